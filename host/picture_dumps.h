@@ -1,0 +1,23 @@
+// On-screen display composition, the frozen-screen presentation, the
+// Screenshot command and the diagnostic PPM picture dumps.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// Writes a "P6" picture of 0x00RRGGBB pixels (rows `pitch` bytes apart).
+bool ppm_write_stream(std::FILE* f, const uint32_t* pixels, int pitch, int width, int height);
+bool ppm_write_file(const char* path, const uint32_t* pixels, int pitch, int width, int height);
+void WritePpm(const char* path, const uint32_t* pixels, int pitch, int width, int height, uint32_t frame,
+              bool announce);
+
+void ComposeOsd(uint32_t* pixels, int pitch, int width, int height, int divisor);
+void PresentFrozenWithOverlay();
+int ComposeStateThumbnail(uint32_t* pixels, int capacity, int* width, int* height);
+// `now_seconds` < 0 reads the performance counter.
+void RequestScreenshot(double now_seconds = -1.0);
+
+// One presentation's dumps (screenshot switch, picture series and log).
+void host_present_dumps(const uint32_t* pixels, int pitch, int width, int height);
+// Forgets the switches read and closes the log (tests).
+void host_present_dumps_reset();

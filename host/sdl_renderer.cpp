@@ -1,0 +1,150 @@
+// The SDL 2D renderer: one streaming texture the frame is written straight into.
+#include <SDL3/SDL.h>
+
+#include <cstdio>
+
+#include "host/host_globals.h"
+#include "host/host_report.h"
+#include "host/host_switches.h"
+#include "host/picture_dumps.h"
+#include "host/qvr_config.h"
+#include "host/renderer.h"
+
+static SDL_Renderer* g_renderer = nullptr;
+static SDL_Texture* g_texture = nullptr;
+static SDL_FRect g_sdl_renderer_rect;
+static SDL_FRect g_sdl_present_rect;
+static SDL_Texture* s_overlay = nullptr;
+static int s_overlay_w = 0, s_overlay_h = 0;
+static bool s_present_dump_done = false;
+static bool s_software = false;
+
+static SDL_ScaleMode scale_mode() { return g_config.linear_filtering ? SDL_SCALEMODE_LINEAR : SDL_SCALEMODE_NEAREST; }
+
+static void apply_vsync() {
+  if (s_software) return;
+  int interval = renderer_vsync_interval();
+  if (interval == -1 && !SDL_SetRenderVSync(g_renderer, -1)) interval = 1;
+  if (interval != -1) SDL_SetRenderVSync(g_renderer, interval);
+}
+
+static bool create_texture(int w, int h) {
+  g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+  if (!g_texture) return false;
+  SDL_SetTextureBlendMode(g_texture, SDL_BLENDMODE_NONE);
+  SDL_SetTextureScaleMode(g_texture, scale_mode());
+  return true;
+}
+
+bool SdlRenderer_Init(SDL_Window* window) {
+  if (g_config.shader && g_config.shader[0])
+    std::fprintf(stderr, "Warning: Shaders are supported only with the OpenGL backend\n");
+  s_software = g_config.output_method == 1;
+  g_renderer = SDL_CreateRenderer(window, s_software ? "software" : nullptr);
+  if (!g_renderer) {
+    std::printf("Failed to create renderer: %s\n", SDL_GetError());
+    return false;
+  }
+  apply_vsync();
+  if (HostGetenv("HOST_PROFILE") || HostGetenv("FRAME_TIMING")) {
+    const char* name = SDL_GetRendererName(g_renderer);
+    int vs = -2;
+    if (!SDL_GetRenderVSync(g_renderer, &vs)) vs = -2;
+    const SDL_DisplayMode* mode = SDL_GetCurrentDisplayMode(SDL_GetDisplayForWindow(window));
+    double hz = mode && mode->refresh_rate > 0 ? mode->refresh_rate : 60.0;
+    std::printf("Renderer: %s (vsync=%d display_hz=%.3f simulation_hz=%.6f)\n", name ? name : "(unknown)", vs, hz,
+                g_simulation_hz);
+  }
+  if (!create_texture(g_snes_width, g_snes_height)) {
+    std::printf("Failed to create texture: %s\n", SDL_GetError());
+    return false;
+  }
+  return true;
+}
+
+void SdlRenderer_Destroy() {
+  if (s_overlay) SDL_DestroyTexture(s_overlay);
+  s_overlay = nullptr;
+  if (g_texture) SDL_DestroyTexture(g_texture);
+  g_texture = nullptr;
+  if (g_renderer) SDL_DestroyRenderer(g_renderer);
+  g_renderer = nullptr;
+}
+
+void SdlRenderer_GetOutputSize(int* width, int* height) {
+  if (!g_renderer || !SDL_GetRenderOutputSize(g_renderer, width, height)) *width = *height = 0;
+}
+
+void SdlRenderer_BeginDraw(int width, int height, uint8_t** pixels, int* pitch) {
+  *pixels = nullptr;
+  *pitch = 0;
+  if (!g_renderer) return;
+  if (!g_texture || g_texture->w != width || g_texture->h != height) {
+    if (g_texture) SDL_DestroyTexture(g_texture);
+    g_texture = nullptr;
+    if (!create_texture(width, height)) Die("SDL texture allocation failed");
+  }
+  SDL_SetTextureBlendMode(g_texture, SDL_BLENDMODE_NONE);
+  int W = 0, H = 0;
+  if (!SDL_GetRenderOutputSize(g_renderer, &W, &H)) W = H = 0;
+  HostRect r = renderer_present_rect(width, height, W, H);
+  g_sdl_present_rect = SDL_FRect{(float)r.x, (float)r.y, (float)r.w, (float)r.h};
+  g_sdl_renderer_rect = SDL_FRect{0, 0, (float)width, (float)height};
+  SDL_Rect lock{0, 0, width, height};
+  void* p = nullptr;
+  if (!SDL_LockTexture(g_texture, &lock, &p, pitch)) {
+    std::printf("Failed to lock texture: %s\n", SDL_GetError());
+    *pitch = 0;
+    return;
+  }
+  *pixels = static_cast<uint8_t*>(p);
+}
+
+static void draw_overlay() {
+  if (!g_rt_overlay_pixels || g_rt_overlay_w <= 0 || g_rt_overlay_h <= 0) return;
+  if (!s_overlay || s_overlay_w != g_rt_overlay_w || s_overlay_h != g_rt_overlay_h) {
+    if (s_overlay) SDL_DestroyTexture(s_overlay);
+    s_overlay = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, g_rt_overlay_w,
+                                  g_rt_overlay_h);
+    if (!s_overlay) return;
+    s_overlay_w = g_rt_overlay_w;
+    s_overlay_h = g_rt_overlay_h;
+    SDL_SetTextureBlendMode(s_overlay, SDL_BLENDMODE_BLEND);
+  }
+  SDL_UpdateTexture(s_overlay, nullptr, g_rt_overlay_pixels, g_rt_overlay_w * 4);
+  SDL_RenderTexture(g_renderer, s_overlay, nullptr, nullptr);
+  const char* dump = HostGetenv("RUNTIME_MENU_PRESENT_DUMP");
+  if (dump && !s_present_dump_done) {
+    s_present_dump_done = true;
+    SDL_Surface* shot = SDL_RenderReadPixels(g_renderer, nullptr);
+    if (shot) {
+      SDL_Surface* x = SDL_ConvertSurface(shot, SDL_PIXELFORMAT_XRGB8888);
+      if (x) {
+        ppm_write_file(dump, static_cast<const uint32_t*>(x->pixels), x->pitch, x->w, x->h);
+        SDL_DestroySurface(x);
+      }
+      SDL_DestroySurface(shot);
+    }
+  }
+}
+
+void SdlRenderer_EndDraw() {
+  if (!g_renderer) return;
+  if (g_texture) SDL_UnlockTexture(g_texture);
+  SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
+  SDL_RenderClear(g_renderer);
+  if (g_texture) SDL_RenderTexture(g_renderer, g_texture, &g_sdl_renderer_rect, &g_sdl_present_rect);
+  draw_overlay();
+  SDL_RenderPresent(g_renderer);
+}
+
+void SdlRenderer_Reconfigure() {
+  if (!g_renderer) return;
+  apply_vsync();
+  if (g_texture) SDL_SetTextureScaleMode(g_texture, scale_mode());
+}
+
+void sdl_renderer_fill(RendererFuncs* table) {
+  *table = RendererFuncs{SdlRenderer_Init,      SdlRenderer_Destroy, SdlRenderer_GetOutputSize,
+                         SdlRenderer_BeginDraw, SdlRenderer_EndDraw, SdlRenderer_Reconfigure};
+}

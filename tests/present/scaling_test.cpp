@@ -1,0 +1,100 @@
+// The scaling rule, renderer choice and the vsync rule.
+#include <gtest/gtest.h>
+
+#include "host/host_globals.h"
+#include "host/qvr_config.h"
+#include "host/renderer.h"
+
+namespace {
+
+struct ScaleCase {
+  int fw, fh, W, H, aspect;
+  bool integer, ignore;
+  HostRect want;
+};
+
+TEST(ScalingRule, Table) {
+  const ScaleCase cases[] = {
+      {256, 224, 1280, 960, 0, true, false, {42, 32, 1195, 896}},
+      {256, 224, 1280, 960, 0, false, false, {0, 0, 1280, 960}},
+      {256, 224, 1000, 900, 1, true, false, {116, 114, 768, 672}},
+      {256, 224, 1000, 900, 1, false, false, {0, 12, 1000, 875}},
+      {256, 224, 1000, 900, 1, false, true, {0, 0, 1000, 900}},
+      // A window smaller than the frame keeps its fractional zoom.
+      {256, 224, 128, 112, 1, true, false, {0, 0, 128, 112}},
+      {256, 224, 100, 100, 1, true, false, {0, 6, 100, 88}},
+      // An aspect above 2 counts as 4:3.
+      {256, 224, 1280, 960, 7, true, false, {42, 32, 1195, 896}},
+      // Degenerate sizes give the whole output (at least 1 x 1).
+      {0, 224, 640, 480, 0, true, false, {0, 0, 640, 480}},
+      {256, 224, 0, 0, 0, true, false, {0, 0, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    HostRect r = renderer_scale_rect(c.fw, c.fh, c.W, c.H, ScaleSettings{c.aspect, c.ignore, c.integer});
+    EXPECT_EQ(r.x, c.want.x) << c.W << "x" << c.H;
+    EXPECT_EQ(r.y, c.want.y) << c.W << "x" << c.H;
+    EXPECT_EQ(r.w, c.want.w) << c.W << "x" << c.H;
+    EXPECT_EQ(r.h, c.want.h) << c.W << "x" << c.H;
+  }
+}
+
+class RendererChoiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = g_config;
+    static const char* kDrivers[] = {"direct3d11", "opengl", "", "opengles2", "software", "foo"};
+    renderer_list_build(kDrivers, 6);
+  }
+  void TearDown() override {
+    g_config = saved_;
+    renderer_list_reset();
+  }
+  HostConfig saved_;
+};
+
+TEST_F(RendererChoiceTest, ListSkipsGlDriversAndLabelsKnownOnes) {
+  ASSERT_EQ(g_renderer_count, 5);
+  EXPECT_STREQ(g_renderer_id[0], "auto");
+  EXPECT_STREQ(g_renderer_label[1], "OpenGL");
+  EXPECT_STREQ(g_renderer_label[2], "Direct3D 11");
+  EXPECT_STREQ(g_renderer_label[3], "Software");
+  EXPECT_STREQ(g_renderer_label[4], "foo");
+  EXPECT_EQ(g_renderer_label_ptr[4], g_renderer_label[4]);
+}
+
+TEST_F(RendererChoiceTest, ChoiceFollowsRendererThenOutputMethod) {
+  struct {
+    const char* renderer;
+    int output_method;
+    int want;
+    int method_after_apply;
+  } cases[] = {
+      {"", 1, 3, 1}, {"", 0, 0, 0}, {"", 2, 1, 2}, {"direct3d11", 2, 2, 0}, {"metal", 0, 0, 0}, {"auto", 2, 0, 0},
+  };
+  for (const auto& c : cases) {
+    std::snprintf(g_config.renderer, sizeof g_config.renderer, "%s", c.renderer);
+    g_config.output_method = (uint8_t)c.output_method;
+    int idx = RendererChoice();
+    EXPECT_EQ(idx, c.want) << c.renderer << "/" << c.output_method;
+    RendererApply(idx);
+    EXPECT_EQ(g_config.output_method, c.method_after_apply) << c.renderer;
+    EXPECT_STREQ(g_config.renderer, g_renderer_id[idx]);
+  }
+  RendererApply(99);  // out of range: Auto
+  EXPECT_STREQ(g_config.renderer, "auto");
+}
+
+TEST_F(RendererChoiceTest, VsyncRule) {
+  g_game = nullptr;
+  g_config.disable_frame_delay = false;
+  g_config.vsync = 0;
+  EXPECT_EQ(renderer_vsync_interval(), 0);
+  g_config.vsync = 1;
+  EXPECT_EQ(renderer_vsync_interval(), 1);
+  g_config.vsync = 2;
+  EXPECT_EQ(renderer_vsync_interval(), -1);
+  g_config.disable_frame_delay = true;
+  EXPECT_EQ(renderer_vsync_interval(), 0);
+}
+
+}  // namespace
