@@ -19,7 +19,13 @@ struct HostRect {
 struct GameMenuItem;
 struct GameMenuCallbacks;
 
-struct GameFrameTiming;
+// Per-frame figures the host hands the title after each frame.
+struct GameFrameTiming {
+  uint32_t frame;
+  double seconds_since_loop_start;
+  double seconds_this_frame;
+  int32_t audio_rate;  // 0 without audio
+};
 
 using GameSpcPlayerFactoryFn = void* (*)();
 using GameModProviderFn = const void* (*)();

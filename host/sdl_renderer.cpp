@@ -148,3 +148,12 @@ void sdl_renderer_fill(RendererFuncs* table) {
   *table = RendererFuncs{SdlRenderer_Init,      SdlRenderer_Destroy, SdlRenderer_GetOutputSize,
                          SdlRenderer_BeginDraw, SdlRenderer_EndDraw, SdlRenderer_Reconfigure};
 }
+
+// PauseDimmed: darken what is on screen once.
+void sdl_renderer_dim_once() {
+  if (!g_renderer) return;
+  SDL_SetRenderDrawBlendMode(g_renderer, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 159);
+  SDL_RenderFillRect(g_renderer, nullptr);
+  SDL_RenderPresent(g_renderer);
+}

@@ -1,0 +1,37 @@
+// The desktop application: start-up, the main loop and shut-down.
+#pragma once
+
+#include <cstdint>
+
+struct GameHost;
+
+int rerireriru_desktop_main(const GameHost* host, int argc, char** argv);
+
+extern char g_window_title[128];
+extern char g_launcher_title[160];
+extern const char* g_program_path;
+extern const char* g_active_config_file;
+extern uint8_t g_rom_sha256[32];
+extern uint32_t g_rom_crc32;
+extern int g_rom_identity_ok;
+extern const char* g_rom_path;
+extern int g_mods_ready;
+extern char g_mod_state_path[1100];
+
+// Expected digests from the descriptor's hex texts; false (no expected
+// digest) unless both have exactly their lengths in hex digits.
+bool host_decode_digests(const char* sha_hex, const char* crc_hex, uint8_t sha[32], uint32_t* crc);
+// Start-up's corrections of the audio and window settings.
+void host_correct_settings();
+// The initial window size from the settings and the frame size.
+void host_initial_window_size(int* w, int* h);
+
+// The main loop (runs until quit); returns the exit reason.
+const char* host_main_loop();
+struct HostLoopStats {
+  uint32_t frames;
+  uint64_t presentations;
+  double seconds;
+};
+extern HostLoopStats g_loop_stats;
+void host_loop_close_diagnostics();

@@ -1,0 +1,37 @@
+// Save-state slots (0-11 and the quick slot 12) and the battery-RAM file,
+// all under one save root folder ("saves" by default).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+constexpr int kSaveSlotCount = 12;
+constexpr int kQuickSlot = 12;
+
+// A null or empty root restores "saves". Roots are relative folders below
+// the working directory; anything else (absolute, "..") is refused with a
+// message and the root is left as it was. False when refused.
+bool RtlSetSaveRoot(const char* folder);
+const char* RtlSaveRoot();
+bool RtlSetQuickSaveRoot(const char* folder);
+void RtlEnsureSaveDir();
+// The slot's file path (no length limit); returns its length.
+size_t RtlSaveSlotPath(int slot, char* buf, size_t size);
+std::string rtl_save_slot_path(int slot);
+// 1 = save, anything else = load; the snapshot routine's result.
+bool RtlSaveLoad(int operation, int slot);
+size_t RtlSramFilePath(char* buf, size_t size);
+void RtlReadSram();
+bool RtlWriteSram();
+bool RtlTryWriteSram();
+void RtlMigrateLegacySram(const char* id);
+
+// The file-system steps of a battery-RAM write, for tests that inject a
+// failure at each step.
+enum SramWriteStep { kSramStepNone, kSramStepCreate, kSramStepWrite, kSramStepBackup, kSramStepPublish };
+void rtl_sram_fail_at(SramWriteStep step);
+
+// Writes `size` bytes to `path` through "<path>.tmp", flushed and committed,
+// then renamed over `path`, and the folder committed. False (the old file
+// untouched) on any failure.
+bool rtl_write_file_atomic(const char* path, const void* data, size_t size);
