@@ -1,0 +1,140 @@
+// Stick sectors, trigger hysteresis, pad gestures and start-up corrections.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/host_contract.h"
+#include "host/frame_present.h"
+#include "host/host_globals.h"
+#include "host/host_input.h"
+#include "host/host_main.h"
+#include "host/host_relaunch.h"
+#include "host/qvr_config.h"
+
+namespace {
+
+TEST(Stick, SectorsAndDeadzone) {
+  struct {
+    int16_t x, y;
+    uint8_t want;
+  } cases[] = {{0, -32767, 16},      {23170, -23170, 144}, {32767, 0, 128},   {23170, 23170, 160},
+               {0, 32767, 32},       {-23170, 23170, 96},  {-32767, 0, 64},   {-23170, -23170, 80},
+               {1000, 1000, 0},      {0, 7999, 0}};
+  for (const auto& c : cases) EXPECT_EQ(host_stick_direction(c.x, c.y, 8000), c.want) << c.x << "," << c.y;
+}
+
+TEST(Triggers, Hysteresis) {
+  host_input_empty_slots();
+  g_gamepad[0].instance_id = 7;
+  HandleGamepadAxisInput(0, 4, 17000);
+  EXPECT_TRUE(g_gamepad[0].held & (1u << 15));
+  HandleGamepadAxisInput(0, 4, 15000);
+  EXPECT_TRUE(g_gamepad[0].held & (1u << 15));
+  HandleGamepadAxisInput(0, 4, 11999);
+  EXPECT_FALSE(g_gamepad[0].held & (1u << 15));
+  host_input_empty_slots();
+}
+
+TEST(Gesture, ParseTable) {
+  struct {
+    const char* text;
+    int count;
+    uint16_t buttons;
+    uint32_t raw;
+  } cases[] = {{"select+r3", 2, 0x004, 0x100}, {" select + r3", 2, 0x004, 0x100}, {"select r3", 1, 0x004, 0},
+               {"start", 1, 0x008, 0},         {"select+bogus", -1, 0x004, 0},     {"back+l3+a", 3, 0x104, 0x80}};
+  for (const auto& c : cases) {
+    uint16_t b = 0;
+    uint32_t r = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(PadGestureParse(c.text, &b, &r, "t", "K"), c.count) << c.text;
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(b, c.buttons) << c.text;
+    EXPECT_EQ(r, c.raw) << c.text;
+  }
+}
+
+TEST(Gesture, ConfigureFallsBackAndLatches) {
+  PadGesture g;
+  testing::internal::CaptureStderr();
+  PadGestureConfigure(&g, "Start", "Select+R3", "rewind", "RewindGesture");
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("\"start\" is not a usable gesture; using Select+R3"), std::string::npos) << err;
+  EXPECT_EQ(g.buttons, 0x004);
+  EXPECT_EQ(g.raw_buttons, 0x100u);
+  EXPECT_TRUE(g.enabled);
+  EXPECT_TRUE(PadGestureFire(&g, 0x004, 0x100));
+  EXPECT_FALSE(PadGestureFire(&g, 0x004, 0x100));  // held: fires once
+  EXPECT_FALSE(PadGestureFire(&g, 0x004, 0));      // released
+  EXPECT_TRUE(PadGestureFire(&g, 0x004, 0x100));
+  testing::internal::CaptureStderr();
+  PadGestureConfigure(&g, "NONE", "Select+R3", "rewind", "RewindGesture");
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(g.enabled);
+}
+
+TEST(StartUp, CorrectionsAndWindowSize) {
+  HostConfig saved = g_config;
+  g_config.audio_freq = 8000;
+  g_config.audio_samples = 1000;
+  g_config.audio_channels = 6;
+  g_config.window_scale = 0;
+  host_correct_settings();
+  EXPECT_EQ(g_config.audio_freq, 44100);
+  EXPECT_EQ(g_config.audio_samples, 2048);
+  EXPECT_EQ(g_config.audio_channels, 2);
+  EXPECT_EQ(g_current_window_scale, 2);
+  g_config.window_scale = 15;
+  host_correct_settings();
+  EXPECT_EQ(g_current_window_scale, 10);
+
+  g_game = nullptr;
+  g_snes_width = 256;
+  g_snes_height = 224;
+  g_current_window_scale = 3;
+  g_config.window_width = g_config.window_height = 0;
+  g_config.integer_scale = true;
+  g_config.display_aspect = 0;
+  int w = 0, h = 0;
+  host_initial_window_size(&w, &h);
+  EXPECT_EQ(w, 897);
+  EXPECT_EQ(h, 672);
+  g_config.integer_scale = false;
+  host_initial_window_size(&w, &h);
+  EXPECT_EQ(w, 960);
+  EXPECT_EQ(h, 720);
+  g_config = saved;
+}
+
+TEST(StartUp, DigestsDecodeOnlyWithExactLengths) {
+  uint8_t sha[32];
+  uint32_t crc = 0;
+  std::string good(64, 'a');
+  EXPECT_TRUE(host_decode_digests(good.c_str(), "DEADbeef", sha, &crc));
+  EXPECT_EQ(crc, 0xDEADBEEFu);
+  EXPECT_EQ(sha[0], 0xAA);
+  EXPECT_FALSE(host_decode_digests(std::string(63, 'a').c_str(), "deadbeef", sha, &crc));
+  EXPECT_FALSE(host_decode_digests(std::string(65, 'a').c_str(), "deadbeef", sha, &crc));
+  EXPECT_FALSE(host_decode_digests(good.c_str(), "deadbeeg", sha, &crc));
+  EXPECT_FALSE(host_decode_digests("", "", sha, &crc));
+}
+
+TEST(Relaunch, ArgumentList) {
+  HostRelaunch r{};
+  std::snprintf(r.image_path, sizeof r.image_path, "/games/a \"b\"\\");
+  std::snprintf(r.resume_path, sizeof r.resume_path, "/x/saves/resume.sav");
+  const char* a[8];
+  int n = host_relaunch_arguments(r, nullptr, a, 8);
+  ASSERT_EQ(n, 3);
+  EXPECT_STREQ(a[0], "--no-launcher");
+  EXPECT_STREQ(a[1], "--rom");
+  EXPECT_STREQ(a[2], r.image_path);
+  r.open_launcher = true;
+  r.has_resume_state = true;
+  n = host_relaunch_arguments(r, "my.ini", a, 8);
+  ASSERT_EQ(n, 7);
+  const char* want[] = {"--launcher", "--config", "my.ini", "--resume-state", r.resume_path, "--rom", r.image_path};
+  for (int i = 0; i < 7; ++i) EXPECT_STREQ(a[i], want[i]);
+}
+
+}  // namespace

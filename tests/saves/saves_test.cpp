@@ -1,0 +1,272 @@
+// Save states, slots and battery RAM on the real machine.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "runtime/beam_frame_driver.h"
+#include "runtime/common_rtl.h"
+#include "runtime/cpu_state.h"
+#include "runtime/save_slots.h"
+#include "runtime/snapshot_guard.h"
+#include "runtime/state_snapshot.h"
+#include "snes/snes.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> read_all(const fs::path& p) {
+  std::vector<uint8_t> out;
+  std::FILE* f = std::fopen(p.c_str(), "rb");
+  if (!f) return out;
+  int c;
+  while ((c = std::fgetc(f)) != EOF) out.push_back((uint8_t)c);
+  std::fclose(f);
+  return out;
+}
+
+void write_all(const fs::path& p, const std::vector<uint8_t>& b) {
+  std::FILE* f = std::fopen(p.c_str(), "wb");
+  std::fwrite(b.data(), 1, b.size(), f);
+  std::fclose(f);
+}
+
+void run_frame() {
+  if (g_rtl_game_info && g_rtl_game_info->run_frame) RtlRunFrame(0);
+}
+
+GameInfo make_game() {
+  GameInfo g{};
+  g.id = "savetest";
+  g.run_frame = snes_beam_frame_driver_run_frame;
+  g.save_prefix = "save";
+  return g;
+}
+GameInfo s_game = make_game();
+
+// One machine for the whole suite, built once from the guest image.
+class Saves : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    image_ = read_all(std::string(KAVOSET_GUEST_DIR) + "/saves_sram.sfc");
+    ASSERT_EQ(image_.size(), 128u * 1024u);
+    RtlRegisterGame(&s_game);
+    ASSERT_NE(SnesInit(image_.data(), (int)image_.size()), nullptr);
+  }
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("kavoset_saves_" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    old_cwd_ = fs::current_path();
+    fs::current_path(dir_);
+    RtlSetSaveRoot(nullptr);
+    rtl_sram_fail_at(kSramStepNone);
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    fs::remove_all(dir_);
+  }
+  static std::vector<uint8_t> snapshot() {
+    size_t n = RtlSaveSnapshotToMemory(nullptr, 0);
+    std::vector<uint8_t> b(n);
+    EXPECT_EQ(RtlSaveSnapshotToMemory(b.data(), b.size()), n);
+    return b;
+  }
+  static std::vector<uint8_t> image_;
+  fs::path dir_, old_cwd_;
+};
+std::vector<uint8_t> Saves::image_;
+
+TEST_F(Saves, MemoryRoundTripAndSizes) {
+  for (int i = 0; i < 3; ++i) run_frame();
+  size_t n = RtlSaveSnapshotToMemory(nullptr, 0);
+  ASSERT_GT(n, 8u);
+  std::vector<uint8_t> buf(n);
+  EXPECT_EQ(RtlSaveSnapshotToMemory(buf.data(), n - 1), 0u);  // one byte short
+  ASSERT_EQ(RtlSaveSnapshotToMemory(buf.data(), n), n);
+  EXPECT_EQ(std::memcmp(buf.data(), "SLTR\x0A\0\0\0", 8), 0);
+  std::vector<uint8_t> ram(g_ram, g_ram + sizeof g_ram);
+  uint64_t gen = RtlStateGeneration();
+  for (int i = 0; i < 5; ++i) run_frame();
+  ASSERT_NE(std::memcmp(ram.data(), g_ram, sizeof g_ram), 0);
+  ASSERT_TRUE(RtlLoadSnapshotFromMemory(buf.data(), n));
+  EXPECT_EQ(std::memcmp(ram.data(), g_ram, sizeof g_ram), 0);
+  EXPECT_EQ(RtlStateGeneration(), gen + 1);
+  EXPECT_EQ(snapshot(), buf);  // every block restored
+}
+
+TEST_F(Saves, SlotFileCarriesTheLiveCpu) {
+  run_frame();
+  CpuState at_save = g_cpu;
+  std::vector<uint8_t> ram(g_ram, g_ram + sizeof g_ram);
+  ASSERT_TRUE(RtlSaveLoad(1, 3));
+  EXPECT_TRUE(fs::exists("saves/save3.sav"));
+  EXPECT_FALSE(fs::exists("saves/save3.sav.tmp"));
+  for (int i = 0; i < 4; ++i) run_frame();
+  ASSERT_TRUE(RtlSaveLoad(2, 3));
+  EXPECT_EQ(g_cpu.A, at_save.A);
+  EXPECT_EQ(g_cpu.S, at_save.S);
+  EXPECT_EQ(g_cpu.PB, at_save.PB);
+  EXPECT_EQ(g_cpu.master_cycles, at_save.master_cycles);
+  EXPECT_EQ(std::memcmp(ram.data(), g_ram, sizeof g_ram), 0);
+  // Two runs on from the same slot end the same.
+  run_frame();
+  std::vector<uint8_t> a = snapshot();
+  ASSERT_TRUE(RtlSaveLoad(2, 3));
+  run_frame();
+  EXPECT_EQ(snapshot(), a);
+}
+
+TEST_F(Saves, DamagedFilesAreRefusedAndTheMachineIsUntouched) {
+  run_frame();
+  ASSERT_TRUE(RtlSaveSnapshot("good.sav"));
+  std::vector<uint8_t> good = read_all("good.sav");
+  run_frame();
+  std::vector<uint8_t> before = snapshot();
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* message;
+  };
+  std::vector<uint8_t> v5 = good, magic = good, half(good.begin(), good.begin() + good.size() / 2);
+  v5[4] = 5;
+  magic[0] = 'X';
+  std::vector<Case> cases = {{"v5", v5, "bad magic/version"},
+                             {"magic", magic, "bad magic/version"},
+                             {"half", half, "Save read error"},
+                             {"empty", {}, "bad magic/version"}};
+  for (auto& c : cases) {
+    write_all(c.name, c.bytes);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(RtlLoadSnapshot(c.name)) << c.name;
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(c.message), std::string::npos) << c.name << ": " << out;
+    EXPECT_EQ(snapshot(), before) << c.name;
+  }
+  EXPECT_FALSE(RtlLoadSnapshot("missing.sav"));
+}
+
+TEST_F(Saves, SlotNames) {
+  EXPECT_EQ(rtl_save_slot_path(3), "saves/save3.sav");
+  EXPECT_EQ(rtl_save_slot_path(kQuickSlot), "saves/savequick.sav");
+  ASSERT_TRUE(RtlSetQuickSaveRoot("q"));
+  EXPECT_EQ(rtl_save_slot_path(kQuickSlot), "q/savequick.sav");
+  EXPECT_EQ(rtl_save_slot_path(3), "saves/save3.sav");
+  RtlSetQuickSaveRoot(nullptr);
+  ASSERT_TRUE(RtlSetSaveRoot("mods/x//"));
+  EXPECT_STREQ(RtlSaveRoot(), "mods/x");
+  ASSERT_TRUE(RtlSetSaveRoot(""));
+  EXPECT_STREQ(RtlSaveRoot(), "saves");
+  // A long root is not cut into another file name.
+  std::string deep = "saves/" + std::string(80, 'd');
+  ASSERT_TRUE(RtlSetSaveRoot(deep.c_str()));
+  EXPECT_EQ(rtl_save_slot_path(11), deep + "/save11.sav");
+  // Roots outside the working directory are refused.
+  testing::internal::CaptureStderr();
+  for (const char* bad : {"/etc", "../up", "saves/../../x", "C:\\saves", "\\\\server\\share"})
+    EXPECT_FALSE(RtlSetSaveRoot(bad)) << bad;
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::string(RtlSaveRoot()), deep);
+  RtlSetSaveRoot(nullptr);
+}
+
+TEST_F(Saves, BatteryRamRotationAndFailures) {
+  ASSERT_NE(g_sram, nullptr);
+  ASSERT_EQ(g_sram_size, 8192u);
+  std::memset(g_sram, 0x11, g_sram_size);
+  ASSERT_TRUE(RtlWriteSram());
+  std::memset(g_sram, 0x22, g_sram_size);
+  ASSERT_TRUE(RtlWriteSram());
+  EXPECT_EQ(read_all("saves/save.srm"), std::vector<uint8_t>(8192, 0x22));
+  EXPECT_EQ(read_all("saves/save.srm.bak"), std::vector<uint8_t>(8192, 0x11));
+  EXPECT_FALSE(fs::exists("saves/save.srm.tmp"));
+  // A failure at any step leaves a loadable save.srm with the last good data.
+  for (SramWriteStep step : {kSramStepCreate, kSramStepWrite, kSramStepBackup, kSramStepPublish}) {
+    std::memset(g_sram, 0x33, g_sram_size);
+    rtl_sram_fail_at(step);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(RtlWriteSram()) << step;
+    testing::internal::GetCapturedStderr();
+    rtl_sram_fail_at(kSramStepNone);
+    std::memset(g_sram, 0, g_sram_size);
+    RtlReadSram();
+    EXPECT_EQ(g_sram[0], 0x22) << step;
+    EXPECT_FALSE(fs::exists("saves/save.srm.tmp")) << step;
+  }
+  // save.srm missing or short: the backup is read.
+  std::memset(g_sram, 0x44, g_sram_size);
+  ASSERT_TRUE(RtlWriteSram());  // save.srm 0x44, save.srm.bak 0x22
+  fs::remove("saves/save.srm");
+  std::memset(g_sram, 0, g_sram_size);
+  testing::internal::CaptureStderr();
+  RtlReadSram();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(g_sram[0], 0x22);
+  write_all("saves/save.srm", {1, 2, 3});
+  testing::internal::CaptureStderr();
+  RtlReadSram();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(g_sram[100], 0x22);
+}
+
+TEST_F(Saves, RollbackKeepsGenerationAndRefusesBadResidue) {
+  run_frame();
+  std::vector<uint8_t> buf(RtlRollbackSnapshotBound());
+  size_t n = RtlRollbackSaveToMemory(buf.data(), buf.size());
+  ASSERT_GT(n, kResidueBytes);
+  std::vector<uint8_t> ram(g_ram, g_ram + sizeof g_ram);
+  CpuState cpu = g_cpu;
+  run_frame();
+  uint64_t gen = RtlStateGeneration();
+  ASSERT_TRUE(RtlRollbackLoadFromMemory(buf.data(), n));
+  EXPECT_EQ(RtlStateGeneration(), gen);
+  // Everything but the audio output ring, which is never rolled back.
+  EXPECT_EQ(std::memcmp(ram.data(), g_ram, sizeof g_ram), 0);
+  EXPECT_EQ(g_cpu.A, cpu.A);
+  EXPECT_EQ(g_cpu.master_cycles, cpu.master_cycles);
+  std::vector<uint8_t> bad(buf.begin(), buf.begin() + n);
+  bad[n - kResidueBytes] = 'X';
+  EXPECT_FALSE(RtlRollbackLoadFromMemory(bad.data(), n));
+  bad = std::vector<uint8_t>(buf.begin(), buf.begin() + n);
+  uint32_t huge = 0xFFFFFFF0u;
+  std::memcpy(&bad[n - kResidueBytes - 4], &huge, 4);
+  EXPECT_FALSE(RtlRollbackLoadFromMemory(bad.data(), n));
+  EXPECT_EQ(RtlNetplaySnapshotHashedBytes(18000), 0u);
+}
+
+TEST(Guard, Envelope) {
+  EXPECT_TRUE(snes_snapshot_guard_identity_valid(std::string(31, 'i').c_str()));
+  char id32[33];
+  std::memset(id32, 'i', 32);
+  id32[32] = 0;
+  EXPECT_FALSE(snes_snapshot_guard_identity_valid(id32));
+  EXPECT_FALSE(snes_snapshot_guard_identity_valid(""));
+  EXPECT_EQ(snes_snapshot_guard_finish(nullptr, 0, 1000, "kavo"), 1052u);
+  EXPECT_EQ(snes_snapshot_guard_finish(nullptr, 0, UINT64_MAX - 52, "kavo"), UINT64_MAX);
+  EXPECT_EQ(snes_snapshot_guard_finish(nullptr, 0, UINT64_MAX - 51, "kavo"), 0u);
+  std::vector<uint8_t> b(48 + 20 + 4);
+  for (int i = 0; i < 20; ++i) b[48 + i] = (uint8_t)i;
+  ASSERT_EQ(snes_snapshot_guard_finish(b.data(), b.size(), 20, "kavo"), 72u);
+  const uint8_t* p = nullptr;
+  uint64_t pl = 0;
+  ASSERT_TRUE(snes_snapshot_guard_open(b.data(), b.size(), "kavo", &p, &pl));
+  EXPECT_EQ(p, b.data() + 48);
+  EXPECT_EQ(pl, 20u);
+  EXPECT_FALSE(snes_snapshot_guard_open(b.data(), b.size(), "kavx", &p, &pl));
+  EXPECT_FALSE(snes_snapshot_guard_open(b.data(), b.size(), nullptr, &p, &pl));
+  EXPECT_FALSE(snes_snapshot_guard_open(b.data(), b.size() - 1, "kavo", &p, &pl));
+  for (size_t i = 0; i < b.size(); ++i) {
+    std::vector<uint8_t> f = b;
+    f[i] ^= 0x40;
+    EXPECT_FALSE(snes_snapshot_guard_open(f.data(), f.size(), "kavo", &p, &pl)) << i;
+  }
+  std::vector<uint8_t> bare = {'S', 'L', 'T', 'R', 10, 0, 0, 0};
+  EXPECT_TRUE(snes_snapshot_guard_open(bare.data(), bare.size(), nullptr, &p, &pl));
+  EXPECT_FALSE(snes_snapshot_guard_open(bare.data(), bare.size(), "kavo", &p, &pl));
+}
+
+}  // namespace
