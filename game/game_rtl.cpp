@@ -1,8 +1,16 @@
 #include "game/game_rtl.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "game/host_contract.h"
+#include "game/kavo_extras.h"
+#include "game/kavo_ui.h"
 #include "runtime/beam_frame_driver.h"
 #include "runtime/common_rtl.h"
+#include "runtime/interp_bridge.h"
+#include "snes/dma.h"
 
 #ifndef KAVOSET_IMAGE_SHA256
 #define KAVOSET_IMAGE_SHA256 ""
@@ -11,11 +19,51 @@
 #define KAVOSET_IMAGE_CRC32 ""
 #endif
 
-// Every frame runs through the beam frame driver: the CPU part here, the
-// picture in the draw routine.
-void GameRunOneFrame() { snes_beam_frame_driver_run_frame(); }
+// Addresses that always run on the interpreter.
+static const uint32_t kInterpTargets[4] = {0x0083B1, 0x8083B1, 0x208006, 0xA08006};
+
+int kavo_parse_exclusions(const char* v, uint32_t* list, int max) {
+  int n = 0;
+  const char* p = v;
+  while (*p && n < max) {
+    while (*p == ',') ++p;
+    if (!*p) break;
+    char* end = nullptr;
+    unsigned long a = std::strtoul(p, &end, 16);
+    if (end == p) {
+      while (*p && *p != ',') ++p;
+      continue;
+    }
+    list[n++] = (uint32_t)a;
+    p = end;
+    while (*p && *p != ',') ++p;
+  }
+  return n;
+}
+
+static void set_bounce_exclusions() {
+  const char* v = std::getenv("KAVO_EXCLUDE");
+  if (!v || !*v) {
+    interp_bridge_set_lle_bounce_exclusions(kInterpTargets, 4);
+    return;
+  }
+  uint32_t list[64];
+  interp_bridge_set_lle_bounce_exclusions(list, kavo_parse_exclusions(v, list, 64));
+}
+
+void GameRunOneFrame() {
+  static bool first = true;
+  g_dma_hdma_midframe_inert = 2;
+  if (first) {
+    first = false;
+    set_bounce_exclusions();
+  }
+  snes_beam_frame_driver_run_frame();
+  KavoCheatsApplyAfterFrame();
+}
+
 void GameDrawPpuFrame() { snes_beam_frame_driver_draw_ppu_frame(); }
-void GameSessionReset() {}
+void GameSessionReset() { snes_beam_frame_driver_reset(); }
 
 const GameInfo kGameInfo = [] {
   GameInfo g{};
@@ -40,5 +88,15 @@ const GameHost kGameHost = [] {
   h.default_sram_path = "saves/save.srm";
   h.game_info = &kGameInfo;
   h.players = 2;
+  h.settings_loader = KavoUiLoad;
+  h.menu_items = kKavoMenuItems;
+  h.menu_item_count = kKavoMenuItemCount;
+  h.launcher_item_count = kKavoLauncherItemCount;
+  h.menu_callbacks = &kKavoMenuCallbacks;
+  h.about_text = kKavoAboutText;
+  h.about_picture = "pellio-signature.png";
+  h.tip_url = "https://kavoset.invalid/support";
+  h.tip_label = "Support page";
+  h.launcher_hook = ConfigureLauncher;
   return h;
 }();

@@ -1,6 +1,8 @@
 // The title's game-info record and its frame routines.
 #pragma once
 
+#include <cstdint>
+
 struct GameInfo;
 struct GameHost;
 
@@ -10,3 +12,5 @@ extern const GameHost kGameHost;
 void GameRunOneFrame();
 void GameDrawPpuFrame();
 void GameSessionReset();
+// KAVO_EXCLUDE's hexadecimal addresses (commas between, runs skipped), at most max.
+int kavo_parse_exclusions(const char* text, uint32_t* list, int max);

@@ -16,8 +16,26 @@ struct HostRect {
 
 // One settings-menu item and the menu's callbacks (the launcher core's menu
 // model builds itself from these).
-struct GameMenuItem;
-struct GameMenuCallbacks;
+enum GameMenuItemKind : int32_t { kMenuToggle = 0, kMenuText = 1, kMenuImage = 2, kMenuAction = 3 };
+struct GameMenuItem {
+  const char* id;
+  const char* section;
+  const char* label;
+  const char* help;
+  int32_t kind;
+  int32_t option_a, option_b;
+  const void* picture;
+};
+struct GameMenuCallbacks {
+  void* user;
+  int (*get_value)(void* user, const GameMenuItem* item, int32_t* out);
+  int (*set_value)(void* user, const GameMenuItem* item, int32_t value);
+  int (*run_action)(void* user, const GameMenuItem* item);
+  void* unused1;
+  void (*save_cb)(void* user);
+  void* unused2;
+  void* unused3;
+};
 
 // Per-frame figures the host hands the title after each frame.
 struct GameFrameTiming {
