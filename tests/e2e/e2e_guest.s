@@ -1,0 +1,69 @@
+; End-to-end guest: a coloured backdrop, NMI on, a main-loop counter, an NMI
+; counter mirrored into battery RAM, and a gate the input script opens:
+; once $7E:0020 holds $5A the main loop writes $A5 to $7E:0022.
+.include "snes.inc"
+
+.segment "CODE"
+reset:
+  sei
+  clc
+  xce
+  rep #$30
+  .a16
+  .i16
+  ldx #$01FF
+  txs
+  lda #$0000
+  sta $7E0010
+  sta $7E0012
+  sta $7E0020
+  sta $7E0022
+  sep #$20
+  .a8
+  lda #$80
+  sta INIDISP           ; forced blank while CGRAM is written
+  stz $2121             ; CGRAM address 0: the backdrop
+  lda #$1F              ; red 31 ...
+  sta $2122
+  lda #$7C              ; ... and blue 31: magenta
+  sta $2122
+  lda #$0F
+  sta INIDISP           ; screen on, full brightness
+  lda #$80
+  sta NMITIMEN          ; NMI on
+  rep #$20
+  .a16
+loop:
+  lda $7E0010
+  inc a
+  sta $7E0010
+  sep #$20
+  .a8
+  lda $7E0020
+  cmp #$5A
+  bne :+
+  lda #$A5
+  sta $7E0022
+:
+  rep #$20
+  .a16
+  bra loop
+
+nmi:
+  rep #$20
+  pha
+  lda $7E0012
+  inc a
+  sta $7E0012
+  sta $700000
+  sep #$20
+  lda RDNMI
+  rep #$20
+  pla
+  rti
+
+irq:
+  rti
+
+SNES_HEADER "KAVOSET E2E", $20, $07, $03, $02
+SNES_VECTORS irq, irq, irq, nmi, irq, reset, irq, irq, nmi, irq

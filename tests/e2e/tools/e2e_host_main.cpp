@@ -1,0 +1,25 @@
+// A test program with its own host descriptor: no digests, no mod id, two
+// seats, every frame through the beam frame driver.
+#include "game/host_contract.h"
+#include "host/host_main.h"
+#include "runtime/beam_frame_driver.h"
+#include "runtime/common_rtl.h"
+
+static const GameInfo kTestInfo = [] {
+  GameInfo g{};
+  g.id = "e2e";
+  g.run_frame = snes_beam_frame_driver_run_frame;
+  g.draw_ppu_frame = snes_beam_frame_driver_draw_ppu_frame;
+  g.save_prefix = "save";
+  return g;
+}();
+
+static const GameHost kTestHost = [] {
+  GameHost h{};
+  h.display_name = "Kavoset end-to-end";
+  h.game_info = &kTestInfo;
+  h.players = 2;
+  return h;
+}();
+
+int main(int argc, char** argv) { return rerireriru_desktop_main(&kTestHost, argc, argv); }
