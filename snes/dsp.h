@@ -1,0 +1,92 @@
+// The S-DSP: eight BRR voices with Gaussian interpolation, ADSR/GAIN
+// envelopes, noise, pitch modulation, echo with an 8-tap FIR, and the
+// 8,192-frame stereo output ring the audio pull drains.
+#pragma once
+
+#include <cstdint>
+
+struct StateStream;
+struct DspShadow;
+
+struct DspVoice {
+  uint16_t pitchStep;
+  uint16_t phase;
+  bool pitchModOn;
+  int16_t sampleWindow[19];
+  uint8_t source;
+  uint16_t brrCursor;
+  uint8_t lastBlockFlags;
+  int16_t hist1, hist2;
+  bool noiseOn;
+  uint16_t periods[4];  // attack, decay, sustain, gain
+  uint16_t periodCount;
+  uint8_t envPhase;     // 0 attack, 1 decay, 2 sustain, 4 release
+  uint16_t sustainBoundary;
+  bool gainOn;
+  uint8_t gainCurve;
+  bool gainFixed;
+  uint16_t fixedLevel;
+  uint16_t level;
+  bool konLatch;
+  bool koffHeld;
+  int16_t voiceOut;
+  int8_t volLeft, volRight;
+  bool echoOn;
+};
+
+constexpr uint32_t kDspRingFrames = 8192;
+constexpr uint32_t kDspBlockSize = 33664;
+constexpr uint32_t kDspRingSaveSize = kDspRingFrames * 4 + 8;  // frames, write and read cursors
+
+struct Dsp {
+  uint8_t* aram;
+  DspShadow* remix;
+  uint8_t regs[128];
+  DspVoice voices[8];
+  uint16_t dirBase;
+  bool evenSample;
+  bool muted;
+  bool softReset;
+  int8_t mainVolLeft, mainVolRight;
+  int16_t noiseValue;
+  uint16_t noisePeriod;
+  uint16_t noiseCount;
+  bool echoWriteOn;
+  int8_t echoVolLeft, echoVolRight;
+  int8_t echoFeedback;
+  uint16_t echoBase;
+  uint16_t echoSamples;
+  uint16_t echoRemaining;
+  uint16_t echoPos;
+  uint8_t firPos;
+  int8_t firCoef[8];
+  int16_t firHistLeft[8];
+  int16_t firHistRight[8];
+  int16_t outRing[kDspRingFrames][2];  // left, right
+  uint32_t ringWrite;
+  uint32_t ringRead;
+};
+
+extern uint8_t g_dsp_voice_mute_mask;
+extern const uint16_t rateValues[32];
+extern const uint16_t gaussValues[512];
+
+Dsp* dsp_init(uint8_t* aram);
+void dsp_free(Dsp* dsp);
+void dsp_reset(Dsp* dsp);
+void dsp_cycle(Dsp* dsp);
+uint8_t dsp_read(Dsp* dsp, uint8_t reg);
+void dsp_write(Dsp* dsp, uint8_t reg, uint8_t value);
+void dsp_saveload(Dsp* dsp, StateStream* stream);
+
+// Output ring (emulation thread produces, audio thread consumes; both under the audio lock).
+uint32_t dsp_available(const Dsp* dsp);
+void dsp_peek(const Dsp* dsp, uint32_t offset, int16_t* left, int16_t* right);
+void dsp_advance(Dsp* dsp, uint32_t count);
+int dsp_getSamples(Dsp* dsp, int16_t* out, int count);
+int dsp_trimSamples(Dsp* dsp, uint32_t keep);
+uint32_t dsp_output_ring_write(const Dsp* dsp);
+void dsp_output_ring_set_write(Dsp* dsp, uint32_t cursor);
+// The buffer holds kDspRingSaveSize bytes.
+void dsp_output_ring_save(const Dsp* dsp, uint8_t* buffer);
+void dsp_output_ring_restore(Dsp* dsp, const uint8_t* buffer);

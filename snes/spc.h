@@ -1,0 +1,36 @@
+// The SPC700: instruction-granular interpreter of the audio unit's CPU.
+// All memory traffic goes through apu_cpuRead / apu_cpuWrite.
+#pragma once
+
+#include <cstdint>
+
+struct Apu;
+struct StateStream;
+
+struct Spc {
+  Apu* owner;
+  uint8_t a, x, y;
+  uint8_t sp;
+  uint16_t pc;
+  bool flagC, flagZ, flagV, flagN, flagI, flagH, flagP, flagB;
+  bool halted;
+  uint8_t cyclesUsed;
+};
+
+constexpr uint32_t kSpcBlockSize = 15;
+
+// (The SPC700 base cycle table is internal to spc.cpp.)
+
+Spc* spc_init(Apu* owner);
+void spc_free(Spc* spc);
+void spc_reset(Spc* spc);
+// Executes one instruction; returns its APU cycles (1 while halted).
+int spc_runOpcode(Spc* spc);
+void spc_doOpcode(Spc* spc, uint8_t opcode);
+void spc_adcm(Spc* spc, uint16_t destination, uint16_t source);
+void spc_sbcm(Spc* spc, uint16_t destination, uint16_t source);
+void spc_saveload(Spc* spc, StateStream* stream);
+
+// PSW packing: bit 7 N, 6 V, 5 P, 4 B, 3 H, 2 I, 1 Z, 0 C.
+uint8_t spc_getPsw(const Spc* spc);
+void spc_setPsw(Spc* spc, uint8_t psw);

@@ -1,0 +1,34 @@
+// Doubles for the modules around the audio unit: a machine record that holds
+// only what the audio paths read, the guest CPU clock, the frame counter and
+// neutral mod audio.
+#include "tests/audio/fakes.h"
+
+#include "runtime/cpu_state.h"
+#include "snes/apu.h"
+#include "snes/snes.h"
+
+CpuState g_cpu = {};
+Snes* g_snes = nullptr;
+int32_t snes_frame_counter = 0;
+uint64_t g_apu_pace_cycles_estimate = 0;
+uint64_t g_main_cpu_cycles_estimate = 0;
+uint8_t g_interp_apu_driving = 0;
+
+FakeWorld g_fake = {};
+
+double snes_catchupApu(Snes* snes) {
+  double budget = snes->apuCatchupCycles;
+  uint64_t run = budget >= 10000 ? 10000 : budget > 0 ? static_cast<uint64_t>(budget) : 0;
+  for (uint64_t i = 0; i < run; i++) apu_cycle(snes->apu);
+  snes->apuCatchupCycles = budget - static_cast<double>(run);
+  g_fake.catchupCalls++;
+  return snes->apuCatchupCycles;
+}
+
+bool snes_runahead_active() { return g_fake.runahead; }
+void snes_refresh_state_set(uint64_t, uint64_t) {}
+void snes_mod_audio_stop_all() { g_fake.modStops++; }
+void snes_mod_audio_mix(int16_t*, int, int rate, int channels) {
+  g_fake.modMixRate = rate;
+  g_fake.modMixChannels = channels;
+}

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "snes/audio_trace.h"
+#include "tests/audio/audio_fixture.h"
+
+namespace {
+
+AudioTraceStats stats() {
+  AudioTraceStats s;
+  audio_trace_get_stats(&s);
+  return s;
+}
+
+TEST(AudioTrace, PollingLoopLogsOneReadUntilTheCpuWritesAgain) {
+  ApuHolder h;
+  Apu* apu = h.apu;
+  apu->iplVisible = false;
+  poke(apu, 0x200, {0xE4, 0xF4, 0x2F, 0xFC});  // MOV A,$F4 / BRA back
+  apu->spc->pc = 0x200;
+  apu_writePortNow(apu, 0, 0x37);
+  AudioTraceStats before = stats();
+  runUntil(apu, [&] { return stats().spcPortReads - before.spcPortReads >= 1000; });
+  AudioTraceStats mid = stats();
+  EXPECT_EQ(mid.spcPortReadsLogged - before.spcPortReadsLogged, 1u);
+  apu_writePortNow(apu, 0, 0x37);  // same value, but the SPC700 has not seen this write yet
+  runUntil(apu, [&] { return stats().spcPortReads - mid.spcPortReads >= 10; });
+  EXPECT_EQ(stats().spcPortReadsLogged - mid.spcPortReadsLogged, 1u);
+
+  uint64_t oldest, total;
+  std::vector<AudioPortEvent> ev(4);
+  uint32_t n = audio_trace_copy_port_events(0, 0, ev.data(), &oldest, &total);
+  EXPECT_EQ(n, 0u);
+  n = audio_trace_copy_port_events(total - 2, 4, ev.data(), &oldest, &total);
+  ASSERT_EQ(n, 2u);
+  EXPECT_EQ(ev[0].kind, kAudioEvCpuPortApply);
+  EXPECT_EQ(ev[1].kind, kAudioEvSpcPortRead);
+  EXPECT_EQ(ev[1].value, 0x37);
+}
+
+TEST(AudioTrace, OverwriteOfAnUnreadValueIsCounted) {
+  uint64_t base = stats().portOverwrites[2];
+  audio_trace_on_spc_port_read(2, 0);      // nothing pending
+  audio_trace_on_cpu_port_apply(2, 0x10);  // pending
+  audio_trace_on_cpu_port_apply(2, 0x00);  // overwrites it, and a zero is not pending
+  EXPECT_EQ(stats().portOverwrites[2], base + 1);
+  audio_trace_on_cpu_port_apply(2, 0x11);
+  EXPECT_EQ(stats().portOverwrites[2], base + 1);
+  audio_trace_on_spc_port_read(2, 0x11);
+  audio_trace_on_cpu_port_apply(2, 0x12);
+  EXPECT_EQ(stats().portOverwrites[2], base + 1);
+}
+
+TEST(AudioTrace, SpcWritesAndCpuReadsAreLoggedOnChange) {
+  uint64_t before = stats().cpuPortReadsLogged;
+  audio_trace_on_spc_port_write(3, 0x21);
+  audio_trace_on_cpu_port_read(3, 0x21);
+  audio_trace_on_cpu_port_read(3, 0x21);
+  audio_trace_on_cpu_port_read(3, 0x21);
+  EXPECT_EQ(stats().cpuPortReadsLogged, before + 1);
+  audio_trace_on_cpu_port_read(3, 0x22);
+  EXPECT_EQ(stats().cpuPortReadsLogged, before + 2);
+}
+
+TEST(AudioTrace, WavDumpWritesWhatTheHistoryHolds) {
+  uint64_t clock;
+  audio_trace_sample_clocks(&clock, nullptr);
+  for (int i = 0; i < 40; i++) audio_trace_on_sample(static_cast<int16_t>(i), static_cast<int16_t>(-i), false, 1);
+  auto path = std::filesystem::temp_directory_path() / "kavoset_audio_trace.wav";
+  uint64_t first = 0, count = 0;
+  ASSERT_EQ(audio_trace_dump_wav(path.c_str(), static_cast<int64_t>(clock), 100, &first, &count), 0);
+  EXPECT_EQ(first, clock);
+  EXPECT_EQ(count, 40u);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::vector<uint8_t> bytes(44 + 160 + 1);
+  size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  std::filesystem::remove(path);
+  ASSERT_EQ(got, 44u + 160u);
+  auto le32 = [&](int at) { return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24; };
+  EXPECT_EQ(0, std::memcmp(bytes.data(), "RIFF", 4));
+  EXPECT_EQ(le32(4), 160 + 36);
+  EXPECT_EQ(0, std::memcmp(bytes.data() + 8, "WAVEfmt ", 8));
+  EXPECT_EQ(le32(24), 32040);
+  EXPECT_EQ(le32(28), 128160);
+  EXPECT_EQ(le32(40), 160);
+  EXPECT_EQ(static_cast<int16_t>(bytes[44 + 4 * 5] | bytes[45 + 4 * 5] << 8), 5);
+  EXPECT_EQ(static_cast<int16_t>(bytes[46 + 4 * 5] | bytes[47 + 4 * 5] << 8), -5);
+
+  EXPECT_EQ(audio_trace_dump_wav("", 0, 10, &first, &count), -1);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(audio_trace_dump_wav("/nonexistent-dir/x.wav", 0, 10, &first, &count), -1);
+}
+
+TEST(AudioTrace, ConsumeQuantumIsAtLeastOneFrame) {
+  EXPECT_GE(audio_trace_consume_quantum(), 534u);
+}
+
+}  // namespace
+
+namespace {
+
+// The statistics switch is read once per process, so its behaviour is
+// checked in a child run of this test binary.
+TEST(AudioTraceChild, ProducesSamples) {
+  if (!std::getenv("KAVOSET_AUDIO_STATS_CHILD")) GTEST_SKIP() << "runs only as a child of StatsOutput";
+  for (int i = 0; i < 64; i++) audio_trace_on_sample(0, 0, false, 7);
+}
+
+std::string runChild(const char* statsValue) {
+  auto out = std::filesystem::temp_directory_path() / "kavoset_audio_stats.txt";
+  std::string cmd = std::string("KAVOSET_AUDIO_STATS_CHILD=1 RERIRERIRU_AUDIO_STATS=") + statsValue + " " +
+                    std::filesystem::read_symlink("/proc/self/exe").string() +
+                    " --gtest_filter=AudioTraceChild.ProducesSamples >/dev/null 2>" + out.string();
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  std::string text;
+  if (std::FILE* f = std::fopen(out.c_str(), "rb")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::fclose(f);
+  }
+  std::filesystem::remove(out);
+  return text;
+}
+
+TEST(AudioTrace, StatsOutputOnStandardError) {
+  std::string text = runChild("1");
+  const std::string header =
+      "# ms produced consumed dropped dropped_audible drop_runs underflows consume_calls occupancy hiwater prod_cpu "
+      "prod_audio missing_frames priming\n";
+  ASSERT_EQ(text.compare(0, header.size(), header), 0) << text;
+  std::string line = text.substr(header.size());
+  unsigned long long v[14];
+  unsigned u[2];
+  int got = std::sscanf(line.c_str(), "%llu %llu %llu %llu %llu %llu %llu %llu %u %u %llu %llu %llu %llu", &v[0],
+                        &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &u[0], &u[1], &v[10], &v[11], &v[12], &v[13]);
+  EXPECT_EQ(got, 14) << line;
+  EXPECT_EQ(v[1], 1u);  // the first sample takes the first snapshot
+  EXPECT_EQ(u[0], 7u);
+  EXPECT_TRUE(runChild("0").find("# ms") == std::string::npos);
+}
+
+}  // namespace
