@@ -1,0 +1,450 @@
+// PPU record, register file, VRAM/CGRAM/OAM ports and the save-state block.
+#include "snes/ppu.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/state_stream.h"
+#include "snes/snes.h"
+#include "snes/ppu_internal.h"
+
+static_assert(offsetof(PpuRegs, hofs) == 14 && offsetof(PpuRegs, vofs) == 22 &&
+                  offsetof(PpuRegs, m7matrix) == 30 && offsetof(PpuRegs, m7x) == 38 &&
+                  offsetof(PpuRegs, fixed_color) == 46 && offsetof(PpuRegs, w12sel) == 48 &&
+                  offsetof(PpuRegs, wh) == 52 && offsetof(PpuRegs, tm) == 58 &&
+                  offsetof(PpuRegs, cgadsub) == 62 && offsetof(PpuRegs, cgwsel) == 63,
+              "register file layout is part of the save-state format");
+
+uint8_t g_ppu_wlog_src;
+Ppu* g_ppu;
+
+// The machine, the frame counter and the text translation are referenced
+// weakly so that the video module also links (and tests) on its own.
+extern Snes* g_snes __attribute__((weak));
+extern uint8_t g_rerireriru_last_hdmaen __attribute__((weak));
+extern int32_t snes_frame_counter __attribute__((weak));
+void snes_text_xlate_on_vram_write_c() __attribute__((weak));
+
+static PpuMachineLink s_link;
+static void (*s_vram_write_log_hook)(uint32_t, uint8_t);
+
+void ppu_set_machine_link(const PpuMachineLink* link) {
+  if (link) s_link = *link;
+  else s_link = PpuMachineLink{};
+}
+
+int ppu_link_beam_line() {
+  if (s_link.beam_line) return s_link.beam_line();
+  return (&g_snes && g_snes) ? g_snes->vPos : 0;
+}
+int ppu_link_beam_cycle() {
+  if (s_link.beam_cycle) return s_link.beam_cycle();
+  return (&g_snes && g_snes) ? g_snes->hPos : 0;
+}
+int32_t ppu_link_frame_counter() {
+  if (s_link.frame_counter) return s_link.frame_counter();
+  return &snes_frame_counter ? snes_frame_counter : 0;
+}
+uint8_t ppu_link_last_hdmaen() {
+  if (s_link.last_hdmaen) return s_link.last_hdmaen();
+  return &g_rerireriru_last_hdmaen ? g_rerireriru_last_hdmaen : 0;
+}
+void ppu_link_text_xlate() {
+  if (snes_text_xlate_on_vram_write_c) snes_text_xlate_on_vram_write_c();
+}
+
+// The world-tile shadow stays inactive in this title: no layer is ever
+// requested, so a VRAM write has nothing to feed.
+static inline void ws_shadow_on_vram_write(uint16_t, uint16_t) {}
+
+Ppu* ppu_init() {
+  Ppu* ppu = static_cast<Ppu*>(std::calloc(1, sizeof(Ppu)));
+  if (!ppu) return nullptr;
+  ppu->oam_hist_check = 1;
+  ppu->oam_hist_line = -1;
+  ppu->last_drawn_line = -1;
+  ppu->vram_increment = 1;
+  return ppu;
+}
+
+void ppu_free(Ppu* ppu) { std::free(ppu); }
+
+void ppu_reset(Ppu* ppu) {
+  if (!ppu) return;
+  // Host bindings survive a reset; everything else starts from zero.
+  int32_t pitch = ppu->render_pitch;
+  uint8_t* pixels = ppu->render_buffer;
+  int32_t flags = ppu->render_flags;
+  uint8_t* hd_pixels = ppu->m7hd_pixels;
+  uint64_t hd_pitch = ppu->m7hd_pitch;
+  uint32_t hd_w = ppu->m7hd_width, hd_h = ppu->m7hd_height, hd_s = ppu->m7hd_scale;
+  uint32_t ov_pitch[5];
+  uint8_t* ov_pixels[5];
+  std::memcpy(ov_pitch, ppu->overlay_pitch, sizeof ov_pitch);
+  std::memcpy(ov_pixels, ppu->overlay_pixels, sizeof ov_pixels);
+
+  std::memset(ppu, 0, sizeof *ppu);
+
+  ppu->render_pitch = pitch;
+  ppu->render_buffer = pixels;
+  ppu->render_flags = flags;
+  ppu->m7hd_pixels = hd_pixels;
+  ppu->m7hd_pitch = hd_pitch;
+  ppu->m7hd_width = hd_w;
+  ppu->m7hd_height = hd_h;
+  ppu->m7hd_scale = hd_s;
+  std::memcpy(ppu->overlay_pitch, ov_pitch, sizeof ov_pitch);
+  std::memcpy(ppu->overlay_pixels, ov_pixels, sizeof ov_pixels);
+
+  ppu->vram_increment = 1;
+  ppu->oam_hist_check = 1;
+  ppu->oam_hist_line = -1;
+  ppu->last_drawn_line = -1;
+}
+
+// Save-state block: "PPU0", length, register file, CGRAM, OAM, high OAM, VRAM.
+enum : uint32_t {
+  kBlkRegs = 8,
+  kBlkCgram = kBlkRegs + 64,
+  kBlkOam = kBlkCgram + 512,
+  kBlkHighOam = kBlkOam + 512,
+  kBlkVram = kBlkHighOam + 32,
+  kBlkEnd = kBlkVram + 65536,
+};
+static_assert((int)kBlkEnd == (int)kPpuSaveBlockSize, "save block size");
+
+void ppu_saveload(Ppu* ppu, StateStream* s) {
+  if (!ppu || !s) return;
+  if (s->save) {
+    char magic[4] = {'P', 'P', 'U', '0'};
+    uint32_t len = (uint32_t)kPpuSaveBlockSize - 8;
+    state_move(s, magic, 4);
+    state_field(s, len);
+    state_move(s, &ppu->regs, sizeof ppu->regs);
+    state_move(s, ppu->cgram, sizeof ppu->cgram);
+    state_move(s, ppu->oam, sizeof ppu->oam);
+    state_move(s, ppu->high_oam, sizeof ppu->high_oam);
+    state_move(s, ppu->vram, sizeof ppu->vram);
+    return;
+  }
+  // Load into a scratch block first: a truncated stream or a block that is
+  // not a PPU block must not leave the record half overwritten.
+  uint8_t* blk = static_cast<uint8_t*>(std::malloc(kPpuSaveBlockSize));
+  if (!blk) {
+    s->fail = true;
+    return;
+  }
+  state_move(s, blk, kPpuSaveBlockSize);
+  uint32_t len;
+  std::memcpy(&len, blk + 4, 4);
+  if (s->fail || std::memcmp(blk, "PPU0", 4) != 0 || len != (uint32_t)kPpuSaveBlockSize - 8) {
+    s->fail = true;
+    std::free(blk);
+    return;
+  }
+  bool vram_changed = std::memcmp(ppu->vram, blk + kBlkVram, sizeof ppu->vram) != 0;
+  bool oam_changed = std::memcmp(ppu->oam, blk + kBlkOam, sizeof ppu->oam) != 0 ||
+                     std::memcmp(ppu->high_oam, blk + kBlkHighOam, sizeof ppu->high_oam) != 0;
+  std::memcpy(&ppu->regs, blk + kBlkRegs, sizeof ppu->regs);
+  std::memcpy(ppu->cgram, blk + kBlkCgram, sizeof ppu->cgram);
+  std::memcpy(ppu->oam, blk + kBlkOam, sizeof ppu->oam);
+  std::memcpy(ppu->high_oam, blk + kBlkHighOam, sizeof ppu->high_oam);
+  std::memcpy(ppu->vram, blk + kBlkVram, sizeof ppu->vram);
+  std::free(blk);
+  if (vram_changed) ppu->vram_changes++;
+  if (oam_changed) ppu->oam_changes++;
+}
+
+void ppu_checkOverscan(Ppu* ppu) { ppu->overscan = (ppu->regs.setini >> 2) & 1; }
+
+void ppu_handleVblank(Ppu* ppu) {
+  if (!(ppu->regs.inidisp & 0x80)) {
+    ppu->oam_adr = ppu->regs.oamaddl;
+    ppu->oam_second_table = ppu->regs.oamaddh & 1;
+    ppu->oam_second_write = 0;
+  }
+  ppu->frame_interlace = ppu->regs.setini & 1;
+}
+
+void ppu_set_vram_write_log_hook(void (*hook)(uint32_t, uint8_t)) { s_vram_write_log_hook = hook; }
+
+void PpuResetWidescreenOamHistory(Ppu* ppu) {
+  if (!ppu) return;
+  ppu->oam_hist_check = 1;
+  ppu->oam_hist_line = -1;
+  std::memset(ppu->oam_hist_x, 0, sizeof ppu->oam_hist_x);
+  std::memset(ppu->oam_hist_key, 0, sizeof ppu->oam_hist_key);
+  std::memset(ppu->oam_hist_seen, 0, sizeof ppu->oam_hist_seen);
+  std::memset(ppu->oam_hist_motion, 0, sizeof ppu->oam_hist_motion);
+}
+
+void ppu_rb_residue_get(const Ppu* ppu, PpuRollbackResidue* out) {
+  if (!ppu || !out) return;
+  uint8_t* b = out->bytes;
+  b[0] = ppu->oam_adr;
+  b[1] = ppu->oam_second_table;
+  b[2] = ppu->oam_second_write;
+  b[3] = ppu->oam_buffer;
+  std::memcpy(b + 4, &ppu->oam_hist_line, 2);
+  std::memcpy(b + 6, ppu->oam_hist_x, 256);
+  std::memcpy(b + 264, ppu->oam_hist_key, 512);
+  std::memcpy(b + 776, ppu->oam_hist_seen, 16);
+  std::memcpy(b + 792, ppu->oam_hist_motion, 128);
+}
+
+void ppu_rb_residue_set(Ppu* ppu, const PpuRollbackResidue* in) {
+  if (!ppu || !in) return;
+  const uint8_t* b = in->bytes;
+  ppu->oam_adr = b[0];
+  ppu->oam_second_table = b[1] ? 1 : 0;
+  ppu->oam_second_write = b[2] ? 1 : 0;
+  ppu->oam_buffer = b[3];
+  std::memcpy(&ppu->oam_hist_line, b + 4, 2);
+  std::memcpy(ppu->oam_hist_x, b + 6, 256);
+  std::memcpy(ppu->oam_hist_key, b + 264, 512);
+  std::memcpy(ppu->oam_hist_seen, b + 776, 16);
+  std::memcpy(ppu->oam_hist_motion, b + 792, 128);
+}
+
+// ---- Ports ----
+
+static uint16_t vram_remap(const Ppu* ppu) {
+  uint16_t a = ppu->vram_pointer;
+  switch (ppu->vram_remap_mode) {
+    case 1: a = (a & 0xFF00) | ((a << 3) & 0xF8) | ((a >> 5) & 7); break;
+    case 2: a = (a & 0xFE00) | ((a << 3) & 0x1F8) | ((a >> 6) & 7); break;
+    case 3: a = (a & 0xFC00) | ((a << 3) & 0x3F8) | ((a >> 7) & 7); break;
+    default: break;
+  }
+  return a & 0x7FFF;
+}
+
+static void vram_port_write(Ppu* ppu, bool high, uint8_t value) {
+  uint16_t adr = vram_remap(ppu);
+  uint16_t& w = ppu->vram[adr];
+  w = high ? (uint16_t)((w & 0x00FF) | (value << 8)) : (uint16_t)((w & 0xFF00) | value);
+  ppu->vram_changes++;
+  if (s_vram_write_log_hook) s_vram_write_log_hook((uint32_t)adr * 2 + (high ? 1 : 0), value);
+  ppu_link_text_xlate();
+  ws_shadow_on_vram_write(adr, w);
+  if (high == (ppu->vram_incr_on_high != 0)) ppu->vram_pointer += ppu->vram_increment;
+}
+
+static void vram_prefetch_and_advance(Ppu* ppu) {
+  ppu->vram_read_buffer = ppu->vram[vram_remap(ppu)];
+  ppu->vram_pointer += ppu->vram_increment;
+}
+
+static void oam_port_write(Ppu* ppu, uint8_t value) {
+  if (ppu->oam_second_table) {
+    ppu->high_oam[((ppu->oam_adr * 2) & 0x1E) | ppu->oam_second_write] = value;
+    ppu->oam_changes++;
+    if (ppu->oam_second_write) {
+      ppu->oam_adr++;
+      if (ppu->oam_adr == 0) ppu->oam_second_table = 0;
+    }
+  } else if (!ppu->oam_second_write) {
+    ppu->oam_buffer = value;
+  } else {
+    ppu->oam[ppu->oam_adr] = (uint16_t)(value << 8 | ppu->oam_buffer);
+    ppu->oam_changes++;
+    ppu->oam_adr++;
+    if (ppu->oam_adr == 0) ppu->oam_second_table = 1;
+  }
+  ppu->oam_second_write ^= 1;
+}
+
+static uint8_t oam_port_read(Ppu* ppu) {
+  uint8_t r;
+  if (ppu->oam_second_table) {
+    r = ppu->high_oam[((ppu->oam_adr * 2) & 0x1E) | ppu->oam_second_write];
+    if (ppu->oam_second_write) {
+      ppu->oam_adr++;
+      if (ppu->oam_adr == 0) ppu->oam_second_table = 0;
+    }
+  } else if (!ppu->oam_second_write) {
+    r = ppu->oam[ppu->oam_adr] & 0xFF;
+  } else {
+    r = ppu->oam[ppu->oam_adr] >> 8;
+    ppu->oam_adr++;
+    if (ppu->oam_adr == 0) ppu->oam_second_table = 1;
+  }
+  ppu->oam_second_write ^= 1;
+  return r;
+}
+
+static void write_hofs(Ppu* ppu, int layer, uint8_t value) {
+  ppu->regs.hofs[layer] =
+      (uint16_t)(((value << 8) | (ppu->scroll_prev & 0xF8) | (ppu->scroll_prev2 & 7)) & 0x3FF);
+  ppu->scroll_prev = value;
+  ppu->scroll_prev2 = value;
+}
+
+static void write_vofs(Ppu* ppu, int layer, uint8_t value) {
+  ppu->regs.vofs[layer] = (uint16_t)(((value << 8) | ppu->scroll_prev) & 0x3FF);
+  ppu->scroll_prev = value;
+}
+
+static uint16_t m7_word(Ppu* ppu, uint8_t value) {
+  uint16_t w = (uint16_t)(value << 8 | ppu->m7_prev);
+  ppu->m7_prev = value;
+  return w;
+}
+
+void ppu_write(Ppu* ppu, uint8_t reg, uint8_t value) {
+  if (!ppu) return;
+  if (reg <= 0x33 && reg != 0x04 && reg != 0x18 && reg != 0x19 && reg != 0x22)
+    ppu_wlog_note_reg((uint16_t)(0x2100 + reg), value);
+  if (ppu == g_ppu) ppu_rasterRecord((uint16_t)(0x2100 + reg), ppu_link_beam_line(), value);
+
+  PpuRegs& r = ppu->regs;
+  switch (reg) {
+    case 0x00: r.inidisp = value; break;
+    case 0x01: r.obsel = value; break;
+    case 0x02:
+      r.oamaddl = value;
+      ppu->oam_adr = value;
+      ppu->oam_second_table = r.oamaddh & 1;
+      ppu->oam_second_write = 0;
+      break;
+    case 0x03:
+      r.oamaddh = value;
+      ppu->oam_second_table = value & 1;
+      ppu->oam_adr = r.oamaddl;
+      ppu->oam_second_write = 0;
+      break;
+    case 0x04: oam_port_write(ppu, value); break;
+    case 0x05: r.bgmode = value; break;
+    case 0x06:
+      r.mosaic = value;
+      ppu->mosaic_start_line = 0;
+      break;
+    case 0x07: case 0x08: case 0x09: case 0x0A: r.bgsc[reg - 0x07] = value; break;
+    case 0x0B: r.bg12nba = value; break;
+    case 0x0C: r.bg34nba = value; break;
+    case 0x0D:
+      r.m7hofs = m7_word(ppu, value) & 0x1FFF;
+      write_hofs(ppu, 0, value);
+      break;
+    case 0x0E:
+      r.m7vofs = m7_word(ppu, value) & 0x1FFF;
+      write_vofs(ppu, 0, value);
+      break;
+    case 0x0F: case 0x11: case 0x13: write_hofs(ppu, (reg - 0x0D) >> 1, value); break;
+    case 0x10: case 0x12: case 0x14: write_vofs(ppu, (reg - 0x0E) >> 1, value); break;
+    case 0x15: {
+      static const uint8_t kIncr[4] = {1, 32, 128, 128};
+      ppu->vram_increment = kIncr[value & 3];
+      ppu->vram_incr_on_high = (value >> 7) & 1;
+      ppu->vram_remap_mode = (value >> 2) & 3;
+      break;
+    }
+    case 0x16:
+      ppu->vram_pointer = (uint16_t)((ppu->vram_pointer & 0xFF00) | value);
+      ppu->vram_read_buffer = ppu->vram[vram_remap(ppu)];
+      break;
+    case 0x17:
+      ppu->vram_pointer = (uint16_t)((ppu->vram_pointer & 0x00FF) | (value << 8));
+      ppu->vram_read_buffer = ppu->vram[vram_remap(ppu)];
+      break;
+    case 0x18: vram_port_write(ppu, false, value); break;
+    case 0x19: vram_port_write(ppu, true, value); break;
+    case 0x1A: r.m7sel = value; break;
+    case 0x1B: case 0x1C: case 0x1D: case 0x1E: r.m7matrix[reg - 0x1B] = (int16_t)m7_word(ppu, value); break;
+    case 0x1F: r.m7x = m7_word(ppu, value) & 0x1FFF; break;
+    case 0x20: r.m7y = m7_word(ppu, value) & 0x1FFF; break;
+    case 0x21:
+      ppu->cgram_pointer = value;
+      ppu->cgram_second_write = 0;
+      break;
+    case 0x22:
+      if (!ppu->cgram_second_write) {
+        ppu->cgram_buffer = value;
+      } else {
+        ppu->cgram[ppu->cgram_pointer] = (uint16_t)(value << 8 | ppu->cgram_buffer);
+        ppu->cgram_pointer++;
+      }
+      ppu->cgram_second_write ^= 1;
+      break;
+    case 0x23: r.w12sel = value; break;
+    case 0x24: r.w34sel = value; break;
+    case 0x25: r.wobjsel = value; break;
+    case 0x26: case 0x27: case 0x28: case 0x29: r.wh[reg - 0x26] = value; break;
+    case 0x2A: r.wbglog = value; break;
+    case 0x2B: r.wobjlog = value; break;
+    case 0x2C: r.tm = value; break;
+    case 0x2D: r.ts = value; break;
+    case 0x2E: r.tmw = value; break;
+    case 0x2F: r.tsw = value; break;
+    case 0x30: r.cgwsel = value; break;
+    case 0x31: r.cgadsub = value; break;
+    case 0x32: {
+      uint16_t c = r.fixed_color;
+      if (value & 0x80) c = (uint16_t)((c & ~0x7C00) | ((value & 0x1F) << 10));
+      if (value & 0x40) c = (uint16_t)((c & ~0x03E0) | ((value & 0x1F) << 5));
+      if (value & 0x20) c = (uint16_t)((c & ~0x001F) | (value & 0x1F));
+      r.fixed_color = c;
+      break;
+    }
+    case 0x33: r.setini = value; break;
+    default: break;
+  }
+}
+
+uint8_t ppu_read(Ppu* ppu, uint8_t reg) {
+  if (!ppu) return 0;
+  switch (reg) {
+    case 0x34: case 0x35: case 0x36: {
+      int32_t prod = (int32_t)ppu->regs.m7matrix[0] * (int8_t)(ppu->regs.m7matrix[1] >> 8);
+      return (uint8_t)((uint32_t)prod >> (8 * (reg - 0x34)));
+    }
+    case 0x37:
+      ppu->h_count = (uint16_t)(ppu_link_beam_cycle() / 4);
+      ppu->v_count = (uint16_t)ppu_link_beam_line();
+      ppu->h_count_second = 0;
+      ppu->v_count_second = 0;
+      ppu->counters_latched = 1;
+      return 0;
+    case 0x38: return oam_port_read(ppu);
+    case 0x39: {
+      uint8_t v = ppu->vram_read_buffer & 0xFF;
+      if (!ppu->vram_incr_on_high) vram_prefetch_and_advance(ppu);
+      return v;
+    }
+    case 0x3A: {
+      uint8_t v = ppu->vram_read_buffer >> 8;
+      if (ppu->vram_incr_on_high) vram_prefetch_and_advance(ppu);
+      return v;
+    }
+    case 0x3B: {
+      uint8_t v;
+      if (!ppu->cgram_second_write) {
+        v = ppu->cgram[ppu->cgram_pointer] & 0xFF;
+      } else {
+        v = (ppu->cgram[ppu->cgram_pointer] >> 8) & 0x7F;
+        ppu->cgram_pointer++;
+      }
+      ppu->cgram_second_write ^= 1;
+      return v;
+    }
+    case 0x3C: {
+      uint8_t v = ppu->h_count_second ? (ppu->h_count >> 8) & 1 : ppu->h_count & 0xFF;
+      ppu->h_count_second ^= 1;
+      return v;
+    }
+    case 0x3D: {
+      uint8_t v = ppu->v_count_second ? (ppu->v_count >> 8) & 1 : ppu->v_count & 0xFF;
+      ppu->v_count_second ^= 1;
+      return v;
+    }
+    case 0x3E: return (uint8_t)(ppu->time_over << 7 | ppu->range_over << 6 | 1);
+    case 0x3F: {
+      uint8_t v = (uint8_t)((ppu->even_frame & 1) << 7 | (ppu->counters_latched & 1) << 6 | 3);
+      ppu->counters_latched = 0;
+      ppu->h_count_second = 0;
+      ppu->v_count_second = 0;
+      return v;
+    }
+    default: return 0;
+  }
+}

@@ -1,0 +1,335 @@
+// Background layer renderers of the fast path: each layer is drawn span by
+// span into a line buffer with depth keys, so the drawing order of layers
+// and sprites does not matter.
+#include "snes/ppu.h"
+#include "snes/ppu_internal.h"
+
+
+namespace {
+
+struct BgLayer {
+  const uint16_t* vram;
+  uint32_t map_base;  // word address
+  uint8_t sc;         // BGnSC: bit 0 64 wide, bit 1 64 tall
+  uint32_t chr_base;  // word address
+  int shift;          // 3 for 8x8 tiles, 4 for 16x16
+};
+
+}  // namespace
+
+// Depth keys (key << 8) per mode. Mode 0 BG4 names source 3 so that its
+// colour math follows its own CGADSUB bit; modes 2 and 3 place their layers
+// between the sprite priorities the way the console orders them.
+static const uint16_t kMode0Hi[4] = {0xC000, 0xB100, 0x4200, 0x3300};
+static const uint16_t kMode0Lo[4] = {0x8000, 0x7100, 0x2200, 0x1300};
+static const uint16_t kMode23Hi[2] = {0xC000, 0x9100};
+static const uint16_t kMode23Lo[2] = {0x4000, 0x1100};
+
+static inline BgLayer bg_layer(const Ppu* ppu, int layer, bool big) {
+  BgLayer c;
+  c.vram = ppu_vram_src(ppu);
+  c.sc = ppu->regs.bgsc[layer];
+  c.map_base = (uint32_t)(c.sc & 0xFC) << 8;
+  uint8_t nba = layer < 2 ? ppu->regs.bg12nba : ppu->regs.bg34nba;
+  c.chr_base = (uint32_t)((nba >> ((layer & 1) * 4)) & 0xF) << 12;
+  c.shift = big ? 4 : 3;
+  return c;
+}
+
+static inline uint32_t map_addr(const BgLayer& c, int x, int y) {
+  uint32_t a = c.map_base + (uint32_t)(((y >> c.shift) & 31) * 32 + ((x >> c.shift) & 31));
+  if (((x >> (c.shift + 5)) & 1) && (c.sc & 1)) a += 1024;
+  if (((y >> (c.shift + 5)) & 1) && (c.sc & 2)) a += (c.sc & 1) ? 2048 : 1024;
+  return a & 0x7FFF;
+}
+
+// Tile row word of map entry e at plane position (sx, y).
+static inline uint32_t tile_row_addr(const BgLayer& c, uint16_t e, int sx, int y, int bpp) {
+  int tile = e & 0x3FF;
+  int r;
+  if (c.shift == 4) {
+    int rr = y & 15, cc = sx & 15;
+    if (e & 0x8000) rr = 15 - rr;
+    if (e & 0x4000) cc = 15 - cc;
+    tile = (tile + (cc >> 3) + (rr >> 3) * 16) & 0x3FF;
+    r = rr & 7;
+  } else {
+    r = (e & 0x8000) ? 7 - (y & 7) : (y & 7);
+  }
+  return c.chr_base + (uint32_t)(tile * bpp * 4 + r);
+}
+
+
+// The colours of one tile row, pixel i (0 = leftmost on screen) in lane i.
+template <int BPP>
+struct TileRow {
+  uint64_t lanes;
+  bool any;
+  TileRow(const uint16_t* vram, uint32_t addr, bool hflip) {
+    uint16_t w[BPP / 2];
+    uint16_t m = 0;
+    for (int i = 0; i < BPP / 2; i++) m |= (w[i] = vram[(addr + 8 * i) & 0x7FFF]);
+    any = m != 0;
+    lanes = 0;
+    if (!any) return;
+    if (BPP == 8) {
+      const uint64_t* t = hflip ? kPpuPlaneLanes.l8r : kPpuPlaneLanes.l8;
+      for (int i = 0; i < 4; i++) lanes |= t[w[i] & 0xFF] << (2 * i) | t[w[i] >> 8] << (2 * i + 1);
+    } else {
+      const uint32_t* t = hflip ? kPpuPlaneLanes.l4r : kPpuPlaneLanes.l4;
+      uint32_t v = 0;
+      for (int i = 0; i < BPP / 2; i++) v |= t[w[i] & 0xFF] << (2 * i) | t[w[i] >> 8] << (2 * i + 1);
+      lanes = v;
+    }
+  }
+  int color(int i) const { return BPP == 8 ? (int)((lanes >> (8 * i)) & 0xFF) : (int)((lanes >> (4 * i)) & 0xF); }
+};
+
+template <int BPP>
+static inline int pal_offset(uint16_t e) {
+  return BPP == 2 ? ((e >> 10) & 7) * 4 : BPP == 4 ? ((e >> 10) & 7) * 16 : 0;
+}
+
+// Screen columns [x0, x1) of one layer at horizontal scroll hs and plane
+// row y, a tile row at a time. buf is indexed by screen column.
+template <int BPP>
+static void draw_run(const BgLayer& c, uint16_t* buf, int x0, int x1, int hs, int y, uint16_t khi, uint16_t klo) {
+  // Map row and tile row are fixed for the run; only the column moves.
+  const int shift = c.shift;
+  uint32_t row_base = c.map_base + (uint32_t)(((y >> shift) & 31) * 32);
+  if (((y >> (shift + 5)) & 1) && (c.sc & 2)) row_base += (c.sc & 1) ? 2048 : 1024;
+  const uint32_t right = (c.sc & 1) ? 1024 : 0;
+  const int ry = shift == 4 ? (y & 15) : (y & 7);
+  const int ry_flip = (shift == 4 ? 15 : 7) - ry;
+  int x = x0;
+  while (x < x1) {
+    int sx = hs + x;
+    int fine = sx & 7;
+    int n = 8 - fine;
+    if (n > x1 - x) n = x1 - x;
+    uint32_t ma = row_base + (uint32_t)((sx >> shift) & 31) + (((sx >> (shift + 5)) & 1) ? right : 0);
+    uint16_t e = c.vram[ma & 0x7FFF];
+    int r = (e & 0x8000) ? ry_flip : ry;
+    int tile = e & 0x3FF;
+    if (shift == 4) {
+      int cc = (e & 0x4000) ? 15 - (sx & 15) : (sx & 15);
+      tile = (tile + (cc >> 3) + (r >> 3) * 16) & 0x3FF;
+      r &= 7;
+    }
+    uint32_t a = c.chr_base + (uint32_t)(tile * BPP * 4 + r);
+#if defined(__SSE2__)
+    if (n == 8) {
+      uint16_t key = (e & 0x2000) ? khi : klo;
+      ppu_store_tile16(buf + x, ppu_tile_colors16<BPP>(c.vram, a, e & 0x4000), (uint16_t)(key + pal_offset<BPP>(e)),
+                       key & 0xFF00);
+      x += 8;
+      continue;
+    }
+#endif
+    TileRow<BPP> row(c.vram, a, e & 0x4000);
+    if (row.any) {
+      uint16_t key = (e & 0x2000) ? khi : klo;
+      uint16_t kbase = key & 0xFF00;
+      uint16_t val = (uint16_t)(key + pal_offset<BPP>(e));
+      uint16_t* d = buf + x;
+      for (int i = 0; i < n; i++) {
+        int col = row.color(fine + i);
+        uint16_t cur = d[i];
+        d[i] = (col != 0 && cur < kbase) ? (uint16_t)(val + col) : cur;
+      }
+    }
+    x += n;
+  }
+}
+
+// Line pixel of one plane position, 0 when transparent.
+template <int BPP>
+static inline uint16_t fetch_pixel(const BgLayer& c, int sx, int y, uint16_t khi, uint16_t klo) {
+  uint16_t e = c.vram[map_addr(c, sx, y)];
+  uint32_t a = tile_row_addr(c, e, sx, y, BPP);
+  int col = TileRow<BPP>(c.vram, a, e & 0x4000).color(sx & 7);
+  if (!col) return 0;
+  uint16_t key = (e & 0x2000) ? khi : klo;
+  return (uint16_t)(key + pal_offset<BPP>(e) + col);
+}
+
+static inline void store(uint16_t* d, uint16_t v, uint16_t kbase_of_v) {
+  if (*d < kbase_of_v) *d = v;
+}
+
+static inline int mosaic_entry(const Ppu* ppu, int x) {
+  return x < 0 ? ppu->mosaic_lut[0] : x > 255 ? ppu->mosaic_lut[255] : ppu->mosaic_lut[x];
+}
+
+// Horizontal mosaic: blocks from the span start, each taking the colour of
+// its first column inside the span.
+template <int BPP>
+static void draw_mosaic_span(const Ppu* ppu, const BgLayer& c, uint16_t* buf, int x0, int x1, int hs, int y,
+                             uint16_t khi, uint16_t klo) {
+  int size = ppu_mosaic_size(ppu);
+  int x = x0;
+  int block_end = mosaic_entry(ppu, x0) + size;
+  if (block_end <= x) block_end = x + size;
+  while (x < x1) {
+    int end = block_end < x1 ? block_end : x1;
+    uint16_t v = fetch_pixel<BPP>(c, hs + x, y, khi, klo);
+    if (v) {
+      uint16_t kb = v & 0xFF00;
+      for (int i = x; i < end; i++) store(buf + i, v, kb);
+    }
+    x = end;
+    block_end = x + size;
+  }
+}
+
+static bool layer_enabled(const Ppu* ppu, int which, int layer) {
+  uint8_t en = (which ? ppu->regs.ts : ppu->regs.tm) & g_snes_ppu_dbg_layer_mask;
+  return (en >> layer) & 1;
+}
+
+static void layer_spans(Ppu* ppu, PpuWindows* win, int line, int which, int layer) {
+  if ((((which ? ppu->regs.tsw : ppu->regs.tmw) >> layer) & 1))
+    PpuWindows_CalcWithExtra(win, ppu, layer, line, ppu->extra_left, ppu->extra_right);
+  else
+    PpuWindows_Clear(win, ppu, layer, line);
+}
+
+template <int BPP>
+static void draw_layer(Ppu* ppu, uint16_t* buf, int line, int which, int layer, uint16_t khi, uint16_t klo,
+                       bool big, bool mosaic) {
+  if (!layer_enabled(ppu, which, layer)) return;
+  PpuWindows win;
+  layer_spans(ppu, &win, line, which, layer);
+  BgLayer c = bg_layer(ppu, layer, big);
+  int y = ppu->regs.vofs[layer] + (mosaic ? ppu->mosaic_lut[line & 255] : line);
+  int hs = ppu->regs.hofs[layer];
+  uint16_t* b = buf + kPpuLineOrigin;
+  for (int i = 0; i < win.nr; i++) {
+    if ((win.bits >> i) & 1) continue;
+    int x0 = win.edges[i], x1 = win.edges[i + 1];
+    if (!mosaic) {
+      draw_run<BPP>(c, b, x0, x1, hs, y, khi, klo);
+    } else if (!big) {
+      draw_mosaic_span<BPP>(ppu, c, b, x0, x1, hs, y, khi, klo);
+    } else {
+      for (int x = x0; x < x1; x++) {
+        uint16_t v = fetch_pixel<BPP>(c, hs + mosaic_entry(ppu, x), y, khi, klo);
+        if (v) store(b + x, v, v & 0xFF00);
+      }
+    }
+  }
+}
+
+void PpuDrawBackground_2bpp(Ppu* ppu, uint16_t* buf, int line, int which, int layer, uint16_t khi, uint16_t klo) {
+  draw_layer<2>(ppu, buf, line, which, layer, khi, klo, false, false);
+}
+void PpuDrawBackground_4bpp(Ppu* ppu, uint16_t* buf, int line, int which, int layer, uint16_t khi, uint16_t klo) {
+  draw_layer<4>(ppu, buf, line, which, layer, khi, klo, false, false);
+}
+void PpuDrawBackground_2bpp_mosaic(Ppu* ppu, uint16_t* buf, int line, int which, int layer, uint16_t khi,
+                                   uint16_t klo) {
+  draw_layer<2>(ppu, buf, line, which, layer, khi, klo, false, true);
+}
+void PpuDrawBackground_4bpp_mosaic(Ppu* ppu, uint16_t* buf, int line, int which, int layer, uint16_t khi,
+                                   uint16_t klo) {
+  draw_layer<4>(ppu, buf, line, which, layer, khi, klo, false, true);
+}
+void PpuDrawBackgroundBig(Ppu* ppu, uint16_t* buf, int line, int which, int layer, int bpp, uint16_t khi,
+                          uint16_t klo, bool mosaic) {
+  if (bpp == 2) draw_layer<2>(ppu, buf, line, which, layer, khi, klo, true, mosaic);
+  else draw_layer<4>(ppu, buf, line, which, layer, khi, klo, true, mosaic);
+}
+
+// Layer policies: the margin fills of widescreen bands are not part of
+// this build (no extra columns in this title), so every layer is drawn
+// directly by the renderer its tile size and mosaic call for.
+void PpuDrawBackground_2bpp_policy(Ppu* ppu, uint16_t* buf, int line, int which, int layer, uint16_t khi,
+                                   uint16_t klo, bool mosaic) {
+  if ((ppu->regs.bgmode >> (4 + layer)) & 1) PpuDrawBackgroundBig(ppu, buf, line, which, layer, 2, khi, klo, mosaic);
+  else if (mosaic) PpuDrawBackground_2bpp_mosaic(ppu, buf, line, which, layer, khi, klo);
+  else PpuDrawBackground_2bpp(ppu, buf, line, which, layer, khi, klo);
+}
+void PpuDrawBackground_4bpp_policy(Ppu* ppu, uint16_t* buf, int line, int which, int layer, uint16_t khi,
+                                   uint16_t klo, bool mosaic) {
+  if ((ppu->regs.bgmode >> (4 + layer)) & 1) PpuDrawBackgroundBig(ppu, buf, line, which, layer, 4, khi, klo, mosaic);
+  else if (mosaic) PpuDrawBackground_4bpp_mosaic(ppu, buf, line, which, layer, khi, klo);
+  else PpuDrawBackground_4bpp(ppu, buf, line, which, layer, khi, klo);
+}
+
+// Mode 2 offset-per-tile: BG3's map holds a horizontal and a vertical
+// scroll entry per tile column.
+void PpuDrawBackground_4bpp_opt(Ppu* ppu, int line, int which, int layer, uint16_t khi, uint16_t klo) {
+  if (!layer_enabled(ppu, which, layer)) return;
+  PpuWindows win;
+  layer_spans(ppu, &win, line, which, layer);
+  bool big = (ppu->regs.bgmode >> (4 + layer)) & 1;
+  BgLayer c = bg_layer(ppu, layer, big);
+  BgLayer o = bg_layer(ppu, 2, (ppu->regs.bgmode >> 6) & 1);
+  int omask = o.shift == 4 ? 1023 : 511;
+  int hrow = (ppu->regs.vofs[2] - 1) & omask;
+  int vrow = (ppu->regs.vofs[2] + 7) & omask;
+  uint16_t valid = layer == 0 ? 0x2000 : 0x4000;
+  int own_h = ppu->regs.hofs[layer], own_v = ppu->regs.vofs[layer];
+  int ohs = ppu->regs.hofs[2];
+  uint16_t* b = (which ? ppu->sub_line : ppu->main_line) + kPpuLineOrigin;
+  for (int i = 0; i < win.nr; i++) {
+    if ((win.bits >> i) & 1) continue;
+    int x = win.edges[i], x1 = win.edges[i + 1];
+    while (x < x1) {
+      int hs = own_h, vs = own_v;
+      if (x >= 8 - (own_h & 7)) {
+        int ex = (x + ohs - 1) & omask;
+        uint16_t eh = c.vram[map_addr(o, ex, hrow)];
+        uint16_t ev = c.vram[map_addr(o, ex, vrow)];
+        if (eh & valid) hs = (eh & 0xFFF8) | (own_h & 7);
+        if (ev & valid) vs = ev + 1;
+      }
+      int end = x + 8 - ((x + hs) & 7);
+      if (end > x1) end = x1;
+      draw_run<4>(c, b, x, end, hs, vs + line, khi, klo);
+      x = end;
+    }
+  }
+}
+
+static bool mosaic_on(const Ppu* ppu, int layer) {
+  return ((ppu->regs.mosaic >> layer) & 1) && (ppu->regs.mosaic >> 4) != 0;
+}
+
+static bool sprites_wanted(const Ppu* ppu, int which) {
+  uint8_t en = (which ? ppu->regs.ts : ppu->regs.tm) & g_snes_ppu_dbg_layer_mask;
+  return ppu->line_has_sprites && (en & 0x10);
+}
+
+void PpuDrawBackgrounds(Ppu* ppu, int line, int which) {
+  uint16_t* buf = which ? ppu->sub_line : ppu->main_line;
+  int mode = ppu->regs.bgmode & 7;
+  if (mode >= 4) {
+    ppu_draw_mode7(ppu, buf, line, which);
+    if (sprites_wanted(ppu, which)) PpuDrawSprites(ppu, line, which, false);
+    return;
+  }
+  if (sprites_wanted(ppu, which)) PpuDrawSprites(ppu, line, which, true);
+  switch (mode) {
+    case 0:
+      for (int l = 0; l < 4; l++)
+        PpuDrawBackground_2bpp_policy(ppu, buf, line, which, l, (uint16_t)(kMode0Hi[l] + 32 * l),
+                                      (uint16_t)(kMode0Lo[l] + 32 * l), mosaic_on(ppu, l));
+      break;
+    case 1:
+      PpuDrawBackground_4bpp_policy(ppu, buf, line, which, 0, 0xC000, 0x8000, mosaic_on(ppu, 0));
+      PpuDrawBackground_4bpp_policy(ppu, buf, line, which, 1, 0xB100, 0x7100, mosaic_on(ppu, 1));
+      PpuDrawBackground_2bpp_policy(ppu, buf, line, which, 2, (ppu->regs.bgmode & 8) ? 0xF200 : 0x3200, 0x1200,
+                                    mosaic_on(ppu, 2));
+      break;
+    case 2:
+      PpuDrawBackground_4bpp_opt(ppu, line, which, 0, kMode23Hi[0], kMode23Lo[0]);
+      PpuDrawBackground_4bpp_opt(ppu, line, which, 1, kMode23Hi[1], kMode23Lo[1]);
+      break;
+    case 3:
+      draw_layer<8>(ppu, buf, line, which, 0, kMode23Hi[0], kMode23Lo[0], (ppu->regs.bgmode >> 4) & 1, false);
+      if ((ppu->regs.bgmode >> 5) & 1) PpuDrawBackgroundBig(ppu, buf, line, which, 1, 4, kMode23Hi[1], kMode23Lo[1], false);
+      else PpuDrawBackground_4bpp(ppu, buf, line, which, 1, kMode23Hi[1], kMode23Lo[1]);
+      break;
+  }
+}

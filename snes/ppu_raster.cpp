@@ -1,0 +1,277 @@
+// Raster recorder (per-field register-write logs replayed line by line
+// while a frame is drawn) and the PPU write log ring.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "snes/ppu.h"
+#include "snes/ppu_internal.h"
+
+namespace {
+
+enum { kFieldCap = 4096 };
+
+struct RasterField {
+  PpuRegs regs;
+  uint8_t scroll_prev, scroll_prev2, m7_prev;
+  uint8_t last_hdmaen;
+  int32_t count;
+  uint32_t dropped;
+  PpuRasterEntry entries[kFieldCap];
+};
+
+struct RasterRecorder {
+  bool armed, completed, rendering;
+  int rec;          // field being recorded
+  int replay;       // field being replayed, -1 none
+  int32_t pos;      // replay position
+  uint8_t oam_saved[4];
+  bool hdmaen_pending;
+  uint8_t hdmaen_value;
+  RasterField field[2];
+};
+
+RasterRecorder s_rr = {false, false, false, 0, -1, 0, {}, false, 0, {}};
+
+PpuWriteLogEntry s_wlog[kPpuWriteLogSize];
+uint32_t s_wlog_head;
+int16_t s_wlog_line;
+int32_t s_wlog_line_frame = -1;
+
+}  // namespace
+
+static int stamp_of(int line) { return line >= 225 ? line - 225 : line + 37; }
+
+static bool is_port_reg(uint16_t addr) {
+  switch (addr) {
+    case 0x2104: case 0x2115: case 0x2116: case 0x2117:
+    case 0x2118: case 0x2119: case 0x2121: case 0x2122:
+      return true;
+    default:
+      return false;
+  }
+}
+
+static void take_snapshot(RasterField& f, const Ppu* ppu) {
+  f.regs = ppu->regs;
+  f.scroll_prev = ppu->scroll_prev;
+  f.scroll_prev2 = ppu->scroll_prev2;
+  f.m7_prev = ppu->m7_prev;
+  f.last_hdmaen = ppu_link_last_hdmaen();
+  f.count = 0;
+  f.dropped = 0;
+}
+
+static void replay_entry(Ppu* ppu, const PpuRasterEntry& e) {
+  uint8_t saved = g_ppu_wlog_src;
+  g_ppu_wlog_src = 3;
+  ppu_write(ppu, (uint8_t)(e.addr & 0xFF), e.value);
+  g_ppu_wlog_src = saved;
+}
+
+void ppu_rasterBegin(Ppu* ppu) {
+  s_rr.rendering = false;
+  if (s_rr.armed || !ppu) return;
+  s_rr.armed = true;
+  s_rr.rec = 0;
+  s_rr.completed = false;
+  take_snapshot(s_rr.field[0], ppu);
+}
+
+void ppu_rasterReset() {
+  s_rr.armed = false;
+  s_rr.completed = false;
+  s_rr.rendering = false;
+  s_rr.replay = -1;
+  s_rr.pos = 0;
+  s_rr.hdmaen_pending = false;
+  s_rr.hdmaen_value = 0;
+}
+
+void ppu_rasterRecord(uint16_t addr, int line, uint8_t value) {
+  if (!s_rr.armed || s_rr.rendering) return;
+  if (addr != 0x420C && (addr < 0x2100 || addr > 0x2133 || is_port_reg(addr))) return;
+  if (g_ppu_wlog_src == 3) return;
+  RasterField& f = s_rr.field[s_rr.rec];
+  if (f.count >= kFieldCap) {
+    f.dropped++;
+    return;
+  }
+  f.entries[f.count++] = PpuRasterEntry{(uint16_t)stamp_of(line), addr, value};
+}
+
+void ppu_rasterFieldBoundary() {
+  Ppu* ppu = g_ppu;
+  if (!ppu || !s_rr.armed) return;
+  s_rr.rendering = false;
+  s_rr.completed = true;
+  s_rr.rec ^= 1;
+  take_snapshot(s_rr.field[s_rr.rec], ppu);
+}
+
+void ppu_rasterRenderBegin(Ppu* ppu) {
+  if (!s_rr.armed || !ppu) return;
+  s_rr.replay = s_rr.completed ? s_rr.rec ^ 1 : s_rr.rec;
+  s_rr.pos = 0;
+  const RasterField& f = s_rr.field[s_rr.replay];
+  ppu->regs = f.regs;
+  s_rr.oam_saved[0] = ppu->oam_adr;
+  s_rr.oam_saved[1] = ppu->oam_second_table;
+  s_rr.oam_saved[2] = ppu->oam_second_write;
+  s_rr.oam_saved[3] = ppu->oam_buffer;
+  ppu->scroll_prev = f.scroll_prev;
+  ppu->scroll_prev2 = f.scroll_prev2;
+  ppu->m7_prev = f.m7_prev;
+  s_rr.hdmaen_pending = false;
+  s_rr.rendering = true;
+}
+
+void ppu_rasterApplyLine(Ppu* ppu, int line) {
+  if (!s_rr.armed || s_rr.replay < 0 || line < 0 || !ppu) return;
+  const RasterField& f = s_rr.field[s_rr.replay];
+  int stamp = stamp_of(line);
+  while (s_rr.pos < f.count && f.entries[s_rr.pos].stamp <= stamp) {
+    const PpuRasterEntry& e = f.entries[s_rr.pos];
+    if (e.addr == 0x420C) {
+      s_rr.hdmaen_value = e.value;
+      s_rr.hdmaen_pending = true;
+    } else {
+      replay_entry(ppu, e);
+    }
+    s_rr.pos++;
+  }
+}
+
+int ppu_rasterTakeHdmaen(uint8_t* value) {
+  if (!s_rr.hdmaen_pending) return 0;
+  if (value) *value = s_rr.hdmaen_value;
+  s_rr.hdmaen_pending = false;
+  return 1;
+}
+
+void ppu_rasterRenderEnd(Ppu* ppu) {
+  if (!s_rr.armed || !s_rr.rendering || !ppu) return;
+  if (s_rr.replay >= 0) {
+    const RasterField& f = s_rr.field[s_rr.replay];
+    for (; s_rr.pos < f.count; s_rr.pos++)
+      if (f.entries[s_rr.pos].addr != 0x420C) replay_entry(ppu, f.entries[s_rr.pos]);
+  }
+  s_rr.rendering = false;
+  if (s_rr.completed) {
+    // The register file now holds the recording field's snapshot; its
+    // entries bring it forward to the live state.
+    const RasterField& f = s_rr.field[s_rr.rec];
+    for (int32_t i = 0; i < f.count; i++)
+      if (f.entries[i].addr != 0x420C) replay_entry(ppu, f.entries[i]);
+  }
+  ppu->oam_adr = s_rr.oam_saved[0];
+  ppu->oam_second_table = s_rr.oam_saved[1] ? 1 : 0;
+  ppu->oam_second_write = s_rr.oam_saved[2] ? 1 : 0;
+  ppu->oam_buffer = s_rr.oam_saved[3];
+}
+
+PpuRasterFieldInfo ppu_rasterFieldInfo(int recording) {
+  const RasterField& f = s_rr.field[recording ? s_rr.rec : s_rr.rec ^ 1];
+  return PpuRasterFieldInfo{f.count, f.dropped, f.entries};
+}
+
+// ---- Field dump ----
+
+namespace {
+struct Out {
+  char* buf;
+  size_t size;
+  size_t n;  // characters placed (never past size - 1)
+};
+}  // namespace
+
+static void out_put(Out& o, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+static void out_put(Out& o, const char* fmt, ...) {
+  if (!o.buf || o.n + 1 >= o.size) return;
+  va_list ap;
+  va_start(ap, fmt);
+  int k = std::vsnprintf(o.buf + o.n, o.size - o.n, fmt, ap);
+  va_end(ap);
+  if (k < 0) return;
+  size_t room = o.size - o.n - 1;
+  o.n += (size_t)k < room ? (size_t)k : room;
+}
+
+static size_t raster_dump_field(char* buf, size_t size, const char* name, const RasterField& f) {
+  Out o{buf, size, 0};
+  out_put(o,
+          "\"%s\":{\"count\":%d,\"dropped\":%u,\"base\":{\"inidisp\":\"0x%02X\",\"tm\":\"0x%02X\","
+          "\"tmw\":\"0x%02X\",\"cgadsub\":\"0x%02X\",\"bg1h\":%u,\"bg1v\":%u},\"entries\":[",
+          name, f.count, f.dropped, f.regs.inidisp, f.regs.tm, f.regs.tmw, f.regs.cgadsub, f.regs.hofs[0],
+          f.regs.vofs[0]);
+  for (int32_t i = 0; i < f.count && size > 64 && o.n < size - 64; i++) {
+    const PpuRasterEntry& e = f.entries[i];
+    unsigned l = e.stamp < 37 ? e.stamp + 225u : e.stamp - 37u;
+    out_put(o, "%s{\"l\":%u,\"r\":\"0x%04X\",\"v\":\"0x%02X\"}", i ? "," : "", l, e.addr, e.value);
+  }
+  out_put(o, "]}");
+  return o.n;
+}
+
+size_t ppu_rasterDebugDump(char* buf, size_t size) {
+  Out o{buf, size, 0};
+  out_put(o, "{\"armed\":%d,\"have_completed\":%d,", s_rr.armed ? 1 : 0, s_rr.completed ? 1 : 0);
+  if (size < o.n || size - o.n < 264) return o.n;
+  size_t rem = size - o.n;
+  o.n += raster_dump_field(buf + o.n, rem / 2 - 4, "completed", s_rr.field[s_rr.rec ^ 1]);
+  out_put(o, ",");
+  o.n += raster_dump_field(buf + o.n, size - o.n - 2, "recording", s_rr.field[s_rr.rec]);
+  out_put(o, "}");
+  return o.n;
+}
+
+// ---- Write log ----
+
+void ppu_wlog_set_line(int line) {
+  s_wlog_line = (int16_t)(line + 1);
+  s_wlog_line_frame = ppu_link_frame_counter();
+}
+
+uint32_t ppu_wlog_position(uint32_t* frame, int16_t* line) {
+  int32_t f = ppu_link_frame_counter();
+  if (frame) *frame = (uint32_t)f;
+  if (line) *line = f == s_wlog_line_frame ? s_wlog_line : 0;
+  return (uint32_t)f;
+}
+
+void ppu_wlog_note_reg(uint16_t addr, uint8_t value) {
+  PpuWriteLogEntry& e = s_wlog[s_wlog_head & (kPpuWriteLogSize - 1)];
+  int16_t line;
+  e.frame = ppu_wlog_position(nullptr, &line);
+  e.line = line;
+  e.addr = addr;
+  e.value = value;
+  e.source = g_ppu_wlog_src;
+  s_wlog_head++;
+}
+
+size_t ppu_wlog_collect(uint32_t frame, PpuWriteLogEntry* out, size_t capacity, int* wrapped) {
+  uint32_t n = s_wlog_head < (uint32_t)kPpuWriteLogSize ? s_wlog_head : (uint32_t)kPpuWriteLogSize;
+  uint32_t start = s_wlog_head - n;
+  int32_t f = (int32_t)frame;
+  if (wrapped) {
+    *wrapped = 0;
+    if (s_wlog_head >= (uint32_t)kPpuWriteLogSize) {
+      const PpuWriteLogEntry& o = s_wlog[start & (kPpuWriteLogSize - 1)];
+      if ((int32_t)o.frame >= f || ((int32_t)o.frame == f - 1 && o.line > 224)) *wrapped = 1;
+    }
+  }
+  size_t got = 0;
+  for (uint32_t i = 0; i < n && got < capacity && out; i++) {
+    const PpuWriteLogEntry& e = s_wlog[(start + i) & (kPpuWriteLogSize - 1)];
+    if ((int32_t)e.frame == f - 1 && e.line > 224) {
+      out[got] = e;
+      out[got].frame = frame;
+      out[got].line = -1;
+      got++;
+    } else if ((int32_t)e.frame == f && e.line <= 224) {
+      out[got++] = e;
+    }
+  }
+  return got;
+}

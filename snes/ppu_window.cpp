@@ -1,0 +1,239 @@
+// Window spans, colour tables and the colour-math output stage of the fast
+// renderer.
+#include <cstring>
+
+#include "snes/ppu.h"
+#include "snes/ppu_internal.h"
+
+// Region selector masks: (mask & kCwBitsMod[r]) ^ kCwBitsMod[4 + r] is 1 per
+// span where region setting r does not apply.
+static const uint8_t kCwBitsMod[16] = {0, 255, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+static bool line_in_band(const uint8_t band[2], int line) { return band[0] < band[1] && line >= band[0] && line < band[1]; }
+
+// Widescreen settings can keep a background layer out of the margins.
+static bool bg_kept_in_screen(const Ppu* ppu, int layer, int line) {
+  if (layer > 3) return false;
+  if (ppu->ws_layer_mask && !((ppu->ws_layer_mask >> layer) & 1)) return true;
+  if (((ppu->ws_clamp_mask | ppu->ws_mirror_mask | ppu->ws_repeat_mask) >> layer) & 1) return true;
+  if (line_in_band(ppu->ws_clamp_band[layer], line) || line_in_band(ppu->ws_repeat_band[layer], line) ||
+      line_in_band(ppu->ws_stretch_band[layer], line))
+    return true;
+  if (layer == 2 && (ppu->bg3_widen == 0 || line < ppu->bg3_widen)) return true;
+  return false;
+}
+
+static void layer_range(const Ppu* ppu, int layer, int line, int extra_left, int extra_right, int* start, int* end) {
+  if (layer <= 3 && (extra_left || extra_right) && bg_kept_in_screen(ppu, layer, line)) {
+    *start = 0;
+    *end = 256;
+  } else {
+    *start = -extra_left;
+    *end = 256 + extra_right;
+  }
+}
+
+void PpuWindows_Clear(PpuWindows* win, Ppu* ppu, int layer, int line) {
+  int start, end;
+  layer_range(ppu, layer, line, ppu->extra_left, ppu->extra_right, &start, &end);
+  win->edges[0] = (int16_t)start;
+  win->edges[1] = (int16_t)end;
+  win->nr = 1;
+  win->bits = 0;
+}
+
+static void insert_edge(PpuWindows* win, int e) {
+  int n = win->nr + 1;  // edges in use
+  int i = 0;
+  while (i < n && win->edges[i] < e) i++;
+  if (i < n && win->edges[i] == e) return;
+  for (int j = n; j > i; j--) win->edges[j] = win->edges[j - 1];
+  win->edges[i] = (int16_t)e;
+  win->nr++;
+}
+
+static uint8_t span_mask(const PpuWindows* win, int left, int right_excl) {
+  uint8_t m = 0;
+  for (int i = 0; i < win->nr; i++)
+    if (win->edges[i] >= left && win->edges[i + 1] <= right_excl) m |= (uint8_t)(1 << i);
+  return m;
+}
+
+void PpuWindows_CalcWithExtra(PpuWindows* win, Ppu* ppu, int layer, int line, int extra_left, int extra_right) {
+  int start, end;
+  layer_range(ppu, layer, line, extra_left, extra_right, &start, &end);
+  win->edges[0] = (int16_t)start;
+  win->edges[1] = (int16_t)end;
+  win->nr = 1;
+  win->bits = 0;
+
+  uint32_t sel_all = ppu->regs.w12sel | ppu->regs.w34sel << 8 | ppu->regs.wobjsel << 16;
+  uint32_t sel = (sel_all >> (layer * 4)) & 0xF;
+  bool en1 = sel & 2, en2 = sel & 8;
+  if (!en1 && !en2) return;
+
+  int l1 = ppu->regs.wh[0], r1 = ppu->regs.wh[1] + 1;
+  int l2 = ppu->regs.wh[2], r2 = ppu->regs.wh[3] + 1;
+  if (extra_left || extra_right) {
+    if (l1 == 0) l1 = -extra_left;
+    if (r1 == 256) r1 = 256 + extra_right;
+    if (l2 == 0) l2 = -extra_left;
+    if (r2 == 256) r2 = 256 + extra_right;
+  }
+  bool live1 = en1 && r1 > l1, live2 = en2 && r2 > l2;
+  if (live1) {
+    if (l1 > start) insert_edge(win, l1);
+    if (r1 < end) insert_edge(win, r1);
+  }
+  if (live2) {
+    if (l2 > start) insert_edge(win, l2);
+    if (r2 < end) insert_edge(win, r2);
+  }
+  uint8_t full = (uint8_t)((1 << win->nr) - 1);
+  uint8_t m1 = live1 ? span_mask(win, l1, r1) : 0;
+  uint8_t m2 = live2 ? span_mask(win, l2, r2) : 0;
+  if (sel & 1) m1 ^= full;
+  if (sel & 4) m2 ^= full;
+  uint8_t m;
+  if (en1 && en2) {
+    int logic = ((ppu->regs.wbglog | ppu->regs.wobjlog << 8) >> (layer * 2)) & 3;
+    switch (logic) {
+      case 0: m = m1 | m2; break;
+      case 1: m = m1 & m2; break;
+      case 2: m = m1 ^ m2; break;
+      default: m = (uint8_t)(~(m1 ^ m2)); break;
+    }
+  } else {
+    m = en1 ? m1 : m2;
+  }
+  win->bits = m & full;
+}
+
+// ---- Colour tables ----
+
+static uint8_t bright_level(int b, int v) { return (uint8_t)(((b * v * 34953) >> 16) >> 3); }
+
+void ppu_update_brightness_table(Ppu* ppu) {
+  int b = ppu->regs.inidisp & 15;
+  if (b == ppu->brightness_cached) return;
+  ppu->brightness_cached = (uint8_t)b;
+  for (int k = 0; k < 32; k++) ppu->brightness_lut[k] = bright_level(b, (k << 3) | (k >> 2));
+  for (int k = 32; k < 63; k++) ppu->brightness_lut[k] = ppu->brightness_lut[31];
+  for (int i = 0; i < 64; i++) ppu->brightness_lut[63 + i] = ppu->brightness_lut[i >> 1];
+}
+
+void ppu_update_mosaic_table(Ppu* ppu) {
+  int size = ppu_mosaic_size(ppu);
+  if (size == ppu->mosaic_cached_size) return;
+  ppu->mosaic_cached_size = (uint8_t)size;
+  for (int x = 0; x < 256; x++) ppu->mosaic_lut[x] = (uint8_t)(x - x % size);
+}
+
+// ---- Output stage ----
+
+static inline uint32_t out_pixel(const uint8_t* t, int r, int g, int b) {
+  return (uint32_t)t[r] << 16 | (uint32_t)t[g] << 8 | t[b];
+}
+
+// Main pixel colour: CGRAM, or the extra object's own colour.
+template <bool kExtra>
+static inline uint16_t main_color(const Ppu* ppu, int idx, uint16_t px) {
+  if (kExtra) {
+    uint16_t c = ppu->extra_color_line[idx];
+    int src = (px >> 8) & 0xF;
+    if ((c & 0x8000) && (src == 4 || src == 6)) return c & 0x7FFF;
+  }
+  return ppu->cgram[px & 0xFF];
+}
+
+template <bool kExtra>
+static void compose_plain(const Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t cmask) {
+  const uint8_t* lut = ppu->brightness_lut;
+  const uint16_t* mainl = ppu->main_line + kPpuLineOrigin;
+  for (int x = x0; x < x1; x++) {
+    uint16_t c = main_color<kExtra>(ppu, x + kPpuLineOrigin, mainl[x]);
+    *dst++ = out_pixel(lut, c & cmask, (c >> 5) & cmask, (c >> 10) & cmask);
+  }
+}
+
+// Colour math over one span: the sub pixel (or the fixed colour where the
+// sub screen shows its backdrop) is added or subtracted through the
+// brightness table, its second half halving the sum.
+template <bool kExtra, bool kSub, bool kSubtract>
+static void compose_math(const Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t cmask) {
+  const uint8_t* lut = ppu->brightness_lut;
+  const uint16_t* mainl = ppu->main_line + kPpuLineOrigin;
+  const uint16_t* subl = ppu->sub_line + kPpuLineOrigin;
+  const uint16_t* cg = ppu->cgram;
+  const uint32_t enabled = ppu->regs.cgadsub & 0x3F;
+  const bool half = ppu->regs.cgadsub & 0x40;
+  const uint16_t fixed = ppu->regs.fixed_color;
+  const uint8_t* t_sub = half ? lut + 63 : lut;         // with a real sub pixel
+  const uint8_t* t_fixed = (!kSub && half) ? lut + 63 : lut;  // with the fixed colour
+  for (int x = x0; x < x1; x++) {
+    uint16_t px = mainl[x];
+    uint16_t c = main_color<kExtra>(ppu, x + kPpuLineOrigin, px);
+    int r = c & cmask, g = (c >> 5) & cmask, b = (c >> 10) & cmask;
+    if (!((enabled >> ((px >> 8) & 0xF)) & 1)) {
+      *dst++ = out_pixel(lut, r, g, b);
+      continue;
+    }
+    uint16_t s = fixed;
+    const uint8_t* t = t_fixed;
+    if (kSub) {
+      uint16_t sp = subl[x];
+      if (sp & 0xFF) {
+        s = cg[sp & 0xFF];
+        t = t_sub;
+      }
+    }
+    int sr = s & 31, sg = (s >> 5) & 31, sb = (s >> 10) & 31;
+    if (kSubtract) {
+      r -= sr; g -= sg; b -= sb;
+      r &= ~(r >> 31);
+      g &= ~(g >> 31);
+      b &= ~(b >> 31);
+    } else {
+      r += sr; g += sg; b += sb;
+    }
+    *dst++ = out_pixel(t, r, g, b);
+  }
+}
+
+// One span [x0, x1) of screen columns, written to dst[0 .. x1 - x0).
+static void compose_span(Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t cmask, bool math) {
+  bool extra = ppu->extra_obj_count != 0;
+  if (!math) {
+    if (extra) compose_plain<true>(ppu, dst, x0, x1, cmask);
+    else compose_plain<false>(ppu, dst, x0, x1, cmask);
+    return;
+  }
+  int sel = (extra ? 4 : 0) | ((ppu->regs.cgwsel & 2) ? 2 : 0) | ((ppu->regs.cgadsub & 0x80) ? 1 : 0);
+  switch (sel) {
+    case 0: compose_math<false, false, false>(ppu, dst, x0, x1, cmask); break;
+    case 1: compose_math<false, false, true>(ppu, dst, x0, x1, cmask); break;
+    case 2: compose_math<false, true, false>(ppu, dst, x0, x1, cmask); break;
+    case 3: compose_math<false, true, true>(ppu, dst, x0, x1, cmask); break;
+    case 4: compose_math<true, false, false>(ppu, dst, x0, x1, cmask); break;
+    case 5: compose_math<true, false, true>(ppu, dst, x0, x1, cmask); break;
+    case 6: compose_math<true, true, false>(ppu, dst, x0, x1, cmask); break;
+    default: compose_math<true, true, true>(ppu, dst, x0, x1, cmask); break;
+  }
+}
+
+void ppu_compose_line(Ppu* ppu, uint32_t* dst, int start, int end, bool sub_drawn, int line) {
+  PpuWindows cw;
+  PpuWindows_CalcWithExtra(&cw, ppu, 5, line, -start, end - 256);
+  int clip = ppu->regs.cgwsel >> 6;
+  int prevent = (ppu->regs.cgwsel >> 4) & 3;
+  uint8_t keep_bits = (uint8_t)((cw.bits & kCwBitsMod[clip]) ^ kCwBitsMod[4 + clip]);
+  uint8_t allow_bits = (uint8_t)((cw.bits & kCwBitsMod[prevent]) ^ kCwBitsMod[4 + prevent]);
+  bool any_math = (ppu->regs.cgadsub & 0x3F) &&
+                  (ppu->regs.fixed_color != 0 || (ppu->regs.cgadsub & 0x40) || sub_drawn);
+  for (int i = 0; i < cw.nr; i++) {
+    int x0 = cw.edges[i], x1 = cw.edges[i + 1];
+    uint8_t cmask = ((keep_bits >> i) & 1) ? 31 : 0;
+    bool math = ((allow_bits >> i) & 1) && any_math;
+    compose_span(ppu, dst + (x0 - start), x0, x1, cmask, math);
+  }
+}
