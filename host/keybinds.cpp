@@ -1,0 +1,196 @@
+#include "host/keybinds.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/host_paths.h"
+#include "host/sdl_compat.h"
+
+static const char* const s_buttons[kKeybindButtons] = {"a", "b", "x", "y", "l", "r", "start", "select",
+                                                       "up", "down", "left", "right"};
+enum { kA, kB, kX, kY, kL, kR, kStart, kSelect, kUp, kDown, kLeft, kRight };
+
+static const int32_t s_default_binds[kKeybindButtons] = {
+    SDL_SCANCODE_X,      SDL_SCANCODE_Z,    SDL_SCANCODE_S,      SDL_SCANCODE_A,
+    SDL_SCANCODE_C,      SDL_SCANCODE_V,    SDL_SCANCODE_RETURN, SDL_SCANCODE_RSHIFT,
+    SDL_SCANCODE_UP,     SDL_SCANCODE_DOWN, SDL_SCANCODE_LEFT,   SDL_SCANCODE_RIGHT};
+
+static KeybindTable s_binds;
+static bool s_extra_named[kKeybindPlayers];
+static char s_ini_path[512];
+
+static int player_index(int player) { return (player >= 2 && player <= kKeybindPlayers) ? player - 1 : 0; }
+
+void keybinds_reset_player(int player) {
+  int p = player_index(player);
+  for (int i = 0; i < kKeybindButtons; ++i) s_binds[p][i] = p < 2 ? s_default_binds[i] : 0;
+}
+
+static void reset_all() {
+  for (int p = 1; p <= kKeybindPlayers; ++p) keybinds_reset_player(p);
+  std::memset(s_extra_named, 0, sizeof s_extra_named);
+}
+
+static char* trim(char* s) {
+  while (*s == ' ' || *s == '\t' || *s == '\r' || *s == '\n') ++s;
+  size_t n = std::strlen(s);
+  while (n && (s[n - 1] == ' ' || s[n - 1] == '\t' || s[n - 1] == '\r' || s[n - 1] == '\n')) s[--n] = 0;
+  return s;
+}
+
+static int32_t scancode_of(const char* value) {
+  if (!*value) return 0;
+  SDL_Scancode sc = SDL_GetScancodeFromName(value);
+  if (sc != SDL_SCANCODE_UNKNOWN) return sc;
+  char low[32];
+  size_t n = 0;
+  for (; value[n] && n < sizeof low - 1; ++n) low[n] = (char)((value[n] >= 'A' && value[n] <= 'Z') ? value[n] + 32 : value[n]);
+  low[n] = 0;
+  static const struct {
+    const char* word;
+    int32_t sc;
+  } kAliases[] = {{"enter", SDL_SCANCODE_RETURN},     {"return", SDL_SCANCODE_RETURN},
+                  {"tab", SDL_SCANCODE_TAB},          {"space", SDL_SCANCODE_SPACE},
+                  {"lshift", SDL_SCANCODE_LSHIFT},    {"rshift", SDL_SCANCODE_RSHIFT},
+                  {"lctrl", SDL_SCANCODE_LCTRL},      {"rctrl", SDL_SCANCODE_RCTRL},
+                  {"backslash", SDL_SCANCODE_BACKSLASH}, {"escape", SDL_SCANCODE_ESCAPE},
+                  {"esc", SDL_SCANCODE_ESCAPE},       {"backspace", SDL_SCANCODE_BACKSPACE}};
+  for (const auto& a : kAliases)
+    if (!std::strcmp(low, a.word)) return a.sc;
+  return 0;
+}
+
+static bool read_file(const char* path) {
+  FILE* f = std::fopen(path, "r");
+  if (!f) return false;
+  char buf[256];
+  int player = -1;  // -1: no section, or an unknown one
+  while (std::fgets(buf, sizeof buf, f)) {
+    size_t len = std::strlen(buf);
+    if (len == sizeof buf - 1 && buf[len - 1] != '\n') {  // drop the rest of an overlong line
+      int c;
+      while ((c = std::fgetc(f)) != EOF && c != '\n') {
+      }
+    }
+    char* line = trim(buf);
+    if (!*line || line[0] == '#' || line[0] == ';') continue;
+    if (line[0] == '[') {
+      player = -1;
+      for (int p = 0; p < kKeybindPlayers; ++p) {
+        char header[16];
+        std::snprintf(header, sizeof header, "[player%d]", p + 1);
+        if (!std::strcmp(line, header)) {
+          player = p;
+          if (p >= 2) s_extra_named[p] = true;
+        }
+      }
+      continue;
+    }
+    if (player < 0) continue;
+    char* eq = std::strchr(line, '=');
+    if (!eq) continue;
+    *eq = 0;
+    char* name = trim(line);
+    char* value = trim(eq + 1);
+    for (char* c = name; *c; ++c)
+      if (*c >= 'A' && *c <= 'Z') *c = (char)(*c + 32);
+    for (int i = 0; i < kKeybindButtons; ++i)
+      if (!std::strcmp(name, s_buttons[i])) s_binds[player][i] = scancode_of(value);
+  }
+  std::fclose(f);
+  return true;
+}
+
+static const char kHeader[] =
+    "# SNES Controller Keybinds\n"
+    "# Edit values to customize. Restart the game to apply.\n"
+    "# Use SDL key names. Common: A B C ... Z, 0-9, F1-F12, Up Down Left Right,\n"
+    "# Return, Tab, Space, Left Shift, Right Shift, Left Ctrl, Right Ctrl,\n"
+    "# Backspace, Escape, Backslash. Use \"None\" to leave a button unbound.\n"
+    "#\n"
+    "# Both players default to the same keys. Only a player whose Input\n"
+    "# source is Keyboard reads them, so this is not a conflict unless you\n"
+    "# put BOTH players on the keyboard -- rebind one if you do.\n"
+    "\n";
+
+static bool write_file(const char* path) {
+  FILE* f = std::fopen(path, "w");
+  if (!f) return false;
+  std::fputs(kHeader, f);
+  for (int p = 0; p < kKeybindPlayers; ++p) {
+    bool any = false;
+    for (int i = 0; i < kKeybindButtons; ++i) any |= s_binds[p][i] != 0;
+    if (p >= 2 && !s_extra_named[p] && !any) continue;
+    char name[16];
+    std::snprintf(name, sizeof name, "player%d", p + 1);
+    std::fprintf(f, "[%s]\n", name);
+    for (int i = 0; i < kKeybindButtons; ++i) {
+      const char* key = s_binds[p][i] ? SDL_GetScancodeName((SDL_Scancode)s_binds[p][i]) : "";
+      std::fprintf(f, "%-7s = %s\n", s_buttons[i], (key && *key) ? key : "None");
+    }
+    std::fputc('\n', f);
+  }
+  return std::fclose(f) == 0;
+}
+
+void keybinds_init_at(const char* ini_path) {
+  std::snprintf(s_ini_path, sizeof s_ini_path, "%s", (ini_path && *ini_path) ? ini_path : "keybinds.ini");
+  reset_all();
+  if (read_file(s_ini_path)) {
+    std::printf("[Keybinds] Loaded %s\n", s_ini_path);
+  } else if (write_file(s_ini_path)) {
+    std::printf("[Keybinds] Wrote %s\n", s_ini_path);
+  }
+}
+
+void keybinds_init(const char* program_path) {
+  char path[512];
+  if (rerireriru_exe_dir_path("keybinds.ini", path, sizeof path)) {
+    keybinds_init_at(path);
+    return;
+  }
+  // No executable path: the program path's folder, else the working directory.
+  size_t cut = 0;
+  if (program_path)
+    for (size_t i = 0; program_path[i]; ++i)
+      if (program_path[i] == '/' || program_path[i] == '\\') cut = i + 1;
+  int n = cut ? std::snprintf(path, sizeof path, "%.*skeybinds.ini", (int)cut, program_path) : -1;
+  keybinds_init_at((n > 0 && (size_t)n < sizeof path) ? path : "keybinds.ini");
+}
+
+static bool key_down(const bool* state, int32_t sc) { return sc > 0 && sc < SDL_SCANCODE_COUNT && state[sc]; }
+
+uint16_t keybinds_read_player_runner(const bool* state, int player) {
+  if (!state) return 0;
+  const int32_t* b = s_binds[player_index(player)];
+  static const int kOrder[12] = {kB, kY, kSelect, kStart, kUp, kDown, kLeft, kRight, kA, kX, kL, kR};
+  uint16_t bits = 0;
+  for (int i = 0; i < 12; ++i)
+    if (key_down(state, b[kOrder[i]])) bits |= (uint16_t)(1u << i);
+  return bits;
+}
+
+uint16_t keybinds_read_player(const bool* state, int player) {
+  if (!state) return 0;
+  uint16_t runner = keybinds_read_player_runner(state, player);
+  uint16_t bits = 0;
+  for (int i = 0; i < 12; ++i)
+    if (runner & (1u << i)) bits |= (uint16_t)(1u << (11 - i));
+  return bits;
+}
+
+const KeybindTable* keybinds_get() { return &s_binds; }
+int keybinds_button_count() { return kKeybindButtons; }
+const char* keybinds_button_name(int i) { return (i >= 0 && i < kKeybindButtons) ? s_buttons[i] : "?"; }
+
+int32_t keybinds_get_button(int player, int i) {
+  return (i >= 0 && i < kKeybindButtons) ? s_binds[player_index(player)][i] : 0;
+}
+
+void keybinds_set_button(int player, int i, int32_t scancode) {
+  if (i >= 0 && i < kKeybindButtons) s_binds[player_index(player)][i] = scancode;
+}
+
+bool keybinds_save() { return write_file(s_ini_path[0] ? s_ini_path : "keybinds.ini"); }
+
+const char* keybinds_path() { return s_ini_path; }

@@ -1,0 +1,33 @@
+// keybinds.ini: the twelve SNES controller buttons of each player on the
+// keyboard, as SDL scancodes.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kKeybindPlayers = 8;
+constexpr int kKeybindButtons = 12;
+
+// keybinds.ini beside the executable (its real folder, not argv[0]'s: a
+// program started through PATH has no folder in argv[0]); program_path's
+// folder only when the executable's path is unavailable. Resets the binds,
+// then reads the file or writes it with the defaults when it is missing.
+void keybinds_init(const char* program_path);
+// The same with the file named directly.
+void keybinds_init_at(const char* ini_path);
+
+// Pad bits of a player (1-8; other numbers read player 1) from SDL's
+// keyboard state: bit 0 b, 1 y, 2 select, 3 start, 4 up, 5 down, 6 left,
+// 7 right, 8 a, 9 x, 10 l, 11 r.
+uint16_t keybinds_read_player_runner(const bool* keyboard_state, int player);
+// The same keys in reversed bit order.
+uint16_t keybinds_read_player(const bool* keyboard_state, int player);
+
+typedef int32_t KeybindTable[kKeybindPlayers][kKeybindButtons];
+const KeybindTable* keybinds_get();
+int keybinds_button_count();
+const char* keybinds_button_name(int i);
+int32_t keybinds_get_button(int player, int i);
+void keybinds_set_button(int player, int i, int32_t scancode);
+void keybinds_reset_player(int player);
+bool keybinds_save();
+const char* keybinds_path();

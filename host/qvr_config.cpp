@@ -1,0 +1,654 @@
+#include "host/qvr_config.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/host_commands.h"
+#include "host/host_report.h"
+#include "host/util.h"
+
+HostConfig g_config;
+
+static int s_pad_seats = 2;
+static bool s_rewind_keys;
+static bool s_deadzone_migrated;
+static bool s_player_src_seen[8];
+
+void ConfigSetPadSeats(int seats) { s_pad_seats = seats < 2 ? 2 : seats > 8 ? 8 : seats; }
+int ConfigPadSeats() { return s_pad_seats; }
+void ConfigEnableRewindKeys() { s_rewind_keys = true; }
+bool ConfigDeadzoneMigrated() { return s_deadzone_migrated; }
+bool ConfigHasPlayerSource(int n) { return n >= 0 && n < 8 && s_player_src_seen[n]; }
+
+// ---- values ----
+
+static int parse_int(const char* v) { return (int)std::strtol(v ? v : "", nullptr, 10); }
+
+static bool set_bool(bool* field, const char* v) { return ParseBool(v, field); }
+
+static void copy_text(char* dst, size_t size, const char* v) { std::snprintf(dst, size, "%s", v ? v : ""); }
+
+// Shader texts stay valid for the life of the process: every text ever read
+// is kept on a list that is never freed.
+struct KeptText {
+  KeptText* next;
+  char text[1];
+};
+static KeptText* s_kept_texts;
+
+static const char* keep_text(const char* v) {
+  size_t n = std::strlen(v);
+  KeptText* k = static_cast<KeptText*>(std::malloc(sizeof(KeptText) + n));
+  if (!k) Die("malloc failed");
+  std::memcpy(k->text, v, n + 1);
+  k->next = s_kept_texts;
+  s_kept_texts = k;
+  return k->text;
+}
+
+static bool parse_window_size(const char* v) {
+  if (StringEqualsNoCase(v, "Auto")) {
+    g_config.window_width = 0;
+    g_config.window_height = 0;
+    return true;
+  }
+  char* end;
+  g_config.window_width = (int32_t)std::strtol(v, &end, 10);
+  if (*end != 'x' || end[1] < '0' || end[1] > '9') return false;
+  g_config.window_height = (int32_t)std::strtol(end + 1, nullptr, 10);
+  return true;
+}
+
+static bool parse_vsync(const char* v) {
+  if (StringEqualsNoCase(v, "adaptive") || !std::strcmp(v, "2")) {
+    g_config.vsync = 2;
+    return true;
+  }
+  bool b;
+  if (!ParseBool(v, &b)) return false;
+  g_config.vsync = b ? 1 : 0;
+  return true;
+}
+
+static bool parse_display_aspect(const char* v) {
+  static const struct {
+    const char* word;
+    uint8_t value;
+  } kWords[] = {{"4:3", 0}, {"CRT", 0}, {"0", 0}, {"8:7", 1}, {"SquarePixels", 1}, {"1", 1},
+                {"1:1", 2}, {"SquareFrame", 2}, {"2", 2}};
+  for (const auto& w : kWords)
+    if (StringEqualsNoCase(v, w.word)) {
+      g_config.display_aspect = w.value;
+      return true;
+    }
+  return false;
+}
+
+// "EnableGamepad" or "SourceP" followed by one digit 1-8: that player (0-7), else -1.
+static int numbered_key(const char* key, const char* stem) {
+  const char* rest = StringStartsWithNoCase(key, stem);
+  if (!rest || rest[0] < '1' || rest[0] > '8' || rest[1]) return -1;
+  return rest[0] - '1';
+}
+
+static bool handle_video_shared(const char* key, char* value) {
+  if (StringEqualsNoCase(key, "FrameBlend")) return set_bool(&g_config.frame_blend, value);
+  if (StringEqualsNoCase(key, "VSync")) return parse_vsync(value);
+  if (StringEqualsNoCase(key, "Renderer")) {
+    copy_text(g_config.renderer, sizeof g_config.renderer, value);
+    return true;
+  }
+  return false;
+}
+
+bool HandleIniConfig(int section, const char* key, char* value) {
+  if (!key || !value) return false;
+  switch (section) {
+    case kCfgSecGraphics: {
+      if (StringEqualsNoCase(key, "FrameBlend") || StringEqualsNoCase(key, "VSync") ||
+          StringEqualsNoCase(key, "Renderer"))
+        return handle_video_shared(key, value);
+      if (StringEqualsNoCase(key, "WindowSize")) return parse_window_size(value);
+      if (StringEqualsNoCase(key, "NewRenderer")) return set_bool(&g_config.new_renderer, value);
+      if (StringEqualsNoCase(key, "IgnoreAspectRatio")) return set_bool(&g_config.ignore_aspect_ratio, value);
+      if (StringEqualsNoCase(key, "LinearFiltering")) return set_bool(&g_config.linear_filtering, value);
+      if (StringEqualsNoCase(key, "IntegerScale")) return set_bool(&g_config.integer_scale, value);
+      if (StringEqualsNoCase(key, "NoSpriteLimits")) return set_bool(&g_config.no_sprite_limits, value);
+      if (StringEqualsNoCase(key, "Widescreen")) return set_bool(&g_config.widescreen, value);
+      if (StringEqualsNoCase(key, "DisplayAspect")) return parse_display_aspect(value);
+      if (StringEqualsNoCase(key, "Fullscreen")) {
+        g_config.fullscreen = (uint8_t)parse_int(value);
+        return true;
+      }
+      if (StringEqualsNoCase(key, "WindowScale")) {
+        g_config.window_scale = (uint8_t)parse_int(value);
+        return true;
+      }
+      if (StringEqualsNoCase(key, "OutputMethod")) {
+        g_config.output_method = StringEqualsNoCase(value, "SDL-Software") ? 1
+                                 : StringEqualsNoCase(value, "OpenGL")     ? 2
+                                                                           : 0;
+        return true;
+      }
+      if (StringEqualsNoCase(key, "Shader")) {
+        g_config.shader = *value ? keep_text(value) : nullptr;
+        return true;
+      }
+      return false;
+    }
+    case kCfgSecSound:
+      if (StringEqualsNoCase(key, "Volume")) {
+        int v = parse_int(value);
+        g_config.volume = v < 0 ? 0 : v > 100 ? 100 : v;
+        return true;
+      }
+      if (StringEqualsNoCase(key, "EnableAudio")) return set_bool(&g_config.enable_audio, value);
+      if (StringEqualsNoCase(key, "AudioFreq")) {
+        g_config.audio_freq = (uint16_t)parse_int(value);
+        return true;
+      }
+      if (StringEqualsNoCase(key, "AudioSamples")) {
+        g_config.audio_samples = (uint16_t)parse_int(value);
+        return true;
+      }
+      if (StringEqualsNoCase(key, "AudioChannels")) {
+        g_config.audio_channels = (uint8_t)parse_int(value);
+        return true;
+      }
+      return false;
+    case kCfgSecGeneral:
+      if (StringEqualsNoCase(key, "RunAhead")) {
+        g_config.run_ahead = parse_int(value);
+        return true;
+      }
+      if (StringEqualsNoCase(key, "Autosave")) {
+        g_config.autosave = parse_int(value) != 0;
+        return true;
+      }
+      if (StringEqualsNoCase(key, "DisplayPerfInTitle")) return set_bool(&g_config.display_perf_in_title, value);
+      if (StringEqualsNoCase(key, "DisableFrameDelay")) return set_bool(&g_config.disable_frame_delay, value);
+      if (StringEqualsNoCase(key, "SkipLauncher")) return set_bool(&g_config.skip_launcher, value);
+      if (StringEqualsNoCase(key, "EnableSnes9xOracle")) {
+        bool ignored;
+        return ParseBool(value, &ignored);
+      }
+      return false;
+    case kCfgSecGamepadMap: {
+      int n = numbered_key(key, "EnableGamepad");
+      if (n >= 0) return set_bool(&g_config.enable_gamepad[n], value);
+      if (StringEqualsNoCase(key, "GamepadDeadzone")) {
+        int v = parse_int(value);
+        if (v == 10000) {  // the former default of 30 %
+          v = 3277;
+          s_deadzone_migrated = true;
+        }
+        g_config.gamepad_deadzone = v;
+        return true;
+      }
+      return HostCommandsGamepadLine(key, value);
+    }
+    case kCfgSecNetplay:
+      if (StringEqualsNoCase(key, "PlayerName")) {
+        copy_text(g_config.player_name, sizeof g_config.player_name, value);
+        return true;
+      }
+      return false;
+    case kCfgSecController: {
+      if (StringEqualsNoCase(key, "RewindGesture")) {
+        copy_text(g_config.rewind_gesture, sizeof g_config.rewind_gesture, value);
+        return true;
+      }
+      if (StringEqualsNoCase(key, "LauncherGesture")) {
+        copy_text(g_config.launcher_gesture, sizeof g_config.launcher_gesture, value);
+        return true;
+      }
+      int n = numbered_key(key, "SourceP");
+      if (n >= 0) {
+        int v = parse_int(value);
+        if (v < 0 || v > 2) return false;
+        g_config.source_player[n] = v;
+        s_player_src_seen[n] = true;
+      }
+      return true;
+    }
+    case kCfgSecControllerProfile:
+      return true;
+    case kCfgSecVideo:
+      if (handle_video_shared(key, value)) return true;
+      if (StringEqualsNoCase(key, "FrameBlend") || StringEqualsNoCase(key, "VSync")) return false;
+      if (StringEqualsNoCase(key, "RunAhead")) {
+        g_config.run_ahead = parse_int(value);
+        return true;
+      }
+      if (StringEqualsNoCase(key, "LinearFilter")) return set_bool(&g_config.linear_filtering, value);
+      return true;
+    case kCfgSecRewind:
+      if (StringEqualsNoCase(key, "Enabled")) return set_bool(&g_config.rewind_enabled, value);
+      if (StringEqualsNoCase(key, "Depth")) {
+        g_config.rewind_depth = parse_int(value);
+        return true;
+      }
+      if (StringEqualsNoCase(key, "Interval")) {
+        g_config.rewind_interval = parse_int(value);
+        return true;
+      }
+      return true;
+    case kCfgSecDiagnostics: {
+      bool b;
+      if (StringEqualsNoCase(key, "ExposeCoverageMod")) return set_bool(&g_config.expose_coverage_mod, value);
+      if (StringEqualsNoCase(key, "CoverageCapture")) {
+        if (!ParseBool(value, &b)) return false;
+        g_config.coverage_capture = b ? 1 : 0;
+        return true;
+      }
+      return false;
+    }
+    case kCfgSecKeyMap:
+      return HostCommandsKeyMapLine(key, value);
+    default:
+      return false;
+  }
+}
+
+// ---- reading ----
+
+static int section_of(const char* header) {
+  static const struct {
+    const char* text;
+    int section;
+  } kHeaders[] = {{"[KeyMap]", kCfgSecKeyMap},       {"[Graphics]", kCfgSecGraphics},
+                  {"[Sound]", kCfgSecSound},         {"[General]", kCfgSecGeneral},
+                  {"[Features]", kCfgSecFeatures},   {"[GamepadMap]", kCfgSecGamepadMap},
+                  {"[Netplay]", kCfgSecNetplay},     {"[Controller]", kCfgSecController}};
+  for (const auto& h : kHeaders)
+    if (StringEqualsNoCase(header, h.text)) return h.section;
+  if (StringStartsWithNoCase(header, "[Controller.")) return kCfgSecControllerProfile;
+  if (StringEqualsNoCase(header, "[Video]") || StringEqualsNoCase(header, "[Emulation]")) return kCfgSecVideo;
+  if (StringEqualsNoCase(header, "[Rewind]")) return kCfgSecRewind;
+  if (StringEqualsNoCase(header, "[Diagnostics]")) return kCfgSecDiagnostics;
+  return kCfgSecInvalid;
+}
+
+static bool is_absolute(const char* name) {
+  return name[0] == '/' || name[0] == '\\' ||
+         (((name[0] | 32) >= 'a' && (name[0] | 32) <= 'z') && name[1] == ':');
+}
+
+// Files being read, outermost first: an include of one of them is a cycle,
+// which would otherwise multiply the reading at every level.
+struct OpenConfig {
+  dev_t dev;
+  ino_t ino;
+};
+static OpenConfig s_reading[kConfigMaxIncludeDepth + 1];
+static int s_reading_depth;
+
+static bool being_read(const char* path) {
+  struct stat st;
+  if (stat(path, &st) != 0) return false;
+  for (int i = 0; i < s_reading_depth; ++i)
+    if (s_reading[i].dev == st.st_dev && s_reading[i].ino == st.st_ino) return true;
+  return false;
+}
+
+bool ParseOneConfigFile(const char* path, int depth) {
+  if (!path) return false;
+  char* text = ReadWholeFile(path, nullptr);
+  if (!text) return false;
+  struct stat st;
+  bool tracked = s_reading_depth <= kConfigMaxIncludeDepth && stat(path, &st) == 0;
+  if (tracked) s_reading[s_reading_depth++] = OpenConfig{st.st_dev, st.st_ino};
+  int section = kCfgSecNone;
+  int lineno = 0;
+  char* cursor = text;
+  while (cursor) {
+    char* line = NextLineStripComments(&cursor);
+    if (!line) break;
+    ++lineno;
+    if (!*line) continue;
+    if (line[0] == '[') {
+      section = section_of(line);
+      if (section == kCfgSecInvalid) std::fprintf(stderr, "%s:%d: Invalid .ini section %s\n", path, lineno, line);
+      continue;
+    }
+    if (const char* rest = SkipPrefix(line, "!include ")) {
+      char* name_cursor = const_cast<char*>(rest);
+      char* name = NextPossiblyQuotedString(&name_cursor);
+      // An absolute name stands as it is; a relative one is taken from the
+      // including file's folder.
+      std::string resolved;
+      if (name && is_absolute(name)) {
+        resolved = name;
+      } else {
+        char* joined = ReplaceFilenameWithNewPath(path, name ? name : "");
+        resolved = joined;
+        std::free(joined);
+      }
+      if (being_read(resolved.c_str()))
+        std::fprintf(stderr, "Warning: Unable to read %s (it includes itself)\n", resolved.c_str());
+      else if (depth + 1 > kConfigMaxIncludeDepth || !ParseOneConfigFile(resolved.c_str(), depth + 1))
+        std::fprintf(stderr, "Warning: Unable to read %s\n", resolved.c_str());
+      continue;
+    }
+    if (section == kCfgSecInvalid) continue;
+    if (section == kCfgSecNone) {
+      std::fprintf(stderr, "%s:%d: Expecting [section]\n", path, lineno);
+      continue;
+    }
+    char* value = SplitKeyValue(line);
+    if (!value) {
+      std::fprintf(stderr, "%s:%d: Expecting 'key=value'\n", path, lineno);
+      continue;
+    }
+    if (!HandleIniConfig(section, line, value)) std::fprintf(stderr, "%s:%d: Can't parse '%s'\n", path, lineno, line);
+  }
+  std::free(text);
+  if (tracked) --s_reading_depth;
+  return true;
+}
+
+void ParseConfigFile(const char* path) {
+  if (!path) path = "config.ini";
+  g_config.display_aspect = 0;
+  g_config.enable_audio = true;
+  g_config.audio_freq = 32040;
+  g_config.audio_channels = 2;
+  g_config.audio_samples = 512;
+  g_config.skip_launcher = false;
+  g_config.coverage_capture = -1;
+  g_config.vsync = 1;
+  g_config.rewind_enabled = true;
+  g_config.rewind_depth = 60;
+  g_config.rewind_interval = 6;
+  g_config.volume = 100;
+  for (int i = 0; i < 8; ++i) {
+    g_config.enable_gamepad[i] = i < 2;
+    g_config.source_player[i] = i == 0 ? 1 : 0;
+    s_player_src_seen[i] = false;
+  }
+  g_config.gamepad_deadzone = 3277;
+  s_deadzone_migrated = false;
+  HostCommandsReset();
+  if (!ParseOneConfigFile(path, 0)) std::fprintf(stderr, "Warning: Unable to read config file %s\n", path);
+  HostCommandsAddDefaults();
+}
+
+bool ParseConfigFileOnTop(const char* path) {
+  bool ok = ParseOneConfigFile(path, 0);
+  HostCommandsAddDefaults();
+  return ok;
+}
+
+// ---- writing ----
+
+struct KvsRow {
+  const char* section;
+  const char* key;
+  char value[600];
+  bool done;
+};
+
+static void set_row(std::vector<KvsRow>& rows, const char* key, const char* value) {
+  for (KvsRow& r : rows)
+    if (!std::strcmp(r.key, key)) {
+      std::snprintf(r.value, sizeof r.value, "%s", value);
+      return;
+    }
+  Die("WriteConfigFile: no kvs row for the requested key");
+}
+
+static std::vector<KvsRow> build_rows() {
+  static const char* const kLayout[][2] = {
+      {"Graphics", "WindowScale"},  {"Graphics", "Fullscreen"},     {"Graphics", "DisplayAspect"},
+      {"Graphics", "OutputMethod"}, {"Graphics", "LinearFiltering"}, {"Graphics", "IntegerScale"},
+      {"Graphics", "Shader"},       {"Graphics", "Widescreen"},     {"Sound", "EnableAudio"},
+      {"Sound", "AudioFreq"},       {"GamepadMap", "EnableGamepad1"}, {"GamepadMap", "EnableGamepad2"},
+      {"General", "SkipLauncher"},  {"GamepadMap", "GamepadDeadzone"}, {"Netplay", "PlayerName"},
+      {"Graphics", "FrameBlend"},   {"Graphics", "VSync"},          {"Graphics", "Renderer"},
+      {"General", "RunAhead"},      {"Sound", "Volume"},            {"Controller", "SourceP1"},
+      {"Controller", "SourceP2"},   {"GamepadMap", "EnableGamepad3"}, {"Controller", "SourceP3"},
+      {"GamepadMap", "EnableGamepad4"}, {"Controller", "SourceP4"}, {"GamepadMap", "EnableGamepad5"},
+      {"Controller", "SourceP5"},   {"GamepadMap", "EnableGamepad6"}, {"Controller", "SourceP6"},
+      {"GamepadMap", "EnableGamepad7"}, {"Controller", "SourceP7"}, {"GamepadMap", "EnableGamepad8"},
+      {"Controller", "SourceP8"},   {"Rewind", "Enabled"},          {"Rewind", "Depth"},
+      {"Rewind", "Interval"},       {"KeyMap", "VolumeUp"},         {"KeyMap", "VolumeDown"},
+  };
+  std::vector<KvsRow> rows;
+  for (const auto& l : kLayout) {
+    KvsRow r{};
+    r.section = l[0];
+    r.key = l[1];
+    rows.push_back(r);
+  }
+  const HostConfig& c = g_config;
+  char buf[64];
+  auto num = [&](long v) {
+    std::snprintf(buf, sizeof buf, "%ld", v);
+    return buf;
+  };
+  set_row(rows, "WindowScale", num(c.window_scale ? c.window_scale : 3));
+  set_row(rows, "Fullscreen", num(c.fullscreen));
+  set_row(rows, "DisplayAspect", c.display_aspect == 1 ? "8:7" : c.display_aspect == 2 ? "1:1" : "4:3");
+  set_row(rows, "OutputMethod", c.output_method == 1 ? "SDL-Software" : c.output_method == 2 ? "OpenGL" : "SDL");
+  set_row(rows, "LinearFiltering", c.linear_filtering ? "1" : "0");
+  set_row(rows, "IntegerScale", c.integer_scale ? "1" : "0");
+  set_row(rows, "Shader", c.shader ? c.shader : "");
+  set_row(rows, "Widescreen", c.widescreen ? "1" : "0");
+  set_row(rows, "EnableAudio", num(c.enable_audio));
+  set_row(rows, "AudioFreq", num(c.audio_freq));
+  set_row(rows, "SkipLauncher", c.skip_launcher ? "1" : "0");
+  set_row(rows, "GamepadDeadzone", num(c.gamepad_deadzone));
+  set_row(rows, "PlayerName", c.player_name);
+  set_row(rows, "FrameBlend", c.frame_blend ? "1" : "0");
+  set_row(rows, "VSync", c.vsync == 0 ? "0" : c.vsync == 2 ? "adaptive" : "1");
+  set_row(rows, "Renderer", c.renderer[0] ? c.renderer : "auto");
+  set_row(rows, "RunAhead", num(c.run_ahead));
+  set_row(rows, "Volume", num(c.volume));
+  set_row(rows, "Enabled", num(c.rewind_enabled));
+  set_row(rows, "Depth", num(c.rewind_depth));
+  set_row(rows, "Interval", num(c.rewind_interval));
+  set_row(rows, "VolumeUp", "Keypad +");
+  set_row(rows, "VolumeDown", "Keypad -");
+  for (int p = 0; p < 8; ++p) {
+    char key[32];
+    std::snprintf(key, sizeof key, "EnableGamepad%d", p + 1);
+    set_row(rows, key, c.enable_gamepad[p] ? "true" : "false");
+    std::snprintf(key, sizeof key, "SourceP%d", p + 1);
+    set_row(rows, key, num(c.source_player[p]));
+    if (p >= s_pad_seats)
+      for (KvsRow& r : rows)
+        if (!std::strcmp(r.key, key) || (!std::strncmp(r.key, "EnableGamepad", 13) && r.key[13] == '1' + p))
+          r.done = true;
+  }
+  for (KvsRow& r : rows) {
+    if (!s_rewind_keys && !std::strcmp(r.section, "Rewind")) r.done = true;
+    if (!ConfigKeyMapMigrated() && !std::strcmp(r.section, "KeyMap")) r.done = true;
+  }
+  return rows;
+}
+
+// The key, after blanks and an optional "#" with blanks, then blanks and "=".
+static bool line_sets_key(const char* line, const char* key) {
+  const char* s = line;
+  while (*s == ' ' || *s == '\t') ++s;
+  if (*s == '#') {
+    ++s;
+    while (*s == ' ' || *s == '\t') ++s;
+  }
+  const char* rest = StringStartsWithNoCase(s, key);
+  if (!rest) return false;
+  while (*rest == ' ' || *rest == '\t') ++rest;
+  return *rest == '=';
+}
+
+static void append_row(std::string& out, KvsRow& r) {
+  out += r.key;
+  out += " = ";
+  out += r.value;
+  out += '\n';
+  r.done = true;
+}
+
+static void flush_section(std::string& out, std::vector<KvsRow>& rows, const std::string& section) {
+  for (KvsRow& r : rows)
+    if (!r.done && StringEqualsNoCase(r.section, section.c_str())) append_row(out, r);
+}
+
+void WriteConfigFile(const char* path) {
+  if (!path) path = "config.ini";
+  std::vector<KvsRow> rows = build_rows();
+  size_t len = 0;
+  char* text = nullptr;
+  if (FILE* probe = std::fopen(path, "rb")) {
+    std::fclose(probe);
+    text = ReadWholeFile(path, &len);
+  }
+  std::string out;
+  std::string section;
+  size_t pos = 0;
+  while (text && pos < len) {
+    size_t end = pos;
+    while (end < len && text[end] != '\n') ++end;
+    size_t n = end - pos;
+    if (n && text[pos + n - 1] == '\r') --n;
+    if (n > 2047) n = 2047;
+    std::string line(text + pos, n);
+    pos = end < len ? end + 1 : len;
+
+    const char* s = line.c_str();
+    while (*s == ' ' || *s == '\t') ++s;
+    if (*s == '[') {
+      flush_section(out, rows, section);
+      const char* close = std::strchr(s + 1, ']');
+      size_t sl = close ? (size_t)(close - (s + 1)) : std::strlen(s + 1);
+      section.assign(s + 1, sl > 63 ? 63 : sl);
+      out += line;
+      out += '\n';
+      continue;
+    }
+    bool replaced = false;
+    if (!section.empty()) {
+      for (KvsRow& r : rows) {
+        if (r.done || !StringEqualsNoCase(r.section, section.c_str()) || !line_sets_key(line.c_str(), r.key)) continue;
+        append_row(out, r);
+        replaced = true;
+        break;
+      }
+      if (!replaced && StringEqualsNoCase(section.c_str(), "Sound") &&
+          (line_sets_key(line.c_str(), "Msu1Enabled") || line_sets_key(line.c_str(), "Msu1Dir")))
+        continue;
+    }
+    if (replaced) continue;
+    out += line;
+    out += '\n';
+  }
+  std::free(text);
+  flush_section(out, rows, section);
+  for (KvsRow& r : rows) {
+    if (r.done) continue;
+    out += "\n[";
+    out += r.section;
+    out += "]\n";
+    flush_section(out, rows, r.section);
+  }
+  FILE* f = std::fopen(path, "wb");
+  if (!f) {
+    std::fprintf(stderr, "Warning: unable to write config file %s\n", path);
+    return;
+  }
+  std::fwrite(out.data(), 1, out.size(), f);
+  if (std::fclose(f) != 0) std::fprintf(stderr, "Warning: unable to write config file %s\n", path);
+}
+
+// ---- the built-in config.ini ----
+
+#define KV_CONFIG_HEAD                                                                        \
+  "[General]\n"                                                                               \
+  "# Automatically save state on quit and reload on start\n"                                  \
+  "Autosave = 0\n"                                                                            \
+  "\n"                                                                                        \
+  "# Disable the SDL_Delay that happens each frame (slightly better\n"                        \
+  "# perf if your display is set to exactly 60hz)\n"                                          \
+  "DisableFrameDelay = 0\n"                                                                   \
+  "\n"                                                                                        \
+  "[Graphics]\n"                                                                              \
+  "# Window size (Auto or WidthxHeight)\n"                                                    \
+  "WindowSize = Auto\n"                                                                       \
+  "\n"                                                                                        \
+  "# Fullscreen mode (0=windowed, 1=desktop fullscreen, 2=fullscreen w/mode change)\n"        \
+  "Fullscreen = 0\n"                                                                          \
+  "\n"                                                                                        \
+  "# Window scale (1=100%, 2=200%, 3=300%, etc.)\n"                                           \
+  "WindowScale = 3\n"                                                                         \
+  "\n"                                                                                        \
+  "# Use the optimized SNES PPU implementation\n"                                             \
+  "NewRenderer = 1\n"                                                                         \
+  "\n"                                                                                        \
+  "# Don't keep the aspect ratio\n"                                                           \
+  "IgnoreAspectRatio = 0\n"                                                                   \
+  "\n"                                                                                        \
+  "# Whole-number zoom keeps every pixel sharp\n"                                             \
+  "IntegerScale = 1\n"                                                                        \
+  "\n"                                                                                        \
+  "# Remove the sprite limits per scan line\n"                                                \
+  "NoSpriteLimits = 1\n"                                                                      \
+  "\n"                                                                                        \
+  "[Sound]\n"                                                                                 \
+  "EnableAudio = 1\n"                                                                         \
+  "\n"                                                                                        \
+  "# 0..100; VolumeUp / VolumeDown move it in 5% steps and show a bar.\n"                     \
+  "Volume = 100\n"                                                                            \
+  "\n"                                                                                        \
+  "AudioFreq = 32000\n"                                                                       \
+  "AudioChannels = 2\n"                                                                       \
+  "AudioSamples = 512\n"                                                                      \
+  "\n"                                                                                        \
+  "[KeyMap]\n"                                                                                \
+  "# This section is for system-level shortcuts (save/load state,\n"                          \
+  "# fullscreen, pause, etc.). The 12 SNES controller buttons live\n"                         \
+  "# in keybinds.ini next to the executable.\n"                                               \
+  "Fullscreen = Alt+Return\n"                                                                 \
+  "Reset = Ctrl+r\n"                                                                          \
+  "Pause = Shift+p\n"                                                                         \
+  "PauseDimmed = p\n"                                                                         \
+  "Turbo = Tab\n"                                                                             \
+  "WindowBigger = Ctrl+Up\n"                                                                  \
+  "WindowSmaller = Ctrl+Down\n"                                                               \
+  "VolumeUp = Keypad +\n"                                                                     \
+  "VolumeDown = Keypad -\n"                                                                   \
+  "DisplayPerf = f\n"                                                                         \
+  "ToggleRenderer = r\n"
+
+#define KV_CONFIG_TAIL                                                                        \
+  "Save = Shift+F1,Shift+F2,Shift+F3,Shift+F4,Shift+F5,Shift+F6,Shift+F7,Shift+F8,Shift+F9,Shift+F10\n" \
+  "\n"                                                                                        \
+  "[GamepadMap]\n"                                                                            \
+  "# Gamepads are detected automatically; player n reads gamepad slot n\n"                    \
+  "# when EnableGamepadn is on.\n"                                                            \
+  "EnableGamepad1 = true\n"                                                                   \
+  "EnableGamepad2 = true\n"                                                                   \
+  "\n"                                                                                        \
+  "# Order: Up, Down, Left, Right, Select, Start, A, B, X, Y, L, R\n"                         \
+  "Controls =   DpadUp, DpadDown, DpadLeft, DpadRight, Back, Start, B, A, Y, X, Lb, Rb\n"     \
+  "ControlsP2 = DpadUp, DpadDown, DpadLeft, DpadRight, Back, Start, B, A, Y, X, Lb, Rb\n"
+
+static const char kDefaultConfigIniContent[] =
+    KV_CONFIG_HEAD
+    "SaveStateMenu = F11\n"
+    "Rewind = F12\n"
+    "Load =      F1,     F2,     F3,     F4,     F5,     F6,     F7,     F8,     F9,     F10\n" KV_CONFIG_TAIL;
+
+static const char kStateMenuConfigIniContent[] =
+    KV_CONFIG_HEAD
+    "SaveStateMenu = F7\n"
+    "Rewind = F8\n"
+    "Load = F1,F2,F3,F4,F5,F6,F11,F12,F9,F10\n" KV_CONFIG_TAIL;
+
+const char* ConfigDefaultIniText(bool state_menu) {
+  return state_menu ? kStateMenuConfigIniContent : kDefaultConfigIniContent;
+}

@@ -1,0 +1,89 @@
+// The host's settings record (config.ini), its reader and its writer.
+#pragma once
+
+#include <cstdint>
+
+struct HostConfig {
+  int32_t window_width;
+  int32_t window_height;
+  bool new_renderer;
+  bool ignore_aspect_ratio;
+  uint8_t display_aspect;  // 0 = 4:3, 1 = 8:7, 2 = 1:1
+  uint8_t fullscreen;      // 0 windowed, 1 desktop, 2 with mode change
+  uint8_t window_scale;
+  bool enable_audio;
+  bool linear_filtering;
+  bool integer_scale;
+  uint8_t output_method;  // 0 SDL, 1 SDL software, 2 OpenGL
+  uint16_t audio_freq;
+  uint8_t audio_channels;
+  uint16_t audio_samples;
+  bool autosave;
+  bool no_sprite_limits;
+  bool widescreen;
+  bool display_perf_in_title;
+  bool disable_frame_delay;
+  bool skip_launcher;
+  bool expose_coverage_mod;
+  int32_t coverage_capture;  // -1 not given, 0 off, 1 on
+  char player_name[64];
+  char rewind_gesture[64];
+  char launcher_gesture[64];
+  bool frame_blend;
+  uint8_t vsync;  // 0 off, 1 on, 2 adaptive
+  bool rewind_enabled;
+  int32_t rewind_depth;
+  int32_t rewind_interval;
+  int32_t run_ahead;
+  char renderer[32];
+  int32_t volume;      // 0..100
+  const char* shader;  // null = none; lives for the process
+  bool enable_gamepad[8];
+  int32_t source_player[8];  // 0 none, 1 keyboard, 2 gamepad
+  int32_t gamepad_deadzone;
+};
+
+extern HostConfig g_config;
+
+void ConfigSetPadSeats(int seats);
+int ConfigPadSeats();
+void ConfigEnableRewindKeys();
+
+// path null = "config.ini". Sets the defaults, reads the file and its
+// includes, then adds the default key and gamepad bindings.
+void ParseConfigFile(const char* path);
+// Reads one file and its includes; false only when the file cannot be read.
+bool ParseOneConfigFile(const char* path, int depth);
+// Reads a file on top (config.local.ini): no defaults set again, the default
+// bindings added again. False when it cannot be read.
+bool ParseConfigFileOnTop(const char* path);
+bool HandleIniConfig(int section, const char* key, char* value);
+void WriteConfigFile(const char* path);
+
+bool ConfigDeadzoneMigrated();
+bool ConfigHasPlayerSource(int n);
+
+// The built-in config.ini text; with state_menu the SaveStateMenu, Rewind and
+// Load lines carry the state-menu defaults.
+const char* ConfigDefaultIniText(bool state_menu);
+
+// Section numbers handed to HandleIniConfig.
+enum ConfigSection {
+  kCfgSecNone = -1,
+  kCfgSecKeyMap = 0,
+  kCfgSecGraphics,
+  kCfgSecSound,
+  kCfgSecGeneral,
+  kCfgSecFeatures,
+  kCfgSecGamepadMap,
+  kCfgSecNetplay,
+  kCfgSecController,
+  kCfgSecControllerProfile,
+  kCfgSecVideo,
+  kCfgSecRewind,
+  kCfgSecDiagnostics,
+  kCfgSecInvalid,
+};
+
+// Deepest include level that is still read (the main file is level 0).
+constexpr int kConfigMaxIncludeDepth = 11;

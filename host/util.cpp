@@ -1,0 +1,403 @@
+#include "host/util.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/crc32.h"
+#include "host/host_report.h"
+
+static inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+static inline char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? (char)(c + 32) : c; }
+
+static char* read_whole(const char* path, size_t limit, size_t* length) {
+  if (!path) return nullptr;
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return nullptr;
+  // Only regular files: a folder, pipe or device named by a player's file
+  // (an include line, say) counts as unreadable instead of ending the run.
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fclose(f);
+    return nullptr;
+  }
+  if ((uint64_t)st.st_size > limit) {
+    std::fprintf(stderr, "%s is too large (%lld bytes; at most %zu are read)\n", path, (long long)st.st_size, limit);
+    std::fclose(f);
+    return nullptr;
+  }
+  size_t len = (size_t)st.st_size;
+  char* buf = static_cast<char*>(std::malloc(len + 1));
+  if (!buf) {
+    std::fclose(f);
+    Die("malloc failed");
+  }
+  if (len > 0 && std::fread(buf, 1, len, f) != len) {
+    std::free(buf);
+    std::fclose(f);
+    Die("fread failed");
+  }
+  std::fclose(f);
+  buf[len] = 0;
+  if (length) *length = len;
+  return buf;
+}
+
+char* ReadWholeFile(const char* path, size_t* length) { return read_whole(path, (size_t)-1 / 2, length); }
+
+char* ReadWholeFileBounded(const char* path, size_t limit, size_t* length) {
+  return read_whole(path, limit, length);
+}
+
+char* NextDelim(char** cursor, int c) {
+  if (!cursor || !*cursor) return nullptr;
+  char* s = *cursor;
+  while (is_blank(*s)) ++s;
+  char* end = std::strchr(s, c);
+  if (end) {
+    *end = 0;
+    *cursor = end + 1;
+  } else {
+    *cursor = nullptr;
+  }
+  return s;
+}
+
+char* NextLineStripComments(char** cursor) {
+  if (!cursor || !*cursor) return nullptr;
+  char* s = *cursor;
+  char* nl = std::strchr(s, '\n');
+  if (nl) {
+    *nl = 0;
+    *cursor = nl + 1;
+  } else {
+    *cursor = nullptr;
+  }
+  if (char* hash = std::strchr(s, '#')) *hash = 0;
+  size_t n = std::strlen(s);
+  while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t' || s[n - 1] == '\r')) s[--n] = 0;
+  while (is_blank(*s)) ++s;
+  return s;
+}
+
+char* NextPossiblyQuotedString(char** cursor) {
+  if (!cursor || !*cursor) return nullptr;
+  char* s = *cursor;
+  while (is_blank(*s)) ++s;
+  char* token;
+  char* end;
+  if (*s == '"') {
+    token = s + 1;
+    end = std::strchr(token, '"');
+    if (!end) end = token + std::strlen(token);
+  } else {
+    token = s;
+    end = s;
+    while (*end && !is_blank(*end)) ++end;
+  }
+  char* next = end;
+  if (*end) {
+    *end = 0;
+    next = end + 1;
+  }
+  while (is_blank(*next)) ++next;
+  *cursor = next;
+  return token;
+}
+
+char* SplitKeyValue(char* line) {
+  if (!line) return nullptr;
+  char* eq = std::strchr(line, '=');
+  if (!eq) return nullptr;
+  char* k = eq;
+  while (k > line && is_blank(k[-1])) --k;
+  *k = 0;
+  *eq = 0;
+  char* v = eq + 1;
+  while (is_blank(*v)) ++v;
+  return v;
+}
+
+bool StringEqualsNoCase(const char* a, const char* b) {
+  if (!a || !b) return a == b;
+  for (;; ++a, ++b) {
+    if (lower_ascii(*a) != lower_ascii(*b)) return false;
+    if (!*a) return true;
+  }
+}
+
+const char* StringStartsWithNoCase(const char* text, const char* prefix) {
+  if (!text || !prefix) return nullptr;
+  for (; *prefix; ++text, ++prefix)
+    if (lower_ascii(*text) != lower_ascii(*prefix)) return nullptr;
+  return text;
+}
+
+const char* SkipPrefix(const char* text, const char* prefix) {
+  if (!text || !prefix) return nullptr;
+  size_t n = std::strlen(prefix);
+  return std::strncmp(text, prefix, n) == 0 ? text + n : nullptr;
+}
+
+char* ReplaceFilenameWithNewPath(const char* path, const char* name) {
+  if (!name) name = "";
+  size_t keep = 0;
+  if (path)
+    for (size_t i = 0; path[i]; ++i)
+      if (path[i] == '/' || path[i] == '\\') keep = i + 1;
+  size_t n = std::strlen(name);
+  char* out = static_cast<char*>(std::malloc(keep + n + 1));
+  if (!out) Die("malloc failed");
+  if (keep) std::memcpy(out, path, keep);
+  std::memcpy(out + keep, name, n + 1);
+  return out;
+}
+
+void StrSet(char** slot, const char* text) {
+  if (!slot) return;
+  char* copy = nullptr;
+  if (text) {
+    copy = strdup(text);
+    if (!copy) Die("malloc failed");
+  }
+  std::free(*slot);
+  *slot = copy;
+}
+
+bool ParseBool(const char* text, bool* out) {
+  static const char* const kFalse[] = {"0", "false", "no", "off"};
+  static const char* const kTrue[] = {"1", "true", "yes", "on"};
+  int value = -1;
+  if (text) {
+    for (const char* w : kFalse)
+      if (StringEqualsNoCase(text, w)) value = 0;
+    for (const char* w : kTrue)
+      if (StringEqualsNoCase(text, w)) value = 1;
+  }
+  if (!out) return value == 1;
+  if (value < 0) return false;
+  *out = value == 1;
+  return true;
+}
+
+void ByteArray_Resize(ByteArray* array, size_t size) {
+  if (size > array->capacity) {
+    uint64_t grown = array->capacity + array->capacity / 2 + 8;
+    uint64_t cap = size > grown ? size : grown;
+    void* p = std::realloc(array->data, (size_t)cap);
+    if (!p) Die("memory allocation failed");
+    array->data = static_cast<uint8_t*>(p);
+    array->capacity = cap;
+  }
+  array->size = size;
+}
+
+void ByteArray_AppendData(ByteArray* array, const void* data, size_t length) {
+  size_t at = (size_t)array->size;
+  ByteArray_Resize(array, at + length);
+  if (length) std::memcpy(array->data + at, data, length);
+}
+
+void ByteArray_Destroy(ByteArray* array) {
+  std::free(array->data);
+  array->data = nullptr;
+  array->size = 0;
+  array->capacity = 0;
+}
+
+// ---- BPS --------------------------------------------------------------
+
+// A patch's target is a cartridge image, refused beyond the largest image
+// the host loads: the format allows any size, and a crafted header must not
+// make us allocate gigabytes.
+static constexpr uint64_t kBpsMaxTarget = 16ull << 20;
+
+// Grows the output as actions write into it, so a header's target size
+// costs nothing until bytes arrive.
+static bool bps_reserve(uint8_t** out, uint64_t* cap, uint64_t need, uint64_t limit) {
+  if (need <= *cap) return true;
+  uint64_t grown = *cap * 2 > need ? *cap * 2 : need;
+  if (grown < 4096) grown = 4096;
+  if (grown > limit) grown = limit;
+  void* p = std::realloc(*out, (size_t)grown);
+  if (!p) return false;
+  *out = static_cast<uint8_t*>(p);
+  *cap = grown;
+  return true;
+}
+
+static inline uint32_t read_le32(const uint8_t* p) {
+  return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
+// BPS variable-length number; false on truncation or overflow.
+static bool bps_number(const uint8_t* p, size_t end, size_t* pos, uint64_t* value) {
+  uint64_t data = 0, shift = 1;
+  for (int i = 0; i < 10; ++i) {
+    if (*pos >= end) return false;
+    uint8_t x = p[(*pos)++];
+    uint64_t add = (uint64_t)(x & 0x7F) * shift;
+    if (add / shift != (uint64_t)(x & 0x7F) || data + add < data) return false;
+    data += add;
+    if (x & 0x80) {
+      *value = data;
+      return true;
+    }
+    if (shift > (UINT64_MAX >> 7)) return false;
+    shift <<= 7;
+    if (data + shift < data) return false;
+    data += shift;
+  }
+  return false;
+}
+
+// Moves a relative cursor by a signed BPS offset; false when it leaves 0..limit.
+static bool bps_move(uint64_t value, uint64_t* cursor, uint64_t limit) {
+  uint64_t mag = value >> 1;
+  if (value & 1) {
+    if (mag > *cursor) return false;
+    *cursor -= mag;
+  } else {
+    if (mag > limit || *cursor > limit - mag) return false;
+    *cursor += mag;
+  }
+  return true;
+}
+
+uint8_t* ApplyBps(const uint8_t* source, size_t source_length, const uint8_t* patch, size_t patch_length,
+                  size_t* out_length) {
+  if (out_length) *out_length = 0;
+  if (!patch || patch_length < 4 + 12 || std::memcmp(patch, "BPS1", 4) != 0) return nullptr;
+  if (!source && source_length) return nullptr;
+  const size_t body_end = patch_length - 12;
+  if (crc32_compute(source, source_length) != read_le32(patch + body_end)) return nullptr;
+  if (crc32_compute(patch, patch_length - 4) != read_le32(patch + patch_length - 4)) return nullptr;
+  const uint32_t target_crc = read_le32(patch + body_end + 4);
+
+  size_t pos = 4;
+  uint64_t src_size, dst_size, meta_size;
+  if (!bps_number(patch, body_end, &pos, &src_size) || src_size != source_length) return nullptr;
+  if (!bps_number(patch, body_end, &pos, &dst_size) || dst_size > kBpsMaxTarget) return nullptr;
+  if (!bps_number(patch, body_end, &pos, &meta_size) || meta_size > body_end - pos) return nullptr;
+  pos += (size_t)meta_size;
+
+  uint8_t* out = static_cast<uint8_t*>(std::malloc(1));
+  uint64_t cap = out ? 1 : 0;
+  if (!out) return nullptr;
+  uint64_t written = 0, src_rel = 0, dst_rel = 0;
+  bool ok = true;
+  while (ok && pos < body_end) {
+    uint64_t v;
+    if (!bps_number(patch, body_end, &pos, &v)) {
+      ok = false;
+      break;
+    }
+    uint64_t len = (v >> 2) + 1;
+    if (len > dst_size - written || !bps_reserve(&out, &cap, written + len, dst_size)) {
+      ok = false;
+      break;
+    }
+    switch (v & 3) {
+      case 0:  // SourceRead
+        if (written + len > source_length) ok = false;
+        else std::memcpy(out + written, source + written, (size_t)len);
+        break;
+      case 1:  // TargetRead
+        if (len > body_end - pos) ok = false;
+        else {
+          std::memcpy(out + written, patch + pos, (size_t)len);
+          pos += (size_t)len;
+        }
+        break;
+      case 2: {  // SourceCopy
+        uint64_t off;
+        if (!bps_number(patch, body_end, &pos, &off) || !bps_move(off, &src_rel, source_length) ||
+            len > source_length - src_rel) {
+          ok = false;
+          break;
+        }
+        std::memcpy(out + written, source + src_rel, (size_t)len);
+        src_rel += len;
+        break;
+      }
+      default: {  // TargetCopy, byte by byte so the copy may overlap
+        uint64_t off;
+        if (!bps_number(patch, body_end, &pos, &off) || !bps_move(off, &dst_rel, written) || dst_rel >= written) {
+          ok = false;
+          break;
+        }
+        for (uint64_t i = 0; i < len; ++i) out[written + i] = out[dst_rel++];
+        break;
+      }
+    }
+    if (ok) written += len;
+  }
+  if (!ok || written != dst_size || crc32_compute(out, (size_t)dst_size) != target_crc) {
+    std::free(out);
+    return nullptr;
+  }
+  if (out_length) *out_length = (size_t)dst_size;
+  return out;
+}
+
+// ---- packed blocks ----------------------------------------------------
+
+static inline uint32_t read_le(const uint8_t* p, int bytes) {
+  uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= (uint32_t)p[i] << (8 * i);
+  return v;
+}
+
+MemBlk FindIndexInMemblk(MemBlk block, size_t index) {
+  MemBlk none = {nullptr, 0};
+  if (!block.ptr || block.size < 2) return none;
+  size_t end = block.size - 2;
+  uint32_t trailer = read_le(block.ptr + end, 2);
+  size_t n = trailer & 0xFFF;
+  bool remap = (trailer & 0x4000) != 0;
+  int width = (trailer & 0x8000) ? 2 : 4;
+  size_t count = n;
+  if (remap) {
+    if (end < 2) return none;
+    end -= 2;
+    size_t r = read_le(block.ptr + end, 2);
+    int rw = r <= 255 ? 1 : 2;
+    size_t table = (n + 1) * (size_t)rw;
+    if (table > end || index > n) return none;
+    end -= table;
+    index = read_le(block.ptr + end + index * (size_t)rw, rw);
+    count = r;
+  }
+  if (index > count) return none;
+  size_t table = count * (size_t)width;
+  if (table > end) return none;
+  size_t data_len = end - table;
+  const uint8_t* data = block.ptr + table;
+  size_t start = index == 0 ? 0 : read_le(block.ptr + (index - 1) * (size_t)width, width);
+  size_t stop = index == count ? data_len : read_le(block.ptr + index * (size_t)width, width);
+  if (stop < start || stop > data_len) return none;
+  return MemBlk{data + start, stop - start};
+}
+
+const uint8_t* FindAddrInMemblk(MemBlk block, uint32_t address) {
+  if (!block.ptr || block.size < 2) return nullptr;
+  size_t c = read_le(block.ptr, 2);
+  if (block.size < 6 * c + 2 || c == 0) return nullptr;
+  const uint8_t* addrs = block.ptr + 2;
+  const uint8_t* values = addrs + 3 * c;
+  address &= 0xFFFFFF;
+  // Greatest entry address not above the wanted one; none below the first.
+  size_t lo = 0, hi = c;
+  while (lo < hi) {
+    size_t mid = (lo + hi) / 2;
+    if (read_le(addrs + 3 * mid, 3) <= address) lo = mid + 1;
+    else hi = mid;
+  }
+  if (lo == 0) return nullptr;
+  size_t k = lo - 1;
+  uint64_t at = (uint64_t)read_le(values + 3 * k, 3) + (address - read_le(addrs + 3 * k, 3));
+  return at < block.size ? block.ptr + at : nullptr;
+}

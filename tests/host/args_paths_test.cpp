@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/host_args.h"
+#include "host/host_paths.h"
+#include "host/host_switches.h"
+#include "host_test_util.h"
+
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+namespace {
+
+struct ArgsCase {
+  const char* label;
+  std::vector<const char*> argv;  // after the program name
+  bool parse_ok;
+  bool reject_ok;
+  const char* rom;     // relative to the working directory, absolute, or null
+  const char* config;  // likewise
+  int paused, launcher, no_launcher, help, coverage;
+  std::vector<const char*> kept;  // rewritten vector after the program name
+  const char* err;                // text expected on stderr ("" for none)
+};
+
+std::string absolute(const char* p) {
+  if (!p) return "(null)";
+  if (p[0] == '/') return p;
+  return cwd() + "/" + p;
+}
+
+}  // namespace
+
+TEST(HostArgs, ArgumentVectors) {
+  const ArgsCase cases[] = {
+      {"two positionals", {"a.sfc", "b.sfc"}, true, true, "a.sfc", nullptr, 0, 0, 0, 0, -1, {"b.sfc"}, ""},
+      {"--rom overrides positional", {"--rom", "x.sfc", "y.sfc"}, true, true, "x.sfc", nullptr, 0, 0, 0, 0, -1, {},
+       "note: --rom x.sfc overrides the positional ROM y.sfc\n"},
+      {"lone dash", {"-"}, true, true, nullptr, nullptr, 0, 0, 0, 0, -1, {"-"}, ""},
+      {"value taken as it is", {"--config", "--paused"}, true, true, nullptr, "--paused", 0, 0, 0, 0, -1, {}, ""},
+      {"coverage on last", {"--paused", "--coverage-capture=on"}, true, true, nullptr, nullptr, 1, 0, 0, 0, 1, {}, ""},
+      {"coverage empty", {"--coverage-capture="}, false, true, nullptr, nullptr, 0, 0, 0, 0, -1, {},
+       "--coverage-capture requires on or off\n"},
+      {"help then bad coverage", {"--help", "--coverage-capture=maybe"}, false, true, nullptr, nullptr, 0, 0, 0, 1, -1,
+       {}, "--coverage-capture requires on or off\n"},
+      {"help wins", {"--coverage-capture=off", "-h", "--launcher", "--no-launcher"}, true, true, nullptr, nullptr, 0,
+       1, 1, 1, 0, {}, ""},
+      {"missing value", {"--script"}, false, true, nullptr, nullptr, 0, 0, 0, 0, -1, {},
+       "--script requires a path\n\nusage: prog [options] [<rom>]\n"},
+      {"launcher both", {"--launcher", "--no-launcher"}, false, true, nullptr, nullptr, 0, 1, 1, 0, -1, {},
+       "--launcher and --no-launcher are mutually exclusive\n\nusage: prog"},
+      {"unknown option kept", {"--bogus", "game.sfc", ""}, true, false, "game.sfc", nullptr, 0, 0, 0, 0, -1,
+       {"--bogus", ""}, "unknown option: --bogus\n\nusage: prog [options] [<rom>]\n"},
+      {"absolute folded", {"--rom", "/abs/a/../b/./c.sfc", "--resume-state", "s.sav"}, true, true, "/abs/b/c.sfc",
+       nullptr, 0, 0, 0, 0, -1, {}, ""},
+  };
+  for (const ArgsCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::string> store = {"prog"};
+    for (const char* a : c.argv) store.push_back(a);
+    std::vector<char*> v;
+    for (std::string& s : store) v.push_back(s.data());
+    v.push_back(nullptr);
+    int argc = (int)store.size();
+    char** argv = v.data();
+    HostArgs args;
+    CaptureStderr();
+    int ok = rerireriru_host_args_parse(&argc, &argv, &args);
+    int rejected_ok = ok ? rerireriru_host_args_reject_unknown(argc, argv, nullptr, nullptr) : 1;
+    std::string err = GetCapturedStderr();
+    EXPECT_EQ(ok, c.parse_ok ? 1 : 0);
+    EXPECT_EQ(rejected_ok, c.reject_ok ? 1 : 0);
+    if (*c.err) EXPECT_NE(err.find(c.err), std::string::npos) << err;
+    else EXPECT_EQ(err, "");
+    if (!ok) continue;
+    EXPECT_EQ(args.start_paused, c.paused);
+    EXPECT_EQ(args.force_launcher, c.launcher);
+    EXPECT_EQ(args.no_launcher, c.no_launcher);
+    EXPECT_EQ(args.want_help, c.help);
+    EXPECT_EQ(args.coverage_override, c.coverage);
+    if (c.help) continue;  // paths are not resolved for help
+    EXPECT_EQ(args.rom_path ? std::string(args.rom_path) : "(null)", c.rom ? absolute(c.rom) : "(null)");
+    EXPECT_EQ(args.config_path ? std::string(args.config_path) : "(null)", c.config ? absolute(c.config) : "(null)");
+    ASSERT_EQ(argc, 1 + (int)c.kept.size());
+    for (size_t i = 0; i < c.kept.size(); ++i) EXPECT_STREQ(argv[1 + i], c.kept[i]);
+    EXPECT_EQ(argv[argc], nullptr);
+  }
+}
+
+TEST(HostArgs, UsageTextAndNullArguments) {
+  CaptureStderr();
+  rerireriru_host_args_usage(nullptr, "extra\n");
+  std::string usage = GetCapturedStderr();
+  const std::string head = "usage: <game> [options] [<rom>]\n\n";
+  ASSERT_EQ(usage.rfind(head, 0), 0u);
+  EXPECT_EQ(usage.size(), head.size() + 941 + 6);
+  EXPECT_NE(usage.find("  --coverage-capture=on|off override capture for this run.\n"), std::string::npos);
+  int argc = 1;
+  EXPECT_EQ(rerireriru_host_args_parse(&argc, nullptr, nullptr), 0);
+}
+
+TEST(HostArgs, CoverageIsToldAtOnce) {
+  static int seen[3];
+  rerireriru_host_args_set_capture_hook([](int e, int c, int o) {
+    seen[0] = e;
+    seen[1] = c;
+    seen[2] = o;
+  });
+  char p0[] = "prog", p1[] = "--expose-coverage-mod", p2[] = "--coverage-capture=off";
+  char* v[] = {p0, p1, p2, nullptr};
+  int argc = 3;
+  char** argv = v;
+  HostArgs args;
+  ASSERT_EQ(rerireriru_host_args_parse(&argc, &argv, &args), 1);
+  rerireriru_host_args_set_capture_hook(nullptr);
+  EXPECT_EQ(seen[0], 1);
+  EXPECT_EQ(seen[1], -1);
+  EXPECT_EQ(seen[2], 0);
+}
+
+TEST(HostPaths, AbsolutePathIsLexical) {
+  char out[1024];
+  ASSERT_EQ(rerireriru_abspath("no/such/./dir/../file.bin", out, sizeof out), 1);
+  EXPECT_EQ(std::string(out), cwd() + "/no/such/file.bin");
+  ASSERT_EQ(rerireriru_abspath("/a//b/../../..", out, sizeof out), 1);
+  EXPECT_STREQ(out, "/");
+  EXPECT_EQ(rerireriru_abspath("", out, sizeof out), 0);
+  EXPECT_EQ(rerireriru_abspath(nullptr, out, sizeof out), 0);
+  char small[4];
+  EXPECT_EQ(rerireriru_abspath("/abc/def", small, sizeof small), 0);
+}
+
+TEST(HostPaths, ExecutableNameAndFolder) {
+  char buf[1024];
+  ASSERT_EQ(rerireriru_exe_path(buf, sizeof buf), 1);
+  EXPECT_NE(std::string(buf).find("test_host"), std::string::npos);
+  ASSERT_EQ(rerireriru_exe_basename(buf, sizeof buf), 1);
+  EXPECT_STREQ(buf, "test_host");
+
+  struct {
+    const char* exe;
+    const char* base;
+  } names[] = {{"/opt/game/Kavoset.EXE", "Kavoset"}, {"/opt/game/.exe", ".exe"}, {"/opt/game/run.exe.bak", "run.exe.bak"}};
+  for (const auto& n : names) {
+    rerireriru_paths_override_exe(n.exe);
+    ASSERT_EQ(rerireriru_exe_basename(buf, sizeof buf), 1) << n.exe;
+    EXPECT_STREQ(buf, n.base);
+  }
+  rerireriru_paths_override_exe("/opt/game/Kavoset");
+  ASSERT_EQ(rerireriru_exe_dir_path("keybinds.ini", buf, sizeof buf), 1);
+  EXPECT_STREQ(buf, "/opt/game/keybinds.ini");
+  char ten[10];
+  EXPECT_EQ(rerireriru_exe_dir_path("keybinds.ini", ten, sizeof ten), 0);
+  rerireriru_paths_override_exe("NoFolder");
+  EXPECT_EQ(rerireriru_exe_dir_path("x", buf, sizeof buf), 0);
+  EXPECT_EQ(rerireriru_anchor_to_exe_dir(), 0);
+  rerireriru_paths_override_exe(nullptr);
+}
+
+TEST(HostPaths, AnchoringMovesOnlyToWritableFolder) {
+  CwdGuard guard;
+  const std::string before = cwd();
+  // /proc refuses new files even to root: the read-only case.
+  rerireriru_paths_override_exe("/proc/self/kavoset");
+  CaptureStderr();
+  EXPECT_EQ(rerireriru_anchor_to_exe_dir(), 0);
+  EXPECT_NE(GetCapturedStderr().find("is not writable; config and saves stay in the current directory"),
+            std::string::npos);
+  EXPECT_EQ(cwd(), before);
+
+  TempDir dir;
+  rerireriru_paths_override_exe((dir / "kavoset").c_str());
+  CaptureStderr();
+  EXPECT_EQ(rerireriru_anchor_to_exe_dir(), 1);
+  EXPECT_NE(GetCapturedStderr().find("[Launcher] Config/saves anchored to '" + dir.path + "/'."), std::string::npos);
+  EXPECT_EQ(cwd(), dir.path);
+  EXPECT_FALSE(exists(dir / ".rerireriru_write_probe"));
+  rerireriru_paths_override_exe(nullptr);
+}
+
+TEST(HostSwitches, PrefixesAndEmptyValues) {
+  unsetenv("RERIRERIRU_KV_T1");
+  unsetenv("TITLE_KV_T1");
+  setenv("OTHER_KV_T1", "x", 1);
+  HostSetEnvPrefix(nullptr);
+  EXPECT_EQ(HostGetenv("KV_T1"), nullptr);  // another prefix is never read
+  setenv("RERIRERIRU_KV_T1", "", 1);
+  setenv("TITLE_KV_T1", "title", 1);
+  EXPECT_EQ(HostGetenv("KV_T1"), nullptr);  // empty counts as unset; no title prefix
+  HostSetEnvPrefix("TITLE");
+  EXPECT_STREQ(HostGetenv("KV_T1"), "title");
+  setenv("RERIRERIRU_KV_T1", "host", 1);
+  EXPECT_STREQ(HostGetenv("KV_T1"), "host");
+  HostSetEnvPrefix(nullptr);
+}
