@@ -1,0 +1,112 @@
+// The emulated console around the CPU: bus, B-bus, CPU I/O registers, beam
+// timing, APU catch-up and the machine's save state.
+#pragma once
+
+#include <cstdint>
+
+#include "snes/cpu.h"
+
+struct Apu;
+struct Ppu;
+struct Dma;
+struct Cart;
+struct StateStream;
+
+// Master cycles per line and per frame; lines 0-224 carry the picture.
+constexpr uint32_t kSnesMasterPerLine = 1364;
+constexpr uint32_t kSnesLinesPerFrame = 262;
+constexpr uint32_t kSnesMasterPerFrame = kSnesMasterPerLine * kSnesLinesPerFrame;  // 357,368
+
+struct Snes {
+  Cpu* cpu;
+  Apu* apu;
+  Ppu* ppu;
+  Dma* dma;
+  Cart* cart;
+  uint16_t padInput1, padInput2;
+  uint8_t joyStrobe;
+  uint8_t joySerialIndex1, joySerialIndex2;
+  uint16_t joyLatched1, joyLatched2;
+  uint8_t skipDraw;
+  uint32_t ramAdr;
+  uint8_t* ram;
+  uint8_t nmiFlag;
+  uint64_t masterClock;
+  // Timing block of the save state starts here.
+  uint16_t hPos;
+  uint16_t vPos;
+  double apuCatchupCycles;
+  uint8_t hIrqEnabled, vIrqEnabled, nmiEnabled;
+  uint16_t hTimer, vTimer;
+  uint8_t inNmi;
+  uint8_t irqCondition;
+  uint32_t irqFiredCount;
+  uint32_t irqMissedFrames;
+  uint16_t irqMissedVTimer;
+  uint8_t irqFiredThisFrame;
+  uint32_t irqLateCount;
+  uint32_t irqLateKey;
+  uint16_t irqLateLine, irqLateBy;
+  uint32_t vTimerBehindCount;
+  uint16_t vTimerBehindValue, vTimerBehindLine;
+  uint8_t inVblank;
+  uint8_t hdmaBeamOff;
+  uint8_t autoJoyRead;
+  uint16_t autoJoyTimer;
+  uint8_t ppuLatch;
+  uint8_t multiplyA;
+  uint16_t multiplyResult;
+  uint16_t divideA;
+  uint16_t divideResult;
+};
+
+// The one machine of the process (created by the runtime's start-up).
+extern Snes* g_snes;
+// Last value written to HDMAEN ($420C).
+extern uint8_t g_rerireriru_last_hdmaen;
+
+using SnesMasterClockChargeHook = void (*)(Snes* snes, uint64_t master_cycles);
+using SnesWramWriteLogHook = void (*)(uint32_t wram_offset, uint8_t value, const char* tag);
+
+// Construction and reset. snes_init returns null when memory runs out.
+Snes* snes_init(uint8_t* wram);
+void snes_free(Snes* snes);
+void snes_reset(Snes* snes, int hard);
+
+// The CPU's 24-bit bus (bank << 16 | offset).
+uint8_t snes_read(Snes* snes, uint32_t addr);
+void snes_write(Snes* snes, uint32_t addr, uint8_t value);
+// The B-bus, reg = low byte of $21xx.
+uint8_t snes_readBBus(Snes* snes, uint8_t reg);
+void snes_writeBBus(Snes* snes, uint8_t reg, uint8_t value);
+// CPU I/O registers $4016/$4017 and $4200-$421F (16-bit offset).
+uint8_t snes_readReg(Snes* snes, uint16_t addr);
+void snes_writeReg(Snes* snes, uint16_t addr, uint8_t value);
+
+uint16_t SwapInputBits(uint16_t word);
+
+// Beam timing.
+uint64_t snes_sync_master_clock(Snes* snes, uint64_t target);
+uint64_t snes_advance_master_cycles(Snes* snes, uint64_t n);
+uint32_t snes_master_clocks_until_line(const Snes* snes, uint32_t line);
+uint32_t snes_master_clocks_until_irq(const Snes* snes);
+bool snes_next_irq_master(const Snes* snes, uint64_t now, uint64_t* out);
+void snes_set_hdma_beam_enabled(Snes* snes, int on);
+void snes_set_raster_irq_beam_enabled(int on);
+void snes_set_master_clock_charge_hook(SnesMasterClockChargeHook fn);
+void snes_set_wram_write_log_hook(SnesWramWriteLogHook fn);
+void snes_beam_hold(uint64_t value);
+
+// APU catch-up: pays at most 10,000 APU cycles per call and carries the rest
+// of the budget to the next call. The caller holds the audio lock.
+double snes_catchupApu(Snes* snes);
+void snes_catchup_stats(uint64_t* calls_out, uint64_t* cycles_out);
+
+// Save state. Loading refuses (false, stream marked failed, machine left as
+// it was) a state whose layout or cartridge does not match this machine.
+bool snes_saveload(Snes* snes, StateStream* s);
+void snes_saveload_set_version(int v);
+int snes_saveload_get_version();
+
+// ROM loading (header detection, kind, mirroring, battery RAM size).
+bool snes_loadRom(Snes* snes, const uint8_t* image, int size);

@@ -1,0 +1,248 @@
+// Beam stepping, IRQ points, IRQ look-ahead and the APU catch-up.
+#include "snes/dma.h"
+#include "snes/joypad.h"
+#include "snes/snes.h"
+#include "snes/snes_internal.h"
+#include "snes/snes_seams.h"
+
+int s_saveload_version = 10;
+uint8_t s_raster_irq_beam_off = 0;
+SnesMasterClockChargeHook s_master_clock_charge_hook = nullptr;
+SnesWramWriteLogHook s_wram_write_log_hook = nullptr;
+uint64_t s_beam_hold = 0;
+static uint64_t s_catchup_calls = 0;
+static uint64_t s_catchup_cycles_total = 0;
+
+static constexpr uint32_t kHdmaPoint = 1024;
+static constexpr uint16_t kAutoJoyBusy = 4224;
+static constexpr uint32_t kApuBurst = 10000;
+
+static void start_auto_joypad_if_due(Snes* snes) {
+  if (snes->vPos == 225 && snes->hPos == 0 && snes->autoJoyRead) {
+    snes->autoJoyTimer = kAutoJoyBusy;
+    joypad_auto_read(snes);
+  }
+}
+
+static void drop_auto_joy_timer(Snes* snes, uint32_t step) {
+  if (!snes->autoJoyTimer) return;
+  snes->autoJoyTimer = step >= snes->autoJoyTimer ? 0 : (uint16_t)(snes->autoJoyTimer - step);
+}
+
+// Line end; full = the beam's own stepping (HDMA start and IRQ bookkeeping),
+// as opposed to the $4212 nudge.
+static void end_line(Snes* snes, bool full) {
+  snes->hPos = 0;
+  snes->vPos++;
+  if (snes->vPos == 225) {
+    snes->nmiFlag = 1;
+    ppu_rasterFieldBoundary();
+  } else if (snes->vPos >= kSnesLinesPerFrame) {
+    snes->vPos = 0;
+    snes->nmiFlag = 0;
+    if (full) {
+      if (!snes->hdmaBeamOff) dma_initHdma(snes->dma);
+      if ((snes->hIrqEnabled || snes->vIrqEnabled) && !snes->irqFiredThisFrame) {
+        snes->irqMissedFrames++;
+        snes->irqMissedVTimer = snes->vTimer;
+      }
+    }
+    snes->irqFiredThisFrame = 0;
+  }
+}
+
+// The IRQ point of the current line, or -1.
+static int32_t irq_point(const Snes* snes) {
+  int32_t point = -1;
+  if (snes->hIrqEnabled && snes->vIrqEnabled) {
+    if (snes->vPos == snes->vTimer) point = snes->hTimer * 4;
+  } else if (snes->hIrqEnabled) {
+    point = snes->hTimer * 4;
+  } else if (snes->vIrqEnabled) {
+    if (snes->vPos == snes->vTimer) point = 0;
+  }
+  return point <= 1363 ? point : -1;
+}
+
+uint64_t snes_beam_step(Snes* snes, uint64_t n) {
+  uint64_t moved = 0;
+  while (n > 0) {
+    uint32_t step = kSnesMasterPerLine - snes->hPos;
+    if (step > n) step = (uint32_t)n;
+    if (snes->vPos <= 224 && snes->hPos < kHdmaPoint && snes->hPos + step > kHdmaPoint)
+      step = kHdmaPoint - snes->hPos;
+    start_auto_joypad_if_due(snes);
+    drop_auto_joy_timer(snes, step);
+    if (!s_raster_irq_beam_off) {
+      int32_t point = irq_point(snes);
+      if (point >= 0) {
+        uint32_t p = (uint32_t)point;
+        if (p >= snes->hPos && p < snes->hPos + step) {
+          moved += p - snes->hPos + 1;
+          snes->hPos = (uint16_t)(p + 1);
+          snes->irqCondition = 1;
+          snes->irqFiredThisFrame = 1;
+          snes->irqFiredCount++;
+          if (snes->hPos >= kSnesMasterPerLine) end_line(snes, true);
+          snes->inVblank = snes->vPos > 224;
+          return moved;
+        }
+        if (p < snes->hPos && !snes->irqFiredThisFrame) {
+          uint32_t key = (uint32_t)snes->vPos << 16 | p;
+          if (key != snes->irqLateKey) {
+            snes->irqLateCount++;
+            snes->irqLateKey = key;
+            snes->irqLateLine = snes->vPos;
+            snes->irqLateBy = (uint16_t)(snes->hPos - p);
+          }
+        }
+      }
+    }
+    snes->hPos = (uint16_t)(snes->hPos + step);
+    moved += step;
+    n -= step;
+    if (!snes->hdmaBeamOff && snes->hPos == kHdmaPoint && snes->vPos <= 224) dma_doHdma(snes->dma);
+    if (snes->hPos >= kSnesMasterPerLine) end_line(snes, true);
+  }
+  snes->inVblank = snes->vPos > 224;
+  return moved;
+}
+
+void snes_beam_nudge(Snes* snes, uint32_t n) {
+  while (n > 0) {
+    uint32_t step = kSnesMasterPerLine - snes->hPos;
+    if (step > n) step = n;
+    start_auto_joypad_if_due(snes);
+    drop_auto_joy_timer(snes, step);
+    snes->hPos = (uint16_t)(snes->hPos + step);
+    n -= step;
+    if (snes->hPos >= kSnesMasterPerLine) end_line(snes, false);
+  }
+  snes->inVblank = snes->vPos > 224;
+}
+
+uint64_t snes_sync_master_clock(Snes* snes, uint64_t target) {
+  if (s_beam_hold) return s_beam_hold;
+  if (target < snes->masterClock) {
+    snes->masterClock = target;
+    return 0;
+  }
+  uint64_t left = target - snes->masterClock;
+  if (!left) {
+    snes_beam_step(snes, 0);
+    snes->inVblank = snes->vPos > 224;
+    return 0;
+  }
+  uint64_t last = 0;
+  while (left) {
+    uint64_t chunk = left > 0xFFFFFFFFull ? 0xFFFFFFFFull : left;
+    last = snes_beam_step(snes, chunk);
+    snes->masterClock += last;
+    if (last < chunk) break;
+    left -= last;
+  }
+  return last;
+}
+
+uint64_t snes_advance_master_cycles(Snes* snes, uint64_t n) {
+  uint64_t moved = snes_beam_step(snes, n);
+  if (!n) snes->inVblank = snes->vPos > 224;
+  snes->masterClock += moved;
+  return moved;
+}
+
+uint32_t snes_master_clocks_until_line(const Snes* snes, uint32_t line) {
+  if (!snes || line >= kSnesLinesPerFrame) return 0;
+  if (snes->vPos == line && snes->hPos == 0) return 0;
+  uint32_t ahead = snes->vPos < line ? line - snes->vPos : line + kSnesLinesPerFrame - snes->vPos;
+  return ahead * kSnesMasterPerLine - snes->hPos;
+}
+
+static uint32_t clamp32(uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : (uint32_t)v; }
+
+static uint32_t lines_to(uint32_t from, uint32_t to) {
+  return to >= from ? to - from : to + kSnesLinesPerFrame - from;
+}
+
+uint32_t snes_master_clocks_until_irq(const Snes* snes) {
+  if (!snes || snes->irqCondition) return 0;
+  uint64_t h = (uint64_t)snes->hTimer * 4, pos = snes->hPos;
+  if (snes->hIrqEnabled && snes->vIrqEnabled) {
+    if (snes->hTimer > 340 || snes->vTimer > 261) return 0;
+    if (snes->vPos == snes->vTimer) return clamp32(pos < h ? h - pos : kSnesMasterPerFrame + h - pos);
+    return clamp32((uint64_t)lines_to(snes->vPos, snes->vTimer) * kSnesMasterPerLine + h - pos);
+  }
+  if (snes->hIrqEnabled) {
+    if (snes->hTimer > 340) return 0;
+    return clamp32(pos < h ? h - pos : h + kSnesMasterPerLine - pos);
+  }
+  if (snes->vIrqEnabled) {
+    if (snes->vTimer > 261) return 0;
+    if (snes->vPos == snes->vTimer) return clamp32(kSnesMasterPerFrame - pos);
+    return clamp32((uint64_t)lines_to(snes->vPos, snes->vTimer) * kSnesMasterPerLine - pos);
+  }
+  return 0;
+}
+
+bool snes_next_irq_master(const Snes* snes, uint64_t now, uint64_t* out) {
+  if (!snes || !out) return false;
+  bool hEn = snes->hIrqEnabled, vEn = snes->vIrqEnabled;
+  if (!hEn && !vEn) return false;
+  if (hEn && snes->hTimer > 340) return false;
+  uint64_t point = hEn ? (uint64_t)snes->hTimer * 4 : 0;
+  if (hEn && !vEn) {
+    *out = snes->hPos <= point ? now + point - snes->hPos : now + kSnesMasterPerLine - snes->hPos + point;
+    return true;
+  }
+  if (snes->vPos == snes->vTimer) {
+    if (hEn && snes->hPos <= point) {
+      *out = now + point - snes->hPos;
+      return true;
+    }
+    if (!hEn && snes->hPos == 0) {
+      *out = now;
+      return true;
+    }
+  }
+  uint64_t dist = kSnesMasterPerLine - snes->hPos;
+  uint32_t line = (snes->vPos + 1u) % kSnesLinesPerFrame;
+  for (uint32_t i = 0; i < kSnesLinesPerFrame; i++) {
+    if (line == snes->vTimer) {
+      *out = now + dist + point;
+      return true;
+    }
+    dist += kSnesMasterPerLine;
+    line = (line + 1) % kSnesLinesPerFrame;
+  }
+  return false;
+}
+
+void snes_set_hdma_beam_enabled(Snes* snes, int on) { snes->hdmaBeamOff = on ? 0 : 1; }
+void snes_set_raster_irq_beam_enabled(int on) { s_raster_irq_beam_off = on ? 0 : 1; }
+void snes_set_master_clock_charge_hook(SnesMasterClockChargeHook fn) { s_master_clock_charge_hook = fn; }
+void snes_set_wram_write_log_hook(SnesWramWriteLogHook fn) { s_wram_write_log_hook = fn; }
+void snes_beam_hold(uint64_t value) { s_beam_hold = value; }
+
+double snes_catchupApu(Snes* snes) {
+  audio_trace_set_producer(1);
+  double budget = snes->apuCatchupCycles;
+  uint64_t run = 0;
+  if (budget > 0) {
+    // Owed time beyond one burst stays in the budget for the next call.
+    double whole = budget >= kApuBurst ? (double)kApuBurst : budget;
+    run = (uint64_t)whole;
+  }
+  for (uint64_t i = 0; i < run; i++) apu_cycle(snes->apu);
+  audio_trace_set_producer(0);
+  s_catchup_calls++;
+  s_catchup_cycles_total += run;
+  budget -= (double)run;
+  if (!(budget > 0)) budget = 0;  // also clears a NaN
+  snes->apuCatchupCycles = budget;
+  return budget;
+}
+
+void snes_catchup_stats(uint64_t* calls_out, uint64_t* cycles_out) {
+  if (calls_out) *calls_out = s_catchup_calls;
+  if (cycles_out) *cycles_out = s_catchup_cycles_total;
+}

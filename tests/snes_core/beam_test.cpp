@@ -1,0 +1,159 @@
+// Beam stepping: IRQ points, NMI latch, auto-joypad busy time, look-ahead.
+#include "machine_fixture.h"
+
+namespace {
+
+class Beam : public MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    load(kCartLorom, 0x8000, 0);
+  }
+  void irq(bool h, bool v, uint16_t htime, uint16_t vtime) {
+    snes_->hTimer = htime;
+    snes_->vTimer = vtime;
+    wr(0x4200, (uint8_t)((h ? 0x10 : 0) | (v ? 0x20 : 0)));
+  }
+  void at(uint16_t line, uint16_t h) {
+    snes_->vPos = line;
+    snes_->hPos = h;
+  }
+};
+
+TEST_F(Beam, HIrqFiresAtItsPointAndResumesAfterIt) {
+  irq(true, false, 100, 0);
+  EXPECT_EQ(snes_master_clocks_until_irq(snes_), 400u);
+  EXPECT_EQ(snes_sync_master_clock(snes_, 2000), 401u);
+  EXPECT_EQ(snes_->masterClock, 401u);
+  EXPECT_EQ(snes_->hPos, 401);
+  EXPECT_EQ(snes_->irqCondition, 1);
+  EXPECT_EQ(snes_master_clocks_until_irq(snes_), 0u);  // pending
+  EXPECT_EQ(rd(0x4211), 0x80);
+  // The same point does not fire again.
+  EXPECT_EQ(snes_sync_master_clock(snes_, 1300), 899u);
+  EXPECT_EQ(snes_->irqCondition, 0);
+  EXPECT_EQ(snes_->irqFiredCount, 1u);
+  // Next line's point is 1,364 - 1,300 + 400 ahead.
+  EXPECT_EQ(snes_master_clocks_until_irq(snes_), 464u);
+}
+
+TEST_F(Beam, HvIrqOnItsLineOnly) {
+  irq(true, true, 10, 5);
+  EXPECT_EQ(snes_master_clocks_until_irq(snes_), 5u * 1364 + 40);
+  uint64_t t = 0;
+  ASSERT_TRUE(snes_next_irq_master(snes_, 1000, &t));
+  EXPECT_EQ(t, 1000u + 5 * 1364 + 40);
+  EXPECT_EQ(snes_advance_master_cycles(snes_, 10000), 5u * 1364 + 41);
+  EXPECT_EQ(snes_->vPos, 5);
+  EXPECT_EQ(snes_->hPos, 41);
+  snes_->irqCondition = 0;
+  // On its line past the point: a whole frame ahead.
+  EXPECT_EQ(snes_master_clocks_until_irq(snes_), kSnesMasterPerFrame + 40 - 41);
+}
+
+TEST_F(Beam, LateVIrqIsCountedOnceAndTheFrameMissed) {
+  irq(false, true, 0, 3);
+  at(3, 10);
+  EXPECT_EQ(snes_master_clocks_until_irq(snes_), kSnesMasterPerFrame - 10);
+  snes_advance_master_cycles(snes_, snes_master_clocks_until_line(snes_, 0));
+  EXPECT_EQ(snes_->irqCondition, 0);
+  EXPECT_EQ(snes_->irqLateCount, 1u);
+  EXPECT_EQ(snes_->irqLateLine, 3);
+  EXPECT_EQ(snes_->irqLateBy, 10);
+  EXPECT_EQ(snes_->irqMissedFrames, 1u);
+  EXPECT_EQ(snes_->irqMissedVTimer, 3);
+  // Next frame it fires at hPos 0 of line 3.
+  EXPECT_EQ(snes_master_clocks_until_irq(snes_), 3u * 1364);
+  snes_advance_master_cycles(snes_, 5000);
+  EXPECT_EQ(snes_->irqCondition, 1);
+  EXPECT_EQ(snes_->vPos, 3);
+  EXPECT_EQ(snes_->hPos, 1);
+}
+
+TEST_F(Beam, HTimerBeyondTheLineNeverFires) {
+  irq(true, false, 341, 0);
+  EXPECT_EQ(snes_master_clocks_until_irq(snes_), 0u);
+  uint64_t t;
+  EXPECT_FALSE(snes_next_irq_master(snes_, 0, &t));
+  EXPECT_EQ(snes_advance_master_cycles(snes_, kSnesMasterPerFrame), kSnesMasterPerFrame);
+  EXPECT_EQ(snes_->irqCondition, 0);
+  irq(true, true, 341, 10);
+  EXPECT_EQ(snes_master_clocks_until_irq(snes_), 0u);
+}
+
+TEST_F(Beam, RasterIrqChecksCanBeSwitchedOff) {
+  irq(true, false, 100, 0);
+  snes_set_raster_irq_beam_enabled(0);
+  EXPECT_EQ(snes_advance_master_cycles(snes_, 2000), 2000u);
+  EXPECT_EQ(snes_->irqCondition, 0);
+  snes_set_raster_irq_beam_enabled(1);
+}
+
+TEST_F(Beam, NmiLatchVblankAndAutoJoypad) {
+  wr(0x4200, 0x01);
+  snes_->padInput1 = 0x0001;  // B
+  snes_advance_master_cycles(snes_, snes_master_clocks_until_line(snes_, 225));
+  EXPECT_EQ(snes_->vPos, 225);
+  EXPECT_EQ(snes_->nmiFlag, 1);
+  EXPECT_EQ(snes_->inVblank, 1);
+  EXPECT_EQ(snes_->autoJoyTimer, 0);  // starts with the next step
+  snes_advance_master_cycles(snes_, 1);
+  EXPECT_EQ(snes_->autoJoyTimer, 4223);
+  EXPECT_EQ(rd(0x4212) & 0x81, 0x81);
+  EXPECT_EQ(snes_->joyLatched1, 0x0001);
+  snes_advance_master_cycles(snes_, 4223 - 64);
+  EXPECT_EQ(rd(0x4212) & 0x01, 0);
+  snes_advance_master_cycles(snes_, snes_master_clocks_until_line(snes_, 0));
+  EXPECT_EQ(snes_->nmiFlag, 0);
+  EXPECT_EQ(snes_->inVblank, 0);
+}
+
+TEST_F(Beam, SyncBackwardsMovesOnlyTheClock) {
+  snes_->masterClock = 1000;
+  at(7, 77);
+  EXPECT_EQ(snes_sync_master_clock(snes_, 500), 0u);
+  EXPECT_EQ(snes_->masterClock, 500u);
+  EXPECT_EQ(snes_->vPos, 7);
+  EXPECT_EQ(snes_->hPos, 77);
+  snes_beam_hold(3);
+  EXPECT_EQ(snes_sync_master_clock(snes_, 100000), 3u);
+  EXPECT_EQ(snes_->masterClock, 500u);
+  snes_beam_hold(0);
+}
+
+TEST_F(Beam, LookAheadDistances) {
+  EXPECT_EQ(snes_master_clocks_until_line(snes_, 225), 225u * 1364);
+  EXPECT_EQ(snes_master_clocks_until_line(snes_, 262), 0u);
+  EXPECT_EQ(snes_master_clocks_until_line(nullptr, 5), 0u);
+  at(225, 0);
+  EXPECT_EQ(snes_master_clocks_until_line(snes_, 225), 0u);
+  at(225, 5);
+  EXPECT_EQ(snes_master_clocks_until_line(snes_, 225), kSnesMasterPerFrame - 5);
+  at(5, 100);
+  irq(false, true, 0, 10);
+  EXPECT_EQ(snes_master_clocks_until_irq(snes_), 5u * 1364 - 100);
+  irq(true, false, 100, 0);
+  at(5, 500);
+  EXPECT_EQ(snes_master_clocks_until_irq(snes_), 400u + 1364 - 500);
+  uint64_t t;
+  ASSERT_TRUE(snes_next_irq_master(snes_, 0, &t));
+  EXPECT_EQ(t, 400u + 1364 - 500);
+  EXPECT_EQ(snes_master_clocks_until_irq(nullptr), 0u);
+}
+
+TEST_F(Beam, ApuCatchupCarriesWhatOneCallCannotPay) {
+  uint64_t calls0, cycles0, calls1, cycles1;
+  snes_catchup_stats(&calls0, &cycles0);
+  snes_->apuCatchupCycles = 25000.5;
+  EXPECT_DOUBLE_EQ(snes_catchupApu(snes_), 15000.5);
+  EXPECT_DOUBLE_EQ(snes_catchupApu(snes_), 5000.5);
+  EXPECT_DOUBLE_EQ(snes_catchupApu(snes_), 0.5);
+  EXPECT_DOUBLE_EQ(snes_catchupApu(snes_), 0.5);
+  snes_catchup_stats(&calls1, &cycles1);
+  EXPECT_EQ(calls1 - calls0, 4u);
+  EXPECT_EQ(cycles1 - cycles0, 25000u);
+  snes_->apuCatchupCycles = -3;
+  EXPECT_DOUBLE_EQ(snes_catchupApu(snes_), 0.0);
+}
+
+}  // namespace
