@@ -28,8 +28,10 @@ static inline uint32_t hirom_sram_index(const Cart* c, uint8_t bank, uint16_t of
   return wrap(((uint32_t)(bank & 0x7F) << 13) | (off & 0x1FFF), c->sramSize);
 }
 // DSP-1 boards: registers in banks $00-$1F/$80-$9F, board SRAM in $20-$3F/$A0-$BF.
-static inline bool dsp1_reg_window(uint8_t bank, uint16_t off) {
-  return (bank & 0x60) == 0 && off >= 0x6000 && off < 0x8000;
+// The DSP-1's DR/SR ports: HiROM boards decode them at $00-$1F:$6000-$7FFF,
+// LoROM boards at $30-$3F/$B0-$BF:$8000-$FFFF. -1 outside the window.
+static inline int dsp1_port(uint8_t bank, uint16_t off, bool hirom) {
+  return hirom ? dsp1_hirom_port(bank, off) : dsp1_lorom_port(bank, off);
 }
 static inline bool dsp1_board_window(uint8_t bank, uint16_t off) {
   return (bank & 0x60) == 0x20 && off >= 0x6000 && off < 0x8000;
@@ -90,7 +92,7 @@ static void superfx_write(Cart* c, uint8_t bank, uint16_t off, uint8_t v) {
 }
 
 static uint8_t dsp1_board_read(Cart* c, uint8_t bank, uint16_t off, bool hirom) {
-  if (dsp1_reg_window(bank, off)) return c->dsp1 ? dsp1_read(c->dsp1, (off >> 12) & 1) : 0;
+  if (int port = dsp1_port(bank, off, hirom); port >= 0) return c->dsp1 ? dsp1_read(c->dsp1, port) : 0;
   if (dsp1_board_window(bank, off)) {
     if (c->sramSize) return c->ram[wrap(off & 0x1FFF, c->sramSize)];
     if (!hirom) return 0;
@@ -98,8 +100,8 @@ static uint8_t dsp1_board_read(Cart* c, uint8_t bank, uint16_t off, bool hirom) 
   return hirom ? hirom_read(c, bank, off) : lorom_read(c, bank, off);
 }
 static void dsp1_board_write(Cart* c, uint8_t bank, uint16_t off, uint8_t v, bool hirom) {
-  if (dsp1_reg_window(bank, off)) {
-    if (c->dsp1) dsp1_write(c->dsp1, (off >> 12) & 1, v);
+  if (int port = dsp1_port(bank, off, hirom); port >= 0) {
+    if (c->dsp1) dsp1_write(c->dsp1, port, v);
     return;
   }
   if (dsp1_board_window(bank, off) && c->sramSize) {
@@ -228,8 +230,12 @@ uint8_t* cart_getRomPtr(Cart* c, uint8_t bank, uint16_t off) {
     case kCartDsp1:
     case kCartDsp1Hirom: {
       bool hi = c->type == kCartDsp1Hirom;
+      if (dsp1_port(bank, off, hi) >= 0) return nullptr;
+      if (!hi && off >= 0x6000 && off < 0x8000) {
+        if ((bank & 0x60) == 0x20 && c->sramSize) return nullptr;  // the board's battery RAM
+        return lorom_ptr(c, bank, off);
+      }
       if (off >= 0x6000 && off < 0x8000) {
-        if ((bank & 0x60) == 0) return nullptr;
         if (c->sramSize) {
           if ((bank & 0x60) == 0x20) return nullptr;
           return c->rom + (hi ? hirom_off(c, bank, off) : lorom_off(c, bank, off));
