@@ -1,0 +1,119 @@
+// Shared inside the interpreter module only: bus and stack helpers, flag
+// packing and the hot part of the statistics.
+#pragma once
+
+#include "runtime/interp816.h"
+
+// The executor is one big switch; its small helpers must melt into it.
+#define I816_INLINE inline __attribute__((always_inline))
+
+// --- bus ------------------------------------------------------------------
+
+I816_INLINE uint8_t i816_rd(Interp816* c, uint32_t a) { return c->read_byte(c->bus_ctx, a); }
+I816_INLINE void i816_wr(Interp816* c, uint32_t a, uint8_t v) { c->write_byte(c->bus_ctx, a, v); }
+
+// 16-bit read: the owner's word hook first, else low byte then high byte.
+I816_INLINE uint16_t i816_rd16(Interp816* c, uint32_t lo, uint32_t hi) {
+  if (c->read_word_hook) {
+    uint16_t v;
+    if (c->read_word_hook(c->bus_ctx, lo, hi, &v)) return v;
+  }
+  uint16_t l = i816_rd(c, lo);
+  return (uint16_t)(l | i816_rd(c, hi) << 8);
+}
+
+// --- stack: bank 0; page 1 wrap while in emulation mode -------------------
+
+I816_INLINE void i816_push8(Interp816* c, uint8_t v) {
+  i816_wr(c, c->sp, v);
+  c->sp = c->flag_e ? (uint16_t)(0x0100 | ((c->sp - 1) & 0xFF)) : (uint16_t)(c->sp - 1);
+}
+I816_INLINE uint8_t i816_pull8(Interp816* c) {
+  c->sp = c->flag_e ? (uint16_t)(0x0100 | ((c->sp + 1) & 0xFF)) : (uint16_t)(c->sp + 1);
+  return i816_rd(c, c->sp);
+}
+I816_INLINE void i816_push16(Interp816* c, uint16_t v) {
+  i816_push8(c, (uint8_t)(v >> 8));
+  i816_push8(c, (uint8_t)v);
+}
+I816_INLINE uint16_t i816_pull16(Interp816* c) {
+  uint16_t l = i816_pull8(c);
+  return (uint16_t)(l | i816_pull8(c) << 8);
+}
+
+// --- processor status -------------------------------------------------------
+
+I816_INLINE uint8_t i816_pack_p(const Interp816* c) {
+  return (uint8_t)(c->flag_n << 7 | c->flag_v << 6 | c->flag_m << 5 | c->flag_x << 4 | c->flag_d << 3 |
+                   c->flag_i << 2 | c->flag_z << 1 | c->flag_c);
+}
+I816_INLINE void i816_unpack_p(Interp816* c, uint8_t p) {
+  c->flag_n = (p >> 7) & 1;
+  c->flag_v = (p >> 6) & 1;
+  c->flag_m = (p >> 5) & 1;
+  c->flag_x = (p >> 4) & 1;
+  c->flag_d = (p >> 3) & 1;
+  c->flag_i = (p >> 2) & 1;
+  c->flag_z = (p >> 1) & 1;
+  c->flag_c = p & 1;
+}
+// The rule after REP, SEP and PLP: emulation mode pins m, x and the stack
+// page; 8-bit index registers lose their high bytes.
+I816_INLINE void i816_apply_p(Interp816* c, uint8_t p) {
+  i816_unpack_p(c, p);
+  if (c->flag_e) {
+    c->flag_m = 1;
+    c->flag_x = 1;
+    c->sp = (uint16_t)(0x0100 | (c->sp & 0xFF));
+  }
+  if (c->flag_x) {
+    c->x &= 0xFF;
+    c->y &= 0xFF;
+  }
+}
+
+// Pushes PB, PC and P (bit 4 = x) and vectors through $00:vector. Every
+// interrupt-type entry uses this one frame so that RTI, which always pulls
+// four bytes, returns correctly in both modes.
+I816_INLINE void i816_enter_interrupt(Interp816* c, uint16_t vector, uint8_t p) {
+  i816_push8(c, c->pb);
+  i816_push16(c, c->pc);
+  i816_push8(c, p);
+  c->pb = 0;
+  c->flag_i = 1;
+  c->flag_d = 0;
+  c->pc = i816_rd16(c, vector, (uint16_t)(vector + 1));
+}
+
+// Pending interrupts and halt states, off the step's common path. Returns
+// the step's cycles, or 0 when the step goes on to execute an instruction.
+int32_t i816_step_interrupts_and_halts(Interp816* c);
+
+// Prints the BRK report line when enabled and the process quota allows.
+void i816_brk_report(const Interp816* c);
+
+// --- statistics (the always-on part and the profile gates) -----------------
+
+enum : uint8_t { kI816SwitchUnread = 0, kI816SwitchOff = 1, kI816SwitchOn = 2 };
+
+extern uint64_t s_interp816_insns;
+extern uint64_t s_interp816_cycles;
+extern uint64_t s_interp_page_insns[65536];
+extern uint64_t s_interp_page_cycles[65536];
+extern uint8_t s_phase_ms;
+extern uint8_t s_oh_on;
+
+// Called at the start of a step while PC sampling is not known to be off.
+void i816_stats_step_start(const Interp816* c);
+// Executes the instruction under the opcode histogram (reads the switch on
+// first use).
+void i816_stats_exec_timed(Interp816* c, uint8_t opcode);
+
+inline void i816_stats_count(uint32_t pc24, uint32_t cycles) {
+  s_interp816_insns++;
+  s_interp816_cycles += cycles;
+  s_interp_page_insns[pc24 >> 8]++;
+  s_interp_page_cycles[pc24 >> 8] += cycles;
+}
+
+void i816_brk_reports_reset();
