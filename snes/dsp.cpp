@@ -7,6 +7,7 @@
 
 #include "runtime/state_stream.h"
 #include "snes/audio_trace.h"
+#include "snes/dsp_shadow.h"
 
 uint8_t g_dsp_voice_mute_mask = 0;
 
@@ -19,11 +20,15 @@ Dsp* dsp_init(uint8_t* aram) {
   Dsp* dsp = static_cast<Dsp*>(std::calloc(1, sizeof(Dsp)));
   if (!dsp) return nullptr;
   dsp->aram = aram;
-  dsp->remix = nullptr;  // the float re-mix attaches here when it is switched on
+  dsp->remix = dsp_shadow_create();  // null unless the float re-mix is switched on
   return dsp;
 }
 
-void dsp_free(Dsp* dsp) { std::free(dsp); }
+void dsp_free(Dsp* dsp) {
+  if (!dsp) return;
+  dsp_shadow_free(dsp->remix);
+  std::free(dsp);
+}
 
 void dsp_reset(Dsp* dsp) {
   std::memset(dsp->regs, 0, sizeof dsp->regs);
@@ -308,6 +313,12 @@ void dsp_cycle(Dsp* dsp) {
   int right = (dsp->mainVolRight * mainR) >> 7;
   if (left > 32767) left = 32767;
   if (right > 32767) right = 32767;
+  if (dsp->remix) {
+    int16_t l16, r16;
+    dsp_shadow_process(dsp->remix, dsp, static_cast<int16_t>(left), static_cast<int16_t>(right), &l16, &r16);
+    left = l16;
+    right = r16;
+  }
 
   // Echo: read the delay line into the FIR histories, filter, write back.
   uint8_t* aram = dsp->aram;
