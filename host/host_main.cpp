@@ -38,6 +38,7 @@
 #include "mods/mod_runtime_host.h"
 #include "runtime/common_rtl.h"
 #include "runtime/coverage_seam.h"
+#include "runtime/cpu_state.h"
 #include "runtime/rtl_apu.h"
 #include "runtime/save_slots.h"
 #include "runtime/state_snapshot.h"
@@ -158,6 +159,25 @@ static void anchor_and_generate_config(const char* default_text) {
 
 static void game_reset_steps() { GameReset(); }
 
+// What the crash report shows of the guest.
+static bool pm_read_cpu(PostMortemCpu* out) {
+  *out = PostMortemCpu{g_cpu.A,  g_cpu.X,      g_cpu.Y,      g_cpu.S,      g_cpu.D,     g_cpu.DB,
+                       g_cpu.PB, g_cpu.P,      g_cpu.flag_m, g_cpu.flag_x, g_cpu.flag_e};
+  return true;
+}
+static const uint8_t* pm_work_ram() { return g_ram; }
+static int32_t pm_frame_counter() { return snes_frame_counter; }
+static uint64_t pm_main_cycles() { return g_cpu.master_cycles; }
+
+static void register_post_mortem_sources() {
+  PostMortemSources s{};
+  s.read_cpu = pm_read_cpu;
+  s.work_ram = pm_work_ram;
+  s.frame_counter = pm_frame_counter;
+  s.main_cycles = pm_main_cycles;
+  trovik_post_mortem_set_sources(&s);
+}
+
 static bool file_opens(const char* path) {
   std::FILE* f = std::fopen(path, "rb");
   if (!f) return false;
@@ -190,6 +210,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
 
   // 5-8: crash arming, buffered output, reports.
   post_mortem_install();
+  register_post_mortem_sources();
   std::setvbuf(stdout, s_stdout_buf, _IOFBF, sizeof s_stdout_buf);
   std::setvbuf(stderr, s_stderr_buf, _IOFBF, sizeof s_stderr_buf);
   host_report_init(host->display_name, host->version ? host->version : "dev");
