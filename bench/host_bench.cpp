@@ -24,7 +24,7 @@ void BM_WholeProgramFrames(benchmark::State& state) {
   fs::current_path(dir);
   {
     std::FILE* f = std::fopen("config.ini", "w");
-    std::fputs("[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 1\n", f);
+    std::fputs("[General]\nDisableFrameDelay = 1\n[Graphics]\nNewRenderer = 1\nWindowScale = 1\n[Sound]\nEnableAudio = 1\n", f);
     std::fclose(f);
   }
   setenv("SDL_VIDEODRIVER", "dummy", 1);

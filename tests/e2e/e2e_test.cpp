@@ -70,7 +70,7 @@ TEST(EndToEnd, HeadlessScriptedRunsAreRepeatable) {
   std::vector<std::string> traces;
   for (int i = 0; i < 2; ++i) {
     fs::path d = fresh_dir("headless" + std::to_string(i));
-    write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 1\n");
+    write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n[Graphics]\nNewRenderer = 1\n[Sound]\nEnableAudio = 1\n");
     write_text(d / "script.txt", "wait 5\npoke 0020 5A\nuntil 0022 == A5 100\nwait 20\nquit\n");
     RunResult r = run_program(d, KAVOSET_E2E_HOST, {"--config", "config.ini", "--script", "script.txt", kImage}, kHeadless);
     ASSERT_EQ(r.status, 0) << r.output;

@@ -6,6 +6,7 @@
 #include "game/host_contract.h"
 #include "host/frame_present.h"
 #include "host/host_globals.h"
+#include "host/host_input.h"
 #include "host/qvr_config.h"
 #include "launcher/trovik_frame_blend.h"
 
@@ -124,6 +125,29 @@ TEST(WindowHitTest, EdgesResizeAndFullscreenIsNormal) {
   g_win_flags = 0;
   SDL_DestroyWindow(w);
   SDL_Quit();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LiveSettings, RunAheadAloneLeavesGamepadsOpenAndPadChangesReopen) {
+  HostConfig old = g_config;
+  host_input_empty_slots();
+  g_gamepad[0].instance_id = 42;  // a pad "open" in slot 1
+  g_pad_buttons = 0x100;
+  g_config.run_ahead = old.run_ahead + 1;
+  ApplyLiveSettings(old);
+  EXPECT_EQ(g_gamepad[0].instance_id, 42);
+  EXPECT_EQ(g_pad_buttons, 0x100u);
+  HostConfig before = g_config;
+  g_config.source_player[1] = before.source_player[1] == 1 ? 2 : 1;
+  testing::internal::CaptureStdout();
+  ApplyLiveSettings(before);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(g_gamepad[0].instance_id, -1);
+  EXPECT_EQ(g_pad_buttons, 0u);
+  g_config = old;
 }
 
 }  // namespace
