@@ -172,6 +172,11 @@ bool LoadInputScript(const char* path) {
       add(e);
     } else if (!std::strcmp(cmd, "dump")) {
       if (fields < 2) continue;
+      // The name becomes part of file paths in the dump folder: a plain name only.
+      if (std::strpbrk(arg, "/\\") || std::strstr(arg, "..")) {
+        std::fprintf(stderr, "script: refusing dump name '%s' (no folders or '..')\n", arg);
+        continue;
+      }
       e.kind = kScriptDump;
       e.name = arg;
       add(e);

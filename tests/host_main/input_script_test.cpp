@@ -97,6 +97,7 @@ TEST(ScriptLines, RefusedForms) {
                {"poke 7E0010 01\n", 0, 0},
                {"turbo maybe\n", 0, 1},
                {"frobnicate\n", 0, 0},
+               {"dump ../x\ndump a/b\ndump a\\b\ndump ok\n", 1, 0},
                {"poke 0010 01 # comment\npokefor 0020 0203 5\nforcepoke 0030 04\n", 3, 0}};
   for (const auto& c : cases) {
     ASSERT_TRUE(load(c.text));
