@@ -1,0 +1,85 @@
+// The live guest CPU record shared by translated code, the interpreter
+// bridge and the frame drivers, and the guest memory accessors through
+// which translated code and the bridge reach the console's address space.
+#pragma once
+
+#include <cstdint>
+
+struct CpuState {
+  uint16_t A;
+  uint16_t X;
+  uint16_t Y;
+  uint16_t S;
+  uint16_t D;
+  uint8_t DB;
+  uint8_t PB;
+  // Size of the guest return frame of the running routine: 2 = entered like
+  // a JSR, 3 = like a JSL, 0 = none. 1 is an old boolean form.
+  uint8_t host_return_valid;
+  uint8_t P;
+  uint8_t flag_m, flag_x, flag_e, flag_n, flag_v, flag_z, flag_c, flag_i, flag_d;
+  uint8_t open_bus;
+  uint8_t* wram;
+  uint64_t cycles;
+  uint64_t master_cycles;
+  uint64_t block_start_master;  // the cartridge's clock source
+};
+
+extern CpuState g_cpu;
+extern uint8_t g_ram[0x20000];   // bank $7E at 0, bank $7F at $10000
+extern uint8_t* g_rom;           // loaded image as the cartridge maps it
+extern uint8_t* g_sram;
+extern uint32_t g_sram_size;
+extern uint8_t g_memsel;         // bit 0 of the last $420D write
+extern uint64_t g_main_cpu_cycles_estimate;
+extern uint64_t g_apu_pace_cycles_estimate;
+
+void cpu_state_init(CpuState* cpu, uint8_t* wram);
+
+uint8_t cpu_read8(CpuState* cpu, uint8_t bank, uint16_t addr);
+uint16_t cpu_read16(CpuState* cpu, uint8_t bank, uint16_t addr);
+void cpu_write8(CpuState* cpu, uint8_t bank, uint16_t addr, uint8_t value);
+void cpu_write16(CpuState* cpu, uint8_t bank, uint16_t addr, uint16_t value);
+
+// Paced variants: add the access time to master_cycles first.
+uint8_t cpu_read8_paced(CpuState* cpu, uint8_t bank, uint16_t addr);
+uint16_t cpu_read16_paced(CpuState* cpu, uint8_t bank, uint16_t addr);
+void cpu_write8_paced(CpuState* cpu, uint8_t bank, uint16_t addr, uint8_t value);
+void cpu_write16_paced(CpuState* cpu, uint8_t bank, uint16_t addr, uint16_t value);
+
+// Byte offset into battery RAM, or $FFFFFFFF when the address is not battery RAM.
+uint32_t cpu_sram_offset(uint8_t bank, uint16_t addr);
+// Master cycles of one access at addr24 (inline: the bridge asks per access).
+inline uint32_t cpu_region_speed(uint32_t addr24) {
+  uint8_t b = (uint8_t)(addr24 >> 16);
+  uint16_t a = (uint16_t)addr24;
+  if (b >= 0x40 && b <= 0x7F) return 8;
+  if (b >= 0xC0) return (g_memsel & 1) ? 6 : 8;
+  if (a >= 0x8000) return (b >= 0x80 && (g_memsel & 1)) ? 6 : 8;
+  if (a < 0x2000) return 8;
+  if (a < 0x4000) return 6;
+  if (a < 0x4200) return 12;
+  if (a < 0x6000) return 6;
+  return 8;
+}
+
+void cpu_p_to_mirrors(CpuState* cpu);
+uint8_t cpu_mirrors_to_p(CpuState* cpu);
+
+void cpu_dbg_funcname(const char* name);
+using StageWindowStoreHook = void (*)(uint16_t addr, uint32_t pc);
+void cpu_set_stage_window_store_hook(StageWindowStoreHook fn);
+
+// Host debug hooks (empty here).
+void debug_on_wram_write_byte(uint32_t index, uint8_t old_value, uint8_t new_value);
+void debug_on_wram_write_word(uint32_t index, uint16_t old_value, uint16_t new_value);
+void debug_on_block_enter(uint32_t pc, uint16_t a, uint16_t x, uint16_t y);
+
+// Write-log scope tracing (RERIRERIRU_WLOG) used by the call-name stack.
+// Returns true when a scope should start for a routine of this name.
+bool wlog_scope_wants(const char* name);
+void wlog_scope_enter(const char* name, int depth);
+// Called when the routine at depth is popped.
+void wlog_scope_pop(int depth);
+// The machine's own WRAM writes (DMA, WRAM port) for the address watch.
+void wlog_addr_note_direct(uint32_t index, uint8_t value, const char* via);

@@ -1,0 +1,1011 @@
+// Bridge state, bus callbacks, run entry points, the deadline/yield protocol
+// and the fallback dispatch family.
+#include "runtime/interp_bridge.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "host/audio_lock.h"
+#include "runtime/common_cpu_infra.h"
+#include "runtime/common_rtl.h"
+#include "runtime/cpu_state.h"
+#include "runtime/interp816.h"
+#include "runtime/interp_bridge_internal.h"
+#include "runtime/program_module.h"
+#include "runtime/rtl_apu.h"
+#include "runtime/tier2_capture.h"
+#include "snes/apu.h"
+#include "snes/cart.h"
+#include "snes/cx4.h"
+#include "snes/ppu.h"
+#include "snes/sa1.h"
+#include "snes/snes.h"
+#include "snes/superfx.h"
+
+constinit InterpBridgeState s_br{};
+
+uint8_t g_interp_apu_driving;
+uint32_t g_interp_wlog_pc24;
+uint64_t g_interp_bridge_steps;
+uint64_t g_interp_bridge_bounces;
+uint64_t g_interp_bridge_write_epoch;
+InterpPcHook g_interp_bridge_pc_hook;
+InterpPcHook g_interp_bridge_bounce_hook;
+
+PreOpcodeHookEntry s_pre_opcode_hooks[kPreOpcodeHookMax];
+int s_pre_opcode_hook_count;
+uint32_t s_lle_bounce_exclusions[kBounceExclusionMax];
+int s_lle_bounce_exclusion_count;
+
+void interp_bridge_reset_scheduling_state() {
+  s_br.lle_sched_depth = 0;
+  s_br.interp_bridge_depth = 0;
+  s_br.bounce_owner_depth = 0;
+  s_br.bounce_trovik_base = -1;
+  s_br.owner_exit_s = 0;
+  s_br.owner_exit_valid = false;
+  s_br.owner_is_scheduler = false;
+  s_br.unwind_active = false;
+  s_br.unwind_pc24 = 0;
+  s_br.unwind_owner_depth = 0;
+  s_br.unwind_is_deadline = false;
+  s_br.next_unwind_is_deadline = false;
+  s_br.sched_yield_pc = 0;
+  s_br.sched_yield_flag_addr = 0;
+  s_br.sched_yield_flag_value = 0;
+  s_br.bus_timing_active = false;
+  g_interp_apu_driving = 0;
+  g_interp_wlog_pc24 = 0;
+}
+
+// ---- switches ----
+
+static const char* env(const char* name) { return std::getenv(name); }
+
+
+static int64_t s_flush_thresh = INT64_MIN;
+int64_t bridge_apu_flush_threshold() {
+  if (s_flush_thresh == INT64_MIN) {
+    s_flush_thresh = 1024;
+    if (const char* v = env("RERIRERIRU_LLE_APU_FLUSH_THRESH")) {
+      char* end = nullptr;
+      long long t = std::strtoll(v, &end, 0);
+      if (end != v) s_flush_thresh = t < 0 ? 0 : t;
+    }
+  }
+  return s_flush_thresh;
+}
+void interp_bridge_set_apu_flush_threshold_for_test(int64_t t) { s_flush_thresh = t < 0 ? 0 : t; }
+
+bool bridge_interp_noapu() {
+  static int v = -1;
+  if (v < 0) v = env("RERIRERIRU_INTERP_NOAPU") ? 1 : 0;
+  return v == 1;
+}
+
+static uint32_t s_step_cap;
+uint32_t bridge_step_cap() {
+  if (!s_step_cap) {
+    s_step_cap = 2000000;
+    if (const char* v = env("RERIRERIRU_INTERP_STEP_CAP")) {
+      long n = std::strtol(v, nullptr, 10);
+      if (n > 0) s_step_cap = n < 1000 ? 1000 : (uint32_t)n;
+    }
+  }
+  return s_step_cap;
+}
+void interp_bridge_set_step_cap_for_test(uint32_t cap) { s_step_cap = cap; }
+
+bool bridge_scheduler_bounces_enabled() {
+  if (s_br.scheduler_aot_policy >= 0) return s_br.scheduler_aot_policy == 1;
+  static int v = -1;
+  if (v < 0) {
+    const char* e = env("RERIRERIRU_LLE_BOUNCE");
+    v = (e && e[0] == '0') ? 0 : 1;
+  }
+  return v == 1;
+}
+
+static std::vector<uint32_t> s_interp_file_targets;
+static bool s_interp_file_read;
+
+static void read_target_file() {
+  s_interp_file_read = true;
+  const char* path = env("RERIRERIRU_LLE_INTERP_TARGET_FILE");
+  if (!path) return;
+  FILE* f = std::fopen(path, "r");
+  if (!f) return;
+  char line[64];
+  bool at_line_start = true;
+  while (std::fgets(line, sizeof line, f)) {
+    bool whole = std::strchr(line, '\n') != nullptr;
+    if (at_line_start) {
+      const char* p = line;
+      while (*p == ' ' || *p == '\t') p++;
+      if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) p += 2;
+      char* end = nullptr;
+      unsigned long v = std::strtoul(p, &end, 16);
+      if (end != p) s_interp_file_targets.push_back((uint32_t)v & 0xFFFFFF);
+    }
+    at_line_start = whole;
+  }
+  std::fclose(f);
+  std::sort(s_interp_file_targets.begin(), s_interp_file_targets.end());
+}
+
+bool rtl_aot_node_denied(uint32_t pc24) {
+  if (!s_interp_file_read) read_target_file();
+  return std::binary_search(s_interp_file_targets.begin(), s_interp_file_targets.end(), pc24 & 0xFFFFFF);
+}
+
+bool bridge_target_excluded(uint32_t target) {
+  static int64_t single = -2;
+  if (single == -2) {
+    single = -1;
+    if (const char* v = env("RERIRERIRU_LLE_INTERP_TARGET")) {
+      char* end = nullptr;
+      unsigned long t = std::strtoul(v, &end, 16);
+      if (end != v) single = (int64_t)(t & 0xFFFFFF);
+    }
+  }
+  uint32_t t7 = target & 0x7FFFFF;
+  if (single >= 0 && ((uint32_t)single & 0x7FFFFF) == t7) return true;
+  for (int i = 0; i < s_lle_bounce_exclusion_count; i++)
+    if ((s_lle_bounce_exclusions[i] & 0x7FFFFF) == t7) return true;
+  return rtl_aot_node_denied(target);
+}
+
+uint8_t bridge_entry_flag_code(const CpuState* cpu) {
+  return (uint8_t)((cpu->flag_e ? 4 : 0) | (cpu->flag_m ? 2 : 0) | (cpu->flag_x ? 1 : 0));
+}
+
+bool bridge_irq_pending() {
+  Snes* snes = g_snes;
+  if (!snes) return false;
+  if (snes->irqCondition) return true;
+  Cart* cart = snes->cart;
+  if (!cart) return false;
+  if (cart->superfx && superfx_irq_pending(cart->superfx)) return true;
+  if (cart->cx4 && cx4_irq_pending(cart->cx4)) return true;
+  if (cart->sa1 && sa1_cpu_irq_pending(cart->sa1)) return true;
+  return false;
+}
+
+// ---- run names ----
+
+struct ScopeName {
+  char name[20];
+  uint32_t pc;
+  bool used;
+};
+static ScopeName s_interp_scope[4096];
+
+const char* bridge_run_name(uint32_t pc24) {
+  uint32_t slot = (uint32_t)(pc24 * 0x9E3779B1u) % 4096u;
+  for (int i = 0; i < 4096; i++) {
+    ScopeName& s = s_interp_scope[(slot + i) % 4096];
+    if (!s.used) {
+      s.used = true;
+      s.pc = pc24;
+      std::snprintf(s.name, sizeof s.name, "interp@$%06X", pc24);
+      return s.name;
+    }
+    if (s.pc == pc24) return s.name;
+  }
+  return "interp@(table full)";
+}
+
+// ---- register transfer ----
+
+void sync_interp_to_cpu(const Interp816* in, CpuState* cpu) {
+  cpu->A = in->a;
+  cpu->X = in->x;
+  cpu->Y = in->y;
+  cpu->S = in->sp;
+  cpu->D = in->dp;
+  cpu->PB = in->pb;
+  cpu->DB = in->db;
+  cpu->flag_c = in->flag_c;
+  cpu->flag_z = in->flag_z;
+  cpu->flag_v = in->flag_v;
+  cpu->flag_n = in->flag_n;
+  cpu->flag_i = in->flag_i;
+  cpu->flag_d = in->flag_d;
+  cpu->flag_x = in->flag_x;
+  cpu->flag_m = in->flag_m;
+  cpu->flag_e = in->flag_e;
+  cpu->P = (uint8_t)(in->flag_n * 128 + in->flag_v * 64 + in->flag_m * 32 + in->flag_x * 16 + in->flag_d * 8 +
+                     in->flag_i * 4 + in->flag_z * 2 + in->flag_c);
+}
+
+// ---- APU hand-over ----
+
+static bool cart_is_sa1() {
+  Cart* cart = g_snes ? g_snes->cart : nullptr;
+  return cart && cart->type == kCartSa1 && cart->sa1;
+}
+
+void bridge_apu_flush() {
+  if (bridge_interp_noapu()) {
+    s_br.apu_pending_master = 0;
+    return;
+  }
+  if (!s_br.apu_pending_master) return;
+  Snes* snes = g_snes;
+  if (!snes) {
+    s_br.apu_pending_master = 0;
+    return;
+  }
+  bool sa1 = cart_is_sa1();
+  bool timeline = rtl_apu_frame_timeline_active();
+  bool by_timeline;
+  if (rtl_apu_extended_frame_timing()) {
+    if (!snes->apu)
+      by_timeline = sa1 && timeline;
+    else
+      by_timeline = (!sa1 && snes->apu->anchorValid && timeline) || (sa1 && timeline);
+  } else {
+    by_timeline = sa1 && timeline;
+  }
+  RtlApuLock();
+  g_apu_last_sync_master = g_cpu.master_cycles;
+  if (!by_timeline) {
+    snes->apuCatchupCycles += (double)s_br.apu_pending_master * 17088.0 / 357368.0;
+    snes_catchupApu(snes);
+  }
+  rtl_sync_apu_to_cpu_locked();
+  RtlApuUnlock();
+  s_br.apu_pending_master = 0;
+}
+
+uint64_t interp_bridge_apu_pending_master() { return s_br.apu_pending_master; }
+
+// ---- bus callbacks ----
+
+static inline bool is_dynamic_offset(uint16_t a) {
+  return (a >= 0x2134 && a <= 0x217F) || (a >= 0x3000 && a <= 0x32FF) || a == 0x4016 || a == 0x4017 || a == 0x4212;
+}
+
+static inline void dyn_slot(uint32_t slot, uint32_t addr, uint8_t v) {
+  BridgeDynamicSlot& d = s_br.dyn[slot & 63];
+  if (d.valid && d.addr == addr && d.value == v) return;
+  s_br.dynamic_progress_epoch++;
+  d.addr = addr;
+  d.value = v;
+  d.valid = 1;
+}
+
+static uint8_t dynamic_read(CpuState* cpu, uint32_t addr) {
+  s_br.continuous_read_epoch++;
+  uint8_t bank = (uint8_t)(addr >> 16);
+  uint16_t a = (uint16_t)addr;
+  if ((bank & 0x40) == 0 && a >= 0x2140 && a <= 0x217F) bridge_apu_flush();
+  uint8_t v = cpu_read8(cpu, bank, a);
+  dyn_slot(((addr >> 8) ^ bank ^ addr), addr, v);
+  return v;
+}
+
+// The host base of the last 32 KiB ROM window read ($8000-$FFFF halves of
+// LoROM and HiROM banks map contiguously into the image).
+static const uint8_t* s_win_rom;
+static uint8_t s_win_type = 0xFF;
+static uint32_t s_win_size;
+static int s_win_bank = -1;
+static const uint8_t* s_win_base;
+
+static const uint8_t* rom_window_ptr(Cart* cart, uint8_t bank, uint16_t a) {
+  if (s_win_rom != cart->rom || s_win_type != cart->type || s_win_size != cart->romSize) {
+    s_win_rom = cart->rom;
+    s_win_type = cart->type;
+    s_win_size = cart->romSize;
+    s_win_bank = -1;
+  }
+  if (s_win_bank != bank) {
+    s_win_base = cart_getRomPtr(cart, bank, 0x8000);
+    s_win_bank = bank;
+  }
+  return s_win_base ? s_win_base + (a & 0x7FFF) : nullptr;
+}
+
+// Everything but the two common cases of bridge_bus_read.
+static __attribute__((noinline)) uint8_t bus_read_general(CpuState* cpu, uint32_t addr) {
+  uint8_t bank = (uint8_t)(addr >> 16);
+  uint16_t a = (uint16_t)addr;
+  Cart* cart = g_snes ? g_snes->cart : nullptr;
+  bool sdd1 = cart && cart->type == kCartSdd1;
+  if (bank == 0x7E || bank == 0x7F) {
+    if (sdd1) return dynamic_read(cpu, addr);
+    if (cart) cart->cpuBusAddress = addr;  // what cart_note_cpu_bus records
+    return cpu->open_bus = cpu->wram[addr & 0x1FFFF];
+  }
+  bool low = (bank & 0x40) == 0;
+  if (low && a < 0x2000) return dynamic_read(cpu, addr);
+  if (a >= 0x8000 || !low) {
+    if (cart) {
+      if (sdd1 && bank >= 0xC0) {
+        s_br.volatile_read_epoch++;
+        return dynamic_read(cpu, addr);
+      }
+      if (a >= 0x8000 && (cart->type == kCartLorom || cart->type == kCartHirom)) {
+        // Plain ROM: neither a chip window nor battery RAM lives here.
+        if (const uint8_t* p = rom_window_ptr(cart, bank, a)) {
+          cart->cpuBusAddress = addr;
+          return cpu->open_bus = *p;
+        }
+      }
+      if (!cart_getRomPtr(cart, bank, a)) s_br.volatile_read_epoch++;
+    } else {
+      s_br.volatile_read_epoch++;
+    }
+  } else {
+    s_br.volatile_read_epoch++;
+  }
+  if (!low) {
+    if (sdd1) return dynamic_read(cpu, addr);
+    return cpu_read8(cpu, bank, a);
+  }
+  if (is_dynamic_offset(a)) return dynamic_read(cpu, addr);
+  return cpu_read8(cpu, bank, a);
+}
+
+uint8_t bridge_bus_read(void* ctx, uint32_t addr) {
+  CpuState* cpu = static_cast<CpuState*>(ctx);
+  addr &= 0xFFFFFF;
+  if (s_br.bus_timing_active) {
+    s_br.bus_cycles++;
+    s_br.bus_master += cpu_region_speed(addr);
+  }
+  // Fast path: the ROM window read last, on a plain LoROM/HiROM board.
+  Snes* snes = g_snes;
+  Cart* cart = snes ? snes->cart : nullptr;
+  if (cart && (addr & 0x8000) && (int)(addr >> 16) == s_win_bank && s_win_base && s_win_rom == cart->rom &&
+      s_win_type == cart->type && s_win_size == cart->romSize && (cart->type == kCartLorom || cart->type == kCartHirom)) {
+    cart->cpuBusAddress = addr;
+    return cpu->open_bus = s_win_base[addr & 0x7FFF];
+  }
+  return bus_read_general(cpu, addr);
+}
+
+static int s_apu_port_diag = -1, s_regwrite_diag = -1;
+static inline bool apu_port_diag() {
+  if (s_apu_port_diag < 0) s_apu_port_diag = env("RERIRERIRU_APU_PORT_DIAG") ? 1 : 0;
+  return s_apu_port_diag == 1;
+}
+static inline bool regwrite_diag() {
+  if (s_regwrite_diag < 0) s_regwrite_diag = env("RERIRERIRU_REGWRITE_DIAG") ? 1 : 0;
+  return s_regwrite_diag == 1;
+}
+
+static void apu_port_sync() {
+  if (g_snes && g_snes->apu) {
+    RtlApuLock();
+    rtl_sync_apu_to_cpu_locked();
+    RtlApuUnlock();
+  }
+}
+
+void bridge_bus_write(void* ctx, uint32_t addr, uint8_t value) {
+  CpuState* cpu = static_cast<CpuState*>(ctx);
+  addr &= 0xFFFFFF;
+  if (s_br.bus_timing_active) {
+    s_br.bus_cycles++;
+    s_br.bus_master += cpu_region_speed(addr);
+  }
+  g_interp_bridge_write_epoch++;
+  uint8_t bank = (uint8_t)(addr >> 16);
+  uint16_t a = (uint16_t)addr;
+  if ((bank & 0x40) == 0 && a >= 0x2140 && a <= 0x217F) {
+    static uint32_t lines = 0;
+    if (apu_port_diag() && lines < 131072) {
+      lines++;
+      std::fprintf(stderr, "[apu_port] write $%04X=%02X master=%llu\n", a, value,
+                   (unsigned long long)cpu->master_cycles);
+    }
+    bridge_apu_flush();
+    cpu_write8(cpu, bank, a, value);
+    apu_port_sync();
+    return;
+  }
+  bool trace = (bank & 0x40) == 0 && a >= 0x2100 && a <= 0x43FF && regwrite_diag();
+  if (trace) std::fprintf(stderr, "[regwrite] -> $%04X = %02X\n", a, value);
+  cpu_write8(cpu, bank, a, value);
+  if (trace) std::fprintf(stderr, "[regwrite]    $%04X done\n", a);
+}
+
+static inline bool word_io_ok(uint32_t lo, uint32_t hi) {
+  if (hi != lo + 1) return false;
+  uint16_t a = (uint16_t)lo;
+  return a >= 0x2000 && a <= 0x5FFE && ((lo >> 16) & 0x40) == 0;
+}
+
+bool bridge_bus_read_word(void* ctx, uint32_t lo, uint32_t hi, uint16_t* out) {
+  lo &= 0xFFFFFF;
+  hi &= 0xFFFFFF;
+  if (!word_io_ok(lo, hi)) return false;
+  CpuState* cpu = static_cast<CpuState*>(ctx);
+  if (s_br.bus_timing_active) {
+    s_br.bus_cycles += 2;
+    s_br.bus_master += cpu_region_speed(lo) + cpu_region_speed(hi);
+  }
+  s_br.volatile_read_epoch++;
+  uint8_t bank = (uint8_t)(lo >> 16);
+  uint16_t a = (uint16_t)lo;
+  if (is_dynamic_offset(a) || is_dynamic_offset((uint16_t)hi)) {
+    s_br.continuous_read_epoch++;
+    if (a >= 0x2140 && a <= 0x217F) bridge_apu_flush();
+    uint16_t v = cpu_read16(cpu, bank, a);
+    if (a == 0x2140 && apu_port_diag()) {
+      static uint32_t lines = 0;
+      static int32_t last = -1;
+      if (v != last && lines < 256) {
+        lines++;
+        std::fprintf(stderr, "[apu_port] read $2140=%04X pc-master=%llu pending=%llu\n", v,
+                     (unsigned long long)cpu->master_cycles, (unsigned long long)s_br.apu_pending_master);
+      }
+      last = v;
+    }
+    dyn_slot(((lo >> 8) ^ bank ^ lo), lo, (uint8_t)v);
+    dyn_slot((hi ^ (hi >> 8) ^ (hi >> 16)), hi, (uint8_t)(v >> 8));
+    *out = v;
+    return true;
+  }
+  *out = cpu_read16(cpu, bank, a);
+  return true;
+}
+
+bool bridge_bus_write_word(void* ctx, uint32_t lo, uint32_t hi, uint16_t value, int32_t rmw) {
+  lo &= 0xFFFFFF;
+  hi &= 0xFFFFFF;
+  if (rmw != 0 || !word_io_ok(lo, hi)) return false;
+  CpuState* cpu = static_cast<CpuState*>(ctx);
+  if (s_br.bus_timing_active) {
+    s_br.bus_cycles += 2;
+    s_br.bus_master += cpu_region_speed(lo) + cpu_region_speed(hi);
+  }
+  g_interp_bridge_write_epoch++;
+  uint8_t bank = (uint8_t)(lo >> 16);
+  uint16_t a = (uint16_t)lo;
+  if (a >= 0x2140 && a <= 0x217F) {
+    static uint32_t lines = 0;
+    if (apu_port_diag() && lines < 131072) {
+      lines++;
+      std::fprintf(stderr, "[apu_port] writew $%04X=%04X master=%llu\n", a, value,
+                   (unsigned long long)cpu->master_cycles);
+    }
+    bridge_apu_flush();
+    cpu_write16(cpu, bank, a, value);
+    apu_port_sync();
+    return true;
+  }
+  cpu_write16(cpu, bank, a, value);
+  return true;
+}
+
+// ---- common run bookkeeping ----
+
+namespace {
+// Saves what a run changes and restores it on every way out, including a
+// watchdog cut-off unwinding through the run.
+struct RunScope {
+  uint8_t saved_apu_driving;
+  int32_t saved_yield_pc;
+  uint16_t saved_flag_addr;
+  uint8_t saved_flag_value;
+  uint16_t saved_owner_exit_s;
+  bool saved_owner_exit_valid;
+  bool saved_owner_is_scheduler;
+  const char* saved_last_func;
+  bool scheduler;
+  bool check_stale;
+
+  RunScope(uint32_t entry, uint16_t exit_s, int32_t mode, uint16_t flag_addr, uint8_t flag_value, bool check)
+      : saved_apu_driving(g_interp_apu_driving),
+        saved_yield_pc(s_br.sched_yield_pc),
+        saved_flag_addr(s_br.sched_yield_flag_addr),
+        saved_flag_value(s_br.sched_yield_flag_value),
+        saved_owner_exit_s(s_br.owner_exit_s),
+        saved_owner_exit_valid(s_br.owner_exit_valid),
+        saved_owner_is_scheduler(s_br.owner_is_scheduler),
+        saved_last_func(g_last_trovik_func),
+        scheduler(mode != 0),
+        check_stale(check) {
+    g_interp_apu_driving = 1;
+    if (scheduler) {
+      s_br.lle_sched_depth++;
+      if (mode != -2) {
+        s_br.sched_yield_pc = mode;
+        s_br.sched_yield_flag_addr = flag_addr;
+        s_br.sched_yield_flag_value = flag_value;
+      }
+    }
+    s_br.owner_is_scheduler = scheduler;
+    s_br.owner_exit_s = exit_s;
+    s_br.owner_exit_valid = true;
+    s_br.interp_bridge_depth++;
+    const char* name = bridge_run_name(entry);
+    g_last_trovik_func = name;
+    TrovikStackPushInterpreter(name);
+  }
+  ~RunScope() {
+    g_interp_wlog_pc24 = 0;
+    TrovikStackPop();
+    s_br.interp_bridge_depth--;
+    g_last_trovik_func = saved_last_func;
+    s_br.owner_exit_s = saved_owner_exit_s;
+    s_br.owner_exit_valid = saved_owner_exit_valid;
+    s_br.owner_is_scheduler = saved_owner_is_scheduler;
+    s_br.sched_yield_pc = saved_yield_pc;
+    s_br.sched_yield_flag_addr = saved_flag_addr;
+    s_br.sched_yield_flag_value = saved_flag_value;
+    if (scheduler) {
+      s_br.lle_sched_depth--;
+      if (check_stale && s_br.unwind_active) {
+        s_br.unwind_active = false;
+        s_br.unwind_owner_depth = 0;
+        s_br.unwind_is_deadline = false;
+        s_br.next_unwind_is_deadline = false;
+        std::fprintf(stderr, "[interp_bridge] stale LLE yield unwind cleared at scheduler exit (pc=$%06X)\n",
+                     s_br.unwind_pc24);
+      }
+    }
+    g_interp_apu_driving = saved_apu_driving;
+  }
+};
+}  // namespace
+
+static uint32_t run_inner(CpuState* cpu, uint32_t entry, uint16_t exit_s, uint32_t* first_step_out,
+                          uint32_t* return_out, int32_t mode, uint16_t flag_addr, uint8_t flag_value,
+                          bool interrupt) {
+  entry &= 0xFFFFFF;
+  RunScope scope(entry, exit_s, mode, flag_addr, flag_value, true);
+  InterpRunArgs args{entry, exit_s, first_step_out, return_out, mode, flag_addr, flag_value, false, nullptr, 0,
+                     interrupt};
+  return interp_run_loop(cpu, args);
+}
+
+uint32_t interp_bridge_run_until_quiescent(CpuState* cpu, uint32_t pc24) {
+  return run_inner(cpu, pc24, cpu->S, nullptr, nullptr, -2, 0, 0, false);
+}
+
+uint32_t interp_bridge_run_interrupt(CpuState* cpu, uint32_t pc24) {
+  ppudma_note_interrupt();
+  // An interrupt enters with IRQs masked and decimal mode off, in the
+  // vector's bank, whatever the interrupted code had.
+  cpu->flag_i = 1;
+  cpu->flag_d = 0;
+  cpu->PB = (uint8_t)(pc24 >> 16);
+  cpu_mirrors_to_p(cpu);
+  return run_inner(cpu, pc24, cpu->S, nullptr, nullptr, 0, 0, 0, true);
+}
+
+uint32_t interp_bridge_run(CpuState* cpu, uint32_t pc24) {
+  return run_inner(cpu, pc24, cpu->S, nullptr, nullptr, 0, 0, 0, false);
+}
+
+uint32_t interp_bridge_run_loop(CpuState* cpu, uint32_t pc24, uint32_t yield_pc, uint16_t flag_addr,
+                                uint8_t flag_value) {
+  int32_t mode = (int32_t)(yield_pc & 0xFFFFFF);
+  if (mode == 0 || mode == -2) mode = -2;
+  return run_inner(cpu, pc24, cpu->S, nullptr, nullptr, mode, flag_addr, flag_value, false);
+}
+
+uint32_t interp_bridge_run_scheduler(CpuState* cpu, uint32_t pc24, uint32_t yield_pc, uint16_t flag_addr) {
+  return interp_bridge_run_loop(cpu, pc24, yield_pc, flag_addr, 0);
+}
+
+uint32_t interp_bridge_resume_task(CpuState* cpu, uint32_t pc24, uint16_t exit_s, const uint32_t* stops,
+                                   int count) {
+  pc24 &= 0xFFFFFF;
+  RunScope scope(pc24, exit_s, 0, 0, 0, false);
+  InterpRunArgs args{pc24, exit_s, nullptr, nullptr, 0, 0, 0, true, stops, count, false};
+  return interp_run_loop(cpu, args);
+}
+
+// ---- frame-driver controls ----
+
+void interp_bridge_set_master_deadline(uint64_t master) { s_br.lle_master_deadline = master; }
+uint32_t interp_bridge_lle_resume_pc() { return s_br.lle_resume_pc24; }
+
+void interp_bridge_set_lle_resume_pc(uint32_t pc24) {
+  interp_note_resume(s_br.lle_resume_pc24, pc24, kSiteExternal, kResumeSet, g_cpu.S);
+  s_br.lle_resume_pc24 = pc24 & 0xFFFFFF;
+}
+
+bool interp_bridge_lle_took_wai() {
+  bool v = s_br.lle_wai_yield;
+  s_br.lle_wai_yield = false;
+  return v;
+}
+
+bool interp_bridge_lle_took_quiescent() {
+  bool v = s_br.lle_quiescent_yield;
+  s_br.lle_quiescent_yield = false;
+  return v;
+}
+
+// ---- protocol for translated code ----
+
+bool interp_bridge_lle_master_deadline_reached(CpuState* cpu) {
+  if (!cpu) return false;
+  bool passed = s_br.lle_master_deadline != 0 && cpu->master_cycles >= s_br.lle_master_deadline;
+  bool fire = passed && s_br.lle_sched_depth > 0 && s_br.bounce_owner_depth > 0;
+  if (passed) {
+    static int diag = -1;
+    static int suppressed_lines, fired_lines;
+    if (diag < 0) diag = env("RERIRERIRU_DEADLINE_DIAG") ? 1 : 0;
+    if (diag == 1) {
+      if (!fire && suppressed_lines < 8) {
+        suppressed_lines++;
+        std::fprintf(stderr,
+                     "[deadline_diag] past deadline but suppressed: sched_depth=%d bounce_owner_depth=%d "
+                     "master=%llu deadline=%llu\n",
+                     s_br.lle_sched_depth, s_br.bounce_owner_depth, (unsigned long long)cpu->master_cycles,
+                     (unsigned long long)s_br.lle_master_deadline);
+      } else if (fire && fired_lines < 4) {
+        fired_lines++;
+        std::fprintf(stderr,
+                     "[deadline_diag] FIRED master=%llu deadline=%llu sched=%d bounce=%d S=%04X X=%04X Y=%04X "
+                     "DB=%02X D=%04X PB=%02X m=%u x=%u\n",
+                     (unsigned long long)cpu->master_cycles, (unsigned long long)s_br.lle_master_deadline,
+                     s_br.lle_sched_depth, s_br.bounce_owner_depth, cpu->S, cpu->X, cpu->Y, cpu->DB, cpu->D,
+                     cpu->PB, cpu->flag_m, cpu->flag_x);
+      }
+    }
+  }
+  if (fire) s_br.next_unwind_is_deadline = true;
+  return fire;
+}
+
+static void trap_yield_trace(uint32_t pc24) {
+  static int read = 0;
+  static unsigned long lo = 1, hi = 0;
+  if (!read) {
+    read = 1;
+    if (const char* v = env("RERIRERIRU_TRAP_YIELD"))
+      if (std::sscanf(v, "%lx-%lx", &lo, &hi) != 2) lo = 1, hi = 0;
+  }
+  if (pc24 >= lo && pc24 <= hi) {
+    std::fprintf(stderr, "[trap-yield] f%d resume=$%06X S=$%04X func=%s deadline=%d depth=%d\n", snes_frame_counter,
+                 pc24, g_cpu.S, g_last_trovik_func ? g_last_trovik_func : "?", s_br.next_unwind_is_deadline ? 1 : 0,
+                 s_br.interp_bridge_depth);
+    std::fflush(stderr);
+  }
+}
+
+uint32_t interp_bridge_lle_yield_unwind(CpuState* cpu, uint32_t resume_pc24) {
+  resume_pc24 &= 0xFFFFFF;
+  trap_yield_trace(resume_pc24);
+  cpu_take_tailcall_return_context(nullptr, nullptr);
+  interp_note_resume(s_br.unwind_active ? s_br.unwind_pc24 : 0, resume_pc24, kSiteYieldPrimitive, kResumeUnwindArm,
+                     cpu ? cpu->S : 0);
+  s_br.unwind_pc24 = resume_pc24;
+  s_br.unwind_active = true;
+  s_br.unwind_owner_depth = s_br.bounce_owner_depth;
+  s_br.unwind_is_deadline = s_br.next_unwind_is_deadline;
+  s_br.next_unwind_is_deadline = false;
+  return kTrovikYield;
+}
+
+static bool frames_above_base_paired(int base) {
+  if (base < 0 || base + 1 >= g_trovik_stack_top) return true;
+  for (int d = base + 1; d < g_trovik_stack_top; d++)
+    if (g_cpu_entry_s[d] != g_cpu_entry_s[base]) return false;
+  return true;
+}
+
+bool interp_bridge_has_direct_paired_bounce() {
+  if (s_br.bounce_owner_depth <= 0) return false;
+  return frames_above_base_paired(s_br.bounce_trovik_base);
+}
+
+bool interp_bridge_return_targets_owner(uint16_t return_s, uint16_t s) {
+  int base = s_br.bounce_trovik_base;
+  if (s_br.bounce_owner_depth <= 0 || base < 0 || !s_br.owner_exit_valid) return false;
+  if (base >= g_trovik_stack_top) return false;
+  if ((int16_t)(uint16_t)(return_s - g_cpu_entry_s[base]) <= 0) return false;
+  return s_br.owner_is_scheduler || (int16_t)(uint16_t)(s - s_br.owner_exit_s) <= 0;
+}
+
+bool interp_bridge_in_lle_scheduler() { return s_br.lle_sched_depth > 0; }
+
+// ---- fallback family ----
+
+namespace {
+struct FallbackRun {
+  uint32_t result;
+  uint32_t first_pc;
+};
+}  // namespace
+
+// The core every fallback shares: count, note coverage, run, record.
+static FallbackRun fallback_core(CpuState* cpu, uint32_t site, uint32_t target, uint16_t exit_s, bool interrupt,
+                                 bool note_site, uint32_t* return_out) {
+  tier2_cov_note_tier_hit();
+  uint8_t code = bridge_entry_flag_code(cpu);
+  if (note_site) tier2_discover(site, target, code, 0, 1);
+  FallbackRun r{0, 0};
+  r.result = run_inner(cpu, target, exit_s, &r.first_pc, return_out, 0, 0, 0, interrupt);
+  if (note_site) {
+    int type = (s_br.unwind_active || s_br.lle_wai_yield) ? 3 : (r.result != 0 ? 1 : 0);
+    tier2_record(site, target, code, 0, type);
+  }
+  return r;
+}
+
+uint32_t interp_tier_dispatch(CpuState* cpu, uint32_t target) {
+  target &= 0xFFFFFF;
+  FallbackRun r = fallback_core(cpu, 0xFFFFFF, target, cpu->S, false, true, nullptr);
+  if (s_br.unwind_active) return kTrovikYield;
+  if (r.result >= 2) return r.result - 2;
+  return 0;
+}
+
+uint32_t interp_tier_dispatch_interrupt(CpuState* cpu, uint32_t target) {
+  target &= 0xFFFFFF;
+  cpu_interrupt_context_enter();
+  FallbackRun r;
+  try {
+    r = fallback_core(cpu, 0xFFFFFF, target, cpu->S, true, true, nullptr);
+  } catch (...) {
+    cpu_interrupt_context_leave();
+    throw;
+  }
+  cpu_interrupt_context_leave();
+  if (r.result >= 2) return r.result - 2;
+  if (s_br.unwind_active) return kTrovikYield;
+  return 0;
+}
+
+static uint32_t balanced_result(CpuState* cpu, uint32_t result, uint32_t site, uint16_t exit_s, uint8_t ret_bytes) {
+  if (s_br.unwind_active) return kTrovikYield;
+  if (result >= 2) return result - 2;
+  if (result == 1) {
+    if (cpu->S == (uint16_t)(exit_s + ret_bytes)) return 0;
+    uint32_t skip = cpu_resolve_post_return_skip(cpu->S);
+    return ((int32_t)skip > 0) ? skip : 0;
+  }
+  return cpu_unresolved_abandon_balanced(cpu, site, exit_s, ret_bytes);
+}
+
+static uint32_t s_wlog_interp_target() {
+  static int64_t t = -2;
+  if (t == -2) {
+    t = -1;
+    if (const char* v = env("RERIRERIRU_WLOG_INTERP_TARGET")) t = (int64_t)(std::strtoul(v, nullptr, 16) & 0xFFFFFF);
+  }
+  return (uint32_t)t;
+}
+
+namespace {
+struct WlogTargetScope {
+  bool on;
+  int depth;
+  explicit WlogTargetScope(uint32_t target) : on(target == s_wlog_interp_target()), depth(g_trovik_stack_top) {
+    if (on) wlog_scope_enter("interp:scoped_target", depth);
+  }
+  ~WlogTargetScope() {
+    if (on) wlog_scope_pop(depth);
+  }
+};
+}  // namespace
+
+uint32_t interp_tier_dispatch_tail(CpuState* cpu, uint32_t target, uint32_t site, uint16_t exit_s,
+                                   uint8_t return_bytes) {
+  target &= 0xFFFFFF;
+  if (cpu_interrupt_context_active()) return interp_tier_dispatch_interrupt(cpu, target);
+  if (s_br.bounce_owner_depth > 0) return interp_bridge_lle_yield_unwind(cpu, target);
+  WlogTargetScope wlog(target);
+  FallbackRun r = fallback_core(cpu, site, target, exit_s, false, true, nullptr);
+  return balanced_result(cpu, r.result, site, exit_s, return_bytes);
+}
+
+uint32_t interp_tier_dispatch_balanced(CpuState* cpu, uint32_t target, uint32_t site, uint16_t entry_s,
+                                       uint8_t return_bytes, int site_kind_flag) {
+  target &= 0xFFFFFF;
+  WlogTargetScope wlog(target);
+  FallbackRun r;
+  if (site_kind_flag == 0) {
+    r = fallback_core(cpu, site, target, entry_s, false, true, nullptr);
+  } else {
+    tier2_cov_note_tier_hit();
+    uint8_t code = bridge_entry_flag_code(cpu);
+    r = FallbackRun{0, 0};
+    r.result = run_inner(cpu, target, entry_s, &r.first_pc, nullptr, 0, 0, 0, false);
+    int type = (s_br.unwind_active || s_br.lle_wai_yield) ? 3 : (r.result != 0 ? 1 : 0);
+    tier2_record(target, r.first_pc, code, (uint8_t)site_kind_flag, type);
+  }
+  return balanced_result(cpu, r.result, site_kind_flag ? target : site, entry_s, return_bytes);
+}
+
+uint32_t interp_tier_dispatch_tail_ex(CpuState* cpu, uint32_t target, uint32_t site, uint16_t exit_s,
+                                      uint8_t return_bytes, int site_kind_flag) {
+  target &= 0xFFFFFF;
+  if (cpu_interrupt_context_active()) return interp_tier_dispatch_interrupt(cpu, target);
+  if (s_br.bounce_owner_depth > 0) return interp_bridge_lle_yield_unwind(cpu, target);
+  return interp_tier_dispatch_balanced(cpu, target, site, exit_s, return_bytes, site_kind_flag);
+}
+
+uint32_t interp_tier_dispatch_popped_return(CpuState* cpu, uint32_t target, uint32_t site, uint16_t restore_s) {
+  target &= 0xFFFFFF;
+  FallbackRun r = fallback_core(cpu, site, target, cpu->S, false, true, nullptr);
+  if (s_br.unwind_active) return kTrovikYield;
+  if (r.result >= 2) return r.result - 2;
+  if (r.result == 0) cpu->S = restore_s;
+  return 0;
+}
+
+uint32_t interp_tier_dispatch_rewritten_return(CpuState* cpu, uint32_t target, uint32_t site) {
+  target &= 0xFFFFFF;
+  if (s_br.bounce_owner_depth > 0) {
+    int base = s_br.bounce_trovik_base;
+    bool paired = frames_above_base_paired(base);
+    if (base < 0 || (paired && (base == 0 || !s_br.owner_exit_valid || s_br.owner_is_scheduler ||
+                                (int16_t)(uint16_t)(cpu->S - s_br.owner_exit_s) <= 0)))
+      return interp_bridge_lle_yield_unwind(cpu, target);
+  }
+  uint16_t s_before = cpu->S;
+  FallbackRun r = fallback_core(cpu, site, target, cpu->S, false, true, nullptr);
+  if (s_br.unwind_active) return kTrovikYield;
+  if (r.result >= 2) return r.result - 2;
+  if (r.result == 1) {
+    uint32_t skip = cpu_resolve_post_return_skip(cpu->S);
+    return ((int32_t)skip > 0) ? skip : 1;
+  }
+  cpu->S = s_before;
+  return 0;
+}
+
+uint32_t interp_tier_run_call_frame(CpuState* cpu, uint32_t target, uint32_t site, uint8_t pushed,
+                                    uint32_t* return_out) {
+  target &= 0xFFFFFF;
+  uint16_t entry_s = cpu->S;
+  FallbackRun r = fallback_core(cpu, site, target, cpu->S, false, true, return_out);
+  if (s_br.unwind_active) return kTrovikYield;
+  if (r.result >= 2) return r.result - 2;
+  if (r.result == 1) {
+    if (cpu->S == (uint16_t)(entry_s + pushed)) return 0;
+    uint32_t skip = cpu_resolve_post_return_skip(cpu->S);
+    return ((int32_t)skip > 0) ? skip : 1;
+  }
+  cpu->S = (uint16_t)(entry_s + pushed);
+  return 0;
+}
+
+uint32_t interp_tier_run_call(CpuState* cpu, uint32_t target, uint32_t site) {
+  return interp_tier_run_call_frame(cpu, target, site, 2, nullptr);
+}
+
+uint32_t interp_tier_dispatch_bank_miss(CpuState* cpu, uint32_t target, uint16_t exit_s, uint8_t return_bytes) {
+  target &= 0xFFFFFF;
+  tier2_cov_note_tier_hit();
+  uint8_t code = bridge_entry_flag_code(cpu);
+  tier2_discover(target, target, code, 2, 1);
+  uint32_t result = run_inner(cpu, target, exit_s, nullptr, nullptr, 0, 0, 0, false);
+  int type = (s_br.unwind_active || s_br.lle_wai_yield) ? 3 : (result != 0 ? 1 : 0);
+  tier2_record(target, target, code, 2, type);
+  if (s_br.unwind_active) return kTrovikYield;
+  if (result >= 2) return result - 2;
+  if (result == 1) return 0;
+  return cpu_unresolved_abandon_balanced(cpu, target, exit_s, return_bytes);
+}
+
+// ---- rollback block ----
+
+uint32_t interp_bridge_rb_state_size() { return kInterpBridgeRbStateSize; }
+
+static void put64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+static void put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+static uint64_t get64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+static uint32_t get32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+void interp_bridge_rb_state_save(uint8_t* b) {
+  if (!b) return;
+  std::memset(b, 0, kInterpBridgeRbStateSize);
+  std::memcpy(b, "SRBI", 4);
+  put64(b + 8, s_br.apu_pending_master);
+  put64(b + 16, g_interp_bridge_write_epoch);
+  put64(b + 24, s_br.continuous_read_epoch);
+  put64(b + 32, s_br.dynamic_progress_epoch);
+  put64(b + 40, s_br.bus_master);
+  put32(b + 48, s_br.bus_cycles);
+  put32(b + 52, s_br.bus_timing_active ? 1 : 0);
+  put32(b + 56, s_br.lle_resume_pc24);
+  put32(b + 60, s_br.lle_wai_yield ? 1 : 0);
+  put64(b + 64, s_br.lle_master_deadline);
+  for (int i = 0; i < 64; i++) {
+    uint8_t* p = b + 72 + i * 8;
+    put32(p, s_br.dyn[i].addr);
+    p[4] = s_br.dyn[i].value;
+    p[5] = s_br.dyn[i].valid;
+  }
+}
+
+void interp_bridge_rb_state_load(const uint8_t* b) {
+  if (!b || std::memcmp(b, "SRBI", 4) != 0) return;
+  s_br.apu_pending_master = get64(b + 8);
+  g_interp_bridge_write_epoch = get64(b + 16);
+  s_br.continuous_read_epoch = get64(b + 24);
+  s_br.dynamic_progress_epoch = get64(b + 32);
+  s_br.bus_master = get64(b + 40);
+  s_br.bus_cycles = get32(b + 48);
+  s_br.bus_timing_active = get32(b + 52) != 0;
+  uint32_t resume = get32(b + 56) & 0xFFFFFF;
+  s_br.lle_wai_yield = get32(b + 60) != 0;
+  s_br.lle_master_deadline = get64(b + 64);
+  for (int i = 0; i < 64; i++) {
+    const uint8_t* p = b + 72 + i * 8;
+    s_br.dyn[i].addr = get32(p);
+    s_br.dyn[i].value = p[4];
+    s_br.dyn[i].valid = p[5] ? 1 : 0;
+  }
+  if (resume != s_br.lle_resume_pc24)
+    interp_note_resume(s_br.lle_resume_pc24, resume, kSiteRollback, kResumeRestore, 0);
+  s_br.lle_resume_pc24 = resume;
+}
+
+// ---- configuration ----
+
+void interp_bridge_set_lle_bounce_exclusions(const uint32_t* list, int n) {
+  if (n < 0 || !list) n = 0;
+  if (n > kBounceExclusionMax) n = kBounceExclusionMax;
+  for (int i = 0; i < n; i++) s_lle_bounce_exclusions[i] = list[i] & 0xFFFFFF;
+  s_lle_bounce_exclusion_count = n;
+}
+
+int interp_bridge_set_scheduler_aot_policy(int p) {
+  s_br.scheduler_aot_policy = p < 0 ? -1 : (p ? 1 : 0);
+  return s_br.scheduler_aot_policy;
+}
+
+bool interp_bridge_add_pre_opcode_hook(uint32_t pc24, InterpPreOpcodeHook hook) {
+  if (!hook) return false;
+  uint32_t key = pc24 & 0x7FFFFF;
+  for (int i = 0; i < s_pre_opcode_hook_count; i++)
+    if (s_pre_opcode_hooks[i].addr23 == key && s_pre_opcode_hooks[i].hook == hook) return true;
+  if (s_pre_opcode_hook_count >= kPreOpcodeHookMax) return false;
+  s_pre_opcode_hooks[s_pre_opcode_hook_count++] = PreOpcodeHookEntry{key, hook};
+  return true;
+}
+
+void interp_bridge_set_pre_opcode_hook(uint32_t pc24, InterpPreOpcodeHook hook) {
+  if (!hook) {
+    s_pre_opcode_hook_count = 0;
+    return;
+  }
+  uint32_t key = pc24 & 0x7FFFFF;
+  for (int i = 0; i < s_pre_opcode_hook_count; i++) {
+    if (s_pre_opcode_hooks[i].addr23 == key) {
+      s_pre_opcode_hooks[i].hook = hook;
+      return;
+    }
+  }
+  if (s_pre_opcode_hook_count >= kPreOpcodeHookMax) {
+    static bool warned = false;
+    if (!warned) {
+      warned = true;
+      std::fprintf(stderr, "[interp_bridge] pre-opcode hook table full (%d); pc=$%06X ignored\n", kPreOpcodeHookMax,
+                   pc24 & 0xFFFFFF);
+    }
+    return;
+  }
+  s_pre_opcode_hooks[s_pre_opcode_hook_count++] = PreOpcodeHookEntry{key, hook};
+}
+
+void interp_bridge_pre_opcode_redirect(uint32_t pc24) {
+  s_br.pre_opcode_redirect_pc24 = pc24 & 0xFFFFFF;
+  s_br.pre_opcode_redirect_valid = true;
+}
+
+void interp_bridge_reset_dynamic_cache() { std::memset(s_br.dyn, 0, sizeof s_br.dyn); }
+
+int interp816_opcode_hook() { return 0; }

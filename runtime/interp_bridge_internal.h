@@ -1,0 +1,93 @@
+// Process-wide scheduling state shared by the bridge's files (bridge
+// protocol, run loop, rings). Not for use outside runtime/interp_bridge*.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/interp_bridge.h"
+
+struct CpuState;
+
+struct BridgeDynamicSlot {
+  uint32_t addr;
+  uint8_t value;
+  uint8_t valid;
+};
+
+struct InterpBridgeState {
+  int32_t lle_sched_depth;
+  int32_t interp_bridge_depth;
+  uint64_t lle_master_deadline;
+  int32_t bounce_owner_depth;
+  int32_t bounce_trovik_base = -1;  // -1 = none
+  uint16_t owner_exit_s;
+  bool owner_exit_valid;
+  bool owner_is_scheduler;
+  uint32_t lle_resume_pc24;
+  bool unwind_active;
+  uint32_t unwind_pc24;
+  int32_t unwind_owner_depth;
+  bool unwind_is_deadline;
+  bool next_unwind_is_deadline;
+  bool lle_wai_yield;
+  bool lle_quiescent_yield;
+  int32_t sched_yield_pc;
+  uint16_t sched_yield_flag_addr;
+  uint8_t sched_yield_flag_value;
+  uint64_t apu_pending_master;
+  int32_t scheduler_aot_policy = -1;  // -1 = follow RERIRERIRU_LLE_BOUNCE
+
+  bool bus_timing_active;
+  uint32_t bus_cycles;
+  uint64_t bus_master;
+  uint64_t volatile_read_epoch;
+  uint64_t continuous_read_epoch;
+  uint64_t dynamic_progress_epoch;
+  BridgeDynamicSlot dyn[64];
+
+  uint32_t pre_opcode_redirect_pc24;
+  bool pre_opcode_redirect_valid;
+};
+
+extern InterpBridgeState s_br;
+
+// Pre-opcode hooks and exclusions, read by the loop.
+struct PreOpcodeHookEntry {
+  uint32_t addr23;
+  InterpPreOpcodeHook hook;
+};
+constexpr int kPreOpcodeHookMax = 192;
+extern PreOpcodeHookEntry s_pre_opcode_hooks[kPreOpcodeHookMax];
+extern int s_pre_opcode_hook_count;
+constexpr int kBounceExclusionMax = 64;
+extern uint32_t s_lle_bounce_exclusions[kBounceExclusionMax];
+extern int s_lle_bounce_exclusion_count;
+
+// The run loop (one routine for every mode).
+struct InterpRunArgs {
+  uint32_t entry;
+  uint16_t exit_s;
+  uint32_t* first_step_out;
+  uint32_t* return_out;
+  int32_t mode;  // 0 plain, -2 quiescent, else a yield address
+  uint16_t flag_addr;
+  uint8_t flag_value;
+  bool resume_task;
+  const uint32_t* stops;
+  int nstops;
+  bool interrupt;
+};
+uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args);
+
+// The bridge's APU hand-over of pending master time.
+void bridge_apu_flush();
+// Pending-time threshold and switch values, read once.
+int64_t bridge_apu_flush_threshold();
+bool bridge_interp_noapu();
+uint32_t bridge_step_cap();
+bool bridge_scheduler_bounces_enabled();
+bool bridge_target_excluded(uint32_t target);
+uint8_t bridge_entry_flag_code(const CpuState* cpu);
+const char* bridge_run_name(uint32_t pc24);
+// Whether an IRQ for the main CPU is pending from the machine or a coprocessor.
+bool bridge_irq_pending();

@@ -1,0 +1,863 @@
+// The interpreter run loop: one routine for scheduler slices, plain runs,
+// interrupt runs and resume-task runs, with bounces into translated code.
+#include <cstdlib>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "runtime/common_cpu_infra.h"
+#include "runtime/common_rtl.h"
+#include "runtime/coverage_seam.h"
+#include "runtime/cpu_state.h"
+#include "runtime/interp816.h"
+#include "runtime/interp_bridge.h"
+#include "runtime/interp_bridge_internal.h"
+#include "runtime/program_module.h"
+#include "runtime/rtl_apu.h"
+#include "snes/cart.h"
+#include "snes/sdd1.h"
+#include "snes/snes.h"
+
+namespace {
+
+struct QuiesceRecord {
+  uint32_t hash;
+  uint32_t pc;
+  uint16_t a, x, y, s, d;
+  uint8_t db, pb;
+  uint16_t flags;
+  uint64_t write_epoch;
+  uint64_t read_epoch;
+  int64_t step;
+  uint32_t repeat;
+};
+
+inline uint16_t pack_flags(const Interp816& in) {
+  return (uint16_t)(in.flag_c | (in.flag_z << 1) | (in.flag_v << 2) | (in.flag_n << 3) | (in.flag_i << 4) |
+                    (in.flag_d << 5) | (in.flag_m << 6) | (in.flag_x << 7) | (in.flag_e << 8));
+}
+
+inline void load_interp_from_cpu(Interp816& in, const CpuState* cpu) {
+  in.a = cpu->A;
+  in.x = cpu->X;
+  in.y = cpu->Y;
+  in.sp = cpu->S;
+  in.dp = cpu->D;
+  in.pb = cpu->PB;
+  in.db = cpu->DB;
+  in.flag_c = cpu->flag_c ? 1 : 0;
+  in.flag_z = cpu->flag_z ? 1 : 0;
+  in.flag_v = cpu->flag_v ? 1 : 0;
+  in.flag_n = cpu->flag_n ? 1 : 0;
+  in.flag_i = cpu->flag_i ? 1 : 0;
+  in.flag_d = cpu->flag_d ? 1 : 0;
+  in.flag_x = cpu->flag_x ? 1 : 0;
+  in.flag_m = cpu->flag_m ? 1 : 0;
+  in.flag_e = cpu->flag_e ? 1 : 0;
+}
+
+inline uint32_t cur_pc(const Interp816& in) { return ((uint32_t)in.pb << 16) | in.pc; }
+
+uint8_t edge_kind_of(uint8_t op) {
+  switch (op) {
+    case 0x10: case 0x30: case 0x50: case 0x70: case 0x90: case 0xB0: case 0xD0: case 0xF0: case 0x80: case 0x82:
+      return kEdgeBranch;
+    case 0x4C: case 0x5C: case 0x6C: case 0x7C: case 0xDC:
+      return kEdgeJump;
+    case 0x20: case 0x22: case 0xFC:
+      return kEdgeCall;
+    case 0x40: case 0x60: case 0x6B:
+      return kEdgeReturn;
+    case 0x00: case 0x02:
+      return kEdgeVector;
+    default:
+      return kEdgeExternal;
+  }
+}
+
+struct BounceScope {
+  uint8_t saved_apu_driving;
+  int32_t saved_base;
+  int32_t saved_owner;
+  BounceScope() : saved_apu_driving(g_interp_apu_driving), saved_base(s_br.bounce_trovik_base),
+                  saved_owner(s_br.bounce_owner_depth) {
+    g_interp_apu_driving = 0;
+    s_br.bounce_trovik_base = g_trovik_stack_top;
+    s_br.bounce_owner_depth = s_br.interp_bridge_depth;
+  }
+  ~BounceScope() {
+    s_br.bounce_owner_depth = saved_owner;
+    s_br.bounce_trovik_base = saved_base;
+    g_interp_apu_driving = saved_apu_driving;
+  }
+};
+
+enum : int { kD9Off = 0, kD9On = 1, kD9Unknown = -1 };
+
+// Bit k set where hashes[k] == h.
+inline uint64_t hash_matches(const uint32_t* hashes, uint32_t h) {
+#if defined(__SSE2__)
+  const __m128i key = _mm_set1_epi32((int)h);
+  uint64_t mask = 0;
+  for (int k = 0; k < 64; k += 4) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hashes + k));
+    uint64_t bits = (uint64_t)_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, key)));
+    mask |= bits << k;
+  }
+  return mask;
+#else
+  uint64_t mask = 0;
+  for (int k = 0; k < 64; k++) mask |= (uint64_t)(hashes[k] == h) << k;
+  return mask;
+#endif
+}
+
+}  // namespace
+
+static int s_d9_gate = -1;      // switch
+static int s_d9_bytes = kD9Unknown;
+
+static bool d9_gate_enabled() {
+  if (s_d9_gate < 0) {
+    const char* v = std::getenv("RERIRERIRU_NO_D9FF");
+    s_d9_gate = (v && *v && v[0] != '0') ? 0 : 1;
+  }
+  return s_d9_gate == 1;
+}
+
+static void resume_set(uint32_t to, uint8_t site, uint16_t s) {
+  interp_note_resume(s_br.lle_resume_pc24, to, site, kResumeSet, s);
+  s_br.lle_resume_pc24 = to & 0xFFFFFF;
+}
+
+static void charge_simulated(CpuState* cpu, uint32_t cpu_cycles, uint32_t master) {
+  cpu->cycles += cpu_cycles;
+  cpu->master_cycles += master;
+  if (g_snes) snes_sync_master_clock(g_snes, cpu->master_cycles);
+  if (g_snes && g_snes->cart) cart_sync_coprocessors(g_snes->cart, cpu->master_cycles);
+  cpu->block_start_master = cpu->master_cycles;
+  s_br.apu_pending_master += master;
+}
+
+// The $C0:84B2 wait loop (LDA $D9 / BEQ back), simulated instead of
+// interpreted. Returns 1 when the slice ended, 0 when the loop was left
+// (PC at $84B6) or the skip does not apply.
+static int d9_wait_skip(CpuState* cpu, Interp816& in) {
+  if (!in.flag_m || in.flag_e || in.pb != 0xC0 || (in.pc != 0x84B2 && in.pc != 0x84B4)) return -1;
+  Snes* snes = g_snes;
+  if (!snes || !snes->vIrqEnabled || snes->vTimer != 216) return -1;
+  if (!d9_gate_enabled()) return -1;
+  if (s_d9_bytes == kD9Unknown) {
+    uint8_t b0 = bridge_bus_read(cpu, 0xC084B2), b1 = bridge_bus_read(cpu, 0xC084B3);
+    uint8_t b2 = bridge_bus_read(cpu, 0xC084B4), b3 = bridge_bus_read(cpu, 0xC084B5);
+    s_d9_bytes = (b0 == 0xA5 && b1 == 0xD9 && b2 == 0xF0 && b3 == 0xFC) ? kD9On : kD9Off;
+  }
+  if (s_d9_bytes != kD9On) return -1;
+  uint64_t deadline = s_br.lle_master_deadline;
+  auto end_slice = [&](uint8_t site, uint16_t pc) {
+    in.pc = pc;
+    resume_set(0xC00000 | pc, site, in.sp);
+    sync_interp_to_cpu(&in, cpu);
+    bridge_apu_flush();
+    return 1;
+  };
+  for (;;) {
+    if (snes->irqCondition) return end_slice(kSiteD9Irq, in.pc);
+    if (deadline && cpu->master_cycles >= deadline) return end_slice(kSiteD9Deadline, in.pc);
+    if (in.pc == 0x84B4) {
+      if (in.flag_z) {
+        in.pc = 0x84B2;
+        charge_simulated(cpu, 3, 18);
+        continue;
+      }
+      in.pc = 0x84B6;
+      charge_simulated(cpu, 2, 12);
+      return 0;
+    }
+    charge_simulated(cpu, 3, 18);
+    uint8_t v = cpu->wram[0x00D9];
+    in.a = (uint16_t)((in.a & 0xFF00) | v);
+    in.flag_z = v == 0;
+    in.flag_n = v >> 7;
+    if (snes->irqCondition) return end_slice(kSiteD9Irq, 0x84B4);
+    if (deadline && cpu->master_cycles >= deadline) return end_slice(kSiteD9Deadline, 0x84B4);
+    if (in.flag_z) {
+      charge_simulated(cpu, 3, 18);
+      in.pc = 0x84B2;
+      continue;
+    }
+    in.pc = 0x84B6;
+    charge_simulated(cpu, 2, 12);
+    return 0;
+  }
+}
+
+// Known VBlank waits on HVBJOY: guest time jumps to the first loop pass at
+// or after the awaited edge. Only without a deadline (the frame drivers
+// always set one, so this stays idle under them).
+static const uint32_t k_vblank_wait_pcs[] = {0xC0849E, 0xC084A1, 0xC084A3, 0xC084A6, 0xC20B51, 0xC20B57,
+                                             0xC20B82, 0xC20B87, 0xC2DB39, 0xC2DB3E, 0xC618D1, 0xC618D6,
+                                             0xC8F40F, 0xC8F414, 0xC8F425, 0xC8F42A, 0xCA6D13, 0xCA6D18,
+                                             0xCC0538, 0xCC053D, 0xCC054E, 0xCC0553};
+
+static bool vff_enabled() {
+  static int v = -1;
+  if (v < 0) {
+    const char* e = std::getenv("RERIRERIRU_NO_VBLANK_FF");
+    v = (e && *e && e[0] != '0') ? 0 : 1;
+  }
+  return v == 1;
+}
+
+static bool vff_log() {
+  static int v = -1;
+  if (v < 0) {
+    const char* e = std::getenv("RERIRERIRU_VFF_LOG");
+    v = (e && *e && e[0] != '0') ? 1 : 0;
+  }
+  return v == 1;
+}
+
+static void vblank_fast_forward(CpuState* cpu, uint32_t pc) {
+  bool known = false;
+  for (uint32_t a : k_vblank_wait_pcs) known |= a == pc;
+  if (!known || !vff_enabled()) return;
+  Snes* snes = g_snes;
+  uint64_t intra = cpu->master_cycles % 357368u;
+  if (vff_log())
+    std::fprintf(stderr, "[VFF] entry f=%d pc=%06X m=%llu intra=%llu v=%u h=%u beamML=%llu apu_pend=%llu\n",
+                 snes_frame_counter, pc, (unsigned long long)cpu->master_cycles, (unsigned long long)intra,
+                 snes->vPos, snes->hPos, (unsigned long long)snes->masterClock,
+                 (unsigned long long)s_br.apu_pending_master);
+  if (snes_frame_counter <= 10 || snes->hIrqEnabled) return;
+  auto byte_at = [pc](uint32_t off) -> uint8_t {
+    const uint8_t* q = RomPtr((pc & 0xFF0000) | ((pc + off) & 0xFFFF));
+    return q ? *q : 0;
+  };
+  uint8_t p[3] = {byte_at(0), byte_at(1), byte_at(2)};
+  uint64_t period;
+  uint32_t branch_at;
+  if (p[0] == 0xAD && p[1] == 0x12 && p[2] == 0x42) {
+    period = 42;
+    branch_at = 3;
+  } else if (p[0] == 0xAF && p[1] == 0x12 && p[2] == 0x42) {
+    period = 48;
+    branch_at = 4;
+  } else {
+    return;
+  }
+  uint8_t branch = byte_at(branch_at);
+  uint32_t v = snes->vPos;
+  uint64_t skip = 0;
+  if (branch == 0x10 && v >= 1 && v <= 224) {
+    if (snes->vIrqEnabled && v < snes->vTimer && snes->vTimer <= 224) {
+      uint64_t point = (uint64_t)snes->vTimer * 1364u;
+      if (intra < point) {
+        uint64_t d = (point - intra - 1) / period * period;
+        if (d >= period) skip = d;
+      }
+    } else if (306900u >= intra + period) {
+      skip = (306899u + period - intra) / period * period;
+    }
+  } else if (branch == 0x30 && v >= 225 && v <= 261 &&
+             (!snes->vIrqEnabled || snes->vTimer < v || snes->vTimer > 261)) {
+    if (357368u >= intra + period) skip = (357368u - intra) / period * period;
+  }
+  if (!skip) return;
+  if (vff_log())
+    std::fprintf(stderr, "[VFF] fire f=%d pc=%06X m=%llu v=%u h=%u d=%llu target=%llu skip=%llu\n",
+                 snes_frame_counter, pc, (unsigned long long)cpu->master_cycles, v, snes->hPos,
+                 (unsigned long long)period, (unsigned long long)(cpu->master_cycles + skip),
+                 (unsigned long long)skip);
+  uint64_t rest = s_br.apu_pending_master + skip;
+  for (int i = 0; i < 64 && rest; i++) {
+    uint64_t piece = rest < 188220u ? rest : 188220u;
+    s_br.apu_pending_master = piece;
+    bridge_apu_flush();
+    rest -= piece;
+  }
+  s_br.apu_pending_master = rest;
+  cpu->master_cycles += skip;
+  snes_sync_master_clock(snes, cpu->master_cycles);
+}
+
+static void step_cap_report(CpuState* cpu, const Interp816& in, const InterpRunArgs& args, uint8_t op,
+                            const uint32_t* head_pc, const uint8_t* head_op, int head_n) {
+  static int reports = 0;
+  static uint32_t last_diag_pc = 0xFFFFFFFF;
+  uint32_t pc = cur_pc(in);
+  if (reports < 32) {
+    reports++;
+    uint8_t flag = args.mode != 0 ? cpu->wram[args.flag_addr & 0x1FFF] : 0;
+    std::fprintf(stderr, "[interp_cap] entry=$%06X last=$%06X op=$%02X m=%u x=%u db=$%02X sp=$%04X a=$%04X flag=$%02X\n",
+                 args.entry, pc, op, in.flag_m, in.flag_x, in.db, in.sp, in.a, flag);
+    std::fprintf(stderr, "[interp_cap] head:");
+    for (int i = 0; i < head_n; i++) std::fprintf(stderr, " $%06X/%02X", head_pc[i], head_op[i]);
+    std::fprintf(stderr, "\n[interp_cap] edges:");
+    uint64_t total = g_interp_edges_n;
+    uint64_t first = total > 8 ? total - 8 : 0;
+    for (uint64_t i = first; i < total; i++) {
+      const InterpEdge& e = g_interp_edges[i % kInterpEdgeRingSize];
+      std::fprintf(stderr, " $%06X>$%06X(%s x%u)", e.from, e.to, interp_bridge_edge_kind_name(e.kind), e.count);
+    }
+    std::fprintf(stderr, "\n");
+  }
+  if (pc != last_diag_pc) {
+    last_diag_pc = pc;
+    std::fprintf(stderr, "[diag] PC=$%06X op=$%02X m=%u x=%u db=$%02X a=$%04X x16=$%04X y16=$%04X sp=$%04X\n", pc, op,
+                 in.flag_m, in.flag_x, in.db, in.a, in.x, in.y, in.sp);
+    if (op == 0xCD) {
+      uint16_t opnd = (uint16_t)(cpu_read8(cpu, in.pb, (uint16_t)(in.pc + 1)) |
+                                 (cpu_read8(cpu, in.pb, (uint16_t)(in.pc + 2)) << 8));
+      std::fprintf(stderr, "  -> CMP $%04X mem=$%02X\n", opnd, cpu_read8(cpu, in.db, opnd));
+    }
+  }
+}
+
+// ---- diagnostic switches (read once) ----
+
+namespace {
+struct LoopDiag {
+  bool any;
+  bool trace;
+  bool dtrace;
+  bool xce;
+  bool badpb;
+  bool c2watch;
+  long pctrace;
+  bool cyc;
+  unsigned long cyc_lo, cyc_hi;
+};
+
+struct RunTrace {
+  uint32_t pc[256];
+  uint8_t op[256];
+  uint64_t n;
+};
+}  // namespace
+
+// RERIRERIRU_IBRWATCH: runs whose entry lies in the range (and frame) print
+// their calls, returns and consumed yields.
+static bool ibr_watched(uint32_t entry) {
+  static int read = 0;
+  static unsigned long lo = 1, hi = 0;
+  static long frame = -1;
+  if (!read) {
+    read = 1;
+    if (const char* v = std::getenv("RERIRERIRU_IBRWATCH"))
+      if (std::sscanf(v, "%lx-%lx", &lo, &hi) != 2) lo = 1, hi = 0;
+    if (const char* f = std::getenv("RERIRERIRU_IBRWATCH_FRAME")) frame = std::strtol(f, nullptr, 10);
+  }
+  if (entry < lo || entry > hi) return false;
+  return frame < 0 || frame == snes_frame_counter;
+}
+
+static const LoopDiag& loop_diag() {
+  static LoopDiag d;
+  static bool read = false;
+  if (!read) {
+    read = true;
+    d.trace = std::getenv("RERIRERIRU_INTERP_TRACE") != nullptr;
+    d.dtrace = std::getenv("RERIRERIRU_INTERP_DTRACE") != nullptr;
+    d.xce = std::getenv("RERIRERIRU_XCE_TRACE") != nullptr;
+    d.badpb = std::getenv("RERIRERIRU_TRAP_BADPB") != nullptr;
+    d.c2watch = std::getenv("RERIRERIRU_C2WATCH") != nullptr;
+    d.pctrace = 0;
+    if (const char* v = std::getenv("RERIRERIRU_INTERP_PCTRACE")) d.pctrace = std::strtol(v, nullptr, 10);
+    if (const char* v = std::getenv("RERIRERIRU_CYC_WATCH"))
+      d.cyc = std::sscanf(v, "%lx-%lx", &d.cyc_lo, &d.cyc_hi) == 2;
+    d.any = d.trace || d.dtrace || d.xce || d.badpb || d.c2watch || d.pctrace > 0 || d.cyc;
+  }
+  return d;
+}
+
+static void itrace_dump(uint32_t entry, const RunTrace& t, const uint32_t* head_pc, const uint8_t* head_op,
+                        int head_n) {
+  std::fprintf(stderr, "[interp_trace] BAIL entry=$%06X total_steps=%ld\n", entry, (long)t.n);
+  std::fprintf(stderr, "[interp_trace] entry path:\n");
+  for (int i = 0; i < head_n; i++) std::fprintf(stderr, "    [%d] $%06X op=$%02X\n", i, head_pc[i], head_op[i]);
+  long last = (long)(t.n < 48 ? t.n : 48);
+  std::fprintf(stderr, "[interp_trace] last %ld steps (the spin):\n", last);
+  for (uint64_t i = t.n - (uint64_t)last; i < t.n; i++)
+    std::fprintf(stderr, "    $%06X op=$%02X\n", t.pc[i % 256], t.op[i % 256]);
+}
+
+static void trace_prior(const RunTrace& t, int max) {
+  uint64_t k = t.n < (uint64_t)max ? t.n : (uint64_t)max;
+  for (uint64_t i = t.n - k; i < t.n; i++) std::fprintf(stderr, " $%06X/%02X", t.pc[i % 256], t.op[i % 256]);
+  std::fprintf(stderr, "\n");
+}
+
+// Before an instruction executes.
+static void diag_before(const LoopDiag& d, RunTrace& t, const Interp816& in, uint32_t pc, uint8_t op, uint32_t step,
+                        uint32_t prev_pc, uint32_t entry, const uint32_t* head_pc, const uint8_t* head_op,
+                        int head_n) {
+  uint8_t bank = (uint8_t)(pc >> 16);
+  if (d.badpb && ((bank >= 0x40 && bank <= 0x7D) || bank >= 0xC0)) {
+    std::fprintf(stderr,
+                 "[trap-badpb] interp entered PB=$%02X at pc=$%06X op=$%02X frame=%d sp=$%04X — corrupted control "
+                 "transfer\n",
+                 bank, pc, op, snes_frame_counter, in.sp);
+    itrace_dump(entry, t, head_pc, head_op, head_n);
+    interp_bridge_dump_recent(512, stderr);
+    std::fflush(nullptr);
+    std::exit(43);
+  }
+  if (d.trace) {
+    static int low_reports = 0, cop_reports = 0;
+    if (t.n > 0 && (prev_pc & 0xFFFF) >= 0x8000 && (pc & 0xFFFF) < 0x8000 && low_reports < 8) {
+      low_reports++;
+      std::fprintf(stderr, "[interp_low_exec] from=$%06X/%02X to=$%06X m=%u x=%u db=$%02X sp=$%04X a=$%04X prior:",
+                   prev_pc, t.op[(t.n - 1) % 256], pc, in.flag_m, in.flag_x, in.db, in.sp, in.a);
+      trace_prior(t, 64);
+    }
+    if (op == 0x02 && cop_reports < 8) {
+      cop_reports++;
+      std::fprintf(stderr, "[interp_cop] pc=$%06X m=%u x=%u db=$%02X sp=$%04X a=$%04X prior:", pc, in.flag_m,
+                   in.flag_x, in.db, in.sp, in.a);
+      trace_prior(t, 16);
+    }
+    t.pc[t.n % 256] = pc;
+    t.op[t.n % 256] = op;
+    t.n++;
+  }
+  if (d.c2watch && pc >= 0xC2FC40 && pc <= 0xC2FF00) {
+    static int lines = 0;
+    if (lines < 3000) {
+      lines++;
+      Cart* cart = g_snes ? g_snes->cart : nullptr;
+      Sdd1* sdd1 = cart ? cart->sdd1 : nullptr;
+      auto reg = [sdd1](uint16_t r) -> unsigned { return sdd1 ? sdd1_read(sdd1, r) : 255u; };
+      auto byte = [pc](uint32_t k) -> unsigned {
+        const uint8_t* p = RomPtr((pc & 0xFF0000) | ((pc + k) & 0xFFFF));
+        return p ? *p : 0u;
+      };
+      std::fprintf(stderr,
+                   "[c2w] f=%d pc=$%06X m=%u x=%u e=%u db=$%02X sp=$%04X a=$%04X b=%02X %02X %02X %02X r4804=%02X "
+                   "r4805=%02X r4806=%02X r4807=%02X\n",
+                   snes_frame_counter, pc, in.flag_m, in.flag_x, in.flag_e, in.db, in.sp, in.a, op, byte(1), byte(2),
+                   byte(3), reg(0x4804), reg(0x4805), reg(0x4806), reg(0x4807));
+    }
+  }
+  if (d.pctrace > 0) {
+    if (step % (uint32_t)d.pctrace == 0) std::fprintf(stderr, "[pctrace] step=%ld pc=%06X op=%02X\n", (long)step, pc, op);
+    if (step < 4) std::fprintf(stderr, "[pctrace] step=%ld pre-runOpcode pc=%06X\n", (long)step, pc);
+  }
+}
+
+// After it executed.
+static void diag_after(const LoopDiag& d, const Interp816& in, uint32_t pc, uint8_t op, uint32_t step,
+                       int32_t cycles, uint64_t delta, uint16_t d_before, uint16_t s_before, uint8_t e_before,
+                       uint8_t c_before) {
+  if (d.pctrace > 0 && step < 4)
+    std::fprintf(stderr, "[pctrace] step=%ld post-runOpcode cyc=%d pc=%02X:%04X\n", (long)step, cycles, in.pb, in.pc);
+  if (d.dtrace && in.dp != d_before)
+    std::fprintf(stderr, "[interp_d] f=%d pc=$%06X op=$%02X D=$%04X->$%04X S=$%04X->$%04X\n", snes_frame_counter, pc,
+                 op, d_before, in.dp, s_before, in.sp);
+  if (d.xce && op == 0xFB)
+    std::fprintf(stderr, "[xce] f=%d pc=$%06X e=%d->%d sp=$%04X\n", snes_frame_counter, pc, e_before, c_before, in.sp);
+  if (d.cyc && pc >= d.cyc_lo && pc <= d.cyc_hi) {
+    uint32_t internal = (uint32_t)cycles > s_br.bus_cycles ? (uint32_t)cycles - s_br.bus_cycles : 0;
+    std::fprintf(stderr,
+                 "[cyc] f=%d pc=$%06X op=$%02X cyc=%d bus_xfers=%u bus_master=%llu internal=%u master_delta=%llu\n",
+                 snes_frame_counter, pc, op, cycles, s_br.bus_cycles, (unsigned long long)s_br.bus_master, internal,
+                 (unsigned long long)delta);
+  }
+}
+
+uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
+  const LoopDiag& diag = loop_diag();
+  RunTrace trace;
+  trace.n = 0;
+  Interp816 in;
+  std::memset(&in, 0, sizeof in);
+  in.bus_ctx = cpu;
+  in.read_byte = bridge_bus_read;
+  in.write_byte = bridge_bus_write;
+  in.read_word_hook = bridge_bus_read_word;
+  in.write_word_hook = bridge_bus_write_word;
+  in.brk_report = 1;
+  load_interp_from_cpu(in, cpu);
+  in.pb = (uint8_t)(args.entry >> 16);
+  in.pc = (uint16_t)args.entry;
+
+  const bool quiescent = args.mode == -2;
+  const bool scheduler = args.mode != 0;
+  const bool plain_like = args.mode == 0 && !args.interrupt;
+  const uint32_t cap = bridge_step_cap();
+  const int64_t flush_thresh = bridge_apu_flush_threshold();
+  Cart* cart = g_snes ? g_snes->cart : nullptr;
+  const bool sa1_cart = cart && cart->type == kCartSa1 && cart->sa1;
+  // Coprocessors exist for the life of a run; with none, syncing is a no-op.
+  const bool coproc = cart && (cart->superfx || cart->cx4 || cart->dsp1 || cart->sa1 || cart->sdd1);
+  const bool capture = tier2_capture_enabled();
+
+  interp_note_edge(0, args.entry, kEdgeEntry, 0, in.sp);
+  const bool ibr = ibr_watched(args.entry);
+  if (ibr)
+    std::fprintf(stderr, "[ibr] ENTER frame=%d pc=$%06X s_exit=$%04X cpu->S=$%04X\n", snes_frame_counter, args.entry,
+                 args.exit_s, cpu->S);
+
+  QuiesceRecord ring[64];
+  uint32_t qhash[64];
+  if (quiescent) std::memset(qhash, 0, sizeof qhash);
+  uint64_t mark_write = g_interp_bridge_write_epoch;
+  uint64_t mark_progress = s_br.dynamic_progress_epoch;
+
+  uint32_t head_pc[8];
+  uint8_t head_op[8];
+  int head_n = 0;
+  uint32_t step = 0;
+  uint32_t prev_pc = 0;
+  uint8_t prev_op = 0;
+  uint32_t expected_next = 0;
+  bool first_step = true;
+
+  auto finish1 = [&]() -> uint32_t {
+    sync_interp_to_cpu(&in, cpu);
+    bridge_apu_flush();
+    return 1u;
+  };
+
+  for (;;) {
+    // 1. Registers round trip: hooks, bounces and the frame driver work on g_cpu.
+    sync_interp_to_cpu(&in, cpu);
+    debug_on_block_enter(cur_pc(in), cpu->A, cpu->X, cpu->Y);
+    // Only a PC hook can have changed g_cpu since the last step's copy (the
+    // bounce and hook paths reload themselves).
+    if (g_interp_bridge_pc_hook) load_interp_from_cpu(in, cpu);
+    uint32_t pc = cur_pc(in);
+
+    // 2. Slice-ending conditions of a quiescent run.
+    if (quiescent) {
+      if (step > 0 && !in.flag_i && ((g_snes && g_snes->irqCondition) || (coproc && bridge_irq_pending()))) {
+        resume_set(pc, kSiteIrqPending, in.sp);
+        return finish1();
+      }
+      if (s_br.lle_master_deadline && cpu->master_cycles >= s_br.lle_master_deadline) {
+        resume_set(pc, kSiteDeadline, in.sp);
+        return finish1();
+      }
+      if (!in.flag_i && g_snes) {
+        int r = in.pb == 0xC0 ? d9_wait_skip(cpu, in) : -1;
+        if (r == 1) return 1;
+        if (r == 0) {
+          sync_interp_to_cpu(&in, cpu);
+          pc = cur_pc(in);
+          step++;
+        } else if (!s_br.lle_master_deadline) {
+          vblank_fast_forward(cpu, pc);
+        }
+      }
+      // Quiescence: an identical state seen again within the last 64 steps,
+      // twice, with no write and no dynamic read in between. The hashes sit
+      // apart from the records so the scan is one pass over 64 words; the
+      // records are then checked in index order, as a plain scan would.
+      QuiesceRecord cur;
+      cur.pc = pc;
+      cur.a = in.a;
+      cur.x = in.x;
+      cur.y = in.y;
+      cur.s = in.sp;
+      cur.d = in.dp;
+      cur.db = in.db;
+      cur.pb = in.pb;
+      cur.flags = pack_flags(in);
+      cur.write_epoch = g_interp_bridge_write_epoch;
+      cur.read_epoch = s_br.continuous_read_epoch;
+      uint32_t h = pc * 0x9E3779B1u ^ ((uint32_t)in.a << 16 | in.x) ^ ((uint32_t)in.y << 8) ^ in.sp ^
+                   ((uint32_t)in.dp << 3) ^ ((uint32_t)cur.flags << 20) ^ (uint32_t)cur.write_epoch ^
+                   (uint32_t)(cur.read_epoch * 31);
+      h |= 1;  // 0 marks a record not in use
+      cur.hash = h;
+      cur.step = step;
+      cur.repeat = 0;
+      uint64_t mask = hash_matches(qhash, h);
+      while (mask) {
+        int k = __builtin_ctzll(mask);
+        mask &= mask - 1;
+        const QuiesceRecord& r = ring[k];
+        if ((int64_t)step - r.step > 256) continue;
+        if (r.pc != cur.pc || r.a != cur.a || r.x != cur.x || r.y != cur.y || r.s != cur.s || r.d != cur.d ||
+            r.db != cur.db || r.pb != cur.pb || r.flags != cur.flags || r.write_epoch != cur.write_epoch ||
+            r.read_epoch != cur.read_epoch)
+          continue;
+        if (r.repeat >= 1) {
+          resume_set(pc, kSiteQuiescent, in.sp);
+          s_br.lle_quiescent_yield = true;
+          return finish1();
+        }
+        cur.repeat = r.repeat + 1;
+        break;
+      }
+      // A record stored at step 0 counts as not in use.
+      ring[step % 64] = cur;
+      qhash[step % 64] = step ? h : 0;
+    }
+
+    // 3. Pre-opcode hooks.
+    if (s_pre_opcode_hook_count) {
+      uint32_t key = pc & 0x7FFFFF;
+      bool redirected = false;
+      for (int i = 0; i < s_pre_opcode_hook_count; i++) {
+        if (s_pre_opcode_hooks[i].addr23 != key) continue;
+        sync_interp_to_cpu(&in, cpu);
+        s_br.pre_opcode_redirect_valid = false;
+        s_pre_opcode_hooks[i].hook(cpu, pc);
+        load_interp_from_cpu(in, cpu);
+        if (s_br.pre_opcode_redirect_valid) {
+          s_br.pre_opcode_redirect_valid = false;
+          in.pb = (uint8_t)(s_br.pre_opcode_redirect_pc24 >> 16);
+          in.pc = (uint16_t)s_br.pre_opcode_redirect_pc24;
+          redirected = true;
+          break;
+        }
+      }
+      if (redirected) {
+        if (++step >= cap) {
+          step_cap_report(cpu, in, args, 0, head_pc, head_op, head_n);
+          break;
+        }
+        continue;
+      }
+    }
+
+    // 4. Yield-flag spin loops (only yield-flag runs set a yield address).
+    if (scheduler && !quiescent && (pc & 0x7FFFFF) == ((uint32_t)args.mode & 0x7FFFFF)) {
+      uint8_t flag = cpu->wram[args.flag_addr & 0x1FFF];
+      if (flag == args.flag_value) {
+        resume_set(pc, kSiteYieldFlag, in.sp);
+        return finish1();
+      }
+    }
+
+    // 5. Resume-task stops.
+    if (args.resume_task) {
+      for (int i = 0; i < args.nstops; i++) {
+        if ((args.stops[i] & 0x7FFFFF) != (pc & 0x7FFFFF)) continue;
+        sync_interp_to_cpu(&in, cpu);
+        bridge_apu_flush();
+        if (cpu_dispatch_has_entry(cpu, pc)) cpu_dispatch_pc_paired(cpu, pc, 0);
+        return 1;
+      }
+    }
+
+    // 6-9. Fetch, bookkeeping, fall-through and call detection.
+    uint8_t op = bridge_bus_read(cpu, pc);
+    if (head_n < 8) {
+      head_pc[head_n] = pc;
+      head_op[head_n] = op;
+      head_n++;
+    }
+    interp_note_step(pc, in.sp, op);
+    if (!first_step && pc != expected_next) interp_note_edge(prev_pc, pc, edge_kind_of(prev_op), prev_op, in.sp);
+    uint32_t len = k_interp_op_len[op];
+    if ((op & 0x1F) == 0x09 && !in.flag_m) len++;
+    if ((op == 0xA0 || op == 0xA2 || op == 0xC0 || op == 0xE0) && !in.flag_x) len++;
+    uint32_t fall = (pc & 0xFF0000) | ((pc + len) & 0xFFFF);
+    uint32_t call_len = (op == 0x20 || op == 0xFC) ? 3 : (op == 0x22 ? 4 : 0);
+
+    uint16_t d_before = in.dp, s_before_step = in.sp;
+    uint8_t e_before = in.flag_e, c_before = in.flag_c;
+    if (diag.any) diag_before(diag, trace, in, pc, op, step, prev_pc, args.entry, head_pc, head_op, head_n);
+
+    // 10. Execute.
+    s_br.bus_master = 0;
+    s_br.bus_cycles = 0;
+    s_br.bus_timing_active = true;
+    g_interp_wlog_pc24 = pc;
+    cpu->block_start_master = cpu->master_cycles;
+    if (g_interp_bridge_pc_hook) g_interp_bridge_pc_hook(pc, in.flag_m, in.flag_x);
+    int32_t cycles = interp816_runOpcode(&in);
+    s_br.bus_timing_active = false;
+
+    // 11. Time.
+    if (cycles < 1) cycles = 1;
+    if (capture) {
+      tier2_capture_instruction(pc, in.flag_m * 2u + in.flag_x, in.flag_e, cycles);
+      if ((g_interp_bridge_steps & 16383) == 16383) tier2_periodic_checkpoint();
+    }
+    g_interp_bridge_steps++;
+    uint64_t delta = s_br.bus_master;
+    if (s_br.bus_cycles < (uint32_t)cycles) delta += (uint64_t)((uint32_t)cycles - s_br.bus_cycles) * 6;
+    if (diag.any) diag_after(diag, in, pc, op, step, cycles, delta, d_before, s_before_step, e_before, c_before);
+    cpu->cycles += (uint64_t)cycles;
+    cpu->master_cycles += delta;
+    snes_refresh_charge_at(cpu->master_cycles);
+    cpu->block_start_master = cpu->master_cycles;
+    if (g_snes) {
+      snes_sync_master_clock(g_snes, cpu->master_cycles);
+      if (coproc) cart_sync_coprocessors(cart, cpu->master_cycles);
+    }
+
+    // 12. APU time.
+    if (!sa1_cart || rtl_apu_extended_frame_timing() || !rtl_apu_frame_timeline_active())
+      s_br.apu_pending_master += delta;
+    if ((int64_t)s_br.apu_pending_master >= flush_thresh) bridge_apu_flush();
+
+    // 13. WAI and progress.
+    if (quiescent) {
+      bool progress = g_interp_bridge_write_epoch != mark_write || s_br.dynamic_progress_epoch != mark_progress;
+      if (progress) {
+        bridge_apu_flush();
+        step = 0;
+        mark_write = g_interp_bridge_write_epoch;
+        mark_progress = s_br.dynamic_progress_epoch;
+      }
+      if (in.waiting) {
+        in.waiting = 0;
+        s_br.lle_wai_yield = true;
+        resume_set(cur_pc(in), kSiteWai, in.sp);
+        return finish1();
+      }
+    } else if (scheduler) {
+      if (in.waiting) {
+        in.waiting = 0;
+        s_br.lle_wai_yield = true;
+        resume_set(cur_pc(in), kSiteWai, in.sp);
+        return finish1();
+      }
+    } else {
+      in.waiting = 0;
+    }
+
+    // 14. RTI ends an interrupt run; the popped address is where the
+    // interrupted program resumes (a handler may have rewritten it).
+    if (op == 0x40 && args.interrupt) {
+      resume_set(cur_pc(in), kSiteRti, in.sp);
+      return finish1();
+    }
+
+    // 15. First step.
+    if (first_step && args.first_step_out) *args.first_step_out = cur_pc(in);
+
+    // 16. Indirect jumps to a target without a translated body.
+    if (op == 0x6C || op == 0x7C || op == 0xDC) {
+      sync_interp_to_cpu(&in, cpu);
+      uint32_t to = cur_pc(in);
+      if (capture && !cpu_dispatch_has_entry(cpu, to))
+        tier2_record(pc, to, bridge_entry_flag_code(cpu), 4, 2);
+    }
+
+    // 17. Calls: bounce into translated code or interpret the target.
+    if (call_len) {
+      sync_interp_to_cpu(&in, cpu);
+      uint32_t target = cur_pc(in);
+      bool bounce = true;
+      if (scheduler && !bridge_scheduler_bounces_enabled()) bounce = false;
+      if (bounce && bridge_target_excluded(target)) bounce = false;
+      bool has_body = cpu_dispatch_has_entry(cpu, target) != 0;
+      if (!has_body && capture) tier2_record(pc, target, bridge_entry_flag_code(cpu), 3, 2);
+      if (ibr && !(bounce && has_body))
+        std::fprintf(stderr, "[ibr] call op=$%02X pc=$%06X -> $%06X (interp into target) sp=$%04X\n", op, pc, target,
+                     cpu->S);
+      if (bounce && has_body) {
+        uint16_t s_before = cpu->S;
+        if ((int64_t)s_br.apu_pending_master >= flush_thresh) bridge_apu_flush();
+        g_interp_bridge_bounces++;
+        uint32_t result;
+        {
+          BounceScope scope;
+          if (g_interp_bridge_bounce_hook) g_interp_bridge_bounce_hook(target, cpu->flag_m, cpu->flag_x);
+          s_br.next_unwind_is_deadline = false;
+          interp_note_edge(pc, target, kEdgeAotCall, op, cpu->S);
+          g_interp_wlog_pc24 = 0;
+          result = cpu_dispatch_pc_paired(cpu, target, op == 0x22 ? 3 : 2);
+        }
+        load_interp_from_cpu(in, cpu);
+        if (ibr)
+          std::fprintf(stderr, "[ibr] call op=$%02X pc=$%06X -> $%06X sp_pre=$%04X aot_ret=%d sp_post=$%04X\n", op, pc,
+                       target, s_before, (int)result, cpu->S);
+        uint32_t inl = cpu_dispatch_inline_arg_bytes(target);
+        auto continue_after = [&]() {
+          uint32_t next = (pc + call_len + inl) & 0xFFFFFF;
+          in.pb = (uint8_t)(next >> 16);
+          in.pc = (uint16_t)next;
+          if (args.resume_task) step = 0;
+        };
+        if (result == 0) {
+          continue_after();
+        } else if (s_br.unwind_active && s_br.unwind_is_deadline) {
+          if (scheduler) {
+            uint32_t to = s_br.unwind_pc24;
+            s_br.unwind_active = false;
+            s_br.unwind_owner_depth = 0;
+            s_br.unwind_is_deadline = false;
+            interp_note_resume(s_br.lle_resume_pc24, to, kSiteDeadlineUnwind, kResumeSet, cpu->S);
+            s_br.lle_resume_pc24 = to;
+            bridge_apu_flush();
+            return 1;
+          }
+          return finish1();
+        } else if (s_br.unwind_active && s_br.interp_bridge_depth != s_br.unwind_owner_depth) {
+          return 1;
+        } else if (s_br.unwind_active) {
+          uint32_t to = s_br.unwind_pc24;
+          if (snes_frame_counter > 5389 && std::getenv("RERIRERIRU_YIELD_STACK_DIAG"))
+            std::fprintf(stderr, "[yield_stack] frame=%d bounce=$%06X sp_pre=$%04X sp_unwind=$%04X resume=$%06X\n",
+                         snes_frame_counter, target, s_before, cpu->S, to);
+          interp_note_resume(pc, to, kSiteYieldUnwind, kResumeUnwindConsume, cpu->S);
+          if (ibr)
+            std::fprintf(stderr, "[ibr] yield-unwind -> $%06X sp=$%04X yield_pc=$%06X sched=%d depth=%d\n", to, cpu->S,
+                         to, s_br.lle_sched_depth, s_br.interp_bridge_depth);
+          s_br.unwind_active = false;
+          s_br.unwind_owner_depth = 0;
+          s_br.unwind_is_deadline = false;
+          load_interp_from_cpu(in, cpu);
+          in.pb = (uint8_t)(to >> 16);
+          in.pc = (uint16_t)to;
+          interp_note_edge(pc, to, kEdgeExternal, op, cpu->S);
+        } else {
+          bool beyond = !scheduler && (int16_t)(uint16_t)(cpu->S - args.exit_s) > 0;
+          if (result == 1 && !beyond) {
+            continue_after();
+          } else if (scheduler) {
+            static int nlr_lines = 0;
+            if (nlr_lines < 8) {
+              nlr_lines++;
+              std::fprintf(stderr,
+                           "[interp_bridge] yield-mode NLR exit (non-unwind) _air=%u target=$%06X frame=%d "
+                           "site=$%06X sp_pre=$%04X sp=$%04X s_enter=$%04X - contained bail\n",
+                           result, target, snes_frame_counter, pc, s_before, cpu->S, args.exit_s);
+            }
+            bridge_apu_flush();
+            return 0;
+          } else {
+            return s_br.interp_bridge_depth > 1 ? result + 2 : 1;
+          }
+        }
+      }
+    }
+
+    // 18. A return that leaves the entry frame ends a plain run.
+    if (ibr && (op == 0x60 || op == 0x6B) && plain_like)
+      std::fprintf(stderr, "[ibr] ret  op=$%02X pc=$%06X sp=$%04X (s_enter=$%04X exit=%d)\n", op, cur_pc(in), in.sp,
+                   args.exit_s, args.exit_s < in.sp ? 1 : 0);
+    if ((op == 0x60 || op == 0x6B) && plain_like && args.exit_s < in.sp) {
+      if (args.return_out) *args.return_out = cur_pc(in);
+      return finish1();
+    }
+
+    // 19. Next step.
+    prev_pc = pc;
+    prev_op = op;
+    expected_next = fall;
+    first_step = false;
+    if (++step >= cap) {
+      step_cap_report(cpu, in, args, op, head_pc, head_op, head_n);
+      if (diag.trace) {
+        itrace_dump(args.entry, trace, head_pc, head_op, head_n);
+        interp_bridge_dump_recent_edges(64, stderr);
+        interp_bridge_dump_resume_ring(32, stderr);
+      }
+      break;
+    }
+  }
+
+  // Step cap: bail; a scheduler slice resumes here next time.
+  if (!args.interrupt) resume_set(cur_pc(in), kSiteStepCap, in.sp);
+  sync_interp_to_cpu(&in, cpu);
+  bridge_apu_flush();
+  return 0;
+}

@@ -1,0 +1,148 @@
+// Guest memory accessors on a LoROM cartridge: address classes, word wraps,
+// open bus, battery RAM offsets, I/O counting and region speeds.
+#include <cstring>
+
+#include "runtime_fixture.h"
+#include "snes/cart.h"
+
+namespace {
+
+class Accessors : public GuestFrames {
+ protected:
+  void SetUp() override {
+    GuestFrames::SetUp();
+    saved_sram_ = g_sram;
+    saved_size_ = g_sram_size;
+  }
+  void TearDown() override {
+    g_sram = saved_sram_;
+    g_sram_size = saved_size_;
+    GuestFrames::TearDown();
+  }
+  uint8_t* saved_sram_ = nullptr;
+  uint32_t saved_size_ = 0;
+};
+
+}  // namespace
+
+TEST_F(Accessors, WordAccessesWrapAsTheirClassSays) {
+  g_ram[0xFFFF] = 0x34;
+  g_ram[0x0000] = 0x12;
+  EXPECT_EQ(cpu_read16(&g_cpu, 0x7E, 0xFFFF), 0x1234) << "WRAM wraps inside the bank";
+  EXPECT_EQ(g_cpu.open_bus, 0x12);
+
+  g_ram[0x1FFF] = 0x5A;
+  // $2000 answers nothing, so the high byte is the open bus left by the low byte.
+  EXPECT_EQ(cpu_read16(&g_cpu, 0x00, 0x1FFF), 0x5A5A);
+
+  cpu_write16(&g_cpu, 0x7F, 0xFFFF, 0xBEEF);
+  EXPECT_EQ(g_ram[0x1FFFF], 0xEF);
+  EXPECT_EQ(g_ram[0x10000], 0xBE) << "bank $7F wraps to its own start";
+  EXPECT_EQ(g_cpu.open_bus, 0xBE);
+}
+
+TEST_F(Accessors, LoromSramWindowWithoutBatteryRamIsOpenBus) {
+  g_cpu.open_bus = 0xA7;
+  EXPECT_EQ(cpu_read8(&g_cpu, 0x30, 0x6000), 0xA7);
+  EXPECT_EQ(g_cpu.open_bus, 0xA7);
+  EXPECT_EQ(cpu_read16(&g_cpu, 0x30, 0x7000), 0xA7A7);
+}
+
+TEST_F(Accessors, BatteryRamOffsetsByKind) {
+  static uint8_t sram[2048];
+  g_sram = sram;
+  g_sram_size = sizeof sram;
+  ASSERT_EQ(g_snes->cart->type, kCartLorom);
+  EXPECT_EQ(cpu_sram_offset(0x70, 0x0000), 0u);
+  EXPECT_EQ(cpu_sram_offset(0x70, 0x0800), 0u) << "2 KiB mirrors";
+  EXPECT_EQ(cpu_sram_offset(0xF0, 0x0123), 0x123u);
+  EXPECT_EQ(cpu_sram_offset(0x70, 0x8000), 0xFFFFFFFFu);
+  EXPECT_EQ(cpu_sram_offset(0x6F, 0x0000), 0xFFFFFFFFu);
+  cpu_write16(&g_cpu, 0x70, 0x0010, 0x4321);
+  EXPECT_EQ(sram[0x10], 0x21);
+  EXPECT_EQ(sram[0x11], 0x43);
+  EXPECT_EQ(cpu_read16(&g_cpu, 0x70, 0x0810), 0x4321);
+  g_sram_size = 0;
+  EXPECT_EQ(cpu_sram_offset(0x70, 0x0000), 0xFFFFFFFFu);
+}
+
+TEST_F(Accessors, IoAccessCountsOncePerCallAndApuPortsTwice) {
+  struct Case {
+    uint16_t addr;
+    bool word;
+    uint64_t main, apu;
+  } cases[] = {
+      {0x2140, false, 256, 256},
+      {0x2140, true, 256, 256},
+      {0x2100, false, 256, 0},
+      {0x4212, true, 256, 0},
+  };
+  for (const Case& c : cases) {
+    uint64_t m0 = g_main_cpu_cycles_estimate, a0 = g_apu_pace_cycles_estimate;
+    if (c.word)
+      cpu_read16(&g_cpu, 0x00, c.addr);
+    else
+      cpu_read8(&g_cpu, 0x00, c.addr);
+    EXPECT_EQ(g_main_cpu_cycles_estimate - m0, c.main) << std::hex << c.addr;
+    EXPECT_EQ(g_apu_pace_cycles_estimate - a0, c.apu) << std::hex << c.addr;
+  }
+  uint64_t m0 = g_main_cpu_cycles_estimate;
+  cpu_read8(&g_cpu, 0x40, 0x2140);  // bank with bit 6 set: cartridge, not I/O
+  EXPECT_EQ(g_main_cpu_cycles_estimate, m0);
+}
+
+TEST_F(Accessors, RomWordAtTheImagesLastByteStaysInsideTheImage) {
+  Cart* cart = g_snes->cart;
+  ASSERT_NE(cart->rom, nullptr);
+  // The image's last byte is $03:FFFF in a 128 KiB LoROM image.
+  uint8_t last = cart->rom[cart->romSize - 1];
+  uint16_t w = cpu_read16(&g_cpu, 0x03, 0xFFFF);
+  EXPECT_EQ(w & 0xFF, last);
+  EXPECT_EQ(w >> 8, *RomPtr(0x030000)) << "high byte through the mapping of $03:0000";
+  // An ordinary ROM word is the next image byte.
+  EXPECT_EQ(cpu_read16(&g_cpu, 0x00, 0xFFFC), cart->rom[0x7FFC] | (cart->rom[0x7FFD] << 8));
+}
+
+TEST_F(Accessors, RegionSpeedTable) {
+  struct Case {
+    uint32_t addr;
+    uint8_t memsel;
+    uint32_t speed;
+  } cases[] = {
+      {0x7E0000, 0, 8}, {0x400000, 1, 8}, {0xC00000, 0, 8}, {0xC00000, 1, 6}, {0x808000, 1, 6},
+      {0x808000, 0, 8}, {0x008000, 1, 8}, {0x001FFF, 0, 8}, {0x002100, 0, 6}, {0x004016, 0, 12},
+      {0x004200, 0, 6}, {0x806000, 0, 8},
+  };
+  for (const Case& c : cases) {
+    g_memsel = c.memsel;
+    EXPECT_EQ(cpu_region_speed(c.addr), c.speed) << std::hex << c.addr;
+  }
+  g_memsel = 0;
+}
+
+TEST_F(Accessors, MemselWriteReachesTheMachineAndSetsFastRom) {
+  cpu_write8(&g_cpu, 0x00, 0x420D, 3);
+  EXPECT_EQ(g_memsel, 1);
+  cpu_write8(&g_cpu, 0x00, 0x420D, 0);
+  EXPECT_EQ(g_memsel, 0);
+}
+
+TEST_F(Accessors, FlagPackingRoundTrip) {
+  g_cpu.P = 0xA5;
+  g_cpu.flag_e = 1;
+  cpu_p_to_mirrors(&g_cpu);
+  EXPECT_EQ(g_cpu.flag_n, 1);
+  EXPECT_EQ(g_cpu.flag_m, 1);
+  EXPECT_EQ(g_cpu.flag_i, 1);
+  EXPECT_EQ(g_cpu.flag_c, 1);
+  EXPECT_EQ(g_cpu.flag_v, 0);
+  EXPECT_EQ(g_cpu.flag_e, 1) << "e has no bit in P";
+  g_cpu.flag_z = 7;  // any non-zero byte counts as set
+  EXPECT_EQ(cpu_mirrors_to_p(&g_cpu), 0xA7);
+}
+
+TEST_F(Accessors, UnmappedHostPointerGivesTheImagesFirstByte) {
+  EXPECT_EQ(RomPtr(0x7E1234), g_rom);
+  EXPECT_EQ(RomPtr(0x008000), g_rom);
+  EXPECT_EQ(RomPtr(0x018000), g_rom + 0x8000);
+}
