@@ -37,7 +37,7 @@
 #include "launcher/trovik_frame_blend.h"
 #include "mods/mod_runtime_host.h"
 #include "runtime/common_rtl.h"
-#include "runtime/coverage_seam.h"
+#include "runtime/tier2_capture.h"
 #include "runtime/cpu_state.h"
 #include "runtime/rtl_apu.h"
 #include "runtime/save_slots.h"
@@ -219,6 +219,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
 
   // 9: command line.
   static HostArgs args;
+  rerireriru_host_args_set_capture_hook(tier2_capture_configure);
   if (!rerireriru_host_args_parse(&argc, &argv, &args)) return 2;
   if (args.want_help) {
     rerireriru_host_args_usage(g_program_path, nullptr);
@@ -255,6 +256,9 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   PadGestureConfigure(&g_rewind_gesture, g_config.rewind_gesture, "Select+R3", "rewind", "RewindGesture");
   if (host->ingame_launcher)
     PadGestureConfigure(&g_launcher_gesture, g_config.launcher_gesture, "Select+L3", "launcher", "LauncherGesture");
+
+  tier2_capture_configure(args.coverage_mod ? 1 : (g_config.expose_coverage_mod ? 1 : 0), g_config.coverage_capture,
+                          args.coverage_override);
 
   // 20: mod runtime.
   if (host->image_id && *host->image_id) {

@@ -7,15 +7,14 @@
 
 #include "runtime/interp816.h"
 #include "runtime/state_stream.h"
+#include "runtime/tier2_capture.h"
 #include "snes/sa1_internal.h"
 
-// SEAM (coverage, no-op for now): every SA-1 instruction is to be reported
-// to the coverage journal with processor tag 1 and its cost. The journal's
-// entry point arrives with the coverage work; until then nothing is reported.
+// Every SA-1 instruction is reported to coverage capture (processor tag 1)
+// with its cost, while capture is on.
 static inline void sa1_coverage_note_instruction(Sa1* s, uint32_t pc24, int32_t cycles) {
-  (void)s;
-  (void)pc24;
-  (void)cycles;
+  if (g_tier2_capture_active)
+    tier2_capture_cpu_instruction(1, pc24, s->cpu->flag_m * 2u + s->cpu->flag_x, s->cpu->flag_e, (uint32_t)cycles);
 }
 
 static uint8_t bus_read_cb(void* ctx, uint32_t a) {

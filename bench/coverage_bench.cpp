@@ -1,0 +1,107 @@
+// Coverage capture figures: RtlRunFrame frames per second on the same busy
+// guest with capture off and on. The guest's main loop calls a ROM
+// subroutine and a routine copied into work RAM, so with capture on every
+// instruction is costed and both calls are interpreted call gaps.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "runtime/beam_frame_driver.h"
+#include "runtime/common_rtl.h"
+#include "runtime/cpu_state.h"
+#include "runtime/program_module.h"
+#include "runtime/tier2_capture.h"
+
+namespace {
+
+// Bank 0 from $8000: the program below, hand-assembled.
+const uint8_t kProgram[] = {
+    0x78, 0x18, 0xFB,              // 8000 SEI; CLC; XCE
+    0xC2, 0x30,                    // 8003 REP #$30
+    0xA2, 0xFF, 0x01, 0x9A,        // 8005 LDX #$01FF; TXS
+    0xA9, 0x00, 0x00, 0x5B,        // 8009 LDA #0; TCD
+    0xE2, 0x20, 0x48, 0xAB,        // 800D SEP #$20; PHA; PLB
+    0xA2, 0x00, 0x00,              // 8011 LDX #0
+    0xBD, 0x40, 0x80,              // 8014 copy: LDA $8040,X
+    0x9F, 0x00, 0x20, 0x7E,        // 8017 STA $7E2000,X
+    0xE8,                          // 801B INX
+    0xE0, 0x08, 0x00,              // 801C CPX #8
+    0xD0, 0xF3,                    // 801F BNE copy
+    0xA9, 0x80, 0x8D, 0x00, 0x42,  // 8021 LDA #$80; STA NMITIMEN
+    0xC2, 0x20,                    // 8026 REP #$20
+    0x20, 0x34, 0x80,              // 8028 loop: JSR $8034
+    0x22, 0x00, 0x20, 0x7E,        // 802B JSL $7E2000
+    0x80, 0xF7,                    // 802F BRA loop
+    0xEA, 0xEA, 0xEA,              // 8031
+    0xAF, 0x10, 0x00, 0x7E,        // 8034 sub: LDA $7E0010
+    0x1A,                          // 8038 INC A
+    0x8F, 0x10, 0x00, 0x7E,        // 8039 STA $7E0010
+    0x60,                          // 803D RTS
+    0xEA, 0xEA,                    // 803E
+    0xAD, 0x12, 0x00,              // 8040 work-RAM routine: LDA $0012
+    0x1A,                          // 8043 INC A
+    0x8D, 0x12, 0x00,              // 8044 STA $0012
+    0x6B,                          // 8047 RTL
+    0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0xEA,
+    0xC2, 0x20, 0x48,              // 8050 nmi: REP #$20; PHA
+    0xE2, 0x20, 0xAD, 0x10, 0x42,  // 8053 SEP #$20; LDA RDNMI
+    0xC2, 0x20, 0x68, 0x40,        // 8058 REP #$20; PLA; RTI
+};
+
+std::vector<uint8_t> build_image() {
+  std::vector<uint8_t> img(0x20000, 0xFF);
+  std::memcpy(img.data(), kProgram, sizeof kProgram);
+  img[0x7FEA] = 0x50, img[0x7FEB] = 0x80;  // native NMI
+  img[0x7FFC] = 0x00, img[0x7FFD] = 0x80;  // reset
+  uint8_t* h = img.data() + 0x7FC0;
+  std::memcpy(h, "KAVOSET COVERAGE BNCH", 21);
+  h[0x15] = 0x20, h[0x16] = 0x00, h[0x17] = 0x07, h[0x18] = 0x00, h[0x19] = 0x01, h[0x1A] = 0x33, h[0x1B] = 0x00;
+  h[0x1C] = 0xFF, h[0x1D] = 0xFF, h[0x1E] = 0x00, h[0x1F] = 0x00;
+  unsigned sum = 0;
+  for (uint8_t v : img) sum += v;
+  sum &= 0xFFFF;
+  unsigned comp = sum ^ 0xFFFF;
+  h[0x1C] = (uint8_t)comp, h[0x1D] = (uint8_t)(comp >> 8), h[0x1E] = (uint8_t)sum, h[0x1F] = (uint8_t)(sum >> 8);
+  return img;
+}
+
+GameInfo g_coverage_bench_info;
+
+void BM_FramesCapture(benchmark::State& state) {
+  const bool on = state.range(0) != 0;
+  static std::vector<uint8_t> image = build_image();
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kavoset-coverage-bench";
+  setenv("RERIRERIRU_COVERAGE_DIR", dir.c_str(), 1);
+  tier2_capture_reset_for_test();
+  tier2_capture_configure(0, -1, on ? 1 : 0);
+  g_coverage_bench_info = GameInfo{};
+  g_coverage_bench_info.id = "coverage-bench";
+  g_coverage_bench_info.run_frame = snes_beam_frame_driver_run_frame;
+  RtlRegisterGame(&g_coverage_bench_info);
+  if (!SnesInit(image.data(), (int)image.size())) {
+    state.SkipWithError("machine refused the image");
+    return;
+  }
+  RtlReset(1);
+  cpu_select_program(nullptr, 0, nullptr, 0);
+  RtlRunFrame(0);
+  uint64_t frames = 0;
+  for (auto _ : state) {
+    RtlRunFrame(0);
+    frames++;
+  }
+  state.counters["frames_per_s"] = benchmark::Counter((double)frames, benchmark::Counter::kIsRate);
+  state.SetLabel(on ? "capture on" : "capture off");
+  // Leave capture off so the exit handlers write nothing more.
+  tier2_capture_reset_for_test();
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+}  // namespace
+
+BENCHMARK(BM_FramesCapture)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
