@@ -9,6 +9,8 @@
 #include "game/kavo_ui.h"
 #include "runtime/beam_frame_driver.h"
 #include "runtime/common_rtl.h"
+#include "runtime/cpu_state.h"
+#include "runtime/interp816.h"
 #include "runtime/interp_bridge.h"
 #include "snes/dma.h"
 
@@ -51,12 +53,32 @@ static void set_bounce_exclusions() {
   interp_bridge_set_lle_bounce_exclusions(list, kavo_parse_exclusions(v, list, 64));
 }
 
+// Reads a code byte without touching the bus (no open-bus or I/O effects).
+static uint8_t peek_code(uint32_t addr24) {
+  uint8_t bank = (uint8_t)(addr24 >> 16);
+  uint16_t off = (uint16_t)addr24;
+  if (bank == 0x7E || bank == 0x7F) return g_ram[((bank & 1u) << 16) | off];
+  if (!(bank & 0x40) && off < 0x2000) return g_ram[off];
+  if (!(bank & 0x40) && off < 0x8000) return 0;
+  const uint8_t* p = RomPtr(addr24);
+  return p ? *p : 0;
+}
+
+void kavo_pea_patch(void*, Interp816* cpu, uint8_t opcode) {
+  if (opcode != 0xF4) return;  // PEA abs
+  uint32_t at = (uint32_t)cpu->pb << 16 | cpu->pc;
+  uint16_t operand = (uint16_t)(peek_code(at) | peek_code((at & 0xFF0000) | (uint16_t)(cpu->pc + 1)) << 8);
+  if (operand == 0xC2AE) cpu->y = 0;
+}
+
 void GameRunOneFrame() {
   static bool first = true;
   g_dma_hdma_midframe_inert = 2;
   if (first) {
     first = false;
     set_bounce_exclusions();
+    // The collection relies on "PEA $C2AE" clearing Y on the main CPU.
+    interp_bridge_set_main_pre_opcode_hook(kavo_pea_patch, nullptr);
   }
   snes_beam_frame_driver_run_frame();
   KavoCheatsApplyAfterFrame();

@@ -5,6 +5,7 @@
 
 struct GameInfo;
 struct GameHost;
+struct Interp816;
 
 extern const GameInfo kGameInfo;
 extern const GameHost kGameHost;
@@ -13,4 +14,6 @@ void GameRunOneFrame();
 void GameDrawPpuFrame();
 void GameSessionReset();
 // KAVO_EXCLUDE's hexadecimal addresses (commas between, runs skipped), at most max.
+// The main CPU's pre-opcode patch: PEA $C2AE clears Y first.
+void kavo_pea_patch(void* ctx, Interp816* cpu, uint8_t opcode);
 int kavo_parse_exclusions(const char* text, uint32_t* list, int max);

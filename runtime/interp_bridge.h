@@ -3,6 +3,8 @@
 // into translated routines and settles what they return.
 #pragma once
 
+#include "runtime/interp816.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -64,6 +66,9 @@ using InterpPreOpcodeHook = void (*)(CpuState* cpu, uint32_t pc24);
 void interp_bridge_set_lle_bounce_exclusions(const uint32_t* list, int n);
 int interp_bridge_set_scheduler_aot_policy(int p);
 bool interp_bridge_add_pre_opcode_hook(uint32_t pc24, InterpPreOpcodeHook hook);
+// The main CPU's pre-opcode hook (a title's patch on the interpreter that
+// runs the main CPU; never on a coprocessor's instance). Null removes it.
+void interp_bridge_set_main_pre_opcode_hook(Interp816PreOpcodeHookFn hook, void* ctx);
 void interp_bridge_set_pre_opcode_hook(uint32_t pc24, InterpPreOpcodeHook hook);
 void interp_bridge_pre_opcode_redirect(uint32_t pc24);
 void interp_bridge_reset_dynamic_cache();

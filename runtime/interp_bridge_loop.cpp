@@ -466,6 +466,14 @@ static void diag_after(const LoopDiag& d, const Interp816& in, uint32_t pc, uint
   }
 }
 
+static Interp816PreOpcodeHookFn s_main_pre_opcode_hook = nullptr;
+static void* s_main_pre_opcode_ctx = nullptr;
+
+void interp_bridge_set_main_pre_opcode_hook(Interp816PreOpcodeHookFn hook, void* ctx) {
+  s_main_pre_opcode_hook = hook;
+  s_main_pre_opcode_ctx = ctx;
+}
+
 uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
   const LoopDiag& diag = loop_diag();
   RunTrace trace;
@@ -478,6 +486,8 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
   in.read_word_hook = bridge_bus_read_word;
   in.write_word_hook = bridge_bus_write_word;
   in.brk_report = 1;
+  in.pre_opcode_hook = s_main_pre_opcode_hook;
+  in.pre_opcode_ctx = s_main_pre_opcode_ctx;
   load_interp_from_cpu(in, cpu);
   in.pb = (uint8_t)(args.entry >> 16);
   in.pc = (uint16_t)args.entry;

@@ -14,6 +14,7 @@
 #include "game/kavo_ui.h"
 #include "runtime/cpu_state.h"
 #include "runtime/execution_mode.h"
+#include "runtime/interp816.h"
 #include "snes/dsp.h"
 
 namespace {
@@ -191,6 +192,31 @@ TEST(ExecutionMode, ResolutionAndCounters) {
   EXPECT_EQ(rerireriru_execution_optimization_count(), 33u);
   EXPECT_STREQ(rerireriru_execution_mode_name(9), "off");
   rerireriru_execution_reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PeaPatch, OnlyC2AEClearsY) {
+  // PEA $C2AE in work RAM at $7E:0200, PEA $C2AF at $7E:0210.
+  g_ram[0x201] = 0xAE;
+  g_ram[0x202] = 0xC2;
+  g_ram[0x211] = 0xAF;
+  g_ram[0x212] = 0xC2;
+  Interp816 cpu{};
+  cpu.pb = 0x7E;
+  cpu.pc = 0x0201;  // the operand, as the hook sees it after the opcode fetch
+  cpu.y = 0x1234;
+  kavo_pea_patch(nullptr, &cpu, 0xF4);
+  EXPECT_EQ(cpu.y, 0);
+  cpu.pc = 0x0211;
+  cpu.y = 0x1234;
+  kavo_pea_patch(nullptr, &cpu, 0xF4);
+  EXPECT_EQ(cpu.y, 0x1234);
+  cpu.pc = 0x0201;
+  kavo_pea_patch(nullptr, &cpu, 0xEA);  // not PEA
+  EXPECT_EQ(cpu.y, 0x1234);
 }
 
 }  // namespace
