@@ -113,6 +113,11 @@ int rtl_apu_port_observers_filter(uint16_t address, uint8_t value) {
   return claimed;
 }
 
+// Headless and repeatable runs turn the wall-clock fallback off: without it
+// APU time depends on guest time alone.
+static bool s_wall_fallback_enabled = true;
+void rtl_apu_set_wallclock_fallback(bool enabled) { s_wall_fallback_enabled = enabled; }
+
 void rtl_accumulate_apu_catchup() {
   if (g_interp_apu_driving) return;
   uint64_t delta = g_apu_pace_cycles_estimate - g_apu_last_sync_cycles;
@@ -140,7 +145,7 @@ void rtl_accumulate_apu_catchup() {
     alive = true;
   }
   uint64_t cycles = 0;
-  if (!alive && s_have_last_wall) {
+  if (!alive && s_have_last_wall && s_wall_fallback_enabled) {
     uint64_t ms = now - s_last_wall_ms;
     cycles = (ms < 32 ? ms : 32) * 1024;
     if (g_snes) g_snes->apuCatchupCycles += static_cast<double>(cycles);
