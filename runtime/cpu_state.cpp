@@ -41,6 +41,16 @@ void cpu_p_to_mirrors(CpuState* cpu) {
   cpu->flag_m = (p >> 5) & 1;
   cpu->flag_v = (p >> 6) & 1;
   cpu->flag_n = (p >> 7) & 1;
+  // As on the console: emulation mode keeps 8-bit registers, and 8-bit index
+  // registers have no high byte.
+  if (cpu->flag_e) {
+    cpu->flag_m = cpu->flag_x = 1;
+    cpu->P |= 0x30;
+  }
+  if (cpu->flag_x) {
+    cpu->X &= 0xFF;
+    cpu->Y &= 0xFF;
+  }
 }
 
 uint8_t cpu_mirrors_to_p(CpuState* cpu) {

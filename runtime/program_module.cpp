@@ -10,11 +10,6 @@
 #include "snes/cart.h"
 #include "snes/snes.h"
 
-// Empty defaults; the generated module's definitions replace them.
-__attribute__((weak)) extern const DispatchEntry g_dispatch_table[] = {{0xFFFFFFFFu, {}, 0}};
-__attribute__((weak)) extern const uint32_t g_dispatch_table_count = 0;
-__attribute__((weak)) extern const RamRoutineGuard g_ram_routine_guards[] = {{0xFFFFFFFFu, 0, 0}};
-__attribute__((weak)) extern const uint32_t g_ram_routine_guard_count = 1;
 
 uint64_t g_dispatch_found1;
 uint64_t g_dispatch_found0;

@@ -137,8 +137,22 @@ TEST_F(Accessors, FlagPackingRoundTrip) {
   EXPECT_EQ(g_cpu.flag_c, 1);
   EXPECT_EQ(g_cpu.flag_v, 0);
   EXPECT_EQ(g_cpu.flag_e, 1) << "e has no bit in P";
+  EXPECT_EQ(g_cpu.flag_x, 1) << "emulation mode keeps 8-bit index registers";
   g_cpu.flag_z = 7;  // any non-zero byte counts as set
-  EXPECT_EQ(cpu_mirrors_to_p(&g_cpu), 0xA7);
+  EXPECT_EQ(cpu_mirrors_to_p(&g_cpu), 0xB7);
+}
+
+TEST_F(Accessors, UnpackingXClearsIndexHighBytes) {
+  g_cpu.flag_e = 0;
+  g_cpu.X = 0x1234;
+  g_cpu.Y = 0xABCD;
+  g_cpu.P = 0x00;
+  cpu_p_to_mirrors(&g_cpu);
+  EXPECT_EQ(g_cpu.X, 0x1234);
+  g_cpu.P = 0x10;
+  cpu_p_to_mirrors(&g_cpu);
+  EXPECT_EQ(g_cpu.X, 0x34);
+  EXPECT_EQ(g_cpu.Y, 0xCD);
 }
 
 TEST_F(Accessors, UnmappedHostPointerGivesTheImagesFirstByte) {

@@ -1,0 +1,597 @@
+// The routine kit: the pieces every translated routine is written with.
+//
+// A routine body reads close to the guest code: a prologue takes the entry
+// context (v, k, E), each block opens with KIT_BLOCK (watchdog, deadline
+// test at the block's own address, cycle charge), memory goes through the
+// bus with full 24-bit addresses, and calls, tail calls, hand-offs, indexed
+// tables and returns are single kit calls.
+//
+// Contract kept by every user of the kit:
+// - The unpacked flag bytes are the live flags. P is rebuilt from them
+//   (cpu_mirrors_to_p) before every hand-over to the interpreter, before a
+//   push of P and before a routine returns; entry unpacks nothing because
+//   the callers keep the bytes current.
+// - Setting x = 1 (SEP, PLP, RTI) clears the high bytes of X and Y.
+// - The page-crossing extra cycle belongs to indexed reads only (and a
+//   16-bit index always pays it, as the interpreter does); indexed stores
+//   and read-modify-write forms already carry it in their base count.
+// - Locals are trivially destructible: the watchdog may leave a body from
+//   any WatchdogCheck (it unwinds with an exception, so no translated
+//   function may be noexcept).
+// - Name-stack pops and interpreter hand-offs come in the order of each
+//   helper below (call then pop for tail transfers, pop then hand-off for
+//   table misses and untranslated fall-through).
+// - A hand-off's first untranslated instruction is charged once, by the
+//   interpreter: the block that hands off does not count it.
+// - Blocks charge the counts their Part gives; where it gives none, the
+//   base counts of the block's instructions through kit_ops_cycles (the
+//   interpreter's table plus width costs). A block start whose guest state
+//   the Part does not pin down uses kit_block_charge: no yield there.
+// - Interpreter run statuses (0 bail, 1 normal, n >= 2 skip n - 2) are
+//   mapped inside the runtime's interp_tier_* functions; the kit only ever
+//   sees their results.
+// - A wait loop yields only inside a scheduler slice; outside one it ends
+//   with the beam, or after kKitWaitSpinLimit rounds in the interpreter.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <type_traits>
+
+#include "runtime/common_cpu_infra.h"
+#include "runtime/cpu_state.h"
+#include "runtime/interp816.h"
+#include "runtime/interp_bridge.h"
+#include "runtime/program_module.h"
+
+// Entry states, the dispatch slot index (m << 1) | x.
+enum KitState : uint8_t { kKitM0X0 = 0, kKitM0X1 = 1, kKitM1X0 = 2, kKitM1X1 = 3 };
+
+constexpr uint32_t kKitNoReturn = 0xFFFFFFFFu;  // E when the entry kind names no frame
+
+// The entry context of one activation; lives in the body's native frame.
+struct KitFrame {
+  CpuState* cpu;
+  uint16_t v;  // guest S at entry (or inherited from a tail call)
+  uint8_t k;   // call kind at entry: 2 = JSR, 3 = JSL, else none
+  uint32_t E;  // expected return, 24-bit, or kKitNoReturn
+};
+static_assert(std::is_trivially_destructible_v<KitFrame>);
+
+// One 24-bit effective address as the bus takes it.
+struct KitEa {
+  uint8_t bank;
+  uint16_t addr;
+};
+
+// A known entry of an indexed call or jump table.
+struct KitTarget {
+  uint16_t addr;       // in the program bank
+  TrovikEntryFn fn;    // null: not translated
+  uint8_t state;       // the entry state fn was translated for
+};
+
+inline uint8_t kit_state_of(const CpuState* cpu) {
+  return (uint8_t)((cpu->flag_m ? 2 : 0) | (cpu->flag_x ? 1 : 0));
+}
+
+// ---- timing --------------------------------------------------------------
+
+// Master cycles per CPU cycle for the current program bank.
+inline uint32_t kit_rate(const CpuState* cpu) { return (g_memsel != 0 && cpu->PB >= 0x80) ? 6u : 8u; }
+
+// Block charge: n CPU cycles, a new block start, 8n or 6n master cycles.
+inline void kit_charge(CpuState* cpu, uint32_t n) {
+  cpu->cycles += n;
+  cpu->block_start_master = cpu->master_cycles;
+  cpu->master_cycles += (uint64_t)n * kit_rate(cpu);
+}
+
+// An extra cycle inside a block (taken branch, DL != 0, page crossing).
+inline void kit_extra(CpuState* cpu, uint32_t n = 1) {
+  cpu->cycles += n;
+  cpu->master_cycles += (uint64_t)n * kit_rate(cpu);
+}
+
+// Base cycles of one instruction for the register widths of the path, from
+// the interpreter's own table plus the 16-bit width costs (native mode:
+// RTI counts 7). Page crossings,
+// DL != 0 and taken branches are charged where they happen.
+uint32_t kit_op_cycles(uint8_t opcode, bool m8, bool x8);
+// Sum over a block's opcodes (for blocks whose count is not given).
+uint32_t kit_ops_cycles(std::initializer_list<uint8_t> opcodes, bool m8, bool x8);
+
+// ---- variant entry, alias, prologue, block ---------------------------------
+
+// Variant entry: name, push, deadline (and for scheduler-sensitive routines
+// the scheduler test), then the body.
+template <typename Body>
+inline uint32_t kit_variant(CpuState* cpu, const char* name, uint16_t addr, bool scheduler_sensitive, Body body) {
+  g_last_trovik_func = name;
+  TrovikStackPush(name);
+  cpu_dbg_funcname(name);
+  if (interp_bridge_lle_master_deadline_reached(cpu) || (scheduler_sensitive && interp_bridge_in_lle_scheduler())) {
+    TrovikStackPopYield();
+    cpu_mirrors_to_p(cpu);
+    return interp_bridge_lle_yield_unwind(cpu, (uint32_t)cpu->PB << 16 | addr);
+  }
+  return body(cpu);
+}
+
+// A non-zero code reaching a void alias cannot be handed to anyone.
+[[noreturn]] void kit_alias_leak(uint32_t result, const char* alias_name);
+
+// Void alias: the variant for the live flags, else the interpreter.
+inline uint32_t kit_alias(CpuState* cpu, const char* alias_name, uint32_t addr24, const TrovikEntryFn (&variants)[4]) {
+  TrovikEntryFn fn = variants[kit_state_of(cpu)];
+  uint32_t r;
+  if (fn) {
+    r = fn(cpu);
+  } else {
+    cpu_mirrors_to_p(cpu);
+    r = interp_tier_dispatch(cpu, addr24 & 0xFFFFFF);
+  }
+  if (r != 0) kit_alias_leak(r, alias_name);
+  return 0;
+}
+
+// The void alias of a routine translated for M1X1 only.
+#define KIT_ALIAS_M1X1(alias, addr24)                                                     \
+  uint32_t alias(CpuState* cpu) {                                                         \
+    static const TrovikEntryFn variants[4] = {nullptr, nullptr, nullptr, alias##_M1X1};   \
+    return kit_alias(cpu, #alias, addr24, variants);                                      \
+  }
+
+// The alias of an interpreter-only routine: every entry runs on the interpreter.
+#define KIT_ALIAS_INTERPRETED(alias, addr24)                                  \
+  uint32_t alias(CpuState* cpu) {                                             \
+    static const TrovikEntryFn variants[4] = {nullptr, nullptr, nullptr, nullptr}; \
+    return kit_alias(cpu, #alias, addr24, variants);                          \
+  }
+
+// A variant entry of a routine whose bank may not be built yet: a weak
+// reference, null until it is, so calls to it become interpreter call
+// frames and its dispatch slot stays empty.
+#define KIT_WEAK_ENTRY(name) uint32_t name(CpuState*) __attribute__((weak))
+
+// Body prologue: v, k (from a pending tail-call context if any), E, and the
+// entry S of the running name-stack slot.
+inline KitFrame kit_prologue(CpuState* cpu) {
+  KitFrame f{cpu, cpu->S, cpu->host_return_valid, kKitNoReturn};
+  if (cpu_take_tailcall_return_context(&f.v, &f.k)) cpu->host_return_valid = f.k;
+  if (f.k == 2 || f.k == 3) {
+    uint8_t lo = cpu_read8(cpu, 0, (uint16_t)(f.v + 1));
+    uint8_t hi = cpu_read8(cpu, 0, (uint16_t)(f.v + 2));
+    uint8_t bank = f.k == 3 ? cpu_read8(cpu, 0, (uint16_t)(f.v + 3)) : cpu->PB;
+    f.E = (uint32_t)bank << 16 | (uint16_t)((hi << 8 | lo) + 1);
+  }
+  if (g_trovik_stack_top > 0) g_cpu_entry_s[g_trovik_stack_top - 1] = f.v;
+  return f;
+}
+
+// Block start: watchdog, deadline test (nothing of the block has run), charge.
+// Returns 0 to go on, else the yield code the body must return.
+inline uint32_t kit_block(KitFrame& f, uint16_t addr, uint32_t n) {
+  CpuState* cpu = f.cpu;
+  WatchdogCheck();
+  if (interp_bridge_lle_master_deadline_reached(cpu)) {
+    TrovikStackPopYield();
+    cpu_mirrors_to_p(cpu);
+    return interp_bridge_lle_yield_unwind(cpu, (uint32_t)cpu->PB << 16 | addr);
+  }
+  kit_charge(cpu, n);
+  return 0;
+}
+
+// A block start that must not be a resume point, because the Part does not
+// pin down the guest state there: watchdog and charge, no deadline test.
+inline void kit_block_charge(KitFrame& f, uint32_t n) {
+  WatchdogCheck();
+  kit_charge(f.cpu, n);
+}
+
+#define KIT_BLOCK(f, addr, n)                                    \
+  do {                                                           \
+    if (uint32_t kit_yield_ = kit_block((f), (addr), (n))) return kit_yield_; \
+  } while (0)
+
+// Result rule for calls: 0 goes on; r pops the caller's name and returns r - 1.
+#define KIT_CALL(expr)                    \
+  do {                                    \
+    if (uint32_t kit_r_ = (expr)) {       \
+      TrovikStackPop();                   \
+      return kit_r_ - 1;                  \
+    }                                     \
+  } while (0)
+
+// ---- addressing --------------------------------------------------------------
+
+inline KitEa kit_abs(const CpuState* cpu, uint16_t operand) { return {cpu->DB, operand}; }
+// Absolute indexed: the sum carries into the next bank.
+inline KitEa kit_absi(const CpuState* cpu, uint16_t operand, uint16_t index) {
+  uint32_t sum = (uint32_t)operand + index;
+  return {(uint8_t)(cpu->DB + (sum >> 16)), (uint16_t)sum};
+}
+// Indexed read: as kit_absi, paying the extra cycle for a page crossing or a
+// 16-bit index.
+inline KitEa kit_absi_read(CpuState* cpu, uint16_t operand, uint16_t index) {
+  if (!cpu->flag_x || (((uint32_t)operand + index) >> 8) != ((uint32_t)operand >> 8)) kit_extra(cpu);
+  return kit_absi(cpu, operand, index);
+}
+inline KitEa kit_long(uint32_t addr24) { return {(uint8_t)(addr24 >> 16), (uint16_t)addr24}; }
+inline KitEa kit_longi(uint32_t addr24, uint16_t index) { return kit_long((addr24 + index) & 0xFFFFFF); }
+// Direct page (bank 0, 16-bit wrap); DL != 0 costs one cycle.
+inline KitEa kit_dp(CpuState* cpu, uint8_t operand, uint16_t index = 0) {
+  if (cpu->D & 0xFF) kit_extra(cpu);
+  return {0, (uint16_t)(cpu->D + operand + index)};
+}
+// (dp),Y: pointer from the direct page, bank DB, carrying into the next bank.
+inline KitEa kit_dp_ind_y(CpuState* cpu, uint8_t operand, bool read) {
+  KitEa p = kit_dp(cpu, operand);
+  uint16_t base = cpu_read16(cpu, 0, p.addr);
+  if (read) return kit_absi_read(cpu, base, cpu->Y);
+  return kit_absi(cpu, base, cpu->Y);
+}
+
+// (dp): pointer from the direct page, bank DB.
+inline KitEa kit_dp_ind(CpuState* cpu, uint8_t operand) {
+  KitEa p = kit_dp(cpu, operand);
+  return {cpu->DB, cpu_read16(cpu, 0, p.addr)};
+}
+// [dp] and [dp],Y: a 24-bit pointer from the direct page.
+inline KitEa kit_dp_long(CpuState* cpu, uint8_t operand, uint16_t index = 0) {
+  KitEa p = kit_dp(cpu, operand);
+  uint32_t ptr = (uint32_t)cpu_read8(cpu, 0, (uint16_t)(p.addr + 2)) << 16 | cpu_read16(cpu, 0, p.addr);
+  return kit_long((ptr + index) & 0xFFFFFF);
+}
+// Stack relative (bank 0) and (sr,S),Y (bank DB, carrying).
+inline KitEa kit_sr(const CpuState* cpu, uint8_t operand) { return {0, (uint16_t)(cpu->S + operand)}; }
+inline KitEa kit_sr_ind_y(CpuState* cpu, uint8_t operand) {
+  return kit_absi(cpu, cpu_read16(cpu, 0, (uint16_t)(cpu->S + operand)), cpu->Y);
+}
+
+inline uint8_t kit_rd8(CpuState* cpu, KitEa ea) { return cpu_read8(cpu, ea.bank, ea.addr); }
+inline uint16_t kit_rd16(CpuState* cpu, KitEa ea) { return cpu_read16(cpu, ea.bank, ea.addr); }
+inline void kit_wr8(CpuState* cpu, KitEa ea, uint8_t v) { cpu_write8(cpu, ea.bank, ea.addr, v); }
+inline void kit_wr16(CpuState* cpu, KitEa ea, uint16_t v) { cpu_write16(cpu, ea.bank, ea.addr, v); }
+
+// ---- stack -------------------------------------------------------------------
+
+inline void kit_push8(CpuState* cpu, uint8_t v) {
+  cpu_write8(cpu, 0, cpu->S, v);
+  cpu->S = (uint16_t)(cpu->S - 1);
+}
+inline uint8_t kit_pull8(CpuState* cpu) {
+  cpu->S = (uint16_t)(cpu->S + 1);
+  return cpu_read8(cpu, 0, cpu->S);
+}
+inline void kit_push16(CpuState* cpu, uint16_t v) {
+  cpu_write16(cpu, 0, (uint16_t)(cpu->S - 1), v);
+  cpu->S = (uint16_t)(cpu->S - 2);
+}
+inline uint16_t kit_pull16(CpuState* cpu) {
+  uint16_t v = cpu_read16(cpu, 0, (uint16_t)(cpu->S + 1));
+  cpu->S = (uint16_t)(cpu->S + 2);
+  return v;
+}
+
+// ---- flags and registers -----------------------------------------------------
+
+inline void kit_nz8(CpuState* cpu, uint8_t v) {
+  cpu->flag_z = v == 0;
+  cpu->flag_n = (v >> 7) & 1;
+}
+inline void kit_nz16(CpuState* cpu, uint16_t v) {
+  cpu->flag_z = v == 0;
+  cpu->flag_n = (v >> 15) & 1;
+}
+
+// Unpack P into the flag bytes; x = 1 clears the index high bytes. In
+// emulation mode m and x stay 1, as on the console.
+inline void kit_set_p(CpuState* cpu, uint8_t p) {
+  cpu->P = p;
+  cpu_p_to_mirrors(cpu);
+  if (cpu->flag_e) {
+    cpu->flag_m = cpu->flag_x = 1;
+    cpu_mirrors_to_p(cpu);
+  }
+  if (cpu->flag_x) {
+    cpu->X &= 0xFF;
+    cpu->Y &= 0xFF;
+  }
+}
+inline void kit_rep(CpuState* cpu, uint8_t mask) { kit_set_p(cpu, (uint8_t)(cpu_mirrors_to_p(cpu) & ~mask)); }
+inline void kit_sep(CpuState* cpu, uint8_t mask) { kit_set_p(cpu, (uint8_t)(cpu_mirrors_to_p(cpu) | mask)); }
+inline void kit_php(CpuState* cpu) { kit_push8(cpu, cpu_mirrors_to_p(cpu)); }
+inline void kit_plp(CpuState* cpu) { kit_set_p(cpu, kit_pull8(cpu)); }
+
+// 8-bit results into A keep the high byte (m = 1).
+inline void kit_set_a8(CpuState* cpu, uint8_t v) { cpu->A = (uint16_t)((cpu->A & 0xFF00) | v); }
+
+inline void kit_lda8(CpuState* cpu, uint8_t v) {
+  kit_set_a8(cpu, v);
+  kit_nz8(cpu, v);
+}
+inline void kit_lda16(CpuState* cpu, uint16_t v) {
+  cpu->A = v;
+  kit_nz16(cpu, v);
+}
+inline void kit_ldx8(CpuState* cpu, uint8_t v) {
+  cpu->X = v;
+  kit_nz8(cpu, v);
+}
+inline void kit_ldx16(CpuState* cpu, uint16_t v) {
+  cpu->X = v;
+  kit_nz16(cpu, v);
+}
+inline void kit_ldy8(CpuState* cpu, uint8_t v) {
+  cpu->Y = v;
+  kit_nz8(cpu, v);
+}
+inline void kit_ldy16(CpuState* cpu, uint16_t v) {
+  cpu->Y = v;
+  kit_nz16(cpu, v);
+}
+inline void kit_cmp8(CpuState* cpu, uint8_t reg, uint8_t v) {
+  cpu->flag_c = reg >= v;
+  kit_nz8(cpu, (uint8_t)(reg - v));
+}
+inline void kit_cmp16(CpuState* cpu, uint16_t reg, uint16_t v) {
+  cpu->flag_c = reg >= v;
+  kit_nz16(cpu, (uint16_t)(reg - v));
+}
+inline void kit_bit8(CpuState* cpu, uint8_t v) {
+  cpu->flag_z = ((uint8_t)cpu->A & v) == 0;
+  cpu->flag_n = (v >> 7) & 1;
+  cpu->flag_v = (v >> 6) & 1;
+}
+inline void kit_and8(CpuState* cpu, uint8_t v) { kit_lda8(cpu, (uint8_t)(cpu->A & v)); }
+inline void kit_ora8(CpuState* cpu, uint8_t v) { kit_lda8(cpu, (uint8_t)(cpu->A | v)); }
+inline void kit_eor8(CpuState* cpu, uint8_t v) { kit_lda8(cpu, (uint8_t)(cpu->A ^ v)); }
+inline uint8_t kit_inc8(CpuState* cpu, uint8_t v) {
+  v = (uint8_t)(v + 1);
+  kit_nz8(cpu, v);
+  return v;
+}
+inline uint8_t kit_dec8(CpuState* cpu, uint8_t v) {
+  v = (uint8_t)(v - 1);
+  kit_nz8(cpu, v);
+  return v;
+}
+inline uint8_t kit_lsr8(CpuState* cpu, uint8_t v) {
+  cpu->flag_c = v & 1;
+  v = (uint8_t)(v >> 1);
+  kit_nz8(cpu, v);
+  return v;
+}
+inline uint16_t kit_lsr16(CpuState* cpu, uint16_t v) {
+  cpu->flag_c = v & 1;
+  v = (uint16_t)(v >> 1);
+  kit_nz16(cpu, v);
+  return v;
+}
+inline uint8_t kit_asl8(CpuState* cpu, uint8_t v) {
+  cpu->flag_c = (v >> 7) & 1;
+  v = (uint8_t)(v << 1);
+  kit_nz8(cpu, v);
+  return v;
+}
+inline void kit_bit16(CpuState* cpu, uint16_t v) {
+  cpu->flag_z = (cpu->A & v) == 0;
+  cpu->flag_n = (v >> 15) & 1;
+  cpu->flag_v = (v >> 14) & 1;
+}
+// BIT #imm changes Z only.
+inline void kit_bit_imm8(CpuState* cpu, uint8_t v) { cpu->flag_z = ((uint8_t)cpu->A & v) == 0; }
+inline void kit_bit_imm16(CpuState* cpu, uint16_t v) { cpu->flag_z = (cpu->A & v) == 0; }
+inline void kit_and16(CpuState* cpu, uint16_t v) { kit_lda16(cpu, (uint16_t)(cpu->A & v)); }
+inline void kit_ora16(CpuState* cpu, uint16_t v) { kit_lda16(cpu, (uint16_t)(cpu->A | v)); }
+inline void kit_eor16(CpuState* cpu, uint16_t v) { kit_lda16(cpu, (uint16_t)(cpu->A ^ v)); }
+inline uint16_t kit_inc16(CpuState* cpu, uint16_t v) {
+  v = (uint16_t)(v + 1);
+  kit_nz16(cpu, v);
+  return v;
+}
+inline uint16_t kit_dec16(CpuState* cpu, uint16_t v) {
+  v = (uint16_t)(v - 1);
+  kit_nz16(cpu, v);
+  return v;
+}
+inline uint16_t kit_asl16(CpuState* cpu, uint16_t v) {
+  cpu->flag_c = (v >> 15) & 1;
+  v = (uint16_t)(v << 1);
+  kit_nz16(cpu, v);
+  return v;
+}
+inline uint8_t kit_rol8(CpuState* cpu, uint8_t v) {
+  uint8_t r = (uint8_t)(v << 1 | (cpu->flag_c ? 1 : 0));
+  cpu->flag_c = (v >> 7) & 1;
+  kit_nz8(cpu, r);
+  return r;
+}
+inline uint16_t kit_rol16(CpuState* cpu, uint16_t v) {
+  uint16_t r = (uint16_t)(v << 1 | (cpu->flag_c ? 1 : 0));
+  cpu->flag_c = (v >> 15) & 1;
+  kit_nz16(cpu, r);
+  return r;
+}
+inline uint8_t kit_ror8(CpuState* cpu, uint8_t v) {
+  uint8_t r = (uint8_t)(v >> 1 | (cpu->flag_c ? 0x80 : 0));
+  cpu->flag_c = v & 1;
+  kit_nz8(cpu, r);
+  return r;
+}
+inline uint16_t kit_ror16(CpuState* cpu, uint16_t v) {
+  uint16_t r = (uint16_t)(v >> 1 | (cpu->flag_c ? 0x8000 : 0));
+  cpu->flag_c = v & 1;
+  kit_nz16(cpu, r);
+  return r;
+}
+// TSB / TRB: Z from A AND memory, then the memory value with A's bits set / cleared.
+inline uint8_t kit_tsb8(CpuState* cpu, uint8_t v) {
+  cpu->flag_z = ((uint8_t)cpu->A & v) == 0;
+  return (uint8_t)(v | cpu->A);
+}
+inline uint8_t kit_trb8(CpuState* cpu, uint8_t v) {
+  cpu->flag_z = ((uint8_t)cpu->A & v) == 0;
+  return (uint8_t)(v & ~cpu->A);
+}
+inline uint16_t kit_tsb16(CpuState* cpu, uint16_t v) {
+  cpu->flag_z = (cpu->A & v) == 0;
+  return (uint16_t)(v | cpu->A);
+}
+inline uint16_t kit_trb16(CpuState* cpu, uint16_t v) {
+  cpu->flag_z = (cpu->A & v) == 0;
+  return (uint16_t)(v & ~cpu->A);
+}
+// ADC/SBC follow the d byte (decimal arithmetic when set).
+void kit_adc8(CpuState* cpu, uint8_t v);
+void kit_adc16(CpuState* cpu, uint16_t v);
+void kit_sbc8(CpuState* cpu, uint8_t v);
+void kit_sbc16(CpuState* cpu, uint16_t v);
+inline void kit_xba(CpuState* cpu) {
+  cpu->A = (uint16_t)(cpu->A << 8 | cpu->A >> 8);
+  kit_nz8(cpu, (uint8_t)cpu->A);
+}
+
+// Conditional branch: taken costs one cycle; returns whether it is taken.
+inline bool kit_branch(CpuState* cpu, bool taken) {
+  if (taken) kit_extra(cpu);
+  return taken;
+}
+
+// ---- calls ---------------------------------------------------------------------
+
+// Run a call whose return frame is already pushed: the variant when the live
+// flags match the state it was translated for, else an interpreter call
+// frame. kind is 2 (JSR) or 3 (JSL).
+inline uint32_t kit_call_pushed(CpuState* cpu, uint32_t target24, uint32_t site24, uint8_t kind, TrovikEntryFn fn,
+                                uint8_t state) {
+  if (fn && kit_state_of(cpu) == state) return fn(cpu);
+  cpu_mirrors_to_p(cpu);
+  return interp_tier_run_call_frame(cpu, target24 & 0xFFFFFF, site24 & 0xFFFFFF, kind, nullptr);
+}
+
+// JSR abs at site (in PB): push site + 2, kind 2, call.
+inline uint32_t kit_jsr(CpuState* cpu, uint16_t site, uint16_t target, TrovikEntryFn fn, uint8_t state) {
+  uint16_t ret = (uint16_t)(site + 2);
+  kit_push8(cpu, (uint8_t)(ret >> 8));
+  kit_push8(cpu, (uint8_t)ret);
+  cpu->host_return_valid = 2;
+  uint32_t pb = (uint32_t)cpu->PB << 16;
+  return kit_call_pushed(cpu, pb | target, pb | site, 2, fn, state);
+}
+
+// JSL long at site (in PB): push PB and site + 3, PB = target bank, kind 3,
+// call, then the caller's PB again whatever the result.
+inline uint32_t kit_jsl(CpuState* cpu, uint16_t site, uint32_t target24, TrovikEntryFn fn, uint8_t state) {
+  uint8_t caller_pb = cpu->PB;
+  uint16_t ret = (uint16_t)(site + 3);
+  kit_push8(cpu, caller_pb);
+  kit_push8(cpu, (uint8_t)(ret >> 8));
+  kit_push8(cpu, (uint8_t)ret);
+  cpu->PB = (uint8_t)(target24 >> 16);
+  cpu->host_return_valid = 3;
+  uint32_t r = kit_call_pushed(cpu, target24, (uint32_t)caller_pb << 16 | site, 3, fn, state);
+  cpu->PB = caller_pb;
+  return r;
+}
+
+// JSR (table,X) at site: known entries by index >> 1, other indexes read the
+// table word at run time and run in the interpreter.
+inline uint32_t kit_jsr_table(CpuState* cpu, uint16_t site, uint16_t table, const KitTarget* known, uint32_t count) {
+  uint16_t index = cpu->X;
+  uint16_t ret = (uint16_t)(site + 2);
+  kit_push8(cpu, (uint8_t)(ret >> 8));
+  kit_push8(cpu, (uint8_t)ret);
+  cpu->host_return_valid = 2;
+  uint32_t pb = (uint32_t)cpu->PB << 16;
+  if (index < 2 * count) {
+    const KitTarget& t = known[index >> 1];
+    return kit_call_pushed(cpu, pb | t.addr, pb | site, 2, t.fn, t.state);
+  }
+  uint16_t word = cpu_read16(cpu, cpu->PB, (uint16_t)(table + index));
+  cpu_mirrors_to_p(cpu);
+  return interp_tier_run_call_frame(cpu, pb | word, pb | site, 2, nullptr);
+}
+
+// ---- tail transfers and hand-offs ----------------------------------------------
+
+// Tail call into another routine's variant (the state known when
+// translating); an untranslated target is handed to the interpreter instead.
+// The callee's result goes out unchanged; the caller's name is popped after.
+inline uint32_t kit_tail(KitFrame& f, uint32_t target24, uint32_t site24, TrovikEntryFn fn) {
+  CpuState* cpu = f.cpu;
+  cpu->host_return_valid = f.k;
+  uint32_t r;
+  if (fn) {
+    cpu_tailcall_inherit_return_context(f.v, f.k);
+    r = fn(cpu);
+  } else {
+    cpu_mirrors_to_p(cpu);
+    r = interp_tier_dispatch_tail(cpu, target24 & 0xFFFFFF, site24 & 0xFFFFFF, f.v, f.k);
+  }
+  TrovikStackPop();
+  return r;
+}
+
+// JML to untranslated code: PB takes the target bank first.
+inline uint32_t kit_jml_untranslated(KitFrame& f, uint32_t target24, uint32_t site24) {
+  f.cpu->PB = (uint8_t)(target24 >> 16);
+  return kit_tail(f, target24, site24, nullptr);
+}
+
+// JMP (table,X): known entries are tail calls when the live flags match,
+// hand-offs otherwise; other indexes pop first and read the table at run time.
+inline uint32_t kit_jmp_table(KitFrame& f, uint16_t site, uint16_t table, const KitTarget* known, uint32_t count) {
+  CpuState* cpu = f.cpu;
+  uint16_t index = cpu->X;
+  uint32_t pb = (uint32_t)cpu->PB << 16;
+  cpu->host_return_valid = f.k;
+  if (index < 2 * count) {
+    const KitTarget& t = known[index >> 1];
+    TrovikEntryFn fn = (t.fn && kit_state_of(cpu) == t.state) ? t.fn : nullptr;
+    return kit_tail(f, pb | t.addr, pb | site, fn);
+  }
+  TrovikStackPop();
+  uint16_t word = cpu_read16(cpu, cpu->PB, (uint16_t)(table + index));
+  cpu_mirrors_to_p(cpu);
+  return interp_tier_dispatch_tail(cpu, pb | word, pb | site, f.v, f.k);
+}
+
+// Execution runs on into an address that was not translated (or a routine
+// gives the rest of its path to the interpreter): pop, then a balanced run.
+inline uint32_t kit_fall_into_untranslated(KitFrame& f, uint16_t addr) {
+  CpuState* cpu = f.cpu;
+  uint32_t at = (uint32_t)cpu->PB << 16 | addr;
+  TrovikStackPop();
+  cpu_mirrors_to_p(cpu);
+  return interp_tier_dispatch_balanced(cpu, at, at, f.v, f.k, 1);
+}
+
+// A wait loop polling the hardware yields at its head when the deadline
+// passes, which only happens inside a scheduler slice. Outside one the loop
+// ends when the machine's beam moves; should it not, after this many rounds
+// the rest of the routine goes to the interpreter, which has its own limits.
+constexpr uint32_t kKitWaitSpinLimit = 1u << 16;
+inline bool kit_wait_stuck(uint32_t& spins) { return ++spins >= kKitWaitSpinLimit; }
+
+// ---- returns -------------------------------------------------------------------
+
+// RTS / RTL at site (in PB), after the return's block was charged: the
+// return decision list.
+uint32_t kit_return(KitFrame& f, uint16_t site, bool long_return);
+inline uint32_t kit_rts(KitFrame& f, uint16_t site) { return kit_return(f, site, false); }
+inline uint32_t kit_rtl(KitFrame& f, uint16_t site) { return kit_return(f, site, true); }
+
+// RTI: pull P and unpack it, skip the return address (2 bytes with e set, 3
+// without) unread; resuming is the business of whoever took the interrupt.
+inline uint32_t kit_rti(KitFrame& f) {
+  CpuState* cpu = f.cpu;
+  kit_set_p(cpu, kit_pull8(cpu));
+  cpu->S = (uint16_t)(cpu->S + (cpu->flag_e ? 2 : 3));
+  TrovikStackPop();
+  return 0;
+}
