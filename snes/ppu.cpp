@@ -7,6 +7,7 @@
 #include "runtime/state_stream.h"
 #include "snes/snes.h"
 #include "snes/ppu_internal.h"
+#include "snes/ws_shadow.h"
 
 static_assert(offsetof(PpuRegs, hofs) == 14 && offsetof(PpuRegs, vofs) == 22 &&
                   offsetof(PpuRegs, m7matrix) == 30 && offsetof(PpuRegs, m7x) == 38 &&
@@ -52,10 +53,6 @@ uint8_t ppu_link_last_hdmaen() {
 void ppu_link_text_xlate() {
   if (snes_text_xlate_on_vram_write_c) snes_text_xlate_on_vram_write_c();
 }
-
-// The world-tile shadow stays inactive in this title: no layer is ever
-// requested, so a VRAM write has nothing to feed.
-static inline void ws_shadow_on_vram_write(uint16_t, uint16_t) {}
 
 Ppu* ppu_init() {
   Ppu* ppu = static_cast<Ppu*>(std::calloc(1, sizeof(Ppu)));
@@ -226,7 +223,7 @@ static void vram_port_write(Ppu* ppu, bool high, uint8_t value) {
   ppu->vram_changes++;
   if (s_vram_write_log_hook) s_vram_write_log_hook((uint32_t)adr * 2 + (high ? 1 : 0), value);
   ppu_link_text_xlate();
-  ws_shadow_on_vram_write(adr, w);
+  WsShadowOnVramWrite(adr, w);
   if (high == (ppu->vram_incr_on_high != 0)) ppu->vram_pointer += ppu->vram_increment;
 }
 

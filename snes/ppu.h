@@ -297,6 +297,20 @@ size_t ppu_rasterDebugDump(char* buf, size_t size);
 
 // Read-only view of one field log, for diagnostics and tests.
 struct PpuRasterEntry { uint16_t stamp; uint16_t addr; uint8_t value; };
+// One field of the raster recorder: register snapshot at the field start,
+// the three latches, the last HDMAEN, and the recorded writes.
+enum { kPpuRasterFieldCap = 4096 };
+struct PpuRasterField {
+  PpuRegs regs;
+  uint8_t scroll_prev, scroll_prev2, m7_prev;
+  uint8_t last_hdmaen;
+  int32_t count;
+  uint32_t dropped;
+  PpuRasterEntry entries[kPpuRasterFieldCap];
+};
+// Writes the field as one JSON member "name":{...}; never more than size
+// bytes (NUL included); returns the characters produced.
+size_t raster_dump_field(char* buf, size_t size, const char* name, const PpuRasterField* field);
 struct PpuRasterFieldInfo { int32_t count; uint32_t dropped; const PpuRasterEntry* entries; };
 PpuRasterFieldInfo ppu_rasterFieldInfo(int recording);  // 1: field being recorded, 0: completed
 

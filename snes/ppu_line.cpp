@@ -4,6 +4,7 @@
 
 #include "snes/ppu.h"
 #include "snes/ppu_internal.h"
+#include "snes/widescreen.h"
 
 // Fills entries [lo, hi) (multiples of 4) with the backdrop code.
 static inline void fill_backdrop(uint16_t* line, int lo, int hi) {
@@ -171,6 +172,7 @@ static void fast_line(Ppu* ppu, int line) {
       if (!keep) dst[x - start] = 0;
     }
   }
+  if (ppu->overlay_pixels[4]) PpuWriteOverlayRenderLine(ppu, 4, line);
 }
 
 void ppu_runLine(Ppu* ppu, int line) {

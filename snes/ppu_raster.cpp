@@ -11,14 +11,7 @@ namespace {
 
 enum { kFieldCap = 4096 };
 
-struct RasterField {
-  PpuRegs regs;
-  uint8_t scroll_prev, scroll_prev2, m7_prev;
-  uint8_t last_hdmaen;
-  int32_t count;
-  uint32_t dropped;
-  PpuRasterEntry entries[kFieldCap];
-};
+using RasterField = PpuRasterField;
 
 struct RasterRecorder {
   bool armed, completed, rendering;
@@ -197,7 +190,9 @@ static void out_put(Out& o, const char* fmt, ...) {
   o.n += (size_t)k < room ? (size_t)k : room;
 }
 
-static size_t raster_dump_field(char* buf, size_t size, const char* name, const RasterField& f) {
+size_t raster_dump_field(char* buf, size_t size, const char* name, const PpuRasterField* field) {
+  if (!field) return 0;
+  const PpuRasterField& f = *field;
   Out o{buf, size, 0};
   out_put(o,
           "\"%s\":{\"count\":%d,\"dropped\":%u,\"base\":{\"inidisp\":\"0x%02X\",\"tm\":\"0x%02X\","
@@ -218,9 +213,9 @@ size_t ppu_rasterDebugDump(char* buf, size_t size) {
   out_put(o, "{\"armed\":%d,\"have_completed\":%d,", s_rr.armed ? 1 : 0, s_rr.completed ? 1 : 0);
   if (size < o.n || size - o.n < 264) return o.n;
   size_t rem = size - o.n;
-  o.n += raster_dump_field(buf + o.n, rem / 2 - 4, "completed", s_rr.field[s_rr.rec ^ 1]);
+  o.n += raster_dump_field(buf + o.n, rem / 2 - 4, "completed", &s_rr.field[s_rr.rec ^ 1]);
   out_put(o, ",");
-  o.n += raster_dump_field(buf + o.n, size - o.n - 2, "recording", s_rr.field[s_rr.rec]);
+  o.n += raster_dump_field(buf + o.n, size - o.n - 2, "recording", &s_rr.field[s_rr.rec]);
   out_put(o, "}");
   return o.n;
 }

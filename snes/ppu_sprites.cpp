@@ -82,6 +82,9 @@ int ppu_build_obj_line(Ppu* ppu, int line) {
   const uint16_t* vram = ppu_vram_src(ppu);
   uint16_t* obj = ppu->obj_line;
   int tiles = 0;
+  const PpuOverlayRect& cap = ppu->overlay_rect[4];
+  const bool cap_row = ppu->overlay_pixels[4] && ppu->overlay_pitch[4] && cap.left < cap.right &&
+                       row_line >= cap.top && row_line < cap.bottom;
   for (int k = nfound - 1; k >= 0; k--) {
     int s = found[k];
     int x = found_x[k];
@@ -111,6 +114,9 @@ int ppu_build_obj_line(Ppu* ppu, int line) {
       }
       if (edge_clip) clip_left = 0;
     }
+    // Sprites of the OAM capture range go to the sprite overlay line too;
+    // with the cut-out bit they leave the picture inside the rectangle.
+    const bool captured = cap_row && s >= cap.oam_start && s < cap.oam_start + cap.oam_count;
     for (int c = 0; c < size; c += 8) {
       int col = x + c;
       if (col <= -8 - el || col > 255 + er) continue;
@@ -124,7 +130,7 @@ int ppu_build_obj_line(Ppu* ppu, int line) {
       uint16_t p01 = vram[addr & 0x7FFF], p23 = vram[(addr + 8) & 0x7FFF];
       if (!(p01 | p23)) continue;
       int idx0 = col + kPpuLineOrigin;
-      bool whole = col >= clip_left && idx0 >= 0 && idx0 + 8 <= kPpuLineWidth;
+      bool whole = !captured && col >= clip_left && idx0 >= 0 && idx0 + 8 <= kPpuLineWidth;
 #if defined(__SSE2__)
       if (whole) {
         ppu_store_opaque16(obj + idx0, ppu_tile_colors16<4>(vram, addr, hflip), code);
@@ -137,6 +143,10 @@ int ppu_build_obj_line(Ppu* ppu, int line) {
         int color = (lanes >> (4 * p)) & 15;
         int sx = col + p, idx = sx + kPpuLineOrigin;
         if (!color || (!whole && (sx < clip_left || idx < 0 || idx >= kPpuLineWidth))) continue;
+        if (captured && sx >= cap.left && sx < cap.right) {
+          ppu->overlay_line[4][idx] = (uint16_t)(code + color);
+          if (cap.option & 1) continue;
+        }
         obj[idx] = (uint16_t)(code + color);
       }
     }

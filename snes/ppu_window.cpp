@@ -80,6 +80,18 @@ void PpuWindows_CalcWithExtra(PpuWindows* win, Ppu* ppu, int layer, int line, in
     if (l2 == 0) l2 = -extra_left;
     if (r2 == 256) r2 = 256 + extra_right;
   }
+  // Window expansion: the named layers' windows reach further out by the
+  // extra widths (bit 0 of the mode: window 1, bit 1: window 2).
+  if ((extra_left || extra_right) && ((ppu->ws_window_expand_width >> layer) & 1)) {
+    if (ppu->ws_window_expand_mode & 1) {
+      l1 = l1 - extra_left < start ? start : l1 - extra_left;
+      r1 = r1 + extra_right > end ? end : r1 + extra_right;
+    }
+    if (ppu->ws_window_expand_mode & 2) {
+      l2 = l2 - extra_left < start ? start : l2 - extra_left;
+      r2 = r2 + extra_right > end ? end : r2 + extra_right;
+    }
+  }
   bool live1 = en1 && r1 > l1, live2 = en2 && r2 > l2;
   if (live1) {
     if (l1 > start) insert_edge(win, l1);
