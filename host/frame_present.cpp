@@ -7,6 +7,8 @@
 #include "host/host_globals.h"
 #include "host/host_input.h"
 #include "host/host_main.h"
+#include "host/host_clock.h"
+#include "host/host_profile.h"
 #include "host/keybinds.h"
 #include "host/opengl.h"
 #include "host/host_report.h"
@@ -15,6 +17,7 @@
 #include "host/renderer.h"
 #include "launcher/trovik_frame_blend.h"
 #include "runtime/common_rtl.h"
+#include "runtime/rtl_apu.h"
 #include "services/frame_dump.h"
 #include "services/play_services.h"
 #include "snes/ppu.h"
@@ -92,6 +95,8 @@ static void copy_rows(uint8_t* dst, int dst_pitch, const uint8_t* src, int src_p
 }
 
 void DrawPpuFrameWithPerf() {
+  const bool profiling = host_profile_active();
+  const double t0 = profiling ? snes_host_clock_now() : 0;
   PreparePpuFrame();
   const int w = g_snes_width, h = g_snes_height;
   uint8_t* px = nullptr;
@@ -101,6 +106,7 @@ void DrawPpuFrameWithPerf() {
     g_renderer_funcs.EndDraw();
     return;
   }
+  const double t1 = profiling ? snes_host_clock_now() : 0;
   const long bytes = (long)w * h * 4;
   bool staged = false, blend = false;
   uint8_t* target = px;
@@ -136,7 +142,15 @@ void DrawPpuFrameWithPerf() {
   FrameDump_Ppu(n, g_ppu);
   host_present_dumps(t32, tpitch, w, h);
   if (staged) copy_rows(px, pitch, target, tpitch, w * 4, h);
+  const double t2 = profiling ? snes_host_clock_now() : 0;
   g_renderer_funcs.EndDraw();
+  if (profiling) {
+    const double t3 = snes_host_clock_now();
+    host_profile_add(kStageAcquire, t1 - t0);
+    host_profile_add(kStageCompose, t2 - t1);
+    host_profile_add(kStagePresent, t3 - t2);
+    host_profile_row(g_present_frame, t3, RtlLastFramePeriods());
+  }
 }
 
 void RunaheadCapture(uint32_t* counter, int phase) {

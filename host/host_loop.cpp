@@ -17,6 +17,7 @@
 #include "host/host_globals.h"
 #include "host/host_input.h"
 #include "host/host_main.h"
+#include "host/host_profile.h"
 #include "host/host_report.h"
 #include "host/host_switches.h"
 #include "host/input_script.h"
@@ -95,6 +96,7 @@ int player_seats() {
 void host_loop_close_diagnostics() {
   if (s_diag.state_trace) std::fclose(s_diag.state_trace);
   s_diag.state_trace = nullptr;
+  host_profile_finish(g_loop_stats.frames);
 }
 
 const char* host_main_loop() {
@@ -107,6 +109,7 @@ const char* host_main_loop() {
   s_diag.run_frames = switch_long("RUN_FRAMES", 0);
   if (const char* p = HostGetenv("STATE_TRACE")) s_diag.state_trace = std::fopen(p, "w");
   s_diag.volume_demo = switch_long("VOLUME_DEMO", -1);
+  host_profile_setup();
   const double start = now_seconds();
 
   double pres_rate = presentation_rate_for(display_refresh());
@@ -122,6 +125,7 @@ const char* host_main_loop() {
   host_report_breadcrumb("entering main loop");
 
   while (running) {
+    host_profile_pass_begin(frames);
     // 1: a state loaded or the console reset somewhere.
     if (RtlStateGeneration() != s_state_generation) {
       AudioFlush();
@@ -132,6 +136,7 @@ const char* host_main_loop() {
     host_report_crash_test_tick();
 
     // 2: events.
+    const double events_start = now_seconds();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       if (HandleDeviceEvent(&e)) continue;
@@ -147,6 +152,7 @@ const char* host_main_loop() {
         default: break;
       }
     }
+    host_profile_add(kStageEvents, now_seconds() - events_start);
     if (!running) break;
 
     // 3: volume demo.
@@ -200,6 +206,7 @@ const char* host_main_loop() {
         if (snes_host_clock_presentation_due(&s_clock, now)) present(now, pres_rate);
         target = snes_host_clock_next_deadline(&s_clock);
       }
+      const double wait_start = now_seconds();
       for (;;) {
         now = now_seconds();
         if (target <= now) break;
@@ -207,6 +214,7 @@ const char* host_main_loop() {
         SDL_Delay(r > 1.5 ? (Uint32)(r - 0.5) : 0);
       }
       last_now = now_seconds();
+      host_profile_add(kStageWait, last_now - wait_start);
       continue;
     }
 
@@ -255,6 +263,7 @@ const char* host_main_loop() {
     if (!g_turbo) ran_ahead = snes_runahead_run_frame(input) != 0;
     if (!ran_ahead) RtlRunFrame(input);
     ScriptApplyForcePokes();
+    host_profile_add(kStageGuest, now_seconds() - frame_start);
 
     // 23-25: counters and turbo.
     snes_osd_note_frame();
@@ -267,6 +276,7 @@ const char* host_main_loop() {
     snes_osd_set_turbo(g_turbo ? 1 : 0);
 
     // 26-27: drawing.
+    const double draw_start = now_seconds();
     if (!ran_ahead) {
       PreparePpuFrame();
       if (g_game && g_game->before_draw) g_game->before_draw(frames);
@@ -278,14 +288,18 @@ const char* host_main_loop() {
     snes_rewind_note_framebuffer(g_my_pixels, note_w, g_snes_height);
     snes_rewind_note_frame();
     g_audio_producer_active = false;
+    host_profile_add(kStageRaster, now_seconds() - draw_start);
     if (g_game && g_game->frame_stats) {
       double t = now_seconds();
       GameFrameTiming timing{frames, t - start, t - frame_start, g_audio_device ? (int32_t)RtlAudioOutputRate() : 0};
       g_game->frame_stats(&timing);
+      host_profile_add(kStageHook, now_seconds() - t);
     }
 
     // 28: state trace.
+    const double trace_start = now_seconds();
     write_state_trace(frames);
+    host_profile_add(kStageTrace, now_seconds() - trace_start);
 
     // 29-30: clock and presentation.
     now = now_seconds();

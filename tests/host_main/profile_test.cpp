@@ -1,0 +1,63 @@
+// Stage timing and the per-frame timing table.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/host_profile.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+TEST(Profile, TimingTableRowsAndStartFrame) {
+  fs::path csv = fs::temp_directory_path() / "kavoset_timing.csv";
+  setenv("RERIRERIRU_FRAME_TIMING", csv.c_str(), 1);
+  setenv("RERIRERIRU_HOST_PROFILE_START_FRAME", "0", 1);  // behaves as 1
+  host_profile_setup();
+  host_profile_pass_begin(0);
+  ASSERT_TRUE(host_profile_active());
+  host_profile_add(kStageGuest, 0.002);
+  host_profile_add(kStagePresent, 0.001);
+  host_profile_row(1, 10.0, 1.0);
+  host_profile_pass_begin(1);
+  host_profile_add(kStageGuest, 0.004);
+  host_profile_row(2, 10.5, 2.0);
+  EXPECT_EQ(host_profile_totals()[kStageGuest].count, 2u);
+  EXPECT_EQ(host_profile_totals()[kStageGuest].longest_frame, 2u);
+  testing::internal::CaptureStderr();
+  host_profile_finish(2);
+  std::string err = testing::internal::GetCapturedStderr();
+  unsetenv("RERIRERIRU_FRAME_TIMING");
+  unsetenv("RERIRERIRU_HOST_PROFILE_START_FRAME");
+  std::ifstream in(csv);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string text = ss.str();
+  EXPECT_EQ(text.rfind("frame,present_seconds,guest_periods,guest_ms,", 0), 0u);
+  EXPECT_NE(text.find("\n1,"), std::string::npos);
+  EXPECT_NE(text.find(",2.000000,4.000000,"), std::string::npos) << text;  // second row: 4 ms of guest
+  EXPECT_NE(err.find("video profile: stage=guest count=2"), std::string::npos) << err;
+  fs::remove(csv);
+  host_profile_reset();
+}
+
+TEST(Profile, OffWithoutSwitchesAndUnwritableTable) {
+  host_profile_setup();
+  host_profile_pass_begin(0);
+  EXPECT_FALSE(host_profile_active());
+  setenv("RERIRERIRU_FRAME_TIMING", "/nonexistent-dir/timing.csv", 1);
+  host_profile_setup();
+  host_profile_pass_begin(0);
+  EXPECT_TRUE(host_profile_active());  // still profiles
+  testing::internal::CaptureStderr();
+  host_profile_finish(1);
+  std::string err = testing::internal::GetCapturedStderr();
+  unsetenv("RERIRERIRU_FRAME_TIMING");
+  EXPECT_NE(err.find("could not write frame timing file"), std::string::npos) << err;
+  host_profile_reset();
+}
+
+}  // namespace
