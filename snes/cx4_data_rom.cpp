@@ -8,6 +8,7 @@
 #include <string>
 
 #include "snes/cx4_internal.h"
+#include "snes/snes_file_names.h"
 
 static uint64_t isqrt_exact(uint64_t v) {
   uint64_t r = static_cast<uint64_t>(std::sqrt(static_cast<double>(v)));
@@ -81,20 +82,8 @@ int cx4_verify_against_file(Cx4* c, const char* path) {
   return 1;
 }
 
-// File names are case-sensitive here: the name as given, then its file
-// part in lower and in upper case.
 static int try_names(Cx4* c, const std::string& path) {
-  if (cx4_verify_against_file(c, path.c_str())) return 1;
-  size_t cut = path.find_last_of("/\\");
-  size_t base = cut == std::string::npos ? 0 : cut + 1;
-  std::string lower = path, upper = path;
-  for (size_t i = base; i < path.size(); i++) {
-    lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(path[i])));
-    upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(path[i])));
-  }
-  if (lower != path && cx4_verify_against_file(c, lower.c_str())) return 1;
-  if (upper != path && upper != lower && cx4_verify_against_file(c, upper.c_str())) return 1;
-  return 0;
+  return snes_try_name_variants(path, [c](const std::string& p) { return cx4_verify_against_file(c, p.c_str()); });
 }
 
 int cx4_load_firmware(Cx4* c, const char* rom_path) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/state_stream.h"
+#include "snes/snes_file_names.h"
 
 static constexpr uint64_t kMasterHz = 21477272;
 static constexpr uint64_t kDsp1Hz = 7600000;
@@ -99,20 +100,8 @@ int dsp1_load_firmware_file(Dsp1* d, const char* path) {
   return dsp1_load_firmware_bytes(d, buf.data(), static_cast<uint32_t>(got), path);
 }
 
-// File names are case-sensitive on this platform: try the name as given,
-// then its file part in lower and in upper case.
 static int dsp1_try_name(Dsp1* d, const std::string& path) {
-  if (dsp1_load_firmware_file(d, path.c_str())) return 1;
-  size_t cut = path.find_last_of("/\\");
-  size_t base = cut == std::string::npos ? 0 : cut + 1;
-  std::string lower = path, upper = path;
-  for (size_t i = base; i < path.size(); i++) {
-    lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(path[i])));
-    upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(path[i])));
-  }
-  if (lower != path && dsp1_load_firmware_file(d, lower.c_str())) return 1;
-  if (upper != path && upper != lower && dsp1_load_firmware_file(d, upper.c_str())) return 1;
-  return 0;
+  return snes_try_name_variants(path, [d](const std::string& p) { return dsp1_load_firmware_file(d, p.c_str()); });
 }
 
 int dsp1_load_firmware(Dsp1* d, const char* rom_path) {

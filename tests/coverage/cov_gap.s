@@ -7,14 +7,7 @@
 
 .segment "CODE"
 reset:
-  sei
-  clc
-  xce
-  rep #$30
-  .a16
-  .i16
-  ldx #$01FF
-  txs
+  NATIVE_RESET
   lda #$0000
   tcd
   sep #$20

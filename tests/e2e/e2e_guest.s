@@ -5,14 +5,7 @@
 
 .segment "CODE"
 reset:
-  sei
-  clc
-  xce
-  rep #$30
-  .a16
-  .i16
-  ldx #$01FF
-  txs
+  NATIVE_RESET
   lda #$0000
   sta $7E0010
   sta $7E0012

@@ -41,14 +41,7 @@ target_e:                 ; $00:8050: a routine that calls target_c
   .res 16 - (* - target_e), $EA
 
 reset:
-  sei
-  clc
-  xce
-  rep #$30
-  .a16
-  .i16
-  ldx #$01FF
-  txs
+  NATIVE_RESET
   lda #$0000
   tcd
   sep #$20

@@ -4,14 +4,7 @@
 
 .segment "CODE"
 reset:
-  sei
-  clc
-  xce
-  rep #$30
-  .a16
-  .i16
-  ldx #$01FF
-  txs
+  NATIVE_RESET
   sep #$20
   .a8
   lda #$80
