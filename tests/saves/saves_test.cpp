@@ -14,6 +14,7 @@
 #include "runtime/save_slots.h"
 #include "runtime/snapshot_guard.h"
 #include "runtime/state_snapshot.h"
+#include "runtime/state_stream.h"
 #include "snes/snes.h"
 
 namespace {
@@ -267,6 +268,28 @@ TEST(Guard, Envelope) {
   std::vector<uint8_t> bare = {'S', 'L', 'T', 'R', 10, 0, 0, 0};
   EXPECT_TRUE(snes_snapshot_guard_open(bare.data(), bare.size(), nullptr, &p, &pl));
   EXPECT_FALSE(snes_snapshot_guard_open(bare.data(), bare.size(), "kavo", &p, &pl));
+}
+
+}  // namespace
+
+namespace {
+
+// Containers written at the older versions still load.
+TEST_F(Saves, OlderVersionsLoad) {
+  run_frame();
+  for (int v = 6; v <= 9; ++v) {
+    std::vector<uint8_t> buf(4 << 20);
+    std::memcpy(buf.data(), "SLTR", 4);
+    uint32_t ver = (uint32_t)v;
+    std::memcpy(buf.data() + 4, &ver, 4);
+    StateStream s = state_stream_memory_save(buf.data(), buf.size());
+    s.cursor = 8;
+    snes_saveload_set_version(v);
+    snes_saveload(g_snes, &s);
+    snes_saveload_set_version(10);
+    ASSERT_FALSE(s.fail) << v;
+    EXPECT_TRUE(RtlLoadSnapshotFromMemory(buf.data(), (size_t)s.cursor)) << "version " << v;
+  }
 }
 
 }  // namespace
