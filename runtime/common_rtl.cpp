@@ -51,17 +51,20 @@ struct SpcPlayerOps {
 };
 SpcPlayer* g_spc_player;
 
+// The id is kept by value: the at-exit coverage manifest asks for it after the
+// registered record may be gone (a record owned by a test, a content variant).
+static char s_game_title[64] = "unknown";
+
 void RtlRegisterGame(const GameInfo* info) {
   g_rtl_game_info = info;
+  std::snprintf(s_game_title, sizeof s_game_title, "%s", info && info->id ? info->id : "unknown");
   tier2_capture_set_default_enabled(info && info->tier2_default ? 1 : 0);
 #ifdef RTL_HAVE_MSU1
   msu1_init();
 #endif
 }
 
-const char* rtl_game_title() {
-  return (g_rtl_game_info && g_rtl_game_info->id) ? g_rtl_game_info->id : "unknown";
-}
+const char* rtl_game_title() { return s_game_title; }
 
 void rtl_write_tier2_coverage_manifest() { Tier2CoverageWriteDefaultManifest(rtl_game_title()); }
 

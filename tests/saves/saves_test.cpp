@@ -32,7 +32,7 @@ std::vector<uint8_t> read_all(const fs::path& p) {
 
 void write_all(const fs::path& p, const std::vector<uint8_t>& b) {
   std::FILE* f = std::fopen(p.c_str(), "wb");
-  std::fwrite(b.data(), 1, b.size(), f);
+  if (!b.empty()) std::fwrite(b.data(), 1, b.size(), f);
   std::fclose(f);
 }
 
