@@ -1,0 +1,220 @@
+// Routines $9000-$97FF: the state step $9213, the lone returns and the 2x2
+// block writers of the update list at $1700.
+#include "program2_fixture.h"
+
+namespace {
+
+class Blocks : public Prog2 {
+ protected:
+  void SetUp() override {
+    boot([](Prog2Image& img) {
+      for (int r = 0; r < 4; r++)
+        for (int w = 0; w < 4; w++) img.word(0x039353 + 8 * r + 2 * w, (uint16_t)(0x1000 * (r + 1) + w));
+    });
+  }
+  // The two records a block writes at list offset off for address a, row r.
+  static std::vector<uint8_t> records(uint16_t a, int r) {
+    auto w = [&](int i) { return (uint16_t)(0x1000 * (r + 1) + i); };
+    uint16_t a2 = (uint16_t)((a & 0xFF00) | ((a + 0x20) & 0xFF));
+    return {(uint8_t)(a >> 8),
+            (uint8_t)a,
+            0x00,
+            0x03,
+            (uint8_t)w(0),
+            (uint8_t)(w(0) >> 8),
+            (uint8_t)w(1),
+            (uint8_t)(w(1) >> 8),
+            (uint8_t)(a2 >> 8),
+            (uint8_t)a2,
+            0x00,
+            0x03,
+            (uint8_t)w(2),
+            (uint8_t)(w(2) >> 8),
+            (uint8_t)w(3),
+            (uint8_t)(w(3) >> 8),
+            0xFF,
+            0xFF};
+  }
+  static std::vector<uint8_t> list_at(uint16_t off) {
+    return std::vector<uint8_t>(&g_ram[0x1702 + off], &g_ram[0x1702 + off + 18]);
+  }
+};
+
+TEST_F(Blocks, BlockAddressFromPosition) {
+  struct Case {
+    uint8_t dp02, dp06;
+    uint16_t addr;
+  } cases[] = {
+      {0x00, 0xC5, 0x008A}, {0x00, 0xD5, 0x048A}, {0x00, 0xCF, 0x009E}, {0x00, 0xD0, 0x0480},
+      {0xE0, 0x00, 0x0000}, {0x1C, 0xD0, 0x04F0}, {0x40, 0x03, 0x0186},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0002) = c.dp02;
+    ram(0x0006) = c.dp06;
+    g_cpu.A = 2;
+    g_cpu.X = 0x33;
+    g_cpu.Y = 0x05;  // list offset 4, plus one
+    returned(call(fn_03_93C1_M1X1));
+    EXPECT_EQ(ram16(0x0004), c.addr) << std::hex << (int)c.dp02 << " " << (int)c.dp06;
+    EXPECT_EQ(list_at(4), records(c.addr, 2)) << std::hex << c.addr;
+    EXPECT_EQ(g_cpu.X, 0x33);
+    EXPECT_EQ(g_cpu.Y, 0x05);
+    EXPECT_EQ(g_cpu.A & 0xFF, 0xFF);
+    EXPECT_EQ(g_cpu.flag_m, 1);
+    EXPECT_EQ(g_cpu.flag_x, 1);
+  }
+}
+
+TEST_F(Blocks, BlockCodesPickTheTableRowAndTheListGrowsBySixteen) {
+  struct Case {
+    uint8_t code;
+    int row;
+  } cases[] = {{0x00, 3}, {0x5B, 0}, {0x51, 0}, {0x60, 1}, {0x52, 1}, {0x01, 2}, {0xFF, 2}};
+  for (const Case& c : cases) {
+    SetUp();
+    set16(0x1700, 0x0008);
+    g_cpu.A = c.code;
+    g_cpu.X = 0x07;
+    returned(call(fn_03_9390_M1X1));
+    EXPECT_EQ(list_at(8), records(0x0080, c.row)) << std::hex << (int)c.code;
+    EXPECT_EQ(ram16(0x1700), 0x0018);
+    EXPECT_EQ(ram(0x1702 + 8 + 16), 0xFF);
+    EXPECT_EQ(g_cpu.A & 0xFF, 0x18);
+    EXPECT_EQ(g_cpu.X, 0x07);
+  }
+}
+
+TEST_F(Blocks, EntriesAroundTheBlockWriter) {
+  set16(0x1700, 0x0004);
+  returned(call(fn_03_938E_M1X1), "$938E");
+  EXPECT_EQ(list_at(4), records(0x0080, 3));
+  EXPECT_EQ(ram16(0x1700), 0x0014);
+
+  SetUp();
+  set16(0x1700, 0x0004);
+  returned(call(bank_03_9373_M1X1), "$9373");
+  EXPECT_EQ(list_at(4), records(0x0080, 3));
+  EXPECT_EQ(ram(0x0773), 6);
+  EXPECT_EQ(ram16(0x1700), 0x0014);
+
+  SetUp();
+  g_cpu.A = 0x60;
+  g_cpu.X = 2;
+  ram(0x03F0) = 5;
+  ram(0x03F2) = 9;
+  returned(call(fn_03_9384_M1X1), "$9384");
+  EXPECT_EQ(list_at(0), records(0x0080, 1));
+  EXPECT_EQ(ram(0x03F2), 10);
+  EXPECT_EQ(ram(0x03F0), 4);
+  EXPECT_EQ(ram16(0x1700), 0x0010);
+
+  SetUp();
+  set16(0x1700, 0x00F8);
+  returned(call(bank_03_93B2_M1X1), "$93B2");
+  EXPECT_EQ(ram16(0x1700), 0x0108);
+  EXPECT_EQ(g_cpu.A & 0xFF, 0x08);
+  EXPECT_EQ(g_cpu.flag_m, 1);
+
+  SetUp();
+  ram(0x0004) = 0xF0;
+  ram(0x0005) = 0x04;
+  g_cpu.X = 8;  // row 1
+  g_cpu.Y = 1;
+  ram(0x0000) = 0x44;
+  returned(call(bank_03_93F3_M1X1), "$93F3");
+  EXPECT_EQ(list_at(0), records(0x04F0, 1)) << "the second address wraps inside its low byte: $0410";
+  EXPECT_EQ(g_cpu.X, 0x44);
+  EXPECT_EQ(g_cpu.Y, 1);
+}
+
+TEST_F(Blocks, ListIndexIsEightBitsWide) {
+  set16(0x1700, 0x00FF);
+  returned(call(fn_03_938E_M1X1));
+  std::vector<uint8_t> got(&g_ram[0x1702], &g_ram[0x1701 + 18]);
+  std::vector<uint8_t> want = records(0x0080, 3);
+  EXPECT_EQ(got, std::vector<uint8_t>(want.begin() + 1, want.end())) << "the records start at $1701";
+  EXPECT_EQ(ram16(0x1700), 0x010F) << "$00FF (the first address byte 0 over $1701) plus $10";
+}
+
+TEST_F(Blocks, StateStepAndLoneReturns) {
+  struct Case {
+    uint8_t timer, mode;
+    uint8_t timer_after, e7f_after, state_after;
+  } cases[] = {{1, 0, 1, 0, 0}, {0, 3, 7, 0, 1}, {0, 0, 7, 1, 1}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x07B0) = c.timer;
+    ram(0x0770) = c.mode;
+    returned(call(fn_03_9213_M1X1));
+    EXPECT_EQ(ram(0x07B0), c.timer_after);
+    EXPECT_EQ(ram(0x0E7F), c.e7f_after);
+    EXPECT_EQ(ram(0x073C), c.state_after);
+  }
+  SetUp();
+  returned(call(fn_03_9224_M1X1));
+  EXPECT_EQ(ram(0x07B0), 7);
+  EXPECT_EQ(ram(0x073C), 1);
+  for (TrovikEntryFn fn : {fn_03_9351_M1X1, fn_03_9352_M1X1}) {
+    SetUp();
+    g_cpu.A = 0x42;
+    returned(call(fn));
+    EXPECT_EQ(cycles(), 6u);
+    EXPECT_EQ(g_cpu.A, 0x42);
+  }
+}
+
+// $9218 and $921F are blocks of reconstructed guest code: no yield there,
+// so a deadline passing in $9213's first block yields at $9224, where the
+// interpreter can pick the guest up.
+TEST_F(Blocks, DeadlineYieldsOnlyAtKnownBlockAddresses) {
+  frame(2);
+  s_br.lle_sched_depth = 1;
+  s_br.bounce_owner_depth = 1;
+  interp_bridge_set_master_deadline(g_cpu.master_cycles + 1);
+  EXPECT_EQ(fn_03_9213_M1X1(&g_cpu), kTrovikYield);
+  EXPECT_EQ(s_br.unwind_pc24, 0x039224u);
+  EXPECT_EQ(ram(0x0E7F), 1) << "the blocks before it ran";
+  EXPECT_EQ(ram(0x07B0), 0) << "the yielding block did not";
+  EXPECT_EQ(g_trovik_stack_top, 0);
+}
+
+TEST_F(Blocks, AliasesRunTheVariantOrTheInterpreter) {
+  boot([](Prog2Image& img) {
+    img.counter(0x039351, 0x1F70, false);
+    img.counter(0x0392E6, 0x1F71, false);
+  });
+  returned(call(fn_03_9351), "M1X1: the variant");
+  EXPECT_EQ(ram(0x1F70), 0);
+  g_cpu.flag_m = 0;
+  returned(call(fn_03_9351), "M0X1: the guest code");
+  EXPECT_EQ(ram(0x1F70), 1);
+  g_cpu.flag_m = 1;
+  returned(call(fn_03_92E6), "M1X1: $92E6 has only M0X0, so the interpreter");
+  EXPECT_EQ(ram(0x1F71), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Every row of $03:8000-$97FF that the plan gives variants has them, and
+// every other row of the range has none.
+TEST(Program2Table, PlannedSlotsOfTheRangeAreFilled) {
+  int rows = 0;
+  for (uint32_t i = 0; i < g_dispatch_plan_v2_count; i++) {
+    const DispatchPlanRow& plan = g_dispatch_plan_v2[i];
+    if (plan.addr < 0x038000 || plan.addr > 0x0397FF) continue;
+    const DispatchEntry* row = nullptr;
+    for (uint32_t j = 0; j < g_dispatch_table_count; j++)
+      if (g_dispatch_table[j].addr == plan.addr) row = &g_dispatch_table[j];
+    ASSERT_NE(row, nullptr) << std::hex << plan.addr;
+    for (int s = 0; s < 4; s++)
+      EXPECT_EQ(row->fn[s] != nullptr, ((plan.state_mask >> s) & 1) != 0)
+          << std::hex << plan.addr << " state " << s;
+    rows++;
+  }
+  EXPECT_EQ(rows, 82);
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The column record builder $922D / $9271 / $92E6 of the second update list.
+#include "program2_fixture.h"
+
+namespace {
+
+// Tile table k at $03:A200 + $200k; entry e holds four words. Table 0 has
+// special entries for the record checks.
+uint16_t tile(int k, int e, int j) {
+  if (k == 0) {
+    if (e == 62) return 0x18A2;
+    if (e == 61) return 0x18A3;
+    if (e == 60) return 0x0024;
+    if (e == 59) return 0x0A08;
+    if (e == 58) return 0x10A4;
+  }
+  return (uint16_t)(0x1000 * k + 0x10 * e + j);
+}
+
+class Columns : public Prog2 {
+ protected:
+  void SetUp() override {
+    boot([](Prog2Image& img) {
+      for (int k = 0; k < 4; k++) {
+        uint16_t base = (uint16_t)(0xA200 + 0x200 * k);
+        img.put(0x039438 + k, {(uint8_t)base});
+        img.put(0x03943C + k, {(uint8_t)(base >> 8)});
+        for (int e = 0; e < 64; e++)
+          for (int j = 0; j < 4; j++) img.word(0x030000 | (uint16_t)(base + 8 * e + 2 * j), tile(k, e, j));
+      }
+    });
+    set16(0x1A00, 0x0010);
+    ram(0x0720) = 0x12;
+    ram(0x0721) = 0x05;
+    ram(0x071F) = 1;
+    ram(0x005C) = 1;
+    for (int r = 0; r < 13; r++) ram(0x06A1 + r) = (uint8_t)r;
+    ram(0x06A2) = 0xC5;  // row 1: table 3, entry 5
+    ram(0x06A3) = 0x45;  // row 2: table 1, entry 5
+    set16(0x0ECE, 0x0033);
+  }
+  static uint16_t word_at(int k) { return ram16(0x1A02 + 0x10 + 2 * k); }  // record word k (4 + tile word)
+  static void expect_row(int r, int k, int e, int pair) {
+    EXPECT_EQ(ram16(0x1A0E + 0x10 + 4 * r), tile(k, e, 2 * pair)) << "row " << r;
+    EXPECT_EQ(ram16(0x1A10 + 0x10 + 4 * r), tile(k, e, 2 * pair + 1)) << "row " << r;
+  }
+};
+
+TEST_F(Columns, BuildsAndClosesOneRecord) {
+  returned(call(fn_03_922D_M1X1));
+  EXPECT_EQ(ram(0x1A12), 0x12);
+  EXPECT_EQ(ram(0x1A13), 0x05);
+  EXPECT_EQ(ram(0x1A14), 0x80);
+  EXPECT_EQ(ram(0x1A15), 0x3D);
+  for (int t = 0; t < 4; t++) EXPECT_EQ(ram16(0x1A16 + 2 * t), 0x0024) << t;
+  expect_row(0, 0, 0, 0);
+  expect_row(1, 3, 5, 0);
+  expect_row(2, 1, 5, 0);
+  expect_row(12, 0, 12, 0);
+  EXPECT_EQ(ram16(0x1A02 + 0x10 + 66), 0xFFFF);
+  EXPECT_EQ(ram16(0x1A00), 0x10 + 66);
+  EXPECT_EQ(ram16(0x0ECC), 0x1205);
+  EXPECT_EQ(ram(0x0721), 0x06);
+  EXPECT_EQ(ram(0x0720), 0x12);
+  EXPECT_EQ(ram(0x0773), 6);
+  EXPECT_EQ(ram16(kCnt8D71), 1);
+  EXPECT_EQ(ram16(0x0ECE), 0x0033);
+  EXPECT_EQ(g_cpu.A & 0xFF, 6);
+  EXPECT_EQ(g_cpu.flag_m, 1);
+  EXPECT_EQ(g_cpu.flag_x, 1);
+}
+
+TEST_F(Columns, SecondPairWhenBit0IsClear) {
+  ram(0x071F) = 0xFE;
+  returned(call(fn_03_922D_M1X1));
+  expect_row(0, 0, 0, 1);
+  expect_row(1, 3, 5, 1);
+}
+
+TEST_F(Columns, TileWord26DecidesTheMarkBeforeTheCall) {
+  struct Case {
+    uint8_t code;
+    uint16_t ece;
+  } cases[] = {{60, 0x0133}, {58, 0x0133}, {59, 0x0000}, {11, 0x0033}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x06A1 + 11) = c.code;
+    returned(call(fn_03_922D_M1X1));
+    EXPECT_EQ(ram16(0x0ECE), c.ece) << (int)c.code;
+    EXPECT_EQ(ram16(kCnt8D71), 1);
+  }
+}
+
+TEST_F(Columns, NoCallWhenStageOrModeSaySo) {
+  struct Case {
+    uint8_t e743, dp5c;
+  } cases[] = {{1, 1}, {0, 0}, {0, 3}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0743) = c.e743;
+    ram(0x005C) = c.dp5c;
+    ram(0x06A1 + 11) = 60;
+    returned(call(fn_03_922D_M1X1));
+    EXPECT_EQ(ram16(kCnt8D71), 0);
+    EXPECT_EQ(ram16(0x0ECE), 0x0033);
+    EXPECT_EQ(ram16(0x1A00), 0x10 + 66) << "closed all the same";
+  }
+}
+
+TEST_F(Columns, FirstTileWordChecks) {
+  ram(0x06A1) = 62;  // $18A2
+  returned(call(fn_03_922D_M1X1));
+  EXPECT_EQ(ram16(0x1A00), 0x0010);
+  EXPECT_NE(ram16(0x1A02 + 0x10 + 66), 0xFFFF);
+  EXPECT_EQ(ram16(kCnt8D71), 0);
+  EXPECT_EQ(ram(0x0721), 0x06);
+  EXPECT_EQ(ram(0x0773), 6);
+
+  SetUp();
+  ram(0x06A1) = 61;  // $18A3
+  returned(call(fn_03_922D_M1X1));
+  for (int t = 0; t < 4; t++) EXPECT_EQ(ram16(0x1A16 + 2 * t), 0x18A3) << t;
+  EXPECT_EQ(ram16(0x1A00), 0x10 + 66);
+}
+
+TEST_F(Columns, ColumnAddressWrapsAndTheEarlyReturn) {
+  ram(0x0721) = 31;
+  returned(call(fn_03_922D_M1X1));
+  EXPECT_EQ(ram(0x0721), 0);
+  EXPECT_EQ(ram(0x0720), 0x16);
+
+  SetUp();
+  ram(0x0EC9) = 1;
+  returned(call(fn_03_922D_M1X1));
+  EXPECT_EQ(ram(0x0721), 0x05);
+  EXPECT_EQ(ram16(0x1A00), 0x0010);
+  EXPECT_EQ(ram(0x1A12), 0);
+  EXPECT_EQ(ram(0x0773), 0);
+
+  SetUp();
+  ram(0x0EE7) = 0x77;
+  returned(call(fn_03_922D_M1X1));
+  EXPECT_EQ(ram(0x0EE6), 0x77);
+  EXPECT_EQ(ram(0x0EF5), 0x12);
+  EXPECT_EQ(ram(0x0EF4), 0x06);
+}
+
+TEST_F(Columns, OverlappingEntries) {
+  for (uint8_t x : {12, 13}) {
+    SetUp();
+    set16(0x0000, 0x0010 + 4 * 12);
+    g_cpu.X = x;
+    returned(call(fn_03_9271_M1X1));
+    EXPECT_EQ(ram16(0x1A0E + 0x10 + 48), tile(0, x == 12 ? 12 : 0, 0)) << (int)x;
+    EXPECT_EQ(ram16(0x1A0E + 0x10 + 44), 0) << "only one row";
+    EXPECT_EQ(ram16(0x1A00), 0x10 + 66);
+  }
+  SetUp();
+  g_cpu.flag_m = g_cpu.flag_x = 0;
+  set16(0x0000, 0x0044);
+  returned(call(fn_03_92E6_M0X0));
+  EXPECT_EQ(ram16(0x1A02 + 0x52), 0xFFFF);
+  EXPECT_EQ(ram16(0x1A00), 0x52);
+  EXPECT_EQ(ram16(kCnt8D71), 1);
+  EXPECT_EQ(ram(0x0721), 0x06);
+  EXPECT_EQ(g_cpu.flag_m, 1);
+}
+
+// The row loop's head is a resume point: a deadline passing in the first
+// block yields there with the header already written.
+TEST_F(Columns, YieldsAtTheRowLoop) {
+  frame(2);
+  s_br.lle_sched_depth = 1;
+  s_br.bounce_owner_depth = 1;
+  interp_bridge_set_master_deadline(g_cpu.master_cycles + 1);
+  EXPECT_EQ(fn_03_922D_M1X1(&g_cpu), kTrovikYield);
+  EXPECT_EQ(s_br.unwind_pc24, 0x039271u);
+  EXPECT_EQ(ram(0x1A14), 0x80);
+  EXPECT_EQ(ram16(0x1A0E + 0x10), 0) << "no row yet";
+  EXPECT_EQ(g_cpu.X, 0);
+  EXPECT_EQ(g_trovik_stack_top, 0);
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// The frame's game-work entry $8205, the pause request, sprite hiding, the
+// Start branch and the next-game-state routine.
+#include "program2_fixture.h"
+
+namespace {
+
+class FrameWork : public Prog2 {};
+
+TEST_F(FrameWork, FrameWorkLeavesOnlyForXOrYAtFullBrightnessAndClearsTheTimerOnAStartPress) {
+  struct Case {
+    const char* name;
+    uint8_t ed6, b0, player, pad_lo1, pad_hi1, pad_lo2, pad_hi2, bright;
+    bool left;
+    uint8_t b0_after, ed6_after;
+  } cases[] = {
+      {"menu, no press", 0x80, 5, 0, 0, 0, 0, 0, 0x0F, false, 5, 0x80},
+      {"menu, X on pad 1", 0x80, 5, 0, 0x40, 0, 0, 0, 0x0F, true, 5, 0x80},
+      {"menu, Y on pad 2", 0x80, 5, 0, 0, 0, 0, 0x40, 0x0F, true, 5, 0x80},
+      {"menu, press while dim", 0x80, 5, 0, 0x40, 0, 0, 0, 0x08, false, 5, 0x80},
+      {"timer, A", 0x01, 5, 0, 0x80, 0, 0, 0, 0x0F, false, 0, 0},
+      {"timer, Start on pad 2", 0x01, 5, 1, 0, 0, 0, 0x10, 0x0F, false, 0, 0},
+      {"timer, pad 1 pressed for player 2", 0x01, 5, 1, 0x80, 0x90, 0, 0, 0x0F, false, 5, 1},
+      {"timer out", 0x01, 0, 0, 0x80, 0, 0, 0, 0x0F, false, 0, 1},
+  };
+  for (const Case& c : cases) {
+    boot();
+    ram(0x0ED6) = c.ed6;
+    ram(0x07B0) = c.b0;
+    ram(0x0753) = c.player;
+    ram(0x0FFA) = c.pad_lo1;
+    ram(0x0FF6) = c.pad_hi1;
+    ram(0x0FFB) = c.pad_lo2;
+    ram(0x0FF7) = c.pad_hi2;
+    ram(0x1201) = c.bright;
+    returned(call(fn_03_8205_M1X1, 3), c.name);
+    EXPECT_EQ(ram(kCnt80DE), c.left ? 1 : 0) << c.name;
+    EXPECT_EQ(ram(kCnt825F), c.left ? 0 : 1) << c.name;
+    EXPECT_EQ(ram(0x1602), c.left ? 0x80 : 0) << c.name;
+    EXPECT_EQ(ram(0x07B0), c.b0_after) << c.name;
+    EXPECT_EQ(ram(0x0ED6), c.ed6_after) << c.name;
+  }
+}
+
+TEST_F(FrameWork, PauseRequestCases) {
+  struct Case {
+    const char* name;
+    uint8_t mode, task, e67, bright, wait, dp0f, b7a, b75, f8a, player, start1, start2;
+    bool request;
+    uint8_t wait_after, f8a_after;
+  } cases[] = {
+      {"Start", 1, 3, 0, 0x0F, 0, 0, 0, 0, 0, 0, 0x10, 0, true, 0x11, 0},
+      {"Start on pad 2 for player 2", 1, 3, 0, 0x0F, 0, 0, 0, 0, 0, 1, 0, 0x10, true, 0x11, 0},
+      {"pad 2 Start for player 1", 1, 3, 0, 0x0F, 0, 0, 0, 0, 0, 0, 0, 0x10, false, 0, 0},
+      {"counting down despite Start", 1, 3, 0, 0x0F, 5, 0, 0, 0, 0, 0, 0x10, 0, false, 4, 0},
+      {"other mode", 2, 3, 0, 0x0F, 5, 0, 0, 0, 0, 0, 0x10, 0, false, 5, 0},
+      {"dim", 1, 3, 0, 0x0E, 0, 0, 0, 0, 0, 0, 0x10, 0, false, 0, 0},
+      {"dp $0F = 3", 1, 3, 0, 0x0F, 0, 3, 0, 0, 0, 0, 0x10, 0, false, 0, 0},
+      {"$0B75 = 2", 1, 3, 0, 0x0F, 0, 0, 0, 2, 3, 0, 0x10, 0, false, 0, 3},
+      {"$0F8A counts down", 1, 3, 0, 0x0F, 0, 0, 0, 0, 3, 0, 0x10, 0, false, 0, 2},
+      {"$0B75 = 1", 1, 3, 0, 0x0F, 0, 0, 0, 1, 0, 0, 0x10, 0, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    boot();
+    ram(0x0770) = c.mode;
+    ram(0x0772) = c.task;
+    ram(0x0E67) = c.e67;
+    ram(0x1201) = c.bright;
+    ram(0x0777) = c.wait;
+    ram(0x000F) = c.dp0f;
+    ram(0x0B7A) = c.b7a;
+    ram(0x0B75) = c.b75;
+    ram(0x0F8A) = c.f8a;
+    ram(0x0753) = c.player;
+    ram(0x0FF6) = c.start1;
+    ram(0x0FF7) = c.start2;
+    returned(call(fn_03_8555_M1X1), c.name);
+    EXPECT_EQ(ram(kCntDE31), c.request ? 1 : 0) << c.name;
+    EXPECT_EQ(ram(0x1602), c.request ? 0xF1 : 0) << c.name;
+    EXPECT_EQ(ram(0x1600), c.request ? 0x43 : 0) << c.name;
+    EXPECT_EQ(ram(0x0777), c.wait_after) << c.name;
+    EXPECT_EQ(ram(0x0F8A), c.f8a_after) << c.name;
+  }
+}
+
+class Sprites : public FrameWork {
+ protected:
+  void SetUp() override {
+    FrameWork::SetUp();
+    std::memset(&g_ram[0x0800], 0x11, 0x200);
+    std::memset(&g_ram[0x0C00], 0x22, 0x200);
+  }
+  static int hidden(int first, int last) {
+    int n = 0;
+    for (int e = first; e <= last; e++) n += ram(0x0801 + 4 * e) == 0xF0 && ram(0x0C00 + 4 * e) == 0;
+    return n;
+  }
+};
+
+TEST_F(Sprites, HideAllCoversEveryEntryOnce) {
+  returned(call(bank_03_85BF_M1X1, 3));
+  EXPECT_EQ(hidden(0, 127), 128);
+  EXPECT_EQ(ram(0x0800), 0x11);
+  EXPECT_EQ(ram(0x0802), 0x11);
+  EXPECT_EQ(ram(0x0C01), 0x22);
+}
+
+TEST_F(Sprites, SetUpWithDp96HidesEntries16On) {
+  ram(0x0096) = 1;
+  returned(call(fn_03_85C3_M1X1));
+  EXPECT_EQ(hidden(16, 127), 112);
+  EXPECT_EQ(hidden(0, 15), 0);
+  EXPECT_EQ(ram(0x0C3C), 0x22);
+  std::vector<uint8_t> got(&g_ram[0x0B62], &g_ram[0x0B6B]);
+  EXPECT_EQ(got, (std::vector<uint8_t>{0x90, 0x94, 0x98, 0x9C, 0xA0, 0xA4, 0xA8, 0xAC, 0x58}));
+  EXPECT_EQ(g_cpu.D, 0);
+}
+
+TEST_F(Sprites, SetUpWithoutDp96HidesAllOrTenByE67) {
+  returned(call(fn_03_85C3_M1X1));
+  EXPECT_EQ(hidden(0, 127), 128);
+  SetUp();
+  ram(0x0E67) = 1;
+  returned(call(fn_03_85C3_M1X1));
+  int ten = 0;
+  for (int e = 0; e < 128; e++) ten += ram(0x0801 + 4 * e) == 0xF0;
+  EXPECT_EQ(ten, 10);
+  for (int e : {20, 21, 44, 45, 46, 47, 48, 49, 50, 51}) EXPECT_EQ(ram(0x0801 + 4 * e), 0xF0) << e;
+  for (int a = 0x0C00; a < 0x0E00; a++) ASSERT_EQ(ram(a), 0x22) << "no byte at $0C00 changes";
+}
+
+TEST_F(FrameWork, StartBranchGoesToTheNextStateOrTheInterpreter) {
+  ram(0x0FF7) = 0x10;
+  ram(0x0770) = 4;
+  returned(call(fn_03_86D9_M1X1));
+  EXPECT_EQ(ram(0x0770), 0);
+  EXPECT_EQ(ram(0x0E7F), 1);
+  EXPECT_EQ(ram(0x0774), 1);
+  EXPECT_EQ(ram(kCnt871A), 0);
+  boot();
+  ram(0x0FF6) = 0x20;
+  returned(call(fn_03_86D9_M1X1));
+  EXPECT_EQ(ram(kCnt871A), 1);
+  EXPECT_EQ(ram(0x0774), 0);
+}
+
+TEST_F(FrameWork, NextGameStateSplitsTwoValuesIntoDigits) {
+  ram(0x07B2) = 1;
+  set_sram(0x0008, 2);
+  ram(0x1FB00) = 0x44;
+  ram(0x075E) = 123;
+  ram(0x06BB) = 45;
+  ram(0x07FC) = 7;
+  ram(0x075D) = 1;
+  std::memset(&g_ram[0x07DA], 0x99, 12);
+  g_cpu.X = 0x5A;
+  returned(call(fn_03_87D3_M1X1));
+  EXPECT_EQ(ram(0x07DF), 3);
+  EXPECT_EQ(ram(0x07DE), 12) << "the tens are not reduced further";
+  EXPECT_EQ(ram(0x07E5), 5);
+  EXPECT_EQ(ram(0x07E4), 4);
+  for (int a : {0x07DA, 0x07DB, 0x07DC, 0x07DD, 0x07E0, 0x07E1, 0x07E2, 0x07E3}) EXPECT_EQ(ram(a), 0) << a;
+  EXPECT_EQ(ram(0x075F), 0x44) << "$8846 and the reload";
+  EXPECT_EQ(ram(0x1603), 0x29);
+  EXPECT_EQ(ram(0x0E67), 1);
+  EXPECT_EQ(ram(0x075D), 2);
+  EXPECT_EQ(ram(0x0770), 1);
+  EXPECT_EQ(ram(0x076A), 7);
+  EXPECT_EQ(ram(0x07B2), 0);
+  EXPECT_EQ(ram(0x0E1A), 1);
+  EXPECT_EQ(ram(kCntC00B), 1);
+  EXPECT_EQ(g_cpu.X, 0xFF) << "X as pushed after the clearing loop";
+}
+
+}  // namespace

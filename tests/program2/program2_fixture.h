@@ -1,0 +1,189 @@
+// The machine over a synthetic 2 MiB LoROM image for program 2's routines:
+// small guest stand-ins at the addresses of the callees in other banks, a
+// way to patch cartridge tables, call frames and the usual checks.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "generated/bank03_v2.h"
+#include "generated/dispatch_v2.h"
+#include "runtime/common_rtl.h"
+#include "runtime/interp_bridge_internal.h"
+#include "snes/apu.h"
+#include "snes/ppu.h"
+#include "snes/snes.h"
+
+class Prog2Image {
+ public:
+  Prog2Image() : rom_(0x200000, 0x00) {
+    const char title[] = "KAVOSET PROGRAM2 TEST";
+    std::memcpy(&rom_[0x7FC0], title, 21);
+    rom_[0x7FD5] = 0x20;  // LoROM
+    rom_[0x7FD6] = 0x02;  // ROM, RAM, battery
+    rom_[0x7FD7] = 0x0B;  // 2 MiB
+    rom_[0x7FD8] = 0x03;  // 8 KiB battery RAM
+    rom_[0x7FD9] = 0x01;
+    rom_[0x7FDA] = 0x33;
+    put(0x00FFFC, {0x00, 0x80});
+    put(0x008000, {0xDB});  // STP
+  }
+  static uint32_t offset(uint32_t a24) { return ((a24 >> 16) & 0x3F) << 15 | (a24 & 0x7FFF); }
+  void put(uint32_t a24, std::initializer_list<uint8_t> bytes) {
+    uint32_t at = offset(a24);
+    for (uint8_t b : bytes) rom_[at++] = b;
+  }
+  void put(uint32_t a24, const std::vector<uint8_t>& bytes) {
+    uint32_t at = offset(a24);
+    for (uint8_t b : bytes) rom_[at++] = b;
+  }
+  void word(uint32_t a24, uint16_t w) { put(a24, {(uint8_t)w, (uint8_t)(w >> 8)}); }
+  // Guest stand-in: increment the work-RAM byte cell, then return.
+  void counter(uint32_t a24, uint16_t cell, bool long_return) {
+    uint8_t lo = (uint8_t)cell, hi = (uint8_t)(cell >> 8);
+    put(a24, {0xAF, lo, hi, 0x7E, 0x1A, 0x8F, lo, hi, 0x7E, (uint8_t)(long_return ? 0x6B : 0x60)});
+  }
+  std::vector<uint8_t>& finish() {
+    rom_[0x7FDC] = 0xFF;
+    rom_[0x7FDD] = 0xFF;
+    rom_[0x7FDE] = 0;
+    rom_[0x7FDF] = 0;
+    uint32_t sum = 0;
+    for (uint8_t b : rom_) sum += b;
+    uint16_t s = (uint16_t)sum;
+    rom_[0x7FDE] = (uint8_t)s;
+    rom_[0x7FDF] = (uint8_t)(s >> 8);
+    rom_[0x7FDC] = (uint8_t)~s;
+    rom_[0x7FDD] = (uint8_t)(~s >> 8);
+    return rom_;
+  }
+
+ private:
+  std::vector<uint8_t> rom_;
+};
+
+// Work-RAM cells the guest stand-ins count their calls in.
+enum : uint16_t {
+  kCntC800 = 0x1F00,  // pad reader (also the frame number indexing the pad script)
+  kCntDD7A = 0x1F01,
+  kCntDE31 = 0x1F02,
+  kCnt825F = 0x1F03,
+  kCnt80DE = 0x1F04,
+  kCnt871A = 0x1F05,
+  kCntC00B = 0x1F06,
+  kCntDE2D = 0x1F07,
+  kPadScript = 0x1F10,  // $0FFA of frame n is [$1F10 + n]
+  kSeen9BBC = 0x1F20,   // dp $00-$02 at each call, then the call count at $1F23
+  kSeen9B1D = 0x1F30,   // D at the call (low, high), count at $1F32
+  kCnt8CFF = 0x1F40,
+  kCntA000 = 0x1F41,
+  kCnt8D71 = 0x1F50,  // 16-bit
+};
+
+Prog2Image prog2_base_image();
+
+class Prog2 : public ::testing::Test {
+ protected:
+  void SetUp() override { boot(); }
+  void TearDown() override {
+    snes_program_module_select(&g_program_module);
+    interp_bridge_reset_scheduling_state();
+    interp_bridge_set_master_deadline(0);
+    g_memsel = 0;
+  }
+  void boot(const std::function<void(Prog2Image&)>& patch = {}) {
+    Prog2Image img = prog2_base_image();
+    if (patch) patch(img);
+    image_ = img.finish();
+    info_ = GameInfo{};
+    info_.id = "program2-test";
+    info_.save_prefix = "save";
+    RtlRegisterGame(&info_);
+    ASSERT_NE(SnesInit(image_.data(), (int)image_.size()), nullptr);
+    RtlReset(1);
+    cpu_select_interpreted_program();
+    interp_bridge_reset_scheduling_state();
+    interp_bridge_set_master_deadline(0);
+    g_trovik_stack_top = 0;
+    g_memsel = 0;
+    std::memset(g_ram, 0, sizeof g_ram);
+    g_cpu.flag_e = 0;
+    g_cpu.flag_m = g_cpu.flag_x = 1;
+    g_cpu.flag_i = 1;
+    g_cpu.flag_d = 0;
+    g_cpu.flag_c = 0;
+    g_cpu.A = g_cpu.X = g_cpu.Y = 0;
+    g_cpu.S = 0x01F0;
+    g_cpu.D = 0;
+    g_cpu.DB = 0x03;
+    g_cpu.PB = 0x03;
+    g_cpu.host_return_valid = 0;
+    cpu_mirrors_to_p(&g_cpu);
+    g_snes->vPos = 100;
+    g_snes->hPos = 1100;  // in h-blank: each wait for it ends at once
+    g_snes->irqCondition = 0;
+    ppu_rasterReset();
+    ppu_rasterBegin(g_ppu);
+  }
+  // A JSR frame (kind 2) or JSL frame from $00 (kind 3) above S.
+  static void frame(int kind) {
+    if (kind == 3) kit_push8(&g_cpu, 0x00);
+    kit_push8(&g_cpu, 0x90);
+    kit_push8(&g_cpu, 0x02);
+    g_cpu.host_return_valid = (uint8_t)kind;
+  }
+  // Run a variant as if called (JSR by default) and note the cycles it took.
+  uint32_t call(TrovikEntryFn fn, int kind = 2) {
+    frame(kind);
+    mark_ = ppu_rasterFieldInfo(1).count;
+    cyc_ = g_cpu.cycles;
+    return fn(&g_cpu);
+  }
+  uint64_t cycles() const { return g_cpu.cycles - cyc_; }
+  std::vector<std::pair<uint16_t, uint8_t>> writes() const {
+    PpuRasterFieldInfo info = ppu_rasterFieldInfo(1);
+    std::vector<std::pair<uint16_t, uint8_t>> out;
+    for (int i = mark_; i < info.count; i++) out.emplace_back(info.entries[i].addr, info.entries[i].value);
+    return out;
+  }
+  std::vector<uint8_t> writes_to(uint16_t reg) const {
+    std::vector<uint8_t> out;
+    for (auto& w : writes())
+      if (w.first == reg) out.push_back(w.second);
+    return out;
+  }
+  // Returned normally: result 0, the frame gone, no name left behind.
+  void returned(uint32_t r, const char* what = "") const {
+    EXPECT_EQ(r, 0u) << what;
+    EXPECT_EQ(g_cpu.S, 0x01F0) << what;
+    EXPECT_EQ(g_trovik_stack_top, 0) << what;
+  }
+  static uint8_t& ram(uint32_t a) { return g_ram[a]; }
+  static uint16_t ram16(uint32_t a) { return (uint16_t)(g_ram[a] | g_ram[a + 1] << 8); }
+  static void set16(uint32_t a, uint16_t v) {
+    g_ram[a] = (uint8_t)v;
+    g_ram[a + 1] = (uint8_t)(v >> 8);
+  }
+  static uint8_t sram(uint16_t a) { return cpu_read8(&g_cpu, 0x70, a); }
+  static void set_sram(uint16_t a, uint8_t v) { cpu_write8(&g_cpu, 0x70, a, v); }
+  // A scheduler slice with the deadline passed.
+  static void deadline_passed() {
+    s_br.lle_sched_depth = 1;
+    s_br.bounce_owner_depth = 1;
+    interp_bridge_set_master_deadline(1);
+    g_cpu.master_cycles = std::max<uint64_t>(g_cpu.master_cycles, 2);
+  }
+
+  std::vector<uint8_t> image_;
+  GameInfo info_;
+  int mark_ = 0;
+  uint64_t cyc_ = 0;
+};
+
+using Writes = std::vector<std::pair<uint16_t, uint8_t>>;

@@ -1,0 +1,213 @@
+// Program 2's entry vectors, start-up with the first pass of the frame loop,
+// and the timer-interrupt scroll split.
+#include "program2_fixture.h"
+
+namespace {
+
+class Startup : public Prog2 {
+ protected:
+  void boot_with_graphics() {
+    boot([](Prog2Image& img) {
+      img.put(0x05D272 + 6, {0x5A});  // index 4 * $41 + 2 wraps to 6
+      img.put(0x068000, {0x11, 0x12, 0x13, 0x14});
+      img.put(0x06BFFE, {0x1E, 0x1F});
+      img.put(0x078000, {0x21, 0x22});
+      img.put(0x0CF800, {0x31, 0x32});
+      img.put(0x0CFFFE, {0x3E, 0x3F});
+    });
+    set_sram(0x0008, 0x41);
+    set_sram(0x0009, 0x02);
+  }
+};
+
+TEST_F(Startup, StartUpSetsTheMachineUpAndRunsTheFirstFrameIntoTheInterpreter) {
+  boot_with_graphics();
+  ram(0x0154) = 0x55;
+  ram(0x0ED6) = 0x33;
+  set16(0x1702, 0x1234);
+  uint32_t r = call(fn_03_8000_M1X1, 3);
+  returned(r);
+  // Saved bytes and the table value.
+  EXPECT_EQ(ram(0x0E24), 0x02);
+  EXPECT_EQ(ram(0x1FB01), 0x02);
+  EXPECT_EQ(ram(0x075F), 0x41);
+  EXPECT_EQ(ram(0x1FB00), 0x41);
+  EXPECT_EQ(sram(0x0009), 0x5A);
+  EXPECT_EQ(ram(0x1FB02), 0x5A);
+  EXPECT_EQ(ram(0x0760), 0x5A);
+  // PPU set-up.
+  EXPECT_EQ(g_ppu->regs.obsel, 0x03);
+  EXPECT_EQ(g_ppu->regs.bgsc[0], 0x01);
+  EXPECT_EQ(g_ppu->regs.bgsc[1], 0x09);
+  EXPECT_EQ(g_ppu->regs.bgsc[2], 0x59);
+  EXPECT_EQ(g_ppu->regs.bg12nba, 0x11);
+  EXPECT_EQ(g_ppu->regs.bg34nba, 0x05);
+  EXPECT_EQ(g_ppu->regs.inidisp, 0x80) << "forced blank stays on";
+  // The three graphics transfers.
+  EXPECT_EQ(g_ppu->vram[0x1000], 0x1211);
+  EXPECT_EQ(g_ppu->vram[0x1001], 0x1413);
+  EXPECT_EQ(g_ppu->vram[0x2FFF], 0x1F1E);
+  EXPECT_EQ(g_ppu->vram[0x6000], 0x2221);
+  EXPECT_EQ(g_ppu->vram[0x5000], 0x3231);
+  EXPECT_EQ(g_ppu->vram[0x53FF], 0x3F3E);
+  // Shadows, flags, lists and sound state.
+  EXPECT_EQ(ram(0x120D), 0x09);
+  EXPECT_EQ(ram(0x120B), 0x10);
+  EXPECT_EQ(ram(0x120A), 0x20);
+  EXPECT_EQ(ram(0x0EE2), 0x80);
+  EXPECT_EQ(ram(0x1201), 0x80);
+  EXPECT_EQ(ram(0x0722), 0x80);
+  EXPECT_EQ(ram(0x0F0B), 0x03);
+  EXPECT_EQ(ram(0x028C), 0x01);
+  EXPECT_EQ(ram16(0x1702), 0xFFFF);
+  EXPECT_EQ(ram16(0x10002), 0xFFFF);
+  EXPECT_EQ(ram16(0x12002), 0xFFFF);
+  EXPECT_EQ(ram(0x160D), 0x19) << "A as $04:80AE returned it";
+  EXPECT_EQ(ram(0x160C), 0x01);
+  EXPECT_EQ(ram(0x0009), 0x81);
+  EXPECT_EQ(g_snes->nmiEnabled, 1);
+  EXPECT_EQ(g_snes->autoJoyRead, 1);
+  EXPECT_EQ(g_cpu.flag_i, 0);
+  // One frame: pads read, then the frame's work handed to the interpreter.
+  EXPECT_EQ(ram(kCntC800), 1);
+  EXPECT_EQ(ram(kCntDD7A), 0);
+  EXPECT_EQ(ram(kCnt825F), 1);
+  EXPECT_EQ(ram(0x0154), 1) << "the frame's code clears it, not the translated part";
+  EXPECT_EQ(g_cpu.DB, 0x03);
+}
+
+TEST_F(Startup, RandomStepRotatesSevenBytesThroughTheCarry) {
+  struct Case {
+    uint8_t b7, b8;
+  } cases[] = {{0x02, 0x00}, {0x00, 0x02}, {0x02, 0x02}, {0x01, 0xFD}};
+  for (const Case& c : cases) {
+    boot_with_graphics();
+    uint8_t seed[7] = {c.b7, c.b8, 0x81, 0x00, 0xFF, 0x01, 0x80};
+    for (int i = 0; i < 7; i++) ram(0x07B7 + i) = seed[i];
+    returned(call(fn_03_8000_M1X1, 3));
+    bool carry = ((c.b7 ^ c.b8) & 2) != 0;
+    uint8_t want[7];
+    for (int i = 0; i < 7; i++) {
+      want[i] = (uint8_t)(seed[i] >> 1 | (carry ? 0x80 : 0));
+      carry = seed[i] & 1;
+    }
+    for (int i = 0; i < 7; i++) EXPECT_EQ(ram(0x07B7 + i), want[i]) << i;
+    EXPECT_EQ(ram(0x07C7), c.b7 & 2);
+  }
+}
+
+// Step mode: pad 1's newly pressed low byte is [$1F11]. A skipped frame
+// clears the handshake and waits again; nothing sets it now, so after the
+// spin limit the wait goes to the interpreter, whose stand-in at $81A9
+// counts and returns.
+TEST_F(Startup, StepModeSkipsAFrozenFrameUnlessRIsPressed) {
+  struct Case {
+    const char* name;
+    uint8_t step_switch, counter, pad;
+    bool skipped;
+    uint8_t counter_after;
+  } cases[] = {
+      {"switch off: pads do nothing", 0, 1, 0x20, false, 1},
+      {"not frozen", 1, 0, 0x00, false, 0},
+      {"frozen, no R: skipped", 1, 1, 0x00, true, 1},
+      {"frozen, R: the frame runs", 1, 1, 0x10, false, 1},
+      {"L and R together both act", 1, 1, 0x30, false, 2},
+      {"L freezes this frame", 1, 0, 0x20, true, 1},
+  };
+  for (const Case& c : cases) {
+    boot([](Prog2Image& img) {
+      // $04:80AE: handshake, $15E5 from $1F60 (the start-up cleared it), A = $19.
+      img.put(0x0480AE, {0xA9, 0x01, 0x8F, 0x54, 0x01, 0x7E, 0xAF, 0x60, 0x1F, 0x7E, 0x8F, 0xE5, 0x15, 0x7E,
+                         0xA9, 0x19, 0x6B});
+      img.counter(0x0381A9, 0x1F61, true);
+    });
+    set_sram(0x0007, c.step_switch);
+    ram(0x1F60) = c.counter;
+    ram(kPadScript + 1) = c.pad;
+    returned(call(fn_03_8000_M1X1, 3), c.name);
+    EXPECT_EQ(ram(kCntC800), 1) << c.name;
+    EXPECT_EQ(ram(kCntDD7A), c.skipped ? 1 : 0) << c.name;
+    EXPECT_EQ(ram(kCnt825F), c.skipped ? 0 : 1) << c.name;
+    EXPECT_EQ(ram(0x1F61), c.skipped ? 1 : 0) << c.name << ": the wait went on in the interpreter";
+    EXPECT_EQ(ram(0x0154), c.skipped ? 0 : 1) << c.name;
+    EXPECT_EQ(ram(0x15E5), c.counter_after) << c.name;
+  }
+}
+
+// $8015 is scheduler-sensitive: in a scheduler run the vector's tail call
+// yields at $8015 before anything of the start-up ran.
+TEST_F(Startup, StartUpYieldsAtItsEntryInASchedulerRun) {
+  frame(3);
+  g_cpu.flag_i = 0;
+  s_br.lle_sched_depth = 1;
+  uint16_t s = g_cpu.S;
+  EXPECT_EQ(fn_03_8000_M1X1(&g_cpu), kTrovikYield);
+  EXPECT_EQ(s_br.unwind_pc24, 0x038015u);
+  EXPECT_EQ(g_cpu.S, s);
+  EXPECT_EQ(g_cpu.flag_i, 0) << "SEI did not run";
+  EXPECT_EQ(g_trovik_stack_top, 0);
+}
+
+// ---- $03:8006 ----
+
+class Split : public Prog2 {
+ protected:
+  uint32_t run() {
+    g_cpu.DB = 0x00;
+    ram(0x0EFD) = 0xFD;
+    ram(0x0EFE) = 0x01;
+    ram(0x0EEE) = 0xEE;
+    ram(0x0EEF) = 0x02;
+    return call(bank_03_8006_M1X1, 3);
+  }
+};
+
+TEST_F(Split, ScrollSplitCases) {
+  struct Case {
+    const char* name;
+    uint8_t flag, enable, which;
+    uint16_t reg;  // 0: no write
+    uint8_t lo, hi;
+    uint64_t cycles;
+  } cases[] = {
+      {"no timer flag", 0, 1, 1, 0, 0, 0, 3 + 16 + 1 + 10},
+      {"split off", 1, 0, 1, 0, 0, 0, 3 + 16 + 6 + 1 + 10},
+      {"BG2", 1, 1, 1, 0x210F, 0xFD, 0x01, 3 + 16 + 6 + 6 + 6 + 19 + 10},
+      {"BG3", 1, 1, 0, 0x2111, 0xEE, 0x02, 3 + 16 + 6 + 7 + 6 + 16 + 10},
+  };
+  for (const Case& c : cases) {
+    boot();
+    g_snes->irqCondition = c.flag;
+    ram(0x0EDE) = c.enable;
+    ram(0x0ED1) = c.which;
+    returned(run(), c.name);
+    Writes want;
+    if (c.reg) want = {{c.reg, c.lo}, {c.reg, c.hi}};
+    EXPECT_EQ(writes(), want) << c.name;
+    EXPECT_EQ(g_cpu.DB, 0x00) << c.name;
+    EXPECT_EQ(g_snes->irqCondition, 0) << c.name << ": reading $4211 acknowledges";
+    EXPECT_EQ(cycles(), c.cycles) << c.name;
+  }
+}
+
+TEST_F(Split, AnHblankThatNeverComesStillEndsTheWait) {
+  g_snes->irqCondition = 1;
+  g_snes->hPos = 0;
+  g_interp_apu_driving = 1;  // no beam nudge on $4212 reads
+  ram(0x0EDE) = 1;
+  ram(0x0ED1) = 1;
+  returned(run());
+  g_interp_apu_driving = 0;
+  EXPECT_EQ(writes_to(0x210F), (std::vector<uint8_t>{0xFD, 0x01}));
+  EXPECT_EQ(g_cpu.DB, 0x00);
+}
+
+TEST_F(Split, YieldsAtItsEntryInASchedulerRunAndRunsOutsideOne) {
+  frame(3);
+  s_br.lle_sched_depth = 1;
+  EXPECT_EQ(bank_03_8006_M1X1(&g_cpu), kTrovikYield);
+  EXPECT_EQ(s_br.unwind_pc24, 0x038006u);
+  EXPECT_EQ(g_trovik_stack_top, 0);
+}
+
+}  // namespace

@@ -1,0 +1,345 @@
+// The state dispatcher $8C18 with its step routines, the update-list
+// appenders of states 3, 12 and 13, and the object step chain $8B30.
+#include "program2_fixture.h"
+
+namespace {
+
+class States : public Prog2 {};
+
+TEST_F(States, DispatcherRunsOneStepPerCall) {
+  struct Case {
+    const char* name;
+    uint8_t state, mode, timer;
+    uint8_t state_after, task_after;
+    uint16_t counter;  // a guest stand-in that must have run once, or 0
+  } cases[] = {
+      {"0: advance", 0x00, 0, 0, 0x01, 0, 0},
+      {"$80 is state 0", 0x80, 0, 0, 0x81, 0, 0},
+      {"11: advance", 0x0B, 0, 0, 0x0C, 0, 0},
+      {"12 with $0770 set: the task moves on", 0x0C, 1, 0, 0x0C, 1, 0},
+      {"14: the task moves on", 0x0E, 0, 0, 0x0E, 1, 0},
+      {"$8E is state 14", 0x8E, 0, 0, 0x8E, 1, 0},
+      {"5 while the timer runs", 0x05, 0, 1, 0x05, 0, 0},
+      {"7 with the timer out", 0x07, 0, 0, 0x08, 0, 0},
+      {"4 on the interpreter", 0x04, 0, 0, 0x04, 0, kCnt8CFF},
+      {"15 reads the guest table", 0x0F, 0, 0, 0x0F, 0, kCntA000},
+      {"$7F reads $8D1E", 0x7F, 0, 0, 0x7F, 0, kCntA000},
+  };
+  for (const Case& c : cases) {
+    boot();
+    ram(0x073C) = c.state;
+    ram(0x0770) = c.mode;
+    ram(0x07B0) = c.timer;
+    returned(call(fn_03_8C18_M1X1), c.name);
+    EXPECT_EQ(ram(0x073C), c.state_after) << c.name;
+    EXPECT_EQ(ram(0x0772), c.task_after) << c.name;
+    if (c.counter) {
+      EXPECT_EQ(ram(c.counter), 1) << c.name;
+    }
+    if (c.state == 0x07) {
+      EXPECT_EQ(ram(0x07B0), 7) << c.name;
+    }
+  }
+}
+
+TEST_F(States, DispatcherChargesFourteenCyclesBeforeTheStep) {
+  ram(0x073C) = 0x0B;  // $8C7F: INC, RTS
+  returned(call(fn_03_8C18_M1X1));
+  EXPECT_EQ(cycles(), 14u + 12u);
+  boot();
+  g_memsel = 1;
+  g_cpu.PB = 0x83;  // FastROM mirror: 6 master cycles per cycle
+  ram(0x073C) = 0x0B;
+  uint64_t m = g_cpu.master_cycles;
+  frame(2);
+  EXPECT_EQ(fn_03_8C18_M1X1(&g_cpu), 0u);
+  EXPECT_EQ(g_cpu.master_cycles - m, 6u * 26u);
+}
+
+TEST_F(States, DispatcherYieldsBeforeReadingTheState) {
+  ram(0x073C) = 0x0B;
+  frame(2);
+  deadline_passed();
+  EXPECT_EQ(fn_03_8C18_M1X1(&g_cpu), kTrovikYield);
+  EXPECT_EQ(s_br.unwind_pc24, 0x038C18u);
+  EXPECT_EQ(ram(0x073C), 0x0B);
+  EXPECT_EQ(g_trovik_stack_top, 0);
+}
+
+TEST_F(States, DispatcherWithOtherFlagsHandsTheStepToTheInterpreter) {
+  boot([](Prog2Image& img) { img.counter(0x038C7F, 0x1F42, false); });
+  ram(0x073C) = 0x0B;
+  g_cpu.flag_m = 0;
+  returned(call(fn_03_8C18_M1X1));
+  EXPECT_EQ(ram(0x1F42), 1) << "the guest code at $8C7F ran";
+  EXPECT_EQ(ram(0x073C), 0x0B);
+}
+
+TEST_F(States, State2WritesTemplateZeroAndState10LeavesTheStateToItsCallee) {
+  boot([](Prog2Image& img) { img.put(0x038F1A, {0x27, 0xFF}); });
+  set16(0x1700, 0x0003);
+  returned(call(fn_03_8C83_M1X1));
+  EXPECT_EQ(ram(0x1705), 0x27);
+  EXPECT_EQ(ram(0x1706), 0xFF);
+  EXPECT_EQ(ram(0x073C), 1);
+  boot();
+  ram(0x073C) = 0x0A;
+  returned(call(fn_03_8C18_M1X1));
+  EXPECT_EQ(ram(0x073C), 0x0A) << "the stand-in for $04:9A7D changes nothing";
+}
+
+TEST_F(States, State1ForcesTwoCellsForItsCallAndRestoresThem) {
+  ram(0x0744) = 5;
+  ram(0x0756) = 9;
+  returned(call(fn_03_8C50_M1X1));
+  EXPECT_EQ(ram(0x1F08), 2);
+  EXPECT_EQ(ram(0x1F09), 0);
+  EXPECT_EQ(ram(0x0744), 5);
+  EXPECT_EQ(ram(0x0756), 9);
+  EXPECT_EQ(ram(0x073C), 1);
+}
+
+TEST_F(States, State0WithTheModeSetArmsThePaletteAndSelector) {
+  ram(0x0770) = 1;
+  ram(0x0773) = 4;
+  returned(call(fn_03_8C3E_M1X1));
+  EXPECT_EQ(ram(0x0773), 0);
+  EXPECT_EQ(ram(0x1200), 1);
+  EXPECT_EQ(g_cpu.X, 3);
+  EXPECT_EQ(ram(0x073C), 1);
+}
+
+TEST_F(States, State3AppendsTheTwelveByteRecord) {
+  struct Case {
+    const char* name;
+    uint8_t mode, battery, fb06, twos;
+    uint8_t d1, t;
+  } cases[] = {
+      {"plain", 1, 0, 0x00, 0, 0x04, 0x28},
+      {"second player", 1, 0, 0x00, 1, 0x04, 0x2A},
+      {"saved number", 0, 0, 0x05, 0, 0x10, 0x28},
+      {"bit 7 of $7F:FB06 keeps it", 0, 0, 0x85, 0, 0x04, 0x28},
+      {"battery byte keeps it", 0, 1, 0x05, 0, 0x04, 0x28},
+  };
+  for (const Case& c : cases) {
+    boot();
+    set16(0x1700, 0x0004);
+    ram(0x075F) = 3;
+    ram(0x075C) = 1;
+    ram(0x0770) = c.mode;
+    ram(0x07FC) = c.twos;
+    set_sram(0x1FF2, c.battery);
+    ram(0x1FB06) = c.fb06;
+    ram(0x1FB00) = 0x0F;
+    returned(call(fn_03_8C8B_M1X1), c.name);
+    std::vector<uint8_t> got(&g_ram[0x1706], &g_ram[0x1706 + 13]);
+    std::vector<uint8_t> want = {0x58, 0x72, 0x00, 0x07, c.t, 0x20, c.d1, 0x20, 0x24, 0x20, 0x02, 0x20, 0xFF};
+    EXPECT_EQ(got, want) << c.name;
+    EXPECT_EQ(ram16(0x1700), 0x0010) << c.name;
+    EXPECT_EQ(ram(0x073C), 1) << c.name;
+    EXPECT_EQ(g_cpu.flag_x, 1) << c.name;
+  }
+}
+
+class State12 : public States {
+ protected:
+  void SetUp() override {
+    boot([](Prog2Image& img) {
+      img.put(0x05D850, {0x34, 0x12, 0x78, 0x56, 0xFF, 0xFF});
+      img.word(0x038EED, 0x0100);
+      img.word(0x038EEF, 0x0200);
+    });
+    set16(0x1700, 0x0002);
+  }
+};
+
+TEST_F(State12, CopiesTheReadyRecordsAndAppendsTheBlankRow) {
+  ram(0x1FB06) = 0x01;
+  returned(call(fn_03_8E65_M1X1));
+  std::vector<uint8_t> got(&g_ram[0x1704], &g_ram[0x1704 + 14]);
+  std::vector<uint8_t> want = {0x34, 0x12, 0x78, 0x56, 0x04, 0x4A, 0x40, 0x18, 0x24, 0x00, 0xFF, 0xFF};
+  got.resize(want.size());
+  EXPECT_EQ(got, want) << "the $FFFF of the copy is overwritten by the $8EB0 record";
+  EXPECT_EQ(ram16(0x1700), 0x0002 + 4 + 6);
+  EXPECT_EQ(ram(0x0773), 5);
+  EXPECT_EQ(ram(0x0EC8), 1);
+  EXPECT_EQ(ram(0x1602), 0x80);
+  EXPECT_EQ(ram(0x0ED6), 0x80);
+  EXPECT_EQ(ram(0x073C), 1);
+  EXPECT_EQ(g_cpu.DB, 0x03);
+}
+
+TEST_F(State12, Bit7OfFB06LeavesOutTheRowAndTheModeSkipsEverything) {
+  ram(0x1FB06) = 0x80;
+  returned(call(fn_03_8E65_M1X1));
+  EXPECT_EQ(ram16(0x1700), 0x0006);
+  EXPECT_EQ(ram16(0x1708), 0xFFFF);
+  SetUp();
+  ram(0x0770) = 1;
+  returned(call(fn_03_8E65_M1X1));
+  EXPECT_EQ(ram(0x0772), 1);
+  EXPECT_EQ(ram(0x073C), 0);
+  EXPECT_EQ(ram16(0x1700), 0x0002);
+}
+
+TEST_F(State12, BlankRowRecordIsOneBlockAndKeepsXAndY) {
+  ram(0x1FB06) = 0x00;
+  g_cpu.X = 0x12;
+  g_cpu.Y = 0x34;
+  returned(call(bank_03_8EB0_M1X1));
+  EXPECT_EQ(cycles(), 109u);
+  EXPECT_EQ(g_cpu.X, 0x12);
+  EXPECT_EQ(g_cpu.Y, 0x34);
+  EXPECT_EQ(ram(0x1704), 0x03);  // $024A + $0100, high byte first
+  EXPECT_EQ(ram(0x1705), 0x4A);
+  EXPECT_EQ(ram16(0x1700), 0x0008);
+  EXPECT_EQ(g_cpu.flag_m, 1);
+}
+
+TEST_F(States, State13ClearsTheBufferCopiesFB06AndStartsTheList) {
+  boot([](Prog2Image& img) {
+    for (int i = 0; i < 14; i++) img.put(0x038853 + i, {(uint8_t)(0xC0 + i)});
+  });
+  std::memset(&g_ram[0x02FF], 0xAA, 0x202);
+  ram(0x1FB06) = 0x05;
+  returned(call(fn_03_8EF1_M1X1));
+  for (int a = 0x0300; a < 0x0500; a++) ASSERT_EQ(ram(a), 0) << std::hex << a;
+  EXPECT_EQ(ram(0x02FF), 0xAA);
+  EXPECT_EQ(ram(0x0500), 0xAA);
+  EXPECT_EQ(ram(0x077A), 0x05);
+  EXPECT_EQ(ram(0x1700), 0xC0) << "$8861 ran";
+  EXPECT_EQ(ram16(0x1706), 0x1024) << "with $077A set";
+  EXPECT_EQ(ram(0x073C), 1);
+
+  boot();
+  std::memset(&g_ram[0x0300], 0xAA, 0x200);
+  ram(0x1FB06) = 0x85;
+  ram(0x077A) = 0x09;
+  g_cpu.A = 0x77;
+  g_cpu.X = 5;
+  returned(call(fn_03_8EF8_M1X1));
+  for (int a = 0x0300; a < 0x0308; a++)
+    EXPECT_EQ(ram(a), a >= 0x0301 && a <= 0x0305 ? 0x77 : 0xAA) << std::hex << a;
+  EXPECT_EQ(ram(0x0405), 0x77);
+  EXPECT_EQ(ram(0x0406), 0xAA);
+  EXPECT_EQ(ram(0x077A), 0x09) << "bit 7 set: no copy";
+}
+
+// ---- object step chain ----
+
+class Objects : public States {
+ protected:
+  void SetUp() override {
+    boot([](Prog2Image& img) {
+      for (int k = 0; k < 12; k++)
+        img.put(0x038B0C + 2 * k, {(uint8_t)(0x40 + k), (uint8_t)(k == 7 ? 0x0E : 0x60 + k)});
+      img.put(0x038B24 + 11, {0x25});
+      img.put(0x038B24 + 3, {0x13});
+    });
+    for (int e = 0; e < 128; e++) ram(0x0801 + 4 * e) = 0xF0;
+    g_cpu.X = 2;
+    ram(0x009E) = 2;
+  }
+  void object(uint8_t kind, uint8_t timer, uint8_t v, uint16_t h) {
+    ram(0x0110 + 2) = kind;
+    ram(0x0138 + 2) = timer;
+    ram(0x0124 + 2) = v;
+    set16(0x0E50 + 4, h);
+  }
+};
+
+TEST_F(Objects, KindAndTimerCases) {
+  object(0, 5, 0x30, 0x10);
+  returned(call(fn_03_8B30_M1X1), "kind 0");
+  EXPECT_EQ(ram(0x0138 + 2), 5);
+  EXPECT_EQ(ram(0x0800), 0);
+
+  SetUp();
+  object(12, 0, 0x30, 0x10);
+  returned(call(fn_03_8B30_M1X1), "timer 0");
+  EXPECT_EQ(ram(0x0110 + 2), 0) << "freed";
+  EXPECT_EQ(ram(0x0284), 11);
+  EXPECT_EQ(ram(0x0801), 0xF0) << "not drawn";
+
+  SetUp();
+  g_cpu.X = 9;
+  ram(0x009E) = 9;
+  ram(0x0110 + 9) = 0xFF;
+  ram(0x0138 + 9) = 1;
+  returned(call(fn_03_8B30_M1X1), "slot 9");
+  EXPECT_EQ(ram(0x0110 + 9), 11);
+  EXPECT_EQ(ram(0x0284), 0);
+  EXPECT_EQ(ram(0x0138 + 9), 0);
+}
+
+TEST_F(Objects, AwardOnceAtTimer2B) {
+  object(11, 0x2B, 0x30, 0x10);
+  ram(0x075A) = 4;
+  returned(call(fn_03_8B30_M1X1));
+  EXPECT_EQ(ram(0x075A), 5) << "lives award for kind 11";
+  EXPECT_EQ(ram(0x1603), 5);
+  EXPECT_EQ(ram(0x0147), 5) << "digit 2 gets the low nibble of $8B24 + 11";
+  EXPECT_EQ(ram(0x0138 + 2), 0x2A);
+  SetUp();
+  object(3, 0x2B, 0x30, 0x10);
+  returned(call(fn_03_8B30_M1X1));
+  EXPECT_EQ(ram(0x1603), 0);
+  EXPECT_EQ(ram(0x0146), 3);
+  SetUp();
+  object(11, 0x2C, 0x30, 0x10);
+  returned(call(fn_03_8B30_M1X1));
+  EXPECT_EQ(ram(0x1603), 0);
+  EXPECT_EQ(ram(0x0147), 0);
+}
+
+TEST_F(Objects, DrawsTwoSpritesWithHighBitsFromTheHorizontalPosition) {
+  struct Case {
+    uint8_t kind;
+    uint16_t h;
+    uint8_t hi1, hi2;
+  } cases[] = {{1, 0x0010, 0, 0}, {1, 0x00F8, 0, 1},  {1, 0xFFF8, 1, 0}, {1, 0x0100, 1, 1},
+               {6, 0x0010, 0, 2}, {11, 0x0010, 0, 0}, {7, 0x00F8, 0, 3}};
+  for (const Case& c : cases) {
+    SetUp();
+    object(c.kind, 5, 0x30, c.h);
+    ram(0x0801) = 0x40;  // entry 0 taken: the draw goes to offset 8
+    returned(call(fn_03_8B30_M1X1));
+    EXPECT_EQ(ram(0x0C08), c.hi1) << std::hex << c.h;
+    EXPECT_EQ(ram(0x0C0C), c.hi2) << std::hex << c.h;
+    EXPECT_EQ(ram(0x0808), (uint8_t)c.h);
+    EXPECT_EQ(ram(0x080C), (uint8_t)(c.h + 8));
+    EXPECT_EQ(ram(0x0809), 0x2F) << "vertical position stepped down";
+    EXPECT_EQ(ram(0x080D), 0x2F);
+    EXPECT_EQ(ram(0x080A), 0x40 + c.kind);
+    EXPECT_EQ(ram(0x080B), 0x32);
+    EXPECT_EQ(ram(0x080F), c.kind == 7 ? 0x33 : 0x32);
+    EXPECT_EQ(g_cpu.X, 2);
+  }
+}
+
+TEST_F(Objects, LaterEntriesTakeTheAwardSelectorInAOrDrawOnly) {
+  object(7, 0x2B, 0x30, 0x10);
+  g_cpu.A = 3;
+  returned(call(fn_03_8B45_M1X1));
+  EXPECT_EQ(ram(0x0146), 3) << "award by A, not by the kind";
+  EXPECT_EQ(ram(0x1603), 0);
+  EXPECT_EQ(ram(0x0802), 0x47) << "tiles by the kind";
+  SetUp();
+  object(2, 0, 0x30, 0x10);
+  g_cpu.Y = 0x20;
+  returned(call(fn_03_8B91_M1X1));
+  EXPECT_EQ(ram(0x0821), 0x2F);
+  EXPECT_EQ(ram(0x0822), 0x42);
+  EXPECT_EQ(ram(0x0110 + 2), 2) << "no timer test from here";
+}
+
+TEST_F(Objects, SpriteScanAndVerticalFloor) {
+  object(1, 5, 0x17, 0x10);
+  for (int e = 0; e < 128; e++) ram(0x0801 + 4 * e) = 0x00;
+  ram(0x0B58) = 0x10;
+  returned(call(fn_03_8B30_M1X1));
+  EXPECT_EQ(ram(0x0811), 0x17) << "no free place: drawn at $0B58; $17 stays";
+  EXPECT_EQ(ram(0x0126), 0x17);
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+// Program 2's vertical-blank handler $8308 (through the vector $8003) and
+// its tail entry $84B7, against the machine's PPU, DMA and timer.
+#include "program2_fixture.h"
+
+namespace {
+
+class VBlank : public Prog2 {
+ protected:
+  void SetUp() override { boot_tables(); }
+  void boot_tables() {
+    boot([](Prog2Image& img) {
+      img.put(0x0382DE, {0x02, 0, 0, 0, 0, 0, 0x00});  // list 0: $1702, list 6: $03:A100
+      img.put(0x0382F1, {0x17, 0, 0, 0, 0, 0, 0xA1});
+      img.word(0x038304, 0x0000);
+      img.word(0x038306, 0x0300);
+    });
+    ram(0x1201) = 0x0F;
+  }
+  uint32_t vblank() { return call(fn_03_8003_M1X1, 3); }
+  static void column_record(uint32_t at, uint16_t vram_word, int words, uint16_t first) {
+    set16(at, vram_word);
+    for (int k = 0; k < words; k++) set16(at + 2 + 2 * k, (uint16_t)(first + k));
+  }
+};
+
+TEST_F(VBlank, FinishedFrameSendsAOneRecordColumnListAndEmptiesTheList) {
+  ram(0x0EF9) = 1;
+  column_record(0x10002, 0x0400, 32, 0x5100);
+  set16(0x10002 + 66, 0xFFFF);
+  set16(0x1700, 0x0020);
+  returned(vblank());
+  for (int k = 0; k < 32; k++) EXPECT_EQ(g_ppu->vram[0x0400 + 32 * k], 0x5100 + k) << k;
+  EXPECT_NE(g_ppu->vram[0x0400 + 32 * 32], 0x5100 + 32);
+  EXPECT_EQ(ram(0x0154), 1);
+  EXPECT_EQ(ram(0x0EF9), 0);
+  EXPECT_EQ(ram(kSeen9BBC + 3), 1);
+  EXPECT_EQ(ram(kSeen9BBC), 0x02);
+  EXPECT_EQ(ram(kSeen9BBC + 1), 0x17);
+  EXPECT_EQ(ram(kSeen9BBC + 2), 0x03);
+  EXPECT_EQ(ram(kSeen9B1D + 2), 1);
+  EXPECT_EQ(ram16(kSeen9B1D), 0x4300) << "the sprite upload runs with the direct page at $4300";
+  EXPECT_EQ(ram16(0x1700), 0x0000);
+  EXPECT_EQ(ram16(0x1702), 0xFFFF);
+  EXPECT_EQ(ram(0x0773), 0);
+  EXPECT_EQ(g_cpu.D, 0x0000);
+  EXPECT_EQ(g_cpu.DB, 0x03);
+  EXPECT_EQ(g_snes->nmiEnabled, 1);
+  EXPECT_EQ(g_snes->vIrqEnabled, 0);
+  EXPECT_EQ(g_cpu.flag_m, 1);
+  EXPECT_EQ(g_cpu.flag_x, 1);
+}
+
+TEST_F(VBlank, EmptyColumnListStillSendsItsFirstRecordAtFFFF) {
+  ram(0x0EF9) = 1;
+  column_record(0x10002, 0xFFFF, 32, 0x0A00);
+  set16(0x10002 + 66, 0xFFFF);
+  returned(vblank());
+  EXPECT_EQ(g_ppu->vram[0x7FFF], 0x0A00) << "VRAM word address $FFFF wraps to $7FFF";
+}
+
+TEST_F(VBlank, SecondColumnListHas58ByteRecordsAndTheWordAt5CClearsItsHead) {
+  ram(0x0ED4) = 1;
+  ram(0x0ED5) = 1;
+  ram(0x005C) = 1;
+  column_record(0x12002, 0x0800, 28, 0x6100);
+  column_record(0x12002 + 58, 0x0801, 28, 0x6200);
+  set16(0x12002 + 116, 0x8000);
+  set16(0x12000, 0x1234);
+  returned(vblank());
+  for (int k = 0; k < 28; k++) {
+    EXPECT_EQ(g_ppu->vram[0x0800 + 32 * k], 0x6100 + k) << k;
+    EXPECT_EQ(g_ppu->vram[0x0801 + 32 * k], 0x6200 + k) << k;
+  }
+  EXPECT_EQ(ram16(0x0ED4), 0);
+  EXPECT_EQ(ram16(0x12000), 0);
+}
+
+TEST_F(VBlank, WorkingFrameGetsNoUploadsButTheRegisterPhases) {
+  ram(0x0154) = 2;
+  ram(0x0773) = 3;
+  ram(0x0EF9) = 1;
+  ram(0x1200) = 1;
+  ram(0x120B) = 0x13;
+  ram(0x1203) = 0x06;
+  set16(0x1700, 0x0040);
+  returned(vblank());
+  EXPECT_EQ(ram(kSeen9BBC + 3), 0);
+  EXPECT_EQ(ram(kSeen9B1D + 2), 0);
+  EXPECT_EQ(ram(0x0154), 2);
+  EXPECT_EQ(ram(0x0773), 3);
+  EXPECT_EQ(ram(0x0EF9), 1);
+  EXPECT_EQ(ram(0x1200), 1);
+  EXPECT_EQ(ram16(0x1700), 0x0040);
+  EXPECT_EQ(g_ppu->regs.tm, 0x13);
+  EXPECT_EQ(writes_to(0x420C), (std::vector<uint8_t>{0x00, 0x06}));
+  EXPECT_EQ(g_snes->nmiEnabled, 1);
+}
+
+TEST_F(VBlank, BrightnessZeroMeansForcedBlank) {
+  for (uint8_t b : {0x00, 0x0F, 0x87}) {
+    boot_tables();
+    ram(0x0154) = 1;
+    ram(0x1201) = b;
+    returned(vblank());
+    EXPECT_EQ(g_ppu->regs.inidisp, b == 0 ? 0x80 : b) << (int)b;
+  }
+}
+
+TEST_F(VBlank, SelectorSixSendsListSixThenListZeroAndEmptiesTheSecondBuffer) {
+  ram(0x0773) = 6;
+  set16(0x1700, 0x0010);
+  set16(0x1A00, 0x0042);
+  returned(vblank());
+  EXPECT_EQ(ram(kSeen9BBC + 3), 2);
+  EXPECT_EQ(ram(kSeen9BBC), 0x02) << "the last list sent is list 0";
+  EXPECT_EQ(ram(kSeen9BBC + 1), 0x17);
+  EXPECT_EQ(ram16(0x1A00), 0x0000);
+  EXPECT_EQ(ram16(0x1A02), 0xFFFF);
+  EXPECT_EQ(ram16(0x1700), 0x0010) << "entry 1 of $8304 names the second buffer";
+  EXPECT_EQ(ram(0x0773), 0);
+}
+
+TEST_F(VBlank, PaletteRequestWithBit7WaitsOneFrame) {
+  for (int i = 0; i < 256; i++) set16(0x1000 + 2 * i, (uint16_t)(0x0100 + i));
+  ram(0x1200) = 0x80;
+  returned(vblank());
+  EXPECT_EQ(ram(0x1200), 0x01);
+  EXPECT_NE(g_ppu->cgram[5], 0x0105);
+  ram(0x0154) = 0;
+  returned(vblank());
+  EXPECT_EQ(ram(0x1200), 0x00);
+  for (int i = 0; i < 256; i++) EXPECT_EQ(g_ppu->cgram[i], (0x0100 + i) & 0x7FFF) << i;
+}
+
+TEST_F(VBlank, RasterSplitProgramsTheVerticalTimer) {
+  g_snes->vTimer = 77;
+  ram(0x0154) = 1;
+  returned(vblank());
+  EXPECT_EQ(g_snes->vTimer, 77) << "no split: the timer stays";
+  EXPECT_EQ(g_snes->vIrqEnabled, 0);
+
+  boot_tables();
+  ram(0x0154) = 1;
+  ram(0x0EDE) = 1;
+  ram(0x0EF2) = 0x9C;
+  g_snes->irqCondition = 1;
+  returned(vblank());
+  EXPECT_EQ(g_snes->vTimer, 0x9C);
+  EXPECT_EQ(g_snes->vIrqEnabled, 1);
+  EXPECT_EQ(g_snes->hIrqEnabled, 0);
+  EXPECT_EQ(g_snes->nmiEnabled, 1);
+  EXPECT_EQ(g_snes->irqCondition, 0) << "a pending timer interrupt is read away";
+}
+
+TEST_F(VBlank, ScrollWritesFollowTheSplitBackgroundAndTheSkipFlag) {
+  struct Case {
+    const char* name;
+    uint8_t which, skip;
+    std::vector<uint8_t> r210D, r210F, r2110;
+  } cases[] = {
+      {"BG3 split", 0, 0, {0x3F, 0x1A}, {0xFD, 0xFE}, {0xD2, 0xD3}},
+      {"BG2 split", 1, 0, {0x3F, 0x1A}, {0xEE, 0xEF}, {0xD2, 0xD3}},
+      {"skip, BG2 split", 1, 1, {}, {0xEE, 0xEF}, {}},
+      {"skip, BG3 split", 0, 1, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    boot_tables();
+    ram(0x0154) = 1;
+    ram(0x0ED1) = c.which;
+    ram(0x0E7F) = c.skip;
+    ram(0x073F) = 0x3F;
+    ram(0x071A) = 0x1A;
+    ram(0x0740) = 0x40;
+    ram(0x0ED2) = 0xD2;
+    ram(0x0ED3) = 0xD3;
+    ram(0x0EFD) = 0xFD;
+    ram(0x0EFE) = 0xFE;
+    ram(0x0EEE) = 0xEE;
+    ram(0x0EEF) = 0xEF;
+    returned(vblank(), c.name);
+    EXPECT_EQ(writes_to(0x210D), c.r210D) << c.name;
+    EXPECT_EQ(writes_to(0x210F), c.r210F) << c.name;
+    EXPECT_EQ(writes_to(0x2110), c.r2110) << c.name;
+    EXPECT_EQ(writes_to(0x2111), (std::vector<uint8_t>{0, 0})) << c.name;
+    std::vector<uint8_t> bg1v = c.skip ? std::vector<uint8_t>() : std::vector<uint8_t>({0x40, 0});
+    EXPECT_EQ(writes_to(0x210E), bg1v) << c.name;
+  }
+}
+
+// The prologue takes its expected return from the three bytes above S,
+// which here are the caller's direct page and data bank; choosing them to
+// spell the real return address ($00:9003) makes the RTL a plain return.
+TEST_F(VBlank, TailEntryPullsTheCallersDirectPageAndDataBank) {
+  ram(0x0EDE) = 1;
+  ram(0x0EF2) = 0x40;
+  ram(0x1203) = 0x02;
+  kit_push8(&g_cpu, 0x00);  // JSL frame from $00:9000
+  kit_push8(&g_cpu, 0x90);
+  kit_push8(&g_cpu, 0x02);
+  kit_push8(&g_cpu, 0x00);     // the data bank pushed at entry
+  kit_push16(&g_cpu, 0x9002);  // the caller's direct page
+  g_cpu.D = 0x2100;
+  g_cpu.host_return_valid = 3;
+  mark_ = ppu_rasterFieldInfo(1).count;
+  EXPECT_EQ(fn_03_84B7_M1X1(&g_cpu), 0u);
+  EXPECT_EQ(g_cpu.S, 0x01F0);
+  EXPECT_EQ(g_trovik_stack_top, 0);
+  EXPECT_EQ(g_cpu.D, 0x9002);
+  EXPECT_EQ(g_cpu.DB, 0x00);
+  EXPECT_EQ(g_snes->vTimer, 0x40);
+  EXPECT_EQ(writes_to(0x420C), std::vector<uint8_t>{0x02});
+  EXPECT_EQ(writes_to(0x2111), std::vector<uint8_t>{}) << "the shadow copies come before this entry";
+  EXPECT_EQ(writes_to(0x210E), (std::vector<uint8_t>{0x00, 0x00}));
+}
+
+}  // namespace
