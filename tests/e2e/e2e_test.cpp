@@ -132,24 +132,41 @@ TEST(EndToEnd, KavosetPresentsThroughOpenGlInAWindow) {
     execl(KAVOSET_EXE, KAVOSET_EXE, "--config", "config.ini", kImage.c_str(), (char*)nullptr);
     _exit(122);
   }
-  usleep(3000 * 1000);
-  std::string cmd = std::string(KAVOSET_XSHOT) + " " + shot.string() + " " +
-                    (fs::temp_directory_path() / "kavoset_e2e_window.png").string();
-  int xs = std::system(cmd.c_str());
+  // Start-up time varies with the machine's load: wait for the program's own
+  // "first frame" breadcrumb, then capture until the backdrop shows or the
+  // program ends (it runs 300 frames, about five seconds).
+  auto count_magenta = [](const std::string& img) {
+    size_t header = 0;
+    for (int nl = 0; header < img.size() && nl < 3; ++header)
+      if (img[header] == '\n') ++nl;
+    size_t n = 0;
+    for (size_t i = header; i + 3 <= img.size(); i += 3) {
+      auto r = (uint8_t)img[i], g = (uint8_t)img[i + 1], b = (uint8_t)img[i + 2];
+      if (r > 0xF0 && g < 0x10 && b > 0xF0) ++n;
+    }
+    return n;
+  };
   int st = 0;
-  waitpid(pid, &st, 0);
+  bool exited = false;
+  for (int i = 0; i < 600 && !exited; ++i) {  // at most 60 s
+    if (slurp(d / "run.log").find("first frame simulated") != std::string::npos) break;
+    exited = waitpid(pid, &st, WNOHANG) == pid;
+    usleep(100 * 1000);
+  }
+  std::string cmd = std::string(KAVOSET_XSHOT) + " " + shot.string() + " " + (d / "window.png").string();
+  int xs = -1;
+  size_t magenta = 0;
+  while (!exited && magenta <= 100000u) {
+    usleep(300 * 1000);
+    exited = waitpid(pid, &st, WNOHANG) == pid;
+    if (exited) break;
+    xs = std::system(cmd.c_str());
+    if (xs == 0) magenta = count_magenta(slurp(shot));
+  }
+  if (!exited) waitpid(pid, &st, 0);
   ASSERT_TRUE(WIFEXITED(st)) << slurp(d / "run.log");
   EXPECT_EQ(WEXITSTATUS(st), 0) << slurp(d / "run.log");
-  ASSERT_EQ(xs, 0);
-  std::string img = slurp(shot);
-  size_t header = 0;
-  for (int nl = 0; header < img.size() && nl < 3; ++header)
-    if (img[header] == '\n') ++nl;
-  size_t magenta = 0;
-  for (size_t i = header; i + 3 <= img.size(); i += 3) {
-    auto r = (uint8_t)img[i], g = (uint8_t)img[i + 1], b = (uint8_t)img[i + 2];
-    if (r > 0xF0 && g < 0x10 && b > 0xF0) ++magenta;
-  }
+  ASSERT_EQ(xs, 0) << slurp(d / "run.log");
   // The window is 2 x 299 by 2 x 224 pixels; most of it shows the backdrop.
   EXPECT_GT(magenta, 100000u) << slurp(d / "run.log");
   fs::remove_all(d);
