@@ -6,12 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/bps_repair.h"
 #include "host/crc32.h"
 #include "host/util.h"
-
-static void put32(std::vector<uint8_t>& v, uint32_t x) {
-  for (int i = 0; i < 4; ++i) v.push_back((uint8_t)(x >> (8 * i)));
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
@@ -20,12 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2 + src_len) return 0;
   const uint8_t* src = data + 2;
   std::vector<uint8_t> patch(data + 2 + src_len, data + size);
-  if (repair) {
-    if (patch.size() < 4 || std::memcmp(patch.data(), "BPS1", 4) != 0) patch.insert(patch.begin(), {'B', 'P', 'S', '1'});
-    put32(patch, crc32_compute(src, src_len));
-    put32(patch, 0);
-    put32(patch, crc32_compute(patch.data(), patch.size()));
-  }
+  if (repair) fuzz_bps_repair(patch, src, src_len);
   size_t out_len = 0;
   uint8_t* out = ApplyBps(src, src_len, patch.data(), patch.size(), &out_len);
   if (out && crc32_compute(out, out_len) != (uint32_t)(patch[patch.size() - 8] | patch[patch.size() - 7] << 8 |

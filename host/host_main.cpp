@@ -346,8 +346,10 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   }
   host_report_breadcrumb("rom resolved: %s", s_rom_path_buf);
   g_rom_path = s_rom_path_buf;
-  if (g_mods_ready && !snes_mod_runtime_commit_c(g_rom_path))
+  if (g_mods_ready && !snes_mod_runtime_commit_c(g_rom_path)) {
     std::fprintf(stderr, "mods: plan rejected: %s\n", snes_mod_runtime_last_error_c());
+    return 1;  // before SDL starts
+  }
 
   // 27-29: debug port, slots, widescreen, settings checks.
   if (const char* port = std::getenv("RERIRERIRU_DEBUG_PORT"); port && *port) {

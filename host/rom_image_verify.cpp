@@ -87,7 +87,7 @@ bool rom_image_load(const char* path, RomImage* image) {
   }
   std::fclose(f);
   image->alloc = block;
-  size_t header = (len % 1024) == 512 ? 512 : 0;  // copier header
+  size_t header = (size_t)rom_copier_header_bytes((uint64_t)len);
   image->data = block + header;
   image->size = (size_t)len - header;
   return true;

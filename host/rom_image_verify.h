@@ -15,6 +15,11 @@ struct RomImage {
 // image is 2 MiB).
 constexpr size_t kRomImageMaxBytes = 16u << 20;
 
+// Bytes of copier header in front of an image of this file size: 512 when
+// the size is 512 more than a whole number of KiB, else 0. The one rule for
+// the launcher, the host and the mod runtime.
+constexpr uint64_t rom_copier_header_bytes(uint64_t file_size) { return file_size % 1024 == 512 ? 512 : 0; }
+
 int rerireriru_launcher_resolve_rom_sha256(int argc, char** argv, char* out, size_t size, const uint8_t* expected);
 int rerireriru_launcher_resolve_rom(int argc, char** argv, char* out, size_t size, uint32_t expected_crc);
 int rerireriru_launcher_resolve_rom_sha256_multi(int argc, char** argv, char* out, size_t size,

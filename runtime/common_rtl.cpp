@@ -8,7 +8,8 @@
 
 #include "host/audio_lock.h"
 #include "host/sha256.h"
-#include "mods/mod_runtime_neutral.h"
+#include "mods/mod_audio.h"
+#include "mods/mod_hooks.h"
 #include "runtime/common_cpu_infra.h"
 #include "runtime/beam_frame_driver.h"
 #include "runtime/coverage_seam.h"

@@ -19,7 +19,7 @@
 #include "snes/sa1.h"
 #include "snes/sdd1.h"
 #include "snes/snes.h"
-#include "mods/mod_runtime_neutral.h"
+#include "mods/mod_hooks.h"
 #if __has_include("snes/msu1.h")
 #include "snes/msu1.h"
 #else

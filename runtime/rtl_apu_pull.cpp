@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "host/audio_lock.h"
-#include "mods/mod_runtime_neutral.h"
+#include "mods/mod_audio.h"
 #include "runtime/rtl_apu.h"
 #include "snes/apu.h"
 #include "snes/audio_trace.h"

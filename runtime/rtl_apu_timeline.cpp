@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "host/audio_lock.h"
-#include "mods/mod_runtime_neutral.h"
+#include "mods/mod_audio.h"
 #include "runtime/common_cpu_infra.h"
 #include "runtime/common_rtl.h"
 #include "runtime/cpu_state.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/audio_lock.h"
-#include "mods/mod_runtime_neutral.h"
+#include "mods/mod_audio.h"
 #include "runtime/beam_frame_driver.h"
 #include "runtime/common_cpu_infra.h"
 #include "runtime/common_rtl.h"

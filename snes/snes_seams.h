@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "host/audio_lock.h"           // RtlApuLock / RtlApuUnlock
-#include "mods/mod_runtime_neutral.h"  // snes_mod_runtime_synthetic_sram_size_c
+#include "mods/mod_hooks.h"  // snes_mod_runtime_synthetic_sram_size_c
 #include "runtime/cpu_state.h"         // debug_on_wram_write_byte
 #include "runtime/interp_bridge.h"     // g_interp_apu_driving
 #include "runtime/rtl_apu.h"           // RtlApuWrite, rtl_sync_apu_to_cpu_locked, port observers

@@ -1,0 +1,109 @@
+// The catalog of installed packages: <root>/packages/<id>/<version>/manifest.toml,
+// plus the engine-owned coverage package. Also the capped whole-file reader and
+// the image digest its neighbours share.
+#include <cstdio>
+#include <system_error>
+
+#include "host/rom_image_verify.h"
+#include "mods/mod_runtime.h"
+
+namespace fs = std::filesystem;
+
+namespace RERIReriru {
+
+static const char kCoverageId[] = "rerireriru.diagnostics.coverage";
+
+static bool fail_with(std::string* error, std::string message) {
+  if (error) *error = std::move(message);
+  return false;
+}
+
+static Package coverage_package(const Runtime& runtime) {
+  Package p;
+  p.builtin = true;
+  p.id = kCoverageId;
+  p.version = "1.0.0";
+  p.name = "Developer diagnostics";
+  p.author = "rerireriru";
+  p.description = "Local diagnostics shared by every SNES game.";
+  p.targets.push_back({runtime.game_id, runtime.rom_sha256});
+  Feature f;
+  f.id = "capture";
+  f.name = "Coverage Capture";
+  f.description =
+      "Record interpreted code and AOT candidates to local files. Checkpoints are saved automatically during play "
+      "and on exit.";
+  f.group = "Developer";
+  p.features.push_back(f);
+  return p;
+}
+
+bool scan(Runtime& runtime, std::string* error) {
+  runtime.packages.clear();
+  std::error_code ec;
+  fs::path packages = runtime.root / "packages";
+  fs::create_directories(packages, ec);
+  if (ec) return fail_with(error, "cannot create mods directory: " + ec.message());
+  auto listing_failed = [&](const std::error_code& e) {
+    return fail_with(error, "cannot scan mods directory: " + e.message());
+  };
+  fs::directory_iterator outer(packages, ec), end;
+  if (ec) return listing_failed(ec);
+  for (; outer != end; outer.increment(ec)) {
+    std::error_code q;
+    if (!outer->is_directory(q)) continue;
+    fs::directory_iterator inner(outer->path(), ec);
+    if (ec) return listing_failed(ec);
+    for (; inner != end; inner.increment(ec)) {
+      if (!inner->is_directory(q)) continue;
+      fs::path manifest = inner->path() / "manifest.toml";
+      if (!fs::is_regular_file(manifest, q)) continue;
+      Package pkg;
+      if (!read_manifest(manifest, pkg, error)) return false;
+      if (pkg.id != outer->path().filename().string() || pkg.version != inner->path().filename().string())
+        return fail_with(error, "package directory does not match manifest: " + manifest.string());
+      if (pkg.id == kCoverageId)
+        return fail_with(error, "Coverage Capture is an engine-owned mod; it cannot be replaced by a package.");
+      pkg.directory = inner->path();
+      std::string id = pkg.id, version = pkg.version;
+      runtime.packages[id][version] = std::move(pkg);
+    }
+    if (ec) return listing_failed(ec);
+  }
+  if (ec) return listing_failed(ec);
+  runtime.packages[kCoverageId]["1.0.0"] = coverage_package(runtime);
+  return true;
+}
+
+bool read_file(const fs::path& path, std::vector<uint8_t>& bytes, std::string* error) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return fail_with(error, "cannot open " + path.string());
+  std::error_code ec;
+  uint64_t length = fs::file_size(path, ec);
+  if (ec) {
+    std::fclose(f);
+    return fail_with(error, "cannot read " + path.string());
+  }
+  if (length > kModReadFileLimit) {
+    std::fclose(f);
+    return fail_with(error, "archive is too large");
+  }
+  bytes.resize(static_cast<size_t>(length));
+  size_t got = length ? std::fread(bytes.data(), 1, bytes.size(), f) : 0;
+  std::fclose(f);
+  if (got != bytes.size()) {
+    bytes.clear();
+    return fail_with(error, "cannot read " + path.string());
+  }
+  return true;
+}
+
+bool sha256_file(const fs::path& path, std::string& hex, std::string* error) {
+  std::vector<uint8_t> bytes;
+  if (!read_file(path, bytes, error)) return false;
+  size_t skip = static_cast<size_t>(rom_copier_header_bytes(bytes.size()));
+  hex = sha256_hex(bytes.data() + skip, bytes.size() - skip);
+  return true;
+}
+
+}  // namespace RERIReriru

@@ -1,0 +1,42 @@
+// The process-wide runtime record and the identifier rule.
+#include "mods/mod_runtime.h"
+
+#include "host/sha256.h"
+
+namespace RERIReriru {
+
+Runtime& state() {
+  static Runtime s_runtime;  // thread-safe on first use, destroyed at exit
+  return s_runtime;
+}
+
+bool valid_id(std::string_view text) {
+  if (text.empty() || text.size() > 96) return false;
+  if (text.front() == '.' || text.back() == '.') return false;
+  for (char c : text) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool is_lower_hex(std::string_view text, size_t digits) {
+  if (text.size() != digits) return false;
+  for (char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+std::string sha256_hex(const uint8_t* data, size_t length) {
+  static const char kHex[] = "0123456789abcdef";
+  uint8_t digest[32];
+  sha256_compute(data, length, digest);
+  std::string hex(64, '0');
+  for (int i = 0; i < 32; ++i) {
+    hex[i * 2] = kHex[digest[i] >> 4];
+    hex[i * 2 + 1] = kHex[digest[i] & 15];
+  }
+  return hex;
+}
+
+}  // namespace RERIReriru

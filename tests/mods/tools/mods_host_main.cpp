@@ -1,0 +1,29 @@
+// A test program whose host descriptor names a game id, so that start-up
+// runs the mod runtime. The expected image digest comes from
+// KAVOSET_TEST_IMAGE_SHA256 (the tests compute it from their guest image).
+#include <cstdlib>
+
+#include "game/host_contract.h"
+#include "host/host_main.h"
+#include "runtime/beam_frame_driver.h"
+#include "runtime/common_rtl.h"
+
+static const GameInfo kTestInfo = [] {
+  GameInfo g{};
+  g.id = "mods-host";
+  g.run_frame = snes_beam_frame_driver_run_frame;
+  g.draw_ppu_frame = snes_beam_frame_driver_draw_ppu_frame;
+  g.save_prefix = "save";
+  return g;
+}();
+
+int main(int argc, char** argv) {
+  static GameHost host{};
+  host.display_name = "Kavoset mod start-up test";
+  host.game_info = &kTestInfo;
+  host.players = 2;
+  host.image_id = "kavoset";
+  const char* sha = std::getenv("KAVOSET_TEST_IMAGE_SHA256");
+  host.rom_sha256 = sha ? sha : "";
+  return rerireriru_desktop_main(&host, argc, argv);
+}
