@@ -17,5 +17,4 @@ void snes_mod_audio_stop_all() {
 }
 
 void snes_mod_audio_mix(int16_t*, int, int, int) {}
-void snes_text_xlate_on_vram_write_c() {}
 uint64_t snes_mod_audio_stop_count() { return s_stop_count; }

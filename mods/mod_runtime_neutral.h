@@ -12,6 +12,5 @@ int snes_mod_runtime_filter_apu_write_c(uint16_t addr, uint8_t value);
 uint32_t snes_mod_runtime_synthetic_sram_size_c();
 void snes_mod_audio_stop_all();
 void snes_mod_audio_mix(int16_t* samples, int frames, int rate, int channels);
-void snes_text_xlate_on_vram_write_c();
 // Times snes_mod_audio_stop_all ran (for tests of the reset paths).
 uint64_t snes_mod_audio_stop_count();
