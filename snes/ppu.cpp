@@ -24,7 +24,7 @@ Ppu* g_ppu;
 extern Snes* g_snes __attribute__((weak));
 extern uint8_t g_rerireriru_last_hdmaen __attribute__((weak));
 extern int32_t snes_frame_counter __attribute__((weak));
-void snes_text_xlate_on_vram_write_c() __attribute__((weak));
+void snes_text_xlate_on_vram_write_c(uint32_t vram_word_address) __attribute__((weak));
 
 static PpuMachineLink s_link;
 static void (*s_vram_write_log_hook)(uint32_t, uint8_t);
@@ -50,8 +50,8 @@ uint8_t ppu_link_last_hdmaen() {
   if (s_link.last_hdmaen) return s_link.last_hdmaen();
   return &g_rerireriru_last_hdmaen ? g_rerireriru_last_hdmaen : 0;
 }
-void ppu_link_text_xlate() {
-  if (snes_text_xlate_on_vram_write_c) snes_text_xlate_on_vram_write_c();
+void ppu_link_text_xlate(uint32_t vram_word_address) {
+  if (snes_text_xlate_on_vram_write_c) snes_text_xlate_on_vram_write_c(vram_word_address);
 }
 
 Ppu* ppu_init() {
@@ -222,7 +222,7 @@ static void vram_port_write(Ppu* ppu, bool high, uint8_t value) {
   w = high ? (uint16_t)((w & 0x00FF) | (value << 8)) : (uint16_t)((w & 0xFF00) | value);
   ppu->vram_changes++;
   if (s_vram_write_log_hook) s_vram_write_log_hook((uint32_t)adr * 2 + (high ? 1 : 0), value);
-  ppu_link_text_xlate();
+  ppu_link_text_xlate(adr);
   WsShadowOnVramWrite(adr, w);
   if (high == (ppu->vram_incr_on_high != 0)) ppu->vram_pointer += ppu->vram_increment;
 }

@@ -12,7 +12,7 @@ int ppu_link_beam_line();
 int ppu_link_beam_cycle();
 int32_t ppu_link_frame_counter();
 uint8_t ppu_link_last_hdmaen();
-void ppu_link_text_xlate();
+void ppu_link_text_xlate(uint32_t vram_word_address);
 
 // Write-log line position, set by the line driver.
 void ppu_wlog_set_line(int line);
