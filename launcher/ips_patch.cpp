@@ -78,6 +78,7 @@ bool ips_apply(const uint8_t* source, uint64_t source_length, const uint8_t* pat
     if (end > limit) goto fail;
     if (capacity < end) {
       while (capacity < end) capacity *= 2;
+      if (capacity > limit) capacity = limit;  // never more than the cap, which is at least end
       uint8_t* grown = static_cast<uint8_t*>(std::realloc(buf, (size_t)capacity));
       if (!grown) goto fail;
       buf = grown;

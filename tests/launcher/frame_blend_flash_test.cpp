@@ -19,6 +19,19 @@ TEST(FrameBlend, MixRoundsDownPerByte) {
   EXPECT_EQ(first, (Frame{0xFF000000u, 0x01010101u}));  // first frame left as it is
   EXPECT_EQ(trovik_frame_blend_apply(b, second.data(), 2, 1, 8), 1);
   EXPECT_EQ(second, (Frame{0xFF7F7F7Fu, 0x00000000u}));
+  // A row long enough for whole groups of four and a tail.
+  Frame a(9), c(9), want(9);
+  for (int i = 0; i < 9; ++i) {
+    a[i] = 0x10203040u * (uint32_t)(i + 1);
+    c[i] = 0xF1E2D3C4u ^ (uint32_t)(i * 0x01010101u);
+    want[i] = (a[i] & c[i]) + (((a[i] ^ c[i]) >> 1) & 0x7F7F7F7Fu);
+  }
+  EXPECT_EQ(trovik_frame_blend_apply(b, a.data(), 9, 1, 36), 0);
+  Frame held = c;
+  EXPECT_EQ(trovik_frame_blend_apply_holding(b, held.data(), 9, 1, 36), 1);
+  EXPECT_EQ(held, want);
+  EXPECT_EQ(trovik_frame_blend_apply(b, c.data(), 9, 1, 36), 1);
+  EXPECT_EQ(c, want);
   trovik_frame_blend_destroy(b);
   trovik_frame_blend_destroy(nullptr);
 }
