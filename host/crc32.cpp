@@ -1,25 +1,10 @@
 #include "host/crc32.h"
 
-#include <array>
+#include "launcher/crc32.h"
 
-// The reflected-polynomial table, made at compile time so that any thread
-// may call in without a first-use race.
-static constexpr std::array<uint32_t, 256> kTable = [] {
-  std::array<uint32_t, 256> t{};
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-    t[i] = c;
-  }
-  return t;
-}();
-
+// One table and loop for the whole program: the launcher's.
 uint32_t crc32_update(uint32_t crc, const void* data, size_t length) {
-  const uint8_t* p = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < length; ++i) crc = (crc >> 8) ^ kTable[(crc ^ p[i]) & 0xFF];
-  return crc;
+  return zazoviru_crc32_update(crc, data, length);
 }
 
-uint32_t crc32_compute(const void* data, size_t length) {
-  return ~crc32_update(0xFFFFFFFFu, data, length);
-}
+uint32_t crc32_compute(const void* data, size_t length) { return zazoviru_crc32_compute(data, length); }

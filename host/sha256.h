@@ -6,6 +6,3 @@
 
 // Writes the 32-byte big-endian digest of length bytes into out.
 void sha256_compute(const void* data, size_t length, uint8_t out[32]);
-
-// Compression step over one 64-byte block.
-void sha256_block(uint32_t state[8], const uint8_t block[64]);

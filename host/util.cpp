@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/crc32.h"
+#include "launcher/ips_patch.h"
 #include "host/host_report.h"
 
 static inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -215,131 +215,13 @@ void ByteArray_Destroy(ByteArray* array) {
 // make us allocate gigabytes.
 static constexpr uint64_t kBpsMaxTarget = 16ull << 20;
 
-// Grows the output as actions write into it, so a header's target size
-// costs nothing until bytes arrive.
-static bool bps_reserve(uint8_t** out, uint64_t* cap, uint64_t need, uint64_t limit) {
-  if (need <= *cap) return true;
-  uint64_t grown = *cap * 2 > need ? *cap * 2 : need;
-  if (grown < 4096) grown = 4096;
-  if (grown > limit) grown = limit;
-  void* p = std::realloc(*out, (size_t)grown);
-  if (!p) return false;
-  *out = static_cast<uint8_t*>(p);
-  *cap = grown;
-  return true;
-}
-
-static inline uint32_t read_le32(const uint8_t* p) {
-  return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
-// BPS variable-length number; false on truncation or overflow.
-static bool bps_number(const uint8_t* p, size_t end, size_t* pos, uint64_t* value) {
-  uint64_t data = 0, shift = 1;
-  for (int i = 0; i < 10; ++i) {
-    if (*pos >= end) return false;
-    uint8_t x = p[(*pos)++];
-    uint64_t add = (uint64_t)(x & 0x7F) * shift;
-    if (add / shift != (uint64_t)(x & 0x7F) || data + add < data) return false;
-    data += add;
-    if (x & 0x80) {
-      *value = data;
-      return true;
-    }
-    if (shift > (UINT64_MAX >> 7)) return false;
-    shift <<= 7;
-    if (data + shift < data) return false;
-    data += shift;
-  }
-  return false;
-}
-
-// Moves a relative cursor by a signed BPS offset; false when it leaves 0..limit.
-static bool bps_move(uint64_t value, uint64_t* cursor, uint64_t limit) {
-  uint64_t mag = value >> 1;
-  if (value & 1) {
-    if (mag > *cursor) return false;
-    *cursor -= mag;
-  } else {
-    if (mag > limit || *cursor > limit - mag) return false;
-    *cursor += mag;
-  }
-  return true;
-}
-
 uint8_t* ApplyBps(const uint8_t* source, size_t source_length, const uint8_t* patch, size_t patch_length,
                   size_t* out_length) {
   if (out_length) *out_length = 0;
-  if (!patch || patch_length < 4 + 12 || std::memcmp(patch, "BPS1", 4) != 0) return nullptr;
-  if (!source && source_length) return nullptr;
-  const size_t body_end = patch_length - 12;
-  if (crc32_compute(source, source_length) != read_le32(patch + body_end)) return nullptr;
-  if (crc32_compute(patch, patch_length - 4) != read_le32(patch + patch_length - 4)) return nullptr;
-  const uint32_t target_crc = read_le32(patch + body_end + 4);
-
-  size_t pos = 4;
-  uint64_t src_size, dst_size, meta_size;
-  if (!bps_number(patch, body_end, &pos, &src_size) || src_size != source_length) return nullptr;
-  if (!bps_number(patch, body_end, &pos, &dst_size) || dst_size > kBpsMaxTarget) return nullptr;
-  if (!bps_number(patch, body_end, &pos, &meta_size) || meta_size > body_end - pos) return nullptr;
-  pos += (size_t)meta_size;
-
-  uint8_t* out = static_cast<uint8_t*>(std::malloc(1));
-  uint64_t cap = out ? 1 : 0;
-  if (!out) return nullptr;
-  uint64_t written = 0, src_rel = 0, dst_rel = 0;
-  bool ok = true;
-  while (ok && pos < body_end) {
-    uint64_t v;
-    if (!bps_number(patch, body_end, &pos, &v)) {
-      ok = false;
-      break;
-    }
-    uint64_t len = (v >> 2) + 1;
-    if (len > dst_size - written || !bps_reserve(&out, &cap, written + len, dst_size)) {
-      ok = false;
-      break;
-    }
-    switch (v & 3) {
-      case 0:  // SourceRead
-        if (written + len > source_length) ok = false;
-        else std::memcpy(out + written, source + written, (size_t)len);
-        break;
-      case 1:  // TargetRead
-        if (len > body_end - pos) ok = false;
-        else {
-          std::memcpy(out + written, patch + pos, (size_t)len);
-          pos += (size_t)len;
-        }
-        break;
-      case 2: {  // SourceCopy
-        uint64_t off;
-        if (!bps_number(patch, body_end, &pos, &off) || !bps_move(off, &src_rel, source_length) ||
-            len > source_length - src_rel) {
-          ok = false;
-          break;
-        }
-        std::memcpy(out + written, source + src_rel, (size_t)len);
-        src_rel += len;
-        break;
-      }
-      default: {  // TargetCopy, byte by byte so the copy may overlap
-        uint64_t off;
-        if (!bps_number(patch, body_end, &pos, &off) || !bps_move(off, &dst_rel, written) || dst_rel >= written) {
-          ok = false;
-          break;
-        }
-        for (uint64_t i = 0; i < len; ++i) out[written + i] = out[dst_rel++];
-        break;
-      }
-    }
-    if (ok) written += len;
-  }
-  if (!ok || written != dst_size || crc32_compute(out, (size_t)dst_size) != target_crc) {
-    std::free(out);
-    return nullptr;
-  }
-  if (out_length) *out_length = (size_t)dst_size;
+  uint8_t* out = nullptr;
+  uint64_t n = 0;
+  if (!bps_apply_capped(source, source_length, patch, patch_length, &out, &n, kBpsMaxTarget)) return nullptr;
+  if (out_length) *out_length = (size_t)n;
   return out;
 }
 

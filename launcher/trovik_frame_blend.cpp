@@ -12,6 +12,30 @@ struct TrovikFrameBlend {
 
 static inline uint32_t mix(uint32_t a, uint32_t b) { return (a & b) + (((a ^ b) >> 1) & 0x7F7F7F7Fu); }
 
+// One row, four pixels at a time; Keep also stores the unmixed picture.
+template <bool Keep>
+static inline void mix_row(uint32_t* r, uint32_t* prev, int w) {
+  int x = 0;
+  for (; x + 4 <= w; x += 4) {
+    const uint32_t a0 = r[x], a1 = r[x + 1], a2 = r[x + 2], a3 = r[x + 3];
+    r[x] = mix(a0, prev[x]);
+    r[x + 1] = mix(a1, prev[x + 1]);
+    r[x + 2] = mix(a2, prev[x + 2]);
+    r[x + 3] = mix(a3, prev[x + 3]);
+    if (Keep) {
+      prev[x] = a0;
+      prev[x + 1] = a1;
+      prev[x + 2] = a2;
+      prev[x + 3] = a3;
+    }
+  }
+  for (; x < w; ++x) {
+    const uint32_t a = r[x];
+    r[x] = mix(a, prev[x]);
+    if (Keep) prev[x] = a;
+  }
+}
+
 static inline uint32_t* row(uint32_t* pixels, int stride, int y) {
   return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) + (long)stride * y);
 }
@@ -51,15 +75,7 @@ void trovik_frame_blend_reset(TrovikFrameBlend* b) {
 int trovik_frame_blend_apply(TrovikFrameBlend* b, uint32_t* p, int w, int h, int stride) {
   if (bad(b, p, w, h, stride)) return 0;
   if (w == b->width && h == b->height && b->previous && b->valid) {
-    for (int y = 0; y < h; ++y) {
-      uint32_t* r = row(p, stride, y);
-      uint32_t* prev = b->previous + (size_t)y * w;
-      for (int x = 0; x < w; ++x) {
-        uint32_t now = r[x];
-        r[x] = mix(now, prev[x]);
-        prev[x] = now;
-      }
-    }
+    for (int y = 0; y < h; ++y) mix_row<true>(row(p, stride, y), b->previous + (size_t)y * w, w);
     return 1;
   }
   if (w != b->width || h != b->height || !b->previous) {
@@ -74,11 +90,7 @@ int trovik_frame_blend_apply_holding(TrovikFrameBlend* b, uint32_t* p, int w, in
   if (bad(b, p, w, h, stride)) return 0;
   if (w == b->width && h == b->height && b->previous) {
     if (!b->valid) return 0;
-    for (int y = 0; y < h; ++y) {
-      uint32_t* r = row(p, stride, y);
-      const uint32_t* prev = b->previous + (size_t)y * w;
-      for (int x = 0; x < w; ++x) r[x] = mix(r[x], prev[x]);
-    }
+    for (int y = 0; y < h; ++y) mix_row<false>(row(p, stride, y), b->previous + (size_t)y * w, w);
     return 1;
   }
   resize(b, w, h);
