@@ -20,6 +20,12 @@ namespace {
 
 int32_t s_link_frame = 0;
 int32_t link_frame() { return s_link_frame; }
+// The write log is process-wide: every test logs under a frame number above
+// all earlier ones, so that no test sees another's entries.
+int32_t fresh_frame() {
+  static int32_t next = 7000;
+  return next += 1000;
+}
 
 class StateDumpTest : public ::testing::Test {
  protected:
@@ -96,7 +102,8 @@ TEST_F(StateDumpTest, FullDumpReadsBack) {
   g_cpu.master_cycles = 987654321012ull;
 
   // This frame's video writes, one from a source with no name.
-  s_link_frame = 7001;
+  const int32_t f = fresh_frame();
+  s_link_frame = f;
   g_ppu_wlog_src = 0;
   ppu_wlog_note_reg(0x2105, 0x09);
   g_ppu_wlog_src = 2;
@@ -112,7 +119,7 @@ TEST_F(StateDumpTest, FullDumpReadsBack) {
   for (int y = 0; y < height; y++)
     for (int x = 0; x < width; x++)
       frame[(size_t)y * width + x] = (uint32_t)(y << 16 | (x & 0xFF) << 8 | 0x5A);
-  ASSERT_EQ(snes_state_dump(dir.path.c_str(), "s1", frame.data(), pitch, margin, height, 7001), 0);
+  ASSERT_EQ(snes_state_dump(dir.path.c_str(), "s1", frame.data(), pitch, margin, height, (uint32_t)f), 0);
 
   auto bgrx = read_bytes(out(".fb.bgrx"));
   ASSERT_TRUE(bgrx);
@@ -162,7 +169,7 @@ TEST_F(StateDumpTest, FullDumpReadsBack) {
 
   JsonValue regs;
   ASSERT_TRUE(read_json(out(".regs.json"), &regs));
-  EXPECT_EQ(regs.number("frame"), 7001);
+  EXPECT_EQ(regs.number("frame"), f);
   EXPECT_EQ(regs.number("inidisp"), 0x0F);
   EXPECT_EQ(regs.number("obsel"), 0x63);
   EXPECT_EQ(regs.number("bg_tile_adr"), 0x42 + 256 * 7);
@@ -188,7 +195,7 @@ TEST_F(StateDumpTest, FullDumpReadsBack) {
   EXPECT_EQ(ppuw.substr(0, ppuw.find('\n')), "# frame\tline\taddr\tvalue\tsource");
   auto rows = tsv_rows(ppuw);
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0], (std::vector<std::string>{"7001", "0", "2105", "09", "cpu"}));
+  EXPECT_EQ(rows[0], (std::vector<std::string>{std::to_string(f), "0", "2105", "09", "cpu"}));
   EXPECT_EQ(rows[1][4], "hdma");
   EXPECT_EQ(rows[1][2], "2126");
   EXPECT_EQ(rows[2][4], "?");
@@ -206,7 +213,7 @@ TEST_F(StateDumpTest, FullDumpReadsBack) {
 
   JsonValue info;
   ASSERT_TRUE(read_json(out(".info.json"), &info));
-  EXPECT_EQ(info.number("frame"), 7001);
+  EXPECT_EQ(info.number("frame"), f);
   EXPECT_EQ(info.number("fb_width"), 256);
   EXPECT_EQ(info.number("fb_height"), 224);
   EXPECT_EQ(info.text("pixel_format"), "BGRX8888");
@@ -262,9 +269,10 @@ TEST_F(StateDumpTest, SuperFxCartridgeAddsJobLog) {
 }
 
 TEST_F(StateDumpTest, EvictedWriteLogIsNoted) {
-  s_link_frame = 7100;
+  const int32_t f = fresh_frame();
+  s_link_frame = f;
   for (int i = 0; i < kPpuWriteLogSize + 10; i++) ppu_wlog_note_reg(0x2100, (uint8_t)i);
-  EXPECT_EQ(snes_state_dump(dir.path.c_str(), "s1", nullptr, 0, 0, 0, 7100), 0);
+  EXPECT_EQ(snes_state_dump(dir.path.c_str(), "s1", nullptr, 0, 0, 0, (uint32_t)f), 0);
   std::string ppuw = read_text(out(".ppuw.tsv"));
   EXPECT_EQ(ppuw.substr(0, ppuw.find('\n')),
             "# frame\tline\taddr\tvalue\tsource\t(ring evicted part of this frame)");
