@@ -13,6 +13,7 @@
 #include "runtime/cpu_state.h"
 #include "runtime/save_slots.h"
 #include "services/play_services.h"
+#include "services/state_dump.h"
 
 std::vector<ScriptEntry> g_script_entries;
 int g_script_index = 0, g_script_phase = 0, g_script_counter = 0;

@@ -1,10 +1,26 @@
-// Per-frame picture and PPU dumps (the --framedump service).
+// Frame dumps (--framedump): after every emulated frame in a chosen range the
+// work RAM and its CRC-32, and optionally each presented picture as a BMP and
+// the video memories and main video registers, written into one folder so
+// that two runs can be compared file by file.
+//
+// Switches, read from the environment by FrameDump_Init:
+//   RERIRERIRU_FRAMEDUMP_PIXELS  "1": pictures (and video files) on
+//   RERIRERIRU_FRAMEDUMP_START   first frame (decimal, 0x hex, 0 octal; default 0)
+//   RERIRERIRU_FRAMEDUMP_END     last frame, inclusive (default 0xFFFFFFFF)
+//   RERIRERIRU_FRAMEDUMP_VIDEO   "1": video files too (read at every call)
 #pragma once
 
 #include <cstdint>
 
 struct Ppu;
 
-void FrameDump_Init(const char* folder);
+// Reads the switches, creates the folder and installs the frame callback.
+// 0 on success; -1 (and nothing installed) for a missing folder name or one
+// longer than 511 characters.
+int FrameDump_Init(const char* folder);
+// The installed frame callback: the frame's JSON and work-RAM files.
+void framedump_callback(uint32_t frame, const uint8_t* wram);
+// The presented picture (pixel words 0x00RRGGBB, pitch in bytes) as a BMP.
 void FrameDump_Present(uint32_t frame, const uint32_t* pixels, int pitch, int width, int height);
+// The video RAM, palette RAM and register JSON of the frame.
 void FrameDump_Ppu(uint32_t frame, const Ppu* ppu);

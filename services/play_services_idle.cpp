@@ -1,6 +1,5 @@
 // Until run-ahead, rewind, the save-state browser and the on-screen display
-// are built, each answers as "off": frames run directly, nothing opens, and a
-// state dump reports failure.
+// are built, each answers as "off": frames run directly and nothing opens.
 #include <cstdio>
 
 #include "services/play_services.h"
@@ -34,9 +33,3 @@ void snes_osd_note_volume(int) {}
 void snes_osd_set_turbo(int) {}
 void snes_osd_set_fps_visible(int) {}
 void snes_osd_toggle_fps() {}
-
-int snes_state_dump(const char* folder, const char* name, const uint32_t*, int, int, int, uint32_t) {
-  std::fprintf(stderr, "[dump] machine-state dumps are not available in this build (%s/%s)\n", folder ? folder : "",
-               name ? name : "");
-  return -1;
-}

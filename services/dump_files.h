@@ -1,0 +1,15 @@
+// Small file helpers shared by the frame dumps and the machine-state dump.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// The 54-byte header of an uncompressed BMP: height_field is stored as given
+// (negative = rows top to bottom), bpp is 24 or 32; image_bytes is the size of
+// the pixel data that follows.
+void dump_bmp_header(uint8_t out[54], int width, int32_t height_field, int bpp, uint32_t image_bytes);
+
+enum DumpWriteResult { kDumpWritten = 0, kDumpCannotOpen = 1, kDumpShortWrite = 2 };
+// Creates path and writes the bytes; a failing close counts as a short write.
+DumpWriteResult dump_write_file(const char* path, const void* data, size_t length);
