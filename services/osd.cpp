@@ -148,6 +148,7 @@ void snes_osd_reset() {
 }
 
 const char* snes_osd_status_text() { return s_status; }
+const char* snes_osd_message_text() { return s_msg; }
 
 void snes_osd_set_fps_visible(int visible) {
   visible = visible ? 1 : 0;

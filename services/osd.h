@@ -36,5 +36,6 @@ struct OsdClock {
 void snes_osd_set_clock(const OsdClock* clock);
 // Back to the start-up state (no lines, counter hidden, turbo off).
 void snes_osd_reset();
-// The current status line text.
+// The current status line and message texts.
 const char* snes_osd_status_text();
+const char* snes_osd_message_text();

@@ -117,13 +117,11 @@ TEST_F(Browser, SaveAndLoadTextsAgreeWithThePanelNumbering) {
   snes_savestate_menu_handle_key('5', 0);
   tap(kA);  // slot index 4 is empty
   EXPECT_STREQ(snes_savestate_menu_status(), "SLOT 05 IS EMPTY");
-  const uint32_t* p = nullptr;
-  int w = 0, h = 0;
-  ASSERT_TRUE(snes_osd_image(&p, &w, &h));
-  EXPECT_EQ(w, 16 * 12 + 8) << "\"Slot 5 empty\"";
+  EXPECT_STREQ(snes_osd_message_text(), "Slot 5 empty") << "the panel's numbering";
 
   tap(kX);
   EXPECT_STREQ(snes_savestate_menu_status(), "SAVED SLOT 05");
+  EXPECT_STREQ(snes_osd_message_text(), "Slot 5 saved");
   EXPECT_TRUE(fs::exists(slot_file(4)));
   EXPECT_TRUE(snes_savestate_menu_is_open()) << "a save keeps the browser open";
 
@@ -141,6 +139,7 @@ TEST_F(Browser, SaveAndLoadTextsAgreeWithThePanelNumbering) {
   nav(kA);
   EXPECT_FALSE(snes_savestate_menu_is_open()) << "a successful load closes";
   EXPECT_EQ(machine_.log, std::vector<std::string>{"load save4.sav"});
+  EXPECT_STREQ(snes_osd_message_text(), "Slot 5 loaded");
   // A stays away from the game until it is released.
   EXPECT_EQ(snes_savestate_menu_filter_guest_input(kA | kDown), kDown);
   EXPECT_EQ(snes_savestate_menu_filter_guest_input(kA), 0u);
@@ -155,8 +154,10 @@ TEST_F(Browser, QuickSlotTextsAndThumbnailBesideTheState) {
   snes_savestate_menu_handle_key('q', 0);
   tap(kA);
   EXPECT_STREQ(snes_savestate_menu_status(), "QUICK SLOT IS EMPTY");
+  EXPECT_STREQ(snes_osd_message_text(), "Quick slot is empty");
   tap(kX);
   EXPECT_STREQ(snes_savestate_menu_status(), "QUICK STATE SAVED");
+  EXPECT_STREQ(snes_osd_message_text(), "Quick state saved");
   fs::path thumb = slot_file(12).string() + ".thumb";
   ASSERT_TRUE(fs::exists(thumb));
   EXPECT_EQ(fs::file_size(thumb), (uintmax_t)kThumbFileBytes);
