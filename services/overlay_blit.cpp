@@ -6,7 +6,9 @@ static inline uint32_t* row_at(uint32_t* base, int pitch, int y) {
 
 void snes_ovl_blit_panel_rect(uint32_t* dst, int dst_pitch, int dst_width, int dst_height, const uint32_t* src,
                               int src_width, int src_height, int x, int y, int width, int height) {
-  if (!dst || !src || src_width <= 0 || src_height <= 0 || width <= 0 || height <= 0) return;
+  if (!dst || !src || dst_pitch <= 0 || dst_width <= 0 || dst_height <= 0 || src_width <= 0 || src_height <= 0 ||
+      width <= 0 || height <= 0)
+    return;
   for (int dy = 0; dy < height; ++dy) {
     int ty = y + dy;
     if (ty < 0 || ty >= dst_height) continue;
@@ -35,18 +37,30 @@ void snes_ovl_blit_panel_rect(uint32_t* dst, int dst_pitch, int dst_width, int d
 void snes_ovl_blit_panel(uint32_t* dst, int dst_pitch, int dst_width, int dst_height, const uint32_t* src,
                          int src_width, int src_height) {
   if (src_width <= 0 || src_height <= 0 || dst_width <= 0 || dst_height <= 0) return;
-  int w = dst_width, h = (int)((long)src_height * dst_width / src_width);
+  int w, h, y;
+  if (src_height * dst_width < src_width * dst_height) {
+    w = dst_width;
+    h = src_height * dst_width / src_width;
+  } else {
+    w = src_width * dst_height / src_height;
+    h = src_height * w / src_width;
+  }
   if (h > dst_height) {
     h = dst_height;
-    w = (int)((long)src_width * dst_height / src_height);
+    w = src_width * dst_height / src_height;
+    y = 0;
+  } else {
+    y = (dst_height - h) >> 1;
   }
-  snes_ovl_blit_panel_rect(dst, dst_pitch, dst_width, dst_height, src, src_width, src_height, (dst_width - w) / 2,
-                           (dst_height - h) / 2, w, h);
+  int x = (dst_width - w) / 2;
+  snes_ovl_blit_panel_rect(dst, dst_pitch, dst_width, dst_height, src, src_width, src_height, x, y, w, h);
 }
 
 void snes_ovl_upscale_frame(uint32_t* dst, int dst_pitch, int dst_width, int dst_height, const uint32_t* src,
                             int src_pitch, int src_width, int src_height) {
-  if (!dst || !src || dst_width <= 0 || dst_height <= 0 || src_width <= 0 || src_height <= 0) return;
+  if (!dst || !src || dst_pitch <= 0 || src_pitch <= 0 || dst_width <= 0 || dst_height <= 0 || src_width <= 0 ||
+      src_height <= 0)
+    return;
   for (int y = 0; y < dst_height; ++y) {
     const uint32_t* srow = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(src) +
                                                              (long)src_pitch * (y * (long)src_height / dst_height));

@@ -1,6 +1,8 @@
 // The play services' overlay images as the host composes them: the status
 // panel, the volume bar, the save-state browser's panel and the rewind
-// filmstrip. Each returns non-zero while its image is shown.
+// filmstrip. Each returns non-zero while its image is shown, with the
+// pixels (packed ARGB8888 rows owned by the service, valid until its next
+// call) and the size; otherwise null, 0 and 0. Any out-parameter may be null.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,189 @@
+// On-screen display with an injected clock: status texts, the rate meter,
+// messages and their expiry, the panel layout and the volume bar.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "services/osd.h"
+#include "services/overlay_blit.h"
+
+namespace {
+
+uint32_t g_ms;
+uint64_t g_counter;
+uint64_t g_freq = 1000000;
+const OsdClock kClock{[] { return g_ms; }, [] { return g_counter; }, [] { return g_freq; }};
+
+class Osd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_ms = 1000;
+    g_counter = 0;
+    g_freq = 1000000;
+    snes_osd_set_clock(&kClock);
+    snes_osd_reset();
+  }
+  void TearDown() override {
+    snes_osd_reset();
+    snes_osd_set_clock(nullptr);
+  }
+  // One frame `us` microseconds after the previous one.
+  static void frame_after(uint64_t us) {
+    g_counter += us;
+    snes_osd_note_frame();
+  }
+  static std::pair<int, int> panel_size() {
+    const uint32_t* p = nullptr;
+    int w = -1, h = -1;
+    if (!snes_osd_image(&p, &w, &h)) return {0, 0};
+    return {w, h};
+  }
+};
+
+TEST_F(Osd, StatusTextFromCounterAndTurbo) {
+  const uint32_t* p = reinterpret_cast<const uint32_t*>(1);
+  int w = 9, h = 9;
+  EXPECT_FALSE(snes_osd_image(&p, &w, &h));
+  EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(w, 0);
+  EXPECT_EQ(h, 0);
+
+  snes_osd_set_turbo(1);
+  EXPECT_STREQ(snes_osd_status_text(), "TURBO");
+  snes_osd_set_fps_visible(1);
+  EXPECT_STREQ(snes_osd_status_text(), "0 FPS  TURBO");
+  frame_after(1);  // the first frame only sets the reference
+  for (int i = 0; i < 10; ++i) frame_after(i < 5 ? 16000 : 20000);  // 62.5 and 50 per second
+  EXPECT_NEAR(snes_osd_fps(), (5 * 62.5 + 5 * 50.0) / 10, 1e-3);
+  EXPECT_STREQ(snes_osd_status_text(), "56 FPS  TURBO");
+  snes_osd_set_turbo(0);
+  EXPECT_STREQ(snes_osd_status_text(), "56 FPS");
+  snes_osd_toggle_fps();
+  EXPECT_STREQ(snes_osd_status_text(), "");
+  EXPECT_TRUE(snes_osd_needs_present()) << "the vanished line is cleared once";
+  snes_osd_present_done();
+  EXPECT_FALSE(snes_osd_needs_present());
+}
+
+TEST_F(Osd, RateMeterAveragesTheLastSixtyFourSamples) {
+  snes_osd_set_fps_visible(1);
+  frame_after(1);
+  for (int i = 0; i < 64; ++i) frame_after(10000);  // 100 per second, ring full
+  EXPECT_NEAR(snes_osd_fps(), 100.0, 1e-3);
+  for (int i = 0; i < 64; ++i) frame_after(20000);  // replaced by 50 per second
+  EXPECT_NEAR(snes_osd_fps(), 50.0, 1e-2);
+  // A counter that did not move adds no sample; turning the counter on again clears it.
+  snes_osd_note_frame();
+  EXPECT_NEAR(snes_osd_fps(), 50.0, 1e-2);
+  snes_osd_set_fps_visible(0);
+  snes_osd_set_fps_visible(1);
+  EXPECT_EQ(snes_osd_fps(), 0.0f);
+  g_freq = 0;
+  frame_after(1000);
+  frame_after(1000);
+  EXPECT_EQ(snes_osd_fps(), 0.0f) << "no frequency, no sample";
+}
+
+TEST_F(Osd, MessagesAndPanelLayout) {
+  snes_osd_push("", 500);
+  snes_osd_push(nullptr, 500);
+  EXPECT_EQ(panel_size(), std::make_pair(0, 0));
+
+  snes_osd_push_slot_saved(3);
+  EXPECT_EQ(panel_size(), std::make_pair(16 * 12 + 8, 24));
+  snes_osd_set_fps_visible(1);
+  frame_after(1);
+  for (int i = 0; i < 3; ++i) frame_after(16667);
+  EXPECT_STREQ(snes_osd_status_text(), "60 FPS");
+  EXPECT_EQ(panel_size(), std::make_pair(200, 42));
+
+  // The panel: opaque grey, the status line from (4, 4), the message from (4, 22).
+  const uint32_t* p = nullptr;
+  int w = 0, h = 0;
+  ASSERT_TRUE(snes_osd_image(&p, &w, &h));
+  EXPECT_EQ(p[0], 0xFF202020u);
+  auto ink_rows = [&](int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < w; ++x) n += p[y * w + x] == 0xFFFFFFFFu;
+    return n;
+  };
+  EXPECT_EQ(ink_rows(0, 4), 0);
+  EXPECT_GT(ink_rows(4, 20), 0);
+  EXPECT_GT(ink_rows(22, 38), 0);
+  // '6' row 0 is 0x1C: bits 2..4 inked, as 2x2 blocks from pixel (4, 4).
+  EXPECT_EQ(p[4 * w + 4 + 4], 0xFFFFFFFFu);
+  EXPECT_EQ(p[4 * w + 4 + 2], 0xFF202020u);
+
+  // The message expires lazily on its deadline; a long text is cut to 63.
+  g_ms += 1999;
+  EXPECT_EQ(panel_size().second, 42);
+  g_ms += 1;
+  EXPECT_EQ(panel_size(), std::make_pair(16 * 6 + 8, 24));
+  snes_osd_push(std::string(100, 'x').c_str(), 0);
+  EXPECT_EQ(panel_size().first, 1016);
+}
+
+TEST_F(Osd, DeadlinesSurviveTheMillisecondCounterWrapping) {
+  g_ms = 0xFFFFFF00u;
+  snes_osd_push("Slot 1 loaded", 1000);  // deadline wraps past zero
+  g_ms = 0x100;                           // 512 ms later
+  EXPECT_TRUE(snes_osd_needs_present());
+  EXPECT_EQ(panel_size().second, 24);
+  g_ms = 0xFFFFFF00u + 1000;
+  EXPECT_EQ(panel_size(), std::make_pair(0, 0));
+  EXPECT_TRUE(snes_osd_needs_present()) << "cleared once after expiry";
+  snes_osd_present_done();
+  EXPECT_FALSE(snes_osd_needs_present());
+}
+
+TEST_F(Osd, NonPrintableCharactersDrawTheQuestionMark) {
+  snes_osd_push("\x01", 0);
+  const uint32_t* a = nullptr;
+  int w = 0, h = 0;
+  ASSERT_TRUE(snes_osd_image(&a, &w, &h));
+  std::vector<uint32_t> first(a, a + w * h);
+  snes_osd_push("?", 0);
+  ASSERT_TRUE(snes_osd_image(&a, &w, &h));
+  EXPECT_EQ(std::vector<uint32_t>(a, a + w * h), first);
+}
+
+// Rows of the bar's white level in column 30.
+int level_rows(const uint32_t* p) {
+  int n = 0;
+  for (int y = 4; y < 132; ++y) n += p[y * 60 + 30] == 0xFFFFFFFFu;
+  return n;
+}
+
+TEST_F(Osd, VolumeBarLevelsLabelAndExpiry) {
+  struct Case {
+    int volume, rows;
+  };
+  const Case cases[] = {{0, 0}, {50, 64}, {100, 128}, {150, 128}, {1, 2}, {-5, 0}};
+  for (const Case& c : cases) {
+    snes_osd_note_volume(c.volume);
+    const uint32_t* p = nullptr;
+    int w = 0, h = 0;
+    ASSERT_TRUE(snes_osd_volume_image(&p, &w, &h));
+    EXPECT_EQ(w, 60);
+    EXPECT_EQ(h, 160);
+    EXPECT_EQ(level_rows(p), c.rows) << c.volume;
+    EXPECT_EQ(p[0], 0xC0202020u);
+    EXPECT_EQ(p[36 * 60 + 20], 0xFFC0C0C0u);
+    EXPECT_EQ(p[130 * 60 + 22], c.rows > 0 ? 0xFFFFFFFFu : 0xFF505050u);
+    int label = 0;
+    for (int y = 138; y < 154; ++y)
+      for (int x = 0; x < 60; ++x) label += p[y * 60 + x] == 0xFFFFFFFFu;
+    EXPECT_GT(label, 0) << "the percentage label";
+  }
+  g_ms += 1499;
+  EXPECT_TRUE(snes_osd_volume_image(nullptr, nullptr, nullptr));
+  snes_osd_note_volume(0);  // same value again restarts the time
+  g_ms += 1499;
+  EXPECT_TRUE(snes_osd_volume_image(nullptr, nullptr, nullptr));
+  g_ms += 1;
+  EXPECT_FALSE(snes_osd_volume_image(nullptr, nullptr, nullptr));
+  EXPECT_TRUE(snes_osd_needs_present());
+}
+
+}  // namespace
