@@ -1,6 +1,7 @@
 // Whole-program runs: the test host headless under the dummy drivers with an
 // input script, and the real kavoset with OpenGL in a window under Xvfb.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/common/test_dir.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -49,11 +52,31 @@ RunResult run_program(const fs::path& dir, const std::string& exe, const std::ve
   return RunResult{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), slurp(log)};
 }
 
-fs::path fresh_dir(const std::string& name) {
-  fs::path d = fs::temp_directory_path() / ("kavoset_e2e_" + name + "_" + std::to_string(getpid()));
-  fs::remove_all(d);
-  fs::create_directories(d);
-  return d;
+// The program keeps keybinds.ini and rom.cfg beside its executable: each run
+// uses its own copy (a hard link where the file system allows) in the test's
+// folder, so the build folder stays as it was.
+std::string exe_copy(const testdir::TempDir& dir, const char* exe) {
+  fs::path to = fs::path(dir.path) / "bin" / fs::path(exe).filename();
+  std::error_code ec;
+  if (fs::exists(to, ec)) return to.string();
+  fs::create_directories(to.parent_path(), ec);
+  fs::create_hard_link(exe, to, ec);
+  if (ec) fs::copy_file(exe, to, ec);
+  EXPECT_FALSE(ec) << "cannot copy " << exe << ": " << ec.message();
+  return to.string();
+}
+
+// Pixels of the guest's magenta backdrop in a PPM screen picture.
+size_t count_magenta(const std::string& img) {
+  size_t header = 0;
+  for (int nl = 0; header < img.size() && nl < 3; ++header)
+    if (img[header] == '\n') ++nl;
+  size_t magenta = 0;
+  for (size_t i = header; i + 3 <= img.size(); i += 3) {
+    auto r = (uint8_t)img[i], g = (uint8_t)img[i + 1], b = (uint8_t)img[i + 2];
+    if (r > 0xF0 && g < 0x10 && b > 0xF0) ++magenta;
+  }
+  return magenta;
 }
 
 const std::string kImage = std::string(KAVOSET_GUEST_DIR) + "/e2e_guest.sfc";
@@ -69,10 +92,12 @@ void write_text(const fs::path& p, const std::string& s) {
 TEST(EndToEnd, HeadlessScriptedRunsAreRepeatable) {
   std::vector<std::string> traces;
   for (int i = 0; i < 2; ++i) {
-    fs::path d = fresh_dir("headless" + std::to_string(i));
+    testdir::TempDir dir;
+    fs::path d = dir.path;
     write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n[Graphics]\nNewRenderer = 1\n[Sound]\nEnableAudio = 1\n");
     write_text(d / "script.txt", "wait 5\npoke 0020 5A\nuntil 0022 == A5 100\nwait 20\nquit\n");
-    RunResult r = run_program(d, KAVOSET_E2E_HOST, {"--config", "config.ini", "--script", "script.txt", kImage}, kHeadless);
+    RunResult r = run_program(d, exe_copy(dir, KAVOSET_E2E_HOST),
+                              {"--config", "config.ini", "--script", "script.txt", kImage}, kHeadless);
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("until 00022 ok"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("exit: script quit"), std::string::npos) << r.output;
@@ -84,75 +109,83 @@ TEST(EndToEnd, HeadlessScriptedRunsAreRepeatable) {
     std::string report = slurp(d / "last_run_report.json");
     EXPECT_NE(report.find("atexit"), std::string::npos) << report.substr(0, 400);
     // A second run keeps the previous battery RAM as .bak.
-    RunResult again = run_program(d, KAVOSET_E2E_HOST, {"--config", "config.ini", kImage},
+    RunResult again =
+        run_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--config", "config.ini", kImage},
                     {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=10"});
     ASSERT_EQ(again.status, 0) << again.output;
     EXPECT_TRUE(fs::exists(d / "saves/save.srm.bak"));
-    fs::remove_all(d);
   }
   EXPECT_EQ(traces[0], traces[1]);
 }
 
 TEST(EndToEnd, TimedOutUntilExitsWithThree) {
-  fs::path d = fresh_dir("until");
+  testdir::TempDir dir;
+  fs::path d = dir.path;
   write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n");
   write_text(d / "script.txt", "until 0022 == 77 30\n");
-  RunResult r = run_program(d, KAVOSET_E2E_HOST, {"--config", "config.ini", "--script", "script.txt", kImage}, kHeadless);
+  RunResult r = run_program(d, exe_copy(dir, KAVOSET_E2E_HOST),
+                            {"--config", "config.ini", "--script", "script.txt", kImage}, kHeadless);
   EXPECT_EQ(r.status, 3) << r.output;
   EXPECT_NE(r.output.find("timed out"), std::string::npos);
-  fs::remove_all(d);
 }
 
 TEST(EndToEnd, BadDescriptorAndArguments) {
-  fs::path d = fresh_dir("args");
-  RunResult r = run_program(d, KAVOSET_E2E_HOST, {"--no-such-option"}, kHeadless);
+  testdir::TempDir dir;
+  fs::path d = dir.path;
+  RunResult r = run_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--no-such-option"}, kHeadless);
   EXPECT_EQ(r.status, 2) << r.output;
-  RunResult help = run_program(d, KAVOSET_E2E_HOST, {"--help"}, kHeadless);
+  RunResult help = run_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--help"}, kHeadless);
   EXPECT_EQ(help.status, 0) << help.output;
-  RunResult none = run_program(d, KAVOSET_E2E_HOST, {"--config", "config.ini", "missing.sfc"}, kHeadless);
+  RunResult none =
+      run_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--config", "config.ini", "missing.sfc"}, kHeadless);
   EXPECT_EQ(none.status, 1) << none.output;
-  fs::remove_all(d);
 }
 
 // The real program in a real window: OpenGL under Xvfb with Mesa. The guest
 // paints a magenta backdrop; the screen is read back through X while it runs.
 TEST(EndToEnd, KavosetPresentsThroughOpenGlInAWindow) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
-  fs::path d = fresh_dir("window");
+  testdir::TempDir dir;
+  fs::path d = dir.path;
   write_text(d / "config.ini", "[Graphics]\nOutputMethod = OpenGL\nWindowScale = 2\n[Sound]\nEnableAudio = 0\n");
   fs::path shot = d / "screen.ppm";
+  const std::string exe = exe_copy(dir, KAVOSET_EXE);
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(d.c_str()) != 0) _exit(120);
     putenv(const_cast<char*>("SDL_VIDEODRIVER=x11"));
     putenv(const_cast<char*>("SDL_VIDEO_DRIVER=x11"));
     putenv(const_cast<char*>("SDL_AUDIO_DRIVER=dummy"));
-    putenv(const_cast<char*>("RERIRERIRU_RUN_FRAMES=300"));
+    putenv(const_cast<char*>("RERIRERIRU_RUN_FRAMES=3600"));  // a backstop; the test ends the run
     if (!std::freopen((d / "run.log").c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0) _exit(121);
-    execl(KAVOSET_EXE, KAVOSET_EXE, "--config", "config.ini", kImage.c_str(), (char*)nullptr);
+    execl(exe.c_str(), exe.c_str(), "--config", "config.ini", kImage.c_str(), (char*)nullptr);
     _exit(122);
   }
-  usleep(3000 * 1000);
-  std::string cmd = std::string(KAVOSET_XSHOT) + " " + shot.string() + " " +
-                    (fs::temp_directory_path() / "kavoset_e2e_window.png").string();
-  int xs = std::system(cmd.c_str());
-  int st = 0;
-  waitpid(pid, &st, 0);
+  // The screen is read until the backdrop shows (a loaded machine may take a
+  // while to map the window), then the program is asked to quit.
+  const std::string cmd =
+      std::string(KAVOSET_XSHOT) + " " + shot.string() + " " + (d / "window.png").string();
+  size_t magenta = 0;
+  int xs = -1, st = 0;
+  bool ended = false;
+  for (int tries = 0; tries < 240 && magenta <= 100000u; ++tries) {
+    usleep(250 * 1000);
+    if (waitpid(pid, &st, WNOHANG) == pid) {
+      ended = true;
+      break;
+    }
+    xs = std::system(cmd.c_str());
+    magenta = xs == 0 ? count_magenta(slurp(shot)) : 0;
+  }
+  if (!ended) {
+    kill(pid, SIGTERM);
+    waitpid(pid, &st, 0);
+  }
   ASSERT_TRUE(WIFEXITED(st)) << slurp(d / "run.log");
   EXPECT_EQ(WEXITSTATUS(st), 0) << slurp(d / "run.log");
   ASSERT_EQ(xs, 0);
-  std::string img = slurp(shot);
-  size_t header = 0;
-  for (int nl = 0; header < img.size() && nl < 3; ++header)
-    if (img[header] == '\n') ++nl;
-  size_t magenta = 0;
-  for (size_t i = header; i + 3 <= img.size(); i += 3) {
-    auto r = (uint8_t)img[i], g = (uint8_t)img[i + 1], b = (uint8_t)img[i + 2];
-    if (r > 0xF0 && g < 0x10 && b > 0xF0) ++magenta;
-  }
   // The window is 2 x 299 by 2 x 224 pixels; most of it shows the backdrop.
   EXPECT_GT(magenta, 100000u) << slurp(d / "run.log");
-  fs::remove_all(d);
 }
 
 }  // namespace

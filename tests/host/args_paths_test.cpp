@@ -182,9 +182,9 @@ TEST(HostPaths, AnchoringMovesOnlyToWritableFolder) {
 }
 
 TEST(HostSwitches, PrefixesAndEmptyValues) {
-  unsetenv("RERIRERIRU_KV_T1");
-  unsetenv("TITLE_KV_T1");
-  setenv("OTHER_KV_T1", "x", 1);
+  testdir::ScopedEnv host("RERIRERIRU_KV_T1", nullptr);
+  testdir::ScopedEnv title("TITLE_KV_T1", nullptr);
+  testdir::ScopedEnv other("OTHER_KV_T1", "x");
   HostSetEnvPrefix(nullptr);
   EXPECT_EQ(HostGetenv("KV_T1"), nullptr);  // another prefix is never read
   setenv("RERIRERIRU_KV_T1", "", 1);

@@ -227,7 +227,7 @@ TEST_F(RomFixture, CrcAndDigestListVariants) {
 
 TEST(HostDialogs, HeadlessNeverBlocks) {
   host_dialogs_set_hooks(nullptr);
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  testdir::ScopedEnv video("SDL_VIDEODRIVER", "offscreen");
   EXPECT_TRUE(host_dialogs_headless());
   char out[64] = "x";
   CaptureStderr();
@@ -236,5 +236,4 @@ TEST(HostDialogs, HeadlessNeverBlocks) {
   std::string err = GetCapturedStderr();
   EXPECT_STREQ(out, "");
   EXPECT_TRUE(has(err, "[Title] text\n"));
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "runtime/state_snapshot.h"
 #include "runtime/state_stream.h"
 #include "snes/snes.h"
+#include "tests/common/test_dir.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -59,18 +61,11 @@ class Saves : public ::testing::Test {
     ASSERT_NE(SnesInit(image_.data(), (int)image_.size()), nullptr);
   }
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kavoset_saves_" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    old_cwd_ = fs::current_path();
-    fs::current_path(dir_);
+    in_dir_.emplace(dir_.path);
     RtlSetSaveRoot(nullptr);
     rtl_sram_fail_at(kSramStepNone);
   }
-  void TearDown() override {
-    fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { in_dir_.reset(); }
   static std::vector<uint8_t> snapshot() {
     size_t n = RtlSaveSnapshotToMemory(nullptr, 0);
     std::vector<uint8_t> b(n);
@@ -78,7 +73,8 @@ class Saves : public ::testing::Test {
     return b;
   }
   static std::vector<uint8_t> image_;
-  fs::path dir_, old_cwd_;
+  testdir::TempDir dir_;
+  std::optional<testdir::ScopedCwd> in_dir_;
 };
 std::vector<uint8_t> Saves::image_;
 
