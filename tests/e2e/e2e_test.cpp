@@ -30,9 +30,10 @@ struct RunResult {
   std::string output;
 };
 
-// Runs `exe args` in `dir` with the extra environment, capturing its output.
-RunResult run_program(const fs::path& dir, const std::string& exe, const std::vector<std::string>& args,
-        const std::vector<std::string>& env) {
+// Starts `exe args` in `dir` with the extra environment, its output going to
+// dir/run.log.
+pid_t start_program(const fs::path& dir, const std::string& exe, const std::vector<std::string>& args,
+                    const std::vector<std::string>& env) {
   fs::path log = dir / "run.log";
   pid_t pid = fork();
   if (pid == 0) {
@@ -47,9 +48,19 @@ RunResult run_program(const fs::path& dir, const std::string& exe, const std::ve
     execv(exe.c_str(), argv.data());
     _exit(122);
   }
+  return pid;
+}
+
+RunResult finish_program(const fs::path& dir, pid_t pid) {
   int st = 0;
   waitpid(pid, &st, 0);
-  return RunResult{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), slurp(log)};
+  return RunResult{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), slurp(dir / "run.log")};
+}
+
+// Runs `exe args` in `dir` with the extra environment, capturing its output.
+RunResult run_program(const fs::path& dir, const std::string& exe, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env) {
+  return finish_program(dir, start_program(dir, exe, args, env));
 }
 
 // The program keeps keybinds.ini and rom.cfg beside its executable: each run
@@ -139,6 +150,90 @@ TEST(EndToEnd, BadDescriptorAndArguments) {
   RunResult none =
       run_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--config", "config.ini", "missing.sfc"}, kHeadless);
   EXPECT_EQ(none.status, 1) << none.output;
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::vector<std::string> crash_reports(const fs::path& d) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(d))
+    if (e.path().filename().string().rfind("crash_report_", 0) == 0) out.push_back(e.path().string());
+  return out;
+}
+
+// An image too small to be one is refused by name and size as an ordinary
+// error: battery RAM and rom.cfg stay as they were, no crash report is left.
+TEST(EndToEnd, RefusedImagesLeaveSavesAndRomCfgAlone) {
+  testdir::TempDir dir;
+  fs::path d = dir.path;
+  write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n");
+  const std::string progress(8192, '\x5A');
+  dir.write("saves/save.srm", progress);
+  dir.write("saves/save.srm.bak", progress);
+  const std::string exe = exe_copy(dir, KAVOSET_E2E_HOST);
+  const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"};
+  struct {
+    const char* name;
+    size_t size;
+    const char* why;
+  } cases[] = {{"empty.sfc", 0, "the file holds 0 bytes, too few for a cartridge header and vectors"},
+               {"short.sfc", 1000, "the file holds 1000 bytes, too few"},
+               {"folder.sfc", 0, "not a regular file"}};
+  for (const auto& c : cases) {
+    std::string image = std::string(c.name) == "folder.sfc" ? (d / c.name).string() : dir.write(c.name, std::string(c.size, '\0'));
+    if (std::string(c.name) == "folder.sfc") fs::create_directories(image);
+    for (int start = 0; start < 2; ++start) {
+      RunResult r = run_program(d, exe, {"--config", "config.ini", image}, env);
+      EXPECT_EQ(r.status, 1) << r.output;
+      EXPECT_TRUE(has(r.output, "Error: cannot load the cartridge image '" + image + "': " + c.why)) << r.output;
+      EXPECT_TRUE(has(r.output, "Cannot load the cartridge image\n" + image)) << r.output;  // the box
+      EXPECT_FALSE(has(r.output, "unable to load rom")) << r.output;
+    }
+    EXPECT_EQ(dir.read("saves/save.srm"), progress) << c.name;
+    EXPECT_EQ(dir.read("saves/save.srm.bak"), progress) << c.name;
+    EXPECT_FALSE(fs::exists(d / "bin/rom.cfg")) << c.name;
+    EXPECT_TRUE(crash_reports(d).empty()) << c.name;
+  }
+  // An image that loads is remembered.
+  RunResult ok = run_program(d, exe, {"--config", "config.ini", kImage}, env);
+  ASSERT_EQ(ok.status, 0) << ok.output;
+  EXPECT_EQ(dir.read("bin/rom.cfg"), kImage + "\n");
+}
+
+// --paused starts paused; closing the terminal (SIGHUP) shuts down like a
+// window close and writes battery RAM; migrations are recorded.
+TEST(EndToEnd, PausedStartAndHangUpShutDownInOrder) {
+  testdir::TempDir dir;
+  fs::path d = dir.path;
+  write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n"
+                               "[GamepadMap]\nGamepadDeadzone = 10000\n");
+  pid_t pid = start_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--paused", "--config", "config.ini", kImage},
+                            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=120"});
+  for (int i = 0; i < 400 && !has(slurp(d / "run.log"), "entering main loop"); ++i) usleep(25 * 1000);
+  usleep(300 * 1000);  // paused: no frame may run meanwhile
+  kill(pid, SIGHUP);
+  RunResult r = finish_program(d, pid);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(has(r.output, "exit: SIGHUP (terminal closed) after 0 frames")) << r.output;
+  EXPECT_TRUE(fs::exists(d / "saves/save.srm"));
+  EXPECT_TRUE(has(r.output, "config: GamepadDeadzone moved from the former default 10000 (30%) to 3277 (10%) "
+                            "(rewriting config.ini)"))
+      << r.output;
+}
+
+// Battery RAM that cannot be written is said on screen and in the exit
+// status; the previous file stays.
+TEST(EndToEnd, UnwritableBatteryRamFailsTheExit) {
+  testdir::TempDir dir;
+  fs::path d = dir.path;
+  write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n");
+  fs::create_directories(d / "saves/save.srm.tmp");  // the temporary file cannot be made
+  RunResult r = run_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--config", "config.ini", kImage},
+                            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=10"});
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_TRUE(has(r.output, "Battery RAM could not be saved: cannot create saves/save.srm.tmp")) << r.output;
+  EXPECT_TRUE(has(r.output, "Some progress could not be saved:")) << r.output;
+  EXPECT_FALSE(fs::exists(d / "saves/save.srm"));
 }
 
 // The real program in a real window: OpenGL under Xvfb with Mesa. The guest
