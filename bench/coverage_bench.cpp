@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "runtime/beam_frame_driver.h"
@@ -74,7 +75,13 @@ GameInfo g_coverage_bench_info;
 void BM_FramesCapture(benchmark::State& state) {
   const bool on = state.range(0) != 0;
   static std::vector<uint8_t> image = build_image();
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kavoset-coverage-bench";
+  // A folder of this run's own: two benchmark runs never share files.
+  std::string tmpl = (std::filesystem::temp_directory_path() / "kavoset-coverage-bench-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::filesystem::path dir = tmpl;
   setenv("RERIRERIRU_COVERAGE_DIR", dir.c_str(), 1);
   tier2_capture_reset_for_test();
   tier2_capture_configure(0, -1, on ? 1 : 0);

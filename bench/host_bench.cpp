@@ -18,8 +18,12 @@ namespace {
 void BM_WholeProgramFrames(benchmark::State& state) {
   const char* image = KAVOSET_BENCH_GUEST;
   namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / ("kavoset_bench_" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  std::string tmpl = (fs::temp_directory_path() / "kavoset-bench-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  fs::path dir = tmpl;
   fs::path old = fs::current_path();
   fs::current_path(dir);
   {

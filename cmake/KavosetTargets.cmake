@@ -79,7 +79,7 @@ function(kavoset_test name)
     return()
   endif()
   add_executable(test_${name} ${srcs} ${T_SOURCES})
-  target_link_libraries(test_${name} PRIVATE kavoset_options ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(test_${name} PRIVATE kavoset_options kavoset_test_common ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(test_${name} PRIVATE KAVOSET_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
                              KAVOSET_GUEST_DIR="${PROJECT_BINARY_DIR}/guest")
   foreach(g IN LISTS T_GUEST)

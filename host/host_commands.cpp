@@ -216,6 +216,32 @@ int FindCmdForSdlKey(uint32_t keycode, uint16_t modifiers) {
   return 0;
 }
 
+void HostKeymapDump() {
+  static const struct {
+    const char* name;
+    int cmd;
+  } kProbed[] = {{"VolumeUp", kCmdVolumeUp},       {"VolumeDown", kCmdVolumeDown}, {"SaveStateMenu", kCmdSaveStateMenu},
+                 {"Rewind", kCmdRewind},           {"Screenshot", kCmdScreenshot}, {"DisplayPerf", kCmdDisplayPerf},
+                 {"Pause", kCmdPause},             {"Reset", kCmdReset},           {"OpenLauncher", kCmdOpenLauncher}};
+  static const struct {
+    const char* name;
+    uint32_t key;
+  } kKeys[] = {{"Keypad +", SDLK_KP_PLUS}, {"Keypad -", SDLK_KP_MINUS}, {"F11", SDLK_F11}, {"F12", SDLK_F12},
+               {"F", SDLK_F},             {"P", SDLK_P},               {"=", SDLK_EQUALS}, {"-", SDLK_MINUS},
+               {"F7", SDLK_F7},           {"F8", SDLK_F8},             {"R", SDLK_R},      {"L", SDLK_L}};
+  static const struct {
+    const char* prefix;
+    uint16_t mods;
+  } kMods[] = {{"", 0}, {"Shift+", SDL_KMOD_SHIFT}, {"Ctrl+", SDL_KMOD_CTRL}};
+  for (const auto& c : kProbed) {
+    char shown[32] = "";
+    for (const auto& k : kKeys)
+      for (const auto& m : kMods)
+        if (FindCmdForSdlKey(k.key, m.mods) == c.cmd) std::snprintf(shown, sizeof shown, "%s%s", m.prefix, k.name);
+    std::fprintf(stderr, "[keymap] %s = %s\n", c.name, shown[0] ? shown : "(unbound among the probed keys)");
+  }
+}
+
 // "Shift+Ctrl+F1" -> packed key; 0 for an unknown name (reported).
 static bool parse_key_item(const char* item, uint16_t* out) {
   uint16_t mods = 0;

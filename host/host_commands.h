@@ -57,6 +57,9 @@ void AddDefaultGamepadControls();
 int FindCmdForSdlKey(uint32_t keycode, uint16_t modifiers);
 int FindCmdForGamepadButton(int slot, uint32_t held);
 bool ConfigKeyMapMigrated();
+// The KEYMAP_DUMP switch: which probed key (with Shift or Ctrl) reaches each
+// of the hotkeys, one "[keymap] Name = Key" line each on standard error.
+void HostKeymapDump();
 void ConfigReloadKeyMap(const char* path);
 void ConfigReloadGamepadMap(const char* path);
 

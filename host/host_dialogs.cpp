@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_platform_posix.h"
 #include "host/sdl_compat.h"
 
 static HostDialogHooks s_hooks;
@@ -43,8 +44,10 @@ void host_message_box(HostBoxKind kind, const char* title, const char* text) {
   SDL_MessageBoxFlags flags = kind == kHostBoxError     ? SDL_MESSAGEBOX_ERROR
                               : kind == kHostBoxWarning ? SDL_MESSAGEBOX_WARNING
                                                         : SDL_MESSAGEBOX_INFORMATION;
-  if (!SDL_ShowSimpleMessageBox(flags, title, text, nullptr))
-    std::fprintf(stderr, "[%s] %s\n", *title ? title : "message", text);
+  host_platform_modal(true);
+  bool shown = SDL_ShowSimpleMessageBox(flags, title, text, nullptr);
+  host_platform_modal(false);
+  if (!shown) std::fprintf(stderr, "[%s] %s\n", *title ? title : "message", text);
 }
 
 struct DialogWait {
@@ -109,11 +112,13 @@ bool host_open_file_dialog(const char* title, const HostFileFilter* filters, int
   SDL_SetNumberProperty(props, SDL_PROP_FILE_DIALOG_NFILTERS_NUMBER, (Sint64)sdl_filters.size());
   SDL_SetStringProperty(props, SDL_PROP_FILE_DIALOG_TITLE_STRING, title ? title : "");
   SDL_SetBooleanProperty(props, SDL_PROP_FILE_DIALOG_MANY_BOOLEAN, false);
+  host_platform_modal(true);
   SDL_ShowFileDialogWithProperties(SDL_FILEDIALOG_OPENFILE, dialog_done, &wait, props);
   while (!wait.done) {
     SDL_PumpEvents();
     SDL_Delay(10);
   }
+  host_platform_modal(false);
   SDL_DestroyProperties(props);
   if (started_video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (!wait.picked) return false;

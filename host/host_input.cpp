@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "game/host_contract.h"
@@ -10,6 +11,7 @@
 #include "host/host_audio.h"
 #include "host/host_commands.h"
 #include "host/host_globals.h"
+#include "host/host_switches.h"
 #include "host/picture_dumps.h"
 #include "host/qvr_config.h"
 #include "host/renderer.h"
@@ -35,8 +37,8 @@ void sdl_renderer_dim_once();
 // ---- commands ----
 
 void host_load_slot(int slot) {
-  RtlSaveLoad(2, slot);
-  GameReset();
+  // An empty or refused slot changes nothing.
+  if (RtlSaveLoad(2, slot)) GameReset();
 }
 
 static void toggle_fullscreen() {
@@ -284,7 +286,42 @@ static int first_free_seat(int n) {
   return -1;
 }
 
+// The diagnostic virtual pad; while it exists it is the only device.
+static SDL_JoystickID s_selftest_id = 0;
+static SDL_Joystick* s_selftest_pad = nullptr;
+
+void host_selftest_pad_attach() {
+  const char* v = HostGetenv("OVERLAY_SELFTEST_PAD");
+  if (!v || !*v || std::strtol(v, nullptr, 0) < 0) return;
+  SDL_VirtualJoystickDesc desc;
+  SDL_INIT_INTERFACE(&desc);
+  desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
+  desc.naxes = 6;
+  desc.nbuttons = 15;
+  desc.name = "rerireriru self-test pad";
+  SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);
+  SDL_Joystick* js = id ? SDL_OpenJoystick(id) : nullptr;
+  std::fprintf(stderr, "[overlay_selftest_pad] virtual gamepad %s\n", js ? "attached" : "FAILED to attach");
+  if (!js) {
+    if (id) SDL_DetachVirtualJoystick(id);
+    return;
+  }
+  s_selftest_id = id;
+  s_selftest_pad = js;
+}
+
+SDL_Joystick* host_selftest_pad() { return s_selftest_pad; }
+
+void host_selftest_pad_detach() {
+  if (!s_selftest_pad) return;
+  SDL_CloseJoystick(s_selftest_pad);
+  SDL_DetachVirtualJoystick(s_selftest_id);
+  s_selftest_pad = nullptr;
+  s_selftest_id = 0;
+}
+
 void OpenOneGamepad(SDL_JoystickID id) {
+  if (s_selftest_pad && id != s_selftest_id) return;  // a real device waits until the self-test ends
   if (!SDL_IsGamepad(id)) {
     OpenOneJoystick(id);
     return;
@@ -299,7 +336,7 @@ void OpenOneGamepad(SDL_JoystickID id) {
     return;
   }
   const int n = gamepad_seats();
-  uint8_t p = (uint8_t)SDL_GetGamepadPlayerIndex(pad);
+  uint8_t p = id == s_selftest_id ? 0 : (uint8_t)SDL_GetGamepadPlayerIndex(pad);
   int seat = (p < n && g_config.enable_gamepad[p] && g_gamepad[p].instance_id == -1) ? p : first_free_seat(n);
   const char* name = SDL_GetGamepadName(pad);
   std::printf("Found controller '%s' assigning to player %d\n", name ? name : "(null)", seat + 1);

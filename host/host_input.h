@@ -42,6 +42,12 @@ struct PadGesture {
 extern PadGesture g_menu_gesture_pad, g_menu_gesture_guide, g_rewind_gesture, g_launcher_gesture;
 
 void host_input_empty_slots();
+// The diagnostic virtual gamepad (6 axes, 15 buttons), attached at start-up
+// when the OVERLAY_SELFTEST_PAD switch holds a frame number of 0 or more.
+// While it exists every other device stays closed and it takes seat 1.
+void host_selftest_pad_attach();
+SDL_Joystick* host_selftest_pad();
+void host_selftest_pad_detach();
 void OpenAllGamepads();
 void OpenOneGamepad(SDL_JoystickID id);
 void OpenOneJoystick(SDL_JoystickID id);

@@ -2,6 +2,7 @@
 // presentation; plus the loop's diagnostics (frame limit, state trace,
 // volume demo).
 #include <SDL3/SDL.h>
+#include <signal.h>
 
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "host/host_globals.h"
 #include "host/host_input.h"
 #include "host/host_main.h"
+#include "host/host_platform_posix.h"
 #include "host/host_profile.h"
 #include "host/host_report.h"
 #include "host/host_switches.h"
@@ -28,12 +30,14 @@
 #include "runtime/common_rtl.h"
 #include "runtime/cpu_state.h"
 #include "runtime/rtl_apu.h"
+#include "runtime/save_slots.h"
 #include "runtime/state_snapshot.h"
 #include "services/play_services.h"
 #include "snes/ppu.h"
 #include "snes/snes.h"
 
 HostLoopStats g_loop_stats;
+constexpr double kSramSettleSeconds = 3.0;
 
 namespace {
 
@@ -93,6 +97,17 @@ int player_seats() {
 }
 
 }  // namespace
+
+// Seat s (0-based) reads the binds of player s + 1: [player1] for pad 1.
+void host_loop_read_keyboard(const bool* keys, int seats) {
+  uint32_t word = 0;
+  if (g_config.source_player[0] == 1 || (seats == 1 && g_config.source_player[0] == 2))
+    word |= keybinds_read_player_runner(keys, 1);
+  if (g_config.source_player[1] == 1) word |= (uint32_t)keybinds_read_player_runner(keys, 2) << 12;
+  g_input_state = word;
+  for (int s = 2; s < 8; ++s)
+    g_seat_keys[s] = g_config.source_player[s] == 1 ? keybinds_read_player_runner(keys, s + 1) : 0;
+}
 
 void host_loop_close_diagnostics() {
   if (s_diag.state_trace) std::fclose(s_diag.state_trace);
@@ -154,7 +169,14 @@ const char* host_main_loop() {
       }
     }
     host_profile_add(kStageEvents, now_seconds() - events_start);
+    if (int sig = host_platform_stop_signal()) {
+      running = false;
+      reason = sig == SIGHUP ? "SIGHUP (terminal closed)" : sig == SIGINT ? "SIGINT" : "SIGTERM";
+    }
     if (!running) break;
+    // Battery RAM the guest changed and then left alone is written at once,
+    // so a crash or a power cut loses seconds rather than the session.
+    RtlSramNoteFrame(now_seconds(), kSramSettleSeconds);
 
     // 3: volume demo.
     if (s_diag.volume_demo >= 0 && (long)frames == s_diag.volume_demo) {
@@ -220,15 +242,8 @@ const char* host_main_loop() {
     }
 
     // 12: keyboard words from the binds file.
-    const bool* keys = SDL_GetKeyboardState(nullptr);
-    uint32_t word = 0;
     const int seats = g_game ? g_game->players : 2;
-    if (g_config.source_player[0] == 1 || (seats == 1 && g_config.source_player[0] == 2))
-      word |= keybinds_read_player_runner(keys, 0);
-    if (g_config.source_player[1] == 1) word |= (uint32_t)keybinds_read_player_runner(keys, 1) << 12;
-    g_input_state = word;
-    for (int s = 2; s < 8; ++s)
-      g_seat_keys[s] = g_config.source_player[s] == 1 ? keybinds_read_player_runner(keys, s) : 0;
+    host_loop_read_keyboard(SDL_GetKeyboardState(nullptr), seats);
 
     // 14-16: guest input before the frozen screens.
     uint32_t F = snes_savestate_menu_filter_guest_input(g_input_state | g_pad_buttons | g_gamepad[0].stick_dir);

@@ -19,9 +19,11 @@
 #include "host/host_args.h"
 #include "host/host_audio.h"
 #include "host/host_commands.h"
+#include "host/host_dialogs.h"
 #include "host/host_globals.h"
 #include "host/host_input.h"
 #include "host/host_paths.h"
+#include "host/host_platform_posix.h"
 #include "host/host_relaunch.h"
 #include "host/host_report.h"
 #include "host/host_switches.h"
@@ -32,6 +34,7 @@
 #include "host/qvr_config.h"
 #include "host/renderer.h"
 #include "host/rom_image_verify.h"
+#include "host/sha256.h"
 #include "host/util.h"
 #include "launcher/launcher_ng_capi.h"
 #include "launcher/trovik_frame_blend.h"
@@ -45,6 +48,7 @@
 #include "services/frame_dump.h"
 #include "services/play_services.h"
 #include "snes/msu1.h"
+#include "snes/rom_loader.h"
 
 char g_window_title[128];
 char g_launcher_title[160];
@@ -110,8 +114,13 @@ static double cpu_seconds() {
 }
 
 // The working directory and config.ini when no --config path was given.
-static void anchor_and_generate_config(const char* default_text) {
+// Returns the settings file of a read-only install, else null ("config.ini"
+// in the working directory).
+static const char* anchor_and_generate_config(const char* default_text) {
   int anchored = rerireriru_anchor_to_exe_dir();
+  static char kept[1024];
+  const char* config = "config.ini";
+  if (anchored == 2 && rerireriru_kept_file_path("config.ini", kept, sizeof kept)) config = kept;
   if (!anchored) {
     char cwd[4064];
     if (getcwd(cwd, sizeof cwd)) {
@@ -132,12 +141,13 @@ static void anchor_and_generate_config(const char* default_text) {
       }
     }
   }
-  if (std::FILE* f = std::fopen("config.ini", "r")) {
+  if (std::FILE* f = std::fopen(config, "r")) {
     std::fclose(f);
-  } else if (std::FILE* w = std::fopen("config.ini", "w")) {
+  } else if (std::FILE* w = std::fopen(config, "w")) {
     std::fputs(default_text, w);
     std::fclose(w);
-    std::printf("[config.ini] Generated config.ini in the anchored directory\n");
+    if (config == kept) std::printf("[config.ini] Generated %s\n", kept);
+    else std::printf("[config.ini] Generated config.ini in the anchored directory\n");
   } else {
     char exe_dir[1024];
     if (rerireriru_exe_dir_path("", exe_dir, sizeof exe_dir)) {
@@ -154,7 +164,8 @@ static void anchor_and_generate_config(const char* default_text) {
   }
   char cwd[4096];
   host_report_breadcrumb("config dir anchored: %s (exe-dir anchor: %s)", getcwd(cwd, sizeof cwd) ? cwd : "(unknown)",
-                         anchored ? "ok" : "declined");
+                         anchored == 1 ? "ok" : anchored == 2 ? "read-only, XDG folders" : "declined");
+  return config == kept ? kept : nullptr;
 }
 
 static void game_reset_steps() { GameReset(); }
@@ -187,6 +198,37 @@ static bool file_opens(const char* path) {
 
 static int shutdown_and_exit(const char* reason, double loop_start, double cpu_start);
 
+// Why an image path could not be read.
+static std::string unreadable_reason(const char* path) {
+  struct stat st;
+  if (stat(path, &st) != 0) return std::strerror(errno);
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  if ((uint64_t)st.st_size > kRomImageMaxBytes) return "larger than any cartridge image";
+  return "the file cannot be read";
+}
+
+// A refused image is an ordinary error exit: the player sees which file and
+// why, on screen and on standard error, and no crash report is left.
+static int refuse_image(const char* path, const char* reason) {
+  host_report_breadcrumb("image refused: %s: %s", path, reason);
+  std::fprintf(stderr, "Error: cannot load the cartridge image '%s': %s\n", path, reason);
+  std::fflush(stderr);
+  char text[1400];
+  std::snprintf(text, sizeof text, "Cannot load the cartridge image\n%s\n\n%s", path, reason);
+  host_message_box(kHostBoxError, g_window_title, text);
+  return 1;
+}
+
+// True when no digest is expected or the loaded bytes (past a copier
+// header) match it.
+static bool image_verified(const char* data, size_t size) {
+  if (!g_rom_identity_ok) return true;
+  size_t header = (size % 1024) == 512 ? 512 : 0;
+  uint8_t got[32];
+  sha256_compute(reinterpret_cast<const uint8_t*>(data) + header, size - header, got);
+  return std::memcmp(got, g_rom_sha256, 32) == 0;
+}
+
 int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   // 1-3: descriptor, titles and frame geometry.
   if (!host || !host->game_info || !host->display_name) {
@@ -210,6 +252,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
 
   // 5-8: crash arming, buffered output, reports.
   post_mortem_install();
+  host_platform_install_stop_handlers();
   register_post_mortem_sources();
   std::setvbuf(stdout, s_stdout_buf, _IOFBF, sizeof s_stdout_buf);
   std::setvbuf(stderr, s_stderr_buf, _IOFBF, sizeof s_stderr_buf);
@@ -231,23 +274,34 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   // 10-11: working directory and config.ini.
   const char* default_text = host->default_config_text ? host->default_config_text
                                                        : ConfigDefaultIniText(host->state_menu_defaults != 0);
-  if (!args.config_path) anchor_and_generate_config(default_text);
+  const char* config_file = args.config_path;
+  if (!args.config_path) config_file = anchor_and_generate_config(default_text);
 
   // 12-17: settings.
   if (host->state_menu_defaults) ConfigUseStateMenuDefaults();
   if (host->ingame_launcher) ConfigUseInGameLauncherDefaults();
   ConfigSetPadSeats(host->players < 2 ? 2 : host->players > 8 ? 8 : host->players);
   g_config.integer_scale = true;
-  ParseConfigFile(args.config_path);
-  g_active_config_file = args.config_path;
-  if (file_opens("config.local.ini")) ParseConfigFileOnTop("config.local.ini");
+  ParseConfigFile(config_file);
+  g_active_config_file = config_file;
+  char local_ini[1024] = "config.local.ini";
+  if (config_file && !args.config_path) rerireriru_kept_file_path("config.local.ini", local_ini, sizeof local_ini);
+  if (file_opens(local_ini)) ParseConfigFileOnTop(local_ini);
   if (host->rewind) ConfigEnableRewindKeys();
   if (host->settings_loader) host->settings_loader();
   if (g_config.volume < 0) g_config.volume = 0;
   if (g_config.volume > 100) g_config.volume = 100;
   g_sdl_audio_mixer_volume = host_audio_gain(g_config.volume);
+  if (HostGetenv("KEYMAP_DUMP")) HostKeymapDump();
   bool keymap_migrated = ConfigKeyMapMigrated(), deadzone_migrated = ConfigDeadzoneMigrated();
-  if (keymap_migrated || deadzone_migrated) WriteConfigFile(args.config_path);
+  if (keymap_migrated)
+    host_report_breadcrumb(
+        "config: VolumeUp/VolumeDown moved from Shift+= / Shift+- to Keypad + / Keypad - (rewriting config.ini)");
+  if (deadzone_migrated)
+    host_report_breadcrumb(
+        "config: GamepadDeadzone moved from the former default 10000 (30%%) to %d (10%%) (rewriting config.ini)",
+        3277);
+  if (keymap_migrated || deadzone_migrated) WriteConfigFile(config_file);
   host_report_breadcrumb("config parsed: output=%d new_renderer=%d scale=%d fullscreen=%d audio=%d freq=%d samples=%d",
                          g_config.output_method, g_config.new_renderer, g_config.window_scale, g_config.fullscreen,
                          g_config.enable_audio, g_config.audio_freq, g_config.audio_samples);
@@ -297,6 +351,8 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   bool closed = args.script_path || args.framedump_dir || args.start_paused || (vd && !std::strcmp(vd, "dummy")) ||
                 args.no_launcher || (nl && *nl);
   bool chosen = false;
+  // rom.cfg learns a path only once the image loaded (and verified).
+  bool remember_image = false;
   if (!closed) {
     bool open = args.force_launcher != 0;
     if (!open && args.rom_path) {
@@ -323,12 +379,14 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
           std::fprintf(stderr, "launcher: LAUNCH returned without a ROM path; refusing to fall back to a file picker\n");
           return 1;
         }
-        rerireriru_rom_cache_write(out);
         std::snprintf(s_rom_path_buf, sizeof s_rom_path_buf, "%s", out);
         chosen = true;
+        remember_image = true;
       } else if (r == kLauncherQuit) {
         host_report_breadcrumb("exit: player quit from the launcher");
         return 0;
+      } else if (r == kLauncherRelaunch) {
+        rerireriru_codegen_host_relaunch_or_exit(out);
       }
     }
   }
@@ -336,6 +394,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
     char* rargv[3] = {const_cast<char*>(g_program_path ? g_program_path : "rerireriru"),
                       const_cast<char*>(candidate), nullptr};
     int rargc = candidate ? 2 : 1;
+    remember_image = true;
     if (!rerireriru_launcher_resolve_rom_sha256(rargc, rargv, s_rom_path_buf, sizeof s_rom_path_buf,
                                                 g_rom_identity_ok ? g_rom_sha256 : nullptr)) {
       rerireriru_host_args_usage(g_program_path, nullptr);
@@ -406,14 +465,25 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   // 35-36: the image and the machine.
   size_t rom_size = 0;
   char* rom = ReadWholeFileBounded(g_rom_path, kRomImageMaxBytes, &rom_size);
-  if (!rom) Die("unable to load rom");
+  if (!rom) return refuse_image(g_rom_path, unreadable_reason(g_rom_path).c_str());
+  if (rom_size < (size_t)kRomImageMinBytes) {
+    char why[160];
+    std::snprintf(why, sizeof why, "the file holds %zu bytes, too few for a cartridge header and vectors (at least %d)",
+                  rom_size, kRomImageMinBytes);
+    std::free(rom);
+    return refuse_image(g_rom_path, why);
+  }
   host_report_breadcrumb("rom loaded: %u bytes", (unsigned)rom_size);
   if (host->image_loaded) host->image_loaded(reinterpret_cast<uint8_t*>(rom), rom_size);
   RtlRegisterGame(host->game_info);
   msu1_set_rom_path(g_rom_path);
   Snes* snes = SnesInit(reinterpret_cast<uint8_t*>(rom), (int)rom_size);
   host_report_breadcrumb("SnesInit: %s", snes ? "ok" : "FAILED");
-  if (!snes) Die("unable to load rom");
+  if (!snes) {
+    std::free(rom);
+    return refuse_image(g_rom_path, snes_rom_load_error());
+  }
+  if (remember_image && image_verified(rom, rom_size)) rerireriru_rom_cache_write(g_rom_path);
   if (g_mods_ready) snes_mod_runtime_activate_plugins_c();
   FrameBlendConfigure();
   snes_runahead_set_frames(g_config.run_ahead);
@@ -454,6 +524,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   PreparePpuFrame();
   mkdir("saves", 0777);
   RtlReadSram();
+  host_selftest_pad_attach();
   OpenAllGamepads();
   if (g_config.autosave) {
     RtlSaveLoad(2, 0);
@@ -475,6 +546,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
       host_report_breadcrumb("resume state %s: %s", "FAILED to load (kept)", path);
     }
   }
+  if (args.start_paused) g_paused = true;
   if (args.script_path) LoadInputScript(args.script_path);
   if (args.framedump_dir) FrameDump_Init(args.framedump_dir);
   if (host->rewind) snes_rewind_set_defaults(g_config.rewind_enabled, g_config.rewind_depth, g_config.rewind_interval);
@@ -501,6 +573,7 @@ static int shutdown_and_exit(const char* reason, double loop_start, double cpu_s
   if (g_config.autosave) RtlSaveLoad(1, 0);
   if (g_volume_changed || g_fullscreen_changed) WriteConfigFile(g_active_config_file);
   RtlWriteSram();
+  const bool saves_failed = RtlSaveFailures()[0] != 0;
   snes_rewind_shutdown();
   snes_runahead_shutdown();
   if (g_blend) trovik_frame_blend_destroy(g_blend);
@@ -521,7 +594,13 @@ static int shutdown_and_exit(const char* reason, double loop_start, double cpu_s
       return 1;
     }
   }
+  if (saves_failed) {
+    // Nothing on screen would say it: a box, with the file and the reason.
+    std::string text = std::string("Some progress could not be saved:\n\n") + RtlSaveFailures();
+    host_message_box(kHostBoxError, g_window_title, text.c_str());
+  }
   std::fflush(stdout);
   std::fflush(stderr);
+  if (RtlSramWriteFailed()) return 1;
   return g_script_failed ? 3 : 0;
 }

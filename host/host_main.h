@@ -35,3 +35,5 @@ struct HostLoopStats {
 };
 extern HostLoopStats g_loop_stats;
 void host_loop_close_diagnostics();
+// The keyboard words of every seat from the binds file, read once a frame.
+void host_loop_read_keyboard(const bool* keys, int seats);

@@ -1,12 +1,16 @@
 #include "host/host_paths.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 static char s_exe_override[1024];
+static char s_config_home[1024];  // set in a read-only install
+static const char kXdgAppFolder[] = "kavoset";
 
 void rerireriru_paths_override_exe(const char* path) {
   std::snprintf(s_exe_override, sizeof s_exe_override, "%s", path ? path : "");
@@ -124,6 +128,63 @@ int rerireriru_exe_dir_path(const char* relative, char* buf, size_t size) {
   return 1;
 }
 
+// "<$name, else $HOME/fallback>/kavoset/", created with its parents.
+static bool xdg_folder(const char* name, const char* fallback, char* out, size_t size) {
+  const char* base = std::getenv(name);
+  int n;
+  if (base && base[0] == '/') {
+    n = std::snprintf(out, size, "%s/%s/", base, kXdgAppFolder);
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') return false;
+    n = std::snprintf(out, size, "%s/%s/%s/", home, fallback, kXdgAppFolder);
+  }
+  if (n <= 0 || (size_t)n >= size) return false;
+  for (char* p = out + 1; *p; ++p) {
+    if (*p != '/') continue;
+    *p = 0;
+    bool ok = mkdir(out, 0755) == 0 || errno == EEXIST;
+    *p = '/';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+const char* rerireriru_config_home() { return s_config_home; }
+
+int rerireriru_kept_file_path(const char* name, char* buf, size_t size) {
+  if (!name || !buf || size == 0) return 0;
+  if (!s_config_home[0]) return rerireriru_exe_dir_path(name, buf, size);
+  int n = std::snprintf(buf, size, "%s%s", s_config_home, name);
+  if (n < 0 || (size_t)n >= size) {
+    buf[0] = 0;
+    return 0;
+  }
+  return 1;
+}
+
+void rerireriru_paths_reset_homes() { s_config_home[0] = 0; }
+
+// A read-only install: settings under the XDG config folder, saves and
+// reports (the working directory) under the XDG data folder.
+static int anchor_to_xdg(const char* exe_folder) {
+  char config[1024], data[1024];
+  if (!xdg_folder("XDG_CONFIG_HOME", ".config", config, sizeof config) ||
+      !xdg_folder("XDG_DATA_HOME", ".local/share", data, sizeof data) || chdir(data) != 0) {
+    std::fprintf(stderr,
+                 "[Launcher] Executable directory '%s' is not writable and no XDG folder can be made; config and "
+                 "saves stay in the current directory.\n",
+                 exe_folder);
+    return 0;
+  }
+  std::snprintf(s_config_home, sizeof s_config_home, "%s", config);
+  std::fprintf(stderr,
+               "[Launcher] Executable directory '%s' is not writable; settings are kept in '%s', saves and "
+               "reports in '%s'.\n",
+               exe_folder, config, data);
+  return 2;
+}
+
 int rerireriru_anchor_to_exe_dir() {
   char dir[1024];
   exe_dir(dir, sizeof dir);
@@ -131,13 +192,7 @@ int rerireriru_anchor_to_exe_dir() {
   char probe[1024];
   int n = std::snprintf(probe, sizeof probe, "%s.rerireriru_write_probe", dir);
   FILE* f = (n > 0 && (size_t)n < sizeof probe) ? std::fopen(probe, "wb") : nullptr;
-  if (!f) {
-    std::fprintf(stderr,
-                 "[Launcher] Executable directory '%s' is not writable; config and saves stay in the current "
-                 "directory.\n",
-                 dir);
-    return 0;
-  }
+  if (!f) return anchor_to_xdg(dir);
   std::fclose(f);
   std::remove(probe);
   if (chdir(dir) != 0) {

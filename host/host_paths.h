@@ -10,7 +10,19 @@ int rerireriru_abspath(const char* path, char* dst, size_t size);
 int rerireriru_exe_path(char* buf, size_t size);
 int rerireriru_exe_basename(char* dst, size_t size);
 int rerireriru_exe_dir_path(const char* relative, char* buf, size_t size);
+// Moves the working directory to the executable's folder when it is
+// writable (1). A read-only install moves it to the XDG data folder
+// ($XDG_DATA_HOME, else ~/.local/share, + "/kavoset") and keeps settings in
+// the XDG config folder ($XDG_CONFIG_HOME, else ~/.config, + "/kavoset"),
+// saying so (2). 0 when it declined and nothing moved.
 int rerireriru_anchor_to_exe_dir();
+// The config folder of a read-only install ("" otherwise).
+const char* rerireriru_config_home();
+// Path of a file the host keeps (config.ini, keybinds.ini, rom.cfg): in the
+// config folder of a read-only install, else beside the executable.
+int rerireriru_kept_file_path(const char* name, char* buf, size_t size);
+// Seam for tests: forgets the read-only install's config folder.
+void rerireriru_paths_reset_homes();
 
 // Seam for tests: a fixed executable path instead of the process's own
 // (null restores the real one).

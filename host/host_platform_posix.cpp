@@ -11,6 +11,8 @@
 static void (*s_on_fault)(const PostMortemException*);
 static void (*s_on_abort)(int);
 static std::atomic<int> s_in_handler;
+static volatile sig_atomic_t s_stop_signal = 0;
+static volatile sig_atomic_t s_modal = 0;
 alignas(16) static char s_alt_stack[256 * 1024];
 
 uint64_t host_platform_thread_id() { return (uint64_t)gettid(); }
@@ -23,6 +25,17 @@ void host_platform_thread_name(char* out, size_t size) {
   if (n + 1 > size) n = size - 1;
   std::memcpy(out, name, n);
   out[n] = 0;
+}
+
+// Ends the process as killed by sig (the parent sees the signal).
+static void die_by(int sig) {
+  signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  _exit(128 + sig);
 }
 
 static void arm_backstop() {
@@ -71,14 +84,7 @@ static void fault_entry(int sig, siginfo_t* info, void* uc_raw) {
 #endif
   if (sig == SIGBUS) ex.has_access = 0;
   if (s_on_fault) s_on_fault(&ex);
-  // End as killed by the signal, so the parent sees what happened.
-  signal(sig, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-  raise(sig);
-  _exit(128 + sig);
+  die_by(sig);  // the parent sees what happened
 }
 
 static void abort_entry(int sig) {
@@ -107,4 +113,24 @@ void host_platform_install_crash_handlers(void (*on_fault)(const PostMortemExcep
   ab.sa_flags = SA_ONSTACK;
   sigemptyset(&ab.sa_mask);
   sigaction(SIGABRT, &ab, nullptr);
+}
+
+static void stop_entry(int sig) {
+  if (s_modal) die_by(sig);
+  s_stop_signal = sig;
+}
+
+void host_platform_install_stop_handlers() {
+  struct sigaction sa{};
+  sa.sa_handler = stop_entry;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
+int host_platform_stop_signal() { return s_stop_signal; }
+
+void host_platform_modal(bool shown) {
+  s_modal = shown ? 1 : 0;
+  // A signal that came just before the box: end now rather than wait on it.
+  if (shown && s_stop_signal) die_by(s_stop_signal);
 }

@@ -1,4 +1,5 @@
-// POSIX crash plumbing: fault and abort signals on an alternate stack.
+// POSIX signal plumbing: fault and abort signals on an alternate stack, and
+// the termination signals that ask for an orderly shut-down.
 #pragma once
 
 #include "host/post_mortem.h"
@@ -13,3 +14,13 @@ void host_platform_install_crash_handlers(void (*on_fault)(const PostMortemExcep
 // Identity of the calling thread for the report.
 uint64_t host_platform_thread_id();
 void host_platform_thread_name(char* out, size_t size);
+
+// SIGTERM, SIGINT and SIGHUP (a closed terminal) ask for the shut-down a
+// window close gives: the signal is noted and the main loop ends, writing
+// battery RAM. While a modal box or dialog is up nothing would look, so the
+// signal then ends the process at once, as killed by it.
+void host_platform_install_stop_handlers();
+// The termination signal received so far, or 0.
+int host_platform_stop_signal();
+// Brackets a blocking box or dialog.
+void host_platform_modal(bool shown);

@@ -145,7 +145,7 @@ void keybinds_init_at(const char* ini_path) {
 
 void keybinds_init(const char* program_path) {
   char path[512];
-  if (rerireriru_exe_dir_path("keybinds.ini", path, sizeof path)) {
+  if (rerireriru_kept_file_path("keybinds.ini", path, sizeof path)) {
     keybinds_init_at(path);
     return;
   }

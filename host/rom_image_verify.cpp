@@ -22,7 +22,7 @@ static void cache_path(char* buf, size_t size) {
     std::snprintf(buf, size, "%s", s_cache_override);
     return;
   }
-  if (!rerireriru_exe_dir_path("rom.cfg", buf, size)) std::snprintf(buf, size, "rom.cfg");
+  if (!rerireriru_kept_file_path("rom.cfg", buf, size)) std::snprintf(buf, size, "rom.cfg");
 }
 
 bool rerireriru_rom_cache_read(char* buf, size_t size) {
@@ -181,8 +181,8 @@ static void copy_candidate(const char* cand, char* out, size_t size) {
   if (!rerireriru_abspath(cand, out, size)) std::snprintf(out, size, "%s", cand);
 }
 
+// rom.cfg learns the path from the host once the image has loaded.
 static int accept(const char* path) {
-  rerireriru_rom_cache_write(path);
   std::printf("[Launcher] ROM: %s\n", path);
   return 1;
 }

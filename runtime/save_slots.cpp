@@ -18,6 +18,23 @@
 static std::string s_save_root = "saves";
 static std::string s_quick_save_root;
 static SramWriteStep s_fail_at = kSramStepNone;
+static std::string s_last_error;     // why the last file write failed
+static std::string s_failures;       // saves that failed this session, one a line
+static bool s_sram_failed = false;   // battery RAM could not be written
+static std::vector<uint8_t> s_sram_seen;  // battery RAM as last read or written
+static double s_sram_changed_at = -1;     // when the guest last changed it; -1 clean
+
+static void note_failure(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  if (s_failures.size() < 4096) s_failures += line + "\n";
+}
+
+const char* RtlSaveFailures() { return s_failures.c_str(); }
+bool RtlSramWriteFailed() { return s_sram_failed; }
+void RtlSaveFailuresReset() {
+  s_failures.clear();
+  s_sram_failed = false;
+}
 
 void rtl_sram_fail_at(SramWriteStep step) { s_fail_at = step; }
 
@@ -88,13 +105,25 @@ size_t RtlSaveSlotPath(int slot, char* buf, size_t size) {
   return p.size();
 }
 
+static bool file_exists(const std::string& p);
+
 bool RtlSaveLoad(int operation, int slot) {
   RtlEnsureSaveDir();
   std::string path = rtl_save_slot_path(slot);
   bool save = operation == 1;
+  if (!save && !file_exists(path)) {
+    std::printf("*** Slot %d is empty (%s): nothing loaded\n", slot, path.c_str());
+    return false;
+  }
   std::printf("*** %s slot %d: %s\n", save ? "Saving" : "Loading", slot, path.c_str());
   host_report_breadcrumb("savestate %s: %s", save ? "save" : "load", path.c_str());
-  return save ? RtlSaveSnapshot(path.c_str()) : RtlLoadSnapshot(path.c_str());
+  if (!save) return RtlLoadSnapshot(path.c_str());
+  s_last_error.clear();
+  if (RtlSaveSnapshot(path.c_str())) return true;
+  note_failure("Slot " + std::to_string(slot) + " could not be saved to " + path + ": " +
+               (s_last_error.empty() ? std::string("the state could not be built") : s_last_error) +
+               " (the previous file is kept)");
+  return false;
 }
 
 size_t RtlSramFilePath(char* buf, size_t size) {
@@ -107,6 +136,26 @@ static bool file_exists(const std::string& p) {
   struct stat st;
   return stat(p.c_str(), &st) == 0;
 }
+
+// The file's size, or -1 when it does not exist.
+static long long file_size(const std::string& p) {
+  struct stat st;
+  return stat(p.c_str(), &st) == 0 ? (long long)st.st_size : -1;
+}
+
+// Where this session's battery RAM goes when save.srm holds a file of
+// another size (another image's save): beside it, named for the size.
+static std::string sram_side_path(const std::string& p) {
+  return p.substr(0, p.size() - 4) + "." + std::to_string(g_sram_size) + ".srm";
+}
+
+// A save.srm worth keeping that this session must not overwrite.
+static bool foreign_sram(const std::string& p) {
+  long long n = file_size(p);
+  return n > 0 && n != (long long)g_sram_size;
+}
+
+static void sram_seen_now() { s_sram_seen.assign(g_sram, g_sram + g_sram_size); }
 
 static bool copy_file(const std::string& from, const std::string& to) {
   std::FILE* in = std::fopen(from.c_str(), "rb");
@@ -160,33 +209,55 @@ static bool read_sram_file(const std::string& path, bool report) {
   return true;
 }
 
-void RtlReadSram() {
-  if (!g_sram || !g_sram_size) return;
+static void read_sram() {
   RtlMigrateLegacySram(g_rtl_game_info ? g_rtl_game_info->id : nullptr);
   const std::string p = s_save_root + "/save.srm", b = p + ".bak";
-  if (read_sram_file(p, true)) return;
+  if (file_size(p) == (long long)g_sram_size && read_sram_file(p, true)) return;
+  if (foreign_sram(p)) {
+    // Another size: another image's save, or a damaged file. It stays as it
+    // is; this session reads and writes its own file beside it.
+    const std::string side = sram_side_path(p);
+    std::fprintf(stderr,
+                 "[saves] %s holds %lld bytes but this image has %u bytes of battery RAM: the file is kept, and "
+                 "this session's battery RAM is saved as %s\n",
+                 p.c_str(), file_size(p), (unsigned)g_sram_size, side.c_str());
+    if (file_size(side) == (long long)g_sram_size && read_sram_file(side, true)) return;
+  }
   // A missing or short save.srm (an interrupted write by an older build, a
   // damaged disk): the previous copy is the best save there is.
-  if (file_exists(b) && read_sram_file(b, false))
+  if (file_size(b) == (long long)g_sram_size && read_sram_file(b, false))
     std::fprintf(stderr, "[saves] %s missing or short; loaded %s\n", p.c_str(), b.c_str());
+}
+
+void RtlReadSram() {
+  if (!g_sram || !g_sram_size) return;
+  read_sram();
+  sram_seen_now();
+  s_sram_changed_at = -1;
 }
 
 bool rtl_write_file_atomic(const char* path, const void* data, size_t size) {
   const std::string t = std::string(path) + ".tmp";
+  errno = 0;
   std::FILE* f = s_fail_at == kSramStepCreate ? nullptr : std::fopen(t.c_str(), "wb");
   if (!f) {
+    s_last_error = "cannot create " + t + ": " + (errno ? std::strerror(errno) : "refused");
     std::fprintf(stderr, "Unable to write %s\n", t.c_str());
     return false;
   }
+  errno = 0;
   bool ok = s_fail_at != kSramStepWrite && std::fwrite(data, 1, size, f) == size;
   ok = ok && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
   if (std::fclose(f) != 0) ok = false;
   if (!ok) {
+    s_last_error = "cannot write " + t + ": " + (errno ? std::strerror(errno) : "short write");
     std::fprintf(stderr, "Unable to write %s\n", t.c_str());
     std::remove(t.c_str());
     return false;
   }
+  errno = 0;
   if (s_fail_at == kSramStepPublish || std::rename(t.c_str(), path) != 0) {
+    s_last_error = std::string("cannot replace ") + path + ": " + (errno ? std::strerror(errno) : "refused");
     std::fprintf(stderr, "Unable to publish %s\n", path);
     std::remove(t.c_str());
     return false;
@@ -195,23 +266,59 @@ bool rtl_write_file_atomic(const char* path, const void* data, size_t size) {
   return true;
 }
 
-bool RtlWriteSram() {
-  if (!g_sram || !g_sram_size) return true;
+static bool write_sram() {
   RtlEnsureSaveDir();
-  const std::string p = s_save_root + "/save.srm", b = p + ".bak";
+  std::string p = s_save_root + "/save.srm";
+  if (foreign_sram(p)) {
+    const std::string side = sram_side_path(p);
+    std::fprintf(stderr, "[saves] battery RAM written to %s (%s, of another size, kept)\n", side.c_str(), p.c_str());
+    p = side;
+  }
+  const std::string b = p + ".bak";
   // Keep the previous file as .bak without ever leaving the folder without a
   // save.srm: the old copy is made first, the new file replaces save.srm in
-  // one rename.
-  if (file_exists(p)) {
+  // one rename. Only a whole save is kept as .bak: a short or empty file never
+  // replaces the last good copy.
+  if (file_size(p) == (long long)g_sram_size) {
     const std::string bt = b + ".tmp";
+    errno = 0;
     bool backed = s_fail_at != kSramStepBackup && copy_file(p, bt) && std::rename(bt.c_str(), b.c_str()) == 0;
     if (!backed) {
+      s_last_error = "cannot copy " + p + " to " + b + ": " + (errno ? std::strerror(errno) : "refused");
       std::remove(bt.c_str());
       std::fprintf(stderr, "Unable to rotate %s to %s\n", p.c_str(), b.c_str());
       return false;
     }
   }
   return rtl_write_file_atomic(p.c_str(), g_sram, g_sram_size);
+}
+
+bool RtlWriteSram() {
+  if (!g_sram || !g_sram_size) return true;
+  if (!write_sram()) {
+    if (!s_sram_failed)
+      note_failure("Battery RAM could not be saved: " + s_last_error + " (the previous file is kept)");
+    s_sram_failed = true;
+    return false;
+  }
+  s_sram_failed = false;
+  sram_seen_now();
+  s_sram_changed_at = -1;
+  return true;
+}
+
+bool RtlSramNoteFrame(double now, double settle_seconds) {
+  if (!g_sram || !g_sram_size) return false;
+  if (s_sram_seen.size() != g_sram_size) sram_seen_now();
+  if (std::memcmp(s_sram_seen.data(), g_sram, g_sram_size) != 0) {
+    std::memcpy(s_sram_seen.data(), g_sram, g_sram_size);
+    s_sram_changed_at = now;
+    return false;
+  }
+  if (s_sram_changed_at < 0 || now - s_sram_changed_at < settle_seconds) return false;
+  if (RtlWriteSram()) return true;
+  s_sram_changed_at = now;  // try again after another quiet spell
+  return false;
 }
 
 bool RtlTryWriteSram() { return RtlWriteSram(); }

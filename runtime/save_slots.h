@@ -21,9 +21,21 @@ std::string rtl_save_slot_path(int slot);
 // 1 = save, anything else = load; the snapshot routine's result.
 bool RtlSaveLoad(int operation, int slot);
 size_t RtlSramFilePath(char* buf, size_t size);
+// Battery RAM in <root>/save.srm, the previous copy in save.srm.bak. A
+// save.srm of another size (another image's save) is never overwritten:
+// the session reads and writes <root>/save.<size>.srm beside it.
 void RtlReadSram();
 bool RtlWriteSram();
 bool RtlTryWriteSram();
+// Once a frame: writes battery RAM when the guest changed it and then left
+// it alone for settle_seconds (so a crash loses little). True when written.
+bool RtlSramNoteFrame(double now, double settle_seconds);
+
+// Saves that failed this session (a slot, battery RAM), one line each with
+// the file and the reason; already printed on standard error.
+const char* RtlSaveFailures();
+bool RtlSramWriteFailed();
+void RtlSaveFailuresReset();
 void RtlMigrateLegacySram(const char* id);
 
 // The file-system steps of a battery-RAM write, for tests that inject a

@@ -222,7 +222,7 @@ bool RtlSaveSnapshot(const char* path) {
     return false;
   }
   if (!rtl_write_file_atomic(path, buf.data(), n)) {
-    std::printf("Failed fopen for save: %s\n", path);
+    std::printf("Could not save the state to %s\n", path);
     return false;
   }
   return true;

@@ -2,6 +2,7 @@
 // stripped, board kind chosen, image mirrored to a power of two.
 #include "snes/rom_loader.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -91,10 +92,26 @@ uint32_t snes_sram_cap(uint8_t kind) {
   return (kind == kCartSuperfx || kind == kCartSa1) ? 256u * 1024 : 128u * 1024;
 }
 
+static char s_load_error[160];
+
+// Keeps the reason for the host's message and prints it.
+static void refuse(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+static void refuse(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(s_load_error, sizeof s_load_error, fmt, ap);
+  va_end(ap);
+  std::printf("Failed to load rom: %s\n", s_load_error);
+}
+
+const char* snes_rom_load_error() { return s_load_error[0] ? s_load_error : "the image was refused"; }
+
 bool snes_plan_rom(const uint8_t* image, int size, RomLoadPlan* plan) {
   std::memset(plan, 0, sizeof *plan);
-  if (!image || size < 32768) {
-    std::printf("Failed to load rom: rom to small (%d bytes)\n", size);
+  s_load_error[0] = 0;
+  if (!image || size < kRomImageMinBytes) {
+    refuse("too small to hold a cartridge header and vectors (%d bytes; at least %d)", image ? size : 0,
+           kRomImageMinBytes);
     return false;
   }
   CartHeader cand[4];
@@ -137,15 +154,14 @@ bool snes_plan_rom(const uint8_t* image, int size, RomLoadPlan* plan) {
     } else if (h.speed == 3 && h.type == 1 && h.chips == 5 && std::memcmp(h.name, kDsp1HiromTitle, 21) == 0) {
       kind = kCartDsp1Hirom;
     } else {
-      std::printf("Failed to load rom: unsupported NEC DSP board (map=%x, cartridge type=%02x)\n",
-                  h.speed << 4 | h.type, h.chips);
+      refuse("unsupported NEC DSP board (map=%x, cartridge type=%02x)", h.speed << 4 | h.type, h.chips);
       return false;
     }
   } else if (h.coprocessor == 4 && (h.chips == 3 || h.chips == 5) && h.maker == 0x33) {
     sdd1 = true;
   }
   if (kind > 7) {
-    std::printf("Failed to load rom: unsupported type (%d)\n", kind);
+    refuse("unsupported type (%d)", kind);
     return false;
   }
   for (const auto& t : kSdd1Titles)
@@ -216,7 +232,7 @@ bool snes_loadRom(Snes* snes, const uint8_t* image, int size) {
   }
   uint8_t* buf = static_cast<uint8_t*>(std::malloc(plan.bufferSize));
   if (!buf) {
-    std::printf("Failed to load rom: out of memory for a %u-byte image\n", plan.bufferSize);
+    refuse("out of memory for a %u-byte image", plan.bufferSize);
     cart_load(snes->cart, kCartUnknown, nullptr, 0, 0);
     return false;
   }
@@ -225,6 +241,7 @@ bool snes_loadRom(Snes* snes, const uint8_t* image, int size) {
   bool ok = cart_load(snes->cart, plan.kind, buf, plan.bufferSize, plan.sramSize);
   std::free(buf);
   if (!ok) {
+    refuse("the cartridge board could not be set up");
     cart_load(snes->cart, kCartUnknown, nullptr, 0, 0);
     return false;
   }

@@ -45,6 +45,10 @@ struct RomLoadPlan {
   bool sramCapped;
 };
 bool snes_plan_rom(const uint8_t* image, int size, RomLoadPlan* plan);
+// The smallest image that holds a header and the vectors (one 32 KiB bank).
+constexpr int kRomImageMinBytes = 32768;
+// Why the last plan or load was refused, for the player's message.
+const char* snes_rom_load_error();
 
 // Builds the power-of-two buffer by the loader's mirroring rule.
 void snes_mirror_rom(const uint8_t* image, uint32_t size, uint8_t* out, uint32_t out_size);

@@ -10,6 +10,7 @@
 
 #include "runtime/state_stream.h"
 #include "tests/audio/audio_fixture.h"
+#include "tests/common/test_dir.h"
 
 namespace {
 
@@ -204,10 +205,11 @@ TEST(SpcTraceChild, HaltsAfterTwoInstructions) {
 }
 
 TEST(SpcTrace, HaltIsReportedWithTheTracedInstructions) {
-  auto out = std::filesystem::temp_directory_path() / "kavoset_spc_trace.txt";
+  testdir::TempDir dir;
+  std::string out = dir / "trace.txt";
   std::string cmd = "KAVOSET_SPC_TRACE_CHILD=1 RERIRERIRU_SPC_TRACE= " +
                     std::filesystem::read_symlink("/proc/self/exe").string() +
-                    " --gtest_filter=SpcTraceChild.* >/dev/null 2>" + out.string();
+                    " --gtest_filter=SpcTraceChild.* >/dev/null 2>" + out;
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::string text;
   if (std::FILE* f = std::fopen(out.c_str(), "rb")) {
@@ -216,7 +218,6 @@ TEST(SpcTrace, HaltIsReportedWithTheTracedInstructions) {
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
     std::fclose(f);
   }
-  std::filesystem::remove(out);
   EXPECT_EQ(text,
             "[spc] HALT at pc=0203 opcode=ef (SLEEP) after 3 traced insns\n"
             "[spc] 0200: 00\n[spc] 0201: e8\n[spc] 0203: ef\n");

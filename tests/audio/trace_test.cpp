@@ -9,6 +9,7 @@
 
 #include "snes/audio_trace.h"
 #include "tests/audio/audio_fixture.h"
+#include "tests/common/test_dir.h"
 
 namespace {
 
@@ -72,7 +73,8 @@ TEST(AudioTrace, WavDumpWritesWhatTheHistoryHolds) {
   uint64_t clock;
   audio_trace_sample_clocks(&clock, nullptr);
   for (int i = 0; i < 40; i++) audio_trace_on_sample(static_cast<int16_t>(i), static_cast<int16_t>(-i), false, 1);
-  auto path = std::filesystem::temp_directory_path() / "kavoset_audio_trace.wav";
+  testdir::TempDir dir;
+  std::string path = dir / "trace.wav";
   uint64_t first = 0, count = 0;
   ASSERT_EQ(audio_trace_dump_wav(path.c_str(), static_cast<int64_t>(clock), 100, &first, &count), 0);
   EXPECT_EQ(first, clock);
@@ -82,7 +84,6 @@ TEST(AudioTrace, WavDumpWritesWhatTheHistoryHolds) {
   std::vector<uint8_t> bytes(44 + 160 + 1);
   size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
-  std::filesystem::remove(path);
   ASSERT_EQ(got, 44u + 160u);
   auto le32 = [&](int at) { return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24; };
   EXPECT_EQ(0, std::memcmp(bytes.data(), "RIFF", 4));
@@ -115,10 +116,11 @@ TEST(AudioTraceChild, ProducesSamples) {
 }
 
 std::string runChild(const char* statsValue) {
-  auto out = std::filesystem::temp_directory_path() / "kavoset_audio_stats.txt";
+  testdir::TempDir dir;
+  std::string out = dir / "stats.txt";
   std::string cmd = std::string("KAVOSET_AUDIO_STATS_CHILD=1 RERIRERIRU_AUDIO_STATS=") + statsValue + " " +
                     std::filesystem::read_symlink("/proc/self/exe").string() +
-                    " --gtest_filter=AudioTraceChild.ProducesSamples >/dev/null 2>" + out.string();
+                    " --gtest_filter=AudioTraceChild.ProducesSamples >/dev/null 2>" + out;
   EXPECT_EQ(std::system(cmd.c_str()), 0);
   std::string text;
   if (std::FILE* f = std::fopen(out.c_str(), "rb")) {
@@ -127,7 +129,6 @@ std::string runChild(const char* statsValue) {
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
     std::fclose(f);
   }
-  std::filesystem::remove(out);
   return text;
 }
 

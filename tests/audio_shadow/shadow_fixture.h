@@ -11,18 +11,13 @@
 #include "snes/audio_shadow.h"
 #include "snes/dsp.h"
 #include "snes/dsp_shadow.h"
+#include "tests/common/test_dir.h"
 
 constexpr uint32_t kWindowSamples = kShadowWindowPoints * kShadowDecimation;  // 65,536
 
 // Sets or unsets the switch for one scope.
-struct ShadowSwitch {
-  explicit ShadowSwitch(const char* value) {
-    if (value)
-      setenv("RERIRERIRU_AUDIO_SHADOW", value, 1);
-    else
-      unsetenv("RERIRERIRU_AUDIO_SHADOW");
-  }
-  ~ShadowSwitch() { unsetenv("RERIRERIRU_AUDIO_SHADOW"); }
+struct ShadowSwitch : testdir::ScopedEnv {
+  explicit ShadowSwitch(const char* value) : testdir::ScopedEnv("RERIRERIRU_AUDIO_SHADOW", value) {}
 };
 
 // A verifier state as dsp_shadow_create leaves it, without the switch.

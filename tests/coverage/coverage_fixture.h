@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "json_mini.h"
 #include "runtime/common_rtl.h"
 #include "runtime/tier2_capture.h"
+#include "tests/common/test_dir.h"
 
 inline const char* const kCaptureSwitches[] = {
     "RERIRERIRU_TIER2_CAPTURE", "RERIRERIRU_TIER2",        "RERIRERIRU_TIER2_JOURNAL", "RERIRERIRU_TIER2_MANIFEST",
@@ -44,10 +46,11 @@ inline std::vector<std::string> read_lines(const std::string& path) {
 class CoverageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* n : kCaptureSwitches) unsetenv(n);
-    char tmpl[] = "/tmp/kavoset-coverage-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    // The switches (and HOME, which one test moves) as the test found them,
+    // put back in TearDown.
+    for (const char* n : kCaptureSwitches)
+      saved_env_.push_back(std::make_unique<testdir::ScopedEnv>(n, nullptr));
+    saved_env_.push_back(std::make_unique<testdir::ScopedEnv>("HOME", std::getenv("HOME")));
     setenv("RERIRERIRU_COVERAGE_DIR", dir_.c_str(), 1);
     tier2_capture_reset_for_test();
     tier2_capture_set_clock_for_test(nullptr);
@@ -55,9 +58,7 @@ class CoverageTest : public ::testing::Test {
   void TearDown() override {
     tier2_capture_reset_for_test();
     tier2_capture_set_clock_for_test(nullptr);
-    for (const char* n : kCaptureSwitches) unsetenv(n);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    while (!saved_env_.empty()) saved_env_.pop_back();
   }
   // Capture on through the launch option, with an identity.
   void capture_on_with_identity() {
@@ -66,5 +67,7 @@ class CoverageTest : public ::testing::Test {
   }
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
-  std::string dir_;
+  testdir::TempDir scratch_;
+  std::string dir_ = scratch_.path;
+  std::vector<std::unique_ptr<testdir::ScopedEnv>> saved_env_;
 };

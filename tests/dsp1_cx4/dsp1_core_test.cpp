@@ -170,7 +170,7 @@ TEST(Dsp1Firmware, SizeAndByteOrderDetection) {
 
 TEST(Dsp1Firmware, SearchTriesCaseVariantsAndFallsBackToFirmwareFree) {
   TempDir dir;
-  dir.write("junk", {});
+  dir.write("junk", "");
   {
     // Only an upper-case name on disk: the lower-case search name finds it.
     TempDir cwd;

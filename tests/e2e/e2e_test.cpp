@@ -1,6 +1,7 @@
 // Whole-program runs: the test host headless under the dummy drivers with an
 // input script, and the real kavoset with OpenGL in a window under Xvfb.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/common/test_dir.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -27,9 +30,10 @@ struct RunResult {
   std::string output;
 };
 
-// Runs `exe args` in `dir` with the extra environment, capturing its output.
-RunResult run_program(const fs::path& dir, const std::string& exe, const std::vector<std::string>& args,
-        const std::vector<std::string>& env) {
+// Starts `exe args` in `dir` with the extra environment, its output going to
+// dir/run.log.
+pid_t start_program(const fs::path& dir, const std::string& exe, const std::vector<std::string>& args,
+                    const std::vector<std::string>& env) {
   fs::path log = dir / "run.log";
   pid_t pid = fork();
   if (pid == 0) {
@@ -44,16 +48,46 @@ RunResult run_program(const fs::path& dir, const std::string& exe, const std::ve
     execv(exe.c_str(), argv.data());
     _exit(122);
   }
-  int st = 0;
-  waitpid(pid, &st, 0);
-  return RunResult{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), slurp(log)};
+  return pid;
 }
 
-fs::path fresh_dir(const std::string& name) {
-  fs::path d = fs::temp_directory_path() / ("kavoset_e2e_" + name + "_" + std::to_string(getpid()));
-  fs::remove_all(d);
-  fs::create_directories(d);
-  return d;
+RunResult finish_program(const fs::path& dir, pid_t pid) {
+  int st = 0;
+  waitpid(pid, &st, 0);
+  return RunResult{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), slurp(dir / "run.log")};
+}
+
+// Runs `exe args` in `dir` with the extra environment, capturing its output.
+RunResult run_program(const fs::path& dir, const std::string& exe, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env) {
+  return finish_program(dir, start_program(dir, exe, args, env));
+}
+
+// The program keeps keybinds.ini and rom.cfg beside its executable: each run
+// uses its own copy (a hard link where the file system allows) in the test's
+// folder, so the build folder stays as it was.
+std::string exe_copy(const testdir::TempDir& dir, const char* exe) {
+  fs::path to = fs::path(dir.path) / "bin" / fs::path(exe).filename();
+  std::error_code ec;
+  if (fs::exists(to, ec)) return to.string();
+  fs::create_directories(to.parent_path(), ec);
+  fs::create_hard_link(exe, to, ec);
+  if (ec) fs::copy_file(exe, to, ec);
+  EXPECT_FALSE(ec) << "cannot copy " << exe << ": " << ec.message();
+  return to.string();
+}
+
+// Pixels of the guest's magenta backdrop in a PPM screen picture.
+size_t count_magenta(const std::string& img) {
+  size_t header = 0;
+  for (int nl = 0; header < img.size() && nl < 3; ++header)
+    if (img[header] == '\n') ++nl;
+  size_t magenta = 0;
+  for (size_t i = header; i + 3 <= img.size(); i += 3) {
+    auto r = (uint8_t)img[i], g = (uint8_t)img[i + 1], b = (uint8_t)img[i + 2];
+    if (r > 0xF0 && g < 0x10 && b > 0xF0) ++magenta;
+  }
+  return magenta;
 }
 
 const std::string kImage = std::string(KAVOSET_GUEST_DIR) + "/e2e_guest.sfc";
@@ -69,10 +103,12 @@ void write_text(const fs::path& p, const std::string& s) {
 TEST(EndToEnd, HeadlessScriptedRunsAreRepeatable) {
   std::vector<std::string> traces;
   for (int i = 0; i < 2; ++i) {
-    fs::path d = fresh_dir("headless" + std::to_string(i));
+    testdir::TempDir dir;
+    fs::path d = dir.path;
     write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n[Graphics]\nNewRenderer = 1\n[Sound]\nEnableAudio = 1\n");
     write_text(d / "script.txt", "wait 5\npoke 0020 5A\nuntil 0022 == A5 100\nwait 20\nquit\n");
-    RunResult r = run_program(d, KAVOSET_E2E_HOST, {"--config", "config.ini", "--script", "script.txt", kImage}, kHeadless);
+    RunResult r = run_program(d, exe_copy(dir, KAVOSET_E2E_HOST),
+                              {"--config", "config.ini", "--script", "script.txt", kImage}, kHeadless);
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("until 00022 ok"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("exit: script quit"), std::string::npos) << r.output;
@@ -84,92 +120,167 @@ TEST(EndToEnd, HeadlessScriptedRunsAreRepeatable) {
     std::string report = slurp(d / "last_run_report.json");
     EXPECT_NE(report.find("atexit"), std::string::npos) << report.substr(0, 400);
     // A second run keeps the previous battery RAM as .bak.
-    RunResult again = run_program(d, KAVOSET_E2E_HOST, {"--config", "config.ini", kImage},
+    RunResult again =
+        run_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--config", "config.ini", kImage},
                     {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=10"});
     ASSERT_EQ(again.status, 0) << again.output;
     EXPECT_TRUE(fs::exists(d / "saves/save.srm.bak"));
-    fs::remove_all(d);
   }
   EXPECT_EQ(traces[0], traces[1]);
 }
 
 TEST(EndToEnd, TimedOutUntilExitsWithThree) {
-  fs::path d = fresh_dir("until");
+  testdir::TempDir dir;
+  fs::path d = dir.path;
   write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n");
   write_text(d / "script.txt", "until 0022 == 77 30\n");
-  RunResult r = run_program(d, KAVOSET_E2E_HOST, {"--config", "config.ini", "--script", "script.txt", kImage}, kHeadless);
+  RunResult r = run_program(d, exe_copy(dir, KAVOSET_E2E_HOST),
+                            {"--config", "config.ini", "--script", "script.txt", kImage}, kHeadless);
   EXPECT_EQ(r.status, 3) << r.output;
   EXPECT_NE(r.output.find("timed out"), std::string::npos);
-  fs::remove_all(d);
 }
 
 TEST(EndToEnd, BadDescriptorAndArguments) {
-  fs::path d = fresh_dir("args");
-  RunResult r = run_program(d, KAVOSET_E2E_HOST, {"--no-such-option"}, kHeadless);
+  testdir::TempDir dir;
+  fs::path d = dir.path;
+  RunResult r = run_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--no-such-option"}, kHeadless);
   EXPECT_EQ(r.status, 2) << r.output;
-  RunResult help = run_program(d, KAVOSET_E2E_HOST, {"--help"}, kHeadless);
+  RunResult help = run_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--help"}, kHeadless);
   EXPECT_EQ(help.status, 0) << help.output;
-  RunResult none = run_program(d, KAVOSET_E2E_HOST, {"--config", "config.ini", "missing.sfc"}, kHeadless);
+  RunResult none =
+      run_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--config", "config.ini", "missing.sfc"}, kHeadless);
   EXPECT_EQ(none.status, 1) << none.output;
-  fs::remove_all(d);
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::vector<std::string> crash_reports(const fs::path& d) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(d))
+    if (e.path().filename().string().rfind("crash_report_", 0) == 0) out.push_back(e.path().string());
+  return out;
+}
+
+// An image too small to be one is refused by name and size as an ordinary
+// error: battery RAM and rom.cfg stay as they were, no crash report is left.
+TEST(EndToEnd, RefusedImagesLeaveSavesAndRomCfgAlone) {
+  testdir::TempDir dir;
+  fs::path d = dir.path;
+  write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n");
+  const std::string progress(8192, '\x5A');
+  dir.write("saves/save.srm", progress);
+  dir.write("saves/save.srm.bak", progress);
+  const std::string exe = exe_copy(dir, KAVOSET_E2E_HOST);
+  const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"};
+  struct {
+    const char* name;
+    size_t size;
+    const char* why;
+  } cases[] = {{"empty.sfc", 0, "the file holds 0 bytes, too few for a cartridge header and vectors"},
+               {"short.sfc", 1000, "the file holds 1000 bytes, too few"},
+               {"folder.sfc", 0, "not a regular file"}};
+  for (const auto& c : cases) {
+    std::string image = std::string(c.name) == "folder.sfc" ? (d / c.name).string() : dir.write(c.name, std::string(c.size, '\0'));
+    if (std::string(c.name) == "folder.sfc") fs::create_directories(image);
+    for (int start = 0; start < 2; ++start) {
+      RunResult r = run_program(d, exe, {"--config", "config.ini", image}, env);
+      EXPECT_EQ(r.status, 1) << r.output;
+      EXPECT_TRUE(has(r.output, "Error: cannot load the cartridge image '" + image + "': " + c.why)) << r.output;
+      EXPECT_TRUE(has(r.output, "Cannot load the cartridge image\n" + image)) << r.output;  // the box
+      EXPECT_FALSE(has(r.output, "unable to load rom")) << r.output;
+    }
+    EXPECT_EQ(dir.read("saves/save.srm"), progress) << c.name;
+    EXPECT_EQ(dir.read("saves/save.srm.bak"), progress) << c.name;
+    EXPECT_FALSE(fs::exists(d / "bin/rom.cfg")) << c.name;
+    EXPECT_TRUE(crash_reports(d).empty()) << c.name;
+  }
+  // An image that loads is remembered.
+  RunResult ok = run_program(d, exe, {"--config", "config.ini", kImage}, env);
+  ASSERT_EQ(ok.status, 0) << ok.output;
+  EXPECT_EQ(dir.read("bin/rom.cfg"), kImage + "\n");
+}
+
+// --paused starts paused; closing the terminal (SIGHUP) shuts down like a
+// window close and writes battery RAM; migrations are recorded.
+TEST(EndToEnd, PausedStartAndHangUpShutDownInOrder) {
+  testdir::TempDir dir;
+  fs::path d = dir.path;
+  write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n"
+                               "[GamepadMap]\nGamepadDeadzone = 10000\n");
+  pid_t pid = start_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--paused", "--config", "config.ini", kImage},
+                            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=120"});
+  for (int i = 0; i < 400 && !has(slurp(d / "run.log"), "entering main loop"); ++i) usleep(25 * 1000);
+  usleep(300 * 1000);  // paused: no frame may run meanwhile
+  kill(pid, SIGHUP);
+  RunResult r = finish_program(d, pid);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(has(r.output, "exit: SIGHUP (terminal closed) after 0 frames")) << r.output;
+  EXPECT_TRUE(fs::exists(d / "saves/save.srm"));
+  EXPECT_TRUE(has(r.output, "config: GamepadDeadzone moved from the former default 10000 (30%) to 3277 (10%) "
+                            "(rewriting config.ini)"))
+      << r.output;
+}
+
+// Battery RAM that cannot be written is said on screen and in the exit
+// status; the previous file stays.
+TEST(EndToEnd, UnwritableBatteryRamFailsTheExit) {
+  testdir::TempDir dir;
+  fs::path d = dir.path;
+  write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n");
+  fs::create_directories(d / "saves/save.srm.tmp");  // the temporary file cannot be made
+  RunResult r = run_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--config", "config.ini", kImage},
+                            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=10"});
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_TRUE(has(r.output, "Battery RAM could not be saved: cannot create saves/save.srm.tmp")) << r.output;
+  EXPECT_TRUE(has(r.output, "Some progress could not be saved:")) << r.output;
+  EXPECT_FALSE(fs::exists(d / "saves/save.srm"));
 }
 
 // The real program in a real window: OpenGL under Xvfb with Mesa. The guest
 // paints a magenta backdrop; the screen is read back through X while it runs.
 TEST(EndToEnd, KavosetPresentsThroughOpenGlInAWindow) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
-  fs::path d = fresh_dir("window");
+  testdir::TempDir dir;
+  fs::path d = dir.path;
   write_text(d / "config.ini", "[Graphics]\nOutputMethod = OpenGL\nWindowScale = 2\n[Sound]\nEnableAudio = 0\n");
   fs::path shot = d / "screen.ppm";
+  const std::string exe = exe_copy(dir, KAVOSET_EXE);
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(d.c_str()) != 0) _exit(120);
     putenv(const_cast<char*>("SDL_VIDEODRIVER=x11"));
     putenv(const_cast<char*>("SDL_VIDEO_DRIVER=x11"));
     putenv(const_cast<char*>("SDL_AUDIO_DRIVER=dummy"));
-    putenv(const_cast<char*>("RERIRERIRU_RUN_FRAMES=300"));
+    putenv(const_cast<char*>("RERIRERIRU_RUN_FRAMES=3600"));  // a backstop; the test ends the run
     if (!std::freopen((d / "run.log").c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0) _exit(121);
-    execl(KAVOSET_EXE, KAVOSET_EXE, "--config", "config.ini", kImage.c_str(), (char*)nullptr);
+    execl(exe.c_str(), exe.c_str(), "--config", "config.ini", kImage.c_str(), (char*)nullptr);
     _exit(122);
   }
-  // Start-up time varies with the machine's load: wait for the program's own
-  // "first frame" breadcrumb, then capture until the backdrop shows or the
-  // program ends (it runs 300 frames, about five seconds).
-  auto count_magenta = [](const std::string& img) {
-    size_t header = 0;
-    for (int nl = 0; header < img.size() && nl < 3; ++header)
-      if (img[header] == '\n') ++nl;
-    size_t n = 0;
-    for (size_t i = header; i + 3 <= img.size(); i += 3) {
-      auto r = (uint8_t)img[i], g = (uint8_t)img[i + 1], b = (uint8_t)img[i + 2];
-      if (r > 0xF0 && g < 0x10 && b > 0xF0) ++n;
-    }
-    return n;
-  };
-  int st = 0;
-  bool exited = false;
-  for (int i = 0; i < 600 && !exited; ++i) {  // at most 60 s
-    if (slurp(d / "run.log").find("first frame simulated") != std::string::npos) break;
-    exited = waitpid(pid, &st, WNOHANG) == pid;
-    usleep(100 * 1000);
-  }
-  std::string cmd = std::string(KAVOSET_XSHOT) + " " + shot.string() + " " + (d / "window.png").string();
-  int xs = -1;
+  // The screen is read until the backdrop shows (a loaded machine may take a
+  // while to map the window), then the program is asked to quit.
+  const std::string cmd =
+      std::string(KAVOSET_XSHOT) + " " + shot.string() + " " + (d / "window.png").string();
   size_t magenta = 0;
-  while (!exited && magenta <= 100000u) {
-    usleep(300 * 1000);
-    exited = waitpid(pid, &st, WNOHANG) == pid;
-    if (exited) break;
+  int xs = -1, st = 0;
+  bool ended = false;
+  for (int tries = 0; tries < 240 && magenta <= 100000u; ++tries) {
+    usleep(250 * 1000);
+    if (waitpid(pid, &st, WNOHANG) == pid) {
+      ended = true;
+      break;
+    }
     xs = std::system(cmd.c_str());
-    if (xs == 0) magenta = count_magenta(slurp(shot));
+    magenta = xs == 0 ? count_magenta(slurp(shot)) : 0;
   }
-  if (!exited) waitpid(pid, &st, 0);
+  if (!ended) {
+    kill(pid, SIGTERM);
+    waitpid(pid, &st, 0);
+  }
   ASSERT_TRUE(WIFEXITED(st)) << slurp(d / "run.log");
   EXPECT_EQ(WEXITSTATUS(st), 0) << slurp(d / "run.log");
-  ASSERT_EQ(xs, 0) << slurp(d / "run.log");
+  ASSERT_EQ(xs, 0);
   // The window is 2 x 299 by 2 x 224 pixels; most of it shows the backdrop.
   EXPECT_GT(magenta, 100000u) << slurp(d / "run.log");
-  fs::remove_all(d);
 }
 
 }  // namespace

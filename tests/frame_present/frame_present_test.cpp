@@ -7,8 +7,10 @@
 #include "host/frame_present.h"
 #include "host/host_globals.h"
 #include "host/host_input.h"
+#include "host/host_paths.h"
 #include "host/qvr_config.h"
 #include "launcher/trovik_frame_blend.h"
+#include "tests/common/test_dir.h"
 
 namespace {
 
@@ -132,6 +134,9 @@ TEST(WindowHitTest, EdgesResizeAndFullscreenIsNormal) {
 namespace {
 
 TEST(LiveSettings, RunAheadAloneLeavesGamepadsOpenAndPadChangesReopen) {
+  // Applying settings reads keybinds.ini beside the executable: here, a folder of the test's own.
+  testdir::TempDir dir;
+  rerireriru_paths_override_exe((dir / "kavoset").c_str());
   HostConfig old = g_config;
   host_input_empty_slots();
   g_gamepad[0].instance_id = 42;  // a pad "open" in slot 1
@@ -148,6 +153,7 @@ TEST(LiveSettings, RunAheadAloneLeavesGamepadsOpenAndPadChangesReopen) {
   EXPECT_EQ(g_gamepad[0].instance_id, -1);
   EXPECT_EQ(g_pad_buttons, 0u);
   g_config = old;
+  rerireriru_paths_override_exe(nullptr);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "runtime/execution_mode.h"
 #include "runtime/interp816.h"
 #include "snes/dsp.h"
+#include "tests/common/test_dir.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -99,23 +100,23 @@ TEST_F(Cheats, HeartsRefill) {
 }
 
 TEST_F(Cheats, SwitchesAndRamTrace) {
-  fs::path trace = fs::temp_directory_path() / "kavoset_ram_trace.bin";
-  setenv("KAVO_CHEATS", "lives,bogus,power", 1);
-  setenv("KAVO_RAM_TRACE", trace.c_str(), 1);
-  setenv("KAVO_RAM_TRACE_BYTES", "200000", 1);
-  testing::internal::CaptureStderr();
-  KavoCheatsApplyAfterFrame();
-  std::string err = testing::internal::GetCapturedStderr();
-  kavo_cheats_reset();
-  unsetenv("KAVO_CHEATS");
-  unsetenv("KAVO_RAM_TRACE");
-  unsetenv("KAVO_RAM_TRACE_BYTES");
+  testdir::TempDir dir;
+  std::string trace = dir / "ram_trace.bin";
+  std::string err;
+  {
+    testdir::ScopedEnv cheats("KAVO_CHEATS", "lives,bogus,power");
+    testdir::ScopedEnv ram_trace("KAVO_RAM_TRACE", trace);
+    testdir::ScopedEnv bytes("KAVO_RAM_TRACE_BYTES", "200000");
+    testing::internal::CaptureStderr();
+    KavoCheatsApplyAfterFrame();
+    err = testing::internal::GetCapturedStderr();
+    kavo_cheats_reset();
+  }
   EXPECT_NE(err.find("unknown KAVO_CHEATS entry 'bogus'"), std::string::npos);
   EXPECT_EQ(g_kavo_cheats[kCheatLives], 1);
   EXPECT_EQ(g_kavo_cheats[kCheatTime], 0);
   EXPECT_EQ(g_kavo_cheats[kCheatPower], 1);
   EXPECT_EQ(fs::file_size(trace), 131072u);
-  fs::remove(trace);
 }
 
 TEST(Exclusions, HexListWithRunsOfCommas) {
@@ -127,10 +128,8 @@ TEST(Exclusions, HexListWithRunsOfCommas) {
 }
 
 TEST(Menu, MuteAndCheatsPersistInKavoIni) {
-  fs::path dir = fs::temp_directory_path() / ("kavoset_ui_" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  fs::path old = fs::current_path();
-  fs::current_path(dir);
+  testdir::TempDir dir;
+  testdir::ScopedCwd in_dir(dir.path);
   g_dsp_voice_mute_mask = 0;
   for (auto& c : g_kavo_cheats) c = 0;
   const GameMenuCallbacks& cb = kKavoMenuCallbacks;
@@ -154,8 +153,6 @@ TEST(Menu, MuteAndCheatsPersistInKavoIni) {
   EXPECT_EQ(g_kavo_cheats[kCheatTime], 1);
   g_dsp_voice_mute_mask = 0;
   for (auto& c : g_kavo_cheats) c = 0;
-  fs::current_path(old);
-  fs::remove_all(dir);
 }
 
 TEST(ExecutionMode, ResolutionAndCounters) {
@@ -166,13 +163,11 @@ TEST(ExecutionMode, ResolutionAndCounters) {
   } cases[] = {{"HLE", nullptr, 1}, {"lle", nullptr, 0}, {"force", "1", 0}, {"bogus", nullptr, 3}, {"verify", "0", 3}};
   for (const auto& c : cases) {
     rerireriru_execution_reset();
-    setenv("RERIRERIRU_EXECUTION_MODE", c.mode, 1);
-    if (c.force) setenv("RERIRERIRU_FORCE_FLOOR", c.force, 1);
+    testdir::ScopedEnv mode("RERIRERIRU_EXECUTION_MODE", c.mode);
+    testdir::ScopedEnv force("RERIRERIRU_FORCE_FLOOR", c.force);
     testing::internal::CaptureStderr();
     EXPECT_EQ(rerireriru_execution_mode(3), c.want) << c.mode;
     testing::internal::GetCapturedStderr();
-    unsetenv("RERIRERIRU_EXECUTION_MODE");
-    unsetenv("RERIRERIRU_FORCE_FLOOR");
   }
   rerireriru_execution_reset();
   testing::internal::CaptureStderr();

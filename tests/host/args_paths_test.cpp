@@ -160,17 +160,44 @@ TEST(HostPaths, ExecutableNameAndFolder) {
   rerireriru_paths_override_exe(nullptr);
 }
 
-TEST(HostPaths, AnchoringMovesOnlyToWritableFolder) {
+TEST(HostPaths, ReadOnlyInstallKeepsFilesInTheXdgFolders) {
   CwdGuard guard;
-  const std::string before = cwd();
+  TempDir home;
+  testdir::ScopedEnv config_home("XDG_CONFIG_HOME", (home / "cfg").c_str());
+  testdir::ScopedEnv data_home("XDG_DATA_HOME", nullptr);  // falls back to ~/.local/share
+  testdir::ScopedEnv home_env("HOME", home.path.c_str());
   // /proc refuses new files even to root: the read-only case.
   rerireriru_paths_override_exe("/proc/self/kavoset");
   CaptureStderr();
-  EXPECT_EQ(rerireriru_anchor_to_exe_dir(), 0);
-  EXPECT_NE(GetCapturedStderr().find("is not writable; config and saves stay in the current directory"),
-            std::string::npos);
-  EXPECT_EQ(cwd(), before);
+  EXPECT_EQ(rerireriru_anchor_to_exe_dir(), 2);
+  std::string err = GetCapturedStderr();
+  EXPECT_NE(err.find("is not writable; settings are kept in '" + home.path + "/cfg/kavoset/', saves and reports in '" +
+                     home.path + "/.local/share/kavoset/'.\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(cwd(), home.path + "/.local/share/kavoset");
+  EXPECT_EQ(std::string(rerireriru_config_home()), home.path + "/cfg/kavoset/");
+  char kept[1024];
+  ASSERT_TRUE(rerireriru_kept_file_path("keybinds.ini", kept, sizeof kept));
+  EXPECT_EQ(std::string(kept), home.path + "/cfg/kavoset/keybinds.ini");
+  ASSERT_TRUE(rerireriru_kept_file_path("rom.cfg", kept, sizeof kept));
+  EXPECT_EQ(std::string(kept), home.path + "/cfg/kavoset/rom.cfg");
 
+  // Without a home to fall back on nothing moves.
+  rerireriru_paths_reset_homes();
+  testdir::ScopedEnv no_home("HOME", nullptr);
+  testdir::ScopedEnv no_data("XDG_CONFIG_HOME", nullptr);
+  const std::string before = cwd();
+  CaptureStderr();
+  EXPECT_EQ(rerireriru_anchor_to_exe_dir(), 0);
+  EXPECT_NE(GetCapturedStderr().find("config and saves stay in the current directory"), std::string::npos);
+  EXPECT_EQ(cwd(), before);
+  EXPECT_STREQ(rerireriru_config_home(), "");
+  rerireriru_paths_override_exe(nullptr);
+}
+
+TEST(HostPaths, AnchoringMovesOnlyToWritableFolder) {
+  CwdGuard guard;
   TempDir dir;
   rerireriru_paths_override_exe((dir / "kavoset").c_str());
   CaptureStderr();
@@ -182,9 +209,9 @@ TEST(HostPaths, AnchoringMovesOnlyToWritableFolder) {
 }
 
 TEST(HostSwitches, PrefixesAndEmptyValues) {
-  unsetenv("RERIRERIRU_KV_T1");
-  unsetenv("TITLE_KV_T1");
-  setenv("OTHER_KV_T1", "x", 1);
+  testdir::ScopedEnv host("RERIRERIRU_KV_T1", nullptr);
+  testdir::ScopedEnv title("TITLE_KV_T1", nullptr);
+  testdir::ScopedEnv other("OTHER_KV_T1", "x");
   HostSetEnvPrefix(nullptr);
   EXPECT_EQ(HostGetenv("KV_T1"), nullptr);  // another prefix is never read
   setenv("RERIRERIRU_KV_T1", "", 1);

@@ -151,3 +151,20 @@ TEST(CommandMaps, StateMenuDefaults) {
   });
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
+
+// The KEYMAP_DUMP switch's lines: the probed key (with its modifier) that
+// reaches each hotkey.
+TEST(KeyMap, DumpShowsTheProbedKeyOfEachHotkey) {
+  TempDir dir;
+  read_config(dir,
+              "[KeyMap]\nVolumeUp = Keypad +\nVolumeDown = Ctrl+L\nSaveStateMenu = F7\nRewind = Ctrl+F8\n"
+              "Screenshot = Shift+=\nDisplayPerf = F\nPause = Shift+P\nReset = Ctrl+R\nOpenLauncher = F9\n");
+  CaptureStderr();
+  HostKeymapDump();
+  EXPECT_EQ(GetCapturedStderr(),
+            "[keymap] VolumeUp = Keypad +\n[keymap] VolumeDown = Ctrl+L\n[keymap] SaveStateMenu = F7\n"
+            "[keymap] Rewind = Ctrl+F8\n[keymap] Screenshot = Shift+=\n[keymap] DisplayPerf = F\n"
+            "[keymap] Pause = Shift+P\n[keymap] Reset = Ctrl+R\n"
+            "[keymap] OpenLauncher = (unbound among the probed keys)\n");
+  g_config = HostConfig{};
+}

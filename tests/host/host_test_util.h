@@ -1,4 +1,5 @@
-// Small helpers shared by the host tests: a scratch folder and file I/O.
+// Small helpers shared by the host tests: the shared scratch folder, file
+// I/O and child runs.
 #pragma once
 
 #include <fcntl.h>
@@ -10,20 +11,9 @@
 #include <functional>
 #include <string>
 
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/kavoset_host_XXXXXX";
-    char* p = mkdtemp(tmpl);
-    path = p ? p : "/tmp";
-  }
-  ~TempDir() {
-    std::string cmd = "rm -rf '" + path + "'";
-    if (std::system(cmd.c_str()) != 0) {
-    }
-  }
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
+#include "tests/common/test_dir.h"
+
+using testdir::TempDir;
 
 inline void write_text(const std::string& path, const std::string& text) {
   FILE* f = std::fopen(path.c_str(), "wb");
@@ -32,16 +22,7 @@ inline void write_text(const std::string& path, const std::string& text) {
   std::fclose(f);
 }
 
-inline std::string read_text(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return "<missing>";
-  std::string s;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  std::fclose(f);
-  return s;
-}
+inline std::string read_text(const std::string& path) { return testdir::read_file(path).value_or("<missing>"); }
 
 inline bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
@@ -51,12 +32,8 @@ inline std::string cwd() {
 }
 
 // Restores the working directory at scope end.
-struct CwdGuard {
-  std::string saved = cwd();
-  ~CwdGuard() {
-    if (chdir(saved.c_str()) != 0) {
-    }
-  }
+struct CwdGuard : testdir::ScopedCwd {
+  CwdGuard() : testdir::ScopedCwd(".") {}
 };
 
 // Runs fn in a child whose working directory is dir and whose stderr goes

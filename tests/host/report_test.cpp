@@ -77,29 +77,30 @@ TEST(HostReport, BreadcrumbsTruncateAndRing) {
 // Runs in a process of its own (started by the test below), so the ring and
 // the time base start empty.
 TEST(HostReportFresh, Child) {
-  if (!std::getenv("KAVOSET_HOST_FRESH_CHILD")) GTEST_SKIP() << "runs only as the child of FreshProcessRingAndTimeBase";
-  FILE* f = std::fopen("empty.json", "w");
+  const char* out = std::getenv("KAVOSET_HOST_FRESH_CHILD");
+  if (!out) GTEST_SKIP() << "runs only as the child of FreshProcessRingAndTimeBase";
+  FILE* f = std::fopen((std::string(out) + "/empty.json").c_str(), "w");
   host_report_dump_json(f);
   std::fclose(f);
   for (int i = 1; i <= 161; ++i) host_report_breadcrumb("bc %d", i);
-  f = std::fopen("ring.json", "w");
+  f = std::fopen((std::string(out) + "/ring.json").c_str(), "w");
   host_report_dump_json(f);
   std::fclose(f);
 }
 
 TEST(HostReport, FreshProcessRingAndTimeBase) {
-  TempDir dir;
-  int status = run_child(dir, [] {
-    setenv("KAVOSET_HOST_FRESH_CHILD", "1", 1);
+  TempDir dir, out;  // the child writes beside, not into, its working directory
+  int status = run_child(dir, [&] {
+    setenv("KAVOSET_HOST_FRESH_CHILD", out.path.c_str(), 1);
     int null_out = open("/dev/null", O_WRONLY);
     dup2(null_out, 1);
     execl("/proc/self/exe", "test_host", "--gtest_filter=HostReportFresh.Child", (char*)nullptr);
     _exit(98);
   });
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  std::string empty = read_text(dir / "empty.json");
+  std::string empty = read_text(out / "empty.json");
   EXPECT_TRUE(has(empty, "  \"breadcrumbs\": {\"write_idx\": 0, \"events\": [\n  ]},\n")) << empty;
-  std::string ring = read_text(dir / "ring.json");
+  std::string ring = read_text(out / "ring.json");
   EXPECT_TRUE(has(ring, "\"write_idx\": 161, \"events\": [\n    {\"t_ms\": "));
   EXPECT_FALSE(has(ring, "\"msg\": \"bc 1\"}"));
   EXPECT_TRUE(has(ring, "\"msg\": \"bc 2\"}"));

@@ -9,14 +9,13 @@
 #include "host/host_input.h"
 #include "host/input_script.h"
 #include "runtime/cpu_state.h"
+#include "tests/common/test_dir.h"
 
 namespace {
 
 bool load(const std::string& text) {
-  std::string path = (std::filesystem::temp_directory_path() / "kavoset_script.txt").string();
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  std::fputs(text.c_str(), f);
-  std::fclose(f);
+  testdir::TempDir dir;
+  std::string path = dir.write("script.txt", text);
   testing::internal::CaptureStderr();
   bool ok = LoadInputScript(path.c_str());
   testing::internal::GetCapturedStderr();

@@ -9,7 +9,9 @@
 #include "host/host_input.h"
 #include "host/host_main.h"
 #include "host/host_relaunch.h"
+#include "host/keybinds.h"
 #include "host/qvr_config.h"
+#include "tests/common/test_dir.h"
 
 namespace {
 
@@ -135,6 +137,70 @@ TEST(Relaunch, ArgumentList) {
   ASSERT_EQ(n, 7);
   const char* want[] = {"--launcher", "--config", "my.ini", "--resume-state", r.resume_path, "--rom", r.image_path};
   for (int i = 0; i < 7; ++i) EXPECT_STREQ(a[i], want[i]);
+}
+
+}  // namespace
+
+namespace {
+
+// Each seat reads its own [playerN] section of keybinds.ini: pad 1 is
+// [player1], pad 2 [player2], and seats 3-8 players 3-8.
+TEST(MainLoopInput, EverySeatReadsItsOwnBinds) {
+  HostConfig saved = g_config;
+  for (int p = 1; p <= kKeybindPlayers; ++p) {
+    for (int i = 0; i < kKeybindButtons; ++i) keybinds_set_button(p, i, 0);
+    keybinds_set_button(p, 1, SDL_SCANCODE_A + (p - 1));  // "b", bit 0 of the pad word
+  }
+  for (auto& s : g_config.source_player) s = 1;
+  for (int seat = 0; seat < 8; ++seat) {
+    bool keys[SDL_SCANCODE_COUNT] = {};
+    keys[SDL_SCANCODE_A + seat] = true;  // player seat + 1 presses B
+    host_loop_read_keyboard(keys, 8);
+    const uint32_t word = seat == 0 ? 0x001u : seat == 1 ? 0x001u << 12 : 0u;
+    EXPECT_EQ(g_input_state, word) << "seat " << seat + 1;
+    for (int s = 2; s < 8; ++s) EXPECT_EQ(g_seat_keys[s], s == seat ? 1 : 0) << "seat " << seat + 1 << ", word " << s + 1;
+  }
+  // A seat that takes no keyboard input reads nothing.
+  g_config.source_player[4] = 0;
+  bool keys[SDL_SCANCODE_COUNT] = {};
+  keys[SDL_SCANCODE_A + 4] = true;
+  host_loop_read_keyboard(keys, 8);
+  EXPECT_EQ(g_seat_keys[4], 0);
+  for (int p = 1; p <= kKeybindPlayers; ++p) keybinds_reset_player(p);
+  g_config = saved;
+  g_input_state = 0;
+  for (auto& k : g_seat_keys) k = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SelftestPad, AttachedOnlyWithTheSwitchAndAloneInSeatOne) {
+  ASSERT_TRUE(SDL_Init(SDL_INIT_GAMEPAD));
+  HostConfig saved = g_config;
+  g_config.enable_gamepad[0] = true;
+  {
+    testdir::ScopedEnv off("RERIRERIRU_OVERLAY_SELFTEST_PAD", "-1");
+    testing::internal::CaptureStderr();
+    host_selftest_pad_attach();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(host_selftest_pad(), nullptr);
+  }
+  testdir::ScopedEnv on("RERIRERIRU_OVERLAY_SELFTEST_PAD", "0");
+  testing::internal::CaptureStderr();
+  host_selftest_pad_attach();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[overlay_selftest_pad] virtual gamepad attached\n");
+  ASSERT_NE(host_selftest_pad(), nullptr);
+  host_input_empty_slots();
+  testing::internal::CaptureStdout();
+  OpenAllGamepads();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(g_gamepad[0].instance_id, (int32_t)SDL_GetJoystickID(host_selftest_pad()));
+  host_selftest_pad_detach();
+  host_input_empty_slots();
+  g_config = saved;
+  SDL_Quit();
 }
 
 }  // namespace

@@ -5,17 +5,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "host/host_profile.h"
+#include "tests/common/test_dir.h"
 
 namespace {
 namespace fs = std::filesystem;
 
 TEST(Profile, TimingTableRowsAndStartFrame) {
-  fs::path csv = fs::temp_directory_path() / "kavoset_timing.csv";
-  setenv("RERIRERIRU_FRAME_TIMING", csv.c_str(), 1);
-  setenv("RERIRERIRU_HOST_PROFILE_START_FRAME", "0", 1);  // behaves as 1
+  testdir::TempDir dir;
+  std::string csv = dir / "timing.csv";
+  std::optional<testdir::ScopedEnv> table(std::in_place, "RERIRERIRU_FRAME_TIMING", csv);
+  std::optional<testdir::ScopedEnv> start(std::in_place, "RERIRERIRU_HOST_PROFILE_START_FRAME",
+                                          "0");  // behaves as 1
   host_profile_setup();
   host_profile_pass_begin(0);
   ASSERT_TRUE(host_profile_active());
@@ -30,8 +34,8 @@ TEST(Profile, TimingTableRowsAndStartFrame) {
   testing::internal::CaptureStderr();
   host_profile_finish(2);
   std::string err = testing::internal::GetCapturedStderr();
-  unsetenv("RERIRERIRU_FRAME_TIMING");
-  unsetenv("RERIRERIRU_HOST_PROFILE_START_FRAME");
+  table.reset();
+  start.reset();
   std::ifstream in(csv);
   std::stringstream ss;
   ss << in.rdbuf();
@@ -40,7 +44,6 @@ TEST(Profile, TimingTableRowsAndStartFrame) {
   EXPECT_NE(text.find("\n1,"), std::string::npos);
   EXPECT_NE(text.find(",2.000000,4.000000,"), std::string::npos) << text;  // second row: 4 ms of guest
   EXPECT_NE(err.find("video profile: stage=guest count=2"), std::string::npos) << err;
-  fs::remove(csv);
   host_profile_reset();
 }
 
@@ -48,14 +51,15 @@ TEST(Profile, OffWithoutSwitchesAndUnwritableTable) {
   host_profile_setup();
   host_profile_pass_begin(0);
   EXPECT_FALSE(host_profile_active());
-  setenv("RERIRERIRU_FRAME_TIMING", "/nonexistent-dir/timing.csv", 1);
+  std::optional<testdir::ScopedEnv> table(std::in_place, "RERIRERIRU_FRAME_TIMING",
+                                          "/nonexistent-dir/timing.csv");
   host_profile_setup();
   host_profile_pass_begin(0);
   EXPECT_TRUE(host_profile_active());  // still profiles
   testing::internal::CaptureStderr();
   host_profile_finish(1);
   std::string err = testing::internal::GetCapturedStderr();
-  unsetenv("RERIRERIRU_FRAME_TIMING");
+  table.reset();
   EXPECT_NE(err.find("could not write frame timing file"), std::string::npos) << err;
   host_profile_reset();
 }

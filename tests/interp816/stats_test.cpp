@@ -5,18 +5,23 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/common/test_dir.h"
 #include "tests/interp816/flat_bus.h"
 
 namespace {
 
 struct Interp816Stats : testing::Test {
-  void SetUp() override {
+  void SetUp() override { clean(); }
+  void TearDown() override { clean(); }
+  void clean() {
     unsetenv("RERIRERIRU_PHASE_MS");
     unsetenv("RERIRERIRU_INTERP_OPCODE_HIST");
     interp816_stats_set_clock(nullptr);
     interp816_stats_reset();
   }
-  void TearDown() override { SetUp(); }
+  // The switches as they were before the test, put back afterwards.
+  testdir::ScopedEnv phase_{"RERIRERIRU_PHASE_MS", nullptr};
+  testdir::ScopedEnv hist_{"RERIRERIRU_INTERP_OPCODE_HIST", nullptr};
 };
 
 uint64_t s_fake_now = 0;

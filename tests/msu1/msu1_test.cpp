@@ -4,23 +4,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "snes/msu1.h"
+#include "tests/common/test_dir.h"
 
 namespace {
 namespace fs = std::filesystem;
 
 double s_rate = 44100.0;
 double test_rate() { return s_rate; }
-
-fs::path scratch(const char* name) {
-  fs::path d = fs::temp_directory_path() / ("kavoset_msu1_" + std::string(name));
-  fs::remove_all(d);
-  fs::create_directories(d);
-  return d;
-}
 
 void write_file(const fs::path& p, const std::vector<uint8_t>& bytes) {
   std::FILE* f = std::fopen(p.c_str(), "wb");
@@ -48,13 +43,13 @@ std::vector<uint8_t> track(int frames, bool header, uint32_t loop = 0) {
 class Msu1 : public ::testing::Test {
  protected:
   void start(const std::string& env) {
-    setenv("RERIRERIRU_MSU1", env.c_str(), 1);
+    pack_.emplace("RERIRERIRU_MSU1", env);
     msu1_init();
     msu1_set_output_rate_source(test_rate);
     s_rate = 44100.0;
   }
   void TearDown() override {
-    unsetenv("RERIRERIRU_MSU1");
+    pack_.reset();
     msu1_init();
   }
   void select(unsigned t) {
@@ -62,10 +57,11 @@ class Msu1 : public ::testing::Test {
     msu1_write(0x2005, (uint8_t)(t >> 8));
   }
   uint8_t status() { return msu1_read(0x2000); }
+  std::optional<testdir::ScopedEnv> pack_;
 };
 
 TEST_F(Msu1, OffWithoutSwitch) {
-  unsetenv("RERIRERIRU_MSU1");
+  testdir::ScopedEnv off("RERIRERIRU_MSU1", nullptr);
   msu1_init();
   EXPECT_FALSE(msu1_enabled());
   EXPECT_EQ(msu1_read(0x2002), 0);
@@ -85,7 +81,8 @@ TEST_F(Msu1, AutoTakesTheBaseFromTheRomPath) {
 }
 
 TEST_F(Msu1, IdStatusSeekAndRead) {
-  fs::path d = scratch("data");
+  testdir::TempDir dir;
+  fs::path d = dir.path;
   std::string base = (d / "game").string();
   std::vector<uint8_t> data(70000);
   for (size_t i = 0; i < data.size(); ++i) data[i] = (uint8_t)(i * 7 + 3);
@@ -109,7 +106,8 @@ TEST_F(Msu1, IdStatusSeekAndRead) {
 }
 
 TEST_F(Msu1, MissingTrackSetsStatusAndBlocksPlay) {
-  fs::path d = scratch("missing");
+  testdir::TempDir dir;
+  fs::path d = dir.path;
   start((d / "game").string());
   select(3);
   EXPECT_EQ(status(), 0x09);
@@ -118,7 +116,8 @@ TEST_F(Msu1, MissingTrackSetsStatusAndBlocksPlay) {
 }
 
 TEST_F(Msu1, HeaderOnlyTrackStopsAtFirstBlock) {
-  fs::path d = scratch("empty");
+  testdir::TempDir dir;
+  fs::path d = dir.path;
   write_file(d / "game-1.pcm", track(0, true));
   start((d / "game").string());
   select(1);
@@ -131,7 +130,8 @@ TEST_F(Msu1, HeaderOnlyTrackStopsAtFirstBlock) {
 }
 
 TEST_F(Msu1, RateEqualStepUsesEveryFrameOnceAndVolumeScales) {
-  fs::path d = scratch("step1");
+  testdir::TempDir dir;
+  fs::path d = dir.path;
   write_file(d / "game-2.pcm", track(1000, false));
   start((d / "game").string());
   select(2);
@@ -151,7 +151,8 @@ TEST_F(Msu1, RateEqualStepUsesEveryFrameOnceAndVolumeScales) {
 }
 
 TEST_F(Msu1, ResamplingCarriesPhaseAcrossBlocks) {
-  fs::path d = scratch("phase");
+  testdir::TempDir dir;
+  fs::path d = dir.path;
   write_file(d / "game-1.pcm", track(5000, false));
   start((d / "game").string());
   s_rate = 48000.0;
@@ -169,7 +170,8 @@ TEST_F(Msu1, ResamplingCarriesPhaseAcrossBlocks) {
 }
 
 TEST_F(Msu1, RepeatJumpsToTheLoopFrame) {
-  fs::path d = scratch("loop");
+  testdir::TempDir dir;
+  fs::path d = dir.path;
   write_file(d / "game-4.pcm", track(120, true, 100));
   start((d / "game").string());
   select(4);
@@ -183,7 +185,8 @@ TEST_F(Msu1, RepeatJumpsToTheLoopFrame) {
 }
 
 TEST_F(Msu1, PackFolderPicksTheStemWithMostTracks) {
-  fs::path d = scratch("pack");
+  testdir::TempDir dir;
+  fs::path d = dir.path;
   for (const char* n : {"a-1.pcm", "a-2.PCM", "b-1.pcm", "notes.txt", "c1.pcm", "-3.pcm"}) write_file(d / n, {0});
   testing::internal::CaptureStdout();
   start(d.string() + "/");
@@ -194,7 +197,7 @@ TEST_F(Msu1, PackFolderPicksTheStemWithMostTracks) {
 
 TEST_F(Msu1, OverlongBaseRefusesTrackInsteadOfOverflowing) {
   std::string base(1023, 'x');
-  start("/tmp/" + base);
+  start("/nonexistent-kavoset-msu/" + base);
   select(65535);
   EXPECT_EQ(status() & 0x08, 0x08);
 }

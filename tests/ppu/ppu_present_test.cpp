@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <iterator>
 #include <string>
 
+#include "tests/common/test_dir.h"
 #include "tests/ppu/ppu_fixture.h"
 
 namespace {
@@ -21,7 +23,8 @@ uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
 TEST(PpuPresent, BmpLayout) {
   std::vector<uint32_t> pic(256 * 224);
   for (size_t i = 0; i < pic.size(); i++) pic[i] = (uint32_t)(i * 0x010203) & 0xFFFFFF;
-  std::string path = ::testing::TempDir() + "ppu_layout.bmp";
+  testdir::TempDir dir;
+  std::string path = dir / "layout.bmp";
   ASSERT_TRUE(PpuWriteBmp(path.c_str(), pic.data(), 256, 224));
   auto b = read_file(path);
   ASSERT_EQ(b.size(), 229430u);
@@ -42,7 +45,6 @@ TEST(PpuPresent, BmpLayout) {
   EXPECT_EQ(le32(b, 54 + 4), pic[1]) << "blue, green, red, 0 in memory order";
   EXPECT_EQ(b[54 + 4], pic[1] & 0xFF);
   EXPECT_EQ(le32(b, last), pic.back());
-  std::remove(path.c_str());
   EXPECT_FALSE(PpuWriteBmp("/nonexistent-dir/x.bmp", pic.data(), 256, 224));
 }
 
@@ -50,11 +52,10 @@ int32_t g_frame;
 int32_t fake_frame() { return g_frame; }
 
 TEST(PpuPresent, CopiesRowsAndDumpsTheSeries) {
-  std::string dir = ::testing::TempDir() + "ppu_series";
-  std::string mk = "mkdir -p '" + dir + "'";
-  ASSERT_EQ(std::system(mk.c_str()), 0);
-  setenv("RERIRERIRU_FRAME_BMP_DIR", dir.c_str(), 1);
-  setenv("RERIRERIRU_FRAME_BMP_STEP", "0", 1);  // below 1: 60
+  testdir::TempDir scratch;
+  std::string dir = scratch.path;
+  std::optional<testdir::ScopedEnv> series(std::in_place, "RERIRERIRU_FRAME_BMP_DIR", dir);
+  std::optional<testdir::ScopedEnv> step(std::in_place, "RERIRERIRU_FRAME_BMP_STEP", "0");  // below 1: 60
   PpuMachineLink link{nullptr, nullptr, fake_frame, nullptr};
   ppu_set_machine_link(&link);
   std::vector<uint32_t> src(4 * 3), dst(6 * 3, 0xAAAAAAAA);
@@ -64,8 +65,8 @@ TEST(PpuPresent, CopiesRowsAndDumpsTheSeries) {
     RtlWidescreenPresent(dst.data(), 6 * 4, src.data(), 4, 3);
   }
   ppu_set_machine_link(nullptr);
-  unsetenv("RERIRERIRU_FRAME_BMP_DIR");
-  unsetenv("RERIRERIRU_FRAME_BMP_STEP");
+  series.reset();
+  step.reset();
   EXPECT_EQ(dst[0], 1u);
   EXPECT_EQ(dst[3], 4u);
   EXPECT_EQ(dst[4], 0xAAAAAAAAu) << "destination pitch respected";
@@ -76,7 +77,6 @@ TEST(PpuPresent, CopiesRowsAndDumpsTheSeries) {
     std::snprintf(name, sizeof name, "/frame_%06d.bmp", n);
     auto b = read_file(dir + name);
     EXPECT_EQ(b.size(), 54u + 4 * 3 * 4) << name;
-    std::remove((dir + name).c_str());
   }
   EXPECT_TRUE(read_file(dir + "/frame_000240.bmp").empty());
 }

@@ -13,6 +13,7 @@
 #include "host/qvr_config.h"
 #include "host/renderer.h"
 #include "services/overlay_images.h"
+#include "tests/common/test_dir.h"
 
 // Test doubles for the play services' images.
 static uint32_t s_osd[8 * 8], s_film[512 * 176];
@@ -55,16 +56,10 @@ std::string slurp(const fs::path& p) {
   return s;
 }
 
-fs::path scratch(const char* name) {
-  fs::path d = fs::temp_directory_path() / ("kavoset_present_" + std::string(name));
-  fs::remove_all(d);
-  fs::create_directories(d);
-  return d;
-}
-
 TEST(Ppm, RowsFollowThePitchAndChannelOrder) {
   uint32_t px[2 * 3] = {0x112233, 0x445566, 0xDEAD, 0x778899, 0xAABBCC, 0xBEEF};  // pitch 3 pixels
-  fs::path d = scratch("ppm");
+  testdir::TempDir dir;
+  fs::path d = dir.path;
   ASSERT_TRUE(ppm_write_file((d / "a.ppm").c_str(), px, 12, 2, 2));
   std::string s = slurp(d / "a.ppm");
   std::string want = "P6\n2 2\n255\n";
@@ -73,29 +68,29 @@ TEST(Ppm, RowsFollowThePitchAndChannelOrder) {
 }
 
 TEST(PresentDumps, SeriesLogAndSingleScreenshot) {
-  fs::path d = scratch("series");
-  setenv("RERIRERIRU_SCREENSHOT_DIR", d.c_str(), 1);
-  setenv("RERIRERIRU_SCREENSHOT_FROM", "100", 1);
-  setenv("RERIRERIRU_SCREENSHOT_TO", "102", 1);
-  setenv("RERIRERIRU_SCREENSHOT_FRAME", "0x10", 1);
-  setenv("RERIRERIRU_SCREENSHOT", (d / "shot.ppm").c_str(), 1);
-  host_present_dumps_reset();
-  uint32_t black = 0;
-  for (uint32_t f = 0; f < 110; ++f) {
-    g_present_frame = f;
-    g_present_alpha = 1.0;
-    host_present_dumps(&black, 4, 1, 1);
-    if (f == 15) {
-      EXPECT_FALSE(fs::exists(d / "shot.ppm"));
+  testdir::TempDir dir;
+  fs::path d = dir.path;
+  {
+    testdir::ScopedEnv series("RERIRERIRU_SCREENSHOT_DIR", d.string());
+    testdir::ScopedEnv from("RERIRERIRU_SCREENSHOT_FROM", "100");
+    testdir::ScopedEnv to("RERIRERIRU_SCREENSHOT_TO", "102");
+    testdir::ScopedEnv every("RERIRERIRU_SCREENSHOT_FRAME", "0x10");
+    testdir::ScopedEnv single("RERIRERIRU_SCREENSHOT", (d / "shot.ppm").string());
+    host_present_dumps_reset();
+    uint32_t black = 0;
+    for (uint32_t f = 0; f < 110; ++f) {
+      g_present_frame = f;
+      g_present_alpha = 1.0;
+      host_present_dumps(&black, 4, 1, 1);
+      if (f == 15) {
+        EXPECT_FALSE(fs::exists(d / "shot.ppm"));
+      }
+      if (f == 16) {
+        EXPECT_TRUE(fs::exists(d / "shot.ppm"));
+      }
     }
-    if (f == 16) {
-      EXPECT_TRUE(fs::exists(d / "shot.ppm"));
-    }
+    host_present_dumps_reset();
   }
-  host_present_dumps_reset();
-  for (const char* v : {"RERIRERIRU_SCREENSHOT_DIR", "RERIRERIRU_SCREENSHOT_FROM", "RERIRERIRU_SCREENSHOT_TO",
-                        "RERIRERIRU_SCREENSHOT_FRAME", "RERIRERIRU_SCREENSHOT"})
-    unsetenv(v);
   EXPECT_TRUE(fs::exists(d / "present_000000.ppm"));
   EXPECT_TRUE(fs::exists(d / "present_000002.ppm"));
   EXPECT_FALSE(fs::exists(d / "present_000003.ppm"));

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "host/opengl.h"
 #include "host/qvr_config.h"
 #include "host/renderer.h"
+#include "tests/common/test_dir.h"
 
 namespace {
 
@@ -65,7 +67,8 @@ class GlPresent : public ::testing::Test {
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
     saved_ = g_config;
-    setenv("SDL_VIDEO_DRIVER", "x11", 1);
+    video_.emplace("SDL_VIDEO_DRIVER", "x11");
+    in_dir_.emplace(dir_.path);  // screenshots and pictures land in the test's folder
     ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
     g_config.ignore_aspect_ratio = true;  // the picture fills the 256x224 window 1:1
     g_config.linear_filtering = false;
@@ -77,8 +80,13 @@ class GlPresent : public ::testing::Test {
     window_ = nullptr;
     SDL_Quit();
     g_config = saved_;
+    video_.reset();
+    in_dir_.reset();
   }
   HostConfig saved_;
+  std::optional<testdir::ScopedEnv> video_;
+  testdir::TempDir dir_;
+  std::optional<testdir::ScopedCwd> in_dir_;
   SDL_Window* window_ = nullptr;
 };
 

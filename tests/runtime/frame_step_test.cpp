@@ -14,6 +14,7 @@
 #include "snes/apu.h"
 #include "snes/joypad.h"
 #include "snes/ppu.h"
+#include "tests/common/test_dir.h"
 
 namespace {
 
@@ -170,9 +171,8 @@ TEST_F(FrameStep, DrawHalfRendersLinesOneTo224) {
 }
 
 TEST_F(FrameStep, InterpretedCallGapsBecomeCoverageRecordsWhileCaptureIsOn) {
-  char dir[] = "/tmp/rt_coverage_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  setenv("RERIRERIRU_COVERAGE_DIR", dir, 1);
+  testdir::TempDir dir;
+  testdir::ScopedEnv coverage("RERIRERIRU_COVERAGE_DIR", dir.path);
   tier2_capture_reset_for_test();
   tier2_capture_configure(0, -1, 1);
   ASSERT_TRUE(tier2_capture_enabled());
@@ -186,7 +186,6 @@ TEST_F(FrameStep, InterpretedCallGapsBecomeCoverageRecordsWhileCaptureIsOn) {
   EXPECT_TRUE(found);
   tier2_capture_configure(0, -1, 0);
   tier2_capture_reset_for_test();
-  unsetenv("RERIRERIRU_COVERAGE_DIR");
 }
 
 TEST(GenericDriver, BootPolicyKeepsAtMostEightPokes) {
@@ -218,11 +217,8 @@ TEST_F(Traps, BadProgramBankEndsTheProcessWith43) {
 
 TEST_F(Traps, WriteLogHaltEndsTheProcessWith42OnlyAtTheMinimum) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  char path[] = "/tmp/rt_wlog_XXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  std::string watch = std::string("0:1fff:") + path;
+  testdir::TempDir dir;
+  std::string watch = "0:1fff:" + dir.write("wlog.txt", "");
   EXPECT_EXIT(
       {
         setenv("RERIRERIRU_WLOG_ADDR", watch.c_str(), 1);
@@ -233,5 +229,4 @@ TEST_F(Traps, WriteLogHaltEndsTheProcessWith42OnlyAtTheMinimum) {
         std::exit(0);
       },
       testing::ExitedWithCode(42), "HALT: write of 40 to g_ram\\[0123\\]");
-  unlink(path);
 }

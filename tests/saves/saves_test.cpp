@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "runtime/state_snapshot.h"
 #include "runtime/state_stream.h"
 #include "snes/snes.h"
+#include "tests/common/test_dir.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -59,18 +61,11 @@ class Saves : public ::testing::Test {
     ASSERT_NE(SnesInit(image_.data(), (int)image_.size()), nullptr);
   }
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kavoset_saves_" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    old_cwd_ = fs::current_path();
-    fs::current_path(dir_);
+    in_dir_.emplace(dir_.path);
     RtlSetSaveRoot(nullptr);
     rtl_sram_fail_at(kSramStepNone);
   }
-  void TearDown() override {
-    fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { in_dir_.reset(); }
   static std::vector<uint8_t> snapshot() {
     size_t n = RtlSaveSnapshotToMemory(nullptr, 0);
     std::vector<uint8_t> b(n);
@@ -78,7 +73,8 @@ class Saves : public ::testing::Test {
     return b;
   }
   static std::vector<uint8_t> image_;
-  fs::path dir_, old_cwd_;
+  testdir::TempDir dir_;
+  std::optional<testdir::ScopedCwd> in_dir_;
 };
 std::vector<uint8_t> Saves::image_;
 
@@ -212,6 +208,122 @@ TEST_F(Saves, BatteryRamRotationAndFailures) {
   RtlReadSram();
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(g_sram[100], 0x22);
+}
+
+// A save.srm of another size (another image's battery RAM) is never written
+// over, and a short save.srm never replaces the good .bak.
+TEST_F(Saves, BatteryRamOfAnotherSizeIsKept) {
+  ASSERT_EQ(g_sram_size, 8192u);
+  fs::create_directories("saves");
+  const std::vector<uint8_t> other(2048, 0x5A);
+  write_all("saves/save.srm", other);
+  std::memset(g_sram, 0x77, g_sram_size);
+  testing::internal::CaptureStderr();
+  RtlReadSram();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("saves/save.srm holds 2048 bytes but this image has 8192 bytes of battery RAM: the file is "
+                     "kept, and this session's battery RAM is saved as saves/save.8192.srm"),
+            std::string::npos)
+      << err;
+  std::memset(g_sram, 0x66, g_sram_size);
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(RtlWriteSram());
+  ASSERT_TRUE(RtlWriteSram());  // a second session: still beside it
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(read_all("saves/save.srm"), other);
+  EXPECT_FALSE(fs::exists("saves/save.srm.bak"));
+  EXPECT_EQ(read_all("saves/save.8192.srm"), std::vector<uint8_t>(8192, 0x66));
+  // The next start reads the session's file back.
+  std::memset(g_sram, 0, g_sram_size);
+  testing::internal::CaptureStderr();
+  RtlReadSram();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(g_sram[10], 0x66);
+
+  // A short save.srm with a good .bak: the .bak is read and stays.
+  fs::remove_all("saves");
+  fs::create_directories("saves");
+  write_all("saves/save.srm", {1, 2, 3});
+  write_all("saves/save.srm.bak", std::vector<uint8_t>(8192, 0x22));
+  testing::internal::CaptureStderr();
+  RtlReadSram();
+  ASSERT_TRUE(RtlWriteSram());
+  ASSERT_TRUE(RtlWriteSram());
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(g_sram[0], 0x22);
+  EXPECT_EQ(read_all("saves/save.srm.bak"), std::vector<uint8_t>(8192, 0x22));
+  EXPECT_EQ(read_all("saves/save.srm"), (std::vector<uint8_t>{1, 2, 3}));
+
+  // An empty save.srm holds nothing worth keeping: it is replaced.
+  fs::remove_all("saves");
+  fs::create_directories("saves");
+  write_all("saves/save.srm", {});
+  ASSERT_TRUE(RtlWriteSram());
+  EXPECT_EQ(read_all("saves/save.srm").size(), 8192u);
+  EXPECT_FALSE(fs::exists("saves/save.srm.bak"));
+}
+
+TEST_F(Saves, BatteryRamIsWrittenSoonAfterTheGuestLeavesItAlone) {
+  std::memset(g_sram, 0x10, g_sram_size);
+  ASSERT_TRUE(RtlWriteSram());
+  EXPECT_FALSE(RtlSramNoteFrame(100.0, 3.0));  // unchanged: nothing to write
+  g_sram[5] = 0x99;
+  EXPECT_FALSE(RtlSramNoteFrame(101.0, 3.0));  // changed now
+  g_sram[6] = 0x98;
+  EXPECT_FALSE(RtlSramNoteFrame(102.0, 3.0));  // still changing
+  EXPECT_FALSE(RtlSramNoteFrame(104.9, 3.0));
+  EXPECT_EQ(read_all("saves/save.srm")[5], 0x10);
+  EXPECT_TRUE(RtlSramNoteFrame(105.0, 3.0));
+  std::vector<uint8_t> on_disk = read_all("saves/save.srm");
+  EXPECT_EQ(on_disk[5], 0x99);
+  EXPECT_EQ(on_disk[6], 0x98);
+  EXPECT_FALSE(RtlSramNoteFrame(200.0, 3.0));  // written: clean again
+}
+
+TEST_F(Saves, FailedSavesAreReportedAndTheOldFilesKept) {
+  RtlSaveFailuresReset();
+  std::memset(g_sram, 0x31, g_sram_size);
+  ASSERT_TRUE(RtlWriteSram());
+  run_frame();
+  ASSERT_TRUE(RtlSaveLoad(1, 4));
+  std::vector<uint8_t> slot = read_all("saves/save4.sav");
+  std::memset(g_sram, 0x32, g_sram_size);
+  rtl_sram_fail_at(kSramStepCreate);
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(RtlWriteSram());
+  run_frame();
+  EXPECT_FALSE(RtlSaveLoad(1, 4));
+  testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
+  rtl_sram_fail_at(kSramStepNone);
+  EXPECT_TRUE(RtlSramWriteFailed());
+  std::string failures = RtlSaveFailures();
+  EXPECT_NE(failures.find("Battery RAM could not be saved: cannot create saves/save.srm.tmp"), std::string::npos)
+      << failures;
+  EXPECT_NE(failures.find("Slot 4 could not be saved to saves/save4.sav: cannot create saves/save4.sav.tmp"),
+            std::string::npos)
+      << failures;
+  EXPECT_NE(err.find("Slot 4 could not be saved"), std::string::npos) << err;
+  EXPECT_EQ(read_all("saves/save.srm"), std::vector<uint8_t>(8192, 0x31));
+  EXPECT_EQ(read_all("saves/save4.sav"), slot);
+  // A later good write clears the battery-RAM failure; the log stays for the exit box.
+  ASSERT_TRUE(RtlWriteSram());
+  EXPECT_FALSE(RtlSramWriteFailed());
+  EXPECT_NE(std::string(RtlSaveFailures()), "");
+  RtlSaveFailuresReset();
+}
+
+TEST_F(Saves, LoadingAnEmptySlotChangesNothing) {
+  run_frame();
+  std::vector<uint8_t> before = snapshot();
+  uint64_t gen = RtlStateGeneration();
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(RtlSaveLoad(2, 5));
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, "*** Slot 5 is empty (saves/save5.sav): nothing loaded\n");
+  EXPECT_EQ(RtlStateGeneration(), gen);
+  EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(Saves, RollbackKeepsGenerationAndRefusesBadResidue) {

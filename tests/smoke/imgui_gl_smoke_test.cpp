@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "tests/common/test_dir.h"
+
 TEST(ImguiGlSmoke, RendersAFrameIntoGl33) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
-  setenv("SDL_VIDEO_DRIVER", "x11", 1);
+  testdir::ScopedEnv video("SDL_VIDEO_DRIVER", "x11");
   ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);

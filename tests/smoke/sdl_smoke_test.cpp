@@ -4,9 +4,11 @@
 
 #include <cstdlib>
 
+#include "tests/common/test_dir.h"
+
 TEST(SdlSmoke, InitWithDummyVideoAndAudio) {
-  setenv("SDL_VIDEO_DRIVER", "dummy", 1);
-  setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+  testdir::ScopedEnv video("SDL_VIDEO_DRIVER", "dummy");
+  testdir::ScopedEnv audio("SDL_AUDIO_DRIVER", "dummy");
   ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO)) << SDL_GetError();
   EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "dummy");
   EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "dummy");

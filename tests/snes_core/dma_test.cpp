@@ -1,9 +1,11 @@
 // General DMA patterns and charged time; HDMA tables and mid-frame policies.
 #include <cstdlib>
+#include <optional>
 
 #include "machine_fixture.h"
 #include "snes/msu1.h"
 #include "snes/ppu.h"
+#include "tests/common/test_dir.h"
 
 namespace {
 
@@ -129,7 +131,7 @@ TEST_F(DmaTest, MsuRegistersReachDma) {
   wram_port(0x300);
   wr(0x420B, 0x01);
   EXPECT_EQ(ram_[0x300], 0);  // MSU-1 off: the cartridge answers (nothing)
-  setenv("RERIRERIRU_MSU1", "/nonexistent-kavoset-msu/pack", 1);
+  std::optional<testdir::ScopedEnv> pack(std::in_place, "RERIRERIRU_MSU1", "/nonexistent-kavoset-msu/pack");
   msu1_init();
   ASSERT_TRUE(msu1_enabled());
   channel(0, 0x00, 0x80, 0x802002, 6);
@@ -137,7 +139,7 @@ TEST_F(DmaTest, MsuRegistersReachDma) {
   wr(0x420B, 0x01);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&ram_[0x300]), 6), "S-MSU1");
   EXPECT_EQ(rd(0x002004), 'M');
-  unsetenv("RERIRERIRU_MSU1");
+  pack.reset();
   msu1_init();
   EXPECT_FALSE(msu1_enabled());
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "snes/color_lut.h"
+#include "tests/common/test_dir.h"
 
 namespace {
 
@@ -59,14 +60,13 @@ TEST(ColorLut, BlackIsTheDisplaysBlackLevelAndMapKeepsTheTopByte) {
 }
 
 TEST(ColorLut, ScreenSwitchBuildsTheNamedKind) {
-  ::setenv("RERIRERIRU_SCREEN", "composite", 1);
+  testdir::ScopedEnv screen("RERIRERIRU_SCREEN", "composite");
   snes_color_lut_setup_kind(0);
   ASSERT_EQ(snes_color_lut_setup(), 1);
   EXPECT_EQ(snes_color_lut_active(), 1);
   const uint8_t b = encoded(0.012);
   EXPECT_EQ(snes_color_lut_entry(0), (uint32_t)b << 16 | b << 8 | b) << "the composite table";
   snes_color_lut_setup_kind(0);
-  ::unsetenv("RERIRERIRU_SCREEN");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "snes/widescreen.h"
+#include "tests/common/test_dir.h"
 
 namespace {
 
@@ -28,11 +29,10 @@ TEST(WidescreenConfig, ExtraWidthsAreClampedToTheirRanges) {
 }
 
 TEST(WidescreenConfig, ExtraOverrideSwitchIsCappedAndCached) {
-  ::setenv("RERIRERIRU_WS_EXTRA", "300", 1);
+  testdir::ScopedEnv extra("RERIRERIRU_WS_EXTRA", "300");
   EXPECT_EQ(PpuWsExtraOverride(), 272);
   ::setenv("RERIRERIRU_WS_EXTRA", "10", 1);
   EXPECT_EQ(PpuWsExtraOverride(), 272) << "read once for the run";
-  ::unsetenv("RERIRERIRU_WS_EXTRA");
 }
 
 TEST(WidescreenConfig, OverlayBindingAndCaptureRectangles) {
