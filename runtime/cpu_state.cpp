@@ -1,6 +1,7 @@
 // Guest CPU record and the four guest memory accessors.
 #include "runtime/cpu_state.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,8 @@ uint64_t g_main_cpu_cycles_estimate;
 uint64_t g_apu_pace_cycles_estimate;
 
 static StageWindowStoreHook g_stage_window_store_hook;
+
+static_assert(offsetof(CpuState, stopped) == kCpuStateRegisterBytes, "saved execution states depend on this layout");
 
 void cpu_state_init(CpuState* cpu, uint8_t* wram) {
   std::memset(cpu, 0, sizeof *cpu);

@@ -491,6 +491,11 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
   load_interp_from_cpu(in, cpu);
   in.pb = (uint8_t)(args.entry >> 16);
   in.pc = (uint16_t)args.entry;
+  // A stopped CPU runs nothing until a reset; the resume address stays.
+  if (cpu->stopped) {
+    resume_set(args.entry, kSiteStp, cpu->S);
+    return 1u;
+  }
 
   const bool quiescent = args.mode == -2;
   const bool scheduler = args.mode != 0;
@@ -706,6 +711,13 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
       s_br.apu_pending_master += delta;
     if ((int64_t)s_br.apu_pending_master >= flush_thresh) bridge_apu_flush();
 
+    // STP: the CPU stays stopped past this run, whatever kind it is.
+    if (in.stopped) {
+      cpu->stopped = 1;
+      resume_set(cur_pc(in), kSiteStp, in.sp);
+      return finish1();
+    }
+
     // 13. WAI and progress.
     if (quiescent) {
       bool progress = g_interp_bridge_write_epoch != mark_write || s_br.dynamic_progress_epoch != mark_progress;
@@ -717,6 +729,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
       }
       if (in.waiting) {
         in.waiting = 0;
+        cpu->waiting = 1;
         s_br.lle_wai_yield = true;
         resume_set(cur_pc(in), kSiteWai, in.sp);
         return finish1();
@@ -724,6 +737,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
     } else if (scheduler) {
       if (in.waiting) {
         in.waiting = 0;
+        cpu->waiting = 1;
         s_br.lle_wai_yield = true;
         resume_set(cur_pc(in), kSiteWai, in.sp);
         return finish1();
