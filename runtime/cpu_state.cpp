@@ -99,21 +99,8 @@ uint32_t cpu_sram_offset(uint8_t b, uint16_t a) {
 
 // ---- cartridge class ----
 
-// Whether (b, a) falls into a coprocessor window of the loaded kind.
-static inline bool chip_window(const Cart* cart, uint8_t b, uint16_t a) {
-  switch (cart->type) {
-    case kCartSuperfx:
-    case kCartSa1:
-      return true;
-    case kCartCx4:
-      return low_bank(b) && a >= 0x6000 && a < 0x8000;
-    case kCartDsp1:
-    case kCartDsp1Hirom:
-      return a >= 0x6000 && a < 0x8000 && (b & 0x60) == 0;
-    default:
-      return false;
-  }
-}
+// The board's own decode: the same one cart_read uses.
+static inline bool chip_window(const Cart* cart, uint8_t b, uint16_t a) { return cart_chip_window(cart, b, a); }
 
 // A ROM byte through the mapping; open bus when no image is loaded at all.
 static inline uint8_t rom_byte(CpuState* cpu, uint32_t addr24) {
