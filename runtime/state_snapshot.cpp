@@ -252,7 +252,10 @@ bool RtlLoadSnapshot(const char* path) {
 size_t RtlSnapshotGuestSize(uint32_t* out_version) {
   if (!g_snes) return 0;
   int keep = snes_saveload_get_version();
+  // Saving clears the machine CPU record's e flag; a measurement changes nothing.
+  uint8_t keep_e = g_snes->cpu ? g_snes->cpu->flag_e : 0;
   size_t n = save_container(nullptr, 0, 0, false);
+  if (g_snes->cpu) g_snes->cpu->flag_e = keep_e;
   snes_saveload_set_version(keep);
   if (out_version) *out_version = kSnapshotVersion;
   return n;

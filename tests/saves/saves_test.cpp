@@ -82,6 +82,19 @@ class Saves : public ::testing::Test {
 };
 std::vector<uint8_t> Saves::image_;
 
+TEST_F(Saves, GuestSizeMeasuresWithoutChangingTheMachine) {
+  run_frame();
+  g_snes->cpu->flag_e = 1;
+  uint32_t version = 0;
+  size_t n = RtlSnapshotGuestSize(&version);
+  EXPECT_EQ(version, kSnapshotVersion);
+  EXPECT_EQ(n, RtlSaveSnapshotToMemory(nullptr, 0));
+  g_snes->cpu->flag_e = 1;
+  RtlSnapshotGuestSize(nullptr);
+  EXPECT_EQ(g_snes->cpu->flag_e, 1) << "a measurement keeps the machine CPU record's e flag";
+  g_snes->cpu->flag_e = 0;
+}
+
 TEST_F(Saves, MemoryRoundTripAndSizes) {
   for (int i = 0; i < 3; ++i) run_frame();
   size_t n = RtlSaveSnapshotToMemory(nullptr, 0);
