@@ -25,6 +25,7 @@
 #include "host/host_relaunch.h"
 #include "host/host_report.h"
 #include "host/host_switches.h"
+#include "host/image_plan.h"
 #include "host/input_script.h"
 #include "host/keybinds.h"
 #include "host/opengl.h"
@@ -32,6 +33,7 @@
 #include "host/qvr_config.h"
 #include "host/renderer.h"
 #include "host/rom_image_verify.h"
+#include "host/sha256.h"
 #include "host/util.h"
 #include "launcher/launcher_ng_capi.h"
 #include "launcher/trovik_frame_blend.h"
@@ -412,6 +414,15 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   Snes* snes = SnesInit(reinterpret_cast<uint8_t*>(rom), (int)rom_size);
   host_report_breadcrumb("SnesInit: %s", snes ? "ok" : "FAILED");
   if (!snes) Die("unable to load rom");
+  {
+    uint8_t digest[32];
+    sha256_compute(rom, rom_size, digest);
+    HostImagePlan plan = host_image_plan(g_rom_identity_ok != 0, digest, g_rom_sha256,
+                                         g_config.interpreter || args.interpreter);
+    if (!host_image_plan_apply(plan)) Die("unable to use the saves folder");
+    host_report_breadcrumb("image plan: %s, saves in %s", plan.interpreted ? "interpreter" : "translated",
+                           plan.saves_folder);
+  }
   if (g_mods_ready) snes_mod_runtime_activate_plugins_c();
   FrameBlendConfigure();
   snes_runahead_set_frames(g_config.run_ahead);
