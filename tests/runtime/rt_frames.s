@@ -43,12 +43,7 @@ target_e:                 ; $00:8050: a routine that calls target_c
 
 reset:
   NATIVE_RESET
-  lda #$0000
-  tcd
-  sep #$20
-  .a8
-  pha
-  plb
+  ZERO_DP_DB
   lda #$80
   sta NMITIMEN
   rep #$20

@@ -8,12 +8,7 @@
 .segment "CODE"
 reset:
   NATIVE_RESET
-  lda #$0000
-  tcd
-  sep #$20
-  .a8
-  pha
-  plb
+  ZERO_DP_DB
   lda $7E0040
   bne vff_mode
   lda #216
