@@ -115,15 +115,21 @@ inline uint64_t hash_matches(const uint32_t* hashes, uint32_t h) {
 
 }  // namespace
 
-static int s_d9_gate = -1;      // switch
 static int s_d9_bytes = kD9Unknown;
 
-static bool d9_gate_enabled() {
-  if (s_d9_gate < 0) {
-    const char* v = std::getenv("RERIRERIRU_NO_D9FF");
-    s_d9_gate = (v && *v && v[0] != '0') ? 0 : 1;
+// A switch that is on when set to anything but empty or "0..."; read once
+// into the caller's cache (-1 = not read yet).
+static bool switch_on(int* cache, const char* name) {
+  if (*cache < 0) {
+    const char* v = std::getenv(name);
+    *cache = (v && *v && v[0] != '0') ? 1 : 0;
   }
-  return s_d9_gate == 1;
+  return *cache == 1;
+}
+
+static bool d9_gate_enabled() {
+  static int off = -1;
+  return !switch_on(&off, "RERIRERIRU_NO_D9FF");
 }
 
 static void resume_set(uint32_t to, uint8_t site, uint16_t s) {
@@ -202,21 +208,13 @@ static const uint32_t k_vblank_wait_pcs[] = {0xC0849E, 0xC084A1, 0xC084A3, 0xC08
                                              0xCC0538, 0xCC053D, 0xCC054E, 0xCC0553};
 
 static bool vff_enabled() {
-  static int v = -1;
-  if (v < 0) {
-    const char* e = std::getenv("RERIRERIRU_NO_VBLANK_FF");
-    v = (e && *e && e[0] != '0') ? 0 : 1;
-  }
-  return v == 1;
+  static int off = -1;
+  return !switch_on(&off, "RERIRERIRU_NO_VBLANK_FF");
 }
 
 static bool vff_log() {
-  static int v = -1;
-  if (v < 0) {
-    const char* e = std::getenv("RERIRERIRU_VFF_LOG");
-    v = (e && *e && e[0] != '0') ? 1 : 0;
-  }
-  return v == 1;
+  static int on = -1;
+  return switch_on(&on, "RERIRERIRU_VFF_LOG");
 }
 
 static void vblank_fast_forward(CpuState* cpu, uint32_t pc) {
@@ -472,12 +470,8 @@ static void diag_after(const LoopDiag& d, const Interp816& in, uint32_t pc, uint
 // and hand control back instead of spinning until the step cap.
 
 static bool pollgate_enabled() {
-  static int v = -1;
-  if (v < 0) {
-    const char* e = std::getenv("RERIRERIRU_NO_POLLGATE");
-    v = (e && *e && e[0] != '0') ? 0 : 1;
-  }
-  return v == 1;
+  static int off = -1;
+  return !switch_on(&off, "RERIRERIRU_NO_POLLGATE");
 }
 
 static bool yield_diag_enabled() {
