@@ -77,10 +77,12 @@ uint32_t cpu_sram_offset(uint8_t b, uint16_t a) {
   Cart* cart = machine_cart();
   if (!g_sram_size || !g_sram || !cart) return 0xFFFFFFFFu;
   uint32_t size = g_sram_size;
+  // The windows of the cartridge map: LoROM battery RAM in banks $70-$7D
+  // and $F0-$FF, which LoROM DSP-1 boards have besides their own window.
+  const bool lorom_window = a < 0x8000 && ((b >= 0x70 && b <= 0x7D) || b >= 0xF0);
   switch (cart->type) {
     case kCartLorom:
-      if ((b & 0x7F) >= 0x70 && (b & 0x7F) <= 0x7D && a < 0x8000)
-        return ((((uint32_t)b & 0x0F) << 15) | a) & (size - 1);
+      if (lorom_window) return ((((uint32_t)b & 0x0F) << 15) | a) & (size - 1);
       break;
     case kCartHirom:
       if (low_bank(b) && a >= 0x6000 && a < 0x8000)
@@ -89,6 +91,7 @@ uint32_t cpu_sram_offset(uint8_t b, uint16_t a) {
     case kCartDsp1:
     case kCartDsp1Hirom:
       if (a >= 0x6000 && a < 0x8000 && (b & 0x60) == 0x20) return (a & 0x1FFFu) & (size - 1);
+      if (cart->type == kCartDsp1 && lorom_window) return ((((uint32_t)b & 0x0F) << 15) | a) & (size - 1);
       break;
     default:
       break;

@@ -69,6 +69,24 @@ TEST_F(CoprocAccessors, RuntimeAccessorsDecodeChipWindowsLikeTheMachineBus) {
     cpu_write16(&g_cpu, b, a, 0x1234);
     EXPECT_EQ(cpu_read16(&g_cpu, b, a), 0x1234);
   }
+  // Battery RAM answers at the same addresses on both paths.
+  struct SramCase {
+    uint8_t kind;
+    uint32_t addr;
+  } sram_cases[] = {
+      {kCartLorom, 0x700123}, {kCartLorom, 0xFE0456}, {kCartLorom, 0xFF7FFF}, {kCartHirom, 0xA06010},
+      {kCartDsp1, 0x206001},  {kCartDsp1, 0x700002},  {kCartDsp1, 0xF00003}, {kCartDsp1Hirom, 0x206004},
+  };
+  for (const SramCase& k : sram_cases) {
+    SCOPED_TRACE(testing::Message() << cart_type_name(k.kind) << " battery RAM $" << std::hex << k.addr);
+    board(k.kind, 0x2000);
+    uint8_t b = (uint8_t)(k.addr >> 16);
+    uint16_t a = (uint16_t)k.addr;
+    cpu_write8(&g_cpu, b, a, 0x3C);
+    EXPECT_EQ(snes_read(g_snes, k.addr), 0x3C);
+    snes_write(g_snes, k.addr, 0xC3);
+    EXPECT_EQ(cpu_rd(k.addr), 0xC3);
+  }
   // Plain boards have no windows; their ROM reads agree as well.
   for (uint8_t kind : {kCartLorom, kCartHirom, kCartSdd1}) {
     Cart* c = board(kind, 0x2000);
