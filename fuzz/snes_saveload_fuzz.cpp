@@ -53,6 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   snes_saveload_set_version(version);
   StateStream s = state_stream_memory_load(st.data(), st.size());
   snes_saveload(machine(), &s);
-  snes_saveload_set_version(10);
+  snes_saveload_set_version(kSnesStateVersion);
   return 0;
 }

@@ -20,6 +20,7 @@ static const char kUsageBody[] =
     "                        the executable's directory.\n"
     "  --expose-coverage-mod show the optional Coverage Capture mod.\n"
     "  --coverage-capture=on|off override capture for this run.\n"
+    "  --interpreter         run the image wholly on the 65816 interpreter.\n"
     "  --paused              start paused.\n"
     "  --script <path>       run an input script.\n"
     "  --framedump <dir>     write frames to this directory.\n"
@@ -78,6 +79,10 @@ int rerireriru_host_args_parse(int* argc, char*** argv, HostArgs* args) {
     }
     if (!std::strcmp(a, "--launcher")) {
       args->force_launcher = 1;
+      continue;
+    }
+    if (!std::strcmp(a, "--interpreter")) {
+      args->interpreter = 1;
       continue;
     }
     if (!std::strcmp(a, "--paused")) {

@@ -14,6 +14,7 @@ struct HostArgs {
   int no_launcher;
   int coverage_mod;
   int coverage_override;  // -1 absent, 0 off, 1 on
+  int interpreter;        // run the image wholly on the interpreter
   int want_help;
   char rom_buf[1024];
   char config_buf[1024];

@@ -27,6 +27,7 @@
 #include "host/host_relaunch.h"
 #include "host/host_report.h"
 #include "host/host_switches.h"
+#include "host/image_plan.h"
 #include "host/input_script.h"
 #include "host/keybinds.h"
 #include "host/opengl.h"
@@ -482,6 +483,15 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   if (!snes) {
     std::free(rom);
     return refuse_image(g_rom_path, snes_rom_load_error());
+  }
+  {
+    uint8_t digest[32];
+    sha256_compute(rom, rom_size, digest);
+    HostImagePlan plan = host_image_plan(g_rom_identity_ok != 0, digest, g_rom_sha256,
+                                         g_config.interpreter || args.interpreter);
+    if (!host_image_plan_apply(plan)) Die("unable to use the saves folder");
+    host_report_breadcrumb("image plan: %s, saves in %s", plan.interpreted ? "interpreter" : "translated",
+                           plan.saves_folder);
   }
   if (remember_image && image_verified(rom, rom_size)) rerireriru_rom_cache_write(g_rom_path);
   if (g_mods_ready) snes_mod_runtime_activate_plugins_c();

@@ -173,6 +173,7 @@ bool HandleIniConfig(int section, const char* key, char* value) {
       if (StringEqualsNoCase(key, "DisplayPerfInTitle")) return set_bool(&g_config.display_perf_in_title, value);
       if (StringEqualsNoCase(key, "DisableFrameDelay")) return set_bool(&g_config.disable_frame_delay, value);
       if (StringEqualsNoCase(key, "SkipLauncher")) return set_bool(&g_config.skip_launcher, value);
+      if (StringEqualsNoCase(key, "Interpreter")) return set_bool(&g_config.interpreter, value);
       if (StringEqualsNoCase(key, "EnableSnes9xOracle")) {
         bool ignored;
         return ParseBool(value, &ignored);
@@ -360,6 +361,7 @@ void ParseConfigFile(const char* path) {
   g_config.audio_channels = 2;
   g_config.audio_samples = 512;
   g_config.skip_launcher = false;
+  g_config.interpreter = false;
   g_config.coverage_capture = -1;
   g_config.vsync = 1;
   g_config.rewind_enabled = true;

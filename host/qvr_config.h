@@ -24,6 +24,7 @@ struct HostConfig {
   bool display_perf_in_title;
   bool disable_frame_delay;
   bool skip_launcher;
+  bool interpreter;  // run the image wholly on the 65816 interpreter
   bool expose_coverage_mod;
   int32_t coverage_capture;  // -1 not given, 0 off, 1 on
   char player_name[64];

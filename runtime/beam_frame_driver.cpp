@@ -15,13 +15,14 @@
 #include "snes/superfx.h"
 
 static uint32_t s_resume_pc;
-static bool s_wai_halted;
 
+// The WAI halt lives in the guest CPU record, so that every driver, the
+// bridge and saved execution states see the same one.
 uint32_t snes_beam_frame_driver_resume_pc() { return s_resume_pc; }
-bool snes_beam_frame_driver_wai_halted() { return s_wai_halted; }
+bool snes_beam_frame_driver_wai_halted() { return g_cpu.waiting != 0; }
 void snes_beam_frame_driver_set_state(uint32_t resume_pc, bool wai_halted) {
   s_resume_pc = resume_pc & 0xFFFFFF;
-  s_wai_halted = wai_halted;
+  g_cpu.waiting = wai_halted ? 1 : 0;
 }
 
 static uint16_t read_vector(uint16_t v) {
@@ -75,9 +76,10 @@ void snes_beam_frame_driver_run_frame() {
     snes_set_hdma_beam_enabled(snes, 0);
     snes_set_raster_irq_beam_enabled(1);
     ppu_rasterBegin(snes->ppu);
-    if (snes->nmiEnabled) {
+    // A CPU stopped by STP takes no interrupt; only a reset restarts it.
+    if (snes->nmiEnabled && !cpu->stopped) {
       snes->inNmi = 1;
-      s_wai_halted = false;
+      cpu->waiting = 0;
       run_interrupt(0xFFEA, end);
       snes->inNmi = 0;
     }
@@ -86,8 +88,8 @@ void snes_beam_frame_driver_run_frame() {
   for (int iter = 0; iter < 1024 && cpu->master_cycles < end; iter++) {
     bool run_irq = false;
     bool idle = false;
-    if (s_wai_halted && irq_pending()) s_wai_halted = false;
-    if (s_wai_halted) {
+    if (cpu->waiting && !cpu->stopped && irq_pending()) cpu->waiting = 0;
+    if (cpu->waiting || cpu->stopped) {
       idle = true;
     } else if (!cpu->flag_i && irq_pending()) {
       run_irq = true;
@@ -99,15 +101,15 @@ void snes_beam_frame_driver_run_frame() {
       interp_bridge_run_until_quiescent(cpu, s_resume_pc);
       interp_bridge_set_master_deadline(0);
       if (uint32_t r = interp_bridge_lle_resume_pc()) s_resume_pc = r;
-      if (interp_bridge_lle_took_wai()) s_wai_halted = true;
+      interp_bridge_lle_took_wai();  // the bridge left the halt in cpu->waiting
       if (cpu->master_cycles >= end) break;
-      if (!cpu->flag_i && irq_pending())
+      if (!cpu->flag_i && !cpu->stopped && irq_pending())
         run_irq = true;
       else
         idle = true;
     }
     if (run_irq) {
-      s_wai_halted = false;
+      cpu->waiting = 0;
       run_interrupt(0xFFEE, end);
     } else if (idle && snes->masterClock >= cpu->master_cycles) {
       // The CPU made no progress: sleep to the next IRQ point or one line.
@@ -161,6 +163,6 @@ void snes_beam_frame_driver_draw_ppu_frame() { draw(nullptr, nullptr); }
 void snes_beam_frame_driver_draw_ppu_frame_observed(BeamLineObserver observer, void* user) { draw(observer, user); }
 
 void snes_beam_frame_driver_reset() {
-  s_wai_halted = false;
+  g_cpu.waiting = 0;
   s_resume_pc = 0;
 }

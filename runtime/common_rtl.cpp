@@ -121,9 +121,11 @@ Snes* SnesInit(const uint8_t* image, int size) {
     }
     Tier2CoverageReset();
     uint8_t digest[32];
+    // The identity names the image as the loader kept it: a copier header
+    // in front is not part of it.
     uint32_t hashed = snes->cart->romImageSize ? snes->cart->romImageSize : (uint32_t)size;
     if (hashed > (uint32_t)size) hashed = (uint32_t)size;
-    sha256_compute(image, hashed, digest);
+    sha256_compute(image + ((uint32_t)size - hashed), hashed, digest);
     char hex[65];
     for (int i = 0; i < 32; i++) std::snprintf(hex + i * 2, 3, "%02x", digest[i]);
     const ProgramModule* mod = snes_program_module_active();

@@ -1,6 +1,7 @@
 // Guest CPU record and the four guest memory accessors.
 #include "runtime/cpu_state.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,8 @@ uint64_t g_main_cpu_cycles_estimate;
 uint64_t g_apu_pace_cycles_estimate;
 
 static StageWindowStoreHook g_stage_window_store_hook;
+
+static_assert(offsetof(CpuState, stopped) == kCpuStateRegisterBytes, "saved execution states depend on this layout");
 
 void cpu_state_init(CpuState* cpu, uint8_t* wram) {
   std::memset(cpu, 0, sizeof *cpu);
@@ -74,10 +77,12 @@ uint32_t cpu_sram_offset(uint8_t b, uint16_t a) {
   Cart* cart = machine_cart();
   if (!g_sram_size || !g_sram || !cart) return 0xFFFFFFFFu;
   uint32_t size = g_sram_size;
+  // The windows of the cartridge map: LoROM battery RAM in banks $70-$7D
+  // and $F0-$FF, which LoROM DSP-1 boards have besides their own window.
+  const bool lorom_window = a < 0x8000 && ((b >= 0x70 && b <= 0x7D) || b >= 0xF0);
   switch (cart->type) {
     case kCartLorom:
-      if ((b & 0x7F) >= 0x70 && (b & 0x7F) <= 0x7D && a < 0x8000)
-        return ((((uint32_t)b & 0x0F) << 15) | a) & (size - 1);
+      if (lorom_window) return ((((uint32_t)b & 0x0F) << 15) | a) & (size - 1);
       break;
     case kCartHirom:
       if (low_bank(b) && a >= 0x6000 && a < 0x8000)
@@ -86,6 +91,7 @@ uint32_t cpu_sram_offset(uint8_t b, uint16_t a) {
     case kCartDsp1:
     case kCartDsp1Hirom:
       if (a >= 0x6000 && a < 0x8000 && (b & 0x60) == 0x20) return (a & 0x1FFFu) & (size - 1);
+      if (cart->type == kCartDsp1 && lorom_window) return ((((uint32_t)b & 0x0F) << 15) | a) & (size - 1);
       break;
     default:
       break;
@@ -96,21 +102,8 @@ uint32_t cpu_sram_offset(uint8_t b, uint16_t a) {
 
 // ---- cartridge class ----
 
-// Whether (b, a) falls into a coprocessor window of the loaded kind.
-static inline bool chip_window(const Cart* cart, uint8_t b, uint16_t a) {
-  switch (cart->type) {
-    case kCartSuperfx:
-    case kCartSa1:
-      return true;
-    case kCartCx4:
-      return low_bank(b) && a >= 0x6000 && a < 0x8000;
-    case kCartDsp1:
-    case kCartDsp1Hirom:
-      return a >= 0x6000 && a < 0x8000 && (b & 0x60) == 0;
-    default:
-      return false;
-  }
-}
+// The board's own decode: the same one cart_read uses.
+static inline bool chip_window(const Cart* cart, uint8_t b, uint16_t a) { return cart_chip_window(cart, b, a); }
 
 // A ROM byte through the mapping; open bus when no image is loaded at all.
 static inline uint8_t rom_byte(CpuState* cpu, uint32_t addr24) {

@@ -23,7 +23,16 @@ struct CpuState {
   uint64_t cycles;
   uint64_t master_cycles;
   uint64_t block_start_master;  // the cartridge's clock source
+  // Halt states that outlive any one interpreter run. stopped: STP ran; only
+  // a reset (or a load of saved execution state) leaves it. waiting: WAI ran
+  // and the CPU sleeps until an interrupt request wakes it.
+  uint8_t stopped;
+  uint8_t waiting;
 };
+
+// Bytes of CpuState before the halt states: the form older execution
+// states carry.
+inline constexpr unsigned kCpuStateRegisterBytes = 56;
 
 extern CpuState g_cpu;
 extern uint8_t g_ram[0x20000];   // bank $7E at 0, bank $7F at $10000

@@ -46,12 +46,23 @@ void snes_generic_frame_driver_run_frame() {
     if (s_boot.entry) s_resume_pc = s_boot.entry & 0xFFFFFF;
     if (s_boot.poke_count || s_boot.entry)
       std::fprintf(stderr, "[frame-driver] boot policy: %u poke(s), entry $%06X\n", s_boot.poke_count, s_resume_pc);
-  } else if (snes->nmiEnabled) {
+  } else if (snes->nmiEnabled && !cpu->stopped) {
     snes->inNmi = 1;
     push_and_run(0xFFEA, end);
     snes->inNmi = 0;
   }
   for (int i = 0; i < 64 && cpu->master_cycles < end; i++) {
+    // STP holds until a reset; WAI until an interrupt request, which with I
+    // set resumes after the WAI without a handler.
+    if (cpu->stopped) break;
+    if (cpu->waiting) {
+      if (!snes->irqCondition) break;
+      cpu->waiting = 0;
+      if (!cpu->flag_i) {
+        push_and_run(0xFFEE, end);
+        continue;
+      }
+    }
     interp_bridge_set_master_deadline(end);
     interp_bridge_run_until_quiescent(cpu, s_resume_pc);
     interp_bridge_set_master_deadline(0);
@@ -72,7 +83,7 @@ void snes_generic_frame_driver_draw_ppu_frame() {
   uint16_t vline = snes->vTimer;
   for (int line = 0; line <= 224; line++) {
     for (int i = 0; i < 8; i++) SimpleHdma_DoLine(&ch[i]);
-    if (snes->vIrqEnabled && line == vline) {
+    if (snes->vIrqEnabled && line == vline && !g_cpu.stopped) {
       snes->irqCondition = 1;
       push_and_run(0xFFEE, 0);
       snes->irqCondition = 0;

@@ -570,6 +570,8 @@ uint32_t interp_bridge_run_until_quiescent(CpuState* cpu, uint32_t pc24) {
 }
 
 uint32_t interp_bridge_run_interrupt(CpuState* cpu, uint32_t pc24) {
+  if (cpu->stopped) return 1;  // STP ignores interrupts
+  cpu->waiting = 0;            // any interrupt wakes WAI
   ppudma_note_interrupt();
   // An interrupt enters with IRQs masked and decimal mode off, in the
   // vector's bank, whatever the interrupted code had.

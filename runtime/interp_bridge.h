@@ -131,7 +131,7 @@ enum InterpEdgeKind : uint8_t {
 enum ResumeSite : uint8_t {
   kSiteIrqPending, kSiteDeadline, kSiteD9Irq, kSiteD9Deadline, kSiteQuiescent, kSiteStablePoll,
   kSiteJoypadWait, kSiteNestedHandoff, kSiteYieldFlag, kSiteWai, kSiteDeadlineUnwind, kSiteYieldUnwind,
-  kSiteYieldPrimitive, kSiteStepCap, kSiteExternal, kSiteRollback, kSiteRti,
+  kSiteYieldPrimitive, kSiteStepCap, kSiteExternal, kSiteRollback, kSiteRti, kSiteStp,
 };
 enum ResumeKind : uint8_t { kResumeSet, kResumeUnwindArm, kResumeUnwindConsume, kResumeRestore };
 

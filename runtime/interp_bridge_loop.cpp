@@ -115,15 +115,21 @@ inline uint64_t hash_matches(const uint32_t* hashes, uint32_t h) {
 
 }  // namespace
 
-static int s_d9_gate = -1;      // switch
 static int s_d9_bytes = kD9Unknown;
 
-static bool d9_gate_enabled() {
-  if (s_d9_gate < 0) {
-    const char* v = std::getenv("RERIRERIRU_NO_D9FF");
-    s_d9_gate = (v && *v && v[0] != '0') ? 0 : 1;
+// A switch that is on when set to anything but empty or "0..."; read once
+// into the caller's cache (-1 = not read yet).
+static bool switch_on(int* cache, const char* name) {
+  if (*cache < 0) {
+    const char* v = std::getenv(name);
+    *cache = (v && *v && v[0] != '0') ? 1 : 0;
   }
-  return s_d9_gate == 1;
+  return *cache == 1;
+}
+
+static bool d9_gate_enabled() {
+  static int off = -1;
+  return !switch_on(&off, "RERIRERIRU_NO_D9FF");
 }
 
 static void resume_set(uint32_t to, uint8_t site, uint16_t s) {
@@ -202,21 +208,13 @@ static const uint32_t k_vblank_wait_pcs[] = {0xC0849E, 0xC084A1, 0xC084A3, 0xC08
                                              0xCC0538, 0xCC053D, 0xCC054E, 0xCC0553};
 
 static bool vff_enabled() {
-  static int v = -1;
-  if (v < 0) {
-    const char* e = std::getenv("RERIRERIRU_NO_VBLANK_FF");
-    v = (e && *e && e[0] != '0') ? 0 : 1;
-  }
-  return v == 1;
+  static int off = -1;
+  return !switch_on(&off, "RERIRERIRU_NO_VBLANK_FF");
 }
 
 static bool vff_log() {
-  static int v = -1;
-  if (v < 0) {
-    const char* e = std::getenv("RERIRERIRU_VFF_LOG");
-    v = (e && *e && e[0] != '0') ? 1 : 0;
-  }
-  return v == 1;
+  static int on = -1;
+  return switch_on(&on, "RERIRERIRU_VFF_LOG");
 }
 
 static void vblank_fast_forward(CpuState* cpu, uint32_t pc) {
@@ -466,6 +464,136 @@ static void diag_after(const LoopDiag& d, const Interp816& in, uint32_t pc, uint
   }
 }
 
+// ---- paths that need a yield address ----
+// Yield-flag scheduler runs, and plain runs nested inside one, watch for
+// the guest waiting on the scheduler's flag or polling without progress,
+// and hand control back instead of spinning until the step cap.
+
+static bool pollgate_enabled() {
+  static int off = -1;
+  return !switch_on(&off, "RERIRERIRU_NO_POLLGATE");
+}
+
+static bool yield_diag_enabled() {
+  static int v = -1;
+  if (v < 0) v = std::getenv("RERIRERIRU_YIELD_DIAG") ? 1 : 0;
+  return v == 1;
+}
+
+struct PollRecord {
+  uint32_t pc;
+  uint16_t a, x, y, s, d;
+  uint8_t db, pb;
+  uint16_t flags;
+  uint64_t write_epoch, read_epoch;
+  int64_t step;
+  bool used;
+};
+
+struct YieldGate {
+  PollRecord rec[4];
+  int next;
+};
+
+static bool same_poll_state(const PollRecord& a, const PollRecord& b) {
+  return a.pc == b.pc && a.a == b.a && a.x == b.x && a.y == b.y && a.s == b.s && a.d == b.d && a.db == b.db &&
+         a.pb == b.pb && a.flags == b.flags && a.write_epoch == b.write_epoch && a.read_epoch == b.read_epoch;
+}
+
+// A code byte for the gates: a real bus read that does not count as volatile.
+static uint8_t gate_peek(CpuState* cpu, uint32_t bank, uint32_t addr) {
+  uint64_t v = s_br.volatile_read_epoch;
+  uint8_t b = bridge_bus_read(cpu, bank | (addr & 0xFFFF));
+  s_br.volatile_read_epoch = v;
+  return b;
+}
+
+static void arm_yield(uint8_t site, uint32_t to, uint16_t sp) {
+  interp_note_resume(s_br.unwind_active ? s_br.unwind_pc24 : 0, to, site, kResumeUnwindArm, sp);
+  s_br.unwind_active = true;
+  s_br.unwind_pc24 = to & 0xFFFFFF;
+  s_br.unwind_owner_depth = s_br.interp_bridge_depth - 1;
+  s_br.unwind_is_deadline = false;
+}
+
+// Scheduler runs end their slice at `to`; plain runs arm a yield for the
+// level that owns the scheduler.
+static void cooperative_yield(bool scheduler, uint8_t site, uint32_t to, uint16_t sp) {
+  if (scheduler)
+    resume_set(to, site, sp);
+  else
+    arm_yield(site, to, sp);
+}
+
+// True when the run ends here (the caller finishes with 1).
+static bool yield_paths(CpuState* cpu, Interp816& in, const InterpRunArgs& args, bool scheduler, bool plain_like,
+                        YieldGate& g, uint32_t pc, uint32_t prev_pc, bool first_step, uint32_t step) {
+  const bool flag_run = scheduler && args.mode != -2;
+  const bool nested = plain_like && s_br.lle_sched_depth > 0 && s_br.sched_yield_pc != 0 &&
+                      s_br.sched_yield_pc != -2 && s_br.interp_bridge_depth >= 2;
+  if (!flag_run && !nested) return false;
+  const uint32_t bank = pc & 0xFF0000;
+  if (pollgate_enabled()) {
+    if (!first_step && (prev_pc & 0xFF0000) == bank && pc <= prev_pc && prev_pc - pc <= 64) {
+      PollRecord cur{pc,    in.a,  in.x,  in.y,  in.sp, in.dp, in.db, in.pb, pack_flags(in), g_interp_bridge_write_epoch,
+                     s_br.volatile_read_epoch, (int64_t)step, true};
+      int slot = -1;
+      for (int i = 0; i < 4; i++)
+        if (g.rec[i].used && g.rec[i].pc == pc) slot = i;
+      if (slot >= 0 && (int64_t)step - g.rec[slot].step <= 256 && same_poll_state(g.rec[slot], cur)) {
+        cooperative_yield(scheduler, kSiteStablePoll, pc, in.sp);
+        return true;
+      }
+      if (slot < 0) {
+        slot = g.next;
+        g.next = (g.next + 1) & 3;
+      }
+      g.rec[slot] = cur;
+    }
+    if (in.flag_z && gate_peek(cpu, bank, pc) == 0xF0) {
+      // BEQ back to "LDA $4218 / BNE +5 / LDA $4219": a wait for a joypad press.
+      static const uint8_t kJoypadWait[8] = {0xAD, 0x18, 0x42, 0xD0, 0x05, 0xAD, 0x19, 0x42};
+      int8_t off = (int8_t)gate_peek(cpu, bank, pc + 1);
+      bool wait = off < 0;
+      for (int i = 0; i < 8 && wait; i++) wait = gate_peek(cpu, bank, pc - 8 + i) == kJoypadWait[i];
+      if (wait) {
+        cooperative_yield(scheduler, kSiteJoypadWait, bank | ((pc + 2 + off) & 0xFFFF), in.sp);
+        return true;
+      }
+    }
+  }
+  const uint32_t ypc = (uint32_t)(flag_run ? args.mode : s_br.sched_yield_pc);
+  if ((pc & 0x7FFFFF) != (ypc & 0x7FFFFF)) return false;
+  const uint16_t faddr = flag_run ? args.flag_addr : s_br.sched_yield_flag_addr;
+  const uint8_t want = flag_run ? args.flag_value : s_br.sched_yield_flag_value;
+  const uint8_t flag = bridge_bus_read(cpu, faddr);  // the flag's bank-$00 address
+  if (!flag_run) {
+    if (flag != want) return false;
+    arm_yield(kSiteNestedHandoff, pc, in.sp);
+    return true;
+  }
+  static int diag_lines = 0;
+  if (yield_diag_enabled() && diag_lines < 64) {
+    diag_lines++;
+    std::fprintf(stderr, "[yield_diag] pc=$%06X flag=$%02X want=$%02X m=%u x=%u db=$%02X sp=$%04X a=$%04X z=%u\n", pc,
+                 flag, want, in.flag_m, in.flag_x, in.db, in.sp, in.a, in.flag_z);
+  }
+  if (flag == want) {
+    resume_set(pc, kSiteYieldFlag, in.sp);
+    return true;
+  }
+  // "LDA flag / BNE -5": the wait itself. Read the flag as a byte from the
+  // program's bank, and give the slice back after a few passes.
+  if (gate_peek(cpu, bank, pc) == 0xAD && gate_peek(cpu, bank, pc + 1) == (uint8_t)faddr &&
+      gate_peek(cpu, bank, pc + 2) == (uint8_t)(faddr >> 8) && gate_peek(cpu, bank, pc + 3) == 0xD0 &&
+      gate_peek(cpu, bank, pc + 4) == 0xFB) {
+    in.flag_m = 1;
+    in.db = in.pb;
+    if (step > 16) return true;
+  }
+  return false;
+}
+
 static Interp816PreOpcodeHookFn s_main_pre_opcode_hook = nullptr;
 static void* s_main_pre_opcode_ctx = nullptr;
 
@@ -491,6 +619,11 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
   load_interp_from_cpu(in, cpu);
   in.pb = (uint8_t)(args.entry >> 16);
   in.pc = (uint16_t)args.entry;
+  // A stopped CPU runs nothing until a reset; the resume address stays.
+  if (cpu->stopped) {
+    resume_set(args.entry, kSiteStp, cpu->S);
+    return 1u;
+  }
 
   const bool quiescent = args.mode == -2;
   const bool scheduler = args.mode != 0;
@@ -509,6 +642,8 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
     std::fprintf(stderr, "[ibr] ENTER frame=%d pc=$%06X s_exit=$%04X cpu->S=$%04X\n", snes_frame_counter, args.entry,
                  args.exit_s, cpu->S);
 
+  YieldGate gate;
+  std::memset(&gate, 0, sizeof gate);
   QuiesceRecord ring[64];
   uint32_t qhash[64];
   if (quiescent) std::memset(qhash, 0, sizeof qhash);
@@ -633,14 +768,8 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
       }
     }
 
-    // 4. Yield-flag spin loops (only yield-flag runs set a yield address).
-    if (scheduler && !quiescent && (pc & 0x7FFFFF) == ((uint32_t)args.mode & 0x7FFFFF)) {
-      uint8_t flag = cpu->wram[args.flag_addr & 0x1FFF];
-      if (flag == args.flag_value) {
-        resume_set(pc, kSiteYieldFlag, in.sp);
-        return finish1();
-      }
-    }
+    // 4. The paths that need a yield address.
+    if (yield_paths(cpu, in, args, scheduler, plain_like, gate, pc, prev_pc, first_step, step)) return finish1();
 
     // 5. Resume-task stops.
     if (args.resume_task) {
@@ -706,6 +835,13 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
       s_br.apu_pending_master += delta;
     if ((int64_t)s_br.apu_pending_master >= flush_thresh) bridge_apu_flush();
 
+    // STP: the CPU stays stopped past this run, whatever kind it is.
+    if (in.stopped) {
+      cpu->stopped = 1;
+      resume_set(cur_pc(in), kSiteStp, in.sp);
+      return finish1();
+    }
+
     // 13. WAI and progress.
     if (quiescent) {
       bool progress = g_interp_bridge_write_epoch != mark_write || s_br.dynamic_progress_epoch != mark_progress;
@@ -717,6 +853,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
       }
       if (in.waiting) {
         in.waiting = 0;
+        cpu->waiting = 1;
         s_br.lle_wai_yield = true;
         resume_set(cur_pc(in), kSiteWai, in.sp);
         return finish1();
@@ -724,6 +861,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
     } else if (scheduler) {
       if (in.waiting) {
         in.waiting = 0;
+        cpu->waiting = 1;
         s_br.lle_wai_yield = true;
         resume_set(cur_pc(in), kSiteWai, in.sp);
         return finish1();

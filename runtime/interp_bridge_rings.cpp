@@ -21,7 +21,8 @@ InterpRecentDumpHook g_interp_recent_dump_hook = interp_bridge_dump_recent;
 static const char* const k_resume_site_names[] = {
     "irq_pending", "deadline",        "d9_irq",    "d9_deadline",  "quiescent", "stable_poll",
     "joypad_wait", "nested_handoff",  "yield_flag", "wai",         "deadline_unwind", "yield_unwind",
-    "yield_primitive", "step_cap",    "external",  "rollback",     "rti"};
+    "yield_primitive", "step_cap",    "external",  "rollback",     "rti",
+    "stp"};
 static const char* const k_resume_kind_names[] = {"set", "unwind_arm", "unwind_consume", "restore"};
 static const char* const k_edge_kind_names[] = {"branch", "jump",     "call",    "return",
                                                 "vector", "external", "aot_call", "entry"};

@@ -43,6 +43,18 @@ void RtlRemoveApuPortObserver(ApuPortObserver fn);
 uint8_t rtl_apu_port_observers_read(uint16_t address, uint8_t value);
 int rtl_apu_port_observers_filter(uint16_t address, uint8_t value);
 
+// SPC upload shortcut: the guest's upload stream at the 24-bit pointer in
+// direct page bytes 0-2 goes straight into audio RAM. 1 on success, 0 for a
+// stream that is malformed or leaves the memory it starts in (nothing
+// changes then) or when the APU does not reach the upload point. The live
+// form finishes through the running sound driver's handshake; the handler
+// form also clears A's low byte, X and Y and sets Z as the guest routine does.
+struct CpuState;
+uint32_t RtlUploadSpcImageFromDpInternal(CpuState* cpu, bool set_registers, bool live);
+uint32_t RtlUploadSpcImageFromDp(CpuState* cpu);
+uint32_t RtlUploadSpcImageFromDpLive(CpuState* cpu);
+uint32_t RtlHandleSpcUpload(CpuState* cpu);
+
 // CPU port path.
 void RtlApuWrite(uint16_t address, uint8_t value);
 void rtl_sync_apu_to_cpu_locked();   // caller holds the audio lock

@@ -39,7 +39,7 @@ constexpr size_t kResCpu = 8, kResApuQueue = 64, kResApuQueueBytes = 16440, kRes
                  kResPace = 16512, kResLastSyncCycles = 16520, kResLastSyncMaster = 16528,
                  kResFrameStart = 16536, kResMainCycles = 16544, kResFrameCounter = 16552,
                  kResFrameTimeValid = 16556, kResBridge = 16560, kResBridgeBytes = 584,
-                 kResBeam = 17144,  // beam driver resume address (u32) and WAI flag (u8), in reserved bytes
+                 kResBeam = 17144,  // beam driver resume address (u32), WAI and STP flags (u8 each), in reserved bytes
                  kResMemsel = 17584, kResHdmaen = 17585, kResApuDriving = 17586, kResRefresh0 = 17592,
                  kResRefresh1 = 17600, kResHdmaPending = 17608, kResPpu = 17616, kResFrameClock = 18536;
 
@@ -252,7 +252,10 @@ bool RtlLoadSnapshot(const char* path) {
 size_t RtlSnapshotGuestSize(uint32_t* out_version) {
   if (!g_snes) return 0;
   int keep = snes_saveload_get_version();
+  // Saving clears the machine CPU record's e flag; a measurement changes nothing.
+  uint8_t keep_e = g_snes->cpu ? g_snes->cpu->flag_e : 0;
   size_t n = save_container(nullptr, 0, 0, false);
+  if (g_snes->cpu) g_snes->cpu->flag_e = keep_e;
   snes_saveload_set_version(keep);
   if (out_version) *out_version = kSnapshotVersion;
   return n;
@@ -269,7 +272,7 @@ void rtl_rb_residue_capture(uint8_t* r) {
   std::memset(r, 0, kResidueBytes);
   std::memcpy(r, "RBRS", 4);
   put(r, 4, (uint32_t)7);
-  std::memcpy(r + kResCpu, &g_cpu, sizeof g_cpu);
+  std::memcpy(r + kResCpu, &g_cpu, kCpuStateRegisterBytes);
   if (g_snes) {
     apu_port_sched_save(g_snes->apu, r + kResApuQueue);
     put(r, kResMaster, g_snes->masterClock);
@@ -283,7 +286,8 @@ void rtl_rb_residue_capture(uint8_t* r) {
   r[kResFrameTimeValid] = g_apu_frame_time_valid ? 1 : 0;
   if (interp_bridge_rb_state_size() <= kResBridgeBytes) interp_bridge_rb_state_save(r + kResBridge);
   put(r, kResBeam, snes_beam_frame_driver_resume_pc());
-  r[kResBeam + 4] = snes_beam_frame_driver_wai_halted() ? 1 : 0;
+  r[kResBeam + 4] = g_cpu.waiting ? 1 : 0;
+  r[kResBeam + 5] = g_cpu.stopped ? 1 : 0;
   r[kResMemsel] = g_memsel;
   r[kResHdmaen] = g_rerireriru_last_hdmaen;
   r[kResApuDriving] = g_interp_apu_driving ? 1 : 0;
@@ -302,7 +306,7 @@ void rtl_rb_residue_capture(uint8_t* r) {
 
 void rtl_rb_residue_apply(const uint8_t* r) {
   uint8_t* wram = g_cpu.wram;
-  std::memcpy(&g_cpu, r + kResCpu, sizeof g_cpu);
+  std::memcpy(&g_cpu, r + kResCpu, kCpuStateRegisterBytes);
   g_cpu.wram = wram;
   if (g_snes) {
     apu_port_sched_restore(g_snes->apu, r + kResApuQueue);
@@ -319,6 +323,7 @@ void rtl_rb_residue_apply(const uint8_t* r) {
   uint32_t resume = 0;
   get(r, kResBeam, &resume);
   snes_beam_frame_driver_set_state(resume, r[kResBeam + 4] != 0);
+  g_cpu.stopped = r[kResBeam + 5] != 0;
   g_memsel = r[kResMemsel];
   g_rerireriru_last_hdmaen = r[kResHdmaen];
   g_interp_apu_driving = r[kResApuDriving];

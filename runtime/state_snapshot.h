@@ -8,7 +8,7 @@
 
 struct StateStream;
 
-constexpr uint32_t kSnapshotVersion = 10;
+constexpr uint32_t kSnapshotVersion = 11;
 constexpr uint32_t kSnapshotOldestVersion = 6;
 constexpr size_t kResidueBytes = 18568;
 constexpr size_t kResidueV6Bytes = 18536;

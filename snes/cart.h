@@ -55,6 +55,11 @@ void cart_reset(Cart* cart);
 uint8_t cart_read(Cart* cart, uint8_t bank, uint16_t offset);
 void cart_write(Cart* cart, uint8_t bank, uint16_t offset, uint8_t value);
 uint8_t* cart_getRomPtr(Cart* cart, uint8_t bank, uint16_t offset);
+// Whether the board itself answers at (bank, offset) outside the I/O range:
+// coprocessor ports, registers and RAM windows, and vectors a chip may
+// override. Every CPU path sends such accesses through cart_read and
+// cart_write; the rest is plain ROM or battery RAM.
+bool cart_chip_window(const Cart* cart, uint8_t bank, uint16_t offset);
 void cart_sync_coprocessors(Cart* cart, uint64_t master);
 void cart_set_master_clock_source(Cart* cart, uint64_t* clock);
 void cart_note_cpu_bus(Cart* cart, uint8_t bank, uint16_t offset);

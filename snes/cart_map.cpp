@@ -127,6 +127,23 @@ static uint8_t sdd1_board_read(Cart* c, uint8_t bank, uint16_t off) {
   return lorom_read(c, bank, off);
 }
 
+bool cart_chip_window(const Cart* c, uint8_t bank, uint16_t off) {
+  if (!c) return false;
+  switch (c->type) {
+    case kCartSuperfx:
+    case kCartSa1:
+      return true;
+    case kCartCx4:
+      return (!(bank & 0x40) && off >= 0x6000 && off < 0x8000) || ((bank == 0x00 || bank == 0x80) && off >= 0xFFC0);
+    case kCartDsp1:
+      return dsp1_port(bank, off, false) >= 0;
+    case kCartDsp1Hirom:
+      return dsp1_port(bank, off, true) >= 0;
+    default:
+      return false;
+  }
+}
+
 uint8_t cart_read(Cart* c, uint8_t bank, uint16_t off) {
   if (!c) return 0;
   switch (c->type) {

@@ -150,6 +150,101 @@ void ppu_saveload(Ppu* ppu, StateStream* s) {
   std::free(blk);
   if (vram_changed) ppu->vram_changes++;
   if (oam_changed) ppu->oam_changes++;
+  // The recorder's field snapshots describe the frame before the load; a
+  // draw must not put them back over the loaded registers.
+  if (ppu == g_ppu) ppu_rasterReset();
+}
+
+// Port and latch block: "PPUL", payload length, then the fields in the
+// order below (16-bit values little-endian). Loading checks the tag and
+// length first and changes nothing when they do not match.
+enum : uint32_t { kPortPayload = 32, kPortBlock = 8 + kPortPayload };
+
+static void ports_pack(const Ppu* p, uint8_t* b) {
+  std::memset(b, 0, kPortPayload);
+  auto put16 = [&](int at, uint16_t v) {
+    b[at] = (uint8_t)v;
+    b[at + 1] = (uint8_t)(v >> 8);
+  };
+  put16(0, p->vram_pointer);
+  b[2] = p->vram_incr_on_high;
+  b[3] = p->vram_remap_mode;
+  b[4] = p->vram_increment;
+  put16(5, p->vram_read_buffer);
+  b[7] = p->cgram_pointer;
+  b[8] = p->cgram_second_write;
+  b[9] = p->cgram_buffer;
+  b[10] = p->oam_adr;
+  b[11] = p->oam_second_table;
+  b[12] = p->oam_second_write;
+  b[13] = p->oam_buffer;
+  b[14] = p->time_over;
+  b[15] = p->range_over;
+  b[16] = p->scroll_prev;
+  b[17] = p->scroll_prev2;
+  b[18] = p->m7_prev;
+  b[19] = p->mosaic_start_line;
+  b[20] = p->even_frame;
+  b[21] = p->overscan;
+  b[22] = p->frame_interlace;
+  put16(23, p->h_count);
+  put16(25, p->v_count);
+  b[27] = p->h_count_second;
+  b[28] = p->v_count_second;
+  b[29] = p->counters_latched;
+}
+
+static void ports_unpack(Ppu* p, const uint8_t* b) {
+  auto get16 = [&](int at) { return (uint16_t)(b[at] | b[at + 1] << 8); };
+  p->vram_pointer = get16(0);
+  p->vram_incr_on_high = b[2] ? 1 : 0;
+  p->vram_remap_mode = b[3] & 3;
+  // Only the three steps VMAIN can select; anything else is a damaged state.
+  p->vram_increment = (b[4] == 32 || b[4] == 128) ? b[4] : 1;
+  p->vram_read_buffer = get16(5);
+  p->cgram_pointer = b[7];
+  p->cgram_second_write = b[8] ? 1 : 0;
+  p->cgram_buffer = b[9];
+  p->oam_adr = b[10];
+  p->oam_second_table = b[11] ? 1 : 0;
+  p->oam_second_write = b[12] ? 1 : 0;
+  p->oam_buffer = b[13];
+  p->time_over = b[14] ? 1 : 0;
+  p->range_over = b[15] ? 1 : 0;
+  p->scroll_prev = b[16];
+  p->scroll_prev2 = b[17];
+  p->m7_prev = b[18];
+  p->mosaic_start_line = b[19];
+  p->even_frame = b[20] ? 1 : 0;
+  p->overscan = b[21] ? 1 : 0;
+  p->frame_interlace = b[22] ? 1 : 0;
+  p->h_count = get16(23) & 0x1FF;
+  p->v_count = get16(25) & 0x1FF;
+  p->h_count_second = b[27] ? 1 : 0;
+  p->v_count_second = b[28] ? 1 : 0;
+  p->counters_latched = b[29] ? 1 : 0;
+}
+
+uint32_t ppu_ports_block_size() { return kPortBlock; }
+
+void ppu_saveload_ports(Ppu* ppu, StateStream* s) {
+  if (!ppu || !s) return;
+  uint8_t blk[kPortBlock];
+  if (s->save) {
+    std::memcpy(blk, "PPUL", 4);
+    uint32_t len = kPortPayload;
+    std::memcpy(blk + 4, &len, 4);
+    ports_pack(ppu, blk + 8);
+  }
+  state_move(s, blk, kPortBlock);
+  if (s->save || s->fail) return;
+  uint32_t len;
+  std::memcpy(&len, blk + 4, 4);
+  if (std::memcmp(blk, "PPUL", 4) != 0 || len != kPortPayload) {
+    s->fail = true;
+    return;
+  }
+  ports_unpack(ppu, blk + 8);
 }
 
 void ppu_checkOverscan(Ppu* ppu) { ppu->overscan = (ppu->regs.setini >> 2) & 1; }

@@ -271,6 +271,10 @@ Ppu* ppu_init();
 void ppu_free(Ppu* ppu);
 void ppu_reset(Ppu* ppu);
 void ppu_saveload(Ppu* ppu, StateStream* s);
+// The port and latch block of newer save states (VRAM/CGRAM/OAM addresses
+// and latches, scroll and mode 7 latches, counters, field and STAT77 flags).
+void ppu_saveload_ports(Ppu* ppu, StateStream* s);
+uint32_t ppu_ports_block_size();
 void ppu_write(Ppu* ppu, uint8_t reg, uint8_t value);
 uint8_t ppu_read(Ppu* ppu, uint8_t reg);
 void ppu_checkOverscan(Ppu* ppu);
@@ -299,19 +303,22 @@ size_t ppu_rasterDebugDump(char* buf, size_t size);
 struct PpuRasterEntry { uint16_t stamp; uint16_t addr; uint8_t value; };
 // One field of the raster recorder: register snapshot at the field start,
 // the three latches, the last HDMAEN, and the recorded writes.
-enum { kPpuRasterFieldCap = 4096 };
+// A field log records 4,096 writes; past that it merges writes (which keeps
+// every line exact) and keeps what it cannot merge in a reserve.
+enum { kPpuRasterFieldCap = 4096, kPpuRasterFieldReserve = 4096 };
 struct PpuRasterField {
   PpuRegs regs;
   uint8_t scroll_prev, scroll_prev2, m7_prev;
   uint8_t last_hdmaen;
   int32_t count;
-  uint32_t dropped;
-  PpuRasterEntry entries[kPpuRasterFieldCap];
+  uint32_t dropped;     // writes lost: log and reserve full, nothing to merge with
+  uint32_t overflowed;  // writes that arrived after the log held 4,096
+  PpuRasterEntry entries[kPpuRasterFieldCap + kPpuRasterFieldReserve];
 };
 // Writes the field as one JSON member "name":{...}; never more than size
 // bytes (NUL included); returns the characters produced.
 size_t raster_dump_field(char* buf, size_t size, const char* name, const PpuRasterField* field);
-struct PpuRasterFieldInfo { int32_t count; uint32_t dropped; const PpuRasterEntry* entries; };
+struct PpuRasterFieldInfo { int32_t count; uint32_t dropped; const PpuRasterEntry* entries; uint32_t overflowed; };
 PpuRasterFieldInfo ppu_rasterFieldInfo(int recording);  // 1: field being recorded, 0: completed
 
 // ---- PPU write log (ring of 131,072) ----

@@ -290,7 +290,7 @@ static void draw_layer(Ppu* ppu, uint16_t* buf, int line, int which, int layer, 
   PpuSpanShifts sh;
   const bool wide = ws_layer_spans(ppu, &win, &sh, line, which, layer, ws);
   BgLayer c = bg_layer(ppu, layer, big);
-  int y = ppu->regs.vofs[layer] + (mosaic ? ppu->mosaic_lut[line & 255] : line);
+  int y = ppu->regs.vofs[layer] + (mosaic ? ppu_mosaic_line(ppu, line) : line);
   int hs = ppu->regs.hofs[layer];
   uint16_t* b = buf + kPpuLineOrigin;
   if (wide) {

@@ -54,6 +54,12 @@ void PpuDrawBackground_4bpp_opt(Ppu* ppu, int line, int which, int layer, uint16
 
 // Depth-key helpers.
 inline int ppu_mosaic_size(const Ppu* ppu) { return (ppu->regs.mosaic >> 4) + 1; }
+// The line a mosaic layer samples: vertical blocks start at the mosaic start
+// line (1 each frame, 0 after a MOSAIC write), as the reference renderer has it.
+inline int ppu_mosaic_line(const Ppu* ppu, int line) {
+  int d = line - ppu->mosaic_start_line;
+  return d < 0 ? line : line - d % ppu_mosaic_size(ppu);
+}
 
 // Bit-plane bytes spread into lanes, leftmost pixel in lane 0: 4-bit lanes
 // for up to 4 planes, 8-bit lanes for 8 planes; the reversed tables serve

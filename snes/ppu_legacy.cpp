@@ -175,6 +175,7 @@ static int bg_pixel(const LineCtx& lc, int layer, int prio, int screen_x, int sc
   } else {
     row = vf ? 7 - (y & 7) : (y & 7);
   }
+  tile &= 0x3FF;  // the halves of a 16-pixel tile wrap within the 1,024 tile numbers
   uint8_t nba = layer < 2 ? r.bg12nba : r.bg34nba;
   uint32_t base = (uint32_t)((nba >> ((layer & 1) * 4)) & 0xF) * 4096 + (uint32_t)(tile * bpp * 4 + row);
   int bit = hf ? (x & 7) : 7 - (x & 7);

@@ -20,7 +20,7 @@ void ppu_draw_mode7(Ppu* ppu, uint16_t* buf, int line, int which) {
   int h = m7_clip(sext13(r.m7hofs) - x0);
   int v = m7_clip(sext13(r.m7vofs) - y0);
   bool mosaic = r.mosaic & 1;
-  int y = mosaic ? ppu->mosaic_lut[line & 255] : line;
+  int y = mosaic ? ppu_mosaic_line(ppu, line) : line;
   if (r.m7sel & 2) y = 255 - y;
   int32_t u0 = (x0 << 8) + ((a * h) & ~63) + ((b * v) & ~63) + ((b * y) & ~63);
   int32_t v0 = (y0 << 8) + ((c * h) & ~63) + ((d * v) & ~63) + ((d * y) & ~63);

@@ -9,7 +9,6 @@
 
 namespace {
 
-enum { kFieldCap = 4096 };
 
 using RasterField = PpuRasterField;
 
@@ -53,6 +52,7 @@ static void take_snapshot(RasterField& f, const Ppu* ppu) {
   f.last_hdmaen = ppu_link_last_hdmaen();
   f.count = 0;
   f.dropped = 0;
+  f.overflowed = 0;
 }
 
 static void replay_entry(Ppu* ppu, const PpuRasterEntry& e) {
@@ -60,6 +60,42 @@ static void replay_entry(Ppu* ppu, const PpuRasterEntry& e) {
   g_ppu_wlog_src = 3;
   ppu_write(ppu, (uint8_t)(e.addr & 0xFF), e.value);
   g_ppu_wlog_src = saved;
+}
+
+// Registers whose write reads or sets a latch shared with other writes
+// (scroll, mode 7, OAM address); every other recorded write only sets its
+// register.
+static bool is_latch_reg(uint16_t addr) {
+  return addr == 0x2102 || addr == 0x2103 || (addr >= 0x210D && addr <= 0x2114) || (addr >= 0x211B && addr <= 0x2120);
+}
+
+// A field log past its 4,096 entries keeps a line's outcome exact by merging: the renderer only
+// sees the registers between lines, so within one line only the effect of
+// the writes matters, not their number.
+// - A write that continues a run repeating with period 1, 2 or 4 (what a
+//   general DMA into PPU registers produces) drops the oldest entry of the
+//   run's last two periods: that entry and everything that read the latches
+//   it set are overwritten later in the run, so the line ends the same.
+// - A plain register takes the new value in its latest entry of the line.
+static bool fold_into(RasterField& f, const PpuRasterEntry& e) {
+  PpuRasterEntry* t = f.entries;
+  const int32_t n = f.count;
+  for (int32_t p = 1; p <= 4; p *= 2) {
+    if (n < 2 * p) break;
+    bool run = t[n - p].addr == e.addr;
+    for (int32_t i = n - 2 * p; run && i < n; i++) run = t[i].stamp == e.stamp && (i + p >= n || t[i].addr == t[i + p].addr);
+    if (!run) continue;
+    std::memmove(&t[n - 2 * p], &t[n - 2 * p + 1], sizeof(PpuRasterEntry) * (size_t)(2 * p - 1));
+    t[n - 1] = e;
+    return true;
+  }
+  if (is_latch_reg(e.addr)) return false;
+  for (int32_t i = n - 1; i >= 0 && i >= n - 64 && t[i].stamp == e.stamp; i--) {
+    if (t[i].addr != e.addr) continue;
+    t[i].value = e.value;
+    return true;
+  }
+  return false;
 }
 
 void ppu_rasterBegin(Ppu* ppu) {
@@ -86,11 +122,16 @@ void ppu_rasterRecord(uint16_t addr, int line, uint8_t value) {
   if (addr != 0x420C && (addr < 0x2100 || addr > 0x2133 || is_port_reg(addr))) return;
   if (g_ppu_wlog_src == 3) return;
   RasterField& f = s_rr.field[s_rr.rec];
-  if (f.count >= kFieldCap) {
-    f.dropped++;
-    return;
+  PpuRasterEntry e{(uint16_t)stamp_of(line), addr, value};
+  if (f.count >= kPpuRasterFieldCap) {
+    f.overflowed++;
+    if (fold_into(f, e)) return;
+    if (f.count >= kPpuRasterFieldCap + kPpuRasterFieldReserve) {
+      f.dropped++;
+      return;
+    }
   }
-  f.entries[f.count++] = PpuRasterEntry{(uint16_t)stamp_of(line), addr, value};
+  f.entries[f.count++] = e;
 }
 
 void ppu_rasterFieldBoundary() {
@@ -165,7 +206,7 @@ void ppu_rasterRenderEnd(Ppu* ppu) {
 
 PpuRasterFieldInfo ppu_rasterFieldInfo(int recording) {
   const RasterField& f = s_rr.field[recording ? s_rr.rec : s_rr.rec ^ 1];
-  return PpuRasterFieldInfo{f.count, f.dropped, f.entries};
+  return PpuRasterFieldInfo{f.count, f.dropped, f.entries, f.overflowed};
 }
 
 // ---- Field dump ----

@@ -105,6 +105,8 @@ void snes_catchup_stats(uint64_t* calls_out, uint64_t* cycles_out);
 // Save state. Loading refuses (false, stream marked failed, machine left as
 // it was) a state whose layout or cartridge does not match this machine.
 bool snes_saveload(Snes* snes, StateStream* s);
+// The block layout version saving writes.
+inline constexpr int kSnesStateVersion = 11;
 void snes_saveload_set_version(int v);
 int snes_saveload_get_version();
 

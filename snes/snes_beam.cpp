@@ -5,7 +5,7 @@
 #include "snes/snes_internal.h"
 #include "snes/snes_seams.h"
 
-int s_saveload_version = 10;
+int s_saveload_version = kSnesStateVersion;
 uint8_t s_raster_irq_beam_off = 0;
 SnesMasterClockChargeHook s_master_clock_charge_hook = nullptr;
 SnesWramWriteLogHook s_wram_write_log_hook = nullptr;

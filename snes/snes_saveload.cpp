@@ -1,4 +1,4 @@
-// The machine's save-state blocks, versions 6 to 10.
+// The machine's save-state blocks, versions 6 to 11.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +7,7 @@
 #include "snes/cart.h"
 #include "snes/dma.h"
 #include "snes/joypad.h"
+#include "snes/ppu.h"
 #include "snes/snes.h"
 #include "snes/snes_internal.h"
 #include "snes/snes_seams.h"
@@ -19,7 +20,7 @@ static constexpr uint32_t kPpuBlockLen = 66656;
 static constexpr uint32_t kIdentityAt = 60;
 static const uint8_t kIdentityTag[4] = {'K', 'C', 'I', 'D'};
 
-void snes_saveload_set_version(int v) { s_saveload_version = v ? v : 10; }
+void snes_saveload_set_version(int v) { s_saveload_version = v ? v : kSnesStateVersion; }
 int snes_saveload_get_version() { return s_saveload_version; }
 
 static void put16(uint8_t* p, uint16_t v) {
@@ -215,9 +216,16 @@ static const char* check_load(Snes* snes, StateStream* s, int v) {
   uint64_t timing_at = pre + dma + ppu + cart;
   uint64_t timing = v >= 6 ? (old_layout ? kOldTimingSize : kTimingSize) : 0;
   uint64_t end =
-      timing_at + timing + kWramSize + 4 + (v >= 7 ? 7 : 0) + (v >= 8 ? 58 : 0) + (v >= 10 ? 1 : 0);
+      timing_at + timing + kWramSize + 4 + (v >= 7 ? 7 : 0) + (v >= 8 ? 58 : 0) + (v >= 10 ? 1 : 0) +
+      (v >= 11 ? ppu_ports_block_size() : 0);
   uint8_t probe;
   if (!s->peek(s, end - 1, &probe, 1)) return "it is shorter than the machine blocks this machine expects";
+  if (v >= 11) {
+    uint8_t tag[8];
+    uint32_t n = ppu_ports_block_size();
+    if (!s->peek(s, end - n, tag, 8) || std::memcmp(tag, "PPUL", 4) != 0 || get32(tag + 4) != n - 8)
+      return "its PPU port block is damaged";
+  }
   if (!timing) return nullptr;
   uint8_t b[kTimingSize];
   if (!s->peek(s, timing_at, b, timing)) return "its timing block cannot be read";
@@ -306,6 +314,8 @@ bool snes_saveload(Snes* snes, StateStream* s) {
   } else if (!s->save) {
     snes->nmiFlag = 0;
   }
+  // Older states carry no port block: the ports keep their current values.
+  if (v >= 11) ppu_saveload_ports(snes->ppu, s);
   snes->cpu->flag_e = 0;
   return !s->fail;
 }

@@ -8,12 +8,7 @@
 .segment "CODE"
 reset:
   NATIVE_RESET
-  lda #$0000
-  tcd
-  sep #$20
-  .a8
-  pha
-  plb
+  ZERO_DP_DB
   ldx #$0000
 copy:                     ; ram_routine -> $7E:2000
   lda ram_routine,x

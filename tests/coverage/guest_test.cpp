@@ -1,9 +1,11 @@
 // Capture over a guest program on the real machine and interpreter: the
 // interpreted call gaps reach the journal once each, and capture leaves the
 // guest exactly as it runs without it.
+#include <cstdio>
 #include <cstring>
 
 #include "coverage_fixture.h"
+#include "host/sha256.h"
 #include "runtime/beam_frame_driver.h"
 #include "runtime/common_rtl.h"
 #include "runtime/cpu_state.h"
@@ -90,6 +92,33 @@ TEST_F(CoverageGuest, EachInterpretedCallGapIsJournalledOnce) {
   }
   EXPECT_EQ(sub_rows, 1);
   EXPECT_EQ(ram_rows, 1);
+}
+
+TEST_F(CoverageGuest, IdentityHashesTheImageWithoutItsCopierHeader) {
+  uint8_t digest[32];
+  sha256_compute(image_.data(), image_.size(), digest);
+  char want[65];
+  for (int i = 0; i < 32; i++) std::snprintf(want + i * 2, 3, "%02x", digest[i]);
+  std::vector<uint8_t> plain = image_;
+  std::vector<uint8_t> headered(512, 0);
+  headered.insert(headered.end(), image_.begin(), image_.end());
+  for (const std::vector<uint8_t>* img : {&plain, &headered}) {
+    SCOPED_TRACE(img->size());
+    const std::string journal = path(img == &plain ? "plain.jsonl" : "headered.jsonl");
+    setenv("RERIRERIRU_TIER2_JOURNAL", journal.c_str(), 1);
+    tier2_capture_configure(0, -1, -1);
+    image_ = *img;
+    run(2);
+    tier2_capture_flush();
+    tier2_capture_close();
+    std::vector<std::string> lines = read_lines(journal);
+    ASSERT_FALSE(lines.empty());
+    JsonValue v;
+    ASSERT_TRUE(JsonReader::parse(lines[0], &v)) << lines[0];
+    ASSERT_NE(v.get("identity"), nullptr);
+    EXPECT_EQ(v.get("identity")->text("rom_sha256"), want);
+  }
+  image_ = plain;
 }
 
 TEST_F(CoverageGuest, CaptureOnLeavesTheGuestByteIdentical) {

@@ -1,8 +1,10 @@
 // Raster recorder: stamps, per-line replay, overflow, restoring the live
 // state; and the PPU write log.
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "runtime/state_stream.h"
 #include "snes/ppu.h"
 #include "tests/ppu/ppu_fixture.h"
 
@@ -82,17 +84,110 @@ TEST(PpuRaster, WritesReplayBeforeTheirLine) {
   EXPECT_EQ(ppu_rasterFieldInfo(1).count, 1) << "nothing recorded by the replay";
 }
 
-TEST(PpuRaster, FullFieldDropsAndCounts) {
+TEST(PpuRaster, FullFieldMergesThenReservesThenDropsAndCounts) {
   Recorder r;
   ppu_rasterBegin(r.ppu);
   for (int i = 0; i < 4097; i++) r.at(10, 0x2C, (uint8_t)i);
   PpuRasterFieldInfo f = ppu_rasterFieldInfo(1);
-  EXPECT_EQ(f.count, 4096);
-  EXPECT_EQ(f.dropped, 1u);
+  EXPECT_EQ(f.count, 4096) << "the 4,097th write merged";
+  EXPECT_EQ(f.dropped, 0u);
+  EXPECT_EQ(f.overflowed, 1u);
+  // Scroll writes out of any repeating pattern cannot merge: they fill the
+  // reserve, and only then are writes lost.
+  for (int i = 0; i < kPpuRasterFieldReserve + 2; i++) r.at(11, (uint8_t)(0x0D + 2 * (i % 3)), (uint8_t)i);
+  f = ppu_rasterFieldInfo(1);
+  EXPECT_EQ(f.count, kPpuRasterFieldCap + kPpuRasterFieldReserve);
+  EXPECT_EQ(f.dropped, 2u);
+  EXPECT_EQ(f.overflowed, 1u + kPpuRasterFieldReserve + 2);
   ppu_rasterRenderBegin(r.ppu);
-  ppu_rasterApplyLine(r.ppu, 224);
-  EXPECT_EQ(r.ppu->regs.tm, 0xFF) << "the first 4,096 replayed";
+  ppu_rasterApplyLine(r.ppu, 10);
+  EXPECT_EQ(r.ppu->regs.tm, (uint8_t)4096) << "the last write of the line reached the replay";
   ppu_rasterRenderEnd(r.ppu);
+}
+
+// Far more writes than a field log holds: general-DMA-like runs into scroll,
+// mode 7 and plain registers, then a few writes on later lines. Every line of
+// the replay must see exactly the registers a machine without a log limit
+// would have had.
+TEST(PpuRaster, OverflowKeepsEveryLineExact) {
+  Recorder r;
+  Ppu* ref = ppu_init();
+  ppu_write(ref, 0x00, 0x0F);
+  struct W {
+    int line;
+    uint8_t reg, v;
+  };
+  std::vector<W> ws;
+  uint32_t seed = 12345;
+  auto rnd = [&] { return (uint8_t)((seed = seed * 1103515245u + 12345u) >> 16); };
+  for (int i = 0; i < 70000; i++) ws.push_back({10, (uint8_t)(0x0D + (i & 1)), rnd()});           // mode 1 into BG1HOFS/VOFS
+  for (int i = 0; i < 5000; i++) ws.push_back({11, (uint8_t)(0x1B + ((i >> 1) & 1)), rnd()});     // mode 3 into M7A/M7B
+  for (int i = 0; i < 6000; i++) ws.push_back({12, (uint8_t)(0x0F + (i & 3)), rnd()});            // mode 4 into BG2/BG3 scroll
+  for (int i = 0; i < 3000; i++) ws.push_back({20, (uint8_t)(0x2C + rnd() % 3), rnd()});          // no pattern, plain registers
+  ws.push_back({30, 0x31, 0x41});
+  ws.push_back({30, 0x11, 0x22});
+  ws.push_back({31, 0x11, 0x01});
+  ws.push_back({40, 0x2C, 0x13});
+
+  ppu_rasterBegin(r.ppu);
+  for (const W& w : ws) r.at(w.line, w.reg, w.v);
+  r.boundary();
+  const PpuRasterFieldInfo f = ppu_rasterFieldInfo(0);
+  EXPECT_EQ(f.dropped, 0u);
+  EXPECT_EQ(f.overflowed, ws.size() - kPpuRasterFieldCap);
+  EXPECT_LT(f.count, kPpuRasterFieldCap + 64) << "runs merge";
+
+  ppu_rasterRenderBegin(r.ppu);
+  ppu_rasterApplyLine(r.ppu, 261);
+  size_t next = 0;
+  for (int line = 0; line < 224; line++) {
+    ppu_rasterApplyLine(r.ppu, line);
+    for (; next < ws.size() && ws[next].line <= line; next++) ppu_write(ref, ws[next].reg, ws[next].v);
+    ASSERT_EQ(std::memcmp(&r.ppu->regs, &ref->regs, sizeof ref->regs), 0) << "line " << line;
+    ASSERT_EQ(r.ppu->scroll_prev, ref->scroll_prev) << "line " << line;
+    ASSERT_EQ(r.ppu->scroll_prev2, ref->scroll_prev2) << "line " << line;
+    ASSERT_EQ(r.ppu->m7_prev, ref->m7_prev) << "line " << line;
+  }
+  ppu_rasterRenderEnd(r.ppu);
+  EXPECT_EQ(std::memcmp(&r.ppu->regs, &ref->regs, sizeof ref->regs), 0) << "live state after the draw";
+  ppu_free(ref);
+}
+
+TEST(PpuRaster, LoadedStateIsWhatTheNextDrawShows) {
+  Recorder r;
+  r.w(0x2C, 0x11);
+  r.w(0x31, 0x22);
+  std::vector<uint8_t> blk(kPpuSaveBlockSize);
+  StateStream out = state_stream_memory_save(blk.data(), blk.size());
+  ppu_saveload(r.ppu, &out);
+  ASSERT_FALSE(out.fail);
+
+  // A frame recorded after the save, with other values.
+  r.w(0x2C, 0x01);
+  ppu_rasterBegin(r.ppu);
+  r.at(50, 0x2C, 0x04);
+  r.at(60, 0x31, 0x00);
+  r.boundary();
+  r.at(5, 0x2C, 0x08);
+
+  StateStream in = state_stream_memory_load(blk.data(), blk.size());
+  ppu_saveload(r.ppu, &in);
+  ASSERT_FALSE(in.fail);
+  ppu_rasterRenderBegin(r.ppu);
+  ppu_rasterApplyLine(r.ppu, 261);
+  for (int line = 0; line < 224; line++) {
+    ppu_rasterApplyLine(r.ppu, line);
+    ASSERT_EQ(r.ppu->regs.tm, 0x11) << "line " << line;
+    ASSERT_EQ(r.ppu->regs.cgadsub, 0x22) << "line " << line;
+  }
+  ppu_rasterRenderEnd(r.ppu);
+  EXPECT_EQ(r.ppu->regs.tm, 0x11) << "the draw left the loaded registers live";
+  // The next frame records again from the loaded state.
+  ppu_rasterBegin(r.ppu);
+  r.at(70, 0x2C, 0x02);
+  r.boundary();
+  r.draw_half();
+  EXPECT_EQ(r.ppu->regs.tm, 0x02);
 }
 
 TEST(PpuRaster, PortsAndReadOnlyRegistersAreNotRecorded) {

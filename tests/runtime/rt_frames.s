@@ -3,6 +3,7 @@
 ; enables NMI and jumps to the mode's main loop.
 ;   $7E:0010 main-loop counter     $7E:0020 NMI count    $7E:0022 IRQ count
 ;   $7E:0012 WAI-loop counter      $7E:0014 stub-call counter
+;   $7E:0016 STP marker             $7E:0018 set only if STP did not stop
 ;   $7E:0030 mode 2: non-zero = keep I set
 ;   $7E:0050.. markers of the bounce test
 .include "snes.inc"
@@ -42,12 +43,7 @@ target_e:                 ; $00:8050: a routine that calls target_c
 
 reset:
   NATIVE_RESET
-  lda #$0000
-  tcd
-  sep #$20
-  .a8
-  pha
-  plb
+  ZERO_DP_DB
   lda #$80
   sta NMITIMEN
   rep #$20
@@ -59,7 +55,7 @@ reset:
   jmp (mode_table,x)
 
 mode_table:
-  .word mode0, mode1, mode2, mode3, mode4, mode5, mode6, mode7
+  .word mode0, mode1, mode2, mode3, mode4, mode5, mode6, mode7, mode8, mode9
 
 mode0:                    ; busy counting loop
   lda $7E0010
@@ -144,6 +140,27 @@ mode7:                    ; bounces
   sta $7E0058
 m7end:
   bra m7end
+
+mode8:                    ; marks, then stops for good
+  lda #$0001
+  sta $7E0016
+  stp
+  lda #$DEAD
+  sta $7E0018
+  bra mode8
+
+mode9:                    ; NMI off, then WAI: nothing may wake it
+  sep #$20
+  .a8
+  stz NMITIMEN
+  rep #$20
+  .a16
+m9loop:
+  wai
+  lda $7E0012
+  inc a
+  sta $7E0012
+  bra m9loop
 
 nmi:
   rep #$20

@@ -38,6 +38,8 @@ enum GuestMode : uint8_t {
   kModeRunaway = 5,
   kModeWatchdog = 6,
   kModeBounce = 7,
+  kModeStp = 8,
+  kModeWaiNoNmi = 9,
 };
 
 constexpr uint32_t kTargetA = 0x008000;

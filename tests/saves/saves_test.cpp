@@ -78,6 +78,19 @@ class Saves : public ::testing::Test {
 };
 std::vector<uint8_t> Saves::image_;
 
+TEST_F(Saves, GuestSizeMeasuresWithoutChangingTheMachine) {
+  run_frame();
+  g_snes->cpu->flag_e = 1;
+  uint32_t version = 0;
+  size_t n = RtlSnapshotGuestSize(&version);
+  EXPECT_EQ(version, kSnapshotVersion);
+  EXPECT_EQ(n, RtlSaveSnapshotToMemory(nullptr, 0));
+  g_snes->cpu->flag_e = 1;
+  RtlSnapshotGuestSize(nullptr);
+  EXPECT_EQ(g_snes->cpu->flag_e, 1) << "a measurement keeps the machine CPU record's e flag";
+  g_snes->cpu->flag_e = 0;
+}
+
 TEST_F(Saves, MemoryRoundTripAndSizes) {
   for (int i = 0; i < 3; ++i) run_frame();
   size_t n = RtlSaveSnapshotToMemory(nullptr, 0);
@@ -85,7 +98,7 @@ TEST_F(Saves, MemoryRoundTripAndSizes) {
   std::vector<uint8_t> buf(n);
   EXPECT_EQ(RtlSaveSnapshotToMemory(buf.data(), n - 1), 0u);  // one byte short
   ASSERT_EQ(RtlSaveSnapshotToMemory(buf.data(), n), n);
-  EXPECT_EQ(std::memcmp(buf.data(), "SLTR\x0A\0\0\0", 8), 0);
+  EXPECT_EQ(std::memcmp(buf.data(), "SLTR\x0B\0\0\0", 8), 0);
   std::vector<uint8_t> ram(g_ram, g_ram + sizeof g_ram);
   uint64_t gen = RtlStateGeneration();
   for (int i = 0; i < 5; ++i) run_frame();
@@ -389,7 +402,7 @@ namespace {
 // Containers written at the older versions still load.
 TEST_F(Saves, OlderVersionsLoad) {
   run_frame();
-  for (int v = 6; v <= 9; ++v) {
+  for (int v = 6; v < kSnesStateVersion; ++v) {
     std::vector<uint8_t> buf(4 << 20);
     std::memcpy(buf.data(), "SLTR", 4);
     uint32_t ver = (uint32_t)v;
@@ -398,7 +411,7 @@ TEST_F(Saves, OlderVersionsLoad) {
     s.cursor = 8;
     snes_saveload_set_version(v);
     snes_saveload(g_snes, &s);
-    snes_saveload_set_version(10);
+    snes_saveload_set_version(kSnesStateVersion);
     ASSERT_FALSE(s.fail) << v;
     EXPECT_TRUE(RtlLoadSnapshotFromMemory(buf.data(), (size_t)s.cursor)) << "version " << v;
   }

@@ -28,7 +28,7 @@ class MachineTest : public ::testing::Test {
     snes_set_master_clock_charge_hook(nullptr);
     snes_set_wram_write_log_hook(nullptr);
     snes_set_raster_irq_beam_enabled(1);
-    snes_saveload_set_version(10);
+    snes_saveload_set_version(kSnesStateVersion);
     g_dma_hdma_midframe_inert = 0;
     joypad_set_multitap(0, 0);
     joypad_set_multitap(1, 0);

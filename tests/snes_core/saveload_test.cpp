@@ -118,6 +118,65 @@ TEST_F(SaveLoad, Versions8And9CarryJoypadsButNoNmiFlag) {
   EXPECT_EQ(joypad_get_pad(6), 0x0ABC);
 }
 
+TEST_F(SaveLoad, PpuPortsAndLatchesSurviveAReset) {
+  Ppu* ppu = snes_->ppu;
+  wr(0x2115, 0x81);  // VMAIN: increment 32, after the high byte
+  wr(0x2116, 0x34);
+  wr(0x2117, 0x12);
+  wr(0x2121, 0x10);
+  wr(0x2122, 0x55);  // CGRAM low byte latched, high byte pending
+  wr(0x210D, 0x78);  // scroll and mode 7 latches
+  ppu->mosaic_start_line = 9;
+  ppu->even_frame = 1;
+  ppu->overscan = 1;
+  ppu->h_count = 0x123;
+  ppu->v_count = 0x0F0;
+  ppu->h_count_second = 1;
+  ppu->counters_latched = 1;
+  ppu->time_over = 1;
+  ppu->range_over = 1;
+  ppu->vram_read_buffer = 0xBEEF;
+  std::vector<uint8_t> st = save(kSnesStateVersion);
+  wipe();
+  ppu_reset(ppu);
+  ASSERT_TRUE(restore(st, kSnesStateVersion));
+  EXPECT_EQ(ppu->mosaic_start_line, 9);
+  EXPECT_EQ(ppu->even_frame, 1);
+  EXPECT_EQ(ppu->overscan, 1);
+  EXPECT_EQ(ppu->h_count, 0x123);
+  EXPECT_EQ(ppu->v_count, 0x0F0);
+  EXPECT_EQ(ppu->h_count_second, 1);
+  EXPECT_EQ(ppu->counters_latched, 1);
+  EXPECT_EQ(ppu->time_over, 1);
+  EXPECT_EQ(ppu->range_over, 1);
+  EXPECT_EQ(ppu->vram_read_buffer, 0xBEEF);
+  EXPECT_EQ(ppu->scroll_prev, 0x78);
+  EXPECT_EQ(ppu->m7_prev, 0x78);
+  // The next port writes continue where the saved ones stopped.
+  wr(0x2118, 0xCD);
+  wr(0x2119, 0xAB);
+  EXPECT_EQ(ppu->vram[0x1234], 0xABCD);
+  wr(0x2118, 0x01);
+  wr(0x2119, 0x02);
+  EXPECT_EQ(ppu->vram[0x1234 + 32], 0x0201) << "increment 32 kept";
+  wr(0x2122, 0x2A);
+  EXPECT_EQ(ppu->cgram[0x10], 0x2A55) << "CGRAM phase and latch kept";
+  EXPECT_EQ(save(kSnesStateVersion), save(kSnesStateVersion));
+}
+
+TEST_F(SaveLoad, Version10StateKeepsTheCurrentPortsAndItsLength) {
+  std::vector<uint8_t> v10 = save(10);
+  std::vector<uint8_t> cur = save(kSnesStateVersion);
+  EXPECT_EQ(v10.size() + ppu_ports_block_size(), cur.size());
+  wr(0x2116, 0x21);
+  wr(0x2117, 0x43);
+  ASSERT_TRUE(restore(v10, 10));
+  EXPECT_EQ(snes_->ppu->vram_pointer, 0x4321) << "no port block: today's values stay";
+  // A damaged port block is refused without a crash.
+  cur[cur.size() - ppu_ports_block_size()] ^= 0xFF;
+  EXPECT_FALSE(restore(cur, kSnesStateVersion));
+}
+
 // Builds an old-layout state (216-byte DMA block, 40-byte timing block).
 std::vector<uint8_t> old_layout_state(Snes* snes, int version, uint16_t hpos, uint16_t vpos) {
   snes_saveload_set_version(version);

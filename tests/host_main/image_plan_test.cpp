@@ -1,0 +1,130 @@
+// Which program an image runs and where its saves live: a build with the
+// title's digest and that image, the same build with another image, and a
+// build without digests (with and without the interpreter setting).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "host/host_args.h"
+#include "host/image_plan.h"
+#include "host/qvr_config.h"
+#include "runtime/cpu_state.h"
+#include "runtime/program_module.h"
+#include "runtime/save_slots.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+uint32_t stub(CpuState*) { return 0; }
+const DispatchEntry kTable[] = {{0x008000, {stub, stub, stub, stub}, 0}};
+
+struct Digests {
+  uint8_t title[32], other[32];
+  Digests() {
+    for (int i = 0; i < 32; i++) {
+      title[i] = (uint8_t)i;
+      other[i] = (uint8_t)(0xA0 + i);
+    }
+  }
+};
+
+TEST(ImagePlan, ThreeWaysAnImageCanArrive) {
+  Digests d;
+  struct Case {
+    const char* name;
+    bool build_has_digest;
+    const uint8_t* image;
+    bool interpret;
+    bool interpreted, foreign;
+    std::string folder;
+  } cases[] = {
+      {"the title's image", true, d.title, false, false, false, "saves"},
+      {"another image", true, d.other, false, true, true,
+       "saves/a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3b4b5b6b7b8b9babbbcbdbebf"},
+      {"another image, interpreter asked", true, d.other, true, true, true,
+       "saves/a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3b4b5b6b7b8b9babbbcbdbebf"},
+      {"no digest in the build", false, d.other, false, false, false, "saves"},
+      {"no digest, interpreter asked", false, d.other, true, true, false, "saves"},
+      {"the title's image, interpreter asked", true, d.title, true, true, false, "saves"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostImagePlan p = host_image_plan(c.build_has_digest, c.image, d.title, c.interpret);
+    EXPECT_EQ(p.interpreted, c.interpreted);
+    EXPECT_EQ(p.foreign, c.foreign);
+    EXPECT_EQ(std::string(p.saves_folder), c.folder);
+  }
+}
+
+class ImagePlanApply : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "kavoset_ImagePlanApply_XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    old_cwd_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    cpu_select_program(nullptr, 0, nullptr, 0);
+    RtlSetSaveRoot(nullptr);
+    fs::current_path(old_cwd_);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  fs::path dir_, old_cwd_;
+};
+
+TEST_F(ImagePlanApply, AForeignImageRunsInterpretedWithItsOwnSaves) {
+  Digests d;
+  cpu_select_program(kTable, 1, nullptr, 0);
+  CpuState cpu{};
+  ASSERT_EQ(cpu_dispatch_has_entry(&cpu, 0x008000), 1);
+  HostImagePlan p = host_image_plan(true, d.other, d.title, false);
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(host_image_plan_apply(p));
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(cpu_dispatch_has_entry(&cpu, 0x008000), 0) << "no translated routine is entered";
+  EXPECT_NE(err.find("wholly on the 65816 interpreter"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line";
+  EXPECT_EQ(std::string(RtlSaveRoot()), p.saves_folder);
+  EXPECT_TRUE(fs::is_directory(dir_ / p.saves_folder));
+  char path[256];
+  RtlSramFilePath(path, sizeof path);
+  EXPECT_EQ(std::string(path), std::string(p.saves_folder) + "/save.srm") << "never the title's saves/save.srm";
+  EXPECT_EQ(rtl_save_slot_path(0).rfind(std::string(p.saves_folder) + "/", 0), 0u);
+}
+
+TEST_F(ImagePlanApply, TheTitlesImageKeepsTheTranslatedProgramAndItsSaves) {
+  Digests d;
+  cpu_select_program(kTable, 1, nullptr, 0);
+  CpuState cpu{};
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(host_image_plan_apply(host_image_plan(true, d.title, d.title, false)));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(cpu_dispatch_has_entry(&cpu, 0x008000), 1);
+  EXPECT_EQ(std::string(RtlSaveRoot()), "saves");
+}
+
+TEST(ImagePlan, SettingAndCommandLineOption) {
+  g_config.interpreter = false;
+  char key[] = "Interpreter", value[] = "1";
+  EXPECT_TRUE(HandleIniConfig(kCfgSecGeneral, key, value));
+  EXPECT_TRUE(g_config.interpreter);
+  g_config.interpreter = false;
+
+  const char* v[] = {"kavoset", "--interpreter", "game.sfc", nullptr};
+  int argc = 3;
+  char** argv = const_cast<char**>(v);
+  HostArgs args;
+  ASSERT_EQ(rerireriru_host_args_parse(&argc, &argv, &args), 1);
+  EXPECT_EQ(args.interpreter, 1);
+  EXPECT_EQ(argc, 1) << "consumed";
+}
+
+}  // namespace
