@@ -1,0 +1,293 @@
+// ".snesmod" install: every ZIP structure is bounds-checked in 64-bit and
+// every name tested before anything touches the disk; entries are unpacked
+// into a fresh staging folder that becomes <root>/packages/<id>/<version> by
+// one rename, or is deleted.
+#include <cstdio>
+#include <system_error>
+
+#include "host/crc32.h"
+#include "host/sha256.h"
+#include "mods/mod_archive.h"
+#include "mods/mod_archive_internal.h"
+#include "mods/mod_internal.h"
+
+namespace fs = std::filesystem;
+
+namespace RERIReriru {
+
+namespace {
+
+constexpr uint32_t kEndSignature = 0x06054B50;
+constexpr uint32_t kCentralSignature = 0x02014B50;
+constexpr uint32_t kLocalSignature = 0x04034B50;
+constexpr size_t kMaxCommentSpan = 65535 + 22;
+const char kEngineOwnedId[] = "rerireriru.diagnostics.coverage";
+
+struct ZipEntry {
+  std::string name;
+  uint16_t method = 0;
+  uint32_t crc = 0, compressed = 0, uncompressed = 0, local_offset = 0;
+  bool directory = false;
+};
+
+uint16_t get16(const std::vector<uint8_t>& b, uint64_t at) {
+  return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+}
+
+uint32_t get32(const std::vector<uint8_t>& b, uint64_t at) {
+  return static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8) |
+         (static_cast<uint32_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+bool fail(std::string* error, std::string message) {
+  if (error) *error = std::move(message);
+  return false;
+}
+
+// Control bytes are refused by the name test; show them harmlessly.
+std::string printable(const std::string& name) {
+  std::string out = name;
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return out;
+}
+
+bool read_entries(const std::vector<uint8_t>& zip, std::vector<ZipEntry>& entries, std::string* error) {
+  const uint64_t size = zip.size();
+  if (size < 22) return fail(error, "not a ZIP archive");
+  uint64_t end = size - 22;
+  uint64_t lowest = size > kMaxCommentSpan ? size - kMaxCommentSpan : 0;
+  bool found = get32(zip, end) == kEndSignature;
+  while (!found && end > lowest) found = get32(zip, --end) == kEndSignature;
+  if (!found) return fail(error, "ZIP end record is missing");
+  uint64_t count = get16(zip, end + 10);
+  uint64_t cd_size = get32(zip, end + 12);
+  uint64_t cd_offset = get32(zip, end + 16);
+  if (count > kArchiveMaxEntries || cd_offset + cd_size > size) return fail(error, "ZIP central directory is invalid");
+  uint64_t at = cd_offset, expanded = 0;
+  for (uint64_t i = 0; i < count; ++i) {
+    if (at + 46 > size || get32(zip, at) != kCentralSignature) return fail(error, "ZIP entry record is invalid");
+    ZipEntry e;
+    uint16_t flags = get16(zip, at + 8);
+    e.method = get16(zip, at + 10);
+    if (flags & 1) return fail(error, "encrypted ZIP entries are not supported");
+    if (e.method != 0 && e.method != 8) return fail(error, "ZIP compression method is not supported");
+    e.crc = get32(zip, at + 16);
+    e.compressed = get32(zip, at + 20);
+    e.uncompressed = get32(zip, at + 24);
+    uint64_t name_len = get16(zip, at + 28), extra_len = get16(zip, at + 30), comment_len = get16(zip, at + 32);
+    e.local_offset = get32(zip, at + 42);
+    uint64_t next = at + 46 + name_len + extra_len + comment_len;
+    if (next > size) return fail(error, "ZIP entry name is truncated");
+    e.name.assign(reinterpret_cast<const char*>(zip.data() + at + 46), name_len);
+    for (char& c : e.name)
+      if (c == '\\') c = '/';
+    e.directory = !e.name.empty() && e.name.back() == '/';
+    std::string_view tested(e.name);
+    if (e.directory) tested.remove_suffix(1);
+    if (!safe_archive_name(tested)) return fail(error, "unsafe ZIP path: " + printable(e.name));
+    expanded += e.uncompressed;
+    if (expanded > kArchiveMaxExpanded) return fail(error, "expanded archive exceeds the size limit");
+    entries.push_back(std::move(e));
+    at = next;
+  }
+  return true;
+}
+
+bool write_file(const fs::path& path, const uint8_t* data, size_t size) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+  return std::fclose(f) == 0 && ok;
+}
+
+bool unpack_entry(const std::vector<uint8_t>& zip, const ZipEntry& e, const fs::path& staging, std::string* error) {
+  fs::path dest = staging / fs::path(e.name).lexically_normal();
+  std::error_code ec;
+  if (e.directory) {
+    fs::create_directories(dest, ec);
+    return ec ? fail(error, "cannot create archive directory: " + ec.message()) : true;
+  }
+  const uint64_t size = zip.size();
+  uint64_t local = e.local_offset;
+  if (local + 30 > size || get32(zip, local) != kLocalSignature) return fail(error, "ZIP local entry is invalid");
+  uint64_t start = local + 30 + get16(zip, local + 26) + get16(zip, local + 28);
+  if (start + e.compressed > size) return fail(error, "ZIP entry payload is invalid");
+  const uint8_t* bytes = zip.data() + start;
+  std::vector<uint8_t> inflated;
+  if (e.method == 0) {
+    if (e.compressed != e.uncompressed) return fail(error, "stored ZIP entry has inconsistent size");
+  } else {
+    if (!inflate_deflate(bytes, e.compressed, e.uncompressed, inflated))
+      return fail(error, "cannot inflate ZIP entry: " + e.name);
+    bytes = inflated.data();
+  }
+  if (crc32_compute(bytes, e.uncompressed) != e.crc) return fail(error, "ZIP entry checksum failed: " + e.name);
+  fs::create_directories(dest.parent_path(), ec);
+  if (ec) return fail(error, "cannot create archive parent directory: " + ec.message());
+  if (!write_file(dest, bytes, e.uncompressed)) return fail(error, "cannot extract archive entry: " + e.name);
+  return true;
+}
+
+// A folder name under root that did not exist before this call.
+bool create_exclusive(const fs::path& root, const char* prefix, fs::path& out, std::error_code& ec) {
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    out = root / (prefix + clock_count() + (attempt ? "-" + std::to_string(attempt) : std::string()));
+    if (fs::create_directory(out, ec)) return true;
+    if (ec) return false;
+  }
+  ec = std::make_error_code(std::errc::file_exists);
+  return false;
+}
+
+// Renames the installed target aside, publishes the staging folder, and
+// deletes the old copy; on failure the old copy goes back in place.
+bool publish(const fs::path& root, const fs::path& staging, const fs::path& target, bool exists, std::string* error) {
+  std::error_code ec;
+  fs::path aside;
+  if (exists) {
+    for (int attempt = 0; attempt < 64; ++attempt) {
+      aside = root / (".replaced-" + clock_count() + "-" + std::to_string(attempt));
+      if (!fs::exists(fs::symlink_status(aside, ec))) break;
+    }
+    fs::rename(target, aside, ec);
+    if (ec) return fail(error, "cannot replace the installed package: " + ec.message());
+  }
+  fs::create_directories(target.parent_path(), ec);
+  if (!ec) fs::rename(staging, target, ec);
+  if (ec) {
+    std::error_code ignored;
+    if (exists) fs::rename(aside, target, ignored);
+    return fail(error, "cannot publish installed package: " + ec.message());
+  }
+  if (exists) fs::remove_all(aside, ec);
+  return true;
+}
+
+bool unpack_and_publish(Runtime& runtime, const std::vector<uint8_t>& zip, const std::vector<ZipEntry>& entries,
+                        const fs::path& staging, std::string& package_id, std::string& version, std::string* error,
+                        bool replace, const std::string* replace_digest) {
+  for (const ZipEntry& e : entries)
+    if (!unpack_entry(zip, e, staging, error)) return false;
+  Package pkg;
+  if (!read_manifest(staging / "manifest.toml", pkg, error)) return false;
+  if (!safe_archive_name(pkg.version) || pkg.version.find_first_of("/\\") != std::string::npos)
+    return fail(error, "package version cannot be used as a folder name: " + printable(pkg.version));
+  // The catalog refuses this id, and would then refuse every other package.
+  if (pkg.id == kEngineOwnedId)
+    return fail(error, "Coverage Capture is an engine-owned mod; it cannot be replaced by a package.");
+  fs::path target = runtime.root / "packages" / pkg.id / pkg.version;
+  std::error_code ec;
+  bool exists = fs::exists(fs::symlink_status(target, ec));
+  if (exists && !replace) return fail(error, pkg.id + " " + pkg.version + " is already installed");
+  if (exists && replace_digest) {
+    std::vector<uint8_t> current;
+    uint8_t digest[32];
+    bool same = zip_store_tree(target, current, nullptr);
+    if (same) {
+      sha256_compute(current.data(), current.size(), digest);
+      same = hex32(digest) == *replace_digest;
+    }
+    if (!same)
+      return fail(error, "a different copy of " + pkg.id + " " + pkg.version +
+                             " is already installed; it was kept and nothing was installed");
+  }
+  if (!publish(runtime.root, staging, target, exists, error)) return false;
+  runtime.digest_memo.erase({pkg.id, pkg.version});
+  package_id = pkg.id;
+  version = pkg.version;
+  return true;
+}
+
+}  // namespace
+
+bool install_archive(Runtime& runtime, const fs::path& archive, std::string& package_id, std::string& version,
+                     std::string* error, bool replace, const std::string* replace_digest) {
+  if (archive.extension().native() != ".snesmod")
+    return fail(error, "SNES mod archives must use the .snesmod extension");
+  std::vector<uint8_t> zip;
+  if (!read_file(archive, zip, error)) return false;
+  std::vector<ZipEntry> entries;
+  if (!read_entries(zip, entries, error)) return false;
+  bool has_manifest = false;
+  for (const ZipEntry& e : entries) has_manifest = has_manifest || (!e.directory && e.name == "manifest.toml");
+  if (!has_manifest) return fail(error, "archive has no root manifest.toml");
+  std::error_code ec;
+  fs::create_directories(runtime.root, ec);
+  fs::path staging;
+  if (!create_exclusive(runtime.root, ".staging-", staging, ec))
+    return fail(error, "cannot create staging directory: " + ec.message());
+  bool ok = unpack_and_publish(runtime, zip, entries, staging, package_id, version, error, replace, replace_digest);
+  if (!ok) fs::remove_all(staging, ec);
+  return ok;
+}
+
+static void select_installed(Runtime& runtime, const std::string& id, const std::string& version) {
+  runtime.selections[id].version = version;
+  refresh_validation();
+}
+
+int provider_install(void*, const char* path) {
+  if (!path) return 0;
+  Runtime& rt = state();
+  std::string id, version, error;
+  if (!install_archive(rt, path, id, version, &error, false) || !scan(rt, &error)) {
+    rt.last_error = error;
+    return 0;
+  }
+  select_installed(rt, id, version);
+  rt.last_error.clear();
+  return 1;
+}
+
+}  // namespace RERIReriru
+
+using namespace RERIReriru;
+
+int snes_mod_runtime_install_blob_c(const uint8_t* data, uint32_t size, const char* expected_digest, char* id_buffer,
+                                    uint32_t id_size, char* version_buffer, uint32_t version_size, char* error_buffer,
+                                    uint32_t error_size) {
+  clear_text(id_buffer, id_size);
+  clear_text(version_buffer, version_size);
+  clear_text(error_buffer, error_size);
+  auto refuse = [&](const std::string& message) {
+    copy_text(error_buffer, error_size, message);
+    return 0;
+  };
+  if (!data || size == 0) return refuse("nothing was received");
+  if (!expected_digest || !*expected_digest) return refuse("refusing to install without a digest to check against");
+  Runtime& rt = state();
+  if (!rt.initialized) return refuse("mod runtime is not initialized");
+  uint8_t digest[32];
+  sha256_compute(data, size, digest);
+  std::string expected(expected_digest);
+  for (char& c : expected)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::string actual = hex32(digest);
+  if (actual != expected)
+    return refuse("the package that arrived is not the one the host sent (digest mismatch); nothing was installed");
+  std::error_code ec;
+  fs::create_directories(rt.root, ec);
+  fs::path incoming;
+  std::FILE* f = nullptr;
+  for (int attempt = 0; attempt < 64 && !f; ++attempt) {
+    incoming = rt.root / (".incoming-" + clock_count() + (attempt ? "-" + std::to_string(attempt) : "") + ".snesmod");
+    f = std::fopen(incoming.c_str(), "wbx");  // never over an existing file
+  }
+  if (!f) return refuse("cannot write the incoming package");
+  bool written = std::fwrite(data, 1, size, f) == size;
+  if (std::fclose(f) != 0 || !written) {
+    fs::remove(incoming, ec);
+    return refuse("cannot write the incoming package");
+  }
+  std::string id, version, error;
+  bool installed = install_archive(rt, incoming, id, version, &error, true, &actual);
+  fs::remove(incoming, ec);
+  if (!installed) return refuse(error.empty() ? "the package could not be installed" : error);
+  error.clear();
+  if (!scan(rt, &error)) return refuse(error.empty() ? "installed, but the mod catalog could not be re-read" : error);
+  select_installed(rt, id, version);
+  copy_text(id_buffer, id_size, id);
+  copy_text(version_buffer, version_size, version);
+  return 1;
+}
