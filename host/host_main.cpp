@@ -92,12 +92,24 @@ void host_correct_settings() {
 }
 
 void host_initial_window_size(int* w, int* h) {
+  // Within the display when one is known: a size from the settings never
+  // asks for more than the screen holds.
+  SDL_Rect usable{0, 0, 0, 0};
+  SDL_DisplayID display = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetPrimaryDisplay() : 0;
+  bool bounded = display && SDL_GetDisplayUsableBounds(display, &usable) && usable.w > 0 && usable.h > 0;
   if (g_config.window_width && g_config.window_height) {
     *w = g_config.window_width;
     *h = g_config.window_height;
+    if (bounded) {
+      if (*w > usable.w) *w = usable.w;
+      if (*h > usable.h) *h = usable.h;
+    }
     return;
   }
   WindowBase b = window_base_size();
+  while (bounded && g_current_window_scale > 1 &&
+         (g_current_window_scale * b.bw > usable.w || g_current_window_scale * b.bh > usable.h))
+    --g_current_window_scale;
   *w = g_current_window_scale * b.bw;
   *h = g_current_window_scale * b.bh;
 }
@@ -118,8 +130,7 @@ static void anchor_and_generate_config(const char* default_text) {
       std::string dir = cwd;
       for (int level = 0; level < 3; ++level) {
         std::string candidate = dir + "/config.ini";
-        if (std::FILE* f = std::fopen(candidate.c_str(), "r")) {
-          std::fclose(f);
+        if (access(candidate.c_str(), F_OK) == 0) {
           if (level > 0) {
             std::printf("Found config.ini in %s\n", dir.c_str());
             if (chdir(dir.c_str()) != 0) std::fprintf(stderr, "Warning: could not chdir to %s\n", dir.c_str());
@@ -132,8 +143,7 @@ static void anchor_and_generate_config(const char* default_text) {
       }
     }
   }
-  if (std::FILE* f = std::fopen("config.ini", "r")) {
-    std::fclose(f);
+  if (access("config.ini", F_OK) == 0) {
   } else if (std::FILE* w = std::fopen("config.ini", "w")) {
     std::fputs(default_text, w);
     std::fclose(w);
@@ -179,13 +189,24 @@ static void register_post_mortem_sources() {
 }
 
 static bool file_opens(const char* path) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  std::fclose(f);
+  int fd = OpenPlayerFile(path, nullptr);
+  if (fd < 0) return false;
+  close(fd);
   return true;
 }
 
 static int shutdown_and_exit(const char* reason, double loop_start, double cpu_start);
+
+static int refuse_image(const char* path, const char* why) {
+  host_report_breadcrumb("rom refused: %s: %s", path, why);
+  std::fprintf(stderr, "Error: unable to load rom %s: %s\n", path, why);
+  if (g_renderer_funcs.Destroy) g_renderer_funcs.Destroy();
+  g_renderer_funcs = RendererFuncs{};
+  SDL_Quit();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  return 1;
+}
 
 int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   // 1-3: descriptor, titles and frame geometry.
@@ -240,7 +261,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   g_config.integer_scale = true;
   ParseConfigFile(args.config_path);
   g_active_config_file = args.config_path;
-  if (file_opens("config.local.ini")) ParseConfigFileOnTop("config.local.ini");
+  if (access("config.local.ini", F_OK) == 0) ParseConfigFileOnTop("config.local.ini");
   if (host->rewind) ConfigEnableRewindKeys();
   if (host->settings_loader) host->settings_loader();
   if (g_config.volume < 0) g_config.volume = 0;
@@ -402,16 +423,22 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   }
 
   // 35-36: the image and the machine.
+  // A refused image is the player's error, not a crash: a message and status 1.
   size_t rom_size = 0;
-  char* rom = ReadWholeFileBounded(g_rom_path, kRomImageMaxBytes, &rom_size);
-  if (!rom) Die("unable to load rom");
+  std::string rom_why;
+  char* rom = ReadPlayerFile(g_rom_path, kRomImageMaxBytes, &rom_size, &rom_why);
+  if (!rom || rom_size == 0) {
+    std::free(rom);
+    return refuse_image(g_rom_path, rom ? "it is empty" : rom_why.c_str());
+  }
   host_report_breadcrumb("rom loaded: %u bytes", (unsigned)rom_size);
   if (host->image_loaded) host->image_loaded(reinterpret_cast<uint8_t*>(rom), rom_size);
   RtlRegisterGame(host->game_info);
   msu1_set_rom_path(g_rom_path);
   Snes* snes = SnesInit(reinterpret_cast<uint8_t*>(rom), (int)rom_size);
   host_report_breadcrumb("SnesInit: %s", snes ? "ok" : "FAILED");
-  if (!snes) Die("unable to load rom");
+  std::free(rom);  // the cartridge keeps its own copy
+  if (!snes) return refuse_image(g_rom_path, "not a cartridge image this program can run");
   if (g_mods_ready) snes_mod_runtime_activate_plugins_c();
   FrameBlendConfigure();
   snes_runahead_set_frames(g_config.run_ahead);
@@ -459,7 +486,11 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   }
   if (args.resume_state_path) {
     const char* path = args.resume_state_path;
-    if (RtlLoadSnapshot(path)) {
+    std::string why;
+    if (!PlayerFileIsRegular(path, &why)) {
+      std::fprintf(stderr, "resume state %s refused: %s\n", path, why.c_str());
+      host_report_breadcrumb("resume state %s: %s", "refused (kept)", path);
+    } else if (RtlLoadSnapshot(path)) {
       game_reset_steps();
       host_report_breadcrumb("resume state %s: %s", "loaded", path);
       // Only the host's own resume file is consumed; a state the player named
@@ -505,6 +536,7 @@ static int shutdown_and_exit(const char* reason, double loop_start, double cpu_s
   g_blend = nullptr;
   if (g_game && g_game->shutdown) g_game->shutdown();
   host_audio_close();
+  SnesFree();
   if (g_renderer_funcs.Destroy) g_renderer_funcs.Destroy();
   if (g_window) SDL_DestroyWindow(g_window);
   g_window = nullptr;

@@ -1,6 +1,7 @@
 // Whole-program runs: the test host headless under the dummy drivers with an
 // input script, and the real kavoset with OpenGL in a window under Xvfb.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,6 +115,34 @@ TEST(EndToEnd, BadDescriptorAndArguments) {
   fs::remove_all(d);
 }
 
+// An image that is missing, a pipe, a device or a folder is the player's
+// error: a message naming it, status 1 at once, and no crash report.
+TEST(EndToEnd, RefusedImagesAreOrdinaryErrors) {
+  fs::path d = fresh_dir("refused");
+  write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n");
+  ASSERT_EQ(mkfifo((d / "pipe.sfc").c_str(), 0600), 0);
+  fs::create_directories(d / "folder.sfc");
+  write_text(d / "empty.sfc", "");
+  const struct {
+    std::string image;
+    std::string reason;
+  } cases[] = {{(d / "missing.sfc").string(), "No such file or directory"},
+               {(d / "pipe.sfc").string(), "it is a pipe, not a regular file"},
+               {(d / "folder.sfc").string(), "it is a folder, not a regular file"},
+               {"/dev/zero", "it is a character device, not a regular file"},
+               {(d / "empty.sfc").string(), "it is empty"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.image);
+    RunResult r = run_program(d, KAVOSET_E2E_HOST, {"--config", "config.ini", c.image}, kHeadless);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("Error: unable to load rom " + c.image + ": " + c.reason), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("crash report"), std::string::npos) << r.output;
+  }
+  for (const auto& e : fs::directory_iterator(d))
+    EXPECT_NE(e.path().filename().string().rfind("crash_report", 0), 0u) << e.path();
+  fs::remove_all(d);
+}
+
 // The real program in a real window: OpenGL under Xvfb with Mesa. The guest
 // paints a magenta backdrop; the screen is read back through X while it runs.
 TEST(EndToEnd, KavosetPresentsThroughOpenGlInAWindow) {
@@ -128,13 +157,19 @@ TEST(EndToEnd, KavosetPresentsThroughOpenGlInAWindow) {
     putenv(const_cast<char*>("SDL_VIDEO_DRIVER=x11"));
     putenv(const_cast<char*>("SDL_AUDIO_DRIVER=dummy"));
     putenv(const_cast<char*>("RERIRERIRU_RUN_FRAMES=300"));
+    // The GL driver's allocations outlive its unloading and cannot be told
+    // apart by the leak check; the headless runs check the program's exits.
+    putenv(const_cast<char*>("ASAN_OPTIONS=detect_leaks=0"));
     if (!std::freopen((d / "run.log").c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0) _exit(121);
     execl(KAVOSET_EXE, KAVOSET_EXE, "--config", "config.ini", kImage.c_str(), (char*)nullptr);
     _exit(122);
   }
-  usleep(3000 * 1000);
-  std::string cmd = std::string(KAVOSET_XSHOT) + " " + shot.string() + " " +
-                    (fs::temp_directory_path() / "kavoset_e2e_window.png").string();
+  // The shot is taken once the loop runs (a loaded machine may take seconds
+  // to get there), while the program still has frames to go.
+  for (int waited = 0; waited < 300 && slurp(d / "run.log").find("first frame simulated") == std::string::npos; ++waited)
+    usleep(100 * 1000);
+  usleep(1000 * 1000);
+  std::string cmd = std::string(KAVOSET_XSHOT) + " " + shot.string() + " " + (d / "window.png").string();
   int xs = std::system(cmd.c_str());
   int st = 0;
   waitpid(pid, &st, 0);
