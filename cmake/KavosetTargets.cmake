@@ -10,6 +10,24 @@ if(KAVOSET_ASAN)
   target_compile_options(kavoset_options INTERFACE -fsanitize=address -fno-omit-frame-pointer)
   target_link_options(kavoset_options INTERFACE -fsanitize=address)
 endif()
+if(KAVOSET_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # Coverage feedback from the libraries under test, not only from the
+  # harnesses: every library of the fuzz build is instrumented.
+  target_compile_options(kavoset_options INTERFACE -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+  target_link_options(kavoset_options INTERFACE -fsanitize=address)
+endif()
+# The sanitizer build checks for leaks in every test and in every program a
+# test starts (they inherit the environment).
+set(KAVOSET_SANITIZER_ENV "")
+if(KAVOSET_ASAN)
+  set(KAVOSET_SANITIZER_ENV
+      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+endif()
+# GCC's maybe-uninitialized warnings are false alarms under the sanitizers
+# (in the standard library's own headers).
+if((KAVOSET_ASAN OR KAVOSET_UBSAN) AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(kavoset_options INTERFACE -Wno-maybe-uninitialized)
+endif()
 if(KAVOSET_UBSAN)
   target_compile_options(kavoset_options INTERFACE -fsanitize=undefined -fno-sanitize-recover=undefined)
   target_link_options(kavoset_options INTERFACE -fsanitize=undefined)
@@ -85,7 +103,11 @@ function(kavoset_test name)
   foreach(g IN LISTS T_GUEST)
     add_dependencies(test_${name} guest_${g})
   endforeach()
+  set(env "SDL_VIDEODRIVER=dummy;SDL_VIDEO_DRIVER=dummy;SDL_AUDIO_DRIVER=dummy;SDL_AUDIODRIVER=dummy")
+  if(KAVOSET_SANITIZER_ENV)
+    list(APPEND env ${KAVOSET_SANITIZER_ENV})
+  endif()
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_VIDEO_DRIVER=dummy;SDL_AUDIO_DRIVER=dummy;SDL_AUDIODRIVER=dummy")
+                       PROPERTIES ENVIRONMENT "${env}")
 endfunction()

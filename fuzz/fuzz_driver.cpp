@@ -1,10 +1,13 @@
 // A small stand-in for libFuzzer's driver: feeds the target the files named
-// on the command line, then -runs=N inputs made by a seeded generator that
+// on the command line (and the files of folders named there), then -runs=N inputs made by a seeded generator that
 // mutates earlier inputs (byte flips, splices, truncation, growth).
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -26,14 +29,25 @@ int main(int argc, char** argv) {
     else if (std::strncmp(argv[i], "-seed=", 6) == 0) seed = std::strtoull(argv[i] + 6, nullptr, 0) | 1;
     else if (std::strncmp(argv[i], "-max_len=", 9) == 0) max_len = std::strtoull(argv[i] + 9, nullptr, 0);
     else if (argv[i][0] != '-') {
-      std::FILE* f = std::fopen(argv[i], "rb");
-      if (!f) continue;
-      std::vector<uint8_t> buf;
-      int c;
-      while ((c = std::fgetc(f)) != EOF) buf.push_back((uint8_t)c);
-      std::fclose(f);
-      LLVMFuzzerTestOneInput(buf.data(), buf.size());
-      pool.push_back(std::move(buf));
+      std::vector<std::string> files;
+      std::error_code ec;
+      if (std::filesystem::is_directory(argv[i], ec)) {
+        for (const auto& e : std::filesystem::directory_iterator(argv[i], ec))
+          if (e.is_regular_file()) files.push_back(e.path().string());
+        std::sort(files.begin(), files.end());
+      } else {
+        files.push_back(argv[i]);
+      }
+      for (const std::string& name : files) {
+        std::FILE* f = std::fopen(name.c_str(), "rb");
+        if (!f) continue;
+        std::vector<uint8_t> buf;
+        int c;
+        while ((c = std::fgetc(f)) != EOF) buf.push_back((uint8_t)c);
+        std::fclose(f);
+        LLVMFuzzerTestOneInput(buf.data(), buf.size());
+        pool.push_back(std::move(buf));
+      }
     }
   }
   if (pool.empty()) pool.push_back({});

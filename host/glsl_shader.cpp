@@ -4,12 +4,15 @@
 #include <SDL3/SDL.h>
 #include <stb_image.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/gl_loader.h"
 #include "host/opengl.h"
 #include "host/qvr_config.h"
+#include "host/util.h"
 
 // Look-up images larger than this are refused before decoding.
 constexpr int kLutMaxSide = 8192;
@@ -68,15 +71,27 @@ static void load_lut(GlslLut* l) {
   GLint minf = l->mipmap ? (l->linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST)
                          : (l->linear ? GL_LINEAR : GL_NEAREST);
   kglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minf);
+  // Read through the player-file reader (no pipes or devices, a size cap),
+  // then checked for its dimensions before it is decoded.
+  std::string why;
+  size_t len = 0;
+  char* file = ReadPlayerFile(l->path.c_str(), kTextureFileMaxBytes, &len, &why);
+  if (!file) {
+    std::fprintf(stderr, "Unable to read PNG '%s': %s\n", l->path.c_str(), why.c_str());
+    return;
+  }
+  const stbi_uc* bytes = reinterpret_cast<const stbi_uc*>(file);
   int w = 0, h = 0, comp = 0;
-  if (!stbi_info(l->path.c_str(), &w, &h, &comp) || w <= 0 || h <= 0 || w > kLutMaxSide || h > kLutMaxSide ||
-      (long)w * h > kLutMaxPixels) {
+  if (len > INT32_MAX || !stbi_info_from_memory(bytes, (int)len, &w, &h, &comp) || w <= 0 || h <= 0 ||
+      w > kLutMaxSide || h > kLutMaxSide || (long)w * h > kLutMaxPixels) {
     std::fprintf(stderr, "Unable to read PNG '%s'\n", l->path.c_str());
+    std::free(file);
     return;
   }
   // One- and two-channel images are expanded to RGBA by the decoder.
   int want = (comp == 3) ? 3 : 4;
-  unsigned char* data = stbi_load(l->path.c_str(), &w, &h, &comp, want);
+  unsigned char* data = stbi_load_from_memory(bytes, (int)len, &w, &h, &comp, want);
+  std::free(file);
   if (!data) {
     std::fprintf(stderr, "Unable to read PNG '%s'\n", l->path.c_str());
     return;
@@ -94,16 +109,26 @@ GlslShader* GlslShader_CreateFromFile(const char* path) {
     const char* base = SDL_GetBasePath();
     if (base) {
       std::string beside = std::string(base) + use;
-      if (std::FILE* f = std::fopen(beside.c_str(), "rb")) {
-        std::fclose(f);
-        use = beside;
-      }
+      if (PlayerFileIsRegular(beside.c_str(), nullptr)) use = beside;
     }
   }
   GlslShader* p = new GlslShader();
   if (!glsl_preset_parse(use.c_str(), p)) {
     delete p;
     return nullptr;
+  }
+  GLint max_side = 0;
+  kglGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_side);
+  if (max_side > 0 && max_side < p->max_side) p->max_side = max_side;
+  for (int i = 1; i <= p->pass_count; ++i) {
+    const GlslPass& ps = p->passes[i];
+    if ((ps.scale_type_x == kScaleAbsolute && ps.scale_x > p->max_side) ||
+        (ps.scale_type_y == kScaleAbsolute && ps.scale_y > p->max_side)) {
+      std::fprintf(stderr, "shader%d: an absolute size of %gx%g is larger than the %d this context allows\n", i - 1,
+                   ps.scale_x, ps.scale_y, p->max_side);
+      delete p;
+      return nullptr;
+    }
   }
   for (int i = 1; i <= p->pass_count; ++i) {
     GlslPass& ps = p->passes[i];
@@ -237,18 +262,31 @@ void GlslShader_Render(GlslShader* p, GlTextureRef* source, int x, int y, int w,
     GlslPass& ps = p->passes[i];
     const GlslPass& in = p->passes[i - 1];
     const bool last = i == N;
-    auto size = [&](int type, float scale, int view, int prev) -> int {
+    // In double and clamped to the context's largest texture: a large
+    // viewport times a large scale neither overflows nor wraps the size.
+    bool clamped = false;
+    auto size = [&](int type, float scale, int view, int prev) -> uint16_t {
+      double d;
       switch (type) {
-        case kScaleViewport: return (int)(view * scale);
-        case kScaleAbsolute: return (int)scale;
-        case kScaleSource: return (int)(prev * scale);
-        default: return last ? view : (int)(prev * scale);
+        case kScaleViewport: d = (double)view * scale; break;
+        case kScaleAbsolute: d = scale; break;
+        case kScaleSource: d = (double)prev * scale; break;
+        default: d = last ? view : (double)prev * scale; break;
       }
+      if (!(d > 0)) return 0;
+      if (d > p->max_side) {
+        clamped = true;
+        return (uint16_t)p->max_side;
+      }
+      return (uint16_t)d;
     };
-    int ow = size(ps.scale_type_x, ps.scale_x, w, in.out_w);
-    int oh = size(ps.scale_type_y, ps.scale_y, h, in.out_h);
-    ps.out_w = (uint16_t)(ow > 0 ? ow : 0);
-    ps.out_h = (uint16_t)(oh > 0 ? oh : 0);
+    ps.out_w = size(ps.scale_type_x, ps.scale_x, w, in.out_w);
+    ps.out_h = size(ps.scale_type_y, ps.scale_y, h, in.out_h);
+    if (clamped && !p->size_warned[i]) {
+      p->size_warned[i] = true;
+      std::fprintf(stderr, "shader%d: output larger than the %d this context allows; clamped to %ux%u\n", i - 1,
+                   p->max_side, ps.out_w, ps.out_h);
+    }
     if (last) {
       kglBindFramebuffer(GL_FRAMEBUFFER, (GLuint)prev_fbo);
       kglViewport(x, y, w, h);

@@ -12,6 +12,9 @@ constexpr int kGlslMaxPasses = 20;
 constexpr int kGlslMaxTextures = 10;
 constexpr int kGlslHistorySlots = 8;
 constexpr int kGlslMaxIncludeDepth = 16;
+// Largest pass texture side a preset may ask for; a context allowing less
+// lowers it (GlslShader::max_side).
+constexpr int kGlslMaxTextureSide = 16384;
 
 enum GlslScaleType { kScaleNone = 0, kScaleSource = 1, kScaleViewport = 2, kScaleAbsolute = 3 };
 enum GlslWrap { kWrapBorder = 0, kWrapEdge = 1, kWrapRepeat = 2 };
@@ -67,6 +70,8 @@ struct GlslShader {
   uint32_t vbo = 0, vao = 0;
   uint32_t frame_counter = 0;
   GlslHistorySlot ring[kGlslHistorySlots];
+  int max_side = kGlslMaxTextureSide;  // the context's largest texture side, at most kGlslMaxTextureSide
+  bool size_warned[kGlslMaxPasses + 1] = {};
 };
 
 GlslShader* GlslShader_CreateFromFile(const char* path);

@@ -1,5 +1,6 @@
 // Reading shader presets and shader sources (no OpenGL here).
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,15 +8,33 @@
 #include <vector>
 
 #include "host/glsl_shader.h"
+#include "host/util.h"
 
+// Presets and sources are player files: regular files of bounded size only.
 static bool read_file(const std::string& path, std::string* out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  char buf[65536];
-  size_t n;
-  out->clear();
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
-  std::fclose(f);
+  std::string why;
+  size_t len = 0;
+  char* text = ReadPlayerFile(path.c_str(), kShaderFileMaxBytes, &len, &why);
+  if (!text) {
+    std::fprintf(stderr, "Unable to read file '%s': %s\n", path.c_str(), why.c_str());
+    return false;
+  }
+  out->assign(text, len);
+  std::free(text);
+  return true;
+}
+
+// A pass scale: finite and above 0, and no larger than the largest texture
+// side, so no size computed from it leaves the int range.
+static bool parse_scale(const char* v, float* out, const char* file, int line, const char* key) {
+  char* end = nullptr;
+  double d = std::strtod(v, &end);
+  if (end == v || !std::isfinite(d) || d <= 0 || d > kGlslMaxTextureSide) {
+    std::fprintf(stderr, "%s:%d: %s = %s must be above 0 and at most %d; the preset is refused\n", file, line, key, v,
+                 kGlslMaxTextureSide);
+    return false;
+  }
+  *out = (float)d;
   return true;
 }
 
@@ -110,11 +129,12 @@ static bool apply_key(GlslShader* p, const std::string& folder, const char* key,
   } else if ((n = indexed_key(key, "scale_type", N)) >= 0) {
     p->passes[n + 1].scale_type_x = p->passes[n + 1].scale_type_y = parse_scale_type(val);
   } else if ((n = indexed_key(key, "scale_x", N)) >= 0) {
-    p->passes[n + 1].scale_x = (float)std::atof(val);
+    return parse_scale(val, &p->passes[n + 1].scale_x, file, line, key);
   } else if ((n = indexed_key(key, "scale_y", N)) >= 0) {
-    p->passes[n + 1].scale_y = (float)std::atof(val);
+    return parse_scale(val, &p->passes[n + 1].scale_y, file, line, key);
   } else if ((n = indexed_key(key, "scale", N)) >= 0) {
-    p->passes[n + 1].scale_x = p->passes[n + 1].scale_y = (float)std::atof(val);
+    if (!parse_scale(val, &p->passes[n + 1].scale_x, file, line, key)) return false;
+    p->passes[n + 1].scale_y = p->passes[n + 1].scale_x;
   } else if ((n = indexed_key(key, "wrap_mode", N)) >= 0) {
     p->passes[n + 1].wrap = parse_wrap(val);
   } else if ((n = indexed_key(key, "mipmap_input", N)) >= 0) {
@@ -184,10 +204,7 @@ bool glsl_preset_parse(const char* path, GlslShader* p) {
     return true;
   }
   std::string text;
-  if (!read_file(path, &text)) {
-    std::fprintf(stderr, "Unable to read file '%s'\n", path);
-    return false;
-  }
+  if (!read_file(path, &text)) return false;
   const std::string folder = folder_of(path);
   int line_no = 0;
   bool first = true;
@@ -239,7 +256,10 @@ bool glsl_preset_parse(const char* path, GlslShader* p) {
       p->pass_count = (int)n;
       continue;
     }
-    apply_key(p, folder, key.c_str(), val.c_str(), path, line_no);
+    if (!apply_key(p, folder, key.c_str(), val.c_str(), path, line_no)) {
+      p->pass_count = 0;
+      return false;
+    }
   }
   if (p->pass_count == 0) {
     std::fprintf(stderr, "Unable to read file '%s'\n", path);
@@ -278,10 +298,7 @@ static bool read_source(const std::string& path, GlslShader* p, std::string* out
     return false;
   }
   std::string text;
-  if (!read_file(path, &text)) {
-    std::fprintf(stderr, "Unable to read file '%s'\n", path.c_str());
-    return true;
-  }
+  if (!read_file(path, &text)) return true;
   chain->push_back(path);
   const std::string folder = folder_of(path);
   size_t pos = 0;

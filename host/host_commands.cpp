@@ -427,7 +427,7 @@ void HostCommandsAddDefaults() {
 enum ReloadWhich { kReloadKeys, kReloadPads };
 
 static void reload_section(const char* path, ReloadWhich which) {
-  char* text = ReadWholeFile(path, nullptr);
+  char* text = ReadPlayerFile(path, kSettingsFileMaxBytes, nullptr, nullptr);
   if (!text) return;
   const char* header = which == kReloadKeys ? "[KeyMap]" : "[GamepadMap]";
   bool inside = false;

@@ -97,12 +97,24 @@ void host_correct_settings() {
 }
 
 void host_initial_window_size(int* w, int* h) {
+  // Within the display when one is known: a size from the settings never
+  // asks for more than the screen holds.
+  SDL_Rect usable{0, 0, 0, 0};
+  SDL_DisplayID display = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetPrimaryDisplay() : 0;
+  bool bounded = display && SDL_GetDisplayUsableBounds(display, &usable) && usable.w > 0 && usable.h > 0;
   if (g_config.window_width && g_config.window_height) {
     *w = g_config.window_width;
     *h = g_config.window_height;
+    if (bounded) {
+      if (*w > usable.w) *w = usable.w;
+      if (*h > usable.h) *h = usable.h;
+    }
     return;
   }
   WindowBase b = window_base_size();
+  while (bounded && g_current_window_scale > 1 &&
+         (g_current_window_scale * b.bw > usable.w || g_current_window_scale * b.bh > usable.h))
+    --g_current_window_scale;
   *w = g_current_window_scale * b.bw;
   *h = g_current_window_scale * b.bh;
 }
@@ -128,8 +140,7 @@ static const char* anchor_and_generate_config(const char* default_text) {
       std::string dir = cwd;
       for (int level = 0; level < 3; ++level) {
         std::string candidate = dir + "/config.ini";
-        if (std::FILE* f = std::fopen(candidate.c_str(), "r")) {
-          std::fclose(f);
+        if (access(candidate.c_str(), F_OK) == 0) {
           if (level > 0) {
             std::printf("Found config.ini in %s\n", dir.c_str());
             if (chdir(dir.c_str()) != 0) std::fprintf(stderr, "Warning: could not chdir to %s\n", dir.c_str());
@@ -142,8 +153,7 @@ static const char* anchor_and_generate_config(const char* default_text) {
       }
     }
   }
-  if (std::FILE* f = std::fopen(config, "r")) {
-    std::fclose(f);
+  if (access(config, F_OK) == 0) {
   } else if (std::FILE* w = std::fopen(config, "w")) {
     std::fputs(default_text, w);
     std::fclose(w);
@@ -191,22 +201,13 @@ static void register_post_mortem_sources() {
 }
 
 static bool file_opens(const char* path) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  std::fclose(f);
+  int fd = OpenPlayerFile(path, nullptr);
+  if (fd < 0) return false;
+  close(fd);
   return true;
 }
 
 static int shutdown_and_exit(const char* reason, double loop_start, double cpu_start);
-
-// Why an image path could not be read.
-static std::string unreadable_reason(const char* path) {
-  struct stat st;
-  if (stat(path, &st) != 0) return std::strerror(errno);
-  if (!S_ISREG(st.st_mode)) return "not a regular file";
-  if ((uint64_t)st.st_size > kRomImageMaxBytes) return "larger than any cartridge image";
-  return "the file cannot be read";
-}
 
 // A refused image is an ordinary error exit: the player sees which file and
 // why, on screen and on standard error, and no crash report is left.
@@ -217,6 +218,10 @@ static int refuse_image(const char* path, const char* reason) {
   char text[1400];
   std::snprintf(text, sizeof text, "Cannot load the cartridge image\n%s\n\n%s", path, reason);
   host_message_box(kHostBoxError, g_window_title, text);
+  if (g_renderer_funcs.Destroy) g_renderer_funcs.Destroy();
+  g_renderer_funcs = RendererFuncs{};
+  SDL_Quit();
+  std::fflush(stdout);
   return 1;
 }
 
@@ -287,7 +292,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   g_active_config_file = config_file;
   char local_ini[1024] = "config.local.ini";
   if (config_file && !args.config_path) rerireriru_kept_file_path("config.local.ini", local_ini, sizeof local_ini);
-  if (file_opens(local_ini)) ParseConfigFileOnTop(local_ini);
+  if (access(local_ini, F_OK) == 0) ParseConfigFileOnTop(local_ini);
   if (host->rewind) ConfigEnableRewindKeys();
   if (host->settings_loader) host->settings_loader();
   if (g_config.volume < 0) g_config.volume = 0;
@@ -464,9 +469,11 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   }
 
   // 35-36: the image and the machine.
+  // A refused image is the player's error, not a crash: a message and status 1.
   size_t rom_size = 0;
-  char* rom = ReadWholeFileBounded(g_rom_path, kRomImageMaxBytes, &rom_size);
-  if (!rom) return refuse_image(g_rom_path, unreadable_reason(g_rom_path).c_str());
+  std::string rom_why;
+  char* rom = ReadPlayerFile(g_rom_path, kRomImageMaxBytes, &rom_size, &rom_why);
+  if (!rom) return refuse_image(g_rom_path, rom_why.c_str());
   if (rom_size < (size_t)kRomImageMinBytes) {
     char why[160];
     std::snprintf(why, sizeof why, "the file holds %zu bytes, too few for a cartridge header and vectors (at least %d)",
@@ -494,6 +501,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
                            plan.saves_folder);
   }
   if (remember_image && image_verified(rom, rom_size)) rerireriru_rom_cache_write(g_rom_path);
+  std::free(rom);  // the cartridge keeps its own copy
   if (g_mods_ready) snes_mod_runtime_activate_plugins_c();
   FrameBlendConfigure();
   snes_runahead_set_frames(g_config.run_ahead);
@@ -542,7 +550,11 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   }
   if (args.resume_state_path) {
     const char* path = args.resume_state_path;
-    if (RtlLoadSnapshot(path)) {
+    std::string why;
+    if (!PlayerFileIsRegular(path, &why)) {
+      std::fprintf(stderr, "resume state %s refused: %s\n", path, why.c_str());
+      host_report_breadcrumb("resume state %s: %s", "refused (kept)", path);
+    } else if (RtlLoadSnapshot(path)) {
       game_reset_steps();
       host_report_breadcrumb("resume state %s: %s", "loaded", path);
       // Only the host's own resume file is consumed; a state the player named
@@ -590,6 +602,7 @@ static int shutdown_and_exit(const char* reason, double loop_start, double cpu_s
   g_blend = nullptr;
   if (g_game && g_game->shutdown) g_game->shutdown();
   host_audio_close();
+  SnesFree();
   if (g_renderer_funcs.Destroy) g_renderer_funcs.Destroy();
   if (g_window) SDL_DestroyWindow(g_window);
   g_window = nullptr;

@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "game/host_contract.h"
 #include "host/frame_present.h"
 #include "host/host_globals.h"
 #include "host/host_input.h"
 #include "host/host_report.h"
+#include "host/util.h"
 #include "runtime/common_rtl.h"
 #include "runtime/cpu_state.h"
 #include "runtime/save_slots.h"
@@ -99,23 +101,53 @@ static bool parse_hex_number(const char* s, uint32_t* out) {
   return true;
 }
 
+// A decimal count for a frame field: within lo..hi, fallback when the text
+// holds no number at all.
+static int32_t parse_count(const char* text, long long lo, long long hi, int32_t fallback) {
+  char* end = nullptr;
+  long long v = std::strtoll(text, &end, 10);
+  if (end == text) return fallback;
+  return (int32_t)(v < lo ? lo : v > hi ? hi : v);
+}
+
 bool LoadInputScript(const char* path) {
-  std::FILE* f = std::fopen(path, "r");
-  if (!f) {
-    std::fprintf(stderr, "script: cannot open '%s'\n", path);
+  std::string why;
+  size_t size = 0;
+  char* text = ReadPlayerFile(path, kScriptFileMaxBytes, &size, &why);
+  if (!text) {
+    std::fprintf(stderr, "script: cannot open '%s': %s\n", path, why.c_str());
     return false;
   }
   ResetInputScript();
-  char line[256];
-  int32_t wait_total = 0;
+  // Waits add up in 64 bits and are capped, so no sum of wait lines wraps.
+  int64_t wait_total = 0;
+  bool wait_capped = false;
   auto add = [&](ScriptEntry e) {
-    e.wait = wait_total;
+    e.wait = (int32_t)wait_total;
     wait_total = 0;
     g_script_entries.push_back(std::move(e));
   };
-  while (std::fgets(line, sizeof line, f)) {
+  int lineno = 0;
+  for (size_t pos = 0; pos < size;) {
+    size_t end = pos;
+    while (end < size && text[end] != '\n') ++end;
+    size_t n = end - pos;
+    const char* start = text + pos;
+    pos = end + 1;
+    ++lineno;
+    if (n && start[n - 1] == '\r') --n;
+    // A line longer than the reader takes is refused whole: its tail never
+    // runs as a command of its own.
+    if (n > kScriptMaxLine) {
+      std::fprintf(stderr, "script: line %d is longer than %d characters; ignored\n", lineno, (int)kScriptMaxLine);
+      continue;
+    }
+    char line[kScriptMaxLine + 2];
+    std::memcpy(line, start, n);
+    line[n] = '\n';
+    line[n + 1] = 0;
     if (char* hash = std::strchr(line, '#')) *hash = 0;
-    char full[256];
+    char full[kScriptMaxLine + 2];
     std::snprintf(full, sizeof full, "%s", line);
     char cmd[64] = "", arg[64] = "", num[64] = "", f4[64] = "", f5[64] = "";
     int fields = std::sscanf(line, "%63s %63s %63s %63s %63s", cmd, arg, num, f4, f5);
@@ -124,11 +156,18 @@ bool LoadInputScript(const char* path) {
     e.timeout = 36000;
     if (!std::strcmp(cmd, "wait")) {
       char* end = nullptr;
-      long w = fields >= 2 ? std::strtol(arg, &end, 10) : 0;
-      if (fields >= 2 && end != arg && !*end) wait_total += (int32_t)w;
+      long long w = fields >= 2 ? std::strtoll(arg, &end, 10) : 0;
+      if (fields >= 2 && end != arg && !*end && w > 0) {
+        wait_total += w > kScriptMaxWait ? kScriptMaxWait : w;
+        if (wait_total > kScriptMaxWait) {
+          wait_total = kScriptMaxWait;
+          if (!wait_capped) std::fprintf(stderr, "script: waits capped at %d frames\n", (int)kScriptMaxWait);
+          wait_capped = true;
+        }
+      }
     } else if (!std::strcmp(cmd, "press")) {
       e.kind = ParseButtonMask(fields >= 2 ? arg : "");
-      e.frames = fields >= 3 ? std::atoi(num) : 1;
+      e.frames = fields >= 3 ? parse_count(num, 0, kScriptMaxWait, 0) : 1;
       if (e.kind & 0xFFF) g_script_controllers |= 1;
       if (e.kind & 0xFFF000) g_script_controllers |= 2;
       add(e);
@@ -141,7 +180,7 @@ bool LoadInputScript(const char* path) {
         g_script_failed = g_script_quit = 1;
       }
     } else if (!std::strcmp(cmd, "loadstate")) {
-      e.kind = kScriptLoadState | ((fields >= 2 ? (uint32_t)std::atoi(arg) : 0u) & 15);
+      e.kind = kScriptLoadState | ((fields >= 2 ? (uint32_t)parse_count(arg, 0, 15, 0) : 0u) & 15);
       e.frames = 1;
       add(e);
     } else if (!std::strcmp(cmd, "reset")) {
@@ -153,7 +192,7 @@ bool LoadInputScript(const char* path) {
       e.kind = !std::strcmp(cmd, "forcepoke") ? kScriptForcePoke : kScriptPoke;
       e.frames = 1;
       if (!std::strcmp(cmd, "pokefor") && fields >= 4) {
-        int n = std::atoi(f4);
+        int32_t n = parse_count(f4, 0, kScriptMaxWait, 0);
         e.frames = n > 0 ? n : 1;
       }
       add(e);
@@ -169,7 +208,7 @@ bool LoadInputScript(const char* path) {
       e.kind = kScriptUntil;
       e.negate = !std::strcmp(num, "!=");
       e.value = (uint16_t)value;
-      if (fields >= 5) e.timeout = std::atoi(f5);
+      if (fields >= 5) e.timeout = parse_count(f5, INT32_MIN, kScriptMaxWait, 0);
       add(e);
     } else if (!std::strcmp(cmd, "dump")) {
       if (fields < 2) continue;
@@ -188,7 +227,7 @@ bool LoadInputScript(const char* path) {
       std::fprintf(stderr, "script: unknown command '%s'\n", cmd);
     }
   }
-  std::fclose(f);
+  std::free(text);
   if (!g_script_entries.empty()) {
     g_script_index = 0;
     g_script_phase = 1;

@@ -2,6 +2,7 @@
 // work-RAM values, state loads, resets, turbo, machine-state dumps and quit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +17,11 @@ enum : uint32_t {
   kScriptQuit = 0x02000000u,
   kScriptTurbo = 0x01000000u,
 };
+
+// Longest script line read; a longer line is refused whole.
+constexpr size_t kScriptMaxLine = 255;
+// Most frames one wait (or a press, a poke or a time-out) can count.
+constexpr int32_t kScriptMaxWait = INT32_MAX - 1;
 
 struct ScriptEntry {
   uint32_t kind;

@@ -1,10 +1,14 @@
 #include "host/keybinds.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "host/host_paths.h"
 #include "host/sdl_compat.h"
+#include "host/util.h"
 
 static const char* const s_buttons[kKeybindButtons] = {"a", "b", "x", "y", "l", "r", "start", "select",
                                                        "up", "down", "left", "right"};
@@ -60,9 +64,19 @@ static int32_t scancode_of(const char* value) {
   return 0;
 }
 
-static bool read_file(const char* path) {
-  FILE* f = std::fopen(path, "r");
-  if (!f) return false;
+// False when the file cannot be read; *exists tells a missing file (which
+// is then written with the defaults) from one refused (a pipe, a device, a
+// folder, an unreadable file), which is named and left alone.
+static bool read_file(const char* path, bool* exists) {
+  *exists = access(path, F_OK) == 0;
+  std::string why;
+  int fd = OpenPlayerFile(path, &why);
+  FILE* f = fd >= 0 ? fdopen(fd, "r") : nullptr;
+  if (!f) {
+    if (fd >= 0) close(fd);
+    if (*exists) std::fprintf(stderr, "[Keybinds] Unable to read %s (%s); the default keys stand\n", path, why.c_str());
+    return false;
+  }
   char buf[256];
   int player = -1;  // -1: no section, or an unknown one
   while (std::fgets(buf, sizeof buf, f)) {
@@ -136,9 +150,10 @@ static bool write_file(const char* path) {
 void keybinds_init_at(const char* ini_path) {
   std::snprintf(s_ini_path, sizeof s_ini_path, "%s", (ini_path && *ini_path) ? ini_path : "keybinds.ini");
   reset_all();
-  if (read_file(s_ini_path)) {
+  bool exists = false;
+  if (read_file(s_ini_path, &exists)) {
     std::printf("[Keybinds] Loaded %s\n", s_ini_path);
-  } else if (write_file(s_ini_path)) {
+  } else if (!exists && write_file(s_ini_path)) {
     std::printf("[Keybinds] Wrote %s\n", s_ini_path);
   }
 }

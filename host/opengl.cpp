@@ -143,7 +143,27 @@ bool OpenGLRenderer_Init(SDL_Window* window) {
   return true;
 }
 
-void OpenGLRenderer_Destroy() {}
+void OpenGLRenderer_Destroy() {
+  if (g_context) {
+    if (g_window) SDL_GL_MakeCurrent(g_window, g_context);
+    if (g_glsl_shader) GlslShader_Destroy(g_glsl_shader);
+    if (g_texture.gl_texture) kglDeleteTextures(1, &g_texture.gl_texture);
+    if (s_overlay_tex) kglDeleteTextures(1, &s_overlay_tex);
+    if (s_vbo) kglDeleteBuffers(1, &s_vbo);
+    if (g_VAO) kglDeleteVertexArrays(1, &g_VAO);
+    if (g_program) kglDeleteProgram(g_program);
+    if (g_flash_program) kglDeleteProgram(g_flash_program);
+    SDL_GL_DestroyContext(g_context);
+  }
+  g_context = nullptr;
+  g_glsl_shader = nullptr;
+  g_shader_resolved = false;
+  g_texture = GlTextureRef{0, 0, 0};
+  s_overlay_tex = s_vbo = g_VAO = g_program = g_flash_program = 0;
+  std::free(g_screen_buffer);
+  g_screen_buffer = nullptr;
+  g_screen_buffer_size = 0;
+}
 
 void OpenGLRenderer_GetOutputSize(int* width, int* height) {
   if (!g_window || !SDL_GetWindowSizeInPixels(g_window, width, height)) *width = *height = 0;

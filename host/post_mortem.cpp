@@ -282,12 +282,67 @@ void trovik_post_mortem_dump(const char* reason, const PostMortemException* exce
   dump_unlock(held);
 }
 
+// ---- crash lines on stderr ----------------------------------------------
+// Formatted into a buffer of our own and written with write(2): stderr's
+// stream may be locked by the very thread that crashed.
+
+struct CrashLine {
+  char text[512];
+  size_t n = 0;
+  void put(const char* s) {
+    while (s && *s && n + 1 < sizeof text) text[n++] = *s++;
+  }
+  void hex(uint64_t v, int digits) {
+    char d[17];
+    int k = 0;
+    do {
+      d[k++] = "0123456789ABCDEF"[v & 15];
+      v >>= 4;
+    } while ((v || k < digits) && k < 16);
+    while (k && n + 1 < sizeof text) text[n++] = d[--k];
+  }
+  void dec(uint64_t v) {
+    char d[21];
+    int k = 0;
+    do {
+      d[k++] = (char)('0' + v % 10);
+      v /= 10;
+    } while (v && k < 20);
+    while (k && n + 1 < sizeof text) text[n++] = d[--k];
+  }
+  void flush() {
+    for (size_t off = 0; off < n;) {
+      ssize_t w = write(2, text + off, n - off);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) break;
+      off += (size_t)w;
+    }
+    n = 0;
+  }
+};
+
 static void print_cpu_line() {
   PostMortemCpu c{};
   if (s_src.read_cpu) s_src.read_cpu(&c);
-  std::fprintf(stderr,
-               "  CpuState: A=%04X X=%04X Y=%04X S=%04X D=%04X DB=%02X PB=%02X P=%02X m=%u x=%u e=%u\n", c.A,
-               c.X, c.Y, c.S, c.D, c.DB, c.PB, c.P, c.m, c.x, c.e);
+  CrashLine l;
+  const struct {
+    const char* label;
+    uint64_t value;
+    int digits;
+  } kRegs[] = {{"  CpuState: A=", c.A, 4}, {" X=", c.X, 4},   {" Y=", c.Y, 4},   {" S=", c.S, 4},
+               {" D=", c.D, 4},            {" DB=", c.DB, 2}, {" PB=", c.PB, 2}, {" P=", c.P, 2}};
+  for (const auto& r : kRegs) {
+    l.put(r.label);
+    l.hex(r.value, r.digits);
+  }
+  l.put(" m=");
+  l.dec(c.m);
+  l.put(" x=");
+  l.dec(c.x);
+  l.put(" e=");
+  l.dec(c.e);
+  l.put("\n");
+  l.flush();
 }
 
 static const char* last_func_or_unknown() {
@@ -296,23 +351,38 @@ static const char* last_func_or_unknown() {
 }
 
 int seh_handler(const PostMortemException* ex) {
-  std::fprintf(stderr, "\n*** SEH CRASH code=0x%08X at %p, last trovik func: %s ***\n", ex ? ex->code : 0u,
-               ex ? (void*)(uintptr_t)ex->address : nullptr, last_func_or_unknown());
-  if (ex && ex->code == 0xC0000005u && ex->has_access)
-    std::fprintf(stderr, "    access violation: %s at 0x%p\n",
-                 ex->access == 0 ? "read" : ex->access == 1 ? "write" : "execute", (void*)(uintptr_t)ex->fault_addr);
+  CrashLine l;
+  l.put("\n*** SEH CRASH code=0x");
+  l.hex(ex ? ex->code : 0u, 8);
+  l.put(" at 0x");
+  l.hex(ex ? ex->address : 0, 1);
+  l.put(", last trovik func: ");
+  l.put(last_func_or_unknown());
+  l.put(" ***\n");
+  if (ex && ex->code == 0xC0000005u && ex->has_access) {
+    l.put("    access violation: ");
+    l.put(ex->access == 0 ? "read" : ex->access == 1 ? "write" : "execute");
+    l.put(" at 0x");
+    l.hex(ex->fault_addr, 1);
+    l.put("\n");
+  }
+  l.flush();
   print_cpu_line();
   if (s_src.print_call_stack) s_src.print_call_stack();
-  std::fflush(stderr);
   trovik_post_mortem_dump("seh", ex);
   return 1;
 }
 
 void crash_handler(int signal) {
-  std::fprintf(stderr, "\n*** CRASH (signal %d) in trovik func: %s ***\n", signal, last_func_or_unknown());
+  CrashLine l;
+  l.put("\n*** CRASH (signal ");
+  l.dec((uint64_t)signal);
+  l.put(") in trovik func: ");
+  l.put(last_func_or_unknown());
+  l.put(" ***\n");
+  l.flush();
   print_cpu_line();
   if (s_src.print_call_stack) s_src.print_call_stack();
-  std::fflush(stderr);
   trovik_post_mortem_dump("signal", nullptr);
   _exit(128 + signal);
 }

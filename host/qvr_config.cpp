@@ -1,7 +1,11 @@
 #include "host/qvr_config.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +31,30 @@ bool ConfigHasPlayerSource(int n) { return n >= 0 && n < 8 && s_player_src_seen[
 
 // ---- values ----
 
-static int parse_int(const char* v) { return (int)std::strtol(v ? v : "", nullptr, 10); }
+// Why the last value HandleIniConfig refused was refused, when it was out of
+// range; the reader adds it to the line's message.
+static char s_refusal[128];
+
+// A leading decimal number with an optional sign (none reads as 0), refused
+// outside lo..hi: a value the program cannot honour never reaches it.
+static bool parse_ranged(const char* v, long long lo, long long hi, long long* out) {
+  errno = 0;
+  long long n = std::strtoll(v ? v : "", nullptr, 10);
+  if (errno == ERANGE || n < lo || n > hi) {
+    std::snprintf(s_refusal, sizeof s_refusal, "%s is outside %lld..%lld", v, lo, hi);
+    return false;
+  }
+  *out = n;
+  return true;
+}
+
+template <typename T>
+static bool set_ranged(T* field, const char* v, long long lo, long long hi) {
+  long long n;
+  if (!parse_ranged(v, lo, hi, &n)) return false;
+  *field = (T)n;
+  return true;
+}
 
 static bool set_bool(bool* field, const char* v) { return ParseBool(v, field); }
 
@@ -58,9 +85,24 @@ static bool parse_window_size(const char* v) {
     return true;
   }
   char* end;
-  g_config.window_width = (int32_t)std::strtol(v, &end, 10);
-  if (*end != 'x' || end[1] < '0' || end[1] > '9') return false;
-  g_config.window_height = (int32_t)std::strtol(end + 1, nullptr, 10);
+  errno = 0;
+  long long w = std::strtoll(v, &end, 10);
+  if (errno == ERANGE || w < 0 || w > kConfigMaxWindowSide) {
+    std::snprintf(s_refusal, sizeof s_refusal, "a width of %.*s is outside 0..%d", (int)(end - v), v,
+                  kConfigMaxWindowSide);
+    return false;
+  }
+  if (*end != 'x' || end[1] < '0' || end[1] > '9') {
+    g_config.window_width = (int32_t)w;
+    return false;
+  }
+  long long h;
+  if (!parse_ranged(end + 1, 0, kConfigMaxWindowSide, &h)) {
+    std::snprintf(s_refusal, sizeof s_refusal, "a height of %.40s is outside 0..%d", end + 1, kConfigMaxWindowSide);
+    return false;
+  }
+  g_config.window_width = (int32_t)w;
+  g_config.window_height = (int32_t)h;
   return true;
 }
 
@@ -107,6 +149,7 @@ static bool handle_video_shared(const char* key, char* value) {
 }
 
 bool HandleIniConfig(int section, const char* key, char* value) {
+  s_refusal[0] = 0;
   if (!key || !value) return false;
   switch (section) {
     case kCfgSecGraphics: {
@@ -121,14 +164,8 @@ bool HandleIniConfig(int section, const char* key, char* value) {
       if (StringEqualsNoCase(key, "NoSpriteLimits")) return set_bool(&g_config.no_sprite_limits, value);
       if (StringEqualsNoCase(key, "Widescreen")) return set_bool(&g_config.widescreen, value);
       if (StringEqualsNoCase(key, "DisplayAspect")) return parse_display_aspect(value);
-      if (StringEqualsNoCase(key, "Fullscreen")) {
-        g_config.fullscreen = (uint8_t)parse_int(value);
-        return true;
-      }
-      if (StringEqualsNoCase(key, "WindowScale")) {
-        g_config.window_scale = (uint8_t)parse_int(value);
-        return true;
-      }
+      if (StringEqualsNoCase(key, "Fullscreen")) return set_ranged(&g_config.fullscreen, value, 0, 2);
+      if (StringEqualsNoCase(key, "WindowScale")) return set_ranged(&g_config.window_scale, value, 0, kConfigMaxWindowScale);
       if (StringEqualsNoCase(key, "OutputMethod")) {
         g_config.output_method = StringEqualsNoCase(value, "SDL-Software") ? 1
                                  : StringEqualsNoCase(value, "OpenGL")     ? 2
@@ -143,31 +180,32 @@ bool HandleIniConfig(int section, const char* key, char* value) {
     }
     case kCfgSecSound:
       if (StringEqualsNoCase(key, "Volume")) {
-        int v = parse_int(value);
-        g_config.volume = v < 0 ? 0 : v > 100 ? 100 : v;
+        long long v;
+        if (!parse_ranged(value, INT32_MIN, INT32_MAX, &v)) return false;
+        g_config.volume = v < 0 ? 0 : v > 100 ? 100 : (int32_t)v;
         return true;
       }
       if (StringEqualsNoCase(key, "EnableAudio")) return set_bool(&g_config.enable_audio, value);
-      if (StringEqualsNoCase(key, "AudioFreq")) {
-        g_config.audio_freq = (uint16_t)parse_int(value);
-        return true;
-      }
+      if (StringEqualsNoCase(key, "AudioFreq"))
+        return set_ranged(&g_config.audio_freq, value, kConfigMinAudioFreq, kConfigMaxAudioFreq);
       if (StringEqualsNoCase(key, "AudioSamples")) {
-        g_config.audio_samples = (uint16_t)parse_int(value);
+        uint16_t n = 0;
+        if (!set_ranged(&n, value, kConfigMinAudioSamples, kConfigMaxAudioSamples)) return false;
+        if (n & (n - 1)) {
+          std::snprintf(s_refusal, sizeof s_refusal, "%s is not a power of two", value);
+          return false;
+        }
+        g_config.audio_samples = n;
         return true;
       }
-      if (StringEqualsNoCase(key, "AudioChannels")) {
-        g_config.audio_channels = (uint8_t)parse_int(value);
-        return true;
-      }
+      if (StringEqualsNoCase(key, "AudioChannels")) return set_ranged(&g_config.audio_channels, value, 1, 2);
       return false;
     case kCfgSecGeneral:
-      if (StringEqualsNoCase(key, "RunAhead")) {
-        g_config.run_ahead = parse_int(value);
-        return true;
-      }
+      if (StringEqualsNoCase(key, "RunAhead")) return set_ranged(&g_config.run_ahead, value, 0, kConfigMaxRunAhead);
       if (StringEqualsNoCase(key, "Autosave")) {
-        g_config.autosave = parse_int(value) != 0;
+        long long v;
+        if (!parse_ranged(value, INT32_MIN, INT32_MAX, &v)) return false;
+        g_config.autosave = v != 0;
         return true;
       }
       if (StringEqualsNoCase(key, "DisplayPerfInTitle")) return set_bool(&g_config.display_perf_in_title, value);
@@ -183,7 +221,8 @@ bool HandleIniConfig(int section, const char* key, char* value) {
       int n = numbered_key(key, "EnableGamepad");
       if (n >= 0) return set_bool(&g_config.enable_gamepad[n], value);
       if (StringEqualsNoCase(key, "GamepadDeadzone")) {
-        int v = parse_int(value);
+        int32_t v;
+        if (!set_ranged(&v, value, 0, 32767)) return false;
         if (v == 10000) {  // the former default of 30 %
           v = 3277;
           s_deadzone_migrated = true;
@@ -210,9 +249,7 @@ bool HandleIniConfig(int section, const char* key, char* value) {
       }
       int n = numbered_key(key, "SourceP");
       if (n >= 0) {
-        int v = parse_int(value);
-        if (v < 0 || v > 2) return false;
-        g_config.source_player[n] = v;
+        if (!set_ranged(&g_config.source_player[n], value, 0, 2)) return false;
         s_player_src_seen[n] = true;
       }
       return true;
@@ -222,22 +259,14 @@ bool HandleIniConfig(int section, const char* key, char* value) {
     case kCfgSecVideo:
       if (handle_video_shared(key, value)) return true;
       if (StringEqualsNoCase(key, "FrameBlend") || StringEqualsNoCase(key, "VSync")) return false;
-      if (StringEqualsNoCase(key, "RunAhead")) {
-        g_config.run_ahead = parse_int(value);
-        return true;
-      }
+      if (StringEqualsNoCase(key, "RunAhead")) return set_ranged(&g_config.run_ahead, value, 0, kConfigMaxRunAhead);
       if (StringEqualsNoCase(key, "LinearFilter")) return set_bool(&g_config.linear_filtering, value);
       return true;
     case kCfgSecRewind:
       if (StringEqualsNoCase(key, "Enabled")) return set_bool(&g_config.rewind_enabled, value);
-      if (StringEqualsNoCase(key, "Depth")) {
-        g_config.rewind_depth = parse_int(value);
-        return true;
-      }
-      if (StringEqualsNoCase(key, "Interval")) {
-        g_config.rewind_interval = parse_int(value);
-        return true;
-      }
+      if (StringEqualsNoCase(key, "Depth")) return set_ranged(&g_config.rewind_depth, value, 1, kConfigMaxRewindDepth);
+      if (StringEqualsNoCase(key, "Interval"))
+        return set_ranged(&g_config.rewind_interval, value, 1, kConfigMaxRewindInterval);
       return true;
     case kCfgSecDiagnostics: {
       bool b;
@@ -280,30 +309,59 @@ static bool is_absolute(const char* name) {
          (((name[0] | 32) >= 'a' && (name[0] | 32) <= 'z') && name[1] == ':');
 }
 
-// Files being read, outermost first: an include of one of them is a cycle,
-// which would otherwise multiply the reading at every level.
-struct OpenConfig {
+// One load (the main file and its includes): every file is read at most
+// once, however many paths lead to it, and the files read are counted; the
+// chain of files being read tells a cycle from a second visit.
+struct ConfigFileId {
   dev_t dev;
   ino_t ino;
 };
-static OpenConfig s_reading[kConfigMaxIncludeDepth + 1];
-static int s_reading_depth;
+struct ConfigLoad {
+  ConfigFileId seen[kConfigMaxIncludes + 1];
+  int seen_count;
+  ConfigFileId chain[kConfigMaxIncludeDepth + 1];
+  int chain_depth;
+};
+static ConfigLoad s_load;
+static std::string s_read_failure;  // why the last file could not be read; empty when it is missing
 
-static bool being_read(const char* path) {
+static bool same_file(const ConfigFileId& id, const struct stat& st) { return id.dev == st.st_dev && id.ino == st.st_ino; }
+
+// Why an include line is not followed, or empty to follow it.
+static std::string include_refusal(const char* resolved, int depth) {
+  if (depth + 1 > kConfigMaxIncludeDepth) return "";
   struct stat st;
-  if (stat(path, &st) != 0) return false;
-  for (int i = 0; i < s_reading_depth; ++i)
-    if (s_reading[i].dev == st.st_dev && s_reading[i].ino == st.st_ino) return true;
-  return false;
+  if (stat(resolved, &st) != 0) return errno == ENOENT ? "" : std::strerror(errno);
+  std::string why;
+  if (!PlayerFileIsRegular(resolved, &why)) return why;
+  for (int i = 0; i < s_load.chain_depth; ++i)
+    if (same_file(s_load.chain[i], st)) return "it includes itself";
+  for (int i = 0; i < s_load.seen_count; ++i)
+    if (same_file(s_load.seen[i], st)) return "already read";
+  if (s_load.seen_count > kConfigMaxIncludes) return "more than " + std::to_string(kConfigMaxIncludes) + " files included";
+  return "";
+}
+
+static void warn_unreadable(const std::string& path, const std::string& why) {
+  if (why.empty()) std::fprintf(stderr, "Warning: Unable to read %s\n", path.c_str());
+  else std::fprintf(stderr, "Warning: Unable to read %s (%s)\n", path.c_str(), why.c_str());
 }
 
 bool ParseOneConfigFile(const char* path, int depth) {
+  s_read_failure.clear();
   if (!path) return false;
-  char* text = ReadWholeFile(path, nullptr);
-  if (!text) return false;
+  if (depth == 0) s_load.seen_count = s_load.chain_depth = 0;
+  char* text = ReadPlayerFile(path, kSettingsFileMaxBytes, nullptr, &s_read_failure);
+  if (!text) {
+    if (access(path, F_OK) != 0 && errno == ENOENT) s_read_failure.clear();
+    return false;
+  }
   struct stat st;
-  bool tracked = s_reading_depth <= kConfigMaxIncludeDepth && stat(path, &st) == 0;
-  if (tracked) s_reading[s_reading_depth++] = OpenConfig{st.st_dev, st.st_ino};
+  bool tracked = stat(path, &st) == 0 && s_load.chain_depth <= kConfigMaxIncludeDepth;
+  if (tracked) {
+    if (s_load.seen_count <= kConfigMaxIncludes) s_load.seen[s_load.seen_count++] = ConfigFileId{st.st_dev, st.st_ino};
+    s_load.chain[s_load.chain_depth++] = ConfigFileId{st.st_dev, st.st_ino};
+  }
   int section = kCfgSecNone;
   int lineno = 0;
   char* cursor = text;
@@ -330,10 +388,9 @@ bool ParseOneConfigFile(const char* path, int depth) {
         resolved = joined;
         std::free(joined);
       }
-      if (being_read(resolved.c_str()))
-        std::fprintf(stderr, "Warning: Unable to read %s (it includes itself)\n", resolved.c_str());
-      else if (depth + 1 > kConfigMaxIncludeDepth || !ParseOneConfigFile(resolved.c_str(), depth + 1))
-        std::fprintf(stderr, "Warning: Unable to read %s\n", resolved.c_str());
+      std::string why = include_refusal(resolved.c_str(), depth);
+      if (!why.empty() || depth + 1 > kConfigMaxIncludeDepth) warn_unreadable(resolved, why);
+      else if (!ParseOneConfigFile(resolved.c_str(), depth + 1)) warn_unreadable(resolved, s_read_failure);
       continue;
     }
     if (section == kCfgSecInvalid) continue;
@@ -346,10 +403,13 @@ bool ParseOneConfigFile(const char* path, int depth) {
       std::fprintf(stderr, "%s:%d: Expecting 'key=value'\n", path, lineno);
       continue;
     }
-    if (!HandleIniConfig(section, line, value)) std::fprintf(stderr, "%s:%d: Can't parse '%s'\n", path, lineno, line);
+    if (HandleIniConfig(section, line, value)) continue;
+    if (s_refusal[0]) std::fprintf(stderr, "%s:%d: Can't parse '%s': %s\n", path, lineno, line, s_refusal);
+    else std::fprintf(stderr, "%s:%d: Can't parse '%s'\n", path, lineno, line);
   }
   std::free(text);
-  if (tracked) --s_reading_depth;
+  if (tracked) --s_load.chain_depth;
+  s_read_failure.clear();
   return true;
 }
 
@@ -376,12 +436,16 @@ void ParseConfigFile(const char* path) {
   g_config.gamepad_deadzone = 3277;
   s_deadzone_migrated = false;
   HostCommandsReset();
-  if (!ParseOneConfigFile(path, 0)) std::fprintf(stderr, "Warning: Unable to read config file %s\n", path);
+  if (!ParseOneConfigFile(path, 0)) {
+    if (s_read_failure.empty()) std::fprintf(stderr, "Warning: Unable to read config file %s\n", path);
+    else std::fprintf(stderr, "Warning: Unable to read config file %s (%s)\n", path, s_read_failure.c_str());
+  }
   HostCommandsAddDefaults();
 }
 
 bool ParseConfigFileOnTop(const char* path) {
   bool ok = ParseOneConfigFile(path, 0);
+  if (!ok && !s_read_failure.empty()) warn_unreadable(path, s_read_failure);
   HostCommandsAddDefaults();
   return ok;
 }
@@ -501,14 +565,50 @@ static void flush_section(std::string& out, std::vector<KvsRow>& rows, const std
     if (!r.done && StringEqualsNoCase(r.section, section.c_str())) append_row(out, r);
 }
 
+// Writes text to a new file beside the target and renames it over the
+// target: a crash or a full disk leaves the old file or the new one, never a
+// cut one. A symbolic link keeps pointing at the file it named; the file
+// keeps its permissions.
+static bool replace_file(const char* path, const std::string& text) {
+  std::string target = path;
+  char resolved[PATH_MAX];
+  struct stat lst;
+  if (lstat(path, &lst) == 0 && S_ISLNK(lst.st_mode) && realpath(path, resolved)) target = resolved;
+  struct stat st;
+  mode_t mode = stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  std::string tmp = target + ".XXXXXX";
+  int fd = mkstemp(tmp.data());
+  if (fd < 0) return false;
+  if (fchmod(fd, mode) != 0) {
+  }  // the new file then keeps mkstemp's owner-only mode
+  bool ok = true;
+  for (size_t off = 0; ok && off < text.size();) {
+    ssize_t w = write(fd, text.data() + off, text.size() - off);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) ok = false;
+    else off += (size_t)w;
+  }
+  ok = ok && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(tmp.c_str(), target.c_str()) == 0;
+  if (!ok) unlink(tmp.c_str());
+  return ok;
+}
+
 void WriteConfigFile(const char* path) {
   if (!path) path = "config.ini";
   std::vector<KvsRow> rows = build_rows();
   size_t len = 0;
   char* text = nullptr;
-  if (FILE* probe = std::fopen(path, "rb")) {
-    std::fclose(probe);
-    text = ReadWholeFile(path, &len);
+  // A file that is there but cannot be read (a pipe, a folder, one too large)
+  // is never replaced: it is not ours to overwrite.
+  if (access(path, F_OK) == 0) {
+    std::string why;
+    text = ReadPlayerFile(path, kSettingsFileMaxBytes, &len, &why);
+    if (!text) {
+      std::fprintf(stderr, "Warning: unable to write config file %s (%s)\n", path, why.c_str());
+      return;
+    }
   }
   std::string out;
   std::string section;
@@ -518,8 +618,7 @@ void WriteConfigFile(const char* path) {
     while (end < len && text[end] != '\n') ++end;
     size_t n = end - pos;
     if (n && text[pos + n - 1] == '\r') --n;
-    if (n > 2047) n = 2047;
-    std::string line(text + pos, n);
+    std::string line(text + pos, n);  // whole, however long
     pos = end < len ? end + 1 : len;
 
     const char* s = line.c_str();
@@ -558,13 +657,7 @@ void WriteConfigFile(const char* path) {
     out += "]\n";
     flush_section(out, rows, r.section);
   }
-  FILE* f = std::fopen(path, "wb");
-  if (!f) {
-    std::fprintf(stderr, "Warning: unable to write config file %s\n", path);
-    return;
-  }
-  std::fwrite(out.data(), 1, out.size(), f);
-  if (std::fclose(f) != 0) std::fprintf(stderr, "Warning: unable to write config file %s\n", path);
+  if (!replace_file(path, out)) std::fprintf(stderr, "Warning: unable to write config file %s\n", path);
 }
 
 // ---- the built-in config.ini ----

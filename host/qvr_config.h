@@ -88,3 +88,17 @@ enum ConfigSection {
 
 // Deepest include level that is still read (the main file is level 0).
 constexpr int kConfigMaxIncludeDepth = 11;
+// Files read through includes in one load; each file is read at most once.
+constexpr int kConfigMaxIncludes = 64;
+
+// Ranges of the numeric settings; a value outside is refused with its file
+// and line, and the field keeps its default.
+constexpr int kConfigMaxWindowSide = 16384;  // also clamped to the display at start-up
+constexpr int kConfigMaxWindowScale = 10;
+constexpr int kConfigMinAudioFreq = 11025;
+constexpr int kConfigMaxAudioFreq = 48000;
+constexpr int kConfigMinAudioSamples = 64;  // and a power of two
+constexpr int kConfigMaxAudioSamples = 8192;
+constexpr int kConfigMaxRunAhead = 4;
+constexpr int kConfigMaxRewindDepth = 3600;
+constexpr int kConfigMaxRewindInterval = 600;

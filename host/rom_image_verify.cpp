@@ -1,15 +1,19 @@
 #include "host/rom_image_verify.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "host/crc32.h"
 #include "host/host_dialogs.h"
 #include "host/host_paths.h"
 #include "host/sha256.h"
+#include "host/util.h"
 
 static char s_cache_override[512];
 
@@ -53,43 +57,39 @@ bool rerireriru_rom_cache_write(const char* path) {
 
 bool rerireriru_rom_is_readable(const char* path) {
   if (!path || !*path) return false;
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  std::fclose(f);
+  int fd = OpenPlayerFile(path, nullptr);
+  if (fd < 0) return false;
+  close(fd);
   return true;
 }
 
 bool rom_image_load(const char* path, RomImage* image) {
   if (!image) return false;
   *image = RomImage{};
-  FILE* f = path ? std::fopen(path, "rb") : nullptr;
-  if (!f) {
-    std::fprintf(stderr, "[Launcher] Cannot open '%s'\n", path ? path : "(null)");
-    return false;
-  }
   struct stat st;
-  long len = -1;
-  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && std::fseek(f, 0, SEEK_END) == 0) len = std::ftell(f);
-  if (len <= 0 || std::fseek(f, 0, SEEK_SET) != 0) {
-    std::fclose(f);
+  if (path && stat(path, &st) == 0 && S_ISREG(st.st_mode) && (uint64_t)st.st_size > kRomImageMaxBytes) {
+    std::fprintf(stderr, "[Launcher] '%s' is %lld bytes; a cartridge image is at most 16 MiB\n", path,
+                 (long long)st.st_size);
     return false;
   }
-  if ((unsigned long)len > kRomImageMaxBytes) {
-    std::fprintf(stderr, "[Launcher] '%s' is %ld bytes; a cartridge image is at most 16 MiB\n", path, len);
-    std::fclose(f);
+  std::string why;
+  size_t len = 0;
+  char* block = ReadPlayerFile(path, kRomImageMaxBytes, &len, &why);
+  if (!block) {
+    if (!path || (access(path, F_OK) != 0 && errno == ENOENT))
+      std::fprintf(stderr, "[Launcher] Cannot open '%s'\n", path ? path : "(null)");
+    else
+      std::fprintf(stderr, "[Launcher] Cannot open '%s': %s\n", path, why.c_str());
     return false;
   }
-  uint8_t* block = static_cast<uint8_t*>(std::malloc((size_t)len));
-  if (!block || std::fread(block, 1, (size_t)len, f) != (size_t)len) {
+  if (len == 0) {
     std::free(block);
-    std::fclose(f);
     return false;
   }
-  std::fclose(f);
-  image->alloc = block;
+  image->alloc = reinterpret_cast<uint8_t*>(block);
   size_t header = (size_t)rom_copier_header_bytes((uint64_t)len);
-  image->data = block + header;
-  image->size = (size_t)len - header;
+  image->data = image->alloc + header;
+  image->size = len - header;
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct ByteArray {
   uint8_t* data;
@@ -16,11 +17,27 @@ struct MemBlk {
   size_t size;
 };
 
-// Whole file in binary mode with a NUL appended (caller frees); null when it
-// cannot be opened. Allocation or read failures end the program through Die.
+// Files the player names (images, settings and their includes, key binds,
+// scripts, states, shaders, look-up textures) go through these: anything but
+// a regular file is refused before it is opened, the open never blocks, and
+// each kind of file is read up to its own size.
+constexpr size_t kSettingsFileMaxBytes = 1u << 20;  // config.ini, includes, keybinds.ini
+constexpr size_t kScriptFileMaxBytes = 4u << 20;
+constexpr size_t kShaderFileMaxBytes = 1u << 20;  // shader sources and presets
+constexpr size_t kTextureFileMaxBytes = 32u << 20;
+
+// Whether path names a regular file (symbolic links followed), checked
+// without opening it; false with the reason in why (when given).
+bool PlayerFileIsRegular(const char* path, std::string* why);
+// A read-only descriptor (close-on-exec) of a regular file, or -1 with the
+// reason in why.
+int OpenPlayerFile(const char* path, std::string* why);
+// The whole file with a NUL appended (caller frees) when it is a regular file
+// of at most limit bytes; null with the reason in why otherwise.
+char* ReadPlayerFile(const char* path, size_t limit, size_t* length, std::string* why);
+// The same without a reason or a size limit of note; null when it cannot be read.
 char* ReadWholeFile(const char* path, size_t* length);
-// The same, refusing (with a message on stderr, result null) a file longer
-// than limit bytes before anything is read.
+// The same, printing "path: reason" on stderr when the file is refused.
 char* ReadWholeFileBounded(const char* path, size_t limit, size_t* length);
 
 char* NextDelim(char** cursor, int c);

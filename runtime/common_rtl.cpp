@@ -152,6 +152,17 @@ Snes* SnesInit(const uint8_t* image, int size) {
   return snes;
 }
 
+void SnesFree() {
+  snes_free(g_snes);
+  g_snes = nullptr;
+  g_snes_cpu = nullptr;
+  g_dma = nullptr;
+  g_ppu = nullptr;
+  g_rom = nullptr;
+  g_sram = nullptr;
+  g_sram_size = 0;
+}
+
 void RtlReset(int flags) {
   for (uint64_t& v : g_apu_frame_clock) v = 0;
   g_apu_frame_time_valid = false;

@@ -44,6 +44,9 @@ extern uint32_t g_rtl_state_generation;  // raised by every reset and state load
 
 void RtlRegisterGame(const GameInfo* info);
 Snes* SnesInit(const uint8_t* image, int size);
+// Frees the machine SnesInit made (at shut-down, after the audio device is
+// closed); every pointer into it is cleared.
+void SnesFree();
 void RtlReset(int flags);
 int RtlRunFrame(uint32_t input);
 void SnesEnterNativeMode();

@@ -2,6 +2,7 @@
 // input script, and the real kavoset with OpenGL in a window under Xvfb.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -178,7 +179,7 @@ TEST(EndToEnd, RefusedImagesLeaveSavesAndRomCfgAlone) {
     const char* why;
   } cases[] = {{"empty.sfc", 0, "the file holds 0 bytes, too few for a cartridge header and vectors"},
                {"short.sfc", 1000, "the file holds 1000 bytes, too few"},
-               {"folder.sfc", 0, "not a regular file"}};
+               {"folder.sfc", 0, "it is a folder, not a regular file"}};
   for (const auto& c : cases) {
     std::string image = std::string(c.name) == "folder.sfc" ? (d / c.name).string() : dir.write(c.name, std::string(c.size, '\0'));
     if (std::string(c.name) == "folder.sfc") fs::create_directories(image);
@@ -236,6 +237,31 @@ TEST(EndToEnd, UnwritableBatteryRamFailsTheExit) {
   EXPECT_FALSE(fs::exists(d / "saves/save.srm"));
 }
 
+// An image that is missing, a pipe, a device or a folder is the player's
+// error: a message naming it, status 1 at once, and no crash report.
+TEST(EndToEnd, RefusedImagesAreOrdinaryErrors) {
+  testdir::TempDir dir;
+  fs::path d = dir.path;
+  write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n");
+  ASSERT_EQ(mkfifo((d / "pipe.sfc").c_str(), 0600), 0);
+  const struct {
+    std::string image;
+    std::string reason;
+  } cases[] = {{(d / "missing.sfc").string(), "No such file or directory"},
+               {(d / "pipe.sfc").string(), "it is a pipe, not a regular file"},
+               {"/dev/zero", "it is a character device, not a regular file"}};
+  const std::string exe = exe_copy(dir, KAVOSET_E2E_HOST);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.image);
+    RunResult r = run_program(d, exe, {"--config", "config.ini", c.image}, kHeadless);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("Error: cannot load the cartridge image '" + c.image + "': " + c.reason), std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("crash report"), std::string::npos) << r.output;
+  }
+  EXPECT_TRUE(crash_reports(d).empty());
+}
+
 // The real program in a real window: OpenGL under Xvfb with Mesa. The guest
 // paints a magenta backdrop; the screen is read back through X while it runs.
 TEST(EndToEnd, KavosetPresentsThroughOpenGlInAWindow) {
@@ -252,6 +278,9 @@ TEST(EndToEnd, KavosetPresentsThroughOpenGlInAWindow) {
     putenv(const_cast<char*>("SDL_VIDEO_DRIVER=x11"));
     putenv(const_cast<char*>("SDL_AUDIO_DRIVER=dummy"));
     putenv(const_cast<char*>("RERIRERIRU_RUN_FRAMES=3600"));  // a backstop; the test ends the run
+    // The GL driver's allocations outlive its unloading and cannot be told
+    // apart by the leak check; the headless runs check the program's exits.
+    putenv(const_cast<char*>("ASAN_OPTIONS=detect_leaks=0"));
     if (!std::freopen((d / "run.log").c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0) _exit(121);
     execl(exe.c_str(), exe.c_str(), "--config", "config.ini", kImage.c_str(), (char*)nullptr);
     _exit(122);

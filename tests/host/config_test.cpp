@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -56,7 +59,7 @@ TEST(ConfigReader, Lines) {
        }},
       {"graphics values",
        "[Graphics]\nWindowSize = 1280x720\nVSync = adaptive\nDisplayAspect = squarepixels\nOutputMethod = OpenGL\n"
-       "Shader = shaders/crt.glslp\nFullscreen = 258\n[Sound]\nVolume = 150\nAudioFreq = 70000\n[General]\nAutosave = 5\n",
+       "Shader = shaders/crt.glslp\nFullscreen = 2\n[Sound]\nVolume = 150\nAudioFreq = 44100\n[General]\nAutosave = 5\n",
        "",
        [] {
          EXPECT_EQ(g_config.window_width, 1280);
@@ -65,13 +68,13 @@ TEST(ConfigReader, Lines) {
          EXPECT_EQ(g_config.display_aspect, 1);
          EXPECT_EQ(g_config.output_method, 2);
          EXPECT_STREQ(g_config.shader, "shaders/crt.glslp");
-         EXPECT_EQ(g_config.fullscreen, 2);  // kept in 8 bits
+         EXPECT_EQ(g_config.fullscreen, 2);
          EXPECT_EQ(g_config.volume, 100);
-         EXPECT_EQ(g_config.audio_freq, (uint16_t)70000);
+         EXPECT_EQ(g_config.audio_freq, 44100);
          EXPECT_TRUE(g_config.autosave);
        }},
       {"clamps and refusals", "[Sound]\nVolume = -5\n[Controller]\nSourceP1 = 3\nSourceP2 = 2\nAnything = x\n",
-       "config.ini:4: Can't parse 'SourceP1'\n",
+       "config.ini:4: Can't parse 'SourceP1': 3 is outside 0..2\n",
        [] {
          EXPECT_EQ(g_config.volume, 0);
          EXPECT_EQ(g_config.source_player[0], 1);
@@ -128,6 +131,146 @@ TEST(ConfigReader, Lines) {
     got = err;
     EXPECT_EQ(got, want);
     c.check();
+  }
+}
+
+// Every numeric setting: good, edge and absurd values. A refused value names
+// the file and line and leaves the default in force.
+TEST(ConfigReader, NumericSettingsAreRangeChecked) {
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+    const char* refusal;  // the reason after "Can't parse 'key': ", null when accepted
+    std::function<long long()> field;
+    long long want;
+  };
+  auto width = [] { return (long long)g_config.window_width; };
+  auto height = [] { return (long long)g_config.window_height; };
+  auto scale = [] { return (long long)g_config.window_scale; };
+  auto fullscreen = [] { return (long long)g_config.fullscreen; };
+  auto volume = [] { return (long long)g_config.volume; };
+  auto freq = [] { return (long long)g_config.audio_freq; };
+  auto samples = [] { return (long long)g_config.audio_samples; };
+  auto channels = [] { return (long long)g_config.audio_channels; };
+  auto run_ahead = [] { return (long long)g_config.run_ahead; };
+  auto autosave = [] { return (long long)g_config.autosave; };
+  auto deadzone = [] { return (long long)g_config.gamepad_deadzone; };
+  auto depth = [] { return (long long)g_config.rewind_depth; };
+  auto interval = [] { return (long long)g_config.rewind_interval; };
+  auto source1 = [] { return (long long)g_config.source_player[0]; };
+  const Case cases[] = {
+      {"Graphics", "WindowSize", "1920x1080", nullptr, width, 1920},
+      {"Graphics", "WindowSize", "16384x16384", nullptr, height, 16384},
+      {"Graphics", "WindowSize", "2000000000x2000000000", "a width of 2000000000 is outside 0..16384", width, 0},
+      {"Graphics", "WindowSize", "99999999x99999999", "a width of 99999999 is outside 0..16384", height, 0},
+      {"Graphics", "WindowSize", "640x99999999999999999999", "a height of 99999999999999999999 is outside 0..16384",
+       width, 0},
+      {"Graphics", "WindowSize", "-5x100", "a width of -5 is outside 0..16384", width, 0},
+      {"Graphics", "WindowScale", "10", nullptr, scale, 10},
+      {"Graphics", "WindowScale", "11", "11 is outside 0..10", scale, 0},
+      {"Graphics", "WindowScale", "99999999999", "99999999999 is outside 0..10", scale, 0},
+      {"Graphics", "Fullscreen", "2", nullptr, fullscreen, 2},
+      {"Graphics", "Fullscreen", "258", "258 is outside 0..2", fullscreen, 0},
+      {"Sound", "Volume", "150", nullptr, volume, 100},
+      {"Sound", "Volume", "-5", nullptr, volume, 0},
+      {"Sound", "Volume", "99999999999", "99999999999 is outside -2147483648..2147483647", volume, 100},
+      {"Sound", "AudioFreq", "11025", nullptr, freq, 11025},
+      {"Sound", "AudioFreq", "48000", nullptr, freq, 48000},
+      {"Sound", "AudioFreq", "70000", "70000 is outside 11025..48000", freq, 32040},
+      {"Sound", "AudioFreq", "-1", "-1 is outside 11025..48000", freq, 32040},
+      {"Sound", "AudioSamples", "8192", nullptr, samples, 8192},
+      {"Sound", "AudioSamples", "1000", "1000 is not a power of two", samples, 512},
+      {"Sound", "AudioSamples", "65536", "65536 is outside 64..8192", samples, 512},
+      {"Sound", "AudioChannels", "1", nullptr, channels, 1},
+      {"Sound", "AudioChannels", "6", "6 is outside 1..2", channels, 2},
+      {"Sound", "AudioChannels", "0", "0 is outside 1..2", channels, 2},
+      {"General", "RunAhead", "4", nullptr, run_ahead, 4},
+      {"General", "RunAhead", "5", "5 is outside 0..4", run_ahead, 0},
+      {"Video", "RunAhead", "-1", "-1 is outside 0..4", run_ahead, 0},
+      {"General", "Autosave", "5", nullptr, autosave, 1},
+      {"General", "Autosave", "99999999999", "99999999999 is outside -2147483648..2147483647", autosave, 0},
+      {"GamepadMap", "GamepadDeadzone", "32767", nullptr, deadzone, 32767},
+      {"GamepadMap", "GamepadDeadzone", "40000", "40000 is outside 0..32767", deadzone, 3277},
+      {"GamepadMap", "GamepadDeadzone", "-1", "-1 is outside 0..32767", deadzone, 3277},
+      {"Rewind", "Depth", "1", nullptr, depth, 1},
+      {"Rewind", "Depth", "0", "0 is outside 1..3600", depth, 60},
+      {"Rewind", "Interval", "600", nullptr, interval, 600},
+      {"Rewind", "Interval", "99999999999", "99999999999 is outside 1..600", interval, 6},
+      {"Controller", "SourceP1", "2", nullptr, source1, 2},
+      {"Controller", "SourceP1", "3", "3 is outside 0..2", source1, 1},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " = " + c.value);
+    std::string err = parse_text(dir, std::string("[") + c.section + "]\n" + c.key + " = " + c.value + "\n");
+    std::string want =
+        c.refusal ? dir / ("config.ini:2: Can't parse '" + std::string(c.key) + "': " + c.refusal + "\n") : "";
+    EXPECT_EQ(err, want);
+    EXPECT_EQ(c.field(), c.want);
+  }
+}
+
+// Include graphs of every shape end at once: each file is read once per load,
+// the number of files is capped, and only regular files are opened.
+TEST(ConfigReader, IncludeGraphsEndAtOnce) {
+  TempDir dir;
+  auto count = [](const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t pos = 0; (pos = text.find(part, pos)) != std::string::npos; pos += part.size()) ++n;
+    return n;
+  };
+  // Cliques: every file includes every file, itself too. Each one is read
+  // once; its bad section line shows how often.
+  for (int n : {10, 12}) {
+    SCOPED_TRACE(n);
+    std::string includes;
+    for (int k = 0; k < n; ++k) includes += "!include c" + std::to_string(k) + ".ini\n";
+    for (int k = 0; k < n; ++k) write_text(dir / ("c" + std::to_string(k) + ".ini"), "[Clique]\n" + includes);
+    std::string err = parse_text(dir, includes);
+    EXPECT_EQ(count(err, "Invalid .ini section [Clique]"), (size_t)n) << err;
+    EXPECT_TRUE(has(err, "Warning: Unable to read " + (dir / "c1.ini") + " (already read)\n")) << err;
+    EXPECT_TRUE(has(err, "Warning: Unable to read " + (dir / "c0.ini") + " (it includes itself)\n"));
+  }
+  // More distinct files than the cap: a chain of short includes from the main
+  // file, each of which includes nothing.
+  std::string many;
+  for (int k = 0; k < kConfigMaxIncludes + 3; ++k) {
+    write_text(dir / ("m" + std::to_string(k) + ".ini"), "[Rewind]\nDepth = " + std::to_string(k + 1) + "\n");
+    many += "!include m" + std::to_string(k) + ".ini\n";
+  }
+  std::string err = parse_text(dir, many);
+  EXPECT_EQ(g_config.rewind_depth, kConfigMaxIncludes);
+  EXPECT_EQ(count(err, "files included)"), 3u) << err;
+  EXPECT_TRUE(has(err, "Warning: Unable to read " + (dir / ("m" + std::to_string(kConfigMaxIncludes) + ".ini")) +
+                           " (more than 64 files included)\n"));
+
+  // Files that are not regular files are refused before anything opens them.
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("loop", (dir / "loop").c_str()), 0);
+  mkdir((dir / "folder").c_str(), 0700);
+  const struct {
+    std::string target;
+    std::string reason;
+  } specials[] = {
+      {dir / "fifo", "it is a pipe, not a regular file"},
+      {"/dev/zero", "it is a character device, not a regular file"},
+      {dir / "folder", "it is a folder, not a regular file"},
+      {dir / "loop", "Too many levels of symbolic links"},
+  };
+  for (const auto& sp : specials) {
+    SCOPED_TRACE(sp.target);
+    err = parse_text(dir, "[Sound]\n!include " + sp.target + "\nVolume = 7\n");
+    EXPECT_EQ(err, "Warning: Unable to read " + sp.target + " (" + sp.reason + ")\n");
+    EXPECT_EQ(g_config.volume, 7);
+    // The same file as the main settings file or as config.local.ini.
+    g_config = HostConfig{};
+    CaptureStderr();
+    ParseConfigFile(sp.target.c_str());
+    EXPECT_EQ(GetCapturedStderr(), "Warning: Unable to read config file " + sp.target + " (" + sp.reason + ")\n");
+    CaptureStderr();
+    EXPECT_FALSE(ParseConfigFileOnTop(sp.target.c_str()));
+    EXPECT_EQ(GetCapturedStderr(), "Warning: Unable to read " + sp.target + " (" + sp.reason + ")\n");
   }
 }
 
@@ -226,6 +369,44 @@ TEST(ConfigWriter, GoldenFiles) {
     WriteConfigFile(path.c_str());
     EXPECT_EQ(read_text(path), golden(c.golden));
   }
+}
+
+// Lines the writer does not own come back whole; the file is replaced by a
+// rename (nothing left beside it), through a symbolic link, and never when
+// it is something other than a regular file.
+TEST(ConfigWriter, ReplacesTheFileWholeAndSafely) {
+  TempDir dir;
+  parse_text(dir, "");
+  std::string longline = "# " + std::string(5000, 'k') + " end";
+  mkdir((dir / "w").c_str(), 0700);
+  std::string path = dir / "w/out.ini";
+  write_text(path, "[Custom]\n" + longline + "\n[Sound]\nVolume = 5\n");
+  chmod(path.c_str(), 0640);
+  WriteConfigFile(path.c_str());
+  std::string out = read_text(path);
+  EXPECT_TRUE(has(out, "[Custom]\n" + longline + "\n[Sound]\nVolume = 100\n")) << out.substr(0, 80);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  std::string listing;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "w")) listing += e.path().filename().string() + " ";
+  EXPECT_EQ(listing, "out.ini ") << listing;
+
+  ASSERT_EQ(symlink("w/out.ini", (dir / "link.ini").c_str()), 0);
+  g_config.volume = 42;
+  WriteConfigFile((dir / "link.ini").c_str());
+  struct stat lst;
+  ASSERT_EQ(lstat((dir / "link.ini").c_str(), &lst), 0);
+  EXPECT_TRUE(S_ISLNK(lst.st_mode));
+  EXPECT_TRUE(has(read_text(path), "Volume = 42\n"));
+
+  ASSERT_EQ(mkfifo((dir / "fifo.ini").c_str(), 0600), 0);
+  CaptureStderr();
+  WriteConfigFile((dir / "fifo.ini").c_str());
+  EXPECT_EQ(GetCapturedStderr(), "Warning: unable to write config file " + (dir / "fifo.ini") +
+                                     " (it is a pipe, not a regular file)\n");
+  ASSERT_EQ(lstat((dir / "fifo.ini").c_str(), &lst), 0);
+  EXPECT_TRUE(S_ISFIFO(lst.st_mode));
 }
 
 TEST(ConfigWriter, MigrationsRewriteAtStartUp) {

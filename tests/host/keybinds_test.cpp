@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -35,6 +36,24 @@ TEST(Keybinds, MissingFileGetsTheDefaultFile) {
   EXPECT_EQ(keybinds_read_player(Keys{SDL_SCANCODE_Z, SDL_SCANCODE_V}.state, 1), 0x801);  // b high, r low
   EXPECT_EQ(keybinds_read_player_runner(Keys{SDL_SCANCODE_Z}.state, 3), 0);
   EXPECT_EQ(keybinds_read_player_runner(nullptr, 1), 0);
+}
+
+// A keybinds.ini that is a pipe, a device or a folder is named and left as
+// it is; the default keys stand.
+TEST(Keybinds, SpecialFilesKeepTheDefaults) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  mkdir((dir / "folder").c_str(), 0700);
+  for (const std::string& path : {dir / "fifo", dir / "folder", std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    keybinds_init_at(path.c_str());
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_NE(err.find("[Keybinds] Unable to read " + path + " (it is "), std::string::npos) << err;
+    EXPECT_EQ(keybinds_read_player_runner(Keys{SDL_SCANCODE_Z, SDL_SCANCODE_RETURN}.state, 1), 0x009);
+  }
 }
 
 TEST(Keybinds, ReadingRules) {

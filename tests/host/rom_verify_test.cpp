@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -118,6 +119,14 @@ TEST(RomImage, RefusesEmptyMissingAndOversizedFiles) {
   CaptureStderr();
   EXPECT_FALSE(rom_image_load((dir / "huge").c_str(), &img));
   EXPECT_TRUE(has(GetCapturedStderr(), "a cartridge image is at most 16 MiB"));
+  // A pipe or a device named as the image is refused before it is opened.
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  for (const std::string& path : {dir / "pipe", std::string("/dev/zero")}) {
+    CaptureStderr();
+    EXPECT_FALSE(rom_image_load(path.c_str(), &img));
+    EXPECT_FALSE(rerireriru_rom_is_readable(path.c_str()));
+    EXPECT_TRUE(has(GetCapturedStderr(), "[Launcher] Cannot open '" + path + "': it is ")) << path;
+  }
 }
 
 TEST_F(RomFixture, CandidateIsUsedEvenWhenWrong) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -108,6 +110,52 @@ TEST(TextUtil, WholeFileReads) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(len, 10u);
   std::free(t);
+}
+
+// Anything but a regular file is refused with its reason, before an open
+// could block on it; a regular file is read to its kind's limit.
+TEST(TextUtil, PlayerFilesAreRegularFilesOnly) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("loop", (dir / "loop").c_str()), 0);
+  ASSERT_EQ(symlink("ten", (dir / "link").c_str()), 0);
+  mkdir((dir / "folder").c_str(), 0700);
+  write_text(dir / "ten", "0123456789");
+  write_text(dir / "locked", "secret");
+  chmod((dir / "locked").c_str(), 0);
+  const struct {
+    std::string path;
+    const char* reason;  // null: read
+  } cases[] = {
+      {dir / "fifo", "it is a pipe, not a regular file"},
+      {"/dev/zero", "it is a character device, not a regular file"},
+      {dir / "folder", "it is a folder, not a regular file"},
+      {dir / "loop", "Too many levels of symbolic links"},
+      {dir / "missing", "No such file or directory"},
+      {dir / "link", nullptr},
+      {dir / "locked", geteuid() == 0 ? nullptr : "Permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string why;
+    size_t len = 99;
+    char* t = ReadPlayerFile(c.path.c_str(), 64, &len, &why);
+    if (c.reason) {
+      EXPECT_EQ(t, nullptr);
+      EXPECT_EQ(why, c.reason);
+      EXPECT_EQ(len, 0u);
+      EXPECT_LT(OpenPlayerFile(c.path.c_str(), nullptr), 0);
+    } else {
+      ASSERT_NE(t, nullptr);
+      EXPECT_GT(len, 0u);
+    }
+    std::free(t);
+  }
+  std::string why;
+  EXPECT_EQ(ReadPlayerFile((dir / "ten").c_str(), 9, nullptr, &why), nullptr);
+  EXPECT_EQ(why, "it is too large (10 bytes; at most 9 are read for this kind of file)");
+  EXPECT_FALSE(PlayerFileIsRegular((dir / "fifo").c_str(), nullptr));
+  EXPECT_TRUE(PlayerFileIsRegular((dir / "link").c_str(), nullptr));
 }
 
 TEST(TextUtil, ByteArrayGrows) {

@@ -1,7 +1,10 @@
 // The input-script parser and its frame-by-frame ticks.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,12 +16,29 @@
 
 namespace {
 
+// A scratch folder of the process's own, removed at exit (kept in a plain
+// buffer: the at-exit removal runs after static strings are gone).
+std::string scratch() {
+  static char dir[512];
+  if (!dir[0]) {
+    std::snprintf(dir, sizeof dir, "%s/kavoset_script_XXXXXX", std::filesystem::temp_directory_path().c_str());
+    if (!mkdtemp(dir)) return "/nonexistent";
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    });
+  }
+  return dir;
+}
+
+std::string s_last_err;
+
 bool load(const std::string& text) {
   testdir::TempDir dir;
   std::string path = dir.write("script.txt", text);
   testing::internal::CaptureStderr();
   bool ok = LoadInputScript(path.c_str());
-  testing::internal::GetCapturedStderr();
+  s_last_err = testing::internal::GetCapturedStderr();
   return ok;
 }
 
@@ -103,6 +123,42 @@ TEST(ScriptLines, RefusedForms) {
     EXPECT_EQ(g_script_entries.size(), c.entries) << c.text;
     EXPECT_EQ(g_script_failed, c.failed) << c.text;
   }
+}
+
+// Counts never wrap, and a line is taken whole or not at all.
+TEST(ScriptLines, HugeWaitsAndLongLines) {
+  ASSERT_TRUE(load("wait 2147483647\nwait 2147483647\nwait 5\npress a 99999999999\nwait -4\nquit\n"));
+  ASSERT_EQ(g_script_entries.size(), 2u);
+  EXPECT_EQ(g_script_entries[0].wait, kScriptMaxWait);
+  EXPECT_EQ(g_script_entries[0].frames, kScriptMaxWait);
+  EXPECT_EQ(g_script_entries[1].wait, 0);
+  EXPECT_NE(s_last_err.find("script: waits capped at 2147483646 frames\n"), std::string::npos) << s_last_err;
+
+  // A comment running past the reader's line length that ends in "quit".
+  std::string comment = "# " + std::string(300, 'x') + " quit\n";
+  ASSERT_TRUE(load("press a 2\n" + comment + "press b 1\n"));
+  EXPECT_EQ(g_script_entries.size(), 2u);
+  for (const auto& e : g_script_entries) EXPECT_NE(e.kind, kScriptQuit);
+  EXPECT_NE(s_last_err.find("script: line 2 is longer than 255 characters; ignored\n"), std::string::npos);
+  // The longest line taken still counts.
+  std::string longest = "press a 3" + std::string(kScriptMaxLine - 9, ' ') + "\n";
+  ASSERT_EQ(longest.size(), kScriptMaxLine + 1);
+  ASSERT_TRUE(load(longest));
+  ASSERT_EQ(g_script_entries.size(), 1u);
+  EXPECT_EQ(g_script_entries[0].frames, 3);
+  ResetInputScript();
+}
+
+TEST(ScriptLines, SpecialFilesAreRefused) {
+  std::string fifo = scratch() + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero"), scratch()}) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(LoadInputScript(path.c_str()));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("script: cannot open '" + path + "': it is "), std::string::npos) << err;
+  }
+  std::remove(fifo.c_str());
 }
 
 TEST(ScriptTicks, PokesWriteWorkRam) {

@@ -1,6 +1,11 @@
 // Reading shader presets and sources, without OpenGL.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "host/glsl_shader.h"
@@ -85,6 +90,68 @@ TEST(ShaderSource, SelfIncludeIsReportedNotRecursed) {
   EXPECT_FALSE(glsl_read_source(fixture("self_include.glsl").c_str(), &p, &src));
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("include cycle"), std::string::npos) << err;
+}
+
+// A scratch folder of the test's own.
+struct Scratch {
+  std::string path;
+  Scratch() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "kavoset_preset_XXXXXX").string();
+    char* made = mkdtemp(tmpl.data());
+    path = made ? made : "";
+  }
+  ~Scratch() { std::filesystem::remove_all(path); }
+  std::string write(const char* name, const std::string& text) const {
+    std::string p = path + "/" + name;
+    std::FILE* f = std::fopen(p.c_str(), "wb");
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    return p;
+  }
+};
+
+// Scales that no texture could honour refuse the preset with the line named.
+TEST(PresetParse, OutOfRangeScalesAreRefused) {
+  Scratch dir;
+  const struct {
+    const char* line;
+    bool ok;
+  } cases[] = {{"scale0 = 4", true},         {"scale_x0 = 16384", true}, {"scale0 = 1e30", false},
+               {"scale_y0 = 16385", false},  {"scale0 = 0", false},      {"scale_x0 = -2", false},
+               {"scale0 = nan", false},      {"scale0 = inf", false},    {"scale_y0 = wide", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string path = dir.write("p.glslp", std::string("shaders = 1\nshader0 = a.glsl\n") + c.line + "\n");
+    GlslShader p;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(glsl_preset_parse(path.c_str(), &p), c.ok);
+    std::string err = testing::internal::GetCapturedStderr();
+    if (!c.ok) {
+      EXPECT_NE(err.find("p.glslp:3: "), std::string::npos) << err;
+      EXPECT_NE(err.find("must be above 0 and at most 16384; the preset is refused"), std::string::npos) << err;
+    }
+  }
+}
+
+// A preset or shader source that is a pipe, a device or a folder is refused
+// before it is opened.
+TEST(PresetParse, SpecialFilesAreRefused) {
+  Scratch dir;
+  std::string fifo = dir.path + "/fifo.glslp";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string folder = dir.path + "/folder.glslp";
+  mkdir(folder.c_str(), 0700);
+  for (const std::string& path : {fifo, folder, std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    GlslShader p;
+    std::string src;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(glsl_preset_parse(path.c_str(), &p));
+    EXPECT_TRUE(glsl_read_source(path.c_str(), &p, &src));
+    EXPECT_TRUE(src.empty());
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Unable to read file '" + path + "': it is "), std::string::npos) << err;
+  }
 }
 
 }  // namespace
