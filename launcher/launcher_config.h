@@ -1,0 +1,161 @@
+// The title's launcher descriptor and the game settings record the launcher
+// edits. The host fills both; the launcher model copies the descriptor's
+// offers once and edits a working copy of the settings.
+#pragma once
+
+#include <cstdint>
+
+struct TrovikLauncherCSettings {
+  // Display.
+  int32_t output_method;  // OutputMethod 0..2
+  int32_t window_scale;   // WindowScale 1..10
+  int32_t fullscreen;     // 0 off, 1 borderless, 2 exclusive
+  int32_t ignore_aspect_ratio;
+  int32_t linear_filtering;
+  int32_t widescreen_fixed;  // fixed 16:9
+  int32_t display_aspect;    // DisplayAspect
+  int32_t window_width;      // window width preset
+  int32_t renderer_index;
+  char renderer[64];  // Renderer id
+  char shader[512];   // Shader path
+  int32_t vsync;      // 1 on, 2 off, 3 adaptive
+  int32_t frame_blend;
+  int32_t sharp_fractional;
+  int32_t affine_filter;
+  int32_t adaptive_view;
+  int32_t ws_cells;
+  int32_t display_layout;
+  int32_t screen_kind;
+  int32_t scanlines;
+  int32_t scanline_strength;
+  int32_t fmv_filter;
+  int32_t supersampling;
+  int32_t antialiasing;
+  int32_t texture_filter;
+  int32_t geometry_correction;
+  int32_t perspective_texturing;
+  int32_t frame_interp;
+  int32_t interp_fps;
+  int32_t pipeline_enable;
+  int32_t pipeline_opts[4];
+  int32_t internal_resolution;
+  int32_t quality_current;
+  int32_t quality_last;
+  // Audio.
+  int32_t audio_freq;  // AudioFreq
+  int32_t volume;      // Volume 0..100
+  int32_t spu_hq;
+  // Play.
+  int32_t run_ahead;  // RunAhead 0..4
+  int32_t rewind_enabled;
+  int32_t rewind_depth;     // Rewind Depth
+  int32_t rewind_interval;  // Rewind Interval
+  int32_t skip_fmv;
+  int32_t turbo_loads;
+  int32_t language;
+  int32_t skip_launcher;  // SkipLauncher
+  int32_t disc_number;    // stored disc, 1-based; 0 none
+  int32_t online_view;
+  int32_t netplay_players;
+  char player_name[64];
+  int32_t memcard_enabled[2];
+  // ROM patch.
+  int32_t rom_patch_enabled;
+  char rom_patch_path[512];
+  char rom_patch_source[512];
+  char rom_patch_sha1[41];
+  char rom_patch_crc32[9];
+  // Controls, per player.
+  int32_t source[8];  // SourceP1..: 0 none, 1 keyboard, 2 gamepad
+  int32_t deadzone[8];
+  int32_t pad_mode[8];
+  char pad_guid[8][40];  // GuidP1..
+  int32_t pad_device_slot[8];
+  int32_t mouse_source;
+  float mouse_sensitivity;
+  int32_t mouse_invert_x;
+  int32_t mouse_invert_y;
+  int32_t mouse_bind[3];
+  float gyro_sensitivity;
+  int32_t key_binds[8][24];
+  int32_t pad_binds[8][24];
+  int32_t assist_keys[8];
+  int32_t assist_pads[8];
+};
+
+struct TrovikLauncherCConfig {
+  const char* title;
+  const char* subtitle;
+  uint32_t expected_crc32;
+  int32_t crc32_expected;
+  const uint8_t (*expected_sha256)[32];
+  uint64_t sha256_count;
+  const char* const* expected_sha1;  // 40-character hexadecimal texts
+  uint64_t sha1_count;
+  int32_t widescreen_offered;
+  int32_t max_players;  // 0 = 2
+  int32_t msu1_offered;
+  const char* msu1_patch_path;
+  const char* sram_path;
+  const char* console_label;
+  int32_t pad_modes_offered;
+  int32_t pad_modes_per_player;
+  int32_t pad_mode_default;
+  int32_t aspect_mask;  // bit 1 16:9, bit 2 21:9
+  int32_t window_size_offered;
+  int32_t renderer_offered;
+  int32_t internal_res_offered;
+  int32_t texture_filter_offered;
+  int32_t screen_kind_offered;
+  int32_t fmv_filter_offered;
+  int32_t frame_interp_offered;
+  int32_t scanlines_offered;
+  int32_t rewind_offered;
+  int32_t vsync_offered;
+  int32_t deadzone_offered;
+  int32_t adaptive_view_offered;
+  int32_t scaling_filter_offered;
+  int32_t affine_filter_offered;
+  int32_t frame_blend_offered;
+  int32_t run_ahead_offered;
+  int32_t shader_offered;
+  int32_t pipeline_offered;
+  int32_t rom_patch_offered;
+  int32_t mouse_source_offered;
+  int32_t gyro_offered;
+  int32_t binds_in_settings;
+  int32_t bios_offered;
+  const char* media_noun;
+  const char* const* languages;
+  int32_t language_count;
+  const char* const* aspect_labels;
+  int32_t aspect_count;
+  const char* const* display_layouts;
+  int32_t layout_count;
+  const char* const* renderer_labels;
+  const char* const* renderer_ids;
+  int32_t renderer_count;
+  const char* renderer_note;
+  const char* const* internal_res_labels;
+  const int32_t* internal_res_values;
+  int32_t internal_res_count;
+  const char* internal_res_note;
+  int32_t quality_mask;
+  void (*quality_apply)(void* user, int preset, TrovikLauncherCSettings* settings);
+  int (*quality_detect)(void* user);
+  void* quality_user;
+  const char* rom_cache_name;
+  const char* const* game_patterns;
+  int32_t game_pattern_count;
+  const char* game_filter_desc;
+  const char* const* bios_patterns;
+  int32_t bios_pattern_count;
+  int32_t setup_wizard;
+  const TrovikLauncherCSettings* defaults;
+  const int32_t* assist_default_keys;  // 8 entries, or null
+  const int32_t* assist_default_pads;  // 8 entries, or null
+  int32_t assist_count;
+  int32_t assist_pad_player;  // 1-based; outside 1..count none
+  int32_t netplay_min_players;
+  int32_t netplay_max_players;
+};

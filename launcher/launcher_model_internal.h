@@ -1,0 +1,49 @@
+// Helpers shared by the launcher model's units. Not a public surface.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+template <typename T>
+inline T lm_clamp(T v, T lo, T hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// Copies src cut to size - 1 characters (null copies an empty text).
+inline void lm_copy_text(char* dst, size_t size, const char* src) {
+  if (!size) return;
+  size_t n = src ? std::strlen(src) : 0;
+  if (n >= size) n = size - 1;
+  if (n) std::memmove(dst, src, n);
+  dst[n] = 0;
+}
+
+// Copies a path only when it fits whole; a cut path could name another file.
+inline bool lm_copy_path(char* dst, size_t size, const char* src) {
+  size_t n = src ? std::strlen(src) : 0;
+  if (n >= size) return false;
+  if (n) std::memcpy(dst, src, n);
+  dst[n] = 0;
+  return true;
+}
+
+inline const char* lm_file_name_part(const char* path) {
+  const char* a = std::strrchr(path, '/');
+  const char* b = std::strrchr(path, '\\');
+  const char* s = a > b ? a : b;
+  return s ? s + 1 : path;
+}
+
+// Index of v in list, -1 when absent.
+inline int lm_index_of(const int* list, int n, int v) {
+  for (int i = 0; i < n; ++i)
+    if (list[i] == v) return i;
+  return -1;
+}
+
+// Next entry of list after v, wrapping; fallback when v is not listed.
+inline int lm_cycle_in(const int* list, int n, int v, int fallback) {
+  int i = lm_index_of(list, n, v);
+  return i < 0 ? fallback : list[(i + 1) % n];
+}
