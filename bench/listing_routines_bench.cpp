@@ -90,14 +90,19 @@ void update_list() {
   g_ram[0x077A] = 1;
 }
 
+// The beam is held where start() puts it: the interpreter's runs move the
+// machine on with their bus timing, and a beam that left horizontal blank
+// would lengthen the waits and so the path being measured.
 template <void (*Setup)(), uint32_t Addr>
 void run_translated(benchmark::State& state, TrovikEntryFn fn) {
   machine();
   snes_program_module_select(&g_program_module);
+  snes_beam_hold(1);
   for (auto _ : state) {
     Setup();
     benchmark::DoNotOptimize(fn(&g_cpu));
   }
+  snes_beam_hold(0);
   state.counters["cpu_cycles"] = (double)g_cpu.cycles;
 }
 
@@ -105,10 +110,12 @@ template <void (*Setup)(), uint32_t Addr>
 void run_interpreted(benchmark::State& state) {
   machine();
   cpu_select_interpreted_program();
+  snes_beam_hold(1);
   for (auto _ : state) {
     Setup();
     benchmark::DoNotOptimize(interp_bridge_run(&g_cpu, Addr));
   }
+  snes_beam_hold(0);
   state.counters["cpu_cycles"] = (double)g_cpu.cycles;
   snes_program_module_select(&g_program_module);
 }
