@@ -1,6 +1,5 @@
 // Program 2, bank $03, $8800-$8FFF, the hand-written part: the input-sequence
-// player and the timed step, the object step chain, the state dispatcher
-// $8C18 and its step routines.
+// player, the timed step, the object step chain, state 12 and its record.
 #include "generated/bank03_v2.h"
 
 using namespace b03;
@@ -29,9 +28,11 @@ KIT_WEAK_ENTRY(fn_04_9A88_M1X1);
 #define B03_VARIANT(name, addr, body) \
   uint32_t name(CpuState* cpu) { return kit_variant(cpu, #name, addr, false, body); }
 
-// $8883 and $8A6B stay hand-written: no guest instruction sequence fits both
-// their descriptions and their printed block figures (see the listing
-// generated/listings/bank03_part01.s, which holds the rest of $8800-$8B2F).
+// These stay hand-written (the listing generated/listings/bank03_part01.s
+// holds the rest of $8800-$8FFF): for $8883, $8A6B and $8EB0 no guest
+// instruction sequence fits both their descriptions and their printed block
+// figures; for $8E65 none fits the bytes before its call site at $8EAA; the
+// object step chain is not listed yet.
 
 // ---- $03:8883: input-sequence player ----
 
@@ -344,166 +345,13 @@ static uint32_t body_03_8B91(CpuState* cpu) {
 }
 B03_VARIANT(fn_03_8B91_M1X1, 0x8B91, body_03_8B91)
 
-// ---- $03:8C18: the state dispatcher ----
-
-static const KitTarget kStateSteps[15] = {
-    {0x8C3E, fn_03_8C3E_M1X1, kKitM1X1}, {0x8C50, fn_03_8C50_M1X1, kKitM1X1},
-    {0x8C83, fn_03_8C83_M1X1, kKitM1X1}, {0x8C8B, fn_03_8C8B_M1X1, kKitM1X1},
-    {0x8CFF, nullptr, kKitM1X1},         {0x9213, fn_03_9213_M1X1, kKitM1X1},
-    {0x8D7B, nullptr, kKitM1X1},         {0x9213, fn_03_9213_M1X1, kKitM1X1},
-    {0x8E37, nullptr, kKitM1X1},         {0x8C6F, nullptr, kKitM1X1},
-    {0x8C7A, fn_03_8C7A_M1X1, kKitM1X1}, {0x8C7F, fn_03_8C7F_M1X1, kKitM1X1},
-    {0x8E65, fn_03_8E65_M1X1, kKitM1X1}, {0x8EF1, fn_03_8EF1_M1X1, kKitM1X1},
-    {0x8F11, fn_03_8F11_M1X1, kKitM1X1},
-};
-
-static uint32_t body_03_8C18(CpuState* cpu) {
-  KitFrame f = kit_prologue(cpu);
-  KIT_BLOCK(f, 0x8C18, 14);
-  kit_lda8(cpu, kit_asl8(cpu, rd(cpu, 0x073C)));
-  kit_ldx8(cpu, a8(cpu));
-  return kit_jmp_table(f, 0x8C1D, 0x8C20, kStateSteps, 15);
-}
-B03_VARIANT(fn_03_8C18_M1X1, 0x8C18, body_03_8C18)
-
-// ---- the step routines and their shared tails ----
+// The shared tail at $8F0D: the state byte on, return.
 
 static uint32_t tail_8F0D(KitFrame& f) {
   KIT_BLOCK(f, 0x8F0D, 12);
   inc(f.cpu, 0x073C);
   return kit_rts(f, 0x8F10);
 }
-
-static uint32_t body_03_8C3E(CpuState* cpu) {
-  KitFrame f = kit_prologue(cpu);
-  KIT_BLOCK(f, 0x8C3E, B03_N(ops({0xAD, 0xF0})));
-  lda(cpu, 0x0770);
-  if (!kit_branch(cpu, cpu->flag_z)) {
-    B03_QUIET_BLOCK(f, 0x8C43, B03_N(ops({0xA2, 0x9C, 0xA9, 0x8D})));
-    kit_ldx8(cpu, 0x03);
-    stz(cpu, 0x0773);
-    kit_lda8(cpu, 0x01);
-    sta(cpu, 0x1200);
-  }
-  B03_QUIET_BLOCK(f, 0x8C4D, 3);  // JMP $8F0D
-  return tail_8F0D(f);
-}
-B03_VARIANT(fn_03_8C3E_M1X1, 0x8C3E, body_03_8C3E)
-
-static uint32_t body_03_8C50(CpuState* cpu) {
-  KitFrame f = kit_prologue(cpu);
-  KIT_BLOCK(f, 0x8C50, B03_N(ops({0xAD, 0x48, 0xAD, 0x48, 0x9C, 0xA9, 0x8D, 0x22})));
-  lda(cpu, 0x0744);
-  kit_push8(cpu, a8(cpu));
-  lda(cpu, 0x0756);
-  kit_push8(cpu, a8(cpu));
-  stz(cpu, 0x0756);
-  kit_lda8(cpu, 0x02);
-  sta(cpu, 0x0744);
-  KIT_CALL(kit_jsl(cpu, 0x8C60, 0x049A88, fn_04_9A88_M1X1, kKitM1X1));
-  KIT_BLOCK(f, 0x8C64, B03_N(ops({0x68, 0x8D, 0x68, 0x8D, 0x4C})));
-  kit_lda8(cpu, kit_pull8(cpu));
-  sta(cpu, 0x0756);
-  kit_lda8(cpu, kit_pull8(cpu));
-  sta(cpu, 0x0744);
-  return tail_8F0D(f);
-}
-B03_VARIANT(fn_03_8C50_M1X1, 0x8C50, body_03_8C50)
-
-static uint32_t body_03_8C7A(CpuState* cpu) {
-  KitFrame f = kit_prologue(cpu);
-  KIT_BLOCK(f, 0x8C7A, B03_N(ops({0x22})));
-  KIT_CALL(kit_jsl(cpu, 0x8C7A, 0x049A7D, fn_04_9A7D_M1X1, kKitM1X1));
-  KIT_BLOCK(f, 0x8C7E, 6);
-  return kit_rts(f, 0x8C7E);
-}
-B03_VARIANT(fn_03_8C7A_M1X1, 0x8C7A, body_03_8C7A)
-
-static uint32_t body_03_8C7F(CpuState* cpu) {
-  KitFrame f = kit_prologue(cpu);
-  KIT_BLOCK(f, 0x8C7F, 12);
-  inc(cpu, 0x073C);
-  return kit_rts(f, 0x8C82);
-}
-B03_VARIANT(fn_03_8C7F_M1X1, 0x8C7F, body_03_8C7F)
-
-static uint32_t body_03_8C83(CpuState* cpu) {
-  KitFrame f = kit_prologue(cpu);
-  KIT_BLOCK(f, 0x8C83, B03_N(ops({0xA9, 0x20})));
-  kit_lda8(cpu, 0x00);
-  KIT_CALL(kit_jsr(cpu, 0x8C85, 0x90FC, fn_03_90FC_M1X1, kKitM1X1));
-  KIT_BLOCK(f, 0x8C88, 3);  // JMP $8F0D
-  return tail_8F0D(f);
-}
-B03_VARIANT(fn_03_8C83_M1X1, 0x8C83, body_03_8C83)
-
-// State 3: the 12-byte record with the two numbers.
-static uint32_t body_03_8C8B(CpuState* cpu) {
-  KitFrame f = kit_prologue(cpu);
-  KIT_BLOCK(f, 0x8C8B, B03_N(ops({0x20})));
-  KIT_CALL(kit_jsr(cpu, 0x8C8B, 0xBD5E, fn_03_BD5E_M1X1, kKitM1X1));
-  KIT_BLOCK(f, 0x8C8E,
-            B03_N(ops({0xC2}) + ops16({0xAE, 0xA9, 0x9D, 0xA9, 0x9D, 0xA9, 0x9D}) +
-                  kit_ops_cycles({0xE2, 0xAD, 0x1A, 0x9D, 0xA9, 0x9D, 0x9D, 0x9D, 0xA9, 0x9D, 0xAD, 0x1A,
-                                  0x9D, 0xA9, 0x9D, 0xAD, 0xD0},
-                                 true, false)));
-  kit_rep(cpu, 0x30);
-  kit_ldx16(cpu, rd16(cpu, 0x1700));
-  const uint16_t L = cpu->X;
-  kit_lda16(cpu, 0x7258);
-  kit_wr16(cpu, kit_absi(cpu, 0x1702, L), cpu->A);
-  kit_lda16(cpu, 0x0700);
-  kit_wr16(cpu, kit_absi(cpu, 0x1704, L), cpu->A);
-  kit_lda16(cpu, 0x2028);
-  kit_wr16(cpu, kit_absi(cpu, 0x1706, L), cpu->A);
-  kit_sep(cpu, 0x20);
-  kit_lda8(cpu, (uint8_t)(rd(cpu, 0x075F) + 1));
-  kit_wr8(cpu, kit_absi(cpu, 0x1708, L), a8(cpu));
-  kit_lda8(cpu, 0x20);
-  kit_wr8(cpu, kit_absi(cpu, 0x1709, L), a8(cpu));
-  kit_wr8(cpu, kit_absi(cpu, 0x170B, L), a8(cpu));
-  kit_wr8(cpu, kit_absi(cpu, 0x170D, L), a8(cpu));
-  kit_lda8(cpu, 0x24);
-  kit_wr8(cpu, kit_absi(cpu, 0x170A, L), a8(cpu));
-  kit_lda8(cpu, (uint8_t)(rd(cpu, 0x075C) + 1));
-  kit_wr8(cpu, kit_absi(cpu, 0x170C, L), a8(cpu));
-  kit_lda8(cpu, 0xFF);
-  kit_wr8(cpu, kit_absi(cpu, 0x170E, L), a8(cpu));
-  lda(cpu, 0x0770);
-  if (!kit_branch(cpu, !cpu->flag_z)) {
-    B03_QUIET_BLOCK(f, 0x8CCE, B03_N(ops({0xAF, 0xD0})));
-    kit_lda8(cpu, rdl(cpu, 0x701FF2));
-    if (!kit_branch(cpu, !cpu->flag_z)) {
-      B03_QUIET_BLOCK(f, 0x8CD4, B03_N(ops({0xAF, 0x30})));
-      kit_lda8(cpu, rdl(cpu, 0x7FFB06));
-      if (!kit_branch(cpu, cpu->flag_n)) {
-        B03_QUIET_BLOCK(f, 0x8CDA, B03_N(kit_ops_cycles({0xAF, 0x1A, 0x9D}, true, false)));
-        kit_lda8(cpu, (uint8_t)(rdl(cpu, 0x7FFB00) + 1));
-        kit_wr8(cpu, kit_absi(cpu, 0x1708, L), a8(cpu));
-      }
-    }
-  }
-  B03_QUIET_BLOCK(f, 0x8CE2,
-                  B03_N(ops({0xC2}) + ops16({0x8A, 0x18, 0x69, 0x8D, 0xAA}) +
-                        kit_ops_cycles({0xE2, 0xAD, 0xF0}, true, false)));
-  kit_rep(cpu, 0x20);
-  kit_lda16(cpu, L);
-  cpu->flag_c = 0;
-  kit_adc16(cpu, 0x000C);
-  wr16(cpu, 0x1700, cpu->A);
-  kit_ldx16(cpu, cpu->A);
-  kit_sep(cpu, 0x20);
-  lda(cpu, 0x07FC);
-  if (!kit_branch(cpu, cpu->flag_z)) {
-    B03_QUIET_BLOCK(f, 0x8CF3, B03_N(kit_ops_cycles({0xA9, 0x9D}, true, false)));
-    kit_lda8(cpu, 0x2A);
-    kit_wr8(cpu, kit_absi(cpu, 0x16FA, cpu->X), a8(cpu));
-  }
-  B03_QUIET_BLOCK(f, 0x8CF8, B03_N(ops({0xE2, 0x4C})));
-  kit_sep(cpu, 0x10);
-  return tail_8F0D(f);
-}
-B03_VARIANT(fn_03_8C8B_M1X1, 0x8C8B, body_03_8C8B)
 
 // State 12: the ready-made records from $05:D850, then the optional $8EB0.
 static uint32_t body_03_8E65(CpuState* cpu) {
@@ -586,52 +434,6 @@ static uint32_t body_03_8EB0(CpuState* cpu) {
 }
 B03_VARIANT(bank_03_8EB0_M1X1, 0x8EB0, body_03_8EB0)
 
-// State 13: clear $0300-$04FF (from $8EF8 with the X found), $077A, $8861.
-static uint32_t fill_8EF8(KitFrame& f) {
-  CpuState* cpu = f.cpu;
-  do {
-    KIT_BLOCK(f, 0x8EF8, B03_N(ops({0x9D, 0x9D, 0xCA, 0xD0})));
-    kit_wr8(cpu, kit_absi(cpu, 0x0300, cpu->X), a8(cpu));
-    kit_wr8(cpu, kit_absi(cpu, 0x0400, cpu->X), a8(cpu));
-    kit_ldx8(cpu, kit_dec8(cpu, x8(cpu)));
-  } while (kit_branch(cpu, !cpu->flag_z));
-  B03_QUIET_BLOCK(f, 0x8F01, B03_N(ops({0xAF, 0x30})));
-  kit_lda8(cpu, rdl(cpu, 0x7FFB06));
-  if (!kit_branch(cpu, cpu->flag_n)) {
-    B03_QUIET_BLOCK(f, 0x8F07, B03_N(ops({0x8D})));
-    sta(cpu, 0x077A);
-  }
-  KIT_BLOCK(f, 0x8F0A, B03_N(ops({0x20})));
-  KIT_CALL(kit_jsr(cpu, 0x8F0A, 0x8861, fn_03_8861_M1X1, kKitM1X1));
-  return tail_8F0D(f);
-}
-
-static uint32_t body_03_8EF1(CpuState* cpu) {
-  KitFrame f = kit_prologue(cpu);
-  KIT_BLOCK(f, 0x8EF1, B03_N(ops({0xAD, 0xD0})));
-  lda(cpu, 0x0770);
-  if (kit_branch(cpu, !cpu->flag_z)) return tail_8F16(f);
-  B03_QUIET_BLOCK(f, 0x8EF6, B03_N(ops({0xA2})));
-  kit_ldx8(cpu, 0x00);
-  return fill_8EF8(f);
-}
-B03_VARIANT(fn_03_8EF1_M1X1, 0x8EF1, body_03_8EF1)
-
-static uint32_t body_03_8EF8(CpuState* cpu) {
-  KitFrame f = kit_prologue(cpu);
-  return fill_8EF8(f);
-}
-B03_VARIANT(fn_03_8EF8_M1X1, 0x8EF8, body_03_8EF8)
-
-static uint32_t body_03_8F11(CpuState* cpu) {
-  KitFrame f = kit_prologue(cpu);
-  KIT_BLOCK(f, 0x8F11, B03_N(ops({0xA9, 0x20})));
-  kit_lda8(cpu, 0xFA);
-  KIT_CALL(kit_jsr(cpu, 0x8F13, 0xBD64, fn_03_BD64_M1X1, kKitM1X1));
-  return tail_8F16(f);
-}
-B03_VARIANT(fn_03_8F11_M1X1, 0x8F11, body_03_8F11)
-
 // ---- void aliases ----
 
 KIT_ALIAS_M1X1(fn_03_8883, 0x038883)
@@ -639,20 +441,6 @@ KIT_ALIAS_M1X1(bank_03_8A6B, 0x038A6B)
 KIT_ALIAS_M1X1(fn_03_8B30, 0x038B30)
 KIT_ALIAS_M1X1(fn_03_8B45, 0x038B45)
 KIT_ALIAS_M1X1(fn_03_8B91, 0x038B91)
-KIT_ALIAS_M1X1(fn_03_8C18, 0x038C18)
-KIT_ALIAS_M1X1(fn_03_8C3E, 0x038C3E)
-KIT_ALIAS_M1X1(fn_03_8C50, 0x038C50)
-KIT_ALIAS_M1X1(fn_03_8C7A, 0x038C7A)
-KIT_ALIAS_M1X1(fn_03_8C7F, 0x038C7F)
-KIT_ALIAS_M1X1(fn_03_8C83, 0x038C83)
-KIT_ALIAS_M1X1(fn_03_8C8B, 0x038C8B)
 KIT_ALIAS_M1X1(fn_03_8E65, 0x038E65)
 KIT_ALIAS_M1X1(bank_03_8EB0, 0x038EB0)
-KIT_ALIAS_M1X1(fn_03_8EF1, 0x038EF1)
-KIT_ALIAS_M1X1(fn_03_8EF8, 0x038EF8)
-KIT_ALIAS_M1X1(fn_03_8F11, 0x038F11)
 
-KIT_ALIAS_INTERPRETED(fn_03_8C6F, 0x038C6F)
-KIT_ALIAS_INTERPRETED(fn_03_8CFF, 0x038CFF)
-KIT_ALIAS_INTERPRETED(fn_03_8D7B, 0x038D7B)
-KIT_ALIAS_INTERPRETED(fn_03_8E37, 0x038E37)

@@ -1,7 +1,9 @@
-; Program 2, bank $03: the routines of $8800-$8B2F that other routines call
-; and the task steps the interpreter enters. $8883 and $8A6B keep their
-; hand-written bodies (generated/bank03_part01_v2.cpp): no instruction
-; sequence fits both their descriptions and their printed block figures.
+; Program 2, bank $03, $8800-$8FFF: the routines other routines call, the
+; task steps the interpreter enters, the state dispatcher and its steps.
+; $8883, $8A6B, $8EB0 (no instruction sequence fits both their descriptions
+; and their printed block figures), $8E65 (its description does not fit
+; the bytes before its call site) and the object step chain $8B30-$8C17 keep
+; their hand-written bodies (generated/bank03_part01_v2.cpp).
 .include "kit.inc"
 data_bank $03
 
@@ -229,8 +231,186 @@ block $8B07, 6
 block $8B08, 3
   jmp $A204
 
-chunk $8F16
-; The shared tail: the task byte on, return.
+chunk $8C18
+; The state dispatcher: the step of state byte $073C through the table.
+harness_cell $7E073C, $00
+harness_cell $7E073C, $01
+harness_cell $7E073C, $02
+harness_cell $7E073C, $03
+harness_cell $7E073C, $04
+harness_cell $7E073C, $05
+harness_cell $7E073C, $06
+harness_cell $7E073C, $07
+harness_cell $7E073C, $08
+harness_cell $7E073C, $09
+harness_cell $7E073C, $0A
+harness_cell $7E073C, $0B
+harness_cell $7E073C, $0C
+harness_cell $7E073C, $0D
+harness_cell $7E073C, $0E
+harness_cell $7E073C, $80
+harness_cell $7E073C, $8E
+; The update list's length stays below 256 bytes.
+harness_cell $7E1701, $00
+entry fn_03_8C18, M1X1, jsr
+block $8C18, 14
+  lda $073C
+  asl a
+  tax
+at $8C1D
+  jmp ($8C20,x)
+jump_table $8C20, 15
+  .word $8C3E, $8C50, $8C83, $8C8B, $8CFF, $9213, $8D7B, $9213
+  .word $8E37, $8C6F, $8C7A, $8C7F, $8E65, $8EF1, $8F11
+
+; State 0.
+entry fn_03_8C3E, M1X1, jsr
+block $8C3E
+  lda $0770
+  beq :+
+blk
+  ldx #$03
+  stz $0773
+  lda #$01
+  sta $1200
+: blk
+  jmp $8F0D
+
+; State 1: $0744 and $0756 forced to 2 and 0 around the call.
+entry fn_03_8C50, M1X1, jsr
+block $8C50
+  lda $0744
+  pha
+  lda $0756
+  pha
+  stz $0756
+  lda #$02
+  sta $0744
+at $8C60
+  jsl $049A88
+blk
+  pla
+  sta $0756
+  pla
+  sta $0744
+  jmp $8F0D
+at $8C6F
+interpreted fn_03_8C6F, $8C6F
+
+chunk $8C7A
+; State 10.
+entry fn_03_8C7A, M1X1, jsr
+block $8C7A
+  jsl $049A7D
+block $8C7E
+  rts
+; State 11: the $8F0D tail at its own address.
+entry fn_03_8C7F, M1X1, jsr
+block $8C7F
+  inc $073C
+at $8C82
+  rts
+; State 2.
+entry fn_03_8C83, M1X1, jsr
+block $8C83
+  lda #$00
+at $8C85
+  jsr $90FC
+blk
+  jmp $8F0D
+; State 3: the 12-byte record.
+entry fn_03_8C8B, M1X1, jsr
+block $8C8B
+  jsr $BD5E
+blk
+  rep #$30
+  ldx $1700
+  lda #$7258
+  sta $1702,x
+  lda #$0700
+  sta $1704,x
+  lda #$2028
+  sta $1706,x
+  sep #$20
+  lda $075F
+  inc a
+  sta $1708,x
+  lda #$20
+  sta $1709,x
+  sta $170B,x
+  sta $170D,x
+  lda #$24
+  sta $170A,x
+  lda $075C
+  inc a
+  sta $170C,x
+  lda #$FF
+  sta $170E,x
+  lda $0770
+  bne :+
+blk
+  lda $701FF2
+  bne :+
+blk
+  lda $7FFB06
+  bmi :+
+blk
+  lda $7FFB00
+  inc a
+  sta $1708,x
+: blk
+  rep #$20
+  txa
+  clc
+  adc #$000C
+  sta $1700
+  tax
+  sep #$20
+  lda $07FC
+  beq :+
+blk
+  lda #$2A
+  sta $16FA,x
+: blk
+  sep #$10
+  jmp $8F0D
+at $8CFF
+interpreted fn_03_8CFF, $8CFF
+interpreted fn_03_8D7B, $8D7B
+interpreted fn_03_8E37, $8E37
+
+chunk $8EF1
+; State 13 and its fill loop.
+entry fn_03_8EF1, M1X1, jsr
+block $8EF1
+  lda $0770
+  bne $8F16
+blk
+  ldx #$00
+entry fn_03_8EF8, M1X1, jsr
+block $8EF8
+  sta $0300,x
+  sta $0400,x
+  dex
+  bne $8EF8
+blk
+  lda $7FFB06
+  bmi :+
+blk
+  sta $077A
+: blk
+at $8F0A
+  jsr $8861
+; The shared tails: the state byte on, or the task byte on; return.
+block $8F0D
+  inc $073C
+  rts
+; State 14.
+entry fn_03_8F11, M1X1, jsr
+block $8F11
+  lda #$FA
+at $8F13
+  jsr $BD64
 block $8F16, 12
   inc $0772
 at $8F19

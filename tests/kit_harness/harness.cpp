@@ -31,7 +31,7 @@ std::vector<const KitgenExternal*> s_externals;  // those given a stand-in
 std::map<uint32_t, const KitgenBlock*> s_blocks;
 std::map<uint32_t, uint32_t> s_tables;           // addr24 -> known entries
 std::map<uint32_t, bool> s_handovers;
-std::map<uint32_t, bool> s_sched;                // addr24 << 2 | state -> scheduler-sensitive
+std::map<uint32_t, const KitgenEntry*> s_entries;  // addr24 << 2 | state
 
 uint32_t rom_offset(uint32_t a24) { return ((a24 >> 16) & 0x3F) << 15 | (a24 & 0x7FFF); }
 
@@ -75,7 +75,9 @@ void put_logger(uint32_t k) {
 }
 
 void build_image() {
-  s_image.assign(kImageSize, 0);
+  // Cartridge data the listings do not hold reads as $FF, so that a callee
+  // reading a table or a $FF-terminated stream of the image stops at once.
+  s_image.assign(kImageSize, 0xFF);
   const char title[] = "KAVOSET KIT HARNESS  ";
   std::memcpy(&s_image[0x7FC0], title, 21);
   s_image[0x7FD5] = 0x20;  // LoROM
@@ -91,7 +93,7 @@ void build_image() {
     for (uint32_t t = 0; t < win->table_count; t++) s_tables[win->tables[t].addr24] = win->tables[t].known;
     for (uint32_t h = 0; h < win->handover_count; h++) s_handovers[win->handovers[h]] = true;
     for (uint32_t e = 0; e < win->entry_count; e++)
-      s_sched[win->entries[e].addr24 << 2 | win->entries[e].state] = win->entries[e].sched;
+      s_entries[win->entries[e].addr24 << 2 | win->entries[e].state] = &win->entries[e];
   }
   // Stand-ins: JSL to the logger, then the return the callers expect.
   std::map<uint32_t, const KitgenExternal*> ext;
@@ -299,6 +301,7 @@ struct Activation {
   uint8_t k;
   uint32_t entry24;
   uint32_t ret24;
+  int names;  // names it holds on the call-name stack (one more per tail call)
 };
 
 class Stepper {
@@ -306,9 +309,8 @@ class Stepper {
   explicit Stepper(const KitgenEntry& e) {
     to_interp();
     s_in->pc = (uint16_t)e.addr24;
-    frames_.push_back({g_cpu.S, g_cpu.host_return_valid, e.addr24, 0});
-    entering_ = true;
-    sched_ = e.sched;
+    frames_.push_back({g_cpu.S, g_cpu.host_return_valid, e.addr24, 0, 0});
+    enter(e.addr24);
   }
 
   HarnessOutcome run() {
@@ -359,6 +361,8 @@ class Stepper {
     for (size_t i = frames_.size() - 1; i > 0; i--)
       if (frames_[i].k == 3) s_in->pb = (uint8_t)(frames_[i].ret24 >> 16);
     sync();
+    for (const Activation& a : frames_)
+      for (int i = 0; i < a.names; i++) TrovikStackPopYield();
     uint32_t r = interp_bridge_lle_yield_unwind(&g_cpu, pc24);
     return capture(r - (uint32_t)(frames_.size() - 1));
   }
@@ -370,6 +374,7 @@ class Stepper {
     for (;;) {
       Activation done = frames_.back();
       frames_.pop_back();
+      for (int i = 0; i < done.names; i++) TrovikStackPop();
       if (frames_.empty()) {
         result_ = r;
         sync();
@@ -387,10 +392,18 @@ class Stepper {
     }
   }
 
+  // A translated activation starts (or a tail call goes on in it): its name
+  // goes on the call-name stack with its entry S, as the variant entry and
+  // the body prologue do it.
   void enter(uint32_t target24) {
     entering_ = true;
-    auto it = s_sched.find(target24 << 2 | live_state());
-    sched_ = it != s_sched.end() && it->second;
+    auto it = s_entries.find(target24 << 2 | live_state());
+    sched_ = it != s_entries.end() && it->second->sched;
+    sync();
+    g_cpu.host_return_valid = frames_.back().k;
+    TrovikStackPush(it != s_entries.end() ? it->second->name : "listing");
+    if (g_trovik_stack_top > 0) g_cpu_entry_s[g_trovik_stack_top - 1] = frames_.back().v;
+    frames_.back().names++;
   }
 
   // An indexed table's known entry is entry index >> 1 (the translation's
@@ -430,7 +443,7 @@ class Stepper {
       const DispatchEntry* row = forced ? nullptr : row_of(to24);
       TrovikEntryFn fn = row ? row->fn[live_state()] : nullptr;
       if (fn && covered(to24)) {
-        frames_.push_back({s_in->sp, kind, to24, fall24});
+        frames_.push_back({s_in->sp, kind, to24, fall24, 0});
         enter(to24);
         return true;
       }
