@@ -38,11 +38,23 @@ const DispatchEntry kBenchTable[] = {{0x009000, {nullptr, nullptr, nullptr, benc
 
 std::vector<uint8_t> g_image;
 GameInfo g_info;
+void build_image();
 
+// Loaded on every benchmark's first use: other benchmarks load images of
+// their own.
 void machine() {
   static bool built = false;
-  if (built) return;
+  if (!built) build_image();
   built = true;
+  g_info = GameInfo{};
+  g_info.id = "kit-bench";
+  g_info.save_prefix = "save";
+  RtlRegisterGame(&g_info);
+  SnesInit(g_image.data(), (int)g_image.size());
+  RtlReset(1);
+}
+
+void build_image() {
   g_image.assign(0x20000, 0);
   std::memcpy(&g_image[0x7FC0], "KAVOSET KIT BENCH    ", 21);
   g_image[0x7FD5] = 0x20;
@@ -53,12 +65,6 @@ void machine() {
   g_image[0x0000] = 0xDB;  // STP at the reset vector
   std::memcpy(&g_image[0x1000], kLeaf, sizeof kLeaf);
   std::memcpy(&g_image[0x1100], kCaller, sizeof kCaller);
-  g_info = GameInfo{};
-  g_info.id = "kit-bench";
-  g_info.save_prefix = "save";
-  RtlRegisterGame(&g_info);
-  SnesInit(g_image.data(), (int)g_image.size());
-  RtlReset(1);
 }
 
 void frame_for_call() {

@@ -235,6 +235,12 @@ inline KitEa kit_dp_ind_y(CpuState* cpu, uint8_t operand, bool read) {
   return kit_absi(cpu, base, cpu->Y);
 }
 
+// (dp,X): pointer from the direct page plus X (bank 0, 16-bit wrap), bank DB.
+inline KitEa kit_dp_x_ind(CpuState* cpu, uint8_t operand) {
+  KitEa p = kit_dp(cpu, operand, cpu->X);
+  return {cpu->DB, cpu_read16(cpu, 0, p.addr)};
+}
+
 // (dp): pointer from the direct page, bank DB.
 inline KitEa kit_dp_ind(CpuState* cpu, uint8_t operand) {
   KitEa p = kit_dp(cpu, operand);
@@ -256,6 +262,12 @@ inline uint8_t kit_rd8(CpuState* cpu, KitEa ea) { return cpu_read8(cpu, ea.bank,
 inline uint16_t kit_rd16(CpuState* cpu, KitEa ea) { return cpu_read16(cpu, ea.bank, ea.addr); }
 inline void kit_wr8(CpuState* cpu, KitEa ea, uint8_t v) { cpu_write8(cpu, ea.bank, ea.addr, v); }
 inline void kit_wr16(CpuState* cpu, KitEa ea, uint16_t v) { cpu_write16(cpu, ea.bank, ea.addr, v); }
+// A 16-bit read-modify-write stores the high byte first, as the 65816 does.
+inline void kit_wr16_rmw(CpuState* cpu, KitEa ea, uint16_t v) {
+  uint32_t hi = (((uint32_t)ea.bank << 16 | ea.addr) + 1) & 0xFFFFFF;
+  cpu_write8(cpu, (uint8_t)(hi >> 16), (uint16_t)hi, (uint8_t)(v >> 8));
+  cpu_write8(cpu, ea.bank, ea.addr, (uint8_t)v);
+}
 
 // ---- stack -------------------------------------------------------------------
 
@@ -451,6 +463,19 @@ void kit_adc8(CpuState* cpu, uint8_t v);
 void kit_adc16(CpuState* cpu, uint16_t v);
 void kit_sbc8(CpuState* cpu, uint8_t v);
 void kit_sbc16(CpuState* cpu, uint16_t v);
+// TCD, PLB, PLD: the register and N and Z from it.
+inline void kit_tcd(CpuState* cpu) {
+  cpu->D = cpu->A;
+  kit_nz16(cpu, cpu->D);
+}
+inline void kit_plb(CpuState* cpu) {
+  cpu->DB = kit_pull8(cpu);
+  kit_nz8(cpu, cpu->DB);
+}
+inline void kit_pld(CpuState* cpu) {
+  cpu->D = kit_pull16(cpu);
+  kit_nz16(cpu, cpu->D);
+}
 inline void kit_xba(CpuState* cpu) {
   cpu->A = (uint16_t)(cpu->A << 8 | cpu->A >> 8);
   kit_nz8(cpu, (uint8_t)cpu->A);

@@ -97,25 +97,23 @@ TEST_F(Irq, MenuProgramSplitWaitsForHblankAndLoadsBg1Scroll) {
   EXPECT_EQ(g_snes->irqCondition, 0) << "reading $4211 acknowledges";
 }
 
-// Outside a scheduler slice nothing makes a wait loop yield; should the
-// hardware not answer, the loop still ends: after the spin limit the rest
-// of the routine goes to the interpreter (whose own runs move the beam and
-// whose step cap bounds it).
-TEST_F(Irq, AWaitLoopTheHardwareNeverAnswersStillEnds) {
+// A wait loop polls as the guest does, one 6-cycle block per pass and one
+// more cycle for each pass that goes round again, until the beam reaches
+// horizontal blank; nothing cuts it short.
+TEST_F(Irq, AWaitLoopPollsUntilHorizontalBlank) {
   jsr_frame(0x8382);
   g_snes->irqCondition = 1;
   g_snes->hPos = 0;
-  g_interp_apu_driving = 1;  // no beam nudge on $4212 reads: h-blank never comes
-  interp_bridge_set_step_cap_for_test(5000);
-  uint64_t steps = g_interp_bridge_steps;
   g_ram[0x0214] = 0x21;
   int mark = ppu_mark();
+  uint64_t cyc = g_cpu.cycles;
   EXPECT_EQ(bank_00_838B_M1X1(&g_cpu), 0u);
-  EXPECT_GT(g_interp_bridge_steps, steps) << "the interpreter took the loop over";
+  uint64_t waited = g_cpu.cycles - cyc - (6 + 16 + 6);
+  EXPECT_EQ(waited % 7, 6u) << "passes of 7 cycles and a last one of 6";
+  EXPECT_GT(waited, 6u) << "more than one pass";
   EXPECT_EQ(ppu_writes_since(mark), (Writes{{0x210D, 0x21}, {0x210D, 0x00}}));
   EXPECT_EQ(g_cpu.S, 0x01F0);
   EXPECT_EQ(g_trovik_stack_top, 0);
-  interp_bridge_set_step_cap_for_test(2000000);
 }
 
 TEST_F(Irq, ProgramSelectPicksTheTrampolineAndTheHandlerRuns) {

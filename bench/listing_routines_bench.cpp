@@ -1,0 +1,132 @@
+// Real translated routines against the interpreter running their listings:
+// $03:8861 (the update-list start, a seven-pass copy loop) and $20:8006 on
+// its longest scene path. Every iteration starts from the same state with the
+// clocks put back, so the figures do not depend on what ran before.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "generated/dispatch_v2.h"
+#include "generated/kitgen_manifest.h"
+#include "generated/routine_kit.h"
+#include "runtime/common_rtl.h"
+#include "runtime/interp_bridge.h"
+#include "snes/snes.h"
+
+uint32_t fn_03_8861_M1X1(CpuState* cpu);
+
+namespace {
+
+std::vector<uint8_t> s_image;
+GameInfo s_info;
+
+// A 2 MiB LoROM image holding every listing window; built and loaded on
+// each benchmark's first use, since other benchmarks load images of their own.
+void machine() {
+  if (s_image.empty()) {
+    s_image.assign(0x200000, 0);
+    std::memcpy(&s_image[0x7FC0], "KAVOSET LISTING BENCH", 21);
+    s_image[0x7FD5] = 0x20;
+    s_image[0x7FD7] = 0x0B;
+    s_image[0x7FDA] = 0x33;
+    s_image[0x7FFC] = 0x00;
+    s_image[0x7FFD] = 0xFF;
+    s_image[0x7F00] = 0xDB;  // STP at the reset vector
+    for (uint32_t w = 0; w < kKitgenWindowCount; w++)
+      for (uint32_t c = 0; c < kKitgenWindows[w]->chunk_count; c++) {
+        const KitgenChunk& ch = kKitgenWindows[w]->chunks[c];
+        uint32_t at = ((ch.addr24 >> 16) & 0x3F) << 15 | (ch.addr24 & 0x7FFF);
+        std::memcpy(&s_image[at], ch.bytes, ch.size);
+      }
+  }
+  s_info = GameInfo{};
+  s_info.id = "listing-bench";
+  s_info.save_prefix = "save";
+  RtlRegisterGame(&s_info);
+  SnesInit(s_image.data(), (int)s_image.size());
+  RtlReset(1);
+  interp_bridge_reset_scheduling_state();
+  interp_bridge_set_master_deadline(0);
+}
+
+// The same start for every iteration: registers, a JSR or JSL frame, the
+// cells the path reads, the beam in horizontal blank and the clocks.
+void start(uint8_t pb, uint8_t db, int kind) {
+  g_cpu.flag_e = 0;
+  g_cpu.flag_m = g_cpu.flag_x = 1;
+  g_cpu.flag_d = 0;
+  g_cpu.D = 0;
+  g_cpu.DB = db;
+  g_cpu.PB = pb;
+  g_cpu.S = 0x01F0;
+  if (kind == 3) cpu_write8(&g_cpu, 0, 0x01F0, 0x00);
+  uint16_t s = kind == 3 ? 0x01EF : 0x01F0;
+  cpu_write8(&g_cpu, 0, s, 0x90);
+  cpu_write8(&g_cpu, 0, (uint16_t)(s - 1), 0x02);
+  g_cpu.S = (uint16_t)(s - 2);
+  g_cpu.host_return_valid = (uint8_t)kind;
+  cpu_mirrors_to_p(&g_cpu);
+  g_trovik_stack_top = 0;
+  g_cpu.cycles = 0;
+  g_cpu.master_cycles = 1000000;
+  g_cpu.block_start_master = 1000000;
+  snes_refresh_state_set(0, 1000000);
+  g_snes->vPos = 100;
+  g_snes->hPos = 1030;
+  g_snes->irqCondition = 1;
+}
+
+// $20:8006 with scene $95 and the counter at 8: the dispatch tests, the
+// pattern end and its register writes.
+void scene_95() {
+  start(0x20, 0x00, 3);
+  g_ram[0x0101] = 0x95;
+  g_ram[0x037C] = 0x08;
+}
+
+void update_list() {
+  start(0x03, 0x03, 2);
+  g_ram[0x077A] = 1;
+}
+
+// The beam is held where start() puts it: the interpreter's runs move the
+// machine on with their bus timing, and a beam that left horizontal blank
+// would lengthen the waits and so the path being measured.
+template <void (*Setup)(), uint32_t Addr>
+void run_translated(benchmark::State& state, TrovikEntryFn fn) {
+  machine();
+  snes_program_module_select(&g_program_module);
+  snes_beam_hold(1);
+  for (auto _ : state) {
+    Setup();
+    benchmark::DoNotOptimize(fn(&g_cpu));
+  }
+  snes_beam_hold(0);
+  state.counters["cpu_cycles"] = (double)g_cpu.cycles;
+}
+
+template <void (*Setup)(), uint32_t Addr>
+void run_interpreted(benchmark::State& state) {
+  machine();
+  cpu_select_interpreted_program();
+  snes_beam_hold(1);
+  for (auto _ : state) {
+    Setup();
+    benchmark::DoNotOptimize(interp_bridge_run(&g_cpu, Addr));
+  }
+  snes_beam_hold(0);
+  state.counters["cpu_cycles"] = (double)g_cpu.cycles;
+  snes_program_module_select(&g_program_module);
+}
+
+void BM_Routine_03_8861_Translated(benchmark::State& s) { run_translated<update_list, 0x038861>(s, fn_03_8861_M1X1); }
+void BM_Routine_03_8861_Interpreted(benchmark::State& s) { run_interpreted<update_list, 0x038861>(s); }
+void BM_Routine_20_8006_Translated(benchmark::State& s) { run_translated<scene_95, 0x208006>(s, bank_20_8006_M1X1); }
+void BM_Routine_20_8006_Interpreted(benchmark::State& s) { run_interpreted<scene_95, 0x208006>(s); }
+BENCHMARK(BM_Routine_03_8861_Translated);
+BENCHMARK(BM_Routine_03_8861_Interpreted);
+BENCHMARK(BM_Routine_20_8006_Translated);
+BENCHMARK(BM_Routine_20_8006_Interpreted);
+
+}  // namespace

@@ -1,0 +1,55 @@
+# Listings of the translated code: ca65 sources of the guest routines, one per
+# guest window, assembled at build time; tools/kitgen turns each into the
+# routine-kit C++ of the window and a manifest for the differential harness.
+#
+# kavoset_listings(<lib> <manifest_lib> <window>...)
+#   adds the generated routines to <lib> and builds <manifest_lib> from the
+#   manifests. A window's bank is the two hex digits after "bank".
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+function(kavoset_listings lib manifest_lib)
+  set(src_dir "${PROJECT_SOURCE_DIR}/generated/listings")
+  set(out_dir "${PROJECT_BINARY_DIR}/listings")
+  set(gen_dir "${PROJECT_BINARY_DIR}/include/generated/listings")
+  set(kitgen "${PROJECT_SOURCE_DIR}/tools/kitgen/kitgen.py")
+  set(deps "${kitgen}" "${PROJECT_SOURCE_DIR}/tools/kitgen/ops.py" "${src_dir}/kit.inc"
+           "${PROJECT_SOURCE_DIR}/generated/dispatch_v2.cpp" "${PROJECT_SOURCE_DIR}/runtime/interp816_tables.cpp")
+  set(routines)
+  set(manifests)
+  foreach(w IN LISTS ARGN)
+    string(REGEX MATCH "^bank([0-9A-F][0-9A-F])" _m "${w}")
+    if(NOT _m)
+      message(FATAL_ERROR "listing ${w}: the name does not start with bank and two hex digits")
+    endif()
+    set(bank "${CMAKE_MATCH_1}")
+    set(src "${src_dir}/${w}.s")
+    set(cpp "${gen_dir}/${w}.cpp")
+    set(man "${gen_dir}/${w}_manifest.cpp")
+    add_custom_command(
+      OUTPUT "${cpp}" "${man}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${out_dir}" "${gen_dir}"
+      COMMAND ${Python3_EXECUTABLE} "${kitgen}" cfg "${src}" "${out_dir}/${w}.cfg"
+      COMMAND ${CA65} --cpu 65816 -g -I "${src_dir}" -o "${out_dir}/${w}.o" "${src}"
+      COMMAND ${LD65} -C "${out_dir}/${w}.cfg" -o "${out_dir}/${w}.bin" --dbgfile "${out_dir}/${w}.dbg"
+              "${out_dir}/${w}.o"
+      COMMAND ${Python3_EXECUTABLE} "${kitgen}" gen --window ${w} --bank ${bank} --bin "${out_dir}/${w}.bin"
+              --dbg "${out_dir}/${w}.dbg" --dispatch "${PROJECT_SOURCE_DIR}/generated/dispatch_v2.cpp"
+              --cycles "${PROJECT_SOURCE_DIR}/runtime/interp816_tables.cpp" --out "${cpp}" --manifest "${man}"
+      DEPENDS "${src}" ${deps}
+      COMMENT "Generating the translated routines of listing ${w}"
+      VERBATIM)
+    list(APPEND routines "${cpp}")
+    list(APPEND manifests "${man}")
+  endforeach()
+  set(index "${gen_dir}/kitgen_index.cpp")
+  add_custom_command(
+    OUTPUT "${index}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${gen_dir}"
+    COMMAND ${Python3_EXECUTABLE} "${kitgen}" index --out "${index}" ${ARGN}
+    DEPENDS "${kitgen}"
+    COMMENT "Indexing the listing windows"
+    VERBATIM)
+  target_sources(${lib} PRIVATE ${routines})
+  add_library(${manifest_lib} STATIC ${manifests} "${index}")
+  target_link_libraries(${manifest_lib} PUBLIC kavoset_options)
+endfunction()

@@ -1,0 +1,74 @@
+// What the generator tells the differential harness about each listing
+// window: its assembled bytes, block starts, tables, hand-over points, the
+// targets outside it and its variant entries. Built into the harness only;
+// nothing of it is shipped.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/program_module.h"
+
+// How a caller enters an entry, and so how a stand-in for a target returns.
+enum KitgenReturn : uint8_t {
+  kKitgenReturn_jsr = 0,  // a JSR frame, RTS
+  kKitgenReturn_jsl = 1,  // a JSL frame, RTL
+  kKitgenReturn_irq = 2,  // an interrupt frame, RTI
+  kKitgenReturn_jmp = 3,  // no frame
+};
+
+struct KitgenChunk {
+  uint32_t addr24;
+  uint32_t size;
+  const uint8_t* bytes;
+};
+struct KitgenBlock {
+  uint32_t addr24;
+  bool quiet;         // no deadline test
+  uint16_t charge[4];  // base cycles by (m << 1) | x of the path; 0xFFFF: not reached so
+};
+struct KitgenTable {
+  uint32_t addr24;
+  uint32_t known;  // entries known to the translation
+};
+struct KitgenExternal {
+  uint32_t addr24;
+  KitgenReturn ret;
+};
+struct KitgenEntry {
+  const char* name;
+  uint32_t addr24;
+  uint8_t state;  // (m << 1) | x
+  TrovikEntryFn fn;
+  KitgenReturn how;
+  bool sched;    // scheduler-sensitive
+  bool endless;  // need not return (a frame loop)
+};
+// A cell the harness sets to one of a few values instead of a random byte.
+struct KitgenCell {
+  uint32_t addr24;  // work RAM ($7E-$7F) or battery RAM ($70)
+  uint32_t first;   // index into the window's value list
+  uint32_t count;
+};
+struct KitgenWindow {
+  const char* name;
+  uint8_t bank;
+  uint8_t data_bank;
+  const KitgenChunk* chunks;
+  uint32_t chunk_count;
+  const KitgenBlock* blocks;
+  uint32_t block_count;
+  const KitgenTable* tables;
+  uint32_t table_count;
+  const uint32_t* handovers;
+  uint32_t handover_count;
+  const KitgenExternal* externals;
+  uint32_t external_count;
+  const KitgenEntry* entries;
+  uint32_t entry_count;
+  const KitgenCell* cells;
+  uint32_t cell_count;
+  const uint8_t* cell_values;
+};
+
+extern const KitgenWindow* const kKitgenWindows[];
+extern const uint32_t kKitgenWindowCount;

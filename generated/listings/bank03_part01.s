@@ -1,0 +1,440 @@
+; Program 2, bank $03, $8800-$8FFF: the routines other routines call, the
+; task steps the interpreter enters, the state dispatcher and its steps.
+; $8883, $8A6B, $8EB0 (no instruction sequence fits both their descriptions
+; and their printed block figures), $8E65 (its description does not fit
+; the bytes before its call site) and the object step chain $8B30-$8C17 keep
+; their hand-written bodies (generated/bank03_part01_v2.cpp).
+.include "kit.inc"
+data_bank $03
+
+chunk $883A
+; Decimal split: A mod 10 in A, A div 10 added to dp $E4.
+entry fn_03_883A, M1X1, jsr
+block $883A, 4
+  cmp #$0A
+  bcc $8845
+block $883E, 12
+  inc $E4
+  sec
+  sbc #$0A
+  bra $883A
+block $8845, 6
+  rts
+
+; Store A at $075F and $0766, reload the cells through $05:C95B, A kept.
+entry fn_03_8846, M1X1, jsr
+block $8846, 19
+  sta $075F
+  sta $0766
+  pha
+  jsl $05C95B
+block $8851, 10
+  pla
+at $8852
+  rts
+
+; The fixed 14-byte start of the VRAM update list (cartridge data; these
+; bytes only stand in for it here).
+at $8853
+  .byte $10, $20, $30, $40, $50, $60, $70, $80, $90, $A0, $B0, $C0, $D0, $E0
+
+; Copy it to $1700 highest word first; with [$077A] set, two words differ.
+entry fn_03_8861, M1X1, jsr
+block $8861, 5
+  rep #$20
+  ldy #$0C
+block $8865, 17
+  lda $8853,y
+  sta $1700,y
+  dey
+  dey
+  bpl $8865
+block $886F, 6
+  ldy $077A
+  beq $8880
+block $8874, 16
+  lda #$1024
+  sta $1706
+  lda #$122E
+  sta $170A
+; $8880: back to an 8-bit accumulator.
+entry fn_03_8880, M0X1, jsr
+block $8880, 9
+  sep #$20
+at $8882
+  rts
+
+chunk $8918
+entry bank_03_8918, M1X1, jsr
+block $8918, 6
+  lda $0754
+  beq $8925
+block $891D, 8
+  jsl $04DE2D
+block $8921, 12
+  inc $0772
+at $8924
+  rts
+block $8925, 18
+  inc $0772
+  inc $0772
+at $892B
+  rts
+
+chunk $8955
+entry bank_03_8955, M1X1, jsr
+block $8955, 18
+  inc $0772
+  inc $0F87
+at $895B
+  rts
+
+chunk $896B
+entry bank_03_896B, M1X1, jsr
+block $896B, 14
+  lda #$0E
+  sta $1602
+  jsl $04D860
+block $8974, 8
+  jsl $05DE12
+block $8978, 12
+  inc $0772
+at $897B
+  rts
+
+; A long call, then RTS.
+.macro call_step addr, target
+  block addr, 8
+  jsl target
+  block addr + 4, 6
+  rts
+.endmacro
+entry bank_03_897C, M1X1, jsr
+call_step $897C, $04DE8B
+entry bank_03_8981, M1X1, jsr
+block $8981, 12
+  inc $0772
+at $8984
+  rts
+entry bank_03_8985, M1X1, jsr
+block $8985, 12
+  inc $0772
+at $8988
+  rts
+entry bank_03_8989, M1X1, jsr
+call_step $8989, $04862A
+entry bank_03_898E, M1X1, jsr
+call_step $898E, $048640
+
+; Digit tally step.
+entry bank_03_8993, M1X1, jsr
+block $8993, 8
+  lda $07B1
+  cmp #$06
+  bcs $89CB
+block $899A, 10
+  lda $2143
+  and #$7F
+  cmp #$4B
+  beq $89A8
+block $89A3, 6
+  lda #$4B
+  sta $1603
+block $89A8, 6
+  jsr $D809
+block $89AB, 14
+  lda $07E9
+  ora $07EA
+  ora $07EB
+  bne $89CB
+block $89B6, 28
+  lda #$4C
+  sta $1603
+  sta $0E1A
+  lda #$30
+  sta $0788
+  lda #$06
+  sta $07B1
+  inc $0772
+block $89CB, 6
+  rts
+
+; Transfer set-up steps; both end in the code from $89DB and the tail $8F16.
+entry bank_03_89CC, M1X1, jsr
+block $89CC, 8
+  jsl $04DE54
+block $89D0, 3
+  bra $89DB
+entry bank_03_89D2, M1X1, jsr
+block $89D2, 6
+  lda $0B76
+  beq $89E5
+block $89D7, 8
+  jsl $04ED07
+block $89DB, 13
+  ldx $071B
+  inx
+  stx $0203
+  jmp $8F16
+block $89E5, 8
+  jsl $04ECCA
+block $89E9, 6
+  rts
+
+chunk $8A55
+entry bank_03_8A55, M1X1, jsr
+block $8A55, 14
+  inc $0F7F
+  lda $0F7F
+  cmp #$70
+  bne $8A6A
+block $8A5F, 16
+  lda #$01
+  sta $0F7E
+  stz $0F7F
+  inc $0772
+block $8A6A, 6
+  rts
+
+chunk $8AD4
+; The end of the task; the second path runs through the code at $A204.
+entry bank_03_8AD4, M1X1, jsr
+block $8AD4, 6
+  lda $07B1
+  bne $8B07
+block $8AD9, 6
+  lda $1680
+  bne $8B08
+block $8ADE, 8
+  lda $075F
+  cmp #$07
+  bcs $8B08
+block $8AE5, 32
+  lda #$00
+  sta $0760
+  sta $075C
+  sta $0772
+  inc $075F
+  lda #$01
+  sta $0BA5
+  jsr $A22B
+block $8AFB, 8
+  jsl $04C00B
+block $8AFF, 12
+  inc $0757
+  lda #$01
+  sta $0770
+; A lone RTS, also the last instruction of $8AD4.
+entry fn_03_8B07, M1X1, jsr
+block $8B07, 6
+  rts
+block $8B08, 3
+  jmp $A204
+
+chunk $8C18
+; The state dispatcher: the step of state byte $073C through the table.
+harness_cell $7E073C, $00
+harness_cell $7E073C, $01
+harness_cell $7E073C, $02
+harness_cell $7E073C, $03
+harness_cell $7E073C, $04
+harness_cell $7E073C, $05
+harness_cell $7E073C, $06
+harness_cell $7E073C, $07
+harness_cell $7E073C, $08
+harness_cell $7E073C, $09
+harness_cell $7E073C, $0A
+harness_cell $7E073C, $0B
+harness_cell $7E073C, $0C
+harness_cell $7E073C, $0D
+harness_cell $7E073C, $0E
+harness_cell $7E073C, $80
+harness_cell $7E073C, $8E
+; The update list's length stays below 256 bytes.
+harness_cell $7E1701, $00
+entry fn_03_8C18, M1X1, jsr
+block $8C18, 14
+  lda $073C
+  asl a
+  tax
+at $8C1D
+  jmp ($8C20,x)
+jump_table $8C20, 15
+  .word $8C3E, $8C50, $8C83, $8C8B, $8CFF, $9213, $8D7B, $9213
+  .word $8E37, $8C6F, $8C7A, $8C7F, $8E65, $8EF1, $8F11
+
+; State 0.
+entry fn_03_8C3E, M1X1, jsr
+block $8C3E
+  lda $0770
+  beq :+
+blk
+  ldx #$03
+  stz $0773
+  lda #$01
+  sta $1200
+: blk
+  jmp $8F0D
+
+; State 1: $0744 and $0756 forced to 2 and 0 around the call.
+entry fn_03_8C50, M1X1, jsr
+block $8C50
+  lda $0744
+  pha
+  lda $0756
+  pha
+  stz $0756
+  lda #$02
+  sta $0744
+at $8C60
+  jsl $049A88
+blk
+  pla
+  sta $0756
+  pla
+  sta $0744
+  jmp $8F0D
+at $8C6F
+interpreted fn_03_8C6F, $8C6F
+
+chunk $8C7A
+; State 10.
+entry fn_03_8C7A, M1X1, jsr
+block $8C7A
+  jsl $049A7D
+block $8C7E
+  rts
+; State 11: the $8F0D tail at its own address.
+entry fn_03_8C7F, M1X1, jsr
+block $8C7F
+  inc $073C
+at $8C82
+  rts
+; State 2.
+entry fn_03_8C83, M1X1, jsr
+block $8C83
+  lda #$00
+at $8C85
+  jsr $90FC
+blk
+  jmp $8F0D
+; State 3: the 12-byte record.
+entry fn_03_8C8B, M1X1, jsr
+block $8C8B
+  jsr $BD5E
+blk
+  rep #$30
+  ldx $1700
+  lda #$7258
+  sta $1702,x
+  lda #$0700
+  sta $1704,x
+  lda #$2028
+  sta $1706,x
+  sep #$20
+  lda $075F
+  inc a
+  sta $1708,x
+  lda #$20
+  sta $1709,x
+  sta $170B,x
+  sta $170D,x
+  lda #$24
+  sta $170A,x
+  lda $075C
+  inc a
+  sta $170C,x
+  lda #$FF
+  sta $170E,x
+  lda $0770
+  bne :+
+blk
+  lda $701FF2
+  bne :+
+blk
+  lda $7FFB06
+  bmi :+
+blk
+  lda $7FFB00
+  inc a
+  sta $1708,x
+: blk
+  rep #$20
+  txa
+  clc
+  adc #$000C
+  sta $1700
+  tax
+  sep #$20
+  lda $07FC
+  beq :+
+blk
+  lda #$2A
+  sta $16FA,x
+: blk
+  sep #$10
+  jmp $8F0D
+at $8CFF
+interpreted fn_03_8CFF, $8CFF
+interpreted fn_03_8D7B, $8D7B
+interpreted fn_03_8E37, $8E37
+
+chunk $8EF1
+; State 13 and its fill loop.
+entry fn_03_8EF1, M1X1, jsr
+block $8EF1
+  lda $0770
+  bne $8F16
+blk
+  ldx #$00
+entry fn_03_8EF8, M1X1, jsr
+block $8EF8
+  sta $0300,x
+  sta $0400,x
+  dex
+  bne $8EF8
+blk
+  lda $7FFB06
+  bmi :+
+blk
+  sta $077A
+: blk
+at $8F0A
+  jsr $8861
+; The shared tails: the state byte on, or the task byte on; return.
+block $8F0D
+  inc $073C
+  rts
+; State 14.
+entry fn_03_8F11, M1X1, jsr
+block $8F11
+  lda #$FA
+at $8F13
+  jsr $BD64
+block $8F16, 12
+  inc $0772
+at $8F19
+  rts
+
+chunk $A204
+block $A204, 8
+  jsl $04C00B
+block $A208, 6
+  lda $1680
+  bne $A21A
+block $A20D, 6
+  lda $077A
+  bne $A21A
+block $A212, 10
+  lda #$01
+  sta $0754
+  stz $0756
+block $A21A, 29
+  inc $0757
+  stz $0747
+  stz $0F
+  stz $0772
+  lda #$01
+  sta $0770
+at $A22A
+  rts

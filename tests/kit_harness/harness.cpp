@@ -1,0 +1,582 @@
+// The differential harness: machine, start states, the native run and the
+// interpreter run over the listing.
+#include "harness.h"
+
+#include <cstring>
+#include <map>
+#include <random>
+
+#include "generated/dispatch_v2.h"
+#include "generated/routine_kit.h"
+#include "runtime/common_rtl.h"
+#include "runtime/interp816.h"
+#include "runtime/interp_bridge_internal.h"
+#include "snes/cart.h"
+#include "snes/dma.h"
+#include "snes/ppu.h"
+#include "snes/snes.h"
+
+namespace {
+
+constexpr uint32_t kImageSize = 0x200000;  // 2 MiB LoROM, banks $00-$3F
+constexpr uint8_t kLoggerBank = 0x3F;      // the stand-ins' register logger
+constexpr uint32_t kLogBase = 0x1E000;     // $7F:E000, 16 bytes per external
+constexpr uint64_t kStartMaster = 1000000;
+constexpr uint32_t kStepLimit = 400000;
+
+std::vector<uint8_t> s_image;
+GameInfo s_info;
+Interp816* s_in = nullptr;
+std::vector<const KitgenExternal*> s_externals;  // those given a stand-in
+std::map<uint32_t, const KitgenBlock*> s_blocks;
+std::map<uint32_t, uint32_t> s_tables;           // addr24 -> known entries
+std::map<uint32_t, bool> s_handovers;
+std::map<uint32_t, const KitgenEntry*> s_entries;  // addr24 << 2 | state
+
+uint32_t rom_offset(uint32_t a24) { return ((a24 >> 16) & 0x3F) << 15 | (a24 & 0x7FFF); }
+
+bool covered(uint32_t a24) {
+  for (uint32_t w = 0; w < kKitgenWindowCount; w++) {
+    const KitgenWindow* win = kKitgenWindows[w];
+    for (uint32_t c = 0; c < win->chunk_count; c++)
+      if (a24 >= win->chunks[c].addr24 && a24 < win->chunks[c].addr24 + win->chunks[c].size) return true;
+  }
+  return false;
+}
+
+void put(uint32_t a24, std::initializer_list<uint8_t> bytes) {
+  uint32_t at = rom_offset(a24);
+  for (uint8_t b : bytes) s_image[at++] = b;
+}
+
+// $3F:8000 + 64k: PHP; REP #$30; STA log; TXA; STA log+2; TYA; STA log+4;
+// TSC; STA log+6; TDC; STA log+8; LDA log (A back); PLP; RTL.
+void put_logger(uint32_t k) {
+  uint32_t log = 0x7E0000 + kLogBase + 16 * k;
+  std::vector<uint8_t> code = {0x08, 0xC2, 0x30};
+  auto add = [&](std::initializer_list<uint8_t> b) { code.insert(code.end(), b); };
+  auto st = [&](uint32_t off) {
+    uint32_t a = log + off;
+    add({0x8F, (uint8_t)a, (uint8_t)(a >> 8), (uint8_t)(a >> 16)});
+  };
+  st(0);
+  add({0x8A});
+  st(2);
+  add({0x98});
+  st(4);
+  add({0x3B});
+  st(6);
+  add({0x7B});
+  st(8);
+  add({0xAF, (uint8_t)log, (uint8_t)(log >> 8), (uint8_t)(log >> 16)});
+  add({0x28, 0x6B});
+  uint32_t at = rom_offset((uint32_t)kLoggerBank << 16 | (0x8000 + 64 * k));
+  std::memcpy(&s_image[at], code.data(), code.size());
+}
+
+void build_image() {
+  // Cartridge data the listings do not hold reads as $FF, so that a callee
+  // reading a table or a $FF-terminated stream of the image stops at once.
+  s_image.assign(kImageSize, 0xFF);
+  const char title[] = "KAVOSET KIT HARNESS  ";
+  std::memcpy(&s_image[0x7FC0], title, 21);
+  s_image[0x7FD5] = 0x20;  // LoROM
+  s_image[0x7FD6] = 0x02;  // ROM, RAM, battery
+  s_image[0x7FD7] = 0x0B;  // 2 MiB
+  s_image[0x7FD8] = 0x03;  // 8 KiB battery RAM
+  s_image[0x7FDA] = 0x33;
+  for (uint32_t w = 0; w < kKitgenWindowCount; w++) {
+    const KitgenWindow* win = kKitgenWindows[w];
+    for (uint32_t c = 0; c < win->chunk_count; c++)
+      std::memcpy(&s_image[rom_offset(win->chunks[c].addr24)], win->chunks[c].bytes, win->chunks[c].size);
+    for (uint32_t b = 0; b < win->block_count; b++) s_blocks[win->blocks[b].addr24] = &win->blocks[b];
+    for (uint32_t t = 0; t < win->table_count; t++) s_tables[win->tables[t].addr24] = win->tables[t].known;
+    for (uint32_t h = 0; h < win->handover_count; h++) s_handovers[win->handovers[h]] = true;
+    for (uint32_t e = 0; e < win->entry_count; e++)
+      s_entries[win->entries[e].addr24 << 2 | win->entries[e].state] = &win->entries[e];
+  }
+  // Stand-ins: JSL to the logger, then the return the callers expect.
+  std::map<uint32_t, const KitgenExternal*> ext;
+  for (uint32_t w = 0; w < kKitgenWindowCount; w++)
+    for (uint32_t e = 0; e < kKitgenWindows[w]->external_count; e++) {
+      const KitgenExternal& x = kKitgenWindows[w]->externals[e];
+      if (!covered(x.addr24)) ext.emplace(x.addr24, &x);
+    }
+  uint32_t last = 0;
+  for (auto& [a24, x] : ext) {
+    if (last && a24 < last + 5) continue;  // a neighbour's stand-in already covers it
+    uint32_t k = (uint32_t)s_externals.size();
+    uint16_t lo = (uint16_t)(0x8000 + 64 * k);
+    uint8_t ret = x->ret == kKitgenReturn_jsl ? 0x6B : (x->ret == kKitgenReturn_irq ? 0x40 : 0x60);
+    put(a24, {0x22, (uint8_t)lo, (uint8_t)(lo >> 8), kLoggerBank, ret});
+    put_logger(k);
+    s_externals.push_back(x);
+    last = a24;
+  }
+  put(0x00FFFC, {0x00, 0xFF});
+  put(0x00FF00, {0xDB});  // STP at the reset vector
+  uint32_t sum = 0;
+  s_image[0x7FDC] = s_image[0x7FDD] = 0xFF;
+  for (uint8_t b : s_image) sum += b;
+  s_image[0x7FDE] = (uint8_t)sum;
+  s_image[0x7FDF] = (uint8_t)(sum >> 8);
+  s_image[0x7FDC] = (uint8_t)~sum;
+  s_image[0x7FDD] = (uint8_t)(~sum >> 8);
+}
+
+uint8_t bus_read(void*, uint32_t a) { return cpu_read8(&g_cpu, (uint8_t)(a >> 16), (uint16_t)a); }
+void bus_write(void*, uint32_t a, uint8_t v) { cpu_write8(&g_cpu, (uint8_t)(a >> 16), (uint16_t)a, v); }
+
+// ---- start states ----------------------------------------------------------
+
+void push8(uint8_t v) {
+  cpu_write8(&g_cpu, 0, g_cpu.S, v);
+  g_cpu.S = (uint16_t)(g_cpu.S - 1);
+}
+
+void prepare(const HarnessCase& c) {
+  std::mt19937 rng(c.seed * 2654435761u + c.entry->addr24 + c.entry->state);
+  auto r8 = [&] { return (uint8_t)rng(); };
+  for (uint32_t i = 0; i < 0x20000; i += 4) {
+    uint32_t v = rng();
+    std::memcpy(&g_ram[i], &v, 4);
+  }
+  Cart* cart = g_snes->cart;
+  for (uint32_t i = 0; i < cart->sramSize; i++) cart->ram[i] = r8();
+  for (uint16_t a = 0x4300; a < 0x4380; a++) cpu_write8(&g_cpu, 0, a, 0);
+  for (uint16_t a : {0x4200, 0x4207, 0x4208, 0x4209, 0x420A, 0x420C}) cpu_write8(&g_cpu, 0, a, 0);
+  for (uint32_t i = 0; i < c.window->cell_count; i++) {
+    const KitgenCell& cell = c.window->cells[i];
+    uint8_t v = c.window->cell_values[cell.first + rng() % cell.count];
+    uint8_t bank = (uint8_t)(cell.addr24 >> 16);
+    if (bank == 0x7E || bank == 0x7F) g_ram[cell.addr24 - 0x7E0000] = v;
+    else cpu_write8(&g_cpu, bank, (uint16_t)cell.addr24, v);
+  }
+  g_snes->nmiFlag = g_snes->inNmi = 0;
+  g_snes->masterClock = kStartMaster;
+  g_snes->autoJoyTimer = 0;
+  g_snes->vPos = 100;
+  // In horizontal blank at once, or a wait of some lines' worth of polls.
+  g_snes->hPos = (rng() & 1) ? (uint16_t)(1030 + rng() % 64) : (uint16_t)(rng() % 1024);
+  g_snes->irqCondition = (rng() & 3) != 0;
+
+  const KitgenEntry& e = *c.entry;
+  g_cpu.flag_e = 0;
+  g_cpu.flag_m = (e.state >> 1) & 1;
+  g_cpu.flag_x = e.state & 1;
+  g_cpu.flag_c = rng() & 1;
+  g_cpu.flag_z = rng() & 1;
+  g_cpu.flag_v = rng() & 1;
+  g_cpu.flag_n = rng() & 1;
+  g_cpu.flag_i = rng() & 1;
+  g_cpu.flag_d = (rng() % 4) == 0;  // decimal mode now and then
+  g_cpu.A = (uint16_t)rng();
+  g_cpu.X = (uint16_t)rng();
+  g_cpu.Y = (uint16_t)rng();
+  if (g_cpu.flag_x) {
+    g_cpu.X &= 0xFF;
+    g_cpu.Y &= 0xFF;
+  }
+  // The direct page in work RAM, its low byte zero half of the time.
+  g_cpu.D = (rng() & 1) ? (uint16_t)(rng() & 0x1F00) : (uint16_t)(rng() & 0x1FFF);
+  g_cpu.DB = c.window->data_bank;
+  g_cpu.PB = (uint8_t)(e.addr24 >> 16);
+  g_cpu.S = (uint16_t)(0x1E80 + (rng() & 0x7F));
+  g_cpu.host_return_valid = 0;
+  switch (e.how) {
+    case kKitgenReturn_jsl:
+      push8(0x00);
+      [[fallthrough]];
+    case kKitgenReturn_jsr:
+      push8(0x90);
+      push8(0x02);
+      g_cpu.host_return_valid = e.how == kKitgenReturn_jsl ? 3 : 2;
+      break;
+    case kKitgenReturn_irq:
+      push8(g_cpu.PB);
+      push8(0x90);
+      push8(0x02);
+      push8(cpu_mirrors_to_p(&g_cpu));
+      break;
+    case kKitgenReturn_jmp:
+      break;
+  }
+  cpu_mirrors_to_p(&g_cpu);
+  g_cpu.cycles = 1000;
+  g_cpu.master_cycles = kStartMaster;
+  g_cpu.block_start_master = kStartMaster;
+  snes_refresh_state_set(0, kStartMaster);
+  g_trovik_stack_top = 0;
+  g_memsel = (rng() % 3) == 0 ? 1 : 0;
+  cpu_tailcall_inherit_return_context(0, 0);
+  uint16_t s;
+  uint8_t k;
+  cpu_take_tailcall_return_context(&s, &k);  // no tail-call context left over
+  interp_bridge_reset_scheduling_state();
+  interp_bridge_set_master_deadline(0);
+  if (c.deadline) {
+    s_br.lle_sched_depth = 1;
+    s_br.bounce_owner_depth = 1;
+    interp_bridge_set_master_deadline(c.deadline);
+  }
+  ppu_rasterReset();
+  ppu_rasterBegin(g_ppu);
+}
+
+HarnessOutcome capture(uint32_t result) {
+  HarnessOutcome o;
+  o.result = result;
+  o.A = g_cpu.A;
+  o.X = g_cpu.X;
+  o.Y = g_cpu.Y;
+  o.S = g_cpu.S;
+  o.D = g_cpu.D;
+  o.DB = g_cpu.DB;
+  o.PB = g_cpu.PB;
+  o.P = cpu_mirrors_to_p(&g_cpu);
+  const uint8_t fl[9] = {g_cpu.flag_c, g_cpu.flag_z, g_cpu.flag_v, g_cpu.flag_n, g_cpu.flag_i,
+                         g_cpu.flag_d, g_cpu.flag_x, g_cpu.flag_m, g_cpu.flag_e};
+  std::memcpy(o.flags, fl, 9);
+  o.cycles = g_cpu.cycles;
+  o.master = g_cpu.master_cycles;
+  o.name_depth = g_trovik_stack_top;
+  o.resume = s_br.unwind_active ? s_br.unwind_pc24 : 0;
+  o.ram.assign(g_ram, g_ram + 0x20000);
+  o.sram.assign(g_snes->cart->ram, g_snes->cart->ram + g_snes->cart->sramSize);
+  PpuRasterFieldInfo info = ppu_rasterFieldInfo(1);
+  for (int i = 0; i < info.count; i++) o.ppu.emplace_back(info.entries[i].addr, info.entries[i].value);
+  const Snes* s = g_snes;
+  o.io = {s->hIrqEnabled, s->vIrqEnabled, s->nmiEnabled, (uint8_t)s->hTimer, (uint8_t)(s->hTimer >> 8),
+          (uint8_t)s->vTimer, (uint8_t)(s->vTimer >> 8), s->irqCondition, s->autoJoyRead, s->nmiFlag,
+          (uint8_t)s->hPos, (uint8_t)(s->hPos >> 8), (uint8_t)s->vPos};
+  for (const DmaChannel& ch : s->dma->channel) {
+    const uint8_t b[] = {ch.bAdr, (uint8_t)ch.aAdr, (uint8_t)(ch.aAdr >> 8), ch.aBank, (uint8_t)ch.size,
+                         (uint8_t)(ch.size >> 8), ch.mode, ch.fixed, ch.decrement, ch.fromB, ch.hdmaActive};
+    o.io.insert(o.io.end(), b, b + sizeof b);
+  }
+  return o;
+}
+
+// ---- the interpreter side ----------------------------------------------------
+
+void to_interp() {
+  Interp816* in = s_in;
+  in->a = g_cpu.A;
+  in->x = g_cpu.X;
+  in->y = g_cpu.Y;
+  in->sp = g_cpu.S;
+  in->dp = g_cpu.D;
+  in->pb = g_cpu.PB;
+  in->db = g_cpu.DB;
+  in->flag_c = g_cpu.flag_c;
+  in->flag_z = g_cpu.flag_z;
+  in->flag_v = g_cpu.flag_v;
+  in->flag_n = g_cpu.flag_n;
+  in->flag_i = g_cpu.flag_i;
+  in->flag_d = g_cpu.flag_d;
+  in->flag_x = g_cpu.flag_x;
+  in->flag_m = g_cpu.flag_m;
+  in->flag_e = g_cpu.flag_e;
+  in->irq_pending = in->nmi_pending = in->waiting = in->stopped = 0;
+}
+
+uint32_t rate() { return (g_memsel != 0 && s_in->pb >= 0x80) ? 6u : 8u; }
+
+uint8_t live_state() { return (uint8_t)((s_in->flag_m ? 2 : 0) | (s_in->flag_x ? 1 : 0)); }
+
+const DispatchEntry* row_of(uint32_t a24) {
+  uint32_t lo = 0, hi = g_dispatch_table_count;
+  while (lo < hi) {
+    uint32_t mid = (lo + hi) / 2;
+    if (g_dispatch_table[mid].addr < a24) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo < g_dispatch_table_count && g_dispatch_table[lo].addr == a24 ? &g_dispatch_table[lo] : nullptr;
+}
+
+// One translated activation the stepper is inside: its entry S and call
+// kind, its entry, and where its caller continues.
+struct Activation {
+  uint16_t v;
+  uint8_t k;
+  uint32_t entry24;
+  uint32_t ret24;
+  int names;  // names it holds on the call-name stack (one more per tail call)
+};
+
+class Stepper {
+ public:
+  explicit Stepper(const KitgenEntry& e) {
+    to_interp();
+    s_in->pc = (uint16_t)e.addr24;
+    frames_.push_back({g_cpu.S, g_cpu.host_return_valid, e.addr24, 0, 0});
+    enter(e.addr24);
+  }
+
+  HarnessOutcome run() {
+    for (uint32_t step = 0; step < kStepLimit; step++) {
+      uint32_t pc24 = (uint32_t)s_in->pb << 16 | s_in->pc;
+      uint32_t r;
+      if (s_handovers.count(pc24)) {
+        sync();
+        r = interp_tier_dispatch_balanced(&g_cpu, pc24, pc24, frames_.back().v, frames_.back().k, 1);
+        load();
+        if (end_activation(r, true)) return capture(result_);
+        continue;
+      }
+      auto blk = s_blocks.find(pc24);
+      if (blk != s_blocks.end()) {
+        if (entering_) {
+          entering_ = false;
+          if (interp_bridge_lle_master_deadline_reached(&g_cpu) || (sched_ && interp_bridge_in_lle_scheduler()))
+            return yield(pc24);
+        }
+        WatchdogCheck();
+        if (!blk->second->quiet && interp_bridge_lle_master_deadline_reached(&g_cpu)) return yield(pc24);
+        // The block's base cycles go on the clocks before it runs, as the
+        // translated block charges them; instructions add only their extras.
+        uint16_t n = blk->second->charge[live_state()];
+        if (n == 0xFFFF) {
+          HarnessOutcome o = capture(0);
+          o.failure = "the listing run reached a block in a state the translation never reaches it in";
+          return o;
+        }
+        g_cpu.cycles += n;
+        g_cpu.block_start_master = g_cpu.master_cycles;
+        g_cpu.master_cycles += (uint64_t)n * rate();
+      }
+      if (!execute(pc24)) return capture(result_);
+    }
+    HarnessOutcome o = capture(0);
+    o.failure = "the listing run did not finish";
+    return o;
+  }
+
+ private:
+  void sync() { sync_interp_to_cpu(s_in, &g_cpu); }
+  void load() { to_interp(); }
+
+  HarnessOutcome yield(uint32_t pc24) {
+    // Each JSL on the way out puts its caller's bank back.
+    for (size_t i = frames_.size() - 1; i > 0; i--)
+      if (frames_[i].k == 3) s_in->pb = (uint8_t)(frames_[i].ret24 >> 16);
+    sync();
+    for (const Activation& a : frames_)
+      for (int i = 0; i < a.names; i++) TrovikStackPopYield();
+    uint32_t r = interp_bridge_lle_yield_unwind(&g_cpu, pc24);
+    return capture(r - (uint32_t)(frames_.size() - 1));
+  }
+
+  // The running activation ends with r. Returns true when the run is over;
+  // otherwise its caller goes on (at its return address when resume_caller,
+  // because the runtime ran the return) or ends in turn with r - 1.
+  bool end_activation(uint32_t r, bool resume_caller) {
+    for (;;) {
+      Activation done = frames_.back();
+      frames_.pop_back();
+      for (int i = 0; i < done.names; i++) TrovikStackPop();
+      if (frames_.empty()) {
+        result_ = r;
+        sync();
+        return true;
+      }
+      if (r == 0) {
+        if (resume_caller) {
+          s_in->pc = (uint16_t)done.ret24;
+          s_in->pb = (uint8_t)(done.ret24 >> 16);
+        }
+        return false;
+      }
+      if (done.k == 3) s_in->pb = (uint8_t)(done.ret24 >> 16);
+      r -= 1;
+    }
+  }
+
+  // A translated activation starts (or a tail call goes on in it): its name
+  // goes on the call-name stack with its entry S, as the variant entry and
+  // the body prologue do it.
+  void enter(uint32_t target24) {
+    entering_ = true;
+    auto it = s_entries.find(target24 << 2 | live_state());
+    sched_ = it != s_entries.end() && it->second->sched;
+    sync();
+    g_cpu.host_return_valid = frames_.back().k;
+    TrovikStackPush(it != s_entries.end() ? it->second->name : "listing");
+    if (g_trovik_stack_top > 0) g_cpu_entry_s[g_trovik_stack_top - 1] = frames_.back().v;
+    frames_.back().names++;
+  }
+
+  // An indexed table's known entry is entry index >> 1 (the translation's
+  // rule, so an odd index takes the entry below it); true when the index is
+  // beyond the known entries.
+  bool table_target(uint8_t pb, uint16_t table, uint16_t index) {
+    auto t = s_tables.find((uint32_t)pb << 16 | table);
+    if (t == s_tables.end() || index >= 2 * t->second) return true;
+    uint16_t at = (uint16_t)(table + (index & ~1u));
+    s_in->pc = (uint16_t)(cpu_read8(&g_cpu, pb, at) | cpu_read8(&g_cpu, pb, (uint16_t)(at + 1)) << 8);
+    return false;
+  }
+
+  // One instruction and the transfer rules around it; false ends the run.
+  bool execute(uint32_t pc24) {
+    const uint8_t op = cpu_read8(&g_cpu, (uint8_t)(pc24 >> 16), (uint16_t)pc24);
+    const uint16_t x_before = s_in->x;
+    const uint8_t pb_before = s_in->pb;
+    uint32_t len = k_interp_op_len[op];
+    if ((op & 0x1F) == 0x09 && !s_in->flag_m) len++;
+    if ((op == 0xA0 || op == 0xA2 || op == 0xC0 || op == 0xE0) && !s_in->flag_x) len++;
+    const uint32_t fall24 = (pc24 & 0xFF0000) | ((pc24 + len) & 0xFFFF);
+    const uint16_t operand = (uint16_t)(cpu_read8(&g_cpu, pb_before, (uint16_t)(pc24 + 1)) |
+                                        cpu_read8(&g_cpu, pb_before, (uint16_t)(pc24 + 2)) << 8);
+    const uint32_t base = kit_op_cycles(op, s_in->flag_m, s_in->flag_x);
+    const uint32_t rate_before = rate();
+    const int32_t n = interp816_runOpcode(s_in);
+    const uint32_t extra = (uint32_t)n > base ? (uint32_t)n - base : 0;
+    g_cpu.cycles += extra;
+    g_cpu.master_cycles += (uint64_t)extra * rate_before;
+    bool forced = false;
+    if (op == 0xFC || op == 0x7C) forced = table_target(pb_before, operand, x_before);
+    const uint32_t to24 = (uint32_t)s_in->pb << 16 | s_in->pc;
+
+    if (op == 0x20 || op == 0xFC || op == 0x22) {
+      const uint8_t kind = op == 0x22 ? 3 : 2;
+      const DispatchEntry* row = forced ? nullptr : row_of(to24);
+      TrovikEntryFn fn = row ? row->fn[live_state()] : nullptr;
+      if (fn && covered(to24)) {
+        frames_.push_back({s_in->sp, kind, to24, fall24, 0});
+        enter(to24);
+        return true;
+      }
+      sync();
+      g_cpu.host_return_valid = kind;
+      uint32_t r = fn ? fn(&g_cpu) : interp_tier_run_call_frame(&g_cpu, to24, pc24, kind, nullptr);
+      load();
+      s_in->pb = pb_before;
+      if (r == 0) {
+        s_in->pc = (uint16_t)fall24;
+        return true;
+      }
+      return !end_activation(r - 1, false);
+    }
+    const bool branch = (op & 0x1F) == 0x10 && to24 != fall24;
+    const bool jump = op == 0x4C || op == 0x80 || op == 0x82 || op == 0x5C || op == 0x7C || branch;
+    if (jump) {
+      const DispatchEntry* row = row_of(to24);
+      bool tail = forced || op == 0x5C || (row && to24 != frames_.back().entry24);
+      if (!tail) return true;
+      TrovikEntryFn fn = (row && !forced) ? row->fn[live_state()] : nullptr;
+      if (fn && covered(to24)) {
+        frames_.back().entry24 = to24;
+        enter(to24);
+        return true;
+      }
+      sync();
+      const Activation& a = frames_.back();
+      g_cpu.host_return_valid = a.k;
+      uint32_t r;
+      if (fn) {
+        cpu_tailcall_inherit_return_context(a.v, a.k);
+        r = fn(&g_cpu);
+      } else {
+        r = interp_tier_dispatch_tail(&g_cpu, to24, pc24, a.v, a.k);
+      }
+      load();
+      return !end_activation(r, true);
+    }
+    if (op == 0x60 || op == 0x6B || op == 0x40) return !end_activation(0, false);
+    if (op == 0x00 || op == 0x02 || op == 0xDB || op == 0xCB) {
+      result_ = 0xDEADu;
+      sync();
+      return false;
+    }
+    return true;
+  }
+
+  std::vector<Activation> frames_;
+  bool entering_ = false;
+  bool sched_ = false;
+  uint32_t result_ = 0;
+};
+
+}  // namespace
+
+void harness_boot() {
+  if (s_image.empty()) build_image();
+  s_info = GameInfo{};
+  s_info.id = "kit-harness";
+  s_info.save_prefix = "save";
+  RtlRegisterGame(&s_info);
+  SnesInit(s_image.data(), (int)s_image.size());
+  RtlReset(1);
+  snes_program_module_select(&g_program_module);
+  if (!s_in) s_in = interp816_init(nullptr, bus_read, bus_write);
+  interp816_set_brk_hook_enabled(s_in, false);
+}
+
+uint64_t harness_start_master() { return kStartMaster; }
+
+uint32_t harness_standin_log(uint32_t k) { return kLogBase + 16 * k; }
+
+HarnessOutcome harness_run_native(const HarnessCase& c) {
+  prepare(c);
+  uint32_t r = c.entry->fn(&g_cpu);
+  // After a JSL the caller puts its own bank back (the RTL leaves PB alone).
+  if (c.entry->how == kKitgenReturn_jsl && r == 0) g_cpu.PB = 0x00;
+  return capture(r);
+}
+
+HarnessOutcome harness_run_listing(const HarnessCase& c) {
+  prepare(c);
+  Stepper st(*c.entry);
+  return st.run();
+}
+
+std::string harness_compare(const HarnessOutcome& n, const HarnessOutcome& l) {
+  char buf[200];
+  if (!l.failure.empty()) return l.failure;
+#define CMP(field)                                                                                   \
+  if (n.field != l.field) {                                                                          \
+    std::snprintf(buf, sizeof buf, #field ": native $%llX, listing $%llX", (unsigned long long)n.field, \
+                  (unsigned long long)l.field);                                                      \
+    return buf;                                                                                      \
+  }
+  CMP(result)
+  CMP(A)
+  CMP(X)
+  CMP(Y)
+  CMP(S)
+  CMP(D)
+  CMP(DB)
+  CMP(PB)
+  CMP(P)
+  CMP(cycles)
+  CMP(master)
+  CMP(name_depth)
+#undef CMP
+  if (n.result == kTrovikYield || l.result >= 0x3FFFFF00u) {
+    if (n.resume != l.resume) {
+      std::snprintf(buf, sizeof buf, "yield resume: native $%06X, listing $%06X", n.resume, l.resume);
+      return buf;
+    }
+  }
+  for (int i = 0; i < 9; i++)
+    if (n.flags[i] != l.flags[i]) return std::string("flag byte ") + "czvnidxme"[i];
+  for (size_t i = 0; i < n.ram.size(); i++)
+    if (n.ram[i] != l.ram[i]) {
+      std::snprintf(buf, sizeof buf, "work RAM $%02X:%04X: native $%02X, listing $%02X", 0x7E + (int)(i >> 16),
+                    (unsigned)(i & 0xFFFF), n.ram[i], l.ram[i]);
+      return buf;
+    }
+  if (n.sram != l.sram) return "battery RAM";
+  if (n.ppu != l.ppu) {
+    std::snprintf(buf, sizeof buf, "PPU writes: native %zu, listing %zu", n.ppu.size(), l.ppu.size());
+    return buf;
+  }
+  for (size_t i = 0; i < n.io.size() && i < l.io.size(); i++)
+    if (n.io[i] != l.io[i]) {
+      std::snprintf(buf, sizeof buf, "CPU I/O or DMA register byte %zu: native $%02X, listing $%02X", i, n.io[i],
+                    l.io[i]);
+      return buf;
+    }
+  return "";
+}

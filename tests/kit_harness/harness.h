@@ -1,0 +1,53 @@
+// The differential harness of the translated routines: each entry of each
+// listing window runs from one start state once natively and once on a
+// 65816 interpreter stepping over the assembled listing, and the two end
+// states must agree. The interpreter side applies the family's block rule
+// at the listing's block starts (watchdog, deadline test, 8 or 6 master
+// cycles per CPU cycle) and hands every target outside the listings to the
+// runtime exactly as the translated code does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "generated/kitgen_manifest.h"
+#include "runtime/cpu_state.h"
+
+// Everything a run leaves that the two sides must agree on.
+struct HarnessOutcome {
+  uint32_t result = 0;
+  uint16_t A = 0, X = 0, Y = 0, S = 0, D = 0;
+  uint8_t DB = 0, PB = 0, P = 0;
+  uint8_t flags[9] = {};  // c z v n i d x m e
+  uint64_t cycles = 0, master = 0;
+  int name_depth = 0;
+  uint32_t resume = 0;  // the pending yield's resume address, when result is a yield
+  std::vector<uint8_t> ram;   // 128 KiB of work RAM
+  std::vector<uint8_t> sram;  // battery RAM
+  std::vector<std::pair<uint16_t, uint8_t>> ppu;  // ordered PPU register writes
+  std::vector<uint8_t> io;    // $4200-$420D and the DMA registers as last written
+  std::string failure;        // the stepper could not finish
+};
+
+// One case: the entry, the seed of its start state, and a master-clock
+// deadline (0: none) inside a scheduler slice.
+struct HarnessCase {
+  const KitgenWindow* window;
+  const KitgenEntry* entry;
+  uint32_t seed;
+  uint64_t deadline;
+};
+
+// Builds the machine once over an image holding every window and the
+// stand-ins for the targets outside them.
+void harness_boot();
+HarnessOutcome harness_run_native(const HarnessCase& c);
+HarnessOutcome harness_run_listing(const HarnessCase& c);
+// The master clock every case starts from.
+uint64_t harness_start_master();
+// Empty when equal, else the first difference.
+std::string harness_compare(const HarnessOutcome& native, const HarnessOutcome& listing);
+// Work-RAM cell where the stand-in of external k records its entry registers.
+uint32_t harness_standin_log(uint32_t k);

@@ -1,0 +1,100 @@
+// Every entry of every listing window, native against the listing on the
+// interpreter: seeded start states, then a deadline before each block.
+#include <gtest/gtest.h>
+
+#include "generated/dispatch_v2.h"
+#include "harness.h"
+#include "runtime/common_cpu_infra.h"
+#include "runtime/interp_bridge.h"
+#include "snes/snes.h"
+
+namespace {
+
+constexpr uint32_t kSeeds = 24;       // start states per entry
+constexpr uint32_t kYieldSeeds = 3;   // start states swept with deadlines
+constexpr uint32_t kYieldSweep = 600; // deadlines per swept start state at most
+
+class KitHarness : public ::testing::TestWithParam<uint32_t> {
+ protected:
+  void SetUp() override { harness_boot(); }
+  void TearDown() override {
+    interp_bridge_reset_scheduling_state();
+    interp_bridge_set_master_deadline(0);
+    g_memsel = 0;
+    g_trovik_stack_top = 0;
+  }
+  const KitgenWindow& window() const { return *kKitgenWindows[GetParam()]; }
+};
+
+TEST_P(KitHarness, EveryEntryAgreesWithItsListing) {
+  const KitgenWindow& w = window();
+  for (uint32_t e = 0; e < w.entry_count; e++) {
+    const KitgenEntry& en = w.entries[e];
+    if (en.endless) continue;  // swept with deadlines below
+    for (uint32_t seed = 0; seed < kSeeds; seed++) {
+      HarnessCase c{&w, &en, seed, 0};
+      HarnessOutcome n = harness_run_native(c);
+      HarnessOutcome l = harness_run_listing(c);
+      EXPECT_EQ(harness_compare(n, l), "") << en.name << " seed " << seed;
+      EXPECT_EQ(n.name_depth, 0) << en.name << " seed " << seed;
+    }
+  }
+}
+
+// With the deadline passed before a block, the native routine yields at
+// that block's address in the state the listing has there.
+TEST_P(KitHarness, YieldsAtEveryBlockAsItsListing) {
+  const KitgenWindow& w = window();
+  for (uint32_t e = 0; e < w.entry_count; e++) {
+    const KitgenEntry& en = w.entries[e];
+    if (en.sched) {
+      // Inside a scheduler slice a scheduler-sensitive routine yields at
+      // its own address before anything runs.
+      HarnessCase c{&w, &en, 100, harness_start_master() + 8000};
+      HarnessOutcome n = harness_run_native(c);
+      EXPECT_EQ(harness_compare(n, harness_run_listing(c)), "") << en.name;
+      EXPECT_EQ(n.result, kTrovikYield) << en.name;
+      EXPECT_EQ(n.resume, en.addr24) << en.name;
+      continue;
+    }
+    for (uint32_t seed = 0; seed < kYieldSeeds; seed++) {
+      uint32_t yields = 0;
+      for (uint32_t j = 0; j < kYieldSweep; j++) {
+        HarnessCase c{&w, &en, 100 + seed, harness_start_master() + 8ull * j};
+        HarnessOutcome n = harness_run_native(c);
+        HarnessOutcome l = harness_run_listing(c);
+        ASSERT_EQ(harness_compare(n, l), "") << en.name << " seed " << seed << " deadline +" << 8 * j;
+        if (n.result < 0x3FFFFF00u) break;  // ran to the end: every block was a yield point once
+        yields++;
+        EXPECT_NE(n.resume, 0u) << en.name;
+      }
+      EXPECT_GT(yields, 0u) << en.name;
+    }
+  }
+}
+
+// Each planned slot of each address a window starts a block at is filled
+// in the table.
+TEST_P(KitHarness, EveryPlannedSlotIsFilled) {
+  const KitgenWindow& w = window();
+  for (uint32_t i = 0; i < g_dispatch_plan_v2_count; i++) {
+    const DispatchPlanRow& p = g_dispatch_plan_v2[i];
+    bool mine = false;
+    for (uint32_t b = 0; b < w.block_count; b++) mine |= p.addr == w.blocks[b].addr24;
+    if (!mine || p.kind != kPlanVariants) continue;
+    const DispatchEntry* row = nullptr;
+    for (uint32_t r = 0; r < g_dispatch_table_count; r++)
+      if (g_dispatch_table[r].addr == p.addr) row = &g_dispatch_table[r];
+    ASSERT_NE(row, nullptr);
+    for (int s = 0; s < 4; s++)
+      if (p.state_mask & (1 << s)) {
+        EXPECT_NE(row->fn[s], nullptr) << std::hex << p.addr << " state " << s;
+      }
+  }
+}
+
+std::string window_name(const ::testing::TestParamInfo<uint32_t>& info) { return kKitgenWindows[info.param]->name; }
+
+INSTANTIATE_TEST_SUITE_P(Windows, KitHarness, ::testing::Range(0u, kKitgenWindowCount), window_name);
+
+}  // namespace

@@ -1,0 +1,793 @@
+#!/usr/bin/env python3
+"""kitgen: routine-kit C++ from an assembled 65816 listing.
+
+  kitgen.py cfg LISTING.s OUT.cfg
+      the ld65 configuration that places each `chunk` of the listing at its
+      own address in one 32 KiB bank image.
+  kitgen.py gen --window NAME --bank BB --bin B --dbg D --dispatch DISPATCH.cpp
+                --cycles TABLES.cpp --out OUT.cpp --manifest MANIFEST.cpp
+      the translated routines of the window and the harness manifest.
+
+The listing names, through the labels of generated/listings/kit.inc, the
+entries (E__name__state__return[__sched]), block starts (B_addr[_n], Q_...
+for a block without a deadline test), hand-over points (H_addr), indexed
+tables (T_addr_count), other named addresses (A_addr) and interpreter-only
+routines (I__name). The generator decodes the bytes from every entry,
+follows the control flow with the register widths, and writes one body per
+variant entry in which every guest instruction is one kit operation.
+"""
+import argparse
+import os
+import re
+import sys
+
+sys.dont_write_bytecode = True  # nothing is written into the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ops import OPS, BRANCHES, op_len, op_cycles  # noqa: E402
+
+
+class GenError(Exception):
+    pass
+
+
+# ---- inputs -------------------------------------------------------------------
+
+def read_cycles(path):
+    text = open(path).read()
+    m = re.search(r"cyclesPerOpcode\[256\]\s*=\s*\{(.*?)\};", text, re.S)
+    if not m:
+        raise GenError(f"{path}: no cyclesPerOpcode table")
+    body = re.sub(r"//[^\n]*", "", m.group(1))
+    vals = [int(v) for v in re.findall(r"\d+", body)]
+    if len(vals) != 256:
+        raise GenError(f"{path}: cyclesPerOpcode has {len(vals)} values")
+    return vals
+
+
+def read_dispatch(path):
+    """addr24 -> [slot names or None] * 4, from the rows of the table."""
+    rows = {}
+    text = open(path).read()
+    for m in re.finditer(r"\{\s*0x([0-9A-Fa-f]{6}),\s*\{([^}]*)\},\s*\d+\s*\}", text):
+        slots = [s.strip() for s in m.group(2).split(",")]
+        if len(slots) != 4:
+            continue
+        rows[int(m.group(1), 16)] = [None if s in ("_", "nullptr") else s for s in slots]
+    if not rows:
+        raise GenError(f"{path}: no dispatch rows")
+    return rows
+
+
+def read_dbg(path):
+    syms = {}
+    segs = []
+    for line in open(path):
+        if line.startswith("sym\t"):
+            f = dict(kv.split("=", 1) for kv in line[4:].strip().split(","))
+            syms[f["name"].strip('"')] = int(f["val"], 16)
+        elif line.startswith("seg\t"):
+            f = dict(kv.split("=", 1) for kv in line[4:].strip().split(","))
+            if f.get("type") == "ro" and int(f["size"], 16) > 0:
+                segs.append((int(f["start"], 16), int(f["size"], 16)))
+    return syms, segs
+
+
+STATES = {"M0X0": 0, "M0X1": 1, "M1X0": 2, "M1X1": 3}
+STATE_NAMES = {v: k for k, v in STATES.items()}
+
+
+class Listing:
+    def __init__(self, window, bank, binary, syms, segs, dispatch, cycles):
+        self.window = window
+        self.bank = bank
+        self.bin = binary
+        self.segs = sorted(segs)
+        self.dispatch = dispatch
+        self.cycles = cycles
+        self.blocks = {}      # addr -> expected n or None
+        self.quiet = set()
+        self.handovers = set()
+        self.tables = {}      # addr -> known count
+        self.named = set()
+        self.entries = []     # (alias, state, addr, ret, sched)
+        self.interp = {}      # addr -> alias
+        self.endless = set()  # (addr, state) of entries that need not return
+        self.data_bank = bank
+        self.cells = {}       # addr24 -> the values the harness gives it
+        for name, val in syms.items():
+            m = re.fullmatch(r"([BQ])_([0-9A-F]{4})(?:_(\d+))?", name)
+            if m:
+                a = int(m.group(2), 16)
+                self.blocks[a] = int(m.group(3)) if m.group(3) else None
+                if m.group(1) == "Q":
+                    self.quiet.add(a)
+                continue
+            m = re.fullmatch(r"H_([0-9A-F]{4})", name)
+            if m:
+                self.handovers.add(int(m.group(1), 16))
+                continue
+            m = re.fullmatch(r"T_([0-9A-F]{4})_(\d+)", name)
+            if m:
+                self.tables[int(m.group(1), 16)] = int(m.group(2))
+                continue
+            m = re.fullmatch(r"A_([0-9A-F]{4})", name)
+            if m:
+                self.named.add(int(m.group(1), 16))
+                continue
+            m = re.fullmatch(r"E__(\w+?)__(M[01]X[01])__(jsr|jsl|irq|jmp)(?:__(\w+))?", name)
+            if m:
+                flags = (m.group(4) or "").split("_")
+                self.entries.append((m.group(1), STATES[m.group(2)], val, m.group(3), "sched" in flags))
+                if "endless" in flags:
+                    self.endless.add((val, STATES[m.group(2)]))
+                continue
+            m = re.fullmatch(r"HC_([0-9A-F]{6})_([0-9A-F]{2})", name)
+            if m:
+                self.cells.setdefault(int(m.group(1), 16), []).append(int(m.group(2), 16))
+                continue
+            if name == "KIT_DATA_BANK":
+                self.data_bank = val
+                continue
+            m = re.fullmatch(r"I__(\w+)", name)
+            if m:
+                self.interp[val] = m.group(1)
+        self.entries.sort(key=lambda e: (e[2], e[1]))
+
+    def covered(self, addr):
+        return any(s <= addr < s + n for s, n in self.segs)
+
+    def byte(self, addr):
+        if not self.covered(addr):
+            raise GenError(f"${self.bank:02X}:{addr:04X} is outside the listing's code")
+        return self.bin[addr - 0x8000]
+
+    def a24(self, addr):
+        return self.bank << 16 | addr
+
+    def row(self, addr24):
+        return self.dispatch.get(addr24)
+
+
+# ---- decoding and flow ----------------------------------------------------------
+
+class Insn:
+    __slots__ = ("addr", "op", "mnem", "mode", "len", "operand", "m8", "x8")
+
+
+def decode(lst, addr, m8, x8):
+    i = Insn()
+    i.addr, i.m8, i.x8 = addr, m8, x8
+    i.op = lst.byte(addr)
+    i.mnem, i.mode = OPS[i.op]
+    i.len = op_len(i.op, m8, x8)
+    v = 0
+    for k in range(1, i.len):
+        v |= lst.byte((addr + k) & 0xFFFF) << (8 * (k - 1))
+    i.operand = v
+    return i
+
+
+def after_state(i, m8, x8):
+    if i.mnem == "REP":
+        return (m8 and not (i.operand & 0x20)), (x8 and not (i.operand & 0x10))
+    if i.mnem == "SEP":
+        return (m8 or bool(i.operand & 0x20)), (x8 or bool(i.operand & 0x10))
+    if i.mnem in ("PLP", "XCE", "RTI"):
+        return None
+    return m8, x8
+
+
+def branch_target(i):
+    if i.mode == "rel8":
+        off = i.operand - 256 if i.operand >= 128 else i.operand
+        return (i.addr + 2 + off) & 0xFFFF
+    if i.mode == "rel16":
+        return (i.addr + 3 + i.operand) & 0xFFFF
+    return i.operand
+
+
+class Routine:
+    """One variant entry: the blocks reachable from its entry with their
+    register widths."""
+
+    def __init__(self, lst, alias, state, addr, ret, sched):
+        self.lst, self.alias, self.state, self.addr, self.ret, self.sched = lst, alias, state, addr, ret, sched
+        self.name = f"{alias}_{STATE_NAMES[state]}"
+        self.blocks = {}  # (addr, m8, x8) -> [Insn]
+        self.externals = []  # (addr24, kind) reached outside translated code
+        self.walk()
+
+    def is_entry_row(self, addr):
+        return self.lst.row(self.lst.a24(addr)) is not None and addr != self.addr
+
+    def transfer_kind(self, addr):
+        """How a jump or branch to addr in this bank is translated."""
+        if addr in self.lst.handovers:
+            return "handover"
+        if self.is_entry_row(addr) or addr in self.lst.interp:
+            return "tail"
+        return "inline"
+
+    def walk(self):
+        lst = self.lst
+        m8, x8 = bool(self.state & 2), bool(self.state & 1)
+        if self.addr not in lst.blocks:
+            raise GenError(f"{self.name}: the entry ${self.addr:04X} is no block start")
+        todo = [(self.addr, m8, x8)]
+        while todo:
+            key = todo.pop()
+            if key in self.blocks:
+                continue
+            addr, m8, x8 = key
+            if addr not in lst.blocks:
+                raise GenError(f"{self.name}: ${addr:04X} starts a block in the flow but has no block label")
+            insns = []
+            self.blocks[key] = insns
+            a = addr
+            while True:
+                i = decode(lst, a, m8, x8)
+                insns.append(i)
+                for k in range(1, i.len):
+                    inner = (a + k) & 0xFFFF
+                    if inner in lst.blocks or inner in lst.named or inner in lst.handovers:
+                        raise GenError(f"{self.name}: label ${inner:04X} falls inside the instruction at ${a:04X}")
+                nxt = (a + i.len) & 0xFFFF
+                st = after_state(i, m8, x8)
+                mn = i.mnem
+                if mn in BRANCHES:
+                    self.follow(branch_target(i), m8, x8, todo, i, branch=True)
+                    self.follow(nxt, m8, x8, todo, i, branch=False)
+                    break
+                if mn in ("BRA", "BRL") or (mn == "JMP" and i.mode == "abs"):
+                    self.follow(branch_target(i), m8, x8, todo, i, branch=True)
+                    break
+                if mn in ("JSR", "JSL"):
+                    if mn == "JSR" and i.mode == "abs":
+                        self.call_target(lst.a24(i.operand), "jsr", m8, x8)
+                    elif mn == "JSL":
+                        self.call_target(i.operand, "jsl", m8, x8)
+                    else:
+                        self.table(i, m8, x8, "jsr")
+                    self.follow(nxt, m8, x8, todo, i, branch=False, must_block=True)
+                    break
+                if mn == "JMP" and i.mode == "absxind":
+                    self.table(i, m8, x8, "jmp")
+                    break
+                if mn == "JML" and i.mode == "long":
+                    self.call_target(i.operand, "jmp", m8, x8)
+                    break
+                if mn in ("RTS", "RTL", "RTI"):
+                    break
+                if mn in ("JMP", "JML") or mn in ("BRK", "COP", "STP", "WAI", "XCE", "PLP", "MVN", "MVP"):
+                    raise GenError(f"{self.name}: ${a:04X} {mn} is not translated by the generator; "
+                                   "give the routine a declared hand-written body")
+                m8, x8 = st
+                if nxt in lst.handovers:
+                    self.externals.append((lst.a24(nxt), self.ret))
+                    break
+                if nxt in lst.blocks:
+                    todo.append((nxt, m8, x8))
+                    break
+                a = nxt
+
+    def follow(self, dest, m8, x8, todo, i, branch, must_block=False):
+        kind = self.transfer_kind(dest) if branch else ("handover" if dest in self.lst.handovers else "inline")
+        if kind == "handover":
+            self.externals.append((self.lst.a24(dest), self.ret))
+            return
+        if kind == "tail":
+            self.call_target(self.lst.a24(dest), "jmp", m8, x8)
+            return
+        if dest not in self.lst.blocks:
+            what = "the return point of the call" if must_block else ("branch target" if branch else "fall-through")
+            raise GenError(f"{self.name}: {what} ${dest:04X} after ${i.addr:04X} {i.mnem} is no block start")
+        todo.append((dest, m8, x8))
+
+    def call_target(self, a24, kind, m8, x8):
+        # Targets outside the window's own bytes: the harness gives them a
+        # stand-in unless another listing of the image covers them.
+        if not self.lst.covered(a24 & 0xFFFF) or (a24 >> 16) != self.lst.bank:
+            self.externals.append((a24, kind if kind in ("jsr", "jsl") else self.ret))
+
+    def table(self, i, m8, x8, kind):
+        count = self.lst.tables.get(i.operand)
+        if count is None:
+            raise GenError(f"{self.name}: the table ${i.operand:04X} of ${i.addr:04X} has no table label")
+        for k in range(count):
+            w = self.lst.byte(i.operand + 2 * k) | self.lst.byte(i.operand + 2 * k + 1) << 8
+            self.call_target(self.lst.a24(w), kind, m8, x8)
+
+    def slot(self, a24, m8, x8):
+        row = self.lst.row(a24)
+        if row is None:
+            return None
+        return row[(2 if m8 else 0) | (1 if x8 else 0)]
+
+
+# ---- emission -------------------------------------------------------------------
+
+def h2(v):
+    return f"0x{v:02X}"
+
+
+def h4(v):
+    return f"0x{v:04X}"
+
+
+def h6(v):
+    return f"0x{v:06X}"
+
+
+def label(key):
+    a, m8, x8 = key
+    return f"b_{a:04X}_m{int(m8)}x{int(x8)}"
+
+
+# Instructions whose translation does not depend on the operand or the widths.
+FIXED_OPS = {
+    "TXS": "cpu->S = cpu->X;",
+    "TCS": "cpu->S = cpu->A;",
+    "TSC": "kit_lda16(cpu, cpu->S);",
+    "TDC": "kit_lda16(cpu, cpu->D);",
+    "TCD": "kit_tcd(cpu);",
+    "XBA": "kit_xba(cpu);",
+    "PHB": "kit_push8(cpu, cpu->DB);",
+    "PHK": "kit_push8(cpu, cpu->PB);",
+    "PLB": "kit_plb(cpu);",
+    "PHD": "kit_push16(cpu, cpu->D);",
+    "PLD": "kit_pld(cpu);",
+    "PHP": "kit_php(cpu);",
+}
+
+
+class Emitter:
+    def __init__(self, r):
+        self.r = r
+        self.lst = r.lst
+        self.out = []
+        self.refs = set()   # variant names referenced
+        self.tables = []    # static KitTarget arrays
+
+    def ea(self, i, read):
+        o, md = i.operand, i.mode
+        if md == "dp":
+            return f"kit_dp(cpu, {h2(o)})"
+        if md == "dpx":
+            return f"kit_dp(cpu, {h2(o)}, cpu->X)"
+        if md == "dpy":
+            return f"kit_dp(cpu, {h2(o)}, cpu->Y)"
+        if md == "dpind":
+            return f"kit_dp_ind(cpu, {h2(o)})"
+        if md == "dpxind":
+            return f"kit_dp_x_ind(cpu, {h2(o)})"
+        if md == "dpindy":
+            return f"kit_dp_ind_y(cpu, {h2(o)}, {'true' if read else 'false'})"
+        if md == "dplong":
+            return f"kit_dp_long(cpu, {h2(o)})"
+        if md == "dplongy":
+            return f"kit_dp_long(cpu, {h2(o)}, cpu->Y)"
+        if md == "abs":
+            return f"kit_abs(cpu, {h4(o)})"
+        if md in ("absx", "absy"):
+            reg = "cpu->X" if md == "absx" else "cpu->Y"
+            return f"kit_absi{'_read' if read else ''}(cpu, {h4(o)}, {reg})"
+        if md == "long":
+            return f"kit_long({h6(o)})"
+        if md == "longx":
+            return f"kit_longi({h6(o)}, cpu->X)"
+        if md == "sr":
+            return f"kit_sr(cpu, {h2(o)})"
+        if md == "srindy":
+            return f"kit_sr_ind_y(cpu, {h2(o)})"
+        raise GenError(f"{self.r.name}: no effective address for mode {md} at ${i.addr:04X}")
+
+    def value(self, i, wide):
+        """The operand value of a read instruction at the given width."""
+        if i.mode in ("immm", "immx"):
+            return h4(i.operand) if wide else h2(i.operand)
+        return f"kit_rd{'16' if wide else '8'}(cpu, {self.ea(i, True)})"
+
+    def emit(self, s):
+        self.out.append("  " + s)
+
+    def insn(self, i):
+        mn, md = i.mnem, i.mode
+        m16, x16 = not i.m8, not i.x8
+        e = self.emit
+        w = "16" if m16 else "8"
+        wx = "16" if x16 else "8"
+        a_cast = "cpu->A" if m16 else "(uint8_t)cpu->A"
+        if mn in ("LDA", "ORA", "AND", "EOR", "ADC", "SBC"):
+            e(f"kit_{mn.lower()}{w}(cpu, {self.value(i, m16)});")
+        elif mn in ("LDX", "LDY"):
+            e(f"kit_{mn.lower()}{wx}(cpu, {self.value(i, x16)});")
+        elif mn == "CMP":
+            e(f"kit_cmp{w}(cpu, {a_cast}, {self.value(i, m16)});")
+        elif mn in ("CPX", "CPY"):
+            reg = "cpu->X" if mn == "CPX" else "cpu->Y"
+            e(f"kit_cmp{wx}(cpu, {reg if x16 else '(uint8_t)' + reg}, {self.value(i, x16)});")
+        elif mn == "BIT":
+            if md == "immm":
+                e(f"kit_bit_imm{w}(cpu, {self.value(i, m16)});")
+            else:
+                e(f"kit_bit{w}(cpu, {self.value(i, m16)});")
+        elif mn in ("STA", "STZ"):
+            v = "0" if mn == "STZ" else ("cpu->A" if m16 else "(uint8_t)cpu->A")
+            e(f"kit_wr{w}(cpu, {self.ea(i, False)}, {v});")
+        elif mn in ("STX", "STY"):
+            reg = "cpu->X" if mn == "STX" else "cpu->Y"
+            e(f"kit_wr{wx}(cpu, {self.ea(i, False)}, {reg if x16 else '(uint8_t)' + reg});")
+        elif mn in ("ASL", "LSR", "ROL", "ROR", "INC", "DEC", "TSB", "TRB"):
+            fn = f"kit_{mn.lower()}{w}"
+            if md == "acc":
+                if m16:
+                    e(f"cpu->A = {fn}(cpu, cpu->A);")
+                else:
+                    e(f"kit_set_a8(cpu, {fn}(cpu, (uint8_t)cpu->A));")
+            else:
+                wr = "kit_wr16_rmw" if m16 else "kit_wr8"
+                e(f"{{ KitEa ea = {self.ea(i, False)}; {wr}(cpu, ea, {fn}(cpu, kit_rd{w}(cpu, ea))); }}")
+        elif mn in ("INX", "INY", "DEX", "DEY"):
+            reg = "cpu->X" if mn[2] == "X" else "cpu->Y"
+            fn = f"kit_{'inc' if mn[0] == 'I' else 'dec'}{wx}"
+            e(f"{reg} = {fn}(cpu, {reg if x16 else '(uint8_t)' + reg});")
+        elif mn in ("TAX", "TAY", "TSX", "TXY", "TYX"):
+            src = {"TAX": "cpu->A", "TAY": "cpu->A", "TSX": "cpu->S", "TXY": "cpu->X", "TYX": "cpu->Y"}[mn]
+            dst = "x" if mn in ("TAX", "TSX", "TYX") else "y"
+            e(f"kit_ld{dst}{wx}(cpu, {src if x16 else '(uint8_t)' + src});")
+        elif mn in ("TXA", "TYA"):
+            src = "cpu->X" if mn == "TXA" else "cpu->Y"
+            e(f"kit_lda{w}(cpu, {src if m16 else '(uint8_t)' + src});")
+        elif mn in FIXED_OPS:
+            e(FIXED_OPS[mn])
+        elif mn == "PHA":
+            e(f"kit_push{w}(cpu, {a_cast});")
+        elif mn == "PLA":
+            e(f"kit_lda{w}(cpu, kit_pull{w}(cpu));")
+        elif mn in ("PHX", "PHY"):
+            reg = "cpu->X" if mn == "PHX" else "cpu->Y"
+            e(f"kit_push{wx}(cpu, {reg if x16 else '(uint8_t)' + reg});")
+        elif mn in ("PLX", "PLY"):
+            e(f"kit_ld{mn[2].lower()}{wx}(cpu, kit_pull{wx}(cpu));")
+        elif mn == "PEA":
+            e(f"kit_push16(cpu, {h4(i.operand)});")
+        elif mn == "PEI":
+            e(f"kit_push16(cpu, kit_rd16(cpu, kit_dp(cpu, {h2(i.operand)})));")
+        elif mn == "PER":
+            e(f"kit_push16(cpu, {h4((i.addr + 3 + i.operand) & 0xFFFF)});")
+        elif mn in ("CLC", "SEC", "CLI", "SEI", "CLD", "SED", "CLV"):
+            flag = {"C": "c", "I": "i", "D": "d", "V": "v"}[mn[2]]
+            e(f"cpu->flag_{flag} = {1 if mn[0] == 'S' else 0};")
+        elif mn == "REP":
+            e(f"kit_rep(cpu, {h2(i.operand)});")
+        elif mn == "SEP":
+            e(f"kit_sep(cpu, {h2(i.operand)});")
+        elif mn in ("NOP", "WDM"):
+            e("// " + mn)
+        else:
+            return False
+        return True
+
+    def fn_ref(self, name):
+        if name is None:
+            return "nullptr"
+        self.refs.add(name)
+        return name
+
+    def transfer(self, dest24, site, m8, x8):
+        """A tail transfer to dest24 (a jump or a taken branch)."""
+        r = self.r
+        pb_site = f"(uint32_t)cpu->PB << 16 | {h4(site)}"
+        if (dest24 & 0xFFFF) in self.lst.handovers and dest24 >> 16 == self.lst.bank:
+            return f"return kit_fall_into_untranslated(f, {h4(dest24 & 0xFFFF)});"
+        fn = r.slot(dest24, m8, x8)
+        if dest24 >> 16 == self.lst.bank:
+            tgt = f"(uint32_t)cpu->PB << 16 | {h4(dest24 & 0xFFFF)}"
+            return f"return kit_tail(f, {tgt}, {pb_site}, {self.fn_ref(fn)});"
+        if fn is None:
+            return f"return kit_jml_untranslated(f, {h6(dest24)}, {pb_site});"
+        return f"cpu->PB = {h2(dest24 >> 16)}; return kit_tail(f, {h6(dest24)}, {pb_site}, {self.fn_ref(fn)});"
+
+    def goto_or_transfer(self, dest, i, branch):
+        r = self.r
+        kind = r.transfer_kind(dest) if branch else ("handover" if dest in self.lst.handovers else "inline")
+        if kind == "handover":
+            return f"return kit_fall_into_untranslated(f, {h4(dest)});"
+        if kind == "tail":
+            return self.transfer(self.lst.a24(dest), i.addr, i.m8, i.x8)
+        st = after_state(i, i.m8, i.x8)
+        return f"goto {label((dest, st[0], st[1]))};"
+
+    def known_table(self, i, kind):
+        count = self.lst.tables[i.operand]
+        name = f"kTable_{i.addr:04X}_m{int(i.m8)}x{int(i.x8)}"
+        rows = []
+        for k in range(count):
+            w = self.lst.byte(i.operand + 2 * k) | self.lst.byte(i.operand + 2 * k + 1) << 8
+            fn = self.r.slot(self.lst.a24(w), i.m8, i.x8)
+            st = (2 if i.m8 else 0) | (1 if i.x8 else 0)
+            rows.append(f"{{{h4(w)}, {self.fn_ref(fn)}, {st}}}")
+        self.tables.append(f"static const KitTarget {name}[{count}] = {{{', '.join(rows)}}};")
+        return name, count
+
+    def block(self, key, insns):
+        a, m8, x8 = key
+        lst = self.lst
+        self.out.append(f"{label(key)}:")
+        n = sum(op_cycles(lst.cycles, i.op, i.m8, i.x8) for i in insns)
+        expected = lst.blocks.get(a)
+        if expected is not None and expected != n:
+            raise GenError(f"{self.r.name}: block ${a:04X} counts {n} cycles, the listing names {expected}")
+        if a in lst.quiet:
+            self.emit(f"kit_block_charge(f, {n});")
+        else:
+            self.emit(f"KIT_BLOCK(f, {h4(a)}, {n});")
+        for idx, i in enumerate(insns):
+            last = idx == len(insns) - 1
+            mn = i.mnem
+            nxt = (i.addr + i.len) & 0xFFFF
+            if self.insn(i):
+                if last:
+                    st = after_state(i, i.m8, i.x8)
+                    if nxt in lst.handovers:
+                        self.emit(f"return kit_fall_into_untranslated(f, {h4(nxt)});")
+                    else:
+                        self.emit(f"goto {label((nxt, st[0], st[1]))};")
+                continue
+            if mn in BRANCHES:
+                t = branch_target(i)
+                self.emit(f"if (kit_branch(cpu, {BRANCHES[mn]})) {{ {self.goto_or_transfer(t, i, True)} }}")
+                self.emit(self.goto_or_transfer(nxt, i, False))
+            elif mn in ("BRA", "BRL") or (mn == "JMP" and i.mode == "abs"):
+                self.emit(self.goto_or_transfer(branch_target(i), i, True))
+            elif mn == "JSR" and i.mode == "abs":
+                st = (2 if i.m8 else 0) | (1 if i.x8 else 0)
+                fn = self.r.slot(lst.a24(i.operand), i.m8, i.x8)
+                self.emit(f"KIT_CALL(kit_jsr(cpu, {h4(i.addr)}, {h4(i.operand)}, {self.fn_ref(fn)}, {st}));")
+                self.emit(f"goto {label((nxt, i.m8, i.x8))};")
+            elif mn == "JSL":
+                st = (2 if i.m8 else 0) | (1 if i.x8 else 0)
+                fn = self.r.slot(i.operand, i.m8, i.x8)
+                self.emit(f"KIT_CALL(kit_jsl(cpu, {h4(i.addr)}, {h6(i.operand)}, {self.fn_ref(fn)}, {st}));")
+                self.emit(f"goto {label((nxt, i.m8, i.x8))};")
+            elif mn == "JSR":
+                name, count = self.known_table(i, "jsr")
+                self.emit(f"KIT_CALL(kit_jsr_table(cpu, {h4(i.addr)}, {h4(i.operand)}, {name}, {count}));")
+                self.emit(f"goto {label((nxt, i.m8, i.x8))};")
+            elif mn == "JMP" and i.mode == "absxind":
+                name, count = self.known_table(i, "jmp")
+                self.emit(f"return kit_jmp_table(f, {h4(i.addr)}, {h4(i.operand)}, {name}, {count});")
+            elif mn == "JML":
+                self.emit(self.transfer(i.operand, i.addr, i.m8, i.x8))
+            elif mn == "RTS":
+                self.emit(f"return kit_rts(f, {h4(i.addr)});")
+            elif mn == "RTL":
+                self.emit(f"return kit_rtl(f, {h4(i.addr)});")
+            elif mn == "RTI":
+                self.emit("return kit_rti(f);")
+            else:
+                raise GenError(f"{self.r.name}: ${i.addr:04X} {mn} has no translation")
+
+    def body(self, fname):
+        r = self.r
+        first = (r.addr, bool(r.state & 2), bool(r.state & 1))
+        self.out.append(f"static uint32_t {fname}(CpuState* cpu) {{")
+        self.emit("KitFrame f = kit_prologue(cpu);")
+        self.emit(f"goto {label(first)};")
+        for key in sorted(r.blocks, key=lambda k: (k != first, k)):
+            self.block(key, r.blocks[key])
+        self.out.append("}")
+        # Labels by order of appearance, so that variants whose translated
+        # code is the same come out as the same text and share one body.
+        text = "\n".join(self.out)
+        names = {}
+        for m in re.finditer(r"b_([0-9A-F]{4})_m[01]x[01]", text):
+            names.setdefault(m.group(0), f"L{m.group(1)}_{len(names)}")
+        return re.sub(r"b_[0-9A-F]{4}_m[01]x[01]", lambda m: names[m.group(0)], text)
+
+
+def generate(lst):
+    routines = [Routine(lst, *e) for e in lst.entries]
+    names = {r.name for r in routines}
+    for r in routines:
+        row = lst.row(lst.a24(r.addr))
+        if row is None or row[r.state] != r.name:
+            raise GenError(f"{r.name}: the dispatch table has no slot for it at ${lst.bank:02X}:{r.addr:04X}")
+    # Every planned slot of an address the listing starts a block at must be
+    # filled here.
+    for a24, row in sorted(lst.dispatch.items()):
+        if a24 >> 16 != lst.bank or (a24 & 0xFFFF) not in lst.blocks:
+            continue
+        for s, nm in enumerate(row):
+            if nm and nm not in names:
+                raise GenError(f"{nm}: planned at ${a24:06X} but the listing declares no such entry")
+
+    body_text = {}
+    parts = []
+    refs = set()
+    tables = []
+    variants = []
+    for r in routines:
+        em = Emitter(r)
+        text = em.body("@BODY@")
+        refs |= em.refs
+        for t in em.tables:
+            if t not in tables:
+                tables.append(t)
+        if text in body_text:
+            fname = body_text[text]
+        else:
+            fname = f"body_{r.name}"
+            body_text[text] = fname
+            parts.append(text.replace("@BODY@", fname))
+        variants.append((r, fname))
+
+    out = []
+    out.append(f"// Generated by tools/kitgen from generated/listings/{lst.window}.s: do not edit.")
+    out.append('#include "generated/dispatch_v2.h"')
+    out.append('#include "generated/routine_kit.h"')
+    out.append("")
+    out.append("#pragma GCC diagnostic ignored \"-Wunused-label\"")
+    out.append("")
+    for r in routines:
+        out.append(f"uint32_t {r.name}(CpuState* cpu);")
+    for nm in sorted(refs - names):
+        out.append(f"KIT_WEAK_ENTRY({nm});")
+    out.append("")
+    out.extend(tables)
+    out.append("")
+    out.extend(parts)
+    out.append("")
+    for r, fname in variants:
+        sched = "true" if r.sched else "false"
+        out.append(f"uint32_t {r.name}(CpuState* cpu) {{ return kit_variant(cpu, \"{r.name}\", {h4(r.addr)}, "
+                   f"{sched}, {fname}); }}")
+    out.append("")
+    aliases = {}
+    for r in routines:
+        aliases.setdefault((r.addr, r.alias), [None] * 4)[r.state] = r.name
+    for (addr, alias), slots in sorted(aliases.items()):
+        vs = ", ".join(s or "nullptr" for s in slots)
+        out.append(f"uint32_t {alias}(CpuState* cpu) {{")
+        out.append(f"  static const TrovikEntryFn variants[4] = {{{vs}}};")
+        out.append(f"  return kit_alias(cpu, \"{alias}\", {h6(lst.a24(addr))}, variants);")
+        out.append("}")
+    for addr, alias in sorted(lst.interp.items()):
+        out.append(f"KIT_ALIAS_INTERPRETED({alias}, {h6(lst.a24(addr))})")
+    return routines, "\n".join(out) + "\n"
+
+
+def manifest(lst, routines):
+    w = lst.window
+    out = [f"// Generated by tools/kitgen from generated/listings/{w}.s: the harness's view of the window.",
+           '#include "generated/kitgen_manifest.h"', ""]
+    for r in routines:
+        out.append(f"uint32_t {r.name}(CpuState* cpu);")
+    out.append("")
+    # The window's bytes, chunk by chunk.
+    chunks = []
+    for k, (s, n) in enumerate(lst.segs):
+        data = lst.bin[s - 0x8000:s - 0x8000 + n]
+        out.append(f"static const uint8_t kChunk{k}[] = {{")
+        for j in range(0, len(data), 24):
+            out.append("  " + ", ".join(f"0x{b:02X}" for b in data[j:j + 24]) + ",")
+        out.append("};")
+        chunks.append(f"{{{h6(lst.a24(s))}, {n}, kChunk{k}}}")
+    out.append(f"static const KitgenChunk kChunks[] = {{{', '.join(chunks)}}};")
+    # Base cycles of each block per entry state it is reached in (0xFFFF: never).
+    charge = {a: [0xFFFF] * 4 for a in lst.blocks}
+    for r in routines:
+        for (a, m8, x8), insns in r.blocks.items():
+            charge[a][(2 if m8 else 0) | (1 if x8 else 0)] = sum(
+                op_cycles(lst.cycles, i.op, i.m8, i.x8) for i in insns)
+    blocks = sorted(lst.blocks)
+    out.append("static const KitgenBlock kBlocks[] = {" + ", ".join(
+        f"{{{h6(lst.a24(a))}, {'true' if a in lst.quiet else 'false'}, {{{', '.join(str(n) for n in charge[a])}}}}}"
+        for a in blocks) + "};")
+    tables = sorted(lst.tables.items())
+    out.append("static const KitgenTable kTables[] = {" + (", ".join(
+        f"{{{h6(lst.a24(a))}, {c}}}" for a, c in tables) or "{0, 0}") + "};")
+    hands = sorted(lst.handovers)
+    out.append("static const uint32_t kHandovers[] = {" + (", ".join(h6(lst.a24(a)) for a in hands) or "0") + "};")
+    ext = {}
+    for r in routines:
+        for a24, kind in r.externals:
+            ext.setdefault(a24, kind)
+    out.append("static const KitgenExternal kExternals[] = {" + (", ".join(
+        f"{{{h6(a)}, kKitgenReturn_{k}}}" for a, k in sorted(ext.items())) or "{0, kKitgenReturn_jsr}") + "};")
+    vals, cells = [], []
+    for a, vs in sorted(lst.cells.items()):
+        cells.append(f"{{{h6(a)}, {len(vals)}, {len(vs)}}}")
+        vals.extend(sorted(vs))
+    out.append("static const uint8_t kCellValues[] = {" + (", ".join(h2(v) for v in vals) or "0") + "};")
+    out.append("static const KitgenCell kCells[] = {" + (", ".join(cells) or "{0, 0, 0}") + "};")
+    ents = []
+    for r in routines:
+        endless = (r.addr, r.state) in lst.endless
+        ents.append(f"{{\"{r.name}\", {h6(lst.a24(r.addr))}, {r.state}, {r.name}, kKitgenReturn_{r.ret}, "
+                    f"{'true' if r.sched else 'false'}, {'true' if endless else 'false'}}}")
+    out.append("static const KitgenEntry kEntries[] = {")
+    for e in ents:
+        out.append(f"  {e},")
+    out.append("};")
+    out.append(f"extern const KitgenWindow kKitgenWindow_{w};")
+    out.append(f"const KitgenWindow kKitgenWindow_{w} = {{\"{w}\", {h2(lst.bank)}, {h2(lst.data_bank)}, kChunks, {len(chunks)}, kBlocks, "
+               f"{len(blocks)}, kTables, {len(tables)}, kHandovers, {len(hands)}, kExternals, {len(ext)}, kEntries, "
+               f"{len(ents)}, kCells, {len(cells)}, kCellValues}};")
+    return "\n".join(out) + "\n"
+
+
+# ---- commands -------------------------------------------------------------------
+
+def cmd_cfg(src, out):
+    starts = []
+    for line in open(src):
+        m = re.match(r"\s*chunk\s+\$([0-9A-Fa-f]{4})\b", line)
+        if m:
+            starts.append(int(m.group(1), 16))
+    if not starts:
+        raise GenError(f"{src}: no chunk")
+    segs = "\n".join(f"  C{a:04X}: load = ROM, type = ro, start = ${a:04X};" for a in sorted(set(starts)))
+    text = ("MEMORY { ROM: start = $8000, size = $8000, fill = yes, fillval = $00, file = %O; }\n"
+            f"SEGMENTS {{\n{segs}\n}}\n")
+    if not os.path.exists(out) or open(out).read() != text:
+        with open(out, "w") as f:
+            f.write(text)
+
+
+def write_if_changed(path, text):
+    if os.path.exists(path) and open(path).read() == text:
+        return
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def cmd_gen(a):
+    binary = open(a.bin, "rb").read()
+    if len(binary) != 0x8000:
+        raise GenError(f"{a.bin}: {len(binary)} bytes, not one 32 KiB bank")
+    syms, segs = read_dbg(a.dbg)
+    lst = Listing(a.window, int(a.bank, 16), binary, syms, segs, read_dispatch(a.dispatch), read_cycles(a.cycles))
+    routines, cpp = generate(lst)
+    write_if_changed(a.out, cpp)
+    write_if_changed(a.manifest, manifest(lst, routines))
+
+
+def cmd_index(a):
+    out = ["// Generated by tools/kitgen: every listing window of the build.", '#include "generated/kitgen_manifest.h"',
+           ""]
+    for w in a.windows:
+        out.append(f"extern const KitgenWindow kKitgenWindow_{w};")
+    out.append("const KitgenWindow* const kKitgenWindows[] = {" + ", ".join(f"&kKitgenWindow_{w}" for w in a.windows)
+               + "};")
+    out.append(f"const uint32_t kKitgenWindowCount = {len(a.windows)};")
+    write_if_changed(a.out, "\n".join(out) + "\n")
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    sub = p.add_subparsers(dest="cmd", required=True)
+    c = sub.add_parser("cfg")
+    c.add_argument("src")
+    c.add_argument("out")
+    g = sub.add_parser("gen")
+    for k in ("window", "bank", "bin", "dbg", "dispatch", "cycles", "out", "manifest"):
+        g.add_argument("--" + k, required=True)
+    ix = sub.add_parser("index")
+    ix.add_argument("--out", required=True)
+    ix.add_argument("windows", nargs="+")
+    a = p.parse_args()
+    try:
+        if a.cmd == "cfg":
+            cmd_cfg(a.src, a.out)
+        elif a.cmd == "gen":
+            cmd_gen(a)
+        else:
+            cmd_index(a)
+    except GenError as e:
+        print(f"kitgen: error: {e}", file=sys.stderr)
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()
