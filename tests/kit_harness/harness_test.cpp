@@ -59,7 +59,9 @@ TEST_P(KitHarness, YieldsAtEveryBlockAsItsListing) {
     }
     for (uint32_t seed = 0; seed < kYieldSeeds; seed++) {
       uint32_t yields = 0;
-      for (uint32_t j = 0; j < kYieldSweep; j++) {
+      // An endless entry never runs to its end: a shorter sweep shows it.
+      const uint32_t sweep = en.endless ? 64 : kYieldSweep;
+      for (uint32_t j = 0; j < sweep; j++) {
         HarnessCase c{&w, &en, 100 + seed, harness_start_master() + 8ull * j};
         HarnessOutcome n = harness_run_native(c);
         HarnessOutcome l = harness_run_listing(c);
