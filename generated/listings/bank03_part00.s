@@ -53,6 +53,28 @@ blk
 at $8545
 interpreted fn_03_8545, $8545
 
+; X from 0 to $3C in steps of 4: $F0 into n vertical positions 64 bytes apart
+; from pos + X, 0 into n high-bit bytes from high + X; RTS.
+.macro hide_entries n, pos, high
+  ldx #$00
+: blk
+  lda #$F0
+  .repeat n, k
+    sta pos + $40 * k,x
+  .endrepeat
+  .repeat n, k
+    stz high + $40 * k,x
+  .endrepeat
+  inx
+  inx
+  inx
+  inx
+  cpx #$40
+  bne :-
+  blk
+  rts
+.endmacro
+
 chunk $85BE
 ; A lone RTS, the shared return of $8555.
 entry fn_03_85BE, M1X1, jsr
@@ -101,42 +123,10 @@ block $85F3
 ; All 128 entries: vertical position $F0, high bits 0.
 entry bank_03_85F8, M1X1, jsr
 block $85F8
-  ldx #$00
-: blk
-  lda #$F0
-  .repeat 8, k
-    sta $0801 + $40 * k,x
-  .endrepeat
-  .repeat 8, k
-    stz $0C00 + $40 * k,x
-  .endrepeat
-  inx
-  inx
-  inx
-  inx
-  cpx #$40
-  bne :-
-blk
-  rts
+  hide_entries 8, $0801, $0C00
 ; Entries 16-127 only.
 block $8635
-  ldx #$00
-: blk
-  lda #$F0
-  .repeat 7, k
-    sta $0841 + $40 * k,x
-  .endrepeat
-  .repeat 7, k
-    stz $0C40 + $40 * k,x
-  .endrepeat
-  inx
-  inx
-  inx
-  inx
-  cpx #$40
-  bne :-
-blk
-  rts
+  hide_entries 7, $0841, $0C40
 ; Ten vertical positions: entries 20, 21 and 44-51.
 entry fn_03_866C, M1X1, jsr
 block $866C
