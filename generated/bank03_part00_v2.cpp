@@ -1,7 +1,7 @@
-// Program 2, bank $03, $8000-$87FF: the three entry vectors, the start-up
-// and first frame loop, the timer-interrupt scroll split, the vertical-blank
-// handler, the frame's game-work entry, the pause request, sprite hiding and
-// the next-game-state routine.
+// Program 2, bank $03, $8000-$87FF, the hand-written part: the start-up and
+// first frame loop, the vertical-blank handler, the frame's game-work entry,
+// the pause request and the next-game-state routine (the rest is made from
+// generated/listings/bank03_part00.s).
 #include "generated/bank03_v2.h"
 
 using namespace b03;
@@ -21,88 +21,6 @@ KIT_WEAK_ENTRY(bank_05_DE31_M1X1);
 KIT_WEAK_ENTRY(fn_03_9B1D_M1X1);
 KIT_WEAK_ENTRY(fn_03_9BBC_M1X1);
 KIT_WEAK_ENTRY(fn_03_F710_M1X1);
-
-// ---- $03:8000, $03:8003: JMP to the start-up and the vertical-blank handler ----
-
-static uint32_t body_03_8000(CpuState* cpu) {
-  KitFrame f = kit_prologue(cpu);
-  KIT_BLOCK(f, 0x8000, 3);
-  return kit_tail(f, 0x038015, 0x038000, fn_03_8015_M1X1);
-}
-uint32_t fn_03_8000_M1X1(CpuState* cpu) {
-  return kit_variant(cpu, "fn_03_8000_M1X1", 0x8000, false, body_03_8000);
-}
-
-static uint32_t body_03_8003(CpuState* cpu) {
-  KitFrame f = kit_prologue(cpu);
-  KIT_BLOCK(f, 0x8003, 3);
-  return kit_tail(f, 0x038308, 0x038003, fn_03_8308_M1X1);
-}
-uint32_t fn_03_8003_M1X1(CpuState* cpu) {
-  return kit_variant(cpu, "fn_03_8003_M1X1", 0x8003, false, body_03_8003);
-}
-
-// ---- $03:8006 -> $850D: timer interrupt, one background's scroll at the split line ----
-
-// The h-blank waits sit at reconstructed addresses, where the interpreter
-// cannot take the guest over; should the hardware never answer, the write
-// goes out after the spin limit instead.
-
-static uint32_t body_03_8006(CpuState* cpu) {
-  KitFrame f = kit_prologue(cpu);
-  KIT_BLOCK(f, 0x8006, 3);  // JMP $850D
-
-  KIT_BLOCK(f, 0x850D, B03_N(ops({0x8B, 0x4B, 0xAB, 0xAD, 0x10})));
-  kit_push8(cpu, cpu->DB);  // PHB; PHK; PLB
-  kit_push8(cpu, cpu->PB);
-  cpu->DB = kit_pull8(cpu);
-  kit_nz8(cpu, cpu->DB);
-  lda(cpu, 0x4211);
-  if (kit_branch(cpu, !cpu->flag_n)) goto b8543;
-
-  B03_QUIET_BLOCK(f, 0x8515, B03_N(ops({0xAD, 0xF0})));
-  lda(cpu, 0x0EDE);
-  if (kit_branch(cpu, cpu->flag_z)) goto b8543;
-
-  B03_QUIET_BLOCK(f, 0x851A, B03_N(ops({0xAD, 0xF0})));
-  lda(cpu, 0x0ED1);
-  if (kit_branch(cpu, cpu->flag_z)) goto b8532;
-
-  for (uint32_t spins = 0;;) {
-    B03_QUIET_BLOCK(f, 0x851F, 6);
-    kit_bit8(cpu, rd(cpu, 0x4212));
-    if (!kit_branch(cpu, !cpu->flag_v)) break;
-    if (kit_wait_stuck(spins)) break;  // see below
-  }
-  B03_QUIET_BLOCK(f, 0x8524, B03_N(ops({0xAD, 0x8D, 0xAD, 0x8D, 0x80})));
-  lda(cpu, 0x0EFD);
-  sta(cpu, 0x210F);
-  lda(cpu, 0x0EFE);
-  sta(cpu, 0x210F);
-  goto b8543;
-
-b8532:
-  for (uint32_t spins = 0;;) {
-    B03_QUIET_BLOCK(f, 0x8532, 6);
-    kit_bit8(cpu, rd(cpu, 0x4212));
-    if (!kit_branch(cpu, !cpu->flag_v)) break;
-    if (kit_wait_stuck(spins)) break;  // see below
-  }
-  B03_QUIET_BLOCK(f, 0x8537, B03_N(ops({0xAD, 0x8D, 0xAD, 0x8D})));
-  lda(cpu, 0x0EEE);
-  sta(cpu, 0x2111);
-  lda(cpu, 0x0EEF);
-  sta(cpu, 0x2111);
-
-b8543:
-  B03_QUIET_BLOCK(f, 0x8543, B03_N(ops({0xAB, 0x6B})));
-  cpu->DB = kit_pull8(cpu);
-  kit_nz8(cpu, cpu->DB);
-  return kit_rtl(f, 0x8544);
-}
-uint32_t bank_03_8006_M1X1(CpuState* cpu) {
-  return kit_variant(cpu, "bank_03_8006_M1X1", 0x8006, true, body_03_8006);
-}
 
 // ---- $03:8015: start-up, then the frame loop until the first frame's work ----
 
@@ -711,137 +629,6 @@ uint32_t fn_03_8555_M1X1(CpuState* cpu) {
   return kit_variant(cpu, "fn_03_8555_M1X1", 0x8555, false, body_03_8555);
 }
 
-// ---- $03:85BE: a lone RTS; $03:85BF: JSR $85F8, RTL ----
-
-static uint32_t body_03_85BE(CpuState* cpu) {
-  KitFrame f = kit_prologue(cpu);
-  KIT_BLOCK(f, 0x85BE, 6);
-  return kit_rts(f, 0x85BE);
-}
-uint32_t fn_03_85BE_M1X1(CpuState* cpu) {
-  return kit_variant(cpu, "fn_03_85BE_M1X1", 0x85BE, false, body_03_85BE);
-}
-
-static uint32_t body_03_85BF(CpuState* cpu) {
-  KitFrame f = kit_prologue(cpu);
-  KIT_BLOCK(f, 0x85BF, 6);
-  KIT_CALL(kit_jsr(cpu, 0x85BF, 0x85F8, bank_03_85F8_M1X1, kKitM1X1));
-  B03_QUIET_BLOCK(f, 0x85C2, 6);
-  return kit_rtl(f, 0x85C2);
-}
-uint32_t bank_03_85BF_M1X1(CpuState* cpu) {
-  return kit_variant(cpu, "bank_03_85BF_M1X1", 0x85BF, false, body_03_85BF);
-}
-
-// ---- sprite hiding: $85C3, $85F3, $85F8, $866C ----
-
-// $85F8 on: every entry's vertical position to $F0, its byte at $0C00 to 0.
-static uint32_t hide_all(KitFrame& f) {
-  CpuState* cpu = f.cpu;
-  KIT_BLOCK(f, 0x85F8, B03_N(ops({0xA2})));
-  kit_ldx8(cpu, 0);
-  do {
-    B03_QUIET_BLOCK(
-        f, 0x85FA,
-        B03_N(ops({0xA9}) + 8 * ops({0x9D}) + 8 * ops({0x9E}) + ops({0xE8, 0xE8, 0xE8, 0xE8, 0xE0, 0xD0})));
-    kit_lda8(cpu, 0xF0);
-    for (int i = 0; i < 8; i++) kit_wr8(cpu, kit_absi(cpu, (uint16_t)(0x0801 + 0x40 * i), cpu->X), 0xF0);
-    for (int i = 0; i < 8; i++) kit_wr8(cpu, kit_absi(cpu, (uint16_t)(0x0C00 + 0x40 * i), cpu->X), 0);
-    kit_ldx8(cpu, (uint8_t)(cpu->X + 4));
-    kit_cmp8(cpu, x8(cpu), 0x40);
-  } while (kit_branch(cpu, !cpu->flag_z));
-  B03_QUIET_BLOCK(f, 0x866B, 6);
-  return kit_rts(f, 0x866B);
-}
-
-// $85F3 on: ten entries only while $0E67 is set (a tail call), else all.
-static uint32_t hide_some_or_all(KitFrame& f) {
-  CpuState* cpu = f.cpu;
-  KIT_BLOCK(f, 0x85F3, B03_N(ops({0xAD, 0xD0})));
-  lda(cpu, 0x0E67);
-  if (kit_branch(cpu, !cpu->flag_z)) return kit_tail(f, 0x03866C, 0x0385F6, fn_03_866C_M1X1);
-  return hide_all(f);
-}
-
-static uint32_t body_03_85C3(CpuState* cpu) {
-  KitFrame f = kit_prologue(cpu);
-  KIT_BLOCK(f, 0x85C3, B03_N(ops({0x0B, 0xF4, 0x2B}) + 9 * ops({0xA9, 0x85}) + ops({0x2B, 0xA5, 0xF0})));
-  kit_push16(cpu, cpu->D);
-  kit_push16(cpu, 0x0B00);
-  cpu->D = kit_pull16(cpu);
-  kit_nz16(cpu, cpu->D);
-  static const uint8_t kValues[9] = {0x90, 0x94, 0x98, 0x9C, 0xA0, 0xA4, 0xA8, 0xAC, 0x58};
-  for (int i = 0; i < 9; i++) {
-    kit_lda8(cpu, kValues[i]);
-    dpwr(cpu, (uint8_t)(0x62 + i), a8(cpu));
-  }
-  cpu->D = kit_pull16(cpu);
-  kit_nz16(cpu, cpu->D);
-  kit_lda8(cpu, dprd(cpu, 0x96));
-  if (kit_branch(cpu, cpu->flag_z)) return hide_some_or_all(f);
-  B03_QUIET_BLOCK(f, 0x85D0, B03_N(ops({0xA2})));
-  kit_ldx8(cpu, 0);
-  do {
-    B03_QUIET_BLOCK(
-        f, 0x85D2,
-        B03_N(ops({0xA9}) + 7 * ops({0x9D}) + 7 * ops({0x9E}) + ops({0xE8, 0xE8, 0xE8, 0xE8, 0xE0, 0xD0})));
-    kit_lda8(cpu, 0xF0);
-    for (int i = 0; i < 7; i++) kit_wr8(cpu, kit_absi(cpu, (uint16_t)(0x0841 + 0x40 * i), cpu->X), 0xF0);
-    for (int i = 0; i < 7; i++) kit_wr8(cpu, kit_absi(cpu, (uint16_t)(0x0C40 + 0x40 * i), cpu->X), 0);
-    kit_ldx8(cpu, (uint8_t)(cpu->X + 4));
-    kit_cmp8(cpu, x8(cpu), 0x40);
-  } while (kit_branch(cpu, !cpu->flag_z));
-  B03_QUIET_BLOCK(f, 0x85F2, 6);
-  return kit_rts(f, 0x85F2);
-}
-uint32_t fn_03_85C3_M1X1(CpuState* cpu) {
-  return kit_variant(cpu, "fn_03_85C3_M1X1", 0x85C3, false, body_03_85C3);
-}
-
-static uint32_t body_03_85F3(CpuState* cpu) {
-  KitFrame f = kit_prologue(cpu);
-  return hide_some_or_all(f);
-}
-uint32_t fn_03_85F3_M1X1(CpuState* cpu) {
-  return kit_variant(cpu, "fn_03_85F3_M1X1", 0x85F3, false, body_03_85F3);
-}
-
-static uint32_t body_03_85F8(CpuState* cpu) {
-  KitFrame f = kit_prologue(cpu);
-  return hide_all(f);
-}
-uint32_t bank_03_85F8_M1X1(CpuState* cpu) {
-  return kit_variant(cpu, "bank_03_85F8_M1X1", 0x85F8, false, body_03_85F8);
-}
-
-static uint32_t body_03_866C(CpuState* cpu) {
-  KitFrame f = kit_prologue(cpu);
-  KIT_BLOCK(f, 0x866C, B03_N(ops({0xA9}) + 10 * ops({0x8D}) + ops({0x60})));
-  kit_lda8(cpu, 0xF0);
-  for (uint16_t a : {0x0851, 0x0855, 0x08B1, 0x08B5, 0x08B9, 0x08BD, 0x08C1, 0x08C5, 0x08C9, 0x08CD})
-    sta(cpu, a);
-  return kit_rts(f, 0x868C);
-}
-uint32_t fn_03_866C_M1X1(CpuState* cpu) {
-  return kit_variant(cpu, "fn_03_866C_M1X1", 0x866C, false, body_03_866C);
-}
-
-// ---- $03:86D9: Start on either pad leads to $87D3 ----
-
-static uint32_t body_03_86D9(CpuState* cpu) {
-  KitFrame f = kit_prologue(cpu);
-  KIT_BLOCK(f, 0x86D9, B03_N(ops({0xAD, 0x0D, 0x29, 0xD0})));
-  lda(cpu, 0x0FF6);
-  kit_ora8(cpu, rd(cpu, 0x0FF7));
-  kit_and8(cpu, 0x10);
-  if (kit_branch(cpu, !cpu->flag_z)) return kit_tail(f, 0x0387D3, 0x0386E1, fn_03_87D3_M1X1);
-  B03_QUIET_BLOCK(f, 0x86E3, 3);  // JMP $871A
-  return kit_tail(f, 0x03871A, 0x0386E3, nullptr);
-}
-uint32_t fn_03_86D9_M1X1(CpuState* cpu) {
-  return kit_variant(cpu, "fn_03_86D9_M1X1", 0x86D9, false, body_03_86D9);
-}
-
 // ---- $03:87D3: next game state ----
 
 static uint32_t body_03_87D3(CpuState* cpu) {
@@ -911,33 +698,9 @@ uint32_t fn_03_87D3_M1X1(CpuState* cpu) {
 
 // ---- void aliases ----
 
-KIT_ALIAS_M1X1(fn_03_8000, 0x038000)
-KIT_ALIAS_M1X1(fn_03_8003, 0x038003)
 KIT_ALIAS_M1X1(fn_03_8015, 0x038015)
 KIT_ALIAS_M1X1(fn_03_8205, 0x038205)
 KIT_ALIAS_M1X1(fn_03_8308, 0x038308)
 KIT_ALIAS_M1X1(fn_03_84B7, 0x0384B7)
 KIT_ALIAS_M1X1(fn_03_8555, 0x038555)
-KIT_ALIAS_M1X1(fn_03_85BE, 0x0385BE)
-KIT_ALIAS_M1X1(bank_03_85BF, 0x0385BF)
-KIT_ALIAS_M1X1(fn_03_85C3, 0x0385C3)
-KIT_ALIAS_M1X1(fn_03_85F3, 0x0385F3)
-KIT_ALIAS_M1X1(bank_03_85F8, 0x0385F8)
-KIT_ALIAS_M1X1(fn_03_866C, 0x03866C)
-KIT_ALIAS_M1X1(fn_03_86D9, 0x0386D9)
 KIT_ALIAS_M1X1(fn_03_87D3, 0x0387D3)
-
-// The scheduler-sensitive IRQ handler's alias yields at entry in a
-// scheduler run like its variant.
-uint32_t bank_03_8006(CpuState* cpu) {
-  static const TrovikEntryFn variants[4] = {nullptr, nullptr, nullptr, bank_03_8006_M1X1};
-  return kit_alias(cpu, "bank_03_8006", 0x038006, variants);
-}
-
-// Interpreter-only routines: no variant, the interpreter runs them.
-KIT_ALIAS_INTERPRETED(fn_03_825F, 0x03825F)
-KIT_ALIAS_INTERPRETED(fn_03_8545, 0x038545)
-KIT_ALIAS_INTERPRETED(fn_03_868D, 0x03868D)
-KIT_ALIAS_INTERPRETED(fn_03_86B4, 0x0386B4)
-KIT_ALIAS_INTERPRETED(fn_03_871A, 0x03871A)
-KIT_ALIAS_INTERPRETED(fn_03_87A4, 0x0387A4)

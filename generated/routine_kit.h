@@ -46,6 +46,11 @@
 #include "runtime/interp_bridge.h"
 #include "runtime/program_module.h"
 
+// The kit's small operations melt into the bodies (the per-block charge
+// and deadline test above all): a generated body is large, and the
+// compiler's own limits would leave many of them as calls.
+#define KIT_INLINE inline __attribute__((always_inline))
+
 // Entry states, the dispatch slot index (m << 1) | x.
 enum KitState : uint8_t { kKitM0X0 = 0, kKitM0X1 = 1, kKitM1X0 = 2, kKitM1X1 = 3 };
 
@@ -73,24 +78,24 @@ struct KitTarget {
   uint8_t state;       // the entry state fn was translated for
 };
 
-inline uint8_t kit_state_of(const CpuState* cpu) {
+KIT_INLINE uint8_t kit_state_of(const CpuState* cpu) {
   return (uint8_t)((cpu->flag_m ? 2 : 0) | (cpu->flag_x ? 1 : 0));
 }
 
 // ---- timing --------------------------------------------------------------
 
 // Master cycles per CPU cycle for the current program bank.
-inline uint32_t kit_rate(const CpuState* cpu) { return (g_memsel != 0 && cpu->PB >= 0x80) ? 6u : 8u; }
+KIT_INLINE uint32_t kit_rate(const CpuState* cpu) { return (g_memsel != 0 && cpu->PB >= 0x80) ? 6u : 8u; }
 
 // Block charge: n CPU cycles, a new block start, 8n or 6n master cycles.
-inline void kit_charge(CpuState* cpu, uint32_t n) {
+KIT_INLINE void kit_charge(CpuState* cpu, uint32_t n) {
   cpu->cycles += n;
   cpu->block_start_master = cpu->master_cycles;
   cpu->master_cycles += (uint64_t)n * kit_rate(cpu);
 }
 
 // An extra cycle inside a block (taken branch, DL != 0, page crossing).
-inline void kit_extra(CpuState* cpu, uint32_t n = 1) {
+KIT_INLINE void kit_extra(CpuState* cpu, uint32_t n = 1) {
   cpu->cycles += n;
   cpu->master_cycles += (uint64_t)n * kit_rate(cpu);
 }
@@ -108,7 +113,7 @@ uint32_t kit_ops_cycles(std::initializer_list<uint8_t> opcodes, bool m8, bool x8
 // Variant entry: name, push, deadline (and for scheduler-sensitive routines
 // the scheduler test), then the body.
 template <typename Body>
-inline uint32_t kit_variant(CpuState* cpu, const char* name, uint16_t addr, bool scheduler_sensitive, Body body) {
+KIT_INLINE uint32_t kit_variant(CpuState* cpu, const char* name, uint16_t addr, bool scheduler_sensitive, Body body) {
   g_last_trovik_func = name;
   TrovikStackPush(name);
   cpu_dbg_funcname(name);
@@ -124,7 +129,7 @@ inline uint32_t kit_variant(CpuState* cpu, const char* name, uint16_t addr, bool
 [[noreturn]] void kit_alias_leak(uint32_t result, const char* alias_name);
 
 // Void alias: the variant for the live flags, else the interpreter.
-inline uint32_t kit_alias(CpuState* cpu, const char* alias_name, uint32_t addr24, const TrovikEntryFn (&variants)[4]) {
+KIT_INLINE uint32_t kit_alias(CpuState* cpu, const char* alias_name, uint32_t addr24, const TrovikEntryFn (&variants)[4]) {
   TrovikEntryFn fn = variants[kit_state_of(cpu)];
   uint32_t r;
   if (fn) {
@@ -158,7 +163,7 @@ inline uint32_t kit_alias(CpuState* cpu, const char* alias_name, uint32_t addr24
 
 // Body prologue: v, k (from a pending tail-call context if any), E, and the
 // entry S of the running name-stack slot.
-inline KitFrame kit_prologue(CpuState* cpu) {
+KIT_INLINE KitFrame kit_prologue(CpuState* cpu) {
   KitFrame f{cpu, cpu->S, cpu->host_return_valid, kKitNoReturn};
   if (cpu_take_tailcall_return_context(&f.v, &f.k)) cpu->host_return_valid = f.k;
   if (f.k == 2 || f.k == 3) {
@@ -173,7 +178,7 @@ inline KitFrame kit_prologue(CpuState* cpu) {
 
 // Block start: watchdog, deadline test (nothing of the block has run), charge.
 // Returns 0 to go on, else the yield code the body must return.
-inline uint32_t kit_block(KitFrame& f, uint16_t addr, uint32_t n) {
+KIT_INLINE uint32_t kit_block(KitFrame& f, uint16_t addr, uint32_t n) {
   CpuState* cpu = f.cpu;
   WatchdogCheck();
   if (interp_bridge_lle_master_deadline_reached(cpu)) {
@@ -187,7 +192,7 @@ inline uint32_t kit_block(KitFrame& f, uint16_t addr, uint32_t n) {
 
 // A block start that must not be a resume point, because the Part does not
 // pin down the guest state there: watchdog and charge, no deadline test.
-inline void kit_block_charge(KitFrame& f, uint32_t n) {
+KIT_INLINE void kit_block_charge(KitFrame& f, uint32_t n) {
   WatchdogCheck();
   kit_charge(f.cpu, n);
 }
@@ -208,27 +213,27 @@ inline void kit_block_charge(KitFrame& f, uint32_t n) {
 
 // ---- addressing --------------------------------------------------------------
 
-inline KitEa kit_abs(const CpuState* cpu, uint16_t operand) { return {cpu->DB, operand}; }
+KIT_INLINE KitEa kit_abs(const CpuState* cpu, uint16_t operand) { return {cpu->DB, operand}; }
 // Absolute indexed: the sum carries into the next bank.
-inline KitEa kit_absi(const CpuState* cpu, uint16_t operand, uint16_t index) {
+KIT_INLINE KitEa kit_absi(const CpuState* cpu, uint16_t operand, uint16_t index) {
   uint32_t sum = (uint32_t)operand + index;
   return {(uint8_t)(cpu->DB + (sum >> 16)), (uint16_t)sum};
 }
 // Indexed read: as kit_absi, paying the extra cycle for a page crossing or a
 // 16-bit index.
-inline KitEa kit_absi_read(CpuState* cpu, uint16_t operand, uint16_t index) {
+KIT_INLINE KitEa kit_absi_read(CpuState* cpu, uint16_t operand, uint16_t index) {
   if (!cpu->flag_x || (((uint32_t)operand + index) >> 8) != ((uint32_t)operand >> 8)) kit_extra(cpu);
   return kit_absi(cpu, operand, index);
 }
-inline KitEa kit_long(uint32_t addr24) { return {(uint8_t)(addr24 >> 16), (uint16_t)addr24}; }
-inline KitEa kit_longi(uint32_t addr24, uint16_t index) { return kit_long((addr24 + index) & 0xFFFFFF); }
+KIT_INLINE KitEa kit_long(uint32_t addr24) { return {(uint8_t)(addr24 >> 16), (uint16_t)addr24}; }
+KIT_INLINE KitEa kit_longi(uint32_t addr24, uint16_t index) { return kit_long((addr24 + index) & 0xFFFFFF); }
 // Direct page (bank 0, 16-bit wrap); DL != 0 costs one cycle.
-inline KitEa kit_dp(CpuState* cpu, uint8_t operand, uint16_t index = 0) {
+KIT_INLINE KitEa kit_dp(CpuState* cpu, uint8_t operand, uint16_t index = 0) {
   if (cpu->D & 0xFF) kit_extra(cpu);
   return {0, (uint16_t)(cpu->D + operand + index)};
 }
 // (dp),Y: pointer from the direct page, bank DB, carrying into the next bank.
-inline KitEa kit_dp_ind_y(CpuState* cpu, uint8_t operand, bool read) {
+KIT_INLINE KitEa kit_dp_ind_y(CpuState* cpu, uint8_t operand, bool read) {
   KitEa p = kit_dp(cpu, operand);
   uint16_t base = cpu_read16(cpu, 0, p.addr);
   if (read) return kit_absi_read(cpu, base, cpu->Y);
@@ -236,34 +241,34 @@ inline KitEa kit_dp_ind_y(CpuState* cpu, uint8_t operand, bool read) {
 }
 
 // (dp,X): pointer from the direct page plus X (bank 0, 16-bit wrap), bank DB.
-inline KitEa kit_dp_x_ind(CpuState* cpu, uint8_t operand) {
+KIT_INLINE KitEa kit_dp_x_ind(CpuState* cpu, uint8_t operand) {
   KitEa p = kit_dp(cpu, operand, cpu->X);
   return {cpu->DB, cpu_read16(cpu, 0, p.addr)};
 }
 
 // (dp): pointer from the direct page, bank DB.
-inline KitEa kit_dp_ind(CpuState* cpu, uint8_t operand) {
+KIT_INLINE KitEa kit_dp_ind(CpuState* cpu, uint8_t operand) {
   KitEa p = kit_dp(cpu, operand);
   return {cpu->DB, cpu_read16(cpu, 0, p.addr)};
 }
 // [dp] and [dp],Y: a 24-bit pointer from the direct page.
-inline KitEa kit_dp_long(CpuState* cpu, uint8_t operand, uint16_t index = 0) {
+KIT_INLINE KitEa kit_dp_long(CpuState* cpu, uint8_t operand, uint16_t index = 0) {
   KitEa p = kit_dp(cpu, operand);
   uint32_t ptr = (uint32_t)cpu_read8(cpu, 0, (uint16_t)(p.addr + 2)) << 16 | cpu_read16(cpu, 0, p.addr);
   return kit_long((ptr + index) & 0xFFFFFF);
 }
 // Stack relative (bank 0) and (sr,S),Y (bank DB, carrying).
-inline KitEa kit_sr(const CpuState* cpu, uint8_t operand) { return {0, (uint16_t)(cpu->S + operand)}; }
-inline KitEa kit_sr_ind_y(CpuState* cpu, uint8_t operand) {
+KIT_INLINE KitEa kit_sr(const CpuState* cpu, uint8_t operand) { return {0, (uint16_t)(cpu->S + operand)}; }
+KIT_INLINE KitEa kit_sr_ind_y(CpuState* cpu, uint8_t operand) {
   return kit_absi(cpu, cpu_read16(cpu, 0, (uint16_t)(cpu->S + operand)), cpu->Y);
 }
 
-inline uint8_t kit_rd8(CpuState* cpu, KitEa ea) { return cpu_read8(cpu, ea.bank, ea.addr); }
-inline uint16_t kit_rd16(CpuState* cpu, KitEa ea) { return cpu_read16(cpu, ea.bank, ea.addr); }
-inline void kit_wr8(CpuState* cpu, KitEa ea, uint8_t v) { cpu_write8(cpu, ea.bank, ea.addr, v); }
-inline void kit_wr16(CpuState* cpu, KitEa ea, uint16_t v) { cpu_write16(cpu, ea.bank, ea.addr, v); }
+KIT_INLINE uint8_t kit_rd8(CpuState* cpu, KitEa ea) { return cpu_read8(cpu, ea.bank, ea.addr); }
+KIT_INLINE uint16_t kit_rd16(CpuState* cpu, KitEa ea) { return cpu_read16(cpu, ea.bank, ea.addr); }
+KIT_INLINE void kit_wr8(CpuState* cpu, KitEa ea, uint8_t v) { cpu_write8(cpu, ea.bank, ea.addr, v); }
+KIT_INLINE void kit_wr16(CpuState* cpu, KitEa ea, uint16_t v) { cpu_write16(cpu, ea.bank, ea.addr, v); }
 // A 16-bit read-modify-write stores the high byte first, as the 65816 does.
-inline void kit_wr16_rmw(CpuState* cpu, KitEa ea, uint16_t v) {
+KIT_INLINE void kit_wr16_rmw(CpuState* cpu, KitEa ea, uint16_t v) {
   uint32_t hi = (((uint32_t)ea.bank << 16 | ea.addr) + 1) & 0xFFFFFF;
   cpu_write8(cpu, (uint8_t)(hi >> 16), (uint16_t)hi, (uint8_t)(v >> 8));
   cpu_write8(cpu, ea.bank, ea.addr, (uint8_t)v);
@@ -271,19 +276,19 @@ inline void kit_wr16_rmw(CpuState* cpu, KitEa ea, uint16_t v) {
 
 // ---- stack -------------------------------------------------------------------
 
-inline void kit_push8(CpuState* cpu, uint8_t v) {
+KIT_INLINE void kit_push8(CpuState* cpu, uint8_t v) {
   cpu_write8(cpu, 0, cpu->S, v);
   cpu->S = (uint16_t)(cpu->S - 1);
 }
-inline uint8_t kit_pull8(CpuState* cpu) {
+KIT_INLINE uint8_t kit_pull8(CpuState* cpu) {
   cpu->S = (uint16_t)(cpu->S + 1);
   return cpu_read8(cpu, 0, cpu->S);
 }
-inline void kit_push16(CpuState* cpu, uint16_t v) {
+KIT_INLINE void kit_push16(CpuState* cpu, uint16_t v) {
   cpu_write16(cpu, 0, (uint16_t)(cpu->S - 1), v);
   cpu->S = (uint16_t)(cpu->S - 2);
 }
-inline uint16_t kit_pull16(CpuState* cpu) {
+KIT_INLINE uint16_t kit_pull16(CpuState* cpu) {
   uint16_t v = cpu_read16(cpu, 0, (uint16_t)(cpu->S + 1));
   cpu->S = (uint16_t)(cpu->S + 2);
   return v;
@@ -291,18 +296,18 @@ inline uint16_t kit_pull16(CpuState* cpu) {
 
 // ---- flags and registers -----------------------------------------------------
 
-inline void kit_nz8(CpuState* cpu, uint8_t v) {
+KIT_INLINE void kit_nz8(CpuState* cpu, uint8_t v) {
   cpu->flag_z = v == 0;
   cpu->flag_n = (v >> 7) & 1;
 }
-inline void kit_nz16(CpuState* cpu, uint16_t v) {
+KIT_INLINE void kit_nz16(CpuState* cpu, uint16_t v) {
   cpu->flag_z = v == 0;
   cpu->flag_n = (v >> 15) & 1;
 }
 
 // Unpack P into the flag bytes; x = 1 clears the index high bytes. In
 // emulation mode m and x stay 1, as on the console.
-inline void kit_set_p(CpuState* cpu, uint8_t p) {
+KIT_INLINE void kit_set_p(CpuState* cpu, uint8_t p) {
   cpu->P = p;
   cpu_p_to_mirrors(cpu);
   if (cpu->flag_e) {
@@ -314,147 +319,147 @@ inline void kit_set_p(CpuState* cpu, uint8_t p) {
     cpu->Y &= 0xFF;
   }
 }
-inline void kit_rep(CpuState* cpu, uint8_t mask) { kit_set_p(cpu, (uint8_t)(cpu_mirrors_to_p(cpu) & ~mask)); }
-inline void kit_sep(CpuState* cpu, uint8_t mask) { kit_set_p(cpu, (uint8_t)(cpu_mirrors_to_p(cpu) | mask)); }
-inline void kit_php(CpuState* cpu) { kit_push8(cpu, cpu_mirrors_to_p(cpu)); }
-inline void kit_plp(CpuState* cpu) { kit_set_p(cpu, kit_pull8(cpu)); }
+KIT_INLINE void kit_rep(CpuState* cpu, uint8_t mask) { kit_set_p(cpu, (uint8_t)(cpu_mirrors_to_p(cpu) & ~mask)); }
+KIT_INLINE void kit_sep(CpuState* cpu, uint8_t mask) { kit_set_p(cpu, (uint8_t)(cpu_mirrors_to_p(cpu) | mask)); }
+KIT_INLINE void kit_php(CpuState* cpu) { kit_push8(cpu, cpu_mirrors_to_p(cpu)); }
+KIT_INLINE void kit_plp(CpuState* cpu) { kit_set_p(cpu, kit_pull8(cpu)); }
 
 // 8-bit results into A keep the high byte (m = 1).
-inline void kit_set_a8(CpuState* cpu, uint8_t v) { cpu->A = (uint16_t)((cpu->A & 0xFF00) | v); }
+KIT_INLINE void kit_set_a8(CpuState* cpu, uint8_t v) { cpu->A = (uint16_t)((cpu->A & 0xFF00) | v); }
 
-inline void kit_lda8(CpuState* cpu, uint8_t v) {
+KIT_INLINE void kit_lda8(CpuState* cpu, uint8_t v) {
   kit_set_a8(cpu, v);
   kit_nz8(cpu, v);
 }
-inline void kit_lda16(CpuState* cpu, uint16_t v) {
+KIT_INLINE void kit_lda16(CpuState* cpu, uint16_t v) {
   cpu->A = v;
   kit_nz16(cpu, v);
 }
-inline void kit_ldx8(CpuState* cpu, uint8_t v) {
+KIT_INLINE void kit_ldx8(CpuState* cpu, uint8_t v) {
   cpu->X = v;
   kit_nz8(cpu, v);
 }
-inline void kit_ldx16(CpuState* cpu, uint16_t v) {
+KIT_INLINE void kit_ldx16(CpuState* cpu, uint16_t v) {
   cpu->X = v;
   kit_nz16(cpu, v);
 }
-inline void kit_ldy8(CpuState* cpu, uint8_t v) {
+KIT_INLINE void kit_ldy8(CpuState* cpu, uint8_t v) {
   cpu->Y = v;
   kit_nz8(cpu, v);
 }
-inline void kit_ldy16(CpuState* cpu, uint16_t v) {
+KIT_INLINE void kit_ldy16(CpuState* cpu, uint16_t v) {
   cpu->Y = v;
   kit_nz16(cpu, v);
 }
-inline void kit_cmp8(CpuState* cpu, uint8_t reg, uint8_t v) {
+KIT_INLINE void kit_cmp8(CpuState* cpu, uint8_t reg, uint8_t v) {
   cpu->flag_c = reg >= v;
   kit_nz8(cpu, (uint8_t)(reg - v));
 }
-inline void kit_cmp16(CpuState* cpu, uint16_t reg, uint16_t v) {
+KIT_INLINE void kit_cmp16(CpuState* cpu, uint16_t reg, uint16_t v) {
   cpu->flag_c = reg >= v;
   kit_nz16(cpu, (uint16_t)(reg - v));
 }
-inline void kit_bit8(CpuState* cpu, uint8_t v) {
+KIT_INLINE void kit_bit8(CpuState* cpu, uint8_t v) {
   cpu->flag_z = ((uint8_t)cpu->A & v) == 0;
   cpu->flag_n = (v >> 7) & 1;
   cpu->flag_v = (v >> 6) & 1;
 }
-inline void kit_and8(CpuState* cpu, uint8_t v) { kit_lda8(cpu, (uint8_t)(cpu->A & v)); }
-inline void kit_ora8(CpuState* cpu, uint8_t v) { kit_lda8(cpu, (uint8_t)(cpu->A | v)); }
-inline void kit_eor8(CpuState* cpu, uint8_t v) { kit_lda8(cpu, (uint8_t)(cpu->A ^ v)); }
-inline uint8_t kit_inc8(CpuState* cpu, uint8_t v) {
+KIT_INLINE void kit_and8(CpuState* cpu, uint8_t v) { kit_lda8(cpu, (uint8_t)(cpu->A & v)); }
+KIT_INLINE void kit_ora8(CpuState* cpu, uint8_t v) { kit_lda8(cpu, (uint8_t)(cpu->A | v)); }
+KIT_INLINE void kit_eor8(CpuState* cpu, uint8_t v) { kit_lda8(cpu, (uint8_t)(cpu->A ^ v)); }
+KIT_INLINE uint8_t kit_inc8(CpuState* cpu, uint8_t v) {
   v = (uint8_t)(v + 1);
   kit_nz8(cpu, v);
   return v;
 }
-inline uint8_t kit_dec8(CpuState* cpu, uint8_t v) {
+KIT_INLINE uint8_t kit_dec8(CpuState* cpu, uint8_t v) {
   v = (uint8_t)(v - 1);
   kit_nz8(cpu, v);
   return v;
 }
-inline uint8_t kit_lsr8(CpuState* cpu, uint8_t v) {
+KIT_INLINE uint8_t kit_lsr8(CpuState* cpu, uint8_t v) {
   cpu->flag_c = v & 1;
   v = (uint8_t)(v >> 1);
   kit_nz8(cpu, v);
   return v;
 }
-inline uint16_t kit_lsr16(CpuState* cpu, uint16_t v) {
+KIT_INLINE uint16_t kit_lsr16(CpuState* cpu, uint16_t v) {
   cpu->flag_c = v & 1;
   v = (uint16_t)(v >> 1);
   kit_nz16(cpu, v);
   return v;
 }
-inline uint8_t kit_asl8(CpuState* cpu, uint8_t v) {
+KIT_INLINE uint8_t kit_asl8(CpuState* cpu, uint8_t v) {
   cpu->flag_c = (v >> 7) & 1;
   v = (uint8_t)(v << 1);
   kit_nz8(cpu, v);
   return v;
 }
-inline void kit_bit16(CpuState* cpu, uint16_t v) {
+KIT_INLINE void kit_bit16(CpuState* cpu, uint16_t v) {
   cpu->flag_z = (cpu->A & v) == 0;
   cpu->flag_n = (v >> 15) & 1;
   cpu->flag_v = (v >> 14) & 1;
 }
 // BIT #imm changes Z only.
-inline void kit_bit_imm8(CpuState* cpu, uint8_t v) { cpu->flag_z = ((uint8_t)cpu->A & v) == 0; }
-inline void kit_bit_imm16(CpuState* cpu, uint16_t v) { cpu->flag_z = (cpu->A & v) == 0; }
-inline void kit_and16(CpuState* cpu, uint16_t v) { kit_lda16(cpu, (uint16_t)(cpu->A & v)); }
-inline void kit_ora16(CpuState* cpu, uint16_t v) { kit_lda16(cpu, (uint16_t)(cpu->A | v)); }
-inline void kit_eor16(CpuState* cpu, uint16_t v) { kit_lda16(cpu, (uint16_t)(cpu->A ^ v)); }
-inline uint16_t kit_inc16(CpuState* cpu, uint16_t v) {
+KIT_INLINE void kit_bit_imm8(CpuState* cpu, uint8_t v) { cpu->flag_z = ((uint8_t)cpu->A & v) == 0; }
+KIT_INLINE void kit_bit_imm16(CpuState* cpu, uint16_t v) { cpu->flag_z = (cpu->A & v) == 0; }
+KIT_INLINE void kit_and16(CpuState* cpu, uint16_t v) { kit_lda16(cpu, (uint16_t)(cpu->A & v)); }
+KIT_INLINE void kit_ora16(CpuState* cpu, uint16_t v) { kit_lda16(cpu, (uint16_t)(cpu->A | v)); }
+KIT_INLINE void kit_eor16(CpuState* cpu, uint16_t v) { kit_lda16(cpu, (uint16_t)(cpu->A ^ v)); }
+KIT_INLINE uint16_t kit_inc16(CpuState* cpu, uint16_t v) {
   v = (uint16_t)(v + 1);
   kit_nz16(cpu, v);
   return v;
 }
-inline uint16_t kit_dec16(CpuState* cpu, uint16_t v) {
+KIT_INLINE uint16_t kit_dec16(CpuState* cpu, uint16_t v) {
   v = (uint16_t)(v - 1);
   kit_nz16(cpu, v);
   return v;
 }
-inline uint16_t kit_asl16(CpuState* cpu, uint16_t v) {
+KIT_INLINE uint16_t kit_asl16(CpuState* cpu, uint16_t v) {
   cpu->flag_c = (v >> 15) & 1;
   v = (uint16_t)(v << 1);
   kit_nz16(cpu, v);
   return v;
 }
-inline uint8_t kit_rol8(CpuState* cpu, uint8_t v) {
+KIT_INLINE uint8_t kit_rol8(CpuState* cpu, uint8_t v) {
   uint8_t r = (uint8_t)(v << 1 | (cpu->flag_c ? 1 : 0));
   cpu->flag_c = (v >> 7) & 1;
   kit_nz8(cpu, r);
   return r;
 }
-inline uint16_t kit_rol16(CpuState* cpu, uint16_t v) {
+KIT_INLINE uint16_t kit_rol16(CpuState* cpu, uint16_t v) {
   uint16_t r = (uint16_t)(v << 1 | (cpu->flag_c ? 1 : 0));
   cpu->flag_c = (v >> 15) & 1;
   kit_nz16(cpu, r);
   return r;
 }
-inline uint8_t kit_ror8(CpuState* cpu, uint8_t v) {
+KIT_INLINE uint8_t kit_ror8(CpuState* cpu, uint8_t v) {
   uint8_t r = (uint8_t)(v >> 1 | (cpu->flag_c ? 0x80 : 0));
   cpu->flag_c = v & 1;
   kit_nz8(cpu, r);
   return r;
 }
-inline uint16_t kit_ror16(CpuState* cpu, uint16_t v) {
+KIT_INLINE uint16_t kit_ror16(CpuState* cpu, uint16_t v) {
   uint16_t r = (uint16_t)(v >> 1 | (cpu->flag_c ? 0x8000 : 0));
   cpu->flag_c = v & 1;
   kit_nz16(cpu, r);
   return r;
 }
 // TSB / TRB: Z from A AND memory, then the memory value with A's bits set / cleared.
-inline uint8_t kit_tsb8(CpuState* cpu, uint8_t v) {
+KIT_INLINE uint8_t kit_tsb8(CpuState* cpu, uint8_t v) {
   cpu->flag_z = ((uint8_t)cpu->A & v) == 0;
   return (uint8_t)(v | cpu->A);
 }
-inline uint8_t kit_trb8(CpuState* cpu, uint8_t v) {
+KIT_INLINE uint8_t kit_trb8(CpuState* cpu, uint8_t v) {
   cpu->flag_z = ((uint8_t)cpu->A & v) == 0;
   return (uint8_t)(v & ~cpu->A);
 }
-inline uint16_t kit_tsb16(CpuState* cpu, uint16_t v) {
+KIT_INLINE uint16_t kit_tsb16(CpuState* cpu, uint16_t v) {
   cpu->flag_z = (cpu->A & v) == 0;
   return (uint16_t)(v | cpu->A);
 }
-inline uint16_t kit_trb16(CpuState* cpu, uint16_t v) {
+KIT_INLINE uint16_t kit_trb16(CpuState* cpu, uint16_t v) {
   cpu->flag_z = (cpu->A & v) == 0;
   return (uint16_t)(v & ~cpu->A);
 }
@@ -464,25 +469,25 @@ void kit_adc16(CpuState* cpu, uint16_t v);
 void kit_sbc8(CpuState* cpu, uint8_t v);
 void kit_sbc16(CpuState* cpu, uint16_t v);
 // TCD, PLB, PLD: the register and N and Z from it.
-inline void kit_tcd(CpuState* cpu) {
+KIT_INLINE void kit_tcd(CpuState* cpu) {
   cpu->D = cpu->A;
   kit_nz16(cpu, cpu->D);
 }
-inline void kit_plb(CpuState* cpu) {
+KIT_INLINE void kit_plb(CpuState* cpu) {
   cpu->DB = kit_pull8(cpu);
   kit_nz8(cpu, cpu->DB);
 }
-inline void kit_pld(CpuState* cpu) {
+KIT_INLINE void kit_pld(CpuState* cpu) {
   cpu->D = kit_pull16(cpu);
   kit_nz16(cpu, cpu->D);
 }
-inline void kit_xba(CpuState* cpu) {
+KIT_INLINE void kit_xba(CpuState* cpu) {
   cpu->A = (uint16_t)(cpu->A << 8 | cpu->A >> 8);
   kit_nz8(cpu, (uint8_t)cpu->A);
 }
 
 // Conditional branch: taken costs one cycle; returns whether it is taken.
-inline bool kit_branch(CpuState* cpu, bool taken) {
+KIT_INLINE bool kit_branch(CpuState* cpu, bool taken) {
   if (taken) kit_extra(cpu);
   return taken;
 }
@@ -492,7 +497,7 @@ inline bool kit_branch(CpuState* cpu, bool taken) {
 // Run a call whose return frame is already pushed: the variant when the live
 // flags match the state it was translated for, else an interpreter call
 // frame. kind is 2 (JSR) or 3 (JSL).
-inline uint32_t kit_call_pushed(CpuState* cpu, uint32_t target24, uint32_t site24, uint8_t kind, TrovikEntryFn fn,
+KIT_INLINE uint32_t kit_call_pushed(CpuState* cpu, uint32_t target24, uint32_t site24, uint8_t kind, TrovikEntryFn fn,
                                 uint8_t state) {
   if (fn && kit_state_of(cpu) == state) return fn(cpu);
   cpu_mirrors_to_p(cpu);
@@ -500,7 +505,7 @@ inline uint32_t kit_call_pushed(CpuState* cpu, uint32_t target24, uint32_t site2
 }
 
 // JSR abs at site (in PB): push site + 2, kind 2, call.
-inline uint32_t kit_jsr(CpuState* cpu, uint16_t site, uint16_t target, TrovikEntryFn fn, uint8_t state) {
+KIT_INLINE uint32_t kit_jsr(CpuState* cpu, uint16_t site, uint16_t target, TrovikEntryFn fn, uint8_t state) {
   uint16_t ret = (uint16_t)(site + 2);
   kit_push8(cpu, (uint8_t)(ret >> 8));
   kit_push8(cpu, (uint8_t)ret);
@@ -511,7 +516,7 @@ inline uint32_t kit_jsr(CpuState* cpu, uint16_t site, uint16_t target, TrovikEnt
 
 // JSL long at site (in PB): push PB and site + 3, PB = target bank, kind 3,
 // call, then the caller's PB again whatever the result.
-inline uint32_t kit_jsl(CpuState* cpu, uint16_t site, uint32_t target24, TrovikEntryFn fn, uint8_t state) {
+KIT_INLINE uint32_t kit_jsl(CpuState* cpu, uint16_t site, uint32_t target24, TrovikEntryFn fn, uint8_t state) {
   uint8_t caller_pb = cpu->PB;
   uint16_t ret = (uint16_t)(site + 3);
   kit_push8(cpu, caller_pb);
@@ -526,7 +531,7 @@ inline uint32_t kit_jsl(CpuState* cpu, uint16_t site, uint32_t target24, TrovikE
 
 // JSR (table,X) at site: known entries by index >> 1, other indexes read the
 // table word at run time and run in the interpreter.
-inline uint32_t kit_jsr_table(CpuState* cpu, uint16_t site, uint16_t table, const KitTarget* known, uint32_t count) {
+KIT_INLINE uint32_t kit_jsr_table(CpuState* cpu, uint16_t site, uint16_t table, const KitTarget* known, uint32_t count) {
   uint16_t index = cpu->X;
   uint16_t ret = (uint16_t)(site + 2);
   kit_push8(cpu, (uint8_t)(ret >> 8));
@@ -547,7 +552,7 @@ inline uint32_t kit_jsr_table(CpuState* cpu, uint16_t site, uint16_t table, cons
 // Tail call into another routine's variant (the state known when
 // translating); an untranslated target is handed to the interpreter instead.
 // The callee's result goes out unchanged; the caller's name is popped after.
-inline uint32_t kit_tail(KitFrame& f, uint32_t target24, uint32_t site24, TrovikEntryFn fn) {
+KIT_INLINE uint32_t kit_tail(KitFrame& f, uint32_t target24, uint32_t site24, TrovikEntryFn fn) {
   CpuState* cpu = f.cpu;
   cpu->host_return_valid = f.k;
   uint32_t r;
@@ -563,14 +568,14 @@ inline uint32_t kit_tail(KitFrame& f, uint32_t target24, uint32_t site24, Trovik
 }
 
 // JML to untranslated code: PB takes the target bank first.
-inline uint32_t kit_jml_untranslated(KitFrame& f, uint32_t target24, uint32_t site24) {
+KIT_INLINE uint32_t kit_jml_untranslated(KitFrame& f, uint32_t target24, uint32_t site24) {
   f.cpu->PB = (uint8_t)(target24 >> 16);
   return kit_tail(f, target24, site24, nullptr);
 }
 
 // JMP (table,X): known entries are tail calls when the live flags match,
 // hand-offs otherwise; other indexes pop first and read the table at run time.
-inline uint32_t kit_jmp_table(KitFrame& f, uint16_t site, uint16_t table, const KitTarget* known, uint32_t count) {
+KIT_INLINE uint32_t kit_jmp_table(KitFrame& f, uint16_t site, uint16_t table, const KitTarget* known, uint32_t count) {
   CpuState* cpu = f.cpu;
   uint16_t index = cpu->X;
   uint32_t pb = (uint32_t)cpu->PB << 16;
@@ -588,7 +593,7 @@ inline uint32_t kit_jmp_table(KitFrame& f, uint16_t site, uint16_t table, const 
 
 // Execution runs on into an address that was not translated (or a routine
 // gives the rest of its path to the interpreter): pop, then a balanced run.
-inline uint32_t kit_fall_into_untranslated(KitFrame& f, uint16_t addr) {
+KIT_INLINE uint32_t kit_fall_into_untranslated(KitFrame& f, uint16_t addr) {
   CpuState* cpu = f.cpu;
   uint32_t at = (uint32_t)cpu->PB << 16 | addr;
   TrovikStackPop();
@@ -601,19 +606,19 @@ inline uint32_t kit_fall_into_untranslated(KitFrame& f, uint16_t addr) {
 // ends when the machine's beam moves; should it not, after this many rounds
 // the rest of the routine goes to the interpreter, which has its own limits.
 constexpr uint32_t kKitWaitSpinLimit = 1u << 16;
-inline bool kit_wait_stuck(uint32_t& spins) { return ++spins >= kKitWaitSpinLimit; }
+KIT_INLINE bool kit_wait_stuck(uint32_t& spins) { return ++spins >= kKitWaitSpinLimit; }
 
 // ---- returns -------------------------------------------------------------------
 
 // RTS / RTL at site (in PB), after the return's block was charged: the
 // return decision list.
 uint32_t kit_return(KitFrame& f, uint16_t site, bool long_return);
-inline uint32_t kit_rts(KitFrame& f, uint16_t site) { return kit_return(f, site, false); }
-inline uint32_t kit_rtl(KitFrame& f, uint16_t site) { return kit_return(f, site, true); }
+KIT_INLINE uint32_t kit_rts(KitFrame& f, uint16_t site) { return kit_return(f, site, false); }
+KIT_INLINE uint32_t kit_rtl(KitFrame& f, uint16_t site) { return kit_return(f, site, true); }
 
 // RTI: pull P and unpack it, skip the return address (2 bytes with e set, 3
 // without) unread; resuming is the business of whoever took the interrupt.
-inline uint32_t kit_rti(KitFrame& f) {
+KIT_INLINE uint32_t kit_rti(KitFrame& f) {
   CpuState* cpu = f.cpu;
   kit_set_p(cpu, kit_pull8(cpu));
   cpu->S = (uint16_t)(cpu->S + (cpu->flag_e ? 2 : 3));

@@ -528,7 +528,11 @@ HarnessOutcome harness_run_native(const HarnessCase& c) {
 HarnessOutcome harness_run_listing(const HarnessCase& c) {
   prepare(c);
   Stepper st(*c.entry);
-  return st.run();
+  HarnessOutcome o = st.run();
+  // The caller's side of a JSL, as for the native run: an RTL the stepper
+  // ran has set PB already, one run natively has not.
+  if (c.entry->how == kKitgenReturn_jsl && o.result == 0) o.PB = 0x00;
+  return o;
 }
 
 std::string harness_compare(const HarnessOutcome& n, const HarnessOutcome& l) {

@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint32_t kSeeds = 24;       // start states per entry
 constexpr uint32_t kYieldSeeds = 3;   // start states swept with deadlines
-constexpr uint32_t kYieldSweep = 600; // deadlines per swept start state at most
+constexpr uint32_t kYieldSweep = 48;  // yields per swept start state at most
 
 class KitHarness : public ::testing::TestWithParam<uint32_t> {
  protected:
@@ -59,14 +59,19 @@ TEST_P(KitHarness, YieldsAtEveryBlockAsItsListing) {
     }
     for (uint32_t seed = 0; seed < kYieldSeeds; seed++) {
       uint32_t yields = 0;
-      for (uint32_t j = 0; j < kYieldSweep; j++) {
-        HarnessCase c{&w, &en, 100 + seed, harness_start_master() + 8ull * j};
+      // Each deadline lies just past the block the previous run yielded at,
+      // so the runs yield at one block after the other.
+      uint64_t deadline = harness_start_master();
+      const uint32_t sweep = en.endless ? 16 : kYieldSweep;
+      for (uint32_t j = 0; j < sweep; j++) {
+        HarnessCase c{&w, &en, 100 + seed, deadline};
         HarnessOutcome n = harness_run_native(c);
         HarnessOutcome l = harness_run_listing(c);
-        ASSERT_EQ(harness_compare(n, l), "") << en.name << " seed " << seed << " deadline +" << 8 * j;
+        ASSERT_EQ(harness_compare(n, l), "") << en.name << " seed " << seed << " yield " << j;
         if (n.result < 0x3FFFFF00u) break;  // ran to the end: every block was a yield point once
         yields++;
         EXPECT_NE(n.resume, 0u) << en.name;
+        deadline = n.master + 1;
       }
       EXPECT_GT(yields, 0u) << en.name;
     }

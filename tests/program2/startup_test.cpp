@@ -190,18 +190,6 @@ TEST_F(Split, ScrollSplitCases) {
   }
 }
 
-TEST_F(Split, AnHblankThatNeverComesStillEndsTheWait) {
-  g_snes->irqCondition = 1;
-  g_snes->hPos = 0;
-  g_interp_apu_driving = 1;  // no beam nudge on $4212 reads
-  ram(0x0EDE) = 1;
-  ram(0x0ED1) = 1;
-  returned(run());
-  g_interp_apu_driving = 0;
-  EXPECT_EQ(writes_to(0x210F), (std::vector<uint8_t>{0xFD, 0x01}));
-  EXPECT_EQ(g_cpu.DB, 0x00);
-}
-
 TEST_F(Split, YieldsAtItsEntryInASchedulerRunAndRunsOutsideOne) {
   frame(3);
   s_br.lle_sched_depth = 1;
