@@ -162,6 +162,8 @@ void prepare(const HarnessCase& c) {
 
   const KitgenEntry& e = *c.entry;
   g_cpu.flag_e = 0;
+  g_cpu.stopped = 0;  // neither run may start halted by the one before it
+  g_cpu.waiting = 0;
   g_cpu.flag_m = (e.state >> 1) & 1;
   g_cpu.flag_x = e.state & 1;
   g_cpu.flag_c = rng() & 1;
