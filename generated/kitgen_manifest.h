@@ -24,7 +24,7 @@ struct KitgenChunk {
 struct KitgenBlock {
   uint32_t addr24;
   bool quiet;         // no deadline test
-  uint8_t charge[4];  // base cycles by (m << 1) | x of the path; 255: not reached so
+  uint16_t charge[4];  // base cycles by (m << 1) | x of the path; 0xFFFF: not reached so
 };
 struct KitgenTable {
   uint32_t addr24;

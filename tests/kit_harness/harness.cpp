@@ -337,8 +337,8 @@ class Stepper {
         if (!blk->second->quiet && interp_bridge_lle_master_deadline_reached(&g_cpu)) return yield(pc24);
         // The block's base cycles go on the clocks before it runs, as the
         // translated block charges them; instructions add only their extras.
-        uint8_t n = blk->second->charge[live_state()];
-        if (n == 255) {
+        uint16_t n = blk->second->charge[live_state()];
+        if (n == 0xFFFF) {
           HarnessOutcome o = capture(0);
           o.failure = "the listing run reached a block in a state the translation never reaches it in";
           return o;

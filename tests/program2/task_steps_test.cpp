@@ -123,8 +123,8 @@ TEST_F(Tasks, SimpleSteps) {
       {"$8985", bank_03_8985_M1X1, 0, 1, 12},
       {"$896B", bank_03_896B_M1X1, 0, 1, 0},
       {"$897C", bank_03_897C_M1X1, 0, 0, 0},
-      {"$8989", bank_03_8989_M1X1, 0, 0, 0},
-      {"$898E", bank_03_898E_M1X1, 0, 0, 0},
+      {"$8989", bank_03_8989_M1X1, 0, 1, 0},     // $04:862A advances it
+      {"$898E", bank_03_898E_M1X1, 0, 0x0C, 0},  // $04:8640 reads port 0 as 0
       {"$8B07", fn_03_8B07_M1X1, 0, 0, 6},
   };
   for (const Case& c : cases) {

@@ -674,8 +674,8 @@ def manifest(lst, routines):
         out.append("};")
         chunks.append(f"{{{h6(lst.a24(s))}, {n}, kChunk{k}}}")
     out.append(f"static const KitgenChunk kChunks[] = {{{', '.join(chunks)}}};")
-    # Base cycles of each block per entry state it is reached in (255: never).
-    charge = {a: [255] * 4 for a in lst.blocks}
+    # Base cycles of each block per entry state it is reached in (0xFFFF: never).
+    charge = {a: [0xFFFF] * 4 for a in lst.blocks}
     for r in routines:
         for (a, m8, x8), insns in r.blocks.items():
             charge[a][(2 if m8 else 0) | (1 if x8 else 0)] = sum(
