@@ -23,24 +23,38 @@ data_bank $00
 .macro high_pass v
   lda #v
   sta $2116
-  stz $0000
+  stz a:$0000
   ldx #$80
   stx $2115
   ldx #$19
-  stx $4301
+  stx $01
   sty $420B
 .endmacro
 
 ; The low-byte pass after the source byte b (16-bit A, D = $4300).
 .macro low_pass b, v, n
   ldx #b
-  stx $0000
+  stx a:$0000
   stz $2115
   lda #v
   sta $2116
   dma0_dp n
   sty $420B
   sta $05
+.endmacro
+
+; The first low-byte pass of 1,024 bytes: DMAP0/BBAD0 through the store to
+; at (direct page $00 or absolute $4300), the count named absolutely.
+.macro first_pass at
+  lda #$1808
+  sta at
+  stz $02
+  stz $04
+  lda #$0400
+  sta $4305
+  ldy #$01
+  sty $420B
+  sta $4305
 .endmacro
 
 chunk $8000
@@ -56,15 +70,10 @@ block $8000, 257
   tcd
   lda #$0800
   sta $2116
-  lda #$1808
-  sta $00
-  stz $02
-  stz $04
-  lda #$0400
-  sta $4305
+  dma0_dp $0400
   ldy #$01
   sty $420B
-  sta $4305
+  sta $05
   high_pass $0800
   low_pass $24, $0000, $0800
   high_pass $0000
@@ -91,42 +100,34 @@ block $80EF, 172
   tcd
   lda #$0000
   sta $2116
-  lda #$1808
-  sta $4300
-  stz $02
-  stz $04
-  lda #$0400
-  sta $4305
-  ldy #$01
-  sty $420B
-  sta $4305
+  first_pass $4300
   stz $2116
   ldx #$0C
-  stx $0000
+  stx a:$0000
   ldx #$80
   stx $2115
   ldx #$19
   stx $01
   sty $0B
   ldx #$24
-  stx $0000
+  stx a:$0000
   stz $2115
   lda #$0800
   sta $2116
   stz $02
   stz $04
   lda #$0400
-  sta $4305
+  sta $05
   sty $420B
-  sta $4305
+  sta $05
   lda #$0800
   sta $2116
   sep #$20
-  stz $0000
+  stz a:$0000
   lda #$80
   sta $2115
   lda #$19
-  sta $4301
+  sta $01
   sty $420B
   pld
 at $8162
