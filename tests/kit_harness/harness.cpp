@@ -1,5 +1,6 @@
 // The differential harness: machine, start states, the native run and the
 // interpreter run over the listing.
+#include "runtime/rtl_apu.h"
 #include "harness.h"
 
 #include <cstring>
@@ -509,6 +510,8 @@ void harness_boot() {
   s_info.save_prefix = "save";
   RtlRegisterGame(&s_info);
   SnesInit(s_image.data(), (int)s_image.size());
+  // APU time follows guest time alone: both runs must see the same ports.
+  rtl_apu_set_wallclock_fallback(false);
   RtlReset(1);
   snes_program_module_select(&g_program_module);
   if (!s_in) s_in = interp816_init(nullptr, bus_read, bus_write);
