@@ -34,12 +34,20 @@ TEST(EndToEndDumps, FrameDumpRangeAndScriptDump) {
   fs::create_directories(d / "dumps");
   std::ofstream(d / "config.ini") << "[General]\nDisableFrameDelay = 1\n";
   std::ofstream(d / "script.txt") << "wait 10\ndump snap\nwait 2\nquit\n";
+  // The host keeps keybinds.ini and rom.cfg beside its executable: run a copy
+  // in the test's folder so the build folder stays as it was.
+  const fs::path exe = d / "bin" / fs::path(KAVOSET_E2E_HOST).filename();
+  std::error_code ec;
+  fs::create_directories(exe.parent_path(), ec);
+  fs::create_hard_link(KAVOSET_E2E_HOST, exe, ec);
+  if (ec) fs::copy_file(KAVOSET_E2E_HOST, exe, ec);
+  ASSERT_FALSE(ec) << ec.message();
   const std::string cmd =
       "cd '" + d.string() +
       "' && env SDL_VIDEODRIVER=dummy SDL_VIDEO_DRIVER=dummy SDL_AUDIO_DRIVER=dummy "
       "RERIRERIRU_RUN_FRAMES=300 RERIRERIRU_DUMP_DIR=dumps RERIRERIRU_FRAMEDUMP_PIXELS=1 "
       "RERIRERIRU_FRAMEDUMP_VIDEO=1 RERIRERIRU_FRAMEDUMP_START=5 RERIRERIRU_FRAMEDUMP_END=0x8 '" +
-      std::string(KAVOSET_E2E_HOST) + "' --config config.ini --framedump fd --script script.txt '" +
+      exe.string() + "' --config config.ini --framedump fd --script script.txt '" +
       std::string(KAVOSET_GUEST_DIR) + "/e2e_guest.sfc' > run.log 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << file_text(d / "run.log");
   const std::string log = file_text(d / "run.log");
