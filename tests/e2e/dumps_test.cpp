@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/common/test_dir.h"
+
 namespace {
 namespace fs = std::filesystem;
 
@@ -21,16 +23,8 @@ std::string file_text(const fs::path& p) {
 }
 
 TEST(EndToEndDumps, FrameDumpRangeAndScriptDump) {
-  std::string tmpl = (fs::temp_directory_path() / "kavoset_e2e_dumps_XXXXXX").string();
-  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-  const fs::path d = tmpl;
-  struct Cleanup {
-    fs::path dir;
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove_all(dir, ec);
-    }
-  } cleanup{d};
+  testdir::TempDir tmp;
+  const fs::path d = tmp.path;
   fs::create_directories(d / "dumps");
   std::ofstream(d / "config.ini") << "[General]\nDisableFrameDelay = 1\n";
   std::ofstream(d / "script.txt") << "wait 10\ndump snap\nwait 2\nquit\n";

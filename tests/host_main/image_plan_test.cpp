@@ -12,6 +12,7 @@
 
 #include "host/host_args.h"
 #include "host/image_plan.h"
+#include "tests/common/test_dir.h"
 #include "host/qvr_config.h"
 #include "runtime/cpu_state.h"
 #include "runtime/program_module.h"
@@ -63,21 +64,13 @@ TEST(ImagePlan, ThreeWaysAnImageCanArrive) {
 
 class ImagePlanApply : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "kavoset_ImagePlanApply_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    old_cwd_ = fs::current_path();
-    fs::current_path(dir_);
-  }
   void TearDown() override {
     cpu_select_program(nullptr, 0, nullptr, 0);
     RtlSetSaveRoot(nullptr);
-    fs::current_path(old_cwd_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
-  fs::path dir_, old_cwd_;
+  testdir::TempDir tmp_;
+  fs::path dir_{tmp_.path};
+  testdir::ScopedCwd cwd_{tmp_.path};
 };
 
 TEST_F(ImagePlanApply, AForeignImageRunsInterpretedWithItsOwnSaves) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/glsl_shader.h"
+#include "tests/common/test_dir.h"
 
 namespace {
 
@@ -92,27 +93,9 @@ TEST(ShaderSource, SelfIncludeIsReportedNotRecursed) {
   EXPECT_NE(err.find("include cycle"), std::string::npos) << err;
 }
 
-// A scratch folder of the test's own.
-struct Scratch {
-  std::string path;
-  Scratch() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kavoset_preset_XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    path = made ? made : "";
-  }
-  ~Scratch() { std::filesystem::remove_all(path); }
-  std::string write(const char* name, const std::string& text) const {
-    std::string p = path + "/" + name;
-    std::FILE* f = std::fopen(p.c_str(), "wb");
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
-    return p;
-  }
-};
-
 // Scales that no texture could honour refuse the preset with the line named.
 TEST(PresetParse, OutOfRangeScalesAreRefused) {
-  Scratch dir;
+  testdir::TempDir dir;
   const struct {
     const char* line;
     bool ok;
@@ -136,7 +119,7 @@ TEST(PresetParse, OutOfRangeScalesAreRefused) {
 // A preset or shader source that is a pipe, a device or a folder is refused
 // before it is opened.
 TEST(PresetParse, SpecialFilesAreRefused) {
-  Scratch dir;
+  testdir::TempDir dir;
   std::string fifo = dir.path + "/fifo.glslp";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::string folder = dir.path + "/folder.glslp";

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "runtime_fixture.h"
+#include "tests/common/test_dir.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -23,22 +25,18 @@ class WriteLogScope : public GuestFrames {
       dir_ = d;
       return;
     }
-    std::string tmpl = (fs::temp_directory_path() / "kavoset_WriteLogScope_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    owner_ = true;
-    setenv(kDirVar, tmpl.c_str(), 1);
+    tmp_.emplace();
+    dir_ = tmp_->path;
+    env_.emplace(kDirVar, tmp_->path);
   }
   void TearDown() override {
-    if (owner_) {
-      unsetenv(kDirVar);
-      std::error_code ec;
-      fs::remove_all(dir_, ec);
-    }
+    env_.reset();
+    tmp_.reset();
     GuestFrames::TearDown();
   }
   static constexpr const char* kDirVar = "KAVOSET_TEST_WRITE_LOG_SCOPE_DIR";
-  bool owner_ = false;
+  std::optional<testdir::TempDir> tmp_;
+  std::optional<testdir::ScopedEnv> env_;
   fs::path dir_;
 };
 
