@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "snes/cart.h"
 #include "snes/ppu.h"
 #include "snes/snes.h"
+#include "tests/common/test_dir.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -22,10 +24,8 @@ using namespace text_xlate;
 class TextXlate : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() / ("kavoset_xlate_" + std::string(info->name()) + "_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    tmp.emplace();
+    dir = tmp->path;
     snes_text_xlate_shutdown_c();
     saved_snes = g_snes;
     saved_ppu = g_ppu;
@@ -44,13 +44,14 @@ class TextXlate : public ::testing::Test {
     g_snes = saved_snes;
     g_ppu = saved_ppu;
     std::free(ppu);
-    fs::remove_all(dir);
+    tmp.reset();
   }
   std::string table(const std::string& text) {
     fs::path p = dir / "table.toml";
     std::ofstream(p, std::ios::binary) << text;
     return p.string();
   }
+  std::optional<testdir::TempDir> tmp;
   fs::path dir;
   Snes* saved_snes = nullptr;
   Ppu* saved_ppu = nullptr;

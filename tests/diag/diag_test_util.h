@@ -17,26 +17,11 @@
 #include <vector>
 
 #include "tests/coverage/json_mini.h"
+#include "tests/common/test_dir.h"
 
 struct ScratchDir {
-  std::string path;
-  ScratchDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("kavoset_diag_") + (info ? info->name() : "x");
-    for (char& c : name)
-      if (c == '/') c = '_';
-    std::string tmpl = (std::filesystem::temp_directory_path() / (name + "_XXXXXX")).string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back(0);
-    const char* p = mkdtemp(buf.data());
-    path = p ? p : "";
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
+  testdir::TempDir dir;
+  std::string path{dir.path};
   std::string operator/(const std::string& name) const { return path + "/" + name; }
 };
 

@@ -9,19 +9,10 @@
 #include <string>
 
 #include "../host/host_test_util.h"  // write_text, read_text
+#include "tests/common/test_dir.h"
 
 struct LauncherTempDir {
-  std::string path;
-  LauncherTempDir() {
-    const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("kavoset_launcher_") + (t ? t->name() : "test") + "_XXXXXX";
-    std::string tmpl = (std::filesystem::temp_directory_path() / name).string();
-    char* p = mkdtemp(tmpl.data());
-    path = p ? p : "";
-  }
-  ~LauncherTempDir() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
+  testdir::TempDir dir;
+  std::string path{dir.path};
   std::string operator/(const std::string& name) const { return path + "/" + name; }
 };

@@ -10,27 +10,14 @@
 #include <vector>
 
 #include "mods/mod_runtime.h"
+#include "tests/common/test_dir.h"
 
 namespace fs = std::filesystem;
 
 // A fresh folder named for the running test, removed at scope end.
 struct ScratchDir {
-  fs::path path;
-  ScratchDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("kavoset_mods_") + (info ? info->name() : "test") + "_XXXXXX";
-    for (char& c : name)
-      if (c == '/') c = '_';
-    std::string tmpl = (fs::temp_directory_path() / name).string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back(0);
-    char* p = mkdtemp(buf.data());
-    path = p ? fs::path(p) : fs::path();
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    if (!path.empty()) fs::remove_all(path, ec);
-  }
+  testdir::TempDir dir;
+  fs::path path{dir.path};
   fs::path operator/(const std::string& name) const { return path / name; }
 };
 

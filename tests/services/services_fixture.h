@@ -14,32 +14,18 @@
 #include <vector>
 
 #include "services/play_core.h"
+#include "tests/common/test_dir.h"
 
 namespace fs = std::filesystem;
 
 // A fresh folder named for the running test, removed on destruction.
 class TempDir {
  public:
-  TempDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("kavoset_services_") + (info ? info->name() : "x") + "_XXXXXX";
-    for (char& c : name)
-      if (c == '/') c = '_';
-    std::string templ = (fs::temp_directory_path() / name).string();
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back(0);
-    char* made = mkdtemp(buf.data());
-    EXPECT_NE(made, nullptr);
-    path_ = made ? fs::path(made) : fs::path();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
   const fs::path& path() const { return path_; }
 
  private:
-  fs::path path_;
+  testdir::TempDir dir_;
+  fs::path path_{dir_.path};
 };
 
 // Sets (or clears, with null) an environment variable for one scope.
