@@ -37,6 +37,7 @@
 #include "host/rom_image_verify.h"
 #include "host/sha256.h"
 #include "host/util.h"
+#include "launcher/launcher_config_read.h"
 #include "launcher/launcher_ng_capi.h"
 #include "launcher/trovik_frame_blend.h"
 #include "mods/mod_runtime_host.h"
@@ -293,6 +294,8 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   char local_ini[1024] = "config.local.ini";
   if (config_file && !args.config_path) rerireriru_kept_file_path("config.local.ini", local_ini, sizeof local_ini);
   if (access(local_ini, F_OK) == 0) ParseConfigFileOnTop(local_ini);
+  // The launcher shows what this reader gives, config.local.ini included.
+  launcher_config_set_reader(ConfigWalkFile, local_ini);
   if (host->rewind) ConfigEnableRewindKeys();
   if (host->settings_loader) host->settings_loader();
   if (g_config.volume < 0) g_config.volume = 0;

@@ -9,6 +9,7 @@
 #include "host/host_paths.h"
 #include "host/sdl_compat.h"
 #include "host/util.h"
+#include "launcher/launcher_keybinds_store.h"
 
 static const char* const s_buttons[kKeybindButtons] = {"a", "b", "x", "y", "l", "r", "start", "select",
                                                        "up", "down", "left", "right"};
@@ -42,27 +43,9 @@ static char* trim(char* s) {
   return s;
 }
 
-static int32_t scancode_of(const char* value) {
-  if (!*value) return 0;
-  SDL_Scancode sc = SDL_GetScancodeFromName(value);
-  if (sc != SDL_SCANCODE_UNKNOWN) return sc;
-  char low[32];
-  size_t n = 0;
-  for (; value[n] && n < sizeof low - 1; ++n) low[n] = (char)((value[n] >= 'A' && value[n] <= 'Z') ? value[n] + 32 : value[n]);
-  low[n] = 0;
-  static const struct {
-    const char* word;
-    int32_t sc;
-  } kAliases[] = {{"enter", SDL_SCANCODE_RETURN},     {"return", SDL_SCANCODE_RETURN},
-                  {"tab", SDL_SCANCODE_TAB},          {"space", SDL_SCANCODE_SPACE},
-                  {"lshift", SDL_SCANCODE_LSHIFT},    {"rshift", SDL_SCANCODE_RSHIFT},
-                  {"lctrl", SDL_SCANCODE_LCTRL},      {"rctrl", SDL_SCANCODE_RCTRL},
-                  {"backslash", SDL_SCANCODE_BACKSLASH}, {"escape", SDL_SCANCODE_ESCAPE},
-                  {"esc", SDL_SCANCODE_ESCAPE},       {"backspace", SDL_SCANCODE_BACKSPACE}};
-  for (const auto& a : kAliases)
-    if (!std::strcmp(low, a.word)) return a.sc;
-  return 0;
-}
+// The value rule (SDL's names, then the file's aliases) is the launcher's,
+// so both sides read the file alike.
+static int32_t scancode_of(const char* value) { return (int32_t)zazoviru_keybinds_scancode_of(value); }
 
 // False when the file cannot be read; *exists tells a missing file (which
 // is then written with the defaults) from one refused (a pipe, a device, a

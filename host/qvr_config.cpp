@@ -15,6 +15,8 @@
 #include "host/host_commands.h"
 #include "host/host_report.h"
 #include "host/util.h"
+#include "launcher/launcher_hotkeys.h"
+#include "launcher/launcher_ini_writer.h"
 
 HostConfig g_config;
 
@@ -347,7 +349,14 @@ static void warn_unreadable(const std::string& path, const std::string& why) {
   else std::fprintf(stderr, "Warning: Unable to read %s (%s)\n", path.c_str(), why.c_str());
 }
 
-bool ParseOneConfigFile(const char* path, int depth) {
+// Who sees the lines of one load: the settings record (with a message for
+// every line it refuses), or a caller that only wants the lines.
+struct ConfigVisitor {
+  ConfigLineVisit visit;  // null: the settings record
+  void* user;
+};
+
+static bool walk_file(const char* path, int depth, const ConfigVisitor& v) {
   s_read_failure.clear();
   if (!path) return false;
   if (depth == 0) s_load.seen_count = s_load.chain_depth = 0;
@@ -362,7 +371,9 @@ bool ParseOneConfigFile(const char* path, int depth) {
     if (s_load.seen_count <= kConfigMaxIncludes) s_load.seen[s_load.seen_count++] = ConfigFileId{st.st_dev, st.st_ino};
     s_load.chain[s_load.chain_depth++] = ConfigFileId{st.st_dev, st.st_ino};
   }
+  const bool quiet = v.visit != nullptr;
   int section = kCfgSecNone;
+  std::string section_name;
   int lineno = 0;
   char* cursor = text;
   while (cursor) {
@@ -372,7 +383,9 @@ bool ParseOneConfigFile(const char* path, int depth) {
     if (!*line) continue;
     if (line[0] == '[') {
       section = section_of(line);
-      if (section == kCfgSecInvalid) std::fprintf(stderr, "%s:%d: Invalid .ini section %s\n", path, lineno, line);
+      const char* close = std::strchr(line + 1, ']');
+      section_name.assign(line + 1, close ? (size_t)(close - (line + 1)) : std::strlen(line + 1));
+      if (section == kCfgSecInvalid && !quiet) std::fprintf(stderr, "%s:%d: Invalid .ini section %s\n", path, lineno, line);
       continue;
     }
     if (const char* rest = SkipPrefix(line, "!include ")) {
@@ -389,8 +402,16 @@ bool ParseOneConfigFile(const char* path, int depth) {
         std::free(joined);
       }
       std::string why = include_refusal(resolved.c_str(), depth);
-      if (!why.empty() || depth + 1 > kConfigMaxIncludeDepth) warn_unreadable(resolved, why);
-      else if (!ParseOneConfigFile(resolved.c_str(), depth + 1)) warn_unreadable(resolved, s_read_failure);
+      if (!why.empty() || depth + 1 > kConfigMaxIncludeDepth) {
+        if (!quiet) warn_unreadable(resolved, why);
+      } else if (!walk_file(resolved.c_str(), depth + 1, v) && !quiet) {
+        warn_unreadable(resolved, s_read_failure);
+      }
+      continue;
+    }
+    if (quiet) {
+      char* value = section == kCfgSecNone ? nullptr : SplitKeyValue(line);
+      if (value) v.visit(v.user, path, lineno, section_name.c_str(), line, value);
       continue;
     }
     if (section == kCfgSecInvalid) continue;
@@ -411,6 +432,13 @@ bool ParseOneConfigFile(const char* path, int depth) {
   if (tracked) --s_load.chain_depth;
   s_read_failure.clear();
   return true;
+}
+
+bool ParseOneConfigFile(const char* path, int depth) { return walk_file(path, depth, ConfigVisitor{nullptr, nullptr}); }
+
+int ConfigWalkFile(const char* path, ConfigLineVisit visit, void* user) {
+  if (!visit) return 0;
+  return walk_file(path, 0, ConfigVisitor{visit, user}) ? 1 : 0;
 }
 
 void ParseConfigFile(const char* path) {
@@ -565,36 +593,6 @@ static void flush_section(std::string& out, std::vector<KvsRow>& rows, const std
     if (!r.done && StringEqualsNoCase(r.section, section.c_str())) append_row(out, r);
 }
 
-// Writes text to a new file beside the target and renames it over the
-// target: a crash or a full disk leaves the old file or the new one, never a
-// cut one. A symbolic link keeps pointing at the file it named; the file
-// keeps its permissions.
-static bool replace_file(const char* path, const std::string& text) {
-  std::string target = path;
-  char resolved[PATH_MAX];
-  struct stat lst;
-  if (lstat(path, &lst) == 0 && S_ISLNK(lst.st_mode) && realpath(path, resolved)) target = resolved;
-  struct stat st;
-  mode_t mode = stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  std::string tmp = target + ".XXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) return false;
-  if (fchmod(fd, mode) != 0) {
-  }  // the new file then keeps mkstemp's owner-only mode
-  bool ok = true;
-  for (size_t off = 0; ok && off < text.size();) {
-    ssize_t w = write(fd, text.data() + off, text.size() - off);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) ok = false;
-    else off += (size_t)w;
-  }
-  ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(tmp.c_str(), target.c_str()) == 0;
-  if (!ok) unlink(tmp.c_str());
-  return ok;
-}
-
 void WriteConfigFile(const char* path) {
   if (!path) path = "config.ini";
   std::vector<KvsRow> rows = build_rows();
@@ -657,7 +655,7 @@ void WriteConfigFile(const char* path) {
     out += "]\n";
     flush_section(out, rows, r.section);
   }
-  if (!replace_file(path, out)) std::fprintf(stderr, "Warning: unable to write config file %s\n", path);
+  if (!launcher_file_replace(path, out.data(), out.size())) std::fprintf(stderr, "Warning: unable to write config file %s\n", path);
 }
 
 // ---- the built-in config.ini ----
@@ -706,18 +704,7 @@ void WriteConfigFile(const char* path) {
   "[KeyMap]\n"                                                                                \
   "# This section is for system-level shortcuts (save/load state,\n"                          \
   "# fullscreen, pause, etc.). The 12 SNES controller buttons live\n"                         \
-  "# in keybinds.ini next to the executable.\n"                                               \
-  "Fullscreen = Alt+Return\n"                                                                 \
-  "Reset = Ctrl+r\n"                                                                          \
-  "Pause = Shift+p\n"                                                                         \
-  "PauseDimmed = p\n"                                                                         \
-  "Turbo = Tab\n"                                                                             \
-  "WindowBigger = Ctrl+Up\n"                                                                  \
-  "WindowSmaller = Ctrl+Down\n"                                                               \
-  "VolumeUp = Keypad +\n"                                                                     \
-  "VolumeDown = Keypad -\n"                                                                   \
-  "DisplayPerf = f\n"                                                                         \
-  "ToggleRenderer = r\n"
+  "# in keybinds.ini next to the executable.\n"
 
 #define KV_CONFIG_TAIL                                                                        \
   "Save = Shift+F1,Shift+F2,Shift+F3,Shift+F4,Shift+F5,Shift+F6,Shift+F7,Shift+F8,Shift+F9,Shift+F10\n" \
@@ -732,18 +719,23 @@ void WriteConfigFile(const char* path) {
   "Controls =   DpadUp, DpadDown, DpadLeft, DpadRight, Back, Start, B, A, Y, X, Lb, Rb\n"     \
   "ControlsP2 = DpadUp, DpadDown, DpadLeft, DpadRight, Back, Start, B, A, Y, X, Lb, Rb\n"
 
-static const char kDefaultConfigIniContent[] =
-    KV_CONFIG_HEAD
-    "SaveStateMenu = F11\n"
-    "Rewind = F12\n"
-    "Load =      F1,     F2,     F3,     F4,     F5,     F6,     F7,     F8,     F9,     F10\n" KV_CONFIG_TAIL;
-
-static const char kStateMenuConfigIniContent[] =
-    KV_CONFIG_HEAD
-    "SaveStateMenu = F7\n"
-    "Rewind = F8\n"
-    "Load = F1,F2,F3,F4,F5,F6,F11,F12,F9,F10\n" KV_CONFIG_TAIL;
+// The hotkey lines come from the launcher's hotkey table, so the launcher
+// shows the keys this text binds.
+static std::string default_ini_text(bool state_menu) {
+  std::string text = KV_CONFIG_HEAD;
+  for (int i : kHotkeyDefaultTextOrder) {
+    text += kHotkeyKey[i];
+    text += " = ";
+    text += launcher_hotkey_default(i, state_menu);
+    text += '\n';
+  }
+  text += state_menu ? "Load = F1,F2,F3,F4,F5,F6,F11,F12,F9,F10\n"
+                     : "Load =      F1,     F2,     F3,     F4,     F5,     F6,     F7,     F8,     F9,     F10\n";
+  text += KV_CONFIG_TAIL;
+  return text;
+}
 
 const char* ConfigDefaultIniText(bool state_menu) {
-  return state_menu ? kStateMenuConfigIniContent : kDefaultConfigIniContent;
+  static const std::string kPlain = default_ini_text(false), kStateMenu = default_ini_text(true);
+  return state_menu ? kStateMenu.c_str() : kPlain.c_str();
 }

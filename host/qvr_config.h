@@ -59,6 +59,14 @@ bool ParseOneConfigFile(const char* path, int depth);
 // bindings added again. False when it cannot be read.
 bool ParseConfigFileOnTop(const char* path);
 bool HandleIniConfig(int section, const char* key, char* value);
+// The key lines of one file and its includes, in reading order, as the
+// reader above sees them (comments cut, blanks trimmed), without touching
+// the settings record and without messages: file, line number, the section's
+// name as written between the brackets, key and value. Lines before the
+// first section header are not reported. 0 when the file cannot be read.
+typedef void (*ConfigLineVisit)(void* user, const char* file, int line, const char* section, const char* key,
+                                const char* value);
+int ConfigWalkFile(const char* path, ConfigLineVisit visit, void* user);
 void WriteConfigFile(const char* path);
 
 bool ConfigDeadzoneMigrated();

@@ -81,6 +81,10 @@ struct TrovikLauncherCSettings {
   int32_t pad_binds[8][24];
   int32_t assist_keys[8];
   int32_t assist_pads[8];
+  // Sound rows of config.ini.
+  int32_t audio_enabled;  // EnableAudio
+  int32_t msu1_enabled;   // Msu1Enabled
+  char msu1_dir[512];     // Msu1Dir
 };
 
 struct TrovikLauncherCConfig {
@@ -158,4 +162,9 @@ struct TrovikLauncherCConfig {
   int32_t assist_pad_player;  // 1-based; outside 1..count none
   int32_t netplay_min_players;
   int32_t netplay_max_players;
+  // Files: config.ini (null or empty: "config.ini") and the bind file (may
+  // be null); both must outlive the launcher window.
+  const char* config_path;
+  const char* binds_path;
+  int32_t display_aspect_offered;
 };

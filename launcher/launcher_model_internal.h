@@ -10,11 +10,15 @@ inline T lm_clamp(T v, T lo, T hi) {
   return v < lo ? lo : (v > hi ? hi : v);
 }
 
-// Copies src cut to size - 1 characters (null copies an empty text).
+// Copies src cut to size - 1 bytes (null copies an empty text); a cut falls
+// on a UTF-8 character boundary, so labels and names stay valid text.
 inline void lm_copy_text(char* dst, size_t size, const char* src) {
   if (!size) return;
   size_t n = src ? std::strlen(src) : 0;
-  if (n >= size) n = size - 1;
+  if (n >= size) {
+    n = size - 1;
+    while (n && ((unsigned char)src[n] & 0xC0) == 0x80) --n;
+  }
   if (n) std::memmove(dst, src, n);
   dst[n] = 0;
 }

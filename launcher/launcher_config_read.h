@@ -1,0 +1,46 @@
+// How the launcher reads config.ini: through the host's own reader, so that
+// it sees what the game will use, "!include" files and config.local.ini
+// included. The launcher still writes config.ini alone; a key whose value
+// comes from another file is said to be overridden.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// The host's reader: calls visit for every key line of path and its
+// includes in reading order (file, line, section name, key, value); 0 when
+// path cannot be read.
+typedef void (*LauncherConfigVisit)(void* user, const char* file, int line, const char* section, const char* key,
+                                    const char* value);
+typedef int (*LauncherConfigWalk)(const char* path, LauncherConfigVisit visit, void* user);
+
+// Set once by the host before the launcher opens: its reader and the file it
+// reads on top of config.ini (null or empty: none). Without a reader the
+// launcher reads nothing and shows the defaults.
+void launcher_config_set_reader(LauncherConfigWalk walk, const char* local_path);
+
+struct LauncherConfigEntry {
+  std::string file;  // the file the line is in, as the reader names it
+  int line;
+  std::string section;
+  std::string key;
+  std::string value;
+};
+
+// The key lines of path (null or empty: "config.ini"), its includes and the
+// local file, in reading order; false when path cannot be read (the local
+// file is then still read).
+bool launcher_config_entries(const char* path, std::vector<LauncherConfigEntry>* out);
+
+// The last entry for section and key (ASCII case folded), or null.
+const LauncherConfigEntry* launcher_config_find(const std::vector<LauncherConfigEntry>& entries, const char* section,
+                                                const char* key);
+
+// When the value the game uses for section/key comes from a file other than
+// path, writes "<file>:<line> sets this, over config.ini" into out and
+// returns 1; else 0 with an empty text.
+int launcher_config_override_note(const char* path, const char* section, const char* key, char* out, size_t size);
+// The same over entries already read.
+int launcher_config_override_note_in(const std::vector<LauncherConfigEntry>& entries, const char* path,
+                                     const char* section, const char* key, char* out, size_t size);

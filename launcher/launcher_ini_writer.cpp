@@ -1,0 +1,180 @@
+#include "launcher/launcher_ini_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? (char)(c + 32) : c; }
+
+const char* skip_blanks(const char* s) {
+  while (blank(*s)) ++s;
+  return s;
+}
+
+// The rest of text after prefix (ASCII case folded), or null.
+const char* after_prefix_ci(const char* text, const char* prefix, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (lower(text[i]) != lower(prefix[i])) return nullptr;
+  return text + n;
+}
+
+// A header line's name: the text after "[" up to "]" or the line's end.
+bool header_name(const std::string& line, std::string* name) {
+  const char* s = skip_blanks(line.c_str());
+  if (*s != '[') return false;
+  const char* close = std::strchr(s + 1, ']');
+  name->assign(s + 1, close ? (size_t)(close - (s + 1)) : std::strlen(s + 1));
+  return true;
+}
+
+bool same_ci(const std::string& a, const char* b, size_t n) {
+  return a.size() == n && after_prefix_ci(a.c_str(), b, n) != nullptr;
+}
+
+// After optional blanks: the key, blanks, then "=".
+bool sets_key(const char* s, const char* key, size_t n) {
+  const char* rest = after_prefix_ci(s, key, n);
+  if (!rest) return false;
+  return *skip_blanks(rest) == '=';
+}
+
+bool is_blank_line(const std::string& line) { return *skip_blanks(line.c_str()) == 0; }
+
+// Reads path whole; false when it is there but cannot be read.
+bool read_lines(const char* path, std::vector<std::string>* lines) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return false;
+  }
+  std::string text;
+  char buf[8192];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    text.append(buf, (size_t)n);
+  }
+  close(fd);
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    bool last = end == std::string::npos;
+    if (last) end = text.size();
+    size_t n = end - pos;
+    if (n && text[pos + n - 1] == '\r') --n;
+    lines->emplace_back(text, pos, n);
+    pos = last ? text.size() : end + 1;
+  }
+  return true;
+}
+
+std::string cut(std::string s, size_t max) {
+  if (s.size() > max) s.resize(max);
+  return s;
+}
+
+}  // namespace
+
+bool launcher_ini_text_clean(const char* text, bool allow_tab) {
+  if (!text) return true;
+  for (const unsigned char* p = (const unsigned char*)text; *p; ++p)
+    if ((*p < 0x20 && !(allow_tab && *p == '\t')) || *p == 0x7F) return false;
+  return true;
+}
+
+bool launcher_file_replace(const char* path, const void* data, size_t size) {
+  if (!path || !path[0]) return false;
+  std::string target = path;
+  char resolved[PATH_MAX];
+  struct stat lst;
+  if (lstat(path, &lst) == 0 && S_ISLNK(lst.st_mode) && realpath(path, resolved)) target = resolved;
+  struct stat st;
+  mode_t mode = stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  std::string tmp = target + ".XXXXXX";
+  int fd = mkstemp(tmp.data());
+  if (fd < 0) return false;
+  // Without fchmod the new file keeps mkstemp's owner-only mode: still safe.
+  (void)fchmod(fd, mode);
+  bool ok = true;
+  const char* bytes = static_cast<const char*>(data);
+  for (size_t off = 0; ok && off < size;) {
+    ssize_t w = write(fd, bytes + off, size - off);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) ok = false;
+    else off += (size_t)w;
+  }
+  ok = ok && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(tmp.c_str(), target.c_str()) == 0;
+  if (!ok) unlink(tmp.c_str());
+  return ok;
+}
+
+int launcher_ini_kv_write(const char* path, const char* section, const char* key, const char* value) {
+  if (!path || !path[0] || !section || !key || !key[0]) return 0;
+  if (!value) value = "";
+  // A line break in any part would add lines the caller never meant to write.
+  if (!launcher_ini_text_clean(section, false) || !launcher_ini_text_clean(key, false) ||
+      !launcher_ini_text_clean(value, true))
+    return 0;
+  std::vector<std::string> lines;
+  if (!read_lines(path, &lines)) return 0;
+  std::string key_line = cut(std::string(key) + " = " + value, 767);
+  size_t sn = std::strlen(section), kn = std::strlen(key);
+
+  size_t header = lines.size();
+  std::string name;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (header_name(lines[i], &name) && same_ci(name, section, sn)) {
+      header = i;
+      break;
+    }
+  if (header == lines.size()) {
+    if (!lines.empty() && !lines.back().empty()) lines.emplace_back();
+    lines.push_back(cut("[" + std::string(section) + "]", 95));
+    lines.push_back(key_line);
+  } else {
+    size_t end = header + 1;
+    while (end < lines.size() && !header_name(lines[end], &name)) ++end;
+    size_t hit = end;
+    for (size_t i = header + 1; i < end && hit == end; ++i) {
+      const char* s = skip_blanks(lines[i].c_str());
+      if (*s != '#' && sets_key(s, key, kn)) hit = i;
+    }
+    for (size_t i = header + 1; i < end && hit == end; ++i) {
+      const char* s = skip_blanks(lines[i].c_str());
+      if (*s == '#' && sets_key(skip_blanks(s + 1), key, kn)) hit = i;
+    }
+    if (hit < end) {
+      lines[hit] = key_line;
+    } else {
+      size_t at = end;
+      while (at > header + 1 && is_blank_line(lines[at - 1])) --at;
+      lines.insert(lines.begin() + (std::ptrdiff_t)at, key_line);
+    }
+  }
+  std::string out;
+  for (const std::string& l : lines) {
+    out += l;
+    out += '\n';
+  }
+  return launcher_file_replace(path, out.data(), out.size()) ? 1 : 0;
+}

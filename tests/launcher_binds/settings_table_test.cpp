@@ -1,0 +1,234 @@
+#include <cstring>
+#include <string>
+
+#include "launcher/launcher_config.h"
+#include "launcher/launcher_settings_table.h"
+#include "launcher/system_profile.h"
+#include "tests/launcher_binds/binds_test_util.h"
+
+namespace {
+
+TrovikLauncherCConfig snes_config(const std::string& path) {
+  TrovikLauncherCConfig c{};
+  c.console_label = kSnesConsoleLabel;
+  c.config_path = path.c_str();
+  c.shader_offered = c.display_aspect_offered = c.frame_blend_offered = c.vsync_offered = 1;
+  c.renderer_offered = c.msu1_offered = c.run_ahead_offered = c.rewind_offered = 1;
+  return c;
+}
+
+// Every key of the table, each first in a form that is refused (the field
+// keeps its value) and then, for most, in a good one.
+const char kFixture[] =
+    "WindowScale = 2\n"  // before any section: ignored
+    "[Graphics]\n"
+    "WindowScale = 9\n"
+    "WindowScale = 3 ; three\n"
+    "Fullscreen = 3\n"
+    "Fullscreen = 2\n"
+    "IgnoreAspectRatio = yes\n"
+    "IgnoreAspectRatio = TRUE\n"
+    "LinearFiltering = 2\n"
+    "LinearFiltering = 1\n"
+    "OutputMethod = 1\n"
+    "OutputMethod = opengl\n"
+    "Shader = shaders/crt;soft.glslp\n"
+    "DisplayAspect = wide\n"
+    "DisplayAspect = squarepixels\n"
+    "FrameBlend = 1x\n"
+    "FrameBlend = false\n"
+    "VSync = 2\n"
+    "VSync = Adaptive\n"
+    "Renderer = gl33\n"
+    "[sound]\n"
+    "EnableAudio = 0\n"
+    "AudioFreq = 7999\n"
+    "AudioFreq = 48000\n"
+    "Volume = 101\n"
+    "Volume = 99999999999999999999\n"
+    "Volume = 40\n"
+    "Msu1Enabled = 1\n"
+    "Msu1Dir = msu/tracks\n"
+    "[General]\n"
+    "SkipLauncher = true\n"
+    "RunAhead = 5\n"
+    "RunAhead = 2\n"
+    "[Rewind]\n"
+    "Enabled = 0\n"
+    "Depth = 0\n"
+    "Depth = 600\n"
+    "Interval = 61\n"
+    "Interval = 6\n"
+    "[Controller]\n"
+    "SourceP1 = 3\n"
+    "SourceP1 = 2\n"
+    "SourceP2 =\n"
+    "GuidP1 = 030000005e0400008e02000014010000\n"
+    "GuidP2 = 0123456789012345678901234567890123456789\n"  // 40 characters: too long for the field
+    "[GamepadMap]\n"
+    "Deadzone = -1\n"
+    "Deadzone = 25\n"
+    "DeadzoneP2 = 100\n"
+    "[Unknown]\n"
+    "WindowScale = 5\n";
+
+TrovikLauncherCSettings baseline() {
+  TrovikLauncherCSettings s{};
+  s.window_scale = 1;
+  s.vsync = 1;
+  s.audio_enabled = 1;
+  s.audio_freq = 32000;
+  s.volume = 100;
+  s.rewind_enabled = 1;
+  s.rewind_depth = 60;
+  s.rewind_interval = 3;
+  s.source[0] = 1;
+  s.deadzone[1] = 10;
+  std::strcpy(s.pad_guid[1], "keep");
+  return s;
+}
+
+}  // namespace
+
+TEST(SettingsTable, LoadsEveryKeyInGoodAndBadForms) {
+  testdir::TempDir dir;
+  ScopedHostReader reader;
+  std::string path = dir.write("config.ini", kFixture);
+  TrovikLauncherCConfig cfg = snes_config(path);
+  TrovikLauncherCSettings s = baseline();
+  launcher_settings_load(&s, &cfg);
+  EXPECT_EQ(s.window_scale, 3);
+  EXPECT_EQ(s.fullscreen, 2);
+  EXPECT_EQ(s.ignore_aspect_ratio, 1);
+  EXPECT_EQ(s.linear_filtering, 1);
+  EXPECT_EQ(s.output_method, 2);
+  EXPECT_STREQ(s.shader, "shaders/crt;soft.glslp");
+  EXPECT_EQ(s.display_aspect, 1);
+  EXPECT_EQ(s.frame_blend, 0);
+  EXPECT_EQ(s.vsync, 3);
+  EXPECT_STREQ(s.renderer, "gl33");
+  EXPECT_EQ(s.audio_enabled, 0);
+  EXPECT_EQ(s.audio_freq, 48000);
+  EXPECT_EQ(s.volume, 40);
+  EXPECT_EQ(s.msu1_enabled, 1);
+  EXPECT_STREQ(s.msu1_dir, "msu/tracks");
+  EXPECT_EQ(s.skip_launcher, 1);
+  EXPECT_EQ(s.run_ahead, 2);
+  EXPECT_EQ(s.rewind_enabled, 0);
+  EXPECT_EQ(s.rewind_depth, 600);
+  EXPECT_EQ(s.rewind_interval, 6);
+  EXPECT_EQ(s.source[0], 2);
+  EXPECT_EQ(s.source[1], 0);
+  EXPECT_STREQ(s.pad_guid[0], "030000005e0400008e02000014010000");
+  EXPECT_STREQ(s.pad_guid[1], "keep");
+  EXPECT_EQ(s.deadzone[0], 25);
+  EXPECT_EQ(s.deadzone[1], 100);
+}
+
+TEST(SettingsTable, RowsNotOfferedAndOtherSystemsAreLeftAlone) {
+  testdir::TempDir dir;
+  ScopedHostReader reader;
+  std::string path = dir.write("config.ini", kFixture);
+  TrovikLauncherCConfig cfg = snes_config(path);
+  cfg.vsync_offered = cfg.shader_offered = 0;
+  TrovikLauncherCSettings s = baseline();
+  launcher_settings_load(&s, &cfg);
+  EXPECT_EQ(s.vsync, 1);
+  EXPECT_STREQ(s.shader, "");
+  EXPECT_EQ(s.window_scale, 3);
+
+  cfg = snes_config(path);
+  cfg.console_label = "PlayStation";
+  TrovikLauncherCSettings other = baseline();
+  launcher_settings_load(&other, &cfg);
+  EXPECT_EQ(other.window_scale, 1);
+  TrovikLauncherCSettings changed = other;
+  changed.window_scale = 4;
+  launcher_settings_save(&changed, &other, &cfg);
+  EXPECT_EQ(slurp(dir, "config.ini"), kFixture);
+  EXPECT_EQ(launcher_settings_supported(&cfg), 0);
+  EXPECT_EQ(launcher_settings_supported(nullptr), 0);
+  cfg.console_label = "super nintendo entertainment system";
+  EXPECT_EQ(launcher_settings_supported(&cfg), 1);
+}
+
+TEST(SettingsTable, SaveRewritesOnlyTheChangedLines) {
+  testdir::TempDir dir;
+  ScopedHostReader reader;
+  const std::string text =
+      "# my settings\n[Graphics]\nWindowScale = 3   # comment kept elsewhere\nVSync = 1\nShader =\n"
+      "[Controller]\nSourceP1 = 1\n[GamepadMap]\nEnableGamepad1 = false\n";
+  std::string path = dir.write("config.ini", text);
+  TrovikLauncherCConfig cfg = snes_config(path);
+  TrovikLauncherCSettings old = baseline();
+  launcher_settings_load(&old, &cfg);
+  TrovikLauncherCSettings now = old;
+
+  launcher_settings_save(&now, &old, &cfg);
+  EXPECT_EQ(slurp(dir, "config.ini"), text);  // nothing changed: byte for byte
+
+  now.vsync = 3;
+  launcher_settings_save(&now, &old, &cfg);
+  std::string want = text;
+  want.replace(want.find("VSync = 1"), 9, "VSync = adaptive");
+  EXPECT_EQ(slurp(dir, "config.ini"), want);
+
+  TrovikLauncherCSettings after = old;
+  launcher_settings_load(&after, &cfg);
+  EXPECT_EQ(after.vsync, 3);
+}
+
+TEST(SettingsTable, SaveFormsAndRefusals) {
+  testdir::TempDir dir;
+  ScopedHostReader reader;
+  std::string path = dir.write("config.ini", "[Graphics]\nDisplayAspect = squarepixels\n");
+  TrovikLauncherCConfig cfg = snes_config(path);
+  TrovikLauncherCSettings old = baseline();
+  launcher_settings_load(&old, &cfg);
+  EXPECT_EQ(old.display_aspect, 1);
+
+  TrovikLauncherCSettings now = old;
+  now.display_aspect = 2;
+  now.window_scale = 9;                        // out of range: not written
+  std::strcpy(now.shader, "a.glslp\n[KeyMap]");  // a line feed: not written
+  now.output_method = 1;
+  now.source[0] = 2;
+  launcher_settings_save(&now, &old, &cfg);
+  EXPECT_EQ(slurp(dir, "config.ini"),
+            "[Graphics]\nDisplayAspect = 1:1\nOutputMethod = SDL-Software\n\n[Controller]\nSourceP1 = 2\n\n"
+            "[GamepadMap]\nEnableGamepad1 = true\n");
+
+  TrovikLauncherCSettings back = now;
+  back.source[0] = 1;
+  launcher_settings_save(&back, &now, &cfg);
+  EXPECT_NE(slurp(dir, "config.ini").find("SourceP1 = 1\n"), std::string::npos);
+  EXPECT_NE(slurp(dir, "config.ini").find("EnableGamepad1 = false\n"), std::string::npos);
+}
+
+TEST(SettingsTable, SaysWhenAnotherFileOverridesAKey) {
+  testdir::TempDir dir;
+  dir.write("extra.ini", "[Graphics]\nWindowScale = 5\n");
+  std::string local = dir.write("config.local.ini", "[Sound]\nVolume = 20\n");
+  std::string path = dir.write("config.ini", "[Graphics]\nWindowScale = 2\n!include extra.ini\n[Sound]\nVolume = 70\n");
+  ScopedHostReader reader(local.c_str());
+  TrovikLauncherCConfig cfg = snes_config(path);
+  TrovikLauncherCSettings s = baseline();
+  testing::internal::CaptureStderr();
+  launcher_settings_load(&s, &cfg);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(s.window_scale, 5);  // what the game will use
+  EXPECT_EQ(s.volume, 20);
+  EXPECT_NE(err.find("[Graphics] WindowScale: " + dir.file("extra.ini") + ":2 sets this"), std::string::npos) << err;
+  EXPECT_NE(err.find("[Sound] Volume: " + local + ":2 sets this"), std::string::npos) << err;
+  char note[256];
+  EXPECT_EQ(launcher_config_override_note(path.c_str(), "sound", "volume", note, sizeof note), 1);
+  EXPECT_EQ(std::string(note), local + ":2 sets this, over config.ini");
+  EXPECT_EQ(launcher_config_override_note(path.c_str(), "Graphics", "Fullscreen", note, sizeof note), 0);
+  EXPECT_STREQ(note, "");
+
+  TrovikLauncherCSettings now = s;
+  now.volume = 30;
+  launcher_settings_save(&now, &s, &cfg);  // writes config.ini only
+  EXPECT_EQ(slurp(dir, "config.ini"), "[Graphics]\nWindowScale = 2\n!include extra.ini\n[Sound]\nVolume = 30\n");
+  EXPECT_EQ(slurp(dir, "config.local.ini"), "[Sound]\nVolume = 20\n");
+}
