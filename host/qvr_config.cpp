@@ -566,96 +566,35 @@ static std::vector<KvsRow> build_rows() {
   return rows;
 }
 
-// The key, after blanks and an optional "#" with blanks, then blanks and "=".
-static bool line_sets_key(const char* line, const char* key) {
-  const char* s = line;
-  while (*s == ' ' || *s == '\t') ++s;
-  if (*s == '#') {
-    ++s;
-    while (*s == ' ' || *s == '\t') ++s;
-  }
-  const char* rest = StringStartsWithNoCase(s, key);
-  if (!rest) return false;
-  while (*rest == ' ' || *rest == '\t') ++rest;
-  return *rest == '=';
-}
-
-static void append_row(std::string& out, KvsRow& r) {
-  out += r.key;
-  out += " = ";
-  out += r.value;
-  out += '\n';
-  r.done = true;
-}
-
-static void flush_section(std::string& out, std::vector<KvsRow>& rows, const std::string& section) {
-  for (KvsRow& r : rows)
-    if (!r.done && StringEqualsNoCase(r.section, section.c_str())) append_row(out, r);
-}
-
+// One rewrite through the launcher's line-preserving writer: every row is
+// set where the file has it (an active line first, so a commented line above
+// it never leaves the old value in force; else a commented one), or added
+// after the last line of its section; every other line stays as it was.
 void WriteConfigFile(const char* path) {
   if (!path) path = "config.ini";
   std::vector<KvsRow> rows = build_rows();
-  size_t len = 0;
-  char* text = nullptr;
+  LauncherIniDoc doc;
   // A file that is there but cannot be read (a pipe, a folder, one too large)
   // is never replaced: it is not ours to overwrite.
   if (access(path, F_OK) == 0) {
     std::string why;
-    text = ReadPlayerFile(path, kSettingsFileMaxBytes, &len, &why);
+    size_t len = 0;
+    char* text = ReadPlayerFile(path, kSettingsFileMaxBytes, &len, &why);
     if (!text) {
       std::fprintf(stderr, "Warning: unable to write config file %s (%s)\n", path, why.c_str());
       return;
     }
+    launcher_ini_doc_split(text, len, &doc);
+    std::free(text);
   }
-  std::string out;
-  std::string section;
-  size_t pos = 0;
-  while (text && pos < len) {
-    size_t end = pos;
-    while (end < len && text[end] != '\n') ++end;
-    size_t n = end - pos;
-    if (n && text[pos + n - 1] == '\r') --n;
-    std::string line(text + pos, n);  // whole, however long
-    pos = end < len ? end + 1 : len;
-
-    const char* s = line.c_str();
-    while (*s == ' ' || *s == '\t') ++s;
-    if (*s == '[') {
-      flush_section(out, rows, section);
-      const char* close = std::strchr(s + 1, ']');
-      size_t sl = close ? (size_t)(close - (s + 1)) : std::strlen(s + 1);
-      section.assign(s + 1, sl > 63 ? 63 : sl);
-      out += line;
-      out += '\n';
-      continue;
-    }
-    bool replaced = false;
-    if (!section.empty()) {
-      for (KvsRow& r : rows) {
-        if (r.done || !StringEqualsNoCase(r.section, section.c_str()) || !line_sets_key(line.c_str(), r.key)) continue;
-        append_row(out, r);
-        replaced = true;
-        break;
-      }
-      if (!replaced && StringEqualsNoCase(section.c_str(), "Sound") &&
-          (line_sets_key(line.c_str(), "Msu1Enabled") || line_sets_key(line.c_str(), "Msu1Dir")))
-        continue;
-    }
-    if (replaced) continue;
-    out += line;
-    out += '\n';
-  }
-  std::free(text);
-  flush_section(out, rows, section);
-  for (KvsRow& r : rows) {
-    if (r.done) continue;
-    out += "\n[";
-    out += r.section;
-    out += "]\n";
-    flush_section(out, rows, r.section);
-  }
-  if (!launcher_file_replace(path, out.data(), out.size())) std::fprintf(stderr, "Warning: unable to write config file %s\n", path);
+  // The MSU-1 lines of [Sound], commented out or not, are dropped.
+  launcher_ini_doc_remove_key(&doc, "Sound", "Msu1Enabled");
+  launcher_ini_doc_remove_key(&doc, "Sound", "Msu1Dir");
+  for (const KvsRow& r : rows)
+    if (!r.done) launcher_ini_doc_set(&doc, r.section, r.key, r.value);
+  std::string out = launcher_ini_doc_text(doc);
+  if (!launcher_file_replace(path, out.data(), out.size()))
+    std::fprintf(stderr, "Warning: unable to write config file %s\n", path);
 }
 
 // ---- the built-in config.ini ----

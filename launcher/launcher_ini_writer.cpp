@@ -51,41 +51,6 @@ bool sets_key(const char* s, const char* key, size_t n) {
 
 bool is_blank_line(const std::string& line) { return *skip_blanks(line.c_str()) == 0; }
 
-// Reads path whole; false when it is there but cannot be read.
-bool read_lines(const char* path, std::vector<std::string>* lines) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return false;
-  }
-  std::string text;
-  char buf[8192];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    text.append(buf, (size_t)n);
-  }
-  close(fd);
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    bool last = end == std::string::npos;
-    if (last) end = text.size();
-    size_t n = end - pos;
-    if (n && text[pos + n - 1] == '\r') --n;
-    lines->emplace_back(text, pos, n);
-    pos = last ? text.size() : end + 1;
-  }
-  return true;
-}
-
 std::string cut(std::string s, size_t max) {
   if (s.size() > max) s.resize(max);
   return s;
@@ -128,15 +93,53 @@ bool launcher_file_replace(const char* path, const void* data, size_t size) {
   return ok;
 }
 
-int launcher_ini_kv_write(const char* path, const char* section, const char* key, const char* value) {
-  if (!path || !path[0] || !section || !key || !key[0]) return 0;
+void launcher_ini_doc_split(const char* text, size_t size, LauncherIniDoc* doc) {
+  doc->lines.clear();
+  size_t pos = 0;
+  while (pos < size) {
+    const char* nl = static_cast<const char*>(std::memchr(text + pos, '\n', size - pos));
+    size_t end = nl ? (size_t)(nl - text) : size;
+    size_t n = end - pos;
+    if (n && text[pos + n - 1] == '\r') --n;
+    doc->lines.emplace_back(text + pos, n);
+    pos = nl ? end + 1 : size;
+  }
+}
+
+bool launcher_ini_doc_read(const char* path, LauncherIniDoc* doc) {
+  doc->lines.clear();
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return false;
+  }
+  std::string text;
+  char buf[8192];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    text.append(buf, (size_t)n);
+  }
+  close(fd);
+  launcher_ini_doc_split(text.data(), text.size(), doc);
+  return true;
+}
+
+int launcher_ini_doc_set(LauncherIniDoc* doc, const char* section, const char* key, const char* value) {
+  if (!doc || !section || !key || !key[0]) return 0;
   if (!value) value = "";
   // A line break in any part would add lines the caller never meant to write.
   if (!launcher_ini_text_clean(section, false) || !launcher_ini_text_clean(key, false) ||
       !launcher_ini_text_clean(value, true))
     return 0;
-  std::vector<std::string> lines;
-  if (!read_lines(path, &lines)) return 0;
+  std::vector<std::string>& lines = doc->lines;
   std::string key_line = cut(std::string(key) + " = " + value, 767);
   size_t sn = std::strlen(section), kn = std::strlen(key);
 
@@ -151,30 +154,62 @@ int launcher_ini_kv_write(const char* path, const char* section, const char* key
     if (!lines.empty() && !lines.back().empty()) lines.emplace_back();
     lines.push_back(cut("[" + std::string(section) + "]", 95));
     lines.push_back(key_line);
-  } else {
-    size_t end = header + 1;
-    while (end < lines.size() && !header_name(lines[end], &name)) ++end;
-    size_t hit = end;
-    for (size_t i = header + 1; i < end && hit == end; ++i) {
-      const char* s = skip_blanks(lines[i].c_str());
-      if (*s != '#' && sets_key(s, key, kn)) hit = i;
-    }
-    for (size_t i = header + 1; i < end && hit == end; ++i) {
-      const char* s = skip_blanks(lines[i].c_str());
-      if (*s == '#' && sets_key(skip_blanks(s + 1), key, kn)) hit = i;
-    }
-    if (hit < end) {
-      lines[hit] = key_line;
-    } else {
-      size_t at = end;
-      while (at > header + 1 && is_blank_line(lines[at - 1])) --at;
-      lines.insert(lines.begin() + (std::ptrdiff_t)at, key_line);
-    }
+    return 1;
   }
+  size_t end = header + 1;
+  while (end < lines.size() && !header_name(lines[end], &name)) ++end;
+  size_t hit = end;
+  for (size_t i = header + 1; i < end && hit == end; ++i) {
+    const char* s = skip_blanks(lines[i].c_str());
+    if (*s != '#' && sets_key(s, key, kn)) hit = i;
+  }
+  for (size_t i = header + 1; i < end && hit == end; ++i) {
+    const char* s = skip_blanks(lines[i].c_str());
+    if (*s == '#' && sets_key(skip_blanks(s + 1), key, kn)) hit = i;
+  }
+  if (hit < end) {
+    lines[hit] = key_line;
+    return 1;
+  }
+  size_t at = end;
+  while (at > header + 1 && is_blank_line(lines[at - 1])) --at;
+  lines.insert(lines.begin() + (std::ptrdiff_t)at, key_line);
+  return 1;
+}
+
+void launcher_ini_doc_remove_key(LauncherIniDoc* doc, const char* section, const char* key) {
+  if (!doc || !section || !key) return;
+  size_t sn = std::strlen(section), kn = std::strlen(key);
+  bool inside = false;
+  std::string name;
+  std::vector<std::string> kept;
+  for (std::string& line : doc->lines) {
+    if (header_name(line, &name)) {
+      inside = same_ci(name, section, sn);
+    } else if (inside) {
+      const char* s = skip_blanks(line.c_str());
+      if (*s == '#') s = skip_blanks(s + 1);
+      if (sets_key(s, key, kn)) continue;
+    }
+    kept.push_back(std::move(line));
+  }
+  doc->lines = std::move(kept);
+}
+
+std::string launcher_ini_doc_text(const LauncherIniDoc& doc) {
   std::string out;
-  for (const std::string& l : lines) {
+  for (const std::string& l : doc.lines) {
     out += l;
     out += '\n';
   }
+  return out;
+}
+
+int launcher_ini_kv_write(const char* path, const char* section, const char* key, const char* value) {
+  if (!path || !path[0]) return 0;
+  LauncherIniDoc doc;
+  if (!launcher_ini_doc_read(path, &doc)) return 0;
+  if (!launcher_ini_doc_set(&doc, section, key, value)) return 0;
+  std::string out = launcher_ini_doc_text(doc);
   return launcher_file_replace(path, out.data(), out.size()) ? 1 : 0;
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 // Sets [section] key = value (a null value writes an empty one) in path,
 // creating the file or the section when missing. Refuses (writes nothing) a
@@ -21,3 +23,22 @@ bool launcher_ini_text_clean(const char* text, bool allow_tab);
 // never a cut one. A symbolic link keeps pointing at the file it named; an
 // existing file keeps its permissions. False when nothing was replaced.
 bool launcher_file_replace(const char* path, const void* data, size_t size);
+
+// The same steps on a file held in memory, for a writer that sets several
+// keys in one rewrite. Lines are kept without their line ends.
+struct LauncherIniDoc {
+  std::vector<std::string> lines;
+};
+// Splits text at line feeds, dropping a carriage return before each and at
+// the end; a final line feed adds no empty line.
+void launcher_ini_doc_split(const char* text, size_t size, LauncherIniDoc* doc);
+// The file's lines; true with none when it does not exist, false when it is
+// there but cannot be read.
+bool launcher_ini_doc_read(const char* path, LauncherIniDoc* doc);
+// Sets one key by the rules of launcher_ini_kv_write; 0 when refused.
+int launcher_ini_doc_set(LauncherIniDoc* doc, const char* section, const char* key, const char* value);
+// Removes every line, active or commented out with "#", that sets key in
+// any section of that name.
+void launcher_ini_doc_remove_key(LauncherIniDoc* doc, const char* section, const char* key);
+// Every line followed by one line feed.
+std::string launcher_ini_doc_text(const LauncherIniDoc& doc);
