@@ -35,7 +35,10 @@ struct BindsRun {
     launcher_binds_load(m.get(), config.c_str(), nullptr);
     testing::internal::GetCapturedStdout();
   }
-  ~BindsRun() { reset_keys(); }
+  ~BindsRun() {
+    reset_keys();
+    g_launcher_config_path = g_launcher_keybinds_path = nullptr;  // they named this run's folder
+  }
   static void reset_keys() {
     zazoviru_keybinds_reset_player(1);
     zazoviru_keybinds_reset_player(2);
@@ -136,6 +139,11 @@ TEST(BindEdits, KeyboardKeys) {
                       "start   = Space\n"),
             std::string::npos);
   testing::internal::CaptureStdout();
+  launcher_binds_set_button(&m, 1, 4, 300);  // a scancode SDL has no name for
+  testing::internal::GetCapturedStdout();
+  EXPECT_STREQ(m.key_labels[0][4], "(unbound)");
+  EXPECT_NE(slurp(run.dir, "keybinds.ini").find("[player1]\na       = None\n"), std::string::npos);
+  testing::internal::CaptureStdout();
   launcher_binds_reset_player(&m, 2);
   testing::internal::GetCapturedStdout();
   EXPECT_STREQ(m.key_labels[1][10], "Return");
@@ -192,10 +200,13 @@ TEST(PadMap, LabelsOfNames) {
     snes_gamepad_label(c[0], out);
     EXPECT_STREQ(out, c[1]) << c[0];
   }
-  std::string long_name = "\xC3\xA9" + std::string(30, 'x');  // 32 bytes, the last cut would split nothing
-  std::string utf8 = std::string(30, 'y') + "\xC3\xA9";       // 32 bytes: the two-byte character does not fit
+  // 32 bytes: the last character does not fit whole, so it goes whole.
+  std::string utf8 = std::string(30, 'y') + "\xC3\xA9";
   snes_gamepad_label(utf8.c_str(), out);
   EXPECT_EQ(std::string(out), std::string(30, 'y'));
+  std::string fits = std::string(29, 'y') + "\xC3\xA9";
+  snes_gamepad_label(fits.c_str(), out);
+  EXPECT_EQ(std::string(out), fits);
 }
 
 TEST(PadMap, ReadsPartialAndLongLines) {
@@ -222,6 +233,10 @@ TEST(PadProfiles, SaveApplyDeleteAndRename) {
 
   launcher_binds_rename_snes_gamepad(&m, 1, "Couch\npad");  // a line break is refused
   EXPECT_STREQ(m.pad_name[0], "Pad One");
+  std::string euro;
+  for (int i = 0; i < 22; ++i) euro += "\xE2\x82\xAC";  // 66 bytes of three-byte characters
+  launcher_binds_rename_snes_gamepad(&m, 1, euro.c_str());
+  EXPECT_EQ(std::string(m.pad_name[0]), euro.substr(0, 63));  // 21 whole characters
   launcher_binds_rename_snes_gamepad(&m, 1, "Couch pad");
   EXPECT_STREQ(m.pad_name[0], "Couch pad");
   EXPECT_NE(run.file().find("Name = Couch pad\nNameCustom = 1\n"), std::string::npos);

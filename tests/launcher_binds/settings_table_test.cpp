@@ -19,11 +19,12 @@ TrovikLauncherCConfig snes_config(const std::string& path) {
 
 // Every key of the table, each first in a form that is refused (the field
 // keeps its value) and then, for most, in a good one.
-const char kFixture[] =
+const std::string kFixture =
     "WindowScale = 2\n"  // before any section: ignored
     "[Graphics]\n"
     "WindowScale = 9\n"
     "WindowScale = 3 ; three\n"
+    "Fullscreen = 1" + std::string(3000, ' ') + "x\n"
     "Fullscreen = 3\n"
     "Fullscreen = 2\n"
     "IgnoreAspectRatio = yes\n"
