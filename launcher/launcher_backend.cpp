@@ -189,7 +189,9 @@ void pad_capture_event(LauncherModel* m, const SDL_Event& e) {
   }
 }
 
-void capture_event(LauncherModel* m, const SDL_Event& e, bool* close) {
+}  // namespace
+
+void launcher_capture_event(LauncherModel* m, const SDL_Event& e, bool* close) {
   if (e.type == SDL_EVENT_QUIT || e.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED) {
     *close = true;
     return;
@@ -248,6 +250,8 @@ void capture_event(LauncherModel* m, const SDL_Event& e, bool* close) {
   }
 }
 
+namespace {
+
 bool driver_feeds_global_mouse() {
   const char* d = SDL_GetCurrentVideoDriver();
   if (!d) return false;
@@ -266,7 +270,7 @@ void route_events(LauncherPlatform* p, LauncherModel* m, LauncherModCommitJob& j
       if (quit) job.close_pending = true;
       ImGui_ImplSDL3_ProcessEvent(&e);
     } else if (any_capture(m)) {
-      capture_event(m, e, close);
+      launcher_capture_event(m, e, close);
     } else {
       if (quit) *close = true;
       if (e.type == SDL_EVENT_GAMEPAD_BUTTON_DOWN || e.type == SDL_EVENT_JOYSTICK_BUTTON_DOWN) s_pad_nav_armed = true;

@@ -197,3 +197,6 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* m, const Lau
 // Divides an event's mouse coordinates by the pixel ratio.
 union SDL_Event;
 void launcher_scale_mouse_event(SDL_Event* e, float pixel_ratio);
+// One event while a button, hotkey or camera capture runs; sets *close on a
+// quit request. Every event is swallowed.
+void launcher_capture_event(LauncherModel* m, const SDL_Event& e, bool* close);

@@ -142,6 +142,16 @@ TEST_F(LauncherWindow, PlayLaunchesOnlyTheVerifiedImage) {
   EXPECT_EQ(std::string(out_), "");
 }
 
+TEST_F(LauncherWindow, InGameCloseResumesAndShowsQuitGame) {
+  cfg_.in_game = 1;
+  std::string shot = dir_ / "in_game.png";
+  EXPECT_EQ(run("wait:2;shot:" + shot + ";quit", image_), 1u) << err_;  // the script ends as a quit
+  check_shot(shot, 1100, 880);
+  env("DUD_SMOKE_FRAMES", "3");
+  EXPECT_EQ(run("", image_), 0u) << err_;  // closing the window resumes the game
+  EXPECT_EQ(std::string(out_), image_);
+}
+
 TEST_F(LauncherWindow, DenseDisplayMapsClicksToLogicalUnits) {
   // Logical 500 x 400 at a forced scale of 2: 1000 x 800 pixels. PLAY sits
   // at about (266..476, 316..362) in logical units.
