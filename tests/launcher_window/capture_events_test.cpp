@@ -7,7 +7,7 @@
 
 #include "launcher/launcher_imgui.h"
 #include "launcher/launcher_model.h"
-#include "tests/common/test_dir.h"
+#include "shell_fixture.h"
 
 namespace {
 
@@ -30,21 +30,9 @@ SDL_Event click(Uint8 button) {
   return e;
 }
 
-class Capture : public ::testing::Test {
+class Capture : public ShellModelTest {
  protected:
-  void SetUp() override {
-    cwd_ = std::make_unique<testdir::ScopedCwd>(dir_.path);
-    lm_set_executable_dir(dir_.path.c_str());
-    model_ = std::make_unique<LauncherModel>();
-    launcher_model_init(model_.get(), nullptr, nullptr, nullptr);
-  }
-  void TearDown() override { lm_set_executable_dir(nullptr); }
   void send(const SDL_Event& e) { launcher_capture_event(model_.get(), e, &close_); }
-  LauncherModel& m() { return *model_; }
-
-  testdir::TempDir dir_;
-  std::unique_ptr<testdir::ScopedCwd> cwd_;
-  std::unique_ptr<LauncherModel> model_;
   bool close_ = false;
 };
 

@@ -15,6 +15,7 @@
 #include "launcher/launcher_mod_visibility.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_ng_capi.h"
+#include "shell_fixture.h"
 #include "tests/common/test_dir.h"
 
 namespace {
@@ -182,20 +183,7 @@ TEST(LauncherScriptParse, KeepsSixtyFourCommands) {
   EXPECT_FALSE(launcher_debug_active());
 }
 
-class ShellModel : public ::testing::Test {
- protected:
-  void SetUp() override {
-    cwd_ = std::make_unique<testdir::ScopedCwd>(dir_.path);
-    lm_set_executable_dir(dir_.path.c_str());
-    model_ = std::make_unique<LauncherModel>();
-    launcher_model_init(model_.get(), nullptr, nullptr, nullptr);
-  }
-  void TearDown() override { lm_set_executable_dir(nullptr); }
-  LauncherModel& m() { return *model_; }
-  testdir::TempDir dir_;
-  std::unique_ptr<testdir::ScopedCwd> cwd_;
-  std::unique_ptr<LauncherModel> model_;
-};
+class ShellModel : public ShellModelTest {};
 
 TEST_F(ShellModel, PanelRegistryAndComposition) {
   EXPECT_STREQ(launcher_backend_name(), "Dear ImGui");
