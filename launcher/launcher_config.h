@@ -5,6 +5,29 @@
 
 #include <cstdint>
 
+namespace RERIReriru {
+struct TrovikLauncherCModProvider;
+}
+
+// The record a title's online-play code fills when it settles a match; only
+// the first three fields are the launcher's business.
+struct TrovikLauncherCMatch {
+  int32_t ready;       // non-zero when a match is ready
+  int32_t local_slot;  // this player's seat
+  uint32_t session;
+  uint8_t opaque[244];
+};
+
+// A title's online-play operations, user data first. This title supplies
+// none; the launch hand-off asks for these.
+struct TrovikLauncherCNetplayCallbacks {
+  void* user;
+  int (*accept_launch_record)(void* user, const char* record, char* message, uint64_t message_size);
+  int (*fill_match)(void* user, TrovikLauncherCMatch* out);
+  void (*match_handed_off)(void* user);
+  const char* (*last_error)(void* user);
+};
+
 struct TrovikLauncherCSettings {
   // Display.
   int32_t output_method;  // OutputMethod 0..2
@@ -85,6 +108,8 @@ struct TrovikLauncherCSettings {
   int32_t audio_enabled;  // EnableAudio
   int32_t msu1_enabled;   // Msu1Enabled
   char msu1_dir[512];     // Msu1Dir
+  // Filled by an online-play hand-off, zeroed when the launcher quits.
+  TrovikLauncherCMatch match;
 };
 
 struct TrovikLauncherCConfig {
@@ -162,9 +187,22 @@ struct TrovikLauncherCConfig {
   int32_t assist_pad_player;  // 1-based; outside 1..count none
   int32_t netplay_min_players;
   int32_t netplay_max_players;
-  // Files: config.ini (null or empty: "config.ini") and the bind file (may
-  // be null); both must outlive the launcher window.
-  const char* config_path;
-  const char* binds_path;
   int32_t display_aspect_offered;
+  // Launcher entry and shell. config.ini (null or empty: "config.ini") and
+  // the bind file (may be null) must outlive the launcher window.
+  const char* theme_id;     // palette preset; null gives the default
+  const char* config_path;  // config.ini; null or empty: "config.ini"
+  const char* binds_path;   // keybinds.ini; may be null
+  const char* icon_path;
+  int32_t in_game;  // opened from the running game
+  const TrovikLauncherCNetplayCallbacks* netplay;
+  const RERIReriru::TrovikLauncherCModProvider* mod_provider;
+  const char* box_art_path;
+  const char* about_text;
+  const char* about_image;  // picture under assets/img
+  const char* about_url;
+  const char* about_label;
+  const char* credits_text;
+  const void* game_items;  // the title's option items; non-null offers the Game page
+  int32_t assist_tools_offered;
 };

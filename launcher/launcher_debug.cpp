@@ -59,7 +59,7 @@ void push_click(LauncherPlatform* p, const char* arg) {
   }
 }
 
-void push_key(const char* name) {
+void push_key(LauncherPlatform* p, const char* name) {
   SDL_Keycode key = std::strcmp(name, "escape") == 0 ? SDLK_ESCAPE : SDL_GetKeyFromName(name);
   if (key == 0) {
     std::fprintf(stderr, "[dbg] unknown key: %s\n", name);
@@ -69,6 +69,7 @@ void push_key(const char* name) {
   for (int down = 1; down >= 0; --down) {
     SDL_Event e{};
     e.key.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+    e.key.windowID = window_id(p);  // the UI takes key events of its own window only
     e.key.key = key;
     e.key.scancode = sc;
     e.key.down = down != 0;
@@ -143,7 +144,7 @@ bool launcher_debug_step_impl(LauncherPlatform* p, LauncherModel* m) {
   } else if (starts(cmd, "click:", &arg)) {
     push_click(p, arg);
   } else if (starts(cmd, "key:", &arg)) {
-    push_key(arg);
+    push_key(p, arg);
   } else if (starts(cmd, "text:", &arg)) {
     push_text(p, arg);
   } else if (starts(cmd, "wait:", &arg)) {
@@ -155,7 +156,9 @@ bool launcher_debug_step_impl(LauncherPlatform* p, LauncherModel* m) {
   } else {
     std::fprintf(stderr, "[dbg] unknown command: %s\n", cmd);
   }
-  return s_script.next >= s_script.count;
+  // The script ends on the frame after its last command, so a closing
+  // "wait:" still waits and the last command's events are still handled.
+  return false;
 }
 
 void launcher_debug_step(LauncherPlatform* p, LauncherModel* m) {

@@ -130,6 +130,23 @@ struct LauncherModel {
   char lobby_port[16];
   char lobby_public_address[64];
   char lobby_direct_host[64];
+
+  // Launcher shell: entry, run loop, header, footer.
+  uint8_t config_rows;  // this console keeps its launcher rows in config.ini
+  uint8_t in_game;      // opened from the running game
+  uint8_t assist_tools_offered;
+  uint8_t mods_show_features;
+  char relaunch_exe[512];  // set by a rebuild that built a new executable
+  char status_text[256];
+  const char* box_art_path;
+  const char* about_text;
+  const char* about_image;
+  const char* about_url;
+  const char* about_label;
+  const char* credits_text;
+  const void* game_items;
+  const RERIReriru::TrovikLauncherCModProvider* mod_provider;
+  const TrovikLauncherCNetplayCallbacks* netplay;
 };
 
 // Initialisation and commit.

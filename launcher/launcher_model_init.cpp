@@ -82,6 +82,17 @@ void copy_descriptor(LauncherModel* m, const TrovikLauncherCConfig* c) {
   m->netplay_min_players = c->netplay_min_players < 1 ? 2 : c->netplay_min_players;
   m->netplay_max_players = c->netplay_max_players < m->netplay_min_players ? m->netplay_min_players
                                                                            : c->netplay_max_players;
+  m->in_game = c->in_game != 0;
+  m->assist_tools_offered = c->assist_tools_offered != 0;
+  m->box_art_path = c->box_art_path;
+  m->about_text = c->about_text;
+  m->about_image = c->about_image;
+  m->about_url = c->about_url;
+  m->about_label = c->about_label;
+  m->credits_text = c->credits_text;
+  m->game_items = c->game_items;
+  m->mod_provider = c->mod_provider;
+  m->netplay = c->netplay;
 }
 
 void normalise_settings(LauncherModel* m) {

@@ -66,8 +66,8 @@ void boot_mark(const char* label) {
   static uint64_t first = 0, last = 0;
   if (on < 0) {
     const char* v = std::getenv("PSX_LAUNCHER_BOOT_TIMING");
-    if (!v) v = std::getenv("DUD_BOOT_TIMING");
-    on = v && v[0] && v[0] != '0';
+    if (!v || !v[0]) v = std::getenv("DUD_BOOT_TIMING");
+    on = v && v[0] && v[0] != '0' && SDL_GetPerformanceFrequency() != 0;
   }
   if (!on) return;
   uint64_t now = SDL_GetPerformanceCounter();

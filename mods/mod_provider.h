@@ -147,6 +147,13 @@ struct TrovikLauncherCModProvider {
   int32_t (*unloadable_count)(void* context);
   int (*unloadable_get)(void* context, int32_t index, TrovikLauncherCModDiagnostic* out);
   int32_t conceal_all;
+  // The launch-time preparation: whether the launcher should ask before play
+  // (1 ready, 0 commit needed, else failure), the selection's revision, and
+  // the clearing before an online match. This program's table offers none.
+  int32_t launch_check_offered;
+  int (*launch_check)(void* context, const char* image_path);
+  uint64_t (*selection_revision)(void* context);
+  int (*clear_for_match)(void* context, const char* image_path);
 };
 
 // The table, always.

@@ -138,6 +138,10 @@ const TrovikLauncherCModProvider provider = {
     nullptr,
     nullptr,
     0,
+    0,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 }  // namespace

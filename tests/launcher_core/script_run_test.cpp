@@ -45,8 +45,10 @@ TEST_F(LauncherScript, ModelCommandsWaitForTheModel) {
   launcher_debug_step(nullptr, &m());
   EXPECT_EQ(m().view, 1);
   EXPECT_EQ(m().exit_action, 0);
-  launcher_debug_step(nullptr, &m());  // the last command ends the script as a quit
+  launcher_debug_step(nullptr, &m());  // the last command
   EXPECT_EQ(m().view, 10);
+  EXPECT_EQ(m().exit_action, 0);
+  launcher_debug_step(nullptr, &m());  // the frame after it ends the script as a quit
   EXPECT_EQ(m().exit_action, 2);
   env.set("DUD_SCRIPT", nullptr);
   launcher_debug_init();

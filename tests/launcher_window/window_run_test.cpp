@@ -1,0 +1,167 @@
+// Real launcher runs under Xvfb with Mesa: the entry opens the window with a
+// fixture descriptor whose expected digests are those of a tiny image the
+// test writes, and the automation script drives it.
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "launcher/crc32.h"
+#include "launcher/launcher_config.h"
+#include "launcher/launcher_model.h"
+#include "launcher/launcher_ng_capi.h"
+#include "launcher/sha256.h"
+#include "launcher/system_profile.h"
+#include "tests/common/test_dir.h"
+
+namespace {
+
+class LauncherWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
+    cwd_ = std::make_unique<testdir::ScopedCwd>(dir_.path);
+    lm_set_executable_dir(dir_.path.c_str());
+    env("SDL_VIDEO_DRIVER", "x11");
+    env("SDL_VIDEODRIVER", "x11");
+    env("LIBGL_ALWAYS_SOFTWARE", "1");
+    env("DUD_FORCE_USABLE_BOUNDS", "1280x1024");
+    for (const char* n : {"DUD_FORCE_SCALE", "DUD_SCRIPT", "DUD_SMOKE_FRAMES", "DUD_BOOT_TIMING",
+                          "PSX_LAUNCHER_BOOT_TIMING", "TROVIK_NETPLAY_LAUNCH", "TROVIK_UI_PICKER_SELFTEST",
+                          "DUD_TEST_HIDDEN", "DUD_NAV_ALWAYS"})
+      env(n, nullptr);
+    std::vector<uint8_t> img(4096);
+    for (size_t i = 0; i < img.size(); ++i) img[i] = (uint8_t)(i * 7 + 3);
+    image_ = dir_.write("game.sfc", img);
+    zazoviru_sha256_compute(img.data(), img.size(), sha_[0]);
+    cfg_.expected_crc32 = zazoviru_crc32_compute(img.data(), img.size());
+    img[100] ^= 1;
+    other_ = dir_.write("other.sfc", img);
+    config_path_ = dir_ / "config.ini";
+    cfg_.title = "Kavoset";
+    cfg_.subtitle = "Launcher test";
+    cfg_.console_label = kSnesConsoleLabel;
+    cfg_.crc32_expected = 1;
+    cfg_.expected_sha256 = sha_;
+    cfg_.sha256_count = 1;
+    cfg_.config_path = config_path_.c_str();
+    settings_ = std::make_unique<TrovikLauncherCSettings>();
+    settings_->window_scale = 3;
+    settings_->volume = 80;
+  }
+  void TearDown() override {
+    lm_set_executable_dir(nullptr);
+    while (!envs_.empty()) envs_.pop_back();  // the latest first, back to the starting values
+  }
+
+  void env(const char* name, const char* value) { envs_.push_back(std::make_unique<testdir::ScopedEnv>(name, value)); }
+
+  unsigned run(const std::string& script, const std::string& image) {
+    env("DUD_SCRIPT", script.c_str());
+    out_[0] = 0;
+    testing::internal::CaptureStderr();
+    unsigned r = trovik_launcher_run_window("Kavoset launcher test", settings_.get(), &cfg_, ".",
+                                            image.empty() ? nullptr : image.c_str(), out_, sizeof out_);
+    err_ = testing::internal::GetCapturedStderr();
+    return r;
+  }
+
+  // A shot's size and whether it is more than one flat colour.
+  void check_shot(const std::string& path, int w, int h) {
+    int sw = 0, sh = 0, n = 0;
+    stbi_uc* px = stbi_load(path.c_str(), &sw, &sh, &n, 3);
+    ASSERT_NE(px, nullptr) << path << "\n" << err_;
+    EXPECT_EQ(sw, w) << path;
+    EXPECT_EQ(sh, h) << path;
+    bool varied = false;
+    for (int i = 3; i < sw * sh * 3 && !varied; i += 3) varied = std::memcmp(px, px + i, 3) != 0;
+    EXPECT_TRUE(varied) << path;
+    stbi_image_free(px);
+    if (const char* keep = std::getenv("KAVOSET_KEEP_SHOTS")) {
+      std::filesystem::create_directories(keep);
+      std::filesystem::copy_file(path, std::string(keep) + "/" + std::filesystem::path(path).filename().string(),
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+  }
+
+  testdir::TempDir dir_;
+  std::unique_ptr<testdir::ScopedCwd> cwd_;
+  std::vector<std::unique_ptr<testdir::ScopedEnv>> envs_;
+  std::string image_, other_, config_path_, err_;
+  uint8_t sha_[1][32];
+  TrovikLauncherCConfig cfg_{};
+  std::unique_ptr<TrovikLauncherCSettings> settings_;
+  char out_[1024];
+};
+
+TEST_F(LauncherWindow, SmokeRunKeepsFilesAndMarksItsSteps) {
+  const std::string config = "# player's own\n[Graphics]\nWindowScale = 3 ; big\n\n[Sound]\nVolume=80\n";
+  dir_.write("config.ini", config);
+  dir_.write("launcher-window.ini", "logical_width=900\nlogical_height=700\n");
+  env("DUD_SMOKE_FRAMES", "3");
+  env("DUD_BOOT_TIMING", "1");
+  EXPECT_EQ(run("", image_), 1u) << err_;  // closing before play is a quit
+  EXPECT_EQ(*dir_.read("config.ini"), config);  // nothing changed, nothing written
+  EXPECT_EQ(*dir_.read("launcher-window.ini"),
+            "# Launcher dimensions in logical UI units.\nlogical_width=900\nlogical_height=700\n");
+  EXPECT_EQ(settings_->window_scale, 3);
+  const char* marks[] = {"vui:run_window:enter", "vui:model+binds_ready", "vui:backend_run:begin",
+                         "vui:imgui_gl_ready",   "vui:textures_loaded",   "vui:fonts_built",
+                         "vui:first_swap",       "vui:action_requested",  "vui:input_closed",
+                         "vui:backend_closed",   "vui:platform_closed"};
+  size_t at = 0;
+  for (const char* mark : marks) {
+    size_t found = err_.find(std::string("ms  ") + mark, at);
+    ASSERT_NE(found, std::string::npos) << mark << "\n" << err_;
+    at = found;
+  }
+  EXPECT_NE(err_.find("[boot-timing] +    0.0 ms  total     0.0 ms  vui:run_window:enter"), std::string::npos)
+      << err_;
+}
+
+TEST_F(LauncherWindow, ScreenshotOfEachView) {
+  dir_.write("launcher-window.ini", "logical_width=1100\nlogical_height=880\n");
+  std::string script;
+  const char* views[] = {"dashboard", "settings", "controller", "about", "credits", "netplay_mode", "lobby"};
+  for (const char* v : views) script += std::string("view:") + v + ";wait:2;shot:" + (dir_ / v) + ".png;";
+  script += "quit";
+  cfg_.about_text = "Kavoset runs the collection natively.\n\nBring your own cartridge image.";
+  EXPECT_EQ(run(script, image_), 1u) << err_;
+  for (const char* v : views) check_shot(dir_ / (std::string(v) + ".png"), 1100, 880);
+}
+
+TEST_F(LauncherWindow, PlayLaunchesOnlyTheVerifiedImage) {
+  const std::string play = "wait:2;key:backspace;wait:1;key:space;wait:2;quit";
+  EXPECT_EQ(run(play, image_), 0u) << err_;
+  EXPECT_EQ(std::string(out_), image_);
+  EXPECT_EQ(run(play, other_), 1u) << err_;  // PLAY stays disabled; the script ends as a quit
+  EXPECT_EQ(std::string(out_), "");
+}
+
+TEST_F(LauncherWindow, InGameCloseResumesAndShowsQuitGame) {
+  cfg_.in_game = 1;
+  std::string shot = dir_ / "in_game.png";
+  EXPECT_EQ(run("wait:2;shot:" + shot + ";quit", image_), 1u) << err_;  // the script ends as a quit
+  check_shot(shot, 1100, 880);
+  env("DUD_SMOKE_FRAMES", "3");
+  EXPECT_EQ(run("", image_), 0u) << err_;  // closing the window resumes the game
+  EXPECT_EQ(std::string(out_), image_);
+}
+
+TEST_F(LauncherWindow, DenseDisplayMapsClicksToLogicalUnits) {
+  // Logical 500 x 400 at a forced scale of 2: 1000 x 800 pixels. PLAY sits
+  // at about (266..476, 316..362) in logical units.
+  dir_.write("launcher-window.ini", "logical_width=500\nlogical_height=400\n");
+  env("DUD_FORCE_SCALE", "2");
+  std::string shot = dir_ / "dense.png";
+  EXPECT_EQ(run("wait:3;shot:" + shot + ";click:371,339;wait:3;quit", image_), 1u) << err_;  // unscaled: misses PLAY
+  check_shot(shot, 1000, 800);
+  EXPECT_EQ(run("wait:3;click:742,678;wait:3;quit", image_), 0u) << err_;
+  EXPECT_EQ(std::string(out_), image_);
+}
+
+}  // namespace
