@@ -150,6 +150,7 @@ void prepare(const HarnessCase& c) {
     const KitgenCell& cell = c.window->cells[i];
     uint8_t v = c.window->cell_values[cell.first + rng() % cell.count];
     uint8_t bank = (uint8_t)(cell.addr24 >> 16);
+    if (bank >= 0xFE) continue;  // the direct page: below
     if (bank == 0x7E || bank == 0x7F) g_ram[cell.addr24 - 0x7E0000] = v;
     else cpu_write8(&g_cpu, bank, (uint16_t)cell.addr24, v);
   }
@@ -180,8 +181,21 @@ void prepare(const HarnessCase& c) {
     g_cpu.X &= 0xFF;
     g_cpu.Y &= 0xFF;
   }
-  // The direct page in work RAM, its low byte zero half of the time.
-  g_cpu.D = (rng() & 1) ? (uint16_t)(rng() & 0x1F00) : (uint16_t)(rng() & 0x1FFF);
+  // The direct page in work RAM, its low byte zero half of the time; all of
+  // it below $2000, where a read past the end would be open bus, a value the
+  // two runs cannot share.
+  g_cpu.D = (rng() & 1) ? (uint16_t)(rng() & 0x1E00) : (uint16_t)(rng() & 0x1EFF);
+  for (uint32_t i = 0; i < c.window->cell_count; i++) {
+    const KitgenCell& cell = c.window->cells[i];
+    if (cell.addr24 == 0xFE0000)
+      g_cpu.D = (uint16_t)(c.window->cell_values[cell.first + rng() % cell.count] << 8 | (g_cpu.D & 0xFF));
+  }
+  for (uint32_t i = 0; i < c.window->cell_count; i++) {
+    const KitgenCell& cell = c.window->cells[i];
+    if (cell.addr24 >> 16 != 0xFF) continue;  // a direct-page cell
+    uint8_t v = c.window->cell_values[cell.first + rng() % cell.count];
+    cpu_write8(&g_cpu, 0, (uint16_t)(g_cpu.D + (cell.addr24 & 0xFF)), v);
+  }
   g_cpu.DB = c.window->data_bank;
   g_cpu.PB = (uint8_t)(e.addr24 >> 16);
   g_cpu.S = (uint16_t)(0x1E80 + (rng() & 0x7F));
@@ -465,7 +479,9 @@ class Stepper {
     const bool jump = op == 0x4C || op == 0x80 || op == 0x82 || op == 0x5C || op == 0x7C || branch;
     if (jump) {
       const DispatchEntry* row = row_of(to24);
-      bool tail = forced || op == 0x5C || (row && to24 != frames_.back().entry24);
+      auto blk = s_blocks.find(to24);
+      const bool carried = blk != s_blocks.end() && blk->second->carried;
+      bool tail = forced || op == 0x5C || (row && to24 != frames_.back().entry24 && !carried);
       if (!tail) return true;
       TrovikEntryFn fn = (row && !forced) ? row->fn[live_state()] : nullptr;
       if (fn && covered(to24)) {
