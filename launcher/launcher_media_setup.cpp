@@ -144,6 +144,7 @@ void lm_media_init_descriptor(LauncherModel* m) {
     }
   }
   m->disc_selected = m->disc_count > 0 ? lm_clamp(m->settings.disc_number - 1, 0, m->disc_count - 1) : -1;
+  m->online_active = c.netplay_offered && c.netplay;
   m->bios_step = c.bios_offered != 0;
   m->bios_required_name = c.bios_required_name && c.bios_required_name[0] ? c.bios_required_name : nullptr;
   lm_device_init_descriptor(m);
@@ -151,6 +152,11 @@ void lm_media_init_descriptor(LauncherModel* m) {
 
 void lm_media_init_finish(LauncherModel* m) {
   lm_device_init_finish(m);
+  const TrovikLauncherCNetplayCallbacks* t = lm_cfg(m).netplay;
+  if (m->online_active && t->room_size) {
+    int n = t->room_size(t->user, 0, m->player_count);
+    if (n >= 2) m->room_size = n > 8 ? 8 : n;
+  }
   m->toolchain_step_done = m->toolchain_auto_download;
   if (!m->config) return;
   if (!lm_dev(m).toolchain_step_offered) m->toolchain_step_done = 1;

@@ -199,6 +199,26 @@ TEST_F(Devices, MultitapAndPaks) {
   launcher_model_set_tpak_rom(&m(), 3, "/carts/blue.gb");  // outside the ports
   EXPECT_STREQ(m().settings.tpak_rom[3], "");
 
+  // With online play the table decides the room size, capped at 8.
+  struct Table {
+    static int room(void* user, int spectators, int players) { return *static_cast<int*>(user) + spectators + players * 0; }
+  };
+  int answer = 3;
+  TrovikLauncherCNetplayCallbacks table{&answer, Table::room};
+  psx.netplay = &table;
+  launcher_model_init(&m(), nullptr, &psx, nullptr);
+  EXPECT_EQ(launcher_model_netplay_room_max_players(&m(), 0), 8);  // offered flag off: local count
+  psx.netplay_offered = 1;
+  answer = 5;
+  launcher_model_init(&m(), nullptr, &psx, nullptr);
+  EXPECT_TRUE(m().online_active);
+  EXPECT_EQ(m().room_size, 5);
+  EXPECT_EQ(launcher_model_netplay_room_max_players(&m(), 1), 6);
+  answer = 1;  // no usable answer: the local count
+  EXPECT_EQ(launcher_model_netplay_room_max_players(&m(), 0), 8);
+  answer = 40;
+  EXPECT_EQ(launcher_model_netplay_room_max_players(&m(), 0), 8);
+
   // A new card that cannot be formatted is not claimed.
   launcher_model_new_memcard(&m(), 0, (dir_ / "card.mcr").c_str());
   EXPECT_FALSE(m().memcard_new[0]);
