@@ -18,15 +18,10 @@ struct TrovikLauncherCMatch {
   uint8_t opaque[244];
 };
 
-// A title's online-play operations, user data first. This title supplies
-// none; the launch hand-off asks for these.
-struct TrovikLauncherCNetplayCallbacks {
-  void* user;
-  int (*accept_launch_record)(void* user, const char* record, char* message, uint64_t message_size);
-  int (*fill_match)(void* user, TrovikLauncherCMatch* out);
-  void (*match_handed_off)(void* user);
-  const char* (*last_error)(void* user);
-};
+// A title's online-play operations (launcher/netplay_table.h).
+struct TrovikLauncherCNetplayCallbacks;
+
+#include "launcher/launcher_media_types.h"
 
 struct TrovikLauncherCSettings {
   // Display.
@@ -88,6 +83,28 @@ struct TrovikLauncherCSettings {
   char rom_patch_source[512];
   char rom_patch_sha1[41];
   char rom_patch_crc32[9];
+  // Media and devices.
+  char bios_path[512];  // empty = the built-in replacement
+  int32_t msu1_enabled;  // Msu1Enabled
+  char msu1_dir[512];    // Msu1Dir
+  char audio_device[128];  // empty = system default
+  char memcard_path[2][512];
+  int32_t multitap;
+  int32_t multitap_analog;
+  int32_t virtual_stylus;  // 0 or more on, negative off
+  char tpak_rom[4][512];
+  char tpak_save[4][512];
+  int32_t tpak_state[4];  // positive on, negative off, 0 = on with an image
+  char solar_zip[16];
+  char solar_country[8];
+  int32_t solar_source;  // 0 live, 1 manual
+  int32_t solar_manual_step;  // 0..8
+  int32_t solar_full_sun;     // 300..1200
+  int32_t integer_scale;
+  int32_t hdpack_enabled;
+  char hdpack_dir[512];
+  int32_t zapper_mouse_pending;  // +1 on, -1 off, 0 unchanged
+  int32_t zapper_crosshair_pending;
   // Controls, per player.
   int32_t source[8];  // SourceP1..: 0 none, 1 keyboard, 2 gamepad
   int32_t deadzone[8];
@@ -205,4 +222,63 @@ struct TrovikLauncherCConfig {
   const char* credits_text;
   const void* game_items;  // the title's option items; non-null offers the Game page
   int32_t assist_tools_offered;
+
+  // Discs, BIOS and setup sidecars.
+  const DiscSetEntry* disc_set;
+  int32_t disc_count;
+  const char* bios_required_name;  // firmware with no built-in replacement
+  LauncherBiosVerifyUserFn bios_verify_user;
+  void* bios_verify_user_data;
+  LauncherBiosVerifyFn bios_verify;
+  LauncherDiscCompanionFn disc_companion;
+  LauncherSetupPathsFn setup_paths;
+  LauncherSetupDiscsFn setup_discs;
+  void* setup_user;
+  int32_t sidecars_by_callback_only;
+  // Dev-setup group: background jobs and the first-run setup window.
+  int32_t setup_force_open;
+  int32_t setup_needs_prepared_media;
+  int32_t toolchain_step_offered;
+  int32_t rebuild_after_prepare;
+  int32_t relaunch_after_build;
+  LauncherToolchainPresentFn toolchain_present;
+  LauncherJobToolchainFn toolchain_ensure;
+  LauncherJobImageFn prepare_disc_progress;
+  LauncherJobImagePlainFn prepare_disc;
+  LauncherJobImageFn rebuild;
+  LauncherJobImageFn pgo_optimize;
+  LauncherJobImageFn fmv_timing_optimize;
+  LauncherJobBiosFn bios_prepare;
+  const char* prepare_status_text;
+  const char* disc_ready_text;
+  const char* rebuild_status_text;
+  const char* rebuild_done_text;
+  const char* pgo_status_text;
+  const char* pgo_done_text;
+  const char* fmv_timing_status_text;
+  const char* fmv_timing_done_text;
+  const char* bios_prepare_title;
+  const char* bios_prepare_note;
+  const char* bios_prepare_button;
+  const char* bios_prepare_status_text;
+  const char* bios_ready_text;
+  // Devices and saves.
+  uint32_t sram_size;  // battery-RAM bytes of the cartridge; 0 = unknown
+  const char* password_text_path;
+  const char* password_save_path;
+  int32_t password_save_size;  // 0 or less = 2048
+  int32_t password_record_offset;
+  int32_t solar_offered;
+  int32_t integer_scale_offered;
+  int32_t hdpack_offered;
+  int32_t zapper_offered;
+  int32_t virtual_stylus_offered;
+  int32_t pak_port_limit;
+  LauncherMemcardInspectFn memcard_inspect;
+  LauncherTpakInspectFn tpak_inspect;
+  // Patches.
+  const char* rom_patch_cache_dir;
+  const char* rom_patch_expected_sha1;  // lowercase hex; null or empty = any
+  // Online play (none here): the table is the shell's field above.
+  int32_t netplay_offered;
 };

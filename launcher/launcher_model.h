@@ -96,6 +96,42 @@ struct LauncherModel {
   char job_title[128];
   char job_status[256];
   char job_error[256];
+  uint8_t pgo_confirm_open, fmv_timing_confirm_open;
+  uint8_t toolchain_auto_download, toolchain_present, toolchain_update_available, toolchain_update_skipped;
+  char toolchain_zip_path[512];
+  int32_t toolchain_step_done;
+  uint8_t setup_open;
+  uint8_t media_prepared;
+  char prepared_output_path[512];
+
+  // Discs and BIOS (the descriptor's callbacks are read through `config`).
+  const DiscSetEntry* disc_set;
+  char disc_paths[8][512];
+  char disc_label_buf[8][32];
+  int32_t disc_verdict;  // 0 not verified, 1 accepted, 3 rejected
+  uint8_t disc_netplay_ok;
+  char disc_netplay_id[64];
+  uint8_t bios_step;
+  const char* bios_required_name;
+  uint8_t bios_usable, bios_warning, bios_needs_prepare, bios_builtin, bios_rejected;
+  char bios_status[256];
+  uint8_t bios_confirm_open;
+  char bios_pending_path[512];
+  uint8_t bios_regen_from_setup, bios_restore_pending;
+  char bios_previous_path[512];
+  uint8_t bios_play_prompt_open;
+
+  // Devices and saves.
+  uint8_t solar_offered, integer_scale_offered, hdpack_offered, zapper_offered, virtual_stylus_offered;
+  uint8_t zapper_mouse, zapper_crosshair;
+  char password_text[128];
+  uint16_t memcard_used_mask[2];
+  uint8_t memcard_new[2], memcard_formatted[2], memcard_inspected[2];
+  uint8_t tpak_info[4][kTpakInfoBytes];
+  uint8_t tpak_info_valid[4];
+
+  // ROM patch (output in patched_rom_path / patched_rom_sha1).
+  char rom_patch_message[256];
 
   // Bindings and capture.
   int32_t pad_device_index[8];
@@ -281,7 +317,8 @@ bool lm_cache_candidate_path(const char* dir, const char* name, char* buf, size_
 void lm_write_sidecar_in_dir(const char* dir, const char* name, const char* value);
 bool lm_read_whole_file(const char* path, uint8_t** out, size_t* out_size);
 int lm_path_stem(const char* path, char out[128]);
-void lm_copy_file(const char* src, const char* dst);
+// True when every byte reached dst.
+bool lm_copy_file(const char* src, const char* dst);
 // The folder holding the running executable ("" when unknown).
 const char* lm_executable_dir();
 // Puts another folder in the executable's place (tests); null restores it.

@@ -3,6 +3,8 @@
 // cartridge path; commit hands the settings back and remembers the image.
 #include <cstring>
 
+#include "launcher/launcher_jobs.h"
+#include "launcher/launcher_media.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_model_internal.h"
 
@@ -264,6 +266,7 @@ void launcher_model_init(LauncherModel* m, const TrovikLauncherCSettings* settin
   }
   if (settings) m->settings = *settings;
   normalise_settings(m);
+  lm_media_init_descriptor(m);
   take_assist_defaults(m);
   normalise_options(m);
   lm_copy_text(m->lobby_port, sizeof m->lobby_port, "7777");
@@ -280,6 +283,7 @@ void launcher_model_init(LauncherModel* m, const TrovikLauncherCSettings* settin
   pick_pad_modes(m);
   clamp_ranges(m);
   pick_cartridge_path(m, startup_path);
+  lm_media_init_finish(m);
   m->view = 0;
   m->exit_action = 0;
   m->current_player = 0;
@@ -289,6 +293,7 @@ void launcher_model_init(LauncherModel* m, const TrovikLauncherCSettings* settin
 }
 
 void launcher_model_commit(LauncherModel* m, TrovikLauncherCSettings* out) {
+  launcher_model_jobs_shutdown(m);  // no worker may outlive the model
   if (out) *out = m->settings;
   lm_persist_cart_rom(m);
 }

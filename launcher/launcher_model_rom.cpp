@@ -10,27 +10,13 @@
 
 #include "host/rom_image_verify.h"
 #include "launcher/crc32.h"
+#include "launcher/launcher_media_internal.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_model_internal.h"
 #include "launcher/sha1.h"
 #include "launcher/sha256.h"
 
 namespace {
-
-bool ends_with_sbi(const char* p) {
-  size_t n = std::strlen(p);
-  if (n <= 3) return false;
-  const char* e = p + n - 4;
-  return e[0] == '.' && (e[1] | 0x20) == 's' && (e[2] | 0x20) == 'b' && (e[3] | 0x20) == 'i';
-}
-
-bool opens_for_reading(const char* path) {
-  if (!path || !path[0]) return false;
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
-}
 
 bool sha1_text_matches(const char* expected, const char* computed) {
   if (!expected || std::strlen(expected) != 40) return false;
@@ -130,7 +116,7 @@ const char* lm_executable_dir() {
 }
 
 void launcher_model_set_rom(LauncherModel* m, const char* path) {
-  if (path && ends_with_sbi(path)) {
+  if (path && lm_ends_with_sbi(path)) {
     // A companion file, not an image; no title here resolves one.
     lm_copy_text(m->job_error, sizeof m->job_error,
                  "Select a supported disc first, then select its matching SBI file.");
@@ -179,7 +165,7 @@ int launcher_model_rom_verified(const LauncherModel* m) {
 
 void lm_persist_cart_rom(const LauncherModel* m) {
   if (m->setup_wizard || m->disc_count > 1 || (m->profile && m->profile->disc_media == 1)) return;
-  if (!m->rom_path[0] || !opens_for_reading(m->rom_path)) return;
+  if (!m->rom_path[0] || !lm_opens_for_reading(m->rom_path)) return;
   bool want_sha256 = m->expected_sha256 && m->sha256_count;
   bool want_sha1 = m->expected_sha1 && m->sha1_count;
   if ((m->crc32_expected || want_sha256 || want_sha1) && !m->rom_selected) return;
@@ -202,7 +188,7 @@ bool lm_try_cached_rom_name(const char* name, char out[1024]) {
     if (dir && !dir[0]) continue;
     char path[1100], line[1024];
     if (!lm_cache_candidate_path(dir, name, path, sizeof path)) continue;
-    if (read_first_line(path, line) && opens_for_reading(line)) {
+    if (read_first_line(path, line) && lm_opens_for_reading(line)) {
       std::memcpy(out, line, std::strlen(line) + 1);
       return true;
     }
@@ -284,18 +270,19 @@ int lm_path_stem(const char* path, char out[128]) {
   return (int)n;
 }
 
-void lm_copy_file(const char* src, const char* dst) {
+bool lm_copy_file(const char* src, const char* dst) {
   std::FILE* in = std::fopen(src, "rb");
-  if (!in) return;
+  if (!in) return false;
   std::FILE* out = std::fopen(dst, "wb");
   if (!out) {
     std::fclose(in);
-    return;
+    return false;
   }
   char block[8192];
   size_t n;
-  while ((n = std::fread(block, 1, sizeof block, in)) > 0)
-    if (std::fwrite(block, 1, n, out) != n) break;
+  bool ok = true;
+  while (ok && (n = std::fread(block, 1, sizeof block, in)) > 0) ok = std::fwrite(block, 1, n, out) == n;
+  ok = ok && !std::ferror(in);
   std::fclose(in);
-  std::fclose(out);
+  return std::fclose(out) == 0 && ok;
 }
