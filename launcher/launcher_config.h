@@ -5,6 +5,11 @@
 
 #include <cstdint>
 
+struct TrovikLauncherCNetplayCallbacks;
+namespace RERIReriru {
+struct TrovikLauncherCModProvider;
+}
+
 struct TrovikLauncherCSettings {
   // Display.
   int32_t output_method;  // OutputMethod 0..2
@@ -158,4 +163,10 @@ struct TrovikLauncherCConfig {
   int32_t assist_pad_player;  // 1-based; outside 1..count none
   int32_t netplay_min_players;
   int32_t netplay_max_players;
+  // Online play and mods: this title offers neither.
+  int32_t netplay_offered;
+  const TrovikLauncherCNetplayCallbacks* netplay;
+  const char* const* netplay_view_labels;
+  int32_t netplay_view_count;
+  const RERIReriru::TrovikLauncherCModProvider* mod_provider;
 };
