@@ -8,7 +8,7 @@ std::vector<EmojiSprite> g_emoji_sprites;
 std::unordered_map<std::string, int32_t> g_emoji_lookup;
 int32_t g_emoji_px = 0;
 int64_t g_emoji_sprite_bytes = 0;
-bool g_emoji_atlas_dirty = false;
+std::atomic<bool> g_emoji_atlas_dirty{false};
 
 const EmojiRenderer& emoji_default_renderer() {
   static const EmojiRenderer r = {trovik_emoji_scan, trovik_emoji_render, trovik_emoji_free};

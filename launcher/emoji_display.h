@@ -3,6 +3,7 @@
 // atlas; the reverse turns them back into the real sequences before sending.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,7 +26,7 @@ extern std::vector<EmojiSprite> g_emoji_sprites;
 extern std::unordered_map<std::string, int32_t> g_emoji_lookup;
 extern int32_t g_emoji_px;
 extern int64_t g_emoji_sprite_bytes;
-extern bool g_emoji_atlas_dirty;
+extern std::atomic<bool> g_emoji_atlas_dirty;
 
 constexpr int32_t kEmojiFirstCodePoint = 0xF0000;
 constexpr size_t kEmojiMaxSprites = 1024;
