@@ -14,6 +14,7 @@
 #include "launcher/imgui_compat.h"
 #include "launcher/launcher_debug.h"
 #include "launcher/launcher_i18n.h"
+#include "launcher/emoji_display.h"
 #include "launcher/launcher_binds.h"
 #include "launcher/launcher_imgui.h"
 #include "launcher/launcher_model.h"

@@ -121,10 +121,8 @@ struct TrovikLauncherCSettings {
   int32_t pad_binds[8][24];
   int32_t assist_keys[8];
   int32_t assist_pads[8];
-  // Sound rows of config.ini.
+  // Sound rows of config.ini (MSU-1 rows with the devices above).
   int32_t audio_enabled;  // EnableAudio
-  int32_t msu1_enabled;   // Msu1Enabled
-  char msu1_dir[512];     // Msu1Dir
   // Filled by an online-play hand-off, zeroed when the launcher quits.
   TrovikLauncherCMatch match;
 };
@@ -279,6 +277,9 @@ struct TrovikLauncherCConfig {
   // Patches.
   const char* rom_patch_cache_dir;
   const char* rom_patch_expected_sha1;  // lowercase hex; null or empty = any
-  // Online play (none here): the table is the shell's field above.
+  // Online play and mods: this title offers neither (the table and the
+  // provider are the shell's fields above).
   int32_t netplay_offered;
+  const char* const* netplay_view_labels;
+  int32_t netplay_view_count;
 };

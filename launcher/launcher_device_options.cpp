@@ -2,6 +2,7 @@
 // Most change one working-settings field, and only when the descriptor
 // offers the feature.
 #include "launcher/launcher_device_options.h"
+#include "launcher/netplay_table.h"
 
 #include <cstring>
 
@@ -155,11 +156,11 @@ int launcher_model_visible_player_count(const LauncherModel* m) {
   return n;
 }
 
-int launcher_model_netplay_room_max_players(const LauncherModel* m, int spectators) {
+int launcher_model_netplay_room_max_players(const LauncherModel* m, int lan) {
   if (!m) return 2;
-  const TrovikLauncherCNetplayCallbacks* t = lm_cfg(m).netplay;
-  if (m->online_active && t && t->room_size) {
-    int n = t->room_size(t->user, spectators, m->player_count);
+  const TrovikLauncherCNetplayCallbacks* t = m->netplay_available ? m->netplay : nullptr;
+  if (t && t->room_max_players_for) {
+    int n = t->room_max_players_for(t->user_data, lan ? 1 : 0, m->player_count);
     if (n > 1) return n > 8 ? 8 : n;
   }
   int n = m->player_count > 8 ? 8 : m->player_count;

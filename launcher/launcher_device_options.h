@@ -40,7 +40,9 @@ bool launcher_model_multitap_analog_available(const LauncherModel* m);
 bool launcher_model_multitap_analog_enabled(const LauncherModel* m);
 void launcher_model_toggle_multitap_analog(LauncherModel* m);
 int launcher_model_visible_player_count(const LauncherModel* m);
-int launcher_model_netplay_room_max_players(const LauncherModel* m, int spectators);
+// The seat count of a new online room, 2..8: the table's answer for a LAN or
+// online room when above 1, else the configured player count.
+int launcher_model_netplay_room_max_players(const LauncherModel* m, int lan);
 
 void launcher_model_set_memcard_path(LauncherModel* m, int slot, const char* path);
 void launcher_model_new_memcard(LauncherModel* m, int slot, const char* path);

@@ -70,16 +70,8 @@ std::string asset(const char* relative);
 void apply_scale(const LauncherTheme& theme, float scale, const char* main_font, const char* jp_font,
                  const char* symbol_font, const char* emoji_font);
 
-// Colour emoji sprites merged into the main font as custom glyphs.
-struct LauncherEmojiSprite {
-  std::string sequence;
-  uint32_t codepoint;  // private-use code point the display text carries
-  int width, height;
-  uint8_t* pixels;  // RGBA, or null
-  bool has_pixels;
-  int atlas_id;
-};
-extern std::atomic<bool> g_emoji_atlas_dirty;
+// Colour emoji sprites (launcher/emoji_display.h) are merged into the main
+// font as custom glyphs.
 
 // ---- shared widgets ----
 

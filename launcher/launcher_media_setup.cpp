@@ -5,6 +5,7 @@
 
 #include "launcher/launcher_device_options.h"
 #include "launcher/launcher_media.h"
+#include "launcher/netplay_table.h"
 #include "launcher/launcher_media_internal.h"
 #include "launcher/launcher_model_internal.h"
 
@@ -153,8 +154,8 @@ void lm_media_init_descriptor(LauncherModel* m) {
 void lm_media_init_finish(LauncherModel* m) {
   lm_device_init_finish(m);
   const TrovikLauncherCNetplayCallbacks* t = lm_cfg(m).netplay;
-  if (m->online_active && t->room_size) {
-    int n = t->room_size(t->user, 0, m->player_count);
+  if (m->online_active && t->room_max_players_for) {
+    int n = t->room_max_players_for(t->user_data, 0, m->player_count);
     if (n >= 2) m->room_size = n > 8 ? 8 : n;
   }
   m->toolchain_step_done = m->toolchain_auto_download;

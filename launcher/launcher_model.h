@@ -4,10 +4,16 @@
 // closes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "launcher/launcher_config.h"
 #include "launcher/system_profile.h"
+
+namespace RERIReriru {
+struct TrovikLauncherCModProvider;
+}
+struct TrovikLauncherCNetplayCallbacks;
 
 struct LauncherModel {
   // Descriptor copies, read-only after init.
@@ -181,14 +187,83 @@ struct LauncherModel {
   const char* about_label;
   const char* credits_text;
   const void* game_items;
+
+  // Online-play views (they act only through the title's table, which this
+  // title does not supply).
+  uint8_t netplay_available;  // descriptor flag set and table present
+  const struct TrovikLauncherCNetplayCallbacks* netplay;
+  const char* const* netplay_view_labels;
+  int32_t netplay_view_count;  // 0..16
+  int32_t netplay_view_index;
+  int32_t configured_players;
+  char display_name[64];
+  char name_edit[64];
+  uint8_t name_modal_open, name_prompted;
+  char name_error[128];
+  char lobby_name_error[128];
+  uint8_t host_modal_open, network_settings_open, join_password_open, moderation_list_open;
+  uint8_t report_open, join_direct_open, automatch_open, match_found_shown, host_lan_only;
+  char report_message_id[40];
+  char report_sender[64];
+  int32_t report_reason;
+  char report_note[512];
+  char report_error[160];
+  int32_t netplay_mode;  // 1 LAN / Direct IP, 2 lobby server
+  int32_t selected_lobby;  // -1 none
+  char host_lobby_name[96];
+  char host_password[64];
+  char host_port[16];
+  char host_ip[64];
+  char preferred_ip[64];
+  int32_t host_ip_count;
+  struct {
+    char address[64];
+    char label[64];
+  } host_ips[8];
+  char direct_host_ip[64];
+  char direct_port[16];
+  char join_password[64];
+  int32_t host_max_players;
+  char server_chat_input[256];
+  int32_t server_chat_serial;
+  uint8_t server_chat_focus;
+  uint8_t direct_lobby;
+  char direct_endpoint[96];
+  char lobby_url[256];
+  uint8_t lobby_list_requested;
+  char netplay_status[160];
+  int32_t room_max_players;  // 0 unknown
+  uint8_t lobby_settings_open, lobby_mods_open;
+  int32_t match_input_delay;  // 2..20
+  uint8_t match_manual_delay;
+  int32_t match_input_prediction;  // 2..16
+  uint8_t match_manual_prediction, match_rollback;
+  char public_ip[64];
+  uint8_t public_ip_queried;
+  char relay_text[200];
+  char lobby_chat_input[256];
+  int32_t lobby_chat_serial;
+  uint8_t lobby_chat_focus;
+  uint8_t netplay_launch[248];
+
+  // Mods views (off for this title: no provider).
   const RERIReriru::TrovikLauncherCModProvider* mod_provider;
-  const TrovikLauncherCNetplayCallbacks* netplay;
+  int32_t mod_feature_selected;
+  int32_t mod_package_selected;
+  char mod_search[96];
+  char mod_status[256];
 };
 
 // Initialisation and commit.
 void launcher_model_init(LauncherModel* m, const TrovikLauncherCSettings* settings, const TrovikLauncherCConfig* config,
                          const char* startup_path);
 void launcher_model_commit(LauncherModel* m, TrovikLauncherCSettings* out);
+// The online-play and mods fields; part of init.
+void launcher_model_netplay_init(LauncherModel* m, const TrovikLauncherCConfig* config);
+
+// Online play: launcher_model_can_launch, launcher_model_netplay_disc_ok
+// (launcher_media.h) and launcher_model_netplay_room_max_players
+// (launcher_device_options.h).
 
 // Fixed name tables.
 extern const char* const kButtonNames[12];

@@ -290,6 +290,7 @@ void launcher_model_init(LauncherModel* m, const TrovikLauncherCSettings* settin
   m->job_spinner = 0.0f;
   m->job_progress = -1.0f;
   default_labels(m);
+  launcher_model_netplay_init(m, config);
 }
 
 void launcher_model_commit(LauncherModel* m, TrovikLauncherCSettings* out) {

@@ -20,6 +20,7 @@
 #include "launcher/launcher_pickers.h"
 #include "launcher/launcher_platform.h"
 #include "launcher/launcher_binds.h"
+#include "launcher/netplay_table.h"
 #include "launcher/launcher_settings_table.h"
 
 char g_last_relaunch_exe[512];
@@ -98,11 +99,11 @@ unsigned netplay_handoff(const char* value, TrovikLauncherCSettings* settings, c
   }
   text[size] = 0;
   char answer[512] = "";
-  if (nb->accept_launch_record(nb->user, text, answer, sizeof answer) != 0)
+  if (nb->accept_launch_record(nb->user_data, text, answer, sizeof answer) != 0)
     return refuse(path, answer[0] ? answer : "the game refused the launch record", text);
   TrovikLauncherCMatch match{};
-  if (!nb->fill_match(nb->user, &match) || !match.ready) {
-    const char* e = nb->last_error ? nb->last_error(nb->user) : nullptr;
+  if (!nb->fill_match(nb->user_data, &match) || !match.ready) {
+    const char* e = nb->last_error ? nb->last_error(nb->user_data) : nullptr;
     std::snprintf(msg, sizeof msg, "the game could not settle the match%s%s", e && e[0] ? ": " : "",
                   e && e[0] ? e : "");
     return refuse(path, msg, text);
@@ -110,7 +111,7 @@ unsigned netplay_handoff(const char* value, TrovikLauncherCSettings* settings, c
   const TrovikLauncherCModProvider* mp = config->mod_provider;
   if (mp && mp->clear_for_match && !mp->clear_for_match(mp->context, image ? image : ""))
     return refuse(path, "the game's mods could not be cleared for the match", text);
-  if (nb->match_handed_off) nb->match_handed_off(nb->user);
+  if (nb->match_handed_off) nb->match_handed_off(nb->user_data);
   if (settings) settings->match = match;
   if (out && out_size) std::snprintf(out, out_size, "%s", image ? image : "");
   std::free(text);

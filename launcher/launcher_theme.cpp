@@ -11,13 +11,10 @@
 #include <imgui_internal.h>
 
 #include "launcher/imgui_compat.h"
+#include "launcher/emoji_display.h"
 #include "launcher/launcher_imgui.h"
 #include "launcher/trovik_emoji.h"
 
-std::atomic<bool> g_emoji_atlas_dirty{false};
-std::vector<LauncherEmojiSprite> g_emoji_sprites;
-int g_emoji_px = 0;
-size_t g_emoji_sprite_bytes = 0;
 
 namespace {
 
@@ -131,43 +128,39 @@ void render_sprites(int px) {
   if (px == g_emoji_px) return;
   g_emoji_px = px;
   g_emoji_sprite_bytes = 0;
-  for (LauncherEmojiSprite& s : g_emoji_sprites) {
-    std::free(s.pixels);
-    s.pixels = nullptr;
-    s.has_pixels = false;
-    if (g_emoji_sprite_bytes > 0x7FFFFF) continue;
+  for (EmojiSprite& s : g_emoji_sprites) {
+    s.pixels.clear();
+    s.rendered = false;
+    if (g_emoji_sprite_bytes > kEmojiMaxSpriteBytes) continue;
     TrovikEmojiImage img{};
     if (!trovik_emoji_render(s.sequence.data(), s.sequence.size(), px, &img) || !img.pixels) continue;
     size_t bytes = (size_t)img.width * img.height * 4;
-    s.pixels = static_cast<uint8_t*>(std::malloc(bytes));
-    if (s.pixels) {
-      std::memcpy(s.pixels, img.pixels, bytes);
-      s.width = img.width;
-      s.height = img.height;
-      s.has_pixels = true;
-      g_emoji_sprite_bytes += bytes;
-    }
+    s.pixels.assign(img.pixels, img.pixels + bytes);
+    s.width = img.width;
+    s.height = img.height;
+    s.rendered = true;
+    g_emoji_sprite_bytes += (int64_t)bytes;
     trovik_emoji_free(&img);
   }
 }
 
 void add_sprite_glyphs(ImFont* font, float size) {
   ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-  for (LauncherEmojiSprite& s : g_emoji_sprites) {
-    s.atlas_id = -1;
-    if (!s.has_pixels || !font) continue;
-    s.atlas_id = atlas->AddCustomRectFontGlyphForSize(font, size, (ImWchar)s.codepoint, s.width, s.height,
+  for (EmojiSprite& s : g_emoji_sprites) {
+    s.glyph_id = -1;
+    if (!s.rendered || !font) continue;
+    s.glyph_id = atlas->AddCustomRectFontGlyphForSize(font, size, (ImWchar)s.code_point, s.width, s.height,
                                                       (float)s.width + 1.0f,
                                                       ImVec2(0.0f, (size - (float)s.height) / 2.0f));
   }
-  for (LauncherEmojiSprite& s : g_emoji_sprites) {
+  for (EmojiSprite& s : g_emoji_sprites) {
     ImFontAtlasRect r;
-    if (s.atlas_id < 0 || !atlas->GetCustomRect(s.atlas_id, &r) || !atlas->TexData) continue;
+    if (s.glyph_id < 0 || !atlas->GetCustomRect(s.glyph_id, &r) || !atlas->TexData) continue;
     ImTextureData* tex = atlas->TexData;
     if (tex->Format != ImTextureFormat_RGBA32) continue;
     int w = s.width < r.w ? s.width : r.w, h = s.height < r.h ? s.height : r.h;
     for (int y = 0; y < h; ++y)
-      std::memcpy(tex->GetPixelsAt(r.x, r.y + y), s.pixels + (size_t)y * s.width * 4, (size_t)w * 4);
+      std::memcpy(tex->GetPixelsAt(r.x, r.y + y), s.pixels.data() + (size_t)y * s.width * 4, (size_t)w * 4);
     ImFontAtlasTextureBlockQueueUpload(atlas, tex, r.x, r.y, w, h);
   }
 }

@@ -2,6 +2,8 @@
 // clearing, and the small option rules (solar texts, multitap, paks, cards).
 #include <gtest/gtest.h>
 
+#include "launcher/netplay_table.h"
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -201,10 +203,14 @@ TEST_F(Devices, MultitapAndPaks) {
 
   // With online play the table decides the room size, capped at 8.
   struct Table {
-    static int room(void* user, int spectators, int players) { return *static_cast<int*>(user) + spectators + players * 0; }
+    static int32_t room(void* user, int32_t lan, int32_t players) {
+      return *static_cast<int*>(user) + lan + players * 0;
+    }
   };
   int answer = 3;
-  TrovikLauncherCNetplayCallbacks table{&answer, Table::room};
+  TrovikLauncherCNetplayCallbacks table{};
+  table.user_data = &answer;
+  table.room_max_players_for = Table::room;
   psx.netplay = &table;
   launcher_model_init(&m(), nullptr, &psx, nullptr);
   EXPECT_EQ(launcher_model_netplay_room_max_players(&m(), 0), 8);  // offered flag off: local count

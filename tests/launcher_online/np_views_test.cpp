@@ -1,0 +1,218 @@
+// The online views with a headless Dear ImGui context: no renderer, no
+// settings file, the default 1100 x 880 window.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "fake_netplay.h"
+#include "launcher/imgui_compat.h"
+#include "launcher/launcher_imgui.h"
+#include "launcher/np_common.h"
+#include "launcher/np_views.h"
+
+#include <imgui_internal.h>
+
+namespace {
+
+class NpViews : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ctx_ = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
+    io.DisplaySize = ImVec2(1100, 880);
+    io.DeltaTime = 1.0f / 60.0f;
+    launcher_theme_by_name(&theme_, nullptr);
+    np_signin_timers_reset();
+    launcher_model_init(&m_, nullptr, nullptr, nullptr);
+  }
+  void TearDown() override {
+    ImGui::DestroyContext(ctx_);
+    np_signin_timers_reset();
+  }
+
+  // One frame of a view; returns the text the frame logged.
+  template <typename F>
+  std::string frame(F&& draw, float dt = 1.0f / 60.0f) {
+    ImGui::GetIO().DeltaTime = dt;
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(1100, 880));
+    ImGui::Begin("np", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImGui::LogToBuffer();
+    draw();
+    std::string text = ImGui::GetCurrentContext()->LogBuffer.c_str();
+    ImGui::LogFinish();
+    ImGui::End();
+    ImGui::Render();
+    return text;
+  }
+
+  // Finds a point over the item whose id the callback computes inside the
+  // view's window, by hovering a coarse grid, then clicks it.
+  template <typename F, typename Id>
+  bool click(F&& draw, Id&& id_of) {
+    ImGuiIO& io = ImGui::GetIO();
+    for (float y = 10; y < 870; y += 12)
+      for (float x = 20; x < 1080; x += 80) {
+        io.AddMousePosEvent(x, y);
+        ImGuiID want = 0, hovered = 0;
+        frame([&] {
+          draw();
+          want = id_of();
+        });
+        hovered = ImGui::GetCurrentContext()->HoveredIdPreviousFrame;
+        if (hovered == 0) hovered = ImGui::GetHoveredID();
+        if (hovered != 0 && hovered == want) {
+          io.AddMouseButtonEvent(0, true);
+          frame([&] { draw(); });
+          io.AddMouseButtonEvent(0, false);
+          frame([&] { draw(); });
+          io.AddMousePosEvent(-1, -1);
+          return true;
+        }
+      }
+    return false;
+  }
+
+  ImGuiContext* ctx_ = nullptr;
+  LauncherTheme theme_;
+  LauncherModel m_;
+};
+
+ImGuiID card_id(const char* id) {
+  ImGui::PushID(id);
+  ImGuiID r = ImGui::GetID("##card");
+  ImGui::PopID();
+  return r;
+}
+
+TEST_F(NpViews, TitleConfigurationDrawsEveryEntryPointWithoutATable) {
+  ASSERT_EQ(m_.netplay, nullptr);
+  ASSERT_FALSE(m_.netplay_available);
+  std::string mode, signin;
+  for (int i = 0; i < 60; ++i) {
+    frame([&] {
+      draw_netplay(&m_, theme_);
+      draw_lobby(&m_, theme_);
+      draw_lobby_footer(&m_, theme_, 0, 834, 1100);
+      draw_netplay_action_bar(&m_, theme_);
+      draw_mod_packages(&m_, theme_);
+      draw_mod_features(&m_, theme_);
+      draw_netplay_dialogs(&m_, theme_);
+      np_shell_frame_switch(&m_);
+    });
+    mode = frame([&] { draw_netplay_mode_page(&m_, theme_); });
+    signin = frame([&] { draw_netplay_signin(&m_, theme_); });
+  }
+  EXPECT_NE(mode.find("NETPLAY"), std::string::npos);
+  EXPECT_NE(mode.find("How do you want to play?"), std::string::npos);
+  EXPECT_NE(signin.find("SIGN IN"), std::string::npos);
+  EXPECT_NE(signin.find("Online play on this server needs an account."), std::string::npos);
+  EXPECT_EQ(m_.view, 0);  // nothing switched by itself
+}
+
+TEST_F(NpViews, ModeCardsSwitchToTheLobbyList) {
+  m_.view = 8;
+  auto page = [&] { draw_netplay_mode_page(&m_, theme_); };
+  ASSERT_TRUE(click(page, [] { return card_id("lan"); }));
+  EXPECT_EQ(m_.view, 3);
+  EXPECT_EQ(m_.netplay_mode, 1);
+  m_.view = 8;
+  ASSERT_TRUE(click(page, [] { return card_id("online"); }));
+  EXPECT_EQ(m_.view, 3);
+  EXPECT_EQ(m_.netplay_mode, 2);
+  EXPECT_STREQ(m_.netplay_status, "Connecting to lobby server…");
+}
+
+TEST_F(NpViews, SignInBackReturnsToTheModePage) {
+  m_.view = 9;
+  auto view = [&] { draw_netplay_signin(&m_, theme_); };
+  ASSERT_TRUE(click(view, [] { return ImGui::GetID("Back"); }));
+  EXPECT_EQ(m_.view, 8);
+}
+
+TEST_F(NpViews, QuietSignInHoldsTheOnlineCardForFiveSeconds) {
+  FakeNetplay fake;
+  fake.sign_in_offered = true;
+  fake.auth = 1;
+  NetplayModel nm(fake);
+  nm.m.view = 8;
+  std::string text = frame([&] { draw_netplay_mode_page(&nm.m, theme_); });
+  EXPECT_NE(text.find("Checking your saved sign-in…"), std::string::npos);
+  EXPECT_EQ(fake.count("poll"), 1);
+  text = frame([&] { draw_netplay_mode_page(&nm.m, theme_); }, 6.0f);
+  text = frame([&] { draw_netplay_mode_page(&nm.m, theme_); });
+  EXPECT_NE(text.find("Still checking your saved sign-in"), std::string::npos);
+}
+
+TEST_F(NpViews, SignInViewMovesOnWhenSignedInAndOffersRetryAfterTenSeconds) {
+  FakeNetplay fake;
+  fake.auth = 1;
+  NetplayModel nm(fake);
+  nm.m.view = 9;
+  std::string text = frame([&] { draw_netplay_signin(&nm.m, theme_); });
+  EXPECT_NE(text.find("Waiting for Discord…"), std::string::npos);
+  EXPECT_EQ(text.find("Retry Discord Sign In"), std::string::npos);
+  frame([&] { draw_netplay_signin(&nm.m, theme_); }, 11.0f);
+  text = frame([&] { draw_netplay_signin(&nm.m, theme_); });
+  EXPECT_NE(text.find("Retry Discord Sign In"), std::string::npos);
+  fake.auth = 2;
+  frame([&] { draw_netplay_signin(&nm.m, theme_); });
+  EXPECT_EQ(nm.m.view, 3);
+  EXPECT_STREQ(nm.m.netplay_status, "Connecting to lobby server…");
+}
+
+TEST(NpNameDialog, CancelWithoutANameReturnsToTheDashboard) {
+  LauncherModel m;
+  launcher_model_init(&m, nullptr, nullptr, nullptr);
+  m.view = 8;
+  m.name_modal_open = m.name_prompted = 1;
+  std::snprintf(m.name_edit, sizeof m.name_edit, "typed");
+  np_name_cancel(&m);
+  EXPECT_EQ(m.view, 0);
+  EXPECT_FALSE(m.name_modal_open || m.name_prompted);
+  EXPECT_STREQ(m.name_edit, "");
+}
+
+TEST(NpNameDialog, DefaultLobbyNameFollowsTheNameAndACustomOneStays) {
+  FakeNetplay fake;
+  NetplayModel nm(fake);
+  std::snprintf(nm.m.display_name, sizeof nm.m.display_name, "Ann");
+  std::snprintf(nm.m.host_lobby_name, sizeof nm.m.host_lobby_name, "Ann's Lobby");
+  std::snprintf(nm.m.name_edit, sizeof nm.m.name_edit, "Bea");
+  nm.m.name_modal_open = 1;
+  EXPECT_TRUE(np_name_save(&nm.m));
+  EXPECT_STREQ(nm.m.host_lobby_name, "Bea's Lobby");
+  EXPECT_EQ(fake.count("set_player_name(Bea)"), 1);
+  std::snprintf(nm.m.host_lobby_name, sizeof nm.m.host_lobby_name, "Friday games");
+  std::snprintf(nm.m.name_edit, sizeof nm.m.name_edit, "Cy");
+  EXPECT_TRUE(np_name_save(&nm.m));
+  EXPECT_STREQ(nm.m.host_lobby_name, "Friday games");
+  fake.rejected = true;
+  std::snprintf(nm.m.name_edit, sizeof nm.m.name_edit, "Bad");
+  nm.m.name_modal_open = 1;
+  EXPECT_FALSE(np_name_save(&nm.m));
+  EXPECT_STREQ(nm.m.name_error, "That name can't be used. Please pick another one.");
+  EXPECT_TRUE(nm.m.name_modal_open);
+}
+
+TEST(NpShell, SwitchesBetweenLobbyListAndRoom) {
+  FakeNetplay fake;
+  fake.absent = {"in_lobby"};
+  NetplayModel nm(fake);
+  nm.m.view = 3;
+  nm.m.direct_lobby = 1;
+  np_shell_frame_switch(&nm.m);
+  EXPECT_EQ(nm.m.view, 7);
+  nm.m.direct_lobby = 0;
+  nm.m.lobby_mods_open = nm.m.lobby_list_requested = 1;
+  np_shell_frame_switch(&nm.m);
+  EXPECT_EQ(nm.m.view, 3);
+  EXPECT_FALSE(nm.m.lobby_mods_open || nm.m.lobby_list_requested);
+}
+
+}  // namespace
