@@ -68,7 +68,6 @@ void cpu_dbg_funcname(const char*) {}
 void cpu_set_stage_window_store_hook(StageWindowStoreHook fn) { g_stage_window_store_hook = fn; }
 void debug_on_wram_write_byte(uint32_t, uint8_t, uint8_t) {}
 void debug_on_wram_write_word(uint32_t, uint16_t, uint16_t) {}
-void debug_on_block_enter(uint32_t, uint16_t, uint16_t, uint16_t) {}
 
 static inline Cart* machine_cart() { return g_snes ? g_snes->cart : nullptr; }
 static inline bool low_bank(uint8_t b) { return (b & 0x40) == 0; }

@@ -82,7 +82,8 @@ void cpu_set_stage_window_store_hook(StageWindowStoreHook fn);
 // Host debug hooks (empty here).
 void debug_on_wram_write_byte(uint32_t index, uint8_t old_value, uint8_t new_value);
 void debug_on_wram_write_word(uint32_t index, uint16_t old_value, uint16_t new_value);
-void debug_on_block_enter(uint32_t pc, uint16_t a, uint16_t x, uint16_t y);
+// Inline: the run loop calls it on every interpreted step.
+inline void debug_on_block_enter(uint32_t, uint16_t, uint16_t, uint16_t) {}
 
 // Write-log scope tracing (RERIRERIRU_WLOG) used by the call-name stack.
 // Returns true when a scope should start for a routine of this name.

@@ -173,6 +173,22 @@ bool bridge_irq_pending() {
   return false;
 }
 
+static int s_reference_mode = -1;  // -1 = switch not read yet
+
+bool interp_bridge_reference_mode() {
+  if (s_reference_mode < 0) {
+    const char* v = env("RERIRERIRU_BRIDGE_REFERENCE");
+    s_reference_mode = (v && *v && v[0] != '0') ? 1 : 0;
+    snes_set_apu_catchup_per_cycle(s_reference_mode == 1);
+  }
+  return s_reference_mode == 1;
+}
+
+void interp_bridge_set_reference_mode(bool on) {
+  s_reference_mode = on ? 1 : 0;
+  snes_set_apu_catchup_per_cycle(on);
+}
+
 // ---- run names ----
 
 struct ScopeName {
@@ -199,26 +215,6 @@ const char* bridge_run_name(uint32_t pc24) {
 
 // ---- register transfer ----
 
-void sync_interp_to_cpu(const Interp816* in, CpuState* cpu) {
-  cpu->A = in->a;
-  cpu->X = in->x;
-  cpu->Y = in->y;
-  cpu->S = in->sp;
-  cpu->D = in->dp;
-  cpu->PB = in->pb;
-  cpu->DB = in->db;
-  cpu->flag_c = in->flag_c;
-  cpu->flag_z = in->flag_z;
-  cpu->flag_v = in->flag_v;
-  cpu->flag_n = in->flag_n;
-  cpu->flag_i = in->flag_i;
-  cpu->flag_d = in->flag_d;
-  cpu->flag_x = in->flag_x;
-  cpu->flag_m = in->flag_m;
-  cpu->flag_e = in->flag_e;
-  cpu->P = (uint8_t)(in->flag_n * 128 + in->flag_v * 64 + in->flag_m * 32 + in->flag_x * 16 + in->flag_d * 8 +
-                     in->flag_i * 4 + in->flag_z * 2 + in->flag_c);
-}
 
 // ---- APU hand-over ----
 
@@ -357,13 +353,22 @@ uint8_t bridge_bus_read(void* ctx, uint32_t addr) {
     s_br.bus_cycles++;
     s_br.bus_master += cpu_region_speed(addr);
   }
-  // Fast path: the ROM window read last, on a plain LoROM/HiROM board.
+  // Fast paths: the ROM window read last, on a plain LoROM/HiROM board, and
+  // the low work-RAM mirror, which is always a dynamic read. Both do what
+  // bus_read_general and cpu_read8 would.
   Snes* snes = g_snes;
   Cart* cart = snes ? snes->cart : nullptr;
   if (cart && (addr & 0x8000) && (int)(addr >> 16) == s_win_bank && s_win_base && s_win_rom == cart->rom &&
       s_win_type == cart->type && s_win_size == cart->romSize && (cart->type == kCartLorom || cart->type == kCartHirom)) {
     cart->cpuBusAddress = addr;
     return cpu->open_bus = s_win_base[addr & 0x7FFF];
+  }
+  if ((addr & 0x40E000) == 0) {
+    s_br.continuous_read_epoch++;
+    if (cart) cart->cpuBusAddress = addr;
+    uint8_t v = cpu->open_bus = cpu->wram[addr & 0x1FFF];
+    dyn_slot(((addr >> 8) ^ (addr >> 16) ^ addr), addr, v);
+    return v;
   }
   return bus_read_general(cpu, addr);
 }

@@ -3,6 +3,7 @@
 // into translated routines and settles what they return.
 #pragma once
 
+#include "runtime/cpu_state.h"
 #include "runtime/interp816.h"
 
 #include <cstdint>
@@ -55,7 +56,29 @@ uint8_t bridge_bus_read(void* ctx, uint32_t addr);
 void bridge_bus_write(void* ctx, uint32_t addr, uint8_t value);
 bool bridge_bus_read_word(void* ctx, uint32_t lo, uint32_t hi, uint16_t* out);
 bool bridge_bus_write_word(void* ctx, uint32_t lo, uint32_t hi, uint16_t value, int32_t rmw);
-void sync_interp_to_cpu(const Interp816* in, CpuState* cpu);
+
+// Registers and flags of a run's interpreter into the guest CPU record
+// (inline: the run loop copies them on every step).
+inline void sync_interp_to_cpu(const Interp816* in, CpuState* cpu) {
+  cpu->A = in->a;
+  cpu->X = in->x;
+  cpu->Y = in->y;
+  cpu->S = in->sp;
+  cpu->D = in->dp;
+  cpu->PB = in->pb;
+  cpu->DB = in->db;
+  cpu->flag_c = in->flag_c;
+  cpu->flag_z = in->flag_z;
+  cpu->flag_v = in->flag_v;
+  cpu->flag_n = in->flag_n;
+  cpu->flag_i = in->flag_i;
+  cpu->flag_d = in->flag_d;
+  cpu->flag_x = in->flag_x;
+  cpu->flag_m = in->flag_m;
+  cpu->flag_e = in->flag_e;
+  cpu->P = (uint8_t)(in->flag_n * 128 + in->flag_v * 64 + in->flag_m * 32 + in->flag_x * 16 + in->flag_d * 8 +
+                     in->flag_i * 4 + in->flag_z * 2 + in->flag_c);
+}
 
 constexpr uint32_t kInterpBridgeRbStateSize = 584;
 uint32_t interp_bridge_rb_state_size();
@@ -164,12 +187,31 @@ const char* interp_bridge_edge_kind_name(int i);
 // Internal notes of the bridge (rings and coverage records).
 void interp_note_edge(uint32_t from, uint32_t to, uint8_t kind, uint8_t opcode, uint16_t s);
 void interp_note_resume(uint32_t from, uint32_t to, uint8_t site, uint8_t kind, uint16_t s);
-void interp_note_step(uint32_t pc24, uint16_t s, uint8_t opcode);
+extern int32_t snes_frame_counter;
+inline void interp_note_step(uint32_t pc24, uint16_t s, uint8_t opcode) {
+  ItraceRecord& r = g_itrace_recent[g_itrace_recent_n % kItraceRecentSize];
+  r.pc24 = pc24;
+  r.frame = (uint32_t)snes_frame_counter;
+  r.s = s;
+  r.opcode = opcode;
+  r.zero = 0;
+  g_itrace_recent_n++;
+}
 int tier2_discover(uint32_t site, uint32_t target, uint8_t flag_code, uint8_t site_kind, int before_run);
 void tier2_record(uint32_t site, uint32_t target, uint8_t flag_code, uint8_t site_kind, int type);
 // Every 16,384th interpreted instruction while capture is on.
 void tier2_periodic_checkpoint();
 void ram_routine_note(uint32_t addr, uint32_t site, uint8_t flag_code);
+
+// Reference mode: the run loop keeps every piece of per-step bookkeeping in
+// its literal form (quiescence records on every step, the beam and the
+// registers carried along after every instruction, the APU caught up cycle by
+// cycle). The fast form skips or batches what cannot be observed; the two
+// must end every frame in the same guest state. Off by default;
+// RERIRERIRU_BRIDGE_REFERENCE (any value not empty and not starting with "0")
+// turns it on for the process, the setter overrides either.
+void interp_bridge_set_reference_mode(bool on);
+bool interp_bridge_reference_mode();
 
 // Test controls: the flush threshold and the step cap normally come from
 // the environment once per process.

@@ -635,6 +635,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
   // Coprocessors exist for the life of a run; with none, syncing is a no-op.
   const bool coproc = cart && (cart->superfx || cart->cx4 || cart->dsp1 || cart->sa1 || cart->sdd1);
   const bool capture = tier2_capture_enabled();
+  const bool reference = interp_bridge_reference_mode();
 
   interp_note_edge(0, args.entry, kEdgeEntry, 0, in.sp);
   const bool ibr = ibr_watched(args.entry);
@@ -649,6 +650,12 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
   if (quiescent) std::memset(qhash, 0, sizeof qhash);
   uint64_t mark_write = g_interp_bridge_write_epoch;
   uint64_t mark_progress = s_br.dynamic_progress_epoch;
+  // The epochs of the last quiescence record. Both only grow, so a step
+  // whose epochs moved past them cannot equal any stored record: the fast
+  // form skips the scan there (the record is still stored). A run that sees
+  // an epoch go back scans on every step from then on.
+  uint64_t last_write_epoch = mark_write, last_read_epoch = s_br.continuous_read_epoch;
+  bool epochs_monotonic = true;
 
   uint32_t head_pc[8];
   uint8_t head_op[8];
@@ -718,7 +725,15 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
       cur.hash = h;
       cur.step = step;
       cur.repeat = 0;
-      uint64_t mask = hash_matches(qhash, h);
+      bool may_match = reference || !epochs_monotonic ||
+                       (cur.write_epoch == last_write_epoch && cur.read_epoch == last_read_epoch);
+      if (cur.write_epoch < last_write_epoch || cur.read_epoch < last_read_epoch) {
+        epochs_monotonic = false;
+        may_match = true;
+      }
+      last_write_epoch = cur.write_epoch;
+      last_read_epoch = cur.read_epoch;
+      uint64_t mask = may_match ? hash_matches(qhash, h) : 0;
       while (mask) {
         int k = __builtin_ctzll(mask);
         mask &= mask - 1;

@@ -34,16 +34,6 @@ const char* interp_bridge_resume_site_name(int i) {
 const char* interp_bridge_resume_kind_name(int i) { return (i >= 0 && i < 4) ? k_resume_kind_names[i] : "?"; }
 const char* interp_bridge_edge_kind_name(int i) { return (i >= 1 && i <= 8) ? k_edge_kind_names[i - 1] : "?"; }
 
-void interp_note_step(uint32_t pc24, uint16_t s, uint8_t opcode) {
-  ItraceRecord& r = g_itrace_recent[g_itrace_recent_n % kItraceRecentSize];
-  r.pc24 = pc24;
-  r.frame = (uint32_t)snes_frame_counter;
-  r.s = s;
-  r.opcode = opcode;
-  r.zero = 0;
-  g_itrace_recent_n++;
-}
-
 void interp_note_edge(uint32_t from, uint32_t to, uint8_t kind, uint8_t opcode, uint16_t s) {
   to &= 0xFFFFFF;
   uint64_t n = g_interp_edges_n;

@@ -260,6 +260,21 @@ static void runCyclesQuiet(Apu* apu, uint64_t n) {
   }
 }
 
+void apu_runCycles(Apu* apu, uint64_t n) {
+  while (n > 0) {
+    const bool pending = apu->queueHead != apu->queueTail;
+    const uint64_t due = pending ? apu->portQueue[apu->queueHead & (kApuPortQueueSize - 1)].due : UINT64_MAX;
+    if (due <= apu->apuClock) {
+      cycleOnce(apu);
+      n--;
+      continue;
+    }
+    uint64_t k = due - apu->apuClock < n ? due - apu->apuClock : n;
+    runCyclesQuiet(apu, k);
+    n -= k;
+  }
+}
+
 bool apu_runToGuestCycle(Apu* apu, uint64_t guestTime, uint64_t budget) {
   if (!apu->anchorValid || guestTime < apu->anchorGuest) return true;
   uint64_t target = apu->anchorApu + (guestTime - apu->anchorGuest);

@@ -58,6 +58,9 @@ Apu* apu_init();
 void apu_free(Apu* apu);
 void apu_reset(Apu* apu);
 void apu_cycle(Apu* apu);
+// n cycles, exactly as n calls of apu_cycle would run them (queued port
+// writes land on their cycles), with the stretches between them in batches.
+void apu_runCycles(Apu* apu, uint64_t n);
 uint8_t apu_cpuRead(Apu* apu, uint16_t address);
 void apu_cpuWrite(Apu* apu, uint16_t address, uint8_t value);
 

@@ -100,6 +100,9 @@ void snes_beam_hold(uint64_t value);
 // APU catch-up: pays at most 10,000 APU cycles per call and carries the rest
 // of the budget to the next call. The caller holds the audio lock.
 double snes_catchupApu(Snes* snes);
+// On: catch-up runs its cycles one call at a time, the literal form the
+// run loop's reference mode compares against. Off (default): in batches.
+void snes_set_apu_catchup_per_cycle(bool on);
 void snes_catchup_stats(uint64_t* calls_out, uint64_t* cycles_out);
 
 // Save state. Loading refuses (false, stream marked failed, machine left as

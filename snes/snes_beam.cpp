@@ -11,6 +11,7 @@ SnesMasterClockChargeHook s_master_clock_charge_hook = nullptr;
 SnesWramWriteLogHook s_wram_write_log_hook = nullptr;
 uint64_t s_beam_hold = 0;
 static uint64_t s_catchup_calls = 0;
+static bool s_catchup_per_cycle = false;
 static uint64_t s_catchup_cycles_total = 0;
 
 static constexpr uint32_t kHdmaPoint = 1024;
@@ -232,7 +233,11 @@ double snes_catchupApu(Snes* snes) {
     double whole = budget >= kApuBurst ? (double)kApuBurst : budget;
     run = (uint64_t)whole;
   }
-  for (uint64_t i = 0; i < run; i++) apu_cycle(snes->apu);
+  if (s_catchup_per_cycle) {
+    for (uint64_t i = 0; i < run; i++) apu_cycle(snes->apu);
+  } else {
+    apu_runCycles(snes->apu, run);
+  }
   audio_trace_set_producer(0);
   s_catchup_calls++;
   s_catchup_cycles_total += run;
@@ -241,6 +246,8 @@ double snes_catchupApu(Snes* snes) {
   snes->apuCatchupCycles = budget;
   return budget;
 }
+
+void snes_set_apu_catchup_per_cycle(bool on) { s_catchup_per_cycle = on; }
 
 void snes_catchup_stats(uint64_t* calls_out, uint64_t* cycles_out) {
   if (calls_out) *calls_out = s_catchup_calls;

@@ -1,0 +1,167 @@
+// The run loop's fast form against its literal per-step form: the same
+// guest programs run frame by frame in both, and every frame ends with the
+// same CPU registers, work RAM, video RAM, CGRAM, audio RAM, DSP registers,
+// clocks and audio output, byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/crc32.h"
+#include "runtime/beam_frame_driver.h"
+#include "runtime/common_rtl.h"
+#include "runtime/cpu_state.h"
+#include "runtime/interp_bridge.h"
+#include "runtime/program_module.h"
+#include "runtime/rtl_apu.h"
+#include "snes/apu.h"
+#include "snes/dsp.h"
+#include "snes/ppu.h"
+#include "snes/snes.h"
+#include "tests/runtime/runtime_fixture.h"
+
+namespace {
+
+struct Program {
+  const char* image;
+  uint8_t mode;  // written to $7E:0040 before the first frame
+  int frames;
+  bool audible;  // the guest makes the DSP produce sound
+};
+
+std::string program_name(const ::testing::TestParamInfo<Program>& info) {
+  return std::string(info.param.image) + "_mode" + std::to_string(info.param.mode);
+}
+
+// Per-frame digest of everything a guest can observe, in the form of the
+// host's state trace (CPU registers and a work-RAM CRC) widened to video
+// RAM, CGRAM, audio RAM, the DSP registers, the clocks and the samples the
+// DSP produced during the frame.
+struct FrameDigest {
+  uint32_t wram, vram, cgram, aram, dsp, audio;
+  uint32_t samples;
+  uint16_t a, x, y, s, d;
+  uint8_t db, pb, p, flags;
+  uint64_t master, cycles, beam, apu_clock;
+
+  bool operator==(const FrameDigest&) const = default;
+};
+
+std::string describe(const FrameDigest& f) {
+  char b[320];
+  std::snprintf(b, sizeof b,
+                "wram=%08x vram=%08x cgram=%08x aram=%08x dsp=%08x audio=%08x/%u A=%04x X=%04x Y=%04x S=%04x D=%04x "
+                "DB=%02x PB=%02x P=%02x master=%llu cycles=%llu beam=%llu apu=%llu",
+                f.wram, f.vram, f.cgram, f.aram, f.dsp, f.audio, f.samples, f.a, f.x, f.y, f.s, f.d, f.db, f.pb, f.p,
+                (unsigned long long)f.master, (unsigned long long)f.cycles, (unsigned long long)f.beam,
+                (unsigned long long)f.apu_clock);
+  return b;
+}
+
+FrameDigest digest() {
+  FrameDigest f{};
+  f.wram = crc32_compute(g_ram, sizeof g_ram);
+  Ppu* ppu = g_snes->ppu;
+  f.vram = crc32_compute(ppu->vram, sizeof ppu->vram);
+  f.cgram = crc32_compute(ppu->cgram, sizeof ppu->cgram);
+  Apu* apu = g_snes->apu;
+  f.aram = crc32_compute(apu->aram, sizeof apu->aram);
+  uint8_t regs[128];
+  for (int r = 0; r < 128; r++) regs[r] = dsp_read(apu->dsp, (uint8_t)r);
+  f.dsp = crc32_compute(regs, sizeof regs);
+  uint32_t crc = 0;
+  int16_t chunk[512];
+  for (;;) {
+    int n = dsp_getSamples(apu->dsp, chunk, 256);
+    if (n <= 0) break;
+    crc = crc32_update(crc, chunk, (size_t)n * 2 * sizeof(int16_t));
+    f.samples += (uint32_t)n;
+  }
+  f.audio = crc;
+  f.a = g_cpu.A, f.x = g_cpu.X, f.y = g_cpu.Y, f.s = g_cpu.S, f.d = g_cpu.D;
+  f.db = g_cpu.DB, f.pb = g_cpu.PB, f.p = g_cpu.P;
+  f.flags = (uint8_t)(g_cpu.flag_e | g_cpu.stopped << 1 | g_cpu.waiting << 2);
+  f.master = g_cpu.master_cycles;
+  f.cycles = g_cpu.cycles;
+  f.beam = g_snes->masterClock;
+  f.apu_clock = apu->apuClock;
+  return f;
+}
+
+class BridgeEquivalence : public ::testing::TestWithParam<Program> {
+ protected:
+  void SetUp() override {
+    info_ = GameInfo{};
+    info_.id = "bridge-equivalence";
+    info_.run_frame = snes_beam_frame_driver_run_frame;
+    info_.draw_ppu_frame = snes_beam_frame_driver_draw_ppu_frame;
+    info_.save_prefix = "save";
+    RtlRegisterGame(&info_);
+    rtl_apu_set_wallclock_fallback(false);
+  }
+  void TearDown() override {
+    interp_bridge_set_reference_mode(false);
+    rtl_apu_set_wallclock_fallback(true);
+    cpu_select_program(nullptr, 0, nullptr, 0);
+  }
+
+  std::vector<FrameDigest> run(const Program& p, bool reference) {
+    std::vector<FrameDigest> out;
+    std::vector<uint8_t> image = load_guest_image(p.image);
+    EXPECT_FALSE(image.empty()) << "guest image " << p.image << " missing";
+    if (image.empty()) return out;
+    interp_bridge_set_reference_mode(reference);
+    EXPECT_NE(SnesInit(image.data(), (int)image.size()), nullptr);
+    RtlReset(1);
+    cpu_select_interpreted_program();
+    g_ram[0x40] = p.mode;
+    for (int i = 0; i < p.frames; i++) {
+      RtlRunFrame(0);
+      snes_beam_frame_driver_draw_ppu_frame();
+      out.push_back(digest());
+    }
+    return out;
+  }
+
+  static inline GameInfo info_;
+};
+
+TEST_P(BridgeEquivalence, FastFormEndsEveryFrameInTheReferenceState) {
+  const Program& p = GetParam();
+  std::vector<FrameDigest> ref = run(p, true);
+  std::vector<FrameDigest> fast = run(p, false);
+  ASSERT_EQ(ref.size(), fast.size());
+  ASSERT_FALSE(ref.empty());
+  // The guest moves: its state differs between the first and the last frame.
+  EXPECT_NE(ref.front().wram, ref.back().wram);
+  EXPECT_NE(ref.front().master, ref.back().master);
+  if (p.audible) {
+    EXPECT_NE(ref.back().audio, 0u) << "no sound in the last frame";
+  }
+  for (size_t i = 0; i < ref.size(); i++)
+    ASSERT_EQ(ref[i], fast[i]) << p.image << " mode " << (int)p.mode << ": first difference at frame " << i
+                               << "\n  reference " << describe(ref[i]) << "\n  fast      " << describe(fast[i]);
+}
+
+// The busy bench guest, the frame/WAI/IRQ modes of the runtime tests and
+// their wait-loop shortcuts, a guest on the APU ports all frame and one on
+// DMA and HDMA.
+INSTANTIATE_TEST_SUITE_P(Guests, BridgeEquivalence,
+                         ::testing::Values(Program{"bench_busy", 0, 40, false}, Program{"rt_frames", 0, 30, false},
+                                           Program{"rt_frames", 1, 30, false}, Program{"rt_frames", 2, 30, false},
+                                           Program{"rt_frames", 3, 30, false}, Program{"rt_frames", 4, 30, false},
+                                           Program{"rt_waits", 0, 30, false}, Program{"rt_waits", 1, 30, false},
+                                           Program{"eq_apu", 0, 60, true}, Program{"eq_dma", 0, 40, false}),
+                         program_name);
+
+TEST(BridgeReferenceSwitch, SetterRoundTrips) {
+  bool before = interp_bridge_reference_mode();
+  interp_bridge_set_reference_mode(true);
+  EXPECT_TRUE(interp_bridge_reference_mode());
+  interp_bridge_set_reference_mode(false);
+  EXPECT_FALSE(interp_bridge_reference_mode());
+  interp_bridge_set_reference_mode(before);
+}
+
+}  // namespace
