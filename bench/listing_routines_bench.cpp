@@ -1,6 +1,7 @@
 // Real translated routines against the interpreter running their listings:
-// $03:8861 (the update-list start, a seven-pass copy loop) and $20:8006 on
-// its longest scene path. Every iteration starts from the same state with the
+// $03:8861 (the update-list start, a seven-pass copy loop), $03:85F8 (all
+// 128 sprite entries hidden, 16 passes of 16 stores) and $20:8006 on its
+// longest scene path. Every iteration starts from the same state with the
 // clocks put back, so the figures do not depend on what ran before.
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include "snes/snes.h"
 
 uint32_t fn_03_8861_M1X1(CpuState* cpu);
+uint32_t bank_03_85F8_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -90,6 +92,8 @@ void update_list() {
   g_ram[0x077A] = 1;
 }
 
+void hide_sprites() { start(0x03, 0x03, 2); }
+
 // The beam is held where start() puts it: the interpreter's runs move the
 // machine on with their bus timing, and a beam that left horizontal blank
 // would lengthen the waits and so the path being measured.
@@ -122,10 +126,14 @@ void run_interpreted(benchmark::State& state) {
 
 void BM_Routine_03_8861_Translated(benchmark::State& s) { run_translated<update_list, 0x038861>(s, fn_03_8861_M1X1); }
 void BM_Routine_03_8861_Interpreted(benchmark::State& s) { run_interpreted<update_list, 0x038861>(s); }
+void BM_Routine_03_85F8_Translated(benchmark::State& s) { run_translated<hide_sprites, 0x0385F8>(s, bank_03_85F8_M1X1); }
+void BM_Routine_03_85F8_Interpreted(benchmark::State& s) { run_interpreted<hide_sprites, 0x0385F8>(s); }
 void BM_Routine_20_8006_Translated(benchmark::State& s) { run_translated<scene_95, 0x208006>(s, bank_20_8006_M1X1); }
 void BM_Routine_20_8006_Interpreted(benchmark::State& s) { run_interpreted<scene_95, 0x208006>(s); }
 BENCHMARK(BM_Routine_03_8861_Translated);
 BENCHMARK(BM_Routine_03_8861_Interpreted);
+BENCHMARK(BM_Routine_03_85F8_Translated);
+BENCHMARK(BM_Routine_03_85F8_Interpreted);
 BENCHMARK(BM_Routine_20_8006_Translated);
 BENCHMARK(BM_Routine_20_8006_Interpreted);
 

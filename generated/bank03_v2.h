@@ -161,7 +161,7 @@ uint32_t bank_03_93B2(CpuState* cpu);
 uint32_t fn_03_93C1(CpuState* cpu);
 uint32_t bank_03_93F3(CpuState* cpu);
 
-// ---- small accessors shared by the three bank-03 sources ----
+// ---- small accessors of the hand-written bank-03 sources ----
 // Absolute operands go to the data bank, long ones carry their own bank.
 namespace b03 {
 inline uint8_t rd(CpuState* c, uint16_t a) { return kit_rd8(c, kit_abs(c, a)); }

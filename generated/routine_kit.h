@@ -30,8 +30,9 @@
 // - Interpreter run statuses (0 bail, 1 normal, n >= 2 skip n - 2) are
 //   mapped inside the runtime's interp_tier_* functions; the kit only ever
 //   sees their results.
-// - A wait loop yields only inside a scheduler slice; outside one it ends
-//   with the beam, or after kKitWaitSpinLimit rounds in the interpreter.
+// - A wait loop waits as the guest's does: each pass is a block, so it
+//   yields at a passed deadline inside a scheduler slice and is bounded
+//   otherwise only by the frame watchdog.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,7 @@
 #include <type_traits>
 
 #include "runtime/common_cpu_infra.h"
+#include "runtime/common_rtl.h"
 #include "runtime/cpu_state.h"
 #include "runtime/interp816.h"
 #include "runtime/interp_bridge.h"
@@ -178,10 +180,27 @@ KIT_INLINE KitFrame kit_prologue(CpuState* cpu) {
 
 // Block start: watchdog, deadline test (nothing of the block has run), charge.
 // Returns 0 to go on, else the yield code the body must return.
+// The watchdog's work at a block start, in line while it is off (frame 0 or
+// disabled): then only the memory-refresh charge, as WatchdogCheck does it.
+KIT_INLINE void kit_watchdog() {
+  if (snes_frame_counter == 0 || !g_watchdog_enabled) {
+    snes_refresh_charge_at(g_cpu.master_cycles);
+    return;
+  }
+  WatchdogCheck();
+}
+
+// The deadline test in line: no deadline, or one not reached, never yields;
+// otherwise the bridge's full rule decides.
+KIT_INLINE bool kit_deadline_reached(CpuState* cpu) {
+  const uint64_t d = interp_bridge_master_deadline();
+  return d != 0 && cpu->master_cycles >= d && interp_bridge_lle_master_deadline_reached(cpu);
+}
+
 KIT_INLINE uint32_t kit_block(KitFrame& f, uint16_t addr, uint32_t n) {
   CpuState* cpu = f.cpu;
-  WatchdogCheck();
-  if (interp_bridge_lle_master_deadline_reached(cpu)) {
+  kit_watchdog();
+  if (kit_deadline_reached(cpu)) {
     TrovikStackPopYield();
     cpu_mirrors_to_p(cpu);
     return interp_bridge_lle_yield_unwind(cpu, (uint32_t)cpu->PB << 16 | addr);
@@ -193,7 +212,7 @@ KIT_INLINE uint32_t kit_block(KitFrame& f, uint16_t addr, uint32_t n) {
 // A block start that must not be a resume point, because the Part does not
 // pin down the guest state there: watchdog and charge, no deadline test.
 KIT_INLINE void kit_block_charge(KitFrame& f, uint32_t n) {
-  WatchdogCheck();
+  kit_watchdog();
   kit_charge(f.cpu, n);
 }
 
@@ -600,13 +619,6 @@ KIT_INLINE uint32_t kit_fall_into_untranslated(KitFrame& f, uint16_t addr) {
   cpu_mirrors_to_p(cpu);
   return interp_tier_dispatch_balanced(cpu, at, at, f.v, f.k, 1);
 }
-
-// A wait loop polling the hardware yields at its head when the deadline
-// passes, which only happens inside a scheduler slice. Outside one the loop
-// ends when the machine's beam moves; should it not, after this many rounds
-// the rest of the routine goes to the interpreter, which has its own limits.
-constexpr uint32_t kKitWaitSpinLimit = 1u << 16;
-KIT_INLINE bool kit_wait_stuck(uint32_t& spins) { return ++spins >= kKitWaitSpinLimit; }
 
 // ---- returns -------------------------------------------------------------------
 

@@ -23,6 +23,7 @@ uint64_t g_main_cpu_cycles_estimate;
 uint64_t g_apu_pace_cycles_estimate;
 
 static StageWindowStoreHook g_stage_window_store_hook;
+static CpuIoWriteHook g_io_write_hook;
 
 static_assert(offsetof(CpuState, stopped) == kCpuStateRegisterBytes, "saved execution states depend on this layout");
 
@@ -66,6 +67,7 @@ uint8_t cpu_mirrors_to_p(CpuState* cpu) {
 
 void cpu_dbg_funcname(const char*) {}
 void cpu_set_stage_window_store_hook(StageWindowStoreHook fn) { g_stage_window_store_hook = fn; }
+void cpu_set_io_write_hook(CpuIoWriteHook hook) { g_io_write_hook = hook; }
 void debug_on_wram_write_byte(uint32_t, uint8_t, uint8_t) {}
 void debug_on_wram_write_word(uint32_t, uint16_t, uint16_t) {}
 
@@ -435,6 +437,7 @@ void cpu_write8(CpuState* cpu, uint8_t b, uint16_t a, uint8_t value) {
     return;
   }
   if (low_bank(b) && a < 0x6000) {
+    if (g_io_write_hook) g_io_write_hook(b, a, value);
     count_io(a);
     WriteReg(a, value);
     return;
@@ -468,6 +471,10 @@ void cpu_write16(CpuState* cpu, uint8_t b, uint16_t a, uint16_t value) {
   cpu->open_bus = (uint8_t)value;
   if (low_bank(b) && a < 0x6000) {
     wlog_on_write(b, a, value, 2);
+    if (g_io_write_hook) {
+      g_io_write_hook(b, a, (uint8_t)value);
+      g_io_write_hook(b, (uint16_t)(a + 1), (uint8_t)(value >> 8));
+    }
     count_io(a);
     WriteRegWord(a, value);
     cpu->open_bus = (uint8_t)(value >> 8);

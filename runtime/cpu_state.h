@@ -50,6 +50,12 @@ uint16_t cpu_read16(CpuState* cpu, uint8_t bank, uint16_t addr);
 void cpu_write8(CpuState* cpu, uint8_t bank, uint16_t addr, uint8_t value);
 void cpu_write16(CpuState* cpu, uint8_t bank, uint16_t addr, uint16_t value);
 
+// Sees each CPU write to the I/O range of the system banks ($2000-$5FFF) in
+// the order the bus takes them, a word as its two bytes low first; null: none.
+// The differential harness compares two runs' hardware writes through it.
+typedef void (*CpuIoWriteHook)(uint8_t bank, uint16_t addr, uint8_t value);
+void cpu_set_io_write_hook(CpuIoWriteHook hook);
+
 // Paced variants: add the access time to master_cycles first.
 uint8_t cpu_read8_paced(CpuState* cpu, uint8_t bank, uint16_t addr);
 uint16_t cpu_read16_paced(CpuState* cpu, uint8_t bank, uint16_t addr);

@@ -634,6 +634,8 @@ bool interp_bridge_lle_took_quiescent() {
 
 // ---- protocol for translated code ----
 
+const uint64_t& g_interp_bridge_master_deadline = s_br.lle_master_deadline;
+
 bool interp_bridge_lle_master_deadline_reached(CpuState* cpu) {
   if (!cpu) return false;
   bool passed = s_br.lle_master_deadline != 0 && cpu->master_cycles >= s_br.lle_master_deadline;

@@ -30,6 +30,10 @@ bool interp_bridge_lle_took_quiescent();
 
 // Protocol for translated code.
 bool interp_bridge_lle_master_deadline_reached(CpuState* cpu);
+// The deadline interp_bridge_set_master_deadline set (0: none), so that a
+// block start tests it in line before the full rule above.
+extern const uint64_t& g_interp_bridge_master_deadline;
+inline uint64_t interp_bridge_master_deadline() { return g_interp_bridge_master_deadline; }
 uint32_t interp_bridge_lle_yield_unwind(CpuState* cpu, uint32_t resume_pc24);
 bool interp_bridge_has_direct_paired_bounce();
 bool interp_bridge_return_targets_owner(uint16_t return_s, uint16_t s);

@@ -1,9 +1,6 @@
 ; Program 2, bank $03, $8800-$8FFF: the routines other routines call, the
-; task steps the interpreter enters, the state dispatcher and its steps.
-; $8883, $8A6B, $8EB0 (no instruction sequence fits both their descriptions
-; and their printed block figures), $8E65 (its description does not fit
-; the bytes before its call site) and the object step chain $8B30-$8C17 keep
-; their hand-written bodies (generated/bank03_part01_v2.cpp).
+; task steps the interpreter enters, the object step chain, the state
+; dispatcher and its steps.
 .include "kit.inc"
 data_bank $03
 
@@ -62,6 +59,43 @@ entry fn_03_8880, M0X1, jsr
 block $8880, 9
   sep #$20
 at $8882
+  rts
+
+; Input-sequence player: one step tick per call, the step's value to pad 1's
+; held high byte. The two NOPs are where the printed block figures count one
+; instruction more than the steps described.
+entry fn_03_8883, M1X1, jsr
+block $8883, 10
+  ldx $0717
+  lda $0718
+  bne $88A4
+block $888B, 16
+  inx
+  inc $0717
+  nop
+  lda $07FB
+  bne $889B
+block $8895, 8
+  lda $05EDF4,x
+  bra $889F
+block $889B, 5
+  lda $05EE21,x
+block $889F, 6
+  sta $0718
+  beq $88BA
+block $88A4, 6
+  lda $07FB
+  bne $88AF
+block $88A9, 8
+  lda $05EDDF,x
+  bra $88B3
+block $88AF, 5
+  lda $05EE0A,x
+block $88B3, 12
+  sta $0FF4
+  dec $0718
+  nop
+block $88BA, 6
   rts
 
 chunk $8918
@@ -196,6 +230,75 @@ block $8A5F, 16
 block $8A6A, 6
   rts
 
+; The timed step. Its printed blocks $8A75-$8A9F do not fit one instruction
+; sequence of the steps described (see the notes); this code keeps the
+; named addresses from $8AA4 on and the return at $8AD3.
+entry bank_03_8A6B, M1X1, jsr
+block $8A6B, 6
+  lda $0749
+  bne $8AB3
+block $8A70, 6
+  lda $0719
+  bne $8A80
+block $8A75
+  ldy #$00
+  lda $0753
+  beq $8AAC
+blk
+  ldy #$01
+  bra $8AAC
+block $8A80, 4
+  cmp #$09
+  bcs $8AB3
+block $8A84
+  ldx $075F
+  cpx #$07
+  bne $8A94
+blk
+  cmp #$03
+  bcc $8AB3
+block $8A8F
+  dec a
+  tay
+  iny
+  bra $8AAC
+block $8A94
+  cmp #$02
+  bcc $8AB3
+blk
+  tay
+  bra $8AA4
+  .res $8AA4 - *, $EA
+block $8AA4, 4
+  cpy #$04
+  bcs $8AC8
+block $8AA8, 4
+  cpy #$03
+  beq $8AB3
+block $8AAC, 10
+  tya
+  clc
+  adc #$0C
+  sta $0773
+block $8AB3, 24
+  clc
+  lda $0749
+  adc #$04
+  sta $0749
+  lda $0719
+  adc #$00
+  sta $0719
+  cmp #$07
+block $8AC6, 2
+  bcc $8AD3
+block $8AC8, 16
+  lda #$06
+  sta $07B1
+  sta $0E67
+  inc $0772
+block $8AD3, 6
+  rts
+
 chunk $8AD4
 ; The end of the task; the second path runs through the code at $A204.
 entry bank_03_8AD4, M1X1, jsr
@@ -230,6 +333,173 @@ block $8B07, 6
   rts
 block $8B08, 3
   jmp $A204
+  .byte $EA
+; Cartridge tables of the object step (these bytes only stand in for them):
+; two tiles per kind, then the award byte per kind (digit index, value).
+at $8B0C
+  .byte $20, $22, $24, $26, $28, $0E, $2C, $2E, $30, $0E, $34, $36
+  .byte $38, $3A, $3C, $0E, $40, $42, $44, $46, $48, $0E, $4C, $4E
+at $8B24
+  .byte $01, $12, $23, $34, $45, $05, $16, $27, $38, $49, $03, $15
+
+; The object step chain: $8B30 falls into $8B45, which falls into $8B91.
+; The scan's two ends branch to $8B91 and so enter it as a tail call. The
+; NOPs are where the named addresses lie further on than the steps reach.
+; The scan ends only at a free entry or at Y = $90, so the harness keeps
+; $0B58 a multiple of 8 and the adds binary.
+harness_cell $7E0B58, $00
+harness_cell $7E0B58, $48
+harness_cell $7E0B58, $88
+harness_cell $7E0B58, $98
+entry fn_03_8B30, M1X1, jsr, binary
+block $8B30
+  lda $0110,x
+  beq $8B07
+blk
+  cmp #$0B
+  bcc $8B45
+blk
+  lda #$0B
+  sta $0110,x
+  cpx #$09
+  beq $8B45
+blk
+  sta $0284
+entry fn_03_8B45, M1X1, jsr, binary
+block $8B45
+  tay
+  lda $0138,x
+  bne :+
+blk
+  sta $0110,x
+at $8B4E
+  rts
+: blk
+  dec $0138,x
+  cmp #$2B
+  bne $8B76
+blk
+  cpy #$0B
+  bne :+
+block $8B5A
+  jsl $048596
+blk
+  lda #$05
+  sta $1603
+: blk
+  lda $8B24,y
+  pha
+  lsr a
+  lsr a
+  lsr a
+  lsr a
+  tax
+  pla
+  and #$0F
+  sta $0145,x
+  nop
+at $8B73
+  jsr $BD55
+block $8B76
+  ldx $9E
+  ldy $0B58
+block $8B7B
+  lda $0801,y
+  cmp #$F0
+  beq $8B91
+blk
+  tya
+  clc
+  adc #$08
+  tay
+  cmp #$90
+  bne $8B7B
+blk
+  ldy $0B58
+  bra $8B91
+  .byte $EA
+entry fn_03_8B91, M1X1, jsr
+block $8B91
+  lda $0124,x
+  cmp #$18
+  bcc :+
+blk
+  sbc #$01
+  sta $0124,x
+: blk
+  lda $0124,x
+at $8BA0
+  jsr $EC42
+blk
+  stx $E0
+  txa
+  asl a
+  tax
+  rep #$20
+  lda $0E50,x
+  sta $E2
+  clc
+  adc #$0008
+  sta $DE
+  sep #$20
+  ldx $E0
+  stz $DD
+  lda $E3
+  beq :+
+blk
+  inc $DD
+: blk
+  lda $DD
+  sta $0C00,y
+  lda $0110,x
+  cmp #$06
+  bcc :+
+blk
+  cmp #$0B
+  beq :+
+blk
+  lda #$02
+  bra :++
+: blk
+  lda #$00
+: blk
+  sta $DD
+  lda $DF
+  beq :+
+blk
+  inc $DD
+: blk
+  lda $DD
+  sta $0C04,y
+  lda $E2
+  sta $0800,y
+  lda $DE
+  sta $0804,y
+  lda $0110,x
+  asl a
+  tax
+  lda $8B0C,x
+  sta $0802,y
+  lda #$32
+  sta $0803,y
+  lda $8B0D,x
+  sta $0806,y
+  cmp #$0E
+  beq :+
+blk
+  lda #$32
+  bra :++
+: blk
+  lda #$33
+: blk
+  sta $0807,y
+  ldx $9E
+  nop
+  nop
+  nop
+  nop
+at $8C17
+  rts
 
 chunk $8C18
 ; The state dispatcher: the step of state byte $073C through the table.
@@ -378,6 +648,93 @@ at $8CFF
 interpreted fn_03_8CFF, $8CFF
 interpreted fn_03_8D7B, $8D7B
 interpreted fn_03_8E37, $8E37
+
+chunk $8E65
+; State 12: the ready-made records from $05:D850 with the data bank $05,
+; then the optional $8EB0 record.
+entry fn_03_8E65, M1X1, jsr
+block $8E65
+  lda $0770
+  beq :+
+blk
+  jmp $8F16
+: blk
+  inc a
+  sta $0EC8
+  phb
+  lda #$05
+  pha
+  plb
+  ldy #$00
+  rep #$30
+  ldx $1700
+: blk
+  lda $D850,y
+  sta $1702,x
+  cmp #$FFFF
+  beq :+
+blk
+  inx
+  inx
+  iny
+  iny
+  bra :-
+: blk
+  stx $1700
+  sep #$30
+  plb
+  stz $0E20
+  lda #$80
+  sta $1602
+  sta $0ED6
+  lda #$05
+  sta $0773
+  lda $7FFB06
+  bmi :+
+block $8EAA
+  jsr $8EB0
+: blk
+  jmp $8F0D
+
+; The 6-byte record: a repeated blank tile word across one row. Printed as
+; one block of 109 cycles; the steps described come to 102, the three NOPs
+; that put the RTS at $8EEC make it 108 (see the notes).
+entry bank_03_8EB0, M1X1, jsr
+block $8EB0
+  phx
+  phy
+  rep #$30
+  lda $7FFB06
+  and #$0001
+  asl a
+  tay
+  ldx $1700
+  lda $8EED,y
+  clc
+  adc #$024A
+  xba
+  sta $1702,x
+  lda #$1840
+  sta $1704,x
+  lda #$0024
+  sta $1706,x
+  lda #$FFFF
+  sta $1708,x
+  txa
+  clc
+  adc #$0006
+  sta $1700
+  sep #$30
+  ply
+  plx
+  nop
+  nop
+  nop
+at $8EEC
+  rts
+; The two words the record's address is made from (stand-ins).
+at $8EED
+  .word $0000, $0200
 
 chunk $8EF1
 ; State 13 and its fill loop.

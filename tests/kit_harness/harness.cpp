@@ -33,6 +33,11 @@ std::map<uint32_t, const KitgenBlock*> s_blocks;
 std::map<uint32_t, uint32_t> s_tables;           // addr24 -> known entries
 std::map<uint32_t, bool> s_handovers;
 std::map<uint32_t, const KitgenEntry*> s_entries;  // addr24 << 2 | state
+std::vector<HarnessIoWrite> s_io_log;             // the running case's hardware writes
+
+void log_io_write(uint8_t bank, uint16_t addr, uint8_t value) {
+  s_io_log.push_back({(uint32_t)bank << 16 | addr, value, g_cpu.block_start_master});
+}
 
 uint32_t rom_offset(uint32_t a24) { return ((a24 >> 16) & 0x3F) << 15 | (a24 & 0x7FFF); }
 
@@ -173,7 +178,7 @@ void prepare(const HarnessCase& c) {
   g_cpu.flag_v = rng() & 1;
   g_cpu.flag_n = rng() & 1;
   g_cpu.flag_i = rng() & 1;
-  g_cpu.flag_d = (rng() % 4) == 0;  // decimal mode now and then
+  g_cpu.flag_d = (rng() % 4) == 0 && !e.binary;  // decimal mode now and then
   g_cpu.A = (uint16_t)rng();
   g_cpu.X = (uint16_t)rng();
   g_cpu.Y = (uint16_t)rng();
@@ -181,10 +186,11 @@ void prepare(const HarnessCase& c) {
     g_cpu.X &= 0xFF;
     g_cpu.Y &= 0xFF;
   }
-  // The direct page in work RAM, its low byte zero half of the time; all of
-  // it below $2000, where a read past the end would be open bus, a value the
-  // two runs cannot share.
-  g_cpu.D = (rng() & 1) ? (uint16_t)(rng() & 0x1E00) : (uint16_t)(rng() & 0x1EFF);
+  // The direct page in low work RAM, its low byte zero half of the time, so
+  // that no direct-page cell reaches the I/O range: open bus there holds the
+  // last byte fetched, which only the interpreter fetches. A listing may pin
+  // the page.
+  g_cpu.D = (rng() & 1) ? (uint16_t)(rng() & 0x0F00) : (uint16_t)(rng() & 0x0FFF);
   for (uint32_t i = 0; i < c.window->cell_count; i++) {
     const KitgenCell& cell = c.window->cells[i];
     if (cell.addr24 == 0xFE0000)
@@ -218,6 +224,14 @@ void prepare(const HarnessCase& c) {
     case kKitgenReturn_jmp:
       break;
   }
+  if (e.dpdb) {
+    // The handler's head pushed the data bank, then its direct page.
+    push8(g_cpu.DB);
+    uint16_t d = g_cpu.D;
+    push8((uint8_t)(d >> 8));
+    push8((uint8_t)d);
+    g_cpu.D = 0x2100;
+  }
   cpu_mirrors_to_p(&g_cpu);
   g_cpu.cycles = 1000;
   g_cpu.master_cycles = kStartMaster;
@@ -238,10 +252,14 @@ void prepare(const HarnessCase& c) {
   }
   ppu_rasterReset();
   ppu_rasterBegin(g_ppu);
+  s_io_log.clear();
+  cpu_set_io_write_hook(log_io_write);
 }
 
 HarnessOutcome capture(uint32_t result) {
+  cpu_set_io_write_hook(nullptr);
   HarnessOutcome o;
+  o.writes = s_io_log;
   o.result = result;
   o.A = g_cpu.A;
   o.X = g_cpu.X;
@@ -335,6 +353,12 @@ class Stepper {
       uint32_t pc24 = (uint32_t)s_in->pb << 16 | s_in->pc;
       uint32_t r;
       if (s_handovers.count(pc24)) {
+        // As the translated hand-over: the routine's name leaves the
+        // call-name stack before the interpreter takes over.
+        if (frames_.back().names > 0) {
+          TrovikStackPop();
+          frames_.back().names--;
+        }
         sync();
         r = interp_tier_dispatch_balanced(&g_cpu, pc24, pc24, frames_.back().v, frames_.back().k, 1);
         load();
@@ -445,6 +469,24 @@ class Stepper {
     const uint32_t fall24 = (pc24 & 0xFF0000) | ((pc24 + len) & 0xFFFF);
     const uint16_t operand = (uint16_t)(cpu_read8(&g_cpu, pb_before, (uint16_t)(pc24 + 1)) |
                                         cpu_read8(&g_cpu, pb_before, (uint16_t)(pc24 + 2)) << 8);
+    if ((op == 0x60 || op == 0x6B) && frames_.size() == 1 && s_in->sp != frames_.back().v) {
+      // A return from another S than the entry's (a routine entered with
+      // bytes above its return address): the runtime's return decision, as
+      // the translated return takes it.
+      Activation& a = frames_.back();
+      sync();
+      KitFrame f{&g_cpu, a.v, a.k, kKitNoReturn};
+      if (a.k == 2 || a.k == 3) {
+        uint8_t lo = cpu_read8(&g_cpu, 0, (uint16_t)(a.v + 1));
+        uint8_t hi = cpu_read8(&g_cpu, 0, (uint16_t)(a.v + 2));
+        uint8_t bank = a.k == 3 ? cpu_read8(&g_cpu, 0, (uint16_t)(a.v + 3)) : g_cpu.PB;
+        f.E = (uint32_t)bank << 16 | (uint16_t)((hi << 8 | lo) + 1);
+      }
+      for (int i = 1; i < a.names; i++) TrovikStackPop();
+      result_ = kit_return(f, (uint16_t)pc24, op == 0x6B);
+      frames_.pop_back();
+      return false;
+    }
     const uint32_t base = kit_op_cycles(op, s_in->flag_m, s_in->flag_x);
     const uint32_t rate_before = rate();
     const int32_t n = interp816_runOpcode(s_in);
@@ -478,6 +520,7 @@ class Stepper {
     const bool branch = (op & 0x1F) == 0x10 && to24 != fall24;
     const bool jump = op == 0x4C || op == 0x80 || op == 0x82 || op == 0x5C || op == 0x7C || branch;
     if (jump) {
+      if (s_handovers.count(to24)) return true;  // the hand-over runs at the top of the loop
       const DispatchEntry* row = row_of(to24);
       auto blk = s_blocks.find(to24);
       const bool carried = blk != s_blocks.end() && blk->second->carried;
@@ -557,7 +600,7 @@ HarnessOutcome harness_run_listing(const HarnessCase& c) {
 }
 
 std::string harness_compare(const HarnessOutcome& n, const HarnessOutcome& l) {
-  char buf[200];
+  char buf[320];
   if (!l.failure.empty()) return l.failure;
 #define CMP(field)                                                                                   \
   if (n.field != l.field) {                                                                          \
@@ -565,7 +608,11 @@ std::string harness_compare(const HarnessOutcome& n, const HarnessOutcome& l) {
                   (unsigned long long)l.field);                                                      \
     return buf;                                                                                      \
   }
-  CMP(result)
+  if (n.result != l.result) {
+    std::snprintf(buf, sizeof buf, "result: native $%X (resume $%06X), listing $%X (resume $%06X)", n.result,
+                  n.resume, l.result, l.resume);
+    return buf;
+  }
   CMP(A)
   CMP(X)
   CMP(Y)
@@ -593,6 +640,19 @@ std::string harness_compare(const HarnessOutcome& n, const HarnessOutcome& l) {
       return buf;
     }
   if (n.sram != l.sram) return "battery RAM";
+  for (size_t i = 0; i < n.writes.size() || i < l.writes.size(); i++) {
+    const HarnessIoWrite none{0, 0, 0};
+    const HarnessIoWrite& a = i < n.writes.size() ? n.writes[i] : none;
+    const HarnessIoWrite& b = i < l.writes.size() ? l.writes[i] : none;
+    if (a.addr24 != b.addr24 || a.value != b.value || a.block_master != b.block_master) {
+      std::snprintf(buf, sizeof buf,
+                    "hardware write %zu of %zu/%zu: native $%06X <- $%02X in the block from master %llu, listing "
+                    "$%06X <- $%02X in the block from master %llu",
+                    i, n.writes.size(), l.writes.size(), a.addr24, a.value, (unsigned long long)a.block_master,
+                    b.addr24, b.value, (unsigned long long)b.block_master);
+      return buf;
+    }
+  }
   if (n.ppu != l.ppu) {
     std::snprintf(buf, sizeof buf, "PPU writes: native %zu, listing %zu", n.ppu.size(), l.ppu.size());
     return buf;

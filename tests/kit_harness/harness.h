@@ -15,6 +15,15 @@
 #include "generated/kitgen_manifest.h"
 #include "runtime/cpu_state.h"
 
+// One CPU write to the I/O range ($2000-$5FFF of the system banks): PPU,
+// APU ports, CPU and DMA registers, with the master clock at the start of
+// the block that made it.
+struct HarnessIoWrite {
+  uint32_t addr24;
+  uint8_t value;
+  uint64_t block_master;
+};
+
 // Everything a run leaves that the two sides must agree on.
 struct HarnessOutcome {
   uint32_t result = 0;
@@ -26,6 +35,7 @@ struct HarnessOutcome {
   uint32_t resume = 0;  // the pending yield's resume address, when result is a yield
   std::vector<uint8_t> ram;   // 128 KiB of work RAM
   std::vector<uint8_t> sram;  // battery RAM
+  std::vector<HarnessIoWrite> writes;             // ordered hardware-register and DMA writes
   std::vector<std::pair<uint16_t, uint8_t>> ppu;  // ordered PPU register writes
   std::vector<uint8_t> io;    // $4200-$420D and the DMA registers as last written
   std::string failure;        // the stepper could not finish

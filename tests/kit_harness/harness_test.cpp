@@ -102,6 +102,40 @@ TEST_P(KitHarness, EveryPlannedSlotIsFilled) {
   }
 }
 
+// The comparison looks at the hardware writes in their order, and the
+// vertical-blank handler's writes reach the log.
+TEST(KitHarnessWrites, OrderAndPresenceOfHardwareWritesCount) {
+  HarnessOutcome a, b;
+  a.writes = {{0x002100, 0x80, 10}, {0x00420C, 0x00, 10}};
+  b.writes = a.writes;
+  EXPECT_EQ(harness_compare(a, b), "");
+  std::swap(b.writes[0], b.writes[1]);
+  EXPECT_NE(harness_compare(a, b), "");
+  b.writes = {a.writes[0]};
+  EXPECT_NE(harness_compare(a, b), "");
+
+  harness_boot();
+  const KitgenWindow* w = nullptr;
+  const KitgenEntry* en = nullptr;
+  for (uint32_t i = 0; i < kKitgenWindowCount; i++)
+    for (uint32_t e = 0; e < kKitgenWindows[i]->entry_count; e++)
+      if (std::string(kKitgenWindows[i]->entries[e].name) == "fn_03_8308_M1X1") {
+        w = kKitgenWindows[i];
+        en = &w->entries[e];
+      }
+  ASSERT_NE(en, nullptr);
+  HarnessOutcome n = harness_run_native({w, en, 1, 0});
+  bool inidisp = false, nmitimen = false;
+  for (const HarnessIoWrite& x : n.writes) {
+    inidisp |= x.addr24 == 0x032100;
+    nmitimen |= x.addr24 == 0x034200;
+  }
+  EXPECT_TRUE(inidisp && nmitimen) << n.writes.size() << " writes";
+  interp_bridge_reset_scheduling_state();
+  g_memsel = 0;
+  g_trovik_stack_top = 0;
+}
+
 std::string window_name(const ::testing::TestParamInfo<uint32_t>& info) { return kKitgenWindows[info.param]->name; }
 
 INSTANTIATE_TEST_SUITE_P(Windows, KitHarness, ::testing::Range(0u, kKitgenWindowCount), window_name);

@@ -97,9 +97,11 @@ TEST_F(Startup, RandomStepRotatesSevenBytesThroughTheCarry) {
 }
 
 // Step mode: pad 1's newly pressed low byte is [$1F11]. A skipped frame
-// clears the handshake and waits again; nothing sets it now, so after the
-// spin limit the wait goes to the interpreter, whose stand-in at $81A9
-// counts and returns.
+// clears the handshake and waits again; nothing sets it now, so the wait at
+// $81A9 goes on as the guest's does until the frame watchdog cuts it off.
+uint64_t s_wait_ms;
+uint64_t wait_clock() { return s_wait_ms += 600; }
+
 TEST_F(Startup, StepModeSkipsAFrozenFrameUnlessRIsPressed) {
   struct Case {
     const char* name;
@@ -114,21 +116,36 @@ TEST_F(Startup, StepModeSkipsAFrozenFrameUnlessRIsPressed) {
       {"L and R together both act", 1, 1, 0x30, false, 2},
       {"L freezes this frame", 1, 0, 0x20, true, 1},
   };
+  const int32_t saved_frame = snes_frame_counter;
+  const int32_t saved_enabled = g_watchdog_enabled;
   for (const Case& c : cases) {
     boot([](Prog2Image& img) {
       // $04:80AE: handshake, $15E5 from $1F60 (the start-up cleared it), A = $19.
       img.put(0x0480AE, {0xA9, 0x01, 0x8F, 0x54, 0x01, 0x7E, 0xAF, 0x60, 0x1F, 0x7E, 0x8F, 0xE5, 0x15, 0x7E,
                          0xA9, 0x19, 0x6B});
-      img.counter(0x0381A9, 0x1F61, true);
     });
     set_sram(0x0007, c.step_switch);
     ram(0x1F60) = c.counter;
     ram(kPadScript + 1) = c.pad;
-    returned(call(fn_03_8000_M1X1, 3), c.name);
+    watchdog_set_clock(wait_clock);
+    snes_frame_counter = 7;
+    WatchdogFrameStart();
+    bool cut = false;
+    testing::internal::CaptureStderr();
+    try {
+      returned(call(fn_03_8000_M1X1, 3), c.name);
+    } catch (const WatchdogCutoff&) {
+      cut = true;
+    }
+    testing::internal::GetCapturedStderr();
+    watchdog_set_clock(nullptr);
+    snes_frame_counter = saved_frame;
+    WatchdogFrameStart();
+    g_watchdog_enabled = saved_enabled;
+    EXPECT_EQ(cut, c.skipped) << c.name << ": only the wait after a skipped frame never ends";
     EXPECT_EQ(ram(kCntC800), 1) << c.name;
     EXPECT_EQ(ram(kCntDD7A), c.skipped ? 1 : 0) << c.name;
     EXPECT_EQ(ram(kCnt825F), c.skipped ? 0 : 1) << c.name;
-    EXPECT_EQ(ram(0x1F61), c.skipped ? 1 : 0) << c.name << ": the wait went on in the interpreter";
     EXPECT_EQ(ram(0x0154), c.skipped ? 0 : 1) << c.name;
     EXPECT_EQ(ram(0x15E5), c.counter_after) << c.name;
   }

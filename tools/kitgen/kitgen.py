@@ -93,6 +93,8 @@ class Listing:
         self.entries = []     # (alias, state, addr, ret, sched)
         self.interp = {}      # addr -> alias
         self.endless = set()  # (addr, state) of entries that need not return
+        self.binary = set()   # (addr, state) of entries never entered in decimal mode
+        self.dpdb = set()     # (addr, state) of entries entered with D and DB pushed after the return
         self.data_bank = bank
         self.cells = {}       # addr24 -> the values the harness gives it
         self.inline = set()   # entry rows whose branches stay in the body that reaches them
@@ -124,8 +126,9 @@ class Listing:
             if m:
                 flags = (m.group(4) or "").split("_")
                 self.entries.append((m.group(1), STATES[m.group(2)], val, m.group(3), "sched" in flags))
-                if "endless" in flags:
-                    self.endless.add((val, STATES[m.group(2)]))
+                for flag, where in (("endless", self.endless), ("binary", self.binary), ("dpdb", self.dpdb)):
+                    if flag in flags:
+                        where.add((val, STATES[m.group(2)]))
                 continue
             m = re.fullmatch(r"HC_([0-9A-F]{6})_([0-9A-F]{2})", name)
             if m:
@@ -720,9 +723,10 @@ def manifest(lst, routines):
     out.append("static const KitgenCell kCells[] = {" + (", ".join(cells) or "{0, 0, 0}") + "};")
     ents = []
     for r in routines:
-        endless = (r.addr, r.state) in lst.endless
+        key = (r.addr, r.state)
         ents.append(f"{{\"{r.name}\", {h6(lst.a24(r.addr))}, {r.state}, {r.name}, kKitgenReturn_{r.ret}, "
-                    f"{'true' if r.sched else 'false'}, {'true' if endless else 'false'}}}")
+                    f"{'true' if r.sched else 'false'}, {'true' if key in lst.endless else 'false'}, "
+                    f"{'true' if key in lst.binary else 'false'}, {'true' if key in lst.dpdb else 'false'}}}")
     out.append("static const KitgenEntry kEntries[] = {")
     for e in ents:
         out.append(f"  {e},")
