@@ -552,17 +552,24 @@ static bool line_sets_key(const char* line, const char* key) {
   return *rest == '=';
 }
 
-static void append_row(std::string& out, KvsRow& r) {
+// Lines the writer adds end as the file's own lines do (CRLF or LF); a kept
+// last line without an end gets one before anything follows it.
+static void end_open_line(std::string& out, const char* eol) {
+  if (!out.empty() && out.back() != '\n') out += eol;
+}
+
+static void append_row(std::string& out, KvsRow& r, const char* eol) {
+  end_open_line(out, eol);
   out += r.key;
   out += " = ";
   out += r.value;
-  out += '\n';
+  out += eol;
   r.done = true;
 }
 
-static void flush_section(std::string& out, std::vector<KvsRow>& rows, const std::string& section) {
+static void flush_section(std::string& out, std::vector<KvsRow>& rows, const std::string& section, const char* eol) {
   for (KvsRow& r : rows)
-    if (!r.done && StringEqualsNoCase(r.section, section.c_str())) append_row(out, r);
+    if (!r.done && StringEqualsNoCase(r.section, section.c_str())) append_row(out, r, eol);
 }
 
 // Writes text to a new file beside the target and renames it over the
@@ -612,6 +619,10 @@ void WriteConfigFile(const char* path) {
   }
   std::string out;
   std::string section;
+  // The file's line end, from its first line.
+  const char* eol = "\n";
+  if (const char* nl = text ? static_cast<const char*>(std::memchr(text, '\n', len)) : nullptr)
+    if (nl > text && nl[-1] == '\r') eol = "\r\n";
   size_t pos = 0;
   while (text && pos < len) {
     size_t end = pos;
@@ -619,24 +630,27 @@ void WriteConfigFile(const char* path) {
     size_t n = end - pos;
     if (n && text[pos + n - 1] == '\r') --n;
     std::string line(text + pos, n);  // whole, however long
+    // The line as it stands in the file, its end included: lines the writer
+    // does not own are kept byte for byte.
+    std::string raw(text + pos, (end < len ? end + 1 : len) - pos);
     pos = end < len ? end + 1 : len;
 
     const char* s = line.c_str();
     while (*s == ' ' || *s == '\t') ++s;
     if (*s == '[') {
-      flush_section(out, rows, section);
+      flush_section(out, rows, section, eol);
       const char* close = std::strchr(s + 1, ']');
       size_t sl = close ? (size_t)(close - (s + 1)) : std::strlen(s + 1);
       section.assign(s + 1, sl > 63 ? 63 : sl);
-      out += line;
-      out += '\n';
+      end_open_line(out, eol);
+      out += raw;
       continue;
     }
     bool replaced = false;
     if (!section.empty()) {
       for (KvsRow& r : rows) {
         if (r.done || !StringEqualsNoCase(r.section, section.c_str()) || !line_sets_key(line.c_str(), r.key)) continue;
-        append_row(out, r);
+        append_row(out, r, eol);
         replaced = true;
         break;
       }
@@ -645,17 +659,19 @@ void WriteConfigFile(const char* path) {
         continue;
     }
     if (replaced) continue;
-    out += line;
-    out += '\n';
+    out += raw;
   }
   std::free(text);
-  flush_section(out, rows, section);
+  flush_section(out, rows, section, eol);
   for (KvsRow& r : rows) {
     if (r.done) continue;
-    out += "\n[";
+    end_open_line(out, eol);
+    out += eol;
+    out += "[";
     out += r.section;
-    out += "]\n";
-    flush_section(out, rows, r.section);
+    out += "]";
+    out += eol;
+    flush_section(out, rows, r.section, eol);
   }
   if (!replace_file(path, out)) std::fprintf(stderr, "Warning: unable to write config file %s\n", path);
 }
