@@ -553,11 +553,15 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   }
   if (args.resume_state_path) {
     const char* path = args.resume_state_path;
+    // Read through the bounded reader (regular files only, an open that
+    // never blocks), then loaded from memory.
     std::string why;
-    if (!PlayerFileIsRegular(path, &why)) {
+    size_t size = 0;
+    char* bytes = ReadPlayerFile(path, kSnapshotMaxFileBytes, &size, &why);
+    if (!bytes) {
       std::fprintf(stderr, "resume state %s refused: %s\n", path, why.c_str());
       host_report_breadcrumb("resume state %s: %s", "refused (kept)", path);
-    } else if (RtlLoadSnapshot(path)) {
+    } else if (RtlLoadSnapshotFile(reinterpret_cast<const uint8_t*>(bytes), size, path)) {
       game_reset_steps();
       host_report_breadcrumb("resume state %s: %s", "loaded", path);
       // Only the host's own resume file is consumed; a state the player named
@@ -570,6 +574,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
     } else {
       host_report_breadcrumb("resume state %s: %s", "FAILED to load (kept)", path);
     }
+    std::free(bytes);
   }
   if (args.start_paused) g_paused = true;
   if (args.script_path) LoadInputScript(args.script_path);

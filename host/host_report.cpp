@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <mutex>
 
 #include "host/host_dialogs.h"
@@ -158,9 +159,13 @@ uint32_t host_report_breadcrumbs(HostBreadcrumb* out, int max, int* count) {
 // ---- UTC time text without tz locks ------------------------------------
 
 bool host_report_utc_text(char* out, size_t size, bool iso) {
-  if (!out || size == 0) return false;
   time_t t = time(nullptr);
-  if (t == (time_t)-1 || t < 0) {
+  return host_report_utc_text_at(t == (time_t)-1 ? -1 : (int64_t)t, out, size, iso);
+}
+
+bool host_report_utc_text_at(int64_t t, char* out, size_t size, bool iso) {
+  if (!out || size == 0) return false;
+  if (t < 0) {
     std::snprintf(out, size, "%s", iso ? "?" : "unknown");
     return false;
   }
@@ -230,49 +235,20 @@ void host_report_prepare() {
   report_lock();
 }
 
-static void dump_build_os_sdl(FILE* f) {
-  system_info_prepare();
-  char game[128], version[128];
-  host_report_json_escape(g_game_name, game, sizeof game);
-  host_report_json_escape(g_build_version, version, sizeof version);
-  std::fprintf(f, "  \"build\": {\"game\": \"%s\", \"version\": \"%s\", \"pe_timestamp\": 0},\n", game, version);
+// ---- snapshot: plain reads and system calls only ----------------------
 
-  unsigned long long total_mb = 0, avail_mb = 0;
-  struct sysinfo si;
-  if (sysinfo(&si) == 0) {
-    total_mb = ((unsigned long long)si.totalram * si.mem_unit) >> 20;
-    avail_mb = ((unsigned long long)(si.freeram + si.bufferram) * si.mem_unit) >> 20;
+void host_report_copy_text(char* out, size_t size, const char* in) {
+  size_t n = 0;
+  while (in && in[n] && n + 1 < size) {
+    out[n] = in[n];
+    ++n;
   }
-  char brand[128];
-  const char* b = s_sys.brand;
-  while (*b == ' ') ++b;
-  host_report_json_escape(b, brand, sizeof brand);
-  std::fprintf(f,
-               "  \"os\": {\"platform\": \"linux\", \"version\": \"%u.%u.%u\", \"arch\": %u, \"cpus\": %ld, "
-               "\"cpu_brand\": \"%s\", \"ram_total_mb\": %llu, \"ram_avail_mb\": %llu},\n",
-               s_sys.major, s_sys.minor, s_sys.build, s_sys.arch, s_sys.cpus, brand, total_mb, avail_mb);
-
-  int linked = SDL_GetVersion();
-  const char* vd = SDL_GetCurrentVideoDriver();
-  const char* ad = SDL_GetCurrentAudioDriver();
-  char video[64], audio[64];
-  host_report_json_escape(vd ? vd : "(none)", video, sizeof video);
-  host_report_json_escape(ad ? ad : "(none)", audio, sizeof audio);
-  std::fprintf(f,
-               "  \"sdl\": {\"compiled\": \"%u.%u.%u\", \"linked\": \"%u.%u.%u\", \"video_driver\": \"%s\", "
-               "\"audio_driver\": \"%s\"},\n",
-               SDL_MAJOR_VERSION, SDL_MINOR_VERSION, SDL_MICRO_VERSION, (unsigned)linked / 1000000,
-               (unsigned)linked / 1000 % 1000, (unsigned)linked % 1000, video, audio);
+  out[n] = 0;
 }
 
-struct ModuleWalk {
-  FILE* f;
-  int count;
-};
-
 static int module_cb(dl_phdr_info* info, size_t, void* user) {
-  ModuleWalk* w = static_cast<ModuleWalk*>(user);
-  if (w->count >= 256) return 1;
+  HostReportSnapshot* s = static_cast<HostReportSnapshot*>(user);
+  if (s->module_count >= kHostReportMaxModules) return 1;
   uintptr_t lo = UINTPTR_MAX, hi = 0;
   for (int i = 0; i < info->dlpi_phnum; ++i) {
     const ElfW(Phdr)& ph = info->dlpi_phdr[i];
@@ -281,67 +257,110 @@ static int module_cb(dl_phdr_info* info, size_t, void* user) {
     if (ph.p_vaddr + ph.p_memsz > hi) hi = ph.p_vaddr + ph.p_memsz;
   }
   if (lo > hi) return 0;  // no loadable segment: its information cannot be read
-  char self[512];
+  HostReportModule& m = s->modules[s->module_count++];
+  m.base = (uint64_t)(info->dlpi_addr + lo);
+  m.size = (uint64_t)(hi - lo);
   const char* name = info->dlpi_name;
-  if (!name || !*name) {
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    self[n > 0 ? n : 0] = 0;
-    name = self;
+  if (name && *name) {
+    host_report_copy_text(m.path, sizeof m.path, name);
+  } else {
+    ssize_t n = readlink("/proc/self/exe", m.path, sizeof m.path - 1);
+    m.path[n > 0 ? n : 0] = 0;
   }
-  char path[1024];
-  char cut[512];
-  std::snprintf(cut, sizeof cut, "%s", name);
-  host_report_json_escape(cut, path, sizeof path);
-  std::fprintf(w->f, "%s\n    {\"base\": %llu, \"size\": %llu, \"path\": \"%s\"}", w->count ? "," : "",
-               (unsigned long long)(info->dlpi_addr + lo), (unsigned long long)(hi - lo), path);
-  w->count++;
   return 0;
 }
 
-static void dump_modules(FILE* f) {
-  std::fputs("  \"modules\": [", f);
-  ModuleWalk w{f, 0};
-  dl_iterate_phdr(module_cb, &w);
-  std::fputs("\n  ],\n", f);
-}
-
-static void dump_breadcrumbs_and_fatal(FILE* f) {
+void host_report_snapshot(HostReportSnapshot* s, bool lock) {
+  if (!s) return;
+  // A crashed thread may hold the lock; the crash path reads as it stands.
+  if (lock) report_lock().lock();
+  host_report_copy_text(s->game, sizeof s->game, g_game_name);
+  host_report_copy_text(s->version, sizeof s->version, g_build_version);
   uint32_t total = g_bc_write_idx;
   int n = total < (uint32_t)kHostReportRingSize ? (int)total : kHostReportRingSize;
-  std::fprintf(f, "  \"breadcrumbs\": {\"write_idx\": %u, \"events\": [", total);
+  s->bc_total = total;
+  s->bc_count = n;
   for (int i = 0; i < n; ++i) {
     const HostBreadcrumb& bc = g_bc_ring[(total - (uint32_t)n + (uint32_t)i) % kHostReportRingSize];
+    s->bc[i].t_ms = bc.t_ms;
+    std::memcpy(s->bc[i].msg, bc.msg, sizeof bc.msg);
+    s->bc[i].msg[sizeof bc.msg - 1] = 0;
+  }
+  s->has_fatal = g_has_fatal;
+  host_report_copy_text(s->fatal, sizeof s->fatal, g_has_fatal ? g_fatal_msg : "");
+  if (lock) report_lock().unlock();
+  const char* vd = SDL_GetCurrentVideoDriver();
+  const char* ad = SDL_GetCurrentAudioDriver();
+  host_report_copy_text(s->video, sizeof s->video, vd ? vd : "(none)");
+  host_report_copy_text(s->audio, sizeof s->audio, ad ? ad : "(none)");
+  s->ram_total_mb = s->ram_avail_mb = 0;
+  struct sysinfo si;
+  if (sysinfo(&si) == 0) {
+    s->ram_total_mb = ((unsigned long long)si.totalram * si.mem_unit) >> 20;
+    s->ram_avail_mb = ((unsigned long long)(si.freeram + si.bufferram) * si.mem_unit) >> 20;
+  }
+  s->module_count = 0;
+  dl_iterate_phdr(module_cb, s);
+}
+
+// ---- formatting ---------------------------------------------------------
+
+static void dump_build_os_sdl(FILE* f, const HostReportSnapshot* s) {
+  system_info_prepare();
+  char game[128], version[128];
+  host_report_json_escape(s->game, game, sizeof game);
+  host_report_json_escape(s->version, version, sizeof version);
+  std::fprintf(f, "  \"build\": {\"game\": \"%s\", \"version\": \"%s\", \"pe_timestamp\": 0},\n", game, version);
+  char brand[128];
+  const char* b = s_sys.brand;
+  while (*b == ' ') ++b;
+  host_report_json_escape(b, brand, sizeof brand);
+  std::fprintf(f,
+               "  \"os\": {\"platform\": \"linux\", \"version\": \"%u.%u.%u\", \"arch\": %u, \"cpus\": %ld, "
+               "\"cpu_brand\": \"%s\", \"ram_total_mb\": %llu, \"ram_avail_mb\": %llu},\n",
+               s_sys.major, s_sys.minor, s_sys.build, s_sys.arch, s_sys.cpus, brand,
+               (unsigned long long)s->ram_total_mb, (unsigned long long)s->ram_avail_mb);
+  int linked = SDL_GetVersion();
+  char video[64], audio[64];
+  host_report_json_escape(s->video, video, sizeof video);
+  host_report_json_escape(s->audio, audio, sizeof audio);
+  std::fprintf(f,
+               "  \"sdl\": {\"compiled\": \"%u.%u.%u\", \"linked\": \"%u.%u.%u\", \"video_driver\": \"%s\", "
+               "\"audio_driver\": \"%s\"},\n",
+               SDL_MAJOR_VERSION, SDL_MINOR_VERSION, SDL_MICRO_VERSION, (unsigned)linked / 1000000,
+               (unsigned)linked / 1000 % 1000, (unsigned)linked % 1000, video, audio);
+}
+
+void host_report_dump_snapshot_json(FILE* f, const HostReportSnapshot* s) {
+  if (!f || !s) return;
+  dump_build_os_sdl(f, s);
+  std::fputs("  \"modules\": [", f);
+  for (int i = 0; i < s->module_count; ++i) {
+    char path[768];
+    host_report_json_escape(s->modules[i].path, path, sizeof path);
+    std::fprintf(f, "%s\n    {\"base\": %llu, \"size\": %llu, \"path\": \"%s\"}", i ? "," : "",
+                 (unsigned long long)s->modules[i].base, (unsigned long long)s->modules[i].size, path);
+  }
+  std::fputs("\n  ],\n", f);
+  std::fprintf(f, "  \"breadcrumbs\": {\"write_idx\": %u, \"events\": [", s->bc_total);
+  for (int i = 0; i < s->bc_count; ++i) {
     char msg[384];
-    char raw[kHostReportMsgSize];
-    std::memcpy(raw, bc.msg, sizeof raw);
-    raw[sizeof raw - 1] = 0;
-    host_report_json_escape(raw, msg, sizeof msg);
-    std::fprintf(f, "%s\n    {\"t_ms\": %u, \"msg\": \"%s\"}", i ? "," : "", bc.t_ms, msg);
+    host_report_json_escape(s->bc[i].msg, msg, sizeof msg);
+    std::fprintf(f, "%s\n    {\"t_ms\": %u, \"msg\": \"%s\"}", i ? "," : "", s->bc[i].t_ms, msg);
   }
   std::fputs("\n  ]},\n", f);
-  if (g_has_fatal) {
+  if (s->has_fatal) {
     char msg[1024];
-    host_report_json_escape(g_fatal_msg, msg, sizeof msg);
+    host_report_json_escape(s->fatal, msg, sizeof msg);
     std::fprintf(f, "  \"fatal\": \"%s\",\n", msg);
   }
 }
 
 void host_report_dump_json(FILE* file) {
   if (!file) return;
-  dump_build_os_sdl(file);
-  dump_modules(file);
-  std::lock_guard<std::recursive_mutex> hold(report_lock());
-  dump_breadcrumbs_and_fatal(file);
-}
-
-void host_report_dump_json_unlocked(FILE* file) {
-  if (!file) return;
-  dump_build_os_sdl(file);
-  dump_modules(file);
-  // A crashed thread may hold the lock; read the ring as it stands.
-  bool locked = report_lock().try_lock();
-  dump_breadcrumbs_and_fatal(file);
-  if (locked) report_lock().unlock();
+  auto snap = std::make_unique<HostReportSnapshot>();
+  host_report_snapshot(snap.get(), true);
+  host_report_dump_snapshot_json(file, snap.get());
 }
 
 const char* host_report_write_minidump(const void*) { return nullptr; }

@@ -1,5 +1,6 @@
-// The post-mortem report "last_run_report.json", written at every exit and
-// on every crash, and the crash handlers that write it.
+// The post-mortem report "last_run_report.json", written at every exit, and
+// the crash handlers. A crash handler only records what the report needs
+// (plain reads, write(2)); the next start formats that record as the report.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +36,8 @@ struct PostMortemSources {
   const char* (*last_func)();
   int32_t (*frame_counter)();
   uint64_t (*main_cycles)();
-  void (*print_call_stack)();  // TrovikStackDump
+  void (*print_call_stack)();  // TrovikStackDump; runs in the crash handler: write(2) only
+  // These four write at exit only; a crash report shows them empty.
   void (*write_stack_balance)(FILE* f);
   void (*write_unresolved_abandons)(FILE* f);
   void (*write_dispatch_log)(FILE* f);
@@ -55,8 +57,16 @@ void post_mortem_atexit();
 
 // Arms the abort handler, the fault handlers (on an alternate signal stack)
 // and the at-exit report; prepares what the crash path needs so it does as
-// little as possible there.
+// little as possible there. A crash record left by the last run is formatted
+// first (see post_mortem_format_pending).
 void post_mortem_install();
+
+// Formats the crash record of the last run, when there is one, as the report
+// and keeps a copy of it (crash_report_<UTC>.json); the record is removed.
+// True when a report was written.
+bool post_mortem_format_pending();
 
 // The report file's name, in the working directory.
 constexpr const char* kPostMortemReportName = "last_run_report.json";
+// The crash handler's record, in the working directory until the next start.
+constexpr const char* kPostMortemPendingName = "last_run_crash.bin";

@@ -34,8 +34,14 @@ bool rerireriru_rom_cache_read(char* buf, size_t size) {
   buf[0] = 0;
   char path[512];
   cache_path(path, sizeof path);
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
+  // rom.cfg sits beside the program where a player may put anything: only a
+  // regular file is opened, without waiting.
+  int fd = OpenPlayerFile(path, nullptr);
+  FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+  if (!f) {
+    if (fd >= 0) close(fd);
+    return false;
+  }
   size_t n = 0;
   int c;
   while (n + 1 < size && (c = std::fgetc(f)) != EOF && c != '\n') buf[n++] = (char)c;

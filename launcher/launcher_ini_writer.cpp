@@ -95,15 +95,27 @@ bool launcher_file_replace(const char* path, const void* data, size_t size) {
 
 void launcher_ini_doc_split(const char* text, size_t size, LauncherIniDoc* doc) {
   doc->lines.clear();
+  doc->ends.clear();
+  doc->eol = "\n";
   size_t pos = 0;
   while (pos < size) {
     const char* nl = static_cast<const char*>(std::memchr(text + pos, '\n', size - pos));
     size_t end = nl ? (size_t)(nl - text) : size;
     size_t n = end - pos;
-    if (n && text[pos + n - 1] == '\r') --n;
+    bool cr = n && text[pos + n - 1] == '\r';
+    if (cr) --n;
     doc->lines.emplace_back(text + pos, n);
+    doc->ends.push_back(nl ? (cr ? "\r\n" : "\n") : (cr ? "\r" : ""));
+    if (doc->lines.size() == 1 && nl && cr) doc->eol = "\r\n";
     pos = nl ? end + 1 : size;
   }
+}
+
+// Callers may change lines directly: lines without a recorded end take the
+// file's.
+static void sync_ends(LauncherIniDoc* doc) {
+  if (doc->ends.size() > doc->lines.size()) doc->ends.resize(doc->lines.size());
+  while (doc->ends.size() < doc->lines.size()) doc->ends.push_back(doc->eol);
 }
 
 bool launcher_ini_doc_read(const char* path, LauncherIniDoc* doc) {
@@ -139,7 +151,9 @@ int launcher_ini_doc_set(LauncherIniDoc* doc, const char* section, const char* k
   if (!launcher_ini_text_clean(section, false) || !launcher_ini_text_clean(key, false) ||
       !launcher_ini_text_clean(value, true))
     return 0;
+  sync_ends(doc);
   std::vector<std::string>& lines = doc->lines;
+  std::vector<std::string>& ends = doc->ends;
   std::string key_line = cut(std::string(key) + " = " + value, 767);
   size_t sn = std::strlen(section), kn = std::strlen(key);
 
@@ -151,9 +165,14 @@ int launcher_ini_doc_set(LauncherIniDoc* doc, const char* section, const char* k
       break;
     }
   if (header == lines.size()) {
-    if (!lines.empty() && !lines.back().empty()) lines.emplace_back();
+    if (!lines.empty() && !lines.back().empty()) {
+      lines.emplace_back();
+      ends.push_back(doc->eol);
+    }
     lines.push_back(cut("[" + std::string(section) + "]", 95));
+    ends.push_back(doc->eol);
     lines.push_back(key_line);
+    ends.push_back(doc->eol);
     return 1;
   }
   size_t end = header + 1;
@@ -169,21 +188,25 @@ int launcher_ini_doc_set(LauncherIniDoc* doc, const char* section, const char* k
   }
   if (hit < end) {
     lines[hit] = key_line;
+    if (ends[hit] == "\r") ends[hit] = doc->eol;
     return 1;
   }
   size_t at = end;
   while (at > header + 1 && is_blank_line(lines[at - 1])) --at;
   lines.insert(lines.begin() + (std::ptrdiff_t)at, key_line);
+  ends.insert(ends.begin() + (std::ptrdiff_t)at, doc->eol);
   return 1;
 }
 
 void launcher_ini_doc_remove_key(LauncherIniDoc* doc, const char* section, const char* key) {
   if (!doc || !section || !key) return;
   size_t sn = std::strlen(section), kn = std::strlen(key);
+  sync_ends(doc);
   bool inside = false;
   std::string name;
-  std::vector<std::string> kept;
-  for (std::string& line : doc->lines) {
+  std::vector<std::string> kept, kept_ends;
+  for (size_t i = 0; i < doc->lines.size(); ++i) {
+    std::string& line = doc->lines[i];
     if (header_name(line, &name)) {
       inside = same_ci(name, section, sn);
     } else if (inside) {
@@ -192,15 +215,22 @@ void launcher_ini_doc_remove_key(LauncherIniDoc* doc, const char* section, const
       if (sets_key(s, key, kn)) continue;
     }
     kept.push_back(std::move(line));
+    kept_ends.push_back(doc->ends[i]);
   }
   doc->lines = std::move(kept);
+  doc->ends = std::move(kept_ends);
 }
 
 std::string launcher_ini_doc_text(const LauncherIniDoc& doc) {
   std::string out;
-  for (const std::string& l : doc.lines) {
-    out += l;
-    out += '\n';
+  size_t n = doc.lines.size();
+  for (size_t i = 0; i < n; ++i) {
+    out += doc.lines[i];
+    std::string end = i < doc.ends.size() ? doc.ends[i] : doc.eol;
+    // A line without its own end gets the file's when another line follows.
+    if (end.empty() && i + 1 < n) end = doc.eol;
+    if (end == "\r" && i + 1 < n) end += doc.eol;
+    out += end;
   }
   return out;
 }

@@ -25,9 +25,13 @@ bool launcher_ini_text_clean(const char* text, bool allow_tab);
 bool launcher_file_replace(const char* path, const void* data, size_t size);
 
 // The same steps on a file held in memory, for a writer that sets several
-// keys in one rewrite. Lines are kept without their line ends.
+// keys in one rewrite. Lines are kept without their line ends; each line's
+// own end is kept beside it, so lines nobody sets come back byte for byte,
+// and lines the writer adds end as the file's first line does.
 struct LauncherIniDoc {
   std::vector<std::string> lines;
+  std::vector<std::string> ends;  // "\r\n", "\n" or "" (a last line without one)
+  std::string eol = "\n";
 };
 // Splits text at line feeds, dropping a carriage return before each and at
 // the end; a final line feed adds no empty line.
@@ -40,5 +44,6 @@ int launcher_ini_doc_set(LauncherIniDoc* doc, const char* section, const char* k
 // Removes every line, active or commented out with "#", that sets key in
 // any section of that name.
 void launcher_ini_doc_remove_key(LauncherIniDoc* doc, const char* section, const char* key);
-// Every line followed by one line feed.
+// Every line followed by its own end; added lines end with the file's line
+// end, and a last line without one gets it only when a line follows.
 std::string launcher_ini_doc_text(const LauncherIniDoc& doc);

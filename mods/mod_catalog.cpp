@@ -1,10 +1,15 @@
 // The catalog of installed packages: <root>/packages/<id>/<version>/manifest.toml,
 // plus the engine-owned coverage package. Also the capped whole-file reader and
 // the image digest its neighbours share.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <system_error>
 
 #include "host/rom_image_verify.h"
+#include "host/util.h"
 #include "mods/mod_runtime.h"
 
 namespace fs = std::filesystem;
@@ -75,26 +80,45 @@ bool scan(Runtime& runtime, std::string* error) {
   return true;
 }
 
+// Every file a package or the player brings is read here: only a regular
+// file is opened (checked before the open, which never waits), up to the cap.
 bool read_file(const fs::path& path, std::vector<uint8_t>& bytes, std::string* error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return fail_with(error, "cannot open " + path.string());
-  std::error_code ec;
-  uint64_t length = fs::file_size(path, ec);
-  if (ec) {
-    std::fclose(f);
+  std::string why;
+  int fd = OpenPlayerFile(path.c_str(), &why);
+  if (fd < 0) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec))) return fail_with(error, "cannot open " + path.string());
+    return fail_with(error, "cannot read " + path.string() + " (" + why + ")");
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    close(fd);
     return fail_with(error, "cannot read " + path.string());
   }
-  if (length > kModReadFileLimit) {
-    std::fclose(f);
+  if ((uint64_t)st.st_size > kModReadFileLimit) {
+    close(fd);
     return fail_with(error, "archive is too large");
   }
-  bytes.resize(static_cast<size_t>(length));
-  size_t got = length ? std::fread(bytes.data(), 1, bytes.size(), f) : 0;
-  std::fclose(f);
+  bytes.resize(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += (size_t)n;
+  }
+  close(fd);
   if (got != bytes.size()) {
     bytes.clear();
     return fail_with(error, "cannot read " + path.string());
   }
+  return true;
+}
+
+bool read_text_file(const fs::path& path, std::string& text, std::string* error) {
+  std::vector<uint8_t> bytes;
+  if (!read_file(path, bytes, error)) return false;
+  text.assign(bytes.begin(), bytes.end());
   return true;
 }
 

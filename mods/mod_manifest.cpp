@@ -1,6 +1,6 @@
 // "manifest.toml": one package version's declaration, read line by line and
 // then checked as a whole. The first failed rule refuses the manifest.
-#include <fstream>
+#include <sstream>
 
 #include "mods/mod_runtime.h"
 
@@ -352,11 +352,13 @@ bool read_manifest(const std::filesystem::path& path, Package& package, std::str
     if (error) *error = message;
     return false;
   };
-  std::ifstream in(path);
-  if (!in) {
+  std::string text, why;
+  if (!read_text_file(path, text, &why)) {
     message = "cannot open manifest: " + path.string();
+    if (why.find(" (") != std::string::npos) message += why.substr(why.find(" ("));
     return fail();
   }
+  std::istringstream in(text);
   Reader r{package, Section::package, {}, {}};
   std::string raw;
   uint64_t number = 0;

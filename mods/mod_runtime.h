@@ -162,6 +162,8 @@ bool validate_option_value(const Option& option, const std::string& value, std::
 bool scan(Runtime& runtime, std::string* error);
 constexpr uint64_t kModReadFileLimit = 268435456;  // 256 MiB
 bool read_file(const std::filesystem::path& path, std::vector<uint8_t>& bytes, std::string* error);
+// The same as text.
+bool read_text_file(const std::filesystem::path& path, std::string& text, std::string* error);
 // Lowercase hex SHA-256, past a 512-byte copier header when there is one.
 bool sha256_file(const std::filesystem::path& path, std::string& hex, std::string* error);
 std::string sha256_hex(const uint8_t* data, size_t length);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <system_error>
 
 #include "mods/mod_internal.h"
@@ -196,9 +197,9 @@ bool read_state(Runtime& runtime, std::string* error) {
   std::error_code ec;
   fs::file_status st = fs::status(path, ec);
   if (st.type() == fs::file_type::not_found) return true;
-  std::ifstream in;
-  if (st.type() != fs::file_type::directory) in.open(path);
-  if (ec || !in.is_open() || !in) return fail_runtime(runtime, error, "cannot read mod state");
+  std::string text;
+  if (ec || !read_text_file(path, text, nullptr)) return fail_runtime(runtime, error, "cannot read mod state");
+  std::istringstream in(text);
   StateReader reader{runtime, StateSection::none, {}, {}, {}, {}};
   std::string raw;
   while (std::getline(in, raw)) {

@@ -1,8 +1,12 @@
 // Reader of translation tables.
-#include <cstdio>
-#include <cstring>
-#include <fstream>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "host/util.h"
 #include "mods/text_xlate.h"
 
 namespace text_xlate {
@@ -124,13 +128,23 @@ static void patch_key(Patch& p, const std::string& key, const std::string& value
   }
 }
 
+constexpr size_t kTableFileMaxBytes = 16u << 20;
+
 bool parse_table(const std::string& path, std::string* error) {
   State& st = state();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = "cannot open translation table: " + path;
+  // A regular file only, opened without waiting, of a bounded size.
+  std::string why;
+  size_t size = 0;
+  char* bytes = ReadPlayerFile(path.c_str(), kTableFileMaxBytes, &size, &why);
+  if (!bytes) {
+    if (error) {
+      *error = "cannot open translation table: " + path;
+      if (access(path.c_str(), F_OK) == 0) *error += " (" + why + ")";
+    }
     return false;
   }
+  std::istringstream in(std::string(bytes, size));
+  std::free(bytes);
   std::string line, section;
   Patch* patch = nullptr;
   Glyph* glyph = nullptr;

@@ -8,6 +8,7 @@
 
 #include "host/rom_image_verify.h"
 #include "host/sha256.h"
+#include "host/util.h"
 #include "mods/content_variants.h"
 #include "mods/mod_hooks.h"
 #include "mods/mod_runtime_host.h"
@@ -29,21 +30,11 @@ constexpr uint64_t kPatchedSizeLimit = 16777216;
 
 // The whole file, refused cleanly when it is missing or too large.
 uint8_t* read_bounded(const char* path, uint64_t* length) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return nullptr;
-  uint64_t size = fs::file_size(path, ec);
-  if (ec || size > kVariantFileLimit) return nullptr;
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return nullptr;
-  auto* data = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size ? size : 1)));
-  bool ok = data && std::fread(data, 1, static_cast<size_t>(size), f) == size;
-  std::fclose(f);
-  if (!ok) {
-    std::free(data);
-    return nullptr;
-  }
-  *length = size;
-  return data;
+  size_t n = 0;
+  char* data = ReadPlayerFile(path, kVariantFileLimit, &n, nullptr);
+  if (!data) return nullptr;
+  *length = n;
+  return reinterpret_cast<uint8_t*>(data);
 }
 
 int fail_status(VariantSlot* slot, const char* text) {

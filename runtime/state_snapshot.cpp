@@ -236,14 +236,19 @@ bool RtlLoadSnapshot(const char* path) {
     if (too_big) std::printf("Save file %s: too large to be a save state\n", path);
     return false;
   }
+  return RtlLoadSnapshotFile(data.data(), data.size(), path);
+}
+
+bool RtlLoadSnapshotFile(const uint8_t* data, size_t size, const char* name) {
+  if (!g_snes || !can_snapshot()) return false;
   uint32_t version = 0;
-  const bool guarded = data.size() >= 8 && std::memcmp(data.data(), "RSGUARD\x01", 8) == 0;
-  if (!guarded && !identity() && (data.size() < 8 || !header_ok(data.data(), &version))) {
-    std::printf("Save file %s: bad magic/version (legacy StateRecorder format no longer supported)\n", path);
+  const bool guarded = size >= 8 && std::memcmp(data, "RSGUARD\x01", 8) == 0;
+  if (!guarded && !identity() && (size < 8 || !header_ok(data, &version))) {
+    std::printf("Save file %s: bad magic/version (legacy StateRecorder format no longer supported)\n", name);
     return false;
   }
-  if (!guarded_load(data.data(), data.size())) {
-    std::printf("Save read error: %s\n", path);
+  if (!guarded_load(data, size)) {
+    std::printf("Save read error: %s\n", name);
     return false;
   }
   return true;

@@ -17,6 +17,9 @@ constexpr uint64_t kSnapshotMaxFileBytes = 64ull << 20;  // larger files are ref
 uint64_t RtlStateGeneration();
 bool RtlSaveSnapshot(const char* path);
 bool RtlLoadSnapshot(const char* path);
+// The same for the bytes of a save state file already read (name: for the
+// messages).
+bool RtlLoadSnapshotFile(const uint8_t* data, size_t size, const char* name);
 size_t RtlSaveSnapshotToMemory(uint8_t* buffer, size_t capacity);
 bool RtlLoadSnapshotFromMemory(const uint8_t* buffer, size_t length);
 size_t RtlSnapshotGuestSize(uint32_t* out_version);

@@ -262,6 +262,60 @@ TEST(EndToEnd, RefusedImagesAreOrdinaryErrors) {
   EXPECT_TRUE(crash_reports(d).empty());
 }
 
+// A resume state that is not a regular file is refused at once with its
+// reason; the run goes on without it.
+TEST(EndToEnd, SpecialResumeStatesAreRefusedWithoutWaiting) {
+  testdir::TempDir dir;
+  fs::path d = dir.path;
+  write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n");
+  ASSERT_EQ(mkfifo((d / "pipe.sav").c_str(), 0600), 0);
+  fs::create_directories(d / "folder.sav");
+  fs::create_symlink("loop.sav", d / "loop.sav");
+  const struct {
+    std::string state;
+    std::string reason;
+  } cases[] = {{"pipe.sav", "it is a pipe, not a regular file"},
+               {"/dev/zero", "it is a character device, not a regular file"},
+               {"folder.sav", "it is a folder, not a regular file"},
+               {"loop.sav", "Too many levels of symbolic links"}};
+  const std::string exe = exe_copy(dir, KAVOSET_E2E_HOST);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state);
+    RunResult r = run_program(d, exe, {"--config", "config.ini", "--resume-state", c.state, kImage},
+                              {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(has(r.output, c.state + " refused: " + c.reason)) << r.output;
+  }
+}
+
+// A crash leaves only the handler's record; the next start writes the report
+// from it and keeps a copy.
+TEST(EndToEnd, CrashReportIsWrittenAtTheNextStart) {
+  testdir::TempDir dir;
+  fs::path d = dir.path;
+  write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n");
+  const std::string exe = exe_copy(dir, KAVOSET_E2E_HOST);
+  RunResult r = run_program(d, exe, {"--config", "config.ini", kImage},
+                            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=300",
+                             "RERIRERIRU_CRASH_TEST=fault"});
+  EXPECT_EQ(r.status, 128 + SIGSEGV) << r.output;
+  EXPECT_TRUE(has(r.output, "*** SEH CRASH code=0xC0000005")) << r.output;
+  EXPECT_TRUE(fs::exists(d / "last_run_crash.bin"));
+  EXPECT_TRUE(crash_reports(d).empty());
+
+  r = run_program(d, exe, {"--config", "config.ini", kImage},
+                  {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(has(r.output, "the last run crashed")) << r.output;
+  EXPECT_FALSE(fs::exists(d / "last_run_crash.bin"));
+  auto copies = crash_reports(d);
+  ASSERT_EQ(copies.size(), 1u);
+  std::string report = slurp(copies[0]);
+  EXPECT_TRUE(has(report, "  \"reason\": \"seh\",\n")) << report.substr(0, 400);
+  EXPECT_TRUE(has(report, "RERIRERIRU_CRASH_TEST firing (mode=fault)"));
+  EXPECT_TRUE(has(report, "\"build\": {\"game\": \""));
+}
+
 // The real program in a real window: OpenGL under Xvfb with Mesa. The guest
 // paints a magenta backdrop; the screen is read back through X while it runs.
 TEST(EndToEnd, KavosetPresentsThroughOpenGlInAWindow) {

@@ -349,11 +349,12 @@ TEST(ConfigWriter, GoldenFiles) {
     const char* label;
     const char* input;  // null: no file
     const char* golden;
+    bool crlf;  // the input's lines end in CRLF: so do the output's
   } cases[] = {
-      {"missing file", nullptr, "write_missing.ini"},
+      {"missing file", nullptr, "write_missing.ini", false},
       {"rows in place", "[Graphics]\r\n# VSync = 1\r\nVSync = 0\r\nFoo = bar\r\n  #  fullscreen=1\r\n[Sound]\r\n"
                         "Msu1Enabled = 1\r\n# Msu1Dir = x\r\nVolume = 10\r\n[Custom]\r\nkeep me\r\n; and me",
-       "write_in_place.ini"},
+       "write_in_place.ini", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -367,7 +368,46 @@ TEST(ConfigWriter, GoldenFiles) {
     std::remove(path.c_str());
     if (c.input) write_text(path, c.input);
     WriteConfigFile(path.c_str());
-    EXPECT_EQ(read_text(path), golden(c.golden));
+    std::string want = golden(c.golden);
+    if (c.crlf)
+      for (size_t at = 0; (at = want.find('\n', at)) != std::string::npos; at += 2) want.insert(at, "\r");
+    EXPECT_EQ(read_text(path), want);
+  }
+}
+
+// Lines the writer does not own keep their bytes, their ends included; the
+// lines it writes end as the file's first line does.
+TEST(ConfigWriter, KeepsForeignLinesByteForByte) {
+  TempDir dir;
+  const struct {
+    const char* input;
+    const char* kept;     // a run of the output
+    const char* written;  // another
+  } cases[] = {
+      {"[Sound]\nVolume = 1\n[Custom]\nmixed \t\r\n;last", "[Custom]\nmixed \t\r\n;last\n", "Volume = 55\n"},
+      {"[Custom]\r\nlone\n  x = y  \r\n[Sound]\r\nVolume = 1\r\n", "[Custom]\r\nlone\n  x = y  \r\n[Sound]\r\n",
+       "Volume = 55\r\nEnableAudio = 1\r\n"},
+      {"[Custom]\r\n;last\r", "[Custom]\r\n;last\r\r\n\r\n[", "Volume = 55\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    parse_text(dir, "");
+    g_config.volume = 55;
+    std::string path = dir / "bytes.ini";
+    write_text(path, c.input);
+    WriteConfigFile(path.c_str());
+    std::string out = read_text(path);
+    EXPECT_TRUE(has(out, c.kept)) << out;
+    EXPECT_TRUE(has(out, c.written)) << out;
+    // Line ends other than the file's own are the kept ones, no more.
+    bool crlf = std::string(c.written).find('\r') != std::string::npos;
+    auto foreign_ends = [crlf](const std::string& t) {
+      int n = 0;
+      for (size_t i = 0; i < t.size(); ++i)
+        if (t[i] == '\n' && (i > 0 && t[i - 1] == '\r') != crlf) ++n;
+      return n;
+    };
+    EXPECT_EQ(foreign_ends(out), foreign_ends(c.input));
   }
 }
 

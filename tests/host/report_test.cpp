@@ -2,6 +2,7 @@
 #include <glob.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -181,26 +182,60 @@ TEST(HostReport, DieExitsOneAndKeepsCrashCopy) {
   EXPECT_EQ(read_text(copies[0]), r);
 }
 
-TEST(HostReport, FaultingChildWritesSehReport) {
+// The next start: formats the crash record the last run left.
+int next_start(const TempDir& dir) {
+  return run_child(dir, [] { _exit(post_mortem_format_pending() ? 0 : 3); });
+}
+
+TEST(HostReport, FaultingChildLeavesRecordNextStartWritesSehReport) {
   TempDir dir;
+  write_text(dir / "last_run_report.json", "report of the run before\n");
   int status = run_child(dir, [] {
     post_mortem_install();
+    host_report_init("Kavoset", "1.3");
     host_report_breadcrumb("about to fault");
+    static uint8_t ram[0x20000];
+    ram[0x0101] = 5;
+    PostMortemSources src{};
+    src.work_ram = [] { return (const uint8_t*)ram; };
+    src.call_stack_depth = [] { return 1; };
+    src.call_stack_name = [](int) { return "fault_site"; };
+    src.last_func = [] { return "fault_site"; };
+    trovik_post_mortem_set_sources(&src);
     volatile uintptr_t bad = 16;
     *reinterpret_cast<volatile int*>(bad) = 1;
   });
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGSEGV);
-  std::string r = read_text(dir / "last_run_report.json");
-  EXPECT_TRUE(has(r, "  \"reason\": \"seh\",\n")) << r;
-  EXPECT_TRUE(has(r, "    \"code\": 3221225477,\n"));
-  EXPECT_TRUE(has(r, "    \"last_trovik_func\": \"(none)\",\n"));
-  EXPECT_TRUE(has(r, "    \"access\": \"write\",\n    \"fault_addr\": 16\n  },\n"));
-  EXPECT_TRUE(has(r, "\"msg\": \"about to fault\"}"));
-  EXPECT_EQ(r.substr(r.size() - 7), "\n  ]\n}\n");
+  // The handler only leaves its record (and removes the stale report).
+  EXPECT_TRUE(exists(dir / "last_run_crash.bin"));
+  EXPECT_FALSE(exists(dir / "last_run_report.json"));
+  EXPECT_TRUE(crash_copies(dir).empty());
   std::string err = read_text(dir / "stderr.txt");
   EXPECT_TRUE(has(err, "*** SEH CRASH code=0xC0000005"));
   EXPECT_TRUE(has(err, "    access violation: write at 0x"));
+  EXPECT_TRUE(has(err, "crash recorded; the report is written at the next start"));
+
+  status = next_start(dir);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(exists(dir / "last_run_crash.bin"));
+  std::string r = read_text(dir / "last_run_report.json");
+  EXPECT_TRUE(has(r, "  \"reason\": \"seh\",\n")) << r;
+  EXPECT_TRUE(has(r, "\"build\": {\"game\": \"Kavoset\", \"version\": \"1.3\", \"pe_timestamp\": 0},"));
+  EXPECT_TRUE(has(r, "    \"code\": 3221225477,\n"));
+  EXPECT_TRUE(has(r, "    \"last_trovik_func\": \"fault_site\",\n"));
+  EXPECT_TRUE(has(r, "    \"access\": \"write\",\n    \"fault_addr\": 16\n  },\n"));
+  EXPECT_TRUE(has(r, "\"msg\": \"about to fault\"}"));
+  EXPECT_TRUE(has(r, "    \"GameMode_0100\": [0,5,0,0,0,0,0,0,0,0,0,0,0,0,0,0],\n"));
+  EXPECT_TRUE(has(r, "    \"frames\": [\"fault_site\"]\n  },\n"));
+  EXPECT_TRUE(has(r, "\"frames\":[{\"i\":0,\"pc\":"));
+  EXPECT_EQ(r.substr(r.size() - 7), "\n  ]\n}\n");
+  auto copies = crash_copies(dir);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(read_text(copies[0]), r);
+  // Nothing pending: a start after that writes nothing.
+  status = next_start(dir);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3);
   EXPECT_EQ(crash_copies(dir).size(), 1u);
 }
 
@@ -212,11 +247,36 @@ TEST(HostReport, AbortEndsWithSignalStatus) {
   });
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGABRT);
+  EXPECT_TRUE(has(read_text(dir / "stderr.txt"), "*** CRASH (signal 6) in trovik func: (unknown) ***"));
+  // The next start through the usual arming formats the record.
+  status = run_child(dir, [] { post_mortem_install(); });
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   std::string r = read_text(dir / "last_run_report.json");
   EXPECT_TRUE(has(r, "  \"reason\": \"signal\",\n"));
   EXPECT_TRUE(has(r, "  \"seh\": null,\n"));
-  EXPECT_TRUE(has(read_text(dir / "stderr.txt"), "*** CRASH (signal 6) in trovik func: (unknown) ***"));
-  EXPECT_EQ(crash_copies(dir).size(), 1u);
+  auto copies = crash_copies(dir);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(read_text(copies[0]), r);
+  EXPECT_TRUE(has(read_text(dir / "stderr.txt"), "the last run crashed"));
+}
+
+TEST(HostReport, DamagedCrashRecordIsRemoved) {
+  TempDir dir;
+  const std::vector<std::string> records = {"", "KVCRASH1 short", std::string(300000, 'x')};
+  for (const auto& bytes : records) {
+    write_text(dir / "last_run_crash.bin", bytes);
+    int status = next_start(dir);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << bytes.size();
+    EXPECT_FALSE(exists(dir / "last_run_crash.bin"));
+    EXPECT_FALSE(exists(dir / "last_run_report.json"));
+    EXPECT_TRUE(has(read_text(dir / "stderr.txt"), "last_run_crash.bin: ")) << bytes.size();
+  }
+  // A folder in its place is left alone and written about, not read.
+  ASSERT_EQ(mkdir((dir / "last_run_crash.bin").c_str(), 0755), 0);
+  int status = next_start(dir);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3);
+  EXPECT_TRUE(has(read_text(dir / "stderr.txt"), "last_run_crash.bin: "));
+  EXPECT_TRUE(crash_copies(dir).empty());
 }
 
 TEST(HostReport, CrashDrill) {
@@ -244,6 +304,7 @@ TEST(HostReport, CrashDrill) {
   });
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  ASSERT_TRUE(WIFEXITED(next_start(dir)));
   EXPECT_TRUE(has(read_text(dir / "last_run_report.json"), "  \"reason\": \"seh\",\n"));
 
   status = run_child(dir, [] {

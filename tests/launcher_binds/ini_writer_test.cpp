@@ -19,8 +19,8 @@ struct WriteCase {
 const WriteCase kCases[] = {
     {"missing file", nullptr, "GamepadMap", "Controls", "A", "[GamepadMap]\nControls = A\n"},
     {"empty file", "", "KeyMap", "Reset", "Ctrl+R", "[KeyMap]\nReset = Ctrl+R\n"},
-    {"CRLF becomes LF, one key changed", "[Sound]\r\nVolume = 10\r\nAudioFreq = 32000\r\n", "Sound", "Volume", "55",
-     "[Sound]\nVolume = 55\nAudioFreq = 32000\n"},
+    {"CRLF stays CRLF, one key changed", "[Sound]\r\nVolume = 10\r\nAudioFreq = 32000\r\n", "Sound", "Volume", "55",
+     "[Sound]\r\nVolume = 55\r\nAudioFreq = 32000\r\n"},
     {"a longer key of the same stem is not the key", "[GamepadMap]\nControlsP2 = A, B\n", "GamepadMap", "Controls",
      "X", "[GamepadMap]\nControlsP2 = A, B\nControls = X\n"},
     {"a commented line is revived", "[GamepadMap]\n# Deadzone = 5\nOther = 1\n", "GamepadMap", "Deadzone", "20",
@@ -40,7 +40,7 @@ const WriteCase kCases[] = {
      "; top\n[A]\n  weird line\t\nk=1 # c\n[B]\nk = 2\n"},
     {"header without a closing bracket", "[A\nk = 1\n", "A", "k", "2", "[A\nk = 2\n"},
     {"indented header", "  [A]\nk = 1\n", "A", "k", "2", "  [A]\nk = 2\n"},
-    {"a lone CR at the end is dropped", "[A]\nk = 1\r", "A", "j", "2", "[A]\nk = 1\nj = 2\n"},
+    {"a lone CR at the end is kept (its line is not ours)", "[A]\nk = 1\r", "A", "j", "2", "[A]\nk = 1\r\nj = 2\n"},
 };
 
 }  // namespace

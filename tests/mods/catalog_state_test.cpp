@@ -1,6 +1,7 @@
 // The catalog scan on scratch trees, the capped file reader and image digest,
 // "state.toml" written exactly and read tolerantly, initialisation and
 // temporary mode.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "mods/mod_runtime_host.h"
@@ -116,7 +117,15 @@ TEST_F(ModRoot, ReadFileCapAndCopierHeaderDigest) {
   EXPECT_EQ(error, "cannot open " + (dir / "absent").string());
   fs::create_directories(dir / "folder");
   EXPECT_FALSE(read_file(dir / "folder", bytes, &error));
-  EXPECT_EQ(error, "cannot read " + (dir / "folder").string());
+  EXPECT_EQ(error, "cannot read " + (dir / "folder").string() + " (it is a folder, not a regular file)");
+  // A pipe is refused before it is opened (the open would wait for a writer).
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  EXPECT_FALSE(read_file(dir / "pipe", bytes, &error));
+  EXPECT_EQ(error, "cannot read " + (dir / "pipe").string() + " (it is a pipe, not a regular file)");
+  std::string manifest_error;
+  Package package;
+  EXPECT_FALSE(read_manifest(dir / "pipe", package, &manifest_error));
+  EXPECT_EQ(manifest_error, "cannot open manifest: " + (dir / "pipe").string() + " (it is a pipe, not a regular file)");
   write_bytes(dir / "empty", "");
   EXPECT_TRUE(read_file(dir / "empty", bytes, &error));
   EXPECT_TRUE(bytes.empty());
