@@ -42,6 +42,7 @@ struct KitgenEntry {
   KitgenReturn how;
   bool sched;    // scheduler-sensitive
   bool endless;  // need not return (a frame loop)
+  bool pushed;   // entered inside a routine that pushed one byte above its return address
 };
 // A cell the harness sets to one of a few values instead of a random byte.
 struct KitgenCell {

@@ -835,3 +835,285 @@ block $8848, 66
   sta $0EC9
 at $8876
   rtl
+
+; ---- Scene code lookup and header decode ------------------------------------
+
+; $C00B (the lookup into $0750 and dp $5C, then RTL) stays with the
+; interpreter for now.
+chunk $C01F
+; The entry code: base offset of the selection plus the sub-index; a
+; selection of 8 or more starts again at 0.
+entry fn_04_C01F, M1X1, jsl
+block $C01F
+  phb
+  phk
+  plb
+  ldy $075F
+  cpy #$08
+  bcc $C034
+block $C029
+  stz $0760
+  stz $075C
+  ldy #$00
+  sty $075F
+; The table read, also entered on its own with the caller's bank pushed
+; above the return address.
+entry fn_04_C034, M1X1, jsl, pushed
+block $C034
+  lda $C11C,y
+  clc
+  adc $0760
+  tay
+  lda $C124,y
+  plb
+at $C040
+  rtl
+
+; Decode $0750: group, entry number, the first data pointer, the scene
+; number and its class, the command-stream pointer and its two header bytes.
+entry fn_04_C041, M1X1, jsl
+block $C041
+  phb
+  phk
+  plb
+  stz $BA
+  lda $0750
+  and #$60
+  asl a
+  asl a
+  rol a
+  rol a
+  sta $5C
+  tay
+  lda $0750
+  and #$1F
+  sta $074F
+  lda $C148,y
+  clc
+  adc $074F
+  tay
+  lda $C14C,y
+  sta $FD
+  lda $C16E,y
+  sta $FE
+  lda #$04
+  sta $FF
+  ldy $5C
+  lda $C190,y
+  clc
+  adc $074F
+  sta $DB
+  tay
+  cmp #$1C
+  bcs $C08C
+; Class: 28 and up three increments, 25-27 two, 3-24 one; 2 falls into
+; all three, 0 and 1 none.
+block $C080
+  cmp #$19
+  bcs $C08E
+block $C084
+  cmp #$03
+  bcs $C090
+block $C088
+  cmp #$02
+  bcc $C092
+block $C08C
+  inc $BA
+block $C08E
+  inc $BA
+block $C090
+  inc $BA
+block $C092
+  lda $C194,y
+  sta $FA
+  lda $C1B6,y
+  sta $FB
+  lda #$04
+  sta $FC
+  ldy #$00
+  lda [$FA],y
+  pha
+  and #$07
+  cmp #$04
+  bcc $C0B2
+block $C0AB
+  lda #$04
+  sta $0744
+  lda #$00
+block $C0B2
+  sta $0741
+  pla
+  pha
+  and #$38
+  lsr a
+  lsr a
+  lsr a
+  sta $0710
+  pla
+  and #$C0
+  asl a
+  rol a
+  rol a
+  sta $0715
+  ldy #$01
+  lda [$FA],y
+  pha
+  and #$0F
+  sta $0727
+  pla
+  pha
+  and #$30
+  lsr a
+  lsr a
+  lsr a
+  lsr a
+  cmp #$01
+  bne $C0E0
+block $C0DE
+  lda #$00
+block $C0E0
+  sta $0742
+  pla
+  and #$C0
+  clc
+  rol a
+  rol a
+  rol a
+  cmp #$03
+  bne $C0F3
+block $C0EE
+  sta $0743
+  lda #$00
+block $C0F3
+  sta $0733
+at $C0F6
+  jsr $C10B
+; Past the two header bytes to the command stream, within the bank.
+block $C0F9
+  clc
+  lda $FA
+  adc #$02
+  sta $FA
+  lda $FB
+  adc #$00
+  sta $FB
+  stz $0EE8
+  plb
+at $C10A
+  rtl
+
+; Scene $12 sets $0236 while $0743 is clear.
+entry fn_04_C10B, M1X1, jsr
+block $C10B
+  lda $0743
+  bne $C11B
+block $C110
+  lda $DB
+  cmp #$12
+  bne $C11B
+block $C116
+  lda #$01
+  sta $0236
+block $C11B
+  rts
+
+; ---- VRAM loads and scroll reset --------------------------------------------
+
+chunk $ECCA
+; The pending transfer record: two 2 KB chunks from $1E:C000 (or $1E:D000
+; for selection 7) to VRAM words $7800 on.
+entry bank_04_ECCA, M1X1, jsl
+block $ECCA
+  lda #$1E
+  sta $0287
+  rep #$20
+  lda #$0800
+  sta $0288
+  lda #$7800
+  sta $028A
+  lda $075F
+  and #$00FF
+  cmp #$0007
+  bne :+
+  blk
+  lda #$D000
+  bra :++
+: blk
+  lda #$C000
+: blk
+  sta $0285
+  sep #$20
+  stz $0F7D
+  stz $0F7E
+  stz $0F7F
+  stz $0B9C
+  lda #$02
+  sta $0B76
+at $ED06
+  rtl
+
+; The record retargeted to VRAM words $7C00, its source from the table at
+; $ED5A by selection; the chunk count stays.
+entry bank_04_ED07, M1X1, jsl
+block $ED07
+  phx
+  lda #$1E
+  sta $0287
+  rep #$20
+  lda #$0800
+  sta $0288
+  lda #$7C00
+  sta $028A
+  lda $075F
+  and #$00FF
+  asl a
+  tax
+  lda f:$04ED5A,x
+  sta $0285
+  sep #$20
+  plx
+at $ED2D
+  rtl
+
+; 16 KB from $07:8000 to VRAM words $6000 on, through channel 0.
+entry fn_04_ED2E, M1X1, jsl
+block $ED2E
+  lda #$80
+  sta $2115
+  rep #$20
+  lda #$6000
+  sta $2116
+  lda #$1801
+  sta $4300
+  lda #$8000
+  sta $4302
+  ldx #$07
+  stx $4304
+  lda #$4000
+  sta $4305
+  ldx #$01
+  stx $420B
+  sep #$20
+at $ED59
+  rtl
+
+chunk $FDC4
+; Both bytes of the BG1-BG3 scroll registers to 0.
+entry fn_04_FDC4, M1X1, jsl
+block $FDC4
+  stz $073F
+  stz $0740
+  stz $210D
+  stz $210D
+  stz $210E
+  stz $210E
+  stz $210F
+  stz $210F
+  stz $2110
+  stz $2110
+  stz $2111
+  stz $2111
+  stz $2112
+  stz $2112
+at $FDEE
+  rtl

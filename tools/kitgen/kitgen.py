@@ -92,6 +92,7 @@ class Listing:
         self.entries = []     # (alias, state, addr, ret, sched)
         self.interp = {}      # addr -> alias
         self.endless = set()  # (addr, state) of entries that need not return
+        self.pushed = set()   # (addr, state) of entries with a byte pushed above the return
         self.data_bank = bank
         self.cells = {}       # addr24 -> the values the harness gives it
         for name, val in syms.items():
@@ -120,6 +121,8 @@ class Listing:
                 self.entries.append((m.group(1), STATES[m.group(2)], val, m.group(3), "sched" in flags))
                 if "endless" in flags:
                     self.endless.add((val, STATES[m.group(2)]))
+                if "pushed" in flags:
+                    self.pushed.add((val, STATES[m.group(2)]))
                 continue
             m = re.fullmatch(r"HC_([0-9A-F]{6})_([0-9A-F]{2})", name)
             if m:
@@ -704,8 +707,10 @@ def manifest(lst, routines):
     ents = []
     for r in routines:
         endless = (r.addr, r.state) in lst.endless
+        pushed = (r.addr, r.state) in lst.pushed
         ents.append(f"{{\"{r.name}\", {h6(lst.a24(r.addr))}, {r.state}, {r.name}, kKitgenReturn_{r.ret}, "
-                    f"{'true' if r.sched else 'false'}, {'true' if endless else 'false'}}}")
+                    f"{'true' if r.sched else 'false'}, {'true' if endless else 'false'}, "
+                    f"{'true' if pushed else 'false'}}}")
     out.append("static const KitgenEntry kEntries[] = {")
     for e in ents:
         out.append(f"  {e},")
