@@ -4,6 +4,18 @@
 .include "bank04.inc"
 data_bank $00
 
+; The window-shape radius: below $30 it draws (0 and 1 with no chord), from
+; $30 on it returns at once.
+harness_cell $7E0B9A, $00
+harness_cell $7E0B9A, $01
+harness_cell $7E0B9A, $07
+harness_cell $7E0B9A, $18
+harness_cell $7E0B9A, $2F
+harness_cell $7E0B9A, $30
+; Its high byte is 0: as a word the radius also indexes the step table, and
+; beyond it the reads reach open bus, which the two runs see differently.
+harness_cell $7E0B9B, $00
+
 ; ---- VRAM fills -------------------------------------------------------------
 ; Each pass sends one fixed source byte, $00:0000, N times through channel 0:
 ; the low bytes with VMAIN $00 to $2118, the high bytes with VMAIN $80 to
@@ -84,8 +96,37 @@ block $8000, 257
 at $80AD
   rtl
 
-; $80AE-$80EE (words $5800-$59FF = $0028) stays with the interpreter for now.
-chunk $80EF
+chunk $80AE
+; Words $5800-$59FF = $0028, the source byte stored through the direct page.
+entry fn_04_80AE, M1X1, jsl
+block $80AE, 93
+  lda #$28
+  sta $00
+  stz $2115
+  rep #$20
+  lda #$5800
+  sta $2116
+  lda #$1808
+  sta $4300
+  stz $4302
+  stz $4304
+  lda #$0200
+  sta $4305
+  ldy #$01
+  sty $420B
+  sta $4305
+  lda #$5800
+  sta $2116
+  sep #$20
+  stz $00
+  lda #$80
+  sta $2115
+  lda #$19
+  sta $4301
+  sty $420B
+at $80EE
+  rtl
+
 
 ; Low bytes of words $0000-$03FF = $27, high bytes of $0800-$0BFF = $00. The
 ; STY $0B with D = $4300 stores to $430B and starts nothing.
@@ -135,8 +176,102 @@ at $8162
 
 ; ---- APU mailbox tail and port-0 check --------------------------------------
 
-chunk $8209
-; Empty the four mailboxes.
+chunk $8163
+; One pass over the four ports. A posted command is sent; with none, an
+; echo of the last one sent (or the third pass without it) clears the port.
+; Port 1 compares the low four bits, port 2 counts four matching echoes
+; down, port 3 toggles bit 7 of four commands.
+entry fn_04_8163, M1X1, jsl
+block $8163, 6
+  lda $1600
+  bne $817C
+block $8168, 10
+  lda $2140
+  cmp $1604
+  beq $817A
+block $8170, 14
+  inc $160A
+  lda $160A
+  cmp #$03
+  bcc $8185
+block $817A, 2
+  lda #$00
+block $817C, 12
+  sta $2140
+  sta $1604
+  stz $160A
+block $8185, 6
+  lda $1601
+  bne $81A0
+block $818A, 12
+  lda $2141
+  and #$0F
+  cmp $1605
+  beq $819E
+block $8194, 14
+  inc $160B
+  lda $160B
+  cmp #$03
+  bcc $81AB
+block $819E, 2
+  lda #$00
+block $81A0, 14
+  sta $2141
+  and #$0F
+  sta $1605
+  stz $160B
+block $81AB, 6
+  lda $1602
+  beq $8226
+block $81B0, 14
+  ldy #$04
+  sty $160C
+  sta $2142
+  cmp #$F0
+  bcs $81BF
+block $81BC, 4
+  sta $1606
+block $81BF, 6
+  lda $1603
+  bne $81E5
+block $81C4, 12
+  lda $2143
+  and #$7F
+  cmp $1607
+  beq $81D8
+block $81CE, 14
+  inc $160D
+  lda $160D
+  cmp #$03
+  bcc $8209
+block $81D8, 17
+  lda #$00
+  sta $2143
+  sta $1607
+  sta $160D
+  bra $8209
+block $81E5, 8
+  sta $1607
+  cmp #$01
+  beq $81F8
+block $81EC, 4
+  cmp #$05
+  beq $81F8
+block $81F0, 4
+  cmp #$06
+  beq $81F8
+block $81F4, 4
+  cmp #$4A
+  bne $8216
+block $81F8, 22
+  ora $160F
+  sta $2143
+  lda $160F
+  eor #$80
+  sta $160F
+  stz $160D
+
+; Empty the four mailboxes: the pass's tail, also an entry of its own.
 entry fn_04_8209, M1X1, jsl
 block $8209, 22
   stz $1600
@@ -144,6 +279,183 @@ block $8209, 22
   stz $1602
   stz $1603
 at $8215
+  rtl
+
+; Any other port-3 command goes out as it is.
+block $8216, 26
+  sta $2143
+  stz $1600
+  stz $1601
+  stz $1602
+  stz $1603
+at $8225
+  rtl
+
+; Port 2 with nothing posted: matching echoes count $160C down.
+block $8226, 10
+  ldy $2142
+  cpy $1606
+  bne $81BF
+block $822E, 12
+  dec $160C
+  lda $160C
+  bne $81BF
+block $8236, 13
+  inc $160C
+  sta $2142
+  bra $81BF
+
+; ---- Fixed-colour HDMA ------------------------------------------------------
+
+chunk $825E
+; A = effect 0-3 copies its tables and programs channels 5-7 (and 4 for
+; effect 2) onto COLDATA; $FF only switches the effects off.
+entry fn_04_825E, M1X1, jsl
+block $825E, 42
+  stz $420C
+  stz $1203
+  stz $1207
+  stz $1208
+  stz $1204
+  stz $1205
+  stz $1206
+  stz $1209
+  ldx #$20
+  stx $120A
+  cmp #$FF
+  bne $8280
+block $827F, 6
+  rtl
+block $8280, 33
+  phb
+  phk
+  plb
+  sta $00
+  asl a
+  tay
+  pha
+  lda $824E,y
+  sta $01
+  ldx $823E,y
+  ldy #$00
+block $8292, 36
+  lda $83AC,x
+  sta $1520,y
+  lda $840E,x
+  sta $1560,y
+  lda $8470,x
+  sta $15A0,y
+  inx
+  iny
+  cpy $01
+  bne $8292
+block $82AA, 17
+  ply
+  lda $8256,y
+  sta $01
+  ldx $8246,y
+  ldy #$00
+block $82B5, 36
+  lda $84D2,x
+  sta $1400,y
+  lda $8512,x
+  sta $1460,y
+  lda $8552,x
+  sta $14C0,y
+  inx
+  iny
+  cpy $01
+  bne $82B5
+block $82CD, 90
+  rep #$10
+  ldx #$3240
+  stx $4350
+  stx $4360
+  stx $4370
+  ldx #$1520
+  stx $4352
+  ldx #$1560
+  stx $4362
+  ldx #$15A0
+  stx $4372
+  lda #$00
+  sta f:$004354
+  sta f:$004364
+  sta f:$004374
+  sta f:$004357
+  sta f:$004367
+  sta f:$004377
+  lda #$01
+  sta $15E0
+  lda $00
+  cmp #$02
+  bne $8357
+; Effect 2: channel 4 writes the window-2 edges, and colour math is set.
+block $8312, 97
+  ldx #$2841
+  stx $4340
+  ldx #$83A5
+  stx $4342
+  lda #$04
+  sta $4344
+  sta $4347
+  lda #$17
+  sta $1207
+  lda #$00
+  sta $1208
+  sta $1204
+  sta $1205
+  lda #$80
+  sta $1206
+  lda #$10
+  sta $1209
+  lda #$33
+  sta $120A
+  lda #$F0
+  sta $1203
+  stz $1000
+  stz $1001
+  inc $1200
+  sep #$10
+  plb
+at $8356
+  rtl
+block $8357, 19
+  lda #$E0
+  sta $1203
+  sep #$10
+  plb
+at $835F
+  rtl
+
+chunk $8378
+; Every few calls one byte of the three channel tables moves on by the
+; phase's delta.
+entry bank_04_8378, M1X1, jsl
+block $8378, 18
+  phb
+  phk
+  plb
+  dec $15E0
+  bne $83A3
+block $8380, 51
+  ldx $15E2
+  lda $8368,x
+  sta $15E0
+  ldy $8360,x
+  lda $1520,y
+  clc
+  adc $8370,x
+  sta $1520,y
+  sta $1560,y
+  sta $15A0,y
+  inx
+  txa
+  and #$07
+  sta $15E2
+block $83A3, 10
+  plb
+at $83A4
   rtl
 
 chunk $8640
@@ -323,6 +635,162 @@ block $86F6, 18
 at $86FC
   rtl
 
+chunk $871F
+; The window shape for radius $0B9A, 224 edge words at $7F:F000 (left edge
+; low, right edge high), symmetric about row 120 and column 176; each row's
+; half-width is a profile byte times the radius through the multiplier.
+; The radius then grows by one, up to $30.
+entry bank_04_871F, M1X1, jsl
+block $871F, 8
+  lda $0B9A
+  cmp #$30
+  bcc $8727
+block $8726, 6
+  rtl
+block $8727, 73
+  phb
+  phk
+  plb
+  phd
+  rep #$30
+  lda #$0B00
+  tcd
+  lda #$0000
+  sta $84
+  sta $8E
+  sta $90
+  sta $92
+  lda $9A
+  asl a
+  tax
+  lda f:$009780,x
+  sta $94
+  lda #$0078
+  sta $96
+  lda #$00B0
+  sta $98
+; Row pair i: rows 119 - i and 119 + i.
+block $8750, 23
+  lda #$0100
+  sta $80
+  sta $82
+  lda $90
+  inc a
+  cmp $9A
+  bcs $8794
+block $875E, 92
+  clc
+  lda $92
+  adc $94
+  sta $92
+  xba
+  and #$00FF
+  lsr a
+  tax
+  sep #$30
+  lda f:$0096FF,x
+  sta $4202
+  lda $9A
+  sta $4203
+  nop
+  nop
+  nop
+  nop
+  lda $4217
+  sta $88
+  stz $89
+  rep #$30
+  clc
+  lda $98
+  adc $88
+  sta $82
+  sec
+  lda $98
+  sbc $88
+  sta $80
+block $8794, 28
+  sec
+  lda $96
+  sbc $90
+  dec a
+  asl a
+  sta $84
+  ldx $84
+  ldy $80
+  bmi $87B2
+block $87A3, 5
+  cpy #$0100
+  bcc $87B5
+block $87A8, 5
+  cpy #$0200
+  bcs $87B2
+block $87AD, 6
+  ldy #$00FF
+  bra $87B5
+block $87B2, 3
+  ldy #$0000
+block $87B5, 20
+  tya
+  and #$00FF
+  sta $86
+  lda $82
+  tay
+  cpy #$0100
+  bcc $87C6
+block $87C3, 3
+  ldy #$00FF
+block $87C6, 21
+  tya
+  and #$00FF
+  xba
+  ora $86
+  sta $86
+  cpx #$01C0
+  bcs $87E0
+block $87D4, 5
+  cmp #$FFFF
+  bne $87DC
+block $87D9, 3
+  lda #$00FF
+block $87DC, 6
+  sta f:$7FF000,x
+block $87E0, 23
+  clc
+  lda $96
+  adc $90
+  dec a
+  asl a
+  sta $8E
+  cmp #$01C0
+  bcs $87FD
+block $87EE, 11
+  tax
+  lda $86
+  cmp #$FFFF
+  bne $87F9
+block $87F6, 3
+  lda #$00FF
+block $87F9, 6
+  sta f:$7FF000,x
+block $87FD, 16
+  inc $90
+  lda $84
+  cmp #$01C0
+  bcc $880D
+block $8806, 9
+  lda $8E
+  cmp #$01C0
+  bcs $8810
+block $880D, 3
+  jmp $8750
+block $8810, 23
+  sep #$30
+  inc $9A
+  pld
+  plb
+at $8816
+  rtl
+
 chunk $8817
 ; Clear $05D0-$069F, preset 13 cells to $68 and $0EC9 to 1; returns x = 1.
 entry bank_04_8817, M1X0, jsl
@@ -366,4 +834,286 @@ block $8848, 66
   lda #$01
   sta $0EC9
 at $8876
+  rtl
+
+; ---- Scene code lookup and header decode ------------------------------------
+
+; $C00B (the lookup into $0750 and dp $5C, then RTL) stays with the
+; interpreter for now.
+chunk $C01F
+; The entry code: base offset of the selection plus the sub-index; a
+; selection of 8 or more starts again at 0.
+entry fn_04_C01F, M1X1, jsl
+block $C01F
+  phb
+  phk
+  plb
+  ldy $075F
+  cpy #$08
+  bcc $C034
+block $C029
+  stz $0760
+  stz $075C
+  ldy #$00
+  sty $075F
+; The table read, also entered on its own with the caller's bank pushed
+; above the return address.
+entry fn_04_C034, M1X1, jsl, pushed
+block $C034
+  lda $C11C,y
+  clc
+  adc $0760
+  tay
+  lda $C124,y
+  plb
+at $C040
+  rtl
+
+; Decode $0750: group, entry number, the first data pointer, the scene
+; number and its class, the command-stream pointer and its two header bytes.
+entry fn_04_C041, M1X1, jsl
+block $C041
+  phb
+  phk
+  plb
+  stz $BA
+  lda $0750
+  and #$60
+  asl a
+  asl a
+  rol a
+  rol a
+  sta $5C
+  tay
+  lda $0750
+  and #$1F
+  sta $074F
+  lda $C148,y
+  clc
+  adc $074F
+  tay
+  lda $C14C,y
+  sta $FD
+  lda $C16E,y
+  sta $FE
+  lda #$04
+  sta $FF
+  ldy $5C
+  lda $C190,y
+  clc
+  adc $074F
+  sta $DB
+  tay
+  cmp #$1C
+  bcs $C08C
+; Class: 28 and up three increments, 25-27 two, 3-24 one; 2 falls into
+; all three, 0 and 1 none.
+block $C080
+  cmp #$19
+  bcs $C08E
+block $C084
+  cmp #$03
+  bcs $C090
+block $C088
+  cmp #$02
+  bcc $C092
+block $C08C
+  inc $BA
+block $C08E
+  inc $BA
+block $C090
+  inc $BA
+block $C092
+  lda $C194,y
+  sta $FA
+  lda $C1B6,y
+  sta $FB
+  lda #$04
+  sta $FC
+  ldy #$00
+  lda [$FA],y
+  pha
+  and #$07
+  cmp #$04
+  bcc $C0B2
+block $C0AB
+  lda #$04
+  sta $0744
+  lda #$00
+block $C0B2
+  sta $0741
+  pla
+  pha
+  and #$38
+  lsr a
+  lsr a
+  lsr a
+  sta $0710
+  pla
+  and #$C0
+  asl a
+  rol a
+  rol a
+  sta $0715
+  ldy #$01
+  lda [$FA],y
+  pha
+  and #$0F
+  sta $0727
+  pla
+  pha
+  and #$30
+  lsr a
+  lsr a
+  lsr a
+  lsr a
+  cmp #$01
+  bne $C0E0
+block $C0DE
+  lda #$00
+block $C0E0
+  sta $0742
+  pla
+  and #$C0
+  clc
+  rol a
+  rol a
+  rol a
+  cmp #$03
+  bne $C0F3
+block $C0EE
+  sta $0743
+  lda #$00
+block $C0F3
+  sta $0733
+at $C0F6
+  jsr $C10B
+; Past the two header bytes to the command stream, within the bank.
+block $C0F9
+  clc
+  lda $FA
+  adc #$02
+  sta $FA
+  lda $FB
+  adc #$00
+  sta $FB
+  stz $0EE8
+  plb
+at $C10A
+  rtl
+
+; Scene $12 sets $0236 while $0743 is clear.
+entry fn_04_C10B, M1X1, jsr
+block $C10B
+  lda $0743
+  bne $C11B
+block $C110
+  lda $DB
+  cmp #$12
+  bne $C11B
+block $C116
+  lda #$01
+  sta $0236
+block $C11B
+  rts
+
+; ---- VRAM loads and scroll reset --------------------------------------------
+
+chunk $ECCA
+; The pending transfer record: two 2 KB chunks from $1E:C000 (or $1E:D000
+; for selection 7) to VRAM words $7800 on.
+entry bank_04_ECCA, M1X1, jsl
+block $ECCA
+  lda #$1E
+  sta $0287
+  rep #$20
+  lda #$0800
+  sta $0288
+  lda #$7800
+  sta $028A
+  lda $075F
+  and #$00FF
+  cmp #$0007
+  bne :+
+  blk
+  lda #$D000
+  bra :++
+: blk
+  lda #$C000
+: blk
+  sta $0285
+  sep #$20
+  stz $0F7D
+  stz $0F7E
+  stz $0F7F
+  stz $0B9C
+  lda #$02
+  sta $0B76
+at $ED06
+  rtl
+
+; The record retargeted to VRAM words $7C00, its source from the table at
+; $ED5A by selection; the chunk count stays.
+entry bank_04_ED07, M1X1, jsl
+block $ED07
+  phx
+  lda #$1E
+  sta $0287
+  rep #$20
+  lda #$0800
+  sta $0288
+  lda #$7C00
+  sta $028A
+  lda $075F
+  and #$00FF
+  asl a
+  tax
+  lda f:$04ED5A,x
+  sta $0285
+  sep #$20
+  plx
+at $ED2D
+  rtl
+
+; 16 KB from $07:8000 to VRAM words $6000 on, through channel 0.
+entry fn_04_ED2E, M1X1, jsl
+block $ED2E
+  lda #$80
+  sta $2115
+  rep #$20
+  lda #$6000
+  sta $2116
+  lda #$1801
+  sta $4300
+  lda #$8000
+  sta $4302
+  ldx #$07
+  stx $4304
+  lda #$4000
+  sta $4305
+  ldx #$01
+  stx $420B
+  sep #$20
+at $ED59
+  rtl
+
+chunk $FDC4
+; Both bytes of the BG1-BG3 scroll registers to 0.
+entry fn_04_FDC4, M1X1, jsl
+block $FDC4
+  stz $073F
+  stz $0740
+  stz $210D
+  stz $210D
+  stz $210E
+  stz $210E
+  stz $210F
+  stz $210F
+  stz $2110
+  stz $2110
+  stz $2111
+  stz $2111
+  stz $2112
+  stz $2112
+at $FDEE
   rtl

@@ -1,10 +1,18 @@
-// Bank $04's routines on the machine: the VRAM fills through DMA, the
-// mailbox tail, the port-0 check and the game-state steps.
+// Bank $04's routines on the machine: the VRAM fills through DMA, the APU
+// mailbox pass and its port-0 check, the fixed-colour HDMA effects, the
+// window shape through the multiplier and the game-state steps.
 #include "program2_fixture.h"
+#include "runtime/rtl_apu.h"
+#include "snes/dma.h"
 
 uint32_t fn_04_8000_M1X1(CpuState* cpu);
+uint32_t fn_04_80AE_M1X1(CpuState* cpu);
 uint32_t fn_04_80EF_M1X1(CpuState* cpu);
+uint32_t fn_04_8163_M1X1(CpuState* cpu);
 uint32_t fn_04_8209_M1X1(CpuState* cpu);
+uint32_t fn_04_825E_M1X1(CpuState* cpu);
+uint32_t bank_04_8378_M1X1(CpuState* cpu);
+uint32_t bank_04_871F_M1X1(CpuState* cpu);
 uint32_t bank_04_8596_M1X1(CpuState* cpu);
 uint32_t bank_04_8600_M1X1(CpuState* cpu);
 uint32_t bank_04_8640_M1X1(CpuState* cpu);
@@ -28,6 +36,29 @@ TEST_F(Bank04, FillsVramWordsThroughTwoPassesEach) {
   EXPECT_EQ(g_cpu.A & 0xFF, 0x78);
   EXPECT_EQ(g_cpu.X, 0x19);
   EXPECT_EQ(g_cpu.D, 0);
+}
+
+TEST_F(Bank04, ShortFillTakesItsSourceByteThroughTheDirectPage) {
+  struct Case {
+    uint16_t d;
+    uint8_t byte0;  // $00:0000 before the call
+    uint16_t word;  // VRAM words $5800-$59FF after it: with D off zero both passes read $00:0000
+  } cases[] = {{0x0000, 0x77, 0x0028}, {0x0100, 0x77, 0x7777}, {0x0100, 0x00, 0x0000}};
+  for (const Case& c : cases) {
+    boot();
+    for (uint32_t w = 0x5700; w < 0x5B00; w++) g_ppu->vram[w] = 0xABCD;
+    g_cpu.D = c.d;
+    ram(0x0000) = c.byte0;
+    returned(call(fn_04_80AE_M1X1, 3));
+    EXPECT_EQ(cycles(), 93u);
+    for (uint32_t w : {0x5800u, 0x59FFu}) EXPECT_EQ(g_ppu->vram[w], c.word) << std::hex << c.d << " " << w;
+    EXPECT_EQ(g_ppu->vram[0x57FF], 0xABCD);
+    EXPECT_EQ(g_ppu->vram[0x5A00], 0xABCD);
+    EXPECT_EQ(g_cpu.A, 0x5819);
+    EXPECT_EQ(g_cpu.Y, 0x01);
+    EXPECT_EQ(ram(c.d), 0x00) << "direct-page byte $00 ends at 0";
+    EXPECT_EQ(cpu_read8(&g_cpu, 0x00, 0x4305), 0x00) << "the count ran down after the rewrite";
+  }
 }
 
 TEST_F(Bank04, HalfFillLeavesTheOtherBytesAndItsStrayStore) {
@@ -60,6 +91,408 @@ TEST_F(Bank04, PortZeroCheck) {
     EXPECT_EQ(ram(0x0772), port ? 0 : 0x0C) << (int)port;
     EXPECT_EQ(ram(0x1680), port ? 0 : 0x80) << (int)port;
   }
+  g_snes->apu->portOut[0] = 0;
+}
+
+// ---- the mailbox pass ----
+
+// The sound program's side: each port reads its scripted echo, and every
+// access is logged in order (writes are kept from the APU).
+struct PortAccess {
+  uint16_t addr;
+  uint8_t value;
+  bool write;
+  bool operator==(const PortAccess& o) const { return addr == o.addr && value == o.value && write == o.write; }
+};
+std::ostream& operator<<(std::ostream& os, const PortAccess& a) {
+  return os << (a.write ? "W" : "R") << std::hex << a.addr << "=" << (int)a.value;
+}
+uint8_t s_echo[4];
+std::vector<PortAccess> s_log;
+int echo_read(uint16_t addr, uint8_t* value) {
+  *value = s_echo[addr & 3];
+  s_log.push_back({addr, *value, false});
+  return 1;
+}
+int logged_write(uint16_t addr, uint8_t value) {
+  s_log.push_back({addr, value, true});
+  return 1;
+}
+
+class Mailbox : public Prog2 {
+ protected:
+  void SetUp() override {
+    Prog2::SetUp();
+    RtlAddApuPortReadObserver(echo_read);
+    RtlAddApuPortObserver(logged_write);
+    std::memset(s_echo, 0, sizeof s_echo);
+  }
+  void TearDown() override {
+    RtlRemoveApuPortReadObserver(echo_read);
+    RtlRemoveApuPortObserver(logged_write);
+    Prog2::TearDown();
+  }
+  // Every port quiet: no echo matches and no retry count is due.
+  static void quiet() {
+    ram(0x1604) = 0x11;
+    ram(0x1605) = 0x05;
+    ram(0x1606) = 0x01;
+    ram(0x1607) = 0x05;
+    std::memset(s_echo, 0, sizeof s_echo);
+  }
+  // One pass with the given commands posted; the accesses of port p.
+  std::vector<PortAccess> pass(uint8_t p, std::initializer_list<uint8_t> posted = {0, 0, 0, 0}) {
+    uint16_t a = 0x1600;
+    for (uint8_t v : posted) ram(a++) = v;
+    s_log.clear();
+    returned(call(fn_04_8163_M1X1, 3));
+    for (uint16_t m = 0x1600; m < 0x1604; m++) EXPECT_EQ(ram(m), 0) << "mailboxes empty after every pass";
+    std::vector<PortAccess> out;
+    for (const PortAccess& x : s_log)
+      if (x.addr == 0x2140 + p) out.push_back(x);
+    return out;
+  }
+  static PortAccess R(uint8_t p, uint8_t v) { return {(uint16_t)(0x2140 + p), v, false}; }
+  static PortAccess W(uint8_t p, uint8_t v) { return {(uint16_t)(0x2140 + p), v, true}; }
+  using Log = std::vector<PortAccess>;
+};
+
+// The third mismatch on port 0 with port 2's echo differing: the whole
+// ordered log and the two cells it changes.
+TEST_F(Mailbox, ThirdMismatchClearsPortZero) {
+  ram(0x1604) = 0x43;
+  ram(0x160A) = 2;
+  ram(0x1606) = 0x01;
+  std::vector<uint8_t> before(g_ram, g_ram + 0x20000);
+  pass(0);
+  EXPECT_EQ(s_log, (Log{R(0, 0), W(0, 0), R(1, 0), W(1, 0), R(2, 0), R(3, 0), W(3, 0)}));
+  for (uint32_t a = 0; a < 0x20000; a++) {
+    if (a == 0x1604 || a == 0x160A || (a >= 0x0100 && a < 0x0200)) continue;  // the frame's stack bytes
+    ASSERT_EQ(g_ram[a], before[a]) << std::hex << a;
+  }
+  EXPECT_EQ(ram(0x1604), 0);
+  EXPECT_EQ(ram(0x160A), 0);
+}
+
+TEST_F(Mailbox, PortZeroAndOneEchoRules) {
+  for (uint8_t p : {0, 1}) {
+    boot();
+    quiet();
+    std::initializer_list<uint8_t> post0 = {0x43, 0, 0, 0}, post1 = {0, 0x95, 0, 0};
+    EXPECT_EQ(pass(p, p ? post1 : post0), (Log{W(p, p ? 0x95 : 0x43)})) << (int)p;
+    EXPECT_EQ(ram(0x1604 + p), p ? 0x05 : 0x43) << "port 1 keeps the low four bits";
+    // Echo: the port reads 0 again. Port 1 ignores the high four bits.
+    s_echo[p] = p ? 0xF5 : 0x43;
+    EXPECT_EQ(pass(p), (Log{R(p, s_echo[p]), W(p, 0)})) << (int)p;
+    EXPECT_EQ(ram(0x1604 + p), 0) << (int)p;
+    // Three passes without the echo: the third clears, not the fourth.
+    pass(p, p ? post1 : post0);
+    s_echo[p] = 0x22;
+    EXPECT_EQ(pass(p), (Log{R(p, 0x22)})) << (int)p;
+    EXPECT_EQ(pass(p), (Log{R(p, 0x22)})) << (int)p;
+    EXPECT_EQ(ram(0x160A + p), 2) << (int)p;
+    EXPECT_EQ(pass(p), (Log{R(p, 0x22), W(p, 0)})) << (int)p;
+    EXPECT_EQ(ram(0x160A + p), 0) << (int)p;
+  }
+}
+
+TEST_F(Mailbox, PortTwoCountsFourMatchingEchoes) {
+  quiet();
+  EXPECT_EQ(pass(2, {0, 0, 0xF2, 0}), (Log{W(2, 0xF2)}));
+  EXPECT_EQ(ram(0x1606), 0x01) << "$F0 and above is sent but not kept";
+  EXPECT_EQ(g_cpu.Y, 4);
+  EXPECT_EQ(pass(2, {0, 0, 0x07, 0}), (Log{W(2, 0x07)}));
+  EXPECT_EQ(ram(0x1606), 0x07);
+  EXPECT_EQ(ram(0x160C), 4);
+  s_echo[2] = 0x07;
+  for (uint8_t left : {3, 2, 1}) {
+    EXPECT_EQ(pass(2), (Log{R(2, 7)}));
+    EXPECT_EQ(ram(0x160C), left);
+  }
+  EXPECT_EQ(pass(2), (Log{R(2, 7), W(2, 0)})) << "the fourth matching echo";
+  EXPECT_EQ(ram(0x160C), 1);
+  EXPECT_EQ(pass(2), (Log{R(2, 7), W(2, 0)})) << "and every one after it";
+  EXPECT_EQ(g_cpu.Y, 7) << "Y holds the echo read";
+  s_echo[2] = 0x08;
+  EXPECT_EQ(pass(2), (Log{R(2, 8)}));
+  EXPECT_EQ(ram(0x160C), 1);
+}
+
+TEST_F(Mailbox, PortThreeTogglesFourCommands) {
+  quiet();
+  ram(0x160D) = 2;
+  EXPECT_EQ(pass(3, {0, 0, 0, 0x05}), (Log{W(3, 0x05)}));
+  EXPECT_EQ(ram(0x160D), 0);
+  EXPECT_EQ(pass(3, {0, 0, 0, 0x05}), (Log{W(3, 0x85)}));
+  EXPECT_EQ(ram(0x160F), 0x00);
+  EXPECT_EQ(ram(0x1607), 0x05);
+  for (uint8_t cmd : {0x01, 0x06, 0x4A}) {
+    EXPECT_EQ(pass(3, {0, 0, 0, cmd}), (Log{W(3, cmd)})) << (int)cmd;
+    EXPECT_EQ(pass(3, {0, 0, 0, cmd}), (Log{W(3, (uint8_t)(cmd | 0x80))})) << (int)cmd;
+  }
+  // Any other command goes out as it is and leaves the retry count.
+  ram(0x160D) = 2;
+  EXPECT_EQ(pass(3, {0x43, 0, 0, 0x10}), (Log{W(3, 0x10)}));
+  EXPECT_EQ(ram(0x160D), 2);
+  EXPECT_EQ(ram(0x1607), 0x10);
+  EXPECT_EQ(ram(0x1604), 0x43) << "port 0 was sent first";
+  // An echo with bit 7 set still matches.
+  s_echo[3] = 0x90;
+  EXPECT_EQ(pass(3), (Log{R(3, 0x90), W(3, 0)}));
+  EXPECT_EQ(ram(0x1607), 0);
+  EXPECT_EQ(ram(0x160D), 0);
+  // Without the echo the third pass clears.
+  ram(0x1607) = 0x05;
+  EXPECT_EQ(pass(3), (Log{R(3, 0x90)}));
+  EXPECT_EQ(pass(3), (Log{R(3, 0x90)}));
+  EXPECT_EQ(pass(3), (Log{R(3, 0x90), W(3, 0)}));
+}
+
+// ---- fixed-colour HDMA ----
+
+class Hdma : public Prog2 {
+ protected:
+  // Effect e copies 3 table bytes from 3e and 3 colour bytes from 2e; the
+  // channel tables hold one entry pointing at their colour byte.
+  void boot_effects() {
+    boot([](Prog2Image& img) {
+      for (uint8_t e = 0; e < 4; e++) {
+        img.word(0x04823E + 2 * e, (uint16_t)(3 * e));
+        img.word(0x048246 + 2 * e, (uint16_t)(2 * e));
+        img.word(0x04824E + 2 * e, 3);
+        img.word(0x048256 + 2 * e, 2);
+        for (uint32_t ch = 0; ch < 3; ch++) {
+          uint16_t data = (uint16_t)(0x1400 + 0x60 * ch);
+          img.put(0x0483AC + 0x62 * ch + 3 * e, {0x01, (uint8_t)data, (uint8_t)(data >> 8)});
+          img.put(0x0484D2 + 0x40 * ch + 2 * e, {(uint8_t)((0x20 << ch) | (e + 1) * (ch + 3)), 0x00});
+        }
+      }
+      // Channel 4: one line of WH2 = $30, WH3 = $C0 from bank $04.
+      img.put(0x0483A5, {0x01, 0xAA, 0x83, 0x00, 0x00, 0x30, 0xC0});
+      // Animation: phase p lifts table byte p % 3 by p + 1, reload 2.
+      for (uint8_t ph = 0; ph < 8; ph++) {
+        img.put(0x048360 + ph, {(uint8_t)(ph % 3)});
+        img.put(0x048368 + ph, {0x02});
+        img.put(0x048370 + ph, {(uint8_t)(ph + 1)});
+      }
+    });
+    g_cpu.PB = 0x04;
+    for (uint16_t r = 0x4340; r < 0x4380; r++) cpu_write8(&g_cpu, 0x00, r, 0x00);
+  }
+};
+
+TEST_F(Hdma, OffClearsTheShadowsOnly) {
+  boot_effects();
+  for (uint16_t a = 0x1203; a <= 0x120A; a++) ram(a) = 0x5A;
+  ram(0x1520) = 0x66;
+  g_cpu.A = 0xFF;
+  g_cpu.DB = 0x7E;
+  returned(call(fn_04_825E_M1X1, 3));
+  for (uint16_t a = 0x1203; a <= 0x1209; a++) EXPECT_EQ(ram(a), 0) << std::hex << a;
+  EXPECT_EQ(ram(0x120A), 0x20);
+  EXPECT_EQ(ram(0x1520), 0x66);
+  EXPECT_EQ(g_snes->dma->channel[5].bAdr, 0x00) << "no channel register written";
+  EXPECT_EQ(g_snes->dma->channel[5].aAdr, 0x0000);
+  EXPECT_EQ(g_cpu.A & 0xFF, 0xFF);
+  EXPECT_EQ(g_cpu.X, 0x20);
+  EXPECT_EQ(g_cpu.DB, 0x7E);
+  EXPECT_EQ(cycles(), 42u + 6);
+}
+
+// Effects 0, 1 and 3 program channels 5-7; effect 2 adds channel 4 and
+// colour math. Then the machine runs the first HDMA line from the shadow.
+TEST_F(Hdma, EffectsProgramTheChannelsAndRunOnTheMachine) {
+  for (uint8_t e = 0; e < 4; e++) {
+    boot_effects();
+    ram(0x1200) = 0x01;
+    ram(0x1000) = ram(0x1001) = 0x7F;
+    ram(0x15E2) = 5;
+    g_cpu.A = e;
+    g_cpu.DB = 0x7E;
+    returned(call(fn_04_825E_M1X1, 3), "effect");
+    for (uint32_t ch = 0; ch < 3; ch++) {
+      uint16_t table = (uint16_t)(0x1520 + 0x40 * ch), data = (uint16_t)(0x1400 + 0x60 * ch);
+      EXPECT_EQ(ram(table), 0x01) << (int)e;
+      EXPECT_EQ(ram16(table + 1), data) << (int)e;
+      EXPECT_EQ(ram(data), (uint8_t)((0x20 << ch) | (e + 1) * (ch + 3))) << (int)e;
+      const DmaChannel& c = g_snes->dma->channel[5 + ch];
+      EXPECT_EQ(c.indirect, 1) << "HDMA, indirect, one register";
+      EXPECT_EQ(c.mode, 0);
+      EXPECT_EQ(c.fromB, 0);
+      EXPECT_EQ(c.bAdr, 0x32) << "COLDATA";
+      EXPECT_EQ(c.aAdr, table);
+      EXPECT_EQ(c.aBank, 0x00);
+      EXPECT_EQ(c.indBank, 0x00);
+    }
+    EXPECT_EQ(ram(0x15E0), 1) << "the next animation call animates";
+    EXPECT_EQ(ram(0x15E2), 5) << "the phase goes on";
+    EXPECT_EQ(g_cpu.DB, 0x7E);
+    EXPECT_EQ(g_cpu.flag_x, 1);
+    bool two = e == 2;
+    EXPECT_EQ(ram(0x1203), two ? 0xF0 : 0xE0) << (int)e;
+    EXPECT_EQ(ram(0x1207), two ? 0x17 : 0x00) << (int)e;
+    EXPECT_EQ(ram(0x1206), two ? 0x80 : 0x00) << (int)e;
+    EXPECT_EQ(ram(0x1209), two ? 0x10 : 0x00) << (int)e;
+    EXPECT_EQ(ram(0x120A), two ? 0x33 : 0x20) << (int)e;
+    EXPECT_EQ(ram(0x1200), two ? 0x02 : 0x01) << (int)e;
+    EXPECT_EQ(ram16(0x1000), two ? 0x0000 : 0x7F7F) << (int)e;
+    const DmaChannel& c4 = g_snes->dma->channel[4];
+    EXPECT_EQ(c4.mode, two ? 1 : 0) << (int)e << ": two registers, WH2 and WH3";
+    EXPECT_EQ(c4.indirect, two ? 1 : 0) << (int)e;
+    EXPECT_EQ(c4.bAdr, two ? 0x28 : 0x00) << (int)e;
+    EXPECT_EQ(c4.aAdr, two ? 0x83A5 : 0x0000) << (int)e;
+    EXPECT_EQ(c4.aBank, two ? 0x04 : 0x00) << (int)e;
+    EXPECT_EQ(c4.indBank, two ? 0x04 : 0x00) << (int)e;
+    EXPECT_EQ(g_cpu.X, two ? 0xA5 : 0xA0) << (int)e;
+    EXPECT_EQ(g_cpu.Y, 2);
+
+    // The vertical-blank code's HDMAEN copy, then the first line.
+    cpu_write8(&g_cpu, 0x00, 0x420C, ram(0x1203));
+    dma_initHdma(g_snes->dma);
+    dma_doHdma(g_snes->dma);
+    uint16_t want = (uint16_t)((e + 1) * 3 | ((e + 1) * 4) << 5 | ((e + 1) * 5) << 10);
+    EXPECT_EQ(g_ppu->regs.fixed_color, want) << (int)e;
+    EXPECT_EQ(g_ppu->regs.wh[2], two ? 0x30 : 0x00) << (int)e;
+    EXPECT_EQ(g_ppu->regs.wh[3], two ? 0xC0 : 0x00) << (int)e;
+  }
+}
+
+TEST_F(Hdma, AnimationStepsThePhase) {
+  struct Case {
+    uint8_t countdown, phase, d;
+    bool animates;
+    uint8_t offset, sum, phase_after, countdown_after;
+  } cases[] = {
+      {0x01, 2, 0, true, 2, 0x18 + 3, 3, 2},
+      {0x01, 7, 0, true, 1, 0x18 + 8, 0, 2},
+      {0x01, 4, 1, true, 1, 0x23, 5, 2},  // decimal: $18 + 5 = $23
+      {0x02, 2, 0, false, 0, 0, 2, 1},
+      {0x00, 2, 0, false, 0, 0, 2, 0xFF},
+  };
+  for (const Case& c : cases) {
+    boot_effects();
+    for (uint16_t a = 0; a < 3; a++) ram(0x1520 + a) = ram(0x1560 + a) = ram(0x15A0 + a) = 0x18;
+    ram(0x1563) = 0x44;
+    ram(0x15E0) = c.countdown;
+    ram(0x15E2) = c.phase;
+    g_cpu.flag_d = c.d;
+    cpu_mirrors_to_p(&g_cpu);
+    returned(call(bank_04_8378_M1X1, 3));
+    EXPECT_EQ(ram(0x15E0), c.countdown_after) << (int)c.phase;
+    EXPECT_EQ(ram(0x15E2), c.phase_after) << (int)c.phase;
+    for (uint16_t a = 0; a < 3; a++) {
+      uint8_t want = c.animates && a == c.offset ? c.sum : 0x18;
+      EXPECT_EQ(ram(0x1520 + a), want) << (int)c.phase << " " << a;
+      EXPECT_EQ(ram(0x1560 + a), want) << (int)c.phase << " " << a;
+      EXPECT_EQ(ram(0x15A0 + a), want) << (int)c.phase << " " << a;
+    }
+    EXPECT_EQ(ram(0x1563), 0x44);
+    if (c.animates) {
+      EXPECT_EQ(g_cpu.X, c.phase + 1);
+      EXPECT_EQ(g_cpu.Y, c.offset);
+    }
+    EXPECT_EQ(cycles(), c.animates ? 18u + 51 + 10 : 18u + 1 + 10);
+  }
+}
+
+// ---- window shape ----
+
+// The shape as described, from the same synthetic tables: step s(r), profile
+// bytes p(k); a row pair i has a chord while i + 1 < r.
+std::vector<uint16_t> window_shape(uint8_t r, uint16_t (*step)(uint32_t), uint8_t (*profile)(uint32_t)) {
+  std::vector<uint16_t> rows(224, 0);
+  uint16_t acc = 0;
+  auto clamp_left = [](uint16_t v) -> uint16_t {
+    if (v & 0x8000) return 0;
+    if (v < 0x100) return v;
+    return (v >> 8) == 1 ? 0xFF : 0;
+  };
+  for (int i = 0; i <= 120; i++) {
+    uint16_t left = 0x100, right = 0x100;
+    if (i + 1 < r) {
+      acc = (uint16_t)(acc + step(r));
+      uint16_t half = (uint16_t)((profile(acc >> 9) * r) >> 8);
+      right = (uint16_t)(176 + half);
+      left = (uint16_t)(176 - half);
+    }
+    uint16_t l = clamp_left(left), rr = right >= 0x100 ? 0xFF : right;
+    uint16_t w = (uint16_t)(l | rr << 8);
+    if (w == 0xFFFF) w = 0x00FF;
+    for (int row : {119 - i, 119 + i})
+      if (row >= 0 && row < 224) rows[row] = w;
+  }
+  return rows;
+}
+uint16_t shape_step(uint32_t r) { return (uint16_t)(0x0400 + 0x0123 * r); }
+uint8_t shape_profile(uint32_t k) { return (uint8_t)(0xFF - 2 * k); }
+
+class WindowShape : public Prog2 {
+ protected:
+  void boot_tables() {
+    boot([](Prog2Image& img) {
+      for (uint32_t r = 0; r < 0x30; r++) img.word(0x009780 + 2 * r, shape_step(r));
+      for (uint32_t k = 0; k < 128; k++) img.put(0x0096FF + k, {shape_profile(k)});
+    });
+    g_cpu.PB = 0x04;
+    for (uint32_t a = 0x1F000; a < 0x1F200; a++) ram(a) = 0xEE;
+  }
+};
+
+TEST_F(WindowShape, RowsThroughTheMultiplier) {
+  for (uint8_t r : {0x00, 0x01, 0x02, 0x18, 0x2F}) {
+    boot_tables();
+    ram(0x0B9A) = r;
+    g_cpu.DB = 0x7E;
+    g_cpu.D = 0x0300;
+    returned(call(bank_04_871F_M1X1, 3));
+    std::vector<uint16_t> want = window_shape(r, shape_step, shape_profile);
+    for (int row = 0; row < 224; row++) ASSERT_EQ(ram16(0x1F000 + 2 * row), want[row]) << (int)r << " row " << row;
+    EXPECT_EQ(ram(0x1F1C0), 0xEE) << "nothing past line 223";
+    EXPECT_EQ(ram(0x0B9A), r + 1);
+    EXPECT_EQ(ram16(0x0B90), 121) << "121 row pairs";
+    EXPECT_EQ(g_cpu.D, 0x0300);
+    EXPECT_EQ(g_cpu.DB, 0x7E);
+    EXPECT_EQ(g_cpu.flag_m, 1);
+    EXPECT_EQ(g_cpu.flag_x, 1);
+    if (r >= 2) {
+      EXPECT_NE(want[119], 0x00FF) << "the test's own shape has chords";
+    }
+  }
+}
+
+TEST_F(WindowShape, FullRadiusReturnsAtOnce) {
+  for (uint8_t r : {0x30, 0x31, 0xFF}) {
+    boot_tables();
+    ram(0x0B9A) = r;
+    returned(call(bank_04_871F_M1X1, 3));
+    EXPECT_EQ(ram(0x0B9A), r);
+    EXPECT_EQ(ram(0x1F000), 0xEE);
+    EXPECT_EQ(g_cpu.A & 0xFF, r);
+    EXPECT_EQ(cycles(), 8u + 6);
+  }
+}
+
+// A deadline inside the row loop: the rows so far stay, the loop state is in
+// the cells, and the radius has not grown.
+TEST_F(WindowShape, YieldsInsideTheRowLoop) {
+  boot_tables();
+  ram(0x0B9A) = 0x18;
+  frame(3);
+  s_br.lle_sched_depth = 1;
+  s_br.bounce_owner_depth = 1;
+  interp_bridge_set_master_deadline(g_cpu.master_cycles + 8 * 3000);
+  EXPECT_EQ(bank_04_871F_M1X1(&g_cpu), kTrovikYield);
+  uint32_t at = s_br.unwind_pc24;
+  EXPECT_GT(at, 0x048750u);
+  EXPECT_LE(at, 0x048810u);
+  uint16_t i = ram16(0x0B90);
+  EXPECT_GT(i, 0);
+  EXPECT_LT(i, 121);
+  EXPECT_EQ(ram(0x0B9A), 0x18);
+  std::vector<uint16_t> want = window_shape(0x18, shape_step, shape_profile);
+  EXPECT_EQ(ram16(0x1F000 + 2 * 119), want[119]);
+  EXPECT_EQ(ram(0x1F000), 0xEE) << "row 0 comes last";
+  EXPECT_EQ(g_trovik_stack_top, 0);
 }
 
 TEST_F(Bank04, CounterCapsAt7F) {

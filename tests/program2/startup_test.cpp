@@ -1,11 +1,31 @@
 // Program 2's entry vectors, start-up with the first pass of the frame loop,
 // and the timer-interrupt scroll split.
 #include "program2_fixture.h"
+#include "snes/dma.h"
 
 namespace {
 
+// The vertical blank's handshake arrives while $04:80AE fills VRAM from word
+// $5800 (the start-up's last fill before its wait); with s_copy_counter it
+// also brings $15E5 from $1F60, since the start-up has cleared it.
+bool s_copy_counter = false;
+void handshake_with_the_fill(uint8_t, uint16_t, uint16_t vram_addr, uint16_t) {
+  if (vram_addr != 0x5800) return;
+  g_ram[0x0154] = 1;
+  if (s_copy_counter) g_ram[0x15E5] = g_ram[0x1F60];
+}
+
 class Startup : public Prog2 {
  protected:
+  void SetUp() override {
+    Prog2::SetUp();
+    dma_set_vram_notify_hook(handshake_with_the_fill);
+  }
+  void TearDown() override {
+    dma_set_vram_notify_hook(nullptr);
+    s_copy_counter = false;
+    Prog2::TearDown();
+  }
   void boot_with_graphics() {
     boot([](Prog2Image& img) {
       img.put(0x05D272 + 6, {0x5A});  // index 4 * $41 + 2 wraps to 6
@@ -62,7 +82,7 @@ TEST_F(Startup, StartUpSetsTheMachineUpAndRunsTheFirstFrameIntoTheInterpreter) {
   EXPECT_EQ(ram16(0x1702), 0xFFFF);
   EXPECT_EQ(ram16(0x10002), 0xFFFF);
   EXPECT_EQ(ram16(0x12002), 0xFFFF);
-  EXPECT_EQ(ram(0x160D), 0x19) << "A as $04:80AE returned it";
+  EXPECT_EQ(ram(0x160D), 0x00) << "the start-up's $19 there, cleared by the frame's mailbox pass on port 3";
   EXPECT_EQ(ram(0x160C), 0x01);
   EXPECT_EQ(ram(0x0009), 0x81);
   EXPECT_EQ(g_snes->nmiEnabled, 1);
@@ -119,11 +139,9 @@ TEST_F(Startup, StepModeSkipsAFrozenFrameUnlessRIsPressed) {
   const int32_t saved_frame = snes_frame_counter;
   const int32_t saved_enabled = g_watchdog_enabled;
   for (const Case& c : cases) {
-    boot([](Prog2Image& img) {
-      // $04:80AE: handshake, $15E5 from $1F60 (the start-up cleared it), A = $19.
-      img.put(0x0480AE, {0xA9, 0x01, 0x8F, 0x54, 0x01, 0x7E, 0xAF, 0x60, 0x1F, 0x7E, 0x8F, 0xE5, 0x15, 0x7E,
-                         0xA9, 0x19, 0x6B});
-    });
+    // The handshake and $15E5 arrive with $04:80AE's fill (see the hook above).
+    s_copy_counter = true;
+    boot([](Prog2Image&) {});
     set_sram(0x0007, c.step_switch);
     ram(0x1F60) = c.counter;
     ram(kPadScript + 1) = c.pad;

@@ -95,6 +95,7 @@ class Listing:
         self.endless = set()  # (addr, state) of entries that need not return
         self.binary = set()   # (addr, state) of entries never entered in decimal mode
         self.dpdb = set()     # (addr, state) of entries entered with D and DB pushed after the return
+        self.pushed = set()   # (addr, state) of entries with a byte pushed above the return
         self.data_bank = bank
         self.cells = {}       # addr24 -> the values the harness gives it
         self.inline = set()   # entry rows whose branches stay in the body that reaches them
@@ -126,7 +127,8 @@ class Listing:
             if m:
                 flags = (m.group(4) or "").split("_")
                 self.entries.append((m.group(1), STATES[m.group(2)], val, m.group(3), "sched" in flags))
-                for flag, where in (("endless", self.endless), ("binary", self.binary), ("dpdb", self.dpdb)):
+                for flag, where in (("endless", self.endless), ("binary", self.binary), ("dpdb", self.dpdb),
+                                    ("pushed", self.pushed)):
                     if flag in flags:
                         where.add((val, STATES[m.group(2)]))
                 continue
@@ -726,7 +728,8 @@ def manifest(lst, routines):
         key = (r.addr, r.state)
         ents.append(f"{{\"{r.name}\", {h6(lst.a24(r.addr))}, {r.state}, {r.name}, kKitgenReturn_{r.ret}, "
                     f"{'true' if r.sched else 'false'}, {'true' if key in lst.endless else 'false'}, "
-                    f"{'true' if key in lst.binary else 'false'}, {'true' if key in lst.dpdb else 'false'}}}")
+                    f"{'true' if key in lst.binary else 'false'}, {'true' if key in lst.dpdb else 'false'}, "
+                    f"{'true' if key in lst.pushed else 'false'}}}")
     out.append("static const KitgenEntry kEntries[] = {")
     for e in ents:
         out.append(f"  {e},")
