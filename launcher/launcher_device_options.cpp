@@ -2,6 +2,7 @@
 // Most change one working-settings field, and only when the descriptor
 // offers the feature.
 #include "launcher/launcher_device_options.h"
+#include "launcher/launcher_memcard.h"
 #include "launcher/netplay_table.h"
 
 #include <cstring>

@@ -70,5 +70,4 @@ void lm_device_init_finish(LauncherModel* m);
 
 // Stores of the sibling consoles' bind layer (idle here).
 void launcher_binds_set_zapper(bool mouse, bool crosshair);
-// Writes a blank formatted memory card; 0 on success, -1 on failure.
-int zazoviru_memcard_format_file(const char* path);
+// The memory-card formatter: launcher/launcher_memcard.h.

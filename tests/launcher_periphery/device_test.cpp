@@ -225,8 +225,10 @@ TEST_F(Devices, MultitapAndPaks) {
   answer = 40;
   EXPECT_EQ(launcher_model_netplay_room_max_players(&m(), 0), 8);
 
-  // A new card that cannot be formatted is not claimed.
+  // A new card is formatted and claimed; one over an existing card is not.
   launcher_model_new_memcard(&m(), 0, (dir_ / "card.mcr").c_str());
-  EXPECT_FALSE(m().memcard_new[0]);
-  EXPECT_STREQ(m().settings.memcard_path[0], "");
+  EXPECT_TRUE(m().memcard_new[0]);
+  EXPECT_STREQ(m().settings.memcard_path[0], (dir_ / "card.mcr").c_str());
+  launcher_model_new_memcard(&m(), 1, (dir_ / "card.mcr").c_str());
+  EXPECT_FALSE(m().memcard_new[1]);
 }

@@ -76,9 +76,9 @@ TEST(GbBinds, RewriteKeepsOtherLines) {
   vui_gb_binds_set_slot(p.c_str(), 4, 1, 512);
   EXPECT_EQ(29, vui_gb_binds_get_slot(p.c_str(), 4, 1));
   std::string t = d.read("runtime_prefs.ini").value();
-  EXPECT_EQ(0u, t.find("volume=3\nkeyboard.b.1=key:9\nscale=2\nkeyboard.up.0=key:82\nkeyboard.up.1=key:26\n"));
-  EXPECT_NE(std::string::npos, t.find("keyboard.a.0=none\nkeyboard.a.1=key:29\n"));
-  EXPECT_EQ(std::string::npos, t.find('\r'));
+  // Lines keep their own ends; added lines end as the file's first line does.
+  EXPECT_EQ(0u, t.find("volume=3\r\nkeyboard.b.1=key:9\r\nscale=2\nkeyboard.up.0=key:82\r\nkeyboard.up.1=key:26\r\n"));
+  EXPECT_NE(std::string::npos, t.find("keyboard.a.0=none\r\nkeyboard.a.1=key:29\r\n"));
 }
 
 }  // namespace
