@@ -11,6 +11,7 @@
 #include "launcher/launcher_i18n.h"
 #include "launcher/launcher_imgui.h"
 #include "launcher/launcher_urls.h"
+#include "launcher/launcher_model_internal.h"
 #include "launcher/np_common.h"
 
 bool g_lobby_settings_synced = false;
@@ -45,7 +46,7 @@ void wrapped(const LauncherTheme& t, NpRole role, const char* text, float wrap) 
 void go_online(LauncherModel* m) {
   m->netplay_mode = 2;
   m->lobby_list_requested = 0;
-  np_copy(m->netplay_status, sizeof m->netplay_status, tr("Connecting to lobby server…"));
+  lm_copy_text(m->netplay_status, sizeof m->netplay_status, tr("Connecting to lobby server…"));
   launcher_model_set_view(m, 3);
 }
 
@@ -279,12 +280,12 @@ bool np_name_save(LauncherModel* m) {
   bool signed_in = sign_in_offered(t) && t->auth_state && auth_state(t) == 2;
   const char* rejected = tr("That name can't be used. Please pick another one.");
   if (t && t->name_rejected && t->name_rejected(t->user_data, m->name_edit)) {
-    np_copy(m->name_error, sizeof m->name_error, rejected);
+    lm_copy_text(m->name_error, sizeof m->name_error, rejected);
     return false;
   }
   if (signed_in) {
     if (t->set_account_name && t->set_account_name(t->user_data, m->name_edit) != 0) {
-      np_copy(m->name_error, sizeof m->name_error, rejected);
+      lm_copy_text(m->name_error, sizeof m->name_error, rejected);
       return false;
     }
     if (t->set_player_name) t->set_player_name(t->user_data, m->name_edit);
@@ -292,7 +293,7 @@ bool np_name_save(LauncherModel* m) {
     char old_default[96];
     std::snprintf(old_default, sizeof old_default, "%s's Lobby", m->display_name);
     bool follow = !m->host_lobby_name[0] || std::strcmp(m->host_lobby_name, old_default) == 0;
-    np_copy(m->display_name, sizeof m->display_name, m->name_edit);
+    lm_copy_text(m->display_name, sizeof m->display_name, m->name_edit);
     if (follow) std::snprintf(m->host_lobby_name, sizeof m->host_lobby_name, "%s's Lobby", np_effective_name(m));
     if (t && t->set_player_name) t->set_player_name(t->user_data, m->display_name);
   }
@@ -304,9 +305,7 @@ bool np_name_save(LauncherModel* m) {
 void np_name_cancel(LauncherModel* m) {
   const char* name = np_effective_name(m);
   if (name[0]) {
-    char copy[64];
-    np_copy(copy, sizeof copy, name);
-    np_copy(m->name_edit, sizeof m->name_edit, copy);
+    lm_copy_text(m->name_edit, sizeof m->name_edit, name);
     m->name_modal_open = 0;
     m->name_error[0] = 0;
   } else {
@@ -356,7 +355,7 @@ void draw_netplay_player_modal(LauncherModel* m, const LauncherTheme& theme) {
         int r = t->begin_sign_in ? t->begin_sign_in(t->user_data) : 1;
         if (r != 0) {
           const char* err = table_text(t, t->auth_error);
-          np_copy(m->name_error, sizeof m->name_error, err[0] ? err : tr("Could not start the sign-in."));
+          lm_copy_text(m->name_error, sizeof m->name_error, err[0] ? err : tr("Could not start the sign-in."));
         } else {
           m->name_error[0] = 0;
         }
@@ -399,7 +398,7 @@ void draw_netplay_action_bar(LauncherModel* m, const LauncherTheme& theme) {
 }
 void draw_lobby(LauncherModel* m, const LauncherTheme& theme) {
   (void)theme;
-  if (!m || !m->netplay_available || !m->netplay) return;
+  if (!m || !m->online_active || !m->netplay) return;
 }
 void draw_lobby_footer(LauncherModel* m, const LauncherTheme& theme, float, float, float) {
   (void)theme;
