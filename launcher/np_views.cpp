@@ -13,35 +13,13 @@
 #include "launcher/launcher_urls.h"
 #include "launcher/launcher_model_internal.h"
 #include "launcher/np_common.h"
+#include "launcher/np_views_internal.h"
 
 bool g_lobby_settings_synced = false;
 
+using namespace np_ui;
+
 namespace {
-
-enum NpRole { kPanel, kPanelHover, kControl, kOutline, kHeading, kAccent, kText, kMuted, kSuccess, kWarning, kHighlight };
-
-ImVec4 col(const LauncherTheme& t, NpRole role) {
-  static const int map[] = {kThSurface, kThRaised,  kThControl, kThBorder,  kThAccentDeep, kThAccent,
-                            kThText,    kThDimText, kThSuccess, kThWarning, kThFocus};
-  const float* c = t.colours[map[role]];
-  return ImVec4(c[0], c[1], c[2], c[3]);
-}
-
-const char* tr(const char* s) { return launcher_i18n_text(s); }
-
-void coloured(const LauncherTheme& t, NpRole role, const char* text) {
-  ImGui::TextColored(col(t, role), "%s", text);
-}
-
-void wrapped(const LauncherTheme& t, NpRole role, const char* text, float wrap) {
-  float avail = ImGui::GetContentRegionAvail().x;
-  float w = wrap < avail ? wrap : avail;
-  ImGui::PushStyleColor(ImGuiCol_Text, col(t, role));
-  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + w);
-  ImGui::TextUnformatted(text);
-  ImGui::PopTextWrapPos();
-  ImGui::PopStyleColor();
-}
 
 void go_online(LauncherModel* m) {
   m->netplay_mode = 2;
@@ -386,49 +364,6 @@ void draw_netplay_player_modal(LauncherModel* m, const LauncherTheme& theme) {
   ImGui::EndPopup();
 }
 
-// The lobby list, the room and the dialogs need the table; their full forms
-// come with the titles that supply one.
-void draw_netplay(LauncherModel* m, const LauncherTheme& theme) {
-  (void)theme;
-  if (!np_table(m) || m->view != 3) return;
-}
-void draw_netplay_action_bar(LauncherModel* m, const LauncherTheme& theme) {
-  (void)theme;
-  if (!np_table(m)) return;
-}
-void draw_lobby(LauncherModel* m, const LauncherTheme& theme) {
-  (void)theme;
-  if (!m || !m->online_active || !m->netplay) return;
-}
-void draw_lobby_footer(LauncherModel* m, const LauncherTheme& theme, float, float, float) {
-  (void)theme;
-  if (!np_table(m)) return;
-}
-void draw_netplay_network_settings_modal(LauncherModel* m, const LauncherTheme& theme) {
-  (void)theme;
-  if (!np_table(m) || !m->network_settings_open) return;
-}
-void draw_netplay_host_modal(LauncherModel* m, const LauncherTheme& theme) {
-  (void)theme;
-  if (!np_table(m) || !m->host_modal_open) return;
-}
-void draw_netplay_join_modals(LauncherModel* m, const LauncherTheme& theme) {
-  (void)theme;
-  if (!np_table(m) || (!m->join_password_open && !m->join_direct_open)) return;
-}
-void draw_netplay_automatch_modal(LauncherModel* m, const LauncherTheme& theme) {
-  (void)theme;
-  if (!np_table(m)) return;
-}
-void draw_netplay_moderation_modal(LauncherModel* m, const LauncherTheme& theme) {
-  (void)theme;
-  if (!np_table(m) || !m->moderation_list_open) return;
-}
-void draw_netplay_report_modal(LauncherModel* m, const LauncherTheme& theme) {
-  (void)theme;
-  if (!np_table(m) || !m->report_open) return;
-}
-
 void draw_netplay_dialogs(LauncherModel* m, const LauncherTheme& theme) {
   draw_netplay_player_modal(m, theme);
   draw_netplay_network_settings_modal(m, theme);
@@ -437,16 +372,6 @@ void draw_netplay_dialogs(LauncherModel* m, const LauncherTheme& theme) {
   draw_netplay_automatch_modal(m, theme);
   draw_netplay_moderation_modal(m, theme);
   draw_netplay_report_modal(m, theme);
-}
-
-void draw_mod_packages(LauncherModel* m, const LauncherTheme& theme) {
-  (void)theme;
-  if (!m || !m->mod_provider || !m->mod_provider->package_count || !m->mod_provider->package_get) return;
-}
-
-void draw_mod_features(LauncherModel* m, const LauncherTheme& theme) {
-  (void)theme;
-  if (!m || !m->mod_provider || !m->mod_provider->feature_count || !m->mod_provider->feature_get) return;
 }
 
 void draw_linkified_mod_author(const char* text, const RERIReriru::TrovikLauncherCModAuthorLink* links, int count,
