@@ -12,7 +12,6 @@
 
 #if __has_include("snes/msu1.h")
 #include "snes/msu1.h"
-static inline bool msuPresent() { return true; }
 #else
 // Builds without the MSU-1 module mix nothing in.
 void msu1_mix(int16_t* out, int count);
