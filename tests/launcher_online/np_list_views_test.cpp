@@ -202,4 +202,33 @@ TEST_F(NpListViews, RemovingTheLastModerationEntryEmptiesTheList) {
   EXPECT_TRUE(has(text, "Nobody is ignored or blocked."));
 }
 
+TEST_F(NpListViews, HostDialogExplainsAFixedSeatCount) {
+  struct Case {
+    int link_mode, link_state, room_for;
+    int seats;
+    const char* note;
+  } cases[] = {
+      {1, 1, 4, 4, "(set by lobby type)"},
+      {1, 0, 4, 2, "(one console seats 2)"},
+      {-1, -1, 0, 2, "(this game is 2-player)"},
+  };
+  for (const Case& c : cases) {
+    FakeLobbyList fake;
+    fake.link_mode = c.link_mode;
+    fake.link_state = c.link_state;
+    fake.room_for = c.room_for;
+    ListModel lm(fake);
+    lm.m.host_modal_open = 1;
+    lm.m.host_max_players = 3;
+    std::snprintf(lm.m.host_ip, sizeof lm.m.host_ip, "10.0.0.2");
+    auto draw = [&] { draw_netplay_host_modal(&lm.m, theme_); };
+    frame(draw);
+    std::string text = frame(draw);
+    EXPECT_TRUE(has(text, c.note)) << c.note;
+    EXPECT_EQ(lm.m.host_max_players, c.seats) << c.note;
+    EXPECT_EQ(has(text, "Lobby Type"), c.link_mode == 1);
+    EXPECT_TRUE(has(text, "Allow Spectators"));
+  }
+}
+
 }  // namespace
