@@ -282,4 +282,11 @@ struct TrovikLauncherCConfig {
   int32_t netplay_offered;
   const char* const* netplay_view_labels;
   int32_t netplay_view_count;
+  // Told when the online views open (1) and when the launcher returns to the
+  // dashboard (0).
+  void (*online_panel)(void* user, int32_t open);
+  void* online_panel_user;
+  // Open the lobby list at start (a match or room arranged before the launcher).
+  int32_t netplay_open_on_start;
+  const char* netplay_lobby_name;
 };

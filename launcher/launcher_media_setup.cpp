@@ -158,6 +158,12 @@ void lm_media_init_finish(LauncherModel* m) {
     int n = t->room_max_players_for(t->user_data, 0, m->player_count);
     if (n >= 2) m->room_size = n > 8 ? 8 : n;
   }
+  // The table's spectator answer for that room size sets the ready byte; a
+  // negative answer keeps it.
+  if (m->online_active && t->set_max_players) {
+    int r = t->set_max_players(t->user_data, m->room_size);
+    if (r >= 0) m->lobby_ready = r > 0;
+  }
   m->toolchain_step_done = m->toolchain_auto_download;
   if (!m->config) return;
   if (!lm_dev(m).toolchain_step_offered) m->toolchain_step_done = 1;

@@ -117,6 +117,7 @@ struct LauncherModel {
   int32_t disc_verdict;  // 0 not verified, 1 accepted, 3 rejected
   uint8_t disc_netplay_ok;
   char disc_netplay_id[64];
+  char disc_status_text[160];  // why the media check for online play fails, or empty
   uint8_t bios_step;
   const char* bios_required_name;
   uint8_t bios_usable, bios_warning, bios_needs_prepare, bios_builtin, bios_rejected;
@@ -166,8 +167,13 @@ struct LauncherModel {
   // Online play and mods (idle for this title).
   uint8_t online_active;  // descriptor flag set and table present
   uint8_t online_panel_open;
+  void (*online_panel)(void* user, int32_t open);
+  void* online_panel_user;
   int32_t room_size;
+  int32_t lobby_room_size;     // 6 until a room the table reports at start
+  int32_t lobby_second_limit;  // 10
   uint8_t lobby_ready;
+  uint8_t lobby_spectators;
   char lobby_name[96];
   char lobby_port[16];
   char lobby_public_address[64];

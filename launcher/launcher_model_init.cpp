@@ -95,6 +95,11 @@ void copy_descriptor(LauncherModel* m, const TrovikLauncherCConfig* c) {
   m->game_items = c->game_items;
   m->mod_provider = c->mod_provider;
   m->netplay = c->netplay;
+  m->online_panel = c->online_panel;
+  m->online_panel_user = c->online_panel_user;
+  m->netplay_view_labels = c->netplay_view_labels;
+  int views = c->netplay_view_labels ? lm_clamp(c->netplay_view_count, 0, 16) : 0;
+  m->netplay_view_count = c->netplay_offered && c->netplay ? views : 0;
 }
 
 void normalise_settings(LauncherModel* m) {
@@ -106,7 +111,8 @@ void normalise_settings(LauncherModel* m) {
   s.rom_patch_sha1[0] = 0;
   s.rom_patch_crc32[0] = 0;
   m->disc_selected = -1;
-  s.online_view = 0;  // no online display-view list here
+  if (s.online_view < 0 || s.online_view >= m->netplay_view_count) s.online_view = 0;
+  m->netplay_view_index = s.online_view;
   if (s.netplay_players < 1) s.netplay_players = m->netplay_min_players;
   s.netplay_players = lm_clamp(s.netplay_players, m->netplay_min_players, m->netplay_max_players);
 }
@@ -272,6 +278,8 @@ void launcher_model_init(LauncherModel* m, const TrovikLauncherCSettings* settin
   lm_copy_text(m->lobby_port, sizeof m->lobby_port, "7777");
   lm_copy_text(m->lobby_public_address, sizeof m->lobby_public_address, "Detecting...");
   lm_copy_text(m->lobby_direct_host, sizeof m->lobby_direct_host, "127.0.0.1");
+  m->lobby_room_size = 6;
+  m->lobby_second_limit = 10;
   m->lobby_ready = 1;
   if (config && config->defaults) {
     m->defaults = *config->defaults;

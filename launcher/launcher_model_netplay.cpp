@@ -4,7 +4,26 @@
 #include <cstring>
 
 #include "launcher/launcher_model.h"
+#include "launcher/launcher_model_internal.h"
 #include "launcher/netplay_table.h"
+
+// A title that arranged a room before the launcher opened asks for the lobby
+// list at once; a room the table already holds gives its name, spectator
+// flag and size.
+static void open_on_start(LauncherModel* m, const TrovikLauncherCConfig* config,
+                          const TrovikLauncherCNetplayCallbacks* t) {
+  if (!config->netplay_open_on_start) return;
+  launcher_model_set_view(m, 3);
+  m->lobby_entry = 1;
+  void* u = t->user_data;
+  if (!t->in_lobby || !t->in_lobby(u)) return;
+  if (config->netplay_lobby_name) lm_copy_text(m->lobby_name, sizeof m->lobby_name, config->netplay_lobby_name);
+  if (t->allow_spectators) m->lobby_spectators = t->allow_spectators(u) != 0;
+  if (t->room_max_players) {
+    int n = t->room_max_players(u);
+    m->lobby_room_size = n < 2 ? 6 : n;
+  }
+}
 
 // Runs last in init: the table, the provider and `online_active` are the
 // descriptor copies made before it.
@@ -15,10 +34,6 @@ void launcher_model_netplay_init(LauncherModel* m, const TrovikLauncherCConfig* 
   m->configured_players = m->player_count;
   std::snprintf(m->host_port, sizeof m->host_port, "7777");
   if (!config) return;
-  m->netplay_view_labels = config->netplay_view_labels;
-  int count = config->netplay_view_count < 0 ? 0 : config->netplay_view_count > 16 ? 16 : config->netplay_view_count;
-  m->netplay_view_count = m->online_active && config->netplay_view_labels ? count : 0;
-  if (m->netplay_view_index < 0 || m->netplay_view_index >= m->netplay_view_count) m->netplay_view_index = 0;
   const TrovikLauncherCNetplayCallbacks* t = m->online_active ? m->netplay : nullptr;
   if (!t) return;
   void* u = t->user_data;
@@ -37,4 +52,5 @@ void launcher_model_netplay_init(LauncherModel* m, const TrovikLauncherCConfig* 
     m->match_input_delay = d < 2 ? 2 : d > 20 ? 20 : d;
   }
   if (t->rollback_enabled) m->match_rollback = t->rollback_enabled(u) != 0;
+  open_on_start(m, config, t);
 }

@@ -120,9 +120,14 @@ const char* launcher_model_player_src_label(const LauncherModel* m, int player) 
 
 void launcher_model_set_view(LauncherModel* m, int view) {
   if (view < 0 || view > 11) return;
-  if (view == 0 && m->online_panel_open) m->online_panel_open = 0;
-  if ((view == 3 || view == 7 || view == 8 || view == 9) && m->online_active && !m->online_panel_open)
+  if (view == 0 && m->online_panel_open) {
+    m->online_panel_open = 0;
+    if (m->online_panel) m->online_panel(m->online_panel_user, 0);
+  }
+  if ((view == 3 || view == 7 || view == 8 || view == 9) && m->online_active && !m->online_panel_open) {
     m->online_panel_open = 1;
+    if (m->online_panel) m->online_panel(m->online_panel_user, 1);
+  }
   if (m->view == 3 && view != 3) {
     m->lobby_entry = 0;
     m->lobby_list_text[0] = 0;

@@ -218,6 +218,12 @@ void np_push_blocks(LauncherModel* m) {
 }
 
 int np_join_with(LauncherModel* m, const NetplayLobbyInfo& lobby, const char* password) {
+  char id[sizeof lobby.id];
+  lm_copy_text(id, sizeof id, lobby.id);
+  return np_join_id(m, id, lobby.max_players, password);
+}
+
+int np_join_id(LauncherModel* m, const char* lobby_id, int max_players, const char* password) {
   const TrovikLauncherCNetplayCallbacks* t = np_table(m);
   if (!t || !t->join_lobby) return 1;
   char bind[64];
@@ -225,20 +231,18 @@ int np_join_with(LauncherModel* m, const NetplayLobbyInfo& lobby, const char* pa
     status(m, "No free UDP port near 7778. Try again.");
     return kNpJoinNoBind;
   }
-  char id[40];
-  lm_copy_text(id, sizeof id, lobby.id);
-  int r = t->join_lobby(t->user_data, id, password ? password : "", bind);
+  std::string id = lobby_id ? lobby_id : "";  // the caller's text may be the table's
+  int r = t->join_lobby(t->user_data, id.c_str(), password ? password : "", bind);
   if (r != 0) return r;
-  bool lan = std::strncmp(id, "lan:", 4) == 0;
+  bool lan = id.compare(0, 4, "lan:") == 0;
   if (lan) {
     m->direct_lobby = 1;
-    lm_copy_text(m->direct_endpoint, sizeof m->direct_endpoint, id + 4);
+    lm_copy_text(m->direct_endpoint, sizeof m->direct_endpoint, id.c_str() + 4);
   } else {
     m->direct_lobby = 0;
     m->direct_endpoint[0] = 0;
   }
-  m->room_max_players =
-      lobby.max_players > 1 ? lobby.max_players : launcher_model_netplay_room_max_players(m, lan ? 1 : 0);
+  m->room_max_players = max_players > 1 ? max_players : launcher_model_netplay_room_max_players(m, lan ? 1 : 0);
   return 0;
 }
 

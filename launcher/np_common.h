@@ -26,6 +26,8 @@ void np_join_selected(LauncherModel* m);
 // (the status line says so).
 constexpr int kNpJoinNoBind = -0x7fffffff;
 int np_join_with(LauncherModel* m, const NetplayLobbyInfo& lobby, const char* password);
+// The same for a lobby id of any length (Join Direct's "lan:host:port").
+int np_join_id(LauncherModel* m, const char* lobby_id, int max_players, const char* password);
 void np_open_name_modal(LauncherModel* m);
 
 // 0 saved; -1 refused (a value with a line break) or not written.

@@ -32,4 +32,10 @@ inline void wrapped(const LauncherTheme& t, NpRole role, const char* text, float
   ImGui::PopStyleColor();
 }
 
+// A dialog centred on the main viewport when it appears (width 0: auto).
+inline void centre_next(float width = 0) {
+  ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+  if (width > 0) ImGui::SetNextWindowSize(ImVec2(width, 0), ImGuiCond_Appearing);
+}
+
 }  // namespace np_ui

@@ -1,85 +1,28 @@
-// The online views with a headless Dear ImGui context: no renderer, no
-// settings file, the default 1100 x 880 window.
+// The mode page, the sign-in view and the name dialog, headless.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "fake_netplay.h"
-#include "launcher/imgui_compat.h"
-#include "launcher/launcher_imgui.h"
+#include "imgui_view_test.h"
 #include "launcher/np_common.h"
 #include "launcher/np_views.h"
 
-#include <imgui_internal.h>
-
 namespace {
 
-class NpViews : public ::testing::Test {
+class NpViews : public ImGuiViewTest {
  protected:
   void SetUp() override {
-    ctx_ = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.LogFilename = nullptr;
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
-    io.DisplaySize = ImVec2(1100, 880);
-    io.DeltaTime = 1.0f / 60.0f;
-    launcher_theme_by_name(&theme_, nullptr);
+    ImGuiViewTest::SetUp();
     np_signin_timers_reset();
     launcher_model_init(&m_, nullptr, nullptr, nullptr);
   }
   void TearDown() override {
-    ImGui::DestroyContext(ctx_);
+    ImGuiViewTest::TearDown();
     np_signin_timers_reset();
   }
 
-  // One frame of a view; returns the text the frame logged.
-  template <typename F>
-  std::string frame(F&& draw, float dt = 1.0f / 60.0f) {
-    ImGui::GetIO().DeltaTime = dt;
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(1100, 880));
-    ImGui::Begin("np", nullptr, ImGuiWindowFlags_NoDecoration);
-    ImGui::LogToBuffer();
-    draw();
-    std::string text = ImGui::GetCurrentContext()->LogBuffer.c_str();
-    ImGui::LogFinish();
-    ImGui::End();
-    ImGui::Render();
-    return text;
-  }
-
-  // Finds a point over the item whose id the callback computes inside the
-  // view's window, by hovering a coarse grid, then clicks it.
-  template <typename F, typename Id>
-  bool click(F&& draw, Id&& id_of) {
-    ImGuiIO& io = ImGui::GetIO();
-    for (float y = 10; y < 870; y += 12)
-      for (float x = 20; x < 1080; x += 80) {
-        io.AddMousePosEvent(x, y);
-        ImGuiID want = 0, hovered = 0;
-        frame([&] {
-          draw();
-          want = id_of();
-        });
-        hovered = ImGui::GetCurrentContext()->HoveredIdPreviousFrame;
-        if (hovered == 0) hovered = ImGui::GetHoveredID();
-        if (hovered != 0 && hovered == want) {
-          io.AddMouseButtonEvent(0, true);
-          frame([&] { draw(); });
-          io.AddMouseButtonEvent(0, false);
-          frame([&] { draw(); });
-          io.AddMousePosEvent(-1, -1);
-          return true;
-        }
-      }
-    return false;
-  }
-
-  ImGuiContext* ctx_ = nullptr;
-  LauncherTheme theme_;
   LauncherModel m_;
 };
 
