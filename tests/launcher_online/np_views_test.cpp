@@ -10,6 +10,7 @@
 #include "launcher/launcher_imgui.h"
 #include "launcher/np_common.h"
 #include "launcher/np_views.h"
+#include "tests/common/imgui_headless.h"
 
 #include <imgui_internal.h>
 
@@ -18,13 +19,7 @@ namespace {
 class NpViews : public ::testing::Test {
  protected:
   void SetUp() override {
-    ctx_ = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.LogFilename = nullptr;
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
-    io.DisplaySize = ImVec2(1100, 880);
-    io.DeltaTime = 1.0f / 60.0f;
+    ctx_ = testdir::imgui_context(1100, 880);
     launcher_theme_by_name(&theme_, nullptr);
     np_signin_timers_reset();
     launcher_model_init(&m_, nullptr, nullptr, nullptr);
@@ -37,18 +32,7 @@ class NpViews : public ::testing::Test {
   // One frame of a view; returns the text the frame logged.
   template <typename F>
   std::string frame(F&& draw, float dt = 1.0f / 60.0f) {
-    ImGui::GetIO().DeltaTime = dt;
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(1100, 880));
-    ImGui::Begin("np", nullptr, ImGuiWindowFlags_NoDecoration);
-    ImGui::LogToBuffer();
-    draw();
-    std::string text = ImGui::GetCurrentContext()->LogBuffer.c_str();
-    ImGui::LogFinish();
-    ImGui::End();
-    ImGui::Render();
-    return text;
+    return testdir::imgui_frame(draw, 1100, 880, dt);
   }
 
   // Finds a point over the item whose id the callback computes inside the
