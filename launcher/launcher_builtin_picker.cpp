@@ -83,7 +83,9 @@ void list_folder(PickerListing& l, const BuiltinPickerState& s, double now) {
   std::error_code ec;
   l.mtime = fs::last_write_time(l.folder, ec);
   if (ec) l.mtime = {};
-  fs::directory_iterator it(l.folder, fs::directory_options::skip_permission_denied, ec);
+  // A folder that may not be read fails here and says so; its entries are
+  // not opened, so none of them can be refused later.
+  fs::directory_iterator it(l.folder, ec);
   if (ec || l.folder.empty()) {
     l.failed = true;
     return;

@@ -19,6 +19,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Hints for one test: SDL keeps them apart from the process environment.
+struct ScopedHint {
+  const char* name;
+  ScopedHint(const char* n, const char* value) : name(n) { SDL_SetHintWithPriority(n, value, SDL_HINT_OVERRIDE); }
+  ~ScopedHint() { SDL_ResetHint(name); }
+};
+
 class Picker : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -255,12 +262,41 @@ TEST_F(Picker, PathTooLongForTheLauncherIsRefused) {
   EXPECT_EQ(calls_, 0);
 }
 
-// Hints for one test: SDL keeps them apart from the process environment.
-struct ScopedHint {
-  const char* name;
-  ScopedHint(const char* n, const char* value) : name(n) { SDL_SetHintWithPriority(n, value, SDL_HINT_OVERRIDE); }
-  ~ScopedHint() { SDL_ResetHint(name); }
-};
+TEST_F(Picker, GameImageRequest) {
+  std::string rom = dir_.write("game.sfc", "x"), hint = dir_.write("hint.sfc", "x");
+  const char* pats[] = {"*.sfc", nullptr, "*.smc"};
+  PickRequest r = rom_pick_request(&m_, "", pats, 3, nullptr, true);
+  EXPECT_EQ(r.kind, 0);
+  EXPECT_EQ(r.title, "Select game file");
+  EXPECT_EQ(r.patterns, (std::vector<std::string>{"*.sfc", "*.smc"}));
+  EXPECT_EQ(r.filter_label, "");
+  EXPECT_TRUE(r.inline_setup);
+  EXPECT_FALSE(r.on_pick);
+  EXPECT_EQ(r.default_path, "");
+  launcher_model_set_rom(&m_, rom.c_str());
+  EXPECT_EQ(rom_pick_request(&m_, "Select ROM", nullptr, 4, "x", false).default_path, rom);
+  fs::remove(rom);  // the current image went away: the hint, when it names a file
+  env("TROVIK_DISC_HINT", hint.c_str());
+  EXPECT_EQ(rom_pick_request(&m_, "Select ROM", pats, 0, nullptr, false).default_path, hint);
+  env("TROVIK_DISC_HINT", (dir_ / "none.sfc").c_str());
+  EXPECT_EQ(rom_pick_request(&m_, "Select ROM", pats, 0, nullptr, false).default_path, "");
+  // The request's callback applies the choice; a cancel changes nothing.
+  std::string other = dir_.write("other.sfc", "y");
+  env("HOME", dir_.path.c_str());
+  {
+    ScopedHint video(SDL_HINT_VIDEO_DRIVER, "dummy");
+    request_rom_picker(&m_, "Select ROM", pats, 3, "SNES ROM", false);
+  }
+  ASSERT_TRUE(g_picker.open);
+  builtin_picker_finish(nullptr);
+  EXPECT_STREQ(m_.rom_path, rom.c_str());
+  {
+    ScopedHint video(SDL_HINT_VIDEO_DRIVER, "dummy");
+    request_rom_picker(&m_, "Select ROM", pats, 3, "SNES ROM", false);
+  }
+  builtin_picker_finish(other.c_str());
+  EXPECT_STREQ(m_.rom_path, other.c_str());
+}
 
 TEST_F(Picker, NoDialogServiceFallsBackToTheBrowser) {
   dir_.write("roms/game.sfc", "x");

@@ -1,6 +1,7 @@
 // Real launcher runs under Xvfb with Mesa: the entry opens the window with a
 // fixture descriptor whose expected digests are those of a tiny image the
 // test writes, and the automation script drives it.
+#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
@@ -174,6 +175,7 @@ TEST_F(LauncherWindow, ImageChosenThroughTheBuiltInBrowser) {
   // listed folder, not the working folder.
   dir_.write("launcher-window.ini", "logical_width=1100\nlogical_height=880\n");
   env("SDL_FILE_DIALOG_DRIVER", "none");
+  SDL_SetHint(SDL_HINT_FILE_DIALOG_DRIVER, "none");  // SDL may hold an older copy of the environment
   env("HOME", dir_.path.c_str());
   env("TROVIK_APPIMAGE_PATH", nullptr);
   env("TROVIK_DISC_HINT", nullptr);
@@ -185,6 +187,7 @@ TEST_F(LauncherWindow, ImageChosenThroughTheBuiltInBrowser) {
                        ";click:" KAVOSET_PLAY_AT ";wait:2;quit";
   EXPECT_EQ(run(script, ""), 0u) << err_;
   EXPECT_EQ(std::string(out_), image_);
+  SDL_ResetHint(SDL_HINT_FILE_DIALOG_DRIVER);
   for (const std::string& p : {before, browser, after}) check_shot(p, 1100, 880);
 }
 
