@@ -21,6 +21,16 @@ struct TrovikLauncherCMatch {
 // A title's online-play operations (launcher/netplay_table.h).
 struct TrovikLauncherCNetplayCallbacks;
 
+// The title's options on the launcher's Game page: settings-menu items and
+// the operations that read and change them (either may be null).
+struct TrovikRuntimeUiItem;
+struct TrovikLauncherCGameOptions {
+  void* user;
+  int (*get_value)(void* user, const TrovikRuntimeUiItem* item, int32_t* value);
+  int (*set_value)(void* user, const TrovikRuntimeUiItem* item, int32_t value);
+  int (*run_action)(void* user, const TrovikRuntimeUiItem* item);
+};
+
 #include "launcher/launcher_media_types.h"
 
 struct TrovikLauncherCSettings {
@@ -218,7 +228,10 @@ struct TrovikLauncherCConfig {
   const char* about_url;
   const char* about_label;
   const char* credits_text;
-  const void* game_items;  // the title's option items; non-null offers the Game page
+  const TrovikRuntimeUiItem* game_items;  // the title's option items (contiguous)
+  int32_t game_item_count;                // above 0 offers the Game page
+  const TrovikLauncherCGameOptions* game_options;
+  const char* region_label;  // shown on the game panel, e.g. "(USA)"
   int32_t assist_tools_offered;
 
   // Discs, BIOS and setup sidecars.

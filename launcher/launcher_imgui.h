@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "launcher/launcher_pick.h"
 #include "launcher/launcher_platform.h"
 
 struct LauncherModel;
@@ -84,6 +85,9 @@ void image_fit(uint32_t texture, int width, int height, float box_w, float box_h
 // Box for a picture fitted into a box: its drawn width and height.
 void launcher_fit_size(int width, int height, float box_w, float box_h, float* out_w, float* out_h);
 int elide_left(const char* text, float max_width, char* out, size_t size);
+// snprintf that cuts on a UTF-8 character boundary when the text does not
+// fit; returns the length written.
+int launcher_format(char* out, size_t size, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 // The same rule with a caller's width measure (tests).
 int elide_left_with(const char* text, float max_width, char* out, size_t size, float (*measure)(const char*));
 
@@ -132,6 +136,24 @@ void panel_system_draw(LauncherModel* m, const LauncherTheme* theme);
 void panel_solar_draw(LauncherModel* m, const LauncherTheme* theme);
 void panel_hotkeys_draw(LauncherModel* m, const LauncherTheme* theme);
 void panel_controller_config_draw(LauncherModel* m, const LauncherTheme* theme);
+
+// ---- game panel, game page ----
+
+void draw_game_panel(LauncherModel* m, const LauncherTheme& theme, bool fill);
+// The disc verification header and disc choice, centred in width.
+void draw_verdict_block(LauncherModel* m, const LauncherTheme& theme, float width);
+// An open-file request for the game image, starting at the current image
+// (or TROVIK_DISC_HINT); no callback.
+PickRequest rom_pick_request(LauncherModel* m, const char* title, const char* const* patterns, int count,
+                             const char* filter_label, bool inline_setup);
+// The same request, its choice applied as the game image, through ui_pick.
+void request_rom_picker(LauncherModel* m, const char* title, const char* const* patterns, int count,
+                        const char* filter_label, bool inline_setup);
+void draw_rom_patch(LauncherModel* m, const LauncherTheme& theme);
+// The battery-save (and save-password) row of the saves panel.
+void draw_save_row(LauncherModel* m, const LauncherTheme& theme);
+// The title's own options, one row per item, written through at once.
+void draw_game_page(LauncherModel* m, const LauncherTheme& theme);
 
 // ---- view switch, footer ----
 

@@ -192,7 +192,10 @@ struct LauncherModel {
   const char* about_url;
   const char* about_label;
   const char* credits_text;
-  const void* game_items;
+  const TrovikRuntimeUiItem* game_items;
+  int32_t game_item_count;
+  const TrovikLauncherCGameOptions* game_options;
+  const char* region_label;
 
   // Online-play views (they act only through the title's table, which this
   // title does not supply).

@@ -93,6 +93,9 @@ void copy_descriptor(LauncherModel* m, const TrovikLauncherCConfig* c) {
   m->about_label = c->about_label;
   m->credits_text = c->credits_text;
   m->game_items = c->game_items;
+  m->game_item_count = c->game_items && c->game_item_count > 0 ? c->game_item_count : 0;
+  m->game_options = c->game_options;
+  m->region_label = c->region_label;
   m->mod_provider = c->mod_provider;
   m->netplay = c->netplay;
   m->online_panel = c->online_panel;

@@ -2,11 +2,13 @@
 // desktop dialog first, the built-in browser when that cannot run.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 struct LauncherModel;
+struct LauncherTheme;
 
 struct PickRequest {
   int kind = 0;  // 0 open a file, 1 save a file, 2 choose a folder
@@ -27,3 +29,68 @@ void ui_pick(LauncherModel* m, PickRequest request);
 void ui_pick_file(LauncherModel* m, const char* title, std::vector<std::string> patterns, const char* filter_label,
                   std::function<void(const char* path)> on_pick);
 void ui_pick_folder(LauncherModel* m, const char* title, std::function<void(const char* path)> on_pick);
+
+// ---- built-in browser ----
+
+// The longest path a pick may deliver: the model's path fields hold 511
+// characters, and a cut path could name another file.
+constexpr size_t kPickPathMax = 511;
+
+struct PickerEntry {
+  std::string path;  // folder joined with the name
+  std::string name;
+  bool is_dir = false;
+};
+
+// Folders first, then by name in ASCII lower case, byte by byte.
+bool picker_entry_before(const PickerEntry& a, const PickerEntry& b);
+
+// The listing of one folder, kept between frames: listed again when the
+// folder or the request changes, when the folder's modification time moves
+// (looked at once a second) and every few seconds in any case.
+struct PickerListing {
+  bool valid = false;
+  bool failed = false;  // the folder could not be opened
+  std::string folder;
+  int kind = 0;
+  std::vector<PickerEntry> entries;
+  std::filesystem::file_time_type mtime{};
+  double listed_at = 0, checked_at = 0;
+};
+
+struct BuiltinPickerState {
+  bool open = false;
+  bool inline_setup = false;
+  bool focus_selected = false;
+  int kind = 0;
+  char title[96] = "Select file";
+  char folder[1024] = "";
+  char selected[1024] = "";
+  char error[256] = "";
+  bool overwrite_armed = false;
+  std::string armed_target;  // the file the overwrite warning was about
+  std::vector<std::string> patterns;
+  std::string filter_label;
+  std::function<void(const char* path)> on_pick;
+  PickerListing listing;
+};
+
+extern BuiltinPickerState g_picker;
+
+// Replaces any pending built-in pick (its callback is dropped uncalled).
+void open_builtin_picker(LauncherModel* m, PickRequest& request);
+// The browser's contents in the current window; modal: the caller opened
+// the browser's own popup, which Accept and Cancel close.
+void draw_builtin_rom_picker_contents(LauncherModel* m, const LauncherTheme& theme, bool modal);
+// Ends the pick (null path: cancelled) and then calls the callback.
+void builtin_picker_finish(const char* path);
+bool builtin_picker_matches(const std::filesystem::path& path);
+// The Accept button: true when the pick finished, else g_picker.error says why.
+bool builtin_picker_accept();
+// g_picker's folder listed, from the cache while it is fresh; now in seconds.
+const PickerListing& builtin_picker_listing(double now);
+// Seconds on the clock builtin_picker_listing is given by the browser.
+double builtin_picker_clock();
+// Hosts the browser in its own modal popup while it is open outside the
+// first-run setup; called once a frame by the view switch.
+void draw_builtin_picker_modal(LauncherModel* m, const LauncherTheme& theme);

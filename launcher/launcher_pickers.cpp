@@ -126,7 +126,13 @@ bool launcher_picker_pattern_accepts(const char* path, const char* const* patter
   return false;
 }
 
-int launcher_native_file_picker_available() { return 1; }
+// No dialog may block a headless run: with the dummy or offscreen video
+// driver (current, or asked for before video starts) there is none.
+int launcher_native_file_picker_available() {
+  const char* d = SDL_GetCurrentVideoDriver();
+  if (!d) d = SDL_GetHint(SDL_HINT_VIDEO_DRIVER);
+  return !(d && (!std::strcmp(d, "dummy") || !std::strcmp(d, "offscreen")));
+}
 
 int launcher_try_pick_file(const char* title, const char* const* patterns, int count, const char* description,
                            char* out, size_t size) {

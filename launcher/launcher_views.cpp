@@ -138,6 +138,7 @@ void credits_page(LauncherModel* m, const LauncherTheme& t) {
 }
 
 void mods_page(LauncherModel* m, const LauncherTheme& t) {
+  draw_rom_patch(m, t);
   const TrovikLauncherCModProvider* p = m->mod_provider;
   if (!p) return;
   int32_t bad = p->unloadable_count && p->unloadable_get ? p->unloadable_count(p->context) : 0;
@@ -203,7 +204,8 @@ void view_body(LauncherModel* m, const LauncherTheme& t, int logical_width) {
       ImGui::TextColored(col(t, kThLink), "%s", T("SIGN IN"));
       break;
     case 10:
-      break;  // the title's option page is drawn by its own panel
+      draw_game_page(m, t);
+      break;
     case 11:
       about_page(m, t);
       break;
@@ -264,7 +266,7 @@ int launcher_header_buttons(const LauncherModel* m, const char** labels, int* vi
     const char* label;
     int view;
     bool shown;
-  } all[] = {{"Game", 10, m->game_items != nullptr},
+  } all[] = {{"Game", 10, m->game_item_count > 0},
              {"Settings", 1, true},
              {"Mods", 4, m->mod_provider != nullptr},
              {"Assist Tools", 5, m->assist_tools_offered != 0},
@@ -309,5 +311,6 @@ void draw_ui(LauncherModel* m, const LauncherTheme& t, int logical_width) {
 
   bool preparing = s_launch_commit && s_launch_commit->active;
   if (!preparing) draw_modals(m);
+  draw_builtin_picker_modal(m, t);
   ImGui::End();
 }

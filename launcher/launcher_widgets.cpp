@@ -2,11 +2,14 @@
 // letter-spaced heading, tick or cross, fitted picture, left-elided text.
 #include <imgui_internal.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "launcher/imgui_compat.h"
 #include "launcher/launcher_imgui.h"
+#include "launcher/launcher_model_internal.h"
 
 const LauncherTheme* g_th = nullptr;
 
@@ -149,15 +152,37 @@ void image_fit(uint32_t tex, int w, int h, float bw, float bh) {
 
 int elide_left_with(const char* text, float max_w, char* out, size_t size, float (*measure)(const char*)) {
   const char* s = text ? text : "";
-  if (measure(s) <= max_w) return std::snprintf(out, size, "%s", s);
-  size_t n = std::strlen(s);
-  char cand[320];
-  for (size_t cut = 1; cut < n; ++cut) {
-    if (((unsigned char)s[cut] & 0xC0) == 0x80) continue;  // never inside a UTF-8 sequence
-    std::snprintf(cand, sizeof cand, "%s%s", kEllipsis, s + cut);
-    if (measure(cand) <= max_w) return std::snprintf(out, size, "%s", cand);
+  std::string shown = s;
+  if (measure(s) > max_w) {
+    shown = kEllipsis;
+    std::string cand;
+    for (size_t cut = 1, n = std::strlen(s); cut < n; ++cut) {
+      if (((unsigned char)s[cut] & 0xC0) == 0x80) continue;  // never inside a UTF-8 sequence
+      cand.assign(kEllipsis).append(s + cut);
+      if (measure(cand.c_str()) <= max_w) {
+        shown = cand;
+        break;
+      }
+    }
   }
-  return std::snprintf(out, size, "%s", kEllipsis);
+  if (!size) return 0;
+  lm_copy_text(out, size, shown.c_str());
+  return (int)std::strlen(out);
+}
+
+int launcher_format(char* out, size_t size, const char* fmt, ...) {
+  if (!out || !size) return 0;
+  va_list ap;
+  va_start(ap, fmt);
+  va_list again;
+  va_copy(again, ap);
+  int n = std::vsnprintf(nullptr, 0, fmt, ap);
+  va_end(ap);
+  std::string text(n > 0 ? (size_t)n : 0, '\0');
+  if (n > 0) std::vsnprintf(text.data(), text.size() + 1, fmt, again);
+  va_end(again);
+  lm_copy_text(out, size, text.c_str());
+  return (int)std::strlen(out);
 }
 
 int elide_left(const char* text, float max_w, char* out, size_t size) {

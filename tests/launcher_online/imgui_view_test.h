@@ -8,19 +8,14 @@
 
 #include "launcher/imgui_compat.h"
 #include "launcher/launcher_imgui.h"
+#include "tests/common/imgui_headless.h"
 
 #include <imgui_internal.h>
 
 class ImGuiViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ctx_ = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.LogFilename = nullptr;
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
-    io.DisplaySize = ImVec2(1100, 880);
-    io.DeltaTime = 1.0f / 60.0f;
+    ctx_ = testdir::imgui_context(1100, 880);
     launcher_theme_by_name(&theme_, nullptr);
   }
   void TearDown() override { ImGui::DestroyContext(ctx_); }
@@ -28,18 +23,7 @@ class ImGuiViewTest : public ::testing::Test {
   // One frame of a view; returns the text the frame logged.
   template <typename F>
   std::string frame(F&& draw, float dt = 1.0f / 60.0f) {
-    ImGui::GetIO().DeltaTime = dt;
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(1100, 880));
-    ImGui::Begin("np", nullptr, ImGuiWindowFlags_NoDecoration);
-    ImGui::LogToBuffer();
-    draw();
-    std::string text = ImGui::GetCurrentContext()->LogBuffer.c_str();
-    ImGui::LogFinish();
-    ImGui::End();
-    ImGui::Render();
-    return text;
+    return testdir::imgui_frame(draw, 1100, 880, dt);
   }
 
   // Finds a point over the item whose id the callback computes inside the

@@ -216,7 +216,7 @@ TEST_F(ShellModel, HeaderButtonsAndBackTargets) {
   EXPECT_EQ(launcher_header_buttons(&m(), labels, views, 8), 1);
   EXPECT_STREQ(labels[0], "Settings");
   m().about_text = "Kavoset.";
-  m().game_items = &m();
+  m().game_item_count = 1;
   ASSERT_EQ(launcher_header_buttons(&m(), labels, views, 8), 3);
   EXPECT_STREQ(labels[0], "Game");
   EXPECT_EQ(views[0], 10);

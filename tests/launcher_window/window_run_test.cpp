@@ -1,6 +1,7 @@
 // Real launcher runs under Xvfb with Mesa: the entry opens the window with a
 // fixture descriptor whose expected digests are those of a tiny image the
 // test writes, and the automation script drives it.
+#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
@@ -19,6 +20,10 @@
 #include "tests/common/test_dir.h"
 
 namespace {
+
+// Where the game panel's "Browse For ROM" button and PLAY sit at 1100 x 880.
+#define KAVOSET_BROWSE_AT "224,661"
+#define KAVOSET_PLAY_AT "971,818"
 
 class LauncherWindow : public ::testing::Test {
  protected:
@@ -162,6 +167,28 @@ TEST_F(LauncherWindow, DenseDisplayMapsClicksToLogicalUnits) {
   check_shot(shot, 1000, 800);
   EXPECT_EQ(run("wait:3;click:742,678;wait:3;quit", image_), 0u) << err_;
   EXPECT_EQ(std::string(out_), image_);
+}
+
+TEST_F(LauncherWindow, ImageChosenThroughTheBuiltInBrowser) {
+  // No dialog service: Browse falls back to the built-in browser, which
+  // starts in the home folder; the name typed there is looked for in the
+  // listed folder, not the working folder.
+  dir_.write("launcher-window.ini", "logical_width=1100\nlogical_height=880\n");
+  env("SDL_FILE_DIALOG_DRIVER", "none");
+  SDL_SetHint(SDL_HINT_FILE_DIALOG_DRIVER, "none");  // SDL may hold an older copy of the environment
+  env("HOME", dir_.path.c_str());
+  env("TROVIK_APPIMAGE_PATH", nullptr);
+  env("TROVIK_DISC_HINT", nullptr);
+  std::filesystem::create_directory(dir_ / "elsewhere");
+  testdir::ScopedCwd away(dir_ / "elsewhere");
+  std::string before = dir_ / "no_image.png", browser = dir_ / "browser.png", after = dir_ / "chosen.png";
+  std::string script = "wait:2;shot:" + before + ";click:" + KAVOSET_BROWSE_AT + ";wait:3;shot:" + browser +
+                       ";text:game.sfc;wait:1;key:tab;wait:1;key:space;wait:3;shot:" + after +
+                       ";click:" KAVOSET_PLAY_AT ";wait:2;quit";
+  EXPECT_EQ(run(script, ""), 0u) << err_;
+  EXPECT_EQ(std::string(out_), image_);
+  SDL_ResetHint(SDL_HINT_FILE_DIALOG_DRIVER);
+  for (const std::string& p : {before, browser, after}) check_shot(p, 1100, 880);
 }
 
 }  // namespace

@@ -1,0 +1,174 @@
+// The game panel, the Game page and the browser drawn in a headless Dear
+// ImGui context (no renderer, no settings file, a 1100 x 880 display).
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "launcher/imgui_compat.h"
+#include "launcher/launcher_imgui.h"
+#include "launcher/launcher_model.h"
+#include "launcher/launcher_pick.h"
+#include "launcher/trovik_runtime_ui.h"
+#include "tests/common/imgui_headless.h"
+#include "tests/common/test_dir.h"
+
+namespace {
+
+class Screens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cwd_ = std::make_unique<testdir::ScopedCwd>(dir_.path);
+    home_ = std::make_unique<testdir::ScopedEnv>("HOME", dir_.path.c_str());
+    SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "dummy", SDL_HINT_OVERRIDE);  // headless: no dialogs
+    ctx_ = testdir::imgui_context(1100, 880);
+    launcher_theme_by_name(&theme_, nullptr);
+    launcher_model_init(&m_, nullptr, nullptr, nullptr);
+  }
+  void TearDown() override {
+    ImGui::DestroyContext(ctx_);
+    SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
+    g_picker = BuiltinPickerState{};
+    g_native_picker_failed = false;
+  }
+
+  // One frame; returns the text it drew.
+  template <typename F>
+  std::string frame(F&& draw) {
+    return testdir::imgui_frame(draw, 1100, 880);
+  }
+
+  // The id of label inside the child window whose name holds part, under
+  // the pushed id scope when it is not negative.
+  static ImGuiID child_item(const char* part, const char* label, int scope) {
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+      if (std::strstr(w->Name, part)) return scope < 0 ? w->GetID(label) : ImHashStr(label, 0, w->GetID(scope));
+    return 0;
+  }
+
+  // Hovers a grid until the item is under the mouse, then clicks it.
+  template <typename F>
+  bool click(F&& draw, const char* part, const char* label, int scope = -1) {
+    ImGuiIO& io = ImGui::GetIO();
+    for (float y = 4; y < 876; y += 6)
+      for (float x = 30; x < 1080; x += 60) {
+        io.AddMousePosEvent(x, y);
+        frame(draw);
+        ImGuiID want = child_item(part, label, scope);
+        if (want && ImGui::GetCurrentContext()->HoveredIdPreviousFrame == want) {
+          io.AddMouseButtonEvent(0, true);
+          frame(draw);
+          io.AddMouseButtonEvent(0, false);
+          frame(draw);
+          io.AddMousePosEvent(-1, -1);
+          frame(draw);
+          return true;
+        }
+      }
+    return false;
+  }
+
+  testdir::TempDir dir_;
+  std::unique_ptr<testdir::ScopedCwd> cwd_;
+  std::unique_ptr<testdir::ScopedEnv> home_;
+  ImGuiContext* ctx_ = nullptr;
+  LauncherTheme theme_;
+  LauncherModel m_;
+};
+
+// A title whose options are bits of one word; it records every set.
+struct Title {
+  uint32_t bits = 0;
+  std::vector<std::pair<std::string, int>> sets;
+  static int get(void* u, const TrovikRuntimeUiItem* it, int32_t* v) {
+    *v = (int32_t)((static_cast<Title*>(u)->bits >> it->min) & 1);
+    return 1;
+  }
+  static int set(void* u, const TrovikRuntimeUiItem* it, int32_t v) {
+    Title* t = static_cast<Title*>(u);
+    t->sets.emplace_back(it->key, v);
+    t->bits = v ? t->bits | (1u << it->min) : t->bits & ~(1u << it->min);
+    return 1;
+  }
+};
+
+TEST_F(Screens, GamePageToggleReachesTheTitle) {
+  const TrovikRuntimeUiItem items[] = {
+      {"kavo.mute.0", "Audio", "Mute voice 1", "Silences one voice.", TROVIK_UI_TOGGLE, 0, 1, 1, nullptr, 0, nullptr, nullptr},
+      {"kavo.tip", "Audio", "Support page", nullptr, TROVIK_UI_ACTION, 0, 0, 0, nullptr, 0, nullptr, nullptr},
+      {"kavo.mute.1", "Audio", "Mute voice 2", nullptr, TROVIK_UI_TOGGLE, 1, 1, 1, nullptr, 0, nullptr, nullptr},
+      {"kavo.lives", "Cheats", "Infinite lives", nullptr, TROVIK_UI_TOGGLE, 2, 1, 1, nullptr, 0, nullptr, nullptr},
+  };
+  Title title;
+  TrovikLauncherCGameOptions ops{&title, Title::get, Title::set, nullptr};
+  auto draw = [&] { draw_game_page(&m_, theme_); };
+  EXPECT_EQ(frame(draw), "");  // no items yet: an empty region
+  m_.game_items = items;
+  m_.game_item_count = 4;
+  m_.game_options = &ops;
+  std::string text = frame(draw);
+  EXPECT_NE(text.find("Mute voice 1"), std::string::npos) << text;
+  EXPECT_NE(text.find("Silences one voice."), std::string::npos) << text;
+  EXPECT_EQ(text.find("Support page"), std::string::npos) << text;  // actions stay in the game's menu
+  ASSERT_TRUE(click(draw, "game_page", "Infinite lives", 3));
+  ASSERT_EQ(title.sets.size(), 1u);
+  EXPECT_EQ(title.sets[0], std::make_pair(std::string("kavo.lives"), 1));
+  ASSERT_TRUE(click(draw, "game_page", "Infinite lives", 3));
+  ASSERT_EQ(title.sets.size(), 2u);
+  EXPECT_EQ(title.sets[1], std::make_pair(std::string("kavo.lives"), 0));  // the live value was read back
+  // Without a set operation the boxes are inert.
+  ops.set_value = nullptr;
+  ASSERT_TRUE(click(draw, "game_page", "Mute voice 2", 2));
+  EXPECT_EQ(title.sets.size(), 2u);
+}
+
+TEST_F(Screens, GamePanelOffersTheBuiltInBrowserWithoutDialogs) {
+  auto draw = [&] {
+    g_game_visible_h = 700;
+    draw_game_panel(&m_, theme_, false);
+    draw_builtin_picker_modal(&m_, theme_);
+  };
+  std::string text = frame(draw);
+  for (const char* want : {"No ROM loaded", "(none)", "Browse For ROM", "No desktop file picker (zenity/kdialog) found.",
+                           "Browse For ROM (built-in)"})
+    EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+  ASSERT_TRUE(click(draw, "/game_", "Browse For ROM (built-in)"));
+  ASSERT_TRUE(g_picker.open);
+  EXPECT_STREQ(g_picker.title, "Select ROM");
+  EXPECT_EQ(g_picker.patterns, (std::vector<std::string>{"*.sfc", "*.smc", "*.fig", "*.swc"}));
+  EXPECT_EQ(g_picker.filter_label, "SNES ROM (.sfc .smc .fig .swc)");
+  text = frame(draw);
+  EXPECT_NE(text.find("Built-in browser (no desktop file-picker service required)"), std::string::npos) << text;
+  // The plain Browse button goes through ui_pick, which here opens the browser too.
+  g_picker = BuiltinPickerState{};
+  ASSERT_TRUE(click(draw, "/game_", "Browse For ROM"));
+  EXPECT_TRUE(g_picker.open);
+  EXPECT_FALSE(g_native_picker_failed);
+}
+
+TEST_F(Screens, TypingInTheNameFieldDisarmsOverwrite) {
+  dir_.write("card.mcd", "x");
+  PickRequest r;
+  r.kind = 1;
+  r.default_path = dir_.path;
+  open_builtin_picker(&m_, r);
+  auto draw = [&] { draw_builtin_rom_picker_contents(&m_, theme_, false); };
+  std::snprintf(g_picker.selected, sizeof g_picker.selected, "card.mcd");
+  EXPECT_FALSE(builtin_picker_accept());
+  std::string text = frame(draw);  // the name field takes the focus
+  EXPECT_NE(text.find("Overwrite"), std::string::npos) << text;
+  EXPECT_NE(text.find("That file already exists."), std::string::npos) << text;
+  frame(draw);
+  ImGui::GetIO().AddInputCharactersUTF8("2");
+  frame(draw);
+  text = frame(draw);
+  EXPECT_FALSE(g_picker.overwrite_armed);
+  EXPECT_NE(text.find("Save here"), std::string::npos) << text;
+  EXPECT_STREQ(g_picker.selected, "2");  // keyboard focus selects the whole name, so typing replaces it
+}
+
+}  // namespace
