@@ -285,6 +285,7 @@ void pak_body_transfer(LauncherModel* m, const LauncherTheme* theme, int port) {
                  });
   if (!has_cart) {
     ImGui::SetCursorPos(ImVec2(x0, y0 + 122));
+    ImGui::Dummy(ImVec2(0, 0));  // the region grows to the cursor
     return;
   }
   ImGui::SetCursorPos(ImVec2(x0 + 100, y0 + 80));

@@ -14,6 +14,7 @@
 #include "launcher/launcher_binds_nes.h"
 #include "launcher/launcher_binds_psx.h"
 #include "launcher/launcher_device_options.h"
+#include "launcher/launcher_imgui.h"
 #include "launcher/launcher_keybinds_store.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_pad_store.h"
@@ -238,6 +239,46 @@ TEST(SiblingBinds, GenesisAndGameBoy) {
     EXPECT_NE(run.read("runtime_prefs.ini").find("keyboard.a.1"), std::string::npos) << run.read("runtime_prefs.ini");
     launcher_binds_set_button_slot(&m, 2, 4, 0, 44);
     EXPECT_STRNE(m.key_labels[1][4], "Space");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+SDL_Event key_event(SDL_Scancode sc) {
+  SDL_Event e{};
+  e.type = SDL_EVENT_KEY_DOWN;
+  e.key.scancode = sc;
+  return e;
+}
+
+TEST(SiblingBinds, CapturesReachTheStores) {
+  {
+    SiblingRun run("NINTENDO ENTERTAINMENT SYSTEM", "nes.ini");
+    LauncherModel& m = *run.m;
+    bool close = false;
+    launcher_model_begin_camera_capture(&m, 2);
+    launcher_capture_event(&m, key_event(SDL_SCANCODE_J), &close);
+    EXPECT_EQ(m.camera_capture_active, 0);
+    EXPECT_STREQ(m.camera_labels[2], "J");
+    EXPECT_NE(run.read("nes.ini").find("\nlook_left = J\n"), std::string::npos);
+    launcher_model_begin_camera_capture(&m, 2);
+    launcher_capture_event(&m, key_event(SDL_SCANCODE_BACKSPACE), &close);
+    EXPECT_STREQ(m.camera_labels[2], "(unbound)");
+    EXPECT_NE(run.read("nes.ini").find("\nlook_left = None\n"), std::string::npos);
+  }
+  {
+    SiblingRun run("PLAYSTATION", "keybinds.ini");
+    LauncherModel& m = *run.m;
+    bool close = false;
+    launcher_model_begin_capture_slot(&m, 6, 1);
+    SDL_Event click{};
+    click.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
+    click.button.button = 2;
+    launcher_capture_event(&m, click, &close);
+    EXPECT_STREQ(m.alt_key_labels[0][6], "Mouse2");
+    EXPECT_EQ(vui_psx_binds_get_slot(run.binds.c_str(), 0, 6, 1), 514u);
   }
 }
 
