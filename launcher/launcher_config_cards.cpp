@@ -76,8 +76,10 @@ int label_uses(const LauncherModel* m, int p, const char* label) {
   return n;
 }
 
+}  // namespace
+
 // The other buttons holding the same key as (button, slot), in button order.
-void also_bound(const LauncherModel* m, int p, int button, int slot, const char* label, char* out, size_t size) {
+void psx_also_bound(const LauncherModel* m, int p, int button, int slot, const char* label, char* out, size_t size) {
   std::string list;
   for (int b = 0; b < 24; ++b) {
     bool primary = !std::strcmp(m->key_labels[p][b], label) && !(slot == 0 && b == button);
@@ -89,6 +91,8 @@ void also_bound(const LauncherModel* m, int p, int button, int slot, const char*
   }
   std::snprintf(out, size, "%s", list.c_str());
 }
+
+namespace {
 
 void psx_key_slot(LauncherModel* m, const LauncherTheme& t, int p, int button, int slot) {
   const char* label = slot ? m->alt_key_labels[p][button] : m->key_labels[p][button];
@@ -121,7 +125,7 @@ void psx_key_slot(LauncherModel* m, const LauncherTheme& t, int p, int button, i
     const char* which = slot ? "Alternate" : "Primary";
     if (dup) {
       char others[160];
-      also_bound(m, p, button, slot, label, others, sizeof others);
+      psx_also_bound(m, p, button, slot, label, others, sizeof others);
       ImGui::SetTooltip("%s bind: %s\nAlso bound to: %s\nClick to rebind (key or mouse button), right-click to clear",
                         which, label, others);
     } else {

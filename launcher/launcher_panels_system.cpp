@@ -247,6 +247,12 @@ void draw_pak_card(LauncherModel* m, const LauncherTheme* theme, int port, float
   ImGui::PopStyleColor();
 }
 
+void pak_remove_cartridge(LauncherModel* m, int port) {
+  launcher_model_clear_tpak(m, port);
+  // The cartridge leaves; the pak stays in the controller.
+  if (!launcher_model_tpak_enabled(m, port)) launcher_model_toggle_tpak(m, port);
+}
+
 void pak_body_transfer(LauncherModel* m, const LauncherTheme* theme, int port) {
   const LauncherTheme& t = *theme;
   ImVec2 origin = ImGui::GetCursorPos();
@@ -289,11 +295,7 @@ void pak_body_transfer(LauncherModel* m, const LauncherTheme* theme, int port) {
     return;
   }
   ImGui::SetCursorPos(ImVec2(x0 + 100, y0 + 80));
-  if (ImGui::Button(T("Remove"), ImVec2(bw, 26))) {
-    launcher_model_clear_tpak(m, port);
-    // The cartridge leaves; the pak stays in the controller.
-    if (!launcher_model_tpak_enabled(m, port)) launcher_model_toggle_tpak(m, port);
-  }
+  if (ImGui::Button(T("Remove"), ImVec2(bw, 26))) pak_remove_cartridge(m, port);
   ImGui::SetCursorPos(ImVec2(x0, y0 + 122));
   ImGui::TextColored(sib_col(t, kThDimText), "%s", T("Battery save"));
   elided(save[0] ? lm_file_name_part(save) : T("Default (runtime chooses)"), W, sib_col(t, kThText));

@@ -2,6 +2,8 @@
 // and the entry points the controller configuration view calls for them.
 #pragma once
 
+#include <cstddef>
+
 #include "launcher/imgui_compat.h"
 #include "launcher/launcher_imgui.h"
 
@@ -18,6 +20,8 @@ void draw_system_controls(LauncherModel* m, const LauncherTheme* theme);
 void pak_kind_picker(LauncherModel* m, int port, float width);
 void draw_pak_card(LauncherModel* m, const LauncherTheme* theme, int port, float width);
 void pak_body_transfer(LauncherModel* m, const LauncherTheme* theme, int port);
+// Takes the cartridge out of a port's Transfer Pak; the pak stays in.
+void pak_remove_cartridge(LauncherModel* m, int port);
 // Columns of Transfer Pak cards in a width: trunc((w + 16) / 316), 1..cards.
 int launcher_tpak_columns(float width, int cards);
 
@@ -28,6 +32,9 @@ int launcher_tpak_columns(float width, int cards);
 // profile's bindings card replaces the generic one.
 void controller_config_cards_before_binds(LauncherModel* m, const LauncherTheme* theme);
 bool controller_config_psx_binds(LauncherModel* m, const LauncherTheme* theme);  // true when drawn
+// The names of the buttons of player p (0-7) that hold the key label of
+// (button, slot) elsewhere, joined by ", " up to 159 characters.
+void psx_also_bound(const LauncherModel* m, int p, int button, int slot, const char* label, char* out, size_t size);
 void controller_config_cards_after_binds(LauncherModel* m, const LauncherTheme* theme);
 
 // Assist tools (view 5) and the configuration view's shortcuts card.

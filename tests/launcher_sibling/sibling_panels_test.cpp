@@ -168,4 +168,86 @@ TEST_F(SiblingPanels, N64TransferPaks) {
   for (const auto& c : cases) EXPECT_EQ(c.cols, launcher_tpak_columns(c.width, c.cards)) << c.width;
 }
 
+TEST_F(SiblingPanels, DuplicateKeysNameEachOther) {
+  start("PLAYSTATION", 2);
+  LauncherModel& mm = *m;
+  // Cross (6) on Space, and Circle's (5) alternate on Space too.
+  std::snprintf(mm.key_labels[0][6], 32, "Space");
+  std::snprintf(mm.alt_key_labels[0][5], 32, "Space");
+  std::snprintf(mm.key_labels[0][4], 32, "Space");
+  char out[160];
+  psx_also_bound(&mm, 0, 6, 0, "Space", out, sizeof out);
+  EXPECT_STREQ(out, "Triangle, Circle");
+  psx_also_bound(&mm, 0, 5, 1, "Space", out, sizeof out);
+  EXPECT_STREQ(out, "Triangle, Cross");
+}
+
+TEST_F(SiblingPanels, GbaBiosAndMouseCard) {
+  cfg.bios_offered = 1;
+  cfg.mouse_source_offered = 1;
+  start("GAME BOY ADVANCE", 2);
+  LauncherModel& mm = *m;
+  std::string sys = frame([&] { panel_system_draw(&mm, &theme); });
+  EXPECT_TRUE(has(sys, "Retail GBA BIOS required")) << sys;
+  EXPECT_FALSE(has(sys, "Clear")) << sys;
+  EXPECT_FALSE(has(sys, "OpenBIOS")) << sys;
+  launcher_model_set_source(&mm, 0, 1, 0, nullptr, nullptr);
+  mm.settings.mouse_bind[0] = 99;
+  mm.settings.mouse_bind[1] = 4;
+  std::string card = frame([&] { controller_config_cards_before_binds(&mm, &theme); });
+  EXPECT_TRUE(has(card, "Left click")) << card;
+  EXPECT_TRUE(has(card, "{ None }")) << card;  // beyond the profile's buttons
+  EXPECT_TRUE(has(card, "{ A }")) << card;
+}
+
+TEST_F(SiblingPanels, AssistShortcuts) {
+  const char* const names[2] = {"Refill", "Warp"};
+  cfg.assist_action_names = names;
+  cfg.assist_count = 2;
+  cfg.assist_tools_offered = 1;
+  cfg.fast_forward_min = 0;
+  cfg.fast_forward_max = 8;
+  start("PLAYSTATION", 2);
+  LauncherModel& mm = *m;
+  mm.settings.assist_pads[0] = 1003;  // a chord of buttons 0 and 1
+  mm.settings.assist_pads[1] = 1004;
+  launcher_model_set_source(&mm, 0, 1, 0, nullptr, nullptr);
+  std::string view = frame([&] { draw_assist_tools(&mm, &theme); });
+  EXPECT_TRUE(has(view, "FAST-FORWARD SPEED")) << view;  // 2x to 8x
+  EXPECT_FALSE(has(view, "Refill")) << view;           // the table needs model-held bindings
+  std::string card = frame([&] { draw_assist_shortcuts_card(&mm, &theme); });
+  EXPECT_TRUE(has(card, "Refill")) << card;
+  EXPECT_TRUE(has(card, "Controller shortcuts hidden: set Player 1's input source to a gamepad.")) << card;
+  EXPECT_FALSE(assist_pad_column_available(&mm));
+  launcher_model_set_source(&mm, 0, 2, 9, "Pad", "0300abcd");
+  g_pads[0] = LauncherPadInfo{};
+  g_pads[0].id = 9;
+  g_pad_count = 1;
+  EXPECT_TRUE(assist_pad_column_available(&mm));
+  card = frame([&] { draw_assist_shortcuts_card(&mm, &theme); });
+  g_pad_count = 0;
+  EXPECT_TRUE(has(card, "a + b")) << card;
+  EXPECT_FALSE(has(card, "select +")) << card;
+  EXPECT_FALSE(has(card, "Single-button shortcuts")) << card;
+  mm.settings.assist_pads[1] = 5;  // one button: fires with Select held
+  g_pad_count = 1;
+  card = frame([&] { draw_assist_shortcuts_card(&mm, &theme); });
+  g_pad_count = 0;
+  g_pads[0] = LauncherPadInfo{};
+  EXPECT_TRUE(has(card, "select + ")) << card;
+  EXPECT_TRUE(has(card, "Single-button shortcuts fire with Select held")) << card;
+}
+
+TEST_F(SiblingPanels, RemovingTheCartridgeKeepsThePak) {
+  cfg.pak_port_limit = 4;
+  start("NINTENDO 64", 4);
+  LauncherModel& mm = *m;
+  if (!launcher_model_tpak_enabled(&mm, 0)) launcher_model_toggle_tpak(&mm, 0);
+  launcher_model_set_tpak_rom(&mm, 0, (dir / "cart.gb").c_str());
+  ASSERT_TRUE(mm.settings.tpak_rom[0][0]);
+  pak_remove_cartridge(&mm, 0);
+  EXPECT_EQ(mm.settings.tpak_rom[0][0], 0);
+  EXPECT_TRUE(launcher_model_tpak_enabled(&mm, 0));
+}
+
 }  // namespace
