@@ -103,7 +103,10 @@ void store_key(LauncherModel* m, int player, int button, int slot, uint32_t code
     std::snprintf(labels[player][button], 32, "%s", name[0] ? name : "(unbound)");
   else
     std::snprintf(labels[player][button], 32, "Mouse%u", code - 512);
-  if (slot == 0) launcher_binds_set_button(m, player + 1, button, code);
+  if (m->profile && m->profile->key_slots > 1)
+    launcher_binds_set_button_slot(m, player + 1, button, slot, code);
+  else if (slot == 0)
+    launcher_binds_set_button(m, player + 1, button, code);
 }
 
 void store_hotkey(LauncherModel* m, int index, SDL_Scancode sc, SDL_Keymod mods) {
@@ -212,7 +215,9 @@ void launcher_capture_event(LauncherModel* m, const SDL_Event& e, bool* close) {
   }
   bool unbind = key_down && sc == SDL_SCANCODE_BACKSPACE && !e.key.repeat;
   if (m->camera_capture_active) {
-    if (key_down) launcher_model_cancel_camera_capture(m);  // the camera keys are stored by their own store
+    if (!key_down || (e.key.repeat && sc == SDL_SCANCODE_BACKSPACE)) return;
+    launcher_binds_set_camera(m, m->camera_capture_index, unbind ? 0u : (uint32_t)sc);
+    launcher_model_cancel_camera_capture(m);
     return;
   }
   if (m->hotkey_capture_active) {
@@ -410,6 +415,7 @@ int launcher_backend_run(LauncherPlatform* p, LauncherModel* m, const LauncherTh
 
     if (!job.active) {
       g_pad_count = launcher_input_poll(g_pads, 8, m->gyro_offered);
+      launcher_binds_sync_psx_pad_sources(m, g_pads, g_pad_count);
       if (m->capture_active && m->capture_pad && m->map_all_active && m->map_all_pad) {
         uint32_t id = capture_pad_id(m);
         if (id && launcher_input_gamepad_at_rest(id)) m->map_all_pad = 0;
@@ -457,6 +463,8 @@ int launcher_backend_run(LauncherPlatform* p, LauncherModel* m, const LauncherTh
   }
 
   launcher_boot_timing_mark("vui:action_requested");
+  // The runtime finds every PlayStation player's pad in input.ini.
+  if (m->exit_action == 1 || m->exit_action == 3) launcher_binds_prepare_psx_launch(m, g_pads, g_pad_count);
   launcher_input_shutdown();
   g_pad_count = 0;
   launcher_boot_timing_mark("vui:input_closed");

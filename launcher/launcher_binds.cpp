@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/launcher_binds_family.h"
 #include "launcher/launcher_config_read.h"
 #include "launcher/launcher_hotkeys.h"
 #include "launcher/launcher_ini_writer.h"
@@ -25,17 +26,12 @@ namespace {
 
 const char* const kMouseNames[5] = {"Mouse1", "Mouse2", "Mouse3", "Mouse4", "Mouse5"};
 
-// The profiles whose stores come with the other consoles.
-const char* const kSiblingIds[] = {"psx", "n64", "nes", "genesis", "gb", "gbc"};
-
 const char* profile_id(const LauncherModel* m) { return m && m->profile ? m->profile->id : nullptr; }
 
 bool is_profile(const LauncherModel* m, const char* id) {
   const char* p = profile_id(m);
   return p && !std::strcmp(p, id);
 }
-
-bool sibling(const LauncherModel* m) { return !launcher_binds_store_available(profile_id(m)); }
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? (char)(c + 32) : c; }
 
@@ -91,13 +87,6 @@ const char* launcher_binds_config_path() {
   return g_launcher_config_path && g_launcher_config_path[0] ? g_launcher_config_path : "config.ini";
 }
 
-int launcher_binds_store_available(const char* id) {
-  if (!id) return 1;
-  for (const char* s : kSiblingIds)
-    if (!std::strcmp(id, s)) return 0;
-  return 1;
-}
-
 void launcher_binds_key_label(uint32_t code, char out[32]) {
   if (code == 0) return set_label(out, "(unbound)");
   if (code >= 513 && code <= 517) return set_label(out, kMouseNames[code - 513]);
@@ -108,9 +97,8 @@ void launcher_binds_key_label(uint32_t code, char out[32]) {
 void launcher_binds_load(LauncherModel* m, const char* config_path, const char* binds_path) {
   g_launcher_config_path = config_path;
   g_launcher_keybinds_path = binds_path;
-  if (m && sibling(m))
-    std::fprintf(stderr, "[vui] the %s bind store is not part of this build; its bindings are not shown\n",
-                 profile_id(m));
+  if (const BindFamily* f = launcher_binds_family(m))
+    f->init(m);
   else
     zazoviru_keybinds_init(nullptr);
   if (!m) return;
@@ -124,7 +112,8 @@ void launcher_binds_refresh(LauncherModel* m) {
 }
 
 void reload_player_display(LauncherModel* m, int player) {
-  if (!m || sibling(m)) return;
+  if (!m) return;
+  if (const BindFamily* f = launcher_binds_family(m)) return f->reload(m, player);
   if (player < 1 || player > 2) return;
   if (is_profile(m, "gba")) return keyboard_labels(m, player, kGbaKbIndex, 10);
   keyboard_labels(m, player, kKbIndexSnes, 12);
@@ -132,7 +121,9 @@ void reload_player_display(LauncherModel* m, int player) {
 }
 
 void launcher_binds_set_button(LauncherModel* m, int player, int button, uint32_t code) {
-  if (!m || sibling(m) || player < 1 || player > 2) return;
+  if (!m) return;
+  if (const BindFamily* f = launcher_binds_family(m)) return f->set_button(m, player, button, code);
+  if (player < 1 || player > 2) return;
   bool gba = is_profile(m, "gba");
   if (button < 0 || button >= (gba ? 10 : 12)) return;
   zazoviru_keybinds_set_button(player, (gba ? kGbaKbIndex : kKbIndexSnes)[button], code);
@@ -140,18 +131,32 @@ void launcher_binds_set_button(LauncherModel* m, int player, int button, uint32_
   launcher_binds_key_label(code, m->key_labels[player - 1][button]);
 }
 
-// Primary and alternate keys exist only in the sibling stores.
-void launcher_binds_set_button_slot(LauncherModel*, int, int, int, uint32_t) {}
-void launcher_binds_set_field(LauncherModel*, int, int, int, int, int) {}
+// Primary and alternate keys exist only in the PlayStation and Game Boy stores.
+void launcher_binds_set_button_slot(LauncherModel* m, int player, int button, int slot, uint32_t code) {
+  const BindFamily* f = launcher_binds_family(m);
+  if (f && f->set_slot) f->set_slot(m, player, button, slot, code);
+}
+
+// Fields of the N64 bind file.
+void launcher_binds_set_field(LauncherModel* m, int player, int button, int slot, int kind, int value) {
+  const BindFamily* f = launcher_binds_family(m);
+  if (f && f->set_field) f->set_field(m, player, button, slot, kind, value);
+}
 
 void launcher_binds_set_pad_button(LauncherModel* m, int player, int button, int kind, int code, int sign) {
-  if (!m || player < 1 || player > 8 || !is_profile(m, "snes")) return;
-  if (player > 2 || button < 0 || button > 11) return;
+  if (!m || player < 1 || player > 8) return;
+  if (const BindFamily* f = launcher_binds_family(m)) {
+    if (f->set_pad) f->set_pad(m, player, button, kind, code, sign);
+    return;
+  }
+  if (!is_profile(m, "snes") || player > 2 || button < 0 || button > 11) return;
   snes_gamepad_set_button(m, player - 1, button, kind, code, sign);
 }
 
 void launcher_binds_reset_player(LauncherModel* m, int player) {
-  if (!m || sibling(m) || player < 1 || player > 2) return;
+  if (!m) return;
+  if (const BindFamily* f = launcher_binds_family(m)) return f->reset(m, player);
+  if (player < 1 || player > 2) return;
   zazoviru_keybinds_reset_player(player);
   zazoviru_keybinds_save();
   if (is_profile(m, "snes")) snes_gamepad_reset_player(player - 1);
@@ -177,33 +182,6 @@ void launcher_binds_set_hotkey(LauncherModel* m, int index, uint32_t keycode, ui
   launcher_ini_kv_write(launcher_binds_config_path(), "KeyMap", kHotkeyKey[index], text[0] ? text : "None");
   set_label(m->hotkey_labels[index], text[0] ? text : "(unbound)");
 }
-
-// ---- the other consoles: no store in this build ----
-
-void launcher_binds_set_zapper(bool, bool) {}
-void launcher_binds_set_camera(LauncherModel*, int, uint32_t) {}
-void launcher_binds_reset_camera(LauncherModel*) {}
-void launcher_binds_refresh_camera(LauncherModel*) {}
-void launcher_binds_save_n64_gamepad(LauncherModel*, int) {}
-void launcher_binds_rename_n64_gamepad(LauncherModel*, int, const char*) {}
-void launcher_binds_delete_n64_gamepad(LauncherModel*, int) {}
-void launcher_binds_hydrate_psx_pad_names(LauncherModel*) {}
-void launcher_binds_sync_psx_pad_sources(LauncherModel*, const LauncherPadInfo*, int) {}
-void launcher_binds_apply_psx_pad_profile(LauncherModel*, int) {}
-void launcher_binds_rename_psx_gamepad(LauncherModel*, int, const char*) {}
-void launcher_binds_save_psx_gamepad(LauncherModel*, int) {}
-void launcher_binds_save_psx_keyboard(LauncherModel*, int) {}
-void launcher_binds_delete_psx_gamepad(LauncherModel*, int) {}
-void launcher_binds_prepare_psx_launch(LauncherModel*, const LauncherPadInfo*, int) {}
-int launcher_binds_psx_known_count() { return 0; }
-
-int launcher_binds_psx_known_at(int, char* guid, size_t guid_size, char* name, size_t name_size) {
-  if (guid && guid_size) guid[0] = 0;
-  if (name && name_size) name[0] = 0;
-  return 0;
-}
-
-int launcher_binds_psx_name_is_custom(const char*) { return 0; }
 
 void genesis_pad_label(int kind, int code, int sign, char out[32]) {
   if (kind == 1) {

@@ -2,8 +2,8 @@
 // fills the model's label texts from it and edits it. Under the SNES profile
 // keyboard keys live in keybinds.ini, gamepad maps and pad profiles in
 // config.ini [GamepadMap] and [Controller.<GUID>], hotkeys in config.ini
-// [KeyMap]. The stores of the other consoles are not part of this build:
-// their branches do nothing.
+// [KeyMap]. The other consoles' profiles use their own stores (PlayStation,
+// N64, NES, Genesis, Game Boy); GBA shares the SNES keybinds store.
 #pragma once
 
 #include <cstddef>
@@ -23,8 +23,6 @@ const char* launcher_binds_config_path();
 void launcher_binds_load(LauncherModel* m, const char* config_path, const char* binds_path);
 void launcher_binds_refresh(LauncherModel* m);
 void reload_player_display(LauncherModel* m, int player);
-// Whether this build has the bind store of a profile id (null: SNES).
-int launcher_binds_store_available(const char* profile_id);
 
 // The key-label rule: 0 "(unbound)", 513-517 "Mouse1".."Mouse5", else SDL's
 // scancode name ("(unbound)" when it has none), cut to 31 bytes.
@@ -44,8 +42,8 @@ void launcher_binds_set_hotkey(LauncherModel* m, int index, uint32_t keycode, ui
 // at most 63 bytes); empty when SDL has no name for the key.
 void launcher_binds_hotkey_text(uint32_t keycode, uint32_t modifiers, char* out, size_t size);
 
-// Sibling-console operations; none has a store in this build, so each does
-// nothing (the queries answer 0).
+// Operations of the other consoles' profiles; each does nothing under any
+// other profile. The PlayStation queries and the Zapper take no model.
 void launcher_binds_set_zapper(bool mouse, bool crosshair);
 void launcher_binds_set_camera(LauncherModel* m, int action, uint32_t code);
 void launcher_binds_reset_camera(LauncherModel* m);

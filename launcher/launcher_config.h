@@ -131,6 +131,8 @@ struct TrovikLauncherCSettings {
   int32_t pad_binds[8][24];
   int32_t assist_keys[8];
   int32_t assist_pads[8];
+  int32_t assist_enabled;      // the title's assist mode
+  int32_t fast_forward_speed;  // target speed while fast-forward runs
   // Sound rows of config.ini (MSU-1 rows with the devices above).
   int32_t audio_enabled;  // EnableAudio
   // Filled by an online-play hand-off, zeroed when the launcher quits.
@@ -302,4 +304,10 @@ struct TrovikLauncherCConfig {
   // Open the lobby list at start (a match or room arranged before the launcher).
   int32_t netplay_open_on_start;
   const char* netplay_lobby_name;
+  // Assist tools: shortcut action names (assist_count of them), the mode's
+  // description and the fast-forward speed range (minimum below 1: 2).
+  const char* const* assist_action_names;
+  const char* assist_description;
+  int32_t fast_forward_min;
+  int32_t fast_forward_max;
 };

@@ -147,6 +147,7 @@ struct LauncherModel {
   char alt_key_labels[8][24][32];
   char pad_labels[8][24][32];
   char hotkey_labels[18][32];
+  char camera_labels[12][32];  // NES camera keys
   uint8_t capture_active;
   int32_t capture_index;
   int32_t capture_alt_slot;

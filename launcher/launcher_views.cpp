@@ -11,6 +11,9 @@
 #include "launcher/launcher_imgui.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_mod_visibility.h"
+#include "launcher/launcher_sibling_ui.h"
+#include "launcher/np_views.h"
+#include "mods/mod_provider.h"
 
 namespace {
 
@@ -60,6 +63,29 @@ void header_left(LauncherModel* m, const LauncherTheme& t, float top) {
   ImGui::EndGroup();
 }
 
+// The lobby room's header label: the mods this match runs with.
+void lobby_mods_label(const LauncherModel* m, char* out, size_t size) {
+  const RERIReriru::TrovikLauncherCModProvider* p = m->mod_provider;
+  if (!p || !p->feature_count || !p->feature_get) {
+    std::snprintf(out, size, "%s", T("LOBBY"));
+    return;
+  }
+  RERIReriru::TrovikLauncherCModFeature f{};
+  std::string first;
+  int shown = 0;
+  for (int i = 0, n = p->feature_count(p->context); i < n; ++i) {
+    f = {};
+    if (!p->feature_get(p->context, i, &f) || !f.enabled || !launcher_mod_feature_listed(p, &f)) continue;
+    if (!shown++) first = f.feature_name;
+  }
+  if (!shown)
+    std::snprintf(out, size, "%s", T("Mods: vanilla match"));
+  else if (shown == 1)
+    std::snprintf(out, size, "Mods: %s", first.c_str());
+  else
+    std::snprintf(out, size, "Mods: %s +%d more", first.c_str(), shown - 1);
+}
+
 void header_right(LauncherModel* m, float top) {
   float right = ImGui::GetWindowContentRegionMax().x;
   ImVec2 keep = ImGui::GetCursorPos();
@@ -75,13 +101,16 @@ void header_right(LauncherModel* m, float top) {
       if (ImGui::Button(id, ImVec2(110, 34))) launcher_model_set_view(m, views[i]);
     }
   } else if (m->view == 7) {
-    const char* label = "LOBBY";
+    char label[200];
+    lobby_mods_label(m, label, sizeof label);
     ImVec2 s = ImGui::CalcTextSize(label);
     ImGui::SetCursorPos(ImVec2(right - s.x, top + 6 + (34 - s.y) / 2));
-    ImGui::TextColored(col(*g_th, kThLink), "%s", T(label));
+    ImGui::TextColored(col(*g_th, kThLink), "%s", label);
   } else {
     ImGui::SetCursorPos(ImVec2(right - 110, top + 6));
+    ImVec2 back = ImGui::GetCursorScreenPos();
     if (ImGui::Button(T("< Back"), ImVec2(110, 34))) launcher_model_set_view(m, launcher_back_target(m->view));
+    draw_netplay_name_button(m, *g_th, back.x, back.y);
   }
   ImGui::SetCursorPos(keep);
 }
@@ -188,20 +217,25 @@ void view_body(LauncherModel* m, const LauncherTheme& t, int logical_width) {
       break;
     }
     case 3:
+      draw_netplay(m, t);
+      break;
     case 7:
+      draw_lobby(m, t);
+      break;
     case 8:
-      // The online views draw nothing without a title's online-play table.
+      draw_netplay_mode_page(m, t);
       break;
     case 4:
       mods_page(m, t);
       break;
     case 5:
-      break;  // no title here offers assist tools
+      draw_assist_tools(m, &t);
+      break;
     case 6:
       credits_page(m, t);
       break;
     case 9:
-      ImGui::TextColored(col(t, kThLink), "%s", T("SIGN IN"));
+      draw_netplay_signin(m, t);
       break;
     case 10:
       draw_game_page(m, t);
@@ -294,6 +328,7 @@ void draw_ui(LauncherModel* m, const LauncherTheme& t, int logical_width) {
                    ImGuiWindowFlags_NoSavedSettings);
   ImGui::PopStyleColor();
 
+  np_shell_frame_switch(m);
   float top = ImGui::GetCursorPosY();
   header_left(m, t, top);
   ImVec2 after = ImGui::GetCursorPos();
@@ -310,7 +345,10 @@ void draw_ui(LauncherModel* m, const LauncherTheme& t, int logical_width) {
   draw_footer(m, t);
 
   bool preparing = s_launch_commit && s_launch_commit->active;
-  if (!preparing) draw_modals(m);
+  if (!preparing) {
+    draw_modals(m);
+    draw_netplay_dialogs(m, t);
+  }
   draw_builtin_picker_modal(m, t);
   ImGui::End();
 }

@@ -285,24 +285,32 @@ TEST(PadProfiles, HydrationPicksFreePads) {
   EXPECT_EQ(m.pad_device_index[1], 1);
 }
 
-TEST(BindDispatch, OtherConsolesTouchNothing) {
-  testing::internal::CaptureStderr();
-  BindsRun run("[KeyMap]\nReset = F2\n", "PlayStation");
-  std::string err = testing::internal::GetCapturedStderr();
+TEST(BindDispatch, SnesLeavesTheOtherConsolesAlone) {
+  BindsRun run("[KeyMap]\nReset = F2\n");
   LauncherModel& m = run.model();
-  ASSERT_STREQ(m.profile->id, "psx");
-  EXPECT_NE(err.find("the psx bind store is not part of this build"), std::string::npos) << err;
-  EXPECT_FALSE(run.dir.read("keybinds.ini").has_value());
-  launcher_binds_set_button(&m, 1, 0, 44);
-  launcher_binds_set_pad_button(&m, 1, 0, 1, 0, 0);
-  launcher_binds_reset_player(&m, 1);
+  ASSERT_STREQ(m.profile->id, "snes");
+  std::string keys = slurp(run.dir, "keybinds.ini");
+  launcher_model_set_source(&m, 0, 2, 3, "Pad", "0300aaaa0000bbbb");
+  LauncherPadInfo one = pad(3, "Pad", "0300aaaa0000bbbb");
   launcher_binds_set_button_slot(&m, 1, 0, 1, 44);
+  launcher_binds_set_field(&m, 1, 0, 0, 1, 44);
+  launcher_binds_set_camera(&m, 0, 44);
+  launcher_binds_reset_camera(&m);
+  launcher_binds_save_n64_gamepad(&m, 1);
+  launcher_binds_delete_n64_gamepad(&m, 1);
   launcher_binds_hydrate_psx_pad_names(&m);
+  launcher_binds_sync_psx_pad_sources(&m, &one, 1);
+  launcher_binds_prepare_psx_launch(&m, &one, 1);
+  launcher_binds_save_psx_gamepad(&m, 1);
+  launcher_binds_save_psx_keyboard(&m, 1);
+  launcher_binds_delete_psx_gamepad(&m, 1);
   EXPECT_EQ(launcher_binds_psx_name_is_custom(""), 0);
-  EXPECT_EQ(launcher_binds_psx_known_count(), 0);
-  EXPECT_FALSE(run.dir.read("keybinds.ini").has_value());
+  EXPECT_FALSE(run.dir.read("input.ini").has_value());
+  EXPECT_FALSE(run.dir.read("input.cfg").has_value());
+  EXPECT_EQ(slurp(run.dir, "keybinds.ini"), keys);
   EXPECT_EQ(run.file(), "[KeyMap]\nReset = F2\n");
-  EXPECT_STREQ(m.hotkey_labels[1], "F2");
+  EXPECT_STREQ(m.pad_name[0], "Pad");
+  EXPECT_EQ(m.settings.source[0], 2);
   char out[32];
   genesis_pad_label(0, 0, 0, out);
   EXPECT_STREQ(out, "(unbound)");
