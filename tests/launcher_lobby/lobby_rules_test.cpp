@@ -290,4 +290,20 @@ TEST(LobbyDownloads, AskOncePerHostAndHoldWhatArrives) {
   lobby_downloads_reset();
 }
 
+TEST(LobbyFilesPopup, ReopensOnlyWhenTheSetGrows) {
+  lobby_downloads_reset();
+  lobby_files_seen_update("p/f/a;p/f/b;");
+  EXPECT_TRUE(lobby_files_popup_wanted());
+  lobby_files_popup_dismiss();  // "Later"
+  lobby_files_seen_update("p/f/a;p/f/b;");
+  EXPECT_FALSE(lobby_files_popup_wanted());
+  lobby_files_seen_update("p/f/b;");  // one of two chosen
+  EXPECT_FALSE(lobby_files_popup_wanted());
+  lobby_files_seen_update("p/f/b;p/g/c;");  // a newly enabled feature adds one
+  EXPECT_TRUE(lobby_files_popup_wanted());
+  lobby_files_seen_update("");
+  EXPECT_FALSE(lobby_files_popup_wanted());
+  lobby_downloads_reset();
+}
+
 }  // namespace

@@ -64,7 +64,7 @@ class LobbyViews : public ::testing::Test {
           draw();
           want = id_of();
         });
-        if (ImGui::GetCurrentContext()->HoveredIdPreviousFrame == want && want) {
+        if (want && ImGui::GetCurrentContext()->HoveredId == want) {
           io.AddMouseButtonEvent(0, true);
           frame([&] { draw(); });
           io.AddMouseButtonEvent(0, false);
@@ -79,6 +79,19 @@ class LobbyViews : public ::testing::Test {
   ImGuiContext* ctx_ = nullptr;
   LauncherTheme theme_;
 };
+
+// An integer option 0..100 in steps of 5.
+TrovikLauncherCModOption rate_option(const char* value) {
+  TrovikLauncherCModOption o;
+  std::memset(&o, 0, sizeof o);
+  std::snprintf(o.option_id, sizeof o.option_id, "rate");
+  std::snprintf(o.label, sizeof o.label, "Rate");
+  std::snprintf(o.current_value, sizeof o.current_value, "%s", value);
+  o.type = 2;
+  o.maximum = 100;
+  o.step = 5;
+  return o;
+}
 
 void seat_room(FakeRoom& room) {
   room.room_max = 4;
@@ -175,16 +188,7 @@ TEST_F(LobbyViews, ModsViewsDrawFromTheProvider) {
   f.enabled = 1;
   f.option_count = 1;
   f.maturity = 1;
-  TrovikLauncherCModOption o;
-  std::memset(&o, 0, sizeof o);
-  std::snprintf(o.option_id, sizeof o.option_id, "rate");
-  std::snprintf(o.label, sizeof o.label, "Rate");
-  std::snprintf(o.current_value, sizeof o.current_value, "40");
-  o.type = 2;
-  o.minimum = 0;
-  o.maximum = 100;
-  o.step = 5;
-  mods.options["turbo"] = {o};
+  mods.options["turbo"] = {rate_option("40")};
   mods.add_resource("turbo", "rom", "Other game image", true);
   LauncherModel m;
   std::memset(&m, 0, sizeof m);
@@ -203,6 +207,35 @@ TEST_F(LobbyViews, ModsViewsDrawFromTheProvider) {
   std::snprintf(m.mod_search, sizeof m.mod_search, "no such thing");
   text = frame([&] { draw_mod_features(&m, theme_); });
   EXPECT_NE(text.find("No matching features."), std::string::npos);
+}
+
+TEST_F(LobbyViews, IntegerOptionCommitsAStepClickAtOnce) {
+  FakeMods mods;
+  TrovikLauncherCModFeature& f = mods.add_feature("turbo", "Turbo Mode");
+  mods.options["turbo"] = {rate_option("47")};
+  LauncherModel m;
+  std::memset(&m, 0, sizeof m);
+  TrovikLauncherCModProvider p = mods.provider();
+  m.mod_provider = &p;
+  TrovikLauncherCModFeature feature = f;
+  auto row = [&] { draw_mod_feature_option(&m, feature, mods.options["turbo"][0]); };
+  auto plus = [] {
+    ImGui::PushID("rate");
+    ImGui::PushID("##integer");
+    ImGuiID id = ImGui::GetID("+");
+    ImGui::PopID();
+    ImGui::PopID();
+    return id;
+  };
+  ASSERT_TRUE(click(row, plus));
+  for (int i = 0; i < 3; ++i) frame(row);
+  // 47 + 5 = 52, snapped onto the grid from 0 in steps of 5.
+  EXPECT_EQ(mods.log, (std::vector<std::string>{"feature_set_option(turbo,rate,50)"}));
+  EXPECT_STREQ(mods.options["turbo"][0].current_value, "50");
+  mods.options["turbo"][0].read_only = 1;  // a locked option never writes
+  mods.log.clear();
+  click(row, plus);
+  EXPECT_TRUE(mods.log.empty());
 }
 
 }  // namespace
