@@ -264,6 +264,11 @@ void mods_dialog(LauncherModel* m, const LauncherTheme& theme, const TrovikLaunc
 
 }  // namespace
 
+void lobby_room_reset() {
+  s_swap_decline_until = 0;
+  s_lobby_rom_dismissed = false;
+}
+
 void draw_lobby(LauncherModel* m, const LauncherTheme& theme) {
   if (!m || !m->online_active || !m->netplay) return;
   const TrovikLauncherCNetplayCallbacks* t = m->netplay;

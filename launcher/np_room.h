@@ -58,6 +58,9 @@ void np_try_launch(LauncherModel* m);
 void lobby_pick_game_rom(LauncherModel* m);
 // Cleared by "Leave Lobby" and whenever the player can launch.
 extern bool s_lobby_rom_dismissed;
+// The room's own memory (the seat-swap decline window, the dismissed ROM
+// prompt): a new launcher run or a test.
+void lobby_room_reset();
 
 // ---- lobby mods ----
 

@@ -25,7 +25,7 @@ struct FakeRoom {
   std::vector<LobbyMember> members;
   std::vector<LobbyModPlanEntry> plan;
   std::vector<int> entry_progress;
-  bool launch_waiting = false;
+  bool launch_waiting = false, swap_waiting = false;
   uint32_t launch_word = 1;
 
   TrovikLauncherCNetplayCallbacks table() {
@@ -93,6 +93,17 @@ struct FakeRoom {
     FN(download_progress) { return int32_t(self(u)->progress); };
     FN(mods_changed) { self(u)->note("mods_changed"); };
     FN(report_can_launch, int32_t v) { self(u)->note("report_can_launch", v); };
+    FN(incoming_swap, char* name, int32_t size, int32_t* seat) {
+      auto* f = self(u);
+      if (!f->swap_waiting) return 0;
+      std::snprintf(name, size, "%s", "Rival");
+      *seat = 1;
+      return 1;
+    };
+    FN(answer_swap, int32_t yes) {
+      self(u)->note("answer_swap", yes);
+      self(u)->swap_waiting = false;
+    };
 #undef FN
     if (link_state < 0) t.link_state = nullptr;
     if (link_mode < 0) t.link_mode = nullptr;

@@ -28,12 +28,12 @@ class LobbyViews : public ::testing::Test {
     io.DeltaTime = 1.0f / 60.0f;
     launcher_theme_by_name(&theme_, nullptr);
     lobby_downloads_reset();
-    s_lobby_rom_dismissed = false;
+    lobby_room_reset();
   }
   void TearDown() override {
     ImGui::DestroyContext(ctx_);
     lobby_downloads_reset();
-    s_lobby_rom_dismissed = false;
+    lobby_room_reset();
     g_lobby_settings_synced = false;
   }
 
@@ -236,6 +236,31 @@ TEST_F(LobbyViews, IntegerOptionCommitsAStepClickAtOnce) {
   mods.log.clear();
   click(row, plus);
   EXPECT_TRUE(mods.log.empty());
+}
+
+TEST_F(LobbyViews, KeepMySeatDeclinesRequestsForThirtySeconds) {
+  FakeRoom room;
+  seat_room(room);
+  room.swap_waiting = true;
+  RoomModel rm(room);
+  rm.m.rom_selected = 1;  // no "Game ROM needed" over the swap question
+  std::snprintf(rm.m.rom_size_label, sizeof rm.m.rom_size_label, "1 MB");
+  auto view = [&] { draw_lobby(&rm.m, theme_); };
+  std::string text = frame(view);
+  text = frame(view);
+  EXPECT_NE(text.find("Rival wants to swap seats with you."), std::string::npos);
+  EXPECT_NE(text.find("They are in P2; you would move there."), std::string::npos);
+  ASSERT_TRUE(click(view, [] {
+    ImGuiWindow* w = ImGui::FindWindowByName("Swap seats?");
+    return w ? w->GetID("Keep my seat") : 0;
+  }));
+  EXPECT_EQ(room.count("answer_swap(0)"), 1);
+  text = frame(view);
+  EXPECT_NE(text.find("Declining seat requests for another 30 s."), std::string::npos);
+  room.swap_waiting = true;  // a new request inside the window is declined unseen
+  text = frame(view);
+  EXPECT_EQ(room.count("answer_swap(0)"), 2);
+  EXPECT_EQ(text.find("wants to swap seats"), std::string::npos);
 }
 
 }  // namespace
