@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "game/kavo_extras.h"
+#include "launcher/launcher_config.h"
 #include "runtime/save_slots.h"
 #include "snes/dsp.h"
 
@@ -140,5 +141,12 @@ void KavoUiLoad() {
   std::fclose(f);
 }
 
-// The launcher's mods view stays off for this title.
-void ConfigureLauncher(void*) {}
+// The launcher's mods view and online play stay off for this title: no mod
+// provider, no online-play table.
+void ConfigureLauncher(void* launcher_config) {
+  auto* c = static_cast<TrovikLauncherCConfig*>(launcher_config);
+  if (!c) return;
+  c->mod_provider = nullptr;
+  c->netplay = nullptr;
+  c->netplay_offered = 0;
+}

@@ -5,17 +5,19 @@
 
 #include "launcher/launcher_device_options.h"
 #include "launcher/launcher_media.h"
+#include "launcher/mod_views.h"
 
-static std::vector<std::string> split(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (start <= s.size()) {
-    size_t end = s.find(sep, start);
-    if (end == std::string::npos) end = s.size();
-    if (end > start) out.push_back(s.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
+// The record's texts are shown and kept; a provider that breaks the NUL
+// promise must not make the launcher read past them.
+static void terminate(RERIReriru::TrovikLauncherCModResource* r) {
+  r->resource_id[sizeof r->resource_id - 1] = 0;
+  r->label[sizeof r->label - 1] = 0;
+  r->description[sizeof r->description - 1] = 0;
+  r->chosen_path[sizeof r->chosen_path - 1] = 0;
+  r->status[sizeof r->status - 1] = 0;
+  r->file_patterns[sizeof r->file_patterns - 1] = 0;
+  r->file_description[sizeof r->file_description - 1] = 0;
+  r->format[sizeof r->format - 1] = 0;
 }
 
 void np_lobby_snapshot(LauncherModel* m, const TrovikLauncherCNetplayCallbacks* t, LobbySnapshot* s) {
@@ -87,13 +89,13 @@ std::vector<LobbyMissingFile> lobby_local_missing_files(const LauncherModel* m,
     if (!t->plan_get(t->user_data, i, &e)) continue;
     np_terminate(&e);
     if (!e.installed || !e.features[0]) continue;
-    for (const std::string& feature : split(e.features, ',')) {
+    for (const std::string& feature : mod_split_list(e.features, ',')) {
       int rc = p->feature_resource_count(p->context, e.package_id, feature.c_str());
       for (int r = 0; r < rc; ++r) {
         RERIReriru::TrovikLauncherCModResource res;
         std::memset(&res, 0, sizeof res);
         if (!p->feature_resource_get(p->context, e.package_id, feature.c_str(), r, &res)) continue;
-        res.label[sizeof res.label - 1] = 0;
+        terminate(&res);
         if (!res.required || res.valid) continue;
         bool dup = std::any_of(out.begin(), out.end(), [&](const LobbyMissingFile& f) {
           return std::strcmp(f.resource.label, res.label) == 0;
@@ -113,7 +115,7 @@ std::string lobby_files_labels(const LauncherModel* m, const char* text) {
   auto add = [&](const std::string& l) {
     if (std::find(labels.begin(), labels.end(), l) == labels.end()) labels.push_back(l);
   };
-  for (const std::string& piece : split(text, ';')) {
+  for (const std::string& piece : mod_split_list(text, ';')) {
     size_t slash = piece.find('/');
     if (slash == std::string::npos) continue;
     std::string package = piece.substr(0, slash), feature = piece.substr(slash + 1);

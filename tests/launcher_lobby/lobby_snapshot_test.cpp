@@ -4,44 +4,36 @@
 #include <string>
 #include <vector>
 
-#include "fake_netplay.h"
+#include "fake_room.h"
 #include "launcher/np_lobby.h"
 
 namespace {
 
-LobbyMember member(uint32_t seat, const char* name) {
-  LobbyMember r;
-  std::memset(&r, 0, sizeof r);
-  r.seat = seat;
-  std::snprintf(r.name, sizeof r.name, "%s", name);
-  r.game_ready = 1;
-  return r;
-}
 
 TEST(LobbySnapshot, SeatCountFallbacks) {
   {
-    FakeNetplay fake;
+    FakeRoom fake;
     fake.room_max = 1;
-    NetplayModel nm(fake);
+    RoomModel nm(fake);
     nm.m.player_count = 1;
     LobbySnapshot s;
     np_lobby_snapshot(&nm.m, &nm.t, &s);
     EXPECT_EQ(s.seat_count, 2u);
   }
   {
-    FakeNetplay fake;
+    FakeRoom fake;
     fake.room_max = 12;
-    NetplayModel nm(fake);
+    RoomModel nm(fake);
     LobbySnapshot s;
     np_lobby_snapshot(&nm.m, &nm.t, &s);
     EXPECT_EQ(s.seat_count, 8u);
     EXPECT_EQ(nm.m.room_max_players, 12);
   }
   {
-    FakeNetplay fake;
+    FakeRoom fake;
     fake.room_max = 0;
     fake.room_for = 5;
-    NetplayModel nm(fake);
+    RoomModel nm(fake);
     LobbySnapshot s;
     np_lobby_snapshot(&nm.m, &nm.t, &s);
     EXPECT_EQ(s.seat_count, 5u);
@@ -50,15 +42,15 @@ TEST(LobbySnapshot, SeatCountFallbacks) {
 }
 
 TEST(LobbySnapshot, SpectatorRules) {
-  FakeNetplay fake;
+  FakeRoom fake;
   fake.spectators = true;
   fake.spec_count = 6;
   fake.spec_base = 0;
-  LobbyMember watcher = member(0, "Watcher");
+  LobbyMember watcher = room_member(0, "Watcher");
   watcher.is_spectator = 1;
   fake.members = {watcher};
   {
-    NetplayModel nm(fake);
+    RoomModel nm(fake);
     LobbySnapshot s;
     np_lobby_snapshot(&nm.m, &nm.t, &s);
     EXPECT_EQ(s.spectator_count, 0);  // a base of 0 switches spectators off
@@ -66,7 +58,7 @@ TEST(LobbySnapshot, SpectatorRules) {
   }
   fake.spec_base = 8;
   fake.members[0].seat = 9;
-  NetplayModel nm(fake);
+  RoomModel nm(fake);
   LobbySnapshot s;
   np_lobby_snapshot(&nm.m, &nm.t, &s);
   EXPECT_EQ(s.spectator_count, 4);
@@ -75,12 +67,12 @@ TEST(LobbySnapshot, SpectatorRules) {
 }
 
 TEST(LobbySnapshot, CountsNotReadyAndWaitingForFiles) {
-  FakeNetplay fake;
+  FakeRoom fake;
   fake.room_max = 4;
-  LobbyMember host = member(0, "Host");
+  LobbyMember host = room_member(0, "Host");
   host.is_host = 1;
   host.game_ready = 0;  // the host never counts as not ready
-  LobbyMember guest = member(1, "Guest");
+  LobbyMember guest = room_member(1, "Guest");
   guest.mods_reported = 1;
   guest.files_missing = 2;
   LobbyMember unready = guest;
@@ -89,11 +81,11 @@ TEST(LobbySnapshot, CountsNotReadyAndWaitingForFiles) {
   LobbyMember local = guest;
   local.seat = 3;
   local.is_local = 1;
-  LobbyMember beyond = member(5, "Outside");  // kept, never counted
+  LobbyMember beyond = room_member(5, "Outside");  // kept, never counted
   beyond.game_ready = 0;
-  LobbyMember dropped = member(9, "Nowhere");
+  LobbyMember dropped = room_member(9, "Nowhere");
   fake.members = {host, guest, unready, local, beyond, dropped};
-  NetplayModel nm(fake);
+  RoomModel nm(fake);
   LobbySnapshot s;
   np_lobby_snapshot(&nm.m, &nm.t, &s);
   EXPECT_EQ(s.seated_count, 4);
@@ -104,22 +96,22 @@ TEST(LobbySnapshot, CountsNotReadyAndWaitingForFiles) {
 }
 
 TEST(LobbySnapshot, LinkRoomNeedsFourSeats) {
-  FakeNetplay fake;
+  FakeRoom fake;
   fake.room_max = 4;
   fake.link_state = 0;
   fake.link_mode = 1;
-  NetplayModel nm(fake);
+  RoomModel nm(fake);
   LobbySnapshot s;
   np_lobby_snapshot(&nm.m, &nm.t, &s);
   EXPECT_TRUE(s.link_room);  // link_state not 1: link_mode decides
   fake.link_mode = 0;
-  NetplayModel nm0(fake);
+  RoomModel nm0(fake);
   np_lobby_snapshot(&nm0.m, &nm0.t, &s);
   EXPECT_FALSE(s.link_room);
-  FakeNetplay mode_only;
+  FakeRoom mode_only;
   mode_only.room_max = 4;
   mode_only.link_mode = 1;
-  NetplayModel nm2(mode_only);
+  RoomModel nm2(mode_only);
   np_lobby_snapshot(&nm2.m, &nm2.t, &s);
   EXPECT_TRUE(s.link_room);
   mode_only.room_max = 3;
@@ -128,11 +120,11 @@ TEST(LobbySnapshot, LinkRoomNeedsFourSeats) {
 }
 
 TEST(LobbySnapshot, EmptyTableAndNullTable) {
-  FakeNetplay fake;
+  FakeRoom fake;
   for (const char* op : {"is_host", "member_count", "member_get", "room_max_players", "spectators_enabled",
                          "room_max_players_for"})
     fake.absent.insert(op);
-  NetplayModel nm(fake);
+  RoomModel nm(fake);
   LobbySnapshot s;
   np_lobby_snapshot(&nm.m, &nm.t, &s);
   EXPECT_EQ(s.seat_count, 2u);
@@ -167,8 +159,8 @@ TEST(LobbyFiles, MissingFilesDedupeByLabelAndLabelsJoin) {
       return 1;
     }
   };
-  FakeNetplay fake;
-  NetplayModel nm(fake);
+  FakeRoom fake;
+  RoomModel nm(fake);
   nm.t.plan_count = Plan::count;
   nm.t.plan_get = Plan::get;
   nm.m.mod_provider = &p;
