@@ -84,12 +84,16 @@ bool rename_modal(RenameDialog& d, const char* title, const char* prompt, const 
   return done;
 }
 
-// The last button of the row sits 130 units from the right edge, or right
+// The last button of the row: 130 units wide (wider when its caption needs
+// it, so the caption is never clipped), flush with the right edge, or right
 // after the one before when the cursor is already past that point.
-void place_right(float w) {
+float place_right(const char* caption) {
+  float w = ImGui::CalcTextSize(caption).x + 2 * ImGui::GetStyle().FramePadding.x;
+  if (w < 130) w = 130;
   ImGui::SameLine();
   float x = ImGui::GetWindowContentRegionMax().x - w;
   if (x > ImGui::GetCursorPosX()) ImGui::SetCursorPosX(x);
+  return w;
 }
 
 void snes_profile_buttons(LauncherModel* m, int p) {
@@ -103,8 +107,7 @@ void snes_profile_buttons(LauncherModel* m, int p) {
     std::snprintf(s_snes_rename.buf, sizeof s_snes_rename.buf, "%s", m->pad_name[p]);
     s_snes_rename.open = true;
   }
-  place_right(130);
-  if (ImGui::Button(T("Delete Profile"), ImVec2(130, 0))) launcher_binds_delete_snes_gamepad(m, p + 1);
+  if (ImGui::Button(T("Delete Profile"), ImVec2(place_right(T("Delete Profile")), 0))) launcher_binds_delete_snes_gamepad(m, p + 1);
   disabled_tooltip(T("Forget this controller's saved profile. The mapping in use is not changed."));
   if (!on) ImGui::EndDisabled();
   if (rename_modal(s_snes_rename, T("Rename Controller"), T("Display name for this controller:"),
@@ -126,8 +129,7 @@ void n64_profile_buttons(LauncherModel* m, int p, const LauncherTheme& t) {
     std::snprintf(s_n64_rename.buf, sizeof s_n64_rename.buf, "%s", m->pad_name[p]);
     s_n64_rename.open = true;
   }
-  place_right(130);
-  if (ImGui::Button(T("Delete Gamepad"), ImVec2(130, 0))) launcher_binds_delete_n64_gamepad(m, p + 1);
+  if (ImGui::Button(T("Delete Gamepad"), ImVec2(place_right(T("Delete Gamepad")), 0))) launcher_binds_delete_n64_gamepad(m, p + 1);
   disabled_tooltip(T("Forget this controller's saved mapping, name and deadzone."));
   if (!on) ImGui::EndDisabled();
   if (ImGui::GetTime() < s_n64_saved_until) ImGui::TextColored(col(t, kThLink), "%s", T("Input Profile Saved!"));
@@ -144,8 +146,7 @@ void psx_profile_buttons(LauncherModel* m, int p) {
     std::snprintf(s_psx_rename.buf, sizeof s_psx_rename.buf, "%s", m->pad_name[p]);
     s_psx_rename.open = true;
   }
-  place_right(130);
-  if (ImGui::Button(T("Delete Gamepad"), ImVec2(130, 0))) launcher_binds_delete_psx_gamepad(m, p + 1);
+  if (ImGui::Button(T("Delete Gamepad"), ImVec2(place_right(T("Delete Gamepad")), 0))) launcher_binds_delete_psx_gamepad(m, p + 1);
   if (!on) ImGui::EndDisabled();
   if (rename_modal(s_psx_rename, T("Rename Gamepad"), T("Display name for this gamepad:"), "##rename_pad"))
     launcher_binds_rename_psx_gamepad(m, p + 1, s_psx_rename.buf);
@@ -235,8 +236,6 @@ void bind_cell(LauncherModel* m, const LauncherTheme& t, int p, int b, int slots
   ImGui::TextColored(col(t, kThDimText), "%s", T(button_name(m, b)));
   ImGui::SameLine(0, 0);
   ImGui::SetCursorPosX(x + label_w);
-  const float* a = t.colours[kThAccent];
-  ImVec4 accent(a[0], a[1], a[2], a[3]);
   bool capturing = m->capture_active && !m->capture_assist && m->capture_index == b;
   if (slots == 1 && pad_grid) {
     ImGui::PushID("pad");
@@ -251,9 +250,7 @@ void bind_cell(LauncherModel* m, const LauncherTheme& t, int p, int b, int slots
     } else {
       std::snprintf(text, sizeof text, "%s", m->pad_labels[p][b][0] ? m->pad_labels[p][b] : T("(unbound)"));
     }
-    if (armed) ImGui::PushStyleColor(ImGuiCol_Button, accent);
-    if (ImGui::Button(text, ImVec2(160, 0))) launcher_model_begin_pad_capture(m, b);
-    if (armed) ImGui::PopStyleColor();
+    if (capture_button(text, ImVec2(160, 0), armed, t)) launcher_model_begin_pad_capture(m, b);
     ImGui::PopID();
   } else if (slots == 1) {
     bool armed = capturing && !m->capture_pad;
@@ -267,19 +264,15 @@ void bind_cell(LauncherModel* m, const LauncherTheme& t, int p, int b, int slots
     } else {
       std::snprintf(text, sizeof text, "%s", m->key_labels[p][b]);
     }
-    if (armed) ImGui::PushStyleColor(ImGuiCol_Button, accent);
-    if (ImGui::Button(text, ImVec2(160, 0))) launcher_model_begin_capture(m, b);
-    if (armed) ImGui::PopStyleColor();
+    if (capture_button(text, ImVec2(160, 0), armed, t)) launcher_model_begin_capture(m, b);
   } else {
     for (int s = 0; s < slots && s < 2; ++s) {
       if (s) ImGui::SameLine(0, 6);
       ImGui::PushID(s);
       bool armed = capturing && m->capture_alt_slot == s;
       const char* label = s == 0 ? m->key_labels[p][b] : m->alt_key_labels[p][b];
-      if (armed) ImGui::PushStyleColor(ImGuiCol_Button, accent);
-      if (ImGui::Button(armed ? T("[ press a key... ]") : label, ImVec2(118, 0)))
+      if (capture_button(armed ? T("[ press a key... ]") : label, ImVec2(118, 0), armed, t))
         launcher_model_begin_capture_slot(m, b, s);
-      if (armed) ImGui::PopStyleColor();
       ImGui::PopID();
     }
   }

@@ -407,6 +407,19 @@ void settings_row_widget(float w, const LauncherTheme& t) {
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (dx > min_gap ? dx : min_gap));
 }
 
+bool capture_button(const char* label, const ImVec2& size, bool armed, const LauncherTheme& t) {
+  if (armed) {
+    ImVec4 a = col(t, kThAccent);
+    ImGui::PushStyleColor(ImGuiCol_Button, a);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, a);
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, a);
+    ImGui::PushStyleColor(ImGuiCol_Text, col(t, kThOnAccent));
+  }
+  bool pressed = ImGui::Button(label, size);
+  if (armed) ImGui::PopStyleColor(4);
+  return pressed;
+}
+
 bool settings_folder_row(LauncherModel* m, const LauncherTheme& t, const char* caption, bool on, const char* dir,
                          const char* pick_title, void (*store)(LauncherModel*, const char*)) {
   bool toggled = ImGui::Checkbox(caption, &on);

@@ -54,13 +54,9 @@ void panel_hotkeys_draw(LauncherModel* m, const LauncherTheme* theme) {
       ImGui::SameLine(0, 0);
       ImGui::SetCursorPosX(x + widest + 16);
       bool armed = m->hotkey_capture_active && m->hotkey_capture_index == i;
-      if (armed) {
-        const float* a = t.colours[kThAccent];
-        ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(a[0], a[1], a[2], a[3]));
-      }
       const char* text = m->hotkey_labels[i][0] ? m->hotkey_labels[i] : T("(unbound)");
-      if (ImGui::Button(armed ? T("[ press... ]") : text, ImVec2(130, 0))) launcher_model_begin_hk_capture(m, i);
-      if (armed) ImGui::PopStyleColor();
+      if (capture_button(armed ? T("[ press... ]") : text, ImVec2(130, 0), armed, t))
+        launcher_model_begin_hk_capture(m, i);
       ImGui::PopID();
     }
     ImGui::EndTable();

@@ -18,6 +18,8 @@ struct SystemProfile;
 // 16 units after a label too long for that.
 void settings_row_label(const char* label, const LauncherTheme& theme);
 void settings_row_widget(float w, const LauncherTheme& theme);
+// A button that shows a running capture in the accent colour, hovered or not.
+bool capture_button(const char* label, const ImVec2& size, bool armed, const LauncherTheme& theme);
 // A check box with its caption, the folder left-elided in the dim-text
 // colour (or "(not set)") and a Browse button flush right whose pick goes to
 // store; answers whether the box was toggled.
