@@ -166,4 +166,24 @@ TEST_F(ControllerViews, PlayerCardStatus) {
   EXPECT_TRUE(in_order(text, {"None", "Configure", "not assigned"}));
 }
 
+TEST_F(ControllerViews, PlayerTabsPickTheCardAndFallBackToPlayerOne) {
+  LauncherModel& m = model();
+  m.player_count = 2;
+  m.settings.source[0] = 1;
+  auto draw = [&] { panel_controller_draw(&m, &theme_); };
+  std::string text = frame(draw);
+  EXPECT_TRUE(in_order(text, {"PLAYER 1", "PLAYER 2", "Keyboard", "connected"}));
+  ASSERT_TRUE(click_until(draw, [&] { return player_tab() == 1; }, 700, 60));
+  text = frame(draw);
+  EXPECT_TRUE(in_order(text, {"PLAYER 2", "None", "Configure", "not assigned"}));
+  m.player_count = 1;
+  text = frame(draw);
+  EXPECT_EQ(player_tab(), 0);
+  EXPECT_EQ(text.find("PLAYER 2"), std::string::npos);
+  EXPECT_TRUE(in_order(text, {"Keyboard", "connected"}));
+  // Configure opens the view for the card's player.
+  ASSERT_TRUE(click_until(draw, [&] { return m.view == 2; }));
+  EXPECT_EQ(m.current_player, 0);
+}
+
 }  // namespace
