@@ -97,10 +97,12 @@ void connection_status(const LauncherModel* m, const LauncherTheme& t, int playe
     dl->AddCircleFilled(dot, 5, c);
   else
     dl->AddCircle(dot, 5, c, 0, 1.5f);
-  ImGui::SetCursorScreenPos(ImVec2(x + 18, y));
-  ImGui::TextColored(col(t, on ? kThSuccess : kThDimText), "%s", text);
-  ImGui::SetCursorScreenPos(ImVec2(start.x, start.y + row_h));
-  ImGui::Dummy(ImVec2(0, 0));
+  // Drawn straight: text placed after the button on its line would take the
+  // button's baseline offset and sit low beside the dot.
+  dl->AddText(ImVec2(x + 18, y), c, text);
+  ImGui::LogText("%s", text);
+  ImGui::SetCursorScreenPos(start);
+  ImGui::Dummy(ImVec2(room > 0 ? room : 1, row_h));
 }
 
 void pad_picture(const LauncherModel* m, int player) {
