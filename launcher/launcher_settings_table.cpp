@@ -19,7 +19,7 @@
 #define C_OFFER(f) (int)offsetof(TrovikLauncherCConfig, f)
 
 const LauncherSettingRow kSettings[kSettingsCount] = {
-    {"Graphics", "WindowScale", S_FIELD(window_scale), 0, -1, kSettingInt, 1, 8},
+    {"Graphics", "WindowScale", S_FIELD(window_scale), 0, -1, kSettingInt, 1, 10},
     {"Graphics", "Fullscreen", S_FIELD(fullscreen), 0, -1, kSettingInt, 0, 2},
     {"Graphics", "IgnoreAspectRatio", S_FIELD(ignore_aspect_ratio), 0, -1, kSettingBool, 0, 1},
     {"Graphics", "LinearFiltering", S_FIELD(linear_filtering), 0, -1, kSettingBool, 0, 1},

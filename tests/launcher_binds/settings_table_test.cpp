@@ -22,7 +22,7 @@ TrovikLauncherCConfig snes_config(const std::string& path) {
 const std::string kFixture =
     "WindowScale = 2\n"  // before any section: ignored
     "[Graphics]\n"
-    "WindowScale = 9\n"
+    "WindowScale = 11\n"
     "WindowScale = 3 ; three\n"
     "Fullscreen = 1" + std::string(3000, ' ') + "x\n"
     "Fullscreen = 3\n"
@@ -179,6 +179,23 @@ TEST(SettingsTable, SaveRewritesOnlyTheChangedLines) {
   EXPECT_EQ(after.vsync, 3);
 }
 
+TEST(SettingsTable, WindowScaleTakesTheLaunchersWholeRange) {
+  testdir::TempDir dir;
+  ScopedHostReader reader;
+  for (int scale : {1, 10}) {
+    std::string path = dir.write("config.ini", "[Graphics]\nWindowScale = 3\n");
+    TrovikLauncherCConfig cfg = snes_config(path);
+    TrovikLauncherCSettings old = baseline();
+    launcher_settings_load(&old, &cfg);
+    TrovikLauncherCSettings now = old;
+    now.window_scale = scale;
+    launcher_settings_save(&now, &old, &cfg);
+    TrovikLauncherCSettings back = baseline();
+    launcher_settings_load(&back, &cfg);
+    EXPECT_EQ(back.window_scale, scale);
+  }
+}
+
 TEST(SettingsTable, SaveFormsAndRefusals) {
   testdir::TempDir dir;
   ScopedHostReader reader;
@@ -190,7 +207,7 @@ TEST(SettingsTable, SaveFormsAndRefusals) {
 
   TrovikLauncherCSettings now = old;
   now.display_aspect = 2;
-  now.window_scale = 9;                        // out of range: not written
+  now.window_scale = 11;                       // out of range: not written
   std::strcpy(now.shader, "a.glslp\n[KeyMap]");  // a line feed: not written
   now.output_method = 1;
   now.source[0] = 2;

@@ -24,6 +24,10 @@ namespace {
 // Where the game panel's "Browse For ROM" button and PLAY sit at 1100 x 880.
 #define KAVOSET_BROWSE_AT "224,661"
 #define KAVOSET_PLAY_AT "971,818"
+// Where the controller view's "Up" button and the settings view's "Rewind"
+// hotkey button sit in a 1100 x 880 window (logical units).
+const std::string kUpButton = "206,375";
+const std::string kRewindButton = "904,563";
 
 class LauncherWindow : public ::testing::Test {
  protected:
@@ -189,6 +193,47 @@ TEST_F(LauncherWindow, ImageChosenThroughTheBuiltInBrowser) {
   EXPECT_EQ(std::string(out_), image_);
   SDL_ResetHint(SDL_HINT_FILE_DIALOG_DRIVER);
   for (const std::string& p : {before, browser, after}) check_shot(p, 1100, 880);
+}
+
+TEST_F(LauncherWindow, KeyCaptureFromTheControllerViewWritesKeybindsIni) {
+  std::string binds = dir_ / "keybinds.ini";
+  cfg_.binds_path = binds.c_str();
+  dir_.write("launcher-window.ini", "logical_width=1100\nlogical_height=880\n");
+  settings_->source[0] = 1;
+  std::string before = dir_ / "controller_view.png", armed = dir_ / "controller_armed.png",
+              after = dir_ / "controller_bound.png";
+  // The "Up" cell's button, then W.
+  EXPECT_EQ(run("view:controller;wait:3;shot:" + before + ";click:" + kUpButton + ";wait:3;shot:" + armed +
+                    ";key:W;wait:3;shot:" + after + ";quit",
+                image_),
+            1u)
+      << err_;
+  for (const std::string& shot : {before, armed, after}) check_shot(shot, 1100, 880);
+  auto text = dir_.read("keybinds.ini");
+  ASSERT_TRUE(text.has_value()) << err_;
+  size_t p1 = text->find("[player1]"), p2 = text->find("[player2]");
+  ASSERT_NE(p1, std::string::npos);
+  size_t up = text->find("\nup      = W\n", p1);
+  EXPECT_TRUE(up != std::string::npos && up < p2) << *text;
+}
+
+TEST_F(LauncherWindow, HotkeyCaptureFromTheSettingsViewWritesKeyMap) {
+  dir_.write("config.ini", "[Graphics]\nWindowScale = 3\n\n[KeyMap]\nPause = P\n");
+  dir_.write("launcher-window.ini", "logical_width=1100\nlogical_height=880\n");
+  std::string before = dir_ / "settings_view.png", armed = dir_ / "hotkey_armed.png",
+              after = dir_ / "hotkey_bound.png";
+  // The "Rewind" button, a lone Shift (ignored), then F5.
+  EXPECT_EQ(run("view:settings;wait:3;shot:" + before + ";click:" + kRewindButton + ";wait:3;key:Left Shift;wait:2;shot:" +
+                    armed + ";key:F5;wait:3;shot:" + after + ";quit",
+                image_),
+            1u)
+      << err_;
+  for (const std::string& shot : {before, armed, after}) check_shot(shot, 1100, 880);
+  auto text = dir_.read("config.ini");
+  ASSERT_TRUE(text.has_value());
+  EXPECT_NE(text->find("[KeyMap]\nPause = P\n"), std::string::npos) << *text;
+  EXPECT_NE(text->find("Rewind = F5"), std::string::npos) << *text;
+  EXPECT_EQ(text->find("Rewind = F5"), text->rfind("Rewind = F5"));
 }
 
 }  // namespace
