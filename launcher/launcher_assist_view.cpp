@@ -12,6 +12,7 @@
 #include "launcher/launcher_media_internal.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_platform.h"
+#include "launcher/launcher_screens.h"
 #include "launcher/launcher_sibling_ui.h"
 
 namespace {
@@ -25,37 +26,6 @@ int shortcut_count(const LauncherModel* m) { return lm_cfg(m).assist_action_name
 const char* shortcut_name(const LauncherModel* m, int i) {
   const char* n = lm_cfg(m).assist_action_names[i];
   return n ? n : "";
-}
-
-const char* pad_button_text(int b) {
-  const char* n = SDL_GetGamepadStringForButton((SDL_GamepadButton)b);
-  if (!n || !n[0]) return "button";
-  static const char* const kRenames[][2] = {
-      {"back", "select"}, {"leftstick", "l3"}, {"rightstick", "r3"}, {"leftshoulder", "l1"}, {"rightshoulder", "r1"}};
-  for (const auto& r : kRenames)
-    if (!std::strcmp(n, r[0])) return r[1];
-  return n;
-}
-
-// A pad binding code: 1-99 button + 1, 100-999 an axis direction, 1000 and
-// up a chord of buttons.
-void pad_code_text(int code, char* out, size_t size) {
-  std::string s;
-  if (code <= 0) {
-    s = "(unbound)";
-  } else if (code < 100) {
-    s = pad_button_text(code - 1);
-  } else if (code < 1000) {
-    const char* n = SDL_GetGamepadStringForAxis((SDL_GamepadAxis)(code / 2 - 50));
-    s = std::string(n && n[0] ? n : "axis") + (code & 1 ? "+" : "-");
-  } else {
-    unsigned bits = (unsigned)(code - 1000);
-    for (int b = 0; b < 32; ++b)
-      if (bits & (1u << b)) s += (s.empty() ? "" : " + ") + std::string(pad_button_text(b));
-    if (s.empty()) s = "(unbound)";
-  }
-  if (s.size() > 95) s.resize(95);
-  std::snprintf(out, size, "%s", s.c_str());
 }
 
 bool key_capture_of(const LauncherModel* m, int i) {
@@ -73,7 +43,7 @@ void key_text(int code, char* out, size_t size) {
 
 void shown_pad_text(const LauncherModel* m, int code, char* out, size_t size) {
   char label[96];
-  pad_code_text(code, label, sizeof label);
+  settings_pad_label(code, label, sizeof label);
   if (is_psx(m) && code >= 1 && code <= 999)
     std::snprintf(out, size, "select + %s", label);
   else

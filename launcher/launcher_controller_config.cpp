@@ -13,6 +13,7 @@
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_pad_map.h"
 #include "launcher/launcher_platform.h"
+#include "launcher/launcher_sibling_ui.h"
 #include "launcher/launcher_screens.h"
 #include "launcher/system_profile.h"
 
@@ -412,8 +413,9 @@ std::string controller_automap_status(const LauncherModel* m, int p, bool pad_gr
 void draw_controller_config_view(LauncherModel* m, const LauncherTheme& t) {
   int p = m->current_player < 0 ? 0 : (m->current_player > 7 ? 7 : m->current_player);
   source_card(m, t, p);
-  if (is_profile(m, "psx")) return;  // the PlayStation grids are drawn by their own cards
-  binds_card(m, t, p);
+  controller_config_cards_before_binds(m, &t);
+  if (!controller_config_psx_binds(m, &t)) binds_card(m, t, p);
+  controller_config_cards_after_binds(m, &t);
 }
 
 void panel_controller_config_draw(LauncherModel* m, const LauncherTheme* theme) {

@@ -149,18 +149,14 @@ void lobby_pick_game_rom(LauncherModel* m) {
   if (!m) return;
   char title[64];
   std::snprintf(title, sizeof title, "Select %s", noun(m));
-  std::vector<std::string> patterns;
-  const char* label = nullptr;
-  if (m->game_patterns && m->game_pattern_count > 0) {
-    for (int i = 0; i < m->game_pattern_count; ++i) patterns.push_back(m->game_patterns[i]);
-    label = m->game_filter_desc;
-  } else if (m->profile && m->profile->file_patterns && m->profile->pattern_count > 0) {
-    for (int i = 0; i < m->profile->pattern_count; ++i) patterns.push_back(m->profile->file_patterns[i]);
-    label = m->profile->filter_description;
-  }
-  ui_pick_file(m, title, patterns, label, [m](const char* path) {
-    if (path) launcher_model_set_rom(m, path);
-  });
+  // The title's own pattern list wins over the console profile's.
+  if (m->game_patterns && m->game_pattern_count > 0)
+    request_rom_picker(m, title, m->game_patterns, m->game_pattern_count, m->game_filter_desc, false);
+  else if (m->profile && m->profile->file_patterns && m->profile->pattern_count > 0)
+    request_rom_picker(m, title, m->profile->file_patterns, m->profile->pattern_count, m->profile->filter_description,
+                       false);
+  else
+    request_rom_picker(m, title, nullptr, 0, nullptr, false);
 }
 
 void draw_lobby_footer(LauncherModel* m, const LauncherTheme& theme, float x, float y, float width) {

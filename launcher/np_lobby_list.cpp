@@ -8,17 +8,13 @@
 #include "launcher/launcher_model_internal.h"
 #include "launcher/np_actions.h"
 #include "launcher/np_common.h"
+#include "launcher/np_room.h"
 #include "launcher/np_views.h"
 #include "launcher/np_views_internal.h"
 #include "launcher/np_widgets.h"
 #include "launcher/trovik_moderation.h"
 
 using namespace np_ui;
-
-// The lobby room's launch hand-off; the room's own file replaces this when it
-// is linked in.
-__attribute__((weak)) void np_try_launch(LauncherModel* m);
-__attribute__((weak)) void np_try_launch(LauncherModel*) {}
 
 namespace {
 

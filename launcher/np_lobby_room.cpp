@@ -9,6 +9,7 @@
 #include "launcher/launcher_media.h"
 #include "launcher/np_common.h"
 #include "launcher/np_lobby.h"
+#include "launcher/launcher_pick.h"
 #include "launcher/np_room.h"
 #include "launcher/np_views.h"
 #include "launcher/np_views_internal.h"
@@ -20,10 +21,8 @@ namespace {
 
 double s_swap_decline_until = 0;
 
-// The built-in file browser holds back the room's own modals while it is
-// open; this build's pickers are the desktop dialogs, which finish inside
-// the click.
-bool file_browser_open() { return false; }
+// The built-in file browser holds back the room's own modals while it is open.
+bool file_browser_open() { return g_picker.open; }
 
 bool is_psx(const LauncherModel* m) { return m->profile && m->profile->id && std::strcmp(m->profile->id, "psx") == 0; }
 
