@@ -27,6 +27,7 @@
 #include "host/picture_dumps.h"
 #include "host/play_screens.h"
 #include "host/qvr_config.h"
+#include "host/runtime_menu.h"
 #include "host/selftests.h"
 #include "runtime/common_rtl.h"
 #include "runtime/cpu_state.h"
@@ -136,6 +137,7 @@ const char* host_main_loop() {
   double last_now = now_seconds();
 
   snes_rewind_configure();
+  host_rtmenu_configure_gestures();
   if (switch_long("OSD_FPS", 0) != 0 || g_config.display_perf_in_title) snes_osd_set_fps_visible(1);
   s_state_generation = RtlStateGeneration();
   snes_savestate_menu_set_compose(ComposeStateThumbnail);

@@ -215,9 +215,13 @@ int RtEnsureMenu() {
     snes_rtmenu_gl_shutdown();
     return 0;
   }
+  host_rtmenu_configure_gestures();
+  return 1;
+}
+
+void host_rtmenu_configure_gestures() {
   PadGestureConfigure(&g_menu_gesture_pad, nullptr, "Select+L3", "menu", "MenuGesture");
   g_menu_gesture_guide = PadGesture{0, 1u << 5, 1, 0};
-  return 1;
 }
 
 void host_rtmenu_shutdown() {

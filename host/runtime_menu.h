@@ -25,6 +25,10 @@ int RtEnsureMenu();
 int host_rtmenu_build_model();
 // Runs the frozen menu until it closes or a quit clears *running.
 void RunRuntimeMenuLoop(bool* running);
+// The two pad gestures that open the menu (Select + left stick click, and
+// the guide button). Set when the main loop starts, so a pad can open the
+// menu before anything else has, and again with the menu.
+void host_rtmenu_configure_gestures();
 // Frees the model and the surface (shut-down).
 void host_rtmenu_shutdown();
 

@@ -5,9 +5,13 @@
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <string>
 #include <vector>
 
+#include "launcher/launcher_imgui.h"
 #include "launcher/runtime_ui_imgui.h"
 
 namespace {
@@ -131,6 +135,9 @@ int snes_rtmenu_gl_init() {
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
   ImGui::StyleColorsDark();
+  // The launcher's text face when it is installed beside the program.
+  const std::string font = asset("assets/fonts/LatoLatin-Regular.ttf");
+  if (access(font.c_str(), R_OK) == 0) io.Fonts->AddFontFromFileTTF(font.c_str(), 18.0f);
   if (!ImGui_ImplOpenGL3_Init("#version 150")) {
     std::fprintf(stderr, "runtime menu: ImGui OpenGL init failed\n");
     ImGui::DestroyContext(s.imgui);

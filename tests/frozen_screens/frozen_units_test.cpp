@@ -45,9 +45,13 @@ int title_set(void*, const GameMenuItem*, int32_t v) {
 }
 int title_action(void*, const GameMenuItem*) { return ++s_title.actions; }
 
+const float kLine[] = {0, 0, 10, 5, 20, 0};
+const GameMenuPicture kPicture = {40, 10, kLine, 6};
 const GameMenuItem kTitleItems[] = {
     {"test.toggle", "Extras", "Test toggle", "", kMenuToggle, 0, 0, nullptr},
     {"test.tip", "Extras", "Tip", "", kMenuAction, 0, 0, nullptr},
+    {"test.text", "About", "", "A paragraph.", kMenuText, 0, 0, nullptr},
+    {"test.picture", "About", "", "", kMenuImage, 0, 0, &kPicture},
 };
 const GameMenuCallbacks kTitleCallbacks = {nullptr, title_get, title_set, title_action, nullptr, nullptr, nullptr, nullptr};
 
@@ -59,7 +63,7 @@ GameHost test_host(int players) {
   h.rewind = 1;
   h.ingame_launcher = 1;
   h.menu_items = kTitleItems;
-  h.menu_item_count = 2;
+  h.menu_item_count = 4;
   h.menu_callbacks = &kTitleCallbacks;
   return h;
 }
@@ -184,7 +188,18 @@ uint64_t fake_clock() { return s_clock_ms; }
 
 TEST_F(HostState, MenuCallbacksClampAndForward) {
   ASSERT_TRUE(host_rtmenu_build_model());
-  EXPECT_EQ(g_rt_item_count, 7u + 2u + 1u);
+  EXPECT_EQ(g_rt_item_count, 7u + 4u + 1u);
+  EXPECT_STREQ(g_rt_items[0].key, "snes.hint.menu");
+  EXPECT_STREQ(g_rt_items[11].key, "snes.quit");
+  EXPECT_STREQ(g_rt_items[11].section, "System");
+  // Paragraphs and pictures become readings and line drawings.
+  EXPECT_EQ(item("test.text")->kind, TROVIK_UI_READING);
+  ASSERT_EQ(item("test.picture")->kind, TROVIK_UI_DRAWING);
+  const auto* d = static_cast<const TrovikRuntimeUiDrawing*>(item("test.picture")->drawing);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->width, 40.0f);
+  const std::vector<float> strokes(d->strokes, d->strokes + 8);
+  EXPECT_EQ(strokes, (std::vector<float>{3, 0, 0, 10, 5, 20, 0, 0})) << "count, three points, end";
   const struct {
     const char* key;
     int32_t set, stored;
@@ -254,6 +269,17 @@ TEST_F(HostState, CloseGameAsksTwiceWithinThreeSeconds) {
   EXPECT_EQ(RtRunAction(nullptr, quit), 0);
   EXPECT_FALSE(quit_queued());
   SDL_Quit();
+}
+
+TEST(MenuGestures, GuideOrSelectWithLeftStickOpenTheMenuOnce) {
+  const PadGesture saved_pad = g_menu_gesture_pad, saved_guide = g_menu_gesture_guide;
+  host_rtmenu_configure_gestures();
+  EXPECT_TRUE(PadGestureFire(&g_menu_gesture_guide, 0, 1u << 5));
+  EXPECT_FALSE(PadGestureFire(&g_menu_gesture_guide, 0, 1u << 5)) << "held: fires once";
+  EXPECT_FALSE(PadGestureFire(&g_menu_gesture_pad, 0x004, 0));
+  EXPECT_TRUE(PadGestureFire(&g_menu_gesture_pad, 0x004, 1u << 7)) << "Select + left stick click";
+  g_menu_gesture_pad = saved_pad;
+  g_menu_gesture_guide = saved_guide;
 }
 
 // ---- pad navigation, script, picture ----
