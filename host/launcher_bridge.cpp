@@ -157,7 +157,9 @@ void ApplyLauncherSettings(const TrovikLauncherCSettings* s, const char* config_
     g_config.source_player[n] = s->source[n];
     g_config.enable_gamepad[n] = s->source[n] == 2;
   }
-  g_config.gamepad_deadzone = launcher_bridge_deadzone_units(s->deadzone[0]);
+  // Whole percent loses detail: an untouched dead zone keeps its exact value.
+  if (s->deadzone[0] != launcher_bridge_deadzone_percent(g_config.gamepad_deadzone))
+    g_config.gamepad_deadzone = launcher_bridge_deadzone_units(s->deadzone[0]);
   g_config.skip_launcher = s->skip_launcher != 0;
   if (h && h->aspect_setting) g_config.display_aspect = (uint8_t)(s->display_aspect >= 3 ? 0 : s->display_aspect);
   RendererApply(s->renderer_index);

@@ -26,7 +26,7 @@ struct HostRun {
 
 // Runs the test host in the folder with a window on the X display; the
 // program keeps keybinds.ini beside itself, so it runs from a copy there.
-HostRun run_host(const testdir::TempDir& dir, const std::vector<std::string>& env) {
+HostRun run_host(const testdir::TempDir& dir, const std::vector<std::string>& env, bool with_image = true) {
   fs::path exe = fs::path(dir.path) / "bin" / "frozen_host";
   std::error_code ec;
   fs::create_directories(exe.parent_path(), ec);
@@ -42,7 +42,8 @@ HostRun run_host(const testdir::TempDir& dir, const std::vector<std::string>& en
     putenv(const_cast<char*>("ASAN_OPTIONS=detect_leaks=0"));  // the GL driver's allocations
     for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
     if (!std::freopen(log.c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0) _exit(121);
-    execl(exe.c_str(), exe.c_str(), "--config", "config.ini", kImage.c_str(), (char*)nullptr);
+    if (with_image) execl(exe.c_str(), exe.c_str(), "--config", "config.ini", kImage.c_str(), (char*)nullptr);
+    else execl(exe.c_str(), exe.c_str(), "--config", "config.ini", (char*)nullptr);
     _exit(122);
   }
   int st = 0;
@@ -107,6 +108,21 @@ TEST_F(FrozenRuns, InGameLauncherOpensOverTheGameAndResumes) {
   EXPECT_TRUE(has(r.output, "in-game launcher: action=0 rom=")) << r.output;
   EXPECT_TRUE(has(r.output, "in-game launcher CLOSED - settings applied, guest resuming")) << r.output;
   EXPECT_TRUE(has(r.output, "exit: RUN_FRAMES reached after 40 frames")) << r.output;
+}
+
+// Before play the launcher gets the settings through the bridge and hands
+// them back; what it shows in whole percent comes back unchanged.
+TEST_F(FrozenRuns, LauncherBeforePlayTakesAndReturnsTheSettings) {
+  dir_.write("config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\nVolume = 37\n[Graphics]\n"
+                           "OutputMethod = OpenGL\nVSync = adaptive\n[GamepadMap]\nGamepadDeadzone = 6554\n");
+  HostRun r = run_host(dir_, {"DUD_SMOKE_FRAMES=5"}, false);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(has(r.output, "launcher: action=1")) << r.output;
+  EXPECT_TRUE(has(r.output, "exit: player quit from the launcher")) << r.output;
+  const std::string cfg = *dir_.read("config.ini");
+  EXPECT_TRUE(has(cfg, "VSync = adaptive")) << cfg;
+  EXPECT_TRUE(has(cfg, "Volume = 37")) << cfg;
+  EXPECT_TRUE(has(cfg, "GamepadDeadzone = 6554")) << cfg;
 }
 
 }  // namespace

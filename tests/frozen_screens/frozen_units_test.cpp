@@ -160,6 +160,16 @@ TEST_F(HostState, BridgeFillsTheRecordsAndTakesTheSettingsBack) {
   std::string text = *dir.read("config.ini");
   EXPECT_NE(text.find("Volume = 100"), std::string::npos) << text;
 
+  // A dead zone the player left alone keeps its exact units.
+  g_config.gamepad_deadzone = 6554;
+  BuildLauncherConfig(s.get(), c.get(), cfg.c_str(), 1);
+  EXPECT_EQ(s->deadzone[0], 20);
+  ApplyLauncherSettings(s.get(), cfg.c_str());
+  EXPECT_EQ(g_config.gamepad_deadzone, 6554);
+  s->deadzone[0] = 10;
+  ApplyLauncherSettings(s.get(), cfg.c_str());
+  EXPECT_EQ(g_config.gamepad_deadzone, 3277);
+
   // Adaptive comes back as adaptive through the file.
   s->vsync = 3;
   ApplyLauncherSettings(s.get(), cfg.c_str());
