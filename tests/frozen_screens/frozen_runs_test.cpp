@@ -53,6 +53,19 @@ HostRun run_host(const testdir::TempDir& dir, const std::vector<std::string>& en
 
 bool has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
+// Whether a process still works in the folder (a restarted copy of the host
+// is no child of the test).
+bool folder_in_use(const std::string& dir) {
+  std::error_code ec;
+  const fs::path want = fs::canonical(dir, ec);
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    std::error_code e2;
+    fs::path cwd = fs::read_symlink(e.path() / "cwd", e2);
+    if (!e2 && cwd == want) return true;
+  }
+  return false;
+}
+
 class FrozenRuns : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -108,6 +121,27 @@ TEST_F(FrozenRuns, InGameLauncherOpensOverTheGameAndResumes) {
   EXPECT_TRUE(has(r.output, "in-game launcher: action=0 rom=")) << r.output;
   EXPECT_TRUE(has(r.output, "in-game launcher CLOSED - settings applied, guest resuming")) << r.output;
   EXPECT_TRUE(has(r.output, "exit: RUN_FRAMES reached after 40 frames")) << r.output;
+}
+
+// A change the running game cannot take restarts the program from a resume
+// state, which the new copy loads and removes.
+TEST_F(FrozenRuns, InGameLauncherRestartsFromAResumeState) {
+  HostRun r = run_host(dir_, {"RERIRERIRU_RUN_FRAMES=40", "RERIRERIRU_INGAME_LAUNCHER_SELFTEST=10",
+                              "RERIRERIRU_INGAME_LAUNCHER_SELFTEST_RESTART=1", "DUD_SMOKE_FRAMES=5"});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(has(r.output, "in-game launcher: the self-test changed, which a running game cannot take; restarting "
+                            "from this moment"))
+      << r.output;
+  EXPECT_TRUE(has(r.output, "exit: in-game launcher: restarting to apply a setting after 10 frames")) << r.output;
+  // The new copy writes to the same log; wait until it has left the folder.
+  for (int i = 0; i < 1200 && folder_in_use(dir_.path); ++i) usleep(50 * 1000);
+  ASSERT_FALSE(folder_in_use(dir_.path)) << "the restarted copy did not finish";
+  const std::string log = testdir::read_file(dir_.file("run.log")).value_or("");
+  EXPECT_TRUE(has(log, "resume state loaded: ")) << log;
+  EXPECT_TRUE(has(log, "exit: RUN_FRAMES reached after 40 frames")) << log;
+  const std::string opened = "[ingame_launcher_selftest] opening";
+  EXPECT_EQ(log.find(opened), log.rfind(opened)) << "the new copy runs without the self-test switches";
+  EXPECT_FALSE(fs::exists(dir_.file("saves/resume.sav")));
 }
 
 // Before play the launcher gets the settings through the bridge and hands
