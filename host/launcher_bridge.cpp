@@ -129,7 +129,6 @@ void BuildLauncherConfig(TrovikLauncherCSettings* s, TrovikLauncherCConfig* c, c
   c->deadzone_offered = 1;
   c->in_game = in_game ? 1 : 0;
   if (h) {
-    c->game_items = h->menu_items;
     c->about_text = h->about_text;
     c->about_image = h->about_picture;
     c->about_url = h->tip_url;

@@ -410,6 +410,15 @@ void trovik_runtime_ui_render_imgui(TrovikRuntimeUi* ui) {
   }
 
   ImGui::Separator();
+  const float text_w = ImGui::CalcTextSize("Resume").x;
+  float bw = 2 * pad + text_w, bh = 0;
+  if (large) {
+    bw = std::max(bw, 320.0f);
+    bh = std::max(0.82f * row_h, ImGui::GetFrameHeight());
+  }
+  // In a narrow window the hints give way to "Resume" rather than run under it.
+  const ImVec2 wpos = ImGui::GetWindowPos();
+  ImGui::PushClipRect(wpos, ImVec2(wpos.x + ImGui::GetWindowWidth() - pad - bw - spacing, wpos.y + 1e6f), true);
   if (large) {
     ImGui::TextDisabled("%s", "Tap a section or setting");
   } else {
@@ -421,13 +430,8 @@ void trovik_runtime_ui_render_imgui(TrovikRuntimeUi* ui) {
     ImGui::TextColored(colour(theme, kThLink), "%s", ui->status);
     trovik_runtime_ui_status_tick(ui, io.DeltaTime);
   }
+  ImGui::PopClipRect();
   ImGui::SameLine();
-  const float text_w = ImGui::CalcTextSize("Resume").x;
-  float bw = 2 * pad + text_w, bh = 0;
-  if (large) {
-    bw = std::max(bw, 320.0f);
-    bh = std::max(0.82f * row_h, ImGui::GetFrameHeight());
-  }
   ImGui::SetCursorPosX(ImGui::GetWindowWidth() - pad - bw);
   if (ImGui::Button("Resume", ImVec2(bw, bh))) trovik_runtime_ui_close(ui);
 
