@@ -137,7 +137,11 @@ const char* host_main_loop() {
   double last_now = now_seconds();
 
   snes_rewind_configure();
+  // The menu's pad gestures work from the first frame; a title with an
+  // in-game launcher keeps Select + left stick for the launcher until the menu
+  // has been opened once.
   host_rtmenu_configure_gestures();
+  if (g_game && g_game->ingame_launcher) g_menu_gesture_pad = PadGesture{};
   if (switch_long("OSD_FPS", 0) != 0 || g_config.display_perf_in_title) snes_osd_set_fps_visible(1);
   s_state_generation = RtlStateGeneration();
   snes_savestate_menu_set_compose(ComposeStateThumbnail);
