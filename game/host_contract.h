@@ -26,6 +26,13 @@ struct GameMenuItem {
   int32_t option_a, option_b;
   const void* picture;
 };
+// The picture of a kMenuImage item: its size and one line strip of `floats`
+// numbers, (x, y) pairs in picture units.
+struct GameMenuPicture {
+  float width, height;
+  const float* points;
+  int32_t floats;
+};
 struct GameMenuCallbacks {
   void* user;
   int (*get_value)(void* user, const GameMenuItem* item, int32_t* out);

@@ -16,13 +16,8 @@ const char* const kMuteHelp = "Silences one of the SNES's eight sound voices. Th
 const char* const kTipUrl = "https://kavoset.invalid/support";
 
 // The About picture: a small signature drawn as line strips (x, y pairs).
-struct KavoSignature {
-  float width, height;
-  const float* data;
-  int floats;
-};
 const float kSignatureData[] = {10, 60, 30, 20, 50, 60, 70, 20, 90, 60, 110, 30, 130, 55, 150, 25, 170, 60};
-const KavoSignature kSignature = {326.9f, 80.6f, kSignatureData, (int)(sizeof kSignatureData / sizeof(float))};
+const GameMenuPicture kSignature = {326.9f, 80.6f, kSignatureData, (int32_t)(sizeof kSignatureData / sizeof(float))};
 
 }  // namespace
 

@@ -27,6 +27,8 @@
 #include "host/picture_dumps.h"
 #include "host/play_screens.h"
 #include "host/qvr_config.h"
+#include "host/runtime_menu.h"
+#include "host/selftests.h"
 #include "runtime/common_rtl.h"
 #include "runtime/cpu_state.h"
 #include "runtime/rtl_apu.h"
@@ -135,6 +137,11 @@ const char* host_main_loop() {
   double last_now = now_seconds();
 
   snes_rewind_configure();
+  // The menu's pad gestures work from the first frame; a title with an
+  // in-game launcher keeps Select + left stick for the launcher until the menu
+  // has been opened once.
+  host_rtmenu_configure_gestures();
+  if (g_game && g_game->ingame_launcher) g_menu_gesture_pad = PadGesture{};
   if (switch_long("OSD_FPS", 0) != 0 || g_config.display_perf_in_title) snes_osd_set_fps_visible(1);
   s_state_generation = RtlStateGeneration();
   snes_savestate_menu_set_compose(ComposeStateThumbnail);
@@ -247,15 +254,13 @@ const char* host_main_loop() {
 
     // 14-16: guest input before the frozen screens.
     uint32_t F = snes_savestate_menu_filter_guest_input(g_input_state | g_pad_buttons | g_gamepad[0].stick_dir);
-    g_overlay_release_mask &= F;
-    const PlayScreenResult screen = host_play_screens(F & ~g_overlay_release_mask, &running);
+    const uint32_t unmasked = host_play_release_masked(F);
+    host_selftests_tick(frames);
+    const PlayScreenResult screen = host_play_screens(unmasked, &running, &reason);
     if (screen == kPlayScreenFilmstrip) s_state_generation = RtlStateGeneration();
     g_runtime_menu_hotkey = false;
     g_savestate_menu_hotkey = g_rewind_hotkey = g_open_launcher_hotkey = false;
-    if (screen != kPlayScreenNone) {
-      if (!running) reason = "SDL_QUIT event";
-      continue;
-    }
+    if (screen != kPlayScreenNone) continue;
     if (g_paused) continue;
 
     // 17: the script.

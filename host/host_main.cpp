@@ -30,13 +30,16 @@
 #include "host/image_plan.h"
 #include "host/input_script.h"
 #include "host/keybinds.h"
+#include "host/launcher_bridge.h"
 #include "host/opengl.h"
 #include "host/post_mortem.h"
 #include "host/qvr_config.h"
 #include "host/renderer.h"
 #include "host/rom_image_verify.h"
+#include "host/runtime_menu.h"
 #include "host/sha256.h"
 #include "host/util.h"
+#include "launcher/launcher_config.h"
 #include "launcher/launcher_config_read.h"
 #include "launcher/launcher_ng_capi.h"
 #include "launcher/trovik_frame_blend.h"
@@ -381,8 +384,17 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
     if (open && !chosen) {
       host_report_breadcrumb("launcher: opening GUI");
       char out[1024] = "";
-      int r = trovik_launcher_run_window(g_launcher_title, nullptr, nullptr, ".", candidate, out, sizeof out);
+      // The records are large: on the heap for the launcher's run only.
+      auto* settings = static_cast<TrovikLauncherCSettings*>(std::calloc(1, sizeof(TrovikLauncherCSettings)));
+      auto* lcfg = static_cast<TrovikLauncherCConfig*>(std::calloc(1, sizeof(TrovikLauncherCConfig)));
+      if (!settings || !lcfg) Die("out of memory for the launcher");
+      const char* cfg_path = config_file ? config_file : "config.ini";
+      BuildLauncherConfig(settings, lcfg, cfg_path, 0);
+      int r = trovik_launcher_run_window(g_launcher_title, settings, lcfg, ".", candidate, out, sizeof out);
       host_report_breadcrumb("launcher: action=%d rom=%s", r, out[0] ? out : "(none)");
+      if (r != kLauncherNoWindow) ApplyLauncherSettings(settings, cfg_path);
+      std::free(settings);
+      std::free(lcfg);
       if (r == kLauncherLaunch) {
         if (!out[0]) {
           std::fprintf(stderr, "launcher: LAUNCH returned without a ROM path; refusing to fall back to a file picker\n");
@@ -604,6 +616,7 @@ static int shutdown_and_exit(const char* reason, double loop_start, double cpu_s
   if (g_volume_changed || g_fullscreen_changed) WriteConfigFile(g_active_config_file);
   RtlWriteSram();
   const bool saves_failed = RtlSaveFailures()[0] != 0;
+  host_rtmenu_shutdown();
   snes_rewind_shutdown();
   snes_runahead_shutdown();
   if (g_blend) trovik_frame_blend_destroy(g_blend);

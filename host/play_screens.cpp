@@ -2,11 +2,15 @@
 
 #include <SDL3/SDL.h>
 
+#include "game/host_contract.h"
 #include "host/frame_present.h"
 #include "host/host_audio.h"
 #include "host/host_commands.h"
 #include "host/host_input.h"
 #include "host/host_report.h"
+#include "host/ingame_launcher.h"
+#include "host/runtime_menu.h"
+#include "host/selftests.h"
 #include "host/picture_dumps.h"
 #include "services/play_services.h"
 
@@ -80,6 +84,7 @@ void run_frozen(const FrozenScreen& screen, bool* running) {
       screen.close();
       break;
     }
+    OverlaySelftestPadTick(pumps);
     screen.poll(held_bits(), (uint32_t)SDL_GetTicks());
     PresentFrozenWithOverlay();
     SDL_Delay(8);
@@ -99,11 +104,35 @@ void run_frozen(const FrozenScreen& screen, bool* running) {
 
 }  // namespace
 
-PlayScreenResult host_play_screens(uint32_t guest_bits, bool* running) {
-  const bool rewind_asked = g_rewind_hotkey || PadGestureFire(&g_rewind_gesture, held_bits(), g_gamepad[0].held);
+PlayScreenResult host_play_screens(uint32_t guest_bits, bool* running, const char** reason) {
+  const bool overlay_open = snes_rewind_is_open() || snes_savestate_menu_is_open();
+  // Both menu gestures are looked at every pass, so each re-arms once released.
+  const uint32_t held = held_bits(), raw = g_gamepad[0].held;
+  const bool pad_gesture = PadGestureFire(&g_menu_gesture_pad, held, raw);
+  const bool guide_gesture = PadGestureFire(&g_menu_gesture_guide, held, raw);
+  const bool menu_asked = g_runtime_menu_hotkey || pad_gesture || guide_gesture;
+  g_runtime_menu_hotkey = false;
+  if (menu_asked && !overlay_open && RtEnsureMenu()) {
+    RunRuntimeMenuLoop(running);
+    if (!*running) *reason = "SDL_QUIT event";
+    return kPlayScreenMenu;
+  }
+
+  if (g_game && g_game->ingame_launcher) {
+    const bool launcher_asked = g_open_launcher_hotkey || PadGestureFire(&g_launcher_gesture, held, raw);
+    g_open_launcher_hotkey = false;
+    if (launcher_asked && !overlay_open) {
+      RunInGameLauncher(running, reason);
+      return kPlayScreenLauncher;
+    }
+  }
+  g_open_launcher_hotkey = false;
+
+  const bool rewind_asked = g_rewind_hotkey || PadGestureFire(&g_rewind_gesture, held, raw);
   g_rewind_hotkey = false;
-  if (rewind_asked && !snes_rewind_is_open() && !snes_savestate_menu_is_open() && snes_rewind_open()) {
+  if (rewind_asked && !overlay_open && snes_rewind_open()) {
     run_frozen(kFilmstrip, running);
+    if (!*running) *reason = "SDL_QUIT event";
     return kPlayScreenFilmstrip;
   }
   snes_savestate_menu_poll_open(guest_bits);
@@ -113,5 +142,11 @@ PlayScreenResult host_play_screens(uint32_t guest_bits, bool* running) {
   }
   if (!snes_savestate_menu_is_open()) return kPlayScreenNone;
   run_frozen(kBrowser, running);
+  if (!*running) *reason = "SDL_QUIT event";
   return kPlayScreenBrowser;
+}
+
+uint32_t host_play_release_masked(uint32_t bits) {
+  g_overlay_release_mask &= bits;
+  return bits & ~g_overlay_release_mask;
 }

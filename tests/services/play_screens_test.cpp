@@ -49,7 +49,8 @@ class PlayScreens : public FakeCoreTest {
 
 TEST_F(PlayScreens, NothingOpensWithoutAHotkeyOrGesture) {
   bool running = true;
-  EXPECT_EQ(host_play_screens(0, &running), kPlayScreenNone);
+  const char* reason = "";
+  EXPECT_EQ(host_play_screens(0, &running, &reason), kPlayScreenNone);
   EXPECT_TRUE(running);
   EXPECT_FALSE(snes_savestate_menu_is_open());
 }
@@ -59,8 +60,9 @@ TEST_F(PlayScreens, BrowserHotkeyOpensAndQuitClosesIt) {
   g_input_state = 0x100;  // A held when the quit arrives
   push_quit();
   bool running = true;
+  const char* reason = "";
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(host_play_screens(0, &running), kPlayScreenBrowser);
+  EXPECT_EQ(host_play_screens(0, &running, &reason), kPlayScreenBrowser);
   ::testing::internal::GetCapturedStderr();
   EXPECT_FALSE(running);
   EXPECT_FALSE(g_savestate_menu_hotkey);
@@ -77,14 +79,15 @@ TEST_F(PlayScreens, RewindHotkeyOpensTheFilmstripOnlyWithTwoSnapshots) {
   ++machine_.frame;
   snes_rewind_note_frame();
   bool running = true;
+  const char* reason = "";
   g_rewind_hotkey = true;
-  EXPECT_EQ(host_play_screens(0, &running), kPlayScreenNone) << "one snapshot";
+  EXPECT_EQ(host_play_screens(0, &running, &reason), kPlayScreenNone) << "one snapshot";
   EXPECT_FALSE(g_rewind_hotkey);
   ++machine_.frame;
   snes_rewind_note_frame();
   g_rewind_hotkey = true;
   push_quit();
-  EXPECT_EQ(host_play_screens(0, &running), kPlayScreenFilmstrip);
+  EXPECT_EQ(host_play_screens(0, &running, &reason), kPlayScreenFilmstrip);
   ::testing::internal::GetCapturedStderr();
   EXPECT_FALSE(running);
   EXPECT_FALSE(snes_rewind_is_open());

@@ -1,0 +1,162 @@
+// The frozen screens in a running program under Xvfb: the virtual pad opens
+// and closes the browser and the filmstrip, the in-game menu runs a script
+// and dumps its picture, and the in-game launcher of a descriptor that offers
+// it opens over the game and resumes it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/common/test_dir.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+const std::string kImage = std::string(KAVOSET_GUEST_DIR) + "/e2e_guest.sfc";
+
+struct HostRun {
+  int status;
+  std::string output;
+};
+
+// Runs the test host in the folder with a window on the X display; the
+// program keeps keybinds.ini beside itself, so it runs from a copy there.
+HostRun run_host(const testdir::TempDir& dir, const std::vector<std::string>& env, bool with_image = true) {
+  fs::path exe = fs::path(dir.path) / "bin" / "frozen_host";
+  std::error_code ec;
+  fs::create_directories(exe.parent_path(), ec);
+  fs::create_hard_link(FROZEN_HOST, exe, ec);
+  if (ec) fs::copy_file(FROZEN_HOST, exe, ec);
+  const std::string log = dir.file("run.log");
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.path.c_str()) != 0) _exit(120);
+    putenv(const_cast<char*>("SDL_VIDEODRIVER=x11"));
+    putenv(const_cast<char*>("SDL_VIDEO_DRIVER=x11"));
+    putenv(const_cast<char*>("SDL_AUDIO_DRIVER=dummy"));
+    putenv(const_cast<char*>("ASAN_OPTIONS=detect_leaks=0"));  // the GL driver's allocations
+    for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+    if (!std::freopen(log.c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0) _exit(121);
+    if (with_image) execl(exe.c_str(), exe.c_str(), "--config", "config.ini", kImage.c_str(), (char*)nullptr);
+    else execl(exe.c_str(), exe.c_str(), "--config", "config.ini", (char*)nullptr);
+    _exit(122);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  return HostRun{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), testdir::read_file(log).value_or("")};
+}
+
+bool has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+// Whether a process still works in the folder (a restarted copy of the host
+// is no child of the test).
+bool folder_in_use(const std::string& dir) {
+  std::error_code ec;
+  const fs::path want = fs::canonical(dir, ec);
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    std::error_code e2;
+    fs::path cwd = fs::read_symlink(e.path() / "cwd", e2);
+    if (!e2 && cwd == want) return true;
+  }
+  return false;
+}
+
+class FrozenRuns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
+    dir_.write("config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n[Graphics]\n"
+                             "OutputMethod = OpenGL\n");
+  }
+  testdir::TempDir dir_;
+};
+
+TEST_F(FrozenRuns, PadSelfTestOpensAndClosesBrowserAndFilmstrip) {
+  HostRun r = run_host(dir_, {"RERIRERIRU_RUN_FRAMES=160", "RERIRERIRU_OVERLAY_SELFTEST_PAD=20"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(has(r.output, "[overlay_selftest_pad] ok: browser and rewind both opened and closed from the pad"))
+      << r.output;
+  EXPECT_TRUE(has(r.output, "save-state browser CLOSED after")) << r.output;
+  EXPECT_TRUE(has(r.output, "rewind filmstrip CLOSED after")) << r.output;
+}
+
+TEST_F(FrozenRuns, MenuScriptRunsAndTheDumpShowsTheMenuOverTheGame) {
+  const std::string dump = dir_.file("menu.ppm");
+  HostRun r = run_host(dir_, {"RERIRERIRU_RUN_FRAMES=40", "RERIRERIRU_RUNTIME_MENU_SELFTEST=10",
+                          "RERIRERIRU_RUNTIME_MENU_SCRIPT=down,down,accept", "RERIRERIRU_RUNTIME_MENU_DUMP=" + dump});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(has(r.output, "in-game menu OPEN - guest frozen until it closes (Esc, or Resume)")) << r.output;
+  EXPECT_TRUE(has(r.output, "in-game menu CLOSED after 121 pumps - guest resuming")) << r.output;
+  auto pic = testdir::read_file(dump);
+  ASSERT_TRUE(pic.has_value()) << r.output;
+  // The window is 299 x 224 at scale 2; the picture has the output's size.
+  ASSERT_EQ(pic->rfind("P6\n598 448\n255\n", 0), 0u) << pic->substr(0, 20);
+  const size_t header = std::string("P6\n598 448\n255\n").size();
+  ASSERT_EQ(pic->size(), header + 598u * 448u * 3u);
+  // Corners: the guest's magenta backdrop, dimmed; the centre: the menu panel.
+  auto px = [&](int x, int y) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(pic->data()) + header + (y * 598 + x) * 3;
+    return std::vector<int>{p[0], p[1], p[2]};
+  };
+  std::vector<int> corner = px(2, 2), centre = px(299, 300);
+  EXPECT_GT(corner[0], 60);
+  EXPECT_LT(corner[0], 200) << "dimmed";
+  EXPECT_LT(corner[1], 20);
+  EXPECT_GT(corner[2], 60);
+  EXPECT_LT(centre[0], 80) << "the panel covers the game";
+  EXPECT_LT(centre[2], 80);
+}
+
+TEST_F(FrozenRuns, InGameLauncherOpensOverTheGameAndResumes) {
+  HostRun r = run_host(dir_, {"RERIRERIRU_RUN_FRAMES=40", "RERIRERIRU_INGAME_LAUNCHER_SELFTEST=10", "DUD_SMOKE_FRAMES=5",
+                          "RERIRERIRU_NO_LAUNCHER=1"});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(has(r.output, "[ingame_launcher_selftest] opening the launcher at frame 10")) << r.output;
+  EXPECT_TRUE(has(r.output, "in-game launcher OPEN - guest frozen until RESUME")) << r.output;
+  EXPECT_TRUE(has(r.output, "in-game launcher: action=0 rom=")) << r.output;
+  EXPECT_TRUE(has(r.output, "in-game launcher CLOSED - settings applied, guest resuming")) << r.output;
+  EXPECT_TRUE(has(r.output, "exit: RUN_FRAMES reached after 40 frames")) << r.output;
+}
+
+// A change the running game cannot take restarts the program from a resume
+// state, which the new copy loads and removes.
+TEST_F(FrozenRuns, InGameLauncherRestartsFromAResumeState) {
+  HostRun r = run_host(dir_, {"RERIRERIRU_RUN_FRAMES=40", "RERIRERIRU_INGAME_LAUNCHER_SELFTEST=10",
+                              "RERIRERIRU_INGAME_LAUNCHER_SELFTEST_RESTART=1", "DUD_SMOKE_FRAMES=5"});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(has(r.output, "in-game launcher: the self-test changed, which a running game cannot take; restarting "
+                            "from this moment"))
+      << r.output;
+  EXPECT_TRUE(has(r.output, "exit: in-game launcher: restarting to apply a setting after 10 frames")) << r.output;
+  // The new copy writes to the same log; wait until it has left the folder.
+  for (int i = 0; i < 1200 && folder_in_use(dir_.path); ++i) usleep(50 * 1000);
+  ASSERT_FALSE(folder_in_use(dir_.path)) << "the restarted copy did not finish";
+  const std::string log = testdir::read_file(dir_.file("run.log")).value_or("");
+  EXPECT_TRUE(has(log, "resume state loaded: ")) << log;
+  EXPECT_TRUE(has(log, "exit: RUN_FRAMES reached after 40 frames")) << log;
+  const std::string opened = "[ingame_launcher_selftest] opening";
+  EXPECT_EQ(log.find(opened), log.rfind(opened)) << "the new copy runs without the self-test switches";
+  EXPECT_FALSE(fs::exists(dir_.file("saves/resume.sav")));
+}
+
+// Before play the launcher gets the settings through the bridge and hands
+// them back; what it shows in whole percent comes back unchanged.
+TEST_F(FrozenRuns, LauncherBeforePlayTakesAndReturnsTheSettings) {
+  dir_.write("config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\nVolume = 37\n[Graphics]\n"
+                           "OutputMethod = OpenGL\nVSync = adaptive\n[GamepadMap]\nGamepadDeadzone = 6554\n");
+  HostRun r = run_host(dir_, {"DUD_SMOKE_FRAMES=5"}, false);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(has(r.output, "launcher: action=1")) << r.output;
+  EXPECT_TRUE(has(r.output, "exit: player quit from the launcher")) << r.output;
+  const std::string cfg = *dir_.read("config.ini");
+  EXPECT_TRUE(has(cfg, "VSync = adaptive")) << cfg;
+  EXPECT_TRUE(has(cfg, "Volume = 37")) << cfg;
+  EXPECT_TRUE(has(cfg, "GamepadDeadzone = 6554")) << cfg;
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// The in-game menu's Dear ImGui drawing without a window: its layout at two
+// display sizes, and the mouse over the sections in each layout.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "launcher/runtime_ui_imgui.h"
+#include "launcher/trovik_runtime_ui.h"
+
+namespace {
+
+TrovikRuntimeUiItem make(const char* key, const char* section) {
+  TrovikRuntimeUiItem it{};
+  it.key = key;
+  it.section = section;
+  it.label = key;
+  it.kind = TROVIK_UI_ACTION;
+  return it;
+}
+
+class MenuImgui : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ctx_ = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.Fonts->Build();
+    items_[0] = make("a", "Display");
+    items_[1] = make("b", "Audio");
+    items_[2] = make("c", "System");
+    TrovikRuntimeUiDesc d{};
+    d.title = "Test";
+    d.items = items_;
+    d.item_count = 3;
+    d.system_name = "snes";
+    ui_ = trovik_runtime_ui_create(&d);
+    ASSERT_NE(ui_, nullptr);
+    trovik_runtime_ui_open(ui_);
+  }
+  void TearDown() override {
+    trovik_runtime_ui_destroy(ui_);
+    ImGui::DestroyContext(ctx_);
+  }
+  void frame(float w, float h) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(w, h);
+    io.DeltaTime = 1.0f / 60.0f;
+    ImGui::NewFrame();
+    trovik_runtime_ui_render_imgui(ui_);
+    ImGui::Render();
+  }
+  ImVec2 window_size(const char* name) {
+    ImGuiWindow* w = ImGui::FindWindowByName(name);
+    return w ? w->Size : ImVec2(0, 0);
+  }
+  // Moves the mouse down a column, one frame per step; the sections entered.
+  int sweep(float w, float h, float x) {
+    int changes = 0, last = ui_->current_section;
+    for (float y = 0; y < h; y += 4) {
+      ImGui::GetIO().AddMousePosEvent(x, y);
+      frame(w, h);
+      if (ui_->current_section != last) ++changes;
+      last = ui_->current_section;
+    }
+    return changes;
+  }
+  ImGuiContext* ctx_ = nullptr;
+  TrovikRuntimeUiItem items_[3];
+  TrovikRuntimeUi* ui_ = nullptr;
+};
+
+TEST_F(MenuImgui, TwoColumnsAt1280HoveringSwitchesSectionsButNotFocus) {
+  frame(1280, 720);
+  const ImVec2 size = window_size("##trovik-runtime-ui");
+  EXPECT_EQ(size.x, 780);
+  EXPECT_EQ(size.y, 672);
+  // The section list starts one window padding inside the centred window.
+  EXPECT_GE(sweep(1280, 720, (1280 - 780) / 2 + 24 + 40), 2);
+  EXPECT_EQ(ui_->focus, 0) << "hovering leaves the focus in the sections";
+}
+
+TEST_F(MenuImgui, OneColumnAt600AClickOpensTheSection) {
+  frame(600, 720);
+  EXPECT_EQ(window_size("##trovik-runtime-ui").x, 552);
+  const float x = 24 + 24 + 40;
+  EXPECT_GE(sweep(600, 720, x), 2);
+  EXPECT_EQ(ui_->focus, 0);
+  // Back to the first row and click it.
+  for (float y = 0; y < 720 && ui_->current_section != 0; y += 4) {
+    ImGui::GetIO().AddMousePosEvent(x, 720 - y);
+    frame(600, 720);
+  }
+  ASSERT_EQ(ui_->current_section, 0);
+  ImGui::GetIO().AddMouseButtonEvent(0, true);
+  frame(600, 720);
+  ImGui::GetIO().AddMouseButtonEvent(0, false);
+  frame(600, 720);
+  EXPECT_EQ(ui_->focus, 1);
+  EXPECT_EQ(ui_->current_section, 0);
+}
+
+TEST_F(MenuImgui, TheToastShowsWhileTheMenuIsClosed) {
+  trovik_runtime_ui_close(ui_);
+  trovik_runtime_ui_set_toast(ui_, "Saved", "Slot 3");
+  frame(800, 600);
+  ImGuiWindow* toast = ImGui::FindWindowByName("##trovik-runtime-ui-toast");
+  ASSERT_NE(toast, nullptr);
+  EXPECT_TRUE(toast->Active);
+  ImGuiWindow* menu = ImGui::FindWindowByName("##trovik-runtime-ui");
+  EXPECT_TRUE(!menu || !menu->Active);
+}
+
+}  // namespace
