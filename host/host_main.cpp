@@ -25,6 +25,7 @@
 #include "host/host_paths.h"
 #include "host/host_platform_posix.h"
 #include "host/host_relaunch.h"
+#include "host/rerireriru_codegen_host.h"
 #include "host/host_report.h"
 #include "host/host_switches.h"
 #include "host/image_plan.h"
@@ -381,7 +382,16 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
     if (open && !chosen) {
       host_report_breadcrumb("launcher: opening GUI");
       char out[1024] = "";
-      int r = trovik_launcher_run_window(g_launcher_title, nullptr, nullptr, ".", candidate, out, sizeof out);
+      TrovikLauncherCConfig* launcher_config = nullptr;
+#if KAVOSET_REBUILD_HOST
+      // A developer build run from inside its own source tree offers
+      // regenerate and rebuild; the shipped program is built without it.
+      static TrovikLauncherCConfig rebuild_config{};
+      rebuild_config.title = g_launcher_title;
+      rerireriru_codegen_host_autowire(&rebuild_config, host->display_name);
+      if (rebuild_config.setup_wizard) launcher_config = &rebuild_config;
+#endif
+      int r = trovik_launcher_run_window(g_launcher_title, nullptr, launcher_config, ".", candidate, out, sizeof out);
       host_report_breadcrumb("launcher: action=%d rom=%s", r, out[0] ? out : "(none)");
       if (r == kLauncherLaunch) {
         if (!out[0]) {

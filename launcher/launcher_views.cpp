@@ -11,6 +11,7 @@
 #include "launcher/launcher_imgui.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_mod_visibility.h"
+#include "launcher/launcher_setup_wizard.h"
 
 namespace {
 
@@ -308,6 +309,9 @@ void draw_ui(LauncherModel* m, const LauncherTheme& t, int logical_width) {
   draw_footer(m, t);
 
   bool preparing = s_launch_commit && s_launch_commit->active;
-  if (!preparing) draw_modals(m);
+  if (!preparing) {
+    draw_modals(m);
+    draw_setup_wizard_modal(m, t);
+  }
   ImGui::End();
 }
