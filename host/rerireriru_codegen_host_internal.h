@@ -130,7 +130,8 @@ void host_step_log_line(const std::string& line);
 // "<what> failed (exit N)." with the hint, the two newest kept lines and the log.
 std::string host_step_failure(const char* what, int exit_code);
 void host_step_reset();
-// Opens <build>/rerireriru_rebuild.log once for the process; a heading line.
+// Opens <build>/rerireriru_rebuild.log, kept open until another build folder
+// asks; a heading line.
 void host_step_open_log(const std::string& build_dir);
 void host_step_heading(const char* what);
 // The execv of the relaunch: rom.cfg first, then target with "--launcher".

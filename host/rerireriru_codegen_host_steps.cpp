@@ -23,8 +23,12 @@ std::string member_text(const JsonValue& v, const char* key, size_t limit) {
 }  // namespace
 
 void host_step_open_log(const std::string& build_dir) {
-  if (g_step_log || build_dir.empty()) return;
+  if (build_dir.empty()) return;
   std::string path = host_join(build_dir, "rerireriru_rebuild.log");
+  if (g_step_log && path == g_step_log_path) return;
+  if (g_step_log) std::fclose(g_step_log);  // another tree was wired since
+  g_step_log = nullptr;
+  g_step_log_path.clear();
   g_step_log = std::fopen(path.c_str(), "ae");
   if (g_step_log) g_step_log_path = path;
 }

@@ -244,9 +244,10 @@ bool host_install_archive(const std::string& zip_path, const std::string& expect
   std::vector<Entry> entries;
   if (!read_entries(zip, entries, error)) return false;
 
+  std::error_code ec;
+  fs::create_directories(cache, ec);
   std::string staging = fresh_folder(cache, ".unpack-");
   if (staging.empty()) return fail(error, "Cannot create a folder in the toolchain cache.");
-  std::error_code ec;
   auto drop = [&](const std::string& why) {
     fs::remove_all(staging, ec);  // ours: made above, holding only regular files and folders
     return fail(error, why);
