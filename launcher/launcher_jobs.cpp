@@ -487,6 +487,7 @@ void lm_setup_init_toolchain(LauncherModel* m) {
   const TrovikLauncherCConfig& dev = lm_dev(m);
   if (!m || !dev.toolchain_step_offered || !dev.toolchain_present) return;
   m->toolchain_present = dev.toolchain_present() != 0;
+  m->toolchain_auto_download = 1;  // the pinned pack; unticking offers a local zip
   if (dev.toolchain_update_check)
     m->toolchain_update_available =
         dev.toolchain_update_check(m->toolchain_installed_version, sizeof m->toolchain_installed_version,

@@ -373,7 +373,11 @@ int setup_fit_status(const char* text, float max_height, char* out, size_t size,
   while (lo + 1 < hi) {
     size_t mid = (lo + hi) / 2;
     while (mid > lo && ((unsigned char)s[mid] & 0xC0) == 0x80) --mid;  // never inside a UTF-8 sequence
-    if (mid == lo) break;
+    if (mid == lo) {
+      mid = (lo + hi) / 2;
+      while (mid < hi && ((unsigned char)s[mid] & 0xC0) == 0x80) ++mid;
+      if (mid >= hi) break;
+    }
     std::snprintf(cand, sizeof cand, "%.*s\xE2\x80\xA6", (int)mid, s);
     if (measure(cand) <= max_height) lo = mid;
     else hi = mid;
