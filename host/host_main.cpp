@@ -38,6 +38,7 @@
 #include "host/rom_image_verify.h"
 #include "host/sha256.h"
 #include "host/util.h"
+#include "launcher/launcher_config.h"
 #include "launcher/launcher_config_read.h"
 #include "launcher/launcher_ng_capi.h"
 #include "launcher/trovik_frame_blend.h"

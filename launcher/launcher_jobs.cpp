@@ -453,6 +453,8 @@ void launcher_model_jobs_shutdown(LauncherModel* m) {
     ours = g_prep_job.model == m;
   }
   if (!ours) return;
+  // Closing the launcher stops a job that can be stopped instead of waiting it out.
+  if (m->job_busy && lm_dev(m).job_cancel) lm_dev(m).job_cancel();
   if (g_prep_thread.joinable()) g_prep_thread.join();
   std::lock_guard<std::mutex> lock(g_prep_lock);
   g_prep_job.model = nullptr;
