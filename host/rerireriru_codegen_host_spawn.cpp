@@ -212,17 +212,30 @@ HostChildEnd host_child_run(const HostChildSpec& spec, int* exit_code, std::stri
   }
   lines.flush();
   close(out[0]);
+  // The output may end before the child does; the cancel and the time limit
+  // still hold while it finishes.
+  int status = 0;
+  bool reaped = false;
+  while (end == kChildExited && !reaped) {
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
+      reaped = true;
+    } else if (r < 0 && errno != EINTR) {
+      return fail("waitpid failed");
+    } else if (g_host_cancel.load()) {
+      end = kChildCancelled;
+    } else if (spec.timeout_seconds > 0 && Clock::now() >= deadline) {
+      end = kChildTimedOut;
+    } else {
+      usleep(20 * 1000);
+    }
+  }
   if (end != kChildExited) {
     stop_group(pid);
-    int status;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (error) *error = end == kChildCancelled ? "Cancelled." : "Timed out.";
     return end;
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return fail("waitpid failed");
   }
   if (WIFEXITED(status)) {
     if (exit_code) *exit_code = WEXITSTATUS(status);

@@ -237,6 +237,9 @@ TEST(RebuildChild, OwnEnvironmentNoLeakedDescriptorsCancelAndTimeLimit) {
   spec.timeout_seconds = 1;
   EXPECT_EQ(host_child_run(spec, &code, &why), kChildTimedOut);
   EXPECT_EQ(why, "Timed out.");
+  spec.argv = {"sh", "-c", "exec >/dev/null; sleep 30"};  // output ends, the child does not
+  EXPECT_EQ(host_child_run(spec, &code, &why), kChildTimedOut);
+  spec.argv = {"sleep", "30"};
   spec.timeout_seconds = 0;
   std::thread stopper([] { rerireriru_codegen_host_cancel(); });
   stopper.join();

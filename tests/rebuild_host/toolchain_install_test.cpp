@@ -131,6 +131,12 @@ TEST_F(Install, LocalZipReplacesOnlyAPackThisProgramMarked) {
   EXPECT_EQ(host_read_pack_version(d / "cache/offline"), "2.0");
   EXPECT_EQ(cache_names(), (std::vector<std::string>{"offline"}));  // the old one went, it was ours
 
+  // A deflated archive made by another ZIP writer (the fuzz seed) installs too.
+  std::string deflated = std::string(KAVOSET_TEST_DATA_DIR) + "/../../fuzz/corpus/rebuild_archive/pack.zip";
+  ASSERT_TRUE(host_install_archive(deflated, "", d / "other", "offline", &why)) << why;
+  EXPECT_TRUE(host_pack_has_cmake(d / "other/offline"));
+  EXPECT_EQ(*d.read("other/offline/bin/cmake"), "#!/bin/sh\necho cmake\n");
+
   // A folder in the slot that this program did not unpack is left alone.
   std::filesystem::remove(d / "cache/offline/.rerireriru-pack");
   d.write("cache/offline/players-notes.txt", "mine");

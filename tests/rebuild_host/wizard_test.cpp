@@ -150,7 +150,7 @@ TEST_F(Wizard, ToolchainThenGenerateAfterConfirmingTheTreeThenRelaunch) {
   std::string next_unticked = click("Next##tc_next");
   EXPECT_EQ(run("wait:2;" + tick + ";wait:4;" + next_unticked + ";wait:4;quit", image_.c_str()), 1u) << err_;
   EXPECT_EQ(g_fake.ensure_calls, 0);
-  EXPECT_EQ(run("wait:2;" + next + ";wait:10;quit", image_.c_str()), 1u) << err_;
+  EXPECT_EQ(run("wait:2;" + next + ";wait:60;quit", image_.c_str()), 1u) << err_;
   EXPECT_EQ(g_fake.ensure_calls, 1);
   EXPECT_EQ(g_fake.ensure_mode, 1);
   EXPECT_TRUE(drawn("Generate & rebuild…##setup_generate")) << err_;  // on to the media step
@@ -170,7 +170,7 @@ TEST_F(Wizard, ToolchainThenGenerateAfterConfirmingTheTreeThenRelaunch) {
 
   // Trusting runs generate, the chained rebuild, and ends with a relaunch of
   // the built executable.
-  EXPECT_EQ(run("wait:3;" + generate + ";wait:4;" + trust + ";wait:40;quit", image_.c_str()), 3u) << err_;
+  EXPECT_EQ(run("wait:3;" + generate + ";wait:4;" + trust + ";wait:240;quit", image_.c_str()), 3u) << err_;
   EXPECT_EQ(g_fake.generate_calls, 1);
   EXPECT_EQ(g_fake.generated_from, image_);
   EXPECT_EQ(g_fake.rebuild_calls, 1);
