@@ -4,6 +4,7 @@
 // relaunch. Each run notes where the wizard drew its buttons, and the next
 // run clicks there (the layout is the same for the same state).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -97,9 +98,15 @@ class Wizard : public ::testing::Test {
   unsigned run(const std::string& script, const char* image) {
     env("DUD_SCRIPT", script.c_str());
     out_[0] = 0;
-    testing::internal::CaptureStderr();
-    unsigned r = trovik_launcher_run_window("Kavoset", settings_.get(), &cfg_, ".", image, out_, sizeof out_);
-    err_ = testing::internal::GetCapturedStderr();
+    unsigned r = kLauncherNoWindow;
+    // A busy shared X server can refuse a connection now and then; a window
+    // that cannot open twice more is a real failure.
+    for (int attempt = 0; attempt < 3 && r == kLauncherNoWindow; ++attempt) {
+      if (attempt) usleep(200 * 1000);
+      testing::internal::CaptureStderr();
+      r = trovik_launcher_run_window("Kavoset", settings_.get(), &cfg_, ".", image, out_, sizeof out_);
+      err_ = testing::internal::GetCapturedStderr();
+    }
     return r;
   }
   // "click:x,y" at the middle of a button the last run drew.
