@@ -25,6 +25,7 @@
 #include "host/host_paths.h"
 #include "host/host_platform_posix.h"
 #include "host/host_relaunch.h"
+#include "host/rerireriru_codegen_host.h"
 #include "host/host_report.h"
 #include "host/host_switches.h"
 #include "host/image_plan.h"
@@ -390,6 +391,12 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
       if (!settings || !lcfg) Die("out of memory for the launcher");
       const char* cfg_path = config_file ? config_file : "config.ini";
       BuildLauncherConfig(settings, lcfg, cfg_path, 0);
+#if KAVOSET_REBUILD_HOST
+      // A developer build run from inside its own source tree offers
+      // regenerate and rebuild; the shipped program is built without it.
+      if (!lcfg->title) lcfg->title = g_launcher_title;
+      rerireriru_codegen_host_autowire(lcfg, host->display_name);
+#endif
       int r = trovik_launcher_run_window(g_launcher_title, settings, lcfg, ".", candidate, out, sizeof out);
       host_report_breadcrumb("launcher: action=%d rom=%s", r, out[0] ? out : "(none)");
       if (r != kLauncherNoWindow) ApplyLauncherSettings(settings, cfg_path);

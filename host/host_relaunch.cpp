@@ -91,19 +91,3 @@ int rerireriru_host_relaunch(int argc, const char* const* argv) {
   }
   return 1;
 }
-
-void rerireriru_codegen_host_relaunch_or_exit(const char* image_path) {
-  if (image_path && *image_path) rerireriru_rom_cache_write(image_path);
-  char exe[1024];
-  if (!rerireriru_exe_path(exe, sizeof exe)) {
-    std::fprintf(stderr, "rerireriru-codegen: relaunch requested but no path\n");
-    std::fflush(nullptr);
-    std::exit(1);
-  }
-  std::fprintf(stderr, "rerireriru-codegen: relaunching %s\n", exe);
-  const char* args[] = {"--launcher"};
-  bool started = rerireriru_host_relaunch(1, args) != 0;
-  if (!started) std::fprintf(stderr, "rerireriru-codegen: the new process could not be started\n");
-  std::fflush(nullptr);
-  std::exit(started ? 0 : 1);
-}

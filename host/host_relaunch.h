@@ -19,7 +19,3 @@ int rerireriru_host_relaunch(int argc, const char* const* argv);
 // The argument list of a restart from g_relaunch; `config` may be null.
 int host_relaunch_arguments(const HostRelaunch& r, const char* config, const char** out, int max);
 
-// The launcher's relaunch result: remembers the image in rom.cfg when one is
-// given, starts a new copy of the program with --launcher and ends this one
-// (status 0 once the new one runs, 1 when it cannot start). Never returns.
-[[noreturn]] void rerireriru_codegen_host_relaunch_or_exit(const char* image_path);

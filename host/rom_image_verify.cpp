@@ -51,14 +51,25 @@ bool rerireriru_rom_cache_read(char* buf, size_t size) {
   return n > 0;
 }
 
+// The image's absolute path (the next start may run from another folder),
+// written beside rom.cfg and renamed over it, so a crash never leaves half a
+// line behind.
 bool rerireriru_rom_cache_write(const char* path) {
   if (!path || !*path) return false;
-  char cfg[512];
+  char cfg[512], absolute[1024], tmp[600];
   cache_path(cfg, sizeof cfg);
-  FILE* f = std::fopen(cfg, "wb");
+  if (!rerireriru_abspath(path, absolute, sizeof absolute)) return false;
+  int n = std::snprintf(tmp, sizeof tmp, "%s.tmp.%ld", cfg, (long)getpid());
+  if (n < 0 || (size_t)n >= sizeof tmp) return false;
+  FILE* f = std::fopen(tmp, "wbe");
   if (!f) return false;
-  bool ok = std::fprintf(f, "%s\n", path) > 0;
-  return (std::fclose(f) == 0) && ok;
+  bool ok = std::fprintf(f, "%s\n", absolute) > 0;
+  ok = std::fflush(f) == 0 && ok;
+  ok = fsync(fileno(f)) == 0 && ok;
+  ok = (std::fclose(f) == 0) && ok;
+  if (ok && std::rename(tmp, cfg) == 0) return true;
+  std::remove(tmp);
+  return false;
 }
 
 bool rerireriru_rom_is_readable(const char* path) {

@@ -275,6 +275,15 @@ struct TrovikLauncherCConfig {
   const char* bios_prepare_button;
   const char* bios_prepare_status_text;
   const char* bios_ready_text;
+  // The source-tree rebuild host's step: its texts, the root shown (and
+  // confirmed) before the first generate, the update check and the cancel.
+  LauncherToolchainUpdateFn toolchain_update_check;
+  LauncherJobCancelFn job_cancel;
+  const char* setup_step_title;
+  const char* setup_step_text;
+  const char* setup_button_label;
+  const char* setup_project_root;
+  int32_t setup_requires_verified_media;
   // Devices and saves.
   uint32_t sram_size;  // battery-RAM bytes of the cartridge; 0 = unknown
   const char* password_text_path;

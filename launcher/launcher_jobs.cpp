@@ -200,6 +200,8 @@ void finish_prepare(LauncherModel* m, const JobResult& r) {
 void finish_build(LauncherModel* m, const JobResult& r) {
   const TrovikLauncherCConfig& dev = lm_dev(m);
   lm_copy_text(m->prepared_output_path, sizeof m->prepared_output_path, r.out_path);
+  // A rebuild's output is the executable the relaunch starts.
+  if (r.kind == kRebuild) lm_copy_text(m->relaunch_exe, sizeof m->relaunch_exe, r.out_path);
   lm_bios_finish_restore(m, true);
   m->bios_regen_from_setup = 0;
   lm_persist_setup_sidecars(m);
@@ -237,6 +239,9 @@ void take_result(LauncherModel* m, const JobResult& r) {
       case kToolchain:
         m->job_title[0] = 0;
         m->toolchain_present = 1;
+        if (m->toolchain_latest_version[0])
+          lm_copy_text(m->toolchain_installed_version, sizeof m->toolchain_installed_version,
+                       m->toolchain_latest_version);
         m->toolchain_update_available = 0;
         m->toolchain_update_skipped = 0;
         m->toolchain_step_done = 1;
@@ -275,6 +280,14 @@ void prep_progress_cb(void* job, float progress, const char* text) {
 
 void launcher_model_start_prepare_disc(LauncherModel* m, const char* path) {
   if (!m || m->job_busy || !lm_has_prepare_callback(m) || !path || !path[0]) return;
+  // The generator is code from the source tree: its root is shown and
+  // confirmed once before anything from it runs.
+  const char* root = lm_dev(m).setup_project_root;
+  if (root && root[0] && !m->generate_root_confirmed) {
+    lm_copy_text(m->generate_pending_path, sizeof m->generate_pending_path, path);
+    m->generate_confirm_open = 1;
+    return;
+  }
   if (!m->rom_path[0] || std::strcmp(m->rom_path, path) != 0) launcher_model_set_rom(m, path);
   lm_persist_setup_sidecars(m);
   m->job_title[0] = 0;
@@ -440,8 +453,52 @@ void launcher_model_jobs_shutdown(LauncherModel* m) {
     ours = g_prep_job.model == m;
   }
   if (!ours) return;
+  // Closing the launcher stops a job that can be stopped instead of waiting it out.
+  if (m->job_busy && lm_dev(m).job_cancel) lm_dev(m).job_cancel();
   if (g_prep_thread.joinable()) g_prep_thread.join();
   std::lock_guard<std::mutex> lock(g_prep_lock);
   g_prep_job.model = nullptr;
   m->job_busy = 0;
+}
+
+void launcher_model_generate_confirm_accept(LauncherModel* m) {
+  if (!m || !m->generate_confirm_open) return;
+  m->generate_confirm_open = 0;
+  m->generate_root_confirmed = 1;
+  char path[512];
+  lm_copy_text(path, sizeof path, m->generate_pending_path);
+  m->generate_pending_path[0] = 0;
+  launcher_model_start_prepare_disc(m, path);
+}
+
+void launcher_model_generate_confirm_cancel(LauncherModel* m) {
+  if (!m) return;
+  m->generate_confirm_open = 0;
+  m->generate_pending_path[0] = 0;
+}
+
+bool launcher_model_can_cancel_job(const LauncherModel* m) { return m && m->job_busy && lm_dev(m).job_cancel; }
+
+void launcher_model_cancel_job(LauncherModel* m) {
+  if (!launcher_model_can_cancel_job(m)) return;
+  lm_dev(m).job_cancel();
+  set_status(m, "Cancelling…");
+}
+
+void lm_setup_init_toolchain(LauncherModel* m) {
+  const TrovikLauncherCConfig& dev = lm_dev(m);
+  if (!m || !dev.toolchain_step_offered || !dev.toolchain_present) return;
+  m->toolchain_present = dev.toolchain_present() != 0;
+  m->toolchain_auto_download = 1;  // the pinned pack; unticking offers a local zip
+  if (dev.toolchain_update_check)
+    m->toolchain_update_available =
+        dev.toolchain_update_check(m->toolchain_installed_version, sizeof m->toolchain_installed_version,
+                                   m->toolchain_latest_version, sizeof m->toolchain_latest_version) != 0;
+  // A present, current pack needs no step; a missing one opens the wizard on it.
+  if (m->toolchain_present && !m->toolchain_update_available) {
+    m->toolchain_step_done = 1;
+  } else {
+    m->toolchain_step_done = 0;
+    m->setup_open = 1;
+  }
 }

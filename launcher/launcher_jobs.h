@@ -19,6 +19,14 @@ void launcher_model_begin_bios_prepare(LauncherModel* m);
 bool launcher_model_can_advance_toolchain(const LauncherModel* m);
 void launcher_model_skip_toolchain_update(LauncherModel* m);
 void launcher_model_start_ensure_toolchain(LauncherModel* m);
+// The confirmation of the source tree's root before its generator first runs.
+void launcher_model_generate_confirm_accept(LauncherModel* m);
+void launcher_model_generate_confirm_cancel(LauncherModel* m);
+// Stops the running job through the descriptor's cancel, when it has one.
+bool launcher_model_can_cancel_job(const LauncherModel* m);
+void launcher_model_cancel_job(LauncherModel* m);
+// Init step: asks the descriptor whether the toolchain is present and current.
+void lm_setup_init_toolchain(LauncherModel* m);
 // Once per frame: takes progress and, when the worker is done, the result.
 void launcher_model_poll_prepare_disc(LauncherModel* m);
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "launcher/launcher_device_options.h"
+#include "launcher/launcher_jobs.h"
 #include "launcher/launcher_media.h"
 #include "launcher/netplay_table.h"
 #include "launcher/launcher_media_internal.h"
@@ -167,6 +168,7 @@ void lm_media_init_finish(LauncherModel* m) {
   m->toolchain_step_done = m->toolchain_auto_download;
   if (!m->config) return;
   if (!lm_dev(m).toolchain_step_offered) m->toolchain_step_done = 1;
+  lm_setup_init_toolchain(m);
   launcher_model_refresh_bios_status(m);
   if (m->setup_wizard) {
     bool bios_unready = m->bios_required_name && !m->bios_usable && !m->bios_needs_prepare;

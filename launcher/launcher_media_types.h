@@ -48,6 +48,9 @@ using LauncherJobToolchainFn = int (*)(int mode, const char* zip_path, char* mes
 using LauncherJobBiosFn = int (*)(const char* bios_path, char* message, size_t message_size,
                                   LauncherJobProgressFn progress, void* job);
 using LauncherToolchainPresentFn = int (*)();
+// The installed and the newest installable toolchain versions; 1 when an update is offered.
+using LauncherToolchainUpdateFn = int (*)(char* current, size_t current_size, char* latest, size_t latest_size);
+using LauncherJobCancelFn = void (*)();
 
 using LauncherBiosVerifyUserFn = int (*)(void* user, const char* bios_path, const char* image_path, BiosInfo* info);
 using LauncherBiosVerifyFn = int (*)(const char* bios_path, BiosInfo* info);

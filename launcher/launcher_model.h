@@ -105,6 +105,9 @@ struct LauncherModel {
   uint8_t pgo_confirm_open, fmv_timing_confirm_open;
   uint8_t toolchain_auto_download, toolchain_present, toolchain_update_available, toolchain_update_skipped;
   char toolchain_zip_path[512];
+  char toolchain_installed_version[32], toolchain_latest_version[32];
+  uint8_t generate_confirm_open, generate_root_confirmed;
+  char generate_pending_path[512];
   int32_t toolchain_step_done;
   uint8_t setup_open;
   uint8_t media_prepared;

@@ -11,6 +11,7 @@
 #include "launcher/launcher_imgui.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_mod_visibility.h"
+#include "launcher/launcher_setup_wizard.h"
 #include "launcher/launcher_sibling_ui.h"
 #include "launcher/np_views.h"
 #include "mods/mod_provider.h"
@@ -348,6 +349,7 @@ void draw_ui(LauncherModel* m, const LauncherTheme& t, int logical_width) {
   if (!preparing) {
     draw_modals(m);
     draw_netplay_dialogs(m, t);
+    draw_setup_wizard_modal(m, t);
   }
   draw_builtin_picker_modal(m, t);
   ImGui::End();

@@ -1,28 +1,28 @@
-// The launcher's relaunch result: rom.cfg remembers the image, and a copy of
-// the program that cannot start ends this one with status 1.
+// The launcher's relaunch result without a rebuilt executable, and rom.cfg
+// read defensively.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "host/host_paths.h"
 #include "host/host_relaunch.h"
+#include "host/rerireriru_codegen_host.h"
 #include "host/rom_image_verify.h"
 #include "host_test_util.h"
 
 namespace {
 
-TEST(LauncherRelaunch, RemembersTheImageAndFailsWhenNothingStarts) {
+TEST(LauncherRelaunch, WithoutABuiltTargetEndsWithStatusOne) {
   TempDir dir;
   int status = run_child(dir, [&] {
     rerireriru_rom_cache_set_path((dir / "rom.cfg").c_str());
-    rerireriru_paths_override_exe((dir / "missing/kavoset").c_str());
     rerireriru_codegen_host_relaunch_or_exit("/games/kavo.sfc");
   });
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(read_text(dir / "rom.cfg"), "/games/kavo.sfc\n");
+  struct stat st;
+  EXPECT_NE(stat((dir / "rom.cfg").c_str(), &st), 0);  // nothing to start, nothing remembered
   std::string err = read_text(dir / "stderr.txt");
-  EXPECT_NE(err.find("rerireriru-codegen: relaunching " + (dir / "missing/kavoset")), std::string::npos) << err;
-  EXPECT_NE(err.find("the new process could not be started"), std::string::npos) << err;
+  EXPECT_NE(err.find("rerireriru-codegen: relaunch requested but no path"), std::string::npos) << err;
 }
 
 // A pipe or folder in rom.cfg's place reads as no remembered image, at once.

@@ -17,6 +17,7 @@
 #include "launcher/launcher_ng_capi.h"
 #include "launcher/sha256.h"
 #include "launcher/system_profile.h"
+#include "tests/common/launcher_window_env.h"
 #include "tests/common/test_dir.h"
 
 namespace {
@@ -35,14 +36,7 @@ class LauncherWindow : public ::testing::Test {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
     cwd_ = std::make_unique<testdir::ScopedCwd>(dir_.path);
     lm_set_executable_dir(dir_.path.c_str());
-    env("SDL_VIDEO_DRIVER", "x11");
-    env("SDL_VIDEODRIVER", "x11");
-    env("LIBGL_ALWAYS_SOFTWARE", "1");
-    env("DUD_FORCE_USABLE_BOUNDS", "1280x1024");
-    for (const char* n : {"DUD_FORCE_SCALE", "DUD_SCRIPT", "DUD_SMOKE_FRAMES", "DUD_BOOT_TIMING",
-                          "PSX_LAUNCHER_BOOT_TIMING", "TROVIK_NETPLAY_LAUNCH", "TROVIK_UI_PICKER_SELFTEST",
-                          "DUD_TEST_HIDDEN", "DUD_NAV_ALWAYS"})
-      env(n, nullptr);
+    for (const auto& [name, value] : kLauncherWindowEnv) env(name, value);
     std::vector<uint8_t> img(4096);
     for (size_t i = 0; i < img.size(); ++i) img[i] = (uint8_t)(i * 7 + 3);
     image_ = dir_.write("game.sfc", img);
