@@ -159,7 +159,7 @@ int launcher_model_visible_player_count(const LauncherModel* m) {
 
 int launcher_model_netplay_room_max_players(const LauncherModel* m, int lan) {
   if (!m) return 2;
-  const TrovikLauncherCNetplayCallbacks* t = m->netplay_available ? m->netplay : nullptr;
+  const TrovikLauncherCNetplayCallbacks* t = m->online_active ? m->netplay : nullptr;
   if (t && t->room_max_players_for) {
     int n = t->room_max_players_for(t->user_data, lan ? 1 : 0, m->player_count);
     if (n > 1) return n > 8 ? 8 : n;

@@ -164,7 +164,7 @@ struct LauncherModel {
   int32_t assist_default_binds[16];  // 8 keys then 8 pads
 
   // Online play and mods (idle for this title).
-  uint8_t online_active;
+  uint8_t online_active;  // descriptor flag set and table present
   uint8_t online_panel_open;
   int32_t room_size;
   uint8_t lobby_ready;
@@ -190,7 +190,6 @@ struct LauncherModel {
 
   // Online-play views (they act only through the title's table, which this
   // title does not supply).
-  uint8_t netplay_available;  // descriptor flag set and table present
   const struct TrovikLauncherCNetplayCallbacks* netplay;
   const char* const* netplay_view_labels;
   int32_t netplay_view_count;  // 0..16

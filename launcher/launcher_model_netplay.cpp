@@ -6,6 +6,8 @@
 #include "launcher/launcher_model.h"
 #include "launcher/netplay_table.h"
 
+// Runs last in init: the table, the provider and `online_active` are the
+// descriptor copies made before it.
 void launcher_model_netplay_init(LauncherModel* m, const TrovikLauncherCConfig* config) {
   m->selected_lobby = -1;
   m->match_input_delay = 2;
@@ -13,15 +15,11 @@ void launcher_model_netplay_init(LauncherModel* m, const TrovikLauncherCConfig* 
   m->configured_players = m->player_count;
   std::snprintf(m->host_port, sizeof m->host_port, "7777");
   if (!config) return;
-  m->netplay = config->netplay;
-  m->netplay_available = config->netplay_offered && config->netplay ? 1 : 0;
-  m->online_active = m->netplay_available;
   m->netplay_view_labels = config->netplay_view_labels;
   int count = config->netplay_view_count < 0 ? 0 : config->netplay_view_count > 16 ? 16 : config->netplay_view_count;
-  m->netplay_view_count = m->netplay_available && config->netplay_view_labels ? count : 0;
+  m->netplay_view_count = m->online_active && config->netplay_view_labels ? count : 0;
   if (m->netplay_view_index < 0 || m->netplay_view_index >= m->netplay_view_count) m->netplay_view_index = 0;
-  m->mod_provider = config->mod_provider;
-  const TrovikLauncherCNetplayCallbacks* t = m->netplay_available ? m->netplay : nullptr;
+  const TrovikLauncherCNetplayCallbacks* t = m->online_active ? m->netplay : nullptr;
   if (!t) return;
   void* u = t->user_data;
   if (t->lobby_server_url) {

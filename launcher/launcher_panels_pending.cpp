@@ -17,30 +17,7 @@ void pending_panel(const char* id, const char* heading, const LauncherTheme* t, 
 
 }  // namespace
 
-void panel_game_draw(LauncherModel* m, const LauncherTheme* t) {
-  ImGui::BeginChild("panel_game", ImVec2(0, g_game_fill_h ? -1.0f : 0.0f),
-                    ImGuiChildFlags_Borders | (g_game_fill_h ? ImGuiChildFlags_None : ImGuiChildFlags_AutoResizeY));
-  eyebrow_tracked(launcher_i18n_text("GAME"));
-  if (m->rom_selected) {
-    state_mark(launcher_model_rom_verified(m) != 0, *t);
-    ImGui::SameLine();
-    ImGui::TextUnformatted(m->rom_display_name);
-  } else {
-    ImGui::TextDisabled("%s", launcher_i18n_text("No ROM selected"));
-  }
-  ImGui::EndChild();
-}
-
-void panel_controller_draw(LauncherModel*, const LauncherTheme* t) { pending_panel("panel_ctrl", "CONTROLLERS", t, 120); }
-void panel_identity_draw(LauncherModel*, const LauncherTheme* t) { pending_panel("panel_identity", "ONLINE NAME", t, 40); }
-void panel_save_draw(LauncherModel*, const LauncherTheme* t) { pending_panel("panel_save", "SAVES", t, 40); }
 void panel_tpak_draw(LauncherModel*, const LauncherTheme* t) { pending_panel("panel_tpak", "TRANSFER PAK", t, 40); }
-void panel_video_draw(LauncherModel*, const LauncherTheme* t) { pending_panel("panel_video", "DISPLAY", t, 160); }
-void panel_audio_draw(LauncherModel*, const LauncherTheme* t) { pending_panel("panel_audio", "AUDIO", t, 160); }
 void panel_input_draw(LauncherModel*, const LauncherTheme* t) { pending_panel("panel_input", "INPUT", t, 40); }
 void panel_system_draw(LauncherModel*, const LauncherTheme* t) { pending_panel("panel_system", "SYSTEM", t, 40); }
 void panel_solar_draw(LauncherModel*, const LauncherTheme* t) { pending_panel("panel_solar", "SOLAR SENSOR", t, 40); }
-void panel_hotkeys_draw(LauncherModel*, const LauncherTheme* t) { pending_panel("panel_hotkeys", "HOTKEYS", t, 120); }
-void panel_controller_config_draw(LauncherModel*, const LauncherTheme* t) {
-  pending_panel("panel_controller_config", "CONTROLLER", t, 240);
-}

@@ -9,23 +9,19 @@
 #include "launcher/launcher_device_options.h"
 #include "launcher/launcher_i18n.h"
 #include "launcher/launcher_media.h"
+#include "launcher/launcher_model_internal.h"
 #include "launcher/launcher_udp_port.h"
 #include "launcher/lobby_records.h"
 #include "launcher/trovik_moderation.h"
 
 const char* const kNpNetworkSettingsPath = "saves/netplay/network settings";
 
-void np_copy(char* dst, size_t size, const char* src) {
-  if (!dst || size == 0) return;
-  std::snprintf(dst, size, "%s", src ? src : "");
-}
-
 static void status(LauncherModel* m, const char* text) {
-  np_copy(m->netplay_status, sizeof m->netplay_status, launcher_i18n_text(text));
+  lm_copy_text(m->netplay_status, sizeof m->netplay_status, launcher_i18n_text(text));
 }
 
 const TrovikLauncherCNetplayCallbacks* np_table(const LauncherModel* m) {
-  if (!m || !m->netplay_available) return nullptr;
+  if (!m || !m->online_active) return nullptr;
   return m->netplay;
 }
 
@@ -46,8 +42,8 @@ void np_refresh_host_ip(LauncherModel* m) {
     for (int i = 0; i < m->host_ip_count; ++i)
       if (std::strcmp(m->host_ips[i].address, address) == 0) return;
     if (m->host_ip_count >= 8) return;
-    np_copy(m->host_ips[m->host_ip_count].address, 64, address);
-    np_copy(m->host_ips[m->host_ip_count].label, 64, label);
+    lm_copy_text(m->host_ips[m->host_ip_count].address, 64, address);
+    lm_copy_text(m->host_ips[m->host_ip_count].label, 64, label);
     ++m->host_ip_count;
   };
   if (t->host_address_get) {
@@ -67,7 +63,7 @@ void np_refresh_host_ip(LauncherModel* m) {
     }
   }
   if (m->host_ip_count == 0) {
-    np_copy(m->host_ip, sizeof m->host_ip, launcher_i18n_text("Unavailable"));
+    lm_copy_text(m->host_ip, sizeof m->host_ip, launcher_i18n_text("Unavailable"));
     return;
   }
   const char* want = m->preferred_ip[0] ? m->preferred_ip : m->host_ip;
@@ -78,9 +74,9 @@ void np_refresh_host_ip(LauncherModel* m) {
       break;
     }
   char chosen[64];
-  np_copy(chosen, sizeof chosen, m->host_ips[pick].address);
-  np_copy(m->host_ip, sizeof m->host_ip, chosen);
-  np_copy(m->preferred_ip, sizeof m->preferred_ip, chosen);
+  lm_copy_text(chosen, sizeof chosen, m->host_ips[pick].address);
+  lm_copy_text(m->host_ip, sizeof m->host_ip, chosen);
+  lm_copy_text(m->preferred_ip, sizeof m->preferred_ip, chosen);
 }
 
 void np_connect_and_list(LauncherModel* m) {
@@ -161,13 +157,13 @@ void np_ingest_last_error(LauncherModel* m, const TrovikLauncherCNetplayCallback
   std::string c = code;  // the table's text is valid only until its next call
   char buf[160];
   if (c == "name_rejected") {
-    np_copy(m->name_error, sizeof m->name_error,
+    lm_copy_text(m->name_error, sizeof m->name_error,
             launcher_i18n_text("That name can't be used. Please pick another one."));
     m->display_name[0] = 0;
     m->name_modal_open = 1;
     m->name_prompted = 1;
   } else if (c == "lobby_name_rejected") {
-    np_copy(m->lobby_name_error, sizeof m->lobby_name_error,
+    lm_copy_text(m->lobby_name_error, sizeof m->lobby_name_error,
             launcher_i18n_text("That lobby name can't be used. Please rename the lobby."));
     m->host_modal_open = 1;
   } else {
@@ -186,10 +182,10 @@ void np_ingest_last_error(LauncherModel* m, const TrovikLauncherCNetplayCallback
     } else if (c == "cooldown") {
       const char* d = detail_text(t);
       std::snprintf(buf, sizeof buf, launcher_i18n_text("Matchmaking: %s"), d ? d : "Cooldown For Declining");
-      np_copy(m->netplay_status, sizeof m->netplay_status, buf);
+      lm_copy_text(m->netplay_status, sizeof m->netplay_status, buf);
     } else {
       std::snprintf(buf, sizeof buf, launcher_i18n_text("Lobby error: %s"), c.c_str());
-      np_copy(m->netplay_status, sizeof m->netplay_status, buf);
+      lm_copy_text(m->netplay_status, sizeof m->netplay_status, buf);
     }
   }
   if (t->clear_last_error) t->clear_last_error(t->user_data);
@@ -217,7 +213,7 @@ void np_push_blocks(LauncherModel* m) {
   }
   if (s_was_connected && std::strcmp(list, s_last) == 0) return;
   s_was_connected = true;
-  np_copy(s_last, sizeof s_last, list);
+  lm_copy_text(s_last, sizeof s_last, list);
   t->set_blocked_list(t->user_data, list);
 }
 
@@ -230,13 +226,13 @@ int np_join_with(LauncherModel* m, const NetplayLobbyInfo& lobby, const char* pa
     return kNpJoinNoBind;
   }
   char id[40];
-  np_copy(id, sizeof id, lobby.id);
+  lm_copy_text(id, sizeof id, lobby.id);
   int r = t->join_lobby(t->user_data, id, password ? password : "", bind);
   if (r != 0) return r;
   bool lan = std::strncmp(id, "lan:", 4) == 0;
   if (lan) {
     m->direct_lobby = 1;
-    np_copy(m->direct_endpoint, sizeof m->direct_endpoint, id + 4);
+    lm_copy_text(m->direct_endpoint, sizeof m->direct_endpoint, id + 4);
   } else {
     m->direct_lobby = 0;
     m->direct_endpoint[0] = 0;
@@ -279,9 +275,7 @@ void np_open_name_modal(LauncherModel* m) {
     const char* a = t->account_name(t->user_data);
     if (a && a[0]) name = a;
   }
-  char copy[64];
-  np_copy(copy, sizeof copy, name);
-  np_copy(m->name_edit, sizeof m->name_edit, copy);
+  lm_copy_text(m->name_edit, sizeof m->name_edit, name);
   m->name_error[0] = 0;
   m->name_modal_open = 1;
 }
@@ -332,12 +326,12 @@ int np_read_network_settings(LauncherModel* m) {
     const char* value = eq + 1;
     if (!value[0]) continue;
     if (std::strcmp(key, "lobby_url") == 0) {
-      np_copy(m->lobby_url, sizeof m->lobby_url, value);
+      lm_copy_text(m->lobby_url, sizeof m->lobby_url, value);
     } else if (std::strcmp(key, "preferred_ip") == 0) {
-      np_copy(m->host_ip, sizeof m->host_ip, value);
-      np_copy(m->preferred_ip, sizeof m->preferred_ip, value);
+      lm_copy_text(m->host_ip, sizeof m->host_ip, value);
+      lm_copy_text(m->preferred_ip, sizeof m->preferred_ip, value);
     } else if (std::strcmp(key, "preferred_port") == 0) {
-      np_copy(m->host_port, sizeof m->host_port, value);
+      lm_copy_text(m->host_port, sizeof m->host_port, value);
     }
   }
   std::fclose(f);

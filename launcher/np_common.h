@@ -32,6 +32,3 @@ void np_open_name_modal(LauncherModel* m);
 int np_save_network_settings(LauncherModel* m);
 // 1 when the file was read.
 int np_read_network_settings(LauncherModel* m);
-
-// Bounded copy that always terminates.
-void np_copy(char* dst, size_t size, const char* src);

@@ -11,41 +11,20 @@
 #include "launcher/launcher_i18n.h"
 #include "launcher/launcher_imgui.h"
 #include "launcher/launcher_urls.h"
+#include "launcher/launcher_model_internal.h"
 #include "launcher/np_common.h"
+#include "launcher/np_views_internal.h"
 
 bool g_lobby_settings_synced = false;
 
+using namespace np_ui;
+
 namespace {
-
-enum NpRole { kPanel, kPanelHover, kControl, kOutline, kHeading, kAccent, kText, kMuted, kSuccess, kWarning, kHighlight };
-
-ImVec4 col(const LauncherTheme& t, NpRole role) {
-  static const int map[] = {kThSurface, kThRaised,  kThControl, kThBorder,  kThAccentDeep, kThAccent,
-                            kThText,    kThDimText, kThSuccess, kThWarning, kThFocus};
-  const float* c = t.colours[map[role]];
-  return ImVec4(c[0], c[1], c[2], c[3]);
-}
-
-const char* tr(const char* s) { return launcher_i18n_text(s); }
-
-void coloured(const LauncherTheme& t, NpRole role, const char* text) {
-  ImGui::TextColored(col(t, role), "%s", text);
-}
-
-void wrapped(const LauncherTheme& t, NpRole role, const char* text, float wrap) {
-  float avail = ImGui::GetContentRegionAvail().x;
-  float w = wrap < avail ? wrap : avail;
-  ImGui::PushStyleColor(ImGuiCol_Text, col(t, role));
-  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + w);
-  ImGui::TextUnformatted(text);
-  ImGui::PopTextWrapPos();
-  ImGui::PopStyleColor();
-}
 
 void go_online(LauncherModel* m) {
   m->netplay_mode = 2;
   m->lobby_list_requested = 0;
-  np_copy(m->netplay_status, sizeof m->netplay_status, tr("Connecting to lobby server…"));
+  lm_copy_text(m->netplay_status, sizeof m->netplay_status, tr("Connecting to lobby server…"));
   launcher_model_set_view(m, 3);
 }
 
@@ -279,12 +258,12 @@ bool np_name_save(LauncherModel* m) {
   bool signed_in = sign_in_offered(t) && t->auth_state && auth_state(t) == 2;
   const char* rejected = tr("That name can't be used. Please pick another one.");
   if (t && t->name_rejected && t->name_rejected(t->user_data, m->name_edit)) {
-    np_copy(m->name_error, sizeof m->name_error, rejected);
+    lm_copy_text(m->name_error, sizeof m->name_error, rejected);
     return false;
   }
   if (signed_in) {
     if (t->set_account_name && t->set_account_name(t->user_data, m->name_edit) != 0) {
-      np_copy(m->name_error, sizeof m->name_error, rejected);
+      lm_copy_text(m->name_error, sizeof m->name_error, rejected);
       return false;
     }
     if (t->set_player_name) t->set_player_name(t->user_data, m->name_edit);
@@ -292,7 +271,7 @@ bool np_name_save(LauncherModel* m) {
     char old_default[96];
     std::snprintf(old_default, sizeof old_default, "%s's Lobby", m->display_name);
     bool follow = !m->host_lobby_name[0] || std::strcmp(m->host_lobby_name, old_default) == 0;
-    np_copy(m->display_name, sizeof m->display_name, m->name_edit);
+    lm_copy_text(m->display_name, sizeof m->display_name, m->name_edit);
     if (follow) std::snprintf(m->host_lobby_name, sizeof m->host_lobby_name, "%s's Lobby", np_effective_name(m));
     if (t && t->set_player_name) t->set_player_name(t->user_data, m->display_name);
   }
@@ -304,9 +283,7 @@ bool np_name_save(LauncherModel* m) {
 void np_name_cancel(LauncherModel* m) {
   const char* name = np_effective_name(m);
   if (name[0]) {
-    char copy[64];
-    np_copy(copy, sizeof copy, name);
-    np_copy(m->name_edit, sizeof m->name_edit, copy);
+    lm_copy_text(m->name_edit, sizeof m->name_edit, name);
     m->name_modal_open = 0;
     m->name_error[0] = 0;
   } else {
@@ -356,7 +333,7 @@ void draw_netplay_player_modal(LauncherModel* m, const LauncherTheme& theme) {
         int r = t->begin_sign_in ? t->begin_sign_in(t->user_data) : 1;
         if (r != 0) {
           const char* err = table_text(t, t->auth_error);
-          np_copy(m->name_error, sizeof m->name_error, err[0] ? err : tr("Could not start the sign-in."));
+          lm_copy_text(m->name_error, sizeof m->name_error, err[0] ? err : tr("Could not start the sign-in."));
         } else {
           m->name_error[0] = 0;
         }
@@ -387,49 +364,6 @@ void draw_netplay_player_modal(LauncherModel* m, const LauncherTheme& theme) {
   ImGui::EndPopup();
 }
 
-// The lobby list, the room and the dialogs need the table; their full forms
-// come with the titles that supply one.
-void draw_netplay(LauncherModel* m, const LauncherTheme& theme) {
-  (void)theme;
-  if (!np_table(m) || m->view != 3) return;
-}
-void draw_netplay_action_bar(LauncherModel* m, const LauncherTheme& theme) {
-  (void)theme;
-  if (!np_table(m)) return;
-}
-void draw_lobby(LauncherModel* m, const LauncherTheme& theme) {
-  (void)theme;
-  if (!m || !m->netplay_available || !m->netplay) return;
-}
-void draw_lobby_footer(LauncherModel* m, const LauncherTheme& theme, float, float, float) {
-  (void)theme;
-  if (!np_table(m)) return;
-}
-void draw_netplay_network_settings_modal(LauncherModel* m, const LauncherTheme& theme) {
-  (void)theme;
-  if (!np_table(m) || !m->network_settings_open) return;
-}
-void draw_netplay_host_modal(LauncherModel* m, const LauncherTheme& theme) {
-  (void)theme;
-  if (!np_table(m) || !m->host_modal_open) return;
-}
-void draw_netplay_join_modals(LauncherModel* m, const LauncherTheme& theme) {
-  (void)theme;
-  if (!np_table(m) || (!m->join_password_open && !m->join_direct_open)) return;
-}
-void draw_netplay_automatch_modal(LauncherModel* m, const LauncherTheme& theme) {
-  (void)theme;
-  if (!np_table(m)) return;
-}
-void draw_netplay_moderation_modal(LauncherModel* m, const LauncherTheme& theme) {
-  (void)theme;
-  if (!np_table(m) || !m->moderation_list_open) return;
-}
-void draw_netplay_report_modal(LauncherModel* m, const LauncherTheme& theme) {
-  (void)theme;
-  if (!np_table(m) || !m->report_open) return;
-}
-
 void draw_netplay_dialogs(LauncherModel* m, const LauncherTheme& theme) {
   draw_netplay_player_modal(m, theme);
   draw_netplay_network_settings_modal(m, theme);
@@ -438,16 +372,6 @@ void draw_netplay_dialogs(LauncherModel* m, const LauncherTheme& theme) {
   draw_netplay_automatch_modal(m, theme);
   draw_netplay_moderation_modal(m, theme);
   draw_netplay_report_modal(m, theme);
-}
-
-void draw_mod_packages(LauncherModel* m, const LauncherTheme& theme) {
-  (void)theme;
-  if (!m || !m->mod_provider || !m->mod_provider->package_count || !m->mod_provider->package_get) return;
-}
-
-void draw_mod_features(LauncherModel* m, const LauncherTheme& theme) {
-  (void)theme;
-  if (!m || !m->mod_provider || !m->mod_provider->feature_count || !m->mod_provider->feature_get) return;
 }
 
 void draw_linkified_mod_author(const char* text, const RERIReriru::TrovikLauncherCModAuthorLink* links, int count,

@@ -122,7 +122,7 @@ struct NetplayModel {
   explicit NetplayModel(FakeNetplay& fake) : t(fake.table()) {
     std::memset(&m, 0, sizeof m);
     m.netplay = &t;
-    m.netplay_available = 1;
+    m.online_active = 1;
     m.selected_lobby = -1;
     m.configured_players = 2;
     m.player_count = 2;

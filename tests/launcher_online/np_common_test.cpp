@@ -220,7 +220,7 @@ TEST(NpAvailability, NothingTouchesATableWhileOnlinePlayIsOff) {
   FakeNetplay fake;
   fake.error_code = "need_players";
   NetplayModel nm(fake);
-  nm.m.netplay_available = 0;
+  nm.m.online_active = 0;
   nm.m.selected_lobby = 0;
   np_refresh_host_ip(&nm.m);
   np_connect_and_list(&nm.m);

@@ -92,7 +92,7 @@ ImGuiID card_id(const char* id) {
 
 TEST_F(NpViews, TitleConfigurationDrawsEveryEntryPointWithoutATable) {
   ASSERT_EQ(m_.netplay, nullptr);
-  ASSERT_FALSE(m_.netplay_available);
+  ASSERT_FALSE(m_.online_active);
   std::string mode, signin;
   for (int i = 0; i < 60; ++i) {
     frame([&] {
