@@ -151,6 +151,10 @@ void prepare(const HarnessCase& c) {
   for (uint32_t i = 0; i < cart->sramSize; i++) cart->ram[i] = r8();
   for (uint16_t a = 0x4300; a < 0x4380; a++) cpu_write8(&g_cpu, 0, a, 0);
   for (uint16_t a : {0x4200, 0x4207, 0x4208, 0x4209, 0x420A, 0x420C}) cpu_write8(&g_cpu, 0, a, 0);
+  // The work-RAM port address is machine state the run before would
+  // otherwise hand on: a write through $2180 must reach the same cell in
+  // both runs.
+  for (uint16_t a : {0x2181, 0x2182, 0x2183}) cpu_write8(&g_cpu, 0, a, 0);
   for (uint32_t i = 0; i < c.window->cell_count; i++) {
     const KitgenCell& cell = c.window->cells[i];
     uint8_t v = c.window->cell_values[cell.first + rng() % cell.count];
