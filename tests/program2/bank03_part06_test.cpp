@@ -2,6 +2,9 @@
 #include "program2_fixture.h"
 
 uint32_t fn_03_B7DE_M1X1(CpuState* cpu);
+uint32_t fn_03_B5F0_M1X1(CpuState* cpu);
+uint32_t fn_03_B62B_M1X1(CpuState* cpu);
+uint32_t bank_03_B41F_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -104,6 +107,161 @@ TEST_F(TimerCheck, DeadlineAtEntryYieldsThere) {
   EXPECT_EQ(fn_03_B7DE_M1X1(&g_cpu), kTrovikYield);
   EXPECT_EQ(s_br.unwind_pc24, 0x03B7DEu);
   EXPECT_EQ(g_trovik_stack_top, 0);
+}
+
+class CaseSteps : public Prog2 {
+ protected:
+  void SetUp() override {
+    boot([](Prog2Image& img) {
+      img.put(0x03B5ED, {0x11, 0x22, 0x33});              // $070C by band
+      img.put(0x03B417, {0x10, 0x20, 0x30, 0x40});        // case 3: low bytes
+      img.put(0x03B41B, {0x01, 0x02, 0x03, 0x04});        // and high bytes
+    });
+  }
+};
+
+TEST_F(CaseSteps, BandSelection) {
+  struct Case {
+    const char* name;
+    uint8_t v700, ff4, dp46;
+    uint8_t band, v703, dp46_after;
+    bool reset;
+  } cases[] = {
+      {"$1C: band 0, $0703 copied, $0FF4 unread", 0x1C, 0x01, 0x01, 0, 0x1C, 0x01, false},
+      {"$1B: band 1", 0x1B, 0x80, 0x02, 1, 0x55, 0x02, false},
+      {"$0D: band 2", 0x0D, 0x80, 0x02, 2, 0x55, 0x02, false},
+      {"$0FF4 AND $7F zero: only $070C", 0x05, 0x80, 0x02, 2, 0x55, 0x02, false},
+      {"low bits equal dp $46: $0703 cleared, no reset", 0x05, 0x42, 0x02, 2, 0x00, 0x02, false},
+      {"$0B: no reset", 0x0B, 0x41, 0x02, 2, 0x55, 0x02, false},
+      {"$0A: reset from $0202", 0x0A, 0x41, 0x02, 2, 0x55, 0x77, true},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0700) = c.v700;
+    ram(0x0FF4) = c.ff4;
+    ram(0x0046) = c.dp46;
+    ram(0x0703) = 0x55;
+    ram(0x0202) = 0x77;
+    ram(0x005D) = 0x44;
+    ram(0x0705) = 0x66;
+    returned(call(fn_03_B5F0_M1X1), c.name);
+    EXPECT_EQ(g_cpu.Y, c.band) << c.name;
+    EXPECT_EQ(ram(0x070C), 0x11 * (c.band + 1)) << c.name;
+    EXPECT_EQ((uint8_t)g_cpu.A, ram(0x070C)) << c.name;
+    EXPECT_EQ(ram(0x0703), c.v703) << c.name;
+    EXPECT_EQ(ram(0x0046), c.dp46_after) << c.name;
+    EXPECT_EQ(ram(0x005D), c.reset ? 0 : 0x44) << c.name;
+    EXPECT_EQ(ram(0x0705), c.reset ? 0 : 0x66) << c.name;
+  }
+}
+
+TEST_F(CaseSteps, LimitedStep) {
+  struct Case {
+    const char* name;
+    uint8_t a, hi, lo, limit_add, limit_sub;
+    uint8_t hi_after, lo_after, v700;
+  } cases[] = {
+      {"bit 0: add, the low carry reaches the high byte", 0x03, 0x10, 0xF0, 0x40, 0x00, 0x11, 0x10, 0x11},
+      {"$02: subtract", 0x02, 0x10, 0xF0, 0x00, 0xC0, 0x10, 0xD0, 0x10},
+      {"$80: subtract", 0x80, 0x10, 0xF0, 0x00, 0xC0, 0x10, 0xD0, 0x10},
+      {"no mask, dp $5D zero: nothing moves", 0x00, 0x00, 0xF0, 0x00, 0x00, 0x00, 0xF0, 0x00},
+      {"no mask, dp $5D negative: add, magnitude", 0x00, 0x80, 0xF0, 0xC0, 0x00, 0x81, 0x10, 0x7F},
+      {"no mask, dp $5D positive: subtract", 0x00, 0x30, 0x00, 0x00, 0x10, 0x2F, 0xE0, 0x2F},
+      {"add limit: $0463 itself, no magnitude", 0x01, 0xF4, 0xF0, 0xF0, 0x00, 0xF0, 0x10, 0xF0},
+      {"subtract limit: its magnitude", 0x02, 0x80, 0x10, 0x00, 0x90, 0x90, 0xF0, 0x70},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0480) = 0xFF;
+    ram(0x005D) = c.hi;
+    ram(0x0705) = c.lo;
+    ram(0x0701) = 0x00;
+    ram(0x0702) = 0x20;
+    ram(0x0463) = c.limit_add;
+    ram(0x045D) = c.limit_sub;
+    g_cpu.A = c.a;
+    returned(call(fn_03_B62B_M1X1), c.name);
+    EXPECT_EQ(ram(0x005D), c.hi_after) << c.name;
+    EXPECT_EQ(ram(0x0705), c.lo_after) << c.name;
+    EXPECT_EQ(ram(0x0700), c.v700) << c.name;
+    EXPECT_EQ((uint8_t)g_cpu.A, c.v700) << c.name;
+  }
+}
+
+TEST_F(CaseSteps, LimitedStepMaskAndDecimalMode) {
+  ram(0x0480) = 0x02;  // A = $03 masked to $02: subtract
+  ram(0x005D) = 0x10;
+  ram(0x0705) = 0x15;
+  ram(0x0701) = 0x00;
+  ram(0x0702) = 0x06;
+  ram(0x045D) = 0x05;
+  g_cpu.A = 0x03;
+  g_cpu.flag_d = 1;
+  returned(call(fn_03_B62B_M1X1));
+  EXPECT_EQ(ram(0x0705), 0x09) << "$15 - $06 in decimal";
+  EXPECT_EQ(ram(0x005D), 0x10);
+}
+
+TEST_F(CaseSteps, CaseThreeAdvance) {
+  struct Case {
+    const char* name;
+    uint8_t a0, s43c, v41c, v237, bb;
+    uint8_t v41c_after, v237_after, bb_after, sign;
+  } cases[] = {
+      {"negative step", 0xFF, 0x00, 0x00, 0x00, 0x01, 0x00, 0xFF, 0x00, 0xFF},
+      {"low carry", 0x01, 0x20, 0xF0, 0x05, 0x02, 0x10, 0x07, 0x02, 0x00},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x00A0) = c.a0;
+    ram(0x043C) = c.s43c;
+    ram(0x041C) = c.v41c;
+    ram(0x0237) = c.v237;
+    ram(0x00BB) = c.bb;
+    ram(0x0791) = 0x18;  // no table step
+    ram(0x000C) = 0x01;
+    ram(0x0480) = 0xFF;
+    returned(call(bank_03_B41F_M1X1), c.name);
+    EXPECT_EQ(ram(0x041C), c.v41c_after) << c.name;
+    EXPECT_EQ(ram(0x0237), c.v237_after) << c.name;
+    EXPECT_EQ(ram(0x00BB), c.bb_after) << c.name;
+    EXPECT_EQ(ram(0x0000), c.sign) << c.name;
+    EXPECT_EQ(ram(0x0791), 0x18) << c.name;
+  }
+}
+
+TEST_F(CaseSteps, CaseThreeTableStep) {
+  struct Case {
+    const char* name;
+    uint8_t dp0c, mask, v791, v3ad, v202;
+    int x;  // table entry, -1: none
+    uint8_t v791_after, v202_after;
+  } cases[] = {
+      {"bit 0, $0202 = 1", 0x01, 0xFF, 0, 0x00, 0x01, 0, 0x18, 0x02},
+      {"bit 0, $0202 = 0 (odd)", 0x03, 0xFF, 0, 0x00, 0x00, 1, 0x18, 0x00},
+      {"$03AD $10, $0202 = 1", 0x02, 0xFF, 0, 0x10, 0x01, 2, 0x18, 0x01},
+      {"$03AD $10, $0202 = 5", 0x02, 0xFF, 0, 0x10, 0x05, 3, 0x18, 0x01},
+      {"$03AD $0F: no step", 0x02, 0xFF, 0, 0x0F, 0x05, -1, 0x18, 0x05},
+      {"masked off: $0791 cleared", 0x03, 0x00, 0x18, 0x10, 0x05, -1, 0x00, 0x05},
+      {"$0791 set: no step", 0x01, 0xFF, 0x07, 0x10, 0x01, -1, 0x07, 0x01},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x000C) = c.dp0c;
+    ram(0x0480) = c.mask;
+    ram(0x0791) = c.v791;
+    ram(0x03AD) = c.v3ad;
+    ram(0x0202) = c.v202;
+    ram(0x0219) = 0xF8;
+    ram(0x0078) = 0x05;
+    returned(call(bank_03_B41F_M1X1), c.name);
+    const uint8_t lo = c.x < 0 ? 0xF8 : (uint8_t)(0xF8 + 0x10 * (c.x + 1));
+    const uint8_t hi = c.x < 0 ? 0x05 : (uint8_t)(0x05 + (c.x + 1) + 1);  // with the low carry
+    EXPECT_EQ(ram(0x0219), lo) << c.name;
+    EXPECT_EQ(ram(0x0078), hi) << c.name;
+    EXPECT_EQ(ram(0x0791), c.v791_after) << c.name;
+    EXPECT_EQ(ram(0x0202), c.v202_after) << c.name;
+  }
 }
 
 }  // namespace

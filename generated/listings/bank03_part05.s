@@ -1,0 +1,68 @@
+; Program 2, bank $03, $A800-$AFFF: the state dispatchers $AD60 (on the
+; selector $0772) and $AF21 (on the state byte dp $0F), and the
+; interpreter-only routines beside them.
+.include "kit.inc"
+data_bank $03
+
+; ---- Selector dispatcher ------------------------------------------------------
+; Case 3 ($AD70) has no translation: the jump always goes to the interpreter.
+; Selectors 4 and up read the table past its end at run time.
+
+chunk $AD60
+harness_cell $7E0772, $00
+harness_cell $7E0772, $01
+harness_cell $7E0772, $02
+harness_cell $7E0772, $03
+harness_cell $7E0772, $80
+harness_cell $7E0772, $82
+; Case 1 dispatches again on $073C: one of its known states.
+harness_cell $7E073C, $00
+harness_cell $7E073C, $03
+harness_cell $7E073C, $09
+harness_cell $7E073C, $0A
+harness_cell $7E073C, $0B
+harness_cell $7E1701, $00
+entry fn_03_AD60, M1X1, jsr
+block $AD60
+  lda $0772
+  asl a
+  tax
+at $AD65
+  jmp ($AD68,x)
+jump_table $AD68, 4
+  .word $9E0C, $8C18, $9ED8, $AD70
+interpreted fn_03_AD70, $AD70
+interpreted fn_03_AD74, $AD74
+interpreted fn_03_AE00, $AE00
+
+; ---- State dispatcher ---------------------------------------------------------
+; Bit 7 of the state leaves by the carry; states 13 and up read the table
+; past its end (the code of $AF42 on) at run time.
+
+chunk $AF21
+harness_dp_cell $0F, $00
+harness_dp_cell $0F, $01
+harness_dp_cell $0F, $02
+harness_dp_cell $0F, $03
+harness_dp_cell $0F, $04
+harness_dp_cell $0F, $05
+harness_dp_cell $0F, $06
+harness_dp_cell $0F, $07
+harness_dp_cell $0F, $08
+harness_dp_cell $0F, $09
+harness_dp_cell $0F, $0A
+harness_dp_cell $0F, $0B
+harness_dp_cell $0F, $0C
+harness_dp_cell $0F, $80
+harness_dp_cell $0F, $87
+harness_dp_cell $0F, $8C
+entry fn_03_AF21, M1X1, jsr
+block $AF21
+  lda $0F
+  asl a
+  tax
+at $AF25
+  jmp ($AF28,x)
+jump_table $AF28, 13
+  .word $9FBD, $B1E3, $B233, $B205, $B309, $B32B, $A060, $AF42
+  .word $AFF4, $B26E, $B280, $B2A4, $B2BA

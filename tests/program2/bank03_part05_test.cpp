@@ -1,0 +1,99 @@
+// Program 2, bank $03, $A800-$AFFF on the machine: the two state
+// dispatchers and their table jumps.
+#include "program2_fixture.h"
+
+uint32_t fn_03_AF21_M1X1(CpuState* cpu);
+uint32_t fn_03_AD60_M1X1(CpuState* cpu);
+
+namespace {
+
+// The thirteen state routines, each a guest counter at its address.
+constexpr uint16_t kStates[13] = {0x9FBD, 0xB1E3, 0xB233, 0xB205, 0xB309, 0xB32B, 0xA060,
+                                  0xAF42, 0xAFF4, 0xB26E, 0xB280, 0xB2A4, 0xB2BA};
+constexpr uint16_t kStateCnt = 0x1F60;  // + state
+constexpr uint16_t kSelCnt = 0x1F70;    // + selector, for $9E0C, $9ED8, $AD70
+
+class Dispatchers : public Prog2 {
+ protected:
+  void SetUp() override { boot_with({}); }
+  void boot_with(const std::function<void(Prog2Image&)>& more) {
+    boot([&](Prog2Image& img) {
+      for (int s = 0; s < 13; s++) img.counter(0x030000 | kStates[s], (uint16_t)(kStateCnt + s), false);
+      img.counter(0x039E0C, kSelCnt + 0, false);
+      img.counter(0x039ED8, kSelCnt + 2, false);
+      img.counter(0x03AD70, kSelCnt + 3, false);
+      if (more) more(img);
+    });
+  }
+  static int only_counter(uint16_t base, int n) {
+    int hit = -1;
+    for (int k = 0; k < n; k++)
+      if (ram(base + k)) {
+        if (hit >= 0 || ram(base + k) != 1) return -2;
+        hit = k;
+      }
+    return hit;
+  }
+};
+
+TEST_F(Dispatchers, EachStateRunsItsRoutineOnce) {
+  const uint8_t states[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0x87, 0x80, 0x8C};
+  for (uint8_t st : states) {
+    SetUp();
+    ram(0x000F) = st;
+    g_cpu.Y = 0x5A;
+    returned(call(fn_03_AF21_M1X1), "state");
+    EXPECT_EQ(only_counter(kStateCnt, 13), st & 0x7F) << (int)st;
+    EXPECT_EQ(g_cpu.X, (uint8_t)(st << 1)) << (int)st;
+    EXPECT_EQ(g_cpu.Y, 0x5A) << (int)st;
+    EXPECT_EQ(g_cpu.flag_c, st >> 7) << (int)st << ": bit 7 leaves by the carry";
+  }
+}
+
+TEST_F(Dispatchers, StatesPastTheTableReadItsEndAtRunTime) {
+  // State 13 takes the first word of $AF42's code as its target.
+  boot_with([](Prog2Image& img) { img.word(0x03AF42, 0xA000); });
+  ram(0x000F) = 13;
+  returned(call(fn_03_AF21_M1X1));
+  EXPECT_EQ(ram(kCntA000), 1);
+  EXPECT_EQ(only_counter(kStateCnt, 13), -1);
+}
+
+TEST_F(Dispatchers, SelectorCases) {
+  struct Case {
+    uint8_t sel;
+    int counter;  // of kSelCnt, -1: none
+    bool state15;  // case 1: $8C18 with $073C = 15 reaches $A000
+  } cases[] = {{0, 0, false}, {1, -1, true}, {2, 2, false}, {3, 3, false}, {0x82, 2, false}, {0x83, 3, false}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0772) = c.sel;
+    ram(0x073C) = 15;
+    returned(call(fn_03_AD60_M1X1), "selector");
+    EXPECT_EQ(only_counter(kSelCnt, 4), c.counter) << (int)c.sel;
+    EXPECT_EQ(ram(kCntA000), c.state15 ? 1 : 0) << (int)c.sel;
+  }
+}
+
+TEST_F(Dispatchers, SelectorFourReadsTheWordAfterTheTable) {
+  boot_with([](Prog2Image& img) { img.word(0x03AD70, 0xA000); });
+  ram(0x0772) = 4;
+  returned(call(fn_03_AD60_M1X1));
+  EXPECT_EQ(ram(kCntA000), 1);
+}
+
+TEST_F(Dispatchers, TheCaseResultGoesOutUnchanged) {
+  // In a scheduler slice the untranslated case yields with itself as the
+  // resume point; the dispatcher passes that on and leaves no name behind.
+  ram(0x000F) = 7;
+  frame(2);
+  s_br.lle_sched_depth = 1;
+  s_br.bounce_owner_depth = 1;
+  interp_bridge_set_master_deadline(g_cpu.master_cycles + 1000000);
+  EXPECT_EQ(fn_03_AF21_M1X1(&g_cpu), kTrovikYield);
+  EXPECT_EQ(s_br.unwind_pc24, 0x03AF42u);
+  EXPECT_EQ(g_trovik_stack_top, 0);
+  EXPECT_EQ(ram(kStateCnt + 7), 0) << "the case waits for the resume";
+}
+
+}  // namespace
