@@ -159,7 +159,7 @@ void prepare(const HarnessCase& c) {
     const KitgenCell& cell = c.window->cells[i];
     uint8_t v = c.window->cell_values[cell.first + rng() % cell.count];
     uint8_t bank = (uint8_t)(cell.addr24 >> 16);
-    if (bank >= 0xFE) continue;  // the direct page: below
+    if (bank >= 0xFD) continue;  // the accumulator and the direct page: below
     if (bank == 0x7E || bank == 0x7F) g_ram[cell.addr24 - 0x7E0000] = v;
     else cpu_write8(&g_cpu, bank, (uint16_t)cell.addr24, v);
   }
@@ -184,6 +184,11 @@ void prepare(const HarnessCase& c) {
   g_cpu.flag_i = rng() & 1;
   g_cpu.flag_d = (rng() % 4) == 0 && !e.binary;  // decimal mode now and then
   g_cpu.A = (uint16_t)rng();
+  for (uint32_t i = 0; i < c.window->cell_count; i++) {
+    const KitgenCell& cell = c.window->cells[i];
+    if (cell.addr24 == 0xFD0000)
+      g_cpu.A = (uint16_t)((g_cpu.A & 0xFF00) | c.window->cell_values[cell.first + rng() % cell.count]);
+  }
   g_cpu.X = (uint16_t)rng();
   g_cpu.Y = (uint16_t)rng();
   if (g_cpu.flag_x) {

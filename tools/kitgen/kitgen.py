@@ -140,6 +140,10 @@ class Listing:
             if m:  # a page for D: bank $FE
                 self.cells.setdefault(0xFE0000, []).append(int(m.group(1), 16))
                 continue
+            m = re.fullmatch(r"HA_([0-9A-F]{2})", name)
+            if m:  # the accumulator's low byte at entry: bank $FD
+                self.cells.setdefault(0xFD0000, []).append(int(m.group(1), 16))
+                continue
             m = re.fullmatch(r"HD_([0-9A-F]{2})_([0-9A-F]{2})", name)
             if m:  # a direct-page cell: bank $FF stands for D
                 self.cells.setdefault(0xFF0000 | int(m.group(1), 16), []).append(int(m.group(2), 16))
