@@ -402,3 +402,6 @@ add15:
 blk
   lda #$13
   bra add12
+
+; The code from $9EBA up to $9ED7 runs on the interpreter.
+interpreted fn_03_9EBA, $9EBA

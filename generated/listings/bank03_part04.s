@@ -1,7 +1,62 @@
-; Program 2, bank $03, $A000-$A7FF: the table jump $A300 and the counter
-; step $A315.
+; Program 2, bank $03, $A000-$A7FF: the selector step $A0B6, the first OAM
+; entry $A142, the table jump $A300 and the counter step $A315, the counter
+; $A675 (the one routine here entered with 16-bit index registers), and the
+; interpreter-only routines of the stretch.
 .include "kit.inc"
 data_bank $03
+
+; ---- Selector step and the first OAM entry ------------------------------------
+
+chunk $A0B6
+entry bank_03_A0B6, M1X1, jsr
+block $A0B6
+  stz $073C
+  stz $0722
+  lda #$0A
+  sta $1602
+  inc $0774
+  inc $0772
+at $A0C7
+  rts
+; The entry's four bytes, then the vertical positions by $0F06 (these stand
+; in for the cartridge's).
+at $A0C8
+  .byte $40, $50, $60, $70
+at $A0CC
+  .byte $81, $82, $83, $84, $85, $86, $87, $88
+
+chunk $A142
+harness_cell $7E0B78, $0F
+harness_cell $7E0B78, $1F
+harness_cell $7E0B78, $FF
+harness_cell $7E0B78, $00
+harness_cell $7E0F06, $00
+harness_cell $7E0F06, $03
+harness_cell $7E0F06, $07
+; $0C00 is 3 while bit 4 of the counter is set, else 2.
+entry bank_03_A142, M1X1, jsr
+block $A142
+  inc $0B78
+  lda $0B78
+  lsr a
+  lsr a
+  lsr a
+  lsr a
+  and #$01
+  ora #$02
+  sta $0C00
+  ldy #$03
+: blk
+  lda $A0C8,y
+  sta $0800,y
+  dey
+  bpl :-
+blk
+  ldy $0F06
+  lda $A0CC,y
+  sta $0801
+at $A167
+  rts
 
 ; ---- Table jump ---------------------------------------------------------------
 ; The entry number in A; bit 7 leaves by the carry. Numbers from 8 on read
@@ -44,3 +99,40 @@ blk
   sta $06A0
 at $A330
   rts
+
+; ---- The counter $072C --------------------------------------------------------
+; Two steps, a third when the byte $010B (read as a word) is set.
+
+chunk $A675
+entry fn_03_A675, M1X0, jsr
+block $A675
+  rep #$20
+  inc $072C
+  inc $072C
+  lda $010B
+  and #$00FF
+  beq :+
+blk
+  inc $072C
+: blk
+  sep #$20
+  lda #$00
+  sta $072B
+  sta $010B
+at $A692
+  rts
+
+; ---- Interpreter-only routines --------------------------------------------------
+interpreted fn_03_A295, $A295
+interpreted fn_03_A436, $A436
+interpreted fn_03_A4C7, $A4C7
+interpreted fn_03_A4E4, $A4E4
+interpreted fn_03_A50E, $A50E
+interpreted fn_03_A527, $A527
+interpreted fn_03_A544, $A544
+interpreted fn_03_A55B, $A55B
+interpreted fn_03_A5CC, $A5CC
+interpreted fn_03_A634, $A634
+interpreted fn_03_A693, $A693
+interpreted fn_03_A70D, $A70D
+interpreted fn_03_A77D, $A77D

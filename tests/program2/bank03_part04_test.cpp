@@ -4,6 +4,12 @@
 
 uint32_t fn_03_A300_M1X1(CpuState* cpu);
 uint32_t fn_03_A315_M1X1(CpuState* cpu);
+uint32_t bank_03_A0B6_M1X1(CpuState* cpu);
+uint32_t bank_03_A142_M1X1(CpuState* cpu);
+uint32_t fn_03_A675_M1X0(CpuState* cpu);
+uint32_t fn_03_A675(CpuState* cpu);
+uint32_t fn_03_A436(CpuState* cpu);
+uint32_t fn_03_9EBA(CpuState* cpu);
 
 namespace {
 
@@ -58,6 +64,93 @@ TEST_F(TableJump, Counters) {
     EXPECT_EQ(ram(0x06A0), c.v6a0_after) << (int)c.v6a0;
     EXPECT_EQ((uint8_t)g_cpu.A, c.v6a0_after) << (int)c.v6a0;
   }
+}
+
+class DispatchOnly : public Prog2 {
+ protected:
+  void SetUp() override {
+    boot([](Prog2Image& img) {
+      img.put(0x03A0C8, {0x40, 0x50, 0x60, 0x70, 0x81, 0x82, 0x83, 0x84});
+      img.counter(0x03A675, 0x1F91, false);  // the guest code the alias may hand to
+      img.counter(0x03A436, 0x1F92, false);
+      img.counter(0x039EBA, 0x1F93, false);
+    });
+  }
+};
+
+TEST_F(DispatchOnly, SelectorStep) {
+  ram(0x073C) = 5;
+  ram(0x0722) = 6;
+  ram(0x0774) = 1;
+  ram(0x0772) = 0xFF;
+  returned(call(bank_03_A0B6_M1X1));
+  EXPECT_EQ(ram(0x073C), 0);
+  EXPECT_EQ(ram(0x0722), 0);
+  EXPECT_EQ(ram(0x1602), 0x0A);
+  EXPECT_EQ(ram(0x0774), 2);
+  EXPECT_EQ(ram(0x0772), 0) << "wraps";
+}
+
+TEST_F(DispatchOnly, FirstOamEntry) {
+  struct Case {
+    uint8_t b78, f06;
+    uint8_t b78_after, c00, v801;
+  } cases[] = {{0x0F, 0, 0x10, 3, 0x81}, {0x1F, 1, 0x20, 2, 0x82}, {0xFF, 3, 0x00, 2, 0x84}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0B78) = c.b78;
+    ram(0x0F06) = c.f06;
+    returned(call(bank_03_A142_M1X1), "entry");
+    EXPECT_EQ(ram(0x0B78), c.b78_after) << (int)c.b78;
+    EXPECT_EQ(ram(0x0C00), c.c00) << (int)c.b78;
+    EXPECT_EQ(ram(0x0800), 0x40) << (int)c.b78;
+    EXPECT_EQ(ram(0x0801), c.v801) << (int)c.b78 << ": the table by $0F06, not the entry's byte";
+    EXPECT_EQ(ram(0x0802), 0x60) << (int)c.b78;
+    EXPECT_EQ(ram(0x0803), 0x70) << (int)c.b78;
+  }
+}
+
+TEST_F(DispatchOnly, CounterWithWideIndexes) {
+  struct Case {
+    uint16_t w;
+    uint8_t v10b, v10c;
+    uint16_t after;
+  } cases[] = {{0xFFFE, 0, 7, 0x0000}, {0xFFFE, 5, 0, 0x0001}, {0x1234, 0, 0xFF, 0x1236}};
+  for (const Case& c : cases) {
+    SetUp();
+    g_cpu.flag_x = 0;
+    cpu_mirrors_to_p(&g_cpu);
+    set16(0x072C, c.w);
+    ram(0x010B) = c.v10b;
+    ram(0x010C) = c.v10c;
+    ram(0x072B) = 9;
+    returned(call(fn_03_A675_M1X0), "counter");
+    EXPECT_EQ(ram16(0x072C), c.after) << std::hex << c.w << " " << (int)c.v10b;
+    EXPECT_EQ(ram(0x010B), 0);
+    EXPECT_EQ(ram(0x010C), c.v10c) << "the high half is only read";
+    EXPECT_EQ(ram(0x072B), 0);
+    EXPECT_EQ(g_cpu.flag_m, 1);
+    EXPECT_EQ(g_cpu.flag_x, 0);
+  }
+}
+
+TEST_F(DispatchOnly, AliasesHandOtherWidthsAndUntranslatedRoutinesToTheInterpreter) {
+  set16(0x072C, 0x0010);
+  returned(call(fn_03_A675), "8-bit indexes");
+  EXPECT_EQ(ram(0x1F91), 1);
+  EXPECT_EQ(ram16(0x072C), 0x0010);
+  SetUp();
+  g_cpu.flag_x = 0;
+  cpu_mirrors_to_p(&g_cpu);
+  set16(0x072C, 0x0010);
+  returned(call(fn_03_A675), "16-bit indexes");
+  EXPECT_EQ(ram(0x1F91), 0);
+  EXPECT_EQ(ram16(0x072C), 0x0012);
+  SetUp();
+  returned(call(fn_03_A436), "interpreter only");
+  EXPECT_EQ(ram(0x1F92), 1);
+  returned(call(fn_03_9EBA), "interpreter only");
+  EXPECT_EQ(ram(0x1F93), 1);
 }
 
 }  // namespace
