@@ -1,8 +1,48 @@
-; Program 2, bank $03, $A800-$AFFF: the state dispatchers $AD60 (on the
-; selector $0772) and $AF21 (on the state byte dp $0F), and the
-; interpreter-only routines beside them.
+; Program 2, bank $03, $A800-$AFFF: the object slot scans, the state
+; dispatchers $AD60 (on the selector $0772) and $AF21 (on the state byte
+; dp $0F), and the interpreter-only routines beside them.
 .include "kit.inc"
 data_bank $03
+
+; ---- Object slot scans ---------------------------------------------------------
+; Nine slots: in-use bytes dp $10-$18, kind bytes dp $1C-$24.
+
+chunk $A885
+; Release every slot of the kind in A (all nine are looked at).
+entry bank_03_A885, M1X1, jsr
+block $A885
+  sta $00
+  lda #$00
+  ldx #$08
+: blk
+  ldy $1C,x
+  cpy $00
+  bne :+
+blk
+  sta $10,x
+: blk
+  dex
+  bpl :--
+blk
+at $A896
+  rts
+
+chunk $AA6B
+; The highest free slot in X with the carry clear; carry set when none.
+entry bank_03_AA6B, M1X1, jsr
+block $AA6B
+  ldx #$08
+: blk
+  clc
+  lda $10,x
+  beq :+
+blk
+  dex
+  cpx #$FF
+  bne :-
+: blk
+at $AA77
+  rts
 
 ; ---- Selector dispatcher ------------------------------------------------------
 ; Case 3 ($AD70) has no translation: the jump always goes to the interpreter.

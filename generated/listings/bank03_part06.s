@@ -638,6 +638,70 @@ blk
 at $B67F
   rts
 
+; ---- Slot placement and step ----------------------------------------------------
+; X is the slot (objects 26-28); dp $07 indexes the step and delay tables.
+
+chunk $B780
+harness_cell $7E079E, $00
+harness_cell $7E079E, $03
+entry bank_03_B780, M1X1, jsr
+block $B780
+  lda $07B8,x
+  and #$01
+  sta $07
+  lda $0251,x
+  cmp #$F8
+  bne slot_step
+blk
+  lda $079E
+  bne $B7D9
+; Placement at the reference object, 0 or 9 to the right, 8 below.
+entry bank_03_B793, M1X1, jsr
+block $B793
+  ldy #$00
+  lda $0202
+  lsr a
+  bcc :+
+blk
+  ldy #$08
+: blk
+  tya
+  adc $0219
+  sta $0233,x
+  lda $78
+  adc #$00
+  sta $92,x
+  clc
+  lda $0237
+  adc #$08
+  sta $0251,x
+  lda #$01
+  sta $D5,x
+  ldy $07
+  lda $B7DC,y
+  sta $079E
+; The step up; below $20 the slot parks at $F8.
+slot_step:
+blk
+  ldy $07
+  sec
+  lda $0436,x
+  sbc $B7DA,y
+  sta $0436,x
+  lda $0251,x
+  sbc #$00
+  cmp #$20
+  bcs :+
+blk
+  lda #$F8
+: blk
+  sta $0251,x
+block $B7D9
+  rts
+; The step and delay bytes stand in for the cartridge's.
+at $B7DA
+  .byte $10, $20, $05, $07
+
 ; ---- The code at $C0FD that case 0-2's $B3FC runs on into ----------------------
 ; No entry of its own: the bodies of $B3FC and $B3C3 carry it, with the RTS
 ; before it as their return.

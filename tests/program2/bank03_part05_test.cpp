@@ -4,6 +4,8 @@
 
 uint32_t fn_03_AF21_M1X1(CpuState* cpu);
 uint32_t fn_03_AD60_M1X1(CpuState* cpu);
+uint32_t bank_03_A885_M1X1(CpuState* cpu);
+uint32_t bank_03_AA6B_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -94,6 +96,60 @@ TEST_F(Dispatchers, TheCaseResultGoesOutUnchanged) {
   EXPECT_EQ(s_br.unwind_pc24, 0x03AF42u);
   EXPECT_EQ(g_trovik_stack_top, 0);
   EXPECT_EQ(ram(kStateCnt + 7), 0) << "the case waits for the resume";
+}
+
+// The slot scans on a direct page away from zero: dp cells only.
+class SlotScans : public Prog2 {
+ protected:
+  static constexpr uint16_t kD = 0x0340;
+  void SetUp() override {
+    Prog2::SetUp();
+    g_cpu.D = kD;
+  }
+  static uint8_t& dp(uint8_t off) { return ram(kD + off); }
+};
+
+TEST_F(SlotScans, ReleaseEverySlotOfAKind) {
+  const uint8_t kinds[9] = {0x33, 0x00, 0x33, 0x05, 0x33, 0x00, 0x07, 0x33, 0x08};
+  struct Case {
+    uint8_t kind;
+    uint16_t released;  // bit per slot
+  } cases[] = {{0x33, 0x095}, {0x00, 0x022}, {0x40, 0x000}};
+  for (const Case& c : cases) {
+    SetUp();
+    for (int k = 0; k < 9; k++) {
+      dp(0x1C + k) = kinds[k];
+      dp(0x10 + k) = k == 2 ? 0 : 1;  // a free slot of the kind is "released" again
+    }
+    g_cpu.A = 0xAB00 | c.kind;
+    returned(call(bank_03_A885_M1X1), "kind");
+    for (int k = 0; k < 9; k++)
+      EXPECT_EQ(dp(0x10 + k), (c.released >> k & 1) || k == 2 ? 0 : 1) << (int)c.kind << " slot " << k;
+    EXPECT_EQ(dp(0x00), c.kind);
+    EXPECT_EQ(g_cpu.A, 0xAB00) << "B kept";
+    EXPECT_EQ(g_cpu.X, 0xFF);
+    EXPECT_EQ(g_cpu.Y, kinds[0]);
+    EXPECT_EQ(g_cpu.flag_n, 1);
+    EXPECT_EQ(g_cpu.flag_z, 0);
+  }
+}
+
+TEST_F(SlotScans, HighestFreeSlot) {
+  for (int k = 0; k < 9; k++) dp(0x10 + k) = 1;
+  dp(0x13) = 0;
+  dp(0x17) = 0;
+  g_cpu.flag_c = 1;
+  returned(call(bank_03_AA6B_M1X1));
+  EXPECT_EQ(g_cpu.flag_c, 0);
+  EXPECT_EQ(g_cpu.X, 7);
+  EXPECT_EQ((uint8_t)g_cpu.A, 0);
+  SetUp();
+  for (int k = 0; k < 9; k++) dp(0x10 + k) = (uint8_t)(k + 1);
+  returned(call(bank_03_AA6B_M1X1));
+  EXPECT_EQ(g_cpu.flag_c, 1) << "none free";
+  EXPECT_EQ(g_cpu.X, 0xFF);
+  EXPECT_EQ((uint8_t)g_cpu.A, 1);
+  for (int k = 0; k < 9; k++) EXPECT_EQ(dp(0x10 + k), k + 1);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@ uint32_t fn_03_B7DE_M1X1(CpuState* cpu);
 uint32_t fn_03_B5F0_M1X1(CpuState* cpu);
 uint32_t fn_03_B62B_M1X1(CpuState* cpu);
 uint32_t bank_03_B41F_M1X1(CpuState* cpu);
+uint32_t bank_03_B780_M1X1(CpuState* cpu);
+uint32_t bank_03_B793_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -261,6 +263,76 @@ TEST_F(CaseSteps, CaseThreeTableStep) {
     EXPECT_EQ(ram(0x0078), hi) << c.name;
     EXPECT_EQ(ram(0x0791), c.v791_after) << c.name;
     EXPECT_EQ(ram(0x0202), c.v202_after) << c.name;
+  }
+}
+
+class SlotPlacement : public Prog2 {
+ protected:
+  static constexpr uint8_t kSlot = 1;
+  void SetUp() override {
+    boot([](Prog2Image& img) { img.put(0x03B7DA, {0x10, 0x20, 0x05, 0x07, 0x99, 0x99}); });
+    ram(0x07B8 + kSlot) = 0x01;  // table index 1
+    ram(0x0219) = 0xF7;
+    ram(0x0078) = 0x01;
+    ram(0x0237) = 0x50;
+    ram(0x0436 + kSlot) = 0x00;
+    ram(0x0233 + kSlot) = 0xAA;
+    ram(0x0092 + kSlot) = 0xAA;
+    ram(0x00D5 + kSlot) = 0xAA;
+    g_cpu.X = kSlot;
+  }
+  uint8_t& v251() { return ram(0x0251 + kSlot); }
+};
+
+TEST_F(SlotPlacement, Guard) {
+  struct Case {
+    const char* name;
+    uint8_t v251, v79e, v202;
+    bool placed;
+    uint8_t v251_after, v436_after, v79e_after;
+  } cases[] = {
+      {"parked, delay running: nothing", 0xF8, 3, 0, false, 0xF8, 0x00, 3},
+      {"parked, no delay: placed and stepped", 0xF8, 0, 0, true, 0x57, 0xE0, 7},
+      {"$40: the step alone", 0x40, 0, 0, false, 0x3F, 0xE0, 0},
+      {"$20 after the step stays", 0x21, 0, 0, false, 0x20, 0xE0, 0},
+      {"$1F after the step parks", 0x20, 0, 0, false, 0xF8, 0xE0, 0},
+      {"$00 wraps to $FF and stays", 0x00, 0, 0, false, 0xFF, 0xE0, 0},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    v251() = c.v251;
+    ram(0x079E) = c.v79e;
+    ram(0x0202) = c.v202;
+    returned(call(bank_03_B780_M1X1), c.name);
+    EXPECT_EQ(ram(0x0007), 1) << c.name;
+    EXPECT_EQ(v251(), c.v251_after) << c.name;
+    EXPECT_EQ(ram(0x0436 + kSlot), c.v436_after) << c.name;
+    EXPECT_EQ(ram(0x079E), c.v79e_after) << c.name;
+    EXPECT_EQ(ram(0x00D5 + kSlot), c.placed ? 1 : 0xAA) << c.name;
+    EXPECT_EQ(ram(0x0233 + kSlot), c.placed ? 0xF7 : 0xAA) << c.name;
+    EXPECT_EQ(g_cpu.X, kSlot) << c.name;
+  }
+}
+
+TEST_F(SlotPlacement, PlacementOffsets) {
+  struct Case {
+    const char* name;
+    uint8_t v202, dp07;
+    uint8_t lo, hi, v79e;
+  } cases[] = {{"offset 9 carries", 0x01, 0, 0x00, 0x02, 0x05},
+               {"offset 0", 0x02, 0, 0xF7, 0x01, 0x05},
+               {"dp $07 past the tables", 0x02, 2, 0xF7, 0x01, 0x99}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0202) = c.v202;
+    ram(0x0007) = c.dp07;
+    returned(call(bank_03_B793_M1X1), c.name);
+    EXPECT_EQ(ram(0x0233 + kSlot), c.lo) << c.name;
+    EXPECT_EQ(ram(0x0092 + kSlot), c.hi) << c.name;
+    EXPECT_EQ(ram(0x00D5 + kSlot), 1) << c.name;
+    EXPECT_EQ(ram(0x079E), c.v79e) << c.name;
+    EXPECT_EQ(g_cpu.Y, c.dp07) << c.name;
+    EXPECT_EQ((uint8_t)g_cpu.A, v251()) << c.name;
   }
 }
 
