@@ -1,4 +1,5 @@
-; Program 2, bank $03, $A800-$AFFF: the object slot scans, the state
+; Program 2, bank $03, $A800-$AFFF: the object slot scans, the record nibble
+; reader, the status-byte and nibble routines, the state
 ; dispatchers $AD60 (on the selector $0772) and $AF21 (on the state byte
 ; dp $0F), and the interpreter-only routines beside them.
 .include "kit.inc"
@@ -42,6 +43,102 @@ blk
   bne :-
 : blk
 at $AA77
+  rts
+
+; ---- Record nibble reader and status bytes ---------------------------------------
+; Entry X: status byte $1300 + X, record offset $1305 + 2X from the long
+; pointer dp $FA-$FC.
+
+chunk $ACB3
+; The records lie in work RAM (bank $7E, so that the carry out of the
+; offset stays in it): no read reaches open bus.
+harness_dp_cell $FC, $7E
+entry fn_03_ACB3, M1X1, jsr
+block $ACB3
+  jsr $ACC2
+; A status byte with bit 7 set takes Y; the carry says so.
+entry fn_03_ACB6, M1X1, jsr
+block $ACB6
+  lda $1300,x
+  clc
+  bpl :+
+blk
+  tya
+  sta $1300,x
+  sec
+: blk
+at $ACC1
+  rts
+
+; The low nibbles of the record's first two bytes: dp $07, then A and Y.
+entry fn_03_ACC2, M1X1, jsr
+block $ACC2
+  phx
+  rep #$30
+  txa
+  and #$00FF
+  asl a
+  tax
+  ldy $1305,x
+  sep #$20
+  lda [$FA],y
+  and #$0F
+  sta $07
+  iny
+  lda [$FA],y
+  and #$0F
+  tay
+  sep #$10
+  plx
+at $ACDF
+  rts
+
+; ---- Nibble routines ----------------------------------------------------------
+
+entry bank_03_ACE0, M1X1, jsr
+block $ACE0
+  lda $0726
+  asl a
+  asl a
+  asl a
+  asl a
+at $ACE7
+  rts
+
+entry bank_03_ACE8, M1X1, jsr
+block $ACE8
+  lda $07
+  asl a
+  asl a
+  asl a
+  asl a
+  clc
+  adc #$20
+at $ACF1
+  rts
+; Two low bytes, then two high bytes (stand-ins for the cartridge's); the
+; high-byte table runs on into the code below.
+at $ACF2
+  .byte $30, $F8, $06, $07
+
+; The high nibble of A indexes the tables; the low nibble plus the low
+; table byte goes to dp $06.
+entry fn_03_ACF6, M1X1, jsr
+block $ACF6
+  pha
+  lsr a
+  lsr a
+  lsr a
+  lsr a
+  tay
+  lda $ACF4,y
+  sta $07
+  pla
+  and #$0F
+  clc
+  adc $ACF2,y
+  sta $06
+at $AD0A
   rts
 
 ; ---- Selector dispatcher ------------------------------------------------------

@@ -6,6 +6,12 @@ uint32_t fn_03_AF21_M1X1(CpuState* cpu);
 uint32_t fn_03_AD60_M1X1(CpuState* cpu);
 uint32_t bank_03_A885_M1X1(CpuState* cpu);
 uint32_t bank_03_AA6B_M1X1(CpuState* cpu);
+uint32_t fn_03_ACB3_M1X1(CpuState* cpu);
+uint32_t fn_03_ACB6_M1X1(CpuState* cpu);
+uint32_t fn_03_ACC2_M1X1(CpuState* cpu);
+uint32_t bank_03_ACE0_M1X1(CpuState* cpu);
+uint32_t bank_03_ACE8_M1X1(CpuState* cpu);
+uint32_t fn_03_ACF6_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -150,6 +156,120 @@ TEST_F(SlotScans, HighestFreeSlot) {
   EXPECT_EQ(g_cpu.X, 0xFF);
   EXPECT_EQ((uint8_t)g_cpu.A, 1);
   for (int k = 0; k < 9; k++) EXPECT_EQ(dp(0x10 + k), k + 1);
+}
+
+class Nibbles : public Prog2 {
+ protected:
+  void SetUp() override {
+    boot([](Prog2Image& img) { img.put(0x03ACF2, {0x30, 0xF8, 0x06, 0x07, 0x48}); });
+    ram(0x00FA) = 0x00;  // records from $7E:4000
+    ram(0x00FB) = 0x40;
+    ram(0x00FC) = 0x7E;
+  }
+  static void record(uint8_t x, uint16_t offset) { set16(0x1305 + 2 * x, offset); }
+};
+
+TEST_F(Nibbles, RecordReader) {
+  struct Case {
+    const char* name;
+    uint8_t x;
+    uint16_t ptr, offset;
+    uint32_t first, second;  // work-RAM offsets of the two bytes read
+  } cases[] = {
+      {"entry 3", 3, 0x4000, 0x0010, 0x04010, 0x04011},
+      {"entry $80: the offset word at $1405", 0x80, 0x4000, 0x0020, 0x04020, 0x04021},
+      {"offset $FFFF: the second byte wraps in 16 bits", 0, 0x4000, 0xFFFF, 0x13FFF, 0x04000},
+      {"pointer $FFFF: the bank after", 1, 0xFFFF, 0x0001, 0x10000, 0x10001},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    set16(0x00FA, c.ptr);
+    record(c.x, c.offset);
+    ram(c.first) = 0xA7;
+    ram(c.second) = 0x3C;
+    g_cpu.X = c.x;
+    returned(call(fn_03_ACC2_M1X1), c.name);
+    EXPECT_EQ(ram(0x0007), 0x07) << c.name;
+    EXPECT_EQ((uint8_t)g_cpu.A, 0x0C) << c.name;
+    EXPECT_EQ(g_cpu.Y, 0x0C) << c.name;
+    EXPECT_EQ(g_cpu.X, c.x) << c.name;
+    EXPECT_EQ(g_cpu.A >> 8, (2 * c.x) >> 8) << c.name << ": B keeps bit 8 of 2X";
+    EXPECT_EQ(g_cpu.flag_x, 1) << c.name;
+  }
+}
+
+TEST_F(Nibbles, StatusByte) {
+  struct Case {
+    uint8_t status, y;
+    uint8_t after, a;
+    bool carry;
+  } cases[] = {{0x80, 5, 5, 5, true}, {0x7F, 5, 0x7F, 0x7F, false}, {0x00, 5, 0x00, 0x00, false}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x1302) = c.status;
+    g_cpu.X = 2;
+    g_cpu.Y = c.y;
+    g_cpu.flag_c = !c.carry;
+    returned(call(fn_03_ACB6_M1X1), "status");
+    EXPECT_EQ(ram(0x1302), c.after) << (int)c.status;
+    EXPECT_EQ((uint8_t)g_cpu.A, c.a) << (int)c.status;
+    EXPECT_EQ(g_cpu.flag_c, c.carry ? 1 : 0) << (int)c.status;
+    EXPECT_EQ(g_cpu.Y, c.y) << (int)c.status;
+  }
+  // $ACB3: the record's second nibble replaces an unsettled status byte.
+  SetUp();
+  record(2, 0x0100);
+  ram(0x4100) = 0x05;
+  ram(0x4101) = 0x9E;
+  ram(0x1302) = 0xC0;
+  g_cpu.X = 2;
+  returned(call(fn_03_ACB3_M1X1));
+  EXPECT_EQ(ram(0x1302), 0x0E);
+  EXPECT_EQ(ram(0x0007), 0x05);
+  EXPECT_EQ(g_cpu.flag_c, 1);
+}
+
+TEST_F(Nibbles, NibbleMoves) {
+  ram(0x0726) = 0x1F;
+  returned(call(bank_03_ACE0_M1X1));
+  EXPECT_EQ((uint8_t)g_cpu.A, 0xF0);
+  EXPECT_EQ(g_cpu.flag_c, 1);
+  ram(0x0726) = 0x20;
+  returned(call(bank_03_ACE0_M1X1));
+  EXPECT_EQ((uint8_t)g_cpu.A, 0x00);
+  EXPECT_EQ(g_cpu.flag_c, 0);
+  EXPECT_EQ(g_cpu.flag_z, 1);
+  ram(0x0007) = 0x0E;
+  returned(call(bank_03_ACE8_M1X1));
+  EXPECT_EQ((uint8_t)g_cpu.A, 0x00);
+  EXPECT_EQ(g_cpu.flag_c, 1);
+  ram(0x0007) = 0x06;
+  returned(call(bank_03_ACE8_M1X1));
+  EXPECT_EQ((uint8_t)g_cpu.A, 0x80);
+  EXPECT_EQ(g_cpu.flag_v, 1);
+}
+
+TEST_F(Nibbles, SplitIntoTheTwoByteValue) {
+  struct Case {
+    uint8_t a;
+    uint8_t y, dp06, dp07;
+    bool carry;
+  } cases[] = {{0x13, 1, 0x03 + 0xF8, 0x07, false},
+               {0x0F, 0, 0x0F + 0x30, 0x06, false},
+               {0x1F, 1, 0x07, 0x07, true},
+               {0x20, 2, 0x06, 0x48, false}};  // index 2 reads into the code bytes
+  for (const Case& c : cases) {
+    SetUp();
+    g_cpu.A = c.a;
+    g_cpu.X = 0x44;
+    returned(call(fn_03_ACF6_M1X1), "split");
+    EXPECT_EQ(g_cpu.Y, c.y) << (int)c.a;
+    EXPECT_EQ(ram(0x0006), c.dp06) << (int)c.a;
+    EXPECT_EQ(ram(0x0007), c.dp07) << (int)c.a << ": no carry into it";
+    EXPECT_EQ((uint8_t)g_cpu.A, c.dp06) << (int)c.a;
+    EXPECT_EQ(g_cpu.flag_c, c.carry ? 1 : 0) << (int)c.a;
+    EXPECT_EQ(g_cpu.X, 0x44) << (int)c.a;
+  }
 }
 
 }  // namespace
