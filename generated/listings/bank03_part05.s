@@ -1,4 +1,5 @@
-; Program 2, bank $03, $A800-$AFFF: the object slot scans, the record nibble
+; Program 2, bank $03, $A800-$AFFF: the object slot scans, the cell strip
+; fill and its two entries, the record nibble
 ; reader, the status-byte and nibble routines, the state
 ; dispatchers $AD60 (on the selector $0772) and $AF21 (on the state byte
 ; dp $0F), and the interpreter-only routines beside them.
@@ -43,6 +44,112 @@ blk
   bne :-
 : blk
 at $AA77
+  rts
+
+; ---- Cell strip fill loop -------------------------------------------------------
+; The strip $06A1-$06AD (cells 0-12). The loop at $AC78 has no entry of its
+; own: every routine reaching it carries it, with its RTS at $ACB2.
+
+; Each strip cell holds one of the values the loop tells apart.
+.repeat 13, k
+  harness_cell $7E06A1 + k, $00
+  harness_cell $7E06A1 + k, $1B
+  harness_cell $7E06A1 + k, $1E
+  harness_cell $7E06A1 + k, $46
+  harness_cell $7E06A1 + k, $4A
+  harness_cell $7E06A1 + k, $56
+  harness_cell $7E06A1 + k, $57
+  harness_cell $7E06A1 + k, $E7
+  harness_cell $7E06A1 + k, $E8
+  harness_cell $7E06A1 + k, $FF
+  harness_cell $7E06A1 + k, $33
+.endrepeat
+harness_dp_cell $07, $00
+harness_dp_cell $07, $05
+harness_dp_cell $07, $0B
+harness_dp_cell $07, $0C
+harness_dp_cell $07, $0F
+harness_dp_cell $06, $00
+harness_dp_cell $06, $01
+harness_dp_cell $06, $03
+harness_dp_cell $06, $10
+harness_dp_cell $06, $81
+
+chunk $A9EF
+; The pairs (start byte, fill value two on) stand in for the cartridge's.
+at $A9EF
+  .byte $11, $22, $50, $44, $55, $66, $77, $88
+
+chunk $AA39
+; The pair selected by the byte on the stack: its first byte into the start
+; cell dp $07, its second over the next dp $06 cells.
+entry fn_03_AA39, M1X1, jsr, pushed
+block $AA39
+  pla
+  tay
+  ldx $07
+  lda $A9EF,y
+  sta $06A1,x
+  inx
+  lda $A9F1,y
+  ldy $06
+  dey
+  jmp $AC78
+
+chunk $AC70
+; Cells 8-12 back to zero.
+entry fn_03_AC70, M1X1, jsr
+block $AC70
+  lda $5C
+  lda #$00
+  ldx #$08
+  ldy #$0F
+; A pass per cell: protected values stay.
+block $AC78
+  sty $0735
+  ldy $06A1,x
+  beq fill_write
+blk
+  cpy #$1B
+  beq fill_next
+blk
+  cpy #$1E
+  beq fill_next
+blk
+  cpy #$E7
+  beq fill_write
+blk
+  cpy #$46
+  beq fill_next
+blk
+  cpy #$4A
+  beq fill_next
+blk
+  cpy #$E7
+  bcs fill_next
+blk
+  cpy #$57
+  beq :+
+blk
+  cpy #$56
+  bne fill_write
+: blk
+  cmp #$50
+  beq fill_next
+fill_write:
+blk
+  sta $06A1,x
+fill_next:
+blk
+  inx
+  cpx #$0D
+  bcs :+
+blk
+  ldy $0735
+  dey
+  bpl $AC78
+: blk
+at $ACB2
   rts
 
 ; ---- Record nibble reader and status bytes ---------------------------------------

@@ -2,11 +2,15 @@
 // dispatchers and their table jumps.
 #include "program2_fixture.h"
 
+#include <algorithm>
+
 uint32_t fn_03_AF21_M1X1(CpuState* cpu);
 uint32_t fn_03_AD60_M1X1(CpuState* cpu);
 uint32_t bank_03_A885_M1X1(CpuState* cpu);
 uint32_t bank_03_AA6B_M1X1(CpuState* cpu);
 uint32_t fn_03_ACB3_M1X1(CpuState* cpu);
+uint32_t fn_03_AC70_M1X1(CpuState* cpu);
+uint32_t fn_03_AA39_M1X1(CpuState* cpu);
 uint32_t fn_03_ACB6_M1X1(CpuState* cpu);
 uint32_t fn_03_ACC2_M1X1(CpuState* cpu);
 uint32_t bank_03_ACE0_M1X1(CpuState* cpu);
@@ -270,6 +274,83 @@ TEST_F(Nibbles, SplitIntoTheTwoByteValue) {
     EXPECT_EQ(g_cpu.flag_c, c.carry ? 1 : 0) << (int)c.a;
     EXPECT_EQ(g_cpu.X, 0x44) << (int)c.a;
   }
+}
+
+class CellStrip : public Prog2 {
+ protected:
+  void SetUp() override {
+    boot([](Prog2Image& img) { img.put(0x03A9EF, {0x11, 0x22, 0x50, 0x44, 0x55, 0x66, 0x77, 0x88}); });
+  }
+  static void strip(std::initializer_list<uint8_t> v) {
+    int k = 0;
+    for (uint8_t b : v) ram(0x06A1 + k++) = b;
+  }
+  static uint8_t cell(int k) { return ram(0x06A1 + k); }
+  // $AA39 as the code that runs into it leaves the stack: the selector
+  // above the caller's frame.
+  uint32_t pair(uint8_t selector, uint8_t start, uint8_t count) {
+    ram(0x0007) = start;
+    ram(0x0006) = count;
+    frame(2);
+    const uint16_t frame_s = g_cpu.S;
+    kit_push8(&g_cpu, selector);
+    cpu_tailcall_inherit_return_context(frame_s, 2);
+    return fn_03_AA39_M1X1(&g_cpu);
+  }
+};
+
+TEST_F(CellStrip, ResetKeepsProtectedValues) {
+  strip({1, 2, 3, 4, 5, 6, 7, 8, 0x1B, 0x56, 0xE7, 0xE8, 0x33});
+  ram(0x06AE) = 0x99;
+  returned(call(fn_03_AC70_M1X1));
+  const uint8_t want[13] = {1, 2, 3, 4, 5, 6, 7, 8, 0x1B, 0x00, 0x00, 0xE8, 0x00};
+  for (int k = 0; k < 13; k++) EXPECT_EQ(cell(k), want[k]) << k;
+  EXPECT_EQ(ram(0x06AE), 0x99);
+  EXPECT_EQ(g_cpu.X, 0x0D);
+  EXPECT_EQ(g_cpu.Y, 0x33) << "cell 12 as it was";
+  EXPECT_EQ(g_cpu.flag_c, 1);
+  EXPECT_EQ(ram(0x0735), 0x0B);
+  returned(call(fn_03_AC70_M1X1), "again");
+  for (int k = 0; k < 13; k++) EXPECT_EQ(cell(k), want[k]) << k;
+}
+
+TEST_F(CellStrip, PairIntoTheStrip) {
+  struct Case {
+    const char* name;
+    uint8_t sel, start, count;
+    std::vector<int> filled;  // cells that take the fill value
+    uint8_t fill;
+  } cases[] = {
+      {"three cells", 1, 2, 3, {3, 4, 5}, 0x44},
+      {"dp $06 = 1: one cell", 0, 2, 1, {3}, 0x50},
+      {"dp $06 = 0: one cell", 0, 2, 0, {3}, 0x50},
+      {"from cell 12: the byte beyond, once", 0, 12, 5, {13}, 0x50},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    strip({0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10});
+    ram(0x06AE) = 0x10;
+    ram(0x06AF) = 0x10;
+    returned(pair(c.sel, c.start, c.count), c.name);
+    const uint8_t first = c.sel == 0 ? 0x11 : 0x22;
+    for (int k = 0; k < 15; k++) {
+      bool fill = std::find(c.filled.begin(), c.filled.end(), k) != c.filled.end();
+      EXPECT_EQ(ram(0x06A1 + k), k == c.start ? first : (fill ? c.fill : 0x10)) << c.name << " cell " << k;
+    }
+  }
+}
+
+TEST_F(CellStrip, ProtectedValuesAgainstTheFill) {
+  // Fill $50 keeps $56 and $57; $E7 is written, $E8 kept.
+  strip({0, 0x56, 0x57, 0xE7, 0xE8, 0x1E, 0x46, 0x4A, 0xFF, 0x00, 0x00, 0x00, 0x00});
+  returned(pair(0, 0, 8));
+  const uint8_t want[9] = {0x11, 0x56, 0x57, 0x50, 0xE8, 0x1E, 0x46, 0x4A, 0xFF};
+  for (int k = 0; k < 9; k++) EXPECT_EQ(cell(k), want[k]) << k;
+  SetUp();
+  strip({0, 0x56, 0x57});
+  returned(pair(1, 0, 2));
+  EXPECT_EQ(cell(1), 0x44);
+  EXPECT_EQ(cell(2), 0x44) << "another fill value overwrites them";
 }
 
 }  // namespace
