@@ -1,5 +1,6 @@
 ; Program 2, bank $03, $A800-$AFFF: the object slot scans, the cell strip
-; fill and its two entries, the record nibble
+; fill and its entries, the single-cell writes, the five-record ring, the
+; record nibble
 ; reader, the status-byte and nibble routines, the state
 ; dispatchers $AD60 (on the selector $0772) and $AF21 (on the state byte
 ; dp $0F), and the interpreter-only routines beside them.
@@ -151,6 +152,134 @@ blk
 : blk
 at $ACB2
   rts
+
+; ---- Single-cell table writes and the five-record ring --------------------------
+
+chunk $AB5E
+; The start-cell bytes by dp $5C (or 4) stand in for the cartridge's.
+at $AB5E
+  .byte $31, $32, $33, $34, $35
+; One pass of the fill loop: a protected start cell keeps its value.
+entry fn_03_AB63, M1X1, jsr
+block $AB63
+  ldy $5C
+  lda $0743
+  beq :+
+blk
+  ldy #$04
+: blk
+  lda $AB5E,y
+  bra $AB77
+
+chunk $AB77
+block $AB77
+  pha
+at $AB78
+  jsr $ACB3
+blk
+  ldx $07
+  ldy #$00
+  pla
+  jmp $AC78
+
+chunk $AC05
+harness_cell $7E075D, $00
+harness_cell $7E075D, $01
+; Once per request: the byte of $BF87 by dp $00 (plus 5 unless dp $5C is 1)
+; into the start cell, whatever it holds.
+entry fn_03_AC05, M1X1, jsr
+block $AC05
+  lda $075D
+  beq $AC3E
+blk
+  stz $075D
+  bra $AC18
+
+entry fn_03_AC0F, M1X1, jsr
+block $AC0F
+  jsr $AC38
+blk
+  bra $AC2A
+; Not reached from here.
+  .byte $EA, $EA, $EA, $EA
+
+block $AC18
+  jsr $AC38
+blk
+  sty $07
+  lda #$00
+  ldy $5C
+  dey
+  beq :+
+blk
+  lda #$05
+: blk
+  clc
+  adc $07
+  tay
+block $AC2A
+  lda $BF87,y
+  pha
+at $AC2E
+  jsr $ACC2
+blk
+  ldx $07
+  pla
+  sta $06A1,x
+at $AC37
+  rts
+
+; A = Y = dp $00, carry set, overflow clear.
+entry fn_03_AC38, M1X1, jsr
+block $AC38
+  lda $00
+  sec
+  rep #$40
+  tay
+block $AC3E
+  rts
+
+harness_cell $7E026A, $00
+harness_cell $7E026A, $03
+harness_cell $7E026A, $04
+harness_cell $7E026A, $06
+; A settled status byte (with dp $5C zero) adds a record to the ring at the
+; cursor $026A; then cells 8-12 are reset in this body.
+carried_inline $AC70
+entry fn_03_AC3F, M1X1, jsr
+block $AC3F
+  jsr $ACB3
+blk
+  bcc $AC70
+blk
+  lda $5C
+  bne $AC70
+blk
+  ldx $026A
+at $AC4B
+  jsr $ACE0
+blk
+  sec
+  sbc #$10
+  sta $0271,x
+  lda $0725
+  sbc #$00
+  sta $026B,x
+  iny
+  iny
+  tya
+  asl a
+  asl a
+  asl a
+  asl a
+  sta $0277,x
+  inx
+  cpx #$05
+  bcc :+
+blk
+  ldx #$00
+: blk
+  stx $026A
 
 ; ---- Record nibble reader and status bytes ---------------------------------------
 ; Entry X: status byte $1300 + X, record offset $1305 + 2X from the long

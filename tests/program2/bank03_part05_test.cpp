@@ -10,6 +10,11 @@ uint32_t bank_03_A885_M1X1(CpuState* cpu);
 uint32_t bank_03_AA6B_M1X1(CpuState* cpu);
 uint32_t fn_03_ACB3_M1X1(CpuState* cpu);
 uint32_t fn_03_AC70_M1X1(CpuState* cpu);
+uint32_t fn_03_AB63_M1X1(CpuState* cpu);
+uint32_t fn_03_AC05_M1X1(CpuState* cpu);
+uint32_t fn_03_AC0F_M1X1(CpuState* cpu);
+uint32_t fn_03_AC38_M1X1(CpuState* cpu);
+uint32_t fn_03_AC3F_M1X1(CpuState* cpu);
 uint32_t fn_03_AA39_M1X1(CpuState* cpu);
 uint32_t fn_03_ACB6_M1X1(CpuState* cpu);
 uint32_t fn_03_ACC2_M1X1(CpuState* cpu);
@@ -351,6 +356,128 @@ TEST_F(CellStrip, ProtectedValuesAgainstTheFill) {
   returned(pair(1, 0, 2));
   EXPECT_EQ(cell(1), 0x44);
   EXPECT_EQ(cell(2), 0x44) << "another fill value overwrites them";
+}
+
+// Entry 2's record at $7E:4000: start cell 4, second nibble 9.
+class CellWrites : public Prog2 {
+ protected:
+  void SetUp() override {
+    boot([](Prog2Image& img) {
+      img.put(0x03AB5E, {0x31, 0x32, 0x33, 0x34, 0x35});
+      img.put(0x03BF87, {0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67});
+    });
+    ram(0x00FB) = 0x40;
+    ram(0x00FC) = 0x7E;
+    set16(0x1305 + 4, 0x0000);
+    start(4);
+    g_cpu.X = 2;
+  }
+  static void start(uint8_t cell) {
+    ram(0x4000) = (uint8_t)(0xA0 | cell);
+    ram(0x4001) = 0x59;
+  }
+};
+
+TEST_F(CellWrites, TableByteIntoTheStartCell) {
+  struct Case {
+    const char* name;
+    TrovikEntryFn fn;
+    uint8_t dp00, dp5c, v743, v75d, before;
+    uint8_t after;
+  } cases[] = {
+      {"$AC0F by dp $00", fn_03_AC0F_M1X1, 2, 0, 0, 0, 0x1B, 0x62},
+      {"$AC05, dp $5C 1: dp $00", fn_03_AC05_M1X1, 2, 1, 0, 1, 0x1B, 0x62},
+      {"$AC05, dp $5C 0: dp $00 + 5", fn_03_AC05_M1X1, 2, 0, 0, 1, 0x00, 0x67},
+      {"$AC05 without a request", fn_03_AC05_M1X1, 2, 0, 0, 0, 0x00, 0x00},
+      {"$AB63 by dp $5C", fn_03_AB63_M1X1, 0, 2, 0, 0, 0x00, 0x33},
+      {"$AB63, $0743 set: entry 4", fn_03_AB63_M1X1, 0, 2, 1, 0, 0x00, 0x35},
+      {"$AB63 keeps a protected cell", fn_03_AB63_M1X1, 0, 2, 0, 0, 0x1B, 0x1B},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0000) = c.dp00;
+    ram(0x005C) = c.dp5c;
+    ram(0x0743) = c.v743;
+    ram(0x075D) = c.v75d;
+    ram(0x06A1 + 4) = c.before;
+    ram(0x1302) = 0x80;
+    returned(call(c.fn), c.name);
+    EXPECT_EQ(ram(0x06A1 + 4), c.after) << c.name;
+    EXPECT_EQ(ram(0x06A1 + 5), 0) << c.name << ": one cell only";
+    EXPECT_EQ(ram(0x075D), 0) << c.name;
+    EXPECT_EQ(ram(0x1302), c.fn == fn_03_AB63_M1X1 ? 9 : 0x80) << c.name << ": $AB63 settles the status byte";
+  }
+  SetUp();
+  ram(0x075D) = 1;
+  returned(call(fn_03_AC05_M1X1));
+  ram(0x06A5) = 0;
+  returned(call(fn_03_AC05_M1X1), "second call");
+  EXPECT_EQ(ram(0x06A5), 0) << "one request, one write";
+  EXPECT_EQ((uint8_t)g_cpu.A, 0);
+  EXPECT_EQ(g_cpu.flag_z, 1);
+}
+
+TEST_F(CellWrites, ExitStates) {
+  ram(0x0000) = 0x85;
+  g_cpu.flag_v = 1;
+  returned(call(fn_03_AC38_M1X1));
+  EXPECT_EQ((uint8_t)g_cpu.A, 0x85);
+  EXPECT_EQ(g_cpu.Y, 0x85);
+  EXPECT_EQ(g_cpu.flag_c, 1);
+  EXPECT_EQ(g_cpu.flag_v, 0);
+  EXPECT_EQ(g_cpu.flag_n, 1);
+  struct Case {
+    uint8_t cell;
+    bool carry;
+  } cases[] = {{12, true}, {4, false}};
+  for (const Case& c : cases) {
+    SetUp();
+    start(c.cell);
+    returned(call(fn_03_AB63_M1X1), "one pass");
+    EXPECT_EQ(g_cpu.flag_c, c.carry ? 1 : 0) << (int)c.cell;
+    EXPECT_EQ(g_cpu.X, c.cell + 1) << (int)c.cell;
+    if (!c.carry) {
+      EXPECT_EQ(g_cpu.Y, 0xFF);
+    }
+  }
+  SetUp();
+  start(14);
+  returned(call(fn_03_AC0F_M1X1), "past the strip");
+  EXPECT_EQ(ram(0x06A1 + 14), 0x60);
+}
+
+TEST_F(CellWrites, RingRecord) {
+  struct Case {
+    const char* name;
+    uint8_t status, dp5c, cursor, v726, v725, nibble2;
+    bool record;
+    uint8_t at, cursor_after, lo, hi, third;
+  } cases[] = {
+      {"cursor 1", 0x80, 0, 1, 0x13, 0x07, 9, true, 1, 2, 0x20, 0x07, 0xB0},
+      {"cursor 4 wraps", 0x80, 0, 4, 0x13, 0x07, 9, true, 4, 0, 0x20, 0x07, 0xB0},
+      {"cursor 6: past the ring, then 0", 0x80, 0, 6, 0x13, 0x07, 9, true, 6, 0, 0x20, 0x07, 0xB0},
+      {"low nibble 0 borrows", 0x80, 0, 0, 0x10, 0x07, 14, true, 0, 1, 0xF0, 0x06, 0x00},
+      {"settled already", 0x05, 0, 1, 0x13, 0x07, 9, false, 1, 1, 0, 0, 0},
+      {"dp $5C set", 0x80, 1, 1, 0x13, 0x07, 9, false, 1, 1, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x4001) = c.nibble2;
+    ram(0x1302) = c.status;
+    ram(0x005C) = c.dp5c;
+    ram(0x026A) = c.cursor;
+    ram(0x0726) = c.v726;
+    ram(0x0725) = c.v725;
+    ram(0x06AD) = 0x44;
+    returned(call(fn_03_AC3F_M1X1), c.name);
+    EXPECT_EQ(ram(0x026A), c.cursor_after) << c.name;
+    EXPECT_EQ(ram(0x0271 + c.at), c.lo) << c.name;
+    EXPECT_EQ(ram(0x026B + c.at), c.hi) << c.name;
+    EXPECT_EQ(ram(0x0277 + c.at), c.third) << c.name;
+    EXPECT_EQ(ram(0x1302), c.status & 0x80 ? c.nibble2 : c.status) << c.name;
+    EXPECT_EQ(ram(0x06AD), 0) << c.name << ": the strip reset runs";
+    EXPECT_EQ(g_cpu.X, 0x0D) << c.name;
+  }
 }
 
 }  // namespace
