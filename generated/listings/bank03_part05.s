@@ -1,4 +1,5 @@
-; Program 2, bank $03, $A800-$AFFF: the object slot scans, the cell strip
+; Program 2, bank $03, $A800-$AFFF: the object slot scans, the strip write
+; with object spawn $A9F7, the cell strip
 ; fill and its entries, the single-cell writes, the five-record ring, the
 ; record nibble
 ; reader, the status-byte and nibble routines, the state
@@ -28,6 +29,23 @@ blk
   bpl :--
 blk
 at $A896
+  rts
+
+chunk $AA4D
+; Status byte with bit 7 to 1; dp $07 the start cell, dp $06 the count.
+entry fn_03_AA4D, M1X1, jsr
+block $AA4D
+  ldy #$01
+at $AA4F
+  jsr $ACB6
+block $AA52
+  jsr $ACC2
+blk
+  tya
+  and #$07
+  sta $06
+  ldy $1300,x
+at $AA5D
   rts
 
 chunk $AA6B
@@ -81,7 +99,63 @@ chunk $A9EF
 at $A9EF
   .byte $11, $22, $50, $44, $55, $66, $77, $88
 
-chunk $AA39
+chunk $A9F7
+harness_cell $7E075F, $00
+harness_cell $7E075F, $01
+harness_cell $7E0760, $00
+harness_cell $7E0760, $02
+.repeat 9, k
+  harness_dp_cell $10 + k, $00
+  harness_dp_cell $10 + k, $01
+.endrepeat
+; The status byte settles to 1, the record gives the start cell and count;
+; with a spawn allowed, a free slot becomes an object of kind $0D; then the
+; pair at $AA39 (this body's own code) goes into the strip.
+carried_inline $AA39
+entry fn_03_A9F7, M1X1, jsr
+block $A9F7
+  jsr $AA4D
+blk
+  lda $00
+  beq :+
+blk
+  iny
+  iny
+  iny
+  iny
+: blk
+  tya
+  pha
+  lda $0760
+  ora $075F
+  beq $AA39
+blk
+  ldy $1300,x
+  beq $AA39
+block $AA11
+  jsr $AA6B
+blk
+  bcs $AA39
+block $AA16
+  jsr $ACE0
+blk
+  clc
+  adc #$08
+  sta $021A,x
+  lda $0725
+  adc #$00
+  sta $79,x
+  lda #$01
+  sta $BC,x
+  sta $10,x
+at $AA2C
+  jsr $ACE8
+blk
+  sta $0238,x
+  lda #$0D
+  sta $1C,x
+at $AA36
+  jsr $CB99
 ; The pair selected by the byte on the stack: its first byte into the start
 ; cell dp $07, its second over the next dp $06 cells.
 entry fn_03_AA39, M1X1, jsr, pushed

@@ -11,6 +11,7 @@ uint32_t bank_03_AA6B_M1X1(CpuState* cpu);
 uint32_t fn_03_ACB3_M1X1(CpuState* cpu);
 uint32_t fn_03_AC70_M1X1(CpuState* cpu);
 uint32_t fn_03_AB63_M1X1(CpuState* cpu);
+uint32_t fn_03_A9F7_M1X1(CpuState* cpu);
 uint32_t fn_03_AC05_M1X1(CpuState* cpu);
 uint32_t fn_03_AC0F_M1X1(CpuState* cpu);
 uint32_t fn_03_AC38_M1X1(CpuState* cpu);
@@ -477,6 +478,69 @@ TEST_F(CellWrites, RingRecord) {
     EXPECT_EQ(ram(0x1302), c.status & 0x80 ? c.nibble2 : c.status) << c.name;
     EXPECT_EQ(ram(0x06AD), 0) << c.name << ": the strip reset runs";
     EXPECT_EQ(g_cpu.X, 0x0D) << c.name;
+  }
+}
+
+// Entry 1's record: start cell 2, count nibble $0B (3 cells).
+class StripSpawn : public Prog2 {
+ protected:
+  static constexpr uint16_t kCntCB99 = 0x1FA0;
+  void SetUp() override {
+    boot([](Prog2Image& img) {
+      img.put(0x03A9EF, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA});
+      img.counter(0x03CB99, kCntCB99, false);
+    });
+    ram(0x00FB) = 0x40;
+    ram(0x00FC) = 0x7E;
+    set16(0x1305 + 2, 0x0000);
+    ram(0x4000) = 0x02;
+    ram(0x4001) = 0x0B;
+    ram(0x075F) = 1;
+    ram(0x0725) = 0x12;
+    ram(0x0726) = 0x03;
+    for (int k = 0; k < 9; k++) ram(0x0010 + k) = 1;
+    ram(0x0015) = 0;  // slot 5 free
+    g_cpu.X = 1;
+  }
+};
+
+TEST_F(StripSpawn, Cases) {
+  struct Case {
+    const char* name;
+    uint8_t status, dp00, v75f, slot5;
+    bool spawn;
+    uint8_t status_after, selector;
+  } cases[] = {
+      {"unsettled: 1, then the spawn", 0x80, 0, 1, 0, true, 1, 1},
+      {"dp $00 adds 4", 0x80, 1, 1, 0, true, 1, 5},
+      {"status 0: no spawn", 0x00, 0, 1, 0, false, 0, 0},
+      {"status 0, dp $00: selector 4", 0x00, 1, 1, 0, false, 0, 4},
+      {"no lives bytes: no spawn", 0x80, 0, 0, 0, false, 1, 1},
+      {"no free slot", 0x80, 0, 1, 1, false, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x1301) = c.status;
+    ram(0x0000) = c.dp00;
+    ram(0x075F) = c.v75f;
+    ram(0x0015) = c.slot5;
+    returned(call(fn_03_A9F7_M1X1), c.name);
+    EXPECT_EQ(ram(0x1301), c.status_after) << c.name;
+    EXPECT_EQ(ram(0x0006), 3) << c.name;
+    EXPECT_EQ(ram(0x06A1 + 2), 0x11 * (c.selector + 1)) << c.name << ": the start byte";
+    for (int k = 3; k < 6; k++) EXPECT_EQ(ram(0x06A1 + k), 0x11 * (c.selector + 3)) << c.name << " cell " << k;
+    EXPECT_EQ(ram(0x06A1 + 6), 0) << c.name;
+    EXPECT_EQ(ram(kCntCB99), c.spawn ? 1 : 0) << c.name;
+    if (c.spawn) {
+      EXPECT_EQ(ram(0x0015), 1) << c.name;
+      EXPECT_EQ(ram(0x001C + 5), 0x0D) << c.name;
+      EXPECT_EQ(ram(0x00BC + 5), 1) << c.name;
+      EXPECT_EQ(ram(0x0079 + 5), 0x12) << c.name;
+      EXPECT_EQ(ram(0x021A + 5), 0x38) << c.name;
+      EXPECT_EQ(ram(0x0238 + 5), 0x40) << c.name << ": start cell 2";
+    } else {
+      EXPECT_EQ(ram(0x001C + 5), 0) << c.name;
+    }
   }
 }
 
