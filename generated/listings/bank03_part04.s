@@ -1,5 +1,5 @@
 ; Program 2, bank $03, $A000-$A7FF: the selector step $A0B6, the first OAM
-; entry $A142, the table jump $A300 and the counter step $A315, the counter
+; entry $A142, the record exchange $A22B with $A280 and $A287, the table jump $A300 and the counter step $A315, the counter
 ; $A675 (the one routine here entered with 16-bit index registers), and the
 ; interpreter-only routines of the stretch.
 .include "kit.inc"
@@ -57,6 +57,82 @@ blk
   sta $0801
 at $A167
   rts
+
+; ---- Record exchange -------------------------------------------------------------
+; The active record $075A-$0760 and the waiting one $0761-$0767 change
+; places with three pairs of cells; the carry says how it went.
+
+chunk $A22B
+harness_cell $7E077A, $00
+harness_cell $7E077A, $01
+harness_cell $7E0761, $00
+harness_cell $7E0761, $7F
+harness_cell $7E0761, $80
+harness_cell $7E0F03, $00
+harness_cell $7E0F03, $01
+entry fn_03_A22B, M1X1, jsr
+block $A22B
+  sec
+  lda $077A
+at $A22F
+  beq $A280
+blk
+  lda $0761
+at $A234
+  bmi $A280
+.macro swap_cells first, second
+  lda first
+  pha
+  lda second
+  sta first
+  pla
+  sta second
+.endmacro
+blk
+  swap_cells $0754, $077F
+  swap_cells $0756, $0780
+  swap_cells $07FC, $0781
+  lda $0753
+  eor #$01
+  sta $0753
+  sta $0EC2
+  ldx #$06
+: blk
+  lda $075A,x
+  pha
+  lda $0761,x
+  sta $075A,x
+  pla
+  sta $0761,x
+  dex
+  bpl :-
+blk
+  clc
+block $A27F
+  rts
+
+; The carry kept while $0F03 is set, else cleared.
+entry fn_03_A280, M1X1, jsr
+block $A280
+  lda $0F03
+  bne $A27F
+blk
+  clc
+at $A286
+  rts
+
+; The long callers' form: the data bank $03 around the exchange.
+entry bank_03_A287, M1X1, jsl
+block $A287
+  phb
+  phk
+  plb
+at $A28A
+  jsr $A22B
+blk
+  plb
+at $A28E
+  rtl
 
 ; ---- Table jump ---------------------------------------------------------------
 ; The entry number in A; bit 7 leaves by the carry. Numbers from 8 on read

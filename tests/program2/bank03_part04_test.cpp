@@ -10,6 +10,9 @@ uint32_t fn_03_A675_M1X0(CpuState* cpu);
 uint32_t fn_03_A675(CpuState* cpu);
 uint32_t fn_03_A436(CpuState* cpu);
 uint32_t fn_03_9EBA(CpuState* cpu);
+uint32_t fn_03_A22B_M1X1(CpuState* cpu);
+uint32_t fn_03_A280_M1X1(CpuState* cpu);
+uint32_t bank_03_A287_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -151,6 +154,86 @@ TEST_F(DispatchOnly, AliasesHandOtherWidthsAndUntranslatedRoutinesToTheInterpret
   EXPECT_EQ(ram(0x1F92), 1);
   returned(call(fn_03_9EBA), "interpreter only");
   EXPECT_EQ(ram(0x1F93), 1);
+}
+
+class RecordExchange : public Prog2 {
+ protected:
+  void SetUp() override {
+    Prog2::SetUp();
+    for (int k = 0; k < 7; k++) {
+      ram(0x075A + k) = (uint8_t)(0x10 + k);
+      ram(0x0761 + k) = (uint8_t)(0x20 + k);
+    }
+    ram(0x0754) = 1, ram(0x077F) = 2, ram(0x0756) = 3, ram(0x0780) = 4, ram(0x07FC) = 5, ram(0x0781) = 6;
+    ram(0x0753) = 0x40;
+    ram(0x077A) = 1;
+  }
+  std::vector<uint8_t> cells() const {
+    std::vector<uint8_t> v(g_ram + 0x0750, g_ram + 0x0790);
+    v.push_back(ram(0x07FC));
+    v.push_back(ram(0x0EC2));
+    return v;
+  }
+};
+
+TEST_F(RecordExchange, NoExchange) {
+  struct Case {
+    uint8_t v77a, v761, f03;
+    bool carry;
+  } cases[] = {{0, 0x20, 1, true}, {0, 0x20, 0, false}, {1, 0x80, 1, true}, {1, 0xFF, 0, false}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x077A) = c.v77a;
+    ram(0x0761) = c.v761;
+    ram(0x0F03) = c.f03;
+    const std::vector<uint8_t> before = cells();
+    returned(call(fn_03_A22B_M1X1), "no exchange");
+    EXPECT_TRUE(cells() == before) << (int)c.v77a << " " << (int)c.v761;
+    EXPECT_EQ(g_cpu.flag_c, c.carry ? 1 : 0) << (int)c.v77a << " " << (int)c.v761;
+  }
+}
+
+TEST_F(RecordExchange, ExchangeIsItsOwnInverse) {
+  ram(0x0761) = 0x7F;
+  g_cpu.Y = 0x33;
+  const std::vector<uint8_t> before = cells();
+  returned(call(fn_03_A22B_M1X1));
+  EXPECT_EQ(g_cpu.flag_c, 0);
+  EXPECT_EQ(g_cpu.X, 0xFF);
+  EXPECT_EQ(g_cpu.Y, 0x33);
+  for (int k = 0; k < 7; k++) {
+    EXPECT_EQ(ram(0x075A + k), k ? 0x20 + k : 0x7F) << k;
+    EXPECT_EQ(ram(0x0761 + k), 0x10 + k) << k;
+  }
+  EXPECT_EQ(ram(0x0754), 2);
+  EXPECT_EQ(ram(0x077F), 1);
+  EXPECT_EQ(ram(0x0780), 3);
+  EXPECT_EQ(ram(0x0781), 5);
+  EXPECT_EQ(ram(0x0753), 0x41);
+  EXPECT_EQ(ram(0x0EC2), 0x41);
+  returned(call(fn_03_A22B_M1X1), "again");
+  std::vector<uint8_t> after = cells();
+  after.back() = before.back();  // $0EC2 keeps the last value written
+  EXPECT_TRUE(after == before);
+  EXPECT_EQ(ram(0x0EC2), 0x40);
+}
+
+TEST_F(RecordExchange, CarryRuleAndTheLongForm) {
+  ram(0x0F03) = 1;
+  g_cpu.flag_c = 0;
+  returned(call(fn_03_A280_M1X1));
+  EXPECT_EQ(g_cpu.flag_c, 0) << "kept";
+  g_cpu.flag_c = 1;
+  ram(0x0F03) = 0;
+  returned(call(fn_03_A280_M1X1));
+  EXPECT_EQ(g_cpu.flag_c, 0) << "cleared";
+  SetUp();
+  g_cpu.DB = 0x7E;
+  g_cpu.PB = 0x03;
+  returned(call(bank_03_A287_M1X1, 3));
+  EXPECT_EQ(g_cpu.DB, 0x7E);
+  EXPECT_EQ(ram(0x0754), 2) << "exchanged with DB $03";
+  EXPECT_EQ(g_cpu.flag_c, 0);
 }
 
 }  // namespace
