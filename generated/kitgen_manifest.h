@@ -25,6 +25,7 @@ struct KitgenBlock {
   uint32_t addr24;
   bool quiet;         // no deadline test
   uint16_t charge[4];  // base cycles by (m << 1) | x of the path; 0xFFFF: not reached so
+  bool carried;        // an entry row that branches to it from other entries' code reach inline
 };
 struct KitgenTable {
   uint32_t addr24;
@@ -48,7 +49,8 @@ struct KitgenEntry {
 };
 // A cell the harness sets to one of a few values instead of a random byte.
 struct KitgenCell {
-  uint32_t addr24;  // work RAM ($7E-$7F) or battery RAM ($70)
+  uint32_t addr24;  // work RAM ($7E-$7F), battery RAM ($70), $FF00xx: direct page D + xx,
+                    // $FE0000: the high byte of D
   uint32_t first;   // index into the window's value list
   uint32_t count;
 };

@@ -283,6 +283,23 @@ harness_cell $7E0773, $03
 harness_cell $7E0773, $06
 harness_cell $7E0154, $00
 harness_cell $7E0154, $01
+; The upload lists it plays from $7E:1700 (and the start-up's from the
+; table above) end at once, so the player never reads past work RAM into
+; open bus (a value the two runs cannot share).
+harness_dp_cell $00, $00
+harness_cell $7E1700, $FF
+harness_cell $7E1710, $FF
+harness_cell $7E1720, $FF
+harness_cell $7E1730, $FF
+harness_cell $7E1740, $FF
+harness_cell $7E1750, $FF
+harness_cell $7E1760, $FF
+harness_cell $7E1770, $FF
+harness_cell $7E1780, $FF
+harness_cell $7E1790, $FF
+harness_cell $7E17A0, $FF
+harness_cell $7E17B0, $FF
+harness_cell $7E17C0, $FF
 entry fn_03_8308, M1X1, jsl
 block $8308
   phb

@@ -151,10 +151,15 @@ void prepare(const HarnessCase& c) {
   for (uint32_t i = 0; i < cart->sramSize; i++) cart->ram[i] = r8();
   for (uint16_t a = 0x4300; a < 0x4380; a++) cpu_write8(&g_cpu, 0, a, 0);
   for (uint16_t a : {0x4200, 0x4207, 0x4208, 0x4209, 0x420A, 0x420C}) cpu_write8(&g_cpu, 0, a, 0);
+  // The work-RAM port address is machine state the run before would
+  // otherwise hand on: a write through $2180 must reach the same cell in
+  // both runs.
+  for (uint16_t a : {0x2181, 0x2182, 0x2183}) cpu_write8(&g_cpu, 0, a, 0);
   for (uint32_t i = 0; i < c.window->cell_count; i++) {
     const KitgenCell& cell = c.window->cells[i];
     uint8_t v = c.window->cell_values[cell.first + rng() % cell.count];
     uint8_t bank = (uint8_t)(cell.addr24 >> 16);
+    if (bank >= 0xFD) continue;  // the accumulator and the direct page: below
     if (bank == 0x7E || bank == 0x7F) g_ram[cell.addr24 - 0x7E0000] = v;
     else cpu_write8(&g_cpu, bank, (uint16_t)cell.addr24, v);
   }
@@ -179,6 +184,11 @@ void prepare(const HarnessCase& c) {
   g_cpu.flag_i = rng() & 1;
   g_cpu.flag_d = (rng() % 4) == 0 && !e.binary;  // decimal mode now and then
   g_cpu.A = (uint16_t)rng();
+  for (uint32_t i = 0; i < c.window->cell_count; i++) {
+    const KitgenCell& cell = c.window->cells[i];
+    if (cell.addr24 == 0xFD0000)
+      g_cpu.A = (uint16_t)((g_cpu.A & 0xFF00) | c.window->cell_values[cell.first + rng() % cell.count]);
+  }
   g_cpu.X = (uint16_t)rng();
   g_cpu.Y = (uint16_t)rng();
   if (g_cpu.flag_x) {
@@ -187,8 +197,20 @@ void prepare(const HarnessCase& c) {
   }
   // The direct page in low work RAM, its low byte zero half of the time, so
   // that no direct-page cell reaches the I/O range: open bus there holds the
-  // last byte fetched, which only the interpreter fetches.
+  // last byte fetched, which only the interpreter fetches. A listing may pin
+  // the page.
   g_cpu.D = (rng() & 1) ? (uint16_t)(rng() & 0x0F00) : (uint16_t)(rng() & 0x0FFF);
+  for (uint32_t i = 0; i < c.window->cell_count; i++) {
+    const KitgenCell& cell = c.window->cells[i];
+    if (cell.addr24 == 0xFE0000)
+      g_cpu.D = (uint16_t)(c.window->cell_values[cell.first + rng() % cell.count] << 8 | (g_cpu.D & 0xFF));
+  }
+  for (uint32_t i = 0; i < c.window->cell_count; i++) {
+    const KitgenCell& cell = c.window->cells[i];
+    if (cell.addr24 >> 16 != 0xFF) continue;  // a direct-page cell
+    uint8_t v = c.window->cell_values[cell.first + rng() % cell.count];
+    cpu_write8(&g_cpu, 0, (uint16_t)(g_cpu.D + (cell.addr24 & 0xFF)), v);
+  }
   g_cpu.DB = c.window->data_bank;
   g_cpu.PB = (uint8_t)(e.addr24 >> 16);
   g_cpu.S = (uint16_t)(0x1E80 + (rng() & 0x7F));
@@ -516,7 +538,9 @@ class Stepper {
     if (jump) {
       if (s_handovers.count(to24)) return true;  // the hand-over runs at the top of the loop
       const DispatchEntry* row = row_of(to24);
-      bool tail = forced || op == 0x5C || (row && to24 != frames_.back().entry24);
+      auto blk = s_blocks.find(to24);
+      const bool carried = blk != s_blocks.end() && blk->second->carried;
+      bool tail = forced || op == 0x5C || (row && to24 != frames_.back().entry24 && !carried);
       if (!tail) return true;
       TrovikEntryFn fn = (row && !forced) ? row->fn[live_state()] : nullptr;
       if (fn && covered(to24)) {

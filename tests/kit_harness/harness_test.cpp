@@ -85,7 +85,11 @@ TEST_P(KitHarness, EveryPlannedSlotIsFilled) {
   for (uint32_t i = 0; i < g_dispatch_plan_v2_count; i++) {
     const DispatchPlanRow& p = g_dispatch_plan_v2[i];
     bool mine = false;
-    for (uint32_t b = 0; b < w.block_count; b++) mine |= p.addr == w.blocks[b].addr24;
+    // A carried row of another window is that window's to fill.
+    bool declared = false;
+    for (uint32_t e = 0; e < w.entry_count; e++) declared |= p.addr == w.entries[e].addr24;
+    for (uint32_t b = 0; b < w.block_count; b++)
+      mine |= p.addr == w.blocks[b].addr24 && (declared || !w.blocks[b].carried);
     if (!mine || p.kind != kPlanVariants) continue;
     const DispatchEntry* row = nullptr;
     for (uint32_t r = 0; r < g_dispatch_table_count; r++)

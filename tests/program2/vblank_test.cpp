@@ -13,9 +13,19 @@ class VBlank : public Prog2 {
       img.put(0x0382F1, {0x17, 0, 0, 0, 0, 0, 0xA1});
       img.word(0x038304, 0x0000);
       img.word(0x038306, 0x0300);
+      img.put(0x03A100, {0x22, 0x00, 0x00, 0x01, 0x78, 0x56, 0xFF});  // list 6: word $2200
     });
     ram(0x1201) = 0x0F;
+    // List 0: word $2100; a marker the sprite upload clears.
+    const uint8_t list0[] = {0x21, 0x00, 0x00, 0x01, 0x34, 0x12, 0xFF};
+    for (int i = 0; i < 7; i++) ram(0x1702 + i) = list0[i];
+    ram(0x028C) = 1;
+    ram(0x0800) = 0x5A;
+    ram(0x0801) = 0xA5;
   }
+  static bool sent_list0() { return g_ppu->vram[0x2100] == 0x1234; }
+  static bool sent_list6() { return g_ppu->vram[0x2200] == 0x5678; }
+  static bool sprites_uploaded() { return ram(0x028C) == 0 && g_ppu->oam[0] == 0xA55A; }
   uint32_t vblank() { return call(fn_03_8003_M1X1, 3); }
   static void column_record(uint32_t at, uint16_t vram_word, int words, uint16_t first) {
     set16(at, vram_word);
@@ -33,12 +43,9 @@ TEST_F(VBlank, FinishedFrameSendsAOneRecordColumnListAndEmptiesTheList) {
   EXPECT_NE(g_ppu->vram[0x0400 + 32 * 32], 0x5100 + 32);
   EXPECT_EQ(ram(0x0154), 1);
   EXPECT_EQ(ram(0x0EF9), 0);
-  EXPECT_EQ(ram(kSeen9BBC + 3), 1);
-  EXPECT_EQ(ram(kSeen9BBC), 0x02);
-  EXPECT_EQ(ram(kSeen9BBC + 1), 0x17);
-  EXPECT_EQ(ram(kSeen9BBC + 2), 0x03);
-  EXPECT_EQ(ram(kSeen9B1D + 2), 1);
-  EXPECT_EQ(ram16(kSeen9B1D), 0x4300) << "the sprite upload runs with the direct page at $4300";
+  EXPECT_TRUE(sent_list0());
+  EXPECT_FALSE(sent_list6());
+  EXPECT_TRUE(sprites_uploaded()) << "the sprite upload runs with the direct page at $4300";
   EXPECT_EQ(ram16(0x1700), 0x0000);
   EXPECT_EQ(ram16(0x1702), 0xFFFF);
   EXPECT_EQ(ram(0x0773), 0);
@@ -84,8 +91,8 @@ TEST_F(VBlank, WorkingFrameGetsNoUploadsButTheRegisterPhases) {
   ram(0x1203) = 0x06;
   set16(0x1700, 0x0040);
   returned(vblank());
-  EXPECT_EQ(ram(kSeen9BBC + 3), 0);
-  EXPECT_EQ(ram(kSeen9B1D + 2), 0);
+  EXPECT_FALSE(sent_list0());
+  EXPECT_FALSE(sprites_uploaded());
   EXPECT_EQ(ram(0x0154), 2);
   EXPECT_EQ(ram(0x0773), 3);
   EXPECT_EQ(ram(0x0EF9), 1);
@@ -111,9 +118,8 @@ TEST_F(VBlank, SelectorSixSendsListSixThenListZeroAndEmptiesTheSecondBuffer) {
   set16(0x1700, 0x0010);
   set16(0x1A00, 0x0042);
   returned(vblank());
-  EXPECT_EQ(ram(kSeen9BBC + 3), 2);
-  EXPECT_EQ(ram(kSeen9BBC), 0x02) << "the last list sent is list 0";
-  EXPECT_EQ(ram(kSeen9BBC + 1), 0x17);
+  EXPECT_TRUE(sent_list6());
+  EXPECT_TRUE(sent_list0()) << "then list 0";
   EXPECT_EQ(ram16(0x1A00), 0x0000);
   EXPECT_EQ(ram16(0x1A02), 0xFFFF);
   EXPECT_EQ(ram16(0x1700), 0x0010) << "entry 1 of $8304 names the second buffer";

@@ -11,8 +11,9 @@
 The listing names, through the labels of generated/listings/kit.inc, the
 entries (E__name__state__return[__sched]), block starts (B_addr[_n], Q_...
 for a block without a deadline test), hand-over points (H_addr), indexed
-tables (T_addr_count), other named addresses (A_addr) and interpreter-only
-routines (I__name). The generator decodes the bytes from every entry,
+tables (T_addr_count), other named addresses (A_addr), interpreter-only
+routines (I__name) and entry rows that the bodies reaching them carry
+inline (IN_addr). The generator decodes the bytes from every entry,
 follows the control flow with the register widths, and writes one body per
 variant entry in which every guest instruction is one kit operation.
 """
@@ -97,6 +98,7 @@ class Listing:
         self.pushed = set()   # (addr, state) of entries with a byte pushed above the return
         self.data_bank = bank
         self.cells = {}       # addr24 -> the values the harness gives it
+        self.inline = set()   # entry rows whose branches stay in the body that reaches them
         for name, val in syms.items():
             m = re.fullmatch(r"([BQ])_([0-9A-F]{4})(?:_(\d+))?", name)
             if m:
@@ -108,6 +110,10 @@ class Listing:
             m = re.fullmatch(r"H_([0-9A-F]{4})", name)
             if m:
                 self.handovers.add(int(m.group(1), 16))
+                continue
+            m = re.fullmatch(r"IN_([0-9A-F]{4})", name)
+            if m:
+                self.inline.add(int(m.group(1), 16))
                 continue
             m = re.fullmatch(r"T_([0-9A-F]{4})_(\d+)", name)
             if m:
@@ -129,6 +135,18 @@ class Listing:
             m = re.fullmatch(r"HC_([0-9A-F]{6})_([0-9A-F]{2})", name)
             if m:
                 self.cells.setdefault(int(m.group(1), 16), []).append(int(m.group(2), 16))
+                continue
+            m = re.fullmatch(r"HP_([0-9A-F]{2})", name)
+            if m:  # a page for D: bank $FE
+                self.cells.setdefault(0xFE0000, []).append(int(m.group(1), 16))
+                continue
+            m = re.fullmatch(r"HA_([0-9A-F]{2})", name)
+            if m:  # the accumulator's low byte at entry: bank $FD
+                self.cells.setdefault(0xFD0000, []).append(int(m.group(1), 16))
+                continue
+            m = re.fullmatch(r"HD_([0-9A-F]{2})_([0-9A-F]{2})", name)
+            if m:  # a direct-page cell: bank $FF stands for D
+                self.cells.setdefault(0xFF0000 | int(m.group(1), 16), []).append(int(m.group(2), 16))
                 continue
             if name == "KIT_DATA_BANK":
                 self.data_bank = val
@@ -209,6 +227,8 @@ class Routine:
         """How a jump or branch to addr in this bank is translated."""
         if addr in self.lst.handovers:
             return "handover"
+        if addr in self.lst.inline:
+            return "inline"
         if self.is_entry_row(addr) or addr in self.lst.interp:
             return "tail"
         return "inline"
@@ -601,7 +621,7 @@ def generate(lst):
     # Every planned slot of an address the listing starts a block at must be
     # filled here.
     for a24, row in sorted(lst.dispatch.items()):
-        if a24 >> 16 != lst.bank or (a24 & 0xFFFF) not in lst.blocks:
+        if a24 >> 16 != lst.bank or (a24 & 0xFFFF) not in lst.blocks or (a24 & 0xFFFF) in lst.inline:
             continue
         for s, nm in enumerate(row):
             if nm and nm not in names:
@@ -687,7 +707,8 @@ def manifest(lst, routines):
                 op_cycles(lst.cycles, i.op, i.m8, i.x8) for i in insns)
     blocks = sorted(lst.blocks)
     out.append("static const KitgenBlock kBlocks[] = {" + ", ".join(
-        f"{{{h6(lst.a24(a))}, {'true' if a in lst.quiet else 'false'}, {{{', '.join(str(n) for n in charge[a])}}}}}"
+        f"{{{h6(lst.a24(a))}, {'true' if a in lst.quiet else 'false'}, {{{', '.join(str(n) for n in charge[a])}}}, "
+        f"{'true' if a in lst.inline else 'false'}}}"
         for a in blocks) + "};")
     tables = sorted(lst.tables.items())
     out.append("static const KitgenTable kTables[] = {" + (", ".join(

@@ -1,0 +1,515 @@
+; Program 2, bank $03, $A800-$AFFF: the object slot scans, the strip write
+; with object spawn $A9F7, the cell strip
+; fill and its entries, the single-cell writes, the five-record ring, the
+; record nibble
+; reader, the status-byte and nibble routines, the state
+; dispatchers $AD60 (on the selector $0772) and $AF21 (on the state byte
+; dp $0F), and the interpreter-only routines beside them.
+.include "kit.inc"
+data_bank $03
+
+; ---- Object slot scans ---------------------------------------------------------
+; Nine slots: in-use bytes dp $10-$18, kind bytes dp $1C-$24.
+
+chunk $A885
+; Release every slot of the kind in A (all nine are looked at).
+entry bank_03_A885, M1X1, jsr
+block $A885
+  sta $00
+  lda #$00
+  ldx #$08
+: blk
+  ldy $1C,x
+  cpy $00
+  bne :+
+blk
+  sta $10,x
+: blk
+  dex
+  bpl :--
+blk
+at $A896
+  rts
+
+chunk $AA4D
+; Status byte with bit 7 to 1; dp $07 the start cell, dp $06 the count.
+entry fn_03_AA4D, M1X1, jsr
+block $AA4D
+  ldy #$01
+at $AA4F
+  jsr $ACB6
+block $AA52
+  jsr $ACC2
+blk
+  tya
+  and #$07
+  sta $06
+  ldy $1300,x
+at $AA5D
+  rts
+
+chunk $AA6B
+; The highest free slot in X with the carry clear; carry set when none.
+entry bank_03_AA6B, M1X1, jsr
+block $AA6B
+  ldx #$08
+: blk
+  clc
+  lda $10,x
+  beq :+
+blk
+  dex
+  cpx #$FF
+  bne :-
+: blk
+at $AA77
+  rts
+
+; ---- Cell strip fill loop -------------------------------------------------------
+; The strip $06A1-$06AD (cells 0-12). The loop at $AC78 has no entry of its
+; own: every routine reaching it carries it, with its RTS at $ACB2.
+
+; Each strip cell holds one of the values the loop tells apart.
+.repeat 13, k
+  harness_cell $7E06A1 + k, $00
+  harness_cell $7E06A1 + k, $1B
+  harness_cell $7E06A1 + k, $1E
+  harness_cell $7E06A1 + k, $46
+  harness_cell $7E06A1 + k, $4A
+  harness_cell $7E06A1 + k, $56
+  harness_cell $7E06A1 + k, $57
+  harness_cell $7E06A1 + k, $E7
+  harness_cell $7E06A1 + k, $E8
+  harness_cell $7E06A1 + k, $FF
+  harness_cell $7E06A1 + k, $33
+.endrepeat
+harness_dp_cell $07, $00
+harness_dp_cell $07, $05
+harness_dp_cell $07, $0B
+harness_dp_cell $07, $0C
+harness_dp_cell $07, $0F
+harness_dp_cell $06, $00
+harness_dp_cell $06, $01
+harness_dp_cell $06, $03
+harness_dp_cell $06, $10
+harness_dp_cell $06, $81
+
+chunk $A9EF
+; The pairs (start byte, fill value two on) stand in for the cartridge's.
+at $A9EF
+  .byte $11, $22, $50, $44, $55, $66, $77, $88
+
+chunk $A9F7
+harness_cell $7E075F, $00
+harness_cell $7E075F, $01
+harness_cell $7E0760, $00
+harness_cell $7E0760, $02
+.repeat 9, k
+  harness_dp_cell $10 + k, $00
+  harness_dp_cell $10 + k, $01
+.endrepeat
+; The status byte settles to 1, the record gives the start cell and count;
+; with a spawn allowed, a free slot becomes an object of kind $0D; then the
+; pair at $AA39 (this body's own code) goes into the strip.
+carried_inline $AA39
+entry fn_03_A9F7, M1X1, jsr
+block $A9F7
+  jsr $AA4D
+blk
+  lda $00
+  beq :+
+blk
+  iny
+  iny
+  iny
+  iny
+: blk
+  tya
+  pha
+  lda $0760
+  ora $075F
+  beq $AA39
+blk
+  ldy $1300,x
+  beq $AA39
+block $AA11
+  jsr $AA6B
+blk
+  bcs $AA39
+block $AA16
+  jsr $ACE0
+blk
+  clc
+  adc #$08
+  sta $021A,x
+  lda $0725
+  adc #$00
+  sta $79,x
+  lda #$01
+  sta $BC,x
+  sta $10,x
+at $AA2C
+  jsr $ACE8
+blk
+  sta $0238,x
+  lda #$0D
+  sta $1C,x
+at $AA36
+  jsr $CB99
+; The pair selected by the byte on the stack: its first byte into the start
+; cell dp $07, its second over the next dp $06 cells.
+entry fn_03_AA39, M1X1, jsr, pushed
+block $AA39
+  pla
+  tay
+  ldx $07
+  lda $A9EF,y
+  sta $06A1,x
+  inx
+  lda $A9F1,y
+  ldy $06
+  dey
+  jmp $AC78
+
+chunk $AC70
+; Cells 8-12 back to zero.
+entry fn_03_AC70, M1X1, jsr
+block $AC70
+  lda $5C
+  lda #$00
+  ldx #$08
+  ldy #$0F
+; A pass per cell: protected values stay.
+block $AC78
+  sty $0735
+  ldy $06A1,x
+  beq fill_write
+blk
+  cpy #$1B
+  beq fill_next
+blk
+  cpy #$1E
+  beq fill_next
+blk
+  cpy #$E7
+  beq fill_write
+blk
+  cpy #$46
+  beq fill_next
+blk
+  cpy #$4A
+  beq fill_next
+blk
+  cpy #$E7
+  bcs fill_next
+blk
+  cpy #$57
+  beq :+
+blk
+  cpy #$56
+  bne fill_write
+: blk
+  cmp #$50
+  beq fill_next
+fill_write:
+blk
+  sta $06A1,x
+fill_next:
+blk
+  inx
+  cpx #$0D
+  bcs :+
+blk
+  ldy $0735
+  dey
+  bpl $AC78
+: blk
+at $ACB2
+  rts
+
+; ---- Single-cell table writes and the five-record ring --------------------------
+
+chunk $AB5E
+; The start-cell bytes by dp $5C (or 4) stand in for the cartridge's.
+at $AB5E
+  .byte $31, $32, $33, $34, $35
+; One pass of the fill loop: a protected start cell keeps its value.
+entry fn_03_AB63, M1X1, jsr
+block $AB63
+  ldy $5C
+  lda $0743
+  beq :+
+blk
+  ldy #$04
+: blk
+  lda $AB5E,y
+  bra $AB77
+
+chunk $AB77
+block $AB77
+  pha
+at $AB78
+  jsr $ACB3
+blk
+  ldx $07
+  ldy #$00
+  pla
+  jmp $AC78
+
+chunk $AC05
+harness_cell $7E075D, $00
+harness_cell $7E075D, $01
+; Once per request: the byte of $BF87 by dp $00 (plus 5 unless dp $5C is 1)
+; into the start cell, whatever it holds.
+entry fn_03_AC05, M1X1, jsr
+block $AC05
+  lda $075D
+  beq $AC3E
+blk
+  stz $075D
+  bra $AC18
+
+entry fn_03_AC0F, M1X1, jsr
+block $AC0F
+  jsr $AC38
+blk
+  bra $AC2A
+; Not reached from here.
+  .byte $EA, $EA, $EA, $EA
+
+block $AC18
+  jsr $AC38
+blk
+  sty $07
+  lda #$00
+  ldy $5C
+  dey
+  beq :+
+blk
+  lda #$05
+: blk
+  clc
+  adc $07
+  tay
+block $AC2A
+  lda $BF87,y
+  pha
+at $AC2E
+  jsr $ACC2
+blk
+  ldx $07
+  pla
+  sta $06A1,x
+at $AC37
+  rts
+
+; A = Y = dp $00, carry set, overflow clear.
+entry fn_03_AC38, M1X1, jsr
+block $AC38
+  lda $00
+  sec
+  rep #$40
+  tay
+block $AC3E
+  rts
+
+harness_cell $7E026A, $00
+harness_cell $7E026A, $03
+harness_cell $7E026A, $04
+harness_cell $7E026A, $06
+; A settled status byte (with dp $5C zero) adds a record to the ring at the
+; cursor $026A; then cells 8-12 are reset in this body.
+carried_inline $AC70
+entry fn_03_AC3F, M1X1, jsr
+block $AC3F
+  jsr $ACB3
+blk
+  bcc $AC70
+blk
+  lda $5C
+  bne $AC70
+blk
+  ldx $026A
+at $AC4B
+  jsr $ACE0
+blk
+  sec
+  sbc #$10
+  sta $0271,x
+  lda $0725
+  sbc #$00
+  sta $026B,x
+  iny
+  iny
+  tya
+  asl a
+  asl a
+  asl a
+  asl a
+  sta $0277,x
+  inx
+  cpx #$05
+  bcc :+
+blk
+  ldx #$00
+: blk
+  stx $026A
+
+; ---- Record nibble reader and status bytes ---------------------------------------
+; Entry X: status byte $1300 + X, record offset $1305 + 2X from the long
+; pointer dp $FA-$FC.
+
+chunk $ACB3
+; The records lie in work RAM (bank $7E, so that the carry out of the
+; offset stays in it): no read reaches open bus.
+harness_dp_cell $FC, $7E
+entry fn_03_ACB3, M1X1, jsr
+block $ACB3
+  jsr $ACC2
+; A status byte with bit 7 set takes Y; the carry says so.
+entry fn_03_ACB6, M1X1, jsr
+block $ACB6
+  lda $1300,x
+  clc
+  bpl :+
+blk
+  tya
+  sta $1300,x
+  sec
+: blk
+at $ACC1
+  rts
+
+; The low nibbles of the record's first two bytes: dp $07, then A and Y.
+entry fn_03_ACC2, M1X1, jsr
+block $ACC2
+  phx
+  rep #$30
+  txa
+  and #$00FF
+  asl a
+  tax
+  ldy $1305,x
+  sep #$20
+  lda [$FA],y
+  and #$0F
+  sta $07
+  iny
+  lda [$FA],y
+  and #$0F
+  tay
+  sep #$10
+  plx
+at $ACDF
+  rts
+
+; ---- Nibble routines ----------------------------------------------------------
+
+entry bank_03_ACE0, M1X1, jsr
+block $ACE0
+  lda $0726
+  asl a
+  asl a
+  asl a
+  asl a
+at $ACE7
+  rts
+
+entry bank_03_ACE8, M1X1, jsr
+block $ACE8
+  lda $07
+  asl a
+  asl a
+  asl a
+  asl a
+  clc
+  adc #$20
+at $ACF1
+  rts
+; Two low bytes, then two high bytes (stand-ins for the cartridge's); the
+; high-byte table runs on into the code below.
+at $ACF2
+  .byte $30, $F8, $06, $07
+
+; The high nibble of A indexes the tables; the low nibble plus the low
+; table byte goes to dp $06.
+entry fn_03_ACF6, M1X1, jsr
+block $ACF6
+  pha
+  lsr a
+  lsr a
+  lsr a
+  lsr a
+  tay
+  lda $ACF4,y
+  sta $07
+  pla
+  and #$0F
+  clc
+  adc $ACF2,y
+  sta $06
+at $AD0A
+  rts
+
+; ---- Selector dispatcher ------------------------------------------------------
+; Case 3 ($AD70) has no translation: the jump always goes to the interpreter.
+; Selectors 4 and up read the table past its end at run time.
+
+chunk $AD60
+harness_cell $7E0772, $00
+harness_cell $7E0772, $01
+harness_cell $7E0772, $02
+harness_cell $7E0772, $03
+harness_cell $7E0772, $80
+harness_cell $7E0772, $82
+; Case 1 dispatches again on $073C: one of its known states.
+harness_cell $7E073C, $00
+harness_cell $7E073C, $03
+harness_cell $7E073C, $09
+harness_cell $7E073C, $0A
+harness_cell $7E073C, $0B
+harness_cell $7E1701, $00
+entry fn_03_AD60, M1X1, jsr
+block $AD60
+  lda $0772
+  asl a
+  tax
+at $AD65
+  jmp ($AD68,x)
+jump_table $AD68, 4
+  .word $9E0C, $8C18, $9ED8, $AD70
+interpreted fn_03_AD70, $AD70
+interpreted fn_03_AD74, $AD74
+interpreted fn_03_AE00, $AE00
+
+; ---- State dispatcher ---------------------------------------------------------
+; Bit 7 of the state leaves by the carry; states 13 and up read the table
+; past its end (the code of $AF42 on) at run time.
+
+chunk $AF21
+harness_dp_cell $0F, $00
+harness_dp_cell $0F, $01
+harness_dp_cell $0F, $02
+harness_dp_cell $0F, $03
+harness_dp_cell $0F, $04
+harness_dp_cell $0F, $05
+harness_dp_cell $0F, $06
+harness_dp_cell $0F, $07
+harness_dp_cell $0F, $08
+harness_dp_cell $0F, $09
+harness_dp_cell $0F, $0A
+harness_dp_cell $0F, $0B
+harness_dp_cell $0F, $0C
+harness_dp_cell $0F, $80
+harness_dp_cell $0F, $87
+harness_dp_cell $0F, $8C
+entry fn_03_AF21, M1X1, jsr
+block $AF21
+  lda $0F
+  asl a
+  tax
+at $AF25
+  jmp ($AF28,x)
+jump_table $AF28, 13
+  .word $9FBD, $B1E3, $B233, $B205, $B309, $B32B, $A060, $AF42
+  .word $AFF4, $B26E, $B280, $B2A4, $B2BA

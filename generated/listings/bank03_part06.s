@@ -1,0 +1,802 @@
+; Program 2, bank $03, $B000-$B7FF: the movement chain and its tail, the
+; state routines, the case dispatcher and its cases, slot placement and
+; update, and the timer digit check.
+.include "kit.inc"
+data_bank $03
+
+; ---- Case dispatcher ----------------------------------------------------------
+; The case index dp $28 is read again after the step set-up, which may have
+; moved it to 1.
+
+chunk $B373
+harness_dp_cell $28, $00
+harness_dp_cell $28, $01
+harness_dp_cell $28, $02
+harness_dp_cell $28, $03
+harness_dp_cell $28, $80
+harness_dp_cell $28, $81
+harness_cell $7E0754, $00
+harness_cell $7E0754, $01
+harness_cell $7E070B, $00
+harness_cell $7E070B, $01
+entry fn_03_B373, M1X1, jsr
+block $B373
+  lda #$00
+  ldx $0754
+  bne :+
+blk
+  lda $28
+  bne case_call
+blk
+  lda $0B
+  and #$04
+: blk
+  sta $0714
+case_call:
+blk
+at $B385
+  jsr $B4AD
+blk
+  lda $070B
+  bne $B3A5
+blk
+  lda $28
+  cmp #$03
+  beq :+
+blk
+  ldy #$18
+  sty $0791
+: blk
+  asl a
+  tax
+at $B39A
+  jmp ($B39D,x)
+jump_table $B39D, 4
+  .word $B3A6, $B3C3, $B3BA, $B41F
+block $B3A5
+  rts
+
+; ---- Cases 0-2 ------------------------------------------------------------------
+
+entry fn_03_B3A6, M1X1, jsr
+block $B3A6
+  jsr $B5F0
+blk
+  lda $0C
+  beq :+
+blk
+  sta $0202
+: blk
+at $B3B0
+  jsr $B62B
+blk
+at $B3B3
+  jsr $C0B4
+blk
+  sta $06FF
+at $B3B9
+  rts
+
+entry fn_03_B3BA, M1X1, jsr
+block $B3BA
+  lda $070A
+  sta $0709
+  jmp $B3FC
+
+harness_cell $7E0704, $00
+harness_cell $7E0704, $01
+harness_cell $7E0237, $13
+harness_cell $7E0237, $14
+harness_cell $7E0237, $20
+; Case 1: the reload of $0709 (unless falling with the guard of dp $0A and
+; dp $0D and the height test), the band step when $0704 is set; then on into
+; $B3FC's code.
+entry fn_03_B3C3, M1X1, jsr
+block $B3C3
+  lda $A0
+  bpl case1_copy
+blk
+  lda $0A
+  and #$80
+  and $0D
+  bne case1_skip
+blk
+  lda $0708
+  sec
+  sbc $0237
+  cmp $0706
+  bcc case1_skip
+case1_copy:
+blk
+  lda $070A
+  sta $0709
+case1_skip:
+blk
+  lda $0704
+  beq $B3FC
+block $B3E6
+  jsr $B5F0
+blk
+  lda $0237
+  cmp #$14
+  bcs :+
+blk
+  lda #$18
+  sta $0709
+: blk
+  lda $0C
+  beq $B3FC
+blk
+  sta $0202
+
+harness_cell $7E0747, $00
+harness_cell $7E0747, $01
+harness_cell $7E070E, $00
+harness_cell $7E070E, $01
+harness_dp_cell $0F, $07
+harness_dp_cell $0F, $08
+harness_dp_cell $0F, $09
+harness_dp_cell $0F, $0B
+harness_dp_cell $0F, $0C
+harness_dp_cell $0C, $00
+harness_dp_cell $0C, $01
+harness_dp_cell $0C, $02
+harness_dp_cell $0C, $03
+; The step when dp $0C is set, the horizontal motion, then the code at
+; $C0FD (carried here) and the vertical step $C15C as the tail.
+entry fn_03_B3FC, M1X1, jsr
+block $B3FC
+  lda $0C
+  beq :+
+blk
+at $B400
+  jsr $B62B
+: blk
+at $B403
+  jsr $C0B4
+blk
+  sta $06FF
+  lda $0F
+  cmp #$0B
+  bne :+
+blk
+  lda #$28
+  sta $0709
+: blk
+  jmp $C0FD
+
+; ---- Case 3: the vertical advance and the table step ---------------------------
+; The table bytes stand in for the cartridge's: the low bytes at $B417, the
+; high bytes at $B41B, four each.
+
+chunk $B417
+at $B417
+  .byte $10, $08, $F0, $F8
+at $B41B
+  .byte $00, $00, $FF, $FF
+harness_cell $7E0791, $00
+harness_cell $7E0791, $18
+harness_cell $7E0202, $00
+harness_cell $7E0202, $01
+harness_cell $7E0202, $02
+harness_cell $7E03AD, $0F
+harness_cell $7E03AD, $10
+harness_cell $7E03AD, $80
+entry bank_03_B41F, M1X1, jsr
+block $B41F
+  stz $00
+  lda $A0
+  bpl :+
+blk
+  dec $00
+: blk
+  clc
+  lda $041C
+  adc $043C
+  sta $041C
+  lda $0237
+  adc $A0
+  sta $0237
+  lda $BB
+  adc $00
+  sta $BB
+  lda $0C
+  and $0480
+  beq case3_off
+blk
+  ldx $0791
+  bne case3_done
+blk
+  ldx #$18
+  stx $0791
+  ldx #$00
+  lsr a
+  bcs :+
+blk
+  ldx #$02
+  lda $03AD
+  cmp #$10
+  bcc case3_done
+; The decrement tests $0202 for 1; the store below replaces it anyway.
+: blk
+  dec $0202
+  beq :+
+blk
+  inx
+: blk
+  clc
+  lda $0219
+  adc $B417,x
+  sta $0219
+  lda $78
+  adc $B41B,x
+  sta $78
+  lda $0C
+  eor #$03
+  sta $0202
+case3_done:
+blk
+at $B47C
+  rts
+case3_off:
+blk
+  stz $0791
+at $B480
+  rts
+
+; ---- Step set-up, branch routine, $B50A, $B57B and the limit tail ----------------
+; The table bytes stand in for the cartridge's: $B481, $B488, $B48F, $B496
+; (seven each, by the band of $B50A), $B49D (three), $B4A0 (four), $B4A4
+; (three), then $B4A7 and $B4AA (three each, for $B4AD).
+
+chunk $B481
+at $B481
+  .byte $01, $02, $03, $04, $05, $06, $07
+at $B488
+  .byte $11, $12, $13, $14, $15, $16, $17
+at $B48F
+  .byte $F1, $F2, $03, $04, $F5, $06, $87
+at $B496
+  .byte $21, $22, $23, $24, $25, $26, $27
+at $B49D
+  .byte $31, $32, $33
+at $B4A0
+  .byte $41, $42, $43, $44
+at $B4A4
+  .byte $51, $90, $53
+at $B4A7
+  .byte $05, $FB, $80
+at $B4AA
+  .byte $61, $62, $63
+harness_dp_cell $0A, $00
+harness_dp_cell $0A, $40
+harness_dp_cell $0A, $80
+harness_dp_cell $0A, $C0
+harness_dp_cell $0D, $00
+harness_dp_cell $0D, $80
+harness_dp_cell $5C, $00
+harness_dp_cell $5C, $01
+harness_cell $7E078A, $00
+harness_cell $7E078A, $20
+harness_cell $7E078B, $00
+harness_cell $7E078B, $05
+harness_cell $7E0703, $00
+harness_cell $7E0703, $01
+harness_cell $7E027D, $00
+harness_cell $7E027D, $01
+harness_cell $7E0700, $08
+harness_cell $7E0700, $09
+harness_cell $7E0700, $0F
+harness_cell $7E0700, $10
+harness_cell $7E0700, $18
+harness_cell $7E0700, $19
+harness_cell $7E0700, $20
+harness_cell $7E0700, $21
+; Case 3's step from the tables by dp $0B AND $0480; any other case goes on
+; in the branch routine.
+entry fn_03_B4AD, M1X1, jsr
+block $B4AD
+  lda $28
+  cmp #$03
+  bne $B4E3
+blk
+  lda $0B
+  and $0480
+  tay
+  beq setup_load
+blk
+  ldy #$02
+  and #$08
+  beq setup_load
+blk
+  dey
+  lda $09
+  and #$07
+  bne setup_load
+blk
+  lda #$30
+  sta $1600
+setup_load:
+blk
+  ldx $B4AA,y
+  stx $043C
+  ldx $B4A7,y
+  stx $A0
+  lda #$04
+  cpx #$80
+  bcc :+
+blk
+  asl a
+: blk
+  sta $070C
+at $B4E2
+  rts
+
+; The ordered tests: $B50A or the limit tail.
+entry fn_03_B4E3, M1X1, jsr
+block $B4E3
+  lda $070E
+  beq :+
+blk
+  jmp $B580
+: blk
+  lda $0A
+  bpl branch_tail
+blk
+  and #$80
+  and $0D
+  bne branch_tail
+blk
+  lda $28
+  beq $B50A
+blk
+  lda $0704
+  beq branch_tail
+blk
+  lda $078A
+  bne $B50A
+blk
+  lda $A0
+  bpl $B50A
+branch_tail:
+blk
+  jmp $B580
+
+; Case 1 from here on: the cells reloaded by the band of $0700 (or by
+; $0704 and $027D).
+entry fn_03_B50A, M1X1, jsr
+block $B50A
+  lda #$20
+  sta $078A
+  stz $041C
+  stz $043C
+  lda $BB
+  sta $0707
+  lda $0237
+  sta $0708
+  lda #$01
+  sta $28
+  ldy #$00
+  lda $0700
+  cmp #$09
+  bcc band7_done
+blk
+  iny
+  cmp #$10
+  bcc band7_done
+blk
+  iny
+  cmp #$19
+  bcc band7_done
+blk
+  iny
+  cmp #$1C
+  bcc band7_done
+blk
+  iny
+band7_done:
+blk
+  lda #$01
+  sta $0706
+  lda $0704
+  beq :+
+blk
+  ldy #$05
+  lda $027D
+  beq :+
+blk
+  iny
+: blk
+  lda $B481,y
+  sta $0709
+  lda $B488,y
+  sta $070A
+  lda $B496,y
+  sta $043C
+  lda $B48F,y
+  sta $A0
+  lda $0704
+  beq $B57B
+blk
+  lda #$0E
+  sta $1600
+  lda $0237
+  cmp #$14
+  bcs $B580
+blk
+  stz $A0
+  bra $B580
+
+entry fn_03_B57B, M1X1, jsr
+block $B57B
+  lda #$01
+  sta $1601
+; The limit tail: the two limits and the amount of the step routine.
+block $B580
+  ldy #$00
+  sty $00
+  lda $28
+  beq tail_t4
+blk
+  lda $0700
+  cmp #$19
+  bcs tail_t8
+blk
+  bra tail_t6
+tail_t4:
+blk
+  iny
+  lda $5C
+  beq tail_t6
+blk
+  dey
+  lda $0C
+  cmp $46
+  bne tail_t6
+blk
+  lda $0A
+  and #$40
+  beq :+
+blk
+  lda #$0A
+  sta $078B
+  bra tail_t8
+: blk
+  lda $078B
+  bne tail_t8
+tail_t6:
+blk
+  iny
+  inc $00
+  lda $0703
+  bne :+
+blk
+  lda $0700
+  cmp #$21
+  bcc tail_t8
+: blk
+  inc $00
+tail_t8:
+blk
+  lda $B49D,y
+  sta $045D
+  lda $0F
+  cmp #$07
+  bne :+
+blk
+  ldy #$03
+: blk
+  lda $B4A0,y
+  sta $0463
+  ldy $00
+  lda $B4A4,y
+  sta $0702
+  stz $0701
+  lda $0202
+  cmp $46
+  beq :+
+blk
+  asl $0702
+  rol $0701
+: blk
+at $B5EC
+  rts
+
+; ---- Band selection and limited step -------------------------------------------
+; The band bytes stand in for the cartridge's.
+
+chunk $B5ED
+at $B5ED
+  .byte $06, $04, $02
+harness_cell $7E0700, $00
+harness_cell $7E0700, $0A
+harness_cell $7E0700, $0B
+harness_cell $7E0700, $0D
+harness_cell $7E0700, $0E
+harness_cell $7E0700, $1B
+harness_cell $7E0700, $1C
+harness_cell $7E0700, $C0
+harness_cell $7E0FF4, $00
+harness_cell $7E0FF4, $80
+harness_cell $7E0FF4, $01
+harness_cell $7E0FF4, $02
+harness_cell $7E0FF4, $43
+harness_dp_cell $46, $00
+harness_dp_cell $46, $01
+harness_dp_cell $46, $02
+harness_dp_cell $46, $03
+; Band Y of $0700 ($1C up, $0E up, below), then the tests of $0FF4; X keeps
+; $0700 for the last compare.
+entry fn_03_B5F0, M1X1, jsr
+block $B5F0
+  ldy #$00
+  ldx $0700
+  cpx #$1C
+  bcc :+
+blk
+  stx $0703
+  bra band_done
+: blk
+  iny
+  cpx #$0E
+  bcs :+
+blk
+  iny
+: blk
+  lda $0FF4
+  and #$7F
+  beq band_done
+blk
+  and #$03
+  cmp $46
+  bne :+
+blk
+  stz $0703
+  bra band_done
+: blk
+  cpx #$0B
+  bcs band_done
+blk
+  lda $0202
+  sta $46
+  stz $5D
+  stz $0705
+band_done:
+blk
+  lda $B5ED,y
+  sta $070C
+at $B62A
+  rts
+
+harness_cell $7E0480, $00
+harness_cell $7E0480, $01
+harness_cell $7E0480, $02
+harness_cell $7E0480, $80
+harness_cell $7E0480, $FF
+harness_dp_cell $5D, $00
+harness_dp_cell $5D, $80
+harness_dp_cell $5D, $7F
+harness_dp_cell $5D, $10
+harness_dp_cell $5D, $F0
+; The signed step of dp $5D:$0705 by $0701:$0702 toward the mask's
+; direction (or back toward zero without one), limited, then its magnitude.
+entry fn_03_B62B, M1X1, jsr
+block $B62B
+  and $0480
+  bne step_dir
+blk
+  lda $5D
+  beq step_store
+blk
+  bmi step_add
+blk
+  bra step_sub
+step_dir:
+blk
+  lsr a
+  bcc step_sub
+step_add:
+blk
+  clc
+  lda $0705
+  adc $0702
+  sta $0705
+  lda $5D
+  adc $0701
+  sta $5D
+  cmp $0463
+  bmi step_mag
+blk
+  lda $0463
+  sta $5D
+  bra step_store
+step_sub:
+blk
+  sec
+  lda $0705
+  sbc $0702
+  sta $0705
+  lda $5D
+  sbc $0701
+  sta $5D
+  cmp $045D
+  bpl step_mag
+blk
+  lda $045D
+  sta $5D
+step_mag:
+blk
+  cmp #$80
+  bcc step_store
+blk
+  eor #$FF
+  clc
+  adc #$01
+step_store:
+blk
+  sta $0700
+at $B67F
+  rts
+
+; ---- Slot placement and step ----------------------------------------------------
+; X is the slot (objects 26-28); dp $07 indexes the step and delay tables.
+
+chunk $B780
+harness_cell $7E079E, $00
+harness_cell $7E079E, $03
+entry bank_03_B780, M1X1, jsr
+block $B780
+  lda $07B8,x
+  and #$01
+  sta $07
+  lda $0251,x
+  cmp #$F8
+  bne slot_step
+blk
+  lda $079E
+  bne $B7D9
+; Placement at the reference object, 0 or 9 to the right, 8 below.
+entry bank_03_B793, M1X1, jsr
+block $B793
+  ldy #$00
+  lda $0202
+  lsr a
+  bcc :+
+blk
+  ldy #$08
+: blk
+  tya
+  adc $0219
+  sta $0233,x
+  lda $78
+  adc #$00
+  sta $92,x
+  clc
+  lda $0237
+  adc #$08
+  sta $0251,x
+  lda #$01
+  sta $D5,x
+  ldy $07
+  lda $B7DC,y
+  sta $079E
+; The step up; below $20 the slot parks at $F8.
+slot_step:
+blk
+  ldy $07
+  sec
+  lda $0436,x
+  sbc $B7DA,y
+  sta $0436,x
+  lda $0251,x
+  sbc #$00
+  cmp #$20
+  bcs :+
+blk
+  lda #$F8
+: blk
+  sta $0251,x
+block $B7D9
+  rts
+; The step and delay bytes stand in for the cartridge's.
+at $B7DA
+  .byte $10, $20, $05, $07
+
+; ---- The code at $C0FD that case 0-2's $B3FC runs on into ----------------------
+; No entry of its own: the bodies of $B3FC and $B3C3 carry it, with the RTS
+; before it as their return.
+
+chunk $C0FC
+block $C0FC
+  rts
+block $C0FD
+  ldx #$00
+  lda $0747
+  bne :+
+blk
+  lda $070E
+  bne $C0FC
+: blk
+  lda $0709
+  sta $00
+  lda #$04
+  jmp $C15C
+
+; ---- Timer digit check ------------------------------------------------------
+; Counts the timer $07E9-$07EB down once the guards allow it; $078F delays
+; the next count. From $B816 on the code is also the next window's entries
+; $B816 and $B838, carried here as this routine's own.
+
+chunk $B7DE
+entry fn_03_B7DE, M1X1, jsr
+carried_inline $B816
+carried_inline $B838
+block $B7DE
+  lda $0770
+  beq $B838
+tmr1:
+blk
+  lda $0F
+  cmp #$08
+  bcc $B838
+tmr2:
+blk
+  cmp #$0B
+  beq $B838
+tmr3:
+blk
+  lda $BB
+  cmp #$02
+  bpl $B838
+tmr4:
+blk
+  lda $078F
+  bne $B838
+tmr5:
+blk
+  lda $07E9
+  ora $07EA
+  ora $07EB
+  beq tmr_zero
+; Exactly 100 left: the signal on port 0's mailbox.
+tmr6:
+blk
+  lda $07EA
+  ora $07EB
+  bne $B816
+tmr7:
+blk
+  lda $07E9
+  dec a
+  bne $B816
+tmr8:
+blk
+  lda #$FF
+  sta $1600
+; One off the ones digit, then the digit records for codes 4 and $A.
+block $B816
+  lda #$18
+  sta $078F
+  lda #$FF
+  sta $014A
+  ldy #$23
+  lda $0E73
+  bne tmr_records
+block $B827
+  jsr $9CF9
+tmr_records:
+blk
+  lda #$A4
+at $B82C
+  jmp $9C82
+; 0 0 0: power state 0, the time-out routine, one more count.
+tmr_zero:
+blk
+  stz $0756
+block $B832
+  jsr $DF52
+tmr9:
+blk
+  inc $0759
+block $B838
+  rts

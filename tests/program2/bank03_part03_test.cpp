@@ -1,0 +1,397 @@
+// Program 2, bank $03, $9800-$9FFF on the machine: the OAM upload and the
+// queued VRAM transfers, the transfer-list player, the digit tile records
+// and the digit string addition.
+#include "resume_check.h"
+
+uint32_t fn_03_9B1D_M1X1(CpuState* cpu);
+uint32_t fn_03_9B91_M1X1(CpuState* cpu);
+uint32_t fn_03_9B95_M1X1(CpuState* cpu);
+uint32_t fn_03_9BBC_M1X1(CpuState* cpu);
+uint32_t fn_03_9C82_M1X1(CpuState* cpu);
+uint32_t fn_03_9C8D_M1X1(CpuState* cpu);
+uint32_t fn_03_9CD2_M1X1(CpuState* cpu);
+uint32_t fn_03_9CF1_M1X1(CpuState* cpu);
+uint32_t fn_03_9CF9_M1X1(CpuState* cpu);
+uint32_t fn_03_9CF9(CpuState* cpu);
+
+namespace {
+
+using Bank03Part03 = Prog2;
+
+uint8_t reg(uint16_t a) { return cpu_read8(&g_cpu, 0x00, a); }
+
+// ---- OAM upload and queued transfers ------------------------------------------
+
+class OamUpload : public Prog2 {
+ protected:
+  void SetUp() override {
+    boot();
+    g_cpu.D = 0x4300;
+    cpu_write8(&g_cpu, 0x00, 0x2115, 0x80);  // as $8308 leaves VMAIN
+    for (int i = 0; i < 544; i++) ram(0x0800 + i) = (uint8_t)(i * 7 + 3);
+    // Transfer A: 4 bytes $7E:1000 -> word $3000; B: 4 bytes $7E:1100 -> $3100.
+    set16(0x0285, 0x1000);
+    ram(0x0287) = 0x7E;
+    set16(0x0288, 4);
+    set16(0x028A, 0x3000);
+    set16(0x028F, 0x1100);
+    ram(0x0291) = 0x7E;
+    set16(0x0293, 4);
+    set16(0x0295, 0x3100);
+    for (int i = 0; i < 4; i++) {
+      ram(0x1000 + i) = (uint8_t)(0xA0 + i);
+      ram(0x1100 + i) = (uint8_t)(0xB0 + i);
+    }
+    g_ppu->vram[0x3000] = g_ppu->vram[0x3100] = 0x5555;
+  }
+  static bool ran_a() { return g_ppu->vram[0x3000] == 0xA1A0; }
+  static bool ran_b() { return g_ppu->vram[0x3100] == 0xB1B0; }
+};
+
+TEST_F(OamUpload, EveryCallUploadsTheWholeImage) {
+  ram(0x028C) = 1;
+  returned(call(fn_03_9B1D_M1X1));
+  for (int k = 0; k < 256; k++)
+    ASSERT_EQ(g_ppu->oam[k], (uint16_t)((uint8_t)(2 * k * 7 + 3) | (uint8_t)((2 * k + 1) * 7 + 3) << 8)) << k;
+  for (int j = 0; j < 32; j++) EXPECT_EQ(g_ppu->high_oam[j], (uint8_t)((512 + j) * 7 + 3)) << j;
+  EXPECT_EQ(reg(0x4300), 0x00);
+  EXPECT_EQ(reg(0x4301), 0x04);
+  EXPECT_EQ(writes_to(0x2103).back(), 0x80);
+  EXPECT_EQ(writes_to(0x2102), (std::vector<uint8_t>{0x00, 0x00}));
+  EXPECT_EQ(ram(0x028C), 0);
+  EXPECT_EQ(g_cpu.X, 0x01);
+  EXPECT_EQ(g_cpu.D, 0x4300);
+}
+
+TEST_F(OamUpload, QueueCases) {
+  struct Case {
+    const char* name;
+    uint8_t b76, c28c, c28d, c28e, c286, c28b;
+    bool a, b;
+    uint8_t b76_after, c286_after, c28b_after;
+  } cases[] = {
+      {"last chunk: A only, addresses kept", 1, 1, 0, 1, 0x10, 0x30, true, false, 0, 0x10, 0x30},
+      {"chunk with more to come: no carries out", 3, 0, 0, 1, 0xF8, 0x7C, true, false, 2, 0x00, 0x80},
+      {"held back: B only, the flag cleared", 0, 1, 1, 1, 0x10, 0x30, false, true, 0, 0x10, 0x30},
+      {"nothing queued", 0, 0, 0, 0, 0x10, 0x30, false, false, 0, 0x10, 0x30},
+      {"A not enabled", 0, 0, 0, 1, 0x10, 0x30, false, true, 0, 0x10, 0x30},
+      {"both", 0, 0, 1, 1, 0x10, 0x30, true, true, 0, 0x10, 0x30},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0B76) = c.b76;
+    ram(0x028C) = c.c28c;
+    ram(0x028D) = c.c28d;
+    ram(0x028E) = c.c28e;
+    ram(0x0286) = c.c286;
+    ram(0x028B) = c.c28b;
+    // Chunked upload reads from the source as it stands.
+    for (int i = 0; i < 4; i++) ram((uint16_t)(c.c286 << 8 | (i & 0xFF))) = (uint8_t)(0xA0 + i);
+    g_ppu->vram[(c.c28b << 8) & 0x7FFF] = 0x5555;
+    returned(call(fn_03_9B1D_M1X1), c.name);
+    EXPECT_EQ(g_ppu->vram[(c.c28b << 8) & 0x7FFF] == 0xA1A0, c.a) << c.name;
+    EXPECT_EQ(ran_b(), c.b) << c.name;
+    EXPECT_EQ(ram(0x0B76), c.b76_after) << c.name;
+    EXPECT_EQ(ram(0x0286), c.c286_after) << c.name;
+    EXPECT_EQ(ram(0x0287), 0x7E) << c.name;
+    EXPECT_EQ(ram(0x028B), c.c28b_after) << c.name;
+    EXPECT_EQ(ram(0x028C), 0) << c.name;
+    if (!c.a && !c.b) {
+      EXPECT_EQ(reg(0x4300), 0x00) << c.name;
+      EXPECT_EQ(reg(0x4301), 0x04) << c.name;
+    } else {
+      EXPECT_EQ(reg(0x4300), 0x01) << c.name;
+      EXPECT_EQ(reg(0x4301), 0x18) << c.name;
+    }
+  }
+}
+
+TEST_F(OamUpload, TransferBRunsBeforeTransferA) {
+  ram(0x028D) = 1;
+  ram(0x028E) = 1;
+  set16(0x028A, 0x3100);  // both to the same word: the later one stays
+  returned(call(fn_03_9B1D_M1X1));
+  EXPECT_EQ(g_ppu->vram[0x3100], 0xA1A0);
+}
+
+TEST_F(OamUpload, TheSkipFlagEntryAndTransferBAlone) {
+  ram(0x028C) = 7;
+  returned(call(fn_03_9B91_M1X1));
+  EXPECT_EQ(ram(0x028C), 0);
+  g_cpu.X = 0x01;
+  ram(0x028E) = 0;
+  returned(call(fn_03_9B95_M1X1));
+  EXPECT_FALSE(ran_b());
+  ram(0x028E) = 1;
+  returned(call(fn_03_9B95_M1X1));
+  EXPECT_TRUE(ran_b());
+  EXPECT_EQ(g_cpu.X, 0x01);
+}
+
+TEST_F(OamUpload, StoppedAtTheSkipFlagClearResumesThere) {
+  ram(0x0B76) = 3;
+  ram(0x0286) = 0xF8;
+  frame(2);
+  EXPECT_GT(prog2_resume_check(fn_03_9B1D_M1X1, fn_03_9B91_M1X1, 0x039B91), 0);
+}
+
+// ---- transfer-list player -----------------------------------------------------
+
+class ListPlayer : public Prog2 {
+ protected:
+  static std::vector<uint8_t> bytes(std::vector<uint8_t> head, int n, uint8_t first) {
+    for (int i = 0; i < n; i++) head.push_back((uint8_t)(first + i));
+    return head;
+  }
+  // Plays the list at $7E:1800 (or at bank:1800).
+  uint32_t play(const std::vector<uint8_t>& list, uint8_t bank = 0x7E) {
+    uint32_t at = (bank == 0x7F ? 0x10000u : 0u) + 0x1800;
+    for (uint8_t b : list) g_ram[at++] = b;
+    ram(0x0000) = 0x00;
+    ram(0x0001) = 0x18;
+    ram(0x0002) = bank;
+    return call(fn_03_9BBC_M1X1);
+  }
+};
+
+TEST_F(ListPlayer, EndByteFirstWritesOnlyTheBankAndTheScratchByte) {
+  for (uint8_t end : {0xFF, 0x80}) {
+    boot();
+    ram(0x0006) = 0x33;
+    ram(0x0007) = 0x44;
+    returned(play({end}));
+    EXPECT_EQ(reg(0x4314), 0x03);
+    EXPECT_EQ(ram(0x0006), 0);
+    EXPECT_EQ(ram(0x0007), 0x44);
+    EXPECT_TRUE(writes().empty());
+    EXPECT_EQ(g_cpu.A & 0xFF, end);
+    EXPECT_EQ(g_cpu.flag_x, 1);
+  }
+}
+
+TEST_F(ListPlayer, CopyRecordsInRowsAndColumns) {
+  std::vector<uint8_t> list = bytes({0x58, 0x00, 0x00, 0x1F}, 32, 0x40);
+  for (uint8_t b : {0x20, 0x10, 0x80, 0x03, 0x11, 0x22, 0x33, 0x44, 0xFF}) list.push_back(b);
+  returned(play(list));
+  for (int k = 0; k < 16; k++) EXPECT_EQ(g_ppu->vram[0x5800 + k], (0x41 + 2 * k) << 8 | (0x40 + 2 * k)) << k;
+  EXPECT_EQ(g_ppu->vram[0x2010], 0x2211) << "the second record, 36 bytes on, goes down a column";
+  EXPECT_EQ(g_ppu->vram[0x2030], 0x4433);
+  EXPECT_EQ(reg(0x4310), 0x01);
+  EXPECT_EQ(reg(0x4311), 0x18);
+  EXPECT_EQ(ram(0x0007), 1);
+}
+
+TEST_F(ListPlayer, FillRecords) {
+  struct Case {
+    const char* name;
+    uint8_t len_hi, len_lo;
+    uint16_t words;
+  } cases[] = {
+      {"16 bytes: 8 words", 0x40, 0x0F, 8},
+      {"odd length 5: 3 words", 0x40, 0x04, 3},
+      {"the largest: 8192 words", 0x7F, 0xFF, 8192},
+  };
+  for (const Case& c : cases) {
+    boot();
+    for (uint32_t w = 0; w < 0x8000; w++) g_ppu->vram[w] = 0xABCD;
+    returned(play({0x02, 0x40, c.len_hi, c.len_lo, 0x24, 0x20, 0x30, 0x00, 0x00, 0x01, 0x77, 0x66, 0xFF}), c.name);
+    EXPECT_EQ(g_ppu->vram[0x0240], 0x2024) << c.name;
+    EXPECT_EQ(g_ppu->vram[(0x0240 + c.words - 1) & 0x7FFF], 0x2024) << c.name;
+    if (c.words < 8192) {
+      EXPECT_EQ(g_ppu->vram[0x0240 + c.words], 0xABCD) << c.name;
+    }
+    EXPECT_EQ(g_ppu->vram[0x3000], 0x6677) << c.name << ": the next record starts 6 bytes on";
+  }
+  EXPECT_EQ(reg(0x4310), 0x01);
+}
+
+TEST_F(ListPlayer, DataComeFromBank03WhateverBankTheHeadersAreIn) {
+  // The list in $7F:1800; its data bytes read from $03:1804 = $7E:1804.
+  for (int i = 0; i < 4; i++) ram(0x1804 + i) = (uint8_t)(0xC0 + i);
+  returned(play({0x31, 0x00, 0x00, 0x03, 0x01, 0x02, 0x03, 0x04, 0xFF}, 0x7F));
+  EXPECT_EQ(g_ppu->vram[0x3100], 0xC1C0);
+  EXPECT_EQ(g_ppu->vram[0x3101], 0xC3C2);
+}
+
+// ---- digit tile records ------------------------------------------------------------
+
+class DigitRecords : public Prog2 {
+ protected:
+  // Record i: VRAM low $10i + 4, byte 2 = i, n tiles, run ending at 6(i + 1).
+  static constexpr uint8_t kN[6] = {2, 3, 1, 6, 4, 3};
+  void SetUp() override { table(kN); }
+  void table(const uint8_t (&n)[6]) {
+    boot([&](Prog2Image& img) {
+      for (int i = 0; i < 6; i++) {
+        img.put(0x039C64 + 4 * i, {(uint8_t)(0x10 * i + 4), (uint8_t)i, n[i], 0xEE});
+        img.put(0x039C7C + i, {(uint8_t)(6 * (i + 1))});
+      }
+    });
+    for (int k = 0; k < 0x24; k++) ram(0x07C8 + k) = (uint8_t)(0x30 + k);
+    for (int k = 0x1702; k < 0x1900; k++) ram(k) = 0x99;
+  }
+  // The record for i at list offset o; returns the offset of its end byte
+  // (which a second record overwrites).
+  static uint8_t expect_record(int i, uint8_t o, uint8_t n, bool last = true) {
+    EXPECT_EQ(ram(0x1702 + o), i == 0 ? 0x02 : 0x58) << i;
+    EXPECT_EQ(ram(0x1703 + o), 0x10 * i + 4) << i;
+    EXPECT_EQ(ram(0x1704 + o), i) << i;
+    EXPECT_EQ(ram(0x1705 + o), (uint8_t)(2 * n - 1)) << i;
+    for (int k = 0; k < n; k++) {
+      EXPECT_EQ(ram(0x1706 + o + 2 * k), 0x30 + 6 * (i + 1) - n + k) << i << " tile " << k;
+      EXPECT_EQ(ram(0x1707 + o + 2 * k), i == 0 ? 0x28 : 0x20) << i << " tile " << k;
+    }
+    if (last) {
+      EXPECT_EQ(ram(0x1706 + o + 2 * n), 0xFF) << i;
+    }
+    return (uint8_t)(o + 2 * n + 4);
+  }
+};
+
+TEST_F(DigitRecords, PackedCodes) {
+  g_cpu.A = 0xA4;
+  ram(0x1700) = 0x10;
+  returned(call(fn_03_9C82_M1X1));
+  EXPECT_EQ(ram(0x1700), expect_record(5, 0x10, kN[5])) << "code 4 is record 5, $A none";
+  EXPECT_EQ(ram(0x0000), 0xA4);
+
+  SetUp();
+  g_cpu.A = 0xF0;
+  ram(0x1700) = 0x00;
+  returned(call(fn_03_9C82_M1X1));
+  uint8_t o = expect_record(1, 0x00, kN[1], false);
+  EXPECT_EQ(ram(0x1700), expect_record(0, o, kN[0])) << "the second record over the first one's end byte";
+
+  SetUp();
+  g_cpu.A = 0x55;
+  ram(0x1700) = 0x20;
+  returned(call(fn_03_9C82_M1X1));
+  EXPECT_EQ(ram(0x1700), 0x20);
+  EXPECT_EQ(ram(0x1722), 0x99);
+}
+
+TEST_F(DigitRecords, ThreeTilesAndTheWrappingOffset) {
+  g_cpu.A = 0x04;  // record 5, three tiles
+  ram(0x1700) = 0x40;
+  returned(call(fn_03_9C8D_M1X1));
+  EXPECT_EQ(ram(0x1705 + 0x40), 0x05);
+  EXPECT_EQ(ram(0x1700), 0x40 + 10);
+
+  SetUp();
+  g_cpu.A = 0x04;
+  ram(0x1700) = 0xF8;
+  returned(call(fn_03_9C8D_M1X1));
+  EXPECT_EQ(ram(0x17FA), 0x58) << "base + X does not wrap";
+  EXPECT_EQ(ram(0x1804), 0xFF);
+  EXPECT_EQ(ram(0x1700), 0x02);
+}
+
+TEST_F(DigitRecords, NoTilesRunsTheLoop256Times) {
+  const uint8_t n[6] = {2, 0, 1, 6, 4, 3};
+  table(n);
+  ram(0x1700) = 0x00;  // the header below $1706, where the loop does not reach it
+  g_cpu.A = 0x00;      // record 1
+  returned(call(fn_03_9C8D_M1X1));
+  EXPECT_EQ(ram(0x1705), 0xFF);
+  EXPECT_EQ(ram(0x1706), 0xFF) << "the end byte right after the header";
+  EXPECT_EQ(ram(0x1700), 0x04);
+  EXPECT_EQ(ram(0x1806), 0x99) << "the loop's stores stay in $1706-$1805";
+  EXPECT_NE(ram(0x1805), 0x99);
+}
+
+TEST_F(DigitRecords, LongFrameSetsTheDataBankAroundTheCall) {
+  g_cpu.A = 0xA4;
+  g_cpu.DB = 0x7E;
+  ram(0x1700) = 0;
+  returned(call(fn_03_9CF1_M1X1, 3));
+  EXPECT_EQ(g_cpu.DB, 0x7E);
+  EXPECT_EQ(ram(0x1700), expect_record(5, 0, kN[5]));
+}
+
+TEST_F(DigitRecords, StoppedInsideTheSharedCodeResumesAtItsEntries) {
+  g_cpu.A = 0x40;  // records 5 and 4
+  frame(2);
+  EXPECT_GT(prog2_resume_check(fn_03_9C82_M1X1, fn_03_9C8D_M1X1, 0x039C8D), 0);
+  SetUp();
+  g_cpu.A = 0x40;
+  frame(2);
+  EXPECT_GT(prog2_resume_check(fn_03_9C82_M1X1, fn_03_9CD2_M1X1, 0x039CD2), 2) << "each pass of the second copy";
+  SetUp();
+  g_cpu.A = 0x03;
+  frame(2);
+  EXPECT_GT(prog2_resume_check(fn_03_9C8D_M1X1, fn_03_9CD2_M1X1, 0x039CD2), 2);
+}
+
+// ---- digit string addition ----------------------------------------------------------
+
+TEST_F(Bank03Part03, DigitAddition) {
+  struct Case {
+    const char* name;
+    uint8_t gate, state, y;
+    uint8_t digits[6], addend[6], after[6];
+    bool saturated;
+  } cases[] = {
+      {"gate 0: nothing added", 0, 5, 0x0B, {0, 0, 1, 2, 9, 5}, {0, 0, 0, 0, 0, 5}, {0, 0, 1, 2, 9, 5}, false},
+      {"gate 2, state 4: nothing", 2, 4, 0x0B, {0, 0, 1, 2, 9, 5}, {0, 0, 0, 0, 0, 5}, {0, 0, 1, 2, 9, 5}, false},
+      {"gate 2, state 5: added", 2, 5, 0x0B, {0, 0, 1, 2, 9, 5}, {0, 0, 0, 0, 0, 5}, {0, 0, 1, 3, 0, 0}, false},
+      {"timer minus one: two borrows", 1, 0, 0x23, {0, 0, 0, 1, 0, 0}, {0, 0, 0, 0, 0, 0xFF}, {0, 0, 0, 0, 9, 9},
+       false},
+      {"carries", 1, 0, 0x0B, {0, 0, 1, 2, 9, 5}, {0, 0, 0, 0, 0, 5}, {0, 0, 1, 3, 0, 0}, false},
+      {"999999 saturates", 1, 0, 0x0B, {9, 9, 9, 9, 9, 9}, {0, 0, 0, 0, 0, 1}, {9, 9, 9, 9, 9, 9}, true},
+      {"at $07D4 the saturation writes $07CF-$07D3", 1, 0, 0x11, {9, 9, 9, 9, 9, 9}, {0, 0, 0, 0, 0, 1},
+       {9, 0, 0, 0, 0, 0}, true},
+      {"big addend digits give one carry", 1, 0, 0x0B, {0, 0, 0, 0, 9, 9}, {0, 0, 0, 0, 9, 1}, {0, 0, 0, 1, 9, 0},
+       false},
+  };
+  for (const Case& c : cases) {
+    boot();
+    ram(0x0770) = c.gate;
+    ram(0x0772) = c.state;
+    for (int k = 0; k < 6; k++) {
+      ram(0x07C8 + c.y - 5 + k) = c.digits[k];
+      ram(0x0145 + k) = c.addend[k];
+    }
+    if (c.y == 0x11) {
+      for (int k = 0; k < 6; k++) ram(0x07CE + k) = 0;
+    }
+    ram(0x0144) = 0x42;
+    g_cpu.Y = c.y;
+    returned(call(fn_03_9CF9_M1X1), c.name);
+    for (int k = 0; k < 6; k++) EXPECT_EQ(ram(0x07C8 + c.y - 5 + k), c.after[k]) << c.name << " digit " << k;
+    for (int k = 0; k < 7; k++) EXPECT_EQ(ram(0x0144 + k), 0) << c.name << " addend " << k;
+    if (c.y == 0x11) {
+      for (int k = 1; k < 6; k++) EXPECT_EQ(ram(0x07CE + k), c.saturated ? 9 : 0) << c.name << " $07CE+" << k;
+      EXPECT_EQ(ram(0x07CE), 0) << c.name;
+    }
+    const bool added = c.gate != 0 && !(c.gate == 2 && c.state != 5);
+    EXPECT_EQ(g_cpu.Y, added ? c.y - 6 : c.y) << c.name;
+    EXPECT_EQ(g_cpu.A & 0xFF, 0) << c.name;
+    EXPECT_EQ(g_cpu.X, 0xFF) << c.name;
+  }
+}
+
+TEST_F(Bank03Part03, DigitAdditionFollowsTheDecimalFlag) {
+  // 999999 + 1 with D set: each position sums to BCD $10 and carries; out
+  // of the first one the saturation's SBC is decimal too: $13 - $0A = $03
+  // (9 in binary mode).
+  ram(0x0770) = 1;
+  for (int k = 0; k < 6; k++) ram(0x07CE + k) = 9;
+  ram(0x014A) = 1;
+  g_cpu.Y = 0x0B;
+  g_cpu.flag_d = 1;
+  cpu_mirrors_to_p(&g_cpu);
+  returned(call(fn_03_9CF9_M1X1));
+  EXPECT_EQ(ram(0x07CE), 0x03);
+  for (int k = 1; k < 6; k++) EXPECT_EQ(ram(0x07CE + k), 9) << k;
+  EXPECT_EQ(g_cpu.flag_d, 1);
+}
+
+TEST_F(Bank03Part03, AliasHandsOtherWidthsToTheInterpreter) {
+  boot([](Prog2Image& img) { img.counter(0x039CF9, 0x1F70, false); });
+  g_cpu.flag_x = 0;
+  cpu_mirrors_to_p(&g_cpu);
+  returned(call(fn_03_9CF9));
+  EXPECT_EQ(ram(0x1F70), 1);
+}
+
+}  // namespace

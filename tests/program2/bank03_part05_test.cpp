@@ -1,0 +1,547 @@
+// Program 2, bank $03, $A800-$AFFF on the machine: the two state
+// dispatchers and their table jumps.
+#include "program2_fixture.h"
+
+#include <algorithm>
+
+uint32_t fn_03_AF21_M1X1(CpuState* cpu);
+uint32_t fn_03_AD60_M1X1(CpuState* cpu);
+uint32_t bank_03_A885_M1X1(CpuState* cpu);
+uint32_t bank_03_AA6B_M1X1(CpuState* cpu);
+uint32_t fn_03_ACB3_M1X1(CpuState* cpu);
+uint32_t fn_03_AC70_M1X1(CpuState* cpu);
+uint32_t fn_03_AB63_M1X1(CpuState* cpu);
+uint32_t fn_03_A9F7_M1X1(CpuState* cpu);
+uint32_t fn_03_AC05_M1X1(CpuState* cpu);
+uint32_t fn_03_AC0F_M1X1(CpuState* cpu);
+uint32_t fn_03_AC38_M1X1(CpuState* cpu);
+uint32_t fn_03_AC3F_M1X1(CpuState* cpu);
+uint32_t fn_03_AA39_M1X1(CpuState* cpu);
+uint32_t fn_03_ACB6_M1X1(CpuState* cpu);
+uint32_t fn_03_ACC2_M1X1(CpuState* cpu);
+uint32_t bank_03_ACE0_M1X1(CpuState* cpu);
+uint32_t bank_03_ACE8_M1X1(CpuState* cpu);
+uint32_t fn_03_ACF6_M1X1(CpuState* cpu);
+
+namespace {
+
+// The thirteen state routines, each a guest counter at its address.
+constexpr uint16_t kStates[13] = {0x9FBD, 0xB1E3, 0xB233, 0xB205, 0xB309, 0xB32B, 0xA060,
+                                  0xAF42, 0xAFF4, 0xB26E, 0xB280, 0xB2A4, 0xB2BA};
+constexpr uint16_t kStateCnt = 0x1F60;  // + state
+constexpr uint16_t kSelCnt = 0x1F70;    // + selector, for $9E0C, $9ED8, $AD70
+
+class Dispatchers : public Prog2 {
+ protected:
+  void SetUp() override { boot_with({}); }
+  void boot_with(const std::function<void(Prog2Image&)>& more) {
+    boot([&](Prog2Image& img) {
+      for (int s = 0; s < 13; s++) img.counter(0x030000 | kStates[s], (uint16_t)(kStateCnt + s), false);
+      img.counter(0x039E0C, kSelCnt + 0, false);
+      img.counter(0x039ED8, kSelCnt + 2, false);
+      img.counter(0x03AD70, kSelCnt + 3, false);
+      if (more) more(img);
+    });
+  }
+  static int only_counter(uint16_t base, int n) {
+    int hit = -1;
+    for (int k = 0; k < n; k++)
+      if (ram(base + k)) {
+        if (hit >= 0 || ram(base + k) != 1) return -2;
+        hit = k;
+      }
+    return hit;
+  }
+};
+
+TEST_F(Dispatchers, EachStateRunsItsRoutineOnce) {
+  const uint8_t states[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0x87, 0x80, 0x8C};
+  for (uint8_t st : states) {
+    SetUp();
+    ram(0x000F) = st;
+    g_cpu.Y = 0x5A;
+    returned(call(fn_03_AF21_M1X1), "state");
+    EXPECT_EQ(only_counter(kStateCnt, 13), st & 0x7F) << (int)st;
+    EXPECT_EQ(g_cpu.X, (uint8_t)(st << 1)) << (int)st;
+    EXPECT_EQ(g_cpu.Y, 0x5A) << (int)st;
+    EXPECT_EQ(g_cpu.flag_c, st >> 7) << (int)st << ": bit 7 leaves by the carry";
+  }
+}
+
+TEST_F(Dispatchers, StatesPastTheTableReadItsEndAtRunTime) {
+  // State 13 takes the first word of $AF42's code as its target.
+  boot_with([](Prog2Image& img) { img.word(0x03AF42, 0xA000); });
+  ram(0x000F) = 13;
+  returned(call(fn_03_AF21_M1X1));
+  EXPECT_EQ(ram(kCntA000), 1);
+  EXPECT_EQ(only_counter(kStateCnt, 13), -1);
+}
+
+TEST_F(Dispatchers, SelectorCases) {
+  struct Case {
+    uint8_t sel;
+    int counter;  // of kSelCnt, -1: none
+    bool state15;  // case 1: $8C18 with $073C = 15 reaches $A000
+  } cases[] = {{0, 0, false}, {1, -1, true}, {2, 2, false}, {3, 3, false}, {0x82, 2, false}, {0x83, 3, false}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0772) = c.sel;
+    ram(0x073C) = 15;
+    returned(call(fn_03_AD60_M1X1), "selector");
+    EXPECT_EQ(only_counter(kSelCnt, 4), c.counter) << (int)c.sel;
+    EXPECT_EQ(ram(kCntA000), c.state15 ? 1 : 0) << (int)c.sel;
+  }
+}
+
+TEST_F(Dispatchers, SelectorFourReadsTheWordAfterTheTable) {
+  boot_with([](Prog2Image& img) { img.word(0x03AD70, 0xA000); });
+  ram(0x0772) = 4;
+  returned(call(fn_03_AD60_M1X1));
+  EXPECT_EQ(ram(kCntA000), 1);
+}
+
+TEST_F(Dispatchers, TheCaseResultGoesOutUnchanged) {
+  // In a scheduler slice the untranslated case yields with itself as the
+  // resume point; the dispatcher passes that on and leaves no name behind.
+  ram(0x000F) = 7;
+  frame(2);
+  s_br.lle_sched_depth = 1;
+  s_br.bounce_owner_depth = 1;
+  interp_bridge_set_master_deadline(g_cpu.master_cycles + 1000000);
+  EXPECT_EQ(fn_03_AF21_M1X1(&g_cpu), kTrovikYield);
+  EXPECT_EQ(s_br.unwind_pc24, 0x03AF42u);
+  EXPECT_EQ(g_trovik_stack_top, 0);
+  EXPECT_EQ(ram(kStateCnt + 7), 0) << "the case waits for the resume";
+}
+
+// The slot scans on a direct page away from zero: dp cells only.
+class SlotScans : public Prog2 {
+ protected:
+  static constexpr uint16_t kD = 0x0340;
+  void SetUp() override {
+    Prog2::SetUp();
+    g_cpu.D = kD;
+  }
+  static uint8_t& dp(uint8_t off) { return ram(kD + off); }
+};
+
+TEST_F(SlotScans, ReleaseEverySlotOfAKind) {
+  const uint8_t kinds[9] = {0x33, 0x00, 0x33, 0x05, 0x33, 0x00, 0x07, 0x33, 0x08};
+  struct Case {
+    uint8_t kind;
+    uint16_t released;  // bit per slot
+  } cases[] = {{0x33, 0x095}, {0x00, 0x022}, {0x40, 0x000}};
+  for (const Case& c : cases) {
+    SetUp();
+    for (int k = 0; k < 9; k++) {
+      dp(0x1C + k) = kinds[k];
+      dp(0x10 + k) = k == 2 ? 0 : 1;  // a free slot of the kind is "released" again
+    }
+    g_cpu.A = 0xAB00 | c.kind;
+    returned(call(bank_03_A885_M1X1), "kind");
+    for (int k = 0; k < 9; k++)
+      EXPECT_EQ(dp(0x10 + k), (c.released >> k & 1) || k == 2 ? 0 : 1) << (int)c.kind << " slot " << k;
+    EXPECT_EQ(dp(0x00), c.kind);
+    EXPECT_EQ(g_cpu.A, 0xAB00) << "B kept";
+    EXPECT_EQ(g_cpu.X, 0xFF);
+    EXPECT_EQ(g_cpu.Y, kinds[0]);
+    EXPECT_EQ(g_cpu.flag_n, 1);
+    EXPECT_EQ(g_cpu.flag_z, 0);
+  }
+}
+
+TEST_F(SlotScans, HighestFreeSlot) {
+  for (int k = 0; k < 9; k++) dp(0x10 + k) = 1;
+  dp(0x13) = 0;
+  dp(0x17) = 0;
+  g_cpu.flag_c = 1;
+  returned(call(bank_03_AA6B_M1X1));
+  EXPECT_EQ(g_cpu.flag_c, 0);
+  EXPECT_EQ(g_cpu.X, 7);
+  EXPECT_EQ((uint8_t)g_cpu.A, 0);
+  SetUp();
+  for (int k = 0; k < 9; k++) dp(0x10 + k) = (uint8_t)(k + 1);
+  returned(call(bank_03_AA6B_M1X1));
+  EXPECT_EQ(g_cpu.flag_c, 1) << "none free";
+  EXPECT_EQ(g_cpu.X, 0xFF);
+  EXPECT_EQ((uint8_t)g_cpu.A, 1);
+  for (int k = 0; k < 9; k++) EXPECT_EQ(dp(0x10 + k), k + 1);
+}
+
+class Nibbles : public Prog2 {
+ protected:
+  void SetUp() override {
+    boot([](Prog2Image& img) { img.put(0x03ACF2, {0x30, 0xF8, 0x06, 0x07, 0x48}); });
+    ram(0x00FA) = 0x00;  // records from $7E:4000
+    ram(0x00FB) = 0x40;
+    ram(0x00FC) = 0x7E;
+  }
+  static void record(uint8_t x, uint16_t offset) { set16(0x1305 + 2 * x, offset); }
+};
+
+TEST_F(Nibbles, RecordReader) {
+  struct Case {
+    const char* name;
+    uint8_t x;
+    uint16_t ptr, offset;
+    uint32_t first, second;  // work-RAM offsets of the two bytes read
+  } cases[] = {
+      {"entry 3", 3, 0x4000, 0x0010, 0x04010, 0x04011},
+      {"entry $80: the offset word at $1405", 0x80, 0x4000, 0x0020, 0x04020, 0x04021},
+      {"offset $FFFF: the second byte wraps in 16 bits", 0, 0x4000, 0xFFFF, 0x13FFF, 0x04000},
+      {"pointer $FFFF: the bank after", 1, 0xFFFF, 0x0001, 0x10000, 0x10001},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    set16(0x00FA, c.ptr);
+    record(c.x, c.offset);
+    ram(c.first) = 0xA7;
+    ram(c.second) = 0x3C;
+    g_cpu.X = c.x;
+    returned(call(fn_03_ACC2_M1X1), c.name);
+    EXPECT_EQ(ram(0x0007), 0x07) << c.name;
+    EXPECT_EQ((uint8_t)g_cpu.A, 0x0C) << c.name;
+    EXPECT_EQ(g_cpu.Y, 0x0C) << c.name;
+    EXPECT_EQ(g_cpu.X, c.x) << c.name;
+    EXPECT_EQ(g_cpu.A >> 8, (2 * c.x) >> 8) << c.name << ": B keeps bit 8 of 2X";
+    EXPECT_EQ(g_cpu.flag_x, 1) << c.name;
+  }
+}
+
+TEST_F(Nibbles, StatusByte) {
+  struct Case {
+    uint8_t status, y;
+    uint8_t after, a;
+    bool carry;
+  } cases[] = {{0x80, 5, 5, 5, true}, {0x7F, 5, 0x7F, 0x7F, false}, {0x00, 5, 0x00, 0x00, false}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x1302) = c.status;
+    g_cpu.X = 2;
+    g_cpu.Y = c.y;
+    g_cpu.flag_c = !c.carry;
+    returned(call(fn_03_ACB6_M1X1), "status");
+    EXPECT_EQ(ram(0x1302), c.after) << (int)c.status;
+    EXPECT_EQ((uint8_t)g_cpu.A, c.a) << (int)c.status;
+    EXPECT_EQ(g_cpu.flag_c, c.carry ? 1 : 0) << (int)c.status;
+    EXPECT_EQ(g_cpu.Y, c.y) << (int)c.status;
+  }
+  // $ACB3: the record's second nibble replaces an unsettled status byte.
+  SetUp();
+  record(2, 0x0100);
+  ram(0x4100) = 0x05;
+  ram(0x4101) = 0x9E;
+  ram(0x1302) = 0xC0;
+  g_cpu.X = 2;
+  returned(call(fn_03_ACB3_M1X1));
+  EXPECT_EQ(ram(0x1302), 0x0E);
+  EXPECT_EQ(ram(0x0007), 0x05);
+  EXPECT_EQ(g_cpu.flag_c, 1);
+}
+
+TEST_F(Nibbles, NibbleMoves) {
+  ram(0x0726) = 0x1F;
+  returned(call(bank_03_ACE0_M1X1));
+  EXPECT_EQ((uint8_t)g_cpu.A, 0xF0);
+  EXPECT_EQ(g_cpu.flag_c, 1);
+  ram(0x0726) = 0x20;
+  returned(call(bank_03_ACE0_M1X1));
+  EXPECT_EQ((uint8_t)g_cpu.A, 0x00);
+  EXPECT_EQ(g_cpu.flag_c, 0);
+  EXPECT_EQ(g_cpu.flag_z, 1);
+  ram(0x0007) = 0x0E;
+  returned(call(bank_03_ACE8_M1X1));
+  EXPECT_EQ((uint8_t)g_cpu.A, 0x00);
+  EXPECT_EQ(g_cpu.flag_c, 1);
+  ram(0x0007) = 0x06;
+  returned(call(bank_03_ACE8_M1X1));
+  EXPECT_EQ((uint8_t)g_cpu.A, 0x80);
+  EXPECT_EQ(g_cpu.flag_v, 1);
+}
+
+TEST_F(Nibbles, SplitIntoTheTwoByteValue) {
+  struct Case {
+    uint8_t a;
+    uint8_t y, dp06, dp07;
+    bool carry;
+  } cases[] = {{0x13, 1, 0x03 + 0xF8, 0x07, false},
+               {0x0F, 0, 0x0F + 0x30, 0x06, false},
+               {0x1F, 1, 0x07, 0x07, true},
+               {0x20, 2, 0x06, 0x48, false}};  // index 2 reads into the code bytes
+  for (const Case& c : cases) {
+    SetUp();
+    g_cpu.A = c.a;
+    g_cpu.X = 0x44;
+    returned(call(fn_03_ACF6_M1X1), "split");
+    EXPECT_EQ(g_cpu.Y, c.y) << (int)c.a;
+    EXPECT_EQ(ram(0x0006), c.dp06) << (int)c.a;
+    EXPECT_EQ(ram(0x0007), c.dp07) << (int)c.a << ": no carry into it";
+    EXPECT_EQ((uint8_t)g_cpu.A, c.dp06) << (int)c.a;
+    EXPECT_EQ(g_cpu.flag_c, c.carry ? 1 : 0) << (int)c.a;
+    EXPECT_EQ(g_cpu.X, 0x44) << (int)c.a;
+  }
+}
+
+class CellStrip : public Prog2 {
+ protected:
+  void SetUp() override {
+    boot([](Prog2Image& img) { img.put(0x03A9EF, {0x11, 0x22, 0x50, 0x44, 0x55, 0x66, 0x77, 0x88}); });
+  }
+  static void strip(std::initializer_list<uint8_t> v) {
+    int k = 0;
+    for (uint8_t b : v) ram(0x06A1 + k++) = b;
+  }
+  static uint8_t cell(int k) { return ram(0x06A1 + k); }
+  // $AA39 as the code that runs into it leaves the stack: the selector
+  // above the caller's frame.
+  uint32_t pair(uint8_t selector, uint8_t start, uint8_t count) {
+    ram(0x0007) = start;
+    ram(0x0006) = count;
+    frame(2);
+    const uint16_t frame_s = g_cpu.S;
+    kit_push8(&g_cpu, selector);
+    cpu_tailcall_inherit_return_context(frame_s, 2);
+    return fn_03_AA39_M1X1(&g_cpu);
+  }
+};
+
+TEST_F(CellStrip, ResetKeepsProtectedValues) {
+  strip({1, 2, 3, 4, 5, 6, 7, 8, 0x1B, 0x56, 0xE7, 0xE8, 0x33});
+  ram(0x06AE) = 0x99;
+  returned(call(fn_03_AC70_M1X1));
+  const uint8_t want[13] = {1, 2, 3, 4, 5, 6, 7, 8, 0x1B, 0x00, 0x00, 0xE8, 0x00};
+  for (int k = 0; k < 13; k++) EXPECT_EQ(cell(k), want[k]) << k;
+  EXPECT_EQ(ram(0x06AE), 0x99);
+  EXPECT_EQ(g_cpu.X, 0x0D);
+  EXPECT_EQ(g_cpu.Y, 0x33) << "cell 12 as it was";
+  EXPECT_EQ(g_cpu.flag_c, 1);
+  EXPECT_EQ(ram(0x0735), 0x0B);
+  returned(call(fn_03_AC70_M1X1), "again");
+  for (int k = 0; k < 13; k++) EXPECT_EQ(cell(k), want[k]) << k;
+}
+
+TEST_F(CellStrip, PairIntoTheStrip) {
+  struct Case {
+    const char* name;
+    uint8_t sel, start, count;
+    std::vector<int> filled;  // cells that take the fill value
+    uint8_t fill;
+  } cases[] = {
+      {"three cells", 1, 2, 3, {3, 4, 5}, 0x44},
+      {"dp $06 = 1: one cell", 0, 2, 1, {3}, 0x50},
+      {"dp $06 = 0: one cell", 0, 2, 0, {3}, 0x50},
+      {"from cell 12: the byte beyond, once", 0, 12, 5, {13}, 0x50},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    strip({0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10});
+    ram(0x06AE) = 0x10;
+    ram(0x06AF) = 0x10;
+    returned(pair(c.sel, c.start, c.count), c.name);
+    const uint8_t first = c.sel == 0 ? 0x11 : 0x22;
+    for (int k = 0; k < 15; k++) {
+      bool fill = std::find(c.filled.begin(), c.filled.end(), k) != c.filled.end();
+      EXPECT_EQ(ram(0x06A1 + k), k == c.start ? first : (fill ? c.fill : 0x10)) << c.name << " cell " << k;
+    }
+  }
+}
+
+TEST_F(CellStrip, ProtectedValuesAgainstTheFill) {
+  // Fill $50 keeps $56 and $57; $E7 is written, $E8 kept.
+  strip({0, 0x56, 0x57, 0xE7, 0xE8, 0x1E, 0x46, 0x4A, 0xFF, 0x00, 0x00, 0x00, 0x00});
+  returned(pair(0, 0, 8));
+  const uint8_t want[9] = {0x11, 0x56, 0x57, 0x50, 0xE8, 0x1E, 0x46, 0x4A, 0xFF};
+  for (int k = 0; k < 9; k++) EXPECT_EQ(cell(k), want[k]) << k;
+  SetUp();
+  strip({0, 0x56, 0x57});
+  returned(pair(1, 0, 2));
+  EXPECT_EQ(cell(1), 0x44);
+  EXPECT_EQ(cell(2), 0x44) << "another fill value overwrites them";
+}
+
+// Entry 2's record at $7E:4000: start cell 4, second nibble 9.
+class CellWrites : public Prog2 {
+ protected:
+  void SetUp() override {
+    boot([](Prog2Image& img) {
+      img.put(0x03AB5E, {0x31, 0x32, 0x33, 0x34, 0x35});
+      img.put(0x03BF87, {0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67});
+    });
+    ram(0x00FB) = 0x40;
+    ram(0x00FC) = 0x7E;
+    set16(0x1305 + 4, 0x0000);
+    start(4);
+    g_cpu.X = 2;
+  }
+  static void start(uint8_t cell) {
+    ram(0x4000) = (uint8_t)(0xA0 | cell);
+    ram(0x4001) = 0x59;
+  }
+};
+
+TEST_F(CellWrites, TableByteIntoTheStartCell) {
+  struct Case {
+    const char* name;
+    TrovikEntryFn fn;
+    uint8_t dp00, dp5c, v743, v75d, before;
+    uint8_t after;
+  } cases[] = {
+      {"$AC0F by dp $00", fn_03_AC0F_M1X1, 2, 0, 0, 0, 0x1B, 0x62},
+      {"$AC05, dp $5C 1: dp $00", fn_03_AC05_M1X1, 2, 1, 0, 1, 0x1B, 0x62},
+      {"$AC05, dp $5C 0: dp $00 + 5", fn_03_AC05_M1X1, 2, 0, 0, 1, 0x00, 0x67},
+      {"$AC05 without a request", fn_03_AC05_M1X1, 2, 0, 0, 0, 0x00, 0x00},
+      {"$AB63 by dp $5C", fn_03_AB63_M1X1, 0, 2, 0, 0, 0x00, 0x33},
+      {"$AB63, $0743 set: entry 4", fn_03_AB63_M1X1, 0, 2, 1, 0, 0x00, 0x35},
+      {"$AB63 keeps a protected cell", fn_03_AB63_M1X1, 0, 2, 0, 0, 0x1B, 0x1B},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0000) = c.dp00;
+    ram(0x005C) = c.dp5c;
+    ram(0x0743) = c.v743;
+    ram(0x075D) = c.v75d;
+    ram(0x06A1 + 4) = c.before;
+    ram(0x1302) = 0x80;
+    returned(call(c.fn), c.name);
+    EXPECT_EQ(ram(0x06A1 + 4), c.after) << c.name;
+    EXPECT_EQ(ram(0x06A1 + 5), 0) << c.name << ": one cell only";
+    EXPECT_EQ(ram(0x075D), 0) << c.name;
+    EXPECT_EQ(ram(0x1302), c.fn == fn_03_AB63_M1X1 ? 9 : 0x80) << c.name << ": $AB63 settles the status byte";
+  }
+  SetUp();
+  ram(0x075D) = 1;
+  returned(call(fn_03_AC05_M1X1));
+  ram(0x06A5) = 0;
+  returned(call(fn_03_AC05_M1X1), "second call");
+  EXPECT_EQ(ram(0x06A5), 0) << "one request, one write";
+  EXPECT_EQ((uint8_t)g_cpu.A, 0);
+  EXPECT_EQ(g_cpu.flag_z, 1);
+}
+
+TEST_F(CellWrites, ExitStates) {
+  ram(0x0000) = 0x85;
+  g_cpu.flag_v = 1;
+  returned(call(fn_03_AC38_M1X1));
+  EXPECT_EQ((uint8_t)g_cpu.A, 0x85);
+  EXPECT_EQ(g_cpu.Y, 0x85);
+  EXPECT_EQ(g_cpu.flag_c, 1);
+  EXPECT_EQ(g_cpu.flag_v, 0);
+  EXPECT_EQ(g_cpu.flag_n, 1);
+  struct Case {
+    uint8_t cell;
+    bool carry;
+  } cases[] = {{12, true}, {4, false}};
+  for (const Case& c : cases) {
+    SetUp();
+    start(c.cell);
+    returned(call(fn_03_AB63_M1X1), "one pass");
+    EXPECT_EQ(g_cpu.flag_c, c.carry ? 1 : 0) << (int)c.cell;
+    EXPECT_EQ(g_cpu.X, c.cell + 1) << (int)c.cell;
+    if (!c.carry) {
+      EXPECT_EQ(g_cpu.Y, 0xFF);
+    }
+  }
+  SetUp();
+  start(14);
+  returned(call(fn_03_AC0F_M1X1), "past the strip");
+  EXPECT_EQ(ram(0x06A1 + 14), 0x60);
+}
+
+TEST_F(CellWrites, RingRecord) {
+  struct Case {
+    const char* name;
+    uint8_t status, dp5c, cursor, v726, v725, nibble2;
+    bool record;
+    uint8_t at, cursor_after, lo, hi, third;
+  } cases[] = {
+      {"cursor 1", 0x80, 0, 1, 0x13, 0x07, 9, true, 1, 2, 0x20, 0x07, 0xB0},
+      {"cursor 4 wraps", 0x80, 0, 4, 0x13, 0x07, 9, true, 4, 0, 0x20, 0x07, 0xB0},
+      {"cursor 6: past the ring, then 0", 0x80, 0, 6, 0x13, 0x07, 9, true, 6, 0, 0x20, 0x07, 0xB0},
+      {"low nibble 0 borrows", 0x80, 0, 0, 0x10, 0x07, 14, true, 0, 1, 0xF0, 0x06, 0x00},
+      {"settled already", 0x05, 0, 1, 0x13, 0x07, 9, false, 1, 1, 0, 0, 0},
+      {"dp $5C set", 0x80, 1, 1, 0x13, 0x07, 9, false, 1, 1, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x4001) = c.nibble2;
+    ram(0x1302) = c.status;
+    ram(0x005C) = c.dp5c;
+    ram(0x026A) = c.cursor;
+    ram(0x0726) = c.v726;
+    ram(0x0725) = c.v725;
+    ram(0x06AD) = 0x44;
+    returned(call(fn_03_AC3F_M1X1), c.name);
+    EXPECT_EQ(ram(0x026A), c.cursor_after) << c.name;
+    EXPECT_EQ(ram(0x0271 + c.at), c.lo) << c.name;
+    EXPECT_EQ(ram(0x026B + c.at), c.hi) << c.name;
+    EXPECT_EQ(ram(0x0277 + c.at), c.third) << c.name;
+    EXPECT_EQ(ram(0x1302), c.status & 0x80 ? c.nibble2 : c.status) << c.name;
+    EXPECT_EQ(ram(0x06AD), 0) << c.name << ": the strip reset runs";
+    EXPECT_EQ(g_cpu.X, 0x0D) << c.name;
+  }
+}
+
+// Entry 1's record: start cell 2, count nibble $0B (3 cells).
+class StripSpawn : public Prog2 {
+ protected:
+  static constexpr uint16_t kCntCB99 = 0x1FA0;
+  void SetUp() override {
+    boot([](Prog2Image& img) {
+      img.put(0x03A9EF, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA});
+      img.counter(0x03CB99, kCntCB99, false);
+    });
+    ram(0x00FB) = 0x40;
+    ram(0x00FC) = 0x7E;
+    set16(0x1305 + 2, 0x0000);
+    ram(0x4000) = 0x02;
+    ram(0x4001) = 0x0B;
+    ram(0x075F) = 1;
+    ram(0x0725) = 0x12;
+    ram(0x0726) = 0x03;
+    for (int k = 0; k < 9; k++) ram(0x0010 + k) = 1;
+    ram(0x0015) = 0;  // slot 5 free
+    g_cpu.X = 1;
+  }
+};
+
+TEST_F(StripSpawn, Cases) {
+  struct Case {
+    const char* name;
+    uint8_t status, dp00, v75f, slot5;
+    bool spawn;
+    uint8_t status_after, selector;
+  } cases[] = {
+      {"unsettled: 1, then the spawn", 0x80, 0, 1, 0, true, 1, 1},
+      {"dp $00 adds 4", 0x80, 1, 1, 0, true, 1, 5},
+      {"status 0: no spawn", 0x00, 0, 1, 0, false, 0, 0},
+      {"status 0, dp $00: selector 4", 0x00, 1, 1, 0, false, 0, 4},
+      {"no lives bytes: no spawn", 0x80, 0, 0, 0, false, 1, 1},
+      {"no free slot", 0x80, 0, 1, 1, false, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x1301) = c.status;
+    ram(0x0000) = c.dp00;
+    ram(0x075F) = c.v75f;
+    ram(0x0015) = c.slot5;
+    returned(call(fn_03_A9F7_M1X1), c.name);
+    EXPECT_EQ(ram(0x1301), c.status_after) << c.name;
+    EXPECT_EQ(ram(0x0006), 3) << c.name;
+    EXPECT_EQ(ram(0x06A1 + 2), 0x11 * (c.selector + 1)) << c.name << ": the start byte";
+    for (int k = 3; k < 6; k++) EXPECT_EQ(ram(0x06A1 + k), 0x11 * (c.selector + 3)) << c.name << " cell " << k;
+    EXPECT_EQ(ram(0x06A1 + 6), 0) << c.name;
+    EXPECT_EQ(ram(kCntCB99), c.spawn ? 1 : 0) << c.name;
+    if (c.spawn) {
+      EXPECT_EQ(ram(0x0015), 1) << c.name;
+      EXPECT_EQ(ram(0x001C + 5), 0x0D) << c.name;
+      EXPECT_EQ(ram(0x00BC + 5), 1) << c.name;
+      EXPECT_EQ(ram(0x0079 + 5), 0x12) << c.name;
+      EXPECT_EQ(ram(0x021A + 5), 0x38) << c.name;
+      EXPECT_EQ(ram(0x0238 + 5), 0x40) << c.name << ": start cell 2";
+    } else {
+      EXPECT_EQ(ram(0x001C + 5), 0) << c.name;
+    }
+  }
+}
+
+}  // namespace
