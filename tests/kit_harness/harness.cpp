@@ -153,6 +153,7 @@ void prepare(const HarnessCase& c) {
   for (uint16_t a : {0x4200, 0x4207, 0x4208, 0x4209, 0x420A, 0x420C}) cpu_write8(&g_cpu, 0, a, 0);
   for (uint32_t i = 0; i < c.window->cell_count; i++) {
     const KitgenCell& cell = c.window->cells[i];
+    if (cell.dp) continue;
     uint8_t v = c.window->cell_values[cell.first + rng() % cell.count];
     uint8_t bank = (uint8_t)(cell.addr24 >> 16);
     if (bank == 0x7E || bank == 0x7F) g_ram[cell.addr24 - 0x7E0000] = v;
@@ -185,10 +186,15 @@ void prepare(const HarnessCase& c) {
     g_cpu.X &= 0xFF;
     g_cpu.Y &= 0xFF;
   }
+  if (e.y_below) g_cpu.Y = (uint16_t)(g_cpu.Y % e.y_below);
   // The direct page in low work RAM, its low byte zero half of the time, so
   // that no direct-page cell reaches the I/O range: open bus there holds the
   // last byte fetched, which only the interpreter fetches.
   g_cpu.D = (rng() & 1) ? (uint16_t)(rng() & 0x0F00) : (uint16_t)(rng() & 0x0FFF);
+  for (uint32_t i = 0; i < c.window->cell_count; i++) {
+    const KitgenCell& cell = c.window->cells[i];
+    if (cell.dp) g_ram[(uint16_t)(g_cpu.D + cell.addr24)] = c.window->cell_values[cell.first + rng() % cell.count];
+  }
   g_cpu.DB = c.window->data_bank;
   g_cpu.PB = (uint8_t)(e.addr24 >> 16);
   g_cpu.S = (uint16_t)(0x1E80 + (rng() & 0x7F));

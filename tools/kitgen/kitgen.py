@@ -95,8 +95,10 @@ class Listing:
         self.binary = set()   # (addr, state) of entries never entered in decimal mode
         self.dpdb = set()     # (addr, state) of entries entered with D and DB pushed after the return
         self.pushed = set()   # (addr, state) of entries with a byte pushed above the return
+        self.y_below = {}     # (addr, state) -> the bound Y starts below (flag yselN)
         self.data_bank = bank
         self.cells = {}       # addr24 -> the values the harness gives it
+        self.dp_cells = {}    # direct-page offset -> the values the harness gives it
         for name, val in syms.items():
             m = re.fullmatch(r"([BQ])_([0-9A-F]{4})(?:_(\d+))?", name)
             if m:
@@ -121,10 +123,18 @@ class Listing:
             if m:
                 flags = (m.group(4) or "").split("_")
                 self.entries.append((m.group(1), STATES[m.group(2)], val, m.group(3), "sched" in flags))
+                for flag in flags:
+                    ys = re.fullmatch(r"ysel(\d+)", flag)
+                    if ys:
+                        self.y_below[(val, STATES[m.group(2)])] = int(ys.group(1))
                 for flag, where in (("endless", self.endless), ("binary", self.binary), ("dpdb", self.dpdb),
                                     ("pushed", self.pushed)):
                     if flag in flags:
                         where.add((val, STATES[m.group(2)]))
+                continue
+            m = re.fullmatch(r"HD_([0-9A-F]{2})_([0-9A-F]{2})", name)
+            if m:
+                self.dp_cells.setdefault(int(m.group(1), 16), []).append(int(m.group(2), 16))
                 continue
             m = re.fullmatch(r"HC_([0-9A-F]{6})_([0-9A-F]{2})", name)
             if m:
@@ -704,6 +714,9 @@ def manifest(lst, routines):
     for a, vs in sorted(lst.cells.items()):
         cells.append(f"{{{h6(a)}, {len(vals)}, {len(vs)}}}")
         vals.extend(sorted(vs))
+    for a, vs in sorted(lst.dp_cells.items()):
+        cells.append(f"{{{h6(a)}, {len(vals)}, {len(vs)}, true}}")
+        vals.extend(sorted(vs))
     out.append("static const uint8_t kCellValues[] = {" + (", ".join(h2(v) for v in vals) or "0") + "};")
     out.append("static const KitgenCell kCells[] = {" + (", ".join(cells) or "{0, 0, 0}") + "};")
     ents = []
@@ -712,7 +725,7 @@ def manifest(lst, routines):
         ents.append(f"{{\"{r.name}\", {h6(lst.a24(r.addr))}, {r.state}, {r.name}, kKitgenReturn_{r.ret}, "
                     f"{'true' if r.sched else 'false'}, {'true' if key in lst.endless else 'false'}, "
                     f"{'true' if key in lst.binary else 'false'}, {'true' if key in lst.dpdb else 'false'}, "
-                    f"{'true' if key in lst.pushed else 'false'}}}")
+                    f"{'true' if key in lst.pushed else 'false'}, {lst.y_below.get(key, 0)}}}")
     out.append("static const KitgenEntry kEntries[] = {")
     for e in ents:
         out.append(f"  {e},")
