@@ -165,18 +165,16 @@ TEST_F(Columns, OverlappingEntries) {
   EXPECT_EQ(g_cpu.flag_m, 1);
 }
 
-// The row loop's head is a resume point: a deadline passing in the first
-// block yields there with the header already written.
-TEST_F(Columns, YieldsAtTheRowLoop) {
+// A deadline passing in the first block yields at the next, $9232, before
+// the header is written.
+TEST_F(Columns, YieldsAtTheBlockAfterTheFirst) {
   frame(2);
   s_br.lle_sched_depth = 1;
   s_br.bounce_owner_depth = 1;
   interp_bridge_set_master_deadline(g_cpu.master_cycles + 1);
   EXPECT_EQ(fn_03_922D_M1X1(&g_cpu), kTrovikYield);
-  EXPECT_EQ(s_br.unwind_pc24, 0x039271u);
-  EXPECT_EQ(ram(0x1A14), 0x80);
-  EXPECT_EQ(ram16(0x1A0E + 0x10), 0) << "no row yet";
-  EXPECT_EQ(g_cpu.X, 0);
+  EXPECT_EQ(s_br.unwind_pc24, 0x039232u);
+  EXPECT_EQ(ram(0x1A14), 0) << "no header yet";
   EXPECT_EQ(g_trovik_stack_top, 0);
 }
 

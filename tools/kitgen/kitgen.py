@@ -96,6 +96,7 @@ class Listing:
         self.binary = set()   # (addr, state) of entries never entered in decimal mode
         self.dpdb = set()     # (addr, state) of entries entered with D and DB pushed after the return
         self.pushed = set()   # (addr, state) of entries with a byte pushed above the return
+        self.y_below = {}     # (addr, state) -> the bound Y starts below (flag yselN)
         self.data_bank = bank
         self.cells = {}       # addr24 -> the values the harness gives it
         self.inline = set()   # entry rows whose branches stay in the body that reaches them
@@ -127,6 +128,10 @@ class Listing:
             if m:
                 flags = (m.group(4) or "").split("_")
                 self.entries.append((m.group(1), STATES[m.group(2)], val, m.group(3), "sched" in flags))
+                for flag in flags:
+                    ys = re.fullmatch(r"ysel(\d+)", flag)
+                    if ys:
+                        self.y_below[(val, STATES[m.group(2)])] = int(ys.group(1))
                 for flag, where in (("endless", self.endless), ("binary", self.binary), ("dpdb", self.dpdb),
                                     ("pushed", self.pushed)):
                     if flag in flags:
@@ -733,7 +738,7 @@ def manifest(lst, routines):
         ents.append(f"{{\"{r.name}\", {h6(lst.a24(r.addr))}, {r.state}, {r.name}, kKitgenReturn_{r.ret}, "
                     f"{'true' if r.sched else 'false'}, {'true' if key in lst.endless else 'false'}, "
                     f"{'true' if key in lst.binary else 'false'}, {'true' if key in lst.dpdb else 'false'}, "
-                    f"{'true' if key in lst.pushed else 'false'}}}")
+                    f"{'true' if key in lst.pushed else 'false'}, {lst.y_below.get(key, 0)}}}")
     out.append("static const KitgenEntry kEntries[] = {")
     for e in ents:
         out.append(f"  {e},")
