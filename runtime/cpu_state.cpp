@@ -67,6 +67,7 @@ uint8_t cpu_mirrors_to_p(CpuState* cpu) {
 
 void cpu_dbg_funcname(const char*) {}
 void cpu_set_stage_window_store_hook(StageWindowStoreHook fn) { g_stage_window_store_hook = fn; }
+
 void cpu_set_io_write_hook(CpuIoWriteHook hook) { g_io_write_hook = hook; }
 void debug_on_wram_write_byte(uint32_t, uint8_t, uint8_t) {}
 void debug_on_wram_write_word(uint32_t, uint16_t, uint16_t) {}
@@ -357,6 +358,12 @@ static void wlog_addr_setup() {
       g_wlog_halt_min = mn;
     }
   }
+}
+
+bool cpu_write_observers_read_registers() {
+  if (g_stage_window_store_hook) return true;
+  wlog_addr_setup();
+  return g_wlog_addr_enabled == 1 && g_wlog_addr_state;
 }
 
 static int64_t wram_index(uint8_t b, uint16_t a) {

@@ -84,6 +84,10 @@ uint8_t cpu_mirrors_to_p(CpuState* cpu);
 void cpu_dbg_funcname(const char* name);
 using StageWindowStoreHook = void (*)(uint16_t addr, uint32_t pc);
 void cpu_set_stage_window_store_hook(StageWindowStoreHook fn);
+// True when something called from a memory write may look at the CPU
+// record's registers (the stage-window hook, the address watch's state
+// lines): the run loop then keeps them current on every step.
+bool cpu_write_observers_read_registers();
 
 // Host debug hooks (empty here).
 void debug_on_wram_write_byte(uint32_t index, uint8_t old_value, uint8_t new_value);

@@ -656,6 +656,8 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
   // an epoch go back scans on every step from then on.
   uint64_t last_write_epoch = mark_write, last_read_epoch = s_br.continuous_read_epoch;
   bool epochs_monotonic = true;
+  uint32_t epoch_run_start = 0, last_record_step = 0;
+  bool epoch_run_valid = false;
 
   uint32_t head_pc[8];
   uint8_t head_op[8];
@@ -672,10 +674,16 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
     return 1u;
   };
 
+  // The CPU record's registers are read by hooks, bounces, the frame driver
+  // and diagnostics, never by the machine behind the bus. Each of those
+  // paths copies them itself, so the fast form copies them on every step
+  // only where a write observer or a diagnostic looks at them mid-run.
+  bool regs_every_step = reference || diag.any || cpu_write_observers_read_registers();
+
   for (;;) {
     // 1. Registers round trip: hooks, bounces and the frame driver work on g_cpu.
-    sync_interp_to_cpu(&in, cpu);
-    debug_on_block_enter(cur_pc(in), cpu->A, cpu->X, cpu->Y);
+    if (regs_every_step || g_interp_bridge_pc_hook) sync_interp_to_cpu(&in, cpu);
+    debug_on_block_enter(cur_pc(in), in.a, in.x, in.y);
     // Only a PC hook can have changed g_cpu since the last step's copy (the
     // bounce and hook paths reload themselves).
     if (g_interp_bridge_pc_hook) load_interp_from_cpu(in, cpu);
@@ -725,15 +733,32 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
       cur.hash = h;
       cur.step = step;
       cur.repeat = 0;
-      bool may_match = reference || !epochs_monotonic ||
-                       (cur.write_epoch == last_write_epoch && cur.read_epoch == last_read_epoch);
+      const bool same_epochs = cur.write_epoch == last_write_epoch && cur.read_epoch == last_read_epoch;
+      bool may_match = reference || !epochs_monotonic || same_epochs;
       if (cur.write_epoch < last_write_epoch || cur.read_epoch < last_read_epoch) {
         epochs_monotonic = false;
         may_match = true;
       }
+      // Records with the current epochs were all stored since they were
+      // first seen; with monotonic epochs no other record can match.
+      if (!same_epochs) {
+        epoch_run_start = step;
+        epoch_run_valid = true;
+      } else if (step <= last_record_step) {
+        epoch_run_valid = false;  // the step count went back within the run
+      }
+      last_record_step = step;
       last_write_epoch = cur.write_epoch;
       last_read_epoch = cur.read_epoch;
-      uint64_t mask = may_match ? hash_matches(qhash, h) : 0;
+      uint64_t mask = 0;
+      if (may_match) {
+        if (!reference && epochs_monotonic && epoch_run_valid && step - epoch_run_start < 64) {
+          for (uint32_t t = epoch_run_start; t < step; t++)
+            if (qhash[t % 64] == h) mask |= 1ull << (t % 64);
+        } else {
+          mask = hash_matches(qhash, h);
+        }
+      }
       while (mask) {
         int k = __builtin_ctzll(mask);
         mask &= mask - 1;
@@ -929,6 +954,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
           result = cpu_dispatch_pc_paired(cpu, target, op == 0x22 ? 3 : 2);
         }
         load_interp_from_cpu(in, cpu);
+        regs_every_step = reference || diag.any || cpu_write_observers_read_registers();
         if (ibr)
           std::fprintf(stderr, "[ibr] call op=$%02X pc=$%06X -> $%06X sp_pre=$%04X aot_ret=%d sp_post=$%04X\n", op, pc,
                        target, s_before, (int)result, cpu->S);
