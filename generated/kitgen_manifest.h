@@ -44,7 +44,7 @@ struct KitgenEntry {
   bool endless;  // need not return (a frame loop)
   bool binary;   // its callers never enter it in decimal mode
   bool dpdb;     // entered with D = $2100 and the caller's D and DB pushed after the return address
-  bool pushed;   // entered inside a routine that pushed one byte above its return address
+  uint8_t pushed;  // bytes a routine holding the entry pushed above its return address before reaching it
 };
 // A cell the harness sets to one of a few values instead of a random byte.
 struct KitgenCell {

@@ -262,7 +262,8 @@ TEST_F(Tasks, TaskEnd) {
   EXPECT_EQ(ram(0x0BA5), 1);
   EXPECT_EQ(ram(0x0757), 1);
   EXPECT_EQ(ram(0x0770), 1);
-  EXPECT_EQ(ram(kCntC00B), 1);
+  EXPECT_EQ(ram(0x0750), 0x45) << "the entry code";
+  EXPECT_EQ(ram(0x005C), 2);
   EXPECT_EQ(ram(0x0754), 0);
 
   for (uint8_t flag : {0, 1}) {
@@ -280,7 +281,8 @@ TEST_F(Tasks, TaskEnd) {
     EXPECT_EQ(ram(0x0747), 0);
     EXPECT_EQ(ram(0x000F), 0);
     EXPECT_EQ(ram(0x0770), 1);
-    EXPECT_EQ(ram(kCntC00B), 1);
+    EXPECT_EQ(ram(0x0750), 0x45) << "the entry code";
+    EXPECT_EQ(ram(0x005C), 2);
   }
 }
 

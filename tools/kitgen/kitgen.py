@@ -94,7 +94,7 @@ class Listing:
         self.endless = set()  # (addr, state) of entries that need not return
         self.binary = set()   # (addr, state) of entries never entered in decimal mode
         self.dpdb = set()     # (addr, state) of entries entered with D and DB pushed after the return
-        self.pushed = set()   # (addr, state) of entries with a byte pushed above the return
+        self.pushed = {}      # (addr, state) -> bytes pushed above the return
         self.data_bank = bank
         self.cells = {}       # addr24 -> the values the harness gives it
         for name, val in syms.items():
@@ -121,10 +121,13 @@ class Listing:
             if m:
                 flags = (m.group(4) or "").split("_")
                 self.entries.append((m.group(1), STATES[m.group(2)], val, m.group(3), "sched" in flags))
-                for flag, where in (("endless", self.endless), ("binary", self.binary), ("dpdb", self.dpdb),
-                                    ("pushed", self.pushed)):
+                for flag, where in (("endless", self.endless), ("binary", self.binary), ("dpdb", self.dpdb)):
                     if flag in flags:
                         where.add((val, STATES[m.group(2)]))
+                for flag in flags:
+                    pm = re.fullmatch(r"pushed(\d?)", flag)
+                    if pm:
+                        self.pushed[(val, STATES[m.group(2)])] = int(pm.group(1) or 1)
                 continue
             m = re.fullmatch(r"HC_([0-9A-F]{6})_([0-9A-F]{2})", name)
             if m:
@@ -712,7 +715,7 @@ def manifest(lst, routines):
         ents.append(f"{{\"{r.name}\", {h6(lst.a24(r.addr))}, {r.state}, {r.name}, kKitgenReturn_{r.ret}, "
                     f"{'true' if r.sched else 'false'}, {'true' if key in lst.endless else 'false'}, "
                     f"{'true' if key in lst.binary else 'false'}, {'true' if key in lst.dpdb else 'false'}, "
-                    f"{'true' if key in lst.pushed else 'false'}}}")
+                    f"{lst.pushed.get(key, 0)}}}")
     out.append("static const KitgenEntry kEntries[] = {")
     for e in ents:
         out.append(f"  {e},")
