@@ -1446,6 +1446,70 @@ block $C116
 block $C11B
   rts
 
+; ---- Set-up steps -----------------------------------------------------------
+
+chunk $DE2D
+; A fixed set of cells, in this order.
+entry bank_04_DE2D, M1X1, jsl
+block $DE2D
+  lda #$2E
+  sta $25
+  lda #$80
+  sta $32
+  lda #$01
+  sta $19
+  lda $78
+  sta $82
+  lda $0219
+  sta $0223
+  lda #$01
+  sta a:$00C5
+  lda #$18
+  sta $0241
+  stz a:$0067
+  stz $020C
+at $DE53
+  rtl
+
+; The scene step cells; with no save mark $075F and $0E24 are saved,
+; cleared while $07FC is zero, and restored.
+entry bank_04_DE54, M1X1, jsl
+block $DE54
+  lda f:$70000F
+  bne :++
+  blk
+  lda $075F
+  pha
+  lda $0E24
+  pha
+  lda $07FC
+  bne :+
+  blk
+  stz $0E24
+  stz $075F
+: blk
+  pla
+  sta $0E24
+  pla
+  sta $075F
+: blk
+  lda #$01
+  sta $0F82
+  stz $0F83
+  stz $0717
+  nop
+  nop
+  nop
+  nop
+  nop
+  nop
+  nop
+  nop
+  nop
+  nop
+at $DE8A
+  rtl
+
 ; ---- VRAM loads and scroll reset --------------------------------------------
 
 chunk $ECCA

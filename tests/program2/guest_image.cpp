@@ -7,7 +7,7 @@ Prog2Image prog2_base_image() {
   Prog2Image img;
   const uint8_t RTL = 0x6B, RTS = 0x60;
   for (uint32_t a : {0x04FDC4u, 0x048163u, 0x05E634u, 0x05EE3Au, 0x0488BFu, 0x04D860u, 0x05DE12u, 0x04DE8Bu,
-                     0x05EB5Au, 0x04DE54u, 0x04ED07u, 0x049A7Du})
+                     0x05EB5Au, 0x04ED07u, 0x049A7Du})
     img.put(a, {RTL});
   for (uint32_t a : {0x03F710u, 0x03A22Bu, 0x03BD55u, 0x03BD5Eu, 0x03BD64u}) img.put(a, {RTS});
 
@@ -21,7 +21,6 @@ Prog2Image prog2_base_image() {
   img.counter(0x03825F, kCnt825F, true);
   img.counter(0x0080DE, kCnt80DE, true);
   img.counter(0x03871A, kCnt871A, false);
-  img.counter(0x04DE2D, kCntDE2D, true);
   img.counter(0x038CFF, kCnt8CFF, false);
   img.counter(0x03A000, kCntA000, false);
   // $03:9BBC: keeps the list pointer dp $00-$02 and counts.
