@@ -1590,6 +1590,36 @@ block $ED2E
 at $ED59
   rtl
 
+chunk $FCFD
+; A sprite pair at the position A - 8 - $0042 (16 bits): entries 64 + Y/4
+; and 66 + Y/4, attribute $2D, large, bit 8 of the position when it lies
+; outside 0-255.
+entry bank_04_FCFD, M1X1, jsr
+block $FCFD
+  rep #$20
+  sec
+  sbc #$0008
+  sec
+  sbc a:$0042
+  sta $01
+  sep #$20
+  sta $0900,y
+  sta $0908,y
+  lda #$2D
+  sta $0903,y
+  sta $090B,y
+  lda $02
+  beq :+
+  blk
+  lda #$01
+: blk
+  ora #$02
+  sta $0D00,y
+  sta $0D08,y
+  nop
+at $FD28
+  rts
+
 chunk $FDC4
 ; Both bytes of the BG1-BG3 scroll registers to 0.
 entry fn_04_FDC4, M1X1, jsl

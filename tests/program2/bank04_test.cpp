@@ -20,6 +20,7 @@ uint32_t bank_04_86DF_M1X1(CpuState* cpu);
 uint32_t bank_04_8817_M1X0(CpuState* cpu);
 uint32_t bank_04_DE2D_M1X1(CpuState* cpu);
 uint32_t bank_04_DE54_M1X1(CpuState* cpu);
+uint32_t bank_04_FCFD_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -599,6 +600,26 @@ TEST_F(Bank04, SceneStepCellsKeepTheSelection) {
       EXPECT_EQ(ram(0x0F83), 0);
       EXPECT_EQ(ram(0x0717), 0);
     }
+}
+
+TEST_F(Bank04, SpritePairPositionAndItsBitEight) {
+  struct Case {
+    uint16_t a, e42;
+    uint8_t pos, high;
+  } cases[] = {{0x0018, 0x0000, 0x10, 0x02}, {0x0100, 0x0108, 0xF0, 0x03}, {0x0208, 0x0100, 0x00, 0x03},
+               {0x00FF, 0x0000, 0xF7, 0x02}};
+  for (const Case& c : cases) {
+    boot();
+    set16(0x0042, c.e42);
+    g_cpu.A = c.a;  // the hidden high byte counts
+    g_cpu.Y = 0x08;
+    returned(call(bank_04_FCFD_M1X1));
+    for (uint16_t a : {0x0908, 0x0910}) EXPECT_EQ(ram(a), c.pos) << std::hex << c.a << " " << a;
+    for (uint16_t a : {0x090B, 0x0913}) EXPECT_EQ(ram(a), 0x2D) << std::hex << a;
+    for (uint16_t a : {0x0D08, 0x0D10}) EXPECT_EQ(ram(a), c.high) << std::hex << c.a << " " << a;
+    EXPECT_EQ(ram16(0x0001), (uint16_t)(c.a - 8 - c.e42));
+    EXPECT_EQ(g_cpu.flag_m, 1);
+  }
 }
 
 }  // namespace
