@@ -45,7 +45,7 @@ struct KitgenEntry {
   bool endless;  // need not return (a frame loop)
   bool binary;   // its callers never enter it in decimal mode
   bool dpdb;     // entered with D = $2100 and the caller's D and DB pushed after the return address
-  bool pushed;   // entered inside a routine that pushed one byte above its return address
+  uint8_t pushed;  // bytes a routine holding the entry pushed above its return address before reaching it
   uint8_t y_below = 0;  // non-zero: Y starts below it (an index into a table of that many rows)
 };
 // A cell the harness sets to one of a few values instead of a random byte.

@@ -836,11 +836,440 @@ block $8848, 66
 at $8876
   rtl
 
+; ---- Tile-string buffer writers --------------------------------------------
+
+; The fill offsets of both buffers stay inside low work RAM.
+harness_cell $7E1701, $00
+harness_cell $7E1701, $01
+harness_cell $7E1A01, $00
+harness_cell $7E1A01, $02
+; The 1-based block number and the mode byte of the frame records.
+harness_cell $7E0E21, $01
+harness_cell $7E0E21, $02
+harness_cell $7E0E21, $03
+harness_cell $7E0E22, $00
+harness_cell $7E0E22, $02
+harness_cell $7E0E22, $11
+harness_cell $7E0E22, $16
+harness_cell $7E0E22, $40
+
+chunk $8877
+; The two fixed strings (stand-in bytes for the harness only).
+  .byte $00, $C7, $00, $05, $11, $22, $33, $44, $55, $66, $77, $88, $99, $AA, $FF
+  .byte $01, $C7, $00, $05, $12, $23, $34, $45, $56, $67, $78, $89, $9A, $AB, $FF
+; One of the two strings at $1702 + Y (Y wraps); X and the data bank kept.
+entry fn_04_8895, M1X1, jsl
+block $8895
+  phb
+  phk
+  plb
+  phx
+  lda $0753
+  bne :++
+  blk
+  ldx #$00
+: blk
+  lda $8877,x
+  sta $1702,y
+  inx
+  iny
+  cmp #$FF
+  bne :-
+  blk
+  bra $88BC
+: blk
+  ldx #$00
+: blk
+  lda $8886,x
+  sta $1702,y
+  inx
+  iny
+  cmp #$FF
+  bne :-
+; The shared exit: X, then the data bank, pushed by the code reaching it.
+entry fn_04_88BC, M1X1, jsl, pushed2
+block $88BC
+  plx
+  plb
+at $88BE
+  rtl
+
+chunk $8CEA
+; The two patch-stripe pointers, then the patch: the stripe copied whole,
+; its three record addresses following the map cursor $0EF4.
+  .word $AE00, $AE26
+entry bank_04_8CEE, M1X1, jsl
+block $8CEE
+  phb
+  phk
+  plb
+  lda #$04
+  sta $F5
+  lda $0EE6
+  and #$01
+  asl a
+  tax
+  rep #$30
+  lda $8CEA,x
+  sta $F3
+  ldx $1700
+  ldy #$0000
+: blk
+  lda [$F3],y
+  sta $1702,x
+  inx
+  inx
+  iny
+  iny
+  cmp #$FFFF
+  bne :-
+  blk
+  ldx $1700
+  lda $0EF4
+  bit #$0020
+  beq :+
+  blk
+  and #$0FDF
+  eor #$0400
+  sta $0EF4
+; 22 rows down, one column right; the second record wraps into the other
+; screen, the third does not.
+: blk
+  clc
+  adc #$02C1
+  and #$0FDF
+  xba
+  sta $1702,x
+  xba
+  inc a
+  bit #$0020
+  beq :+
+  blk
+  and #$0FDF
+  eor #$0400
+: blk
+  xba
+  sta $170E,x
+  xba
+  inc a
+  xba
+  sta $171A,x
+  lda $1700
+  clc
+  adc #$0024
+  sta $1700
+  sep #$30
+  stz $0EE6
+  lda #$06
+  sta $0773
+  plb
+  nop
+  nop
+  nop
+  nop
+  nop
+  nop
+  nop
+  nop
+  nop
+  nop
+  nop
+  nop
+  nop
+  nop
+at $8D70
+  rtl
+
+; The four-tile column beside the caller's, by the word 10 bytes before the
+; second buffer's fill position: the first kind once until $0ECE is
+; cleared, the second kind while $0ECF allows it.
+entry fn_04_8D71, M0X0, jsl
+.a16
+.i16
+block $8D71
+  ldy $1A00
+  lda $19F8,y
+  cmp #$0024
+  beq :+
+  blk
+  cmp #$10A4
+  beq :+
+  blk
+  cmp #$0A08
+  beq :++
+; Nothing queued.
+quit_8D71:
+  blk
+  rtl
+: blk
+  lda $0ECE
+  and #$00FF
+  bne quit_8D71
+  blk
+  inc $0ECE
+  ldx $1700
+  lda $0ECC
+  dec a
+  and #$041F
+  clc
+  adc #$0340
+  xba
+  sta $1702,x
+  lda #$0780
+  sta $1704,x
+  lda #$0A0D
+  sta $1706,x
+  lda #$0A1D
+  sta $1708,x
+  lda #$0A0F
+  sta $170A,x
+  lda #$0A1F
+  sta $170C,x
+  jmp $8E06
+: blk
+  sep #$20
+  lda $0ECF
+  rep #$20
+  beq quit_8D71
+  blk
+  stz $0ECE
+  lda $43
+  bne :+
+  blk
+  lda $0ECC
+  beq quit_8D71
+: blk
+  ldx $1700
+  lda $0ECC
+  clc
+  adc #$0340
+  xba
+  sta $1702,x
+  lda #$0780
+  sta $1704,x
+  lda #$0A0C
+  sta $1706,x
+  lda #$0A1C
+  sta $1708,x
+  lda #$0A0E
+  sta $170A,x
+  lda #$0A1E
+  sta $170C,x
+block $8E06
+  lda #$FFFF
+  sta $170E,x
+  txa
+  clc
+  adc #$000C
+  sta $1700
+at $8E14
+  rtl
+.a8
+.i8
+
+chunk $927E
+; Offsets of the first three record blocks at $9DEB (stand-in bytes).
+  .word $0000, $0008, $000E
+
+chunk $93B4
+; Words from src + X to $1A02 + Y through the $FFFF word (the INC makes it
+; zero); the loop a block at addr, or where it stands.
+.macro copy_words src, addr
+  .local loop
+loop:
+  .ifblank addr
+    blk
+  .else
+    block addr
+  .endif
+  lda src,x
+  sta $1A02,y
+  inx
+  inx
+  iny
+  iny
+  inc a
+  bne loop
+.endmacro
+
+; The frame, the block at $9DAD, the $0E21st block of $9DEB and the mode's
+; extra blocks into the second buffer; the caller pushed DB, X and Y.
+entry fn_04_93B4, M1X1, jsl, pushed3
+block $93B4
+  lda #$06
+  sta $0773
+  rep #$30
+  stz $0ECB
+  stz $1310
+  stz $1312
+  ldy $1A00
+  lda #$C709
+  sta $1A02,y
+  lda #$12C0
+  sta $1A04,y
+  lda #$30A2
+  sta $1A06,y
+  lda #$D809
+  sta $1A08,y
+  lda #$12C0
+  sta $1A0A,y
+  lda #$70A2
+  sta $1A0C,y
+  lda #$A809
+  sta $1A0E,y
+  lda #$1E40
+  sta $1A10,y
+  lda #$3078
+  sta $1A12,y
+  lda #$080B
+  sta $1A14,y
+  lda #$1E40
+  sta $1A16,y
+  lda #$B078
+  sta $1A18,y
+  tya
+  clc
+  adc #$0018
+  tay
+  ldx #$0000
+  copy_words $9DAD, $9418
+block $9425
+  dey
+  dey
+  lda $0E21
+  dec a
+  and #$00FF
+  asl a
+  tax
+  lda $927E,x
+  tax
+  copy_words $9DEB, $9434
+block $9441
+  lda $0E22
+  and #$00FF
+  cmp #$0011
+  bne $945E
+  blk
+  dey
+  dey
+  ldx #$0000
+  copy_words $AD6F
+block $945E
+  lda $0E22
+  and #$00F0
+  beq $9483
+  blk
+  lda $0E22
+  and #$00FF
+  cmp #$0016
+  beq $9483
+  blk
+  dey
+  dey
+  ldx #$0000
+  copy_words $AD9B
+; The fill offset, the scene palettes, the colour set-up with $0756 at 1,
+; then the display cells and BG2's vertical scroll.
+entry fn_04_9483, M0X0, jsl, pushed3
+block $9483
+  sty $1A00
+  sep #$30
+.a8
+.i8
+at $9488
+  jsr $95E2
+block $948B
+  dec $073C
+  lda #$01
+  sta $1200
+  stz $1000
+  stz $1001
+  lda $0756
+  sta $EB
+  lda #$01
+  sta $0756
+  lda $0E22
+  and #$F0
+  beq :+
+  blk
+  lda #$04
+: blk
+  sta $0744
+  lda $0E22
+  cmp #$02
+  bne $94BB
+  blk
+  lda #$03
+  sta $0744
+block $94BB
+  jsl $049A88
+block $94BF
+  dec $1200
+  lda $EB
+  sta $0756
+  stz $0E22
+  lda #$17
+  sta $120B
+  lda #$06
+  sta $0773
+  stz $0E20
+  stz $0EDE
+  stz $0ED2
+  stz $0ED3
+  stz $2110
+  stz $2110
+  ply
+  plx
+  plb
+at $94E9
+  rtl
+
+chunk $9DAD
+; Stand-in record words for the harness: the fixed block, three numbered
+; blocks, and the two extra blocks.
+  .word $1109, $0280, $2001, $FFFF
+chunk $9DEB
+  .word $2209, $0180, $3002, $FFFF
+  .word $3309, $0180, $FFFF
+  .word $4409, $0380, $3003, $3004, $FFFF
+chunk $AD6F
+  .word $5509, $0180, $4001, $FFFF
+chunk $AD9B
+  .word $6609, $0180, $5001, $FFFF
+chunk $AE00
+; The two patch stripes: three 12-byte records and $FFFF each.
+  .word $0000, $0580, $0101, $0102, $0103, $0104
+  .word $0000, $0580, $0105, $0106, $0107, $0108
+  .word $0000, $0580, $0109, $010A, $010B, $010C
+  .word $FFFF
+  .word $0000, $0580, $0201, $0202, $0203, $0204
+  .word $0000, $0580, $0205, $0206, $0207, $0208
+  .word $0000, $0580, $0209, $020A, $020B, $020C
+  .word $FFFF
+
 ; ---- Scene code lookup and header decode ------------------------------------
 
-; $C00B (the lookup into $0750 and dp $5C, then RTL) stays with the
-; interpreter for now.
-chunk $C01F
+chunk $C00B
+; The lookup, its code into $0750 and its group (bits 5-6) into dp $5C and A.
+entry fn_04_C00B, M1X1, jsl
+block $C00B
+  phb
+  phk
+  plb
+at $C00E
+  jsl $04C01F
+block $C012
+  sta $0750
+  and #$60
+  asl a
+  asl a
+  rol a
+  rol a
+  sta $5C
+  plb
+at $C01E
+  rtl
+
 ; The entry code: base offset of the selection plus the sub-index; a
 ; selection of 8 or more starts again at 0.
 entry fn_04_C01F, M1X1, jsl
@@ -1017,6 +1446,70 @@ block $C116
 block $C11B
   rts
 
+; ---- Set-up steps -----------------------------------------------------------
+
+chunk $DE2D
+; A fixed set of cells, in this order.
+entry bank_04_DE2D, M1X1, jsl
+block $DE2D
+  lda #$2E
+  sta $25
+  lda #$80
+  sta $32
+  lda #$01
+  sta $19
+  lda $78
+  sta $82
+  lda $0219
+  sta $0223
+  lda #$01
+  sta a:$00C5
+  lda #$18
+  sta $0241
+  stz a:$0067
+  stz $020C
+at $DE53
+  rtl
+
+; The scene step cells; with no save mark $075F and $0E24 are saved,
+; cleared while $07FC is zero, and restored.
+entry bank_04_DE54, M1X1, jsl
+block $DE54
+  lda f:$70000F
+  bne :++
+  blk
+  lda $075F
+  pha
+  lda $0E24
+  pha
+  lda $07FC
+  bne :+
+  blk
+  stz $0E24
+  stz $075F
+: blk
+  pla
+  sta $0E24
+  pla
+  sta $075F
+: blk
+  lda #$01
+  sta $0F82
+  stz $0F83
+  stz $0717
+  nop
+  nop
+  nop
+  nop
+  nop
+  nop
+  nop
+  nop
+  nop
+  nop
+at $DE8A
+  rtl
+
 ; ---- VRAM loads and scroll reset --------------------------------------------
 
 chunk $ECCA
@@ -1096,6 +1589,36 @@ block $ED2E
   sep #$20
 at $ED59
   rtl
+
+chunk $FCFD
+; A sprite pair at the position A - 8 - $0042 (16 bits): entries 64 + Y/4
+; and 66 + Y/4, attribute $2D, large, bit 8 of the position when it lies
+; outside 0-255.
+entry bank_04_FCFD, M1X1, jsr
+block $FCFD
+  rep #$20
+  sec
+  sbc #$0008
+  sec
+  sbc a:$0042
+  sta $01
+  sep #$20
+  sta $0900,y
+  sta $0908,y
+  lda #$2D
+  sta $0903,y
+  sta $090B,y
+  lda $02
+  beq :+
+  blk
+  lda #$01
+: blk
+  ora #$02
+  sta $0D00,y
+  sta $0D08,y
+  nop
+at $FD28
+  rts
 
 chunk $FDC4
 ; Both bytes of the BG1-BG3 scroll registers to 0.

@@ -254,10 +254,13 @@ void prepare(const HarnessCase& c) {
   uint8_t k;
   cpu_take_tailcall_return_context(&s, &k);  // no tail-call context left over
   if (e.pushed) {
-    // As the routine holding the entry leaves it: one byte (its caller's
-    // data bank) above the frame, and that routine's frame as the entry's.
+    // As the routine holding the entry leaves it: its caller's data bank
+    // (then X and Y when it pushed more) above the frame, and that
+    // routine's frame as the entry's.
     uint16_t frame_s = g_cpu.S;
     push8(g_cpu.DB);
+    if (e.pushed > 1) push8((uint8_t)g_cpu.X);
+    if (e.pushed > 2) push8((uint8_t)g_cpu.Y);
     cpu_tailcall_inherit_return_context(frame_s, g_cpu.host_return_valid);
   }
   interp_bridge_reset_scheduling_state();
@@ -361,7 +364,7 @@ class Stepper {
   explicit Stepper(const KitgenEntry& e) {
     to_interp();
     s_in->pc = (uint16_t)e.addr24;
-    frames_.push_back({(uint16_t)(e.pushed ? g_cpu.S + 1 : g_cpu.S), g_cpu.host_return_valid, e.addr24, 0, 0});
+    frames_.push_back({(uint16_t)(g_cpu.S + e.pushed), g_cpu.host_return_valid, e.addr24, 0, 0});
     enter(e.addr24);
   }
 

@@ -18,6 +18,9 @@ uint32_t bank_04_8600_M1X1(CpuState* cpu);
 uint32_t bank_04_8640_M1X1(CpuState* cpu);
 uint32_t bank_04_86DF_M1X1(CpuState* cpu);
 uint32_t bank_04_8817_M1X0(CpuState* cpu);
+uint32_t bank_04_DE2D_M1X1(CpuState* cpu);
+uint32_t bank_04_DE54_M1X1(CpuState* cpu);
+uint32_t bank_04_FCFD_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -567,6 +570,56 @@ TEST_F(Bank04, CellBlockClearLeavesEightBitIndexes) {
     EXPECT_EQ(ram(a), preset ? 0x68 : 0x00) << std::hex << a;
   }
   EXPECT_EQ(ram(0x0EC9), 0x01);
+}
+
+TEST_F(Bank04, FixedCellSet) {
+  g_cpu.D = 0x0100;
+  ram(0x0178) = 0x5C;
+  ram(0x0219) = 0x33;
+  ram(0x0067) = ram(0x020C) = 0x99;
+  returned(call(bank_04_DE2D_M1X1, 3));
+  const std::pair<uint16_t, uint8_t> cells[] = {{0x0125, 0x2E}, {0x0132, 0x80}, {0x0119, 0x01}, {0x0182, 0x5C},
+                                                {0x0223, 0x33}, {0x00C5, 0x01}, {0x0241, 0x18}, {0x0067, 0x00},
+                                                {0x020C, 0x00}};
+  for (auto [a, v] : cells) EXPECT_EQ(ram(a), v) << std::hex << a;
+}
+
+TEST_F(Bank04, SceneStepCellsKeepTheSelection) {
+  for (uint8_t mark : {0, 1})
+    for (uint8_t e7fc : {0, 1}) {
+      boot();
+      set_sram(0x000F, mark);
+      ram(0x07FC) = e7fc;
+      ram(0x075F) = 5;
+      ram(0x0E24) = 7;
+      ram(0x0F83) = ram(0x0717) = 0x99;
+      returned(call(bank_04_DE54_M1X1, 3));
+      EXPECT_EQ(ram(0x075F), 5) << (int)mark << (int)e7fc;
+      EXPECT_EQ(ram(0x0E24), 7) << (int)mark << (int)e7fc;
+      EXPECT_EQ(ram(0x0F82), 1);
+      EXPECT_EQ(ram(0x0F83), 0);
+      EXPECT_EQ(ram(0x0717), 0);
+    }
+}
+
+TEST_F(Bank04, SpritePairPositionAndItsBitEight) {
+  struct Case {
+    uint16_t a, e42;
+    uint8_t pos, high;
+  } cases[] = {{0x0018, 0x0000, 0x10, 0x02}, {0x0100, 0x0108, 0xF0, 0x03}, {0x0208, 0x0100, 0x00, 0x03},
+               {0x00FF, 0x0000, 0xF7, 0x02}};
+  for (const Case& c : cases) {
+    boot();
+    set16(0x0042, c.e42);
+    g_cpu.A = c.a;  // the hidden high byte counts
+    g_cpu.Y = 0x08;
+    returned(call(bank_04_FCFD_M1X1));
+    for (uint16_t a : {0x0908, 0x0910}) EXPECT_EQ(ram(a), c.pos) << std::hex << c.a << " " << a;
+    for (uint16_t a : {0x090B, 0x0913}) EXPECT_EQ(ram(a), 0x2D) << std::hex << a;
+    for (uint16_t a : {0x0D08, 0x0D10}) EXPECT_EQ(ram(a), c.high) << std::hex << c.a << " " << a;
+    EXPECT_EQ(ram16(0x0001), (uint16_t)(c.a - 8 - c.e42));
+    EXPECT_EQ(g_cpu.flag_m, 1);
+  }
 }
 
 }  // namespace

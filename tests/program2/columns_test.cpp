@@ -62,7 +62,6 @@ TEST_F(Columns, BuildsAndClosesOneRecord) {
   EXPECT_EQ(ram(0x0721), 0x06);
   EXPECT_EQ(ram(0x0720), 0x12);
   EXPECT_EQ(ram(0x0773), 6);
-  EXPECT_EQ(ram16(kCnt8D71), 1);
   EXPECT_EQ(ram16(0x0ECE), 0x0033);
   EXPECT_EQ(g_cpu.A & 0xFF, 6);
   EXPECT_EQ(g_cpu.flag_m, 1);
@@ -76,17 +75,29 @@ TEST_F(Columns, SecondPairWhenBit0IsClear) {
   expect_row(1, 3, 5, 1);
 }
 
+// Tile word 26 sets or clears the marks, then $04:8D71 reads the same word
+// and queues a column beside this one as the marks allow.
 TEST_F(Columns, TileWord26DecidesTheMarkBeforeTheCall) {
   struct Case {
     uint8_t code;
-    uint16_t ece;
-  } cases[] = {{60, 0x0133}, {58, 0x0133}, {59, 0x0000}, {11, 0x0033}};
+    uint16_t ece_before, ece;
+    uint16_t queued;  // the column's VRAM address in the tile-string buffer, 0: none
+  } cases[] = {{60, 0x0033, 0x0133, 0}, {58, 0x0033, 0x0133, 0},      {59, 0x0033, 0x0000, 0},
+               {11, 0x0033, 0x0033, 0}, {60, 0x0000, 0x0101, 0x0344}, {58, 0x0000, 0x0101, 0x0344},
+               {59, 0x0100, 0x0000, 0x1545}};
   for (const Case& c : cases) {
     SetUp();
     ram(0x06A1 + 11) = c.code;
+    set16(0x0ECE, c.ece_before);
     returned(call(fn_03_922D_M1X1));
-    EXPECT_EQ(ram16(0x0ECE), c.ece) << (int)c.code;
-    EXPECT_EQ(ram16(kCnt8D71), 1);
+    EXPECT_EQ(ram16(0x0ECE), c.ece) << (int)c.code << " " << std::hex << c.ece_before;
+    EXPECT_EQ(ram16(0x1700), c.queued ? 12 : 0) << (int)c.code << " " << std::hex << c.ece_before;
+    if (c.queued) {
+      EXPECT_EQ(ram(0x1702), c.queued >> 8);
+      EXPECT_EQ(ram(0x1703), c.queued & 0xFF);
+      EXPECT_EQ(ram16(0x1706), c.code == 59 ? 0x0A0C : 0x0A0D) << "the second kind beside the column";
+      EXPECT_EQ(ram16(0x170E), 0xFFFF);
+    }
   }
 }
 
@@ -99,9 +110,10 @@ TEST_F(Columns, NoCallWhenStageOrModeSaySo) {
     ram(0x0743) = c.e743;
     ram(0x005C) = c.dp5c;
     ram(0x06A1 + 11) = 60;
+    set16(0x0ECE, 0x0000);  // $04:8D71 would queue a column
     returned(call(fn_03_922D_M1X1));
-    EXPECT_EQ(ram16(kCnt8D71), 0);
-    EXPECT_EQ(ram16(0x0ECE), 0x0033);
+    EXPECT_EQ(ram16(0x0ECE), 0x0000);
+    EXPECT_EQ(ram16(0x1700), 0) << "no column queued";
     EXPECT_EQ(ram16(0x1A00), 0x10 + 66) << "closed all the same";
   }
 }
@@ -111,7 +123,6 @@ TEST_F(Columns, FirstTileWordChecks) {
   returned(call(fn_03_922D_M1X1));
   EXPECT_EQ(ram16(0x1A00), 0x0010);
   EXPECT_NE(ram16(0x1A02 + 0x10 + 66), 0xFFFF);
-  EXPECT_EQ(ram16(kCnt8D71), 0);
   EXPECT_EQ(ram(0x0721), 0x06);
   EXPECT_EQ(ram(0x0773), 6);
 
@@ -160,7 +171,6 @@ TEST_F(Columns, OverlappingEntries) {
   returned(call(fn_03_92E6_M0X0));
   EXPECT_EQ(ram16(0x1A02 + 0x52), 0xFFFF);
   EXPECT_EQ(ram16(0x1A00), 0x52);
-  EXPECT_EQ(ram16(kCnt8D71), 1);
   EXPECT_EQ(ram(0x0721), 0x06);
   EXPECT_EQ(g_cpu.flag_m, 1);
 }

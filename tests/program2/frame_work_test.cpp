@@ -146,7 +146,7 @@ TEST_F(FrameWork, StartBranchGoesToTheNextStateOrTheInterpreter) {
 TEST_F(FrameWork, NextGameStateSplitsTwoValuesIntoDigits) {
   ram(0x07B2) = 1;
   set_sram(0x0008, 2);
-  ram(0x1FB00) = 0x44;
+  ram(0x1FB00) = 0x05;
   ram(0x075E) = 123;
   ram(0x06BB) = 45;
   ram(0x07FC) = 7;
@@ -159,7 +159,7 @@ TEST_F(FrameWork, NextGameStateSplitsTwoValuesIntoDigits) {
   EXPECT_EQ(ram(0x07E5), 5);
   EXPECT_EQ(ram(0x07E4), 4);
   for (int a : {0x07DA, 0x07DB, 0x07DC, 0x07DD, 0x07E0, 0x07E1, 0x07E2, 0x07E3}) EXPECT_EQ(ram(a), 0) << a;
-  EXPECT_EQ(ram(0x075F), 0x44) << "$8846 and the reload";
+  EXPECT_EQ(ram(0x075F), 0x05) << "$8846 and the reload";
   EXPECT_EQ(ram(0x1603), 0x29);
   EXPECT_EQ(ram(0x0E67), 1);
   EXPECT_EQ(ram(0x075D), 2);
@@ -167,7 +167,8 @@ TEST_F(FrameWork, NextGameStateSplitsTwoValuesIntoDigits) {
   EXPECT_EQ(ram(0x076A), 7);
   EXPECT_EQ(ram(0x07B2), 0);
   EXPECT_EQ(ram(0x0E1A), 1);
-  EXPECT_EQ(ram(kCntC00B), 1);
+  EXPECT_EQ(ram(0x0750), 0x45) << "the entry code";
+  EXPECT_EQ(ram(0x005C), 2);
   EXPECT_EQ(g_cpu.X, 0xFF) << "X as pushed after the clearing loop";
 }
 

@@ -7,7 +7,7 @@ Prog2Image prog2_base_image() {
   Prog2Image img;
   const uint8_t RTL = 0x6B, RTS = 0x60;
   for (uint32_t a : {0x04FDC4u, 0x048163u, 0x05E634u, 0x05EE3Au, 0x0488BFu, 0x04D860u, 0x05DE12u, 0x04DE8Bu,
-                     0x05EB5Au, 0x04DE54u, 0x04ED07u, 0x049A7Du})
+                     0x05EB5Au, 0x04ED07u, 0x049A7Du})
     img.put(a, {RTL});
   for (uint32_t a : {0x03F710u, 0x03A22Bu, 0x03BD55u, 0x03BD5Eu, 0x03BD64u}) img.put(a, {RTS});
 
@@ -21,8 +21,6 @@ Prog2Image prog2_base_image() {
   img.counter(0x03825F, kCnt825F, true);
   img.counter(0x0080DE, kCnt80DE, true);
   img.counter(0x03871A, kCnt871A, false);
-  img.counter(0x04C00B, kCntC00B, true);
-  img.counter(0x04DE2D, kCntDE2D, true);
   img.counter(0x038CFF, kCnt8CFF, false);
   img.counter(0x03A000, kCntA000, false);
   // $03:9BBC: keeps the list pointer dp $00-$02 and counts.
@@ -44,10 +42,11 @@ Prog2Image prog2_base_image() {
   // $04:9A88: keeps $0744 and $0756 as seen during the call.
   img.put(0x049A88, {0xAF, 0x44, 0x07, 0x7E, 0x8F, 0x08, 0x1F, 0x7E, 0xAF, 0x56, 0x07, 0x7E, 0x8F, 0x09, 0x1F,
                      0x7E, RTL});
-  // $04:8895: a two-byte second template ($AA, $FF) at $1702 + Y.
-  img.put(0x048895, {0xA9, 0xAA, 0x99, 0x02, 0x17, 0xA9, 0xFF, 0x99, 0x03, 0x17, RTL});
-  // $04:8D71 (16-bit registers): counts in a word.
-  img.put(0x048D71, {0xAF, 0x50, 0x1F, 0x7E, 0x1A, 0x8F, 0x50, 0x1F, 0x7E, RTL});
+  // The entry code $04:C00B reads for every selection: $45, group 2.
+  for (uint32_t i = 0; i < 8; i++) img.put(0x04C124 + i, {0x45});
+  // The two fixed strings $04:8895 copies: $AA and the end mark each.
+  img.put(0x048877, {0xAA, 0xFF});
+  img.put(0x048886, {0xAA, 0xFF});
   // Run-time table words of the state dispatcher (states 15 and $7F).
   img.word(0x038C3E, 0xA000);
   img.word(0x038D1E, 0xA000);

@@ -76,14 +76,11 @@ enum : uint16_t {
   kCnt825F = 0x1F03,
   kCnt80DE = 0x1F04,
   kCnt871A = 0x1F05,
-  kCntC00B = 0x1F06,
-  kCntDE2D = 0x1F07,
   kPadScript = 0x1F10,  // $0FFA of frame n is [$1F10 + n]
   kSeen9BBC = 0x1F20,   // dp $00-$02 at each call, then the call count at $1F23
   kSeen9B1D = 0x1F30,   // D at the call (low, high), count at $1F32
   kCnt8CFF = 0x1F40,
   kCntA000 = 0x1F41,
-  kCnt8D71 = 0x1F50,  // 16-bit
 };
 
 Prog2Image prog2_base_image();

@@ -136,11 +136,12 @@ TEST_F(Tasks, SimpleSteps) {
       EXPECT_EQ(cycles(), c.cycles) << c.name;
     }
   }
-  EXPECT_EQ(ram(kCntDE2D), 0);
-  boot();
-  ram(0x0754) = 1;
-  returned(call(bank_03_8918_M1X1));
-  EXPECT_EQ(ram(kCntDE2D), 1);
+  for (uint8_t e754 : {0, 1}) {
+    boot();
+    ram(0x0754) = e754;
+    returned(call(bank_03_8918_M1X1));
+    EXPECT_EQ(ram(0x0241), e754 ? 0x18 : 0) << "$04:DE2D's cells only with $0754";
+  }
   boot();
   returned(call(bank_03_896B_M1X1));
   EXPECT_EQ(ram(0x1602), 0x0E);
@@ -262,7 +263,8 @@ TEST_F(Tasks, TaskEnd) {
   EXPECT_EQ(ram(0x0BA5), 1);
   EXPECT_EQ(ram(0x0757), 1);
   EXPECT_EQ(ram(0x0770), 1);
-  EXPECT_EQ(ram(kCntC00B), 1);
+  EXPECT_EQ(ram(0x0750), 0x45) << "the entry code";
+  EXPECT_EQ(ram(0x005C), 2);
   EXPECT_EQ(ram(0x0754), 0);
 
   for (uint8_t flag : {0, 1}) {
@@ -280,7 +282,8 @@ TEST_F(Tasks, TaskEnd) {
     EXPECT_EQ(ram(0x0747), 0);
     EXPECT_EQ(ram(0x000F), 0);
     EXPECT_EQ(ram(0x0770), 1);
-    EXPECT_EQ(ram(kCntC00B), 1);
+    EXPECT_EQ(ram(0x0750), 0x45) << "the entry code";
+    EXPECT_EQ(ram(0x005C), 2);
   }
 }
 

@@ -95,7 +95,7 @@ class Listing:
         self.endless = set()  # (addr, state) of entries that need not return
         self.binary = set()   # (addr, state) of entries never entered in decimal mode
         self.dpdb = set()     # (addr, state) of entries entered with D and DB pushed after the return
-        self.pushed = set()   # (addr, state) of entries with a byte pushed above the return
+        self.pushed = {}      # (addr, state) -> bytes pushed above the return
         self.y_below = {}     # (addr, state) -> the bound Y starts below (flag yselN)
         self.data_bank = bank
         self.cells = {}       # addr24 -> the values the harness gives it
@@ -132,10 +132,13 @@ class Listing:
                     ys = re.fullmatch(r"ysel(\d+)", flag)
                     if ys:
                         self.y_below[(val, STATES[m.group(2)])] = int(ys.group(1))
-                for flag, where in (("endless", self.endless), ("binary", self.binary), ("dpdb", self.dpdb),
-                                    ("pushed", self.pushed)):
+                for flag, where in (("endless", self.endless), ("binary", self.binary), ("dpdb", self.dpdb)):
                     if flag in flags:
                         where.add((val, STATES[m.group(2)]))
+                for flag in flags:
+                    pm = re.fullmatch(r"pushed(\d?)", flag)
+                    if pm:
+                        self.pushed[(val, STATES[m.group(2)])] = int(pm.group(1) or 1)
                 continue
             m = re.fullmatch(r"HC_([0-9A-F]{6})_([0-9A-F]{2})", name)
             if m:
@@ -738,7 +741,7 @@ def manifest(lst, routines):
         ents.append(f"{{\"{r.name}\", {h6(lst.a24(r.addr))}, {r.state}, {r.name}, kKitgenReturn_{r.ret}, "
                     f"{'true' if r.sched else 'false'}, {'true' if key in lst.endless else 'false'}, "
                     f"{'true' if key in lst.binary else 'false'}, {'true' if key in lst.dpdb else 'false'}, "
-                    f"{'true' if key in lst.pushed else 'false'}, {lst.y_below.get(key, 0)}}}")
+                    f"{lst.pushed.get(key, 0)}, {lst.y_below.get(key, 0)}}}")
     out.append("static const KitgenEntry kEntries[] = {")
     for e in ents:
         out.append(f"  {e},")

@@ -1,0 +1,239 @@
+// Bank $04's tile-string writers on the machine: the fixed strings, the
+// patch that follows the map cursor, the column beside the caller's and the
+// frame records of the second buffer.
+#include <vector>
+
+#include "program2_fixture.h"
+#include "runtime/common_cpu_infra.h"
+
+uint32_t fn_04_8895_M1X1(CpuState* cpu);
+uint32_t bank_04_8CEE_M1X1(CpuState* cpu);
+uint32_t fn_04_8D71_M0X0(CpuState* cpu);
+uint32_t fn_04_93B4_M1X1(CpuState* cpu);
+
+namespace {
+
+using Strings = Prog2;
+
+TEST_F(Strings, FixedStringByTheStateByteWithYWrapping) {
+  boot([](Prog2Image& img) {
+    for (int i = 0; i < 14; i++) {
+      img.put(0x048877 + i, {(uint8_t)(0x10 + i)});
+      img.put(0x048886 + i, {(uint8_t)(0x40 + i)});
+    }
+    img.put(0x048877 + 14, {0xFF});
+    img.put(0x048886 + 14, {0xFF});
+  });
+  struct Case {
+    uint8_t e753, y;
+    uint8_t first;  // the string's first byte
+  } cases[] = {{0, 0xF8, 0x10}, {1, 0x10, 0x40}, {0x80, 0x00, 0x40}};
+  for (const Case& c : cases) {
+    std::memset(&g_ram[0x1700], 0x77, 0x200);
+    ram(0x0753) = c.e753;
+    g_cpu.Y = c.y;
+    g_cpu.X = 0x5A;
+    g_cpu.PB = 0x04;
+    returned(call(fn_04_8895_M1X1, 3));
+    for (int i = 0; i < 15; i++)
+      EXPECT_EQ(ram(0x1702 + (uint8_t)(c.y + i)), i < 14 ? c.first + i : 0xFF) << (int)c.y << " " << i;
+    EXPECT_EQ(ram(0x1702 + (uint8_t)(c.y + 15)), 0x77);
+    EXPECT_EQ(ram16(0x1700), 0x7777) << "the fill offset is the caller's";
+    EXPECT_EQ(g_cpu.Y, (uint8_t)(c.y + 15));
+    EXPECT_EQ(g_cpu.X, 0x5A);
+    EXPECT_EQ(g_cpu.A & 0xFF, 0xFF);
+    EXPECT_EQ(g_cpu.DB, 0x03);
+  }
+}
+
+TEST_F(Strings, PatchAddressesFollowTheCursorAcrossScreens) {
+  boot([](Prog2Image& img) {
+    img.word(0x048CEA, 0xB000);
+    img.word(0x048CEC, 0xB026);
+    for (int s = 0; s < 2; s++) {
+      for (int k = 0; k < 18; k++) img.word(0x04B000 + 0x26 * s + 2 * k, (uint16_t)(0x1000 * (s + 1) + k));
+      img.word(0x04B000 + 0x26 * s + 36, 0xFFFF);
+    }
+  });
+  struct Case {
+    uint16_t ef4, ef4_after, a0, a1, a2;
+  } cases[] = {
+      {0x001E, 0x001E, 0x02DF, 0x06C0, 0x06C1}, {0x041E, 0x041E, 0x06DF, 0x02C0, 0x02C1},
+      {0x001F, 0x001F, 0x02C0, 0x02C1, 0x02C2}, {0x001D, 0x001D, 0x02DE, 0x02DF, 0x02E0},
+      {0x0020, 0x0400, 0x06C1, 0x06C2, 0x06C3},
+  };
+  for (const Case& c : cases)
+    for (uint8_t stripe : {0, 1}) {
+      set16(0x0EF4, c.ef4);
+      set16(0x1700, 0x0020);
+      ram(0x0EE6) = (uint8_t)(0xF0 | stripe);
+      g_cpu.PB = 0x04;
+      returned(call(bank_04_8CEE_M1X1, 3));
+      const uint16_t addr[3] = {c.a0, c.a1, c.a2};
+      for (int r = 0; r < 3; r++) {
+        EXPECT_EQ(ram(0x1722 + 12 * r), addr[r] >> 8) << std::hex << c.ef4 << " record " << r;
+        EXPECT_EQ(ram(0x1723 + 12 * r), addr[r] & 0xFF) << std::hex << c.ef4 << " record " << r;
+        for (int k = 1; k < 6; k++)
+          EXPECT_EQ(ram16(0x1722 + 12 * r + 2 * k), 0x1000 * (stripe + 1) + 6 * r + k);
+      }
+      EXPECT_EQ(ram16(0x1722 + 36), 0xFFFF);
+      EXPECT_EQ(ram16(0x1700), 0x0020 + 36) << "the next writer overwrites the end word";
+      EXPECT_EQ(ram16(0x0EF4), c.ef4_after);
+      EXPECT_EQ(ram(0x0EE6), 0);
+      EXPECT_EQ(ram(0x0773), 6);
+      EXPECT_EQ(g_cpu.A & 0xFF, 6);
+      EXPECT_EQ(g_cpu.flag_m, 1);
+      EXPECT_EQ(g_cpu.flag_x, 1);
+      EXPECT_EQ(g_cpu.DB, 0x03);
+    }
+}
+
+TEST_F(Strings, ColumnBesideTheCallersByTheWordBeforeTheFill) {
+  enum Kind { kNone, kFirst, kSecond };
+  struct Case {
+    uint16_t word;
+    uint8_t ece, ecf;
+    uint16_t dp43, ecc;
+    Kind kind;
+    uint16_t addr;
+    uint16_t ece_after;  // the word $0ECE-$0ECF
+  } cases[] = {
+      {0x0024, 0, 0, 0, 0x0400, kFirst, 0x035F, 0x0001}, {0x10A4, 0, 1, 0, 0x0000, kFirst, 0x075F, 0x0101},
+      {0x0024, 1, 1, 0, 0x0400, kNone, 0, 0x0101},       {0x0A08, 0, 1, 0, 0x0000, kNone, 0, 0x0000},
+      {0x0A08, 1, 1, 0, 0x0123, kSecond, 0x0463, 0},     {0x0A08, 1, 1, 5, 0x0000, kSecond, 0x0340, 0},
+      {0x0A08, 1, 0, 5, 0x0123, kNone, 0, 0x0001},       {0x0A09, 0, 1, 0, 0x0123, kNone, 0, 0x0100},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    std::memset(&g_ram[0x1700], 0x77, 0x40);
+    set16(0x1700, 0x0010);
+    set16(0x1A00, 0x0020);
+    set16(0x19F8 + 0x20, c.word);
+    ram(0x0ECE) = c.ece;
+    ram(0x0ECF) = c.ecf;
+    set16(0x0043, c.dp43);
+    set16(0x0ECC, c.ecc);
+    g_cpu.flag_m = g_cpu.flag_x = 0;
+    cpu_mirrors_to_p(&g_cpu);
+    returned(call(fn_04_8D71_M0X0, 3));
+    EXPECT_EQ(ram16(0x0ECE), c.ece_after) << std::hex << c.word << " " << c.ecc;
+    EXPECT_EQ(g_cpu.flag_m, 0);
+    if (c.kind == kNone) {
+      EXPECT_EQ(ram16(0x1700), 0x0010) << std::hex << c.word << " " << c.ecc;
+      EXPECT_EQ(ram16(0x1712), 0x7777);
+      continue;
+    }
+    EXPECT_EQ(ram(0x1712), c.addr >> 8) << std::hex << c.word << " " << c.ecc;
+    EXPECT_EQ(ram(0x1713), c.addr & 0xFF) << std::hex << c.word << " " << c.ecc;
+    EXPECT_EQ(ram(0x1714), 0x80);
+    EXPECT_EQ(ram(0x1715), 0x07);
+    const uint16_t first[4] = {0x0A0D, 0x0A1D, 0x0A0F, 0x0A1F}, second[4] = {0x0A0C, 0x0A1C, 0x0A0E, 0x0A1E};
+    for (int t = 0; t < 4; t++) EXPECT_EQ(ram16(0x1716 + 2 * t), (c.kind == kFirst ? first : second)[t]) << t;
+    EXPECT_EQ(ram16(0x171E), 0xFFFF);
+    EXPECT_EQ(ram16(0x1700), 0x001C);
+  }
+}
+
+// The frame records: the code jumping to $93B4 pushed DB, X and Y.
+class FrameRecords : public Prog2 {
+ protected:
+  void SetUp() override {
+    boot([](Prog2Image& img) {
+      img.put(0x0495E2, {0x60});  // RTS
+      img.word(0x04927E, 0x0000);
+      img.word(0x049280, 0x0006);
+      img.word(0x04947C, 0x000C);  // the 256th offset, where $0E21 = 0 reaches
+      put_block(img, 0x049DAD, {0x1109, 0x0280});
+      put_block(img, 0x049DEB, {0x2209});
+      put_block(img, 0x049DF1, {0x3309, 0x3310});
+      put_block(img, 0x049DF7, {0x4409});
+      put_block(img, 0x04AD6F, {0x5509});
+      put_block(img, 0x04AD9B, {0x6609, 0x6610});
+    });
+  }
+  static void put_block(Prog2Image& img, uint32_t a24, std::vector<uint16_t> words) {
+    words.push_back(0xFFFF);
+    for (size_t i = 0; i < words.size(); i++) img.word(a24 + 2 * (uint32_t)i, words[i]);
+  }
+  void run(uint8_t e21, uint8_t e22) {
+    set16(0x1A00, 0x0010);
+    ram(0x0E21) = e21;
+    ram(0x0E22) = e22;
+    ram(0x073C) = 5;
+    ram(0x0756) = 0x42;
+    g_cpu.PB = 0x04;
+    frame(3);
+    uint16_t s = g_cpu.S;
+    kit_push8(&g_cpu, 0x03);
+    kit_push8(&g_cpu, 0x12);
+    kit_push8(&g_cpu, 0x34);
+    cpu_tailcall_inherit_return_context(s, 3);
+    g_cpu.DB = 0x04;
+    mark_ = ppu_rasterFieldInfo(1).count;
+    returned(fn_04_93B4_M1X1(&g_cpu));
+  }
+  static std::vector<uint16_t> buffer() {
+    std::vector<uint16_t> out;
+    for (uint16_t a = 0x1A02 + 0x10; a < 0x1A02 + ram16(0x1A00); a += 2) out.push_back(ram16(a));
+    return out;
+  }
+};
+
+const std::vector<uint16_t> kFrame = {0xC709, 0x12C0, 0x30A2, 0xD809, 0x12C0, 0x70A2,
+                                      0xA809, 0x1E40, 0x3078, 0x080B, 0x1E40, 0xB078};
+
+std::vector<uint16_t> joined(std::initializer_list<std::vector<uint16_t>> parts) {
+  std::vector<uint16_t> out = kFrame;
+  for (const auto& p : parts) {
+    if (!out.empty() && out.back() == 0xFFFF) out.pop_back();
+    out.insert(out.end(), p.begin(), p.end());
+  }
+  return out;
+}
+
+TEST_F(FrameRecords, BlocksByNumberAndMode) {
+  const std::vector<uint16_t> fixed = {0x1109, 0x0280, 0xFFFF}, extra1 = {0x5509, 0xFFFF},
+                              extra2 = {0x6609, 0x6610, 0xFFFF};
+  struct Case {
+    uint8_t e21, e22;
+    std::vector<uint16_t> words;
+    uint8_t colour;  // $0744 as $04:9A88 sees it
+  } cases[] = {
+      {2, 0x11, joined({fixed, {0x3309, 0x3310, 0xFFFF}, extra1, extra2}), 4},
+      {1, 0x16, joined({fixed, {0x2209, 0xFFFF}}), 4},
+      {1, 0x40, joined({fixed, {0x2209, 0xFFFF}, extra2}), 4},
+      {1, 0x02, joined({fixed, {0x2209, 0xFFFF}}), 3},
+      {0, 0x00, joined({fixed, {0x4409, 0xFFFF}}), 0},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    run(c.e21, c.e22);
+    EXPECT_EQ(buffer(), c.words) << (int)c.e21 << " " << std::hex << (int)c.e22;
+    EXPECT_EQ(ram(0x1F08), c.colour) << std::hex << (int)c.e22;
+    EXPECT_EQ(ram(0x1F09), 1) << "$0756 is 1 during the colour set-up";
+    EXPECT_EQ(ram(0x0756), 0x42);
+    EXPECT_EQ(ram(0x073C), 4);
+    EXPECT_EQ(ram(0x1200), 0);
+    EXPECT_EQ(ram(0x0E22), 0);
+    EXPECT_EQ(ram(0x120B), 0x17);
+    EXPECT_EQ(ram(0x0773), 6);
+    EXPECT_EQ(writes_to(0x2110), (std::vector<uint8_t>{0, 0}));
+    EXPECT_EQ(g_cpu.DB, 0x03);
+    EXPECT_EQ(g_cpu.X, 0x12);
+    EXPECT_EQ(g_cpu.Y, 0x34);
+    EXPECT_EQ(g_cpu.flag_m, 1);
+    EXPECT_EQ(g_cpu.flag_x, 1);
+  }
+}
+
+TEST_F(FrameRecords, ClearsTheDisplayCells) {
+  for (uint16_t a :
+       {0x0ECB, 0x0ECC, 0x1310, 0x1311, 0x1312, 0x1313, 0x0E20, 0x0EDE, 0x0ED2, 0x0ED3, 0x1000, 0x1001})
+    ram(a) = 0x99;
+  run(1, 0);
+  for (uint16_t a :
+       {0x0ECB, 0x0ECC, 0x1310, 0x1311, 0x1312, 0x1313, 0x0E20, 0x0EDE, 0x0ED2, 0x0ED3, 0x1000, 0x1001})
+    EXPECT_EQ(ram(a), 0) << std::hex << a;
+}
+
+}  // namespace
