@@ -2,7 +2,8 @@
 ; with object spawn $A9F7, the cell strip
 ; fill and its entries, the single-cell writes, the five-record ring, the
 ; record nibble
-; reader, the status-byte and nibble routines, the state
+; reader, the status-byte and nibble routines, the advance with its window
+; check $AE4E/$AE82 and the second bound $AF0F, the state
 ; dispatchers $AD60 (on the selector $0772) and $AF21 (on the state byte
 ; dp $0F), and the interpreter-only routines beside them.
 .include "kit.inc"
@@ -481,6 +482,152 @@ jump_table $AD68, 4
 interpreted fn_03_AD70, $AD70
 interpreted fn_03_AD74, $AD74
 interpreted fn_03_AE00, $AE00
+
+; ---- Advance and window check -------------------------------------------------
+; V = $071A:$071C is the window's first bound, $071B:$071D = V + 255 the
+; second; the check moves the reference $0219/dp $78 onto a bound when the
+; flag byte of $FE1E says it left the window.
+
+chunk $AE4E
+harness_cell $7E0723, $00
+harness_cell $7E0723, $01
+harness_cell $7E0755, $4F
+harness_cell $7E0755, $50
+harness_cell $7E0755, $6F
+harness_cell $7E0755, $70
+harness_cell $7E0755, $FF
+harness_cell $7E078D, $00
+harness_cell $7E078D, $02
+entry fn_03_AE4E, M1X1, jsr
+block $AE4E
+  lda $06FF
+  clc
+  adc $03A1
+  sta $06FF
+  ldy $0723
+  bne $AED5
+blk
+  ldy $0755
+  cpy #$50
+  bcc $AED5
+blk
+  ldy $078D
+  bne $AED5
+blk
+  ; the sum less 1 negative: 0 and $81-$FF do not advance
+  tay
+  dey
+  bmi $AED5
+blk
+  ldx $0755
+  cpx #$70
+  bcc :+
+blk
+  tay
+  bra $AE82
+: blk
+  cpy #$00
+  bne $AE82
+blk
+  iny
+  bra $AE82
+  .byte $EA, $EA, $EA, $EA
+
+; The amount in Y.
+entry bank_03_AE82, M1X1, jsr
+block $AE82
+  sty $0775
+  tya
+  clc
+  adc $073D
+  sta $073D
+  lda $071C
+  sta $00
+  lda $071A
+  sta $01
+  rep #$30
+  .a16
+  .i16
+  tya
+  clc
+  adc $00
+  sta $00
+  lsr a
+  sta $0EFD
+  lsr a
+  sta $0EEE
+  sep #$30
+  .a8
+  .i8
+  lda $00
+  sta $071C
+  sta $073F
+  sta $42
+  lda $01
+  sta $071A
+  sta $43
+  and #$01
+  sta $00
+  lda $0778
+  and #$FE
+  ora $00
+  sta $0778
+  nop
+  nop
+  nop
+at $AECB
+  jsr $AF0F
+block $AECE
+  lda #$08
+  sta $07A1
+  bra $AED8
+block $AED5
+  stz $0775
+block $AED8
+  ldx #$00
+at $AEDA
+  jsr $FE1E
+block $AEDD
+  sta $00
+  ldy #$00
+  bit $00
+  bmi :+
+blk
+  ldy #$01
+  and #$20
+  beq :++
+: blk
+  lda $071C,y
+  sec
+  sbc $AF0B,y
+  sta $0219
+  lda $071A,y
+  sbc #$00
+  sta $78
+  lda $0C
+  cmp $AF0D,y
+  beq :+
+blk
+  stz $5D
+: blk
+  stz $03A1
+  lda #$00
+at $AF0A
+  rts
+at $AF0B
+  .byte $10, $20, $00, $01
+
+entry fn_03_AF0F, M1X1, jsr
+block $AF0F
+  lda $071C
+  clc
+  adc #$FF
+  sta $071D
+  lda $071A
+  adc #$00
+  sta $071B
+at $AF20
+  rts
 
 ; ---- State dispatcher ---------------------------------------------------------
 ; Bit 7 of the state leaves by the carry; states 13 and up read the table

@@ -22,6 +22,8 @@ uint32_t fn_03_ACC2_M1X1(CpuState* cpu);
 uint32_t bank_03_ACE0_M1X1(CpuState* cpu);
 uint32_t bank_03_ACE8_M1X1(CpuState* cpu);
 uint32_t fn_03_ACF6_M1X1(CpuState* cpu);
+uint32_t fn_03_AE4E_M1X1(CpuState* cpu);
+uint32_t fn_03_AF0F_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -541,6 +543,121 @@ TEST_F(StripSpawn, Cases) {
     } else {
       EXPECT_EQ(ram(0x001C + 5), 0) << c.name;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// $FE1E returns the flag byte held in $1F80; the bound tables at $AF0B.
+class Advance : public Prog2 {
+ protected:
+  void SetUp() override {
+    boot([](Prog2Image& img) {
+      img.put(0x03FE1E, {0xAD, 0x80, 0x1F, 0x60});
+      img.put(0x03AF0B, {0x10, 0x20, 0x05, 0x06});
+    });
+  }
+  static uint16_t v() { return (uint16_t)(ram(0x071A) << 8 | ram(0x071C)); }
+  static uint16_t v2() { return (uint16_t)(ram(0x071B) << 8 | ram(0x071D)); }
+};
+
+TEST_F(Advance, AmountByTheFourCells) {
+  struct Case {
+    uint8_t sum, stop23, level55, stop8d, amount;
+  } cases[] = {{0x15, 0, 0x50, 0, 0x14}, {0x15, 0, 0x70, 0, 0x15}, {0x15, 0, 0x4F, 0, 0},
+               {0x15, 1, 0x60, 0, 0},    {0x15, 0, 0x60, 1, 0},    {0x01, 0, 0x50, 0, 1},
+               {0x02, 0, 0x50, 0, 1},    {0x80, 0, 0x6F, 0, 0x7F}, {0x81, 0, 0x70, 0, 0},
+               {0x00, 0, 0x70, 0, 0}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x06FF) = (uint8_t)(c.sum - 3);
+    ram(0x03A1) = 3;
+    ram(0x0723) = c.stop23;
+    ram(0x0755) = c.level55;
+    ram(0x078D) = c.stop8d;
+    ram(0x073D) = 0x40;
+    ram(0x0775) = 0xEE;
+    ram(0x071A) = 0x12;
+    ram(0x071C) = 0xF0;
+    ram(0x0778) = 0xFE;
+    returned(call(fn_03_AE4E_M1X1), "advance");
+    SCOPED_TRACE((int)c.sum);
+    EXPECT_EQ(ram(0x06FF), c.sum);
+    EXPECT_EQ(ram(0x03A1), 0);
+    EXPECT_EQ(ram(0x0775), c.amount);
+    EXPECT_EQ(ram(0x073D), 0x40 + c.amount);
+    if (!c.amount) {
+      EXPECT_EQ(v(), 0x12F0);
+      EXPECT_EQ(ram(0x07A1), 0);
+      continue;
+    }
+    uint16_t nv = (uint16_t)(0x12F0 + c.amount);
+    EXPECT_EQ(v(), nv);
+    EXPECT_EQ(v2(), nv + 0xFF);
+    EXPECT_EQ(ram(0x0EFD) | ram(0x0EFE) << 8, nv >> 1);
+    EXPECT_EQ(ram(0x0EEE) | ram(0x0EEF) << 8, nv >> 2);
+    EXPECT_EQ(ram(0x073F), (uint8_t)nv);
+    EXPECT_EQ(ram(0x0042), (uint8_t)nv);
+    EXPECT_EQ(ram(0x0043), nv >> 8);
+    EXPECT_EQ(ram(0x0778), 0xFE | ((nv >> 8) & 1));
+    EXPECT_EQ(ram(0x07A1), 8);
+  }
+}
+
+TEST_F(Advance, CheckMovesTheReferenceOntoABound) {
+  struct Case {
+    uint8_t flags, dp0c;
+    int bound;  // -1: the reference stays
+    bool clears5d;
+    uint8_t y;
+  } cases[] = {{0x80, 0x05, 0, false, 0}, {0xA0, 0x06, 0, true, 0}, {0x20, 0x06, 1, false, 1},
+               {0x20, 0x05, 1, true, 1},  {0x00, 0x00, -1, false, 1}, {0x5F, 0x00, -1, false, 1}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0723) = 1;  // no advance: the bounds stay as set
+    ram(0x071A) = 0x12;
+    ram(0x071C) = 0x08;
+    ram(0x071B) = 0x13;
+    ram(0x071D) = 0x07;
+    ram(0x0219) = 0x55;
+    ram(0x0078) = 0x66;
+    ram(0x000C) = c.dp0c;
+    ram(0x005D) = 0x77;
+    ram(0x1F80) = c.flags;
+    ram(0x03A1) = 9;
+    g_cpu.X = 0x33;
+    returned(call(fn_03_AE4E_M1X1), "check");
+    SCOPED_TRACE((int)c.flags);
+    uint16_t w = (uint16_t)(ram(0x0078) << 8 | ram(0x0219));
+    const uint16_t want[] = {0x6655, 0x1208 - 0x10, 0x1307 - 0x20};
+    EXPECT_EQ(w, want[c.bound + 1]);
+    EXPECT_EQ(ram(0x005D), c.clears5d ? 0 : 0x77);
+    EXPECT_EQ(ram(0x0000), c.flags);
+    EXPECT_EQ(ram(0x03A1), 0);
+    EXPECT_EQ(ram(0x0775), 0);
+    EXPECT_EQ(g_cpu.Y, c.y);
+    EXPECT_EQ(g_cpu.X, 0);
+    EXPECT_EQ((uint8_t)g_cpu.A, 0);
+    EXPECT_EQ(g_cpu.flag_z, 1);
+  }
+}
+
+TEST_F(Advance, SecondBoundCarriesIntoItsHighByte) {
+  struct Case {
+    uint8_t hi, lo, hi2, lo2;
+    bool carry;
+  } cases[] = {{0x12, 0x00, 0x12, 0xFF, false}, {0x12, 0x01, 0x13, 0x00, false}, {0xFF, 0x80, 0x00, 0x7F, true}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x071A) = c.hi;
+    ram(0x071C) = c.lo;
+    returned(call(fn_03_AF0F_M1X1), "bound");
+    EXPECT_EQ(ram(0x071B), c.hi2) << (int)c.lo;
+    EXPECT_EQ(ram(0x071D), c.lo2) << (int)c.lo;
+    EXPECT_EQ((uint8_t)g_cpu.A, c.hi2) << (int)c.lo;
+    EXPECT_EQ(g_cpu.flag_c, c.carry ? 1 : 0) << (int)c.lo;
   }
 }
 
