@@ -399,6 +399,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
 #endif
       int r = trovik_launcher_run_window(g_launcher_title, settings, lcfg, ".", candidate, out, sizeof out);
       host_report_breadcrumb("launcher: action=%d rom=%s", r, out[0] ? out : "(none)");
+      if (lcfg->after_close) lcfg->after_close(0);
       if (r != kLauncherNoWindow) ApplyLauncherSettings(settings, cfg_path);
       std::free(settings);
       std::free(lcfg);

@@ -13,6 +13,7 @@
 #include "host/renderer.h"
 #include "launcher/launcher_config.h"
 #include "launcher/system_profile.h"
+#include "launcher/trovik_runtime_ui.h"
 #include "mods/mod_provider.h"
 
 namespace {
@@ -32,6 +33,60 @@ int32_t player_source(int n) {
     return seats() == 1 ? 1 : 2;
   }
   return g_config.enable_gamepad[n] ? 2 : 0;
+}
+
+// The title's own options on the launcher's Game page: its menu items as the
+// launcher's records, each answered through the title's callbacks.
+constexpr int kMaxGameItems = 64;
+TrovikRuntimeUiItem s_game_items[kMaxGameItems];
+const GameMenuItem* s_game_item_of[kMaxGameItems];
+int s_game_item_count = 0;
+
+const GameMenuItem* title_item(const TrovikRuntimeUiItem* it) {
+  if (!it || it < s_game_items || it >= s_game_items + s_game_item_count) return nullptr;
+  return s_game_item_of[it - s_game_items];
+}
+const GameMenuCallbacks* title_callbacks() { return g_game ? g_game->menu_callbacks : nullptr; }
+
+int game_get(void*, const TrovikRuntimeUiItem* it, int32_t* value) {
+  const GameMenuItem* t = title_item(it);
+  const GameMenuCallbacks* cb = title_callbacks();
+  return t && value && cb && cb->get_value ? cb->get_value(cb->user, t, value) : 0;
+}
+int game_set(void*, const TrovikRuntimeUiItem* it, int32_t value) {
+  const GameMenuItem* t = title_item(it);
+  const GameMenuCallbacks* cb = title_callbacks();
+  return t && cb && cb->set_value ? cb->set_value(cb->user, t, value) : 0;
+}
+int game_action(void*, const TrovikRuntimeUiItem* it) {
+  const GameMenuItem* t = title_item(it);
+  const GameMenuCallbacks* cb = title_callbacks();
+  return t && cb && cb->run_action ? cb->run_action(cb->user, t) : 0;
+}
+const TrovikLauncherCGameOptions kGameOptions = {nullptr, game_get, game_set, game_action};
+
+void bridge_game_items(const GameHost* h, TrovikLauncherCConfig* c) {
+  s_game_item_count = 0;
+  if (!h || !h->menu_items || h->menu_item_count <= 0 || !h->menu_callbacks) return;
+  int n = h->launcher_item_count > 0 ? h->launcher_item_count : h->menu_item_count;
+  if (n > h->menu_item_count) n = h->menu_item_count;  // never past the title's table
+  if (n > kMaxGameItems) n = kMaxGameItems;
+  for (int i = 0; i < n; ++i) {
+    const GameMenuItem& t = h->menu_items[i];
+    TrovikRuntimeUiItem& o = s_game_items[i];
+    o = TrovikRuntimeUiItem{};
+    o.key = t.id;
+    o.section = t.section;
+    o.label = t.label;
+    o.help = t.help;
+    o.kind = t.kind == kMenuToggle ? TROVIK_UI_TOGGLE : t.kind == kMenuAction ? TROVIK_UI_ACTION : TROVIK_UI_READING;
+    if (t.kind == kMenuToggle) o.max = o.step = 1;
+    s_game_item_of[i] = &t;
+  }
+  s_game_item_count = n;
+  c->game_items = s_game_items;
+  c->game_item_count = n;
+  c->game_options = &kGameOptions;
 }
 
 }  // namespace
@@ -81,6 +136,7 @@ void BuildLauncherConfig(TrovikLauncherCSettings* s, TrovikLauncherCConfig* c, c
   s_region_label[0] = 0;
   if (h && h->region && h->region[0]) std::snprintf(s_region_label, sizeof s_region_label, "(%s)", h->region);
   c->subtitle = s_region_label[0] ? s_region_label : nullptr;
+  c->region_label = c->subtitle;
   c->expected_crc32 = g_rom_crc32;
   c->crc32_expected = g_rom_identity_ok;
   s_sha256 = reinterpret_cast<const uint8_t(*)[32]>(g_rom_sha256);
@@ -106,10 +162,16 @@ void BuildLauncherConfig(TrovikLauncherCSettings* s, TrovikLauncherCConfig* c, c
   if (h && h->aspect_choices && h->aspect_choice_count > 0) {
     c->aspect_labels = static_cast<const char* const*>(h->aspect_choices);
     c->aspect_count = h->aspect_choice_count;
+    c->aspect_label = h->aspect_label && h->aspect_label[0] ? h->aspect_label : "Aspect ratio";
+    c->aspect_help = h->aspect_help;
   } else if (h && h->aspect_setting) {
     c->aspect_labels = kAspectChoices;
     c->aspect_count = 3;
     c->display_aspect_offered = 1;
+    c->aspect_label = "Display aspect";
+    c->aspect_help =
+        "4:3 recreates a traditional TV. 8:7 uses square pixels. 1:1 presents the native picture in a square. Also "
+        "controls pixel proportions in adaptive widescreen.";
   }
   if (g_renderer_count == 0) renderer_list_build(nullptr, 0);
   c->renderer_labels = g_renderer_label_ptr;
@@ -128,6 +190,8 @@ void BuildLauncherConfig(TrovikLauncherCSettings* s, TrovikLauncherCConfig* c, c
   c->run_ahead_offered = 1;
   c->deadzone_offered = 1;
   c->in_game = in_game ? 1 : 0;
+  c->ingame_launcher_offered = h ? h->ingame_launcher != 0 : 0;
+  bridge_game_items(h, c);
   if (h) {
     c->about_text = h->about_text;
     c->about_image = h->about_picture;

@@ -376,9 +376,20 @@ int launcher_backend_run(LauncherPlatform* p, LauncherModel* m, const LauncherTh
     std::fprintf(stderr, "[vui] no flag sheet at assets/img/flags.png; flags fall back to the emoji provider\n");
   launcher_boot_timing_mark("vui:textures_loaded");
 
-  const std::string fonts[4] = {asset("assets/fonts/LatoLatin-Regular.ttf"), asset("assets/fonts/NotoSansJP-Subset.ttf"),
-                                asset("assets/fonts/NotoSansSymbols2-Regular.ttf"),
-                                asset("assets/fonts/OpenMoji-black-glyf.ttf")};
+  // Without the bundled fonts the built-in one lacks dashes, the ellipsis
+  // and check marks: the desktop's own fonts stand in for them.
+  static const char* const kSystemMain[] = {"/usr/share/fonts/truetype/lato/Lato-Regular.ttf",
+                                            "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                            "/usr/share/fonts/TTF/DejaVuSans.ttf",
+                                            "/usr/share/fonts/dejavu/DejaVuSans.ttf"};
+  static const char* const kSystemSymbols[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                               "/usr/share/fonts/TTF/DejaVuSans.ttf",
+                                               "/usr/share/fonts/dejavu/DejaVuSans.ttf"};
+  const std::string fonts[4] = {
+      launcher_font_path(asset("assets/fonts/LatoLatin-Regular.ttf").c_str(), kSystemMain, 4),
+      asset("assets/fonts/NotoSansJP-Subset.ttf"),
+      launcher_font_path(asset("assets/fonts/NotoSansSymbols2-Regular.ttf").c_str(), kSystemSymbols, 3),
+      asset("assets/fonts/OpenMoji-black-glyf.ttf")};
   launcher_debug_init();
   trovik_moderation_load(asset("").c_str());
   const char* smoke = std::getenv("DUD_SMOKE_FRAMES");

@@ -234,6 +234,12 @@ struct TrovikLauncherCConfig {
   int32_t game_item_count;                // above 0 offers the Game page
   const TrovikLauncherCGameOptions* game_options;
   const char* region_label;  // shown on the game panel, e.g. "(USA)"
+  const char* aspect_label;  // the aspect row's label and help, with aspect_labels
+  const char* aspect_help;
+  int32_t ingame_launcher_offered;  // the title opens the launcher from the running game
+  // Called after the launcher closed, with 0 after a launch (titles that
+  // prepare something around the launcher; none here).
+  void (*after_close)(int32_t result);
   int32_t assist_tools_offered;
 
   // Discs, BIOS and setup sidecars.

@@ -144,8 +144,14 @@ void draw_footer(LauncherModel* m, const LauncherTheme& t) {
                   !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel) &&
                   (ImGui::IsKeyPressed(ImGuiKey_GamepadFaceRight, false) ||
                    ImGui::IsKeyPressed(ImGuiKey_GamepadStart, false) || ImGui::IsKeyPressed(ImGuiKey_Backspace, false));
-  // The shortcut shows the navigation cursor, so Space or A then presses the button.
-  if (shortcut) ImGui::SetNavCursorVisible(true);
+  // The shortcut shows the navigation cursor, so Space or A then presses the
+  // button. A panel's region (or the window a closed popup handed focus
+  // back to) may hold the keyboard: take it back to the launcher's window
+  // first, or the focus request looks for the button in that region.
+  if (shortcut) {
+    ImGui::SetWindowFocus();
+    ImGui::SetNavCursorVisible(true);
+  }
   float px = x + w - 210;
   if (m->in_game) {
     place(px - 170 - 12, row);

@@ -67,6 +67,9 @@ LauncherTheme* launcher_theme_by_name(LauncherTheme* out, const char* name);
 std::string launcher_asset_join(const char* folder, const char* name);
 // The asset path beside the executable.
 std::string asset(const char* relative);
+// The bundled font when it opens, else the first of the system's fonts that
+// opens, else the bundled path (which then falls back to the built-in font).
+std::string launcher_font_path(const char* bundled, const char* const* system, int count);
 // Rebuilds the font atlas and the style for a display scale.
 void apply_scale(const LauncherTheme& theme, float scale, const char* main_font, const char* jp_font,
                  const char* symbol_font, const char* emoji_font);

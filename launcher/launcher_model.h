@@ -117,7 +117,15 @@ struct LauncherModel {
   const DiscSetEntry* disc_set;
   char disc_paths[8][512];
   char disc_label_buf[8][32];
-  int32_t disc_verdict;  // 0 not verified, 1 accepted, 3 rejected
+  int32_t disc_verdict;  // 0 not verified, 1 accepted, 2 accepted with warnings, 3 rejected
+  // What the disc check found: the checklist under the verdict.
+  char disc_serial[16];
+  char disc_region[8];
+  uint8_t disc_iso_header;
+  int32_t disc_track_count;
+  int32_t disc_tracks_ok;
+  char disc_verify_message[160];
+  int32_t disc_sbi_status;  // 0 not needed, 1 missing, 2 found
   uint8_t disc_netplay_ok;
   char disc_netplay_id[64];
   char disc_status_text[160];  // why the media check for online play fails, or empty

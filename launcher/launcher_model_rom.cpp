@@ -138,6 +138,10 @@ void launcher_model_set_rom(LauncherModel* m, const char* path) {
                m->rom_selected ? lm_file_name_part(m->rom_path) : "(none)");
   m->rom_size_label[0] = 0;
   m->crc32_ok = m->sha256_ok = m->sha1_ok = 0;
+  // A new image drops what the disc check said about the last one.
+  m->disc_serial[0] = m->disc_region[0] = m->disc_verify_message[0] = 0;
+  m->disc_iso_header = 0;
+  m->disc_track_count = m->disc_tracks_ok = m->disc_sbi_status = 0;
   if (m->rom_selected) measure_and_digest(m);
   if (!m->rom_size_label[0]) lm_copy_text(m->rom_size_label, sizeof m->rom_size_label, "--");
   if (m->disc_count < 1) m->disc_selected = -1;

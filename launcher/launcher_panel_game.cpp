@@ -3,6 +3,7 @@
 // notices that go with the image (BIOS, errors, the MSU-1 offer, saves).
 // Also the game-image pick request, the disc verification header and the
 // ROM-patch row of the Mods view.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -243,6 +244,9 @@ bool regular_file(const char* path) {
   return has_text(path) && std::filesystem::is_regular_file(path, ec);
 }
 
+void disc_selection(LauncherModel* m, const LauncherTheme& t, float width, int discs);
+void verdict_checklist(const LauncherModel* m, const LauncherTheme& t, float width);
+
 }  // namespace
 
 void panel_game_draw(LauncherModel* m, const LauncherTheme* theme) { draw_game_panel(m, *theme, g_game_fill_h); }
@@ -314,7 +318,13 @@ void draw_verdict_block(LauncherModel* m, const LauncherTheme& t, float width) {
   ImGui::TextColored(colour, "%s", text);
   gap(8);
   int discs = launcher_model_disc_count(m);
-  if (discs < 2) return;
+  if (discs >= 2) disc_selection(m, t, width, discs);
+  verdict_checklist(m, t, width);
+}
+
+namespace {
+
+void disc_selection(LauncherModel* m, const LauncherTheme& t, float width, int discs) {
   ImGui::TextColored(col(t, kThDimText), "%s", T("Disc Selection"));
   gap(4);
   int sel = launcher_model_disc_selected(m);
@@ -329,6 +339,46 @@ void draw_verdict_block(LauncherModel* m, const LauncherTheme& t, float width) {
   }
   gap(10);
 }
+
+void verdict_checklist(const LauncherModel* m, const LauncherTheme& t, float width) {
+  const char* dash = "\xE2\x80\x94";
+  bool loaded = m->rom_selected != 0;
+  bool online = m->online_active != 0;
+  float key_w = ImGui::CalcTextSize(T("ISO header")).x + 18;
+  if (!ImGui::BeginTable("verdict_checklist", 3, ImGuiTableFlags_SizingStretchProp, ImVec2(width, 0))) return;
+  ImGui::TableSetupColumn("k", ImGuiTableColumnFlags_WidthFixed, key_w > 96 ? key_w : 96);
+  ImGui::TableSetupColumn("v", ImGuiTableColumnFlags_WidthStretch);
+  ImGui::TableSetupColumn("m", ImGuiTableColumnFlags_WidthFixed, 28);
+  // mark: 1 success, 0 failure, -1 none.
+  auto row = [&](const char* key, const char* value, int mark) {
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    ImGui::TextColored(col(t, kThDimText), "%s", T(key));
+    ImGui::TableNextColumn();
+    ImGui::TextUnformatted(loaded ? value : dash);
+    ImGui::TableNextColumn();
+    if (loaded && mark >= 0) state_mark(mark == 1, t);
+  };
+  row("Serial", m->disc_serial[0] ? m->disc_serial : dash, m->disc_serial[0] ? 1 : 0);
+  row("Region", m->disc_region[0] ? m->disc_region : dash, m->disc_region[0] ? 1 : 0);
+  row("ISO header", T(m->disc_iso_header ? "OK" : "Mismatch"), m->disc_iso_header ? 1 : 0);
+  int sbi = m->disc_sbi_status;
+  row("SBI File", T(sbi == 2 ? "OK" : sbi == 1 ? "Missing" : "N/A"), sbi == 2 ? 1 : sbi == 0 ? -1 : 0);
+  if (loaded && online && (m->disc_track_count > 0 || m->disc_verify_message[0])) {
+    char count[16];
+    std::snprintf(count, sizeof count, "%d", (int)m->disc_track_count);
+    row("Tracks", m->disc_track_count > 0 ? count : dash, m->disc_tracks_ok ? 1 : 0);
+  }
+  ImGui::EndTable();
+  if (online && loaded && m->disc_verify_message[0] && !m->disc_tracks_ok) {
+    gap(4);
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+    ImGui::TextColored(col(t, kThWarning), "%s", m->disc_verify_message);
+    ImGui::PopTextWrapPos();
+  }
+}
+
+}  // namespace
 
 PickRequest rom_pick_request(LauncherModel* m, const char* title, const char* const* patterns, int count,
                              const char* filter_label, bool inline_setup) {

@@ -19,12 +19,14 @@
 #include "launcher/launcher_media.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_pick.h"
+#include "launcher/launcher_sibling_ui.h"
 #include "launcher/system_profile.h"
 
 namespace {
 
 const char kToolchainRepo[] = "https://github.com/palvex/palvex-toolchains";
 const char kToolchainReleases[] = "https://github.com/palvex/palvex-toolchains/releases";
+const char kDumpTool[] = "https://github.com/superg/redumper";
 const char kConfirmName[] = "Run the source tree's generator?";
 const char* const kDiscPatterns[] = {"*.cue", "*.bin", "*.img", "*.iso", "*.car", "*.chd"};
 
@@ -110,6 +112,12 @@ const TrovikLauncherCConfig& dev(const LauncherModel* m) {
   return m->config && m->setup_wizard ? *m->config : kNone;
 }
 bool has_generate(const LauncherModel* m) { return dev(m).prepare_disc_progress || dev(m).prepare_disc; }
+bool uses_verdicts(const LauncherModel* m) { return m->profile && m->profile->disc_media == 1; }
+bool bios_row_shown(const LauncherModel* m) { return m->bios_step != 0; }
+bool ends_with_ci(const char* s, const char* tail) {
+  size_t n = s ? std::strlen(s) : 0, k = std::strlen(tail);
+  return n >= k && SDL_strcasecmp(s + n - k, tail) == 0;
+}
 bool media_identified(const LauncherModel* m) {
   return m->rom_selected && m->rom_path[0] && std::strcmp(m->rom_size_label, "--") != 0;
 }
@@ -241,16 +249,48 @@ void toolchain_step(LauncherModel* m, const LauncherTheme& t) {
 
 void media_heading(LauncherModel* m, const LauncherTheme& t, bool confirm_only, int kind) {
   std::string heading, text;
-  if (confirm_only) {
-    heading = fmt(T("Confirm %s"), noun(m));
-    text = fmt(T("This build is already ready. Confirm a playable %s below — the previous pick was cleared from "
-                 "settings."),
-               noun(m));
+  bool bios = bios_row_shown(m);
+  bool regen = launcher_model_setup_needs_bios_regen(m);
+  if (confirm_only && !regen) {
+    heading = fmt(T(bios ? "Confirm BIOS and %s" : "Confirm %s"), noun(m));
+    if (kind == 1 && bios)
+      text = fmt(T("This build is already generated. Select a PlayStation BIOS (or keep OpenBIOS) and a Redump-style "
+                   ".cue with sibling .bin tracks so %s can launch. Your previous disc/BIOS picks were cleared from "
+                   "settings."),
+                 game_title(m));
+    else if (bios)
+      text = fmt(T("This build is already ready. Confirm a BIOS image and a playable %s below — previous picks were "
+                   "cleared from settings."),
+                 noun(m));
+    else
+      text = fmt(T("This build is already ready. Confirm a playable %s below — the previous pick was cleared from "
+                   "settings."),
+                 noun(m));
+  } else if (regen) {
+    if (launcher_model_bios_prepare_available(m)) {
+      heading = launcher_model_bios_prepare_title(m);
+      text = launcher_model_bios_prepare_note(m);
+    } else {
+      heading = T("Rebuild required for this BIOS");
+      text = fmt(T("%s was built against a different BIOS. Keep your selection below and choose Generate & rebuild "
+                   "to compile this one in (you need a disc image for that), or switch back to OpenBIOS to play now."),
+                 game_title(m));
+    }
   } else {
     heading = T("Setup required");
     if (kind == 3)
       text = fmt(T("%s needs a playable SNES %s before it can launch. Pick your file below (you must legally own "
                    "this dump)."),
+                 game_title(m), noun(m));
+    else if (kind == 1 && bios)
+      text = fmt(T("%s needs a %s to launch. You must legally own the dumps."), game_title(m), noun(m));
+    else if (kind == 2 && bios)
+      text = fmt(T("%s needs a Game Boy Advance BIOS dump and a playable %s before you can launch. Pick both below "
+                   "(you must legally own these dumps)."),
+                 game_title(m), noun(m));
+    else if (bios)
+      text = fmt(T("%s needs a BIOS image and a playable %s before you can launch. Pick both below (you must legally "
+                   "own these dumps)."),
                  game_title(m), noun(m));
     else
       text = fmt(T("%s needs a playable %s before you can launch. Pick your file below (you must legally own this "
@@ -262,15 +302,131 @@ void media_heading(LauncherModel* m, const LauncherTheme& t, bool confirm_only, 
   gap(10);
 }
 
-void media_row(LauncherModel* m, const LauncherTheme& t, int kind) {
-  char title[96];
-  std::snprintf(title, sizeof title, "1. %s image", noun(m));
+void bios_row(LauncherModel* m, const LauncherTheme& t, int kind) {
+  const char *title, *text, *placeholder, *pick_title;
+  if (kind == 2) {
+    title = "1. GBA BIOS (required)";
+    text = "Select gba_bios.bin, the 16 KB Game Boy Advance BIOS (SHA-1 300c20df...). Setup packages do not ship a "
+           "redistributable GBA BIOS.";
+    placeholder = "(none selected)";
+    pick_title = "Select GBA BIOS (gba_bios.bin)";
+  } else if (kind == 1) {
+    title = "1. PlayStation BIOS (optional)";
+    text = "Optional — OpenBIOS is used unless you browse for a retail dump (exactly 512 KB).";
+    placeholder = "OpenBIOS";
+    pick_title = "Select PlayStation BIOS (SCPH1001.BIN)";
+  } else {
+    title = "1. BIOS";
+    text = "Browse for a BIOS image required by this console.";
+    placeholder = "(none selected)";
+    pick_title = "Select BIOS file";
+  }
   ImGui::TextColored(col(t, kThText), "%s", T(title));
-  wrapped(t, kThDimText,
-          T(kind == 3   ? "Select your SNES ROM (.sfc or .smc)."
-            : kind == 2 ? "Select your verified Game Boy Advance ROM (.gba)."
-                        : "Select your game ROM file."));
-  bool ok = media_identified(m);
+  wrapped(t, kThDimText, T(text));
+  chip(t, m->bios_usable != 0, m->settings.bios_path, placeholder, 300);
+  if (button(T("Browse BIOS##setup"), ImVec2(120, 32))) request_bios_picker(m, T(pick_title), true);
+  if (kind == 1) {
+    ImGui::SameLine();
+    bool set = m->settings.bios_path[0] != 0;
+    if (button(T("Use OpenBIOS##setup"), ImVec2(128, 32), set)) launcher_model_request_bios_path(m, "");
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+      ImGui::SetTooltip("%s", T(set ? "Switch to bundled OpenBIOS (no rebuild)." : "OpenBIOS is already selected."));
+  }
+  if (m->bios_status[0])
+    wrapped(t, m->bios_rejected || m->bios_needs_prepare ? kThWarning : kThDimText, m->bios_status);
+  gap(12);
+}
+
+void disc_rows(LauncherModel* m, const LauncherTheme& t, int n) {
+  int count = launcher_model_disc_count(m), ready = launcher_model_discs_ready_count(m);
+  char line[160];
+  std::snprintf(line, sizeof line, T("%d. Disc images (%d)"), n, count);
+  ImGui::TextColored(col(t, kThText), "%s", line);
+  std::snprintf(line, sizeof line, T("%d of %d located"), ready, count);
+  ImGui::TextColored(col(t, ready < count ? kThWarning : kThSuccess), "%s", line);
+  ImGui::SameLine();
+  ImGui::TextColored(col(t, kThDimText), "%s", T("- all discs are required."));
+  ImGui::SameLine();
+  ImGui::TextColored(col(t, kThDimText), "(?)");
+  if (ImGui::IsItemHovered()) {
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 32);
+    ImGui::TextUnformatted(
+        T("These games need a .cue + .bin dump, a .chd dump or an official re-release image (.car). A single-track "
+          ".bin or .iso cannot be converted to multitrack; Redump-style dumps are the usual source."));
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+  }
+  float row_h = ImGui::GetFrameHeightWithSpacing() + 4;
+  if (ImGui::BeginChild("##setup_discs", ImVec2(0, row_h * count + ImGui::GetStyle().WindowPadding.y * 2),
+                        ImGuiChildFlags_Borders)) {
+    for (int i = 0; i < count; ++i) {
+      ImGui::PushID(i);
+      float x0 = ImGui::GetCursorPosX();
+      ImGui::AlignTextToFramePadding();
+      ImGui::TextColored(col(t, kThText), "%s", launcher_model_disc_label(m, i));
+      ImGui::SameLine(x0 + 72);
+      float avail = ImGui::GetContentRegionAvail().x - 100;
+      const char* path = launcher_model_disc_path(m, i);
+      const char* suggested = launcher_model_disc_suggested_name(m, i);
+      if (launcher_model_disc_ready(m, i) && has(path)) {
+        char shown[320];
+        elide_left(path, avail, shown, sizeof shown);
+        ImGui::TextColored(col(t, kThText), "%s", shown);
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", path);
+      } else if (has(suggested)) {
+        ImGui::TextColored(col(t, kThDimText), "%s", suggested);
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip(T("Look for a file named:\n%s"), suggested);
+      } else {
+        ImGui::TextColored(col(t, kThDimText), "%s", T("(not selected)"));
+      }
+      ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - 88);
+      if (button(T("Browse"), ImVec2(88, 0))) {
+        std::string title = fmt(T("Select %s (.cue/.bin/.car/.chd)"), launcher_model_disc_label(m, i));
+        pick(m, title.c_str(), std::vector<std::string>(std::begin(kDiscPatterns), std::end(kDiscPatterns)),
+             T("Disc image (.cue .bin .img .iso .car .chd)"),
+             [m, i](const char* p) { launcher_model_set_disc_path(m, i, p); });
+      }
+      ImGui::PopID();
+    }
+  }
+  ImGui::EndChild();
+  bool can_find = ready >= 1 && ready < count;
+  if (button(T("Find other discs"), ImVec2(150, 30), can_find)) {
+    int found = launcher_model_autofill_sibling_discs(m);
+    if (found > 0)
+      std::snprintf(m->job_status, sizeof m->job_status, T("Located %d more disc image(s)."), found);
+    else
+      std::snprintf(m->job_status, sizeof m->job_status, "%s",
+                    T("No sibling disc images found next to the one you picked -- browse for them."));
+  }
+  if (ready == 0 && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+    ImGui::SetTooltip("%s", T("Pick one disc first, then this looks for the rest."));
+}
+
+void media_row(LauncherModel* m, const LauncherTheme& t, int kind) {
+  int n = bios_row_shown(m) ? 2 : 1;
+  if (launcher_model_disc_count(m) > 1) {
+    disc_rows(m, t, n);
+    if (uses_verdicts(m)) draw_verdict_block(m, t, ImGui::GetContentRegionAvail().x);
+    return;
+  }
+  char title[96];
+  std::snprintf(title, sizeof title, T("%d. %s image"), n, noun(m));
+  ImGui::TextColored(col(t, kThText), "%s", title);
+  if (kind == 1) {
+    wrapped(t, kThDimText,
+            T("These games need a .cue + .bin dump, a .chd dump or an official .car re-release. Multitrack discs are "
+              "usually Redump-formatted; a disc dumping tool such as redumper makes one."));
+    if (ImGui::TextLink("redumper")) SDL_OpenURL(kDumpTool);
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", kDumpTool);
+  } else {
+    wrapped(t, kThDimText,
+            T(kind == 3   ? "Select your SNES ROM (.sfc or .smc)."
+              : kind == 2 ? "Select your verified Game Boy Advance ROM (.gba)."
+                          : "Select your game ROM file."));
+  }
+  bool ok = media_identified(m) && !(uses_verdicts(m) && (m->disc_verdict == 0 || m->disc_verdict == 3));
   chip(t, ok, m->rom_selected ? m->rom_path : nullptr, "(none selected)", 360);
   char label[96];
   std::snprintf(label, sizeof label, "%s %s##setup", T("Browse"), noun(m));
@@ -285,22 +441,41 @@ void media_row(LauncherModel* m, const LauncherTheme& t, int kind) {
       desc = m->profile->filter_description;
     }
     char pick_title[96];
-    std::snprintf(pick_title, sizeof pick_title, T("Select %s"), noun(m));
+    std::snprintf(pick_title, sizeof pick_title, T(kind == 1 ? "Select %s (.cue/.bin/.car/.chd)" : "Select %s"),
+                  noun(m));
     pick(m, pick_title, patterns, desc, [m](const char* path) { launcher_model_set_rom(m, path); });
+  }
+  if (uses_verdicts(m)) draw_verdict_block(m, t, ImGui::GetContentRegionAvail().x);
+  if (kind == 1 && m->rom_selected && (ends_with_ci(m->rom_path, ".bin") || ends_with_ci(m->rom_path, ".img"))) {
+    std::string ext = std::strrchr(m->rom_path, '.');
+    wrapped(t, kThWarning,
+            fmt(T("You picked a track image (%s). Prefer the matching .cue in the same folder so multitrack discs are "
+                  "handled correctly."),
+                ext.c_str())
+                .c_str());
   }
 }
 
-void generate_row(LauncherModel* m, const LauncherTheme& t) {
+void generate_row(LauncherModel* m, const LauncherTheme& t, int kind) {
   gap(12);
   const TrovikLauncherCConfig& d = dev(m);
-  std::string title = has(d.setup_step_title) ? fmt("2. %s", d.setup_step_title) : T("2. Convert raw dump (optional)");
-  ImGui::TextColored(col(t, kThText), "%s", title.c_str());
+  int n = bios_row_shown(m) ? 3 : 2;
+  char title[160];
+  if (has(d.setup_step_title))
+    std::snprintf(title, sizeof title, "%d. %s", n, d.setup_step_title);
+  else
+    std::snprintf(title, sizeof title, T(kind == 1 ? "%d. Generate from disc" : "%d. Convert raw dump (optional)"), n);
+  ImGui::TextColored(col(t, kThText), "%s", title);
   wrapped(t, kThDimText,
           has(d.setup_step_text) ? d.setup_step_text
-                                 : T("If your disc image is a raw dump that this game cannot boot directly, convert "
-                                     "it here. Output is written next to the game."));
+          : kind == 1 ? T("Uses the selected disc image (.cue + track .bin files, or a single-file .bin/.car) with the "
+                          "local SDK, then verifies digests against the game identity. Always point Generate at the "
+                          ".cue when one exists.")
+                      : T("If your disc image is a raw dump that this game cannot boot directly, convert "
+                          "it here. Output is written next to the game."));
   const char* label = has(d.setup_button_label) ? d.setup_button_label
                       : d.rebuild              ? T("Generate & rebuild…")
+                      : kind == 1              ? T("Prepare disc…")
                                                : T("Convert raw dump…");
   std::string id = std::string(label) + "##setup_generate";
   if (d.setup_requires_verified_media) {
@@ -310,6 +485,9 @@ void generate_row(LauncherModel* m, const LauncherTheme& t) {
   } else if (button(id.c_str(), ImVec2(240, 32), !m->job_busy)) {
     if (media_identified(m)) {
       launcher_model_start_prepare_disc(m, m->rom_path);
+    } else if (kind == 1) {
+      pick(m, T("Select disc (.cue/.bin/.car)"), {"*.cue", "*.bin", "*.car"}, T("PlayStation disc (.cue/.bin/.car)"),
+           [m](const char* path) { launcher_model_start_prepare_disc(m, path); });
     } else {
       std::vector<std::string> patterns(std::begin(kDiscPatterns), std::end(kDiscPatterns));
       patterns.insert(patterns.begin(), {"*.sfc", "*.smc"});
@@ -332,14 +510,44 @@ void finish_row(LauncherModel* m, const LauncherTheme& t, bool confirm_only) {
     }
     ImGui::SameLine();
   }
-  std::string label = confirm_only ? fmt(T("Confirm %s"), noun(m)) : std::string(T("Continue to launcher"));
+  // Without a generate step of its own the setup offers the BIOS rebuild here.
+  if (launcher_model_setup_needs_bios_regen(m) && !has_generate(m)) {
+    const char* blocker = launcher_model_setup_bios_regen_blocker(m);
+    const char* regen = launcher_model_bios_prepare_available(m) ? launcher_model_bios_prepare_button(m)
+                                                                 : T("Generate & rebuild");
+    if (button((std::string(regen) + "##setup_regen").c_str(), ImVec2(220, 34), !blocker, blocker ? T(blocker) : ""))
+      launcher_model_setup_start_bios_regen(m);
+    ImGui::SameLine();
+    if (button(T("Use OpenBIOS"), ImVec2(130, 34))) launcher_model_request_bios_path(m, "");
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", T("Play now with the bundled OpenBIOS (no rebuild)."));
+    ImGui::SameLine();
+    quit_button(m);
+    return;
+  }
+  if (dev(m).setup_needs_prepared_media) {
+    // This setup ends by itself once the prepared media is there.
+    if (launcher_model_can_finish_setup(m) && m->exit_action != 3) {
+      launcher_model_finish_setup(m);
+      ImGui::CloseCurrentPopup();
+    }
+    quit_button(m);
+    return;
+  }
+  bool bios = bios_row_shown(m);
+  std::string label = confirm_only ? fmt(T(bios ? "Confirm BIOS and %s" : "Confirm %s"), noun(m))
+                                   : std::string(T("Continue to launcher"));
   bool can = launcher_model_can_finish_setup(m);
   std::string tip;
   if (!can) {
+    bool mount_refused = m->config && uses_verdicts(m) && !(m->disc_verdict == 1 || m->disc_verdict == 2);
     if (!m->rom_selected || !m->rom_path[0]) tip = fmt(T("Select a %s first"), noun(m));
     else if (m->job_busy) tip = T("Wait for the current job to finish");
-    else if (dev(m).setup_needs_prepared_media && !m->media_prepared)
-      tip = fmt(T("%s first"), has(dev(m).setup_button_label) ? dev(m).setup_button_label : T("Generate & rebuild"));
+    else if (!bios && mount_refused) tip = T("Disc mount / track layout not accepted");
+    else if (m->bios_needs_prepare && m->settings.bios_path[0])
+      tip = T(launcher_model_bios_prepare_available(m) ? "Prepare this BIOS first, or switch to OpenBIOS"
+                                                       : "Generate & rebuild with this BIOS first, or switch to OpenBIOS");
+    else if (bios && !m->bios_usable) tip = T("BIOS check required");
+    else tip = T("Disc mount / track layout not accepted");
   }
   if (button((label + "##setup_finish").c_str(), ImVec2(220, 34), can, tip.c_str())) {
     launcher_model_finish_setup(m);
@@ -353,8 +561,9 @@ void media_step(LauncherModel* m, const LauncherTheme& t) {
   int kind = console_kind(m);
   bool confirm_only = launcher_model_setup_media_confirm_only(m);
   media_heading(m, t, confirm_only, kind);
+  if (bios_row_shown(m)) bios_row(m, t, kind);
   media_row(m, t, kind);
-  if (!confirm_only && has_generate(m)) generate_row(m, t);
+  if (!confirm_only && has_generate(m)) generate_row(m, t, kind);
   status_lines(m, t);
   finish_row(m, t, confirm_only);
 }

@@ -194,6 +194,13 @@ std::string launcher_asset_join(const char* folder, const char* name) {
   return f + n;
 }
 
+std::string launcher_font_path(const char* bundled, const char* const* system, int count) {
+  if (file_opens(bundled)) return bundled;
+  for (int i = 0; system && i < count; ++i)
+    if (file_opens(system[i])) return system[i];
+  return bundled ? bundled : "";
+}
+
 std::string asset(const char* relative) {
   const char* base = SDL_GetBasePath();
   return launcher_asset_join(base ? base : "", relative);
@@ -201,7 +208,9 @@ std::string asset(const char* relative) {
 
 void apply_scale(const LauncherTheme& t, float scale, const char* main_font, const char* jp_font,
                  const char* symbol_font, const char* emoji_font) {
-  static const ImWchar kMainRanges[] = {0x20, 0xFF, 0x2010, 0x2027, 0};
+  // Latin-1, General Punctuation (dashes, quotes, the ellipsis), the
+  // multiplication-style and arrow marks the screens draw.
+  static const ImWchar kMainRanges[] = {0x20, 0xFF, 0x2000, 0x206F, 0x2190, 0x21FF, 0x2700, 0x27BF, 0};
   static const ImWchar kSymbolRanges[] = {0x2000, 0x206F, 0x2190, 0x21FF, 0x2300, 0x23FF, 0x2460, 0x24FF, 0x25A0,
                                           0x25FF, 0x2600, 0x26FF, 0x2700, 0x27BF, 0x2B00, 0x2BFF, 0};
 #ifdef IMGUI_USE_WCHAR32

@@ -24,6 +24,7 @@
 #include "host/snes_runtime_menu_gl.h"
 #include "launcher/launcher_config.h"
 #include "launcher/runtime_ui_imgui.h"
+#include "launcher/trovik_runtime_ui.h"
 #include "tests/common/test_dir.h"
 
 namespace {
@@ -189,6 +190,47 @@ TEST_F(HostState, OneSeatTitlesTreatPlayerOneAsAGamepadSeat) {
   s->source[0] = 1;
   ApplyLauncherSettings(s.get(), cfg.c_str());
   EXPECT_TRUE(g_config.enable_gamepad[0]) << "a one-seat title reads pads for any source but none";
+}
+
+TEST_F(HostState, BridgeHandsTheTitlesOptionsToTheGamePage) {
+  testdir::TempDir dir;
+  const std::string cfg = dir.write("config.ini", "");
+  ParseConfigFile(cfg.c_str());
+  auto s = std::make_unique<TrovikLauncherCSettings>();
+  auto c = std::make_unique<TrovikLauncherCConfig>();
+  host_.launcher_item_count = 2;  // the launcher shows the first two
+  BuildLauncherConfig(s.get(), c.get(), cfg.c_str(), 0);
+  ASSERT_EQ(c->game_item_count, 2);
+  ASSERT_NE(c->game_options, nullptr);
+  EXPECT_STREQ(c->region_label, "(EU)");
+  EXPECT_EQ(c->ingame_launcher_offered, 1);
+  const TrovikRuntimeUiItem& toggle = c->game_items[0];
+  EXPECT_STREQ(toggle.key, "test.toggle");
+  EXPECT_STREQ(toggle.label, "Test toggle");
+  EXPECT_EQ(toggle.kind, TROVIK_UI_TOGGLE);
+  EXPECT_EQ(c->game_items[1].kind, TROVIK_UI_ACTION);
+  const TrovikLauncherCGameOptions* ops = c->game_options;
+  s_title.value = 1;
+  int32_t v = 0;
+  EXPECT_EQ(ops->get_value(ops->user, &toggle, &v), 1);
+  EXPECT_EQ(v, 1);
+  EXPECT_EQ(ops->set_value(ops->user, &toggle, 0), 1);
+  EXPECT_EQ(s_title.sets, 1);
+  EXPECT_EQ(s_title.value, 0);
+  EXPECT_EQ(ops->run_action(ops->user, &c->game_items[1]), 1);
+  TrovikRuntimeUiItem stranger{};  // not one of the bridged items
+  EXPECT_EQ(ops->set_value(ops->user, &stranger, 1), 0);
+  EXPECT_EQ(s_title.sets, 1);
+
+  // A count past the title's table stops at the table; without callbacks the
+  // page stays empty.
+  host_.launcher_item_count = 9;
+  BuildLauncherConfig(s.get(), c.get(), cfg.c_str(), 0);
+  EXPECT_EQ(c->game_item_count, 4);
+  host_.menu_callbacks = nullptr;
+  BuildLauncherConfig(s.get(), c.get(), cfg.c_str(), 0);
+  EXPECT_EQ(c->game_item_count, 0);
+  EXPECT_EQ(c->game_items, nullptr);
 }
 
 // ---- in-game menu callbacks ----

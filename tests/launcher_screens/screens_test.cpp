@@ -172,3 +172,41 @@ TEST_F(Screens, TypingInTheNameFieldDisarmsOverwrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// The disc checklist under the verdict, for a disc profile, row by row.
+TEST_F(Screens, DiscChecklistShowsWhatTheDiscCheckFound) {
+  TrovikLauncherCConfig cfg{};
+  cfg.console_label = "PLAYSTATION";
+  launcher_model_init(&m_, nullptr, &cfg, nullptr);
+  ASSERT_TRUE(m_.profile && m_.profile->disc_media == 1);
+  auto draw = [&] { draw_verdict_block(&m_, theme_, 400); };
+  auto has = [](const std::string& text, const char* what) { return text.find(what) != std::string::npos; };
+  std::string text = frame(draw);
+  EXPECT_TRUE(has(text, "No disc selected")) << text;
+  for (const char* row : {"Serial", "Region", "ISO header", "SBI File"}) EXPECT_TRUE(has(text, row)) << row;
+  EXPECT_FALSE(has(text, "Mismatch")) << text;  // no image: dashes only
+  EXPECT_FALSE(has(text, "Tracks"));
+
+  std::string disc = dir_.write("game.cue", "FILE \"game.bin\" BINARY\n  TRACK 01 MODE2/2352\n");
+  launcher_model_set_rom(&m_, disc.c_str());
+  std::snprintf(m_.disc_serial, sizeof m_.disc_serial, "%s", "SLUS-00594");
+  std::snprintf(m_.disc_region, sizeof m_.disc_region, "%s", "NTSC-U");
+  m_.disc_verdict = 1;
+  m_.disc_iso_header = 0;
+  m_.disc_sbi_status = 1;
+  text = frame(draw);
+  for (const char* want : {"Disc verified", "SLUS-00594", "NTSC-U", "Mismatch", "Missing"})
+    EXPECT_TRUE(has(text, want)) << want << "\n" << text;
+  EXPECT_FALSE(has(text, "Tracks")) << text;  // only with online play
+
+  // A new image forgets what the check said about the last one.
+  launcher_model_set_rom(&m_, disc.c_str());
+  EXPECT_EQ(m_.disc_serial[0], 0);
+  EXPECT_EQ(m_.disc_sbi_status, 0);
+  text = frame(draw);
+  EXPECT_TRUE(has(text, "N/A")) << text;
+}
+
+}  // namespace

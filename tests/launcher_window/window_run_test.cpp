@@ -28,7 +28,7 @@ namespace {
 // Where the controller view's "Up" button and the settings view's "Rewind"
 // hotkey button sit in a 1100 x 880 window (logical units).
 const std::string kUpButton = "206,375";
-const std::string kRewindButton = "904,563";
+const std::string kRewindButton = "785,563";
 
 class LauncherWindow : public ::testing::Test {
  protected:

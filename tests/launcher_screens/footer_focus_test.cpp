@@ -1,0 +1,132 @@
+// The footer's focus key over the whole launcher frame, drawn headless: it
+// reaches PLAY from a focused panel and after the built-in browser closes.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "launcher/imgui_compat.h"
+#include "launcher/launcher_imgui.h"
+#include "launcher/launcher_model.h"
+#include "launcher/launcher_pick.h"
+#include "tests/common/imgui_headless.h"
+#include "tests/common/test_dir.h"
+
+namespace {
+
+class FooterFocus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "dummy", SDL_HINT_OVERRIDE);
+    ctx_ = testdir::imgui_context(1100, 880);
+    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
+    launcher_theme_by_name(&theme_, nullptr);
+    g_th = &theme_;
+    image_ = dir_.write("game.sfc", std::string(4096, 'k'));
+    launcher_model_init(m_.get(), nullptr, nullptr, image_.c_str());
+  }
+  void TearDown() override {
+    ImGui::DestroyContext(ctx_);
+    g_th = nullptr;
+    SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
+    g_picker = BuiltinPickerState{};
+  }
+  void frame() {
+    ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+    ImGui::NewFrame();
+    draw_ui(m_.get(), theme_, 1100);
+    ImGui::Render();
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+  }
+  void click(float x, float y) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.AddMousePosEvent(x, y);
+    frame();
+    io.AddMouseButtonEvent(0, true);
+    frame();
+    io.AddMouseButtonEvent(0, false);
+    frames(2);
+  }
+  void backspace() {
+    ImGuiIO& io = ImGui::GetIO();
+    io.AddKeyEvent(ImGuiKey_Backspace, true);
+    frame();
+    io.AddKeyEvent(ImGuiKey_Backspace, false);
+    frames(2);
+  }
+  static ImGuiID play_id() { return ImGui::FindWindowByName("##launcher")->GetID("##play"); }
+  static ImGuiID nav_id() { return ImGui::GetCurrentContext()->NavId; }
+  static std::string nav_window() {
+    ImGuiWindow* w = ImGui::GetCurrentContext()->NavWindow;
+    return w ? w->Name : "(none)";
+  }
+
+  testdir::TempDir dir_;
+  testdir::ScopedCwd cwd_{dir_.path};
+  testdir::ScopedEnv home_{"HOME", dir_.path.c_str()};
+  ImGuiContext* ctx_ = nullptr;
+  LauncherTheme theme_;
+  std::unique_ptr<LauncherModel> m_ = std::make_unique<LauncherModel>();
+  std::string image_;
+};
+
+ImGuiWindow* window_named(const char* part) {
+  for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+    if (std::strstr(w->Name, part) && w->Active) return w;
+  return nullptr;
+}
+
+TEST_F(FooterFocus, BackspaceReachesPlayFromAFocusedPanel) {
+  frames(3);
+  ASSERT_TRUE(m_->rom_selected) << m_->rom_size_label;
+  backspace();
+  EXPECT_EQ(nav_id(), play_id()) << nav_window() << " " << m_->rom_size_label;
+  // A click on an empty spot of the game panel gives that panel focus.
+  ImGuiWindow* game = window_named("/game_");
+  ASSERT_NE(game, nullptr);
+  click(game->Pos.x + 12, game->Pos.y + 40);
+  EXPECT_NE(nav_id(), play_id()) << nav_window();
+  backspace();
+  EXPECT_EQ(nav_id(), play_id()) << nav_window();
+  EXPECT_EQ(m_->exit_action, 0);  // focus only: PLAY is not pressed
+}
+
+TEST_F(FooterFocus, BackspaceReachesPlayAfterTheBuiltInBrowserCloses) {
+  frames(2);
+  // The browser opens from the game panel, which gets focus back when it closes.
+  ImGuiWindow* game = window_named("/game_");
+  ASSERT_NE(game, nullptr);
+  click(game->Pos.x + 12, game->Pos.y + 40);
+  PickRequest r;
+  r.title = "Select ROM";
+  r.patterns = {"*.sfc"};
+  open_builtin_picker(m_.get(), r);
+  frames(3);
+  ImGuiWindow* popup = window_named("##builtin_picker_modal");
+  ASSERT_NE(popup, nullptr);
+  backspace();  // inside the browser the key belongs to the browser
+  EXPECT_TRUE(g_picker.open);
+  // Cancel sits at the bottom left of the browser.
+  ImGuiIO& io = ImGui::GetIO();
+  bool closed = false;
+  for (float y = popup->Pos.y + popup->Size.y - 8; y > popup->Pos.y && !closed; y -= 6)
+    for (float x = popup->Pos.x + 10; x < popup->Pos.x + 400 && !closed; x += 20) {
+      io.AddMousePosEvent(x, y);
+      frame();
+      if (ImGui::GetCurrentContext()->HoveredIdPreviousFrame == popup->GetID("Cancel")) {
+        click(x, y);
+        closed = true;
+      }
+    }
+  ASSERT_TRUE(closed);
+  EXPECT_FALSE(g_picker.open);
+  backspace();
+  EXPECT_EQ(nav_id(), play_id()) << nav_window();
+}
+
+}  // namespace
