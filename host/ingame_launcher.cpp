@@ -97,6 +97,7 @@ void RunInGameLauncher(bool* running, const char** reason) {
                                         g_rom_path && g_rom_path[0] ? g_rom_path : nullptr, chosen, sizeof chosen);
   }
   trovik_launcher_set_preserve_sdl(0);
+  if (lcfg && lcfg->after_close) lcfg->after_close(0);
   host_report_breadcrumb("in-game launcher: action=%d rom=%s", (int)action, chosen[0] ? chosen : "(unchanged)");
   if (action != kLauncherNoWindow && settings) ApplyLauncherSettings(settings, cfg_path);
   std::free(settings);
