@@ -76,6 +76,8 @@ class GlPresent : public ::testing::Test {
     g_config.shader = nullptr;
   }
   void TearDown() override {
+    if (destroy_) destroy_();  // the renderer's context and buffers go before the window
+    destroy_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
     SDL_Quit();
@@ -88,6 +90,7 @@ class GlPresent : public ::testing::Test {
   testdir::TempDir dir_;
   std::optional<testdir::ScopedCwd> in_dir_;
   SDL_Window* window_ = nullptr;
+  void (*destroy_)() = nullptr;
 };
 
 std::vector<uint8_t> gl_frame_screenshot(RendererFuncs& t) {
@@ -111,6 +114,7 @@ TEST_F(GlPresent, PatternThroughQuadAndPassThroughPreset) {
   OpenGLRenderer_Create(&t);
   window_ = SDL_CreateWindow("gl present", kW, kH, SDL_WINDOW_OPENGL);
   ASSERT_NE(window_, nullptr) << SDL_GetError();
+  destroy_ = t.Destroy;
   ASSERT_TRUE(t.Init(window_));
   int ow = 0, oh = 0;
   t.GetOutputSize(&ow, &oh);
@@ -145,6 +149,7 @@ TEST_F(GlPresent, SoftwareRendererShowsThePattern) {
   g_snes_height = kH;
   RendererFuncs t{};
   sdl_renderer_fill(&t);
+  destroy_ = t.Destroy;
   ASSERT_TRUE(t.Init(window_));
   uint8_t* px = nullptr;
   int pitch = 0;
@@ -170,7 +175,6 @@ TEST_F(GlPresent, SoftwareRendererShowsThePattern) {
   }
   stbi_write_png("sdl_software.png", kW, kH, 3, rgb.data(), kW * 3);
   SDL_DestroySurface(x);
-  t.Destroy();
 }
 
 }  // namespace
