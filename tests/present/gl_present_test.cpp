@@ -15,6 +15,7 @@
 #include "host/opengl.h"
 #include "host/qvr_config.h"
 #include "host/renderer.h"
+#include "tests/common/gl_driver_keep.h"
 #include "tests/common/test_dir.h"
 
 namespace {
@@ -76,6 +77,7 @@ class GlPresent : public ::testing::Test {
     g_config.shader = nullptr;
   }
   void TearDown() override {
+    test_keep_gl_driver_loaded();
     if (destroy_) destroy_();  // the renderer's context and buffers go before the window
     destroy_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
