@@ -45,13 +45,20 @@ extern std::atomic<int> g_host_cancel;
 
 // ---- JSON ----
 
+// An object's member is a record of its own: a std::pair of the value type
+// being defined is not allowed, and libstdc++ with clang refuses it.
+struct JsonMember;
 struct JsonValue {
   enum Kind { kNull, kBool, kNumber, kString, kArray, kObject } kind = kNull;
   bool boolean = false;
   double number = 0;
   std::string text;
   std::vector<JsonValue> items;
-  std::vector<std::pair<std::string, JsonValue>> members;
+  std::vector<JsonMember> members;
+};
+struct JsonMember {
+  std::string first;
+  JsonValue second;
 };
 // Strict RFC 8259: one value, white space around it, nothing else; depth and
 // size bounded. False with a short reason.

@@ -154,7 +154,7 @@ struct Reader {
       for (;;) {
         blanks();
         if (at >= s.size() || s[at] != '"') return fail("member name expected");
-        std::pair<std::string, JsonValue> m;
+        JsonMember m;
         if (!string(&m.first)) return false;
         blanks();
         if (at >= s.size() || s[at] != ':') return fail("':' expected");

@@ -1,6 +1,7 @@
 // Raw DEFLATE decoding for mod archives. Canonical codes are decoded one bit
 // at a time from per-length counts, so no lookup table is built; the output
 // is bounded by the size the archive declares.
+#include <algorithm>
 #include <cstring>
 
 #include "mods/mod_archive.h"
@@ -151,7 +152,10 @@ static bool inflate_block(DeflateBits& bits, const DeflateHuffman& lit, const De
 
 bool inflate_deflate(const uint8_t* data, size_t size, size_t expected, std::vector<uint8_t>& out) {
   out.clear();
-  out.reserve(expected);
+  // A damaged header may declare far more than the stream can make (DEFLATE
+  // expands at most 1032:1): reserve only what is possible, so a lie costs
+  // no large allocation before it is refused.
+  out.reserve(std::min<size_t>(expected, size * 1032 + 258));
   DeflateBits bits;
   bits.cursor = data;
   bits.end = data + size;

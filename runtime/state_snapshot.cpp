@@ -42,6 +42,7 @@ constexpr size_t kResCpu = 8, kResApuQueue = 64, kResApuQueueBytes = 16440, kRes
                  kResBeam = 17144,  // beam driver resume address (u32), WAI and STP flags (u8 each), in reserved bytes
                  kResMemsel = 17584, kResHdmaen = 17585, kResApuDriving = 17586, kResRefresh0 = 17592,
                  kResRefresh1 = 17600, kResHdmaPending = 17608, kResPpu = 17616, kResFrameClock = 18536;
+static_assert(kResApuQueue < kResApuQueueBytes && kResApuQueueBytes < kResMaster, "residue fields in order");
 
 // Slot files carry the execution state after the machine blocks, behind this tag.
 const char kExecTag[4] = {'S', 'L', 'E', 'X'};

@@ -16,6 +16,9 @@ class GuardedPatchTest : public ::testing::Test {
     while (guarded_patch_registered_count() > 0) guarded_patch_unregister(guarded_patch_registered_at(0));
   }
   std::array<uint8_t, 16> mem{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  // Records a test leaves registered outlive TearDown's clean-up.
+  GuardedPatch a{}, b{};
+  std::vector<GuardedPatch> recs;
   const uint8_t prior[2] = {3, 4};
   const uint8_t repl[2] = {0xAA, 0xBB};
   void init(GuardedPatch& p, size_t at) { ASSERT_EQ(guarded_patch_init(&p, nullptr, &mem[at], 2, &mem[at], repl), 0); }
@@ -70,7 +73,6 @@ TEST_F(GuardedPatchTest, ApplyRevertVerifyAndMismatches) {
 }
 
 TEST_F(GuardedPatchTest, SuspendNestsAndResumeDropsDisturbedPatches) {
-  GuardedPatch a, b;
   init(a, 0);
   init(b, 8);
   ASSERT_EQ(guarded_patch_register(&a), 0);
@@ -99,7 +101,6 @@ TEST_F(GuardedPatchTest, SuspendNestsAndResumeDropsDisturbedPatches) {
 }
 
 TEST_F(GuardedPatchTest, ApplyingASuspendedPatchPutsItBackAtOnce) {
-  GuardedPatch a;
   init(a, 4);
   ASSERT_EQ(guarded_patch_register(&a), 0);
   ASSERT_EQ(guarded_patch_apply(&a), 0);
@@ -113,7 +114,6 @@ TEST_F(GuardedPatchTest, ApplyingASuspendedPatchPutsItBackAtOnce) {
 }
 
 TEST_F(GuardedPatchTest, RevertAllWhileSuspendedWritesNothingAndClearsTheDepth) {
-  GuardedPatch a, b;
   init(a, 0);
   init(b, 8);
   guarded_patch_register(&a);
@@ -132,7 +132,7 @@ TEST_F(GuardedPatchTest, RevertAllWhileSuspendedWritesNothingAndClearsTheDepth) 
 }
 
 TEST_F(GuardedPatchTest, RegistryLimitsAndOrder) {
-  std::vector<GuardedPatch> recs(65);
+  recs.resize(65);
   for (auto& r : recs) ASSERT_EQ(guarded_patch_init(&r, nullptr, mem.data(), 1, mem.data(), repl), 0);
   for (int i = 0; i < 64; ++i) ASSERT_EQ(guarded_patch_register(&recs[i]), 0);
   EXPECT_EQ(guarded_patch_register(&recs[64]), GUARDED_PATCH_REGISTRY_FULL);

@@ -15,6 +15,7 @@
 #include "host/opengl.h"
 #include "host/qvr_config.h"
 #include "host/renderer.h"
+#include "tests/common/gl_driver_keep.h"
 #include "tests/common/test_dir.h"
 
 namespace {
@@ -76,6 +77,9 @@ class GlPresent : public ::testing::Test {
     g_config.shader = nullptr;
   }
   void TearDown() override {
+    test_keep_gl_driver_loaded();
+    if (destroy_) destroy_();  // the renderer's context and buffers go before the window
+    destroy_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
     SDL_Quit();
@@ -88,6 +92,7 @@ class GlPresent : public ::testing::Test {
   testdir::TempDir dir_;
   std::optional<testdir::ScopedCwd> in_dir_;
   SDL_Window* window_ = nullptr;
+  void (*destroy_)() = nullptr;
 };
 
 std::vector<uint8_t> gl_frame_screenshot(RendererFuncs& t) {
@@ -111,6 +116,7 @@ TEST_F(GlPresent, PatternThroughQuadAndPassThroughPreset) {
   OpenGLRenderer_Create(&t);
   window_ = SDL_CreateWindow("gl present", kW, kH, SDL_WINDOW_OPENGL);
   ASSERT_NE(window_, nullptr) << SDL_GetError();
+  destroy_ = t.Destroy;
   ASSERT_TRUE(t.Init(window_));
   int ow = 0, oh = 0;
   t.GetOutputSize(&ow, &oh);
@@ -145,6 +151,7 @@ TEST_F(GlPresent, SoftwareRendererShowsThePattern) {
   g_snes_height = kH;
   RendererFuncs t{};
   sdl_renderer_fill(&t);
+  destroy_ = t.Destroy;
   ASSERT_TRUE(t.Init(window_));
   uint8_t* px = nullptr;
   int pitch = 0;
@@ -170,7 +177,6 @@ TEST_F(GlPresent, SoftwareRendererShowsThePattern) {
   }
   stbi_write_png("sdl_software.png", kW, kH, 3, rgb.data(), kW * 3);
   SDL_DestroySurface(x);
-  t.Destroy();
 }
 
 }  // namespace
