@@ -360,11 +360,17 @@ static bool walk_file(const char* path, int depth, const ConfigVisitor& v) {
   s_read_failure.clear();
   if (!path) return false;
   if (depth == 0) s_load.seen_count = s_load.chain_depth = 0;
-  char* text = ReadPlayerFile(path, kSettingsFileMaxBytes, nullptr, &s_read_failure);
+  size_t length = 0;
+  char* text = ReadPlayerFile(path, kSettingsFileMaxBytes, &length, &s_read_failure);
   if (!text) {
     if (access(path, F_OK) != 0 && errno == ENOENT) s_read_failure.clear();
     return false;
   }
+  // A stray NUL byte would end the text early and hide the rest of the file
+  // from the reader, though the writer keeps and rewrites those lines: read
+  // it as a blank so both see the same lines.
+  for (size_t i = 0; i < length; ++i)
+    if (text[i] == 0) text[i] = ' ';
   struct stat st;
   bool tracked = stat(path, &st) == 0 && s_load.chain_depth <= kConfigMaxIncludeDepth;
   if (tracked) {

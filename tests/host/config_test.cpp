@@ -411,6 +411,24 @@ TEST(ConfigWriter, KeepsForeignLinesByteForByte) {
   }
 }
 
+// A stray NUL byte reads as a blank: the lines after it are read, as the
+// writer keeps and rewrites them, so a rewritten file reads back the same.
+TEST(ConfigWriter, NulBytesHideNoLines) {
+  TempDir dir;
+  std::string text = std::string("[Sound]\nAudioFreq =") + std::string(5, '\0') + " 44100\nVolume = 40\n";
+  parse_text(dir, text);
+  EXPECT_EQ(g_config.audio_freq, 44100);
+  EXPECT_EQ(g_config.volume, 40);
+  std::string path = dir / "config.ini";
+  WriteConfigFile(path.c_str());
+  HostConfig first = g_config;
+  CaptureStderr();
+  ParseConfigFile(path.c_str());
+  GetCapturedStderr();
+  EXPECT_EQ(g_config.audio_freq, first.audio_freq);
+  EXPECT_EQ(g_config.volume, first.volume);
+}
+
 // Lines the writer does not own come back whole; the file is replaced by a
 // rename (nothing left beside it), through a symbolic link, and never when
 // it is something other than a regular file.
