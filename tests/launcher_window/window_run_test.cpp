@@ -180,9 +180,11 @@ TEST_F(LauncherWindow, ImageChosenThroughTheBuiltInBrowser) {
   std::filesystem::create_directory(dir_ / "elsewhere");
   testdir::ScopedCwd away(dir_ / "elsewhere");
   std::string before = dir_ / "no_image.png", browser = dir_ / "browser.png", after = dir_ / "chosen.png";
-  std::string script = "wait:2;shot:" + before + ";click:" + KAVOSET_BROWSE_AT + ";wait:3;shot:" + browser +
-                       ";text:game.sfc;wait:1;key:tab;wait:1;key:space;wait:3;shot:" + after +
-                       ";click:" KAVOSET_PLAY_AT ";wait:2;quit";
+  // Generous waits: on a loaded machine the X server's answer to the pointer
+  // warp can arrive frames after the pushed click.
+  std::string script = "wait:4;shot:" + before + ";click:" + KAVOSET_BROWSE_AT + ";wait:10;shot:" + browser +
+                       ";text:game.sfc;wait:4;key:tab;wait:4;key:space;wait:8;shot:" + after +
+                       ";click:" KAVOSET_PLAY_AT ";wait:6;quit";
   EXPECT_EQ(run(script, ""), 0u) << err_;
   EXPECT_EQ(std::string(out_), image_);
   SDL_ResetHint(SDL_HINT_FILE_DIALOG_DRIVER);
