@@ -40,6 +40,12 @@ void push_click(LauncherPlatform* p, const char* arg) {
   float x = 0, y = 0;
   if (std::sscanf(arg, "%f,%f", &x, &y) != 2) return;
   if (p && p->window) SDL_WarpMouseInWindow(p->window, x, y);
+  // The window system answers the warp with motion of its own; on a loaded
+  // machine motion from before it can still be queued and would move the
+  // pointer off the button between the pushed press and release. Take in what
+  // it has sent so far and drop the motion: the pushed events say where.
+  SDL_PumpEvents();
+  SDL_FlushEvent(SDL_EVENT_MOUSE_MOTION);
   SDL_Event e{};
   e.motion.type = SDL_EVENT_MOUSE_MOTION;
   e.motion.windowID = window_id(p);
