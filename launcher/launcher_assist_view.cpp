@@ -88,6 +88,19 @@ void shortcut_buttons(LauncherModel* m, const LauncherTheme& t, int i, bool pad_
   ImGui::PopID();
 }
 
+// One row per shortcut action: its name, then its key and pad buttons.
+void shortcut_rows(LauncherModel* m, const LauncherTheme& t, int n, bool pad_column, float width, const char* key_wait,
+                   const char* pad_wait) {
+  for (int i = 0; i < n; ++i) {
+    ImGui::PushID(i);
+    ImGui::TableNextRow();
+    ImGui::TableSetColumnIndex(0);
+    ImGui::TextUnformatted(shortcut_name(m, i));
+    shortcut_buttons(m, t, i, pad_column, width, key_wait, pad_wait);
+    ImGui::PopID();
+  }
+}
+
 void after_table(LauncherModel* m, const LauncherTheme* t, bool pad_column) {
   if (pad_column)
     draw_assist_pad_chord_hint(m, t);
@@ -165,14 +178,7 @@ void draw_assist_tools(LauncherModel* m, const LauncherTheme* theme) {
         ImGui::TableSetupColumn(T("Keyboard"), ImGuiTableColumnFlags_WidthFixed, 180);
         if (pad_column) ImGui::TableSetupColumn(T("Controller"), ImGuiTableColumnFlags_WidthFixed, 180);
         ImGui::TableHeadersRow();
-        for (int i = 0; i < n; ++i) {
-          ImGui::PushID(i);
-          ImGui::TableNextRow();
-          ImGui::TableSetColumnIndex(0);
-          ImGui::TextUnformatted(shortcut_name(m, i));
-          shortcut_buttons(m, t, i, pad_column, 170, "[ press a key... ]", "[ press a button... ]");
-          ImGui::PopID();
-        }
+        shortcut_rows(m, t, n, pad_column, 170, "[ press a key... ]", "[ press a button... ]");
         ImGui::EndTable();
         after_table(m, theme, pad_column);
       } else {
@@ -202,14 +208,7 @@ void draw_assist_shortcuts_card(LauncherModel* m, const LauncherTheme* theme) {
     ImGui::TableSetupColumn(T("Keyboard"), ImGuiTableColumnFlags_WidthStretch, 1.0f);
     if (pad_column) ImGui::TableSetupColumn(T("Controller"), ImGuiTableColumnFlags_WidthStretch, 1.0f);
     ImGui::TableHeadersRow();
-    for (int i = 0; i < n; ++i) {
-      ImGui::PushID(i);
-      ImGui::TableNextRow();
-      ImGui::TableSetColumnIndex(0);
-      ImGui::TextUnformatted(shortcut_name(m, i));
-      shortcut_buttons(m, t, i, pad_column, -1, "[ key... ]", "[ button... ]");
-      ImGui::PopID();
-    }
+    shortcut_rows(m, t, n, pad_column, -1, "[ key... ]", "[ button... ]");
     ImGui::EndTable();
   }
   after_table(m, theme, pad_column);

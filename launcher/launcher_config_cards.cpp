@@ -143,6 +143,27 @@ void release_wait_check(LauncherModel* m, int p) {
     m->map_all_pad = 1;
 }
 
+// The PlayStation grids: 8 rows of 3 columns in the pad's bind order, each
+// cell the button's name and then what draw_cell puts after it.
+template <typename Cell>
+void psx_grid(const LauncherModel* m, const LauncherTheme& t, const char* id, float control_w, Cell&& draw_cell) {
+  float L = label_width(m);
+  if (!ImGui::BeginTable(id, 3, ImGuiTableFlags_SizingFixedFit)) return;
+  for (int j = 0; j < 3; ++j) ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, control_w + L + 16);
+  for (int r = 0; r < 8; ++r) {
+    ImGui::TableNextRow();
+    for (int j = 0; j < 3; ++j) {
+      ImGui::TableSetColumnIndex(j);
+      int b = kPsxGamepadBindOrder[r + 8 * j];
+      ImGui::AlignTextToFramePadding();
+      ImGui::TextColored(sib_col(t, kThDimText), "%s", button_name(m, b));
+      ImGui::SameLine(L);
+      draw_cell(b);
+    }
+  }
+  ImGui::EndTable();
+}
+
 void psx_key_grid(LauncherModel* m, const LauncherTheme& t, int p) {
   char head[64];
   std::snprintf(head, sizeof head, "KEYBOARD BINDINGS - PLAYER %d", p + 1);
@@ -151,24 +172,11 @@ void psx_key_grid(LauncherModel* m, const LauncherTheme& t, int p) {
   ImGui::TextColored(sib_col(t, kThDimText), "%s",
                      T("  (click to rebind, right-click to clear; yellow = bound more than once)"));
   ImGui::Spacing();
-  float L = label_width(m);
-  if (ImGui::BeginTable("psx_key_binds", 3, ImGuiTableFlags_SizingFixedFit)) {
-    for (int j = 0; j < 3; ++j) ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, 224 + L + 6 + 16);
-    for (int r = 0; r < 8; ++r) {
-      ImGui::TableNextRow();
-      for (int j = 0; j < 3; ++j) {
-        ImGui::TableSetColumnIndex(j);
-        int b = kPsxGamepadBindOrder[r + 8 * j];
-        ImGui::AlignTextToFramePadding();
-        ImGui::TextColored(sib_col(t, kThDimText), "%s", button_name(m, b));
-        ImGui::SameLine(L);
-        psx_key_slot(m, t, p, b, 0);
-        ImGui::SameLine(0, 6);
-        psx_key_slot(m, t, p, b, 1);
-      }
-    }
-    ImGui::EndTable();
-  }
+  psx_grid(m, t, "psx_key_binds", 224 + 6, [&](int b) {
+    psx_key_slot(m, t, p, b, 0);
+    ImGui::SameLine(0, 6);
+    psx_key_slot(m, t, p, b, 1);
+  });
   if (ImGui::Button(T("Map All Bindings"))) launcher_model_begin_map_all(m);
   ImGui::SameLine();
   if (ImGui::Button(T("Reset to Defaults"))) launcher_binds_reset_player(m, p + 1);
@@ -192,35 +200,22 @@ void psx_pad_grid(LauncherModel* m, const LauncherTheme& t, int p) {
   std::snprintf(head, sizeof head, "GAMEPAD BINDINGS - PLAYER %d", p + 1);
   ImGui::TextColored(sib_col(t, kThLink), "%s", head);
   ImGui::Spacing();
-  float L = label_width(m);
-  if (ImGui::BeginTable("psx_pad_binds", 3, ImGuiTableFlags_SizingFixedFit)) {
-    for (int j = 0; j < 3; ++j) ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, 140 + L + 16);
-    for (int r = 0; r < 8; ++r) {
-      ImGui::TableNextRow();
-      for (int j = 0; j < 3; ++j) {
-        ImGui::TableSetColumnIndex(j);
-        int b = kPsxGamepadBindOrder[r + 8 * j];
-        ImGui::AlignTextToFramePadding();
-        ImGui::TextColored(sib_col(t, kThDimText), "%s", button_name(m, b));
-        ImGui::SameLine(L);
-        bool capturing = pad_capture_of(m, b);
-        const char* text = capturing ? (m->map_all_pad ? "[ release button... ]" : "[ press a button... ]")
-                                     : (m->pad_labels[p][b][0] ? m->pad_labels[p][b] : "(unbound)");
-        char id[64];
-        std::snprintf(id, sizeof id, "%s##p%d", text, b);
-        if (capturing) ImGui::PushStyleColor(ImGuiCol_Button, sib_col(t, kThAccent));
-        bool clicked = ImGui::Button(id, ImVec2(140, 0));
-        if (capturing) ImGui::PopStyleColor();
-        if (clicked) {
-          m->map_all_active = 0;
-          m->map_all_pad = 0;
-          launcher_model_begin_pad_capture(m, b);
-          release_wait_check(m, p);
-        }
-      }
+  psx_grid(m, t, "psx_pad_binds", 140, [&](int b) {
+    bool capturing = pad_capture_of(m, b);
+    const char* text = capturing ? (m->map_all_pad ? "[ release button... ]" : "[ press a button... ]")
+                                 : (m->pad_labels[p][b][0] ? m->pad_labels[p][b] : "(unbound)");
+    char id[64];
+    std::snprintf(id, sizeof id, "%s##p%d", text, b);
+    if (capturing) ImGui::PushStyleColor(ImGuiCol_Button, sib_col(t, kThAccent));
+    bool clicked = ImGui::Button(id, ImVec2(140, 0));
+    if (capturing) ImGui::PopStyleColor();
+    if (clicked) {
+      m->map_all_active = 0;
+      m->map_all_pad = 0;
+      launcher_model_begin_pad_capture(m, b);
+      release_wait_check(m, p);
     }
-    ImGui::EndTable();
-  }
+  });
   if (ImGui::Button(T("Map All Bindings"))) {
     launcher_model_begin_map_all(m);
     release_wait_check(m, p);
