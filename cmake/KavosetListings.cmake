@@ -14,6 +14,9 @@ function(kavoset_listings lib manifest_lib)
   set(kitgen "${PROJECT_SOURCE_DIR}/tools/kitgen/kitgen.py")
   set(deps "${kitgen}" "${PROJECT_SOURCE_DIR}/tools/kitgen/ops.py" "${src_dir}/kit.inc"
            "${PROJECT_SOURCE_DIR}/generated/dispatch_v2.cpp" "${PROJECT_SOURCE_DIR}/runtime/interp816_tables.cpp")
+  # The fragments listings include besides kit.inc.
+  file(GLOB fragments CONFIGURE_DEPENDS "${src_dir}/*.inc")
+  list(APPEND deps ${fragments})
   set(routines)
   set(manifests)
   foreach(w IN LISTS ARGN)

@@ -4,6 +4,364 @@
 .include "kit.inc"
 data_bank $03
 
+; ---- States 1-5 and 9-12, the closing stores and the shared short routines ----
+; State 1 takes the ending path $B1FD or the chain; states 2 and 3 share the
+; $06DE countdown at $B240, which runs on into the closing stores of $B248;
+; state 10 runs on into $B290, state 12 into its copy at $B2C4 and, after
+; $B2AE, the $0256 code of $B2FD.
+
+chunk $B1E3
+harness_dp_cell $BB, $00
+harness_dp_cell $BB, $01
+harness_cell $7E0237, $9D
+harness_cell $7E0237, $9E
+harness_cell $7E0237, $AE
+harness_cell $7E0237, $E3
+harness_cell $7E0237, $E4
+harness_cell $7E06DE, $00
+harness_cell $7E06DE, $01
+harness_cell $7E06DE, $02
+harness_cell $7E06D6, $00
+harness_cell $7E06D6, $01
+harness_dp_cell $5C, $03
+entry bank_03_B1E3, M1X1, jsr
+block $B1E3
+  lda $BB
+  bne st1_chain
+blk
+  lda $0237
+  cmp #$E4
+at $B1EC
+  bcc $B1FD
+st1_chain:
+blk
+  lda #$08
+  sta $0758
+  sta $0E67
+  ldy #$03
+  sty $28
+at $B1FA
+  jmp $AFEA
+
+entry bank_03_B1FD, M1X1, jsr
+block $B1FD
+  lda #$02
+  sta $0752
+at $B202
+  jmp $B248
+
+; State 3: the outcome for $0752 in Y, then the countdown.
+entry bank_03_B205, M1X1, jsr
+block $B205
+  lda #$01
+  sta $0E4F
+  sta $0218
+  lda $09
+  lsr a
+  bcc :+
+blk
+  lda #$01
+at $B214
+  jsr $B22B
+: blk
+at $B217
+  jsr $AE4E
+blk
+  ldy #$00
+  lda $06D6
+  bne $B240
+blk
+  iny
+  lda $5C
+  cmp #$03
+  bne $B240
+blk
+  iny
+  bra $B240
+
+entry bank_03_B22B, M1X1, jsr
+block $B22B
+  clc
+  adc $0237
+  sta $0237
+at $B232
+  rts
+
+entry bank_03_B233, M1X1, jsr
+block $B233
+  lda #$01
+  sta $0E67
+  sta $0E4F
+at $B23B
+  jsr $B259
+blk
+  ldy #$02
+; The countdown of states 2 and 3: at 0 the outcome and the closing stores.
+block $B240
+  dec $06DE
+  bne $B258
+blk
+  sty $0752
+entry bank_03_B248, M1X1, jsr
+block $B248
+  lda #$01
+  sta $0E7F
+  sta $0E67
+  lda #$00
+  sta $0772
+  sta $0722
+block $B258
+  rts
+
+harness_cell $7E0219, $01
+harness_cell $7E0219, $0F
+harness_cell $7E0219, $10
+entry bank_03_B259, M1X1, jsr
+block $B259
+  lda #$08
+  sta $5D
+  ldy #$01
+  lda $0219
+  and #$0F
+  bne :+
+blk
+  stz $5D
+  dey
+: blk
+  tya
+at $B26A
+  jsr $AFEA
+blk
+at $B26D
+  rts
+
+; ---- States 9-11 on $0747 -----------------------------------------------------
+
+harness_cell $7E0747, $C0
+harness_cell $7E0747, $C1
+harness_cell $7E0747, $C4
+harness_cell $7E0747, $C6
+harness_cell $7E0747, $C8
+harness_cell $7E0747, $EF
+harness_cell $7E0747, $F0
+harness_cell $7E0747, $F1
+harness_cell $7E0747, $F8
+entry fn_03_B26E, M1X1, jsr
+block $B26E
+  lda $0747
+  cmp #$F8
+  bne :+
+blk
+at $B275
+  jmp $B290
+: blk
+  cmp #$C4
+  bne :+
+blk
+at $B27C
+  jsr $B2AE
+: blk
+at $B27F
+  rts
+
+entry bank_03_B280, M1X1, jsr
+block $B280
+  lda $0747
+  cmp #$F0
+  bcs st10_high
+blk
+  cmp #$C8
+at $B289
+  beq $B2AE
+blk
+at $B28B
+  jmp $AFF4
+; Above $F0 returns; at $F0 on into $B290's code.
+st10_high:
+blk
+  bne $B2A3
+
+; The one-time toggle of bit 0 of $0754.
+entry fn_03_B290, M1X1, jsr
+block $B290
+  lda $070B
+  bne $B2A3
+blk
+  stz $070D
+  inc $070B
+  lda $0754
+  eor #$01
+  sta $0754
+block $B2A3
+  rts
+
+entry fn_03_B2A4, M1X1, jsr
+block $B2A4
+  lda $0747
+  cmp #$F0
+  bcs $B308
+blk
+at $B2AB
+  jmp $AFF4
+
+entry fn_03_B2AE, M1X1, jsr
+block $B2AE
+  stz $0747
+at $B2B1
+  jsl $049A88
+blk
+  lda #$08
+  sta $0F
+at $B2B9
+  rts
+
+; ---- State 12: one 32-byte row of $05:ED40 to $11E0 -----------------------------
+
+harness_cell $7E0753, $00
+harness_cell $7E0753, $05
+entry bank_03_B2BA, M1X1, jsr
+block $B2BA
+  lda $0747
+  cmp #$C0
+  beq $B2FA
+blk
+  eor #$FF
+  asl a
+; The row from bits 2-3 of A, one further when $0753 is set.
+entry fn_03_B2C4, M1X1, jsr
+block $B2C4
+  asl a
+  asl a
+  asl a
+  phy
+  phx
+  rep #$30
+  .a16
+  .i16
+  and #$0060
+  tax
+  lda $0753
+  and #$00FF
+  beq :+
+blk
+  txa
+  clc
+  adc #$0020
+  tax
+: blk
+  ldy #$01E0
+row_copy:
+blk
+  lda $05ED40,x
+  sta $1000,y
+  inx
+  inx
+  iny
+  iny
+  cpy #$0200
+  bne row_copy
+blk
+  sep #$30
+  .a8
+  .i8
+  plx
+  ply
+  lda #$01
+  sta $1200
+at $B2F9
+  rts
+block $B2FA
+  jsr $B2AE
+entry fn_03_B2FD, M1X1, jsr
+block $B2FD
+  lda $0256
+  ora #$0E
+  sta $0256
+; Two cycles and no effect, as the bytes there are.
+at $B305
+  wdm $00
+at $B307
+  rts
+; State 11's return.
+block $B308
+  rts
+
+; ---- States 4 and 5 -----------------------------------------------------------
+; The threshold bytes $B323-$B32A stand in for the cartridge's.
+
+harness_dp_cell $21, $2F
+harness_dp_cell $21, $30
+harness_cell $7E0746, $04
+harness_cell $7E0746, $05
+harness_cell $7E075C, $02
+harness_cell $7E075C, $03
+harness_cell $7E075F, $00
+harness_cell $7E075F, $07
+entry bank_03_B309, M1X1, jsr
+block $B309
+  lda $21
+  cmp #$30
+  bne st4_next
+blk
+  stz $0713
+  ldy $0237
+  lda #$04
+  cpy #$9E
+  bcc $B31D
+blk
+  lda #$00
+block $B31D
+  jmp $AFEA
+st4_next:
+blk
+  inc $0F
+at $B322
+  rts
+at $B323
+  .byte $20, $30, $40, $50, $60, $70, $80, $90
+
+; The chain runs only when $05:CBE5 answers 1; the closing only at $0746 = 5.
+entry bank_03_B32B, M1X1, jsr
+block $B32B
+  jsl $05CBE5
+blk
+  beq st5_close
+blk
+  lda #$01
+at $B333
+  jsr $AFEA
+blk
+  lda $0237
+  cmp #$AE
+  bcc st5_close
+blk
+  stz $0723
+st5_close:
+blk
+  lda $0746
+  cmp #$05
+  bne $B372
+blk
+  inc $075C
+  lda $075C
+  cmp #$03
+  bne :+
+blk
+  ldy $075F
+  lda $0748
+  cmp $B323,y
+  bcc :+
+blk
+  inc $075D
+: blk
+  inc $0760
+  stz $075B
+at $B365
+  jsr $A22B
+
+chunk $B368
+.include "bank03_B368.inc"
+
 ; ---- Case dispatcher ----------------------------------------------------------
 ; The case index dp $28 is read again after the step set-up, which may have
 ; moved it to 1.

@@ -45,6 +45,11 @@ class Dispatchers : public Prog2 {
       if (more) more(img);
     });
   }
+  static bool translated(uint32_t a24) {
+    for (uint32_t r = 0; r < g_dispatch_table_count; r++)
+      if (g_dispatch_table[r].addr == a24) return g_dispatch_table[r].fn[3] != nullptr;
+    return false;
+  }
   static int only_counter(uint16_t base, int n) {
     int hit = -1;
     for (int k = 0; k < n; k++)
@@ -56,17 +61,31 @@ class Dispatchers : public Prog2 {
   }
 };
 
-TEST_F(Dispatchers, EachStateRunsItsRoutineOnce) {
+TEST_F(Dispatchers, EachStateEntersItsRoutine) {
+  // The deadline passes inside the dispatcher's block, so each case, a
+  // translated routine or the interpreter, yields at its own entry before
+  // it runs; an untranslated one runs once without the deadline.
   const uint8_t states[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0x87, 0x80, 0x8C};
   for (uint8_t st : states) {
     SetUp();
     ram(0x000F) = st;
     g_cpu.Y = 0x5A;
-    returned(call(fn_03_AF21_M1X1), "state");
-    EXPECT_EQ(only_counter(kStateCnt, 13), st & 0x7F) << (int)st;
+    frame(2);
+    s_br.lle_sched_depth = 1;
+    s_br.bounce_owner_depth = 1;
+    interp_bridge_set_master_deadline(g_cpu.master_cycles + 1);
+    EXPECT_EQ(fn_03_AF21_M1X1(&g_cpu), kTrovikYield) << (int)st;
+    EXPECT_EQ(s_br.unwind_pc24, 0x030000u | kStates[st & 0x7F]) << (int)st;
+    EXPECT_EQ(g_trovik_stack_top, 0) << (int)st;
     EXPECT_EQ(g_cpu.X, (uint8_t)(st << 1)) << (int)st;
     EXPECT_EQ(g_cpu.Y, 0x5A) << (int)st;
     EXPECT_EQ(g_cpu.flag_c, st >> 7) << (int)st << ": bit 7 leaves by the carry";
+    EXPECT_EQ(only_counter(kStateCnt, 13), -1) << (int)st;
+    if (translated(0x030000u | kStates[st & 0x7F])) continue;
+    SetUp();
+    ram(0x000F) = st;
+    returned(call(fn_03_AF21_M1X1), "state");
+    EXPECT_EQ(only_counter(kStateCnt, 13), st & 0x7F) << (int)st;
   }
 }
 

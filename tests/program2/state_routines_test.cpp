@@ -1,0 +1,536 @@
+// Program 2, bank $03 on the machine: the state routines 1-5 and 9-12 of the
+// dispatcher $AF21 and the short routines they share ($B1FD, $B22B, $B248,
+// $B259, $B290, $B2AE), with resume pairs over the code several of them run.
+#include "program2_fixture.h"
+#include "resume_check.h"
+
+uint32_t bank_03_B1E3_M1X1(CpuState* cpu);
+uint32_t bank_03_B1FD_M1X1(CpuState* cpu);
+uint32_t bank_03_B205_M1X1(CpuState* cpu);
+uint32_t bank_03_B22B_M1X1(CpuState* cpu);
+uint32_t bank_03_B233_M1X1(CpuState* cpu);
+uint32_t bank_03_B248_M1X1(CpuState* cpu);
+uint32_t bank_03_B259_M1X1(CpuState* cpu);
+uint32_t fn_03_B26E_M1X1(CpuState* cpu);
+uint32_t bank_03_B280_M1X1(CpuState* cpu);
+uint32_t fn_03_B290_M1X1(CpuState* cpu);
+uint32_t fn_03_B2A4_M1X1(CpuState* cpu);
+uint32_t fn_03_B2AE_M1X1(CpuState* cpu);
+uint32_t bank_03_B2BA_M1X1(CpuState* cpu);
+uint32_t fn_03_B2C4_M1X1(CpuState* cpu);
+uint32_t fn_03_B2FD_M1X1(CpuState* cpu);
+uint32_t bank_03_B309_M1X1(CpuState* cpu);
+uint32_t bank_03_B32B_M1X1(CpuState* cpu);
+// Built in other windows. While they are not, the calls reach the guest
+// stand-ins of the fixture, which record what the callers pass.
+uint32_t bank_03_AFEA_M1X1(CpuState* cpu) __attribute__((weak));
+uint32_t fn_03_AFF4_M1X1(CpuState* cpu) __attribute__((weak));
+uint32_t fn_04_9A88_M1X1(CpuState* cpu) __attribute__((weak));
+
+namespace {
+
+constexpr uint16_t kSeenAFEA = 0x1F90;  // A, Y, calls
+constexpr uint16_t kSeenAFF4 = 0x1F93;  // A, calls
+constexpr uint16_t kCntCBE5 = 0x1F95;
+constexpr uint16_t kAnswerCBE5 = 0x1F96;
+constexpr uint16_t kSeen9A88 = 0x1F08;  // $0744 as the base image's stand-in saw it
+
+class StateRoutines : public Prog2 {
+ protected:
+  void SetUp() override {
+    boot([](Prog2Image& img) {
+      // $03:AFEA: keeps A and Y, stores A to $0FF4 as the chain does, counts.
+      // $03:AFF4: keeps A, counts. Both from free bytes of the bank.
+      img.put(0x03AFEA, {0x4C, 0x00, 0xF9});
+      img.put(0x03AFF4, {0x4C, 0x40, 0xF9});
+      img.put(0x03F900, {0x8F, 0x90, 0x1F, 0x7E, 0x8F, 0xF4, 0x0F, 0x7E, 0x8C, 0x91, 0x1F, 0xAF, 0x92, 0x1F,
+                         0x7E, 0x1A, 0x8F, 0x92, 0x1F, 0x7E, 0x60});
+      img.put(0x03F940, {0x8F, 0x93, 0x1F, 0x7E, 0xAF, 0x94, 0x1F, 0x7E, 0x1A, 0x8F, 0x94, 0x1F, 0x7E, 0x60});
+      // $05:CBE5: counts, answers [$1F96] with its zero flag.
+      img.put(0x05CBE5, {0xAF, 0x95, 0x1F, 0x7E, 0x1A, 0x8F, 0x95, 0x1F, 0x7E, 0xAF, 0x96, 0x1F, 0x7E, 0x6B});
+      // $03:FE1E (the window check of $AE4E): inside the window.
+      img.put(0x03FE1E, {0xA9, 0x00, 0x60});
+      // What the chain reaches outside the listings, once it is translated.
+      for (uint32_t a : {0x03FD9Cu, 0x03FD13u, 0x03EA2Du, 0x03E309u, 0x03C0B4u, 0x03C15Cu}) img.put(a, {0x60});
+      img.put(0x03B323, {0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0x90});
+      // Row k of $05:ED40, byte i: $10 * k + i.
+      std::vector<uint8_t> rows;
+      for (int i = 0; i < 0xA0; i++) rows.push_back((uint8_t)(0x10 * (i / 0x20) + (i & 0x1F)));
+      img.put(0x05ED40, rows);
+    });
+  }
+  static bool chain_standin() { return bank_03_AFEA_M1X1 == nullptr; }
+  static bool step_standin() { return fn_03_AFF4_M1X1 == nullptr; }
+  // The closing stores of $B248, over cells that start as $55.
+  static void mark_closing_cells() {
+    for (uint16_t a : {0x0E7F, 0x0E67, 0x0772, 0x0722, 0x0752}) ram(a) = 0x55;
+  }
+  static bool closed() {
+    return ram(0x0E7F) == 1 && ram(0x0E67) == 1 && ram(0x0772) == 0 && ram(0x0722) == 0;
+  }
+};
+
+// ---- the short routines ---------------------------------------------------------
+
+TEST_F(StateRoutines, AddToTheVerticalPosition) {
+  struct Case {
+    const char* name;
+    uint8_t a, v237;
+    bool decimal;
+    uint8_t sum;
+    bool carry;
+  } cases[] = {
+      {"$FF + $01 binary", 0xFF, 0x01, false, 0x00, true},
+      {"$01 + $99 decimal", 0x01, 0x99, true, 0x00, true},
+      {"$10 + $20, the carry in ignored", 0x10, 0x20, false, 0x30, false},
+      {"$09 + $01 decimal", 0x09, 0x01, true, 0x10, false},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0237) = c.v237;
+    g_cpu.A = c.a;
+    g_cpu.X = 0x12;
+    g_cpu.Y = 0x34;
+    g_cpu.flag_c = 1;
+    g_cpu.flag_d = c.decimal;
+    returned(call(bank_03_B22B_M1X1), c.name);
+    EXPECT_EQ(ram(0x0237), c.sum) << c.name;
+    EXPECT_EQ((uint8_t)g_cpu.A, c.sum) << c.name;
+    EXPECT_EQ(g_cpu.flag_c, c.carry) << c.name;
+    EXPECT_EQ(g_cpu.X, 0x12) << c.name;
+    EXPECT_EQ(g_cpu.Y, 0x34) << c.name;
+  }
+}
+
+TEST_F(StateRoutines, ClosingStores) {
+  struct Case {
+    const char* name;
+    TrovikEntryFn fn;
+    uint8_t v752;
+  } cases[] = {{"$B1FD: $0752 = 2, then $B248 as a tail call", bank_03_B1FD_M1X1, 2},
+               {"$B248 alone", bank_03_B248_M1X1, 0x55}};
+  for (const Case& c : cases) {
+    SetUp();
+    mark_closing_cells();
+    g_cpu.A = 0x77;
+    g_cpu.X = 0x12;
+    g_cpu.Y = 0x34;
+    returned(call(c.fn), c.name);
+    EXPECT_TRUE(closed()) << c.name;
+    EXPECT_EQ(ram(0x0752), c.v752) << c.name;
+    EXPECT_EQ((uint8_t)g_cpu.A, 0) << c.name;
+    EXPECT_EQ(g_cpu.flag_z, 1) << c.name;
+    EXPECT_EQ(g_cpu.X, 0x12) << c.name;
+    EXPECT_EQ(g_cpu.Y, 0x34) << c.name;
+  }
+}
+
+TEST_F(StateRoutines, ChainCallBySpeedBits) {
+  struct Case {
+    uint8_t v219, dp5d, a;
+  } cases[] = {{0x10, 0, 0}, {0x01, 8, 1}, {0x0F, 8, 1}, {0xF0, 0, 0}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0219) = c.v219;
+    ram(0x005D) = 0x33;
+    returned(call(bank_03_B259_M1X1), "$B259");
+    if (!chain_standin()) continue;
+    EXPECT_EQ(ram(0x005D), c.dp5d) << (int)c.v219;
+    EXPECT_EQ(ram(kSeenAFEA + 2), 1) << (int)c.v219;
+    EXPECT_EQ(ram(kSeenAFEA), c.a) << (int)c.v219 << ": A";
+    EXPECT_EQ(ram(kSeenAFEA + 1), c.a) << (int)c.v219 << ": Y";
+    EXPECT_EQ(ram(0x0FF4), c.a) << (int)c.v219;
+  }
+}
+
+// ---- states 1-3 -----------------------------------------------------------------
+
+TEST_F(StateRoutines, StateOneEndsBelowE4) {
+  struct Case {
+    const char* name;
+    uint8_t bb, v237;
+    bool ends;
+  } cases[] = {{"$00E3 ends", 0, 0xE3, true},
+               {"$0000 ends", 0, 0x00, true},
+               {"$00E4: the chain", 0, 0xE4, false},
+               {"$0100: the chain", 1, 0x00, false}};
+  for (const Case& c : cases) {
+    SetUp();
+    mark_closing_cells();
+    ram(0x00BB) = c.bb;
+    ram(0x0237) = c.v237;
+    ram(0x0758) = 0x66;
+    returned(call(bank_03_B1E3_M1X1), c.name);
+    if (c.ends) {
+      EXPECT_EQ(ram(0x0752), 2) << c.name;
+      EXPECT_TRUE(closed()) << c.name;
+      EXPECT_EQ(ram(0x0758), 0x66) << c.name;
+      EXPECT_EQ(ram(kSeenAFEA + 2), 0) << c.name;
+      continue;
+    }
+    EXPECT_EQ(ram(0x0752), 0x55) << c.name;
+    if (!chain_standin()) continue;
+    EXPECT_EQ(ram(0x0758), 8) << c.name;
+    EXPECT_EQ(ram(0x0E67), 8) << c.name;
+    EXPECT_EQ(ram(0x0028), 3) << c.name;
+    EXPECT_EQ(ram(kSeenAFEA + 2), 1) << c.name;
+    EXPECT_EQ(ram(kSeenAFEA), 8) << c.name << ": A";
+    EXPECT_EQ(ram(kSeenAFEA + 1), 3) << c.name << ": Y";
+  }
+}
+
+TEST_F(StateRoutines, CountdownOfStatesTwoAndThree) {
+  struct Case {
+    const char* name;
+    TrovikEntryFn fn;
+    uint8_t v6de, after;
+    bool ends;
+  } cases[] = {
+      {"state 2 at 1 ends", bank_03_B233_M1X1, 1, 0, true},
+      {"state 2 at 0 wraps", bank_03_B233_M1X1, 0, 0xFF, false},
+      {"state 2 at 5", bank_03_B233_M1X1, 5, 4, false},
+      {"state 3 at 1 ends", bank_03_B205_M1X1, 1, 0, true},
+      {"state 3 at 0 wraps", bank_03_B205_M1X1, 0, 0xFF, false},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    mark_closing_cells();
+    ram(0x06DE) = c.v6de;
+    ram(0x06D6) = 1;  // state 3's outcome 0
+    ram(0x0219) = 0x01;
+    returned(call(c.fn), c.name);
+    const bool state2 = c.fn == bank_03_B233_M1X1;
+    EXPECT_EQ(ram(0x06DE), c.after) << c.name;
+    EXPECT_EQ(ram(0x0E4F), 1) << c.name;
+    EXPECT_EQ(ram(0x0752), c.ends ? (state2 ? 2 : 0) : 0x55) << c.name;
+    EXPECT_EQ(ram(0x0E7F), c.ends ? 1 : 0x55) << c.name;
+    EXPECT_EQ(ram(0x0772), c.ends ? 0 : 0x55) << c.name;
+    EXPECT_EQ(ram(0x0722), c.ends ? 0 : 0x55) << c.name;
+    if (!state2) {
+      EXPECT_EQ(ram(0x0218), 1) << c.name;
+      EXPECT_EQ(ram(0x0E67), c.ends ? 1 : 0x55) << c.name;
+    } else if (chain_standin()) {
+      EXPECT_EQ(ram(0x0E67), 1) << c.name << ": after every pass";
+      EXPECT_EQ(ram(kSeenAFEA + 2), 1) << c.name << ": $B259 ran the chain";
+      EXPECT_EQ(ram(0x005D), 8) << c.name;
+    }
+  }
+}
+
+TEST_F(StateRoutines, StateThreeOutcome) {
+  struct Case {
+    uint8_t v6d6, dp5c, outcome;
+  } cases[] = {{1, 3, 0}, {0x80, 0, 0}, {0, 2, 1}, {0, 0, 1}, {0, 3, 2}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x06DE) = 1;
+    ram(0x06D6) = c.v6d6;
+    ram(0x005C) = c.dp5c;
+    returned(call(bank_03_B205_M1X1), "state 3");
+    EXPECT_EQ(ram(0x0752), c.outcome) << (int)c.v6d6 << " " << (int)c.dp5c;
+  }
+}
+
+TEST_F(StateRoutines, StateThreeStepsDownByBitZeroOfDp09) {
+  struct Case {
+    const char* name;
+    uint8_t dp09, v237;
+    bool decimal;
+    uint8_t after;
+  } cases[] = {{"even: untouched", 0x02, 0x19, false, 0x19},
+               {"odd: one more", 0x03, 0x19, false, 0x1A},
+               {"odd in decimal mode", 0x01, 0x19, true, 0x20}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x06DE) = 5;
+    ram(0x0009) = c.dp09;
+    ram(0x0237) = c.v237;
+    g_cpu.flag_d = c.decimal;
+    returned(call(bank_03_B205_M1X1), c.name);
+    EXPECT_EQ(ram(0x0237), c.after) << c.name;
+  }
+}
+
+// ---- states 4 and 5 -------------------------------------------------------------
+
+TEST_F(StateRoutines, StateFour) {
+  struct Case {
+    const char* name;
+    uint8_t dp21, v237;
+    bool chain;
+    uint8_t a;
+  } cases[] = {{"$21 other: state 5 next", 0x2F, 0x10, false, 0},
+               {"$30, $9D: A = 4", 0x30, 0x9D, true, 4},
+               {"$30, $9E: A = 0", 0x30, 0x9E, true, 0}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0021) = c.dp21;
+    ram(0x0237) = c.v237;
+    ram(0x000F) = 4;
+    ram(0x0713) = 0x44;
+    returned(call(bank_03_B309_M1X1), c.name);
+    if (!c.chain) {
+      EXPECT_EQ(ram(0x000F), 5) << c.name;
+      EXPECT_EQ(ram(0x0713), 0x44) << c.name;
+      EXPECT_EQ(ram(kSeenAFEA + 2), 0) << c.name;
+      continue;
+    }
+    if (!chain_standin()) continue;
+    EXPECT_EQ(ram(0x000F), 4) << c.name;
+    EXPECT_EQ(ram(0x0713), 0) << c.name;
+    EXPECT_EQ(ram(kSeenAFEA + 2), 1) << c.name;
+    EXPECT_EQ(ram(kSeenAFEA), c.a) << c.name << ": A";
+    EXPECT_EQ(ram(kSeenAFEA + 1), c.v237) << c.name << ": Y";
+  }
+}
+
+TEST_F(StateRoutines, StateFiveChainByTheAnswerOfCBE5) {
+  struct Case {
+    const char* name;
+    uint8_t answer, v237;
+    int chain;
+    uint8_t v723;
+  } cases[] = {{"answer 0: no chain, no height test", 0, 0xF0, 0, 0x77},
+               {"answer 1, $AE: $0723 cleared", 1, 0xAE, 1, 0x00},
+               {"answer 1, $AD: $0723 kept", 1, 0xAD, 1, 0x77}};
+  for (const Case& c : cases) {
+    SetUp();
+    mark_closing_cells();
+    ram(kAnswerCBE5) = c.answer;
+    ram(0x0237) = c.v237;
+    ram(0x0723) = 0x77;
+    ram(0x0746) = 4;
+    returned(call(bank_03_B32B_M1X1), c.name);
+    EXPECT_EQ(ram(kCntCBE5), 1) << c.name;
+    EXPECT_EQ(ram(0x0752), 0x55) << c.name << ": no closing at $0746 = 4";
+    EXPECT_EQ(ram(0x0757), 0) << c.name;
+    if (c.chain && !chain_standin()) continue;
+    EXPECT_EQ(ram(kSeenAFEA + 2), c.chain) << c.name;
+    if (c.chain) {
+      EXPECT_EQ(ram(kSeenAFEA), 1) << c.name << ": A";
+    }
+    EXPECT_EQ(ram(0x0723), c.v723) << c.name;
+  }
+}
+
+TEST_F(StateRoutines, StateFiveClosing) {
+  struct Case {
+    const char* name;
+    uint8_t v75c, v75f, v748, v77a;
+    uint8_t v75c_after, v75d_after;
+  } cases[] = {
+      {"$075C 2 to 3, $0748 at the threshold", 2, 0, 0x20, 0, 3, 0x11},
+      {"$075C 2 to 3, $0748 below it", 2, 0, 0x1F, 0, 3, 0x10},
+      {"$075C 2 to 3, threshold 5", 2, 5, 0x71, 0, 3, 0x11},
+      {"$075C 3 to 4: no comparison", 3, 0, 0xFF, 0, 4, 0x10},
+      {"$075C $FF wraps", 0xFF, 0, 0xFF, 0, 0, 0x10},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    mark_closing_cells();
+    ram(0x0746) = 5;
+    ram(0x075C) = c.v75c;
+    ram(0x075F) = c.v75f;
+    ram(0x0748) = c.v748;
+    ram(0x075D) = 0x10;
+    ram(0x0760) = 0xFF;
+    ram(0x075B) = 0x42;
+    ram(0x0757) = 0x07;
+    ram(0x077A) = c.v77a;
+    returned(call(bank_03_B32B_M1X1), c.name);
+    EXPECT_EQ(ram(0x075C), c.v75c_after) << c.name;
+    EXPECT_EQ(ram(0x075D), c.v75d_after) << c.name;
+    EXPECT_EQ(ram(0x0760), 0) << c.name << ": $FF wraps";
+    EXPECT_EQ(ram(0x075B), 0) << c.name;
+    EXPECT_EQ(ram(0x0757), 0x08) << c.name;
+    EXPECT_EQ(ram(0x0750), 0x45) << c.name << ": $04:C00B ran";
+    EXPECT_TRUE(closed()) << c.name;
+    EXPECT_EQ(ram(0x0752), 0x55) << c.name;
+  }
+}
+
+TEST_F(StateRoutines, StateFiveClosingExchangesTheRaisedRecord) {
+  ram(0x0746) = 5;
+  ram(0x077A) = 1;
+  ram(0x075C) = 1;
+  ram(0x0760) = 4;
+  ram(0x0763) = 0x09;  // the waiting record's $075C
+  returned(call(bank_03_B32B_M1X1));
+  EXPECT_EQ(ram(0x0763), 2) << "raised, then exchanged";
+  EXPECT_EQ(ram(0x0767), 5);
+  EXPECT_EQ(ram(0x075C), 0x09);
+  EXPECT_EQ(ram(0x0757), 1);
+}
+
+// ---- states 9-11 ----------------------------------------------------------------
+
+enum Act { kNothing, kToggle, kEnd, kStep };
+
+TEST_F(StateRoutines, StatesNineToElevenByTheValueOf0747) {
+  struct Case {
+    uint8_t v747;
+    Act s9, s10, s11;
+  } cases[] = {
+      {0xFF, kNothing, kNothing, kNothing}, {0xF9, kNothing, kNothing, kNothing},
+      {0xF8, kToggle, kNothing, kNothing},  {0xF1, kNothing, kNothing, kNothing},
+      {0xF0, kNothing, kToggle, kNothing},  {0xEF, kNothing, kStep, kStep},
+      {0xC8, kNothing, kEnd, kStep},        {0xC4, kEnd, kStep, kStep},
+      {0x00, kNothing, kStep, kStep},
+  };
+  const struct {
+    const char* name;
+    TrovikEntryFn fn;
+  } states[3] = {{"state 9", fn_03_B26E_M1X1}, {"state 10", bank_03_B280_M1X1}, {"state 11", fn_03_B2A4_M1X1}};
+  for (const Case& c : cases) {
+    const Act acts[3] = {c.s9, c.s10, c.s11};
+    for (int s = 0; s < 3; s++) {
+      SetUp();
+      ram(0x0747) = c.v747;
+      ram(0x000F) = (uint8_t)(9 + s);
+      ram(0x070B) = 0;
+      ram(0x070D) = 0x77;
+      ram(0x0754) = 0x54;
+      ram(0x0744) = 0xAB;
+      returned(call(states[s].fn), states[s].name);
+      const Act a = acts[s];
+      if (a == kStep && !step_standin()) continue;  // the chain's own cells from here
+      const std::string what = std::string(states[s].name) + " at " + std::to_string(c.v747);
+      EXPECT_EQ(ram(0x0754), a == kToggle ? 0x55 : 0x54) << what;
+      EXPECT_EQ(ram(0x070B), a == kToggle ? 1 : 0) << what;
+      EXPECT_EQ(ram(0x070D), a == kToggle ? 0 : 0x77) << what;
+      EXPECT_EQ(ram(0x000F), a == kEnd ? 8 : 9 + s) << what;
+      EXPECT_EQ(ram(0x0747), a == kEnd ? 0 : c.v747) << what;
+      EXPECT_EQ(ram(kSeenAFF4 + 1), a == kStep ? 1 : 0) << what;
+      if (a == kStep) {
+        EXPECT_EQ(ram(kSeenAFF4), c.v747) << what << ": A";
+      }
+      if (a == kEnd && fn_04_9A88_M1X1 == nullptr) {
+        EXPECT_EQ(ram(kSeen9A88), 0xAB) << what;
+      }
+    }
+  }
+}
+
+TEST_F(StateRoutines, TheToggleHappensOnce) {
+  struct Case {
+    const char* name;
+    TrovikEntryFn fn;
+    uint8_t v747;
+  } cases[] = {{"state 9", fn_03_B26E_M1X1, 0xF8}, {"state 10", bank_03_B280_M1X1, 0xF0}, {"$B290", fn_03_B290_M1X1, 0}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0747) = c.v747;
+    ram(0x0754) = 0x01;
+    ram(0x070D) = 0x77;
+    returned(call(c.fn), c.name);
+    EXPECT_EQ(ram(0x0754), 0x00) << c.name;
+    ram(0x070D) = 0x77;
+    returned(call(c.fn), c.name);
+    EXPECT_EQ(ram(0x0754), 0x00) << c.name << ": the second pass";
+    EXPECT_EQ(ram(0x070B), 1) << c.name;
+    EXPECT_EQ(ram(0x070D), 0x77) << c.name;
+  }
+}
+
+// ---- state 12 -------------------------------------------------------------------
+
+TEST_F(StateRoutines, StateTwelveCopiesOneRow) {
+  struct Case {
+    const char* name;
+    TrovikEntryFn fn;
+    uint8_t a, v747, v753, v754;
+    int row;
+  } cases[] = {
+      {"$C1, $0753 0: row 3", bank_03_B2BA_M1X1, 0, 0xC1, 0, 0, 3},
+      {"$C6, $0753 5: row 0 + 1", bank_03_B2BA_M1X1, 0, 0xC6, 5, 0, 1},
+      {"$C1, $0753 0, $0754 set: still row 3", bank_03_B2BA_M1X1, 0, 0xC1, 0, 0xFF, 3},
+      {"$C3: row 2", bank_03_B2BA_M1X1, 0, 0xC3, 0, 0, 2},
+      {"$C1, $0753 1: row 3 + 1", bank_03_B2BA_M1X1, 0, 0xC1, 1, 0, 4},
+      {"$B2C4 with A bits 3-2 = 01", fn_03_B2C4_M1X1, 0x04, 0xC0, 0, 0, 1},
+      {"$B2C4 with A = $FF, $0753 set", fn_03_B2C4_M1X1, 0xFF, 0xC0, 2, 0, 4},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0747) = c.v747;
+    ram(0x0753) = c.v753;
+    ram(0x0754) = c.v754;
+    ram(0x0256) = 0x40;
+    ram(0x11DF) = 0xEE;
+    ram(0x1200) = 0x00;
+    g_cpu.A = c.a;
+    g_cpu.X = 0x12;
+    g_cpu.Y = 0x34;
+    returned(call(c.fn), c.name);
+    for (int i = 0; i < 0x20; i++) EXPECT_EQ(ram(0x11E0 + i), 0x10 * c.row + i) << c.name << " byte " << i;
+    EXPECT_EQ(ram(0x11DF), 0xEE) << c.name;
+    EXPECT_EQ(ram(0x1200), 1) << c.name;
+    EXPECT_EQ(ram(0x0256), 0x40) << c.name;
+    EXPECT_EQ(ram(0x0747), c.v747) << c.name;
+    EXPECT_EQ((uint8_t)g_cpu.A, 0x01) << c.name;
+    EXPECT_EQ(g_cpu.X, 0x12) << c.name;
+    EXPECT_EQ(g_cpu.Y, 0x34) << c.name;
+    EXPECT_TRUE(g_cpu.flag_m && g_cpu.flag_x) << c.name;
+  }
+}
+
+TEST_F(StateRoutines, StateTwelveEndsAtC0) {
+  ram(0x0747) = 0xC0;
+  ram(0x000F) = 12;
+  ram(0x0256) = 0x41;
+  ram(0x1200) = 0x77;
+  ram(0x11E0) = 0x77;
+  returned(call(bank_03_B2BA_M1X1));
+  EXPECT_EQ(ram(0x0256), 0x4F);
+  EXPECT_EQ((uint8_t)g_cpu.A, 0x4F);
+  EXPECT_EQ(g_cpu.flag_z, 0);
+  EXPECT_EQ(ram(0x000F), 8);
+  EXPECT_EQ(ram(0x0747), 0);
+  EXPECT_EQ(ram(0x1200), 0x77);
+  EXPECT_EQ(ram(0x11E0), 0x77);
+
+  SetUp();
+  ram(0x0256) = 0xF0;
+  ram(0x000F) = 12;
+  returned(call(fn_03_B2FD_M1X1));
+  EXPECT_EQ(ram(0x0256), 0xFE);
+  EXPECT_EQ(ram(0x000F), 12) << "$B2FD alone leaves the state";
+}
+
+// ---- resume pairs -----------------------------------------------------------------
+
+TEST_F(StateRoutines, StoppedInsideSharedCodeResumesAtItsEntries) {
+  struct Pair {
+    const char* name;
+    TrovikEntryFn outer, inner;
+    uint32_t at;
+    std::function<void()> set;
+  } pairs[] = {
+      {"$B205 into $B248", bank_03_B205_M1X1, bank_03_B248_M1X1, 0x03B248,
+       [] {
+         ram(0x06DE) = 1;
+         ram(0x0009) = 1;
+       }},
+      {"$B1FD tail-calls $B248", bank_03_B1FD_M1X1, bank_03_B248_M1X1, 0x03B248, [] {}},
+      {"$B1E3 tail-calls $B1FD", bank_03_B1E3_M1X1, bank_03_B1FD_M1X1, 0x03B1FD, [] { ram(0x0237) = 0x10; }},
+      {"$B280 into $B290", bank_03_B280_M1X1, fn_03_B290_M1X1, 0x03B290, [] { ram(0x0747) = 0xF0; }},
+      {"$B26E tail-calls $B290", fn_03_B26E_M1X1, fn_03_B290_M1X1, 0x03B290, [] { ram(0x0747) = 0xF8; }},
+      {"$B280 tail-calls $B2AE", bank_03_B280_M1X1, fn_03_B2AE_M1X1, 0x03B2AE, [] { ram(0x0747) = 0xC8; }},
+      {"$B2BA into $B2C4", bank_03_B2BA_M1X1, fn_03_B2C4_M1X1, 0x03B2C4, [] { ram(0x0747) = 0xC5; }},
+      {"$B2BA into $B2FD", bank_03_B2BA_M1X1, fn_03_B2FD_M1X1, 0x03B2FD, [] { ram(0x0747) = 0xC0; }},
+  };
+  for (const Pair& p : pairs) {
+    SetUp();
+    ram(0x0219) = 0x01;
+    p.set();
+    frame(2);
+    EXPECT_GT(prog2_resume_check(p.outer, p.inner, p.at), 0) << p.name;
+  }
+  if (!chain_standin()) return;
+  SetUp();
+  ram(0x06DE) = 1;
+  ram(0x0219) = 0x01;
+  frame(2);
+  EXPECT_GT(prog2_resume_check(bank_03_B233_M1X1, bank_03_B248_M1X1, 0x03B248), 0) << "$B233 into $B248";
+}
+
+}  // namespace
