@@ -21,6 +21,7 @@ uint32_t fn_03_B2C4_M1X1(CpuState* cpu);
 uint32_t fn_03_B2FD_M1X1(CpuState* cpu);
 uint32_t bank_03_B309_M1X1(CpuState* cpu);
 uint32_t bank_03_B32B_M1X1(CpuState* cpu);
+uint32_t fn_03_AF21_M1X1(CpuState* cpu);
 // Built in other windows. While they are not, the calls reach the guest
 // stand-ins of the fixture, which record what the callers pass.
 uint32_t bank_03_AFEA_M1X1(CpuState* cpu) __attribute__((weak));
@@ -494,6 +495,35 @@ TEST_F(StateRoutines, StateTwelveEndsAtC0) {
   returned(call(fn_03_B2FD_M1X1));
   EXPECT_EQ(ram(0x0256), 0xFE);
   EXPECT_EQ(ram(0x000F), 12) << "$B2FD alone leaves the state";
+}
+
+// ---- through the dispatcher ----------------------------------------------------
+
+TEST_F(StateRoutines, TheDispatcherEntersTheTranslatedStates) {
+  struct Case {
+    const char* name;
+    uint8_t state, v747, dp21;
+    uint8_t state_after, v752, v256;
+  } cases[] = {
+      {"state 1 ends", 1, 0, 0, 1, 2, 0x40},
+      {"state 4 moves on", 4, 0, 0x2F, 5, 0x55, 0x40},
+      {"state 9 at $C4", 9, 0xC4, 0, 8, 0x55, 0x40},
+      {"state 10 at $C8", 10, 0xC8, 0, 8, 0x55, 0x40},
+      {"state 12 at $C0", 12, 0xC0, 0, 8, 0x55, 0x4E},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    mark_closing_cells();
+    ram(0x000F) = c.state;
+    ram(0x0747) = c.v747;
+    ram(0x0021) = c.dp21;
+    ram(0x0237) = 0x10;
+    ram(0x0256) = 0x40;
+    returned(call(fn_03_AF21_M1X1), c.name);
+    EXPECT_EQ(ram(0x000F), c.state_after) << c.name;
+    EXPECT_EQ(ram(0x0752), c.v752) << c.name;
+    EXPECT_EQ(ram(0x0256), c.v256) << c.name;
+  }
 }
 
 // ---- resume pairs -----------------------------------------------------------------
