@@ -56,6 +56,14 @@ class Dispatchers : public Prog2 {
   }
 };
 
+// The translated state routines run natively past the counters; each
+// leaves its mark instead: state 0 goes on to 7, state 6 (out of lives
+// here) sets $0E7F and mode 3.
+bool translated_state(int state) { return state == 0 || state == 6; }
+bool translated_state_ran(int state) {
+  return state == 0 ? g_ram[0x000F] == 7 : g_ram[0x0E7F] == 1 && g_ram[0x0770] == 3;
+}
+
 TEST_F(Dispatchers, EachStateRunsItsRoutineOnce) {
   const uint8_t states[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0x87, 0x80, 0x8C};
   for (uint8_t st : states) {
@@ -63,6 +71,11 @@ TEST_F(Dispatchers, EachStateRunsItsRoutineOnce) {
     ram(0x000F) = st;
     g_cpu.Y = 0x5A;
     returned(call(fn_03_AF21_M1X1), "state");
+    if (translated_state(st & 0x7F)) {
+      EXPECT_TRUE(translated_state_ran(st & 0x7F)) << (int)st;
+      EXPECT_EQ(only_counter(kStateCnt, 13), -1) << (int)st;
+      continue;
+    }
     EXPECT_EQ(only_counter(kStateCnt, 13), st & 0x7F) << (int)st;
     EXPECT_EQ(g_cpu.X, (uint8_t)(st << 1)) << (int)st;
     EXPECT_EQ(g_cpu.Y, 0x5A) << (int)st;
@@ -84,7 +97,9 @@ TEST_F(Dispatchers, SelectorCases) {
     uint8_t sel;
     int counter;  // of kSelCnt, -1: none
     bool state15;  // case 1: $8C18 with $073C = 15 reaches $A000
-  } cases[] = {{0, 0, false}, {1, -1, true}, {2, 2, false}, {3, 3, false}, {0x82, 2, false}, {0x83, 3, false}};
+    uint8_t e7f;   // cases 0 and 2 run natively: the $0E7F each sets, and the selector on
+  } cases[] = {{0, -1, false, 1},    {1, -1, true, 0},     {2, -1, false, 2},
+               {3, 3, false, 0},     {0x82, -1, false, 2}, {0x83, 3, false, 0}};
   for (const Case& c : cases) {
     SetUp();
     ram(0x0772) = c.sel;
@@ -92,6 +107,10 @@ TEST_F(Dispatchers, SelectorCases) {
     returned(call(fn_03_AD60_M1X1), "selector");
     EXPECT_EQ(only_counter(kSelCnt, 4), c.counter) << (int)c.sel;
     EXPECT_EQ(ram(kCntA000), c.state15 ? 1 : 0) << (int)c.sel;
+    if (c.e7f) {
+      EXPECT_EQ(ram(0x0E7F), c.e7f) << (int)c.sel;
+      EXPECT_EQ(ram(0x0772), (uint8_t)(c.sel + 1)) << (int)c.sel;
+    }
   }
 }
 
