@@ -12,7 +12,9 @@ function(kavoset_listings lib manifest_lib)
   set(out_dir "${PROJECT_BINARY_DIR}/listings")
   set(gen_dir "${PROJECT_BINARY_DIR}/include/generated/listings")
   set(kitgen "${PROJECT_SOURCE_DIR}/tools/kitgen/kitgen.py")
-  set(deps "${kitgen}" "${PROJECT_SOURCE_DIR}/tools/kitgen/ops.py" "${src_dir}/kit.inc"
+  # Every listing may include the shared fragments beside kit.inc.
+  file(GLOB includes CONFIGURE_DEPENDS "${src_dir}/*.inc")
+  set(deps "${kitgen}" "${PROJECT_SOURCE_DIR}/tools/kitgen/ops.py" ${includes}
            "${PROJECT_SOURCE_DIR}/generated/dispatch_v2.cpp" "${PROJECT_SOURCE_DIR}/runtime/interp816_tables.cpp")
   # The fragments listings include besides kit.inc.
   file(GLOB fragments CONFIGURE_DEPENDS "${src_dir}/*.inc")

@@ -51,7 +51,7 @@ struct KitgenEntry {
 // A cell the harness sets to one of a few values instead of a random byte.
 struct KitgenCell {
   uint32_t addr24;  // work RAM ($7E-$7F), battery RAM ($70), $FF00xx: direct page D + xx,
-                    // $FE0000: the high byte of D
+                    // $FE0000: the high byte of D, $FD0000: A's low byte, $FC0000: X's low byte
   uint32_t first;   // index into the window's value list
   uint32_t count;
 };

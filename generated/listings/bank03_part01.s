@@ -773,25 +773,4 @@ block $8F16, 12
 at $8F19
   rts
 
-chunk $A204
-block $A204, 8
-  jsl $04C00B
-block $A208, 6
-  lda $1680
-  bne $A21A
-block $A20D, 6
-  lda $077A
-  bne $A21A
-block $A212, 10
-  lda #$01
-  sta $0754
-  stz $0756
-block $A21A, 29
-  inc $0757
-  stz $0747
-  stz $0F
-  stz $0772
-  lda #$01
-  sta $0770
-at $A22A
-  rts
+.include "bank03_handover_tail.inc"

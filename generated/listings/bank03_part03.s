@@ -1,12 +1,13 @@
 ; Program 2, bank $03, $9800-$9FFF: the vertical-blank DMA work (OAM upload,
-; queued VRAM transfers, the transfer-list player), the digit tile records
-; and the digit string addition.
+; queued VRAM transfers, the transfer-list player), the digit tile records,
+; the digit string addition, the reset and set-up chains, the selector-2
+; set-up, the work-RAM clear and the state-0 set-up.
 .include "kit.inc"
 data_bank $03
 ; The list pointer's bank: work RAM, so that no list runs into open bus
-; (whose value the two runs of the harness cannot share).
+; (whose value the two runs of the harness cannot share); $7E, so that a
+; list read past the end of its bank still reads work RAM.
 harness_dp_cell $02, $7E
-harness_dp_cell $02, $7F
 ; Not in $1703-$1803, where the records' stores would reach the tile count
 ; dp $03 (the guest then never leaves the copy loop).
 harness_dp_page $00
@@ -14,6 +15,67 @@ harness_dp_page $02
 harness_dp_page $0B
 harness_dp_page $12
 harness_dp_page $1C
+; The kept digits and their marker: often all digits, so that the reset
+; chain takes the smaller clear as well as the larger one.
+harness_cell $7E07C8, $03
+harness_cell $7E07C8, $09
+harness_cell $7E07C9, $00
+harness_cell $7E07C9, $09
+harness_cell $7E07CA, $00
+harness_cell $7E07CA, $09
+harness_cell $7E07CA, $0A
+harness_cell $7E07CB, $01
+harness_cell $7E07CB, $09
+harness_cell $7E07CC, $00
+harness_cell $7E07CC, $09
+harness_cell $7E07CD, $05
+harness_cell $7E07CD, $09
+harness_cell $7E07FF, $A5
+harness_cell $7E07FF, $A4
+; The clear's test of $00DB, its countdown and the cell it copies.
+harness_cell $7E00DB, $21
+harness_cell $7E00DB, $00
+harness_cell $7E0F0B, $00
+harness_cell $7E0F0B, $01
+harness_cell $7E0F0B, $02
+harness_cell $7E07FC, $00
+harness_cell $7E07FC, $01
+; The set-up chain's selectors and conditions.
+harness_cell $7E075F, $00
+harness_cell $7E075F, $04
+harness_cell $7E075F, $05
+harness_cell $7E075F, $07
+harness_cell $7E075F, $08
+harness_cell $7E0752, $00
+harness_cell $7E0752, $01
+harness_cell $7E0752, $02
+harness_cell $7E0752, $03
+harness_cell $7E075C, $01
+harness_cell $7E075C, $02
+harness_cell $7E075B, $00
+harness_cell $7E075B, $03
+harness_dp_cell $DB, $21
+harness_dp_cell $DB, $02
+harness_dp_cell $DB, $00
+; The state-0 set-up's timer request and its second object.
+harness_cell $7E0715, $00
+harness_cell $7E0715, $01
+harness_cell $7E0715, $03
+harness_cell $7E0757, $00
+harness_cell $7E0757, $01
+harness_cell $7E0758, $00
+harness_cell $7E0758, $01
+harness_dp_cell $5C, $00
+harness_dp_cell $5C, $02
+; The first page of the clear's second entry: one of low work RAM's eight.
+harness_x $00
+harness_x $01
+harness_x $02
+harness_x $03
+harness_x $04
+harness_x $05
+harness_x $06
+harness_x $07
 
 ; ---- OAM upload and queued VRAM transfers -----------------------------------
 ; Entered with D = $4300: dp $00-$06 are channel 0's registers.
@@ -403,5 +465,446 @@ blk
   lda #$13
   bra add12
 
+; ---- Reset chain ---------------------------------------------------------------
+; The table the selector-2 set-up copies to $0B45-$0B61 (these bytes stand
+; in for the cartridge's).
+
+chunk $9D70
+at $9D70
+  .byte $10, $21, $32, $43, $54, $65, $76, $87, $98, $A9, $BA, $CB, $DC, $ED, $FE
+  .byte $0F, $1E, $2D, $3C, $4B, $5A, $69, $78, $87, $96, $A5, $B4, $C3, $D2
+
+chunk $9D91
+; Fixed display shadows and an empty update list, then the larger clear
+; (Y = $FE) or, when the six kept digits are digits and the marker is set,
+; the smaller one (Y = $C7); then $9DE3's code.
+entry fn_03_9D91, M1X1, jsr
+block $9D91
+  lda #$80
+  sta $1201
+  lda #$FF
+  sta $1102
+  lda #$7F
+  sta $1103
+  inc $1200
+  lda #$FF
+  sta $1702
+  sta $1703
+  lda #$09
+  sta $120D
+  lda #$10
+  sta $120B
+  lda #$20
+  sta $120A
+  lda #$20
+  sta $0EE0
+  lda #$40
+  sta $0EE1
+  lda #$80
+  sta $0EE2
+  ldx #$05
+  ldy #$FE
+kept1:
+blk
+  lda $07C8,x
+  cmp #$0A
+  bcs kept5
+kept2:
+blk
+  dex
+  bpl kept1
+kept3:
+blk
+  lda $07FF
+  cmp #$A5
+  bne kept5
+kept4:
+blk
+  ldy #$C7
+kept5:
+blk
+at $9DE0
+  jsr $9F3E
+; The marker, the second clear, the entry code and the set-up chain.
+entry fn_03_9DE3, M1X1, jsr
+block $9DE3
+  lda #$A5
+  sta $07FF
+  sta $07B7
+  stz $0EF6
+  stz $0EF9
+  stz $0EF7
+  stz $0EF8
+  ldy #$6F
+at $9DF9
+  jsr $9F3E
+reset1:
+blk
+  lda #$18
+  sta $07B2
+at $9E01
+  jsl $04C00B
+reset2:
+blk
+at $9E05
+  jsr $9E0C
+reset3:
+blk
+  stz $0E7F
+at $9E0B
+  rts
+
+; ---- Set-up chain ----------------------------------------------------------------
+; The entry code first when $075F is past the table, the clear (Y = $4B),
+; the selected byte v and its shifted copies, the window bound, the entry
+; status bytes and the scene set-up; then $9E98's code.
+entry fn_03_9E0C, M1X1, jsr
+carried_inline $9E98
+block $9E0C
+  ldy $075F
+  cpy #$08
+  bcc set1
+blk
+at $9E13
+  jsl $04C00B
+set1:
+blk
+  ldy #$4B
+at $9E19
+  jsr $9F3E
+blk
+  lda #$00
+  ldx #$29
+set2:
+blk
+  sta $0788,x
+  dex
+  bpl set2
+blk
+  lda $075B
+  ldy $0752
+  beq set3
+blk
+  lda $0751
+set3:
+blk
+  sta $071A
+  sta $0725
+  sta $0728
+  phy
+  rep #$20
+  and #$00FF
+  xba
+  sta $42
+  lsr a
+  sta $0EFD
+  lsr a
+  sta $0EEE
+  sep #$20
+  ply
+at $9E4E
+  jsr $AF0F
+blk
+  ldy #$00
+  and #$01
+  beq set4
+blk
+  ldy #$04
+set4:
+blk
+  sty $0720
+  stz $0721
+  asl a
+  asl a
+  asl a
+  asl a
+  sta $06A0
+  lda #$FF
+  sta $1300
+  sta $1301
+  sta $1302
+  sta $1303
+  sta $1304
+  lda #$0B
+  sta $071E
+at $9E7C
+  jsl $04C041
+blk
+  lda $076A
+  bne set5
+blk
+  lda $075F
+  cmp #$04
+  bcc $9E98
+blk
+  bne set5
+blk
+  lda $075C
+  cmp #$02
+  bcc $9E98
+set5:
+blk
+  inc $06CC
+; $0710, the sound request unless the scene is one of two, and the selector on.
+entry fn_03_9E98, M1X1, jsr
+block $9E98
+  lda $075B
+  beq set6
+blk
+  lda #$02
+  sta $0710
+set6:
+blk
+  lda $DB
+  cmp #$21
+  beq set7
+blk
+  cmp #$02
+  beq set7
+blk
+  lda #$80
+  sta $1602
+set7:
+blk
+  lda #$01
+  sta $0E7F
+  inc $0772
+at $9EB9
+  rts
+
 ; The code from $9EBA up to $9ED7 runs on the interpreter.
 interpreted fn_03_9EBA, $9EBA
+
+; ---- Selector-2 set-up -------------------------------------------------------------
+
+chunk $9ED8
+entry fn_03_9ED8, M1X1, jsr
+block $9ED8
+  lda #$02
+  sta $0E7F
+  stz $1201
+  stz $0774
+  lda #$00
+  ldy #$00
+sel1:
+blk
+  sta $0300,y
+  iny
+  bne sel1
+blk
+  stz $0759
+  stz $0769
+  stz $0728
+  lda #$FF
+  sta $03A0
+  sta $1702
+; Bit 0 of $071A into bit 0 of $0778.
+  lsr $0778
+  lda $071A
+  lsr a
+  rol $0778
+  lda #$38
+  sta $0B43
+  lda #$48
+  sta $0B42
+  lda #$58
+  sta $0B41
+  ldx #$1C
+sel2:
+blk
+  lda $9D70,x
+  sta $0B45,x
+  dex
+  bpl sel2
+blk
+  nop
+at $9F23
+  jsr $A294
+blk
+at $9F26
+  jsr $A28F
+blk
+  inc $0722
+  inc $0772
+at $9F2F
+  rts
+
+; ---- Work-RAM clear ------------------------------------------------------------------
+; Pages $07 down to $00 through the pointer dp $06-$07, the first one from
+; Y down, leaving $0150-$01FF; then the list end byte, $0B25-$0B29,
+; $0F40-$0FFF and the countdown with its reload.
+
+chunk $9F3E
+entry fn_03_9F3E, M1X1, jsr
+carried_inline $9F4E
+block $9F3E
+  lda a:$00DB
+  cmp #$21
+  bne clr1
+blk
+  inc $0E7F
+clr1:
+blk
+  lda #$00
+  sta $06
+  ldx #$07
+; The same with the caller's value (A), page (X), index (Y) and dp $06.
+entry fn_03_9F4E, M1X1, jsr
+block $9F4E
+  stx $07
+clr2:
+blk
+  cpx #$01
+  bne clr3
+blk
+  cpy #$50
+  bcs clr4
+clr3:
+blk
+  sta ($06),y
+clr4:
+blk
+  dey
+  cpy #$FF
+  bne clr2
+blk
+  dex
+  bpl $9F4E
+blk
+  lda #$FF
+  sta $1702
+  lda #$00
+  sta $0B25
+  sta $0B26
+  sta $0B27
+  sta $0B28
+  sta $0B29
+  lda $07FC
+  sta $076A
+  ldx #$40
+clr5:
+blk
+  stz $0F00,x
+  inx
+  bne clr5
+blk
+  lda $0F0B
+  beq $9FA1
+blk
+  dec $0F0B
+  bne $9FA1
+blk
+  lda $7FFB05
+  sta $07FB
+  sta $076A
+  sta $07FC
+at $9F9D
+  jsl $05C994
+block $9FA1
+  rts
+
+; ---- State 0 set-up ------------------------------------------------------------------
+; Its tables: horizontal start by $0752, the index for $0752 from 2 on,
+; vertical start and $0256 by that index, the timer's hundreds by $0715
+; (these bytes stand in for the cartridge's).
+at $9FA2
+  .byte $18, $28
+at $9FA4
+  .byte $02, $03, $04, $05
+at $9FA8
+  .byte $B0, $A0, $90, $80, $70, $60, $50, $40, $30
+at $9FB1
+  .byte $01, $02, $04, $08, $10, $20, $40, $80
+at $9FB9
+  .byte $04, $03, $02, $05
+
+; Object 0 at its start, the fixed cells, the timer digits when a load is
+; requested, object 9 when $0758 asks for it, the slot placement when dp
+; $5C is 0; state 7 next.
+entry fn_03_9FBD, M1X1, jsr
+block $9FBD
+  lda $071A
+  sta $78
+  lda #$28
+  sta $070A
+  lda #$01
+  sta $0202
+  sta $BB
+  stz $28
+  stz $075B
+  dec $0480
+  lda #$01
+  sta $0704
+  lda $5C
+  beq st1
+blk
+  stz $0704
+st1:
+blk
+  ldy $0752
+  cpy #$02
+  bcs st2
+blk
+  ldx $0710
+  bra st3
+st2:
+blk
+  ldx $9FA4,y
+st3:
+blk
+  lda $9FA2,y
+  sta $0219
+  lda $9FA8,x
+  sta $0237
+  lda $9FB1,x
+  sta $0256
+  ldx #$00
+at $A005
+  jsr $EA2D
+blk
+at $A008
+  jsl $049A88
+blk
+  lda $0715
+  beq st4
+blk
+  lda $0757
+  beq st4
+blk
+  ldy $0715
+  lda $9FB9,y
+  sta $07E9
+  lda #$01
+  sta $07EB
+  stz $07EA
+  stz $0757
+  stz $07AF
+st4:
+blk
+  lda $0758
+  beq st5
+blk
+  lda #$03
+  sta $28
+at $A036
+  jsr $BF0D
+blk
+  lda #$F0
+  sta $44
+  ldx #$09
+  ldy #$00
+at $A041
+  jsr $B9FD
+st5:
+blk
+  lda $5C
+  bne st6
+blk
+at $A048
+  jsr $B793
+st6:
+blk
+  lda #$07
+  sta $0F
+at $A04F
+  rts

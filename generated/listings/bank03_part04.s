@@ -1,9 +1,82 @@
-; Program 2, bank $03, $A000-$A7FF: the selector step $A0B6, the first OAM
-; entry $A142, the record exchange $A22B with $A280 and $A287, the table jump $A300 and the counter step $A315, the counter
+; Program 2, bank $03, $A000-$A7FF: the life loss $A060 and the hand-over
+; $A1EF with their shared tail, the selector step $A0B6, the first OAM
+; entry $A142, the record exchange $A22B with $A280 and $A287, the selector-2
+; cell $A28F, the table jump $A300 and the counter step $A315, the counter
 ; $A675 (the one routine here entered with 16-bit index registers), and the
 ; interpreter-only routines of the stretch.
 .include "kit.inc"
 data_bank $03
+; The cap of the life loss's value, and the power-state test of the tail.
+harness_cell $7E071A, $00
+harness_cell $7E071A, $08
+harness_cell $7E071A, $0F
+harness_cell $7E071A, $C0
+harness_cell $7E1680, $00
+harness_cell $7E1680, $01
+
+; ---- Life loss -----------------------------------------------------------------
+; The value table by $075F and $075C: two 4-bit values a byte (these bytes
+; stand in for the cartridge's).
+
+chunk $A050
+at $A050
+  .byte $45, $23, $67, $89, $12, $34, $9A, $BC, $56, $78, $DE, $F0, $1F, $2E, $3D, $4C
+
+; One life off; out of lives: mode 3. Otherwise the value for $075B, capped
+; by $071A, the record exchange and the hand-over tail.
+entry fn_03_A060, M1X1, jsr
+block $A060
+  lda #$01
+  sta $0E7F
+  sta $0E67
+  stz $0722
+  dec $075A
+  bpl life1
+blk
+  stz $0772
+  lda #$03
+  sta $0770
+at $A078
+  rts
+life1:
+blk
+  lda $075F
+  asl a
+  tax
+  lda $075C
+  and #$02
+  beq life2
+blk
+  inx
+life2:
+blk
+  lda $075C
+  lsr a
+  lda $A050,x
+  bcs life3
+blk
+  lsr a
+  lsr a
+  lsr a
+  lsr a
+life3:
+blk
+  and #$0F
+  cmp $071A
+  bcc life4
+blk
+  beq life4
+blk
+  lda #$00
+life4:
+blk
+  sta $075B
+  nop
+at $A0A2
+  jsr $A22B
+blk
+at $A0A5
+  jmp $A204
 
 ; ---- Selector step and the first OAM entry ------------------------------------
 
@@ -57,6 +130,28 @@ blk
   sta $0801
 at $A167
   rts
+
+; ---- Record hand-over ------------------------------------------------------------
+; The exchange; when it reports nothing exchanged (carry set), the row of
+; $075F is kept in $07FD and the modes are cleared, else the hand-over tail.
+
+chunk $A1EF
+entry bank_03_A1EF, M1X1, jsr
+block $A1EF
+  jsr $A22B
+blk
+  bcc $A204
+blk
+  lda $075F
+  sta $07FD
+  stz $0772
+  stz $07B0
+  stz $0770
+at $A203
+  rts
+
+HANDOVER_TAIL_A22A_ENTRY = 1
+.include "bank03_handover_tail.inc"
 
 ; ---- Record exchange -------------------------------------------------------------
 ; The active record $075A-$0760 and the waiting one $0761-$0767 change
@@ -133,6 +228,15 @@ blk
   plb
 at $A28E
   rtl
+
+; ---- Selector-2 cell and the lone return -----------------------------------------
+entry fn_03_A28F, M1X1, jsr
+block $A28F
+  lda #$FF
+  sta $06C9
+entry fn_03_A294, M1X1, jsr
+block $A294
+  rts
 
 ; ---- Table jump ---------------------------------------------------------------
 ; The entry number in A; bit 7 leaves by the carry. Numbers from 8 on read

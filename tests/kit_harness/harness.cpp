@@ -29,11 +29,15 @@ std::vector<uint8_t> s_image;
 GameInfo s_info;
 Interp816* s_in = nullptr;
 std::vector<const KitgenExternal*> s_externals;  // those given a stand-in
-std::map<uint32_t, const KitgenBlock*> s_blocks;
+// Block starts per window: code that two listings carry (each as its own
+// routines' code) may start blocks at other addresses in each.
+std::vector<std::map<uint32_t, const KitgenBlock*>> s_blocks;
 std::map<uint32_t, uint32_t> s_tables;           // addr24 -> known entries
 std::map<uint32_t, bool> s_handovers;
 std::map<uint32_t, const KitgenEntry*> s_entries;  // addr24 << 2 | state
+std::map<uint32_t, uint32_t> s_entry_window;       // the same key -> the window declaring it
 std::vector<HarnessIoWrite> s_io_log;             // the running case's hardware writes
+std::vector<std::pair<uint32_t, uint64_t>>* s_block_trace = nullptr;  // deadline tests of the listing run
 
 void log_io_write(uint8_t bank, uint16_t addr, uint8_t value) {
   s_io_log.push_back({(uint32_t)bank << 16 | addr, value, g_cpu.block_start_master});
@@ -95,11 +99,14 @@ void build_image() {
     const KitgenWindow* win = kKitgenWindows[w];
     for (uint32_t c = 0; c < win->chunk_count; c++)
       std::memcpy(&s_image[rom_offset(win->chunks[c].addr24)], win->chunks[c].bytes, win->chunks[c].size);
-    for (uint32_t b = 0; b < win->block_count; b++) s_blocks[win->blocks[b].addr24] = &win->blocks[b];
+    s_blocks.emplace_back();
+    for (uint32_t b = 0; b < win->block_count; b++) s_blocks[w][win->blocks[b].addr24] = &win->blocks[b];
     for (uint32_t t = 0; t < win->table_count; t++) s_tables[win->tables[t].addr24] = win->tables[t].known;
     for (uint32_t h = 0; h < win->handover_count; h++) s_handovers[win->handovers[h]] = true;
-    for (uint32_t e = 0; e < win->entry_count; e++)
+    for (uint32_t e = 0; e < win->entry_count; e++) {
       s_entries[win->entries[e].addr24 << 2 | win->entries[e].state] = &win->entries[e];
+      s_entry_window[win->entries[e].addr24 << 2 | win->entries[e].state] = w;
+    }
   }
   // Stand-ins: JSL to the logger, then the return the callers expect.
   std::map<uint32_t, const KitgenExternal*> ext;
@@ -159,7 +166,7 @@ void prepare(const HarnessCase& c) {
     const KitgenCell& cell = c.window->cells[i];
     uint8_t v = c.window->cell_values[cell.first + rng() % cell.count];
     uint8_t bank = (uint8_t)(cell.addr24 >> 16);
-    if (bank >= 0xFD) continue;  // the accumulator and the direct page: below
+    if (bank >= 0xFC) continue;  // the registers and the direct page: below
     if (bank == 0x7E || bank == 0x7F) g_ram[cell.addr24 - 0x7E0000] = v;
     else cpu_write8(&g_cpu, bank, (uint16_t)cell.addr24, v);
   }
@@ -190,6 +197,11 @@ void prepare(const HarnessCase& c) {
       g_cpu.A = (uint16_t)((g_cpu.A & 0xFF00) | c.window->cell_values[cell.first + rng() % cell.count]);
   }
   g_cpu.X = (uint16_t)rng();
+  for (uint32_t i = 0; i < c.window->cell_count; i++) {
+    const KitgenCell& cell = c.window->cells[i];
+    if (cell.addr24 == 0xFC0000)
+      g_cpu.X = (uint16_t)((g_cpu.X & 0xFF00) | c.window->cell_values[cell.first + rng() % cell.count]);
+  }
   g_cpu.Y = (uint16_t)rng();
   if (g_cpu.flag_x) {
     g_cpu.X &= 0xFF;
@@ -356,7 +368,8 @@ struct Activation {
   uint8_t k;
   uint32_t entry24;
   uint32_t ret24;
-  int names;  // names it holds on the call-name stack (one more per tail call)
+  int names;           // names it holds on the call-name stack (one more per tail call)
+  uint32_t window = 0;  // whose listing's blocks it runs by
 };
 
 class Stepper {
@@ -385,14 +398,16 @@ class Stepper {
         if (end_activation(r, true)) return capture(result_);
         continue;
       }
-      auto blk = s_blocks.find(pc24);
-      if (blk != s_blocks.end()) {
+      const auto& blocks = s_blocks[frames_.back().window];
+      auto blk = blocks.find(pc24);
+      if (blk != blocks.end()) {
         if (entering_) {
           entering_ = false;
           if (interp_bridge_lle_master_deadline_reached(&g_cpu) || (sched_ && interp_bridge_in_lle_scheduler()))
             return yield(pc24);
         }
         WatchdogCheck();
+        if (!blk->second->quiet && s_block_trace) s_block_trace->emplace_back(pc24, g_cpu.master_cycles);
         if (!blk->second->quiet && interp_bridge_lle_master_deadline_reached(&g_cpu)) return yield(pc24);
         // The block's base cycles go on the clocks before it runs, as the
         // translated block charges them; instructions add only their extras.
@@ -463,6 +478,8 @@ class Stepper {
     sync();
     g_cpu.host_return_valid = frames_.back().k;
     TrovikStackPush(it != s_entries.end() ? it->second->name : "listing");
+    auto w = s_entry_window.find(target24 << 2 | live_state());
+    if (w != s_entry_window.end()) frames_.back().window = w->second;
     if (g_trovik_stack_top > 0) g_cpu_entry_s[g_trovik_stack_top - 1] = frames_.back().v;
     frames_.back().names++;
   }
@@ -522,7 +539,7 @@ class Stepper {
       const DispatchEntry* row = forced ? nullptr : row_of(to24);
       TrovikEntryFn fn = row ? row->fn[live_state()] : nullptr;
       if (fn && covered(to24)) {
-        frames_.push_back({s_in->sp, kind, to24, fall24, 0});
+        frames_.push_back({s_in->sp, kind, to24, fall24, 0, frames_.back().window});
         enter(to24);
         return true;
       }
@@ -542,8 +559,9 @@ class Stepper {
     if (jump) {
       if (s_handovers.count(to24)) return true;  // the hand-over runs at the top of the loop
       const DispatchEntry* row = row_of(to24);
-      auto blk = s_blocks.find(to24);
-      const bool carried = blk != s_blocks.end() && blk->second->carried;
+      const auto& blocks = s_blocks[frames_.back().window];
+      auto blk = blocks.find(to24);
+      const bool carried = blk != blocks.end() && blk->second->carried;
       bool tail = forced || op == 0x5C || (row && to24 != frames_.back().entry24 && !carried);
       if (!tail) return true;
       TrovikEntryFn fn = (row && !forced) ? row->fn[live_state()] : nullptr;
@@ -617,6 +635,14 @@ HarnessOutcome harness_run_listing(const HarnessCase& c) {
   // ran has set PB already, one run natively has not.
   if (c.entry->how == kKitgenReturn_jsl && o.result == 0) o.PB = 0x00;
   return o;
+}
+
+std::vector<std::pair<uint32_t, uint64_t>> harness_listing_blocks(const HarnessCase& c) {
+  std::vector<std::pair<uint32_t, uint64_t>> trace;
+  s_block_trace = &trace;
+  harness_run_listing(c);
+  s_block_trace = nullptr;
+  return trace;
 }
 
 std::string harness_compare(const HarnessOutcome& n, const HarnessOutcome& l) {

@@ -61,3 +61,7 @@ uint64_t harness_start_master();
 std::string harness_compare(const HarnessOutcome& native, const HarnessOutcome& listing);
 // Work-RAM cell where the stand-in of external k records its entry registers.
 uint32_t harness_standin_log(uint32_t k);
+// The listing run of a case, keeping each block start it tests the deadline
+// at, with the master clock there: that clock as the deadline stops the run
+// at that block.
+std::vector<std::pair<uint32_t, uint64_t>> harness_listing_blocks(const HarnessCase& c);

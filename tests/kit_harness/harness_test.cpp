@@ -2,6 +2,9 @@
 // interpreter: seeded start states, then a deadline before each block.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "generated/dispatch_v2.h"
 #include "harness.h"
 #include "runtime/common_cpu_infra.h"
@@ -14,7 +17,7 @@ constexpr uint32_t kSeeds = 24;       // start states per entry
 constexpr uint32_t kYieldSeeds = 3;   // start states swept with deadlines
 constexpr uint32_t kYieldSweep = 48;  // yields per swept start state at most
 
-class KitHarness : public ::testing::TestWithParam<uint32_t> {
+class HarnessRuns : public ::testing::Test {
  protected:
   void SetUp() override { harness_boot(); }
   void TearDown() override {
@@ -23,6 +26,10 @@ class KitHarness : public ::testing::TestWithParam<uint32_t> {
     g_memsel = 0;
     g_trovik_stack_top = 0;
   }
+};
+
+class KitHarness : public HarnessRuns, public ::testing::WithParamInterface<uint32_t> {
+ protected:
   const KitgenWindow& window() const { return *kKitgenWindows[GetParam()]; }
 };
 
@@ -135,6 +142,45 @@ TEST(KitHarnessWrites, OrderAndPresenceOfHardwareWritesCount) {
   g_memsel = 0;
   g_trovik_stack_top = 0;
 }
+
+// Yield equivalence at every block address of the long routines: their
+// clear and copy loops run hundreds of blocks, past the sweep above. One
+// listing run names each block start with the clock at its deadline test;
+// for the first pass of each address, that clock as the deadline stops the
+// native routine there in the state the listing has.
+class BlockSweep : public HarnessRuns, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BlockSweep, EveryBlockAddressYieldsAsTheListing) {
+  const KitgenWindow* w = nullptr;
+  const KitgenEntry* en = nullptr;
+  for (uint32_t i = 0; i < kKitgenWindowCount; i++)
+    for (uint32_t e = 0; e < kKitgenWindows[i]->entry_count; e++)
+      if (std::string(kKitgenWindows[i]->entries[e].name) == GetParam()) {
+        w = kKitgenWindows[i];
+        en = &w->entries[e];
+      }
+  ASSERT_NE(en, nullptr);
+  for (uint32_t seed : {7u, 8u}) {
+    // A deadline out of reach: the run sees the scheduler as the stopped ones do.
+    const HarnessCase whole{w, en, seed, harness_start_master() + (1ull << 40)};
+    std::map<uint32_t, uint64_t> first;
+    for (const auto& [pc24, master] : harness_listing_blocks(whole)) first.emplace(pc24, master);
+    EXPECT_GT(first.size(), 8u) << en->name;
+    for (const auto& [pc24, master] : first) {
+      const HarnessCase c{w, en, seed, master};
+      HarnessOutcome n = harness_run_native(c);
+      ASSERT_EQ(harness_compare(n, harness_run_listing(c)), "") << en->name << " at $" << std::hex << pc24;
+      EXPECT_EQ(n.resume, pc24) << en->name;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LongRoutines, BlockSweep,
+                         ::testing::Values("fn_03_9D91_M1X1", "fn_03_9DE3_M1X1", "fn_03_9E0C_M1X1",
+                                           "fn_03_9ED8_M1X1", "fn_03_9F3E_M1X1", "fn_03_9F4E_M1X1"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param).substr(3, 7);
+                         });
 
 std::string window_name(const ::testing::TestParamInfo<uint32_t>& info) { return kKitgenWindows[info.param]->name; }
 

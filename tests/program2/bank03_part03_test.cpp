@@ -1,6 +1,7 @@
 // Program 2, bank $03, $9800-$9FFF on the machine: the OAM upload and the
-// queued VRAM transfers, the transfer-list player, the digit tile records
-// and the digit string addition.
+// queued VRAM transfers, the transfer-list player, the digit tile records,
+// the digit string addition, the reset and set-up chains, the selector-2
+// set-up, the work-RAM clear and the state-0 set-up.
 #include "resume_check.h"
 
 uint32_t fn_03_9B1D_M1X1(CpuState* cpu);
@@ -13,6 +14,16 @@ uint32_t fn_03_9CD2_M1X1(CpuState* cpu);
 uint32_t fn_03_9CF1_M1X1(CpuState* cpu);
 uint32_t fn_03_9CF9_M1X1(CpuState* cpu);
 uint32_t fn_03_9CF9(CpuState* cpu);
+uint32_t fn_03_9D91_M1X1(CpuState* cpu);
+uint32_t fn_03_9DE3_M1X1(CpuState* cpu);
+uint32_t fn_03_9E0C_M1X1(CpuState* cpu);
+uint32_t fn_03_9E98_M1X1(CpuState* cpu);
+uint32_t fn_03_9ED8_M1X1(CpuState* cpu);
+uint32_t fn_03_9F3E_M1X1(CpuState* cpu);
+uint32_t fn_03_9F4E_M1X1(CpuState* cpu);
+uint32_t fn_03_9FBD_M1X1(CpuState* cpu);
+uint32_t fn_03_A294_M1X1(CpuState* cpu);
+uint32_t fn_03_9F3E(CpuState* cpu);
 
 namespace {
 
@@ -392,6 +403,407 @@ TEST_F(Bank03Part03, AliasHandsOtherWidthsToTheInterpreter) {
   cpu_mirrors_to_p(&g_cpu);
   returned(call(fn_03_9CF9));
   EXPECT_EQ(ram(0x1F70), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Guest stand-ins of the callees in banks and windows not built here.
+constexpr uint16_t kCntEA2D = 0x1FA0;
+constexpr uint16_t kCntBF0D = 0x1FA1;
+constexpr uint16_t kCntB9FD = 0x1FA2;
+constexpr uint16_t kCntC994 = 0x1FA3;
+
+class SetUpChains : public Prog2 {
+ protected:
+  void SetUp() override {
+    boot([](Prog2Image& img) {
+      img.counter(0x03EA2D, kCntEA2D, false);
+      img.counter(0x03BF0D, kCntBF0D, false);
+      img.counter(0x03B9FD, kCntB9FD, false);
+      img.counter(0x05C994, kCntC994, true);
+      for (int i = 0; i < 29; i++) img.put(0x039D70 + i, {(uint8_t)(0x40 + i)});
+      img.put(0x039FA2, {0x18, 0x28, 0x38, 0x48});  // $9FA4 + 2 is $9FA2 + 4
+      img.put(0x039FA6, {0x03, 0x04});
+      for (int i = 0; i < 9; i++) img.put(0x039FA8 + i, {(uint8_t)(0xA0 + i)});
+      for (int i = 0; i < 8; i++) img.put(0x039FB1 + i, {(uint8_t)(0xC0 + i)});
+      img.put(0x039FB9, {0x04, 0x03, 0x02, 0x07});
+    });
+    for (int k = 0; k < 0x800; k++) ram(k) = 0x5A;  // the clears show as zeroes
+    for (int k = 0x150; k < 0x200; k++) ram(k) = 0;  // the stack page above $0150
+    ram(0x00DB) = 0;
+    ram(0x0F0B) = 0;
+  }
+  // Set bytes left standing by every clear of the chains: $07C8-$07FF.
+  static bool kept(uint16_t from, uint16_t to, uint8_t v) {
+    for (uint32_t a = from; a <= to; a++)
+      if (ram(a) != v) return false;
+    return true;
+  }
+};
+
+// ---- reset chain ---------------------------------------------------------------
+
+TEST_F(SetUpChains, ResetChainKeepsTheDigitsOnlyWhenAllAreDigitsAndMarked) {
+  struct Case {
+    const char* name;
+    uint8_t digits[6], marker;
+    bool kept;
+  } cases[] = {
+      {"digits and the marker: the smaller clear", {0, 1, 2, 3, 4, 9}, 0xA5, true},
+      {"no marker", {0, 1, 2, 3, 4, 9}, 0xA4, false},
+      {"one byte no digit: the marker not looked at", {0, 1, 0x0A, 3, 4, 9}, 0xA5, false},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    for (int k = 0; k < 6; k++) ram(0x07C8 + k) = c.digits[k];
+    ram(0x07FF) = c.marker;
+    ram(0x1200) = 0xFF;
+    returned(call(fn_03_9D91_M1X1), c.name);
+    for (int k = 0; k < 6; k++) EXPECT_EQ(ram(0x07C8 + k), c.kept ? c.digits[k] : 0) << c.name << " " << k;
+    EXPECT_EQ(kept(0x07CE, 0x07FE, 0x5A), c.kept) << c.name;
+    if (!c.kept) {
+      EXPECT_TRUE(kept(0x07CE, 0x07FE, 0x00)) << c.name;
+    }
+    EXPECT_EQ(ram(0x07FF), 0xA5) << c.name;
+    EXPECT_EQ(ram(0x07B7), 0xA5) << c.name;
+    EXPECT_EQ(ram(0x07B2), 0x18) << c.name;
+    EXPECT_EQ(ram(0x0E7F), 0) << c.name << ": written 1 by the set-up chain, then 0";
+    EXPECT_EQ(ram(0x1200), 0x00) << c.name << ": wraps";
+    const uint16_t shadows[] = {0x1201, 0x1102, 0x1103, 0x1702, 0x1703, 0x120D, 0x120B, 0x120A, 0x0EE0};
+    const uint8_t values[] = {0x80, 0xFF, 0x7F, 0xFF, 0xFF, 0x09, 0x10, 0x20, 0x20};
+    for (int k = 0; k < 9; k++) EXPECT_EQ(ram(shadows[k]), values[k]) << c.name << " $" << std::hex << shadows[k];
+    EXPECT_EQ(ram(0x0EE1), 0x40) << c.name;
+    EXPECT_EQ(ram(0x0EE2), 0x80) << c.name;
+    EXPECT_EQ(ram(0x0772), 1) << c.name << ": the set-up chain ran";
+  }
+}
+
+TEST_F(SetUpChains, SecondEntryOfTheResetChainRunsOnlyItsOwnSteps) {
+  for (uint16_t a : {0x1201, 0x1102, 0x1103, 0x1200, 0x1703, 0x120D, 0x120B, 0x120A}) ram(a) = 0x33;
+  ram(0x07FF) = 0;
+  returned(call(fn_03_9DE3_M1X1));
+  for (uint16_t a : {0x1201, 0x1102, 0x1103, 0x1200, 0x1703, 0x120D, 0x120B, 0x120A})
+    EXPECT_EQ(ram(a), 0x33) << std::hex << a;
+  EXPECT_EQ(ram(0x07FF), 0xA5);
+  EXPECT_EQ(ram(0x076F), 0) << "the clear to $076F";
+  EXPECT_EQ(ram(0x07C8), 0x5A);
+  EXPECT_EQ(ram(0x07FE), 0x5A);
+  for (uint16_t a : {0x0EF6, 0x0EF7, 0x0EF8, 0x0EF9}) EXPECT_EQ(ram(a), 0) << std::hex << a;
+  EXPECT_EQ(ram(0x0E7F), 0);
+}
+
+TEST_F(SetUpChains, ResetChainStoppedAtItsSecondEntryResumesThere) {
+  ram(0x07B7) = 0;
+  frame(2);
+  EXPECT_GT(prog2_resume_check_deep(fn_03_9D91_M1X1, fn_03_9DE3_M1X1, 0x039DE3, [] { return ram(0x07B7) != 0xA5; }), 0);
+}
+
+// ---- set-up chain ----------------------------------------------------------------
+
+TEST_F(SetUpChains, SetUpChainCopiesTheSelectedByte) {
+  struct Case {
+    const char* name;
+    uint8_t v752, v75b, v751;
+    uint16_t w42, wefd, weee;
+    uint8_t v720, v6a0;
+  } cases[] = {
+      {"$075B", 0, 0x03, 0x81, 0x0300, 0x0180, 0x00C0, 4, 0x10},
+      {"$0751", 1, 0x03, 0x81, 0x8100, 0x4080, 0x2040, 4, 0x10},
+      {"even: the second bound even", 0, 0x02, 0x81, 0x0200, 0x0100, 0x0080, 0, 0x00},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x075F) = 2;
+    ram(0x0752) = c.v752;
+    ram(0x075B) = c.v75b;
+    ram(0x0751) = c.v751;
+    returned(call(fn_03_9E0C_M1X1), c.name);
+    const uint8_t v = c.v752 ? c.v751 : c.v75b;
+    EXPECT_EQ(ram(0x071A), v) << c.name;
+    EXPECT_EQ(ram(0x0725), v) << c.name;
+    EXPECT_EQ(ram(0x0728), v) << c.name;
+    EXPECT_EQ(ram16(0x0042), c.w42) << c.name;
+    EXPECT_EQ(ram16(0x0EFD), c.wefd) << c.name;
+    EXPECT_EQ(ram16(0x0EEE), c.weee) << c.name;
+    EXPECT_EQ(ram(0x071B), v) << c.name << ": $071C is cleared, so no carry into the bound";
+    EXPECT_EQ(ram(0x0720), c.v720) << c.name;
+    EXPECT_EQ(ram(0x0721), 0) << c.name;
+    EXPECT_EQ(ram(0x06A0), c.v6a0) << c.name;
+    for (int k = 0; k < 5; k++) EXPECT_EQ(ram(0x1300 + k), 0xFF) << c.name;
+    EXPECT_TRUE(kept(0x0788, 0x07B1, 0x00)) << c.name;
+    EXPECT_EQ(ram(0x074B), 0) << c.name;
+    EXPECT_EQ(ram(0x074C), 0x5A) << c.name << ": the clear ends at $074B";
+    EXPECT_EQ(ram(0x0E7F), 1) << c.name;
+  }
+}
+
+TEST_F(SetUpChains, SetUpChainCountsAndLooksUpTheEntryCode) {
+  struct Case {
+    uint8_t v75f, v7fc, v75c;
+    bool counted;
+    uint8_t v75f_after;
+  } cases[] = {
+      {8, 0, 0, false, 0},  // past the table: $04:C00B first, which zeroes it
+      {7, 0, 0, true, 7},   {4, 0, 1, false, 4}, {4, 0, 2, true, 4},
+      {5, 0, 0, true, 5},   {3, 1, 0, true, 3},  // $076A (from $07FC) counts whatever $075F holds
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x075F) = c.v75f;
+    ram(0x07FC) = c.v7fc;
+    ram(0x075C) = c.v75c;
+    ram(0x0760) = 0;
+    ram(0x0772) = 0xFF;
+    ram(0x0750) = 0x11;
+    returned(call(fn_03_9E0C_M1X1), "set-up");
+    EXPECT_EQ(ram(0x075F), c.v75f_after) << (int)c.v75f;
+    EXPECT_EQ(ram(0x0750), c.v75f >= 8 ? 0x45 : 0x11) << (int)c.v75f << ": the lookup runs only past the table";
+    // The clear zeroes $06CC before the count, so it never wraps here.
+    EXPECT_EQ(ram(0x06CC), c.counted ? 1 : 0) << (int)c.v75f << " " << (int)c.v75c;
+    EXPECT_EQ(ram(0x0772), 0x00) << (int)c.v75f << ": wraps";
+  }
+}
+
+TEST_F(SetUpChains, SecondEntryOfTheSetUpChain) {
+  struct Case {
+    uint8_t v75b, db;
+    bool v710, v1602;
+  } cases[] = {{0, 0x21, false, false}, {1, 0x02, true, false}, {1, 0x20, true, true}, {0, 0x00, false, true}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x075B) = c.v75b;
+    ram(0x00DB) = c.db;
+    ram(0x0710) = 0x33;
+    ram(0x1602) = 0x33;
+    ram(0x0772) = 4;
+    returned(call(fn_03_9E98_M1X1), "second entry");
+    EXPECT_EQ(ram(0x0710), c.v710 ? 2 : 0x33) << (int)c.db;
+    EXPECT_EQ(ram(0x1602), c.v1602 ? 0x80 : 0x33) << (int)c.db;
+    EXPECT_EQ(ram(0x0E7F), 1);
+    EXPECT_EQ(ram(0x0772), 5);
+    EXPECT_EQ(g_cpu.A & 0xFF, 1);
+  }
+}
+
+TEST_F(SetUpChains, SetUpChainStoppedAtItsSecondEntryResumesThere) {
+  ram(0x075F) = 5;
+  ram(0x06CC) = 0;
+  frame(2);
+  EXPECT_GT(prog2_resume_check_deep(fn_03_9E0C_M1X1, fn_03_9E98_M1X1, 0x039E98, [] { return ram(0x06CC) == 0; }), 0);
+}
+
+// ---- selector-2 set-up ---------------------------------------------------------------
+
+TEST_F(SetUpChains, SelectorTwoSetUp) {
+  struct Case {
+    uint8_t v71a, v778, v778_after;
+  } cases[] = {{0x01, 0xF0, 0xF1}, {0xFE, 0x0F, 0x0E}};
+  for (const Case& c : cases) {
+    SetUp();
+    for (int k = 0x300; k < 0x400; k++) ram(k) = 0x77;
+    ram(0x071A) = c.v71a;
+    ram(0x0778) = c.v778;
+    ram(0x0772) = 2;
+    ram(0x0722) = 0xFF;
+    ram(0x0B44) = 0x99;
+    ram(0x0B62) = 0x99;
+    returned(call(fn_03_9ED8_M1X1), "selector 2");
+    EXPECT_TRUE(kept(0x0300, 0x039F, 0) && kept(0x03A1, 0x03FF, 0));
+    EXPECT_EQ(ram(0x03A0), 0xFF);
+    EXPECT_EQ(ram(0x0778), c.v778_after) << (int)c.v71a;
+    EXPECT_EQ(ram(0x0772), 3);
+    EXPECT_EQ(ram(0x0722), 0x00);
+    EXPECT_EQ(ram(0x0B44), 0x99);
+    for (int i = 0; i < 29; i++) EXPECT_EQ(ram(0x0B45 + i), 0x40 + i) << i;
+    EXPECT_EQ(ram(0x0B62), 0x99);
+    EXPECT_EQ(ram(0x0B41), 0x58);
+    EXPECT_EQ(ram(0x0B42), 0x48);
+    EXPECT_EQ(ram(0x0B43), 0x38);
+    EXPECT_EQ(ram(0x06C9), 0xFF);
+    EXPECT_EQ(ram(0x0E7F), 2);
+    EXPECT_EQ(ram(0x1201), 0);
+    EXPECT_EQ(ram(0x1702), 0xFF);
+    EXPECT_EQ(g_cpu.A & 0xFF, 0xFF);
+    EXPECT_EQ(g_cpu.X, 0xFF);
+    EXPECT_EQ(g_cpu.Y, 0x00);
+  }
+}
+
+TEST_F(SetUpChains, TheLoneReturnChangesNothingButS) {
+  frame(2);
+  const std::vector<uint8_t> before(g_ram, g_ram + sizeof g_ram);
+  const uint16_t a = g_cpu.A, x = g_cpu.X, y = g_cpu.Y;
+  returned(fn_03_A294_M1X1(&g_cpu));
+  EXPECT_TRUE(std::vector<uint8_t>(g_ram, g_ram + sizeof g_ram) == before);
+  EXPECT_EQ(g_cpu.A, a);
+  EXPECT_EQ(g_cpu.X, x);
+  EXPECT_EQ(g_cpu.Y, y);
+}
+
+// ---- work-RAM clear ------------------------------------------------------------------
+
+TEST_F(SetUpChains, ClearKeepsTheUpperStackPageAndTheTopOfPageSeven) {
+  struct Case {
+    uint8_t y;
+    uint16_t last;  // the last cleared byte of page $07
+  } cases[] = {{0x4B, 0x074B}, {0xFF, 0x07FF}};
+  for (const Case& c : cases) {
+    SetUp();
+    for (int k = 0x0F00; k < 0x1000; k++) ram(k) = 0x66;
+    for (int k = 0x0150; k < 0x01EE; k++) ram(k) = 0x5B;
+    ram(0x0F0B) = 0;
+    g_cpu.Y = c.y;
+    returned(call(fn_03_9F3E_M1X1), "clear");
+    EXPECT_TRUE(kept(0x0000, 0x014F, 0)) << (int)c.y;
+    EXPECT_TRUE(kept(0x0200, c.last, 0)) << (int)c.y;
+    if (c.last < 0x07FF) {
+      EXPECT_TRUE(kept(c.last + 1, 0x07FF, 0x5A)) << (int)c.y;
+    }
+    for (int k = 0x0150; k < 0x01EE; k++) ASSERT_EQ(ram(k), 0x5B) << std::hex << k;
+    EXPECT_TRUE(kept(0x0F00, 0x0F0A, 0x66) && kept(0x0F0C, 0x0F3F, 0x66)) << (int)c.y;
+    EXPECT_TRUE(kept(0x0F40, 0x0FFF, 0x00)) << (int)c.y;
+    EXPECT_TRUE(kept(0x0B25, 0x0B29, 0x00)) << (int)c.y;
+    EXPECT_EQ(ram(0x1702), 0xFF);
+    EXPECT_EQ(g_cpu.X, 0x00);
+    EXPECT_EQ(g_cpu.Y, 0xFF);
+  }
+}
+
+TEST_F(SetUpChains, ClearCountsDownToTheReload) {
+  struct Case {
+    uint8_t db, f0b, f0b_after;
+    bool reload;
+  } cases[] = {{0x21, 0, 0, false}, {0x00, 1, 0, true}, {0x00, 2, 1, false}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x00DB) = c.db;
+    ram(0x0E7F) = 4;
+    ram(0x0F0B) = c.f0b;
+    ram(0x07FC) = 0x12;
+    g_ram[0x1FB05] = 0x34;
+    g_cpu.Y = 0x4B;
+    returned(call(fn_03_9F3E_M1X1), "clear");
+    EXPECT_EQ(ram(0x0E7F), c.db == 0x21 ? 5 : 4) << (int)c.f0b;
+    EXPECT_EQ(ram(0x00DB), 0) << "cleared with page $00";
+    EXPECT_EQ(ram(0x0F0B), c.f0b_after) << (int)c.f0b;
+    EXPECT_EQ(ram(0x076A), c.reload ? 0x34 : 0x12) << (int)c.f0b;
+    EXPECT_EQ(ram(0x07FC), c.reload ? 0x34 : 0x12) << (int)c.f0b;
+    EXPECT_EQ(ram(0x07FB), c.reload ? 0x34 : 0x5A) << (int)c.f0b;
+    EXPECT_EQ(ram(kCntC994), c.reload ? 1 : 0) << (int)c.f0b;
+  }
+}
+
+TEST_F(SetUpChains, ClearFromTheCallersPageIndexAndValue) {
+  ram(0x00DB) = 0x5A;
+  g_cpu.D = 0x0F00;  // the pointer outside the cleared page
+  ram(0x0F06) = 0x20;
+  ram(0x0F0B) = 0;
+  g_cpu.A = 0x55;
+  g_cpu.X = 0;
+  g_cpu.Y = 0x0F;
+  returned(call(fn_03_9F4E_M1X1));
+  EXPECT_TRUE(kept(0x0000, 0x001F, 0x5A));
+  EXPECT_TRUE(kept(0x0020, 0x002F, 0x55));
+  for (int k = 0x0030; k < 0x0800; k++) {
+    if (k < 0x0150 || k >= 0x0200) {
+      ASSERT_EQ(ram(k), 0x5A) << std::hex << k;
+    }
+  }
+  EXPECT_EQ(ram(0x1702), 0xFF);
+  EXPECT_TRUE(kept(0x0F40, 0x0FFF, 0x00));
+  EXPECT_EQ(ram(0x0F07), 0x00) << "the page";
+}
+
+TEST_F(SetUpChains, ClearStoppedAtThePageLoopResumesThere) {
+  g_cpu.Y = 0x10;
+  frame(2);
+  EXPECT_GT(prog2_resume_check(fn_03_9F3E_M1X1, fn_03_9F4E_M1X1, 0x039F4E), 0);
+  SetUp();
+  g_cpu.Y = 0x10;
+  frame(2);
+  EXPECT_GE(prog2_resume_check_deep(fn_03_9F3E_M1X1, fn_03_9F4E_M1X1, 0x039F4E, [] { return ram(0x0300) != 0; }), 1)
+      << "the pass of page $02";
+}
+
+TEST_F(SetUpChains, ClearAliasHandsOtherWidthsToTheInterpreter) {
+  boot([](Prog2Image& img) { img.counter(0x039F3E, 0x1FA4, false); });
+  g_cpu.flag_m = 0;
+  cpu_mirrors_to_p(&g_cpu);
+  returned(call(fn_03_9F3E));
+  EXPECT_EQ(ram(0x1FA4), 1);
+}
+
+// ---- state 0 ------------------------------------------------------------------------
+
+TEST_F(SetUpChains, StateZeroStartPosition) {
+  struct Case {
+    uint8_t v752, v710;
+    uint8_t x219, x237, x256;
+  } cases[] = {{0, 3, 0x18, 0xA3, 0xC3}, {1, 5, 0x28, 0xA5, 0xC5}, {2, 0, 0x38, 0xA3, 0xC3}, {3, 0, 0x48, 0xA4, 0xC4}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0752) = c.v752;
+    ram(0x0710) = c.v710;
+    ram(0x071A) = 0x0C;
+    ram(0x0480) = 0;
+    ram(0x005C) = 2;
+    ram(0x0758) = 0;
+    returned(call(fn_03_9FBD_M1X1), "start");
+    EXPECT_EQ(ram(0x0219), c.x219) << (int)c.v752;
+    EXPECT_EQ(ram(0x0237), c.x237) << (int)c.v752;
+    EXPECT_EQ(ram(0x0256), c.x256) << (int)c.v752;
+    EXPECT_EQ(ram(0x0078), 0x0C);
+    EXPECT_EQ(ram(0x00BB), 1);
+    EXPECT_EQ(ram(0x0028), 0);
+    EXPECT_EQ(ram(0x070A), 0x28);
+    EXPECT_EQ(ram(0x0202), 1);
+    EXPECT_EQ(ram(0x075B), 0);
+    EXPECT_EQ(ram(0x0480), 0xFF);
+    EXPECT_EQ(ram(0x0704), 0) << "dp $5C was not 0";
+    EXPECT_EQ(ram(0x000F), 7);
+    EXPECT_EQ(ram(kCntEA2D), 1);
+    EXPECT_EQ(g_cpu.A & 0xFF, 7);
+  }
+}
+
+TEST_F(SetUpChains, StateZeroTimerLoadAndSecondObject) {
+  struct Case {
+    const char* name;
+    uint8_t v715, v757, v758, dp5c;
+  } cases[] = {
+      {"load", 3, 1, 0, 0},      {"no table index", 0, 1, 0, 0}, {"no request", 3, 0, 1, 2},
+      {"object 9 too", 1, 2, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0715) = c.v715;
+    ram(0x0757) = c.v757;
+    ram(0x0758) = c.v758;
+    ram(0x005C) = c.dp5c;
+    ram(0x0044) = 0x11;
+    ram(0x079E) = 0x99;  // the slot placement reloads it
+    returned(call(fn_03_9FBD_M1X1), c.name);
+    const bool load = c.v715 && c.v757;
+    const uint8_t tbl[4] = {0x04, 0x03, 0x02, 0x07};
+    EXPECT_EQ(ram(0x07E9), load ? tbl[c.v715] : 0x5A) << c.name;
+    EXPECT_EQ(ram(0x07EA), load ? 0 : 0x5A) << c.name;
+    EXPECT_EQ(ram(0x07EB), load ? 1 : 0x5A) << c.name;
+    EXPECT_EQ(ram(0x0757), load ? 0 : c.v757) << c.name;
+    EXPECT_EQ(ram(0x07AF), load ? 0 : 0x5A) << c.name;
+    EXPECT_EQ(ram(kCntBF0D), c.v758 ? 1 : 0) << c.name;
+    EXPECT_EQ(ram(kCntB9FD), c.v758 ? 1 : 0) << c.name;
+    EXPECT_EQ(ram(0x0028), c.v758 ? 3 : 0) << c.name;
+    EXPECT_EQ(ram(0x0044), c.v758 ? 0xF0 : 0x11) << c.name;
+    EXPECT_EQ(ram(0x0704), c.dp5c ? 0 : 1) << c.name;
+    EXPECT_EQ(ram(0x079E) != 0x99, c.dp5c == 0) << c.name << ": the slot placement by dp $5C";
+    if (c.dp5c == 0) {
+      const uint8_t slot = c.v758 ? 9 : 0;
+      EXPECT_EQ(ram(0x0233 + slot), (uint8_t)(ram(0x0219) + 9)) << c.name << ": slot " << (int)slot;
+    }
+    EXPECT_EQ(ram(0x000F), 7) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Program 2, bank $03, $A000-$A7FF on the machine: the table jump $A300 and
-// the counter step $A315.
-#include "program2_fixture.h"
+// Program 2, bank $03, $A000-$A7FF on the machine: the life loss and the
+// record hand-over with their shared tail, the table jump $A300 and the
+// counter step $A315, the dispatch-only routines and the record exchange.
+#include "resume_check.h"
 
 uint32_t fn_03_A300_M1X1(CpuState* cpu);
 uint32_t fn_03_A315_M1X1(CpuState* cpu);
@@ -13,6 +14,11 @@ uint32_t fn_03_9EBA(CpuState* cpu);
 uint32_t fn_03_A22B_M1X1(CpuState* cpu);
 uint32_t fn_03_A280_M1X1(CpuState* cpu);
 uint32_t bank_03_A287_M1X1(CpuState* cpu);
+uint32_t fn_03_A060_M1X1(CpuState* cpu);
+uint32_t bank_03_A1EF_M1X1(CpuState* cpu);
+uint32_t bank_03_A22A_M1X1(CpuState* cpu);
+uint32_t fn_03_A28F_M1X1(CpuState* cpu);
+uint32_t fn_03_A294_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -234,6 +240,152 @@ TEST_F(RecordExchange, CarryRuleAndTheLongForm) {
   EXPECT_EQ(g_cpu.DB, 0x7E);
   EXPECT_EQ(ram(0x0754), 2) << "exchanged with DB $03";
   EXPECT_EQ(g_cpu.flag_c, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- life loss and record hand-over ------------------------------------------------
+
+class HandOver : public Prog2 {
+ protected:
+  void SetUp() override {
+    boot([](Prog2Image& img) {
+      img.put(0x03A050, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                         0x88});
+    });
+    ram(0x0F0F) = 0;  // nothing exchanged leaves the carry clear
+  }
+  // Work-RAM bytes a call changed, below $1E00 (the stack page of the test
+  // frame stays out).
+  static std::vector<uint16_t> changed(const std::vector<uint8_t>& before) {
+    std::vector<uint16_t> out;
+    for (uint32_t a = 0; a < 0x1E00; a++)
+      if (g_ram[a] != before[a] && (a < 0x0100 || a >= 0x0200)) out.push_back((uint16_t)a);
+    return out;
+  }
+};
+
+TEST_F(HandOver, OutOfLivesWritesOnlyItsFiveCells) {
+  for (uint8_t lives : {0x00, 0x81}) {
+    SetUp();
+    ram(0x075A) = lives;
+    ram(0x0722) = 7;
+    ram(0x0772) = 4;
+    ram(0x000F) = 6;
+    frame(2);
+    const std::vector<uint8_t> before(g_ram, g_ram + sizeof g_ram);
+    returned(fn_03_A060_M1X1(&g_cpu), "out of lives");
+    EXPECT_EQ(changed(before), (std::vector<uint16_t>{0x0722, 0x075A, 0x0770, 0x0772, 0x0E67, 0x0E7F})) << (int)lives;
+    EXPECT_EQ(ram(0x075A), (uint8_t)(lives - 1));
+    EXPECT_EQ(ram(0x0770), 3);
+    EXPECT_EQ(ram(0x0772), 0);
+    EXPECT_EQ(ram(0x000F), 6) << "the state stays";
+  }
+}
+
+TEST_F(HandOver, LifeLossTakesTheValueFromTheTableCappedByTheLimit) {
+  struct Case {
+    uint8_t v75f, v75c, v71a;
+    uint8_t v75b;
+  } cases[] = {
+      {2, 3, 0x0F, 0x0C},  // X = 5, low nibble of $BC
+      {2, 2, 0x0F, 0x0B},  // X = 5, high nibble
+      {2, 1, 0x0F, 0x0A},  // X = 4, low nibble of $9A
+      {0, 0, 0x01, 0x01},  // X = 0, high nibble of $12: 1, within the limit
+      {3, 1, 0x08, 0x00},  // X = 6, low nibble of $DE: 14 > 8
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x075A) = 1;
+    ram(0x075F) = c.v75f;
+    ram(0x075C) = c.v75c;
+    ram(0x071A) = c.v71a;
+    ram(0x075B) = 0x99;
+    returned(call(fn_03_A060_M1X1), "life loss");
+    EXPECT_EQ(ram(0x075B), c.v75b) << (int)c.v75f << " " << (int)c.v75c;
+    EXPECT_EQ(ram(0x075A), 0);
+    EXPECT_EQ(ram(0x0770), 1);
+    EXPECT_EQ(ram(0x0772), 0);
+    EXPECT_EQ(ram(0x000F), 0);
+  }
+  // The limit itself is kept: 9 with $071A = 9; with 8 it becomes 0.
+  boot([](Prog2Image& img) { img.put(0x03A050, {0x90}); });
+  for (uint8_t limit : {9, 8}) {
+    ram(0x075A) = 1;
+    ram(0x075F) = 0;
+    ram(0x075C) = 0;
+    ram(0x071A) = limit;
+    returned(call(fn_03_A060_M1X1), "limit");
+    EXPECT_EQ(ram(0x075B), limit == 9 ? 9 : 0) << (int)limit;
+  }
+}
+
+TEST_F(HandOver, TheSharedTail) {
+  struct Case {
+    uint8_t v1680, v77a;
+    bool reset;
+  } cases[] = {{0, 0, true}, {1, 0, false}, {0, 1, false}};
+  for (const Case& c : cases) {
+    for (TrovikEntryFn fn : {fn_03_A060_M1X1, bank_03_A1EF_M1X1}) {
+      SetUp();
+      ram(0x075A) = 1;
+      ram(0x0761) = 0x80;  // nothing to exchange
+      ram(0x1680) = c.v1680;
+      ram(0x077A) = c.v77a;
+      ram(0x0754) = 5;
+      ram(0x0756) = 2;
+      ram(0x0757) = 0xFF;
+      ram(0x0747) = 9;
+      ram(0x000F) = 6;
+      ram(0x075F) = 9;  // the entry code lookup zeroes it
+      returned(call(fn), "tail");
+      EXPECT_EQ(ram(0x0754), c.reset ? 1 : 5) << (int)c.v1680 << (int)c.v77a;
+      EXPECT_EQ(ram(0x0756), c.reset ? 0 : 2) << (int)c.v1680 << (int)c.v77a;
+      EXPECT_EQ(ram(0x0757), 0x00) << "wraps";
+      EXPECT_EQ(ram(0x0747), 0);
+      EXPECT_EQ(ram(0x000F), 0);
+      EXPECT_EQ(ram(0x0770), 1);
+      EXPECT_EQ(ram(0x0772), 0);
+      EXPECT_EQ(ram(0x075F), 0) << "$04:C00B ran";
+      EXPECT_EQ(ram(0x0750), 0x45);
+    }
+  }
+}
+
+TEST_F(HandOver, HandOverWithNothingExchangedKeepsTheRow) {
+  ram(0x077A) = 0;
+  ram(0x0F03) = 1;  // carry set
+  ram(0x075F) = 9;
+  ram(0x0772) = 3;
+  ram(0x07B0) = 4;
+  ram(0x0770) = 5;
+  ram(0x0750) = 0x11;
+  ram(0x000F) = 6;
+  returned(call(bank_03_A1EF_M1X1));
+  EXPECT_EQ(ram(0x07FD), 9);
+  EXPECT_EQ(ram(0x075F), 9) << "$04:C00B not called";
+  EXPECT_EQ(ram(0x0750), 0x11);
+  EXPECT_EQ(ram(0x0770), 0);
+  EXPECT_EQ(ram(0x0772), 0);
+  EXPECT_EQ(ram(0x07B0), 0);
+  EXPECT_EQ(ram(0x000F), 6);
+  EXPECT_EQ(g_cpu.flag_c, 1);
+}
+
+TEST_F(HandOver, StoppedAtTheFinalReturnResumesThere) {
+  ram(0x075A) = 3;
+  frame(2);
+  EXPECT_GT(prog2_resume_check(fn_03_A060_M1X1, bank_03_A22A_M1X1, 0x03A22A), 0);
+  SetUp();
+  frame(2);
+  EXPECT_GT(prog2_resume_check(bank_03_A1EF_M1X1, bank_03_A22A_M1X1, 0x03A22A), 0);
+  SetUp();
+  frame(2);
+  EXPECT_GT(prog2_resume_check(fn_03_A28F_M1X1, fn_03_A294_M1X1, 0x03A294), 0);
+  EXPECT_EQ(ram(0x06C9), 0xFF);
+  EXPECT_EQ(g_cpu.A & 0xFF, 0xFF);
 }
 
 }  // namespace

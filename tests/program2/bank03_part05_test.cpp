@@ -103,7 +103,9 @@ TEST_F(Dispatchers, SelectorCases) {
     uint8_t sel;
     int counter;  // of kSelCnt, -1: none
     bool state15;  // case 1: $8C18 with $073C = 15 reaches $A000
-  } cases[] = {{0, 0, false}, {1, -1, true}, {2, 2, false}, {3, 3, false}, {0x82, 2, false}, {0x83, 3, false}};
+    uint8_t e7f;   // cases 0 and 2 run natively: the $0E7F each sets, and the selector on
+  } cases[] = {{0, -1, false, 1},    {1, -1, true, 0},     {2, -1, false, 2},
+               {3, 3, false, 0},     {0x82, -1, false, 2}, {0x83, 3, false, 0}};
   for (const Case& c : cases) {
     SetUp();
     ram(0x0772) = c.sel;
@@ -111,6 +113,10 @@ TEST_F(Dispatchers, SelectorCases) {
     returned(call(fn_03_AD60_M1X1), "selector");
     EXPECT_EQ(only_counter(kSelCnt, 4), c.counter) << (int)c.sel;
     EXPECT_EQ(ram(kCntA000), c.state15 ? 1 : 0) << (int)c.sel;
+    if (c.e7f) {
+      EXPECT_EQ(ram(0x0E7F), c.e7f) << (int)c.sel;
+      EXPECT_EQ(ram(0x0772), (uint8_t)(c.sel + 1)) << (int)c.sel;
+    }
   }
 }
 

@@ -152,6 +152,10 @@ class Listing:
             if m:  # the accumulator's low byte at entry: bank $FD
                 self.cells.setdefault(0xFD0000, []).append(int(m.group(1), 16))
                 continue
+            m = re.fullmatch(r"HX_([0-9A-F]{2})", name)
+            if m:  # X's low byte at entry: bank $FC
+                self.cells.setdefault(0xFC0000, []).append(int(m.group(1), 16))
+                continue
             m = re.fullmatch(r"HD_([0-9A-F]{2})_([0-9A-F]{2})", name)
             if m:  # a direct-page cell: bank $FF stands for D
                 self.cells.setdefault(0xFF0000 | int(m.group(1), 16), []).append(int(m.group(2), 16))
@@ -755,12 +759,21 @@ def manifest(lst, routines):
 
 # ---- commands -------------------------------------------------------------------
 
-def cmd_cfg(src, out):
+def chunk_starts(src):
+    """The chunk addresses of a listing and of the fragments it includes."""
     starts = []
     for line in open(src):
         m = re.match(r"\s*chunk\s+\$([0-9A-Fa-f]{4})\b", line)
         if m:
             starts.append(int(m.group(1), 16))
+        m = re.match(r'\s*\.include\s+"([^"]+)"', line)
+        if m and m.group(1) != "kit.inc":
+            starts += chunk_starts(os.path.join(os.path.dirname(src), m.group(1)))
+    return starts
+
+
+def cmd_cfg(src, out):
+    starts = chunk_starts(src)
     if not starts:
         raise GenError(f"{src}: no chunk")
     segs = "\n".join(f"  C{a:04X}: load = ROM, type = ro, start = ${a:04X};" for a in sorted(set(starts)))
