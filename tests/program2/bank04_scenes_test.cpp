@@ -79,6 +79,7 @@ TEST_F(ColumnList, ColumnsFromTheClassWordWrapAndPage) {
     EXPECT_EQ(ram16(0x0EF7), 0x0800 + 2 * (c.columns - 1));
     EXPECT_EQ(ram16(0x0200), 0x1400 + c.columns - 1);
     EXPECT_EQ(list(0x42), 0) << "the list before the batch stays";
+    EXPECT_TRUE(writes().empty()) << "the vertical-blank code sends the list";
   }
 }
 
@@ -169,6 +170,7 @@ TEST_F(Uploads, ApuCommandAndTileRequest) {
     EXPECT_EQ(ram(0x1601), c.mailbox_after) << c.name;
     EXPECT_EQ(g_cpu.X, 0x12) << c.name;
     EXPECT_EQ(g_cpu.Y, 0x34) << c.name;
+    EXPECT_TRUE(writes().empty()) << c.name;
     if (!c.request) {
       EXPECT_TRUE(changed(before).empty()) << c.name;
       continue;
@@ -285,6 +287,7 @@ TEST_F(DisplaySetUp, RecordChoiceAndPalette) {
     EXPECT_EQ(ram(0x0BA3), 0x00);
     EXPECT_EQ(ram(0x120B), 0x15);
     EXPECT_EQ(ram(0x120C), 0x02);
+    EXPECT_TRUE(writes().empty()) << c.name << ": only the shadows";
     EXPECT_EQ(g_cpu.X, 0xFE) << c.name;
     EXPECT_EQ(g_cpu.DB, 0x7E);
     EXPECT_EQ(g_cpu.flag_m, 1);
@@ -513,6 +516,7 @@ TEST_F(ScenePlayer, StepAdvanceRules) {
     EXPECT_EQ(ram(0x0EEE), final_step ? 4 : 5) << c.name << ": $04:FD43 runs only in final steps";
     EXPECT_EQ(g_cpu.DB, 0x7E) << c.name;
     EXPECT_EQ(g_cpu.flag_x, 1) << c.name;
+    EXPECT_TRUE(writes().empty()) << c.name << ": the sprite buffer goes to OAM later";
   }
 }
 
