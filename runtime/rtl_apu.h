@@ -71,6 +71,7 @@ double RtlLastFramePeriods();
 // On by default: APU time is also advanced by wall time while no audio
 // consumer pulls. Off makes APU time a function of guest time alone.
 void rtl_apu_set_wallclock_fallback(bool enabled);
+bool rtl_apu_wallclock_fallback();
 void rtl_apu_snapshot_pacing(uint64_t* startMaster, bool* valid);
 void rtl_apu_restore_pacing(uint64_t startMaster, bool valid);
 void rtl_reset_host_pacing();

@@ -117,6 +117,7 @@ int rtl_apu_port_observers_filter(uint16_t address, uint8_t value) {
 // APU time depends on guest time alone.
 static bool s_wall_fallback_enabled = true;
 void rtl_apu_set_wallclock_fallback(bool enabled) { s_wall_fallback_enabled = enabled; }
+bool rtl_apu_wallclock_fallback() { return s_wall_fallback_enabled; }
 
 void rtl_accumulate_apu_catchup() {
   if (g_interp_apu_driving) return;

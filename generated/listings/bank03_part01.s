@@ -143,6 +143,10 @@ at $897B
   block addr + 4, 6
   rts
 .endmacro
+; The scene step draws the window shape first: its radius's high byte is 0
+; (as a word the radius indexes the shape's step table, and past it the
+; reads reach open bus, which the two runs see differently).
+harness_cell $7E0B9B, $00
 entry bank_03_897C, M1X1, jsr
 call_step $897C, $04DE8B
 entry bank_03_8981, M1X1, jsr

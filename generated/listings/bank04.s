@@ -1224,6 +1224,141 @@ block $94BF
 at $94E9
   rtl
 
+; ---- The map column's expansion loop head ---------------------------------
+
+; The loop head $8BA4 of the map column $8B87 has its own entry with 16-bit
+; registers: X the record offset, dp $00 the row's map index, dp $F7 the
+; rows left, and $8B87's caller's return address on the stack. Where the
+; column's listing carries the row loop inline and leaves the row to this
+; window, the entry is declared here on its code.
+.macro dp_cell_once off, v
+  .ifndef .ident(.sprintf("HD_%02X_%02X", off, v))
+    harness_dp_cell off, v
+  .endif
+.endmacro
+.if .defined(B_8BA4) .and .defined(IN_8BA4) .and (.not .defined(E__fn_04_8BA4__M0X0__jsr))
+  E__fn_04_8BA4__M0X0__jsr = $8BA4
+; Rows left 1 to 14 and a map index inside the metatile map.
+  dp_cell_once $F7, $01
+  dp_cell_once $F7, $02
+  dp_cell_once $F7, $0E
+  dp_cell_once $F8, $00
+  dp_cell_once $01, $00
+  dp_cell_once $01, $05
+  dp_cell_once $01, $0A
+.endif
+
+; ---- Screen update requests: the column list ------------------------------
+
+; The class value's word: 3 doubles the count, so only while its high byte
+; (another object's cell) is 0. The column cells and the list's end offset
+; stay small and even, so that each batch keeps to bank $7F.
+harness_dp_cell $BA, $03
+harness_dp_cell $BA, $02
+harness_dp_cell $BB, $00
+harness_dp_cell $BB, $01
+harness_cell $7E0EF7, $00
+harness_cell $7E0EF7, $3E
+harness_cell $7E0EF7, $40
+harness_cell $7E0EF8, $00
+harness_cell $7E0EF8, $07
+harness_cell $7E0EF8, $DF
+harness_cell $7E0EFA, $01
+harness_cell $7E0EFA, $02
+harness_cell $7E0EFB, $00
+harness_cell $7F0000, $00
+harness_cell $7F0000, $84
+harness_cell $7F0001, $00
+
+chunk $9BBC
+; 4 or 8 tile-map columns appended to the column list at $7F:0000, each the
+; 33 words of one buffer column (the 33rd lands in the next slot), its row
+; 31 forced to $0024, then the terminator and the request.
+carried_inline $9C13
+entry fn_04_9BBC, M1X1, jsr
+block $9BBC
+  rep #$30
+  lda #$0004
+  sta $0EFA
+  lda $BA
+  cmp #$0003
+  nop
+  nop
+  nop
+  bne $9BD1
+block $9BCE
+  asl $0EFA
+block $9BD1
+  lda $7F0000
+  tay
+block $9BD6
+  lda $00
+  bit #$0020
+  beq $9BE8
+block $9BDD
+  lda $00
+  clc
+  adc #$0400
+  and #$1400
+  sta $00
+block $9BE8
+  lda $00
+  sec
+  sbc #$0800
+  tyx
+  sta $7F0002,x
+  lda #$0020
+  sta $02
+  lda $0EF7
+  bit #$0040
+  nop
+  beq $9C0E
+block $9C01
+  lda $0EF7
+  clc
+  adc #$0800
+  and #$FF00
+  sta $0EF7
+block $9C0E
+  ldx $0EF7
+  stx $04
+; The row loop, also entered on its own with the loop's registers and
+; cells; its caller's return address is the frame's.
+entry fn_04_9C13, M0X0, jsr, ysel200
+block $9C13
+  lda $7E2000,x
+  tyx
+  sta $7F0004,x
+  iny
+  iny
+  lda $04
+  clc
+  adc #$0040
+  sta $04
+  tax
+  dec $02
+  bpl $9C13
+block $9C2B
+  lda #$0024
+  tyx
+  sta $7F0000,x
+  inc $0EF7
+  inc $0EF7
+  inc $00
+  dec $0EFA
+  bne $9BD6
+block $9C40
+  tya
+  sta $7F0000
+  lda #$FFFF
+  tyx
+  sta $7F0002,x
+  sep #$30
+  lda #$01
+  sta $0EF9
+at $9C54
+  rts
+
 chunk $9DAD
 ; Stand-in record words for the harness: the fixed block, three numbered
 ; blocks, and the two extra blocks.
@@ -1446,6 +1581,400 @@ block $C116
 block $C11B
   rts
 
+; ---- Screen update requests: uploads, palette row, display set-up ---------
+
+; The palette choice, the record pair and the battery-RAM mark; the
+; tile-string buffer's fill offset stays in low work RAM.
+harness_cell $7E0753, $00
+harness_cell $7E0753, $01
+harness_cell $70000F, $00
+harness_cell $70000F, $01
+harness_cell $7E1700, $00
+harness_cell $7E1700, $10
+harness_cell $7E06D5, $18
+harness_cell $7E06D5, $78
+harness_cell $7E06D5, $19
+harness_cell $7E06D5, $FF
+harness_cell $7E0BA5, $00
+harness_cell $7E0BA5, $01
+harness_cell $7E1601, $00
+harness_cell $7E1601, $02
+harness_dp_cell $09, $08
+harness_dp_cell $09, $09
+harness_cell $7E0F83, $00
+harness_cell $7E0F83, $09
+harness_cell $7E0F83, $0A
+
+chunk $D800
+; APU command 4 in mailbox 1 while it is empty, at $06D5 = $18 or $78 with
+; bits 0-2 of dp $09 clear; then the tile upload request.
+carried_inline $D820
+entry fn_04_D800, M1X1, jsl
+block $D800
+  lda $0BA5
+  bne $D859
+block $D805
+  lda $06D5
+  cmp #$18
+  beq $D810
+block $D80C
+  cmp #$78
+  bne $D820
+block $D810
+  lda $09
+  and #$07
+  bne $D820
+block $D816
+  lda $1601
+  bne $D820
+block $D81B
+  lda #$04
+  sta $1601
+; 256 bytes from bank $0A, block $06D5 >> 3 ($4000 higher with $0EC2 set),
+; to VRAM words $6000.
+entry fn_04_D820, M1X1, jsl
+block $D820
+  stz $028E
+  inc $028E
+  rep #$20
+  lda $06D5
+  and #$00FF
+  lsr a
+  lsr a
+  lsr a
+  clc
+  adc #$0080
+  xba
+  sta $028F
+  lda #$6000
+  sta $0295
+  lda #$0100
+  sta $0293
+  sep #$20
+  lda $0EC2
+  beq $D854
+block $D84C
+  lda $0290
+  ora #$40
+  sta $0290
+block $D854
+  lda #$0A
+  sta $0291
+block $D859
+  rtl
+; Six bytes no entry reaches.
+  .res $D860 - *, $FF
+
+; Colours 176-191 of the CGRAM mirror from one of two palettes, the upload
+; request, then the display set-up.
+entry bank_04_D860, M1X1, jsl
+block $D860
+  rep #$20
+  ldx #$1E
+block $D864
+  lda $0753
+  beq $D86F
+block $D869
+  lda $04D8A3,x
+  bra $D873
+block $D86F
+  lda $04D883,x
+block $D873
+  sta $1160,x
+  dex
+  dex
+  bpl $D864
+block $D87A
+  sep #$20
+  inc $1200
+at $D87F
+  jsr $D8C3
+block $D882
+  rtl
+
+chunk $D8C3
+; BG2 scroll, the layers and one ROM record appended to the tile-string
+; buffer: record ($0753 x 2) + bit 3 of $075F, which $07FC overrides while
+; the battery RAM has no mark.
+entry bank_04_D8C3, M1X1, jsr
+block $D8C3
+  phb
+  phk
+  plb
+  phx
+  lda #$FF
+  sta $0EEE
+  stz $0EEF
+  stz $0BA3
+  lda #$15
+  sta $120B
+  lda #$02
+  sta $120C
+  rep #$10
+  lda $075F
+  pha
+  lda f:$70000F
+  bne $D8F2
+block $D8E8
+  lda $07FC
+  beq $D8F2
+block $D8ED
+  lda #$0C
+  sta $075F
+block $D8F2
+  lda #$00
+  xba
+  lda $0753
+  asl a
+  asl a
+  sta $00
+  lda $075F
+  and #$08
+  lsr a
+  lsr a
+  ora $00
+  tay
+  pla
+  sta $075F
+  ldx $D926,y
+  txy
+  ldx $1700
+; The record up to its end mark, which is copied too.
+block $D911
+  lda $D92E,y
+  sta $1702,x
+  inc a
+  beq $D91E
+block $D91A
+  inx
+  iny
+  bra $D911
+block $D91E
+  stx $1700
+  sep #$10
+  plx
+  plb
+at $D925
+  rts
+; Stand-in record offsets and records for the harness only; the third
+; record ends early at its $FF.
+  .word $0000, $0007, $000D, $0010
+  .byte $58, $20, $00, $03, $11, $22, $FF
+  .byte $58, $40, $00, $01, $33, $FF
+  .byte $59, $00, $FF
+  .byte $5A, $00, $00, $01, $44, $FF
+
+chunk $DBDA
+; ---- Timed sequencers and their sprite figure -----------------------------
+; The step sequencer: one call's worth of the current step; a step that has
+; run out fetches the next from the set $70:000F and $0753 select.
+entry bank_04_DBDA, M1X1, jsl
+block $DBDA
+  phx
+  lda $0F85
+  bne $DC1B
+block $DBE0
+  lda f:$70000F
+  beq $DBE9
+block $DBE6
+  lda $0753
+block $DBE9
+  asl a
+  asl a
+  asl a
+  ora $0F84
+  tax
+  inc $0F84
+  lda $0F84
+  cmp #$03
+  bne $DC02
+block $DBFA
+  lda #$FF
+  sta a:$00A1
+  stz $043D
+block $DC02
+  lda $04DC3F,x
+  bne $DC11
+block $DC08
+  inc $0772
+  stz $0705
+  stz a:$005D
+block $DC11
+  sta $0F85
+  lda $04DC4F,x
+  sta $0F86
+block $DC1B
+  dec $0F85
+  lda $0F86
+  and #$08
+  asl a
+  asl a
+  asl a
+  asl a
+  sta $0D
+  ldy $0F86
+  lda $0723
+  beq $DC3D
+block $DC31
+  lda $0219
+  cmp #$A2
+  bcc $DC3D
+block $DC38
+  lda #$A2
+  sta $0219
+block $DC3D
+  plx
+at $DC3E
+  rtl
+; Stand-in step durations and flag bytes for the harness only.
+  .byte $03, $00, $01, $02, $05, $01, $00, $04
+  .byte $02, $01, $00, $03, $01, $01, $02, $00
+  .byte $08, $F7, $00, $08, $FF, $10, $08, $00
+  .byte $00, $08, $08, $F7, $01, $02, $04, $08
+
+; The phase sequencer: a phase that has run out gives way to the next, and
+; the phase's handler runs next on the interpreter, returning to the caller.
+entry bank_04_DC5F, M1X1, jsl
+block $DC5F
+  dec $0F88
+  lda $0F88
+  bpl $DC7D
+block $DC67
+  inc $0F87
+  ldx $0F87
+  cpx #$05
+  bne $DC76
+block $DC71
+  lda #$A0
+  sta $0219
+block $DC76
+  lda $04DCB4,x
+  sta $0F88
+block $DC7D
+  lda $0F87
+  asl a
+  tax
+  lda $04DC91,x
+  sta $00
+  lda $04DC92,x
+  sta $01
+handover $DC8E
+; For the harness only: the handler's jump stands in as a return.
+  rtl
+  .res $DCB4 - *, $FF
+; Stand-in phase durations for the harness only.
+  .byte $00, $01, $80, $81, $02, $00, $03
+
+; The figure (sprites 44-45) with its phase tile and, on request, the icon
+; (sprites 120-123).
+entry bank_04_DCBB, M1X1, jsl
+block $DCBB
+  phx
+  lda $03AE
+  clc
+  adc #$07
+  sta $08B0
+  sta $08B4
+  lda $03B9
+  sta $08B1
+  clc
+  adc #$10
+  sta $08B5
+  ldx $0F87
+  cpx #$03
+  bne $DCE9
+block $DCDB
+  lda $09
+  and #$04
+  bne $DCE9
+block $DCE1
+  lda $04DD4E,x
+  inc a
+  inc a
+  bra $DCED
+block $DCE9
+  lda $04DD4E,x
+block $DCED
+  sta $08B2
+  clc
+  adc #$20
+  sta $08B6
+  lda #$25
+  sta $08B3
+  sta $08B7
+; Only the borrow of the low bytes reaches the high byte.
+  lda $021A
+  clc
+  adc #$07
+  sec
+  sbc a:$0042
+  lda a:$0079
+  sbc a:$0043
+  ora #$02
+  sta $0CB0
+  sta $0CB4
+  ldx $0B58
+  lda $0802,x
+  cmp #$F6
+  bne $DD28
+block $DD20
+  lda #$F0
+  sta $0801,x
+  sta $0805,x
+block $DD28
+  lda $25
+  beq $DD4C
+block $DD2C
+  lda #$1C
+  sta $09E3
+  sta $09E7
+  sta $09EB
+  sta $09EF
+  lda #$80
+  sta $09E2
+  inc a
+  sta $09E6
+  lda #$90
+  sta $09EA
+  inc a
+  sta $09EE
+block $DD4C
+  plx
+at $DD4D
+  rtl
+; Stand-in figure tiles for the harness only.
+  .byte $40, $42, $44, $46, $48, $4A, $4C
+
+; The next of ten 2 KB chunks into the pending VRAM transfer record.
+entry bank_04_DD55, M1X1, jsl
+block $DD55
+  lda $0F83
+  cmp #$0A
+  bcs $DD86
+block $DD5C
+  phb
+  phk
+  plb
+  phx
+  asl a
+  tax
+  inc $0F83
+  lda $DD87,x
+  sta $0287
+  rep #$20
+  lda #$0800
+  sta $0288
+  lda $DDAF,x
+  sta $028A
+  lda $DD9B,x
+  sta $0285
+  sep #$20
+  inc $0B76
+  plx
+  plb
+block $DD86
+  rtl
+
 ; ---- Set-up steps -----------------------------------------------------------
 
 chunk $DE2D
@@ -1509,6 +2038,282 @@ block $DE54
   nop
 at $DE8A
   rtl
+
+chunk $DE8B
+; ---- Sprite scene player --------------------------------------------------
+
+; Scene steps the three scripts hold (script 2's lists run to step 14; with
+; steps past a script's tables the harness would read its own code as
+; sprite lists).
+harness_cell $7E0F80, $00
+harness_cell $7E0F80, $01
+harness_cell $7E0F80, $05
+harness_cell $7E0F80, $07
+harness_cell $7E0F80, $08
+harness_cell $7E0F80, $09
+harness_cell $7E0F81, $00
+harness_cell $7E0F81, $02
+harness_cell $7E0F81, $FF
+harness_cell $7E0F89, $00
+harness_cell $7E0F89, $5F
+harness_cell $7E0F89, $60
+harness_cell $7E0EEE, $00
+harness_cell $7E0EEE, $01
+harness_cell $7E0BA3, $00
+harness_cell $7E0BA3, $BF
+harness_cell $7E0BA3, $C0
+harness_cell $7E075F, $00
+harness_cell $7E075F, $07
+harness_cell $7E075F, $08
+harness_cell $7E075F, $0C
+
+; One list of 4-byte records from $E2FA + X into the sprite buffer from
+; offset Y, up to the record whose first byte is $FF: vertical + $80,
+; horizontal + $C0 (the second list adds $0753 four times after it, with
+; the carry each addition leaves), the tile, the attribute with $20 and,
+; below tile $80, $0753; size select in the companion byte.
+.macro scene_list second
+  .local loop, done
+loop:
+  blk
+  lda $E2FA,x
+  cmp #$FF
+  beq done
+  blk
+  clc
+  adc #$80
+  sta $0801,y
+  lda $E2FB,x
+  clc
+  adc #$C0
+  .ifnblank second
+    clc
+    adc $0753
+    adc $0753
+    adc $0753
+    adc $0753
+  .endif
+  sta $0800,y
+  lda $E2FC,x
+  sta $0802,y
+  stz $00
+  cmp #$80
+  bcs :+
+  blk
+  lda $0753
+  sta $00
+: blk
+  lda $E2FD,x
+  ora #$20
+  ora $00
+  sta $0803,y
+  lda #$02
+  sta $0C00,y
+  inx
+  inx
+  inx
+  inx
+  iny
+  iny
+  iny
+  iny
+  bra loop
+done:
+  blk
+.endmacro
+
+; One script's copy of the scene step, with its tables and its last step;
+; loop_to non-blank: script 2's rule (step 5 clears the phase counter, 15
+; goes back to loop_to, and every step from loop_to on is final). The copies
+; keep their own addresses, so each yields at its own blocks.
+.macro scene_copy durations, list1, list2, last, loop_to, fd43_site, e221_site, ret
+  .local advanced, final_done
+  phb
+  phk
+  plb
+  jsl $04871F
+  blk
+  ldx $0F80
+  lda $0F81
+  cmp durations,x
+  bcc advanced
+  blk
+  stz $0F81
+  inc $0F80
+  lda $0F80
+  .ifblank loop_to
+    cmp #last
+    bcc advanced
+    blk
+    bne :+
+    blk
+    stz $0F89
+  : blk
+    lda #last
+    sta $0F80
+  .else
+    cmp #$05
+    bne :+
+    blk
+    stz $0F89
+  : blk
+    cmp #$0F
+    bcc advanced
+    blk
+    lda #loop_to
+    sta $0F80
+  .endif
+advanced:
+  blk
+  inc $0F81
+  rep #$10
+  lda #$00
+  xba
+  lda $0F80
+  asl a
+  tay
+  ldx list2,y
+  stx $ED
+  ldx list1,y
+  ldy #$0004
+  scene_list
+  ldx $ED
+  scene_list second
+  lda $0F80
+  .ifblank loop_to
+    cmp #last
+    bne final_done
+  .else
+    cmp #loop_to
+    bcc final_done
+  .endif
+  blk
+  sep #$10
+at fd43_site
+  jsr $FD43
+; Sprite 0 from the phase counter p: position $E259[(p >> 3) & 3] + $B0,
+; height $60 - (p >> 2), tile $E255[(p >> 5) & 3]; p counts 0-$60.
+  blk
+  lda $0F89
+  lsr a
+  lsr a
+  lsr a
+  and #$03
+  tax
+  lda $E259,x
+  clc
+  adc #$B0
+  sta $0800
+  lda $0F89
+  lsr a
+  lsr a
+  sta $00
+  lda #$60
+  sec
+  sbc $00
+  sta $0801
+  lda $0F89
+  lsr a
+  lsr a
+  lsr a
+  lsr a
+  lsr a
+  and #$03
+  tax
+  lda $E255,x
+  sta $0802
+  lda #$26
+  sta $0803
+  stz $0C00
+  inc $0F89
+  cpx #$03
+  bne :+
+  blk
+  stz $0F89
+: blk
+  nop
+  nop
+  nop
+  nop
+final_done:
+  blk
+  sep #$10
+at e221_site
+  jsr $E221
+  blk
+  plb
+at ret
+  rtl
+.endmacro
+
+; One scene step per call: the script from the battery-RAM mark and $075F,
+; each with its own copy of the step.
+entry bank_04_DE8B, M1X1, jsl
+block $DE8B
+  lda f:$70000F
+  beq $DE94
+block $DE91
+  jmp $DFBF
+block $DE94
+  scene_copy $E25D, $E280, $E2B4, $08, , $DF6D, $DFBA, $DFBE
+block $DFBF
+  lda $075F
+  cmp #$08
+  bcc $DFC9
+block $DFC6
+  jmp $E0F6
+block $DFC9
+  scene_copy $E266, $E280, $E2C6, , $06, $E0A4, $E0F1, $E0F5
+block $E0F6
+  scene_copy $E276, $E2A0, $E2E6, $09, , $E1CF, $E21C, $E220
+
+; After each step with $0753 set: the figure whose entry 1 shows tile $EE
+; is redrawn as tiles $82, $83, $85, $89, entry 1 two pixels left and
+; entry 2 eight pixels right of it.
+entry bank_04_E221, M1X1, jsr
+block $E221
+  lda $0753
+  beq $E254
+block $E226
+  lda $0806
+  cmp #$EE
+  bne $E254
+block $E22D
+  lda $0804
+  sec
+  sbc #$02
+  sta $0804
+  lda #$82
+  sta $0806
+  lda #$83
+  sta $080A
+  lda $0804
+  clc
+  adc #$08
+  sta $0808
+  lda #$85
+  sta $080E
+  lda #$89
+  sta $0812
+  nop
+block $E254
+  rts
+; Stand-in tables and sprite lists for the harness only: tiles and
+; positions of sprite 0, the three duration tables, the five list tables
+; (offsets 0, 9 and 14 of the lists: two records, one, none).
+  .byte $A0, $A2, $A4, $A6
+  .byte $00, $08, $10, $18
+  .byte $01, $00, $02, $01, $03, $00, $01, $02, $01
+  .byte $02, $01, $00, $01, $01, $02, $00, $01, $03, $01, $00, $02, $01, $01, $00, $FF
+  .byte $01, $02, $00, $01, $01, $00, $02, $01, $03, $01
+  .word 0, 9, 14, 0, 9, 14, 0, 9, 14, 0, 9, 14, 0, 9, 14, $FFFF
+  .word 9, 0, 14, 0, 0, 9, 14, 9, 0, 0
+  .word 14, 9, 0, 0, 14, 9, 0, 9, 0
+  .word 0, 14, 9, 9, 0, 14, 0, 0, 9, 14, 0, 9, 14, 0, 9, $FFFF
+  .word 9, 9, 0, 14, 0, 9, 0, 14, 9, 0
+  .byte $10, $20, $EE, $01, $18, $28, $90, $02, $FF
+  .byte $30, $F0, $05, $00, $FF
+  .byte $FF
 
 ; ---- VRAM loads and scroll reset --------------------------------------------
 
@@ -1590,6 +2395,50 @@ block $ED2E
 at $ED59
   rtl
 
+chunk $FBA4
+; ---- Set-up step that runs on into untranslated code ----------------------
+; APU command $0F, $03CE from $0754, $0B9C-$0BBE cleared through dp $00,
+; $0B9C = 1, $0BA6 - 1, and the table entry of $075F in dp $00-$01 for the
+; code at $FBE1.
+entry bank_04_FBA4, M1X1, jsl
+block $FBA4
+  lda #$0F
+  sta $1600
+  lda $0754
+  eor #$01
+  asl a
+  asl a
+  asl a
+  asl a
+  clc
+  adc #$E0
+  clc
+  adc #$08
+  sta $03CE
+  stz $00
+  lda #$0B
+  sta $01
+  ldy #$9C
+  lda #$00
+: blk
+  sta ($00),y
+  iny
+  cpy #$BF
+  bne :-
+  blk
+  inc $0B9C
+  dec $0BA6
+  lda $075F
+  asl a
+  tax
+  lda $FBE4,x
+  sta $00
+  lda $FBE5,x
+  sta $01
+handover $FBE1
+; For the harness only: the code there stands in as a return.
+  rtl
+
 chunk $FCFD
 ; A sprite pair at the position A - 8 - $0042 (16 bits): entries 64 + Y/4
 ; and 66 + Y/4, attribute $2D, large, bit 8 of the position when it lies
@@ -1618,6 +2467,79 @@ block $FCFD
   sta $0D08,y
   nop
 at $FD28
+  rts
+
+chunk $FD43
+; The scene's last-step countdown: the delay $0EEE, then $0BA3 up to $C0
+; (queueing the closing record on reaching it), then the transition step.
+entry bank_04_FD43, M1X1, jsr
+block $FD43
+  lda $0EEE
+  beq $FD4C
+block $FD48
+  dec $0EEE
+at $FD4B
+  rts
+block $FD4C
+  lda $0BA3
+  cmp #$C0
+  bcs $FD61
+block $FD53
+  inc $0BA3
+  lda $0BA3
+  cmp #$C0
+  bne $FD60
+block $FD5D
+  jsr $FD74
+block $FD60
+  rts
+block $FD61
+  jsl $048600
+block $FD65
+  rts
+; Bytes no entry reaches.
+  .res $FD74 - *, $FF
+
+; The closing record at the head of the tile-string buffer (its fill offset
+; stays), written through D = $1700: VRAM $5AF1, ten tiles; then APU
+; command $15 on port 3.
+entry bank_04_FD74, M1X1, jsr
+block $FD74
+  phd
+  pea $1700
+  pld
+  rep #$20
+  lda #$F15A
+  sta $02
+  lda #$1300
+  sta $04
+  lda #$0019
+  sta $06
+  lda #$001E
+  sta $08
+  lda #$001C
+  sta $0A
+  lda #$0011
+  sta $0C
+  lda #$0028
+  sta $0E
+  lda #$001C
+  sta $10
+  lda #$001D
+  sta $12
+  lda #$000A
+  sta $14
+  lda #$001B
+  sta $16
+  lda #$001D
+  sta $18
+  sep #$20
+  lda #$FF
+  sta $1A
+  lda #$15
+  sta $1603
+  pld
+at $FDC3
   rts
 
 chunk $FDC4

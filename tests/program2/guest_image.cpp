@@ -6,9 +6,14 @@
 Prog2Image prog2_base_image() {
   Prog2Image img;
   const uint8_t RTL = 0x6B, RTS = 0x60;
-  for (uint32_t a : {0x04FDC4u, 0x048163u, 0x05E634u, 0x05EE3Au, 0x0488BFu, 0x04D860u, 0x05DE12u, 0x04DE8Bu,
-                     0x05EB5Au, 0x04ED07u, 0x049A7Du, 0x05C994u})
+  for (uint32_t a : {0x04FDC4u, 0x048163u, 0x05E634u, 0x05EE3Au, 0x0488BFu, 0x05DE12u, 0x05EB5Au, 0x04ED07u,
+                     0x049A7Du, 0x05C994u})
     img.put(a, {RTL});
+  // The scene player and the display set-up are translated; their cartridge
+  // lists end at once: every scene step's sprite lists (offset 0) are empty
+  // and the display set-up's first record is its end mark.
+  img.put(0x04E2FA, {0xFF});
+  img.put(0x04D92E, {0xFF});
   for (uint32_t a : {0x03F710u, 0x03A22Bu, 0x03BD55u, 0x03BD5Eu, 0x03BD64u, 0x03EA2Du, 0x03BF0Du, 0x03B9FDu})
     img.put(a, {RTS});
 

@@ -16,6 +16,7 @@
 #include "generated/dispatch_v2.h"
 #include "runtime/common_rtl.h"
 #include "runtime/interp_bridge_internal.h"
+#include "runtime/rtl_apu.h"
 #include "snes/apu.h"
 #include "snes/ppu.h"
 #include "snes/snes.h"
@@ -87,6 +88,11 @@ Prog2Image prog2_base_image();
 
 class Prog2 : public ::testing::Test {
  protected:
+  // APU time follows guest time alone: with the wall-clock fallback on, the
+  // time since an earlier test's last port access would run the sound CPU
+  // on at this test's first one (and its start-up writes reach the ports).
+  Prog2() : wallclock_(rtl_apu_wallclock_fallback()) { rtl_apu_set_wallclock_fallback(false); }
+  ~Prog2() override { rtl_apu_set_wallclock_fallback(wallclock_); }
   void SetUp() override { boot(); }
   void TearDown() override {
     snes_program_module_select(&g_program_module);
@@ -179,6 +185,7 @@ class Prog2 : public ::testing::Test {
 
   std::vector<uint8_t> image_;
   GameInfo info_;
+  bool wallclock_;
   int mark_ = 0;
   uint64_t cyc_ = 0;
 };
