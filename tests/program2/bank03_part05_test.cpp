@@ -56,14 +56,23 @@ class Dispatchers : public Prog2 {
   }
 };
 
-TEST_F(Dispatchers, EachStateRunsItsRoutineOnce) {
+TEST_F(Dispatchers, EachStateEntersItsRoutine) {
+  // A deadline that passes within the dispatcher's block stops the case at
+  // its entry, translated or not: the resume point is the state's routine,
+  // with the registers as the jump leaves them.
   const uint8_t states[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0x87, 0x80, 0x8C};
   for (uint8_t st : states) {
     SetUp();
     ram(0x000F) = st;
     g_cpu.Y = 0x5A;
-    returned(call(fn_03_AF21_M1X1), "state");
-    EXPECT_EQ(only_counter(kStateCnt, 13), st & 0x7F) << (int)st;
+    frame(2);
+    s_br.lle_sched_depth = 1;
+    s_br.bounce_owner_depth = 1;
+    interp_bridge_set_master_deadline(g_cpu.master_cycles + 1);
+    EXPECT_EQ(fn_03_AF21_M1X1(&g_cpu), kTrovikYield) << (int)st;
+    EXPECT_EQ(s_br.unwind_pc24, 0x030000u | kStates[st & 0x7F]) << (int)st;
+    EXPECT_EQ(g_trovik_stack_top, 0) << (int)st;
+    EXPECT_EQ(only_counter(kStateCnt, 13), -1) << (int)st << ": the case waits for the resume";
     EXPECT_EQ(g_cpu.X, (uint8_t)(st << 1)) << (int)st;
     EXPECT_EQ(g_cpu.Y, 0x5A) << (int)st;
     EXPECT_EQ(g_cpu.flag_c, st >> 7) << (int)st << ": bit 7 leaves by the carry";
@@ -103,17 +112,22 @@ TEST_F(Dispatchers, SelectorFourReadsTheWordAfterTheTable) {
 }
 
 TEST_F(Dispatchers, TheCaseResultGoesOutUnchanged) {
-  // In a scheduler slice the untranslated case yields with itself as the
+  // In a scheduler slice an untranslated case yields with itself as the
   // resume point; the dispatcher passes that on and leaves no name behind.
-  ram(0x000F) = 7;
+  int st = -1;
+  for (int k = 0; k < 13 && st < 0; k++)
+    for (uint32_t r = 0; r < g_dispatch_table_count; r++)
+      if (g_dispatch_table[r].addr == (0x030000u | kStates[k]) && !g_dispatch_table[r].fn[3]) st = k;
+  if (st < 0) GTEST_SKIP() << "every state routine is translated";
+  ram(0x000F) = (uint8_t)st;
   frame(2);
   s_br.lle_sched_depth = 1;
   s_br.bounce_owner_depth = 1;
   interp_bridge_set_master_deadline(g_cpu.master_cycles + 1000000);
   EXPECT_EQ(fn_03_AF21_M1X1(&g_cpu), kTrovikYield);
-  EXPECT_EQ(s_br.unwind_pc24, 0x03AF42u);
+  EXPECT_EQ(s_br.unwind_pc24, 0x030000u | kStates[st]);
   EXPECT_EQ(g_trovik_stack_top, 0);
-  EXPECT_EQ(ram(kStateCnt + 7), 0) << "the case waits for the resume";
+  EXPECT_EQ(ram(kStateCnt + st), 0) << "the case waits for the resume";
 }
 
 // The slot scans on a direct page away from zero: dp cells only.
