@@ -230,7 +230,7 @@ TEST_F(Chain, TailByHeight) {
   struct Case {
     const char* name;
     uint8_t bb, v759, v743, dp0f, v712, v7b1;
-    std::map<uint16_t, uint8_t> diff;  // besides the call counters, $048F and $0256
+    std::map<uint16_t, uint8_t> diff;  // besides the call counters and what the steps before the height write
   } cases[] = {
       {"height 0: early return", 0x00, 1, 0, 8, 1, 0, {}},
       {"height $82: early return", 0x82, 1, 0, 8, 1, 0, {}},
