@@ -19,12 +19,10 @@ constexpr uint16_t kCntFD9C = 0x1F90;
 constexpr uint16_t kCntFD13 = 0x1F91;
 constexpr uint16_t kCntEA2D = 0x1F92;
 constexpr uint16_t kCntE309 = 0x1F93;
-constexpr uint16_t kCntB1FD = 0x1F94;
-constexpr uint16_t kCntB259 = 0x1F95;
-constexpr uint16_t kCntB248 = 0x1F96;
 constexpr uint16_t kSeen9A88 = 0x1F09;  // $0756 during the call (base image)
 
-// The chain with callees that only count, and a state in which phases 4-6
+// The chain with the callees outside bank $03's translated code only
+// counting, and a state in which phases 4-6
 // and the code from $B12C do as little as they can: no power bits, no
 // toggle, no phase 5, the reference at height 0 (the tail returns early).
 class Chain : public Prog2 {
@@ -35,10 +33,6 @@ class Chain : public Prog2 {
       img.counter(0x03FD13, kCntFD13, false);
       img.counter(0x03EA2D, kCntEA2D, false);
       img.counter(0x03E309, kCntE309, false);
-      img.counter(0x03B1FD, kCntB1FD, false);
-      img.counter(0x03B259, kCntB259, false);
-      img.counter(0x03B248, kCntB248, false);
-      img.put(0x03B22B, {0x18, 0x6D, 0x37, 0x02, 0x8D, 0x37, 0x02, 0x60});  // CLC; ADC $0237; STA $0237
       img.put(0x03FE1E, {0xA9, 0x00, 0x60});                                // the window check: inside
       // Steps $0110, $FFF0 and $8D01 (the last high byte is $AFEA's opcode).
       img.put(0x03AFE6, {0x10, 0xF0, 0x01, 0xFF, 0x8D});
@@ -235,14 +229,22 @@ TEST_F(Chain, TailByHeight) {
       {"height 0: early return", 0x00, 1, 0, 8, 1, 0, {}},
       {"height $82: early return", 0x82, 1, 0, 8, 1, 0, {}},
       {"height 3, $0743 set: threshold 4 not met", 0x03, 0, 1, 8, 1, 0, {{0x0723, 1}, {0x0007, 4}}},
-      {"height 4, $0743 set: ends through $B1FD",
+      // $B1FD stores 2 and the closing cells, the tail adds one.
+      {"height 4, $0743 set: ends through $B1FD with $0752 = 3",
        0x04,
        0,
        1,
        8,
        1,
        0,
-       {{0x0723, 1}, {0x0007, 4}, {0x0758, 0}, {0x0752, 1}, {kCntB1FD, 1}}},
+       {{0x0723, 1},
+        {0x0007, 4},
+        {0x0758, 0},
+        {0x0752, 3},
+        {0x0E7F, 1},
+        {0x0E67, 1},
+        {0x0772, 0},
+        {0x0722, 0}}},
       {"state $0B, height 4: state 6", 0x04, 1, 0, 0x0B, 1, 0, {{0x0723, 1}, {0x0007, 4}, {0x000F, 6}}},
       {"state $0B, height 4, $07B1 set: stays", 0x04, 1, 0, 0x0B, 1, 1, {{0x0723, 1}, {0x0007, 4}}},
       {"state $0B, height 3: stays", 0x03, 1, 0, 0x0B, 1, 0, {{0x0723, 1}, {0x0007, 4}}},
@@ -273,6 +275,9 @@ TEST_F(Chain, TailByHeight) {
     ram(0x0754) = 0;
     ram(0x0756) = 3;
     ram(0x0E67) = 0x44;
+    ram(0x0E7F) = 0x44;
+    ram(0x0772) = 0x44;
+    ram(0x0722) = 0x44;
     ram(0x1602) = 0x44;
     ram(0x0237) = 0x10;  // no $0256 adjustment
     ram(0x0FF4) = 0x00;
@@ -285,6 +290,10 @@ TEST_F(Chain, TailByHeight) {
       got.erase(a);
     EXPECT_EQ(got, c.diff) << c.name;
     EXPECT_EQ(ram(kCntE309), 1) << c.name;
+    if (c.diff.count(0x0752)) {
+      EXPECT_EQ((uint8_t)g_cpu.A, 0) << c.name << ": as $B248 left it";
+      EXPECT_EQ((uint8_t)g_cpu.Y, c.v743) << c.name;
+    }
   }
 }
 
@@ -372,10 +381,11 @@ TEST_F(State7, Paths) {
   struct Case {
     const char* name;
     uint8_t v752, v237, v710, v256, v6de, v758, v399, v219;
-    int chain_a;  // -1: the chain did not run
+    int chain_a;         // -1: the chain did not run
+    uint8_t v6de_after;  // when the chain ran: moved when $B259 ran it
     std::map<uint16_t, uint8_t> diff;  // when the chain did not run
   } cases[] = {
-      {"below $30: the chain with A = 0", 0, 0x2F, 6, 0, 5, 0, 0x61, 0, 0, {}},
+      {"below $30: the chain with A = 0", 0, 0x2F, 6, 0, 5, 0, 0x61, 0, 0, 5, {}},
       {"$0710 = 5: finishing",
        0,
        0x30,
@@ -386,10 +396,12 @@ TEST_F(State7, Paths) {
        0x61,
        0,
        -1,
+       0,
        {{0x0E4E, 0}, {0x000F, 8}, {0x0202, 1}, {0x0716, 0}}},
-      {"$0256 = $10: the chain with A = 1", 0, 0x30, 7, 0x10, 5, 0, 0x61, 0, 1, {}},
-      {"countdown 5: one pass", 0, 0x30, 7, 0x0F, 5, 0, 0x61, 0, -1, {{0x06DE, 4}, {kCntB259, 1}}},
-      {"countdown 0 wraps", 0, 0x30, 6, 0, 0, 0, 0x61, 0, -1, {{0x06DE, 0xFF}, {kCntB259, 1}}},
+      {"$0256 = $10: the chain with A = 1", 0, 0x30, 7, 0x10, 5, 0, 0x61, 0, 1, 5, {}},
+      {"countdown 5: $B259 runs the chain with A = 0, one pass", 0, 0x30, 7, 0x0F, 5, 0, 0x61, 0, 0, 4, {}},
+      {"countdown 0 wraps", 0, 0x30, 6, 0, 0, 0, 0x61, 0, 0, 0xFF, {}},
+      {"countdown, $0219 low bits set: the chain with A = 1", 0, 0x30, 6, 0, 5, 0, 0x61, 0x21, 1, 4, {}},
       {"mode 2, $B0: the signal, then $AF: not finished",
        2,
        0xB0,
@@ -400,8 +412,9 @@ TEST_F(State7, Paths) {
        0x61,
        0,
        -1,
+       0,
        {{0x1600, 4}, {0x0E4E, 4}, {0x0237, 0xAF}}},
-      {"mode 2, $92: down to $91, not finished", 2, 0x92, 6, 0, 5, 0, 0x61, 0, -1, {{0x0E4E, 0x92}, {0x0237, 0x91}}},
+      {"mode 2, $92: down to $91, not finished", 2, 0x92, 6, 0, 5, 0, 0x61, 0, -1, 0, {{0x0E4E, 0x92}, {0x0237, 0x91}}},
       {"mode 2, $91: down to $90, finished",
        2,
        0x91,
@@ -412,10 +425,11 @@ TEST_F(State7, Paths) {
        0x61,
        0,
        -1,
+       0,
        {{0x0E4E, 0}, {0x0237, 0x90}, {0x000F, 8}, {0x0202, 1}, {0x0752, 0}, {0x0716, 0}}},
-      {"mode 2, waiting, $0399 not $60: nothing", 2, 0x98, 6, 0, 5, 1, 0x61, 0, -1, {}},
-      {"mode 2, waiting, $98: the chain with A = 1", 2, 0x98, 6, 0, 5, 1, 0x60, 0, 1, {}},
-      {"mode 2, waiting, $99: the chain with A = 8", 2, 0x99, 6, 0, 5, 1, 0x60, 0, 8, {}},
+      {"mode 2, waiting, $0399 not $60: nothing", 2, 0x98, 6, 0, 5, 1, 0x61, 0, -1, 0, {}},
+      {"mode 2, waiting, $98: the chain with A = 1", 2, 0x98, 6, 0, 5, 1, 0x60, 0, 1, 5, {}},
+      {"mode 2, waiting, $99: the chain with A = 8", 2, 0x99, 6, 0, 5, 1, 0x60, 0, 8, 5, {}},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -431,27 +445,33 @@ TEST_F(State7, Paths) {
     ram(0x0716) = 0x44;
     ram(0x1600) = 0x44;
     ram(0x0202) = 0x44;
+    ram(0x005D) = 0x33;
     const std::vector<uint8_t> before = snapshot();
     returned(call(fn_03_AF42_M1X1), c.name);
     if (c.chain_a < 0) {
       EXPECT_EQ(changed(before), c.diff) << c.name;
       continue;
     }
+    const bool by_b259 = c.v6de_after != c.v6de;
     EXPECT_EQ(ram(0x0B7A), 1) << c.name << ": entered at $AFEA";
     EXPECT_EQ(ram(0x000F), 7) << c.name;
+    EXPECT_EQ(ram(0x06DE), c.v6de_after) << c.name;
+    EXPECT_EQ(ram(0x005D), by_b259 ? (c.chain_a ? 8 : 0) : 0x33) << c.name << ": the speed $B259 sets";
   }
 }
 
 TEST_F(State7, TheChainGetsItsByteAndY) {
   struct Case {
     const char* name;
-    uint8_t v752, v237, v256, v758, v399;
+    uint8_t v752, v237, v256, v758, v399, v219;
     uint8_t ff4, v716, dp28, v5b4;
   } cases[] = {
-      {"A = 0", 0, 0x2F, 0, 0, 0x61, 0x00, 0x44, 0x44, 0x44},
-      {"A = 1", 0, 0x30, 0x80, 0, 0x61, 0x01, 0x44, 0x44, 0x44},
-      {"$98: $0716 = 0, A = 1", 2, 0x98, 0, 1, 0x60, 0x01, 0x00, 0x44, 0x44},
-      {"$99: dp $28 = 3, $05B4 = 8, $0716 = 1, A = 8", 2, 0x99, 0, 1, 0x60, 0x08, 0x01, 0x03, 0x08},
+      {"A = 0", 0, 0x2F, 0, 0, 0x61, 0, 0x00, 0x44, 0x44, 0x44},
+      {"A = 1", 0, 0x30, 0x80, 0, 0x61, 0, 0x01, 0x44, 0x44, 0x44},
+      {"$98: $0716 = 0, A = 1", 2, 0x98, 0, 1, 0x60, 0, 0x01, 0x00, 0x44, 0x44},
+      {"$99: dp $28 = 3, $05B4 = 8, $0716 = 1, A = 8", 2, 0x99, 0, 1, 0x60, 0, 0x08, 0x01, 0x03, 0x08},
+      {"$B259, $0219 = $10: A = 0", 0, 0x30, 0, 0, 0x61, 0x10, 0x00, 0x44, 0x44, 0x44},
+      {"$B259, $0219 = $0F: A = 1", 0, 0x30, 0, 0, 0x61, 0x0F, 0x01, 0x44, 0x44, 0x44},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -460,6 +480,7 @@ TEST_F(State7, TheChainGetsItsByteAndY) {
     ram(0x0256) = c.v256;
     ram(0x0758) = c.v758;
     ram(0x0399) = c.v399;
+    ram(0x0219) = c.v219;
     ram(0x0716) = 0x44;
     ram(0x0028) = 0x44;
     ram(0x05B4) = 0x44;
@@ -501,7 +522,11 @@ TEST_F(State7, CountdownEndRunsTheClosingCalls) {
   ram(0x0760) = 0xFF;
   ram(0x0757) = 0xFF;
   ram(0x075F) = 2;
+  ram(0x005D) = 0x33;
+  for (uint16_t a : {0x0E67, 0x0772, 0x0722}) ram(a) = 0x55;
   returned(call(fn_03_AF42_M1X1));
+  EXPECT_EQ(ram(0x0B7A), 1) << "$B259 ran the chain first";
+  EXPECT_EQ(ram(0x005D), 0) << "$0219 AND $0F is 0";
   EXPECT_EQ(ram(0x06DE), 0);
   EXPECT_EQ(ram(0x0E7F), 1);
   EXPECT_EQ(ram(0x0E4F), 1);
@@ -509,8 +534,12 @@ TEST_F(State7, CountdownEndRunsTheClosingCalls) {
   EXPECT_EQ(ram(0x0760), 0x00) << "wraps";
   EXPECT_EQ(ram(0x0757), 0x00) << "wraps";
   EXPECT_EQ(ram(0x0750), 0x45) << "$04:C00B ran";
-  EXPECT_EQ(ram(kCntB248), 1);
-  EXPECT_EQ(ram(kCntB259), 1);
+  // $B248's closing stores, after the chain.
+  EXPECT_EQ(ram(0x0E67), 1);
+  EXPECT_EQ(ram(0x0772), 0);
+  EXPECT_EQ(ram(0x0722), 0);
+  EXPECT_EQ((uint8_t)g_cpu.A, 0);
+  EXPECT_EQ(ram(0x000F), 7);
 }
 
 }  // namespace
