@@ -728,3 +728,9 @@ blk
 interpreted fn_03_871A, $871A
 interpreted fn_03_87A4, $87A4
 interpreted fn_03_825F, $825F
+
+; For the harness only: $87D3's hand-written body calls $F710, which no
+; listing holds; an RTS stands in, so that a run through $86D9 into $87D3
+; returns there instead of running the image's fill bytes.
+chunk $F710
+  .byte $60

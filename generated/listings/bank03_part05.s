@@ -660,3 +660,192 @@ at $AF25
 jump_table $AF28, 13
   .word $9FBD, $B1E3, $B233, $B205, $B309, $B32B, $A060, $AF42
   .word $AFF4, $B26E, $B280, $B2A4, $B2BA
+
+; ---- State 7 -------------------------------------------------------------------
+; Below height $30 or with a bit of $0256's high nibble the chain runs at
+; once; otherwise a pass of $B259 counts $06DE down, and its end runs the
+; code of $B368 (carried here). Mode 2 of $0752 moves the reference down to
+; $91 and waits for $0399 = $60. The finishing block leaves A = 0 with the
+; carry set (the LSR of the 1 stored to $0202).
+
+harness_cell $7E0752, $00
+harness_cell $7E0752, $02
+harness_cell $7E0710, $05
+harness_cell $7E0710, $06
+harness_cell $7E0710, $07
+harness_cell $7E0256, $00
+harness_cell $7E0256, $10
+harness_cell $7E0256, $21
+harness_cell $7E06DE, $00
+harness_cell $7E06DE, $01
+harness_cell $7E06DE, $02
+harness_cell $7E0758, $00
+harness_cell $7E0758, $01
+harness_cell $7E0399, $60
+harness_cell $7E0399, $61
+harness_cell $7E0219, $47
+harness_cell $7E0219, $48
+harness_cell $7E0219, $F0
+.repeat 12, k
+  harness_cell $7E0237, .lobyte(.mid(k, 1, {$2F $30 $3F $40 $90 $91 $98 $99 $AF $B0 $CF $D0}))
+.endrepeat
+entry fn_03_AF42, M1X1, jsr
+block $AF42
+  lda $0752
+  cmp #$02
+  beq state7_mode2
+blk
+  lda #$00
+  ldy $0237
+  cpy #$30
+  bcs :+
+blk
+at $AF52
+  jmp $AFEA
+: blk
+  lda $0710
+  cmp #$06
+  beq :+
+blk
+  cmp #$07
+  bne $AFCF
+: blk
+  lda $0256
+  and #$F0
+  beq :+
+blk
+  lda #$01
+at $AF69
+  jmp $AFEA
+: blk
+at $AF6C
+  jsr $B259
+blk
+  dec $06DE
+  bne state7_ret
+blk
+  lda #$01
+  sta $0E7F
+  sta $0E4F
+  inc $0769
+  inc $0760
+  jmp $B368
+state7_mode2:
+blk
+  lda $0758
+  bne state7_wait
+blk
+  lda $0237
+  cmp #$B0
+  bne :+
+blk
+  lda #$04
+  sta $1600
+: blk
+  sta $0E4E
+  lda #$FF
+at $AF9B
+  jsr $B22B
+blk
+  lda $0237
+  cmp #$91
+  bcc $AFCF
+blk
+at $AFA5
+  rts
+state7_wait:
+blk
+  lda $0399
+  cmp #$60
+  bne state7_ret
+blk
+  ldy #$00
+  lda $0237
+  cmp #$99
+  lda #$01
+  bcc :+
+blk
+  lda #$03
+  sta $28
+  lda #$08
+  sta $05B4
+  iny
+: blk
+  sty $0716
+at $AFC5
+  jsr $AFEA
+blk
+  lda $0219
+  cmp #$48
+  bcc state7_ret
+block $AFCF
+  stz $0E4E
+  lda #$08
+  sta $0F
+  lda #$01
+  sta $0202
+  lsr a
+  sta $0752
+  sta $0716
+  sta $0758
+state7_ret:
+blk
+at $AFE5
+  rts
+
+; ---- Adjustment chain -----------------------------------------------------------
+; Entries $AFEA (A into $0FF4, marker 1) and $AFF4 (marker 0); the filter
+; clears $0FF4 unless dp $5C is set or the reference is at height 1 below
+; $D0; the rest is the chain of adjustment_chain.inc, whose end runs on
+; into the code of $B129 from $B12C inside these bodies.
+
+; The step table: low bytes $AFE6-$AFE8, high bytes $AFE8-$AFEA (the last
+; is the first byte of $AFEA's code). Stand-ins for the cartridge's.
+at $AFE6
+  .byte $10, $F0, $01, $FF
+
+harness_cell $7E0754, $00
+harness_cell $7E0754, $01
+harness_dp_cell $5C, $00
+harness_dp_cell $5C, $01
+harness_dp_cell $5D, $00
+harness_dp_cell $5D, $7F
+harness_dp_cell $5D, $80
+; The case index of $B373 (which $B129 calls) within its four cases.
+harness_dp_cell $28, $00
+harness_dp_cell $28, $01
+harness_dp_cell $28, $02
+harness_dp_cell $28, $03
+harness_dp_cell $28, $80
+entry bank_03_AFEA, M1X1, jsr
+block $AFEA
+  sta $0FF4
+  lda #$01
+  sta $0B7A
+  bra $AFF7
+entry fn_03_AFF4, M1X1, jsr
+block $AFF4
+  stz $0B7A
+block $AFF7
+  lda $0F
+  cmp #$0B
+  beq $B035
+blk
+  lda $5C
+  bne $B010
+blk
+  ldy $BB
+  dey
+  bne :+
+blk
+  lda $0237
+  cmp #$D0
+  bcc $B010
+: blk
+  stz $0FF4
+.include "adjustment_chain.inc"
+
+; ---- State 5's closing calls, as state 7 runs them -----------------------------
+
+chunk $B368
+.include "state5_closing.inc"

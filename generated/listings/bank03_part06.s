@@ -4,6 +4,21 @@
 .include "kit.inc"
 data_bank $03
 
+; ---- Adjustment chain entries $B010 and $B035, and its end $B129 ----------------
+; The chain from $B010 (the split of $0FF4) and from $B035 (the gate on
+; $70:0007), and $B129, which the chain's tail jumps reach: JSR $B373, then
+; the code from $B12C that the chain's other paths run inline.
+
+CHAIN_ENTRIES = 1
+harness_cell $7E0237, $3F
+harness_cell $7E0237, $40
+harness_dp_cell $0F, $04
+harness_dp_cell $0F, $05
+harness_dp_cell $0F, $06
+
+chunk $B010
+.include "adjustment_chain.inc"
+
 ; ---- States 1-5 and 9-12, the closing stores and the shared short routines ----
 ; State 1 takes the ending path $B1FD or the chain; states 2 and 3 share the
 ; $06DE countdown at $B240, which runs on into the closing stores of $B248;
@@ -11,8 +26,6 @@ data_bank $03
 ; $B2AE, the $0256 code of $B2FD.
 
 chunk $B1E3
-harness_dp_cell $BB, $00
-harness_dp_cell $BB, $01
 harness_cell $7E0237, $9D
 harness_cell $7E0237, $9E
 harness_cell $7E0237, $AE
@@ -360,7 +373,7 @@ at $B365
   jsr $A22B
 
 chunk $B368
-.include "bank03_B368.inc"
+.include "state5_closing.inc"
 
 ; ---- Case dispatcher ----------------------------------------------------------
 ; The case index dp $28 is read again after the step set-up, which may have
@@ -996,6 +1009,231 @@ blk
 at $B67F
   rts
 
+; ---- Slot spawn check and the update loop ---------------------------------------
+; $B680 may start one of the paired slots 0 and 1 (objects 11 and 12) and
+; updates both; $B6CB steps the three slots of $B780 (objects 26-28); $B6E3
+; is their RTS. $B680's body carries the other two, $B6CB's the RTS.
+
+chunk $B680
+harness_cell $7E0756, $00
+harness_cell $7E0756, $01
+harness_cell $7E0756, $02
+harness_cell $7E0756, $03
+harness_cell $7E06CE, $00
+harness_cell $7E06CE, $05
+harness_cell $7E06CE, $FF
+harness_cell $7E070C, $00
+harness_cell $7E070C, $04
+.repeat 2, k
+  harness_dp_cell $33 + k, $00
+  harness_dp_cell $33 + k, $01
+  harness_dp_cell $33 + k, $02
+  harness_dp_cell $33 + k, $03
+  harness_dp_cell $33 + k, $80
+  harness_dp_cell $33 + k, $83
+  harness_dp_cell $33 + k, $85
+  harness_dp_cell $33 + k, $86
+.endrepeat
+carried_inline $B6CB
+carried_inline $B6E3
+entry fn_03_B680, M1X1, jsr
+block $B680
+  lda $0756
+  cmp #$02
+  bcc $B6CB
+blk
+  lda $0A
+  and #$40
+  beq slots_update
+blk
+  bit $0D
+  bvs slots_update
+blk
+  lda $06CE
+  and #$01
+  tax
+  lda $33,x
+  bne slots_update
+blk
+  ldy $BB
+  dey
+  bne slots_update
+blk
+  lda $0714
+  bne slots_update
+blk
+  lda $28
+  cmp #$03
+  beq slots_update
+blk
+  lda #$06
+  sta $1603
+  lda #$02
+  sta $33,x
+  lda $070C
+  sta $0711
+  dec a
+  sta $0789
+  inc $06CE
+slots_update:
+blk
+  ldx #$00
+at $B6C3
+  jsr $B6E6
+blk
+  ldx #$01
+at $B6C8
+  jsr $B6E6
+entry fn_03_B6CB, M1X1, jsr
+block $B6CB
+  lda $5C
+  bne $B6E3
+blk
+  ldx #$02
+: blk
+  stx $9E
+at $B6D3
+  jsr $B780
+block $B6D6
+  jsr $FD1A
+block $B6D9
+  jsr $FDAD
+block $B6DC
+  jsl $05E2AA
+blk
+  dex
+  bpl :-
+entry fn_03_B6E3, M1X1, jsr
+block $B6E3
+  rts
+; The direction bytes by $0202 - 1 stand in for the cartridge's.
+at $B6E4
+  .byte $10, $F0
+
+; ---- Paired slot update ---------------------------------------------------------
+; X the slot (0 or 1), dp $33,X its state: 0 free, 1 running, 2-$7F
+; started, $80 and up ending. The draw at $F443 and the ending at $F4A8
+; are this routine's own code (no entries there).
+
+harness_cell $7E03D2, $00
+harness_cell $7E03D2, $03
+harness_cell $7E03D2, $04
+harness_cell $7E03D2, $0C
+harness_cell $7E03D2, $0F
+harness_cell $7E03D2, $10
+harness_cell $7E03AF, $02
+harness_cell $7E03AF, $EF
+harness_cell $7E03AF, $F4
+harness_cell $7E03AF, $F7
+harness_cell $7E03AF, $F8
+harness_cell $7E03AF, $FC
+entry bank_03_B6E6, M1X1, jsr
+block $B6E6
+  stx $9E
+  lda $33,x
+  bpl :+
+blk
+  jmp $B77A
+: blk
+  bne :+
+blk
+  jmp $B779
+: blk
+  cmp #$01
+  beq pair_run
+; Started: the reference's position (+4 across), its height, the direction
+; by $0202, then lowered by one.
+blk
+  clc
+  lda $0219
+  adc #$04
+  sta $0224,x
+  lda $78
+  adc #$00
+  sta $83,x
+  lda $0237
+  sta $0242,x
+  lda #$01
+  sta $C6,x
+  lda $0202
+  dec a
+  tay
+  lda $B6E4,y
+  sta $68,x
+  lda #$04
+  sta $AB,x
+  lda #$07
+  sta $049A,x
+  dec $33,x
+; Running: the motion steps on object X + 11, then the slot's tests.
+pair_run:
+blk
+  txa
+  clc
+  adc #$0B
+  tax
+  lda #$50
+  sta $00
+  lda #$03
+  sta $02
+  lda #$00
+at $B735
+  jsr $C18B
+block $B738
+  jsr $C0BA
+block $B73B
+  ldx $9E
+at $B73D
+  jsr $FD23
+block $B740
+  jsr $FDA3
+block $B743
+  jsr $E9B6
+block $B746
+  jsr $E946
+block $B749
+  lda $03D2
+  and #$FC
+  beq pair_touch
+blk
+  and #$F0
+  bne pair_end
+blk
+  lda a:$0068,x
+  bpl :+
+blk
+  lda $03D2
+  and #$0C
+  cmp #$0C
+  beq pair_end
+blk
+  bne pair_draw
+: blk
+  lda $03D2
+  and #$0F
+  cmp #$0F
+  beq pair_end
+blk
+  bne pair_draw
+pair_touch:
+blk
+at $B76F
+  jsr $DC70
+pair_draw:
+blk
+  jmp $F443
+pair_end:
+blk
+  lda #$00
+  sta $33,x
+block $B779
+  rts
+; Ending: the screen position, then the 2x2 frames at $F4A8.
+block $B77A
+  jsr $FD23
+block $B77D
+  jmp $F4A8
+
 ; ---- Slot placement and step ----------------------------------------------------
 ; X is the slot (objects 26-28); dp $07 indexes the step and delay tables.
 
@@ -1157,4 +1395,134 @@ tmr9:
 blk
   inc $0759
 block $B838
+  rts
+
+; ---- The draw and the ending that $B6E6 jumps to ---------------------------------
+; No entries of their own: $B6E6's body carries both, their RTS instructions
+; are its returns.
+
+chunk $F443
+; One sprite at $0800 + $0B56,X: position, tile $BE/$BF by bit 2 of dp $09,
+; attributes $28/$E8 by bit 3; the left edge mark when moving left.
+block $F443
+  ldy $0B56,x
+  lda $03BA
+  sta $0801,y
+  lda $03AF
+  sta $0800,y
+  lda $09
+  and #$04
+  lsr a
+  lsr a
+  ora #$BE
+  sta $0802,y
+  lda $09
+  and #$08
+  beq :+
+blk
+  lda #$C0
+: blk
+  ora #$28
+  sta $0803,y
+  lda a:$0068,x
+  bpl :+
+blk
+  lda $03AF
+  cmp #$F8
+  bcc :+
+blk
+  lda #$01
+  sta $0C00,y
+: blk
+at $F47B
+  rts
+
+chunk $F4A4
+; The frame tiles stand in for the cartridge's ($F4A7 is not read).
+at $F4A4
+  .byte $C4, $C6, $C8, $FF
+; Four sprites at $0800 + $0B51,X with the edge marks, the frame by the
+; state, the state up by one; after the third frame the slot is free.
+block $F4A8
+  ldy $0B51,x
+  lda a:$0068,x
+  bmi pair_left
+blk
+  lda $03AF
+  sec
+  sbc #$04
+  sta $03AF
+  cmp #$F8
+  bcc pair_frame
+blk
+  lda #$01
+  sta $0C08,y
+  sta $0C0C,y
+  bra pair_frame
+pair_left:
+blk
+  lda $03AF
+  cmp #$F0
+  bcc pair_frame
+blk
+  cmp #$F8
+  lda #$01
+  bcs :+
+blk
+  sta $0C08,y
+  sta $0C0C,y
+: blk
+  sta $0C00,y
+  sta $0C04,y
+pair_frame:
+blk
+  lda $33,x
+  lsr a
+  and #$07
+  inc $33,x
+  cmp #$03
+  bcs pair_done
+blk
+  ldy $0B51,x
+  iny
+  tax
+  lda $F4A4,x
+  nop
+  nop
+  nop
+at $F4F6
+  jsr $EC3C
+block $F4F9
+  ldx $9E
+  dey
+  lda $03BA
+  sec
+  sbc #$04
+  sta $0801,y
+  sta $0809,y
+  clc
+  adc #$08
+  sta $0805,y
+  sta $080D,y
+  lda $03AF
+  sta $0800,y
+  sta $0804,y
+  clc
+  adc #$08
+  sta $0808,y
+  sta $080C,y
+  lda #$28
+  sta $0803,y
+  lda #$A8
+  sta $0807,y
+  lda #$68
+  sta $080B,y
+  lda #$E8
+  sta $080F,y
+at $F537
+  rts
+pair_done:
+blk
+  stz $33,x
+at $F53A
   rts

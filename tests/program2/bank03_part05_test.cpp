@@ -128,17 +128,22 @@ TEST_F(Dispatchers, SelectorFourReadsTheWordAfterTheTable) {
 }
 
 TEST_F(Dispatchers, TheCaseResultGoesOutUnchanged) {
-  // In a scheduler slice the untranslated case yields with itself as the
+  // In a scheduler slice an untranslated case yields with itself as the
   // resume point; the dispatcher passes that on and leaves no name behind.
-  ram(0x000F) = 7;
+  int st = -1;
+  for (int k = 0; k < 13 && st < 0; k++)
+    for (uint32_t r = 0; r < g_dispatch_table_count; r++)
+      if (g_dispatch_table[r].addr == (0x030000u | kStates[k]) && !g_dispatch_table[r].fn[3]) st = k;
+  if (st < 0) GTEST_SKIP() << "every state routine is translated";
+  ram(0x000F) = (uint8_t)st;
   frame(2);
   s_br.lle_sched_depth = 1;
   s_br.bounce_owner_depth = 1;
   interp_bridge_set_master_deadline(g_cpu.master_cycles + 1000000);
   EXPECT_EQ(fn_03_AF21_M1X1(&g_cpu), kTrovikYield);
-  EXPECT_EQ(s_br.unwind_pc24, 0x03AF42u);
+  EXPECT_EQ(s_br.unwind_pc24, 0x030000u | kStates[st]);
   EXPECT_EQ(g_trovik_stack_top, 0);
-  EXPECT_EQ(ram(kStateCnt + 7), 0) << "the case waits for the resume";
+  EXPECT_EQ(ram(kStateCnt + st), 0) << "the case waits for the resume";
 }
 
 // The slot scans on a direct page away from zero: dp cells only.

@@ -22,16 +22,12 @@ uint32_t fn_03_B2FD_M1X1(CpuState* cpu);
 uint32_t bank_03_B309_M1X1(CpuState* cpu);
 uint32_t bank_03_B32B_M1X1(CpuState* cpu);
 uint32_t fn_03_AF21_M1X1(CpuState* cpu);
-// Built in other windows. While they are not, the calls reach the guest
-// stand-ins of the fixture, which record what the callers pass.
-uint32_t bank_03_AFEA_M1X1(CpuState* cpu) __attribute__((weak));
-uint32_t fn_03_AFF4_M1X1(CpuState* cpu) __attribute__((weak));
+// Built in another bank. While it is not, the call reaches the base image's
+// stand-in, which records what it saw.
 uint32_t fn_04_9A88_M1X1(CpuState* cpu) __attribute__((weak));
 
 namespace {
 
-constexpr uint16_t kSeenAFEA = 0x1F90;  // A, Y, calls
-constexpr uint16_t kSeenAFF4 = 0x1F93;  // A, calls
 constexpr uint16_t kCntCBE5 = 0x1F95;
 constexpr uint16_t kAnswerCBE5 = 0x1F96;
 constexpr uint16_t kSeen9A88 = 0x1F08;  // $0744 as the base image's stand-in saw it
@@ -40,18 +36,11 @@ class StateRoutines : public Prog2 {
  protected:
   void SetUp() override {
     boot([](Prog2Image& img) {
-      // $03:AFEA: keeps A and Y, stores A to $0FF4 as the chain does, counts.
-      // $03:AFF4: keeps A, counts. Both from free bytes of the bank.
-      img.put(0x03AFEA, {0x4C, 0x00, 0xF9});
-      img.put(0x03AFF4, {0x4C, 0x40, 0xF9});
-      img.put(0x03F900, {0x8F, 0x90, 0x1F, 0x7E, 0x8F, 0xF4, 0x0F, 0x7E, 0x8C, 0x91, 0x1F, 0xAF, 0x92, 0x1F,
-                         0x7E, 0x1A, 0x8F, 0x92, 0x1F, 0x7E, 0x60});
-      img.put(0x03F940, {0x8F, 0x93, 0x1F, 0x7E, 0xAF, 0x94, 0x1F, 0x7E, 0x1A, 0x8F, 0x94, 0x1F, 0x7E, 0x60});
       // $05:CBE5: counts, answers [$1F96] with its zero flag.
       img.put(0x05CBE5, {0xAF, 0x95, 0x1F, 0x7E, 0x1A, 0x8F, 0x95, 0x1F, 0x7E, 0xAF, 0x96, 0x1F, 0x7E, 0x6B});
       // $03:FE1E (the window check of $AE4E): inside the window.
       img.put(0x03FE1E, {0xA9, 0x00, 0x60});
-      // What the chain reaches outside the listings, once it is translated.
+      // What the chain reaches outside the listings.
       for (uint32_t a : {0x03FD9Cu, 0x03FD13u, 0x03EA2Du, 0x03E309u, 0x03C0B4u, 0x03C15Cu}) img.put(a, {0x60});
       img.put(0x03B323, {0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0x90});
       // Row k of $05:ED40, byte i: $10 * k + i.
@@ -59,9 +48,20 @@ class StateRoutines : public Prog2 {
       for (int i = 0; i < 0xA0; i++) rows.push_back((uint8_t)(0x10 * (i / 0x20) + (i & 0x1F)));
       img.put(0x05ED40, rows);
     });
+    // The chain's entry marker: 1 after $AFEA, 0 after $AFF4. With dp $5C
+    // set its filter keeps $0FF4, so $0FF4 shows the A the chain got.
+    ram(0x0B7A) = 0x77;
+    ram(0x005C) = 1;
   }
-  static bool chain_standin() { return bank_03_AFEA_M1X1 == nullptr; }
-  static bool step_standin() { return fn_03_AFF4_M1X1 == nullptr; }
+  static bool chain_entered() { return ram(0x0B7A) == 1; }
+  static bool step_entered() { return ram(0x0B7A) == 0; }
+  static uint8_t chain_a() { return ram(0x0FF4); }
+  // The chain past its gate to the end at $B12C: the case dispatcher, which
+  // sets its own speed in dp $5D, stays out.
+  static void chain_past_the_gate() {
+    set_sram(0x0007, 1);
+    ram(0x0E73) = 0x20;
+  }
   // The closing stores of $B248, over cells that start as $55.
   static void mark_closing_cells() {
     for (uint16_t a : {0x0E7F, 0x0E67, 0x0772, 0x0722, 0x0752}) ram(a) = 0x55;
@@ -134,13 +134,12 @@ TEST_F(StateRoutines, ChainCallBySpeedBits) {
     SetUp();
     ram(0x0219) = c.v219;
     ram(0x005D) = 0x33;
+    ram(0x0FF4) = 0x77;
+    chain_past_the_gate();
     returned(call(bank_03_B259_M1X1), "$B259");
-    if (!chain_standin()) continue;
     EXPECT_EQ(ram(0x005D), c.dp5d) << (int)c.v219;
-    EXPECT_EQ(ram(kSeenAFEA + 2), 1) << (int)c.v219;
-    EXPECT_EQ(ram(kSeenAFEA), c.a) << (int)c.v219 << ": A";
-    EXPECT_EQ(ram(kSeenAFEA + 1), c.a) << (int)c.v219 << ": Y";
-    EXPECT_EQ(ram(0x0FF4), c.a) << (int)c.v219;
+    EXPECT_TRUE(chain_entered()) << (int)c.v219;
+    EXPECT_EQ(chain_a(), c.a) << (int)c.v219 << ": A";
   }
 }
 
@@ -166,17 +165,15 @@ TEST_F(StateRoutines, StateOneEndsBelowE4) {
       EXPECT_EQ(ram(0x0752), 2) << c.name;
       EXPECT_TRUE(closed()) << c.name;
       EXPECT_EQ(ram(0x0758), 0x66) << c.name;
-      EXPECT_EQ(ram(kSeenAFEA + 2), 0) << c.name;
+      EXPECT_EQ(ram(0x0B7A), 0x77) << c.name << ": no chain";
       continue;
     }
     EXPECT_EQ(ram(0x0752), 0x55) << c.name;
-    if (!chain_standin()) continue;
     EXPECT_EQ(ram(0x0758), 8) << c.name;
     EXPECT_EQ(ram(0x0E67), 8) << c.name;
     EXPECT_EQ(ram(0x0028), 3) << c.name;
-    EXPECT_EQ(ram(kSeenAFEA + 2), 1) << c.name;
-    EXPECT_EQ(ram(kSeenAFEA), 8) << c.name << ": A";
-    EXPECT_EQ(ram(kSeenAFEA + 1), 3) << c.name << ": Y";
+    EXPECT_TRUE(chain_entered()) << c.name;
+    EXPECT_EQ(chain_a(), 8) << c.name << ": A";
   }
 }
 
@@ -199,6 +196,7 @@ TEST_F(StateRoutines, CountdownOfStatesTwoAndThree) {
     ram(0x06DE) = c.v6de;
     ram(0x06D6) = 1;  // state 3's outcome 0
     ram(0x0219) = 0x01;
+    chain_past_the_gate();
     returned(call(c.fn), c.name);
     const bool state2 = c.fn == bank_03_B233_M1X1;
     EXPECT_EQ(ram(0x06DE), c.after) << c.name;
@@ -210,9 +208,10 @@ TEST_F(StateRoutines, CountdownOfStatesTwoAndThree) {
     if (!state2) {
       EXPECT_EQ(ram(0x0218), 1) << c.name;
       EXPECT_EQ(ram(0x0E67), c.ends ? 1 : 0x55) << c.name;
-    } else if (chain_standin()) {
+    } else {
       EXPECT_EQ(ram(0x0E67), 1) << c.name << ": after every pass";
-      EXPECT_EQ(ram(kSeenAFEA + 2), 1) << c.name << ": $B259 ran the chain";
+      EXPECT_TRUE(chain_entered()) << c.name << ": $B259 ran the chain";
+      EXPECT_EQ(chain_a(), 1) << c.name;
       EXPECT_EQ(ram(0x005D), 8) << c.name;
     }
   }
@@ -273,15 +272,13 @@ TEST_F(StateRoutines, StateFour) {
     if (!c.chain) {
       EXPECT_EQ(ram(0x000F), 5) << c.name;
       EXPECT_EQ(ram(0x0713), 0x44) << c.name;
-      EXPECT_EQ(ram(kSeenAFEA + 2), 0) << c.name;
+      EXPECT_EQ(ram(0x0B7A), 0x77) << c.name << ": no chain";
       continue;
     }
-    if (!chain_standin()) continue;
     EXPECT_EQ(ram(0x000F), 4) << c.name;
     EXPECT_EQ(ram(0x0713), 0) << c.name;
-    EXPECT_EQ(ram(kSeenAFEA + 2), 1) << c.name;
-    EXPECT_EQ(ram(kSeenAFEA), c.a) << c.name << ": A";
-    EXPECT_EQ(ram(kSeenAFEA + 1), c.v237) << c.name << ": Y";
+    EXPECT_TRUE(chain_entered()) << c.name;
+    EXPECT_EQ(chain_a(), c.a) << c.name << ": A";
   }
 }
 
@@ -305,10 +302,9 @@ TEST_F(StateRoutines, StateFiveChainByTheAnswerOfCBE5) {
     EXPECT_EQ(ram(kCntCBE5), 1) << c.name;
     EXPECT_EQ(ram(0x0752), 0x55) << c.name << ": no closing at $0746 = 4";
     EXPECT_EQ(ram(0x0757), 0) << c.name;
-    if (c.chain && !chain_standin()) continue;
-    EXPECT_EQ(ram(kSeenAFEA + 2), c.chain) << c.name;
+    EXPECT_EQ(ram(0x0B7A), c.chain ? 1 : 0x77) << c.name << ": the chain entered at $AFEA";
     if (c.chain) {
-      EXPECT_EQ(ram(kSeenAFEA), 1) << c.name << ": A";
+      EXPECT_EQ(chain_a(), 1) << c.name << ": A";
     }
     EXPECT_EQ(ram(0x0723), c.v723) << c.name;
   }
@@ -394,17 +390,13 @@ TEST_F(StateRoutines, StatesNineToElevenByTheValueOf0747) {
       ram(0x0744) = 0xAB;
       returned(call(states[s].fn), states[s].name);
       const Act a = acts[s];
-      if (a == kStep && !step_standin()) continue;  // the chain's own cells from here
       const std::string what = std::string(states[s].name) + " at " + std::to_string(c.v747);
       EXPECT_EQ(ram(0x0754), a == kToggle ? 0x55 : 0x54) << what;
       EXPECT_EQ(ram(0x070B), a == kToggle ? 1 : 0) << what;
       EXPECT_EQ(ram(0x070D), a == kToggle ? 0 : 0x77) << what;
       EXPECT_EQ(ram(0x000F), a == kEnd ? 8 : 9 + s) << what;
       EXPECT_EQ(ram(0x0747), a == kEnd ? 0 : c.v747) << what;
-      EXPECT_EQ(ram(kSeenAFF4 + 1), a == kStep ? 1 : 0) << what;
-      if (a == kStep) {
-        EXPECT_EQ(ram(kSeenAFF4), c.v747) << what << ": A";
-      }
+      EXPECT_EQ(ram(0x0B7A), a == kStep ? 0 : 0x77) << what << ": the chain entered at $AFF4";
       if (a == kEnd && fn_04_9A88_M1X1 == nullptr) {
         EXPECT_EQ(ram(kSeen9A88), 0xAB) << what;
       }
@@ -555,7 +547,6 @@ TEST_F(StateRoutines, StoppedInsideSharedCodeResumesAtItsEntries) {
     frame(2);
     EXPECT_GT(prog2_resume_check(p.outer, p.inner, p.at), 0) << p.name;
   }
-  if (!chain_standin()) return;
   SetUp();
   ram(0x06DE) = 1;
   ram(0x0219) = 0x01;

@@ -1,0 +1,317 @@
+// Program 2, bank $03 on the machine: the slot spawn check $B680 with the
+// three-slot loop $B6CB and their RTS $B6E3, and the paired slot update
+// $B6E6 with the draw and the ending it carries ($F443, $F4A8).
+#include "program2_fixture.h"
+#include "resume_check.h"
+
+uint32_t fn_03_B680_M1X1(CpuState* cpu);
+uint32_t fn_03_B6CB_M1X1(CpuState* cpu);
+uint32_t fn_03_B6E3_M1X1(CpuState* cpu);
+uint32_t bank_03_B6E6_M1X1(CpuState* cpu);
+uint32_t fn_03_9B1D_M1X1(CpuState* cpu);
+
+namespace {
+
+constexpr uint16_t kCntFD1A = 0x1F90;
+constexpr uint16_t kCntFDAD = 0x1F91;
+constexpr uint16_t kCntE2AA = 0x1F92;
+constexpr uint16_t kCntC18B = 0x1F93;
+constexpr uint16_t kCntC0BA = 0x1F94;
+constexpr uint16_t kCntFD23 = 0x1F95;
+constexpr uint16_t kCntFDA3 = 0x1F96;
+constexpr uint16_t kCntE9B6 = 0x1F97;
+constexpr uint16_t kCntE946 = 0x1F98;
+constexpr uint16_t kCntDC70 = 0x1F99;
+
+class Slots : public Prog2 {
+ protected:
+  void SetUp() override {
+    boot([](Prog2Image& img) {
+      img.counter(0x03FD1A, kCntFD1A, false);
+      img.counter(0x03FDAD, kCntFDAD, false);
+      img.counter(0x05E2AA, kCntE2AA, true);
+      img.counter(0x03C18B, kCntC18B, false);
+      img.counter(0x03C0BA, kCntC0BA, false);
+      img.counter(0x03FD23, kCntFD23, false);
+      img.counter(0x03FDA3, kCntFDA3, false);
+      img.counter(0x03E9B6, kCntE9B6, false);
+      img.counter(0x03E946, kCntE946, false);
+      img.counter(0x03DC70, kCntDC70, false);
+      // $03:EC3C as described: A to the tile bytes of four entries.
+      img.put(0x03EC3C, {0x99, 0x0D, 0x08, 0x99, 0x09, 0x08, 0x99, 0x05, 0x08, 0x99, 0x01, 0x08, 0x60});
+      img.put(0x03B6E4, {0x10, 0xF0});
+      img.put(0x03F4A4, {0xC4, 0xC6, 0xC8});
+    });
+    ram(0x0B56) = 0x40;  // slot 0's sprite at $0840
+    ram(0x0B57) = 0x44;
+    ram(0x0B51) = 0x60;  // slot 0's ending at $0860
+    ram(0x0B52) = 0x70;
+    ram(0x03AF) = 0x80;
+    ram(0x03BA) = 0x50;
+  }
+  static uint8_t& state(int slot) { return ram(0x0033 + slot); }
+};
+
+TEST_F(Slots, SpawnCheck) {
+  struct Case {
+    const char* name;
+    uint8_t power, dp0a, dp0d, v6ce, bb, v714, dp28;
+    uint8_t s0, s1;  // states before
+    int spawned;     // slot, -1: none
+    bool pair;       // both slots updated
+  } cases[] = {
+      {"power 1: only the loop", 1, 0x40, 0, 0, 1, 0, 0, 0x86, 0x86, -1, false},
+      {"power 2: spawn in slot 0", 2, 0x40, 0, 0, 1, 0, 0, 0x00, 0x86, 0, true},
+      {"$06CE odd: slot 1", 3, 0x40, 0, 1, 1, 0, 0, 0x86, 0x00, 1, true},
+      {"bit 6 in both dp $0A and dp $0D: no spawn, both updated", 2, 0x40, 0x40, 0, 1, 0, 0, 0x86, 0x86, -1, true},
+      {"bit 6 of dp $0A clear", 2, 0xBF, 0, 0, 1, 0, 0, 0x00, 0x86, -1, true},
+      {"$06CE = 5, slot 1 busy, slot 0 free: none", 2, 0x40, 0, 5, 1, 0, 0, 0x00, 0x86, -1, true},
+      {"height 2", 2, 0x40, 0, 0, 2, 0, 0, 0x00, 0x86, -1, true},
+      {"$0714 set", 2, 0x40, 0, 0, 1, 1, 0, 0x00, 0x86, -1, true},
+      {"case 3", 2, 0x40, 0, 0, 1, 0, 3, 0x00, 0x86, -1, true},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0756) = c.power;
+    ram(0x000A) = c.dp0a;
+    ram(0x000D) = c.dp0d;
+    ram(0x06CE) = c.v6ce;
+    ram(0x00BB) = c.bb;
+    ram(0x0714) = c.v714;
+    ram(0x0028) = c.dp28;
+    state(0) = c.s0;
+    state(1) = c.s1;
+    ram(0x070C) = 0x05;
+    ram(0x0202) = 1;
+    returned(call(fn_03_B680_M1X1), c.name);
+    EXPECT_EQ(ram(0x1603), c.spawned >= 0 ? 6 : 0) << c.name;
+    EXPECT_EQ(ram(0x06CE), c.spawned >= 0 ? c.v6ce + 1 : c.v6ce) << c.name;
+    EXPECT_EQ(ram(0x0711), c.spawned >= 0 ? 5 : 0) << c.name;
+    EXPECT_EQ(ram(0x0789), c.spawned >= 0 ? 4 : 0) << c.name;
+    for (int s = 0; s < 2; s++) {
+      const uint8_t before = s == 0 ? c.s0 : c.s1;
+      // Spawned: state 2 started and run at once (1). An ending past its
+      // last frame goes to 0 when updated; a free slot stays free.
+      uint8_t want = before;
+      if (c.spawned == s) want = 1;
+      else if (c.pair && before == 0x86) want = 0;
+      EXPECT_EQ(state(s), want) << c.name << " slot " << s;
+    }
+    if (c.spawned >= 0) {
+      EXPECT_EQ(ram(0x0224 + c.spawned), 4) << c.name << ": started from the reference";
+    }
+    // The three-slot loop, X = 2, 1, 0.
+    EXPECT_EQ(ram(kCntFD1A), 3) << c.name;
+    EXPECT_EQ(ram(kCntFDAD), 3) << c.name;
+    EXPECT_EQ(ram(kCntE2AA), 3) << c.name;
+    EXPECT_EQ(ram(0x009E), 0) << c.name;
+    EXPECT_EQ(g_cpu.X, 0xFF) << c.name;
+  }
+}
+
+TEST_F(Slots, SpawnWrapsAndTheLoopWaitsOnDp5C) {
+  ram(0x0756) = 2;
+  ram(0x000A) = 0x40;
+  ram(0x00BB) = 1;
+  ram(0x06CE) = 0xFF;
+  ram(0x070C) = 0x00;
+  ram(0x005C) = 1;
+  state(0) = 0x86;
+  state(1) = 0x00;
+  returned(call(fn_03_B680_M1X1));
+  EXPECT_EQ(ram(0x06CE), 0x00);
+  EXPECT_EQ(ram(0x0711), 0x00);
+  EXPECT_EQ(ram(0x0789), 0xFF);
+  EXPECT_EQ(state(1), 1) << "spawned in slot 1 and run";
+  EXPECT_EQ(state(0), 0);
+  EXPECT_EQ(ram(kCntFD1A), 0) << "dp $5C set: no loop";
+  SetUp();
+  ram(0x005C) = 1;
+  returned(call(fn_03_B6CB_M1X1));
+  EXPECT_EQ(ram(kCntE2AA), 0);
+  SetUp();
+  g_cpu.A = 0x12;
+  g_cpu.X = 0x34;
+  std::vector<uint8_t> before(g_ram, g_ram + 0x2000);
+  returned(call(fn_03_B6E3_M1X1));
+  EXPECT_EQ(g_cpu.A, 0x12);
+  EXPECT_EQ(g_cpu.X, 0x34);
+  for (uint32_t a = 0x0200; a < 0x2000; a++) ASSERT_EQ(g_ram[a], before[a]) << std::hex << a;
+}
+
+TEST_F(Slots, StoppedInsideResumesAtTheLaterEntries) {
+  struct Pair {
+    TrovikEntryFn outer, inner;
+    uint32_t at;
+  } pairs[] = {{fn_03_B680_M1X1, fn_03_B6CB_M1X1, 0x03B6CB},
+               {fn_03_B680_M1X1, fn_03_B6E3_M1X1, 0x03B6E3},
+               {fn_03_B6CB_M1X1, fn_03_B6E3_M1X1, 0x03B6E3}};
+  for (const Pair& p : pairs) {
+    SetUp();
+    ram(0x0756) = 2;
+    ram(0x000A) = 0x40;
+    ram(0x00BB) = 1;
+    ram(0x0202) = 2;
+    frame(2);
+    EXPECT_GT(prog2_resume_check(p.outer, p.inner, p.at), 0) << std::hex << p.at;
+  }
+}
+
+TEST_F(Slots, StartAndRun) {
+  struct Case {
+    const char* name;
+    uint8_t st, v3d2, dir;  // dir: the speed byte $0068 of a running slot; $0202 when starting
+    uint8_t st_after;
+    bool drawn, touch;
+  } cases[] = {
+      {"state 1, $03D2 = $03: touch test, drawn", 1, 0x03, 0x10, 1, true, true},
+      {"state 1, $10: ends", 1, 0x10, 0x10, 0, false, false},
+      {"state 1, $0C moving right: drawn", 1, 0x0C, 0x10, 1, true, false},
+      {"state 1, $0C moving left: ends", 1, 0x0C, 0xF0, 0, false, false},
+      {"state 1, $0F moving right: ends", 1, 0x0F, 0x10, 0, false, false},
+      {"state 1, $04 moving left: drawn", 1, 0x04, 0xF0, 1, true, false},
+      {"state 2: started (direction 2), then run", 2, 0x04, 2, 1, true, false},
+      {"state 3: started again next call", 3, 0x04, 1, 2, true, false},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    state(0) = c.st;
+    ram(0x03D2) = c.v3d2;
+    if (c.st == 1) ram(0x0068) = c.dir;
+    else ram(0x0202) = c.dir;
+    ram(0x0219) = 0xFE;
+    ram(0x0078) = 0x00;
+    ram(0x0237) = 0x77;
+    g_cpu.X = 0;
+    returned(call(bank_03_B6E6_M1X1), c.name);
+    EXPECT_EQ(g_cpu.X, 0) << c.name;
+    EXPECT_EQ(ram(0x009E), 0) << c.name;
+    if (c.st >= 2) {
+      EXPECT_EQ(ram(0x0224), 0x02) << c.name;
+      EXPECT_EQ(ram(0x0083), 0x01) << c.name << ": the carry";
+      EXPECT_EQ(ram(0x0242), 0x77) << c.name;
+      EXPECT_EQ(ram(0x00C6), 0x01) << c.name;
+      EXPECT_EQ(ram(0x0068), c.dir == 1 ? 0x10 : 0xF0) << c.name;
+      EXPECT_EQ(ram(0x00AB), 0x04) << c.name;
+      EXPECT_EQ(ram(0x049A), 0x07) << c.name;
+    }
+    for (uint16_t cnt : {kCntC18B, kCntC0BA, kCntFD23, kCntFDA3, kCntE9B6, kCntE946}) EXPECT_EQ(ram(cnt), 1) << c.name;
+    EXPECT_EQ(ram(kCntDC70), c.touch ? 1 : 0) << c.name;
+    EXPECT_EQ(state(0), c.st_after) << c.name;
+    EXPECT_EQ(ram(0x0842), c.drawn ? 0xBE : 0x00) << c.name;
+    EXPECT_EQ(ram(0x0840), c.drawn ? 0x80 : 0x00) << c.name;
+    EXPECT_EQ(ram(0x0841), c.drawn ? 0x50 : 0x00) << c.name;
+  }
+}
+
+TEST_F(Slots, RunningDraw) {
+  struct Case {
+    const char* name;
+    uint8_t dp09, dir, x;
+    uint8_t tile, attr, mark;
+  } cases[] = {
+      {"dp $09 = $04: tile $BF", 0x04, 0x10, 0x80, 0xBF, 0x28, 0},
+      {"dp $09 = $08: flipped", 0x08, 0x10, 0x80, 0xBE, 0xE8, 0},
+      {"left at $F7: no mark", 0x00, 0xF0, 0xF7, 0xBE, 0x28, 0},
+      {"left at $F8: marked", 0x00, 0xF0, 0xF8, 0xBE, 0x28, 1},
+      {"right at $F8: no mark", 0x00, 0x10, 0xF8, 0xBE, 0x28, 0},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    state(0) = 1;
+    ram(0x03D2) = 0x03;
+    ram(0x0009) = c.dp09;
+    ram(0x0068) = c.dir;
+    ram(0x03AF) = c.x;
+    returned(call(bank_03_B6E6_M1X1), c.name);
+    EXPECT_EQ(ram(0x0840), c.x) << c.name;
+    EXPECT_EQ(ram(0x0842), c.tile) << c.name;
+    EXPECT_EQ(ram(0x0843), c.attr) << c.name;
+    EXPECT_EQ(ram(0x0C40), c.mark) << c.name;
+  }
+}
+
+TEST_F(Slots, EndingFrames) {
+  // From $80: frames 0, 0, 1, 1, 2, 2, then free without a draw.
+  state(0) = 0x80;
+  ram(0x0068) = 0x10;
+  ram(0x03AF) = 0x80;
+  const uint8_t frames[] = {0xC4, 0xC4, 0xC6, 0xC6, 0xC8, 0xC8};
+  for (int call_n = 0; call_n < 7; call_n++) {
+    ram(0x0861) = ram(0x0865) = ram(0x0869) = ram(0x086D) = 0;
+    ram(0x0862) = ram(0x0866) = ram(0x086A) = ram(0x086E) = 0;
+    ram(0x03AF) = 0x80;
+    g_cpu.X = 0;
+    returned(call(bank_03_B6E6_M1X1), "ending");
+    EXPECT_EQ(g_cpu.X, 0) << call_n;
+    if (call_n < 6) {
+      EXPECT_EQ(state(0), 0x81 + call_n) << call_n;
+      for (int e = 0; e < 4; e++) EXPECT_EQ(ram(0x0862 + 4 * e), frames[call_n]) << call_n << " entry " << e;
+    } else {
+      EXPECT_EQ(state(0), 0) << "after the third frame";
+      EXPECT_EQ(ram(0x0862), 0) << "nothing drawn";
+    }
+  }
+  // The last frame's group: $03AF lowered by 4, entries 2x2 around it.
+  SetUp();
+  state(0) = 0x84;
+  ram(0x0068) = 0x10;
+  ram(0x03AF) = 0x80;
+  ram(0x03BA) = 0x50;
+  returned(call(bank_03_B6E6_M1X1));
+  EXPECT_EQ(ram(0x03AF), 0x7C);
+  const uint8_t want[16] = {0x7C, 0x4C, 0xC8, 0x28, 0x7C, 0x54, 0xC8, 0xA8,
+                            0x84, 0x4C, 0xC8, 0x68, 0x84, 0x54, 0xC8, 0xE8};
+  for (int i = 0; i < 16; i++) EXPECT_EQ(ram(0x0860 + i), want[i]) << "byte " << i;
+  EXPECT_EQ(ram(kCntFD23), 1);
+}
+
+TEST_F(Slots, EndingMarks) {
+  struct Case {
+    const char* name;
+    uint8_t dir, x;
+    uint8_t x_after;
+    uint8_t marks;  // bit per entry
+  } cases[] = {
+      {"right at $02: $FE, entries 2 and 3", 0x10, 0x02, 0xFE, 0x0C},
+      {"right at $80", 0x10, 0x80, 0x7C, 0x00},
+      {"left at $EF: none", 0xF0, 0xEF, 0xEF, 0x00},
+      {"left at $F4: all four", 0xF0, 0xF4, 0xF4, 0x0F},
+      {"left at $FC: entries 0 and 1", 0xF0, 0xFC, 0xFC, 0x03},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    state(0) = 0x80;
+    ram(0x0068) = c.dir;
+    ram(0x03AF) = c.x;
+    returned(call(bank_03_B6E6_M1X1), c.name);
+    EXPECT_EQ(ram(0x03AF), c.x_after) << c.name;
+    for (int e = 0; e < 4; e++) EXPECT_EQ(ram(0x0C60 + 4 * e), (c.marks >> e) & 1) << c.name << " entry " << e;
+  }
+}
+
+TEST_F(Slots, StateZeroWritesOnlyDp9E) {
+  g_cpu.X = 1;
+  std::vector<uint8_t> before(g_ram, g_ram + 0x2000);
+  returned(call(bank_03_B6E6_M1X1));
+  for (uint32_t a = 0x0200; a < 0x2000; a++) ASSERT_EQ(g_ram[a], before[a]) << std::hex << a;
+  for (uint32_t a = 0; a < 0x0100; a++) ASSERT_EQ(g_ram[a], a == 0x9E ? 1 : before[a]) << std::hex << a;
+}
+
+TEST_F(Slots, TheRunningSpriteReachesOam) {
+  state(0) = 1;
+  ram(0x03D2) = 0x03;
+  ram(0x0009) = 0x08;
+  ram(0x0068) = 0x10;
+  ram(0x0B56) = 0x08;  // sprite 2
+  returned(call(bank_03_B6E6_M1X1));
+  // The vertical-blank upload with D at the DMA registers, as the handler
+  // calls it.
+  g_cpu.D = 0x4300;
+  cpu_write8(&g_cpu, 0, 0x2115, 0x80);
+  returned(call(fn_03_9B1D_M1X1));
+  EXPECT_EQ(g_ppu->oam[4], 0x5080) << "horizontal, vertical";
+  EXPECT_EQ(g_ppu->oam[5], 0xE8BE) << "tile, attributes";
+}
+
+}  // namespace
