@@ -151,6 +151,7 @@ static void charge_simulated(CpuState* cpu, uint32_t cpu_cycles, uint32_t master
 // (PC at $84B6) or the skip does not apply.
 static int d9_wait_skip(CpuState* cpu, Interp816& in) {
   if (!in.flag_m || in.flag_e || in.pb != 0xC0 || (in.pc != 0x84B2 && in.pc != 0x84B4)) return -1;
+  bridge_beam_settle();
   Snes* snes = g_snes;
   if (!snes || !snes->vIrqEnabled || snes->vTimer != 216) return -1;
   if (!d9_gate_enabled()) return -1;
@@ -221,6 +222,7 @@ static void vblank_fast_forward(CpuState* cpu, uint32_t pc) {
   bool known = false;
   for (uint32_t a : k_vblank_wait_pcs) known |= a == pc;
   if (!known || !vff_enabled()) return;
+  bridge_beam_settle();
   Snes* snes = g_snes;
   uint64_t intra = cpu->master_cycles % 357368u;
   if (vff_log())
@@ -628,6 +630,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
   const bool quiescent = args.mode == -2;
   const bool scheduler = args.mode != 0;
   const bool plain_like = args.mode == 0 && !args.interrupt;
+  const bool flag_run = scheduler && args.mode != -2;  // yield_paths' own test
   const uint32_t cap = bridge_step_cap();
   const int64_t flush_thresh = bridge_apu_flush_threshold();
   Cart* cart = g_snes ? g_snes->cart : nullptr;
@@ -679,10 +682,20 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
   // paths copies them itself, so the fast form copies them on every step
   // only where a write observer or a diagnostic looks at them mid-run.
   bool regs_every_step = reference || diag.any || cpu_write_observers_read_registers();
+  // The beam likewise: synced after every step only where something might
+  // look at it mid-run without going through the bus; else once the CPU
+  // reaches its next event or touches anything but work RAM and ROM. The
+  // first step always syncs, and every way out of the run settles.
+  bool beam_every_step = regs_every_step || capture || in.pre_opcode_hook;
+  s_br.beam_sync_at = 0;
+  struct BeamSettleOnExit {
+    ~BeamSettleOnExit() { bridge_beam_settle(); }
+  } beam_settle_on_exit;
 
   for (;;) {
     // 1. Registers round trip: hooks, bounces and the frame driver work on g_cpu.
     if (regs_every_step || g_interp_bridge_pc_hook) sync_interp_to_cpu(&in, cpu);
+    if (g_interp_bridge_pc_hook) bridge_beam_settle();
     debug_on_block_enter(cur_pc(in), in.a, in.x, in.y);
     // Only a PC hook can have changed g_cpu since the last step's copy (the
     // bounce and hook paths reload themselves).
@@ -788,6 +801,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
       for (int i = 0; i < s_pre_opcode_hook_count; i++) {
         if (s_pre_opcode_hooks[i].addr23 != key) continue;
         sync_interp_to_cpu(&in, cpu);
+        bridge_beam_io();
         s_br.pre_opcode_redirect_valid = false;
         s_pre_opcode_hooks[i].hook(cpu, pc);
         load_interp_from_cpu(in, cpu);
@@ -809,7 +823,9 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
     }
 
     // 4. The paths that need a yield address.
-    if (yield_paths(cpu, in, args, scheduler, plain_like, gate, pc, prev_pc, first_step, step)) return finish1();
+    if ((flag_run || (plain_like && s_br.lle_sched_depth > 0)) &&
+        yield_paths(cpu, in, args, scheduler, plain_like, gate, pc, prev_pc, first_step, step))
+      return finish1();
 
     // 5. Resume-task stops.
     if (args.resume_task) {
@@ -866,14 +882,22 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
     snes_refresh_charge_at(cpu->master_cycles);
     cpu->block_start_master = cpu->master_cycles;
     if (g_snes) {
-      snes_sync_master_clock(g_snes, cpu->master_cycles);
+      if (beam_every_step || cpu->master_cycles >= s_br.beam_sync_at) {
+        snes_sync_master_clock(g_snes, cpu->master_cycles);
+        s_br.beam_owed = false;
+        s_br.beam_sync_at = beam_every_step ? 0 : snes_beam_quiet_until(g_snes);
+      } else {
+        s_br.beam_owed = true;
+        s_br.beam_owed_to = cpu->master_cycles;
+        s_br.beam_skipped++;
+      }
       if (coproc) cart_sync_coprocessors(cart, cpu->master_cycles);
     }
 
     // 12. APU time.
     if (!sa1_cart || rtl_apu_extended_frame_timing() || !rtl_apu_frame_timeline_active())
       s_br.apu_pending_master += delta;
-    if ((int64_t)s_br.apu_pending_master >= flush_thresh) bridge_apu_flush();
+    if ((int64_t)s_br.apu_pending_master >= flush_thresh) bridge_apu_step_flush();
 
     // STP: the CPU stays stopped past this run, whatever kind it is.
     if (in.stopped) {
@@ -886,7 +910,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
     if (quiescent) {
       bool progress = g_interp_bridge_write_epoch != mark_write || s_br.dynamic_progress_epoch != mark_progress;
       if (progress) {
-        bridge_apu_flush();
+        bridge_apu_step_flush();
         step = 0;
         mark_write = g_interp_bridge_write_epoch;
         mark_progress = s_br.dynamic_progress_epoch;
@@ -943,6 +967,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
       if (bounce && has_body) {
         uint16_t s_before = cpu->S;
         if ((int64_t)s_br.apu_pending_master >= flush_thresh) bridge_apu_flush();
+        bridge_beam_settle();
         g_interp_bridge_bounces++;
         uint32_t result;
         {
@@ -955,6 +980,8 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
         }
         load_interp_from_cpu(in, cpu);
         regs_every_step = reference || diag.any || cpu_write_observers_read_registers();
+        beam_every_step = regs_every_step || capture || in.pre_opcode_hook;
+        s_br.beam_sync_at = 0;
         if (ibr)
           std::fprintf(stderr, "[ibr] call op=$%02X pc=$%06X -> $%06X sp_pre=$%04X aot_ret=%d sp_post=$%04X\n", op, pc,
                        target, s_before, (int)result, cpu->S);
