@@ -158,6 +158,28 @@ TEST_F(Beam, ApuCatchupCarriesWhatOneCallCannotPay) {
   EXPECT_DOUBLE_EQ(snes_catchupApu(snes_), 0.0);
 }
 
+TEST_F(Beam, OwedApuTimeIsExact) {
+  snes_->apuCatchupCycles = 0;
+  snes_->apuCatchupFraction = 0;
+  // 44,671 master cycles are 2,136 APU cycles exactly, however they are split.
+  uint64_t paid = 0;
+  for (int i = 0; i < 44671; i++) paid += snes_owe_and_take_apu(snes_, 1);
+  EXPECT_EQ(paid, 2136u);
+  EXPECT_EQ(snes_->apuCatchupFraction, 0u);
+  snes_owe_apu_master(snes_, 44671u * 3 + 1);
+  EXPECT_DOUBLE_EQ(snes_->apuCatchupCycles, 3 * 2136.0);
+  EXPECT_EQ(snes_->apuCatchupFraction, 2136u);
+  // More than one burst, or a budget already holding something: the
+  // general form, which carries the rest.
+  snes_->apuCatchupCycles = 0;
+  snes_->apuCatchupFraction = 0;
+  EXPECT_EQ(snes_owe_and_take_apu(snes_, 2u * kSnesMasterPerFrame), 10000u);
+  EXPECT_DOUBLE_EQ(snes_->apuCatchupCycles, 2 * 17088.0 - 10000);
+  snes_->apuCatchupCycles = 0.5;
+  EXPECT_EQ(snes_owe_and_take_apu(snes_, 44671), 2136u);
+  EXPECT_DOUBLE_EQ(snes_->apuCatchupCycles, 0.5);
+}
+
 // The run loop defers beam syncs below snes_beam_quiet_until: the distance
 // must name the nearest line end, HDMA point or IRQ point, and one sync to
 // any target below it must end where many small ones do.
