@@ -393,6 +393,20 @@ static const uint8_t* rom_window_ptr(Cart* cart, uint8_t bank, uint16_t a) {
   return s_win_base ? s_win_base + (a & 0x7FFF) : nullptr;
 }
 
+// Whether addr lies in the ROM window read last, on a plain LoROM/HiROM board.
+static inline bool rom_window_hit(const Cart* cart, uint32_t addr) {
+  return cart && (addr & 0x8000) && (int)(addr >> 16) == s_win_bank && s_win_base && s_win_rom == cart->rom &&
+         s_win_type == cart->type && s_win_size == cart->romSize &&
+         (cart->type == kCartLorom || cart->type == kCartHirom);
+}
+
+uint8_t bridge_peek_opcode(CpuState* cpu, uint32_t addr) {
+  addr &= 0xFFFFFF;
+  Cart* cart = g_snes ? g_snes->cart : nullptr;
+  if (rom_window_hit(cart, addr)) return s_win_base[addr & 0x7FFF];
+  return bridge_bus_read(cpu, addr);
+}
+
 // Everything but the two common cases of bridge_bus_read.
 static __attribute__((noinline)) uint8_t bus_read_general(CpuState* cpu, uint32_t addr) {
   uint8_t bank = (uint8_t)(addr >> 16);
@@ -451,8 +465,7 @@ uint8_t bridge_bus_read(void* ctx, uint32_t addr) {
   // bus_read_general and cpu_read8 would.
   Snes* snes = g_snes;
   Cart* cart = snes ? snes->cart : nullptr;
-  if (cart && (addr & 0x8000) && (int)(addr >> 16) == s_win_bank && s_win_base && s_win_rom == cart->rom &&
-      s_win_type == cart->type && s_win_size == cart->romSize && (cart->type == kCartLorom || cart->type == kCartHirom)) {
+  if (rom_window_hit(cart, addr)) {
     cart->cpuBusAddress = addr;
     return cpu->open_bus = s_win_base[addr & 0x7FFF];
   }

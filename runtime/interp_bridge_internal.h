@@ -106,6 +106,10 @@ inline void bridge_beam_io() {
   bridge_beam_settle();
   s_br.beam_sync_at = 0;
 }
+// The opcode byte at addr for the run loop's notes, ahead of the step's own
+// fetch: from the ROM window without a bus access (that fetch then leaves
+// the bus exactly as this read would have), anywhere else a real read.
+uint8_t bridge_peek_opcode(CpuState* cpu, uint32_t addr);
 // Pending-time threshold and switch values, read once.
 int64_t bridge_apu_flush_threshold();
 bool bridge_interp_noapu();

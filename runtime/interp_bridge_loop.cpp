@@ -839,7 +839,9 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
     }
 
     // 6-9. Fetch, bookkeeping, fall-through and call detection.
-    uint8_t op = bridge_bus_read(cpu, pc);
+    // Nothing reads the bus between this fetch and the step's own, unless a
+    // PC hook or a diagnostic runs in between: those see the real read.
+    uint8_t op = (regs_every_step || g_interp_bridge_pc_hook) ? bridge_bus_read(cpu, pc) : bridge_peek_opcode(cpu, pc);
     if (head_n < 8) {
       head_pc[head_n] = pc;
       head_op[head_n] = op;
