@@ -1,5 +1,6 @@
 // The interpreter run loop: one routine for scheduler slices, plain runs,
 // interrupt runs and resume-task runs, with bounces into translated code.
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #if defined(__SSE2__)
@@ -21,17 +22,26 @@
 
 namespace {
 
+// A quiescence record: the registers packed into two words (PB:PC, A, X
+// and E; Y, S, D, DB and the other eight flags), so that storing and
+// comparing one is a few word moves.
 struct QuiesceRecord {
-  uint32_t hash;
-  uint32_t pc;
-  uint16_t a, x, y, s, d;
-  uint8_t db, pb;
-  uint16_t flags;
+  uint64_t regs0, regs1;
   uint64_t write_epoch;
   uint64_t read_epoch;
   int64_t step;
   uint32_t repeat;
 };
+
+static_assert(offsetof(Interp816, flag_m) == offsetof(Interp816, flag_c) + 7,
+              "the eight flags from C to M lie in one word");
+
+// The low bit of each of the eight flag bytes C..M, one bit each.
+inline uint64_t gather_flags(const Interp816& in) {
+  uint64_t v;
+  std::memcpy(&v, &in.flag_c, sizeof v);
+  return ((v & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56;
+}
 
 inline uint16_t pack_flags(const Interp816& in) {
   return (uint16_t)(in.flag_c | (in.flag_z << 1) | (in.flag_v << 2) | (in.flag_n << 3) | (in.flag_i << 4) |
@@ -728,22 +738,16 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
       // apart from the records so the scan is one pass over 64 words; the
       // records are then checked in index order, as a plain scan would.
       QuiesceRecord cur;
-      cur.pc = pc;
-      cur.a = in.a;
-      cur.x = in.x;
-      cur.y = in.y;
-      cur.s = in.sp;
-      cur.d = in.dp;
-      cur.db = in.db;
-      cur.pb = in.pb;
-      cur.flags = pack_flags(in);
+      cur.regs0 = (uint64_t)pc | (uint64_t)in.a << 24 | (uint64_t)in.x << 40 | (uint64_t)in.flag_e << 56;
+      cur.regs1 = (uint64_t)in.y | (uint64_t)in.sp << 16 | (uint64_t)in.dp << 32 | (uint64_t)in.db << 48 |
+                  gather_flags(in) << 56;
       cur.write_epoch = g_interp_bridge_write_epoch;
       cur.read_epoch = s_br.continuous_read_epoch;
-      uint32_t h = pc * 0x9E3779B1u ^ ((uint32_t)in.a << 16 | in.x) ^ ((uint32_t)in.y << 8) ^ in.sp ^
-                   ((uint32_t)in.dp << 3) ^ ((uint32_t)cur.flags << 20) ^ (uint32_t)cur.write_epoch ^
-                   (uint32_t)(cur.read_epoch * 31);
+      // The hash only picks the records worth comparing in full.
+      uint64_t mix = (cur.regs0 ^ (cur.regs1 * 0x9E3779B97F4A7C15ull) ^ cur.write_epoch ^ (cur.read_epoch * 31)) *
+                     0xC2B2AE3D27D4EB4Full;
+      uint32_t h = (uint32_t)(mix >> 32);
       h |= 1;  // 0 marks a record not in use
-      cur.hash = h;
       cur.step = step;
       cur.repeat = 0;
       const bool same_epochs = cur.write_epoch == last_write_epoch && cur.read_epoch == last_read_epoch;
@@ -777,8 +781,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
         mask &= mask - 1;
         const QuiesceRecord& r = ring[k];
         if ((int64_t)step - r.step > 256) continue;
-        if (r.pc != cur.pc || r.a != cur.a || r.x != cur.x || r.y != cur.y || r.s != cur.s || r.d != cur.d ||
-            r.db != cur.db || r.pb != cur.pb || r.flags != cur.flags || r.write_epoch != cur.write_epoch ||
+        if (r.regs0 != cur.regs0 || r.regs1 != cur.regs1 || r.write_epoch != cur.write_epoch ||
             r.read_epoch != cur.read_epoch)
           continue;
         if (r.repeat >= 1) {
