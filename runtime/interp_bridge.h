@@ -208,9 +208,10 @@ void tier2_periodic_checkpoint();
 void ram_routine_note(uint32_t addr, uint32_t site, uint8_t flag_code);
 
 // Reference mode: the run loop keeps every piece of per-step bookkeeping in
-// its literal form (quiescence records on every step, the beam and the
-// registers carried along after every instruction, the APU caught up cycle by
-// cycle). The fast form skips or batches what cannot be observed; the two
+// its literal form (quiescence records scanned in full on every step, the
+// beam synced and the registers carried along after every instruction, the
+// APU handed its time on every writing step and caught up cycle by cycle).
+// The fast form skips, defers or batches what cannot be observed; the two
 // must end every frame in the same guest state. Off by default;
 // RERIRERIRU_BRIDGE_REFERENCE (any value not empty and not starting with "0")
 // turns it on for the process, the setter overrides either.
