@@ -97,6 +97,7 @@ static const char* const k_mappers[] = {"unknown", "lorom", "hirom", "superfx", 
 static void at_exit_manifest() { rtl_write_tier2_coverage_manifest(); }
 
 Snes* SnesInit(const uint8_t* image, int size) {
+  interp_bridge_apu_settle();
   if (!g_snes) g_snes = snes_init(g_ram);
   Snes* snes = g_snes;
   if (!snes) return nullptr;
@@ -153,6 +154,7 @@ Snes* SnesInit(const uint8_t* image, int size) {
 }
 
 void SnesFree() {
+  interp_bridge_forget_owed();
   snes_free(g_snes);
   g_snes = nullptr;
   g_snes_cpu = nullptr;
@@ -164,6 +166,7 @@ void SnesFree() {
 }
 
 void RtlReset(int flags) {
+  interp_bridge_apu_settle();
   for (uint64_t& v : g_apu_frame_clock) v = 0;
   g_apu_frame_time_valid = false;
   g_apu_frame_start_master = g_cpu.master_cycles;
@@ -380,6 +383,10 @@ int RtlRunFrame(uint32_t input) {
     interp_bridge_reset_scheduling_state();
     interp_bridge_set_master_deadline(0);
   }
+  // Frame end: the beam and the APU stand where the frame's per-step syncs
+  // and hand-overs left them.
+  interp_bridge_beam_settle();
+  interp_bridge_apu_settle();
   // Only a frame in progress may be cut off: translated code run outside
   // the frame step has nobody to catch the cut-off.
   g_watchdog_enabled = 0;

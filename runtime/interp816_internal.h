@@ -98,8 +98,12 @@ enum : uint8_t { kI816SwitchUnread = 0, kI816SwitchOff = 1, kI816SwitchOn = 2 };
 
 extern uint64_t s_interp816_insns;
 extern uint64_t s_interp816_cycles;
-extern uint64_t s_interp_page_insns[65536];
-extern uint64_t s_interp_page_cycles[65536];
+// Per 256-byte page of the 24-bit space; both counts of a page side by side,
+// so a step touches one cache line.
+struct I816PageCount {
+  uint64_t insns, cycles;
+};
+extern I816PageCount s_interp_pages[65536];
 extern uint8_t s_phase_ms;
 extern uint8_t s_oh_on;
 
@@ -112,8 +116,9 @@ void i816_stats_exec_timed(Interp816* c, uint8_t opcode);
 inline void i816_stats_count(uint32_t pc24, uint32_t cycles) {
   s_interp816_insns++;
   s_interp816_cycles += cycles;
-  s_interp_page_insns[pc24 >> 8]++;
-  s_interp_page_cycles[pc24 >> 8] += cycles;
+  I816PageCount& page = s_interp_pages[pc24 >> 8];
+  page.insns++;
+  page.cycles += cycles;
 }
 
 void i816_brk_reports_reset();

@@ -11,8 +11,7 @@
 
 uint64_t s_interp816_insns = 0;
 uint64_t s_interp816_cycles = 0;
-uint64_t s_interp_page_insns[65536];
-uint64_t s_interp_page_cycles[65536];
+I816PageCount s_interp_pages[65536];
 uint8_t s_phase_ms = kI816SwitchUnread;
 uint8_t s_oh_on = kI816SwitchUnread;
 
@@ -90,8 +89,8 @@ void i816_stats_exec_timed(Interp816* c, uint8_t opcode) {
 
 uint64_t interp816_insns_total() { return s_interp816_insns; }
 uint64_t interp816_cycles_total() { return s_interp816_cycles; }
-uint64_t interp816_page_cycles(uint32_t page) { return page > 0xFFFF ? 0 : s_interp_page_cycles[page]; }
-uint64_t interp816_page_insns(uint32_t page) { return page > 0xFFFF ? 0 : s_interp_page_insns[page]; }
+uint64_t interp816_page_cycles(uint32_t page) { return page > 0xFFFF ? 0 : s_interp_pages[page].cycles; }
+uint64_t interp816_page_insns(uint32_t page) { return page > 0xFFFF ? 0 : s_interp_pages[page].insns; }
 uint32_t interp816_page_count() { return 65536; }
 
 void interp816_perf_dump() {
@@ -150,8 +149,7 @@ void interp816_opcode_hist_dump() {
 void interp816_stats_reset() {
   s_interp816_insns = 0;
   s_interp816_cycles = 0;
-  std::memset(s_interp_page_insns, 0, sizeof s_interp_page_insns);
-  std::memset(s_interp_page_cycles, 0, sizeof s_interp_page_cycles);
+  std::memset(s_interp_pages, 0, sizeof s_interp_pages);
   s_phase_ms = kI816SwitchUnread;
   s_oh_on = kI816SwitchUnread;
   s_pc_sample_skip = 0;

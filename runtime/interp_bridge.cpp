@@ -17,6 +17,7 @@
 #include "runtime/rtl_apu.h"
 #include "runtime/tier2_capture.h"
 #include "snes/apu.h"
+#include "snes/audio_trace.h"
 #include "snes/cart.h"
 #include "snes/cx4.h"
 #include "snes/ppu.h"
@@ -223,7 +224,42 @@ static bool cart_is_sa1() {
   return cart && cart->type == kCartSa1 && cart->sa1;
 }
 
+// Whether the hand-over leaves APU time to the frame timeline alone.
+static bool apu_by_timeline(const Snes* snes) {
+  bool sa1 = cart_is_sa1();
+  bool timeline = rtl_apu_frame_timeline_active();
+  if (!rtl_apu_extended_frame_timing()) return sa1 && timeline;
+  if (!snes->apu) return sa1 && timeline;
+  return (!sa1 && snes->apu->anchorValid && timeline) || (sa1 && timeline);
+}
+
+void interp_bridge_apu_settle_locked() {
+  uint64_t n = s_br.apu_owed_cycles;
+  if (!n) return;
+  s_br.apu_owed_cycles = 0;
+  Apu* apu = g_snes ? g_snes->apu : nullptr;
+  if (!apu) return;
+  audio_trace_set_producer(1);
+  apu_runCycles(apu, n);
+  audio_trace_set_producer(0);
+}
+
+void interp_bridge_apu_settle() {
+  if (!s_br.apu_owed_cycles) return;
+  RtlApuLock();
+  interp_bridge_apu_settle_locked();
+  RtlApuUnlock();
+}
+
+void interp_bridge_forget_owed() {
+  s_br.apu_owed_cycles = 0;
+  s_br.beam_owed = false;
+  s_br.beam_sync_at = 0;
+}
+uint64_t interp_bridge_apu_owed_cycles() { return s_br.apu_owed_cycles; }
+
 void bridge_apu_flush() {
+  interp_bridge_apu_settle();
   if (bridge_interp_noapu()) {
     s_br.apu_pending_master = 0;
     return;
@@ -234,21 +270,11 @@ void bridge_apu_flush() {
     s_br.apu_pending_master = 0;
     return;
   }
-  bool sa1 = cart_is_sa1();
-  bool timeline = rtl_apu_frame_timeline_active();
-  bool by_timeline;
-  if (rtl_apu_extended_frame_timing()) {
-    if (!snes->apu)
-      by_timeline = sa1 && timeline;
-    else
-      by_timeline = (!sa1 && snes->apu->anchorValid && timeline) || (sa1 && timeline);
-  } else {
-    by_timeline = sa1 && timeline;
-  }
+  bool by_timeline = apu_by_timeline(snes);
   RtlApuLock();
   g_apu_last_sync_master = g_cpu.master_cycles;
   if (!by_timeline) {
-    snes->apuCatchupCycles += (double)s_br.apu_pending_master * 17088.0 / 357368.0;
+    snes_owe_apu_master(snes, s_br.apu_pending_master);
     snes_catchupApu(snes);
   }
   rtl_sync_apu_to_cpu_locked();
@@ -256,7 +282,69 @@ void bridge_apu_flush() {
   s_br.apu_pending_master = 0;
 }
 
+// The cycle budget of the CPU-port guest-clock sync.
+static constexpr uint64_t kApuSyncBudget = 1048576;
+
+// bridge_apu_flush worked out without running the APU: the catch-up
+// budget and the guest-clock sync move exactly as they would, and the
+// cycles they would run are owed. Only while no port write is queued (the
+// queue is what could make a run stop short or overshoot) and while the
+// machine's own APU is the one the sync drives.
+void bridge_apu_step_flush() {
+  if (!s_br.apu_pending_master) return;
+  Snes* snes = g_snes;
+  Apu* apu = snes ? snes->apu : nullptr;
+  if (interp_bridge_reference_mode() || bridge_interp_noapu() || !apu || !g_interp_apu_driving ||
+      apu->queueHead != apu->queueTail || rtl_apu_machine() != apu) {
+    bridge_apu_flush();
+    return;
+  }
+  s_br.apu_accounted++;
+  g_apu_last_sync_master = g_cpu.master_cycles;
+  uint64_t run = 0;
+  if (!apu_by_timeline(snes)) run = snes_owe_and_take_apu(snes, s_br.apu_pending_master);
+  s_br.apu_pending_master = 0;
+  if (!rtl_apu_frame_timeline_active()) {
+    // The sync without a timeline is one more catch-up (this run drives the APU).
+    s_br.apu_owed_cycles += run + snes_take_apu_catchup(snes);
+    return;
+  }
+  s_br.apu_owed_cycles += run;
+  if (!apu->anchorValid) return;
+  uint64_t stamp = rtl_apu_guest_stamp();
+  if (stamp < apu->anchorGuest) return;
+  uint64_t target = apu->anchorApu + (stamp - apu->anchorGuest);
+  if (target < apu->lastDue) target = apu->lastDue;
+  uint64_t clock = apu->apuClock + s_br.apu_owed_cycles;
+  if (clock >= target) return;
+  if (target - clock > kApuSyncBudget) {
+    // The sync would run out of budget: let it do so for real.
+    RtlApuLock();
+    interp_bridge_apu_settle_locked();
+    rtl_sync_apu_to_cpu_locked();
+    RtlApuUnlock();
+    return;
+  }
+  s_br.apu_owed_cycles += target - clock;
+  audio_trace_on_guest_sync(0, target - clock);
+}
+
 uint64_t interp_bridge_apu_pending_master() { return s_br.apu_pending_master; }
+
+// ---- beam catch-up ----
+
+void bridge_beam_settle_owed() {
+  s_br.beam_owed = false;
+  // A sync from elsewhere may have passed the owed clock already.
+  if (g_snes && s_br.beam_owed_to > g_snes->masterClock) snes_sync_master_clock(g_snes, s_br.beam_owed_to);
+}
+
+void interp_bridge_beam_settle() { bridge_beam_settle(); }
+
+void interp_bridge_lazy_counts(uint64_t* apu_accounted, uint64_t* beam_skipped) {
+  if (apu_accounted) *apu_accounted = s_br.apu_accounted;
+  if (beam_skipped) *beam_skipped = s_br.beam_skipped;
+}
 
 // ---- bus callbacks ----
 
@@ -305,6 +393,20 @@ static const uint8_t* rom_window_ptr(Cart* cart, uint8_t bank, uint16_t a) {
   return s_win_base ? s_win_base + (a & 0x7FFF) : nullptr;
 }
 
+// Whether addr lies in the ROM window read last, on a plain LoROM/HiROM board.
+static inline bool rom_window_hit(const Cart* cart, uint32_t addr) {
+  return cart && (addr & 0x8000) && (int)(addr >> 16) == s_win_bank && s_win_base && s_win_rom == cart->rom &&
+         s_win_type == cart->type && s_win_size == cart->romSize &&
+         (cart->type == kCartLorom || cart->type == kCartHirom);
+}
+
+uint8_t bridge_peek_opcode(CpuState* cpu, uint32_t addr) {
+  addr &= 0xFFFFFF;
+  Cart* cart = g_snes ? g_snes->cart : nullptr;
+  if (rom_window_hit(cart, addr)) return s_win_base[addr & 0x7FFF];
+  return bridge_bus_read(cpu, addr);
+}
+
 // Everything but the two common cases of bridge_bus_read.
 static __attribute__((noinline)) uint8_t bus_read_general(CpuState* cpu, uint32_t addr) {
   uint8_t bank = (uint8_t)(addr >> 16);
@@ -312,7 +414,10 @@ static __attribute__((noinline)) uint8_t bus_read_general(CpuState* cpu, uint32_
   Cart* cart = g_snes ? g_snes->cart : nullptr;
   bool sdd1 = cart && cart->type == kCartSdd1;
   if (bank == 0x7E || bank == 0x7F) {
-    if (sdd1) return dynamic_read(cpu, addr);
+    if (sdd1) {
+      bridge_beam_io();
+      return dynamic_read(cpu, addr);
+    }
     if (cart) cart->cpuBusAddress = addr;  // what cart_note_cpu_bus records
     return cpu->open_bus = cpu->wram[addr & 0x1FFFF];
   }
@@ -321,6 +426,7 @@ static __attribute__((noinline)) uint8_t bus_read_general(CpuState* cpu, uint32_
   if (a >= 0x8000 || !low) {
     if (cart) {
       if (sdd1 && bank >= 0xC0) {
+        bridge_beam_io();
         s_br.volatile_read_epoch++;
         return dynamic_read(cpu, addr);
       }
@@ -338,6 +444,7 @@ static __attribute__((noinline)) uint8_t bus_read_general(CpuState* cpu, uint32_
   } else {
     s_br.volatile_read_epoch++;
   }
+  bridge_beam_io();
   if (!low) {
     if (sdd1) return dynamic_read(cpu, addr);
     return cpu_read8(cpu, bank, a);
@@ -358,8 +465,7 @@ uint8_t bridge_bus_read(void* ctx, uint32_t addr) {
   // bus_read_general and cpu_read8 would.
   Snes* snes = g_snes;
   Cart* cart = snes ? snes->cart : nullptr;
-  if (cart && (addr & 0x8000) && (int)(addr >> 16) == s_win_bank && s_win_base && s_win_rom == cart->rom &&
-      s_win_type == cart->type && s_win_size == cart->romSize && (cart->type == kCartLorom || cart->type == kCartHirom)) {
+  if (rom_window_hit(cart, addr)) {
     cart->cpuBusAddress = addr;
     return cpu->open_bus = s_win_base[addr & 0x7FFF];
   }
@@ -401,6 +507,8 @@ void bridge_bus_write(void* ctx, uint32_t addr, uint8_t value) {
   g_interp_bridge_write_epoch++;
   uint8_t bank = (uint8_t)(addr >> 16);
   uint16_t a = (uint16_t)addr;
+  // Work RAM neither sees nor moves the beam; everything else may.
+  if (!(bank == 0x7E || bank == 0x7F || ((bank & 0x40) == 0 && a < 0x2000))) bridge_beam_io();
   if ((bank & 0x40) == 0 && a >= 0x2140 && a <= 0x217F) {
     static uint32_t lines = 0;
     if (apu_port_diag() && lines < 131072) {
@@ -434,6 +542,7 @@ bool bridge_bus_read_word(void* ctx, uint32_t lo, uint32_t hi, uint16_t* out) {
     s_br.bus_cycles += 2;
     s_br.bus_master += cpu_region_speed(lo) + cpu_region_speed(hi);
   }
+  bridge_beam_io();
   s_br.volatile_read_epoch++;
   uint8_t bank = (uint8_t)(lo >> 16);
   uint16_t a = (uint16_t)lo;
@@ -469,6 +578,7 @@ bool bridge_bus_write_word(void* ctx, uint32_t lo, uint32_t hi, uint16_t value, 
     s_br.bus_cycles += 2;
     s_br.bus_master += cpu_region_speed(lo) + cpu_region_speed(hi);
   }
+  bridge_beam_io();
   g_interp_bridge_write_epoch++;
   uint8_t bank = (uint8_t)(lo >> 16);
   uint16_t a = (uint16_t)lo;

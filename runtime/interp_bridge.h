@@ -208,14 +208,32 @@ void tier2_periodic_checkpoint();
 void ram_routine_note(uint32_t addr, uint32_t site, uint8_t flag_code);
 
 // Reference mode: the run loop keeps every piece of per-step bookkeeping in
-// its literal form (quiescence records on every step, the beam and the
-// registers carried along after every instruction, the APU caught up cycle by
-// cycle). The fast form skips or batches what cannot be observed; the two
+// its literal form (quiescence records scanned in full on every step, the
+// beam synced and the registers carried along after every instruction, the
+// APU handed its time on every writing step and caught up cycle by cycle).
+// The fast form skips, defers or batches what cannot be observed; the two
 // must end every frame in the same guest state. Off by default;
 // RERIRERIRU_BRIDGE_REFERENCE (any value not empty and not starting with "0")
 // turns it on for the process, the setter overrides either.
 void interp_bridge_set_reference_mode(bool on);
 bool interp_bridge_reference_mode();
+
+// APU hand-over. In the fast form the run loop's per-step hand-overs only
+// work out where the APU clock would stand and owe it the cycles; whatever
+// looks at the APU (its ports, the frame end, save states, the upload
+// shortcut) settles them first, so the APU is seen exactly where the
+// per-step form would have left it. _locked: the caller holds the audio lock.
+void interp_bridge_apu_settle();
+void interp_bridge_apu_settle_locked();
+// Drops owed APU cycles and beam syncs without running them (the machine
+// is going away).
+void interp_bridge_forget_owed();
+uint64_t interp_bridge_apu_owed_cycles();
+// The beam's side of the same: the run loop's skipped per-step syncs.
+void interp_bridge_beam_settle();
+// Counts of per-step hand-overs only accounted and of beam syncs skipped
+// since the process started (0 and 0 in the reference mode).
+void interp_bridge_lazy_counts(uint64_t* apu_accounted, uint64_t* beam_skipped);
 
 // Test controls: the flush threshold and the step cap normally come from
 // the environment once per process.

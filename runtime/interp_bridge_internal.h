@@ -35,6 +35,16 @@ struct InterpBridgeState {
   uint16_t sched_yield_flag_addr;
   uint8_t sched_yield_flag_value;
   uint64_t apu_pending_master;
+  uint64_t apu_owed_cycles;  // APU cycles the hand-overs owe, not run yet
+  // Beam catch-up in the fast form: the run loop syncs the beam only once
+  // the CPU reaches beam_sync_at (0 = at the next step) and otherwise owes
+  // the sync to beam_owed_to, the clock of the last step it skipped.
+  uint64_t beam_sync_at;
+  uint64_t beam_owed_to;
+  bool beam_owed;
+  // How often the fast form accounted a hand-over / skipped a beam sync.
+  uint64_t apu_accounted;
+  uint64_t beam_skipped;
   int32_t scheduler_aot_policy = -1;  // -1 = follow RERIRERIRU_LLE_BOUNCE
 
   bool bus_timing_active;
@@ -81,6 +91,25 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args);
 
 // The bridge's APU hand-over of pending master time.
 void bridge_apu_flush();
+// The run loop's per-step hand-over: in the fast form only accounted
+// (settled by interp_bridge_apu_settle), else bridge_apu_flush.
+void bridge_apu_step_flush();
+// Brings the beam to where the run loop's per-step syncs would have left
+// it, before anything looks at it.
+void bridge_beam_settle_owed();
+inline void bridge_beam_settle() {
+  if (s_br.beam_owed) bridge_beam_settle_owed();
+}
+// An access the beam may see or change: settle first, and sync again at the
+// end of the step (registers may have moved the next event).
+inline void bridge_beam_io() {
+  bridge_beam_settle();
+  s_br.beam_sync_at = 0;
+}
+// The opcode byte at addr for the run loop's notes, ahead of the step's own
+// fetch: from the ROM window without a bus access (that fetch then leaves
+// the bus exactly as this read would have), anywhere else a real read.
+uint8_t bridge_peek_opcode(CpuState* cpu, uint32_t addr);
 // Pending-time threshold and switch values, read once.
 int64_t bridge_apu_flush_threshold();
 bool bridge_interp_noapu();

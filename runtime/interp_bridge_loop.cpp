@@ -1,5 +1,6 @@
 // The interpreter run loop: one routine for scheduler slices, plain runs,
 // interrupt runs and resume-task runs, with bounces into translated code.
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #if defined(__SSE2__)
@@ -21,17 +22,26 @@
 
 namespace {
 
+// A quiescence record: the registers packed into two words (PB:PC, A, X
+// and E; Y, S, D, DB and the other eight flags), so that storing and
+// comparing one is a few word moves.
 struct QuiesceRecord {
-  uint32_t hash;
-  uint32_t pc;
-  uint16_t a, x, y, s, d;
-  uint8_t db, pb;
-  uint16_t flags;
+  uint64_t regs0, regs1;
   uint64_t write_epoch;
   uint64_t read_epoch;
   int64_t step;
   uint32_t repeat;
 };
+
+static_assert(offsetof(Interp816, flag_m) == offsetof(Interp816, flag_c) + 7,
+              "the eight flags from C to M lie in one word");
+
+// The low bit of each of the eight flag bytes C..M, one bit each.
+inline uint64_t gather_flags(const Interp816& in) {
+  uint64_t v;
+  std::memcpy(&v, &in.flag_c, sizeof v);
+  return ((v & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56;
+}
 
 inline uint16_t pack_flags(const Interp816& in) {
   return (uint16_t)(in.flag_c | (in.flag_z << 1) | (in.flag_v << 2) | (in.flag_n << 3) | (in.flag_i << 4) |
@@ -151,6 +161,7 @@ static void charge_simulated(CpuState* cpu, uint32_t cpu_cycles, uint32_t master
 // (PC at $84B6) or the skip does not apply.
 static int d9_wait_skip(CpuState* cpu, Interp816& in) {
   if (!in.flag_m || in.flag_e || in.pb != 0xC0 || (in.pc != 0x84B2 && in.pc != 0x84B4)) return -1;
+  bridge_beam_settle();
   Snes* snes = g_snes;
   if (!snes || !snes->vIrqEnabled || snes->vTimer != 216) return -1;
   if (!d9_gate_enabled()) return -1;
@@ -221,6 +232,7 @@ static void vblank_fast_forward(CpuState* cpu, uint32_t pc) {
   bool known = false;
   for (uint32_t a : k_vblank_wait_pcs) known |= a == pc;
   if (!known || !vff_enabled()) return;
+  bridge_beam_settle();
   Snes* snes = g_snes;
   uint64_t intra = cpu->master_cycles % 357368u;
   if (vff_log())
@@ -628,6 +640,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
   const bool quiescent = args.mode == -2;
   const bool scheduler = args.mode != 0;
   const bool plain_like = args.mode == 0 && !args.interrupt;
+  const bool flag_run = scheduler && args.mode != -2;  // yield_paths' own test
   const uint32_t cap = bridge_step_cap();
   const int64_t flush_thresh = bridge_apu_flush_threshold();
   Cart* cart = g_snes ? g_snes->cart : nullptr;
@@ -679,10 +692,20 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
   // paths copies them itself, so the fast form copies them on every step
   // only where a write observer or a diagnostic looks at them mid-run.
   bool regs_every_step = reference || diag.any || cpu_write_observers_read_registers();
+  // The beam likewise: synced after every step only where something might
+  // look at it mid-run without going through the bus; else once the CPU
+  // reaches its next event or touches anything but work RAM and ROM. The
+  // first step always syncs, and every way out of the run settles.
+  bool beam_every_step = regs_every_step || capture || in.pre_opcode_hook;
+  s_br.beam_sync_at = 0;
+  struct BeamSettleOnExit {
+    ~BeamSettleOnExit() { bridge_beam_settle(); }
+  } beam_settle_on_exit;
 
   for (;;) {
     // 1. Registers round trip: hooks, bounces and the frame driver work on g_cpu.
     if (regs_every_step || g_interp_bridge_pc_hook) sync_interp_to_cpu(&in, cpu);
+    if (g_interp_bridge_pc_hook) bridge_beam_settle();
     debug_on_block_enter(cur_pc(in), in.a, in.x, in.y);
     // Only a PC hook can have changed g_cpu since the last step's copy (the
     // bounce and hook paths reload themselves).
@@ -715,22 +738,16 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
       // apart from the records so the scan is one pass over 64 words; the
       // records are then checked in index order, as a plain scan would.
       QuiesceRecord cur;
-      cur.pc = pc;
-      cur.a = in.a;
-      cur.x = in.x;
-      cur.y = in.y;
-      cur.s = in.sp;
-      cur.d = in.dp;
-      cur.db = in.db;
-      cur.pb = in.pb;
-      cur.flags = pack_flags(in);
+      cur.regs0 = (uint64_t)pc | (uint64_t)in.a << 24 | (uint64_t)in.x << 40 | (uint64_t)in.flag_e << 56;
+      cur.regs1 = (uint64_t)in.y | (uint64_t)in.sp << 16 | (uint64_t)in.dp << 32 | (uint64_t)in.db << 48 |
+                  gather_flags(in) << 56;
       cur.write_epoch = g_interp_bridge_write_epoch;
       cur.read_epoch = s_br.continuous_read_epoch;
-      uint32_t h = pc * 0x9E3779B1u ^ ((uint32_t)in.a << 16 | in.x) ^ ((uint32_t)in.y << 8) ^ in.sp ^
-                   ((uint32_t)in.dp << 3) ^ ((uint32_t)cur.flags << 20) ^ (uint32_t)cur.write_epoch ^
-                   (uint32_t)(cur.read_epoch * 31);
+      // The hash only picks the records worth comparing in full.
+      uint64_t mix = (cur.regs0 ^ (cur.regs1 * 0x9E3779B97F4A7C15ull) ^ cur.write_epoch ^ (cur.read_epoch * 31)) *
+                     0xC2B2AE3D27D4EB4Full;
+      uint32_t h = (uint32_t)(mix >> 32);
       h |= 1;  // 0 marks a record not in use
-      cur.hash = h;
       cur.step = step;
       cur.repeat = 0;
       const bool same_epochs = cur.write_epoch == last_write_epoch && cur.read_epoch == last_read_epoch;
@@ -764,8 +781,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
         mask &= mask - 1;
         const QuiesceRecord& r = ring[k];
         if ((int64_t)step - r.step > 256) continue;
-        if (r.pc != cur.pc || r.a != cur.a || r.x != cur.x || r.y != cur.y || r.s != cur.s || r.d != cur.d ||
-            r.db != cur.db || r.pb != cur.pb || r.flags != cur.flags || r.write_epoch != cur.write_epoch ||
+        if (r.regs0 != cur.regs0 || r.regs1 != cur.regs1 || r.write_epoch != cur.write_epoch ||
             r.read_epoch != cur.read_epoch)
           continue;
         if (r.repeat >= 1) {
@@ -788,6 +804,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
       for (int i = 0; i < s_pre_opcode_hook_count; i++) {
         if (s_pre_opcode_hooks[i].addr23 != key) continue;
         sync_interp_to_cpu(&in, cpu);
+        bridge_beam_io();
         s_br.pre_opcode_redirect_valid = false;
         s_pre_opcode_hooks[i].hook(cpu, pc);
         load_interp_from_cpu(in, cpu);
@@ -809,7 +826,9 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
     }
 
     // 4. The paths that need a yield address.
-    if (yield_paths(cpu, in, args, scheduler, plain_like, gate, pc, prev_pc, first_step, step)) return finish1();
+    if ((flag_run || (plain_like && s_br.lle_sched_depth > 0)) &&
+        yield_paths(cpu, in, args, scheduler, plain_like, gate, pc, prev_pc, first_step, step))
+      return finish1();
 
     // 5. Resume-task stops.
     if (args.resume_task) {
@@ -823,7 +842,9 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
     }
 
     // 6-9. Fetch, bookkeeping, fall-through and call detection.
-    uint8_t op = bridge_bus_read(cpu, pc);
+    // Nothing reads the bus between this fetch and the step's own, unless a
+    // PC hook or a diagnostic runs in between: those see the real read.
+    uint8_t op = (regs_every_step || g_interp_bridge_pc_hook) ? bridge_bus_read(cpu, pc) : bridge_peek_opcode(cpu, pc);
     if (head_n < 8) {
       head_pc[head_n] = pc;
       head_op[head_n] = op;
@@ -866,14 +887,22 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
     snes_refresh_charge_at(cpu->master_cycles);
     cpu->block_start_master = cpu->master_cycles;
     if (g_snes) {
-      snes_sync_master_clock(g_snes, cpu->master_cycles);
+      if (beam_every_step || cpu->master_cycles >= s_br.beam_sync_at) {
+        snes_sync_master_clock(g_snes, cpu->master_cycles);
+        s_br.beam_owed = false;
+        s_br.beam_sync_at = beam_every_step ? 0 : snes_beam_quiet_until(g_snes);
+      } else {
+        s_br.beam_owed = true;
+        s_br.beam_owed_to = cpu->master_cycles;
+        s_br.beam_skipped++;
+      }
       if (coproc) cart_sync_coprocessors(cart, cpu->master_cycles);
     }
 
     // 12. APU time.
     if (!sa1_cart || rtl_apu_extended_frame_timing() || !rtl_apu_frame_timeline_active())
       s_br.apu_pending_master += delta;
-    if ((int64_t)s_br.apu_pending_master >= flush_thresh) bridge_apu_flush();
+    if ((int64_t)s_br.apu_pending_master >= flush_thresh) bridge_apu_step_flush();
 
     // STP: the CPU stays stopped past this run, whatever kind it is.
     if (in.stopped) {
@@ -886,7 +915,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
     if (quiescent) {
       bool progress = g_interp_bridge_write_epoch != mark_write || s_br.dynamic_progress_epoch != mark_progress;
       if (progress) {
-        bridge_apu_flush();
+        bridge_apu_step_flush();
         step = 0;
         mark_write = g_interp_bridge_write_epoch;
         mark_progress = s_br.dynamic_progress_epoch;
@@ -943,6 +972,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
       if (bounce && has_body) {
         uint16_t s_before = cpu->S;
         if ((int64_t)s_br.apu_pending_master >= flush_thresh) bridge_apu_flush();
+        bridge_beam_settle();
         g_interp_bridge_bounces++;
         uint32_t result;
         {
@@ -955,6 +985,8 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
         }
         load_interp_from_cpu(in, cpu);
         regs_every_step = reference || diag.any || cpu_write_observers_read_registers();
+        beam_every_step = regs_every_step || capture || in.pre_opcode_hook;
+        s_br.beam_sync_at = 0;
         if (ibr)
           std::fprintf(stderr, "[ibr] call op=$%02X pc=$%06X -> $%06X sp_pre=$%04X aot_ret=%d sp_post=$%04X\n", op, pc,
                        target, s_before, (int)result, cpu->S);

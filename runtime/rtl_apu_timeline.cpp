@@ -10,6 +10,7 @@
 #include "runtime/common_cpu_infra.h"
 #include "runtime/common_rtl.h"
 #include "runtime/cpu_state.h"
+#include "runtime/interp_bridge.h"
 #include "runtime/rtl_apu.h"
 #include "services/frame_hooks.h"
 #include "snes/apu.h"
@@ -173,6 +174,7 @@ void RtlApuWrite(uint16_t address, uint8_t value) {
   if (rtl_apu_port_observers_filter(address, value)) return;
   const uint8_t port = address & 3;
   RtlApuLock();
+  interp_bridge_apu_settle_locked();
   Apu* apu = rtl_apu_machine();
   if (!apu) {
     RtlApuUnlock();
@@ -190,6 +192,7 @@ void RtlApuWrite(uint16_t address, uint8_t value) {
 }
 
 void rtl_sync_apu_to_cpu_locked() {
+  interp_bridge_apu_settle_locked();
   Apu* apu = rtl_apu_machine();
   if (!apu) return;
   if (!g_apu_frame_time_valid) {

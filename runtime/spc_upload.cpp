@@ -9,6 +9,7 @@
 
 #include "host/audio_lock.h"
 #include "runtime/cpu_state.h"
+#include "runtime/interp_bridge.h"
 #include "runtime/rtl_apu.h"
 #include "snes/apu.h"
 #include "snes/audio_trace.h"
@@ -109,6 +110,7 @@ uint32_t RtlUploadSpcImageFromDpInternal(CpuState* cpu, bool set_registers, bool
   if (!walk(check, nullptr, &start)) return bad_stream(ptr);
 
   AudioLock lock;
+  interp_bridge_apu_settle_locked();
   const bool ipl = apu->iplVisible;
   if (!apu_runUntilPortQueueEmpty(apu, 4194304)) {
     std::fprintf(stderr, "[apu] queued port events did not reach upload boundary\n");
@@ -133,6 +135,7 @@ uint32_t RtlUploadSpcImageFromDpInternal(CpuState* cpu, bool set_registers, bool
     apu->iplVisible = false;
     apu->spcCyclesLeft = 0;
     snes->apuCatchupCycles = 0;
+    snes->apuCatchupFraction = 0;
     if (start) {
       Spc* spc = apu->spc;
       spc->a = spc->x = spc->y = 0;

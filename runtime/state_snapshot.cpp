@@ -97,6 +97,7 @@ bool header_ok(const uint8_t* h, uint32_t* version) {
 // header was checked; the stream's cursor stands after the header.
 bool load_machine(StateStream* s, uint32_t version, bool with_execution) {
   AudioLock lock;
+  interp_bridge_apu_settle_locked();
   snes_saveload_set_version((int)version);
   snes_saveload(g_snes, s);
   if (!s->fail && with_execution && RtlStateBytesRemaining(s) >= 4) {
@@ -125,6 +126,7 @@ size_t save_container(uint8_t* buffer, size_t capacity, size_t start, bool with_
   s.cursor = start + 8;
   {
     AudioLock lock;
+    interp_bridge_apu_settle_locked();
     snes_saveload_set_version((int)kSnapshotVersion);
     snes_saveload(g_snes, &s);
     if (with_execution) {

@@ -60,6 +60,7 @@ void snes_reset(Snes* snes, int hard) {
   snes->ramAdr = 0;
   snes->hPos = snes->vPos = 0;
   snes->apuCatchupCycles = 0;
+  snes->apuCatchupFraction = 0;
   snes->hTimer = snes->vTimer = 0x1FF;
   snes->nmiFlag = snes->inNmi = snes->irqCondition = 0;
   snes->inVblank = 0;

@@ -58,7 +58,14 @@ struct Snes {
   uint16_t multiplyResult;
   uint16_t divideA;
   uint16_t divideResult;
+  // Owed APU time below one whole cycle, in 1/kSnesApuOweDen cycles: the
+  // exact remainder of master cycles turned into APU cycles.
+  uint32_t apuCatchupFraction;
 };
+
+// APU cycles per master cycle: 17,088 per 357,368, i.e. 2,136 per 44,671.
+constexpr uint32_t kSnesApuOweNum = 2136;
+constexpr uint32_t kSnesApuOweDen = 44671;
 
 // The one machine of the process (created by the runtime's start-up).
 extern Snes* g_snes;
@@ -88,6 +95,10 @@ uint16_t SwapInputBits(uint16_t word);
 // Beam timing.
 uint64_t snes_sync_master_clock(Snes* snes, uint64_t target);
 uint64_t snes_advance_master_cycles(Snes* snes, uint64_t n);
+// The master clock below which a sync only moves the beam along its line:
+// no line end, HDMA point or IRQ point lies before it, so one sync to a
+// later target ends where a series of syncs to the targets between would.
+uint64_t snes_beam_quiet_until(const Snes* snes);
 uint32_t snes_master_clocks_until_line(const Snes* snes, uint32_t line);
 uint32_t snes_master_clocks_until_irq(const Snes* snes);
 bool snes_next_irq_master(const Snes* snes, uint64_t now, uint64_t* out);
@@ -100,6 +111,14 @@ void snes_beam_hold(uint64_t value);
 // APU catch-up: pays at most 10,000 APU cycles per call and carries the rest
 // of the budget to the next call. The caller holds the audio lock.
 double snes_catchupApu(Snes* snes);
+// Adds master cycles of CPU time to the budget as whole APU cycles, the part
+// below one cycle kept exactly in apuCatchupFraction.
+void snes_owe_apu_master(Snes* snes, uint64_t master);
+// The budget side of one snes_catchupApu: the cycles that call would run,
+// taken from the budget and counted, without running them.
+uint64_t snes_take_apu_catchup(Snes* snes);
+// snes_owe_apu_master followed by snes_take_apu_catchup.
+uint64_t snes_owe_and_take_apu(Snes* snes, uint64_t master);
 // On: catch-up runs its cycles one call at a time, the literal form the
 // run loop's reference mode compares against. Off (default): in batches.
 void snes_set_apu_catchup_per_cycle(bool on);

@@ -145,6 +145,17 @@ uint64_t snes_sync_master_clock(Snes* snes, uint64_t target) {
   return last;
 }
 
+uint64_t snes_beam_quiet_until(const Snes* snes) {
+  uint32_t h = snes->hPos;
+  uint32_t d = kSnesMasterPerLine - h;
+  if (!snes->hdmaBeamOff && snes->vPos <= 224 && h < kHdmaPoint && kHdmaPoint - h < d) d = kHdmaPoint - h;
+  if (!s_raster_irq_beam_off) {
+    int32_t point = irq_point(snes);
+    if (point >= 0 && (uint32_t)point >= h && (uint32_t)point - h + 1 < d) d = (uint32_t)point - h + 1;
+  }
+  return snes->masterClock + d;
+}
+
 uint64_t snes_advance_master_cycles(Snes* snes, uint64_t n) {
   uint64_t moved = snes_beam_step(snes, n);
   if (!n) snes->inVblank = snes->vPos > 224;
@@ -224,8 +235,13 @@ void snes_set_master_clock_charge_hook(SnesMasterClockChargeHook fn) { s_master_
 void snes_set_wram_write_log_hook(SnesWramWriteLogHook fn) { s_wram_write_log_hook = fn; }
 void snes_beam_hold(uint64_t value) { s_beam_hold = value; }
 
-double snes_catchupApu(Snes* snes) {
-  audio_trace_set_producer(1);
+void snes_owe_apu_master(Snes* snes, uint64_t master) {
+  uint64_t num = master * kSnesApuOweNum + snes->apuCatchupFraction;
+  snes->apuCatchupCycles += (double)(num / kSnesApuOweDen);
+  snes->apuCatchupFraction = (uint32_t)(num % kSnesApuOweDen);
+}
+
+uint64_t snes_take_apu_catchup(Snes* snes) {
   double budget = snes->apuCatchupCycles;
   uint64_t run = 0;
   if (budget > 0) {
@@ -233,18 +249,38 @@ double snes_catchupApu(Snes* snes) {
     double whole = budget >= kApuBurst ? (double)kApuBurst : budget;
     run = (uint64_t)whole;
   }
+  s_catchup_calls++;
+  s_catchup_cycles_total += run;
+  budget -= (double)run;
+  if (!(budget > 0)) budget = 0;  // also clears a NaN
+  snes->apuCatchupCycles = budget;
+  return run;
+}
+
+uint64_t snes_owe_and_take_apu(Snes* snes, uint64_t master) {
+  uint64_t num = master * kSnesApuOweNum + snes->apuCatchupFraction;
+  uint64_t whole = num / kSnesApuOweDen;
+  snes->apuCatchupFraction = (uint32_t)(num % kSnesApuOweDen);
+  // An empty budget and less than one burst owed: the call pays it all.
+  if (snes->apuCatchupCycles == 0 && whole < kApuBurst) {
+    s_catchup_calls++;
+    s_catchup_cycles_total += whole;
+    return whole;
+  }
+  snes->apuCatchupCycles += (double)whole;
+  return snes_take_apu_catchup(snes);
+}
+
+double snes_catchupApu(Snes* snes) {
+  audio_trace_set_producer(1);
+  uint64_t run = snes_take_apu_catchup(snes);
   if (s_catchup_per_cycle) {
     for (uint64_t i = 0; i < run; i++) apu_cycle(snes->apu);
   } else {
     apu_runCycles(snes->apu, run);
   }
   audio_trace_set_producer(0);
-  s_catchup_calls++;
-  s_catchup_cycles_total += run;
-  budget -= (double)run;
-  if (!(budget > 0)) budget = 0;  // also clears a NaN
-  snes->apuCatchupCycles = budget;
-  return budget;
+  return snes->apuCatchupCycles;
 }
 
 void snes_set_apu_catchup_per_cycle(bool on) { s_catchup_per_cycle = on; }

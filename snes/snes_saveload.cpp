@@ -39,6 +39,7 @@ static void pack_timing(const Snes* s, uint8_t* b) {
   std::memset(b, 0, kTimingSize);
   put16(b + 0, s->hPos);
   put16(b + 2, s->vPos);
+  put32(b + 4, s->apuCatchupFraction);
   uint64_t apu;
   std::memcpy(&apu, &s->apuCatchupCycles, 8);
   put32(b + 8, (uint32_t)apu);
@@ -99,6 +100,8 @@ static void unpack_timing(Snes* s, const uint8_t* b) {
   s->vPos = get16(b + 2);
   keep_beam_in_frame(s);
   s->apuCatchupCycles = get_double(b + 8);
+  // States from before the exact remainder hold 0 here.
+  s->apuCatchupFraction = get32(b + 4) % kSnesApuOweDen;
   s->hIrqEnabled = b[16];
   s->vIrqEnabled = b[17];
   s->nmiEnabled = b[18];
@@ -129,6 +132,7 @@ static void unpack_timing(Snes* s, const uint8_t* b) {
 }
 
 static void unpack_old_timing(Snes* s, const uint8_t* b) {
+  s->apuCatchupFraction = 0;
   s->irqFiredCount = s->irqMissedFrames = 0;
   s->irqMissedVTimer = 0;
   s->irqFiredThisFrame = 0;

@@ -4,6 +4,7 @@
 #include "tests/audio/fakes.h"
 
 #include "runtime/cpu_state.h"
+#include "runtime/interp_bridge.h"
 #include "snes/apu.h"
 #include "snes/snes.h"
 
@@ -24,6 +25,9 @@ double snes_catchupApu(Snes* snes) {
   g_fake.catchupCalls++;
   return snes->apuCatchupCycles;
 }
+
+// No run loop here, so it never owes the APU cycles.
+void interp_bridge_apu_settle_locked() {}
 
 bool snes_runahead_active() { return g_fake.runahead; }
 void snes_refresh_state_set(uint64_t, uint64_t) {}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct Program {
   uint8_t mode;  // written to $7E:0040 before the first frame
   int frames;
   bool audible;  // the guest makes the DSP produce sound
+  bool timer_irqs = false;  // the guest takes H/V timer IRQs, some set behind the beam
 };
 
 std::string program_name(const ::testing::TestParamInfo<Program>& info) {
@@ -44,18 +46,22 @@ struct FrameDigest {
   uint16_t a, x, y, s, d;
   uint8_t db, pb, p, flags;
   uint64_t master, cycles, beam, apu_clock;
+  uint32_t beam_pos;   // vPos << 16 | hPos
+  uint32_t irq_book[11];  // the beam's IRQ bookkeeping (kept in save states)
 
   bool operator==(const FrameDigest&) const = default;
 };
 
 std::string describe(const FrameDigest& f) {
-  char b[320];
+  char b[400];
   std::snprintf(b, sizeof b,
                 "wram=%08x vram=%08x cgram=%08x aram=%08x dsp=%08x audio=%08x/%u A=%04x X=%04x Y=%04x S=%04x D=%04x "
-                "DB=%02x PB=%02x P=%02x master=%llu cycles=%llu beam=%llu apu=%llu",
+                "DB=%02x PB=%02x P=%02x master=%llu cycles=%llu beam=%llu apu=%llu pos=%08x irq=%u/%u/%u/%u/%u/%x/%u/%u/"
+                "%u/%u/%u",
                 f.wram, f.vram, f.cgram, f.aram, f.dsp, f.audio, f.samples, f.a, f.x, f.y, f.s, f.d, f.db, f.pb, f.p,
                 (unsigned long long)f.master, (unsigned long long)f.cycles, (unsigned long long)f.beam,
-                (unsigned long long)f.apu_clock);
+                (unsigned long long)f.apu_clock, f.beam_pos, f.irq_book[0], f.irq_book[1], f.irq_book[2], f.irq_book[3],
+                f.irq_book[4], f.irq_book[5], f.irq_book[6], f.irq_book[7], f.irq_book[8], f.irq_book[9], f.irq_book[10]);
   return b;
 }
 
@@ -86,6 +92,13 @@ FrameDigest digest() {
   f.cycles = g_cpu.cycles;
   f.beam = g_snes->masterClock;
   f.apu_clock = apu->apuClock;
+  const Snes* s = g_snes;
+  f.beam_pos = (uint32_t)s->vPos << 16 | s->hPos;
+  const uint32_t book[] = {s->irqCondition, s->irqFiredCount, s->irqMissedFrames, s->irqFiredThisFrame,
+                           s->irqLateCount, s->irqLateKey, s->irqLateLine, s->irqLateBy,
+                           s->autoJoyTimer, s->nmiFlag, s->inVblank};
+  static_assert(sizeof book == sizeof f.irq_book);
+  std::memcpy(f.irq_book, book, sizeof book);
   return f;
 }
 
@@ -106,7 +119,16 @@ class BridgeEquivalence : public ::testing::TestWithParam<Program> {
     cpu_select_program(nullptr, 0, nullptr, 0);
   }
 
-  std::vector<FrameDigest> run(const Program& p, bool reference) {
+  struct Lazy {
+    uint64_t apu, beam;
+  };
+  static Lazy lazy_counts() {
+    Lazy l{};
+    interp_bridge_lazy_counts(&l.apu, &l.beam);
+    return l;
+  }
+
+  std::vector<FrameDigest> run(const Program& p, bool reference, Lazy* lazy = nullptr) {
     std::vector<FrameDigest> out;
     std::vector<uint8_t> image = load_guest_image(p.image);
     EXPECT_FALSE(image.empty()) << "guest image " << p.image << " missing";
@@ -114,13 +136,22 @@ class BridgeEquivalence : public ::testing::TestWithParam<Program> {
     interp_bridge_set_reference_mode(reference);
     EXPECT_NE(SnesInit(image.data(), (int)image.size()), nullptr);
     RtlReset(1);
+    // The beam's IRQ statistics outlive a reset; both runs start them at 0.
+    Snes* s = g_snes;
+    s->irqFiredCount = s->irqMissedFrames = s->irqLateCount = s->irqLateKey = 0;
+    s->irqMissedVTimer = s->irqLateLine = s->irqLateBy = 0;
+    s->irqFiredThisFrame = 0;
     cpu_select_interpreted_program();
     g_ram[0x40] = p.mode;
+    Lazy before = lazy_counts();
     for (int i = 0; i < p.frames; i++) {
       RtlRunFrame(0);
       snes_beam_frame_driver_draw_ppu_frame();
       out.push_back(digest());
+      EXPECT_EQ(interp_bridge_apu_owed_cycles(), 0u) << "the frame ended with APU cycles owed";
     }
+    Lazy after = lazy_counts();
+    if (lazy) *lazy = Lazy{after.apu - before.apu, after.beam - before.beam};
     return out;
   }
 
@@ -129,10 +160,20 @@ class BridgeEquivalence : public ::testing::TestWithParam<Program> {
 
 TEST_P(BridgeEquivalence, FastFormEndsEveryFrameInTheReferenceState) {
   const Program& p = GetParam();
-  std::vector<FrameDigest> ref = run(p, true);
-  std::vector<FrameDigest> fast = run(p, false);
+  Lazy ref_lazy{}, fast_lazy{};
+  std::vector<FrameDigest> ref = run(p, true, &ref_lazy);
+  std::vector<FrameDigest> fast = run(p, false, &fast_lazy);
   ASSERT_EQ(ref.size(), fast.size());
   ASSERT_FALSE(ref.empty());
+  // The reference does every hand-over and beam sync; the fast form skips.
+  EXPECT_EQ(ref_lazy.apu, 0u);
+  EXPECT_EQ(ref_lazy.beam, 0u);
+  EXPECT_GT(fast_lazy.apu, 0u);
+  EXPECT_GT(fast_lazy.beam, 0u);
+  if (p.timer_irqs) {
+    EXPECT_GT(ref.back().irq_book[1], 20u) << "too few timer IRQs";
+    EXPECT_GT(ref.back().irq_book[4], 0u) << "no IRQ point was set behind the beam";
+  }
   // The guest moves: its state differs between the first and the last frame.
   EXPECT_NE(ref.front().wram, ref.back().wram);
   EXPECT_NE(ref.front().master, ref.back().master);
@@ -145,14 +186,15 @@ TEST_P(BridgeEquivalence, FastFormEndsEveryFrameInTheReferenceState) {
 }
 
 // The busy bench guest, the frame/WAI/IRQ modes of the runtime tests and
-// their wait-loop shortcuts, a guest on the APU ports all frame and one on
-// DMA and HDMA.
+// their wait-loop shortcuts, a guest on the APU ports all frame, one on
+// DMA and HDMA, and one on moving timer IRQs and the beam counters.
 INSTANTIATE_TEST_SUITE_P(Guests, BridgeEquivalence,
                          ::testing::Values(Program{"bench_busy", 0, 40, false}, Program{"rt_frames", 0, 30, false},
                                            Program{"rt_frames", 1, 30, false}, Program{"rt_frames", 2, 30, false},
                                            Program{"rt_frames", 3, 30, false}, Program{"rt_frames", 4, 30, false},
                                            Program{"rt_waits", 0, 30, false}, Program{"rt_waits", 1, 30, false},
-                                           Program{"eq_apu", 0, 60, true}, Program{"eq_dma", 0, 40, false}),
+                                           Program{"eq_apu", 0, 60, true}, Program{"eq_dma", 0, 40, false},
+                                           Program{"eq_beam", 0, 40, false, true}),
                          program_name);
 
 TEST(BridgeReferenceSwitch, SetterRoundTrips) {

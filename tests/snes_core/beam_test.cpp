@@ -1,4 +1,6 @@
 // Beam stepping: IRQ points, NMI latch, auto-joypad busy time, look-ahead.
+#include <string>
+
 #include "machine_fixture.h"
 
 namespace {
@@ -154,6 +156,92 @@ TEST_F(Beam, ApuCatchupCarriesWhatOneCallCannotPay) {
   EXPECT_EQ(cycles1 - cycles0, 25000u);
   snes_->apuCatchupCycles = -3;
   EXPECT_DOUBLE_EQ(snes_catchupApu(snes_), 0.0);
+}
+
+TEST_F(Beam, OwedApuTimeIsExact) {
+  snes_->apuCatchupCycles = 0;
+  snes_->apuCatchupFraction = 0;
+  // 44,671 master cycles are 2,136 APU cycles exactly, however they are split.
+  uint64_t paid = 0;
+  for (int i = 0; i < 44671; i++) paid += snes_owe_and_take_apu(snes_, 1);
+  EXPECT_EQ(paid, 2136u);
+  EXPECT_EQ(snes_->apuCatchupFraction, 0u);
+  snes_owe_apu_master(snes_, 44671u * 3 + 1);
+  EXPECT_DOUBLE_EQ(snes_->apuCatchupCycles, 3 * 2136.0);
+  EXPECT_EQ(snes_->apuCatchupFraction, 2136u);
+  // More than one burst, or a budget already holding something: the
+  // general form, which carries the rest.
+  snes_->apuCatchupCycles = 0;
+  snes_->apuCatchupFraction = 0;
+  EXPECT_EQ(snes_owe_and_take_apu(snes_, 2u * kSnesMasterPerFrame), 10000u);
+  EXPECT_DOUBLE_EQ(snes_->apuCatchupCycles, 2 * 17088.0 - 10000);
+  snes_->apuCatchupCycles = 0.5;
+  EXPECT_EQ(snes_owe_and_take_apu(snes_, 44671), 2136u);
+  EXPECT_DOUBLE_EQ(snes_->apuCatchupCycles, 0.5);
+}
+
+// The run loop defers beam syncs below snes_beam_quiet_until: the distance
+// must name the nearest line end, HDMA point or IRQ point, and one sync to
+// any target below it must end where many small ones do.
+TEST_F(Beam, QuietUntilNamesTheNextEvent) {
+  struct Case {
+    bool hdma;
+    int irq;  // 0 none, 1 H at dot 100, 2 V on line 5, 3 H at dot 100 with the raster checks off
+    uint16_t line, h;
+    uint64_t distance;
+  };
+  const Case cases[] = {
+      {false, 0, 5, 100, 1264}, {true, 0, 5, 100, 924},  {true, 0, 230, 100, 1264}, {true, 0, 5, 1100, 264},
+      {false, 1, 5, 100, 301},  {false, 1, 5, 400, 1},   {false, 1, 5, 401, 963},   {true, 1, 5, 100, 301},
+      {false, 2, 5, 0, 1},      {false, 2, 5, 10, 1354}, {false, 2, 4, 10, 1354},   {false, 3, 5, 100, 1264},
+  };
+  for (const Case& c : cases) {
+    snes_set_hdma_beam_enabled(snes_, c.hdma ? 1 : 0);
+    irq(c.irq == 1 || c.irq == 3, c.irq == 2, 100, 5);
+    snes_set_raster_irq_beam_enabled(c.irq == 3 ? 0 : 1);
+    at(c.line, c.h);
+    snes_->masterClock = 5000;
+    EXPECT_EQ(snes_beam_quiet_until(snes_), 5000 + c.distance)
+        << "hdma " << c.hdma << " irq " << c.irq << " at " << c.line << "/" << c.h;
+  }
+  snes_set_raster_irq_beam_enabled(1);
+  snes_set_hdma_beam_enabled(snes_, 0);
+}
+
+TEST_F(Beam, OneSyncBelowQuietUntilEndsLikeManySmallOnes) {
+  struct Start {
+    int irq;  // 0 none, 1 H at dot 100, 2 V on line 5
+    uint16_t line, h;
+  };
+  const Start starts[] = {{0, 5, 100}, {1, 5, 100}, {1, 5, 401}, {2, 4, 10}, {0, 225, 0}, {1, 224, 1300}};
+  for (const Start& st : starts) {
+    irq(st.irq == 1, st.irq == 2, 100, 5);
+    wr(0x4200, (uint8_t)((st.irq == 1 ? 0x10 : 0) | (st.irq == 2 ? 0x20 : 0) | 0x01));  // with joypad auto-read
+    at(st.line, st.h);
+    snes_->masterClock = 7000;
+    snes_->irqCondition = 0;
+    snes_->irqFiredThisFrame = 0;
+    const uint64_t quiet = snes_beam_quiet_until(snes_);
+    const Snes start = *snes_;
+    for (uint64_t t = 7000; t < quiet - 1; t += 7) snes_sync_master_clock(snes_, t);
+    snes_sync_master_clock(snes_, quiet - 1);
+    const Snes stepped = *snes_;
+    *snes_ = start;
+    snes_sync_master_clock(snes_, quiet - 1);
+    const std::string where = "irq " + std::to_string(st.irq) + " at " + std::to_string(st.line) + "/" +
+                              std::to_string(st.h);
+    EXPECT_EQ(snes_->masterClock, stepped.masterClock) << where;
+    EXPECT_EQ(snes_->hPos, stepped.hPos) << where;
+    EXPECT_EQ(snes_->vPos, stepped.vPos) << where;
+    EXPECT_EQ(snes_->irqCondition, 0) << where;
+    EXPECT_EQ(snes_->irqLateCount, stepped.irqLateCount) << where;
+    EXPECT_EQ(snes_->irqLateBy, stepped.irqLateBy) << where;
+    EXPECT_EQ(snes_->autoJoyTimer, stepped.autoJoyTimer) << where;
+    EXPECT_EQ(snes_->nmiFlag, stepped.nmiFlag) << where;
+    // At the quiet clock itself the event happens: the line ends or the IRQ fires.
+    snes_sync_master_clock(snes_, quiet);
+    EXPECT_TRUE(snes_->irqCondition || snes_->hPos == 0) << where;
+  }
 }
 
 }  // namespace

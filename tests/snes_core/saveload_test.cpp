@@ -36,6 +36,7 @@ class SaveLoad : public MachineTest {
     snes_->hPos = 777;
     snes_->vPos = 200;
     snes_->apuCatchupCycles = 123.25;
+    snes_->apuCatchupFraction = 44670;  // the largest remainder
     snes_->hTimer = 0x155;
     snes_->vTimer = 0x0AA;
     snes_->hIrqEnabled = 1;
@@ -65,6 +66,7 @@ class SaveLoad : public MachineTest {
     EXPECT_EQ(snes_->hPos, 777);
     EXPECT_EQ(snes_->vPos, 200);
     EXPECT_DOUBLE_EQ(snes_->apuCatchupCycles, 123.25);
+    EXPECT_EQ(snes_->apuCatchupFraction, 44670u);
     EXPECT_EQ(snes_->hTimer, 0x155);
     EXPECT_EQ(snes_->vTimer, 0x0AA);
     EXPECT_EQ(snes_->irqCondition, 1);
@@ -228,10 +230,12 @@ TEST_F(SaveLoad, OldLayoutVersions6And7) {
     snes_->hdmaBeamOff = 1;
     snes_->joySerialIndex1 = 9;
     snes_->dma->hdmaPendingInit = 0xFF;
+    snes_->apuCatchupFraction = 77;
     ASSERT_TRUE(restore(st, version));
     EXPECT_EQ(snes_->hPos, 300);
     EXPECT_EQ(snes_->vPos, 226);
     EXPECT_DOUBLE_EQ(snes_->apuCatchupCycles, 55.5);
+    EXPECT_EQ(snes_->apuCatchupFraction, 0u);  // these layouts hold no remainder
     EXPECT_EQ(snes_->vIrqEnabled, 1);
     EXPECT_EQ(snes_->vTimer, 0x20);
     EXPECT_EQ(snes_->inVblank, 1);
