@@ -61,12 +61,14 @@ void start(uint8_t pb, uint8_t db, int kind) {
   g_cpu.D = 0;
   g_cpu.DB = db;
   g_cpu.PB = pb;
-  g_cpu.S = 0x01F0;
-  if (kind == 3) cpu_write8(&g_cpu, 0, 0x01F0, 0x00);
+  // The frame goes straight into the stack page: the runs, not the setup,
+  // are what is measured.
+  if (kind == 3) g_ram[0x01F0] = 0x00;
   uint16_t s = kind == 3 ? 0x01EF : 0x01F0;
-  cpu_write8(&g_cpu, 0, s, 0x90);
-  cpu_write8(&g_cpu, 0, (uint16_t)(s - 1), 0x02);
+  g_ram[s] = 0x90;
+  g_ram[(uint16_t)(s - 1)] = 0x02;
   g_cpu.S = (uint16_t)(s - 2);
+  g_cpu.open_bus = 0;
   g_cpu.host_return_valid = (uint8_t)kind;
   cpu_mirrors_to_p(&g_cpu);
   g_trovik_stack_top = 0;

@@ -2,6 +2,36 @@
 // and SBC, the return decision list and the void alias's fatal end.
 #include "generated/routine_kit.h"
 
+#include "snes/ppu.h"
+
+// ---- bus and yields -------------------------------------------------------------
+
+uint8_t kit_io_read8(CpuState* cpu, KitEa ea) {
+  kit_note_bus(kit_cart(), ea);
+  cpu_count_io(ea.addr);
+  return cpu->open_bus = ReadRegOpenBus(ea.addr, cpu->open_bus);
+}
+
+void kit_io_write8(CpuState* cpu, KitEa ea, uint8_t v) {
+  kit_note_bus(kit_cart(), ea);
+  cpu->open_bus = v;
+  if (g_cpu_io_write_hook) g_cpu_io_write_hook(ea.bank, ea.addr, v);
+  cpu_count_io(ea.addr);
+  Snes* snes = g_snes;
+  if (snes && ea.addr >= 0x2100 && ea.addr <= 0x213F) {
+    snes_sync_master_clock(snes, g_cpu.master_cycles);
+    ppu_write(snes->ppu, (uint8_t)ea.addr, v);
+    return;
+  }
+  WriteReg(ea.addr, v);
+}
+
+uint32_t kit_yield_at(CpuState* cpu, uint16_t addr) {
+  TrovikStackPopYield();
+  cpu_mirrors_to_p(cpu);
+  return interp_bridge_lle_yield_unwind(cpu, (uint32_t)cpu->PB << 16 | addr);
+}
+
 // ---- cycles ------------------------------------------------------------------
 
 namespace {
