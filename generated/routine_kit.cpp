@@ -171,18 +171,12 @@ void kit_sbc16(CpuState* cpu, uint16_t v) {
 
 static inline bool s16_nonneg(uint16_t a, uint16_t b) { return (int16_t)(uint16_t)(a - b) >= 0; }
 
-uint32_t kit_return(KitFrame& f, uint16_t site16, bool long_return) {
+uint32_t kit_return_list(KitFrame& f, uint16_t site16, bool long_return, uint16_t s0, uint32_t T) {
   CpuState* cpu = f.cpu;
   const uint8_t K = long_return ? 3 : 2;
   const uint16_t after = (uint16_t)(f.v + K);
   const uint32_t site = (uint32_t)cpu->PB << 16 | site16;
-  const uint16_t s0 = cpu->S;
-  uint8_t lo = kit_pull8(cpu);
-  uint8_t hi = kit_pull8(cpu);
-  uint8_t bank = long_return ? kit_pull8(cpu) : cpu->PB;
-  const uint32_t T = (uint32_t)bank << 16 | (uint16_t)((hi << 8 | lo) + 1);
   const uint16_t s1 = cpu->S;
-  cpu_mirrors_to_p(cpu);
 
   // 1. The frame the routine was entered with.
   if (s0 == f.v) {

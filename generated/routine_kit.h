@@ -729,7 +729,24 @@ KIT_INLINE uint32_t kit_fall_into_untranslated(KitFrame& f, uint16_t addr) {
 
 // RTS / RTL at site (in PB), after the return's block was charged: the
 // return decision list.
-uint32_t kit_return(KitFrame& f, uint16_t site, bool long_return);
+// The list past its first case, for a return whose address T was pulled at
+// S = s0 (the frame it was entered with leaves at the common case below).
+uint32_t kit_return_list(KitFrame& f, uint16_t site, bool long_return, uint16_t s0, uint32_t T);
+KIT_INLINE uint32_t kit_return(KitFrame& f, uint16_t site, bool long_return) {
+  CpuState* cpu = f.cpu;
+  const uint16_t s0 = cpu->S;
+  uint8_t lo = kit_pull8(cpu);
+  uint8_t hi = kit_pull8(cpu);
+  uint8_t bank = long_return ? kit_pull8(cpu) : cpu->PB;
+  const uint32_t T = (uint32_t)bank << 16 | (uint16_t)((hi << 8 | lo) + 1);
+  cpu_mirrors_to_p(cpu);
+  // 1, the common case: the frame it was entered with, to the address expected.
+  if (s0 == f.v && f.k == (long_return ? 3 : 2) && T == f.E) [[likely]] {
+    TrovikStackPop();
+    return 0;
+  }
+  return kit_return_list(f, site, long_return, s0, T);
+}
 KIT_INLINE uint32_t kit_rts(KitFrame& f, uint16_t site) { return kit_return(f, site, false); }
 KIT_INLINE uint32_t kit_rtl(KitFrame& f, uint16_t site) { return kit_return(f, site, true); }
 

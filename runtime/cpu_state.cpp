@@ -38,7 +38,6 @@ void cpu_state_init(CpuState* cpu, uint8_t* wram) {
   cpu->wram = wram;
 }
 
-void cpu_dbg_funcname(const char*) {}
 void cpu_set_stage_window_store_hook(StageWindowStoreHook fn) {
   g_stage_window_store_hook = fn;
   bus_inline_refresh();

@@ -128,7 +128,8 @@ inline uint8_t cpu_mirrors_to_p(CpuState* cpu) {
   return p;
 }
 
-void cpu_dbg_funcname(const char* name);
+// The debugger's view of the running routine's name (empty here).
+inline void cpu_dbg_funcname(const char*) {}
 using StageWindowStoreHook = void (*)(uint16_t addr, uint32_t pc);
 void cpu_set_stage_window_store_hook(StageWindowStoreHook fn);
 // True when something called from a memory write may look at the CPU
