@@ -174,9 +174,9 @@ void BM_Routine_03_85F8_Translated(benchmark::State& s) { run_translated<hide_sp
 void BM_Routine_03_85F8_Interpreted(benchmark::State& s) { run_interpreted<hide_sprites, 0x0385F8>(s); }
 void BM_Routine_20_8006_Translated(benchmark::State& s) { run_translated<scene_95, 0x208006>(s, bank_20_8006_M1X1); }
 void BM_Routine_20_8006_Interpreted(benchmark::State& s) { run_interpreted<scene_95, 0x208006>(s); }
-void BM_Routine_03_8861_Paired(benchmark::State& s) { run_paired<update_list, 0x038861>(s, fn_03_8861_M1X1, 64); }
-void BM_Routine_03_85F8_Paired(benchmark::State& s) { run_paired<hide_sprites, 0x0385F8>(s, bank_03_85F8_M1X1, 8); }
-void BM_Routine_20_8006_Paired(benchmark::State& s) { run_paired<scene_95, 0x208006>(s, bank_20_8006_M1X1, 64); }
+void BM_Routine_03_8861_Paired(benchmark::State& s) { run_paired<update_list, 0x038861>(s, fn_03_8861_M1X1, 1024); }
+void BM_Routine_03_85F8_Paired(benchmark::State& s) { run_paired<hide_sprites, 0x0385F8>(s, bank_03_85F8_M1X1, 64); }
+void BM_Routine_20_8006_Paired(benchmark::State& s) { run_paired<scene_95, 0x208006>(s, bank_20_8006_M1X1, 1024); }
 BENCHMARK(BM_Routine_03_8861_Translated);
 BENCHMARK(BM_Routine_03_8861_Interpreted);
 BENCHMARK(BM_Routine_03_85F8_Translated);
