@@ -2,10 +2,12 @@
 // $03:8861 (the update-list start, a seven-pass copy loop), $03:85F8 (all
 // 128 sprite entries hidden, 16 passes of 16 stores) and $20:8006 on its
 // longest scene path. Every iteration starts from the same state with the
-// clocks put back, so the figures do not depend on what ran before.
+// clocks put back, so the figures do not depend on what ran before. The
+// paired benchmarks run both forms in turns and give the speed-up itself.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "generated/dispatch_v2.h"
@@ -61,12 +63,14 @@ void start(uint8_t pb, uint8_t db, int kind) {
   g_cpu.D = 0;
   g_cpu.DB = db;
   g_cpu.PB = pb;
-  g_cpu.S = 0x01F0;
-  if (kind == 3) cpu_write8(&g_cpu, 0, 0x01F0, 0x00);
+  // The frame goes straight into the stack page: the runs, not the setup,
+  // are what is measured.
+  if (kind == 3) g_ram[0x01F0] = 0x00;
   uint16_t s = kind == 3 ? 0x01EF : 0x01F0;
-  cpu_write8(&g_cpu, 0, s, 0x90);
-  cpu_write8(&g_cpu, 0, (uint16_t)(s - 1), 0x02);
+  g_ram[s] = 0x90;
+  g_ram[(uint16_t)(s - 1)] = 0x02;
   g_cpu.S = (uint16_t)(s - 2);
+  g_cpu.open_bus = 0;
   g_cpu.host_return_valid = (uint8_t)kind;
   cpu_mirrors_to_p(&g_cpu);
   g_trovik_stack_top = 0;
@@ -124,17 +128,63 @@ void run_interpreted(benchmark::State& state) {
   snes_program_module_select(&g_program_module);
 }
 
+// Both forms in alternating slices of one benchmark, so that a change in
+// the machine's load between two benchmarks cannot tilt the ratio: counters
+// give each form's thread time per run and the speed-up.
+uint64_t thread_ns() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return (uint64_t)ts.tv_sec * 1000000000u + (uint64_t)ts.tv_nsec;
+}
+
+template <void (*Setup)(), uint32_t Addr>
+void run_paired(benchmark::State& state, TrovikEntryFn fn, int slice) {
+  machine();
+  snes_beam_hold(1);
+  uint64_t native = 0, interpreted = 0, runs = 0;
+  for (auto _ : state) {
+    snes_program_module_select(&g_program_module);
+    uint64_t t0 = thread_ns();
+    for (int i = 0; i < slice; i++) {
+      Setup();
+      benchmark::DoNotOptimize(fn(&g_cpu));
+    }
+    uint64_t t1 = thread_ns();
+    cpu_select_interpreted_program();
+    uint64_t t2 = thread_ns();
+    for (int i = 0; i < slice; i++) {
+      Setup();
+      benchmark::DoNotOptimize(interp_bridge_run(&g_cpu, Addr));
+    }
+    uint64_t t3 = thread_ns();
+    native += t1 - t0;
+    interpreted += t3 - t2;
+    runs += (uint64_t)slice;
+  }
+  snes_beam_hold(0);
+  snes_program_module_select(&g_program_module);
+  state.counters["translated_ns"] = (double)native / (double)runs;
+  state.counters["interpreted_ns"] = (double)interpreted / (double)runs;
+  state.counters["speedup"] = native ? (double)interpreted / (double)native : 0.0;
+}
+
 void BM_Routine_03_8861_Translated(benchmark::State& s) { run_translated<update_list, 0x038861>(s, fn_03_8861_M1X1); }
 void BM_Routine_03_8861_Interpreted(benchmark::State& s) { run_interpreted<update_list, 0x038861>(s); }
 void BM_Routine_03_85F8_Translated(benchmark::State& s) { run_translated<hide_sprites, 0x0385F8>(s, bank_03_85F8_M1X1); }
 void BM_Routine_03_85F8_Interpreted(benchmark::State& s) { run_interpreted<hide_sprites, 0x0385F8>(s); }
 void BM_Routine_20_8006_Translated(benchmark::State& s) { run_translated<scene_95, 0x208006>(s, bank_20_8006_M1X1); }
 void BM_Routine_20_8006_Interpreted(benchmark::State& s) { run_interpreted<scene_95, 0x208006>(s); }
+void BM_Routine_03_8861_Paired(benchmark::State& s) { run_paired<update_list, 0x038861>(s, fn_03_8861_M1X1, 1024); }
+void BM_Routine_03_85F8_Paired(benchmark::State& s) { run_paired<hide_sprites, 0x0385F8>(s, bank_03_85F8_M1X1, 64); }
+void BM_Routine_20_8006_Paired(benchmark::State& s) { run_paired<scene_95, 0x208006>(s, bank_20_8006_M1X1, 1024); }
 BENCHMARK(BM_Routine_03_8861_Translated);
 BENCHMARK(BM_Routine_03_8861_Interpreted);
 BENCHMARK(BM_Routine_03_85F8_Translated);
 BENCHMARK(BM_Routine_03_85F8_Interpreted);
 BENCHMARK(BM_Routine_20_8006_Translated);
 BENCHMARK(BM_Routine_20_8006_Interpreted);
+BENCHMARK(BM_Routine_03_8861_Paired);
+BENCHMARK(BM_Routine_03_85F8_Paired);
+BENCHMARK(BM_Routine_20_8006_Paired);
 
 }  // namespace

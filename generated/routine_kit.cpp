@@ -2,6 +2,36 @@
 // and SBC, the return decision list and the void alias's fatal end.
 #include "generated/routine_kit.h"
 
+#include "snes/ppu.h"
+
+// ---- bus and yields -------------------------------------------------------------
+
+uint8_t kit_io_read8(CpuState* cpu, KitEa ea) {
+  kit_note_bus(kit_cart(), ea);
+  cpu_count_io(ea.addr);
+  return cpu->open_bus = ReadRegOpenBus(ea.addr, cpu->open_bus);
+}
+
+void kit_io_write8(CpuState* cpu, KitEa ea, uint8_t v) {
+  kit_note_bus(kit_cart(), ea);
+  cpu->open_bus = v;
+  if (g_cpu_io_write_hook) g_cpu_io_write_hook(ea.bank, ea.addr, v);
+  cpu_count_io(ea.addr);
+  Snes* snes = g_snes;
+  if (snes && ea.addr >= 0x2100 && ea.addr <= 0x213F) {
+    snes_sync_master_clock(snes, g_cpu.master_cycles);
+    ppu_write(snes->ppu, (uint8_t)ea.addr, v);
+    return;
+  }
+  WriteReg(ea.addr, v);
+}
+
+uint32_t kit_yield_at(CpuState* cpu, uint16_t addr) {
+  TrovikStackPopYield();
+  cpu_mirrors_to_p(cpu);
+  return interp_bridge_lle_yield_unwind(cpu, (uint32_t)cpu->PB << 16 | addr);
+}
+
 // ---- cycles ------------------------------------------------------------------
 
 namespace {
@@ -141,18 +171,12 @@ void kit_sbc16(CpuState* cpu, uint16_t v) {
 
 static inline bool s16_nonneg(uint16_t a, uint16_t b) { return (int16_t)(uint16_t)(a - b) >= 0; }
 
-uint32_t kit_return(KitFrame& f, uint16_t site16, bool long_return) {
+uint32_t kit_return_list(KitFrame& f, uint16_t site16, bool long_return, uint16_t s0, uint32_t T) {
   CpuState* cpu = f.cpu;
   const uint8_t K = long_return ? 3 : 2;
   const uint16_t after = (uint16_t)(f.v + K);
   const uint32_t site = (uint32_t)cpu->PB << 16 | site16;
-  const uint16_t s0 = cpu->S;
-  uint8_t lo = kit_pull8(cpu);
-  uint8_t hi = kit_pull8(cpu);
-  uint8_t bank = long_return ? kit_pull8(cpu) : cpu->PB;
-  const uint32_t T = (uint32_t)bank << 16 | (uint16_t)((hi << 8 | lo) + 1);
   const uint16_t s1 = cpu->S;
-  cpu_mirrors_to_p(cpu);
 
   // 1. The frame the routine was entered with.
   if (s0 == f.v) {

@@ -47,6 +47,8 @@
 #include "runtime/interp816.h"
 #include "runtime/interp_bridge.h"
 #include "runtime/program_module.h"
+#include "snes/cart.h"
+#include "snes/snes.h"
 
 // The kit's small operations melt into the bodies (the per-block charge
 // and deadline test above all): a generated body is large, and the
@@ -84,6 +86,115 @@ KIT_INLINE uint8_t kit_state_of(const CpuState* cpu) {
   return (uint8_t)((cpu->flag_m ? 2 : 0) | (cpu->flag_x ? 1 : 0));
 }
 
+// ---- bus -----------------------------------------------------------------------
+
+// Work RAM, plain ROM and the I/O registers in line while g_cpu_bus_inline
+// allows it, doing there exactly what cpu_read8, cpu_write8, cpu_read16 and
+// cpu_write16 do (the cartridge's bus address, open bus, the I/O write hook,
+// the estimates); everything else, and everything while it is zero, through
+// those accessors.
+
+KIT_INLINE Cart* kit_cart() { return g_snes ? g_snes->cart : nullptr; }
+KIT_INLINE void kit_note_bus(Cart* cart, KitEa ea) {
+  if (cart) cart->cpuBusAddress = (uint32_t)ea.bank << 16 | ea.addr;
+}
+// Work-RAM index of a byte, or -1: banks $7E-$7F and the low 8 KiB of the
+// system banks.
+KIT_INLINE int32_t kit_wram_index(KitEa ea) {
+  if ((ea.bank & 0xFE) == 0x7E) return (int32_t)((uint32_t)(ea.bank & 1) << 16 | ea.addr);
+  if (!(ea.bank & 0x40) && ea.addr < 0x2000) return ea.addr;
+  return -1;
+}
+// The I/O range of the system banks, for an address that is not work RAM.
+KIT_INLINE bool kit_io_range(KitEa ea) { return !(ea.bank & 0x40) && ea.addr < 0x6000; }
+// The host bytes of plain ROM at ea, or null.
+KIT_INLINE const uint8_t* kit_rom_window(Cart* cart, KitEa ea) {
+  return (ea.addr & 0x8000) && cart ? cart->romWindow[ea.bank] : nullptr;
+}
+
+// A byte of the I/O range as cpu_read8 and cpu_write8 take it, with the
+// PPU's own registers written straight (the beam brought up to the CPU's
+// clock, then the register, as WriteReg does it). Out of line: the register
+// work dwarfs the call.
+uint8_t kit_io_read8(CpuState* cpu, KitEa ea);
+void kit_io_write8(CpuState* cpu, KitEa ea, uint8_t v);
+
+KIT_INLINE uint8_t kit_rd8(CpuState* cpu, KitEa ea) {
+  if (g_cpu_bus_inline) {
+    Cart* cart = kit_cart();
+    int32_t i = kit_wram_index(ea);
+    if (i >= 0) {
+      kit_note_bus(cart, ea);
+      return cpu->open_bus = cpu->wram[i];
+    }
+    if (const uint8_t* w = kit_rom_window(cart, ea)) {
+      kit_note_bus(cart, ea);
+      return cpu->open_bus = w[ea.addr & 0x7FFF];
+    }
+    if (kit_io_range(ea)) return kit_io_read8(cpu, ea);
+  }
+  return cpu_read8(cpu, ea.bank, ea.addr);
+}
+
+// Words that stay inside work RAM or inside one ROM window.
+KIT_INLINE uint16_t kit_rd16(CpuState* cpu, KitEa ea) {
+  if (g_cpu_bus_inline) {
+    Cart* cart = kit_cart();
+    const uint8_t* p = nullptr;
+    uint8_t hi;
+    if ((ea.bank & 0xFE) == 0x7E) {
+      const uint8_t* bank = cpu->wram + ((uint32_t)(ea.bank & 1) << 16);
+      p = bank + ea.addr;
+      hi = bank[(uint16_t)(ea.addr + 1)];
+    } else if (!(ea.bank & 0x40) && ea.addr < 0x1FFF) {
+      p = cpu->wram + ea.addr;
+      hi = p[1];
+    } else if (const uint8_t* w = ea.addr != 0xFFFF ? kit_rom_window(cart, ea) : nullptr) {
+      p = w + (ea.addr & 0x7FFF);
+      hi = p[1];
+    }
+    if (p) {
+      kit_note_bus(cart, ea);
+      cpu->open_bus = hi;
+      return (uint16_t)(p[0] | hi << 8);
+    }
+  }
+  return cpu_read16(cpu, ea.bank, ea.addr);
+}
+
+KIT_INLINE void kit_wr8(CpuState* cpu, KitEa ea, uint8_t v) {
+  if (g_cpu_bus_inline) {
+    int32_t i = kit_wram_index(ea);
+    if (i >= 0) {
+      kit_note_bus(kit_cart(), ea);
+      cpu->open_bus = v;
+      uint8_t old = cpu->wram[i];
+      cpu->wram[i] = v;
+      debug_on_wram_write_byte((uint32_t)i, old, v);
+      return;
+    }
+    if (kit_io_range(ea)) return kit_io_write8(cpu, ea, v);
+  }
+  cpu_write8(cpu, ea.bank, ea.addr, v);
+}
+
+// Words that stay inside work RAM.
+KIT_INLINE void kit_wr16(CpuState* cpu, KitEa ea, uint16_t v) {
+  if (g_cpu_bus_inline) {
+    int32_t i = kit_wram_index(ea);
+    if (i >= 0 && ((ea.bank & 0xFE) == 0x7E ? ea.addr != 0xFFFF : ea.addr != 0x1FFF)) {
+      kit_note_bus(kit_cart(), ea);
+      uint16_t old = (uint16_t)(cpu->wram[i] | cpu->wram[i + 1] << 8);
+      cpu->wram[i] = (uint8_t)v;
+      cpu->wram[i + 1] = (uint8_t)(v >> 8);
+      cpu->open_bus = (uint8_t)(v >> 8);
+      debug_on_wram_write_word((uint32_t)i, old, v);
+      return;
+    }
+  }
+  cpu_write16(cpu, ea.bank, ea.addr, v);
+}
+
 // ---- timing --------------------------------------------------------------
 
 // Master cycles per CPU cycle for the current program bank.
@@ -112,6 +223,18 @@ uint32_t kit_ops_cycles(std::initializer_list<uint8_t> opcodes, bool m8, bool x8
 
 // ---- variant entry, alias, prologue, block ---------------------------------
 
+// The deadline test in line: no deadline, or one not reached, never yields;
+// otherwise the bridge's full rule decides.
+KIT_INLINE bool kit_deadline_reached(CpuState* cpu) {
+  const uint64_t d = interp_bridge_master_deadline();
+  return d != 0 && cpu->master_cycles >= d && interp_bridge_lle_master_deadline_reached(cpu);
+}
+
+// A yield before anything of the block at addr (in PB) has run: the
+// routine's name leaves the call-name stack, P is packed, and the bridge
+// takes the resume address. Out of line: every block has this way out.
+[[gnu::noinline, gnu::cold]] uint32_t kit_yield_at(CpuState* cpu, uint16_t addr);
+
 // Variant entry: name, push, deadline (and for scheduler-sensitive routines
 // the scheduler test), then the body.
 template <typename Body>
@@ -119,11 +242,8 @@ KIT_INLINE uint32_t kit_variant(CpuState* cpu, const char* name, uint16_t addr, 
   g_last_trovik_func = name;
   TrovikStackPush(name);
   cpu_dbg_funcname(name);
-  if (interp_bridge_lle_master_deadline_reached(cpu) || (scheduler_sensitive && interp_bridge_in_lle_scheduler())) {
-    TrovikStackPopYield();
-    cpu_mirrors_to_p(cpu);
-    return interp_bridge_lle_yield_unwind(cpu, (uint32_t)cpu->PB << 16 | addr);
-  }
+  if (kit_deadline_reached(cpu) || (scheduler_sensitive && interp_bridge_in_lle_scheduler())) [[unlikely]]
+    return kit_yield_at(cpu, addr);
   return body(cpu);
 }
 
@@ -169,9 +289,9 @@ KIT_INLINE KitFrame kit_prologue(CpuState* cpu) {
   KitFrame f{cpu, cpu->S, cpu->host_return_valid, kKitNoReturn};
   if (cpu_take_tailcall_return_context(&f.v, &f.k)) cpu->host_return_valid = f.k;
   if (f.k == 2 || f.k == 3) {
-    uint8_t lo = cpu_read8(cpu, 0, (uint16_t)(f.v + 1));
-    uint8_t hi = cpu_read8(cpu, 0, (uint16_t)(f.v + 2));
-    uint8_t bank = f.k == 3 ? cpu_read8(cpu, 0, (uint16_t)(f.v + 3)) : cpu->PB;
+    uint8_t lo = kit_rd8(cpu, {0, (uint16_t)(f.v + 1)});
+    uint8_t hi = kit_rd8(cpu, {0, (uint16_t)(f.v + 2)});
+    uint8_t bank = f.k == 3 ? kit_rd8(cpu, {0, (uint16_t)(f.v + 3)}) : cpu->PB;
     f.E = (uint32_t)bank << 16 | (uint16_t)((hi << 8 | lo) + 1);
   }
   if (g_trovik_stack_top > 0) g_cpu_entry_s[g_trovik_stack_top - 1] = f.v;
@@ -180,31 +300,20 @@ KIT_INLINE KitFrame kit_prologue(CpuState* cpu) {
 
 // Block start: watchdog, deadline test (nothing of the block has run), charge.
 // Returns 0 to go on, else the yield code the body must return.
-// The watchdog's work at a block start, in line while it is off (frame 0 or
-// disabled): then only the memory-refresh charge, as WatchdogCheck does it.
+// The watchdog's work at a block start, WatchdogCheck in line up to its
+// look at the clock: the memory-refresh charge, then the call count.
 KIT_INLINE void kit_watchdog() {
-  if (snes_frame_counter == 0 || !g_watchdog_enabled) {
-    snes_refresh_charge_at(g_cpu.master_cycles);
-    return;
-  }
-  WatchdogCheck();
-}
-
-// The deadline test in line: no deadline, or one not reached, never yields;
-// otherwise the bridge's full rule decides.
-KIT_INLINE bool kit_deadline_reached(CpuState* cpu) {
-  const uint64_t d = interp_bridge_master_deadline();
-  return d != 0 && cpu->master_cycles >= d && interp_bridge_lle_master_deadline_reached(cpu);
+  snes_refresh_charge_at(g_cpu.master_cycles);
+  if (snes_frame_counter == 0 || !g_watchdog_enabled) return;
+  if (++g_watchdog_counter < 10000) [[likely]] return;
+  WatchdogCheckClock();
 }
 
 KIT_INLINE uint32_t kit_block(KitFrame& f, uint16_t addr, uint32_t n) {
   CpuState* cpu = f.cpu;
   kit_watchdog();
-  if (kit_deadline_reached(cpu)) {
-    TrovikStackPopYield();
-    cpu_mirrors_to_p(cpu);
-    return interp_bridge_lle_yield_unwind(cpu, (uint32_t)cpu->PB << 16 | addr);
-  }
+  if (kit_deadline_reached(cpu)) [[unlikely]]
+    return kit_yield_at(cpu, addr);
   kit_charge(cpu, n);
   return 0;
 }
@@ -254,7 +363,7 @@ KIT_INLINE KitEa kit_dp(CpuState* cpu, uint8_t operand, uint16_t index = 0) {
 // (dp),Y: pointer from the direct page, bank DB, carrying into the next bank.
 KIT_INLINE KitEa kit_dp_ind_y(CpuState* cpu, uint8_t operand, bool read) {
   KitEa p = kit_dp(cpu, operand);
-  uint16_t base = cpu_read16(cpu, 0, p.addr);
+  uint16_t base = kit_rd16(cpu, {0, p.addr});
   if (read) return kit_absi_read(cpu, base, cpu->Y);
   return kit_absi(cpu, base, cpu->Y);
 }
@@ -262,53 +371,49 @@ KIT_INLINE KitEa kit_dp_ind_y(CpuState* cpu, uint8_t operand, bool read) {
 // (dp,X): pointer from the direct page plus X (bank 0, 16-bit wrap), bank DB.
 KIT_INLINE KitEa kit_dp_x_ind(CpuState* cpu, uint8_t operand) {
   KitEa p = kit_dp(cpu, operand, cpu->X);
-  return {cpu->DB, cpu_read16(cpu, 0, p.addr)};
+  return {cpu->DB, kit_rd16(cpu, {0, p.addr})};
 }
 
 // (dp): pointer from the direct page, bank DB.
 KIT_INLINE KitEa kit_dp_ind(CpuState* cpu, uint8_t operand) {
   KitEa p = kit_dp(cpu, operand);
-  return {cpu->DB, cpu_read16(cpu, 0, p.addr)};
+  return {cpu->DB, kit_rd16(cpu, {0, p.addr})};
 }
 // [dp] and [dp],Y: a 24-bit pointer from the direct page.
 KIT_INLINE KitEa kit_dp_long(CpuState* cpu, uint8_t operand, uint16_t index = 0) {
   KitEa p = kit_dp(cpu, operand);
-  uint32_t ptr = (uint32_t)cpu_read8(cpu, 0, (uint16_t)(p.addr + 2)) << 16 | cpu_read16(cpu, 0, p.addr);
+  uint32_t ptr = (uint32_t)kit_rd8(cpu, {0, (uint16_t)(p.addr + 2)}) << 16 | kit_rd16(cpu, {0, p.addr});
   return kit_long((ptr + index) & 0xFFFFFF);
 }
 // Stack relative (bank 0) and (sr,S),Y (bank DB, carrying).
 KIT_INLINE KitEa kit_sr(const CpuState* cpu, uint8_t operand) { return {0, (uint16_t)(cpu->S + operand)}; }
 KIT_INLINE KitEa kit_sr_ind_y(CpuState* cpu, uint8_t operand) {
-  return kit_absi(cpu, cpu_read16(cpu, 0, (uint16_t)(cpu->S + operand)), cpu->Y);
+  return kit_absi(cpu, kit_rd16(cpu, {0, (uint16_t)(cpu->S + operand)}), cpu->Y);
 }
 
-KIT_INLINE uint8_t kit_rd8(CpuState* cpu, KitEa ea) { return cpu_read8(cpu, ea.bank, ea.addr); }
-KIT_INLINE uint16_t kit_rd16(CpuState* cpu, KitEa ea) { return cpu_read16(cpu, ea.bank, ea.addr); }
-KIT_INLINE void kit_wr8(CpuState* cpu, KitEa ea, uint8_t v) { cpu_write8(cpu, ea.bank, ea.addr, v); }
-KIT_INLINE void kit_wr16(CpuState* cpu, KitEa ea, uint16_t v) { cpu_write16(cpu, ea.bank, ea.addr, v); }
 // A 16-bit read-modify-write stores the high byte first, as the 65816 does.
 KIT_INLINE void kit_wr16_rmw(CpuState* cpu, KitEa ea, uint16_t v) {
   uint32_t hi = (((uint32_t)ea.bank << 16 | ea.addr) + 1) & 0xFFFFFF;
-  cpu_write8(cpu, (uint8_t)(hi >> 16), (uint16_t)hi, (uint8_t)(v >> 8));
-  cpu_write8(cpu, ea.bank, ea.addr, (uint8_t)v);
+  kit_wr8(cpu, {(uint8_t)(hi >> 16), (uint16_t)hi}, (uint8_t)(v >> 8));
+  kit_wr8(cpu, ea, (uint8_t)v);
 }
 
 // ---- stack -------------------------------------------------------------------
 
 KIT_INLINE void kit_push8(CpuState* cpu, uint8_t v) {
-  cpu_write8(cpu, 0, cpu->S, v);
+  kit_wr8(cpu, {0, cpu->S}, v);
   cpu->S = (uint16_t)(cpu->S - 1);
 }
 KIT_INLINE uint8_t kit_pull8(CpuState* cpu) {
   cpu->S = (uint16_t)(cpu->S + 1);
-  return cpu_read8(cpu, 0, cpu->S);
+  return kit_rd8(cpu, {0, cpu->S});
 }
 KIT_INLINE void kit_push16(CpuState* cpu, uint16_t v) {
-  cpu_write16(cpu, 0, (uint16_t)(cpu->S - 1), v);
+  kit_wr16(cpu, {0, (uint16_t)(cpu->S - 1)}, v);
   cpu->S = (uint16_t)(cpu->S - 2);
 }
 KIT_INLINE uint16_t kit_pull16(CpuState* cpu) {
-  uint16_t v = cpu_read16(cpu, 0, (uint16_t)(cpu->S + 1));
+  uint16_t v = kit_rd16(cpu, {0, (uint16_t)(cpu->S + 1)});
   cpu->S = (uint16_t)(cpu->S + 2);
   return v;
 }
@@ -561,7 +666,7 @@ KIT_INLINE uint32_t kit_jsr_table(CpuState* cpu, uint16_t site, uint16_t table, 
     const KitTarget& t = known[index >> 1];
     return kit_call_pushed(cpu, pb | t.addr, pb | site, 2, t.fn, t.state);
   }
-  uint16_t word = cpu_read16(cpu, cpu->PB, (uint16_t)(table + index));
+  uint16_t word = kit_rd16(cpu, {cpu->PB, (uint16_t)(table + index)});
   cpu_mirrors_to_p(cpu);
   return interp_tier_run_call_frame(cpu, pb | word, pb | site, 2, nullptr);
 }
@@ -605,7 +710,7 @@ KIT_INLINE uint32_t kit_jmp_table(KitFrame& f, uint16_t site, uint16_t table, co
     return kit_tail(f, pb | t.addr, pb | site, fn);
   }
   TrovikStackPop();
-  uint16_t word = cpu_read16(cpu, cpu->PB, (uint16_t)(table + index));
+  uint16_t word = kit_rd16(cpu, {cpu->PB, (uint16_t)(table + index)});
   cpu_mirrors_to_p(cpu);
   return interp_tier_dispatch_tail(cpu, pb | word, pb | site, f.v, f.k);
 }
@@ -624,7 +729,24 @@ KIT_INLINE uint32_t kit_fall_into_untranslated(KitFrame& f, uint16_t addr) {
 
 // RTS / RTL at site (in PB), after the return's block was charged: the
 // return decision list.
-uint32_t kit_return(KitFrame& f, uint16_t site, bool long_return);
+// The list past its first case, for a return whose address T was pulled at
+// S = s0 (the frame it was entered with leaves at the common case below).
+uint32_t kit_return_list(KitFrame& f, uint16_t site, bool long_return, uint16_t s0, uint32_t T);
+KIT_INLINE uint32_t kit_return(KitFrame& f, uint16_t site, bool long_return) {
+  CpuState* cpu = f.cpu;
+  const uint16_t s0 = cpu->S;
+  uint8_t lo = kit_pull8(cpu);
+  uint8_t hi = kit_pull8(cpu);
+  uint8_t bank = long_return ? kit_pull8(cpu) : cpu->PB;
+  const uint32_t T = (uint32_t)bank << 16 | (uint16_t)((hi << 8 | lo) + 1);
+  cpu_mirrors_to_p(cpu);
+  // 1, the common case: the frame it was entered with, to the address expected.
+  if (s0 == f.v && f.k == (long_return ? 3 : 2) && T == f.E) [[likely]] {
+    TrovikStackPop();
+    return 0;
+  }
+  return kit_return_list(f, site, long_return, s0, T);
+}
 KIT_INLINE uint32_t kit_rts(KitFrame& f, uint16_t site) { return kit_return(f, site, false); }
 KIT_INLINE uint32_t kit_rtl(KitFrame& f, uint16_t site) { return kit_return(f, site, true); }
 

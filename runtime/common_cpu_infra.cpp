@@ -329,7 +329,7 @@ void rtl_snes_charge_master_cycles(Snes* snes, uint64_t n) {
 
 int32_t g_watchdog_enabled;
 int32_t g_watchdog_tripped;
-static uint32_t g_watchdog_counter;
+uint32_t g_watchdog_counter;
 static uint64_t g_watchdog_calls;
 static uint64_t g_frame_start_clock;
 
@@ -359,6 +359,10 @@ void WatchdogCheck() {
   snes_refresh_charge();
   if (snes_frame_counter == 0 || !g_watchdog_enabled) return;
   if (++g_watchdog_counter < 10000) return;
+  WatchdogCheckClock();
+}
+
+void WatchdogCheckClock() {
   g_watchdog_counter = 0;
   g_watchdog_calls += 10000;
   uint64_t now = s_watchdog_clock();

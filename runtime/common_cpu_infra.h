@@ -65,7 +65,7 @@ extern uint64_t g_refresh_charged_upto;
 extern uint64_t s_refresh_phase;
 // snes_refresh_charge for a clock that moved less than a line (the common
 // case after one instruction) without the call.
-inline void snes_refresh_charge_at(uint64_t now) {
+inline __attribute__((always_inline)) void snes_refresh_charge_at(uint64_t now) {
   if (g_refresh_charged_upto && now >= g_refresh_charged_upto) {
     uint64_t elapsed = s_refresh_phase + now - g_refresh_charged_upto;
     if (elapsed < 1364) {
@@ -90,5 +90,9 @@ void WatchdogFrameStart();
 // its bookkeeping in scope guards, so every level it unwinds is restored.
 struct WatchdogCutoff {};
 void WatchdogCheck();
+// WatchdogCheck's calls since its last look at the clock, and that look (every
+// 10000th call): for callers that keep the rest of it in line.
+extern uint32_t g_watchdog_counter;
+void WatchdogCheckClock();
 void watchdog_set_clock(uint64_t (*now_ms)());
 uint64_t watchdog_now_ms();

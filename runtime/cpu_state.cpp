@@ -23,7 +23,10 @@ uint64_t g_main_cpu_cycles_estimate;
 uint64_t g_apu_pace_cycles_estimate;
 
 static StageWindowStoreHook g_stage_window_store_hook;
-static CpuIoWriteHook g_io_write_hook;
+CpuIoWriteHook g_cpu_io_write_hook;
+uint8_t g_cpu_bus_inline;
+static bool s_bus_inline_on = true;
+static void bus_inline_refresh();
 
 static_assert(offsetof(CpuState, stopped) == kCpuStateRegisterBytes, "saved execution states depend on this layout");
 
@@ -35,42 +38,18 @@ void cpu_state_init(CpuState* cpu, uint8_t* wram) {
   cpu->wram = wram;
 }
 
-void cpu_p_to_mirrors(CpuState* cpu) {
-  uint8_t p = cpu->P;
-  cpu->flag_c = p & 1;
-  cpu->flag_z = (p >> 1) & 1;
-  cpu->flag_i = (p >> 2) & 1;
-  cpu->flag_d = (p >> 3) & 1;
-  cpu->flag_x = (p >> 4) & 1;
-  cpu->flag_m = (p >> 5) & 1;
-  cpu->flag_v = (p >> 6) & 1;
-  cpu->flag_n = (p >> 7) & 1;
-  // As on the console: emulation mode keeps 8-bit registers, and 8-bit index
-  // registers have no high byte.
-  if (cpu->flag_e) {
-    cpu->flag_m = cpu->flag_x = 1;
-    cpu->P |= 0x30;
-  }
-  if (cpu->flag_x) {
-    cpu->X &= 0xFF;
-    cpu->Y &= 0xFF;
-  }
+void cpu_set_stage_window_store_hook(StageWindowStoreHook fn) {
+  g_stage_window_store_hook = fn;
+  bus_inline_refresh();
 }
 
-uint8_t cpu_mirrors_to_p(CpuState* cpu) {
-  uint8_t p = (cpu->flag_c ? 1 : 0) | (cpu->flag_z ? 2 : 0) | (cpu->flag_i ? 4 : 0) | (cpu->flag_d ? 8 : 0) |
-              (cpu->flag_x ? 0x10 : 0) | (cpu->flag_m ? 0x20 : 0) | (cpu->flag_v ? 0x40 : 0) |
-              (cpu->flag_n ? 0x80 : 0);
-  cpu->P = p;
-  return p;
+void cpu_set_io_write_hook(CpuIoWriteHook hook) { g_cpu_io_write_hook = hook; }
+
+void cpu_set_bus_inline(bool on) {
+  s_bus_inline_on = on;
+  bus_inline_refresh();
 }
-
-void cpu_dbg_funcname(const char*) {}
-void cpu_set_stage_window_store_hook(StageWindowStoreHook fn) { g_stage_window_store_hook = fn; }
-
-void cpu_set_io_write_hook(CpuIoWriteHook hook) { g_io_write_hook = hook; }
-void debug_on_wram_write_byte(uint32_t, uint8_t, uint8_t) {}
-void debug_on_wram_write_word(uint32_t, uint16_t, uint16_t) {}
+bool cpu_bus_inline_enabled() { return s_bus_inline_on; }
 
 static inline Cart* machine_cart() { return g_snes ? g_snes->cart : nullptr; }
 static inline bool low_bank(uint8_t b) { return (b & 0x40) == 0; }
@@ -137,11 +116,6 @@ static void cart_class_write(uint8_t b, uint16_t a, uint8_t value) {
   if (off != 0xFFFFFFFFu) g_sram[off] = value;
 }
 
-static inline void count_io(uint16_t a) {
-  g_main_cpu_cycles_estimate += 256;
-  if (a >= 0x2140 && a <= 0x217F) g_apu_pace_cycles_estimate += 256;
-}
-
 uint8_t cpu_read8(CpuState* cpu, uint8_t b, uint16_t a) {
   Cart* cart = machine_cart();
   if (cart) cart_note_cpu_bus(cart, b, a);
@@ -153,7 +127,7 @@ uint8_t cpu_read8(CpuState* cpu, uint8_t b, uint16_t a) {
   } else if (low_bank(b) && a < 0x2000) {
     v = cpu->wram[a];
   } else if (low_bank(b) && a < 0x6000) {
-    count_io(a);
+    cpu_count_io(a);
     v = ReadRegOpenBus(a, cpu->open_bus);
   } else {
     bool open_window;
@@ -187,7 +161,7 @@ uint16_t cpu_read16(CpuState* cpu, uint8_t b, uint16_t a) {
   }
   if (low_bank(b) && a < 0x6000) {
     if (cart) cart_note_cpu_bus(cart, b, a);
-    count_io(a);
+    cpu_count_io(a);
     if (a >= 0x2140 && a <= 0x217F) return ReadRegWord(a);
     uint8_t lo = ReadRegOpenBus(a, cpu->open_bus);
     cpu->open_bus = lo;
@@ -293,6 +267,7 @@ void wlog_scope_enter(const char* name, int depth) {
   wlog_setup();
   if (g_wlog_calls >= g_wlog_max_calls) {
     g_wlog_active = false;
+    bus_inline_refresh();
     return;
   }
   g_wlog_eA = g_cpu.A;
@@ -307,6 +282,7 @@ void wlog_scope_enter(const char* name, int depth) {
   g_wlog_scope_wrote = false;
   g_wlog_scope_depth = depth;
   g_wlog_active = true;
+  bus_inline_refresh();
 }
 
 void wlog_scope_pop(int depth) {
@@ -314,6 +290,7 @@ void wlog_scope_pop(int depth) {
   g_wlog_scope_open = false;
   g_wlog_active = false;
   g_wlog_scope_depth = -1;
+  bus_inline_refresh();
   if (g_wlog_scope_wrote && g_wlog_fp) {
     std::fprintf(g_wlog_fp, "# EXIT %d A=%04X X=%04X Y=%04X M=%d Xf=%d DB=%02X\n", g_wlog_calls, g_cpu.A, g_cpu.X,
                  g_cpu.Y, g_cpu.flag_m & 1, g_cpu.flag_x & 1, g_cpu.DB);
@@ -330,6 +307,11 @@ static void wlog_scope_write(uint8_t b, uint16_t a, uint32_t v, int width) {
     g_wlog_scope_wrote = true;
   }
   std::fprintf(g_wlog_fp, "%02X:%04X=%0*X w%d\n", b, a, width * 2, v, width);
+}
+
+// Whether the write paths may skip the observers: none is on.
+static bool bus_inline_allowed() {
+  return s_bus_inline_on && g_wlog_addr_enabled == 0 && !g_wlog_active && !g_stage_window_store_hook;
 }
 
 static void wlog_addr_setup() {
@@ -358,7 +340,12 @@ static void wlog_addr_setup() {
       g_wlog_halt_min = mn;
     }
   }
+  g_cpu_bus_inline = bus_inline_allowed();
 }
+
+// The address watch reads its settings at the first write through the
+// accessors; until then the in-line form stays off.
+static void bus_inline_refresh() { g_cpu_bus_inline = bus_inline_allowed(); }
 
 bool cpu_write_observers_read_registers() {
   if (g_stage_window_store_hook) return true;
@@ -444,8 +431,8 @@ void cpu_write8(CpuState* cpu, uint8_t b, uint16_t a, uint8_t value) {
     return;
   }
   if (low_bank(b) && a < 0x6000) {
-    if (g_io_write_hook) g_io_write_hook(b, a, value);
-    count_io(a);
+    if (g_cpu_io_write_hook) g_cpu_io_write_hook(b, a, value);
+    cpu_count_io(a);
     WriteReg(a, value);
     return;
   }
@@ -478,11 +465,11 @@ void cpu_write16(CpuState* cpu, uint8_t b, uint16_t a, uint16_t value) {
   cpu->open_bus = (uint8_t)value;
   if (low_bank(b) && a < 0x6000) {
     wlog_on_write(b, a, value, 2);
-    if (g_io_write_hook) {
-      g_io_write_hook(b, a, (uint8_t)value);
-      g_io_write_hook(b, (uint16_t)(a + 1), (uint8_t)(value >> 8));
+    if (g_cpu_io_write_hook) {
+      g_cpu_io_write_hook(b, a, (uint8_t)value);
+      g_cpu_io_write_hook(b, (uint16_t)(a + 1), (uint8_t)(value >> 8));
     }
-    count_io(a);
+    cpu_count_io(a);
     WriteRegWord(a, value);
     cpu->open_bus = (uint8_t)(value >> 8);
     return;

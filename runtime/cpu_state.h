@@ -55,6 +55,24 @@ void cpu_write16(CpuState* cpu, uint8_t bank, uint16_t addr, uint16_t value);
 // The differential harness compares two runs' hardware writes through it.
 typedef void (*CpuIoWriteHook)(uint8_t bank, uint16_t addr, uint8_t value);
 void cpu_set_io_write_hook(CpuIoWriteHook hook);
+extern CpuIoWriteHook g_cpu_io_write_hook;  // what cpu_set_io_write_hook set
+
+// Callers with an in-line form of the accessors (the routine kit) may take
+// it while this is nonzero: no write log scope, address watch or
+// stage-window hook is on, and the in-line form is switched on. At zero
+// (also until the first write through the accessors has read the address
+// watch's settings) every access goes through the accessors above.
+extern uint8_t g_cpu_bus_inline;
+// The switch (on by default): off, the in-line forms fall back to the
+// accessors everywhere, so that the two can be compared.
+void cpu_set_bus_inline(bool on);
+bool cpu_bus_inline_enabled();
+
+// The estimates' share of one access to the I/O range.
+inline __attribute__((always_inline)) void cpu_count_io(uint16_t a) {
+  g_main_cpu_cycles_estimate += 256;
+  if (a >= 0x2140 && a <= 0x217F) g_apu_pace_cycles_estimate += 256;
+}
 
 // Paced variants: add the access time to master_cycles first.
 uint8_t cpu_read8_paced(CpuState* cpu, uint8_t bank, uint16_t addr);
@@ -78,10 +96,40 @@ inline uint32_t cpu_region_speed(uint32_t addr24) {
   return 8;
 }
 
-void cpu_p_to_mirrors(CpuState* cpu);
-uint8_t cpu_mirrors_to_p(CpuState* cpu);
+// P into the flag bytes and back (inline: translated code packs and
+// unpacks P around every hand-over and flag-width change).
+inline void cpu_p_to_mirrors(CpuState* cpu) {
+  uint8_t p = cpu->P;
+  cpu->flag_c = p & 1;
+  cpu->flag_z = (p >> 1) & 1;
+  cpu->flag_i = (p >> 2) & 1;
+  cpu->flag_d = (p >> 3) & 1;
+  cpu->flag_x = (p >> 4) & 1;
+  cpu->flag_m = (p >> 5) & 1;
+  cpu->flag_v = (p >> 6) & 1;
+  cpu->flag_n = (p >> 7) & 1;
+  // As on the console: emulation mode keeps 8-bit registers, and 8-bit index
+  // registers have no high byte.
+  if (cpu->flag_e) {
+    cpu->flag_m = cpu->flag_x = 1;
+    cpu->P |= 0x30;
+  }
+  if (cpu->flag_x) {
+    cpu->X &= 0xFF;
+    cpu->Y &= 0xFF;
+  }
+}
 
-void cpu_dbg_funcname(const char* name);
+inline uint8_t cpu_mirrors_to_p(CpuState* cpu) {
+  uint8_t p = (cpu->flag_c ? 1 : 0) | (cpu->flag_z ? 2 : 0) | (cpu->flag_i ? 4 : 0) | (cpu->flag_d ? 8 : 0) |
+              (cpu->flag_x ? 0x10 : 0) | (cpu->flag_m ? 0x20 : 0) | (cpu->flag_v ? 0x40 : 0) |
+              (cpu->flag_n ? 0x80 : 0);
+  cpu->P = p;
+  return p;
+}
+
+// The debugger's view of the running routine's name (empty here).
+inline void cpu_dbg_funcname(const char*) {}
 using StageWindowStoreHook = void (*)(uint16_t addr, uint32_t pc);
 void cpu_set_stage_window_store_hook(StageWindowStoreHook fn);
 // True when something called from a memory write may look at the CPU
@@ -89,9 +137,9 @@ void cpu_set_stage_window_store_hook(StageWindowStoreHook fn);
 // lines): the run loop then keeps them current on every step.
 bool cpu_write_observers_read_registers();
 
-// Host debug hooks (empty here).
-void debug_on_wram_write_byte(uint32_t index, uint8_t old_value, uint8_t new_value);
-void debug_on_wram_write_word(uint32_t index, uint16_t old_value, uint16_t new_value);
+// Host debug hooks (empty here; inline, so that in-line accessors keep them).
+inline void debug_on_wram_write_byte(uint32_t, uint8_t, uint8_t) {}
+inline void debug_on_wram_write_word(uint32_t, uint16_t, uint16_t) {}
 // Inline: the run loop calls it on every interpreted step.
 inline void debug_on_block_enter(uint32_t, uint16_t, uint16_t, uint16_t) {}
 

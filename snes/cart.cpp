@@ -49,6 +49,19 @@ void cart_free(Cart* cart) {
   std::free(cart);
 }
 
+// A plain board's upper bank halves hold no chip window and no battery RAM;
+// a half counts when the map puts its 32 KiB in one run of the image.
+static void fill_rom_windows(Cart* cart) {
+  const bool plain = cart->type == kCartLorom || cart->type == kCartHirom;
+  for (uint32_t b = 0; b < 256; b++) {
+    cart->romWindow[b] = nullptr;
+    if (!plain || b == 0x7E || b == 0x7F) continue;
+    const uint8_t* lo = cart_getRomPtr(cart, (uint8_t)b, 0x8000);
+    const uint8_t* hi = cart_getRomPtr(cart, (uint8_t)b, 0xFFFF);
+    if (lo && hi == lo + 0x7FFF && lo >= cart->rom && hi < cart->rom + cart->romSize) cart->romWindow[b] = lo;
+  }
+}
+
 bool cart_load(Cart* cart, uint8_t type, const uint8_t* image, uint32_t size, uint32_t sram_size) {
   destroy_coprocessors(cart);
   std::free(cart->rom);
@@ -64,6 +77,7 @@ bool cart_load(Cart* cart, uint8_t type, const uint8_t* image, uint32_t size, ui
     std::free(rom);
     std::free(ram);
     cart->type = kCartUnknown;
+    fill_rom_windows(cart);
     std::printf("Failed to load rom: out of memory for %u bytes of ROM and %u bytes of battery RAM\n", size,
                 sram_size);
     return false;
@@ -97,6 +111,7 @@ bool cart_load(Cart* cart, uint8_t type, const uint8_t* image, uint32_t size, ui
     default:
       break;
   }
+  fill_rom_windows(cart);
   return true;
 }
 

@@ -42,6 +42,11 @@ struct Cart {
   // Identity of the loaded image (FNV-1a over the unpadded bytes), set by the
   // loader; save states carry it so a state from another image is refused.
   uint32_t romHash;
+  // Per bank, the host bytes of its $8000-$FFFF half on a plain LoROM or
+  // HiROM board, where the half is one run of the image; null elsewhere.
+  // Set by cart_load: a reader may take byte (a & $7FFF) of it where
+  // cart_read would go to the same byte.
+  const uint8_t* romWindow[256];
 };
 
 // Names of the kinds as the runtime prints them; "unknown" above 8.

@@ -1,0 +1,207 @@
+// The routine kit's in-line bus against the accessors it stands in for: one
+// access at a time over every address class on LoROM and HiROM boards, and
+// every listing entry run natively with the in-line form on and off.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "generated/routine_kit.h"
+#include "harness.h"
+#include "runtime/common_cpu_infra.h"
+#include "runtime/interp_bridge.h"
+#include "snes/cart.h"
+#include "snes/ppu.h"
+#include "snes/snes.h"
+
+namespace {
+
+// Turns the in-line form back on and leaves no hook behind, however the
+// test ends.
+struct BusFormGuard {
+  ~BusFormGuard() {
+    cpu_set_bus_inline(true);
+    cpu_set_io_write_hook(nullptr);
+    cpu_set_stage_window_store_hook(nullptr);
+    interp_bridge_reset_scheduling_state();
+    interp_bridge_set_master_deadline(0);
+    g_memsel = 0;
+    g_trovik_stack_top = 0;
+  }
+};
+
+std::vector<uint32_t> s_hook_log;
+void hook(uint8_t bank, uint16_t addr, uint8_t value) {
+  s_hook_log.push_back((uint32_t)bank << 24 | (uint32_t)addr << 8 | value);
+}
+
+// What one access leaves: its value, open bus, the cartridge's bus address,
+// the estimates, the hook's record and the memory the access may touch.
+struct Trace {
+  uint32_t value = 0;
+  uint8_t open_bus = 0;
+  uint32_t bus_address = 0;
+  uint64_t main_estimate = 0, apu_estimate = 0;
+  std::vector<uint32_t> hooked;
+  std::vector<uint8_t> ram, sram;
+  uint8_t bgmode = 0;
+  bool operator==(const Trace&) const = default;
+};
+
+enum Op { kRead8, kRead16, kWrite8, kWrite16 };
+
+// The first write through the accessors reads the address watch's settings;
+// only then may the in-line form run.
+void settle_bus() { cpu_write8(&g_cpu, 0x7E, 0x0000, 0); }
+
+Trace access(Op op, uint32_t a24, bool inline_form) {
+  Cart* cart = g_snes->cart;
+  for (uint32_t i = 0; i < 0x20000; i++) g_ram[i] = (uint8_t)(i * 7 + (i >> 9));
+  for (uint32_t i = 0; i < cart->sramSize; i++) cart->ram[i] = (uint8_t)(i * 13 + 1);
+  g_ppu->regs.bgmode = 0;
+  g_cpu.open_bus = 0x5A;
+  cart->cpuBusAddress = 0;
+  g_main_cpu_cycles_estimate = g_apu_pace_cycles_estimate = 0;
+  s_hook_log.clear();
+  cpu_set_io_write_hook(hook);
+  cpu_set_bus_inline(inline_form);
+  EXPECT_EQ(g_cpu_bus_inline != 0, inline_form);
+  const KitEa ea{(uint8_t)(a24 >> 16), (uint16_t)a24};
+  Trace t;
+  if (inline_form) {
+    switch (op) {
+      case kRead8: t.value = kit_rd8(&g_cpu, ea); break;
+      case kRead16: t.value = kit_rd16(&g_cpu, ea); break;
+      case kWrite8: kit_wr8(&g_cpu, ea, 0x03); break;
+      case kWrite16: kit_wr16(&g_cpu, ea, 0x0403); break;
+    }
+  } else {
+    switch (op) {
+      case kRead8: t.value = cpu_read8(&g_cpu, ea.bank, ea.addr); break;
+      case kRead16: t.value = cpu_read16(&g_cpu, ea.bank, ea.addr); break;
+      case kWrite8: cpu_write8(&g_cpu, ea.bank, ea.addr, 0x03); break;
+      case kWrite16: cpu_write16(&g_cpu, ea.bank, ea.addr, 0x0403); break;
+    }
+  }
+  cpu_set_io_write_hook(nullptr);
+  t.open_bus = g_cpu.open_bus;
+  t.bus_address = cart->cpuBusAddress;
+  t.main_estimate = g_main_cpu_cycles_estimate;
+  t.apu_estimate = g_apu_pace_cycles_estimate;
+  t.hooked = s_hook_log;
+  t.ram.assign(g_ram, g_ram + 0x20000);
+  t.sram.assign(cart->ram, cart->ram + cart->sramSize);
+  t.bgmode = g_ppu->regs.bgmode;
+  return t;
+}
+
+// Work RAM and its edges, the I/O registers, ROM halves and their mirrors,
+// battery RAM and the unmapped windows.
+const uint32_t kAddresses[] = {
+    0x000000, 0x001FFE, 0x001FFF, 0x3F1000, 0x800100, 0xBF1FFF, 0x7E0000, 0x7E1FFF, 0x7EFFFF, 0x7F1234, 0x7FFFFF,
+    0x002105, 0x004214, 0x004202, 0x802105, 0x005FFF, 0x006000, 0x007FFF, 0x008000, 0x00FFFE, 0x00FFFF,
+    0x018000, 0x208006, 0x3FFFFF, 0x408000, 0x40FFFF, 0x410000, 0x708000, 0x700000, 0x7D7FFF, 0x7D8000,
+    0x808000, 0xA08000, 0xC00000, 0xC08000, 0xF00000, 0xF08000, 0xFFFFFF, 0x206000, 0x306005, 0xBFFFFE,
+};
+
+void sweep(const char* board) {
+  for (uint32_t a24 : kAddresses)
+    for (Op op : {kRead8, kRead16, kWrite8, kWrite16}) {
+      Trace literal = access(op, a24, false);
+      Trace fast = access(op, a24, true);
+      EXPECT_TRUE(fast == literal) << board << " $" << std::hex << a24 << " op " << op << ": value " << fast.value
+                                   << "/" << literal.value << " open bus " << int(fast.open_bus) << "/"
+                                   << int(literal.open_bus) << " bus address " << fast.bus_address << "/"
+                                   << literal.bus_address;
+    }
+}
+
+TEST(KitBus, InlineFormDoesWhatTheAccessorsDo) {
+  BusFormGuard guard;
+  harness_boot();
+  settle_bus();
+  ASSERT_EQ(g_snes->cart->type, kCartLorom);
+  sweep("LoROM");
+
+  // The same machine with a HiROM board: 4 MiB, 8 KiB battery RAM.
+  std::vector<uint8_t> rom(0x400000);
+  for (uint32_t i = 0; i < rom.size(); i++) rom[i] = (uint8_t)(i ^ (i >> 8) ^ (i >> 15) * 37);
+  ASSERT_TRUE(cart_load(g_snes->cart, kCartHirom, rom.data(), (uint32_t)rom.size(), 0x2000));
+  g_sram = g_snes->cart->ram;
+  g_sram_size = g_snes->cart->sramSize;
+  g_rom = g_snes->cart->rom;
+  sweep("HiROM");
+  harness_boot();  // the harness's own board again, and its pointers
+}
+
+// A plain board's windows are the image's own bytes; other boards get none.
+TEST(KitBus, RomWindowsFollowTheBoardMap) {
+  BusFormGuard guard;
+  harness_boot();
+  const Cart* cart = g_snes->cart;
+  EXPECT_EQ(cart->romWindow[0x00], cart->rom);
+  EXPECT_EQ(cart->romWindow[0x80], cart->rom);
+  EXPECT_EQ(cart->romWindow[0x20], cart->rom + 0x100000);
+  EXPECT_EQ(cart->romWindow[0x7E], nullptr);
+  EXPECT_EQ(cart->romWindow[0x7F], nullptr);
+  std::vector<uint8_t> rom(0x100000, 0);
+  ASSERT_TRUE(cart_load(g_snes->cart, kCartSdd1, rom.data(), (uint32_t)rom.size(), 0));
+  g_sram = nullptr;
+  g_sram_size = 0;
+  g_rom = g_snes->cart->rom;
+  for (uint32_t b = 0; b < 256; b++) EXPECT_EQ(g_snes->cart->romWindow[b], nullptr) << b;
+  harness_boot();
+}
+
+// Anything watching writes turns the in-line form off, so that it sees them.
+TEST(KitBus, WriteObserversTakeTheAccessors) {
+  BusFormGuard guard;
+  harness_boot();
+  settle_bus();
+  EXPECT_NE(g_cpu_bus_inline, 0);
+  static std::vector<uint16_t> seen;
+  seen.clear();
+  cpu_set_stage_window_store_hook([](uint16_t addr, uint32_t) { seen.push_back(addr); });
+  EXPECT_EQ(g_cpu_bus_inline, 0);
+  kit_wr8(&g_cpu, {0x00, 0x1E72}, 1);
+  EXPECT_EQ(seen, std::vector<uint16_t>{0x1E72});
+  cpu_set_stage_window_store_hook(nullptr);
+  EXPECT_NE(g_cpu_bus_inline, 0);
+  cpu_set_bus_inline(false);
+  EXPECT_EQ(g_cpu_bus_inline, 0);
+  EXPECT_FALSE(cpu_bus_inline_enabled());
+  cpu_set_bus_inline(true);
+  EXPECT_NE(g_cpu_bus_inline, 0);
+}
+
+// Every entry of every window ends alike with either form, open bus and the
+// cartridge's bus address included.
+TEST(KitBus, EveryEntryRunsAlikeOnEitherForm) {
+  BusFormGuard guard;
+  harness_boot();
+  for (uint32_t w = 0; w < kKitgenWindowCount; w++) {
+    const KitgenWindow& win = *kKitgenWindows[w];
+    for (uint32_t e = 0; e < win.entry_count; e++) {
+      const KitgenEntry& en = win.entries[e];
+      for (uint32_t seed = 0; seed < 4; seed++) {
+        HarnessCase c{&win, &en, seed, en.endless ? harness_start_master() + 20000 : 0};
+        cpu_set_bus_inline(false);
+        HarnessOutcome literal = harness_run_native(c);
+        const uint8_t literal_bus = g_cpu.open_bus;
+        const uint32_t literal_address = g_snes->cart->cpuBusAddress;
+        cpu_set_bus_inline(true);
+        HarnessOutcome fast = harness_run_native(c);
+        EXPECT_NE(g_cpu_bus_inline, 0);
+        EXPECT_EQ(harness_compare(fast, literal), "") << en.name << " seed " << seed;
+        EXPECT_EQ(g_cpu.open_bus, literal_bus) << en.name << " seed " << seed;
+        EXPECT_EQ(g_snes->cart->cpuBusAddress, literal_address) << en.name << " seed " << seed;
+        EXPECT_EQ(fast.writes.size(), literal.writes.size()) << en.name << " seed " << seed;
+        interp_bridge_reset_scheduling_state();
+        interp_bridge_set_master_deadline(0);
+        g_trovik_stack_top = 0;
+      }
+    }
+  }
+}
+
+}  // namespace
