@@ -56,7 +56,10 @@ TEST_F(Colour, TableColourOrTheFixedOne) {
     ram(0x0744) = c.e744;
     ram(0xBA) = c.ba;
     ram(0x075A) = c.e75a;
+    const std::vector<uint8_t> before = ram_now();
     returned(run(fn_04_9A88_M1X1));
+    EXPECT_EQ(changed_outside(before, {{0x0EE0, 0x0EE3}, {0x1000, 0x1001}, {0x11E0, 0x11FF}, {0x1200, 0x1200}}),
+              std::vector<uint32_t>{});
     EXPECT_EQ(coldata(), c.bytes) << (int)c.e743 << " " << (int)c.e744 << " " << (int)c.ba << " " << (int)c.e75a;
     EXPECT_EQ(ram16(0x1000), 0) << "colour 0 ends black";
     EXPECT_EQ(g_cpu.X, 0x5A);
@@ -89,7 +92,9 @@ TEST_F(Colour, SpritePaletteByPairAndItsUploadRequest) {
 TEST_F(Colour, GateHoldsTheStateOrRunsTheSetUp) {
   ram(0x0E22) = 0x07;
   ram(0x073C) = 0x0A;
+  const std::vector<uint8_t> before = ram_now();
   returned(run(fn_04_9A7D_M1X1));
+  EXPECT_EQ(changed_outside(before, {}), std::vector<uint32_t>{}) << "nothing but the frame's stack bytes";
   EXPECT_EQ(g_cpu.A & 0xFF, 0x07);
   EXPECT_EQ(g_cpu.X, 0x5A);
   EXPECT_EQ(g_cpu.Y, 0x34);

@@ -15,6 +15,9 @@ uint32_t fn_04_9B35_M1X1(CpuState* cpu);
 uint32_t fn_04_9B96_M1X1(CpuState* cpu);
 uint32_t fn_04_88BF_M1X1(CpuState* cpu);
 uint32_t fn_04_9A88_M1X1(CpuState* cpu);
+uint32_t fn_04_92E7(CpuState* cpu);
+uint32_t fn_04_94EA(CpuState* cpu);
+uint32_t fn_04_956B(CpuState* cpu);
 
 namespace {
 
@@ -60,7 +63,12 @@ TEST_F(Map, ColumnRecordsAndTheIndexWrapAtTheMapEnd) {
     pair(0x58, 0x9E);
     set_far16(0x7F2000, 0x0010);
     ram(0x0ED6) = 0xFF;
+    const std::vector<uint8_t> before = ram_now();
     returned(column(fn_04_8B49_M1X1));
+    EXPECT_EQ(changed_outside(before, {{0x12000, 0x12001}, {0x12012, 0x12087}, {0x0ED9, 0x0EDA}, {0x00, 0x01},
+                                       {0xF3, 0xF4}, {0xF7, 0xF8}, {0x0ED4, 0x0ED4}, {0x0EDE, 0x0EDE},
+                                       {0x0ED6, 0x0ED6}}),
+              std::vector<uint32_t>{});
     EXPECT_EQ(ram16(0x0ED9), c.next) << std::hex << c.index;
     EXPECT_EQ(far16(0x7F2012), 0x589E);
     EXPECT_EQ(far16(0x7F204C), 0x589F);
@@ -94,7 +102,11 @@ TEST_F(Map, ModeZeroQueuesOneTileEachAndOtherModesNothing) {
     set16(0x1A00, 0x0006);
     set16(0x0ED9, 0x0123);
     ram(0x0ED6) = 0xFF;
+    const std::vector<uint8_t> before = ram_now();
     returned(column(fn_04_8B49_M1X1));
+    EXPECT_EQ(changed_outside(before, {{0x1A00, 0x1A01}, {0x1A08, 0x1A15}, {0xF3, 0xF4}, {0x0773, 0x0773},
+                                       {0x0EDE, 0x0EDE}, {0x0ED6, 0x0ED6}}),
+              std::vector<uint32_t>{});
     EXPECT_EQ(ram(0x0ED6), 0x80) << (int)c.mode;
     EXPECT_EQ(ram16(0x0ED9), 0x0123);
     EXPECT_EQ(ram(0x0ED4), 0);
@@ -345,7 +357,9 @@ TEST_F(Map, ColumnCellsForThePositionItself) {
   for (const Case& c : cases) {
     ram(0x0EFD) = c.efd;
     ram(0x0EFE) = c.efe;
+    const std::vector<uint8_t> before = ram_now();
     returned(call(fn_04_9B96_M1X1));
+    EXPECT_EQ(changed_outside(before, {{0x0EF7, 0x0EF8}, {0x00, 0x01}}), std::vector<uint32_t>{});
     EXPECT_EQ(ram(0x0EF7), c.ef7);
     EXPECT_EQ(ram(0x00), c.dp00);
     EXPECT_EQ(ram(0x0EF8), c.ef8);
@@ -422,6 +436,20 @@ TEST_F(Map, LookAheadKeepsTheCallersRegisters) {
   EXPECT_EQ(g_cpu.DB, 0x03);
   EXPECT_EQ(g_cpu.flag_m, 1);
   EXPECT_EQ(g_cpu.flag_x, 1);
+}
+
+// The entries without a translation: their aliases run the guest code.
+TEST_F(Map, InterpreterOnlyEntriesRunTheirGuestCode) {
+  struct Case {
+    TrovikEntryFn alias;
+    uint32_t addr;
+  } cases[] = {{fn_04_92E7, 0x0492E7}, {fn_04_94EA, 0x0494EA}, {fn_04_956B, 0x04956B}};
+  for (const Case& c : cases) {
+    boot([&](Prog2Image& img) { img.counter(c.addr, 0x1F60, true); });
+    g_cpu.PB = 0x04;
+    returned(call(c.alias, 3));
+    EXPECT_EQ(ram(0x1F60), 1) << std::hex << c.addr;
+  }
 }
 
 // With the deadline passed at entry a routine yields at its own address

@@ -30,7 +30,9 @@ TEST_F(Wave, SignedOffsetsFromBitsSevenToFourteenWrappingThePhase) {
   set16(0x0EFD, 0x0100);
   g_cpu.DB = 0x03;
   g_cpu.PB = 0x04;
+  const std::vector<uint8_t> before = ram_now();
   returned(call(fn_04_88BF_M1X1, 3));
+  EXPECT_EQ(changed_outside(before, {{0x12000, 0x121FF}, {0x0EEC, 0x0EED}, {0xF3, 0xF8}}), std::vector<uint32_t>{});
   EXPECT_EQ(entry(0), 0x0100 - 128 + 8);
   EXPECT_EQ(entry(1), 0x0100 + 127 + 8);
   EXPECT_EQ(entry(2), 0x0108) << "bit 7 of $007F is clear";
