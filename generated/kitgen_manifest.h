@@ -47,6 +47,7 @@ struct KitgenEntry {
   bool dpdb;     // entered with D = $2100 and the caller's D and DB pushed after the return address
   uint8_t pushed;  // bytes a routine holding the entry pushed above its return address before reaching it
   uint8_t y_below = 0;  // non-zero: Y starts below it (an index into a table of that many rows)
+  uint16_t x_below = 0;  // non-zero: X starts below it (an offset into a buffer of that many bytes)
 };
 // A cell the harness sets to one of a few values instead of a random byte.
 struct KitgenCell {

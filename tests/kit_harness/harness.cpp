@@ -208,6 +208,7 @@ void prepare(const HarnessCase& c) {
     g_cpu.Y &= 0xFF;
   }
   if (e.y_below) g_cpu.Y = (uint16_t)(g_cpu.Y % e.y_below);
+  if (e.x_below) g_cpu.X = (uint16_t)(g_cpu.X % e.x_below);
   // The direct page in low work RAM, its low byte zero half of the time, so
   // that no direct-page cell reaches the I/O range: open bus there holds the
   // last byte fetched, which only the interpreter fetches. A listing may pin

@@ -97,6 +97,7 @@ class Listing:
         self.dpdb = set()     # (addr, state) of entries entered with D and DB pushed after the return
         self.pushed = {}      # (addr, state) -> bytes pushed above the return
         self.y_below = {}     # (addr, state) -> the bound Y starts below (flag yselN)
+        self.x_below = {}     # (addr, state) -> the bound X starts below (flag xselN)
         self.data_bank = bank
         self.cells = {}       # addr24 -> the values the harness gives it
         self.inline = set()   # entry rows whose branches stay in the body that reaches them
@@ -129,9 +130,10 @@ class Listing:
                 flags = (m.group(4) or "").split("_")
                 self.entries.append((m.group(1), STATES[m.group(2)], val, m.group(3), "sched" in flags))
                 for flag in flags:
-                    ys = re.fullmatch(r"ysel(\d+)", flag)
+                    ys = re.fullmatch(r"([xy])sel(\d+)", flag)
                     if ys:
-                        self.y_below[(val, STATES[m.group(2)])] = int(ys.group(1))
+                        (self.x_below if ys.group(1) == "x" else self.y_below)[(val, STATES[m.group(2)])] = \
+                            int(ys.group(2))
                 for flag, where in (("endless", self.endless), ("binary", self.binary), ("dpdb", self.dpdb)):
                     if flag in flags:
                         where.add((val, STATES[m.group(2)]))
@@ -745,7 +747,7 @@ def manifest(lst, routines):
         ents.append(f"{{\"{r.name}\", {h6(lst.a24(r.addr))}, {r.state}, {r.name}, kKitgenReturn_{r.ret}, "
                     f"{'true' if r.sched else 'false'}, {'true' if key in lst.endless else 'false'}, "
                     f"{'true' if key in lst.binary else 'false'}, {'true' if key in lst.dpdb else 'false'}, "
-                    f"{lst.pushed.get(key, 0)}, {lst.y_below.get(key, 0)}}}")
+                    f"{lst.pushed.get(key, 0)}, {lst.y_below.get(key, 0)}, {lst.x_below.get(key, 0)}}}")
     out.append("static const KitgenEntry kEntries[] = {")
     for e in ents:
         out.append(f"  {e},")
