@@ -55,6 +55,7 @@ struct KitgenCell {
                     // $FE0000: the high byte of D, $FD0000: A's low byte, $FC0000: X's low byte
   uint32_t first;   // index into the window's value list
   uint32_t count;
+  uint16_t scope_lo, scope_hi;  // only for the entries at scope_lo..scope_hi; both 0: every entry
 };
 struct KitgenWindow {
   const char* name;

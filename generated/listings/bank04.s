@@ -2242,6 +2242,19 @@ harness_cell $7E0EFB, $00
 harness_cell $7F0000, $00
 harness_cell $7F0000, $84
 harness_cell $7F0001, $00
+; The direct page of the column set-up and list clear of the column cells
+; $0EF7-$0EFB (over them the counts never run out).
+harness_for $9B35, $9C54
+harness_dp_page $00
+harness_dp_page $05
+harness_dp_page $0A
+; The row loop entered on its own: a column's rows left or fewer.
+harness_for $9C13, $9C13
+harness_dp_cell $02, $00
+harness_dp_cell $02, $10
+harness_dp_cell $02, $20
+harness_dp_cell $03, $00
+harness_for_all
 
 chunk $9BBC
 ; 4 or 8 tile-map columns appended to the column list at $7F:0000, each the

@@ -99,7 +99,7 @@ class Listing:
         self.y_below = {}     # (addr, state) -> the bound Y starts below (flag yselN)
         self.x_below = {}     # (addr, state) -> the bound X starts below (flag xselN)
         self.data_bank = bank
-        self.cells = {}       # addr24 -> the values the harness gives it
+        self.cells = {}       # (addr24, (lo, hi) or (0, 0)) -> the values the harness gives it
         self.inline = set()   # entry rows whose branches stay in the body that reaches them
         for name, val in syms.items():
             m = re.fullmatch(r"([BQ])_([0-9A-F]{4})(?:_(\d+))?", name)
@@ -142,25 +142,17 @@ class Listing:
                     if pm:
                         self.pushed[(val, STATES[m.group(2)])] = int(pm.group(1) or 1)
                 continue
-            m = re.fullmatch(r"HC_([0-9A-F]{6})_([0-9A-F]{2})", name)
+            m = re.fullmatch(r"(H[CDPAX])_([0-9A-F_]+?)(?:_S([0-9A-F]{4})_([0-9A-F]{4}))?", name)
             if m:
-                self.cells.setdefault(int(m.group(1), 16), []).append(int(m.group(2), 16))
-                continue
-            m = re.fullmatch(r"HP_([0-9A-F]{2})", name)
-            if m:  # a page for D: bank $FE
-                self.cells.setdefault(0xFE0000, []).append(int(m.group(1), 16))
-                continue
-            m = re.fullmatch(r"HA_([0-9A-F]{2})", name)
-            if m:  # the accumulator's low byte at entry: bank $FD
-                self.cells.setdefault(0xFD0000, []).append(int(m.group(1), 16))
-                continue
-            m = re.fullmatch(r"HX_([0-9A-F]{2})", name)
-            if m:  # X's low byte at entry: bank $FC
-                self.cells.setdefault(0xFC0000, []).append(int(m.group(1), 16))
-                continue
-            m = re.fullmatch(r"HD_([0-9A-F]{2})_([0-9A-F]{2})", name)
-            if m:  # a direct-page cell: bank $FF stands for D
-                self.cells.setdefault(0xFF0000 | int(m.group(1), 16), []).append(int(m.group(2), 16))
+                # A harness cell, window-wide or for the entries lo..hi only.
+                scope = (int(m.group(3), 16), int(m.group(4), 16)) if m.group(3) else (0, 0)
+                f = [int(x, 16) for x in m.group(2).split("_")]
+                addr = {"HC": lambda: f[0],
+                        "HP": lambda: 0xFE0000,  # a page for D
+                        "HA": lambda: 0xFD0000,  # the accumulator's low byte at entry
+                        "HX": lambda: 0xFC0000,  # X's low byte at entry
+                        "HD": lambda: 0xFF0000 | f[0]}[m.group(1)]()  # a direct-page cell: bank $FF stands for D
+                self.cells.setdefault((addr, scope), []).append(f[-1])
                 continue
             if name == "KIT_DATA_BANK":
                 self.data_bank = val
@@ -736,11 +728,12 @@ def manifest(lst, routines):
     out.append("static const KitgenExternal kExternals[] = {" + (", ".join(
         f"{{{h6(a)}, kKitgenReturn_{k}}}" for a, k in sorted(ext.items())) or "{0, kKitgenReturn_jsr}") + "};")
     vals, cells = [], []
-    for a, vs in sorted(lst.cells.items()):
-        cells.append(f"{{{h6(a)}, {len(vals)}, {len(vs)}}}")
+    # Window-wide cells sort before the scoped ones that replace them.
+    for (a, (lo, hi)), vs in sorted(lst.cells.items()):
+        cells.append(f"{{{h6(a)}, {len(vals)}, {len(vs)}, {h4(lo)}, {h4(hi)}}}")
         vals.extend(sorted(vs))
     out.append("static const uint8_t kCellValues[] = {" + (", ".join(h2(v) for v in vals) or "0") + "};")
-    out.append("static const KitgenCell kCells[] = {" + (", ".join(cells) or "{0, 0, 0}") + "};")
+    out.append("static const KitgenCell kCells[] = {" + (", ".join(cells) or "{0, 0, 0, 0, 0}") + "};")
     ents = []
     for r in routines:
         key = (r.addr, r.state)
