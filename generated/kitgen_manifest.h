@@ -47,6 +47,7 @@ struct KitgenEntry {
   bool dpdb;     // entered with D = $2100 and the caller's D and DB pushed after the return address
   uint8_t pushed;  // bytes a routine holding the entry pushed above its return address before reaching it
   uint8_t y_below = 0;  // non-zero: Y starts below it (an index into a table of that many rows)
+  uint16_t x_below = 0;  // non-zero: X starts below it (an offset into a buffer of that many bytes)
 };
 // A cell the harness sets to one of a few values instead of a random byte.
 struct KitgenCell {
@@ -54,6 +55,7 @@ struct KitgenCell {
                     // $FE0000: the high byte of D, $FD0000: A's low byte, $FC0000: X's low byte
   uint32_t first;   // index into the window's value list
   uint32_t count;
+  uint16_t scope_lo, scope_hi;  // only for the entries at scope_lo..scope_hi; both 0: every entry
 };
 struct KitgenWindow {
   const char* name;

@@ -894,6 +894,342 @@ block $88BC
 at $88BE
   rtl
 
+; ---- Wave offset table ------------------------------------------------------
+
+; The wave phase stays below $0200, as the routine keeps it: a larger one
+; would read past the wave table into other banks.
+harness_cell $7E0EED, $00
+harness_cell $7E0EED, $01
+
+chunk $88BF
+.a8
+.i8
+; 32 signed offsets from the wave table at the phase $0EEC, plus the base
+; $0EFD and 8, then seven copies of them: $7F:2000-$7F:21FF.
+entry fn_04_88BF, M1X1, jsl
+block $88BF
+  stz $F6
+  rep #$30
+  lda $0EEC
+  sta $F3
+  stz $F7
+; Bits 7-14 of the table word as a signed byte; bit 7 of its low byte
+; waits in dp $F5 (a word: $F6 is clear).
+block $88CA
+  ldx $F3
+  sep #$20
+  lda $048949,x
+  and #$80
+  sta $F5
+  lda $04894A,x
+  asl a
+  rep #$20
+  and #$00FF
+  ldy $F5
+  beq :+
+  blk
+  ora #$0001
+: blk
+  cmp #$0080
+  bcc $88EF
+block $88EC
+  ora #$FF00
+block $88EF
+  ldx $F7
+  clc
+  adc $0EFD
+  clc
+  adc #$0008
+  sta $7F2000,x
+  lda $F3
+  clc
+  adc #$0010
+  and #$01FF
+  sta $F3
+  inx
+  inx
+  stx $F7
+  cpx #$0040
+  bne $88CA
+block $8911
+  lda $0EEC
+  clc
+  adc #$0004
+  and #$01FF
+  sta $0EEC
+  sep #$30
+  phb
+  lda #$7F
+  pha
+  plb
+  rep #$20
+  ldy #$3E
+block $8929
+  lda $2000,y
+  sta $2040,y
+  sta $2080,y
+  sta $20C0,y
+  sta $2100,y
+  sta $2140,y
+  sta $2180,y
+  sta $21C0,y
+  dey
+  dey
+  bpl $8929
+block $8945
+  sep #$20
+  plb
+at $8948
+  rtl
+; The wave table (stand-in words for the harness only; the first three are
+; the offsets -128, 127 and 0).
+at $8949
+  .word $4000, $3F80, $007F
+  .repeat 253, i
+  .word ((i + 3) * 2311 + 157) & $7FFF
+  .endrepeat
+
+; ---- Map column streamer ----------------------------------------------------
+
+; Column mode 0, 1 or another value; the column buffer's fill offset stays
+; in bank $7F; the map column index near the end of a screen and of the
+; map; rows left and the row's map index of the expansion loop in range.
+harness_dp_cell $5C, $00
+harness_dp_cell $5C, $01
+harness_dp_cell $5C, $02
+harness_cell $7F2001, $00
+harness_cell $7F2001, $01
+harness_cell $7E0ED9, $0F
+harness_cell $7E0ED9, $70
+harness_cell $7E0ED9, $7F
+harness_cell $7E0ED9, $80
+harness_cell $7E0ED9, $EF
+harness_cell $7E0EDA, $00
+harness_cell $7E0EDA, $0A
+harness_cell $7E0EDC, $00
+harness_cell $7E0EDC, $01
+harness_dp_cell $F7, $01
+harness_dp_cell $F7, $0E
+harness_dp_cell $F8, $00
+harness_dp_cell $01, $00
+harness_dp_cell $01, $0A
+
+; The branches of the shared body stay in the body that takes them.
+carried_inline $8B72
+carried_inline $8BA4
+
+; One metatile column at the column address pair dp $F3-$F4.
+entry fn_04_8B49, M1X1, jsl
+block $8B49
+  phb
+  phk
+  plb
+  bra $8B59
+; The same at the column 288 pixels right of the view, when $0EDC allows.
+entry fn_04_8B4E, M1X1, jsl
+block $8B4E
+  phb
+  phk
+  plb
+  lda $0EDC
+  beq $8B85
+block $8B56
+  jsr $8C77
+block $8B59
+  phx
+  phy
+  lda $0ED6
+  and #$80
+  sta $0ED6
+  lda $5C
+  bne $8B72
+block $8B67
+  jsr $8C28
+block $8B6A
+  lda #$06
+  sta $0773
+  jmp $8B7E
+; The mode test, with DB, X and Y pushed.
+entry fn_04_8B72, M1X1, jsl, pushed3
+block $8B72
+  cmp #$01
+  bne $8B83
+block $8B76
+  jsr $8B87
+block $8B79
+  lda #$01
+  sta $0ED4
+block $8B7E
+  lda #$01
+  sta $0EDE
+block $8B83
+  ply
+  plx
+block $8B85
+  plb
+at $8B86
+  rtl
+
+; Both tile columns of one metatile column into the column buffer at
+; $7F:2000, then the next map column and column address.
+entry fn_04_8B87, M1X1, jsr
+block $8B87
+  rep #$30
+  lda #$000E
+  sta $F7
+  lda $0ED9
+  sta $00
+  lda $7F2000
+  tax
+  lda $F3
+  xba
+  sta $7F2002,x
+  inc a
+  sta $7F203C,x
+; One row: the metatile's four tile words.
+entry fn_04_8BA4, M0X0, jsr, xsel512
+block $8BA4
+  phx
+  ldx $00
+  lda $7F3000,x
+  and #$00FF
+  asl a
+  asl a
+  asl a
+  tay
+  plx
+  lda $BD09,y
+  sta $7F2004,x
+  lda $BD0B,y
+  sta $7F2006,x
+  lda $BD0D,y
+  sta $7F203E,x
+  lda $BD0F,y
+  sta $7F2040,x
+  inx
+  inx
+  inx
+  inx
+  lda $00
+  clc
+  adc #$0010
+  sta $00
+  dec $F7
+  bne $8BA4
+  blk
+  lda $7F2000
+  tax
+  lda #$FFFF
+  sta $7F2076,x
+  txa
+  clc
+  adc #$0074
+  sta $7F2000
+; The next map column: the next screen after column 15, the first again
+; after the twelfth screen.
+  lda $0ED9
+  clc
+  adc #$0001
+  and #$000F
+  bne $8C0F
+block $8C00
+  lda $0ED9
+  and #$FFF0
+  clc
+  adc #$00E0
+  sta $0ED9
+  bra $8C12
+block $8C0F
+  inc $0ED9
+block $8C12
+  lda $0ED9
+  cmp #$0A80
+  bcc $8C1D
+  blk
+  stz $0ED9
+block $8C1D
+  lda $F3
+  clc
+  adc #$0200
+  sta $F3
+  sep #$30
+at $8C27
+  rts
+
+; Column mode 0: one tile in each of two columns, in the second buffer.
+entry bank_04_8C28, M1X1, jsr
+block $8C28
+  rep #$30
+  ldx $1A00
+  lda $F3
+  sta $1A02,x
+  clc
+  adc #$0100
+  sta $1A08,x
+  clc
+  adc #$0100
+  sta $F3
+  lda #$0100
+  sta $1A04,x
+  sta $1A0A,x
+  lda $F3
+  bit #$0200
+  bne $8C57
+block $8C4F
+  lda #$2C2C
+  ldy #$2C2D
+  bra $8C5D
+block $8C57
+  lda #$2C2E
+  ldy #$2C2F
+block $8C5D
+  sta $1A06,x
+  tya
+  sta $1A0C,x
+  lda #$FFFF
+  sta $1A0E,x
+  lda $1A00
+  clc
+  adc #$000C
+  sta $1A00
+  sep #$30
+at $8C76
+  rts
+
+; The column 288 pixels right of the view position $0EEE.
+entry fn_04_8C77, M1X1, jsr
+block $8C77
+  rep #$30
+  lda $0EEE
+  clc
+  adc #$0120
+  xba
+  sta $F3
+  sep #$30
+; The pixel position in dp $F3 (high) and $F4 (low) as the column address
+; on row 4 of the 64-column map at VRAM $5800.
+entry fn_04_8C85, M1X1, jsr
+block $8C85
+  lda $F3
+  and #$01
+  bne $8C8F
+block $8C8B
+  lda #$58
+  bra $8C91
+block $8C8F
+  lda #$5C
+block $8C91
+  sta $F3
+  lda $F4
+  lsr a
+  lsr a
+  lsr a
+  clc
+  adc #$80
+  sta $F4
+at $8C9D
+  rts
+
 chunk $8CEA
 ; The two patch-stripe pointers, then the patch: the stripe copied whole,
 ; its three record addresses following the map cursor $0EF4.
@@ -1067,6 +1403,56 @@ at $8E14
 .a8
 .i8
 
+; ---- Command dispatch -------------------------------------------------------
+
+; The command stream lies in work RAM for the harness: a stream in another
+; bank could reach I/O registers, whose open bus the two runs see apart.
+harness_dp_cell $FC, $7E
+
+chunk $8E15
+.a8
+.i16
+; The next command of the stream at [dp $FA] + Y + 2: its handler address
+; into dp $00-$01, then the untranslated code at $8E40 with X = dp $9E,
+; Y = dp $F7 and the caller's data bank still pushed.
+entry bank_04_8E15, M1X0, jsl
+block $8E15
+  phb
+  phk
+  plb
+  iny
+  iny
+  lda $FA
+  sta $F3
+  lda $FB
+  sta $F4
+  lda $FC
+  sta $F5
+  lda [$F3],y
+  rep #$20
+  and #$007F
+  tax
+  sep #$20
+  lda $8E43,x
+  sta $00
+  lda $8E44,x
+  sta $01
+  sep #$10
+.i8
+  ldx $9E
+  ldy $F7
+handover $8E40
+; For the harness only: the code at $8E40 pulls the data bank the front
+; half pushed and returns; then the handler table.
+  plb
+  rtl
+  nop
+at $8E43
+  .word $9000, $9010, $9020, $9030, $9040, $9050, $9060, $9070
+.a8
+.i8
+
+interpreted fn_04_92E7, $92E7
 chunk $927E
 ; Offsets of the first three record blocks at $9DEB (stand-in bytes).
   .word $0000, $0008, $000E
@@ -1094,7 +1480,7 @@ loop:
 
 ; The frame, the block at $9DAD, the $0E21st block of $9DEB and the mode's
 ; extra blocks into the second buffer; the caller pushed DB, X and Y.
-entry fn_04_93B4, M1X1, jsl, pushed3
+entry fn_04_93B4, M1X1, jsl, pushed3_binary
 block $93B4
   lda #$06
   sta $0773
@@ -1170,7 +1556,7 @@ block $945E
   copy_words $AD9B
 ; The fill offset, the scene palettes, the colour set-up with $0756 at 1,
 ; then the display cells and BG2's vertical scroll.
-entry fn_04_9483, M0X0, jsl, pushed3
+entry fn_04_9483, M0X0, jsl, pushed3_binary
 block $9483
   sty $1A00
   sep #$30
@@ -1224,36 +1610,623 @@ block $94BF
 at $94E9
   rtl
 
-; ---- The map column's expansion loop head ---------------------------------
+interpreted fn_04_94EA, $94EA
+interpreted fn_04_956B, $956B
 
-; The loop head $8BA4 of the map column $8B87 has its own entry with 16-bit
-; registers: X the record offset, dp $00 the row's map index, dp $F7 the
-; rows left, and $8B87's caller's return address on the stack. Where the
-; column's listing carries the row loop inline and leaves the row to this
-; window, the entry is declared here on its code.
-.macro dp_cell_once off, v
-  .ifndef .ident(.sprintf("HD_%02X_%02X", off, v))
-    harness_dp_cell off, v
-  .endif
-.endmacro
-.if .defined(B_8BA4) .and .defined(IN_8BA4) .and (.not .defined(E__fn_04_8BA4__M0X0__jsr))
-  E__fn_04_8BA4__M0X0__jsr = $8BA4
-; Rows left 1 to 14 and a map index inside the metatile map.
-  dp_cell_once $F7, $01
-  dp_cell_once $F7, $02
-  dp_cell_once $F7, $0E
-  dp_cell_once $F8, $00
-  dp_cell_once $01, $00
-  dp_cell_once $01, $05
-  dp_cell_once $01, $0A
-.endif
+; ---- Scene palettes, metatile map build and first columns -------------------
+
+; The saved scene, the scene number (12 alternates with 25 or 1), the
+; selection that picks between them and adds to the starting screen, the
+; two cells that bring in the built-in palette.
+harness_cell $7E0E65, $00
+harness_cell $7E0E65, $0C
+harness_dp_cell $DB, $00
+harness_dp_cell $DB, $01
+harness_dp_cell $DB, $0C
+harness_dp_cell $DB, $12
+harness_dp_cell $DB, $19
+harness_cell $7E075F, $00
+harness_cell $7E075F, $03
+harness_cell $7E075F, $05
+harness_cell $7E075F, $06
+harness_cell $7E075F, $08
+harness_cell $7E02F8, $00
+harness_cell $7E02F8, $01
+harness_cell $7E0753, $00
+harness_cell $7E0753, $01
+; The palette copy's source pointer stays in ROM.
+harness_dp_cell $03, $80
+harness_dp_cell $03, $C0
+
+; The direct page below $0F00, so that its cells stay clear of the CGRAM
+; mirror the palettes are copied into.
+harness_dp_page $00
+harness_dp_page $05
+harness_dp_page $0A
+harness_dp_page $0E
+
+; Branches into the next entries stay in the body that takes them.
+carried_inline $960A
+carried_inline $96CF
+carried_inline $9743
+
+chunk $95E2
+.a8
+.i8
+; The scene number: a saved one first; scene 12 alternates with 25 (or 1).
+entry fn_04_95E2, M1X1, jsr, binary
+block $95E2
+  lda $0E65
+  beq $95EE
+block $95E7
+  sta $DB
+  stz $0E65
+  bra $960A
+block $95EE
+  lda $DB
+  cmp #$0C
+  bne $960A
+block $95F4
+  sta $0E65
+  lda $075F
+  beq $9606
+block $95FC
+  cmp #$03
+  beq $9606
+block $9600
+  lda #$01
+  sta $DB
+  bra $960A
+block $9606
+  lda #$19
+  sta $DB
+; Fifteen palettes by the scene's list into the CGRAM mirror, the built-in
+; one over colours 112-127 when $02F8 and $0753 ask for it, then the
+; starting map offset.
+entry fn_04_960A, M1X1, jsr, binary
+block $960A
+  rep #$30
+  lda $DB
+  xba
+  and #$FF00
+  lsr a
+  lsr a
+  lsr a
+  lsr a
+  sta $06
+  stz $02
+block $961A
+  lda $06
+  tax
+  lda $97CD,x
+  and #$00FF
+  asl a
+  tax
+  lda $AE3F,x
+  tay
+  inc $06
+  ldx $02
+  lda #$0007
+  sta $04
+block $9632
+  lda $AEC3,y
+  sta $1000,x
+  lda $AED3,y
+  sta $1010,x
+  inx
+  inx
+  iny
+  iny
+  dec $04
+  bpl $9632
+; X is dp $02 + $10 after the eight passes.
+block $9646
+  txa
+  clc
+  adc #$0010
+  sta $02
+  cmp #$01E0
+  bne $961A
+block $9652
+  lda $02F8
+  and #$00FF
+  beq $9699
+block $965A
+  lda $0753
+  and #$00FF
+  beq $9699
+block $9662
+  ldx #$00E0
+  ldy #$0000
+block $9668
+  lda $9679,y
+  sta $1000,x
+  inx
+  inx
+  iny
+  iny
+  cpy #$0020
+  bne $9668
+block $9677
+  bra $9699
+; The built-in palette (stand-in colours for the harness only).
+at $9679
+  .repeat 16, i
+  .word $0421 * (i + 1)
+  .endrepeat
+block $9699
+  lda $42
+  lsr a
+  lsr a
+  sta $0EEE
+  xba
+  and #$00FF
+  sta $F3
+  lda $075F
+  and #$00FF
+  asl a
+  cmp #$000C
+  bcc $96B5
+block $96B2
+  lda #$0000
+block $96B5
+  clc
+  adc $F3
+  sta $F3
+  stz $0ED9
+block $96BD
+  lda $F3
+  beq $96CF
+block $96C1
+  lda $0ED9
+  clc
+  adc #$00E0
+  sta $0ED9
+  dec $F3
+  bra $96BD
+; The column within the screen, the map, and the first columns.
+entry fn_04_96CF, M0X0, jsr, binary
+block $96CF
+  lda $0EEE
+  lsr a
+  lsr a
+  lsr a
+  lsr a
+  and #$000F
+  clc
+  adc $0ED9
+  sta $0ED9
+  cmp #$0A80
+  bcc $96E8
+block $96E5
+  stz $0ED9
+block $96E8
+  sep #$30
+at $96EA
+  jsr $973C
+; 19 columns from the view position when $0EDC asks for them; the CGRAM
+; upload request; the next state.
+entry fn_04_96ED, M1X1, jsr
+block $96ED
+  lda $0EDC
+  beq $971B
+block $96F2
+  lda $0EEF
+  sta $F3
+  lda $0EEE
+  sta $F4
+at $96FC
+  jsr $8C85
+block $96FF
+  lda #$13
+  sta $F5
+block $9703
+  jsl $048B49
+block $9707
+  lda $F4
+  cmp #$A0
+  bcc $9717
+block $970D
+  lda $F3
+  eor #$04
+  sta $F3
+  lda #$80
+  sta $F4
+block $9717
+  dec $F5
+  bne $9703
+block $971B
+  lda #$01
+  sta $1200
+  inc $073C
+at $9723
+  rts
+
+; One 16-colour palette from $04:(dp $02) + Y to $1000 + X.
+.a16
+.i16
+entry bank_04_9724, M0X0, jsr, ysel255_xsel512
+block $9724
+  lda #$0004
+  sta $04
+  lda #$0010
+  sta $00
+block $972E
+  lda [$02],y
+  sta $1000,x
+  iny
+  iny
+  inx
+  inx
+  dec $00
+  bne $972E
+block $973B
+  rts
+.a8
+.i8
+
+; The metatile map at $7F:3000: cleared, then the placement list decoded.
+entry fn_04_973C, M1X1, jsr, binary
+block $973C
+  phb
+  lda #$7F
+  pha
+  plb
+  ldx #$00
+; The clearing loop, with the caller's data bank pushed.
+entry fn_04_9743, M1X1, jsr, pushed_binary
+block $9743
+  stz $3000,x
+  stz $3100,x
+  stz $3200,x
+  stz $3300,x
+  stz $3400,x
+  stz $3500,x
+  stz $3600,x
+  stz $3700,x
+  stz $3800,x
+  stz $3900,x
+  stz $3A00,x
+  dex
+  bne $9743
+block $9767
+  plb
+  phb
+  phk
+  plb
+  lda #$7F
+  sta $F5
+  stz $F6
+  rep #$30
+  lda #$3000
+  sta $F3
+  ldy #$0000
+  stz $F8
+; One entry: a next-screen entry ($7FFF-$FFFE: the compare leaves N set)
+; moves the pointer on a screen; the value goes to the cell, and with the
+; fill flag down the column to row 13.
+block $977D
+  ldx $F8
+  lda $B683,x
+  cmp #$FFFF
+  beq $97C9
+block $9787
+  bpl $9793
+block $9789
+  pha
+  lda $F3
+  clc
+  adc #$00E0
+  sta $F3
+  pla
+block $9793
+  pha
+  and #$00FF
+  tay
+  pla
+  asl a
+  asl a
+  lda #$0000
+  rol a
+  sta $F6
+  sep #$20
+  inx
+  lda $B683,x
+  and #$3F
+  sta $F7
+block $97AB
+  lda $F7
+  sta [$F3],y
+  lda $F6
+  beq $97C1
+block $97B3
+  tya
+  and #$F0
+  cmp #$D0
+  beq $97C1
+block $97BA
+  tya
+  clc
+  adc #$10
+  tay
+  bra $97AB
+block $97C1
+  rep #$20
+  inc $F8
+  inc $F8
+  bra $977D
+block $97C9
+  sep #$30
+  plb
+at $97CC
+  rts
+
+; ---- Fixed colour and sprite palette set-up ---------------------------------
+
+; The cells that choose the table colour or $522A and the sprite palette.
+harness_cell $7E0743, $00
+harness_cell $7E0743, $01
+harness_cell $7E0744, $00
+harness_cell $7E0744, $01
+harness_cell $7E0744, $04
+harness_cell $7E0744, $05
+harness_cell $7E0254, $00
+harness_cell $7E0254, $01
+harness_cell $7E0756, $00
+harness_cell $7E0756, $01
+harness_cell $7E0756, $02
+harness_dp_cell $BA, $00
+harness_dp_cell $BA, $03
+harness_dp_cell $BA, $05
+
+carried_inline $9AB7
+
+chunk $99ED
+; The colour table and the four sprite palettes (stand-in words for the
+; harness only).
+  .word $0000, $7FFF, $001F, $03E0, $7C00, $2108, $4210, $6318
+at $99FD
+  .repeat 64, i
+  .word $0100 + i * $0111
+  .endrepeat
+.a8
+.i8
+; Advances the state byte and runs the set-up, unless $0E22 holds it back.
+entry fn_04_9A7D, M1X1, jsl
+block $9A7D
+  lda $0E22
+  beq $9A85
+  blk
+  jmp $9B34
+block $9A85
+  inc $073C
+; The colour number from $0744 or dp $BA; the table colour unless $0743,
+; $0744 bit 2 and $075A bit 7 all allow the fixed $522A.
+entry fn_04_9A88, M1X1, jsl
+block $9A88
+  phb
+  phk
+  plb
+  phx
+  lda $0744
+  bne $9A93
+block $9A91
+  lda $BA
+block $9A93
+  rep #$30
+  and #$00FF
+  asl a
+  tay
+  lda $0743
+  and #$00FF
+  beq $9AB7
+block $9AA2
+  lda $0744
+  and #$0004
+  bne $9AB7
+block $9AAA
+  lda $075A
+  and #$0080
+  bne $9AB7
+block $9AB2
+  lda #$522A
+  bra $9ABA
+; The colour's three fields as COLDATA bytes; the 16-bit stores overlap, so
+; $0EE3 ends at 0. Colour 0 of the mirror is the scratch cell.
+entry fn_04_9AB7, M0X0, jsl, pushed2_ysel255
+block $9AB7
+  lda $99ED,y
+block $9ABA
+  sta $1000
+  lda $1000
+  and #$001F
+  clc
+  adc #$0020
+  sta $0EE0
+  lda $1000
+  lsr a
+  lsr a
+  lsr a
+  lsr a
+  lsr a
+  and #$001F
+  clc
+  adc #$0040
+  sta $0EE1
+  lda $1000
+  lsr a
+  lsr a
+  lsr a
+  lsr a
+  lsr a
+  lsr a
+  lsr a
+  lsr a
+  lsr a
+  lsr a
+  and #$001F
+  clc
+  adc #$0080
+  sta $0EE2
+  lda #$0000
+  sta $1000
+; Sprite palette 7 from one of four, unless $0254 holds it; the upload
+; request; X and the data bank the set-up pushed.
+entry fn_04_9AF9, M0X0, jsl, pushed2
+block $9AF9
+  sep #$30
+  lda $0254
+  bne $9B32
+block $9B00
+  ldy #$00
+  lda $0753
+  beq $9B09
+block $9B07
+  ldy #$20
+block $9B09
+  lda $0756
+  cmp #$02
+  bne $9B15
+block $9B10
+  tya
+  clc
+  adc #$40
+  tay
+block $9B15
+  rep #$20
+  ldx #$00
+block $9B19
+  lda $99FD,y
+  sta $11E0,x
+  lda $9A0D,y
+  sta $11F0,x
+  inx
+  inx
+  iny
+  iny
+  cpx #$10
+  bne $9B19
+block $9B2D
+  sep #$20
+  inc $1200
+block $9B32
+  plx
+  plb
+block $9B34
+  rtl
+
+; ---- Tile-map column set-up -------------------------------------------------
+
+harness_cell $7E0EF6, $00
+harness_cell $7E0EF6, $10
+
+; The columns ahead of the position (twice as far for class 3), their
+; source and destination cells, then the columns appended.
+entry fn_04_9B35, M1X1, jsl
+block $9B35
+  phb
+  phk
+  plb
+  phx
+  phy
+  pha
+  lda #$20
+  sta $00
+  lda $BA
+  cmp #$03
+  bne $9B47
+block $9B45
+  asl $00
+block $9B47
+  lda $0EFD
+  clc
+  adc $00
+  and #$F0
+  lsr a
+  lsr a
+  sta $0EF7
+  lsr a
+  sta $00
+  lda $00
+  bne $9B6E
+; Column 0: the two maps take turns.
+block $9B5B
+  lda $0EF6
+  beq $9B67
+block $9B60
+  stz $0EF6
+  lda #$14
+  bra $9B7B
+block $9B67
+  lda #$10
+  sta $0EF6
+  bra $9B7B
+block $9B6E
+  lda $0EFE
+  and #$01
+  beq $9B79
+block $9B75
+  lda #$10
+  bra $9B7B
+block $9B79
+  lda #$14
+block $9B7B
+  sta $01
+  lda $0EFE
+  and #$0F
+  ldx $00
+  bne $9B87
+block $9B86
+  inc a
+block $9B87
+  inc a
+  asl a
+  asl a
+  asl a
+  sta $0EF8
+at $9B8E
+  jsr $9BBC
+block $9B91
+  pla
+  ply
+  plx
+  plb
+at $9B95
+  rtl
+
+; The same cells for the position itself; the map byte left in A.
+entry fn_04_9B96, M1X1, jsr
+block $9B96
+  lda $0EFD
+  and #$F0
+  lsr a
+  lsr a
+  sta $0EF7
+  lsr a
+  sta $00
+  lda $0EFE
+  asl a
+  asl a
+  asl a
+  sta $0EF8
+  lda $0EFE
+  and #$01
+  beq $9BB7
+block $9BB3
+  lda #$14
+  bra $9BB9
+block $9BB7
+  lda #$10
+block $9BB9
+  sta $01
+at $9BBB
+  rts
 
 ; ---- Screen update requests: the column list ------------------------------
 
 ; The class value's word: 3 doubles the count, so only while its high byte
 ; (another object's cell) is 0. The column cells and the list's end offset
 ; stay small and even, so that each batch keeps to bank $7F.
-harness_dp_cell $BA, $03
 harness_dp_cell $BA, $02
 harness_dp_cell $BB, $00
 harness_dp_cell $BB, $01
@@ -1269,6 +2242,19 @@ harness_cell $7E0EFB, $00
 harness_cell $7F0000, $00
 harness_cell $7F0000, $84
 harness_cell $7F0001, $00
+; The direct page of the column set-up and list clear of the column cells
+; $0EF7-$0EFB (over them the counts never run out).
+harness_for $9B35, $9C54
+harness_dp_page $00
+harness_dp_page $05
+harness_dp_page $0A
+; The row loop entered on its own: a column's rows left or fewer.
+harness_for $9C13, $9C13
+harness_dp_cell $02, $00
+harness_dp_cell $02, $10
+harness_dp_cell $02, $20
+harness_dp_cell $03, $00
+harness_for_all
 
 chunk $9BBC
 ; 4 or 8 tile-map columns appended to the column list at $7F:0000, each the
@@ -1381,6 +2367,20 @@ chunk $AE00
   .word $0000, $0580, $0205, $0206, $0207, $0208
   .word $0000, $0580, $0209, $020A, $020B, $020C
   .word $FFFF
+
+; ---- Map tables -------------------------------------------------------------
+
+chunk $B683
+; The placement list (stand-in entries for the harness only): a filled
+; column from row 5, a single cell, a next-screen entry, a filled column
+; from row 14, $7FFF, the end.
+  .word $4155, $0203, $8312, $C7E5, $7FFF, $FFFF
+
+chunk $BD09
+; The metatile table (stand-in words for the harness only).
+  .repeat 256, i
+  .word $2000 + i
+  .endrepeat
 
 ; ---- Scene code lookup and header decode ------------------------------------
 
@@ -1585,8 +2585,6 @@ block $C11B
 
 ; The palette choice, the record pair and the battery-RAM mark; the
 ; tile-string buffer's fill offset stays in low work RAM.
-harness_cell $7E0753, $00
-harness_cell $7E0753, $01
 harness_cell $70000F, $00
 harness_cell $70000F, $01
 harness_cell $7E1700, $00
@@ -2062,9 +3060,7 @@ harness_cell $7E0EEE, $01
 harness_cell $7E0BA3, $00
 harness_cell $7E0BA3, $BF
 harness_cell $7E0BA3, $C0
-harness_cell $7E075F, $00
 harness_cell $7E075F, $07
-harness_cell $7E075F, $08
 harness_cell $7E075F, $0C
 
 ; One list of 4-byte records from $E2FA + X into the sprite buffer from

@@ -147,6 +147,13 @@ void push8(uint8_t v) {
   g_cpu.S = (uint16_t)(g_cpu.S - 1);
 }
 
+// A cell scoped to some entries is set only for those (a memory or
+// direct-page cell is drawn for every entry, so the others' draws stay).
+bool cell_applies(const KitgenCell& cell, const KitgenEntry& e) {
+  const uint16_t a = (uint16_t)e.addr24;
+  return cell.scope_hi == 0 || (a >= cell.scope_lo && a <= cell.scope_hi);
+}
+
 void prepare(const HarnessCase& c) {
   std::mt19937 rng(c.seed * 2654435761u + c.entry->addr24 + c.entry->state);
   auto r8 = [&] { return (uint8_t)rng(); };
@@ -166,7 +173,7 @@ void prepare(const HarnessCase& c) {
     const KitgenCell& cell = c.window->cells[i];
     uint8_t v = c.window->cell_values[cell.first + rng() % cell.count];
     uint8_t bank = (uint8_t)(cell.addr24 >> 16);
-    if (bank >= 0xFC) continue;  // the registers and the direct page: below
+    if (bank >= 0xFC || !cell_applies(cell, *c.entry)) continue;  // the registers and the direct page: below
     if (bank == 0x7E || bank == 0x7F) g_ram[cell.addr24 - 0x7E0000] = v;
     else cpu_write8(&g_cpu, bank, (uint16_t)cell.addr24, v);
   }
@@ -193,13 +200,13 @@ void prepare(const HarnessCase& c) {
   g_cpu.A = (uint16_t)rng();
   for (uint32_t i = 0; i < c.window->cell_count; i++) {
     const KitgenCell& cell = c.window->cells[i];
-    if (cell.addr24 == 0xFD0000)
+    if (cell.addr24 == 0xFD0000 && cell_applies(cell, e))
       g_cpu.A = (uint16_t)((g_cpu.A & 0xFF00) | c.window->cell_values[cell.first + rng() % cell.count]);
   }
   g_cpu.X = (uint16_t)rng();
   for (uint32_t i = 0; i < c.window->cell_count; i++) {
     const KitgenCell& cell = c.window->cells[i];
-    if (cell.addr24 == 0xFC0000)
+    if (cell.addr24 == 0xFC0000 && cell_applies(cell, e))
       g_cpu.X = (uint16_t)((g_cpu.X & 0xFF00) | c.window->cell_values[cell.first + rng() % cell.count]);
   }
   g_cpu.Y = (uint16_t)rng();
@@ -208,6 +215,7 @@ void prepare(const HarnessCase& c) {
     g_cpu.Y &= 0xFF;
   }
   if (e.y_below) g_cpu.Y = (uint16_t)(g_cpu.Y % e.y_below);
+  if (e.x_below) g_cpu.X = (uint16_t)(g_cpu.X % e.x_below);
   // The direct page in low work RAM, its low byte zero half of the time, so
   // that no direct-page cell reaches the I/O range: open bus there holds the
   // last byte fetched, which only the interpreter fetches. A listing may pin
@@ -215,13 +223,14 @@ void prepare(const HarnessCase& c) {
   g_cpu.D = (rng() & 1) ? (uint16_t)(rng() & 0x0F00) : (uint16_t)(rng() & 0x0FFF);
   for (uint32_t i = 0; i < c.window->cell_count; i++) {
     const KitgenCell& cell = c.window->cells[i];
-    if (cell.addr24 == 0xFE0000)
+    if (cell.addr24 == 0xFE0000 && cell_applies(cell, e))
       g_cpu.D = (uint16_t)(c.window->cell_values[cell.first + rng() % cell.count] << 8 | (g_cpu.D & 0xFF));
   }
   for (uint32_t i = 0; i < c.window->cell_count; i++) {
     const KitgenCell& cell = c.window->cells[i];
     if (cell.addr24 >> 16 != 0xFF) continue;  // a direct-page cell
     uint8_t v = c.window->cell_values[cell.first + rng() % cell.count];
+    if (!cell_applies(cell, e)) continue;
     cpu_write8(&g_cpu, 0, (uint16_t)(g_cpu.D + (cell.addr24 & 0xFF)), v);
   }
   g_cpu.DB = c.window->data_bank;

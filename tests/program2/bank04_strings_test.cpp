@@ -139,7 +139,10 @@ class FrameRecords : public Prog2 {
  protected:
   void SetUp() override {
     boot([](Prog2Image& img) {
-      img.put(0x0495E2, {0x60});  // RTS
+      // Colour n of the table is n, the two pairs' sprite palettes differ.
+      for (int n = 0; n < 8; n++) img.word(0x0499ED + 2 * n, (uint16_t)n);
+      img.word(0x0499FD, 0x1111);
+      img.word(0x0499FD + 0x40, 0x2222);
       img.word(0x04927E, 0x0000);
       img.word(0x049280, 0x0006);
       img.word(0x04947C, 0x000C);  // the 256th offset, where $0E21 = 0 reaches
@@ -160,7 +163,7 @@ class FrameRecords : public Prog2 {
     ram(0x0E21) = e21;
     ram(0x0E22) = e22;
     ram(0x073C) = 5;
-    ram(0x0756) = 0x42;
+    ram(0x0756) = 2;
     g_cpu.PB = 0x04;
     frame(3);
     uint16_t s = g_cpu.S;
@@ -197,7 +200,7 @@ TEST_F(FrameRecords, BlocksByNumberAndMode) {
   struct Case {
     uint8_t e21, e22;
     std::vector<uint16_t> words;
-    uint8_t colour;  // $0744 as $04:9A88 sees it
+    uint8_t colour;  // the colour number $04:9A88 takes from $0744
   } cases[] = {
       {2, 0x11, joined({fixed, {0x3309, 0x3310, 0xFFFF}, extra1, extra2}), 4},
       {1, 0x16, joined({fixed, {0x2209, 0xFFFF}}), 4},
@@ -209,11 +212,11 @@ TEST_F(FrameRecords, BlocksByNumberAndMode) {
     SetUp();
     run(c.e21, c.e22);
     EXPECT_EQ(buffer(), c.words) << (int)c.e21 << " " << std::hex << (int)c.e22;
-    EXPECT_EQ(ram(0x1F08), c.colour) << std::hex << (int)c.e22;
-    EXPECT_EQ(ram(0x1F09), 1) << "$0756 is 1 during the colour set-up";
-    EXPECT_EQ(ram(0x0756), 0x42);
-    EXPECT_EQ(ram(0x073C), 4);
-    EXPECT_EQ(ram(0x1200), 0);
+    EXPECT_EQ(ram(0x0EE0), 0x20 + c.colour) << std::hex << (int)c.e22;
+    EXPECT_EQ(ram16(0x11E0), 0x1111) << "$0756 is 1 during the colour set-up";
+    EXPECT_EQ(ram(0x0756), 2);
+    EXPECT_EQ(ram(0x073C), 5) << "the scene build advanced it, the frame records took it back";
+    EXPECT_EQ(ram(0x1200), 1) << "set, incremented by the sprite palette, then decremented";
     EXPECT_EQ(ram(0x0E22), 0);
     EXPECT_EQ(ram(0x120B), 0x17);
     EXPECT_EQ(ram(0x0773), 6);

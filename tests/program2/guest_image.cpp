@@ -6,8 +6,7 @@
 Prog2Image prog2_base_image() {
   Prog2Image img;
   const uint8_t RTL = 0x6B, RTS = 0x60;
-  for (uint32_t a : {0x04FDC4u, 0x048163u, 0x05E634u, 0x05EE3Au, 0x0488BFu, 0x05DE12u, 0x05EB5Au, 0x04ED07u,
-                     0x049A7Du, 0x05C994u})
+  for (uint32_t a : {0x04FDC4u, 0x048163u, 0x05E634u, 0x05EE3Au, 0x05DE12u, 0x05EB5Au, 0x04ED07u, 0x05C994u})
     img.put(a, {RTL});
   // The scene player and the display set-up are translated; their cartridge
   // lists end at once: every scene step's sprite lists (offset 0) are empty
@@ -45,9 +44,8 @@ Prog2Image prog2_base_image() {
   img.counter(0x048596, 0x075A, true);
   // $03:EC42: the two vertical positions.
   img.put(0x03EC42, {0x99, 0x01, 0x08, 0x99, 0x05, 0x08, RTS});
-  // $04:9A88: keeps $0744 and $0756 as seen during the call.
-  img.put(0x049A88, {0xAF, 0x44, 0x07, 0x7E, 0x8F, 0x08, 0x1F, 0x7E, 0xAF, 0x56, 0x07, 0x7E, 0x8F, 0x09, 0x1F,
-                     0x7E, RTL});
+  // The metatile placement list $04:973C decodes: empty.
+  img.word(0x04B683, 0xFFFF);
   // The entry code $04:C00B reads for every selection: $45, group 2.
   for (uint32_t i = 0; i < 8; i++) img.put(0x04C124 + i, {0x45});
   // The two fixed strings $04:8895 copies: $AA and the end mark each.

@@ -81,7 +81,8 @@ TEST_F(Startup, StartUpSetsTheMachineUpAndRunsTheFirstFrameIntoTheInterpreter) {
   EXPECT_EQ(ram(0x028C), 0x01);
   EXPECT_EQ(ram16(0x1702), 0xFFFF);
   EXPECT_EQ(ram16(0x10002), 0xFFFF);
-  EXPECT_EQ(ram16(0x12002), 0xFFFF);
+  EXPECT_EQ(ram16(0x12002), 0x0008) << "column mode 0: the frame's wave table over the column buffer";
+  EXPECT_EQ(ram16(0x0EEC), 0x0004);
   EXPECT_EQ(ram(0x160D), 0x00) << "the start-up's $19 there, cleared by the frame's mailbox pass on port 3";
   EXPECT_EQ(ram(0x160C), 0x01);
   EXPECT_EQ(ram(0x0009), 0x81);

@@ -472,14 +472,28 @@ TEST_F(StateRoutines, StateTwelveEndsAtC0) {
   ram(0x0256) = 0x41;
   ram(0x1200) = 0x77;
   ram(0x11E0) = 0x77;
+  // The colour set-up $04:9A88 takes sprite palette 7 from its first table
+  // entry ($0254, $0753 and $0756 all 0) and counts the upload request.
+  ram(0x0254) = 0;
+  ram(0x0753) = 0;
+  ram(0x0756) = 0;
   returned(call(bank_03_B2BA_M1X1));
   EXPECT_EQ(ram(0x0256), 0x4F);
   EXPECT_EQ((uint8_t)g_cpu.A, 0x4F);
   EXPECT_EQ(g_cpu.flag_z, 0);
   EXPECT_EQ(ram(0x000F), 8);
   EXPECT_EQ(ram(0x0747), 0);
-  EXPECT_EQ(ram(0x1200), 0x77);
-  EXPECT_EQ(ram(0x11E0), 0x77);
+  if (fn_04_9A88_M1X1 == nullptr) {
+    // The base image's stand-in leaves the mirror alone.
+    EXPECT_EQ(ram(0x1200), 0x77);
+    EXPECT_EQ(ram(0x11E0), 0x77);
+  } else {
+    EXPECT_EQ(ram(0x1200), 0x78);
+    for (uint16_t i = 0; i < 0x10; i++) {
+      EXPECT_EQ(ram(0x11E0 + i), cpu_read8(&g_cpu, 0x04, (uint16_t)(0x99FD + i))) << i;
+      EXPECT_EQ(ram(0x11F0 + i), cpu_read8(&g_cpu, 0x04, (uint16_t)(0x9A0D + i))) << i;
+    }
+  }
 
   SetUp();
   ram(0x0256) = 0xF0;

@@ -82,20 +82,30 @@ TEST_F(States, State2WritesTemplateZeroAndState10LeavesTheStateToItsCallee) {
   EXPECT_EQ(ram(0x1705), 0x27);
   EXPECT_EQ(ram(0x1706), 0xFF);
   EXPECT_EQ(ram(0x073C), 1);
-  boot();
-  ram(0x073C) = 0x0A;
-  returned(call(fn_03_8C18_M1X1));
-  EXPECT_EQ(ram(0x073C), 0x0A) << "the stand-in for $04:9A7D changes nothing";
+  for (uint8_t e22 : {0, 1}) {
+    boot();
+    ram(0x073C) = 0x0A;
+    ram(0x0E22) = e22;
+    returned(call(fn_03_8C18_M1X1));
+    EXPECT_EQ(ram(0x073C), e22 ? 0x0A : 0x0B) << "$04:9A7D advances it while $0E22 is clear";
+  }
 }
 
 TEST_F(States, State1ForcesTwoCellsForItsCallAndRestoresThem) {
+  boot([](Prog2Image& img) {
+    img.word(0x0499ED + 2 * 2, 0x001F);  // colour 2
+    img.word(0x0499ED + 2 * 5, 0x7C00);  // colour 5
+    img.word(0x0499FD, 0x1111);          // the first pair's sprite palette
+    img.word(0x0499FD + 0x40, 0x2222);   // the second pair's
+  });
   ram(0x0744) = 5;
-  ram(0x0756) = 9;
+  ram(0x0756) = 2;
   returned(call(fn_03_8C50_M1X1));
-  EXPECT_EQ(ram(0x1F08), 2);
-  EXPECT_EQ(ram(0x1F09), 0);
+  EXPECT_EQ(ram(0x0EE0), 0x3F) << "the colour set-up saw $0744 = 2";
+  EXPECT_EQ(ram(0x0EE2), 0x80);
+  EXPECT_EQ(ram16(0x11E0), 0x1111) << "and $0756 = 0";
   EXPECT_EQ(ram(0x0744), 5);
-  EXPECT_EQ(ram(0x0756), 9);
+  EXPECT_EQ(ram(0x0756), 2);
   EXPECT_EQ(ram(0x073C), 1);
 }
 

@@ -97,8 +97,9 @@ class Listing:
         self.dpdb = set()     # (addr, state) of entries entered with D and DB pushed after the return
         self.pushed = {}      # (addr, state) -> bytes pushed above the return
         self.y_below = {}     # (addr, state) -> the bound Y starts below (flag yselN)
+        self.x_below = {}     # (addr, state) -> the bound X starts below (flag xselN)
         self.data_bank = bank
-        self.cells = {}       # addr24 -> the values the harness gives it
+        self.cells = {}       # (addr24, (lo, hi) or (0, 0)) -> the values the harness gives it
         self.inline = set()   # entry rows whose branches stay in the body that reaches them
         for name, val in syms.items():
             m = re.fullmatch(r"([BQ])_([0-9A-F]{4})(?:_(\d+))?", name)
@@ -129,9 +130,10 @@ class Listing:
                 flags = (m.group(4) or "").split("_")
                 self.entries.append((m.group(1), STATES[m.group(2)], val, m.group(3), "sched" in flags))
                 for flag in flags:
-                    ys = re.fullmatch(r"ysel(\d+)", flag)
+                    ys = re.fullmatch(r"([xy])sel(\d+)", flag)
                     if ys:
-                        self.y_below[(val, STATES[m.group(2)])] = int(ys.group(1))
+                        (self.x_below if ys.group(1) == "x" else self.y_below)[(val, STATES[m.group(2)])] = \
+                            int(ys.group(2))
                 for flag, where in (("endless", self.endless), ("binary", self.binary), ("dpdb", self.dpdb)):
                     if flag in flags:
                         where.add((val, STATES[m.group(2)]))
@@ -140,25 +142,17 @@ class Listing:
                     if pm:
                         self.pushed[(val, STATES[m.group(2)])] = int(pm.group(1) or 1)
                 continue
-            m = re.fullmatch(r"HC_([0-9A-F]{6})_([0-9A-F]{2})", name)
+            m = re.fullmatch(r"(H[CDPAX])_([0-9A-F_]+?)(?:_S([0-9A-F]{4})_([0-9A-F]{4}))?", name)
             if m:
-                self.cells.setdefault(int(m.group(1), 16), []).append(int(m.group(2), 16))
-                continue
-            m = re.fullmatch(r"HP_([0-9A-F]{2})", name)
-            if m:  # a page for D: bank $FE
-                self.cells.setdefault(0xFE0000, []).append(int(m.group(1), 16))
-                continue
-            m = re.fullmatch(r"HA_([0-9A-F]{2})", name)
-            if m:  # the accumulator's low byte at entry: bank $FD
-                self.cells.setdefault(0xFD0000, []).append(int(m.group(1), 16))
-                continue
-            m = re.fullmatch(r"HX_([0-9A-F]{2})", name)
-            if m:  # X's low byte at entry: bank $FC
-                self.cells.setdefault(0xFC0000, []).append(int(m.group(1), 16))
-                continue
-            m = re.fullmatch(r"HD_([0-9A-F]{2})_([0-9A-F]{2})", name)
-            if m:  # a direct-page cell: bank $FF stands for D
-                self.cells.setdefault(0xFF0000 | int(m.group(1), 16), []).append(int(m.group(2), 16))
+                # A harness cell, window-wide or for the entries lo..hi only.
+                scope = (int(m.group(3), 16), int(m.group(4), 16)) if m.group(3) else (0, 0)
+                f = [int(x, 16) for x in m.group(2).split("_")]
+                addr = {"HC": lambda: f[0],
+                        "HP": lambda: 0xFE0000,  # a page for D
+                        "HA": lambda: 0xFD0000,  # the accumulator's low byte at entry
+                        "HX": lambda: 0xFC0000,  # X's low byte at entry
+                        "HD": lambda: 0xFF0000 | f[0]}[m.group(1)]()  # a direct-page cell: bank $FF stands for D
+                self.cells.setdefault((addr, scope), []).append(f[-1])
                 continue
             if name == "KIT_DATA_BANK":
                 self.data_bank = val
@@ -734,18 +728,19 @@ def manifest(lst, routines):
     out.append("static const KitgenExternal kExternals[] = {" + (", ".join(
         f"{{{h6(a)}, kKitgenReturn_{k}}}" for a, k in sorted(ext.items())) or "{0, kKitgenReturn_jsr}") + "};")
     vals, cells = [], []
-    for a, vs in sorted(lst.cells.items()):
-        cells.append(f"{{{h6(a)}, {len(vals)}, {len(vs)}}}")
+    # Window-wide cells sort before the scoped ones that replace them.
+    for (a, (lo, hi)), vs in sorted(lst.cells.items()):
+        cells.append(f"{{{h6(a)}, {len(vals)}, {len(vs)}, {h4(lo)}, {h4(hi)}}}")
         vals.extend(sorted(vs))
     out.append("static const uint8_t kCellValues[] = {" + (", ".join(h2(v) for v in vals) or "0") + "};")
-    out.append("static const KitgenCell kCells[] = {" + (", ".join(cells) or "{0, 0, 0}") + "};")
+    out.append("static const KitgenCell kCells[] = {" + (", ".join(cells) or "{0, 0, 0, 0, 0}") + "};")
     ents = []
     for r in routines:
         key = (r.addr, r.state)
         ents.append(f"{{\"{r.name}\", {h6(lst.a24(r.addr))}, {r.state}, {r.name}, kKitgenReturn_{r.ret}, "
                     f"{'true' if r.sched else 'false'}, {'true' if key in lst.endless else 'false'}, "
                     f"{'true' if key in lst.binary else 'false'}, {'true' if key in lst.dpdb else 'false'}, "
-                    f"{lst.pushed.get(key, 0)}, {lst.y_below.get(key, 0)}}}")
+                    f"{lst.pushed.get(key, 0)}, {lst.y_below.get(key, 0)}, {lst.x_below.get(key, 0)}}}")
     out.append("static const KitgenEntry kEntries[] = {")
     for e in ents:
         out.append(f"  {e},")

@@ -1,0 +1,114 @@
+// Bank $04's fixed colour and sprite palette set-up on the machine.
+#include "program2_fixture.h"
+
+uint32_t fn_04_9A7D_M1X1(CpuState* cpu);
+uint32_t fn_04_9A88_M1X1(CpuState* cpu);
+
+namespace {
+
+const uint16_t kColours[8] = {0x0000, 0x7FFF, 0x001F, 0x03E0, 0x7C00, 0x1234, 0x4210, 0x0C63};
+uint16_t sprite_colour(int palette, int c) { return (uint16_t)(0x1000 * (palette + 1) + c); }
+
+class Colour : public Prog2 {
+ protected:
+  void SetUp() override {
+    boot([](Prog2Image& img) {
+      for (int n = 0; n < 8; n++) img.word(0x0499ED + 2 * n, kColours[n]);
+      for (int p = 0; p < 4; p++)
+        for (int c = 0; c < 16; c++) img.word(0x0499FD + 32 * p + 2 * c, sprite_colour(p, c));
+    });
+    ram(0x0EE3) = ram(0x1000) = ram(0x1001) = 0xFF;
+  }
+  uint32_t run(TrovikEntryFn fn) {
+    g_cpu.X = 0x5A;
+    g_cpu.Y = 0x34;
+    g_cpu.DB = 0x03;
+    g_cpu.PB = 0x04;
+    return call(fn, 3);
+  }
+  static std::vector<uint8_t> coldata() { return {ram(0x0EE0), ram(0x0EE1), ram(0x0EE2), ram(0x0EE3)}; }
+  static int sprite_palette() {
+    for (int p = 0; p < 4; p++) {
+      bool all = true;
+      for (int c = 0; c < 16; c++) all &= ram16(0x11E0 + 2 * c) == sprite_colour(p, c);
+      if (all) return p;
+    }
+    return -1;
+  }
+};
+
+TEST_F(Colour, TableColourOrTheFixedOne) {
+  struct Case {
+    uint8_t e743, e744, ba, e75a;
+    std::vector<uint8_t> bytes;  // $0EE0-$0EE3
+  } cases[] = {
+      {0x00, 0x03, 0x00, 0x00, {0x20, 0x5F, 0x80, 0x00}},  // $0743 zero: the table, whatever the rest
+      {0x01, 0x01, 0x00, 0x00, {0x2A, 0x51, 0x94, 0x00}},  // $522A
+      {0x01, 0x09, 0x00, 0x00, {0x2A, 0x51, 0x94, 0x00}},
+      {0x01, 0x04, 0x00, 0x00, {0x20, 0x40, 0x9F, 0x00}},  // bit 2 of $0744
+      {0x01, 0x01, 0x00, 0x80, {0x3F, 0x5F, 0x9F, 0x00}},  // bit 7 of the lives cell
+      {0x00, 0x00, 0x02, 0x00, {0x3F, 0x40, 0x80, 0x00}},  // the number from dp $BA
+      {0x00, 0x05, 0x00, 0x00, {0x34, 0x51, 0x84, 0x00}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0743) = c.e743;
+    ram(0x0744) = c.e744;
+    ram(0xBA) = c.ba;
+    ram(0x075A) = c.e75a;
+    const std::vector<uint8_t> before = ram_now();
+    returned(run(fn_04_9A88_M1X1));
+    EXPECT_EQ(changed_outside(before, {{0x0EE0, 0x0EE3}, {0x1000, 0x1001}, {0x11E0, 0x11FF}, {0x1200, 0x1200}}),
+              std::vector<uint32_t>{});
+    EXPECT_EQ(coldata(), c.bytes) << (int)c.e743 << " " << (int)c.e744 << " " << (int)c.ba << " " << (int)c.e75a;
+    EXPECT_EQ(ram16(0x1000), 0) << "colour 0 ends black";
+    EXPECT_EQ(g_cpu.X, 0x5A);
+    EXPECT_EQ(g_cpu.DB, 0x03);
+    EXPECT_EQ(g_cpu.flag_m, 1);
+    EXPECT_EQ(g_cpu.flag_x, 1);
+    EXPECT_TRUE(writes().empty()) << "the vertical-blank code writes COLDATA, not this";
+  }
+}
+
+TEST_F(Colour, SpritePaletteByPairAndItsUploadRequest) {
+  struct Case {
+    uint8_t e254, e753, e756;
+    int palette;  // -1: none copied
+  } cases[] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 0, 2, 2}, {0, 1, 2, 3}, {0, 1, 1, 1}, {0, 0, 3, 0}, {1, 1, 2, -1}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0254) = c.e254;
+    ram(0x0753) = c.e753;
+    ram(0x0756) = c.e756;
+    ram(0x1200) = 1;
+    returned(run(fn_04_9A88_M1X1));
+    EXPECT_EQ(sprite_palette(), c.palette) << (int)c.e254 << " " << (int)c.e753 << " " << (int)c.e756;
+    EXPECT_EQ(ram(0x1200), c.palette < 0 ? 1 : 2) << "incremented, not set";
+    EXPECT_EQ(ram(0x11DE), 0) << "only colours 240-255";
+    EXPECT_EQ(coldata()[3], 0) << "the colour bytes come first on every path";
+  }
+}
+
+TEST_F(Colour, GateHoldsTheStateOrRunsTheSetUp) {
+  ram(0x0E22) = 0x07;
+  ram(0x073C) = 0x0A;
+  const std::vector<uint8_t> before = ram_now();
+  returned(run(fn_04_9A7D_M1X1));
+  EXPECT_EQ(changed_outside(before, {}), std::vector<uint32_t>{}) << "nothing but the frame's stack bytes";
+  EXPECT_EQ(g_cpu.A & 0xFF, 0x07);
+  EXPECT_EQ(g_cpu.X, 0x5A);
+  EXPECT_EQ(g_cpu.Y, 0x34);
+  EXPECT_EQ(g_cpu.DB, 0x03);
+  EXPECT_EQ(ram(0x073C), 0x0A);
+  EXPECT_EQ(ram(0x0EE3), 0xFF) << "nothing written";
+  ram(0x0E22) = 0;
+  ram(0x0744) = 0x03;
+  returned(run(fn_04_9A7D_M1X1));
+  EXPECT_EQ(ram(0x073C), 0x0B);
+  EXPECT_EQ(coldata(), (std::vector<uint8_t>{0x20, 0x5F, 0x80, 0x00}));
+  EXPECT_EQ(sprite_palette(), 0);
+  EXPECT_EQ(g_cpu.X, 0x5A);
+  EXPECT_EQ(g_cpu.DB, 0x03);
+}
+
+}  // namespace

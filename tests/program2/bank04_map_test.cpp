@@ -1,0 +1,482 @@
+// Bank $04's map routines on the machine: the column streamer, the scene
+// build (palettes, starting offset, metatile map, first columns) and the
+// tile-map column set-up.
+#include "program2_fixture.h"
+
+uint32_t fn_04_8B49_M1X1(CpuState* cpu);
+uint32_t fn_04_8B4E_M1X1(CpuState* cpu);
+uint32_t fn_04_8C77_M1X1(CpuState* cpu);
+uint32_t fn_04_8C85_M1X1(CpuState* cpu);
+uint32_t fn_04_95E2_M1X1(CpuState* cpu);
+uint32_t fn_04_973C_M1X1(CpuState* cpu);
+uint32_t fn_04_9743_M1X1(CpuState* cpu);
+uint32_t bank_04_9724_M0X0(CpuState* cpu);
+uint32_t fn_04_9B35_M1X1(CpuState* cpu);
+uint32_t fn_04_9B96_M1X1(CpuState* cpu);
+uint32_t fn_04_88BF_M1X1(CpuState* cpu);
+uint32_t fn_04_9A88_M1X1(CpuState* cpu);
+uint32_t fn_04_92E7(CpuState* cpu);
+uint32_t fn_04_94EA(CpuState* cpu);
+uint32_t fn_04_956B(CpuState* cpu);
+
+namespace {
+
+// Metatile n of the table at $04:BD09: left top/bottom, right top/bottom.
+uint16_t tile(uint8_t n, int k) { return (uint16_t)(0x1000 + n * 4 + k); }
+
+void metatiles(Prog2Image& img) {
+  for (int n = 0; n < 64; n++)
+    for (int k = 0; k < 4; k++) img.word(0x04BD09 + 8 * n + 2 * k, tile((uint8_t)n, k));
+}
+
+class Map : public Prog2 {
+ protected:
+  void SetUp() override { boot(metatiles); }
+  static uint16_t far16(uint32_t a) { return ram16(a - 0x7E0000); }
+  static void set_far16(uint32_t a, uint16_t v) { set16(a - 0x7E0000, v); }
+  // The column address pair: high byte in dp $F3, low byte in $F4 (D = 0).
+  static void pair(uint8_t hi, uint8_t lo) {
+    ram(0xF3) = hi;
+    ram(0xF4) = lo;
+  }
+  static uint16_t pair() { return (uint16_t)(ram(0xF3) << 8 | ram(0xF4)); }
+  // A JSL from bank $03 code with registers that must come back.
+  uint32_t column(TrovikEntryFn fn) {
+    g_cpu.X = 0x12;
+    g_cpu.Y = 0x34;
+    g_cpu.DB = 0x03;
+    g_cpu.PB = 0x04;
+    return call(fn, 3);
+  }
+};
+
+// One map column: both records, the terminator, the next index and pair.
+TEST_F(Map, ColumnRecordsAndTheIndexWrapAtTheMapEnd) {
+  struct Case {
+    uint16_t index, next;
+  } cases[] = {{0x0005, 0x0006}, {0x000F, 0x00E0}, {0x00EF, 0x01C0}, {0x0A7F, 0x0000}, {0x0A80, 0x0000}};
+  for (const Case& c : cases) {
+    SetUp();
+    for (int r = 0; r < 14; r++) ram(0x13000 + c.index + 16 * r) = (uint8_t)(r + 1);
+    set16(0x0ED9, c.index);
+    ram(0x5C) = 1;
+    pair(0x58, 0x9E);
+    set_far16(0x7F2000, 0x0010);
+    ram(0x0ED6) = 0xFF;
+    const std::vector<uint8_t> before = ram_now();
+    returned(column(fn_04_8B49_M1X1));
+    EXPECT_EQ(changed_outside(before, {{0x12000, 0x12001}, {0x12012, 0x12087}, {0x0ED9, 0x0EDA}, {0x00, 0x01},
+                                       {0xF3, 0xF4}, {0xF7, 0xF8}, {0x0ED4, 0x0ED4}, {0x0EDE, 0x0EDE},
+                                       {0x0ED6, 0x0ED6}}),
+              std::vector<uint32_t>{});
+    EXPECT_EQ(ram16(0x0ED9), c.next) << std::hex << c.index;
+    EXPECT_EQ(far16(0x7F2012), 0x589E);
+    EXPECT_EQ(far16(0x7F204C), 0x589F);
+    for (int i = 0; i < 28; i++) {
+      uint8_t n = (uint8_t)(i / 2 + 1);
+      EXPECT_EQ(far16(0x7F2014 + 2 * i), tile(n, i & 1)) << std::hex << c.index << " " << i;
+      EXPECT_EQ(far16(0x7F204E + 2 * i), tile(n, 2 + (i & 1))) << std::hex << c.index << " " << i;
+    }
+    EXPECT_EQ(far16(0x7F2086), 0xFFFF);
+    EXPECT_EQ(far16(0x7F2000), 0x0084);
+    EXPECT_EQ(pair(), 0x58A0) << "two columns on, not wrapped at the screen edge";
+    EXPECT_EQ(ram(0x0ED4), 1);
+    EXPECT_EQ(ram(0x0EDE), 1);
+    EXPECT_EQ(ram(0x0ED6), 0x80);
+    EXPECT_EQ(g_cpu.X, 0x12);
+    EXPECT_EQ(g_cpu.Y, 0x34);
+    EXPECT_EQ(g_cpu.DB, 0x03);
+    EXPECT_TRUE(writes().empty()) << "no hardware register";
+  }
+}
+
+TEST_F(Map, ModeZeroQueuesOneTileEachAndOtherModesNothing) {
+  struct Case {
+    uint8_t mode, lo;
+    uint16_t tiles[2];
+  } cases[] = {{0, 0x80, {0x2C2E, 0x2C2F}}, {0, 0x82, {0x2C2C, 0x2C2D}}, {2, 0x80, {}}, {0xFF, 0x80, {}}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x5C) = c.mode;
+    pair(0x58, c.lo);
+    set16(0x1A00, 0x0006);
+    set16(0x0ED9, 0x0123);
+    ram(0x0ED6) = 0xFF;
+    const std::vector<uint8_t> before = ram_now();
+    returned(column(fn_04_8B49_M1X1));
+    EXPECT_EQ(changed_outside(before, {{0x1A00, 0x1A01}, {0x1A08, 0x1A15}, {0xF3, 0xF4}, {0x0773, 0x0773},
+                                       {0x0EDE, 0x0EDE}, {0x0ED6, 0x0ED6}}),
+              std::vector<uint32_t>{});
+    EXPECT_EQ(ram(0x0ED6), 0x80) << (int)c.mode;
+    EXPECT_EQ(ram16(0x0ED9), 0x0123);
+    EXPECT_EQ(ram(0x0ED4), 0);
+    if (c.mode != 0) {
+      EXPECT_EQ(ram16(0x1A00), 0x0006);
+      EXPECT_EQ(pair(), 0x5800 | c.lo);
+      EXPECT_EQ(ram(0x0EDE), 0);
+      EXPECT_EQ(ram(0x0773), 0);
+      continue;
+    }
+    const uint8_t want[18] = {0x58, c.lo, 0x00, 0x01, (uint8_t)c.tiles[0], (uint8_t)(c.tiles[0] >> 8),
+                              0x58, (uint8_t)(c.lo + 1), 0x00, 0x01, (uint8_t)c.tiles[1], (uint8_t)(c.tiles[1] >> 8),
+                              0xFF, 0xFF};
+    for (int i = 0; i < 14; i++) EXPECT_EQ(ram(0x1A08 + i), want[i]) << std::hex << (int)c.lo << " " << i;
+    EXPECT_EQ(ram16(0x1A00), 0x0012);
+    EXPECT_EQ(pair(), 0x5802 + c.lo);
+    EXPECT_EQ(ram(0x0773), 6);
+    EXPECT_EQ(ram(0x0EDE), 1);
+  }
+}
+
+TEST_F(Map, ColumnAfterTheScreenEdgeOnlyWhenAsked) {
+  ram(0x5C) = 1;
+  set16(0x0EEE, 0x00E0);
+  ram(0x0ED6) = 0xFF;
+  returned(column(fn_04_8B4E_M1X1));
+  EXPECT_EQ(ram(0x0ED6), 0xFF) << "$0EDC zero: nothing at all";
+  EXPECT_EQ(far16(0x7F2000), 0);
+  EXPECT_EQ(g_cpu.DB, 0x03);
+  ram(0x0EDC) = 1;
+  returned(column(fn_04_8B4E_M1X1));
+  EXPECT_EQ(far16(0x7F2002), 0x5880) << "$00E0 + 288 pixels: column 0 of the even screen";
+  EXPECT_EQ(far16(0x7F203C), 0x5881);
+  EXPECT_EQ(pair(), 0x5882);
+  EXPECT_EQ(ram(0x0ED6), 0x80);
+}
+
+TEST_F(Map, PixelPositionToColumnAddress) {
+  struct Case {
+    uint16_t position, address;
+  } cases[] = {{0x01F8, 0x5C9F}, {0x0000, 0x5880}, {0x0107, 0x5C80}, {0x02FF, 0x589F}};
+  for (const Case& c : cases) {
+    pair((uint8_t)(c.position >> 8), (uint8_t)c.position);
+    returned(call(fn_04_8C85_M1X1));
+    EXPECT_EQ(pair(), c.address) << std::hex << c.position;
+  }
+  for (const Case& c : {Case{0x00E0, 0x5880}, Case{0x0100, 0x5884}, Case{0x01F0, 0x5C82}}) {
+    set16(0x0EEE, c.position);
+    returned(call(fn_04_8C77_M1X1));
+    EXPECT_EQ(pair(), c.address) << "view " << std::hex << c.position;
+  }
+}
+
+// ---- the scene build ----
+
+// Palette number of slot k of scene s; colour c of palette p.
+uint8_t palette_of(int s, int k) { return (uint8_t)((s * 3 + k) & 31); }
+uint16_t colour(int p, int c) { return (uint16_t)(0x0400 + p * 16 + c); }
+
+void scene_tables(Prog2Image& img) {
+  metatiles(img);
+  for (int s = 0; s < 34; s++)
+    for (int k = 0; k < 16; k++) img.put(0x0497CD + 16 * s + k, {palette_of(s, k)});
+  for (int p = 0; p < 32; p++) {
+    img.word(0x04AE3F + 2 * p, (uint16_t)(32 * p));
+    for (int c = 0; c < 16; c++) img.word(0x04AEC3 + 32 * p + 2 * c, colour(p, c));
+  }
+  for (int c = 0; c < 16; c++) img.word(0x049679 + 2 * c, (uint16_t)(0x7000 + c));
+}
+
+class Scene : public Map {
+ protected:
+  void SetUp() override { boot(scene_tables); }
+  // The chain from its start, as $04:9483 calls it with the data bank $04.
+  void build() {
+    g_cpu.DB = 0x04;
+    g_cpu.PB = 0x04;
+    returned(call(fn_04_95E2_M1X1));
+    EXPECT_EQ(g_cpu.flag_m, 1);
+    EXPECT_EQ(g_cpu.flag_x, 1);
+  }
+  static bool has_palettes_of(int scene) {
+    for (int k = 0; k < 15; k++)
+      for (int c = 0; c < 16; c++)
+        if (ram16(0x1000 + 32 * k + 2 * c) != colour(palette_of(scene, k), c)) return false;
+    return true;
+  }
+};
+
+TEST_F(Scene, SceneTwelveAlternatesWithTwentyFiveOrOne) {
+  struct Case {
+    uint8_t e75f, other;
+  } cases[] = {{3, 25}, {0, 25}, {5, 1}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0xDB) = 12;
+    ram(0x075F) = c.e75f;
+    ram(0x073C) = 5;
+    const uint8_t scenes[3] = {c.other, 12, c.other};
+    for (int call = 0; call < 3; call++) {
+      ram(0x1200) = 0;
+      build();
+      EXPECT_EQ(ram(0xDB), scenes[call]) << (int)c.e75f << " call " << call;
+      EXPECT_EQ(ram(0x0E65), call == 1 ? 0 : 12);
+      EXPECT_TRUE(has_palettes_of(scenes[call])) << (int)c.e75f << " call " << call;
+      EXPECT_EQ(ram(0x1200), 1);
+      EXPECT_EQ(ram(0x073C), 6 + call) << "the next state, with no column drawn";
+    }
+  }
+  EXPECT_EQ(far16(0x7F2000), 0);
+  EXPECT_EQ(ram16(0x11E0), 0) << "the sprite palette is left alone";
+}
+
+TEST_F(Scene, StartingMapOffsetFromThePositionAndTheSelection) {
+  struct Case {
+    uint16_t position;  // direct page $42
+    uint8_t e75f;
+    uint16_t view, index;  // $0EEE and $0ED9 after
+  } cases[] = {
+      {0x0C80, 2, 0x0320, 0x0622}, {0x0C80, 6, 0x0320, 0x02A2}, {0x2FFC, 0, 0x0BFF, 0x09AF},
+      {0x3014, 6, 0x0C05, 0x0000}, {0x2BFC, 1, 0x0AFF, 0x0000},  // twelve screens and more start at 0
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    set16(0x42, c.position);
+    ram(0x075F) = c.e75f;
+    build();
+    EXPECT_EQ(ram16(0x0EEE), c.view) << std::hex << c.position;
+    EXPECT_EQ(ram16(0x0ED9), c.index) << std::hex << c.position << " " << (int)c.e75f;
+  }
+}
+
+TEST_F(Scene, BuiltInPaletteOnlyWithBothCells) {
+  for (int both = 0; both < 4; both++) {
+    SetUp();
+    ram(0xDB) = 2;
+    ram(0x02F8) = (both & 1) ? 0x40 : 0;
+    ram(0x0753) = (both & 2) ? 0x01 : 0;
+    build();
+    for (int c = 0; c < 16; c++)
+      EXPECT_EQ(ram16(0x10E0 + 2 * c), both == 3 ? 0x7000 + c : colour(palette_of(2, 7), c)) << both << " " << c;
+    EXPECT_EQ(ram16(0x10C0), colour(palette_of(2, 6), 0));
+  }
+}
+
+// The placement list: a filled column from row 5, one cell, a next-screen
+// entry, a filled column from row 14 (it wraps through the 256-byte window
+// to row 13) and $7FFF (next screen, cell $FF, value $3F, filled).
+TEST_F(Scene, PlacementListDecode) {
+  boot([](Prog2Image& img) {
+    scene_tables(img);
+    const uint16_t list[] = {0x4155, 0x0203, 0x8312, 0xC7E5, 0x7FFF, 0xFFFF};
+    for (int i = 0; i < 6; i++) img.word(0x04B683 + 2 * i, list[i]);
+  });
+  std::memset(&g_ram[0x13000], 0xAA, 0xC00);
+  g_cpu.DB = 0x03;
+  g_cpu.PB = 0x04;
+  returned(call(fn_04_973C_M1X1));
+  std::vector<uint8_t> want(0xB00, 0);
+  for (int r = 5; r < 14; r++) want[0x05 + 16 * r] = 1;
+  want[0x03] = 2;
+  want[0xE0 + 0x12] = 3;
+  for (int y = 0xE5;; y = (y + 0x10) & 0xFF) {
+    want[0x1C0 + y] = 7;
+    if ((y & 0xF0) == 0xD0) break;
+  }
+  for (int y = 0xFF;; y = (y + 0x10) & 0xFF) {
+    want[0x2A0 + y] = 0x3F;
+    if ((y & 0xF0) == 0xD0) break;
+  }
+  for (int i = 0; i < 0xB00; i++) ASSERT_EQ(ram(0x13000 + i), want[i]) << std::hex << i;
+  EXPECT_EQ(ram(0x13B00), 0xAA) << "the clear ends at $7F:3AFF";
+  EXPECT_EQ(g_cpu.DB, 0x03);
+}
+
+TEST_F(Scene, ClearLoopEnteredWithItsOwnCount) {
+  std::memset(&g_ram[0x13000], 0xAA, 0xB00);
+  frame(2);
+  uint16_t s = g_cpu.S;
+  kit_push8(&g_cpu, 0x03);  // the caller's data bank, as $04:973C pushes it
+  cpu_tailcall_inherit_return_context(s, 2);
+  g_cpu.DB = 0x7F;
+  g_cpu.PB = 0x04;
+  g_cpu.X = 0x10;
+  returned(fn_04_9743_M1X1(&g_cpu));
+  for (int page = 0; page < 11; page++)
+    for (int i = 0; i < 0x100; i++)
+      ASSERT_EQ(ram(0x13000 + 256 * page + i), (i >= 1 && i <= 0x10) ? 0 : 0xAA) << page << " " << i;
+  EXPECT_EQ(g_cpu.DB, 0x03);
+}
+
+TEST_F(Scene, FirstNineteenColumnsFromTheView) {
+  set16(0x42, 0x07E0);  // view $01F8: the last column of the odd screen
+  ram(0x075F) = 6;
+  ram(0x0EDC) = 1;
+  ram(0x5C) = 1;
+  ram(0x073C) = 7;
+  build();
+  // The odd screen's last column, the even screen's columns 0-15 on row 4,
+  // then the odd screen's first two.
+  std::vector<uint16_t> want = {0x5C9F};
+  for (uint16_t a = 0x5880; a < 0x58A0; a += 2) want.push_back(a);
+  want.push_back(0x5C80);
+  want.push_back(0x5C82);
+  ASSERT_EQ(want.size(), 19u);
+  for (size_t k = 0; k < want.size(); k++) {
+    EXPECT_EQ(far16(0x7F2002 + 0x74 * (uint32_t)k), want[k]) << k;
+    EXPECT_EQ(far16(0x7F203C + 0x74 * (uint32_t)k), want[k] + 1) << k;
+  }
+  EXPECT_EQ(far16(0x7F2002 + 0x74 * 19), 0xFFFF);
+  EXPECT_EQ(far16(0x7F2000), 19 * 0x74);
+  EXPECT_EQ(ram16(0x0ED9), 0x02A2) << "from $00EF: screen 1, 2 and 3";
+  EXPECT_EQ(pair(), 0x5C84);
+  EXPECT_EQ(ram(0xF5), 0);
+  EXPECT_EQ(ram(0x0ED4), 1);
+  EXPECT_EQ(ram(0x1200), 1);
+  EXPECT_EQ(ram(0x073C), 8);
+}
+
+TEST_F(Scene, PaletteCopyFromBankFour) {
+  boot([](Prog2Image& img) {
+    for (int i = 0; i < 32; i++) img.word(0x04C010 + 2 * i, (uint16_t)(0x5000 + i));
+  });
+  set16(0x02, 0xC000);
+  ram(0x1200) = 3;
+  g_cpu.flag_m = g_cpu.flag_x = 0;
+  g_cpu.X = 0x0040;
+  g_cpu.Y = 0x0010;
+  g_cpu.DB = 0x03;
+  returned(call(bank_04_9724_M0X0));
+  for (int c = 0; c < 16; c++) EXPECT_EQ(ram16(0x1040 + 2 * c), 0x5000 + c) << c;
+  EXPECT_EQ(ram16(0x1060), 0);
+  EXPECT_EQ(g_cpu.X, 0x0060);
+  EXPECT_EQ(g_cpu.Y, 0x0030);
+  EXPECT_EQ(ram16(0x00), 0);
+  EXPECT_EQ(ram16(0x04), 0x0004);
+  EXPECT_EQ(ram(0x1200), 3);
+  EXPECT_EQ(g_cpu.flag_m, 0);
+}
+
+// ---- the tile-map column set-up ----
+
+TEST_F(Map, ColumnCellsForThePositionItself) {
+  struct Case {
+    uint8_t efd, efe;
+    uint8_t ef7, dp00, ef8, map;
+  } cases[] = {{0xE7, 0x21, 0x38, 0x1C, 0x08, 0x14}, {0x10, 0x02, 0x04, 0x02, 0x10, 0x10}};
+  for (const Case& c : cases) {
+    ram(0x0EFD) = c.efd;
+    ram(0x0EFE) = c.efe;
+    const std::vector<uint8_t> before = ram_now();
+    returned(call(fn_04_9B96_M1X1));
+    EXPECT_EQ(changed_outside(before, {{0x0EF7, 0x0EF8}, {0x00, 0x01}}), std::vector<uint32_t>{});
+    EXPECT_EQ(ram(0x0EF7), c.ef7);
+    EXPECT_EQ(ram(0x00), c.dp00);
+    EXPECT_EQ(ram(0x0EF8), c.ef8);
+    EXPECT_EQ(ram(0x01), c.map);
+    EXPECT_EQ(g_cpu.A & 0xFF, c.map) << "the map byte stays in A";
+  }
+}
+
+// The look-ahead cells as $04:9BBC finds them: where its code has no
+// translation the guest code there notes them; where it has, a deadline
+// cuts the run at its entry.
+void note_cells(Prog2Image& img) {
+  img.put(0x049BBC, {0xAD, 0xF7, 0x0E, 0x8F, 0x50, 0x1F, 0x7E, 0xAD, 0xF8, 0x0E, 0x8F, 0x51, 0x1F, 0x7E,
+                     0xA5, 0x00, 0x8F, 0x52, 0x1F, 0x7E, 0xA5, 0x01, 0x8F, 0x53, 0x1F, 0x7E, 0xA9, 0x01,
+                     0x8F, 0x54, 0x1F, 0x7E, 0x60});
+}
+
+TEST_F(Map, LookAheadCellsAndTheMapTurns) {
+  struct Case {
+    uint8_t efd, ba, efe, ef6;
+    uint8_t ef7, dp00, map, ef8, ef6_after;
+  } cases[] = {
+      {0xE0, 0x00, 0x05, 0x00, 0x00, 0x00, 0x10, 0x38, 0x10},  // the sum wraps to column 0: the maps take turns
+      {0xE0, 0x00, 0x05, 0x10, 0x00, 0x00, 0x14, 0x38, 0x00},
+      {0x10, 0x03, 0x13, 0x00, 0x14, 0x0A, 0x10, 0x20, 0x00},  // class 3 looks twice as far
+      {0x10, 0x00, 0x02, 0x10, 0x0C, 0x06, 0x14, 0x18, 0x10},
+  };
+  for (const Case& c : cases) {
+    auto start = [&] {
+      boot(note_cells);
+      ram(0x0EFD) = c.efd;
+      ram(0xBA) = c.ba;
+      ram(0x0EFE) = c.efe;
+      ram(0x0EF6) = c.ef6;
+      g_cpu.PB = 0x04;
+    };
+    start();
+    returned(call(fn_04_9B35_M1X1, 3));
+    std::vector<uint8_t> seen = {ram(0x1F50), ram(0x1F52), ram(0x1F53), ram(0x1F51)};
+    if (!ram(0x1F54)) {
+      uint64_t deadline = 0;
+      for (int tries = 0; tries < 40 && s_br.unwind_pc24 != 0x049BBC; tries++) {
+        start();
+        frame(3);
+        if (!deadline) deadline = g_cpu.master_cycles + 1;
+        s_br.lle_sched_depth = 1;
+        s_br.bounce_owner_depth = 1;
+        interp_bridge_set_master_deadline(deadline);
+        // A yield inside the translated $9BBC comes back one call level down.
+        const uint32_t r = fn_04_9B35_M1X1(&g_cpu);
+        ASSERT_TRUE(r == kTrovikYield || r == kTrovikYield - 1) << "the run ended before it reached $04:9BBC";
+        deadline = g_cpu.master_cycles + 1;
+      }
+      ASSERT_EQ(s_br.unwind_pc24, 0x049BBCu);
+      seen = {ram(0x0EF7), ram(0x00), ram(0x01), ram(0x0EF8)};
+      interp_bridge_reset_scheduling_state();
+      interp_bridge_set_master_deadline(0);
+      g_trovik_stack_top = 0;
+    }
+    EXPECT_EQ(seen, (std::vector<uint8_t>{c.ef7, c.dp00, c.map, c.ef8})) << std::hex << (int)c.efd << " " << (int)c.ef6;
+    EXPECT_EQ(ram(0x0EF6), c.ef6_after) << std::hex << (int)c.efd;
+  }
+}
+
+TEST_F(Map, LookAheadKeepsTheCallersRegisters) {
+  boot(note_cells);
+  g_cpu.A = 0x77;
+  g_cpu.X = 0x12;
+  g_cpu.Y = 0x34;
+  g_cpu.DB = 0x03;
+  g_cpu.PB = 0x04;
+  returned(call(fn_04_9B35_M1X1, 3));
+  EXPECT_EQ(g_cpu.A & 0xFF, 0x77);
+  EXPECT_EQ(g_cpu.X, 0x12);
+  EXPECT_EQ(g_cpu.Y, 0x34);
+  EXPECT_EQ(g_cpu.DB, 0x03);
+  EXPECT_EQ(g_cpu.flag_m, 1);
+  EXPECT_EQ(g_cpu.flag_x, 1);
+}
+
+// The entries without a translation: their aliases run the guest code.
+TEST_F(Map, InterpreterOnlyEntriesRunTheirGuestCode) {
+  struct Case {
+    TrovikEntryFn alias;
+    uint32_t addr;
+  } cases[] = {{fn_04_92E7, 0x0492E7}, {fn_04_94EA, 0x0494EA}, {fn_04_956B, 0x04956B}};
+  for (const Case& c : cases) {
+    boot([&](Prog2Image& img) { img.counter(c.addr, 0x1F60, true); });
+    g_cpu.PB = 0x04;
+    returned(call(c.alias, 3));
+    EXPECT_EQ(ram(0x1F60), 1) << std::hex << c.addr;
+  }
+}
+
+// With the deadline passed at entry a routine yields at its own address
+// before any guest instruction runs.
+TEST_F(Map, DeadlineAtEntryYieldsAtTheRoutine) {
+  struct Case {
+    TrovikEntryFn fn;
+    uint32_t addr;
+  } cases[] = {{fn_04_88BF_M1X1, 0x0488BF}, {fn_04_8B49_M1X1, 0x048B49}, {fn_04_95E2_M1X1, 0x0495E2},
+               {fn_04_9A88_M1X1, 0x049A88}, {fn_04_9B35_M1X1, 0x049B35}};
+  for (const Case& c : cases) {
+    boot();
+    ram(0x0EEC) = 0x55;
+    g_cpu.PB = 0x04;
+    frame(3);
+    uint16_t s = g_cpu.S;
+    deadline_passed();
+    EXPECT_EQ(c.fn(&g_cpu), kTrovikYield);
+    EXPECT_EQ(s_br.unwind_pc24, c.addr);
+    EXPECT_EQ(g_cpu.S, s);
+    EXPECT_EQ(ram(0x0EEC), 0x55);
+    EXPECT_EQ(g_trovik_stack_top, 0);
+    interp_bridge_reset_scheduling_state();
+    interp_bridge_set_master_deadline(0);
+  }
+}
+
+}  // namespace
