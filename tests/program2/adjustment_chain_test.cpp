@@ -19,7 +19,6 @@ constexpr uint16_t kCntFD9C = 0x1F90;
 constexpr uint16_t kCntFD13 = 0x1F91;
 constexpr uint16_t kCntEA2D = 0x1F92;
 constexpr uint16_t kCntE309 = 0x1F93;
-constexpr uint16_t kSeen9A88 = 0x1F09;  // $0756 during the call (base image)
 
 // The chain with the callees outside bank $03's translated code only
 // counting, and a state in which phases 4-6
@@ -197,10 +196,13 @@ TEST_F(Chain, ToggleAndSteps) {
     ram(0x0756) = 3;
     ram(0x000C) = c.ff4 & 3;  // as the split leaves it
     ram(0x0202) = 0x99;
+    ram(0x1000) = 0x44;  // $04:9A88's colour scratch: it stores the colour there
+    ram(0x1001) = 0x44;
     returned(call(fn_03_B035_M1X1), c.name);
     EXPECT_EQ(ram(0x0754), c.v754) << c.name;
     EXPECT_EQ(ram(0x0756), c.v756) << c.name;
-    EXPECT_EQ(ram(kSeen9A88), c.v756 == 1 ? 1 : 0) << c.name << ": $04:9A88 saw the new power state";
+    const bool colour_set = ram(0x1000) != 0x44 || ram(0x1001) != 0x44;
+    EXPECT_EQ(colour_set, c.v756 == 1) << c.name << ": $04:9A88 runs when the power state turns 1";
     EXPECT_EQ(ram(0x0219), c.lo1_after) << c.name;
     EXPECT_EQ(ram(0x0078), c.hi1_after) << c.name;
     EXPECT_EQ(ram(0x0237), c.lo2_after) << c.name;
