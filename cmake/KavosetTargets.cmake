@@ -108,6 +108,12 @@ function(kavoset_test name)
     list(APPEND env ${KAVOSET_SANITIZER_ENV})
   endif()
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
-                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       PROPERTIES ENVIRONMENT "${env}")
+                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  # gtest_discover_tests flattens a list-valued property (only the first
+  # variable would reach the tests), so the environment is set on the tests
+  # it found by a script ctest reads after their list.
+  set(env_script "${CMAKE_CURRENT_BINARY_DIR}/test_${name}_env.cmake")
+  file(WRITE "${env_script}" "foreach(t IN LISTS test_${name}_TESTS)\n"
+       "  set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT \"${env}\")\nendforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${env_script}")
 endfunction()

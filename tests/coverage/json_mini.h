@@ -10,19 +10,20 @@
 #include <string>
 #include <vector>
 
+// A named member; its own record (not a std::pair) so that the vector of
+// them holds a type that is still incomplete inside JsonValue on every
+// compiler and standard library.
+struct JsonMember;
+
 struct JsonValue {
   enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
   bool b = false;
   double num = 0;
   std::string str;
   std::vector<JsonValue> items;
-  std::vector<std::pair<std::string, JsonValue>> members;  // in document order
+  std::vector<JsonMember> members;  // in document order
 
-  const JsonValue* get(const std::string& key) const {
-    for (const auto& m : members)
-      if (m.first == key) return &m.second;
-    return nullptr;
-  }
+  const JsonValue* get(const std::string& key) const;
   std::string text(const std::string& key) const {
     const JsonValue* v = get(key);
     return v && v->kind == String ? v->str : std::string("<missing>");
@@ -32,6 +33,17 @@ struct JsonValue {
     return v && v->kind == Number ? v->num : -1;
   }
 };
+
+struct JsonMember {
+  std::string first;
+  JsonValue second;
+};
+
+inline const JsonValue* JsonValue::get(const std::string& key) const {
+  for (const auto& m : members)
+    if (m.first == key) return &m.second;
+  return nullptr;
+}
 
 class JsonReader {
  public:
@@ -96,7 +108,7 @@ class JsonReader {
         ws();
         JsonValue m;
         if (!value(&m)) return false;
-        v->members.emplace_back(key, std::move(m));
+        v->members.push_back(JsonMember{key, std::move(m)});
         ws();
         if (p_ >= s_.size()) return false;
         if (s_[p_] == ',') { p_++; continue; }

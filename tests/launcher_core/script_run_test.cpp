@@ -11,6 +11,7 @@
 #include "env_guard.h"
 #include "launcher/launcher_debug.h"
 #include "launcher/launcher_platform.h"
+#include "tests/common/gl_driver_keep.h"
 
 namespace {
 class LauncherScript : public LauncherCoreTest {};
@@ -70,6 +71,7 @@ TEST_F(LauncherScript, ScriptedRunWritesTopDownPng) {
   launcher_debug_init();
   LauncherPlatform p{};
   ASSERT_EQ(launcher_platform_open(&p, "launcher script", 100, 50), 1);
+  test_keep_gl_driver_loaded();  // closing the platform quits SDL, which would unload it
   EXPECT_EQ(p.pixel_w, 100);
   EXPECT_EQ(p.pixel_h, 50);
   launcher_model_init(&m(), nullptr, nullptr, nullptr);

@@ -17,6 +17,7 @@
 #include "launcher/launcher_ng_capi.h"
 #include "launcher/sha256.h"
 #include "launcher/system_profile.h"
+#include "tests/common/gl_driver_keep.h"
 #include "tests/common/launcher_window_env.h"
 #include "tests/common/test_dir.h"
 
@@ -37,6 +38,7 @@ class LauncherWindow : public ::testing::Test {
     cwd_ = std::make_unique<testdir::ScopedCwd>(dir_.path);
     lm_set_executable_dir(dir_.path.c_str());
     for (const auto& [name, value] : kLauncherWindowEnv) env(name, value);
+    test_keep_gl_driver_loaded_hidden();  // the launcher quits SDL, which unloads the driver
     std::vector<uint8_t> img(4096);
     for (size_t i = 0; i < img.size(); ++i) img[i] = (uint8_t)(i * 7 + 3);
     image_ = dir_.write("game.sfc", img);

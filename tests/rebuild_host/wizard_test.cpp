@@ -17,6 +17,7 @@
 #include "launcher/launcher_ng_capi.h"
 #include "launcher/launcher_setup_wizard.h"
 #include "launcher/system_profile.h"
+#include "tests/common/gl_driver_keep.h"
 #include "tests/common/launcher_window_env.h"
 #include "tests/common/test_dir.h"
 
@@ -66,6 +67,7 @@ class Wizard : public ::testing::Test {
     cwd_ = std::make_unique<testdir::ScopedCwd>(dir_.path);
     lm_set_executable_dir(dir_.path.c_str());
     for (const auto& [name, value] : kLauncherWindowEnv) env(name, value);
+    test_keep_gl_driver_loaded_hidden();  // the launcher quits SDL, which unloads the driver
     dir_.write("launcher-window.ini", "logical_width=1100\nlogical_height=880\n");
     image_ = dir_.write("game.sfc", std::string(4096, 'k'));
     config_path_ = dir_ / "config.ini";

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint32_t kB = 0x001, kSelect = 0x004, kUp = 0x010, kDown = 0x020, kA = 0x100, kX = 0x200, kR = 0x800;
+constexpr uint32_t kSelect = 0x004, kUp = 0x010, kDown = 0x020, kA = 0x100, kX = 0x200, kR = 0x800;
 
 uint32_t g_osd_ms = 5000;
 const OsdClock kOsdClock{[] { return g_osd_ms; }, [] { return (uint64_t)0; }, [] { return (uint64_t)0; }};

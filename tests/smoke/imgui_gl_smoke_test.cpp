@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "tests/common/gl_driver_keep.h"
 #include "tests/common/test_dir.h"
 
 TEST(ImguiGlSmoke, RendersAFrameIntoGl33) {
@@ -24,6 +25,7 @@ TEST(ImguiGlSmoke, RendersAFrameIntoGl33) {
   SDL_GLContext ctx = SDL_GL_CreateContext(win);
   ASSERT_NE(ctx, nullptr) << SDL_GetError();
   SDL_GL_MakeCurrent(win, ctx);
+  test_keep_gl_driver_loaded();  // SDL_Quit below would unload it
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
