@@ -87,10 +87,11 @@ function(kavoset_folder folder)
   target_link_libraries(kavoset_${folder} PUBLIC kavoset_options ${mods} ${F_LIBS})
 endfunction()
 
-# kavoset_test(<name> LIBS <lib>... [SOURCES ...]): gtest executable
-# test_<name> from tests/<name>/*.cpp, its cases registered with ctest.
+# kavoset_test(<name> LIBS <lib>... [SOURCES ...] [LOCK <resource>]): gtest
+# executable test_<name> from tests/<name>/*.cpp, its cases registered with
+# ctest. Cases of programs sharing a LOCK never run at the same time.
 function(kavoset_test name)
-  cmake_parse_arguments(T "" "" "LIBS;SOURCES;GUEST" ${ARGN})
+  cmake_parse_arguments(T "" "LOCK" "LIBS;SOURCES;GUEST" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   if(NOT srcs AND NOT T_SOURCES)
     message(STATUS "test_${name}: no sources yet")
@@ -113,7 +114,11 @@ function(kavoset_test name)
   # variable would reach the tests), so the environment is set on the tests
   # it found by a script ctest reads after their list.
   set(env_script "${CMAKE_CURRENT_BINARY_DIR}/test_${name}_env.cmake")
+  set(props "ENVIRONMENT \"${env}\"")
+  if(T_LOCK)
+    string(APPEND props " RESOURCE_LOCK ${T_LOCK}")
+  endif()
   file(WRITE "${env_script}" "foreach(t IN LISTS test_${name}_TESTS)\n"
-       "  set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT \"${env}\")\nendforeach()\n")
+       "  set_tests_properties(\"\${t}\" PROPERTIES ${props})\nendforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${env_script}")
 endfunction()
