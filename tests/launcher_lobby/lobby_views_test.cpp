@@ -11,6 +11,7 @@
 #include "launcher/mod_views.h"
 #include "launcher/np_room.h"
 #include "launcher/np_views.h"
+#include "tests/common/imgui_headless.h"
 
 #include <imgui_internal.h>
 
@@ -19,13 +20,7 @@ namespace {
 class LobbyViews : public ::testing::Test {
  protected:
   void SetUp() override {
-    ctx_ = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.LogFilename = nullptr;
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
-    io.DisplaySize = ImVec2(1100, 880);
-    io.DeltaTime = 1.0f / 60.0f;
+    ctx_ = testdir::imgui_context(1100, 880);
     launcher_theme_by_name(&theme_, nullptr);
     lobby_downloads_reset();
     lobby_room_reset();
@@ -39,17 +34,7 @@ class LobbyViews : public ::testing::Test {
 
   template <typename F>
   std::string frame(F&& draw) {
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(1100, 880));
-    ImGui::Begin("np", nullptr, ImGuiWindowFlags_NoDecoration);
-    ImGui::LogToBuffer();
-    draw();
-    std::string text = ImGui::GetCurrentContext()->LogBuffer.c_str();
-    ImGui::LogFinish();
-    ImGui::End();
-    ImGui::Render();
-    return text;
+    return testdir::imgui_frame(draw, 1100, 880);
   }
 
   // Hovers a coarse grid until the item with the id is hovered, then clicks.

@@ -16,19 +16,14 @@
 #include "launcher/launcher_imgui.h"
 #include "launcher/launcher_model.h"
 #include "launcher/system_profile.h"
+#include "tests/common/imgui_headless.h"
 #include "tests/common/test_dir.h"
 
 class PanelsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     cwd_ = std::make_unique<testdir::ScopedCwd>(dir_.path);
-    ctx_ = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.LogFilename = nullptr;
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
-    io.DisplaySize = ImVec2(1100, 880);
-    io.DeltaTime = 1.0f / 60.0f;
+    ctx_ = testdir::imgui_context(1100, 880);
     launcher_theme_by_name(&theme_, nullptr);
     cfg_.title = "Kavoset";
     cfg_.console_label = kSnesConsoleLabel;
@@ -54,17 +49,7 @@ class PanelsTest : public ::testing::Test {
   // frame logged.
   template <typename F>
   std::string frame(F&& draw, float width = 700) {
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(width, 880));
-    ImGui::Begin("panels", nullptr, ImGuiWindowFlags_NoDecoration);
-    ImGui::LogToBuffer();
-    draw();
-    std::string text = ImGui::GetCurrentContext()->LogBuffer.c_str();
-    ImGui::LogFinish();
-    ImGui::End();
-    ImGui::Render();
-    return text;
+    return testdir::imgui_frame(draw, width, 880);
   }
 
   // Hovers a grid over the window and clicks each item found until done()

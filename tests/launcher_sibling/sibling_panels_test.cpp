@@ -15,6 +15,7 @@
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_pad_store.h"
 #include "launcher/launcher_sibling_ui.h"
+#include "tests/common/imgui_headless.h"
 #include "tests/common/test_dir.h"
 
 #include <imgui_internal.h>
@@ -32,13 +33,7 @@ class SiblingPanels : public ::testing::Test {
   std::string binds = dir / "binds.ini";
 
   void SetUp() override {
-    ctx = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.LogFilename = nullptr;
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
-    io.DisplaySize = ImVec2(1100, 880);
-    io.DeltaTime = 1.0f / 60.0f;
+    ctx = testdir::imgui_context(1100, 880);
     launcher_theme_by_name(&theme, nullptr);
     g_th = &theme;
     forget();
@@ -65,17 +60,7 @@ class SiblingPanels : public ::testing::Test {
   // One frame; the text it drew.
   template <typename F>
   std::string frame(F&& draw) {
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(1100, 880));
-    ImGui::Begin("panels", nullptr, ImGuiWindowFlags_NoDecoration);
-    ImGui::LogToBuffer();
-    draw();
-    std::string text = ImGui::GetCurrentContext()->LogBuffer.c_str();
-    ImGui::LogFinish();
-    ImGui::End();
-    ImGui::Render();
-    return text;
+    return testdir::imgui_frame(draw, 1100, 880);
   }
   static bool has(const std::string& text, const char* what) { return text.find(what) != std::string::npos; }
 };
