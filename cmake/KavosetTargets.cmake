@@ -4,6 +4,12 @@ target_include_directories(kavoset_options INTERFACE ${PROJECT_SOURCE_DIR} ${PRO
 target_compile_options(kavoset_options INTERFACE -Wall -Wextra)
 if(KAVOSET_WERROR)
   target_compile_options(kavoset_options INTERFACE -Werror)
+  # GCC 12's optimiser reports overlaps and overflows inside libstdc++'s own
+  # string and vector code that cannot happen (std::string operator+,
+  # vector::insert of an initializer list); they stay warnings there.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(kavoset_options INTERFACE -Wno-error=restrict -Wno-error=stringop-overflow)
+  endif()
 endif()
 target_link_libraries(kavoset_options INTERFACE Threads::Threads)
 if(KAVOSET_ASAN)

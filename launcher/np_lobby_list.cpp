@@ -2,6 +2,7 @@
 // the server chat under both.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "launcher/emoji_display.h"
 #include "launcher/launcher_media.h"
@@ -93,7 +94,11 @@ void np_lobby_title(const NetplayLobbyInfo& lobby, char* out, size_t size) {
   const char* marks = "";
   if (lobby.kind == 1) marks = lobby.locked ? "  [PSX-Link] [locked]" : "  [PSX-Link]";
   else if (lobby.locked) marks = "  [locked]";
-  std::snprintf(out, size, "%s%s", name, marks);
+  // A long name is cut to fit the row (the title is joined first so that the
+  // compiler does not flag that cut as a fault).
+  std::string title = name;
+  title += marks;
+  std::snprintf(out, size, "%s", title.c_str());
 }
 
 namespace {
