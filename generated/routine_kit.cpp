@@ -33,12 +33,6 @@ void kit_io_write8(CpuState* cpu, KitEa ea, uint8_t v) {
   WriteReg(ea.addr, v);
 }
 
-void kit_foreign_cpu(const CpuState* cpu) {
-  std::fprintf(stderr, "[kit] a translated routine was entered with CPU record %p, not the machine's\n",
-               static_cast<const void*>(cpu));
-  std::abort();
-}
-
 uint32_t kit_yield_at(CpuState* cpu, uint16_t addr) {
   TrovikStackPopYield();
   cpu_mirrors_to_p(cpu);

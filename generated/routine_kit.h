@@ -283,22 +283,9 @@ KIT_INLINE uint32_t kit_alias(CpuState* cpu, const char* alias_name, uint32_t ad
 // frames and its dispatch slot stays empty.
 #define KIT_WEAK_ENTRY(name) uint32_t name(CpuState*) __attribute__((weak))
 
-// Translated code runs on the machine's CPU record (the kit's clock work,
-// the refresh and the beam sync, read g_cpu): a body takes it as a constant,
-// so that its clock and registers stay in host registers between the
-// operations instead of going through memory at every block. Any other
-// record is a fault of the caller.
-[[noreturn]] void kit_foreign_cpu(const CpuState* cpu);
-KIT_INLINE CpuState* kit_machine_cpu(CpuState* cpu) {
-  if (cpu != &g_cpu) [[unlikely]]
-    kit_foreign_cpu(cpu);
-  return &g_cpu;
-}
-
 // Body prologue: v, k (from a pending tail-call context if any), E, and the
 // entry S of the running name-stack slot.
-KIT_INLINE KitFrame kit_prologue(CpuState* entry_cpu) {
-  CpuState* const cpu = kit_machine_cpu(entry_cpu);
+KIT_INLINE KitFrame kit_prologue(CpuState* cpu) {
   KitFrame f{cpu, cpu->S, cpu->host_return_valid, kKitNoReturn};
   if (cpu_take_tailcall_return_context(&f.v, &f.k)) cpu->host_return_valid = f.k;
   if (f.k == 2 || f.k == 3) {
@@ -322,10 +309,8 @@ KIT_INLINE void kit_watchdog() {
   WatchdogCheckClock();
 }
 
-// The frame's record is the machine's (the prologue made sure of it): the
-// block takes it as the constant it is.
-KIT_INLINE uint32_t kit_block(KitFrame&, uint16_t addr, uint32_t n) {
-  CpuState* const cpu = &g_cpu;
+KIT_INLINE uint32_t kit_block(KitFrame& f, uint16_t addr, uint32_t n) {
+  CpuState* cpu = f.cpu;
   kit_watchdog();
   if (kit_deadline_reached(cpu)) [[unlikely]]
     return kit_yield_at(cpu, addr);
@@ -335,9 +320,9 @@ KIT_INLINE uint32_t kit_block(KitFrame&, uint16_t addr, uint32_t n) {
 
 // A block start that must not be a resume point, because the Part does not
 // pin down the guest state there: watchdog and charge, no deadline test.
-KIT_INLINE void kit_block_charge(KitFrame&, uint32_t n) {
+KIT_INLINE void kit_block_charge(KitFrame& f, uint32_t n) {
   kit_watchdog();
-  kit_charge(&g_cpu, n);
+  kit_charge(f.cpu, n);
 }
 
 #define KIT_BLOCK(f, addr, n)                                    \

@@ -602,8 +602,7 @@ class Emitter:
     def body(self, fname):
         r = self.r
         first = (r.addr, bool(r.state & 2), bool(r.state & 1))
-        self.out.append(f"static uint32_t {fname}(CpuState* entry_cpu) {{")
-        self.emit("CpuState* const cpu = kit_machine_cpu(entry_cpu);")
+        self.out.append(f"static uint32_t {fname}(CpuState* cpu) {{")
         self.emit("KitFrame f = kit_prologue(cpu);")
         self.emit(f"goto {label(first)};")
         for key in sorted(r.blocks, key=lambda k: (k != first, k)):
