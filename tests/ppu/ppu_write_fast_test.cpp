@@ -174,9 +174,10 @@ TEST(PpuWriteFast, WritesOutsideTheRecorderMatchTheLiteralForm) {
     ppu_rasterReset();
     ppu_rasterBegin(g_ppu);
     g_line = 50;
+    const uint8_t saved_src = g_ppu_wlog_src;
     g_ppu_wlog_src = src;
     for (uint32_t reg = 0; reg < 0x40; reg++) s.w((uint8_t)reg, (uint8_t)(reg * 7 + 3));
-    g_ppu_wlog_src = 0;
+    g_ppu_wlog_src = saved_src;
     ppu_write(nullptr, 0x2C, 1);
     std::vector<uint8_t> rec(reinterpret_cast<uint8_t*>(s.ppu), reinterpret_cast<uint8_t*>(s.ppu) + sizeof(Ppu));
     const PpuRasterFieldInfo f = ppu_rasterFieldInfo(1);
