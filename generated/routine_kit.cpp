@@ -9,17 +9,24 @@
 uint8_t kit_io_read8(CpuState* cpu, KitEa ea) {
   kit_note_bus(kit_cart(), ea);
   cpu_count_io(ea.addr);
+  // $4200-$421F straight to the machine's registers, where ReadRegOpenBus
+  // sends them too (status and IRQ flags are read in every wait loop).
+  Snes* snes = g_snes;
+  if (snes && ea.addr >= 0x4200 && ea.addr <= 0x421F) return cpu->open_bus = snes_readReg(snes, ea.addr);
   return cpu->open_bus = ReadRegOpenBus(ea.addr, cpu->open_bus);
 }
 
 void kit_io_write8(CpuState* cpu, KitEa ea, uint8_t v) {
-  kit_note_bus(kit_cart(), ea);
-  cpu->open_bus = v;
-  if (g_cpu_io_write_hook) g_cpu_io_write_hook(ea.bank, ea.addr, v);
-  cpu_count_io(ea.addr);
   Snes* snes = g_snes;
-  if (snes && ea.addr >= 0x2100 && ea.addr <= 0x213F) {
-    snes_sync_master_clock(snes, g_cpu.master_cycles);
+  if (snes && snes->cart) snes->cart->cpuBusAddress = (uint32_t)ea.bank << 16 | ea.addr;
+  cpu->open_bus = v;
+  if (g_cpu_io_write_hook) [[unlikely]] g_cpu_io_write_hook(ea.bank, ea.addr, v);
+  cpu_count_io(ea.addr);
+  if (snes && (uint16_t)(ea.addr - 0x2100) < 0x40) {
+    // The beam sync has nothing to do when the beam already stands at the
+    // CPU's clock (every write after the first of a block): skip its call.
+    const uint64_t now = g_cpu.master_cycles;
+    if (now != snes->masterClock || snes->inVblank != (snes->vPos > 224)) snes_sync_master_clock(snes, now);
     ppu_write(snes->ppu, (uint8_t)ea.addr, v);
     return;
   }

@@ -298,6 +298,68 @@ void ppu_rb_residue_set(Ppu* ppu, const PpuRollbackResidue* in) {
   std::memcpy(ppu->oam_hist_motion, b + 792, 128);
 }
 
+// ---- Write log ----
+//
+// The ring of register writes a state dump shows, kept beside the register
+// writes so that the fast form notes a write in line.
+
+namespace {
+PpuWriteLogEntry s_wlog[kPpuWriteLogSize];
+uint32_t s_wlog_head;
+int16_t s_wlog_line;
+int32_t s_wlog_line_frame = -1;
+
+inline void wlog_note(uint16_t addr, uint8_t value) {
+  const int32_t f = ppu_link_frame_counter();
+  PpuWriteLogEntry& e = s_wlog[s_wlog_head++ & (kPpuWriteLogSize - 1)];
+  e.frame = (uint32_t)f;
+  e.line = f == s_wlog_line_frame ? s_wlog_line : 0;
+  e.addr = addr;
+  e.value = value;
+  e.source = g_ppu_wlog_src;
+}
+}  // namespace
+
+void ppu_wlog_set_line(int line) {
+  s_wlog_line = (int16_t)(line + 1);
+  s_wlog_line_frame = ppu_link_frame_counter();
+}
+
+uint32_t ppu_wlog_position(uint32_t* frame, int16_t* line) {
+  int32_t f = ppu_link_frame_counter();
+  if (frame) *frame = (uint32_t)f;
+  if (line) *line = f == s_wlog_line_frame ? s_wlog_line : 0;
+  return (uint32_t)f;
+}
+
+void ppu_wlog_note_reg(uint16_t addr, uint8_t value) { wlog_note(addr, value); }
+
+size_t ppu_wlog_collect(uint32_t frame, PpuWriteLogEntry* out, size_t capacity, int* wrapped) {
+  uint32_t n = s_wlog_head < (uint32_t)kPpuWriteLogSize ? s_wlog_head : (uint32_t)kPpuWriteLogSize;
+  uint32_t start = s_wlog_head - n;
+  int32_t f = (int32_t)frame;
+  if (wrapped) {
+    *wrapped = 0;
+    if (s_wlog_head >= (uint32_t)kPpuWriteLogSize) {
+      const PpuWriteLogEntry& o = s_wlog[start & (kPpuWriteLogSize - 1)];
+      if ((int32_t)o.frame >= f || ((int32_t)o.frame == f - 1 && o.line > 224)) *wrapped = 1;
+    }
+  }
+  size_t got = 0;
+  for (uint32_t i = 0; i < n && got < capacity && out; i++) {
+    const PpuWriteLogEntry& e = s_wlog[(start + i) & (kPpuWriteLogSize - 1)];
+    if ((int32_t)e.frame == f - 1 && e.line > 224) {
+      out[got] = e;
+      out[got].frame = frame;
+      out[got].line = -1;
+      got++;
+    } else if ((int32_t)e.frame == f && e.line <= 224) {
+      out[got++] = e;
+    }
+  }
+  return got;
+}
+
 // ---- Ports ----
 
 static uint16_t vram_remap(const Ppu* ppu) {
@@ -383,8 +445,9 @@ static uint16_t m7_word(Ppu* ppu, uint8_t value) {
   return w;
 }
 
-void ppu_write(Ppu* ppu, uint8_t reg, uint8_t value) {
-  if (!ppu) return;
+// The literal form: one switch over the register, every write offered to
+// the write log and the raster recorder, each filtering for itself.
+static void write_literal(Ppu* ppu, uint8_t reg, uint8_t value) {
   if (reg <= 0x33 && reg != 0x04 && reg != 0x18 && reg != 0x19 && reg != 0x22)
     ppu_wlog_note_reg((uint16_t)(0x2100 + reg), value);
   if (ppu == g_ppu) ppu_rasterRecord((uint16_t)(0x2100 + reg), ppu_link_beam_line(), value);
@@ -481,6 +544,181 @@ void ppu_write(Ppu* ppu, uint8_t reg, uint8_t value) {
     case 0x33: r.setini = value; break;
     default: break;
   }
+}
+
+
+// ---- Fast register writes ----
+//
+// A writer per register: its effect, then the write log and the raster
+// recorder only where they keep that register (the same filters as
+// theirs). The literal form stays behind ppu_set_write_fast(false).
+
+namespace {
+
+using RegWriteFn = void (*)(Ppu*, uint8_t);
+
+enum : uint8_t { kNotLogged = 0, kLogged = 1, kLoggedRecorded = 3 };
+
+// The recorder reads nothing of the PPU, so it may hear of the write after
+// the effect: its call is then the writer's last act.
+template <uint8_t R, uint8_t Keep, void (*Effect)(Ppu*, uint8_t)>
+void reg_writer(Ppu* p, uint8_t v) {
+  Effect(p, v);
+  if constexpr ((Keep & kLogged) != 0) wlog_note((uint16_t)(0x2100 + R), v);
+  if constexpr ((Keep & 2) != 0) {
+    if (p == g_ppu) ppu_rasterRecordWrite((uint16_t)(0x2100 + R), v);
+  }
+}
+
+template <size_t Off>
+void e_byte(Ppu* p, uint8_t v) { reinterpret_cast<uint8_t*>(&p->regs)[Off] = v; }
+
+void e_oamaddl(Ppu* p, uint8_t v) {
+  p->regs.oamaddl = v;
+  p->oam_adr = v;
+  p->oam_second_table = p->regs.oamaddh & 1;
+  p->oam_second_write = 0;
+}
+void e_oamaddh(Ppu* p, uint8_t v) {
+  p->regs.oamaddh = v;
+  p->oam_second_table = v & 1;
+  p->oam_adr = p->regs.oamaddl;
+  p->oam_second_write = 0;
+}
+void e_oamdata(Ppu* p, uint8_t v) { oam_port_write(p, v); }
+void e_mosaic(Ppu* p, uint8_t v) {
+  p->regs.mosaic = v;
+  p->mosaic_start_line = 0;
+}
+void e_m7hofs(Ppu* p, uint8_t v) {
+  p->regs.m7hofs = m7_word(p, v) & 0x1FFF;
+  write_hofs(p, 0, v);
+}
+void e_m7vofs(Ppu* p, uint8_t v) {
+  p->regs.m7vofs = m7_word(p, v) & 0x1FFF;
+  write_vofs(p, 0, v);
+}
+template <int L>
+void e_hofs(Ppu* p, uint8_t v) { write_hofs(p, L, v); }
+template <int L>
+void e_vofs(Ppu* p, uint8_t v) { write_vofs(p, L, v); }
+void e_vmain(Ppu* p, uint8_t v) {
+  static const uint8_t kIncr[4] = {1, 32, 128, 128};
+  p->vram_increment = kIncr[v & 3];
+  p->vram_incr_on_high = (v >> 7) & 1;
+  p->vram_remap_mode = (v >> 2) & 3;
+}
+void e_vmaddl(Ppu* p, uint8_t v) {
+  p->vram_pointer = (uint16_t)((p->vram_pointer & 0xFF00) | v);
+  p->vram_read_buffer = p->vram[vram_remap(p)];
+}
+void e_vmaddh(Ppu* p, uint8_t v) {
+  p->vram_pointer = (uint16_t)((p->vram_pointer & 0x00FF) | (v << 8));
+  p->vram_read_buffer = p->vram[vram_remap(p)];
+}
+void e_vmdatal(Ppu* p, uint8_t v) { vram_port_write(p, false, v); }
+void e_vmdatah(Ppu* p, uint8_t v) { vram_port_write(p, true, v); }
+template <int I>
+void e_m7matrix(Ppu* p, uint8_t v) { p->regs.m7matrix[I] = (int16_t)m7_word(p, v); }
+void e_m7x(Ppu* p, uint8_t v) { p->regs.m7x = m7_word(p, v) & 0x1FFF; }
+void e_m7y(Ppu* p, uint8_t v) { p->regs.m7y = m7_word(p, v) & 0x1FFF; }
+void e_cgadd(Ppu* p, uint8_t v) {
+  p->cgram_pointer = v;
+  p->cgram_second_write = 0;
+}
+void e_cgdata(Ppu* p, uint8_t v) {
+  if (!p->cgram_second_write) {
+    p->cgram_buffer = v;
+  } else {
+    p->cgram[p->cgram_pointer] = (uint16_t)(v << 8 | p->cgram_buffer);
+    p->cgram_pointer++;
+  }
+  p->cgram_second_write ^= 1;
+}
+void e_coldata(Ppu* p, uint8_t v) {
+  uint16_t c = p->regs.fixed_color;
+  if (v & 0x80) c = (uint16_t)((c & ~0x7C00) | ((v & 0x1F) << 10));
+  if (v & 0x40) c = (uint16_t)((c & ~0x03E0) | ((v & 0x1F) << 5));
+  if (v & 0x20) c = (uint16_t)((c & ~0x001F) | (v & 0x1F));
+  p->regs.fixed_color = c;
+}
+
+#define PPU_PLAIN(R, field) reg_writer<R, kLoggedRecorded, e_byte<offsetof(PpuRegs, field)>>
+#define PPU_PLAIN_AT(R, field, i) reg_writer<R, kLoggedRecorded, e_byte<offsetof(PpuRegs, field) + i>>
+constexpr RegWriteFn kRegWriters[0x34] = {
+    PPU_PLAIN(0x00, inidisp),
+    PPU_PLAIN(0x01, obsel),
+    reg_writer<0x02, kLoggedRecorded, e_oamaddl>,
+    reg_writer<0x03, kLoggedRecorded, e_oamaddh>,
+    reg_writer<0x04, kNotLogged, e_oamdata>,
+    PPU_PLAIN(0x05, bgmode),
+    reg_writer<0x06, kLoggedRecorded, e_mosaic>,
+    PPU_PLAIN_AT(0x07, bgsc, 0),
+    PPU_PLAIN_AT(0x08, bgsc, 1),
+    PPU_PLAIN_AT(0x09, bgsc, 2),
+    PPU_PLAIN_AT(0x0A, bgsc, 3),
+    PPU_PLAIN(0x0B, bg12nba),
+    PPU_PLAIN(0x0C, bg34nba),
+    reg_writer<0x0D, kLoggedRecorded, e_m7hofs>,
+    reg_writer<0x0E, kLoggedRecorded, e_m7vofs>,
+    reg_writer<0x0F, kLoggedRecorded, e_hofs<1>>,
+    reg_writer<0x10, kLoggedRecorded, e_vofs<1>>,
+    reg_writer<0x11, kLoggedRecorded, e_hofs<2>>,
+    reg_writer<0x12, kLoggedRecorded, e_vofs<2>>,
+    reg_writer<0x13, kLoggedRecorded, e_hofs<3>>,
+    reg_writer<0x14, kLoggedRecorded, e_vofs<3>>,
+    reg_writer<0x15, kLogged, e_vmain>,
+    reg_writer<0x16, kLogged, e_vmaddl>,
+    reg_writer<0x17, kLogged, e_vmaddh>,
+    reg_writer<0x18, kNotLogged, e_vmdatal>,
+    reg_writer<0x19, kNotLogged, e_vmdatah>,
+    PPU_PLAIN(0x1A, m7sel),
+    reg_writer<0x1B, kLoggedRecorded, e_m7matrix<0>>,
+    reg_writer<0x1C, kLoggedRecorded, e_m7matrix<1>>,
+    reg_writer<0x1D, kLoggedRecorded, e_m7matrix<2>>,
+    reg_writer<0x1E, kLoggedRecorded, e_m7matrix<3>>,
+    reg_writer<0x1F, kLoggedRecorded, e_m7x>,
+    reg_writer<0x20, kLoggedRecorded, e_m7y>,
+    reg_writer<0x21, kLogged, e_cgadd>,
+    reg_writer<0x22, kNotLogged, e_cgdata>,
+    PPU_PLAIN(0x23, w12sel),
+    PPU_PLAIN(0x24, w34sel),
+    PPU_PLAIN(0x25, wobjsel),
+    PPU_PLAIN_AT(0x26, wh, 0),
+    PPU_PLAIN_AT(0x27, wh, 1),
+    PPU_PLAIN_AT(0x28, wh, 2),
+    PPU_PLAIN_AT(0x29, wh, 3),
+    PPU_PLAIN(0x2A, wbglog),
+    PPU_PLAIN(0x2B, wobjlog),
+    PPU_PLAIN(0x2C, tm),
+    PPU_PLAIN(0x2D, ts),
+    PPU_PLAIN(0x2E, tmw),
+    PPU_PLAIN(0x2F, tsw),
+    PPU_PLAIN(0x30, cgwsel),
+    PPU_PLAIN(0x31, cgadsub),
+    reg_writer<0x32, kLoggedRecorded, e_coldata>,
+    PPU_PLAIN(0x33, setini),
+};
+#undef PPU_PLAIN
+#undef PPU_PLAIN_AT
+
+bool s_write_fast = true;
+
+// Everything the writers do not take: no PPU, the literal form, and
+// $2134-$21FF (read-only or beyond the PPU, kept by neither log).
+[[gnu::noinline]] void write_other(Ppu* ppu, uint8_t reg, uint8_t value) {
+  if (ppu && !s_write_fast) write_literal(ppu, reg, value);
+}
+
+}  // namespace
+
+void ppu_set_write_fast(bool on) { s_write_fast = on; }
+bool ppu_write_fast_enabled() { return s_write_fast; }
+
+void ppu_write(Ppu* ppu, uint8_t reg, uint8_t value) {
+  if (!ppu || !s_write_fast || reg >= 0x34) [[unlikely]]
+    return write_other(ppu, reg, value);
+  kRegWriters[reg](ppu, value);
 }
 
 uint8_t ppu_read(Ppu* ppu, uint8_t reg) {

@@ -276,6 +276,10 @@ void ppu_saveload(Ppu* ppu, StateStream* s);
 void ppu_saveload_ports(Ppu* ppu, StateStream* s);
 uint32_t ppu_ports_block_size();
 void ppu_write(Ppu* ppu, uint8_t reg, uint8_t value);
+// Register writes through a slot per register (on by default); off, every
+// write takes the literal switch, so that the two can be compared.
+void ppu_set_write_fast(bool on);
+bool ppu_write_fast_enabled();
 uint8_t ppu_read(Ppu* ppu, uint8_t reg);
 void ppu_checkOverscan(Ppu* ppu);
 void ppu_handleVblank(Ppu* ppu);

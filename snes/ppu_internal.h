@@ -14,6 +14,10 @@ int32_t ppu_link_frame_counter();
 uint8_t ppu_link_last_hdmaen();
 void ppu_link_text_xlate(uint32_t vram_word_address);
 
+// A register write offered to the raster recorder, the beam line read only
+// while it records (ppu_rasterRecord's own filters apply).
+void ppu_rasterRecordWrite(uint16_t addr, uint8_t value);
+
 // Write-log line position, set by the line driver.
 void ppu_wlog_set_line(int line);
 

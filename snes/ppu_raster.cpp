@@ -1,5 +1,5 @@
 // Raster recorder (per-field register-write logs replayed line by line
-// while a frame is drawn) and the PPU write log ring.
+// while a frame is drawn).
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -24,11 +24,6 @@ struct RasterRecorder {
 };
 
 RasterRecorder s_rr = {false, false, false, 0, -1, 0, {}, false, 0, {}};
-
-PpuWriteLogEntry s_wlog[kPpuWriteLogSize];
-uint32_t s_wlog_head;
-int16_t s_wlog_line;
-int32_t s_wlog_line_frame = -1;
 
 }  // namespace
 
@@ -132,6 +127,11 @@ void ppu_rasterRecord(uint16_t addr, int line, uint8_t value) {
     }
   }
   f.entries[f.count++] = e;
+}
+
+void ppu_rasterRecordWrite(uint16_t addr, uint8_t value) {
+  if (!s_rr.armed || s_rr.rendering || g_ppu_wlog_src == 3) return;
+  ppu_rasterRecord(addr, ppu_link_beam_line(), value);
 }
 
 void ppu_rasterFieldBoundary() {
@@ -259,55 +259,4 @@ size_t ppu_rasterDebugDump(char* buf, size_t size) {
   o.n += raster_dump_field(buf + o.n, size - o.n - 2, "recording", &s_rr.field[s_rr.rec]);
   out_put(o, "}");
   return o.n;
-}
-
-// ---- Write log ----
-
-void ppu_wlog_set_line(int line) {
-  s_wlog_line = (int16_t)(line + 1);
-  s_wlog_line_frame = ppu_link_frame_counter();
-}
-
-uint32_t ppu_wlog_position(uint32_t* frame, int16_t* line) {
-  int32_t f = ppu_link_frame_counter();
-  if (frame) *frame = (uint32_t)f;
-  if (line) *line = f == s_wlog_line_frame ? s_wlog_line : 0;
-  return (uint32_t)f;
-}
-
-void ppu_wlog_note_reg(uint16_t addr, uint8_t value) {
-  PpuWriteLogEntry& e = s_wlog[s_wlog_head & (kPpuWriteLogSize - 1)];
-  int16_t line;
-  e.frame = ppu_wlog_position(nullptr, &line);
-  e.line = line;
-  e.addr = addr;
-  e.value = value;
-  e.source = g_ppu_wlog_src;
-  s_wlog_head++;
-}
-
-size_t ppu_wlog_collect(uint32_t frame, PpuWriteLogEntry* out, size_t capacity, int* wrapped) {
-  uint32_t n = s_wlog_head < (uint32_t)kPpuWriteLogSize ? s_wlog_head : (uint32_t)kPpuWriteLogSize;
-  uint32_t start = s_wlog_head - n;
-  int32_t f = (int32_t)frame;
-  if (wrapped) {
-    *wrapped = 0;
-    if (s_wlog_head >= (uint32_t)kPpuWriteLogSize) {
-      const PpuWriteLogEntry& o = s_wlog[start & (kPpuWriteLogSize - 1)];
-      if ((int32_t)o.frame >= f || ((int32_t)o.frame == f - 1 && o.line > 224)) *wrapped = 1;
-    }
-  }
-  size_t got = 0;
-  for (uint32_t i = 0; i < n && got < capacity && out; i++) {
-    const PpuWriteLogEntry& e = s_wlog[(start + i) & (kPpuWriteLogSize - 1)];
-    if ((int32_t)e.frame == f - 1 && e.line > 224) {
-      out[got] = e;
-      out[got].frame = frame;
-      out[got].line = -1;
-      got++;
-    } else if ((int32_t)e.frame == f && e.line <= 224) {
-      out[got++] = e;
-    }
-  }
-  return got;
 }

@@ -122,6 +122,20 @@ void snes_beam_nudge(Snes* snes, uint32_t n) {
   snes->inVblank = snes->vPos > 224;
 }
 
+// The stepping part of snes_sync_master_clock, out of line so that a sync
+// with nothing to step returns without its frame.
+[[gnu::noinline]] static uint64_t sync_step_to(Snes* snes, uint64_t left) {
+  uint64_t last = 0;
+  while (left) {
+    uint64_t chunk = left > 0xFFFFFFFFull ? 0xFFFFFFFFull : left;
+    last = snes_beam_step(snes, chunk);
+    snes->masterClock += last;
+    if (last < chunk) break;
+    left -= last;
+  }
+  return last;
+}
+
 uint64_t snes_sync_master_clock(Snes* snes, uint64_t target) {
   if (s_beam_hold) return s_beam_hold;
   if (target < snes->masterClock) {
@@ -134,15 +148,7 @@ uint64_t snes_sync_master_clock(Snes* snes, uint64_t target) {
     snes->inVblank = snes->vPos > 224;
     return 0;
   }
-  uint64_t last = 0;
-  while (left) {
-    uint64_t chunk = left > 0xFFFFFFFFull ? 0xFFFFFFFFull : left;
-    last = snes_beam_step(snes, chunk);
-    snes->masterClock += last;
-    if (last < chunk) break;
-    left -= last;
-  }
-  return last;
+  return sync_step_to(snes, left);
 }
 
 uint64_t snes_beam_quiet_until(const Snes* snes) {

@@ -21,6 +21,7 @@ namespace {
 struct BusFormGuard {
   ~BusFormGuard() {
     cpu_set_bus_inline(true);
+    ppu_set_write_fast(true);
     cpu_set_io_write_hook(nullptr);
     cpu_set_stage_window_store_hook(nullptr);
     interp_bridge_reset_scheduling_state();
@@ -44,21 +45,52 @@ struct Trace {
   uint64_t main_estimate = 0, apu_estimate = 0;
   std::vector<uint32_t> hooked;
   std::vector<uint8_t> ram, sram;
-  uint8_t bgmode = 0;
+  std::vector<uint8_t> ppu;  // register file, ports and latches, video memories
+  uint16_t h = 0, v = 0;
+  uint64_t master = 0;
+  uint8_t in_vblank = 0, nmi_flag = 0, irq_condition = 0;
   bool operator==(const Trace&) const = default;
 };
 
+// Where the beam stands against the CPU's clock when the access comes: at
+// it (a PPU write has no sync to make), behind it, and at it with a stale
+// V-blank flag.
+enum Beam { kBeamAtClock, kBeamBehind, kBeamStaleFlag };
+
 enum Op { kRead8, kRead16, kWrite8, kWrite16 };
+
+// The machine PPU's register file, ports and latches, and its video memories.
+std::vector<uint8_t> ppu_state() {
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(g_ppu);
+  const size_t head = offsetof(Ppu, extra_left), tail = sizeof(Ppu) - offsetof(Ppu, cgram);
+  std::vector<uint8_t> v(head + tail);
+  std::memcpy(v.data(), b, head);
+  std::memcpy(v.data() + head, b + offsetof(Ppu, cgram), tail);
+  return v;
+}
+void ppu_put_state(const std::vector<uint8_t>& v) {
+  uint8_t* b = reinterpret_cast<uint8_t*>(g_ppu);
+  const size_t head = offsetof(Ppu, extra_left);
+  std::memcpy(b, v.data(), head);
+  std::memcpy(b + offsetof(Ppu, cgram), v.data() + head, sizeof(Ppu) - offsetof(Ppu, cgram));
+}
 
 // The first write through the accessors reads the address watch's settings;
 // only then may the in-line form run.
 void settle_bus() { cpu_write8(&g_cpu, 0x7E, 0x0000, 0); }
 
-Trace access(Op op, uint32_t a24, bool inline_form) {
+Trace access(Op op, uint32_t a24, bool inline_form, Beam beam, const std::vector<uint8_t>& ppu_start) {
   Cart* cart = g_snes->cart;
+  Snes* snes = g_snes;
+  ppu_put_state(ppu_start);
+  snes->vPos = 224;
+  snes->hPos = 1300;
+  snes->nmiFlag = 1;
+  snes->irqCondition = 1;
+  snes->masterClock = g_cpu.master_cycles - (beam == kBeamBehind ? 40 : 0);
+  snes->inVblank = beam == kBeamStaleFlag ? 1 : 0;
   for (uint32_t i = 0; i < 0x20000; i++) g_ram[i] = (uint8_t)(i * 7 + (i >> 9));
   for (uint32_t i = 0; i < cart->sramSize; i++) cart->ram[i] = (uint8_t)(i * 13 + 1);
-  g_ppu->regs.bgmode = 0;
   g_cpu.open_bus = 0x5A;
   cart->cpuBusAddress = 0;
   g_main_cpu_cycles_estimate = g_apu_pace_cycles_estimate = 0;
@@ -91,7 +123,13 @@ Trace access(Op op, uint32_t a24, bool inline_form) {
   t.hooked = s_hook_log;
   t.ram.assign(g_ram, g_ram + 0x20000);
   t.sram.assign(cart->ram, cart->ram + cart->sramSize);
-  t.bgmode = g_ppu->regs.bgmode;
+  t.ppu = ppu_state();
+  t.h = snes->hPos;
+  t.v = snes->vPos;
+  t.master = snes->masterClock;
+  t.in_vblank = snes->inVblank;
+  t.nmi_flag = snes->nmiFlag;
+  t.irq_condition = snes->irqCondition;
   return t;
 }
 
@@ -100,20 +138,25 @@ Trace access(Op op, uint32_t a24, bool inline_form) {
 const uint32_t kAddresses[] = {
     0x000000, 0x001FFE, 0x001FFF, 0x3F1000, 0x800100, 0xBF1FFF, 0x7E0000, 0x7E1FFF, 0x7EFFFF, 0x7F1234, 0x7FFFFF,
     0x002105, 0x004214, 0x004202, 0x802105, 0x005FFF, 0x006000, 0x007FFF, 0x008000, 0x00FFFE, 0x00FFFF,
+    0x002100, 0x00210D, 0x002115, 0x002118, 0x002122, 0x002133, 0x002134, 0x002137, 0x00213F, 0x004210,
+    0x004211, 0x004212, 0x004218, 0x80420C, 0x00421F,
     0x018000, 0x208006, 0x3FFFFF, 0x408000, 0x40FFFF, 0x410000, 0x708000, 0x700000, 0x7D7FFF, 0x7D8000,
     0x808000, 0xA08000, 0xC00000, 0xC08000, 0xF00000, 0xF08000, 0xFFFFFF, 0x206000, 0x306005, 0xBFFFFE,
 };
 
 void sweep(const char* board) {
+  const std::vector<uint8_t> ppu_start = ppu_state();
   for (uint32_t a24 : kAddresses)
-    for (Op op : {kRead8, kRead16, kWrite8, kWrite16}) {
-      Trace literal = access(op, a24, false);
-      Trace fast = access(op, a24, true);
-      EXPECT_TRUE(fast == literal) << board << " $" << std::hex << a24 << " op " << op << ": value " << fast.value
-                                   << "/" << literal.value << " open bus " << int(fast.open_bus) << "/"
-                                   << int(literal.open_bus) << " bus address " << fast.bus_address << "/"
-                                   << literal.bus_address;
-    }
+    for (Op op : {kRead8, kRead16, kWrite8, kWrite16})
+      for (Beam beam : {kBeamAtClock, kBeamBehind, kBeamStaleFlag}) {
+        Trace literal = access(op, a24, false, beam, ppu_start);
+        Trace fast = access(op, a24, true, beam, ppu_start);
+        EXPECT_TRUE(fast == literal) << board << " $" << std::hex << a24 << " op " << op << " beam " << beam
+                                     << ": value " << fast.value << "/" << literal.value << " open bus "
+                                     << int(fast.open_bus) << "/" << int(literal.open_bus) << " bus address "
+                                     << fast.bus_address << "/" << literal.bus_address << " beam "
+                                     << fast.h << "/" << literal.h;
+      }
 }
 
 TEST(KitBus, InlineFormDoesWhatTheAccessorsDo) {
@@ -174,8 +217,9 @@ TEST(KitBus, WriteObserversTakeTheAccessors) {
   EXPECT_NE(g_cpu_bus_inline, 0);
 }
 
-// Every entry of every window ends alike with either form, open bus and the
-// cartridge's bus address included.
+
+// Every entry of every window ends alike with either form of the bus and of
+// the PPU's register writes, open bus and the cartridge's bus address included.
 TEST(KitBus, EveryEntryRunsAlikeOnEitherForm) {
   BusFormGuard guard;
   harness_boot();
@@ -185,14 +229,27 @@ TEST(KitBus, EveryEntryRunsAlikeOnEitherForm) {
       const KitgenEntry& en = win.entries[e];
       for (uint32_t seed = 0; seed < 4; seed++) {
         HarnessCase c{&win, &en, seed, en.endless ? harness_start_master() + 20000 : 0};
+        // Each run starts from the same PPU registers, latches and memories.
+        const std::vector<uint8_t> ppu_start = ppu_state();
         cpu_set_bus_inline(false);
         HarnessOutcome literal = harness_run_native(c);
         const uint8_t literal_bus = g_cpu.open_bus;
         const uint32_t literal_address = g_snes->cart->cpuBusAddress;
+        const std::vector<uint8_t> literal_ppu = ppu_state();
         cpu_set_bus_inline(true);
+        // The PPU's literal register writes under the in-line bus, then both fast.
+        ppu_set_write_fast(false);
+        ppu_put_state(ppu_start);
+        HarnessOutcome ppu_literal = harness_run_native(c);
+        const std::vector<uint8_t> ppu_literal_state = ppu_state();
+        ppu_set_write_fast(true);
+        ppu_put_state(ppu_start);
         HarnessOutcome fast = harness_run_native(c);
         EXPECT_NE(g_cpu_bus_inline, 0);
         EXPECT_EQ(harness_compare(fast, literal), "") << en.name << " seed " << seed;
+        EXPECT_EQ(harness_compare(fast, ppu_literal), "") << en.name << " seed " << seed << " (PPU writes)";
+        EXPECT_EQ(ppu_state(), literal_ppu) << en.name << " seed " << seed;
+        EXPECT_EQ(ppu_literal_state, literal_ppu) << en.name << " seed " << seed;
         EXPECT_EQ(g_cpu.open_bus, literal_bus) << en.name << " seed " << seed;
         EXPECT_EQ(g_snes->cart->cpuBusAddress, literal_address) << en.name << " seed " << seed;
         EXPECT_EQ(fast.writes.size(), literal.writes.size()) << en.name << " seed " << seed;
