@@ -337,15 +337,19 @@ void dsp_cycle(Dsp* dsp) {
   dsp->firHistLeft[fp] = static_cast<int16_t>(static_cast<int16_t>(readWord(aram, addr)) >> 1);
   dsp->firHistRight[fp] = static_cast<int16_t>(static_cast<int16_t>(readWord(aram, static_cast<uint16_t>(addr + 2))) >> 1);
   int echoL = 0, echoR = 0;
-  for (int k = 0; k < 7; k++) {
-    int idx = (fp + k + 1) & 7;
-    echoL += (dsp->firHistLeft[idx] * dsp->firCoef[k]) >> 6;
-    echoR += (dsp->firHistRight[idx] * dsp->firCoef[k]) >> 6;
+  uint64_t taps;
+  std::memcpy(&taps, dsp->firCoef, sizeof taps);
+  if (!shortcuts || taps != 0) {  // with every coefficient 0 the filter gives 0
+    for (int k = 0; k < 7; k++) {
+      int idx = (fp + k + 1) & 7;
+      echoL += (dsp->firHistLeft[idx] * dsp->firCoef[k]) >> 6;
+      echoR += (dsp->firHistRight[idx] * dsp->firCoef[k]) >> 6;
+    }
+    echoL = static_cast<int16_t>(echoL);  // the first seven taps wrap before the last one is added
+    echoR = static_cast<int16_t>(echoR);
+    echoL = clamp16(echoL + ((dsp->firHistLeft[fp] * dsp->firCoef[7]) >> 6));
+    echoR = clamp16(echoR + ((dsp->firHistRight[fp] * dsp->firCoef[7]) >> 6));
   }
-  echoL = static_cast<int16_t>(echoL);  // the first seven taps wrap before the last one is added
-  echoR = static_cast<int16_t>(echoR);
-  echoL = clamp16(echoL + ((dsp->firHistLeft[fp] * dsp->firCoef[7]) >> 6));
-  echoR = clamp16(echoR + ((dsp->firHistRight[fp] * dsp->firCoef[7]) >> 6));
 
   if (dsp->echoWriteOn) {
     int inL = clamp16(echoInL + (((echoL & ~1) * dsp->echoFeedback) >> 7));
