@@ -319,7 +319,10 @@ static uint64_t skipWaitLoop(Apu* apu, uint64_t n) {
   for (uint32_t i = 0; i < loop.readCount; i++) {
     const uint16_t a = loop.reads[i];
     if (a >= 0xF0 && a <= 0xFF) {
-      if (a == 0xF3) return 0;
+      if (a == 0xF3) {  // S-DSP registers change with every sample
+        apu->waitLoopRejected = start;
+        return 0;
+      }
       if (a >= 0xF4 && a <= 0xF7) portReads[a - 0xF4]++;
       if (a >= 0xFD) {
         const ApuTimer& t = apu->timers[a - 0xFD];
