@@ -60,7 +60,8 @@ void apu_reset(Apu* apu) {
   apu->lastGuest = apu->lastDue = 0;
   apu->anchorValid = false;
   apu->timerLag = 0;
-  apu->waitLoopRejected = 0x10000;
+  for (uint32_t& pc : apu->waitLoopRejected) pc = 0x10000;
+  apu->waitLoopRejectNext = 0;
 }
 
 // One APU cycle; inlined into the run loops below so that catch-up does not
@@ -287,6 +288,12 @@ static inline void advanceQuiet(Apu* apu, uint32_t k) {
 
 static constexpr uint64_t kMaxSkip = 1u << 24;
 
+// Remembers a loop start that can never be skipped (nested busy loops take turns in the list).
+static void rejectWaitLoop(Apu* apu, uint16_t pc) {
+  apu->waitLoopRejected[apu->waitLoopRejectNext & 3] = pc;
+  apu->waitLoopRejectNext = static_cast<uint8_t>((apu->waitLoopRejectNext + 1) & 3);
+}
+
 // At the start of a wait loop: one turn runs as usual; when it leaves the
 // SPC700 exactly as it found it and nothing the loop reads can change
 // before the horizon (no queued port write, no echo write into what it
@@ -295,10 +302,12 @@ static constexpr uint64_t kMaxSkip = 1u << 24;
 static uint64_t skipWaitLoop(Apu* apu, uint64_t n) {
   Spc* spc = apu->spc;
   const uint16_t start = spc->pc;
-  if (start == apu->waitLoopRejected || spc->halted || spc_tracing()) return 0;
+  if (spc->halted || spc_tracing()) return 0;
+  for (uint32_t pc : apu->waitLoopRejected)
+    if (pc == start) return 0;
   SpcWaitLoop loop;
   if (!spc_decodeWaitLoop(spc, &loop)) {
-    apu->waitLoopRejected = start;
+    rejectWaitLoop(apu, start);
     return 0;
   }
   const Dsp* dsp = apu->dsp;
@@ -320,7 +329,7 @@ static uint64_t skipWaitLoop(Apu* apu, uint64_t n) {
     const uint16_t a = loop.reads[i];
     if (a >= 0xF0 && a <= 0xFF) {
       if (a == 0xF3) {  // S-DSP registers change with every sample
-        apu->waitLoopRejected = start;
+        rejectWaitLoop(apu, start);
         return 0;
       }
       if (a >= 0xF4 && a <= 0xF7) portReads[a - 0xF4]++;

@@ -51,9 +51,10 @@ struct Apu {
   uint64_t lastDue;
   bool anchorValid;
   // Fast-path bookkeeping, never saved: cycles the timers still have to
-  // take (zero outside a run), and the last pc found not to hold a wait loop.
+  // take (zero outside a run), and the last pcs found not to hold a wait loop.
   uint32_t timerLag;
-  uint32_t waitLoopRejected;
+  uint32_t waitLoopRejected[4];
+  uint8_t waitLoopRejectNext;
 };
 
 extern uint64_t g_apu_timer0_total_ticks;
