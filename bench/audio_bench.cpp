@@ -95,6 +95,32 @@ void BM_ApuBusyDriver(benchmark::State& state) {
 }
 BENCHMARK(BM_ApuBusyDriver)->Unit(benchmark::kMillisecond);
 
+// The same driver in the literal per-cycle form the fast runs are checked against.
+void BM_ApuBusyDriverLiteral(benchmark::State& state) {
+  const bool before = apu_literal();
+  apu_set_literal(true);
+  BM_ApuBusyDriver(state);
+  apu_set_literal(before);
+}
+BENCHMARK(BM_ApuBusyDriverLiteral)->Unit(benchmark::kMillisecond);
+
+// A machine fresh from reset whose IPL waits for the CPU: the SPC700 polls a
+// port and the S-DSP has nothing to play, as on a guest that never talks to
+// the APU. 100 ms of APU time per iteration.
+void BM_ApuIplWait(benchmark::State& state) {
+  Apu* apu = apu_init();
+  apu_reset(apu);
+  for (auto _ : state) {
+    apu_runCycles(apu, kApuCyclesPerSecond / 10);
+    apu->dsp->ringRead = apu->dsp->ringWrite;
+    benchmark::DoNotOptimize(apu->spc->pc);
+  }
+  state.counters["x_realtime"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 0.1, benchmark::Counter::kIsRate);
+  apu_free(apu);
+}
+BENCHMARK(BM_ApuIplWait)->Unit(benchmark::kMillisecond);
+
 void BM_DspSampleBusy(benchmark::State& state) {
   Apu* apu = makeBusyApu();
   for (auto _ : state) {

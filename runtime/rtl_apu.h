@@ -64,8 +64,9 @@ void rtl_apu_pace_check();
 uint64_t rtl_apu_guest_stamp();
 
 // Timeline and controls.
-bool rtl_apu_frame_timeline_active();
-bool rtl_apu_extended_frame_timing();
+// Inline: the interpreter bridge asks on every step.
+inline bool rtl_apu_frame_timeline_active() { return g_apu_frame_time_valid; }
+inline bool rtl_apu_extended_frame_timing() { return g_extended_frame_timing; }
 void RtlEnableExtendedFrameTiming();
 double RtlLastFramePeriods();
 // On by default: APU time is also advanced by wall time while no audio

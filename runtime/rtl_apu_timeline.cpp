@@ -219,8 +219,6 @@ void rtl_apu_pace_check() {
   RtlApuUnlock();
 }
 
-bool rtl_apu_frame_timeline_active() { return g_apu_frame_time_valid; }
-bool rtl_apu_extended_frame_timing() { return g_extended_frame_timing; }
 void RtlEnableExtendedFrameTiming() { g_extended_frame_timing = true; }
 
 double RtlLastFramePeriods() {

@@ -22,6 +22,8 @@ static const uint8_t bootRom[64] = {
 
 static const uint8_t kTimerReload[3] = {127, 127, 15};
 
+static inline void flushTimers(Apu* apu);
+
 Apu* apu_init() {
   Apu* apu = static_cast<Apu*>(std::calloc(1, sizeof(Apu)));
   if (!apu) return nullptr;
@@ -57,6 +59,9 @@ void apu_reset(Apu* apu) {
   apu->anchorGuest = apu->anchorApu = 0;
   apu->lastGuest = apu->lastDue = 0;
   apu->anchorValid = false;
+  apu->timerLag = 0;
+  for (uint32_t& pc : apu->waitLoopRejected) pc = 0x10000;
+  apu->waitLoopRejectNext = 0;
 }
 
 // One APU cycle; inlined into the run loops below so that catch-up does not
@@ -115,6 +120,7 @@ uint8_t apu_cpuRead(Apu* apu, uint16_t address) {
       case 0xFD:
       case 0xFE:
       case 0xFF: {
+        flushTimers(apu);
         ApuTimer& t = apu->timers[address - 0xFD];
         uint8_t v = t.counter;
         t.counter = 0;
@@ -128,11 +134,18 @@ uint8_t apu_cpuRead(Apu* apu, uint16_t address) {
   return apu->aram[address];
 }
 
+bool apu_peek(const Apu* apu, uint16_t address, uint8_t* value) {
+  if (address >= 0xF0 && address <= 0xFF) return false;
+  *value = address >= 0xFFC0 && apu->iplVisible ? bootRom[address - 0xFFC0] : apu->aram[address];
+  return true;
+}
+
 void apu_cpuWrite(Apu* apu, uint16_t address, uint8_t value) {
   apu->aram[address] = value;  // RAM under the registers and the IPL ROM is always written
   if (address < 0xF0 || address > 0xFF) return;
   switch (address) {
     case 0xF1:
+      flushTimers(apu);
       for (int i = 0; i < 3; i++) {
         bool on = (value >> i) & 1;
         if (on && !apu->timers[i].enabled) {
@@ -165,6 +178,7 @@ void apu_cpuWrite(Apu* apu, uint16_t address, uint8_t value) {
     case 0xFA:
     case 0xFB:
     case 0xFC:
+      flushTimers(apu);
       apu->timers[address - 0xFA].target = value;
       break;
     default:
@@ -222,8 +236,8 @@ bool apu_runUntilPortQueueEmpty(Apu* apu, uint64_t budget) {
   return true;
 }
 
-// Advances one timer by k cycles in closed form, with the same ticks the
-// per-cycle steps would take.
+// Advances one timer by k cycles in closed form, with the same ticks and
+// counter increments the per-cycle steps would take.
 static inline void advanceTimer(ApuTimer& t, int index, uint32_t k) {
   const uint32_t reload = kTimerReload[index];
   if (k <= t.prescale) {
@@ -234,29 +248,176 @@ static inline void advanceTimer(ApuTimer& t, int index, uint32_t k) {
   const uint32_t ticks = 1 + afterFirst / (reload + 1);
   t.prescale = static_cast<uint8_t>(reload - afterFirst % (reload + 1));
   if (!t.enabled) return;
-  for (uint32_t i = 0; i < ticks; i++) {
-    t.stage++;
-    if (t.stage == t.target) {
-      t.stage = 0;
-      t.counter = (t.counter + 1) & 15;
-      if (index == 0) g_apu_timer0_total_ticks++;
+  // The stage reaches the target on tick `first`, then every `period` ticks (a target of 0 acts as 256).
+  const uint32_t first = ((t.target - t.stage - 1u) & 255u) + 1u;
+  if (ticks < first) {
+    t.stage = static_cast<uint8_t>(t.stage + ticks);
+    return;
+  }
+  const uint32_t period = t.target ? t.target : 256u;
+  const uint32_t hits = 1 + (ticks - first) / period;
+  t.stage = static_cast<uint8_t>((ticks - first) % period);
+  t.counter = static_cast<uint8_t>((t.counter + hits) & 15);
+  if (index == 0) g_apu_timer0_total_ticks += hits;
+}
+
+// The timers take the cycles a run owes them before the SPC700 looks at or
+// changes them, and at the end of every run.
+static inline void flushTimers(Apu* apu) {
+  const uint32_t k = apu->timerLag;
+  if (k == 0) return;
+  apu->timerLag = 0;
+  for (int i = 0; i < 3; i++) advanceTimer(apu->timers[i], i, k);
+}
+
+// Cycles until timer i next increments its counter (UINT64_MAX while stopped).
+static uint64_t cyclesToCount(const ApuTimer& t, int i) {
+  if (!t.enabled) return UINT64_MAX;
+  const uint64_t first = ((t.target - t.stage - 1u) & 255u) + 1u;
+  return t.prescale + 1u + (first - 1u) * (kTimerReload[i] + 1u);
+}
+
+// k cycles with the SPC700 between instructions: the S-DSP takes the
+// samples that fall into them and the timers are owed them.
+static inline void advanceQuiet(Apu* apu, uint32_t k) {
+  for (uint32_t off = (32 - (apu->cycleCounter & 31)) & 31; off < k; off += 32) dsp_cycle(apu->dsp);
+  apu->timerLag += k;
+  apu->cycleCounter += k;
+  apu->apuClock += k;
+}
+
+static constexpr uint64_t kMaxSkip = 1u << 24;
+
+// Remembers a loop start that can never be skipped (nested busy loops take turns in the list).
+static void rejectWaitLoop(Apu* apu, uint16_t pc) {
+  apu->waitLoopRejected[apu->waitLoopRejectNext & 3] = pc;
+  apu->waitLoopRejectNext = static_cast<uint8_t>((apu->waitLoopRejectNext + 1) & 3);
+}
+
+// At the start of a wait loop: one turn runs as usual; when it leaves the
+// SPC700 exactly as it found it and nothing the loop reads can change
+// before the horizon (no queued port write, no echo write into what it
+// reads, no timer counting up that it polls, no S-DSP register read), the
+// following identical turns are skipped whole. Returns the cycles used.
+static uint64_t skipWaitLoop(Apu* apu, uint64_t n) {
+  Spc* spc = apu->spc;
+  const uint16_t start = spc->pc;
+  if (spc->halted || spc_tracing()) return 0;
+  for (uint32_t pc : apu->waitLoopRejected)
+    if (pc == start) return 0;
+  SpcWaitLoop loop;
+  if (!spc_decodeWaitLoop(spc, &loop)) {
+    rejectWaitLoop(apu, start);
+    return 0;
+  }
+  const Dsp* dsp = apu->dsp;
+  uint32_t echoLength = 0;
+  if (dsp->echoWriteOn) {
+    const uint32_t period = static_cast<uint32_t>(dsp->echoPos) + dsp->echoRemaining;
+    echoLength = 4u * (period > dsp->echoSamples ? period : dsp->echoSamples);
+  }
+  auto echoTouches = [&](uint16_t a) {
+    if (a >= 0xFFC0 && apu->iplVisible) return false;  // the IPL ROM
+    return static_cast<uint16_t>(a - dsp->echoBase) < echoLength || echoLength > 0xFFFF;
+  };
+  for (uint32_t i = 0; i < loop.codeLength; i++)
+    if (echoTouches(static_cast<uint16_t>(start + i))) return 0;
+  flushTimers(apu);
+  uint64_t horizon = UINT64_MAX;
+  uint8_t portReads[4] = {0, 0, 0, 0};
+  for (uint32_t i = 0; i < loop.readCount; i++) {
+    const uint16_t a = loop.reads[i];
+    if (a >= 0xF0 && a <= 0xFF) {
+      if (a == 0xF3) {  // S-DSP registers change with every sample
+        rejectWaitLoop(apu, start);
+        return 0;
+      }
+      if (a >= 0xF4 && a <= 0xF7) portReads[a - 0xF4]++;
+      if (a >= 0xFD) {
+        const ApuTimer& t = apu->timers[a - 0xFD];
+        if (t.counter != 0) return 0;
+        const uint64_t h = cyclesToCount(t, a - 0xFD);
+        if (h < horizon) horizon = h;
+      }
+    } else if (echoTouches(a)) {
+      return 0;
     }
   }
+  const uint8_t a0 = spc->a, x0 = spc->x, y0 = spc->y, sp0 = spc->sp, psw0 = spc_getPsw(spc);
+  uint64_t used = 0;
+  for (uint32_t i = 0; i < loop.count; i++) {
+    if (used == n) return used;
+    const uint32_t c = static_cast<uint32_t>(spc_runOpcode(spc));
+    const uint32_t take = c < n - used ? c : static_cast<uint32_t>(n - used);
+    advanceQuiet(apu, take);
+    used += take;
+    if (take < c) {
+      apu->spcCyclesLeft = static_cast<uint8_t>(c - take);
+      return used;
+    }
+    if (spc->pc != loop.next[i]) return used;
+  }
+  if (spc->a != a0 || spc->x != x0 || spc->y != y0 || spc->sp != sp0 || spc_getPsw(spc) != psw0) return used;
+  const uint64_t turn = used;
+  if (horizon != UINT64_MAX) {
+    if (horizon <= turn) return used;
+    horizon -= turn;  // the turn just run took no count
+  }
+  uint64_t turns = (n - used) / turn;
+  if (horizon / turn < turns) turns = horizon / turn;
+  if (kMaxSkip / turn < turns) turns = kMaxSkip / turn;
+  if (turns == 0) return used;
+  for (uint8_t p = 0; p < 4; p++)
+    if (portReads[p]) audio_trace_on_spc_port_reads_repeated(p, turns * portReads[p]);
+  advanceQuiet(apu, static_cast<uint32_t>(turns * turn));
+  flushTimers(apu);
+  return used + turns * turn;
 }
 
 // Runs n cycles during which no queued write becomes due: the SPC700 runs
 // its instructions on their cycles, and between them the S-DSP samples and
-// the timers advance in one step (neither reads the other).
+// the timers advance in batches (neither reads the other).
 static void runCyclesQuiet(Apu* apu, uint64_t n) {
+  Spc* spc = apu->spc;
+  bool looped = false;
   while (n > 0) {
-    if (apu->spcCyclesLeft == 0) apu->spcCyclesLeft = static_cast<uint8_t>(spc_runOpcode(apu->spc));
-    uint32_t k = apu->spcCyclesLeft < n ? apu->spcCyclesLeft : static_cast<uint32_t>(n);
+    if (apu->spcCyclesLeft == 0) {
+      if (looped) {
+        looped = false;
+        const uint64_t used = skipWaitLoop(apu, n);
+        n -= used;
+        if (used) continue;
+      }
+      const uint16_t at = spc->pc;
+      apu->spcCyclesLeft = static_cast<uint8_t>(spc_runOpcode(spc));
+      looped = spc->pc <= at && at - spc->pc <= 16;
+    }
+    const uint32_t k = apu->spcCyclesLeft < n ? apu->spcCyclesLeft : static_cast<uint32_t>(n);
     apu->spcCyclesLeft = static_cast<uint8_t>(apu->spcCyclesLeft - k);
-    for (uint32_t off = (32 - (apu->cycleCounter & 31)) & 31; off < k; off += 32) dsp_cycle(apu->dsp);
-    for (int i = 0; i < 3; i++) advanceTimer(apu->timers[i], i, k);
-    apu->cycleCounter += k;
-    apu->apuClock += k;
+    advanceQuiet(apu, k);
     n -= k;
+  }
+  flushTimers(apu);
+}
+
+static int s_literal = -1;  // -1 = switch not read yet
+
+bool apu_literal() {
+  if (s_literal < 0) {
+    const char* a = std::getenv("RERIRERIRU_APU_LITERAL");
+    const char* b = std::getenv("RERIRERIRU_BRIDGE_REFERENCE");
+    s_literal = ((a && *a && a[0] != '0') || (b && *b && b[0] != '0')) ? 1 : 0;
+  }
+  return s_literal == 1;
+}
+
+void apu_set_literal(bool on) { s_literal = on ? 1 : 0; }
+
+static void runQuiet(Apu* apu, uint64_t n) {
+  if (apu_literal()) {
+    for (uint64_t i = 0; i < n; i++) cycleOnce(apu);
+  } else {
+    runCyclesQuiet(apu, n);
   }
 }
 
@@ -270,7 +431,7 @@ void apu_runCycles(Apu* apu, uint64_t n) {
       continue;
     }
     uint64_t k = due - apu->apuClock < n ? due - apu->apuClock : n;
-    runCyclesQuiet(apu, k);
+    runQuiet(apu, k);
     n -= k;
   }
 }
@@ -293,7 +454,7 @@ bool apu_runToGuestCycle(Apu* apu, uint64_t guestTime, uint64_t budget) {
     uint64_t n = target - apu->apuClock;
     if (due - apu->apuClock < n) n = due - apu->apuClock;
     if (budget < n) n = budget;
-    runCyclesQuiet(apu, n);
+    runQuiet(apu, n);
     budget -= n;
   }
 }

@@ -50,6 +50,11 @@ struct Apu {
   uint64_t lastGuest;
   uint64_t lastDue;
   bool anchorValid;
+  // Fast-path bookkeeping, never saved: cycles the timers still have to
+  // take (zero outside a run), and the last pcs found not to hold a wait loop.
+  uint32_t timerLag;
+  uint32_t waitLoopRejected[4];
+  uint8_t waitLoopRejectNext;
 };
 
 extern uint64_t g_apu_timer0_total_ticks;
@@ -62,6 +67,15 @@ void apu_cycle(Apu* apu);
 // writes land on their cycles), with the stretches between them in batches.
 void apu_runCycles(Apu* apu, uint64_t n);
 uint8_t apu_cpuRead(Apu* apu, uint16_t address);
+// A read without side effects for code inspection; false for the register page.
+bool apu_peek(const Apu* apu, uint16_t address, uint8_t* value);
+// The literal form: every run steps apu_cycle's per-cycle order one cycle at
+// a time and the S-DSP works every voice through in full. Off (the default)
+// runs instructions, samples and timers in batches, skips the idle turns of
+// wait loops and passes over silent voices, with identical results.
+// RERIRERIRU_APU_LITERAL or RERIRERIRU_BRIDGE_REFERENCE switch it on.
+void apu_set_literal(bool on);
+bool apu_literal();
 void apu_cpuWrite(Apu* apu, uint16_t address, uint8_t value);
 
 bool apu_schedulePortWrite(Apu* apu, uint8_t port, uint8_t value, uint64_t guestTime);

@@ -201,6 +201,11 @@ void audio_trace_on_spc_port_read(uint8_t port, uint8_t value) {
   }
 }
 
+void audio_trace_on_spc_port_reads_repeated(uint8_t port, uint64_t count) {
+  s_ports[port & 3].pending = false;
+  s_stats.spcPortReads += count;
+}
+
 void audio_trace_on_spc_port_write(uint8_t port, uint8_t value) {
   port &= 3;
   PortFilter& f = s_ports[port];

@@ -105,6 +105,8 @@ void audio_trace_on_reg_write(uint8_t reg, uint8_t value);
 void audio_trace_on_cpu_port_write(uint8_t port, uint8_t value);
 void audio_trace_on_cpu_port_apply(uint8_t port, uint8_t value);
 void audio_trace_on_spc_port_read(uint8_t port, uint8_t value);
+// The same port read repeated count more times with the same value (a skipped wait loop).
+void audio_trace_on_spc_port_reads_repeated(uint8_t port, uint64_t count);
 void audio_trace_on_spc_port_write(uint8_t port, uint8_t value);
 void audio_trace_on_cpu_port_read(uint8_t port, uint8_t value);
 void audio_trace_on_fast_forward_discard(uint32_t frames, uint32_t fill);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "runtime/state_stream.h"
+#include "snes/apu.h"
 #include "snes/audio_trace.h"
 #include "snes/dsp_shadow.h"
 
@@ -255,6 +256,7 @@ void dsp_cycle(Dsp* dsp) {
   int mainL = 0, mainR = 0;
   int echoInL = 0, echoInR = 0;
   const uint8_t mute = g_dsp_voice_mute_mask;
+  const bool shortcuts = !apu_literal();
   for (int vi = 0; vi < 8; vi++) {
     DspVoice& v = dsp->voices[vi];
     int step = v.pitchStep;
@@ -265,6 +267,14 @@ void dsp_cycle(Dsp* dsp) {
     }
     if (v.phase + step > 0xFFFF) decodeBlock(dsp, vi);
     v.phase = static_cast<uint16_t>(v.phase + step);
+    if (shortcuts && v.envPhase == 4 && v.level == 0 && !v.konLatch) {
+      // Released and silent with no key-on waiting: every branch below
+      // leaves it so and outputs 0 (adding 0 to the clamped mix changes nothing).
+      dsp->regs[vi * 16 + 8] = 0;
+      dsp->regs[vi * 16 + 9] = 0;
+      v.voiceOut = 0;
+      continue;
+    }
     // A released voice at level 0 outputs 0 this sample unless a key-on is taken now,
     // so its interpolation can be skipped.
     const bool keyOnNow = dsp->evenSample && v.konLatch && !v.koffHeld;
@@ -327,15 +337,19 @@ void dsp_cycle(Dsp* dsp) {
   dsp->firHistLeft[fp] = static_cast<int16_t>(static_cast<int16_t>(readWord(aram, addr)) >> 1);
   dsp->firHistRight[fp] = static_cast<int16_t>(static_cast<int16_t>(readWord(aram, static_cast<uint16_t>(addr + 2))) >> 1);
   int echoL = 0, echoR = 0;
-  for (int k = 0; k < 7; k++) {
-    int idx = (fp + k + 1) & 7;
-    echoL += (dsp->firHistLeft[idx] * dsp->firCoef[k]) >> 6;
-    echoR += (dsp->firHistRight[idx] * dsp->firCoef[k]) >> 6;
+  uint64_t taps;
+  std::memcpy(&taps, dsp->firCoef, sizeof taps);
+  if (!shortcuts || taps != 0) {  // with every coefficient 0 the filter gives 0
+    for (int k = 0; k < 7; k++) {
+      int idx = (fp + k + 1) & 7;
+      echoL += (dsp->firHistLeft[idx] * dsp->firCoef[k]) >> 6;
+      echoR += (dsp->firHistRight[idx] * dsp->firCoef[k]) >> 6;
+    }
+    echoL = static_cast<int16_t>(echoL);  // the first seven taps wrap before the last one is added
+    echoR = static_cast<int16_t>(echoR);
+    echoL = clamp16(echoL + ((dsp->firHistLeft[fp] * dsp->firCoef[7]) >> 6));
+    echoR = clamp16(echoR + ((dsp->firHistRight[fp] * dsp->firCoef[7]) >> 6));
   }
-  echoL = static_cast<int16_t>(echoL);  // the first seven taps wrap before the last one is added
-  echoR = static_cast<int16_t>(echoR);
-  echoL = clamp16(echoL + ((dsp->firHistLeft[fp] * dsp->firCoef[7]) >> 6));
-  echoR = clamp16(echoR + ((dsp->firHistRight[fp] * dsp->firCoef[7]) >> 6));
 
   if (dsp->echoWriteOn) {
     int inL = clamp16(echoInL + (((echoL & ~1) * dsp->echoFeedback) >> 7));

@@ -1,4 +1,5 @@
 // S-DSP save-state block: 33,664 bytes with fixed little-endian offsets.
+#include <bit>
 #include <cstring>
 
 #include "runtime/state_stream.h"
@@ -98,9 +99,15 @@ void moveAll(Cursor& c, Dsp* d) {
   for (int i = 0; i < 8; i++) c.s8(d->firCoef[i], 843 + i);
   for (int i = 0; i < 8; i++) c.s16(d->firHistLeft[i], 852 + 2 * i);
   for (int i = 0; i < 8; i++) c.s16(d->firHistRight[i], 868 + 2 * i);
-  for (uint32_t f = 0; f < kDspRingFrames; f++) {
-    c.s16(d->outRing[f][0], 884 + 4 * f);
-    c.s16(d->outRing[f][1], 884 + 4 * f + 2);
+  if constexpr (std::endian::native == std::endian::little) {
+    // The ring's memory already is the block's little-endian frame order.
+    if (c.save) std::memcpy(c.p + 884, d->outRing, sizeof d->outRing);
+    else std::memcpy(d->outRing, c.p + 884, sizeof d->outRing);
+  } else {
+    for (uint32_t f = 0; f < kDspRingFrames; f++) {
+      c.s16(d->outRing[f][0], 884 + 4 * f);
+      c.s16(d->outRing[f][1], 884 + 4 * f + 2);
+    }
   }
   c.u32(d->ringWrite, 33652);
   c.u32(d->ringRead, 33656);

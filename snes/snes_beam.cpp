@@ -289,7 +289,11 @@ double snes_catchupApu(Snes* snes) {
   return snes->apuCatchupCycles;
 }
 
-void snes_set_apu_catchup_per_cycle(bool on) { s_catchup_per_cycle = on; }
+// The reference form steps the APU literally everywhere, not only here.
+void snes_set_apu_catchup_per_cycle(bool on) {
+  s_catchup_per_cycle = on;
+  apu_set_literal(on);
+}
 
 void snes_catchup_stats(uint64_t* calls_out, uint64_t* cycles_out) {
   if (calls_out) *calls_out = s_catchup_calls;

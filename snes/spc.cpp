@@ -588,6 +588,77 @@ void spc_doOpcode(Spc* s, uint8_t op) {
   }
 }
 
+bool spc_tracing() { return s_trace_on == 1; }
+
+bool spc_decodeWaitLoop(const Spc* s, SpcWaitLoop* out) {
+  const Apu* apu = s->owner;
+  const uint16_t start = s->pc;
+  uint32_t pc = start;
+  out->readCount = 0;
+  out->count = 0;
+  auto code = [&](uint32_t at, uint8_t* v) { return at < 0x10000 && apu_peek(apu, static_cast<uint16_t>(at), v); };
+  auto dpAt = [&](uint8_t off) { return static_cast<uint16_t>((s->flagP ? 0x100 : 0) | off); };
+  for (int i = 0; i < 4; i++) {
+    uint8_t op, b1 = 0, b2 = 0;
+    if (!code(pc, &op)) return false;
+    int length = 1;
+    bool closes = false;
+    int32_t target = 0;
+    switch (op) {
+      case 0x00: case 0x5D: case 0x7D: case 0xDD: case 0xFD:  // NOP, register moves
+        break;
+      case 0x08: case 0x28: case 0x68: case 0xC8: case 0xAD: case 0xE8: case 0xCD: case 0x8D:  // #imm forms
+        length = 2;
+        break;
+      case 0xE4: case 0xF8: case 0xEB: case 0x64: case 0x3E: case 0x7E:  // dp reads
+        if (!code(pc + 1, &b1)) return false;
+        out->reads[out->readCount++] = dpAt(b1);
+        length = 2;
+        break;
+      case 0xE5: case 0xE9: case 0xEC: case 0x65: case 0x1E: case 0x5E:  // !abs reads
+        if (!code(pc + 1, &b1) || !code(pc + 2, &b2)) return false;
+        out->reads[out->readCount++] = static_cast<uint16_t>(b1 | b2 << 8);
+        length = 3;
+        break;
+      case 0x78:  // CMP dp,#imm
+        if (!code(pc + 1, &b1) || !code(pc + 2, &b2)) return false;
+        out->reads[out->readCount++] = dpAt(b2);
+        length = 3;
+        break;
+      case 0x69:  // CMP dp,dp
+        if (!code(pc + 1, &b1) || !code(pc + 2, &b2)) return false;
+        out->reads[out->readCount++] = dpAt(b1);
+        out->reads[out->readCount++] = dpAt(b2);
+        length = 3;
+        break;
+      case 0x2F: case 0x10: case 0x30: case 0x50: case 0x70: case 0x90: case 0xB0: case 0xD0: case 0xF0:
+        if (!code(pc + 1, &b1)) return false;
+        length = 2;
+        closes = true;
+        target = static_cast<int32_t>(pc + 2) + static_cast<int8_t>(b1);
+        break;
+      default:
+        if ((op & 0x0F) != 0x03) return false;  // BBS / BBC dp.bit,rel
+        if (!code(pc + 1, &b1) || !code(pc + 2, &b2)) return false;
+        out->reads[out->readCount++] = dpAt(b1);
+        length = 3;
+        closes = true;
+        target = static_cast<int32_t>(pc + 3) + static_cast<int8_t>(b2);
+        break;
+    }
+    pc += static_cast<uint32_t>(length);
+    if (pc > 0x10000) return false;
+    out->next[out->count++] = static_cast<uint16_t>(pc);
+    if (closes) {
+      if (target != start) return false;
+      out->next[out->count - 1] = start;
+      out->codeLength = static_cast<uint8_t>(pc - start);
+      return true;
+    }
+  }
+  return false;
+}
+
 void spc_saveload(Spc* s, StateStream* stream) {
   uint8_t b[kSpcBlockSize];
   if (stream->save) {

@@ -31,6 +31,20 @@ void spc_adcm(Spc* spc, uint16_t destination, uint16_t source);
 void spc_sbcm(Spc* spc, uint16_t destination, uint16_t source);
 void spc_saveload(Spc* spc, StateStream* stream);
 
+// A wait loop at the current pc: straight-line instructions that only read
+// (loads, compares, register moves) closed by a branch back to its start.
+// Lists every data address the loop reads and the pc after each instruction.
+struct SpcWaitLoop {
+  uint16_t reads[8];
+  uint8_t readCount;
+  uint16_t next[4];  // the last one is the loop start
+  uint8_t count;     // instructions
+  uint8_t codeLength;
+};
+bool spc_decodeWaitLoop(const Spc* spc, SpcWaitLoop* out);
+// True while the instruction trace (RERIRERIRU_SPC_TRACE) records each instruction.
+bool spc_tracing();
+
 // PSW packing: bit 7 N, 6 V, 5 P, 4 B, 3 H, 2 I, 1 Z, 0 C.
 uint8_t spc_getPsw(const Spc* spc);
 void spc_setPsw(Spc* spc, uint8_t psw);
