@@ -231,9 +231,13 @@ void interp_bridge_forget_owed();
 uint64_t interp_bridge_apu_owed_cycles();
 // The beam's side of the same: the run loop's skipped per-step syncs.
 void interp_bridge_beam_settle();
-// Counts of per-step hand-overs only accounted and of beam syncs skipped
-// since the process started (0 and 0 in the reference mode).
-void interp_bridge_lazy_counts(uint64_t* apu_accounted, uint64_t* beam_skipped);
+// Master time of writing steps whose hand-overs the fast form batched and
+// has not accounted yet (0 wherever anything can look at the APU).
+uint64_t interp_bridge_apu_batched_master();
+// Counts of per-step hand-overs only accounted, of beam syncs skipped and
+// of writing steps' hand-overs batched since the process started (all 0 in
+// the reference mode). Null pointers are skipped.
+void interp_bridge_lazy_counts(uint64_t* apu_accounted, uint64_t* beam_skipped, uint64_t* apu_batched = nullptr);
 
 // Test controls: the flush threshold and the step cap normally come from
 // the environment once per process.

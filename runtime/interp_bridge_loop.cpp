@@ -3,9 +3,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "runtime/common_cpu_infra.h"
 #include "runtime/common_rtl.h"
@@ -22,25 +19,28 @@
 
 namespace {
 
-// A quiescence record: the registers packed into two words (PB:PC, A, X
-// and E; Y, S, D, DB and the other eight flags), so that storing and
-// comparing one is a few word moves.
+// A quiescence record: the registers as the interpreter holds them (A, X,
+// Y, S, PC, D, PB, DB and the nine flags lie in 23 bytes in a row), so that
+// storing and comparing one is three word moves.
 struct QuiesceRecord {
-  uint64_t regs0, regs1;
+  uint64_t regs[3];
   uint64_t write_epoch;
   uint64_t read_epoch;
   int64_t step;
   uint32_t repeat;
 };
 
-static_assert(offsetof(Interp816, flag_m) == offsetof(Interp816, flag_c) + 7,
-              "the eight flags from C to M lie in one word");
+static_assert(offsetof(Interp816, x) == offsetof(Interp816, a) + 2 && offsetof(Interp816, pc) == offsetof(Interp816, a) + 8 &&
+                  offsetof(Interp816, pb) == offsetof(Interp816, a) + 12 &&
+                  offsetof(Interp816, flag_c) == offsetof(Interp816, a) + 14 &&
+                  offsetof(Interp816, flag_e) == offsetof(Interp816, a) + 22,
+              "the registers and flags lie in 23 bytes from A on");
 
-// The low bit of each of the eight flag bytes C..M, one bit each.
-inline uint64_t gather_flags(const Interp816& in) {
-  uint64_t v;
-  std::memcpy(&v, &in.flag_c, sizeof v);
-  return ((v & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56;
+// The registers and flags, the 24th byte (not a register) cleared. Flag
+// bytes are 0 or 1, so equal words mean equal registers.
+inline void take_regs(const Interp816& in, uint64_t* out) {
+  std::memcpy(out, &in.a, 24);
+  out[2] &= 0x00FFFFFFFFFFFFFFull;
 }
 
 inline uint16_t pack_flags(const Interp816& in) {
@@ -103,25 +103,45 @@ struct BounceScope {
   }
 };
 
-enum : int { kD9Off = 0, kD9On = 1, kD9Unknown = -1 };
-
-// Bit k set where hashes[k] == h.
-inline uint64_t hash_matches(const uint32_t* hashes, uint32_t h) {
-#if defined(__SSE2__)
-  const __m128i key = _mm_set1_epi32((int)h);
-  uint64_t mask = 0;
-  for (int k = 0; k < 64; k += 4) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hashes + k));
-    uint64_t bits = (uint64_t)_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, key)));
-    mask |= bits << k;
+// What the run knows of its call targets: whether the bounce list excludes
+// one and whether it has a translated body for the current M/X. Both only
+// change with the program selection, the exclusion list or the cart, none
+// of which moves while a run is on; targets in work RAM are asked every
+// time (their guard hashes live bytes).
+struct CallTarget {
+  uint32_t key;      // target | variant << 24 | kValid; 0 = empty
+  int8_t excluded;   // -1 = not asked yet
+  int8_t body;       // -1 = not asked yet
+  static constexpr uint32_t kValid = 0x80000000u;
+  bool is_excluded(uint32_t target) {
+    if (excluded < 0) excluded = bridge_target_excluded(target) ? 1 : 0;
+    return excluded == 1;
   }
-  return mask;
-#else
-  uint64_t mask = 0;
-  for (int k = 0; k < 64; k++) mask |= (uint64_t)(hashes[k] == h) << k;
-  return mask;
-#endif
-}
+  bool has_body(CpuState* cpu, uint32_t target) {
+    if (!key) return cpu_dispatch_has_entry(cpu, target) != 0;
+    if (body < 0) body = cpu_dispatch_has_entry(cpu, target) ? 1 : 0;
+    return body == 1;
+  }
+};
+
+struct CallTargets {
+  CallTarget slot[16];
+  CallTarget scratch;  // work-RAM targets: never kept
+  CallTarget& find(const CpuState* cpu, uint32_t target) {
+    uint32_t bank = (target >> 16) & 0xFF;
+    if (bank == 0x7E || bank == 0x7F) {
+      scratch = CallTarget{0, -1, -1};
+      return scratch;
+    }
+    uint32_t key = (target & 0xFFFFFF) | (uint32_t)(cpu->flag_m ? 2 : 0) << 24 | (uint32_t)(cpu->flag_x ? 1 : 0) << 24 |
+                   CallTarget::kValid;
+    CallTarget& c = slot[(target ^ (target >> 5) ^ (target >> 16)) & 15];
+    if (c.key != key) c = CallTarget{key, -1, -1};
+    return c;
+  }
+};
+
+enum : int { kD9Off = 0, kD9On = 1, kD9Unknown = -1 };
 
 }  // namespace
 
@@ -659,8 +679,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
   YieldGate gate;
   std::memset(&gate, 0, sizeof gate);
   QuiesceRecord ring[64];
-  uint32_t qhash[64];
-  if (quiescent) std::memset(qhash, 0, sizeof qhash);
+  uint64_t ring_used = 0;  // slots holding a record in use
   uint64_t mark_write = g_interp_bridge_write_epoch;
   uint64_t mark_progress = s_br.dynamic_progress_epoch;
   // The epochs of the last quiescence record. Both only grow, so a step
@@ -701,11 +720,17 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
   struct BeamSettleOnExit {
     ~BeamSettleOnExit() { bridge_beam_settle(); }
   } beam_settle_on_exit;
+  BridgeRomWindowRun rom_window_run;
+  CallTargets calls;
+  std::memset(&calls, 0, sizeof calls);
 
   for (;;) {
     // 1. Registers round trip: hooks, bounces and the frame driver work on g_cpu.
     if (regs_every_step || g_interp_bridge_pc_hook) sync_interp_to_cpu(&in, cpu);
-    if (g_interp_bridge_pc_hook) bridge_beam_settle();
+    if (g_interp_bridge_pc_hook) {
+      bridge_beam_settle();
+      bridge_apu_take_batch();
+    }
     debug_on_block_enter(cur_pc(in), in.a, in.x, in.y);
     // Only a PC hook can have changed g_cpu since the last step's copy (the
     // bounce and hook paths reload themselves).
@@ -734,30 +759,20 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
         }
       }
       // Quiescence: an identical state seen again within the last 64 steps,
-      // twice, with no write and no dynamic read in between. The hashes sit
-      // apart from the records so the scan is one pass over 64 words; the
-      // records are then checked in index order, as a plain scan would.
+      // twice, with no write and no dynamic read in between. Of the records
+      // that match, the one in the lowest slot counts, as a plain scan of
+      // the ring in slot order would find it.
       QuiesceRecord cur;
-      cur.regs0 = (uint64_t)pc | (uint64_t)in.a << 24 | (uint64_t)in.x << 40 | (uint64_t)in.flag_e << 56;
-      cur.regs1 = (uint64_t)in.y | (uint64_t)in.sp << 16 | (uint64_t)in.dp << 32 | (uint64_t)in.db << 48 |
-                  gather_flags(in) << 56;
+      take_regs(in, cur.regs);
       cur.write_epoch = g_interp_bridge_write_epoch;
       cur.read_epoch = s_br.continuous_read_epoch;
-      // The hash only picks the records worth comparing in full.
-      uint64_t mix = (cur.regs0 ^ (cur.regs1 * 0x9E3779B97F4A7C15ull) ^ cur.write_epoch ^ (cur.read_epoch * 31)) *
-                     0xC2B2AE3D27D4EB4Full;
-      uint32_t h = (uint32_t)(mix >> 32);
-      h |= 1;  // 0 marks a record not in use
       cur.step = step;
       cur.repeat = 0;
       const bool same_epochs = cur.write_epoch == last_write_epoch && cur.read_epoch == last_read_epoch;
-      bool may_match = reference || !epochs_monotonic || same_epochs;
-      if (cur.write_epoch < last_write_epoch || cur.read_epoch < last_read_epoch) {
-        epochs_monotonic = false;
-        may_match = true;
-      }
+      if (cur.write_epoch < last_write_epoch || cur.read_epoch < last_read_epoch) epochs_monotonic = false;
       // Records with the current epochs were all stored since they were
-      // first seen; with monotonic epochs no other record can match.
+      // first seen; with monotonic epochs no other record can match, and
+      // where the epochs just moved none can.
       if (!same_epochs) {
         epoch_run_start = step;
         epoch_run_valid = true;
@@ -768,21 +783,24 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
       last_write_epoch = cur.write_epoch;
       last_read_epoch = cur.read_epoch;
       uint64_t mask = 0;
-      if (may_match) {
-        if (!reference && epochs_monotonic && epoch_run_valid && step - epoch_run_start < 64) {
-          for (uint32_t t = epoch_run_start; t < step; t++)
-            if (qhash[t % 64] == h) mask |= 1ull << (t % 64);
-        } else {
-          mask = hash_matches(qhash, h);
+      if (!reference && epochs_monotonic && epoch_run_valid && step - epoch_run_start < 64) {
+        // Only this run of equal epochs can match: compare the registers.
+        for (uint32_t t = epoch_run_start; t < step; t++) {
+          const QuiesceRecord& r = ring[t % 64];
+          if (r.regs[0] == cur.regs[0] && r.regs[1] == cur.regs[1] && r.regs[2] == cur.regs[2])
+            mask |= 1ull << (t % 64);
         }
+        mask &= ring_used;
+      } else {
+        mask = ring_used;
       }
       while (mask) {
         int k = __builtin_ctzll(mask);
         mask &= mask - 1;
         const QuiesceRecord& r = ring[k];
         if ((int64_t)step - r.step > 256) continue;
-        if (r.regs0 != cur.regs0 || r.regs1 != cur.regs1 || r.write_epoch != cur.write_epoch ||
-            r.read_epoch != cur.read_epoch)
+        if (r.regs[0] != cur.regs[0] || r.regs[1] != cur.regs[1] || r.regs[2] != cur.regs[2] ||
+            r.write_epoch != cur.write_epoch || r.read_epoch != cur.read_epoch)
           continue;
         if (r.repeat >= 1) {
           resume_set(pc, kSiteQuiescent, in.sp);
@@ -794,7 +812,8 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
       }
       // A record stored at step 0 counts as not in use.
       ring[step % 64] = cur;
-      qhash[step % 64] = step ? h : 0;
+      const uint64_t bit = 1ull << (step % 64);
+      ring_used = step ? (ring_used | bit) : (ring_used & ~bit);
     }
 
     // 3. Pre-opcode hooks.
@@ -805,6 +824,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
         if (s_pre_opcode_hooks[i].addr23 != key) continue;
         sync_interp_to_cpu(&in, cpu);
         bridge_beam_io();
+        bridge_apu_take_batch();
         s_br.pre_opcode_redirect_valid = false;
         s_pre_opcode_hooks[i].hook(cpu, pc);
         load_interp_from_cpu(in, cpu);
@@ -915,7 +935,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
     if (quiescent) {
       bool progress = g_interp_bridge_write_epoch != mark_write || s_br.dynamic_progress_epoch != mark_progress;
       if (progress) {
-        bridge_apu_step_flush();
+        bridge_apu_write_step();
         step = 0;
         mark_write = g_interp_bridge_write_epoch;
         mark_progress = s_br.dynamic_progress_epoch;
@@ -963,8 +983,9 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
       uint32_t target = cur_pc(in);
       bool bounce = true;
       if (scheduler && !bridge_scheduler_bounces_enabled()) bounce = false;
-      if (bounce && bridge_target_excluded(target)) bounce = false;
-      bool has_body = cpu_dispatch_has_entry(cpu, target) != 0;
+      CallTarget& known = calls.find(cpu, target);
+      if (bounce && known.is_excluded(target)) bounce = false;
+      bool has_body = known.has_body(cpu, target);
       if (!has_body && capture) tier2_record(pc, target, bridge_entry_flag_code(cpu), 3, 2);
       if (ibr && !(bounce && has_body))
         std::fprintf(stderr, "[ibr] call op=$%02X pc=$%06X -> $%06X (interp into target) sp=$%04X\n", op, pc, target,
@@ -972,6 +993,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
       if (bounce && has_body) {
         uint16_t s_before = cpu->S;
         if ((int64_t)s_br.apu_pending_master >= flush_thresh) bridge_apu_flush();
+        bridge_apu_take_batch();
         bridge_beam_settle();
         g_interp_bridge_bounces++;
         uint32_t result;

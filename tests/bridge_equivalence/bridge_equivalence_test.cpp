@@ -120,11 +120,11 @@ class BridgeEquivalence : public ::testing::TestWithParam<Program> {
   }
 
   struct Lazy {
-    uint64_t apu, beam;
+    uint64_t apu, beam, batched;
   };
   static Lazy lazy_counts() {
     Lazy l{};
-    interp_bridge_lazy_counts(&l.apu, &l.beam);
+    interp_bridge_lazy_counts(&l.apu, &l.beam, &l.batched);
     return l;
   }
 
@@ -149,9 +149,10 @@ class BridgeEquivalence : public ::testing::TestWithParam<Program> {
       snes_beam_frame_driver_draw_ppu_frame();
       out.push_back(digest());
       EXPECT_EQ(interp_bridge_apu_owed_cycles(), 0u) << "the frame ended with APU cycles owed";
+      EXPECT_EQ(interp_bridge_apu_batched_master(), 0u) << "the frame ended with hand-overs batched";
     }
     Lazy after = lazy_counts();
-    if (lazy) *lazy = Lazy{after.apu - before.apu, after.beam - before.beam};
+    if (lazy) *lazy = Lazy{after.apu - before.apu, after.beam - before.beam, after.batched - before.batched};
     return out;
   }
 
@@ -168,8 +169,10 @@ TEST_P(BridgeEquivalence, FastFormEndsEveryFrameInTheReferenceState) {
   // The reference does every hand-over and beam sync; the fast form skips.
   EXPECT_EQ(ref_lazy.apu, 0u);
   EXPECT_EQ(ref_lazy.beam, 0u);
+  EXPECT_EQ(ref_lazy.batched, 0u);
   EXPECT_GT(fast_lazy.apu, 0u);
   EXPECT_GT(fast_lazy.beam, 0u);
+  EXPECT_GT(fast_lazy.batched, 0u);
   if (p.timer_irqs) {
     EXPECT_GT(ref.back().irq_book[1], 20u) << "too few timer IRQs";
     EXPECT_GT(ref.back().irq_book[4], 0u) << "no IRQ point was set behind the beam";
