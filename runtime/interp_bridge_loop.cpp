@@ -141,6 +141,27 @@ struct CallTargets {
   }
 };
 
+// Instruction lengths by M and X (index m << 1 | x): immediates of
+// accumulator ops take two bytes with M clear, those of LDX/LDY/CPX/CPY with
+// X clear.
+struct OpLengths {
+  uint8_t len[4][256];
+  OpLengths() {
+    for (int mx = 0; mx < 4; mx++)
+      for (int op = 0; op < 256; op++) {
+        uint32_t n = k_interp_op_len[op];
+        if ((op & 0x1F) == 0x09 && !(mx & 2)) n++;
+        if ((op == 0xA0 || op == 0xA2 || op == 0xC0 || op == 0xE0) && !(mx & 1)) n++;
+        len[mx][op] = (uint8_t)n;
+      }
+  }
+};
+
+const OpLengths& op_lengths() {
+  static const OpLengths lengths;
+  return lengths;
+}
+
 enum : int { kD9Off = 0, kD9On = 1, kD9Unknown = -1 };
 
 }  // namespace
@@ -634,8 +655,12 @@ void interp_bridge_set_main_pre_opcode_hook(Interp816PreOpcodeHookFn hook, void*
   s_main_pre_opcode_ctx = ctx;
 }
 
-uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
+// kLean: no reference mode, diagnostics, coverage capture or watched entry,
+// so that the common run carries none of their tests.
+template <bool kLean>
+static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
   const LoopDiag& diag = loop_diag();
+  const bool diag_any = !kLean && diag.any;
   RunTrace trace;
   trace.n = 0;
   Interp816 in;
@@ -663,15 +688,17 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
   const bool flag_run = scheduler && args.mode != -2;  // yield_paths' own test
   const uint32_t cap = bridge_step_cap();
   const int64_t flush_thresh = bridge_apu_flush_threshold();
-  Cart* cart = g_snes ? g_snes->cart : nullptr;
+  // The machine does not change under a run.
+  Snes* const snes = g_snes;
+  Cart* cart = snes ? snes->cart : nullptr;
   const bool sa1_cart = cart && cart->type == kCartSa1 && cart->sa1;
   // Coprocessors exist for the life of a run; with none, syncing is a no-op.
   const bool coproc = cart && (cart->superfx || cart->cx4 || cart->dsp1 || cart->sa1 || cart->sdd1);
-  const bool capture = tier2_capture_enabled();
-  const bool reference = interp_bridge_reference_mode();
+  const bool capture = !kLean && tier2_capture_enabled();
+  const bool reference = !kLean && interp_bridge_reference_mode();
 
   interp_note_edge(0, args.entry, kEdgeEntry, 0, in.sp);
-  const bool ibr = ibr_watched(args.entry);
+  const bool ibr = !kLean && ibr_watched(args.entry);
   if (ibr)
     std::fprintf(stderr, "[ibr] ENTER frame=%d pc=$%06X s_exit=$%04X cpu->S=$%04X\n", snes_frame_counter, args.entry,
                  args.exit_s, cpu->S);
@@ -691,6 +718,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
   uint32_t epoch_run_start = 0, last_record_step = 0;
   bool epoch_run_valid = false;
 
+  const OpLengths& lengths = op_lengths();
   uint32_t head_pc[8];
   uint8_t head_op[8];
   int head_n = 0;
@@ -710,7 +738,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
   // and diagnostics, never by the machine behind the bus. Each of those
   // paths copies them itself, so the fast form copies them on every step
   // only where a write observer or a diagnostic looks at them mid-run.
-  bool regs_every_step = reference || diag.any || cpu_write_observers_read_registers();
+  bool regs_every_step = reference || diag_any || cpu_write_observers_read_registers();
   // The beam likewise: synced after every step only where something might
   // look at it mid-run without going through the bus; else once the CPU
   // reaches its next event or touches anything but work RAM and ROM. The
@@ -739,7 +767,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
 
     // 2. Slice-ending conditions of a quiescent run.
     if (quiescent) {
-      if (step > 0 && !in.flag_i && ((g_snes && g_snes->irqCondition) || (coproc && bridge_irq_pending()))) {
+      if (step > 0 && !in.flag_i && ((snes && snes->irqCondition) || (coproc && bridge_irq_pending()))) {
         resume_set(pc, kSiteIrqPending, in.sp);
         return finish1();
       }
@@ -747,7 +775,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
         resume_set(pc, kSiteDeadline, in.sp);
         return finish1();
       }
-      if (!in.flag_i && g_snes) {
+      if (!in.flag_i && snes) {
         int r = in.pb == 0xC0 ? d9_wait_skip(cpu, in) : -1;
         if (r == 1) return 1;
         if (r == 0) {
@@ -872,15 +900,13 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
     }
     interp_note_step(pc, in.sp, op);
     if (!first_step && pc != expected_next) interp_note_edge(prev_pc, pc, edge_kind_of(prev_op), prev_op, in.sp);
-    uint32_t len = k_interp_op_len[op];
-    if ((op & 0x1F) == 0x09 && !in.flag_m) len++;
-    if ((op == 0xA0 || op == 0xA2 || op == 0xC0 || op == 0xE0) && !in.flag_x) len++;
+    uint32_t len = lengths.len[in.flag_m << 1 | in.flag_x][op];
     uint32_t fall = (pc & 0xFF0000) | ((pc + len) & 0xFFFF);
     uint32_t call_len = (op == 0x20 || op == 0xFC) ? 3 : (op == 0x22 ? 4 : 0);
 
     uint16_t d_before = in.dp, s_before_step = in.sp;
     uint8_t e_before = in.flag_e, c_before = in.flag_c;
-    if (diag.any) diag_before(diag, trace, in, pc, op, step, prev_pc, args.entry, head_pc, head_op, head_n);
+    if (diag_any) diag_before(diag, trace, in, pc, op, step, prev_pc, args.entry, head_pc, head_op, head_n);
 
     // 10. Execute.
     s_br.bus_master = 0;
@@ -901,16 +927,16 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
     g_interp_bridge_steps++;
     uint64_t delta = s_br.bus_master;
     if (s_br.bus_cycles < (uint32_t)cycles) delta += (uint64_t)((uint32_t)cycles - s_br.bus_cycles) * 6;
-    if (diag.any) diag_after(diag, in, pc, op, step, cycles, delta, d_before, s_before_step, e_before, c_before);
+    if (diag_any) diag_after(diag, in, pc, op, step, cycles, delta, d_before, s_before_step, e_before, c_before);
     cpu->cycles += (uint64_t)cycles;
     cpu->master_cycles += delta;
     snes_refresh_charge_at(cpu->master_cycles);
     cpu->block_start_master = cpu->master_cycles;
-    if (g_snes) {
+    if (snes) {
       if (beam_every_step || cpu->master_cycles >= s_br.beam_sync_at) {
-        snes_sync_master_clock(g_snes, cpu->master_cycles);
+        snes_sync_master_clock(snes, cpu->master_cycles);
         s_br.beam_owed = false;
-        s_br.beam_sync_at = beam_every_step ? 0 : snes_beam_quiet_until(g_snes);
+        s_br.beam_sync_at = beam_every_step ? 0 : snes_beam_quiet_until(snes);
       } else {
         s_br.beam_owed = true;
         s_br.beam_owed_to = cpu->master_cycles;
@@ -1006,7 +1032,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
           result = cpu_dispatch_pc_paired(cpu, target, op == 0x22 ? 3 : 2);
         }
         load_interp_from_cpu(in, cpu);
-        regs_every_step = reference || diag.any || cpu_write_observers_read_registers();
+        regs_every_step = reference || diag_any || cpu_write_observers_read_registers();
         beam_every_step = regs_every_step || capture || in.pre_opcode_hook;
         s_br.beam_sync_at = 0;
         if (ibr)
@@ -1089,7 +1115,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
     first_step = false;
     if (++step >= cap) {
       step_cap_report(cpu, in, args, op, head_pc, head_op, head_n);
-      if (diag.trace) {
+      if (!kLean && diag.trace) {
         itrace_dump(args.entry, trace, head_pc, head_op, head_n);
         interp_bridge_dump_recent_edges(64, stderr);
         interp_bridge_dump_resume_ring(32, stderr);
@@ -1103,4 +1129,10 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
   sync_interp_to_cpu(&in, cpu);
   bridge_apu_flush();
   return 0;
+}
+
+uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
+  if (!interp_bridge_reference_mode() && !loop_diag().any && !tier2_capture_enabled() && !ibr_watched(args.entry))
+    return run_loop<true>(cpu, args);
+  return run_loop<false>(cpu, args);
 }

@@ -2,6 +2,7 @@
 // callbacks, run names and plain/interrupt runs.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "runtime/interp_bridge_internal.h"
 #include "runtime_fixture.h"
@@ -21,6 +22,48 @@ TEST(BridgeRings, RepeatedBranchCoalescesIntoOneEdge) {
   }
   EXPECT_EQ(interp_bridge_edge_total(), mark + 18);
   EXPECT_FALSE(interp_bridge_edge_get(interp_bridge_edge_total(), &e));
+}
+
+// The ring's newest-entry index against the plain rule (look back over the
+// last 8 entries, newest first): a pseudo-random walk over a few hot and
+// many cold edges, enough of them to share index slots.
+TEST(BridgeRings, CoalescingFollowsTheLastEightEntriesRule) {
+  struct Model {
+    uint32_t from, to, count;
+    uint8_t kind;
+  };
+  std::vector<Model> model;
+  // Edges of earlier tests leave the look-back window first.
+  for (uint32_t k = 0; k < 8; k++) interp_note_edge(0xFE0000 + k, 0xFE8000, kEdgeJump, 0x5C, 0);
+  const uint64_t start = interp_bridge_edge_total();
+  uint32_t seed = 12345;
+  for (int i = 0; i < 6000; i++) {
+    seed = seed * 1103515245u + 12345u;
+    uint32_t r = seed >> 8;
+    uint32_t key = (r & 3) ? (r >> 2) % 6 : (r >> 2) % 700;
+    uint32_t from = 0x008000 + key * 3, to = 0x00C000 + (key % 11);
+    uint8_t kind = (uint8_t)(1 + key % 5);
+    interp_note_edge(from, to, kind, 0x80, 0);
+    size_t n = model.size(), look = n < 8 ? n : 8;
+    bool merged = false;
+    for (size_t k = 1; k <= look && !merged; k++) {
+      Model& m = model[n - k];
+      if (m.from == from && m.to == to && m.kind == kind) {
+        m.count++;
+        merged = true;
+      }
+    }
+    if (!merged) model.push_back(Model{from, to, 1, kind});
+  }
+  ASSERT_EQ(interp_bridge_edge_total() - start, model.size());
+  for (size_t i = 0; i < model.size(); i++) {
+    InterpEdge e;
+    ASSERT_TRUE(interp_bridge_edge_get(start + i, &e));
+    EXPECT_EQ(e.from, model[i].from) << i;
+    EXPECT_EQ(e.to, model[i].to) << i;
+    EXPECT_EQ(e.kind, model[i].kind) << i;
+    EXPECT_EQ(e.count, model[i].count) << i;
+  }
 }
 
 TEST(BridgeRings, EdgeRingForgetsOverwrittenRecords) {
