@@ -439,11 +439,9 @@ static const uint8_t* s_win_rom;
 static uint8_t s_win_type = 0xFF;
 static uint32_t s_win_size;
 static int s_win_bank = -1;
-static const uint8_t* s_win_base;
 // While a run is on, its cart cannot change: the window is then found by
-// one compare, (addr & $FF8000) == s_win_fast. kNoWindow never matches.
-constexpr uint32_t kNoWindow = 1;
-static uint32_t s_win_fast = kNoWindow;
+// one compare, (addr & $FF8000) == s_br.win_fast (kBridgeNoWindow never
+// matches); s_br.win_base is the host base of the window read last.
 static Cart* s_win_run_cart;  // the cart of the runs on (null: none or not plain ROM)
 
 static inline bool plain_rom_board(const Cart* cart) {
@@ -451,7 +449,7 @@ static inline bool plain_rom_board(const Cart* cart) {
 }
 
 static inline void rom_window_publish() {
-  s_win_fast = (s_win_run_cart && s_win_bank >= 0 && s_win_base) ? ((uint32_t)s_win_bank << 16 | 0x8000) : kNoWindow;
+  s_br.win_fast = (s_win_run_cart && s_win_bank >= 0 && s_br.win_base) ? ((uint32_t)s_win_bank << 16 | 0x8000) : kBridgeNoWindow;
 }
 
 static const uint8_t* rom_window_ptr(Cart* cart, uint8_t bank, uint16_t a) {
@@ -462,17 +460,17 @@ static const uint8_t* rom_window_ptr(Cart* cart, uint8_t bank, uint16_t a) {
     s_win_bank = -1;
   }
   if (s_win_bank != bank) {
-    s_win_base = cart_getRomPtr(cart, bank, 0x8000);
+    s_br.win_base = cart_getRomPtr(cart, bank, 0x8000);
     s_win_bank = bank;
     if (cart == s_win_run_cart) rom_window_publish();
   }
-  return s_win_base ? s_win_base + (a & 0x7FFF) : nullptr;
+  return s_br.win_base ? s_br.win_base + (a & 0x7FFF) : nullptr;
 }
 
 // Whether addr lies in the ROM window read last, on a plain LoROM/HiROM board.
 static inline bool rom_window_hit(const Cart* cart, uint32_t addr) {
-  if ((addr & 0xFF8000) == s_win_fast) return true;
-  return cart && (addr & 0x8000) && (int)(addr >> 16) == s_win_bank && s_win_base && s_win_rom == cart->rom &&
+  if ((addr & 0xFF8000) == s_br.win_fast) return true;
+  return cart && (addr & 0x8000) && (int)(addr >> 16) == s_win_bank && s_br.win_base && s_win_rom == cart->rom &&
          s_win_type == cart->type && s_win_size == cart->romSize && plain_rom_board(cart);
 }
 
@@ -497,9 +495,9 @@ BridgeRomWindowRun::~BridgeRomWindowRun() {
 
 uint8_t bridge_peek_opcode(CpuState* cpu, uint32_t addr) {
   addr &= 0xFFFFFF;
-  if ((addr & 0xFF8000) == s_win_fast) return s_win_base[addr & 0x7FFF];
+  if ((addr & 0xFF8000) == s_br.win_fast) return s_br.win_base[addr & 0x7FFF];
   Cart* cart = g_snes ? g_snes->cart : nullptr;
-  if (rom_window_hit(cart, addr)) return s_win_base[addr & 0x7FFF];
+  if (rom_window_hit(cart, addr)) return s_br.win_base[addr & 0x7FFF];
   return bridge_bus_read(cpu, addr);
 }
 
@@ -557,13 +555,13 @@ uint8_t bridge_bus_read(void* ctx, uint32_t addr) {
   // bus_read_general and cpu_read8 would, and charge what cpu_region_speed
   // gives there: ROM at $8000+ is 6 only in FastROM banks $80+, low work
   // RAM always 8.
-  if ((addr & 0xFF8000) == s_win_fast) {
+  if ((addr & 0xFF8000) == s_br.win_fast) {
     if (s_br.bus_timing_active) {
       s_br.bus_cycles++;
       s_br.bus_master += 8 - 2 * ((addr >> 23) & g_memsel & 1);
     }
     s_win_run_cart->cpuBusAddress = addr;
-    return cpu->open_bus = s_win_base[addr & 0x7FFF];
+    return cpu->open_bus = s_br.win_base[addr & 0x7FFF];
   }
   if ((addr & 0x40E000) == 0) {
     if (s_br.bus_timing_active) {
@@ -584,7 +582,7 @@ uint8_t bridge_bus_read(void* ctx, uint32_t addr) {
   Cart* cart = snes ? snes->cart : nullptr;
   if (rom_window_hit(cart, addr)) {
     cart->cpuBusAddress = addr;
-    return cpu->open_bus = s_win_base[addr & 0x7FFF];
+    return cpu->open_bus = s_br.win_base[addr & 0x7FFF];
   }
   return bus_read_general(cpu, addr);
 }

@@ -59,7 +59,12 @@ struct InterpBridgeState {
 
   uint32_t pre_opcode_redirect_pc24;
   bool pre_opcode_redirect_valid;
+
+  // The ROM window (see BridgeRomWindowRun).
+  uint32_t win_fast = 1;
+  const uint8_t* win_base;
 };
+constexpr uint32_t kBridgeNoWindow = 1;
 
 extern InterpBridgeState s_br;
 
@@ -127,6 +132,11 @@ struct BridgeRomWindowRun {
 // fetch: from the ROM window without a bus access (that fetch then leaves
 // the bus exactly as this read would have), anywhere else a real read.
 uint8_t bridge_peek_opcode(CpuState* cpu, uint32_t addr);
+// The same for a 24-bit address, the window of the run in line.
+inline uint8_t bridge_peek_opcode24(CpuState* cpu, uint32_t addr) {
+  if ((addr & 0xFF8000) == s_br.win_fast) return s_br.win_base[addr & 0x7FFF];
+  return bridge_peek_opcode(cpu, addr);
+}
 // Pending-time threshold and switch values, read once.
 int64_t bridge_apu_flush_threshold();
 bool bridge_interp_noapu();

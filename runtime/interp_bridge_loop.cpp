@@ -143,10 +143,20 @@ struct CallTargets {
 
 // Instruction lengths by M and X (index m << 1 | x): immediates of
 // accumulator ops take two bytes with M clear, those of LDX/LDY/CPX/CPY with
-// X clear.
+// X clear. And the ops that end or leave a step's common path.
+enum : uint8_t { kOpCall = 1, kOpReturn = 2, kOpRti = 4, kOpIndirect = 8 };
+
 struct OpLengths {
   uint8_t len[4][256];
+  uint8_t kind[256];  // kOp* bits of the ops the loop treats apart
   OpLengths() {
+    for (int op = 0; op < 256; op++) {
+      kind[op] = (op == 0x20 || op == 0x22 || op == 0xFC) ? kOpCall
+                 : (op == 0x60 || op == 0x6B)             ? kOpReturn
+                 : op == 0x40                             ? kOpRti
+                 : (op == 0x6C || op == 0x7C || op == 0xDC) ? kOpIndirect
+                                                           : 0;
+    }
     for (int mx = 0; mx < 4; mx++)
       for (int op = 0; op < 256; op++) {
         uint32_t n = k_interp_op_len[op];
@@ -839,7 +849,14 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
         break;
       }
       // A record stored at step 0 counts as not in use.
-      ring[step % 64] = cur;
+      QuiesceRecord& slot = ring[step % 64];
+      slot.regs[0] = cur.regs[0];
+      slot.regs[1] = cur.regs[1];
+      slot.regs[2] = cur.regs[2];
+      slot.write_epoch = cur.write_epoch;
+      slot.read_epoch = cur.read_epoch;
+      slot.step = cur.step;
+      slot.repeat = cur.repeat;
       const uint64_t bit = 1ull << (step % 64);
       ring_used = step ? (ring_used | bit) : (ring_used & ~bit);
     }
@@ -892,7 +909,7 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
     // 6-9. Fetch, bookkeeping, fall-through and call detection.
     // Nothing reads the bus between this fetch and the step's own, unless a
     // PC hook or a diagnostic runs in between: those see the real read.
-    uint8_t op = (regs_every_step || g_interp_bridge_pc_hook) ? bridge_bus_read(cpu, pc) : bridge_peek_opcode(cpu, pc);
+    uint8_t op = (regs_every_step || g_interp_bridge_pc_hook) ? bridge_bus_read(cpu, pc) : bridge_peek_opcode24(cpu, pc);
     if (head_n < 8) {
       head_pc[head_n] = pc;
       head_op[head_n] = op;
@@ -902,7 +919,7 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
     if (!first_step && pc != expected_next) interp_note_edge(prev_pc, pc, edge_kind_of(prev_op), prev_op, in.sp);
     uint32_t len = lengths.len[in.flag_m << 1 | in.flag_x][op];
     uint32_t fall = (pc & 0xFF0000) | ((pc + len) & 0xFFFF);
-    uint32_t call_len = (op == 0x20 || op == 0xFC) ? 3 : (op == 0x22 ? 4 : 0);
+    const uint8_t opf = lengths.kind[op];
 
     uint16_t d_before = in.dp, s_before_step = in.sp;
     uint8_t e_before = in.flag_e, c_before = in.flag_c;
@@ -987,7 +1004,7 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
 
     // 14. RTI ends an interrupt run; the popped address is where the
     // interrupted program resumes (a handler may have rewritten it).
-    if (op == 0x40 && args.interrupt) {
+    if ((opf & kOpRti) && args.interrupt) {
       resume_set(cur_pc(in), kSiteRti, in.sp);
       return finish1();
     }
@@ -995,8 +1012,10 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
     // 15. First step.
     if (first_step && args.first_step_out) *args.first_step_out = cur_pc(in);
 
-    // 16. Indirect jumps to a target without a translated body.
-    if (op == 0x6C || op == 0x7C || op == 0xDC) {
+    // 16. Indirect jumps to a target without a translated body (only
+    // coverage capture asks; the lean form skips the register copy, which
+    // every reader of the CPU record makes itself).
+    if ((opf & kOpIndirect) && (!kLean || capture)) {
       sync_interp_to_cpu(&in, cpu);
       uint32_t to = cur_pc(in);
       if (capture && !cpu_dispatch_has_entry(cpu, to))
@@ -1004,7 +1023,8 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
     }
 
     // 17. Calls: bounce into translated code or interpret the target.
-    if (call_len) {
+    if (opf & kOpCall) {
+      const uint32_t call_len = op == 0x22 ? 4 : 3;
       sync_interp_to_cpu(&in, cpu);
       uint32_t target = cur_pc(in);
       bool bounce = true;
@@ -1100,10 +1120,10 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
     }
 
     // 18. A return that leaves the entry frame ends a plain run.
-    if (ibr && (op == 0x60 || op == 0x6B) && plain_like)
+    if (ibr && (opf & kOpReturn) && plain_like)
       std::fprintf(stderr, "[ibr] ret  op=$%02X pc=$%06X sp=$%04X (s_enter=$%04X exit=%d)\n", op, cur_pc(in), in.sp,
                    args.exit_s, args.exit_s < in.sp ? 1 : 0);
-    if ((op == 0x60 || op == 0x6B) && plain_like && args.exit_s < in.sp) {
+    if ((opf & kOpReturn) && plain_like && args.exit_s < in.sp) {
       if (args.return_out) *args.return_out = cur_pc(in);
       return finish1();
     }
