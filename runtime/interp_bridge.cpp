@@ -605,18 +605,12 @@ static void apu_port_sync() {
   }
 }
 
-void bridge_bus_write(void* ctx, uint32_t addr, uint8_t value) {
-  CpuState* cpu = static_cast<CpuState*>(ctx);
-  addr &= 0xFFFFFF;
-  if (s_br.bus_timing_active) {
-    s_br.bus_cycles++;
-    s_br.bus_master += cpu_region_speed(addr);
-  }
-  g_interp_bridge_write_epoch++;
+// Everything but work RAM with no write observer on.
+static __attribute__((noinline)) void bus_write_general(CpuState* cpu, uint32_t addr, uint8_t value, bool wram) {
   uint8_t bank = (uint8_t)(addr >> 16);
   uint16_t a = (uint16_t)addr;
   // Work RAM neither sees nor moves the beam; everything else may.
-  if (!(bank == 0x7E || bank == 0x7F || ((bank & 0x40) == 0 && a < 0x2000))) bridge_beam_io();
+  if (!wram) bridge_beam_io();
   if ((bank & 0x40) == 0 && a >= 0x2140 && a <= 0x217F) {
     static uint32_t lines = 0;
     if (apu_port_diag() && lines < 131072) {
@@ -633,6 +627,30 @@ void bridge_bus_write(void* ctx, uint32_t addr, uint8_t value) {
   if (trace) std::fprintf(stderr, "[regwrite] -> $%04X = %02X\n", a, value);
   cpu_write8(cpu, bank, a, value);
   if (trace) std::fprintf(stderr, "[regwrite]    $%04X done\n", a);
+}
+
+void bridge_bus_write(void* ctx, uint32_t addr, uint8_t value) {
+  CpuState* cpu = static_cast<CpuState*>(ctx);
+  addr &= 0xFFFFFF;
+  if (s_br.bus_timing_active) {
+    s_br.bus_cycles++;
+    s_br.bus_master += cpu_region_speed(addr);
+  }
+  g_interp_bridge_write_epoch++;
+  const uint32_t bank = addr >> 16;
+  const bool wram = (bank & 0xFE) == 0x7E || (addr & 0x40E000) == 0;
+  if (wram && g_cpu_bus_inline && s_reference_mode == 0) {
+    // What cpu_write8 does to work RAM while no write observer is on (the
+    // reference form takes cpu_write8 itself).
+    if (Cart* cart = g_snes ? g_snes->cart : nullptr) cart->cpuBusAddress = addr;
+    cpu->open_bus = value;
+    uint32_t i = (bank & 0xFE) == 0x7E ? addr & 0x1FFFF : addr & 0x1FFF;
+    uint8_t old = cpu->wram[i];
+    cpu->wram[i] = value;
+    debug_on_wram_write_byte(i, old, value);
+    return;
+  }
+  bus_write_general(cpu, addr, value, wram);
 }
 
 static inline bool word_io_ok(uint32_t lo, uint32_t hi) {
