@@ -149,8 +149,10 @@ enum : uint8_t { kOpCall = 1, kOpReturn = 2, kOpRti = 4, kOpIndirect = 8 };
 struct OpLengths {
   uint8_t len[4][256];
   uint8_t kind[256];  // kOp* bits of the ops the loop treats apart
+  uint8_t edge_kind[256];  // what a control transfer after the op is
   OpLengths() {
     for (int op = 0; op < 256; op++) {
+      edge_kind[op] = edge_kind_of((uint8_t)op);
       kind[op] = (op == 0x20 || op == 0x22 || op == 0xFC) ? kOpCall
                  : (op == 0x60 || op == 0x6B)             ? kOpReturn
                  : op == 0x40                             ? kOpRti
@@ -916,7 +918,8 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
       head_n++;
     }
     interp_note_step(pc, in.sp, op);
-    if (!first_step && pc != expected_next) interp_note_edge(prev_pc, pc, edge_kind_of(prev_op), prev_op, in.sp);
+    if (!first_step && pc != expected_next)
+      interp_note_edge_fast(prev_pc, pc, lengths.edge_kind[prev_op], prev_op, in.sp);
     uint32_t len = lengths.len[in.flag_m << 1 | in.flag_x][op];
     uint32_t fall = (pc & 0xFF0000) | ((pc + len) & 0xFFFF);
     const uint8_t opf = lengths.kind[op];

@@ -34,29 +34,11 @@ const char* interp_bridge_resume_site_name(int i) {
 const char* interp_bridge_resume_kind_name(int i) { return (i >= 0 && i < 4) ? k_resume_kind_names[i] : "?"; }
 const char* interp_bridge_edge_kind_name(int i) { return (i >= 1 && i <= 8) ? k_edge_kind_names[i - 1] : "?"; }
 
-// Where the newest entry of a (from, to, kind) lies, by a hash of the three
-// (ring count + 1; 0 = none). An entry is only added when none of its key
-// lies among the last 8, so no two of one key are that close: one found
-// there is the one the scan below would find first. A slot that another key
-// took over or a stale count only sends the note to the scan.
-static uint64_t s_edge_newest[256];
+uint64_t g_interp_edge_newest[kInterpEdgeIndexSize];
 
-static inline uint32_t edge_slot(uint32_t from, uint32_t to, uint8_t kind) {
-  return ((from * 0x9E3779B1u) ^ (to * 0x85EBCA6Bu) ^ ((uint32_t)kind * 0xC2B2AE35u)) >> 24;
-}
-
-void interp_note_edge(uint32_t from, uint32_t to, uint8_t kind, uint8_t opcode, uint16_t s) {
-  to &= 0xFFFFFF;
+void interp_note_edge_scan(uint32_t from, uint32_t to, uint8_t kind, uint8_t opcode, uint16_t s) {
   uint64_t n = g_interp_edges_n;
-  uint64_t& newest = s_edge_newest[edge_slot(from, to, kind)];
-  if (newest && newest <= n && n - newest < 8) {
-    InterpEdge& e = g_interp_edges[(newest - 1) % kInterpEdgeRingSize];
-    if (e.to == to && e.from == from && e.kind == kind) {
-      e.count++;
-      e.last_frame = (uint32_t)snes_frame_counter;
-      return;
-    }
-  }
+  uint64_t& newest = g_interp_edge_newest[interp_edge_slot(from, to, kind)];
   uint64_t look = n < 8 ? n : 8;
   for (uint64_t k = 1; k <= look; k++) {
     InterpEdge& e = g_interp_edges[(n - k) % kInterpEdgeRingSize];
@@ -71,6 +53,10 @@ void interp_note_edge(uint32_t from, uint32_t to, uint8_t kind, uint8_t opcode, 
   e = InterpEdge{from, to, (uint32_t)snes_frame_counter, (uint32_t)snes_frame_counter, 1, s, kind, opcode};
   g_interp_edges_n++;
   newest = n + 1;
+}
+
+void interp_note_edge(uint32_t from, uint32_t to, uint8_t kind, uint8_t opcode, uint16_t s) {
+  interp_note_edge_fast(from, to, kind, opcode, s);
 }
 
 void interp_note_resume(uint32_t from, uint32_t to, uint8_t site, uint8_t kind, uint16_t s) {
