@@ -188,6 +188,31 @@ TEST_F(BridgeRuns, PlainRunEndsOnlyWhenTheReturnLeavesTheEntryFrame) {
   EXPECT_EQ(g_trovik_stack_top, 0) << "the run's call-name entry is gone";
 }
 
+// The run's ROM window is found by one compare while a run is on; a new
+// image (whose ROM may even land at the same host address) must be read
+// afresh, in runs and in reads between them.
+TEST_F(BridgeRuns, RomWindowFollowsANewImage) {
+  // target_a: rep #$20; lda #$1111; sta $7E0050; rts.
+  std::vector<uint8_t> patched = image_;
+  ASSERT_EQ(patched[2], 0xA9);
+  ASSERT_EQ(patched[3], 0x11);
+  patched[3] = 0x22;
+  patched[4] = 0x22;
+  for (const std::vector<uint8_t>* img : {&image_, &patched, &image_}) {
+    ASSERT_NE(SnesInit(img->data(), (int)img->size()), nullptr);
+    RtlReset(1);
+    cpu_select_program(nullptr, 0, nullptr, 0);
+    WatchdogFrameStart();
+    g_cpu.flag_e = 0;
+    g_cpu.S = 0x01EE;
+    g_ram[0x50] = 0;
+    EXPECT_EQ(interp_bridge_run(&g_cpu, kTargetA), 1u);
+    EXPECT_EQ(wram16(0x50), (*img)[3] * 0x101) << "the immediate of the image in place";
+    EXPECT_EQ(bridge_bus_read(&g_cpu, 0x008003), (*img)[3]) << "a read outside a run";
+    EXPECT_EQ(bridge_bus_read(&g_cpu, 0x808004), (*img)[4]) << "the FastROM mirror";
+  }
+}
+
 TEST_F(BridgeRuns, InterruptRunMasksIrqsClearsDecimalAndRecordsTheReturnAddress) {
   // The guest's NMI handler: increments $7E:0020 and returns with RTI.
   WatchdogFrameStart();
