@@ -233,7 +233,10 @@ static bool apu_by_timeline(const Snes* snes) {
   return (!sa1 && snes->apu->anchorValid && timeline) || (sa1 && timeline);
 }
 
+static void apu_take_batch();
+
 void interp_bridge_apu_settle_locked() {
+  apu_take_batch();
   uint64_t n = s_br.apu_owed_cycles;
   if (!n) return;
   s_br.apu_owed_cycles = 0;
@@ -245,6 +248,7 @@ void interp_bridge_apu_settle_locked() {
 }
 
 void interp_bridge_apu_settle() {
+  apu_take_batch();
   if (!s_br.apu_owed_cycles) return;
   RtlApuLock();
   interp_bridge_apu_settle_locked();
@@ -253,10 +257,12 @@ void interp_bridge_apu_settle() {
 
 void interp_bridge_forget_owed() {
   s_br.apu_owed_cycles = 0;
+  s_br.apu_batch_master = 0;
   s_br.beam_owed = false;
   s_br.beam_sync_at = 0;
 }
 uint64_t interp_bridge_apu_owed_cycles() { return s_br.apu_owed_cycles; }
+uint64_t interp_bridge_apu_batched_master() { return s_br.apu_batch_master; }
 
 void bridge_apu_flush() {
   interp_bridge_apu_settle();
@@ -285,25 +291,20 @@ void bridge_apu_flush() {
 // The cycle budget of the CPU-port guest-clock sync.
 static constexpr uint64_t kApuSyncBudget = 1048576;
 
-// bridge_apu_flush worked out without running the APU: the catch-up
-// budget and the guest-clock sync move exactly as they would, and the
-// cycles they would run are owed. Only while no port write is queued (the
-// queue is what could make a run stop short or overshoot) and while the
-// machine's own APU is the one the sync drives.
-void bridge_apu_step_flush() {
-  if (!s_br.apu_pending_master) return;
-  Snes* snes = g_snes;
-  Apu* apu = snes ? snes->apu : nullptr;
-  if (interp_bridge_reference_mode() || bridge_interp_noapu() || !apu || !g_interp_apu_driving ||
-      apu->queueHead != apu->queueTail || rtl_apu_machine() != apu) {
-    bridge_apu_flush();
-    return;
-  }
-  s_br.apu_accounted++;
-  g_apu_last_sync_master = g_cpu.master_cycles;
+// Whether the accounted form of the hand-over applies: no port write is
+// queued (the queue is what could make a run stop short or overshoot) and
+// the machine's own APU is the one the sync drives.
+static inline bool apu_accountable(Apu* apu) {
+  return !interp_bridge_reference_mode() && !bridge_interp_noapu() && apu && g_interp_apu_driving &&
+         apu->queueHead == apu->queueTail && rtl_apu_machine() == apu;
+}
+
+// bridge_apu_flush of `master` worked out without running the APU: the
+// catch-up budget and the guest-clock sync move exactly as they would, and
+// the cycles they would run are owed.
+static void apu_account(Snes* snes, Apu* apu, uint64_t master) {
   uint64_t run = 0;
-  if (!apu_by_timeline(snes)) run = snes_owe_and_take_apu(snes, s_br.apu_pending_master);
-  s_br.apu_pending_master = 0;
+  if (!apu_by_timeline(snes)) run = snes_owe_and_take_apu(snes, master);
   if (!rtl_apu_frame_timeline_active()) {
     // The sync without a timeline is one more catch-up (this run drives the APU).
     s_br.apu_owed_cycles += run + snes_take_apu_catchup(snes);
@@ -329,6 +330,66 @@ void bridge_apu_step_flush() {
   audio_trace_on_guest_sync(0, target - clock);
 }
 
+void bridge_apu_step_flush() {
+  if (!s_br.apu_pending_master) return;
+  apu_take_batch();
+  Snes* snes = g_snes;
+  Apu* apu = snes ? snes->apu : nullptr;
+  if (!apu_accountable(apu)) {
+    bridge_apu_flush();
+    return;
+  }
+  s_br.apu_accounted++;
+  g_apu_last_sync_master = g_cpu.master_cycles;
+  uint64_t master = s_br.apu_pending_master;
+  s_br.apu_pending_master = 0;
+  apu_account(snes, apu, master);
+}
+
+// Batching the writing steps' hand-overs. The accounted hand-over of a sum
+// equals the hand-overs of its parts exactly while the catch-up budget is
+// empty and the sum stays far below one burst (the owed time converts with
+// an integer remainder, so the parts add up), and no guest-clock sync
+// follows (no port write has anchored the timeline). All of that can only
+// change through a port access, a bounce, a hook or the frame's edges, and
+// each of those takes the batch first.
+static constexpr uint64_t kApuBatchLimit = 65536;  // master cycles, ~3,100 APU cycles
+
+void bridge_apu_write_step() {
+  if (!s_br.apu_pending_master) return;
+  // A batch that is there was found exact and nothing has taken it since.
+  if (s_br.apu_batch_master && s_br.apu_batch_master + s_br.apu_pending_master < kApuBatchLimit) {
+    g_apu_last_sync_master = g_cpu.master_cycles;
+    s_br.apu_batch_master += s_br.apu_pending_master;
+    s_br.apu_pending_master = 0;
+    s_br.apu_batched++;
+    return;
+  }
+  Snes* snes = g_snes;
+  Apu* apu = snes ? snes->apu : nullptr;
+  if (apu_accountable(apu) && snes->apuCatchupCycles == 0 &&
+      !(rtl_apu_frame_timeline_active() && apu->anchorValid) &&
+      s_br.apu_batch_master + s_br.apu_pending_master < kApuBatchLimit) {
+    g_apu_last_sync_master = g_cpu.master_cycles;
+    s_br.apu_batch_master += s_br.apu_pending_master;
+    s_br.apu_pending_master = 0;
+    s_br.apu_batched++;
+    return;
+  }
+  bridge_apu_step_flush();
+}
+
+static void apu_take_batch() {
+  uint64_t master = s_br.apu_batch_master;
+  if (!master) return;
+  s_br.apu_batch_master = 0;
+  if (!g_snes || !g_snes->apu) return;
+  s_br.apu_accounted++;
+  apu_account(g_snes, g_snes->apu, master);
+}
+
+void bridge_apu_take_batch() { apu_take_batch(); }
+
 uint64_t interp_bridge_apu_pending_master() { return s_br.apu_pending_master; }
 
 // ---- beam catch-up ----
@@ -341,9 +402,10 @@ void bridge_beam_settle_owed() {
 
 void interp_bridge_beam_settle() { bridge_beam_settle(); }
 
-void interp_bridge_lazy_counts(uint64_t* apu_accounted, uint64_t* beam_skipped) {
+void interp_bridge_lazy_counts(uint64_t* apu_accounted, uint64_t* beam_skipped, uint64_t* apu_batched) {
   if (apu_accounted) *apu_accounted = s_br.apu_accounted;
   if (beam_skipped) *beam_skipped = s_br.beam_skipped;
+  if (apu_batched) *apu_batched = s_br.apu_batched;
 }
 
 // ---- bus callbacks ----
@@ -377,7 +439,18 @@ static const uint8_t* s_win_rom;
 static uint8_t s_win_type = 0xFF;
 static uint32_t s_win_size;
 static int s_win_bank = -1;
-static const uint8_t* s_win_base;
+// While a run is on, its cart cannot change: the window is then found by
+// one compare, (addr & $FF8000) == s_br.win_fast (kBridgeNoWindow never
+// matches); s_br.win_base is the host base of the window read last.
+static Cart* s_win_run_cart;  // the cart of the runs on (null: none or not plain ROM)
+
+static inline bool plain_rom_board(const Cart* cart) {
+  return cart->type == kCartLorom || cart->type == kCartHirom;
+}
+
+static inline void rom_window_publish() {
+  s_br.win_fast = (s_win_run_cart && s_win_bank >= 0 && s_br.win_base) ? ((uint32_t)s_win_bank << 16 | 0x8000) : kBridgeNoWindow;
+}
 
 static const uint8_t* rom_window_ptr(Cart* cart, uint8_t bank, uint16_t a) {
   if (s_win_rom != cart->rom || s_win_type != cart->type || s_win_size != cart->romSize) {
@@ -387,23 +460,44 @@ static const uint8_t* rom_window_ptr(Cart* cart, uint8_t bank, uint16_t a) {
     s_win_bank = -1;
   }
   if (s_win_bank != bank) {
-    s_win_base = cart_getRomPtr(cart, bank, 0x8000);
+    s_br.win_base = cart_getRomPtr(cart, bank, 0x8000);
     s_win_bank = bank;
+    if (cart == s_win_run_cart) rom_window_publish();
   }
-  return s_win_base ? s_win_base + (a & 0x7FFF) : nullptr;
+  return s_br.win_base ? s_br.win_base + (a & 0x7FFF) : nullptr;
 }
 
 // Whether addr lies in the ROM window read last, on a plain LoROM/HiROM board.
 static inline bool rom_window_hit(const Cart* cart, uint32_t addr) {
-  return cart && (addr & 0x8000) && (int)(addr >> 16) == s_win_bank && s_win_base && s_win_rom == cart->rom &&
-         s_win_type == cart->type && s_win_size == cart->romSize &&
-         (cart->type == kCartLorom || cart->type == kCartHirom);
+  if ((addr & 0xFF8000) == s_br.win_fast) return true;
+  return cart && (addr & 0x8000) && (int)(addr >> 16) == s_win_bank && s_br.win_base && s_win_rom == cart->rom &&
+         s_win_type == cart->type && s_win_size == cart->romSize && plain_rom_board(cart);
+}
+
+BridgeRomWindowRun::BridgeRomWindowRun() : saved_cart(s_win_run_cart) {
+  Cart* cart = g_snes ? g_snes->cart : nullptr;
+  if (cart && !plain_rom_board(cart)) cart = nullptr;
+  if (cart && (s_win_rom != cart->rom || s_win_type != cart->type || s_win_size != cart->romSize)) {
+    s_win_rom = cart->rom;
+    s_win_type = cart->type;
+    s_win_size = cart->romSize;
+    s_win_bank = -1;
+  }
+  s_win_run_cart = cart;
+  rom_window_publish();
+}
+
+BridgeRomWindowRun::~BridgeRomWindowRun() {
+  // The window may have moved to another bank inside this run.
+  s_win_run_cart = saved_cart;
+  rom_window_publish();
 }
 
 uint8_t bridge_peek_opcode(CpuState* cpu, uint32_t addr) {
   addr &= 0xFFFFFF;
+  if ((addr & 0xFF8000) == s_br.win_fast) return s_br.win_base[addr & 0x7FFF];
   Cart* cart = g_snes ? g_snes->cart : nullptr;
-  if (rom_window_hit(cart, addr)) return s_win_base[addr & 0x7FFF];
+  if (rom_window_hit(cart, addr)) return s_br.win_base[addr & 0x7FFF];
   return bridge_bus_read(cpu, addr);
 }
 
@@ -430,7 +524,7 @@ static __attribute__((noinline)) uint8_t bus_read_general(CpuState* cpu, uint32_
         s_br.volatile_read_epoch++;
         return dynamic_read(cpu, addr);
       }
-      if (a >= 0x8000 && (cart->type == kCartLorom || cart->type == kCartHirom)) {
+      if (a >= 0x8000 && plain_rom_board(cart)) {
         // Plain ROM: neither a chip window nor battery RAM lives here.
         if (const uint8_t* p = rom_window_ptr(cart, bank, a)) {
           cart->cpuBusAddress = addr;
@@ -456,25 +550,39 @@ static __attribute__((noinline)) uint8_t bus_read_general(CpuState* cpu, uint32_
 uint8_t bridge_bus_read(void* ctx, uint32_t addr) {
   CpuState* cpu = static_cast<CpuState*>(ctx);
   addr &= 0xFFFFFF;
+  // Fast paths: the ROM window read last, on a plain LoROM/HiROM board, and
+  // the low work-RAM mirror, which is always a dynamic read. Both do what
+  // bus_read_general and cpu_read8 would, and charge what cpu_region_speed
+  // gives there: ROM at $8000+ is 6 only in FastROM banks $80+, low work
+  // RAM always 8.
+  if ((addr & 0xFF8000) == s_br.win_fast) {
+    if (s_br.bus_timing_active) {
+      s_br.bus_cycles++;
+      s_br.bus_master += 8 - 2 * ((addr >> 23) & g_memsel & 1);
+    }
+    s_win_run_cart->cpuBusAddress = addr;
+    return cpu->open_bus = s_br.win_base[addr & 0x7FFF];
+  }
+  if ((addr & 0x40E000) == 0) {
+    if (s_br.bus_timing_active) {
+      s_br.bus_cycles++;
+      s_br.bus_master += 8;
+    }
+    s_br.continuous_read_epoch++;
+    if (Cart* cart = g_snes ? g_snes->cart : nullptr) cart->cpuBusAddress = addr;
+    uint8_t v = cpu->open_bus = cpu->wram[addr & 0x1FFF];
+    dyn_slot(((addr >> 8) ^ (addr >> 16) ^ addr), addr, v);
+    return v;
+  }
   if (s_br.bus_timing_active) {
     s_br.bus_cycles++;
     s_br.bus_master += cpu_region_speed(addr);
   }
-  // Fast paths: the ROM window read last, on a plain LoROM/HiROM board, and
-  // the low work-RAM mirror, which is always a dynamic read. Both do what
-  // bus_read_general and cpu_read8 would.
   Snes* snes = g_snes;
   Cart* cart = snes ? snes->cart : nullptr;
   if (rom_window_hit(cart, addr)) {
     cart->cpuBusAddress = addr;
-    return cpu->open_bus = s_win_base[addr & 0x7FFF];
-  }
-  if ((addr & 0x40E000) == 0) {
-    s_br.continuous_read_epoch++;
-    if (cart) cart->cpuBusAddress = addr;
-    uint8_t v = cpu->open_bus = cpu->wram[addr & 0x1FFF];
-    dyn_slot(((addr >> 8) ^ (addr >> 16) ^ addr), addr, v);
-    return v;
+    return cpu->open_bus = s_br.win_base[addr & 0x7FFF];
   }
   return bus_read_general(cpu, addr);
 }
@@ -497,18 +605,12 @@ static void apu_port_sync() {
   }
 }
 
-void bridge_bus_write(void* ctx, uint32_t addr, uint8_t value) {
-  CpuState* cpu = static_cast<CpuState*>(ctx);
-  addr &= 0xFFFFFF;
-  if (s_br.bus_timing_active) {
-    s_br.bus_cycles++;
-    s_br.bus_master += cpu_region_speed(addr);
-  }
-  g_interp_bridge_write_epoch++;
+// Everything but work RAM with no write observer on.
+static __attribute__((noinline)) void bus_write_general(CpuState* cpu, uint32_t addr, uint8_t value, bool wram) {
   uint8_t bank = (uint8_t)(addr >> 16);
   uint16_t a = (uint16_t)addr;
   // Work RAM neither sees nor moves the beam; everything else may.
-  if (!(bank == 0x7E || bank == 0x7F || ((bank & 0x40) == 0 && a < 0x2000))) bridge_beam_io();
+  if (!wram) bridge_beam_io();
   if ((bank & 0x40) == 0 && a >= 0x2140 && a <= 0x217F) {
     static uint32_t lines = 0;
     if (apu_port_diag() && lines < 131072) {
@@ -525,6 +627,30 @@ void bridge_bus_write(void* ctx, uint32_t addr, uint8_t value) {
   if (trace) std::fprintf(stderr, "[regwrite] -> $%04X = %02X\n", a, value);
   cpu_write8(cpu, bank, a, value);
   if (trace) std::fprintf(stderr, "[regwrite]    $%04X done\n", a);
+}
+
+void bridge_bus_write(void* ctx, uint32_t addr, uint8_t value) {
+  CpuState* cpu = static_cast<CpuState*>(ctx);
+  addr &= 0xFFFFFF;
+  if (s_br.bus_timing_active) {
+    s_br.bus_cycles++;
+    s_br.bus_master += cpu_region_speed(addr);
+  }
+  g_interp_bridge_write_epoch++;
+  const uint32_t bank = addr >> 16;
+  const bool wram = (bank & 0xFE) == 0x7E || (addr & 0x40E000) == 0;
+  if (wram && g_cpu_bus_inline && s_reference_mode == 0) {
+    // What cpu_write8 does to work RAM while no write observer is on (the
+    // reference form takes cpu_write8 itself).
+    if (Cart* cart = g_snes ? g_snes->cart : nullptr) cart->cpuBusAddress = addr;
+    cpu->open_bus = value;
+    uint32_t i = (bank & 0xFE) == 0x7E ? addr & 0x1FFFF : addr & 0x1FFF;
+    uint8_t old = cpu->wram[i];
+    cpu->wram[i] = value;
+    debug_on_wram_write_byte(i, old, value);
+    return;
+  }
+  bus_write_general(cpu, addr, value, wram);
 }
 
 static inline bool word_io_ok(uint32_t lo, uint32_t hi) {
@@ -1051,6 +1177,7 @@ void interp_bridge_rb_state_save(uint8_t* b) {
 
 void interp_bridge_rb_state_load(const uint8_t* b) {
   if (!b || std::memcmp(b, "SRBI", 4) != 0) return;
+  s_br.apu_batch_master = 0;  // time of the timeline being left
   s_br.apu_pending_master = get64(b + 8);
   g_interp_bridge_write_epoch = get64(b + 16);
   s_br.continuous_read_epoch = get64(b + 24);

@@ -188,7 +188,9 @@ const char* interp_bridge_resume_site_name(int i);
 const char* interp_bridge_resume_kind_name(int i);
 const char* interp_bridge_edge_kind_name(int i);
 
-// Internal notes of the bridge (rings and coverage records).
+// Internal notes of the bridge (rings and coverage records). An edge adds
+// to the count of an entry of the same from, to and kind among the last 8,
+// else it is a new entry.
 void interp_note_edge(uint32_t from, uint32_t to, uint8_t kind, uint8_t opcode, uint16_t s);
 void interp_note_resume(uint32_t from, uint32_t to, uint8_t site, uint8_t kind, uint16_t s);
 extern int32_t snes_frame_counter;
@@ -200,6 +202,31 @@ inline void interp_note_step(uint32_t pc24, uint16_t s, uint8_t opcode) {
   r.opcode = opcode;
   r.zero = 0;
   g_itrace_recent_n++;
+}
+// Where the newest entry of a (from, to, kind) lies, by a hash of the three
+// (ring count + 1; 0 = none). An entry is only added when none of its key
+// lies among the last 8, so no two of one key are that close: one found
+// there is the one a scan of the 8 would find first. A slot another key
+// took over, or a stale count, only sends the note to the scan.
+constexpr uint32_t kInterpEdgeIndexSize = 256;
+extern uint64_t g_interp_edge_newest[kInterpEdgeIndexSize];
+inline uint32_t interp_edge_slot(uint32_t from, uint32_t to, uint8_t kind) {
+  return ((from * 0x9E3779B1u) ^ (to * 0x85EBCA6Bu) ^ ((uint32_t)kind * 0xC2B2AE35u)) >> 24;
+}
+void interp_note_edge_scan(uint32_t from, uint32_t to, uint8_t kind, uint8_t opcode, uint16_t s);
+inline void interp_note_edge_fast(uint32_t from, uint32_t to, uint8_t kind, uint8_t opcode, uint16_t s) {
+  to &= 0xFFFFFF;
+  const uint64_t n = g_interp_edges_n;
+  const uint64_t newest = g_interp_edge_newest[interp_edge_slot(from, to, kind)];
+  if (newest && newest <= n && n - newest < 8) {
+    InterpEdge& e = g_interp_edges[(newest - 1) % kInterpEdgeRingSize];
+    if (e.to == to && e.from == from && e.kind == kind) {
+      e.count++;
+      e.last_frame = (uint32_t)snes_frame_counter;
+      return;
+    }
+  }
+  interp_note_edge_scan(from, to, kind, opcode, s);
 }
 int tier2_discover(uint32_t site, uint32_t target, uint8_t flag_code, uint8_t site_kind, int before_run);
 void tier2_record(uint32_t site, uint32_t target, uint8_t flag_code, uint8_t site_kind, int type);
@@ -231,9 +258,13 @@ void interp_bridge_forget_owed();
 uint64_t interp_bridge_apu_owed_cycles();
 // The beam's side of the same: the run loop's skipped per-step syncs.
 void interp_bridge_beam_settle();
-// Counts of per-step hand-overs only accounted and of beam syncs skipped
-// since the process started (0 and 0 in the reference mode).
-void interp_bridge_lazy_counts(uint64_t* apu_accounted, uint64_t* beam_skipped);
+// Master time of writing steps whose hand-overs the fast form batched and
+// has not accounted yet (0 wherever anything can look at the APU).
+uint64_t interp_bridge_apu_batched_master();
+// Counts of per-step hand-overs only accounted, of beam syncs skipped and
+// of writing steps' hand-overs batched since the process started (all 0 in
+// the reference mode). Null pointers are skipped.
+void interp_bridge_lazy_counts(uint64_t* apu_accounted, uint64_t* beam_skipped, uint64_t* apu_batched = nullptr);
 
 // Test controls: the flush threshold and the step cap normally come from
 // the environment once per process.

@@ -36,6 +36,7 @@ struct InterpBridgeState {
   uint8_t sched_yield_flag_value;
   uint64_t apu_pending_master;
   uint64_t apu_owed_cycles;  // APU cycles the hand-overs owe, not run yet
+  uint64_t apu_batch_master;  // master time of writing steps' hand-overs not accounted yet
   // Beam catch-up in the fast form: the run loop syncs the beam only once
   // the CPU reaches beam_sync_at (0 = at the next step) and otherwise owes
   // the sync to beam_owed_to, the clock of the last step it skipped.
@@ -44,6 +45,7 @@ struct InterpBridgeState {
   bool beam_owed;
   // How often the fast form accounted a hand-over / skipped a beam sync.
   uint64_t apu_accounted;
+  uint64_t apu_batched;
   uint64_t beam_skipped;
   int32_t scheduler_aot_policy = -1;  // -1 = follow RERIRERIRU_LLE_BOUNCE
 
@@ -57,7 +59,12 @@ struct InterpBridgeState {
 
   uint32_t pre_opcode_redirect_pc24;
   bool pre_opcode_redirect_valid;
+
+  // The ROM window (see BridgeRomWindowRun).
+  uint32_t win_fast = 1;
+  const uint8_t* win_base;
 };
+constexpr uint32_t kBridgeNoWindow = 1;
 
 extern InterpBridgeState s_br;
 
@@ -94,6 +101,11 @@ void bridge_apu_flush();
 // The run loop's per-step hand-over: in the fast form only accounted
 // (settled by interp_bridge_apu_settle), else bridge_apu_flush.
 void bridge_apu_step_flush();
+// A writing step's hand-over: in the fast form batched while that is exact
+// (taken by bridge_apu_take_batch, every settle and every real flush), else
+// bridge_apu_step_flush.
+void bridge_apu_write_step();
+void bridge_apu_take_batch();
 // Brings the beam to where the run loop's per-step syncs would have left
 // it, before anything looks at it.
 void bridge_beam_settle_owed();
@@ -106,10 +118,25 @@ inline void bridge_beam_io() {
   bridge_beam_settle();
   s_br.beam_sync_at = 0;
 }
+// The run loop's scope for the ROM-window fast check: on for the run's cart
+// (plain LoROM/HiROM boards), back to the outer run's state on the way out.
+struct Cart;
+struct BridgeRomWindowRun {
+  Cart* saved_cart;
+  BridgeRomWindowRun();
+  ~BridgeRomWindowRun();
+  BridgeRomWindowRun(const BridgeRomWindowRun&) = delete;
+  BridgeRomWindowRun& operator=(const BridgeRomWindowRun&) = delete;
+};
 // The opcode byte at addr for the run loop's notes, ahead of the step's own
 // fetch: from the ROM window without a bus access (that fetch then leaves
 // the bus exactly as this read would have), anywhere else a real read.
 uint8_t bridge_peek_opcode(CpuState* cpu, uint32_t addr);
+// The same for a 24-bit address, the window of the run in line.
+inline uint8_t bridge_peek_opcode24(CpuState* cpu, uint32_t addr) {
+  if ((addr & 0xFF8000) == s_br.win_fast) return s_br.win_base[addr & 0x7FFF];
+  return bridge_peek_opcode(cpu, addr);
+}
 // Pending-time threshold and switch values, read once.
 int64_t bridge_apu_flush_threshold();
 bool bridge_interp_noapu();

@@ -3,9 +3,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "runtime/common_cpu_infra.h"
 #include "runtime/common_rtl.h"
@@ -22,25 +19,28 @@
 
 namespace {
 
-// A quiescence record: the registers packed into two words (PB:PC, A, X
-// and E; Y, S, D, DB and the other eight flags), so that storing and
-// comparing one is a few word moves.
+// A quiescence record: the registers as the interpreter holds them (A, X,
+// Y, S, PC, D, PB, DB and the nine flags lie in 23 bytes in a row), so that
+// storing and comparing one is three word moves.
 struct QuiesceRecord {
-  uint64_t regs0, regs1;
+  uint64_t regs[3];
   uint64_t write_epoch;
   uint64_t read_epoch;
   int64_t step;
   uint32_t repeat;
 };
 
-static_assert(offsetof(Interp816, flag_m) == offsetof(Interp816, flag_c) + 7,
-              "the eight flags from C to M lie in one word");
+static_assert(offsetof(Interp816, x) == offsetof(Interp816, a) + 2 && offsetof(Interp816, pc) == offsetof(Interp816, a) + 8 &&
+                  offsetof(Interp816, pb) == offsetof(Interp816, a) + 12 &&
+                  offsetof(Interp816, flag_c) == offsetof(Interp816, a) + 14 &&
+                  offsetof(Interp816, flag_e) == offsetof(Interp816, a) + 22,
+              "the registers and flags lie in 23 bytes from A on");
 
-// The low bit of each of the eight flag bytes C..M, one bit each.
-inline uint64_t gather_flags(const Interp816& in) {
-  uint64_t v;
-  std::memcpy(&v, &in.flag_c, sizeof v);
-  return ((v & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56;
+// The registers and flags, the 24th byte (not a register) cleared. Flag
+// bytes are 0 or 1, so equal words mean equal registers.
+inline void take_regs(const Interp816& in, uint64_t* out) {
+  std::memcpy(out, &in.a, 24);
+  out[2] &= 0x00FFFFFFFFFFFFFFull;
 }
 
 inline uint16_t pack_flags(const Interp816& in) {
@@ -103,25 +103,78 @@ struct BounceScope {
   }
 };
 
-enum : int { kD9Off = 0, kD9On = 1, kD9Unknown = -1 };
-
-// Bit k set where hashes[k] == h.
-inline uint64_t hash_matches(const uint32_t* hashes, uint32_t h) {
-#if defined(__SSE2__)
-  const __m128i key = _mm_set1_epi32((int)h);
-  uint64_t mask = 0;
-  for (int k = 0; k < 64; k += 4) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hashes + k));
-    uint64_t bits = (uint64_t)_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, key)));
-    mask |= bits << k;
+// What the run knows of its call targets: whether the bounce list excludes
+// one and whether it has a translated body for the current M/X. Both only
+// change with the program selection, the exclusion list or the cart, none
+// of which moves while a run is on; targets in work RAM are asked every
+// time (their guard hashes live bytes).
+struct CallTarget {
+  uint32_t key;      // target | variant << 24 | kValid; 0 = empty
+  int8_t excluded;   // -1 = not asked yet
+  int8_t body;       // -1 = not asked yet
+  static constexpr uint32_t kValid = 0x80000000u;
+  bool is_excluded(uint32_t target) {
+    if (excluded < 0) excluded = bridge_target_excluded(target) ? 1 : 0;
+    return excluded == 1;
   }
-  return mask;
-#else
-  uint64_t mask = 0;
-  for (int k = 0; k < 64; k++) mask |= (uint64_t)(hashes[k] == h) << k;
-  return mask;
-#endif
+  bool has_body(CpuState* cpu, uint32_t target) {
+    if (!key) return cpu_dispatch_has_entry(cpu, target) != 0;
+    if (body < 0) body = cpu_dispatch_has_entry(cpu, target) ? 1 : 0;
+    return body == 1;
+  }
+};
+
+struct CallTargets {
+  CallTarget slot[16];
+  CallTarget scratch;  // work-RAM targets: never kept
+  CallTarget& find(const CpuState* cpu, uint32_t target) {
+    uint32_t bank = (target >> 16) & 0xFF;
+    if (bank == 0x7E || bank == 0x7F) {
+      scratch = CallTarget{0, -1, -1};
+      return scratch;
+    }
+    uint32_t key = (target & 0xFFFFFF) | (uint32_t)(cpu->flag_m ? 2 : 0) << 24 | (uint32_t)(cpu->flag_x ? 1 : 0) << 24 |
+                   CallTarget::kValid;
+    CallTarget& c = slot[(target ^ (target >> 5) ^ (target >> 16)) & 15];
+    if (c.key != key) c = CallTarget{key, -1, -1};
+    return c;
+  }
+};
+
+// Instruction lengths by M and X (index m << 1 | x): immediates of
+// accumulator ops take two bytes with M clear, those of LDX/LDY/CPX/CPY with
+// X clear. And the ops that end or leave a step's common path.
+enum : uint8_t { kOpCall = 1, kOpReturn = 2, kOpRti = 4, kOpIndirect = 8 };
+
+struct OpLengths {
+  uint8_t len[4][256];
+  uint8_t kind[256];  // kOp* bits of the ops the loop treats apart
+  uint8_t edge_kind[256];  // what a control transfer after the op is
+  OpLengths() {
+    for (int op = 0; op < 256; op++) {
+      edge_kind[op] = edge_kind_of((uint8_t)op);
+      kind[op] = (op == 0x20 || op == 0x22 || op == 0xFC) ? kOpCall
+                 : (op == 0x60 || op == 0x6B)             ? kOpReturn
+                 : op == 0x40                             ? kOpRti
+                 : (op == 0x6C || op == 0x7C || op == 0xDC) ? kOpIndirect
+                                                           : 0;
+    }
+    for (int mx = 0; mx < 4; mx++)
+      for (int op = 0; op < 256; op++) {
+        uint32_t n = k_interp_op_len[op];
+        if ((op & 0x1F) == 0x09 && !(mx & 2)) n++;
+        if ((op == 0xA0 || op == 0xA2 || op == 0xC0 || op == 0xE0) && !(mx & 1)) n++;
+        len[mx][op] = (uint8_t)n;
+      }
+  }
+};
+
+const OpLengths& op_lengths() {
+  static const OpLengths lengths;
+  return lengths;
 }
+
+enum : int { kD9Off = 0, kD9On = 1, kD9Unknown = -1 };
 
 }  // namespace
 
@@ -614,8 +667,12 @@ void interp_bridge_set_main_pre_opcode_hook(Interp816PreOpcodeHookFn hook, void*
   s_main_pre_opcode_ctx = ctx;
 }
 
-uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
+// kLean: no reference mode, diagnostics, coverage capture or watched entry,
+// so that the common run carries none of their tests.
+template <bool kLean>
+static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
   const LoopDiag& diag = loop_diag();
+  const bool diag_any = !kLean && diag.any;
   RunTrace trace;
   trace.n = 0;
   Interp816 in;
@@ -643,15 +700,17 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
   const bool flag_run = scheduler && args.mode != -2;  // yield_paths' own test
   const uint32_t cap = bridge_step_cap();
   const int64_t flush_thresh = bridge_apu_flush_threshold();
-  Cart* cart = g_snes ? g_snes->cart : nullptr;
+  // The machine does not change under a run.
+  Snes* const snes = g_snes;
+  Cart* cart = snes ? snes->cart : nullptr;
   const bool sa1_cart = cart && cart->type == kCartSa1 && cart->sa1;
   // Coprocessors exist for the life of a run; with none, syncing is a no-op.
   const bool coproc = cart && (cart->superfx || cart->cx4 || cart->dsp1 || cart->sa1 || cart->sdd1);
-  const bool capture = tier2_capture_enabled();
-  const bool reference = interp_bridge_reference_mode();
+  const bool capture = !kLean && tier2_capture_enabled();
+  const bool reference = !kLean && interp_bridge_reference_mode();
 
   interp_note_edge(0, args.entry, kEdgeEntry, 0, in.sp);
-  const bool ibr = ibr_watched(args.entry);
+  const bool ibr = !kLean && ibr_watched(args.entry);
   if (ibr)
     std::fprintf(stderr, "[ibr] ENTER frame=%d pc=$%06X s_exit=$%04X cpu->S=$%04X\n", snes_frame_counter, args.entry,
                  args.exit_s, cpu->S);
@@ -659,8 +718,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
   YieldGate gate;
   std::memset(&gate, 0, sizeof gate);
   QuiesceRecord ring[64];
-  uint32_t qhash[64];
-  if (quiescent) std::memset(qhash, 0, sizeof qhash);
+  uint64_t ring_used = 0;  // slots holding a record in use
   uint64_t mark_write = g_interp_bridge_write_epoch;
   uint64_t mark_progress = s_br.dynamic_progress_epoch;
   // The epochs of the last quiescence record. Both only grow, so a step
@@ -672,6 +730,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
   uint32_t epoch_run_start = 0, last_record_step = 0;
   bool epoch_run_valid = false;
 
+  const OpLengths& lengths = op_lengths();
   uint32_t head_pc[8];
   uint8_t head_op[8];
   int head_n = 0;
@@ -691,7 +750,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
   // and diagnostics, never by the machine behind the bus. Each of those
   // paths copies them itself, so the fast form copies them on every step
   // only where a write observer or a diagnostic looks at them mid-run.
-  bool regs_every_step = reference || diag.any || cpu_write_observers_read_registers();
+  bool regs_every_step = reference || diag_any || cpu_write_observers_read_registers();
   // The beam likewise: synced after every step only where something might
   // look at it mid-run without going through the bus; else once the CPU
   // reaches its next event or touches anything but work RAM and ROM. The
@@ -701,11 +760,17 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
   struct BeamSettleOnExit {
     ~BeamSettleOnExit() { bridge_beam_settle(); }
   } beam_settle_on_exit;
+  BridgeRomWindowRun rom_window_run;
+  CallTargets calls;
+  std::memset(&calls, 0, sizeof calls);
 
   for (;;) {
     // 1. Registers round trip: hooks, bounces and the frame driver work on g_cpu.
     if (regs_every_step || g_interp_bridge_pc_hook) sync_interp_to_cpu(&in, cpu);
-    if (g_interp_bridge_pc_hook) bridge_beam_settle();
+    if (g_interp_bridge_pc_hook) {
+      bridge_beam_settle();
+      bridge_apu_take_batch();
+    }
     debug_on_block_enter(cur_pc(in), in.a, in.x, in.y);
     // Only a PC hook can have changed g_cpu since the last step's copy (the
     // bounce and hook paths reload themselves).
@@ -714,7 +779,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
 
     // 2. Slice-ending conditions of a quiescent run.
     if (quiescent) {
-      if (step > 0 && !in.flag_i && ((g_snes && g_snes->irqCondition) || (coproc && bridge_irq_pending()))) {
+      if (step > 0 && !in.flag_i && ((snes && snes->irqCondition) || (coproc && bridge_irq_pending()))) {
         resume_set(pc, kSiteIrqPending, in.sp);
         return finish1();
       }
@@ -722,7 +787,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
         resume_set(pc, kSiteDeadline, in.sp);
         return finish1();
       }
-      if (!in.flag_i && g_snes) {
+      if (!in.flag_i && snes) {
         int r = in.pb == 0xC0 ? d9_wait_skip(cpu, in) : -1;
         if (r == 1) return 1;
         if (r == 0) {
@@ -734,30 +799,20 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
         }
       }
       // Quiescence: an identical state seen again within the last 64 steps,
-      // twice, with no write and no dynamic read in between. The hashes sit
-      // apart from the records so the scan is one pass over 64 words; the
-      // records are then checked in index order, as a plain scan would.
+      // twice, with no write and no dynamic read in between. Of the records
+      // that match, the one in the lowest slot counts, as a plain scan of
+      // the ring in slot order would find it.
       QuiesceRecord cur;
-      cur.regs0 = (uint64_t)pc | (uint64_t)in.a << 24 | (uint64_t)in.x << 40 | (uint64_t)in.flag_e << 56;
-      cur.regs1 = (uint64_t)in.y | (uint64_t)in.sp << 16 | (uint64_t)in.dp << 32 | (uint64_t)in.db << 48 |
-                  gather_flags(in) << 56;
+      take_regs(in, cur.regs);
       cur.write_epoch = g_interp_bridge_write_epoch;
       cur.read_epoch = s_br.continuous_read_epoch;
-      // The hash only picks the records worth comparing in full.
-      uint64_t mix = (cur.regs0 ^ (cur.regs1 * 0x9E3779B97F4A7C15ull) ^ cur.write_epoch ^ (cur.read_epoch * 31)) *
-                     0xC2B2AE3D27D4EB4Full;
-      uint32_t h = (uint32_t)(mix >> 32);
-      h |= 1;  // 0 marks a record not in use
       cur.step = step;
       cur.repeat = 0;
       const bool same_epochs = cur.write_epoch == last_write_epoch && cur.read_epoch == last_read_epoch;
-      bool may_match = reference || !epochs_monotonic || same_epochs;
-      if (cur.write_epoch < last_write_epoch || cur.read_epoch < last_read_epoch) {
-        epochs_monotonic = false;
-        may_match = true;
-      }
+      if (cur.write_epoch < last_write_epoch || cur.read_epoch < last_read_epoch) epochs_monotonic = false;
       // Records with the current epochs were all stored since they were
-      // first seen; with monotonic epochs no other record can match.
+      // first seen; with monotonic epochs no other record can match, and
+      // where the epochs just moved none can.
       if (!same_epochs) {
         epoch_run_start = step;
         epoch_run_valid = true;
@@ -768,21 +823,24 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
       last_write_epoch = cur.write_epoch;
       last_read_epoch = cur.read_epoch;
       uint64_t mask = 0;
-      if (may_match) {
-        if (!reference && epochs_monotonic && epoch_run_valid && step - epoch_run_start < 64) {
-          for (uint32_t t = epoch_run_start; t < step; t++)
-            if (qhash[t % 64] == h) mask |= 1ull << (t % 64);
-        } else {
-          mask = hash_matches(qhash, h);
+      if (!reference && epochs_monotonic && epoch_run_valid && step - epoch_run_start < 64) {
+        // Only this run of equal epochs can match: compare the registers.
+        for (uint32_t t = epoch_run_start; t < step; t++) {
+          const QuiesceRecord& r = ring[t % 64];
+          if (r.regs[0] == cur.regs[0] && r.regs[1] == cur.regs[1] && r.regs[2] == cur.regs[2])
+            mask |= 1ull << (t % 64);
         }
+        mask &= ring_used;
+      } else {
+        mask = ring_used;
       }
       while (mask) {
         int k = __builtin_ctzll(mask);
         mask &= mask - 1;
         const QuiesceRecord& r = ring[k];
         if ((int64_t)step - r.step > 256) continue;
-        if (r.regs0 != cur.regs0 || r.regs1 != cur.regs1 || r.write_epoch != cur.write_epoch ||
-            r.read_epoch != cur.read_epoch)
+        if (r.regs[0] != cur.regs[0] || r.regs[1] != cur.regs[1] || r.regs[2] != cur.regs[2] ||
+            r.write_epoch != cur.write_epoch || r.read_epoch != cur.read_epoch)
           continue;
         if (r.repeat >= 1) {
           resume_set(pc, kSiteQuiescent, in.sp);
@@ -793,8 +851,16 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
         break;
       }
       // A record stored at step 0 counts as not in use.
-      ring[step % 64] = cur;
-      qhash[step % 64] = step ? h : 0;
+      QuiesceRecord& slot = ring[step % 64];
+      slot.regs[0] = cur.regs[0];
+      slot.regs[1] = cur.regs[1];
+      slot.regs[2] = cur.regs[2];
+      slot.write_epoch = cur.write_epoch;
+      slot.read_epoch = cur.read_epoch;
+      slot.step = cur.step;
+      slot.repeat = cur.repeat;
+      const uint64_t bit = 1ull << (step % 64);
+      ring_used = step ? (ring_used | bit) : (ring_used & ~bit);
     }
 
     // 3. Pre-opcode hooks.
@@ -805,6 +871,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
         if (s_pre_opcode_hooks[i].addr23 != key) continue;
         sync_interp_to_cpu(&in, cpu);
         bridge_beam_io();
+        bridge_apu_take_batch();
         s_br.pre_opcode_redirect_valid = false;
         s_pre_opcode_hooks[i].hook(cpu, pc);
         load_interp_from_cpu(in, cpu);
@@ -844,23 +911,22 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
     // 6-9. Fetch, bookkeeping, fall-through and call detection.
     // Nothing reads the bus between this fetch and the step's own, unless a
     // PC hook or a diagnostic runs in between: those see the real read.
-    uint8_t op = (regs_every_step || g_interp_bridge_pc_hook) ? bridge_bus_read(cpu, pc) : bridge_peek_opcode(cpu, pc);
+    uint8_t op = (regs_every_step || g_interp_bridge_pc_hook) ? bridge_bus_read(cpu, pc) : bridge_peek_opcode24(cpu, pc);
     if (head_n < 8) {
       head_pc[head_n] = pc;
       head_op[head_n] = op;
       head_n++;
     }
     interp_note_step(pc, in.sp, op);
-    if (!first_step && pc != expected_next) interp_note_edge(prev_pc, pc, edge_kind_of(prev_op), prev_op, in.sp);
-    uint32_t len = k_interp_op_len[op];
-    if ((op & 0x1F) == 0x09 && !in.flag_m) len++;
-    if ((op == 0xA0 || op == 0xA2 || op == 0xC0 || op == 0xE0) && !in.flag_x) len++;
+    if (!first_step && pc != expected_next)
+      interp_note_edge_fast(prev_pc, pc, lengths.edge_kind[prev_op], prev_op, in.sp);
+    uint32_t len = lengths.len[in.flag_m << 1 | in.flag_x][op];
     uint32_t fall = (pc & 0xFF0000) | ((pc + len) & 0xFFFF);
-    uint32_t call_len = (op == 0x20 || op == 0xFC) ? 3 : (op == 0x22 ? 4 : 0);
+    const uint8_t opf = lengths.kind[op];
 
     uint16_t d_before = in.dp, s_before_step = in.sp;
     uint8_t e_before = in.flag_e, c_before = in.flag_c;
-    if (diag.any) diag_before(diag, trace, in, pc, op, step, prev_pc, args.entry, head_pc, head_op, head_n);
+    if (diag_any) diag_before(diag, trace, in, pc, op, step, prev_pc, args.entry, head_pc, head_op, head_n);
 
     // 10. Execute.
     s_br.bus_master = 0;
@@ -881,16 +947,16 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
     g_interp_bridge_steps++;
     uint64_t delta = s_br.bus_master;
     if (s_br.bus_cycles < (uint32_t)cycles) delta += (uint64_t)((uint32_t)cycles - s_br.bus_cycles) * 6;
-    if (diag.any) diag_after(diag, in, pc, op, step, cycles, delta, d_before, s_before_step, e_before, c_before);
+    if (diag_any) diag_after(diag, in, pc, op, step, cycles, delta, d_before, s_before_step, e_before, c_before);
     cpu->cycles += (uint64_t)cycles;
     cpu->master_cycles += delta;
     snes_refresh_charge_at(cpu->master_cycles);
     cpu->block_start_master = cpu->master_cycles;
-    if (g_snes) {
+    if (snes) {
       if (beam_every_step || cpu->master_cycles >= s_br.beam_sync_at) {
-        snes_sync_master_clock(g_snes, cpu->master_cycles);
+        snes_sync_master_clock(snes, cpu->master_cycles);
         s_br.beam_owed = false;
-        s_br.beam_sync_at = beam_every_step ? 0 : snes_beam_quiet_until(g_snes);
+        s_br.beam_sync_at = beam_every_step ? 0 : snes_beam_quiet_until(snes);
       } else {
         s_br.beam_owed = true;
         s_br.beam_owed_to = cpu->master_cycles;
@@ -915,7 +981,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
     if (quiescent) {
       bool progress = g_interp_bridge_write_epoch != mark_write || s_br.dynamic_progress_epoch != mark_progress;
       if (progress) {
-        bridge_apu_step_flush();
+        bridge_apu_write_step();
         step = 0;
         mark_write = g_interp_bridge_write_epoch;
         mark_progress = s_br.dynamic_progress_epoch;
@@ -941,7 +1007,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
 
     // 14. RTI ends an interrupt run; the popped address is where the
     // interrupted program resumes (a handler may have rewritten it).
-    if (op == 0x40 && args.interrupt) {
+    if ((opf & kOpRti) && args.interrupt) {
       resume_set(cur_pc(in), kSiteRti, in.sp);
       return finish1();
     }
@@ -949,8 +1015,10 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
     // 15. First step.
     if (first_step && args.first_step_out) *args.first_step_out = cur_pc(in);
 
-    // 16. Indirect jumps to a target without a translated body.
-    if (op == 0x6C || op == 0x7C || op == 0xDC) {
+    // 16. Indirect jumps to a target without a translated body (only
+    // coverage capture asks; the lean form skips the register copy, which
+    // every reader of the CPU record makes itself).
+    if ((opf & kOpIndirect) && (!kLean || capture)) {
       sync_interp_to_cpu(&in, cpu);
       uint32_t to = cur_pc(in);
       if (capture && !cpu_dispatch_has_entry(cpu, to))
@@ -958,13 +1026,15 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
     }
 
     // 17. Calls: bounce into translated code or interpret the target.
-    if (call_len) {
+    if (opf & kOpCall) {
+      const uint32_t call_len = op == 0x22 ? 4 : 3;
       sync_interp_to_cpu(&in, cpu);
       uint32_t target = cur_pc(in);
       bool bounce = true;
       if (scheduler && !bridge_scheduler_bounces_enabled()) bounce = false;
-      if (bounce && bridge_target_excluded(target)) bounce = false;
-      bool has_body = cpu_dispatch_has_entry(cpu, target) != 0;
+      CallTarget& known = calls.find(cpu, target);
+      if (bounce && known.is_excluded(target)) bounce = false;
+      bool has_body = known.has_body(cpu, target);
       if (!has_body && capture) tier2_record(pc, target, bridge_entry_flag_code(cpu), 3, 2);
       if (ibr && !(bounce && has_body))
         std::fprintf(stderr, "[ibr] call op=$%02X pc=$%06X -> $%06X (interp into target) sp=$%04X\n", op, pc, target,
@@ -972,6 +1042,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
       if (bounce && has_body) {
         uint16_t s_before = cpu->S;
         if ((int64_t)s_br.apu_pending_master >= flush_thresh) bridge_apu_flush();
+        bridge_apu_take_batch();
         bridge_beam_settle();
         g_interp_bridge_bounces++;
         uint32_t result;
@@ -984,7 +1055,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
           result = cpu_dispatch_pc_paired(cpu, target, op == 0x22 ? 3 : 2);
         }
         load_interp_from_cpu(in, cpu);
-        regs_every_step = reference || diag.any || cpu_write_observers_read_registers();
+        regs_every_step = reference || diag_any || cpu_write_observers_read_registers();
         beam_every_step = regs_every_step || capture || in.pre_opcode_hook;
         s_br.beam_sync_at = 0;
         if (ibr)
@@ -1052,10 +1123,10 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
     }
 
     // 18. A return that leaves the entry frame ends a plain run.
-    if (ibr && (op == 0x60 || op == 0x6B) && plain_like)
+    if (ibr && (opf & kOpReturn) && plain_like)
       std::fprintf(stderr, "[ibr] ret  op=$%02X pc=$%06X sp=$%04X (s_enter=$%04X exit=%d)\n", op, cur_pc(in), in.sp,
                    args.exit_s, args.exit_s < in.sp ? 1 : 0);
-    if ((op == 0x60 || op == 0x6B) && plain_like && args.exit_s < in.sp) {
+    if ((opf & kOpReturn) && plain_like && args.exit_s < in.sp) {
       if (args.return_out) *args.return_out = cur_pc(in);
       return finish1();
     }
@@ -1067,7 +1138,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
     first_step = false;
     if (++step >= cap) {
       step_cap_report(cpu, in, args, op, head_pc, head_op, head_n);
-      if (diag.trace) {
+      if (!kLean && diag.trace) {
         itrace_dump(args.entry, trace, head_pc, head_op, head_n);
         interp_bridge_dump_recent_edges(64, stderr);
         interp_bridge_dump_resume_ring(32, stderr);
@@ -1081,4 +1152,10 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
   sync_interp_to_cpu(&in, cpu);
   bridge_apu_flush();
   return 0;
+}
+
+uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
+  if (!interp_bridge_reference_mode() && !loop_diag().any && !tier2_capture_enabled() && !ibr_watched(args.entry))
+    return run_loop<true>(cpu, args);
+  return run_loop<false>(cpu, args);
 }

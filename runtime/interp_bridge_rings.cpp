@@ -34,21 +34,29 @@ const char* interp_bridge_resume_site_name(int i) {
 const char* interp_bridge_resume_kind_name(int i) { return (i >= 0 && i < 4) ? k_resume_kind_names[i] : "?"; }
 const char* interp_bridge_edge_kind_name(int i) { return (i >= 1 && i <= 8) ? k_edge_kind_names[i - 1] : "?"; }
 
-void interp_note_edge(uint32_t from, uint32_t to, uint8_t kind, uint8_t opcode, uint16_t s) {
-  to &= 0xFFFFFF;
+uint64_t g_interp_edge_newest[kInterpEdgeIndexSize];
+
+void interp_note_edge_scan(uint32_t from, uint32_t to, uint8_t kind, uint8_t opcode, uint16_t s) {
   uint64_t n = g_interp_edges_n;
+  uint64_t& newest = g_interp_edge_newest[interp_edge_slot(from, to, kind)];
   uint64_t look = n < 8 ? n : 8;
   for (uint64_t k = 1; k <= look; k++) {
     InterpEdge& e = g_interp_edges[(n - k) % kInterpEdgeRingSize];
     if (e.to == to && e.from == from && e.kind == kind) {
       e.count++;
       e.last_frame = (uint32_t)snes_frame_counter;
+      newest = n - k + 1;
       return;
     }
   }
   InterpEdge& e = g_interp_edges[n % kInterpEdgeRingSize];
   e = InterpEdge{from, to, (uint32_t)snes_frame_counter, (uint32_t)snes_frame_counter, 1, s, kind, opcode};
   g_interp_edges_n++;
+  newest = n + 1;
+}
+
+void interp_note_edge(uint32_t from, uint32_t to, uint8_t kind, uint8_t opcode, uint16_t s) {
+  interp_note_edge_fast(from, to, kind, opcode, s);
 }
 
 void interp_note_resume(uint32_t from, uint32_t to, uint8_t site, uint8_t kind, uint16_t s) {

@@ -17,6 +17,7 @@
 #include "runtime/program_module.h"
 #include "runtime/rtl_apu.h"
 #include "snes/apu.h"
+#include "snes/cart.h"
 #include "snes/dsp.h"
 #include "snes/ppu.h"
 #include "snes/snes.h"
@@ -47,20 +48,22 @@ struct FrameDigest {
   uint8_t db, pb, p, flags;
   uint64_t master, cycles, beam, apu_clock;
   uint32_t beam_pos;   // vPos << 16 | hPos
+  uint32_t bus_address;  // the cartridge's last CPU bus address
+  uint8_t open_bus;
   uint32_t irq_book[11];  // the beam's IRQ bookkeeping (kept in save states)
 
   bool operator==(const FrameDigest&) const = default;
 };
 
 std::string describe(const FrameDigest& f) {
-  char b[400];
+  char b[512];
   std::snprintf(b, sizeof b,
                 "wram=%08x vram=%08x cgram=%08x aram=%08x dsp=%08x audio=%08x/%u A=%04x X=%04x Y=%04x S=%04x D=%04x "
-                "DB=%02x PB=%02x P=%02x master=%llu cycles=%llu beam=%llu apu=%llu pos=%08x irq=%u/%u/%u/%u/%u/%x/%u/%u/"
+                "DB=%02x PB=%02x P=%02x master=%llu cycles=%llu beam=%llu apu=%llu pos=%08x bus=%06x/%02x irq=%u/%u/%u/%u/%u/%x/%u/%u/"
                 "%u/%u/%u",
                 f.wram, f.vram, f.cgram, f.aram, f.dsp, f.audio, f.samples, f.a, f.x, f.y, f.s, f.d, f.db, f.pb, f.p,
                 (unsigned long long)f.master, (unsigned long long)f.cycles, (unsigned long long)f.beam,
-                (unsigned long long)f.apu_clock, f.beam_pos, f.irq_book[0], f.irq_book[1], f.irq_book[2], f.irq_book[3],
+                (unsigned long long)f.apu_clock, f.beam_pos, f.bus_address, f.open_bus, f.irq_book[0], f.irq_book[1], f.irq_book[2], f.irq_book[3],
                 f.irq_book[4], f.irq_book[5], f.irq_book[6], f.irq_book[7], f.irq_book[8], f.irq_book[9], f.irq_book[10]);
   return b;
 }
@@ -94,6 +97,8 @@ FrameDigest digest() {
   f.apu_clock = apu->apuClock;
   const Snes* s = g_snes;
   f.beam_pos = (uint32_t)s->vPos << 16 | s->hPos;
+  f.bus_address = s->cart ? s->cart->cpuBusAddress : 0;
+  f.open_bus = g_cpu.open_bus;
   const uint32_t book[] = {s->irqCondition, s->irqFiredCount, s->irqMissedFrames, s->irqFiredThisFrame,
                            s->irqLateCount, s->irqLateKey, s->irqLateLine, s->irqLateBy,
                            s->autoJoyTimer, s->nmiFlag, s->inVblank};
@@ -120,11 +125,11 @@ class BridgeEquivalence : public ::testing::TestWithParam<Program> {
   }
 
   struct Lazy {
-    uint64_t apu, beam;
+    uint64_t apu, beam, batched;
   };
   static Lazy lazy_counts() {
     Lazy l{};
-    interp_bridge_lazy_counts(&l.apu, &l.beam);
+    interp_bridge_lazy_counts(&l.apu, &l.beam, &l.batched);
     return l;
   }
 
@@ -149,9 +154,10 @@ class BridgeEquivalence : public ::testing::TestWithParam<Program> {
       snes_beam_frame_driver_draw_ppu_frame();
       out.push_back(digest());
       EXPECT_EQ(interp_bridge_apu_owed_cycles(), 0u) << "the frame ended with APU cycles owed";
+      EXPECT_EQ(interp_bridge_apu_batched_master(), 0u) << "the frame ended with hand-overs batched";
     }
     Lazy after = lazy_counts();
-    if (lazy) *lazy = Lazy{after.apu - before.apu, after.beam - before.beam};
+    if (lazy) *lazy = Lazy{after.apu - before.apu, after.beam - before.beam, after.batched - before.batched};
     return out;
   }
 
@@ -168,8 +174,10 @@ TEST_P(BridgeEquivalence, FastFormEndsEveryFrameInTheReferenceState) {
   // The reference does every hand-over and beam sync; the fast form skips.
   EXPECT_EQ(ref_lazy.apu, 0u);
   EXPECT_EQ(ref_lazy.beam, 0u);
+  EXPECT_EQ(ref_lazy.batched, 0u);
   EXPECT_GT(fast_lazy.apu, 0u);
   EXPECT_GT(fast_lazy.beam, 0u);
+  EXPECT_GT(fast_lazy.batched, 0u);
   if (p.timer_irqs) {
     EXPECT_GT(ref.back().irq_book[1], 20u) << "too few timer IRQs";
     EXPECT_GT(ref.back().irq_book[4], 0u) << "no IRQ point was set behind the beam";

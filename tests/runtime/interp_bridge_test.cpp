@@ -2,6 +2,7 @@
 // callbacks, run names and plain/interrupt runs.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "runtime/interp_bridge_internal.h"
 #include "runtime_fixture.h"
@@ -21,6 +22,48 @@ TEST(BridgeRings, RepeatedBranchCoalescesIntoOneEdge) {
   }
   EXPECT_EQ(interp_bridge_edge_total(), mark + 18);
   EXPECT_FALSE(interp_bridge_edge_get(interp_bridge_edge_total(), &e));
+}
+
+// The ring's newest-entry index against the plain rule (look back over the
+// last 8 entries, newest first): a pseudo-random walk over a few hot and
+// many cold edges, enough of them to share index slots.
+TEST(BridgeRings, CoalescingFollowsTheLastEightEntriesRule) {
+  struct Model {
+    uint32_t from, to, count;
+    uint8_t kind;
+  };
+  std::vector<Model> model;
+  // Edges of earlier tests leave the look-back window first.
+  for (uint32_t k = 0; k < 8; k++) interp_note_edge(0xFE0000 + k, 0xFE8000, kEdgeJump, 0x5C, 0);
+  const uint64_t start = interp_bridge_edge_total();
+  uint32_t seed = 12345;
+  for (int i = 0; i < 6000; i++) {
+    seed = seed * 1103515245u + 12345u;
+    uint32_t r = seed >> 8;
+    uint32_t key = (r & 3) ? (r >> 2) % 6 : (r >> 2) % 700;
+    uint32_t from = 0x008000 + key * 3, to = 0x00C000 + (key % 11);
+    uint8_t kind = (uint8_t)(1 + key % 5);
+    interp_note_edge(from, to, kind, 0x80, 0);
+    size_t n = model.size(), look = n < 8 ? n : 8;
+    bool merged = false;
+    for (size_t k = 1; k <= look && !merged; k++) {
+      Model& m = model[n - k];
+      if (m.from == from && m.to == to && m.kind == kind) {
+        m.count++;
+        merged = true;
+      }
+    }
+    if (!merged) model.push_back(Model{from, to, 1, kind});
+  }
+  ASSERT_EQ(interp_bridge_edge_total() - start, model.size());
+  for (size_t i = 0; i < model.size(); i++) {
+    InterpEdge e;
+    ASSERT_TRUE(interp_bridge_edge_get(start + i, &e));
+    EXPECT_EQ(e.from, model[i].from) << i;
+    EXPECT_EQ(e.to, model[i].to) << i;
+    EXPECT_EQ(e.kind, model[i].kind) << i;
+    EXPECT_EQ(e.count, model[i].count) << i;
+  }
 }
 
 TEST(BridgeRings, EdgeRingForgetsOverwrittenRecords) {
@@ -143,6 +186,31 @@ TEST_F(BridgeRuns, PlainRunEndsOnlyWhenTheReturnLeavesTheEntryFrame) {
   EXPECT_EQ(wram16(0x50), 0x1111);
   EXPECT_EQ(g_cpu.S, 0x01F0);
   EXPECT_EQ(g_trovik_stack_top, 0) << "the run's call-name entry is gone";
+}
+
+// The run's ROM window is found by one compare while a run is on; a new
+// image (whose ROM may even land at the same host address) must be read
+// afresh, in runs and in reads between them.
+TEST_F(BridgeRuns, RomWindowFollowsANewImage) {
+  // target_a: rep #$20; lda #$1111; sta $7E0050; rts.
+  std::vector<uint8_t> patched = image_;
+  ASSERT_EQ(patched[2], 0xA9);
+  ASSERT_EQ(patched[3], 0x11);
+  patched[3] = 0x22;
+  patched[4] = 0x22;
+  for (const std::vector<uint8_t>* img : {&image_, &patched, &image_}) {
+    ASSERT_NE(SnesInit(img->data(), (int)img->size()), nullptr);
+    RtlReset(1);
+    cpu_select_program(nullptr, 0, nullptr, 0);
+    WatchdogFrameStart();
+    g_cpu.flag_e = 0;
+    g_cpu.S = 0x01EE;
+    g_ram[0x50] = 0;
+    EXPECT_EQ(interp_bridge_run(&g_cpu, kTargetA), 1u);
+    EXPECT_EQ(wram16(0x50), (*img)[3] * 0x101) << "the immediate of the image in place";
+    EXPECT_EQ(bridge_bus_read(&g_cpu, 0x008003), (*img)[3]) << "a read outside a run";
+    EXPECT_EQ(bridge_bus_read(&g_cpu, 0x808004), (*img)[4]) << "the FastROM mirror";
+  }
 }
 
 TEST_F(BridgeRuns, InterruptRunMasksIrqsClearsDecimalAndRecordsTheReturnAddress) {
