@@ -722,13 +722,16 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
   uint64_t mark_write = g_interp_bridge_write_epoch;
   uint64_t mark_progress = s_br.dynamic_progress_epoch;
   // The epochs of the last quiescence record. Both only grow, so a step
-  // whose epochs moved past them cannot equal any stored record: the fast
-  // form skips the scan there (the record is still stored). A run that sees
-  // an epoch go back scans on every step from then on.
+  // whose epochs moved past them cannot equal any stored record, and only
+  // the records since the epochs last moved need a look. A run that sees an
+  // epoch go back scans every record on every step from then on.
   uint64_t last_write_epoch = mark_write, last_read_epoch = s_br.continuous_read_epoch;
   bool epochs_monotonic = true;
-  uint32_t epoch_run_start = 0, last_record_step = 0;
-  bool epoch_run_valid = false;
+  // The current run of equal epochs takes the fast form while the step
+  // count stays below in_place_until (0: the plain scan).
+  uint64_t in_place_until = 0;
+  uint32_t epoch_scan_start = 1, last_record_step = 0;
+  uint64_t run_filter = 0;  // a bit per program counter (mod 64) of the run's records
 
   const OpLengths& lengths = op_lengths();
   uint32_t head_pc[8];
@@ -802,65 +805,92 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
       // twice, with no write and no dynamic read in between. Of the records
       // that match, the one in the lowest slot counts, as a plain scan of
       // the ring in slot order would find it.
-      QuiesceRecord cur;
-      take_regs(in, cur.regs);
-      cur.write_epoch = g_interp_bridge_write_epoch;
-      cur.read_epoch = s_br.continuous_read_epoch;
-      cur.step = step;
-      cur.repeat = 0;
-      const bool same_epochs = cur.write_epoch == last_write_epoch && cur.read_epoch == last_read_epoch;
-      if (cur.write_epoch < last_write_epoch || cur.read_epoch < last_read_epoch) epochs_monotonic = false;
+      const uint64_t write_epoch = g_interp_bridge_write_epoch, read_epoch = s_br.continuous_read_epoch;
       // Records with the current epochs were all stored since they were
       // first seen; with monotonic epochs no other record can match, and
       // where the epochs just moved none can.
-      if (!same_epochs) {
-        epoch_run_start = step;
-        epoch_run_valid = true;
+      if (write_epoch != last_write_epoch || read_epoch != last_read_epoch) {
+        if (write_epoch < last_write_epoch || read_epoch < last_read_epoch) epochs_monotonic = false;
+        last_write_epoch = write_epoch;
+        last_read_epoch = read_epoch;
+        in_place_until = !reference && epochs_monotonic ? (uint64_t)step + 64 : 0;
+        epoch_scan_start = step ? step : 1;
+        run_filter = 0;
       } else if (step <= last_record_step) {
-        epoch_run_valid = false;  // the step count went back within the run
+        in_place_until = 0;  // the step count went back within the run
       }
       last_record_step = step;
-      last_write_epoch = cur.write_epoch;
-      last_read_epoch = cur.read_epoch;
-      uint64_t mask = 0;
-      if (!reference && epochs_monotonic && epoch_run_valid && step - epoch_run_start < 64) {
+      auto quiescent_yield = [&]() -> uint32_t {
+        resume_set(pc, kSiteQuiescent, in.sp);
+        s_br.lle_quiescent_yield = true;
+        return finish1();
+      };
+      if (step < in_place_until) {
         // Only this run of equal epochs can match: compare the registers.
-        for (uint32_t t = epoch_run_start; t < step; t++) {
-          const QuiesceRecord& r = ring[t % 64];
-          if (r.regs[0] == cur.regs[0] && r.regs[1] == cur.regs[1] && r.regs[2] == cur.regs[2])
-            mask |= 1ull << (t % 64);
+        // It holds fewer than 64 steps, so it never reaches this step's own
+        // slot, and the record is built there in place. A record stored at
+        // step 0 counts as not in use: that step stores nothing, and the
+        // scan starts past it.
+        if (step == 0) {
+          ring_used &= ~1ull;
+        } else {
+          QuiesceRecord& cur = ring[step % 64];
+          uint64_t regs[3];
+          take_regs(in, regs);
+          cur.regs[0] = regs[0];
+          cur.regs[1] = regs[1];
+          cur.regs[2] = regs[2];
+          cur.write_epoch = write_epoch;
+          cur.read_epoch = read_epoch;
+          cur.step = step;
+          cur.repeat = 0;
+          // The run's filter of program counters (the low bits of the
+          // second register word): without this one's bit, no record of the
+          // run holds these registers.
+          const uint64_t hbit = 1ull << (regs[1] & 63);
+          uint64_t mask = 0;
+          if (run_filter & hbit) {
+            for (uint32_t t = epoch_scan_start; t < step; t++) {
+              const QuiesceRecord& r = ring[t % 64];
+              if (r.regs[0] == regs[0] && r.regs[1] == regs[1] && r.regs[2] == regs[2]) mask |= 1ull << (t % 64);
+            }
+            mask &= ring_used;
+          }
+          run_filter |= hbit;
+          while (mask) {
+            const QuiesceRecord& r = ring[__builtin_ctzll(mask)];
+            mask &= mask - 1;
+            if ((int64_t)step - r.step > 256 || r.write_epoch != write_epoch || r.read_epoch != read_epoch) continue;
+            if (r.repeat >= 1) return quiescent_yield();
+            cur.repeat = r.repeat + 1;
+            break;
+          }
+          ring_used |= 1ull << (step % 64);
         }
-        mask &= ring_used;
       } else {
-        mask = ring_used;
-      }
-      while (mask) {
-        int k = __builtin_ctzll(mask);
-        mask &= mask - 1;
-        const QuiesceRecord& r = ring[k];
-        if ((int64_t)step - r.step > 256) continue;
-        if (r.regs[0] != cur.regs[0] || r.regs[1] != cur.regs[1] || r.regs[2] != cur.regs[2] ||
-            r.write_epoch != cur.write_epoch || r.read_epoch != cur.read_epoch)
-          continue;
-        if (r.repeat >= 1) {
-          resume_set(pc, kSiteQuiescent, in.sp);
-          s_br.lle_quiescent_yield = true;
-          return finish1();
+        // The plain scan of every record in use, in slot order.
+        QuiesceRecord cur;
+        take_regs(in, cur.regs);
+        cur.write_epoch = write_epoch;
+        cur.read_epoch = read_epoch;
+        cur.step = step;
+        cur.repeat = 0;
+        uint64_t mask = ring_used;
+        while (mask) {
+          const QuiesceRecord& r = ring[__builtin_ctzll(mask)];
+          mask &= mask - 1;
+          if ((int64_t)step - r.step > 256) continue;
+          if (r.regs[0] != cur.regs[0] || r.regs[1] != cur.regs[1] || r.regs[2] != cur.regs[2] ||
+              r.write_epoch != cur.write_epoch || r.read_epoch != cur.read_epoch)
+            continue;
+          if (r.repeat >= 1) return quiescent_yield();
+          cur.repeat = r.repeat + 1;
+          break;
         }
-        cur.repeat = r.repeat + 1;
-        break;
+        ring[step % 64] = cur;
+        const uint64_t bit = 1ull << (step % 64);
+        ring_used = step ? (ring_used | bit) : (ring_used & ~bit);
       }
-      // A record stored at step 0 counts as not in use.
-      QuiesceRecord& slot = ring[step % 64];
-      slot.regs[0] = cur.regs[0];
-      slot.regs[1] = cur.regs[1];
-      slot.regs[2] = cur.regs[2];
-      slot.write_epoch = cur.write_epoch;
-      slot.read_epoch = cur.read_epoch;
-      slot.step = cur.step;
-      slot.repeat = cur.repeat;
-      const uint64_t bit = 1ull << (step % 64);
-      ring_used = step ? (ring_used | bit) : (ring_used & ~bit);
     }
 
     // 3. Pre-opcode hooks.

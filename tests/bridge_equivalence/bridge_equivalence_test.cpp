@@ -51,6 +51,10 @@ struct FrameDigest {
   uint32_t bus_address;  // the cartridge's last CPU bus address
   uint8_t open_bus;
   uint32_t irq_book[11];  // the beam's IRQ bookkeeping (kept in save states)
+  // Where the CPU's runs ended during the frame: the sites and resume
+  // addresses in order, the quiescent ones among them, and the steps run.
+  uint32_t resumes, quiescent;
+  uint64_t steps;
 
   bool operator==(const FrameDigest&) const = default;
 };
@@ -60,12 +64,27 @@ std::string describe(const FrameDigest& f) {
   std::snprintf(b, sizeof b,
                 "wram=%08x vram=%08x cgram=%08x aram=%08x dsp=%08x audio=%08x/%u A=%04x X=%04x Y=%04x S=%04x D=%04x "
                 "DB=%02x PB=%02x P=%02x master=%llu cycles=%llu beam=%llu apu=%llu pos=%08x bus=%06x/%02x irq=%u/%u/%u/%u/%u/%x/%u/%u/"
-                "%u/%u/%u",
+                "%u/%u/%u resumes=%08x quiescent=%u steps=%llu",
                 f.wram, f.vram, f.cgram, f.aram, f.dsp, f.audio, f.samples, f.a, f.x, f.y, f.s, f.d, f.db, f.pb, f.p,
                 (unsigned long long)f.master, (unsigned long long)f.cycles, (unsigned long long)f.beam,
                 (unsigned long long)f.apu_clock, f.beam_pos, f.bus_address, f.open_bus, f.irq_book[0], f.irq_book[1], f.irq_book[2], f.irq_book[3],
-                f.irq_book[4], f.irq_book[5], f.irq_book[6], f.irq_book[7], f.irq_book[8], f.irq_book[9], f.irq_book[10]);
+                f.irq_book[4], f.irq_book[5], f.irq_book[6], f.irq_book[7], f.irq_book[8], f.irq_book[9], f.irq_book[10], f.resumes, f.quiescent,
+                (unsigned long long)f.steps);
   return b;
+}
+
+// The resume records from index `from` on, and the steps since `steps_from`.
+void digest_runs(FrameDigest& f, uint64_t from, uint64_t steps_from) {
+  uint32_t crc = 0;
+  for (uint64_t i = from; i < interp_bridge_resume_total(); i++) {
+    ResumeRecord r;
+    if (!interp_bridge_resume_get(i, &r)) continue;
+    const uint32_t fields[] = {r.from, r.to, r.s, r.site, r.kind};
+    crc = crc32_update(crc, fields, sizeof fields);
+    if (r.site == kSiteQuiescent) f.quiescent++;
+  }
+  f.resumes = crc;
+  f.steps = g_interp_bridge_steps - steps_from;
 }
 
 FrameDigest digest() {
@@ -150,9 +169,11 @@ class BridgeEquivalence : public ::testing::TestWithParam<Program> {
     g_ram[0x40] = p.mode;
     Lazy before = lazy_counts();
     for (int i = 0; i < p.frames; i++) {
+      const uint64_t resumes = interp_bridge_resume_total(), steps = g_interp_bridge_steps;
       RtlRunFrame(0);
       snes_beam_frame_driver_draw_ppu_frame();
       out.push_back(digest());
+      digest_runs(out.back(), resumes, steps);
       EXPECT_EQ(interp_bridge_apu_owed_cycles(), 0u) << "the frame ended with APU cycles owed";
       EXPECT_EQ(interp_bridge_apu_batched_master(), 0u) << "the frame ended with hand-overs batched";
     }
@@ -203,6 +224,35 @@ INSTANTIATE_TEST_SUITE_P(Guests, BridgeEquivalence,
                                            Program{"rt_waits", 0, 30, false}, Program{"rt_waits", 1, 30, false},
                                            Program{"eq_apu", 0, 60, true}, Program{"eq_dma", 0, 40, false},
                                            Program{"eq_beam", 0, 40, false, true}),
+                         program_name);
+
+// Idle loops whose state repeats just inside, right at and just past the
+// quiescence records kept: the fast form's record matching ends the same runs
+// at the same steps as the plain scan, and the first two do end quiescent.
+class QuietEquivalence : public BridgeEquivalence {};
+
+TEST_P(QuietEquivalence, QuiescentRunsEndAtTheReferenceSteps) {
+  const Program& p = GetParam();
+  std::vector<FrameDigest> ref = run(p, true);
+  std::vector<FrameDigest> fast = run(p, false);
+  ASSERT_EQ(ref.size(), fast.size());
+  ASSERT_FALSE(ref.empty());
+  uint32_t quiescent = 0;
+  for (size_t i = 0; i < ref.size(); i++) {
+    quiescent += ref[i].quiescent;
+    ASSERT_EQ(ref[i], fast[i]) << p.image << " mode " << (int)p.mode << ": first difference at frame " << i
+                               << "\n  reference " << describe(ref[i]) << "\n  fast      " << describe(fast[i]);
+  }
+  EXPECT_NE(ref.front().wram, ref.back().wram) << "the frame counter moves";
+  if (p.mode < 2)
+    EXPECT_GT(quiescent, 0u) << "a lap inside the records kept looks quiescent";
+  else
+    EXPECT_EQ(quiescent, 0u) << "a lap longer than the records kept never looks quiescent";
+}
+
+INSTANTIATE_TEST_SUITE_P(Laps, QuietEquivalence,
+                         ::testing::Values(Program{"eq_quiet", 0, 12, false}, Program{"eq_quiet", 1, 12, false},
+                                           Program{"eq_quiet", 2, 12, false}),
                          program_name);
 
 TEST(BridgeReferenceSwitch, SetterRoundTrips) {

@@ -1,0 +1,65 @@
+; A guest that idles in loops of no writes and no dynamic reads, for the
+; quiescence records: each lap of mode 0 takes 63 steps, of mode 1 64 steps
+; and of mode 2 65 steps, so that its state repeats just inside, right at and
+; just past the 64 records kept. Each loop starts with a write, within the
+; run that then laps; the NMI handler counts frames at $7E:0020 and returns
+; to that write.
+.include "snes.inc"
+
+.segment "CODE"
+reset:
+  NATIVE_RESET
+  ZERO_DP_DB
+  rep #$30
+  .a16
+  .i16
+  lda $7E0040
+  and #$00FF
+  asl a
+  tax
+  lda mode_table,x
+  sta $7E0032             ; where the NMI handler returns to
+  sep #$20
+  .a8
+  lda #$80
+  sta NMITIMEN
+  rep #$20
+  .a16
+  jmp ($0032)
+
+mode_table:
+  .word entry63, entry64, entry65
+
+entry63:
+  sta $7E0030
+lap63:                    ; 62 NOPs and the branch
+  .res 62, $EA
+  bra lap63
+entry64:
+  sta $7E0030
+lap64:
+  .res 63, $EA
+  bra lap64
+entry65:
+  sta $7E0030
+lap65:
+  .res 64, $EA
+  bra lap65
+
+nmi:
+  rep #$20
+  .a16
+  pha
+  lda $7E0020
+  inc a
+  sta $7E0020
+  lda $7E0032
+  sta 4,s                 ; the interrupted PC, past A and P
+  pla
+  rti
+
+irq:
+  rti
+
+SNES_HEADER "KAVOSET EQ QUIET", $20, $07, $00
+SNES_VECTORS irq, irq, irq, nmi, irq, reset, irq, irq, nmi, irq
