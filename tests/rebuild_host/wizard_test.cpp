@@ -111,6 +111,10 @@ class Wizard : public ::testing::Test {
     }
     return r;
   }
+  // Frames a fresh window waits before its first click: on a loaded X server
+  // the pointer-enter and focus events of the new window can come in a few
+  // frames late and would take the pointer away from a click made earlier.
+  const std::string settle = "wait:10;";
   // "click:x,y" at the middle of a button the last run drew.
   std::string click(const char* id) {
     float x = 0, y = 0, w = 0, h = 0;
@@ -154,12 +158,12 @@ TEST_F(Wizard, ToolchainThenGenerateAfterConfirmingTheTreeThenRelaunch) {
   ASSERT_TRUE(drawn("Next##tc_next")) << err_;
   EXPECT_FALSE(drawn("Browse zip…##tc"));
   std::string tick = click("download##tc"), next = click("Next##tc_next");
-  EXPECT_EQ(run("wait:2;" + tick + ";wait:4" + shot("wizard_zip.png") + ";quit", image_.c_str()), 1u) << err_;
+  EXPECT_EQ(run(settle + tick + ";wait:4" + shot("wizard_zip.png") + ";quit", image_.c_str()), 1u) << err_;
   ASSERT_TRUE(drawn("Browse zip…##tc")) << err_;
   std::string next_unticked = click("Next##tc_next");
-  EXPECT_EQ(run("wait:2;" + tick + ";wait:4;" + next_unticked + ";wait:4;quit", image_.c_str()), 1u) << err_;
+  EXPECT_EQ(run(settle + tick + ";wait:4;" + next_unticked + ";wait:4;quit", image_.c_str()), 1u) << err_;
   EXPECT_EQ(g_fake.ensure_calls, 0);
-  EXPECT_EQ(run("wait:2;" + next + ";wait:60;quit", image_.c_str()), 1u) << err_;
+  EXPECT_EQ(run(settle + next + ";wait:60;quit", image_.c_str()), 1u) << err_;
   EXPECT_EQ(g_fake.ensure_calls, 1);
   EXPECT_EQ(g_fake.ensure_mode, 1);
   EXPECT_TRUE(drawn("Generate & rebuild…##setup_generate")) << err_;  // on to the media step
@@ -170,16 +174,16 @@ TEST_F(Wizard, ToolchainThenGenerateAfterConfirmingTheTreeThenRelaunch) {
   ASSERT_TRUE(drawn("Generate & rebuild…##setup_generate"));
   EXPECT_FALSE(drawn("Next##tc_next"));
   std::string generate = click("Generate & rebuild…##setup_generate");
-  EXPECT_EQ(run("wait:3;" + generate + ";wait:4" + shot("wizard_confirm.png") + ";quit", image_.c_str()), 1u) << err_;
+  EXPECT_EQ(run(settle + generate + ";wait:4" + shot("wizard_confirm.png") + ";quit", image_.c_str()), 1u) << err_;
   EXPECT_EQ(g_fake.generate_calls, 0);
   ASSERT_TRUE(drawn("Trust and generate##gen_confirm")) << err_;
   std::string cancel = click("Cancel##gen_confirm"), trust = click("Trust and generate##gen_confirm");
-  EXPECT_EQ(run("wait:3;" + generate + ";wait:4;" + cancel + ";wait:4;quit", image_.c_str()), 1u) << err_;
+  EXPECT_EQ(run(settle + generate + ";wait:4;" + cancel + ";wait:4;quit", image_.c_str()), 1u) << err_;
   EXPECT_EQ(g_fake.generate_calls, 0);
 
   // Trusting runs generate, the chained rebuild, and ends with a relaunch of
   // the built executable.
-  EXPECT_EQ(run("wait:3;" + generate + ";wait:4;" + trust + ";wait:240;quit", image_.c_str()), 3u) << err_;
+  EXPECT_EQ(run(settle + generate + ";wait:4;" + trust + ";wait:240;quit", image_.c_str()), 3u) << err_;
   EXPECT_EQ(g_fake.generate_calls, 1);
   EXPECT_EQ(g_fake.generated_from, image_);
   EXPECT_EQ(g_fake.rebuild_calls, 1);
@@ -199,10 +203,10 @@ TEST_F(Wizard, ConfirmOnlyWhenTheBuildIsPresent) {
   ASSERT_TRUE(drawn("Confirm ROM##setup_finish")) << err_;
   EXPECT_FALSE(drawn("Generate & rebuild…##setup_generate"));
   std::string confirm = click("Confirm ROM##setup_finish");
-  EXPECT_EQ(run("wait:2;" + confirm + ";wait:3;quit", nullptr), 1u) << err_;
+  EXPECT_EQ(run(settle + confirm + ";wait:3;quit", nullptr), 1u) << err_;
   EXPECT_TRUE(drawn("Confirm ROM##setup_finish"));  // still up
   // With an image the same click finishes setup and the wizard goes away.
-  EXPECT_EQ(run("wait:2;" + confirm + ";wait:3;quit", image_.c_str()), 1u) << err_;
+  EXPECT_EQ(run(settle + confirm + ";wait:3;quit", image_.c_str()), 1u) << err_;
   EXPECT_FALSE(drawn("Confirm ROM##setup_finish"));
   EXPECT_EQ(g_fake.generate_calls, 0);
 }
