@@ -18,7 +18,7 @@ uint8_t kit_io_read8(CpuState* cpu, KitEa ea) {
 
 void kit_io_write8(CpuState* cpu, KitEa ea, uint8_t v) {
   Snes* snes = g_snes;
-  if (snes && snes->cart) snes->cart->cpuBusAddress = (uint32_t)ea.bank << 16 | ea.addr;
+  kit_note_bus(snes ? snes->cart : nullptr, ea);
   cpu->open_bus = v;
   if (g_cpu_io_write_hook) [[unlikely]] g_cpu_io_write_hook(ea.bank, ea.addr, v);
   cpu_count_io(ea.addr);

@@ -355,21 +355,18 @@ void bridge_apu_step_flush() {
 // each of those takes the batch first.
 static constexpr uint64_t kApuBatchLimit = 65536;  // master cycles, ~3,100 APU cycles
 
+// Whether a new batch may open now (the conditions above).
+static inline bool apu_batch_may_open() {
+  Snes* snes = g_snes;
+  Apu* apu = snes ? snes->apu : nullptr;
+  return apu_accountable(apu) && snes->apuCatchupCycles == 0 && !(rtl_apu_frame_timeline_active() && apu->anchorValid);
+}
+
 void bridge_apu_write_step() {
   if (!s_br.apu_pending_master) return;
   // A batch that is there was found exact and nothing has taken it since.
-  if (s_br.apu_batch_master && s_br.apu_batch_master + s_br.apu_pending_master < kApuBatchLimit) {
-    g_apu_last_sync_master = g_cpu.master_cycles;
-    s_br.apu_batch_master += s_br.apu_pending_master;
-    s_br.apu_pending_master = 0;
-    s_br.apu_batched++;
-    return;
-  }
-  Snes* snes = g_snes;
-  Apu* apu = snes ? snes->apu : nullptr;
-  if (apu_accountable(apu) && snes->apuCatchupCycles == 0 &&
-      !(rtl_apu_frame_timeline_active() && apu->anchorValid) &&
-      s_br.apu_batch_master + s_br.apu_pending_master < kApuBatchLimit) {
+  if (s_br.apu_batch_master + s_br.apu_pending_master < kApuBatchLimit &&
+      (s_br.apu_batch_master || apu_batch_may_open())) {
     g_apu_last_sync_master = g_cpu.master_cycles;
     s_br.apu_batch_master += s_br.apu_pending_master;
     s_br.apu_pending_master = 0;

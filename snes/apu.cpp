@@ -236,6 +236,9 @@ bool apu_runUntilPortQueueEmpty(Apu* apu, uint64_t budget) {
   return true;
 }
 
+// Ticks until the stage next reaches the target (1-256; a target of 0 acts as 256).
+static inline uint32_t ticksToTarget(const ApuTimer& t) { return ((t.target - t.stage - 1u) & 255u) + 1u; }
+
 // Advances one timer by k cycles in closed form, with the same ticks and
 // counter increments the per-cycle steps would take.
 static inline void advanceTimer(ApuTimer& t, int index, uint32_t k) {
@@ -249,7 +252,7 @@ static inline void advanceTimer(ApuTimer& t, int index, uint32_t k) {
   t.prescale = static_cast<uint8_t>(reload - afterFirst % (reload + 1));
   if (!t.enabled) return;
   // The stage reaches the target on tick `first`, then every `period` ticks (a target of 0 acts as 256).
-  const uint32_t first = ((t.target - t.stage - 1u) & 255u) + 1u;
+  const uint32_t first = ticksToTarget(t);
   if (ticks < first) {
     t.stage = static_cast<uint8_t>(t.stage + ticks);
     return;
@@ -273,7 +276,7 @@ static inline void flushTimers(Apu* apu) {
 // Cycles until timer i next increments its counter (UINT64_MAX while stopped).
 static uint64_t cyclesToCount(const ApuTimer& t, int i) {
   if (!t.enabled) return UINT64_MAX;
-  const uint64_t first = ((t.target - t.stage - 1u) & 255u) + 1u;
+  const uint64_t first = ticksToTarget(t);
   return t.prescale + 1u + (first - 1u) * (kTimerReload[i] + 1u);
 }
 
