@@ -61,3 +61,8 @@ void SdlRenderer_GetOutputSize(int* width, int* height);
 void SdlRenderer_BeginDraw(int width, int height, uint8_t** pixels, int* pitch);
 void SdlRenderer_EndDraw();
 void SdlRenderer_Reconfigure();
+// The frame texture in the renderer's opaque format where it has one (on by
+// default: the software renderer then copies rows instead of converting each
+// pixel); off, the ARGB texture of old, so that the two can be compared.
+// Takes effect at the next texture made.
+void sdl_renderer_set_opaque_texture(bool on);

@@ -28,8 +28,23 @@ static void apply_vsync() {
   if (interval != -1) SDL_SetRenderVSync(g_renderer, interval);
 }
 
+static bool s_opaque_texture = true;
+
+void sdl_renderer_set_opaque_texture(bool on) { s_opaque_texture = on; }
+
+// The frame's top byte is never shown (the texture blends as none): XRGB8888
+// where the renderer takes it, the format of the usual window surface.
+static SDL_PixelFormat texture_format() {
+  if (!s_opaque_texture) return SDL_PIXELFORMAT_ARGB8888;
+  const auto* f = static_cast<const SDL_PixelFormat*>(
+      SDL_GetPointerProperty(SDL_GetRendererProperties(g_renderer), SDL_PROP_RENDERER_TEXTURE_FORMATS_POINTER, nullptr));
+  for (; f && *f != SDL_PIXELFORMAT_UNKNOWN; ++f)
+    if (*f == SDL_PIXELFORMAT_XRGB8888) return SDL_PIXELFORMAT_XRGB8888;
+  return SDL_PIXELFORMAT_ARGB8888;
+}
+
 static bool create_texture(int w, int h) {
-  g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+  g_texture = SDL_CreateTexture(g_renderer, texture_format(), SDL_TEXTUREACCESS_STREAMING, w, h);
   if (!g_texture) return false;
   SDL_SetTextureBlendMode(g_texture, SDL_BLENDMODE_NONE);
   SDL_SetTextureScaleMode(g_texture, scale_mode());

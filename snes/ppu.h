@@ -189,6 +189,11 @@ struct Ppu {
   uint32_t obj_cache_oam_changes;
   uint8_t obj_cache_y[128];
   uint8_t obj_cache_size[128];
+  // Per screen row, the sprites whose rows cover it (bit s of the pair),
+  // made from the cache above at the interlace shift it was built with.
+  uint8_t obj_rows_valid;
+  uint8_t obj_rows_hshift;
+  uint64_t obj_rows[256][2];
 
   // 7. Render flags (from the host each frame).
   int32_t render_flags;
@@ -229,6 +234,12 @@ struct Ppu {
   // 15. Colour tables.
   uint8_t brightness_lut[127];
   uint8_t mosaic_lut[256];
+  // Full-colour output of every CGRAM entry, with the CGRAM words and
+  // brightness entries it was made from (checked before each line).
+  uint8_t out_color_valid;
+  uint8_t out_color_lut[32];
+  uint16_t out_color_cgram[256];
+  uint32_t out_color[256];
 
   // 16. Line enhancer.
   PpuLineEnhancer line_enhancer;
@@ -280,6 +291,11 @@ void ppu_write(Ppu* ppu, uint8_t reg, uint8_t value);
 // write takes the literal switch, so that the two can be compared.
 void ppu_set_write_fast(bool on);
 bool ppu_write_fast_enabled();
+// The line renderer's caches (sprite rows, CGRAM output colours; on by
+// default); off, every line takes the literal loops, so that the two can be
+// compared.
+void ppu_set_line_fast(bool on);
+bool ppu_line_fast_enabled();
 uint8_t ppu_read(Ppu* ppu, uint8_t reg);
 void ppu_checkOverscan(Ppu* ppu);
 void ppu_handleVblank(Ppu* ppu);

@@ -12,6 +12,11 @@ static inline void fill_backdrop(uint16_t* line, int lo, int hi) {
   for (int i = lo; i < hi; i += 4) std::memcpy(line + i, &four, 8);
 }
 
+static bool s_line_fast = true;
+
+void ppu_set_line_fast(bool on) { s_line_fast = on; }
+bool ppu_line_fast_enabled() { return s_line_fast; }
+
 static inline bool bit_in(const uint8_t set[16], int i) { return (set[i >> 3] >> (i & 7)) & 1; }
 
 static void oam_history_snapshot(Ppu* ppu) {

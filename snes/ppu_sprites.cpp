@@ -29,6 +29,17 @@ static int hud_shift_x(const Ppu* ppu, int s, int x, int y) {
   return x;
 }
 
+static void build_obj_rows(Ppu* ppu, int hshift) {
+  std::memset(ppu->obj_rows, 0, sizeof ppu->obj_rows);
+  for (int s = 0; s < 128; s++) {
+    const int h = ppu->obj_cache_size[s] >> hshift;
+    const uint64_t bit = 1ull << (s & 63);
+    for (int r = 0; r < h; r++) ppu->obj_rows[(ppu->obj_cache_y[s] + r) & 0xFF][s >> 6] |= bit;
+  }
+  ppu->obj_rows_valid = 1;
+  ppu->obj_rows_hshift = (uint8_t)hshift;
+}
+
 int ppu_build_obj_line(Ppu* ppu, int line) {
   const int row_line = line - 1;
   const bool no_limits = ppu->render_flags & kPpuRenderNoLimits;
@@ -48,14 +59,33 @@ int ppu_build_obj_line(Ppu* ppu, int line) {
     ppu->obj_cache_valid = 1;
     ppu->obj_cache_obsel = ppu->regs.obsel;
     ppu->obj_cache_oam_changes = ppu->oam_changes;
+    ppu->obj_rows_valid = 0;
   }
 
   uint8_t found[128];
   int16_t found_x[128];
   int nfound = 0;
   const int hshift = interlace ? 1 : 0;
-  for (int i = 0; i < 128; i++) {
-    int s = (first + i) & 127;
+  // The sprites to evaluate, in evaluation order: all of them (the literal
+  // loop) or those whose rows cover this line (the row sets).
+  uint8_t order[128];
+  int norder = 0;
+  if (ppu_line_fast_enabled()) {
+    if (!ppu->obj_rows_valid || ppu->obj_rows_hshift != hshift) build_obj_rows(ppu, hshift);
+    const uint64_t* m = ppu->obj_rows[row_line & 0xFF];
+    const int fw = first >> 6;
+    const uint64_t above = ~0ull << (first & 63);
+    // From the rotation base up, the other half, then below the base.
+    const uint64_t parts[3] = {m[fw] & above, m[fw ^ 1], m[fw] & ~above};
+    const int bases[3] = {fw * 64, (fw ^ 1) * 64, fw * 64};
+    for (int p = 0; p < 3; p++)
+      for (uint64_t bits = parts[p]; bits; bits &= bits - 1)
+        order[norder++] = (uint8_t)(bases[p] + __builtin_ctzll(bits));
+  } else {
+    for (int i = 0; i < 128; i++) order[norder++] = (uint8_t)((first + i) & 127);
+  }
+  for (int i = 0; i < norder; i++) {
+    int s = order[i];
     int size = ppu->obj_cache_size[s];
     if (((row_line - ppu->obj_cache_y[s]) & 0xFF) >= (size >> hshift)) continue;
     uint16_t w0 = ppu->oam[s * 2];

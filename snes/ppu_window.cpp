@@ -212,10 +212,50 @@ static void compose_math(const Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t 
   }
 }
 
+static void make_out_colors(Ppu* ppu, int lo, int hi) {
+  const uint8_t* lut = ppu->out_color_lut;
+  for (int k = lo; k < hi; k++) {
+    uint16_t c = ppu->cgram[k];
+    ppu->out_color_cgram[k] = c;
+    ppu->out_color[k] = out_pixel(lut, c & 31, (c >> 5) & 31, (c >> 10) & 31);
+  }
+}
+
+// The output colours follow CGRAM and the brightness table by comparison,
+// not by hooks: every writer (ports, DMA, state loads) is seen.
+static void refresh_out_colors(Ppu* ppu) {
+  if (!ppu->out_color_valid || std::memcmp(ppu->out_color_lut, ppu->brightness_lut, 32) != 0) {
+    std::memcpy(ppu->out_color_lut, ppu->brightness_lut, 32);
+    make_out_colors(ppu, 0, 256);
+    ppu->out_color_valid = 1;
+    return;
+  }
+  if (std::memcmp(ppu->out_color_cgram, ppu->cgram, sizeof ppu->cgram) == 0) return;
+  for (int k = 0; k < 256; k += 16)
+    if (std::memcmp(ppu->out_color_cgram + k, ppu->cgram + k, 32) != 0) make_out_colors(ppu, k, k + 16);
+}
+
+// compose_plain<false> at full colour, through the output colours.
+static void compose_plain_cached(const Ppu* ppu, uint32_t* dst, int x0, int x1) {
+  const uint32_t* out = ppu->out_color;
+  const uint16_t* mainl = ppu->main_line + kPpuLineOrigin;
+  for (int x = x0; x < x1; x++) *dst++ = out[mainl[x] & 0xFF];
+}
+
 // One span [x0, x1) of screen columns, written to dst[0 .. x1 - x0).
 static void compose_span(Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t cmask, bool math) {
   bool extra = ppu->extra_obj_count != 0;
   if (!math) {
+    if (!extra && ppu_line_fast_enabled()) {
+      if (cmask) {
+        refresh_out_colors(ppu);
+        compose_plain_cached(ppu, dst, x0, x1);
+      } else {
+        const uint32_t black = out_pixel(ppu->brightness_lut, 0, 0, 0);
+        for (int x = x0; x < x1; x++) *dst++ = black;
+      }
+      return;
+    }
     if (extra) compose_plain<true>(ppu, dst, x0, x1, cmask);
     else compose_plain<false>(ppu, dst, x0, x1, cmask);
     return;

@@ -1,0 +1,109 @@
+// The SDL renderer's opaque frame texture against the ARGB texture of old:
+// the same frames (top bytes at random, as the frame never shows them) at
+// several window sizes and scaling settings must leave the same window.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "host/host_globals.h"
+#include "host/qvr_config.h"
+#include "host/renderer.h"
+#include "tests/common/test_dir.h"
+
+namespace {
+
+constexpr int kW = 256, kH = 224;
+
+class SdlTextureFormat : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = g_config;
+    saved_w_ = g_snes_width;
+    saved_h_ = g_snes_height;
+    video_.emplace("SDL_VIDEO_DRIVER", "dummy");
+    ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
+    g_config.output_method = 1;
+    g_config.shader = nullptr;
+    g_snes_width = kW;
+    g_snes_height = kH;
+  }
+  void TearDown() override {
+    sdl_renderer_set_opaque_texture(true);
+    SDL_Quit();
+    g_config = saved_;
+    g_snes_width = saved_w_;
+    g_snes_height = saved_h_;
+    video_.reset();
+  }
+
+  // Two frames through a fresh window and renderer; the window's pixels
+  // (colour bits) after the second.
+  std::vector<uint32_t> shown(bool opaque, int win_w, int win_h, uint32_t seed) {
+    sdl_renderer_set_opaque_texture(opaque);
+    SDL_Window* window = SDL_CreateWindow("texture format", win_w, win_h, 0);
+    EXPECT_NE(window, nullptr) << SDL_GetError();
+    if (!window) return {};
+    RendererFuncs t{};
+    sdl_renderer_fill(&t);
+    std::vector<uint32_t> out;
+    if (t.Init(window)) {
+      std::mt19937 rng(seed);
+      for (int frame = 0; frame < 2; frame++) {
+        uint8_t* px = nullptr;
+        int pitch = 0;
+        t.BeginDraw(kW, kH, &px, &pitch);
+        EXPECT_NE(px, nullptr);
+        if (!px) break;
+        for (int y = 0; y < kH; y++) {
+          auto* row = reinterpret_cast<uint32_t*>(px + (long)pitch * y);
+          for (int x = 0; x < kW; x++) row[x] = (uint32_t)rng();
+        }
+        t.EndDraw();
+      }
+      SDL_Surface* s = SDL_GetWindowSurface(window);
+      EXPECT_NE(s, nullptr) << SDL_GetError();
+      if (s) {
+        EXPECT_EQ(s->format, SDL_PIXELFORMAT_XRGB8888);
+        for (int y = 0; y < s->h; y++) {
+          auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + (long)s->pitch * y);
+          for (int x = 0; x < s->w; x++) out.push_back(row[x] & 0xFFFFFF);
+        }
+      }
+    }
+    t.Destroy();
+    SDL_DestroyWindow(window);
+    return out;
+  }
+
+  HostConfig saved_;
+  int saved_w_ = 0, saved_h_ = 0;
+  std::optional<testdir::ScopedEnv> video_;
+};
+
+TEST_F(SdlTextureFormat, WindowsShowTheSamePixelsAsTheArgbTexture) {
+  struct Size {
+    int w, h;
+  };
+  const Size sizes[] = {{256, 224}, {299, 224}, {320, 240}, {512, 448}, {600, 500}, {200, 180}, {1021, 767}};
+  uint32_t seed = 1;
+  for (bool linear : {false, true})
+    for (bool ignore_aspect : {false, true})
+      for (bool integer : {false, true})
+        for (const Size& sz : sizes) {
+          g_config.linear_filtering = linear;
+          g_config.ignore_aspect_ratio = ignore_aspect;
+          g_config.integer_scale = integer;
+          SCOPED_TRACE(testing::Message() << sz.w << "x" << sz.h << " linear " << linear << " ignore aspect "
+                                          << ignore_aspect << " integer " << integer);
+          const std::vector<uint32_t> argb = shown(false, sz.w, sz.h, seed);
+          const std::vector<uint32_t> opaque = shown(true, sz.w, sz.h, seed);
+          ASSERT_EQ(argb.size(), (size_t)sz.w * sz.h);
+          ASSERT_TRUE(argb == opaque);
+          seed++;
+        }
+}
+
+}  // namespace
