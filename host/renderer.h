@@ -61,8 +61,11 @@ void SdlRenderer_GetOutputSize(int* width, int* height);
 void SdlRenderer_BeginDraw(int width, int height, uint8_t** pixels, int* pitch);
 void SdlRenderer_EndDraw();
 void SdlRenderer_Reconfigure();
-// The frame texture in the renderer's opaque format where it has one (on by
-// default: the software renderer then copies rows instead of converting each
-// pixel); off, the ARGB texture of old, so that the two can be compared.
-// Takes effect at the next texture made.
-void sdl_renderer_set_opaque_texture(bool on);
+// Presentation shortcuts (on by default): the frame texture in the
+// renderer's opaque format where it has one (the software renderer then
+// copies rows instead of converting each pixel; takes effect at the next
+// texture made), no clear under a frame that covers the whole output, and
+// with the software renderer and nearest scaling the frame scaled by the
+// host into a texture of the output size. Off, the ARGB frame-sized texture
+// SDL scales and the clear of every frame, so that the two can be compared.
+void sdl_renderer_set_fast_present(bool on);

@@ -51,14 +51,27 @@ bool rerireriru_rom_cache_read(char* buf, size_t size) {
   return n > 0;
 }
 
+// Whether the file at path holds exactly the given text.
+static bool file_holds(const char* path, const std::string& text) {
+  int fd = OpenPlayerFile(path, nullptr);
+  if (fd < 0) return false;
+  std::string got(text.size() + 1, '\0');
+  size_t n = 0;
+  for (ssize_t r; n < got.size() && (r = read(fd, &got[n], got.size() - n)) > 0;) n += (size_t)r;
+  close(fd);
+  return n == text.size() && got.compare(0, n, text) == 0;
+}
+
 // The image's absolute path (the next start may run from another folder),
 // written beside rom.cfg and renamed over it, so a crash never leaves half a
-// line behind.
+// line behind. A rom.cfg that already says so is left alone (no write and
+// disk flush at every start).
 bool rerireriru_rom_cache_write(const char* path) {
   if (!path || !*path) return false;
   char cfg[512], absolute[1024], tmp[600];
   cache_path(cfg, sizeof cfg);
   if (!rerireriru_abspath(path, absolute, sizeof absolute)) return false;
+  if (file_holds(cfg, std::string(absolute) + "\n")) return true;
   int n = std::snprintf(tmp, sizeof tmp, "%s.tmp.%ld", cfg, (long)getpid());
   if (n < 0 || (size_t)n >= sizeof tmp) return false;
   FILE* f = std::fopen(tmp, "wbe");

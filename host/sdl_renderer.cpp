@@ -2,6 +2,8 @@
 #include <SDL3/SDL.h>
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "host/host_globals.h"
 #include "host/host_report.h"
@@ -28,14 +30,24 @@ static void apply_vsync() {
   if (interval != -1) SDL_SetRenderVSync(g_renderer, interval);
 }
 
-static bool s_opaque_texture = true;
+static bool s_fast_present = true;
+static bool s_frame_covers = false;  // this frame's rectangle is the whole output
+// The software renderer with nearest scaling: the frame is scaled here into a
+// texture of the output rectangle's size, which SDL then copies row by row.
+// SDL's own stretch samples the same pixels one at a time; here each output
+// row repeated from the one above is a copy.
+static bool s_is_software = false;
+static bool s_scale_here = false;     // this frame
+static std::vector<uint32_t> s_frame;  // the frame while it is scaled here
+static std::vector<uint32_t> s_col;    // source column of each output column
+static int s_frame_w = 0, s_frame_h = 0;
 
-void sdl_renderer_set_opaque_texture(bool on) { s_opaque_texture = on; }
+void sdl_renderer_set_fast_present(bool on) { s_fast_present = on; }
 
 // The frame's top byte is never shown (the texture blends as none): XRGB8888
 // where the renderer takes it, the format of the usual window surface.
 static SDL_PixelFormat texture_format() {
-  if (!s_opaque_texture) return SDL_PIXELFORMAT_ARGB8888;
+  if (!s_fast_present) return SDL_PIXELFORMAT_ARGB8888;
   const auto* f = static_cast<const SDL_PixelFormat*>(
       SDL_GetPointerProperty(SDL_GetRendererProperties(g_renderer), SDL_PROP_RENDERER_TEXTURE_FORMATS_POINTER, nullptr));
   for (; f && *f != SDL_PIXELFORMAT_UNKNOWN; ++f)
@@ -51,6 +63,45 @@ static bool create_texture(int w, int h) {
   return true;
 }
 
+static bool ensure_texture(int w, int h) {
+  if (g_texture && g_texture->w == w && g_texture->h == h) return true;
+  if (g_texture) SDL_DestroyTexture(g_texture);
+  g_texture = nullptr;
+  return create_texture(w, h);
+}
+
+// SDL's nearest rule: 16.16 steps of source size over destination size,
+// sampled from half a step in.
+static void scale_nearest(const uint32_t* src, int sw, int sh, uint8_t* dst, int dpitch, int dw, int dh) {
+  const uint64_t incx = ((uint64_t)sw << 16) / (uint64_t)dw, incy = ((uint64_t)sh << 16) / (uint64_t)dh;
+  if (s_col.size() != (size_t)dw) s_col.resize((size_t)dw);
+  uint64_t posx = incx / 2;
+  for (int x = 0; x < dw; x++, posx += incx) s_col[(size_t)x] = (uint32_t)(posx >> 16);
+  const uint32_t* col = s_col.data();
+  const uint32_t* prev_src = nullptr;
+  const uint32_t* prev_row = nullptr;
+  uint64_t posy = incy / 2;
+  for (int y = 0; y < dh; y++, posy += incy) {
+    const uint32_t* srow = src + (size_t)(posy >> 16) * (size_t)sw;
+    uint32_t* row = reinterpret_cast<uint32_t*>(dst + (long)dpitch * y);
+    if (srow == prev_src) {
+      std::memcpy(row, prev_row, (size_t)dw * 4);
+    } else {
+      int x = 0;
+      for (; x + 4 <= dw; x += 4) {
+        const uint32_t a = srow[col[x]], b = srow[col[x + 1]], c = srow[col[x + 2]], d = srow[col[x + 3]];
+        row[x] = a;
+        row[x + 1] = b;
+        row[x + 2] = c;
+        row[x + 3] = d;
+      }
+      for (; x < dw; x++) row[x] = srow[col[x]];
+    }
+    prev_src = srow;
+    prev_row = row;
+  }
+}
+
 bool SdlRenderer_Init(SDL_Window* window) {
   if (g_config.shader && g_config.shader[0])
     std::fprintf(stderr, "Warning: Shaders are supported only with the OpenGL backend\n");
@@ -61,6 +112,8 @@ bool SdlRenderer_Init(SDL_Window* window) {
     return false;
   }
   apply_vsync();
+  const char* renderer_name = SDL_GetRendererName(g_renderer);
+  s_is_software = renderer_name && !std::strcmp(renderer_name, SDL_SOFTWARE_RENDERER);
   if (HostGetenv("HOST_PROFILE") || HostGetenv("FRAME_TIMING")) {
     const char* name = SDL_GetRendererName(g_renderer);
     int vs = -2;
@@ -84,6 +137,7 @@ void SdlRenderer_Destroy() {
   g_texture = nullptr;
   if (g_renderer) SDL_DestroyRenderer(g_renderer);
   g_renderer = nullptr;
+  s_scale_here = s_is_software = false;
 }
 
 void SdlRenderer_GetOutputSize(int* width, int* height) {
@@ -94,17 +148,26 @@ void SdlRenderer_BeginDraw(int width, int height, uint8_t** pixels, int* pitch) 
   *pixels = nullptr;
   *pitch = 0;
   if (!g_renderer) return;
-  if (!g_texture || g_texture->w != width || g_texture->h != height) {
-    if (g_texture) SDL_DestroyTexture(g_texture);
-    g_texture = nullptr;
-    if (!create_texture(width, height)) Die("SDL texture allocation failed");
-  }
-  SDL_SetTextureBlendMode(g_texture, SDL_BLENDMODE_NONE);
   int W = 0, H = 0;
   if (!SDL_GetRenderOutputSize(g_renderer, &W, &H)) W = H = 0;
   HostRect r = renderer_present_rect(width, height, W, H);
   g_sdl_present_rect = SDL_FRect{(float)r.x, (float)r.y, (float)r.w, (float)r.h};
-  g_sdl_renderer_rect = SDL_FRect{0, 0, (float)width, (float)height};
+  s_frame_covers = W > 0 && H > 0 && r.x == 0 && r.y == 0 && r.w == W && r.h == H;
+  s_scale_here = s_fast_present && s_is_software && scale_mode() == SDL_SCALEMODE_NEAREST && width > 0 &&
+                 height > 0 && r.w > 0 && r.h > 0 && (r.w != width || r.h != height) && r.x >= 0 && r.y >= 0 &&
+                 r.x + r.w <= W && r.y + r.h <= H;
+  const int tw = s_scale_here ? r.w : width, th = s_scale_here ? r.h : height;
+  if (!ensure_texture(tw, th)) Die("SDL texture allocation failed");
+  SDL_SetTextureBlendMode(g_texture, SDL_BLENDMODE_NONE);
+  g_sdl_renderer_rect = SDL_FRect{0, 0, (float)tw, (float)th};
+  if (s_scale_here) {
+    if (s_frame.size() < (size_t)width * (size_t)height) s_frame.resize((size_t)width * (size_t)height);
+    s_frame_w = width;
+    s_frame_h = height;
+    *pixels = reinterpret_cast<uint8_t*>(s_frame.data());
+    *pitch = width * 4;
+    return;
+  }
   SDL_Rect lock{0, 0, width, height};
   void* p = nullptr;
   if (!SDL_LockTexture(g_texture, &lock, &p, pitch)) {
@@ -145,9 +208,21 @@ static void draw_overlay() {
 
 void SdlRenderer_EndDraw() {
   if (!g_renderer) return;
-  if (g_texture) SDL_UnlockTexture(g_texture);
-  SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
-  SDL_RenderClear(g_renderer);
+  if (s_scale_here && g_texture) {
+    void* p = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(g_texture, nullptr, &p, &pitch)) {
+      scale_nearest(s_frame.data(), s_frame_w, s_frame_h, static_cast<uint8_t*>(p), pitch, g_texture->w, g_texture->h);
+      SDL_UnlockTexture(g_texture);
+    }
+  } else if (g_texture) {
+    SDL_UnlockTexture(g_texture);
+  }
+  // An opaque frame over the whole output leaves nothing of a clear to see.
+  if (!(s_fast_present && g_texture && s_frame_covers)) {
+    SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(g_renderer);
+  }
   if (g_texture) SDL_RenderTexture(g_renderer, g_texture, &g_sdl_renderer_rect, &g_sdl_present_rect);
   draw_overlay();
   SDL_RenderPresent(g_renderer);

@@ -1,5 +1,9 @@
 #include "services/overlay_blit.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 static inline uint32_t* row_at(uint32_t* base, int pitch, int y) {
   return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(base) + (long)pitch * y);
 }
@@ -66,5 +70,26 @@ void snes_ovl_upscale_frame(uint32_t* dst, int dst_pitch, int dst_width, int dst
                                                              (long)src_pitch * (y * (long)src_height / dst_height));
     uint32_t* drow = row_at(dst, dst_pitch, y);
     for (int x = 0; x < dst_width; ++x) drow[x] = srow[x * (long)src_width / dst_width];
+  }
+}
+
+void snes_ovl_sample_thumb(uint32_t* dst, int tw, int th, const uint32_t* src, int width, int height) {
+  for (int y = 0; y < th; ++y) {
+    const uint32_t* srow = src + (long)(y * height / th) * width;
+    uint32_t* drow = dst + (long)y * tw;
+    int x = 0;
+#if defined(__SSE2__)
+    // Every second column (the usual 256-wide frame): even lanes of pairs.
+    if (width == 2 * tw) {
+      const __m128 opaque = _mm_castsi128_ps(_mm_set1_epi32((int)0xFF000000u));
+      for (; x + 4 <= tw; x += 4) {
+        __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(srow + 2 * x));
+        __m128 b = _mm_loadu_ps(reinterpret_cast<const float*>(srow + 2 * x + 4));
+        __m128 even = _mm_or_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)), opaque);
+        _mm_storeu_ps(reinterpret_cast<float*>(drow + x), even);
+      }
+    }
+#endif
+    for (; x < tw; ++x) drow[x] = srow[(long)x * width / tw] | 0xFF000000u;
   }
 }

@@ -40,3 +40,6 @@ void snes_ovl_blit_panel(uint32_t* dst, int dst_pitch, int dst_width, int dst_he
                          int src_width, int src_height);
 void snes_ovl_upscale_frame(uint32_t* dst, int dst_pitch, int dst_width, int dst_height, const uint32_t* src,
                             int src_pitch, int src_width, int src_height);
+// A thumbnail of a packed frame: pixel (x, y) is the frame's pixel at row
+// y * height / th, column x * width / tw, made opaque.
+void snes_ovl_sample_thumb(uint32_t* dst, int tw, int th, const uint32_t* src, int width, int height);

@@ -68,10 +68,7 @@ bool slot_used(int slot, time_t* mtime) {
 }
 
 void sample_thumb(const uint32_t* pixels, int width, int height) {
-  for (int y = 0; y < kThumbHeight; ++y) {
-    const uint32_t* src = pixels + (long)(y * height / kThumbHeight) * width;
-    for (int x = 0; x < kThumbWidth; ++x) s_live_thumb[y * kThumbWidth + x] = src[(x * width) >> 7] | 0xFF000000u;
-  }
+  snes_ovl_sample_thumb(s_live_thumb, kThumbWidth, kThumbHeight, pixels, width, height);
   s_have_live_thumb = 1;
 }
 

@@ -9,7 +9,18 @@
 // Fills entries [lo, hi) (multiples of 4) with the backdrop code.
 static inline void fill_backdrop(uint16_t* line, int lo, int hi) {
   const uint64_t four = 0x0500050005000500ull;
-  for (int i = lo; i < hi; i += 4) std::memcpy(line + i, &four, 8);
+  uint16_t* p = line + lo;
+  uint16_t* const end = line + hi;
+#if defined(__SSE2__)
+  const __m128i eight = _mm_set1_epi16(0x0500);
+  for (; end - p >= 32; p += 32) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), eight);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 8), eight);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), eight);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 24), eight);
+  }
+#endif
+  for (; p < end; p += 4) std::memcpy(p, &four, 8);
 }
 
 static bool s_line_fast = true;

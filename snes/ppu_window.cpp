@@ -239,7 +239,16 @@ static void refresh_out_colors(Ppu* ppu) {
 static void compose_plain_cached(const Ppu* ppu, uint32_t* dst, int x0, int x1) {
   const uint32_t* out = ppu->out_color;
   const uint16_t* mainl = ppu->main_line + kPpuLineOrigin;
-  for (int x = x0; x < x1; x++) *dst++ = out[mainl[x] & 0xFF];
+  int x = x0;
+  for (; x + 4 <= x1; x += 4, dst += 4) {
+    const uint32_t a = out[mainl[x] & 0xFF], b = out[mainl[x + 1] & 0xFF];
+    const uint32_t c = out[mainl[x + 2] & 0xFF], d = out[mainl[x + 3] & 0xFF];
+    dst[0] = a;
+    dst[1] = b;
+    dst[2] = c;
+    dst[3] = d;
+  }
+  for (; x < x1; x++) *dst++ = out[mainl[x] & 0xFF];
 }
 
 // One span [x0, x1) of screen columns, written to dst[0 .. x1 - x0).

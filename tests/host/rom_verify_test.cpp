@@ -206,6 +206,25 @@ TEST_F(RomFixture, NoExpectedDigestAndSkipLauncherPath) {
   EXPECT_FALSE(rerireriru_rom_cache_write(""));
 }
 
+// A rom.cfg that already names the image is not written again; any other
+// content (another path, a second line) is replaced.
+TEST_F(RomFixture, CacheWriteLeavesAMatchingFileAlone) {
+  const std::string line = good + "\n";
+  ASSERT_TRUE(rerireriru_rom_cache_write(good.c_str()));
+  EXPECT_EQ(read_text(dir / "rom.cfg"), line);
+  struct stat before {};
+  ASSERT_EQ(stat((dir / "rom.cfg").c_str(), &before), 0);
+  ASSERT_TRUE(rerireriru_rom_cache_write(good.c_str()));
+  struct stat after {};
+  ASSERT_EQ(stat((dir / "rom.cfg").c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino) << "the same file, not a renamed copy";
+  for (const std::string& other : {bad + "\n", line + "extra\n", good, std::string()}) {
+    write_text(dir / "rom.cfg", other);
+    ASSERT_TRUE(rerireriru_rom_cache_write(good.c_str()));
+    EXPECT_EQ(read_text(dir / "rom.cfg"), line) << "was: " << other;
+  }
+}
+
 TEST_F(RomFixture, CrcAndDigestListVariants) {
   char out[1024];
   std::vector<char*> argv = {const_cast<char*>("prog"), const_cast<char*>(bad.c_str())};

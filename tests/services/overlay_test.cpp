@@ -221,4 +221,22 @@ TEST(OverlayBlit, UpscaleRepeatsEachPixelInATwoByTwoBlock) {
   EXPECT_EQ(keep, std::vector<uint32_t>(4, 7));
 }
 
+// The sampler against the per-pixel rule the thumbnails were made by, at
+// the usual width (its fast path), widescreen widths and odd sizes.
+TEST(OverlayBlit, ThumbnailSamplesTheRuleAtEveryWidth) {
+  struct Size {
+    int w, h;
+  };
+  for (const Size sz : {Size{256, 224}, Size{256, 239}, Size{320, 224}, Size{800, 224}, Size{255, 200}, Size{130, 112}}) {
+    std::vector<uint32_t> src((size_t)sz.w * sz.h);
+    for (size_t i = 0; i < src.size(); i++) src[i] = (uint32_t)(i * 2654435761u);
+    std::vector<uint32_t> got(128 * 112, 0), want(128 * 112, 0);
+    snes_ovl_sample_thumb(got.data(), 128, 112, src.data(), sz.w, sz.h);
+    for (int y = 0; y < 112; ++y)
+      for (int x = 0; x < 128; ++x)
+        want[y * 128 + x] = src[(size_t)(y * sz.h / 112) * sz.w + ((x * sz.w) >> 7)] | 0xFF000000u;
+    EXPECT_EQ(got, want) << sz.w << "x" << sz.h;
+  }
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
-// The SDL renderer's opaque frame texture against the ARGB texture of old:
-// the same frames (top bytes at random, as the frame never shows them) at
-// several window sizes and scaling settings must leave the same window.
+// The SDL renderer's presentation shortcuts (opaque frame texture, no clear
+// under a frame that covers the output) against the ARGB texture and clear
+// of old: the same frames (top bytes at random, as the frame never shows
+// them) at several window sizes and scaling settings, over a window that
+// held something else, must leave the same window.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
@@ -17,7 +19,7 @@ namespace {
 
 constexpr int kW = 256, kH = 224;
 
-class SdlTextureFormat : public ::testing::Test {
+class SdlFastPresent : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = g_config;
@@ -31,7 +33,7 @@ class SdlTextureFormat : public ::testing::Test {
     g_snes_height = kH;
   }
   void TearDown() override {
-    sdl_renderer_set_opaque_texture(true);
+    sdl_renderer_set_fast_present(true);
     SDL_Quit();
     g_config = saved_;
     g_snes_width = saved_w_;
@@ -41,15 +43,20 @@ class SdlTextureFormat : public ::testing::Test {
 
   // Two frames through a fresh window and renderer; the window's pixels
   // (colour bits) after the second.
-  std::vector<uint32_t> shown(bool opaque, int win_w, int win_h, uint32_t seed) {
-    sdl_renderer_set_opaque_texture(opaque);
-    SDL_Window* window = SDL_CreateWindow("texture format", win_w, win_h, 0);
+  std::vector<uint32_t> shown(bool fast, int win_w, int win_h, uint32_t seed) {
+    sdl_renderer_set_fast_present(fast);
+    SDL_Window* window = SDL_CreateWindow("fast present", win_w, win_h, 0);
     EXPECT_NE(window, nullptr) << SDL_GetError();
     if (!window) return {};
     RendererFuncs t{};
     sdl_renderer_fill(&t);
     std::vector<uint32_t> out;
     if (t.Init(window)) {
+      // Something on screen before the first frame, for a missing clear to show.
+      SDL_Renderer* r = SDL_GetRenderer(window);
+      SDL_SetRenderDrawColor(r, 200, 30, 90, 255);
+      SDL_RenderClear(r);
+      SDL_RenderPresent(r);
       std::mt19937 rng(seed);
       for (int frame = 0; frame < 2; frame++) {
         uint8_t* px = nullptr;
@@ -83,7 +90,7 @@ class SdlTextureFormat : public ::testing::Test {
   std::optional<testdir::ScopedEnv> video_;
 };
 
-TEST_F(SdlTextureFormat, WindowsShowTheSamePixelsAsTheArgbTexture) {
+TEST_F(SdlFastPresent, WindowsShowTheSamePixelsAsTheLiteralForm) {
   struct Size {
     int w, h;
   };
@@ -98,10 +105,10 @@ TEST_F(SdlTextureFormat, WindowsShowTheSamePixelsAsTheArgbTexture) {
           g_config.integer_scale = integer;
           SCOPED_TRACE(testing::Message() << sz.w << "x" << sz.h << " linear " << linear << " ignore aspect "
                                           << ignore_aspect << " integer " << integer);
-          const std::vector<uint32_t> argb = shown(false, sz.w, sz.h, seed);
-          const std::vector<uint32_t> opaque = shown(true, sz.w, sz.h, seed);
-          ASSERT_EQ(argb.size(), (size_t)sz.w * sz.h);
-          ASSERT_TRUE(argb == opaque);
+          const std::vector<uint32_t> literal = shown(false, sz.w, sz.h, seed);
+          const std::vector<uint32_t> fast = shown(true, sz.w, sz.h, seed);
+          ASSERT_EQ(literal.size(), (size_t)sz.w * sz.h);
+          ASSERT_TRUE(literal == fast);
           seed++;
         }
 }
