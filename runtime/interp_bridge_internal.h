@@ -137,6 +137,12 @@ inline uint8_t bridge_peek_opcode24(CpuState* cpu, uint32_t addr) {
   if ((addr & 0xFF8000) == s_br.win_fast) return s_br.win_base[addr & 0x7FFF];
   return bridge_peek_opcode(cpu, addr);
 }
+// The run loop's view of an op: whether it leaves the PC on the next
+// instruction in line (all but control transfers, block moves, WAI and
+// STP), which the loop then takes without working it out, and its length
+// under M and X.
+bool bridge_op_falls_through(uint8_t op);
+uint32_t bridge_op_length(uint8_t op, bool m, bool x);
 // Pending-time threshold and switch values, read once.
 int64_t bridge_apu_flush_threshold();
 bool bridge_interp_noapu();

@@ -253,6 +253,9 @@ enum : int { kD9Off = 0, kD9On = 1, kD9Unknown = -1 };
 
 }  // namespace
 
+bool bridge_op_falls_through(uint8_t op) { return !(op_lengths().kind[op] & kOpFlow); }
+uint32_t bridge_op_length(uint8_t op, bool m, bool x) { return op_lengths().len[(m ? 2 : 0) | (x ? 1 : 0)][op]; }
+
 static int s_d9_bytes = kD9Unknown;
 
 // A switch that is on when set to anything but empty or "0..."; read once
@@ -809,6 +812,9 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
   uint32_t step = 0;
   uint32_t prev_pc = 0;
   uint8_t prev_op = 0;
+  // Where the last step's op went on in line (kInLine: wherever the PC now
+  // stands; the paths that move it before the next fetch pin it first).
+  constexpr uint32_t kInLine = 0xFFFFFFFFu;
   uint32_t expected_next = 0;
   bool first_step = true;
 
@@ -864,13 +870,13 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
   };
   uint32_t special = kSpChecks | kSpHead | run_special();
   // After a bounce or a hook: everything asked again.
-  auto out_call_done = [&]() {
+  auto out_call_done = [&]() __attribute__((noinline)) {
     special = (special & kSpHead) | kSpChecks | run_special();
     s_br.beam_sync_at = 0;
   };
   // A step that reached s_br.beam_sync_at: the literal refresh charge and
   // beam sync (or the beam owed), and the next event.
-  auto step_events = [&]() {
+  auto step_events = [&]() __attribute__((noinline)) {
     snes_refresh_charge_at(cpu->master_cycles);
     const uint64_t now = cpu->master_cycles;
     cpu->block_start_master = now;
@@ -921,6 +927,7 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
   for (;;) {
     // 1. Registers round trip: hooks, bounces and the frame driver work on g_cpu.
     if (special & kSpPcHook) {
+      if (expected_next == kInLine) expected_next = cur_pc(in);
       sync_interp_to_cpu(&in, cpu);
       if (g_interp_bridge_pc_hook) {
         owed.settle();
@@ -951,6 +958,7 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
       }
       // The wait-loop shortcuts all lie in banks $C0 on.
       if (in.pb >= 0xC0 && !in.flag_i && snes) {
+        if (expected_next == kInLine) expected_next = pc;
         int r = in.pb == 0xC0 ? d9_wait_skip(cpu, in) : -1;
         if (r == 1) return 1;
         if (r == 0) {
@@ -1000,6 +1008,7 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
     }
 
     if (special & kSpPaths) {
+      if (expected_next == kInLine) expected_next = pc;
       // 3. Pre-opcode hooks.
       if (s_pre_opcode_hook_count) {
         uint32_t key = pc & 0x7FFFFF;
@@ -1063,7 +1072,7 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
       if (++head_n == 8) special &= ~kSpHead;
     }
     interp_note_step(pc, in.sp, op);
-    if (pc != expected_next && !first_step)
+    if (expected_next != kInLine && pc != expected_next && !first_step)
       interp_note_edge_fast(prev_pc, pc, lengths.edge_kind[prev_op], prev_op, in.sp);
     const uint8_t opf = lengths.kind[op];
     // Where the next instruction lies, worked out only after ops that may
@@ -1279,7 +1288,7 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
     // 19. Next step.
     prev_pc = pc;
     prev_op = op;
-    expected_next = (opf & flow_mask) ? fall : cur_pc(in);
+    expected_next = (opf & flow_mask) ? fall : kInLine;
     first_step = false;
     after_mask = lean_after;
     if (++step >= cap) {
