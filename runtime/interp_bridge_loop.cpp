@@ -745,10 +745,18 @@ void interp_bridge_set_main_pre_opcode_hook(Interp816PreOpcodeHookFn hook, void*
   s_main_pre_opcode_ctx = ctx;
 }
 
+// Pairing the loop's clock and epoch words into vector registers costs more
+// moves than it saves.
+#if defined(__GNUC__) && !defined(__clang__)
+#define BRIDGE_LOOP_SCALAR __attribute__((optimize("no-tree-slp-vectorize")))
+#else
+#define BRIDGE_LOOP_SCALAR
+#endif
+
 // kLean: no reference mode, diagnostics, coverage capture or watched entry,
 // so that the common run carries none of their tests.
 template <bool kLean>
-static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
+BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
   const LoopDiag& diag = loop_diag();
   const bool diag_any = !kLean && diag.any;
   RunTrace trace;
@@ -815,7 +823,7 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
   // Where the last step's op went on in line (kInLine: wherever the PC now
   // stands; the paths that move it before the next fetch pin it first).
   constexpr uint32_t kInLine = 0xFFFFFFFFu;
-  uint32_t expected_next = 0;
+  uint32_t expected_next = kInLine;  // the first step notes no edge
   bool first_step = true;
 
   auto finish1 = [&]() -> uint32_t {
@@ -854,6 +862,7 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
     ~StepEventsOnExit() {
       settle();
       s_br.beam_skipped += beam_skipped;
+      s_br.bus_timing_active = false;
     }
   } owed;
   // Rare work on the way into a step, in one word: the literal IRQ and
@@ -871,6 +880,7 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
   uint32_t special = kSpChecks | kSpHead | run_special();
   // After a bounce or a hook: everything asked again.
   auto out_call_done = [&]() __attribute__((noinline)) {
+    s_br.bus_timing_active = true;
     special = (special & kSpHead) | kSpChecks | run_special();
     s_br.beam_sync_at = 0;
   };
@@ -920,6 +930,10 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
   const uint8_t lean_after = literal_steps ? kOpAny : kOpAfter;
   uint8_t after_mask = kOpAny;
   cpu->block_start_master = cpu->master_cycles;
+  // The bus counts the accesses of a run's steps; the counts are cleared
+  // right before each step, so reads between steps do not matter, and a
+  // nested run (a bounce) turns the counting off on its way out.
+  s_br.bus_timing_active = true;
   BridgeRomWindowRun rom_window_run;
   CallTargets calls;
   std::memset(&calls, 0, sizeof calls);
@@ -927,7 +941,7 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
   for (;;) {
     // 1. Registers round trip: hooks, bounces and the frame driver work on g_cpu.
     if (special & kSpPcHook) {
-      if (expected_next == kInLine) expected_next = cur_pc(in);
+      if (expected_next == kInLine && !first_step) expected_next = cur_pc(in);
       sync_interp_to_cpu(&in, cpu);
       if (g_interp_bridge_pc_hook) {
         owed.settle();
@@ -958,7 +972,7 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
       }
       // The wait-loop shortcuts all lie in banks $C0 on.
       if (in.pb >= 0xC0 && !in.flag_i && snes) {
-        if (expected_next == kInLine) expected_next = pc;
+        if (expected_next == kInLine && !first_step) expected_next = pc;
         int r = in.pb == 0xC0 ? d9_wait_skip(cpu, in) : -1;
         if (r == 1) return 1;
         if (r == 0) {
@@ -1008,7 +1022,7 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
     }
 
     if (special & kSpPaths) {
-      if (expected_next == kInLine) expected_next = pc;
+      if (expected_next == kInLine && !first_step) expected_next = pc;
       // 3. Pre-opcode hooks.
       if (s_pre_opcode_hook_count) {
         uint32_t key = pc & 0x7FFFFF;
@@ -1072,7 +1086,7 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
       if (++head_n == 8) special &= ~kSpHead;
     }
     interp_note_step(pc, in.sp, op);
-    if (expected_next != kInLine && pc != expected_next && !first_step)
+    if (expected_next != kInLine && pc != expected_next)
       interp_note_edge_fast(prev_pc, pc, lengths.edge_kind[prev_op], prev_op, in.sp);
     const uint8_t opf = lengths.kind[op];
     // Where the next instruction lies, worked out only after ops that may
@@ -1088,14 +1102,12 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
     // 10. Execute.
     s_br.bus_master = 0;
     s_br.bus_cycles = 0;
-    s_br.bus_timing_active = true;
     g_interp_wlog_pc24 = pc;
     if (special & kSpPcHook) {
       cpu->block_start_master = cpu->master_cycles;
       if (g_interp_bridge_pc_hook) g_interp_bridge_pc_hook(pc, in.flag_m, in.flag_x);
     }
     int32_t cycles = interp816_runOpcode(&in);
-    s_br.bus_timing_active = false;
 
     // 11. Time.
     if (cycles < 1) cycles = 1;
