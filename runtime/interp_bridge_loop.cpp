@@ -754,8 +754,9 @@ void interp_bridge_set_main_pre_opcode_hook(Interp816PreOpcodeHookFn hook, void*
 #endif
 
 // kLean: no reference mode, diagnostics, coverage capture or watched entry,
-// so that the common run carries none of their tests.
-template <bool kLean>
+// so that the common run carries none of their tests. kQuiet: a quiescent
+// run (mode -2), whose per-step checks the other kinds leave out.
+template <bool kLean, bool kQuiet>
 BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
   const LoopDiag& diag = loop_diag();
   const bool diag_any = !kLean && diag.any;
@@ -780,7 +781,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& 
     return 1u;
   }
 
-  const bool quiescent = args.mode == -2;
+  constexpr bool quiescent = kQuiet;
   const bool scheduler = args.mode != 0;
   const bool plain_like = args.mode == 0 && !args.interrupt;
   const bool flag_run = scheduler && args.mode != -2;  // yield_paths' own test
@@ -1323,6 +1324,6 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& 
 
 uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
   if (!interp_bridge_reference_mode() && !loop_diag().any && !tier2_capture_enabled() && !ibr_watched(args.entry))
-    return run_loop<true>(cpu, args);
-  return run_loop<false>(cpu, args);
+    return args.mode == -2 ? run_loop<true, true>(cpu, args) : run_loop<true, false>(cpu, args);
+  return args.mode == -2 ? run_loop<false, true>(cpu, args) : run_loop<false, false>(cpu, args);
 }
