@@ -37,9 +37,11 @@ struct InterpBridgeState {
   uint64_t apu_pending_master;
   uint64_t apu_owed_cycles;  // APU cycles the hand-overs owe, not run yet
   uint64_t apu_batch_master;  // master time of writing steps' hand-overs not accounted yet
-  // Beam catch-up in the fast form: the run loop syncs the beam only once
-  // the CPU reaches beam_sync_at (0 = at the next step) and otherwise owes
-  // the sync to beam_owed_to, the clock of the last step it skipped.
+  // Beam catch-up in the fast form: the run loop leaves its quiet steps
+  // only once the CPU reaches beam_sync_at (0 = at the next step), the
+  // first of the next refresh line, the beam's next event and a quiescent
+  // run's deadline; a quiet step owes the beam sync (and the refresh
+  // charge) to beam_owed_to, its clock.
   uint64_t beam_sync_at;
   uint64_t beam_owed_to;
   bool beam_owed;

@@ -904,7 +904,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& 
       if (coproc) cart_sync_coprocessors(cart, now);
     }
     special &= ~kSpChecks;
-    if ((snes && snes->irqCondition) || coproc) special |= kSpChecks;
+    if (reference || (snes && snes->irqCondition) || coproc) special |= kSpChecks;
     const uint64_t deadline = s_br.lle_master_deadline;
     if (quiescent && deadline && now >= deadline) special |= kSpChecks;
     if (beam_every_step || !snes) {
@@ -972,7 +972,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& 
         }
       }
       // The wait-loop shortcuts all lie in banks $C0 on.
-      if (in.pb >= 0xC0 && !in.flag_i && snes) {
+      if ((reference || in.pb >= 0xC0) && !in.flag_i && snes) {
         if (expected_next == kInLine && !first_step) expected_next = pc;
         int r = in.pb == 0xC0 ? d9_wait_skip(cpu, in) : -1;
         if (r == 1) return 1;
