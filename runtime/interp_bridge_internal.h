@@ -37,9 +37,11 @@ struct InterpBridgeState {
   uint64_t apu_pending_master;
   uint64_t apu_owed_cycles;  // APU cycles the hand-overs owe, not run yet
   uint64_t apu_batch_master;  // master time of writing steps' hand-overs not accounted yet
-  // Beam catch-up in the fast form: the run loop syncs the beam only once
-  // the CPU reaches beam_sync_at (0 = at the next step) and otherwise owes
-  // the sync to beam_owed_to, the clock of the last step it skipped.
+  // Beam catch-up in the fast form: the run loop leaves its quiet steps
+  // only once the CPU reaches beam_sync_at (0 = at the next step), the
+  // first of the next refresh line, the beam's next event and a quiescent
+  // run's deadline; a quiet step owes the beam sync (and the refresh
+  // charge) to beam_owed_to, its clock.
   uint64_t beam_sync_at;
   uint64_t beam_owed_to;
   bool beam_owed;
@@ -137,6 +139,12 @@ inline uint8_t bridge_peek_opcode24(CpuState* cpu, uint32_t addr) {
   if ((addr & 0xFF8000) == s_br.win_fast) return s_br.win_base[addr & 0x7FFF];
   return bridge_peek_opcode(cpu, addr);
 }
+// The run loop's view of an op: whether it leaves the PC on the next
+// instruction in line (all but control transfers, block moves, WAI and
+// STP), which the loop then takes without working it out, and its length
+// under M and X.
+bool bridge_op_falls_through(uint8_t op);
+uint32_t bridge_op_length(uint8_t op, bool m, bool x);
 // Pending-time threshold and switch values, read once.
 int64_t bridge_apu_flush_threshold();
 bool bridge_interp_noapu();

@@ -21,13 +21,31 @@ namespace {
 
 // A quiescence record: the registers as the interpreter holds them (A, X,
 // Y, S, PC, D, PB, DB and the nine flags lie in 23 bytes in a row), so that
-// storing and comparing one is three word moves.
+// storing and comparing one is three word moves, with the epochs and the
+// step it was taken at.
 struct QuiesceRecord {
   uint64_t regs[3];
   uint64_t write_epoch;
   uint64_t read_epoch;
-  int64_t step;
-  uint32_t repeat;
+  uint32_t step;
+};
+
+// The records of a run: a ring of 64 slots by step, the slots in use and
+// those whose record repeats an earlier one (a repeat count is 0 or 1: a
+// state that matches a repeated one ends the run).
+struct QuiesceRing {
+  QuiesceRecord rec[64];
+  uint64_t used;
+  uint64_t repeated;
+  // The fast form's view: the epochs of the current run of equal epochs,
+  // the slots holding its records and a bit per program counter (mod 64)
+  // it stored. Both epochs only grow, so no record of an earlier run can
+  // match while they keep growing; a run that sees one go back takes the
+  // plain scan from then on.
+  uint64_t run_write, run_read;
+  uint64_t run_slots;
+  uint64_t run_filter;
+  bool monotonic;
 };
 
 static_assert(offsetof(Interp816, x) == offsetof(Interp816, a) + 2 && offsetof(Interp816, pc) == offsetof(Interp816, a) + 8 &&
@@ -41,6 +59,47 @@ static_assert(offsetof(Interp816, x) == offsetof(Interp816, a) + 2 && offsetof(I
 inline void take_regs(const Interp816& in, uint64_t* out) {
   std::memcpy(out, &in.a, 24);
   out[2] &= 0x00FFFFFFFFFFFFFFull;
+}
+
+// Of the records in mask, in slot order, the first within 256 steps that
+// holds these registers and epochs: -1 when it repeats an earlier one (the
+// state is quiescent), else 1 (the new record repeats it); 0 = none.
+inline int quiesce_scan(const QuiesceRing& q, const uint64_t* regs, uint64_t write_epoch, uint64_t read_epoch,
+                        uint32_t step, uint64_t mask) {
+  while (mask) {
+    const int k = __builtin_ctzll(mask);
+    mask &= mask - 1;
+    const QuiesceRecord& r = q.rec[k];
+    if ((int64_t)step - (int64_t)r.step > 256) continue;
+    if (r.regs[0] != regs[0] || r.regs[1] != regs[1] || r.regs[2] != regs[2] ||
+        r.write_epoch != write_epoch || r.read_epoch != read_epoch)
+      continue;
+    return (q.repeated >> k & 1) ? -1 : 1;
+  }
+  return 0;
+}
+
+// The step's record into its slot. A record stored at step 0 counts as not
+// in use: that step stores nothing.
+inline void quiesce_store(QuiesceRing& q, const uint64_t* regs, uint64_t write_epoch, uint64_t read_epoch,
+                          uint32_t step, bool repeat) {
+  const uint32_t k = step & 63;
+  QuiesceRecord& r = q.rec[k];
+  r.regs[0] = regs[0];
+  r.regs[1] = regs[1];
+  r.regs[2] = regs[2];
+  r.write_epoch = write_epoch;
+  r.read_epoch = read_epoch;
+  r.step = step;
+  const uint64_t bit = 1ull << k;
+  q.repeated = (q.repeated & ~bit) | (repeat ? bit : 0);
+  if (step) {
+    q.used |= bit;
+    q.run_slots |= bit;
+  } else {
+    q.used &= ~bit;
+    q.run_slots &= ~bit;
+  }
 }
 
 inline uint16_t pack_flags(const Interp816& in) {
@@ -143,8 +202,20 @@ struct CallTargets {
 
 // Instruction lengths by M and X (index m << 1 | x): immediates of
 // accumulator ops take two bytes with M clear, those of LDX/LDY/CPX/CPY with
-// X clear. And the ops that end or leave a step's common path.
-enum : uint8_t { kOpCall = 1, kOpReturn = 2, kOpRti = 4, kOpIndirect = 8 };
+// X clear. And the ops that end or leave a step's common path: kOpFlow
+// marks those after which the PC may be anything but the next instruction
+// (every other op leaves it there), kOpAfter those the checks after a step
+// look at, kOpAny every op.
+enum : uint8_t {
+  kOpCall = 1,
+  kOpReturn = 2,
+  kOpRti = 4,
+  kOpIndirect = 8,
+  kOpHalt = 16,
+  kOpFlow = 32,
+  kOpAny = 128,
+  kOpAfter = kOpCall | kOpReturn | kOpRti | kOpIndirect | kOpHalt,
+};
 
 struct OpLengths {
   uint8_t len[4][256];
@@ -153,11 +224,15 @@ struct OpLengths {
   OpLengths() {
     for (int op = 0; op < 256; op++) {
       edge_kind[op] = edge_kind_of((uint8_t)op);
-      kind[op] = (op == 0x20 || op == 0x22 || op == 0xFC) ? kOpCall
-                 : (op == 0x60 || op == 0x6B)             ? kOpReturn
-                 : op == 0x40                             ? kOpRti
-                 : (op == 0x6C || op == 0x7C || op == 0xDC) ? kOpIndirect
-                                                           : 0;
+      uint8_t k = (op == 0x20 || op == 0x22 || op == 0xFC)   ? kOpCall
+                  : (op == 0x60 || op == 0x6B)               ? kOpReturn
+                  : op == 0x40                               ? kOpRti
+                  : (op == 0x6C || op == 0x7C || op == 0xDC) ? kOpIndirect
+                  : (op == 0xCB || op == 0xDB)               ? kOpHalt
+                                                             : 0;
+      const bool moves = op == 0x44 || op == 0x54;  // MVP/MVN repeat in place
+      if (k || moves || edge_kind[op] != kEdgeExternal) k |= kOpFlow;
+      kind[op] = (uint8_t)(k | kOpAny);
     }
     for (int mx = 0; mx < 4; mx++)
       for (int op = 0; op < 256; op++) {
@@ -177,6 +252,9 @@ const OpLengths& op_lengths() {
 enum : int { kD9Off = 0, kD9On = 1, kD9Unknown = -1 };
 
 }  // namespace
+
+bool bridge_op_falls_through(uint8_t op) { return !(op_lengths().kind[op] & kOpFlow); }
+uint32_t bridge_op_length(uint8_t op, bool m, bool x) { return op_lengths().len[(m ? 2 : 0) | (x ? 1 : 0)][op]; }
 
 static int s_d9_bytes = kD9Unknown;
 
@@ -667,10 +745,19 @@ void interp_bridge_set_main_pre_opcode_hook(Interp816PreOpcodeHookFn hook, void*
   s_main_pre_opcode_ctx = ctx;
 }
 
+// Pairing the loop's clock and epoch words into vector registers costs more
+// moves than it saves.
+#if defined(__GNUC__) && !defined(__clang__)
+#define BRIDGE_LOOP_SCALAR __attribute__((optimize("no-tree-slp-vectorize")))
+#else
+#define BRIDGE_LOOP_SCALAR
+#endif
+
 // kLean: no reference mode, diagnostics, coverage capture or watched entry,
-// so that the common run carries none of their tests.
-template <bool kLean>
-static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
+// so that the common run carries none of their tests. kQuiet: a quiescent
+// run (mode -2), whose per-step checks the other kinds leave out.
+template <bool kLean, bool kQuiet>
+BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
   const LoopDiag& diag = loop_diag();
   const bool diag_any = !kLean && diag.any;
   RunTrace trace;
@@ -694,7 +781,7 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
     return 1u;
   }
 
-  const bool quiescent = args.mode == -2;
+  constexpr bool quiescent = kQuiet;
   const bool scheduler = args.mode != 0;
   const bool plain_like = args.mode == 0 && !args.interrupt;
   const bool flag_run = scheduler && args.mode != -2;  // yield_paths' own test
@@ -717,21 +804,15 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
 
   YieldGate gate;
   std::memset(&gate, 0, sizeof gate);
-  QuiesceRecord ring[64];
-  uint64_t ring_used = 0;  // slots holding a record in use
+  QuiesceRing q;
+  q.used = q.repeated = 0;
   uint64_t mark_write = g_interp_bridge_write_epoch;
   uint64_t mark_progress = s_br.dynamic_progress_epoch;
-  // The epochs of the last quiescence record. Both only grow, so a step
-  // whose epochs moved past them cannot equal any stored record, and only
-  // the records since the epochs last moved need a look. A run that sees an
-  // epoch go back scans every record on every step from then on.
-  uint64_t last_write_epoch = mark_write, last_read_epoch = s_br.continuous_read_epoch;
-  bool epochs_monotonic = true;
-  // The current run of equal epochs takes the fast form while the step
-  // count stays below in_place_until (0: the plain scan).
-  uint64_t in_place_until = 0;
-  uint32_t epoch_scan_start = 1, last_record_step = 0;
-  uint64_t run_filter = 0;  // a bit per program counter (mod 64) of the run's records
+  q.run_write = mark_write;
+  q.run_read = s_br.continuous_read_epoch;
+  q.run_slots = q.run_filter = 0;
+  q.monotonic = true;
+  const bool fast_records = !reference;
 
   const OpLengths& lengths = op_lengths();
   uint32_t head_pc[8];
@@ -740,7 +821,10 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
   uint32_t step = 0;
   uint32_t prev_pc = 0;
   uint8_t prev_op = 0;
-  uint32_t expected_next = 0;
+  // Where the last step's op went on in line (kInLine: wherever the PC now
+  // stands; the paths that move it before the next fetch pin it first).
+  constexpr uint32_t kInLine = 0xFFFFFFFFu;
+  uint32_t expected_next = kInLine;  // the first step notes no edge
   bool first_step = true;
 
   auto finish1 = [&]() -> uint32_t {
@@ -759,38 +843,137 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
   // reaches its next event or touches anything but work RAM and ROM. The
   // first step always syncs, and every way out of the run settles.
   bool beam_every_step = regs_every_step || capture || in.pre_opcode_hook;
+  // The steps between two of the CPU's events (the next refresh line, the
+  // beam's next event, a quiescent run's deadline) only move the clocks:
+  // s_br.beam_sync_at holds the first of them (0 = at the next step), and
+  // the refresh charge and the beam sync of those steps are owed to
+  // s_br.beam_owed_to, the clock of the last of them. Both are exact
+  // whenever they are settled: a refresh charge only ever adds up the time
+  // since the last, and the beam steps to the same clock either way.
   s_br.beam_sync_at = 0;
-  struct BeamSettleOnExit {
-    ~BeamSettleOnExit() { bridge_beam_settle(); }
-  } beam_settle_on_exit;
+  uint64_t beam_at = 0;  // the beam's next event
+  struct StepEventsOnExit {
+    bool refresh_owed = false;
+    uint64_t beam_skipped = 0;
+    void settle() {
+      if (refresh_owed) snes_refresh_charge_at(s_br.beam_owed_to);
+      refresh_owed = false;
+      bridge_beam_settle();
+    }
+    ~StepEventsOnExit() {
+      settle();
+      s_br.beam_skipped += beam_skipped;
+      s_br.bus_timing_active = false;
+    }
+  } owed;
+  // Rare work on the way into a step, in one word: the literal IRQ and
+  // deadline checks of a quiescent run (after the first step only where an
+  // IRQ is up or the deadline was reached), the entry path of the run, the
+  // PC hook and register copies, and hooks, yields and resume stops.
+  enum : uint32_t { kSpChecks = 1, kSpHead = 2, kSpPcHook = 4, kSpPaths = 8 };
+  auto run_special = [&]() -> uint32_t {
+    uint32_t w = 0;
+    if (regs_every_step || g_interp_bridge_pc_hook) w |= kSpPcHook;
+    if (s_pre_opcode_hook_count || flag_run || (plain_like && s_br.lle_sched_depth > 0) || args.resume_task)
+      w |= kSpPaths;
+    return w;
+  };
+  uint32_t special = kSpChecks | kSpHead | run_special();
+  // After a bounce or a hook: everything asked again.
+  auto out_call_done = [&]() __attribute__((noinline)) {
+    s_br.bus_timing_active = true;
+    special = (special & kSpHead) | kSpChecks | run_special();
+    s_br.beam_sync_at = 0;
+  };
+  // A step that reached s_br.beam_sync_at: the literal refresh charge and
+  // beam sync (or the beam owed), and the next event.
+  auto step_events = [&]() __attribute__((noinline)) {
+    snes_refresh_charge_at(cpu->master_cycles);
+    const uint64_t now = cpu->master_cycles;
+    cpu->block_start_master = now;
+    if (snes) {
+      if (beam_every_step || s_br.beam_sync_at == 0 || now >= beam_at) {
+        snes_sync_master_clock(snes, now);
+        s_br.beam_owed = false;
+        beam_at = snes_beam_quiet_until(snes);
+      } else {
+        s_br.beam_owed = true;
+        s_br.beam_owed_to = now;
+        s_br.beam_skipped++;
+      }
+      if (coproc) cart_sync_coprocessors(cart, now);
+    }
+    special &= ~kSpChecks;
+    if (reference || (snes && snes->irqCondition) || coproc) special |= kSpChecks;
+    const uint64_t deadline = s_br.lle_master_deadline;
+    if (quiescent && deadline && now >= deadline) special |= kSpChecks;
+    if (beam_every_step || !snes) {
+      s_br.beam_sync_at = 0;
+      return;
+    }
+    // Quiet until the refresh charge passes a line, the beam's next event or
+    // the deadline; settles from here on are no-ops until a quiet step.
+    const uint64_t upto = g_refresh_charged_upto, phase = s_refresh_phase;
+    uint64_t until = (upto && now >= upto && phase < 1364) ? upto + (1364 - phase) : 1;
+    if (beam_at < until) until = beam_at;
+    if (quiescent && deadline && deadline < until) until = deadline;
+    if (until == 0) until = 1;
+    s_br.beam_sync_at = until;
+    s_br.beam_owed_to = now;
+    s_br.beam_owed = true;
+    owed.refresh_owed = true;
+  };
+  // The literal form works out the next PC and runs the checks after a
+  // step for every op; the fast form only for the ops that need them (the
+  // first step runs them all).
+  const bool literal_steps = reference || in.pre_opcode_hook;
+  const uint8_t flow_mask = literal_steps ? kOpAny : kOpFlow;
+  const uint8_t lean_after = literal_steps ? kOpAny : kOpAfter;
+  uint8_t after_mask = kOpAny;
+  cpu->block_start_master = cpu->master_cycles;
+  // The bus counts the accesses of a run's steps; the counts are cleared
+  // right before each step, so reads between steps do not matter, and a
+  // nested run (a bounce) turns the counting off on its way out.
+  s_br.bus_timing_active = true;
   BridgeRomWindowRun rom_window_run;
   CallTargets calls;
   std::memset(&calls, 0, sizeof calls);
 
   for (;;) {
     // 1. Registers round trip: hooks, bounces and the frame driver work on g_cpu.
-    if (regs_every_step || g_interp_bridge_pc_hook) sync_interp_to_cpu(&in, cpu);
-    if (g_interp_bridge_pc_hook) {
-      bridge_beam_settle();
-      bridge_apu_take_batch();
+    if (special & kSpPcHook) {
+      if (expected_next == kInLine && !first_step) expected_next = cur_pc(in);
+      sync_interp_to_cpu(&in, cpu);
+      if (g_interp_bridge_pc_hook) {
+        owed.settle();
+        bridge_apu_take_batch();
+      }
+      debug_on_block_enter(cur_pc(in), in.a, in.x, in.y);
+      // Only a PC hook can have changed g_cpu since the last step's copy (the
+      // bounce and hook paths reload themselves).
+      if (g_interp_bridge_pc_hook) {
+        load_interp_from_cpu(in, cpu);
+        cpu->block_start_master = cpu->master_cycles;
+        out_call_done();
+      }
     }
-    debug_on_block_enter(cur_pc(in), in.a, in.x, in.y);
-    // Only a PC hook can have changed g_cpu since the last step's copy (the
-    // bounce and hook paths reload themselves).
-    if (g_interp_bridge_pc_hook) load_interp_from_cpu(in, cpu);
     uint32_t pc = cur_pc(in);
 
     // 2. Slice-ending conditions of a quiescent run.
     if (quiescent) {
-      if (step > 0 && !in.flag_i && ((snes && snes->irqCondition) || (coproc && bridge_irq_pending()))) {
-        resume_set(pc, kSiteIrqPending, in.sp);
-        return finish1();
+      if (special & kSpChecks) {
+        if (step > 0 && !in.flag_i && ((snes && snes->irqCondition) || (coproc && bridge_irq_pending()))) {
+          resume_set(pc, kSiteIrqPending, in.sp);
+          return finish1();
+        }
+        if (s_br.lle_master_deadline && cpu->master_cycles >= s_br.lle_master_deadline) {
+          resume_set(pc, kSiteDeadline, in.sp);
+          return finish1();
+        }
       }
-      if (s_br.lle_master_deadline && cpu->master_cycles >= s_br.lle_master_deadline) {
-        resume_set(pc, kSiteDeadline, in.sp);
-        return finish1();
-      }
-      if (!in.flag_i && snes) {
+      // The wait-loop shortcuts all lie in banks $C0 on.
+      if ((reference || in.pb >= 0xC0) && !in.flag_i && snes) {
+        if (expected_next == kInLine && !first_step) expected_next = pc;
         int r = in.pb == 0xC0 ? d9_wait_skip(cpu, in) : -1;
         if (r == 1) return 1;
         if (r == 0) {
@@ -800,159 +983,118 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
         } else if (!s_br.lle_master_deadline) {
           vblank_fast_forward(cpu, pc);
         }
+        cpu->block_start_master = cpu->master_cycles;
       }
       // Quiescence: an identical state seen again within the last 64 steps,
       // twice, with no write and no dynamic read in between. Of the records
       // that match, the one in the lowest slot counts, as a plain scan of
-      // the ring in slot order would find it.
+      // the ring in slot order finds it. The fast form asks only the current
+      // run of equal epochs, and only where its filter of program counters
+      // holds this one.
       const uint64_t write_epoch = g_interp_bridge_write_epoch, read_epoch = s_br.continuous_read_epoch;
-      // Records with the current epochs were all stored since they were
-      // first seen; with monotonic epochs no other record can match, and
-      // where the epochs just moved none can.
-      if (write_epoch != last_write_epoch || read_epoch != last_read_epoch) {
-        if (write_epoch < last_write_epoch || read_epoch < last_read_epoch) epochs_monotonic = false;
-        last_write_epoch = write_epoch;
-        last_read_epoch = read_epoch;
-        in_place_until = !reference && epochs_monotonic ? (uint64_t)step + 64 : 0;
-        epoch_scan_start = step ? step : 1;
-        run_filter = 0;
-      } else if (step <= last_record_step) {
-        in_place_until = 0;  // the step count went back within the run
+      uint64_t regs[3];
+      take_regs(in, regs);
+      int found;
+      if (fast_records) {
+        if (write_epoch != q.run_write || read_epoch != q.run_read) {
+          if (write_epoch < q.run_write || read_epoch < q.run_read) q.monotonic = false;
+          q.run_write = write_epoch;
+          q.run_read = read_epoch;
+          q.run_slots = 0;
+          q.run_filter = 0;
+        }
+        if (q.monotonic) {
+          const uint64_t hbit = 1ull << (regs[1] & 63);
+          found =
+              (q.run_filter & hbit) ? quiesce_scan(q, regs, write_epoch, read_epoch, step, q.run_slots) : 0;
+          q.run_filter |= hbit;
+        } else {
+          found = quiesce_scan(q, regs, write_epoch, read_epoch, step, q.used);
+        }
+      } else {
+        found = quiesce_scan(q, regs, write_epoch, read_epoch, step, q.used);
       }
-      last_record_step = step;
-      auto quiescent_yield = [&]() -> uint32_t {
+      if (found < 0) {
         resume_set(pc, kSiteQuiescent, in.sp);
         s_br.lle_quiescent_yield = true;
         return finish1();
-      };
-      if (step < in_place_until) {
-        // Only this run of equal epochs can match: compare the registers.
-        // It holds fewer than 64 steps, so it never reaches this step's own
-        // slot, and the record is built there in place. A record stored at
-        // step 0 counts as not in use: that step stores nothing, and the
-        // scan starts past it.
-        if (step == 0) {
-          ring_used &= ~1ull;
-        } else {
-          QuiesceRecord& cur = ring[step % 64];
-          uint64_t regs[3];
-          take_regs(in, regs);
-          cur.regs[0] = regs[0];
-          cur.regs[1] = regs[1];
-          cur.regs[2] = regs[2];
-          cur.write_epoch = write_epoch;
-          cur.read_epoch = read_epoch;
-          cur.step = step;
-          cur.repeat = 0;
-          // The run's filter of program counters (the low bits of the
-          // second register word): without this one's bit, no record of the
-          // run holds these registers.
-          const uint64_t hbit = 1ull << (regs[1] & 63);
-          uint64_t mask = 0;
-          if (run_filter & hbit) {
-            for (uint32_t t = epoch_scan_start; t < step; t++) {
-              const QuiesceRecord& r = ring[t % 64];
-              if (r.regs[0] == regs[0] && r.regs[1] == regs[1] && r.regs[2] == regs[2]) mask |= 1ull << (t % 64);
-            }
-            mask &= ring_used;
-          }
-          run_filter |= hbit;
-          while (mask) {
-            const QuiesceRecord& r = ring[__builtin_ctzll(mask)];
-            mask &= mask - 1;
-            if ((int64_t)step - r.step > 256 || r.write_epoch != write_epoch || r.read_epoch != read_epoch) continue;
-            if (r.repeat >= 1) return quiescent_yield();
-            cur.repeat = r.repeat + 1;
+      }
+      quiesce_store(q, regs, write_epoch, read_epoch, step, found > 0);
+    }
+
+    if (special & kSpPaths) {
+      if (expected_next == kInLine && !first_step) expected_next = pc;
+      // 3. Pre-opcode hooks.
+      if (s_pre_opcode_hook_count) {
+        uint32_t key = pc & 0x7FFFFF;
+        bool redirected = false, called = false;
+        for (int i = 0; i < s_pre_opcode_hook_count; i++) {
+          if (s_pre_opcode_hooks[i].addr23 != key) continue;
+          sync_interp_to_cpu(&in, cpu);
+          owed.settle();
+          s_br.beam_sync_at = 0;
+          bridge_apu_take_batch();
+          s_br.pre_opcode_redirect_valid = false;
+          s_pre_opcode_hooks[i].hook(cpu, pc);
+          called = true;
+          load_interp_from_cpu(in, cpu);
+          if (s_br.pre_opcode_redirect_valid) {
+            s_br.pre_opcode_redirect_valid = false;
+            in.pb = (uint8_t)(s_br.pre_opcode_redirect_pc24 >> 16);
+            in.pc = (uint16_t)s_br.pre_opcode_redirect_pc24;
+            redirected = true;
             break;
           }
-          ring_used |= 1ull << (step % 64);
         }
-      } else {
-        // The plain scan of every record in use, in slot order.
-        QuiesceRecord cur;
-        take_regs(in, cur.regs);
-        cur.write_epoch = write_epoch;
-        cur.read_epoch = read_epoch;
-        cur.step = step;
-        cur.repeat = 0;
-        uint64_t mask = ring_used;
-        while (mask) {
-          const QuiesceRecord& r = ring[__builtin_ctzll(mask)];
-          mask &= mask - 1;
-          if ((int64_t)step - r.step > 256) continue;
-          if (r.regs[0] != cur.regs[0] || r.regs[1] != cur.regs[1] || r.regs[2] != cur.regs[2] ||
-              r.write_epoch != cur.write_epoch || r.read_epoch != cur.read_epoch)
-            continue;
-          if (r.repeat >= 1) return quiescent_yield();
-          cur.repeat = r.repeat + 1;
-          break;
+        if (called) {
+          cpu->block_start_master = cpu->master_cycles;
+          out_call_done();
         }
-        ring[step % 64] = cur;
-        const uint64_t bit = 1ull << (step % 64);
-        ring_used = step ? (ring_used | bit) : (ring_used & ~bit);
-      }
-    }
-
-    // 3. Pre-opcode hooks.
-    if (s_pre_opcode_hook_count) {
-      uint32_t key = pc & 0x7FFFFF;
-      bool redirected = false;
-      for (int i = 0; i < s_pre_opcode_hook_count; i++) {
-        if (s_pre_opcode_hooks[i].addr23 != key) continue;
-        sync_interp_to_cpu(&in, cpu);
-        bridge_beam_io();
-        bridge_apu_take_batch();
-        s_br.pre_opcode_redirect_valid = false;
-        s_pre_opcode_hooks[i].hook(cpu, pc);
-        load_interp_from_cpu(in, cpu);
-        if (s_br.pre_opcode_redirect_valid) {
-          s_br.pre_opcode_redirect_valid = false;
-          in.pb = (uint8_t)(s_br.pre_opcode_redirect_pc24 >> 16);
-          in.pc = (uint16_t)s_br.pre_opcode_redirect_pc24;
-          redirected = true;
-          break;
+        if (redirected) {
+          if (++step >= cap) {
+            step_cap_report(cpu, in, args, 0, head_pc, head_op, head_n);
+            break;
+          }
+          continue;
         }
       }
-      if (redirected) {
-        if (++step >= cap) {
-          step_cap_report(cpu, in, args, 0, head_pc, head_op, head_n);
-          break;
+
+      // 4. The paths that need a yield address.
+      if ((flag_run || (plain_like && s_br.lle_sched_depth > 0)) &&
+          yield_paths(cpu, in, args, scheduler, plain_like, gate, pc, prev_pc, first_step, step))
+        return finish1();
+
+      // 5. Resume-task stops.
+      if (args.resume_task) {
+        for (int i = 0; i < args.nstops; i++) {
+          if ((args.stops[i] & 0x7FFFFF) != (pc & 0x7FFFFF)) continue;
+          sync_interp_to_cpu(&in, cpu);
+          bridge_apu_flush();
+          owed.settle();
+          if (cpu_dispatch_has_entry(cpu, pc)) cpu_dispatch_pc_paired(cpu, pc, 0);
+          return 1;
         }
-        continue;
-      }
-    }
-
-    // 4. The paths that need a yield address.
-    if ((flag_run || (plain_like && s_br.lle_sched_depth > 0)) &&
-        yield_paths(cpu, in, args, scheduler, plain_like, gate, pc, prev_pc, first_step, step))
-      return finish1();
-
-    // 5. Resume-task stops.
-    if (args.resume_task) {
-      for (int i = 0; i < args.nstops; i++) {
-        if ((args.stops[i] & 0x7FFFFF) != (pc & 0x7FFFFF)) continue;
-        sync_interp_to_cpu(&in, cpu);
-        bridge_apu_flush();
-        if (cpu_dispatch_has_entry(cpu, pc)) cpu_dispatch_pc_paired(cpu, pc, 0);
-        return 1;
       }
     }
 
     // 6-9. Fetch, bookkeeping, fall-through and call detection.
     // Nothing reads the bus between this fetch and the step's own, unless a
     // PC hook or a diagnostic runs in between: those see the real read.
-    uint8_t op = (regs_every_step || g_interp_bridge_pc_hook) ? bridge_bus_read(cpu, pc) : bridge_peek_opcode24(cpu, pc);
-    if (head_n < 8) {
+    uint8_t op = (special & kSpPcHook) ? bridge_bus_read(cpu, pc) : bridge_peek_opcode24(cpu, pc);
+    if (special & kSpHead) {
       head_pc[head_n] = pc;
       head_op[head_n] = op;
-      head_n++;
+      if (++head_n == 8) special &= ~kSpHead;
     }
     interp_note_step(pc, in.sp, op);
-    if (!first_step && pc != expected_next)
+    if (expected_next != kInLine && pc != expected_next)
       interp_note_edge_fast(prev_pc, pc, lengths.edge_kind[prev_op], prev_op, in.sp);
-    uint32_t len = lengths.len[in.flag_m << 1 | in.flag_x][op];
-    uint32_t fall = (pc & 0xFF0000) | ((pc + len) & 0xFFFF);
     const uint8_t opf = lengths.kind[op];
+    // Where the next instruction lies, worked out only after ops that may
+    // go elsewhere: every other op leaves the PC right there.
+    uint32_t fall = 0;
+    if (opf & flow_mask)
+      fall = (pc & 0xFF0000) | ((pc + lengths.len[in.flag_m << 1 | in.flag_x][op]) & 0xFFFF);
 
     uint16_t d_before = in.dp, s_before_step = in.sp;
     uint8_t e_before = in.flag_e, c_before = in.flag_c;
@@ -961,12 +1103,12 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
     // 10. Execute.
     s_br.bus_master = 0;
     s_br.bus_cycles = 0;
-    s_br.bus_timing_active = true;
     g_interp_wlog_pc24 = pc;
-    cpu->block_start_master = cpu->master_cycles;
-    if (g_interp_bridge_pc_hook) g_interp_bridge_pc_hook(pc, in.flag_m, in.flag_x);
+    if (special & kSpPcHook) {
+      cpu->block_start_master = cpu->master_cycles;
+      if (g_interp_bridge_pc_hook) g_interp_bridge_pc_hook(pc, in.flag_m, in.flag_x);
+    }
     int32_t cycles = interp816_runOpcode(&in);
-    s_br.bus_timing_active = false;
 
     // 11. Time.
     if (cycles < 1) cycles = 1;
@@ -979,20 +1121,16 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
     if (s_br.bus_cycles < (uint32_t)cycles) delta += (uint64_t)((uint32_t)cycles - s_br.bus_cycles) * 6;
     if (diag_any) diag_after(diag, in, pc, op, step, cycles, delta, d_before, s_before_step, e_before, c_before);
     cpu->cycles += (uint64_t)cycles;
-    cpu->master_cycles += delta;
-    snes_refresh_charge_at(cpu->master_cycles);
-    cpu->block_start_master = cpu->master_cycles;
-    if (snes) {
-      if (beam_every_step || cpu->master_cycles >= s_br.beam_sync_at) {
-        snes_sync_master_clock(snes, cpu->master_cycles);
-        s_br.beam_owed = false;
-        s_br.beam_sync_at = beam_every_step ? 0 : snes_beam_quiet_until(snes);
-      } else {
-        s_br.beam_owed = true;
-        s_br.beam_owed_to = cpu->master_cycles;
-        s_br.beam_skipped++;
-      }
-      if (coproc) cart_sync_coprocessors(cart, cpu->master_cycles);
+    const uint64_t now = cpu->master_cycles + delta;
+    cpu->master_cycles = now;
+    if (now < s_br.beam_sync_at) {
+      // A quiet step: the refresh charge and the beam sync are owed.
+      cpu->block_start_master = now;
+      s_br.beam_owed_to = now;
+      owed.beam_skipped++;
+      if (coproc) cart_sync_coprocessors(cart, now);
+    } else {
+      step_events();
     }
 
     // 12. APU time.
@@ -1001,7 +1139,7 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
     if ((int64_t)s_br.apu_pending_master >= flush_thresh) bridge_apu_step_flush();
 
     // STP: the CPU stays stopped past this run, whatever kind it is.
-    if (in.stopped) {
+    if ((opf & after_mask) && in.stopped) {
       cpu->stopped = 1;
       resume_set(cur_pc(in), kSiteStp, in.sp);
       return finish1();
@@ -1016,156 +1154,156 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
         mark_write = g_interp_bridge_write_epoch;
         mark_progress = s_br.dynamic_progress_epoch;
       }
-      if (in.waiting) {
-        in.waiting = 0;
-        cpu->waiting = 1;
-        s_br.lle_wai_yield = true;
-        resume_set(cur_pc(in), kSiteWai, in.sp);
-        return finish1();
-      }
-    } else if (scheduler) {
-      if (in.waiting) {
-        in.waiting = 0;
-        cpu->waiting = 1;
-        s_br.lle_wai_yield = true;
-        resume_set(cur_pc(in), kSiteWai, in.sp);
-        return finish1();
-      }
-    } else {
-      in.waiting = 0;
     }
-
-    // 14. RTI ends an interrupt run; the popped address is where the
-    // interrupted program resumes (a handler may have rewritten it).
-    if ((opf & kOpRti) && args.interrupt) {
-      resume_set(cur_pc(in), kSiteRti, in.sp);
-      return finish1();
-    }
-
-    // 15. First step.
-    if (first_step && args.first_step_out) *args.first_step_out = cur_pc(in);
-
-    // 16. Indirect jumps to a target without a translated body (only
-    // coverage capture asks; the lean form skips the register copy, which
-    // every reader of the CPU record makes itself).
-    if ((opf & kOpIndirect) && (!kLean || capture)) {
-      sync_interp_to_cpu(&in, cpu);
-      uint32_t to = cur_pc(in);
-      if (capture && !cpu_dispatch_has_entry(cpu, to))
-        tier2_record(pc, to, bridge_entry_flag_code(cpu), 4, 2);
-    }
-
-    // 17. Calls: bounce into translated code or interpret the target.
-    if (opf & kOpCall) {
-      const uint32_t call_len = op == 0x22 ? 4 : 3;
-      sync_interp_to_cpu(&in, cpu);
-      uint32_t target = cur_pc(in);
-      bool bounce = true;
-      if (scheduler && !bridge_scheduler_bounces_enabled()) bounce = false;
-      CallTarget& known = calls.find(cpu, target);
-      if (bounce && known.is_excluded(target)) bounce = false;
-      bool has_body = known.has_body(cpu, target);
-      if (!has_body && capture) tier2_record(pc, target, bridge_entry_flag_code(cpu), 3, 2);
-      if (ibr && !(bounce && has_body))
-        std::fprintf(stderr, "[ibr] call op=$%02X pc=$%06X -> $%06X (interp into target) sp=$%04X\n", op, pc, target,
-                     cpu->S);
-      if (bounce && has_body) {
-        uint16_t s_before = cpu->S;
-        if ((int64_t)s_br.apu_pending_master >= flush_thresh) bridge_apu_flush();
-        bridge_apu_take_batch();
-        bridge_beam_settle();
-        g_interp_bridge_bounces++;
-        uint32_t result;
-        {
-          BounceScope scope;
-          if (g_interp_bridge_bounce_hook) g_interp_bridge_bounce_hook(target, cpu->flag_m, cpu->flag_x);
-          s_br.next_unwind_is_deadline = false;
-          interp_note_edge(pc, target, kEdgeAotCall, op, cpu->S);
-          g_interp_wlog_pc24 = 0;
-          result = cpu_dispatch_pc_paired(cpu, target, op == 0x22 ? 3 : 2);
+    if (opf & after_mask) {
+      if (scheduler) {
+        if (in.waiting) {
+          in.waiting = 0;
+          cpu->waiting = 1;
+          s_br.lle_wai_yield = true;
+          resume_set(cur_pc(in), kSiteWai, in.sp);
+          return finish1();
         }
-        load_interp_from_cpu(in, cpu);
-        regs_every_step = reference || diag_any || cpu_write_observers_read_registers();
-        beam_every_step = regs_every_step || capture || in.pre_opcode_hook;
-        s_br.beam_sync_at = 0;
-        if (ibr)
-          std::fprintf(stderr, "[ibr] call op=$%02X pc=$%06X -> $%06X sp_pre=$%04X aot_ret=%d sp_post=$%04X\n", op, pc,
-                       target, s_before, (int)result, cpu->S);
-        uint32_t inl = cpu_dispatch_inline_arg_bytes(target);
-        auto continue_after = [&]() {
-          uint32_t next = (pc + call_len + inl) & 0xFFFFFF;
-          in.pb = (uint8_t)(next >> 16);
-          in.pc = (uint16_t)next;
-          if (args.resume_task) step = 0;
-        };
-        if (result == 0) {
-          continue_after();
-        } else if (s_br.unwind_active && s_br.unwind_is_deadline) {
-          if (scheduler) {
+      } else {
+        in.waiting = 0;
+      }
+
+      // 14. RTI ends an interrupt run; the popped address is where the
+      // interrupted program resumes (a handler may have rewritten it).
+      if ((opf & kOpRti) && args.interrupt) {
+        resume_set(cur_pc(in), kSiteRti, in.sp);
+        return finish1();
+      }
+
+      // 15. First step.
+      if (first_step && args.first_step_out) *args.first_step_out = cur_pc(in);
+
+      // 16. Indirect jumps to a target without a translated body (only
+      // coverage capture asks; the lean form skips the register copy, which
+      // every reader of the CPU record makes itself).
+      if ((opf & kOpIndirect) && (!kLean || capture)) {
+        sync_interp_to_cpu(&in, cpu);
+        uint32_t to = cur_pc(in);
+        if (capture && !cpu_dispatch_has_entry(cpu, to))
+          tier2_record(pc, to, bridge_entry_flag_code(cpu), 4, 2);
+      }
+
+      // 17. Calls: bounce into translated code or interpret the target.
+      if (opf & kOpCall) {
+        const uint32_t call_len = op == 0x22 ? 4 : 3;
+        sync_interp_to_cpu(&in, cpu);
+        uint32_t target = cur_pc(in);
+        bool bounce = true;
+        if (scheduler && !bridge_scheduler_bounces_enabled()) bounce = false;
+        CallTarget& known = calls.find(cpu, target);
+        if (bounce && known.is_excluded(target)) bounce = false;
+        bool has_body = known.has_body(cpu, target);
+        if (!has_body && capture) tier2_record(pc, target, bridge_entry_flag_code(cpu), 3, 2);
+        if (ibr && !(bounce && has_body))
+          std::fprintf(stderr, "[ibr] call op=$%02X pc=$%06X -> $%06X (interp into target) sp=$%04X\n", op,
+                       pc, target, cpu->S);
+        if (bounce && has_body) {
+          uint16_t s_before = cpu->S;
+          if ((int64_t)s_br.apu_pending_master >= flush_thresh) bridge_apu_flush();
+          bridge_apu_take_batch();
+          owed.settle();
+          g_interp_bridge_bounces++;
+          uint32_t result;
+          {
+            BounceScope scope;
+            if (g_interp_bridge_bounce_hook) g_interp_bridge_bounce_hook(target, cpu->flag_m, cpu->flag_x);
+            s_br.next_unwind_is_deadline = false;
+            interp_note_edge(pc, target, kEdgeAotCall, op, cpu->S);
+            g_interp_wlog_pc24 = 0;
+            result = cpu_dispatch_pc_paired(cpu, target, op == 0x22 ? 3 : 2);
+          }
+          load_interp_from_cpu(in, cpu);
+          regs_every_step = reference || diag_any || cpu_write_observers_read_registers();
+          beam_every_step = regs_every_step || capture || in.pre_opcode_hook;
+          cpu->block_start_master = cpu->master_cycles;
+          out_call_done();
+          if (ibr)
+            std::fprintf(stderr,
+                         "[ibr] call op=$%02X pc=$%06X -> $%06X sp_pre=$%04X aot_ret=%d sp_post=$%04X\n", op,
+                         pc, target, s_before, (int)result, cpu->S);
+          uint32_t inl = cpu_dispatch_inline_arg_bytes(target);
+          auto continue_after = [&]() {
+            uint32_t next = (pc + call_len + inl) & 0xFFFFFF;
+            in.pb = (uint8_t)(next >> 16);
+            in.pc = (uint16_t)next;
+            if (args.resume_task) step = 0;
+          };
+          if (result == 0) {
+            continue_after();
+          } else if (s_br.unwind_active && s_br.unwind_is_deadline) {
+            if (scheduler) {
+              uint32_t to = s_br.unwind_pc24;
+              s_br.unwind_active = false;
+              s_br.unwind_owner_depth = 0;
+              s_br.unwind_is_deadline = false;
+              interp_note_resume(s_br.lle_resume_pc24, to, kSiteDeadlineUnwind, kResumeSet, cpu->S);
+              s_br.lle_resume_pc24 = to;
+              bridge_apu_flush();
+              return 1;
+            }
+            return finish1();
+          } else if (s_br.unwind_active && s_br.interp_bridge_depth != s_br.unwind_owner_depth) {
+            return 1;
+          } else if (s_br.unwind_active) {
             uint32_t to = s_br.unwind_pc24;
+            if (snes_frame_counter > 5389 && std::getenv("RERIRERIRU_YIELD_STACK_DIAG"))
+              std::fprintf(stderr,
+                           "[yield_stack] frame=%d bounce=$%06X sp_pre=$%04X sp_unwind=$%04X resume=$%06X\n",
+                           snes_frame_counter, target, s_before, cpu->S, to);
+            interp_note_resume(pc, to, kSiteYieldUnwind, kResumeUnwindConsume, cpu->S);
+            if (ibr)
+              std::fprintf(stderr, "[ibr] yield-unwind -> $%06X sp=$%04X yield_pc=$%06X sched=%d depth=%d\n",
+                           to, cpu->S, to, s_br.lle_sched_depth, s_br.interp_bridge_depth);
             s_br.unwind_active = false;
             s_br.unwind_owner_depth = 0;
             s_br.unwind_is_deadline = false;
-            interp_note_resume(s_br.lle_resume_pc24, to, kSiteDeadlineUnwind, kResumeSet, cpu->S);
-            s_br.lle_resume_pc24 = to;
-            bridge_apu_flush();
-            return 1;
-          }
-          return finish1();
-        } else if (s_br.unwind_active && s_br.interp_bridge_depth != s_br.unwind_owner_depth) {
-          return 1;
-        } else if (s_br.unwind_active) {
-          uint32_t to = s_br.unwind_pc24;
-          if (snes_frame_counter > 5389 && std::getenv("RERIRERIRU_YIELD_STACK_DIAG"))
-            std::fprintf(stderr, "[yield_stack] frame=%d bounce=$%06X sp_pre=$%04X sp_unwind=$%04X resume=$%06X\n",
-                         snes_frame_counter, target, s_before, cpu->S, to);
-          interp_note_resume(pc, to, kSiteYieldUnwind, kResumeUnwindConsume, cpu->S);
-          if (ibr)
-            std::fprintf(stderr, "[ibr] yield-unwind -> $%06X sp=$%04X yield_pc=$%06X sched=%d depth=%d\n", to, cpu->S,
-                         to, s_br.lle_sched_depth, s_br.interp_bridge_depth);
-          s_br.unwind_active = false;
-          s_br.unwind_owner_depth = 0;
-          s_br.unwind_is_deadline = false;
-          load_interp_from_cpu(in, cpu);
-          in.pb = (uint8_t)(to >> 16);
-          in.pc = (uint16_t)to;
-          interp_note_edge(pc, to, kEdgeExternal, op, cpu->S);
-        } else {
-          bool beyond = !scheduler && (int16_t)(uint16_t)(cpu->S - args.exit_s) > 0;
-          if (result == 1 && !beyond) {
-            continue_after();
-          } else if (scheduler) {
-            static int nlr_lines = 0;
-            if (nlr_lines < 8) {
-              nlr_lines++;
-              std::fprintf(stderr,
-                           "[interp_bridge] yield-mode NLR exit (non-unwind) _air=%u target=$%06X frame=%d "
-                           "site=$%06X sp_pre=$%04X sp=$%04X s_enter=$%04X - contained bail\n",
-                           result, target, snes_frame_counter, pc, s_before, cpu->S, args.exit_s);
-            }
-            bridge_apu_flush();
-            return 0;
+            load_interp_from_cpu(in, cpu);
+            in.pb = (uint8_t)(to >> 16);
+            in.pc = (uint16_t)to;
+            interp_note_edge(pc, to, kEdgeExternal, op, cpu->S);
           } else {
-            return s_br.interp_bridge_depth > 1 ? result + 2 : 1;
+            bool beyond = !scheduler && (int16_t)(uint16_t)(cpu->S - args.exit_s) > 0;
+            if (result == 1 && !beyond) {
+              continue_after();
+            } else if (scheduler) {
+              static int nlr_lines = 0;
+              if (nlr_lines < 8) {
+                nlr_lines++;
+                std::fprintf(stderr,
+                             "[interp_bridge] yield-mode NLR exit (non-unwind) _air=%u target=$%06X frame=%d "
+                             "site=$%06X sp_pre=$%04X sp=$%04X s_enter=$%04X - contained bail\n",
+                             result, target, snes_frame_counter, pc, s_before, cpu->S, args.exit_s);
+              }
+              bridge_apu_flush();
+              return 0;
+            } else {
+              return s_br.interp_bridge_depth > 1 ? result + 2 : 1;
+            }
           }
         }
       }
-    }
 
-    // 18. A return that leaves the entry frame ends a plain run.
-    if (ibr && (opf & kOpReturn) && plain_like)
-      std::fprintf(stderr, "[ibr] ret  op=$%02X pc=$%06X sp=$%04X (s_enter=$%04X exit=%d)\n", op, cur_pc(in), in.sp,
-                   args.exit_s, args.exit_s < in.sp ? 1 : 0);
-    if ((opf & kOpReturn) && plain_like && args.exit_s < in.sp) {
-      if (args.return_out) *args.return_out = cur_pc(in);
-      return finish1();
+      // 18. A return that leaves the entry frame ends a plain run.
+      if (ibr && (opf & kOpReturn) && plain_like)
+        std::fprintf(stderr, "[ibr] ret  op=$%02X pc=$%06X sp=$%04X (s_enter=$%04X exit=%d)\n", op,
+                     cur_pc(in), in.sp, args.exit_s, args.exit_s < in.sp ? 1 : 0);
+      if ((opf & kOpReturn) && plain_like && args.exit_s < in.sp) {
+        if (args.return_out) *args.return_out = cur_pc(in);
+        return finish1();
+      }
     }
 
     // 19. Next step.
     prev_pc = pc;
     prev_op = op;
-    expected_next = fall;
+    expected_next = (opf & flow_mask) ? fall : kInLine;
     first_step = false;
+    after_mask = lean_after;
     if (++step >= cap) {
       step_cap_report(cpu, in, args, op, head_pc, head_op, head_n);
       if (!kLean && diag.trace) {
@@ -1186,6 +1324,6 @@ static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
 
 uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
   if (!interp_bridge_reference_mode() && !loop_diag().any && !tier2_capture_enabled() && !ibr_watched(args.entry))
-    return run_loop<true>(cpu, args);
-  return run_loop<false>(cpu, args);
+    return args.mode == -2 ? run_loop<true, true>(cpu, args) : run_loop<true, false>(cpu, args);
+  return args.mode == -2 ? run_loop<false, true>(cpu, args) : run_loop<false, false>(cpu, args);
 }

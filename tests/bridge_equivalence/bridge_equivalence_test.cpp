@@ -55,6 +55,9 @@ struct FrameDigest {
   // addresses in order, the quiescent ones among them, and the steps run.
   uint32_t resumes, quiescent;
   uint64_t steps;
+  // The diagnostics rings' notes of the frame: the edges (with the counts
+  // of the last entries, which later notes may still add to) and the steps.
+  uint32_t edges, itrace;
 
   bool operator==(const FrameDigest&) const = default;
 };
@@ -64,17 +67,18 @@ std::string describe(const FrameDigest& f) {
   std::snprintf(b, sizeof b,
                 "wram=%08x vram=%08x cgram=%08x aram=%08x dsp=%08x audio=%08x/%u A=%04x X=%04x Y=%04x S=%04x D=%04x "
                 "DB=%02x PB=%02x P=%02x master=%llu cycles=%llu beam=%llu apu=%llu pos=%08x bus=%06x/%02x irq=%u/%u/%u/%u/%u/%x/%u/%u/"
-                "%u/%u/%u resumes=%08x quiescent=%u steps=%llu",
+                "%u/%u/%u resumes=%08x quiescent=%u steps=%llu edges=%08x itrace=%08x",
                 f.wram, f.vram, f.cgram, f.aram, f.dsp, f.audio, f.samples, f.a, f.x, f.y, f.s, f.d, f.db, f.pb, f.p,
                 (unsigned long long)f.master, (unsigned long long)f.cycles, (unsigned long long)f.beam,
                 (unsigned long long)f.apu_clock, f.beam_pos, f.bus_address, f.open_bus, f.irq_book[0], f.irq_book[1], f.irq_book[2], f.irq_book[3],
                 f.irq_book[4], f.irq_book[5], f.irq_book[6], f.irq_book[7], f.irq_book[8], f.irq_book[9], f.irq_book[10], f.resumes, f.quiescent,
-                (unsigned long long)f.steps);
+                (unsigned long long)f.steps, f.edges, f.itrace);
   return b;
 }
 
-// The resume records from index `from` on, and the steps since `steps_from`.
-void digest_runs(FrameDigest& f, uint64_t from, uint64_t steps_from) {
+// The resume records from index `from` on, the steps since `steps_from`,
+// the edges from `edges_from` on and the step notes from `itrace_from` on.
+void digest_runs(FrameDigest& f, uint64_t from, uint64_t steps_from, uint64_t edges_from, uint64_t itrace_from) {
   uint32_t crc = 0;
   for (uint64_t i = from; i < interp_bridge_resume_total(); i++) {
     ResumeRecord r;
@@ -85,6 +89,22 @@ void digest_runs(FrameDigest& f, uint64_t from, uint64_t steps_from) {
   }
   f.resumes = crc;
   f.steps = g_interp_bridge_steps - steps_from;
+  crc = 0;
+  for (uint64_t i = edges_from > 8 ? edges_from - 8 : 0; i < interp_bridge_edge_total(); i++) {
+    InterpEdge e;
+    if (!interp_bridge_edge_get(i, &e)) continue;
+    const uint32_t fields[] = {e.from, e.to, e.first_frame, e.last_frame, e.count, e.s, e.kind, e.opcode};
+    crc = crc32_update(crc, fields, sizeof fields);
+  }
+  f.edges = crc;
+  crc = 0;
+  const uint64_t n = g_itrace_recent_n;
+  for (uint64_t i = n - itrace_from > kItraceRecentSize ? n - kItraceRecentSize : itrace_from; i < n; i++) {
+    const ItraceRecord& r = g_itrace_recent[i % kItraceRecentSize];
+    const uint32_t fields[] = {r.pc24, r.frame, r.s, r.opcode, r.zero};
+    crc = crc32_update(crc, fields, sizeof fields);
+  }
+  f.itrace = crc;
 }
 
 FrameDigest digest() {
@@ -167,13 +187,17 @@ class BridgeEquivalence : public ::testing::TestWithParam<Program> {
     s->irqFiredThisFrame = 0;
     cpu_select_interpreted_program();
     g_ram[0x40] = p.mode;
+    // An edge adds to an entry of its kind among the last 8: eight others
+    // first, so that this run's notes start as the other run's did.
+    for (uint32_t i = 0; i < 8; i++) interp_note_edge(0xFF0000 + i, 0xFF0000 + i, kEdgeExternal, 0, 0);
     Lazy before = lazy_counts();
     for (int i = 0; i < p.frames; i++) {
       const uint64_t resumes = interp_bridge_resume_total(), steps = g_interp_bridge_steps;
+      const uint64_t edges = interp_bridge_edge_total(), itrace = g_itrace_recent_n;
       RtlRunFrame(0);
       snes_beam_frame_driver_draw_ppu_frame();
       out.push_back(digest());
-      digest_runs(out.back(), resumes, steps);
+      digest_runs(out.back(), resumes, steps, edges, itrace);
       EXPECT_EQ(interp_bridge_apu_owed_cycles(), 0u) << "the frame ended with APU cycles owed";
       EXPECT_EQ(interp_bridge_apu_batched_master(), 0u) << "the frame ended with hand-overs batched";
     }
@@ -227,8 +251,10 @@ INSTANTIATE_TEST_SUITE_P(Guests, BridgeEquivalence,
                          program_name);
 
 // Idle loops whose state repeats just inside, right at and just past the
-// quiescence records kept: the fast form's record matching ends the same runs
-// at the same steps as the plain scan, and the first two do end quiescent.
+// quiescence records kept, and one long run of equal epochs with laps that
+// repeat every other pass: the fast form's record matching ends the same
+// runs at the same steps as the plain scan, and all but the third do end
+// quiescent.
 class QuietEquivalence : public BridgeEquivalence {};
 
 TEST_P(QuietEquivalence, QuiescentRunsEndAtTheReferenceSteps) {
@@ -244,7 +270,7 @@ TEST_P(QuietEquivalence, QuiescentRunsEndAtTheReferenceSteps) {
                                << "\n  reference " << describe(ref[i]) << "\n  fast      " << describe(fast[i]);
   }
   EXPECT_NE(ref.front().wram, ref.back().wram) << "the frame counter moves";
-  if (p.mode < 2)
+  if (p.mode != 2)
     EXPECT_GT(quiescent, 0u) << "a lap inside the records kept looks quiescent";
   else
     EXPECT_EQ(quiescent, 0u) << "a lap longer than the records kept never looks quiescent";
@@ -252,7 +278,7 @@ TEST_P(QuietEquivalence, QuiescentRunsEndAtTheReferenceSteps) {
 
 INSTANTIATE_TEST_SUITE_P(Laps, QuietEquivalence,
                          ::testing::Values(Program{"eq_quiet", 0, 12, false}, Program{"eq_quiet", 1, 12, false},
-                                           Program{"eq_quiet", 2, 12, false}),
+                                           Program{"eq_quiet", 2, 12, false}, Program{"eq_quiet", 3, 12, false}),
                          program_name);
 
 TEST(BridgeReferenceSwitch, SetterRoundTrips) {

@@ -1,9 +1,13 @@
 ; A guest that idles in loops of no writes and no dynamic reads, for the
 ; quiescence records: each lap of mode 0 takes 63 steps, of mode 1 64 steps
 ; and of mode 2 65 steps, so that its state repeats just inside, right at and
-; just past the 64 records kept. Each loop starts with a write, within the
-; run that then laps; the NMI handler counts frames at $7E:0020 and returns
-; to that write.
+; just past the 64 records kept. Mode 3 runs 100 steps straight before its
+; laps, which swap the accumulator's bytes (the state repeats every other
+; lap) and jump to code 64 bytes on, whose PCs share the low bits of the
+; first ones: one run of equal epochs far longer than the records kept.
+; The laps are entered in their middle, by a branch forward. Each loop
+; starts with a write, within the run that then laps; the NMI
+; handler counts frames at $7E:0020 and returns to that write.
 .include "snes.inc"
 
 .segment "CODE"
@@ -28,7 +32,7 @@ reset:
   jmp ($0032)
 
 mode_table:
-  .word entry63, entry64, entry65
+  .word entry63, entry64, entry65, entry_long
 
 entry63:
   sta $7E0030
@@ -45,6 +49,22 @@ entry65:
 lap65:
   .res 64, $EA
   bra lap65
+
+entry_long:
+  lda #$1234
+  sta $7E0030
+  .res 100, $EA
+  bra mid_long            ; into the lap: its first repeat lies there
+lap_long:                 ; 18 steps a lap
+  xba
+  .res 4, $EA
+mid_long:
+  .res 6, $EA
+  bra far_long
+  .res 51, $EA
+far_long:                 ; lap_long + 64
+  .res 5, $EA
+  bra lap_long
 
 nmi:
   rep #$20

@@ -1,5 +1,6 @@
 // Bridge protocol pieces: deadline test, rings, rollback block, hooks, word
 // callbacks, run names and plain/interrupt runs.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -85,6 +86,45 @@ TEST(BridgeRings, StepDumpIsCappedByTheRing) {
   for (size_t i = 0; i < len; i++) lines += buf[i] == '\n';
   std::free(buf);
   EXPECT_EQ(lines, 1 + 8192);
+}
+
+// The run loop takes the PC after an op that falls through as the next
+// instruction in line without working it out: the interpreter leaves it
+// exactly the op's length on, in every width and in emulation mode.
+TEST(BridgeOps, OpsThatFallThroughEndOnTheNextInstruction) {
+  struct Flat {
+    std::vector<uint8_t> m = std::vector<uint8_t>(1u << 24, 0);
+    static uint8_t read(void* ctx, uint32_t a) { return static_cast<Flat*>(ctx)->m[a & 0xFFFFFF]; }
+    static void write(void* ctx, uint32_t a, uint8_t v) { static_cast<Flat*>(ctx)->m[a & 0xFFFFFF] = v; }
+  };
+  Flat bus;
+  Interp816* c = interp816_init(&bus, &Flat::read, &Flat::write);
+  ASSERT_NE(c, nullptr);
+  c->brk_report = 0;
+  int checked = 0;
+  for (int mode = 0; mode < 5; mode++) {
+    const bool e = mode == 4, m = e || (mode & 2), x = e || (mode & 1);
+    for (int op = 0; op < 256; op++) {
+      if (!bridge_op_falls_through((uint8_t)op)) continue;
+      std::fill(bus.m.begin(), bus.m.end(), 0);
+      bus.m[0x8000] = (uint8_t)op;
+      c->a = c->x = c->y = c->dp = 0;
+      c->sp = 0x01FF;
+      c->pb = c->db = 0;
+      c->pc = 0x8000;
+      c->flag_c = c->flag_z = c->flag_v = c->flag_n = c->flag_i = c->flag_d = 0;
+      c->flag_e = e, c->flag_m = m, c->flag_x = x;
+      c->irq_pending = c->nmi_pending = c->waiting = c->stopped = 0;
+      interp816_runOpcode(c);
+      EXPECT_EQ(((uint32_t)c->pb << 16) | c->pc, 0x8000u + bridge_op_length((uint8_t)op, m, x))
+          << "op $" << std::hex << op << " e=" << e << " m=" << m << " x=" << x;
+      checked++;
+    }
+  }
+  EXPECT_GT(checked, 5 * 200) << "most ops fall through";
+  EXPECT_FALSE(bridge_op_falls_through(0x54)) << "a block move repeats in place";
+  EXPECT_FALSE(bridge_op_falls_through(0xCB)) << "WAI";
+  interp816_free(c);
 }
 
 TEST(BridgeRollback, BlockRoundTripsAndNotesAChangedResumeAddress) {
