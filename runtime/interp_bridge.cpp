@@ -175,11 +175,17 @@ bool bridge_irq_pending() {
 }
 
 static int s_reference_mode = -1;  // -1 = switch not read yet
+// The bus callbacks' key for low work RAM: (addr & $40E000) equals it there
+// in the fast form; the reference form's (and the unread switch's) 1 never
+// matches, so that its accesses take the general paths.
+static uint32_t s_low_key = 1;
+static void rom_window_publish();
 
 bool interp_bridge_reference_mode() {
   if (s_reference_mode < 0) {
     const char* v = env("RERIRERIRU_BRIDGE_REFERENCE");
     s_reference_mode = (v && *v && v[0] != '0') ? 1 : 0;
+    s_low_key = s_reference_mode == 1 ? 1 : 0;
     snes_set_apu_catchup_per_cycle(s_reference_mode == 1);
   }
   return s_reference_mode == 1;
@@ -187,7 +193,9 @@ bool interp_bridge_reference_mode() {
 
 void interp_bridge_set_reference_mode(bool on) {
   s_reference_mode = on ? 1 : 0;
+  s_low_key = on ? 1 : 0;
   snes_set_apu_catchup_per_cycle(on);
+  rom_window_publish();
 }
 
 // ---- run names ----
@@ -440,13 +448,19 @@ static int s_win_bank = -1;
 // one compare, (addr & $FF8000) == s_br.win_fast (kBridgeNoWindow never
 // matches); s_br.win_base is the host base of the window read last.
 static Cart* s_win_run_cart;  // the cart of the runs on (null: none or not plain ROM)
+// Master cycles of one access to the published window by g_memsel bit 0:
+// only the FastROM banks $80+ are ever 6.
+static uint64_t s_win_speed[2] = {8, 8};
 
 static inline bool plain_rom_board(const Cart* cart) {
   return cart->type == kCartLorom || cart->type == kCartHirom;
 }
 
-static inline void rom_window_publish() {
-  s_br.win_fast = (s_win_run_cart && s_win_bank >= 0 && s_br.win_base) ? ((uint32_t)s_win_bank << 16 | 0x8000) : kBridgeNoWindow;
+// The reference form reads the window through bus_read_general only.
+static void rom_window_publish() {
+  const bool on = s_win_run_cart && s_win_bank >= 0 && s_br.win_base && !interp_bridge_reference_mode();
+  s_br.win_fast = on ? ((uint32_t)s_win_bank << 16 | 0x8000) : kBridgeNoWindow;
+  s_win_speed[1] = on && s_win_bank >= 0x80 ? 6 : 8;
 }
 
 static const uint8_t* rom_window_ptr(Cart* cart, uint8_t bank, uint16_t a) {
@@ -498,7 +512,35 @@ uint8_t bridge_peek_opcode(CpuState* cpu, uint32_t addr) {
   return bridge_bus_read(cpu, addr);
 }
 
-// Everything but the two common cases of bridge_bus_read.
+// The bus time of n accesses of speed master cycles each; only a step counts.
+static inline void bus_charge(uint32_t n, uint64_t master) {
+  if (s_br.bus_timing_active) {
+    s_br.bus_cycles += n;
+    s_br.bus_master += master;
+  }
+}
+
+static inline uint64_t win_speed() { return s_win_speed[g_memsel & 1]; }
+
+// The machine's cart; inside a run on a plain ROM board the run's own.
+static inline Cart* bus_cart() {
+  if (Cart* cart = s_win_run_cart) return cart;
+  return g_snes ? g_snes->cart : nullptr;
+}
+
+// One read of the low work-RAM mirror: always a dynamic read.
+static inline uint8_t low_wram_read(CpuState* cpu, Cart* cart, uint32_t addr) {
+  s_br.continuous_read_epoch++;
+  if (cart) cart->cpuBusAddress = addr;
+  uint8_t v = cpu->open_bus = cpu->wram[addr & 0x1FFF];
+  dyn_slot(((addr >> 8) ^ (addr >> 16) ^ addr), addr, v);
+  return v;
+}
+
+// Whether addr lies in banks $7E/$7F.
+static inline bool wram_bank(uint32_t addr) { return (addr >> 17) == 0x3F; }
+
+// Everything but the common cases of bridge_bus_read.
 static __attribute__((noinline)) uint8_t bus_read_general(CpuState* cpu, uint32_t addr) {
   uint8_t bank = (uint8_t)(addr >> 16);
   uint16_t a = (uint16_t)addr;
@@ -544,44 +586,43 @@ static __attribute__((noinline)) uint8_t bus_read_general(CpuState* cpu, uint32_
   return cpu_read8(cpu, bank, a);
 }
 
+// A read with the time of its region; the fast form still takes the ROM
+// window read last when the one-compare form is off (outside runs).
+static __attribute__((noinline)) uint8_t bus_read_slow(CpuState* cpu, uint32_t addr) {
+  bus_charge(1, cpu_region_speed(addr));
+  if (s_low_key == 0) {
+    Cart* cart = g_snes ? g_snes->cart : nullptr;
+    if (rom_window_hit(cart, addr)) {
+      cart->cpuBusAddress = addr;
+      return cpu->open_bus = s_br.win_base[addr & 0x7FFF];
+    }
+  }
+  return bus_read_general(cpu, addr);
+}
+
 uint8_t bridge_bus_read(void* ctx, uint32_t addr) {
   CpuState* cpu = static_cast<CpuState*>(ctx);
   addr &= 0xFFFFFF;
-  // Fast paths: the ROM window read last, on a plain LoROM/HiROM board, and
-  // the low work-RAM mirror, which is always a dynamic read. Both do what
-  // bus_read_general and cpu_read8 would, and charge what cpu_region_speed
-  // gives there: ROM at $8000+ is 6 only in FastROM banks $80+, low work
-  // RAM always 8.
+  // Fast paths: the ROM window read last, on a plain LoROM/HiROM board, the
+  // low work-RAM mirror, which is always a dynamic read, and banks $7E/$7F
+  // in a run on such a board. Each does what bus_read_general and cpu_read8
+  // would, and charges what cpu_region_speed gives there: ROM at $8000+ is 6
+  // only in FastROM banks $80+, work RAM always 8.
   if ((addr & 0xFF8000) == s_br.win_fast) {
-    if (s_br.bus_timing_active) {
-      s_br.bus_cycles++;
-      s_br.bus_master += 8 - 2 * ((addr >> 23) & g_memsel & 1);
-    }
+    bus_charge(1, win_speed());
     s_win_run_cart->cpuBusAddress = addr;
     return cpu->open_bus = s_br.win_base[addr & 0x7FFF];
   }
-  if ((addr & 0x40E000) == 0) {
-    if (s_br.bus_timing_active) {
-      s_br.bus_cycles++;
-      s_br.bus_master += 8;
-    }
-    s_br.continuous_read_epoch++;
-    if (Cart* cart = g_snes ? g_snes->cart : nullptr) cart->cpuBusAddress = addr;
-    uint8_t v = cpu->open_bus = cpu->wram[addr & 0x1FFF];
-    dyn_slot(((addr >> 8) ^ (addr >> 16) ^ addr), addr, v);
-    return v;
+  if ((addr & 0x40E000) == s_low_key) {
+    bus_charge(1, 8);
+    return low_wram_read(cpu, bus_cart(), addr);
   }
-  if (s_br.bus_timing_active) {
-    s_br.bus_cycles++;
-    s_br.bus_master += cpu_region_speed(addr);
+  if (wram_bank(addr) && s_win_run_cart && s_low_key == 0) {
+    bus_charge(1, 8);
+    s_win_run_cart->cpuBusAddress = addr;
+    return cpu->open_bus = cpu->wram[addr & 0x1FFFF];
   }
-  Snes* snes = g_snes;
-  Cart* cart = snes ? snes->cart : nullptr;
-  if (rom_window_hit(cart, addr)) {
-    cart->cpuBusAddress = addr;
-    return cpu->open_bus = s_br.win_base[addr & 0x7FFF];
-  }
-  return bus_read_general(cpu, addr);
+  return bus_read_slow(cpu, addr);
 }
 
 static int s_apu_port_diag = -1, s_regwrite_diag = -1;
@@ -626,28 +667,47 @@ static __attribute__((noinline)) void bus_write_general(CpuState* cpu, uint32_t 
   if (trace) std::fprintf(stderr, "[regwrite]    $%04X done\n", a);
 }
 
+// What cpu_write8 does to work RAM byte i while no write observer is on.
+static inline void wram_store(CpuState* cpu, Cart* cart, uint32_t addr, uint32_t i, uint8_t value) {
+  if (cart) cart->cpuBusAddress = addr;
+  cpu->open_bus = value;
+  uint8_t old = cpu->wram[i];
+  cpu->wram[i] = value;
+  debug_on_wram_write_byte(i, old, value);
+}
+
+// The work-RAM index of a fast-form write to addr, or -1: the low mirror,
+// then banks $7E/$7F.
+static inline int32_t wram_write_index(uint32_t addr) {
+  if ((addr & 0x40E000) == s_low_key) return (int32_t)(addr & 0x1FFF);
+  if (wram_bank(addr) && s_low_key == 0) return (int32_t)(addr & 0x1FFFF);
+  return -1;
+}
+
+// A write with the time of its region, through cpu_write8's paths.
+static __attribute__((noinline)) void bus_write_slow(CpuState* cpu, uint32_t addr, uint8_t value) {
+  bus_charge(1, cpu_region_speed(addr));
+  g_interp_bridge_write_epoch++;
+  const bool wram = wram_bank(addr) || (addr & 0x40E000) == 0;
+  bus_write_general(cpu, addr, value, wram);
+}
+
 void bridge_bus_write(void* ctx, uint32_t addr, uint8_t value) {
   CpuState* cpu = static_cast<CpuState*>(ctx);
   addr &= 0xFFFFFF;
-  if (s_br.bus_timing_active) {
-    s_br.bus_cycles++;
-    s_br.bus_master += cpu_region_speed(addr);
+  // Work RAM, 8 master cycles in every mirror, takes the in-line form of
+  // cpu_write8 while no write observer is on (the reference form takes
+  // cpu_write8 itself).
+  if (g_cpu_bus_inline) {
+    int32_t i = wram_write_index(addr);
+    if (i >= 0) {
+      bus_charge(1, 8);
+      g_interp_bridge_write_epoch++;
+      wram_store(cpu, bus_cart(), addr, (uint32_t)i, value);
+      return;
+    }
   }
-  g_interp_bridge_write_epoch++;
-  const uint32_t bank = addr >> 16;
-  const bool wram = (bank & 0xFE) == 0x7E || (addr & 0x40E000) == 0;
-  if (wram && g_cpu_bus_inline && s_reference_mode == 0) {
-    // What cpu_write8 does to work RAM while no write observer is on (the
-    // reference form takes cpu_write8 itself).
-    if (Cart* cart = g_snes ? g_snes->cart : nullptr) cart->cpuBusAddress = addr;
-    cpu->open_bus = value;
-    uint32_t i = (bank & 0xFE) == 0x7E ? addr & 0x1FFFF : addr & 0x1FFF;
-    uint8_t old = cpu->wram[i];
-    cpu->wram[i] = value;
-    debug_on_wram_write_byte(i, old, value);
-    return;
-  }
-  bus_write_general(cpu, addr, value, wram);
+  bus_write_slow(cpu, addr, value);
 }
 
 static inline bool word_io_ok(uint32_t lo, uint32_t hi) {
@@ -656,15 +716,10 @@ static inline bool word_io_ok(uint32_t lo, uint32_t hi) {
   return a >= 0x2000 && a <= 0x5FFE && ((lo >> 16) & 0x40) == 0;
 }
 
-bool bridge_bus_read_word(void* ctx, uint32_t lo, uint32_t hi, uint16_t* out) {
-  lo &= 0xFFFFFF;
-  hi &= 0xFFFFFF;
+// A word of the I/O range in one access pair; anything else declined.
+static __attribute__((noinline)) bool read_word_io(CpuState* cpu, uint32_t lo, uint32_t hi, uint16_t* out) {
   if (!word_io_ok(lo, hi)) return false;
-  CpuState* cpu = static_cast<CpuState*>(ctx);
-  if (s_br.bus_timing_active) {
-    s_br.bus_cycles += 2;
-    s_br.bus_master += cpu_region_speed(lo) + cpu_region_speed(hi);
-  }
+  bus_charge(2, cpu_region_speed(lo) + cpu_region_speed(hi));
   bridge_beam_io();
   s_br.volatile_read_epoch++;
   uint8_t bank = (uint8_t)(lo >> 16);
@@ -692,15 +747,48 @@ bool bridge_bus_read_word(void* ctx, uint32_t lo, uint32_t hi, uint16_t* out) {
   return true;
 }
 
-bool bridge_bus_write_word(void* ctx, uint32_t lo, uint32_t hi, uint16_t value, int32_t rmw) {
+bool bridge_bus_read_word(void* ctx, uint32_t lo, uint32_t hi, uint16_t* out) {
+  CpuState* cpu = static_cast<CpuState*>(ctx);
   lo &= 0xFFFFFF;
   hi &= 0xFFFFFF;
-  if (rmw != 0 || !word_io_ok(lo, hi)) return false;
-  CpuState* cpu = static_cast<CpuState*>(ctx);
-  if (s_br.bus_timing_active) {
-    s_br.bus_cycles += 2;
-    s_br.bus_master += cpu_region_speed(lo) + cpu_region_speed(hi);
+  // Both bytes in the ROM window, both in low work RAM or both in banks
+  // $7E/$7F where bridge_bus_read takes its fast paths: the two byte reads
+  // in one, leaving the bus as the high byte's read does.
+  const uint32_t win = s_br.win_fast;
+  if ((lo & 0xFF8000) == win && (hi & 0xFF8000) == win) {
+    bus_charge(2, 2 * win_speed());
+    s_win_run_cart->cpuBusAddress = hi;
+    const uint8_t* base = s_br.win_base;
+    uint8_t h = cpu->open_bus = base[hi & 0x7FFF];
+    *out = (uint16_t)(base[lo & 0x7FFF] | h << 8);
+    return true;
   }
+  if (((lo | hi) & 0x40E000) == s_low_key) {
+    bus_charge(2, 16);
+    s_br.continuous_read_epoch += 2;
+    if (Cart* cart = bus_cart()) cart->cpuBusAddress = hi;
+    uint8_t l = cpu->wram[lo & 0x1FFF], h = cpu->wram[hi & 0x1FFF];
+    cpu->open_bus = h;
+    dyn_slot(((lo >> 8) ^ (lo >> 16) ^ lo), lo, l);
+    dyn_slot(((hi >> 8) ^ (hi >> 16) ^ hi), hi, h);
+    *out = (uint16_t)(l | h << 8);
+    return true;
+  }
+  if (wram_bank(lo) && wram_bank(hi) && s_win_run_cart && s_low_key == 0) {
+    bus_charge(2, 16);
+    s_win_run_cart->cpuBusAddress = hi;
+    uint8_t h = cpu->open_bus = cpu->wram[hi & 0x1FFFF];
+    *out = (uint16_t)(cpu->wram[lo & 0x1FFFF] | h << 8);
+    return true;
+  }
+  return read_word_io(cpu, lo, hi, out);
+}
+
+// A word to the I/O range in one access pair; anything else declined.
+static __attribute__((noinline)) bool write_word_io(CpuState* cpu, uint32_t lo, uint32_t hi, uint16_t value,
+                                                    int32_t rmw) {
+  if (rmw != 0 || !word_io_ok(lo, hi)) return false;
+  bus_charge(2, cpu_region_speed(lo) + cpu_region_speed(hi));
   bridge_beam_io();
   g_interp_bridge_write_epoch++;
   uint8_t bank = (uint8_t)(lo >> 16);
@@ -719,6 +807,39 @@ bool bridge_bus_write_word(void* ctx, uint32_t lo, uint32_t hi, uint16_t value, 
   }
   cpu_write16(cpu, bank, a, value);
   return true;
+}
+
+// Both bytes of a word in work RAM at il/ih: the two byte writes in the
+// instruction's order (read-modify-write stores the high byte first).
+static inline void wram_word_store(CpuState* cpu, uint32_t lo, uint32_t il, uint32_t hi, uint32_t ih, uint16_t value,
+                                   int32_t rmw) {
+  bus_charge(2, 16);
+  g_interp_bridge_write_epoch += 2;
+  Cart* cart = bus_cart();
+  if (rmw) {
+    wram_store(cpu, cart, hi, ih, (uint8_t)(value >> 8));
+    wram_store(cpu, cart, lo, il, (uint8_t)value);
+  } else {
+    wram_store(cpu, cart, lo, il, (uint8_t)value);
+    wram_store(cpu, cart, hi, ih, (uint8_t)(value >> 8));
+  }
+}
+
+bool bridge_bus_write_word(void* ctx, uint32_t lo, uint32_t hi, uint16_t value, int32_t rmw) {
+  CpuState* cpu = static_cast<CpuState*>(ctx);
+  lo &= 0xFFFFFF;
+  hi &= 0xFFFFFF;
+  if (g_cpu_bus_inline) {
+    if (((lo | hi) & 0x40E000) == s_low_key) {
+      wram_word_store(cpu, lo, lo & 0x1FFF, hi, hi & 0x1FFF, value, rmw);
+      return true;
+    }
+    if (wram_bank(lo) && wram_bank(hi) && s_low_key == 0) {
+      wram_word_store(cpu, lo, lo & 0x1FFFF, hi, hi & 0x1FFFF, value, rmw);
+      return true;
+    }
+  }
+  return write_word_io(cpu, lo, hi, value, rmw);
 }
 
 // ---- common run bookkeeping ----
