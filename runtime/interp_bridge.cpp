@@ -448,9 +448,18 @@ static int s_win_bank = -1;
 // one compare, (addr & $FF8000) == s_br.win_fast (kBridgeNoWindow never
 // matches); s_br.win_base is the host base of the window read last.
 static Cart* s_win_run_cart;  // the cart of the runs on (null: none or not plain ROM)
-// Master cycles of one access to the published window by g_memsel bit 0:
-// only the FastROM banks $80+ are ever 6.
-static uint64_t s_win_speed[2] = {8, 8};
+// Master cycles of one access to the published window by the whole g_memsel
+// byte (bit 0 counts): only the FastROM banks $80+ are ever 6.
+struct WindowSpeeds {
+  uint8_t by_memsel[256];
+};
+static constexpr WindowSpeeds window_speeds(bool fast_bank) {
+  WindowSpeeds t{};
+  for (int i = 0; i < 256; i++) t.by_memsel[i] = fast_bank && (i & 1) ? 6 : 8;
+  return t;
+}
+static constexpr WindowSpeeds kSlowWindow = window_speeds(false), kFastWindow = window_speeds(true);
+static const uint8_t* s_win_speed = kSlowWindow.by_memsel;
 
 static inline bool plain_rom_board(const Cart* cart) {
   return cart->type == kCartLorom || cart->type == kCartHirom;
@@ -460,7 +469,7 @@ static inline bool plain_rom_board(const Cart* cart) {
 static void rom_window_publish() {
   const bool on = s_win_run_cart && s_win_bank >= 0 && s_br.win_base && !interp_bridge_reference_mode();
   s_br.win_fast = on ? ((uint32_t)s_win_bank << 16 | 0x8000) : kBridgeNoWindow;
-  s_win_speed[1] = on && s_win_bank >= 0x80 ? 6 : 8;
+  s_win_speed = on && s_win_bank >= 0x80 ? kFastWindow.by_memsel : kSlowWindow.by_memsel;
 }
 
 static const uint8_t* rom_window_ptr(Cart* cart, uint8_t bank, uint16_t a) {
@@ -520,7 +529,7 @@ static inline void bus_charge(uint32_t n, uint64_t master) {
   }
 }
 
-static inline uint64_t win_speed() { return s_win_speed[g_memsel & 1]; }
+static inline uint64_t win_speed() { return s_win_speed[g_memsel]; }
 
 // The machine's cart; inside a run on a plain ROM board the run's own.
 static inline Cart* bus_cart() {
