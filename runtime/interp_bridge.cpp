@@ -438,17 +438,23 @@ static uint8_t dynamic_read(CpuState* cpu, uint32_t addr) {
   return v;
 }
 
-// The host base of the last 32 KiB ROM window read ($8000-$FFFF halves of
-// LoROM and HiROM banks map contiguously into the image).
+// The host bases of the last two 32 KiB ROM windows read ($8000-$FFFF
+// halves of LoROM and HiROM banks map contiguously into the image): the one
+// read last and the one before it, so that code in one bank reading data in
+// another finds both without a new look-up.
 static const uint8_t* s_win_rom;
 static uint8_t s_win_type = 0xFF;
 static uint32_t s_win_size;
 static int s_win_bank = -1;
-// While a run is on, its cart cannot change: the window is then found by
-// one compare, (addr & $FF8000) == s_br.win_fast (kBridgeNoWindow never
-// matches); s_br.win_base is the host base of the window read last.
+static int s_win_prev_bank = -1;
+static const uint8_t* s_win_prev_base;
+// While a run is on, its cart cannot change: the windows are then found by
+// one compare each, (addr & $FF8000) == s_br.win_fast or s_win_prev_fast
+// (kBridgeNoWindow never matches); s_br.win_base is the host base of the
+// window read last.
 static Cart* s_win_run_cart;  // the cart of the runs on (null: none or not plain ROM)
-// Master cycles of one access to the published window by the whole g_memsel
+static uint32_t s_win_prev_fast = kBridgeNoWindow;
+// Master cycles of one access to a published window by the whole g_memsel
 // byte (bit 0 counts): only the FastROM banks $80+ are ever 6.
 struct WindowSpeeds {
   uint8_t by_memsel[256];
@@ -460,55 +466,68 @@ static constexpr WindowSpeeds window_speeds(bool fast_bank) {
 }
 static constexpr WindowSpeeds kSlowWindow = window_speeds(false), kFastWindow = window_speeds(true);
 static const uint8_t* s_win_speed = kSlowWindow.by_memsel;
+static const uint8_t* s_win_prev_speed = kSlowWindow.by_memsel;
 
 static inline bool plain_rom_board(const Cart* cart) {
   return cart->type == kCartLorom || cart->type == kCartHirom;
 }
 
-// The reference form reads the window through bus_read_general only.
+// The reference form reads the windows through bus_read_general only.
 static void rom_window_publish() {
-  const bool on = s_win_run_cart && s_win_bank >= 0 && s_br.win_base && !interp_bridge_reference_mode();
-  s_br.win_fast = on ? ((uint32_t)s_win_bank << 16 | 0x8000) : kBridgeNoWindow;
-  s_win_speed = on && s_win_bank >= 0x80 ? kFastWindow.by_memsel : kSlowWindow.by_memsel;
+  const bool on = s_win_run_cart && !interp_bridge_reference_mode();
+  const bool last = on && s_win_bank >= 0 && s_br.win_base, prev = on && s_win_prev_bank >= 0 && s_win_prev_base;
+  s_br.win_fast = last ? ((uint32_t)s_win_bank << 16 | 0x8000) : kBridgeNoWindow;
+  s_win_speed = last && s_win_bank >= 0x80 ? kFastWindow.by_memsel : kSlowWindow.by_memsel;
+  s_win_prev_fast = prev ? ((uint32_t)s_win_prev_bank << 16 | 0x8000) : kBridgeNoWindow;
+  s_win_prev_speed = prev && s_win_prev_bank >= 0x80 ? kFastWindow.by_memsel : kSlowWindow.by_memsel;
 }
 
-static const uint8_t* rom_window_ptr(Cart* cart, uint8_t bank, uint16_t a) {
+// Forgets the windows when the cart's image is not the one they were read from.
+static inline void rom_window_follow(const Cart* cart) {
   if (s_win_rom != cart->rom || s_win_type != cart->type || s_win_size != cart->romSize) {
     s_win_rom = cart->rom;
     s_win_type = cart->type;
     s_win_size = cart->romSize;
     s_win_bank = -1;
+    s_win_prev_bank = -1;
   }
+}
+
+static const uint8_t* rom_window_ptr(Cart* cart, uint8_t bank, uint16_t a) {
+  rom_window_follow(cart);
   if (s_win_bank != bank) {
-    s_br.win_base = cart_getRomPtr(cart, bank, 0x8000);
+    const uint8_t* base = s_win_prev_bank == bank ? s_win_prev_base : cart_getRomPtr(cart, bank, 0x8000);
+    s_win_prev_bank = s_win_bank;
+    s_win_prev_base = s_br.win_base;
+    s_br.win_base = base;
     s_win_bank = bank;
     if (cart == s_win_run_cart) rom_window_publish();
   }
   return s_br.win_base ? s_br.win_base + (a & 0x7FFF) : nullptr;
 }
 
-// Whether addr lies in the ROM window read last, on a plain LoROM/HiROM board.
+// Whether addr lies in the ROM window of bank (with host base base), on a
+// plain LoROM/HiROM board.
+static inline bool rom_window_at(const Cart* cart, uint32_t addr, int bank, const uint8_t* base) {
+  return cart && (addr & 0x8000) && (int)(addr >> 16) == bank && base && s_win_rom == cart->rom &&
+         s_win_type == cart->type && s_win_size == cart->romSize && plain_rom_board(cart);
+}
+// Whether addr lies in the ROM window read last.
 static inline bool rom_window_hit(const Cart* cart, uint32_t addr) {
   if ((addr & 0xFF8000) == s_br.win_fast) return true;
-  return cart && (addr & 0x8000) && (int)(addr >> 16) == s_win_bank && s_br.win_base && s_win_rom == cart->rom &&
-         s_win_type == cart->type && s_win_size == cart->romSize && plain_rom_board(cart);
+  return rom_window_at(cart, addr, s_win_bank, s_br.win_base);
 }
 
 BridgeRomWindowRun::BridgeRomWindowRun() : saved_cart(s_win_run_cart) {
   Cart* cart = g_snes ? g_snes->cart : nullptr;
   if (cart && !plain_rom_board(cart)) cart = nullptr;
-  if (cart && (s_win_rom != cart->rom || s_win_type != cart->type || s_win_size != cart->romSize)) {
-    s_win_rom = cart->rom;
-    s_win_type = cart->type;
-    s_win_size = cart->romSize;
-    s_win_bank = -1;
-  }
+  if (cart) rom_window_follow(cart);
   s_win_run_cart = cart;
   rom_window_publish();
 }
 
 BridgeRomWindowRun::~BridgeRomWindowRun() {
-  // The window may have moved to another bank inside this run.
+  // The windows may have moved to other banks inside this run.
   s_win_run_cart = saved_cart;
   rom_window_publish();
 }
@@ -516,8 +535,10 @@ BridgeRomWindowRun::~BridgeRomWindowRun() {
 uint8_t bridge_peek_opcode(CpuState* cpu, uint32_t addr) {
   addr &= 0xFFFFFF;
   if ((addr & 0xFF8000) == s_br.win_fast) return s_br.win_base[addr & 0x7FFF];
+  if ((addr & 0xFF8000) == s_win_prev_fast) return s_win_prev_base[addr & 0x7FFF];
   Cart* cart = g_snes ? g_snes->cart : nullptr;
   if (rom_window_hit(cart, addr)) return s_br.win_base[addr & 0x7FFF];
+  if (rom_window_at(cart, addr, s_win_prev_bank, s_win_prev_base)) return s_win_prev_base[addr & 0x7FFF];
   return bridge_bus_read(cpu, addr);
 }
 
@@ -595,9 +616,17 @@ static __attribute__((noinline)) uint8_t bus_read_general(CpuState* cpu, uint32_
   return cpu_read8(cpu, bank, a);
 }
 
-// A read with the time of its region; the fast form still takes the ROM
-// window read last when the one-compare form is off (outside runs).
+// A read with the time of its region. The fast form takes the window before
+// the last one by its compare (in runs), and the window read last also when
+// the one-compare form is off (outside runs).
 static __attribute__((noinline)) uint8_t bus_read_slow(CpuState* cpu, uint32_t addr) {
+  if ((addr & 0xFF8000) == s_win_prev_fast) {
+    // The window before the last one: it becomes the last one again.
+    bus_charge(1, s_win_prev_speed[g_memsel]);
+    const uint8_t* p = rom_window_ptr(s_win_run_cart, (uint8_t)(addr >> 16), (uint16_t)addr);
+    s_win_run_cart->cpuBusAddress = addr;
+    return cpu->open_bus = *p;
+  }
   bus_charge(1, cpu_region_speed(addr));
   if (s_low_key == 0) {
     Cart* cart = g_snes ? g_snes->cart : nullptr;

@@ -221,9 +221,18 @@ class BridgeBus : public GuestFrames {
     GuestFrames::TearDown();
   }
 
-  // Every case, in and outside a run, with the window on each of the banks,
+  // The banks of the two ROM windows: the one read last and the one before.
+  struct Windows {
+    uint8_t last, before;
+  };
+  static void prime(const Windows& w) {
+    bridge_bus_read(&g_cpu, (uint32_t)w.before << 16 | 0x8000);
+    bridge_bus_read(&g_cpu, (uint32_t)w.last << 16 | 0x8000);
+  }
+
+  // Every case, in and outside a run, with the windows on each pair of banks,
   // both MEMSEL settings and bus timing on and off.
-  void sweep(std::initializer_list<uint8_t> window_banks) {
+  void sweep(std::initializer_list<Windows> window_banks) {
     for (uint32_t i = 0; i < sizeof g_ram; i++) g_ram[i] = (uint8_t)(i * 7 + (i >> 9));
     set_form(kFast);
     cpu_write8(&g_cpu, 0x7E, 0x1F00, g_ram[0x1F00]);  // the write watch reads its settings
@@ -233,13 +242,14 @@ class BridgeBus : public GuestFrames {
     for (bool in_run : {true, false}) {
       std::optional<BridgeRomWindowRun> scope;
       if (in_run) scope.emplace();
-      for (uint8_t bank : window_banks) {
+      for (const Windows& banks : window_banks) {
+        const uint8_t bank = banks.last;
         for (uint8_t memsel : {0, 1}) {
           for (bool timing : {true, false}) {
             for (const Case& c : kCases) {
               for (const Form& ref : kRefs) {
                 set_form(kFast);
-                bridge_bus_read(&g_cpu, (uint32_t)bank << 16 | 0x8000);  // the window goes to bank
+                prime(banks);
                 g_memsel = memsel;
                 s_br.bus_timing_active = timing;
                 s_br.bus_cycles = 0;
@@ -250,13 +260,13 @@ class BridgeBus : public GuestFrames {
                 capture(fast);
                 restore(before);
                 set_form(ref);
-                bridge_bus_read(&g_cpu, (uint32_t)bank << 16 | 0x8000);  // the same window cache
+                prime(banks);  // the same windows
                 restore(before);
                 uint32_t ref_value = run(c, &ref_hooked);
                 capture(reference);
                 s_br.bus_timing_active = false;
                 std::string where = "op " + std::to_string(c.op) + " at $" + hex(c.lo) + "/$" + hex(c.hi) +
-                                    (in_run ? " in a run" : " outside runs") + ", window bank $" + hex(bank) +
+                                    (in_run ? " in a run" : " outside runs") + ", windows $" + hex(bank) + "/$" + hex(banks.before) +
                                     ", MEMSEL " + std::to_string(memsel) + (timing ? ", timed" : "") + ", against " +
                                     ref.name;
                 EXPECT_EQ(fast_value, ref_value) << where;
@@ -287,7 +297,7 @@ class BridgeBus : public GuestFrames {
 
 TEST_F(BridgeBus, FastFormsLeaveWhatTheGeneralPathsLeaveOnLoRom) {
   ASSERT_EQ(g_snes->cart->type, kCartLorom);
-  sweep({0x00, 0x80, 0x01, 0xC0});
+  sweep({{0x00, 0x80}, {0x80, 0x00}, {0x01, 0x00}, {0xC0, 0x01}, {0x00, 0xC0}});
 }
 
 TEST_F(BridgeBus, FastFormsLeaveWhatTheGeneralPathsLeaveOnHiRom) {
@@ -296,7 +306,7 @@ TEST_F(BridgeBus, FastFormsLeaveWhatTheGeneralPathsLeaveOnHiRom) {
   ASSERT_NE(SnesInit(hirom.data(), (int)hirom.size()), nullptr);
   RtlReset(1);
   ASSERT_EQ(g_snes->cart->type, kCartHirom);
-  sweep({0x00, 0x80, 0xC0, 0x40});
+  sweep({{0x00, 0x80}, {0x80, 0xC0}, {0xC0, 0x00}, {0x40, 0xC0}, {0xC1, 0x40}});
 }
 
 }  // namespace
