@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "host/audio_lock.h"
@@ -621,11 +622,15 @@ static __attribute__((noinline)) uint8_t bus_read_general(CpuState* cpu, uint32_
 // the one-compare form is off (outside runs).
 static __attribute__((noinline)) uint8_t bus_read_slow(CpuState* cpu, uint32_t addr) {
   if ((addr & 0xFF8000) == s_win_prev_fast) {
-    // The window before the last one: it becomes the last one again.
+    // The window before the last one: it becomes the last one again, as
+    // rom_window_ptr and rom_window_publish would make it (both published).
     bus_charge(1, s_win_prev_speed[g_memsel]);
-    const uint8_t* p = rom_window_ptr(s_win_run_cart, (uint8_t)(addr >> 16), (uint16_t)addr);
+    std::swap(s_win_bank, s_win_prev_bank);
+    std::swap(s_br.win_base, s_win_prev_base);
+    std::swap(s_br.win_fast, s_win_prev_fast);
+    std::swap(s_win_speed, s_win_prev_speed);
     s_win_run_cart->cpuBusAddress = addr;
-    return cpu->open_bus = *p;
+    return cpu->open_bus = s_br.win_base[addr & 0x7FFF];
   }
   bus_charge(1, cpu_region_speed(addr));
   if (s_low_key == 0) {
