@@ -617,18 +617,22 @@ static __attribute__((noinline)) uint8_t bus_read_general(CpuState* cpu, uint32_
   return cpu_read8(cpu, bank, a);
 }
 
+// In a run, a read of the window before the last one makes it the last one
+// again, as rom_window_ptr and rom_window_publish would (both are published).
+static inline void rom_window_swap() {
+  std::swap(s_win_bank, s_win_prev_bank);
+  std::swap(s_br.win_base, s_win_prev_base);
+  std::swap(s_br.win_fast, s_win_prev_fast);
+  std::swap(s_win_speed, s_win_prev_speed);
+}
+
 // A read with the time of its region. The fast form takes the window before
 // the last one by its compare (in runs), and the window read last also when
 // the one-compare form is off (outside runs).
 static __attribute__((noinline)) uint8_t bus_read_slow(CpuState* cpu, uint32_t addr) {
   if ((addr & 0xFF8000) == s_win_prev_fast) {
-    // The window before the last one: it becomes the last one again, as
-    // rom_window_ptr and rom_window_publish would make it (both published).
     bus_charge(1, s_win_prev_speed[g_memsel]);
-    std::swap(s_win_bank, s_win_prev_bank);
-    std::swap(s_br.win_base, s_win_prev_base);
-    std::swap(s_br.win_fast, s_win_prev_fast);
-    std::swap(s_win_speed, s_win_prev_speed);
+    rom_window_swap();
     s_win_run_cart->cpuBusAddress = addr;
     return cpu->open_bus = s_br.win_base[addr & 0x7FFF];
   }
@@ -759,8 +763,25 @@ static inline bool word_io_ok(uint32_t lo, uint32_t hi) {
   return a >= 0x2000 && a <= 0x5FFE && ((lo >> 16) & 0x40) == 0;
 }
 
-// A word of the I/O range in one access pair; anything else declined.
-static __attribute__((noinline)) bool read_word_io(CpuState* cpu, uint32_t lo, uint32_t hi, uint16_t* out) {
+// Both bytes of a word in the window read last.
+static inline bool window_word(CpuState* cpu, uint32_t lo, uint32_t hi, uint16_t* out) {
+  bus_charge(2, 2 * win_speed());
+  s_win_run_cart->cpuBusAddress = hi;
+  const uint8_t* base = s_br.win_base;
+  uint8_t h = cpu->open_bus = base[hi & 0x7FFF];
+  *out = (uint16_t)(base[lo & 0x7FFF] | h << 8);
+  return true;
+}
+
+// A word in the window before the last one (which the low byte's read makes
+// the last one), or of the I/O range in one access pair; anything else
+// declined.
+static __attribute__((noinline)) bool read_word_slow(CpuState* cpu, uint32_t lo, uint32_t hi, uint16_t* out) {
+  const uint32_t prev = s_win_prev_fast;
+  if ((lo & 0xFF8000) == prev && (hi & 0xFF8000) == prev) {
+    rom_window_swap();
+    return window_word(cpu, lo, hi, out);
+  }
   if (!word_io_ok(lo, hi)) return false;
   bus_charge(2, cpu_region_speed(lo) + cpu_region_speed(hi));
   bridge_beam_io();
@@ -794,18 +815,11 @@ bool bridge_bus_read_word(void* ctx, uint32_t lo, uint32_t hi, uint16_t* out) {
   CpuState* cpu = static_cast<CpuState*>(ctx);
   lo &= 0xFFFFFF;
   hi &= 0xFFFFFF;
-  // Both bytes in the ROM window, both in low work RAM or both in banks
+  // Both bytes in a ROM window, both in low work RAM or both in banks
   // $7E/$7F where bridge_bus_read takes its fast paths: the two byte reads
   // in one, leaving the bus as the high byte's read does.
   const uint32_t win = s_br.win_fast;
-  if ((lo & 0xFF8000) == win && (hi & 0xFF8000) == win) {
-    bus_charge(2, 2 * win_speed());
-    s_win_run_cart->cpuBusAddress = hi;
-    const uint8_t* base = s_br.win_base;
-    uint8_t h = cpu->open_bus = base[hi & 0x7FFF];
-    *out = (uint16_t)(base[lo & 0x7FFF] | h << 8);
-    return true;
-  }
+  if ((lo & 0xFF8000) == win && (hi & 0xFF8000) == win) return window_word(cpu, lo, hi, out);
   if (((lo | hi) & 0x40E000) == s_low_key) {
     bus_charge(2, 16);
     s_br.continuous_read_epoch += 2;
@@ -824,7 +838,7 @@ bool bridge_bus_read_word(void* ctx, uint32_t lo, uint32_t hi, uint16_t* out) {
     *out = (uint16_t)(cpu->wram[lo & 0x1FFFF] | h << 8);
     return true;
   }
-  return read_word_io(cpu, lo, hi, out);
+  return read_word_slow(cpu, lo, hi, out);
 }
 
 // A word to the I/O range in one access pair; anything else declined.

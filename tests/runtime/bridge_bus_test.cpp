@@ -15,7 +15,7 @@ namespace {
 enum Op : uint8_t { kRead, kPeek, kWrite, kReadWord, kWriteWord, kWriteWordRmw };
 
 // When the fast form's word hook must take the word itself: never, always,
-// only inside a run, or only inside a run with the window on lo's bank.
+// only inside a run, or only inside a run with a window on lo's bank.
 enum Hook : uint8_t { kNo, kAlways, kInRun, kInWindow };
 
 struct Case {
@@ -272,7 +272,7 @@ class BridgeBus : public GuestFrames {
                 EXPECT_EQ(fast_value, ref_value) << where;
                 EXPECT_EQ(differences(fast, reference), "") << where;
                 const bool want = c.hook == kAlways || (c.hook == kInRun && in_run) ||
-                                  (c.hook == kInWindow && in_run && (c.lo >> 16) == bank);
+                                  (c.hook == kInWindow && in_run && ((c.lo >> 16) == bank || (c.lo >> 16) == banks.before));
                 EXPECT_TRUE(hooked || !want) << "the fast form takes the word itself: " << where;
                 hooked_words += hooked;
                 restore(before);
