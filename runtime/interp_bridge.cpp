@@ -545,7 +545,7 @@ uint8_t bridge_peek_opcode(CpuState* cpu, uint32_t addr) {
 
 // The bus time of n accesses of speed master cycles each; only a step counts.
 static inline void bus_charge(uint32_t n, uint64_t master) {
-  if (s_br.bus_timing_active) {
+  if (__builtin_expect(s_br.bus_timing_active, 1)) {
     s_br.bus_cycles += n;
     s_br.bus_master += master;
   }
