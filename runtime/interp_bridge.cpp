@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "host/audio_lock.h"
@@ -175,11 +176,17 @@ bool bridge_irq_pending() {
 }
 
 static int s_reference_mode = -1;  // -1 = switch not read yet
+// The bus callbacks' key for low work RAM: (addr & $40E000) equals it there
+// in the fast form; the reference form's (and the unread switch's) 1 never
+// matches, so that its accesses take the general paths.
+static uint32_t s_low_key = 1;
+static void rom_window_publish();
 
 bool interp_bridge_reference_mode() {
   if (s_reference_mode < 0) {
     const char* v = env("RERIRERIRU_BRIDGE_REFERENCE");
     s_reference_mode = (v && *v && v[0] != '0') ? 1 : 0;
+    s_low_key = s_reference_mode == 1 ? 1 : 0;
     snes_set_apu_catchup_per_cycle(s_reference_mode == 1);
   }
   return s_reference_mode == 1;
@@ -187,7 +194,9 @@ bool interp_bridge_reference_mode() {
 
 void interp_bridge_set_reference_mode(bool on) {
   s_reference_mode = on ? 1 : 0;
+  s_low_key = on ? 1 : 0;
   snes_set_apu_catchup_per_cycle(on);
+  rom_window_publish();
 }
 
 // ---- run names ----
@@ -430,62 +439,96 @@ static uint8_t dynamic_read(CpuState* cpu, uint32_t addr) {
   return v;
 }
 
-// The host base of the last 32 KiB ROM window read ($8000-$FFFF halves of
-// LoROM and HiROM banks map contiguously into the image).
+// The host bases of the last two 32 KiB ROM windows read ($8000-$FFFF
+// halves of LoROM and HiROM banks map contiguously into the image): the one
+// read last and the one before it, so that code in one bank reading data in
+// another finds both without a new look-up.
 static const uint8_t* s_win_rom;
 static uint8_t s_win_type = 0xFF;
 static uint32_t s_win_size;
 static int s_win_bank = -1;
-// While a run is on, its cart cannot change: the window is then found by
-// one compare, (addr & $FF8000) == s_br.win_fast (kBridgeNoWindow never
-// matches); s_br.win_base is the host base of the window read last.
+static int s_win_prev_bank = -1;
+static const uint8_t* s_win_prev_base;
+// While a run is on, its cart cannot change: the windows are then found by
+// one compare each, (addr & $FF8000) == s_br.win_fast or s_win_prev_fast
+// (kBridgeNoWindow never matches); s_br.win_base is the host base of the
+// window read last.
 static Cart* s_win_run_cart;  // the cart of the runs on (null: none or not plain ROM)
+static uint32_t s_win_prev_fast = kBridgeNoWindow;
+// Master cycles of one access to a published window by the whole g_memsel
+// byte (bit 0 counts): only the FastROM banks $80+ are ever 6.
+struct WindowSpeeds {
+  uint8_t by_memsel[256];
+};
+static constexpr WindowSpeeds window_speeds(bool fast_bank) {
+  WindowSpeeds t{};
+  for (int i = 0; i < 256; i++) t.by_memsel[i] = fast_bank && (i & 1) ? 6 : 8;
+  return t;
+}
+static constexpr WindowSpeeds kSlowWindow = window_speeds(false), kFastWindow = window_speeds(true);
+static const uint8_t* s_win_speed = kSlowWindow.by_memsel;
+static const uint8_t* s_win_prev_speed = kSlowWindow.by_memsel;
 
 static inline bool plain_rom_board(const Cart* cart) {
   return cart->type == kCartLorom || cart->type == kCartHirom;
 }
 
-static inline void rom_window_publish() {
-  s_br.win_fast = (s_win_run_cart && s_win_bank >= 0 && s_br.win_base) ? ((uint32_t)s_win_bank << 16 | 0x8000) : kBridgeNoWindow;
+// The reference form reads the windows through bus_read_general only.
+static void rom_window_publish() {
+  const bool on = s_win_run_cart && !interp_bridge_reference_mode();
+  const bool last = on && s_win_bank >= 0 && s_br.win_base, prev = on && s_win_prev_bank >= 0 && s_win_prev_base;
+  s_br.win_fast = last ? ((uint32_t)s_win_bank << 16 | 0x8000) : kBridgeNoWindow;
+  s_win_speed = last && s_win_bank >= 0x80 ? kFastWindow.by_memsel : kSlowWindow.by_memsel;
+  s_win_prev_fast = prev ? ((uint32_t)s_win_prev_bank << 16 | 0x8000) : kBridgeNoWindow;
+  s_win_prev_speed = prev && s_win_prev_bank >= 0x80 ? kFastWindow.by_memsel : kSlowWindow.by_memsel;
 }
 
-static const uint8_t* rom_window_ptr(Cart* cart, uint8_t bank, uint16_t a) {
+// Forgets the windows when the cart's image is not the one they were read from.
+static inline void rom_window_follow(const Cart* cart) {
   if (s_win_rom != cart->rom || s_win_type != cart->type || s_win_size != cart->romSize) {
     s_win_rom = cart->rom;
     s_win_type = cart->type;
     s_win_size = cart->romSize;
     s_win_bank = -1;
+    s_win_prev_bank = -1;
   }
+}
+
+static const uint8_t* rom_window_ptr(Cart* cart, uint8_t bank, uint16_t a) {
+  rom_window_follow(cart);
   if (s_win_bank != bank) {
-    s_br.win_base = cart_getRomPtr(cart, bank, 0x8000);
+    const uint8_t* base = s_win_prev_bank == bank ? s_win_prev_base : cart_getRomPtr(cart, bank, 0x8000);
+    s_win_prev_bank = s_win_bank;
+    s_win_prev_base = s_br.win_base;
+    s_br.win_base = base;
     s_win_bank = bank;
     if (cart == s_win_run_cart) rom_window_publish();
   }
   return s_br.win_base ? s_br.win_base + (a & 0x7FFF) : nullptr;
 }
 
-// Whether addr lies in the ROM window read last, on a plain LoROM/HiROM board.
+// Whether addr lies in the ROM window of bank (with host base base), on a
+// plain LoROM/HiROM board.
+static inline bool rom_window_at(const Cart* cart, uint32_t addr, int bank, const uint8_t* base) {
+  return cart && (addr & 0x8000) && (int)(addr >> 16) == bank && base && s_win_rom == cart->rom &&
+         s_win_type == cart->type && s_win_size == cart->romSize && plain_rom_board(cart);
+}
+// Whether addr lies in the ROM window read last.
 static inline bool rom_window_hit(const Cart* cart, uint32_t addr) {
   if ((addr & 0xFF8000) == s_br.win_fast) return true;
-  return cart && (addr & 0x8000) && (int)(addr >> 16) == s_win_bank && s_br.win_base && s_win_rom == cart->rom &&
-         s_win_type == cart->type && s_win_size == cart->romSize && plain_rom_board(cart);
+  return rom_window_at(cart, addr, s_win_bank, s_br.win_base);
 }
 
 BridgeRomWindowRun::BridgeRomWindowRun() : saved_cart(s_win_run_cart) {
   Cart* cart = g_snes ? g_snes->cart : nullptr;
   if (cart && !plain_rom_board(cart)) cart = nullptr;
-  if (cart && (s_win_rom != cart->rom || s_win_type != cart->type || s_win_size != cart->romSize)) {
-    s_win_rom = cart->rom;
-    s_win_type = cart->type;
-    s_win_size = cart->romSize;
-    s_win_bank = -1;
-  }
+  if (cart) rom_window_follow(cart);
   s_win_run_cart = cart;
   rom_window_publish();
 }
 
 BridgeRomWindowRun::~BridgeRomWindowRun() {
-  // The window may have moved to another bank inside this run.
+  // The windows may have moved to other banks inside this run.
   s_win_run_cart = saved_cart;
   rom_window_publish();
 }
@@ -493,12 +536,42 @@ BridgeRomWindowRun::~BridgeRomWindowRun() {
 uint8_t bridge_peek_opcode(CpuState* cpu, uint32_t addr) {
   addr &= 0xFFFFFF;
   if ((addr & 0xFF8000) == s_br.win_fast) return s_br.win_base[addr & 0x7FFF];
+  if ((addr & 0xFF8000) == s_win_prev_fast) return s_win_prev_base[addr & 0x7FFF];
   Cart* cart = g_snes ? g_snes->cart : nullptr;
   if (rom_window_hit(cart, addr)) return s_br.win_base[addr & 0x7FFF];
+  if (rom_window_at(cart, addr, s_win_prev_bank, s_win_prev_base)) return s_win_prev_base[addr & 0x7FFF];
   return bridge_bus_read(cpu, addr);
 }
 
-// Everything but the two common cases of bridge_bus_read.
+// The bus time of n accesses of speed master cycles each; only a step counts.
+static inline void bus_charge(uint32_t n, uint64_t master) {
+  if (__builtin_expect(s_br.bus_timing_active, 1)) {
+    s_br.bus_cycles += n;
+    s_br.bus_master += master;
+  }
+}
+
+static inline uint64_t win_speed() { return s_win_speed[g_memsel]; }
+
+// The machine's cart; inside a run on a plain ROM board the run's own.
+static inline Cart* bus_cart() {
+  if (Cart* cart = s_win_run_cart) return cart;
+  return g_snes ? g_snes->cart : nullptr;
+}
+
+// One read of the low work-RAM mirror: always a dynamic read.
+static inline uint8_t low_wram_read(CpuState* cpu, Cart* cart, uint32_t addr) {
+  s_br.continuous_read_epoch++;
+  if (cart) cart->cpuBusAddress = addr;
+  uint8_t v = cpu->open_bus = cpu->wram[addr & 0x1FFF];
+  dyn_slot(((addr >> 8) ^ (addr >> 16) ^ addr), addr, v);
+  return v;
+}
+
+// Whether addr lies in banks $7E/$7F.
+static inline bool wram_bank(uint32_t addr) { return (addr >> 17) == 0x3F; }
+
+// Everything but the common cases of bridge_bus_read.
 static __attribute__((noinline)) uint8_t bus_read_general(CpuState* cpu, uint32_t addr) {
   uint8_t bank = (uint8_t)(addr >> 16);
   uint16_t a = (uint16_t)addr;
@@ -544,44 +617,59 @@ static __attribute__((noinline)) uint8_t bus_read_general(CpuState* cpu, uint32_
   return cpu_read8(cpu, bank, a);
 }
 
-uint8_t bridge_bus_read(void* ctx, uint32_t addr) {
-  CpuState* cpu = static_cast<CpuState*>(ctx);
-  addr &= 0xFFFFFF;
-  // Fast paths: the ROM window read last, on a plain LoROM/HiROM board, and
-  // the low work-RAM mirror, which is always a dynamic read. Both do what
-  // bus_read_general and cpu_read8 would, and charge what cpu_region_speed
-  // gives there: ROM at $8000+ is 6 only in FastROM banks $80+, low work
-  // RAM always 8.
-  if ((addr & 0xFF8000) == s_br.win_fast) {
-    if (s_br.bus_timing_active) {
-      s_br.bus_cycles++;
-      s_br.bus_master += 8 - 2 * ((addr >> 23) & g_memsel & 1);
-    }
+// In a run, a read of the window before the last one makes it the last one
+// again, as rom_window_ptr and rom_window_publish would (both are published).
+static inline void rom_window_swap() {
+  std::swap(s_win_bank, s_win_prev_bank);
+  std::swap(s_br.win_base, s_win_prev_base);
+  std::swap(s_br.win_fast, s_win_prev_fast);
+  std::swap(s_win_speed, s_win_prev_speed);
+}
+
+// A read with the time of its region. The fast form takes the window before
+// the last one by its compare (in runs), and the window read last also when
+// the one-compare form is off (outside runs).
+static __attribute__((noinline)) uint8_t bus_read_slow(CpuState* cpu, uint32_t addr) {
+  if ((addr & 0xFF8000) == s_win_prev_fast) {
+    bus_charge(1, s_win_prev_speed[g_memsel]);
+    rom_window_swap();
     s_win_run_cart->cpuBusAddress = addr;
     return cpu->open_bus = s_br.win_base[addr & 0x7FFF];
   }
-  if ((addr & 0x40E000) == 0) {
-    if (s_br.bus_timing_active) {
-      s_br.bus_cycles++;
-      s_br.bus_master += 8;
+  bus_charge(1, cpu_region_speed(addr));
+  if (s_low_key == 0) {
+    Cart* cart = g_snes ? g_snes->cart : nullptr;
+    if (rom_window_hit(cart, addr)) {
+      cart->cpuBusAddress = addr;
+      return cpu->open_bus = s_br.win_base[addr & 0x7FFF];
     }
-    s_br.continuous_read_epoch++;
-    if (Cart* cart = g_snes ? g_snes->cart : nullptr) cart->cpuBusAddress = addr;
-    uint8_t v = cpu->open_bus = cpu->wram[addr & 0x1FFF];
-    dyn_slot(((addr >> 8) ^ (addr >> 16) ^ addr), addr, v);
-    return v;
-  }
-  if (s_br.bus_timing_active) {
-    s_br.bus_cycles++;
-    s_br.bus_master += cpu_region_speed(addr);
-  }
-  Snes* snes = g_snes;
-  Cart* cart = snes ? snes->cart : nullptr;
-  if (rom_window_hit(cart, addr)) {
-    cart->cpuBusAddress = addr;
-    return cpu->open_bus = s_br.win_base[addr & 0x7FFF];
   }
   return bus_read_general(cpu, addr);
+}
+
+uint8_t bridge_bus_read(void* ctx, uint32_t addr) {
+  CpuState* cpu = static_cast<CpuState*>(ctx);
+  addr &= 0xFFFFFF;
+  // Fast paths: the ROM window read last, on a plain LoROM/HiROM board, the
+  // low work-RAM mirror, which is always a dynamic read, and banks $7E/$7F
+  // in a run on such a board. Each does what bus_read_general and cpu_read8
+  // would, and charges what cpu_region_speed gives there: ROM at $8000+ is 6
+  // only in FastROM banks $80+, work RAM always 8.
+  if ((addr & 0xFF8000) == s_br.win_fast) {
+    bus_charge(1, win_speed());
+    s_win_run_cart->cpuBusAddress = addr;
+    return cpu->open_bus = s_br.win_base[addr & 0x7FFF];
+  }
+  if ((addr & 0x40E000) == s_low_key) {
+    bus_charge(1, 8);
+    return low_wram_read(cpu, bus_cart(), addr);
+  }
+  if (wram_bank(addr) && s_win_run_cart && s_low_key == 0) {
+    bus_charge(1, 8);
+    s_win_run_cart->cpuBusAddress = addr;
+    return cpu->open_bus = cpu->wram[addr & 0x1FFFF];
+  }
+  return bus_read_slow(cpu, addr);
 }
 
 static int s_apu_port_diag = -1, s_regwrite_diag = -1;
@@ -626,28 +714,47 @@ static __attribute__((noinline)) void bus_write_general(CpuState* cpu, uint32_t 
   if (trace) std::fprintf(stderr, "[regwrite]    $%04X done\n", a);
 }
 
+// What cpu_write8 does to work RAM byte i while no write observer is on.
+static inline void wram_store(CpuState* cpu, Cart* cart, uint32_t addr, uint32_t i, uint8_t value) {
+  if (cart) cart->cpuBusAddress = addr;
+  cpu->open_bus = value;
+  uint8_t old = cpu->wram[i];
+  cpu->wram[i] = value;
+  debug_on_wram_write_byte(i, old, value);
+}
+
+// The work-RAM index of a fast-form write to addr, or -1: the low mirror,
+// then banks $7E/$7F.
+static inline int32_t wram_write_index(uint32_t addr) {
+  if ((addr & 0x40E000) == s_low_key) return (int32_t)(addr & 0x1FFF);
+  if (wram_bank(addr) && s_low_key == 0) return (int32_t)(addr & 0x1FFFF);
+  return -1;
+}
+
+// A write with the time of its region, through cpu_write8's paths.
+static __attribute__((noinline)) void bus_write_slow(CpuState* cpu, uint32_t addr, uint8_t value) {
+  bus_charge(1, cpu_region_speed(addr));
+  g_interp_bridge_write_epoch++;
+  const bool wram = wram_bank(addr) || (addr & 0x40E000) == 0;
+  bus_write_general(cpu, addr, value, wram);
+}
+
 void bridge_bus_write(void* ctx, uint32_t addr, uint8_t value) {
   CpuState* cpu = static_cast<CpuState*>(ctx);
   addr &= 0xFFFFFF;
-  if (s_br.bus_timing_active) {
-    s_br.bus_cycles++;
-    s_br.bus_master += cpu_region_speed(addr);
+  // Work RAM, 8 master cycles in every mirror, takes the in-line form of
+  // cpu_write8 while no write observer is on (the reference form takes
+  // cpu_write8 itself).
+  if (g_cpu_bus_inline) {
+    int32_t i = wram_write_index(addr);
+    if (i >= 0) {
+      bus_charge(1, 8);
+      g_interp_bridge_write_epoch++;
+      wram_store(cpu, bus_cart(), addr, (uint32_t)i, value);
+      return;
+    }
   }
-  g_interp_bridge_write_epoch++;
-  const uint32_t bank = addr >> 16;
-  const bool wram = (bank & 0xFE) == 0x7E || (addr & 0x40E000) == 0;
-  if (wram && g_cpu_bus_inline && s_reference_mode == 0) {
-    // What cpu_write8 does to work RAM while no write observer is on (the
-    // reference form takes cpu_write8 itself).
-    if (Cart* cart = g_snes ? g_snes->cart : nullptr) cart->cpuBusAddress = addr;
-    cpu->open_bus = value;
-    uint32_t i = (bank & 0xFE) == 0x7E ? addr & 0x1FFFF : addr & 0x1FFF;
-    uint8_t old = cpu->wram[i];
-    cpu->wram[i] = value;
-    debug_on_wram_write_byte(i, old, value);
-    return;
-  }
-  bus_write_general(cpu, addr, value, wram);
+  bus_write_slow(cpu, addr, value);
 }
 
 static inline bool word_io_ok(uint32_t lo, uint32_t hi) {
@@ -656,15 +763,27 @@ static inline bool word_io_ok(uint32_t lo, uint32_t hi) {
   return a >= 0x2000 && a <= 0x5FFE && ((lo >> 16) & 0x40) == 0;
 }
 
-bool bridge_bus_read_word(void* ctx, uint32_t lo, uint32_t hi, uint16_t* out) {
-  lo &= 0xFFFFFF;
-  hi &= 0xFFFFFF;
-  if (!word_io_ok(lo, hi)) return false;
-  CpuState* cpu = static_cast<CpuState*>(ctx);
-  if (s_br.bus_timing_active) {
-    s_br.bus_cycles += 2;
-    s_br.bus_master += cpu_region_speed(lo) + cpu_region_speed(hi);
+// Both bytes of a word in the window read last.
+static inline bool window_word(CpuState* cpu, uint32_t lo, uint32_t hi, uint16_t* out) {
+  bus_charge(2, 2 * win_speed());
+  s_win_run_cart->cpuBusAddress = hi;
+  const uint8_t* base = s_br.win_base;
+  uint8_t h = cpu->open_bus = base[hi & 0x7FFF];
+  *out = (uint16_t)(base[lo & 0x7FFF] | h << 8);
+  return true;
+}
+
+// A word in the window before the last one (which the low byte's read makes
+// the last one), or of the I/O range in one access pair; anything else
+// declined.
+static __attribute__((noinline)) bool read_word_slow(CpuState* cpu, uint32_t lo, uint32_t hi, uint16_t* out) {
+  const uint32_t prev = s_win_prev_fast;
+  if ((lo & 0xFF8000) == prev && (hi & 0xFF8000) == prev) {
+    rom_window_swap();
+    return window_word(cpu, lo, hi, out);
   }
+  if (!word_io_ok(lo, hi)) return false;
+  bus_charge(2, cpu_region_speed(lo) + cpu_region_speed(hi));
   bridge_beam_io();
   s_br.volatile_read_epoch++;
   uint8_t bank = (uint8_t)(lo >> 16);
@@ -692,15 +811,41 @@ bool bridge_bus_read_word(void* ctx, uint32_t lo, uint32_t hi, uint16_t* out) {
   return true;
 }
 
-bool bridge_bus_write_word(void* ctx, uint32_t lo, uint32_t hi, uint16_t value, int32_t rmw) {
+bool bridge_bus_read_word(void* ctx, uint32_t lo, uint32_t hi, uint16_t* out) {
+  CpuState* cpu = static_cast<CpuState*>(ctx);
   lo &= 0xFFFFFF;
   hi &= 0xFFFFFF;
-  if (rmw != 0 || !word_io_ok(lo, hi)) return false;
-  CpuState* cpu = static_cast<CpuState*>(ctx);
-  if (s_br.bus_timing_active) {
-    s_br.bus_cycles += 2;
-    s_br.bus_master += cpu_region_speed(lo) + cpu_region_speed(hi);
+  // Both bytes in a ROM window, both in low work RAM or both in banks
+  // $7E/$7F where bridge_bus_read takes its fast paths: the two byte reads
+  // in one, leaving the bus as the high byte's read does.
+  const uint32_t win = s_br.win_fast;
+  if ((lo & 0xFF8000) == win && (hi & 0xFF8000) == win) return window_word(cpu, lo, hi, out);
+  if (((lo | hi) & 0x40E000) == s_low_key) {
+    bus_charge(2, 16);
+    s_br.continuous_read_epoch += 2;
+    if (Cart* cart = bus_cart()) cart->cpuBusAddress = hi;
+    uint8_t l = cpu->wram[lo & 0x1FFF], h = cpu->wram[hi & 0x1FFF];
+    cpu->open_bus = h;
+    dyn_slot(((lo >> 8) ^ (lo >> 16) ^ lo), lo, l);
+    dyn_slot(((hi >> 8) ^ (hi >> 16) ^ hi), hi, h);
+    *out = (uint16_t)(l | h << 8);
+    return true;
   }
+  if (wram_bank(lo) && wram_bank(hi) && s_win_run_cart && s_low_key == 0) {
+    bus_charge(2, 16);
+    s_win_run_cart->cpuBusAddress = hi;
+    uint8_t h = cpu->open_bus = cpu->wram[hi & 0x1FFFF];
+    *out = (uint16_t)(cpu->wram[lo & 0x1FFFF] | h << 8);
+    return true;
+  }
+  return read_word_slow(cpu, lo, hi, out);
+}
+
+// A word to the I/O range in one access pair; anything else declined.
+static __attribute__((noinline)) bool write_word_io(CpuState* cpu, uint32_t lo, uint32_t hi, uint16_t value,
+                                                    int32_t rmw) {
+  if (rmw != 0 || !word_io_ok(lo, hi)) return false;
+  bus_charge(2, cpu_region_speed(lo) + cpu_region_speed(hi));
   bridge_beam_io();
   g_interp_bridge_write_epoch++;
   uint8_t bank = (uint8_t)(lo >> 16);
@@ -719,6 +864,39 @@ bool bridge_bus_write_word(void* ctx, uint32_t lo, uint32_t hi, uint16_t value, 
   }
   cpu_write16(cpu, bank, a, value);
   return true;
+}
+
+// Both bytes of a word in work RAM at il/ih: the two byte writes in the
+// instruction's order (read-modify-write stores the high byte first).
+static inline void wram_word_store(CpuState* cpu, uint32_t lo, uint32_t il, uint32_t hi, uint32_t ih, uint16_t value,
+                                   int32_t rmw) {
+  bus_charge(2, 16);
+  g_interp_bridge_write_epoch += 2;
+  Cart* cart = bus_cart();
+  if (rmw) {
+    wram_store(cpu, cart, hi, ih, (uint8_t)(value >> 8));
+    wram_store(cpu, cart, lo, il, (uint8_t)value);
+  } else {
+    wram_store(cpu, cart, lo, il, (uint8_t)value);
+    wram_store(cpu, cart, hi, ih, (uint8_t)(value >> 8));
+  }
+}
+
+bool bridge_bus_write_word(void* ctx, uint32_t lo, uint32_t hi, uint16_t value, int32_t rmw) {
+  CpuState* cpu = static_cast<CpuState*>(ctx);
+  lo &= 0xFFFFFF;
+  hi &= 0xFFFFFF;
+  if (g_cpu_bus_inline) {
+    if (((lo | hi) & 0x40E000) == s_low_key) {
+      wram_word_store(cpu, lo, lo & 0x1FFF, hi, hi & 0x1FFF, value, rmw);
+      return true;
+    }
+    if (wram_bank(lo) && wram_bank(hi) && s_low_key == 0) {
+      wram_word_store(cpu, lo, lo & 0x1FFFF, hi, hi & 0x1FFFF, value, rmw);
+      return true;
+    }
+  }
+  return write_word_io(cpu, lo, hi, value, rmw);
 }
 
 // ---- common run bookkeeping ----

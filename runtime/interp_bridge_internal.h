@@ -131,7 +131,7 @@ struct BridgeRomWindowRun {
   BridgeRomWindowRun& operator=(const BridgeRomWindowRun&) = delete;
 };
 // The opcode byte at addr for the run loop's notes, ahead of the step's own
-// fetch: from the ROM window without a bus access (that fetch then leaves
+// fetch: from the ROM windows without a bus access (that fetch then leaves
 // the bus exactly as this read would have), anywhere else a real read.
 uint8_t bridge_peek_opcode(CpuState* cpu, uint32_t addr);
 // The same for a 24-bit address, the window of the run in line.

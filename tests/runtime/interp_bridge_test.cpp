@@ -205,9 +205,10 @@ TEST(BridgeNames, TableFullAfter4096Addresses) {
 
 class BridgeRuns : public GuestFrames {};
 
-TEST_F(BridgeRuns, WordCallbacksDeclineMemoryAndHandleIo) {
+// Work RAM and ROM words: see bridge_bus_test.cpp.
+TEST_F(BridgeRuns, WordCallbacksDeclineMixedRegionsAndHandleIo) {
   uint16_t v = 0;
-  EXPECT_FALSE(bridge_bus_read_word(&g_cpu, 0x000100, 0x000101, &v)) << "below $2000";
+  EXPECT_FALSE(bridge_bus_read_word(&g_cpu, 0x001FFF, 0x002000, &v)) << "work RAM into I/O";
   EXPECT_FALSE(bridge_bus_read_word(&g_cpu, 0x402140, 0x402141, &v)) << "bank with bit 6 set";
   EXPECT_FALSE(bridge_bus_read_word(&g_cpu, 0x002140, 0x002142, &v)) << "not consecutive";
   EXPECT_TRUE(bridge_bus_read_word(&g_cpu, 0x002140, 0x002141, &v));

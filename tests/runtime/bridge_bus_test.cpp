@@ -1,0 +1,312 @@
+// The bridge's bus callbacks: each fast form against the general paths it
+// stands for (the reference form, and writes with the in-line form off),
+// over a table of addresses, comparing every side effect of the access.
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/interp_bridge_internal.h"
+#include "runtime_fixture.h"
+#include "snes/cart.h"
+
+namespace {
+
+enum Op : uint8_t { kRead, kPeek, kWrite, kReadWord, kWriteWord, kWriteWordRmw };
+
+// When the fast form's word hook must take the word itself: never, always,
+// only inside a run, or only inside a run with a window on lo's bank.
+enum Hook : uint8_t { kNo, kAlways, kInRun, kInWindow };
+
+struct Case {
+  Op op;
+  uint32_t lo, hi;
+  uint16_t value;
+  Hook hook;
+};
+
+const Case kCases[] = {
+    // ROM: the window's banks, other banks, the last byte of a bank.
+    {kRead, 0x008000, 0, 0, kNo},
+    {kRead, 0x00FFFF, 0, 0, kNo},
+    {kRead, 0x808123, 0, 0, kNo},
+    {kRead, 0x80FFFE, 0, 0, kNo},
+    {kRead, 0x01C000, 0, 0, kNo},
+    {kRead, 0x408000, 0, 0, kNo},
+    {kRead, 0xC08001, 0, 0, kNo},
+    {kRead, 0xC00010, 0, 0, kNo},
+    {kRead, 0xFFFFFF, 0, 0, kNo},
+    {kPeek, 0x008000, 0, 0, kNo},
+    {kPeek, 0x80FFFF, 0, 0, kNo},
+    {kPeek, 0x000010, 0, 0, kNo},
+    {kPeek, 0xC08000, 0, 0, kNo},
+    // Work RAM: low mirrors in both system halves, banks $7E/$7F.
+    {kRead, 0x000000, 0, 0, kNo},
+    {kRead, 0x001FFF, 0, 0, kNo},
+    {kRead, 0x3F0100, 0, 0, kNo},
+    {kRead, 0x800010, 0, 0, kNo},
+    {kRead, 0xBF1FFF, 0, 0, kNo},
+    {kRead, 0x7E0000, 0, 0, kNo},
+    {kRead, 0x7E2000, 0, 0, kNo},
+    {kRead, 0x7FFFFF, 0, 0, kNo},
+    // I/O and open bus.
+    {kRead, 0x002000, 0, 0, kNo},
+    {kRead, 0x002134, 0, 0, kNo},
+    {kRead, 0x004300, 0, 0, kNo},
+    {kRead, 0x006000, 0, 0, kNo},
+    {kRead, 0x402000, 0, 0, kNo},
+    {kRead, 0x807FFF, 0, 0, kNo},
+    // Word reads: inside one region, and across page, bank and window edges.
+    {kReadWord, 0x008000, 0x008001, 0, kInWindow},
+    {kReadWord, 0x80FFFE, 0x80FFFF, 0, kInWindow},
+    {kReadWord, 0xC08010, 0xC08011, 0, kInWindow},
+    {kReadWord, 0x00FFFF, 0x010000, 0, kNo},
+    {kReadWord, 0x00FFFF, 0x000000, 0, kNo},
+    {kReadWord, 0x007FFF, 0x008000, 0, kNo},
+    {kReadWord, 0x80FFFF, 0x810000, 0, kNo},
+    {kReadWord, 0x000010, 0x000011, 0, kAlways},
+    {kReadWord, 0x0000FF, 0x000100, 0, kAlways},
+    {kReadWord, 0x800010, 0x000010, 0, kAlways},
+    {kReadWord, 0xBF1FFE, 0xBF1FFF, 0, kAlways},
+    {kReadWord, 0x001FFF, 0x002000, 0, kNo},
+    {kReadWord, 0x7E0202, 0x7E0203, 0, kInRun},
+    {kReadWord, 0x7EFFFF, 0x7F0000, 0, kInRun},
+    {kReadWord, 0x7FFFFF, 0x800000, 0, kNo},
+    {kReadWord, 0x004214, 0x004215, 0, kAlways},
+    {kReadWord, 0x002000, 0x002001, 0, kAlways},
+    // Byte writes: work RAM in every mirror, I/O, ROM and the open window.
+    {kWrite, 0x000010, 0, 0x5A, kNo},
+    {kWrite, 0x3F1FFF, 0, 0xA5, kNo},
+    {kWrite, 0x800123, 0, 0x3C, kNo},
+    {kWrite, 0xBF1FFE, 0, 0xC3, kNo},
+    {kWrite, 0x7E0202, 0, 0x11, kNo},
+    {kWrite, 0x7F0000, 0, 0x22, kNo},
+    {kWrite, 0x7FFFFF, 0, 0x33, kNo},
+    {kWrite, 0x004202, 0, 0x07, kNo},
+    {kWrite, 0x00420D, 0, 0x01, kNo},
+    {kWrite, 0x006000, 0, 0x44, kNo},
+    {kWrite, 0x008000, 0, 0x55, kNo},
+    // Word writes, plain and read-modify-write (high byte first).
+    {kWriteWord, 0x000010, 0x000011, 0x1234, kAlways},
+    {kWriteWordRmw, 0x000010, 0x000011, 0x1234, kAlways},
+    {kWriteWord, 0x0000FF, 0x000100, 0xBEEF, kAlways},
+    {kWriteWordRmw, 0x800010, 0x000010, 0xCAFE, kAlways},
+    {kWriteWord, 0x001FFF, 0x002000, 0x4321, kNo},
+    {kWriteWord, 0x7E0202, 0x7E0203, 0x5678, kAlways},
+    {kWriteWordRmw, 0x7EFFFF, 0x7F0000, 0x9ABC, kAlways},
+    {kWriteWord, 0x7FFFFF, 0x800000, 0x0F0F, kNo},
+    {kWriteWord, 0x000010, 0x7E0011, 0x7777, kNo},
+    {kWriteWord, 0x004202, 0x004203, 0x0305, kAlways},
+    {kWriteWordRmw, 0x004202, 0x004203, 0x0305, kNo},
+    {kWriteWord, 0x00FFFF, 0x010000, 0x2468, kNo},
+};
+
+// Everything an access may leave behind.
+struct BusState {
+  std::vector<uint8_t> wram = std::vector<uint8_t>(sizeof g_ram);
+  uint8_t open_bus, memsel;
+  uint32_t bus_address, bus_cycles;
+  uint64_t bus_master, volatile_epoch, continuous_epoch, progress_epoch, write_epoch;
+  BridgeDynamicSlot dyn[64];
+};
+
+void capture(BusState& s) {
+  std::memcpy(s.wram.data(), g_ram, sizeof g_ram);
+  s.open_bus = g_cpu.open_bus;
+  s.memsel = g_memsel;
+  s.bus_address = g_snes->cart->cpuBusAddress;
+  s.bus_cycles = s_br.bus_cycles;
+  s.bus_master = s_br.bus_master;
+  s.volatile_epoch = s_br.volatile_read_epoch;
+  s.continuous_epoch = s_br.continuous_read_epoch;
+  s.progress_epoch = s_br.dynamic_progress_epoch;
+  s.write_epoch = g_interp_bridge_write_epoch;
+  std::memcpy(s.dyn, s_br.dyn, sizeof s.dyn);
+}
+
+void restore(const BusState& s) {
+  std::memcpy(g_ram, s.wram.data(), sizeof g_ram);
+  g_cpu.open_bus = s.open_bus;
+  g_memsel = s.memsel;
+  g_snes->cart->cpuBusAddress = s.bus_address;
+  s_br.bus_cycles = s.bus_cycles;
+  s_br.bus_master = s.bus_master;
+  s_br.volatile_read_epoch = s.volatile_epoch;
+  s_br.continuous_read_epoch = s.continuous_epoch;
+  s_br.dynamic_progress_epoch = s.progress_epoch;
+  g_interp_bridge_write_epoch = s.write_epoch;
+  std::memcpy(s_br.dyn, s.dyn, sizeof s.dyn);
+}
+
+// The differences between two states, empty when there are none.
+std::string differences(const BusState& a, const BusState& b) {
+  std::string d;
+  auto note = [&](bool differ, const char* what) {
+    if (differ) d += std::string(" ") + what;
+  };
+  note(a.wram != b.wram, "wram");
+  note(a.open_bus != b.open_bus, "open_bus");
+  note(a.memsel != b.memsel, "memsel");
+  note(a.bus_address != b.bus_address, "cpuBusAddress");
+  note(a.bus_cycles != b.bus_cycles, "bus_cycles");
+  note(a.bus_master != b.bus_master, "bus_master");
+  note(a.volatile_epoch != b.volatile_epoch, "volatile_epoch");
+  note(a.continuous_epoch != b.continuous_epoch, "continuous_epoch");
+  note(a.progress_epoch != b.progress_epoch, "progress_epoch");
+  note(a.write_epoch != b.write_epoch, "write_epoch");
+  for (int i = 0; i < 64; i++) {
+    const BridgeDynamicSlot &x = a.dyn[i], &y = b.dyn[i];
+    note(x.addr != y.addr || x.value != y.value || x.valid != y.valid, "dyn_slot");
+  }
+  return d;
+}
+
+// The access as the interpreter makes it: a declined word goes byte by byte.
+uint32_t run(const Case& c, bool* hooked) {
+  CpuState* cpu = &g_cpu;
+  *hooked = false;
+  switch (c.op) {
+    case kRead:
+      return bridge_bus_read(cpu, c.lo);
+    case kPeek:
+      return bridge_peek_opcode(cpu, c.lo) | bridge_peek_opcode24(cpu, c.lo) << 8;
+    case kWrite:
+      bridge_bus_write(cpu, c.lo, (uint8_t)c.value);
+      return 0;
+    case kReadWord: {
+      uint16_t v = 0;
+      if ((*hooked = bridge_bus_read_word(cpu, c.lo, c.hi, &v))) return v;
+      uint32_t l = bridge_bus_read(cpu, c.lo);
+      return l | bridge_bus_read(cpu, c.hi) << 8;
+    }
+    case kWriteWord:
+      if ((*hooked = bridge_bus_write_word(cpu, c.lo, c.hi, c.value, 0))) return 0;
+      bridge_bus_write(cpu, c.lo, (uint8_t)c.value);
+      bridge_bus_write(cpu, c.hi, (uint8_t)(c.value >> 8));
+      return 0;
+    case kWriteWordRmw:
+      if ((*hooked = bridge_bus_write_word(cpu, c.lo, c.hi, c.value, 1))) return 0;
+      bridge_bus_write(cpu, c.hi, (uint8_t)(c.value >> 8));
+      bridge_bus_write(cpu, c.lo, (uint8_t)c.value);
+      return 0;
+  }
+  return 0;
+}
+
+struct Form {
+  bool reference, bus_inline;
+  const char* name;
+};
+constexpr Form kFast{false, true, "fast"};
+constexpr Form kRefs[] = {{true, true, "reference mode"}, {false, false, "in-line form off"}};
+
+void set_form(const Form& f) {
+  interp_bridge_set_reference_mode(f.reference);
+  cpu_set_bus_inline(f.bus_inline);
+}
+
+class BridgeBus : public GuestFrames {
+ protected:
+  void SetUp() override {
+    GuestFrames::SetUp();
+    saved_reference_ = interp_bridge_reference_mode();
+    saved_inline_ = cpu_bus_inline_enabled();
+    saved_memsel_ = g_memsel;
+  }
+  void TearDown() override {
+    s_br.bus_timing_active = false;
+    g_memsel = saved_memsel_;
+    interp_bridge_set_reference_mode(saved_reference_);
+    cpu_set_bus_inline(saved_inline_);
+    GuestFrames::TearDown();
+  }
+
+  // The banks of the two ROM windows: the one read last and the one before.
+  struct Windows {
+    uint8_t last, before;
+  };
+  static void prime(const Windows& w) {
+    bridge_bus_read(&g_cpu, (uint32_t)w.before << 16 | 0x8000);
+    bridge_bus_read(&g_cpu, (uint32_t)w.last << 16 | 0x8000);
+  }
+
+  // Every case, in and outside a run, with the windows on each pair of banks,
+  // both MEMSEL settings and bus timing on and off.
+  void sweep(std::initializer_list<Windows> window_banks) {
+    for (uint32_t i = 0; i < sizeof g_ram; i++) g_ram[i] = (uint8_t)(i * 7 + (i >> 9));
+    set_form(kFast);
+    cpu_write8(&g_cpu, 0x7E, 0x1F00, g_ram[0x1F00]);  // the write watch reads its settings
+    ASSERT_TRUE(g_cpu_bus_inline) << "the in-line form must be on for the fast form";
+    int hooked_words = 0;
+    BusState before, fast, reference;  // kept: a fresh 128 KiB copy per access is slow
+    for (bool in_run : {true, false}) {
+      std::optional<BridgeRomWindowRun> scope;
+      if (in_run) scope.emplace();
+      for (const Windows& banks : window_banks) {
+        const uint8_t bank = banks.last;
+        for (uint8_t memsel : {0, 1}) {
+          for (bool timing : {true, false}) {
+            for (const Case& c : kCases) {
+              for (const Form& ref : kRefs) {
+                set_form(kFast);
+                prime(banks);
+                g_memsel = memsel;
+                s_br.bus_timing_active = timing;
+                s_br.bus_cycles = 0;
+                s_br.bus_master = 0;
+                capture(before);
+                bool hooked, ref_hooked;
+                uint32_t fast_value = run(c, &hooked);
+                capture(fast);
+                restore(before);
+                set_form(ref);
+                prime(banks);  // the same windows
+                restore(before);
+                uint32_t ref_value = run(c, &ref_hooked);
+                capture(reference);
+                s_br.bus_timing_active = false;
+                std::string where = "op " + std::to_string(c.op) + " at $" + hex(c.lo) + "/$" + hex(c.hi) +
+                                    (in_run ? " in a run" : " outside runs") + ", windows $" + hex(bank) + "/$" + hex(banks.before) +
+                                    ", MEMSEL " + std::to_string(memsel) + (timing ? ", timed" : "") + ", against " +
+                                    ref.name;
+                EXPECT_EQ(fast_value, ref_value) << where;
+                EXPECT_EQ(differences(fast, reference), "") << where;
+                const bool want = c.hook == kAlways || (c.hook == kInRun && in_run) ||
+                                  (c.hook == kInWindow && in_run && ((c.lo >> 16) == bank || (c.lo >> 16) == banks.before));
+                EXPECT_TRUE(hooked || !want) << "the fast form takes the word itself: " << where;
+                hooked_words += hooked;
+                restore(before);
+              }
+            }
+          }
+        }
+      }
+    }
+    EXPECT_GT(hooked_words, 0);
+  }
+
+  static std::string hex(uint32_t v) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%02X", v);
+    return b;
+  }
+
+  bool saved_reference_ = false, saved_inline_ = true;
+  uint8_t saved_memsel_ = 0;
+};
+
+TEST_F(BridgeBus, FastFormsLeaveWhatTheGeneralPathsLeaveOnLoRom) {
+  ASSERT_EQ(g_snes->cart->type, kCartLorom);
+  sweep({{0x00, 0x80}, {0x80, 0x00}, {0x01, 0x00}, {0xC0, 0x01}, {0x00, 0xC0}});
+}
+
+TEST_F(BridgeBus, FastFormsLeaveWhatTheGeneralPathsLeaveOnHiRom) {
+  std::vector<uint8_t> hirom = load_guest_image("rt_waits");
+  ASSERT_FALSE(hirom.empty());
+  ASSERT_NE(SnesInit(hirom.data(), (int)hirom.size()), nullptr);
+  RtlReset(1);
+  ASSERT_EQ(g_snes->cart->type, kCartHirom);
+  sweep({{0x00, 0x80}, {0x80, 0xC0}, {0xC0, 0x00}, {0x40, 0xC0}, {0xC1, 0x40}});
+}
+
+}  // namespace
