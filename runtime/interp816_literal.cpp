@@ -2,6 +2,11 @@
 // instance while the instruction runs, and the statistics are counted into
 // the totals and the page table on every step. The reference the fast step
 // in interp816_ops.cpp is checked against.
+// Register pairs and flag bytes are stored separately by most instructions;
+// vectorised stores that join neighbours (A with X, X with Y) make the next
+// 16-bit access wait for two stores, so the executor stays scalar.
+#pragma GCC optimize("no-tree-slp-vectorize")
+
 #include <cstring>
 
 #include "runtime/interp816.h"

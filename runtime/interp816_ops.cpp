@@ -2,7 +2,13 @@
 // instruction runs and are written back once; the statistics go into the
 // pending run of the current page. Everything that is off the common path
 // (interrupt requests and halts, the profile switches, the literal form)
-// sits behind one test of the request bytes and one gate byte.
+// sits behind one test of the request bytes and one gate byte and takes the
+// literal step.
+// Register pairs and flag bytes are stored separately by most instructions;
+// vectorised stores that join neighbours (A with X, X with Y) make the next
+// 16-bit access wait for two stores, so the executor stays scalar.
+#pragma GCC optimize("no-tree-slp-vectorize")
+
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -46,8 +52,18 @@ static __attribute__((noinline)) uint8_t run_pre_opcode_hook(Interp816* c, uint8
   return op;
 }
 
-// Fetches and executes one instruction; no request or halt is pending.
-static __attribute__((noinline)) int32_t fast_step(Interp816* c) {
+// Anything off the common path: the switches are read (or on), a request
+// or halt byte is set. Such steps take the literal form, which handles
+// every case itself.
+static __attribute__((noinline)) int32_t checked_step(Interp816* c) {
+  if (s_i816_gate) i816_gate_refresh();
+  return i816_literal_step(c);
+}
+
+int32_t interp816_runOpcode(Interp816* c) {
+  uint32_t halts_and_requests;  // irq_pending, nmi_pending, waiting, stopped in one load
+  std::memcpy(&halts_and_requests, &c->irq_pending, sizeof halts_and_requests);
+  if (__builtin_expect((halts_and_requests | s_i816_gate) != 0, 0)) return checked_step(c);
   const uint32_t pc24 = (uint32_t)c->pb << 16 | c->pc;
   uint8_t op = i816_rd(c, pc24);
   g_interp816_cur_pc = pc24;
@@ -61,29 +77,4 @@ static __attribute__((noinline)) int32_t fast_step(Interp816* c) {
   i816_state_out(s);
   i816_stats_count_run(pc24, s.cycles);
   return (int32_t)s.cycles;
-}
-
-// A request or halt byte is set, or the gate is: the profile switches, the
-// literal form, then the requests, as the literal step orders them.
-static __attribute__((noinline)) int32_t checked_step(Interp816* c) {
-  if (s_i816_gate) {
-    i816_gate_refresh();
-    if (s_literal == kI816SwitchOn || s_oh_on == kI816SwitchOn) return i816_literal_step(c);
-  }
-  c->cycles = 0;
-  if (s_phase_ms == kI816SwitchOn) i816_stats_step_start(c);
-  uint32_t halts_and_requests;
-  std::memcpy(&halts_and_requests, &c->irq_pending, sizeof halts_and_requests);
-  if (halts_and_requests) {
-    int32_t n = i816_step_interrupts_and_halts(c);
-    if (n) return n;
-  }
-  return fast_step(c);
-}
-
-int32_t interp816_runOpcode(Interp816* c) {
-  uint32_t halts_and_requests;  // irq_pending, nmi_pending, waiting, stopped in one load
-  std::memcpy(&halts_and_requests, &c->irq_pending, sizeof halts_and_requests);
-  if (__builtin_expect((halts_and_requests | s_i816_gate) != 0, 0)) return checked_step(c);
-  return fast_step(c);
 }
