@@ -153,8 +153,8 @@ I816_INLINE void i816_stats_count_run(uint32_t pc24, uint32_t cycles) {
   s_i816_page_run.cycles += cycles;
 }
 
-// The whole step in its literal form (the checked path of the fast form
-// takes it while the literal switch or the opcode histogram is on).
+// The whole step in its literal form. The fast step hands it every step
+// off its common path: a switch unread or on, a request or halt byte set.
 int32_t i816_literal_step(Interp816* c);
 
 void i816_brk_reports_reset();

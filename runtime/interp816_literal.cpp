@@ -33,8 +33,12 @@ int32_t i816_literal_step(Interp816* c) {
   g_interp816_cur_pc = pc24;
   c->cycles = (uint8_t)cyclesPerOpcode[op];
   if (c->pre_opcode_hook) c->pre_opcode_hook(c->pre_opcode_ctx, c, op);
-  if (s_oh_on == kI816SwitchOff) interp816_doOpcode(c, op);
-  else i816_stats_exec_timed(c, op);
+  if (s_oh_on == kI816SwitchOff) {
+    I816InstanceState s(c);
+    i816x::execute(s, op);
+  } else {
+    i816_stats_exec_timed(c, op);
+  }
   const uint32_t n = c->cycles;
   i816_stats_count(pc24, n);
   return (int32_t)n;
