@@ -307,3 +307,42 @@ TEST(Interp816Literal, SwitchSetterWins) {
   interp816_set_literal(false);
   EXPECT_FALSE(interp816_literal());
 }
+
+// A bus callback may run another instance's step in the middle of an
+// instruction (a coprocessor caught up on a cartridge access). Each step's
+// count goes to its own page in both forms.
+TEST(Interp816Literal, NestedStepCountsIntoEachPage) {
+  LiteralSwitchGuard guard;
+  struct Nesting {
+    FlatBus outer_bus, inner_bus;
+    Interp816* inner = nullptr;
+    static uint8_t read(void* ctx, uint32_t a) {
+      auto* n = static_cast<Nesting*>(ctx);
+      if (a == 0x002000) interp816_runOpcode(n->inner);
+      return FlatBus::read(&n->outer_bus, a);
+    }
+  };
+  for (bool literal : {true, false}) {
+    SCOPED_TRACE(literal ? "literal" : "fast");
+    interp816_stats_reset();
+    interp816_set_literal(literal);  // after the reset, so the first step already takes the chosen form
+    Nesting n;
+    CpuPtr inner = make_cpu(n.inner_bus);
+    set_native(inner.get(), 0x30);
+    inner->pc = 0x9000;
+    n.inner_bus.poke(0x009000, {0xEA, 0xEA});
+    n.inner = inner.get();
+    CpuPtr outer(interp816_init(&n, &Nesting::read, &FlatBus::write));
+    set_native(outer.get(), 0x30);
+    n.outer_bus.poke(0x008000, {0xAD, 0x00, 0x20, 0xEA});  // LDA $2000 (the inner step runs inside), NOP
+    EXPECT_EQ(interp816_runOpcode(outer.get()), 4);
+    EXPECT_EQ(interp816_runOpcode(outer.get()), 2);
+    EXPECT_EQ(interp816_page_insns(0x0080), 2u);
+    EXPECT_EQ(interp816_page_cycles(0x0080), 6u);
+    EXPECT_EQ(interp816_page_insns(0x0090), 1u);
+    EXPECT_EQ(interp816_page_cycles(0x0090), 2u);
+    EXPECT_EQ(interp816_insns_total(), 3u);
+    EXPECT_EQ(interp816_cycles_total(), 8u);
+  }
+  interp816_stats_reset();
+}
