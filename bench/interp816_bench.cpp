@@ -1,7 +1,7 @@
 // Raw Interp816 speed over a flat 16 MiB bus: a fixed mix of direct-page and
 // absolute loads and stores, 16-bit ALU work, branches, JSR/RTS and a block
 // move. Figures: guest instructions per second and emulated CPU cycles per
-// second.
+// second, for the fast step and for the literal one.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -81,7 +81,9 @@ void load_program(Flat& bus) {
   bus.mem[0xFFFD] = 0x80;
 }
 
-void run_mix(benchmark::State& state, bool word_hooks) {
+void run_mix(benchmark::State& state, bool word_hooks, bool literal = false) {
+  const bool was_literal = interp816_literal();
+  interp816_set_literal(literal);
   Flat bus;
   load_program(bus);
   Interp816* cpu = interp816_init(&bus, &Flat::read, &Flat::write);
@@ -103,12 +105,16 @@ void run_mix(benchmark::State& state, bool word_hooks) {
   state.counters["cycles_per_s"] = benchmark::Counter((double)cycles, benchmark::Counter::kIsRate);
   state.SetItemsProcessed((int64_t)insns);
   interp816_free(cpu);
+  interp816_set_literal(was_literal);
 }
 
 void BM_Interp816Mix(benchmark::State& state) { run_mix(state, false); }
 void BM_Interp816MixWordHooks(benchmark::State& state) { run_mix(state, true); }
+// The same mix on the literal step, the reference the fast step is held to.
+void BM_Interp816MixLiteral(benchmark::State& state) { run_mix(state, false, true); }
 
 }  // namespace
 
 BENCHMARK(BM_Interp816Mix);
 BENCHMARK(BM_Interp816MixWordHooks);
+BENCHMARK(BM_Interp816MixLiteral);

@@ -95,6 +95,15 @@ int32_t interp816_runOpcode(Interp816* cpu);
 // Executes one instruction whose opcode byte was already fetched (PC at the
 // first operand byte, cycles holding the base count).
 void interp816_doOpcode(Interp816* cpu, uint8_t opcode);
+// The literal form of the step: PC and the step's cycle count stay in the
+// instance while an instruction runs and the statistics are counted on
+// every step. Off (the default) keeps them in locals for the step and counts
+// the statistics per run of steps in one page, with identical results.
+// RERIRERIRU_INTERP_LITERAL or RERIRERIRU_BRIDGE_REFERENCE (any value not
+// empty and not starting with "0") turns it on for the process, read once;
+// the setter overrides either.
+void interp816_set_literal(bool on);
+bool interp816_literal();
 uint8_t interp816_getFlags(const Interp816* cpu);
 void interp816_setFlags(Interp816* cpu, uint8_t p);
 

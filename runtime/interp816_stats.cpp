@@ -12,8 +12,10 @@
 uint64_t s_interp816_insns = 0;
 uint64_t s_interp816_cycles = 0;
 I816PageCount s_interp_pages[65536];
+I816PageRun s_i816_page_run = {0, 0, 0};
 uint8_t s_phase_ms = kI816SwitchUnread;
 uint8_t s_oh_on = kI816SwitchUnread;
+uint8_t s_i816_gate = 1;
 
 static uint32_t s_pc_sample_skip = 0;
 static uint32_t s_pc_buckets[4096];
@@ -52,9 +54,34 @@ uint64_t rerireriru_host_now_ns() {
 
 void interp816_stats_set_clock(uint64_t (*now_ns)()) { s_clock_override = now_ns; }
 
-void i816_stats_step_start(const Interp816* c) {
+static void read_phase_switch() {
   if (s_phase_ms == kI816SwitchUnread)
     s_phase_ms = std::getenv("RERIRERIRU_PHASE_MS") ? kI816SwitchOn : kI816SwitchOff;
+}
+static void read_histogram_switch() {
+  if (s_oh_on == kI816SwitchUnread) {
+    const char* v = std::getenv("RERIRERIRU_INTERP_OPCODE_HIST");
+    s_oh_on = (v && v[0] && v[0] != '0') ? kI816SwitchOn : kI816SwitchOff;
+  }
+}
+
+void i816_stats_read_switches() {
+  read_phase_switch();
+  read_histogram_switch();
+}
+
+void i816_stats_switch_page(uint32_t page) {
+  I816PageRun& run = s_i816_page_run;
+  I816PageCount& at = s_interp_pages[run.page];
+  at.insns += run.insns;
+  at.cycles += run.cycles;
+  s_interp816_insns += run.insns;
+  s_interp816_cycles += run.cycles;
+  run = {0, page, 0};
+}
+
+void i816_stats_step_start(const Interp816* c) {
+  read_phase_switch();
   if (s_phase_ms != kI816SwitchOn) return;
   if (++s_pc_sample_skip < 8) return;
   s_pc_sample_skip = 0;
@@ -66,10 +93,7 @@ void i816_stats_step_start(const Interp816* c) {
 }
 
 void i816_stats_exec_timed(Interp816* c, uint8_t opcode) {
-  if (s_oh_on == kI816SwitchUnread) {
-    const char* v = std::getenv("RERIRERIRU_INTERP_OPCODE_HIST");
-    s_oh_on = (v && v[0] && v[0] != '0') ? kI816SwitchOn : kI816SwitchOff;
-  }
+  read_histogram_switch();
   if (s_oh_on != kI816SwitchOn) {
     interp816_doOpcode(c, opcode);
     return;
@@ -87,10 +111,16 @@ void i816_stats_exec_timed(Interp816* c, uint8_t opcode) {
   s_oh_tot[opcode] += (uint32_t)dt;
 }
 
-uint64_t interp816_insns_total() { return s_interp816_insns; }
-uint64_t interp816_cycles_total() { return s_interp816_cycles; }
-uint64_t interp816_page_cycles(uint32_t page) { return page > 0xFFFF ? 0 : s_interp_pages[page].cycles; }
-uint64_t interp816_page_insns(uint32_t page) { return page > 0xFFFF ? 0 : s_interp_pages[page].insns; }
+uint64_t interp816_insns_total() { return s_interp816_insns + s_i816_page_run.insns; }
+uint64_t interp816_cycles_total() { return s_interp816_cycles + s_i816_page_run.cycles; }
+uint64_t interp816_page_cycles(uint32_t page) {
+  if (page > 0xFFFF) return 0;
+  return s_interp_pages[page].cycles + (page == s_i816_page_run.page ? s_i816_page_run.cycles : 0);
+}
+uint64_t interp816_page_insns(uint32_t page) {
+  if (page > 0xFFFF) return 0;
+  return s_interp_pages[page].insns + (page == s_i816_page_run.page ? s_i816_page_run.insns : 0);
+}
 uint32_t interp816_page_count() { return 65536; }
 
 void interp816_perf_dump() {
@@ -150,8 +180,10 @@ void interp816_stats_reset() {
   s_interp816_insns = 0;
   s_interp816_cycles = 0;
   std::memset(s_interp_pages, 0, sizeof s_interp_pages);
+  s_i816_page_run = {0, 0, 0};
   s_phase_ms = kI816SwitchUnread;
   s_oh_on = kI816SwitchUnread;
+  s_i816_gate = 1;
   s_pc_sample_skip = 0;
   std::memset(s_pc_buckets, 0, sizeof s_pc_buckets);
   std::memset(s_pc24, 0, sizeof s_pc24);
