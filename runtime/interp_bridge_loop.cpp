@@ -27,16 +27,17 @@ struct QuiesceRecord {
   uint64_t regs[3];
   uint64_t write_epoch;
   uint64_t read_epoch;
-  uint32_t step;
+  // The step it was taken at, and its repeat count (0 or 1: a state that
+  // matches a repeated one ends the run) above bit 32. A record taken at
+  // step 0 counts as not in use.
+  uint64_t tag;
+  uint64_t pad[2];  // a slot's offset is a shift
 };
 
-// The records of a run: a ring of 64 slots by step, the slots in use and
-// those whose record repeats an earlier one (a repeat count is 0 or 1: a
-// state that matches a repeated one ends the run).
+// The records of a run: a ring of 64 slots by step, and the slots written.
 struct QuiesceRing {
   QuiesceRecord rec[64];
   uint64_t used;
-  uint64_t repeated;
   // The fast form's view: the epochs of the current run of equal epochs,
   // the slots holding its records and a bit per program counter (mod 64)
   // it stored. Both epochs only grow, so no record of an earlier run can
@@ -70,17 +71,17 @@ inline int quiesce_scan(const QuiesceRing& q, const uint64_t* regs, uint64_t wri
     const int k = __builtin_ctzll(mask);
     mask &= mask - 1;
     const QuiesceRecord& r = q.rec[k];
-    if ((int64_t)step - (int64_t)r.step > 256) continue;
+    const uint32_t at = (uint32_t)r.tag;
+    if (!at || (int64_t)step - (int64_t)at > 256) continue;
     if (r.regs[0] != regs[0] || r.regs[1] != regs[1] || r.regs[2] != regs[2] ||
         r.write_epoch != write_epoch || r.read_epoch != read_epoch)
       continue;
-    return (q.repeated >> k & 1) ? -1 : 1;
+    return (r.tag >> 32) ? -1 : 1;
   }
   return 0;
 }
 
-// The step's record into its slot. A record stored at step 0 counts as not
-// in use: that step stores nothing.
+// The step's record into its slot.
 inline void quiesce_store(QuiesceRing& q, const uint64_t* regs, uint64_t write_epoch, uint64_t read_epoch,
                           uint32_t step, bool repeat) {
   const uint32_t k = step & 63;
@@ -90,16 +91,10 @@ inline void quiesce_store(QuiesceRing& q, const uint64_t* regs, uint64_t write_e
   r.regs[2] = regs[2];
   r.write_epoch = write_epoch;
   r.read_epoch = read_epoch;
-  r.step = step;
+  r.tag = step | (uint64_t)repeat << 32;
   const uint64_t bit = 1ull << k;
-  q.repeated = (q.repeated & ~bit) | (repeat ? bit : 0);
-  if (step) {
-    q.used |= bit;
-    q.run_slots |= bit;
-  } else {
-    q.used &= ~bit;
-    q.run_slots &= ~bit;
-  }
+  q.used |= bit;
+  q.run_slots |= bit;
 }
 
 inline uint16_t pack_flags(const Interp816& in) {
@@ -805,7 +800,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& 
   YieldGate gate;
   std::memset(&gate, 0, sizeof gate);
   QuiesceRing q;
-  q.used = q.repeated = 0;
+  q.used = 0;
   uint64_t mark_write = g_interp_bridge_write_epoch;
   uint64_t mark_progress = s_br.dynamic_progress_epoch;
   q.run_write = mark_write;
