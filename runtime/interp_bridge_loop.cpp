@@ -1075,21 +1075,27 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& 
     // 6-9. Fetch, bookkeeping, fall-through and call detection.
     // Nothing reads the bus between this fetch and the step's own, unless a
     // PC hook or a diagnostic runs in between: those see the real read.
-    uint8_t op = (special & kSpPcHook) ? bridge_bus_read(cpu, pc) : bridge_peek_opcode24(cpu, pc);
-    if (special & kSpHead) {
-      head_pc[head_n] = pc;
-      head_op[head_n] = op;
-      if (++head_n == 8) special &= ~kSpHead;
+    uint8_t op;
+    if (__builtin_expect(special & (kSpPcHook | kSpHead), 0)) {
+      op = (special & kSpPcHook) ? bridge_bus_read(cpu, pc) : bridge_peek_opcode24(cpu, pc);
+      if (special & kSpHead) {
+        head_pc[head_n] = pc;
+        head_op[head_n] = op;
+        if (++head_n == 8) special &= ~kSpHead;
+      }
+    } else {
+      op = bridge_peek_opcode24(cpu, pc);
     }
     interp_note_step(pc, in.sp, op);
     if (expected_next != kInLine && pc != expected_next)
       interp_note_edge_fast(prev_pc, pc, lengths.edge_kind[prev_op], prev_op, in.sp);
     const uint8_t opf = lengths.kind[op];
     // Where the next instruction lies, worked out only after ops that may
-    // go elsewhere: every other op leaves the PC right there.
-    uint32_t fall = 0;
+    // go elsewhere: every other op leaves the PC right there. Nothing reads
+    // it before the next step.
+    expected_next = kInLine;
     if (opf & flow_mask)
-      fall = (pc & 0xFF0000) | ((pc + lengths.len[in.flag_m << 1 | in.flag_x][op]) & 0xFFFF);
+      expected_next = (pc & 0xFF0000) | ((pc + lengths.len[in.flag_m << 1 | in.flag_x][op]) & 0xFFFF);
 
     uint16_t d_before = in.dp, s_before_step = in.sp;
     uint8_t e_before = in.flag_e, c_before = in.flag_c;
@@ -1296,7 +1302,6 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& 
     // 19. Next step.
     prev_pc = pc;
     prev_op = op;
-    expected_next = (opf & flow_mask) ? fall : kInLine;
     first_step = false;
     after_mask = lean_after;
     if (++step >= cap) {
