@@ -54,13 +54,14 @@ static_assert(offsetof(Interp816, x) == offsetof(Interp816, a) + 2 && offsetof(I
                   offsetof(Interp816, flag_c) == offsetof(Interp816, a) + 14 &&
                   offsetof(Interp816, flag_e) == offsetof(Interp816, a) + 22,
               "the registers and flags lie in 23 bytes from A on");
+static_assert(offsetof(Interp816, irq_pending) == offsetof(Interp816, a) + 23,
+              "the 24th byte is the IRQ line");
 
-// The registers and flags, the 24th byte (not a register) cleared. Flag
-// bytes are 0 or 1, so equal words mean equal registers.
-inline void take_regs(const Interp816& in, uint64_t* out) {
-  std::memcpy(out, &in.a, 24);
-  out[2] &= 0x00FFFFFFFFFFFFFFull;
-}
+// The registers and flags, and the 24th byte: the interpreter's own IRQ
+// line, which a bridge run never raises (it takes interrupts by runs of
+// their own), so it is 0 in every record. Flag bytes are 0 or 1, so equal
+// words mean equal registers.
+inline void take_regs(const Interp816& in, uint64_t* out) { std::memcpy(out, &in.a, 24); }
 
 // Of the records in mask, in slot order, the first within 256 steps that
 // holds these registers and epochs: -1 when it repeats an earlier one (the
@@ -935,28 +936,31 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& 
   std::memset(&calls, 0, sizeof calls);
 
   for (;;) {
-    // 1. Registers round trip: hooks, bounces and the frame driver work on g_cpu.
-    if (special & kSpPcHook) {
-      if (expected_next == kInLine && !first_step) expected_next = cur_pc(in);
-      sync_interp_to_cpu(&in, cpu);
-      if (g_interp_bridge_pc_hook) {
-        owed.settle();
-        bridge_apu_take_batch();
+    // The rare work before the records and before the fetch is asked in one
+    // test each.
+    uint32_t pc;
+    if (__builtin_expect(special & (kSpPcHook | kSpChecks), 0)) {
+      // 1. Registers round trip: hooks, bounces and the frame driver work on g_cpu.
+      if (special & kSpPcHook) {
+        if (expected_next == kInLine && !first_step) expected_next = cur_pc(in);
+        sync_interp_to_cpu(&in, cpu);
+        if (g_interp_bridge_pc_hook) {
+          owed.settle();
+          bridge_apu_take_batch();
+        }
+        debug_on_block_enter(cur_pc(in), in.a, in.x, in.y);
+        // Only a PC hook can have changed g_cpu since the last step's copy (the
+        // bounce and hook paths reload themselves).
+        if (g_interp_bridge_pc_hook) {
+          load_interp_from_cpu(in, cpu);
+          cpu->block_start_master = cpu->master_cycles;
+          out_call_done();
+        }
       }
-      debug_on_block_enter(cur_pc(in), in.a, in.x, in.y);
-      // Only a PC hook can have changed g_cpu since the last step's copy (the
-      // bounce and hook paths reload themselves).
-      if (g_interp_bridge_pc_hook) {
-        load_interp_from_cpu(in, cpu);
-        cpu->block_start_master = cpu->master_cycles;
-        out_call_done();
-      }
-    }
-    uint32_t pc = cur_pc(in);
+      pc = cur_pc(in);
 
-    // 2. Slice-ending conditions of a quiescent run.
-    if (quiescent) {
-      if (special & kSpChecks) {
+      // 2. Slice-ending conditions of a quiescent run.
+      if (quiescent && (special & kSpChecks)) {
         if (step > 0 && !in.flag_i && ((snes && snes->irqCondition) || (coproc && bridge_irq_pending()))) {
           resume_set(pc, kSiteIrqPending, in.sp);
           return finish1();
@@ -966,6 +970,11 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& 
           return finish1();
         }
       }
+    } else {
+      pc = cur_pc(in);
+    }
+
+    if (quiescent) {
       // The wait-loop shortcuts all lie in banks $C0 on.
       if ((reference || in.pb >= 0xC0) && !in.flag_i && snes) {
         if (expected_next == kInLine && !first_step) expected_next = pc;
@@ -1017,66 +1026,66 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& 
       quiesce_store(q, regs, write_epoch, read_epoch, step, found > 0);
     }
 
-    if (special & kSpPaths) {
-      if (expected_next == kInLine && !first_step) expected_next = pc;
-      // 3. Pre-opcode hooks.
-      if (s_pre_opcode_hook_count) {
-        uint32_t key = pc & 0x7FFFFF;
-        bool redirected = false, called = false;
-        for (int i = 0; i < s_pre_opcode_hook_count; i++) {
-          if (s_pre_opcode_hooks[i].addr23 != key) continue;
-          sync_interp_to_cpu(&in, cpu);
-          owed.settle();
-          s_br.beam_sync_at = 0;
-          bridge_apu_take_batch();
-          s_br.pre_opcode_redirect_valid = false;
-          s_pre_opcode_hooks[i].hook(cpu, pc);
-          called = true;
-          load_interp_from_cpu(in, cpu);
-          if (s_br.pre_opcode_redirect_valid) {
-            s_br.pre_opcode_redirect_valid = false;
-            in.pb = (uint8_t)(s_br.pre_opcode_redirect_pc24 >> 16);
-            in.pc = (uint16_t)s_br.pre_opcode_redirect_pc24;
-            redirected = true;
-            break;
-          }
-        }
-        if (called) {
-          cpu->block_start_master = cpu->master_cycles;
-          out_call_done();
-        }
-        if (redirected) {
-          if (++step >= cap) {
-            step_cap_report(cpu, in, args, 0, head_pc, head_op, head_n);
-            break;
-          }
-          continue;
-        }
-      }
-
-      // 4. The paths that need a yield address.
-      if ((flag_run || (plain_like && s_br.lle_sched_depth > 0)) &&
-          yield_paths(cpu, in, args, scheduler, plain_like, gate, pc, prev_pc, first_step, step))
-        return finish1();
-
-      // 5. Resume-task stops.
-      if (args.resume_task) {
-        for (int i = 0; i < args.nstops; i++) {
-          if ((args.stops[i] & 0x7FFFFF) != (pc & 0x7FFFFF)) continue;
-          sync_interp_to_cpu(&in, cpu);
-          bridge_apu_flush();
-          owed.settle();
-          if (cpu_dispatch_has_entry(cpu, pc)) cpu_dispatch_pc_paired(cpu, pc, 0);
-          return 1;
-        }
-      }
-    }
-
-    // 6-9. Fetch, bookkeeping, fall-through and call detection.
-    // Nothing reads the bus between this fetch and the step's own, unless a
-    // PC hook or a diagnostic runs in between: those see the real read.
     uint8_t op;
-    if (__builtin_expect(special & (kSpPcHook | kSpHead), 0)) {
+    if (__builtin_expect(special & (kSpPaths | kSpPcHook | kSpHead), 0)) {
+      if (special & kSpPaths) {
+        if (expected_next == kInLine && !first_step) expected_next = pc;
+        // 3. Pre-opcode hooks.
+        if (s_pre_opcode_hook_count) {
+          uint32_t key = pc & 0x7FFFFF;
+          bool redirected = false, called = false;
+          for (int i = 0; i < s_pre_opcode_hook_count; i++) {
+            if (s_pre_opcode_hooks[i].addr23 != key) continue;
+            sync_interp_to_cpu(&in, cpu);
+            owed.settle();
+            s_br.beam_sync_at = 0;
+            bridge_apu_take_batch();
+            s_br.pre_opcode_redirect_valid = false;
+            s_pre_opcode_hooks[i].hook(cpu, pc);
+            called = true;
+            load_interp_from_cpu(in, cpu);
+            if (s_br.pre_opcode_redirect_valid) {
+              s_br.pre_opcode_redirect_valid = false;
+              in.pb = (uint8_t)(s_br.pre_opcode_redirect_pc24 >> 16);
+              in.pc = (uint16_t)s_br.pre_opcode_redirect_pc24;
+              redirected = true;
+              break;
+            }
+          }
+          if (called) {
+            cpu->block_start_master = cpu->master_cycles;
+            out_call_done();
+          }
+          if (redirected) {
+            if (++step >= cap) {
+              step_cap_report(cpu, in, args, 0, head_pc, head_op, head_n);
+              break;
+            }
+            continue;
+          }
+        }
+
+        // 4. The paths that need a yield address.
+        if ((flag_run || (plain_like && s_br.lle_sched_depth > 0)) &&
+            yield_paths(cpu, in, args, scheduler, plain_like, gate, pc, prev_pc, first_step, step))
+          return finish1();
+
+        // 5. Resume-task stops.
+        if (args.resume_task) {
+          for (int i = 0; i < args.nstops; i++) {
+            if ((args.stops[i] & 0x7FFFFF) != (pc & 0x7FFFFF)) continue;
+            sync_interp_to_cpu(&in, cpu);
+            bridge_apu_flush();
+            owed.settle();
+            if (cpu_dispatch_has_entry(cpu, pc)) cpu_dispatch_pc_paired(cpu, pc, 0);
+            return 1;
+          }
+        }
+      }
+
+      // 6-9. Fetch, bookkeeping, fall-through and call detection.
+      // Nothing reads the bus between this fetch and the step's own, unless a
+      // PC hook or a diagnostic runs in between: those see the real read.
       op = (special & kSpPcHook) ? bridge_bus_read(cpu, pc) : bridge_peek_opcode24(cpu, pc);
       if (special & kSpHead) {
         head_pc[head_n] = pc;
