@@ -1159,7 +1159,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& 
     if (quiescent) {
       bool progress = g_interp_bridge_write_epoch != mark_write || s_br.dynamic_progress_epoch != mark_progress;
       if (progress) {
-        bridge_apu_write_step();
+        bridge_apu_write_step_fast();
         step = 0;
         mark_write = g_interp_bridge_write_epoch;
         mark_progress = s_br.dynamic_progress_epoch;
