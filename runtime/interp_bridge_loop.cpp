@@ -752,8 +752,11 @@ void interp_bridge_set_main_pre_opcode_hook(Interp816PreOpcodeHookFn hook, void*
 // kLean: no reference mode, diagnostics, coverage capture or watched entry,
 // so that the common run carries none of their tests. kQuiet: a quiescent
 // run (mode -2), whose per-step checks the other kinds leave out.
-template <bool kLean, bool kQuiet>
-BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
+template <bool kLean, bool kQuiet, bool kLive>
+BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunArgs& args) {
+  // kLive: the run is on g_cpu (every run of the game), whose address the
+  // steps then need not keep.
+  CpuState* const cpu = kLive ? &g_cpu : cpu_arg;
   const LoopDiag& diag = loop_diag();
   const bool diag_any = !kLean && diag.any;
   RunTrace trace;
@@ -1332,7 +1335,12 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& 
 }
 
 uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
-  if (!interp_bridge_reference_mode() && !loop_diag().any && !tier2_capture_enabled() && !ibr_watched(args.entry))
-    return args.mode == -2 ? run_loop<true, true>(cpu, args) : run_loop<true, false>(cpu, args);
-  return args.mode == -2 ? run_loop<false, true>(cpu, args) : run_loop<false, false>(cpu, args);
+  const bool quiet = args.mode == -2;
+  if (!interp_bridge_reference_mode() && !loop_diag().any && !tier2_capture_enabled() &&
+      !ibr_watched(args.entry)) {
+    if (cpu == &g_cpu)
+      return quiet ? run_loop<true, true, true>(cpu, args) : run_loop<true, false, true>(cpu, args);
+    return quiet ? run_loop<true, true, false>(cpu, args) : run_loop<true, false, false>(cpu, args);
+  }
+  return quiet ? run_loop<false, true, false>(cpu, args) : run_loop<false, false, false>(cpu, args);
 }
