@@ -362,7 +362,6 @@ void bridge_apu_step_flush() {
 // follows (no port write has anchored the timeline). All of that can only
 // change through a port access, a bounce, a hook or the frame's edges, and
 // each of those takes the batch first.
-static constexpr uint64_t kApuBatchLimit = 65536;  // master cycles, ~3,100 APU cycles
 
 // Whether a new batch may open now (the conditions above).
 static inline bool apu_batch_may_open() {
@@ -376,10 +375,7 @@ void bridge_apu_write_step() {
   // A batch that is there was found exact and nothing has taken it since.
   if (s_br.apu_batch_master + s_br.apu_pending_master < kApuBatchLimit &&
       (s_br.apu_batch_master || apu_batch_may_open())) {
-    g_apu_last_sync_master = g_cpu.master_cycles;
-    s_br.apu_batch_master += s_br.apu_pending_master;
-    s_br.apu_pending_master = 0;
-    s_br.apu_batched++;
+    bridge_apu_batch_pending();
     return;
   }
   bridge_apu_step_flush();

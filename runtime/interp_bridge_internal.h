@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "runtime/interp_bridge.h"
+#include "runtime/rtl_apu.h"
 
 struct CpuState;
 
@@ -108,6 +109,24 @@ void bridge_apu_step_flush();
 // bridge_apu_step_flush.
 void bridge_apu_write_step();
 void bridge_apu_take_batch();
+// The master time a batch holds at most (~3,100 APU cycles).
+constexpr uint64_t kApuBatchLimit = 65536;
+// Pending time into the batch, as of the CPU's clock.
+inline void bridge_apu_batch_pending() {
+  g_apu_last_sync_master = g_cpu.master_cycles;
+  s_br.apu_batch_master += s_br.apu_pending_master;
+  s_br.apu_pending_master = 0;
+  s_br.apu_batched++;
+}
+// bridge_apu_write_step with an open batch that has room taken in line: the
+// run loop's common case.
+inline void bridge_apu_write_step_fast() {
+  const uint64_t pending = s_br.apu_pending_master, batch = s_br.apu_batch_master;
+  if (pending && batch && batch + pending < kApuBatchLimit)
+    bridge_apu_batch_pending();
+  else
+    bridge_apu_write_step();
+}
 // Brings the beam to where the run loop's per-step syncs would have left
 // it, before anything looks at it.
 void bridge_beam_settle_owed();

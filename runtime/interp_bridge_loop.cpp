@@ -27,16 +27,17 @@ struct QuiesceRecord {
   uint64_t regs[3];
   uint64_t write_epoch;
   uint64_t read_epoch;
-  uint32_t step;
+  // The step it was taken at, and its repeat count (0 or 1: a state that
+  // matches a repeated one ends the run) above bit 32. A record taken at
+  // step 0 counts as not in use.
+  uint64_t tag;
+  uint64_t pad[2];  // a slot's offset is a shift
 };
 
-// The records of a run: a ring of 64 slots by step, the slots in use and
-// those whose record repeats an earlier one (a repeat count is 0 or 1: a
-// state that matches a repeated one ends the run).
+// The records of a run: a ring of 64 slots by step, and the slots written.
 struct QuiesceRing {
   QuiesceRecord rec[64];
   uint64_t used;
-  uint64_t repeated;
   // The fast form's view: the epochs of the current run of equal epochs,
   // the slots holding its records and a bit per program counter (mod 64)
   // it stored. Both epochs only grow, so no record of an earlier run can
@@ -53,13 +54,14 @@ static_assert(offsetof(Interp816, x) == offsetof(Interp816, a) + 2 && offsetof(I
                   offsetof(Interp816, flag_c) == offsetof(Interp816, a) + 14 &&
                   offsetof(Interp816, flag_e) == offsetof(Interp816, a) + 22,
               "the registers and flags lie in 23 bytes from A on");
+static_assert(offsetof(Interp816, irq_pending) == offsetof(Interp816, a) + 23,
+              "the 24th byte is the IRQ line");
 
-// The registers and flags, the 24th byte (not a register) cleared. Flag
-// bytes are 0 or 1, so equal words mean equal registers.
-inline void take_regs(const Interp816& in, uint64_t* out) {
-  std::memcpy(out, &in.a, 24);
-  out[2] &= 0x00FFFFFFFFFFFFFFull;
-}
+// The registers and flags, and the 24th byte: the interpreter's own IRQ
+// line, which a bridge run never raises (it takes interrupts by runs of
+// their own), so it is 0 in every record. Flag bytes are 0 or 1, so equal
+// words mean equal registers.
+inline void take_regs(const Interp816& in, uint64_t* out) { std::memcpy(out, &in.a, 24); }
 
 // Of the records in mask, in slot order, the first within 256 steps that
 // holds these registers and epochs: -1 when it repeats an earlier one (the
@@ -70,17 +72,17 @@ inline int quiesce_scan(const QuiesceRing& q, const uint64_t* regs, uint64_t wri
     const int k = __builtin_ctzll(mask);
     mask &= mask - 1;
     const QuiesceRecord& r = q.rec[k];
-    if ((int64_t)step - (int64_t)r.step > 256) continue;
+    const uint32_t at = (uint32_t)r.tag;
+    if (!at || (int64_t)step - (int64_t)at > 256) continue;
     if (r.regs[0] != regs[0] || r.regs[1] != regs[1] || r.regs[2] != regs[2] ||
         r.write_epoch != write_epoch || r.read_epoch != read_epoch)
       continue;
-    return (q.repeated >> k & 1) ? -1 : 1;
+    return (r.tag >> 32) ? -1 : 1;
   }
   return 0;
 }
 
-// The step's record into its slot. A record stored at step 0 counts as not
-// in use: that step stores nothing.
+// The step's record into its slot.
 inline void quiesce_store(QuiesceRing& q, const uint64_t* regs, uint64_t write_epoch, uint64_t read_epoch,
                           uint32_t step, bool repeat) {
   const uint32_t k = step & 63;
@@ -90,16 +92,10 @@ inline void quiesce_store(QuiesceRing& q, const uint64_t* regs, uint64_t write_e
   r.regs[2] = regs[2];
   r.write_epoch = write_epoch;
   r.read_epoch = read_epoch;
-  r.step = step;
+  r.tag = step | (uint64_t)repeat << 32;
   const uint64_t bit = 1ull << k;
-  q.repeated = (q.repeated & ~bit) | (repeat ? bit : 0);
-  if (step) {
-    q.used |= bit;
-    q.run_slots |= bit;
-  } else {
-    q.used &= ~bit;
-    q.run_slots &= ~bit;
-  }
+  q.used |= bit;
+  q.run_slots |= bit;
 }
 
 inline uint16_t pack_flags(const Interp816& in) {
@@ -756,8 +752,11 @@ void interp_bridge_set_main_pre_opcode_hook(Interp816PreOpcodeHookFn hook, void*
 // kLean: no reference mode, diagnostics, coverage capture or watched entry,
 // so that the common run carries none of their tests. kQuiet: a quiescent
 // run (mode -2), whose per-step checks the other kinds leave out.
-template <bool kLean, bool kQuiet>
-BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& args) {
+template <bool kLean, bool kQuiet, bool kLive>
+BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunArgs& args) {
+  // kLive: the run is on g_cpu (every run of the game), whose address the
+  // steps then need not keep.
+  CpuState* const cpu = kLive ? &g_cpu : cpu_arg;
   const LoopDiag& diag = loop_diag();
   const bool diag_any = !kLean && diag.any;
   RunTrace trace;
@@ -805,7 +804,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& 
   YieldGate gate;
   std::memset(&gate, 0, sizeof gate);
   QuiesceRing q;
-  q.used = q.repeated = 0;
+  q.used = 0;
   uint64_t mark_write = g_interp_bridge_write_epoch;
   uint64_t mark_progress = s_br.dynamic_progress_epoch;
   q.run_write = mark_write;
@@ -940,28 +939,31 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& 
   std::memset(&calls, 0, sizeof calls);
 
   for (;;) {
-    // 1. Registers round trip: hooks, bounces and the frame driver work on g_cpu.
-    if (special & kSpPcHook) {
-      if (expected_next == kInLine && !first_step) expected_next = cur_pc(in);
-      sync_interp_to_cpu(&in, cpu);
-      if (g_interp_bridge_pc_hook) {
-        owed.settle();
-        bridge_apu_take_batch();
+    // The rare work before the records and before the fetch is asked in one
+    // test each.
+    uint32_t pc;
+    if (__builtin_expect(special & (kSpPcHook | kSpChecks), 0)) {
+      // 1. Registers round trip: hooks, bounces and the frame driver work on g_cpu.
+      if (special & kSpPcHook) {
+        if (expected_next == kInLine && !first_step) expected_next = cur_pc(in);
+        sync_interp_to_cpu(&in, cpu);
+        if (g_interp_bridge_pc_hook) {
+          owed.settle();
+          bridge_apu_take_batch();
+        }
+        debug_on_block_enter(cur_pc(in), in.a, in.x, in.y);
+        // Only a PC hook can have changed g_cpu since the last step's copy (the
+        // bounce and hook paths reload themselves).
+        if (g_interp_bridge_pc_hook) {
+          load_interp_from_cpu(in, cpu);
+          cpu->block_start_master = cpu->master_cycles;
+          out_call_done();
+        }
       }
-      debug_on_block_enter(cur_pc(in), in.a, in.x, in.y);
-      // Only a PC hook can have changed g_cpu since the last step's copy (the
-      // bounce and hook paths reload themselves).
-      if (g_interp_bridge_pc_hook) {
-        load_interp_from_cpu(in, cpu);
-        cpu->block_start_master = cpu->master_cycles;
-        out_call_done();
-      }
-    }
-    uint32_t pc = cur_pc(in);
+      pc = cur_pc(in);
 
-    // 2. Slice-ending conditions of a quiescent run.
-    if (quiescent) {
-      if (special & kSpChecks) {
+      // 2. Slice-ending conditions of a quiescent run.
+      if (quiescent && (special & kSpChecks)) {
         if (step > 0 && !in.flag_i && ((snes && snes->irqCondition) || (coproc && bridge_irq_pending()))) {
           resume_set(pc, kSiteIrqPending, in.sp);
           return finish1();
@@ -971,6 +973,11 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& 
           return finish1();
         }
       }
+    } else {
+      pc = cur_pc(in);
+    }
+
+    if (quiescent) {
       // The wait-loop shortcuts all lie in banks $C0 on.
       if ((reference || in.pb >= 0xC0) && !in.flag_i && snes) {
         if (expected_next == kInLine && !first_step) expected_next = pc;
@@ -1022,79 +1029,85 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& 
       quiesce_store(q, regs, write_epoch, read_epoch, step, found > 0);
     }
 
-    if (special & kSpPaths) {
-      if (expected_next == kInLine && !first_step) expected_next = pc;
-      // 3. Pre-opcode hooks.
-      if (s_pre_opcode_hook_count) {
-        uint32_t key = pc & 0x7FFFFF;
-        bool redirected = false, called = false;
-        for (int i = 0; i < s_pre_opcode_hook_count; i++) {
-          if (s_pre_opcode_hooks[i].addr23 != key) continue;
-          sync_interp_to_cpu(&in, cpu);
-          owed.settle();
-          s_br.beam_sync_at = 0;
-          bridge_apu_take_batch();
-          s_br.pre_opcode_redirect_valid = false;
-          s_pre_opcode_hooks[i].hook(cpu, pc);
-          called = true;
-          load_interp_from_cpu(in, cpu);
-          if (s_br.pre_opcode_redirect_valid) {
+    uint8_t op;
+    if (__builtin_expect(special & (kSpPaths | kSpPcHook | kSpHead), 0)) {
+      if (special & kSpPaths) {
+        if (expected_next == kInLine && !first_step) expected_next = pc;
+        // 3. Pre-opcode hooks.
+        if (s_pre_opcode_hook_count) {
+          uint32_t key = pc & 0x7FFFFF;
+          bool redirected = false, called = false;
+          for (int i = 0; i < s_pre_opcode_hook_count; i++) {
+            if (s_pre_opcode_hooks[i].addr23 != key) continue;
+            sync_interp_to_cpu(&in, cpu);
+            owed.settle();
+            s_br.beam_sync_at = 0;
+            bridge_apu_take_batch();
             s_br.pre_opcode_redirect_valid = false;
-            in.pb = (uint8_t)(s_br.pre_opcode_redirect_pc24 >> 16);
-            in.pc = (uint16_t)s_br.pre_opcode_redirect_pc24;
-            redirected = true;
-            break;
+            s_pre_opcode_hooks[i].hook(cpu, pc);
+            called = true;
+            load_interp_from_cpu(in, cpu);
+            if (s_br.pre_opcode_redirect_valid) {
+              s_br.pre_opcode_redirect_valid = false;
+              in.pb = (uint8_t)(s_br.pre_opcode_redirect_pc24 >> 16);
+              in.pc = (uint16_t)s_br.pre_opcode_redirect_pc24;
+              redirected = true;
+              break;
+            }
+          }
+          if (called) {
+            cpu->block_start_master = cpu->master_cycles;
+            out_call_done();
+          }
+          if (redirected) {
+            if (++step >= cap) {
+              step_cap_report(cpu, in, args, 0, head_pc, head_op, head_n);
+              break;
+            }
+            continue;
           }
         }
-        if (called) {
-          cpu->block_start_master = cpu->master_cycles;
-          out_call_done();
-        }
-        if (redirected) {
-          if (++step >= cap) {
-            step_cap_report(cpu, in, args, 0, head_pc, head_op, head_n);
-            break;
+
+        // 4. The paths that need a yield address.
+        if ((flag_run || (plain_like && s_br.lle_sched_depth > 0)) &&
+            yield_paths(cpu, in, args, scheduler, plain_like, gate, pc, prev_pc, first_step, step))
+          return finish1();
+
+        // 5. Resume-task stops.
+        if (args.resume_task) {
+          for (int i = 0; i < args.nstops; i++) {
+            if ((args.stops[i] & 0x7FFFFF) != (pc & 0x7FFFFF)) continue;
+            sync_interp_to_cpu(&in, cpu);
+            bridge_apu_flush();
+            owed.settle();
+            if (cpu_dispatch_has_entry(cpu, pc)) cpu_dispatch_pc_paired(cpu, pc, 0);
+            return 1;
           }
-          continue;
         }
       }
 
-      // 4. The paths that need a yield address.
-      if ((flag_run || (plain_like && s_br.lle_sched_depth > 0)) &&
-          yield_paths(cpu, in, args, scheduler, plain_like, gate, pc, prev_pc, first_step, step))
-        return finish1();
-
-      // 5. Resume-task stops.
-      if (args.resume_task) {
-        for (int i = 0; i < args.nstops; i++) {
-          if ((args.stops[i] & 0x7FFFFF) != (pc & 0x7FFFFF)) continue;
-          sync_interp_to_cpu(&in, cpu);
-          bridge_apu_flush();
-          owed.settle();
-          if (cpu_dispatch_has_entry(cpu, pc)) cpu_dispatch_pc_paired(cpu, pc, 0);
-          return 1;
-        }
+      // 6-9. Fetch, bookkeeping, fall-through and call detection.
+      // Nothing reads the bus between this fetch and the step's own, unless a
+      // PC hook or a diagnostic runs in between: those see the real read.
+      op = (special & kSpPcHook) ? bridge_bus_read(cpu, pc) : bridge_peek_opcode24(cpu, pc);
+      if (special & kSpHead) {
+        head_pc[head_n] = pc;
+        head_op[head_n] = op;
+        if (++head_n == 8) special &= ~kSpHead;
       }
-    }
-
-    // 6-9. Fetch, bookkeeping, fall-through and call detection.
-    // Nothing reads the bus between this fetch and the step's own, unless a
-    // PC hook or a diagnostic runs in between: those see the real read.
-    uint8_t op = (special & kSpPcHook) ? bridge_bus_read(cpu, pc) : bridge_peek_opcode24(cpu, pc);
-    if (special & kSpHead) {
-      head_pc[head_n] = pc;
-      head_op[head_n] = op;
-      if (++head_n == 8) special &= ~kSpHead;
+    } else {
+      op = bridge_peek_opcode24(cpu, pc);
     }
     interp_note_step(pc, in.sp, op);
     if (expected_next != kInLine && pc != expected_next)
       interp_note_edge_fast(prev_pc, pc, lengths.edge_kind[prev_op], prev_op, in.sp);
     const uint8_t opf = lengths.kind[op];
     // Where the next instruction lies, worked out only after ops that may
-    // go elsewhere: every other op leaves the PC right there.
-    uint32_t fall = 0;
+    // go elsewhere: every other op leaves the PC right there. Nothing reads
+    // it before the next step.
+    expected_next = kInLine;
     if (opf & flow_mask)
-      fall = (pc & 0xFF0000) | ((pc + lengths.len[in.flag_m << 1 | in.flag_x][op]) & 0xFFFF);
+      expected_next = (pc & 0xFF0000) | ((pc + lengths.len[in.flag_m << 1 | in.flag_x][op]) & 0xFFFF);
 
     uint16_t d_before = in.dp, s_before_step = in.sp;
     uint8_t e_before = in.flag_e, c_before = in.flag_c;
@@ -1149,7 +1162,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& 
     if (quiescent) {
       bool progress = g_interp_bridge_write_epoch != mark_write || s_br.dynamic_progress_epoch != mark_progress;
       if (progress) {
-        bridge_apu_write_step();
+        bridge_apu_write_step_fast();
         step = 0;
         mark_write = g_interp_bridge_write_epoch;
         mark_progress = s_br.dynamic_progress_epoch;
@@ -1301,7 +1314,6 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& 
     // 19. Next step.
     prev_pc = pc;
     prev_op = op;
-    expected_next = (opf & flow_mask) ? fall : kInLine;
     first_step = false;
     after_mask = lean_after;
     if (++step >= cap) {
@@ -1323,7 +1335,12 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu, const InterpRunArgs& 
 }
 
 uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
-  if (!interp_bridge_reference_mode() && !loop_diag().any && !tier2_capture_enabled() && !ibr_watched(args.entry))
-    return args.mode == -2 ? run_loop<true, true>(cpu, args) : run_loop<true, false>(cpu, args);
-  return args.mode == -2 ? run_loop<false, true>(cpu, args) : run_loop<false, false>(cpu, args);
+  const bool quiet = args.mode == -2;
+  if (!interp_bridge_reference_mode() && !loop_diag().any && !tier2_capture_enabled() &&
+      !ibr_watched(args.entry)) {
+    if (cpu == &g_cpu)
+      return quiet ? run_loop<true, true, true>(cpu, args) : run_loop<true, false, true>(cpu, args);
+    return quiet ? run_loop<true, true, false>(cpu, args) : run_loop<true, false, false>(cpu, args);
+  }
+  return quiet ? run_loop<false, true, false>(cpu, args) : run_loop<false, false, false>(cpu, args);
 }
