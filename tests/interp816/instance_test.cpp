@@ -423,6 +423,52 @@ TEST(Interp816Instance, SixteenBitImmediateUsesHookWithBankWrap) {
   EXPECT_EQ(c->flag_z, 0);
 }
 
+// With fetch_word_hook set, the fast step fetches 16-bit operands and the
+// first two bytes of 24-bit ones through the read word hook (the second
+// byte wrapping in the program bank); without it, in the literal step or
+// where the hook declines, they are byte fetches.
+TEST(Interp816Instance, OperandWordsThroughHookWhenAllowed) {
+  const bool was_literal = interp816_literal();
+  struct Row {
+    const char* name;
+    uint16_t pc;
+    std::vector<uint8_t> code;  // at $12:pc, running on past $FFFF into $12:0000
+    uint32_t lo, hi;            // the operand word's two addresses
+  };
+  const std::vector<Row> rows = {
+      {"JMP abs", 0x8000, {0x4C, 0x34, 0x12}, 0x128001, 0x128002},
+      {"JML long", 0x8000, {0x5C, 0x34, 0x12, 0x05}, 0x128001, 0x128002},
+      {"JMP abs wrapping in the bank", 0xFFFE, {0x4C, 0x34, 0x12}, 0x12FFFF, 0x120000},
+  };
+  for (const Row& r : rows) {
+    for (int form = 0; form < 4; form++) {
+      // form: 0 fast with the flag, 1 fast without, 2 literal with the flag, 3 fast, hook declining
+      SCOPED_TRACE(std::string(r.name) + " form " + std::to_string(form));
+      interp816_set_literal(form == 2);
+      FlatBus bus;
+      bus.hooks_accept = form != 3;
+      CpuPtr c = make_cpu(bus, true);
+      c->fetch_word_hook = form != 1;
+      set_native(c.get(), 0x30);
+      c->pb = 0x12;
+      c->pc = r.pc;
+      for (size_t i = 0; i < r.code.size(); i++) bus.mem[0x120000 | (uint16_t)(r.pc + i)] = r.code[i];
+      interp816_runOpcode(c.get());
+      EXPECT_EQ(c->pc, 0x1234);
+      EXPECT_EQ(c->pb, r.code[0] == 0x5C ? 0x05 : 0x12);
+      ASSERT_GE(bus.log.size(), 2u);
+      if (form == 0) {
+        EXPECT_EQ(bus.log[1], (BusAccess{'R', r.lo, r.hi, 0x1234, 0}));
+      } else {
+        EXPECT_EQ(bus.log[1], (BusAccess{'r', r.lo, 0, 0x34, 0}));
+        EXPECT_EQ(bus.log[2], (BusAccess{'r', r.hi, 0, 0x12, 0}));
+      }
+      EXPECT_EQ(bus.log.size(), (size_t)(form == 0 ? r.code.size() - 1 : r.code.size()));
+    }
+  }
+  interp816_set_literal(was_literal);
+}
+
 TEST(Interp816Instance, SaveLoadRegisterBlock) {
   FlatBus bus;
   CpuPtr c = make_cpu(bus);
