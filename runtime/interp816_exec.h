@@ -69,7 +69,7 @@ I816_INLINE uint8_t fetch8(S& s) {
 template <class S>
 I816_INLINE uint16_t fetch16(S& s) {
   C* c = s.c;
-  if (S::kWordFetch && c->fetch_word_hook && c->read_word_hook) {
+  if (S::kWordFetch && __builtin_expect(c->fetch_word_hook, 0) && c->read_word_hook) {
     const uint32_t bank = (uint32_t)c->pb << 16;
     uint16_t v;
     if (c->read_word_hook(c->bus_ctx, bank | s.pc, bank | (uint16_t)(s.pc + 1), &v)) {
