@@ -266,6 +266,50 @@ TEST(Interp816Instance, EmulationTxsThenPush) {
   EXPECT_EQ(c->sp, 0x0141);
 }
 
+// 16-bit pushes and pulls (PEA, then PLD) take the addresses two single
+// pushes or pulls would: in emulation mode the first push goes to S as it
+// stands and the rest wrap in page 1; in native mode S wraps in bank 0.
+TEST(Interp816Instance, WordPushAndPullFollowTheByteRule) {
+  struct Row {
+    bool emulation;
+    uint16_t sp;
+  };
+  const Row rows[] = {{false, 0x01FF}, {false, 0x0000}, {false, 0x0001}, {true, 0x01FF},
+                      {true, 0x0100}, {true, 0x0101}, {true, 0x0042}, {true, 0x01FE}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.emulation) + " S=" + std::to_string(r.sp));
+    // The single-byte rule, step by step.
+    auto step_down = [&](uint16_t s) { return r.emulation ? (uint16_t)(0x0100 | ((s - 1) & 0xFF)) : (uint16_t)(s - 1); };
+    auto step_up = [&](uint16_t s) { return r.emulation ? (uint16_t)(0x0100 | ((s + 1) & 0xFF)) : (uint16_t)(s + 1); };
+    const uint16_t hi_at = r.sp, lo_at = step_down(hi_at), after_push = step_down(lo_at);
+    const uint16_t pull_lo = step_up(after_push), pull_hi = step_up(pull_lo);
+    FlatBus bus;
+    CpuPtr c = make_cpu(bus);
+    if (r.emulation) {
+      interp816_reset(c.get());
+      c->pc = 0x8000;
+    } else {
+      set_native(c.get(), 0x30);
+    }
+    c->sp = r.sp;
+    bus.poke(0x8000, {0xF4, 0xAA, 0xBB, 0x2B});  // PEA $BBAA; PLD
+    interp816_runOpcode(c.get());
+    std::vector<BusAccess> writes = bus.writes();
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0], (BusAccess{'w', hi_at, 0, 0xBB, 0}));
+    EXPECT_EQ(writes[1], (BusAccess{'w', lo_at, 0, 0xAA, 0}));
+    EXPECT_EQ(c->sp, after_push);
+    bus.log.clear();
+    interp816_runOpcode(c.get());
+    const std::vector<BusAccess> expect = {{'r', 0x8003, 0, 0x2B, 0},
+                                           {'r', pull_lo, 0, bus.mem[pull_lo], 0},
+                                           {'r', pull_hi, 0, bus.mem[pull_hi], 0}};
+    EXPECT_EQ(bus.log, expect);
+    EXPECT_EQ(c->sp, pull_hi);
+    EXPECT_EQ(c->dp, (uint16_t)(bus.mem[pull_lo] | bus.mem[pull_hi] << 8));
+  }
+}
+
 TEST(Interp816Instance, SetFlagsInEmulationMode) {
   FlatBus bus;
   CpuPtr c = make_cpu(bus);
