@@ -59,6 +59,11 @@ struct Interp816 {
   // Not part of the saved register block.
   Interp816PreOpcodeHookFn pre_opcode_hook;  // may be null
   void* pre_opcode_ctx;
+  // Set by an owner whose read word hook has exactly the side effects of the
+  // two byte reads it stands for, in address order: the fast step may then
+  // fetch 16-bit operands (and the first two bytes of 24-bit ones) through
+  // it. Off on a fresh instance; the literal step always fetches bytes.
+  uint8_t fetch_word_hook;
 };
 
 // Size of the saved register block moved by interp816_saveload.

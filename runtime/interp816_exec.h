@@ -17,6 +17,7 @@
 
 // PC and cycles in the instance itself.
 struct I816InstanceState {
+  static constexpr bool kWordFetch = false;  // operand bytes one read each
   Interp816* c;
   uint16_t& pc;
   uint8_t& cycles;
@@ -25,6 +26,7 @@ struct I816InstanceState {
 
 // PC and cycles in locals for the length of one step.
 struct I816LocalState {
+  static constexpr bool kWordFetch = true;  // operand words through the hook when the owner allows
   Interp816* c;
   uint16_t pc;
   uint32_t cycles;
@@ -63,8 +65,18 @@ I816_INLINE uint8_t fetch8(S& s) {
   s.pc++;
   return v;
 }
+// Both operand bytes sit in the program bank; the second wraps within it.
 template <class S>
 I816_INLINE uint16_t fetch16(S& s) {
+  C* c = s.c;
+  if (S::kWordFetch && __builtin_expect(c->fetch_word_hook, 0) && c->read_word_hook) {
+    const uint32_t bank = (uint32_t)c->pb << 16;
+    uint16_t v;
+    if (c->read_word_hook(c->bus_ctx, bank | s.pc, bank | (uint16_t)(s.pc + 1), &v)) {
+      s.pc += 2;
+      return v;
+    }
+  }
   uint16_t l = fetch8(s);
   return (uint16_t)(l | fetch8(s) << 8);
 }
@@ -651,7 +663,7 @@ I816_INLINE void execute(S& s, uint8_t opcode) {
     case 0x2C: I816_READ_M(op_bit, ea_abs(s)); break;
     case 0x34: I816_READ_M(op_bit, ea_dpi(s, c->x)); break;
     case 0x3C: I816_READ_M(op_bit, (ea_abs_i<true>(s, c->x))); break;
-    case 0x89:  // BIT #: only Z; the 16-bit operand is two plain byte fetches
+    case 0x89:  // BIT #: only Z; the 16-bit operand is an operand fetch
       if (c->flag_m) {
         c->flag_z = (c->a & fetch8(s) & 0xFF) == 0;
       } else {

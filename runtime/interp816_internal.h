@@ -32,13 +32,35 @@ I816_INLINE uint8_t i816_pull8(Interp816* c) {
   c->sp = c->flag_e ? (uint16_t)(0x0100 | ((c->sp + 1) & 0xFF)) : (uint16_t)(c->sp + 1);
   return i816_rd(c, c->sp);
 }
+// Two pushes or pulls with the mode tested once: the same addresses and
+// order as two push8 or pull8 calls (in emulation mode the first push goes
+// to S as it stands, which TXS may have left outside page 1).
 I816_INLINE void i816_push16(Interp816* c, uint16_t v) {
-  i816_push8(c, (uint8_t)(v >> 8));
-  i816_push8(c, (uint8_t)v);
+  const uint16_t sp = c->sp;
+  if (c->flag_e) {
+    const uint16_t next = (uint16_t)(0x0100 | ((sp - 1) & 0xFF));
+    i816_wr(c, sp, (uint8_t)(v >> 8));
+    i816_wr(c, next, (uint8_t)v);
+    c->sp = (uint16_t)(0x0100 | ((next - 1) & 0xFF));
+  } else {
+    i816_wr(c, sp, (uint8_t)(v >> 8));
+    i816_wr(c, (uint16_t)(sp - 1), (uint8_t)v);
+    c->sp = (uint16_t)(sp - 2);
+  }
 }
 I816_INLINE uint16_t i816_pull16(Interp816* c) {
-  uint16_t l = i816_pull8(c);
-  return (uint16_t)(l | i816_pull8(c) << 8);
+  const uint16_t sp = c->sp;
+  uint16_t lo_at, hi_at;
+  if (c->flag_e) {
+    lo_at = (uint16_t)(0x0100 | ((sp + 1) & 0xFF));
+    hi_at = (uint16_t)(0x0100 | ((lo_at + 1) & 0xFF));
+  } else {
+    lo_at = (uint16_t)(sp + 1);
+    hi_at = (uint16_t)(sp + 2);
+  }
+  c->sp = hi_at;
+  const uint16_t l = i816_rd(c, lo_at);
+  return (uint16_t)(l | i816_rd(c, hi_at) << 8);
 }
 
 // --- processor status -------------------------------------------------------

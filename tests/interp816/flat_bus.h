@@ -22,6 +22,12 @@ struct FlatBus {
   std::vector<uint8_t> mem = std::vector<uint8_t>(1u << 24, 0);
   std::vector<BusAccess> log;
   bool hooks_accept = true;
+  // The read word hook as an owner that sets fetch_word_hook builds it: the
+  // two byte reads, logged as such. decline_odd turns down words at odd
+  // low addresses, so that callers fall back to byte reads there.
+  bool word_reads_as_bytes = false;
+  bool decline_odd = false;
+  uint64_t word_reads_taken = 0;
 
   static uint8_t read(void* ctx, uint32_t a) {
     auto* b = static_cast<FlatBus*>(ctx);
@@ -37,6 +43,13 @@ struct FlatBus {
   static bool read_word(void* ctx, uint32_t lo, uint32_t hi, uint16_t* out) {
     auto* b = static_cast<FlatBus*>(ctx);
     if (!b->hooks_accept) return false;
+    if (b->word_reads_as_bytes) {
+      if (b->decline_odd && (lo & 1)) return false;
+      b->word_reads_taken++;
+      const uint16_t l = read(ctx, lo);
+      *out = (uint16_t)(l | read(ctx, hi) << 8);
+      return true;
+    }
     *out = (uint16_t)(b->mem[lo & 0xFFFFFF] | b->mem[hi & 0xFFFFFF] << 8);
     b->log.push_back({'R', lo, hi, *out, 0});
     return true;

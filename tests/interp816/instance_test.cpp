@@ -266,6 +266,50 @@ TEST(Interp816Instance, EmulationTxsThenPush) {
   EXPECT_EQ(c->sp, 0x0141);
 }
 
+// 16-bit pushes and pulls (PEA, then PLD) take the addresses two single
+// pushes or pulls would: in emulation mode the first push goes to S as it
+// stands and the rest wrap in page 1; in native mode S wraps in bank 0.
+TEST(Interp816Instance, WordPushAndPullFollowTheByteRule) {
+  struct Row {
+    bool emulation;
+    uint16_t sp;
+  };
+  const Row rows[] = {{false, 0x01FF}, {false, 0x0000}, {false, 0x0001}, {true, 0x01FF},
+                      {true, 0x0100}, {true, 0x0101}, {true, 0x0042}, {true, 0x01FE}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.emulation) + " S=" + std::to_string(r.sp));
+    // The single-byte rule, step by step.
+    auto step_down = [&](uint16_t s) { return r.emulation ? (uint16_t)(0x0100 | ((s - 1) & 0xFF)) : (uint16_t)(s - 1); };
+    auto step_up = [&](uint16_t s) { return r.emulation ? (uint16_t)(0x0100 | ((s + 1) & 0xFF)) : (uint16_t)(s + 1); };
+    const uint16_t hi_at = r.sp, lo_at = step_down(hi_at), after_push = step_down(lo_at);
+    const uint16_t pull_lo = step_up(after_push), pull_hi = step_up(pull_lo);
+    FlatBus bus;
+    CpuPtr c = make_cpu(bus);
+    if (r.emulation) {
+      interp816_reset(c.get());
+      c->pc = 0x8000;
+    } else {
+      set_native(c.get(), 0x30);
+    }
+    c->sp = r.sp;
+    bus.poke(0x8000, {0xF4, 0xAA, 0xBB, 0x2B});  // PEA $BBAA; PLD
+    interp816_runOpcode(c.get());
+    std::vector<BusAccess> writes = bus.writes();
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0], (BusAccess{'w', hi_at, 0, 0xBB, 0}));
+    EXPECT_EQ(writes[1], (BusAccess{'w', lo_at, 0, 0xAA, 0}));
+    EXPECT_EQ(c->sp, after_push);
+    bus.log.clear();
+    interp816_runOpcode(c.get());
+    const std::vector<BusAccess> expect = {{'r', 0x8003, 0, 0x2B, 0},
+                                           {'r', pull_lo, 0, bus.mem[pull_lo], 0},
+                                           {'r', pull_hi, 0, bus.mem[pull_hi], 0}};
+    EXPECT_EQ(bus.log, expect);
+    EXPECT_EQ(c->sp, pull_hi);
+    EXPECT_EQ(c->dp, (uint16_t)(bus.mem[pull_lo] | bus.mem[pull_hi] << 8));
+  }
+}
+
 TEST(Interp816Instance, SetFlagsInEmulationMode) {
   FlatBus bus;
   CpuPtr c = make_cpu(bus);
@@ -421,6 +465,52 @@ TEST(Interp816Instance, SixteenBitImmediateUsesHookWithBankWrap) {
   interp816_runOpcode(c.get());
   for (const auto& e : bus.log) EXPECT_EQ(e.kind, 'r');
   EXPECT_EQ(c->flag_z, 0);
+}
+
+// With fetch_word_hook set, the fast step fetches 16-bit operands and the
+// first two bytes of 24-bit ones through the read word hook (the second
+// byte wrapping in the program bank); without it, in the literal step or
+// where the hook declines, they are byte fetches.
+TEST(Interp816Instance, OperandWordsThroughHookWhenAllowed) {
+  const bool was_literal = interp816_literal();
+  struct Row {
+    const char* name;
+    uint16_t pc;
+    std::vector<uint8_t> code;  // at $12:pc, running on past $FFFF into $12:0000
+    uint32_t lo, hi;            // the operand word's two addresses
+  };
+  const std::vector<Row> rows = {
+      {"JMP abs", 0x8000, {0x4C, 0x34, 0x12}, 0x128001, 0x128002},
+      {"JML long", 0x8000, {0x5C, 0x34, 0x12, 0x05}, 0x128001, 0x128002},
+      {"JMP abs wrapping in the bank", 0xFFFE, {0x4C, 0x34, 0x12}, 0x12FFFF, 0x120000},
+  };
+  for (const Row& r : rows) {
+    for (int form = 0; form < 4; form++) {
+      // form: 0 fast with the flag, 1 fast without, 2 literal with the flag, 3 fast, hook declining
+      SCOPED_TRACE(std::string(r.name) + " form " + std::to_string(form));
+      interp816_set_literal(form == 2);
+      FlatBus bus;
+      bus.hooks_accept = form != 3;
+      CpuPtr c = make_cpu(bus, true);
+      c->fetch_word_hook = form != 1;
+      set_native(c.get(), 0x30);
+      c->pb = 0x12;
+      c->pc = r.pc;
+      for (size_t i = 0; i < r.code.size(); i++) bus.mem[0x120000 | (uint16_t)(r.pc + i)] = r.code[i];
+      interp816_runOpcode(c.get());
+      EXPECT_EQ(c->pc, 0x1234);
+      EXPECT_EQ(c->pb, r.code[0] == 0x5C ? 0x05 : 0x12);
+      ASSERT_GE(bus.log.size(), 2u);
+      if (form == 0) {
+        EXPECT_EQ(bus.log[1], (BusAccess{'R', r.lo, r.hi, 0x1234, 0}));
+      } else {
+        EXPECT_EQ(bus.log[1], (BusAccess{'r', r.lo, 0, 0x34, 0}));
+        EXPECT_EQ(bus.log[2], (BusAccess{'r', r.hi, 0, 0x12, 0}));
+      }
+      EXPECT_EQ(bus.log.size(), (size_t)(form == 0 ? r.code.size() - 1 : r.code.size()));
+    }
+  }
+  interp816_set_literal(was_literal);
 }
 
 TEST(Interp816Instance, SaveLoadRegisterBlock) {

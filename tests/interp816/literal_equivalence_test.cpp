@@ -98,6 +98,15 @@ struct Pair {
     f(lit.get());
     f(fast.get());
   }
+  // Operand words through a read word hook that does the two byte reads:
+  // the fast form must leave the same bus log as the literal one's bytes.
+  void fetch_words_as_bytes(bool decline_odd) {
+    for (FlatBus* b : {&lit_bus, &fast_bus}) {
+      b->word_reads_as_bytes = true;
+      b->decline_odd = decline_odd;
+    }
+    lit->fetch_word_hook = fast->fetch_word_hook = 1;
+  }
   void hook_on() {
     lit->pre_opcode_hook = fast->pre_opcode_hook = &changing_hook;
     lit->pre_opcode_ctx = &lit_hook_calls;
@@ -156,12 +165,14 @@ void random_state(Interp816* c, uint32_t r[8], int mode) {
 
 TEST(Interp816Literal, EveryOpcodeInEveryModeMatches) {
   LiteralSwitchGuard guard;
-  for (int cfg = 0; cfg < 4; cfg++) {
-    // cfg: 0 byte callbacks, 1 word hooks taking, 2 word hooks declining, 3 byte callbacks with a changing hook
+  for (int cfg = 0; cfg < 6; cfg++) {
+    // cfg: 0 byte callbacks, 1 word hooks taking, 2 word hooks declining, 3 byte callbacks with a changing
+    // hook, 4 operand words through a hook of two byte reads, 5 the same hook declining odd addresses
     SCOPED_TRACE(cfg);
-    Pair p(cfg == 1 || cfg == 2, cfg != 2);
+    Pair p(cfg == 1 || cfg == 2 || cfg >= 4, cfg != 2);
     p.fill_random(0x1234567u + (uint32_t)cfg);
     if (cfg == 3) p.hook_on();
+    if (cfg >= 4) p.fetch_words_as_bytes(cfg == 5);
     uint32_t seed = 0xC0FFEEu + (uint32_t)cfg;
     int failures = 0;
     for (int op = 0; op < 256 && failures < 5; op++) {
@@ -180,17 +191,22 @@ TEST(Interp816Literal, EveryOpcodeInEveryModeMatches) {
         }
       }
     }
+    // The fast form did take operand words through the hook.
+    if (cfg >= 4) {
+      EXPECT_GT(p.fast_bus.word_reads_taken, p.lit_bus.word_reads_taken);
+    }
   }
 }
 
 TEST(Interp816Literal, RandomStreamsWithRequestsMatch) {
   LiteralSwitchGuard guard;
-  for (int cfg = 0; cfg < 4; cfg++) {
+  for (int cfg = 0; cfg < 6; cfg++) {
     SCOPED_TRACE(cfg);
-    Pair p(cfg == 1 || cfg == 2, cfg != 2);
+    Pair p(cfg == 1 || cfg == 2 || cfg >= 4, cfg != 2);
     p.fill_random(0xBADC0DEu ^ (uint32_t)cfg);
     p.poke(0x00FFFC, {0x00, 0x80});
     if (cfg == 3) p.hook_on();
+    if (cfg >= 4) p.fetch_words_as_bytes(cfg == 5);
     p.set([](Interp816* c) { interp816_reset(c); });
     p.lit_bus.log.clear();
     p.fast_bus.log.clear();
@@ -240,9 +256,10 @@ TEST(Interp816Literal, HandPickedScenesMatch) {
       {"REP/SEP/XCE and PLP", 0x30, false, {0xC2, 0x30, 0xE2, 0x10, 0x08, 0x38, 0xFB, 0x28, 0x18, 0xFB}, 0x1234,
        0xABCD, 0x00EF, 8, -1, -1},
   };
-  for (int cfg = 0; cfg < 3; cfg++) {
-    Pair p(cfg == 1, true);
+  for (int cfg = 0; cfg < 4; cfg++) {
+    Pair p(cfg == 1 || cfg == 3, true);
     if (cfg == 2) p.hook_on();
+    if (cfg == 3) p.fetch_words_as_bytes(false);
     for (const Scene& sc : scenes) {
       SCOPED_TRACE(std::string(sc.name) + " cfg " + std::to_string(cfg));
       p.poke(0x00FFE4, {0x00, 0x90});  // COP
