@@ -768,6 +768,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
   in.write_byte = bridge_bus_write;
   in.read_word_hook = bridge_bus_read_word;
   in.write_word_hook = bridge_bus_write_word;
+  in.fetch_word_hook = 1;  // bridge_bus_read_word has the byte reads' side effects
   in.brk_report = 1;
   in.pre_opcode_hook = s_main_pre_opcode_hook;
   in.pre_opcode_ctx = s_main_pre_opcode_ctx;
