@@ -3,8 +3,6 @@
 // nothing.
 #include "services/rewind.h"
 
-#include <sys/mman.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,8 +29,6 @@ int s_host_enabled = -1, s_host_depth, s_host_interval;
 int s_enabled = 1, s_configured;
 int s_depth = 60, s_interval = 6;
 RewindSlot* s_ring;
-uint8_t* s_slot_block;  // every slot's snapshot buffer, when one block could be had
-size_t s_slot_block_bytes;
 int s_head, s_count, s_frame_tick;
 uint64_t s_blob_size;
 int s_open, s_sel;
@@ -49,24 +45,6 @@ uint32_t s_pad_since, s_pad_last;
 int clampi(long v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : (int)v; }
 
 const char* env(const char* name) { return std::getenv(name); }
-
-// The ring's buffers are large and filled over the first seconds of play:
-// on huge pages where the system offers them, one fault per 2 MiB rather
-// than per 4 KiB.
-void* ring_alloc(size_t bytes) {
-  constexpr size_t kHuge = size_t{2} << 20;
-  const size_t rounded = (bytes + kHuge - 1) & ~(kHuge - 1);
-  void* p = nullptr;
-  if (rounded < bytes || posix_memalign(&p, kHuge, rounded) != 0) return nullptr;
-#ifdef MADV_HUGEPAGE
-  madvise(p, rounded, MADV_HUGEPAGE);
-#endif
-  return p;
-}
-
-bool in_slot_block(const uint8_t* p) {
-  return s_slot_block && p >= s_slot_block && p < s_slot_block + s_slot_block_bytes;
-}
 
 RewindSlot& slot_back(int i) { return s_ring[((s_head - 1 - i) % s_depth + s_depth) % s_depth]; }
 
@@ -146,8 +124,7 @@ void snes_rewind_configure() {
   s_interval = s_host_interval > 0 ? s_host_interval : 6;
   v = env("RERIRERIRU_REWIND_INTERVAL");
   if (v && *v) s_interval = clampi(std::strtol(v, nullptr, 10), 1, 60);
-  s_ring = static_cast<RewindSlot*>(ring_alloc((size_t)s_depth * sizeof(RewindSlot)));
-  if (s_ring) std::memset(s_ring, 0, (size_t)s_depth * sizeof(RewindSlot));
+  s_ring = static_cast<RewindSlot*>(std::calloc((size_t)s_depth, sizeof(RewindSlot)));
   if (!s_ring) {
     std::fprintf(stderr, "[snes_rewind] could not allocate %d slots; disabled\n", s_depth);
     s_enabled = 0;
@@ -159,14 +136,10 @@ void snes_rewind_configure() {
 
 void snes_rewind_shutdown() {
   if (s_ring) {
-    for (int i = 0; i < s_depth; ++i)
-      if (!in_slot_block(s_ring[i].data)) std::free(s_ring[i].data);
-    std::free(s_slot_block);
+    for (int i = 0; i < s_depth; ++i) std::free(s_ring[i].data);
     std::free(s_ring);
   }
   s_ring = nullptr;
-  s_slot_block = nullptr;
-  s_slot_block_bytes = 0;
   s_sel = s_head = s_count = s_frame_tick = 0;
   s_blob_size = 0;
   s_have_live_thumb = 0;
@@ -200,14 +173,11 @@ void snes_rewind_note_frame() {
     s_blob_size = n;
     std::fprintf(stderr, "[snes_rewind] snapshot is %zu bytes; ring is %.1f MB\n", n,
                  (double)s_depth * (double)n / 1048576.0);
-    s_slot_block_bytes = (size_t)s_depth * (size_t)(n + n / 8 + 4096);
-    s_slot_block = static_cast<uint8_t*>(ring_alloc(s_slot_block_bytes));
-    if (!s_slot_block) s_slot_block_bytes = 0;
   }
   RewindSlot& sl = s_ring[s_head];
   if (!sl.data) {
     uint64_t cap = s_blob_size + s_blob_size / 8 + 4096;
-    sl.data = s_slot_block ? s_slot_block + (size_t)s_head * cap : static_cast<uint8_t*>(std::malloc(cap));
+    sl.data = static_cast<uint8_t*>(std::malloc(cap));
     sl.capacity = sl.data ? cap : 0;
     if (!sl.data) return;
   }
