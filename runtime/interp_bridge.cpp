@@ -3,6 +3,8 @@
 #include "runtime/interp_bridge.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -176,17 +178,19 @@ bool bridge_irq_pending() {
 }
 
 static int s_reference_mode = -1;  // -1 = switch not read yet
-// The bus callbacks' key for low work RAM: (addr & $40E000) equals it there
+// The bus callbacks' key for low work RAM: (addr & $FF40E000) equals it there
 // in the fast form; the reference form's (and the unread switch's) 1 never
 // matches, so that its accesses take the general paths.
 static uint32_t s_low_key = 1;
 static void rom_window_publish();
+static void low_keys_follow();
 
 bool interp_bridge_reference_mode() {
   if (s_reference_mode < 0) {
     const char* v = env("RERIRERIRU_BRIDGE_REFERENCE");
     s_reference_mode = (v && *v && v[0] != '0') ? 1 : 0;
     s_low_key = s_reference_mode == 1 ? 1 : 0;
+    low_keys_follow();
     snes_set_apu_catchup_per_cycle(s_reference_mode == 1);
   }
   return s_reference_mode == 1;
@@ -195,6 +199,7 @@ bool interp_bridge_reference_mode() {
 void interp_bridge_set_reference_mode(bool on) {
   s_reference_mode = on ? 1 : 0;
   s_low_key = on ? 1 : 0;
+  low_keys_follow();
   snes_set_apu_catchup_per_cycle(on);
   rom_window_publish();
 }
@@ -416,13 +421,19 @@ static inline bool is_dynamic_offset(uint16_t a) {
   return (a >= 0x2134 && a <= 0x217F) || (a >= 0x3000 && a <= 0x32FF) || a == 0x4016 || a == 0x4017 || a == 0x4212;
 }
 
+// A slot's value and valid byte side by side, compared and stored as one.
+static_assert(offsetof(BridgeDynamicSlot, valid) == offsetof(BridgeDynamicSlot, value) + 1 &&
+              std::endian::native == std::endian::little);
+
 static inline void dyn_slot(uint32_t slot, uint32_t addr, uint8_t v) {
   BridgeDynamicSlot& d = s_br.dyn[slot & 63];
-  if (d.valid && d.addr == addr && d.value == v) return;
+  const uint16_t seen = (uint16_t)(v | 0x100);  // valid = 1
+  uint16_t held;
+  std::memcpy(&held, &d.value, sizeof held);
+  if (d.addr == addr && held == seen) return;
   s_br.dynamic_progress_epoch++;
   d.addr = addr;
-  d.value = v;
-  d.valid = 1;
+  std::memcpy(&d.value, &seen, sizeof seen);
 }
 
 static uint8_t dynamic_read(CpuState* cpu, uint32_t addr) {
@@ -435,22 +446,31 @@ static uint8_t dynamic_read(CpuState* cpu, uint32_t addr) {
   return v;
 }
 
-// The host bases of the last two 32 KiB ROM windows read ($8000-$FFFF
-// halves of LoROM and HiROM banks map contiguously into the image): the one
-// read last and the one before it, so that code in one bank reading data in
-// another finds both without a new look-up.
+// The host bases of the last two 32 KiB ROM windows read: the one read last
+// and the one before it, so that code in one bank reading data in another
+// finds both without a new look-up. A window is a bank half that a plain
+// LoROM/HiROM board maps as ROM in one run of the image: every $8000-$FFFF
+// half, and in the fast form also the $0000-$7FFF halves of banks $40+
+// that hold neither battery RAM nor work RAM. Its key is (addr & $FF8000)
+// (-1: none).
 static const uint8_t* s_win_rom;
 static uint8_t s_win_type = 0xFF;
 static uint32_t s_win_size;
-static int s_win_bank = -1;
-static int s_win_prev_bank = -1;
+static int32_t s_win_key = -1;
+static int32_t s_win_prev_key = -1;
 static const uint8_t* s_win_prev_base;
 // While a run is on, its cart cannot change: the windows are then found by
-// one compare each, (addr & $FF8000) == s_br.win_fast or s_win_prev_fast
-// (kBridgeNoWindow never matches); s_br.win_base is the host base of the
-// window read last.
+// one compare each, (addr & $FFFF8000) == s_br.win_fast or s_win_prev_fast
+// (kBridgeNoWindow never matches, nor does an address above 24 bits);
+// s_br.win_base is the host base of the window read last.
 static Cart* s_win_run_cart;  // the cart of the runs on (null: none or not plain ROM)
 static uint32_t s_win_prev_fast = kBridgeNoWindow;
+// Banks $7E/$7F by (addr >> 17): 0x3F where the fast form takes them (reads
+// only inside runs on such a cart), else a value no address gives.
+constexpr uint32_t kNoWramBank = 0xFFFFFFFF;
+static uint32_t s_wram_read_bank = kNoWramBank;
+static uint32_t s_wram_write_bank = kNoWramBank;
+static void low_keys_follow() { s_wram_write_bank = s_low_key == 0 ? 0x3F : kNoWramBank; }
 // Master cycles of one access to a published window by the whole g_memsel
 // byte (bit 0 counts): only the FastROM banks $80+ are ever 6.
 struct WindowSpeeds {
@@ -469,14 +489,19 @@ static inline bool plain_rom_board(const Cart* cart) {
   return cart->type == kCartLorom || cart->type == kCartHirom;
 }
 
+static inline const uint8_t* speeds_of(int32_t key) {
+  return key >= 0x800000 ? kFastWindow.by_memsel : kSlowWindow.by_memsel;
+}
+
 // The reference form reads the windows through bus_read_general only.
 static void rom_window_publish() {
   const bool on = s_win_run_cart && !interp_bridge_reference_mode();
-  const bool last = on && s_win_bank >= 0 && s_br.win_base, prev = on && s_win_prev_bank >= 0 && s_win_prev_base;
-  s_br.win_fast = last ? ((uint32_t)s_win_bank << 16 | 0x8000) : kBridgeNoWindow;
-  s_win_speed = last && s_win_bank >= 0x80 ? kFastWindow.by_memsel : kSlowWindow.by_memsel;
-  s_win_prev_fast = prev ? ((uint32_t)s_win_prev_bank << 16 | 0x8000) : kBridgeNoWindow;
-  s_win_prev_speed = prev && s_win_prev_bank >= 0x80 ? kFastWindow.by_memsel : kSlowWindow.by_memsel;
+  const bool last = on && s_win_key >= 0 && s_br.win_base, prev = on && s_win_prev_key >= 0 && s_win_prev_base;
+  s_br.win_fast = last ? (uint32_t)s_win_key : kBridgeNoWindow;
+  s_win_speed = last ? speeds_of(s_win_key) : kSlowWindow.by_memsel;
+  s_win_prev_fast = prev ? (uint32_t)s_win_prev_key : kBridgeNoWindow;
+  s_win_prev_speed = prev ? speeds_of(s_win_prev_key) : kSlowWindow.by_memsel;
+  s_wram_read_bank = on ? 0x3F : kNoWramBank;
 }
 
 // Forgets the windows when the cart's image is not the one they were read from.
@@ -485,34 +510,54 @@ static inline void rom_window_follow(const Cart* cart) {
     s_win_rom = cart->rom;
     s_win_type = cart->type;
     s_win_size = cart->romSize;
-    s_win_bank = -1;
-    s_win_prev_bank = -1;
+    s_win_key = -1;
+    s_win_prev_key = -1;
   }
 }
 
-static const uint8_t* rom_window_ptr(Cart* cart, uint8_t bank, uint16_t a) {
+// The host base of the 32 KiB half at key, or null when the map does not
+// put it in one run of the image.
+static const uint8_t* rom_half_base(Cart* cart, uint32_t key) {
+  const uint8_t bank = (uint8_t)(key >> 16);
+  const uint16_t first = (uint16_t)(key & 0x8000);
+  const uint8_t* lo = cart_getRomPtr(cart, bank, first);
+  const uint8_t* hi = cart_getRomPtr(cart, bank, (uint16_t)(first | 0x7FFF));
+  if (!lo || hi != lo + 0x7FFF || lo < cart->rom || hi >= cart->rom + cart->romSize) return nullptr;
+  return lo;
+}
+
+static const uint8_t* rom_window_ptr(Cart* cart, uint32_t addr) {
   rom_window_follow(cart);
-  if (s_win_bank != bank) {
-    const uint8_t* base = s_win_prev_bank == bank ? s_win_prev_base : cart_getRomPtr(cart, bank, 0x8000);
-    s_win_prev_bank = s_win_bank;
+  const int32_t key = (int32_t)(addr & 0xFF8000);
+  if (s_win_key != key) {
+    const uint8_t* base = s_win_prev_key == key ? s_win_prev_base : rom_half_base(cart, (uint32_t)key);
+    s_win_prev_key = s_win_key;
     s_win_prev_base = s_br.win_base;
     s_br.win_base = base;
-    s_win_bank = bank;
+    s_win_key = key;
     if (cart == s_win_run_cart) rom_window_publish();
   }
-  return s_br.win_base ? s_br.win_base + (a & 0x7FFF) : nullptr;
+  return s_br.win_base ? s_br.win_base + (addr & 0x7FFF) : nullptr;
 }
 
-// Whether addr lies in the ROM window of bank (with host base base), on a
-// plain LoROM/HiROM board.
-static inline bool rom_window_at(const Cart* cart, uint32_t addr, int bank, const uint8_t* base) {
-  return cart && (addr & 0x8000) && (int)(addr >> 16) == bank && base && s_win_rom == cart->rom &&
+// Whether a read of bank:a below $8000 on a plain board is one of ROM the
+// fast form takes as a window: a bank $40+ half without battery RAM (banks
+// $7E/$7F never come here).
+static inline bool rom_low_half(Cart* cart, uint8_t bank, uint16_t a) {
+  return (bank & 0x40) && !interp_bridge_reference_mode() && cpu_sram_offset(bank, a) == 0xFFFFFFFFu &&
+         cart_getRomPtr(cart, bank, a);
+}
+
+// Whether addr lies in the window with key and host base base, on a plain
+// LoROM/HiROM board.
+static inline bool rom_window_at(const Cart* cart, uint32_t addr, int32_t key, const uint8_t* base) {
+  return cart && key >= 0 && (int32_t)(addr & 0xFF8000) == key && base && s_win_rom == cart->rom &&
          s_win_type == cart->type && s_win_size == cart->romSize && plain_rom_board(cart);
 }
 // Whether addr lies in the ROM window read last.
 static inline bool rom_window_hit(const Cart* cart, uint32_t addr) {
   if ((addr & 0xFF8000) == s_br.win_fast) return true;
-  return rom_window_at(cart, addr, s_win_bank, s_br.win_base);
+  return rom_window_at(cart, addr, s_win_key, s_br.win_base);
 }
 
 BridgeRomWindowRun::BridgeRomWindowRun() : saved_cart(s_win_run_cart) {
@@ -535,7 +580,7 @@ uint8_t bridge_peek_opcode(CpuState* cpu, uint32_t addr) {
   if ((addr & 0xFF8000) == s_win_prev_fast) return s_win_prev_base[addr & 0x7FFF];
   Cart* cart = g_snes ? g_snes->cart : nullptr;
   if (rom_window_hit(cart, addr)) return s_br.win_base[addr & 0x7FFF];
-  if (rom_window_at(cart, addr, s_win_prev_bank, s_win_prev_base)) return s_win_prev_base[addr & 0x7FFF];
+  if (rom_window_at(cart, addr, s_win_prev_key, s_win_prev_base)) return s_win_prev_base[addr & 0x7FFF];
   return bridge_bus_read(cpu, addr);
 }
 
@@ -555,13 +600,24 @@ static inline Cart* bus_cart() {
   return g_snes ? g_snes->cart : nullptr;
 }
 
+// The slot of a dynamic read at addr.
+static inline uint32_t dyn_slot_of(uint32_t addr) { return (addr >> 8) ^ (addr >> 16) ^ addr; }
+
 // One read of the low work-RAM mirror: always a dynamic read.
 static inline uint8_t low_wram_read(CpuState* cpu, Cart* cart, uint32_t addr) {
+  const uint8_t* wram = cpu->wram;
   s_br.continuous_read_epoch++;
   if (cart) cart->cpuBusAddress = addr;
-  uint8_t v = cpu->open_bus = cpu->wram[addr & 0x1FFF];
-  dyn_slot(((addr >> 8) ^ (addr >> 16) ^ addr), addr, v);
+  uint8_t v = cpu->open_bus = wram[addr & 0x1FFF];
+  dyn_slot(dyn_slot_of(addr), addr, v);
   return v;
+}
+
+// bridge_bus_read's low work-RAM path, apart so that the window path keeps
+// its registers to itself.
+static __attribute__((noinline)) uint8_t low_wram_read_step(CpuState* cpu, uint32_t addr) {
+  bus_charge(1, 8);
+  return low_wram_read(cpu, bus_cart(), addr);
 }
 
 // Whether addr lies in banks $7E/$7F.
@@ -590,9 +646,9 @@ static __attribute__((noinline)) uint8_t bus_read_general(CpuState* cpu, uint32_
         s_br.volatile_read_epoch++;
         return dynamic_read(cpu, addr);
       }
-      if (a >= 0x8000 && plain_rom_board(cart)) {
+      if (plain_rom_board(cart) && (a >= 0x8000 || rom_low_half(cart, bank, a))) {
         // Plain ROM: neither a chip window nor battery RAM lives here.
-        if (const uint8_t* p = rom_window_ptr(cart, bank, a)) {
+        if (const uint8_t* p = rom_window_ptr(cart, addr)) {
           cart->cpuBusAddress = addr;
           return cpu->open_bus = *p;
         }
@@ -616,7 +672,7 @@ static __attribute__((noinline)) uint8_t bus_read_general(CpuState* cpu, uint32_
 // In a run, a read of the window before the last one makes it the last one
 // again, as rom_window_ptr and rom_window_publish would (both are published).
 static inline void rom_window_swap() {
-  std::swap(s_win_bank, s_win_prev_bank);
+  std::swap(s_win_key, s_win_prev_key);
   std::swap(s_br.win_base, s_win_prev_base);
   std::swap(s_br.win_fast, s_win_prev_fast);
   std::swap(s_win_speed, s_win_prev_speed);
@@ -626,6 +682,7 @@ static inline void rom_window_swap() {
 // the last one by its compare (in runs), and the window read last also when
 // the one-compare form is off (outside runs).
 static __attribute__((noinline)) uint8_t bus_read_slow(CpuState* cpu, uint32_t addr) {
+  if (addr > 0xFFFFFF) return bridge_bus_read(cpu, addr & 0xFFFFFF);
   if ((addr & 0xFF8000) == s_win_prev_fast) {
     bus_charge(1, s_win_prev_speed[g_memsel]);
     rom_window_swap();
@@ -645,25 +702,24 @@ static __attribute__((noinline)) uint8_t bus_read_slow(CpuState* cpu, uint32_t a
 
 uint8_t bridge_bus_read(void* ctx, uint32_t addr) {
   CpuState* cpu = static_cast<CpuState*>(ctx);
-  addr &= 0xFFFFFF;
   // Fast paths: the ROM window read last, on a plain LoROM/HiROM board, the
   // low work-RAM mirror, which is always a dynamic read, and banks $7E/$7F
   // in a run on such a board. Each does what bus_read_general and cpu_read8
-  // would, and charges what cpu_region_speed gives there: ROM at $8000+ is 6
-  // only in FastROM banks $80+, work RAM always 8.
-  if ((addr & 0xFF8000) == s_br.win_fast) {
+  // would, and charges what cpu_region_speed gives there: ROM is 6 only in
+  // FastROM banks $80+, work RAM always 8. Their compares take the address
+  // as it comes: one above 24 bits misses them all, and bus_read_slow reads
+  // it again masked.
+  if ((addr & 0xFFFF8000) == s_br.win_fast) {
     bus_charge(1, win_speed());
     s_win_run_cart->cpuBusAddress = addr;
     return cpu->open_bus = s_br.win_base[addr & 0x7FFF];
   }
-  if ((addr & 0x40E000) == s_low_key) {
+  if ((addr & 0xFF40E000) == s_low_key) return low_wram_read_step(cpu, addr);
+  if ((addr >> 17) == s_wram_read_bank) {
     bus_charge(1, 8);
-    return low_wram_read(cpu, bus_cart(), addr);
-  }
-  if (wram_bank(addr) && s_win_run_cart && s_low_key == 0) {
-    bus_charge(1, 8);
+    const uint8_t* wram = cpu->wram;
     s_win_run_cart->cpuBusAddress = addr;
-    return cpu->open_bus = cpu->wram[addr & 0x1FFFF];
+    return cpu->open_bus = wram[addr & 0x1FFFF];
   }
   return bus_read_slow(cpu, addr);
 }
@@ -710,25 +766,24 @@ static __attribute__((noinline)) void bus_write_general(CpuState* cpu, uint32_t 
   if (trace) std::fprintf(stderr, "[regwrite]    $%04X done\n", a);
 }
 
-// What cpu_write8 does to work RAM byte i while no write observer is on.
-static inline void wram_store(CpuState* cpu, Cart* cart, uint32_t addr, uint32_t i, uint8_t value) {
-  if (cart) cart->cpuBusAddress = addr;
-  cpu->open_bus = value;
-  uint8_t old = cpu->wram[i];
-  cpu->wram[i] = value;
+// Work RAM byte i with its debug hook.
+static inline void wram_byte_store(uint8_t* wram, uint32_t i, uint8_t value) {
+  uint8_t old = wram[i];
+  wram[i] = value;
   debug_on_wram_write_byte(i, old, value);
 }
 
-// The work-RAM index of a fast-form write to addr, or -1: the low mirror,
-// then banks $7E/$7F.
-static inline int32_t wram_write_index(uint32_t addr) {
-  if ((addr & 0x40E000) == s_low_key) return (int32_t)(addr & 0x1FFF);
-  if (wram_bank(addr) && s_low_key == 0) return (int32_t)(addr & 0x1FFFF);
-  return -1;
+// What cpu_write8 does to work RAM byte i while no write observer is on.
+static inline void wram_store(CpuState* cpu, Cart* cart, uint32_t addr, uint32_t i, uint8_t value) {
+  uint8_t* wram = cpu->wram;
+  if (cart) cart->cpuBusAddress = addr;
+  cpu->open_bus = value;
+  wram_byte_store(wram, i, value);
 }
 
 // A write with the time of its region, through cpu_write8's paths.
 static __attribute__((noinline)) void bus_write_slow(CpuState* cpu, uint32_t addr, uint8_t value) {
+  if (addr > 0xFFFFFF) return bridge_bus_write(cpu, addr & 0xFFFFFF, value);
   bus_charge(1, cpu_region_speed(addr));
   g_interp_bridge_write_epoch++;
   const bool wram = wram_bank(addr) || (addr & 0x40E000) == 0;
@@ -737,18 +792,22 @@ static __attribute__((noinline)) void bus_write_slow(CpuState* cpu, uint32_t add
 
 void bridge_bus_write(void* ctx, uint32_t addr, uint8_t value) {
   CpuState* cpu = static_cast<CpuState*>(ctx);
-  addr &= 0xFFFFFF;
   // Work RAM, 8 master cycles in every mirror, takes the in-line form of
   // cpu_write8 while no write observer is on (the reference form takes
-  // cpu_write8 itself).
+  // cpu_write8 itself). The compares take the address as it comes, as in
+  // bridge_bus_read.
   if (g_cpu_bus_inline) {
-    int32_t i = wram_write_index(addr);
-    if (i >= 0) {
-      bus_charge(1, 8);
-      g_interp_bridge_write_epoch++;
-      wram_store(cpu, bus_cart(), addr, (uint32_t)i, value);
-      return;
-    }
+    uint32_t i;
+    if ((addr & 0xFF40E000) == s_low_key)
+      i = addr & 0x1FFF;
+    else if ((addr >> 17) == s_wram_write_bank)
+      i = addr & 0x1FFFF;
+    else
+      return bus_write_slow(cpu, addr, value);
+    bus_charge(1, 8);
+    g_interp_bridge_write_epoch++;
+    wram_store(cpu, bus_cart(), addr, i, value);
+    return;
   }
   bus_write_slow(cpu, addr, value);
 }
@@ -773,6 +832,7 @@ static inline bool window_word(CpuState* cpu, uint32_t lo, uint32_t hi, uint16_t
 // the last one), or of the I/O range in one access pair; anything else
 // declined.
 static __attribute__((noinline)) bool read_word_slow(CpuState* cpu, uint32_t lo, uint32_t hi, uint16_t* out) {
+  if ((lo | hi) > 0xFFFFFF) return bridge_bus_read_word(cpu, lo & 0xFFFFFF, hi & 0xFFFFFF, out);
   const uint32_t prev = s_win_prev_fast;
   if ((lo & 0xFF8000) == prev && (hi & 0xFF8000) == prev) {
     rom_window_swap();
@@ -798,8 +858,8 @@ static __attribute__((noinline)) bool read_word_slow(CpuState* cpu, uint32_t lo,
       }
       last = v;
     }
-    dyn_slot(((lo >> 8) ^ bank ^ lo), lo, (uint8_t)v);
-    dyn_slot((hi ^ (hi >> 8) ^ (hi >> 16)), hi, (uint8_t)(v >> 8));
+    dyn_slot(dyn_slot_of(lo), lo, (uint8_t)v);
+    dyn_slot(dyn_slot_of(hi), hi, (uint8_t)(v >> 8));
     *out = v;
     return true;
   }
@@ -809,29 +869,30 @@ static __attribute__((noinline)) bool read_word_slow(CpuState* cpu, uint32_t lo,
 
 bool bridge_bus_read_word(void* ctx, uint32_t lo, uint32_t hi, uint16_t* out) {
   CpuState* cpu = static_cast<CpuState*>(ctx);
-  lo &= 0xFFFFFF;
-  hi &= 0xFFFFFF;
   // Both bytes in a ROM window, both in low work RAM or both in banks
   // $7E/$7F where bridge_bus_read takes its fast paths: the two byte reads
-  // in one, leaving the bus as the high byte's read does.
+  // in one, leaving the bus as the high byte's read does. The compares take
+  // the addresses as they come, as in bridge_bus_read.
   const uint32_t win = s_br.win_fast;
-  if ((lo & 0xFF8000) == win && (hi & 0xFF8000) == win) return window_word(cpu, lo, hi, out);
-  if (((lo | hi) & 0x40E000) == s_low_key) {
+  if ((lo & 0xFFFF8000) == win && (hi & 0xFFFF8000) == win) return window_word(cpu, lo, hi, out);
+  if (((lo | hi) & 0xFF40E000) == s_low_key) {
+    const uint8_t* wram = cpu->wram;
     bus_charge(2, 16);
     s_br.continuous_read_epoch += 2;
     if (Cart* cart = bus_cart()) cart->cpuBusAddress = hi;
-    uint8_t l = cpu->wram[lo & 0x1FFF], h = cpu->wram[hi & 0x1FFF];
+    uint8_t l = wram[lo & 0x1FFF], h = wram[hi & 0x1FFF];
     cpu->open_bus = h;
-    dyn_slot(((lo >> 8) ^ (lo >> 16) ^ lo), lo, l);
-    dyn_slot(((hi >> 8) ^ (hi >> 16) ^ hi), hi, h);
+    dyn_slot(dyn_slot_of(lo), lo, l);
+    dyn_slot(dyn_slot_of(hi), hi, h);
     *out = (uint16_t)(l | h << 8);
     return true;
   }
-  if (wram_bank(lo) && wram_bank(hi) && s_win_run_cart && s_low_key == 0) {
+  if ((lo >> 17) == s_wram_read_bank && (hi >> 17) == s_wram_read_bank) {
+    const uint8_t* wram = cpu->wram;
     bus_charge(2, 16);
     s_win_run_cart->cpuBusAddress = hi;
-    uint8_t h = cpu->open_bus = cpu->wram[hi & 0x1FFFF];
-    *out = (uint16_t)(cpu->wram[lo & 0x1FFFF] | h << 8);
+    uint8_t h = cpu->open_bus = wram[hi & 0x1FFFF];
+    *out = (uint16_t)(wram[lo & 0x1FFFF] | h << 8);
     return true;
   }
   return read_word_slow(cpu, lo, hi, out);
@@ -840,6 +901,7 @@ bool bridge_bus_read_word(void* ctx, uint32_t lo, uint32_t hi, uint16_t* out) {
 // A word to the I/O range in one access pair; anything else declined.
 static __attribute__((noinline)) bool write_word_io(CpuState* cpu, uint32_t lo, uint32_t hi, uint16_t value,
                                                     int32_t rmw) {
+  if ((lo | hi) > 0xFFFFFF) return bridge_bus_write_word(cpu, lo & 0xFFFFFF, hi & 0xFFFFFF, value, rmw);
   if (rmw != 0 || !word_io_ok(lo, hi)) return false;
   bus_charge(2, cpu_region_speed(lo) + cpu_region_speed(hi));
   bridge_beam_io();
@@ -864,30 +926,36 @@ static __attribute__((noinline)) bool write_word_io(CpuState* cpu, uint32_t lo, 
 
 // Both bytes of a word in work RAM at il/ih: the two byte writes in the
 // instruction's order (read-modify-write stores the high byte first).
+// Nothing reads the bus between the two, so it is left once, as the second
+// byte's store leaves it, ahead of the stores themselves.
 static inline void wram_word_store(CpuState* cpu, uint32_t lo, uint32_t il, uint32_t hi, uint32_t ih, uint16_t value,
                                    int32_t rmw) {
+  const uint8_t l = (uint8_t)value, h = (uint8_t)(value >> 8);
   bus_charge(2, 16);
   g_interp_bridge_write_epoch += 2;
   Cart* cart = bus_cart();
+  uint8_t* wram = cpu->wram;
   if (rmw) {
-    wram_store(cpu, cart, hi, ih, (uint8_t)(value >> 8));
-    wram_store(cpu, cart, lo, il, (uint8_t)value);
+    if (cart) cart->cpuBusAddress = lo;
+    cpu->open_bus = l;
+    wram_byte_store(wram, ih, h);
+    wram_byte_store(wram, il, l);
   } else {
-    wram_store(cpu, cart, lo, il, (uint8_t)value);
-    wram_store(cpu, cart, hi, ih, (uint8_t)(value >> 8));
+    if (cart) cart->cpuBusAddress = hi;
+    cpu->open_bus = h;
+    wram_byte_store(wram, il, l);
+    wram_byte_store(wram, ih, h);
   }
 }
 
 bool bridge_bus_write_word(void* ctx, uint32_t lo, uint32_t hi, uint16_t value, int32_t rmw) {
   CpuState* cpu = static_cast<CpuState*>(ctx);
-  lo &= 0xFFFFFF;
-  hi &= 0xFFFFFF;
   if (g_cpu_bus_inline) {
-    if (((lo | hi) & 0x40E000) == s_low_key) {
+    if (((lo | hi) & 0xFF40E000) == s_low_key) {
       wram_word_store(cpu, lo, lo & 0x1FFF, hi, hi & 0x1FFF, value, rmw);
       return true;
     }
-    if (wram_bank(lo) && wram_bank(hi) && s_low_key == 0) {
+    if ((lo >> 17) == s_wram_write_bank && (hi >> 17) == s_wram_write_bank) {
       wram_word_store(cpu, lo, lo & 0x1FFFF, hi, hi & 0x1FFFF, value, rmw);
       return true;
     }

@@ -15,7 +15,7 @@ namespace {
 enum Op : uint8_t { kRead, kPeek, kWrite, kReadWord, kWriteWord, kWriteWordRmw };
 
 // When the fast form's word hook must take the word itself: never, always,
-// only inside a run, or only inside a run with a window on lo's bank.
+// only inside a run, or only inside a run with a window on lo's 32 KiB.
 enum Hook : uint8_t { kNo, kAlways, kInRun, kInWindow };
 
 struct Case {
@@ -40,6 +40,22 @@ const Case kCases[] = {
     {kPeek, 0x80FFFF, 0, 0, kNo},
     {kPeek, 0x000010, 0, 0, kNo},
     {kPeek, 0xC08000, 0, 0, kNo},
+    // The $0000-$7FFF halves of banks $40+: ROM on both boards (LoROM
+    // mirrors), battery RAM or ROM in LoROM's $70-$7D/$F0-$FF.
+    {kRead, 0x400000, 0, 0, kNo},
+    {kRead, 0x407FFF, 0, 0, kNo},
+    {kRead, 0x7D1234, 0, 0, kNo},
+    {kRead, 0x700010, 0, 0, kNo},
+    {kRead, 0xC07FFF, 0, 0, kNo},
+    {kRead, 0xF00000, 0, 0, kNo},
+    {kRead, 0xFF7FFE, 0, 0, kNo},
+    {kPeek, 0xC00010, 0, 0, kNo},
+    {kPeek, 0x407FFF, 0, 0, kNo},
+    // Addresses above 24 bits: the bus sees the low 24.
+    {kRead, 0x01008000, 0, 0, kNo},
+    {kRead, 0xFF000010, 0, 0, kNo},
+    {kRead, 0x807E0202, 0, 0, kNo},
+    {kRead, 0x02C00010, 0, 0, kNo},
     // Work RAM: low mirrors in both system halves, banks $7E/$7F.
     {kRead, 0x000000, 0, 0, kNo},
     {kRead, 0x001FFF, 0, 0, kNo},
@@ -74,6 +90,12 @@ const Case kCases[] = {
     {kReadWord, 0x7FFFFF, 0x800000, 0, kNo},
     {kReadWord, 0x004214, 0x004215, 0, kAlways},
     {kReadWord, 0x002000, 0x002001, 0, kAlways},
+    {kReadWord, 0xC00010, 0xC00011, 0, kInWindow},
+    {kReadWord, 0x407FFE, 0x407FFF, 0, kInWindow},
+    {kReadWord, 0xC07FFF, 0xC08000, 0, kNo},
+    {kReadWord, 0x0100FFFE, 0x0100FFFF, 0, kNo},
+    {kReadWord, 0xFF000010, 0xFF000011, 0, kNo},
+    {kReadWord, 0x7D7FFF, 0x7D8000, 0, kNo},
     // Byte writes: work RAM in every mirror, I/O, ROM and the open window.
     {kWrite, 0x000010, 0, 0x5A, kNo},
     {kWrite, 0x3F1FFF, 0, 0xA5, kNo},
@@ -86,6 +108,9 @@ const Case kCases[] = {
     {kWrite, 0x00420D, 0, 0x01, kNo},
     {kWrite, 0x006000, 0, 0x44, kNo},
     {kWrite, 0x008000, 0, 0x55, kNo},
+    {kWrite, 0xC00010, 0, 0x66, kNo},
+    {kWrite, 0x01000010, 0, 0x77, kNo},
+    {kWrite, 0x807F0001, 0, 0x88, kNo},
     // Word writes, plain and read-modify-write (high byte first).
     {kWriteWord, 0x000010, 0x000011, 0x1234, kAlways},
     {kWriteWordRmw, 0x000010, 0x000011, 0x1234, kAlways},
@@ -99,6 +124,8 @@ const Case kCases[] = {
     {kWriteWord, 0x004202, 0x004203, 0x0305, kAlways},
     {kWriteWordRmw, 0x004202, 0x004203, 0x0305, kNo},
     {kWriteWord, 0x00FFFF, 0x010000, 0x2468, kNo},
+    {kWriteWord, 0x01000010, 0x01000011, 0x1357, kNo},
+    {kWriteWordRmw, 0xFF7E1000, 0xFF7E1001, 0x2468, kNo},
 };
 
 // Everything an access may leave behind.
@@ -168,8 +195,14 @@ uint32_t run(const Case& c, bool* hooked) {
   switch (c.op) {
     case kRead:
       return bridge_bus_read(cpu, c.lo);
-    case kPeek:
-      return bridge_peek_opcode(cpu, c.lo) | bridge_peek_opcode24(cpu, c.lo) << 8;
+    case kPeek: {
+      // As the run loop takes it: the peeks, then the step's own fetch, whose
+      // bus time alone counts (the loop starts the step's count after them).
+      uint32_t peeks = bridge_peek_opcode(cpu, c.lo) | bridge_peek_opcode24(cpu, c.lo) << 8;
+      s_br.bus_cycles = 0;
+      s_br.bus_master = 0;
+      return peeks | bridge_bus_read(cpu, c.lo) << 16;
+    }
     case kWrite:
       bridge_bus_write(cpu, c.lo, (uint8_t)c.value);
       return 0;
@@ -221,13 +254,14 @@ class BridgeBus : public GuestFrames {
     GuestFrames::TearDown();
   }
 
-  // The banks of the two ROM windows: the one read last and the one before.
+  // The 32 KiB halves of the two ROM windows, by their first address: the
+  // one read last and the one before.
   struct Windows {
-    uint8_t last, before;
+    uint32_t last, before;
   };
   static void prime(const Windows& w) {
-    bridge_bus_read(&g_cpu, (uint32_t)w.before << 16 | 0x8000);
-    bridge_bus_read(&g_cpu, (uint32_t)w.last << 16 | 0x8000);
+    bridge_bus_read(&g_cpu, w.before);
+    bridge_bus_read(&g_cpu, w.last);
   }
 
   // Every case, in and outside a run, with the windows on each pair of banks,
@@ -243,7 +277,6 @@ class BridgeBus : public GuestFrames {
       std::optional<BridgeRomWindowRun> scope;
       if (in_run) scope.emplace();
       for (const Windows& banks : window_banks) {
-        const uint8_t bank = banks.last;
         for (uint8_t memsel : {0, 1}) {
           for (bool timing : {true, false}) {
             for (const Case& c : kCases) {
@@ -266,13 +299,14 @@ class BridgeBus : public GuestFrames {
                 capture(reference);
                 s_br.bus_timing_active = false;
                 std::string where = "op " + std::to_string(c.op) + " at $" + hex(c.lo) + "/$" + hex(c.hi) +
-                                    (in_run ? " in a run" : " outside runs") + ", windows $" + hex(bank) + "/$" + hex(banks.before) +
+                                    (in_run ? " in a run" : " outside runs") + ", windows $" + hex(banks.last) + "/$" + hex(banks.before) +
                                     ", MEMSEL " + std::to_string(memsel) + (timing ? ", timed" : "") + ", against " +
                                     ref.name;
                 EXPECT_EQ(fast_value, ref_value) << where;
                 EXPECT_EQ(differences(fast, reference), "") << where;
+                const uint32_t half = c.lo & 0xFF8000;
                 const bool want = c.hook == kAlways || (c.hook == kInRun && in_run) ||
-                                  (c.hook == kInWindow && in_run && ((c.lo >> 16) == bank || (c.lo >> 16) == banks.before));
+                                  (c.hook == kInWindow && in_run && (half == banks.last || half == banks.before));
                 EXPECT_TRUE(hooked || !want) << "the fast form takes the word itself: " << where;
                 hooked_words += hooked;
                 restore(before);
@@ -297,7 +331,8 @@ class BridgeBus : public GuestFrames {
 
 TEST_F(BridgeBus, FastFormsLeaveWhatTheGeneralPathsLeaveOnLoRom) {
   ASSERT_EQ(g_snes->cart->type, kCartLorom);
-  sweep({{0x00, 0x80}, {0x80, 0x00}, {0x01, 0x00}, {0xC0, 0x01}, {0x00, 0xC0}});
+  sweep({{0x008000, 0x808000}, {0x808000, 0x008000}, {0x018000, 0x008000}, {0xC08000, 0x018000}, {0x008000, 0xC08000},
+         {0xC00000, 0x408000}, {0x400000, 0xC00000}, {0x808000, 0x700000}});
 }
 
 TEST_F(BridgeBus, FastFormsLeaveWhatTheGeneralPathsLeaveOnHiRom) {
@@ -306,7 +341,74 @@ TEST_F(BridgeBus, FastFormsLeaveWhatTheGeneralPathsLeaveOnHiRom) {
   ASSERT_NE(SnesInit(hirom.data(), (int)hirom.size()), nullptr);
   RtlReset(1);
   ASSERT_EQ(g_snes->cart->type, kCartHirom);
-  sweep({{0x00, 0x80}, {0x80, 0xC0}, {0xC0, 0x00}, {0x40, 0xC0}, {0xC1, 0x40}});
+  sweep({{0x008000, 0x808000}, {0x808000, 0xC08000}, {0xC08000, 0x008000}, {0x408000, 0xC08000}, {0xC18000, 0x408000},
+         {0xC00000, 0xC08000}, {0x400000, 0xC00000}, {0xFF0000, 0x7D0000}, {0x008000, 0xC00000}});
+}
+
+// A dynamic read counts progress only when its slot held another address or
+// another value; the same in every form (the differential sweep cannot see a
+// fault the forms share).
+TEST_F(BridgeBus, DynamicReadsCountProgressOnlyForWhatTheirSlotDidNotHold) {
+  auto word = [](uint32_t lo) {
+    uint16_t v;
+    if (!bridge_bus_read_word(&g_cpu, lo, lo + 1, &v)) {
+      bridge_bus_read(&g_cpu, lo);
+      bridge_bus_read(&g_cpu, lo + 1);
+    }
+  };
+  for (const Form& form : {kFast, kRefs[0], kRefs[1]}) {
+    set_form(form);
+    BridgeRomWindowRun scope;
+    interp_bridge_reset_dynamic_cache();
+    g_ram[0x10] = 1;
+    g_ram[0x11] = 2;
+    const uint64_t p0 = s_br.dynamic_progress_epoch, r0 = s_br.continuous_read_epoch;
+    std::vector<std::pair<uint64_t, uint64_t>> got;
+    auto note = [&] { got.emplace_back(s_br.dynamic_progress_epoch - p0, s_br.continuous_read_epoch - r0); };
+    bridge_bus_read(&g_cpu, 0x000010);  // new slot
+    note();
+    bridge_bus_read(&g_cpu, 0x000010);  // held
+    note();
+    bridge_bus_read(&g_cpu, 0x800010);  // the same slot, another address
+    note();
+    bridge_bus_read(&g_cpu, 0x000010);
+    note();
+    g_ram[0x10] = 5;
+    word(0x000010);  // a new value at $10, a new slot at $11
+    note();
+    word(0x000010);
+    note();
+    const std::vector<std::pair<uint64_t, uint64_t>> want = {{1, 1}, {1, 2}, {2, 3}, {3, 4}, {5, 6}, {5, 8}};
+    EXPECT_EQ(got, want) << form.name;
+  }
+}
+
+// A MEMSEL write inside a run retimes the published windows from the next
+// access on, in both halves of the FastROM banks and not below them.
+TEST_F(BridgeBus, MemselWriteRetimesThePublishedWindows) {
+  set_form(kFast);
+  BridgeRomWindowRun scope;
+  bridge_bus_read(&g_cpu, 0xC00000);
+  bridge_bus_read(&g_cpu, 0x808000);
+  for (uint8_t memsel : {1, 0, 1, 0}) {
+    bridge_bus_write(&g_cpu, 0x00420D, memsel);
+    ASSERT_EQ(g_memsel, memsel);
+    s_br.bus_timing_active = true;
+    s_br.bus_cycles = 0;
+    s_br.bus_master = 0;
+    uint16_t word = 0;
+    bridge_bus_read(&g_cpu, 0x808001);
+    EXPECT_TRUE(bridge_bus_read_word(&g_cpu, 0x808002, 0x808003, &word));
+    bridge_bus_read(&g_cpu, 0xC00010);  // the window before: now the last one
+    EXPECT_TRUE(bridge_bus_read_word(&g_cpu, 0xC00012, 0xC00013, &word));
+    bridge_bus_read(&g_cpu, 0x408000);
+    s_br.bus_timing_active = false;
+    const uint64_t want = 2 * cpu_region_speed(0x808001) + 2 * cpu_region_speed(0xC00010) +
+                          cpu_region_speed(0x808001) + cpu_region_speed(0xC00010) + cpu_region_speed(0x408000);
+    EXPECT_EQ(s_br.bus_cycles, 7u) << "MEMSEL " << int(memsel);
+    EXPECT_EQ(s_br.bus_master, want) << "MEMSEL " << int(memsel);
+    EXPECT_EQ(want, memsel ? 6u * 6 + 8 : 7u * 8);
+  }
 }
 
 }  // namespace
