@@ -240,15 +240,17 @@ TEST_P(BridgeEquivalence, FastFormEndsEveryFrameInTheReferenceState) {
 
 // The busy bench guest, the frame/WAI/IRQ modes of the runtime tests and
 // their wait-loop shortcuts, a guest on the APU ports all frame, one on
-// DMA and HDMA, one on moving timer IRQs and the beam counters, and one on
-// code and data in several ROM banks and work RAM in every mirror.
+// DMA and HDMA, one on moving timer IRQs and the beam counters, and two on
+// code and data in several ROM banks (LoROM, and HiROM's $0000-$7FFF
+// halves) and work RAM in every mirror.
 INSTANTIATE_TEST_SUITE_P(Guests, BridgeEquivalence,
                          ::testing::Values(Program{"bench_busy", 0, 40, false}, Program{"rt_frames", 0, 30, false},
                                            Program{"rt_frames", 1, 30, false}, Program{"rt_frames", 2, 30, false},
                                            Program{"rt_frames", 3, 30, false}, Program{"rt_frames", 4, 30, false},
                                            Program{"rt_waits", 0, 30, false}, Program{"rt_waits", 1, 30, false},
                                            Program{"eq_apu", 0, 60, true}, Program{"eq_dma", 0, 40, false},
-                                           Program{"eq_beam", 0, 40, false, true}, Program{"eq_banks", 0, 30, false}),
+                                           Program{"eq_beam", 0, 40, false, true}, Program{"eq_banks", 0, 30, false},
+                                           Program{"eq_hibanks", 0, 30, false}),
                          program_name);
 
 // Idle loops whose state repeats just inside, right at and just past the
