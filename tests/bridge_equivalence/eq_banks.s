@@ -6,19 +6,12 @@
 ; into $80:0000, and a block move from ROM into bank $7F. The NMI handler
 ; counts frames at $7E:0020 after a read of bank 3.
 .include "snes.inc"
-MEMSEL = $420D
 
 .segment "CODE"
 reset:
   NATIVE_RESET
   ZERO_DP_DB
-  lda #$01
-  sta MEMSEL              ; FastROM timing for banks $80+
-  lda #$80
-  sta NMITIMEN
-  rep #$30
-  .a16
-  .i16
+  FASTROM_NMI_ON
   .byte $5C               ; jml fast_main in the FastROM mirror
   .faraddr fast_main + $800000
 
@@ -69,11 +62,7 @@ nmi:
   pha
   lda f:table3 + 2        ; the handler's own read in a third bank
   sta $7E0022
-  lda $7E0020
-  inc a
-  sta $7E0020
-  pla
-  rti
+  NMI_COUNT_FRAME
 
 .segment "BANK1"
 bank1_sub:

@@ -6,19 +6,12 @@
 ; and a block move from bank $C1's low half into bank $7F. The NMI handler
 ; counts frames at $7E:0020 after a read of the low half of bank $41.
 .include "snes.inc"
-MEMSEL = $420D
 
 .segment "CODE"
 reset:
   NATIVE_RESET
   ZERO_DP_DB
-  lda #$01
-  sta MEMSEL              ; FastROM timing for banks $80+
-  lda #$80
-  sta NMITIMEN
-  rep #$30
-  .a16
-  .i16
+  FASTROM_NMI_ON
   .byte $5C               ; jml low_main, in the low half of bank $C0
   .faraddr low_main
 
@@ -31,11 +24,7 @@ nmi:
   pha
   lda f:table_lo - $800000 + 4  ; $41: the slow mirror's low half
   sta $7E0022
-  lda $7E0020
-  inc a
-  sta $7E0020
-  pla
-  rti
+  NMI_COUNT_FRAME
 
 .segment "LOWDATA"
 low_main:
