@@ -456,6 +456,9 @@ static uint8_t dynamic_read(CpuState* cpu, uint32_t addr) {
 static const uint8_t* s_win_rom;
 static uint8_t s_win_type = 0xFF;
 static uint32_t s_win_size;
+// The battery RAM the windows were read under: it decides which low halves
+// are ROM, and a new image may come at the same address, kind and size.
+static uint32_t s_win_sram, s_win_machine_sram;
 static int32_t s_win_key = -1;
 static int32_t s_win_prev_key = -1;
 static const uint8_t* s_win_prev_base;
@@ -504,12 +507,20 @@ static void rom_window_publish() {
   s_wram_read_bank = on ? 0x3F : kNoWramBank;
 }
 
+// Whether the windows were read from this cart's image and map.
+static inline bool rom_window_same(const Cart* cart) {
+  return s_win_rom == cart->rom && s_win_type == cart->type && s_win_size == cart->romSize &&
+         s_win_sram == cart->sramSize && s_win_machine_sram == g_sram_size;
+}
+
 // Forgets the windows when the cart's image is not the one they were read from.
 static inline void rom_window_follow(const Cart* cart) {
-  if (s_win_rom != cart->rom || s_win_type != cart->type || s_win_size != cart->romSize) {
+  if (!rom_window_same(cart)) {
     s_win_rom = cart->rom;
     s_win_type = cart->type;
     s_win_size = cart->romSize;
+    s_win_sram = cart->sramSize;
+    s_win_machine_sram = g_sram_size;
     s_win_key = -1;
     s_win_prev_key = -1;
   }
@@ -551,8 +562,8 @@ static inline bool rom_low_half(Cart* cart, uint8_t bank, uint16_t a) {
 // Whether addr lies in the window with key and host base base, on a plain
 // LoROM/HiROM board.
 static inline bool rom_window_at(const Cart* cart, uint32_t addr, int32_t key, const uint8_t* base) {
-  return cart && key >= 0 && (int32_t)(addr & 0xFF8000) == key && base && s_win_rom == cart->rom &&
-         s_win_type == cart->type && s_win_size == cart->romSize && plain_rom_board(cart);
+  return cart && key >= 0 && (int32_t)(addr & 0xFF8000) == key && base && rom_window_same(cart) &&
+         plain_rom_board(cart);
 }
 // Whether addr lies in the ROM window read last.
 static inline bool rom_window_hit(const Cart* cart, uint32_t addr) {

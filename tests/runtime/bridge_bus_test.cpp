@@ -383,6 +383,32 @@ TEST_F(BridgeBus, DynamicReadsCountProgressOnlyForWhatTheirSlotDidNotHold) {
   }
 }
 
+// A LoROM low half in $70-$7D is ROM only while there is no battery RAM: a
+// window read there under one map is gone once a run starts under a map
+// with battery RAM (a new image may come at the same address, kind and size).
+TEST_F(BridgeBus, BatteryRamEndsTheLowHalfWindowsOfTheMapBefore) {
+  ASSERT_EQ(g_snes->cart->type, kCartLorom);
+  ASSERT_EQ(g_sram_size, 0u);
+  set_form(kFast);
+  uint8_t rom_value = 0;
+  {
+    BridgeRomWindowRun scope;
+    rom_value = bridge_bus_read(&g_cpu, 0x700010);
+    EXPECT_EQ(s_br.win_fast, 0x700000u) << "no window on the low half";
+  }
+  std::vector<uint8_t> sram(0x8000, (uint8_t)(rom_value ^ 0x5A));
+  uint8_t* saved_sram = g_sram;
+  g_sram = sram.data();
+  g_sram_size = (uint32_t)sram.size();
+  {
+    BridgeRomWindowRun scope;
+    EXPECT_EQ(bridge_bus_read(&g_cpu, 0x700010), sram[0x10]);
+    EXPECT_EQ(bridge_peek_opcode24(&g_cpu, 0x700010), sram[0x10]);
+  }
+  g_sram = saved_sram;
+  g_sram_size = 0;
+}
+
 // A MEMSEL write inside a run retimes the published windows from the next
 // access on, in both halves of the FastROM banks and not below them.
 TEST_F(BridgeBus, MemselWriteRetimesThePublishedWindows) {
