@@ -45,11 +45,18 @@ bool interp816_literal() {
   return s_literal == kI816SwitchOn;
 }
 
-// Runs the owner's pre-opcode hook; returns the opcode so that the step
-// need not keep it across the call.
-static __attribute__((noinline)) uint8_t run_pre_opcode_hook(Interp816* c, uint8_t op) {
+// A step on an instance with a pre-opcode hook, which may change PC, the
+// registers and the step's cycles before the instruction runs. Kept apart
+// so that the common step carries nothing of it but one test.
+static __attribute__((noinline)) int32_t hooked_step(Interp816* c, uint32_t pc24, uint8_t op) {
+  I816LocalState s{c, (uint16_t)(pc24 + 1), (uint32_t)cyclesPerOpcode[op]};
+  i816_state_out(s);
   c->pre_opcode_hook(c->pre_opcode_ctx, c, op);
-  return op;
+  i816_state_in(s);
+  i816x::execute(s, op);
+  i816_state_out(s);
+  i816_stats_count_run(pc24, s.cycles);
+  return (int32_t)s.cycles;
 }
 
 // Anything off the common path: the switches are read (or on), a request
@@ -65,14 +72,10 @@ int32_t interp816_runOpcode(Interp816* c) {
   std::memcpy(&halts_and_requests, &c->irq_pending, sizeof halts_and_requests);
   if (__builtin_expect((halts_and_requests | s_i816_gate) != 0, 0)) return checked_step(c);
   const uint32_t pc24 = (uint32_t)c->pb << 16 | c->pc;
-  uint8_t op = i816_rd(c, pc24);
+  const uint8_t op = i816_rd(c, pc24);
   g_interp816_cur_pc = pc24;
+  if (__builtin_expect(c->pre_opcode_hook != nullptr, 0)) return hooked_step(c, pc24, op);
   I816LocalState s{c, (uint16_t)(pc24 + 1), (uint32_t)cyclesPerOpcode[op]};
-  if (__builtin_expect(c->pre_opcode_hook != nullptr, 0)) {
-    i816_state_out(s);
-    op = run_pre_opcode_hook(c, op);
-    i816_state_in(s);
-  }
   i816x::execute(s, op);
   i816_state_out(s);
   i816_stats_count_run(pc24, s.cycles);
