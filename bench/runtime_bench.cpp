@@ -127,6 +127,29 @@ void BM_RtlRunFrameBusyGuest(benchmark::State& state) {
       benchmark::Counter((double)frames / 60.0988, benchmark::Counter::kIsRate);
 }
 
+// The same frames with a pre-opcode hook on the main CPU like the title's
+// own patch (it acts on one PEA operand only), declared as changing
+// registers only (arg 1) or as a general hook (arg 0).
+void pea_hook(void*, Interp816* cpu, uint8_t op) {
+  if (op == 0xF4 && cpu->pc == 0xFFFF) cpu->y = 0;
+}
+
+void BM_RtlRunFrameBusyGuestHooked(benchmark::State& state) {
+  if (!boot_machine()) {
+    state.SkipWithError("machine refused the image");
+    return;
+  }
+  interp_bridge_set_main_pre_opcode_hook(pea_hook, nullptr, state.range(0) != 0);
+  RtlRunFrame(0);
+  uint64_t frames = 0;
+  for (auto _ : state) {
+    RtlRunFrame(0);
+    frames++;
+  }
+  interp_bridge_set_main_pre_opcode_hook(nullptr, nullptr);
+  state.counters["frames_per_s"] = benchmark::Counter((double)frames, benchmark::Counter::kIsRate);
+}
+
 // The same mix as a scheduler slice through the bridge (full bookkeeping,
 // real machine), against raw Interp816 below.
 void BM_BridgeMix(benchmark::State& state) {
@@ -171,5 +194,6 @@ void BM_RawInterpMix(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_RtlRunFrameBusyGuest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RtlRunFrameBusyGuestHooked)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BridgeMix)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawInterpMix)->Unit(benchmark::kMicrosecond);

@@ -77,8 +77,9 @@ void GameRunOneFrame() {
   if (first) {
     first = false;
     set_bounce_exclusions();
-    // The collection relies on "PEA $C2AE" clearing Y on the main CPU.
-    interp_bridge_set_main_pre_opcode_hook(kavo_pea_patch, nullptr);
+    // The collection relies on "PEA $C2AE" clearing Y on the main CPU. The
+    // patch changes Y only and reads only code bytes.
+    interp_bridge_set_main_pre_opcode_hook(kavo_pea_patch, nullptr, true);
   }
   snes_beam_frame_driver_run_frame();
   KavoCheatsApplyAfterFrame();

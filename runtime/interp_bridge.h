@@ -95,7 +95,11 @@ int interp_bridge_set_scheduler_aot_policy(int p);
 bool interp_bridge_add_pre_opcode_hook(uint32_t pc24, InterpPreOpcodeHook hook);
 // The main CPU's pre-opcode hook (a title's patch on the interpreter that
 // runs the main CPU; never on a coprocessor's instance). Null removes it.
-void interp_bridge_set_main_pre_opcode_hook(Interp816PreOpcodeHookFn hook, void* ctx);
+// A hook that may change PB, PC, S, D, DB or the flags, or that looks at the
+// machine (the beam, I/O) other than code bytes, makes every step take the
+// literal bookkeeping; one declared `registers_only` changes at most A, X, Y
+// and the step's cycles and reads only code, so runs keep their fast form.
+void interp_bridge_set_main_pre_opcode_hook(Interp816PreOpcodeHookFn hook, void* ctx, bool registers_only = false);
 void interp_bridge_set_pre_opcode_hook(uint32_t pc24, InterpPreOpcodeHook hook);
 void interp_bridge_pre_opcode_redirect(uint32_t pc24);
 void interp_bridge_reset_dynamic_cache();

@@ -735,10 +735,12 @@ static bool yield_paths(CpuState* cpu, Interp816& in, const InterpRunArgs& args,
 
 static Interp816PreOpcodeHookFn s_main_pre_opcode_hook = nullptr;
 static void* s_main_pre_opcode_ctx = nullptr;
+static bool s_main_pre_opcode_registers_only = false;
 
-void interp_bridge_set_main_pre_opcode_hook(Interp816PreOpcodeHookFn hook, void* ctx) {
+void interp_bridge_set_main_pre_opcode_hook(Interp816PreOpcodeHookFn hook, void* ctx, bool registers_only) {
   s_main_pre_opcode_hook = hook;
   s_main_pre_opcode_ctx = ctx;
+  s_main_pre_opcode_registers_only = hook && registers_only;
 }
 
 // Pairing the loop's clock and epoch words into vector registers costs more
@@ -842,7 +844,10 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
   // look at it mid-run without going through the bus; else once the CPU
   // reaches its next event or touches anything but work RAM and ROM. The
   // first step always syncs, and every way out of the run settles.
-  bool beam_every_step = regs_every_step || capture || in.pre_opcode_hook;
+  // A hook that only changes A, X, Y or the cycles and reads only code sees
+  // nothing the fast form keeps lazily, and leaves every op's flow as it is.
+  const bool hook_literal = in.pre_opcode_hook && !s_main_pre_opcode_registers_only;
+  bool beam_every_step = regs_every_step || capture || hook_literal;
   // The steps between two of the CPU's events (the next refresh line, the
   // beam's next event, a quiescent run's deadline) only move the clocks:
   // s_br.beam_sync_at holds the first of them (0 = at the next step), and
@@ -926,7 +931,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
   // The literal form works out the next PC and runs the checks after a
   // step for every op; the fast form only for the ops that need them (the
   // first step runs them all).
-  const bool literal_steps = reference || in.pre_opcode_hook;
+  const bool literal_steps = reference || hook_literal;
   const uint8_t flow_mask = literal_steps ? kOpAny : kOpFlow;
   const uint8_t lean_after = literal_steps ? kOpAny : kOpAfter;
   uint8_t after_mask = kOpAny;
@@ -1233,7 +1238,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
           }
           load_interp_from_cpu(in, cpu);
           regs_every_step = reference || diag_any || cpu_write_observers_read_registers();
-          beam_every_step = regs_every_step || capture || in.pre_opcode_hook;
+          beam_every_step = regs_every_step || capture || hook_literal;
           cpu->block_start_master = cpu->master_cycles;
           out_call_done();
           if (ibr)

@@ -13,6 +13,7 @@
 #include "runtime/beam_frame_driver.h"
 #include "runtime/common_rtl.h"
 #include "runtime/cpu_state.h"
+#include "runtime/interp816.h"
 #include "runtime/interp_bridge.h"
 #include "runtime/program_module.h"
 #include "runtime/rtl_apu.h"
@@ -21,6 +22,7 @@
 #include "snes/dsp.h"
 #include "snes/ppu.h"
 #include "snes/snes.h"
+#include "tests/common/test_dir.h"
 #include "tests/runtime/runtime_fixture.h"
 
 namespace {
@@ -31,10 +33,26 @@ struct Program {
   int frames;
   bool audible;  // the guest makes the DSP produce sound
   bool timer_irqs = false;  // the guest takes H/V timer IRQs, some set behind the beam
+  // The main CPU's interpreter runs a pre-opcode hook (opcode_hook):
+  // 1 as a general hook, 2 declared as changing registers only.
+  int hook = 0;
 };
 
 std::string program_name(const ::testing::TestParamInfo<Program>& info) {
-  return std::string(info.param.image) + "_mode" + std::to_string(info.param.mode);
+  return std::string(info.param.image) + "_mode" + std::to_string(info.param.mode) + (info.param.hook == 1 ? "_hook" : info.param.hook == 2 ? "_reghook" : "");
+}
+
+// A pre-opcode hook that sees every instruction (the state it is called
+// with goes into a CRC) and changes what the guest computes and how long it
+// takes: EOR # works on A with its low bit flipped, one cycle longer.
+uint32_t s_hook_crc = 0;
+void opcode_hook(void*, Interp816* c, uint8_t op) {
+  const uint32_t seen[] = {g_interp816_cur_pc, c->pb, c->pc, op, c->a, c->x, c->y, c->sp, c->cycles};
+  s_hook_crc = crc32_update(s_hook_crc, seen, sizeof seen);
+  if (op == 0x49) {
+    c->a ^= 1;
+    c->cycles++;
+  }
 }
 
 // Per-frame digest of everything a guest can observe, in the form of the
@@ -58,6 +76,12 @@ struct FrameDigest {
   // The diagnostics rings' notes of the frame: the edges (with the counts
   // of the last entries, which later notes may still add to) and the steps.
   uint32_t edges, itrace;
+  // The interpreter's own view: its totals, its per-page counts and the
+  // address of the last opcode it ran.
+  uint64_t insns, insn_cycles;
+  uint32_t pages;
+  uint32_t cur_pc;
+  uint32_t hook;  // the CRC of what the pre-opcode hook saw
 
   bool operator==(const FrameDigest&) const = default;
 };
@@ -67,12 +91,14 @@ std::string describe(const FrameDigest& f) {
   std::snprintf(b, sizeof b,
                 "wram=%08x vram=%08x cgram=%08x aram=%08x dsp=%08x audio=%08x/%u A=%04x X=%04x Y=%04x S=%04x D=%04x "
                 "DB=%02x PB=%02x P=%02x master=%llu cycles=%llu beam=%llu apu=%llu pos=%08x bus=%06x/%02x irq=%u/%u/%u/%u/%u/%x/%u/%u/"
-                "%u/%u/%u resumes=%08x quiescent=%u steps=%llu edges=%08x itrace=%08x",
+                "%u/%u/%u resumes=%08x quiescent=%u steps=%llu edges=%08x itrace=%08x "
+                "insns=%llu/%llu pages=%08x cur_pc=%06x hook=%08x",
                 f.wram, f.vram, f.cgram, f.aram, f.dsp, f.audio, f.samples, f.a, f.x, f.y, f.s, f.d, f.db, f.pb, f.p,
                 (unsigned long long)f.master, (unsigned long long)f.cycles, (unsigned long long)f.beam,
                 (unsigned long long)f.apu_clock, f.beam_pos, f.bus_address, f.open_bus, f.irq_book[0], f.irq_book[1], f.irq_book[2], f.irq_book[3],
                 f.irq_book[4], f.irq_book[5], f.irq_book[6], f.irq_book[7], f.irq_book[8], f.irq_book[9], f.irq_book[10], f.resumes, f.quiescent,
-                (unsigned long long)f.steps, f.edges, f.itrace);
+                (unsigned long long)f.steps, f.edges, f.itrace, (unsigned long long)f.insns,
+                (unsigned long long)f.insn_cycles, f.pages, f.cur_pc, f.hook);
   return b;
 }
 
@@ -105,6 +131,20 @@ void digest_runs(FrameDigest& f, uint64_t from, uint64_t steps_from, uint64_t ed
     crc = crc32_update(crc, fields, sizeof fields);
   }
   f.itrace = crc;
+}
+
+// The interpreter's counts since its statistics were reset, and its PC.
+void digest_interpreter(FrameDigest& f) {
+  f.insns = interp816_insns_total();
+  f.insn_cycles = interp816_cycles_total();
+  uint32_t crc = 0;
+  for (uint32_t page = 0; page < interp816_page_count(); page++) {
+    const uint64_t counts[] = {page, interp816_page_insns(page), interp816_page_cycles(page)};
+    if (counts[1] || counts[2]) crc = crc32_update(crc, counts, sizeof counts);
+  }
+  f.pages = crc;
+  f.cur_pc = g_interp816_cur_pc;
+  f.hook = s_hook_crc;
 }
 
 FrameDigest digest() {
@@ -159,6 +199,7 @@ class BridgeEquivalence : public ::testing::TestWithParam<Program> {
   }
   void TearDown() override {
     interp_bridge_set_reference_mode(false);
+    interp_bridge_set_main_pre_opcode_hook(nullptr, nullptr);
     rtl_apu_set_wallclock_fallback(true);
     cpu_select_program(nullptr, 0, nullptr, 0);
   }
@@ -191,6 +232,9 @@ class BridgeEquivalence : public ::testing::TestWithParam<Program> {
     // first, so that this run's notes start as the other run's did.
     for (uint32_t i = 0; i < 8; i++) interp_note_edge(0xFF0000 + i, 0xFF0000 + i, kEdgeExternal, 0, 0);
     Lazy before = lazy_counts();
+    interp816_stats_reset();
+    s_hook_crc = 0;
+    interp_bridge_set_main_pre_opcode_hook(p.hook ? opcode_hook : nullptr, nullptr, p.hook == 2);
     for (int i = 0; i < p.frames; i++) {
       const uint64_t resumes = interp_bridge_resume_total(), steps = g_interp_bridge_steps;
       const uint64_t edges = interp_bridge_edge_total(), itrace = g_itrace_recent_n;
@@ -198,6 +242,7 @@ class BridgeEquivalence : public ::testing::TestWithParam<Program> {
       snes_beam_frame_driver_draw_ppu_frame();
       out.push_back(digest());
       digest_runs(out.back(), resumes, steps, edges, itrace);
+      digest_interpreter(out.back());
       EXPECT_EQ(interp_bridge_apu_owed_cycles(), 0u) << "the frame ended with APU cycles owed";
       EXPECT_EQ(interp_bridge_apu_batched_master(), 0u) << "the frame ended with hand-overs batched";
     }
@@ -221,7 +266,11 @@ TEST_P(BridgeEquivalence, FastFormEndsEveryFrameInTheReferenceState) {
   EXPECT_EQ(ref_lazy.beam, 0u);
   EXPECT_EQ(ref_lazy.batched, 0u);
   EXPECT_GT(fast_lazy.apu, 0u);
-  EXPECT_GT(fast_lazy.beam, 0u);
+  // A general pre-opcode hook may look at the beam: every step syncs it
+  // then; one that changes registers only leaves the fast form as it is.
+  if (p.hook != 1) {
+    EXPECT_GT(fast_lazy.beam, 0u);
+  }
   EXPECT_GT(fast_lazy.batched, 0u);
   if (p.timer_irqs) {
     EXPECT_GT(ref.back().irq_book[1], 20u) << "too few timer IRQs";
@@ -242,7 +291,8 @@ TEST_P(BridgeEquivalence, FastFormEndsEveryFrameInTheReferenceState) {
 // their wait-loop shortcuts, a guest on the APU ports all frame, one on
 // DMA and HDMA, one on moving timer IRQs and the beam counters, and two on
 // code and data in several ROM banks (LoROM, and HiROM's $0000-$7FFF
-// halves) and work RAM in every mirror.
+// halves) and work RAM in every mirror; three of them again under a
+// pre-opcode hook, general and declared as changing registers only.
 INSTANTIATE_TEST_SUITE_P(Guests, BridgeEquivalence,
                          ::testing::Values(Program{"bench_busy", 0, 40, false}, Program{"rt_frames", 0, 30, false},
                                            Program{"rt_frames", 1, 30, false}, Program{"rt_frames", 2, 30, false},
@@ -250,7 +300,13 @@ INSTANTIATE_TEST_SUITE_P(Guests, BridgeEquivalence,
                                            Program{"rt_waits", 0, 30, false}, Program{"rt_waits", 1, 30, false},
                                            Program{"eq_apu", 0, 60, true}, Program{"eq_dma", 0, 40, false},
                                            Program{"eq_beam", 0, 40, false, true}, Program{"eq_banks", 0, 30, false},
-                                           Program{"eq_hibanks", 0, 30, false}),
+                                           Program{"eq_hibanks", 0, 30, false},
+                                           Program{"bench_busy", 0, 20, false, false, 1},
+                                           Program{"rt_frames", 2, 30, false, false, 1},
+                                           Program{"eq_banks", 0, 30, false, false, 1},
+                                           Program{"bench_busy", 0, 20, false, false, 2},
+                                           Program{"rt_frames", 2, 30, false, false, 2},
+                                           Program{"eq_banks", 0, 30, false, false, 2}),
                          program_name);
 
 // Idle loops whose state repeats just inside, right at and just past the
@@ -283,6 +339,34 @@ INSTANTIATE_TEST_SUITE_P(Laps, QuietEquivalence,
                          ::testing::Values(Program{"eq_quiet", 0, 12, false}, Program{"eq_quiet", 1, 12, false},
                                            Program{"eq_quiet", 2, 12, false}, Program{"eq_quiet", 3, 12, false}),
                          program_name);
+
+// With the interpreter's PC sampling on, its steps take the checked form
+// (which samples): the frames still end as in the reference, and the
+// samples cover the steps.
+class BridgeProfiledSteps : public BridgeEquivalence {};
+
+TEST_F(BridgeProfiledSteps, SampledStepsEndEveryFrameInTheReferenceState) {
+  const Program p{"bench_busy", 0, 6, false};
+  std::vector<FrameDigest> ref = run(p, true);
+  std::vector<FrameDigest> fast;
+  std::string dump;
+  {
+    testdir::ScopedEnv phase("RERIRERIRU_PHASE_MS", "1");
+    fast = run(p, false);  // the run resets the statistics: the switch is read again
+    ::testing::internal::CaptureStderr();
+    interp816_perf_dump();
+    dump = ::testing::internal::GetCapturedStderr();
+  }
+  interp816_stats_reset();  // the switch is read again, off
+  ASSERT_EQ(ref.size(), fast.size());
+  for (size_t i = 0; i < ref.size(); i++)
+    ASSERT_EQ(ref[i], fast[i]) << "first difference at frame " << i << "\n  reference " << describe(ref[i])
+                               << "\n  fast      " << describe(fast[i]);
+  unsigned sampled = 0;
+  ASSERT_EQ(std::sscanf(dump.c_str(), "[phase] top interp PCs (sampled %u)", &sampled), 1) << dump;
+  // One step in eight is sampled.
+  EXPECT_GE(sampled, fast.back().insns / 8 - 1) << dump;
+}
 
 TEST(BridgeReferenceSwitch, SetterRoundTrips) {
   bool before = interp_bridge_reference_mode();
