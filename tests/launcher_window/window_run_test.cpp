@@ -165,7 +165,9 @@ TEST_F(LauncherWindow, DenseDisplayMapsClicksToLogicalUnits) {
   std::string shot = dir_ / "dense.png";
   EXPECT_EQ(run("wait:3;shot:" + shot + ";click:371,339;wait:3;quit", image_), 1u) << err_;  // unscaled: misses PLAY
   check_shot(shot, 1000, 800);
-  EXPECT_EQ(run("wait:3;click:742,678;wait:3;quit", image_), 0u) << err_;
+  // Generous waits: on a loaded machine the X server's answer to the pointer
+  // warp can arrive frames after the pushed click.
+  EXPECT_EQ(run("wait:6;click:742,678;wait:8;quit", image_), 0u) << err_;
   EXPECT_EQ(std::string(out_), image_);
 }
 
