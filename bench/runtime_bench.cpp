@@ -129,7 +129,8 @@ void BM_RtlRunFrameBusyGuest(benchmark::State& state) {
 
 // The same frames with a pre-opcode hook on the main CPU like the title's
 // own patch (it acts on one PEA operand only), declared as changing
-// registers only (arg 1) or as a general hook (arg 0).
+// registers only and acting before PEA alone (arg 2), as changing registers
+// only (arg 1) or as a general hook (arg 0).
 void pea_hook(void*, Interp816* cpu, uint8_t op) {
   if (op == 0xF4 && cpu->pc == 0xFFFF) cpu->y = 0;
 }
@@ -139,7 +140,7 @@ void BM_RtlRunFrameBusyGuestHooked(benchmark::State& state) {
     state.SkipWithError("machine refused the image");
     return;
   }
-  interp_bridge_set_main_pre_opcode_hook(pea_hook, nullptr, state.range(0) != 0);
+  interp_bridge_set_main_pre_opcode_hook(pea_hook, nullptr, state.range(0) != 0, state.range(0) == 2 ? 0xF4 : -1);
   RtlRunFrame(0);
   uint64_t frames = 0;
   for (auto _ : state) {
@@ -194,6 +195,6 @@ void BM_RawInterpMix(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_RtlRunFrameBusyGuest)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RtlRunFrameBusyGuestHooked)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RtlRunFrameBusyGuestHooked)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BridgeMix)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawInterpMix)->Unit(benchmark::kMicrosecond);

@@ -78,8 +78,8 @@ void GameRunOneFrame() {
     first = false;
     set_bounce_exclusions();
     // The collection relies on "PEA $C2AE" clearing Y on the main CPU. The
-    // patch changes Y only and reads only code bytes.
-    interp_bridge_set_main_pre_opcode_hook(kavo_pea_patch, nullptr, true);
+    // patch changes Y only, reads only code bytes and acts before PEA alone.
+    interp_bridge_set_main_pre_opcode_hook(kavo_pea_patch, nullptr, true, 0xF4);
   }
   snes_beam_frame_driver_run_frame();
   KavoCheatsApplyAfterFrame();

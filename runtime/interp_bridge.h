@@ -99,7 +99,11 @@ bool interp_bridge_add_pre_opcode_hook(uint32_t pc24, InterpPreOpcodeHook hook);
 // machine (the beam, I/O) other than code bytes, makes every step take the
 // literal bookkeeping; one declared `registers_only` changes at most A, X, Y
 // and the step's cycles and reads only code, so runs keep their fast form.
-void interp_bridge_set_main_pre_opcode_hook(Interp816PreOpcodeHookFn hook, void* ctx, bool registers_only = false);
+// A hook that does nothing before any opcode but `only_opcode` (0-255; -1:
+// it may act before any) need not be called before the others: the fast
+// form leaves it out where it knows the opcode for sure.
+void interp_bridge_set_main_pre_opcode_hook(Interp816PreOpcodeHookFn hook, void* ctx, bool registers_only = false,
+                                            int only_opcode = -1);
 void interp_bridge_set_pre_opcode_hook(uint32_t pc24, InterpPreOpcodeHook hook);
 void interp_bridge_pre_opcode_redirect(uint32_t pc24);
 void interp_bridge_reset_dynamic_cache();

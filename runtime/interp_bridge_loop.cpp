@@ -736,11 +736,14 @@ static bool yield_paths(CpuState* cpu, Interp816& in, const InterpRunArgs& args,
 static Interp816PreOpcodeHookFn s_main_pre_opcode_hook = nullptr;
 static void* s_main_pre_opcode_ctx = nullptr;
 static bool s_main_pre_opcode_registers_only = false;
+static int s_main_pre_opcode_only = -1;
 
-void interp_bridge_set_main_pre_opcode_hook(Interp816PreOpcodeHookFn hook, void* ctx, bool registers_only) {
+void interp_bridge_set_main_pre_opcode_hook(Interp816PreOpcodeHookFn hook, void* ctx, bool registers_only,
+                                            int only_opcode) {
   s_main_pre_opcode_hook = hook;
   s_main_pre_opcode_ctx = ctx;
   s_main_pre_opcode_registers_only = hook && registers_only;
+  s_main_pre_opcode_only = hook && only_opcode >= 0 && only_opcode <= 0xFF ? only_opcode : -1;
 }
 
 // Pairing the loop's clock and epoch words into vector registers costs more
@@ -847,6 +850,10 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
   // A hook that only changes A, X, Y or the cycles and reads only code sees
   // nothing the fast form keeps lazily, and leaves every op's flow as it is.
   const bool hook_literal = in.pre_opcode_hook && !s_main_pre_opcode_registers_only;
+  // A hook for one opcode is left out of the steps whose opcode came from
+  // the ROM window (the step's own fetch reads the same byte there); the
+  // literal form calls it before every step.
+  const int hook_only = reference || !in.pre_opcode_hook ? -1 : s_main_pre_opcode_only;
   bool beam_every_step = regs_every_step || capture || hook_literal;
   // The steps between two of the CPU's events (the next refresh line, the
   // beam's next event, a quiescent run's deadline) only move the clocks:
@@ -1127,6 +1134,9 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
       cpu->block_start_master = cpu->master_cycles;
       if (g_interp_bridge_pc_hook) g_interp_bridge_pc_hook(pc, in.flag_m, in.flag_x);
     }
+    if (hook_only >= 0)
+      in.pre_opcode_hook =
+          op != hook_only && (pc & 0xFF8000) == s_br.win_fast ? nullptr : s_main_pre_opcode_hook;
     int32_t cycles = interp816_runOpcode(&in);
 
     // 11. Time.

@@ -33,13 +33,14 @@ struct Program {
   int frames;
   bool audible;  // the guest makes the DSP produce sound
   bool timer_irqs = false;  // the guest takes H/V timer IRQs, some set behind the beam
-  // The main CPU's interpreter runs a pre-opcode hook (opcode_hook):
-  // 1 as a general hook, 2 declared as changing registers only.
+  // The main CPU's interpreter runs a pre-opcode hook: opcode_hook as a
+  // general hook (1) or declared as changing registers only (2); eor_hook
+  // declared as changing registers only and acting before EOR # alone (3).
   int hook = 0;
 };
 
 std::string program_name(const ::testing::TestParamInfo<Program>& info) {
-  return std::string(info.param.image) + "_mode" + std::to_string(info.param.mode) + (info.param.hook == 1 ? "_hook" : info.param.hook == 2 ? "_reghook" : "");
+  return std::string(info.param.image) + "_mode" + std::to_string(info.param.mode) + (info.param.hook == 1 ? "_hook" : info.param.hook == 2 ? "_reghook" : info.param.hook == 3 ? "_eorhook" : "");
 }
 
 // A pre-opcode hook that sees every instruction (the state it is called
@@ -53,6 +54,16 @@ void opcode_hook(void*, Interp816* c, uint8_t op) {
     c->a ^= 1;
     c->cycles++;
   }
+}
+
+// The same change before EOR # only; the CRC takes only those calls, since
+// the fast form leaves the hook out before other opcodes.
+void eor_hook(void*, Interp816* c, uint8_t op) {
+  if (op != 0x49) return;
+  const uint32_t seen[] = {g_interp816_cur_pc, c->pb, c->pc, c->a, c->x, c->y, c->sp, c->cycles};
+  s_hook_crc = crc32_update(s_hook_crc, seen, sizeof seen);
+  c->a ^= 1;
+  c->cycles++;
 }
 
 // Per-frame digest of everything a guest can observe, in the form of the
@@ -234,7 +245,10 @@ class BridgeEquivalence : public ::testing::TestWithParam<Program> {
     Lazy before = lazy_counts();
     interp816_stats_reset();
     s_hook_crc = 0;
-    interp_bridge_set_main_pre_opcode_hook(p.hook ? opcode_hook : nullptr, nullptr, p.hook == 2);
+    if (p.hook == 3)
+      interp_bridge_set_main_pre_opcode_hook(eor_hook, nullptr, true, 0x49);
+    else
+      interp_bridge_set_main_pre_opcode_hook(p.hook ? opcode_hook : nullptr, nullptr, p.hook == 2);
     for (int i = 0; i < p.frames; i++) {
       const uint64_t resumes = interp_bridge_resume_total(), steps = g_interp_bridge_steps;
       const uint64_t edges = interp_bridge_edge_total(), itrace = g_itrace_recent_n;
@@ -306,7 +320,9 @@ INSTANTIATE_TEST_SUITE_P(Guests, BridgeEquivalence,
                                            Program{"eq_banks", 0, 30, false, false, 1},
                                            Program{"bench_busy", 0, 20, false, false, 2},
                                            Program{"rt_frames", 2, 30, false, false, 2},
-                                           Program{"eq_banks", 0, 30, false, false, 2}),
+                                           Program{"eq_banks", 0, 30, false, false, 2},
+                                           Program{"bench_busy", 0, 20, false, false, 3},
+                                           Program{"eq_dma", 0, 30, false, false, 3}),
                          program_name);
 
 // Idle loops whose state repeats just inside, right at and just past the
