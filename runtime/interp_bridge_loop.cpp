@@ -853,7 +853,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
   // A hook for one opcode is left out of the steps whose opcode came from
   // the ROM window (the step's own fetch reads the same byte there); the
   // literal form calls it before every step.
-  const int hook_only = reference || !in.pre_opcode_hook ? -1 : s_main_pre_opcode_only;
+  const int hook_only = reference ? -1 : s_main_pre_opcode_only;
   bool beam_every_step = regs_every_step || capture || hook_literal;
   // The steps between two of the CPU's events (the next refresh line, the
   // beam's next event, a quiescent run's deadline) only move the clocks:

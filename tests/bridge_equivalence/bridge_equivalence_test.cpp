@@ -56,14 +56,10 @@ void opcode_hook(void*, Interp816* c, uint8_t op) {
   }
 }
 
-// The same change before EOR # only; the CRC takes only those calls, since
-// the fast form leaves the hook out before other opcodes.
-void eor_hook(void*, Interp816* c, uint8_t op) {
-  if (op != 0x49) return;
-  const uint32_t seen[] = {g_interp816_cur_pc, c->pb, c->pc, c->a, c->x, c->y, c->sp, c->cycles};
-  s_hook_crc = crc32_update(s_hook_crc, seen, sizeof seen);
-  c->a ^= 1;
-  c->cycles++;
+// The same hook before EOR # only (the CRC then takes only those calls,
+// since the fast form leaves the hook out before other opcodes).
+void eor_hook(void* ctx, Interp816* c, uint8_t op) {
+  if (op == 0x49) opcode_hook(ctx, c, op);
 }
 
 // Per-frame digest of everything a guest can observe, in the form of the
