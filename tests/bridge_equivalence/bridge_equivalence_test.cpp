@@ -299,7 +299,9 @@ TEST_P(BridgeEquivalence, FastFormEndsEveryFrameInTheReferenceState) {
 
 // The busy bench guest, the frame/WAI/IRQ modes of the runtime tests and
 // their wait-loop shortcuts, a guest on the APU ports all frame, one on
-// DMA and HDMA, one on moving timer IRQs and the beam counters, and two on
+// DMA and HDMA, one on moving timer IRQs and the beam counters, one polling
+// $4212 and one on the multiply/divide registers, the boot ROM's upload
+// handshake by bytes and by words, and two on
 // code and data in several ROM banks (LoROM, and HiROM's $0000-$7FFF
 // halves) and work RAM in every mirror; three of them again under a
 // pre-opcode hook, general and declared as changing registers only.
@@ -311,6 +313,9 @@ INSTANTIATE_TEST_SUITE_P(Guests, BridgeEquivalence,
                                            Program{"eq_apu", 0, 60, true}, Program{"eq_dma", 0, 40, false},
                                            Program{"eq_beam", 0, 40, false, true}, Program{"eq_banks", 0, 30, false},
                                            Program{"eq_hibanks", 0, 30, false},
+                                           Program{"bench_poll", 0, 30, false}, Program{"bench_poll", 1, 30, false},
+                                           Program{"bench_upload", 0, 40, false},
+                                           Program{"bench_upload", 1, 40, false},
                                            Program{"bench_busy", 0, 20, false, false, 1},
                                            Program{"rt_frames", 2, 30, false, false, 1},
                                            Program{"eq_banks", 0, 30, false, false, 1},
