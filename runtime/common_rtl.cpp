@@ -70,8 +70,10 @@ const char* rtl_game_title() { return s_game_title; }
 void rtl_write_tier2_coverage_manifest() { Tier2CoverageWriteDefaultManifest(rtl_game_title()); }
 
 void snes_beam_probe_for_audio_trace(int* out_line, int* out_dot) {
-  if (out_line) *out_line = g_snes ? g_snes->vPos : 0;
-  if (out_dot) *out_dot = g_snes ? g_snes->hPos : 0;
+  int line = 0, dot = 0;
+  interp_bridge_beam_view(&line, &dot);
+  if (out_line) *out_line = line;
+  if (out_dot) *out_dot = dot;
 }
 
 void SnesEnterNativeMode() {

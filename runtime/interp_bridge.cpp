@@ -25,7 +25,9 @@
 #include "snes/cx4.h"
 #include "snes/ppu.h"
 #include "snes/sa1.h"
+#include "mods/mod_hooks.h"
 #include "snes/snes.h"
+#include "snes/snes_seams.h"
 #include "snes/superfx.h"
 
 constinit InterpBridgeState s_br{};
@@ -278,28 +280,41 @@ void interp_bridge_forget_owed() {
 uint64_t interp_bridge_apu_owed_cycles() { return s_br.apu_owed_cycles; }
 uint64_t interp_bridge_apu_batched_master() { return s_br.apu_batch_master; }
 
-void bridge_apu_flush() {
-  interp_bridge_apu_settle();
-  if (bridge_interp_noapu()) {
-    s_br.apu_pending_master = 0;
-    return;
-  }
-  if (!s_br.apu_pending_master) return;
+// bridge_apu_flush past the switch that turns the APU off, the caller
+// holding the audio lock: the owed cycles, then the pending time. True
+// where its guest-clock sync left the APU at the CPU's moment.
+static bool apu_flush_locked() {
+  interp_bridge_apu_settle_locked();
+  if (!s_br.apu_pending_master) return false;
   Snes* snes = g_snes;
   if (!snes) {
     s_br.apu_pending_master = 0;
-    return;
+    return false;
   }
-  bool by_timeline = apu_by_timeline(snes);
-  RtlApuLock();
   g_apu_last_sync_master = g_cpu.master_cycles;
-  if (!by_timeline) {
+  if (!apu_by_timeline(snes)) {
     snes_owe_apu_master(snes, s_br.apu_pending_master);
     snes_catchupApu(snes);
   }
-  rtl_sync_apu_to_cpu_locked();
-  RtlApuUnlock();
+  const bool synced = rtl_sync_apu_to_cpu_locked();
   s_br.apu_pending_master = 0;
+  return synced;
+}
+
+void bridge_apu_flush() {
+  if (bridge_interp_noapu()) {
+    interp_bridge_apu_settle();
+    s_br.apu_pending_master = 0;
+    return;
+  }
+  apu_take_batch();
+  if (!s_br.apu_owed_cycles && (!s_br.apu_pending_master || !g_snes)) {
+    if (!g_snes) s_br.apu_pending_master = 0;
+    return;
+  }
+  RtlApuLock();
+  apu_flush_locked();
+  RtlApuUnlock();
 }
 
 // The cycle budget of the CPU-port guest-clock sync.
@@ -408,6 +423,20 @@ void bridge_beam_settle_owed() {
 }
 
 void interp_bridge_beam_settle() { bridge_beam_settle(); }
+
+void interp_bridge_beam_view(int* line, int* dot) {
+  const Snes* snes = g_snes;
+  if (!snes) {
+    *line = *dot = 0;
+    return;
+  }
+  *line = snes->vPos;
+  *dot = snes->hPos;
+  // Owed below the run loop's next sync point, the stretch holds no event.
+  const uint64_t at = s_br.beam_owed_to;
+  if (s_br.beam_owed && at > snes->masterClock && at < s_br.beam_sync_at && snes->hPos + (at - snes->masterClock) < kSnesMasterPerLine)
+    *dot = (int)(snes->hPos + (at - snes->masterClock));
+}
 
 void interp_bridge_lazy_counts(uint64_t* apu_accounted, uint64_t* beam_skipped, uint64_t* apu_batched) {
   if (apu_accounted) *apu_accounted = s_br.apu_accounted;
@@ -689,6 +718,14 @@ static inline void rom_window_swap() {
   std::swap(s_win_speed, s_win_prev_speed);
 }
 
+// The registers of the fast form's I/O paths (see io_read_fast): the APU
+// ports and $4212-$4217 in banks $00-$3F/$80-$BF (addr has 24 bits).
+static inline bool io_fast_reg(uint32_t addr) {
+  const uint32_t off = addr & 0x40FFFF;
+  return off - 0x2140 < 0x40 || off - 0x4212 < 6;
+}
+static int io_read_fast(CpuState* cpu, uint32_t addr);
+
 // A read with the time of its region. The fast form takes the window before
 // the last one by its compare (in runs), and the window read last also when
 // the one-compare form is off (outside runs).
@@ -702,6 +739,10 @@ static __attribute__((noinline)) uint8_t bus_read_slow(CpuState* cpu, uint32_t a
   }
   bus_charge(1, cpu_region_speed(addr));
   if (s_low_key == 0) {
+    if (io_fast_reg(addr)) {
+      const int v = io_read_fast(cpu, addr);
+      if (v >= 0) return (uint8_t)v;
+    }
     Cart* cart = g_snes ? g_snes->cart : nullptr;
     if (rom_window_hit(cart, addr)) {
       cart->cpuBusAddress = addr;
@@ -753,6 +794,187 @@ static void apu_port_sync() {
   }
 }
 
+// ---- the I/O registers guests poll ----
+//
+// The fast form's paths for the APU ports, $4212-$4217 and the multiply and
+// divide inputs $4202-$4206: each does what the general path and the CPU
+// record's accessors would, with the audio lock taken once, and leaves the
+// beam owed. None of these registers moves the beam's next event, so the
+// step need not sync the beam again; where the general path would settle
+// the beam first, the fast path runs only where that settle (and the sync
+// to the CPU's clock a register write makes) would just move the beam
+// along its line, and works out what a read of it sees. The reference form
+// and the unusual cases (observers on, diagnostics, the APU off, a beam
+// with an event in the owed stretch) take the general paths.
+
+// The CPU's clock, where the owed beam's settle and a sync to that clock
+// would only move the beam along its line.
+static inline bool beam_owed_quiet(const Snes* snes) {
+  return s_br.beam_owed && s_br.beam_owed_to == g_cpu.master_cycles &&
+         snes_beam_peek(snes, s_br.beam_owed_to, nullptr);
+}
+
+// What cpu_read8/cpu_write8 and cpu_read16/cpu_write16 note of an I/O access.
+static inline void io_note(Snes* snes, uint32_t addr) {
+  if (Cart* cart = snes->cart) cart->cpuBusAddress = addr;
+  cpu_count_io((uint16_t)addr);
+}
+
+// snes_readBBus of an APU port after the hand-over bridge_apu_flush makes.
+static uint8_t apu_port_read(uint8_t reg) {
+  RtlApuLock();
+  if (!apu_flush_locked()) rtl_sync_apu_to_cpu_locked();
+  const int port = reg & 3;
+  const uint8_t v = rtl_apu_port_observers_read((uint16_t)(0x2100 | reg), snes_apu_port_out(g_snes->apu, port));
+  audio_trace_on_cpu_port_read((uint8_t)port, v);
+  RtlApuUnlock();
+  return v;
+}
+
+// The ports' word read (ReadRegWord) after the hand-over.
+static uint16_t apu_port_read_word(uint16_t a) {
+  Apu* apu = g_snes->apu;
+  RtlApuLock();
+  if (!apu_flush_locked()) rtl_sync_apu_to_cpu_locked();
+  uint8_t lo = apu->portOut[a & 3], hi = apu->portOut[(a + 1) & 3];
+  RtlApuUnlock();
+  lo = rtl_apu_port_observers_read(a, lo);
+  hi = rtl_apu_port_observers_read((uint16_t)(a + 1), hi);
+  return (uint16_t)(lo | hi << 8);
+}
+
+// WriteReg's APU path for one byte, past its beam sync; the caller holds the lock.
+static inline void apu_port_store_locked(uint16_t a, uint8_t value) {
+  if (snes_mod_runtime_filter_apu_write_c(a, value) || rtl_apu_port_observers_filter(a, value)) return;
+  rtl_apu_write_locked(a, value);
+}
+
+// The machine, where the fast form may take an I/O access there: one of a
+// run on the main CPU (whose record the registers' own paths use), which
+// accounts APU time by master cycles.
+static inline Snes* io_fast_machine(const CpuState* cpu) {
+  Snes* snes = g_snes;
+  return snes && cpu == &g_cpu && g_interp_apu_driving ? snes : nullptr;
+}
+
+// A byte read of io_fast_reg's registers, or -1 for the general path.
+static __attribute__((noinline)) int io_read_fast(CpuState* cpu, uint32_t addr) {
+  Snes* const snes = io_fast_machine(cpu);
+  if (!snes) return -1;
+  const uint16_t a = (uint16_t)addr;
+  uint8_t v;
+  if (a >= 0x4212) {
+    if (a != 0x4212 || !s_br.beam_owed)
+      v = snes_readReg(snes, a);
+    else if (!snes_peek_hvbjoy(snes, s_br.beam_owed_to, &v))
+      return -1;
+  } else {
+    if (bridge_interp_noapu() || !snes->apu) return -1;
+    v = apu_port_read((uint8_t)a);
+  }
+  s_br.volatile_read_epoch++;
+  io_note(snes, addr);
+  cpu->open_bus = v;
+  if (a <= 0x4212) {  // the ports and $4212 are dynamic reads
+    s_br.continuous_read_epoch++;
+    dyn_slot(dyn_slot_of(addr), addr, v);
+  }
+  return v;
+}
+
+// A word read of both bytes in the APU ports or in $4214-$4217; false for
+// the general path.
+static bool io_read_word_fast(CpuState* cpu, uint32_t lo, uint32_t hi, uint16_t* out) {
+  const uint32_t off = lo & 0x40FFFF;
+  const bool port = off - 0x2140 < 0x3F;
+  if (!port && off - 0x4214 >= 3) return false;
+  Snes* const snes = io_fast_machine(cpu);
+  if (!snes) return false;
+  const uint16_t a = (uint16_t)lo;
+  uint16_t v;
+  if (port) {
+    if (bridge_interp_noapu() || !snes->apu || apu_port_diag()) return false;
+    v = apu_port_read_word(a);
+  } else {
+    v = (uint16_t)(snes_readReg(snes, a) | snes_readReg(snes, (uint16_t)(a + 1)) << 8);
+  }
+  s_br.volatile_read_epoch++;
+  io_note(snes, lo);
+  cpu->open_bus = (uint8_t)(v >> 8);
+  if (port) {
+    s_br.continuous_read_epoch++;
+    dyn_slot(dyn_slot_of(lo), lo, (uint8_t)v);
+    dyn_slot(dyn_slot_of(hi), hi, (uint8_t)(v >> 8));
+  }
+  *out = v;
+  return true;
+}
+
+// The machine, where a write may take the fast form: no write observer or
+// I/O write hook on, the beam owed and quiet up to the CPU's clock.
+static inline Snes* io_write_machine(const CpuState* cpu) {
+  Snes* snes = io_fast_machine(cpu);
+  if (!snes || !g_cpu_bus_inline || g_cpu_io_write_hook || !beam_owed_quiet(snes)) return nullptr;
+  return snes;
+}
+
+// A byte write to the APU ports or $4202-$4206 (addr has 24 bits); false
+// for the general path.
+static __attribute__((noinline)) bool io_write_fast(CpuState* cpu, uint32_t addr, uint8_t value) {
+  const uint32_t off = addr & 0x40FFFF;
+  const bool port = off - 0x2140 < 0x40;
+  if (!port && off - 0x4202 >= 5) return false;
+  Snes* const snes = io_write_machine(cpu);
+  if (!snes) return false;
+  const uint16_t a = (uint16_t)addr;
+  if (port) {
+    if (bridge_interp_noapu() || !snes->apu || apu_port_diag()) return false;
+    io_note(snes, addr);
+    cpu->open_bus = value;
+    RtlApuLock();
+    apu_flush_locked();
+    apu_port_store_locked(a, value);
+    rtl_sync_apu_to_cpu_locked();
+    RtlApuUnlock();
+    return true;
+  }
+  if (regwrite_diag()) return false;
+  io_note(snes, addr);
+  cpu->open_bus = value;
+  snes_writeReg(snes, a, value);
+  return true;
+}
+
+// A word write of both bytes to the APU ports or to $4202-$4206; false for
+// the general path.
+static bool io_write_word_fast(CpuState* cpu, uint32_t lo, uint16_t value) {
+  const uint32_t off = lo & 0x40FFFF;
+  const bool port = off - 0x2140 < 0x3F;
+  if (!port && off - 0x4202 >= 4) return false;
+  Snes* const snes = io_write_machine(cpu);
+  if (!snes) return false;
+  const uint16_t a = (uint16_t)lo;
+  const uint8_t l = (uint8_t)value, h = (uint8_t)(value >> 8);
+  if (port) {
+    if (bridge_interp_noapu() || !snes->apu || apu_port_diag()) return false;
+    io_note(snes, lo);
+    RtlApuLock();
+    apu_flush_locked();
+    // The ports take the high byte first, as WriteRegWord stores them.
+    apu_port_store_locked((uint16_t)(a + 1), h);
+    apu_port_store_locked(a, l);
+    rtl_sync_apu_to_cpu_locked();
+    RtlApuUnlock();
+  } else {
+    if (regwrite_diag()) return false;
+    io_note(snes, lo);
+    snes_writeReg(snes, a, l);
+    snes_writeReg(snes, (uint16_t)(a + 1), h);
+  }
+  cpu->open_bus = h;
+  return true;
+}
+
 // Everything but work RAM with no write observer on.
 static __attribute__((noinline)) void bus_write_general(CpuState* cpu, uint32_t addr, uint8_t value, bool wram) {
   uint8_t bank = (uint8_t)(addr >> 16);
@@ -798,6 +1020,7 @@ static __attribute__((noinline)) void bus_write_slow(CpuState* cpu, uint32_t add
   bus_charge(1, cpu_region_speed(addr));
   g_interp_bridge_write_epoch++;
   const bool wram = wram_bank(addr) || (addr & 0x40E000) == 0;
+  if (!wram && s_low_key == 0 && io_write_fast(cpu, addr, value)) return;
   bus_write_general(cpu, addr, value, wram);
 }
 
@@ -851,6 +1074,7 @@ static __attribute__((noinline)) bool read_word_slow(CpuState* cpu, uint32_t lo,
   }
   if (!word_io_ok(lo, hi)) return false;
   bus_charge(2, cpu_region_speed(lo) + cpu_region_speed(hi));
+  if (s_low_key == 0 && io_read_word_fast(cpu, lo, hi, out)) return true;
   bridge_beam_io();
   s_br.volatile_read_epoch++;
   uint8_t bank = (uint8_t)(lo >> 16);
@@ -915,6 +1139,10 @@ static __attribute__((noinline)) bool write_word_io(CpuState* cpu, uint32_t lo, 
   if ((lo | hi) > 0xFFFFFF) return bridge_bus_write_word(cpu, lo & 0xFFFFFF, hi & 0xFFFFFF, value, rmw);
   if (rmw != 0 || !word_io_ok(lo, hi)) return false;
   bus_charge(2, cpu_region_speed(lo) + cpu_region_speed(hi));
+  if (s_low_key == 0 && io_write_word_fast(cpu, lo, value)) {
+    g_interp_bridge_write_epoch++;
+    return true;
+  }
   bridge_beam_io();
   g_interp_bridge_write_epoch++;
   uint8_t bank = (uint8_t)(lo >> 16);

@@ -266,6 +266,10 @@ void interp_bridge_forget_owed();
 uint64_t interp_bridge_apu_owed_cycles();
 // The beam's side of the same: the run loop's skipped per-step syncs.
 void interp_bridge_beam_settle();
+// The beam's line and dot as a settle would leave them, without settling:
+// worked out where the owed stretch only moves the beam along its line,
+// else where the beam stands (for telemetry).
+void interp_bridge_beam_view(int* line, int* dot);
 // Master time of writing steps whose hand-overs the fast form batched and
 // has not accounted yet (0 wherever anything can look at the APU).
 uint64_t interp_bridge_apu_batched_master();

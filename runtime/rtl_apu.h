@@ -57,7 +57,12 @@ uint32_t RtlHandleSpcUpload(CpuState* cpu);
 
 // CPU port path.
 void RtlApuWrite(uint16_t address, uint8_t value);
-void rtl_sync_apu_to_cpu_locked();   // caller holds the audio lock
+// RtlApuWrite past its port observers; the caller holds the audio lock.
+void rtl_apu_write_locked(uint16_t address, uint8_t value);
+// Caller holds the audio lock. True where the APU then stands at the CPU's
+// moment on the frame timeline (a second sync before the CPU's clock moves
+// would do nothing).
+bool rtl_sync_apu_to_cpu_locked();
 void rtl_accumulate_apu_catchup();   // caller holds the audio lock
 void rtl_apu_pace_check();
 // APU cycle stamp of the CPU's current moment on the frame timeline.

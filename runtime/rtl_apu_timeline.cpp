@@ -172,14 +172,16 @@ uint64_t rtl_apu_guest_stamp() {
 
 void RtlApuWrite(uint16_t address, uint8_t value) {
   if (rtl_apu_port_observers_filter(address, value)) return;
-  const uint8_t port = address & 3;
   RtlApuLock();
+  rtl_apu_write_locked(address, value);
+  RtlApuUnlock();
+}
+
+void rtl_apu_write_locked(uint16_t address, uint8_t value) {
+  const uint8_t port = address & 3;
   interp_bridge_apu_settle_locked();
   Apu* apu = rtl_apu_machine();
-  if (!apu) {
-    RtlApuUnlock();
-    return;
-  }
+  if (!apu) return;
   if (!g_apu_frame_time_valid) catchUpByBudget();
   audio_trace_on_cpu_port_write(port, value);
   if (g_apu_frame_time_valid) {
@@ -188,16 +190,15 @@ void RtlApuWrite(uint16_t address, uint8_t value) {
   } else {
     apu_writePortNow(apu, port, value);
   }
-  RtlApuUnlock();
 }
 
-void rtl_sync_apu_to_cpu_locked() {
+bool rtl_sync_apu_to_cpu_locked() {
   interp_bridge_apu_settle_locked();
   Apu* apu = rtl_apu_machine();
-  if (!apu) return;
+  if (!apu) return false;
   if (!g_apu_frame_time_valid) {
     catchUpByBudget();
-    return;
+    return false;
   }
   audio_trace_set_producer(1);
   uint64_t before = apu->apuClock;
@@ -208,6 +209,7 @@ void rtl_sync_apu_to_cpu_locked() {
     uint64_t n = ++s_sync_timeouts;
     if ((n & (n - 1)) == 0) std::fprintf(stderr, "[apu] CPU-port guest-clock sync timed out\n");
   }
+  return ok;
 }
 
 void rtl_apu_pace_check() {

@@ -99,6 +99,20 @@ uint64_t snes_advance_master_cycles(Snes* snes, uint64_t n);
 // no line end, HDMA point or IRQ point lies before it, so one sync to a
 // later target ends where a series of syncs to the targets between would.
 uint64_t snes_beam_quiet_until(const Snes* snes);
+// Where a sync to `at` would leave the beam, worked out without stepping
+// it. True only where that sync would do nothing but move hPos along the
+// line and count the auto-joypad busy time down: no event before `at`, no
+// auto-joypad start due, no IRQ point behind the beam left to note late,
+// the beam not held, inVblank already as the step leaves it. A lazy caller
+// may then leave the sync for later.
+struct SnesBeamPeek {
+  uint16_t hPos;
+  uint16_t autoJoyTimer;
+};
+bool snes_beam_peek(const Snes* snes, uint64_t at, SnesBeamPeek* out);
+// $4212 as a read after a sync to `at` would see it, where snes_beam_peek
+// holds (false elsewhere).
+bool snes_peek_hvbjoy(const Snes* snes, uint64_t at, uint8_t* out);
 uint32_t snes_master_clocks_until_line(const Snes* snes, uint32_t line);
 uint32_t snes_master_clocks_until_irq(const Snes* snes);
 bool snes_next_irq_master(const Snes* snes, uint64_t now, uint64_t* out);

@@ -162,6 +162,24 @@ uint64_t snes_beam_quiet_until(const Snes* snes) {
   return snes->masterClock + d;
 }
 
+bool snes_beam_peek(const Snes* snes, uint64_t at, SnesBeamPeek* out) {
+  if (s_beam_hold || at < snes->masterClock || snes->inVblank != (snes->vPos > 224)) return false;
+  const uint64_t d = at - snes->masterClock;
+  if (d) {
+    if (at >= snes_beam_quiet_until(snes) || (snes->vPos == 225 && snes->hPos == 0 && snes->autoJoyRead)) return false;
+    // A point behind the beam not noted yet: the sync's first step notes it late.
+    const int32_t point = s_raster_irq_beam_off ? -1 : irq_point(snes);
+    if (point >= 0 && (uint32_t)point < snes->hPos && !snes->irqFiredThisFrame &&
+        ((uint32_t)snes->vPos << 16 | (uint32_t)point) != snes->irqLateKey)
+      return false;
+  }
+  if (out) {
+    out->hPos = (uint16_t)(snes->hPos + d);
+    out->autoJoyTimer = d >= snes->autoJoyTimer ? 0 : (uint16_t)(snes->autoJoyTimer - d);
+  }
+  return true;
+}
+
 uint64_t snes_advance_master_cycles(Snes* snes, uint64_t n) {
   uint64_t moved = snes_beam_step(snes, n);
   if (!n) snes->inVblank = snes->vPos > 224;

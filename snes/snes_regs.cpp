@@ -23,6 +23,21 @@ bool snes_reg_trace_on() {
   return on == 1;
 }
 
+static inline uint8_t hvbjoy(bool vblank, uint16_t hPos, uint16_t autoJoyTimer) {
+  uint8_t v = 0;
+  if (vblank) v |= 0x80;
+  if (hPos >= 1024) v |= 0x40;
+  if (autoJoyTimer) v |= 0x01;
+  return v;
+}
+
+bool snes_peek_hvbjoy(const Snes* snes, uint64_t at, uint8_t* out) {
+  SnesBeamPeek p;
+  if (!snes_beam_peek(snes, at, &p)) return false;
+  *out = hvbjoy(snes->vPos > 224, p.hPos, p.autoJoyTimer);
+  return true;
+}
+
 uint8_t snes_readReg(Snes* snes, uint16_t addr) {
   switch (addr) {
     case 0x4016:
@@ -41,11 +56,7 @@ uint8_t snes_readReg(Snes* snes, uint16_t addr) {
     }
     case 0x4212: {
       if (!g_interp_apu_driving) snes_beam_nudge(snes, 64);
-      uint8_t v = 0;
-      if (snes->inVblank || snes->vPos > 224) v |= 0x80;
-      if (snes->hPos >= 1024) v |= 0x40;
-      if (snes->autoJoyTimer) v |= 0x01;
-      return v;
+      return hvbjoy(snes->inVblank || snes->vPos > 224, snes->hPos, snes->autoJoyTimer);
     }
     case 0x4213:
       return (uint8_t)((snes->ppuLatch & 0x80) | (joypad_read_iobit() & 0x40));

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "machine_fixture.h"
+#include "runtime/interp_bridge.h"
 
 namespace {
 
@@ -242,6 +243,75 @@ TEST_F(Beam, OneSyncBelowQuietUntilEndsLikeManySmallOnes) {
     snes_sync_master_clock(snes_, quiet);
     EXPECT_TRUE(snes_->irqCondition || snes_->hPos == 0) << where;
   }
+}
+
+// The lazy paths read $4212 and leave syncs for later where snes_beam_peek
+// answers: wherever it does, a real sync to the same clock moves nothing
+// but the clock, hPos and the auto-joypad busy time, to where it said, and
+// a $4212 read after that sync sees what snes_peek_hvbjoy said; where the
+// stretch holds more (a line end, the HDMA or an IRQ point, the auto-joypad
+// start, a late IRQ point to note, a held beam, an inVblank out of step) it
+// declines.
+TEST_F(Beam, PeekAnswersOnlyWhereTheSyncJustMovesAlongTheLine) {
+  struct Start {
+    int irq;  // 0 none, 1 H at dot 100, 2 V on line 5
+    bool hdma, joy;
+    uint16_t line, h, busy;
+    int odd;  // 1: inVblank out of step with the line; 2: beam held
+  };
+  const Start starts[] = {{0, false, false, 5, 100, 0, 0},   {0, true, false, 5, 100, 0, 0},
+                          {1, false, false, 5, 100, 0, 0},   {1, true, true, 5, 401, 0, 0},
+                          {2, false, false, 4, 10, 0, 0},    {2, false, false, 5, 0, 0, 0},
+                          {0, false, true, 225, 0, 0, 0},    {0, false, true, 225, 0, 900, 0},
+                          {0, false, true, 226, 300, 2000, 0}, {0, true, true, 224, 1300, 0, 0},
+                          {0, false, false, 230, 50, 0, 1},  {0, false, false, 5, 100, 0, 2}};
+  const uint64_t distances[] = {0, 1, 7, 100, 299, 300, 301, 923, 924, 925, 1263, 1264, 1300, 1363, 2000};
+  const uint8_t driving = g_interp_apu_driving;
+  g_interp_apu_driving = 1;  // a read of $4212 then moves nothing itself
+  int answered = 0, declined = 0;
+  for (const Start& st : starts) {
+    for (uint64_t d : distances) {
+      snes_set_hdma_beam_enabled(snes_, st.hdma ? 1 : 0);
+      irq(st.irq == 1, st.irq == 2, 100, 5);
+      wr(0x4200, (uint8_t)((st.irq == 1 ? 0x10 : 0) | (st.irq == 2 ? 0x20 : 0) | (st.joy ? 0x01 : 0)));
+      at(st.line, st.h);
+      snes_->masterClock = 9000;
+      snes_->irqCondition = snes_->irqFiredThisFrame = 0;
+      snes_->autoJoyTimer = st.busy;
+      snes_->inVblank = (st.line > 224) != (st.odd == 1);
+      if (st.odd == 2) snes_beam_hold(1);
+      SnesBeamPeek p{};
+      uint8_t seen = 0;
+      const bool ok = snes_beam_peek(snes_, 9000 + d, &p);
+      EXPECT_EQ(snes_peek_hvbjoy(snes_, 9000 + d, &seen), ok);
+      const Snes start = *snes_;
+      snes_sync_master_clock(snes_, 9000 + d);
+      snes_beam_hold(0);
+      const std::string where = "irq " + std::to_string(st.irq) + " hdma " + std::to_string(st.hdma) + " at " +
+                                std::to_string(st.line) + "/" + std::to_string(st.h) + " odd " +
+                                std::to_string(st.odd) + " +" + std::to_string(d);
+      const bool moved_only = snes_->masterClock == 9000 + d && snes_->vPos == start.vPos &&
+                              snes_->inVblank == start.inVblank && snes_->irqCondition == start.irqCondition &&
+                              snes_->irqLateCount == start.irqLateCount && snes_->nmiFlag == start.nmiFlag &&
+                              snes_->irqFiredCount == start.irqFiredCount;
+      const bool must_decline = st.odd || (d && st.line == 225 && st.h == 0 && st.joy) || st.h + d >= 1364 ||
+                                (st.hdma && st.line <= 224 && st.h < 1024 && st.h + d >= 1024);
+      if (!ok) {
+        declined++;
+        continue;
+      }
+      EXPECT_FALSE(must_decline) << where;
+      answered++;
+      EXPECT_TRUE(moved_only) << where;
+      EXPECT_EQ(snes_->hPos, p.hPos) << where;
+      EXPECT_EQ(snes_->autoJoyTimer, p.autoJoyTimer) << where;
+      EXPECT_EQ(rd(0x4212), seen) << where;
+    }
+  }
+  EXPECT_GT(answered, 40);
+  EXPECT_GT(declined, 40);
+  g_interp_apu_driving = driving;
+  snes_set_hdma_beam_enabled(snes_, 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 ; A guest that busy-waits on the CPU's I/O registers, as games do between
 ; frames. Mode 0 ($7E:0040): it polls HVBJOY ($4212) for sixteen H-blank
-; edges, then for the start and the end of V-blank, every frame. Mode 1: it
+; edges, then for the start of V-blank and the end of the auto-joypad read
+; (on in this mode), then for the end of V-blank, every frame. Mode 1: it
 ; multiplies and divides through $4202-$4206 and reads the results back at
 ; $4214/$4216, bytes and words, accumulating them in work RAM. NMI is on and
 ; counts frames at $7E:0020.
@@ -17,10 +18,10 @@ RDMPYL = $4216
 reset:
   NATIVE_RESET
   ZERO_DP_DB
-  lda #$80
-  sta NMITIMEN
   lda $40
   bne math
+  lda #$81
+  sta NMITIMEN
 
 frame:
   ldx #16
@@ -37,12 +38,23 @@ vb_on:
   lda HVBJOY
   bpl vb_on
   inc $10
+joy_busy:
+  lda HVBJOY
+  lsr a
+  bcc joy_busy
+joy_done:
+  lda HVBJOY
+  lsr a
+  bcs joy_done
 vb_off:
   lda HVBJOY
   bmi vb_off
   bra frame
 
 math:
+  lda #$80
+  sta NMITIMEN
+math_loop:
   lda $10
   sta WRMPYA
   lda $11
@@ -85,7 +97,7 @@ math:
   .a8
   lda RDMPYL + 1
   sta $1A
-  bra math
+  bra math_loop
 
 nmi:
   rep #$20
