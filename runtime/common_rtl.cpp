@@ -69,12 +69,7 @@ const char* rtl_game_title() { return s_game_title; }
 
 void rtl_write_tier2_coverage_manifest() { Tier2CoverageWriteDefaultManifest(rtl_game_title()); }
 
-void snes_beam_probe_for_audio_trace(int* out_line, int* out_dot) {
-  int line = 0, dot = 0;
-  interp_bridge_beam_view(&line, &dot);
-  if (out_line) *out_line = line;
-  if (out_dot) *out_dot = dot;
-}
+void snes_beam_probe_for_audio_trace(int* out_line, int* out_dot) { interp_bridge_beam_view(out_line, out_dot); }
 
 void SnesEnterNativeMode() {
   if (!g_snes_cpu) return;
@@ -111,7 +106,7 @@ Snes* SnesInit(const uint8_t* image, int size) {
   g_dma = snes->dma;
   g_ppu = snes->ppu;
   ppu_set_machine_link(&k_ppu_link);
-  audio_trace_set_beam_probe(snes_beam_probe_for_audio_trace);
+  audio_trace_set_beam_probe(interp_bridge_beam_view);
   if (size != 0 && image) {
     if (!snes_loadRom(snes, image, size)) return nullptr;
     g_rom = snes->cart->rom;

@@ -426,16 +426,17 @@ void interp_bridge_beam_settle() { bridge_beam_settle(); }
 
 void interp_bridge_beam_view(int* line, int* dot) {
   const Snes* snes = g_snes;
-  if (!snes) {
-    *line = *dot = 0;
-    return;
+  int v = 0, h = 0;
+  if (snes) {
+    v = snes->vPos;
+    h = snes->hPos;
+    // Owed below the run loop's next sync point, the stretch holds no event.
+    const uint64_t at = s_br.beam_owed_to, from = snes->masterClock;
+    if (s_br.beam_owed && at > from && at < s_br.beam_sync_at && h + (at - from) < kSnesMasterPerLine)
+      h += (int)(at - from);
   }
-  *line = snes->vPos;
-  *dot = snes->hPos;
-  // Owed below the run loop's next sync point, the stretch holds no event.
-  const uint64_t at = s_br.beam_owed_to;
-  if (s_br.beam_owed && at > snes->masterClock && at < s_br.beam_sync_at && snes->hPos + (at - snes->masterClock) < kSnesMasterPerLine)
-    *dot = (int)(snes->hPos + (at - snes->masterClock));
+  if (line) *line = v;
+  if (dot) *dot = h;
 }
 
 void interp_bridge_lazy_counts(uint64_t* apu_accounted, uint64_t* beam_skipped, uint64_t* apu_batched) {

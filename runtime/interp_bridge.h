@@ -268,7 +268,8 @@ uint64_t interp_bridge_apu_owed_cycles();
 void interp_bridge_beam_settle();
 // The beam's line and dot as a settle would leave them, without settling:
 // worked out where the owed stretch only moves the beam along its line,
-// else where the beam stands (for telemetry).
+// else where the beam stands (the audio trace's beam probe; null pointers
+// are skipped).
 void interp_bridge_beam_view(int* line, int* dot);
 // Master time of writing steps whose hand-overs the fast form batched and
 // has not accounted yet (0 wherever anything can look at the APU).

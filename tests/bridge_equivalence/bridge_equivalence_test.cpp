@@ -18,6 +18,7 @@
 #include "runtime/program_module.h"
 #include "runtime/rtl_apu.h"
 #include "snes/apu.h"
+#include "snes/audio_trace.h"
 #include "snes/cart.h"
 #include "snes/dsp.h"
 #include "snes/ppu.h"
@@ -245,10 +246,14 @@ class BridgeEquivalence : public ::testing::TestWithParam<Program> {
       interp_bridge_set_main_pre_opcode_hook(eor_hook, nullptr, true, 0x49);
     else
       interp_bridge_set_main_pre_opcode_hook(p.hook ? opcode_hook : nullptr, nullptr, p.hook == 2);
+    uint64_t port_from = 0, samples_from = 0;
+    audio_trace_copy_port_events(UINT64_MAX, 0, nullptr, nullptr, &port_from);
+    audio_trace_sample_clocks(&samples_from, nullptr);
     for (int i = 0; i < p.frames; i++) {
       const uint64_t resumes = interp_bridge_resume_total(), steps = g_interp_bridge_steps;
       const uint64_t edges = interp_bridge_edge_total(), itrace = g_itrace_recent_n;
       RtlRunFrame(0);
+      if (cpu_port_events_) take_cpu_port_events(port_from, samples_from);
       snes_beam_frame_driver_draw_ppu_frame();
       out.push_back(digest());
       digest_runs(out.back(), resumes, steps, edges, itrace);
@@ -261,6 +266,27 @@ class BridgeEquivalence : public ::testing::TestWithParam<Program> {
     return out;
   }
 
+  // The audio trace's notes of the CPU's port accesses since `from` (moved
+  // on), with their sample clocks from `samples_from` on.
+  void take_cpu_port_events(uint64_t& from, uint64_t samples_from) {
+    static AudioPortEvent chunk[4096];
+    for (;;) {
+      const uint32_t n = audio_trace_copy_port_events(from, 4096, chunk, nullptr, nullptr);
+      if (!n) return;
+      from += n;
+      for (uint32_t i = 0; i < n; i++) {
+        AudioPortEvent e = chunk[i];
+        // The trace notes a port read when its value changed since the last
+        // one noted, in this run or the one before: from the second frame on
+        // each run has noted its own.
+        if ((e.kind != kAudioEvCpuPortWrite && e.kind != kAudioEvCpuPortRead) || e.frame < 2) continue;
+        e.sampleClock -= samples_from;
+        cpu_port_events_->push_back(e);
+      }
+    }
+  }
+
+  std::vector<AudioPortEvent>* cpu_port_events_ = nullptr;
   static inline GameInfo info_;
 };
 
@@ -325,6 +351,35 @@ INSTANTIATE_TEST_SUITE_P(Guests, BridgeEquivalence,
                                            Program{"bench_busy", 0, 20, false, false, 3},
                                            Program{"eq_dma", 0, 30, false, false, 3}),
                          program_name);
+
+// The audio trace notes each CPU port access with the beam's line and dot
+// and the sample clock: the fast form, which leaves the beam owed at the
+// ports, notes the same as the reference form.
+TEST_F(BridgeEquivalence, CpuPortNotesSeeTheBeamOfTheReference) {
+  for (uint8_t mode : {0, 1}) {
+    const Program p{"bench_upload", mode, 12, false};
+    std::vector<AudioPortEvent> ref, fast;
+    cpu_port_events_ = &ref;
+    run(p, true);
+    cpu_port_events_ = &fast;
+    run(p, false);
+    cpu_port_events_ = nullptr;
+    ASSERT_GT(ref.size(), 1000u) << "mode " << (int)mode;
+    ASSERT_EQ(ref.size(), fast.size()) << "mode " << (int)mode;
+    size_t moved = 0;
+    for (size_t i = 0; i < ref.size(); i++) {
+      const AudioPortEvent &r = ref[i], &f = fast[i];
+      moved += r.hclock != ref[0].hclock;
+      ASSERT_TRUE(r.sampleClock == f.sampleClock && r.frame == f.frame && r.line == f.line && r.hclock == f.hclock &&
+                  r.kind == f.kind && r.port == f.port && r.value == f.value)
+          << "mode " << (int)mode << ", note " << i << ": reference " << r.frame << "/" << r.line << "/" << r.hclock
+          << " kind " << (int)r.kind << " $" << (int)r.value << " samples " << r.sampleClock << ", fast " << f.frame
+          << "/" << f.line << "/" << f.hclock << " kind " << (int)f.kind << " $" << (int)f.value << " samples "
+          << f.sampleClock;
+    }
+    EXPECT_GT(moved, ref.size() / 2);
+  }
+}
 
 // Idle loops whose state repeats just inside, right at and just past the
 // quiescence records kept, and one long run of equal epochs with laps that
