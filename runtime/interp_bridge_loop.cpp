@@ -34,19 +34,10 @@ struct QuiesceRecord {
   uint64_t pad[2];  // a slot's offset is a shift
 };
 
-// The records of a run: a ring of 64 slots by step, and the slots written.
+// The records of a run: a ring of 64 slots by step. Every tag starts at 0
+// (not in use), so a scan of all slots skips those never written.
 struct QuiesceRing {
   QuiesceRecord rec[64];
-  uint64_t used;
-  // The fast form's view: the epochs of the current run of equal epochs,
-  // the slots holding its records and a bit per program counter (mod 64)
-  // it stored. Both epochs only grow, so no record of an earlier run can
-  // match while they keep growing; a run that sees one go back takes the
-  // plain scan from then on.
-  uint64_t run_write, run_read;
-  uint64_t run_slots;
-  uint64_t run_filter;
-  bool monotonic;
 };
 
 static_assert(offsetof(Interp816, x) == offsetof(Interp816, a) + 2 && offsetof(Interp816, pc) == offsetof(Interp816, a) + 8 &&
@@ -85,17 +76,13 @@ inline int quiesce_scan(const QuiesceRing& q, const uint64_t* regs, uint64_t wri
 // The step's record into its slot.
 inline void quiesce_store(QuiesceRing& q, const uint64_t* regs, uint64_t write_epoch, uint64_t read_epoch,
                           uint32_t step, bool repeat) {
-  const uint32_t k = step & 63;
-  QuiesceRecord& r = q.rec[k];
+  QuiesceRecord& r = q.rec[step & 63];
   r.regs[0] = regs[0];
   r.regs[1] = regs[1];
   r.regs[2] = regs[2];
   r.write_epoch = write_epoch;
   r.read_epoch = read_epoch;
   r.tag = step | (uint64_t)repeat << 32;
-  const uint64_t bit = 1ull << k;
-  q.used |= bit;
-  q.run_slots |= bit;
 }
 
 inline uint16_t pack_flags(const Interp816& in) {
@@ -754,9 +741,10 @@ void interp_bridge_set_main_pre_opcode_hook(Interp816PreOpcodeHookFn hook, void*
 #define BRIDGE_LOOP_SCALAR
 #endif
 
-// kLean: no reference mode, diagnostics, coverage capture or watched entry,
-// so that the common run carries none of their tests. kQuiet: a quiescent
-// run (mode -2), whose per-step checks the other kinds leave out.
+// kLean: no reference mode, diagnostics, coverage capture, watched entry or
+// general pre-opcode hook, so that the common run carries none of their
+// tests. kQuiet: a quiescent run (mode -2), whose per-step checks the other
+// kinds leave out.
 template <bool kLean, bool kQuiet, bool kLive>
 BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunArgs& args) {
   // kLive: the run is on g_cpu (every run of the game), whose address the
@@ -810,14 +798,18 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
   YieldGate gate;
   std::memset(&gate, 0, sizeof gate);
   QuiesceRing q;
-  q.used = 0;
+  if (quiescent)
+    for (QuiesceRecord& r : q.rec) r.tag = 0;
   uint64_t mark_write = g_interp_bridge_write_epoch;
   uint64_t mark_progress = s_br.dynamic_progress_epoch;
-  q.run_write = mark_write;
-  q.run_read = s_br.continuous_read_epoch;
-  q.run_slots = q.run_filter = 0;
-  q.monotonic = true;
-  const bool fast_records = !reference;
+  // The fast form's view of the records: the epochs of the current run of
+  // equal epochs, the slots holding its records and a bit per program
+  // counter (mod 64) it stored. Both epochs only grow, so no record of an
+  // earlier run can match while they keep growing; a run that sees one go
+  // back takes the plain scan from then on.
+  uint64_t run_write = mark_write, run_read = s_br.continuous_read_epoch;
+  uint64_t run_slots = 0, run_filter = 0;
+  bool fast_scan = !reference;  // off for good once an epoch went back
 
   const OpLengths& lengths = op_lengths();
   uint32_t head_pc[8];
@@ -849,7 +841,8 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
   // first step always syncs, and every way out of the run settles.
   // A hook that only changes A, X, Y or the cycles and reads only code sees
   // nothing the fast form keeps lazily, and leaves every op's flow as it is.
-  const bool hook_literal = in.pre_opcode_hook && !s_main_pre_opcode_registers_only;
+  // (The lean form never runs under such a hook.)
+  const bool hook_literal = !kLean && in.pre_opcode_hook && !s_main_pre_opcode_registers_only;
   // A hook for one opcode is left out of the steps whose opcode came from
   // the ROM window (the step's own fetch reads the same byte there); the
   // literal form calls it before every step.
@@ -881,10 +874,19 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
   // Rare work on the way into a step, in one word: the literal IRQ and
   // deadline checks of a quiescent run (after the first step only where an
   // IRQ is up or the deadline was reached), the entry path of the run, the
-  // PC hook and register copies, and hooks, yields and resume stops.
-  enum : uint32_t { kSpChecks = 1, kSpHead = 2, kSpPcHook = 4, kSpPaths = 8 };
+  // PC hook and register copies, and hooks, yields and resume stops; and
+  // right before the step, the PC hook and a hook for one opcode.
+  enum : uint32_t {
+    kSpChecks = 1,
+    kSpHead = 2,
+    kSpPcHook = 4,
+    kSpPaths = 8,
+    kSpHookOnly = 16,
+    kSpBefore = kSpChecks | kSpHead | kSpPcHook | kSpPaths,
+  };
   auto run_special = [&]() -> uint32_t {
     uint32_t w = 0;
+    if (hook_only >= 0) w |= kSpHookOnly;
     if (regs_every_step || g_interp_bridge_pc_hook) w |= kSpPcHook;
     if (s_pre_opcode_hook_count || flag_run || (plain_like && s_br.lle_sched_depth > 0) || args.resume_task)
       w |= kSpPaths;
@@ -951,11 +953,79 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
   CallTargets calls;
   std::memset(&calls, 0, sizeof calls);
 
+  // A quiescent run's work before a step: the wait-loop shortcuts and the
+  // quiescence record. 0 = go on, 1 = the run ends with 1 as it stands, 2 =
+  // it ends quiescent (finish1).
+  auto quiet_step = [&](uint32_t& pc) __attribute__((always_inline)) -> int {
+    // The wait-loop shortcuts all lie in banks $C0 on.
+    if ((reference || in.pb >= 0xC0) && !in.flag_i && snes) {
+      if (expected_next == kInLine && !first_step) expected_next = pc;
+      int r = in.pb == 0xC0 ? d9_wait_skip(cpu, in) : -1;
+      if (r == 1) return 1;
+      if (r == 0) {
+        sync_interp_to_cpu(&in, cpu);
+        pc = cur_pc(in);
+        step++;
+      } else if (!s_br.lle_master_deadline) {
+        vblank_fast_forward(cpu, pc);
+      }
+      cpu->block_start_master = cpu->master_cycles;
+    }
+    // Quiescence: an identical state seen again within the last 64 steps,
+    // twice, with no write and no dynamic read in between. Of the records
+    // that match, the one in the lowest slot counts, as a plain scan of
+    // the ring in slot order finds it. The fast form asks only the current
+    // run of equal epochs, and only where its filter of program counters
+    // holds this one.
+    const uint64_t write_epoch = g_interp_bridge_write_epoch, read_epoch = s_br.continuous_read_epoch;
+    uint64_t regs[3];
+    take_regs(in, regs);
+    int found;
+    if (__builtin_expect(fast_scan, 1)) {
+      const uint64_t hbit = 1ull << (pc & 63);
+      if (((write_epoch ^ run_write) | (read_epoch ^ run_read)) == 0) {
+        found = (run_filter & hbit) ? quiesce_scan(q, regs, write_epoch, read_epoch, step, run_slots) : 0;
+        run_filter |= hbit;
+      } else if (write_epoch >= run_write && read_epoch >= run_read) {
+        // A new run of equal epochs: nothing before it can match.
+        run_write = write_epoch;
+        run_read = read_epoch;
+        run_slots = 0;
+        run_filter = hbit;
+        found = 0;
+      } else {
+        fast_scan = false;
+        found = quiesce_scan(q, regs, write_epoch, read_epoch, step, ~0ull);
+      }
+    } else {
+      found = quiesce_scan(q, regs, write_epoch, read_epoch, step, ~0ull);
+    }
+    if (found < 0) {
+      resume_set(pc, kSiteQuiescent, in.sp);
+      s_br.lle_quiescent_yield = true;
+      return 2;
+    }
+    quiesce_store(q, regs, write_epoch, read_epoch, step, found > 0);
+    run_slots |= 1ull << (step & 63);
+    return 0;
+  };
+  // A writing or reading step that moved a quiescent run on: the writing
+  // step's APU hand-over, and the step count starts again.
+  auto progress_after = [&]() __attribute__((always_inline)) {
+    if (!quiescent) return;
+    if (g_interp_bridge_write_epoch != mark_write || s_br.dynamic_progress_epoch != mark_progress) {
+      bridge_apu_write_step_fast();
+      step = 0;
+      mark_write = g_interp_bridge_write_epoch;
+      mark_progress = s_br.dynamic_progress_epoch;
+    }
+  };
+
   for (;;) {
-    // The rare work before the records and before the fetch is asked in one
-    // test each.
+    // All rare work on the way into a step is asked in one test.
     uint32_t pc;
-    if (__builtin_expect(special & (kSpPcHook | kSpChecks), 0)) {
+    uint8_t op;
+    if (__builtin_expect(special & kSpBefore, 0)) {
       // 1. Registers round trip: hooks, bounces and the frame driver work on g_cpu.
       if (special & kSpPcHook) {
         if (expected_next == kInLine && !first_step) expected_next = cur_pc(in);
@@ -986,64 +1056,12 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
           return finish1();
         }
       }
-    } else {
-      pc = cur_pc(in);
-    }
-
-    if (quiescent) {
-      // The wait-loop shortcuts all lie in banks $C0 on.
-      if ((reference || in.pb >= 0xC0) && !in.flag_i && snes) {
-        if (expected_next == kInLine && !first_step) expected_next = pc;
-        int r = in.pb == 0xC0 ? d9_wait_skip(cpu, in) : -1;
+      if (quiescent) {
+        const int r = quiet_step(pc);
         if (r == 1) return 1;
-        if (r == 0) {
-          sync_interp_to_cpu(&in, cpu);
-          pc = cur_pc(in);
-          step++;
-        } else if (!s_br.lle_master_deadline) {
-          vblank_fast_forward(cpu, pc);
-        }
-        cpu->block_start_master = cpu->master_cycles;
+        if (r == 2) return finish1();
       }
-      // Quiescence: an identical state seen again within the last 64 steps,
-      // twice, with no write and no dynamic read in between. Of the records
-      // that match, the one in the lowest slot counts, as a plain scan of
-      // the ring in slot order finds it. The fast form asks only the current
-      // run of equal epochs, and only where its filter of program counters
-      // holds this one.
-      const uint64_t write_epoch = g_interp_bridge_write_epoch, read_epoch = s_br.continuous_read_epoch;
-      uint64_t regs[3];
-      take_regs(in, regs);
-      int found;
-      if (fast_records) {
-        if (write_epoch != q.run_write || read_epoch != q.run_read) {
-          if (write_epoch < q.run_write || read_epoch < q.run_read) q.monotonic = false;
-          q.run_write = write_epoch;
-          q.run_read = read_epoch;
-          q.run_slots = 0;
-          q.run_filter = 0;
-        }
-        if (q.monotonic) {
-          const uint64_t hbit = 1ull << (regs[1] & 63);
-          found =
-              (q.run_filter & hbit) ? quiesce_scan(q, regs, write_epoch, read_epoch, step, q.run_slots) : 0;
-          q.run_filter |= hbit;
-        } else {
-          found = quiesce_scan(q, regs, write_epoch, read_epoch, step, q.used);
-        }
-      } else {
-        found = quiesce_scan(q, regs, write_epoch, read_epoch, step, q.used);
-      }
-      if (found < 0) {
-        resume_set(pc, kSiteQuiescent, in.sp);
-        s_br.lle_quiescent_yield = true;
-        return finish1();
-      }
-      quiesce_store(q, regs, write_epoch, read_epoch, step, found > 0);
-    }
 
-    uint8_t op;
-    if (__builtin_expect(special & (kSpPaths | kSpPcHook | kSpHead), 0)) {
       if (special & kSpPaths) {
         if (expected_next == kInLine && !first_step) expected_next = pc;
         // 3. Pre-opcode hooks.
@@ -1109,10 +1127,18 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
         if (++head_n == 8) special &= ~kSpHead;
       }
     } else {
+      pc = cur_pc(in);
+      if (quiescent) {
+        const int r = quiet_step(pc);
+        if (r == 1) return 1;
+        if (r == 2) return finish1();
+      }
       op = bridge_peek_opcode24(cpu, pc);
     }
     interp_note_step(pc, in.sp, op);
-    if (expected_next != kInLine && pc != expected_next)
+    // An edge where the PC is not where the last step's op went on (the
+    // subtraction wraps for kInLine and for the same address alike).
+    if ((uint32_t)((expected_next ^ pc) - 1) < 0xFFFFFFu)
       interp_note_edge_fast(prev_pc, pc, lengths.edge_kind[prev_op], prev_op, in.sp);
     const uint8_t opf = lengths.kind[op];
     // Where the next instruction lies, worked out only after ops that may
@@ -1130,13 +1156,15 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
     s_br.bus_master = 0;
     s_br.bus_cycles = 0;
     g_interp_wlog_pc24 = pc;
-    if (special & kSpPcHook) {
-      cpu->block_start_master = cpu->master_cycles;
-      if (g_interp_bridge_pc_hook) g_interp_bridge_pc_hook(pc, in.flag_m, in.flag_x);
+    if (__builtin_expect(special & (kSpPcHook | kSpHookOnly), 0)) {
+      if (special & kSpPcHook) {
+        cpu->block_start_master = cpu->master_cycles;
+        if (g_interp_bridge_pc_hook) g_interp_bridge_pc_hook(pc, in.flag_m, in.flag_x);
+      }
+      if (special & kSpHookOnly)
+        in.pre_opcode_hook =
+            op != hook_only && (pc & 0xFF8000) == s_br.win_fast ? nullptr : s_main_pre_opcode_hook;
     }
-    if (hook_only >= 0)
-      in.pre_opcode_hook =
-          op != hook_only && (pc & 0xFF8000) == s_br.win_fast ? nullptr : s_main_pre_opcode_hook;
     int32_t cycles = interp816_runOpcode(&in);
 
     // 11. Time.
@@ -1152,39 +1180,45 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
     cpu->cycles += (uint64_t)cycles;
     const uint64_t now = cpu->master_cycles + delta;
     cpu->master_cycles = now;
-    if (now < s_br.beam_sync_at) {
-      // A quiet step: the refresh charge and the beam sync are owed.
-      cpu->block_start_master = now;
-      s_br.beam_owed_to = now;
-      owed.beam_skipped++;
-      if (coproc) cart_sync_coprocessors(cart, now);
-    } else {
-      step_events();
-    }
-
-    // 12. APU time.
-    if (!sa1_cart || rtl_apu_extended_frame_timing() || !rtl_apu_frame_timeline_active())
+    // A quiet step owes the refresh charge and the beam sync. 12. APU time
+    // (on an SA-1 cart only where its frame timeline does not count it).
+    if (__builtin_expect(!coproc, 1)) {
+      if (now < s_br.beam_sync_at) {
+        cpu->block_start_master = now;
+        s_br.beam_owed_to = now;
+        owed.beam_skipped++;
+      } else {
+        step_events();
+      }
       s_br.apu_pending_master += delta;
+    } else {
+      if (now < s_br.beam_sync_at) {
+        cpu->block_start_master = now;
+        s_br.beam_owed_to = now;
+        owed.beam_skipped++;
+        cart_sync_coprocessors(cart, now);
+      } else {
+        step_events();
+      }
+      if (!sa1_cart || rtl_apu_extended_frame_timing() || !rtl_apu_frame_timeline_active())
+        s_br.apu_pending_master += delta;
+    }
     if ((int64_t)s_br.apu_pending_master >= flush_thresh) bridge_apu_step_flush();
 
-    // STP: the CPU stays stopped past this run, whatever kind it is.
-    if ((opf & after_mask) && in.stopped) {
-      cpu->stopped = 1;
-      resume_set(cur_pc(in), kSiteStp, in.sp);
-      return finish1();
-    }
-
-    // 13. WAI and progress.
-    if (quiescent) {
-      bool progress = g_interp_bridge_write_epoch != mark_write || s_br.dynamic_progress_epoch != mark_progress;
-      if (progress) {
-        bridge_apu_write_step_fast();
-        step = 0;
-        mark_write = g_interp_bridge_write_epoch;
-        mark_progress = s_br.dynamic_progress_epoch;
+    // The checks after a step, for the ops that need them (every op on the
+    // first step).
+    if (!(opf & after_mask)) {
+      progress_after();
+    } else {
+      // STP: the CPU stays stopped past this run, whatever kind it is.
+      if (in.stopped) {
+        cpu->stopped = 1;
+        resume_set(cur_pc(in), kSiteStp, in.sp);
+        return finish1();
       }
-    }
-    if (opf & after_mask) {
+
+      // 13. WAI and progress.
+      progress_after();
       if (scheduler) {
         if (in.waiting) {
           in.waiting = 0;
@@ -1325,13 +1359,14 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
         if (args.return_out) *args.return_out = cur_pc(in);
         return finish1();
       }
+      // The first step always comes this way.
+      first_step = false;
+      after_mask = lean_after;
     }
 
     // 19. Next step.
     prev_pc = pc;
     prev_op = op;
-    first_step = false;
-    after_mask = lean_after;
     if (++step >= cap) {
       step_cap_report(cpu, in, args, op, head_pc, head_op, head_n);
       if (!kLean && diag.trace) {
@@ -1352,7 +1387,8 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
 
 uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
   const bool quiet = args.mode == -2;
-  if (!interp_bridge_reference_mode() && !loop_diag().any && !tier2_capture_enabled() &&
+  const bool hook_literal = s_main_pre_opcode_hook && !s_main_pre_opcode_registers_only;
+  if (!interp_bridge_reference_mode() && !loop_diag().any && !tier2_capture_enabled() && !hook_literal &&
       !ibr_watched(args.entry)) {
     if (cpu == &g_cpu)
       return quiet ? run_loop<true, true, true>(cpu, args) : run_loop<true, false, true>(cpu, args);
