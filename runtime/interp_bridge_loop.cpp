@@ -19,6 +19,11 @@
 
 namespace {
 
+// The words of a record's registers, by value.
+struct QuiesceRegs {
+  uint64_t w0, w1, w2;
+};
+
 // A quiescence record: the registers as the interpreter holds them (A, X,
 // Y, S, PC, D, PB, DB and the nine flags lie in 23 bytes in a row), so that
 // storing and comparing one is three word moves, with the epochs and the
@@ -52,12 +57,19 @@ static_assert(offsetof(Interp816, irq_pending) == offsetof(Interp816, a) + 23,
 // line, which a bridge run never raises (it takes interrupts by runs of
 // their own), so it is 0 in every record. Flag bytes are 0 or 1, so equal
 // words mean equal registers.
-inline void take_regs(const Interp816& in, uint64_t* out) { std::memcpy(out, &in.a, 24); }
+inline QuiesceRegs take_regs(const Interp816& in) {
+  QuiesceRegs r;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(&in.a);
+  std::memcpy(&r.w0, p, 8);
+  std::memcpy(&r.w1, p + 8, 8);
+  std::memcpy(&r.w2, p + 16, 8);
+  return r;
+}
 
 // Of the records in mask, in slot order, the first within 256 steps that
 // holds these registers and epochs: -1 when it repeats an earlier one (the
 // state is quiescent), else 1 (the new record repeats it); 0 = none.
-inline int quiesce_scan(const QuiesceRing& q, const uint64_t* regs, uint64_t write_epoch, uint64_t read_epoch,
+inline int quiesce_scan(const QuiesceRing& q, QuiesceRegs regs, uint64_t write_epoch, uint64_t read_epoch,
                         uint32_t step, uint64_t mask) {
   while (mask) {
     const int k = __builtin_ctzll(mask);
@@ -65,7 +77,7 @@ inline int quiesce_scan(const QuiesceRing& q, const uint64_t* regs, uint64_t wri
     const QuiesceRecord& r = q.rec[k];
     const uint32_t at = (uint32_t)r.tag;
     if (!at || (int64_t)step - (int64_t)at > 256) continue;
-    if (r.regs[0] != regs[0] || r.regs[1] != regs[1] || r.regs[2] != regs[2] ||
+    if (r.regs[0] != regs.w0 || r.regs[1] != regs.w1 || r.regs[2] != regs.w2 ||
         r.write_epoch != write_epoch || r.read_epoch != read_epoch)
       continue;
     return (r.tag >> 32) ? -1 : 1;
@@ -74,12 +86,12 @@ inline int quiesce_scan(const QuiesceRing& q, const uint64_t* regs, uint64_t wri
 }
 
 // The step's record into its slot.
-inline void quiesce_store(QuiesceRing& q, const uint64_t* regs, uint64_t write_epoch, uint64_t read_epoch,
+inline void quiesce_store(QuiesceRing& q, QuiesceRegs regs, uint64_t write_epoch, uint64_t read_epoch,
                           uint32_t step, bool repeat) {
   QuiesceRecord& r = q.rec[step & 63];
-  r.regs[0] = regs[0];
-  r.regs[1] = regs[1];
-  r.regs[2] = regs[2];
+  r.regs[0] = regs.w0;
+  r.regs[1] = regs.w1;
+  r.regs[2] = regs.w2;
   r.write_epoch = write_epoch;
   r.read_epoch = read_epoch;
   r.tag = step | (uint64_t)repeat << 32;
@@ -327,10 +339,30 @@ static int d9_wait_skip(CpuState* cpu, Interp816& in) {
 // Known VBlank waits on HVBJOY: guest time jumps to the first loop pass at
 // or after the awaited edge. Only without a deadline (the frame drivers
 // always set one, so this stays idle under them).
-static const uint32_t k_vblank_wait_pcs[] = {0xC0849E, 0xC084A1, 0xC084A3, 0xC084A6, 0xC20B51, 0xC20B57,
-                                             0xC20B82, 0xC20B87, 0xC2DB39, 0xC2DB3E, 0xC618D1, 0xC618D6,
-                                             0xC8F40F, 0xC8F414, 0xC8F425, 0xC8F42A, 0xCA6D13, 0xCA6D18,
-                                             0xCC0538, 0xCC053D, 0xCC054E, 0xCC0553};
+static constexpr uint32_t k_vblank_wait_pcs[] = {0xC0849E, 0xC084A1, 0xC084A3, 0xC084A6, 0xC20B51, 0xC20B57,
+                                                 0xC20B82, 0xC20B87, 0xC2DB39, 0xC2DB3E, 0xC618D1, 0xC618D6,
+                                                 0xC8F40F, 0xC8F414, 0xC8F425, 0xC8F42A, 0xCA6D13, 0xCA6D18,
+                                                 0xCC0538, 0xCC053D, 0xCC054E, 0xCC0553};
+
+// Whether pc is one of them, with a bit per hash of the addresses asked
+// first: most steps of the game run in those banks.
+static constexpr uint32_t vblank_wait_hash(uint32_t pc) { return (pc * 0x9E3779B1u) >> 24; }
+struct VblankWaitBits {
+  uint64_t w[4];
+};
+static constexpr VblankWaitBits vblank_wait_bits() {
+  VblankWaitBits b{};
+  for (uint32_t a : k_vblank_wait_pcs) b.w[vblank_wait_hash(a) >> 6] |= 1ull << (vblank_wait_hash(a) & 63);
+  return b;
+}
+static constexpr VblankWaitBits kVblankWaitBits = vblank_wait_bits();
+static bool vblank_wait_pc(uint32_t pc) {
+  const uint32_t h = vblank_wait_hash(pc);
+  if (!(kVblankWaitBits.w[h >> 6] >> (h & 63) & 1)) return false;
+  for (uint32_t a : k_vblank_wait_pcs)
+    if (a == pc) return true;
+  return false;
+}
 
 static bool vff_enabled() {
   static int off = -1;
@@ -343,9 +375,7 @@ static bool vff_log() {
 }
 
 static void vblank_fast_forward(CpuState* cpu, uint32_t pc) {
-  bool known = false;
-  for (uint32_t a : k_vblank_wait_pcs) known |= a == pc;
-  if (!known || !vff_enabled()) return;
+  if (!vblank_wait_pc(pc) || !vff_enabled()) return;
   bridge_beam_settle();
   Snes* snes = g_snes;
   uint64_t intra = cpu->master_cycles % 357368u;
@@ -955,8 +985,17 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
 
   // A quiescent run's work before a step: the wait-loop shortcuts and the
   // quiescence record. 0 = go on, 1 = the run ends with 1 as it stands, 2 =
-  // it ends quiescent (finish1).
-  auto quiet_step = [&](uint32_t& pc) __attribute__((always_inline)) -> int {
+  // it ends quiescent (finish1). With `late`, the record itself is left to
+  // store_record after the opcode's fetch (nothing moves the registers in
+  // between): its words are read a little longer after the last step's
+  // narrower stores to them, which the loads then no longer wait on.
+  uint64_t rec_write = 0, rec_read = 0;
+  bool rec_repeat = false;
+  auto store_record = [&]() __attribute__((always_inline)) {
+    quiesce_store(q, take_regs(in), rec_write, rec_read, step, rec_repeat);
+    run_slots |= 1ull << (step & 63);
+  };
+  auto quiet_step = [&](uint32_t& pc, bool late) __attribute__((always_inline)) -> int {
     // The wait-loop shortcuts all lie in banks $C0 on.
     if ((reference || in.pb >= 0xC0) && !in.flag_i && snes) {
       if (expected_next == kInLine && !first_step) expected_next = pc;
@@ -978,13 +1017,11 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
     // run of equal epochs, and only where its filter of program counters
     // holds this one.
     const uint64_t write_epoch = g_interp_bridge_write_epoch, read_epoch = s_br.continuous_read_epoch;
-    uint64_t regs[3];
-    take_regs(in, regs);
     int found;
     if (__builtin_expect(fast_scan, 1)) {
       const uint64_t hbit = 1ull << (pc & 63);
       if (((write_epoch ^ run_write) | (read_epoch ^ run_read)) == 0) {
-        found = (run_filter & hbit) ? quiesce_scan(q, regs, write_epoch, read_epoch, step, run_slots) : 0;
+        found = (run_filter & hbit) ? quiesce_scan(q, take_regs(in), write_epoch, read_epoch, step, run_slots) : 0;
         run_filter |= hbit;
       } else if (write_epoch >= run_write && read_epoch >= run_read) {
         // A new run of equal epochs: nothing before it can match.
@@ -995,18 +1032,20 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
         found = 0;
       } else {
         fast_scan = false;
-        found = quiesce_scan(q, regs, write_epoch, read_epoch, step, ~0ull);
+        found = quiesce_scan(q, take_regs(in), write_epoch, read_epoch, step, ~0ull);
       }
     } else {
-      found = quiesce_scan(q, regs, write_epoch, read_epoch, step, ~0ull);
+      found = quiesce_scan(q, take_regs(in), write_epoch, read_epoch, step, ~0ull);
     }
     if (found < 0) {
       resume_set(pc, kSiteQuiescent, in.sp);
       s_br.lle_quiescent_yield = true;
       return 2;
     }
-    quiesce_store(q, regs, write_epoch, read_epoch, step, found > 0);
-    run_slots |= 1ull << (step & 63);
+    rec_write = write_epoch;
+    rec_read = read_epoch;
+    rec_repeat = found > 0;
+    if (!late) store_record();
     return 0;
   };
   // A writing or reading step that moved a quiescent run on: the writing
@@ -1057,7 +1096,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
         }
       }
       if (quiescent) {
-        const int r = quiet_step(pc);
+        const int r = quiet_step(pc, false);
         if (r == 1) return 1;
         if (r == 2) return finish1();
       }
@@ -1129,11 +1168,12 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
     } else {
       pc = cur_pc(in);
       if (quiescent) {
-        const int r = quiet_step(pc);
+        const int r = quiet_step(pc, true);
         if (r == 1) return 1;
         if (r == 2) return finish1();
       }
       op = bridge_peek_opcode24(cpu, pc);
+      if (quiescent) store_record();
     }
     interp_note_step(pc, in.sp, op);
     // An edge where the PC is not where the last step's op went on (the
