@@ -771,10 +771,9 @@ void interp_bridge_set_main_pre_opcode_hook(Interp816PreOpcodeHookFn hook, void*
 #define BRIDGE_LOOP_SCALAR
 #endif
 
-// kLean: no reference mode, diagnostics, coverage capture, watched entry or
-// general pre-opcode hook, so that the common run carries none of their
-// tests. kQuiet: a quiescent run (mode -2), whose per-step checks the other
-// kinds leave out.
+// kLean: no reference mode, diagnostics, coverage capture or watched entry,
+// so that the common run carries none of their tests. kQuiet: a quiescent
+// run (mode -2), whose per-step checks the other kinds leave out.
 template <bool kLean, bool kQuiet, bool kLive>
 BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunArgs& args) {
   // kLive: the run is on g_cpu (every run of the game), whose address the
@@ -871,8 +870,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
   // first step always syncs, and every way out of the run settles.
   // A hook that only changes A, X, Y or the cycles and reads only code sees
   // nothing the fast form keeps lazily, and leaves every op's flow as it is.
-  // (The lean form never runs under such a hook.)
-  const bool hook_literal = !kLean && in.pre_opcode_hook && !s_main_pre_opcode_registers_only;
+  const bool hook_literal = in.pre_opcode_hook && !s_main_pre_opcode_registers_only;
   // A hook for one opcode is left out of the steps whose opcode came from
   // the ROM window (the step's own fetch reads the same byte there); the
   // literal form calls it before every step.
@@ -1427,8 +1425,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
 
 uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
   const bool quiet = args.mode == -2;
-  const bool hook_literal = s_main_pre_opcode_hook && !s_main_pre_opcode_registers_only;
-  if (!interp_bridge_reference_mode() && !loop_diag().any && !tier2_capture_enabled() && !hook_literal &&
+  if (!interp_bridge_reference_mode() && !loop_diag().any && !tier2_capture_enabled() &&
       !ibr_watched(args.entry)) {
     if (cpu == &g_cpu)
       return quiet ? run_loop<true, true, true>(cpu, args) : run_loop<true, false, true>(cpu, args);
