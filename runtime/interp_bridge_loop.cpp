@@ -356,7 +356,7 @@ static constexpr VblankWaitBits vblank_wait_bits() {
   return b;
 }
 static constexpr VblankWaitBits kVblankWaitBits = vblank_wait_bits();
-static bool vblank_wait_pc(uint32_t pc) {
+static inline bool vblank_wait_pc(uint32_t pc) {
   const uint32_t h = vblank_wait_hash(pc);
   if (!(kVblankWaitBits.w[h >> 6] >> (h & 63) & 1)) return false;
   for (uint32_t a : k_vblank_wait_pcs)
@@ -997,13 +997,15 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
     // The wait-loop shortcuts all lie in banks $C0 on.
     if ((reference || in.pb >= 0xC0) && !in.flag_i && snes) {
       if (expected_next == kInLine && !first_step) expected_next = pc;
-      int r = in.pb == 0xC0 ? d9_wait_skip(cpu, in) : -1;
+      // Both shortcuts are asked only at their own addresses (their first
+      // tests, in line: most steps of the game pass here).
+      int r = in.pb == 0xC0 && (in.pc == 0x84B2 || in.pc == 0x84B4) ? d9_wait_skip(cpu, in) : -1;
       if (r == 1) return 1;
       if (r == 0) {
         sync_interp_to_cpu(&in, cpu);
         pc = cur_pc(in);
         step++;
-      } else if (!s_br.lle_master_deadline) {
+      } else if (!s_br.lle_master_deadline && vblank_wait_pc(pc)) {
         vblank_fast_forward(cpu, pc);
       }
       cpu->block_start_master = cpu->master_cycles;
