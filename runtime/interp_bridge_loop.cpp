@@ -1176,15 +1176,15 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
       if (quiescent) store_record();
     }
     interp_note_step(pc, in.sp, op);
-    // An edge where the PC is not where the last step's op went on (the
-    // subtraction wraps for kInLine and for the same address alike).
-    if ((uint32_t)((expected_next ^ pc) - 1) < 0xFFFFFFu)
-      interp_note_edge_fast(prev_pc, pc, lengths.edge_kind[prev_op], prev_op, in.sp);
+    // An edge where the PC is not where the last step's op went on.
+    if (__builtin_expect(expected_next != kInLine, 0)) {
+      if (pc != expected_next) interp_note_edge_fast(prev_pc, pc, lengths.edge_kind[prev_op], prev_op, in.sp);
+      expected_next = kInLine;
+    }
     const uint8_t opf = lengths.kind[op];
     // Where the next instruction lies, worked out only after ops that may
     // go elsewhere: every other op leaves the PC right there. Nothing reads
     // it before the next step.
-    expected_next = kInLine;
     if (opf & flow_mask)
       expected_next = (pc & 0xFF0000) | ((pc + lengths.len[in.flag_m << 1 | in.flag_x][op]) & 0xFFFF);
 
