@@ -207,8 +207,7 @@ inline void interp_note_step(uint32_t pc24, uint16_t s, uint8_t opcode) {
   r.pc24 = pc24;
   r.frame = (uint32_t)snes_frame_counter;
   r.s = s;
-  r.opcode = opcode;
-  r.zero = 0;
+  r.opcode = opcode;  // zero stays 0: nothing else writes the ring
   g_itrace_recent_n++;
 }
 // Where the newest entry of a (from, to, kind) lies, by a hash of the three

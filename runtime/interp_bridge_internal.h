@@ -155,7 +155,7 @@ struct BridgeRomWindowRun {
 uint8_t bridge_peek_opcode(CpuState* cpu, uint32_t addr);
 // The same for a 24-bit address, the window of the run in line.
 inline uint8_t bridge_peek_opcode24(CpuState* cpu, uint32_t addr) {
-  if ((addr & 0xFF8000) == s_br.win_fast) return s_br.win_base[addr & 0x7FFF];
+  if (__builtin_expect((addr & 0xFF8000) == s_br.win_fast, 1)) return s_br.win_base[addr & 0x7FFF];
   return bridge_peek_opcode(cpu, addr);
 }
 // The run loop's view of an op: whether it leaves the PC on the next

@@ -19,6 +19,11 @@
 
 namespace {
 
+// The words of a record's registers, by value.
+struct QuiesceRegs {
+  uint64_t w0, w1, w2;
+};
+
 // A quiescence record: the registers as the interpreter holds them (A, X,
 // Y, S, PC, D, PB, DB and the nine flags lie in 23 bytes in a row), so that
 // storing and comparing one is three word moves, with the epochs and the
@@ -34,19 +39,10 @@ struct QuiesceRecord {
   uint64_t pad[2];  // a slot's offset is a shift
 };
 
-// The records of a run: a ring of 64 slots by step, and the slots written.
+// The records of a run: a ring of 64 slots by step. Every tag starts at 0
+// (not in use), so a scan of all slots skips those never written.
 struct QuiesceRing {
   QuiesceRecord rec[64];
-  uint64_t used;
-  // The fast form's view: the epochs of the current run of equal epochs,
-  // the slots holding its records and a bit per program counter (mod 64)
-  // it stored. Both epochs only grow, so no record of an earlier run can
-  // match while they keep growing; a run that sees one go back takes the
-  // plain scan from then on.
-  uint64_t run_write, run_read;
-  uint64_t run_slots;
-  uint64_t run_filter;
-  bool monotonic;
 };
 
 static_assert(offsetof(Interp816, x) == offsetof(Interp816, a) + 2 && offsetof(Interp816, pc) == offsetof(Interp816, a) + 8 &&
@@ -61,12 +57,19 @@ static_assert(offsetof(Interp816, irq_pending) == offsetof(Interp816, a) + 23,
 // line, which a bridge run never raises (it takes interrupts by runs of
 // their own), so it is 0 in every record. Flag bytes are 0 or 1, so equal
 // words mean equal registers.
-inline void take_regs(const Interp816& in, uint64_t* out) { std::memcpy(out, &in.a, 24); }
+inline QuiesceRegs take_regs(const Interp816& in) {
+  QuiesceRegs r;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(&in.a);
+  std::memcpy(&r.w0, p, 8);
+  std::memcpy(&r.w1, p + 8, 8);
+  std::memcpy(&r.w2, p + 16, 8);
+  return r;
+}
 
 // Of the records in mask, in slot order, the first within 256 steps that
 // holds these registers and epochs: -1 when it repeats an earlier one (the
 // state is quiescent), else 1 (the new record repeats it); 0 = none.
-inline int quiesce_scan(const QuiesceRing& q, const uint64_t* regs, uint64_t write_epoch, uint64_t read_epoch,
+inline int quiesce_scan(const QuiesceRing& q, QuiesceRegs regs, uint64_t write_epoch, uint64_t read_epoch,
                         uint32_t step, uint64_t mask) {
   while (mask) {
     const int k = __builtin_ctzll(mask);
@@ -74,7 +77,7 @@ inline int quiesce_scan(const QuiesceRing& q, const uint64_t* regs, uint64_t wri
     const QuiesceRecord& r = q.rec[k];
     const uint32_t at = (uint32_t)r.tag;
     if (!at || (int64_t)step - (int64_t)at > 256) continue;
-    if (r.regs[0] != regs[0] || r.regs[1] != regs[1] || r.regs[2] != regs[2] ||
+    if (r.regs[0] != regs.w0 || r.regs[1] != regs.w1 || r.regs[2] != regs.w2 ||
         r.write_epoch != write_epoch || r.read_epoch != read_epoch)
       continue;
     return (r.tag >> 32) ? -1 : 1;
@@ -83,19 +86,15 @@ inline int quiesce_scan(const QuiesceRing& q, const uint64_t* regs, uint64_t wri
 }
 
 // The step's record into its slot.
-inline void quiesce_store(QuiesceRing& q, const uint64_t* regs, uint64_t write_epoch, uint64_t read_epoch,
+inline void quiesce_store(QuiesceRing& q, QuiesceRegs regs, uint64_t write_epoch, uint64_t read_epoch,
                           uint32_t step, bool repeat) {
-  const uint32_t k = step & 63;
-  QuiesceRecord& r = q.rec[k];
-  r.regs[0] = regs[0];
-  r.regs[1] = regs[1];
-  r.regs[2] = regs[2];
+  QuiesceRecord& r = q.rec[step & 63];
+  r.regs[0] = regs.w0;
+  r.regs[1] = regs.w1;
+  r.regs[2] = regs.w2;
   r.write_epoch = write_epoch;
   r.read_epoch = read_epoch;
   r.tag = step | (uint64_t)repeat << 32;
-  const uint64_t bit = 1ull << k;
-  q.used |= bit;
-  q.run_slots |= bit;
 }
 
 inline uint16_t pack_flags(const Interp816& in) {
@@ -340,10 +339,30 @@ static int d9_wait_skip(CpuState* cpu, Interp816& in) {
 // Known VBlank waits on HVBJOY: guest time jumps to the first loop pass at
 // or after the awaited edge. Only without a deadline (the frame drivers
 // always set one, so this stays idle under them).
-static const uint32_t k_vblank_wait_pcs[] = {0xC0849E, 0xC084A1, 0xC084A3, 0xC084A6, 0xC20B51, 0xC20B57,
-                                             0xC20B82, 0xC20B87, 0xC2DB39, 0xC2DB3E, 0xC618D1, 0xC618D6,
-                                             0xC8F40F, 0xC8F414, 0xC8F425, 0xC8F42A, 0xCA6D13, 0xCA6D18,
-                                             0xCC0538, 0xCC053D, 0xCC054E, 0xCC0553};
+static constexpr uint32_t k_vblank_wait_pcs[] = {0xC0849E, 0xC084A1, 0xC084A3, 0xC084A6, 0xC20B51, 0xC20B57,
+                                                 0xC20B82, 0xC20B87, 0xC2DB39, 0xC2DB3E, 0xC618D1, 0xC618D6,
+                                                 0xC8F40F, 0xC8F414, 0xC8F425, 0xC8F42A, 0xCA6D13, 0xCA6D18,
+                                                 0xCC0538, 0xCC053D, 0xCC054E, 0xCC0553};
+
+// Whether pc is one of them, with a bit per hash of the addresses asked
+// first: most steps of the game run in those banks.
+static constexpr uint32_t vblank_wait_hash(uint32_t pc) { return (pc * 0x9E3779B1u) >> 24; }
+struct VblankWaitBits {
+  uint64_t w[4];
+};
+static constexpr VblankWaitBits vblank_wait_bits() {
+  VblankWaitBits b{};
+  for (uint32_t a : k_vblank_wait_pcs) b.w[vblank_wait_hash(a) >> 6] |= 1ull << (vblank_wait_hash(a) & 63);
+  return b;
+}
+static constexpr VblankWaitBits kVblankWaitBits = vblank_wait_bits();
+static inline bool vblank_wait_pc(uint32_t pc) {
+  const uint32_t h = vblank_wait_hash(pc);
+  if (!(kVblankWaitBits.w[h >> 6] >> (h & 63) & 1)) return false;
+  for (uint32_t a : k_vblank_wait_pcs)
+    if (a == pc) return true;
+  return false;
+}
 
 static bool vff_enabled() {
   static int off = -1;
@@ -356,9 +375,7 @@ static bool vff_log() {
 }
 
 static void vblank_fast_forward(CpuState* cpu, uint32_t pc) {
-  bool known = false;
-  for (uint32_t a : k_vblank_wait_pcs) known |= a == pc;
-  if (!known || !vff_enabled()) return;
+  if (!vblank_wait_pc(pc) || !vff_enabled()) return;
   bridge_beam_settle();
   Snes* snes = g_snes;
   uint64_t intra = cpu->master_cycles % 357368u;
@@ -810,14 +827,18 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
   YieldGate gate;
   std::memset(&gate, 0, sizeof gate);
   QuiesceRing q;
-  q.used = 0;
+  if (quiescent)
+    for (QuiesceRecord& r : q.rec) r.tag = 0;
   uint64_t mark_write = g_interp_bridge_write_epoch;
   uint64_t mark_progress = s_br.dynamic_progress_epoch;
-  q.run_write = mark_write;
-  q.run_read = s_br.continuous_read_epoch;
-  q.run_slots = q.run_filter = 0;
-  q.monotonic = true;
-  const bool fast_records = !reference;
+  // The fast form's view of the records: the epochs of the current run of
+  // equal epochs, the slots holding its records and a bit per program
+  // counter (mod 64) it stored. Both epochs only grow, so no record of an
+  // earlier run can match while they keep growing; a run that sees one go
+  // back takes the plain scan from then on.
+  uint64_t run_write = mark_write, run_read = s_br.continuous_read_epoch;
+  uint64_t run_slots = 0, run_filter = 0;
+  bool fast_scan = !reference;  // off for good once an epoch went back
 
   const OpLengths& lengths = op_lengths();
   uint32_t head_pc[8];
@@ -881,10 +902,19 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
   // Rare work on the way into a step, in one word: the literal IRQ and
   // deadline checks of a quiescent run (after the first step only where an
   // IRQ is up or the deadline was reached), the entry path of the run, the
-  // PC hook and register copies, and hooks, yields and resume stops.
-  enum : uint32_t { kSpChecks = 1, kSpHead = 2, kSpPcHook = 4, kSpPaths = 8 };
+  // PC hook and register copies, and hooks, yields and resume stops; and
+  // right before the step, the PC hook and a hook for one opcode.
+  enum : uint32_t {
+    kSpChecks = 1,
+    kSpHead = 2,
+    kSpPcHook = 4,
+    kSpPaths = 8,
+    kSpHookOnly = 16,
+    kSpBefore = kSpChecks | kSpHead | kSpPcHook | kSpPaths,
+  };
   auto run_special = [&]() -> uint32_t {
     uint32_t w = 0;
+    if (hook_only >= 0) w |= kSpHookOnly;
     if (regs_every_step || g_interp_bridge_pc_hook) w |= kSpPcHook;
     if (s_pre_opcode_hook_count || flag_run || (plain_like && s_br.lle_sched_depth > 0) || args.resume_task)
       w |= kSpPaths;
@@ -951,11 +981,90 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
   CallTargets calls;
   std::memset(&calls, 0, sizeof calls);
 
+  // A quiescent run's work before a step: the wait-loop shortcuts and the
+  // quiescence record. 0 = go on, 1 = the run ends with 1 as it stands, 2 =
+  // it ends quiescent (finish1). With `late`, the record itself is left to
+  // store_record after the opcode's fetch (nothing moves the registers in
+  // between): its words are read a little longer after the last step's
+  // narrower stores to them, which the loads then no longer wait on.
+  uint64_t rec_write = 0, rec_read = 0;
+  bool rec_repeat = false;
+  auto store_record = [&]() __attribute__((always_inline)) {
+    quiesce_store(q, take_regs(in), rec_write, rec_read, step, rec_repeat);
+    run_slots |= 1ull << (step & 63);
+  };
+  auto quiet_step = [&](uint32_t& pc, bool late) __attribute__((always_inline)) -> int {
+    // The wait-loop shortcuts all lie in banks $C0 on.
+    if ((reference || in.pb >= 0xC0) && !in.flag_i && snes) {
+      if (expected_next == kInLine && !first_step) expected_next = pc;
+      // Both shortcuts are asked only at their own addresses (their first
+      // tests, in line: most steps of the game pass here).
+      int r = in.pb == 0xC0 && (in.pc == 0x84B2 || in.pc == 0x84B4) ? d9_wait_skip(cpu, in) : -1;
+      if (r == 1) return 1;
+      if (r == 0) {
+        sync_interp_to_cpu(&in, cpu);
+        pc = cur_pc(in);
+        step++;
+      } else if (!s_br.lle_master_deadline && vblank_wait_pc(pc)) {
+        vblank_fast_forward(cpu, pc);
+      }
+      cpu->block_start_master = cpu->master_cycles;
+    }
+    // Quiescence: an identical state seen again within the last 64 steps,
+    // twice, with no write and no dynamic read in between. Of the records
+    // that match, the one in the lowest slot counts, as a plain scan of
+    // the ring in slot order finds it. The fast form asks only the current
+    // run of equal epochs, and only where its filter of program counters
+    // holds this one.
+    const uint64_t write_epoch = g_interp_bridge_write_epoch, read_epoch = s_br.continuous_read_epoch;
+    int found;
+    if (__builtin_expect(fast_scan, 1)) {
+      const uint64_t hbit = 1ull << (pc & 63);
+      if (((write_epoch ^ run_write) | (read_epoch ^ run_read)) == 0) {
+        found = (run_filter & hbit) ? quiesce_scan(q, take_regs(in), write_epoch, read_epoch, step, run_slots) : 0;
+        run_filter |= hbit;
+      } else if (write_epoch >= run_write && read_epoch >= run_read) {
+        // A new run of equal epochs: nothing before it can match.
+        run_write = write_epoch;
+        run_read = read_epoch;
+        run_slots = 0;
+        run_filter = hbit;
+        found = 0;
+      } else {
+        fast_scan = false;
+        found = quiesce_scan(q, take_regs(in), write_epoch, read_epoch, step, ~0ull);
+      }
+    } else {
+      found = quiesce_scan(q, take_regs(in), write_epoch, read_epoch, step, ~0ull);
+    }
+    if (found < 0) {
+      resume_set(pc, kSiteQuiescent, in.sp);
+      s_br.lle_quiescent_yield = true;
+      return 2;
+    }
+    rec_write = write_epoch;
+    rec_read = read_epoch;
+    rec_repeat = found > 0;
+    if (!late) store_record();
+    return 0;
+  };
+  // A writing or reading step that moved a quiescent run on: the writing
+  // step's APU hand-over, and the step count starts again.
+  auto progress_after = [&]() __attribute__((always_inline)) {
+    if (!quiescent) return;
+    if (g_interp_bridge_write_epoch != mark_write || s_br.dynamic_progress_epoch != mark_progress) {
+      bridge_apu_write_step_fast();
+      step = 0;
+      mark_write = g_interp_bridge_write_epoch;
+      mark_progress = s_br.dynamic_progress_epoch;
+    }
+  };
+
   for (;;) {
-    // The rare work before the records and before the fetch is asked in one
-    // test each.
+    // All rare work on the way into a step is asked in one test.
     uint32_t pc;
-    if (__builtin_expect(special & (kSpPcHook | kSpChecks), 0)) {
+    uint8_t op;
+    if (__builtin_expect(special & kSpBefore, 0)) {
       // 1. Registers round trip: hooks, bounces and the frame driver work on g_cpu.
       if (special & kSpPcHook) {
         if (expected_next == kInLine && !first_step) expected_next = cur_pc(in);
@@ -986,64 +1095,12 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
           return finish1();
         }
       }
-    } else {
-      pc = cur_pc(in);
-    }
-
-    if (quiescent) {
-      // The wait-loop shortcuts all lie in banks $C0 on.
-      if ((reference || in.pb >= 0xC0) && !in.flag_i && snes) {
-        if (expected_next == kInLine && !first_step) expected_next = pc;
-        int r = in.pb == 0xC0 ? d9_wait_skip(cpu, in) : -1;
+      if (quiescent) {
+        const int r = quiet_step(pc, false);
         if (r == 1) return 1;
-        if (r == 0) {
-          sync_interp_to_cpu(&in, cpu);
-          pc = cur_pc(in);
-          step++;
-        } else if (!s_br.lle_master_deadline) {
-          vblank_fast_forward(cpu, pc);
-        }
-        cpu->block_start_master = cpu->master_cycles;
+        if (r == 2) return finish1();
       }
-      // Quiescence: an identical state seen again within the last 64 steps,
-      // twice, with no write and no dynamic read in between. Of the records
-      // that match, the one in the lowest slot counts, as a plain scan of
-      // the ring in slot order finds it. The fast form asks only the current
-      // run of equal epochs, and only where its filter of program counters
-      // holds this one.
-      const uint64_t write_epoch = g_interp_bridge_write_epoch, read_epoch = s_br.continuous_read_epoch;
-      uint64_t regs[3];
-      take_regs(in, regs);
-      int found;
-      if (fast_records) {
-        if (write_epoch != q.run_write || read_epoch != q.run_read) {
-          if (write_epoch < q.run_write || read_epoch < q.run_read) q.monotonic = false;
-          q.run_write = write_epoch;
-          q.run_read = read_epoch;
-          q.run_slots = 0;
-          q.run_filter = 0;
-        }
-        if (q.monotonic) {
-          const uint64_t hbit = 1ull << (regs[1] & 63);
-          found =
-              (q.run_filter & hbit) ? quiesce_scan(q, regs, write_epoch, read_epoch, step, q.run_slots) : 0;
-          q.run_filter |= hbit;
-        } else {
-          found = quiesce_scan(q, regs, write_epoch, read_epoch, step, q.used);
-        }
-      } else {
-        found = quiesce_scan(q, regs, write_epoch, read_epoch, step, q.used);
-      }
-      if (found < 0) {
-        resume_set(pc, kSiteQuiescent, in.sp);
-        s_br.lle_quiescent_yield = true;
-        return finish1();
-      }
-      quiesce_store(q, regs, write_epoch, read_epoch, step, found > 0);
-    }
 
-    uint8_t op;
-    if (__builtin_expect(special & (kSpPaths | kSpPcHook | kSpHead), 0)) {
       if (special & kSpPaths) {
         if (expected_next == kInLine && !first_step) expected_next = pc;
         // 3. Pre-opcode hooks.
@@ -1109,16 +1166,25 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
         if (++head_n == 8) special &= ~kSpHead;
       }
     } else {
+      pc = cur_pc(in);
+      if (quiescent) {
+        const int r = quiet_step(pc, true);
+        if (r == 1) return 1;
+        if (r == 2) return finish1();
+      }
       op = bridge_peek_opcode24(cpu, pc);
+      if (quiescent) store_record();
     }
     interp_note_step(pc, in.sp, op);
-    if (expected_next != kInLine && pc != expected_next)
-      interp_note_edge_fast(prev_pc, pc, lengths.edge_kind[prev_op], prev_op, in.sp);
+    // An edge where the PC is not where the last step's op went on.
+    if (__builtin_expect(expected_next != kInLine, 0)) {
+      if (pc != expected_next) interp_note_edge_fast(prev_pc, pc, lengths.edge_kind[prev_op], prev_op, in.sp);
+      expected_next = kInLine;
+    }
     const uint8_t opf = lengths.kind[op];
     // Where the next instruction lies, worked out only after ops that may
     // go elsewhere: every other op leaves the PC right there. Nothing reads
     // it before the next step.
-    expected_next = kInLine;
     if (opf & flow_mask)
       expected_next = (pc & 0xFF0000) | ((pc + lengths.len[in.flag_m << 1 | in.flag_x][op]) & 0xFFFF);
 
@@ -1130,13 +1196,15 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
     s_br.bus_master = 0;
     s_br.bus_cycles = 0;
     g_interp_wlog_pc24 = pc;
-    if (special & kSpPcHook) {
-      cpu->block_start_master = cpu->master_cycles;
-      if (g_interp_bridge_pc_hook) g_interp_bridge_pc_hook(pc, in.flag_m, in.flag_x);
+    if (__builtin_expect(special & (kSpPcHook | kSpHookOnly), 0)) {
+      if (special & kSpPcHook) {
+        cpu->block_start_master = cpu->master_cycles;
+        if (g_interp_bridge_pc_hook) g_interp_bridge_pc_hook(pc, in.flag_m, in.flag_x);
+      }
+      if (special & kSpHookOnly)
+        in.pre_opcode_hook =
+            op != hook_only && (pc & 0xFF8000) == s_br.win_fast ? nullptr : s_main_pre_opcode_hook;
     }
-    if (hook_only >= 0)
-      in.pre_opcode_hook =
-          op != hook_only && (pc & 0xFF8000) == s_br.win_fast ? nullptr : s_main_pre_opcode_hook;
     int32_t cycles = interp816_runOpcode(&in);
 
     // 11. Time.
@@ -1152,39 +1220,45 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
     cpu->cycles += (uint64_t)cycles;
     const uint64_t now = cpu->master_cycles + delta;
     cpu->master_cycles = now;
-    if (now < s_br.beam_sync_at) {
-      // A quiet step: the refresh charge and the beam sync are owed.
-      cpu->block_start_master = now;
-      s_br.beam_owed_to = now;
-      owed.beam_skipped++;
-      if (coproc) cart_sync_coprocessors(cart, now);
-    } else {
-      step_events();
-    }
-
-    // 12. APU time.
-    if (!sa1_cart || rtl_apu_extended_frame_timing() || !rtl_apu_frame_timeline_active())
+    // A quiet step owes the refresh charge and the beam sync. 12. APU time
+    // (on an SA-1 cart only where its frame timeline does not count it).
+    if (__builtin_expect(!coproc, 1)) {
+      if (now < s_br.beam_sync_at) {
+        cpu->block_start_master = now;
+        s_br.beam_owed_to = now;
+        owed.beam_skipped++;
+      } else {
+        step_events();
+      }
       s_br.apu_pending_master += delta;
+    } else {
+      if (now < s_br.beam_sync_at) {
+        cpu->block_start_master = now;
+        s_br.beam_owed_to = now;
+        owed.beam_skipped++;
+        cart_sync_coprocessors(cart, now);
+      } else {
+        step_events();
+      }
+      if (!sa1_cart || rtl_apu_extended_frame_timing() || !rtl_apu_frame_timeline_active())
+        s_br.apu_pending_master += delta;
+    }
     if ((int64_t)s_br.apu_pending_master >= flush_thresh) bridge_apu_step_flush();
 
-    // STP: the CPU stays stopped past this run, whatever kind it is.
-    if ((opf & after_mask) && in.stopped) {
-      cpu->stopped = 1;
-      resume_set(cur_pc(in), kSiteStp, in.sp);
-      return finish1();
-    }
-
-    // 13. WAI and progress.
-    if (quiescent) {
-      bool progress = g_interp_bridge_write_epoch != mark_write || s_br.dynamic_progress_epoch != mark_progress;
-      if (progress) {
-        bridge_apu_write_step_fast();
-        step = 0;
-        mark_write = g_interp_bridge_write_epoch;
-        mark_progress = s_br.dynamic_progress_epoch;
+    // The checks after a step, for the ops that need them (every op on the
+    // first step).
+    if (!(opf & after_mask)) {
+      progress_after();
+    } else {
+      // STP: the CPU stays stopped past this run, whatever kind it is.
+      if (in.stopped) {
+        cpu->stopped = 1;
+        resume_set(cur_pc(in), kSiteStp, in.sp);
+        return finish1();
       }
-    }
-    if (opf & after_mask) {
+
+      // 13. WAI and progress.
+      progress_after();
       if (scheduler) {
         if (in.waiting) {
           in.waiting = 0;
@@ -1325,13 +1399,14 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
         if (args.return_out) *args.return_out = cur_pc(in);
         return finish1();
       }
+      // The first step always comes this way.
+      first_step = false;
+      after_mask = lean_after;
     }
 
     // 19. Next step.
     prev_pc = pc;
     prev_op = op;
-    first_step = false;
-    after_mask = lean_after;
     if (++step >= cap) {
       step_cap_report(cpu, in, args, op, head_pc, head_op, head_n);
       if (!kLean && diag.trace) {

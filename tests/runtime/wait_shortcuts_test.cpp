@@ -38,13 +38,20 @@ class WaitShortcuts : public GuestFrames {
     }
     return n;
   }
-  // Steps of four frames of the $D9 wait after two frames of start-up.
+  // Steps of four frames of the $D9 wait after two frames of start-up, and
+  // the steps of those frames noted at the loop's two instructions.
   uint64_t d9_steps() {
     restart();
     g_ram[0x40] = 0;  // the $D9 wait
     frames(2);
     uint64_t s0 = g_interp_bridge_steps;
+    const uint64_t n0 = g_itrace_recent_n;
     frames(4);
+    loop_notes_ = 0;
+    for (uint64_t i = n0; i < g_itrace_recent_n && g_itrace_recent_n - i <= kItraceRecentSize; i++) {
+      const uint32_t pc = g_itrace_recent[i % kItraceRecentSize].pc24;
+      if (pc == 0xC084B2 || pc == 0xC084B4) loop_notes_++;
+    }
     return g_interp_bridge_steps - s0;
   }
   // One run without a deadline from the reset vector through the VBlank wait.
@@ -61,6 +68,7 @@ class WaitShortcuts : public GuestFrames {
 
   std::vector<uint8_t> waits_;
   int32_t saved_frame_ = 0;
+  uint64_t loop_notes_ = 0;
 };
 
 // Exit status of the last child run, kept by the exit predicate.
@@ -90,6 +98,9 @@ TEST_F(WaitShortcuts, D9WaitIsSimulatedAndTheGuestSeesEveryWake) {
   EXPECT_EQ(g_ram[0xD9], 0);
   EXPECT_GT(sites_since(mark, kSiteD9Irq) + sites_since(mark, kSiteD9Deadline), 0u);
   EXPECT_LT(steps, 400u) << "the loop itself is not interpreted";
+  // Nor where a slice ended inside it (an IRQ between its two instructions
+  // resumes at the branch).
+  EXPECT_EQ(loop_notes_, 0u);
 }
 
 TEST_F(WaitShortcuts, VblankWaitJumpsToTheEdgeOnlyWithoutADeadline) {
