@@ -2,10 +2,12 @@
 // in locals while the instruction runs and are written back once; the
 // statistics go into the pending run of the current page. Everything that is
 // off the common path (interrupt requests and halts, the profile switches,
-// the literal form, a pre-opcode hook) sits behind one test of the request
-// bytes, the gate byte and the hook in interp816_runOpcode, which saves no
-// registers, and an opcode whose operand bytes may wrap in its bank behind
-// one test of PC; those steps take the literal step (the hook its own).
+// the literal form) sits behind one test of the request bytes and one gate
+// byte, and an opcode whose operand bytes may wrap in its bank behind one
+// test of PC; those steps take the literal step. A pre-opcode hook is tested
+// once the opcode is fetched and takes a step of its own. (Testing the hook
+// with the gate saves one instruction but makes every hooked step leave
+// through this step's saved registers.)
 // Register pairs and flag bytes are stored separately by most instructions;
 // vectorised stores that join neighbours (A with X, X with Y) make the next
 // 16-bit access wait for two stores, so the executor stays scalar.
@@ -77,37 +79,18 @@ static __attribute__((noinline)) int32_t checked_step(Interp816* c) {
   return i816_literal_step(c);
 }
 
-// A step with a pre-opcode hook, or one off the common path.
-static __attribute__((noinline)) int32_t hooked_or_checked_step(Interp816* c) {
-  uint32_t halts_and_requests;
+int32_t interp816_runOpcode(Interp816* c) {
+  uint32_t halts_and_requests;  // irq_pending, nmi_pending, waiting, stopped in one load
   std::memcpy(&halts_and_requests, &c->irq_pending, sizeof halts_and_requests);
-  if (halts_and_requests | s_i816_gate) return checked_step(c);
-  const uint32_t pc24 = (uint32_t)c->pb << 16 | c->pc;
-  const uint8_t op = i816_rd(c, pc24);
-  g_interp816_cur_pc = pc24;
-  return hooked_step(c, pc24, op);
-}
-
-// The common step, entered once the requests, switches and hook are known
-// to be clear. Apart from interp816_runOpcode so that the steps that leave
-// at that first test pay nothing of this one's saved registers.
-static __attribute__((noinline)) int32_t plain_step(Interp816* c) {
+  if (__builtin_expect((halts_and_requests | s_i816_gate) != 0, 0)) return checked_step(c);
   if (__builtin_expect(c->pc >= kI816LinearOperandEnd, 0)) return checked_step(c);
   const uint32_t pc24 = (uint32_t)c->pb << 16 | c->pc;
   const uint8_t op = i816_rd(c, pc24);
   g_interp816_cur_pc = pc24;
+  if (__builtin_expect(c->pre_opcode_hook != nullptr, 0)) return hooked_step(c, pc24, op);
   I816LocalState s{c, pc24 + 1, (uint32_t)cyclesPerOpcode[op]};
   i816x::execute(s, op);
   i816_state_out(s);
   i816_stats_count_run(pc24, s.cycles);
   return (int32_t)s.cycles;
-}
-
-int32_t interp816_runOpcode(Interp816* c) {
-  uint32_t halts_and_requests;  // irq_pending, nmi_pending, waiting, stopped in one load
-  std::memcpy(&halts_and_requests, &c->irq_pending, sizeof halts_and_requests);
-  // One test for the requests, the switches and the hook.
-  if (__builtin_expect((halts_and_requests | s_i816_gate | (uintptr_t)c->pre_opcode_hook) != 0, 0))
-    return hooked_or_checked_step(c);
-  return plain_step(c);
 }
