@@ -7,6 +7,11 @@
 //   S::cycles  the cycles of the current step
 // The literal form keeps both in the instance, where every access sees them;
 // the fast form keeps them in locals and writes them back after the step.
+// The fast form's PC carries the program bank above it (S::kLinearPc): its
+// step runs only opcodes whose operand bytes end in the bank, so each fetch
+// reads at PC itself and the bank need not be read and joined per byte.
+// Once an instruction jumps it fetches nothing more, and only the low 16
+// bits of the new PC count.
 // Code that reads the instance's pc directly (interrupt entry, the BRK
 // report) runs between i816_state_out and i816_state_in.
 #pragma once
@@ -18,6 +23,7 @@
 // PC and cycles in the instance itself.
 struct I816InstanceState {
   static constexpr bool kWordFetch = false;  // operand bytes one read each
+  static constexpr bool kLinearPc = false;   // pc within the bank
   Interp816* c;
   uint16_t& pc;
   uint8_t& cycles;
@@ -27,19 +33,24 @@ struct I816InstanceState {
 // PC and cycles in locals for the length of one step.
 struct I816LocalState {
   static constexpr bool kWordFetch = true;  // operand words through the hook when the owner allows
+  static constexpr bool kLinearPc = true;   // pc is PB:PC; the operand bytes stay in the bank
   Interp816* c;
-  uint16_t pc;
-  uint32_t cycles;
+  uint32_t pc;
+  uint64_t cycles;  // as wide as the statistics' counts, which it is added to
 };
+// The last address of an instruction's first operand byte for which the
+// fast form's step may run it: its three operand bytes at most stay in the
+// bank.
+constexpr uint16_t kI816LinearOperandEnd = 0xFFFD;
 
 I816_INLINE void i816_state_out(I816InstanceState&) {}
 I816_INLINE void i816_state_in(I816InstanceState&) {}
 I816_INLINE void i816_state_out(I816LocalState& s) {
-  s.c->pc = s.pc;
+  s.c->pc = (uint16_t)s.pc;
   s.c->cycles = (uint8_t)s.cycles;
 }
 I816_INLINE void i816_state_in(I816LocalState& s) {
-  s.pc = s.c->pc;
+  s.pc = (uint32_t)s.c->pb << 16 | s.c->pc;
   s.cycles = s.c->cycles;
 }
 
@@ -57,7 +68,14 @@ constexpr uint32_t kMask24 = 0xFFFFFF;
 
 template <class S>
 I816_INLINE uint32_t pc24(const S& s) {
-  return (uint32_t)s.c->pb << 16 | s.pc;
+  if constexpr (S::kLinearPc) return s.pc;
+  else return (uint32_t)s.c->pb << 16 | s.pc;
+}
+// The address of the operand byte after the one at pc24(s).
+template <class S>
+I816_INLINE uint32_t pc24_next(const S& s) {
+  if constexpr (S::kLinearPc) return s.pc + 1;
+  else return (uint32_t)s.c->pb << 16 | (uint16_t)(s.pc + 1);
 }
 template <class S>
 I816_INLINE uint8_t fetch8(S& s) {
@@ -70,9 +88,8 @@ template <class S>
 I816_INLINE uint16_t fetch16(S& s) {
   C* c = s.c;
   if (S::kWordFetch && __builtin_expect(c->fetch_word_hook, 0) && c->read_word_hook) {
-    const uint32_t bank = (uint32_t)c->pb << 16;
     uint16_t v;
-    if (c->read_word_hook(c->bus_ctx, bank | s.pc, bank | (uint16_t)(s.pc + 1), &v)) {
+    if (c->read_word_hook(c->bus_ctx, pc24(s), pc24_next(s), &v)) {
       s.pc += 2;
       return v;
     }
@@ -115,7 +132,7 @@ I816_INLINE Ea bank0(uint32_t off) { return {off & 0xFFFF, (off + 1) & 0xFFFF}; 
 
 template <class S>
 I816_INLINE Ea ea_imm(S& s) {
-  return {pc24(s), (uint32_t)s.c->pb << 16 | (uint16_t)(s.pc + 1)};
+  return {pc24(s), pc24_next(s)};
 }
 template <class S>
 I816_INLINE Ea ea_dp(S& s) {

@@ -168,7 +168,7 @@ inline void i816_stats_count(uint32_t pc24, uint32_t cycles) {
 void i816_stats_switch_page(uint32_t page);
 
 // The fast step's count: into the pending run of the current page.
-I816_INLINE void i816_stats_count_run(uint32_t pc24, uint32_t cycles) {
+I816_INLINE void i816_stats_count_run(uint32_t pc24, uint64_t cycles) {
   const uint32_t page = pc24 >> 8;
   if (__builtin_expect(page != s_i816_page_run.page, 0)) i816_stats_switch_page(page);
   s_i816_page_run.insns++;

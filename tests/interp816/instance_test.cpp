@@ -468,9 +468,10 @@ TEST(Interp816Instance, SixteenBitImmediateUsesHookWithBankWrap) {
 }
 
 // With fetch_word_hook set, the fast step fetches 16-bit operands and the
-// first two bytes of 24-bit ones through the read word hook (the second
-// byte wrapping in the program bank); without it, in the literal step or
-// where the hook declines, they are byte fetches.
+// first two bytes of 24-bit ones through the read word hook; without it, in
+// the literal step, where the hook declines or where the operand bytes wrap
+// in the program bank (such steps take the literal form), they are byte
+// fetches.
 TEST(Interp816Instance, OperandWordsThroughHookWhenAllowed) {
   const bool was_literal = interp816_literal();
   struct Row {
@@ -478,11 +479,13 @@ TEST(Interp816Instance, OperandWordsThroughHookWhenAllowed) {
     uint16_t pc;
     std::vector<uint8_t> code;  // at $12:pc, running on past $FFFF into $12:0000
     uint32_t lo, hi;            // the operand word's two addresses
+    bool word;                  // taken as one word in form 0
   };
   const std::vector<Row> rows = {
-      {"JMP abs", 0x8000, {0x4C, 0x34, 0x12}, 0x128001, 0x128002},
-      {"JML long", 0x8000, {0x5C, 0x34, 0x12, 0x05}, 0x128001, 0x128002},
-      {"JMP abs wrapping in the bank", 0xFFFE, {0x4C, 0x34, 0x12}, 0x12FFFF, 0x120000},
+      {"JMP abs", 0x8000, {0x4C, 0x34, 0x12}, 0x128001, 0x128002, true},
+      {"JML long", 0x8000, {0x5C, 0x34, 0x12, 0x05}, 0x128001, 0x128002, true},
+      {"JML long ending the bank", 0xFFFC, {0x5C, 0x34, 0x12, 0x05}, 0x12FFFD, 0x12FFFE, true},
+      {"JMP abs wrapping in the bank", 0xFFFE, {0x4C, 0x34, 0x12}, 0x12FFFF, 0x120000, false},
   };
   for (const Row& r : rows) {
     for (int form = 0; form < 4; form++) {
@@ -501,13 +504,14 @@ TEST(Interp816Instance, OperandWordsThroughHookWhenAllowed) {
       EXPECT_EQ(c->pc, 0x1234);
       EXPECT_EQ(c->pb, r.code[0] == 0x5C ? 0x05 : 0x12);
       ASSERT_GE(bus.log.size(), 2u);
-      if (form == 0) {
+      const bool word = form == 0 && r.word;
+      if (word) {
         EXPECT_EQ(bus.log[1], (BusAccess{'R', r.lo, r.hi, 0x1234, 0}));
       } else {
         EXPECT_EQ(bus.log[1], (BusAccess{'r', r.lo, 0, 0x34, 0}));
         EXPECT_EQ(bus.log[2], (BusAccess{'r', r.hi, 0, 0x12, 0}));
       }
-      EXPECT_EQ(bus.log.size(), (size_t)(form == 0 ? r.code.size() - 1 : r.code.size()));
+      EXPECT_EQ(bus.log.size(), (size_t)(word ? r.code.size() - 1 : r.code.size()));
     }
   }
   interp816_set_literal(was_literal);

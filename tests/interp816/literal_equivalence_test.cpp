@@ -36,6 +36,7 @@ void changing_hook(void* ctx, Interp816* cpu, uint8_t op) {
   if (op == 0x42) cpu->pc++;  // steps over WDM's operand byte
   if (op == 0x18) cpu->cycles++;
   if ((op & 0x1F) == 0x10) cpu->flag_z ^= 1;  // every branch
+  if (op == 0xAF) cpu->pc = 0xFFFE;           // LDA long: its operand bytes now wrap in the bank
 }
 
 // The register block from a through cycles, byte for byte.
