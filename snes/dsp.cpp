@@ -183,6 +183,31 @@ static void decodeBlock(Dsp* dsp, int vi) {
   v.hist2 = static_cast<int16_t>(p2);
 }
 
+// The kernel's four taps per fraction side by side, so one interpolation reads one row.
+struct GaussRows {
+  uint16_t row[256][4];
+};
+static GaussRows makeGaussRows() {
+  GaussRows g{};
+  for (int f = 0; f < 256; f++) {
+    g.row[f][0] = gaussValues[255 - f];
+    g.row[f][1] = gaussValues[511 - f];
+    g.row[f][2] = gaussValues[256 + f];
+    g.row[f][3] = gaussValues[f];
+  }
+  return g;
+}
+static const GaussRows s_gaussRows = makeGaussRows();
+
+static inline int gaussianRows(const DspVoice& v) {
+  const int16_t* w = &v.sampleWindow[v.phase >> 12];
+  const uint16_t* g = s_gaussRows.row[(v.phase >> 4) & 255];
+  int t = ((w[0] * g[0]) >> 10) + ((w[1] * g[1]) >> 10) + ((w[2] * g[2]) >> 10);
+  t = static_cast<int16_t>(t);
+  t += (w[3] * g[3]) >> 10;
+  return clamp16(t) >> 1;
+}
+
 static inline int gaussian(const DspVoice& v) {
   int i = v.phase >> 12;
   int f = (v.phase >> 4) & 255;
@@ -201,7 +226,7 @@ static inline void expStep(DspVoice& v) {
 }
 
 // Returns false when the voice is forced to output 0 this sample.
-static bool envelope(DspVoice& v) {
+[[gnu::always_inline]] static inline bool envelope(DspVoice& v) {
   if (v.envPhase == 4) {
     int l = v.level - 8;
     if (l < 0) {
@@ -252,11 +277,23 @@ static bool envelope(DspVoice& v) {
   return true;
 }
 
-void dsp_cycle(Dsp* dsp) {
+// Saturating add of two values in int16 range: the clamped sum clamp16(a + b).
+static inline int addSat16(int a, int b) {
+  int16_t r;
+  if (__builtin_add_overflow(static_cast<int16_t>(a), static_cast<int16_t>(b), &r))
+    return a < 0 ? -32768 : 32767;
+  return r;
+}
+
+// kFast takes the shortcuts that leave every sample, register and ARAM byte
+// as the literal form (kFast false) computes them.
+template <bool kFast>
+static void cycleImpl(Dsp* dsp) {
   int mainL = 0, mainR = 0;
   int echoInL = 0, echoInR = 0;
   const uint8_t mute = g_dsp_voice_mute_mask;
-  const bool shortcuts = !apu_literal();
+  // The echo input only feeds the echo write.
+  const bool echoInUsed = !kFast || dsp->echoWriteOn;
   for (int vi = 0; vi < 8; vi++) {
     DspVoice& v = dsp->voices[vi];
     int step = v.pitchStep;
@@ -267,7 +304,7 @@ void dsp_cycle(Dsp* dsp) {
     }
     if (v.phase + step > 0xFFFF) decodeBlock(dsp, vi);
     v.phase = static_cast<uint16_t>(v.phase + step);
-    if (shortcuts && v.envPhase == 4 && v.level == 0 && !v.konLatch) {
+    if (kFast && v.envPhase == 4 && v.level == 0 && !v.konLatch) {
       // Released and silent with no key-on waiting: every branch below
       // leaves it so and outputs 0 (adding 0 to the clamped mix changes nothing).
       dsp->regs[vi * 16 + 8] = 0;
@@ -275,11 +312,15 @@ void dsp_cycle(Dsp* dsp) {
       v.voiceOut = 0;
       continue;
     }
+    const bool keyOnNow = dsp->evenSample && v.konLatch && !v.koffHeld;
     // A released voice at level 0 outputs 0 this sample unless a key-on is taken now,
     // so its interpolation can be skipped.
-    const bool keyOnNow = dsp->evenSample && v.konLatch && !v.koffHeld;
     const bool silent = v.envPhase == 4 && v.level == 0 && !keyOnNow;
-    int raw = silent ? 0 : v.noiseOn ? dsp->noiseValue : gaussian(v);
+    int raw = 0;
+    // The interpolation reads the window before a key-on clears it; without a
+    // key-on it can wait until the envelope says whether the sample is heard.
+    const bool rawNow = !kFast || keyOnNow;
+    if (rawNow) raw = silent ? 0 : v.noiseOn ? dsp->noiseValue : kFast ? gaussianRows(v) : gaussian(v);
 
     if (dsp->evenSample) {
       if (v.koffHeld) {
@@ -302,6 +343,8 @@ void dsp_cycle(Dsp* dsp) {
       dsp->regs[vi * 16 + 9] = 0;
     } else if (envelope(v)) {
       dsp->regs[vi * 16 + 8] = static_cast<uint8_t>(v.level >> 4);
+      // At level 0 the sample is 0 whatever the interpolation gives.
+      if (!rawNow && v.level != 0) raw = v.noiseOn ? dsp->noiseValue : gaussianRows(v);
       sample = static_cast<int16_t>((v.level * raw) >> 11);
       dsp->regs[vi * 16 + 9] = static_cast<uint8_t>(sample >> 7);
     } else {
@@ -309,7 +352,18 @@ void dsp_cycle(Dsp* dsp) {
       dsp->regs[vi * 16 + 9] = 0;
     }
     v.voiceOut = static_cast<int16_t>(sample);
-    if (!((mute >> vi) & 1)) {
+    if (kFast) {
+      // |sample| <= 16376, so each term fits int16 and a clamped add is a
+      // saturating one; a 0 term leaves the clamped sums as they are.
+      if (sample == 0 || ((mute >> vi) & 1)) continue;
+      const int termL = (v.volLeft * sample) >> 6, termR = (v.volRight * sample) >> 6;
+      mainL = addSat16(mainL, termL);
+      mainR = addSat16(mainR, termR);
+      if (v.echoOn && echoInUsed) {
+        echoInL = addSat16(echoInL, termL);
+        echoInR = addSat16(echoInR, termR);
+      }
+    } else if (!((mute >> vi) & 1)) {
       mainL = clamp16(mainL + ((v.volLeft * sample) >> 6));
       mainR = clamp16(mainR + ((v.volRight * sample) >> 6));
       if (v.echoOn) {
@@ -335,11 +389,16 @@ void dsp_cycle(Dsp* dsp) {
   const uint16_t addr = static_cast<uint16_t>(dsp->echoBase + 4 * dsp->echoPos);
   const int fp = dsp->firPos;
   dsp->firHistLeft[fp] = static_cast<int16_t>(static_cast<int16_t>(readWord(aram, addr)) >> 1);
-  dsp->firHistRight[fp] = static_cast<int16_t>(static_cast<int16_t>(readWord(aram, static_cast<uint16_t>(addr + 2))) >> 1);
+  dsp->firHistRight[fp] =
+      static_cast<int16_t>(static_cast<int16_t>(readWord(aram, static_cast<uint16_t>(addr + 2))) >> 1);
   int echoL = 0, echoR = 0;
   uint64_t taps;
   std::memcpy(&taps, dsp->firCoef, sizeof taps);
-  if (!shortcuts || taps != 0) {  // with every coefficient 0 the filter gives 0
+  // The filter output feeds only the echo write and the echo volumes; with
+  // neither heard (or every coefficient 0) it may stay 0.
+  const bool firHeard =
+      dsp->echoWriteOn || (!dsp->muted && (dsp->echoVolLeft != 0 || dsp->echoVolRight != 0));
+  if (!kFast || (taps != 0 && firHeard)) {
     for (int k = 0; k < 7; k++) {
       int idx = (fp + k + 1) & 7;
       echoL += (dsp->firHistLeft[idx] * dsp->firCoef[k]) >> 6;
@@ -393,6 +452,13 @@ void dsp_cycle(Dsp* dsp) {
   }
   audio_trace_on_sample(static_cast<int16_t>(left), static_cast<int16_t>(right), dropped, unread);
   dsp->evenSample = !dsp->evenSample;
+}
+
+void dsp_cycle(Dsp* dsp) {
+  if (apu_literal())
+    cycleImpl<false>(dsp);
+  else
+    cycleImpl<true>(dsp);
 }
 
 uint32_t dsp_available(const Dsp* dsp) { return dsp->ringWrite - dsp->ringRead; }

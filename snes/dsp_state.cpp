@@ -128,8 +128,11 @@ void dsp_saveload(Dsp* dsp, StateStream* stream) {
   for (DspVoice& v : dsp->voices) {
     v.envPhase = v.envPhase > 2 ? 4 : v.envPhase;
     if (v.level > 2047) v.level = 2047;
+    if (v.fixedLevel > 2047) v.fixedLevel = 2047;
     v.gainCurve &= 3;
   }
+  // The noise generator holds a 15-bit value, so a voice sample stays within +-16376.
+  dsp->noiseValue = static_cast<int16_t>(static_cast<int16_t>(dsp->noiseValue * 2) >> 1);
   if (dsp->echoSamples == 0) dsp->echoSamples = 1;
   if (dsp->echoRemaining == 0) dsp->echoRemaining = dsp->echoSamples;
   if (dsp->ringWrite - dsp->ringRead > kDspRingFrames) dsp->ringRead = dsp->ringWrite - kDspRingFrames;

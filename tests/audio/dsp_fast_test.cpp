@@ -1,0 +1,314 @@
+// The S-DSP's fast sample form against its literal form: two DSPs get the
+// same audio RAM and the same register writes at the same samples, one runs
+// literally and one fast, and after every sample the output, the registers,
+// audio RAM and the whole saved DSP state must match.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "runtime/state_stream.h"
+#include "snes/apu.h"
+#include "snes/dsp.h"
+
+namespace {
+
+struct Event {
+  int at;  // sample index the write lands before
+  uint8_t reg, value;
+};
+
+struct Case {
+  const char* name;
+  std::vector<Event> events;
+  int samples;
+  uint8_t muteMask = 0;
+};
+
+// Audio RAM shared by every case: a directory at $0100 with four sources
+// (0: two blocks looping to the second, 1: three blocks ending without
+// loop, 2: blocks of every filter and shift looping to the start, 3: a
+// single quiet looping block) and echo RAM from $8000.
+std::vector<uint8_t> caseRam() {
+  std::vector<uint8_t> ram(65536, 0);
+  uint32_t seed = 0x2468ACE1u;
+  auto rnd = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<uint8_t>(seed >> 16);
+  };
+  auto blocks = [&](uint16_t at, std::initializer_list<uint8_t> headers) {
+    for (uint8_t h : headers) {
+      ram[at++] = h;
+      for (int i = 0; i < 8; i++) ram[at++] = rnd();
+    }
+  };
+  auto dir = [&](int src, uint16_t start, uint16_t loop) {
+    ram[0x100 + 4 * src] = start & 0xFF;
+    ram[0x101 + 4 * src] = start >> 8;
+    ram[0x102 + 4 * src] = loop & 0xFF;
+    ram[0x103 + 4 * src] = loop >> 8;
+  };
+  blocks(0x1000, {0xB0, 0xA7});
+  dir(0, 0x1000, 0x1009);
+  blocks(0x1100, {0xC4, 0x98, 0x71});
+  dir(1, 0x1100, 0x1100);
+  blocks(0x1200, {0x00, 0x14, 0x28, 0x3C, 0x70, 0xC4, 0xD8, 0xEC, 0xF0, 0x64, 0x58, 0xCF});
+  dir(2, 0x1200, 0x1200);
+  blocks(0x1300, {0x13});
+  dir(3, 0x1300, 0x1300);
+  for (int i = 0x8000; i < 0x9000; i++) ram[i] = rnd();
+  return ram;
+}
+
+// Out of reset, unmuted, echo writes on, echo at $8000 (4 KiB), a FIR, and
+// voice `v` set up on source `src` with pitch, volumes and ADSR.
+std::vector<Event> base() {
+  return {{0, 0x6C, 0x00}, {0, 0x5D, 0x01}, {0, 0x0C, 0x7F}, {0, 0x1C, 0x81}, {0, 0x2C, 0x40},
+          {0, 0x3C, 0xC0}, {0, 0x0D, 0x60}, {0, 0x6D, 0x80}, {0, 0x7D, 0x02}, {0, 0x0F, 0x50},
+          {0, 0x1F, 0xF0}, {0, 0x2F, 0x20}, {0, 0x3F, 0x10}, {0, 0x4F, 0x08}, {0, 0x5F, 0xF8},
+          {0, 0x6F, 0x04}, {0, 0x7F, 0x7F}, {0, 0x4D, 0xFF}};
+}
+
+void voice(std::vector<Event>& e, int at, int v, uint8_t src, uint16_t pitch, uint8_t adsr1, uint8_t adsr2,
+           uint8_t gain, int8_t volL = 0x60, int8_t volR = -0x50) {
+  const uint8_t b = static_cast<uint8_t>(v * 16);
+  e.push_back({at, b, static_cast<uint8_t>(volL)});
+  e.push_back({at, static_cast<uint8_t>(b + 1), static_cast<uint8_t>(volR)});
+  e.push_back({at, static_cast<uint8_t>(b + 2), static_cast<uint8_t>(pitch & 0xFF)});
+  e.push_back({at, static_cast<uint8_t>(b + 3), static_cast<uint8_t>(pitch >> 8)});
+  e.push_back({at, static_cast<uint8_t>(b + 4), src});
+  e.push_back({at, static_cast<uint8_t>(b + 5), adsr1});
+  e.push_back({at, static_cast<uint8_t>(b + 6), adsr2});
+  e.push_back({at, static_cast<uint8_t>(b + 7), gain});
+}
+
+std::vector<Event> with(std::vector<Event> e, std::initializer_list<Event> more) {
+  e.insert(e.end(), more);
+  return e;
+}
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+std::vector<Case> cases() {
+  std::vector<Case> out;
+  {
+    // Key-on and key-off land mid-block, also on odd samples (taken on the next even one).
+    auto e = base();
+    voice(e, 0, 0, 0, 0x1000, 0xFF, 0xE0, 0);
+    voice(e, 0, 1, 2, 0x0C37, 0x8A, 0x35, 0);
+    voice(e, 0, 2, 1, 0x2000, 0xFF, 0xF0, 0);
+    out.push_back({"KeyOnOffMidBlock",
+                   with(e, {{2, 0x4C, 0x07},
+                            {37, 0x5C, 0x01},
+                            {38, 0x5C, 0x00},
+                            {101, 0x4C, 0x01},
+                            {157, 0x5C, 0x06},
+                            {159, 0x5C, 0x00},
+                            {300, 0x4C, 0x06},
+                            {311, 0x4C, 0x02},
+                            {312, 0x5C, 0x02},
+                            {314, 0x5C, 0x00},
+                            {500, 0x4C, 0x04},
+                            {501, 0x4C, 0x00}}),
+                   3000});
+  }
+  {
+    // End without loop releases the voice; ENDX is set by ends and loops and cleared by a write.
+    auto e = base();
+    voice(e, 0, 0, 1, 0x3FFF, 0xFF, 0xE0, 0);
+    voice(e, 0, 1, 0, 0x2A00, 0x00, 0x00, 0x60);
+    voice(e, 0, 2, 3, 0x1800, 0xFF, 0xE0, 0);
+    out.push_back({"LoopAndEndFlags",
+                   with(e, {{2, 0x4C, 0x07}, {90, 0x7C, 0x00}, {400, 0x7C, 0x55}, {700, 0x4C, 0x01}}), 2000});
+  }
+  {
+    // Pitch modulation from a keyed-on voice held at level 0, which then gets loud and goes quiet again.
+    auto e = base();
+    voice(e, 0, 0, 2, 0x1400, 0x00, 0x00, 0x00);  // GAIN direct 0
+    voice(e, 0, 1, 0, 0x0800, 0xFF, 0xE0, 0);
+    voice(e, 0, 2, 2, 0x0F00, 0x00, 0x00, 0x00);
+    voice(e, 0, 3, 3, 0x1000, 0x00, 0x00, 0x40);
+    out.push_back({"PitchModFromSilentVoice",
+                   with(e, {{0, 0x2D, 0x0E},
+                            {2, 0x4C, 0x0F},
+                            {500, 0x07, 0x7F},
+                            {900, 0x07, 0x80},
+                            {1300, 0x07, 0x00},
+                            {1500, 0x27, 0x7F},
+                            {1800, 0x27, 0xBF}}),
+                   2600});
+  }
+  {
+    // Noise on voices of all envelope kinds, with noise rate changes and pitch modulation from noise.
+    auto e = base();
+    voice(e, 0, 0, 2, 0x1000, 0xFF, 0xE0, 0);
+    voice(e, 0, 1, 2, 0x1000, 0x00, 0x00, 0x7F);
+    voice(e, 0, 2, 0, 0x0900, 0x00, 0x00, 0xDC);
+    out.push_back({"Noise",
+                   with(e, {{0, 0x3D, 0x05},
+                            {0, 0x2D, 0x02},
+                            {0, 0x6C, 0x1F},
+                            {2, 0x4C, 0x07},
+                            {300, 0x6C, 0x0A},
+                            {700, 0x6C, 0x00},
+                            {800, 0x3D, 0x02},
+                            {1100, 0x6C, 0x3C}}),
+                   1600});
+  }
+  {
+    // Echo writes off and on, echo volumes 0, the FIR cleared and set, muting, with echo feedback.
+    auto e = base();
+    voice(e, 0, 0, 2, 0x1000, 0xFF, 0xE0, 0);
+    voice(e, 0, 1, 0, 0x0A00, 0x00, 0x00, 0x7F);
+    out.push_back({"EchoOnOffWithFir",
+                   with(e, {{2, 0x4C, 0x03},    {400, 0x6C, 0x20},  {600, 0x2C, 0x00},  {600, 0x3C, 0x00},
+                            {900, 0x6C, 0x00},  {1200, 0x6C, 0x60}, {1500, 0x6C, 0x20}, {1700, 0x2C, 0x7F},
+                            {1900, 0x6C, 0x00}, {2000, 0x4D, 0x01}, {2100, 0x0F, 0x00}, {2100, 0x1F, 0x00},
+                            {2100, 0x2F, 0x00}, {2100, 0x3F, 0x00}, {2100, 0x4F, 0x00}, {2100, 0x5F, 0x00},
+                            {2100, 0x6F, 0x00}, {2100, 0x7F, 0x00}, {2300, 0x7F, 0x7F}, {2400, 0x4D, 0x00},
+                            {2600, 0x7D, 0x00}}),
+                   3000});
+  }
+  {
+    // Every envelope mode: ADSR decaying into a sustain that reaches 0 while keyed, GAIN
+    // linear and exponential decrease to 0, linear and bent increase, direct, release.
+    auto e = base();
+    voice(e, 0, 0, 2, 0x1000, 0xFF, 0x1F, 0);
+    voice(e, 0, 1, 2, 0x1100, 0x00, 0x00, 0x9F);  // linear decrease
+    voice(e, 0, 2, 0, 0x0F00, 0x00, 0x00, 0xBF);  // exponential decrease
+    voice(e, 0, 3, 3, 0x1200, 0x00, 0x00, 0xDA);  // linear increase
+    voice(e, 0, 4, 2, 0x0E00, 0x00, 0x00, 0xFC);  // bent increase
+    voice(e, 0, 5, 0, 0x1000, 0x00, 0x00, 0x45);  // direct
+    voice(e, 0, 6, 2, 0x2000, 0x8F, 0xE0, 0);     // ADSR attack then GAIN mid-note
+    voice(e, 0, 7, 1, 0x0400, 0xC9, 0x71, 0);
+    out.push_back({"EnvelopeModes",
+                   with(e, {{0, 0x17, 0x7F},
+                            {0, 0x27, 0x7F},
+                            {2, 0x4C, 0xFF},
+                            {1200, 0x65, 0x00},
+                            {1200, 0x67, 0xB8},
+                            {2500, 0x5C, 0xC0},
+                            {2600, 0x5C, 0x00},
+                            {3000, 0x37, 0x9C},
+                            {3400, 0x4C, 0x30}}),
+                   6000});
+  }
+  {
+    // Soft reset while voices play and the way out of it, with a host voice mute.
+    auto e = base();
+    voice(e, 0, 0, 2, 0x1000, 0xFF, 0xE0, 0);
+    voice(e, 0, 1, 0, 0x0A00, 0x00, 0x00, 0x7F);
+    voice(e, 0, 2, 2, 0x1300, 0xFF, 0xE0, 0);
+    out.push_back({"SoftResetAndMute",
+                   with(e, {{2, 0x4C, 0x07}, {500, 0x6C, 0x80}, {700, 0x6C, 0x00}, {702, 0x4C, 0x07}}), 1400,
+                   0x02});
+  }
+  {
+    // Loud voices on both sides and full-scale echo: the mix, echo input and feedback saturate.
+    auto e = base();
+    for (int v = 0; v < 8; v++)
+      voice(e, 0, v, static_cast<uint8_t>(v & 1 ? 2 : 0), static_cast<uint16_t>(0x0800 + 0x333 * v), 0xFF,
+            0xE0, 0, static_cast<int8_t>(v & 2 ? -128 : 127), static_cast<int8_t>(v & 4 ? 127 : -128));
+    out.push_back(
+        {"SaturatingMix",
+         with(e, {{0, 0x0D, 0x7F}, {0, 0x2C, 0x7F}, {0, 0x3C, 0x80}, {2, 0x4C, 0xFF}, {0, 0x2D, 0x00}}),
+         1500});
+  }
+  return out;
+}
+
+std::vector<uint8_t> saveDsp(Dsp* dsp) {
+  std::vector<uint8_t> buf(kDspBlockSize + 64);
+  StateStream out = state_stream_memory_save(buf.data(), buf.size());
+  dsp_saveload(dsp, &out);
+  buf.resize(out.cursor);
+  return buf;
+}
+
+struct Rig {
+  std::vector<uint8_t> aram = caseRam();
+  Dsp* dsp = dsp_init(aram.data());
+  Rig() { dsp_reset(dsp); }
+  ~Rig() { dsp_free(dsp); }
+  Rig(const Rig&) = delete;
+  Rig& operator=(const Rig&) = delete;
+};
+
+struct Restore {
+  bool literal = apu_literal();
+  uint8_t mute = g_dsp_voice_mute_mask;
+  ~Restore() {
+    apu_set_literal(literal);
+    g_dsp_voice_mute_mask = mute;
+  }
+};
+
+class DspFastForm : public testing::TestWithParam<Case> {};
+
+TEST_P(DspFastForm, MatchesTheLiteralFormSampleForSample) {
+  Restore keep;
+  const Case& c = GetParam();
+  std::vector<Event> events = c.events;
+  std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.at < b.at; });
+  g_dsp_voice_mute_mask = c.muteMask;
+  Rig lit, fast;
+  size_t next = 0;
+  for (int s = 0; s < c.samples; s++) {
+    for (; next < events.size() && events[next].at <= s; next++) {
+      dsp_write(lit.dsp, events[next].reg, events[next].value);
+      dsp_write(fast.dsp, events[next].reg, events[next].value);
+    }
+    apu_set_literal(true);
+    dsp_cycle(lit.dsp);
+    apu_set_literal(false);
+    dsp_cycle(fast.dsp);
+    lit.dsp->ringRead = lit.dsp->ringWrite - 1;
+    fast.dsp->ringRead = fast.dsp->ringWrite - 1;
+    int16_t l0, r0, l1, r1;
+    dsp_peek(lit.dsp, 0, &l0, &r0);
+    dsp_peek(fast.dsp, 0, &l1, &r1);
+    ASSERT_EQ(l0, l1) << "sample " << s;
+    ASSERT_EQ(r0, r1) << "sample " << s;
+    ASSERT_EQ(0, std::memcmp(lit.dsp->regs, fast.dsp->regs, sizeof lit.dsp->regs)) << "sample " << s;
+    ASSERT_TRUE(lit.aram == fast.aram) << "sample " << s;
+    ASSERT_TRUE(saveDsp(lit.dsp) == saveDsp(fast.dsp)) << "sample " << s;
+  }
+  // The case did make sound and echo.
+  EXPECT_TRUE(lit.aram != caseRam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DspFastForm, testing::ValuesIn(cases()),
+                         [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+TEST(DspFastForm, DamagedStateKeepsVoiceSamplesInRange) {
+  // A loaded noise value or direct GAIN level outside what the chip can hold
+  // is brought back in range, so both forms keep agreeing on it.
+  Restore keep;
+  Rig a;
+  a.dsp->noiseValue = -32768;
+  a.dsp->voices[0].fixedLevel = 0xFFFF;
+  a.dsp->voices[0].gainOn = true;
+  a.dsp->voices[0].gainFixed = true;
+  std::vector<uint8_t> block = saveDsp(a.dsp);
+  Rig lit, fast;
+  for (Rig* r : {&lit, &fast}) {
+    StateStream in = state_stream_memory_load(block.data(), block.size());
+    dsp_saveload(r->dsp, &in);
+    EXPECT_GE(r->dsp->noiseValue, -16384);
+    EXPECT_LE(r->dsp->voices[0].fixedLevel, 2047);
+    for (const Event& e : with(base(), {{0, 0x3D, 0x01}, {0, 0x00, 0x80}, {0, 0x4C, 0x01}}))
+      dsp_write(r->dsp, e.reg, e.value);
+  }
+  for (int s = 0; s < 64; s++) {
+    apu_set_literal(true);
+    dsp_cycle(lit.dsp);
+    apu_set_literal(false);
+    dsp_cycle(fast.dsp);
+    ASSERT_TRUE(saveDsp(lit.dsp) == saveDsp(fast.dsp)) << "sample " << s;
+  }
+}
+
+}  // namespace
