@@ -4,6 +4,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#define DSP_MIX_LANES 1
+#endif
 
 #include "runtime/state_stream.h"
 #include "snes/apu.h"
@@ -134,7 +138,9 @@ void dsp_write(Dsp* dsp, uint8_t reg, uint8_t value) {
 }
 
 // 16 samples, two per data byte (high nibble first), filtered with the last two.
-template <int Filter>
+// Filter 0 gives at most 8 << 12 >> 1 = 16384 in size, which the clamp and
+// the 15-bit wrap leave as it is; the fast form (kFast) skips both there.
+template <int Filter, bool kFast>
 static inline void decodeSamples(const uint8_t* aram, uint16_t& cursor, int shift, int& p1, int& p2, int16_t* out) {
   for (int i = 0; i < 16; i += 2) {
     const uint8_t byte = aram[cursor++];
@@ -145,8 +151,10 @@ static inline void decodeSamples(const uint8_t* aram, uint16_t& cursor, int shif
       if constexpr (Filter == 1) s += p1 + ((-p1) >> 4);
       if constexpr (Filter == 2) s += 2 * p1 + ((-3 * p1) >> 5) - p2 + (p2 >> 4);
       if constexpr (Filter == 3) s += 2 * p1 + ((-13 * p1) >> 6) - p2 + ((3 * p2) >> 4);
-      s = clamp16(s);
-      s = static_cast<int16_t>(static_cast<uint16_t>(s << 1)) >> 1;  // keep 15 bits
+      if constexpr (!kFast || Filter != 0) {
+        s = clamp16(s);
+        s = static_cast<int16_t>(static_cast<uint16_t>(s << 1)) >> 1;  // keep 15 bits
+      }
       out[i + k] = static_cast<int16_t>(s);
       p2 = p1;
       p1 = s;
@@ -154,7 +162,9 @@ static inline void decodeSamples(const uint8_t* aram, uint16_t& cursor, int shif
   }
 }
 
-static void decodeBlock(Dsp* dsp, int vi) {
+// Once per 16 samples of a voice: kept out of the sample loop's registers.
+template <bool kFast>
+[[gnu::noinline]] static void decodeBlock(Dsp* dsp, int vi) {
   DspVoice& v = dsp->voices[vi];
   const uint8_t* aram = dsp->aram;
   v.sampleWindow[0] = v.sampleWindow[16];
@@ -174,10 +184,10 @@ static void decodeBlock(Dsp* dsp, int vi) {
   int p1 = v.hist1, p2 = v.hist2;
   int16_t* out = v.sampleWindow + 3;
   switch ((header >> 2) & 3) {
-    case 0: decodeSamples<0>(aram, v.brrCursor, shift, p1, p2, out); break;
-    case 1: decodeSamples<1>(aram, v.brrCursor, shift, p1, p2, out); break;
-    case 2: decodeSamples<2>(aram, v.brrCursor, shift, p1, p2, out); break;
-    default: decodeSamples<3>(aram, v.brrCursor, shift, p1, p2, out); break;
+    case 0: decodeSamples<0, kFast>(aram, v.brrCursor, shift, p1, p2, out); break;
+    case 1: decodeSamples<1, kFast>(aram, v.brrCursor, shift, p1, p2, out); break;
+    case 2: decodeSamples<2, kFast>(aram, v.brrCursor, shift, p1, p2, out); break;
+    default: decodeSamples<3, kFast>(aram, v.brrCursor, shift, p1, p2, out); break;
   }
   v.hist1 = static_cast<int16_t>(p1);
   v.hist2 = static_cast<int16_t>(p2);
@@ -225,7 +235,10 @@ static inline void expStep(DspVoice& v) {
   v.level = static_cast<uint16_t>(l < 0 ? 0 : l);
 }
 
-// Returns false when the voice is forced to output 0 this sample.
+// Returns false when the voice is forced to output 0 this sample. Outside
+// release the phase is 0, 1 or 2 (a loaded state is kept so), which the fast
+// form (kFast) uses as the rate index directly.
+template <bool kFast>
 [[gnu::always_inline]] static inline bool envelope(DspVoice& v) {
   if (v.envPhase == 4) {
     int l = v.level - 8;
@@ -237,7 +250,7 @@ static inline void expStep(DspVoice& v) {
     return true;
   }
   if (!v.gainOn) {
-    uint16_t period = v.periods[v.envPhase < 2 ? v.envPhase : 2];
+    uint16_t period = v.periods[kFast ? v.envPhase : v.envPhase < 2 ? v.envPhase : 2];
     if (period == 0) return true;
     if (++v.periodCount < period) return true;
     v.periodCount = 0;
@@ -294,6 +307,11 @@ static void cycleImpl(Dsp* dsp) {
   const uint8_t mute = g_dsp_voice_mute_mask;
   // The echo input only feeds the echo write.
   const bool echoInUsed = !kFast || dsp->echoWriteOn;
+#ifdef DSP_MIX_LANES
+  // The fast mix: main left/right and echo input left/right as four
+  // saturating 16-bit lanes.
+  __m128i mix = _mm_setzero_si128();
+#endif
   for (int vi = 0; vi < 8; vi++) {
     DspVoice& v = dsp->voices[vi];
     int step = v.pitchStep;
@@ -302,7 +320,7 @@ static void cycleImpl(Dsp* dsp) {
       if (step > 0x3FFF) step = 0x3FFF;
       if (step < 0) step = 0;
     }
-    if (v.phase + step > 0xFFFF) decodeBlock(dsp, vi);
+    if (v.phase + step > 0xFFFF) decodeBlock<kFast>(dsp, vi);
     v.phase = static_cast<uint16_t>(v.phase + step);
     if (kFast && v.envPhase == 4 && v.level == 0 && !v.konLatch) {
       // Released and silent with no key-on waiting: every branch below
@@ -341,7 +359,7 @@ static void cycleImpl(Dsp* dsp) {
       v.level = 0;
       dsp->regs[vi * 16 + 8] = 0;
       dsp->regs[vi * 16 + 9] = 0;
-    } else if (envelope(v)) {
+    } else if (envelope<kFast>(v)) {
       dsp->regs[vi * 16 + 8] = static_cast<uint8_t>(v.level >> 4);
       // At level 0 the sample is 0 whatever the interpolation gives.
       if (!rawNow && v.level != 0) raw = v.noiseOn ? dsp->noiseValue : gaussianRows(v);
@@ -357,6 +375,12 @@ static void cycleImpl(Dsp* dsp) {
       // saturating one; a 0 term leaves the clamped sums as they are.
       if (sample == 0 || ((mute >> vi) & 1)) continue;
       const int termL = (v.volLeft * sample) >> 6, termR = (v.volRight * sample) >> 6;
+#ifdef DSP_MIX_LANES
+      const uint64_t pair = static_cast<uint16_t>(termL) | static_cast<uint64_t>(static_cast<uint16_t>(termR)) << 16;
+      const uint64_t lanes = v.echoOn && echoInUsed ? pair | pair << 32 : pair;
+      mix = _mm_adds_epi16(mix, _mm_cvtsi64_si128(static_cast<long long>(lanes)));
+      continue;
+#endif
       mainL = addSat16(mainL, termL);
       mainR = addSat16(mainR, termR);
       if (v.echoOn && echoInUsed) {
@@ -373,6 +397,14 @@ static void cycleImpl(Dsp* dsp) {
     }
   }
 
+#ifdef DSP_MIX_LANES
+  if (kFast) {
+    mainL = static_cast<int16_t>(_mm_extract_epi16(mix, 0));
+    mainR = static_cast<int16_t>(_mm_extract_epi16(mix, 1));
+    echoInL = static_cast<int16_t>(_mm_extract_epi16(mix, 2));
+    echoInR = static_cast<int16_t>(_mm_extract_epi16(mix, 3));
+  }
+#endif
   int left = (dsp->mainVolLeft * mainL) >> 7;
   int right = (dsp->mainVolRight * mainR) >> 7;
   if (left > 32767) left = 32767;
