@@ -259,9 +259,12 @@ static void compose_math8(const Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t
   // Sources 0-5 that take part (sprites of palettes 0-3 are source 6).
   __m128i src_on[6];
   for (int s = 0; s < 6; s++) src_on[s] = _mm_set1_epi16(((enabled >> s) & 1) ? -1 : 0);
+  // Every source on, and full brightness (where the formula gives the
+  // expanded component itself), are the usual case and cost less.
+  const bool all_on = enabled == 0x3F, full = bright == 15;
   auto out_level = [&](__m128i k) {
     __m128i v = _mm_or_si128(_mm_slli_epi16(k, 3), _mm_srli_epi16(k, 2));
-    return _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(v, level), recip), 3);
+    return full ? v : _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(v, level), recip), 3);
   };
   int x = x0;
   for (; x + 8 <= x1; x += 8, dst += 8) {
@@ -269,7 +272,12 @@ static void compose_math8(const Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t
     const __m128i c = gather8(cg, mainl + x);
     const __m128i src = _mm_and_si128(_mm_srli_epi16(px, 8), c0f);
     __m128i m = zero;
-    for (int s = 0; s < 6; s++) m = _mm_or_si128(m, _mm_and_si128(_mm_cmpeq_epi16(src, _mm_set1_epi16((short)s)), src_on[s]));
+    if (all_on) {
+      m = _mm_cmplt_epi16(src, _mm_set1_epi16(6));
+    } else {
+      for (int s = 0; s < 6; s++)
+        m = _mm_or_si128(m, _mm_and_si128(_mm_cmpeq_epi16(src, _mm_set1_epi16((short)s)), src_on[s]));
+    }
     __m128i scol = fixed, h = _mm_and_si128(m, half);
     if (kSub) {
       const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(subl + x));
