@@ -12,7 +12,7 @@ struct BusyScene {
   Ppu* ppu;
   std::vector<uint32_t> surface;
 
-  explicit BusyScene(uint8_t bgmode) : ppu(ppu_init()), surface(256 * 224) {
+  explicit BusyScene(uint8_t bgmode, bool full_math = false) : ppu(ppu_init()), surface(256 * 224) {
     uint32_t seed = 12345;
     auto rnd = [&]() { return seed = seed * 1103515245u + 12345u, seed >> 8; };
     for (int i = 0; i < 0x8000; i++) ppu->vram[i] = (uint16_t)rnd();
@@ -44,6 +44,13 @@ struct BusyScene {
     w(0x30, 0x12);
     w(0x31, 0x43);
     w(0x32, 0xE4);
+    if (full_math) {
+      // Half-add of the sub screen on every column and every source: the
+      // transparency most screens of a game use.
+      w(0x2D, 0x13);
+      w(0x30, 0x02);
+      w(0x31, 0x7F);
+    }
     g_ppu = ppu;
     ppu_rasterReset();
     ppu_rasterBegin(ppu);
@@ -72,12 +79,15 @@ struct BusyScene {
   }
 };
 
-void run(benchmark::State& state, uint8_t bgmode, uint32_t flags) {
-  BusyScene scene(bgmode);
+void run(benchmark::State& state, uint8_t bgmode, uint32_t flags, bool full_math = false, bool line_fast = true) {
+  BusyScene scene(bgmode, full_math);
+  const bool was = ppu_line_fast_enabled();
+  ppu_set_line_fast(line_fast);
   for (auto _ : state) {
     scene.draw_half(flags);
     benchmark::DoNotOptimize(scene.surface.data());
   }
+  ppu_set_line_fast(was);
   state.counters["frames_per_s"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
 }
 
@@ -85,10 +95,17 @@ void BM_PpuDrawHalf_Mode0FourLayers(benchmark::State& state) { run(state, 0x00, 
 void BM_PpuDrawHalf_Mode1(benchmark::State& state) { run(state, 0x09, kPpuRenderFast); }
 void BM_PpuDrawHalf_Mode7(benchmark::State& state) { run(state, 0x07, kPpuRenderFast); }
 void BM_PpuDrawHalf_Mode0Reference(benchmark::State& state) { run(state, 0x00, 0); }
+void BM_PpuDrawHalf_Mode1ColorMath(benchmark::State& state) { run(state, 0x09, kPpuRenderFast, true); }
+// The same frame through the literal loops of the line renderer.
+void BM_PpuDrawHalf_Mode1ColorMathLiteral(benchmark::State& state) { run(state, 0x09, kPpuRenderFast, true, false); }
+void BM_PpuDrawHalf_Mode1ColorMathReference(benchmark::State& state) { run(state, 0x09, 0, true); }
 
 BENCHMARK(BM_PpuDrawHalf_Mode0FourLayers)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PpuDrawHalf_Mode1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PpuDrawHalf_Mode7)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PpuDrawHalf_Mode0Reference)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PpuDrawHalf_Mode1ColorMath)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PpuDrawHalf_Mode1ColorMathLiteral)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PpuDrawHalf_Mode1ColorMathReference)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -212,6 +212,97 @@ static void compose_math(const Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t 
   }
 }
 
+#if defined(__SSE2__)
+// The brightness table as ppu_update_brightness_table builds it, per level.
+struct CanonBrightness {
+  uint8_t t[16][127];
+  constexpr CanonBrightness() : t() {
+    for (int b = 0; b < 16; b++) {
+      for (int k = 0; k < 32; k++) t[b][k] = (uint8_t)(((b * ((k << 3) | (k >> 2)) * 34953) >> 16) >> 3);
+      for (int k = 32; k < 63; k++) t[b][k] = t[b][31];
+      for (int i = 0; i < 64; i++) t[b][63 + i] = t[b][i >> 1];
+    }
+  }
+};
+static constexpr CanonBrightness kCanonBrightness;
+
+// The level whose table the line holds, or -1 when the table is not one of
+// them (a state load may leave anything): only then can the brightness be
+// computed rather than looked up.
+static int canonical_brightness(const Ppu* ppu) {
+  int b = ppu->brightness_cached;
+  if (b > 15 || std::memcmp(ppu->brightness_lut, kCanonBrightness.t[b], sizeof ppu->brightness_lut) != 0) return -1;
+  return b;
+}
+
+static inline __m128i gather8(const uint16_t* cg, const uint16_t* p) {
+  return _mm_set_epi16((short)cg[p[7] & 0xFF], (short)cg[p[6] & 0xFF], (short)cg[p[5] & 0xFF],
+                       (short)cg[p[4] & 0xFF], (short)cg[p[3] & 0xFF], (short)cg[p[2] & 0xFF],
+                       (short)cg[p[1] & 0xFF], (short)cg[p[0] & 0xFF]);
+}
+
+// compose_math<false, kSub, kSubtract> eight columns at a time, the
+// brightness computed by its formula at level bright (the table holds it).
+// The columns past the last multiple of eight take the literal loop.
+template <bool kSub, bool kSubtract>
+static void compose_math8(const Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t cmask, int bright) {
+  const uint16_t* mainl = ppu->main_line + kPpuLineOrigin;
+  const uint16_t* subl = ppu->sub_line + kPpuLineOrigin;
+  const uint16_t* cg = ppu->cgram;
+  const uint32_t enabled = ppu->regs.cgadsub & 0x3F;
+  const __m128i half = _mm_set1_epi16((ppu->regs.cgadsub & 0x40) ? -1 : 0);
+  const __m128i fixed = _mm_set1_epi16((short)ppu->regs.fixed_color);
+  const __m128i cm = _mm_set1_epi16(cmask);
+  const __m128i c31 = _mm_set1_epi16(31), cff = _mm_set1_epi16(0xFF), c0f = _mm_set1_epi16(0xF);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i level = _mm_set1_epi16((short)bright), recip = _mm_set1_epi16((short)34953);
+  // Sources 0-5 that take part (sprites of palettes 0-3 are source 6).
+  __m128i src_on[6];
+  for (int s = 0; s < 6; s++) src_on[s] = _mm_set1_epi16(((enabled >> s) & 1) ? -1 : 0);
+  // Every source on, and full brightness (where the formula gives the
+  // expanded component itself), are the usual case and cost less.
+  const bool all_on = enabled == 0x3F, full = bright == 15;
+  auto out_level = [&](__m128i k) {
+    __m128i v = _mm_or_si128(_mm_slli_epi16(k, 3), _mm_srli_epi16(k, 2));
+    return full ? v : _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(v, level), recip), 3);
+  };
+  int x = x0;
+  for (; x + 8 <= x1; x += 8, dst += 8) {
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mainl + x));
+    const __m128i c = gather8(cg, mainl + x);
+    const __m128i src = _mm_and_si128(_mm_srli_epi16(px, 8), c0f);
+    __m128i m = zero;
+    if (all_on) {
+      m = _mm_cmplt_epi16(src, _mm_set1_epi16(6));
+    } else {
+      for (int s = 0; s < 6; s++)
+        m = _mm_or_si128(m, _mm_and_si128(_mm_cmpeq_epi16(src, _mm_set1_epi16((short)s)), src_on[s]));
+    }
+    __m128i scol = fixed, h = _mm_and_si128(m, half);
+    if (kSub) {
+      const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(subl + x));
+      const __m128i backdrop = _mm_cmpeq_epi16(_mm_and_si128(sp, cff), zero);
+      scol = _mm_or_si128(_mm_and_si128(backdrop, fixed), _mm_andnot_si128(backdrop, gather8(cg, subl + x)));
+      h = _mm_andnot_si128(backdrop, h);  // the fixed colour in place of the sub screen is never halved
+    }
+    scol = _mm_and_si128(scol, m);
+    __m128i ch[3];
+    for (int i = 0; i < 3; i++) {
+      __m128i a = _mm_and_si128(_mm_srli_epi16(c, 5 * i), cm);
+      __m128i b = _mm_and_si128(_mm_srli_epi16(scol, 5 * i), c31);
+      __m128i v = kSubtract ? _mm_subs_epu16(a, b) : _mm_add_epi16(a, b);
+      __m128i k = _mm_or_si128(_mm_and_si128(h, _mm_srli_epi16(v, 1)), _mm_andnot_si128(h, _mm_min_epi16(v, c31)));
+      ch[i] = out_level(k);
+    }
+    // r << 16 | g << 8 | b per column.
+    const __m128i gb = _mm_or_si128(ch[2], _mm_slli_epi16(ch[1], 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi16(gb, ch[0]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4), _mm_unpackhi_epi16(gb, ch[0]));
+  }
+  if (x < x1) compose_math<false, kSub, kSubtract>(ppu, dst, x, x1, cmask);
+}
+#endif
+
 static void make_out_colors(Ppu* ppu, int lo, int hi) {
   const uint8_t* lut = ppu->out_color_lut;
   for (int k = lo; k < hi; k++) {
@@ -270,6 +361,19 @@ static void compose_span(Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t cmask,
     return;
   }
   int sel = (extra ? 4 : 0) | ((ppu->regs.cgwsel & 2) ? 2 : 0) | ((ppu->regs.cgadsub & 0x80) ? 1 : 0);
+#if defined(__SSE2__)
+  if (!extra && ppu_line_fast_enabled()) {
+    int bright = canonical_brightness(ppu);
+    if (bright >= 0) {
+      switch (sel) {
+        case 0: compose_math8<false, false>(ppu, dst, x0, x1, cmask, bright); return;
+        case 1: compose_math8<false, true>(ppu, dst, x0, x1, cmask, bright); return;
+        case 2: compose_math8<true, false>(ppu, dst, x0, x1, cmask, bright); return;
+        default: compose_math8<true, true>(ppu, dst, x0, x1, cmask, bright); return;
+      }
+    }
+  }
+#endif
   switch (sel) {
     case 0: compose_math<false, false, false>(ppu, dst, x0, x1, cmask); break;
     case 1: compose_math<false, false, true>(ppu, dst, x0, x1, cmask); break;
