@@ -328,20 +328,12 @@ static inline bool apu_accountable(Apu* apu) {
          apu->queueHead == apu->queueTail && rtl_apu_machine() == apu;
 }
 
-// bridge_apu_flush of `master` worked out without running the APU: the
-// catch-up budget and the guest-clock sync move exactly as they would, and
-// the cycles they would run are owed.
-static void apu_account(Snes* snes, Apu* apu, uint64_t master) {
-  uint64_t run = 0;
-  if (!apu_by_timeline(snes)) run = snes_owe_and_take_apu(snes, master);
-  if (!rtl_apu_frame_timeline_active()) {
-    // The sync without a timeline is one more catch-up (this run drives the APU).
-    s_br.apu_owed_cycles += run + snes_take_apu_catchup(snes);
-    return;
-  }
-  s_br.apu_owed_cycles += run;
+// The guest-clock sync of an accounted hand-over on the frame timeline,
+// after its catch-up: the cycles it would run to the anchored target are
+// owed.
+static inline __attribute__((always_inline)) void apu_account_sync(Apu* apu) {
   if (!apu->anchorValid) return;
-  uint64_t stamp = rtl_apu_guest_stamp();
+  uint64_t stamp = rtl_apu_guest_stamp_at(g_cpu.master_cycles, snes_frame_counter);
   if (stamp < apu->anchorGuest) return;
   uint64_t target = apu->anchorApu + (stamp - apu->anchorGuest);
   if (target < apu->lastDue) target = apu->lastDue;
@@ -357,6 +349,21 @@ static void apu_account(Snes* snes, Apu* apu, uint64_t master) {
   }
   s_br.apu_owed_cycles += target - clock;
   audio_trace_on_guest_sync(0, target - clock);
+}
+
+// bridge_apu_flush of `master` worked out without running the APU: the
+// catch-up budget and the guest-clock sync move exactly as they would, and
+// the cycles they would run are owed.
+static inline __attribute__((always_inline)) void apu_account(Snes* snes, Apu* apu, uint64_t master) {
+  uint64_t run = 0;
+  if (!apu_by_timeline(snes)) run = snes_owe_and_take_apu(snes, master);
+  if (!rtl_apu_frame_timeline_active()) {
+    // The sync without a timeline is one more catch-up (this run drives the APU).
+    s_br.apu_owed_cycles += run + snes_take_apu_catchup(snes);
+    return;
+  }
+  s_br.apu_owed_cycles += run;
+  apu_account_sync(apu);
 }
 
 void bridge_apu_step_flush() {
@@ -390,8 +397,9 @@ static inline bool apu_batch_may_open() {
   return apu_accountable(apu) && snes->apuCatchupCycles == 0 && !(rtl_apu_frame_timeline_active() && apu->anchorValid);
 }
 
-void bridge_apu_write_step() {
-  if (!s_br.apu_pending_master) return;
+// The literal form of bridge_apu_write_step: the batch test, then the
+// per-step hand-over as bridge_apu_step_flush makes it.
+static void apu_write_step_literal() {
   // A batch that is there was found exact and nothing has taken it since.
   if (s_br.apu_batch_master + s_br.apu_pending_master < kApuBatchLimit &&
       (s_br.apu_batch_master || apu_batch_may_open())) {
@@ -401,7 +409,78 @@ void bridge_apu_write_step() {
   bridge_apu_step_flush();
 }
 
+void bridge_apu_write_step() {
+  const uint64_t master = s_br.apu_pending_master;
+  if (!master) return;
+  if (s_br.apu_batch_master || apu_literal()) {
+    apu_write_step_literal();
+    return;
+  }
+  // No batch: the same tests as the literal form's, each asked once (a port
+  // write that anchored the timeline keeps every writing step here).
+  Snes* snes = g_snes;
+  Apu* apu = snes ? snes->apu : nullptr;
+  if (!apu_accountable(apu)) {
+    bridge_apu_flush();
+    return;
+  }
+  if (master < kApuBatchLimit && snes->apuCatchupCycles == 0 &&
+      !(rtl_apu_frame_timeline_active() && apu->anchorValid)) {
+    bridge_apu_batch_pending();
+    return;
+  }
+  s_br.apu_accounted++;
+  g_apu_last_sync_master = g_cpu.master_cycles;
+  s_br.apu_pending_master = 0;
+  apu_account(snes, apu, master);
+}
+
+// bridge_apu_write_step in a run where the literal forms are off, no test
+// APU stands in and the cart has no SA-1 (bridge_apu_write_lean): with no
+// batch open and a port write anchoring the timeline, the accounted
+// hand-over of apu_account in place, its catch-up as snes_owe_and_take_apu's
+// empty-budget form (the calls counted at the next take).
+bool bridge_apu_write_lean() {
+  Snes* snes = g_snes;
+  return !interp_bridge_reference_mode() && !apu_literal() && !bridge_interp_noapu() && snes && snes->apu &&
+         rtl_apu_machine() == snes->apu && !cart_is_sa1();
+}
+
+void bridge_apu_write_step_lean() {
+  const uint64_t master = s_br.apu_pending_master;
+  if (!master) return;
+  Snes* snes = g_snes;
+  Apu* apu = snes->apu;
+  if (!g_interp_apu_driving || apu->queueHead != apu->queueTail || !rtl_apu_frame_timeline_active() ||
+      !apu->anchorValid || snes->apuCatchupCycles != 0) {
+    bridge_apu_write_step();
+    return;
+  }
+  uint64_t run = 0;
+  // Without the extended timing the timeline leaves APU time to the catch-up.
+  if (!rtl_apu_extended_frame_timing()) {
+    const uint64_t num = master * kSnesApuOweNum + snes->apuCatchupFraction;
+    run = num / kSnesApuOweDen;
+    if (run >= kSnesApuBurst) {
+      bridge_apu_write_step();
+      return;
+    }
+    snes->apuCatchupFraction = (uint32_t)(num % kSnesApuOweDen);
+    s_br.catchup_calls_owed++;
+    s_br.catchup_cycles_owed += run;
+  }
+  s_br.apu_accounted++;
+  g_apu_last_sync_master = g_cpu.master_cycles;
+  s_br.apu_pending_master = 0;
+  s_br.apu_owed_cycles += run;
+  apu_account_sync(apu);
+}
+
 static void apu_take_batch() {
+  if (s_br.catchup_calls_owed) {
+    snes_count_apu_catchup(s_br.catchup_calls_owed, s_br.catchup_cycles_owed);
+    s_br.catchup_calls_owed = s_br.catchup_cycles_owed = 0;
+  }
   uint64_t master = s_br.apu_batch_master;
   if (!master) return;
   s_br.apu_batch_master = 0;

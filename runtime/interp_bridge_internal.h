@@ -49,6 +49,9 @@ struct InterpBridgeState {
   // How often the fast form accounted a hand-over / skipped a beam sync.
   uint64_t apu_accounted;
   uint64_t apu_batched;
+  // Catch-up calls and cycles the lean writing step paid, not yet counted.
+  uint64_t catchup_calls_owed;
+  uint64_t catchup_cycles_owed;
   uint64_t beam_skipped;
   int32_t scheduler_aot_policy = -1;  // -1 = follow RERIRERIRU_LLE_BOUNCE
 
@@ -120,10 +123,18 @@ inline void bridge_apu_batch_pending() {
 }
 // bridge_apu_write_step with an open batch that has room taken in line: the
 // run loop's common case.
-inline void bridge_apu_write_step_fast() {
+// bridge_apu_write_step where the run's switches and machine allow the lean
+// form (see bridge_apu_write_lean).
+void bridge_apu_write_step_lean();
+// Whether a run may take bridge_apu_write_step_lean: the literal forms off,
+// the machine's own APU the one the port path drives, no SA-1.
+bool bridge_apu_write_lean();
+inline void bridge_apu_write_step_fast(bool lean) {
   const uint64_t pending = s_br.apu_pending_master, batch = s_br.apu_batch_master;
   if (pending && batch && batch + pending < kApuBatchLimit)
     bridge_apu_batch_pending();
+  else if (lean && !batch)
+    bridge_apu_write_step_lean();
   else
     bridge_apu_write_step();
 }

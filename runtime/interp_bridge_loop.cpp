@@ -817,6 +817,9 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
   const bool coproc = cart && (cart->superfx || cart->cx4 || cart->dsp1 || cart->sa1 || cart->sdd1);
   const bool capture = !kLean && tier2_capture_enabled();
   const bool reference = !kLean && interp_bridge_reference_mode();
+  // The writing step's lean hand-over (the switches and the machine it
+  // depends on do not change under a run).
+  const bool apu_lean = !reference && bridge_apu_write_lean();
 
   interp_note_edge(0, args.entry, kEdgeEntry, 0, in.sp);
   const bool ibr = !kLean && ibr_watched(args.entry);
@@ -1053,7 +1056,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
   auto progress_after = [&]() __attribute__((always_inline)) {
     if (!quiescent) return;
     if (g_interp_bridge_write_epoch != mark_write || s_br.dynamic_progress_epoch != mark_progress) {
-      bridge_apu_write_step_fast();
+      bridge_apu_write_step_fast(apu_lean);
       step = 0;
       mark_write = g_interp_bridge_write_epoch;
       mark_progress = s_br.dynamic_progress_epoch;

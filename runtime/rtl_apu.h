@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "snes/apu.h"
+
 struct Apu;
 struct Dsp;
 
@@ -65,7 +67,21 @@ void rtl_apu_write_locked(uint16_t address, uint8_t value);
 bool rtl_sync_apu_to_cpu_locked();
 void rtl_accumulate_apu_catchup();   // caller holds the audio lock
 void rtl_apu_pace_check();
-// APU cycle stamp of the CPU's current moment on the frame timeline.
+// APU cycle stamp of master clock `m` on the frame timeline, in frame
+// `frame` (snes_frame_counter). Inline: a writing step asks it while a port
+// write has anchored the timeline.
+inline uint64_t rtl_apu_guest_stamp_at(uint64_t m, int32_t frame) {
+  if (g_extended_frame_timing) {
+    uint64_t elapsed = m > g_apu_frame_clock[0] ? m - g_apu_frame_clock[0] : 0;
+    return g_apu_frame_clock[1] + elapsed * kApuCyclesPerFrame / kMasterCyclesPerFrame;
+  }
+  uint64_t d = m - g_apu_frame_start_master;
+  if (d > kMasterCyclesPerFrame - 1) d = kMasterCyclesPerFrame - 1;
+  // 64-bit product: a 32-bit one would overflow after about 35 minutes of play.
+  uint64_t base = static_cast<uint64_t>(static_cast<int64_t>(frame)) * kApuCyclesPerFrame;
+  return base + d * kApuCyclesPerFrame / kMasterCyclesPerFrame;
+}
+// The stamp of the CPU's current moment.
 uint64_t rtl_apu_guest_stamp();
 
 // Timeline and controls.

@@ -157,18 +157,7 @@ void rtl_accumulate_apu_catchup() {
   audio_trace_on_pace(alive ? 1 : 0, cycles);
 }
 
-uint64_t rtl_apu_guest_stamp() {
-  const uint64_t m = g_cpu.master_cycles;
-  if (g_extended_frame_timing) {
-    uint64_t elapsed = m > g_apu_frame_clock[0] ? m - g_apu_frame_clock[0] : 0;
-    return g_apu_frame_clock[1] + elapsed * kApuCyclesPerFrame / kMasterCyclesPerFrame;
-  }
-  uint64_t d = m - g_apu_frame_start_master;
-  if (d > kMasterCyclesPerFrame - 1) d = kMasterCyclesPerFrame - 1;
-  // 64-bit product: a 32-bit one would overflow after about 35 minutes of play.
-  uint64_t base = static_cast<uint64_t>(static_cast<int64_t>(snes_frame_counter)) * kApuCyclesPerFrame;
-  return base + d * kApuCyclesPerFrame / kMasterCyclesPerFrame;
-}
+uint64_t rtl_apu_guest_stamp() { return rtl_apu_guest_stamp_at(g_cpu.master_cycles, snes_frame_counter); }
 
 void RtlApuWrite(uint16_t address, uint8_t value) {
   if (rtl_apu_port_observers_filter(address, value)) return;

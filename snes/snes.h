@@ -66,6 +66,8 @@ struct Snes {
 // APU cycles per master cycle: 17,088 per 357,368, i.e. 2,136 per 44,671.
 constexpr uint32_t kSnesApuOweNum = 2136;
 constexpr uint32_t kSnesApuOweDen = 44671;
+// The most APU cycles one catch-up pays; the rest stays in the budget.
+constexpr uint32_t kSnesApuBurst = 10000;
 
 // The one machine of the process (created by the runtime's start-up).
 extern Snes* g_snes;
@@ -137,6 +139,9 @@ uint64_t snes_owe_and_take_apu(Snes* snes, uint64_t master);
 // run loop's reference mode compares against. Off (default): in batches.
 void snes_set_apu_catchup_per_cycle(bool on);
 void snes_catchup_stats(uint64_t* calls_out, uint64_t* cycles_out);
+// Catch-up calls and cycles paid elsewhere in snes_owe_and_take_apu's
+// empty-budget form, added to the statistics above.
+void snes_count_apu_catchup(uint64_t calls, uint64_t cycles);
 
 // Save state. Loading refuses (false, stream marked failed, machine left as
 // it was) a state whose layout or cartridge does not match this machine.

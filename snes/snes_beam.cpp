@@ -16,7 +16,7 @@ static uint64_t s_catchup_cycles_total = 0;
 
 static constexpr uint32_t kHdmaPoint = 1024;
 static constexpr uint16_t kAutoJoyBusy = 4224;
-static constexpr uint32_t kApuBurst = 10000;
+static constexpr uint32_t kApuBurst = kSnesApuBurst;
 
 static void start_auto_joypad_if_due(Snes* snes) {
   if (snes->vPos == 225 && snes->hPos == 0 && snes->autoJoyRead) {
@@ -311,6 +311,11 @@ double snes_catchupApu(Snes* snes) {
 void snes_set_apu_catchup_per_cycle(bool on) {
   s_catchup_per_cycle = on;
   apu_set_literal(on);
+}
+
+void snes_count_apu_catchup(uint64_t calls, uint64_t cycles) {
+  s_catchup_calls += calls;
+  s_catchup_cycles_total += cycles;
 }
 
 void snes_catchup_stats(uint64_t* calls_out, uint64_t* cycles_out) {

@@ -38,10 +38,12 @@ struct Program {
   // general hook (1) or declared as changing registers only (2); eor_hook
   // declared as changing registers only and acting before EOR # alone (3).
   int hook = 0;
+  // The host's extended frame timing: the anchored timeline alone moves APU time.
+  bool extended_timing = false;
 };
 
 std::string program_name(const ::testing::TestParamInfo<Program>& info) {
-  return std::string(info.param.image) + "_mode" + std::to_string(info.param.mode) + (info.param.hook == 1 ? "_hook" : info.param.hook == 2 ? "_reghook" : info.param.hook == 3 ? "_eorhook" : "");
+  return std::string(info.param.image) + "_mode" + std::to_string(info.param.mode) + (info.param.hook == 1 ? "_hook" : info.param.hook == 2 ? "_reghook" : info.param.hook == 3 ? "_eorhook" : "") + (info.param.extended_timing ? "_extended" : "");
 }
 
 // A pre-opcode hook that sees every instruction (the state it is called
@@ -227,6 +229,8 @@ class BridgeEquivalence : public ::testing::TestWithParam<Program> {
     EXPECT_FALSE(image.empty()) << "guest image " << p.image << " missing";
     if (image.empty()) return out;
     interp_bridge_set_reference_mode(reference);
+    const bool extended_before = g_extended_frame_timing;
+    g_extended_frame_timing = p.extended_timing;
     EXPECT_NE(SnesInit(image.data(), (int)image.size()), nullptr);
     RtlReset(1);
     // The beam's IRQ statistics outlive a reset; both runs start them at 0.
@@ -261,6 +265,7 @@ class BridgeEquivalence : public ::testing::TestWithParam<Program> {
       EXPECT_EQ(interp_bridge_apu_owed_cycles(), 0u) << "the frame ended with APU cycles owed";
       EXPECT_EQ(interp_bridge_apu_batched_master(), 0u) << "the frame ended with hand-overs batched";
     }
+    g_extended_frame_timing = extended_before;
     Lazy after = lazy_counts();
     if (lazy) *lazy = Lazy{after.apu - before.apu, after.beam - before.beam, after.batched - before.batched};
     return out;
@@ -330,7 +335,9 @@ TEST_P(BridgeEquivalence, FastFormEndsEveryFrameInTheReferenceState) {
 // handshake by bytes and by words, and two on
 // code and data in several ROM banks (LoROM, and HiROM's $0000-$7FFF
 // halves) and work RAM in every mirror; three of them again under a
-// pre-opcode hook, general and declared as changing registers only.
+// pre-opcode hook, general and declared as changing registers only; the
+// upload handshake and the APU-port guest again under the extended frame
+// timing.
 INSTANTIATE_TEST_SUITE_P(Guests, BridgeEquivalence,
                          ::testing::Values(Program{"bench_busy", 0, 40, false}, Program{"rt_frames", 0, 30, false},
                                            Program{"rt_frames", 1, 30, false}, Program{"rt_frames", 2, 30, false},
@@ -349,7 +356,9 @@ INSTANTIATE_TEST_SUITE_P(Guests, BridgeEquivalence,
                                            Program{"rt_frames", 2, 30, false, false, 2},
                                            Program{"eq_banks", 0, 30, false, false, 2},
                                            Program{"bench_busy", 0, 20, false, false, 3},
-                                           Program{"eq_dma", 0, 30, false, false, 3}),
+                                           Program{"eq_dma", 0, 30, false, false, 3},
+                                           Program{"bench_upload", 0, 40, false, false, 0, true},
+                                           Program{"eq_apu", 0, 60, true, false, 0, true}),
                          program_name);
 
 // The audio trace notes each CPU port access with the beam's line and dot
