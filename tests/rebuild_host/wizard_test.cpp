@@ -183,7 +183,10 @@ TEST_F(Wizard, ToolchainThenGenerateAfterConfirmingTheTreeThenRelaunch) {
 
   // Trusting runs generate, the chained rebuild, and ends with a relaunch of
   // the built executable.
-  EXPECT_EQ(run(settle + generate + ";wait:4;" + trust + ";wait:240;quit", image_.c_str()), 3u) << err_;
+  // Generous waits: on a loaded machine the pointer events of the click that
+  // opens the confirmation can arrive frames late, and a trust click made
+  // before the popup is up would be lost.
+  EXPECT_EQ(run("wait:30;" + generate + ";wait:30;" + trust + ";wait:240;quit", image_.c_str()), 3u) << err_;
   EXPECT_EQ(g_fake.generate_calls, 1);
   EXPECT_EQ(g_fake.generated_from, image_);
   EXPECT_EQ(g_fake.rebuild_calls, 1);
