@@ -202,9 +202,9 @@ TEST_F(LauncherWindow, KeyCaptureFromTheControllerViewWritesKeybindsIni) {
   settings_->source[0] = 1;
   std::string before = dir_ / "controller_view.png", armed = dir_ / "controller_armed.png",
               after = dir_ / "controller_bound.png";
-  // The "Up" cell's button, then W.
-  EXPECT_EQ(run("view:controller;wait:3;shot:" + before + ";click:" + kUpButton + ";wait:3;shot:" + armed +
-                    ";key:W;wait:3;shot:" + after + ";quit",
+  // The "Up" cell's button, then W (generous waits, as below).
+  EXPECT_EQ(run("view:controller;wait:10;shot:" + before + ";click:" + kUpButton + ";wait:12;shot:" + armed +
+                    ";key:W;wait:6;shot:" + after + ";quit",
                 image_),
             1u)
       << err_;
@@ -222,9 +222,11 @@ TEST_F(LauncherWindow, HotkeyCaptureFromTheSettingsViewWritesKeyMap) {
   dir_.write("launcher-window.ini", "logical_width=1100\nlogical_height=880\n");
   std::string before = dir_ / "settings_view.png", armed = dir_ / "hotkey_armed.png",
               after = dir_ / "hotkey_bound.png";
-  // The "Rewind" button, a lone Shift (ignored), then F5.
-  EXPECT_EQ(run("view:settings;wait:3;shot:" + before + ";click:" + kRewindButton + ";wait:3;key:Left Shift;wait:2;shot:" +
-                    armed + ";key:F5;wait:3;shot:" + after + ";quit",
+  // The "Rewind" button, a lone Shift (ignored), then F5. Generous waits: on
+  // a loaded machine the X server's answer to the pointer warp can arrive
+  // frames after the pushed click.
+  EXPECT_EQ(run("view:settings;wait:10;shot:" + before + ";click:" + kRewindButton + ";wait:12;key:Left Shift;wait:4;shot:" +
+                    armed + ";key:F5;wait:6;shot:" + after + ";quit",
                 image_),
             1u)
       << err_;
