@@ -12,6 +12,7 @@
 #include "runtime/beam_frame_driver.h"
 #include "runtime/common_rtl.h"
 #include "runtime/cpu_state.h"
+#include "bench/bench_files.h"
 #include "runtime/program_module.h"
 #include "runtime/rtl_apu.h"
 #include "snes/snes.h"
@@ -19,15 +20,7 @@
 namespace {
 
 std::vector<uint8_t> read_image(const char* name) {
-  std::string path = std::string(KAVOSET_BENCH_GUEST_DIR) + "/" + name + ".sfc";
-  std::vector<uint8_t> data;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return data;
-  uint8_t buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
-  std::fclose(f);
-  return data;
+  return bench_read_file((std::string(KAVOSET_BENCH_GUEST_DIR) + "/" + name + ".sfc").c_str());
 }
 
 GameInfo g_io_info;

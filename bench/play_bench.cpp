@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/bench_files.h"
 #include "runtime/beam_frame_driver.h"
 #include "runtime/common_rtl.h"
 #include "runtime/program_module.h"
@@ -20,12 +21,8 @@ GameInfo s_info{};
 
 void boot() {
   if (s_image.empty()) {
-    std::FILE* f = std::fopen(KAVOSET_BENCH_GUEST, "rb");
-    if (!f) return;
-    uint8_t buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s_image.insert(s_image.end(), buf, buf + n);
-    std::fclose(f);
+    s_image = bench_read_file(KAVOSET_BENCH_GUEST);
+    if (s_image.empty()) return;
     s_info.id = "bench-play";
     s_info.run_frame = snes_beam_frame_driver_run_frame;
     s_info.draw_ppu_frame = snes_beam_frame_driver_draw_ppu_frame;

@@ -459,13 +459,10 @@ void bridge_apu_write_step_lean() {
   uint64_t run = 0;
   // Without the extended timing the timeline leaves APU time to the catch-up.
   if (!rtl_apu_extended_frame_timing()) {
-    const uint64_t num = master * kSnesApuOweNum + snes->apuCatchupFraction;
-    run = num / kSnesApuOweDen;
-    if (run >= kSnesApuBurst) {
+    if (!snes_owe_apu_short(snes, master, &run)) {
       bridge_apu_write_step();
       return;
     }
-    snes->apuCatchupFraction = (uint32_t)(num % kSnesApuOweDen);
     s_br.catchup_calls_owed++;
     s_br.catchup_cycles_owed += run;
   }

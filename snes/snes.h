@@ -69,6 +69,18 @@ constexpr uint32_t kSnesApuOweDen = 44671;
 // The most APU cycles one catch-up pays; the rest stays in the budget.
 constexpr uint32_t kSnesApuBurst = 10000;
 
+// The short form of owing `master` cycles of APU time: with an empty
+// catch-up budget and less than one burst owed, takes the remainder and
+// sets *run to the whole cycles the call pays; else false, nothing changed.
+inline bool snes_owe_apu_short(Snes* snes, uint64_t master, uint64_t* run) {
+  const uint64_t num = master * kSnesApuOweNum + snes->apuCatchupFraction;
+  const uint64_t whole = num / kSnesApuOweDen;
+  if (snes->apuCatchupCycles != 0 || whole >= kSnesApuBurst) return false;
+  snes->apuCatchupFraction = (uint32_t)(num % kSnesApuOweDen);
+  *run = whole;
+  return true;
+}
+
 // The one machine of the process (created by the runtime's start-up).
 extern Snes* g_snes;
 // Last value written to HDMAEN ($420C).

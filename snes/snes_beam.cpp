@@ -282,16 +282,16 @@ uint64_t snes_take_apu_catchup(Snes* snes) {
 }
 
 uint64_t snes_owe_and_take_apu(Snes* snes, uint64_t master) {
-  uint64_t num = master * kSnesApuOweNum + snes->apuCatchupFraction;
-  uint64_t whole = num / kSnesApuOweDen;
-  snes->apuCatchupFraction = (uint32_t)(num % kSnesApuOweDen);
+  uint64_t whole;
   // An empty budget and less than one burst owed: the call pays it all.
-  if (snes->apuCatchupCycles == 0 && whole < kApuBurst) {
+  if (snes_owe_apu_short(snes, master, &whole)) {
     s_catchup_calls++;
     s_catchup_cycles_total += whole;
     return whole;
   }
-  snes->apuCatchupCycles += (double)whole;
+  uint64_t num = master * kSnesApuOweNum + snes->apuCatchupFraction;
+  snes->apuCatchupFraction = (uint32_t)(num % kSnesApuOweDen);
+  snes->apuCatchupCycles += (double)(num / kSnesApuOweDen);
   return snes_take_apu_catchup(snes);
 }
 
