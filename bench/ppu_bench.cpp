@@ -99,6 +99,12 @@ void BM_PpuDrawHalf_Mode1ColorMath(benchmark::State& state) { run(state, 0x09, k
 // The same frame through the literal loops of the line renderer.
 void BM_PpuDrawHalf_Mode1ColorMathLiteral(benchmark::State& state) { run(state, 0x09, kPpuRenderFast, true, false); }
 void BM_PpuDrawHalf_Mode1ColorMathReference(benchmark::State& state) { run(state, 0x09, 0, true); }
+// Mode 4 (BG1 8 bits, BG2 2 bits, offset-per-tile from BG3's map) and mode 5
+// (hi-res: 16-pixel-wide tiles, both screens) with the same colour math.
+void BM_PpuDrawHalf_Mode4(benchmark::State& state) { run(state, 0x04, kPpuRenderFast, true); }
+void BM_PpuDrawHalf_Mode4Reference(benchmark::State& state) { run(state, 0x04, 0, true); }
+void BM_PpuDrawHalf_Mode5(benchmark::State& state) { run(state, 0x05, kPpuRenderFast, true); }
+void BM_PpuDrawHalf_Mode5Reference(benchmark::State& state) { run(state, 0x05, 0, true); }
 
 BENCHMARK(BM_PpuDrawHalf_Mode0FourLayers)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PpuDrawHalf_Mode1)->Unit(benchmark::kMicrosecond);
@@ -107,5 +113,9 @@ BENCHMARK(BM_PpuDrawHalf_Mode0Reference)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PpuDrawHalf_Mode1ColorMath)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PpuDrawHalf_Mode1ColorMathLiteral)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PpuDrawHalf_Mode1ColorMathReference)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PpuDrawHalf_Mode4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PpuDrawHalf_Mode4Reference)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PpuDrawHalf_Mode5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PpuDrawHalf_Mode5Reference)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -38,7 +38,22 @@ int ppu_obj_rotation_base(const Ppu* ppu);
 void ppu_draw_mode7(Ppu* ppu, uint16_t* buf, int line, int which);
 
 // Compose a whole line's colour-window spans from start..end into dst (column 0 = x start).
-void ppu_compose_line(Ppu* ppu, uint32_t* dst, int start, int end, bool sub_drawn, int line);
+// With direct colour, direct_main / direct_sub hold the palettes of BG1's
+// columns of the two screens (indexed like the line buffers); else null.
+void ppu_compose_line(Ppu* ppu, uint32_t* dst, int start, int end, bool sub_drawn, int line,
+                      const uint8_t* direct_main = nullptr, const uint8_t* direct_sub = nullptr);
+
+// PpuDrawBackgrounds with the direct-colour palettes of BG1 going to
+// direct_pal (null: none wanted).
+void ppu_draw_backgrounds(Ppu* ppu, int line, int which, uint8_t* direct_pal);
+// Modes 4-6: whether the fast layers draw this line as the reference
+// renderer does (no extra columns, extra objects or overlay captures), and
+// those layers with the sprites.
+bool ppu_fast_draws_mode456(const Ppu* ppu);
+void ppu_draw_backgrounds_456(Ppu* ppu, int line, int which, uint8_t* direct_pal);
+// Whether the line's BG1 takes direct colour in the fast path (CGWSEL bit 0,
+// mode 4; mode 3 lines with direct colour go to the reference renderer).
+inline bool ppu_direct_color_line(const Ppu* ppu) { return (ppu->regs.cgwsel & 1) && (ppu->regs.bgmode & 7) == 4; }
 
 // Background layer renderers (buf is a whole 800-entry line buffer; keys
 // arrive as key << 8 plus the mode-0 CGRAM base).

@@ -111,7 +111,10 @@ static void fast_line(Ppu* ppu, int line) {
   }
   const int lo = (kPpuLineOrigin - E) & ~3, hi = (528 + E + 3) & ~3;
   fill_backdrop(ppu->main_line, lo, hi);
-  PpuDrawBackgrounds(ppu, line, 0);
+  // Direct colour: BG1's palette bits per column of each screen.
+  uint8_t direct[2][kPpuLineWidth];
+  const bool dc = ppu_direct_color_line(ppu);
+  ppu_draw_backgrounds(ppu, line, 0, dc ? direct[0] : nullptr);
   bool enhance = ppu->line_enhancer && (el || er);
   if (enhance) ppu->line_enhancer(ppu, line, 0, ppu->line_enhancer_user);
 
@@ -120,7 +123,7 @@ static void fast_line(Ppu* ppu, int line) {
   if ((cgwsel & 0x30) != 0x30 && (cgwsel & 2) && (ppu->regs.cgadsub & 0x3F)) {
     fill_backdrop(ppu->sub_line, lo, hi);
     if (ppu->regs.ts) {
-      PpuDrawBackgrounds(ppu, line, 1);
+      ppu_draw_backgrounds(ppu, line, 1, dc ? direct[1] : nullptr);
       if (enhance) ppu->line_enhancer(ppu, line, 1, ppu->line_enhancer_user);
       // A drawn sub screen always takes the colour-math route: adding it
       // without halving and with a zero fixed colour still changes pixels.
@@ -176,7 +179,7 @@ static void fast_line(Ppu* ppu, int line) {
     band_rule();
   }
   uint32_t* dst = row + out_col;
-  ppu_compose_line(ppu, dst, start, end, sub_drawn, line);
+  ppu_compose_line(ppu, dst, start, end, sub_drawn, line, dc ? direct[0] : nullptr, dc ? direct[1] : nullptr);
   // Columns beyond the visible extra width stay black, except the layers
   // that the widescreen settings pin there.
   if (start < -el || end > 256 + er) {
@@ -189,6 +192,17 @@ static void fast_line(Ppu* ppu, int line) {
     }
   }
   if (ppu->overlay_pixels[4]) PpuWriteOverlayRenderLine(ppu, 4, line);
+}
+
+// Lines the fast path does not draw as the reference renderer does go to
+// the reference renderer, decided line by line.
+static bool fast_draws_line(const Ppu* ppu) {
+  if (!(ppu->render_flags & kPpuRenderFast)) return false;
+  const int mode = ppu->regs.bgmode & 7;
+  if (mode >= 4 && mode <= 6) return ppu_fast_draws_mode456(ppu);
+  // Mode 3's BG1 keeps no palettes for direct colour.
+  if (mode == 3 && (ppu->regs.cgwsel & 1)) return false;
+  return true;
 }
 
 void ppu_runLine(Ppu* ppu, int line) {
@@ -228,11 +242,8 @@ void ppu_runLine(Ppu* ppu, int line) {
   }
 
   if (ppu->render_buffer) {
-    int mode = ppu->regs.bgmode & 7;
-    // The span renderer has no layers for modes 4-6; the reference renderer
-    // draws those lines.
-    if (!(ppu->render_flags & kPpuRenderFast) || (mode >= 4 && mode <= 6)) ppu_draw_whole_line_legacy(ppu, line);
-    else fast_line(ppu, line);
+    if (fast_draws_line(ppu)) fast_line(ppu, line);
+    else ppu_draw_whole_line_legacy(ppu, line);
   }
   if (ppu->m7hd_pixels) PpuDrawMode7HdLine(ppu, line);
 }

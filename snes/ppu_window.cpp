@@ -147,23 +147,35 @@ static inline uint32_t out_pixel(const uint8_t* t, int r, int g, int b) {
   return (uint32_t)t[r] << 16 | (uint32_t)t[g] << 8 | t[b];
 }
 
-// Main pixel colour: CGRAM, or the extra object's own colour.
-template <bool kExtra>
-static inline uint16_t main_color(const Ppu* ppu, int idx, uint16_t px) {
-  if (kExtra) {
+// Where line pixels take their colours from: CGRAM; CGRAM with the extra
+// objects' own colours; CGRAM with BG1 (source 0) in direct colour.
+enum ColorSource { kFromCgram, kWithExtra, kWithDirect };
+
+// BG1's 8-bit pixel and its tile's palette as a colour (direct colour).
+static inline uint16_t direct_color(uint16_t px, uint8_t pal) {
+  const int p = px & 0xFF;
+  return (uint16_t)((((p & 7) << 2) | ((pal & 1) << 1)) | ((((p >> 3) & 7) << 2) | (pal & 2)) << 5 |
+                    ((((p >> 6) & 3) << 3) | (pal & 4)) << 10);
+}
+
+// Colour of line pixel px at buffer index idx; pal: the screen's direct-colour palettes.
+template <int kSrc>
+static inline uint16_t line_color(const Ppu* ppu, int idx, uint16_t px, const uint8_t* pal) {
+  if (kSrc == kWithExtra) {
     uint16_t c = ppu->extra_color_line[idx];
     int src = (px >> 8) & 0xF;
     if ((c & 0x8000) && (src == 4 || src == 6)) return c & 0x7FFF;
   }
+  if (kSrc == kWithDirect && ((px >> 8) & 0xF) == 0) return direct_color(px, pal[idx]);
   return ppu->cgram[px & 0xFF];
 }
 
-template <bool kExtra>
-static void compose_plain(const Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t cmask) {
+template <int kSrc>
+static void compose_plain(const Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t cmask, const uint8_t* dm) {
   const uint8_t* lut = ppu->brightness_lut;
   const uint16_t* mainl = ppu->main_line + kPpuLineOrigin;
   for (int x = x0; x < x1; x++) {
-    uint16_t c = main_color<kExtra>(ppu, x + kPpuLineOrigin, mainl[x]);
+    uint16_t c = line_color<kSrc>(ppu, x + kPpuLineOrigin, mainl[x], dm);
     *dst++ = out_pixel(lut, c & cmask, (c >> 5) & cmask, (c >> 10) & cmask);
   }
 }
@@ -171,8 +183,9 @@ static void compose_plain(const Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t
 // Colour math over one span: the sub pixel (or the fixed colour where the
 // sub screen shows its backdrop) is added or subtracted through the
 // brightness table, its second half halving the sum.
-template <bool kExtra, bool kSub, bool kSubtract>
-static void compose_math(const Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t cmask) {
+template <int kSrc, bool kSub, bool kSubtract>
+static void compose_math(const Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t cmask, const uint8_t* dm,
+                         const uint8_t* ds) {
   const uint8_t* lut = ppu->brightness_lut;
   const uint16_t* mainl = ppu->main_line + kPpuLineOrigin;
   const uint16_t* subl = ppu->sub_line + kPpuLineOrigin;
@@ -184,7 +197,7 @@ static void compose_math(const Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t 
   const uint8_t* t_fixed = (!kSub && half) ? lut + 63 : lut;  // with the fixed colour
   for (int x = x0; x < x1; x++) {
     uint16_t px = mainl[x];
-    uint16_t c = main_color<kExtra>(ppu, x + kPpuLineOrigin, px);
+    uint16_t c = line_color<kSrc>(ppu, x + kPpuLineOrigin, px, dm);
     int r = c & cmask, g = (c >> 5) & cmask, b = (c >> 10) & cmask;
     if (!((enabled >> ((px >> 8) & 0xF)) & 1)) {
       *dst++ = out_pixel(lut, r, g, b);
@@ -195,7 +208,8 @@ static void compose_math(const Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t 
     if (kSub) {
       uint16_t sp = subl[x];
       if (sp & 0xFF) {
-        s = cg[sp & 0xFF];
+        s = (kSrc == kWithDirect && ((sp >> 8) & 0xF) == 0) ? direct_color(sp, ds[x + kPpuLineOrigin])
+                                                            : cg[sp & 0xFF];
         t = t_sub;
       }
     }
@@ -299,7 +313,7 @@ static void compose_math8(const Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi16(gb, ch[0]));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4), _mm_unpackhi_epi16(gb, ch[0]));
   }
-  if (x < x1) compose_math<false, kSub, kSubtract>(ppu, dst, x, x1, cmask);
+  if (x < x1) compose_math<kFromCgram, kSub, kSubtract>(ppu, dst, x, x1, cmask, nullptr, nullptr);
 }
 #endif
 
@@ -342,6 +356,21 @@ static void compose_plain_cached(const Ppu* ppu, uint32_t* dst, int x0, int x1) 
   for (; x < x1; x++) *dst++ = out[mainl[x] & 0xFF];
 }
 
+// A span with BG1 in direct colour, through the literal loops.
+static void compose_span_direct(Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t cmask, bool math,
+                                const uint8_t* dm, const uint8_t* ds) {
+  if (!math) {
+    compose_plain<kWithDirect>(ppu, dst, x0, x1, cmask, dm);
+    return;
+  }
+  switch (((ppu->regs.cgwsel & 2) ? 2 : 0) | ((ppu->regs.cgadsub & 0x80) ? 1 : 0)) {
+    case 0: compose_math<kWithDirect, false, false>(ppu, dst, x0, x1, cmask, dm, ds); break;
+    case 1: compose_math<kWithDirect, false, true>(ppu, dst, x0, x1, cmask, dm, ds); break;
+    case 2: compose_math<kWithDirect, true, false>(ppu, dst, x0, x1, cmask, dm, ds); break;
+    default: compose_math<kWithDirect, true, true>(ppu, dst, x0, x1, cmask, dm, ds); break;
+  }
+}
+
 // One span [x0, x1) of screen columns, written to dst[0 .. x1 - x0).
 static void compose_span(Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t cmask, bool math) {
   bool extra = ppu->extra_obj_count != 0;
@@ -356,8 +385,8 @@ static void compose_span(Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t cmask,
       }
       return;
     }
-    if (extra) compose_plain<true>(ppu, dst, x0, x1, cmask);
-    else compose_plain<false>(ppu, dst, x0, x1, cmask);
+    if (extra) compose_plain<kWithExtra>(ppu, dst, x0, x1, cmask, nullptr);
+    else compose_plain<kFromCgram>(ppu, dst, x0, x1, cmask, nullptr);
     return;
   }
   int sel = (extra ? 4 : 0) | ((ppu->regs.cgwsel & 2) ? 2 : 0) | ((ppu->regs.cgadsub & 0x80) ? 1 : 0);
@@ -375,18 +404,19 @@ static void compose_span(Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t cmask,
   }
 #endif
   switch (sel) {
-    case 0: compose_math<false, false, false>(ppu, dst, x0, x1, cmask); break;
-    case 1: compose_math<false, false, true>(ppu, dst, x0, x1, cmask); break;
-    case 2: compose_math<false, true, false>(ppu, dst, x0, x1, cmask); break;
-    case 3: compose_math<false, true, true>(ppu, dst, x0, x1, cmask); break;
-    case 4: compose_math<true, false, false>(ppu, dst, x0, x1, cmask); break;
-    case 5: compose_math<true, false, true>(ppu, dst, x0, x1, cmask); break;
-    case 6: compose_math<true, true, false>(ppu, dst, x0, x1, cmask); break;
-    default: compose_math<true, true, true>(ppu, dst, x0, x1, cmask); break;
+    case 0: compose_math<kFromCgram, false, false>(ppu, dst, x0, x1, cmask, nullptr, nullptr); break;
+    case 1: compose_math<kFromCgram, false, true>(ppu, dst, x0, x1, cmask, nullptr, nullptr); break;
+    case 2: compose_math<kFromCgram, true, false>(ppu, dst, x0, x1, cmask, nullptr, nullptr); break;
+    case 3: compose_math<kFromCgram, true, true>(ppu, dst, x0, x1, cmask, nullptr, nullptr); break;
+    case 4: compose_math<kWithExtra, false, false>(ppu, dst, x0, x1, cmask, nullptr, nullptr); break;
+    case 5: compose_math<kWithExtra, false, true>(ppu, dst, x0, x1, cmask, nullptr, nullptr); break;
+    case 6: compose_math<kWithExtra, true, false>(ppu, dst, x0, x1, cmask, nullptr, nullptr); break;
+    default: compose_math<kWithExtra, true, true>(ppu, dst, x0, x1, cmask, nullptr, nullptr); break;
   }
 }
 
-void ppu_compose_line(Ppu* ppu, uint32_t* dst, int start, int end, bool sub_drawn, int line) {
+void ppu_compose_line(Ppu* ppu, uint32_t* dst, int start, int end, bool sub_drawn, int line,
+                      const uint8_t* direct_main, const uint8_t* direct_sub) {
   PpuWindows cw;
   PpuWindows_CalcWithExtra(&cw, ppu, 5, line, -start, end - 256);
   int clip = ppu->regs.cgwsel >> 6;
@@ -399,6 +429,7 @@ void ppu_compose_line(Ppu* ppu, uint32_t* dst, int start, int end, bool sub_draw
     int x0 = cw.edges[i], x1 = cw.edges[i + 1];
     uint8_t cmask = ((keep_bits >> i) & 1) ? 31 : 0;
     bool math = ((allow_bits >> i) & 1) && any_math;
-    compose_span(ppu, dst + (x0 - start), x0, x1, cmask, math);
+    if (direct_main) compose_span_direct(ppu, dst + (x0 - start), x0, x1, cmask, math, direct_main, direct_sub);
+    else compose_span(ppu, dst + (x0 - start), x0, x1, cmask, math);
   }
 }

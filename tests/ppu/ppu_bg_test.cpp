@@ -1,6 +1,6 @@
 // Background layers: tile sizes and flips, map sizes, priorities per mode
 // (against the reference renderer), offset-per-tile, 8 bpp, mosaic, modes
-// drawn by the reference renderer.
+// 4-6.
 #include <map>
 #include <string>
 
@@ -323,7 +323,7 @@ TEST(PpuBg, Mode5ShowsTheOddHalfPixelsOfWideTiles) {
   EXPECT_TRUE(SameFrame(f, s.ref()));
 }
 
-TEST(PpuBg, ModesFourToSixUseTheReferenceRenderer) {
+TEST(PpuBg, ModesFourToSixMatchTheReferenceRenderer) {
   for (uint8_t mode : {4, 5, 6}) {
     Scene s;
     s.hide_all_sprites();
