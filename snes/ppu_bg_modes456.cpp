@@ -27,7 +27,26 @@ struct Layer456 {
   int y_of[33];
 };
 
-void layer_setup(Ppu* ppu, Layer456* L, int line, int which, int layer, int mode) {
+// BG3's offset words for tile columns 0-31 in rows 0 and 1, read as the
+// reference renderer reads them (ppu_read_offset), once per line and screen.
+struct OptWords {
+  uint16_t w[2][32];
+};
+
+void read_offsets(const Ppu* ppu, int rows, OptWords* o) {
+  const PpuRegs& r = ppu->regs;
+  const BgLayer b3 = bg_layer(ppu, 2, (r.bgmode >> 6) & 1);
+  for (int row = 0; row < rows; row++) {
+    const RowFrame f(b3, (r.vofs[2] + row * 8) & 0x3FF, b3.shift);
+    for (int col = 0; col < 32; col++) {
+      const int x = (r.hofs[2] + col * 8) & 0x3FF;
+      const uint32_t ma = f.row_base + (uint32_t)((x >> b3.shift) & 31) + (((x >> (b3.shift + 5)) & 1) ? f.right : 0);
+      o->w[row][col] = b3.vram[ma & 0x7FFF];
+    }
+  }
+}
+
+void layer_setup(const Ppu* ppu, const OptWords* ow, Layer456* L, int line, int which, int layer, int mode) {
   const PpuRegs& r = ppu->regs;
   const bool big = (r.bgmode >> (4 + layer)) & 1;
   L->c = bg_layer(ppu, layer, big);
@@ -49,14 +68,14 @@ void layer_setup(Ppu* ppu, Layer456* L, int line, int which, int layer, int mode
   L->hs_of[0] = L->hofs;
   L->y_of[0] = L->y;
   for (int c = 1; c <= 32; c++) {
-    const uint16_t w0 = ppu_read_offset(ppu, c - 1, 0);
+    const uint16_t w0 = ow->w[0][c - 1];
     int hw = -1, vw = -1;
     if (mode == 4) {
       if (w0 & 0x8000) vw = w0;
       else hw = w0;
     } else {
       hw = w0;
-      vw = ppu_read_offset(ppu, c - 1, 1);
+      vw = ow->w[1][c - 1];
     }
     // A horizontal word replaces the coarse scroll and keeps the fine one; a
     // vertical word replaces the row, without the layer's scroll or interlace.
@@ -81,13 +100,34 @@ void draw_run_hires(const Layer456& L, uint16_t* buf, int x0, int x1, int hs, in
     const uint32_t ma = f.row_base + (uint32_t)((px >> 4) & 31) + (((px >> 9) & 1) ? f.right : 0);
     const uint16_t e = c.vram[ma & 0x7FFF];
     int r = (e & 0x8000) ? f.ry_flip : f.ry;
-    const int cc = (e & 0x4000) ? 15 - (px & 15) : (px & 15);
-    int tile = (e & 0x3FF) + (cc >> 3);
+    int tile = e & 0x3FF;
     if (th == 4) {
       tile += (r >> 3) * 16;
       r &= 7;
     }
-    tile &= 0x3FF;
+#if defined(__SSE2__)
+    if (((px >> 1) & 7) == 0 && x1 - x >= 8) {
+      // A whole 16-pixel tile: its two halves' colours, every other lane.
+      const bool hf = e & 0x4000;
+      const int t0 = (tile + (hf ? 1 : 0)) & 0x3FF, t1 = (tile + (hf ? 0 : 1)) & 0x3FF;
+      __m128i a = ppu_tile_colors16<BPP>(c.vram, c.chr_base + (uint32_t)(t0 * BPP * 4 + r), hf);
+      __m128i b = ppu_tile_colors16<BPP>(c.vram, c.chr_base + (uint32_t)(t1 * BPP * 4 + r), hf);
+      if (L.odd) {
+        a = _mm_srli_epi32(a, 16);
+        b = _mm_srli_epi32(b, 16);
+      } else {
+        const __m128i lo = _mm_set1_epi32(0xFFFF);
+        a = _mm_and_si128(a, lo);
+        b = _mm_and_si128(b, lo);
+      }
+      const uint16_t key = (e & 0x2000) ? khi : klo;
+      ppu_store_tile16(buf + x, _mm_packs_epi32(a, b), (uint16_t)(key + pal_offset<BPP>(e)), key & 0xFF00);
+      x += 8;
+      px += 16;
+      continue;
+    }
+#endif
+    tile = (tile + (((e & 0x4000) ? 15 - (px & 15) : (px & 15)) >> 3)) & 0x3FF;
     TileRow<BPP> row(c.vram, c.chr_base + (uint32_t)(tile * BPP * 4 + r), e & 0x4000);
     if (row.any) {
       const uint16_t key = (e & 0x2000) ? khi : klo;
@@ -176,12 +216,13 @@ void draw_mosaic(const Ppu* ppu, const Layer456& L, uint16_t* b, int x0, int x1,
 }
 
 template <int BPP, bool kDirect = false>
-void draw_layer(Ppu* ppu, uint16_t* buf, int line, int which, int layer, int mode, uint8_t* direct_pal = nullptr) {
+void draw_layer(Ppu* ppu, const OptWords* ow, uint16_t* buf, int line, int which, int layer, int mode,
+                uint8_t* direct_pal = nullptr) {
   if (!layer_enabled(ppu, which, layer)) return;
   PpuWindows win;
   layer_spans(ppu, &win, line, which, layer);
   Layer456 L;
-  layer_setup(ppu, &L, line, which, layer, mode);
+  layer_setup(ppu, ow, &L, line, which, layer, mode);
   uint16_t* b = buf + kPpuLineOrigin;
   uint8_t* pal = kDirect ? direct_pal + kPpuLineOrigin : nullptr;
   for (int i = 0; i < win.nr; i++) {
@@ -204,18 +245,25 @@ bool ppu_fast_draws_mode456(const Ppu* ppu) {
 void ppu_draw_backgrounds_456(Ppu* ppu, int line, int which, uint8_t* direct_pal) {
   uint16_t* buf = which ? ppu->sub_line : ppu->main_line;
   if (sprites_wanted(ppu, which)) PpuDrawSprites(ppu, line, which, true);
-  switch (ppu->regs.bgmode & 7) {
+  const int mode = ppu->regs.bgmode & 7;
+  OptWords words;
+  const OptWords* ow = nullptr;
+  if (mode != 5) {
+    read_offsets(ppu, mode == 6 ? 2 : 1, &words);
+    ow = &words;
+  }
+  switch (mode) {
     case 4:
-      if (direct_pal) draw_layer<8, true>(ppu, buf, line, which, 0, 4, direct_pal);
-      else draw_layer<8>(ppu, buf, line, which, 0, 4);
-      draw_layer<2>(ppu, buf, line, which, 1, 4);
+      if (direct_pal) draw_layer<8, true>(ppu, ow, buf, line, which, 0, 4, direct_pal);
+      else draw_layer<8>(ppu, ow, buf, line, which, 0, 4);
+      draw_layer<2>(ppu, ow, buf, line, which, 1, 4);
       break;
     case 5:
-      draw_layer<4>(ppu, buf, line, which, 0, 5);
-      draw_layer<2>(ppu, buf, line, which, 1, 5);
+      draw_layer<4>(ppu, ow, buf, line, which, 0, 5);
+      draw_layer<2>(ppu, ow, buf, line, which, 1, 5);
       break;
     case 6:
-      draw_layer<4>(ppu, buf, line, which, 0, 6);
+      draw_layer<4>(ppu, ow, buf, line, which, 0, 6);
       break;
     default:
       break;
