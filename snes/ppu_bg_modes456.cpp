@@ -186,8 +186,11 @@ void draw_span(const Layer456& L, uint16_t* b, int x0, int x1, uint16_t khi, uin
   }
   const int fine = L.hofs & 7;
   for (int x = x0; x < x1;) {
+    // Neighbouring columns with the same scroll and row make one run.
     const int c = (fine + x) >> 3;
-    int end = ((c + 1) << 3) - fine;
+    int next = c + 1;
+    while (next <= 32 && L.hs_of[next] == L.hs_of[c] && L.y_of[next] == L.y_of[c]) next++;
+    int end = (next << 3) - fine;
     if (end > x1) end = x1;
     run(x, end, L.hs_of[c], L.y_of[c]);
     x = end;
