@@ -4,7 +4,9 @@
 // odd and the sub screen the even half pixels; mode 6 with a horizontal and
 // a vertical offset word per column. Every column is sampled where the
 // reference renderer samples it: the offsets are looked up once per tile
-// column, the tile rows fetched once per run.
+// column, the tile rows fetched once per run. Extra columns follow the
+// reference renderer too: windows at their written positions, nothing
+// widened by the widescreen settings.
 #include "snes/ppu_bg_run.h"
 
 namespace {
@@ -12,6 +14,9 @@ namespace {
 // Depth keys of BG1 and BG2: between the sprite priorities as in modes 2-3.
 const uint16_t kKeyHi[2] = {0xC000, 0x9100};
 const uint16_t kKeyLo[2] = {0x4000, 0x1100};
+
+// Tile columns from the scrolled start that a line can reach.
+constexpr int kColumns = (7 + 256 + kPpuMaxExtra) >> 3;
 
 // One layer on one line and screen.
 struct Layer456 {
@@ -22,23 +27,25 @@ struct Layer456 {
   int hofs;
   int y;           // plane row with the layer's own scroll
   // Scroll and plane row per tile column from the scrolled start (entry 0:
-  // the layer's own; the first column never takes offsets).
-  int hs_of[33];
-  int y_of[33];
+  // the layer's own; the first column and those left of it never take
+  // offsets); up to 66 columns with the widest extra columns.
+  int columns;  // the last column of the line
+  int hs_of[kColumns + 1];
+  int y_of[kColumns + 1];
 };
 
-// BG3's offset words for tile columns 0-31 in rows 0 and 1, read as the
+// BG3's offset words for the tile columns in rows 0 and 1, read as the
 // reference renderer reads them (ppu_read_offset), once per line and screen.
 struct OptWords {
-  uint16_t w[2][32];
+  uint16_t w[2][kColumns];
 };
 
-void read_offsets(const Ppu* ppu, int rows, OptWords* o) {
+void read_offsets(const Ppu* ppu, int rows, int columns, OptWords* o) {
   const PpuRegs& r = ppu->regs;
   const BgLayer b3 = bg_layer(ppu, 2, (r.bgmode >> 6) & 1);
   for (int row = 0; row < rows; row++) {
     const RowFrame f(b3, (r.vofs[2] + row * 8) & 0x3FF, b3.shift);
-    for (int col = 0; col < 32; col++) {
+    for (int col = 0; col < columns; col++) {
       const int x = (r.hofs[2] + col * 8) & 0x3FF;
       const uint32_t ma = f.row_base + (uint32_t)((x >> b3.shift) & 31) + (((x >> (b3.shift + 5)) & 1) ? f.right : 0);
       o->w[row][col] = b3.vram[ma & 0x7FFF];
@@ -67,7 +74,8 @@ void layer_setup(const Ppu* ppu, const OptWords* ow, Layer456* L, int line, int 
   const uint16_t valid = layer == 0 ? 0x2000 : 0x4000;
   L->hs_of[0] = L->hofs;
   L->y_of[0] = L->y;
-  for (int c = 1; c <= 32; c++) {
+  L->columns = ((L->hofs & 7) + 255 + ppu->extra_right) >> 3;
+  for (int c = 1; c <= L->columns; c++) {
     const uint16_t w0 = ow->w[0][c - 1];
     int hw = -1, vw = -1;
     if (mode == 4) {
@@ -187,12 +195,13 @@ void draw_span(const Layer456& L, uint16_t* b, int x0, int x1, uint16_t khi, uin
   const int fine = L.hofs & 7;
   for (int x = x0; x < x1;) {
     // Neighbouring columns with the same scroll and row make one run.
-    const int c = (fine + x) >> 3;
+    const int c = (fine + x) >> 3, k = c < 0 ? 0 : c;
     int next = c + 1;
-    while (next <= 32 && L.hs_of[next] == L.hs_of[c] && L.y_of[next] == L.y_of[c]) next++;
+    while (next <= L.columns && L.hs_of[next < 0 ? 0 : next] == L.hs_of[k] && L.y_of[next < 0 ? 0 : next] == L.y_of[k])
+      next++;
     int end = (next << 3) - fine;
     if (end > x1) end = x1;
-    run(x, end, L.hs_of[c], L.y_of[c]);
+    run(x, end, L.hs_of[k], L.y_of[k]);
     x = end;
   }
 }
@@ -203,8 +212,9 @@ template <int BPP, bool kDirect>
 void draw_mosaic(const Ppu* ppu, const Layer456& L, uint16_t* b, int x0, int x1, uint16_t khi, uint16_t klo,
                  uint8_t* pal) {
   const int size = ppu_mosaic_size(ppu);
-  for (int X = x0 - x0 % size; X < x1; X += size) {
-    const int c = L.opt ? ((L.hofs & 7) + X) >> 3 : 0;
+  for (int X = x0 - ((x0 % size) + size) % size; X < x1; X += size) {
+    int c = L.opt ? ((L.hofs & 7) + X) >> 3 : 0;
+    if (c < 0) c = 0;
     const int hs = L.opt ? L.hs_of[c] : L.hofs;
     const int y = L.opt ? L.y_of[c] : L.y;
     int palette = 0;
@@ -218,12 +228,37 @@ void draw_mosaic(const Ppu* ppu, const Layer456& L, uint16_t* b, int x0, int x1,
   }
 }
 
+// A layer's (or the sprites') spans: window spans as the reference
+// renderer tests them, or the whole line.
+void exact_spans(Ppu* ppu, PpuWindows* win, int line, int which, int layer) {
+  const int el = ppu->extra_left, er = ppu->extra_right;
+  if (((which ? ppu->regs.tsw : ppu->regs.tmw) >> layer) & 1) {
+    ppu_windows_exact(win, ppu, layer, line, el, er);
+  } else {
+    win->edges[0] = (int16_t)-el;
+    win->edges[1] = (int16_t)(256 + er);
+    win->nr = 1;
+    win->bits = 0;
+  }
+}
+
+// The OBJ line copied in over the sprites' spans (before any layer).
+void copy_sprites(Ppu* ppu, uint16_t* buf, int line, int which) {
+  PpuWindows win;
+  exact_spans(ppu, &win, line, which, 4);
+  for (int i = 0; i < win.nr; i++) {
+    if ((win.bits >> i) & 1) continue;
+    const int x0 = win.edges[i] + kPpuLineOrigin, x1 = win.edges[i + 1] + kPpuLineOrigin;
+    std::memcpy(buf + x0, ppu->obj_line + x0, (size_t)(x1 - x0) * sizeof(uint16_t));
+  }
+}
+
 template <int BPP, bool kDirect = false>
 void draw_layer(Ppu* ppu, const OptWords* ow, uint16_t* buf, int line, int which, int layer, int mode,
                 uint8_t* direct_pal = nullptr) {
   if (!layer_enabled(ppu, which, layer)) return;
   PpuWindows win;
-  layer_spans(ppu, &win, line, which, layer);
+  exact_spans(ppu, &win, line, which, layer);
   Layer456 L;
   layer_setup(ppu, ow, &L, line, which, layer, mode);
   uint16_t* b = buf + kPpuLineOrigin;
@@ -238,21 +273,31 @@ void draw_layer(Ppu* ppu, const OptWords* ow, uint16_t* buf, int line, int which
 
 }  // namespace
 
-bool ppu_fast_draws_mode456(const Ppu* ppu) {
-  if (ppu->extra || ppu->extra_left || ppu->extra_right || ppu->extra_obj_count) return false;
+bool ppu_fast_draws_mode456(const Ppu* ppu, int line) {
+  if (ppu->extra_obj_count) return false;
   for (int l = 0; l < 4; l++)
     if (ppu->overlay_pixels[l]) return false;
+  const int E = ppu->extra;
+  if (!E) return !ppu->extra_left && !ppu->extra_right;
+  // Extra columns: the same on both sides (so that the row is placed alike),
+  // no line enhancer, and no anchor band remapping BG1's or BG2's columns.
+  if (E > (int)kPpuMaxExtra || ppu->extra_left != E || ppu->extra_right != E || ppu->line_enhancer) return false;
+  for (int l = 0; l < 2; l++)
+    for (int s = 0; s < 2; s++) {
+      const PpuAnchorBand& a = ppu->ws_anchor[l][s];
+      if (a.first < a.end && line >= a.first && line < a.end) return false;
+    }
   return true;
 }
 
 void ppu_draw_backgrounds_456(Ppu* ppu, int line, int which, uint8_t* direct_pal) {
   uint16_t* buf = which ? ppu->sub_line : ppu->main_line;
-  if (sprites_wanted(ppu, which)) PpuDrawSprites(ppu, line, which, true);
+  if (sprites_wanted(ppu, which)) copy_sprites(ppu, buf, line, which);
   const int mode = ppu->regs.bgmode & 7;
   OptWords words;
   const OptWords* ow = nullptr;
   if (mode != 5) {
-    read_offsets(ppu, mode == 6 ? 2 : 1, &words);
+    read_offsets(ppu, mode == 6 ? 2 : 1, (7 + 255 + ppu->extra_right) >> 3, &words);
     ow = &words;
   }
   switch (mode) {

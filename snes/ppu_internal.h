@@ -40,16 +40,24 @@ void ppu_draw_mode7(Ppu* ppu, uint16_t* buf, int line, int which);
 // Compose a whole line's colour-window spans from start..end into dst (column 0 = x start).
 // With direct colour, direct_main / direct_sub hold the palettes of BG1's
 // columns of the two screens (indexed like the line buffers); else null.
+// exact_windows: the colour window over the extra columns as the reference
+// renderer tests it (ppu_windows_exact).
 void ppu_compose_line(Ppu* ppu, uint32_t* dst, int start, int end, bool sub_drawn, int line,
-                      const uint8_t* direct_main = nullptr, const uint8_t* direct_sub = nullptr);
+                      const uint8_t* direct_main = nullptr, const uint8_t* direct_sub = nullptr,
+                      bool exact_windows = false);
+// Window spans of a layer over [-extra_left, 256 + extra_right) as the
+// reference renderer tests its columns (ppu_window_contains): the window
+// positions as written, the extra columns outside both windows.
+void ppu_windows_exact(PpuWindows* win, Ppu* ppu, int layer, int line, int extra_left, int extra_right);
 
 // PpuDrawBackgrounds with the direct-colour palettes of BG1 going to
 // direct_pal (null: none wanted).
 void ppu_draw_backgrounds(Ppu* ppu, int line, int which, uint8_t* direct_pal);
 // Modes 4-6: whether the fast layers draw this line as the reference
-// renderer does (no extra columns, extra objects or overlay captures), and
-// those layers with the sprites.
-bool ppu_fast_draws_mode456(const Ppu* ppu);
+// renderer does (extra columns only alike on both sides and without a line
+// enhancer or anchor band; no extra objects or overlay captures), and those
+// layers with the sprites.
+bool ppu_fast_draws_mode456(const Ppu* ppu, int line);
 void ppu_draw_backgrounds_456(Ppu* ppu, int line, int which, uint8_t* direct_pal);
 // Whether the line's BG1 takes direct colour in the fast path (CGWSEL bit 0,
 // mode 4; mode 3 lines with direct colour go to the reference renderer).

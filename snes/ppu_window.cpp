@@ -121,6 +121,27 @@ void PpuWindows_CalcWithExtra(PpuWindows* win, Ppu* ppu, int layer, int line, in
   win->bits = m & full;
 }
 
+void ppu_windows_exact(PpuWindows* win, Ppu* ppu, int layer, int line, int extra_left, int extra_right) {
+  PpuWindows inner;
+  PpuWindows_CalcWithExtra(&inner, ppu, layer, line, 0, 0);
+  if (!extra_left && !extra_right) {
+    *win = inner;
+    return;
+  }
+  // Outside columns 0-255 both windows test false; the combination decides.
+  const uint8_t outside = ppu_window_contains(ppu, layer, -1) ? 1 : 0;
+  win->nr = 0;
+  win->bits = 0;
+  win->edges[0] = (int16_t)-extra_left;
+  auto add = [&](int end, int bit) {
+    win->bits |= (uint8_t)(bit << win->nr);
+    win->edges[++win->nr] = (int16_t)end;
+  };
+  if (extra_left) add(0, outside);
+  for (int i = 0; i < inner.nr; i++) add(inner.edges[i + 1], (inner.bits >> i) & 1);
+  if (extra_right) add(256 + extra_right, outside);
+}
+
 // ---- Colour tables ----
 
 static uint8_t bright_level(int b, int v) { return (uint8_t)(((b * v * 34953) >> 16) >> 3); }
@@ -416,9 +437,10 @@ static void compose_span(Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t cmask,
 }
 
 void ppu_compose_line(Ppu* ppu, uint32_t* dst, int start, int end, bool sub_drawn, int line,
-                      const uint8_t* direct_main, const uint8_t* direct_sub) {
+                      const uint8_t* direct_main, const uint8_t* direct_sub, bool exact_windows) {
   PpuWindows cw;
-  PpuWindows_CalcWithExtra(&cw, ppu, 5, line, -start, end - 256);
+  if (exact_windows) ppu_windows_exact(&cw, ppu, 5, line, -start, end - 256);
+  else PpuWindows_CalcWithExtra(&cw, ppu, 5, line, -start, end - 256);
   int clip = ppu->regs.cgwsel >> 6;
   int prevent = (ppu->regs.cgwsel >> 4) & 3;
   uint8_t keep_bits = (uint8_t)((cw.bits & kCwBitsMod[clip]) ^ kCwBitsMod[4 + clip]);

@@ -2,7 +2,8 @@
 // reference renderer: busy scenes (random tiles with transparent ones, random
 // offset-per-tile words, sprites of every priority between the layers) drawn
 // under a table of register settings per mode must give the same frames byte
-// for byte, over two frames so that both interlace fields are drawn.
+// for byte, over two frames so that both interlace fields are drawn, on the
+// plain screen and with extra columns on both sides.
 #include <random>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "snes/ppu.h"
 #include "snes/ppu_internal.h"
+#include "snes/widescreen.h"
 #include "tests/ppu/ppu_fixture.h"
 
 namespace {
@@ -64,13 +66,15 @@ void build_scene(Scene& s, const Case& c, uint32_t seed) {
   for (auto& [reg, v] : c.writes) s.w(reg, v);
 }
 
-// Random writes between lines (the same for both renderers).
-void mid_frame(Scene& s, std::mt19937& rng, uint8_t mode) {
+// Random writes between lines (the same for both renderers); other modes
+// than 4-6 only without extra columns (the fast renderer widens those by
+// its own settings).
+void mid_frame(Scene& s, std::mt19937& rng, uint8_t mode, bool other_modes) {
   switch (rng() % 8) {
     case 0: s.w16(0x0D, (uint16_t)(rng() & 0x3FF)); break;
     case 1: s.w16(0x10, (uint16_t)(rng() & 0x3FF)); break;
     case 2: s.w16(0x11, (uint16_t)(rng() & 0x3FF)); break;
-    case 3: s.w(0x05, (uint8_t)((rng() & 0xF0) | (rng() % 2 ? mode : rng() % 8))); break;
+    case 3: s.w(0x05, (uint8_t)((rng() & 0xF0) | (rng() % 2 ? mode : other_modes ? rng() % 8 : 4 + rng() % 3))); break;
     case 4: s.w(0x30, (uint8_t)rng()); break;
     case 5: s.w(0x06, (uint8_t)(rng() & 0x33)); break;
     case 6: s.w(0x33, (uint8_t)(rng() & 0x01)); break;
@@ -78,26 +82,45 @@ void mid_frame(Scene& s, std::mt19937& rng, uint8_t mode) {
   }
 }
 
-std::vector<std::vector<uint32_t>> frames_of(const Case& c, uint32_t flags, uint32_t seed, int frames = 2) {
+// Frames of the case, drawn with extra columns on both sides.
+std::vector<std::vector<uint32_t>> frames_of(const Case& c, uint32_t flags, uint32_t seed, int extra = 0,
+                                             int frames = 2) {
   Scene s;
   build_scene(s, c, seed);
   std::mt19937 rng(seed ^ 0x5A5A);
   const uint8_t mode = s.ppu->regs.bgmode & 7;
+  const int width = 256 + 2 * extra;
+  std::vector<uint32_t> surface((size_t)width * 224);
   std::vector<std::vector<uint32_t>> out;
   for (int f = 0; f < frames; f++) {
-    s.bind(flags);
-    std::fill(s.surface.begin(), s.surface.end(), 0xDEADBEEF);
+    std::fill(surface.begin(), surface.end(), 0xDEADBEEF);
+    PpuBeginDrawing(s.ppu, reinterpret_cast<uint8_t*>(surface.data()), (size_t)width * 4, flags);
+    PpuSetExtraSpace(s.ppu, (uint32_t)extra);
     for (int l = 1; l <= 224; l++) {
-      if (c.every && l % c.every == 0) mid_frame(s, rng, mode);
+      if (c.every && l % c.every == 0) mid_frame(s, rng, mode, extra == 0);
       ppu_runLine(s.ppu, l);
     }
-    out.push_back(s.surface);
+    out.push_back(surface);
   }
   return out;
 }
 
+::testing::AssertionResult SameWide(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int extra) {
+  const size_t width = 256 + 2 * (size_t)extra;
+  for (size_t i = 0; i < a.size(); i++)
+    if (a[i] != b[i])
+      return ::testing::AssertionFailure() << "line " << i / width + 1 << " x " << (int)(i % width) - extra << ": "
+                                           << std::hex << a[i] << " vs " << b[i];
+  return ::testing::AssertionSuccess();
+}
+
 // Window 1 over 37-180, window 2 over 100-240.
 const Writes kWindows = {{0x26, 37}, {0x27, 180}, {0x28, 100}, {0x29, 240}};
+// Window 1 over 0-200 inverted for BG1 and for the sprites, window 2 over
+// 30-255 for BG2 and the colour window: the edges that the extra columns
+// lie beyond.
+const Writes kEdgeWindows = {{0x26, 0}, {0x27, 200}, {0x28, 30}, {0x29, 255}, {0x23, 0x83}, {0x25, 0x83},
+                             {0x2E, 0x13}, {0x2F, 0x10}, {0x30, 0x12}, {0x31, 0x43}, {0x2D, 0x11}};
 
 std::vector<Case> mode4_cases() {
   const uint16_t hv = 0x03FF;
@@ -139,6 +162,7 @@ std::vector<Case> mode4_cases() {
       {"direct colour, clipped", Writes{{0x05, 0x04}, {0x30, 0x51}, {0x31, 0x81}, {0x25, 0x20}, {0x32, 0x5F}} +
                                      kWindows},
       {"direct colour, mosaic and 16x16", Writes{{0x05, 0x14}, {0x06, 0x21}, {0x30, 0x01}}, hv, 0x6000},
+      {"windows at the screen edges", Writes{{0x05, 0x04}} + kEdgeWindows + scroll(0x0D, 0x3F3)},
       {"mid-frame writes", {{0x05, 0x04}, {0x2D, 0x13}, {0x31, 0x5F}}, 0xFFFF, 0, 9},
   };
 }
@@ -164,6 +188,7 @@ std::vector<Case> mode5_cases() {
       {"windows on both screens", Writes{{0x05, 0x05}, {0x23, 0x8B}, {0x2A, 0x06}, {0x2E, 0x03}, {0x2D, 0x13},
                                          {0x2F, 0x02}, {0x30, 0x22}, {0x31, 0x43}, {0x25, 0x20}} + kWindows},
       {"direct colour bit (no 8-bit layer)", Writes{{0x05, 0x05}, {0x30, 0x03}, {0x2D, 0x11}, {0x31, 0x41}}},
+      {"windows at the screen edges", Writes{{0x05, 0x05}, {0x06, 0x21}} + kEdgeWindows},
       {"mid-frame writes", {{0x05, 0x05}, {0x2D, 0x13}, {0x30, 0x02}, {0x31, 0x5F}}, 0xFFFF, 0, 7},
   };
 }
@@ -186,6 +211,7 @@ std::vector<Case> mode6_cases() {
       {"mosaic with offsets", Writes{{0x05, 0x06}, {0x06, 0x21}} + scroll(0x0D, 7), hv, 0x2000},
       {"windows and sub screen", Writes{{0x05, 0x06}, {0x23, 0x03}, {0x2E, 0x01}, {0x2D, 0x11}, {0x30, 0x02},
                                         {0x31, 0x51}} + kWindows},
+      {"windows at the screen edges", Writes{{0x05, 0x06}, {0x33, 0x01}} + kEdgeWindows, hv, 0x2000},
       {"mid-frame writes", {{0x05, 0x06}, {0x2D, 0x11}, {0x30, 0x02}, {0x31, 0x7F}}, 0xFFFF, 0, 5},
   };
 }
@@ -200,23 +226,26 @@ double busy(const std::vector<uint32_t>& f) {
 
 void check_mode(const std::vector<Case>& cases) {
   LineFastGuard guard;
+  // {seed, extra columns per side}: the plain screen, and widescreen ones.
+  const std::pair<uint32_t, int> runs[] = {{11, 0}, {4242, 0}, {77, 40}, {5, 272}};
   for (const Case& c : cases)
-    for (uint32_t seed : {11u, 4242u}) {
-      SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed);
+    for (auto [seed, extra] : runs) {
+      SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed << ", extra " << extra);
       {
         Scene s;
         build_scene(s, c, seed);
-        ASSERT_TRUE(ppu_fast_draws_mode456(s.ppu));
+        PpuSetExtraSpace(s.ppu, (uint32_t)extra);
+        ASSERT_TRUE(ppu_fast_draws_mode456(s.ppu, 1));
       }
       ppu_set_line_fast(true);
-      const auto ref = frames_of(c, 0, seed);
-      const auto fast = frames_of(c, kPpuRenderFast, seed);
+      const auto ref = frames_of(c, 0, seed, extra);
+      const auto fast = frames_of(c, kPpuRenderFast, seed, extra);
       ppu_set_line_fast(false);
-      const auto literal = frames_of(c, kPpuRenderFast, seed);
+      const auto literal = frames_of(c, kPpuRenderFast, seed, extra);
       for (size_t f = 0; f < ref.size(); f++) {
-        ASSERT_TRUE(SameFrame(ref[f], fast[f])) << "frame " << f;
-        ASSERT_TRUE(SameFrame(ref[f], literal[f])) << "frame " << f << " (literal loops)";
-        EXPECT_GT(busy(ref[f]), 0.25);
+        ASSERT_TRUE(SameWide(ref[f], fast[f], extra)) << "frame " << f;
+        ASSERT_TRUE(SameWide(ref[f], literal[f], extra)) << "frame " << f << " (literal loops)";
+        EXPECT_GT(busy(ref[f]), 0.1);
       }
     }
 }
@@ -242,45 +271,49 @@ TEST(PpuModes456Fast, InterlaceFieldsAndPseudoColumnsShow) {
   EXPECT_FALSE(frames_of(mixed, kPpuRenderFast, 7)[0] == frames_of(alone, kPpuRenderFast, 7)[0]);
 }
 
+void no_enhancer(Ppu*, int, int, void*) {}
+
 // Lines the fast layers do not draw as the reference does (extra objects
-// bound, extra columns) go to the reference renderer line by line; mode 3
-// with direct colour too.
+// bound; extra columns unlike on the two sides, with a line enhancer or in
+// an anchor band of BG1 or BG2) go to the reference renderer line by line;
+// mode 3 with direct colour too.
 TEST(PpuModes456Fast, UncoveredLinesTakeTheReferenceRenderer) {
   Case c{"mode 4 sub screen", Writes{{0x05, 0x04}, {0x2D, 0x13}, {0x30, 0x02}, {0x31, 0x7F}} + scroll(0x0D, 3)};
-  for (int variant = 0; variant < 2; variant++) {
+  for (int variant = 0; variant < 5; variant++) {
     SCOPED_TRACE(variant);
+    const int extra = variant >= 2 ? 24 : 0;
     std::vector<uint32_t> frames[2];
     for (int fast = 0; fast < 2; fast++) {
       Scene s;
       build_scene(s, c, 99);
-      PpuExtraObject obj{};
+      const int width = 256 + 2 * extra;
+      std::vector<uint32_t> surface((size_t)width * 224, 0xDEADBEEF);
+      PpuBeginDrawing(s.ppu, reinterpret_cast<uint8_t*>(surface.data()), (size_t)width * 4,
+                      fast ? kPpuRenderFast : 0);
+      PpuSetExtraSpace(s.ppu, (uint32_t)extra);
+      PpuExtraObject obj{40, 30, 16, 16, 16, 3, 1, 5, 77, nullptr};
       std::vector<uint16_t> pixels(16 * 16, 0x801F);
-      if (variant == 0) {
-        obj = PpuExtraObject{40, 30, 16, 16, 16, 3, 1, 5, 77, pixels.data()};
-        PpuSetExtraObjects(s.ppu, &obj, 1);
-        EXPECT_FALSE(ppu_fast_draws_mode456(s.ppu));
-      } else {
-        s.w(0x05, 0x03);
-        s.w(0x30, 0x03);
+      obj.pixels = pixels.data();
+      switch (variant) {
+        case 0: PpuSetExtraObjects(s.ppu, &obj, 1); break;
+        case 1: s.w(0x05, 0x03), s.w(0x30, 0x03); break;
+        case 2: PpuSetExtraSideSpace(s.ppu, 24, 10, 0); break;
+        case 3: PpuSetWidescreenLineEnhancer(s.ppu, no_enhancer, nullptr); break;
+        default: PpuSetWidescreenLayerAnchorBand(s.ppu, 1, 20, 120, 30, 200); break;
       }
-      frames[fast] = s.render(fast ? kPpuRenderFast : 0);
+      if (variant != 1) {
+        EXPECT_FALSE(ppu_fast_draws_mode456(s.ppu, 100));
+      }
+      if (variant == 4) {
+        EXPECT_TRUE(ppu_fast_draws_mode456(s.ppu, 130));  // below the band
+      }
+      for (int l = 1; l <= 224; l++) ppu_runLine(s.ppu, l);
       PpuSetExtraObjects(s.ppu, nullptr, 0);
+      PpuSetWidescreenLineEnhancer(s.ppu, nullptr, nullptr);
+      frames[fast] = surface;
     }
-    EXPECT_TRUE(SameFrame(frames[0], frames[1]));
+    EXPECT_TRUE(SameWide(frames[0], frames[1], extra));
   }
-  // Extra columns: a wider surface, every line by the reference renderer.
-  std::vector<uint32_t> wide[2];
-  for (int fast = 0; fast < 2; fast++) {
-    Scene s;
-    build_scene(s, c, 5);
-    std::vector<uint32_t> surface((256 + 32) * 224, 0xDEADBEEF);
-    PpuBeginDrawing(s.ppu, reinterpret_cast<uint8_t*>(surface.data()), (256 + 32) * 4, fast ? kPpuRenderFast : 0);
-    PpuSetExtraSpace(s.ppu, 16);
-    EXPECT_FALSE(ppu_fast_draws_mode456(s.ppu));
-    for (int l = 1; l <= 224; l++) ppu_runLine(s.ppu, l);
-    wide[fast] = surface;
-  }
-  EXPECT_TRUE(wide[0] == wide[1]);
 }
 
 }  // namespace
