@@ -1,6 +1,6 @@
 // Reference renderer: each pixel asks which layer is in front on the main
 // and the sub screen and mixes them. Slow; the comparison for the span
-// renderer and the path for the modes that one does not draw.
+// renderer and the path for the lines that one does not draw.
 #include "snes/ppu.h"
 #include "snes/ppu_internal.h"
 
