@@ -721,10 +721,10 @@ static inline uint32_t dyn_slot_of(uint32_t addr) { return (addr >> 8) ^ (addr >
 
 // One read of the low work-RAM mirror: always a dynamic read.
 static inline uint8_t low_wram_read(CpuState* cpu, Cart* cart, uint32_t addr) {
-  const uint8_t* wram = cpu->wram;
-  s_br.continuous_read_epoch++;
+  const uint8_t v = cpu->wram[addr & 0x1FFF];
   if (cart) cart->cpuBusAddress = addr;
-  uint8_t v = cpu->open_bus = wram[addr & 0x1FFF];
+  cpu->open_bus = v;
+  s_br.continuous_read_epoch++;
   dyn_slot(dyn_slot_of(addr), addr, v);
   return v;
 }
