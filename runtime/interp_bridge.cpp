@@ -794,9 +794,9 @@ static inline void rom_window_swap() {
   std::swap(s_win_speed, s_win_prev_speed);
 }
 
-// Where the fast form's I/O paths may take an access at addr (24 bits) in
-// banks $00-$3F/$80-$BF: its first ports bytes of the APU ports, or n
-// registers from reg. A word's high byte is the next address.
+// Where the fast form's I/O paths may take an access at addr (24 bits):
+// in banks $00-$3F/$80-$BF, the first `ports` addresses from $2140 or the
+// n registers from reg. A word's high byte is the next address.
 static inline bool io_fast_at(uint32_t addr, uint32_t ports, uint32_t reg, uint32_t n) {
   const uint32_t off = addr & 0x40FFFF;
   return off - 0x2140 < ports || off - reg < n;
