@@ -527,19 +527,18 @@ static inline bool is_dynamic_offset(uint16_t a) {
   return (a >= 0x2134 && a <= 0x217F) || (a >= 0x3000 && a <= 0x32FF) || a == 0x4016 || a == 0x4017 || a == 0x4212;
 }
 
-// A slot's value and valid byte side by side, compared and stored as one.
-static_assert(offsetof(BridgeDynamicSlot, valid) == offsetof(BridgeDynamicSlot, value) + 1 &&
-              std::endian::native == std::endian::little);
+// A slot's address, value and valid byte in one word, compared and stored as one.
+static_assert(sizeof(BridgeDynamicSlot) == 8 && offsetof(BridgeDynamicSlot, value) == 4 &&
+              offsetof(BridgeDynamicSlot, valid) == 5 && std::endian::native == std::endian::little);
 
 static inline void dyn_slot(uint32_t slot, uint32_t addr, uint8_t v) {
   BridgeDynamicSlot& d = s_br.dyn[slot & 63];
-  const uint16_t seen = (uint16_t)(v | 0x100);  // valid = 1
-  uint16_t held;
-  std::memcpy(&held, &d.value, sizeof held);
-  if (d.addr == addr && held == seen) return;
+  const uint64_t seen = addr | (uint64_t)(v | 0x100u) << 32;  // valid = 1, spare = 0
+  uint64_t held;
+  std::memcpy(&held, &d, sizeof held);
+  if (held == seen) return;
   s_br.dynamic_progress_epoch++;
-  d.addr = addr;
-  std::memcpy(&d.value, &seen, sizeof seen);
+  std::memcpy(&d, &seen, sizeof seen);
 }
 
 static uint8_t dynamic_read(CpuState* cpu, uint32_t addr) {
@@ -722,10 +721,10 @@ static inline uint32_t dyn_slot_of(uint32_t addr) { return (addr >> 8) ^ (addr >
 
 // One read of the low work-RAM mirror: always a dynamic read.
 static inline uint8_t low_wram_read(CpuState* cpu, Cart* cart, uint32_t addr) {
-  const uint8_t* wram = cpu->wram;
-  s_br.continuous_read_epoch++;
+  const uint8_t v = cpu->wram[addr & 0x1FFF];
   if (cart) cart->cpuBusAddress = addr;
-  uint8_t v = cpu->open_bus = wram[addr & 0x1FFF];
+  cpu->open_bus = v;
+  s_br.continuous_read_epoch++;
   dyn_slot(dyn_slot_of(addr), addr, v);
   return v;
 }
@@ -795,13 +794,23 @@ static inline void rom_window_swap() {
   std::swap(s_win_speed, s_win_prev_speed);
 }
 
-// The registers of the fast form's I/O paths (see io_read_fast): the APU
-// ports and $4212-$4217 in banks $00-$3F/$80-$BF (addr has 24 bits).
-static inline bool io_fast_reg(uint32_t addr) {
+// Where the fast form's I/O paths may take an access at addr (24 bits):
+// in banks $00-$3F/$80-$BF, the first `ports` addresses from $2140 or the
+// n registers from reg. A word's high byte is the next address.
+static inline bool io_fast_at(uint32_t addr, uint32_t ports, uint32_t reg, uint32_t n) {
   const uint32_t off = addr & 0x40FFFF;
-  return off - 0x2140 < 0x40 || off - 0x4212 < 6;
+  return off - 0x2140 < ports || off - reg < n;
 }
-static int io_read_fast(CpuState* cpu, uint32_t addr);
+// Byte reads: the ports and $4212-$4217; words: the ports and $4214-$4217.
+static inline bool io_fast_reg(uint32_t addr) { return io_fast_at(addr, 0x40, 0x4212, 6); }
+static inline bool io_fast_word_read(uint32_t lo) { return io_fast_at(lo, 0x3F, 0x4214, 3); }
+// Byte and word writes: the ports and $4202-$4206.
+static inline bool io_fast_write(uint32_t addr) { return io_fast_at(addr, 0x40, 0x4202, 5); }
+static inline bool io_fast_word_write(uint32_t lo) { return io_fast_at(lo, 0x3F, 0x4202, 4); }
+// What cpu_region_speed gives for every one of them ($2000-$3FFF and
+// $4200-$5FFF of the system banks).
+constexpr uint32_t kIoFastSpeed = 6;
+static uint8_t io_read_fast(CpuState* cpu, uint32_t addr);
 
 // A read with the time of its region. The fast form takes the window before
 // the last one by its compare (in runs), and the window read last also when
@@ -814,12 +823,12 @@ static __attribute__((noinline)) uint8_t bus_read_slow(CpuState* cpu, uint32_t a
     s_win_run_cart->cpuBusAddress = addr;
     return cpu->open_bus = s_br.win_base[addr & 0x7FFF];
   }
+  if (s_low_key == 0 && io_fast_reg(addr)) {
+    bus_charge(1, kIoFastSpeed);
+    return io_read_fast(cpu, addr);
+  }
   bus_charge(1, cpu_region_speed(addr));
   if (s_low_key == 0) {
-    if (io_fast_reg(addr)) {
-      const int v = io_read_fast(cpu, addr);
-      if (v >= 0) return (uint8_t)v;
-    }
     Cart* cart = g_snes ? g_snes->cart : nullptr;
     if (rom_window_hit(cart, addr)) {
       cart->cpuBusAddress = addr;
@@ -934,37 +943,43 @@ static inline Snes* io_fast_machine(const CpuState* cpu) {
   return snes && cpu == &g_cpu && g_interp_apu_driving ? snes : nullptr;
 }
 
-// A byte read of io_fast_reg's registers, or -1 for the general path.
-static __attribute__((noinline)) int io_read_fast(CpuState* cpu, uint32_t addr) {
-  Snes* const snes = io_fast_machine(cpu);
-  if (!snes) return -1;
-  const uint16_t a = (uint16_t)addr;
-  uint8_t v;
-  if (a >= 0x4212) {
-    if (a != 0x4212 || !s_br.beam_owed)
-      v = snes_readReg(snes, a);
-    else if (!snes_peek_hvbjoy(snes, s_br.beam_owed_to, &v))
-      return -1;
-  } else {
-    if (bridge_interp_noapu() || !snes->apu) return -1;
-    v = apu_port_read((uint8_t)a);
-  }
+// What a byte read of io_fast_reg's registers leaves besides its value.
+static inline uint8_t io_read_done(Snes* snes, CpuState* cpu, uint32_t addr, uint8_t v) {
   s_br.volatile_read_epoch++;
   io_note(snes, addr);
   cpu->open_bus = v;
-  if (a <= 0x4212) {  // the ports and $4212 are dynamic reads
+  if ((uint16_t)addr <= 0x4212) {  // the ports and $4212 are dynamic reads
     s_br.continuous_read_epoch++;
     dyn_slot(dyn_slot_of(addr), addr, v);
   }
   return v;
 }
 
-// A word read of both bytes in the APU ports or in $4214-$4217; false for
-// the general path.
+// A byte read of the APU ports, else the general path. Apart from the
+// $4212-$4217 path, whose registers it would otherwise take.
+static __attribute__((noinline)) uint8_t io_read_port(Snes* snes, CpuState* cpu, uint32_t addr) {
+  if (bridge_interp_noapu() || !snes->apu) return bus_read_general(cpu, addr);
+  return io_read_done(snes, cpu, addr, apu_port_read((uint8_t)addr));
+}
+
+// A byte read of io_fast_reg's registers, past its bus time; where the fast
+// form does not take it, the general path.
+static __attribute__((noinline)) uint8_t io_read_fast(CpuState* cpu, uint32_t addr) {
+  Snes* const snes = io_fast_machine(cpu);
+  if (!snes) return bus_read_general(cpu, addr);
+  const uint16_t a = (uint16_t)addr;
+  if (a < 0x4212) return io_read_port(snes, cpu, addr);
+  uint8_t v;
+  if (a != 0x4212 || !s_br.beam_owed)
+    v = snes_readReg(snes, a);
+  else if (!snes_peek_hvbjoy(snes, s_br.beam_owed_to, &v))
+    return bus_read_general(cpu, addr);
+  return io_read_done(snes, cpu, addr, v);
+}
+
+// A word read of io_fast_word_read's registers; false for the general path.
 static bool io_read_word_fast(CpuState* cpu, uint32_t lo, uint32_t hi, uint16_t* out) {
-  const uint32_t off = lo & 0x40FFFF;
-  const bool port = off - 0x2140 < 0x3F;
-  if (!port && off - 0x4214 >= 3) return false;
+  const bool port = (lo & 0x40FFFF) - 0x2140 < 0x3F;
   Snes* const snes = io_fast_machine(cpu);
   if (!snes) return false;
   const uint16_t a = (uint16_t)lo;
@@ -995,12 +1010,9 @@ static inline Snes* io_write_machine(const CpuState* cpu) {
   return snes;
 }
 
-// A byte write to the APU ports or $4202-$4206 (addr has 24 bits); false
-// for the general path.
+// A byte write of io_fast_write's registers; false for the general path.
 static __attribute__((noinline)) bool io_write_fast(CpuState* cpu, uint32_t addr, uint8_t value) {
-  const uint32_t off = addr & 0x40FFFF;
-  const bool port = off - 0x2140 < 0x40;
-  if (!port && off - 0x4202 >= 5) return false;
+  const bool port = (addr & 0x40FFFF) - 0x2140 < 0x40;
   Snes* const snes = io_write_machine(cpu);
   if (!snes) return false;
   const uint16_t a = (uint16_t)addr;
@@ -1022,12 +1034,9 @@ static __attribute__((noinline)) bool io_write_fast(CpuState* cpu, uint32_t addr
   return true;
 }
 
-// A word write of both bytes to the APU ports or to $4202-$4206; false for
-// the general path.
+// A word write of io_fast_word_write's registers; false for the general path.
 static bool io_write_word_fast(CpuState* cpu, uint32_t lo, uint16_t value) {
-  const uint32_t off = lo & 0x40FFFF;
-  const bool port = off - 0x2140 < 0x3F;
-  if (!port && off - 0x4202 >= 4) return false;
+  const bool port = (lo & 0x40FFFF) - 0x2140 < 0x3F;
   Snes* const snes = io_write_machine(cpu);
   if (!snes) return false;
   const uint16_t a = (uint16_t)lo;
@@ -1094,10 +1103,15 @@ static inline void wram_store(CpuState* cpu, Cart* cart, uint32_t addr, uint32_t
 // A write with the time of its region, through cpu_write8's paths.
 static __attribute__((noinline)) void bus_write_slow(CpuState* cpu, uint32_t addr, uint8_t value) {
   if (addr > 0xFFFFFF) return bridge_bus_write(cpu, addr & 0xFFFFFF, value);
+  if (s_low_key == 0 && io_fast_write(addr)) {
+    bus_charge(1, kIoFastSpeed);
+    g_interp_bridge_write_epoch++;
+    if (!io_write_fast(cpu, addr, value)) bus_write_general(cpu, addr, value, false);
+    return;
+  }
   bus_charge(1, cpu_region_speed(addr));
   g_interp_bridge_write_epoch++;
   const bool wram = wram_bank(addr) || (addr & 0x40E000) == 0;
-  if (!wram && s_low_key == 0 && io_write_fast(cpu, addr, value)) return;
   bus_write_general(cpu, addr, value, wram);
 }
 
@@ -1150,8 +1164,9 @@ static __attribute__((noinline)) bool read_word_slow(CpuState* cpu, uint32_t lo,
     return window_word(cpu, lo, hi, out);
   }
   if (!word_io_ok(lo, hi)) return false;
-  bus_charge(2, cpu_region_speed(lo) + cpu_region_speed(hi));
-  if (s_low_key == 0 && io_read_word_fast(cpu, lo, hi, out)) return true;
+  const bool io = s_low_key == 0 && io_fast_word_read(lo);
+  bus_charge(2, io ? 2 * kIoFastSpeed : cpu_region_speed(lo) + cpu_region_speed(hi));
+  if (io && io_read_word_fast(cpu, lo, hi, out)) return true;
   bridge_beam_io();
   s_br.volatile_read_epoch++;
   uint8_t bank = (uint8_t)(lo >> 16);
@@ -1215,8 +1230,9 @@ static __attribute__((noinline)) bool write_word_io(CpuState* cpu, uint32_t lo, 
                                                     int32_t rmw) {
   if ((lo | hi) > 0xFFFFFF) return bridge_bus_write_word(cpu, lo & 0xFFFFFF, hi & 0xFFFFFF, value, rmw);
   if (rmw != 0 || !word_io_ok(lo, hi)) return false;
-  bus_charge(2, cpu_region_speed(lo) + cpu_region_speed(hi));
-  if (s_low_key == 0 && io_write_word_fast(cpu, lo, value)) {
+  const bool io = s_low_key == 0 && io_fast_word_write(lo);
+  bus_charge(2, io ? 2 * kIoFastSpeed : cpu_region_speed(lo) + cpu_region_speed(hi));
+  if (io && io_write_word_fast(cpu, lo, value)) {
     g_interp_bridge_write_epoch++;
     return true;
   }
@@ -1246,21 +1262,20 @@ static __attribute__((noinline)) bool write_word_io(CpuState* cpu, uint32_t lo, 
 // byte's store leaves it, ahead of the stores themselves.
 static inline void wram_word_store(CpuState* cpu, uint32_t lo, uint32_t il, uint32_t hi, uint32_t ih, uint16_t value,
                                    int32_t rmw) {
-  const uint8_t l = (uint8_t)value, h = (uint8_t)(value >> 8);
   bus_charge(2, 16);
   g_interp_bridge_write_epoch += 2;
   Cart* cart = bus_cart();
   uint8_t* wram = cpu->wram;
   if (rmw) {
     if (cart) cart->cpuBusAddress = lo;
-    cpu->open_bus = l;
-    wram_byte_store(wram, ih, h);
-    wram_byte_store(wram, il, l);
+    cpu->open_bus = (uint8_t)value;
+    wram_byte_store(wram, ih, (uint8_t)(value >> 8));
+    wram_byte_store(wram, il, (uint8_t)value);
   } else {
     if (cart) cart->cpuBusAddress = hi;
-    cpu->open_bus = h;
-    wram_byte_store(wram, il, l);
-    wram_byte_store(wram, ih, h);
+    cpu->open_bus = (uint8_t)(value >> 8);
+    wram_byte_store(wram, il, (uint8_t)value);
+    wram_byte_store(wram, ih, (uint8_t)(value >> 8));
   }
 }
 

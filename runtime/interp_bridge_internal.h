@@ -9,10 +9,12 @@
 
 struct CpuState;
 
-struct BridgeDynamicSlot {
+// The bus compares and stores a slot as one 8-byte word: spare stays 0.
+struct alignas(8) BridgeDynamicSlot {
   uint32_t addr;
   uint8_t value;
   uint8_t valid;
+  uint16_t spare;
 };
 
 struct InterpBridgeState {

@@ -72,6 +72,19 @@ const Case kCases[] = {
     {kRead, 0x006000, 0, 0, kNo},
     {kRead, 0x402000, 0, 0, kNo},
     {kRead, 0x807FFF, 0, 0, kNo},
+    // The registers of the fast I/O paths (inside runs, where the APU is
+    // driven) and their neighbours: the APU ports, $4213-$4217 ($4212 and
+    // the work-RAM port move on at each read: the guests' equivalence runs
+    // take them).
+    {kRead, 0x002140, 0, 0, kNo},
+    {kRead, 0x00217F, 0, 0, kNo},
+    {kRead, 0x802143, 0, 0, kNo},
+    {kRead, 0x3F4213, 0, 0, kNo},
+    {kRead, 0xBF4217, 0, 0, kNo},
+    {kRead, 0x004211, 0, 0, kNo},
+    {kRead, 0x004218, 0, 0, kNo},
+    {kRead, 0x404213, 0, 0, kNo},
+    {kRead, 0x01004214, 0, 0, kNo},
     // Word reads: inside one region, and across page, bank and window edges.
     {kReadWord, 0x008000, 0x008001, 0, kInWindow},
     {kReadWord, 0x80FFFE, 0x80FFFF, 0, kInWindow},
@@ -96,6 +109,15 @@ const Case kCases[] = {
     {kReadWord, 0x0100FFFE, 0x0100FFFF, 0, kNo},
     {kReadWord, 0xFF000010, 0xFF000011, 0, kNo},
     {kReadWord, 0x7D7FFF, 0x7D8000, 0, kNo},
+    {kReadWord, 0x002140, 0x002141, 0, kAlways},
+    {kReadWord, 0x80217E, 0x80217F, 0, kAlways},
+    {kReadWord, 0x00217F, 0x002181, 0, kNo},
+    {kReadWord, 0x004216, 0x004217, 0, kAlways},
+    {kReadWord, 0x004217, 0x004218, 0, kAlways},
+    {kReadWord, 0x004213, 0x004214, 0, kAlways},
+    {kReadWord, 0x004214, 0x004216, 0, kNo},
+    {kReadWord, 0x4041FF, 0x404200, 0, kNo},
+    {kReadWord, 0x0041FF, 0x004200, 0, kAlways},
     // Byte writes: work RAM in every mirror, I/O, ROM and the open window.
     {kWrite, 0x000010, 0, 0x5A, kNo},
     {kWrite, 0x3F1FFF, 0, 0xA5, kNo},
@@ -111,6 +133,11 @@ const Case kCases[] = {
     {kWrite, 0xC00010, 0, 0x66, kNo},
     {kWrite, 0x01000010, 0, 0x77, kNo},
     {kWrite, 0x807F0001, 0, 0x88, kNo},
+    {kWrite, 0x004206, 0, 0x03, kNo},
+    {kWrite, 0x804207, 0, 0x09, kNo},
+    {kWrite, 0x004201, 0, 0x00, kNo},
+    {kWrite, 0x8041FF, 0, 0x00, kNo},
+    {kWrite, 0x01004203, 0, 0x05, kNo},
     // Word writes, plain and read-modify-write (high byte first).
     {kWriteWord, 0x000010, 0x000011, 0x1234, kAlways},
     {kWriteWordRmw, 0x000010, 0x000011, 0x1234, kAlways},
@@ -126,6 +153,10 @@ const Case kCases[] = {
     {kWriteWord, 0x00FFFF, 0x010000, 0x2468, kNo},
     {kWriteWord, 0x01000010, 0x01000011, 0x1357, kNo},
     {kWriteWordRmw, 0xFF7E1000, 0xFF7E1001, 0x2468, kNo},
+    {kWriteWord, 0x004205, 0x004206, 0x0A07, kAlways},
+    {kWriteWord, 0x004206, 0x004207, 0x0101, kAlways},
+    {kWriteWord, 0x004201, 0x004202, 0x0200, kAlways},
+    {kWriteWord, 0x8041FF, 0x804200, 0x0000, kAlways},
 };
 
 // Everything an access may leave behind.
@@ -273,9 +304,11 @@ class BridgeBus : public GuestFrames {
     ASSERT_TRUE(g_cpu_bus_inline) << "the in-line form must be on for the fast form";
     int hooked_words = 0;
     BusState before, fast, reference;  // kept: a fresh 128 KiB copy per access is slow
+    const uint8_t saved_driving = g_interp_apu_driving;
     for (bool in_run : {true, false}) {
       std::optional<BridgeRomWindowRun> scope;
       if (in_run) scope.emplace();
+      g_interp_apu_driving = in_run;  // as a run sets it: the fast I/O paths are on
       for (const Windows& banks : window_banks) {
         for (uint8_t memsel : {0, 1}) {
           for (bool timing : {true, false}) {
@@ -316,6 +349,7 @@ class BridgeBus : public GuestFrames {
         }
       }
     }
+    g_interp_apu_driving = saved_driving;
     EXPECT_GT(hooked_words, 0);
   }
 
@@ -378,8 +412,23 @@ TEST_F(BridgeBus, DynamicReadsCountProgressOnlyForWhatTheirSlotDidNotHold) {
     note();
     word(0x000010);
     note();
-    const std::vector<std::pair<uint64_t, uint64_t>> want = {{1, 1}, {1, 2}, {2, 3}, {3, 4}, {5, 6}, {5, 8}};
+    g_ram[0] = 0;
+    bridge_bus_read(&g_cpu, 0x000000);  // address 0 holding 0: an empty slot is not one that held it
+    note();
+    bridge_bus_read(&g_cpu, 0x000000);
+    note();
+    const std::vector<std::pair<uint64_t, uint64_t>> want = {{1, 1}, {1, 2}, {2, 3}, {3, 4},
+                                                             {5, 6}, {5, 8}, {6, 9}, {6, 10}};
     EXPECT_EQ(got, want) << form.name;
+    // A saved and loaded cache holds what it held: the same reads count nothing.
+    std::vector<uint8_t> saved(kInterpBridgeRbStateSize);
+    interp_bridge_rb_state_save(saved.data());
+    interp_bridge_reset_dynamic_cache();
+    interp_bridge_rb_state_load(saved.data());
+    const uint64_t p1 = s_br.dynamic_progress_epoch;
+    word(0x000010);
+    bridge_bus_read(&g_cpu, 0x000000);
+    EXPECT_EQ(s_br.dynamic_progress_epoch, p1) << form.name;
   }
 }
 
@@ -435,6 +484,40 @@ TEST_F(BridgeBus, MemselWriteRetimesThePublishedWindows) {
     EXPECT_EQ(s_br.bus_master, want) << "MEMSEL " << int(memsel);
     EXPECT_EQ(want, memsel ? 6u * 6 + 8 : 7u * 8);
   }
+}
+
+// A write observer turned on inside a run takes the next write from the
+// in-line form, and the in-line form comes back once it is off: each write
+// asks, none keeps what the run started with.
+TEST_F(BridgeBus, WriteObserverTurnedOnInsideARunSeesTheNextWrites) {
+  set_form(kFast);
+  cpu_write8(&g_cpu, 0x7E, 0x1F00, g_ram[0x1F00]);  // the write watch reads its settings
+  ASSERT_TRUE(g_cpu_bus_inline);
+  static std::vector<uint16_t> seen;
+  seen.clear();
+  BridgeRomWindowRun scope;
+  auto word = [](uint32_t lo, uint16_t v) {
+    if (!bridge_bus_write_word(&g_cpu, lo, lo + 1, v, 0)) {
+      bridge_bus_write(&g_cpu, lo, (uint8_t)v);
+      bridge_bus_write(&g_cpu, lo + 1, (uint8_t)(v >> 8));
+    }
+  };
+  bridge_bus_write(&g_cpu, 0x001E72, 1);
+  word(0x001E74, 0x0203);
+  EXPECT_TRUE(seen.empty());
+  cpu_set_stage_window_store_hook([](uint16_t addr, uint32_t) { seen.push_back(addr); });
+  EXPECT_FALSE(g_cpu_bus_inline);
+  bridge_bus_write(&g_cpu, 0x001E72, 4);
+  word(0x801E76, 0x0506);
+  bridge_bus_write(&g_cpu, 0x7E1E79, 7);
+  cpu_set_stage_window_store_hook(nullptr);
+  EXPECT_TRUE(g_cpu_bus_inline);
+  bridge_bus_write(&g_cpu, 0x001E73, 8);
+  EXPECT_EQ(seen, (std::vector<uint16_t>{0x1E72, 0x1E76, 0x1E77, 0x1E79}));
+  EXPECT_EQ(g_ram[0x1E72], 4);
+  EXPECT_EQ(wram16(0x1E76), 0x0506);
+  EXPECT_EQ(g_ram[0x1E79], 7);
+  EXPECT_EQ(g_ram[0x1E73], 8);
 }
 
 }  // namespace
