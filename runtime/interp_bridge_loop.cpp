@@ -1020,7 +1020,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
   // step for every op; the fast form only for the ops that need them (the
   // first step runs them all).
   const bool literal_steps = reference || hook_literal;
-  const uint8_t flow_mask = literal_steps ? kOpAny : kOpFlow;
+  const uint8_t flow_after = literal_steps ? 0 : kOpFlow;
   const uint8_t lean_after = literal_steps ? kOpAny : kOpAfter;
   uint8_t after_mask = kOpAny;
   cpu->block_start_master = cpu->master_cycles;
@@ -1107,9 +1107,13 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
     }
   };
 
-  // The step's notes (the step ring, an edge where the PC is not where the
-  // last step's op went on) and where its op goes on in line; its kind.
-  auto notes = [&](uint32_t pc, uint8_t op) __attribute__((always_inline)) -> uint8_t {
+  // The step's notes: the step ring, and an edge where the PC is not where
+  // the last step's op went on. The literal form works out where the op
+  // goes on in line here, under the M and X it starts with (a general hook
+  // may change them before the op); the fast form only after the step, for
+  // the ops that may go elsewhere, none of which has an operand whose size
+  // M or X sets, so that it need not wait for the op's kind before the step.
+  auto notes = [&](uint32_t pc, uint8_t op) __attribute__((always_inline)) {
     interp_note_step(pc, in.sp, op);
     if (__builtin_expect(expected_next != kInLine, 0)) {
       if (pc != expected_next) {
@@ -1120,13 +1124,8 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
       }
       expected_next = kInLine;
     }
-    const uint8_t kind = lengths.kind[op];
-    // Where the next instruction lies, worked out only after ops that may
-    // go elsewhere: every other op leaves the PC right there. Nothing reads
-    // it before the next step.
-    if (kind & flow_mask)
+    if (literal_steps)
       expected_next = (pc & 0xFF0000) | ((pc + lengths.len[in.flag_m << 1 | in.flag_x][op]) & 0xFFFF);
-    return kind;
   };
 
   for (;;) {
@@ -1244,7 +1243,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
       op = bridge_peek_opcode24(cpu, pc);
       if (quiescent) store_record();
     }
-    opf = notes(pc, op);
+    notes(pc, op);
 
     uint16_t d_before = in.dp, s_before_step = in.sp;
     uint8_t e_before = in.flag_e, c_before = in.flag_c;
@@ -1264,6 +1263,12 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
             op != hook_only && (pc & 0xFF8000) == s_br.win_fast ? nullptr : s_main_pre_opcode_hook;
     }
     int32_t cycles = interp816_runOpcode(&in);
+    opf = lengths.kind[op];
+    // Where the next instruction lies, worked out only after ops that may
+    // go elsewhere: every other op leaves the PC right there. Nothing reads
+    // it before the next step.
+    if (opf & flow_after)
+      expected_next = (pc & 0xFF0000) | ((pc + lengths.len[3][op]) & 0xFFFF);
 
     // 11. Time.
     if (cycles < 1) cycles = 1;
