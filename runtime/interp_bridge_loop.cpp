@@ -970,9 +970,9 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
     return w;
   };
   uint32_t special = kSpChecks | kSpHead | run_special();
-  // After a bounce or a hook: everything asked again.
   EdgeCache edges;
   edges.clear();
+  // After a bounce or a hook: everything asked again.
   auto out_call_done = [&]() __attribute__((noinline)) {
     s_br.bus_timing_active = true;
     special = (special & kSpHead) | kSpChecks | run_special();
