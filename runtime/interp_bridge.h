@@ -220,8 +220,9 @@ extern uint64_t g_interp_edge_newest[kInterpEdgeIndexSize];
 inline uint32_t interp_edge_slot(uint32_t from, uint32_t to, uint8_t kind) {
   return ((from * 0x9E3779B1u) ^ (to * 0x85EBCA6Bu) ^ ((uint32_t)kind * 0xC2B2AE35u)) >> 24;
 }
-void interp_note_edge_scan(uint32_t from, uint32_t to, uint8_t kind, uint8_t opcode, uint16_t s);
-inline void interp_note_edge_fast(uint32_t from, uint32_t to, uint8_t kind, uint8_t opcode, uint16_t s) {
+// Both return the ring count + 1 of the entry the edge went to.
+uint64_t interp_note_edge_scan(uint32_t from, uint32_t to, uint8_t kind, uint8_t opcode, uint16_t s);
+inline uint64_t interp_note_edge_fast(uint32_t from, uint32_t to, uint8_t kind, uint8_t opcode, uint16_t s) {
   to &= 0xFFFFFF;
   const uint64_t n = g_interp_edges_n;
   const uint64_t newest = g_interp_edge_newest[interp_edge_slot(from, to, kind)];
@@ -230,10 +231,10 @@ inline void interp_note_edge_fast(uint32_t from, uint32_t to, uint8_t kind, uint
     if (e.to == to && e.from == from && e.kind == kind) {
       e.count++;
       e.last_frame = (uint32_t)snes_frame_counter;
-      return;
+      return newest;
     }
   }
-  interp_note_edge_scan(from, to, kind, opcode, s);
+  return interp_note_edge_scan(from, to, kind, opcode, s);
 }
 int tier2_discover(uint32_t site, uint32_t target, uint8_t flag_code, uint8_t site_kind, int before_run);
 void tier2_record(uint32_t site, uint32_t target, uint8_t flag_code, uint8_t site_kind, int type);

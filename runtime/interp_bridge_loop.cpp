@@ -1,5 +1,6 @@
 // The interpreter run loop: one routine for scheduler slices, plain runs,
 // interrupt runs and resume-task runs, with bounces into translated code.
+#include <bit>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -192,6 +193,40 @@ struct CallTargets {
     CallTarget& c = slot[(target ^ (target >> 5) ^ (target >> 16)) & 15];
     if (c.key != key) c = CallTarget{key, -1, -1};
     return c;
+  }
+};
+
+// The run's own note of the edges it took last: an entry stands for the
+// ring entry of its key while that still lies among the last 8, where the
+// ring's lookup would find it too (no two of one key lie that close), so
+// that a loop's edges skip the hash and its index. Other notes only add
+// entries or counts, which leaves every entry standing for its own.
+struct EdgeCache {
+  static constexpr uint64_t kEmpty = ~0ull;  // no key has all bits
+  struct Entry {
+    uint64_t key;  // from | to << 24 | kind << 48
+    uint64_t at;   // the ring entry's count + 1
+  };
+  // By the low bits of the edge's origin: a loop's transfers lie apart.
+  Entry slot[32];
+  void clear() {
+    for (Entry& e : slot) e = Entry{kEmpty, 0};
+  }
+  __attribute__((always_inline)) void note(uint32_t from, uint32_t to, uint8_t kind, uint8_t opcode, uint16_t s) {
+    const uint64_t key = (uint64_t)from | (uint64_t)to << 24 | (uint64_t)kind << 48;
+    Entry& e = slot[from & 31];
+    if (__builtin_expect(e.key == key && g_interp_edges_n - e.at < 8, 1)) {
+      InterpEdge& r = g_interp_edges[(e.at - 1) % kInterpEdgeRingSize];
+      r.count++;
+      r.last_frame = (uint32_t)snes_frame_counter;
+      return;
+    }
+    e.key = key;
+    e.at = miss(from, to, kind, opcode, s);
+  }
+  __attribute__((noinline)) static uint64_t miss(uint32_t from, uint32_t to, uint8_t kind, uint8_t opcode,
+                                                 uint16_t s) {
+    return interp_note_edge_fast(from, to, kind, opcode, s);
   }
 };
 
@@ -835,12 +870,15 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
   uint64_t mark_write = g_interp_bridge_write_epoch;
   uint64_t mark_progress = s_br.dynamic_progress_epoch;
   // The fast form's view of the records: the epochs of the current run of
-  // equal epochs, the slots holding its records and a bit per program
-  // counter (mod 64) it stored. Both epochs only grow, so no record of an
-  // earlier run can match while they keep growing; a run that sees one go
-  // back takes the plain scan from then on.
+  // equal epochs, the step it started at and a bit per program counter
+  // (mod 64) it stored. Both epochs only grow, so no record of an earlier
+  // run can match while they keep growing: a scan need only ask the slots
+  // of the steps since the run started, whose records the epochs then tell
+  // apart as in the plain scan. A run that sees an epoch go back takes the
+  // plain scan from then on (its filter then holds every counter).
   uint64_t run_write = mark_write, run_read = s_br.continuous_read_epoch;
-  uint64_t run_slots = 0, run_filter = 0;
+  uint64_t run_filter = reference ? ~0ull : 0;
+  uint32_t run_start = 0;
   bool fast_scan = !reference;  // off for good once an epoch went back
 
   const OpLengths& lengths = op_lengths();
@@ -855,6 +893,14 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
   constexpr uint32_t kInLine = 0xFFFFFFFFu;
   uint32_t expected_next = kInLine;  // the first step notes no edge
   bool first_step = true;
+  // The slots a scan asks: those of the run's steps so far, all of them
+  // once the run is 64 steps long (or the step count started again under
+  // it), and all of them in the plain scan.
+  auto scan_mask = [&]() -> uint64_t {
+    const uint32_t len = step - run_start;
+    if (!fast_scan || len >= 64) return ~0ull;
+    return std::rotl(((1ull << len) - 1), (int)(run_start & 63));
+  };
 
   auto finish1 = [&]() -> uint32_t {
     sync_interp_to_cpu(&in, cpu);
@@ -924,6 +970,8 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
     return w;
   };
   uint32_t special = kSpChecks | kSpHead | run_special();
+  EdgeCache edges;
+  edges.clear();
   // After a bounce or a hook: everything asked again.
   auto out_call_done = [&]() __attribute__((noinline)) {
     s_br.bus_timing_active = true;
@@ -972,7 +1020,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
   // step for every op; the fast form only for the ops that need them (the
   // first step runs them all).
   const bool literal_steps = reference || hook_literal;
-  const uint8_t flow_mask = literal_steps ? kOpAny : kOpFlow;
+  const uint8_t flow_after = literal_steps ? 0 : kOpFlow;
   const uint8_t lean_after = literal_steps ? kOpAny : kOpAfter;
   uint8_t after_mask = kOpAny;
   cpu->block_start_master = cpu->master_cycles;
@@ -994,7 +1042,6 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
   bool rec_repeat = false;
   auto store_record = [&]() __attribute__((always_inline)) {
     quiesce_store(q, take_regs(in), rec_write, rec_read, step, rec_repeat);
-    run_slots |= 1ull << (step & 63);
   };
   auto quiet_step = [&](uint32_t& pc, bool late) __attribute__((always_inline)) -> int {
     // The wait-loop shortcuts all lie in banks $C0 on.
@@ -1020,24 +1067,21 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
     // run of equal epochs, and only where its filter of program counters
     // holds this one.
     const uint64_t write_epoch = g_interp_bridge_write_epoch, read_epoch = s_br.continuous_read_epoch;
+    const uint64_t hbit = 1ull << (pc & 63);
     int found;
-    if (__builtin_expect(fast_scan, 1)) {
-      const uint64_t hbit = 1ull << (pc & 63);
-      if (((write_epoch ^ run_write) | (read_epoch ^ run_read)) == 0) {
-        found = (run_filter & hbit) ? quiesce_scan(q, take_regs(in), write_epoch, read_epoch, step, run_slots) : 0;
-        run_filter |= hbit;
-      } else if (write_epoch >= run_write && read_epoch >= run_read) {
-        // A new run of equal epochs: nothing before it can match.
-        run_write = write_epoch;
-        run_read = read_epoch;
-        run_slots = 0;
-        run_filter = hbit;
-        found = 0;
-      } else {
-        fast_scan = false;
-        found = quiesce_scan(q, take_regs(in), write_epoch, read_epoch, step, ~0ull);
-      }
+    if (((write_epoch ^ run_write) | (read_epoch ^ run_read)) == 0) {
+      found = (run_filter & hbit) ? quiesce_scan(q, take_regs(in), write_epoch, read_epoch, step, scan_mask()) : 0;
+      run_filter |= hbit;
+    } else if (fast_scan && write_epoch >= run_write && read_epoch >= run_read) {
+      // A new run of equal epochs: nothing before it can match.
+      run_write = write_epoch;
+      run_read = read_epoch;
+      run_start = step;
+      run_filter = hbit;
+      found = 0;
     } else {
+      fast_scan = false;
+      run_filter = ~0ull;
       found = quiesce_scan(q, take_regs(in), write_epoch, read_epoch, step, ~0ull);
     }
     if (found < 0) {
@@ -1063,10 +1107,31 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
     }
   };
 
+  // The step's notes: the step ring, and an edge where the PC is not where
+  // the last step's op went on. The literal form works out where the op
+  // goes on in line here, under the M and X it starts with (a general hook
+  // may change them before the op); the fast form only after the step, for
+  // the ops that may go elsewhere, none of which has an operand whose size
+  // M or X sets, so that it need not wait for the op's kind before the step.
+  auto notes = [&](uint32_t pc, uint8_t op) __attribute__((always_inline)) {
+    interp_note_step(pc, in.sp, op);
+    if (__builtin_expect(expected_next != kInLine, 0)) {
+      if (pc != expected_next) {
+        if constexpr (kLean)
+          edges.note(prev_pc, pc, lengths.edge_kind[prev_op], prev_op, in.sp);
+        else
+          interp_note_edge_fast(prev_pc, pc, lengths.edge_kind[prev_op], prev_op, in.sp);
+      }
+      expected_next = kInLine;
+    }
+    if (literal_steps)
+      expected_next = (pc & 0xFF0000) | ((pc + lengths.len[in.flag_m << 1 | in.flag_x][op]) & 0xFFFF);
+  };
+
   for (;;) {
     // All rare work on the way into a step is asked in one test.
     uint32_t pc;
-    uint8_t op;
+    uint8_t op, opf;
     if (__builtin_expect(special & kSpBefore, 0)) {
       // 1. Registers round trip: hooks, bounces and the frame driver work on g_cpu.
       if (special & kSpPcHook) {
@@ -1178,18 +1243,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
       op = bridge_peek_opcode24(cpu, pc);
       if (quiescent) store_record();
     }
-    interp_note_step(pc, in.sp, op);
-    // An edge where the PC is not where the last step's op went on.
-    if (__builtin_expect(expected_next != kInLine, 0)) {
-      if (pc != expected_next) interp_note_edge_fast(prev_pc, pc, lengths.edge_kind[prev_op], prev_op, in.sp);
-      expected_next = kInLine;
-    }
-    const uint8_t opf = lengths.kind[op];
-    // Where the next instruction lies, worked out only after ops that may
-    // go elsewhere: every other op leaves the PC right there. Nothing reads
-    // it before the next step.
-    if (opf & flow_mask)
-      expected_next = (pc & 0xFF0000) | ((pc + lengths.len[in.flag_m << 1 | in.flag_x][op]) & 0xFFFF);
+    notes(pc, op);
 
     uint16_t d_before = in.dp, s_before_step = in.sp;
     uint8_t e_before = in.flag_e, c_before = in.flag_c;
@@ -1209,6 +1263,12 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
             op != hook_only && (pc & 0xFF8000) == s_br.win_fast ? nullptr : s_main_pre_opcode_hook;
     }
     int32_t cycles = interp816_runOpcode(&in);
+    opf = lengths.kind[op];
+    // Where the next instruction lies, worked out only after ops that may
+    // go elsewhere: every other op leaves the PC right there. Nothing reads
+    // it before the next step.
+    if (opf & flow_after)
+      expected_next = (pc & 0xFF0000) | ((pc + lengths.len[3][op]) & 0xFFFF);
 
     // 11. Time.
     if (cycles < 1) cycles = 1;

@@ -36,7 +36,7 @@ const char* interp_bridge_edge_kind_name(int i) { return (i >= 1 && i <= 8) ? k_
 
 uint64_t g_interp_edge_newest[kInterpEdgeIndexSize];
 
-void interp_note_edge_scan(uint32_t from, uint32_t to, uint8_t kind, uint8_t opcode, uint16_t s) {
+uint64_t interp_note_edge_scan(uint32_t from, uint32_t to, uint8_t kind, uint8_t opcode, uint16_t s) {
   uint64_t n = g_interp_edges_n;
   uint64_t& newest = g_interp_edge_newest[interp_edge_slot(from, to, kind)];
   uint64_t look = n < 8 ? n : 8;
@@ -46,13 +46,14 @@ void interp_note_edge_scan(uint32_t from, uint32_t to, uint8_t kind, uint8_t opc
       e.count++;
       e.last_frame = (uint32_t)snes_frame_counter;
       newest = n - k + 1;
-      return;
+      return newest;
     }
   }
   InterpEdge& e = g_interp_edges[n % kInterpEdgeRingSize];
   e = InterpEdge{from, to, (uint32_t)snes_frame_counter, (uint32_t)snes_frame_counter, 1, s, kind, opcode};
   g_interp_edges_n++;
   newest = n + 1;
+  return newest;
 }
 
 void interp_note_edge(uint32_t from, uint32_t to, uint8_t kind, uint8_t opcode, uint16_t s) {

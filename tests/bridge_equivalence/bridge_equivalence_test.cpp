@@ -40,10 +40,13 @@ struct Program {
   int hook = 0;
   // The host's extended frame timing: the anchored timeline alone moves APU time.
   bool extended_timing = false;
+  // A bridge hook at the top of eq_quiet's lap moves the epochs on and back
+  // by state loads (lap_hook).
+  bool lap_hook = false;
 };
 
 std::string program_name(const ::testing::TestParamInfo<Program>& info) {
-  return std::string(info.param.image) + "_mode" + std::to_string(info.param.mode) + (info.param.hook == 1 ? "_hook" : info.param.hook == 2 ? "_reghook" : info.param.hook == 3 ? "_eorhook" : "") + (info.param.extended_timing ? "_extended" : "");
+  return std::string(info.param.image) + "_mode" + std::to_string(info.param.mode) + (info.param.hook == 1 ? "_hook" : info.param.hook == 2 ? "_reghook" : info.param.hook == 3 ? "_eorhook" : "") + (info.param.extended_timing ? "_extended" : "") + (info.param.lap_hook ? "_statelap" : "");
 }
 
 // A pre-opcode hook that sees every instruction (the state it is called
@@ -63,6 +66,49 @@ void opcode_hook(void*, Interp816* c, uint8_t op) {
 // since the fast form leaves the hook out before other opcodes).
 void eor_hook(void* ctx, Interp816* c, uint8_t op) {
   if (op == 0x49) opcode_hook(ctx, c, op);
+}
+
+// A state load in the middle of a quiescent run: at the top of a lap the
+// hook keeps the bridge's state, a lap later moves the write epoch on (as a
+// write would), and a lap after that loads the state it is in with the
+// epochs of the one it kept, so that both epochs go back to those of
+// records still in the ring. The fast form then takes the plain scan,
+// which must match those records as the reference does.
+uint8_t s_kept_state[kInterpBridgeRbStateSize];
+uint32_t s_lap_calls = 0;
+void lap_hook(CpuState*, uint32_t) {
+  switch (s_lap_calls++ % 4) {
+    case 0:
+      interp_bridge_rb_state_save(s_kept_state);
+      break;
+    case 1:
+      g_interp_bridge_write_epoch += 3;
+      break;
+    case 2: {
+      uint8_t now[kInterpBridgeRbStateSize];
+      interp_bridge_rb_state_save(now);
+      std::memcpy(now + 16, s_kept_state + 16, 24);  // the write, read and progress epochs
+      interp_bridge_rb_state_load(now);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// Where a lap of eq_quiet starts in the image (LoROM bank 0): right after
+// the `sta $7E0030` the mode's entry takes first, in mode 4 right after
+// its `lda $50`.
+uint32_t lap_address(const std::vector<uint8_t>& image, uint8_t mode) {
+  static const uint8_t kStore[4] = {0x8F, 0x30, 0x00, 0x7E}, kRead[2] = {0xA5, 0x50};
+  const uint8_t* key = mode == 4 ? kRead : kStore;
+  const size_t len = mode == 4 ? 2 : 4;
+  uint8_t seen = 0;
+  for (size_t i = 0; i + len < 0x8000 && i + len < image.size(); i++) {
+    if (std::memcmp(&image[i], key, len) != 0) continue;
+    if (mode == 4 || seen++ == mode) return 0x8000 + (uint32_t)(i + len);
+  }
+  return 0;
 }
 
 // Per-frame digest of everything a guest can observe, in the form of the
@@ -210,6 +256,7 @@ class BridgeEquivalence : public ::testing::TestWithParam<Program> {
   void TearDown() override {
     interp_bridge_set_reference_mode(false);
     interp_bridge_set_main_pre_opcode_hook(nullptr, nullptr);
+    interp_bridge_set_pre_opcode_hook(0, nullptr);
     rtl_apu_set_wallclock_fallback(true);
     cpu_select_program(nullptr, 0, nullptr, 0);
   }
@@ -243,6 +290,9 @@ class BridgeEquivalence : public ::testing::TestWithParam<Program> {
     // An edge adds to an entry of its kind among the last 8: eight others
     // first, so that this run's notes start as the other run's did.
     for (uint32_t i = 0; i < 8; i++) interp_note_edge(0xFF0000 + i, 0xFF0000 + i, kEdgeExternal, 0, 0);
+    // The bridge's notes of dynamic reads outlive the machine: both runs
+    // start without any, so that their first reads count as progress alike.
+    interp_bridge_reset_dynamic_cache();
     Lazy before = lazy_counts();
     interp816_stats_reset();
     s_hook_crc = 0;
@@ -250,6 +300,13 @@ class BridgeEquivalence : public ::testing::TestWithParam<Program> {
       interp_bridge_set_main_pre_opcode_hook(eor_hook, nullptr, true, 0x49);
     else
       interp_bridge_set_main_pre_opcode_hook(p.hook ? opcode_hook : nullptr, nullptr, p.hook == 2);
+    if (p.lap_hook) {
+      const uint32_t lap = lap_address(image, p.mode);
+      EXPECT_NE(lap, 0u) << "no lap in " << p.image;
+      interp_bridge_set_pre_opcode_hook(0, nullptr);
+      EXPECT_TRUE(interp_bridge_add_pre_opcode_hook(lap, lap_hook));
+      s_lap_calls = 0;
+    }
     uint64_t port_from = 0, samples_from = 0;
     audio_trace_copy_port_events(UINT64_MAX, 0, nullptr, nullptr, &port_from);
     audio_trace_sample_clocks(&samples_from, nullptr);
@@ -337,7 +394,8 @@ TEST_P(BridgeEquivalence, FastFormEndsEveryFrameInTheReferenceState) {
 // halves) and work RAM in every mirror; three of them again under a
 // pre-opcode hook, general and declared as changing registers only; the
 // upload handshake and the APU-port guest again under the extended frame
-// timing.
+// timing; and one whose laps take more control transfers than the run's
+// own note of recent edges holds.
 INSTANTIATE_TEST_SUITE_P(Guests, BridgeEquivalence,
                          ::testing::Values(Program{"bench_busy", 0, 40, false}, Program{"rt_frames", 0, 30, false},
                                            Program{"rt_frames", 1, 30, false}, Program{"rt_frames", 2, 30, false},
@@ -358,7 +416,8 @@ INSTANTIATE_TEST_SUITE_P(Guests, BridgeEquivalence,
                                            Program{"bench_busy", 0, 20, false, false, 3},
                                            Program{"eq_dma", 0, 30, false, false, 3},
                                            Program{"bench_upload", 0, 40, false, false, 0, true},
-                                           Program{"eq_apu", 0, 60, true, false, 0, true}),
+                                           Program{"eq_apu", 0, 60, true, false, 0, true},
+                                           Program{"eq_edges", 0, 20, false}),
                          program_name);
 
 // The audio trace notes each CPU port access with the beam's line and dot
@@ -391,9 +450,11 @@ TEST_F(BridgeEquivalence, CpuPortNotesSeeTheBeamOfTheReference) {
 }
 
 // Idle loops whose state repeats just inside, right at and just past the
-// quiescence records kept, and one long run of equal epochs with laps that
-// repeat every other pass: the fast form's record matching ends the same
-// runs at the same steps as the plain scan, and all but the third do end
+// quiescence records kept, one long run of equal epochs with laps that
+// repeat every other pass, one whose run starts mid-count so that its laps
+// wrap around the records, and two of them under state loads that send the
+// epochs back mid-run: the fast form's record matching ends the same runs
+// at the same steps as the plain scan, and all but the third do end
 // quiescent.
 class QuietEquivalence : public BridgeEquivalence {};
 
@@ -418,7 +479,10 @@ TEST_P(QuietEquivalence, QuiescentRunsEndAtTheReferenceSteps) {
 
 INSTANTIATE_TEST_SUITE_P(Laps, QuietEquivalence,
                          ::testing::Values(Program{"eq_quiet", 0, 12, false}, Program{"eq_quiet", 1, 12, false},
-                                           Program{"eq_quiet", 2, 12, false}, Program{"eq_quiet", 3, 12, false}),
+                                           Program{"eq_quiet", 2, 12, false}, Program{"eq_quiet", 3, 12, false},
+                                           Program{"eq_quiet", 4, 12, false},
+                                           Program{"eq_quiet", 0, 12, false, false, 0, false, true},
+                                           Program{"eq_quiet", 4, 12, false, false, 0, false, true}),
                          program_name);
 
 // With the interpreter's PC sampling on, its steps take the checked form

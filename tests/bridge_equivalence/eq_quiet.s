@@ -5,9 +5,12 @@
 ; laps, which swap the accumulator's bytes (the state repeats every other
 ; lap) and jump to code 64 bytes on, whose PCs share the low bits of the
 ; first ones: one run of equal epochs far longer than the records kept.
-; The laps are entered in their middle, by a branch forward. Each loop
-; starts with a write, within the run that then laps; the NMI
-; handler counts frames at $7E:0020 and returns to that write.
+; The laps are entered in their middle, by a branch forward. Mode 4 reads
+; a direct-page byte that never changes 39 steps after its write: a new run
+; of equal epochs whose step count goes on, so that its 20-step laps lie in
+; the upper slots of the records and then wrap around the ring. Each loop starts with a write, within
+; the run that then laps; the NMI handler counts frames at $7E:0020 and
+; returns to that write.
 .include "snes.inc"
 
 .segment "CODE"
@@ -32,7 +35,7 @@ reset:
   jmp ($0032)
 
 mode_table:
-  .word entry63, entry64, entry65, entry_long
+  .word entry63, entry64, entry65, entry_long, entry_read
 
 entry63:
   sta $7E0030
@@ -65,6 +68,14 @@ mid_long:
 far_long:                 ; lap_long + 64
   .res 5, $EA
   bra lap_long
+
+entry_read:
+  sta $7E0030
+  .res 38, $EA
+  lda $50                 ; a dynamic read: the epochs move, the steps go on
+lap_read:                 ; 20 steps a lap
+  .res 19, $EA
+  bra lap_read
 
 nmi:
   rep #$20
