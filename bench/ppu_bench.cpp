@@ -12,7 +12,8 @@ struct BusyScene {
   Ppu* ppu;
   std::vector<uint32_t> surface;
 
-  explicit BusyScene(uint8_t bgmode, bool full_math = false) : ppu(ppu_init()), surface(256 * 224) {
+  explicit BusyScene(uint8_t bgmode, bool full_math = false, bool direct = false)
+      : ppu(ppu_init()), surface(256 * 224) {
     uint32_t seed = 12345;
     auto rnd = [&]() { return seed = seed * 1103515245u + 12345u, seed >> 8; };
     for (int i = 0; i < 0x8000; i++) ppu->vram[i] = (uint16_t)rnd();
@@ -51,6 +52,7 @@ struct BusyScene {
       w(0x30, 0x02);
       w(0x31, 0x7F);
     }
+    if (direct) w(0x30, (uint8_t)(ppu->regs.cgwsel | 1));  // BG1 in direct colour
     g_ppu = ppu;
     ppu_rasterReset();
     ppu_rasterBegin(ppu);
@@ -79,8 +81,9 @@ struct BusyScene {
   }
 };
 
-void run(benchmark::State& state, uint8_t bgmode, uint32_t flags, bool full_math = false, bool line_fast = true) {
-  BusyScene scene(bgmode, full_math);
+void run(benchmark::State& state, uint8_t bgmode, uint32_t flags, bool full_math = false, bool line_fast = true,
+         bool direct = false) {
+  BusyScene scene(bgmode, full_math, direct);
   const bool was = ppu_line_fast_enabled();
   ppu_set_line_fast(line_fast);
   for (auto _ : state) {
@@ -105,6 +108,9 @@ void BM_PpuDrawHalf_Mode4(benchmark::State& state) { run(state, 0x04, kPpuRender
 void BM_PpuDrawHalf_Mode4Reference(benchmark::State& state) { run(state, 0x04, 0, true); }
 void BM_PpuDrawHalf_Mode5(benchmark::State& state) { run(state, 0x05, kPpuRenderFast, true); }
 void BM_PpuDrawHalf_Mode5Reference(benchmark::State& state) { run(state, 0x05, 0, true); }
+// Mode 3 (BG1 8 bits, BG2 4 bits) with BG1 in direct colour on both screens.
+void BM_PpuDrawHalf_Mode3Direct(benchmark::State& state) { run(state, 0x03, kPpuRenderFast, true, true, true); }
+void BM_PpuDrawHalf_Mode3DirectReference(benchmark::State& state) { run(state, 0x03, 0, true, true, true); }
 
 BENCHMARK(BM_PpuDrawHalf_Mode0FourLayers)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PpuDrawHalf_Mode1)->Unit(benchmark::kMicrosecond);
@@ -117,5 +123,7 @@ BENCHMARK(BM_PpuDrawHalf_Mode4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PpuDrawHalf_Mode4Reference)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PpuDrawHalf_Mode5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PpuDrawHalf_Mode5Reference)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PpuDrawHalf_Mode3Direct)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PpuDrawHalf_Mode3DirectReference)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

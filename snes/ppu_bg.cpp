@@ -340,7 +340,7 @@ void PpuDrawBackgrounds(Ppu* ppu, int line, int which) { ppu_draw_backgrounds(pp
 void ppu_draw_backgrounds(Ppu* ppu, int line, int which, uint8_t* direct_pal) {
   uint16_t* buf = which ? ppu->sub_line : ppu->main_line;
   int mode = ppu->regs.bgmode & 7;
-  if (mode >= 4 && mode <= 6) {
+  if ((mode >= 4 && mode <= 6) || (mode == 3 && direct_pal)) {
     ppu_draw_backgrounds_456(ppu, line, which, direct_pal);
     return;
   }

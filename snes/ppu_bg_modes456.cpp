@@ -1,5 +1,6 @@
 // Background layers of modes 4, 5 and 6 for the fast path: mode 4's BG1 at
-// 8 bits and BG2 at 2 bits with one offset word per tile column; the hi-res
+// 8 bits and BG2 at 2 bits with one offset word per tile column (and mode 3,
+// BG1 at 8 bits and BG2 at 4, on lines with direct colour); the hi-res
 // modes 5 and 6 with 16-pixel-wide tiles, of which the main screen shows the
 // odd and the sub screen the even half pixels; mode 6 with a horizontal and
 // a vertical offset word per column. Every column is sampled where the
@@ -57,7 +58,7 @@ void layer_setup(const Ppu* ppu, const OptWords* ow, Layer456* L, int line, int 
   const PpuRegs& r = ppu->regs;
   const bool big = (r.bgmode >> (4 + layer)) & 1;
   L->c = bg_layer(ppu, layer, big);
-  L->hires = mode != 4;
+  L->hires = mode == 5 || mode == 6;
   L->wshift = (big || L->hires) ? 4 : 3;
   L->mosaic = mosaic_on(ppu, layer);
   const int line_m = L->mosaic ? ppu_mosaic_line(ppu, line) : line;
@@ -67,7 +68,7 @@ void layer_setup(const Ppu* ppu, const OptWords* ow, Layer456* L, int line, int 
   L->y = y + r.vofs[layer];
   L->odd = (L->hires && which == 0 && !L->mosaic) ? 1 : 0;
   L->hofs = r.hofs[layer];
-  L->opt = mode != 5;
+  L->opt = mode == 4 || mode == 6;
   if (!L->opt) return;
   // Mode 4 has one word per column, bit 15 telling a vertical from a
   // horizontal one; mode 6 a horizontal word in row 0 and a vertical in row 1.
@@ -296,11 +297,16 @@ void ppu_draw_backgrounds_456(Ppu* ppu, int line, int which, uint8_t* direct_pal
   const int mode = ppu->regs.bgmode & 7;
   OptWords words;
   const OptWords* ow = nullptr;
-  if (mode != 5) {
+  if (mode == 4 || mode == 6) {
     read_offsets(ppu, mode == 6 ? 2 : 1, (7 + 255 + ppu->extra_right) >> 3, &words);
     ow = &words;
   }
   switch (mode) {
+    case 3:
+      // Only direct-colour lines come here (ppu_direct_color_line).
+      draw_layer<8, true>(ppu, ow, buf, line, which, 0, 3, direct_pal);
+      draw_layer<4>(ppu, ow, buf, line, which, 1, 3);
+      break;
     case 4:
       if (direct_pal) draw_layer<8, true>(ppu, ow, buf, line, which, 0, 4, direct_pal);
       else draw_layer<8>(ppu, ow, buf, line, which, 0, 4);

@@ -53,15 +53,21 @@ void ppu_windows_exact(PpuWindows* win, Ppu* ppu, int layer, int line, int extra
 // PpuDrawBackgrounds with the direct-colour palettes of BG1 going to
 // direct_pal (null: none wanted).
 void ppu_draw_backgrounds(Ppu* ppu, int line, int which, uint8_t* direct_pal);
+// Whether the fast path draws this line (else the reference renderer does).
+bool ppu_fast_draws_line(const Ppu* ppu, int line);
 // Modes 4-6: whether the fast layers draw this line as the reference
 // renderer does (extra columns only alike on both sides and without a line
 // enhancer or anchor band; no extra objects or overlay captures), and those
-// layers with the sprites.
+// layers with the sprites (also mode 3's on lines with direct colour).
 bool ppu_fast_draws_mode456(const Ppu* ppu, int line);
 void ppu_draw_backgrounds_456(Ppu* ppu, int line, int which, uint8_t* direct_pal);
 // Whether the line's BG1 takes direct colour in the fast path (CGWSEL bit 0,
-// mode 4; mode 3 lines with direct colour go to the reference renderer).
-inline bool ppu_direct_color_line(const Ppu* ppu) { return (ppu->regs.cgwsel & 1) && (ppu->regs.bgmode & 7) == 4; }
+// modes 3 and 4; mode 3 then draws its layers as mode 4 does, exactly as the
+// reference renderer).
+inline bool ppu_direct_color_line(const Ppu* ppu) {
+  const int mode = ppu->regs.bgmode & 7;
+  return (ppu->regs.cgwsel & 1) && (mode == 3 || mode == 4);
+}
 
 // Background layer renderers (buf is a whole 800-entry line buffer; keys
 // arrive as key << 8 plus the mode-0 CGRAM base).

@@ -181,7 +181,7 @@ static void fast_line(Ppu* ppu, int line) {
   uint32_t* dst = row + out_col;
   const int mode = ppu->regs.bgmode & 7;
   ppu_compose_line(ppu, dst, start, end, sub_drawn, line, dc ? direct[0] : nullptr, dc ? direct[1] : nullptr,
-                   mode >= 4 && mode <= 6);
+                   dc || (mode >= 4 && mode <= 6));
   // Columns beyond the visible extra width stay black, except the layers
   // that the widescreen settings pin there.
   if (start < -el || end > 256 + er) {
@@ -198,12 +198,16 @@ static void fast_line(Ppu* ppu, int line) {
 
 // Lines the fast path does not draw as the reference renderer does go to
 // the reference renderer, decided line by line.
-static bool fast_draws_line(const Ppu* ppu, int line) {
+bool ppu_fast_draws_line(const Ppu* ppu, int line) {
   if (!(ppu->render_flags & kPpuRenderFast)) return false;
   const int mode = ppu->regs.bgmode & 7;
   if (mode >= 4 && mode <= 6) return ppu_fast_draws_mode456(ppu, line);
-  // Mode 3's BG1 keeps no palettes for direct colour.
-  if (mode == 3 && (ppu->regs.cgwsel & 1)) return false;
+  // Mode 3 with direct colour takes mode 4's exact layers, which need the
+  // same conditions; mosaic on BG1 stays with the reference renderer.
+  if (mode == 3 && (ppu->regs.cgwsel & 1)) {
+    const bool bg1_mosaic = (ppu->regs.mosaic & 1) && (ppu->regs.mosaic >> 4);
+    return !bg1_mosaic && ppu_fast_draws_mode456(ppu, line);
+  }
   return true;
 }
 
@@ -244,7 +248,7 @@ void ppu_runLine(Ppu* ppu, int line) {
   }
 
   if (ppu->render_buffer) {
-    if (fast_draws_line(ppu, line)) fast_line(ppu, line);
+    if (ppu_fast_draws_line(ppu, line)) fast_line(ppu, line);
     else ppu_draw_whole_line_legacy(ppu, line);
   }
   if (ppu->m7hd_pixels) PpuDrawMode7HdLine(ppu, line);

@@ -1,5 +1,5 @@
-// The fast line renderer's layers of BG modes 4, 5 and 6 against the
-// reference renderer: busy scenes (random tiles with transparent ones, random
+// The fast line renderer's layers of BG modes 4, 5 and 6 (and mode 3 with
+// direct colour, which takes them) against the reference renderer: busy scenes (random tiles with transparent ones, random
 // offset-per-tile words, sprites of every priority between the layers) drawn
 // under a table of register settings per mode must give the same frames byte
 // for byte, over two frames so that both interlace fields are drawn, on the
@@ -68,14 +68,15 @@ void build_scene(Scene& s, const Case& c, uint32_t seed) {
 
 // Random writes between lines (the same for both renderers); other modes
 // than 4-6 only without extra columns (the fast renderer widens those by
-// its own settings).
+// its own settings), and mode 3 keeping direct colour.
 void mid_frame(Scene& s, std::mt19937& rng, uint8_t mode, bool other_modes) {
+  const uint8_t direct = mode == 3 ? 1 : 0;
   switch (rng() % 8) {
     case 0: s.w16(0x0D, (uint16_t)(rng() & 0x3FF)); break;
     case 1: s.w16(0x10, (uint16_t)(rng() & 0x3FF)); break;
     case 2: s.w16(0x11, (uint16_t)(rng() & 0x3FF)); break;
     case 3: s.w(0x05, (uint8_t)((rng() & 0xF0) | (rng() % 2 ? mode : other_modes ? rng() % 8 : 4 + rng() % 3))); break;
-    case 4: s.w(0x30, (uint8_t)rng()); break;
+    case 4: s.w(0x30, (uint8_t)(rng() | direct)); break;
     case 5: s.w(0x06, (uint8_t)(rng() & 0x33)); break;
     case 6: s.w(0x33, (uint8_t)(rng() & 0x01)); break;
     default: s.w(0x05, mode); break;
@@ -235,7 +236,10 @@ void check_mode(const std::vector<Case>& cases) {
         Scene s;
         build_scene(s, c, seed);
         PpuSetExtraSpace(s.ppu, (uint32_t)extra);
-        ASSERT_TRUE(ppu_fast_draws_mode456(s.ppu, 1));
+        ASSERT_TRUE(ppu_fast_draws_line(s.ppu, 1));
+        if ((s.ppu->regs.bgmode & 7) == 3) {
+          ASSERT_TRUE(ppu_direct_color_line(s.ppu));
+        }
       }
       ppu_set_line_fast(true);
       const auto ref = frames_of(c, 0, seed, extra);
@@ -253,6 +257,45 @@ void check_mode(const std::vector<Case>& cases) {
 TEST(PpuModes456Fast, Mode4MatchesTheReferenceRenderer) { check_mode(mode4_cases()); }
 TEST(PpuModes456Fast, Mode5MatchesTheReferenceRenderer) { check_mode(mode5_cases()); }
 TEST(PpuModes456Fast, Mode6MatchesTheReferenceRenderer) { check_mode(mode6_cases()); }
+
+// Mode 3 with direct colour: BG1's 8-bit pixels with each tile's palette
+// bits (random per map entry, as are priorities and flips) on the main and
+// the sub screen, through every kind of colour math and the windows.
+std::vector<Case> mode3_direct_cases() {
+  const Writes m3 = {{0x05, 0x03}, {0x30, 0x01}};
+  return {
+      {"plain", m3},
+      {"odd scrolls", m3 + scroll(0x0D, 3) + scroll(0x0E, 5) + scroll(0x0F, 0x1FF) + scroll(0x10, 0x123)},
+      {"large scrolls, 64x64 maps", m3 + Writes{{0x07, 0x03}, {0x08, 0x12}} + scroll(0x0D, 0x3FD) +
+                                        scroll(0x0E, 0x3F9) + scroll(0x0F, 0x2F1) + scroll(0x10, 0x3FF)},
+      {"16x16 tiles", Writes{{0x05, 0x33}, {0x30, 0x01}, {0x07, 0x03}} + scroll(0x0D, 0x1F3) + scroll(0x0E, 9)},
+      {"16x16 BG1 only", Writes{{0x05, 0x13}, {0x30, 0x01}} + scroll(0x0D, 0x0F7) + scroll(0x10, 0x3F1)},
+      {"BG1 alone on the sub screen, half add",
+       Writes{{0x05, 0x03}, {0x2C, 0x12}, {0x2D, 0x01}, {0x30, 0x03}, {0x31, 0x7F}} + scroll(0x0D, 0x33)},
+      {"both screens, add", Writes{{0x05, 0x03}, {0x2D, 0x13}, {0x30, 0x03}, {0x31, 0x3F}} + scroll(0x0F, 0x11)},
+      {"BG2 sub screen, subtract", Writes{{0x05, 0x03}, {0x2C, 0x11}, {0x2D, 0x02}, {0x30, 0x03}, {0x31, 0xBF}} +
+                                       scroll(0x0D, 7)},
+      {"both screens, half subtract", Writes{{0x05, 0x03}, {0x2C, 0x13}, {0x2D, 0x11}, {0x30, 0x03}, {0x31, 0xC3}}},
+      {"fixed colour add", Writes{{0x05, 0x03}, {0x30, 0x01}, {0x31, 0x21}, {0x32, 0x3F}, {0x32, 0x8A}}},
+      {"fixed colour half subtract, dim",
+       Writes{{0x00, 0x09}, {0x05, 0x03}, {0x30, 0x01}, {0x31, 0xD3}, {0x32, 0xF5}, {0x32, 0x4C}}},
+      {"windows", Writes{{0x05, 0x03}, {0x30, 0x01}, {0x23, 0x8B}, {0x2A, 0x06}, {0x2E, 0x03}} + kWindows +
+                      scroll(0x0D, 3)},
+      {"sprite window, sub screen window",
+       Writes{{0x05, 0x03}, {0x25, 0x0E}, {0x2B, 0x01}, {0x2E, 0x10}, {0x2D, 0x13}, {0x2F, 0x13}, {0x23, 0x33},
+              {0x30, 0x03}, {0x31, 0x43}} + kWindows},
+      {"colour window clips and prevents",
+       Writes{{0x05, 0x03}, {0x2D, 0x12}, {0x30, 0x63}, {0x31, 0x73}, {0x25, 0x20}, {0x32, 0xE7}} + kWindows},
+      {"colour window, fixed colour", Writes{{0x05, 0x03}, {0x30, 0x61}, {0x31, 0x41}, {0x25, 0xA0},
+                                             {0x2B, 0x08}, {0x32, 0x5F}} + kWindows},
+      {"mosaic on BG2 only", Writes{{0x05, 0x03}, {0x30, 0x03}, {0x06, 0x32}, {0x2D, 0x13}, {0x31, 0x42}} +
+                                 scroll(0x0F, 5)},
+      {"windows at the screen edges", m3 + kEdgeWindows + Writes{{0x30, 0x13}} + scroll(0x0D, 0x3F3)},
+      {"mid-frame writes", {{0x05, 0x03}, {0x2D, 0x13}, {0x30, 0x03}, {0x31, 0x5F}}, 0xFFFF, 0, 7},
+  };
+}
+
+TEST(PpuModes456Fast, Mode3DirectColourMatchesTheReferenceRenderer) { check_mode(mode3_direct_cases()); }
 
 // The two interlace fields of a hi-res frame differ (the rows are doubled,
 // each field showing its half), and so do the main and the sub screen's
@@ -276,7 +319,7 @@ void no_enhancer(Ppu*, int, int, void*) {}
 // Lines the fast layers do not draw as the reference does (extra objects
 // bound; extra columns unlike on the two sides, with a line enhancer or in
 // an anchor band of BG1 or BG2) go to the reference renderer line by line;
-// mode 3 with direct colour too.
+// mode 3 with direct colour and mosaic on BG1 too.
 TEST(PpuModes456Fast, UncoveredLinesTakeTheReferenceRenderer) {
   Case c{"mode 4 sub screen", Writes{{0x05, 0x04}, {0x2D, 0x13}, {0x30, 0x02}, {0x31, 0x7F}} + scroll(0x0D, 3)};
   for (int variant = 0; variant < 5; variant++) {
@@ -296,7 +339,7 @@ TEST(PpuModes456Fast, UncoveredLinesTakeTheReferenceRenderer) {
       obj.pixels = pixels.data();
       switch (variant) {
         case 0: PpuSetExtraObjects(s.ppu, &obj, 1); break;
-        case 1: s.w(0x05, 0x03), s.w(0x30, 0x03); break;
+        case 1: s.w(0x05, 0x03), s.w(0x30, 0x03), s.w(0x06, 0x31); break;
         case 2: PpuSetExtraSideSpace(s.ppu, 24, 10, 0); break;
         case 3: PpuSetWidescreenLineEnhancer(s.ppu, no_enhancer, nullptr); break;
         default: PpuSetWidescreenLayerAnchorBand(s.ppu, 1, 20, 120, 30, 200); break;
@@ -304,6 +347,7 @@ TEST(PpuModes456Fast, UncoveredLinesTakeTheReferenceRenderer) {
       if (variant != 1) {
         EXPECT_FALSE(ppu_fast_draws_mode456(s.ppu, 100));
       }
+      EXPECT_FALSE(ppu_fast_draws_line(s.ppu, 100));
       if (variant == 4) {
         EXPECT_TRUE(ppu_fast_draws_mode456(s.ppu, 130));  // below the band
       }
