@@ -276,11 +276,28 @@ static inline __m128i gather8(const uint16_t* cg, const uint16_t* p) {
                        (short)cg[p[1] & 0xFF], (short)cg[p[0] & 0xFF]);
 }
 
-// compose_math<false, kSub, kSubtract> eight columns at a time, the
-// brightness computed by its formula at level bright (the table holds it).
-// The columns past the last multiple of eight take the literal loop.
-template <bool kSub, bool kSubtract>
-static void compose_math8(const Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t cmask, int bright) {
+// direct_color over eight line pixels where they are BG1's (source 0),
+// their colours c elsewhere; pal: the palettes of those columns.
+static inline __m128i direct8(__m128i px, __m128i c, const uint8_t* pal) {
+  const __m128i pl = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pal)), _mm_setzero_si128());
+  const __m128i d = _mm_or_si128(
+      _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(px, _mm_set1_epi16(0x07)), 2),
+                                _mm_slli_epi16(_mm_and_si128(px, _mm_set1_epi16(0x38)), 4)),
+                   _mm_slli_epi16(_mm_and_si128(px, _mm_set1_epi16(0xC0)), 7)),
+      _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(pl, _mm_set1_epi16(1)), 1),
+                                _mm_slli_epi16(_mm_and_si128(pl, _mm_set1_epi16(2)), 5)),
+                   _mm_slli_epi16(_mm_and_si128(pl, _mm_set1_epi16(4)), 10)));
+  const __m128i bg1 = _mm_cmpeq_epi16(_mm_and_si128(px, _mm_set1_epi16(0x0F00)), _mm_setzero_si128());
+  return _mm_or_si128(_mm_and_si128(bg1, d), _mm_andnot_si128(bg1, c));
+}
+
+// compose_math<kFromCgram or kWithDirect, kSub, kSubtract> eight columns at
+// a time, the brightness computed by its formula at level bright (the table
+// holds it). The columns past the last multiple of eight take the literal
+// loop.
+template <bool kSub, bool kSubtract, bool kDirect = false>
+static void compose_math8(const Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t cmask, int bright,
+                          const uint8_t* dm = nullptr, const uint8_t* ds = nullptr) {
   const uint16_t* mainl = ppu->main_line + kPpuLineOrigin;
   const uint16_t* subl = ppu->sub_line + kPpuLineOrigin;
   const uint16_t* cg = ppu->cgram;
@@ -304,7 +321,8 @@ static void compose_math8(const Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t
   int x = x0;
   for (; x + 8 <= x1; x += 8, dst += 8) {
     const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mainl + x));
-    const __m128i c = gather8(cg, mainl + x);
+    __m128i c = gather8(cg, mainl + x);
+    if (kDirect) c = direct8(px, c, dm + kPpuLineOrigin + x);
     const __m128i src = _mm_and_si128(_mm_srli_epi16(px, 8), c0f);
     __m128i m = zero;
     if (all_on) {
@@ -317,7 +335,9 @@ static void compose_math8(const Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t
     if (kSub) {
       const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(subl + x));
       const __m128i backdrop = _mm_cmpeq_epi16(_mm_and_si128(sp, cff), zero);
-      scol = _mm_or_si128(_mm_and_si128(backdrop, fixed), _mm_andnot_si128(backdrop, gather8(cg, subl + x)));
+      __m128i sc = gather8(cg, subl + x);
+      if (kDirect) sc = direct8(sp, sc, ds + kPpuLineOrigin + x);
+      scol = _mm_or_si128(_mm_and_si128(backdrop, fixed), _mm_andnot_si128(backdrop, sc));
       h = _mm_andnot_si128(backdrop, h);  // the fixed colour in place of the sub screen is never halved
     }
     scol = _mm_and_si128(scol, m);
@@ -334,7 +354,23 @@ static void compose_math8(const Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi16(gb, ch[0]));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4), _mm_unpackhi_epi16(gb, ch[0]));
   }
-  if (x < x1) compose_math<kFromCgram, kSub, kSubtract>(ppu, dst, x, x1, cmask, nullptr, nullptr);
+  if (x < x1) compose_math<kDirect ? kWithDirect : kFromCgram, kSub, kSubtract>(ppu, dst, x, x1, cmask, dm, ds);
+}
+
+// compose_math8 for sel (bit 1: the sub screen, bit 0: subtract); false,
+// drawing nothing, when the brightness table is not a canonical one.
+template <bool kDirect>
+static bool compose_math8_sel(const Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t cmask, int sel,
+                              const uint8_t* dm, const uint8_t* ds) {
+  const int bright = canonical_brightness(ppu);
+  if (bright < 0) return false;
+  switch (sel & 3) {
+    case 0: compose_math8<false, false, kDirect>(ppu, dst, x0, x1, cmask, bright, dm, ds); break;
+    case 1: compose_math8<false, true, kDirect>(ppu, dst, x0, x1, cmask, bright, dm, ds); break;
+    case 2: compose_math8<true, false, kDirect>(ppu, dst, x0, x1, cmask, bright, dm, ds); break;
+    default: compose_math8<true, true, kDirect>(ppu, dst, x0, x1, cmask, bright, dm, ds); break;
+  }
+  return true;
 }
 #endif
 
@@ -384,7 +420,11 @@ static void compose_span_direct(Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t
     compose_plain<kWithDirect>(ppu, dst, x0, x1, cmask, dm);
     return;
   }
-  switch (((ppu->regs.cgwsel & 2) ? 2 : 0) | ((ppu->regs.cgadsub & 0x80) ? 1 : 0)) {
+  const int sel = ((ppu->regs.cgwsel & 2) ? 2 : 0) | ((ppu->regs.cgadsub & 0x80) ? 1 : 0);
+#if defined(__SSE2__)
+  if (ppu_line_fast_enabled() && compose_math8_sel<true>(ppu, dst, x0, x1, cmask, sel, dm, ds)) return;
+#endif
+  switch (sel) {
     case 0: compose_math<kWithDirect, false, false>(ppu, dst, x0, x1, cmask, dm, ds); break;
     case 1: compose_math<kWithDirect, false, true>(ppu, dst, x0, x1, cmask, dm, ds); break;
     case 2: compose_math<kWithDirect, true, false>(ppu, dst, x0, x1, cmask, dm, ds); break;
@@ -412,17 +452,8 @@ static void compose_span(Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t cmask,
   }
   int sel = (extra ? 4 : 0) | ((ppu->regs.cgwsel & 2) ? 2 : 0) | ((ppu->regs.cgadsub & 0x80) ? 1 : 0);
 #if defined(__SSE2__)
-  if (!extra && ppu_line_fast_enabled()) {
-    int bright = canonical_brightness(ppu);
-    if (bright >= 0) {
-      switch (sel) {
-        case 0: compose_math8<false, false>(ppu, dst, x0, x1, cmask, bright); return;
-        case 1: compose_math8<false, true>(ppu, dst, x0, x1, cmask, bright); return;
-        case 2: compose_math8<true, false>(ppu, dst, x0, x1, cmask, bright); return;
-        default: compose_math8<true, true>(ppu, dst, x0, x1, cmask, bright); return;
-      }
-    }
-  }
+  if (!extra && ppu_line_fast_enabled() && compose_math8_sel<false>(ppu, dst, x0, x1, cmask, sel, nullptr, nullptr))
+    return;
 #endif
   switch (sel) {
     case 0: compose_math<kFromCgram, false, false>(ppu, dst, x0, x1, cmask, nullptr, nullptr); break;
