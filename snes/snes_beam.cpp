@@ -180,6 +180,40 @@ bool snes_beam_peek(const Snes* snes, uint64_t at, SnesBeamPeek* out) {
   return true;
 }
 
+static bool s_peek_literal = false;
+
+// snes_beam_peek and the $4212 bits in one pass: the stretch's room on the
+// line, the auto-joypad start and the IRQ point are each tested once, the
+// IRQ point only where an IRQ is on at all.
+bool snes_peek_hvbjoy(const Snes* snes, uint64_t at, uint8_t* out) {
+  if (s_peek_literal) return snes_peek_hvbjoy_literal(snes, at, out);
+  const uint32_t h = snes->hPos, v = snes->vPos;
+  const bool vblank = v > 224;
+  if (s_beam_hold || at < snes->masterClock || snes->inVblank != vblank) return false;
+  const uint64_t d = at - snes->masterClock;
+  if (d) {
+    uint32_t room = kSnesMasterPerLine - h;
+    if (h < kHdmaPoint && !vblank && !snes->hdmaBeamOff) room = kHdmaPoint - h;
+    if (d >= room || (v == 225 && h == 0 && snes->autoJoyRead)) return false;
+    if ((snes->hIrqEnabled | snes->vIrqEnabled) && !s_raster_irq_beam_off) {
+      const int32_t point = irq_point(snes);
+      if (point >= 0) {
+        const uint32_t p = (uint32_t)point;
+        if (p >= h) {
+          if (d > p - h) return false;
+        } else if (!snes->irqFiredThisFrame && (v << 16 | p) != snes->irqLateKey) {
+          return false;
+        }
+      }
+    }
+  }
+  *out = (uint8_t)((vblank ? 0x80 : 0) | ((uint16_t)(h + d) >= kHdmaPoint ? 0x40 : 0) |
+                   (d < snes->autoJoyTimer ? 0x01 : 0));
+  return true;
+}
+
+void snes_set_peek_literal(bool on) { s_peek_literal = on; }
+
 uint64_t snes_advance_master_cycles(Snes* snes, uint64_t n) {
   uint64_t moved = snes_beam_step(snes, n);
   if (!n) snes->inVblank = snes->vPos > 224;
