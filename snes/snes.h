@@ -127,6 +127,10 @@ bool snes_beam_peek(const Snes* snes, uint64_t at, SnesBeamPeek* out);
 // $4212 as a read after a sync to `at` would see it, where snes_beam_peek
 // holds (false elsewhere).
 bool snes_peek_hvbjoy(const Snes* snes, uint64_t at, uint8_t* out);
+// The same answer through snes_beam_peek, as the switch selects it for
+// snes_peek_hvbjoy (off by default).
+bool snes_peek_hvbjoy_literal(const Snes* snes, uint64_t at, uint8_t* out);
+void snes_set_peek_literal(bool on);
 uint32_t snes_master_clocks_until_line(const Snes* snes, uint32_t line);
 uint32_t snes_master_clocks_until_irq(const Snes* snes);
 bool snes_next_irq_master(const Snes* snes, uint64_t now, uint64_t* out);

@@ -180,6 +180,48 @@ bool snes_beam_peek(const Snes* snes, uint64_t at, SnesBeamPeek* out) {
   return true;
 }
 
+static bool s_peek_literal = false;
+
+// snes_peek_hvbjoy's answer `value` for a stretch of d > 0 cycles, where an
+// IRQ is on: declined where the line's IRQ point lies in the stretch, or
+// behind the beam and not noted yet (the sync's first step notes it late).
+[[gnu::noinline]] static bool peek_past_irq_point(const Snes* snes, uint64_t d, uint8_t value, uint8_t* out) {
+  const int32_t point = irq_point(snes);
+  if (point >= 0) {
+    const uint32_t p = (uint32_t)point, h = snes->hPos;
+    if (p >= h ? d > p - h
+               : !snes->irqFiredThisFrame && ((uint32_t)snes->vPos << 16 | p) != snes->irqLateKey)
+      return false;
+  }
+  *out = value;
+  return true;
+}
+
+// snes_beam_peek and the $4212 bits in one pass: the stretch's room on the
+// line and the auto-joypad start are each tested once, the IRQ point only
+// where an IRQ is on at all.
+bool snes_peek_hvbjoy(const Snes* snes, uint64_t at, uint8_t* out) {
+  // A held beam declines; the literal form says so off the hot path.
+  if (s_peek_literal || s_beam_hold) return snes_peek_hvbjoy_literal(snes, at, out);
+  const uint64_t clock = snes->masterClock;
+  const uint32_t h = snes->hPos, v = snes->vPos;
+  const bool vblank = v > 224;
+  if (at < clock || snes->inVblank != vblank) return false;
+  const uint64_t d = at - clock;
+  const uint8_t value = (uint8_t)((vblank ? 0x80 : 0) | ((uint16_t)(h + d) >= kHdmaPoint ? 0x40 : 0) |
+                                  (d < snes->autoJoyTimer ? 0x01 : 0));
+  if (d) {
+    const uint32_t end = h < kHdmaPoint && !vblank && !snes->hdmaBeamOff ? kHdmaPoint : kSnesMasterPerLine;
+    if (d >= end - h || (v == 225 && h == 0 && snes->autoJoyRead)) return false;
+    if ((snes->hIrqEnabled | snes->vIrqEnabled) && !s_raster_irq_beam_off)
+      return peek_past_irq_point(snes, d, value, out);
+  }
+  *out = value;
+  return true;
+}
+
+void snes_set_peek_literal(bool on) { s_peek_literal = on; }
+
 uint64_t snes_advance_master_cycles(Snes* snes, uint64_t n) {
   uint64_t moved = snes_beam_step(snes, n);
   if (!n) snes->inVblank = snes->vPos > 224;

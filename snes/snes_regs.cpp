@@ -31,7 +31,7 @@ static inline uint8_t hvbjoy(bool vblank, uint16_t hPos, uint16_t autoJoyTimer) 
   return v;
 }
 
-bool snes_peek_hvbjoy(const Snes* snes, uint64_t at, uint8_t* out) {
+bool snes_peek_hvbjoy_literal(const Snes* snes, uint64_t at, uint8_t* out) {
   SnesBeamPeek p;
   if (!snes_beam_peek(snes, at, &p)) return false;
   *out = hvbjoy(snes->vPos > 224, p.hPos, p.autoJoyTimer);

@@ -1,8 +1,10 @@
 // Beam stepping: IRQ points, NMI latch, auto-joypad busy time, look-ahead.
 #include <string>
+#include <vector>
 
 #include "machine_fixture.h"
 #include "runtime/interp_bridge.h"
+#include "runtime/state_stream.h"
 
 namespace {
 
@@ -311,6 +313,150 @@ TEST_F(Beam, PeekAnswersOnlyWhereTheSyncJustMovesAlongTheLine) {
   EXPECT_GT(answered, 40);
   EXPECT_GT(declined, 40);
   g_interp_apu_driving = driving;
+  snes_set_hdma_beam_enabled(snes_, 0);
+}
+
+// The one-pass $4212 peek against its literal form (snes_beam_peek) and
+// against a real sync followed by a read, at clocks around every edge: the
+// HBlank start and the line end, the VBlank start and end, the auto-joypad
+// start and the end of its busy time, each kind of IRQ point (with the
+// point already fired, noted late, or neither), the HDMA point, both SETINI
+// field and overscan settings, the raster IRQ switched off.
+TEST_F(Beam, HvbjoyPeekMatchesTheSyncAroundEveryEdge) {
+  struct Setup {
+    int irq;  // 0 none, 1 H, 2 V, 3 H and V
+    uint16_t htime, vtime;
+    bool hdma, joy, raster_off;
+    uint8_t setini;
+  };
+  const Setup setups[] = {{0, 0, 0, false, false, false, 0x00}, {0, 0, 0, true, true, false, 0x04},
+                          {1, 256, 0, true, false, false, 0x00}, {1, 0, 0, false, true, false, 0x05},
+                          {1, 340, 0, true, true, false, 0x01}, {2, 0, 225, false, true, false, 0x00},
+                          {2, 0, 5, true, false, false, 0x04}, {3, 300, 224, true, true, false, 0x00},
+                          {3, 100, 5, false, false, false, 0x05}, {3, 100, 5, true, true, true, 0x00},
+                          {1, 341, 0, false, false, false, 0x00}, {2, 0, 262, true, true, false, 0x00}};
+  const uint16_t lines[] = {0, 4, 5, 223, 224, 225, 226, 261};
+  const uint16_t busies[] = {0, 1, 64, 1000, 4224};
+  const uint8_t driving = g_interp_apu_driving;
+  g_interp_apu_driving = 1;  // a read of $4212 then moves nothing itself
+  int answered = 0, declined = 0, mismatched = 0;
+  for (const Setup& su : setups) {
+    std::vector<uint16_t> hs = {0, 1, 2, 700, 1022, 1023, 1024, 1025, 1300, 1362, 1363};
+    const uint16_t point = su.irq == 2 ? 0 : (uint16_t)(su.htime * 4);
+    for (int k = -2; k <= 2; k++)
+      if (point + k >= 0 && point + k < 1364) hs.push_back((uint16_t)(point + k));
+    for (uint16_t line : lines) {
+      for (uint16_t h : hs) {
+        for (uint16_t busy : busies) {
+          for (int late = 0; late < 3; late++) {  // 0 neither, 1 fired this frame, 2 noted late
+            std::vector<uint64_t> ds = {0, 1, 2, 63, 64, 65, 339, 340, 341, 1023, 1024, 1025, 1363, 1364, 2000};
+            for (int k = -1; k <= 1; k++) {
+              if (busy + k >= 0) ds.push_back((uint64_t)(busy + k));
+              if (point + k - h >= 0) ds.push_back((uint64_t)(point + k - h));
+              if (1024 + k - h >= 0) ds.push_back((uint64_t)(1024 + k - h));
+              ds.push_back((uint64_t)(1364 + k - h));
+            }
+            snes_set_hdma_beam_enabled(snes_, su.hdma ? 1 : 0);
+            snes_set_raster_irq_beam_enabled(su.raster_off ? 0 : 1);
+            wr(0x2133, su.setini);
+            irq(su.irq & 1, su.irq & 2, su.htime, su.vtime);
+            wr(0x4200, (uint8_t)(((su.irq & 1) ? 0x10 : 0) | ((su.irq & 2) ? 0x20 : 0) | (su.joy ? 0x01 : 0)));
+            at(line, h);
+            snes_->masterClock = 50000;
+            snes_->irqCondition = 0;
+            snes_->irqFiredThisFrame = late == 1;
+            snes_->irqLateKey = late == 2 ? ((uint32_t)line << 16 | point) : 0;
+            snes_->autoJoyTimer = busy;
+            snes_->inVblank = line > 224;
+            const Snes start = *snes_;
+            for (uint64_t d : ds) {
+              const std::string where = "irq " + std::to_string(su.irq) + " " + std::to_string(su.htime) + "/" +
+                                        std::to_string(su.vtime) + " hdma " + std::to_string(su.hdma) +
+                                        " joy " + std::to_string(su.joy) + " off " +
+                                        std::to_string(su.raster_off) + " at " + std::to_string(line) + "/" +
+                                        std::to_string(h) + " busy " + std::to_string(busy) + " late " +
+                                        std::to_string(late) + " +" + std::to_string(d);
+              uint8_t fast = 0xEE, literal = 0xEE;
+              const bool ok = snes_peek_hvbjoy(snes_, 50000 + d, &fast);
+              const bool ok_literal = snes_peek_hvbjoy_literal(snes_, 50000 + d, &literal);
+              if (ok != ok_literal || (ok && fast != literal)) {
+                if (++mismatched < 20) ADD_FAILURE() << where << " fast " << ok << "/" << (int)fast << " literal "
+                                                     << ok_literal << "/" << (int)literal;
+              }
+              if (!ok) {
+                declined++;
+                continue;
+              }
+              answered++;
+              snes_sync_master_clock(snes_, 50000 + d);
+              const uint8_t seen = rd(0x4212);
+              if (seen != fast && ++mismatched < 20) ADD_FAILURE() << where << " sync read " << (int)seen;
+              *snes_ = start;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(mismatched, 0);
+  EXPECT_GT(answered, 10000);
+  EXPECT_GT(declined, 10000);
+  g_interp_apu_driving = driving;
+  snes_set_raster_irq_beam_enabled(1);
+  snes_set_hdma_beam_enabled(snes_, 0);
+  wr(0x2133, 0);
+}
+
+// Along a real run of the beam, with IRQ points moved and switched by
+// register writes part-way and a state saved and loaded, the one-pass peek
+// and the literal one agree at every stop.
+TEST_F(Beam, HvbjoyPeekFollowsTheBeamThroughWritesAndStateLoads) {
+  snes_set_hdma_beam_enabled(snes_, 1);
+  irq(true, false, 200, 0);
+  wr(0x4200, 0x11);
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  std::vector<uint8_t> saved;
+  int answered = 0;
+  for (int i = 0; i < 6000; i++) {
+    switch (next(40)) {
+      case 0: wr(0x4207, (uint8_t)next(256)); break;
+      case 1: wr(0x4209, (uint8_t)next(262)); break;
+      case 2: wr(0x4200, (uint8_t)(0x01 | next(4) << 4)); break;
+      case 3: {
+        StateStream m = state_stream_memory_save(nullptr, 0);
+        ASSERT_TRUE(snes_saveload(snes_, &m));
+        saved.assign(m.cursor, 0);
+        StateStream out = state_stream_memory_save(saved.data(), saved.size());
+        ASSERT_TRUE(snes_saveload(snes_, &out));
+        break;
+      }
+      case 4:
+        if (!saved.empty()) {
+          StateStream in = state_stream_memory_load(saved.data(), saved.size());
+          ASSERT_TRUE(snes_saveload(snes_, &in));
+        }
+        break;
+      case 5: rd(0x4211); break;
+      default: break;
+    }
+    const uint64_t ds[] = {0, 1, next(64), next(1400), next(5000)};
+    for (uint64_t d : ds) {
+      uint8_t fast = 0xEE, literal = 0xEE;
+      const uint64_t t = snes_->masterClock + d;
+      const bool ok = snes_peek_hvbjoy(snes_, t, &fast);
+      ASSERT_EQ(ok, snes_peek_hvbjoy_literal(snes_, t, &literal)) << i << " +" << d;
+      if (ok) {
+        answered++;
+        ASSERT_EQ(fast, literal) << i << " +" << d;
+      }
+    }
+    snes_sync_master_clock(snes_, snes_->masterClock + 1 + next(900));
+  }
+  EXPECT_GT(answered, 3000);
   snes_set_hdma_beam_enabled(snes_, 0);
 }
 
