@@ -797,9 +797,10 @@ static inline void rom_window_swap() {
 // Where the fast form's I/O paths may take an access at addr (24 bits):
 // in banks $00-$3F/$80-$BF, the first `ports` addresses from $2140 or the
 // n registers from reg. A word's high byte is the next address.
+// The first `ports` APU port addresses from $2140 (system banks).
+static inline bool apu_port_at(uint32_t addr, uint32_t ports) { return (addr & 0x40FFFF) - 0x2140 < ports; }
 static inline bool io_fast_at(uint32_t addr, uint32_t ports, uint32_t reg, uint32_t n) {
-  const uint32_t off = addr & 0x40FFFF;
-  return off - 0x2140 < ports || off - reg < n;
+  return apu_port_at(addr, ports) || (addr & 0x40FFFF) - reg < n;
 }
 // Byte reads: the ports and $4212-$4217; words: the ports and $4214-$4217.
 static inline bool io_fast_reg(uint32_t addr) { return io_fast_at(addr, 0x40, 0x4212, 6); }
@@ -943,6 +944,12 @@ static inline Snes* io_fast_machine(const CpuState* cpu) {
   return snes && cpu == &g_cpu && g_interp_apu_driving ? snes : nullptr;
 }
 
+// Whether the fast form may take a port access of the machine's APU (the
+// port diagnostics log through the general paths).
+static inline bool io_ports_fast(const Snes* snes) {
+  return !bridge_interp_noapu() && snes->apu && !apu_port_diag();
+}
+
 // What a byte read of io_fast_reg's registers leaves besides its value.
 static inline uint8_t io_read_done(Snes* snes, CpuState* cpu, uint32_t addr, uint8_t v) {
   s_br.volatile_read_epoch++;
@@ -979,13 +986,13 @@ static __attribute__((noinline)) uint8_t io_read_fast(CpuState* cpu, uint32_t ad
 
 // A word read of io_fast_word_read's registers; false for the general path.
 static bool io_read_word_fast(CpuState* cpu, uint32_t lo, uint32_t hi, uint16_t* out) {
-  const bool port = (lo & 0x40FFFF) - 0x2140 < 0x3F;
+  const bool port = apu_port_at(lo, 0x3F);
   Snes* const snes = io_fast_machine(cpu);
   if (!snes) return false;
   const uint16_t a = (uint16_t)lo;
   uint16_t v;
   if (port) {
-    if (bridge_interp_noapu() || !snes->apu || apu_port_diag()) return false;
+    if (!io_ports_fast(snes)) return false;
     v = apu_port_read_word(a);
   } else {
     v = (uint16_t)(snes_readReg(snes, a) | snes_readReg(snes, (uint16_t)(a + 1)) << 8);
@@ -1012,12 +1019,12 @@ static inline Snes* io_write_machine(const CpuState* cpu) {
 
 // A byte write of io_fast_write's registers; false for the general path.
 static __attribute__((noinline)) bool io_write_fast(CpuState* cpu, uint32_t addr, uint8_t value) {
-  const bool port = (addr & 0x40FFFF) - 0x2140 < 0x40;
+  const bool port = apu_port_at(addr, 0x40);
   Snes* const snes = io_write_machine(cpu);
   if (!snes) return false;
   const uint16_t a = (uint16_t)addr;
   if (port) {
-    if (bridge_interp_noapu() || !snes->apu || apu_port_diag()) return false;
+    if (!io_ports_fast(snes)) return false;
     io_note(snes, addr);
     cpu->open_bus = value;
     RtlApuLock();
@@ -1036,13 +1043,13 @@ static __attribute__((noinline)) bool io_write_fast(CpuState* cpu, uint32_t addr
 
 // A word write of io_fast_word_write's registers; false for the general path.
 static bool io_write_word_fast(CpuState* cpu, uint32_t lo, uint16_t value) {
-  const bool port = (lo & 0x40FFFF) - 0x2140 < 0x3F;
+  const bool port = apu_port_at(lo, 0x3F);
   Snes* const snes = io_write_machine(cpu);
   if (!snes) return false;
   const uint16_t a = (uint16_t)lo;
   const uint8_t l = (uint8_t)value, h = (uint8_t)(value >> 8);
   if (port) {
-    if (bridge_interp_noapu() || !snes->apu || apu_port_diag()) return false;
+    if (!io_ports_fast(snes)) return false;
     io_note(snes, lo);
     RtlApuLock();
     apu_flush_locked();

@@ -409,8 +409,9 @@ static bool vff_log() {
   return switch_on(&on, "RERIRERIRU_VFF_LOG");
 }
 
+// pc: one of the known waits (the caller asks vblank_wait_pc).
 static void vblank_fast_forward(CpuState* cpu, uint32_t pc) {
-  if (!vblank_wait_pc(pc) || !vff_enabled()) return;
+  if (!vff_enabled()) return;
   bridge_beam_settle();
   Snes* snes = g_snes;
   uint64_t intra = cpu->master_cycles % 357368u;

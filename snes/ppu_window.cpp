@@ -247,6 +247,23 @@ static void compose_math(const Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t 
   }
 }
 
+// The colour-math form of the line: bit 1 the sub screen, bit 0 subtract.
+static inline int math_sel(const Ppu* ppu) {
+  return ((ppu->regs.cgwsel & 2) ? 2 : 0) | ((ppu->regs.cgadsub & 0x80) ? 1 : 0);
+}
+
+// compose_math<kSrc, ...> for sel (math_sel).
+template <int kSrc>
+static void compose_math_sel(const Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t cmask, int sel,
+                             const uint8_t* dm, const uint8_t* ds) {
+  switch (sel) {
+    case 0: compose_math<kSrc, false, false>(ppu, dst, x0, x1, cmask, dm, ds); break;
+    case 1: compose_math<kSrc, false, true>(ppu, dst, x0, x1, cmask, dm, ds); break;
+    case 2: compose_math<kSrc, true, false>(ppu, dst, x0, x1, cmask, dm, ds); break;
+    default: compose_math<kSrc, true, true>(ppu, dst, x0, x1, cmask, dm, ds); break;
+  }
+}
+
 #if defined(__SSE2__)
 // The brightness table as ppu_update_brightness_table builds it, per level.
 struct CanonBrightness {
@@ -364,7 +381,7 @@ static bool compose_math8_sel(const Ppu* ppu, uint32_t* dst, int x0, int x1, uin
                               const uint8_t* dm, const uint8_t* ds) {
   const int bright = canonical_brightness(ppu);
   if (bright < 0) return false;
-  switch (sel & 3) {
+  switch (sel) {
     case 0: compose_math8<false, false, kDirect>(ppu, dst, x0, x1, cmask, bright, dm, ds); break;
     case 1: compose_math8<false, true, kDirect>(ppu, dst, x0, x1, cmask, bright, dm, ds); break;
     case 2: compose_math8<true, false, kDirect>(ppu, dst, x0, x1, cmask, bright, dm, ds); break;
@@ -420,16 +437,11 @@ static void compose_span_direct(Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t
     compose_plain<kWithDirect>(ppu, dst, x0, x1, cmask, dm);
     return;
   }
-  const int sel = ((ppu->regs.cgwsel & 2) ? 2 : 0) | ((ppu->regs.cgadsub & 0x80) ? 1 : 0);
+  const int sel = math_sel(ppu);
 #if defined(__SSE2__)
   if (ppu_line_fast_enabled() && compose_math8_sel<true>(ppu, dst, x0, x1, cmask, sel, dm, ds)) return;
 #endif
-  switch (sel) {
-    case 0: compose_math<kWithDirect, false, false>(ppu, dst, x0, x1, cmask, dm, ds); break;
-    case 1: compose_math<kWithDirect, false, true>(ppu, dst, x0, x1, cmask, dm, ds); break;
-    case 2: compose_math<kWithDirect, true, false>(ppu, dst, x0, x1, cmask, dm, ds); break;
-    default: compose_math<kWithDirect, true, true>(ppu, dst, x0, x1, cmask, dm, ds); break;
-  }
+  compose_math_sel<kWithDirect>(ppu, dst, x0, x1, cmask, sel, dm, ds);
 }
 
 // One span [x0, x1) of screen columns, written to dst[0 .. x1 - x0).
@@ -450,21 +462,13 @@ static void compose_span(Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t cmask,
     else compose_plain<kFromCgram>(ppu, dst, x0, x1, cmask, nullptr);
     return;
   }
-  int sel = (extra ? 4 : 0) | ((ppu->regs.cgwsel & 2) ? 2 : 0) | ((ppu->regs.cgadsub & 0x80) ? 1 : 0);
+  const int sel = math_sel(ppu);
 #if defined(__SSE2__)
   if (!extra && ppu_line_fast_enabled() && compose_math8_sel<false>(ppu, dst, x0, x1, cmask, sel, nullptr, nullptr))
     return;
 #endif
-  switch (sel) {
-    case 0: compose_math<kFromCgram, false, false>(ppu, dst, x0, x1, cmask, nullptr, nullptr); break;
-    case 1: compose_math<kFromCgram, false, true>(ppu, dst, x0, x1, cmask, nullptr, nullptr); break;
-    case 2: compose_math<kFromCgram, true, false>(ppu, dst, x0, x1, cmask, nullptr, nullptr); break;
-    case 3: compose_math<kFromCgram, true, true>(ppu, dst, x0, x1, cmask, nullptr, nullptr); break;
-    case 4: compose_math<kWithExtra, false, false>(ppu, dst, x0, x1, cmask, nullptr, nullptr); break;
-    case 5: compose_math<kWithExtra, false, true>(ppu, dst, x0, x1, cmask, nullptr, nullptr); break;
-    case 6: compose_math<kWithExtra, true, false>(ppu, dst, x0, x1, cmask, nullptr, nullptr); break;
-    default: compose_math<kWithExtra, true, true>(ppu, dst, x0, x1, cmask, nullptr, nullptr); break;
-  }
+  if (extra) compose_math_sel<kWithExtra>(ppu, dst, x0, x1, cmask, sel, nullptr, nullptr);
+  else compose_math_sel<kFromCgram>(ppu, dst, x0, x1, cmask, sel, nullptr, nullptr);
 }
 
 void ppu_compose_line(Ppu* ppu, uint32_t* dst, int start, int end, bool sub_drawn, int line,

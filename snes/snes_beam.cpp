@@ -16,7 +16,6 @@ static uint64_t s_catchup_cycles_total = 0;
 
 static constexpr uint32_t kHdmaPoint = 1024;
 static constexpr uint16_t kAutoJoyBusy = 4224;
-static constexpr uint32_t kApuBurst = kSnesApuBurst;
 
 static void start_auto_joypad_if_due(Snes* snes) {
   if (snes->vPos == 225 && snes->hPos == 0 && snes->autoJoyRead) {
@@ -312,7 +311,7 @@ uint64_t snes_take_apu_catchup(Snes* snes) {
   uint64_t run = 0;
   if (budget > 0) {
     // Owed time beyond one burst stays in the budget for the next call.
-    double whole = budget >= kApuBurst ? (double)kApuBurst : budget;
+    double whole = budget >= kSnesApuBurst ? (double)kSnesApuBurst : budget;
     run = (uint64_t)whole;
   }
   s_catchup_calls++;
