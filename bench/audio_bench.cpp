@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "runtime/rtl_apu.h"
-#include "snes/apu.h"
-#include "snes/dsp.h"
-#include "snes/spc.h"
+#include "runtime/core/rtl_apu.h"
+#include "snes/audio/apu.h"
+#include "snes/audio/dsp.h"
+#include "snes/audio/spc.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "snes/cx4.h"
-#include "snes/dsp1.h"
+#include "snes/coproc/cx4.h"
+#include "snes/coproc/dsp1.h"
 
 namespace {
 

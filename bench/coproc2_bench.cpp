@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "snes/sa1.h"
-#include "snes/sdd1.h"
-#include "snes/superfx.h"
+#include "snes/coproc/sa1.h"
+#include "snes/coproc/sdd1.h"
+#include "snes/coproc/superfx.h"
 
 namespace {
 

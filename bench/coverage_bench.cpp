@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "runtime/beam_frame_driver.h"
-#include "runtime/common_rtl.h"
-#include "runtime/cpu_state.h"
-#include "runtime/program_module.h"
-#include "runtime/tier2_capture.h"
+#include "runtime/core/beam_frame_driver.h"
+#include "runtime/core/common_rtl.h"
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/program_module.h"
+#include "runtime/core/tier2_capture.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "game/host_contract.h"
-#include "host/host_main.h"
-#include "runtime/beam_frame_driver.h"
-#include "runtime/common_rtl.h"
+#include "host/base/host_contract.h"
+#include "host/app/host_main.h"
+#include "runtime/core/beam_frame_driver.h"
+#include "runtime/core/common_rtl.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "runtime/beam_frame_driver.h"
-#include "runtime/common_rtl.h"
-#include "runtime/cpu_state.h"
+#include "runtime/core/beam_frame_driver.h"
+#include "runtime/core/common_rtl.h"
+#include "runtime/core/cpu_state.h"
 #include "bench/bench_files.h"
-#include "runtime/program_module.h"
-#include "runtime/rtl_apu.h"
-#include "snes/snes.h"
+#include "runtime/core/program_module.h"
+#include "runtime/core/rtl_apu.h"
+#include "snes/machine/snes.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "generated/dispatch_v2.h"
 #include "generated/kitgen_manifest.h"
 #include "generated/routine_kit.h"
-#include "runtime/common_rtl.h"
-#include "runtime/interp_bridge.h"
-#include "snes/snes.h"
+#include "runtime/core/common_rtl.h"
+#include "runtime/core/interp_bridge.h"
+#include "snes/machine/snes.h"
 
 uint32_t fn_03_8861_M1X1(CpuState* cpu);
 uint32_t bank_03_85F8_M1X1(CpuState* cpu);

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "bench/bench_files.h"
-#include "runtime/beam_frame_driver.h"
-#include "runtime/common_rtl.h"
-#include "runtime/program_module.h"
+#include "runtime/core/beam_frame_driver.h"
+#include "runtime/core/common_rtl.h"
+#include "runtime/core/program_module.h"
 #include "services/rewind.h"
 #include "services/runahead.h"
 

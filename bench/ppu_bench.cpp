@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "snes/ppu.h"
+#include "snes/video/ppu.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/host_globals.h"
-#include "host/opengl.h"
-#include "host/qvr_config.h"
-#include "host/renderer.h"
+#include "host/base/host_globals.h"
+#include "host/video/opengl.h"
+#include "host/config/qvr_config.h"
+#include "host/video/renderer.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/beam_frame_driver.h"
-#include "runtime/common_rtl.h"
-#include "runtime/cpu_state.h"
-#include "runtime/interp816.h"
-#include "runtime/interp_bridge.h"
-#include "snes/snes.h"
+#include "runtime/core/beam_frame_driver.h"
+#include "runtime/core/common_rtl.h"
+#include "runtime/core/cpu_state.h"
+#include "runtime/interp/interp816.h"
+#include "runtime/core/interp_bridge.h"
+#include "snes/machine/snes.h"
 
 namespace {
 

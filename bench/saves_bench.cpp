@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/beam_frame_driver.h"
-#include "runtime/common_rtl.h"
-#include "runtime/state_snapshot.h"
+#include "runtime/core/beam_frame_driver.h"
+#include "runtime/core/common_rtl.h"
+#include "runtime/core/state_snapshot.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "generated/routine_kit.h"
-#include "runtime/common_rtl.h"
-#include "runtime/interp_bridge.h"
-#include "snes/snes.h"
+#include "runtime/core/common_rtl.h"
+#include "runtime/core/interp_bridge.h"
+#include "snes/machine/snes.h"
 
 namespace {
 

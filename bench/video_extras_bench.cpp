@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "snes/color_lut.h"
-#include "snes/ppu.h"
-#include "snes/widescreen.h"
+#include "snes/video/color_lut.h"
+#include "snes/video/ppu.h"
+#include "snes/video/widescreen.h"
 
 namespace {
 

@@ -15,7 +15,7 @@ function(kavoset_listings lib manifest_lib)
   # Every listing may include the shared fragments beside kit.inc.
   file(GLOB includes CONFIGURE_DEPENDS "${src_dir}/*.inc")
   set(deps "${kitgen}" "${PROJECT_SOURCE_DIR}/tools/kitgen/ops.py" ${includes}
-           "${PROJECT_SOURCE_DIR}/generated/dispatch_v2.cpp" "${PROJECT_SOURCE_DIR}/runtime/interp816_tables.cpp")
+           "${PROJECT_SOURCE_DIR}/generated/dispatch_v2.cpp" "${PROJECT_SOURCE_DIR}/runtime/interp/interp816_tables.cpp")
   # The fragments listings include besides kit.inc.
   file(GLOB fragments CONFIGURE_DEPENDS "${src_dir}/*.inc")
   list(APPEND deps ${fragments})
@@ -39,7 +39,7 @@ function(kavoset_listings lib manifest_lib)
               "${out_dir}/${w}.o"
       COMMAND ${Python3_EXECUTABLE} "${kitgen}" gen --window ${w} --bank ${bank} --bin "${out_dir}/${w}.bin"
               --dbg "${out_dir}/${w}.dbg" --dispatch "${PROJECT_SOURCE_DIR}/generated/dispatch_v2.cpp"
-              --cycles "${PROJECT_SOURCE_DIR}/runtime/interp816_tables.cpp" --out "${cpp}" --manifest "${man}"
+              --cycles "${PROJECT_SOURCE_DIR}/runtime/interp/interp816_tables.cpp" --out "${cpp}" --manifest "${man}"
       DEPENDS "${src}" ${deps}
       COMMENT "Generating the translated routines of listing ${w}"
       VERBATIM)

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/state_stream.h"
-#include "snes/apu.h"
-#include "snes/dsp.h"
-#include "snes/snes.h"
-#include "snes/spc.h"
+#include "runtime/base/state_stream.h"
+#include "snes/audio/apu.h"
+#include "snes/audio/dsp.h"
+#include "snes/machine/snes.h"
+#include "snes/audio/spc.h"
 
 Snes* g_snes = nullptr;  // no machine: the audio lock sees no pending frames
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "fuzz/bps_repair.h"
-#include "host/crc32.h"
-#include "host/util.h"
+#include "runtime/base/crc32.h"
+#include "host/base/util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;

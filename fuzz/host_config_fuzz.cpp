@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz/fuzz_scratch.h"
-#include "host/qvr_config.h"
+#include "host/config/qvr_config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Odd first bytes splice the input into the built-in file, so the mutations

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz/fuzz_scratch.h"
-#include "host/keybinds.h"
+#include "host/config/keybinds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = fuzz_scratch_file("keybinds.ini", data, size);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz/fuzz_scratch.h"
-#include "host/glsl_shader.h"
+#include "host/video/glsl_shader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

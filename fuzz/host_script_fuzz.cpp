@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz/fuzz_scratch.h"
-#include "host/input_script.h"
+#include "host/input/input_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = fuzz_scratch_file("script.txt", data, size);

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "launcher/ips_patch.h"
+#include "launcher/jobs/ips_patch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;

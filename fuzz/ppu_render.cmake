@@ -1,3 +1,2 @@
 kavoset_fuzz(ppu_render SOURCES ${PROJECT_SOURCE_DIR}/fuzz/ppu_render_fuzz.cpp
-             ${PROJECT_SOURCE_DIR}/runtime/state_stream.cpp
              LIBS kavoset_snes_video RUNS 300)

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/state_stream.h"
-#include "snes/ppu.h"
+#include "runtime/base/state_stream.h"
+#include "snes/video/ppu.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Ppu* ppu = ppu_init();

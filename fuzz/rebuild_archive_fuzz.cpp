@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz/fuzz_scratch.h"
-#include "host/rerireriru_codegen_host_internal.h"
+#include "host/rebuild/rerireriru_codegen_host_internal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string zip = fuzz_scratch_file("pack.zip", data, size);

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/rerireriru_codegen_host_internal.h"
+#include "host/rebuild/rerireriru_codegen_host_internal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);

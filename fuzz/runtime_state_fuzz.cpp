@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/common_rtl.h"
-#include "runtime/state_snapshot.h"
+#include "runtime/core/common_rtl.h"
+#include "runtime/core/state_snapshot.h"
 
 static std::vector<uint8_t> s_valid;
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "snes/cart.h"
-#include "snes/rom_loader.h"
-#include "snes/snes.h"
+#include "snes/machine/cart.h"
+#include "snes/machine/rom_loader.h"
+#include "snes/machine/snes.h"
 
 static Snes* machine() {
   static std::vector<uint8_t> wram(0x20000);

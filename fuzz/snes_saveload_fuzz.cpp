@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/state_stream.h"
-#include "snes/cart.h"
-#include "snes/snes.h"
+#include "runtime/base/state_stream.h"
+#include "snes/machine/cart.h"
+#include "snes/machine/snes.h"
 
 static Snes* machine() {
   static std::vector<uint8_t> wram(0x20000);

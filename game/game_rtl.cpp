@@ -4,15 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/host_contract.h"
+#include "host/base/host_contract.h"
 #include "game/kavo_extras.h"
 #include "game/kavo_ui.h"
-#include "runtime/beam_frame_driver.h"
-#include "runtime/common_rtl.h"
-#include "runtime/cpu_state.h"
-#include "runtime/interp816.h"
-#include "runtime/interp_bridge.h"
-#include "snes/dma.h"
+#include "runtime/core/beam_frame_driver.h"
+#include "runtime/core/common_rtl.h"
+#include "runtime/core/cpu_state.h"
+#include "runtime/interp/interp816.h"
+#include "runtime/core/interp_bridge.h"
+#include "snes/machine/dma.h"
 
 #ifndef KAVOSET_IMAGE_SHA256
 #define KAVOSET_IMAGE_SHA256 ""

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "game/kavo_extras.h"
-#include "launcher/launcher_config.h"
-#include "runtime/save_slots.h"
-#include "snes/dsp.h"
+#include "launcher/model/launcher_config.h"
+#include "runtime/core/save_slots.h"
+#include "snes/audio/dsp.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // persistence in "kavo.ini".
 #pragma once
 
-#include "game/host_contract.h"
+#include "host/base/host_contract.h"
 
 constexpr int kKavoMenuItemCount = 18;
 constexpr int kKavoLauncherItemCount = 12;

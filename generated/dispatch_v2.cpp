@@ -7,7 +7,7 @@
 // bank fills its slots without touching this table.
 #include "generated/dispatch_v2.h"
 
-#include "runtime/cpu_state.h"
+#include "runtime/core/cpu_state.h"
 
 #define KIT_SLOT(name) uint32_t name(CpuState*) __attribute__((weak));
 KIT_SLOT(I_IRQ_M0X0)

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "runtime/program_module.h"
+#include "runtime/core/program_module.h"
 
 struct CpuState;
 

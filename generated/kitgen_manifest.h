@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "runtime/program_module.h"
+#include "runtime/core/program_module.h"
 
 // How a caller enters an entry, and so how a stand-in for a target returns.
 enum KitgenReturn : uint8_t {

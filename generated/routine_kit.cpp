@@ -2,7 +2,7 @@
 // and SBC, the return decision list and the void alias's fatal end.
 #include "generated/routine_kit.h"
 
-#include "snes/ppu.h"
+#include "snes/video/ppu.h"
 
 // ---- bus and yields -------------------------------------------------------------
 

@@ -41,14 +41,14 @@
 #include <initializer_list>
 #include <type_traits>
 
-#include "runtime/common_cpu_infra.h"
-#include "runtime/common_rtl.h"
-#include "runtime/cpu_state.h"
-#include "runtime/interp816.h"
-#include "runtime/interp_bridge.h"
-#include "runtime/program_module.h"
-#include "snes/cart.h"
-#include "snes/snes.h"
+#include "runtime/core/common_cpu_infra.h"
+#include "runtime/core/common_rtl.h"
+#include "runtime/core/cpu_state.h"
+#include "runtime/interp/interp816.h"
+#include "runtime/core/interp_bridge.h"
+#include "runtime/core/program_module.h"
+#include "snes/machine/cart.h"
+#include "snes/machine/snes.h"
 
 // The kit's small operations melt into the bodies (the per-block charge
 // and deadline test above all): a generated body is large, and the

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <system_error>
 
-#include "host/crc32.h"
-#include "host/sha256.h"
+#include "runtime/base/crc32.h"
+#include "runtime/base/sha256.h"
 #include "mods/mod_archive.h"
 #include "mods/mod_archive_internal.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/audio_lock.h"
+#include "runtime/base/audio_lock.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The process-wide runtime record and the identifier rule.
 #include "mods/mod_runtime.h"
 
-#include "host/sha256.h"
+#include "runtime/base/sha256.h"
 
 namespace RERIReriru {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "snes/cart.h"
-#include "snes/ppu.h"
-#include "snes/snes.h"
+#include "snes/machine/cart.h"
+#include "snes/video/ppu.h"
+#include "snes/machine/snes.h"
 
 namespace text_xlate {
 

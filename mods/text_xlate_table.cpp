@@ -6,7 +6,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "host/util.h"
+#include "runtime/base/player_files.h"
 #include "mods/text_xlate.h"
 
 namespace text_xlate {

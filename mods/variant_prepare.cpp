@@ -6,17 +6,17 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host/rom_image_verify.h"
-#include "host/sha256.h"
-#include "host/util.h"
+#include "runtime/base/rom_image.h"
+#include "runtime/base/sha256.h"
+#include "runtime/base/player_files.h"
 #include "mods/content_variants.h"
 #include "mods/mod_hooks.h"
 #include "mods/mod_runtime_host.h"
 #include "mods/rom_patch.h"
 #include "mods/variant_internal.h"
-#include "runtime/common_rtl.h"
-#include "runtime/program_module.h"
-#include "runtime/save_slots.h"
+#include "runtime/core/common_rtl.h"
+#include "runtime/core/program_module.h"
+#include "runtime/core/save_slots.h"
 
 namespace fs = std::filesystem;
 

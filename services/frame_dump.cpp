@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/crc32.h"
+#include "runtime/base/crc32.h"
 #include "services/dump_files.h"
 #include "services/frame_hooks.h"
-#include "snes/ppu.h"
+#include "snes/video/ppu.h"
 
 namespace {
 constexpr uint32_t kWramSize = 0x20000;

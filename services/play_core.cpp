@@ -1,10 +1,10 @@
 #include "services/play_core.h"
 
-#include "runtime/common_rtl.h"
-#include "runtime/rtl_apu.h"
-#include "runtime/save_slots.h"
-#include "runtime/state_snapshot.h"
-#include "snes/snes.h"
+#include "runtime/core/common_rtl.h"
+#include "runtime/core/rtl_apu.h"
+#include "runtime/core/save_slots.h"
+#include "runtime/core/state_snapshot.h"
+#include "snes/machine/snes.h"
 
 namespace {
 

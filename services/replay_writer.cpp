@@ -11,7 +11,7 @@
 
 #include "services/diag_queue.h"
 #include "services/dump_files.h"
-#include "services/le_bytes.h"
+#include "runtime/base/le_bytes.h"
 
 namespace {
 constexpr uint32_t kRingBytes = 0x1000000;

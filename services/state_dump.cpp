@@ -7,14 +7,14 @@
 #include <new>
 #include <string>
 
-#include "runtime/cpu_state.h"
+#include "runtime/core/cpu_state.h"
 #include "services/dump_files.h"
-#include "snes/audio_trace.h"
-#include "snes/cart.h"
-#include "snes/dma.h"
-#include "snes/ppu.h"
-#include "snes/snes.h"
-#include "snes/superfx.h"
+#include "snes/audio/audio_trace.h"
+#include "snes/machine/cart.h"
+#include "snes/machine/dma.h"
+#include "snes/video/ppu.h"
+#include "snes/machine/snes.h"
+#include "snes/coproc/superfx.h"
 
 namespace {
 constexpr int kRowPixels = 256;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/state_stream.h"
+#include "runtime/base/state_stream.h"
 #include "tests/audio/audio_fixture.h"
 
 namespace {

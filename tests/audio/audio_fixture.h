@@ -6,9 +6,9 @@
 #include <functional>
 #include <initializer_list>
 
-#include "snes/apu.h"
-#include "snes/dsp.h"
-#include "snes/spc.h"
+#include "snes/audio/apu.h"
+#include "snes/audio/dsp.h"
+#include "snes/audio/spc.h"
 
 struct ApuHolder {
   Apu* apu;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/state_stream.h"
-#include "snes/apu.h"
-#include "snes/dsp.h"
+#include "runtime/base/state_stream.h"
+#include "snes/audio/apu.h"
+#include "snes/audio/dsp.h"
 
 namespace {
 

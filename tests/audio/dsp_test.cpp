@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/state_stream.h"
-#include "snes/audio_trace.h"
-#include "snes/dsp.h"
+#include "runtime/base/state_stream.h"
+#include "snes/audio/audio_trace.h"
+#include "snes/audio/dsp.h"
 
 namespace {
 

@@ -3,14 +3,18 @@
 // neutral mod audio.
 #include "tests/audio/fakes.h"
 
-#include "runtime/cpu_state.h"
-#include "runtime/interp_bridge.h"
-#include "snes/apu.h"
-#include "snes/snes.h"
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/interp_bridge.h"
+#include "snes/audio/apu.h"
+#include "snes/audio/audio_trace.h"
+#include "snes/machine/snes.h"
 
 CpuState g_cpu = {};
 Snes* g_snes = nullptr;
 int32_t snes_frame_counter = 0;
+// The frame step's probe, as the runtime installs it.
+static uint32_t fake_frame() { return (uint32_t)snes_frame_counter; }
+[[maybe_unused]] static const bool s_frame_probe = (audio_trace_set_frame_probe(fake_frame), true);
 uint64_t g_apu_pace_cycles_estimate = 0;
 uint64_t g_main_cpu_cycles_estimate = 0;
 uint8_t g_interp_apu_driving = 0;

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/state_stream.h"
-#include "snes/audio_trace.h"
+#include "runtime/base/state_stream.h"
+#include "snes/audio/audio_trace.h"
 #include "tests/audio/audio_fixture.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <thread>
 
-#include "host/audio_lock.h"
-#include "runtime/rtl_apu.h"
+#include "runtime/base/audio_lock.h"
+#include "runtime/core/rtl_apu.h"
 #include "tests/audio/audio_fixture.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "host/audio_lock.h"
-#include "runtime/cpu_state.h"
-#include "runtime/rtl_apu.h"
-#include "snes/snes.h"
+#include "runtime/base/audio_lock.h"
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/rtl_apu.h"
+#include "snes/machine/snes.h"
 #include "tests/audio/audio_fixture.h"
 #include "tests/audio/fakes.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "snes/audio_trace.h"
+#include "snes/audio/audio_trace.h"
 #include "tests/audio/audio_fixture.h"
 #include "tests/common/test_dir.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "snes/audio_shadow.h"
-#include "snes/dsp.h"
-#include "snes/dsp_shadow.h"
+#include "snes/audio/audio_shadow.h"
+#include "snes/audio/dsp.h"
+#include "snes/audio/dsp_shadow.h"
 #include "tests/common/test_dir.h"
 
 constexpr uint32_t kWindowSamples = kShadowWindowPoints * kShadowDecimation;  // 65,536

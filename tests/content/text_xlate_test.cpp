@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "snes/cart.h"
-#include "snes/ppu.h"
-#include "snes/snes.h"
+#include "snes/machine/cart.h"
+#include "snes/video/ppu.h"
+#include "snes/machine/snes.h"
 #include "tests/common/test_dir.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "json_mini.h"
-#include "runtime/common_rtl.h"
-#include "runtime/tier2_capture.h"
+#include "runtime/core/common_rtl.h"
+#include "runtime/core/tier2_capture.h"
 #include "tests/common/test_dir.h"
 
 inline const char* const kCaptureSwitches[] = {

@@ -1,7 +1,7 @@
 // Checkpoint document, instruction costs, the replacing move and the
 // per-frame tick.
 #include "coverage_fixture.h"
-#include "runtime/cpu_state.h"
+#include "runtime/core/cpu_state.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "coverage_fixture.h"
-#include "host/sha256.h"
-#include "runtime/beam_frame_driver.h"
-#include "runtime/common_rtl.h"
-#include "runtime/cpu_state.h"
-#include "runtime/interp_bridge.h"
-#include "runtime/program_module.h"
-#include "snes/snes.h"
+#include "runtime/base/sha256.h"
+#include "runtime/core/beam_frame_driver.h"
+#include "runtime/core/common_rtl.h"
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/interp_bridge.h"
+#include "runtime/core/program_module.h"
+#include "snes/machine/snes.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Coverage records: one journal line per record's first sighting and per
 // first occurrence of each outcome, work-RAM routines, failures and reset.
 #include "coverage_fixture.h"
-#include "runtime/cpu_state.h"
+#include "runtime/core/cpu_state.h"
 
 namespace {
 

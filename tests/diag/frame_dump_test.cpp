@@ -9,7 +9,7 @@
 
 #include "diag_test_util.h"
 #include "services/frame_hooks.h"
-#include "snes/ppu.h"
+#include "snes/video/ppu.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "diag_test_util.h"
-#include "runtime/cpu_state.h"
-#include "snes/audio_trace.h"
-#include "snes/cart.h"
-#include "snes/dma.h"
-#include "snes/ppu.h"
-#include "snes/snes.h"
+#include "runtime/core/cpu_state.h"
+#include "snes/audio/audio_trace.h"
+#include "snes/machine/cart.h"
+#include "snes/machine/dma.h"
+#include "snes/video/ppu.h"
+#include "snes/machine/snes.h"
 
 namespace {
 

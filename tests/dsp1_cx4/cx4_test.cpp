@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/state_stream.h"
-#include "snes/cx4.h"
+#include "runtime/base/state_stream.h"
+#include "snes/coproc/cx4.h"
 #include "test_support.h"
 
 namespace {

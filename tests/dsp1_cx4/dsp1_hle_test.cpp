@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/state_stream.h"
-#include "snes/dsp1.h"
+#include "runtime/base/state_stream.h"
+#include "snes/coproc/dsp1.h"
 #include "test_support.h"
 
 namespace {

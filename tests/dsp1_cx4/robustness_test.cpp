@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/state_stream.h"
-#include "snes/cx4.h"
-#include "snes/dsp1.h"
+#include "runtime/base/state_stream.h"
+#include "snes/coproc/cx4.h"
+#include "snes/coproc/dsp1.h"
 #include "test_support.h"
 
 namespace {

@@ -3,13 +3,13 @@
 
 #include <vector>
 
-#include "game/host_contract.h"
-#include "host/frame_present.h"
-#include "host/host_globals.h"
-#include "host/host_input.h"
-#include "host/host_paths.h"
-#include "host/qvr_config.h"
-#include "launcher/trovik_frame_blend.h"
+#include "host/base/host_contract.h"
+#include "host/video/frame_present.h"
+#include "host/base/host_globals.h"
+#include "host/input/host_input.h"
+#include "host/base/host_paths.h"
+#include "host/config/qvr_config.h"
+#include "launcher/menu/trovik_frame_blend.h"
 #include "tests/common/test_dir.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "launcher/runtime_ui_imgui.h"
-#include "launcher/trovik_runtime_ui.h"
+#include "launcher/ui/runtime_ui_imgui.h"
+#include "launcher/menu/trovik_runtime_ui.h"
 
 namespace {
 

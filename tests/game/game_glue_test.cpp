@@ -12,10 +12,10 @@
 #include "game/game_rtl.h"
 #include "game/kavo_extras.h"
 #include "game/kavo_ui.h"
-#include "runtime/cpu_state.h"
-#include "runtime/execution_mode.h"
-#include "runtime/interp816.h"
-#include "snes/dsp.h"
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/execution_mode.h"
+#include "runtime/interp/interp816.h"
+#include "snes/audio/dsp.h"
 #include "tests/common/test_dir.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "game/game_rtl.h"
-#include "game/host_contract.h"
-#include "launcher/launcher_config.h"
-#include "launcher/launcher_model.h"
-#include "launcher/netplay_table.h"
+#include "host/base/host_contract.h"
+#include "launcher/model/launcher_config.h"
+#include "launcher/model/launcher_model.h"
+#include "launcher/model/netplay_table.h"
 #include "mods/mod_provider.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "host/host_args.h"
-#include "host/host_paths.h"
-#include "host/host_switches.h"
+#include "host/app/host_args.h"
+#include "host/base/host_paths.h"
+#include "host/base/host_switches.h"
 #include "host_test_util.h"
 
 using testing::internal::CaptureStderr;

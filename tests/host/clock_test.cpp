@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "host/host_clock.h"
+#include "host/base/host_clock.h"
 
 TEST(HostClock, ResetRejectsBadRates) {
   const double bad[] = {0.0, -5.0, std::numeric_limits<double>::infinity(), std::nan("")};

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "host/host_commands.h"
-#include "host/qvr_config.h"
-#include "host/sdl_compat.h"
+#include "host/config/host_commands.h"
+#include "host/config/qvr_config.h"
+#include "host/base/sdl_compat.h"
 #include "host_test_util.h"
 
 using testing::internal::CaptureStderr;

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "host/host_paths.h"
-#include "host/keybinds.h"
-#include "host/sdl_compat.h"
+#include "host/base/host_paths.h"
+#include "host/config/keybinds.h"
+#include "host/base/sdl_compat.h"
 #include "host_test_util.h"
 
 namespace {

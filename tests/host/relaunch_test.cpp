@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "host/host_paths.h"
-#include "host/host_relaunch.h"
-#include "host/rerireriru_codegen_host.h"
-#include "host/rom_image_verify.h"
+#include "host/base/host_paths.h"
+#include "host/base/host_relaunch.h"
+#include "host/rebuild/rerireriru_codegen_host.h"
+#include "host/base/rom_image_verify.h"
 #include "host_test_util.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "host/host_dialogs.h"
-#include "host/host_report.h"
-#include "host/post_mortem.h"
+#include "host/base/host_dialogs.h"
+#include "host/base/host_report.h"
+#include "host/base/post_mortem.h"
 #include "host_test_util.h"
 
 namespace {

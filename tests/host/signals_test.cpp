@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "host/host_platform_posix.h"
+#include "host/base/host_platform_posix.h"
 #include "host_test_util.h"
 
 namespace {

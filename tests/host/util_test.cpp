@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/crc32.h"
-#include "host/util.h"
+#include "runtime/base/crc32.h"
+#include "host/base/util.h"
 #include "host_test_util.h"
 
 TEST(TextUtil, Tokenizers) {

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "host/host_audio.h"
-#include "host/qvr_config.h"
+#include "host/audio/host_audio.h"
+#include "host/config/qvr_config.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <string>
 
-#include "host/host_args.h"
-#include "host/image_plan.h"
+#include "host/app/host_args.h"
+#include "host/app/image_plan.h"
 #include "tests/common/test_dir.h"
-#include "host/qvr_config.h"
-#include "runtime/cpu_state.h"
-#include "runtime/program_module.h"
-#include "runtime/save_slots.h"
+#include "host/config/qvr_config.h"
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/program_module.h"
+#include "runtime/core/save_slots.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "host/host_input.h"
-#include "host/input_script.h"
-#include "runtime/cpu_state.h"
+#include "host/input/host_input.h"
+#include "host/input/input_script.h"
+#include "runtime/core/cpu_state.h"
 #include "tests/common/test_dir.h"
 
 namespace {

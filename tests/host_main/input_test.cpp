@@ -3,14 +3,14 @@
 
 #include <string>
 
-#include "game/host_contract.h"
-#include "host/frame_present.h"
-#include "host/host_globals.h"
-#include "host/host_input.h"
-#include "host/host_main.h"
-#include "host/host_relaunch.h"
-#include "host/keybinds.h"
-#include "host/qvr_config.h"
+#include "host/base/host_contract.h"
+#include "host/video/frame_present.h"
+#include "host/base/host_globals.h"
+#include "host/input/host_input.h"
+#include "host/app/host_main.h"
+#include "host/base/host_relaunch.h"
+#include "host/config/keybinds.h"
+#include "host/config/qvr_config.h"
 #include "tests/common/test_dir.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <sstream>
 
-#include "host/host_profile.h"
+#include "host/base/host_profile.h"
 #include "tests/common/test_dir.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The differential harness: machine, start states, the native run and the
 // interpreter run over the listing.
-#include "runtime/rtl_apu.h"
+#include "runtime/core/rtl_apu.h"
 #include "harness.h"
 
 #include <cstring>
@@ -9,13 +9,13 @@
 
 #include "generated/dispatch_v2.h"
 #include "generated/routine_kit.h"
-#include "runtime/common_rtl.h"
-#include "runtime/interp816.h"
-#include "runtime/interp_bridge_internal.h"
-#include "snes/cart.h"
-#include "snes/dma.h"
-#include "snes/ppu.h"
-#include "snes/snes.h"
+#include "runtime/core/common_rtl.h"
+#include "runtime/interp/interp816.h"
+#include "runtime/core/interp_bridge_internal.h"
+#include "snes/machine/cart.h"
+#include "snes/machine/dma.h"
+#include "snes/video/ppu.h"
+#include "snes/machine/snes.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "generated/kitgen_manifest.h"
-#include "runtime/cpu_state.h"
+#include "runtime/core/cpu_state.h"
 
 // One CPU write to the I/O range ($2000-$5FFF of the system banks): PPU,
 // APU ports, CPU and DMA registers, with the master clock at the start of

@@ -7,9 +7,9 @@
 
 #include "generated/dispatch_v2.h"
 #include "harness.h"
-#include "runtime/common_cpu_infra.h"
-#include "runtime/interp_bridge.h"
-#include "snes/snes.h"
+#include "runtime/core/common_cpu_infra.h"
+#include "runtime/core/interp_bridge.h"
+#include "snes/machine/snes.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 #include "generated/routine_kit.h"
 #include "harness.h"
-#include "runtime/common_cpu_infra.h"
-#include "runtime/interp_bridge.h"
-#include "snes/cart.h"
-#include "snes/ppu.h"
-#include "snes/snes.h"
+#include "runtime/core/common_cpu_infra.h"
+#include "runtime/core/interp_bridge.h"
+#include "snes/machine/cart.h"
+#include "snes/video/ppu.h"
+#include "snes/machine/snes.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/trovik_emoji.h"
+#include "launcher/platform/trovik_emoji.h"
 #include "launcher_test_util.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "launcher/trovik_flash_guard.h"
-#include "launcher/trovik_frame_blend.h"
+#include "launcher/menu/trovik_flash_guard.h"
+#include "launcher/menu/trovik_frame_blend.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "launcher/launcher_i18n.h"
-#include "launcher/launcher_mod_visibility.h"
+#include "launcher/model/launcher_i18n.h"
+#include "launcher/mods/launcher_mod_visibility.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "launcher/crc32.h"
-#include "launcher/ips_patch.h"
+#include "runtime/base/crc32.h"
+#include "launcher/jobs/ips_patch.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "launcher/trovik_moderation.h"
+#include "launcher/online/trovik_moderation.h"
 #include "launcher_test_util.h"
 
 namespace {

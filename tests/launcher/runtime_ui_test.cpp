@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/trovik_runtime_ui.h"
+#include "launcher/menu/trovik_runtime_ui.h"
 
 namespace {
 

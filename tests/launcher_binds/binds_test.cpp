@@ -4,14 +4,14 @@
 #include <memory>
 #include <string>
 
-#include "launcher/launcher_binds.h"
-#include "launcher/launcher_hotkeys.h"
-#include "launcher/launcher_ini_writer.h"
-#include "launcher/launcher_keybinds_store.h"
-#include "launcher/launcher_model.h"
-#include "launcher/launcher_pad_map.h"
-#include "launcher/launcher_platform.h"
-#include "launcher/system_profile.h"
+#include "launcher/binds/launcher_binds.h"
+#include "launcher/binds/launcher_hotkeys.h"
+#include "launcher/model/launcher_ini_writer.h"
+#include "launcher/binds/launcher_keybinds_store.h"
+#include "launcher/model/launcher_model.h"
+#include "launcher/binds/launcher_pad_map.h"
+#include "launcher/platform/launcher_platform.h"
+#include "launcher/model/system_profile.h"
 #include "tests/launcher_binds/binds_test_util.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "host/qvr_config.h"
-#include "launcher/launcher_config_read.h"
+#include "host/config/qvr_config.h"
+#include "launcher/model/launcher_config_read.h"
 #include "tests/common/test_dir.h"
 
 // The launcher reads config.ini through the host's reader, as in the program;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "launcher/launcher_ini_writer.h"
+#include "launcher/model/launcher_ini_writer.h"
 #include "tests/launcher_binds/binds_test_util.h"
 
 namespace {

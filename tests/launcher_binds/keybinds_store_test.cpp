@@ -1,7 +1,7 @@
 #include <cstring>
 #include <string>
 
-#include "launcher/launcher_keybinds_store.h"
+#include "launcher/binds/launcher_keybinds_store.h"
 #include "tests/launcher_binds/binds_test_util.h"
 
 namespace {

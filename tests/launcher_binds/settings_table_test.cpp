@@ -1,9 +1,9 @@
 #include <cstring>
 #include <string>
 
-#include "launcher/launcher_config.h"
-#include "launcher/launcher_settings_table.h"
-#include "launcher/system_profile.h"
+#include "launcher/model/launcher_config.h"
+#include "launcher/model/launcher_settings_table.h"
+#include "launcher/model/system_profile.h"
 #include "tests/launcher_binds/binds_test_util.h"
 
 namespace {

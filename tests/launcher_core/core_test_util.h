@@ -9,7 +9,7 @@
 #include <string>
 
 #include "../launcher/launcher_test_util.h"
-#include "launcher/launcher_model.h"
+#include "launcher/model/launcher_model.h"
 
 class LauncherCoreTest : public ::testing::Test {
  protected:

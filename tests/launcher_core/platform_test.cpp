@@ -7,8 +7,8 @@
 #include <string>
 
 #include "env_guard.h"
-#include "launcher/launcher_pickers.h"
-#include "launcher/launcher_platform.h"
+#include "launcher/platform/launcher_pickers.h"
+#include "launcher/platform/launcher_platform.h"
 
 TEST(LauncherWindowSizing, CreationSizeFromForcedBounds) {
   int bw = 0, bh = 0;

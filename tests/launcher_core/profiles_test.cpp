@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "launcher/launcher_config.h"
-#include "launcher/system_profile.h"
+#include "launcher/model/launcher_config.h"
+#include "launcher/model/system_profile.h"
 
 TEST(SystemProfiles, SelectionByConsoleLabel) {
   std::string snes_lower = kSnesConsoleLabel;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core_test_util.h"
-#include "launcher/sha256.h"
+#include "runtime/base/sha256.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "core_test_util.h"
 #include "env_guard.h"
-#include "launcher/launcher_debug.h"
-#include "launcher/launcher_platform.h"
+#include "launcher/ui/launcher_debug.h"
+#include "launcher/platform/launcher_platform.h"
 #include "tests/common/gl_driver_keep.h"
 
 namespace {

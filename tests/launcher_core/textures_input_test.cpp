@@ -11,7 +11,7 @@
 
 #include "core_test_util.h"
 #include "env_guard.h"
-#include "launcher/launcher_platform.h"
+#include "launcher/platform/launcher_platform.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "launcher/launcher_jobs.h"
-#include "launcher/launcher_media.h"
+#include "launcher/jobs/launcher_jobs.h"
+#include "launcher/jobs/launcher_media.h"
 #include "tests/common/test_dir.h"
 
 namespace {

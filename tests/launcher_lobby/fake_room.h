@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "launcher/launcher_model.h"
-#include "launcher/lobby_records.h"
-#include "launcher/netplay_table.h"
+#include "launcher/model/launcher_model.h"
+#include "launcher/online/lobby_records.h"
+#include "launcher/model/netplay_table.h"
 #include "mods/mod_provider.h"
 
 struct FakeRoom {

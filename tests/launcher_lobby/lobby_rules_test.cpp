@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fake_room.h"
-#include "launcher/np_room.h"
+#include "launcher/online/np_room.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fake_room.h"
-#include "launcher/np_lobby.h"
+#include "launcher/online/np_lobby.h"
 
 namespace {
 

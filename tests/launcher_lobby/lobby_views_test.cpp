@@ -6,11 +6,11 @@
 #include <string>
 
 #include "fake_room.h"
-#include "launcher/imgui_compat.h"
-#include "launcher/launcher_imgui.h"
-#include "launcher/mod_views.h"
-#include "launcher/np_room.h"
-#include "launcher/np_views.h"
+#include "launcher/widgets/imgui_compat.h"
+#include "launcher/ui/launcher_imgui.h"
+#include "launcher/mods/mod_views.h"
+#include "launcher/online/np_room.h"
+#include "launcher/online/np_views.h"
 #include "tests/common/imgui_headless.h"
 
 #include <imgui_internal.h>

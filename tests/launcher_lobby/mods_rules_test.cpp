@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fake_room.h"
-#include "launcher/mod_views.h"
+#include "launcher/mods/mod_views.h"
 
 namespace {
 

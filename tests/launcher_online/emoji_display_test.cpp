@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 
-#include "launcher/emoji_display.h"
-#include "launcher/imgui_compat.h"
+#include "launcher/widgets/emoji_display.h"
+#include "launcher/widgets/imgui_compat.h"
 
 namespace {
 

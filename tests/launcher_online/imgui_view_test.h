@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "launcher/imgui_compat.h"
-#include "launcher/launcher_imgui.h"
+#include "launcher/widgets/imgui_compat.h"
+#include "launcher/ui/launcher_imgui.h"
 #include "tests/common/imgui_headless.h"
 
 #include <imgui_internal.h>

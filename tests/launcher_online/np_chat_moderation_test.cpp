@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fake_netplay_list.h"
-#include "launcher/np_actions.h"
-#include "launcher/trovik_moderation.h"
+#include "launcher/online/np_actions.h"
+#include "launcher/online/trovik_moderation.h"
 #include "tests/common/test_dir.h"
 
 namespace {

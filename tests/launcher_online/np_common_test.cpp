@@ -3,8 +3,8 @@
 #include <string>
 
 #include "fake_netplay.h"
-#include "launcher/np_common.h"
-#include "launcher/trovik_moderation.h"
+#include "launcher/online/np_common.h"
+#include "launcher/online/trovik_moderation.h"
 #include "tests/common/test_dir.h"
 
 namespace {

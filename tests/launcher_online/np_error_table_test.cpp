@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fake_netplay.h"
-#include "launcher/np_common.h"
+#include "launcher/online/np_common.h"
 
 namespace {
 

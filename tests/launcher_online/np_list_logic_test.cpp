@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fake_netplay_list.h"
-#include "launcher/np_actions.h"
-#include "launcher/np_common.h"
+#include "launcher/online/np_actions.h"
+#include "launcher/online/np_common.h"
 #include "tests/common/test_dir.h"
 
 namespace {

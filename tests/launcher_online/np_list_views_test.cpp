@@ -6,10 +6,10 @@
 
 #include "fake_netplay_list.h"
 #include "imgui_view_test.h"
-#include "launcher/np_actions.h"
-#include "launcher/np_common.h"
-#include "launcher/np_views.h"
-#include "launcher/trovik_moderation.h"
+#include "launcher/online/np_actions.h"
+#include "launcher/online/np_common.h"
+#include "launcher/online/np_views.h"
+#include "launcher/online/trovik_moderation.h"
 #include "tests/common/test_dir.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fake_netplay_list.h"
-#include "launcher/launcher_model.h"
+#include "launcher/model/launcher_model.h"
 #include "tests/common/test_dir.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "fake_netplay.h"
 #include "imgui_view_test.h"
-#include "launcher/np_common.h"
-#include "launcher/np_views.h"
+#include "launcher/online/np_common.h"
+#include "launcher/online/np_views.h"
 
 namespace {
 

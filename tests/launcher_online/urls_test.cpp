@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "launcher/launcher_urls.h"
+#include "launcher/model/launcher_urls.h"
 #include "tests/common/test_dir.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "launcher/launcher_screens.h"
+#include "launcher/ui/launcher_screens.h"
 #include "panels_fixture.h"
 
 namespace {

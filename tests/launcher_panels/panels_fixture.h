@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "launcher/imgui_compat.h"
-#include "launcher/launcher_config.h"
-#include "launcher/launcher_imgui.h"
-#include "launcher/launcher_model.h"
-#include "launcher/system_profile.h"
+#include "launcher/widgets/imgui_compat.h"
+#include "launcher/model/launcher_config.h"
+#include "launcher/ui/launcher_imgui.h"
+#include "launcher/model/launcher_model.h"
+#include "launcher/model/system_profile.h"
 #include "tests/common/imgui_headless.h"
 #include "tests/common/test_dir.h"
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "launcher/launcher_screens.h"
+#include "launcher/ui/launcher_screens.h"
 #include "panels_fixture.h"
 
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 // a stored value alone until the player picks one.
 #include <gtest/gtest.h>
 
-#include "launcher/launcher_screens.h"
+#include "launcher/ui/launcher_screens.h"
 #include "panels_fixture.h"
 
 namespace {

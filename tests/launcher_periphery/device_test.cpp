@@ -2,7 +2,7 @@
 // clearing, and the small option rules (solar texts, multitap, paks, cards).
 #include <gtest/gtest.h>
 
-#include "launcher/netplay_table.h"
+#include "launcher/model/netplay_table.h"
 
 #include <cstring>
 #include <filesystem>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../launcher_core/core_test_util.h"
-#include "launcher/launcher_device_options.h"
+#include "launcher/jobs/launcher_device_options.h"
 
 namespace {
 

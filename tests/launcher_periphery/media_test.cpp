@@ -7,7 +7,7 @@
 #include <string>
 
 #include "../launcher_core/core_test_util.h"
-#include "launcher/launcher_media.h"
+#include "launcher/jobs/launcher_media.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "launcher/imgui_compat.h"
-#include "launcher/launcher_imgui.h"
-#include "launcher/launcher_model.h"
-#include "launcher/launcher_pick.h"
+#include "launcher/widgets/imgui_compat.h"
+#include "launcher/ui/launcher_imgui.h"
+#include "launcher/model/launcher_model.h"
+#include "launcher/platform/launcher_pick.h"
 #include "tests/common/imgui_headless.h"
 #include "tests/common/test_dir.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "launcher/launcher_imgui.h"
-#include "launcher/launcher_model.h"
-#include "launcher/launcher_pick.h"
+#include "launcher/ui/launcher_imgui.h"
+#include "launcher/model/launcher_model.h"
+#include "launcher/platform/launcher_pick.h"
 #include "tests/common/test_dir.h"
 
 namespace fs = std::filesystem;

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "launcher/imgui_compat.h"
-#include "launcher/launcher_imgui.h"
-#include "launcher/launcher_model.h"
-#include "launcher/launcher_pick.h"
-#include "launcher/trovik_runtime_ui.h"
+#include "launcher/widgets/imgui_compat.h"
+#include "launcher/ui/launcher_imgui.h"
+#include "launcher/model/launcher_model.h"
+#include "launcher/platform/launcher_pick.h"
+#include "launcher/menu/trovik_runtime_ui.h"
 #include "tests/common/imgui_headless.h"
 #include "tests/common/test_dir.h"
 

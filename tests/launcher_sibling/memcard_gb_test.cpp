@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "launcher/launcher_binds_gb.h"
-#include "launcher/launcher_memcard.h"
+#include "launcher/binds/launcher_binds_gb.h"
+#include "launcher/jobs/launcher_memcard.h"
 #include "tests/common/test_dir.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "launcher/launcher_binds_nes.h"
+#include "launcher/binds/launcher_binds_nes.h"
 #include "tests/common/test_dir.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "launcher/launcher_pad_specs.h"
+#include "launcher/binds/launcher_pad_specs.h"
 #include "tests/common/test_dir.h"
 
 namespace {

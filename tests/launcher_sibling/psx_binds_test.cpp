@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "launcher/launcher_binds_psx.h"
+#include "launcher/binds/launcher_binds_psx.h"
 #include "tests/common/test_dir.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "launcher/imgui_compat.h"
-#include "launcher/launcher_imgui.h"
-#include "launcher/launcher_media.h"
-#include "launcher/launcher_model.h"
-#include "launcher/launcher_setup_wizard.h"
+#include "launcher/widgets/imgui_compat.h"
+#include "launcher/ui/launcher_imgui.h"
+#include "launcher/jobs/launcher_media.h"
+#include "launcher/model/launcher_model.h"
+#include "launcher/ui/launcher_setup_wizard.h"
 #include "tests/common/imgui_headless.h"
 #include "tests/common/test_dir.h"
 

@@ -7,18 +7,18 @@
 #include <memory>
 #include <string>
 
-#include "launcher/launcher_binds.h"
-#include "launcher/launcher_binds_gb.h"
-#include "launcher/launcher_binds_genesis.h"
-#include "launcher/launcher_binds_n64.h"
-#include "launcher/launcher_binds_nes.h"
-#include "launcher/launcher_binds_psx.h"
-#include "launcher/launcher_device_options.h"
-#include "launcher/launcher_imgui.h"
-#include "launcher/launcher_keybinds_store.h"
-#include "launcher/launcher_model.h"
-#include "launcher/launcher_pad_store.h"
-#include "launcher/launcher_platform.h"
+#include "launcher/binds/launcher_binds.h"
+#include "launcher/binds/launcher_binds_gb.h"
+#include "launcher/binds/launcher_binds_genesis.h"
+#include "launcher/binds/launcher_binds_n64.h"
+#include "launcher/binds/launcher_binds_nes.h"
+#include "launcher/binds/launcher_binds_psx.h"
+#include "launcher/jobs/launcher_device_options.h"
+#include "launcher/ui/launcher_imgui.h"
+#include "launcher/binds/launcher_keybinds_store.h"
+#include "launcher/model/launcher_model.h"
+#include "launcher/binds/launcher_pad_store.h"
+#include "launcher/platform/launcher_platform.h"
 #include "tests/common/test_dir.h"
 
 namespace {

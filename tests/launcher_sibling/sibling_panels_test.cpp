@@ -6,15 +6,15 @@
 #include <memory>
 #include <string>
 
-#include "launcher/imgui_compat.h"
-#include "launcher/launcher_binds.h"
-#include "launcher/launcher_binds_nes.h"
-#include "launcher/launcher_binds_psx.h"
-#include "launcher/launcher_device_options.h"
-#include "launcher/launcher_imgui.h"
-#include "launcher/launcher_model.h"
-#include "launcher/launcher_pad_store.h"
-#include "launcher/launcher_sibling_ui.h"
+#include "launcher/widgets/imgui_compat.h"
+#include "launcher/binds/launcher_binds.h"
+#include "launcher/binds/launcher_binds_nes.h"
+#include "launcher/binds/launcher_binds_psx.h"
+#include "launcher/jobs/launcher_device_options.h"
+#include "launcher/ui/launcher_imgui.h"
+#include "launcher/model/launcher_model.h"
+#include "launcher/binds/launcher_pad_store.h"
+#include "launcher/ui/launcher_sibling_ui.h"
 #include "tests/common/imgui_headless.h"
 #include "tests/common/test_dir.h"
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "launcher/launcher_imgui.h"
-#include "launcher/launcher_model.h"
+#include "launcher/ui/launcher_imgui.h"
+#include "launcher/model/launcher_model.h"
 #include "shell_fixture.h"
 
 namespace {

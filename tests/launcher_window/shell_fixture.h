@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "launcher/launcher_model.h"
+#include "launcher/model/launcher_model.h"
 #include "tests/common/test_dir.h"
 
 class ShellModelTest : public ::testing::Test {

@@ -10,11 +10,11 @@
 #include <string>
 #include <thread>
 
-#include "launcher/launcher_debug.h"
-#include "launcher/launcher_imgui.h"
-#include "launcher/launcher_mod_visibility.h"
-#include "launcher/launcher_model.h"
-#include "launcher/launcher_ng_capi.h"
+#include "launcher/ui/launcher_debug.h"
+#include "launcher/ui/launcher_imgui.h"
+#include "launcher/mods/launcher_mod_visibility.h"
+#include "launcher/model/launcher_model.h"
+#include "launcher/ui/launcher_ng_capi.h"
 #include "shell_fixture.h"
 #include "tests/common/test_dir.h"
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "launcher/crc32.h"
-#include "launcher/launcher_config.h"
-#include "launcher/launcher_model.h"
-#include "launcher/launcher_ng_capi.h"
-#include "launcher/sha256.h"
-#include "launcher/system_profile.h"
+#include "runtime/base/crc32.h"
+#include "launcher/model/launcher_config.h"
+#include "launcher/model/launcher_model.h"
+#include "launcher/ui/launcher_ng_capi.h"
+#include "runtime/base/sha256.h"
+#include "launcher/model/system_profile.h"
 #include "tests/common/gl_driver_keep.h"
 #include "tests/common/launcher_window_env.h"
 #include "tests/common/test_dir.h"

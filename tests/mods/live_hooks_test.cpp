@@ -3,13 +3,13 @@
 // mod audio mixed into the audio pull.
 #include "mods/mod_audio.h"
 #include "mods/mod_hooks.h"
-#include "runtime/beam_frame_driver.h"
-#include "runtime/common_rtl.h"
-#include "runtime/interp_bridge.h"
-#include "runtime/program_module.h"
-#include "runtime/rtl_apu.h"
-#include "snes/apu.h"
-#include "snes/snes.h"
+#include "runtime/core/beam_frame_driver.h"
+#include "runtime/core/common_rtl.h"
+#include "runtime/core/interp_bridge.h"
+#include "runtime/core/program_module.h"
+#include "runtime/core/rtl_apu.h"
+#include "snes/audio/apu.h"
+#include "snes/machine/snes.h"
 #include "tests/mods/mods_test_util.h"
 
 using namespace RERIReriru;

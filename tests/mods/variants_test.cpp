@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "host/sha256.h"
+#include "runtime/base/sha256.h"
 #include "mods/content_variants.h"
 #include "mods/mod_runtime_host.h"
-#include "runtime/program_module.h"
+#include "runtime/core/program_module.h"
 #include "tests/mods/mods_test_util.h"
 
 using namespace RERIReriru;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "snes/msu1.h"
+#include "snes/audio/msu1.h"
 #include "tests/common/test_dir.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "snes/ppu.h"
+#include "snes/video/ppu.h"
 
 struct Scene {
   Ppu* ppu;

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "snes/ppu.h"
-#include "snes/ppu_internal.h"
-#include "snes/widescreen.h"
+#include "snes/video/ppu.h"
+#include "snes/video/ppu_internal.h"
+#include "snes/video/widescreen.h"
 #include "tests/ppu/ppu_fixture.h"
 
 namespace {

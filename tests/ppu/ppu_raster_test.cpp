@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/state_stream.h"
-#include "snes/ppu.h"
+#include "runtime/base/state_stream.h"
+#include "snes/video/ppu.h"
 #include "tests/ppu/ppu_fixture.h"
 
 namespace {

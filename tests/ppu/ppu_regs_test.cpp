@@ -1,8 +1,8 @@
 // Register file, ports, latches, read-back registers and the save block.
 #include <vector>
 
-#include "runtime/state_stream.h"
-#include "snes/ppu.h"
+#include "runtime/base/state_stream.h"
+#include "snes/video/ppu.h"
 #include "tests/ppu/ppu_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "snes/ppu.h"
+#include "snes/video/ppu.h"
 #include "tests/ppu/ppu_fixture.h"
 
 namespace {

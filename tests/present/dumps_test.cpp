@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "host/host_globals.h"
-#include "host/picture_dumps.h"
-#include "host/qvr_config.h"
-#include "host/renderer.h"
+#include "host/base/host_globals.h"
+#include "host/video/picture_dumps.h"
+#include "host/config/qvr_config.h"
+#include "host/video/renderer.h"
 #include "services/overlay_images.h"
 #include "tests/common/test_dir.h"
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "host/host_globals.h"
-#include "host/opengl.h"
-#include "host/qvr_config.h"
-#include "host/renderer.h"
+#include "host/base/host_globals.h"
+#include "host/video/opengl.h"
+#include "host/config/qvr_config.h"
+#include "host/video/renderer.h"
 #include "tests/common/gl_driver_keep.h"
 #include "tests/common/test_dir.h"
 

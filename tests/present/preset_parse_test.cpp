@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/glsl_shader.h"
+#include "host/video/glsl_shader.h"
 #include "tests/common/test_dir.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The scaling rule, renderer choice and the vsync rule.
 #include <gtest/gtest.h>
 
-#include "host/host_globals.h"
-#include "host/qvr_config.h"
-#include "host/renderer.h"
+#include "host/base/host_globals.h"
+#include "host/config/qvr_config.h"
+#include "host/video/renderer.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <random>
 #include <vector>
 
-#include "host/host_globals.h"
-#include "host/qvr_config.h"
-#include "host/renderer.h"
+#include "host/base/host_globals.h"
+#include "host/config/qvr_config.h"
+#include "host/video/renderer.h"
 #include "tests/common/test_dir.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "program2_fixture.h"
-#include "runtime/common_cpu_infra.h"
+#include "runtime/core/common_cpu_infra.h"
 
 uint32_t fn_04_8895_M1X1(CpuState* cpu);
 uint32_t bank_04_8CEE_M1X1(CpuState* cpu);

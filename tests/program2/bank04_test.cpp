@@ -2,8 +2,8 @@
 // mailbox pass and its port-0 check, the fixed-colour HDMA effects, the
 // window shape through the multiplier and the game-state steps.
 #include "program2_fixture.h"
-#include "runtime/rtl_apu.h"
-#include "snes/dma.h"
+#include "runtime/core/rtl_apu.h"
+#include "snes/machine/dma.h"
 
 uint32_t fn_04_8000_M1X1(CpuState* cpu);
 uint32_t fn_04_80AE_M1X1(CpuState* cpu);

@@ -14,12 +14,12 @@
 
 #include "generated/bank03_v2.h"
 #include "generated/dispatch_v2.h"
-#include "runtime/common_rtl.h"
-#include "runtime/interp_bridge_internal.h"
-#include "runtime/rtl_apu.h"
-#include "snes/apu.h"
-#include "snes/ppu.h"
-#include "snes/snes.h"
+#include "runtime/core/common_rtl.h"
+#include "runtime/core/interp_bridge_internal.h"
+#include "runtime/core/rtl_apu.h"
+#include "snes/audio/apu.h"
+#include "snes/video/ppu.h"
+#include "snes/machine/snes.h"
 
 class Prog2Image {
  public:

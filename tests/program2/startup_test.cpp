@@ -1,7 +1,7 @@
 // Program 2's entry vectors, start-up with the first pass of the frame loop,
 // and the timer-interrupt scroll split.
 #include "program2_fixture.h"
-#include "snes/dma.h"
+#include "snes/machine/dma.h"
 
 namespace {
 

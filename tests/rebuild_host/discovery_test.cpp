@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "host/rerireriru_codegen_host_internal.h"
+#include "host/rebuild/rerireriru_codegen_host_internal.h"
 #include "tests/common/test_dir.h"
 
 namespace {

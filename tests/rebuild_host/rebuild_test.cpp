@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "host/host_paths.h"
-#include "host/rerireriru_codegen_host_internal.h"
-#include "host/rom_image_verify.h"
-#include "launcher/launcher_config.h"
+#include "host/base/host_paths.h"
+#include "host/rebuild/rerireriru_codegen_host_internal.h"
+#include "host/base/rom_image_verify.h"
+#include "launcher/model/launcher_config.h"
 #include "tests/common/test_dir.h"
 
 namespace {

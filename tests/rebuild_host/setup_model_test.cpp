@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "launcher/launcher_jobs.h"
-#include "launcher/launcher_model.h"
+#include "launcher/jobs/launcher_jobs.h"
+#include "launcher/model/launcher_model.h"
 #include "tests/common/test_dir.h"
 
 namespace {

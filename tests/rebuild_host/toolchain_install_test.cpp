@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "host/rerireriru_codegen_host_internal.h"
-#include "host/sha256.h"
+#include "host/rebuild/rerireriru_codegen_host_internal.h"
+#include "runtime/base/sha256.h"
 #include "rebuild_fixture.h"
 #include "tests/common/test_dir.h"
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "launcher/launcher_config.h"
-#include "launcher/launcher_model.h"
-#include "launcher/launcher_ng_capi.h"
-#include "launcher/launcher_setup_wizard.h"
-#include "launcher/system_profile.h"
+#include "launcher/model/launcher_config.h"
+#include "launcher/model/launcher_model.h"
+#include "launcher/ui/launcher_ng_capi.h"
+#include "launcher/ui/launcher_setup_wizard.h"
+#include "launcher/model/system_profile.h"
 #include "tests/common/gl_driver_keep.h"
 #include "tests/common/launcher_window_env.h"
 #include "tests/common/test_dir.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/interp_bridge_internal.h"
+#include "runtime/core/interp_bridge_internal.h"
 #include "runtime_fixture.h"
-#include "snes/cart.h"
+#include "snes/machine/cart.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "runtime_fixture.h"
-#include "snes/cart.h"
-#include "snes/dsp1.h"
+#include "snes/machine/cart.h"
+#include "snes/coproc/dsp1.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "runtime/common_cpu_infra.h"
-#include "runtime/common_rtl.h"
-#include "runtime/cpu_state.h"
+#include "runtime/core/common_cpu_infra.h"
+#include "runtime/core/common_rtl.h"
+#include "runtime/core/cpu_state.h"
 
 namespace {
 

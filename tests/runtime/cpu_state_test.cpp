@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "runtime_fixture.h"
-#include "snes/cart.h"
+#include "snes/machine/cart.h"
 
 namespace {
 

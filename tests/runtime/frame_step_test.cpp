@@ -6,14 +6,14 @@
 
 #include <unistd.h>
 
-#include "runtime/generic_frame_driver.h"
-#include "runtime/interp_bridge_internal.h"
-#include "runtime/rtl_apu.h"
-#include "runtime/tier2_capture.h"
+#include "runtime/core/generic_frame_driver.h"
+#include "runtime/core/interp_bridge_internal.h"
+#include "runtime/core/rtl_apu.h"
+#include "runtime/core/tier2_capture.h"
 #include "runtime_fixture.h"
-#include "snes/apu.h"
-#include "snes/joypad.h"
-#include "snes/ppu.h"
+#include "snes/audio/apu.h"
+#include "snes/machine/joypad.h"
+#include "snes/video/ppu.h"
 #include "tests/common/test_dir.h"
 
 namespace {

@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "runtime/beam_frame_driver.h"
-#include "runtime/common_cpu_infra.h"
-#include "runtime/common_rtl.h"
-#include "runtime/cpu_state.h"
-#include "runtime/interp_bridge.h"
-#include "runtime/program_module.h"
-#include "snes/snes.h"
+#include "runtime/core/beam_frame_driver.h"
+#include "runtime/core/common_cpu_infra.h"
+#include "runtime/core/common_rtl.h"
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/interp_bridge.h"
+#include "runtime/core/program_module.h"
+#include "snes/machine/snes.h"
 
 inline std::vector<uint8_t> load_guest_image(const char* name) {
   std::string path = std::string(KAVOSET_GUEST_DIR) + "/" + name + ".sfc";

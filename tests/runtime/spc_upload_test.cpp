@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/rtl_apu.h"
+#include "runtime/core/rtl_apu.h"
 #include "runtime_fixture.h"
-#include "snes/apu.h"
-#include "snes/spc.h"
+#include "snes/audio/apu.h"
+#include "snes/audio/spc.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "runtime/beam_frame_driver.h"
-#include "runtime/common_rtl.h"
-#include "runtime/cpu_state.h"
-#include "runtime/save_slots.h"
-#include "runtime/snapshot_guard.h"
-#include "runtime/state_snapshot.h"
-#include "runtime/state_stream.h"
-#include "snes/snes.h"
+#include "runtime/core/beam_frame_driver.h"
+#include "runtime/core/common_rtl.h"
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/save_slots.h"
+#include "runtime/core/snapshot_guard.h"
+#include "runtime/core/state_snapshot.h"
+#include "runtime/base/state_stream.h"
+#include "snes/machine/snes.h"
 #include "tests/common/test_dir.h"
 
 namespace {

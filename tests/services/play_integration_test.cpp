@@ -5,19 +5,19 @@
 #include <cstdio>
 #include <vector>
 
-#include "host/crc32.h"
-#include "runtime/beam_frame_driver.h"
-#include "runtime/common_rtl.h"
-#include "runtime/cpu_state.h"
-#include "runtime/program_module.h"
-#include "runtime/state_snapshot.h"
+#include "runtime/base/crc32.h"
+#include "runtime/core/beam_frame_driver.h"
+#include "runtime/core/common_rtl.h"
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/program_module.h"
+#include "runtime/core/state_snapshot.h"
 #include "services/play_core.h"
 #include "services/rewind.h"
 #include "services/runahead.h"
 #include "services_fixture.h"
-#include "snes/apu.h"
-#include "snes/ppu.h"
-#include "snes/snes.h"
+#include "snes/audio/apu.h"
+#include "snes/video/ppu.h"
+#include "snes/machine/snes.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "host/host_input.h"
-#include "host/host_report.h"
-#include "host/play_screens.h"
+#include "host/input/host_input.h"
+#include "host/base/host_report.h"
+#include "host/play/play_screens.h"
 #include "services/rewind.h"
 #include "services/savestate_menu.h"
 #include "services_fixture.h"

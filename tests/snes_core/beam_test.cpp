@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "machine_fixture.h"
-#include "runtime/interp_bridge.h"
-#include "runtime/state_stream.h"
+#include "runtime/core/interp_bridge.h"
+#include "runtime/base/state_stream.h"
 
 namespace {
 

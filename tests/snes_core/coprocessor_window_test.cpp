@@ -1,8 +1,8 @@
 // Coprocessor boards: register windows, board SRAM and lazy synchronisation.
 #include "machine_fixture.h"
-#include "snes/cx4.h"
-#include "snes/dsp1.h"
-#include "snes/sa1.h"
+#include "snes/coproc/cx4.h"
+#include "snes/coproc/dsp1.h"
+#include "snes/coproc/sa1.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "machine_fixture.h"
-#include "snes/msu1.h"
-#include "snes/ppu.h"
+#include "snes/audio/msu1.h"
+#include "snes/video/ppu.h"
 #include "tests/common/test_dir.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "snes/cart.h"
-#include "snes/dma.h"
-#include "snes/joypad.h"
-#include "snes/snes.h"
+#include "snes/machine/cart.h"
+#include "snes/machine/dma.h"
+#include "snes/machine/joypad.h"
+#include "snes/machine/snes.h"
 
 // ROM bytes that name their own offset closely enough to tell mirrors apart.
 inline std::vector<uint8_t> patterned_rom(uint32_t size) {

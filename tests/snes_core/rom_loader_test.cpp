@@ -1,5 +1,5 @@
 // Header scoring, board kinds, copier headers, mirroring and battery-RAM size.
-#include "snes/rom_loader.h"
+#include "snes/machine/rom_loader.h"
 
 #include <cstring>
 #include <vector>

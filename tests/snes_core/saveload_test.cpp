@@ -1,8 +1,8 @@
 // Machine save state: round trips, old versions, refusal of foreign states.
 #include "machine_fixture.h"
-#include "runtime/state_stream.h"
-#include "snes/apu.h"
-#include "snes/ppu.h"
+#include "runtime/base/state_stream.h"
+#include "snes/audio/apu.h"
+#include "snes/video/ppu.h"
 
 namespace {
 

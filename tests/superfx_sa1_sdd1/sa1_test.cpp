@@ -1,12 +1,12 @@
-#include "snes/sa1.h"
+#include "snes/coproc/sa1.h"
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <vector>
 
-#include "runtime/interp816.h"
-#include "runtime/state_stream.h"
+#include "runtime/interp/interp816.h"
+#include "runtime/base/state_stream.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "snes/sdd1.h"
+#include "snes/coproc/sdd1.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/state_stream.h"
+#include "runtime/base/state_stream.h"
 
 namespace {
 

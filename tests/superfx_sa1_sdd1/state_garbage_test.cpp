@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "runtime/state_stream.h"
-#include "snes/sa1.h"
-#include "snes/sdd1.h"
-#include "snes/superfx.h"
+#include "runtime/base/state_stream.h"
+#include "snes/coproc/sa1.h"
+#include "snes/coproc/sdd1.h"
+#include "snes/coproc/superfx.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "snes/superfx.h"
+#include "snes/coproc/superfx.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/state_stream.h"
+#include "runtime/base/state_stream.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 
 #include "generated/dispatch_v2.h"
 #include "generated/routine_kit.h"
-#include "runtime/common_rtl.h"
-#include "runtime/interp_bridge_internal.h"
-#include "snes/ppu.h"
-#include "snes/snes.h"
+#include "runtime/core/common_rtl.h"
+#include "runtime/core/interp_bridge_internal.h"
+#include "snes/video/ppu.h"
+#include "snes/machine/snes.h"
 
 // 128 KiB LoROM: four banks, bank b at offset (b & 3) * $8000.
 class KitImage {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "snes/color_lut.h"
+#include "snes/video/color_lut.h"
 #include "tests/common/test_dir.h"
 
 namespace {

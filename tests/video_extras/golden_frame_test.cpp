@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "snes/widescreen.h"
+#include "snes/video/widescreen.h"
 #include "tests/ppu/ppu_fixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // HD mode 7: pixel repetition where super-sampling does not apply, the
 // super-sampled path against the integer path, and a mismatched surface.
-#include "snes/widescreen.h"
+#include "snes/video/widescreen.h"
 #include "tests/ppu/ppu_fixture.h"
 
 namespace {

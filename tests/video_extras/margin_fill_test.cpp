@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "snes/widescreen.h"
-#include "snes/ws_shadow.h"
+#include "snes/video/widescreen.h"
+#include "snes/video/ws_shadow.h"
 #include "tests/ppu/ppu_fixture.h"
 
 namespace {

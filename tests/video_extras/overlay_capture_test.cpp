@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "snes/widescreen.h"
+#include "snes/video/widescreen.h"
 #include "tests/ppu/ppu_fixture.h"
 
 namespace {

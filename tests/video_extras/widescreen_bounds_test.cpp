@@ -2,8 +2,8 @@
 // draws inside the bound surfaces: the guard zones around them stay intact.
 #include <cstring>
 
-#include "snes/widescreen.h"
-#include "snes/ws_shadow.h"
+#include "snes/video/widescreen.h"
+#include "snes/video/ws_shadow.h"
 #include "tests/ppu/ppu_fixture.h"
 
 namespace {

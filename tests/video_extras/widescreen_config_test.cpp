@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "snes/widescreen.h"
+#include "snes/video/widescreen.h"
 #include "tests/common/test_dir.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // World-tile shadow: fed by tilemap writes through the VRAM port, hints,
 // and the margin lookup.
-#include "snes/ws_shadow.h"
+#include "snes/video/ws_shadow.h"
 #include "tests/ppu/ppu_fixture.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // A test program with its own host descriptor: no digests, no mod id, two
 // seats, every frame through the beam frame driver.
-#include "game/host_contract.h"
-#include "host/host_main.h"
-#include "runtime/beam_frame_driver.h"
-#include "runtime/common_rtl.h"
+#include "host/base/host_contract.h"
+#include "host/app/host_main.h"
+#include "runtime/core/beam_frame_driver.h"
+#include "runtime/core/common_rtl.h"
 
 static const GameInfo kTestInfo = [] {
   GameInfo g{};

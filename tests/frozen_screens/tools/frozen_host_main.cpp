@@ -1,9 +1,9 @@
 // A test program whose descriptor offers rewind and the in-game launcher,
 // with one title item in the settings menu.
-#include "game/host_contract.h"
-#include "host/host_main.h"
-#include "runtime/beam_frame_driver.h"
-#include "runtime/common_rtl.h"
+#include "host/base/host_contract.h"
+#include "host/app/host_main.h"
+#include "runtime/core/beam_frame_driver.h"
+#include "runtime/core/common_rtl.h"
 
 static const GameInfo kTestInfo = [] {
   GameInfo g{};

@@ -3,10 +3,10 @@
 // KAVOSET_TEST_IMAGE_SHA256 (the tests compute it from their guest image).
 #include <cstdlib>
 
-#include "game/host_contract.h"
-#include "host/host_main.h"
-#include "runtime/beam_frame_driver.h"
-#include "runtime/common_rtl.h"
+#include "host/base/host_contract.h"
+#include "host/app/host_main.h"
+#include "runtime/core/beam_frame_driver.h"
+#include "runtime/core/common_rtl.h"
 
 static const GameInfo kTestInfo = [] {
   GameInfo g{};

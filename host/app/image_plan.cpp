@@ -1,0 +1,39 @@
+#include "host/app/image_plan.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/core/program_module.h"
+#include "runtime/core/save_slots.h"
+
+void host_image_saves_folder(bool foreign, const uint8_t image_sha256[32], char* out, size_t size) {
+  if (!out || !size) return;
+  if (!foreign || !image_sha256) {
+    std::snprintf(out, size, "saves");
+    return;
+  }
+  char hex[65];
+  for (int i = 0; i < 32; i++) std::snprintf(hex + 2 * i, 3, "%02x", image_sha256[i]);
+  std::snprintf(out, size, "saves/%s", hex);
+}
+
+HostImagePlan host_image_plan(bool build_has_digest, const uint8_t image_sha256[32],
+                              const uint8_t expected_sha256[32], bool interpret) {
+  HostImagePlan p{};
+  p.foreign = build_has_digest && (!image_sha256 || !expected_sha256 || std::memcmp(image_sha256, expected_sha256, 32));
+  p.interpreted = p.foreign || interpret;
+  host_image_saves_folder(p.foreign, image_sha256, p.saves_folder, sizeof p.saves_folder);
+  return p;
+}
+
+bool host_image_plan_apply(const HostImagePlan& plan) {
+  if (plan.interpreted) cpu_select_interpreted_program();
+  if (plan.foreign)
+    std::fprintf(stderr,
+                 "[main] this is not the image this build expects: it runs wholly on the 65816 interpreter and keeps "
+                 "its own saves in %s\n",
+                 plan.saves_folder);
+  if (!RtlSetSaveRoot(plan.saves_folder)) return false;
+  RtlEnsureSaveDir();
+  return true;
+}

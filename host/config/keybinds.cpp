@@ -1,0 +1,194 @@
+#include "host/config/keybinds.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "host/base/host_paths.h"
+#include "host/base/sdl_compat.h"
+#include "host/base/util.h"
+#include "launcher/binds/launcher_keybinds_store.h"
+
+static const char* const s_buttons[kKeybindButtons] = {"a", "b", "x", "y", "l", "r", "start", "select",
+                                                       "up", "down", "left", "right"};
+enum { kA, kB, kX, kY, kL, kR, kStart, kSelect, kUp, kDown, kLeft, kRight };
+
+static const int32_t s_default_binds[kKeybindButtons] = {
+    SDL_SCANCODE_X,      SDL_SCANCODE_Z,    SDL_SCANCODE_S,      SDL_SCANCODE_A,
+    SDL_SCANCODE_C,      SDL_SCANCODE_V,    SDL_SCANCODE_RETURN, SDL_SCANCODE_RSHIFT,
+    SDL_SCANCODE_UP,     SDL_SCANCODE_DOWN, SDL_SCANCODE_LEFT,   SDL_SCANCODE_RIGHT};
+
+static KeybindTable s_binds;
+static bool s_extra_named[kKeybindPlayers];
+static char s_ini_path[512];
+
+static int player_index(int player) { return (player >= 2 && player <= kKeybindPlayers) ? player - 1 : 0; }
+
+void keybinds_reset_player(int player) {
+  int p = player_index(player);
+  for (int i = 0; i < kKeybindButtons; ++i) s_binds[p][i] = p < 2 ? s_default_binds[i] : 0;
+}
+
+static void reset_all() {
+  for (int p = 1; p <= kKeybindPlayers; ++p) keybinds_reset_player(p);
+  std::memset(s_extra_named, 0, sizeof s_extra_named);
+}
+
+static char* trim(char* s) {
+  while (*s == ' ' || *s == '\t' || *s == '\r' || *s == '\n') ++s;
+  size_t n = std::strlen(s);
+  while (n && (s[n - 1] == ' ' || s[n - 1] == '\t' || s[n - 1] == '\r' || s[n - 1] == '\n')) s[--n] = 0;
+  return s;
+}
+
+// The value rule (SDL's names, then the file's aliases) is the launcher's,
+// so both sides read the file alike.
+static int32_t scancode_of(const char* value) { return (int32_t)zazoviru_keybinds_scancode_of(value); }
+
+// False when the file cannot be read; *exists tells a missing file (which
+// is then written with the defaults) from one refused (a pipe, a device, a
+// folder, an unreadable file), which is named and left alone.
+static bool read_file(const char* path, bool* exists) {
+  *exists = access(path, F_OK) == 0;
+  std::string why;
+  int fd = OpenPlayerFile(path, &why);
+  FILE* f = fd >= 0 ? fdopen(fd, "r") : nullptr;
+  if (!f) {
+    if (fd >= 0) close(fd);
+    if (*exists) std::fprintf(stderr, "[Keybinds] Unable to read %s (%s); the default keys stand\n", path, why.c_str());
+    return false;
+  }
+  char buf[256];
+  int player = -1;  // -1: no section, or an unknown one
+  while (std::fgets(buf, sizeof buf, f)) {
+    size_t len = std::strlen(buf);
+    if (len == sizeof buf - 1 && buf[len - 1] != '\n') {  // drop the rest of an overlong line
+      int c;
+      while ((c = std::fgetc(f)) != EOF && c != '\n') {
+      }
+    }
+    char* line = trim(buf);
+    if (!*line || line[0] == '#' || line[0] == ';') continue;
+    if (line[0] == '[') {
+      player = -1;
+      for (int p = 0; p < kKeybindPlayers; ++p) {
+        char header[16];
+        std::snprintf(header, sizeof header, "[player%d]", p + 1);
+        if (!std::strcmp(line, header)) {
+          player = p;
+          if (p >= 2) s_extra_named[p] = true;
+        }
+      }
+      continue;
+    }
+    if (player < 0) continue;
+    char* eq = std::strchr(line, '=');
+    if (!eq) continue;
+    *eq = 0;
+    char* name = trim(line);
+    char* value = trim(eq + 1);
+    for (char* c = name; *c; ++c)
+      if (*c >= 'A' && *c <= 'Z') *c = (char)(*c + 32);
+    for (int i = 0; i < kKeybindButtons; ++i)
+      if (!std::strcmp(name, s_buttons[i])) s_binds[player][i] = scancode_of(value);
+  }
+  std::fclose(f);
+  return true;
+}
+
+static const char kHeader[] =
+    "# SNES Controller Keybinds\n"
+    "# Edit values to customize. Restart the game to apply.\n"
+    "# Use SDL key names. Common: A B C ... Z, 0-9, F1-F12, Up Down Left Right,\n"
+    "# Return, Tab, Space, Left Shift, Right Shift, Left Ctrl, Right Ctrl,\n"
+    "# Backspace, Escape, Backslash. Use \"None\" to leave a button unbound.\n"
+    "#\n"
+    "# Both players default to the same keys. Only a player whose Input\n"
+    "# source is Keyboard reads them, so this is not a conflict unless you\n"
+    "# put BOTH players on the keyboard -- rebind one if you do.\n"
+    "\n";
+
+static bool write_file(const char* path) {
+  FILE* f = std::fopen(path, "w");
+  if (!f) return false;
+  std::fputs(kHeader, f);
+  for (int p = 0; p < kKeybindPlayers; ++p) {
+    bool any = false;
+    for (int i = 0; i < kKeybindButtons; ++i) any |= s_binds[p][i] != 0;
+    if (p >= 2 && !s_extra_named[p] && !any) continue;
+    char name[16];
+    std::snprintf(name, sizeof name, "player%d", p + 1);
+    std::fprintf(f, "[%s]\n", name);
+    for (int i = 0; i < kKeybindButtons; ++i) {
+      const char* key = s_binds[p][i] ? SDL_GetScancodeName((SDL_Scancode)s_binds[p][i]) : "";
+      std::fprintf(f, "%-7s = %s\n", s_buttons[i], (key && *key) ? key : "None");
+    }
+    std::fputc('\n', f);
+  }
+  return std::fclose(f) == 0;
+}
+
+void keybinds_init_at(const char* ini_path) {
+  std::snprintf(s_ini_path, sizeof s_ini_path, "%s", (ini_path && *ini_path) ? ini_path : "keybinds.ini");
+  reset_all();
+  bool exists = false;
+  if (read_file(s_ini_path, &exists)) {
+    std::printf("[Keybinds] Loaded %s\n", s_ini_path);
+  } else if (!exists && write_file(s_ini_path)) {
+    std::printf("[Keybinds] Wrote %s\n", s_ini_path);
+  }
+}
+
+void keybinds_init(const char* program_path) {
+  char path[512];
+  if (rerireriru_kept_file_path("keybinds.ini", path, sizeof path)) {
+    keybinds_init_at(path);
+    return;
+  }
+  // No executable path: the program path's folder, else the working directory.
+  size_t cut = 0;
+  if (program_path)
+    for (size_t i = 0; program_path[i]; ++i)
+      if (program_path[i] == '/' || program_path[i] == '\\') cut = i + 1;
+  int n = cut ? std::snprintf(path, sizeof path, "%.*skeybinds.ini", (int)cut, program_path) : -1;
+  keybinds_init_at((n > 0 && (size_t)n < sizeof path) ? path : "keybinds.ini");
+}
+
+static bool key_down(const bool* state, int32_t sc) { return sc > 0 && sc < SDL_SCANCODE_COUNT && state[sc]; }
+
+uint16_t keybinds_read_player_runner(const bool* state, int player) {
+  if (!state) return 0;
+  const int32_t* b = s_binds[player_index(player)];
+  static const int kOrder[12] = {kB, kY, kSelect, kStart, kUp, kDown, kLeft, kRight, kA, kX, kL, kR};
+  uint16_t bits = 0;
+  for (int i = 0; i < 12; ++i)
+    if (key_down(state, b[kOrder[i]])) bits |= (uint16_t)(1u << i);
+  return bits;
+}
+
+uint16_t keybinds_read_player(const bool* state, int player) {
+  if (!state) return 0;
+  uint16_t runner = keybinds_read_player_runner(state, player);
+  uint16_t bits = 0;
+  for (int i = 0; i < 12; ++i)
+    if (runner & (1u << i)) bits |= (uint16_t)(1u << (11 - i));
+  return bits;
+}
+
+const KeybindTable* keybinds_get() { return &s_binds; }
+int keybinds_button_count() { return kKeybindButtons; }
+const char* keybinds_button_name(int i) { return (i >= 0 && i < kKeybindButtons) ? s_buttons[i] : "?"; }
+
+int32_t keybinds_get_button(int player, int i) {
+  return (i >= 0 && i < kKeybindButtons) ? s_binds[player_index(player)][i] : 0;
+}
+
+void keybinds_set_button(int player, int i, int32_t scancode) {
+  if (i >= 0 && i < kKeybindButtons) s_binds[player_index(player)][i] = scancode;
+}
+
+bool keybinds_save() { return write_file(s_ini_path[0] ? s_ini_path : "keybinds.ini"); }
+
+const char* keybinds_path() { return s_ini_path; }

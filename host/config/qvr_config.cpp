@@ -1,0 +1,686 @@
+#include "host/config/qvr_config.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/config/host_commands.h"
+#include "host/base/host_report.h"
+#include "host/base/util.h"
+#include "launcher/binds/launcher_hotkeys.h"
+#include "launcher/model/launcher_ini_writer.h"
+
+HostConfig g_config;
+
+static int s_pad_seats = 2;
+static bool s_rewind_keys;
+static bool s_deadzone_migrated;
+static bool s_player_src_seen[8];
+
+void ConfigSetPadSeats(int seats) { s_pad_seats = seats < 2 ? 2 : seats > 8 ? 8 : seats; }
+int ConfigPadSeats() { return s_pad_seats; }
+void ConfigEnableRewindKeys() { s_rewind_keys = true; }
+bool ConfigDeadzoneMigrated() { return s_deadzone_migrated; }
+bool ConfigHasPlayerSource(int n) { return n >= 0 && n < 8 && s_player_src_seen[n]; }
+
+// ---- values ----
+
+// Why the last value HandleIniConfig refused was refused, when it was out of
+// range; the reader adds it to the line's message.
+static char s_refusal[128];
+
+// A leading decimal number with an optional sign (none reads as 0), refused
+// outside lo..hi: a value the program cannot honour never reaches it.
+static bool parse_ranged(const char* v, long long lo, long long hi, long long* out) {
+  errno = 0;
+  long long n = std::strtoll(v ? v : "", nullptr, 10);
+  if (errno == ERANGE || n < lo || n > hi) {
+    std::snprintf(s_refusal, sizeof s_refusal, "%s is outside %lld..%lld", v, lo, hi);
+    return false;
+  }
+  *out = n;
+  return true;
+}
+
+template <typename T>
+static bool set_ranged(T* field, const char* v, long long lo, long long hi) {
+  long long n;
+  if (!parse_ranged(v, lo, hi, &n)) return false;
+  *field = (T)n;
+  return true;
+}
+
+static bool set_bool(bool* field, const char* v) { return ParseBool(v, field); }
+
+static void copy_text(char* dst, size_t size, const char* v) { std::snprintf(dst, size, "%s", v ? v : ""); }
+
+// Shader texts stay valid for the life of the process: every text ever read
+// is kept on a list that is never freed.
+struct KeptText {
+  KeptText* next;
+  char text[1];
+};
+static KeptText* s_kept_texts;
+
+static const char* keep_text(const char* v) {
+  size_t n = std::strlen(v);
+  KeptText* k = static_cast<KeptText*>(std::malloc(sizeof(KeptText) + n));
+  if (!k) Die("malloc failed");
+  std::memcpy(k->text, v, n + 1);
+  k->next = s_kept_texts;
+  s_kept_texts = k;
+  return k->text;
+}
+
+static bool parse_window_size(const char* v) {
+  if (StringEqualsNoCase(v, "Auto")) {
+    g_config.window_width = 0;
+    g_config.window_height = 0;
+    return true;
+  }
+  char* end;
+  errno = 0;
+  long long w = std::strtoll(v, &end, 10);
+  if (errno == ERANGE || w < 0 || w > kConfigMaxWindowSide) {
+    std::snprintf(s_refusal, sizeof s_refusal, "a width of %.*s is outside 0..%d", (int)(end - v), v,
+                  kConfigMaxWindowSide);
+    return false;
+  }
+  if (*end != 'x' || end[1] < '0' || end[1] > '9') {
+    g_config.window_width = (int32_t)w;
+    return false;
+  }
+  long long h;
+  if (!parse_ranged(end + 1, 0, kConfigMaxWindowSide, &h)) {
+    std::snprintf(s_refusal, sizeof s_refusal, "a height of %.40s is outside 0..%d", end + 1, kConfigMaxWindowSide);
+    return false;
+  }
+  g_config.window_width = (int32_t)w;
+  g_config.window_height = (int32_t)h;
+  return true;
+}
+
+static bool parse_vsync(const char* v) {
+  if (StringEqualsNoCase(v, "adaptive") || !std::strcmp(v, "2")) {
+    g_config.vsync = 2;
+    return true;
+  }
+  bool b;
+  if (!ParseBool(v, &b)) return false;
+  g_config.vsync = b ? 1 : 0;
+  return true;
+}
+
+static bool parse_display_aspect(const char* v) {
+  static const struct {
+    const char* word;
+    uint8_t value;
+  } kWords[] = {{"4:3", 0}, {"CRT", 0}, {"0", 0}, {"8:7", 1}, {"SquarePixels", 1}, {"1", 1},
+                {"1:1", 2}, {"SquareFrame", 2}, {"2", 2}};
+  for (const auto& w : kWords)
+    if (StringEqualsNoCase(v, w.word)) {
+      g_config.display_aspect = w.value;
+      return true;
+    }
+  return false;
+}
+
+// "EnableGamepad" or "SourceP" followed by one digit 1-8: that player (0-7), else -1.
+static int numbered_key(const char* key, const char* stem) {
+  const char* rest = StringStartsWithNoCase(key, stem);
+  if (!rest || rest[0] < '1' || rest[0] > '8' || rest[1]) return -1;
+  return rest[0] - '1';
+}
+
+static bool handle_video_shared(const char* key, char* value) {
+  if (StringEqualsNoCase(key, "FrameBlend")) return set_bool(&g_config.frame_blend, value);
+  if (StringEqualsNoCase(key, "VSync")) return parse_vsync(value);
+  if (StringEqualsNoCase(key, "Renderer")) {
+    copy_text(g_config.renderer, sizeof g_config.renderer, value);
+    return true;
+  }
+  return false;
+}
+
+bool HandleIniConfig(int section, const char* key, char* value) {
+  s_refusal[0] = 0;
+  if (!key || !value) return false;
+  switch (section) {
+    case kCfgSecGraphics: {
+      if (StringEqualsNoCase(key, "FrameBlend") || StringEqualsNoCase(key, "VSync") ||
+          StringEqualsNoCase(key, "Renderer"))
+        return handle_video_shared(key, value);
+      if (StringEqualsNoCase(key, "WindowSize")) return parse_window_size(value);
+      if (StringEqualsNoCase(key, "NewRenderer")) return set_bool(&g_config.new_renderer, value);
+      if (StringEqualsNoCase(key, "IgnoreAspectRatio")) return set_bool(&g_config.ignore_aspect_ratio, value);
+      if (StringEqualsNoCase(key, "LinearFiltering")) return set_bool(&g_config.linear_filtering, value);
+      if (StringEqualsNoCase(key, "IntegerScale")) return set_bool(&g_config.integer_scale, value);
+      if (StringEqualsNoCase(key, "NoSpriteLimits")) return set_bool(&g_config.no_sprite_limits, value);
+      if (StringEqualsNoCase(key, "Widescreen")) return set_bool(&g_config.widescreen, value);
+      if (StringEqualsNoCase(key, "DisplayAspect")) return parse_display_aspect(value);
+      if (StringEqualsNoCase(key, "Fullscreen")) return set_ranged(&g_config.fullscreen, value, 0, 2);
+      if (StringEqualsNoCase(key, "WindowScale")) return set_ranged(&g_config.window_scale, value, 0, kConfigMaxWindowScale);
+      if (StringEqualsNoCase(key, "OutputMethod")) {
+        g_config.output_method = StringEqualsNoCase(value, "SDL-Software") ? 1
+                                 : StringEqualsNoCase(value, "OpenGL")     ? 2
+                                                                           : 0;
+        return true;
+      }
+      if (StringEqualsNoCase(key, "Shader")) {
+        g_config.shader = *value ? keep_text(value) : nullptr;
+        return true;
+      }
+      return false;
+    }
+    case kCfgSecSound:
+      if (StringEqualsNoCase(key, "Volume")) {
+        long long v;
+        if (!parse_ranged(value, INT32_MIN, INT32_MAX, &v)) return false;
+        g_config.volume = v < 0 ? 0 : v > 100 ? 100 : (int32_t)v;
+        return true;
+      }
+      if (StringEqualsNoCase(key, "EnableAudio")) return set_bool(&g_config.enable_audio, value);
+      if (StringEqualsNoCase(key, "AudioFreq"))
+        return set_ranged(&g_config.audio_freq, value, kConfigMinAudioFreq, kConfigMaxAudioFreq);
+      if (StringEqualsNoCase(key, "AudioSamples")) {
+        uint16_t n = 0;
+        if (!set_ranged(&n, value, kConfigMinAudioSamples, kConfigMaxAudioSamples)) return false;
+        if (n & (n - 1)) {
+          std::snprintf(s_refusal, sizeof s_refusal, "%s is not a power of two", value);
+          return false;
+        }
+        g_config.audio_samples = n;
+        return true;
+      }
+      if (StringEqualsNoCase(key, "AudioChannels")) return set_ranged(&g_config.audio_channels, value, 1, 2);
+      return false;
+    case kCfgSecGeneral:
+      if (StringEqualsNoCase(key, "RunAhead")) return set_ranged(&g_config.run_ahead, value, 0, kConfigMaxRunAhead);
+      if (StringEqualsNoCase(key, "Autosave")) {
+        long long v;
+        if (!parse_ranged(value, INT32_MIN, INT32_MAX, &v)) return false;
+        g_config.autosave = v != 0;
+        return true;
+      }
+      if (StringEqualsNoCase(key, "DisplayPerfInTitle")) return set_bool(&g_config.display_perf_in_title, value);
+      if (StringEqualsNoCase(key, "DisableFrameDelay")) return set_bool(&g_config.disable_frame_delay, value);
+      if (StringEqualsNoCase(key, "SkipLauncher")) return set_bool(&g_config.skip_launcher, value);
+      if (StringEqualsNoCase(key, "Interpreter")) return set_bool(&g_config.interpreter, value);
+      if (StringEqualsNoCase(key, "EnableSnes9xOracle")) {
+        bool ignored;
+        return ParseBool(value, &ignored);
+      }
+      return false;
+    case kCfgSecGamepadMap: {
+      int n = numbered_key(key, "EnableGamepad");
+      if (n >= 0) return set_bool(&g_config.enable_gamepad[n], value);
+      if (StringEqualsNoCase(key, "GamepadDeadzone")) {
+        int32_t v;
+        if (!set_ranged(&v, value, 0, 32767)) return false;
+        if (v == 10000) {  // the former default of 30 %
+          v = 3277;
+          s_deadzone_migrated = true;
+        }
+        g_config.gamepad_deadzone = v;
+        return true;
+      }
+      return HostCommandsGamepadLine(key, value);
+    }
+    case kCfgSecNetplay:
+      if (StringEqualsNoCase(key, "PlayerName")) {
+        copy_text(g_config.player_name, sizeof g_config.player_name, value);
+        return true;
+      }
+      return false;
+    case kCfgSecController: {
+      if (StringEqualsNoCase(key, "RewindGesture")) {
+        copy_text(g_config.rewind_gesture, sizeof g_config.rewind_gesture, value);
+        return true;
+      }
+      if (StringEqualsNoCase(key, "LauncherGesture")) {
+        copy_text(g_config.launcher_gesture, sizeof g_config.launcher_gesture, value);
+        return true;
+      }
+      int n = numbered_key(key, "SourceP");
+      if (n >= 0) {
+        if (!set_ranged(&g_config.source_player[n], value, 0, 2)) return false;
+        s_player_src_seen[n] = true;
+      }
+      return true;
+    }
+    case kCfgSecControllerProfile:
+      return true;
+    case kCfgSecVideo:
+      if (handle_video_shared(key, value)) return true;
+      if (StringEqualsNoCase(key, "FrameBlend") || StringEqualsNoCase(key, "VSync")) return false;
+      if (StringEqualsNoCase(key, "RunAhead")) return set_ranged(&g_config.run_ahead, value, 0, kConfigMaxRunAhead);
+      if (StringEqualsNoCase(key, "LinearFilter")) return set_bool(&g_config.linear_filtering, value);
+      return true;
+    case kCfgSecRewind:
+      if (StringEqualsNoCase(key, "Enabled")) return set_bool(&g_config.rewind_enabled, value);
+      if (StringEqualsNoCase(key, "Depth")) return set_ranged(&g_config.rewind_depth, value, 1, kConfigMaxRewindDepth);
+      if (StringEqualsNoCase(key, "Interval"))
+        return set_ranged(&g_config.rewind_interval, value, 1, kConfigMaxRewindInterval);
+      return true;
+    case kCfgSecDiagnostics: {
+      bool b;
+      if (StringEqualsNoCase(key, "ExposeCoverageMod")) return set_bool(&g_config.expose_coverage_mod, value);
+      if (StringEqualsNoCase(key, "CoverageCapture")) {
+        if (!ParseBool(value, &b)) return false;
+        g_config.coverage_capture = b ? 1 : 0;
+        return true;
+      }
+      return false;
+    }
+    case kCfgSecKeyMap:
+      return HostCommandsKeyMapLine(key, value);
+    default:
+      return false;
+  }
+}
+
+// ---- reading ----
+
+static int section_of(const char* header) {
+  static const struct {
+    const char* text;
+    int section;
+  } kHeaders[] = {{"[KeyMap]", kCfgSecKeyMap},       {"[Graphics]", kCfgSecGraphics},
+                  {"[Sound]", kCfgSecSound},         {"[General]", kCfgSecGeneral},
+                  {"[Features]", kCfgSecFeatures},   {"[GamepadMap]", kCfgSecGamepadMap},
+                  {"[Netplay]", kCfgSecNetplay},     {"[Controller]", kCfgSecController}};
+  for (const auto& h : kHeaders)
+    if (StringEqualsNoCase(header, h.text)) return h.section;
+  if (StringStartsWithNoCase(header, "[Controller.")) return kCfgSecControllerProfile;
+  if (StringEqualsNoCase(header, "[Video]") || StringEqualsNoCase(header, "[Emulation]")) return kCfgSecVideo;
+  if (StringEqualsNoCase(header, "[Rewind]")) return kCfgSecRewind;
+  if (StringEqualsNoCase(header, "[Diagnostics]")) return kCfgSecDiagnostics;
+  return kCfgSecInvalid;
+}
+
+static bool is_absolute(const char* name) {
+  return name[0] == '/' || name[0] == '\\' ||
+         (((name[0] | 32) >= 'a' && (name[0] | 32) <= 'z') && name[1] == ':');
+}
+
+// One load (the main file and its includes): every file is read at most
+// once, however many paths lead to it, and the files read are counted; the
+// chain of files being read tells a cycle from a second visit.
+struct ConfigFileId {
+  dev_t dev;
+  ino_t ino;
+};
+struct ConfigLoad {
+  ConfigFileId seen[kConfigMaxIncludes + 1];
+  int seen_count;
+  ConfigFileId chain[kConfigMaxIncludeDepth + 1];
+  int chain_depth;
+};
+static ConfigLoad s_load;
+static std::string s_read_failure;  // why the last file could not be read; empty when it is missing
+
+static bool same_file(const ConfigFileId& id, const struct stat& st) { return id.dev == st.st_dev && id.ino == st.st_ino; }
+
+// Why an include line is not followed, or empty to follow it.
+static std::string include_refusal(const char* resolved, int depth) {
+  if (depth + 1 > kConfigMaxIncludeDepth) return "";
+  struct stat st;
+  if (stat(resolved, &st) != 0) return errno == ENOENT ? "" : std::strerror(errno);
+  std::string why;
+  if (!PlayerFileIsRegular(resolved, &why)) return why;
+  for (int i = 0; i < s_load.chain_depth; ++i)
+    if (same_file(s_load.chain[i], st)) return "it includes itself";
+  for (int i = 0; i < s_load.seen_count; ++i)
+    if (same_file(s_load.seen[i], st)) return "already read";
+  if (s_load.seen_count > kConfigMaxIncludes) return "more than " + std::to_string(kConfigMaxIncludes) + " files included";
+  return "";
+}
+
+static void warn_unreadable(const std::string& path, const std::string& why) {
+  if (why.empty()) std::fprintf(stderr, "Warning: Unable to read %s\n", path.c_str());
+  else std::fprintf(stderr, "Warning: Unable to read %s (%s)\n", path.c_str(), why.c_str());
+}
+
+// Who sees the lines of one load: the settings record (with a message for
+// every line it refuses), or a caller that only wants the lines.
+struct ConfigVisitor {
+  ConfigLineVisit visit;  // null: the settings record
+  void* user;
+};
+
+static bool walk_file(const char* path, int depth, const ConfigVisitor& v) {
+  s_read_failure.clear();
+  if (!path) return false;
+  if (depth == 0) s_load.seen_count = s_load.chain_depth = 0;
+  size_t length = 0;
+  char* text = ReadPlayerFile(path, kSettingsFileMaxBytes, &length, &s_read_failure);
+  if (!text) {
+    if (access(path, F_OK) != 0 && errno == ENOENT) s_read_failure.clear();
+    return false;
+  }
+  // A stray NUL byte would end the text early and hide the rest of the file
+  // from the reader, though the writer keeps and rewrites those lines: read
+  // it as a blank so both see the same lines.
+  for (size_t i = 0; i < length; ++i)
+    if (text[i] == 0) text[i] = ' ';
+  struct stat st;
+  bool tracked = stat(path, &st) == 0 && s_load.chain_depth <= kConfigMaxIncludeDepth;
+  if (tracked) {
+    if (s_load.seen_count <= kConfigMaxIncludes) s_load.seen[s_load.seen_count++] = ConfigFileId{st.st_dev, st.st_ino};
+    s_load.chain[s_load.chain_depth++] = ConfigFileId{st.st_dev, st.st_ino};
+  }
+  const bool quiet = v.visit != nullptr;
+  int section = kCfgSecNone;
+  std::string section_name;
+  int lineno = 0;
+  char* cursor = text;
+  while (cursor) {
+    char* line = NextLineStripComments(&cursor);
+    if (!line) break;
+    ++lineno;
+    if (!*line) continue;
+    if (line[0] == '[') {
+      section = section_of(line);
+      const char* close = std::strchr(line + 1, ']');
+      section_name.assign(line + 1, close ? (size_t)(close - (line + 1)) : std::strlen(line + 1));
+      if (section == kCfgSecInvalid && !quiet) std::fprintf(stderr, "%s:%d: Invalid .ini section %s\n", path, lineno, line);
+      continue;
+    }
+    if (const char* rest = SkipPrefix(line, "!include ")) {
+      char* name_cursor = const_cast<char*>(rest);
+      char* name = NextPossiblyQuotedString(&name_cursor);
+      // An absolute name stands as it is; a relative one is taken from the
+      // including file's folder.
+      std::string resolved;
+      if (name && is_absolute(name)) {
+        resolved = name;
+      } else {
+        char* joined = ReplaceFilenameWithNewPath(path, name ? name : "");
+        resolved = joined;
+        std::free(joined);
+      }
+      std::string why = include_refusal(resolved.c_str(), depth);
+      if (!why.empty() || depth + 1 > kConfigMaxIncludeDepth) {
+        if (!quiet) warn_unreadable(resolved, why);
+      } else if (!walk_file(resolved.c_str(), depth + 1, v) && !quiet) {
+        warn_unreadable(resolved, s_read_failure);
+      }
+      continue;
+    }
+    if (quiet) {
+      char* value = section == kCfgSecNone ? nullptr : SplitKeyValue(line);
+      if (value) v.visit(v.user, path, lineno, section_name.c_str(), line, value);
+      continue;
+    }
+    if (section == kCfgSecInvalid) continue;
+    if (section == kCfgSecNone) {
+      std::fprintf(stderr, "%s:%d: Expecting [section]\n", path, lineno);
+      continue;
+    }
+    char* value = SplitKeyValue(line);
+    if (!value) {
+      std::fprintf(stderr, "%s:%d: Expecting 'key=value'\n", path, lineno);
+      continue;
+    }
+    if (HandleIniConfig(section, line, value)) continue;
+    if (s_refusal[0]) std::fprintf(stderr, "%s:%d: Can't parse '%s': %s\n", path, lineno, line, s_refusal);
+    else std::fprintf(stderr, "%s:%d: Can't parse '%s'\n", path, lineno, line);
+  }
+  std::free(text);
+  if (tracked) --s_load.chain_depth;
+  s_read_failure.clear();
+  return true;
+}
+
+bool ParseOneConfigFile(const char* path, int depth) { return walk_file(path, depth, ConfigVisitor{nullptr, nullptr}); }
+
+int ConfigWalkFile(const char* path, ConfigLineVisit visit, void* user) {
+  if (!visit) return 0;
+  return walk_file(path, 0, ConfigVisitor{visit, user}) ? 1 : 0;
+}
+
+void ParseConfigFile(const char* path) {
+  if (!path) path = "config.ini";
+  g_config.display_aspect = 0;
+  g_config.enable_audio = true;
+  g_config.audio_freq = 32040;
+  g_config.audio_channels = 2;
+  g_config.audio_samples = 512;
+  g_config.skip_launcher = false;
+  g_config.interpreter = false;
+  g_config.coverage_capture = -1;
+  g_config.vsync = 1;
+  g_config.rewind_enabled = true;
+  g_config.rewind_depth = 60;
+  g_config.rewind_interval = 6;
+  g_config.volume = 100;
+  for (int i = 0; i < 8; ++i) {
+    g_config.enable_gamepad[i] = i < 2;
+    g_config.source_player[i] = i == 0 ? 1 : 0;
+    s_player_src_seen[i] = false;
+  }
+  g_config.gamepad_deadzone = 3277;
+  s_deadzone_migrated = false;
+  HostCommandsReset();
+  if (!ParseOneConfigFile(path, 0)) {
+    if (s_read_failure.empty()) std::fprintf(stderr, "Warning: Unable to read config file %s\n", path);
+    else std::fprintf(stderr, "Warning: Unable to read config file %s (%s)\n", path, s_read_failure.c_str());
+  }
+  HostCommandsAddDefaults();
+}
+
+bool ParseConfigFileOnTop(const char* path) {
+  bool ok = ParseOneConfigFile(path, 0);
+  if (!ok && !s_read_failure.empty()) warn_unreadable(path, s_read_failure);
+  HostCommandsAddDefaults();
+  return ok;
+}
+
+// ---- writing ----
+
+struct KvsRow {
+  const char* section;
+  const char* key;
+  char value[600];
+  bool done;
+};
+
+static void set_row(std::vector<KvsRow>& rows, const char* key, const char* value) {
+  for (KvsRow& r : rows)
+    if (!std::strcmp(r.key, key)) {
+      std::snprintf(r.value, sizeof r.value, "%s", value);
+      return;
+    }
+  Die("WriteConfigFile: no kvs row for the requested key");
+}
+
+static std::vector<KvsRow> build_rows() {
+  static const char* const kLayout[][2] = {
+      {"Graphics", "WindowScale"},  {"Graphics", "Fullscreen"},     {"Graphics", "DisplayAspect"},
+      {"Graphics", "OutputMethod"}, {"Graphics", "LinearFiltering"}, {"Graphics", "IntegerScale"},
+      {"Graphics", "Shader"},       {"Graphics", "Widescreen"},     {"Sound", "EnableAudio"},
+      {"Sound", "AudioFreq"},       {"GamepadMap", "EnableGamepad1"}, {"GamepadMap", "EnableGamepad2"},
+      {"General", "SkipLauncher"},  {"GamepadMap", "GamepadDeadzone"}, {"Netplay", "PlayerName"},
+      {"Graphics", "FrameBlend"},   {"Graphics", "VSync"},          {"Graphics", "Renderer"},
+      {"General", "RunAhead"},      {"Sound", "Volume"},            {"Controller", "SourceP1"},
+      {"Controller", "SourceP2"},   {"GamepadMap", "EnableGamepad3"}, {"Controller", "SourceP3"},
+      {"GamepadMap", "EnableGamepad4"}, {"Controller", "SourceP4"}, {"GamepadMap", "EnableGamepad5"},
+      {"Controller", "SourceP5"},   {"GamepadMap", "EnableGamepad6"}, {"Controller", "SourceP6"},
+      {"GamepadMap", "EnableGamepad7"}, {"Controller", "SourceP7"}, {"GamepadMap", "EnableGamepad8"},
+      {"Controller", "SourceP8"},   {"Rewind", "Enabled"},          {"Rewind", "Depth"},
+      {"Rewind", "Interval"},       {"KeyMap", "VolumeUp"},         {"KeyMap", "VolumeDown"},
+  };
+  std::vector<KvsRow> rows;
+  for (const auto& l : kLayout) {
+    KvsRow r{};
+    r.section = l[0];
+    r.key = l[1];
+    rows.push_back(r);
+  }
+  const HostConfig& c = g_config;
+  char buf[64];
+  auto num = [&](long v) {
+    std::snprintf(buf, sizeof buf, "%ld", v);
+    return buf;
+  };
+  set_row(rows, "WindowScale", num(c.window_scale ? c.window_scale : 3));
+  set_row(rows, "Fullscreen", num(c.fullscreen));
+  set_row(rows, "DisplayAspect", c.display_aspect == 1 ? "8:7" : c.display_aspect == 2 ? "1:1" : "4:3");
+  set_row(rows, "OutputMethod", c.output_method == 1 ? "SDL-Software" : c.output_method == 2 ? "OpenGL" : "SDL");
+  set_row(rows, "LinearFiltering", c.linear_filtering ? "1" : "0");
+  set_row(rows, "IntegerScale", c.integer_scale ? "1" : "0");
+  set_row(rows, "Shader", c.shader ? c.shader : "");
+  set_row(rows, "Widescreen", c.widescreen ? "1" : "0");
+  set_row(rows, "EnableAudio", num(c.enable_audio));
+  set_row(rows, "AudioFreq", num(c.audio_freq));
+  set_row(rows, "SkipLauncher", c.skip_launcher ? "1" : "0");
+  set_row(rows, "GamepadDeadzone", num(c.gamepad_deadzone));
+  set_row(rows, "PlayerName", c.player_name);
+  set_row(rows, "FrameBlend", c.frame_blend ? "1" : "0");
+  set_row(rows, "VSync", c.vsync == 0 ? "0" : c.vsync == 2 ? "adaptive" : "1");
+  set_row(rows, "Renderer", c.renderer[0] ? c.renderer : "auto");
+  set_row(rows, "RunAhead", num(c.run_ahead));
+  set_row(rows, "Volume", num(c.volume));
+  set_row(rows, "Enabled", num(c.rewind_enabled));
+  set_row(rows, "Depth", num(c.rewind_depth));
+  set_row(rows, "Interval", num(c.rewind_interval));
+  set_row(rows, "VolumeUp", "Keypad +");
+  set_row(rows, "VolumeDown", "Keypad -");
+  for (int p = 0; p < 8; ++p) {
+    char key[32];
+    std::snprintf(key, sizeof key, "EnableGamepad%d", p + 1);
+    set_row(rows, key, c.enable_gamepad[p] ? "true" : "false");
+    std::snprintf(key, sizeof key, "SourceP%d", p + 1);
+    set_row(rows, key, num(c.source_player[p]));
+    if (p >= s_pad_seats)
+      for (KvsRow& r : rows)
+        if (!std::strcmp(r.key, key) || (!std::strncmp(r.key, "EnableGamepad", 13) && r.key[13] == '1' + p))
+          r.done = true;
+  }
+  for (KvsRow& r : rows) {
+    if (!s_rewind_keys && !std::strcmp(r.section, "Rewind")) r.done = true;
+    if (!ConfigKeyMapMigrated() && !std::strcmp(r.section, "KeyMap")) r.done = true;
+  }
+  return rows;
+}
+
+// One rewrite through the launcher's line-preserving writer: every row is
+// set where the file has it (an active line first, so a commented line above
+// it never leaves the old value in force; else a commented one), or added
+// after the last line of its section; every other line stays as it was.
+void WriteConfigFile(const char* path) {
+  if (!path) path = "config.ini";
+  std::vector<KvsRow> rows = build_rows();
+  LauncherIniDoc doc;
+  // A file that is there but cannot be read (a pipe, a folder, one too large)
+  // is never replaced: it is not ours to overwrite.
+  if (access(path, F_OK) == 0) {
+    std::string why;
+    size_t len = 0;
+    char* text = ReadPlayerFile(path, kSettingsFileMaxBytes, &len, &why);
+    if (!text) {
+      std::fprintf(stderr, "Warning: unable to write config file %s (%s)\n", path, why.c_str());
+      return;
+    }
+    launcher_ini_doc_split(text, len, &doc);
+    std::free(text);
+  }
+  // The MSU-1 lines of [Sound], commented out or not, are dropped.
+  launcher_ini_doc_remove_key(&doc, "Sound", "Msu1Enabled");
+  launcher_ini_doc_remove_key(&doc, "Sound", "Msu1Dir");
+  for (const KvsRow& r : rows)
+    if (!r.done) launcher_ini_doc_set(&doc, r.section, r.key, r.value);
+  std::string out = launcher_ini_doc_text(doc);
+  if (!launcher_file_replace(path, out.data(), out.size()))
+    std::fprintf(stderr, "Warning: unable to write config file %s\n", path);
+}
+
+// ---- the built-in config.ini ----
+
+#define KV_CONFIG_HEAD                                                                        \
+  "[General]\n"                                                                               \
+  "# Automatically save state on quit and reload on start\n"                                  \
+  "Autosave = 0\n"                                                                            \
+  "\n"                                                                                        \
+  "# Disable the SDL_Delay that happens each frame (slightly better\n"                        \
+  "# perf if your display is set to exactly 60hz)\n"                                          \
+  "DisableFrameDelay = 0\n"                                                                   \
+  "\n"                                                                                        \
+  "[Graphics]\n"                                                                              \
+  "# Window size (Auto or WidthxHeight)\n"                                                    \
+  "WindowSize = Auto\n"                                                                       \
+  "\n"                                                                                        \
+  "# Fullscreen mode (0=windowed, 1=desktop fullscreen, 2=fullscreen w/mode change)\n"        \
+  "Fullscreen = 0\n"                                                                          \
+  "\n"                                                                                        \
+  "# Window scale (1=100%, 2=200%, 3=300%, etc.)\n"                                           \
+  "WindowScale = 3\n"                                                                         \
+  "\n"                                                                                        \
+  "# Use the optimized SNES PPU implementation\n"                                             \
+  "NewRenderer = 1\n"                                                                         \
+  "\n"                                                                                        \
+  "# Don't keep the aspect ratio\n"                                                           \
+  "IgnoreAspectRatio = 0\n"                                                                   \
+  "\n"                                                                                        \
+  "# Whole-number zoom keeps every pixel sharp\n"                                             \
+  "IntegerScale = 1\n"                                                                        \
+  "\n"                                                                                        \
+  "# Remove the sprite limits per scan line\n"                                                \
+  "NoSpriteLimits = 1\n"                                                                      \
+  "\n"                                                                                        \
+  "[Sound]\n"                                                                                 \
+  "EnableAudio = 1\n"                                                                         \
+  "\n"                                                                                        \
+  "# 0..100; VolumeUp / VolumeDown move it in 5% steps and show a bar.\n"                     \
+  "Volume = 100\n"                                                                            \
+  "\n"                                                                                        \
+  "AudioFreq = 32000\n"                                                                       \
+  "AudioChannels = 2\n"                                                                       \
+  "AudioSamples = 512\n"                                                                      \
+  "\n"                                                                                        \
+  "[KeyMap]\n"                                                                                \
+  "# This section is for system-level shortcuts (save/load state,\n"                          \
+  "# fullscreen, pause, etc.). The 12 SNES controller buttons live\n"                         \
+  "# in keybinds.ini next to the executable.\n"
+
+#define KV_CONFIG_TAIL                                                                        \
+  "Save = Shift+F1,Shift+F2,Shift+F3,Shift+F4,Shift+F5,Shift+F6,Shift+F7,Shift+F8,Shift+F9,Shift+F10\n" \
+  "\n"                                                                                        \
+  "[GamepadMap]\n"                                                                            \
+  "# Gamepads are detected automatically; player n reads gamepad slot n\n"                    \
+  "# when EnableGamepadn is on.\n"                                                            \
+  "EnableGamepad1 = true\n"                                                                   \
+  "EnableGamepad2 = true\n"                                                                   \
+  "\n"                                                                                        \
+  "# Order: Up, Down, Left, Right, Select, Start, A, B, X, Y, L, R\n"                         \
+  "Controls =   DpadUp, DpadDown, DpadLeft, DpadRight, Back, Start, B, A, Y, X, Lb, Rb\n"     \
+  "ControlsP2 = DpadUp, DpadDown, DpadLeft, DpadRight, Back, Start, B, A, Y, X, Lb, Rb\n"
+
+// The hotkey lines come from the launcher's hotkey table, so the launcher
+// shows the keys this text binds.
+static std::string default_ini_text(bool state_menu) {
+  std::string text = KV_CONFIG_HEAD;
+  for (int i : kHotkeyDefaultTextOrder) {
+    text += kHotkeyKey[i];
+    text += " = ";
+    text += launcher_hotkey_default(i, state_menu);
+    text += '\n';
+  }
+  text += state_menu ? "Load = F1,F2,F3,F4,F5,F6,F11,F12,F9,F10\n"
+                     : "Load =      F1,     F2,     F3,     F4,     F5,     F6,     F7,     F8,     F9,     F10\n";
+  text += KV_CONFIG_TAIL;
+  return text;
+}
+
+const char* ConfigDefaultIniText(bool state_menu) {
+  static const std::string kPlain = default_ini_text(false), kStateMenu = default_ini_text(true);
+  return state_menu ? kStateMenu.c_str() : kPlain.c_str();
+}

@@ -1,0 +1,284 @@
+// Installing a toolchain archive: the digest is checked before anything is
+// unpacked, every entry is checked before anything is written (no "..", no
+// absolute names, no links or devices), the files go into a fresh folder that
+// is swapped in by rename, and an old pack is deleted only after the swap and
+// only when it carries this program's mark.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "runtime/base/crc32.h"
+#include "host/rebuild/rerireriru_codegen_host_internal.h"
+#include "runtime/base/sha256.h"
+#include "mods/mod_archive.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kEndSig = 0x06054B50, kCentralSig = 0x02014B50, kLocalSig = 0x04034B50;
+constexpr uint64_t kMaxEntries = 200000;
+constexpr uint64_t kMaxExpanded = 8ull << 30;
+
+// A read-only view of a whole file.
+struct Mapped {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  Mapped() = default;
+  Mapped(const Mapped&) = delete;
+  Mapped& operator=(const Mapped&) = delete;
+  ~Mapped() {
+    if (data && size) munmap(const_cast<uint8_t*>(data), size);
+  }
+  bool open(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && st.st_size > 0) {
+      void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      ok = p != MAP_FAILED;
+      if (ok) {
+        data = static_cast<const uint8_t*>(p);
+        size = static_cast<size_t>(st.st_size);
+      }
+    }
+    ::close(fd);
+    return ok;
+  }
+  uint16_t u16(uint64_t at) const { return static_cast<uint16_t>(data[at] | (data[at + 1] << 8)); }
+  uint32_t u32(uint64_t at) const {
+    return static_cast<uint32_t>(data[at]) | (static_cast<uint32_t>(data[at + 1]) << 8) |
+           (static_cast<uint32_t>(data[at + 2]) << 16) | (static_cast<uint32_t>(data[at + 3]) << 24);
+  }
+};
+
+std::string hex_of(const uint8_t d[32]) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string s(64, '0');
+  for (int i = 0; i < 32; ++i) {
+    s[i * 2] = kHex[d[i] >> 4];
+    s[i * 2 + 1] = kHex[d[i] & 15];
+  }
+  return s;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+struct Entry {
+  std::string name;
+  uint16_t method = 0;
+  uint32_t crc = 0, packed = 0, size = 0, local = 0;
+  bool dir = false, exec = false;
+};
+
+bool fail(std::string* error, const std::string& why) {
+  if (error) *error = why;
+  return false;
+}
+
+std::string printable(const std::string& s) {
+  std::string out = s.substr(0, 120);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return out;
+}
+
+// Relative, no empty, "." or ".." part, no drive, no control byte.
+bool entry_name_ok(const std::string& name) {
+  std::string_view tested(name);
+  if (!tested.empty() && tested.back() == '/') tested.remove_suffix(1);
+  if (!RERIReriru::safe_archive_name(tested)) return false;
+  size_t at = 0;
+  while (at <= tested.size()) {
+    size_t end = tested.find('/', at);
+    if (end == std::string_view::npos) end = tested.size();
+    std::string_view part = tested.substr(at, end - at);
+    if (part.empty() || part == "." || part == "..") return false;
+    at = end + 1;
+  }
+  return true;
+}
+
+bool read_entries(const Mapped& zip, std::vector<Entry>& out, std::string* error) {
+  const uint64_t size = zip.size;
+  if (size < 22) return fail(error, "The toolchain zip is not a ZIP archive.");
+  uint64_t end = size - 22, lowest = size > 65557 ? size - 65557 : 0;
+  while (zip.u32(end) != kEndSig) {
+    if (end == lowest) return fail(error, "The toolchain zip is not a ZIP archive.");
+    --end;
+  }
+  uint64_t count = zip.u16(end + 10), cd_size = zip.u32(end + 12), cd_at = zip.u32(end + 16);
+  if (count == 0xFFFF || cd_at == 0xFFFFFFFFu) return fail(error, "ZIP64 toolchain archives are not supported.");
+  if (count > kMaxEntries || cd_at + cd_size > size) return fail(error, "The toolchain zip's directory is damaged.");
+  uint64_t at = cd_at, expanded = 0;
+  for (uint64_t i = 0; i < count; ++i) {
+    if (at + 46 > size || zip.u32(at) != kCentralSig) return fail(error, "The toolchain zip's directory is damaged.");
+    Entry e;
+    uint16_t made_by = zip.u16(at + 4), flags = zip.u16(at + 8);
+    e.method = zip.u16(at + 10);
+    e.crc = zip.u32(at + 16);
+    e.packed = zip.u32(at + 20);
+    e.size = zip.u32(at + 24);
+    uint64_t name_len = zip.u16(at + 28), extra = zip.u16(at + 30), comment = zip.u16(at + 32);
+    uint32_t attrs = zip.u32(at + 38);
+    e.local = zip.u32(at + 42);
+    uint64_t next = at + 46 + name_len + extra + comment;
+    if (next > size) return fail(error, "The toolchain zip's directory is damaged.");
+    e.name.assign(reinterpret_cast<const char*>(zip.data + at + 46), name_len);
+    if (flags & 1) return fail(error, "Encrypted toolchain archives are not supported.");
+    if (e.method != 0 && e.method != 8) return fail(error, "Unsupported compression in the toolchain zip: " + printable(e.name));
+    if (e.packed == 0xFFFFFFFFu || e.size == 0xFFFFFFFFu || e.local == 0xFFFFFFFFu)
+      return fail(error, "ZIP64 toolchain archives are not supported.");
+    if (e.name.find('\\') != std::string::npos || !entry_name_ok(e.name))
+      return fail(error, "Unsafe path in the toolchain zip: " + printable(e.name));
+    e.dir = e.name.back() == '/';
+    if ((made_by >> 8) == 3) {  // Unix attributes in the upper half
+      uint32_t mode = attrs >> 16, type = mode & S_IFMT;
+      if (type == S_IFLNK) return fail(error, "The toolchain zip holds a link: " + printable(e.name));
+      if (type != 0 && type != S_IFREG && type != S_IFDIR)
+        return fail(error, "The toolchain zip holds a special file: " + printable(e.name));
+      if (type == S_IFDIR) e.dir = true;
+      e.exec = (mode & 0111) != 0;
+    }
+    if (e.dir && e.size) return fail(error, "The toolchain zip's directory is damaged.");
+    expanded += e.size;
+    if (expanded > kMaxExpanded) return fail(error, "The toolchain zip expands beyond the size limit.");
+    out.push_back(std::move(e));
+    at = next;
+  }
+  return true;
+}
+
+// Creates every folder of rel under base; each must end up a real folder.
+bool make_dirs(const std::string& base, const std::string& rel) {
+  std::string at = base;
+  size_t pos = 0;
+  while (pos < rel.size()) {
+    size_t end = rel.find('/', pos);
+    if (end == std::string::npos) end = rel.size();
+    at += "/" + rel.substr(pos, end - pos);
+    if (mkdir(at.c_str(), 0755) != 0) {
+      struct stat st;
+      if (errno != EEXIST || lstat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    }
+    pos = end + 1;
+  }
+  return true;
+}
+
+bool write_entry(const Mapped& zip, const Entry& e, const std::string& staging, std::string* error) {
+  std::string rel = e.dir ? e.name.substr(0, e.name.size() - 1) : e.name;
+  if (e.dir) return make_dirs(staging, rel) || fail(error, "Cannot create " + printable(rel));
+  size_t slash = rel.rfind('/');
+  if (slash != std::string::npos && !make_dirs(staging, rel.substr(0, slash)))
+    return fail(error, "Cannot create the folder of " + printable(rel));
+  uint64_t local = e.local;
+  if (local + 30 > zip.size || zip.u32(local) != kLocalSig) return fail(error, "Damaged entry: " + printable(rel));
+  uint64_t start = local + 30 + zip.u16(local + 26) + zip.u16(local + 28);
+  if (start + e.packed > zip.size) return fail(error, "Damaged entry: " + printable(rel));
+  const uint8_t* bytes = zip.data + start;
+  std::vector<uint8_t> inflated;
+  if (e.method == 0) {
+    if (e.packed != e.size) return fail(error, "Damaged entry: " + printable(rel));
+  } else {
+    if (!RERIReriru::inflate_deflate(bytes, e.packed, e.size, inflated)) return fail(error, "Damaged entry: " + printable(rel));
+    bytes = inflated.data();
+  }
+  if (crc32_compute(bytes, e.size) != e.crc) return fail(error, "Checksum mismatch in the toolchain zip: " + printable(rel));
+  std::string path = staging + "/" + rel;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, e.exec ? 0755 : 0644);
+  if (fd < 0) return fail(error, "Cannot write " + printable(rel) + ": " + std::strerror(errno));
+  size_t done = 0;
+  while (done < e.size) {
+    ssize_t n = ::write(fd, bytes + done, e.size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  bool ok = ::close(fd) == 0 && done == e.size;
+  return ok || fail(error, "Cannot write " + printable(rel));
+}
+
+// A fresh folder under parent named prefix + a number; "" when none could be made.
+std::string fresh_folder(const std::string& parent, const char* prefix) {
+  for (int i = 0; i < 1000; ++i) {
+    std::string p = parent + "/" + prefix + std::to_string(getpid()) + "-" + std::to_string(i);
+    if (mkdir(p.c_str(), 0755) == 0) return p;
+    if (errno != EEXIST) break;
+  }
+  return std::string();
+}
+
+}  // namespace
+
+bool host_sha256_file(const std::string& path, std::string* hex, std::string* error) {
+  Mapped m;
+  if (!m.open(path)) return fail(error, "Toolchain zip not found: " + path);
+  uint8_t d[32];
+  sha256_compute(m.data, m.size, d);
+  *hex = hex_of(d);
+  return true;
+}
+
+bool host_install_archive(const std::string& zip_path, const std::string& expected_sha256, const std::string& cache,
+                          const std::string& slot, std::string* error) {
+  Mapped zip;
+  if (!zip.open(zip_path)) return fail(error, "Toolchain zip not found: " + zip_path);
+  uint8_t d[32];
+  sha256_compute(zip.data, zip.size, d);
+  std::string digest = hex_of(d);
+  if (!expected_sha256.empty() && lower(expected_sha256) != digest)
+    return fail(error, "The toolchain zip's SHA-256 does not match the one this build expects (got " + digest + ").");
+  std::vector<Entry> entries;
+  if (!read_entries(zip, entries, error)) return false;
+
+  std::error_code ec;
+  fs::create_directories(cache, ec);
+  std::string staging = fresh_folder(cache, ".unpack-");
+  if (staging.empty()) return fail(error, "Cannot create a folder in the toolchain cache.");
+  auto drop = [&](const std::string& why) {
+    fs::remove_all(staging, ec);  // ours: made above, holding only regular files and folders
+    return fail(error, why);
+  };
+  std::string why;
+  for (const Entry& e : entries)
+    if (!write_entry(zip, e, staging, &why)) return drop(why);
+  std::string pack = host_pack_has_cmake(staging) ? staging : host_resolve_pack_under(staging, false);
+  if (pack.empty()) return drop(std::string("The zip did not contain a ") + kPackName + " pack (no bin/cmake).");
+  {
+    std::FILE* f = std::fopen((pack + "/" + kPackMarker).c_str(), "wbe");
+    bool ok = f && std::fprintf(f, "sha256=%s\n", digest.c_str()) > 0;
+    if (f && std::fclose(f) != 0) ok = false;
+    if (!ok) return drop("Cannot mark the unpacked toolchain.");
+  }
+
+  std::string target = cache + "/" + slot, old;
+  struct stat st;
+  if (lstat(target.c_str(), &st) == 0) {
+    if (!S_ISDIR(st.st_mode) || !host_is_file(target + "/" + kPackMarker))
+      return drop(target + " was not installed by this program; move it away, then try again.");
+    old = fresh_folder(cache, ".old-");
+    if (old.empty() || rmdir(old.c_str()) != 0 || rename(target.c_str(), old.c_str()) != 0)
+      return drop("Cannot move the old toolchain aside.");
+  }
+  if (rename(pack.c_str(), target.c_str()) != 0) {
+    std::string e = std::strerror(errno);
+    if (!old.empty()) rename(old.c_str(), target.c_str());
+    return drop("Cannot put the new toolchain in place: " + e);
+  }
+  if (pack != staging) fs::remove_all(staging, ec);
+  if (!old.empty() && host_is_file(old + "/" + kPackMarker)) fs::remove_all(old, ec);
+  return true;
+}

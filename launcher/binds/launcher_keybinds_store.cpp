@@ -1,0 +1,227 @@
+#include "launcher/binds/launcher_keybinds_store.h"
+
+#include <SDL3/SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "launcher/model/launcher_ini_writer.h"
+
+namespace {
+
+const char* const s_buttons[kKeybindsRows] = {"a",  "b",    "x",    "y",     "l",  "r",  "start", "select",
+                                              "up", "down", "left", "right", "l2", "r2", "l3",    "r3"};
+
+const uint32_t s_default_binds[2][kKeybindsRows] = {
+    {27, 29, 22, 4, 6, 25, 40, 229, 82, 81, 80, 79, 20, 8, 0, 0},
+    {27, 29, 22, 4, 6, 25, 40, 229, 82, 81, 80, 79, 20, 8, 0, 0},
+};
+
+uint32_t s_binds[2][kKeybindsRows] = {
+    {27, 29, 22, 4, 6, 25, 40, 229, 82, 81, 80, 79, 20, 8, 0, 0},
+    {27, 29, 22, 4, 6, 25, 40, 229, 82, 81, 80, 79, 20, 8, 0, 0},
+};
+
+char s_ini_path[512];
+
+const char kHeader[] =
+    "# Controller Keybinds\n"
+    "# Edit values to customize. Restart the game to apply.\n"
+    "# Use SDL key names. Common: A B C ... Z, 0-9, F1-F12, Up Down Left Right,\n"
+    "# Return, Tab, Space, Left Shift, Right Shift, Left Ctrl, Right Ctrl,\n"
+    "# Backspace, Escape, Backslash. Use \"None\" to leave a button unbound.\n"
+    "#\n"
+    "# l2/r2/l3/r3 are only used by systems with a deeper button set than\n"
+    "# SNES (e.g. PSX L2/R2 shoulders, L3/R3 stick clicks); harmless if unused.\n"
+    "#\n"
+    "# Both players default to the same keys. Only a player whose Input\n"
+    "# source is Keyboard reads them, so this is not a conflict unless you\n"
+    "# put BOTH players on the keyboard -- rebind one if you do.\n"
+    "\n";
+
+// Strips white space at both ends in place.
+void trim(char* text) {
+  if (!text) return;
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+  char* s = text;
+  while (space(*s)) ++s;
+  size_t n = std::strlen(s);
+  while (n && space(s[n - 1])) --n;
+  std::memmove(text, s, n);
+  text[n] = 0;
+}
+
+int set_of(int player) { return player == 2 ? 1 : 0; }
+
+const char* path_or_default() { return s_ini_path[0] ? s_ini_path : "keybinds.ini"; }
+
+// The section a header line names: 0 player1, 1 player2, -1 any other.
+int own_section(const char* trimmed_line) {
+  std::string name(trimmed_line + 1);
+  size_t close = name.find(']');
+  if (close != std::string::npos) name.resize(close);
+  return name == "player1" ? 0 : name == "player2" ? 1 : -1;
+}
+
+// The lines of the old file in sections other than ours, each section from
+// its header on; the text before the first header is the old header comment.
+std::string other_sections(const char* path) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return "";
+  std::string kept, line;
+  bool keeping = false;
+  int c;
+  auto take = [&]() {
+    std::string t = line;
+    if (!t.empty() && t.back() == '\r') t.pop_back();
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%s", t.c_str());
+    trim(buf);
+    if (buf[0] == '[') keeping = own_section(buf) < 0;
+    if (keeping) {
+      kept += t;
+      kept += '\n';
+    }
+    line.clear();
+  };
+  while ((c = std::fgetc(f)) != EOF) {
+    if (c == '\n') take();
+    else line += (char)c;
+  }
+  if (!line.empty()) take();
+  std::fclose(f);
+  return kept;
+}
+
+std::string player_section(int set) {
+  std::string out = set ? "[player2]\n" : "[player1]\n";
+  for (int i = 0; i < kKeybindsRows; ++i) {
+    uint32_t sc = s_binds[set][i];
+    const char* name = sc ? SDL_GetScancodeName((SDL_Scancode)sc) : nullptr;
+    char line[96];
+    std::snprintf(line, sizeof line, "%-7s = %s\n", s_buttons[i], name && name[0] ? name : "None");
+    out += line;
+  }
+  out += '\n';
+  return out;
+}
+
+bool read_file(const char* path) {
+  std::FILE* f = std::fopen(path, "r");
+  if (!f) return false;
+  char buf[256];
+  int set = -1;
+  while (std::fgets(buf, sizeof buf, f)) {
+    size_t len = std::strlen(buf);
+    if (len == sizeof buf - 1 && buf[len - 1] != '\n') {  // the rest of an overlong line is dropped
+      int c;
+      while ((c = std::fgetc(f)) != EOF && c != '\n') {
+      }
+    }
+    trim(buf);
+    if (!buf[0] || buf[0] == '#' || buf[0] == ';') continue;
+    if (buf[0] == '[') {
+      set = own_section(buf);
+      continue;
+    }
+    if (set < 0) continue;
+    char* eq = std::strchr(buf, '=');
+    if (!eq) continue;
+    *eq = 0;
+    char* key = buf;
+    char* value = eq + 1;
+    trim(key);
+    trim(value);
+    for (char* k = key; *k; ++k)
+      if (*k >= 'A' && *k <= 'Z') *k = (char)(*k + 32);
+    for (int i = 0; i < kKeybindsRows; ++i)
+      if (!std::strcmp(key, s_buttons[i])) s_binds[set][i] = zazoviru_keybinds_scancode_of(value);
+  }
+  std::fclose(f);
+  return true;
+}
+
+}  // namespace
+
+uint32_t zazoviru_keybinds_scancode_of(const char* value) {
+  if (!value || !value[0]) return 0;
+  SDL_Scancode sc = SDL_GetScancodeFromName(value);
+  if (sc != SDL_SCANCODE_UNKNOWN) return (uint32_t)sc;
+  char low[32];
+  size_t n = 0;
+  for (; value[n] && n < sizeof low - 1; ++n) low[n] = (value[n] >= 'A' && value[n] <= 'Z') ? (char)(value[n] + 32) : value[n];
+  low[n] = 0;
+  static const struct {
+    const char* word;
+    uint32_t sc;
+  } kAliases[] = {{"enter", 40},  {"return", 40},  {"tab", 43},        {"space", 44},  {"lshift", 225},
+                  {"rshift", 229}, {"lctrl", 224}, {"rctrl", 228},     {"backslash", 49}, {"escape", 41},
+                  {"esc", 41},    {"backspace", 42}};
+  for (const auto& a : kAliases)
+    if (!std::strcmp(low, a.word)) return a.sc;
+  return 0;
+}
+
+void zazoviru_keybinds_init(const char* path) {
+  std::snprintf(s_ini_path, sizeof s_ini_path, "keybinds.ini");
+  if (path) {
+    const char* a = std::strrchr(path, '/');
+    const char* b = std::strrchr(path, '\\');
+    const char* sep = a > b ? a : b;
+    if (sep) {
+      size_t keep = (size_t)(sep - path) + 1;
+      if (keep + std::strlen("keybinds.ini") <= 511)
+        std::snprintf(s_ini_path, sizeof s_ini_path, "%.*skeybinds.ini", (int)keep, path);
+    }
+  }
+  if (read_file(s_ini_path)) {
+    std::printf("[Keybinds] Loaded %s\n", s_ini_path);
+    return;
+  }
+  if (access(s_ini_path, F_OK) == 0) return;  // there but unreadable: not ours to replace
+  zazoviru_keybinds_save();
+}
+
+uint32_t zazoviru_keybinds_get_button(int player, int row) {
+  return row >= 0 && row < kKeybindsRows ? s_binds[set_of(player)][row] : 0;
+}
+
+void zazoviru_keybinds_set_button(int player, int row, uint32_t scancode) {
+  if (row >= 0 && row < kKeybindsRows) s_binds[set_of(player)][row] = scancode;
+}
+
+void zazoviru_keybinds_reset_player(int player) {
+  int s = set_of(player);
+  std::memcpy(s_binds[s], s_default_binds[s], sizeof s_binds[s]);
+}
+
+int zazoviru_keybinds_save() {
+  const char* path = path_or_default();
+  std::string text = kHeader + player_section(0) + player_section(1) + other_sections(path);
+  if (!launcher_file_replace(path, text.data(), text.size())) return 0;
+  std::printf("[Keybinds] Wrote %s\n", path);
+  return 1;
+}
+
+int zazoviru_keybinds_button_count() { return kKeybindsRows; }
+
+const char* zazoviru_keybinds_button_name(int row) { return row >= 0 && row < kKeybindsRows ? s_buttons[row] : "?"; }
+
+const uint32_t (*zazoviru_keybinds_get())[kKeybindsRows] { return s_binds; }
+
+uint16_t zazoviru_keybinds_read_player(const bool* state, int player) {
+  if (!state) return 0;
+  static const int kBitRow[12] = {5, 4, 2, 0, 11, 10, 9, 8, 6, 7, 3, 1};  // bit i -> row
+  const uint32_t* b = s_binds[set_of(player)];
+  uint16_t mask = 0;
+  for (int bit = 0; bit < 12; ++bit) {
+    uint32_t sc = b[kBitRow[bit]];
+    if (sc && sc < SDL_SCANCODE_COUNT && state[sc]) mask |= (uint16_t)(1u << bit);
+  }
+  return mask;
+}
+
+const char* zazoviru_keybinds_path() { return s_ini_path; }

@@ -1,0 +1,201 @@
+// Save files the launcher touches: battery-RAM import and clearing, and the
+// save-file password record ("QVRPASS").
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "launcher/jobs/launcher_device_options.h"
+#include "launcher/jobs/launcher_media_internal.h"
+#include "launcher/model/launcher_model_internal.h"
+
+namespace {
+
+// Largest battery RAM accepted when the cartridge's size is unknown.
+constexpr long kSramUnknownMax = 1L << 20;
+
+constexpr uint8_t kPasswordCheckSeed = 0x5A;
+constexpr uint8_t kPasswordCheckMul = 0x1D;
+constexpr size_t kPasswordRecordBytes = 22;
+
+long file_size(const char* path) {
+  struct stat st;
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return (long)st.st_size;
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// "<file>.<yyyymmdd-hhmmss>.bak", with "-2", "-3"... when that name is taken.
+std::string backup_name(const char* path) {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  std::string base = std::string(path) + "." + stamp;
+  std::string name = base + ".bak";
+  for (int i = 2; exists(name) && i < 1000; ++i) name = base + "-" + std::to_string(i) + ".bak";
+  return name;
+}
+
+// Copies the live file to a fresh backup; false (and no partial backup)
+// when the copy fails.
+bool back_up(const char* path) {
+  std::string name = backup_name(path);
+  if (exists(name)) return false;
+  if (lm_copy_file(path, name.c_str()) && file_size(name.c_str()) == file_size(path)) return true;
+  std::remove(name.c_str());
+  return false;
+}
+
+const char* sram_path(const LauncherModel* m) {
+  const char* p = lm_cfg(m).sram_path;
+  return p && p[0] ? p : nullptr;
+}
+
+bool read_record(const char* path, long offset, uint8_t rec[kPasswordRecordBytes]) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  bool ok = offset <= 0 || std::fseek(f, offset, SEEK_SET) == 0;
+  ok = ok && std::fread(rec, 1, kPasswordRecordBytes, f) == kPasswordRecordBytes;
+  std::fclose(f);
+  return ok;
+}
+
+bool record_digits(const uint8_t rec[kPasswordRecordBytes], uint8_t digits[12]) {
+  if (std::memcmp(rec, "QVRPASS\0", 8) != 0 || rec[8] != 1) return false;
+  for (int i = 0; i < 12; ++i) {
+    digits[i] = rec[9 + i];
+    if (digits[i] < 1 || digits[i] > 8) return false;
+  }
+  return rec[21] == lm_password_check(digits);
+}
+
+// Twelve digits 1..8; blanks, tabs, line ends and dashes are skipped.
+bool parse_password(const char* text, uint8_t digits[12]) {
+  int n = 0;
+  for (const char* p = text; *p; ++p) {
+    char c = *p;
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '-') continue;
+    if (c < '1' || c > '8' || n == 12) return false;
+    digits[n++] = (uint8_t)(c - '0');
+  }
+  return n == 12;
+}
+
+bool write_record(const char* path, long offset, long save_size, const uint8_t digits[12]) {
+  std::FILE* f = std::fopen(path, "r+b");
+  if (!f) f = std::fopen(path, "w+b");
+  if (!f) return false;
+  if (offset < 0) offset = 0;
+  long need = save_size <= 0 ? 2048 : save_size;
+  if (offset + (long)kPasswordRecordBytes > need) need = offset + (long)kPasswordRecordBytes;
+  bool ok = std::fseek(f, 0, SEEK_END) == 0;
+  long have = ok ? std::ftell(f) : -1;
+  static const uint8_t kZeros[256] = {};
+  while (ok && have >= 0 && have < need) {
+    long piece = need - have < 256 ? need - have : 256;
+    ok = std::fwrite(kZeros, 1, (size_t)piece, f) == (size_t)piece;
+    have += piece;
+  }
+  uint8_t rec[kPasswordRecordBytes];
+  std::memcpy(rec, "QVRPASS\0", 8);
+  rec[8] = 1;
+  std::memcpy(rec + 9, digits, 12);
+  rec[21] = lm_password_check(digits);
+  ok = ok && std::fseek(f, offset, SEEK_SET) == 0 && std::fwrite(rec, 1, sizeof rec, f) == sizeof rec;
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+long launcher_model_sram_expected_size(const LauncherModel* m) {
+  if (lm_cfg(m).sram_size) return (long)lm_cfg(m).sram_size;
+  const char* live = sram_path(m);
+  long n = live ? file_size(live) : -1;
+  return n > 0 ? n : 0;
+}
+
+bool launcher_model_import_sram(LauncherModel* m, const char* path) {
+  const char* live = sram_path(m);
+  if (!live || !path || !path[0]) return false;
+  long size = file_size(path);
+  long expected = launcher_model_sram_expected_size(m);
+  if (size <= 0 || (expected ? size != expected : size > kSramUnknownMax)) return false;
+  // The live file is replaced in one rename, never rewritten in place.
+  std::string tmp = std::string(live) + ".tmp";
+  if (!lm_copy_file(path, tmp.c_str()) || file_size(tmp.c_str()) != size) {
+    std::remove(tmp.c_str());
+    return false;
+  }
+  if (file_size(live) >= 0 && !back_up(live)) {
+    std::remove(tmp.c_str());
+    return false;
+  }
+  if (std::rename(tmp.c_str(), live) != 0) {
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool launcher_model_clear_sram(LauncherModel* m) {
+  const char* live = sram_path(m);
+  if (!live || file_size(live) < 0) return false;
+  if (!back_up(live)) return false;
+  return std::remove(live) == 0;
+}
+
+uint8_t lm_password_check(const uint8_t digits[12]) {
+  uint8_t v = (uint8_t)(kPasswordCheckSeed ^ digits[0]);
+  for (int i = 1; i < 12; ++i) v = (uint8_t)((uint8_t)(v * kPasswordCheckMul) ^ digits[i]);
+  return v;
+}
+
+void launcher_model_password_reload(LauncherModel* m) {
+  if (!m) return;
+  m->password_text[0] = 0;
+  const TrovikLauncherCConfig& c = lm_cfg(m);
+  if (c.password_save_path && c.password_save_path[0]) {
+    uint8_t rec[kPasswordRecordBytes], d[12];
+    if (read_record(c.password_save_path, c.password_record_offset, rec) && record_digits(rec, d)) {
+      std::snprintf(m->password_text, sizeof m->password_text, "%u%u%u%u-%u%u%u%u-%u%u%u%u", d[0], d[1], d[2], d[3],
+                    d[4], d[5], d[6], d[7], d[8], d[9], d[10], d[11]);
+      return;
+    }
+  }
+  if (!c.password_text_path || !c.password_text_path[0]) return;
+  std::FILE* f = std::fopen(c.password_text_path, "rb");
+  if (!f) return;
+  char line[128];
+  if (std::fgets(line, sizeof line, f)) {
+    size_t n = std::strlen(line);
+    while (n && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = 0;
+    lm_copy_text(m->password_text, sizeof m->password_text, line);
+  }
+  std::fclose(f);
+}
+
+void launcher_model_password_commit(LauncherModel* m, const char* text) {
+  if (!m) return;
+  const TrovikLauncherCConfig& c = lm_cfg(m);
+  if (!c.password_save_path || !c.password_save_path[0]) {
+    if (!c.password_text_path || !c.password_text_path[0]) return;
+    std::FILE* f = std::fopen(c.password_text_path, "wb");
+    if (!f) return;
+    std::fprintf(f, "%s\n", text ? text : "");
+    std::fclose(f);
+    launcher_model_password_reload(m);
+    return;
+  }
+  uint8_t digits[12];
+  if (!text || !text[0] || !parse_password(text, digits)) return;
+  if (!write_record(c.password_save_path, c.password_record_offset, c.password_save_size, digits)) return;
+  launcher_model_password_reload(m);
+}

@@ -1,0 +1,245 @@
+#include "launcher/model/launcher_ini_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? (char)(c + 32) : c; }
+
+const char* skip_blanks(const char* s) {
+  while (blank(*s)) ++s;
+  return s;
+}
+
+// The rest of text after prefix (ASCII case folded), or null.
+const char* after_prefix_ci(const char* text, const char* prefix, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (lower(text[i]) != lower(prefix[i])) return nullptr;
+  return text + n;
+}
+
+// A header line's name: the text after "[" up to "]" or the line's end.
+bool header_name(const std::string& line, std::string* name) {
+  const char* s = skip_blanks(line.c_str());
+  if (*s != '[') return false;
+  const char* close = std::strchr(s + 1, ']');
+  name->assign(s + 1, close ? (size_t)(close - (s + 1)) : std::strlen(s + 1));
+  return true;
+}
+
+bool same_ci(const std::string& a, const char* b, size_t n) {
+  return a.size() == n && after_prefix_ci(a.c_str(), b, n) != nullptr;
+}
+
+// After optional blanks: the key, blanks, then "=".
+bool sets_key(const char* s, const char* key, size_t n) {
+  const char* rest = after_prefix_ci(s, key, n);
+  if (!rest) return false;
+  return *skip_blanks(rest) == '=';
+}
+
+bool is_blank_line(const std::string& line) { return *skip_blanks(line.c_str()) == 0; }
+
+std::string cut(std::string s, size_t max) {
+  if (s.size() > max) s.resize(max);
+  return s;
+}
+
+}  // namespace
+
+bool launcher_ini_text_clean(const char* text, bool allow_tab) {
+  if (!text) return true;
+  for (const unsigned char* p = (const unsigned char*)text; *p; ++p)
+    if ((*p < 0x20 && !(allow_tab && *p == '\t')) || *p == 0x7F) return false;
+  return true;
+}
+
+bool launcher_file_replace(const char* path, const void* data, size_t size) {
+  if (!path || !path[0]) return false;
+  std::string target = path;
+  char resolved[PATH_MAX];
+  struct stat lst;
+  if (lstat(path, &lst) == 0 && S_ISLNK(lst.st_mode) && realpath(path, resolved)) target = resolved;
+  struct stat st;
+  mode_t mode = stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  std::string tmp = target + ".XXXXXX";
+  int fd = mkstemp(tmp.data());
+  if (fd < 0) return false;
+  // Without fchmod the new file keeps mkstemp's owner-only mode: still safe.
+  (void)fchmod(fd, mode);
+  bool ok = true;
+  const char* bytes = static_cast<const char*>(data);
+  for (size_t off = 0; ok && off < size;) {
+    ssize_t w = write(fd, bytes + off, size - off);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) ok = false;
+    else off += (size_t)w;
+  }
+  ok = ok && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(tmp.c_str(), target.c_str()) == 0;
+  if (!ok) unlink(tmp.c_str());
+  return ok;
+}
+
+void launcher_ini_doc_split(const char* text, size_t size, LauncherIniDoc* doc) {
+  doc->lines.clear();
+  doc->ends.clear();
+  doc->eol = "\n";
+  size_t pos = 0;
+  while (pos < size) {
+    const char* nl = static_cast<const char*>(std::memchr(text + pos, '\n', size - pos));
+    size_t end = nl ? (size_t)(nl - text) : size;
+    size_t n = end - pos;
+    bool cr = n && text[pos + n - 1] == '\r';
+    if (cr) --n;
+    doc->lines.emplace_back(text + pos, n);
+    doc->ends.push_back(nl ? (cr ? "\r\n" : "\n") : (cr ? "\r" : ""));
+    if (doc->lines.size() == 1 && nl && cr) doc->eol = "\r\n";
+    pos = nl ? end + 1 : size;
+  }
+}
+
+// Callers may change lines directly: lines without a recorded end take the
+// file's.
+static void sync_ends(LauncherIniDoc* doc) {
+  if (doc->ends.size() > doc->lines.size()) doc->ends.resize(doc->lines.size());
+  while (doc->ends.size() < doc->lines.size()) doc->ends.push_back(doc->eol);
+}
+
+bool launcher_ini_doc_read(const char* path, LauncherIniDoc* doc) {
+  doc->lines.clear();
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return false;
+  }
+  std::string text;
+  char buf[8192];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    text.append(buf, (size_t)n);
+  }
+  close(fd);
+  launcher_ini_doc_split(text.data(), text.size(), doc);
+  return true;
+}
+
+int launcher_ini_doc_set(LauncherIniDoc* doc, const char* section, const char* key, const char* value) {
+  if (!doc || !section || !key || !key[0]) return 0;
+  if (!value) value = "";
+  // A line break in any part would add lines the caller never meant to write.
+  if (!launcher_ini_text_clean(section, false) || !launcher_ini_text_clean(key, false) ||
+      !launcher_ini_text_clean(value, true))
+    return 0;
+  sync_ends(doc);
+  std::vector<std::string>& lines = doc->lines;
+  std::vector<std::string>& ends = doc->ends;
+  std::string key_line = cut(std::string(key) + " = " + value, 767);
+  size_t sn = std::strlen(section), kn = std::strlen(key);
+
+  size_t header = lines.size();
+  std::string name;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (header_name(lines[i], &name) && same_ci(name, section, sn)) {
+      header = i;
+      break;
+    }
+  if (header == lines.size()) {
+    if (!lines.empty() && !lines.back().empty()) {
+      lines.emplace_back();
+      ends.push_back(doc->eol);
+    }
+    lines.push_back(cut("[" + std::string(section) + "]", 95));
+    ends.push_back(doc->eol);
+    lines.push_back(key_line);
+    ends.push_back(doc->eol);
+    return 1;
+  }
+  size_t end = header + 1;
+  while (end < lines.size() && !header_name(lines[end], &name)) ++end;
+  size_t hit = end;
+  for (size_t i = header + 1; i < end && hit == end; ++i) {
+    const char* s = skip_blanks(lines[i].c_str());
+    if (*s != '#' && sets_key(s, key, kn)) hit = i;
+  }
+  for (size_t i = header + 1; i < end && hit == end; ++i) {
+    const char* s = skip_blanks(lines[i].c_str());
+    if (*s == '#' && sets_key(skip_blanks(s + 1), key, kn)) hit = i;
+  }
+  if (hit < end) {
+    lines[hit] = key_line;
+    if (ends[hit] == "\r") ends[hit] = doc->eol;
+    return 1;
+  }
+  size_t at = end;
+  while (at > header + 1 && is_blank_line(lines[at - 1])) --at;
+  lines.insert(lines.begin() + (std::ptrdiff_t)at, key_line);
+  ends.insert(ends.begin() + (std::ptrdiff_t)at, doc->eol);
+  return 1;
+}
+
+void launcher_ini_doc_remove_key(LauncherIniDoc* doc, const char* section, const char* key) {
+  if (!doc || !section || !key) return;
+  size_t sn = std::strlen(section), kn = std::strlen(key);
+  sync_ends(doc);
+  bool inside = false;
+  std::string name;
+  std::vector<std::string> kept, kept_ends;
+  for (size_t i = 0; i < doc->lines.size(); ++i) {
+    std::string& line = doc->lines[i];
+    if (header_name(line, &name)) {
+      inside = same_ci(name, section, sn);
+    } else if (inside) {
+      const char* s = skip_blanks(line.c_str());
+      if (*s == '#') s = skip_blanks(s + 1);
+      if (sets_key(s, key, kn)) continue;
+    }
+    kept.push_back(std::move(line));
+    kept_ends.push_back(doc->ends[i]);
+  }
+  doc->lines = std::move(kept);
+  doc->ends = std::move(kept_ends);
+}
+
+std::string launcher_ini_doc_text(const LauncherIniDoc& doc) {
+  std::string out;
+  size_t n = doc.lines.size();
+  for (size_t i = 0; i < n; ++i) {
+    out += doc.lines[i];
+    std::string end = i < doc.ends.size() ? doc.ends[i] : doc.eol;
+    // A line without its own end gets the file's when another line follows.
+    if (end.empty() && i + 1 < n) end = doc.eol;
+    if (end == "\r" && i + 1 < n) end += doc.eol;
+    out += end;
+  }
+  return out;
+}
+
+int launcher_ini_kv_write(const char* path, const char* section, const char* key, const char* value) {
+  if (!path || !path[0]) return 0;
+  LauncherIniDoc doc;
+  if (!launcher_ini_doc_read(path, &doc)) return 0;
+  if (!launcher_ini_doc_set(&doc, section, key, value)) return 0;
+  std::string out = launcher_ini_doc_text(doc);
+  return launcher_file_replace(path, out.data(), out.size()) ? 1 : 0;
+}

@@ -1,0 +1,213 @@
+#include "launcher/online/trovik_moderation.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kMaxEntries = 512;
+constexpr size_t kIdMax = 39, kLabelMax = 63;
+
+struct Entry {
+  char id[kIdMax + 1];
+  char label[kLabelMax + 1];
+  int level;
+};
+
+Entry g_entries[kMaxEntries];
+int g_count = 0;
+char g_path[1024];
+bool g_loaded = false;
+
+const char* const kHeader =
+    "# Players you have chosen not to hear from, or not to meet.\n"
+    "#\n"
+    "# The key on the left is an opaque account id from the lobby server.\n"
+    "# The name on the right is only a LABEL, so this file is readable --\n"
+    "# it is never matched on, and it is whatever the player was last\n"
+    "# called. Renaming does not escape this list, and nobody inherits an\n"
+    "# entry by taking a name.\n"
+    "#\n"
+    "#   [ignored]  their chat is hidden\n"
+    "#   [blocked]  hidden everywhere, and the matchmaker is asked not to\n"
+    "#              pair you\n"
+    "#\n"
+    "# Written by the launcher; safe to edit by hand while it is closed.\n";
+
+bool is_space(char c) { return c == ' ' || c == '\t'; }
+
+char* trim(char* s) {
+  while (is_space(*s)) ++s;
+  size_t n = std::strlen(s);
+  while (n && (is_space(s[n - 1]) || s[n - 1] == '\r' || s[n - 1] == '\n')) s[--n] = '\0';
+  return s;
+}
+
+bool has_control(const char* s) {
+  for (; *s; ++s)
+    if ((unsigned char)*s < 0x20 || *s == 0x7F) return true;
+  return false;
+}
+
+// Copies at most max bytes, dropping control characters so a label from the
+// lobby cannot add lines or sections to the file.
+void copy_clean(char* out, const char* in, size_t max) {
+  size_t n = 0;
+  for (; in && *in && n < max; ++in)
+    if ((unsigned char)*in >= 0x20 && *in != 0x7F) out[n++] = *in;
+  out[n] = '\0';
+}
+
+void copy_cut(char* out, size_t size, const char* in) {
+  if (!out || !size) return;
+  size_t n = std::strlen(in);
+  if (n > size - 1) n = size - 1;
+  std::memcpy(out, in, n);
+  out[n] = '\0';
+}
+
+int find(const char* id) {
+  if (!id || !id[0]) return -1;
+  for (int i = 0; i < g_count; ++i)
+    if (std::strcmp(g_entries[i].id, id) == 0) return i;
+  return -1;
+}
+
+bool write_section(FILE* f, const char* name, int level) {
+  bool any = false;
+  for (int i = 0; i < g_count; ++i) any |= g_entries[i].level == level;
+  if (!any) return true;
+  if (std::fprintf(f, "\n[%s]\n", name) < 0) return false;
+  for (int i = 0; i < g_count; ++i) {
+    if (g_entries[i].level != level) continue;
+    char label[kLabelMax + 1];
+    copy_clean(label, g_entries[i].label, kLabelMax);
+    if (std::fprintf(f, "%s = %s\n", g_entries[i].id, label) < 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void trovik_moderation_load(const char* folder) {
+  g_count = 0;
+  g_loaded = true;
+  std::snprintf(g_path, sizeof g_path, "%s/moderation.ini", folder && folder[0] ? folder : ".");
+  FILE* f = std::fopen(g_path, "rb");
+  if (!f) return;
+  char buf[512];
+  int level = 0;
+  while (g_count < kMaxEntries && std::fgets(buf, sizeof buf, f)) {
+    char* line = trim(buf);
+    if (!line[0] || line[0] == '#' || line[0] == ';') continue;
+    if (line[0] == '[') {
+      level = std::strcmp(line, "[ignored]") == 0 ? kModerationIgnored
+              : std::strcmp(line, "[blocked]") == 0 ? kModerationBlocked
+                                                    : 0;
+      continue;
+    }
+    if (!level) continue;
+    char* eq = std::strchr(line, '=');
+    const char* label = "";
+    if (eq) {
+      *eq = '\0';
+      label = trim(eq + 1);
+    }
+    char* id = trim(line);
+    if (!id[0] || std::strlen(id) > kIdMax) continue;
+    Entry& e = g_entries[g_count++];
+    copy_cut(e.id, sizeof e.id, id);
+    copy_cut(e.label, sizeof e.label, label);
+    e.level = level;
+  }
+  std::fclose(f);
+}
+
+int trovik_moderation_save() {
+  if (!g_loaded) return -1;
+  // A temporary file renamed over the list, so a failed write keeps the old one.
+  char tmp[sizeof g_path + 8];
+  std::snprintf(tmp, sizeof tmp, "%s.tmp", g_path);
+  FILE* f = std::fopen(tmp, "wb");
+  if (!f) return -1;
+  bool ok = std::fputs(kHeader, f) >= 0 && write_section(f, "ignored", kModerationIgnored) &&
+            write_section(f, "blocked", kModerationBlocked);
+  ok = std::fflush(f) == 0 && ok;
+  ok = fsync(fileno(f)) == 0 && ok;
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok || std::rename(tmp, g_path) != 0) {
+    std::remove(tmp);
+    return -1;
+  }
+  return 0;
+}
+
+int trovik_moderation_level(const char* id) {
+  int i = find(id);
+  return i < 0 ? 0 : g_entries[i].level;
+}
+
+int trovik_moderation_is_ignored(const char* id) { return trovik_moderation_level(id) != 0 ? 1 : 0; }
+
+int trovik_moderation_is_blocked(const char* id) {
+  return trovik_moderation_level(id) == kModerationBlocked ? 1 : 0;
+}
+
+void trovik_moderation_set(const char* id, const char* label, int level) {
+  if (!id || !id[0]) return;
+  // An id is a key: one that holds control characters cannot be written
+  // as a line of its own, so it is refused rather than altered.
+  if (has_control(id)) return;
+  int i = find(id);
+  if (i >= 0) {
+    if (level == 0) {
+      g_entries[i] = g_entries[--g_count];
+    } else {
+      g_entries[i].level = level;
+      if (label && label[0]) copy_clean(g_entries[i].label, label, kLabelMax);
+    }
+    trovik_moderation_save();
+    return;
+  }
+  if (level == 0 || g_count >= kMaxEntries) return;
+  Entry& e = g_entries[g_count++];
+  copy_cut(e.id, sizeof e.id, id);
+  copy_clean(e.label, label, kLabelMax);
+  e.level = level;
+  trovik_moderation_save();
+}
+
+int trovik_moderation_count() { return g_count; }
+
+int trovik_moderation_get(int index, char* id, size_t id_size, char* label, size_t label_size, int* level) {
+  if (index < 0 || index >= g_count) return 0;
+  const Entry& e = g_entries[index];
+  copy_cut(id, id_size, e.id);
+  copy_cut(label, label_size, e.label);
+  if (level) *level = e.level;
+  return 1;
+}
+
+size_t trovik_moderation_blocked_list(char* out, size_t size) {
+  if (out && size) out[0] = '\0';
+  size_t need = 0, used = 0;
+  bool writing = out && size;
+  for (int i = 0; i < g_count; ++i) {
+    if (g_entries[i].level != kModerationBlocked) continue;
+    size_t len = std::strlen(g_entries[i].id);
+    size_t sep = need ? 1 : 0;
+    need += sep + len;
+    if (!writing) continue;
+    if (used + sep + len + 1 > size) {
+      writing = false;
+      continue;
+    }
+    if (sep) out[used++] = ';';
+    std::memcpy(out + used, g_entries[i].id, len);
+    used += len;
+    out[used] = '\0';
+  }
+  return need;
+}

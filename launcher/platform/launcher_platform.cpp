@@ -1,0 +1,226 @@
+// The launcher window: SDL3 with an OpenGL 3.3 core context, sized to fit
+// the display and scaled for high-density screens.
+#include "launcher/platform/launcher_platform.h"
+
+#include <SDL3/SDL.h>
+#define SDL_MAIN_HANDLED
+#include <SDL3/SDL_main.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool s_quit_sdl = true;
+
+void boot_mark(const char* label);
+
+bool forced_bounds(int* w, int* h) { return launcher_platform_parse_bounds(std::getenv("DUD_FORCE_USABLE_BOUNDS"), w, h); }
+
+void quit_sdl_if_owned() {
+  if (s_quit_sdl) SDL_Quit();
+}
+
+void place_final(LauncherPlatform* p, int w, int h) {
+  float u = p->ui_scale > 0.0f ? p->ui_scale : 1.0f;
+  int tw = (int)(w * u), th = (int)(h * u);
+  SDL_Rect b{};
+  bool have = false;
+  if (forced_bounds(&b.w, &b.h)) {
+    have = true;
+  } else {
+    SDL_DisplayID d = SDL_GetDisplayForWindow(p->window);
+    have = d && SDL_GetDisplayUsableBounds(d, &b) && b.w > 0 && b.h > 0;
+  }
+  if (!have) {
+    if (p->ui_scale != 1.0f) {
+      SDL_SetWindowSize(p->window, tw, th);
+      SDL_SetWindowPosition(p->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+      launcher_platform_refresh_metrics(p);
+    }
+    return;
+  }
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (!SDL_GetWindowBordersSize(p->window, &top, &left, &bottom, &right)) top = left = bottom = right = 0;
+  int margin = 2 * (int)(u * 16);
+  int aw = b.w - left - right - margin, ah = b.h - top - bottom - margin;
+  bool shrink = aw > 0 && ah > 0 && (tw > aw || th > ah);
+  int ww = shrink ? (tw < aw ? tw : aw) : tw;
+  int wh = shrink ? (th < ah ? th : ah) : th;
+  SDL_SetWindowSize(p->window, ww, wh);
+  if (shrink) {
+    int x = b.x + left + (b.w - ww - left - right) / 2;
+    int y = b.y + top + (b.h - wh - top - bottom) / 2;
+    if (x < b.x + left) x = b.x + left;
+    if (y < b.y + top) y = b.y + top;
+    SDL_SetWindowPosition(p->window, x, y);
+    SDL_MaximizeWindow(p->window);
+  }
+  launcher_platform_refresh_metrics(p);
+}
+
+// Boot-timing marks: on when the switch is set, non-empty and not "0...".
+void boot_mark(const char* label) {
+  static int on = -1;
+  static uint64_t first = 0, last = 0;
+  if (on < 0) {
+    const char* v = std::getenv("PSX_LAUNCHER_BOOT_TIMING");
+    if (!v || !v[0]) v = std::getenv("DUD_BOOT_TIMING");
+    on = v && v[0] && v[0] != '0' && SDL_GetPerformanceFrequency() != 0;
+  }
+  if (!on) return;
+  uint64_t now = SDL_GetPerformanceCounter();
+  double freq = (double)SDL_GetPerformanceFrequency();
+  if (!first) first = last = now;
+  std::fprintf(stderr, "[boot-timing] +%7.1f ms  total %7.1f ms  %s\n", (double)(now - last) * 1000.0 / freq,
+               (double)(now - first) * 1000.0 / freq, label && label[0] ? label : "?");
+  last = now;
+}
+
+}  // namespace
+
+void launcher_boot_timing_mark(const char* label) { boot_mark(label); }
+
+bool launcher_platform_parse_bounds(const char* text, int* w, int* h) {
+  int a = 0, b = 0;
+  if (!text || std::sscanf(text, "%dx%d", &a, &b) != 2 || a <= 0 || b <= 0) return false;
+  *w = a;
+  *h = b;
+  return true;
+}
+
+void launcher_platform_creation_size(int w, int h, int bw, int bh, int* out_w, int* out_h) {
+  *out_w = w;
+  *out_h = h;
+  if (w <= 0 || h <= 0 || bw <= 0 || bh <= 0) return;
+  int rw = bw - 64, rh = bh - 64;
+  if (rw <= 0 || rh <= 0 || (w <= rw && h <= rh)) return;
+  // s = min(rw / w, rh / h) in exact integer ratios, then truncated.
+  bool by_width = (int64_t)rw * h < (int64_t)rh * w;
+  int num = by_width ? rw : rh, den = by_width ? w : h;
+  if (num >= den) return;
+  int sw = (int)((int64_t)w * num / den), sh = (int)((int64_t)h * num / den);
+  if (sw < 820 && rw >= 820)
+    *out_w = 820;
+  else
+    *out_w = sw ? (rw < sw ? rw : sw) : w;
+  if (rh >= 600 && sh < 600)
+    *out_h = 600;
+  else
+    *out_h = sh ? (rh < sh ? rh : sh) : h;
+}
+
+void launcher_platform_scale_metrics(LauncherPlatform* p, int w, int h, float d, const char* force) {
+  bool forced = force && force[0];
+  p->display_scale = 1.0f;
+  p->ui_scale = 1.0f;
+  p->logical_w = w;
+  p->logical_h = h;
+  if (d <= 0.0f) {
+    if (!forced) return;
+    d = 1.0f;
+  }
+  if (forced) {
+    float f = (float)std::atof(force);
+    if (f > 1.0f && f <= 4.0f) d = f;
+  }
+  p->display_scale = d;
+  if (w > 0 && d > 1.0f && w == p->pixel_w && h == p->pixel_h) {
+    p->logical_w = (int)(p->pixel_w / d);
+    p->logical_h = (int)(p->pixel_h / d);
+    int lw = (int)(w / d);
+    p->ui_scale = lw > 0 ? (float)w / (float)lw : 1.0f;
+  }
+}
+
+int launcher_platform_open(LauncherPlatform* p, const char* title, int w, int h) {
+  std::memset(p, 0, sizeof *p);
+  boot_mark("vui:platform_open:begin");
+  SDL_SetMainReady();
+  SDL_SetHint("SDL_JOYSTICK_HIDAPI_PS5", "1");
+  if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD | SDL_INIT_SENSOR)) {
+    std::fprintf(stderr, "[launcher] SDL_Init failed: %s\n", SDL_GetError());
+    return 0;
+  }
+  int v = SDL_GetVersion();
+  std::fprintf(stderr, "[launcher] SDL runtime %d.%d.%d (%s)\n", v / 1000000, (v / 1000) % 1000, v % 1000,
+               SDL_GetRevision());
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_WindowFlags flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY;
+  if (std::getenv("DUD_SCRIPT") && std::getenv("DUD_TEST_HIDDEN")) flags |= SDL_WINDOW_HIDDEN;
+  int cw = w, ch = h;
+  if (w > 0 && h > 0) {
+    int bw = 0, bh = 0;
+    if (!forced_bounds(&bw, &bh)) {
+      SDL_Rect r{};
+      SDL_DisplayID d = SDL_GetPrimaryDisplay();
+      if (d && SDL_GetDisplayUsableBounds(d, &r) && r.w > 0 && r.h > 0) {
+        bw = r.w;
+        bh = r.h;
+      }
+    }
+    launcher_platform_creation_size(w, h, bw, bh, &cw, &ch);
+  }
+  p->window = SDL_CreateWindow(title ? title : "Launcher", cw, ch, flags);
+  if (!p->window) {
+    std::fprintf(stderr, "[launcher] SDL_CreateWindow failed: %s\n", SDL_GetError());
+    quit_sdl_if_owned();
+    return 0;
+  }
+  p->gl_context = SDL_GL_CreateContext(p->window);
+  if (!p->gl_context) {
+    std::fprintf(stderr, "[launcher] SDL_GL_CreateContext failed: %s\n", SDL_GetError());
+    SDL_DestroyWindow(p->window);
+    p->window = nullptr;
+    quit_sdl_if_owned();
+    return 0;
+  }
+  SDL_GL_MakeCurrent(p->window, p->gl_context);
+  SDL_GL_SetSwapInterval(1);
+  launcher_platform_refresh_metrics(p);
+  if (w > 0 && h > 0) place_final(p, w, h);
+  boot_mark("vui:platform_open:window+gl_ready");
+  return 1;
+}
+
+void launcher_platform_refresh_metrics(LauncherPlatform* p) {
+  if (!p || !p->window) return;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(p->window, &w, &h);
+  SDL_GetWindowSizeInPixels(p->window, &p->pixel_w, &p->pixel_h);
+  float d = SDL_GetWindowDisplayScale(p->window);
+  launcher_platform_scale_metrics(p, w, h, d, std::getenv("DUD_FORCE_SCALE"));
+}
+
+void launcher_platform_set_icon(LauncherPlatform* p, const char* path) {
+  if (!p || !p->window || !path || !path[0]) return;
+  int w = 0, h = 0;
+  uint8_t* px = launcher_image_load_rgba(path, &w, &h);
+  if (!px) return;
+  SDL_Surface* s = SDL_CreateSurfaceFrom(w, h, SDL_PIXELFORMAT_RGBA32, px, w * 4);
+  if (s) {
+    SDL_SetWindowIcon(p->window, s);
+    SDL_DestroySurface(s);
+  }
+  launcher_image_free(px);
+}
+
+void launcher_platform_present(LauncherPlatform* p) {
+  if (p && p->window) SDL_GL_SwapWindow(p->window);
+}
+
+void launcher_platform_close(LauncherPlatform* p) {
+  if (!p) return;
+  if (p->gl_context) SDL_GL_DestroyContext(p->gl_context);
+  p->gl_context = nullptr;
+  if (p->window) SDL_DestroyWindow(p->window);
+  p->window = nullptr;
+  quit_sdl_if_owned();
+}
+
+void launcher_platform_set_quit_sdl(int quit) { s_quit_sdl = quit != 0; }

@@ -1,0 +1,224 @@
+// The launcher's automation script and its PNG screenshots.
+#include "launcher/ui/launcher_debug.h"
+
+#include <SDL3/SDL.h>
+#include <SDL3/SDL_opengl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "launcher/model/launcher_model.h"
+#include "launcher/platform/launcher_platform.h"
+
+// stb_image_write's in-memory PNG encoder (level 8, adaptive row filters).
+extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int stride_bytes, int x, int y, int n,
+                                    int* out_len);
+
+namespace {
+
+struct Script {
+  char text[2048];
+  const char* commands[64];
+  int count;
+  int next;
+  int wait;
+};
+Script s_script;
+char s_text_event[256];
+
+bool starts(const char* cmd, const char* prefix, const char** arg) {
+  size_t n = std::strlen(prefix);
+  if (std::strncmp(cmd, prefix, n) != 0) return false;
+  *arg = cmd + n;
+  return true;
+}
+
+SDL_WindowID window_id(LauncherPlatform* p) { return p && p->window ? SDL_GetWindowID(p->window) : 0; }
+
+void push_click(LauncherPlatform* p, const char* arg) {
+  float x = 0, y = 0;
+  if (std::sscanf(arg, "%f,%f", &x, &y) != 2) return;
+  if (p && p->window) SDL_WarpMouseInWindow(p->window, x, y);
+  // The window system answers the warp with motion of its own; on a loaded
+  // machine motion from before it can still be queued and would move the
+  // pointer off the button between the pushed press and release. Take in what
+  // it has sent so far and drop the motion: the pushed events say where.
+  SDL_PumpEvents();
+  SDL_FlushEvent(SDL_EVENT_MOUSE_MOTION);
+  SDL_Event e{};
+  e.motion.type = SDL_EVENT_MOUSE_MOTION;
+  e.motion.windowID = window_id(p);
+  e.motion.x = x;
+  e.motion.y = y;
+  SDL_PushEvent(&e);
+  for (int down = 1; down >= 0; --down) {
+    SDL_Event b{};
+    b.button.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
+    b.button.windowID = window_id(p);
+    b.button.button = SDL_BUTTON_LEFT;
+    b.button.down = down != 0;
+    b.button.clicks = 1;
+    b.button.x = x;
+    b.button.y = y;
+    SDL_PushEvent(&b);
+  }
+}
+
+void push_key(LauncherPlatform* p, const char* name) {
+  SDL_Keycode key = std::strcmp(name, "escape") == 0 ? SDLK_ESCAPE : SDL_GetKeyFromName(name);
+  if (key == 0) {
+    std::fprintf(stderr, "[dbg] unknown key: %s\n", name);
+    return;
+  }
+  SDL_Scancode sc = SDL_GetScancodeFromKey(key, nullptr);
+  for (int down = 1; down >= 0; --down) {
+    SDL_Event e{};
+    e.key.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+    e.key.windowID = window_id(p);  // the UI takes key events of its own window only
+    e.key.key = key;
+    e.key.scancode = sc;
+    e.key.down = down != 0;
+    SDL_PushEvent(&e);
+  }
+}
+
+void push_text(LauncherPlatform* p, const char* text) {
+  std::snprintf(s_text_event, sizeof s_text_event, "%s", text);
+  SDL_Event e{};
+  e.text.type = SDL_EVENT_TEXT_INPUT;
+  e.text.windowID = window_id(p);
+  e.text.text = s_text_event;
+  SDL_PushEvent(&e);
+}
+
+bool run_view(LauncherModel* m, const char* name) {
+  struct V {
+    const char* name;
+    int view;
+  } views[] = {{"dashboard", 0}, {"settings", 1}, {"controller", 2}, {"assist_tools", 5}, {"credits", 6},
+               {"game", 10},     {"about", 11},   {"netplay_mode", 8}, {"netplay", 3},    {"lobby", 7}};
+  for (const V& v : views)
+    if (!std::strcmp(name, v.name)) {
+      if (v.view == 3) m->lobby_list_text[0] = 0;
+      launcher_model_set_view(m, v.view);
+    }
+  return false;
+}
+
+}  // namespace
+
+void launcher_debug_init() {
+  s_script = Script{};
+  const char* v = std::getenv("DUD_SCRIPT");
+  if (!v || !v[0]) return;
+  std::snprintf(s_script.text, sizeof s_script.text, "%s", v);
+  char* save = nullptr;
+  for (char* c = strtok_r(s_script.text, ";", &save); c && s_script.count < 64; c = strtok_r(nullptr, ";", &save)) {
+    while (*c == ' ' || *c == '\t') ++c;
+    if (*c) s_script.commands[s_script.count++] = c;
+  }
+  std::fprintf(stderr, "[dbg] script: %d commands\n", s_script.count);
+}
+
+bool launcher_debug_active() { return s_script.count > 0; }
+
+bool launcher_debug_step_impl(LauncherPlatform* p, LauncherModel* m) {
+  if (s_script.next >= s_script.count) return true;
+  const char* cmd = s_script.commands[s_script.next];
+  const char* arg = nullptr;
+  bool needs_model = starts(cmd, "view:", &arg) || starts(cmd, "player:", &arg) || starts(cmd, "capbtn:", &arg) ||
+                     starts(cmd, "caphk:", &arg);
+  if (needs_model && !m) return false;  // waits for the model
+  ++s_script.next;
+  if (starts(cmd, "view:", &arg)) {
+    run_view(m, arg);
+  } else if (starts(cmd, "player:", &arg)) {
+    int n = std::atoi(arg);
+    m->current_player = n < 0 ? 0 : (n > 7 ? 7 : n);
+  } else if (starts(cmd, "capbtn:", &arg)) {
+    launcher_model_begin_capture(m, std::atoi(arg));
+  } else if (starts(cmd, "caphk:", &arg)) {
+    launcher_model_begin_hk_capture(m, std::atoi(arg));
+  } else if (starts(cmd, "size:", &arg)) {
+    int w = 0, h = 0;
+    if (std::sscanf(arg, "%dx%d", &w, &h) == 2 && w > 0 && h > 0 && p && p->window) {
+      SDL_SetWindowSize(p->window, w, h);
+      SDL_SyncWindow(p->window);
+      launcher_platform_refresh_metrics(p);
+    }
+  } else if (starts(cmd, "click:", &arg)) {
+    push_click(p, arg);
+  } else if (starts(cmd, "key:", &arg)) {
+    push_key(p, arg);
+  } else if (starts(cmd, "text:", &arg)) {
+    push_text(p, arg);
+  } else if (starts(cmd, "wait:", &arg)) {
+    s_script.wait = std::atoi(arg);
+  } else if (starts(cmd, "shot:", &arg)) {
+    if (p && p->pixel_w > 0 && p->pixel_h > 0) launcher_capture_png(arg, p->pixel_w, p->pixel_h);
+  } else if (!std::strcmp(cmd, "quit")) {
+    return true;
+  } else {
+    std::fprintf(stderr, "[dbg] unknown command: %s\n", cmd);
+  }
+  // The script ends on the frame after its last command, so a closing
+  // "wait:" still waits and the last command's events are still handled.
+  return false;
+}
+
+void launcher_debug_step(LauncherPlatform* p, LauncherModel* m) {
+  if (!s_script.count || !m || m->exit_action) return;
+  if (s_script.wait > 0) {
+    --s_script.wait;
+    return;
+  }
+  if (launcher_debug_step_impl(p, m)) m->exit_action = 2;
+}
+
+bool launcher_debug_step_pending(LauncherPlatform* p) {
+  if (!s_script.count) return false;
+  if (s_script.wait > 0) {
+    --s_script.wait;
+    return false;
+  }
+  return launcher_debug_step_impl(p, nullptr);
+}
+
+bool launcher_capture_png(const char* path, int w, int h) {
+  if (w <= 0 || h <= 0 || !path) return false;
+  size_t row = (size_t)w * 3;
+  uint8_t* px = static_cast<uint8_t*>(std::malloc((size_t)w * h * 4));
+  bool ok = false;
+  if (px) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    for (size_t i = 0, n = (size_t)w * h; i < n; ++i) std::memmove(px + i * 3, px + i * 4, 3);
+    // The framebuffer's first row is the bottom one.
+    if (uint8_t* tmp = static_cast<uint8_t*>(std::malloc(row))) {
+      for (int y = 0; y < h / 2; ++y) {
+        uint8_t* a = px + (size_t)y * row;
+        uint8_t* b = px + (size_t)(h - 1 - y) * row;
+        std::memcpy(tmp, a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, tmp, row);
+      }
+      std::free(tmp);
+    }
+    int len = 0;
+    unsigned char* png = stbi_write_png_to_mem(px, (int)row, w, h, 3, &len);
+    std::free(px);
+    if (png) {
+      if (std::FILE* f = std::fopen(path, "wb")) {
+        ok = std::fwrite(png, 1, (size_t)len, f) == (size_t)len;
+        ok = std::fclose(f) == 0 && ok;
+      }
+      std::free(png);
+    }
+  }
+  if (ok)
+    std::fprintf(stderr, "[dbg] shot -> %s (%dx%d)\n", path, w, h);
+  else
+    std::fprintf(stderr, "[dbg] shot FAILED -> %s\n", path);
+  return ok;
+}

@@ -1,0 +1,176 @@
+// The strip under every view: accent rule, the view's own control on the
+// left, and PLAY (or RESUME and QUIT GAME in game) on the right.
+#include <cstdio>
+#include <cstring>
+
+#include "launcher/widgets/imgui_compat.h"
+#include "launcher/model/launcher_i18n.h"
+#include "launcher/ui/launcher_imgui.h"
+#include "launcher/model/launcher_model.h"
+#include "launcher/mods/launcher_mod_visibility.h"
+
+namespace {
+
+const char* T(const char* s) { return launcher_i18n_text(s); }
+
+ImU32 u32(const LauncherTheme& t, int i, float a) {
+  const float* c = t.colours[i];
+  return ImGui::ColorConvertFloat4ToU32(ImVec4(c[0], c[1], c[2], c[3] * a));
+}
+
+bool digests_match(const LauncherModel* m) {
+  bool want_sha256 = m->expected_sha256 && m->sha256_count;
+  bool want_sha1 = m->expected_sha1 && m->sha1_count;
+  if (m->crc32_expected && !m->crc32_ok) return false;
+  if (want_sha256 && !m->sha256_ok) return false;
+  if (want_sha1 && !m->sha1_ok) return false;
+  return true;
+}
+
+bool size_known(const LauncherModel* m) { return m->rom_size_label[0] && std::strcmp(m->rom_size_label, "--") != 0; }
+
+// Whether PLAY may start the game; the one place the footer decides it.
+bool can_launch(const LauncherModel* m) {
+  if (!m->rom_selected || !size_known(m)) return false;
+  if (m->settings.rom_patch_enabled && !m->settings.rom_patch_path[0]) return false;
+  return digests_match(m) && !m->job_busy;
+}
+
+// The image is ready as chosen: this title prepares no patched copy.
+bool prepare_image(LauncherModel* m) { return !(m->settings.rom_patch_enabled && !m->settings.rom_patch_path[0]); }
+
+void fail_to_mods(LauncherModel* m, const LauncherModCommitJob* job) {
+  const char* text = job && job->message[0] ? job->message : (job ? job->error : launcher_mod_error_text(m));
+  launcher_set_status(m, text);
+  launcher_model_set_view(m, 4);
+}
+
+void launch(LauncherModel* m) {
+  m->status_text[0] = 0;
+  m->exit_action = 1;
+}
+
+void play_clicked(LauncherModel* m) {
+  if (!prepare_image(m)) {
+    if (m->rom_patch_offered) launcher_model_set_view(m, 4);
+    return;
+  }
+  const TrovikLauncherCModProvider* p = m->mod_provider;
+  LauncherModCommitJob* job = s_launch_commit;
+  if (!p || !p->commit) {
+    launch(m);
+    return;
+  }
+  const char* path = launcher_model_effective_rom_path(m);
+  if (!job) {
+    char err[256];
+    if (launcher_mod_commit_now(m, err, sizeof err))
+      m->exit_action = 1;
+    else
+      launcher_set_status(m, err);
+    return;
+  }
+  if (job->active) return;
+  job->message[0] = 0;
+  if (m->in_game || !p->launch_check_offered) {
+    if (p->commit(p->context, path)) {
+      launch(m);
+    } else {
+      std::snprintf(job->message, sizeof job->message, "%s", launcher_mod_error_text(m));
+      fail_to_mods(m, job);
+    }
+    return;
+  }
+  if (p->launch_check && p->selection_revision) {
+    job->check_provider = p;
+    job->check_path = path;
+    job->check_revision = p->selection_revision(p->context);
+    job->check_valid = true;
+    int r = p->launch_check(p->context, path);
+    if (r == 1) {
+      launch(m);
+      return;
+    }
+    if (r != 0) {
+      std::snprintf(job->message, sizeof job->message, "%s", launcher_mod_error_text(m));
+      fail_to_mods(m, job);
+      return;
+    }
+  }
+  launcher_mod_job_fill(job, m, path);
+  job->launch_when_done = true;
+  job->start_requested = true;
+}
+
+void play_tooltip(const LauncherModel* m) {
+  const char* noun = m->media_noun && m->media_noun[0] ? m->media_noun : "ROM";
+  if (!m->rom_selected || !size_known(m))
+    ImGui::SetTooltip(T("Select a valid %s first"), noun);
+  else if (m->job_busy)
+    ImGui::SetTooltip("%s", T("Wait for the current setup job to finish"));
+  else
+    ImGui::SetTooltip(T("Select a valid %s first"), noun);
+}
+
+}  // namespace
+
+void draw_footer(LauncherModel* m, const LauncherTheme& t) {
+  ImVec2 c = ImGui::GetCursorScreenPos();
+  float x = c.x, y = c.y, w = ImGui::GetContentRegionAvail().x;
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  ImU32 l = u32(t, kThBorder, 0.2f), r = u32(t, kThLink, 0.7f);
+  dl->AddRectFilledMultiColor(ImVec2(x, y), ImVec2(x + w, y + 1.5f), l, r, r, l);
+  float row = y + 1.5f + 22.25f;
+  ImVec2 origin = ImGui::GetWindowPos();
+  auto place = [&](float sx, float sy) { ImGui::SetCursorScreenPos(ImVec2(sx, sy)); };
+  (void)origin;
+
+  if (m->view == 0) {
+    place(x, row + (46 - ImGui::GetFrameHeight()) / 2);
+    bool skip = m->settings.skip_launcher != 0;
+    if (ImGui::Checkbox(T("Skip launcher on boot"), &skip)) launcher_model_request_skip_toggle(m);
+  } else if (m->view == 1 && launcher_model_can_restore_defaults(m)) {
+    place(x, row + 6);
+    if (ImGui::Button(T("Restore Defaults"), ImVec2(150, 34))) launcher_model_request_restore_defaults(m);
+  }
+  if (m->view == 3 || m->view == 7) {
+    place(x, row + 46);
+    ImGui::Dummy(ImVec2(1, 1));
+    return;  // the online footers need a title's online-play table
+  }
+
+  ImGuiIO& io = ImGui::GetIO();
+  bool shortcut = !io.WantTextInput && !ImGui::IsAnyItemActive() &&
+                  !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel) &&
+                  (ImGui::IsKeyPressed(ImGuiKey_GamepadFaceRight, false) ||
+                   ImGui::IsKeyPressed(ImGuiKey_GamepadStart, false) || ImGui::IsKeyPressed(ImGuiKey_Backspace, false));
+  // The shortcut shows the navigation cursor, so Space or A then presses the
+  // button. A panel's region (or the window a closed popup handed focus
+  // back to) may hold the keyboard: take it back to the launcher's window
+  // first, or the focus request looks for the button in that region.
+  if (shortcut) {
+    ImGui::SetWindowFocus();
+    ImGui::SetNavCursorVisible(true);
+  }
+  float px = x + w - 210;
+  if (m->in_game) {
+    place(px - 170 - 12, row);
+    if (shortcut) ImGui::SetKeyboardFocusHere();
+    shortcut = false;
+    if (ImGui::Button(T("QUIT GAME"), ImVec2(170, 46))) m->exit_action = 2;
+  }
+  if (m->view == 8) {
+    place(x, row + 46);
+    ImGui::Dummy(ImVec2(1, 1));
+    return;
+  }
+  place(px, row);
+  bool enabled = can_launch(m);
+  if (shortcut) ImGui::SetKeyboardFocusHere();
+  bool clicked = neon_cta("##play", T(m->in_game ? "RESUME" : "PLAY"), ImVec2(210, 46), enabled, true);
+  if (enabled) ImGui::SetItemDefaultFocus();
+  if (clicked) play_clicked(m);
+  if (!enabled && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) play_tooltip(m);
+  place(x, row + 46);
+  ImGui::Dummy(ImVec2(1, 1));
+}

@@ -1,0 +1,57 @@
+// The audio lock and the producer hold-back that lets the audio device pace emulation.
+#include "runtime/base/audio_lock.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+
+std::recursive_mutex g_audio_mutex;
+constinit thread_local int32_t g_apu_lock_depth = 0;
+constinit thread_local bool g_audio_producer_active = false;
+constinit thread_local bool g_audio_consumer_stalled = false;
+constinit thread_local uint64_t g_audio_stalled_callback = 0;
+uint64_t g_audio_callback_count = 0;
+static uint32_t (*s_pending_frames)() = nullptr;
+
+void audio_lock_set_pending_source(uint32_t (*pending_frames)()) { s_pending_frames = pending_frames; }
+
+void RtlApuLock() {
+  g_audio_mutex.lock();
+  g_apu_lock_depth++;
+}
+
+void RtlApuUnlock() {
+  if (g_apu_lock_depth <= 0) {
+    // An unpaired release would unlock a mutex this thread does not hold.
+    static int s_reported = 0;
+    if (s_reported++ < 20) std::fprintf(stderr, "[audio] unlock without a matching lock ignored\n");
+    return;
+  }
+  g_apu_lock_depth--;
+  if (g_apu_lock_depth != 0 || !g_audio_producer_active) {
+    g_audio_mutex.unlock();
+    return;
+  }
+  if (g_audio_consumer_stalled) {
+    if (g_audio_stalled_callback == g_audio_callback_count) {
+      g_audio_mutex.unlock();
+      return;
+    }
+    g_audio_consumer_stalled = false;
+  }
+  using clock = std::chrono::steady_clock;
+  const auto deadline = clock::now() + std::chrono::milliseconds(kAudioPaceLimitMs);
+  while (s_pending_frames && s_pending_frames() > kAudioPaceHighWater) {
+    g_audio_mutex.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    g_audio_mutex.lock();
+    if (clock::now() >= deadline) {
+      g_audio_consumer_stalled = true;
+      g_audio_stalled_callback = g_audio_callback_count;
+      g_audio_producer_active = false;
+      break;
+    }
+  }
+  g_audio_mutex.unlock();
+}

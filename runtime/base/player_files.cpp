@@ -1,0 +1,133 @@
+// Player-file readers: the one refusal of special files and the per-kind
+// size caps every reader of a file the player names goes through.
+#include "runtime/base/player_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+// What a path names, for the messages that refuse it.
+static const char* kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a pipe";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+static void set_why(std::string* why, const std::string& text) {
+  if (why) *why = text;
+}
+
+static bool refuse_mode(mode_t mode, std::string* why) {
+  if (S_ISREG(mode)) return false;
+  set_why(why, std::string("it is ") + kind_of(mode) + ", not a regular file");
+  return true;
+}
+
+bool PlayerFileIsRegular(const char* path, std::string* why) {
+  if (!path || !*path) {
+    set_why(why, "no file name");
+    return false;
+  }
+  struct stat st;
+  if (stat(path, &st) != 0) {
+    set_why(why, std::strerror(errno));
+    return false;
+  }
+  return !refuse_mode(st.st_mode, why);
+}
+
+int OpenPlayerFile(const char* path, std::string* why) {
+  // Checked before the open, and the open itself never waits: a pipe or
+  // device named by a player's file would otherwise hang the start-up.
+  if (!PlayerFileIsRegular(path, why)) return -1;
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    set_why(why, std::strerror(errno));
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || refuse_mode(st.st_mode, why)) {  // swapped after the check
+    if (why && why->empty()) *why = std::strerror(errno);
+    close(fd);
+    return -1;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+char* ReadPlayerFile(const char* path, size_t limit, size_t* length, std::string* why) {
+  if (length) *length = 0;
+  int fd = OpenPlayerFile(path, why);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  size_t hint = fstat(fd, &st) == 0 && st.st_size > 0 ? (size_t)st.st_size : 0;
+  if (hint > limit) {
+    close(fd);
+    set_why(why, "it is too large (" + std::to_string(hint) + " bytes; at most " + std::to_string(limit) +
+                     " are read for this kind of file)");
+    return nullptr;
+  }
+  // Read to the end rather than trusting the size: a file may grow, and some
+  // regular files report no size at all.
+  size_t cap = hint + 1, len = 0;
+  char* buf = static_cast<char*>(std::malloc(cap + 1));
+  if (!buf) {
+    close(fd);
+    set_why(why, "out of memory");
+    return nullptr;
+  }
+  for (;;) {
+    if (len == cap) {
+      size_t grown = cap * 2 > limit + 1 ? limit + 1 : cap * 2;
+      if (grown <= cap) grown = cap + 1;
+      char* p = static_cast<char*>(std::realloc(buf, grown + 1));
+      if (!p) {
+        std::free(buf);
+        close(fd);
+        set_why(why, "out of memory");
+        return nullptr;
+      }
+      buf = p;
+      cap = grown;
+    }
+    ssize_t n = read(fd, buf + len, cap - len);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      set_why(why, std::strerror(errno));
+      std::free(buf);
+      close(fd);
+      return nullptr;
+    }
+    if (n == 0) break;
+    len += (size_t)n;
+    if (len > limit) {
+      std::free(buf);
+      close(fd);
+      set_why(why, "it is too large (at most " + std::to_string(limit) + " bytes are read for this kind of file)");
+      return nullptr;
+    }
+  }
+  close(fd);
+  buf[len] = 0;
+  if (length) *length = len;
+  return buf;
+}
+
+char* ReadWholeFile(const char* path, size_t* length) { return ReadPlayerFile(path, (size_t)-1 / 4, length, nullptr); }
+
+char* ReadWholeFileBounded(const char* path, size_t limit, size_t* length) {
+  std::string why;
+  char* text = ReadPlayerFile(path, limit, length, &why);
+  if (!text && path) std::fprintf(stderr, "%s: %s\n", path, why.c_str());
+  return text;
+}

@@ -1,0 +1,324 @@
+#include "runtime/core/save_slots.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/base/host_report.h"
+#include "runtime/core/common_rtl.h"
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/state_snapshot.h"
+
+static std::string s_save_root = "saves";
+static std::string s_quick_save_root;
+static SramWriteStep s_fail_at = kSramStepNone;
+static std::string s_last_error;     // why the last file write failed
+static std::string s_failures;       // saves that failed this session, one a line
+static bool s_sram_failed = false;   // battery RAM could not be written
+static std::vector<uint8_t> s_sram_seen;  // battery RAM as last read or written
+static double s_sram_changed_at = -1;     // when the guest last changed it; -1 clean
+
+static void note_failure(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  if (s_failures.size() < 4096) s_failures += line + "\n";
+}
+
+const char* RtlSaveFailures() { return s_failures.c_str(); }
+bool RtlSramWriteFailed() { return s_sram_failed; }
+void RtlSaveFailuresReset() {
+  s_failures.clear();
+  s_sram_failed = false;
+}
+
+void rtl_sram_fail_at(SramWriteStep step) { s_fail_at = step; }
+
+// A save root moves every save of the game: keep it a plain relative folder
+// so that a mod variant cannot point saves anywhere on the disk.
+static bool root_is_safe(const std::string& r) {
+  if (r.empty() || r[0] == '/' || r[0] == '\\' || r.find(':') != std::string::npos) return false;
+  size_t start = 0;
+  while (start <= r.size()) {
+    size_t end = r.find_first_of("/\\", start);
+    std::string part = r.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (part == "..") return false;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return true;
+}
+
+static bool set_root(std::string* root, const char* folder, const char* fallback) {
+  if (!folder || !*folder) {
+    *root = fallback;
+    return true;
+  }
+  std::string r(folder, strnlen(folder, 95));
+  while (r.size() >= 2 && (r.back() == '/' || r.back() == '\\')) r.pop_back();
+  if (!root_is_safe(r)) {
+    std::fprintf(stderr, "[saves] refusing save root '%s': only folders below the working directory\n", folder);
+    return false;
+  }
+  *root = r;
+  return true;
+}
+
+bool RtlSetSaveRoot(const char* folder) { return set_root(&s_save_root, folder, "saves"); }
+const char* RtlSaveRoot() { return s_save_root.c_str(); }
+bool RtlSetQuickSaveRoot(const char* folder) { return set_root(&s_quick_save_root, folder, ""); }
+
+static void ensure_one(const std::string& root) {
+  if (root.compare(0, 6, "saves/") == 0 || root.compare(0, 6, "saves\\") == 0) mkdir("saves", 0777);
+  mkdir(root.c_str(), 0777);
+}
+
+void RtlEnsureSaveDir() {
+  ensure_one(s_save_root);
+  if (!s_quick_save_root.empty() && s_quick_save_root != s_save_root) ensure_one(s_quick_save_root);
+}
+
+std::string rtl_save_slot_path(int slot) {
+  const GameInfo* gi = g_rtl_game_info;
+  const std::string& quick = s_quick_save_root.empty() ? s_save_root : s_quick_save_root;
+  char num[16];
+  std::snprintf(num, sizeof num, "%d", slot);
+  if (gi && gi->save_prefix) {
+    if (slot == kQuickSlot) return quick + "/" + gi->save_prefix + "quick.sav";
+    return s_save_root + "/" + gi->save_prefix + num + ".sav";
+  }
+  if (gi && gi->id) {
+    if (slot == kQuickSlot) return quick + "/" + gi->id + "_quick.sav";
+    return s_save_root + "/" + gi->id + "_save" + num + ".sav";
+  }
+  if (slot == kQuickSlot) return quick + "/quick.sav";
+  return s_save_root + "/save" + num + ".sav";
+}
+
+size_t RtlSaveSlotPath(int slot, char* buf, size_t size) {
+  std::string p = rtl_save_slot_path(slot);
+  if (buf && size) std::snprintf(buf, size, "%s", p.c_str());
+  return p.size();
+}
+
+static bool file_exists(const std::string& p);
+
+bool RtlSaveLoad(int operation, int slot) {
+  RtlEnsureSaveDir();
+  std::string path = rtl_save_slot_path(slot);
+  bool save = operation == 1;
+  if (!save && !file_exists(path)) {
+    std::printf("*** Slot %d is empty (%s): nothing loaded\n", slot, path.c_str());
+    return false;
+  }
+  std::printf("*** %s slot %d: %s\n", save ? "Saving" : "Loading", slot, path.c_str());
+  host_report_breadcrumb("savestate %s: %s", save ? "save" : "load", path.c_str());
+  if (!save) return RtlLoadSnapshot(path.c_str());
+  s_last_error.clear();
+  if (RtlSaveSnapshot(path.c_str())) return true;
+  note_failure("Slot " + std::to_string(slot) + " could not be saved to " + path + ": " +
+               (s_last_error.empty() ? std::string("the state could not be built") : s_last_error) +
+               " (the previous file is kept)");
+  return false;
+}
+
+size_t RtlSramFilePath(char* buf, size_t size) {
+  std::string p = s_save_root + "/save.srm";
+  if (buf && size) std::snprintf(buf, size, "%s", p.c_str());
+  return p.size();
+}
+
+static bool file_exists(const std::string& p) {
+  struct stat st;
+  return stat(p.c_str(), &st) == 0;
+}
+
+// The file's size, or -1 when it does not exist.
+static long long file_size(const std::string& p) {
+  struct stat st;
+  return stat(p.c_str(), &st) == 0 ? (long long)st.st_size : -1;
+}
+
+// Where this session's battery RAM goes when save.srm holds a file of
+// another size (another image's save): beside it, named for the size.
+static std::string sram_side_path(const std::string& p) {
+  return p.substr(0, p.size() - 4) + "." + std::to_string(g_sram_size) + ".srm";
+}
+
+// A save.srm worth keeping that this session must not overwrite.
+static bool foreign_sram(const std::string& p) {
+  long long n = file_size(p);
+  return n > 0 && n != (long long)g_sram_size;
+}
+
+static void sram_seen_now() { s_sram_seen.assign(g_sram, g_sram + g_sram_size); }
+
+static bool copy_file(const std::string& from, const std::string& to) {
+  std::FILE* in = std::fopen(from.c_str(), "rb");
+  if (!in) return false;
+  std::FILE* out = std::fopen(to.c_str(), "wb");
+  if (!out) {
+    std::fclose(in);
+    return false;
+  }
+  char buf[4096];
+  size_t n;
+  bool ok = true;
+  while ((n = std::fread(buf, 1, sizeof buf, in)) > 0)
+    if (std::fwrite(buf, 1, n, out) != n) ok = false;
+  std::fclose(in);
+  if (std::fflush(out) != 0 || fsync(fileno(out)) != 0) ok = false;
+  if (std::fclose(out) != 0) ok = false;
+  return ok;
+}
+
+static void sync_folder_of(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1);
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
+
+void RtlMigrateLegacySram(const char* id) {
+  if (!id || !*id || s_save_root != "saves") return;
+  const std::string now = "saves/save.srm";
+  char old[64];
+  std::snprintf(old, sizeof old, "saves/%s.srm", id);
+  if (file_exists(now) || now == old || !file_exists(old)) return;
+  RtlEnsureSaveDir();
+  if (copy_file(old, now)) std::fprintf(stderr, "[saves] migrated legacy %s -> %s\n", old, now.c_str());
+}
+
+// Reads `path` fully into the battery RAM; the size must be exact.
+static bool read_sram_file(const std::string& path, bool report) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  size_t n = std::fread(g_sram, 1, g_sram_size, f);
+  std::fclose(f);
+  if (n < g_sram_size) {
+    if (report) std::fprintf(stderr, "Error reading %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+static void read_sram() {
+  RtlMigrateLegacySram(g_rtl_game_info ? g_rtl_game_info->id : nullptr);
+  const std::string p = s_save_root + "/save.srm", b = p + ".bak";
+  if (file_size(p) == (long long)g_sram_size && read_sram_file(p, true)) return;
+  if (foreign_sram(p)) {
+    // Another size: another image's save, or a damaged file. It stays as it
+    // is; this session reads and writes its own file beside it.
+    const std::string side = sram_side_path(p);
+    std::fprintf(stderr,
+                 "[saves] %s holds %lld bytes but this image has %u bytes of battery RAM: the file is kept, and "
+                 "this session's battery RAM is saved as %s\n",
+                 p.c_str(), file_size(p), (unsigned)g_sram_size, side.c_str());
+    if (file_size(side) == (long long)g_sram_size && read_sram_file(side, true)) return;
+  }
+  // A missing or short save.srm (an interrupted write by an older build, a
+  // damaged disk): the previous copy is the best save there is.
+  if (file_size(b) == (long long)g_sram_size && read_sram_file(b, false))
+    std::fprintf(stderr, "[saves] %s missing or short; loaded %s\n", p.c_str(), b.c_str());
+}
+
+void RtlReadSram() {
+  if (!g_sram || !g_sram_size) return;
+  read_sram();
+  sram_seen_now();
+  s_sram_changed_at = -1;
+}
+
+bool rtl_write_file_atomic(const char* path, const void* data, size_t size) {
+  const std::string t = std::string(path) + ".tmp";
+  errno = 0;
+  std::FILE* f = s_fail_at == kSramStepCreate ? nullptr : std::fopen(t.c_str(), "wb");
+  if (!f) {
+    s_last_error = "cannot create " + t + ": " + (errno ? std::strerror(errno) : "refused");
+    std::fprintf(stderr, "Unable to write %s\n", t.c_str());
+    return false;
+  }
+  errno = 0;
+  bool ok = s_fail_at != kSramStepWrite && std::fwrite(data, 1, size, f) == size;
+  ok = ok && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
+  if (std::fclose(f) != 0) ok = false;
+  if (!ok) {
+    s_last_error = "cannot write " + t + ": " + (errno ? std::strerror(errno) : "short write");
+    std::fprintf(stderr, "Unable to write %s\n", t.c_str());
+    std::remove(t.c_str());
+    return false;
+  }
+  errno = 0;
+  if (s_fail_at == kSramStepPublish || std::rename(t.c_str(), path) != 0) {
+    s_last_error = std::string("cannot replace ") + path + ": " + (errno ? std::strerror(errno) : "refused");
+    std::fprintf(stderr, "Unable to publish %s\n", path);
+    std::remove(t.c_str());
+    return false;
+  }
+  sync_folder_of(path);
+  return true;
+}
+
+static bool write_sram() {
+  RtlEnsureSaveDir();
+  std::string p = s_save_root + "/save.srm";
+  if (foreign_sram(p)) {
+    const std::string side = sram_side_path(p);
+    std::fprintf(stderr, "[saves] battery RAM written to %s (%s, of another size, kept)\n", side.c_str(), p.c_str());
+    p = side;
+  }
+  const std::string b = p + ".bak";
+  // Keep the previous file as .bak without ever leaving the folder without a
+  // save.srm: the old copy is made first, the new file replaces save.srm in
+  // one rename. Only a whole save is kept as .bak: a short or empty file never
+  // replaces the last good copy.
+  if (file_size(p) == (long long)g_sram_size) {
+    const std::string bt = b + ".tmp";
+    errno = 0;
+    bool backed = s_fail_at != kSramStepBackup && copy_file(p, bt) && std::rename(bt.c_str(), b.c_str()) == 0;
+    if (!backed) {
+      s_last_error = "cannot copy " + p + " to " + b + ": " + (errno ? std::strerror(errno) : "refused");
+      std::remove(bt.c_str());
+      std::fprintf(stderr, "Unable to rotate %s to %s\n", p.c_str(), b.c_str());
+      return false;
+    }
+  }
+  return rtl_write_file_atomic(p.c_str(), g_sram, g_sram_size);
+}
+
+bool RtlWriteSram() {
+  if (!g_sram || !g_sram_size) return true;
+  if (!write_sram()) {
+    if (!s_sram_failed)
+      note_failure("Battery RAM could not be saved: " + s_last_error + " (the previous file is kept)");
+    s_sram_failed = true;
+    return false;
+  }
+  s_sram_failed = false;
+  sram_seen_now();
+  s_sram_changed_at = -1;
+  return true;
+}
+
+bool RtlSramNoteFrame(double now, double settle_seconds) {
+  if (!g_sram || !g_sram_size) return false;
+  if (s_sram_seen.size() != g_sram_size) sram_seen_now();
+  if (std::memcmp(s_sram_seen.data(), g_sram, g_sram_size) != 0) {
+    std::memcpy(s_sram_seen.data(), g_sram, g_sram_size);
+    s_sram_changed_at = now;
+    return false;
+  }
+  if (s_sram_changed_at < 0 || now - s_sram_changed_at < settle_seconds) return false;
+  if (RtlWriteSram()) return true;
+  s_sram_changed_at = now;  // try again after another quiet spell
+  return false;
+}
+
+bool RtlTryWriteSram() { return RtlWriteSram(); }

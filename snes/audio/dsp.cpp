@@ -1,0 +1,553 @@
+// S-DSP: one stereo sample per call, all work of a sample at once in a
+// fixed order (voices 0-7, main mix, echo, noise, ring).
+#include "snes/audio/dsp.h"
+
+#include <cstdlib>
+#include <cstring>
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#define DSP_MIX_LANES 1
+#endif
+
+#include "runtime/base/state_stream.h"
+#include "snes/audio/apu.h"
+#include "snes/audio/audio_trace.h"
+#include "snes/audio/dsp_shadow.h"
+
+uint8_t g_dsp_voice_mute_mask = 0;
+
+static inline int clamp16(int v) { return v < -32768 ? -32768 : v > 32767 ? 32767 : v; }
+static inline uint16_t readWord(const uint8_t* aram, uint16_t addr) {
+  return static_cast<uint16_t>(aram[addr] | aram[static_cast<uint16_t>(addr + 1)] << 8);
+}
+
+Dsp* dsp_init(uint8_t* aram) {
+  Dsp* dsp = static_cast<Dsp*>(std::calloc(1, sizeof(Dsp)));
+  if (!dsp) return nullptr;
+  dsp->aram = aram;
+  dsp->remix = dsp_shadow_create();  // null unless the float re-mix is switched on
+  return dsp;
+}
+
+void dsp_free(Dsp* dsp) {
+  if (!dsp) return;
+  dsp_shadow_free(dsp->remix);
+  std::free(dsp);
+}
+
+void dsp_reset(Dsp* dsp) {
+  std::memset(dsp->regs, 0, sizeof dsp->regs);
+  dsp->regs[0x7C] = 0xFF;
+  std::memset(dsp->voices, 0, sizeof dsp->voices);
+  dsp->dirBase = 0;
+  dsp->evenSample = false;
+  dsp->muted = true;
+  dsp->softReset = true;
+  dsp->mainVolLeft = dsp->mainVolRight = 0;
+  dsp->noiseValue = -16384;
+  dsp->noisePeriod = dsp->noiseCount = 0;
+  dsp->echoWriteOn = false;
+  dsp->echoVolLeft = dsp->echoVolRight = 0;
+  dsp->echoFeedback = 0;
+  dsp->echoBase = 0;
+  dsp->echoSamples = 1;
+  dsp->echoRemaining = 1;
+  dsp->echoPos = 0;
+  dsp->firPos = 0;
+  std::memset(dsp->firCoef, 0, sizeof dsp->firCoef);
+  std::memset(dsp->firHistLeft, 0, sizeof dsp->firHistLeft);
+  std::memset(dsp->firHistRight, 0, sizeof dsp->firHistRight);
+  std::memset(dsp->outRing, 0, sizeof dsp->outRing);
+  dsp->ringWrite = dsp->ringRead = 0;
+}
+
+uint8_t dsp_read(Dsp* dsp, uint8_t reg) { return dsp->regs[reg & 0x7F]; }
+
+void dsp_write(Dsp* dsp, uint8_t reg, uint8_t value) {
+  reg &= 0x7F;
+  audio_trace_on_reg_write(reg, value);
+  DspVoice& v = dsp->voices[reg >> 4];
+  switch (reg & 0x0F) {
+    case 0x0: v.volLeft = static_cast<int8_t>(value); break;
+    case 0x1: v.volRight = static_cast<int8_t>(value); break;
+    case 0x2: v.pitchStep = static_cast<uint16_t>((v.pitchStep & 0x3F00) | value); break;
+    case 0x3: v.pitchStep = static_cast<uint16_t>(((value << 8) | (v.pitchStep & 0xFF)) & 0x3FFF); break;
+    case 0x4: v.source = value; break;
+    case 0x5:
+      v.periods[0] = rateValues[(value & 15) * 2 + 1];
+      v.periods[1] = rateValues[((value >> 4) & 7) * 2 + 16];
+      v.gainOn = !(value & 0x80);
+      break;
+    case 0x6:
+      v.periods[2] = rateValues[value & 31];
+      v.sustainBoundary = static_cast<uint16_t>(((value >> 5) + 1) * 256);
+      break;
+    case 0x7:
+      v.gainFixed = !(value & 0x80);
+      if (value & 0x80) {
+        v.gainCurve = (value >> 5) & 3;
+        v.periods[3] = rateValues[value & 31];
+      } else {
+        v.fixedLevel = static_cast<uint16_t>(value * 16);
+      }
+      break;
+    case 0xF: dsp->firCoef[reg >> 4] = static_cast<int8_t>(value); break;
+    case 0xC:
+      switch (reg) {
+        case 0x0C: dsp->mainVolLeft = static_cast<int8_t>(value); break;
+        case 0x1C: dsp->mainVolRight = static_cast<int8_t>(value); break;
+        case 0x2C: dsp->echoVolLeft = static_cast<int8_t>(value); break;
+        case 0x3C: dsp->echoVolRight = static_cast<int8_t>(value); break;
+        case 0x4C:
+          for (int i = 0; i < 8; i++) dsp->voices[i].konLatch = (value >> i) & 1;
+          break;
+        case 0x5C:
+          for (int i = 0; i < 8; i++) dsp->voices[i].koffHeld = (value >> i) & 1;
+          break;
+        case 0x6C:
+          dsp->softReset = value & 0x80;
+          dsp->muted = value & 0x40;
+          dsp->echoWriteOn = !(value & 0x20);
+          dsp->noisePeriod = rateValues[value & 31];
+          break;
+        case 0x7C: value = 0; break;  // any write clears every end flag
+        default: break;
+      }
+      break;
+    case 0xD:
+      switch (reg) {
+        case 0x0D: dsp->echoFeedback = static_cast<int8_t>(value); break;
+        case 0x2D:
+          for (int i = 0; i < 8; i++) dsp->voices[i].pitchModOn = (value >> i) & 1;
+          break;
+        case 0x3D:
+          for (int i = 0; i < 8; i++) dsp->voices[i].noiseOn = (value >> i) & 1;
+          break;
+        case 0x4D:
+          for (int i = 0; i < 8; i++) dsp->voices[i].echoOn = (value >> i) & 1;
+          break;
+        case 0x5D: dsp->dirBase = static_cast<uint16_t>(value << 8); break;
+        case 0x6D: dsp->echoBase = static_cast<uint16_t>(value << 8); break;
+        case 0x7D: dsp->echoSamples = (value & 15) ? static_cast<uint16_t>((value & 15) * 512) : 1; break;
+        default: break;
+      }
+      break;
+    default: break;  // ENVX, OUTX and the unused slots are mirror only
+  }
+  dsp->regs[reg] = value;
+}
+
+// 16 samples, two per data byte (high nibble first), filtered with the last two.
+// Filter 0 gives at most 8 << 12 >> 1 = 16384 in size, which the clamp and
+// the 15-bit wrap leave as it is; the fast form (kFast) skips both there.
+template <int Filter, bool kFast>
+static inline void decodeSamples(const uint8_t* aram, uint16_t& cursor, int shift, int& p1, int& p2, int16_t* out) {
+  for (int i = 0; i < 16; i += 2) {
+    const uint8_t byte = aram[cursor++];
+    const int nibbles[2] = {byte >> 4, byte & 15};
+    for (int k = 0; k < 2; k++) {
+      const int n = (nibbles[k] ^ 8) - 8;  // sign-extend the nibble
+      int s = shift <= 12 ? (n * (1 << shift)) >> 1 : (n < 0 ? -2048 : 0);
+      if constexpr (Filter == 1) s += p1 + ((-p1) >> 4);
+      if constexpr (Filter == 2) s += 2 * p1 + ((-3 * p1) >> 5) - p2 + (p2 >> 4);
+      if constexpr (Filter == 3) s += 2 * p1 + ((-13 * p1) >> 6) - p2 + ((3 * p2) >> 4);
+      if constexpr (!kFast || Filter != 0) {
+        s = clamp16(s);
+        s = static_cast<int16_t>(static_cast<uint16_t>(s << 1)) >> 1;  // keep 15 bits
+      }
+      out[i + k] = static_cast<int16_t>(s);
+      p2 = p1;
+      p1 = s;
+    }
+  }
+}
+
+// Once per 16 samples of a voice: kept out of the sample loop's registers.
+template <bool kFast>
+[[gnu::noinline]] static void decodeBlock(Dsp* dsp, int vi) {
+  DspVoice& v = dsp->voices[vi];
+  const uint8_t* aram = dsp->aram;
+  v.sampleWindow[0] = v.sampleWindow[16];
+  v.sampleWindow[1] = v.sampleWindow[17];
+  v.sampleWindow[2] = v.sampleWindow[18];
+  if (v.lastBlockFlags == 1 || v.lastBlockFlags == 3) {
+    v.brrCursor = readWord(aram, static_cast<uint16_t>(dsp->dirBase + 4 * v.source + 2));
+    dsp->regs[0x7C] |= static_cast<uint8_t>(1 << vi);
+    if (v.lastBlockFlags == 1) {
+      v.envPhase = 4;
+      v.level = 0;
+    }
+  }
+  const uint8_t header = aram[v.brrCursor++];
+  v.lastBlockFlags = header & 3;
+  const int shift = header >> 4;
+  int p1 = v.hist1, p2 = v.hist2;
+  int16_t* out = v.sampleWindow + 3;
+  switch ((header >> 2) & 3) {
+    case 0: decodeSamples<0, kFast>(aram, v.brrCursor, shift, p1, p2, out); break;
+    case 1: decodeSamples<1, kFast>(aram, v.brrCursor, shift, p1, p2, out); break;
+    case 2: decodeSamples<2, kFast>(aram, v.brrCursor, shift, p1, p2, out); break;
+    default: decodeSamples<3, kFast>(aram, v.brrCursor, shift, p1, p2, out); break;
+  }
+  v.hist1 = static_cast<int16_t>(p1);
+  v.hist2 = static_cast<int16_t>(p2);
+}
+
+// The kernel's four taps per fraction side by side, so one interpolation reads one row.
+struct GaussRows {
+  uint16_t row[256][4];
+};
+static GaussRows makeGaussRows() {
+  GaussRows g{};
+  for (int f = 0; f < 256; f++) {
+    g.row[f][0] = gaussValues[255 - f];
+    g.row[f][1] = gaussValues[511 - f];
+    g.row[f][2] = gaussValues[256 + f];
+    g.row[f][3] = gaussValues[f];
+  }
+  return g;
+}
+static const GaussRows s_gaussRows = makeGaussRows();
+
+static inline int gaussianRows(const DspVoice& v) {
+  const int16_t* w = &v.sampleWindow[v.phase >> 12];
+  const uint16_t* g = s_gaussRows.row[(v.phase >> 4) & 255];
+  int t = ((w[0] * g[0]) >> 10) + ((w[1] * g[1]) >> 10) + ((w[2] * g[2]) >> 10);
+  t = static_cast<int16_t>(t);
+  t += (w[3] * g[3]) >> 10;
+  return clamp16(t) >> 1;
+}
+
+static inline int gaussian(const DspVoice& v) {
+  int i = v.phase >> 12;
+  int f = (v.phase >> 4) & 255;
+  const int16_t* w = &v.sampleWindow[i];
+  int t = ((w[0] * gaussValues[255 - f]) >> 10) + ((w[1] * gaussValues[511 - f]) >> 10) +
+          ((w[2] * gaussValues[256 + f]) >> 10);
+  t = static_cast<int16_t>(t);
+  t += (w[3] * gaussValues[f]) >> 10;
+  return clamp16(t) >> 1;
+}
+
+static inline void expStep(DspVoice& v) {
+  int l = v.level - 1;
+  l -= l >> 8;
+  v.level = static_cast<uint16_t>(l < 0 ? 0 : l);
+}
+
+// Returns false when the voice is forced to output 0 this sample. Outside
+// release the phase is 0, 1 or 2 (a loaded state is kept so), which the fast
+// form (kFast) uses as the rate index directly.
+template <bool kFast>
+[[gnu::always_inline]] static inline bool envelope(DspVoice& v) {
+  if (v.envPhase == 4) {
+    int l = v.level - 8;
+    if (l < 0) {
+      v.level = 0;
+      return false;
+    }
+    v.level = static_cast<uint16_t>(l);
+    return true;
+  }
+  if (!v.gainOn) {
+    uint16_t period = v.periods[kFast ? v.envPhase : v.envPhase < 2 ? v.envPhase : 2];
+    if (period == 0) return true;
+    if (++v.periodCount < period) return true;
+    v.periodCount = 0;
+    if (v.envPhase == 0) {
+      int l = v.level + (period == 1 ? 1024 : 32);
+      if (l >= 2048) {
+        l = 2047;
+        v.envPhase = 1;
+      } else if (l >= 2016) {
+        v.envPhase = 1;
+      }
+      v.level = static_cast<uint16_t>(l);
+    } else {
+      expStep(v);
+      if (v.envPhase == 1 && v.level < v.sustainBoundary) v.envPhase = 2;
+    }
+    return true;
+  }
+  if (v.gainFixed) {
+    v.level = v.fixedLevel;
+    return true;
+  }
+  uint16_t period = v.periods[3];
+  if (period == 0) return true;
+  if (++v.periodCount < period) return true;
+  v.periodCount = 0;
+  int l = v.level;
+  switch (v.gainCurve) {
+    case 0: l = l - 32 < 0 ? 0 : l - 32; break;
+    case 1: expStep(v); l = v.level; break;
+    case 2: l = l + 32 > 2047 ? 2047 : l + 32; break;
+    default: l += l < 1536 ? 32 : 8; if (l > 2047) l = 2047; break;
+  }
+  v.level = static_cast<uint16_t>(l);
+  if (v.envPhase == 0 && v.level >= 2016) v.envPhase = 1;
+  else if (v.envPhase == 1 && v.level < v.sustainBoundary) v.envPhase = 2;
+  return true;
+}
+
+// Saturating add of two values in int16 range: the clamped sum clamp16(a + b).
+static inline int addSat16(int a, int b) {
+  int16_t r;
+  if (__builtin_add_overflow(static_cast<int16_t>(a), static_cast<int16_t>(b), &r))
+    return a < 0 ? -32768 : 32767;
+  return r;
+}
+
+// kFast takes the shortcuts that leave every sample, register and ARAM byte
+// as the literal form (kFast false) computes them.
+template <bool kFast>
+static void cycleImpl(Dsp* dsp) {
+  int mainL = 0, mainR = 0;
+  int echoInL = 0, echoInR = 0;
+  const uint8_t mute = g_dsp_voice_mute_mask;
+  // The echo input only feeds the echo write.
+  const bool echoInUsed = !kFast || dsp->echoWriteOn;
+#ifdef DSP_MIX_LANES
+  // The fast mix: main left/right and echo input left/right as four
+  // saturating 16-bit lanes.
+  __m128i mix = _mm_setzero_si128();
+#endif
+  for (int vi = 0; vi < 8; vi++) {
+    DspVoice& v = dsp->voices[vi];
+    int step = v.pitchStep;
+    if (vi > 0 && v.pitchModOn) {
+      step = (((dsp->voices[vi - 1].voiceOut >> 4) + 1024) * step) >> 10;
+      if (step > 0x3FFF) step = 0x3FFF;
+      if (step < 0) step = 0;
+    }
+    if (v.phase + step > 0xFFFF) decodeBlock<kFast>(dsp, vi);
+    v.phase = static_cast<uint16_t>(v.phase + step);
+    if (kFast && v.envPhase == 4 && v.level == 0 && !v.konLatch) {
+      // Released and silent with no key-on waiting: every branch below
+      // leaves it so and outputs 0 (adding 0 to the clamped mix changes nothing).
+      dsp->regs[vi * 16 + 8] = 0;
+      dsp->regs[vi * 16 + 9] = 0;
+      v.voiceOut = 0;
+      continue;
+    }
+    const bool keyOnNow = dsp->evenSample && v.konLatch && !v.koffHeld;
+    // A released voice at level 0 outputs 0 this sample unless a key-on is taken now,
+    // so its interpolation can be skipped.
+    const bool silent = v.envPhase == 4 && v.level == 0 && !keyOnNow;
+    int raw = 0;
+    // The interpolation reads the window before a key-on clears it; without a
+    // key-on it can wait until the envelope says whether the sample is heard.
+    const bool rawNow = !kFast || keyOnNow;
+    if (rawNow) raw = silent ? 0 : v.noiseOn ? dsp->noiseValue : kFast ? gaussianRows(v) : gaussian(v);
+
+    if (dsp->evenSample) {
+      if (v.koffHeld) {
+        v.envPhase = 4;
+      } else if (v.konLatch) {
+        v.konLatch = false;
+        v.lastBlockFlags = 0;
+        v.brrCursor = readWord(dsp->aram, static_cast<uint16_t>(dsp->dirBase + 4 * v.source));
+        std::memset(v.sampleWindow, 0, sizeof v.sampleWindow);
+        v.level = 0;
+        v.envPhase = 0;
+      }
+    }
+
+    int sample = 0;
+    if (dsp->softReset) {
+      v.envPhase = 4;
+      v.level = 0;
+      dsp->regs[vi * 16 + 8] = 0;
+      dsp->regs[vi * 16 + 9] = 0;
+    } else if (envelope<kFast>(v)) {
+      dsp->regs[vi * 16 + 8] = static_cast<uint8_t>(v.level >> 4);
+      // At level 0 the sample is 0 whatever the interpolation gives.
+      if (!rawNow && v.level != 0) raw = v.noiseOn ? dsp->noiseValue : gaussianRows(v);
+      sample = static_cast<int16_t>((v.level * raw) >> 11);
+      dsp->regs[vi * 16 + 9] = static_cast<uint8_t>(sample >> 7);
+    } else {
+      dsp->regs[vi * 16 + 8] = 0;
+      dsp->regs[vi * 16 + 9] = 0;
+    }
+    v.voiceOut = static_cast<int16_t>(sample);
+    if (kFast) {
+      // |sample| <= 16376, so each term fits int16 and a clamped add is a
+      // saturating one; a 0 term leaves the clamped sums as they are.
+      if (sample == 0 || ((mute >> vi) & 1)) continue;
+      const int termL = (v.volLeft * sample) >> 6, termR = (v.volRight * sample) >> 6;
+#ifdef DSP_MIX_LANES
+      const uint64_t pair = static_cast<uint16_t>(termL) | static_cast<uint64_t>(static_cast<uint16_t>(termR)) << 16;
+      const uint64_t lanes = v.echoOn && echoInUsed ? pair | pair << 32 : pair;
+      mix = _mm_adds_epi16(mix, _mm_cvtsi64_si128(static_cast<long long>(lanes)));
+      continue;
+#endif
+      mainL = addSat16(mainL, termL);
+      mainR = addSat16(mainR, termR);
+      if (v.echoOn && echoInUsed) {
+        echoInL = addSat16(echoInL, termL);
+        echoInR = addSat16(echoInR, termR);
+      }
+    } else if (!((mute >> vi) & 1)) {
+      mainL = clamp16(mainL + ((v.volLeft * sample) >> 6));
+      mainR = clamp16(mainR + ((v.volRight * sample) >> 6));
+      if (v.echoOn) {
+        echoInL = clamp16(echoInL + ((v.volLeft * sample) >> 6));
+        echoInR = clamp16(echoInR + ((v.volRight * sample) >> 6));
+      }
+    }
+  }
+
+#ifdef DSP_MIX_LANES
+  if (kFast) {
+    mainL = static_cast<int16_t>(_mm_extract_epi16(mix, 0));
+    mainR = static_cast<int16_t>(_mm_extract_epi16(mix, 1));
+    echoInL = static_cast<int16_t>(_mm_extract_epi16(mix, 2));
+    echoInR = static_cast<int16_t>(_mm_extract_epi16(mix, 3));
+  }
+#endif
+  int left = (dsp->mainVolLeft * mainL) >> 7;
+  int right = (dsp->mainVolRight * mainR) >> 7;
+  if (left > 32767) left = 32767;
+  if (right > 32767) right = 32767;
+  if (dsp->remix) {
+    int16_t l16, r16;
+    dsp_shadow_process(dsp->remix, dsp, static_cast<int16_t>(left), static_cast<int16_t>(right), &l16, &r16);
+    left = l16;
+    right = r16;
+  }
+
+  // Echo: read the delay line into the FIR histories, filter, write back.
+  uint8_t* aram = dsp->aram;
+  const uint16_t addr = static_cast<uint16_t>(dsp->echoBase + 4 * dsp->echoPos);
+  const int fp = dsp->firPos;
+  dsp->firHistLeft[fp] = static_cast<int16_t>(static_cast<int16_t>(readWord(aram, addr)) >> 1);
+  dsp->firHistRight[fp] =
+      static_cast<int16_t>(static_cast<int16_t>(readWord(aram, static_cast<uint16_t>(addr + 2))) >> 1);
+  int echoL = 0, echoR = 0;
+  uint64_t taps;
+  std::memcpy(&taps, dsp->firCoef, sizeof taps);
+  // The filter output feeds only the echo write and the echo volumes; with
+  // neither heard (or every coefficient 0) it may stay 0.
+  const bool firHeard =
+      dsp->echoWriteOn || (!dsp->muted && (dsp->echoVolLeft != 0 || dsp->echoVolRight != 0));
+  if (!kFast || (taps != 0 && firHeard)) {
+    for (int k = 0; k < 7; k++) {
+      int idx = (fp + k + 1) & 7;
+      echoL += (dsp->firHistLeft[idx] * dsp->firCoef[k]) >> 6;
+      echoR += (dsp->firHistRight[idx] * dsp->firCoef[k]) >> 6;
+    }
+    echoL = static_cast<int16_t>(echoL);  // the first seven taps wrap before the last one is added
+    echoR = static_cast<int16_t>(echoR);
+    echoL = clamp16(echoL + ((dsp->firHistLeft[fp] * dsp->firCoef[7]) >> 6));
+    echoR = clamp16(echoR + ((dsp->firHistRight[fp] * dsp->firCoef[7]) >> 6));
+  }
+
+  if (dsp->echoWriteOn) {
+    int inL = clamp16(echoInL + (((echoL & ~1) * dsp->echoFeedback) >> 7));
+    int inR = clamp16(echoInR + (((echoR & ~1) * dsp->echoFeedback) >> 7));
+    uint16_t wl = static_cast<uint16_t>(inL & 0xFFFE), wrv = static_cast<uint16_t>(inR & 0xFFFE);
+    aram[addr] = wl & 0xFF;
+    aram[static_cast<uint16_t>(addr + 1)] = wl >> 8;
+    aram[static_cast<uint16_t>(addr + 2)] = wrv & 0xFF;
+    aram[static_cast<uint16_t>(addr + 3)] = wrv >> 8;
+  }
+  dsp->echoPos++;
+  dsp->firPos = (dsp->firPos + 1) & 7;
+  if (--dsp->echoRemaining == 0) {
+    dsp->echoPos = 0;
+    dsp->echoRemaining = dsp->echoSamples;
+  }
+
+  if (dsp->muted) {
+    left = right = 0;
+  } else {
+    left = clamp16(left + (((echoL & ~1) * dsp->echoVolLeft) >> 7));
+    right = clamp16(right + (((echoR & ~1) * dsp->echoVolRight) >> 7));
+  }
+
+  if (dsp->noisePeriod != 0 && ++dsp->noiseCount >= dsp->noisePeriod) {
+    dsp->noiseCount = 0;
+    int old = dsp->noiseValue & 0x7FFF;
+    int n = ((old >> 1) & 0x3FFF) | (((old ^ (old >> 1)) & 1) << 14);
+    if (n & 0x4000) n -= 0x8000;
+    dsp->noiseValue = static_cast<int16_t>(n);
+  }
+
+  uint32_t unread = dsp->ringWrite - dsp->ringRead;
+  bool dropped = unread >= kDspRingFrames;
+  if (!dropped) {
+    int16_t* f = dsp->outRing[dsp->ringWrite & (kDspRingFrames - 1)];
+    f[0] = static_cast<int16_t>(left);
+    f[1] = static_cast<int16_t>(right);
+    dsp->ringWrite++;
+    unread++;
+  }
+  audio_trace_on_sample(static_cast<int16_t>(left), static_cast<int16_t>(right), dropped, unread);
+  dsp->evenSample = !dsp->evenSample;
+}
+
+void dsp_cycle(Dsp* dsp) {
+  if (apu_literal())
+    cycleImpl<false>(dsp);
+  else
+    cycleImpl<true>(dsp);
+}
+
+uint32_t dsp_available(const Dsp* dsp) { return dsp->ringWrite - dsp->ringRead; }
+
+void dsp_peek(const Dsp* dsp, uint32_t offset, int16_t* left, int16_t* right) {
+  const int16_t* f = dsp->outRing[(dsp->ringRead + offset) & (kDspRingFrames - 1)];
+  *left = f[0];
+  *right = f[1];
+}
+
+void dsp_advance(Dsp* dsp, uint32_t count) {
+  uint32_t unread = dsp->ringWrite - dsp->ringRead;
+  uint32_t n = count < unread ? count : unread;
+  if (n == 0) return;
+  uint32_t old = dsp->ringRead;
+  dsp->ringRead += n;
+  audio_trace_on_consume(old, n, unread - n);
+}
+
+int dsp_getSamples(Dsp* dsp, int16_t* out, int count) {
+  if (count <= 0) return 0;
+  uint32_t unread = dsp->ringWrite - dsp->ringRead;
+  uint32_t n = static_cast<uint32_t>(count) < unread ? static_cast<uint32_t>(count) : unread;
+  for (uint32_t i = 0; i < n; i++) {
+    const int16_t* f = dsp->outRing[(dsp->ringRead + i) & (kDspRingFrames - 1)];
+    out[2 * i] = f[0];
+    out[2 * i + 1] = f[1];
+  }
+  dsp_advance(dsp, n);
+  return static_cast<int>(n);
+}
+
+int dsp_trimSamples(Dsp* dsp, uint32_t keep) {
+  uint32_t unread = dsp->ringWrite - dsp->ringRead;
+  if (unread <= keep) return 0;
+  uint32_t drop = unread - keep;
+  dsp->ringRead += drop;
+  return static_cast<int>(drop);
+}
+
+uint32_t dsp_output_ring_write(const Dsp* dsp) { return dsp ? dsp->ringWrite : 0; }
+
+void dsp_output_ring_set_write(Dsp* dsp, uint32_t cursor) {
+  if (!dsp) return;
+  dsp->ringWrite = static_cast<int32_t>(cursor - dsp->ringRead) < 0 ? dsp->ringRead : cursor;
+}
+
+void dsp_output_ring_save(const Dsp* dsp, uint8_t* buffer) {
+  if (!dsp || !buffer) return;
+  std::memcpy(buffer, dsp->outRing, sizeof dsp->outRing);
+  std::memcpy(buffer + sizeof dsp->outRing, &dsp->ringWrite, 4);
+  std::memcpy(buffer + sizeof dsp->outRing + 4, &dsp->ringRead, 4);
+}
+
+void dsp_output_ring_restore(Dsp* dsp, const uint8_t* buffer) {
+  if (!dsp || !buffer) return;
+  std::memcpy(dsp->outRing, buffer, sizeof dsp->outRing);
+  std::memcpy(&dsp->ringWrite, buffer + sizeof dsp->outRing, 4);
+  std::memcpy(&dsp->ringRead, buffer + sizeof dsp->outRing + 4, 4);
+}
