@@ -28,10 +28,19 @@ function(kavoset_listings lib manifest_lib)
     endif()
     set(bank "${CMAKE_MATCH_1}")
     set(src "${src_dir}/${w}.s")
-    set(cpp "${gen_dir}/${w}.cpp")
+    # One translation unit per 12 KB of listing, so that no unit of the
+    # generated code takes long to compile however large the window grows
+    # (the count follows the listing: it is read again when it changes).
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${src}")
+    file(SIZE "${src}" src_size)
+    math(EXPR parts "1 + ${src_size} / 12000")
+    set(cpp)
+    foreach(k RANGE 1 ${parts})
+      list(APPEND cpp "${gen_dir}/${w}_${k}.cpp")
+    endforeach()
     set(man "${gen_dir}/${w}_manifest.cpp")
     add_custom_command(
-      OUTPUT "${cpp}" "${man}"
+      OUTPUT ${cpp} "${man}"
       COMMAND ${CMAKE_COMMAND} -E make_directory "${out_dir}" "${gen_dir}"
       COMMAND ${Python3_EXECUTABLE} "${kitgen}" cfg "${src}" "${out_dir}/${w}.cfg"
       COMMAND ${CA65} --cpu 65816 -g -I "${src_dir}" -o "${out_dir}/${w}.o" "${src}"
@@ -39,11 +48,11 @@ function(kavoset_listings lib manifest_lib)
               "${out_dir}/${w}.o"
       COMMAND ${Python3_EXECUTABLE} "${kitgen}" gen --window ${w} --bank ${bank} --bin "${out_dir}/${w}.bin"
               --dbg "${out_dir}/${w}.dbg" --dispatch "${PROJECT_SOURCE_DIR}/generated/dispatch_v2.cpp"
-              --cycles "${PROJECT_SOURCE_DIR}/runtime/interp/interp816_tables.cpp" --out "${cpp}" --manifest "${man}"
+              --cycles "${PROJECT_SOURCE_DIR}/runtime/interp/interp816_tables.cpp" --out ${cpp} --manifest "${man}"
       DEPENDS "${src}" ${deps}
       COMMENT "Generating the translated routines of listing ${w}"
       VERBATIM)
-    list(APPEND routines "${cpp}")
+    list(APPEND routines ${cpp})
     list(APPEND manifests "${man}")
   endforeach()
   set(index "${gen_dir}/kitgen_index.cpp")
@@ -54,7 +63,16 @@ function(kavoset_listings lib manifest_lib)
     DEPENDS "${kitgen}"
     COMMENT "Indexing the listing windows"
     VERBATIM)
+  set(ops "${gen_dir}/kitgen_ops.cpp")
+  add_custom_command(
+    OUTPUT "${ops}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${gen_dir}"
+    COMMAND ${Python3_EXECUTABLE} "${kitgen}" ops --cycles "${PROJECT_SOURCE_DIR}/runtime/interp/interp816_tables.cpp"
+            --out "${ops}"
+    DEPENDS "${kitgen}" "${PROJECT_SOURCE_DIR}/tools/kitgen/ops.py" "${PROJECT_SOURCE_DIR}/runtime/interp/interp816_tables.cpp"
+    COMMENT "Writing the generator's opcode tables"
+    VERBATIM)
   target_sources(${lib} PRIVATE ${routines})
-  add_library(${manifest_lib} STATIC ${manifests} "${index}")
+  add_library(${manifest_lib} STATIC ${manifests} "${index}" "${ops}")
   target_link_libraries(${manifest_lib} PUBLIC kavoset_options)
 endfunction()

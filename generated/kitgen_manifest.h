@@ -80,3 +80,8 @@ struct KitgenWindow {
 
 extern const KitgenWindow* const kKitgenWindows[];
 extern const uint32_t kKitgenWindowCount;
+
+// The generator's base cycles and length of every opcode by (m << 1) | x,
+// as it charges and decodes them (held against the interpreter by a test).
+extern const uint8_t kKitgenOpCycles[4][256];
+extern const uint8_t kKitgenOpLength[4][256];

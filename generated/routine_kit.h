@@ -23,10 +23,10 @@
 //   table misses and untranslated fall-through).
 // - A hand-off's first untranslated instruction is charged once, by the
 //   interpreter: the block that hands off does not count it.
-// - Blocks charge the counts their Part gives; where it gives none, the
-//   base counts of the block's instructions through kit_ops_cycles (the
-//   interpreter's table plus width costs). A block start whose guest state
-//   the Part does not pin down uses kit_block_charge: no yield there.
+// - Blocks charge the base counts of their instructions (the interpreter's
+//   table plus width costs), which the generator checks against the counts
+//   printed for them. A block that is no resume point (a quiet block of
+//   the listing) uses kit_block_charge: no deadline test there.
 // - Interpreter run statuses (0 bail, 1 normal, n >= 2 skip n - 2) are
 //   mapped inside the runtime's interp_tier_* functions; the kit only ever
 //   sees their results.
@@ -318,8 +318,8 @@ KIT_INLINE uint32_t kit_block(KitFrame& f, uint16_t addr, uint32_t n) {
   return 0;
 }
 
-// A block start that must not be a resume point, because the Part does not
-// pin down the guest state there: watchdog and charge, no deadline test.
+// A block start that is no resume point (the listing's quiet blocks):
+// watchdog and charge, no deadline test.
 KIT_INLINE void kit_block_charge(KitFrame& f, uint32_t n) {
   kit_watchdog();
   kit_charge(f.cpu, n);
@@ -610,6 +610,43 @@ KIT_INLINE void kit_xba(CpuState* cpu) {
   kit_nz8(cpu, (uint8_t)cpu->A);
 }
 
+// XCE: carry and emulation swap; into emulation mode m and x become 1, the
+// index high bytes and the stack's page go as on the console. True when
+// the exchange entered emulation mode: the path goes on on the interpreter.
+KIT_INLINE bool kit_xce(CpuState* cpu) {
+  const uint8_t into = cpu->flag_c;
+  cpu->flag_c = cpu->flag_e;
+  cpu->flag_e = into;
+  if (into) {
+    cpu->flag_m = cpu->flag_x = 1;
+    cpu->S = (uint16_t)(0x0100 | (cpu->S & 0xFF));
+    cpu->X &= 0xFF;
+    cpu->Y &= 0xFF;
+  }
+  return into != 0;
+}
+
+// MVN (step +1) / MVP (step -1): one byte from src:X to dst:Y, the data bank
+// the destination's, X and Y stepped at the index width, C counted down.
+// True while bytes are left (C has not wrapped to $FFFF).
+KIT_INLINE bool kit_move_byte(CpuState* cpu, uint8_t dst, uint8_t src, int step) {
+  cpu->DB = dst;
+  kit_wr8(cpu, {dst, cpu->Y}, kit_rd8(cpu, {src, cpu->X}));
+  cpu->A = (uint16_t)(cpu->A - 1);
+  cpu->X = (uint16_t)(cpu->X + step);
+  cpu->Y = (uint16_t)(cpu->Y + step);
+  if (cpu->flag_x) {
+    cpu->X &= 0xFF;
+    cpu->Y &= 0xFF;
+  }
+  return cpu->A != 0xFFFF;
+}
+// The whole move inside one block: the first byte is in the block's base
+// count, every further one costs its 7 cycles where it is moved.
+KIT_INLINE void kit_move(CpuState* cpu, uint8_t dst, uint8_t src, int step) {
+  while (kit_move_byte(cpu, dst, src, step)) kit_extra(cpu, 7);
+}
+
 // Conditional branch: taken costs one cycle; returns whether it is taken.
 KIT_INLINE bool kit_branch(CpuState* cpu, bool taken) {
   if (taken) kit_extra(cpu);
@@ -723,6 +760,26 @@ KIT_INLINE uint32_t kit_fall_into_untranslated(KitFrame& f, uint16_t addr) {
   TrovikStackPop();
   cpu_mirrors_to_p(cpu);
   return interp_tier_dispatch_balanced(cpu, at, at, f.v, f.k, 1);
+}
+
+// JMP (abs) / JML [abs]: a jump to a target read at run time (the pointer
+// in bank 0), a tail transfer to the dispatch table's variant for the live
+// flags, else to the interpreter.
+KIT_INLINE uint32_t kit_jmp_indirect(KitFrame& f, uint32_t target24, uint32_t site24) {
+  CpuState* cpu = f.cpu;
+  cpu->PB = (uint8_t)(target24 >> 16);
+  return kit_tail(f, target24, site24, _cpu_dispatch_lookup(cpu, target24));
+}
+KIT_INLINE uint32_t kit_jmp_ind(KitFrame& f, uint16_t site, uint16_t pointer) {
+  CpuState* cpu = f.cpu;
+  const uint32_t pb = (uint32_t)cpu->PB << 16;
+  return kit_jmp_indirect(f, pb | kit_rd16(cpu, {0, pointer}), pb | site);
+}
+KIT_INLINE uint32_t kit_jml_ind(KitFrame& f, uint16_t site, uint16_t pointer) {
+  CpuState* cpu = f.cpu;
+  const uint32_t site24 = (uint32_t)cpu->PB << 16 | site;
+  const uint32_t t = (uint32_t)kit_rd8(cpu, {0, (uint16_t)(pointer + 2)}) << 16 | kit_rd16(cpu, {0, pointer});
+  return kit_jmp_indirect(f, t, site24);
 }
 
 // ---- returns -------------------------------------------------------------------
