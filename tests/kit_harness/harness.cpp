@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <set>
 
 #include "generated/dispatch_v2.h"
 #include "generated/routine_kit.h"
@@ -37,7 +38,8 @@ std::map<uint32_t, bool> s_handovers;
 std::map<uint32_t, const KitgenEntry*> s_entries;  // addr24 << 2 | state
 std::map<uint32_t, uint32_t> s_entry_window;       // the same key -> the window declaring it
 std::vector<HarnessIoWrite> s_io_log;             // the running case's hardware writes
-std::vector<std::pair<uint32_t, uint64_t>>* s_block_trace = nullptr;  // deadline tests of the listing run
+std::vector<HarnessBlockStop>* s_block_trace = nullptr;  // deadline tests of the listing run
+std::set<uint64_t>* s_reached = nullptr;  // window << 32 | block start, of the listing runs
 
 void log_io_write(uint8_t bank, uint16_t addr, uint8_t value) {
   s_io_log.push_back({(uint32_t)bank << 16 | addr, value, g_cpu.block_start_master});
@@ -177,6 +179,15 @@ void prepare(const HarnessCase& c) {
     if (bank == 0x7E || bank == 0x7F) g_ram[cell.addr24 - 0x7E0000] = v;
     else cpu_write8(&g_cpu, bank, (uint16_t)cell.addr24, v);
   }
+  // Video memory from the seed too: a run must not start from what the
+  // one before it drew.
+  for (uint16_t& w : g_ppu->vram) w = (uint16_t)rng();
+  for (uint16_t& w : g_ppu->cgram) w = (uint16_t)(rng() & 0x7FFF);
+  for (uint16_t& w : g_ppu->oam) w = (uint16_t)rng();
+  for (uint8_t& b : g_ppu->high_oam) b = r8();
+  // The PPU's ports start where no run leaves them: the address registers,
+  // the VRAM step and the read latch the address write refills.
+  for (uint8_t reg : {0x15, 0x16, 0x17, 0x21, 0x02, 0x03}) ppu_write(g_ppu, reg, 0);
   g_snes->nmiFlag = g_snes->inNmi = 0;
   g_snes->masterClock = kStartMaster;
   g_snes->autoJoyTimer = 0;
@@ -319,7 +330,15 @@ HarnessOutcome capture(uint32_t result) {
   o.resume = s_br.unwind_active ? s_br.unwind_pc24 : 0;
   o.ram.assign(g_ram, g_ram + 0x20000);
   o.sram.assign(g_snes->cart->ram, g_snes->cart->ram + g_snes->cart->sramSize);
+  o.vram.assign(g_ppu->vram, g_ppu->vram + 0x8000);
+  o.cgram.assign(g_ppu->cgram, g_ppu->cgram + 256);
+  o.oam.assign(g_ppu->oam, g_ppu->oam + 256);
+  o.oam.insert(o.oam.end(), g_ppu->high_oam, g_ppu->high_oam + 32);
   PpuRasterFieldInfo info = ppu_rasterFieldInfo(1);
+  // The beam where the run's clock ends, not where its last bus access
+  // left it (a translated read pays an extra cycle before its access, the
+  // interpreter after it).
+  snes_sync_master_clock(g_snes, g_cpu.master_cycles);
   for (int i = 0; i < info.count; i++) o.ppu.emplace_back(info.entries[i].addr, info.entries[i].value);
   const Snes* s = g_snes;
   o.io = {s->hIrqEnabled, s->vIrqEnabled, s->nmiEnabled, (uint8_t)s->hTimer, (uint8_t)(s->hTimer >> 8),
@@ -394,7 +413,13 @@ class Stepper {
     for (uint32_t step = 0; step < kStepLimit; step++) {
       uint32_t pc24 = (uint32_t)s_in->pb << 16 | s_in->pc;
       uint32_t r;
-      if (s_handovers.count(pc24)) {
+      const uint8_t op = cpu_read8(&g_cpu, (uint8_t)(pc24 >> 16), (uint16_t)pc24);
+      // BRK, COP, WAI and STP run on the interpreter, as the translation
+      // hands them over; so does the path after an exchange into emulation
+      // mode.
+      const bool handoff_op = op == 0x00 || op == 0x02 || op == 0xCB || op == 0xDB;
+      if (s_handovers.count(pc24) || handoff_op || handover_next_) {
+        handover_next_ = false;
         // As the translated hand-over: the routine's name leaves the
         // call-name stack before the interpreter takes over.
         if (frames_.back().names > 0) {
@@ -410,25 +435,24 @@ class Stepper {
       const auto& blocks = s_blocks[frames_.back().window];
       auto blk = blocks.find(pc24);
       if (blk != blocks.end()) {
+        settle();
         if (entering_) {
           entering_ = false;
           if (interp_bridge_lle_master_deadline_reached(&g_cpu) || (sched_ && interp_bridge_in_lle_scheduler()))
             return yield(pc24);
         }
         WatchdogCheck();
-        if (!blk->second->quiet && s_block_trace) s_block_trace->emplace_back(pc24, g_cpu.master_cycles);
+        if (s_reached) s_reached->insert((uint64_t)frames_.back().window << 32 | pc24);
+        if (!blk->second->quiet && s_block_trace)
+          s_block_trace->push_back({frames_.back().window, pc24, g_cpu.master_cycles});
         if (!blk->second->quiet && interp_bridge_lle_master_deadline_reached(&g_cpu)) return yield(pc24);
-        // The block's base cycles go on the clocks before it runs, as the
-        // translated block charges them; instructions add only their extras.
-        uint16_t n = blk->second->charge[live_state()];
+        const uint16_t n = blk->second->charge[live_state()];
         if (n == 0xFFFF) {
           HarnessOutcome o = capture(0);
           o.failure = "the listing run reached a block in a state the translation never reaches it in";
           return o;
         }
-        g_cpu.cycles += n;
-        g_cpu.block_start_master = g_cpu.master_cycles;
-        g_cpu.master_cycles += (uint64_t)n * rate();
+        open_block(n);
       }
       if (!execute(pc24)) return capture(result_);
     }
@@ -438,7 +462,45 @@ class Stepper {
   }
 
  private:
-  void sync() { sync_interp_to_cpu(s_in, &g_cpu); }
+  // The clocks. A translated block charges its base count before it runs
+  // and its extras where they happen; the writes inside it see the clocks
+  // so. This side follows that within a block, but at every block start and
+  // before anything outside the listing looks at the clocks it puts them
+  // where the interpreter's own counts of the block's instructions put
+  // them: a block whose generated count is wrong shows there.
+  void open_block(uint16_t charge) {
+    settle();
+    g_cpu.block_start_master = g_cpu.master_cycles;
+    const uint64_t m = (uint64_t)charge * rate();
+    g_cpu.cycles += charge;
+    g_cpu.master_cycles += m;
+    owed_ = {charge, m, 0, 0, true};
+  }
+  void spend(uint32_t base, uint32_t n, uint32_t rate_before) {
+    if (!owed_.open) {
+      g_cpu.cycles += n;
+      g_cpu.master_cycles += (uint64_t)n * rate_before;
+      return;
+    }
+    owed_.spent += n;
+    owed_.spent_master += (uint64_t)n * rate_before;
+    if (n > base) {
+      g_cpu.cycles += n - base;
+      g_cpu.master_cycles += (uint64_t)(n - base) * rate_before;
+      owed_.charged += n - base;
+      owed_.charged_master += (uint64_t)(n - base) * rate_before;
+    }
+  }
+  void settle() {
+    if (!owed_.open) return;
+    g_cpu.cycles += owed_.spent - owed_.charged;
+    g_cpu.master_cycles += owed_.spent_master - owed_.charged_master;
+    owed_.open = false;
+  }
+  void sync() {
+    settle();
+    sync_interp_to_cpu(s_in, &g_cpu);
+  }
   void load() { to_interp(); }
 
   HarnessOutcome yield(uint32_t pc24) {
@@ -520,6 +582,9 @@ class Stepper {
       // bytes above its return address): the runtime's return decision, as
       // the translated return takes it.
       Activation& a = frames_.back();
+      // The runtime takes the return instead of the interpreter, so the
+      // return's cycles are the interpreter's count of it.
+      spend(kit_op_cycles(op, s_in->flag_m, s_in->flag_x), (uint32_t)cyclesPerOpcode[op], rate());
       sync();
       KitFrame f{&g_cpu, a.v, a.k, kKitNoReturn};
       if (a.k == 2 || a.k == 3) {
@@ -533,12 +598,10 @@ class Stepper {
       frames_.pop_back();
       return false;
     }
-    const uint32_t base = kit_op_cycles(op, s_in->flag_m, s_in->flag_x);
     const uint32_t rate_before = rate();
+    const uint32_t base = kit_op_cycles(op, s_in->flag_m, s_in->flag_x);
     const int32_t n = interp816_runOpcode(s_in);
-    const uint32_t extra = (uint32_t)n > base ? (uint32_t)n - base : 0;
-    g_cpu.cycles += extra;
-    g_cpu.master_cycles += (uint64_t)extra * rate_before;
+    spend(base, (uint32_t)n, rate_before);
     bool forced = false;
     if (op == 0xFC || op == 0x7C) forced = table_target(pb_before, operand, x_before);
     const uint32_t to24 = (uint32_t)s_in->pb << 16 | s_in->pc;
@@ -564,14 +627,15 @@ class Stepper {
       return !end_activation(r - 1, false);
     }
     const bool branch = (op & 0x1F) == 0x10 && to24 != fall24;
-    const bool jump = op == 0x4C || op == 0x80 || op == 0x82 || op == 0x5C || op == 0x7C || branch;
+    const bool indirect = op == 0x6C || op == 0xDC;  // JMP (abs), JML [abs]: a run-time target
+    const bool jump = op == 0x4C || op == 0x80 || op == 0x82 || op == 0x5C || op == 0x7C || indirect || branch;
     if (jump) {
       if (s_handovers.count(to24)) return true;  // the hand-over runs at the top of the loop
       const DispatchEntry* row = row_of(to24);
       const auto& blocks = s_blocks[frames_.back().window];
       auto blk = blocks.find(to24);
       const bool carried = blk != blocks.end() && blk->second->carried;
-      bool tail = forced || op == 0x5C || (row && to24 != frames_.back().entry24 && !carried);
+      bool tail = forced || indirect || op == 0x5C || (row && to24 != frames_.back().entry24 && !carried);
       if (!tail) return true;
       TrovikEntryFn fn = (row && !forced) ? row->fn[live_state()] : nullptr;
       if (fn && covered(to24)) {
@@ -593,15 +657,17 @@ class Stepper {
       return !end_activation(r, true);
     }
     if (op == 0x60 || op == 0x6B || op == 0x40) return !end_activation(0, false);
-    if (op == 0x00 || op == 0x02 || op == 0xDB || op == 0xCB) {
-      result_ = 0xDEADu;
-      sync();
-      return false;
-    }
+    if (op == 0xFB && s_in->flag_e) handover_next_ = true;
     return true;
   }
 
+  struct Owed {
+    uint64_t charged, charged_master;  // what the clocks got for the open block
+    uint64_t spent, spent_master;      // what the interpreter took in it
+    bool open;
+  } owed_{0, 0, 0, 0, false};
   std::vector<Activation> frames_;
+  bool handover_next_ = false;
   bool entering_ = false;
   bool sched_ = false;
   uint32_t result_ = 0;
@@ -646,8 +712,10 @@ HarnessOutcome harness_run_listing(const HarnessCase& c) {
   return o;
 }
 
-std::vector<std::pair<uint32_t, uint64_t>> harness_listing_blocks(const HarnessCase& c) {
-  std::vector<std::pair<uint32_t, uint64_t>> trace;
+void harness_record_reached(std::set<uint64_t>* sink) { s_reached = sink; }
+
+std::vector<HarnessBlockStop> harness_listing_blocks(const HarnessCase& c) {
+  std::vector<HarnessBlockStop> trace;
   s_block_trace = &trace;
   harness_run_listing(c);
   s_block_trace = nullptr;
@@ -695,6 +763,17 @@ std::string harness_compare(const HarnessOutcome& n, const HarnessOutcome& l) {
       return buf;
     }
   if (n.sram != l.sram) return "battery RAM";
+  const struct {
+    const char* what;
+    const std::vector<uint16_t>& a;
+    const std::vector<uint16_t>& b;
+  } video[] = {{"VRAM", n.vram, l.vram}, {"CGRAM", n.cgram, l.cgram}, {"OAM", n.oam, l.oam}};
+  for (const auto& v : video)
+    for (size_t i = 0; i < v.a.size() && i < v.b.size(); i++)
+      if (v.a[i] != v.b[i]) {
+        std::snprintf(buf, sizeof buf, "%s word $%04zX: native $%04X, listing $%04X", v.what, i, v.a[i], v.b[i]);
+        return buf;
+      }
   for (size_t i = 0; i < n.writes.size() || i < l.writes.size(); i++) {
     const HarnessIoWrite none{0, 0, 0};
     const HarnessIoWrite& a = i < n.writes.size() ? n.writes[i] : none;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,7 @@ struct HarnessOutcome {
   uint32_t resume = 0;  // the pending yield's resume address, when result is a yield
   std::vector<uint8_t> ram;   // 128 KiB of work RAM
   std::vector<uint8_t> sram;  // battery RAM
+  std::vector<uint16_t> vram, cgram, oam;  // OAM: the 256 words, then the 32 high bytes
   std::vector<HarnessIoWrite> writes;             // ordered hardware-register and DMA writes
   std::vector<std::pair<uint16_t, uint8_t>> ppu;  // ordered PPU register writes
   std::vector<uint8_t> io;    // $4200-$420D and the DMA registers as last written
@@ -61,7 +63,17 @@ uint64_t harness_start_master();
 std::string harness_compare(const HarnessOutcome& native, const HarnessOutcome& listing);
 // Work-RAM cell where the stand-in of external k records its entry registers.
 uint32_t harness_standin_log(uint32_t k);
+// One deadline test of a listing run: the window whose blocks the code ran
+// by, the block start and the master clock there.
+struct HarnessBlockStop {
+  uint32_t window;
+  uint32_t pc24;
+  uint64_t master;
+};
 // The listing run of a case, keeping each block start it tests the deadline
-// at, with the master clock there: that clock as the deadline stops the run
-// at that block.
-std::vector<std::pair<uint32_t, uint64_t>> harness_listing_blocks(const HarnessCase& c);
+// at: that clock as the deadline stops the run at that block.
+std::vector<HarnessBlockStop> harness_listing_blocks(const HarnessCase& c);
+// While a sink is set, every listing run adds the blocks it reaches to it,
+// as window index << 32 | block start (code two listings carry is each
+// one's own blocks).
+void harness_record_reached(std::set<uint64_t>* sink);

@@ -2,10 +2,13 @@
 // interpreter: seeded start states, then a deadline before each block.
 #include <gtest/gtest.h>
 
-#include <map>
+#include <cstdio>
+#include <set>
+#include <vector>
 #include <string>
 
 #include "generated/dispatch_v2.h"
+#include "coverage_gaps.h"
 #include "harness.h"
 #include "runtime/core/common_cpu_infra.h"
 #include "runtime/core/interp_bridge.h"
@@ -13,9 +16,17 @@
 
 namespace {
 
-constexpr uint32_t kSeeds = 24;       // start states per entry
-constexpr uint32_t kYieldSeeds = 3;   // start states swept with deadlines
-constexpr uint32_t kYieldSweep = 48;  // yields per swept start state at most
+constexpr uint32_t kSeeds = 24;  // start states per entry
+
+std::string hex_list(const std::vector<uint32_t>& v) {
+  std::string out;
+  char buf[16];
+  for (uint32_t a : v) {
+    std::snprintf(buf, sizeof buf, "%s$%06X", out.empty() ? "" : " ", a);
+    out += buf;
+  }
+  return out;
+}
 
 class HarnessRuns : public ::testing::Test {
  protected:
@@ -48,12 +59,23 @@ TEST_P(KitHarness, EveryEntryAgreesWithItsListing) {
   }
 }
 
-// With the deadline passed before a block, the native routine yields at
-// that block's address in the state the listing has there.
+// The coverage gate and the deadline sweep. Every start state of every
+// entry runs on the listing, recording the blocks it reaches; each block
+// start a run tests the deadline at is then, the first time an entry's runs
+// reach it, the deadline of one more pair of runs, and the native routine
+// must yield right there in the state its listing has. A block of the
+// window that no run reaches, or a block with a deadline test that never
+// stops a run, is a gap: the gaps left are listed in coverage_gaps.h, and
+// the list must stay exact (a new gap fails, and so does a listed one that
+// is now covered).
 TEST_P(KitHarness, YieldsAtEveryBlockAsItsListing) {
   const KitgenWindow& w = window();
+  const uint64_t self = (uint64_t)GetParam() << 32;
+  std::set<uint64_t> reached, stops;
+  harness_record_reached(&reached);
   for (uint32_t e = 0; e < w.entry_count; e++) {
     const KitgenEntry& en = w.entries[e];
+    for (uint32_t seed = 0; seed < kSeeds; seed++) harness_run_listing({&w, &en, seed, 0});
     if (en.sched) {
       // Inside a scheduler slice a scheduler-sensitive routine yields at
       // its own address before anything runs.
@@ -62,27 +84,37 @@ TEST_P(KitHarness, YieldsAtEveryBlockAsItsListing) {
       EXPECT_EQ(harness_compare(n, harness_run_listing(c)), "") << en.name;
       EXPECT_EQ(n.result, kTrovikYield) << en.name;
       EXPECT_EQ(n.resume, en.addr24) << en.name;
+      stops.insert(self | en.addr24);
       continue;
     }
-    for (uint32_t seed = 0; seed < kYieldSeeds; seed++) {
-      uint32_t yields = 0;
-      // Each deadline lies just past the block the previous run yielded at,
-      // so the runs yield at one block after the other.
-      uint64_t deadline = harness_start_master();
-      const uint32_t sweep = en.endless ? 16 : kYieldSweep;
-      for (uint32_t j = 0; j < sweep; j++) {
-        HarnessCase c{&w, &en, 100 + seed, deadline};
+    std::set<uint64_t> swept;
+    for (uint32_t seed = 0; seed < kSeeds; seed++) {
+      // A deadline out of reach: the run sees the scheduler as the stopped ones do.
+      const HarnessCase whole{&w, &en, seed, harness_start_master() + (1ull << 40)};
+      for (const HarnessBlockStop& at : harness_listing_blocks(whole)) {
+        const uint64_t key = (uint64_t)at.window << 32 | at.pc24;
+        if (!swept.insert(key).second) continue;
+        const HarnessCase c{&w, &en, seed, at.master};
         HarnessOutcome n = harness_run_native(c);
-        HarnessOutcome l = harness_run_listing(c);
-        ASSERT_EQ(harness_compare(n, l), "") << en.name << " seed " << seed << " yield " << j;
-        if (n.result < 0x3FFFFF00u) break;  // ran to the end: every block was a yield point once
-        yields++;
-        EXPECT_NE(n.resume, 0u) << en.name;
-        deadline = n.master + 1;
+        ASSERT_EQ(harness_compare(n, harness_run_listing(c)), "")
+            << en.name << " seed " << seed << " at $" << std::hex << at.pc24;
+        EXPECT_EQ(n.resume, at.pc24) << en.name << " seed " << seed;
+        if (n.result >= 0x3FFFFF00u && n.resume == at.pc24) stops.insert(key);
       }
-      EXPECT_GT(yields, 0u) << en.name;
     }
   }
+  harness_record_reached(nullptr);
+
+  std::vector<uint32_t> never_run, never_stopped;
+  for (uint32_t b = 0; b < w.block_count; b++) {
+    const uint32_t a24 = w.blocks[b].addr24;
+    if (!reached.count(self | a24)) never_run.push_back(a24);
+    else if (!w.blocks[b].quiet && !stops.count(self | a24)) never_stopped.push_back(a24);
+  }
+  const CoverageGaps gaps = coverage_gaps_of(w.name);
+  EXPECT_EQ(hex_list(never_run), hex_list(gaps.never_run)) << w.name << ": blocks no start state runs";
+  EXPECT_EQ(hex_list(never_stopped), hex_list(gaps.never_stopped))
+      << w.name << ": blocks run whose deadline test no sweep stops at";
 }
 
 // Each planned slot of each address a window starts a block at is filled
@@ -142,45 +174,6 @@ TEST(KitHarnessWrites, OrderAndPresenceOfHardwareWritesCount) {
   g_memsel = 0;
   g_trovik_stack_top = 0;
 }
-
-// Yield equivalence at every block address of the long routines: their
-// clear and copy loops run hundreds of blocks, past the sweep above. One
-// listing run names each block start with the clock at its deadline test;
-// for the first pass of each address, that clock as the deadline stops the
-// native routine there in the state the listing has.
-class BlockSweep : public HarnessRuns, public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(BlockSweep, EveryBlockAddressYieldsAsTheListing) {
-  const KitgenWindow* w = nullptr;
-  const KitgenEntry* en = nullptr;
-  for (uint32_t i = 0; i < kKitgenWindowCount; i++)
-    for (uint32_t e = 0; e < kKitgenWindows[i]->entry_count; e++)
-      if (std::string(kKitgenWindows[i]->entries[e].name) == GetParam()) {
-        w = kKitgenWindows[i];
-        en = &w->entries[e];
-      }
-  ASSERT_NE(en, nullptr);
-  for (uint32_t seed : {7u, 8u}) {
-    // A deadline out of reach: the run sees the scheduler as the stopped ones do.
-    const HarnessCase whole{w, en, seed, harness_start_master() + (1ull << 40)};
-    std::map<uint32_t, uint64_t> first;
-    for (const auto& [pc24, master] : harness_listing_blocks(whole)) first.emplace(pc24, master);
-    EXPECT_GT(first.size(), 8u) << en->name;
-    for (const auto& [pc24, master] : first) {
-      const HarnessCase c{w, en, seed, master};
-      HarnessOutcome n = harness_run_native(c);
-      ASSERT_EQ(harness_compare(n, harness_run_listing(c)), "") << en->name << " at $" << std::hex << pc24;
-      EXPECT_EQ(n.resume, pc24) << en->name;
-    }
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(LongRoutines, BlockSweep,
-                         ::testing::Values("fn_03_9D91_M1X1", "fn_03_9DE3_M1X1", "fn_03_9E0C_M1X1",
-                                           "fn_03_9ED8_M1X1", "fn_03_9F3E_M1X1", "fn_03_9F4E_M1X1"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param).substr(3, 7);
-                         });
 
 std::string window_name(const ::testing::TestParamInfo<uint32_t>& info) { return kKitgenWindows[info.param]->name; }
 
