@@ -1,9 +1,9 @@
 ; Program 2, bank $03, $8000-$87FF: the entry vectors, the start-up and its
 ; frame loop, the frame's game work, the vertical-blank handler, the timer
 ; interrupt handler, the pause request and the sprite-hiding routines. The
-; next game state $87D3 keeps its hand-written body
-; (generated/bank03_part00_v2.cpp): its steps need more bytes than lie
-; between $87D3 and the next routine at $883A.
+; next game state $87D3 runs on the interpreter: its steps need more bytes
+; than lie between $87D3 and the next routine at $883A, so no listing of it
+; can hold the addresses around it (see NOTES.md).
 .include "kit.inc"
 data_bank $03
 
@@ -725,12 +725,7 @@ block $86D9
   beq $871A
 blk
   jmp $87D3
+interpreted fn_03_87D3, $87D3
 interpreted fn_03_871A, $871A
 interpreted fn_03_87A4, $87A4
 interpreted fn_03_825F, $825F
-
-; For the harness only: $87D3's hand-written body calls $F710, which no
-; listing holds; an RTS stands in, so that a run through $86D9 into $87D3
-; returns there instead of running the image's fill bytes.
-chunk $F710
-  .byte $60

@@ -79,6 +79,109 @@ TEST_F(Bank04, HalfFillLeavesTheOtherBytesAndItsStrayStore) {
   EXPECT_EQ(g_cpu.X, 0x24);
 }
 
+// The fills' register writes in the order the routines make them, written
+// from their steps: the VRAM each leaves cannot tell a swapped pair of
+// stores (a count written after the start, a port step set after a pass).
+std::vector<std::pair<uint16_t, uint8_t>> s_io;
+void log_io(uint8_t, uint16_t addr, uint8_t value) { s_io.emplace_back(addr, value); }
+
+class FillWrites : public Prog2 {
+ protected:
+  void SetUp() override {
+    Prog2::SetUp();
+    s_io.clear();
+    cpu_set_io_write_hook(log_io);
+  }
+  void TearDown() override {
+    cpu_set_io_write_hook(nullptr);
+    Prog2::TearDown();
+  }
+};
+
+using Writes = std::vector<std::pair<uint16_t, uint8_t>>;
+// VMADD as one 16-bit store, low byte first.
+void vmadd(Writes& w, uint16_t a) { w.insert(w.end(), {{0x2116, (uint8_t)a}, {0x2117, (uint8_t)(a >> 8)}}); }
+// DAS0 as one 16-bit store.
+void das0(Writes& w, uint16_t n) { w.insert(w.end(), {{0x4305, (uint8_t)n}, {0x4306, (uint8_t)(n >> 8)}}); }
+// A pass's channel set-up: $4300 = $1808, zeros to $4302 and $4304 (16-bit), the count.
+void channel(Writes& w, uint16_t n) {
+  w.insert(w.end(), {{0x4300, 0x08}, {0x4301, 0x18}, {0x4302, 0}, {0x4303, 0}, {0x4304, 0}, {0x4305, 0}});
+  das0(w, n);
+}
+const std::pair<uint16_t, uint8_t> kStart{0x420B, 0x01}, kVmainLow{0x2115, 0x00}, kVmainHigh{0x2115, 0x80},
+    kHighPort{0x4301, 0x19};
+
+// $04:8000: three word fills, each pass L (count rewritten after the start),
+// then pass H.
+Writes writes_8000() {
+  Writes w{kVmainLow};
+  struct Fill {
+    uint16_t at, n;
+  } fills[] = {{0x0800, 0x0400}, {0x0000, 0x0800}, {0x5878, 0x0788}};
+  for (const Fill& f : fills) {
+    if (f.at != 0x0800) w.insert(w.end(), {{0x2115, 0x00}, {0x2116, 0x00}});  // 16-bit STZ $2115
+    vmadd(w, f.at);
+    channel(w, f.n);
+    w.push_back(kStart);
+    das0(w, f.n);
+    vmadd(w, f.at);
+    w.insert(w.end(), {kVmainHigh, kHighPort, kStart});
+  }
+  return w;
+}
+
+Writes writes_80AE() {
+  Writes w{kVmainLow};
+  vmadd(w, 0x5800);
+  channel(w, 0x0200);
+  w.push_back(kStart);
+  das0(w, 0x0200);
+  vmadd(w, 0x5800);
+  w.insert(w.end(), {kVmainHigh, kHighPort, kStart});
+  return w;
+}
+
+// $04:80EF: pass L, the stray start at $430B, the high-byte pass with VMAIN
+// still $00, then pass H.
+Writes writes_80EF() {
+  Writes w{kVmainLow};
+  vmadd(w, 0x0000);
+  channel(w, 0x0400);
+  w.push_back(kStart);
+  das0(w, 0x0400);
+  vmadd(w, 0x0000);
+  w.insert(w.end(), {kVmainHigh, kHighPort, {0x430B, 0x01}});
+  w.insert(w.end(), {{0x2115, 0x00}, {0x2116, 0x00}});
+  vmadd(w, 0x0800);
+  w.insert(w.end(), {{0x4302, 0}, {0x4303, 0}, {0x4304, 0}, {0x4305, 0}});
+  das0(w, 0x0400);
+  w.push_back(kStart);
+  das0(w, 0x0400);
+  vmadd(w, 0x0800);
+  w.insert(w.end(), {kVmainHigh, kHighPort, kStart});
+  return w;
+}
+
+TEST_F(FillWrites, RegistersAreWrittenInTheOrderOfTheSteps) {
+  const struct {
+    const char* name;
+    TrovikEntryFn fn;
+    Writes expected;
+  } cases[] = {{"$04:8000", fn_04_8000_M1X1, writes_8000()},
+               {"$04:80AE", fn_04_80AE_M1X1, writes_80AE()},
+               {"$04:80EF", fn_04_80EF_M1X1, writes_80EF()}};
+  for (const auto& c : cases) {
+    boot();
+    s_io.clear();
+    returned(call(c.fn, 3), c.name);
+    ASSERT_EQ(s_io.size(), c.expected.size()) << c.name;
+    for (size_t i = 0; i < s_io.size(); i++) {
+      EXPECT_EQ(s_io[i], c.expected[i]) << c.name << " write " << i << ": $" << std::hex << s_io[i].first << " = $"
+                                        << (int)s_io[i].second;
+    }
+  }
+}
+
 TEST_F(Bank04, MailboxTailEmptiesAllFour) {
   for (uint16_t a = 0x1600; a < 0x1608; a++) ram(a) = 0x55;
   returned(call(fn_04_8209_M1X1, 3));
