@@ -1,10 +1,15 @@
 // The differential harness of the translated routines: each entry of each
-// listing window runs from one start state once natively and once on a
-// 65816 interpreter stepping over the assembled listing, and the two end
-// states must agree. The interpreter side applies the family's block rule
-// at the listing's block starts (watchdog, deadline test, 8 or 6 master
-// cycles per CPU cycle) and hands every target outside the listings to the
-// runtime exactly as the translated code does.
+// listing window runs from one start state once natively and once on the
+// project's 65816 interpreter stepping over the assembled listing, and the
+// two end states must agree. The listing side's cycles are the
+// interpreter's own (at 8 or 6 master cycles per CPU cycle, the family's
+// rate); it tests the deadline at the listing's block starts, and hands
+// every target outside the listings, every hand-over point and every
+// instruction the translation leaves to the interpreter (BRK, COP, WAI,
+// STP, the path after an exchange into emulation mode) to the runtime
+// exactly as the translated code does. What only native code has (the
+// result code of a yield or unwind, the call-name stack) follows the
+// family's rules on that side: the runtime calls are the same.
 #pragma once
 
 #include <cstdint>

@@ -79,10 +79,10 @@ TEST(KitgenOps, EveryOpcodeCostsAndMeasuresAsOnTheInterpreter) {
       in->waiting = in->stopped = in->irq_pending = in->nmi_pending = 0;
       const int32_t n = interp816_runOpcode(in);
       const uint32_t expected = kKitgenOpCycles[st][op] + (!x8 && pays_for_a_wide_index((uint8_t)op) ? 1 : 0);
-      EXPECT_EQ((uint32_t)n, expected) << "opcode $" << std::hex << op << " m" << !m8 << " x" << !x8;
+      EXPECT_EQ((uint32_t)n, expected) << "opcode $" << std::hex << op << " m" << (int)!m8 << " x" << (int)!x8;
       if (!transfers((uint8_t)op)) {
-        EXPECT_EQ(in->pc, 0x8000 + kKitgenOpLength[st][op]) << "opcode $" << std::hex << op << " m" << !m8 << " x"
-                                                             << !x8;
+        EXPECT_EQ(in->pc, 0x8000 + kKitgenOpLength[st][op]) << "opcode $" << std::hex << op << " m" << (int)!m8 << " x"
+                                                             << (int)!x8;
       }
     }
   }
