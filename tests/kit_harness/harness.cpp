@@ -41,6 +41,45 @@ std::vector<HarnessIoWrite> s_io_log;             // the running case's hardware
 std::vector<HarnessBlockStop>* s_block_trace = nullptr;  // deadline tests of the listing run
 std::set<uint64_t>* s_reached = nullptr;  // window << 32 | block start, of the listing runs
 
+const HarnessCase* s_case = nullptr;  // the running case, for the VRAM events
+
+// A cell scoped to some entries is set only for those (a memory or
+// direct-page cell is drawn for every entry, so the others' draws stay).
+bool in_scope(uint16_t lo, uint16_t hi, const KitgenEntry& e) {
+  const uint16_t a = (uint16_t)e.addr24;
+  return hi == 0 || (a >= lo && a <= hi);
+}
+
+void on_vram_transfer(uint8_t, uint16_t, uint16_t vram_addr, uint16_t) {
+  if (!s_case) return;
+  for (uint32_t i = 0; i < s_case->window->vram_event_count; i++) {
+    const KitgenVramEvent& ev = s_case->window->vram_events[i];
+    if (ev.vram_word == vram_addr && in_scope(ev.scope_lo, ev.scope_hi, *s_case->entry))
+      g_ram[(ev.addr24 - 0x7E0000) & 0x1FFFF] = ev.value;
+  }
+}
+
+// An endless routine (a frame loop) ends where the frame watchdog cuts it
+// off. Its clock here is the guest's master clock, so that both runs are
+// cut off at the same block: the first check after the watchdog's count
+// of block starts, past the guest time it allows.
+uint64_t guest_clock() { return g_cpu.master_cycles; }
+struct WatchdogState {
+  int32_t frame, enabled;
+};
+WatchdogState s_watchdog_before{0, 0};
+
+// The sound CPU ports a start state names: each reads its value for the
+// whole run, in both runs alike.
+uint8_t s_apu_port[4];
+uint8_t s_apu_port_set = 0;  // a bit per port
+int read_apu_port(uint16_t address, uint8_t* value) {
+  const int port = address & 3;
+  if (!s_case || (address & 0xFFFC) != 0x2140 || !(s_apu_port_set >> port & 1)) return 0;
+  *value = s_apu_port[port];
+  return 1;
+}
+
 void log_io_write(uint8_t bank, uint16_t addr, uint8_t value) {
   s_io_log.push_back({(uint32_t)bank << 16 | addr, value, g_cpu.block_start_master});
 }
@@ -110,6 +149,12 @@ void build_image() {
       s_entry_window[win->entries[e].addr24 << 2 | win->entries[e].state] = w;
     }
   }
+  // The cartridge bytes the listings give for tables outside them.
+  for (uint32_t w = 0; w < kKitgenWindowCount; w++)
+    for (uint32_t b = 0; b < kKitgenWindows[w]->rom_byte_count; b++) {
+      const KitgenRomByte& rb = kKitgenWindows[w]->rom_bytes[b];
+      if (!covered(rb.addr24)) s_image[rom_offset(rb.addr24)] = rb.value;
+    }
   // Stand-ins: JSL to the logger, then the return the callers expect.
   std::map<uint32_t, const KitgenExternal*> ext;
   for (uint32_t w = 0; w < kKitgenWindowCount; w++)
@@ -130,6 +175,12 @@ void build_image() {
   }
   put(0x00FFFC, {0x00, 0xFF});
   put(0x00FF00, {0xDB});  // STP at the reset vector
+  // The callers' code after the call the harness makes (return address
+  // $9002 in the caller's bank): a return the runtime hands on to the
+  // interpreter there (from an entry whose frame holds more than its return
+  // address) stops at once instead of running the image's filler.
+  for (uint32_t bank = 0; bank < 0x40; bank++)
+    if (!covered(bank << 16 | 0x9003)) put(bank << 16 | 0x9003, {0xDB});
   uint32_t sum = 0;
   s_image[0x7FDC] = s_image[0x7FDD] = 0xFF;
   for (uint8_t b : s_image) sum += b;
@@ -149,14 +200,30 @@ void push8(uint8_t v) {
   g_cpu.S = (uint16_t)(g_cpu.S - 1);
 }
 
-// A cell scoped to some entries is set only for those (a memory or
-// direct-page cell is drawn for every entry, so the others' draws stay).
-bool cell_applies(const KitgenCell& cell, const KitgenEntry& e) {
-  const uint16_t a = (uint16_t)e.addr24;
-  return cell.scope_hi == 0 || (a >= cell.scope_lo && a <= cell.scope_hi);
+bool cell_applies(const KitgenCell& cell, const KitgenEntry& e) { return in_scope(cell.scope_lo, cell.scope_hi, e); }
+
+// A cell's value in a start state, drawn from the seed, the entry and the
+// cell alone: a cell added to a window leaves the others' draws (and the
+// rest of the start state) as they were.
+uint64_t mix64(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+uint8_t cell_value(const HarnessCase& c, const KitgenCell& cell) {
+  const uint64_t h = mix64(mix64(mix64(c.seed) ^ (c.entry->addr24 << 2 | c.entry->state)) ^ cell.addr24);
+  return c.window->cell_values[cell.first + h % cell.count];
 }
 
 void prepare(const HarnessCase& c) {
+  if (c.entry->endless) {
+    s_watchdog_before = {snes_frame_counter, g_watchdog_enabled};
+    watchdog_set_clock(guest_clock);
+    g_cpu.master_cycles = kStartMaster;
+    WatchdogFrameStart();
+    if (snes_frame_counter == 0) snes_frame_counter = 1;
+  }
   std::mt19937 rng(c.seed * 2654435761u + c.entry->addr24 + c.entry->state);
   auto r8 = [&] { return (uint8_t)rng(); };
   for (uint32_t i = 0; i < 0x20000; i += 4) {
@@ -171,11 +238,17 @@ void prepare(const HarnessCase& c) {
   // otherwise hand on: a write through $2180 must reach the same cell in
   // both runs.
   for (uint16_t a : {0x2181, 0x2182, 0x2183}) cpu_write8(&g_cpu, 0, a, 0);
+  s_apu_port_set = 0;
   for (uint32_t i = 0; i < c.window->cell_count; i++) {
     const KitgenCell& cell = c.window->cells[i];
-    uint8_t v = c.window->cell_values[cell.first + rng() % cell.count];
+    uint8_t v = cell_value(c, cell);
     uint8_t bank = (uint8_t)(cell.addr24 >> 16);
     if (bank >= 0xFC || !cell_applies(cell, *c.entry)) continue;  // the registers and the direct page: below
+    if (bank == 0xFB) {
+      s_apu_port[cell.addr24 & 3] = v;
+      s_apu_port_set |= (uint8_t)(1 << (cell.addr24 & 3));
+      continue;
+    }
     if (bank == 0x7E || bank == 0x7F) g_ram[cell.addr24 - 0x7E0000] = v;
     else cpu_write8(&g_cpu, bank, (uint16_t)cell.addr24, v);
   }
@@ -212,13 +285,13 @@ void prepare(const HarnessCase& c) {
   for (uint32_t i = 0; i < c.window->cell_count; i++) {
     const KitgenCell& cell = c.window->cells[i];
     if (cell.addr24 == 0xFD0000 && cell_applies(cell, e))
-      g_cpu.A = (uint16_t)((g_cpu.A & 0xFF00) | c.window->cell_values[cell.first + rng() % cell.count]);
+      g_cpu.A = (uint16_t)((g_cpu.A & 0xFF00) | cell_value(c, cell));
   }
   g_cpu.X = (uint16_t)rng();
   for (uint32_t i = 0; i < c.window->cell_count; i++) {
     const KitgenCell& cell = c.window->cells[i];
     if (cell.addr24 == 0xFC0000 && cell_applies(cell, e))
-      g_cpu.X = (uint16_t)((g_cpu.X & 0xFF00) | c.window->cell_values[cell.first + rng() % cell.count]);
+      g_cpu.X = (uint16_t)((g_cpu.X & 0xFF00) | cell_value(c, cell));
   }
   g_cpu.Y = (uint16_t)rng();
   if (g_cpu.flag_x) {
@@ -235,12 +308,12 @@ void prepare(const HarnessCase& c) {
   for (uint32_t i = 0; i < c.window->cell_count; i++) {
     const KitgenCell& cell = c.window->cells[i];
     if (cell.addr24 == 0xFE0000 && cell_applies(cell, e))
-      g_cpu.D = (uint16_t)(c.window->cell_values[cell.first + rng() % cell.count] << 8 | (g_cpu.D & 0xFF));
+      g_cpu.D = (uint16_t)(cell_value(c, cell) << 8 | (g_cpu.D & 0xFF));
   }
   for (uint32_t i = 0; i < c.window->cell_count; i++) {
     const KitgenCell& cell = c.window->cells[i];
     if (cell.addr24 >> 16 != 0xFF) continue;  // a direct-page cell
-    uint8_t v = c.window->cell_values[cell.first + rng() % cell.count];
+    uint8_t v = cell_value(c, cell);
     if (!cell_applies(cell, e)) continue;
     cpu_write8(&g_cpu, 0, (uint16_t)(g_cpu.D + (cell.addr24 & 0xFF)), v);
   }
@@ -306,10 +379,25 @@ void prepare(const HarnessCase& c) {
   ppu_rasterBegin(g_ppu);
   s_io_log.clear();
   cpu_set_io_write_hook(log_io_write);
+  s_case = &c;
+  dma_set_vram_notify_hook(on_vram_transfer);
+}
+
+// The process state a case changed for itself goes back.
+void finish_case() {
+  dma_set_vram_notify_hook(nullptr);
+  s_case = nullptr;
+  if (s_watchdog_before.frame || s_watchdog_before.enabled || g_watchdog_enabled) {
+    watchdog_set_clock(nullptr);
+    snes_frame_counter = s_watchdog_before.frame;
+    g_watchdog_enabled = s_watchdog_before.enabled;
+    s_watchdog_before = {0, 0};
+  }
 }
 
 HarnessOutcome capture(uint32_t result) {
   cpu_set_io_write_hook(nullptr);
+  finish_case();
   HarnessOutcome o;
   o.writes = s_io_log;
   o.result = result;
@@ -441,7 +529,12 @@ class Stepper {
           if (interp_bridge_lle_master_deadline_reached(&g_cpu) || (sched_ && interp_bridge_in_lle_scheduler()))
             return yield(pc24);
         }
-        WatchdogCheck();
+        try {
+          WatchdogCheck();
+        } catch (const WatchdogCutoff&) {
+          sync();  // the registers as the cut-off leaves them
+          throw;
+        }
         if (s_reached) s_reached->insert((uint64_t)frames_.back().window << 32 | pc24);
         if (!blk->second->quiet && s_block_trace)
           s_block_trace->push_back({frames_.back().window, pc24, g_cpu.master_cycles});
@@ -686,7 +779,10 @@ void harness_boot() {
   rtl_apu_set_wallclock_fallback(false);
   RtlReset(1);
   snes_program_module_select(&g_program_module);
-  if (!s_in) s_in = interp816_init(nullptr, bus_read, bus_write);
+  if (!s_in) {
+    s_in = interp816_init(nullptr, bus_read, bus_write);
+    RtlAddApuPortReadObserver(read_apu_port);
+  }
   interp816_set_brk_hook_enabled(s_in, false);
 }
 
@@ -696,7 +792,12 @@ uint32_t harness_standin_log(uint32_t k) { return kLogBase + 16 * k; }
 
 HarnessOutcome harness_run_native(const HarnessCase& c) {
   prepare(c);
-  uint32_t r = c.entry->fn(&g_cpu);
+  uint32_t r;
+  try {
+    r = c.entry->fn(&g_cpu);
+  } catch (const WatchdogCutoff&) {
+    return capture(kHarnessCutOff);
+  }
   // After a JSL the caller puts its own bank back (the RTL leaves PB alone).
   if (c.entry->how == kKitgenReturn_jsl && r == 0) g_cpu.PB = 0x00;
   return capture(r);
@@ -705,7 +806,12 @@ HarnessOutcome harness_run_native(const HarnessCase& c) {
 HarnessOutcome harness_run_listing(const HarnessCase& c) {
   prepare(c);
   Stepper st(*c.entry);
-  HarnessOutcome o = st.run();
+  HarnessOutcome o;
+  try {
+    o = st.run();
+  } catch (const WatchdogCutoff&) {
+    return capture(kHarnessCutOff);
+  }
   // The caller's side of a JSL, as for the native run: an RTL the stepper
   // ran has set PB already, one run natively has not.
   if (c.entry->how == kKitgenReturn_jsl && o.result == 0) o.PB = 0x00;
@@ -714,11 +820,12 @@ HarnessOutcome harness_run_listing(const HarnessCase& c) {
 
 void harness_record_reached(std::set<uint64_t>* sink) { s_reached = sink; }
 
-std::vector<HarnessBlockStop> harness_listing_blocks(const HarnessCase& c) {
+std::vector<HarnessBlockStop> harness_listing_blocks(const HarnessCase& c, HarnessOutcome* outcome) {
   std::vector<HarnessBlockStop> trace;
   s_block_trace = &trace;
-  harness_run_listing(c);
+  HarnessOutcome o = harness_run_listing(c);
   s_block_trace = nullptr;
+  if (outcome) *outcome = std::move(o);
   return trace;
 }
 

@@ -48,6 +48,9 @@ struct HarnessOutcome {
   std::string failure;        // the stepper could not finish
 };
 
+// The result of a run the frame watchdog cut off (an endless routine's).
+constexpr uint32_t kHarnessCutOff = 0xFFFFFFFEu;
+
 // One case: the entry, the seed of its start state, and a master-clock
 // deadline (0: none) inside a scheduler slice.
 struct HarnessCase {
@@ -76,8 +79,9 @@ struct HarnessBlockStop {
   uint64_t master;
 };
 // The listing run of a case, keeping each block start it tests the deadline
-// at: that clock as the deadline stops the run at that block.
-std::vector<HarnessBlockStop> harness_listing_blocks(const HarnessCase& c);
+// at: that clock as the deadline stops the run at that block. The run's
+// outcome goes to outcome when given.
+std::vector<HarnessBlockStop> harness_listing_blocks(const HarnessCase& c, HarnessOutcome* outcome = nullptr);
 // While a sink is set, every listing run adds the blocks it reaches to it,
 // as window index << 32 | block start (code two listings carry is each
 // one's own blocks).

@@ -2,6 +2,7 @@
 // interpreter: seeded start states, then a deadline before each block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <vector>
@@ -16,7 +17,8 @@
 
 namespace {
 
-constexpr uint32_t kSeeds = 24;  // start states per entry
+// Start states per entry, unless its listing names more.
+uint32_t seeds_of(const KitgenEntry& e) { return e.seeds ? e.seeds : 24; }
 
 std::string hex_list(const std::vector<uint32_t>& v) {
   std::string out;
@@ -48,50 +50,61 @@ TEST_P(KitHarness, EveryEntryAgreesWithItsListing) {
   const KitgenWindow& w = window();
   for (uint32_t e = 0; e < w.entry_count; e++) {
     const KitgenEntry& en = w.entries[e];
-    if (en.endless) continue;  // swept with deadlines below
-    for (uint32_t seed = 0; seed < kSeeds; seed++) {
+    for (uint32_t seed = 0; seed < seeds_of(en); seed++) {
       HarnessCase c{&w, &en, seed, 0};
       HarnessOutcome n = harness_run_native(c);
       HarnessOutcome l = harness_run_listing(c);
       EXPECT_EQ(harness_compare(n, l), "") << en.name << " seed " << seed;
-      EXPECT_EQ(n.name_depth, 0) << en.name << " seed " << seed;
+      // A cut-off leaves the names of the routines it cut short.
+      if (n.result != kHarnessCutOff) {
+        EXPECT_EQ(n.name_depth, 0) << en.name << " seed " << seed;
+      }
     }
   }
 }
 
 // The coverage gate and the deadline sweep. Every start state of every
-// entry runs on the listing, recording the blocks it reaches; each block
-// start a run tests the deadline at is then, the first time an entry's runs
-// reach it, the deadline of one more pair of runs, and the native routine
-// must yield right there in the state its listing has. A block of the
-// window that no run reaches, or a block with a deadline test that never
-// stops a run, is a gap: the gaps left are listed in coverage_gaps.h, and
-// the list must stay exact (a new gap fails, and so does a listed one that
-// is now covered).
+// entry runs on the listing twice, once outside a scheduler slice and once
+// inside one with a deadline out of reach, recording the blocks each run
+// reaches; each block start the slice run tests the deadline at is then,
+// the first time an entry's runs reach it, the deadline of one more pair of
+// runs, and the native routine must yield right there in the state its
+// listing has. A deadline fires only inside a slice, so the yield points
+// are the blocks slice runs reach: a block runs only outside a slice where
+// the slice run gave the rest of the path to the scheduler (a
+// scheduler-sensitive routine's entry, a callee the interpreter must run),
+// which is checked. A block of the window that no run
+// reaches, or one with a deadline test that slice runs reach but no sweep
+// stops at, is a gap; the gaps left are listed in coverage_gaps.h, and the
+// list must stay exact (a new gap fails, and so does a listed one that is
+// now covered).
 TEST_P(KitHarness, YieldsAtEveryBlockAsItsListing) {
   const KitgenWindow& w = window();
   const uint64_t self = (uint64_t)GetParam() << 32;
-  std::set<uint64_t> reached, stops;
-  harness_record_reached(&reached);
+  std::set<uint64_t> reached, in_slice, stops;
   for (uint32_t e = 0; e < w.entry_count; e++) {
     const KitgenEntry& en = w.entries[e];
-    for (uint32_t seed = 0; seed < kSeeds; seed++) harness_run_listing({&w, &en, seed, 0});
-    if (en.sched) {
-      // Inside a scheduler slice a scheduler-sensitive routine yields at
-      // its own address before anything runs.
-      HarnessCase c{&w, &en, 100, harness_start_master() + 8000};
-      HarnessOutcome n = harness_run_native(c);
-      EXPECT_EQ(harness_compare(n, harness_run_listing(c)), "") << en.name;
-      EXPECT_EQ(n.result, kTrovikYield) << en.name;
-      EXPECT_EQ(n.resume, en.addr24) << en.name;
-      stops.insert(self | en.addr24);
-      continue;
-    }
     std::set<uint64_t> swept;
-    for (uint32_t seed = 0; seed < kSeeds; seed++) {
+    for (uint32_t seed = 0; seed < seeds_of(en); seed++) {
+      std::set<uint64_t> outside, inside;
+      harness_record_reached(&outside);
+      harness_run_listing({&w, &en, seed, 0});
       // A deadline out of reach: the run sees the scheduler as the stopped ones do.
       const HarnessCase whole{&w, &en, seed, harness_start_master() + (1ull << 40)};
-      for (const HarnessBlockStop& at : harness_listing_blocks(whole)) {
+      harness_record_reached(&inside);
+      HarnessOutcome slice;
+      const std::vector<HarnessBlockStop> trace = harness_listing_blocks(whole, &slice);
+      harness_record_reached(nullptr);
+      reached.insert(outside.begin(), outside.end());
+      reached.insert(inside.begin(), inside.end());
+      in_slice.insert(inside.begin(), inside.end());
+      // With the deadline out of reach, a slice run leaves the other's path
+      // only by a yield the scheduler asks for (a scheduler-sensitive entry,
+      // a callee the interpreter must run inside the slice).
+      if (!std::includes(inside.begin(), inside.end(), outside.begin(), outside.end())) {
+        EXPECT_GE(slice.result, 0x3FFFFF00u) << en.name << " seed " << seed << ": the slice run left the path";
+      }
+      for (const HarnessBlockStop& at : trace) {
         const uint64_t key = (uint64_t)at.window << 32 | at.pc24;
         if (!swept.insert(key).second) continue;
         const HarnessCase c{&w, &en, seed, at.master};
@@ -102,19 +115,30 @@ TEST_P(KitHarness, YieldsAtEveryBlockAsItsListing) {
         if (n.result >= 0x3FFFFF00u && n.resume == at.pc24) stops.insert(key);
       }
     }
+    if (en.sched) {
+      // Inside a scheduler slice a scheduler-sensitive routine yields at
+      // its own address before anything runs.
+      HarnessCase c{&w, &en, 100, harness_start_master() + 8000};
+      HarnessOutcome n = harness_run_native(c);
+      EXPECT_EQ(harness_compare(n, harness_run_listing(c)), "") << en.name;
+      EXPECT_EQ(n.result, kTrovikYield) << en.name;
+      EXPECT_EQ(n.resume, en.addr24) << en.name;
+    }
   }
-  harness_record_reached(nullptr);
 
   std::vector<uint32_t> never_run, never_stopped;
   for (uint32_t b = 0; b < w.block_count; b++) {
     const uint32_t a24 = w.blocks[b].addr24;
-    if (!reached.count(self | a24)) never_run.push_back(a24);
-    else if (!w.blocks[b].quiet && !stops.count(self | a24)) never_stopped.push_back(a24);
+    if (!reached.count(self | a24)) {
+      never_run.push_back(a24);
+    } else if (!w.blocks[b].quiet && in_slice.count(self | a24) && !stops.count(self | a24)) {
+      never_stopped.push_back(a24);
+    }
   }
   const CoverageGaps gaps = coverage_gaps_of(w.name);
   EXPECT_EQ(hex_list(never_run), hex_list(gaps.never_run)) << w.name << ": blocks no start state runs";
   EXPECT_EQ(hex_list(never_stopped), hex_list(gaps.never_stopped))
-      << w.name << ": blocks run whose deadline test no sweep stops at";
+      << w.name << ": blocks slice runs reach whose deadline test no sweep stops at";
 }
 
 // Each planned slot of each address a window starts a block at is filled

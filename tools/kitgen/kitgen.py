@@ -145,6 +145,9 @@ class Listing:
         self.x_below = {}     # (addr, state) -> the bound X starts below (flag xselN)
         self.data_bank = bank
         self.cells = {}       # (addr24, (lo, hi) or (0, 0)) -> the values the harness gives it
+        self.seeds = {}       # (lo, hi) or (0, 0) -> the start states the harness runs those entries from
+        self.rom_bytes = {}   # addr24 -> a cartridge byte outside every listing, for the harness
+        self.vram_events = []  # (VRAM word, addr24, value, (lo, hi) or (0, 0)): cells a VRAM transfer sets
         self.inline = set()   # entry rows whose branches stay in the body that reaches them
         for name, val in syms.items():
             m = re.fullmatch(r"([BQ])_([0-9A-F]{4})(?:_(\d+))?", name)
@@ -193,17 +196,40 @@ class Listing:
                     if pm:
                         self.pushed[(val, STATES[m.group(2)])] = int(pm.group(1) or 1)
                 continue
-            m = re.fullmatch(r"(H[CDPAX])_([0-9A-F_]+?)(?:_S([0-9A-F]{4})_([0-9A-F]{4}))?", name)
+            m = re.fullmatch(r"(H[CDPAXU])_([0-9A-F_]+?)(?:_W(\d+))?(?:_S([0-9A-F]{4})_([0-9A-F]{4}))?", name)
             if m:
-                # A harness cell, window-wide or for the entries lo..hi only.
-                scope = (int(m.group(3), 16), int(m.group(4), 16)) if m.group(3) else (0, 0)
+                # A harness cell, window-wide or for the entries lo..hi only;
+                # a weight names its value that many times.
+                scope = (int(m.group(4), 16), int(m.group(5), 16)) if m.group(4) else (0, 0)
                 f = [int(x, 16) for x in m.group(2).split("_")]
                 addr = {"HC": lambda: f[0],
                         "HP": lambda: 0xFE0000,  # a page for D
                         "HA": lambda: 0xFD0000,  # the accumulator's low byte at entry
                         "HX": lambda: 0xFC0000,  # X's low byte at entry
+                        "HU": lambda: 0xFB0000 | f[0],  # what a sound CPU port reads
                         "HD": lambda: 0xFF0000 | f[0]}[m.group(1)]()  # a direct-page cell: bank $FF stands for D
-                self.cells.setdefault((addr, scope), []).append(f[-1])
+                weight = int(m.group(3)) if m.group(3) else 1
+                if weight < 1:
+                    raise GenError(f"{name}: a weight of at least 1")
+                self.cells.setdefault((addr, scope), []).extend([f[-1]] * weight)
+                continue
+            m = re.fullmatch(r"HS_(\d+)(?:_S([0-9A-F]{4})_([0-9A-F]{4}))?", name)
+            if m:
+                scope = (int(m.group(2), 16), int(m.group(3), 16)) if m.group(2) else (0, 0)
+                if scope in self.seeds:
+                    raise GenError(f"{name}: a second seed count for the same entries")
+                self.seeds[scope] = int(m.group(1))
+                continue
+            m = re.fullmatch(r"HR_([0-9A-F]{6})_([0-9A-F]{2})", name)
+            if m:
+                a, v = int(m.group(1), 16), int(m.group(2), 16)
+                if self.rom_bytes.setdefault(a, v) != v:
+                    raise GenError(f"{name}: two harness bytes at ${a:06X}")
+                continue
+            m = re.fullmatch(r"HV_([0-9A-F]{4})_([0-9A-F]{6})_([0-9A-F]{2})(?:_S([0-9A-F]{4})_([0-9A-F]{4}))?", name)
+            if m:
+                scope = (int(m.group(4), 16), int(m.group(5), 16)) if m.group(4) else (0, 0)
+                self.vram_events.append((int(m.group(1), 16), int(m.group(2), 16), int(m.group(3), 16), scope))
                 continue
             if name == "KIT_DATA_BANK":
                 self.data_bank = val
@@ -850,13 +876,28 @@ def manifest(lst, routines):
         vals.extend(sorted(vs))
     out.append("static const uint8_t kCellValues[] = {" + (", ".join(h2(v) for v in vals) or "0") + "};")
     out.append("static const KitgenCell kCells[] = {" + (", ".join(cells) or "{0, 0, 0, 0, 0}") + "};")
+    def seeds_of(addr):
+        scoped = [n for (lo, hi), n in lst.seeds.items() if hi and lo <= addr <= hi]
+        if len(scoped) > 1:
+            raise GenError(f"${addr:04X}: two scoped seed counts apply")
+        return scoped[0] if scoped else lst.seeds.get((0, 0), 0)
+
+    out.append("static const KitgenVramEvent kVramEvents[] = {" + (", ".join(
+        f"{{{h4(v)}, {h6(a)}, {h2(x)}, {h4(lo)}, {h4(hi)}}}" for v, a, x, (lo, hi) in sorted(lst.vram_events))
+        or "{0, 0, 0, 0, 0}") + "};")
+    for a in lst.rom_bytes:
+        if a >> 16 == lst.bank and lst.covered(a & 0xFFFF):
+            raise GenError(f"${a:06X}: a harness byte inside the listing's own code")
+    out.append("static const KitgenRomByte kRomBytes[] = {" + (", ".join(
+        f"{{{h6(a)}, {h2(v)}}}" for a, v in sorted(lst.rom_bytes.items())) or "{0, 0}") + "};")
     ents = []
     for r in routines:
         key = (r.addr, r.state)
         ents.append(f"{{\"{r.name}\", {h6(lst.a24(r.addr))}, {r.state}, {r.name}, kKitgenReturn_{r.ret}, "
                     f"{'true' if r.sched else 'false'}, {'true' if key in lst.endless else 'false'}, "
                     f"{'true' if key in lst.binary else 'false'}, {'true' if key in lst.dpdb else 'false'}, "
-                    f"{lst.pushed.get(key, 0)}, {lst.y_below.get(key, 0)}, {lst.x_below.get(key, 0)}}}")
+                    f"{lst.pushed.get(key, 0)}, {lst.y_below.get(key, 0)}, {lst.x_below.get(key, 0)}, "
+                    f"{seeds_of(r.addr)}}}")
     out.append("static const KitgenEntry kEntries[] = {")
     for e in ents:
         out.append(f"  {e},")
@@ -864,7 +905,8 @@ def manifest(lst, routines):
     out.append(f"extern const KitgenWindow kKitgenWindow_{w};")
     out.append(f"const KitgenWindow kKitgenWindow_{w} = {{\"{w}\", {h2(lst.bank)}, {h2(lst.data_bank)}, kChunks, {len(chunks)}, kBlocks, "
                f"{len(blocks)}, kTables, {len(tables)}, kHandovers, {len(hands)}, kExternals, {len(ext)}, kEntries, "
-               f"{len(ents)}, kCells, {len(cells)}, kCellValues}};")
+               f"{len(ents)}, kCells, {len(cells)}, kCellValues, kVramEvents, {len(lst.vram_events)}, "
+               f"kRomBytes, {len(lst.rom_bytes)}}};")
     return "\n".join(out) + "\n"
 
 
