@@ -114,7 +114,8 @@ blk
   bne $910F
 blk
   iny
-; Template Y, completed by the byte pushed above the return.
+; Template Y, completed by the byte pushed above the return. Y starts below
+; 10 in the harness: the ten templates are all the offset table holds.
 entry fn_03_910F, M1X1, jsr, pushed_ysel10
 block $910F
   sty $F3

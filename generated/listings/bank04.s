@@ -1181,6 +1181,8 @@ block $8B87
   inc a
   sta $7F203C,x
 ; One row: the metatile's four tile words.
+; X starts below $200 in the harness (xsel512): an offset into the column
+; buffer, whose stores would otherwise reach past work RAM.
 entry fn_04_8BA4, M0X0, jsr, xsel512
 block $8BA4
   phx
@@ -1597,6 +1599,8 @@ loop:
 
 ; The frame, the block at $9DAD, the $0E21st block of $9DEB and the mode's
 ; extra blocks into the second buffer; the caller pushed DB, X and Y.
+; Never entered in decimal mode (binary): the chain's loops end on sums
+; that BCD adds do not reach.
 entry fn_04_93B4, M1X1, jsl, pushed3_binary
 block $93B4
   lda #$06
@@ -1673,6 +1677,8 @@ block $945E
   copy_words $AD9B
 ; The fill offset, the scene palettes, the colour set-up with $0756 at 1,
 ; then the display cells and BG2's vertical scroll.
+; Never entered in decimal mode (binary): the chain's loops end on sums
+; that BCD adds do not reach.
 entry fn_04_9483, M0X0, jsl, pushed3_binary
 block $9483
   sty $1A00
@@ -1782,6 +1788,8 @@ harness_cell $7E075F, $00
 harness_cell $7E075F, $03
 harness_cell $7E075F, $05
 harness_for_all
+; Never entered in decimal mode (binary): the chain's loops end on sums
+; that BCD adds do not reach.
 entry fn_04_95E2, M1X1, jsr, binary
 block $95E2
   lda $0E65
@@ -1811,6 +1819,8 @@ block $9606
 ; Fifteen palettes by the scene's list into the CGRAM mirror, the built-in
 ; one over colours 112-127 when $02F8 and $0753 ask for it, then the
 ; starting map offset.
+; Never entered in decimal mode (binary): the chain's loops end on sums
+; that BCD adds do not reach.
 entry fn_04_960A, M1X1, jsr, binary
 block $960A
   rep #$30
@@ -1913,6 +1923,8 @@ block $96C1
   dec $F3
   bra $96BD
 ; The column within the screen, the map, and the first columns.
+; Never entered in decimal mode (binary): the chain's loops end on sums
+; that BCD adds do not reach.
 entry fn_04_96CF, M0X0, jsr, binary
 block $96CF
   lda $0EEE
@@ -1973,6 +1985,9 @@ at $9723
 ; One 16-colour palette from $04:(dp $02) + Y to $1000 + X.
 .a16
 .i16
+; Y below $FF and X below $200 in the harness: a palette offset and a
+; mirror offset, so that neither the read nor the store reaches the I/O
+; range.
 entry bank_04_9724, M0X0, jsr, ysel255_xsel512
 block $9724
   lda #$0004
@@ -1994,6 +2009,8 @@ block $973B
 .i8
 
 ; The metatile map at $7F:3000: cleared, then the placement list decoded.
+; Never entered in decimal mode (binary): the chain's loops end on sums
+; that BCD adds do not reach.
 entry fn_04_973C, M1X1, jsr, binary
 block $973C
   phb
@@ -2002,6 +2019,8 @@ block $973C
   plb
   ldx #$00
 ; The clearing loop, with the caller's data bank pushed.
+; Never entered in decimal mode (binary): the chain's loops end on sums
+; that BCD adds do not reach.
 entry fn_04_9743, M1X1, jsr, pushed_binary
 block $9743
   stz $3000,x
@@ -2161,6 +2180,8 @@ block $9AB2
   bra $9ABA
 ; The colour's three fields as COLDATA bytes; the 16-bit stores overlap, so
 ; $0EE3 ends at 0. Colour 0 of the mirror is the scratch cell.
+; Y below $FF in the harness: a colour offset into the table, whose read
+; would otherwise reach the I/O range.
 entry fn_04_9AB7, M0X0, jsl, pushed2_ysel255
 block $9AB7
   lda $99ED,y
@@ -2446,7 +2467,9 @@ block $9C0E
   ldx $0EF7
   stx $04
 ; The row loop, also entered on its own with the loop's registers and
-; cells; its caller's return address is the frame's.
+; cells; its caller's return address is the frame's. Y starts below 200 in
+; the harness: the list's write offset, whose stores at $7F:0000 + Y would
+; otherwise run past bank $7F.
 entry fn_04_9C13, M0X0, jsr, ysel200
 block $9C13
   lda $7E2000,x
