@@ -181,7 +181,8 @@ blk
   sta $09
   sta $4200
   cli
-  .res $81A9 - *, $EA
+  bra $81A9
+  .res $81A9 - *, $FF
 ; The frame loop: wait for the vertical-blank handshake, read the pads,
 ; step the random state, send the sound requests; step mode may skip the
 ; frame's work.

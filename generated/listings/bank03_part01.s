@@ -582,10 +582,8 @@ blk
 : blk
   sta $0807,y
   ldx $9E
-  nop
-  nop
-  nop
-  nop
+  bra $8C17
+  .res $8C17 - *, $FF
 at $8C17
   rts
 

@@ -580,9 +580,8 @@ block $AE82
   and #$FE
   ora $00
   sta $0778
-  nop
-  nop
-  nop
+  bra $AECB
+  .res $AECB - *, $FF
 at $AECB
   jsr $AF0F
 block $AECE

@@ -1544,9 +1544,8 @@ blk
   iny
   tax
   lda $F4A4,x
-  nop
-  nop
-  nop
+  bra $F4F6
+  .res $F4F6 - *, $FF
 at $F4F6
   jsr $EC3C
 block $F4F9

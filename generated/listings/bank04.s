@@ -1395,20 +1395,8 @@ block $8CEE
   lda #$06
   sta $0773
   plb
-  nop
-  nop
-  nop
-  nop
-  nop
-  nop
-  nop
-  nop
-  nop
-  nop
-  nop
-  nop
-  nop
-  nop
+  bra $8D70
+  .res $8D70 - *, $FF
 at $8D70
   rtl
 
@@ -2426,10 +2414,9 @@ block $9BBC
   sta $0EFA
   lda $BA
   cmp #$0003
-  nop
-  nop
-  nop
-  bne $9BD1
+  bra :+
+  .res 1, $FF
+: bne $9BD1
 block $9BCE
   asl $0EFA
 block $9BD1
@@ -3232,16 +3219,8 @@ block $DE54
   sta $0F82
   stz $0F83
   stz $0717
-  nop
-  nop
-  nop
-  nop
-  nop
-  nop
-  nop
-  nop
-  nop
-  nop
+  bra $DE8A
+  .res $DE8A - *, $FF
 at $DE8A
   rtl
 
@@ -3449,10 +3428,8 @@ at fd43_site
   blk
   stz $0F89
 : blk
-  nop
-  nop
-  nop
-  nop
+  bra final_done
+  .res 2, $FF
 final_done:
   blk
   sep #$10

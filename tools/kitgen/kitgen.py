@@ -19,7 +19,10 @@ tables (T_addr_count), other named addresses (A_addr), interpreter-only
 routines (I__name) and entry rows that the bodies reaching them carry
 inline (IN_addr). The generator decodes the bytes from every entry,
 follows the control flow with the register widths, and writes one body per
-variant entry in which every guest instruction is one kit operation.
+variant entry in which every guest instruction is one kit operation. A BRA
+forward over nothing but unreachable $FF filler, to an address that starts
+no block, stays inside its block (the listing's way of leaving room before
+a named address without running filler).
 """
 import argparse
 import os
@@ -257,7 +260,7 @@ class Listing:
 # ---- decoding and flow ----------------------------------------------------------
 
 class Insn:
-    __slots__ = ("addr", "op", "mnem", "mode", "len", "operand", "m8", "x8", "after")
+    __slots__ = ("addr", "op", "mnem", "mode", "len", "operand", "m8", "x8", "after", "skip")
 
 
 # Instructions the interpreter runs at a hand-over: the block before them
@@ -360,6 +363,12 @@ class Routine:
                     self.follow(branch_target(i), m8, x8, todo, i, branch=True)
                     self.follow(nxt, m8, x8, todo, i, branch=False)
                     break
+                if mn == "BRA" and self.skips_filler(i):
+                    # Over unreachable filler to code that starts no block:
+                    # the path goes on in this block.
+                    i.skip = True
+                    a = branch_target(i)
+                    continue
                 if mn in ("BRA", "BRL") or (mn == "JMP" and i.mode == "abs"):
                     self.follow(branch_target(i), m8, x8, todo, i, branch=True)
                     break
@@ -408,6 +417,17 @@ class Routine:
                     todo.append((nxt, m8, x8))
                     break
                 a = nxt
+
+    def skips_filler(self, i):
+        """A forward BRA whose skipped bytes are all $FF filler (with no label
+        among them) to an address that starts no block."""
+        lst = self.lst
+        t = branch_target(i)
+        nxt = (i.addr + i.len) & 0xFFFF
+        if t <= nxt or t in lst.blocks or t in lst.handovers:
+            return False
+        gap = range(nxt, t)
+        return all(lst.byte(k) == 0xFF and k not in lst.blocks and k not in lst.named for k in gap)
 
     def follow(self, dest, m8, x8, todo, i, branch, must_block=False):
         self.pstack_at.setdefault((dest, m8, x8), tuple(self.pstack))
@@ -604,6 +624,8 @@ class Emitter:
             e(f"kit_sep(cpu, {h2(i.operand)});")
         elif mn in ("NOP", "WDM"):
             e("// " + mn)
+        elif mn == "BRA" and getattr(i, "skip", False):
+            e(f"// BRA over filler to ${branch_target(i):04X}")
         elif mn == "PLP":
             nxt = (i.addr + i.len) & 0xFFFF
             st = (2 if i.after[0] else 0) | (1 if i.after[1] else 0)
