@@ -16,6 +16,7 @@ uint32_t bank_04_871F_M1X1(CpuState* cpu);
 uint32_t bank_04_8596_M1X1(CpuState* cpu);
 uint32_t bank_04_8600_M1X1(CpuState* cpu);
 uint32_t bank_04_8640_M1X1(CpuState* cpu);
+uint32_t bank_04_8650_M1X1(CpuState* cpu);
 uint32_t bank_04_86DF_M1X1(CpuState* cpu);
 uint32_t bank_04_8817_M1X0(CpuState* cpu);
 uint32_t bank_04_DE2D_M1X1(CpuState* cpu);
@@ -639,6 +640,60 @@ TEST_F(Bank04, TransitionStep) {
     EXPECT_EQ(ram(0x0B9A), c.radius_after) << c.name;
     EXPECT_EQ(ram(0x1600), c.port0) << c.name;
     EXPECT_EQ(ram(0x0772), c.state) << c.name;
+  }
+}
+
+// $8650: the port-3 commands by the entry's flag byte ($2C, then bit 4),
+// sprite 0 from ROM with the mode added in the caller's decimal mode, the
+// count's bit 4 into $0C00, the cells the bit-4 path clears and presets.
+TEST_F(Bank04, SceneSetUpByTheEntryFlags) {
+  struct Case {
+    const char* name;
+    uint8_t sel, flags, mode;  // $0753, the flag byte $0FF6 + sel, $0F06
+    bool decimal;
+    uint8_t port3, count, mode_after, y1, c00;  // $1603, $0B78, $0F06, $0801, $0C00
+    bool bit4;                                   // the resets ran
+    uint8_t e75f, e75a, e75d;
+    uint16_t cleared;  // the first of the seven cells cleared at $07CE + X and $07DA + X
+  } cases[] = {
+      {"neither test", 0, 0x00, 0x05, false, 0x77, 0x10, 0x05, 0x0C, 3, false, 0x99, 0x99, 0x99, 0},
+      {"neither, decimal mode", 0, 0x00, 0x05, true, 0x77, 0x10, 0x05, 0x12, 3, false, 0x99, 0x99, 0x99, 0},
+      {"$2C only", 0, 0x04, 0x05, false, 0x01, 0x01, 0x15, 0x1C, 2, false, 0x99, 0x99, 0x99, 0},
+      {"both: $29 stays", 0, 0x14, 0x05, false, 0x29, 0x01, 0x15, 0x1C, 2, true, 0x00, 0x99, 0x99, 0x02},
+      {"bit 4 only, mode 0", 1, 0x10, 0x00, false, 0x29, 0x10, 0x00, 0x07, 3, true, 0x99, 0x04, 0x9A, 0x10},
+  };
+  for (const Case& c : cases) {
+    boot([](Prog2Image& img) { img.put(0x0486D9, {0x02, 0x10, 0x11, 0x07, 0x33, 0x44}); });
+    for (uint16_t a = 0x07CE; a < 0x0800; a++) ram(a) = 0xEE;
+    for (uint16_t a : {0x075A, 0x075B, 0x075C, 0x075D, 0x075E, 0x075F, 0x0760}) ram(a) = 0x99;
+    ram(0x0753) = c.sel;
+    ram(0x0FF6 + c.sel) = c.flags;
+    ram(0x0F06) = c.mode;
+    ram(0x1603) = 0x77;
+    ram(0x0B78) = 0x0F;
+    g_cpu.flag_d = c.decimal;
+    g_cpu.PB = 0x04;
+    returned(call(bank_04_8650_M1X1, 3), c.name);
+    EXPECT_EQ(ram(0x1603), c.port3) << c.name;
+    EXPECT_EQ(ram(0x0B78), c.count) << c.name;
+    EXPECT_EQ(ram(0x0F06), c.mode_after) << c.name;
+    EXPECT_EQ(ram(0x0800), 0x11) << c.name;
+    EXPECT_EQ(ram(0x0801), c.y1) << c.name;
+    EXPECT_EQ(ram(0x0802), 0x33) << c.name;
+    EXPECT_EQ(ram(0x0803), 0x44) << c.name;
+    EXPECT_EQ(ram(0x0C00), c.c00) << c.name;
+    for (uint16_t a : {0x075B, 0x075C, 0x075E, 0x0760}) EXPECT_EQ(ram(a), c.bit4 ? 0 : 0x99) << c.name << std::hex << a;
+    EXPECT_EQ(ram(0x075F), c.e75f) << c.name;
+    EXPECT_EQ(ram(0x075A), c.e75a) << c.name;
+    EXPECT_EQ(ram(0x075D), c.e75d) << c.name;
+    for (uint16_t k = 0; k < 0x32; k++) {
+      const bool cleared = c.bit4 && ((k >= c.cleared && k < c.cleared + 7) || (k >= c.cleared + 12 && k < c.cleared + 19));
+      ASSERT_EQ(ram(0x07CE + k), cleared ? 0 : 0xEE) << c.name << " $" << std::hex << 0x07CE + k;
+    }
+    if (c.bit4) {
+      EXPECT_EQ(g_cpu.X, 2) << c.name;
+    }
+    EXPECT_EQ(g_cpu.DB, 0x03) << c.name;
   }
 }
 
