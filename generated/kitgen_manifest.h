@@ -72,6 +72,12 @@ struct KitgenRomByte {
   uint32_t addr24;
   uint8_t value;
 };
+// The widths (m << 1) | x a PLP leaves the translated path in, by those it
+// is reached with; other widths after it go on on the interpreter.
+struct KitgenPlp {
+  uint32_t addr24;
+  uint8_t before, after;
+};
 struct KitgenWindow {
   const char* name;
   uint8_t bank;
@@ -95,6 +101,8 @@ struct KitgenWindow {
   uint32_t vram_event_count;
   const KitgenRomByte* rom_bytes;
   uint32_t rom_byte_count;
+  const KitgenPlp* plps;
+  uint32_t plp_count;
 };
 
 extern const KitgenWindow* const kKitgenWindows[];

@@ -762,6 +762,17 @@ KIT_INLINE uint32_t kit_fall_into_untranslated(KitFrame& f, uint16_t addr) {
   return interp_tier_dispatch_balanced(cpu, at, at, f.v, f.k, 1);
 }
 
+// A hand-over in the middle of a block (after PLP or XCE left the path's
+// widths or native mode): the block's count gives back the rest base
+// cycles of the instructions after it, which the interpreter now runs and
+// charges itself.
+KIT_INLINE uint32_t kit_hand_over_in_block(KitFrame& f, uint16_t addr, uint32_t rest) {
+  CpuState* cpu = f.cpu;
+  cpu->cycles -= rest;
+  cpu->master_cycles -= (uint64_t)rest * kit_rate(cpu);
+  return kit_fall_into_untranslated(f, addr);
+}
+
 // JMP (abs) / JML [abs]: a jump to a target read at run time (the pointer
 // in bank 0), a tail transfer to the dispatch table's variant for the live
 // flags, else to the interpreter.

@@ -18,6 +18,13 @@
 #include "snes/video/ppu.h"
 #include "snes/machine/snes.h"
 
+extern const KitgenWindow kKitgenWindow_bank3E_kit_ops;
+
+uint32_t harness_window_count() { return kKitgenWindowCount + 1; }
+const KitgenWindow* harness_window(uint32_t i) {
+  return i < kKitgenWindowCount ? kKitgenWindows[i] : &kKitgenWindow_bank3E_kit_ops;
+}
+
 namespace {
 
 constexpr uint32_t kImageSize = 0x200000;  // 2 MiB LoROM, banks $00-$3F
@@ -35,6 +42,7 @@ std::vector<const KitgenExternal*> s_externals;  // those given a stand-in
 std::vector<std::map<uint32_t, const KitgenBlock*>> s_blocks;
 std::map<uint32_t, uint32_t> s_tables;           // addr24 -> known entries
 std::map<uint32_t, bool> s_handovers;
+std::map<uint32_t, uint8_t> s_plp_after;  // addr24 << 2 | widths before -> widths the translation keeps after
 std::map<uint32_t, const KitgenEntry*> s_entries;  // addr24 << 2 | state
 std::map<uint32_t, uint32_t> s_entry_window;       // the same key -> the window declaring it
 std::vector<HarnessIoWrite> s_io_log;             // the running case's hardware writes
@@ -87,8 +95,8 @@ void log_io_write(uint8_t bank, uint16_t addr, uint8_t value) {
 uint32_t rom_offset(uint32_t a24) { return ((a24 >> 16) & 0x3F) << 15 | (a24 & 0x7FFF); }
 
 bool covered(uint32_t a24) {
-  for (uint32_t w = 0; w < kKitgenWindowCount; w++) {
-    const KitgenWindow* win = kKitgenWindows[w];
+  for (uint32_t w = 0; w < harness_window_count(); w++) {
+    const KitgenWindow* win = harness_window(w);
     for (uint32_t c = 0; c < win->chunk_count; c++)
       if (a24 >= win->chunks[c].addr24 && a24 < win->chunks[c].addr24 + win->chunks[c].size) return true;
   }
@@ -136,30 +144,31 @@ void build_image() {
   s_image[0x7FD7] = 0x0B;  // 2 MiB
   s_image[0x7FD8] = 0x03;  // 8 KiB battery RAM
   s_image[0x7FDA] = 0x33;
-  for (uint32_t w = 0; w < kKitgenWindowCount; w++) {
-    const KitgenWindow* win = kKitgenWindows[w];
+  for (uint32_t w = 0; w < harness_window_count(); w++) {
+    const KitgenWindow* win = harness_window(w);
     for (uint32_t c = 0; c < win->chunk_count; c++)
       std::memcpy(&s_image[rom_offset(win->chunks[c].addr24)], win->chunks[c].bytes, win->chunks[c].size);
     s_blocks.emplace_back();
     for (uint32_t b = 0; b < win->block_count; b++) s_blocks[w][win->blocks[b].addr24] = &win->blocks[b];
     for (uint32_t t = 0; t < win->table_count; t++) s_tables[win->tables[t].addr24] = win->tables[t].known;
     for (uint32_t h = 0; h < win->handover_count; h++) s_handovers[win->handovers[h]] = true;
+    for (uint32_t p = 0; p < win->plp_count; p++) s_plp_after[win->plps[p].addr24 << 2 | win->plps[p].before] = win->plps[p].after;
     for (uint32_t e = 0; e < win->entry_count; e++) {
       s_entries[win->entries[e].addr24 << 2 | win->entries[e].state] = &win->entries[e];
       s_entry_window[win->entries[e].addr24 << 2 | win->entries[e].state] = w;
     }
   }
   // The cartridge bytes the listings give for tables outside them.
-  for (uint32_t w = 0; w < kKitgenWindowCount; w++)
-    for (uint32_t b = 0; b < kKitgenWindows[w]->rom_byte_count; b++) {
-      const KitgenRomByte& rb = kKitgenWindows[w]->rom_bytes[b];
+  for (uint32_t w = 0; w < harness_window_count(); w++)
+    for (uint32_t b = 0; b < harness_window(w)->rom_byte_count; b++) {
+      const KitgenRomByte& rb = harness_window(w)->rom_bytes[b];
       if (!covered(rb.addr24)) s_image[rom_offset(rb.addr24)] = rb.value;
     }
   // Stand-ins: JSL to the logger, then the return the callers expect.
   std::map<uint32_t, const KitgenExternal*> ext;
-  for (uint32_t w = 0; w < kKitgenWindowCount; w++)
-    for (uint32_t e = 0; e < kKitgenWindows[w]->external_count; e++) {
-      const KitgenExternal& x = kKitgenWindows[w]->externals[e];
+  for (uint32_t w = 0; w < harness_window_count(); w++)
+    for (uint32_t e = 0; e < harness_window(w)->external_count; e++) {
+      const KitgenExternal& x = harness_window(w)->externals[e];
       if (!covered(x.addr24)) ext.emplace(x.addr24, &x);
     }
   uint32_t last = 0;
@@ -175,6 +184,10 @@ void build_image() {
   }
   put(0x00FFFC, {0x00, 0xFF});
   put(0x00FF00, {0xDB});  // STP at the reset vector
+  // BRK and COP (native mode) return at once, past their signature byte.
+  put(0x00FFE4, {0x10, 0xFF});
+  put(0x00FFE6, {0x10, 0xFF});
+  put(0x00FF10, {0x40});
   // The callers' code after the call the harness makes (return address
   // $9002 in the caller's bank): a return the runtime hands on to the
   // interpreter there (from an entry whose frame holds more than its return
@@ -693,6 +706,7 @@ class Stepper {
     }
     const uint32_t rate_before = rate();
     const uint32_t base = kit_op_cycles(op, s_in->flag_m, s_in->flag_x);
+    const uint8_t widths_before = live_state();
     const int32_t n = interp816_runOpcode(s_in);
     spend(base, (uint32_t)n, rate_before);
     bool forced = false;
@@ -751,6 +765,12 @@ class Stepper {
     }
     if (op == 0x60 || op == 0x6B || op == 0x40) return !end_activation(0, false);
     if (op == 0xFB && s_in->flag_e) handover_next_ = true;
+    if (op == 0x28) {
+      // A PLP into other widths than the translation keeps after it: the
+      // rest goes on on the interpreter, as the translated PLP hands over.
+      auto it = s_plp_after.find(pc24 << 2 | widths_before);
+      if (it != s_plp_after.end() && it->second != live_state()) handover_next_ = true;
+    }
     return true;
   }
 

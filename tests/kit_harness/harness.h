@@ -60,6 +60,11 @@ struct HarnessCase {
   uint64_t deadline;
 };
 
+// The windows the harness runs: every landed listing window, then its own
+// window of the instructions no landed routine uses (bank $3E).
+uint32_t harness_window_count();
+const KitgenWindow* harness_window(uint32_t i);
+
 // Builds the machine once over an image holding every window and the
 // stand-ins for the targets outside them.
 void harness_boot();

@@ -43,7 +43,7 @@ class HarnessRuns : public ::testing::Test {
 
 class KitHarness : public HarnessRuns, public ::testing::WithParamInterface<uint32_t> {
  protected:
-  const KitgenWindow& window() const { return *kKitgenWindows[GetParam()]; }
+  const KitgenWindow& window() const { return *harness_window(GetParam()); }
 };
 
 TEST_P(KitHarness, EveryEntryAgreesWithItsListing) {
@@ -199,8 +199,8 @@ TEST(KitHarnessWrites, OrderAndPresenceOfHardwareWritesCount) {
   g_trovik_stack_top = 0;
 }
 
-std::string window_name(const ::testing::TestParamInfo<uint32_t>& info) { return kKitgenWindows[info.param]->name; }
+std::string window_name(const ::testing::TestParamInfo<uint32_t>& info) { return harness_window(info.param)->name; }
 
-INSTANTIATE_TEST_SUITE_P(Windows, KitHarness, ::testing::Range(0u, kKitgenWindowCount), window_name);
+INSTANTIATE_TEST_SUITE_P(Windows, KitHarness, ::testing::Range(0u, harness_window_count()), window_name);
 
 }  // namespace

@@ -260,7 +260,7 @@ class Listing:
 # ---- decoding and flow ----------------------------------------------------------
 
 class Insn:
-    __slots__ = ("addr", "op", "mnem", "mode", "len", "operand", "m8", "x8", "after", "skip")
+    __slots__ = ("addr", "op", "mnem", "mode", "len", "operand", "m8", "x8", "after", "skip", "rest")
 
 
 # Instructions the interpreter runs at a hand-over: the block before them
@@ -630,10 +630,10 @@ class Emitter:
             nxt = (i.addr + i.len) & 0xFFFF
             st = (2 if i.after[0] else 0) | (1 if i.after[1] else 0)
             e("kit_plp(cpu);")
-            e(f"if (kit_state_of(cpu) != {st}) return kit_fall_into_untranslated(f, {h4(nxt)});")
+            e(f"if (kit_state_of(cpu) != {st}) return kit_hand_over_in_block(f, {h4(nxt)}, {i.rest});")
         elif mn == "XCE":
             nxt = (i.addr + i.len) & 0xFFFF
-            e(f"if (kit_xce(cpu)) return kit_fall_into_untranslated(f, {h4(nxt)});")
+            e(f"if (kit_xce(cpu)) return kit_hand_over_in_block(f, {h4(nxt)}, {i.rest});")
         elif mn in ("MVN", "MVP"):
             dst, src = i.operand & 0xFF, i.operand >> 8
             e(f"kit_move(cpu, {h2(dst)}, {h2(src)}, {1 if mn == 'MVN' else -1});")
@@ -699,6 +699,10 @@ class Emitter:
             last = idx == len(insns) - 1
             mn = i.mnem
             nxt = (i.addr + i.len) & 0xFFFF
+            # What the block's count holds of the instructions after this
+            # one: a hand-over here gives it back (the interpreter charges
+            # what it runs).
+            i.rest = block_cycles(lst.cycles, insns[idx + 1:])
             if self.insn(i):
                 if last:
                     st = after_state(i, i.m8, i.x8)
@@ -907,6 +911,19 @@ def manifest(lst, routines):
     out.append("static const KitgenVramEvent kVramEvents[] = {" + (", ".join(
         f"{{{h4(v)}, {h6(a)}, {h2(x)}, {h4(lo)}, {h4(hi)}}}" for v, a, x, (lo, hi) in sorted(lst.vram_events))
         or "{0, 0, 0, 0, 0}") + "};")
+    # The widths each PLP leaves the path in, by the widths it is reached
+    # with: other widths after it hand over to the interpreter.
+    plps = {}
+    for r in routines:
+        for insns in r.blocks.values():
+            for i in insns:
+                if i.mnem == "PLP":
+                    before = (2 if i.m8 else 0) | (1 if i.x8 else 0)
+                    after = (2 if i.after[0] else 0) | (1 if i.after[1] else 0)
+                    if plps.setdefault((i.addr, before), after) != after:
+                        raise GenError(f"${i.addr:04X}: PLP expects two widths after it on paths of the same widths")
+    out.append("static const KitgenPlp kPlps[] = {" + (", ".join(
+        f"{{{h6(lst.a24(a))}, {b}, {x}}}" for (a, b), x in sorted(plps.items())) or "{0, 0, 0}") + "};")
     for a in lst.rom_bytes:
         if a >> 16 == lst.bank and lst.covered(a & 0xFFFF):
             raise GenError(f"${a:06X}: a harness byte inside the listing's own code")
@@ -928,7 +945,7 @@ def manifest(lst, routines):
     out.append(f"const KitgenWindow kKitgenWindow_{w} = {{\"{w}\", {h2(lst.bank)}, {h2(lst.data_bank)}, kChunks, {len(chunks)}, kBlocks, "
                f"{len(blocks)}, kTables, {len(tables)}, kHandovers, {len(hands)}, kExternals, {len(ext)}, kEntries, "
                f"{len(ents)}, kCells, {len(cells)}, kCellValues, kVramEvents, {len(lst.vram_events)}, "
-               f"kRomBytes, {len(lst.rom_bytes)}}};")
+               f"kRomBytes, {len(lst.rom_bytes)}, kPlps, {len(plps)}}};")
     return "\n".join(out) + "\n"
 
 
