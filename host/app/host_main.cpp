@@ -56,16 +56,6 @@
 #include "snes/audio/msu1.h"
 #include "snes/machine/rom_loader.h"
 
-char g_window_title[128];
-char g_launcher_title[160];
-const char* g_program_path = nullptr;
-const char* g_active_config_file = nullptr;
-uint8_t g_rom_sha256[32];
-uint32_t g_rom_crc32 = 0;
-int g_rom_identity_ok = 0;
-const char* g_rom_path = nullptr;
-int g_mods_ready = 0;
-char g_mod_state_path[1100];
 // The SPC player object belongs to the runtime core (its reset runs with every console reset).
 struct SpcPlayer;
 extern SpcPlayer* g_spc_player;

@@ -11,7 +11,6 @@
 #include "host/audio/host_audio.h"
 #include "host/base/host_globals.h"
 #include "host/input/host_input.h"
-#include "host/app/host_main.h"
 #include "host/base/host_paths.h"
 #include "host/base/host_relaunch.h"
 #include "host/base/host_report.h"

@@ -6,7 +6,7 @@
 #include "host/base/host_contract.h"
 #include "host/audio/host_audio.h"
 #include "host/config/host_commands.h"
-#include "host/app/host_main.h"
+#include "host/base/host_globals.h"
 #include "host/base/host_paths.h"
 #include "host/config/keybinds.h"
 #include "host/config/qvr_config.h"

@@ -12,7 +12,6 @@
 #include "host/audio/host_audio.h"
 #include "host/base/host_globals.h"
 #include "host/input/host_input.h"
-#include "host/app/host_main.h"
 #include "host/base/host_report.h"
 #include "host/base/host_switches.h"
 #include "host/video/picture_dumps.h"

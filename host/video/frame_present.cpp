@@ -6,7 +6,6 @@
 #include "host/base/host_contract.h"
 #include "host/base/host_globals.h"
 #include "host/input/host_input.h"
-#include "host/app/host_main.h"
 #include "host/base/host_clock.h"
 #include "host/base/host_profile.h"
 #include "host/config/keybinds.h"
