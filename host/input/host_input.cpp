@@ -32,8 +32,6 @@ bool g_fullscreen_changed = false;
 GamepadSlot g_gamepad[kGamepadSlots];
 PadGesture g_menu_gesture_pad, g_menu_gesture_guide, g_rewind_gesture, g_launcher_gesture;
 
-void sdl_renderer_dim_once();
-
 // ---- commands ----
 
 void host_load_slot(int slot) {
