@@ -273,6 +273,15 @@ void host_input_empty_slots() {
   }
 }
 
+void host_input_reopen_gamepads() {
+  for (auto& g : g_gamepad)
+    if (g.joystick) SDL_CloseJoystick(g.joystick);
+  host_input_empty_slots();
+  g_pad_buttons = 0;
+  for (auto& w : g_seat_pad) w = 0;
+  OpenAllGamepads();
+}
+
 static int gamepad_seats() {
   int n = g_game ? g_game->players : 2;
   return n < 2 ? 2 : n > 8 ? 8 : n;

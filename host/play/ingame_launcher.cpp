@@ -16,6 +16,7 @@
 #include "host/base/host_report.h"
 #include "host/base/host_switches.h"
 #include "host/play/launcher_bridge.h"
+#include "host/play/live_settings.h"
 #include "host/video/picture_dumps.h"
 #include "host/config/qvr_config.h"
 #include "host/video/renderer.h"
