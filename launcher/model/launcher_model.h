@@ -424,6 +424,9 @@ void launcher_model_set_source(LauncherModel* m, int player, int kind, int devic
 int launcher_model_cycle_player_src(LauncherModel* m, int player);
 void launcher_model_set_pad_mode(LauncherModel* m, int player, int mode);
 int launcher_model_active_button_count(const LauncherModel* m, int player);
+// Players the screens show: the player count, 1..8, but two on a
+// PlayStation without the multitap.
+int launcher_model_visible_player_count(const LauncherModel* m);
 void launcher_model_set_deadzone(LauncherModel* m, int player, int value);
 int launcher_model_deadzone_delta(LauncherModel* m, int player, int delta);
 void launcher_model_set_mouse_source(LauncherModel* m, int on);
