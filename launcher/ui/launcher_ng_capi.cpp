@@ -2,6 +2,7 @@
 // builds the model for this run, runs the UI loop, remembers the size, hands
 // the settings back and reports what the player chose. A waiting online-play
 // launch record takes a window-less path instead.
+#include "launcher/jobs/launcher_model_init.h"
 #include "launcher/ui/launcher_ng_capi.h"
 
 #include <SDL3/SDL.h>

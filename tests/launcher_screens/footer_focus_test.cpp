@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "launcher/jobs/launcher_model_init.h"
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/ui/launcher_imgui.h"
 #include "launcher/model/launcher_model.h"

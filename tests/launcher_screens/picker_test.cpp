@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/jobs/launcher_model_init.h"
 #include "launcher/ui/launcher_imgui.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/platform/launcher_pick.h"

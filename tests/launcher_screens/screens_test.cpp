@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/jobs/launcher_model_init.h"
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/ui/launcher_imgui.h"
 #include "launcher/model/launcher_model.h"

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "launcher/jobs/launcher_model_init.h"
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/ui/launcher_imgui.h"
 #include "launcher/jobs/launcher_media.h"

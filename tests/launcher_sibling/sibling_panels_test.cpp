@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "launcher/jobs/launcher_model_init.h"
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/binds/launcher_binds.h"
 #include "launcher/binds/launcher_binds_nes.h"
