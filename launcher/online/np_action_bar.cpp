@@ -8,6 +8,7 @@
 #include "launcher/online/np_actions.h"
 #include "launcher/online/np_common.h"
 #include "launcher/online/np_views.h"
+#include "launcher/widgets/launcher_widgets.h"
 #include "launcher/online/np_views_internal.h"
 
 using namespace np_ui;

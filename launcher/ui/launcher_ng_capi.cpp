@@ -16,6 +16,7 @@
 
 #include "launcher/model/launcher_config.h"
 #include "launcher/ui/launcher_imgui.h"
+#include "launcher/widgets/launcher_theme.h"
 #include "launcher/mods/launcher_mod_visibility.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/platform/launcher_pickers.h"

@@ -15,6 +15,7 @@
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/model/launcher_config.h"
 #include "launcher/ui/launcher_imgui.h"
+#include "launcher/widgets/launcher_theme.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/model/system_profile.h"
 #include "tests/common/imgui_headless.h"

@@ -13,6 +13,7 @@
 #include "launcher/binds/launcher_binds_psx.h"
 #include "launcher/jobs/launcher_device_options.h"
 #include "launcher/ui/launcher_imgui.h"
+#include "launcher/widgets/launcher_widgets.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/binds/launcher_pad_store.h"
 #include "launcher/ui/launcher_sibling_ui.h"
