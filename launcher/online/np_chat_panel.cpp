@@ -5,7 +5,7 @@
 #include "launcher/widgets/emoji_display.h"
 #include "launcher/model/launcher_model_internal.h"
 #include "launcher/online/np_actions.h"
-#include "launcher/online/np_views_internal.h"
+#include "launcher/widgets/view_text.h"
 #include "launcher/online/np_widgets.h"
 
 using namespace np_ui;

@@ -12,7 +12,7 @@
 #include "launcher/mods/mod_views_internal.h"
 #include "launcher/online/np_lobby.h"
 #include "launcher/online/np_room.h"
-#include "launcher/online/np_views_internal.h"
+#include "launcher/widgets/view_text.h"
 
 using namespace np_ui;
 using RERIReriru::TrovikLauncherCModProvider;

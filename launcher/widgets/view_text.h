@@ -1,4 +1,4 @@
-// Colours and text helpers shared by the online-play and mods views.
+// Role colours and text helpers the online-play and mods views share.
 #pragma once
 
 #include "launcher/widgets/imgui_compat.h"
