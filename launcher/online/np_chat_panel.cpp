@@ -2,6 +2,7 @@
 // (ignored senders hidden), scrolled to new lines, and the input line.
 #include <cstring>
 
+#include "launcher/online/np_common.h"
 #include "launcher/widgets/emoji_display.h"
 #include "launcher/model/launcher_model_internal.h"
 #include "launcher/online/np_actions.h"

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "launcher/online/np_common.h"
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/mods/launcher_mod_visibility.h"
 #include "launcher/model/launcher_model_internal.h"
