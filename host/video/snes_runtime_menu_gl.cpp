@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/ui/launcher_imgui.h"
+#include "launcher/widgets/launcher_theme.h"
 #include "launcher/ui/runtime_ui_imgui.h"
 
 namespace {

@@ -39,6 +39,22 @@ inline const char* lm_file_name_part(const char* path) {
   return s ? s + 1 : path;
 }
 
+inline bool lm_opens_for_reading(const char* path) {
+  if (!path || !path[0]) return false;
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+// A disc's companion file ("*.sbi", any case), not an image.
+inline bool lm_ends_with_sbi(const char* p) {
+  size_t n = std::strlen(p);
+  if (n <= 3) return false;
+  const char* e = p + n - 4;
+  return e[0] == '.' && (e[1] | 0x20) == 's' && (e[2] | 0x20) == 'b' && (e[3] | 0x20) == 'i';
+}
+
 // Index of v in list, -1 when absent.
 inline int lm_index_of(const int* list, int n, int v) {
   for (int i = 0; i < n; ++i)

@@ -10,7 +10,6 @@
 
 #include "runtime/base/rom_image.h"
 #include "runtime/base/crc32.h"
-#include "launcher/jobs/launcher_media_internal.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/model/launcher_model_internal.h"
 #include "runtime/base/sha1.h"

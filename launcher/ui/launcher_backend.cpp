@@ -17,6 +17,8 @@
 #include "launcher/widgets/emoji_display.h"
 #include "launcher/binds/launcher_binds.h"
 #include "launcher/ui/launcher_imgui.h"
+#include "launcher/widgets/launcher_widgets.h"
+#include "launcher/mods/launcher_mod_commit.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/platform/trovik_emoji.h"
 #include "launcher/online/trovik_moderation.h"

@@ -2,6 +2,7 @@
 // builds the model for this run, runs the UI loop, remembers the size, hands
 // the settings back and reports what the player chose. A waiting online-play
 // launch record takes a window-less path instead.
+#include "launcher/jobs/launcher_model_init.h"
 #include "launcher/ui/launcher_ng_capi.h"
 
 #include <SDL3/SDL.h>
@@ -15,6 +16,7 @@
 
 #include "launcher/model/launcher_config.h"
 #include "launcher/ui/launcher_imgui.h"
+#include "launcher/widgets/launcher_theme.h"
 #include "launcher/mods/launcher_mod_visibility.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/platform/launcher_pickers.h"

@@ -14,7 +14,9 @@
 #include "launcher/model/launcher_model.h"
 #include "launcher/model/launcher_model_internal.h"
 #include "launcher/platform/launcher_pick.h"
+#include "launcher/ui/launcher_imgui.h"
 #include "launcher/ui/launcher_sibling_ui.h"
+#include "launcher/widgets/launcher_widgets.h"
 
 namespace {
 

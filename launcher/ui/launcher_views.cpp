@@ -9,6 +9,8 @@
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/model/launcher_i18n.h"
 #include "launcher/ui/launcher_imgui.h"
+#include "launcher/widgets/launcher_widgets.h"
+#include "launcher/mods/launcher_mod_commit.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/mods/launcher_mod_visibility.h"
 #include "launcher/ui/launcher_setup_wizard.h"

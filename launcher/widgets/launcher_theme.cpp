@@ -1,5 +1,7 @@
 // The launcher's palettes and metrics, asset paths, and the font atlas and
 // style rebuilt for each display scale.
+#include "launcher/widgets/launcher_theme.h"
+
 #include <SDL3/SDL.h>
 
 #include <cmath>
@@ -12,7 +14,6 @@
 
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/widgets/emoji_display.h"
-#include "launcher/ui/launcher_imgui.h"
 #include "launcher/platform/trovik_emoji.h"
 
 

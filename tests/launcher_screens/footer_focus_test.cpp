@@ -8,8 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "launcher/jobs/launcher_model_init.h"
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/ui/launcher_imgui.h"
+#include "launcher/widgets/launcher_widgets.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/platform/launcher_pick.h"
 #include "tests/common/imgui_headless.h"

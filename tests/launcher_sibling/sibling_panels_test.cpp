@@ -6,12 +6,14 @@
 #include <memory>
 #include <string>
 
+#include "launcher/jobs/launcher_model_init.h"
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/binds/launcher_binds.h"
 #include "launcher/binds/launcher_binds_nes.h"
 #include "launcher/binds/launcher_binds_psx.h"
 #include "launcher/jobs/launcher_device_options.h"
 #include "launcher/ui/launcher_imgui.h"
+#include "launcher/widgets/launcher_widgets.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/binds/launcher_pad_store.h"
 #include "launcher/ui/launcher_sibling_ui.h"

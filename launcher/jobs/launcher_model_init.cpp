@@ -1,6 +1,8 @@
 // Opening and closing one launcher run's model: init copies the descriptor's
 // offers, normalises the working settings, picks the profile and the
 // cartridge path; commit hands the settings back and remembers the image.
+#include "launcher/jobs/launcher_model_init.h"
+
 #include <cstring>
 
 #include "launcher/jobs/launcher_jobs.h"

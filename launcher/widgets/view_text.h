@@ -1,9 +1,9 @@
-// Colours and text helpers shared by the online-play and mods views.
+// Role colours and text helpers the online-play and mods views share.
 #pragma once
 
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/model/launcher_i18n.h"
-#include "launcher/ui/launcher_imgui.h"
+#include "launcher/widgets/launcher_theme.h"
 
 namespace np_ui {
 
