@@ -80,16 +80,12 @@ void SnesEnterNativeMode() {
   g_snes_cpu->flag_d = g_snes_cpu->flag_x = g_snes_cpu->flag_m = 0;
 }
 
-// ---- PPU's view of the machine ----
+// The PPU and audio telemetry stamp their records with the frame step's
+// counter wherever the frame step is part of the program, machine or not.
+static int32_t ppu_frame() { return snes_frame_counter; }
+static const PpuMachineLink k_ppu_frame = {nullptr, nullptr, ppu_frame, nullptr};
+[[maybe_unused]] static const bool s_ppu_frame = (ppu_set_machine_defaults(&k_ppu_frame), true);
 
-static int link_line() { return g_snes ? g_snes->vPos : 0; }
-static int link_cycle() { return g_snes ? g_snes->hPos : 0; }
-static int32_t link_frame() { return snes_frame_counter; }
-static uint8_t link_hdmaen() { return g_rerireriru_last_hdmaen; }
-static const PpuMachineLink k_ppu_link = {link_line, link_cycle, link_frame, link_hdmaen};
-
-// Audio telemetry stamps its events with the frame step's counter wherever
-// the frame step is part of the program, machine or not.
 static uint32_t audio_frame() { return (uint32_t)snes_frame_counter; }
 [[maybe_unused]] static const bool s_audio_frame_probe = (audio_trace_set_frame_probe(audio_frame), true);
 
@@ -110,7 +106,7 @@ Snes* SnesInit(const uint8_t* image, int size) {
   g_snes_cpu = snes->cpu;
   g_dma = snes->dma;
   g_ppu = snes->ppu;
-  ppu_set_machine_link(&k_ppu_link);
+  ppu_set_machine_link(nullptr);  // a test's link does not outlive a new machine
   audio_trace_set_beam_probe(interp_bridge_beam_view);
   if (size != 0 && image) {
     if (!snes_loadRom(snes, image, size)) return nullptr;
