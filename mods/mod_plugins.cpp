@@ -5,6 +5,7 @@
 #include "mods/mod_hooks.h"
 #include "mods/mod_internal.h"
 #include "mods/mod_runtime_host.h"
+#include "snes/machine/snes.h"
 
 using namespace RERIReriru;
 
@@ -96,5 +97,8 @@ int snes_mod_runtime_filter_apu_write_c(unsigned address, unsigned value) {
 }
 
 uint32_t snes_mod_runtime_synthetic_sram_size_c() { return synthetic_sram_size; }
+
+// The cartridge loader asks at each load wherever the mod runtime is part of the program.
+[[maybe_unused]] static const bool s_sram_source = (snes_set_synthetic_sram_source(snes_mod_runtime_synthetic_sram_size_c), true);
 
 void snes_mod_runtime_activate_plugins_c() { mod_runtime_activate_plugins(); }

@@ -86,6 +86,10 @@ static int32_t ppu_frame() { return snes_frame_counter; }
 static const PpuMachineLink k_ppu_frame = {nullptr, nullptr, ppu_frame, nullptr};
 [[maybe_unused]] static const bool s_ppu_frame = (ppu_set_machine_defaults(&k_ppu_frame), true);
 
+// The CPU's way to the APU ports through the machine's B-bus.
+static const SnesApuPortPath k_apu_port_path = {rtl_sync_apu_to_cpu_locked, rtl_apu_port_observers_read, RtlApuWrite};
+[[maybe_unused]] static const bool s_apu_port_path = (snes_set_apu_port_path(&k_apu_port_path), true);
+
 static uint32_t audio_frame() { return (uint32_t)snes_frame_counter; }
 [[maybe_unused]] static const bool s_audio_frame_probe = (audio_trace_set_frame_probe(audio_frame), true);
 

@@ -32,7 +32,6 @@
 
 constinit InterpBridgeState s_br{};
 
-uint8_t g_interp_apu_driving;
 uint32_t g_interp_wlog_pc24;
 uint64_t g_interp_bridge_steps;
 uint64_t g_interp_bridge_bounces;

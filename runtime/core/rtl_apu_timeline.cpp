@@ -18,9 +18,6 @@
 #include "snes/audio/dsp.h"
 #include "snes/machine/snes.h"
 
-// Set by the interpreter bridge while it accounts APU time by master cycles.
-extern uint8_t g_interp_apu_driving;
-
 bool g_apu_frame_time_valid = false;
 bool g_extended_frame_timing = false;
 uint64_t g_apu_frame_start_master = 0;

@@ -10,6 +10,7 @@
 #include "snes/machine/snes_seams.h"
 
 uint8_t g_rerireriru_last_hdmaen = 0;
+uint8_t g_interp_apu_driving;
 
 // The PPU's raster snapshots note the last HDMAEN written.
 static uint8_t ppu_last_hdmaen() { return g_rerireriru_last_hdmaen; }
