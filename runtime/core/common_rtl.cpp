@@ -19,7 +19,7 @@
 #include "runtime/core/interp_bridge.h"
 #include "runtime/core/program_module.h"
 #include "runtime/core/rtl_apu.h"
-#include "services/frame_hooks.h"
+#include "runtime/core/frame_hooks.h"
 #include "snes/audio/apu.h"
 #include "snes/audio/audio_trace.h"
 #include "snes/machine/cart.h"

@@ -93,6 +93,9 @@ double RtlLastFramePeriods();
 // On by default: APU time is also advanced by wall time while no audio
 // consumer pulls. Off makes APU time a function of guest time alone.
 void rtl_apu_set_wallclock_fallback(bool enabled);
+// While run-ahead is on the wall-clock fallback stands aside; the run-ahead
+// service installs its answer. Without one, run-ahead counts as off.
+void rtl_apu_set_runahead_probe(bool (*active)());
 bool rtl_apu_wallclock_fallback();
 void rtl_apu_snapshot_pacing(uint64_t* startMaster, bool* valid);
 void rtl_apu_restore_pacing(uint64_t startMaster, bool valid);

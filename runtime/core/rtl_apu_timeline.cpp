@@ -12,7 +12,6 @@
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/interp_bridge.h"
 #include "runtime/core/rtl_apu.h"
-#include "services/frame_hooks.h"
 #include "snes/audio/apu.h"
 #include "snes/audio/audio_trace.h"
 #include "snes/audio/dsp.h"
@@ -114,6 +113,8 @@ int rtl_apu_port_observers_filter(uint16_t address, uint8_t value) {
 // Headless and repeatable runs turn the wall-clock fallback off: without it
 // APU time depends on guest time alone.
 static bool s_wall_fallback_enabled = true;
+static bool (*s_runahead_active)();
+void rtl_apu_set_runahead_probe(bool (*active)()) { s_runahead_active = active; }
 void rtl_apu_set_wallclock_fallback(bool enabled) { s_wall_fallback_enabled = enabled; }
 bool rtl_apu_wallclock_fallback() { return s_wall_fallback_enabled; }
 
@@ -126,7 +127,7 @@ void rtl_accumulate_apu_catchup() {
   g_apu_last_sync_master = g_cpu.master_cycles;
 
   uint64_t now = audio_trace_wall_ms();
-  if (snes_runahead_active()) {
+  if (s_runahead_active && s_runahead_active()) {
     s_have_last_wall = true;
     s_last_wall_ms = now;
     audio_trace_on_pace(1, 0);
