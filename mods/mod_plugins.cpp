@@ -2,9 +2,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "mods/mod_audio.h"
 #include "mods/mod_hooks.h"
 #include "mods/mod_internal.h"
 #include "mods/mod_runtime_host.h"
+#include "runtime/core/common_rtl.h"
+#include "runtime/core/rtl_apu.h"
 #include "snes/machine/snes.h"
 
 using namespace RERIReriru;
@@ -98,7 +101,18 @@ int snes_mod_runtime_filter_apu_write_c(unsigned address, unsigned value) {
 
 uint32_t snes_mod_runtime_synthetic_sram_size_c() { return synthetic_sram_size; }
 
-// The cartridge loader asks at each load wherever the mod runtime is part of the program.
-[[maybe_unused]] static const bool s_sram_source = (snes_set_synthetic_sram_source(snes_mod_runtime_synthetic_sram_size_c), true);
+// The live path reaches the mod runtime through hooks it installs wherever
+// it is part of the program: the frame tick and the APU-write filter of the
+// runtime core, mod audio in the audio pull, and the battery-RAM request
+// the cartridge loader asks at each load. Mod audio is installed from here
+// so that it is part of every program the mod runtime is.
+static const RtlAudioOverlay k_mod_audio = {snes_mod_audio_mix, snes_mod_audio_stop_all};
+[[maybe_unused]] static const bool s_live_hooks = [] {
+  rtl_set_frame_tick(snes_mod_runtime_frame_tick_c);
+  rtl_apu_set_write_filter(snes_mod_runtime_filter_apu_write_c);
+  rtl_audio_set_overlay(&k_mod_audio);
+  snes_set_synthetic_sram_source(snes_mod_runtime_synthetic_sram_size_c);
+  return true;
+}();
 
 void snes_mod_runtime_activate_plugins_c() { mod_runtime_activate_plugins(); }

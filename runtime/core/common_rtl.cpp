@@ -8,8 +8,6 @@
 
 #include "runtime/base/audio_lock.h"
 #include "runtime/base/sha256.h"
-#include "mods/mod_audio.h"
-#include "mods/mod_hooks.h"
 #include "runtime/core/common_cpu_infra.h"
 #include "runtime/core/beam_frame_driver.h"
 #include "runtime/core/coverage_seam.h"
@@ -92,6 +90,10 @@ static const SnesApuPortPath k_apu_port_path = {rtl_sync_apu_to_cpu_locked, rtl_
 
 static uint32_t audio_frame() { return (uint32_t)snes_frame_counter; }
 [[maybe_unused]] static const bool s_audio_frame_probe = (audio_trace_set_frame_probe(audio_frame), true);
+
+static void (*s_frame_tick)();
+
+void rtl_set_frame_tick(void (*tick)()) { s_frame_tick = tick; }
 
 static const char* const k_mappers[] = {"unknown", "lorom", "hirom", "superfx", "cx4",
                                         "dsp1",    "dsp1_hirom", "sa1", "sdd1"};
@@ -178,7 +180,7 @@ void RtlReset(int flags) {
   g_rtl_state_generation++;
   g_main_cpu_cycles_estimate = 0;
   g_apu_pace_cycles_estimate = 0;
-  snes_mod_audio_stop_all();
+  rtl_audio_overlay_stop_all();
   snes_refresh_state_set(0, g_cpu.master_cycles);
   if (g_snes) {
     snes_reset(g_snes, 1);
@@ -428,7 +430,7 @@ int RtlRunFrame(uint32_t input) {
       s_apu_boundary_calls++;
       s_apu_boundary_ns += rerireriru_host_now_ns() - t0;
     }
-    snes_mod_runtime_frame_tick_c();
+    if (s_frame_tick) s_frame_tick();
   }
   fps_line();
   if (gi && gi->after_frame) gi->after_frame();

@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "runtime/base/audio_lock.h"
-#include "mods/mod_audio.h"
 #include "runtime/core/common_cpu_infra.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/cpu_state.h"
@@ -157,6 +156,19 @@ void rtl_accumulate_apu_catchup() {
 
 uint64_t rtl_apu_guest_stamp() { return rtl_apu_guest_stamp_at(g_cpu.master_cycles, snes_frame_counter); }
 
+static RtlApuWriteFilter s_write_filter;
+
+void rtl_apu_set_write_filter(RtlApuWriteFilter filter) { s_write_filter = filter; }
+
+void rtl_apu_guest_write(uint16_t address, uint8_t value) {
+  if (s_write_filter && s_write_filter(address, value)) return;
+  RtlApuWrite(address, value);
+}
+
+bool rtl_apu_write_consumed(uint16_t address, uint8_t value) {
+  return (s_write_filter && s_write_filter(address, value)) || rtl_apu_port_observers_filter(address, value);
+}
+
 void RtlApuWrite(uint16_t address, uint8_t value) {
   if (rtl_apu_port_observers_filter(address, value)) return;
   RtlApuLock();
@@ -235,7 +247,7 @@ void rtl_reset_host_pacing() {
   g_main_cpu_cycles_estimate = 0;
   g_apu_pace_cycles_estimate = 0;
   g_apu_last_sync_cycles = 0;
-  snes_mod_audio_stop_all();
+  rtl_audio_overlay_stop_all();
   snes_refresh_state_set(0, g_cpu.master_cycles);
 }
 

@@ -35,12 +35,14 @@ double snes_catchupApu(Snes* snes) {
 void interp_bridge_apu_settle_locked() {}
 
 void snes_refresh_state_set(uint64_t, uint64_t) {}
-void snes_mod_audio_stop_all() { g_fake.modStops++; }
-void snes_mod_audio_mix(int16_t*, int, int rate, int channels) {
+
+// Run-ahead and mod audio, installed as their services install them.
+static bool fake_runahead() { return g_fake.runahead; }
+static void fake_mod_stop_all() { g_fake.modStops++; }
+static void fake_mod_mix(int16_t*, int, int rate, int channels) {
   g_fake.modMixRate = rate;
   g_fake.modMixChannels = channels;
 }
-
-// Run-ahead's answer, installed as its service installs it.
-static bool fake_runahead() { return g_fake.runahead; }
-[[maybe_unused]] static const bool s_runahead_probe = (rtl_apu_set_runahead_probe(fake_runahead), true);
+static const RtlAudioOverlay k_fake_mod_audio = {fake_mod_mix, fake_mod_stop_all};
+[[maybe_unused]] static const bool s_installed =
+    (rtl_apu_set_runahead_probe(fake_runahead), rtl_audio_set_overlay(&k_fake_mod_audio), true);
