@@ -8,6 +8,7 @@
 #include "snes/machine/snes_internal.h"
 #include "snes/machine/snes_seams.h"
 
+// The machine's own port path, until the runtime core installs its own.
 static bool still_apu() { return false; }
 static uint8_t unobserved(uint16_t, uint8_t value) { return value; }
 static void nowhere(uint16_t, uint8_t) {}
