@@ -8,7 +8,7 @@
 
 #include "runtime/base/crc32.h"
 #include "services/dump_files.h"
-#include "services/frame_hooks.h"
+#include "runtime/core/frame_hooks.h"
 #include "snes/video/ppu.h"
 
 namespace {

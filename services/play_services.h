@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "services/frame_hooks.h"
+#include "runtime/core/frame_hooks.h"
 #include "services/osd.h"
 #include "services/rewind.h"
 #include "services/runahead.h"

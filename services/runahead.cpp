@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "runtime/core/rtl_apu.h"
 #include "services/play_core.h"
 
 namespace {
@@ -46,6 +47,9 @@ void snes_runahead_set_capture(RunaheadCaptureFn fn, uint32_t* context) {
 
 int snes_runahead_frames() { return s_frames; }
 bool snes_runahead_active() { return s_frames > 0 && play_core().machine_exists(); }
+
+// The APU accounting's wall-clock fallback stands aside while run-ahead is on.
+[[maybe_unused]] static const bool s_runahead_probe = (rtl_apu_set_runahead_probe(snes_runahead_active), true);
 
 int snes_runahead_run_frame(uint32_t input) {
   const PlayCore& core = play_core();

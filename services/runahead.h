@@ -5,14 +5,16 @@
 
 #include <cstdint>
 
-#include "services/frame_hooks.h"
-
 // The host's frame capture: with full = 0 it only renders the machine's
 // picture; with full = 1 it prepares, draws and runs the title's frame
 // hooks so that the picture is presented. `context` is the host's frame
 // number cell.
 using RunaheadCaptureFn = void (*)(uint32_t* context, int full);
 
+// True when run-ahead is configured with at least one frame and a machine exists.
+bool snes_runahead_active();
+// Run-ahead's configured frame count (0 = off).
+void snes_runahead_set_frames(int frames);
 void snes_runahead_configure();
 void snes_runahead_set_capture(RunaheadCaptureFn capture, uint32_t* context);
 int snes_runahead_frames();

@@ -49,6 +49,9 @@ Snes* SnesInit(const uint8_t* image, int size);
 void SnesFree();
 void RtlReset(int flags);
 int RtlRunFrame(uint32_t input);
+// Called once per non-speculative frame after the APU catch-up: the mod
+// runtime installs its frame tick. Null (the default): nothing.
+void rtl_set_frame_tick(void (*tick)());
 void SnesEnterNativeMode();
 const char* rtl_game_title();
 void rtl_write_tier2_coverage_manifest();

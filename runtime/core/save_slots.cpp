@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "host/base/host_report.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/state_snapshot.h"
@@ -107,6 +106,10 @@ size_t RtlSaveSlotPath(int slot, char* buf, size_t size) {
 
 static bool file_exists(const std::string& p);
 
+static RtlSaveNoteFn s_save_note;
+
+void rtl_set_save_note(RtlSaveNoteFn note) { s_save_note = note; }
+
 bool RtlSaveLoad(int operation, int slot) {
   RtlEnsureSaveDir();
   std::string path = rtl_save_slot_path(slot);
@@ -116,7 +119,7 @@ bool RtlSaveLoad(int operation, int slot) {
     return false;
   }
   std::printf("*** %s slot %d: %s\n", save ? "Saving" : "Loading", slot, path.c_str());
-  host_report_breadcrumb("savestate %s: %s", save ? "save" : "load", path.c_str());
+  if (s_save_note) s_save_note("savestate %s: %s", save ? "save" : "load", path.c_str());
   if (!save) return RtlLoadSnapshot(path.c_str());
   s_last_error.clear();
   if (RtlSaveSnapshot(path.c_str())) return true;

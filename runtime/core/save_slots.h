@@ -20,6 +20,11 @@ size_t RtlSaveSlotPath(int slot, char* buf, size_t size);
 std::string rtl_save_slot_path(int slot);
 // 1 = save, anything else = load; the snapshot routine's result.
 bool RtlSaveLoad(int operation, int slot);
+// Each slot save and load leaves a note ("savestate save: <path>") through
+// the sink the program installs (the host's crash-report breadcrumbs); none
+// by default.
+using RtlSaveNoteFn = void (*)(const char* format, ...);
+void rtl_set_save_note(RtlSaveNoteFn note);
 size_t RtlSramFilePath(char* buf, size_t size);
 // Battery RAM in <root>/save.srm, the previous copy in save.srm.bak. A
 // save.srm of another size (another image's save) is never overwritten:

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "runtime/base/audio_lock.h"
-#include "mods/mod_audio.h"
 #include "runtime/core/beam_frame_driver.h"
 #include "runtime/core/common_cpu_infra.h"
 #include "runtime/core/common_rtl.h"
@@ -78,7 +77,7 @@ uint32_t min_version() {
 
 void finish_load(uint32_t version) {
   if (g_snes) g_snes->masterClock = g_cpu.master_cycles;
-  snes_mod_audio_stop_all();
+  rtl_audio_overlay_stop_all();
   if (g_ppu) PpuResetWidescreenOamHistory(g_ppu);
   const GameInfo* gi = g_rtl_game_info;
   if (gi && gi->after_load) gi->after_load((int)version);
