@@ -56,10 +56,6 @@
 #include "snes/audio/msu1.h"
 #include "snes/machine/rom_loader.h"
 
-// The SPC player object belongs to the runtime core (its reset runs with every console reset).
-struct SpcPlayer;
-extern SpcPlayer* g_spc_player;
-
 static char s_rom_path_buf[1024];
 static char s_stdout_buf[4096], s_stderr_buf[4096];
 
