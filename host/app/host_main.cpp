@@ -51,8 +51,8 @@
 #include "runtime/core/rtl_apu.h"
 #include "runtime/core/save_slots.h"
 #include "runtime/core/state_snapshot.h"
-#include "services/frame_dump.h"
-#include "services/play_services.h"
+#include "services/diag/frame_dump.h"
+#include "services/play/play_services.h"
 #include "snes/audio/msu1.h"
 #include "snes/machine/rom_loader.h"
 

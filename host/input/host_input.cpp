@@ -16,7 +16,7 @@
 #include "host/config/qvr_config.h"
 #include "host/video/renderer.h"
 #include "runtime/core/save_slots.h"
-#include "services/play_services.h"
+#include "services/play/play_services.h"
 
 const uint8_t kKbdRemap[12] = {4, 5, 6, 7, 2, 3, 8, 0, 9, 1, 10, 11};
 

@@ -10,7 +10,7 @@
 #include "host/video/frame_present.h"
 #include "host/video/opengl.h"
 #include "host/video/renderer.h"
-#include "services/play_services.h"
+#include "services/play/play_services.h"
 
 void ApplyLiveSettings(const HostConfig& old) {
   const HostConfig& now = g_config;

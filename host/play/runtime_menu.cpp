@@ -22,7 +22,7 @@
 #include "launcher/model/system_profile.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/save_slots.h"
-#include "services/overlay_blit.h"
+#include "services/overlay/overlay_blit.h"
 
 TrovikRuntimeUi* g_rtui = nullptr;
 TrovikRuntimeUiItem g_rt_items[kRtMaxItems];

@@ -14,7 +14,7 @@
 #include "launcher/menu/trovik_frame_blend.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/rtl_apu.h"
-#include "services/frame_dump.h"
+#include "services/diag/frame_dump.h"
 #include "snes/video/ppu.h"
 
 int32_t g_ws_extra = 0;

@@ -1,6 +1,6 @@
 // Frame dumps read back by the test's own readers: JSON parsed, CRC-32
 // recomputed bit by bit, BMP headers decoded field by field.
-#include "services/frame_dump.h"
+#include "services/diag/frame_dump.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "runtime/core/frame_hooks.h"
-#include "services/osd.h"
-#include "services/rewind.h"
-#include "services/runahead.h"
-#include "services/savestate_menu.h"
+#include "services/overlay/osd.h"
+#include "services/play/rewind.h"
+#include "services/play/runahead.h"
+#include "services/play/savestate_menu.h"
 
 int snes_state_dump(const char* folder, const char* name, const uint32_t* pixels, int pitch, int column, int height,
                     uint32_t frame);

@@ -1,10 +1,10 @@
-#include "services/runahead.h"
+#include "services/play/runahead.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "runtime/core/rtl_apu.h"
-#include "services/play_core.h"
+#include "services/play/play_core.h"
 
 namespace {
 

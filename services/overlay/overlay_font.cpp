@@ -1,5 +1,5 @@
 // The public-domain 8x8 basic Latin bitmap font, codes 32..126.
-#include "services/overlay_blit.h"
+#include "services/overlay/overlay_blit.h"
 
 const uint8_t FONT8X8[95][8] = {
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // ' '

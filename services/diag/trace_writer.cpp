@@ -1,4 +1,4 @@
-#include "services/trace_writer.h"
+#include "services/diag/trace_writer.h"
 
 #include <sys/stat.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "services/diag_queue.h"
+#include "services/diag/diag_queue.h"
 #include "runtime/base/le_bytes.h"
 
 namespace {

@@ -1,14 +1,14 @@
 // Rewind ring and filmstrip. Slot buffers are sized once from the first
 // snapshot (with headroom) and reused, so steady-state capture allocates
 // nothing.
-#include "services/rewind.h"
+#include "services/play/rewind.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "services/overlay_blit.h"
-#include "services/play_core.h"
+#include "services/overlay/overlay_blit.h"
+#include "services/play/play_core.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "services/dump_files.h"
+#include "services/diag/dump_files.h"
 
 #include "runtime/base/le_bytes.h"
 

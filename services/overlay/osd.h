@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "services/overlay_images.h"
+#include "services/overlay/overlay_images.h"
 
 struct SDL_Renderer;
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "services/host_mesh.h"
+#include "services/mesh/host_mesh.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "services/state_dump.h"
+#include "services/diag/state_dump.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "runtime/core/cpu_state.h"
-#include "services/dump_files.h"
+#include "services/diag/dump_files.h"
 #include "snes/audio/audio_trace.h"
 #include "snes/machine/cart.h"
 #include "snes/machine/dma.h"

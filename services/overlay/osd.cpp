@@ -1,12 +1,12 @@
 // The on-screen display. All state is module-level; nothing is allocated.
-#include "services/osd.h"
+#include "services/overlay/osd.h"
 
 #include <SDL3/SDL.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "services/overlay_blit.h"
+#include "services/overlay/overlay_blit.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "services/replay_writer.h"
+#include "services/diag/replay_writer.h"
 
 #include <algorithm>
 #include <array>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "services/diag_queue.h"
-#include "services/dump_files.h"
+#include "services/diag/diag_queue.h"
+#include "services/diag/dump_files.h"
 #include "runtime/base/le_bytes.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Fixed answers: no netplay engine runs in this build.
-#include "services/netplay.h"
+#include "services/play/netplay.h"
 
 #include <cstdio>
 #include <cstdlib>

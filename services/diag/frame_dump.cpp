@@ -1,4 +1,4 @@
-#include "services/frame_dump.h"
+#include "services/diag/frame_dump.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "runtime/base/crc32.h"
-#include "services/dump_files.h"
+#include "services/diag/dump_files.h"
 #include "runtime/core/frame_hooks.h"
 #include "snes/video/ppu.h"
 

@@ -1,4 +1,4 @@
-#include "services/play_core.h"
+#include "services/play/play_core.h"
 
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/rtl_apu.h"

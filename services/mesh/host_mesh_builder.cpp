@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <cstring>
 
-#include "services/host_mesh.h"
+#include "services/mesh/host_mesh.h"
 
 namespace {
 

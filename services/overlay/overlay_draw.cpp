@@ -1,4 +1,4 @@
-#include "services/overlay_blit.h"
+#include "services/overlay/overlay_blit.h"
 
 static inline void put(uint32_t* px, int width, int height, int x, int y, uint32_t c) {
   if (x < 0 || y < 0 || x >= width || y >= height) return;

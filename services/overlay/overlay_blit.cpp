@@ -1,4 +1,4 @@
-#include "services/overlay_blit.h"
+#include "services/overlay/overlay_blit.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -1,7 +1,7 @@
 // The save-state browser and its slot thumbnails. All buffers are fixed
 // module buffers; thumbnails are read from disk only when the browser opens
 // and after a save.
-#include "services/savestate_menu.h"
+#include "services/play/savestate_menu.h"
 
 #include <sys/stat.h>
 
@@ -9,10 +9,10 @@
 #include <cstring>
 #include <ctime>
 
-#include "services/netplay.h"
-#include "services/osd.h"
-#include "services/overlay_blit.h"
-#include "services/play_core.h"
+#include "services/play/netplay.h"
+#include "services/overlay/osd.h"
+#include "services/overlay/overlay_blit.h"
+#include "services/play/play_core.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "services/overlay_images.h"
+#include "services/overlay/overlay_images.h"
 
 // The host's thumbnail source: fills `pixels` (capacity in pixels) with the
 // current frame and its size; false when it cannot.

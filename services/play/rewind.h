@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "services/overlay_images.h"
+#include "services/overlay/overlay_images.h"
 
 void snes_rewind_set_defaults(int enabled, int depth, int interval);
 void snes_rewind_configure();

@@ -1,4 +1,4 @@
-#include "services/diag_queue.h"
+#include "services/diag/diag_queue.h"
 
 #include <pthread.h>
 
