@@ -67,6 +67,8 @@ struct TrovikLauncherCSettings {
   int32_t pipeline_enable;
   int32_t pipeline_opts[4];
   int32_t internal_resolution;
+  int32_t dynamic_resolution;      // steps down when frames run late
+  int32_t dynamic_resolution_min;  // lowest height it steps to: 1 native, 720, 1080, 1440
   int32_t quality_current;
   int32_t quality_last;
   // Audio.
@@ -215,6 +217,15 @@ struct TrovikLauncherCConfig {
   int32_t netplay_min_players;
   int32_t netplay_max_players;
   int32_t display_aspect_offered;
+  // Rows of other consoles' renderers and sound processors; the supersampling
+  // row follows internal_res_offered when no resolution list is given.
+  int32_t antialiasing_offered;
+  int32_t perspective_offered;  // perspective-correct textures
+  int32_t skip_fmv_offered;
+  int32_t dynamic_resolution_offered;
+  int32_t spu_hq_offered;  // high-quality sound processor
+  const char* const* audio_devices;  // output devices the player may pick
+  int32_t audio_device_count;
   // Launcher entry and shell. config.ini (null or empty: "config.ini") and
   // the bind file (may be null) must outlive the launcher window.
   const char* theme_id;     // palette preset; null gives the default
