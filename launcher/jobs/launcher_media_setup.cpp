@@ -38,6 +38,15 @@ bool launcher_model_bios_prepare_available(const LauncherModel* m) {
   return m && m->setup_wizard && lm_cfg(m).bios_prepare;
 }
 
+const char* launcher_model_bios_generate_blocker(const LauncherModel* m) {
+  if (!m || !m->rom_selected || !m->rom_path[0]) return "Select a disc image first";
+  if (!lm_has_prepare_callback(m))
+    return "Generate is unavailable: no project or SDK was found.\nLaunch the game from its maker's launcher, or "
+           "run it from its source tree (src/current).";
+  if (!lm_dev(m).rebuild) return "Generate is unavailable.";
+  return nullptr;
+}
+
 const char* launcher_model_bios_prepare_title(const LauncherModel* m) {
   return lm_text_or(lm_cfg(m).bios_prepare_title, "Prepare this BIOS");
 }
