@@ -13,6 +13,7 @@
 #include "launcher/jobs/launcher_media.h"
 #include "launcher/jobs/launcher_model_init.h"
 #include "launcher/model/launcher_model.h"
+#include "launcher/model/system_profile.h"
 #include "launcher/ui/launcher_imgui.h"
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/widgets/launcher_theme.h"
@@ -286,28 +287,33 @@ TEST_F(RebuildPrompts, FmvRebuildsStartTheirJobs) {
 TEST_F(RebuildPrompts, PlayTooltipNamesTheFirstThingMissing) {
   struct Case {
     const char* label;
+    const char* noun;
     int bios;  // 0 none, 1 named and missing, 2 unnamed and unusable
-    bool image, busy;
+    bool image, busy, digest;
     const char* tip;
   } cases[] = {
-      {"GAME BOY ADVANCE", 1, true, false, "Select the gba_bios.bin first"},
-      {"GAME BOY ADVANCE", 2, true, false, "Select a valid BIOS first (or Use OpenBIOS when this build allows it)."},
-      {"GAME BOY ADVANCE", 0, false, false, "Select a valid cartridge first"},
-      {"PLAYSTATION", 0, true, false, "Select a verified cartridge first"},
-      {"GAME BOY ADVANCE", 0, true, true, "Wait for the current setup job to finish"},
+      {"GAME BOY ADVANCE", "cartridge", 1, true, false, false, "Select the gba_bios.bin first"},
+      {"GAME BOY ADVANCE", "cartridge", 2, true, false, false,
+       "Select a valid BIOS first (or Use OpenBIOS when this build allows it)."},
+      {"GAME BOY ADVANCE", "cartridge", 0, false, false, false, "Select a valid cartridge first"},
+      {"PLAYSTATION", "disc", 0, true, false, false, "Select a verified disc first"},
+      {"GAME BOY ADVANCE", "cartridge", 0, true, true, false, "Wait for the current setup job to finish"},
+      // This title: no BIOS, and an image that is not the expected one.
+      {kSnesConsoleLabel, nullptr, 0, true, false, true, "Select a valid ROM first"},
   };
   for (const Case& c : cases) {
     base();
     cfg_.console_label = c.label;
-    cfg_.media_noun = "cartridge";
+    cfg_.media_noun = c.noun;
     cfg_.bios_offered = c.bios != 0;
     cfg_.bios_required_name = c.bios == 1 ? "gba_bios.bin" : nullptr;
+    cfg_.crc32_expected = c.digest;
     g_hooks.replacement_usable = false;
     LauncherModel& m = start(c.image ? image_.c_str() : nullptr);
     m.job_busy = c.busy;
-    frame();
     std::string tip = hover("##launcher", {"##play"}, nullptr, 40);
     EXPECT_TRUE(has(tip, c.tip)) << c.tip << "\n" << tip;
+    EXPECT_FALSE(has(tip, "BIOS") && !c.bios) << tip;
     m.job_busy = 0;
   }
 }
