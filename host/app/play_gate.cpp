@@ -43,8 +43,11 @@ bool host_play_commit_mods(const HostImagePlan& plan, const char* path, char* wh
   if (!g_mods_ready) return true;
   if (plan.foreign) {
     // The mods are made for the title's image: another image plays without.
-    if (snes_mod_runtime_enabled_feature_count_c() > 0)
+    static bool told = false;  // once, though the launcher asks first
+    if (!told && snes_mod_runtime_enabled_feature_count_c() > 0) {
       std::fprintf(stderr, "mods: not applied: the selected mods are for the title's image; this one runs without them\n");
+      told = true;
+    }
     return true;
   }
   if (snes_mod_runtime_commit_c(path)) return true;

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <stb_image.h>
+
 #include "runtime/base/crc32.h"
 #include "tests/mods/mods_test_util.h"
 
@@ -44,6 +46,23 @@ HostRun run_host(const fs::path& dir, const std::vector<std::string>& args, cons
   int st = 0;
   waitpid(pid, &st, 0);
   return HostRun{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), read_bytes(log)};
+}
+
+// Orange text pixels in the launcher footer's middle, between the view's
+// own control and PLAY (1100 x 880 window, one pixel per unit); -1 when
+// the picture cannot be read.
+int warning_pixels(const std::string& png) {
+  int w = 0, h = 0, n = 0;
+  stbi_uc* px = stbi_load(png.c_str(), &w, &h, &n, 3);
+  if (!px) return -1;
+  int count = 0;
+  for (int y = 780; y < 860 && y < h; ++y)
+    for (int x = 260; x < 850 && x < w; ++x) {
+      const stbi_uc* p = px + ((size_t)y * w + x) * 3;
+      count += p[0] > 150 && p[0] > p[2] + 80 && p[1] > 80;
+    }
+  stbi_image_free(px);
+  return count;
 }
 
 struct Startup : ::testing::Test {
@@ -103,12 +122,10 @@ TEST_F(Startup, ARejectedPlanStaysInTheLauncher) {
       << r.output;
   EXPECT_NE(r.output.find("exit: player quit from the launcher"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("SDL init ok"), std::string::npos) << r.output;
-  // The reason is drawn in the footer, left of PLAY; nothing else there
-  // changed between the two pictures.
-  std::string a = read_bytes(before), b = read_bytes(after);
-  ASSERT_GT(a.size(), 1000u) << r.output;
-  ASSERT_GT(b.size(), 1000u) << r.output;
-  EXPECT_NE(a, b);
+  // The reason is drawn in the footer strip between its checkbox and PLAY,
+  // in the warning colour; before PLAY that strip was empty.
+  EXPECT_EQ(warning_pixels(before), 0) << r.output;
+  EXPECT_GT(warning_pixels(after), 400) << r.output;
 }
 
 TEST_F(Startup, ACommittedPlanRunsWithItsMsu1Pack) {
