@@ -392,9 +392,8 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
       rerireriru_codegen_host_autowire(lcfg, host->display_name);
 #endif
       // PLAY asks what start-up would refuse, so a refusal stays in the
-      // launcher's footer; an image this build does not know still plays.
+      // launcher's footer.
       lcfg->play_check = host_play_check;
-      lcfg->unrecognized_media_plays = g_rom_identity_ok;
       int r = trovik_launcher_run_window(g_launcher_title, settings, lcfg, ".", candidate, out, sizeof out);
       host_report_breadcrumb("launcher: action=%d rom=%s", r, out[0] ? out : "(none)");
       if (lcfg->after_close) lcfg->after_close(0);
