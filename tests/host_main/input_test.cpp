@@ -127,7 +127,9 @@ TEST(StartUp, TheSha256AloneMakesADigestBuild) {
     uint32_t crc = 7;
     EXPECT_EQ(host_decode_digests(c.sha.c_str(), c.crc, sha, &crc), c.digest) << c.sha.size() << " " << c.crc;
     EXPECT_EQ(crc, c.crc_value) << c.crc;
-    if (c.digest) EXPECT_EQ(sha[0], 0xAA);
+    if (c.digest) {
+      EXPECT_EQ(sha[0], 0xAA);
+    }
   }
   uint8_t sha[32];
   uint32_t crc = 0;

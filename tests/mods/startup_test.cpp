@@ -222,12 +222,15 @@ TEST_F(Images, EachBuildAndImageKeepsItsSavesWhereItBelongs) {
               std::string::npos)
         << r.output;
     EXPECT_EQ(read_bytes(dir / c.saves / "save.srm").size(), 8192u) << r.output;
-    if (c.foreign) EXPECT_FALSE(fs::exists(dir / "saves" / "save.srm")) << "the title's saves stay untouched";
+    if (c.foreign) {
+      EXPECT_FALSE(fs::exists(dir / "saves" / "save.srm")) << "the title's saves stay untouched";
+    }
     // The mod is for the title's image: committed for it, left out for another.
     EXPECT_EQ(r.output.find("mods: not applied") != std::string::npos, c.foreign && !c.sha.empty()) << r.output;
     EXPECT_EQ(r.output.find("plan rejected"), std::string::npos) << r.output;
-    if (c.sha.empty())
+    if (c.sha.empty()) {
       EXPECT_NE(r.output.find("mods: unavailable: this build does not name the title's image"), std::string::npos)
           << r.output;
+    }
   }
 }
