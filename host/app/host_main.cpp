@@ -432,7 +432,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   host_report_breadcrumb("rom resolved: %s", s_rom_path_buf);
   g_rom_path = s_rom_path_buf;
   // The image is read and planned and the mods committed before SDL starts.
-  static HostPlayImage image;
+  HostPlayImage image;
   char why[1400];
   if (!host_play_read_image(g_rom_path, g_config.interpreter || args.interpreter, &image, why, sizeof why))
     return refuse_image(g_rom_path, why);

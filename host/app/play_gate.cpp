@@ -43,11 +43,8 @@ bool host_play_commit_mods(const HostImagePlan& plan, const char* path, char* wh
   if (!g_mods_ready) return true;
   if (plan.foreign) {
     // The mods are made for the title's image: another image plays without.
-    static bool told = false;  // once, though the launcher asks first
-    if (!told && snes_mod_runtime_enabled_feature_count_c() > 0) {
+    if (snes_mod_runtime_enabled_feature_count_c() > 0)
       std::fprintf(stderr, "mods: not applied: the selected mods are for the title's image; this one runs without them\n");
-      told = true;
-    }
     return true;
   }
   if (snes_mod_runtime_commit_c(path)) return true;
@@ -66,5 +63,7 @@ int32_t host_play_check(void*, const char* path, char* why, uint32_t size) {
     return 0;
   }
   std::free(image.bytes);
+  // Start-up says once that another image plays without the mods.
+  if (image.plan.foreign) return 1;
   return host_play_commit_mods(image.plan, path, why, size) ? 1 : 0;
 }
