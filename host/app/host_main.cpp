@@ -514,7 +514,6 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   // rom.cfg remembers the title's image (any image in a build without digests).
   if (remember_image && !image.plan.foreign) rerireriru_rom_cache_write(g_rom_path);
   std::free(rom);  // the cartridge keeps its own copy
-  image.bytes = nullptr;
   if (g_mods_ready) snes_mod_runtime_activate_plugins_c();
   FrameBlendConfigure();
   snes_runahead_set_frames(g_config.run_ahead);
