@@ -137,8 +137,11 @@ void BuildLauncherConfig(TrovikLauncherCSettings* s, TrovikLauncherCConfig* c, c
   if (h && h->region && h->region[0]) std::snprintf(s_region_label, sizeof s_region_label, "(%s)", h->region);
   c->subtitle = s_region_label[0] ? s_region_label : nullptr;
   c->region_label = c->subtitle;
+  // The SHA-256 alone says "verified", as it does for the host and the mods;
+  // any other image plays too (on the interpreter, with its own saves).
   c->expected_crc32 = g_rom_crc32;
-  c->crc32_expected = g_rom_identity_ok;
+  c->crc32_expected = 0;
+  c->unrecognized_media_plays = g_rom_identity_ok;
   s_sha256 = reinterpret_cast<const uint8_t(*)[32]>(g_rom_sha256);
   c->expected_sha256 = g_rom_identity_ok ? s_sha256 : nullptr;
   c->sha256_count = g_rom_identity_ok ? 1 : 0;

@@ -86,7 +86,8 @@ bool launcher_model_can_launch(const LauncherModel* m) {
   if (m->rom_patch_offered && m->settings.rom_patch_enabled && !m->settings.rom_patch_path[0]) return false;
   if (disc_profile(m)) {
     if (verdict_blocks(m)) return false;
-  } else {
+  } else if (!(m->config && m->config->unrecognized_media_plays)) {
+    // A title that runs any image (on the interpreter, say) asks no match.
     if (m->crc32_expected && !m->crc32_ok) return false;
     if (m->expected_sha256 && m->sha256_count && !m->sha256_ok) return false;
     if (m->expected_sha1 && m->sha1_count && !m->sha1_ok) return false;

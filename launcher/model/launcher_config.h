@@ -251,6 +251,14 @@ struct TrovikLauncherCConfig {
   // Called after the launcher closed, with 0 after a launch (titles that
   // prepare something around the launcher; none here).
   void (*after_close)(int32_t result);
+  // Asked when PLAY is pressed, before the window closes: 0 refuses, with
+  // the cause for the player in why (shown in the footer), and the launcher
+  // stays open. Null: PLAY always launches.
+  int32_t (*play_check)(void* user, const char* image_path, char* why, uint32_t size);
+  void* play_check_user;
+  // The title also plays an image whose digests it does not recognise (this
+  // one on the interpreter, with its own saves): PLAY stays offered.
+  int32_t unrecognized_media_plays;
   int32_t assist_tools_offered;
 
   // Discs, BIOS and setup sidecars.

@@ -38,11 +38,23 @@ void launch(LauncherModel* m) {
   m->exit_action = 1;
 }
 
+// The title's own check before play; a refusal stays on screen.
+bool title_allows_play(LauncherModel* m) {
+  const TrovikLauncherCConfig* c = m->config;
+  if (m->in_game || !c || !c->play_check) return true;
+  char why[sizeof m->status_text];
+  why[0] = 0;
+  if (c->play_check(c->play_check_user, launcher_model_effective_rom_path(m), why, sizeof why)) return true;
+  launcher_set_status(m, why[0] ? why : T("The game cannot start with this selection."));
+  return false;
+}
+
 void play_clicked(LauncherModel* m) {
   if (!prepare_image(m)) {
     if (m->rom_patch_offered) launcher_model_set_view(m, 4);
     return;
   }
+  if (!title_allows_play(m)) return;
   const TrovikLauncherCModProvider* p = m->mod_provider;
   LauncherModCommitJob* job = s_launch_commit;
   if (!p || !p->commit) {
@@ -110,6 +122,24 @@ void play_tooltip(const LauncherModel* m) {
     ImGui::SetTooltip(T("Select a valid %s first"), noun);
 }
 
+// Why PLAY did not start the game, between the view's own control and the
+// buttons on the right: at most what the strip holds, all of it on hover.
+void status_note(const LauncherModel* m, const LauncherTheme& t, float left, float right, float top) {
+  if (!m->status_text[0] || right - left < 120) return;
+  const char* text = m->status_text;
+  ImVec2 size = ImGui::CalcTextSize(text, nullptr, false, right - left);
+  float y = top + (size.y < 46 ? (46 - size.y) / 2 : 0);
+  ImGui::PushClipRect(ImVec2(left, top), ImVec2(right, top + 46), true);
+  ImGui::SetCursorScreenPos(ImVec2(left, y));
+  ImGui::PushTextWrapPos(right - ImGui::GetWindowPos().x);
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(u32(t, kThWarning, 1)));
+  ImGui::TextUnformatted(text);
+  ImGui::PopStyleColor();
+  ImGui::PopTextWrapPos();
+  ImGui::PopClipRect();
+  if (ImGui::IsMouseHoveringRect(ImVec2(left, top), ImVec2(right, top + 46))) ImGui::SetTooltip("%s", text);
+}
+
 }  // namespace
 
 void draw_footer(LauncherModel* m, const LauncherTheme& t) {
@@ -169,6 +199,8 @@ void draw_footer(LauncherModel* m, const LauncherTheme& t) {
     ImGui::Dummy(ImVec2(1, 1));
     return;
   }
+  float note_left = x + (m->view == 0 ? 250 : m->view == 1 ? 166 : 0);
+  status_note(m, t, note_left, (m->in_game ? px - 182 : px) - 16, row);
   place(px, row);
   // A BIOS that must be built into the program first leaves PLAY enabled:
   // the click asks what to do about it.

@@ -201,6 +201,74 @@ TEST(EndToEnd, RefusedImagesLeaveSavesAndRomCfgAlone) {
   EXPECT_EQ(dir.read("bin/rom.cfg"), kImage + "\n");
 }
 
+// Two images of the same battery-RAM size in a build without digests, one
+// after the other and twice each: the first keeps saves/, the other its own
+// saves/<SHA-256>/, and neither's battery RAM or .bak is written over.
+TEST(EndToEnd, TwoImagesKeepEachTheirOwnBatteryRam) {
+  testdir::TempDir dir;
+  fs::path d = dir.path;
+  write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n");
+  const std::string first = std::string(KAVOSET_GUEST_DIR) + "/saves_sram.sfc";
+  std::string bytes = slurp(first);
+  ASSERT_EQ(bytes.size(), 128u * 1024u);
+  bytes.back() ^= 0x5A;  // padding: the same program and battery RAM, another image
+  const std::string second = dir.write("second.sfc", bytes);
+  const std::string exe = exe_copy(dir, KAVOSET_E2E_HOST);
+  // The guest counts frames into battery RAM: each run leaves its own bytes.
+  auto run = [&](const std::string& image, int frames) {
+    RunResult r = run_program(d, exe, {"--config", "config.ini", image},
+                              {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy",
+                               "RERIRERIRU_RUN_FRAMES=" + std::to_string(frames)});
+    EXPECT_EQ(r.status, 0) << r.output;
+    return r.output;
+  };
+  run(first, 10);
+  const std::string first_1 = slurp(d / "saves/save.srm");
+  const std::string record = slurp(d / "saves/save.srm.image");
+  ASSERT_EQ(first_1.size(), 8192u);
+  ASSERT_EQ(record.size(), 65u);
+  std::string out = run(second, 20);
+  fs::path other;
+  for (const auto& e : fs::directory_iterator(d / "saves"))
+    if (e.is_directory()) other = e.path();
+  ASSERT_FALSE(other.empty()) << out;
+  EXPECT_TRUE(has(out, "saves/save.srm belongs to another image")) << out;
+  EXPECT_NE(other.filename().string(), record.substr(0, 64));
+  const std::string second_1 = slurp(other / "save.srm");
+  ASSERT_EQ(second_1.size(), 8192u) << out;
+  EXPECT_NE(second_1, first_1);
+  run(first, 30);
+  run(second, 40);
+  EXPECT_EQ(slurp(d / "saves/save.srm.bak"), first_1);
+  EXPECT_NE(slurp(d / "saves/save.srm"), first_1);
+  EXPECT_EQ(slurp(d / "saves/save.srm").size(), 8192u);
+  EXPECT_EQ(slurp(d / "saves/save.srm.image"), record);
+  EXPECT_EQ(slurp(other / "save.srm.bak"), second_1);
+  EXPECT_NE(slurp(other / "save.srm"), second_1);
+  EXPECT_EQ(slurp(other / "save.srm.image"), other.filename().string() + "\n");
+}
+
+// The default build names no image: it says nothing of mods unless the mod
+// folder holds packages, and then why they are not used.
+TEST(EndToEnd, TheDefaultBuildSpeaksOfModsOnlyWhenPackagesWait) {
+  if (std::string(KAVOSET_BUILD_IMAGE_SHA256) != "") GTEST_SKIP() << "this build names the title's image";
+  testdir::TempDir dir;
+  fs::path d = dir.path;
+  write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n");
+  const std::string exe = exe_copy(dir, KAVOSET_EXE);
+  const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"};
+  RunResult quiet = run_program(d, exe, {"--config", "config.ini", kImage}, env);
+  EXPECT_EQ(quiet.status, 0) << quiet.output;
+  EXPECT_FALSE(has(quiet.output, "mods:")) << quiet.output;
+  EXPECT_FALSE(fs::exists(d / "mods")) << "nothing made for mods";
+  dir.write("mods/preloaded/packages/demo/1.0.0/manifest.toml", "format_version = 1\n");
+  RunResult told = run_program(d, exe, {"--config", "config.ini", kImage}, env);
+  EXPECT_EQ(told.status, 0) << told.output;
+  EXPECT_TRUE(has(told.output, "mods: unavailable: this build does not name the title's image (KAVOSET_IMAGE_SHA256), "
+                               "so the packages in mods/preloaded are not used\n"))
+      << told.output;
+}
+
 // --paused starts paused; closing the terminal (SIGHUP) shuts down like a
 // window close and writes battery RAM; migrations are recorded.
 TEST(EndToEnd, PausedStartAndHangUpShutDownInOrder) {
