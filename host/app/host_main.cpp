@@ -272,6 +272,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   // 5-8: crash arming, buffered output, reports.
   post_mortem_install();
   host_platform_install_stop_handlers();
+  host_platform_ignore_file_size_limit();
   register_post_mortem_sources();
   std::setvbuf(stdout, s_stdout_buf, _IOFBF, sizeof s_stdout_buf);
   std::setvbuf(stderr, s_stderr_buf, _IOFBF, sizeof s_stderr_buf);

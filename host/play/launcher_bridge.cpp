@@ -7,7 +7,6 @@
 #include "host/audio/host_audio.h"
 #include "host/config/host_commands.h"
 #include "host/base/host_globals.h"
-#include "host/base/host_paths.h"
 #include "host/config/keybinds.h"
 #include "host/config/qvr_config.h"
 #include "host/video/renderer.h"
@@ -155,11 +154,9 @@ void BuildLauncherConfig(TrovikLauncherCSettings* s, TrovikLauncherCConfig* c, c
   c->sram_path = (h && !in_game) ? h->default_sram_path : nullptr;
   c->console_label = kSnesConsoleLabel;
   c->config_path = config_path;
-  // keybinds.ini beside the executable, also before the host reads it.
-  static char binds[1024];
-  const char* kb = keybinds_path();
-  if (kb && kb[0]) c->binds_path = kb;
-  else if (rerireriru_exe_dir_path("keybinds.ini", binds, sizeof binds)) c->binds_path = binds;
+  // The game's own keybinds.ini, also before the host first reads it.
+  static char binds[512];
+  if (keybinds_locate(g_active_config_file, g_program_path, binds, sizeof binds)) c->binds_path = binds;
   c->renderer_offered = 1;
   c->media_noun = "ROM";
   if (h && h->aspect_choices && h->aspect_choice_count > 0) {

@@ -243,14 +243,11 @@ void pick_pad_modes(LauncherModel* m) {
 void pick_cartridge_path(LauncherModel* m, const char* startup) {
   char cached[1024];
   const char* path = startup;
-  std::FILE* f = startup && startup[0] ? std::fopen(startup, "rb") : nullptr;
-  if (f) {
-    std::fclose(f);
-  } else if (lm_try_cached_rom_name(m->rom_cache_name, cached) ||
-             (!lm_same_cache_name(m->rom_cache_name, "rom.cfg") && lm_try_cached_rom_name("rom.cfg", cached)) ||
-             (!lm_same_cache_name(m->rom_cache_name, "disc.cfg") && lm_try_cached_rom_name("disc.cfg", cached))) {
+  if (!lm_opens_for_reading(startup) &&
+      (lm_try_cached_rom_name(m->rom_cache_name, cached) ||
+       (!lm_same_cache_name(m->rom_cache_name, "rom.cfg") && lm_try_cached_rom_name("rom.cfg", cached)) ||
+       (!lm_same_cache_name(m->rom_cache_name, "disc.cfg") && lm_try_cached_rom_name("disc.cfg", cached))))
     path = cached;
-  }
   launcher_model_set_rom(m, path);
 }
 

@@ -230,7 +230,7 @@ struct TrovikLauncherCConfig {
   // the bind file (may be null) must outlive the launcher window.
   const char* theme_id;     // palette preset; null gives the default
   const char* config_path;  // config.ini; null or empty: "config.ini"
-  const char* binds_path;   // keybinds.ini; may be null
+  const char* binds_path;   // the game's keybinds.ini; null: the one in the working folder
   const char* icon_path;
   int32_t in_game;  // opened from the running game
   const TrovikLauncherCNetplayCallbacks* netplay;

@@ -225,7 +225,7 @@ static bool foreign_sram(const std::string& p) {
 static void sram_seen_now() { s_sram_seen.assign(g_sram, g_sram + g_sram_size); }
 
 static bool copy_file(const std::string& from, const std::string& to) {
-  std::FILE* in = std::fopen(from.c_str(), "rb");
+  std::FILE* in = FopenPlayerFile(from.c_str(), (size_t)-1, nullptr);  // never waits on a pipe
   if (!in) return false;
   std::FILE* out = std::fopen(to.c_str(), "wb");
   if (!out) {
@@ -265,7 +265,7 @@ void RtlMigrateLegacySram(const char* id) {
 
 // Reads `path` fully into the battery RAM; the size must be exact.
 static bool read_sram_file(const std::string& path, bool report) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = FopenPlayerFile(path.c_str(), (size_t)-1, nullptr);
   if (!f) return false;
   size_t n = std::fread(g_sram, 1, g_sram_size, f);
   std::fclose(f);
