@@ -11,8 +11,8 @@
 #include "runtime/core/beam_frame_driver.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/program_module.h"
-#include "services/rewind.h"
-#include "services/runahead.h"
+#include "services/play/rewind.h"
+#include "services/play/runahead.h"
 
 namespace {
 

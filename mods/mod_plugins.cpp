@@ -2,9 +2,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "mods/mod_audio.h"
 #include "mods/mod_hooks.h"
 #include "mods/mod_internal.h"
 #include "mods/mod_runtime_host.h"
+#include "runtime/core/common_rtl.h"
+#include "runtime/core/rtl_apu.h"
+#include "snes/machine/snes.h"
 
 using namespace RERIReriru;
 
@@ -40,6 +44,12 @@ int add_once(std::vector<Fn>& list, Fn fn) {
   return 1;
 }
 
+// The core's port paths ask the filter only while one is registered (an
+// empty list consumes nothing), so that every port write costs a pointer test.
+void publish_apu_write_filter() {
+  rtl_apu_set_write_filter(apu_write_callbacks.empty() ? nullptr : snes_mod_runtime_filter_apu_write_c);
+}
+
 }  // namespace
 
 namespace RERIReriru {
@@ -55,6 +65,7 @@ void mod_runtime_activate_plugins() {
   if (!rt.initialized) return;
   frame_callbacks.clear();
   apu_write_callbacks.clear();
+  publish_apu_write_filter();
   synthetic_sram_size = 0;
   for (ModCallback cb : std::vector<ModCallback>(reset_callbacks)) cb();
   for (const ResolvedPlugin& p : std::vector<ResolvedPlugin>(rt.committed_plugins))
@@ -73,7 +84,11 @@ int snes_mod_register_presentation_plugin(const char* plugin_id, ModCallback act
 
 int snes_mod_register_reset_callback(ModCallback callback) { return add_once(reset_callbacks, callback); }
 int snes_mod_register_frame_callback(ModCallback callback) { return add_once(frame_callbacks, callback); }
-int snes_mod_register_apu_write_callback(ModApuWriteFilter filter) { return add_once(apu_write_callbacks, filter); }
+int snes_mod_register_apu_write_callback(ModApuWriteFilter filter) {
+  int added = add_once(apu_write_callbacks, filter);
+  publish_apu_write_filter();
+  return added;
+}
 
 int snes_mod_request_synthetic_sram_c(unsigned size) {
   if (size < 1024 || size > 131072 || (size & (size - 1)) != 0) return 0;
@@ -96,5 +111,19 @@ int snes_mod_runtime_filter_apu_write_c(unsigned address, unsigned value) {
 }
 
 uint32_t snes_mod_runtime_synthetic_sram_size_c() { return synthetic_sram_size; }
+
+// The live path reaches the mod runtime through hooks it installs wherever
+// it is part of the program: the frame tick of the runtime core (the
+// APU-write filter follows the registrations above), mod audio in the audio
+// pull, and the battery-RAM request the cartridge loader asks at each load.
+// Mod audio is installed from here so that it is part of every program the
+// mod runtime is.
+static const RtlAudioOverlay k_mod_audio = {snes_mod_audio_mix, snes_mod_audio_stop_all};
+[[maybe_unused]] static const bool s_live_hooks = [] {
+  rtl_set_frame_tick(snes_mod_runtime_frame_tick_c);
+  rtl_audio_set_overlay(&k_mod_audio);
+  snes_set_synthetic_sram_source(snes_mod_runtime_synthetic_sram_size_c);
+  return true;
+}();
 
 void snes_mod_runtime_activate_plugins_c() { mod_runtime_activate_plugins(); }

@@ -238,6 +238,9 @@ void snes_text_xlate_on_vram_write_c(uint32_t) {
   if (st.enabled) st.vram_dirty = true;
 }
 
+// The PPU tells of every VRAM data port write wherever translation is part of the program.
+[[maybe_unused]] static const bool s_vram_notify = (ppu_set_vram_write_notify(snes_text_xlate_on_vram_write_c), true);
+
 void snes_text_xlate_on_frame_c() {
   State& st = state();
   if (!st.enabled) return;

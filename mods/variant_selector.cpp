@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "mods/content_variants.h"
-#include "services/overlay_blit.h"
+#include "services/overlay/overlay_blit.h"
 
 namespace {
 

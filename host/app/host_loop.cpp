@@ -34,7 +34,7 @@
 #include "runtime/core/rtl_apu.h"
 #include "runtime/core/save_slots.h"
 #include "runtime/core/state_snapshot.h"
-#include "services/play_services.h"
+#include "services/play/play_services.h"
 #include "snes/video/ppu.h"
 #include "snes/machine/snes.h"
 

@@ -7,19 +7,9 @@ struct GameHost;
 
 int rerireriru_desktop_main(const GameHost* host, int argc, char** argv);
 
-extern char g_window_title[128];
-extern char g_launcher_title[160];
-extern const char* g_program_path;
-extern const char* g_active_config_file;
-extern uint8_t g_rom_sha256[32];
-extern uint32_t g_rom_crc32;
-extern int g_rom_identity_ok;
-extern const char* g_rom_path;
-extern int g_mods_ready;
-extern char g_mod_state_path[1100];
-
-// Expected digests from the descriptor's hex texts; false (no expected
-// digest) unless both have exactly their lengths in hex digits.
+// Expected digests from the descriptor's hex texts: true when the SHA-256
+// is exactly 64 hex digits (the SHA-256 decides); the CRC-32 is decoded
+// beside it when it is exactly 8, else 0.
 bool host_decode_digests(const char* sha_hex, const char* crc_hex, uint8_t sha[32], uint32_t* crc);
 // Start-up's corrections of the audio and window settings.
 void host_correct_settings();

@@ -8,7 +8,7 @@
 #include "host/base/host_report.h"
 #include "host/config/qvr_config.h"
 #include "runtime/core/rtl_apu.h"
-#include "services/play_services.h"
+#include "services/play/play_services.h"
 #include "snes/audio/audio_trace.h"
 
 SDL_AudioStream* g_audio_stream = nullptr;

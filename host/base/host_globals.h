@@ -12,6 +12,18 @@ extern int32_t g_snes_width;   // current frame size in pixels (256 x 224 at sta
 extern int32_t g_snes_height;
 extern double g_simulation_hz;  // guest frame rate
 
+// What start-up learnt about the program and the running image.
+extern char g_window_title[128];
+extern char g_launcher_title[160];
+extern const char* g_program_path;        // first process argument, or null
+extern const char* g_active_config_file;  // --config path, or null for config.ini here
+extern uint8_t g_rom_sha256[32];          // the title's image: its SHA-256 decides
+extern uint32_t g_rom_crc32;              // its CRC-32 when the build gives one, else 0; decides nothing
+extern int g_rom_identity_ok;             // the build names the title's SHA-256
+extern const char* g_rom_path;
+extern int g_mods_ready;
+extern char g_mod_state_path[1100];
+
 // The in-game menu's overlay: 32-bit ARGB pixels, rows of width * 4 bytes;
 // shown while the pointer is non-null and both sizes are positive.
 extern const uint32_t* g_rt_overlay_pixels;

@@ -20,6 +20,7 @@
 
 #include "host/base/host_dialogs.h"
 #include "host/base/sdl_compat.h"
+#include "runtime/core/save_slots.h"
 
 static HostBreadcrumb g_bc_ring[kHostReportRingSize];
 static uint32_t g_bc_write_idx;
@@ -70,6 +71,9 @@ void host_report_breadcrumb(const char* format, ...) {
   std::fflush(stdout);
   std::fflush(stderr);
 }
+
+// Slot saves and loads leave a breadcrumb wherever the host is part of the program.
+[[maybe_unused]] static const bool s_save_note = (rtl_set_save_note(host_report_breadcrumb), true);
 
 void host_report_init(const char* game, const char* version) {
   {

@@ -16,7 +16,7 @@
 #include "host/config/qvr_config.h"
 #include "host/video/renderer.h"
 #include "runtime/core/save_slots.h"
-#include "services/play_services.h"
+#include "services/play/play_services.h"
 
 const uint8_t kKbdRemap[12] = {4, 5, 6, 7, 2, 3, 8, 0, 9, 1, 10, 11};
 
@@ -31,8 +31,6 @@ bool g_overlay_modal = false;
 bool g_fullscreen_changed = false;
 GamepadSlot g_gamepad[kGamepadSlots];
 PadGesture g_menu_gesture_pad, g_menu_gesture_guide, g_rewind_gesture, g_launcher_gesture;
-
-void sdl_renderer_dim_once();
 
 // ---- commands ----
 
@@ -273,6 +271,15 @@ void host_input_empty_slots() {
     g = GamepadSlot{};
     g.instance_id = -1;
   }
+}
+
+void host_input_reopen_gamepads() {
+  for (auto& g : g_gamepad)
+    if (g.joystick) SDL_CloseJoystick(g.joystick);
+  host_input_empty_slots();
+  g_pad_buttons = 0;
+  for (auto& w : g_seat_pad) w = 0;
+  OpenAllGamepads();
 }
 
 static int gamepad_seats() {

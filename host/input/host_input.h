@@ -49,6 +49,9 @@ void host_selftest_pad_attach();
 SDL_Joystick* host_selftest_pad();
 void host_selftest_pad_detach();
 void OpenAllGamepads();
+// Closes every device, empties the slots and clears the gamepad pad words,
+// then opens every device again (after the controller settings changed).
+void host_input_reopen_gamepads();
 void OpenOneGamepad(SDL_JoystickID id);
 void OpenOneJoystick(SDL_JoystickID id);
 int PadGestureParse(const char* text, uint16_t* buttons, uint32_t* raw, const char* label, const char* key);

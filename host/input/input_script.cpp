@@ -14,8 +14,8 @@
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/save_slots.h"
-#include "services/play_services.h"
-#include "services/state_dump.h"
+#include "services/play/play_services.h"
+#include "services/diag/state_dump.h"
 
 std::vector<ScriptEntry> g_script_entries;
 int g_script_index = 0, g_script_phase = 0, g_script_counter = 0;

@@ -12,7 +12,7 @@
 #include "host/play/runtime_menu.h"
 #include "host/play/selftests.h"
 #include "host/video/picture_dumps.h"
-#include "services/play_services.h"
+#include "services/play/play_services.h"
 
 namespace {
 

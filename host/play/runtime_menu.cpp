@@ -12,7 +12,6 @@
 #include "host/audio/host_audio.h"
 #include "host/base/host_globals.h"
 #include "host/input/host_input.h"
-#include "host/app/host_main.h"
 #include "host/base/host_report.h"
 #include "host/base/host_switches.h"
 #include "host/video/picture_dumps.h"
@@ -23,7 +22,7 @@
 #include "launcher/model/system_profile.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/save_slots.h"
-#include "services/overlay_blit.h"
+#include "services/overlay/overlay_blit.h"
 
 TrovikRuntimeUi* g_rtui = nullptr;
 TrovikRuntimeUiItem g_rt_items[kRtMaxItems];

@@ -8,7 +8,7 @@
 #include "host/base/host_contract.h"
 #include "host/input/host_input.h"
 #include "host/base/host_switches.h"
-#include "services/play_services.h"
+#include "services/play/play_services.h"
 
 namespace {
 

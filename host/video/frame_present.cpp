@@ -5,12 +5,8 @@
 
 #include "host/base/host_contract.h"
 #include "host/base/host_globals.h"
-#include "host/input/host_input.h"
-#include "host/app/host_main.h"
 #include "host/base/host_clock.h"
 #include "host/base/host_profile.h"
-#include "host/config/keybinds.h"
-#include "host/video/opengl.h"
 #include "host/base/host_report.h"
 #include "host/video/picture_dumps.h"
 #include "host/config/qvr_config.h"
@@ -18,8 +14,7 @@
 #include "launcher/menu/trovik_frame_blend.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/rtl_apu.h"
-#include "services/frame_dump.h"
-#include "services/play_services.h"
+#include "services/diag/frame_dump.h"
 #include "snes/video/ppu.h"
 
 int32_t g_ws_extra = 0;
@@ -266,52 +261,4 @@ SDL_HitTestResult HitTestCallback(SDL_Window* window, const SDL_Point* pt, void*
   if (left) return SDL_HITTEST_RESIZE_LEFT;
   if (right) return SDL_HITTEST_RESIZE_RIGHT;
   return SDL_HITTEST_NORMAL;
-}
-
-// ---- live settings after the in-game launcher ----
-
-
-void ApplyLiveSettings(const HostConfig& old) {
-  const HostConfig& now = g_config;
-  if (now.fullscreen != old.fullscreen) {
-    bool fs = now.fullscreen != 0;
-    g_win_flags = fs ? (g_win_flags | 1u) : (g_win_flags & ~1u);
-    if (g_window) SDL_SetWindowFullscreen(g_window, fs);
-    g_cursor = !fs;
-    if (g_cursor) SDL_ShowCursor();
-    else SDL_HideCursor();
-  }
-  bool explicit_size = now.window_width && now.window_height;
-  if (!explicit_size && !(g_win_flags & 1) &&
-      (now.window_scale != old.window_scale || now.display_aspect != old.display_aspect ||
-       now.fullscreen != old.fullscreen)) {
-    if (now.window_scale) g_current_window_scale = (uint8_t)(now.window_scale > 10 ? 10 : now.window_scale);
-    SDL_WindowFlags f = g_window ? SDL_GetWindowFlags(g_window) : 0;
-    if (g_window && !(f & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)))
-      ResizeWindowToScale(0);
-  }
-  rerireriru_opengl_set_vsync(renderer_vsync_interval());
-  if (g_renderer_funcs.Reconfigure) g_renderer_funcs.Reconfigure();
-  if (now.frame_blend != old.frame_blend) FrameBlendConfigure();
-  if (now.run_ahead != old.run_ahead) snes_runahead_set_frames(now.run_ahead);
-  if (g_game && g_game->rewind &&
-      (now.rewind_enabled != old.rewind_enabled || now.rewind_depth != old.rewind_depth ||
-       now.rewind_interval != old.rewind_interval)) {
-    snes_rewind_set_defaults(now.rewind_enabled, now.rewind_depth, now.rewind_interval);
-    snes_rewind_shutdown();
-    snes_rewind_configure();
-  }
-  keybinds_init(g_program_path);
-  bool pads_changed = false;
-  for (int i = 0; i < 8; ++i)
-    if (now.source_player[i] != old.source_player[i] || now.enable_gamepad[i] != old.enable_gamepad[i])
-      pads_changed = true;
-  if (pads_changed) {
-    for (auto& g : g_gamepad)
-      if (g.joystick) SDL_CloseJoystick(g.joystick);
-    host_input_empty_slots();
-    g_pad_buttons = 0;
-    for (auto& w : g_seat_pad) w = 0;
-    OpenAllGamepads();
-  }
 }

@@ -9,7 +9,6 @@
 #include <cstdint>
 
 struct TrovikFrameBlend;
-struct HostConfig;
 
 extern int32_t g_ws_extra;
 extern bool g_ws_active;
@@ -41,8 +40,6 @@ void ConsoleReset();
 void FrameBlendConfigure();
 void ResizeWindowToScale(int delta);
 SDL_HitTestResult HitTestCallback(SDL_Window* window, const SDL_Point* point, void* data);
-// Applies what changed between `previous` and g_config (after the in-game launcher).
-void ApplyLiveSettings(const HostConfig& previous);
 
 // Window scale step rules (pure).
 struct WindowBase {

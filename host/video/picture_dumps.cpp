@@ -13,8 +13,8 @@
 #include "host/video/opengl.h"
 #include "host/config/qvr_config.h"
 #include "host/video/renderer.h"
-#include "services/overlay_blit.h"
-#include "services/overlay_images.h"
+#include "services/overlay/overlay_blit.h"
+#include "services/overlay/overlay_images.h"
 
 bool ppm_write_stream(std::FILE* f, const uint32_t* pixels, int pitch, int width, int height) {
   if (std::fprintf(f, "P6\n%d %d\n255\n", width, height) < 0) return false;

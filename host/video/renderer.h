@@ -69,3 +69,5 @@ void SdlRenderer_Reconfigure();
 // host into a texture of the output size. Off, the ARGB frame-sized texture
 // SDL scales and the clear of every frame, so that the two can be compared.
 void sdl_renderer_set_fast_present(bool on);
+// PauseDimmed: darkens what the SDL renderer shows, once.
+void sdl_renderer_dim_once();

@@ -13,11 +13,10 @@
 #include "launcher/binds/launcher_binds_n64.h"
 #include "launcher/binds/launcher_binds_nes.h"
 #include "launcher/binds/launcher_binds_psx.h"
-#include "launcher/jobs/launcher_device_options.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/model/launcher_model_internal.h"
+#include "launcher/model/launcher_pad_info.h"
 #include "launcher/binds/launcher_pad_map.h"
-#include "launcher/platform/launcher_platform.h"
 #include "launcher/binds/launcher_pad_specs.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "launcher/model/launcher_ini_writer.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/model/launcher_model_internal.h"
-#include "launcher/platform/launcher_platform.h"
+#include "launcher/model/launcher_pad_info.h"
 
 const char* const kSnesGamepadDefaultControls[kSnesMapSlots] = {"DpadUp", "DpadDown", "DpadLeft", "DpadRight",
                                                                 "Back",   "Start",    "B",        "A",

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "launcher/binds/launcher_binds.h"
 #include "launcher/jobs/launcher_media_internal.h"
 #include "launcher/model/launcher_model_internal.h"
 
@@ -148,13 +149,6 @@ bool launcher_model_multitap_analog_enabled(const LauncherModel* m) {
 
 void launcher_model_toggle_multitap_analog(LauncherModel* m) {
   if (launcher_model_multitap_analog_available(m)) m->settings.multitap_analog = !m->settings.multitap_analog;
-}
-
-int launcher_model_visible_player_count(const LauncherModel* m) {
-  if (!m) return 1;
-  int n = lm_clamp(m->player_count, 1, 8);
-  if (n > 2 && is_psx(m) && !m->settings.multitap) n = 2;
-  return n;
 }
 
 int launcher_model_netplay_room_max_players(const LauncherModel* m, int lan) {

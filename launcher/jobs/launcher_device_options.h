@@ -39,7 +39,6 @@ void launcher_model_toggle_multitap(LauncherModel* m);
 bool launcher_model_multitap_analog_available(const LauncherModel* m);
 bool launcher_model_multitap_analog_enabled(const LauncherModel* m);
 void launcher_model_toggle_multitap_analog(LauncherModel* m);
-int launcher_model_visible_player_count(const LauncherModel* m);
 // The seat count of a new online room, 2..8: the table's answer for a LAN or
 // online room when above 1, else the configured player count.
 int launcher_model_netplay_room_max_players(const LauncherModel* m, int lan);
@@ -68,6 +67,4 @@ uint8_t lm_password_check(const uint8_t digits[12]);
 void lm_device_init_descriptor(LauncherModel* m);
 void lm_device_init_finish(LauncherModel* m);
 
-// Stores of the sibling consoles' bind layer (idle here).
-void launcher_binds_set_zapper(bool mouse, bool crosshair);
 // The memory-card formatter: launcher/jobs/launcher_memcard.h.

@@ -2,10 +2,8 @@
 // surface.
 #pragma once
 
-#include <cstdio>
-#include <cstring>
-
 #include "launcher/model/launcher_model.h"
+#include "launcher/model/launcher_model_internal.h"
 
 // The descriptor, or an all-zero one when the model has none.
 inline const TrovikLauncherCConfig& lm_cfg(const LauncherModel* m) {
@@ -22,22 +20,6 @@ inline const TrovikLauncherCConfig& lm_dev(const LauncherModel* m) {
 
 // A descriptor text when it is set and non-empty, else the fallback.
 inline const char* lm_text_or(const char* text, const char* fallback) { return text && text[0] ? text : fallback; }
-
-inline bool lm_opens_for_reading(const char* path) {
-  if (!path || !path[0]) return false;
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
-}
-
-// A disc's companion file ("*.sbi", any case), not an image.
-inline bool lm_ends_with_sbi(const char* p) {
-  size_t n = std::strlen(p);
-  if (n <= 3) return false;
-  const char* e = p + n - 4;
-  return e[0] == '.' && (e[1] | 0x20) == 's' && (e[2] | 0x20) == 'b' && (e[3] | 0x20) == 'i';
-}
 
 inline bool lm_has_prepare_callback(const LauncherModel* m) {
   return lm_dev(m).prepare_disc_progress || lm_dev(m).prepare_disc;

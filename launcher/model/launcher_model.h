@@ -30,6 +30,7 @@ struct LauncherModel {
   uint8_t adaptive_view_offered, pipeline_offered, setup_wizard, rom_patch_offered;
   uint8_t msu1_offered, mouse_source_offered, gyro_offered, binds_in_settings;
   uint8_t pad_modes_switchable, pad_modes_per_player;
+  uint8_t antialiasing_offered, perspective_offered, skip_fmv_offered, dynamic_res_offered, spu_hq_offered;
   int32_t pad_mode_default;
   const char* const* renderer_labels;
   const char* const* renderer_ids;
@@ -46,6 +47,8 @@ struct LauncherModel {
   int32_t layout_count;
   const char* const* languages;
   int32_t language_count;
+  const char* const* audio_devices;
+  int32_t audio_device_count;
   const char* const* game_patterns;
   int32_t game_pattern_count;
   const char* game_filter_desc;
@@ -274,11 +277,8 @@ struct LauncherModel {
   char mod_status[256];
 };
 
-// Initialisation and commit.
-void launcher_model_init(LauncherModel* m, const TrovikLauncherCSettings* settings, const TrovikLauncherCConfig* config,
-                         const char* startup_path);
-void launcher_model_commit(LauncherModel* m, TrovikLauncherCSettings* out);
-// The online-play and mods fields; part of init.
+// Start-up and commit: launcher/jobs/launcher_model_init.h.
+// The online-play and mods fields; part of start-up.
 void launcher_model_netplay_init(LauncherModel* m, const TrovikLauncherCConfig* config);
 
 // Online play: launcher_model_can_launch, launcher_model_netplay_disc_ok
@@ -289,7 +289,6 @@ void launcher_model_netplay_init(LauncherModel* m, const TrovikLauncherCConfig* 
 extern const char* const kButtonNames[12];
 extern const char* const kHotkeyNames[18];
 extern const char* const kViewNames[8];
-extern const char* const kP1Defaults[12];
 const char* launcher_button_name(int index);
 const char* launcher_hotkey_name(int index);
 const char* launcher_view_name(int index);
@@ -424,6 +423,9 @@ void launcher_model_set_source(LauncherModel* m, int player, int kind, int devic
 int launcher_model_cycle_player_src(LauncherModel* m, int player);
 void launcher_model_set_pad_mode(LauncherModel* m, int player, int mode);
 int launcher_model_active_button_count(const LauncherModel* m, int player);
+// Players the screens show: the player count, 1..8, but two on a
+// PlayStation without the multitap.
+int launcher_model_visible_player_count(const LauncherModel* m);
 void launcher_model_set_deadzone(LauncherModel* m, int player, int value);
 int launcher_model_deadzone_delta(LauncherModel* m, int player, int delta);
 void launcher_model_set_mouse_source(LauncherModel* m, int on);

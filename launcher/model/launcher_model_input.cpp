@@ -130,6 +130,14 @@ int launcher_model_active_button_count(const LauncherModel* m, int player) {
   return lm_clamp(n, 0, 24);
 }
 
+int launcher_model_visible_player_count(const LauncherModel* m) {
+  if (!m) return 1;
+  int n = lm_clamp(m->player_count, 1, 8);
+  bool psx = m->profile && m->profile->id && std::strcmp(m->profile->id, "psx") == 0;
+  if (n > 2 && psx && !m->settings.multitap) n = 2;
+  return n;
+}
+
 void launcher_model_set_deadzone(LauncherModel* m, int player, int value) {
   m->settings.deadzone[player_index(player)] = lm_clamp(value, 0, 100);
 }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/base/player_files.h"
+
 template <typename T>
 inline T lm_clamp(T v, T lo, T hi) {
   return v < lo ? lo : (v > hi ? hi : v);
@@ -37,6 +39,19 @@ inline const char* lm_file_name_part(const char* path) {
   const char* b = std::strrchr(path, '\\');
   const char* s = a > b ? a : b;
   return s ? s + 1 : path;
+}
+
+// A regular file that opens; a pipe or a device is refused without waiting.
+inline bool lm_opens_for_reading(const char* path) {
+  return path && path[0] && PlayerFileReadable(path, (size_t)-1);
+}
+
+// A disc's companion file ("*.sbi", any case), not an image.
+inline bool lm_ends_with_sbi(const char* p) {
+  size_t n = std::strlen(p);
+  if (n <= 3) return false;
+  const char* e = p + n - 4;
+  return e[0] == '.' && (e[1] | 0x20) == 's' && (e[2] | 0x20) == 'b' && (e[3] | 0x20) == 'i';
 }
 
 // Index of v in list, -1 when absent.

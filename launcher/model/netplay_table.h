@@ -255,14 +255,3 @@ static_assert(sizeof(NetplayChatMessage) == 412);
 static_assert(sizeof(NetplayAutomatchQueue) == 292);
 static_assert(sizeof(NetplayMatchOffer) == 204);
 static_assert(sizeof(NetplayHostAddress) == 128);
-
-// The title's text fields are promised NUL-terminated within their width; a
-// title that breaks that promise must not make the launcher read past them.
-void np_terminate(NetplayLobbyInfo* r);
-void np_terminate(NetplayOnlinePlayer* r);
-void np_terminate(NetplayChatMessage* r);
-void np_terminate(NetplayAutomatchQueue* r);
-void np_terminate(NetplayMatchOffer* r);
-void np_terminate(NetplayHostAddress* r);
-void np_terminate(LobbyMember* r);
-void np_terminate(LobbyModPlanEntry* r);

@@ -1,5 +1,7 @@
 // Committing a title's mod selection before play without freezing the
 // window: the launch check, the worker thread and its progress window.
+#include "launcher/mods/launcher_mod_commit.h"
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -7,7 +9,7 @@
 
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/model/launcher_i18n.h"
-#include "launcher/ui/launcher_imgui.h"
+#include "launcher/widgets/launcher_widgets.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/mods/launcher_mod_visibility.h"
 

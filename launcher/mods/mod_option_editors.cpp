@@ -12,7 +12,7 @@
 #include "launcher/model/launcher_model_internal.h"
 #include "launcher/mods/mod_views.h"
 #include "launcher/mods/mod_views_internal.h"
-#include "launcher/online/np_views_internal.h"
+#include "launcher/widgets/view_text.h"
 
 using RERIReriru::TrovikLauncherCModChoice;
 

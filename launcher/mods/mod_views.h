@@ -1,6 +1,7 @@
-// The mods views' shared parts: search and order of packages and features,
-// the selection repair, "Disable all", the option editors and the choice of
-// a feature's files. Everything goes through the model's mod provider.
+// The mods views and their shared parts: search and order of packages and
+// features, the selection repair, "Disable all", the option editors and the
+// choice of a feature's files. Everything goes through the model's mod
+// provider.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,15 @@
 using RERIReriru::TrovikLauncherCModOption;
 using RERIReriru::TrovikLauncherCModPackage;
 using RERIReriru::TrovikLauncherCModResource;
+
+struct LauncherTheme;
+
+// Mods views (4): nothing without a provider.
+void draw_mod_packages(LauncherModel* m, const LauncherTheme& theme);
+void draw_mod_features(LauncherModel* m, const LauncherTheme& theme);
+// "by: " and the author text, its linked pieces opening their pages.
+void draw_linkified_mod_author(const char* text, const RERIReriru::TrovikLauncherCModAuthorLink* links, int count,
+                               const LauncherTheme& theme);
 
 // Writes the provider's error text, or "The mod operation failed.", to mod_status.
 void mod_status_failure(LauncherModel* m);

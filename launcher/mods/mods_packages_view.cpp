@@ -10,8 +10,7 @@
 #include "launcher/model/launcher_model_internal.h"
 #include "launcher/mods/mod_views.h"
 #include "launcher/mods/mod_views_internal.h"
-#include "launcher/online/np_views.h"
-#include "launcher/online/np_views_internal.h"
+#include "launcher/widgets/view_text.h"
 
 using namespace np_ui;
 using RERIReriru::TrovikLauncherCModChoice;

@@ -2,10 +2,11 @@
 // (ignored senders hidden), scrolled to new lines, and the input line.
 #include <cstring>
 
+#include "launcher/online/np_common.h"
 #include "launcher/widgets/emoji_display.h"
 #include "launcher/model/launcher_model_internal.h"
 #include "launcher/online/np_actions.h"
-#include "launcher/online/np_views_internal.h"
+#include "launcher/widgets/view_text.h"
 #include "launcher/online/np_widgets.h"
 
 using namespace np_ui;

@@ -34,3 +34,14 @@ void np_open_name_modal(LauncherModel* m);
 int np_save_network_settings(LauncherModel* m);
 // 1 when the file was read.
 int np_read_network_settings(LauncherModel* m);
+
+// The title's text fields are promised NUL-terminated within their width; a
+// title that breaks that promise must not make the launcher read past them.
+void np_terminate(NetplayLobbyInfo* r);
+void np_terminate(NetplayOnlinePlayer* r);
+void np_terminate(NetplayChatMessage* r);
+void np_terminate(NetplayAutomatchQueue* r);
+void np_terminate(NetplayMatchOffer* r);
+void np_terminate(NetplayHostAddress* r);
+void np_terminate(LobbyMember* r);
+void np_terminate(LobbyModPlanEntry* r);

@@ -8,7 +8,7 @@
 #include "launcher/online/np_actions.h"
 #include "launcher/online/np_common.h"
 #include "launcher/online/np_views.h"
-#include "launcher/online/np_views_internal.h"
+#include "launcher/widgets/view_text.h"
 
 using namespace np_ui;
 

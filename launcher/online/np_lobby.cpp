@@ -1,3 +1,4 @@
+#include "launcher/online/np_common.h"
 #include "launcher/online/np_lobby.h"
 
 #include <algorithm>

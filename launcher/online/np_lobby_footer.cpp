@@ -6,7 +6,7 @@
 #include <string>
 
 #include "launcher/widgets/imgui_compat.h"
-#include "launcher/ui/launcher_imgui.h"
+#include "launcher/widgets/launcher_widgets.h"
 #include "launcher/jobs/launcher_media.h"
 #include "launcher/model/launcher_model_internal.h"
 #include "launcher/platform/launcher_pick.h"
@@ -14,7 +14,7 @@
 #include "launcher/online/np_lobby.h"
 #include "launcher/online/np_room.h"
 #include "launcher/online/np_views.h"
-#include "launcher/online/np_views_internal.h"
+#include "launcher/widgets/view_text.h"
 
 using namespace np_ui;
 

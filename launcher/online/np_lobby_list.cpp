@@ -11,7 +11,7 @@
 #include "launcher/online/np_common.h"
 #include "launcher/online/np_room.h"
 #include "launcher/online/np_views.h"
-#include "launcher/online/np_views_internal.h"
+#include "launcher/widgets/view_text.h"
 #include "launcher/online/np_widgets.h"
 #include "launcher/online/trovik_moderation.h"
 

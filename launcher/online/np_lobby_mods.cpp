@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "launcher/online/np_common.h"
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/mods/launcher_mod_visibility.h"
 #include "launcher/model/launcher_model_internal.h"
@@ -12,7 +13,7 @@
 #include "launcher/mods/mod_views_internal.h"
 #include "launcher/online/np_lobby.h"
 #include "launcher/online/np_room.h"
-#include "launcher/online/np_views_internal.h"
+#include "launcher/widgets/view_text.h"
 
 using namespace np_ui;
 using RERIReriru::TrovikLauncherCModProvider;

@@ -12,7 +12,7 @@
 #include "launcher/platform/launcher_pick.h"
 #include "launcher/online/np_room.h"
 #include "launcher/online/np_views.h"
-#include "launcher/online/np_views_internal.h"
+#include "launcher/widgets/view_text.h"
 #include "launcher/online/np_widgets.h"
 
 using namespace np_ui;

@@ -9,7 +9,7 @@
 #include "launcher/online/np_actions.h"
 #include "launcher/online/np_common.h"
 #include "launcher/online/np_views.h"
-#include "launcher/online/np_views_internal.h"
+#include "launcher/widgets/view_text.h"
 #include "launcher/online/np_widgets.h"
 #include "launcher/platform/trovik_emoji.h"
 #include "launcher/online/trovik_moderation.h"

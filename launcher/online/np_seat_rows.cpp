@@ -9,7 +9,7 @@
 #include "launcher/model/launcher_model_internal.h"
 #include "launcher/online/np_lobby.h"
 #include "launcher/online/np_room.h"
-#include "launcher/online/np_views_internal.h"
+#include "launcher/widgets/view_text.h"
 #include "launcher/online/np_widgets.h"
 
 using namespace np_ui;

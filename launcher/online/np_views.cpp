@@ -4,16 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include <SDL3/SDL.h>
-
 #include "launcher/widgets/emoji_display.h"
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/model/launcher_i18n.h"
-#include "launcher/ui/launcher_imgui.h"
-#include "launcher/model/launcher_urls.h"
+#include "launcher/widgets/launcher_theme.h"
 #include "launcher/model/launcher_model_internal.h"
 #include "launcher/online/np_common.h"
-#include "launcher/online/np_views_internal.h"
+#include "launcher/widgets/view_text.h"
 
 bool g_lobby_settings_synced = false;
 
@@ -372,24 +369,4 @@ void draw_netplay_dialogs(LauncherModel* m, const LauncherTheme& theme) {
   draw_netplay_automatch_modal(m, theme);
   draw_netplay_moderation_modal(m, theme);
   draw_netplay_report_modal(m, theme);
-}
-
-void draw_linkified_mod_author(const char* text, const RERIReriru::TrovikLauncherCModAuthorLink* links, int count,
-                               const LauncherTheme& theme) {
-  if (!text || !text[0]) return;
-  coloured(theme, kMuted, tr("by: "));
-  std::string all = text;
-  for (const AuthorSegment& s : mod_author_segments(text, links, count)) {
-    ImGui::SameLine(0, 0);
-    std::string piece = all.substr(s.start, s.length);
-    if (s.link < 0) {
-      coloured(theme, kMuted, piece.c_str());
-    } else {
-      ImGui::PushID(s.link);
-      ImGui::PushID(static_cast<int>(s.start));
-      if (ImGui::TextLink(piece.c_str())) SDL_OpenURL(links[s.link].url);
-      ImGui::PopID();
-      ImGui::PopID();
-    }
-  }
 }

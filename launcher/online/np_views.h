@@ -1,12 +1,10 @@
-// The online-play and mods views the launcher shell draws every frame. Each
-// returns at once while online play is unavailable (or there is no mod
-// provider), except the mode page, the sign-in view and the name dialog,
-// which draw their own static content.
+// The online-play views the launcher shell draws every frame. Each returns
+// at once while online play is unavailable, except the mode page, the
+// sign-in view and the name dialog, which draw their own static content.
 #pragma once
 
 #include "launcher/model/launcher_model.h"
 #include "launcher/model/netplay_table.h"
-#include "mods/mod_provider.h"
 
 struct LauncherTheme;
 
@@ -47,9 +45,3 @@ void draw_netplay_moderation_modal(LauncherModel* m, const LauncherTheme& theme)
 void draw_netplay_report_modal(LauncherModel* m, const LauncherTheme& theme);
 // All of the above, in the shell's order.
 void draw_netplay_dialogs(LauncherModel* m, const LauncherTheme& theme);
-
-// Mods views (4): nothing without a provider.
-void draw_mod_packages(LauncherModel* m, const LauncherTheme& theme);
-void draw_mod_features(LauncherModel* m, const LauncherTheme& theme);
-void draw_linkified_mod_author(const char* text, const RERIReriru::TrovikLauncherCModAuthorLink* links, int count,
-                               const LauncherTheme& theme);

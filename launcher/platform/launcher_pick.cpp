@@ -1,7 +1,12 @@
 // ui_pick: the desktop dialog first; when it cannot run, the built-in
-// browser takes the same request for the rest of the pick.
+// browser takes the same request for the rest of the pick. Also the game
+// image's open request, which the shell and the lobby share.
 #include "launcher/platform/launcher_pick.h"
 
+#include <cstdlib>
+#include <system_error>
+
+#include "launcher/model/launcher_model.h"
 #include "launcher/platform/launcher_pickers.h"
 
 bool g_native_picker_failed = false;
@@ -9,6 +14,11 @@ bool g_native_picker_failed = false;
 namespace {
 
 char g_pick_buf[kPickPathMax + 1];
+
+bool regular_file(const char* path) {
+  std::error_code ec;
+  return path && path[0] && std::filesystem::is_regular_file(path, ec);
+}
 
 }  // namespace
 
@@ -62,5 +72,32 @@ void ui_pick_folder(LauncherModel* m, const char* title, std::function<void(cons
   r.kind = 2;
   r.title = title ? title : "";
   r.on_pick = std::move(on_pick);
+  ui_pick(m, std::move(r));
+}
+
+PickRequest rom_pick_request(LauncherModel* m, const char* title, const char* const* patterns, int count,
+                             const char* filter_label, bool inline_setup) {
+  PickRequest r;
+  r.kind = 0;
+  r.title = title && title[0] ? title : "Select game file";
+  if (count > 0 && patterns)
+    for (int i = 0; i < count; ++i)
+      if (patterns[i]) r.patterns.push_back(patterns[i]);
+  if (filter_label) r.filter_label = filter_label;
+  r.inline_setup = inline_setup;
+  const char* hint = std::getenv("TROVIK_DISC_HINT");
+  if (m && regular_file(m->rom_path))
+    r.default_path = m->rom_path;
+  else if (regular_file(hint))
+    r.default_path = hint;
+  return r;
+}
+
+void request_rom_picker(LauncherModel* m, const char* title, const char* const* patterns, int count,
+                        const char* filter_label, bool inline_setup) {
+  PickRequest r = rom_pick_request(m, title, patterns, count, filter_label, inline_setup);
+  r.on_pick = [m](const char* path) {
+    if (path) launcher_model_set_rom(m, path);
+  };
   ui_pick(m, std::move(r));
 }

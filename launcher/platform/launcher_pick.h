@@ -8,7 +8,6 @@
 #include <vector>
 
 struct LauncherModel;
-struct LauncherTheme;
 
 struct PickRequest {
   int kind = 0;  // 0 open a file, 1 save a file, 2 choose a folder
@@ -29,6 +28,14 @@ void ui_pick(LauncherModel* m, PickRequest request);
 void ui_pick_file(LauncherModel* m, const char* title, std::vector<std::string> patterns, const char* filter_label,
                   std::function<void(const char* path)> on_pick);
 void ui_pick_folder(LauncherModel* m, const char* title, std::function<void(const char* path)> on_pick);
+
+// An open-file request for the game image, starting at the current image
+// (or TROVIK_DISC_HINT); no callback.
+PickRequest rom_pick_request(LauncherModel* m, const char* title, const char* const* patterns, int count,
+                             const char* filter_label, bool inline_setup);
+// The same request, its choice applied as the game image, through ui_pick.
+void request_rom_picker(LauncherModel* m, const char* title, const char* const* patterns, int count,
+                        const char* filter_label, bool inline_setup);
 
 // ---- built-in browser ----
 
@@ -79,9 +86,6 @@ extern BuiltinPickerState g_picker;
 
 // Replaces any pending built-in pick (its callback is dropped uncalled).
 void open_builtin_picker(LauncherModel* m, PickRequest& request);
-// The browser's contents in the current window; modal: the caller opened
-// the browser's own popup, which Accept and Cancel close.
-void draw_builtin_rom_picker_contents(LauncherModel* m, const LauncherTheme& theme, bool modal);
 // Ends the pick (null path: cancelled) and then calls the callback.
 void builtin_picker_finish(const char* path);
 bool builtin_picker_matches(const std::filesystem::path& path);
@@ -91,6 +95,3 @@ bool builtin_picker_accept();
 const PickerListing& builtin_picker_listing(double now);
 // Seconds on the clock builtin_picker_listing is given by the browser.
 double builtin_picker_clock();
-// Hosts the browser in its own modal popup while it is open outside the
-// first-run setup; called once a frame by the view switch.
-void draw_builtin_picker_modal(LauncherModel* m, const LauncherTheme& theme);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "launcher/model/launcher_pad_info.h"
+
 struct SDL_Window;
 struct SDL_GLContextState;
 
@@ -39,14 +41,6 @@ void launcher_platform_scale_metrics(LauncherPlatform* p, int win_w, int win_h, 
 struct LauncherTexture {
   uint32_t id;  // GL texture name, 0 = none
   int width, height;
-};
-
-struct LauncherPadInfo {
-  uint32_t id;
-  char name[64];
-  char guid[40];
-  int gyro_valid;
-  float gyro_rate;
 };
 
 uint8_t* launcher_image_load_rgba(const char* path, int* out_w, int* out_h);

@@ -12,8 +12,10 @@
 #include "launcher/jobs/launcher_media_internal.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/platform/launcher_platform.h"
+#include "launcher/ui/launcher_imgui.h"
 #include "launcher/ui/launcher_screens.h"
 #include "launcher/ui/launcher_sibling_ui.h"
+#include "launcher/widgets/launcher_widgets.h"
 
 namespace {
 

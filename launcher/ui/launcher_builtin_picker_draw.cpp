@@ -8,6 +8,7 @@
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/model/launcher_i18n.h"
 #include "launcher/ui/launcher_imgui.h"
+#include "launcher/widgets/launcher_theme.h"
 #include "launcher/model/launcher_model_internal.h"
 #include "launcher/platform/launcher_pick.h"
 

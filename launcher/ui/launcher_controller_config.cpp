@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "launcher/ui/launcher_imgui.h"
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/binds/launcher_binds.h"
 #include "launcher/model/launcher_i18n.h"

@@ -1,98 +1,15 @@
-// The launcher's Dear ImGui front end: theme and fonts, shared widgets, the
-// view switch with its header and modals, the panel registry with the
-// dashboard and settings layouts, the footer, the launch-time mod
-// preparation and the run loop that drives them.
+// The launcher's Dear ImGui shell: the view switch with its header and
+// modals, the panel registry with the dashboard and settings layouts, the
+// game panel, the footer, the built-in file browser's drawing and the run
+// loop that drives them. The theme, fonts and shared widgets they draw with
+// are launcher/widgets/launcher_theme.h and launcher_widgets.h; the
+// launch-time mod preparation is launcher/mods/launcher_mod_commit.h.
 #pragma once
 
-#include <atomic>
-#include <cstddef>
-#include <cstdint>
-#include <string>
-#include <thread>
-
-#include "launcher/platform/launcher_pick.h"
 #include "launcher/platform/launcher_platform.h"
 
 struct LauncherModel;
-struct ImVec2;
-
-// ---- theme ----
-
-enum LauncherThemeColour {
-  kThBackground = 0,
-  kThBackdropMid,
-  kThSurface,
-  kThRaised,
-  kThControl,
-  kThControlHovered,
-  kThBorder,
-  kThAccent,
-  kThAccentDeep,
-  kThOnAccent,
-  kThLink,
-  kThText,
-  kThDimText,
-  kThSuccess,
-  kThWarning,
-  kThFocus,
-  kThScanline,
-  kThColourCount
-};
-
-enum LauncherThemeMetric {
-  kThGapSmall = 0,
-  kThSpacingY,
-  kThSpacingX,
-  kThWindowPadding,
-  kThControlRounding,
-  kThWindowRounding,
-  kThRowHeight,
-  kThFontSize,
-  kThMetric8,
-  kThMetric9,
-  kThFocusRing,
-  kThMetricCount
-};
-
-struct LauncherTheme {
-  float colours[kThColourCount][4];  // RGBA, 0..1
-  float metrics[kThMetricCount];
-  int32_t scanlines;
-};
-
-// Fills out with the preset named by the first letters of name (no case).
-LauncherTheme* launcher_theme_by_name(LauncherTheme* out, const char* name);
-// folder + "/" + name with backslashes turned into slashes; absolute names
-// stay as they are.
-std::string launcher_asset_join(const char* folder, const char* name);
-// The asset path beside the executable.
-std::string asset(const char* relative);
-// The bundled font when it opens, else the first of the system's fonts that
-// opens, else the bundled path (which then falls back to the built-in font).
-std::string launcher_font_path(const char* bundled, const char* const* system, int count);
-// Rebuilds the font atlas and the style for a display scale.
-void apply_scale(const LauncherTheme& theme, float scale, const char* main_font, const char* jp_font,
-                 const char* symbol_font, const char* emoji_font);
-
-// Colour emoji sprites (launcher/widgets/emoji_display.h) are merged into the main
-// font as custom glyphs.
-
-// ---- shared widgets ----
-
-extern const LauncherTheme* g_th;
-void draw_crt_background(const ImVec2& pos, const ImVec2& size);
-bool neon_cta(const char* id, const char* label, const ImVec2& size, bool enabled, bool arrow);
-void eyebrow_tracked(const char* text);
-void state_mark(bool ok, const LauncherTheme& theme);
-void image_fit(uint32_t texture, int width, int height, float box_w, float box_h);
-// Box for a picture fitted into a box: its drawn width and height.
-void launcher_fit_size(int width, int height, float box_w, float box_h, float* out_w, float* out_h);
-int elide_left(const char* text, float max_width, char* out, size_t size);
-// snprintf that cuts on a UTF-8 character boundary when the text does not
-// fit; returns the length written.
-int launcher_format(char* out, size_t size, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
-// The same rule with a caller's width measure (tests).
-int elide_left_with(const char* text, float max_width, char* out, size_t size, float (*measure)(const char*));
+struct LauncherTheme;
 
 // ---- pictures loaded by the run loop ----
 
@@ -145,13 +62,6 @@ void panel_controller_config_draw(LauncherModel* m, const LauncherTheme* theme);
 void draw_game_panel(LauncherModel* m, const LauncherTheme& theme, bool fill);
 // The disc verification header and disc choice, centred in width.
 void draw_verdict_block(LauncherModel* m, const LauncherTheme& theme, float width);
-// An open-file request for the game image, starting at the current image
-// (or TROVIK_DISC_HINT); no callback.
-PickRequest rom_pick_request(LauncherModel* m, const char* title, const char* const* patterns, int count,
-                             const char* filter_label, bool inline_setup);
-// The same request, its choice applied as the game image, through ui_pick.
-void request_rom_picker(LauncherModel* m, const char* title, const char* const* patterns, int count,
-                        const char* filter_label, bool inline_setup);
 void draw_rom_patch(LauncherModel* m, const LauncherTheme& theme);
 // The battery-save (and save-password) row of the saves panel.
 void draw_save_row(LauncherModel* m, const LauncherTheme& theme);
@@ -167,46 +77,18 @@ void draw_footer(LauncherModel* m, const LauncherTheme& theme);
 int launcher_header_buttons(const LauncherModel* m, const char** labels, int* views, int capacity);
 // Where "< Back" leads from a view (-1: no back button).
 int launcher_back_target(int view);
+// The BIOS and FMV rebuild confirmations, each open while its model flag is
+// set; called once a frame by the view switch.
+void draw_rebuild_prompts(LauncherModel* m, const LauncherTheme& theme);
 
-// ---- launch-time mod preparation ----
+// ---- built-in file browser ----
 
-struct LauncherModCommitJob {
-  std::thread thread;
-  std::atomic<bool> done;
-  std::atomic<bool> active;
-  bool start_requested;
-  std::atomic<bool> succeeded;
-  int (*commit)(void* user, const char* path);
-  const char* (*error_text)(void* user);
-  void* user;
-  std::string path;
-  char error[1024];
-  const void* check_provider;
-  std::string check_path;
-  uint64_t check_revision;
-  bool check_valid;
-  bool launch_when_done;
-  bool check_raised;
-  char message[1024];
-  bool close_pending;
-};
-
-extern LauncherModCommitJob* s_launch_commit;
-
-void launcher_mod_job_reset(LauncherModCommitJob* job);
-// Fills the job as a preparation of path with the model's provider.
-void launcher_mod_job_fill(LauncherModCommitJob* job, const LauncherModel* m, const char* path);
-// Starts the worker; a thread that cannot start reports through the job.
-void launcher_mod_job_start(LauncherModCommitJob* job);
-// The launch check of one frame (nothing when the provider offers none).
-void launcher_mod_launch_check(LauncherModCommitJob* job, LauncherModel* m);
-// The commit on the launcher thread (closing in game, or no job record).
-bool launcher_mod_commit_now(LauncherModel* m, char* error, size_t size);
-void draw_launch_commit_progress(const LauncherModCommitJob& job, const LauncherTheme& theme);
-// Sets the model's status text (cut to its 256 bytes).
-void launcher_set_status(LauncherModel* m, const char* text);
-// The provider's last error, or the fixed failure text.
-const char* launcher_mod_error_text(const LauncherModel* m);
+// The browser's contents in the current window; modal: the caller opened
+// the browser's own popup, which Accept and Cancel close.
+void draw_builtin_rom_picker_contents(LauncherModel* m, const LauncherTheme& theme, bool modal);
+// Hosts the browser in its own modal popup while it is open outside the
+// first-run setup; called once a frame by the view switch.
+void draw_builtin_picker_modal(LauncherModel* m, const LauncherTheme& theme);
 
 // ---- run loop ----
 

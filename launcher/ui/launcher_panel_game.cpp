@@ -1,18 +1,15 @@
 // The dashboard's game panel: box art or a drawn cartridge, whether the
 // chosen image is the expected one, its name, the pick buttons, and the
 // notices that go with the image (BIOS, errors, the MSU-1 offer, saves).
-// Also the game-image pick request, the disc verification header and the
-// ROM-patch row of the Mods view.
+// Also the disc verification header and the ROM-patch row of the Mods view.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/model/launcher_i18n.h"
 #include "launcher/ui/launcher_imgui.h"
+#include "launcher/widgets/launcher_widgets.h"
 #include "launcher/jobs/launcher_media.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/jobs/launcher_patch_prep.h"
@@ -132,7 +129,10 @@ void status_line(const LauncherModel* m, const LauncherTheme& t, float width) {
   const char* noun = media_noun(m);
   if (m->rom_selected) {
     ok = launcher_model_rom_verified(m) != 0;
-    launcher_format(text, sizeof text, ok ? T("%s verified") : T("%s not recognized"), noun);
+    bool plays = m->config && m->config->unrecognized_media_plays;
+    launcher_format(text, sizeof text,
+                    ok ? T("%s verified") : plays ? T("%s not recognized: plays on the interpreter") : T("%s not recognized"),
+                    noun);
   } else {
     launcher_format(text, sizeof text, T("No %s loaded"), noun);
   }
@@ -237,11 +237,6 @@ void msu1_offer(LauncherModel* m, const LauncherTheme& t, float width) {
   if (ImGui::Button(T("Skip (Play Unpatched)"), ImVec2(inner, 32))) launcher_model_skip_msu1_patch(m);
   ImGui::EndChild();
   ImGui::PopStyleColor(2);
-}
-
-bool regular_file(const char* path) {
-  std::error_code ec;
-  return has_text(path) && std::filesystem::is_regular_file(path, ec);
 }
 
 void disc_selection(LauncherModel* m, const LauncherTheme& t, float width, int discs);
@@ -379,31 +374,6 @@ void verdict_checklist(const LauncherModel* m, const LauncherTheme& t, float wid
 }
 
 }  // namespace
-
-PickRequest rom_pick_request(LauncherModel* m, const char* title, const char* const* patterns, int count,
-                             const char* filter_label, bool inline_setup) {
-  PickRequest r;
-  r.kind = 0;
-  r.title = has_text(title) ? title : "Select game file";
-  if (count > 0 && patterns)
-    for (int i = 0; i < count; ++i)
-      if (patterns[i]) r.patterns.push_back(patterns[i]);
-  if (filter_label) r.filter_label = filter_label;
-  r.inline_setup = inline_setup;
-  const char* hint = std::getenv("TROVIK_DISC_HINT");
-  if (m && regular_file(m->rom_path))
-    r.default_path = m->rom_path;
-  else if (regular_file(hint))
-    r.default_path = hint;
-  return r;
-}
-
-void request_rom_picker(LauncherModel* m, const char* title, const char* const* patterns, int count,
-                        const char* filter_label, bool inline_setup) {
-  PickRequest r = rom_pick_request(m, title, patterns, count, filter_label, inline_setup);
-  r.on_pick = set_rom_callback(m);
-  ui_pick(m, std::move(r));
-}
 
 void draw_rom_patch(LauncherModel* m, const LauncherTheme& t) {
   if (!m || !m->rom_patch_offered) return;

@@ -1,11 +1,13 @@
 // The settings view's hotkeys panel: one button per host hotkey the profile
 // uses; pressing one arms capture, and the run loop stores the next key in
 // config.ini [KeyMap].
+#include "launcher/ui/launcher_imgui.h"
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/binds/launcher_hotkeys.h"
 #include "launcher/model/launcher_i18n.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/ui/launcher_screens.h"
+#include "launcher/widgets/launcher_widgets.h"
 
 namespace {
 

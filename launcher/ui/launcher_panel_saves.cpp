@@ -8,12 +8,14 @@
 #include <cstring>
 #include <string>
 
+#include "launcher/ui/launcher_imgui.h"
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/jobs/launcher_device_options.h"
 #include "launcher/model/launcher_i18n.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/platform/launcher_pick.h"
 #include "launcher/ui/launcher_screens.h"
+#include "launcher/widgets/launcher_widgets.h"
 
 namespace {
 

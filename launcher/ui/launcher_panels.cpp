@@ -5,6 +5,7 @@
 
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/ui/launcher_imgui.h"
+#include "launcher/widgets/launcher_theme.h"
 #include "launcher/model/launcher_model.h"
 
 float g_game_visible_h = 0.0f;

@@ -7,7 +7,9 @@
 #include "launcher/jobs/launcher_device_options.h"
 #include "launcher/model/launcher_i18n.h"
 #include "launcher/model/launcher_model.h"
+#include "launcher/ui/launcher_imgui.h"
 #include "launcher/ui/launcher_sibling_ui.h"
+#include "launcher/widgets/launcher_widgets.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "launcher/ui/launcher_imgui.h"
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/binds/launcher_binds.h"
 #include "launcher/jobs/launcher_device_options.h"
@@ -12,6 +13,7 @@
 #include "launcher/binds/launcher_pad_map.h"
 #include "launcher/ui/launcher_screens.h"
 #include "launcher/model/system_profile.h"
+#include "launcher/widgets/launcher_widgets.h"
 
 namespace {
 

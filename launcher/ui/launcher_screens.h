@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "launcher/ui/launcher_imgui.h"
+#include "launcher/widgets/launcher_theme.h"
 
+struct ImVec2;
 struct LauncherModel;
 struct SystemProfile;
 

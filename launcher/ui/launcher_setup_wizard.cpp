@@ -15,6 +15,7 @@
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/model/launcher_i18n.h"
 #include "launcher/ui/launcher_imgui.h"
+#include "launcher/widgets/launcher_widgets.h"
 #include "launcher/jobs/launcher_jobs.h"
 #include "launcher/jobs/launcher_media.h"
 #include "launcher/model/launcher_model.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "launcher/widgets/imgui_compat.h"
-#include "launcher/ui/launcher_imgui.h"
+#include "launcher/widgets/launcher_theme.h"
 
 struct LauncherModel;
 

@@ -9,6 +9,8 @@
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/model/launcher_i18n.h"
 #include "launcher/ui/launcher_imgui.h"
+#include "launcher/widgets/launcher_widgets.h"
+#include "launcher/mods/launcher_mod_commit.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/mods/launcher_mod_visibility.h"
 #include "launcher/ui/launcher_setup_wizard.h"
@@ -350,6 +352,7 @@ void draw_ui(LauncherModel* m, const LauncherTheme& t, int logical_width) {
     draw_modals(m);
     draw_netplay_dialogs(m, t);
     draw_setup_wizard_modal(m, t);
+    draw_rebuild_prompts(m, t);
   }
   draw_builtin_picker_modal(m, t);
   ImGui::End();

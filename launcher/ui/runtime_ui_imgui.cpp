@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "launcher/widgets/imgui_compat.h"
-#include "launcher/ui/launcher_imgui.h"
+#include "launcher/widgets/launcher_theme.h"
 #include "launcher/menu/trovik_runtime_ui.h"
 
 namespace {

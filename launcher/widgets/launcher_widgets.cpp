@@ -1,5 +1,7 @@
 // The launcher's shared drawing pieces: CRT backdrop, glowing call to action,
 // letter-spaced heading, tick or cross, fitted picture, left-elided text.
+#include "launcher/widgets/launcher_widgets.h"
+
 #include <imgui_internal.h>
 
 #include <cstdarg>
@@ -8,7 +10,6 @@
 #include <string>
 
 #include "launcher/widgets/imgui_compat.h"
-#include "launcher/ui/launcher_imgui.h"
 #include "launcher/model/launcher_model_internal.h"
 
 const LauncherTheme* g_th = nullptr;

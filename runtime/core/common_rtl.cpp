@@ -8,8 +8,6 @@
 
 #include "runtime/base/audio_lock.h"
 #include "runtime/base/sha256.h"
-#include "mods/mod_audio.h"
-#include "mods/mod_hooks.h"
 #include "runtime/core/common_cpu_infra.h"
 #include "runtime/core/beam_frame_driver.h"
 #include "runtime/core/coverage_seam.h"
@@ -19,7 +17,7 @@
 #include "runtime/core/interp_bridge.h"
 #include "runtime/core/program_module.h"
 #include "runtime/core/rtl_apu.h"
-#include "services/frame_hooks.h"
+#include "runtime/core/frame_hooks.h"
 #include "snes/audio/apu.h"
 #include "snes/audio/audio_trace.h"
 #include "snes/machine/cart.h"
@@ -80,18 +78,22 @@ void SnesEnterNativeMode() {
   g_snes_cpu->flag_d = g_snes_cpu->flag_x = g_snes_cpu->flag_m = 0;
 }
 
-// ---- PPU's view of the machine ----
+// The PPU and audio telemetry stamp their records with the frame step's
+// counter wherever the frame step is part of the program, machine or not.
+static int32_t ppu_frame() { return snes_frame_counter; }
+static const PpuMachineLink k_ppu_frame = {nullptr, nullptr, ppu_frame, nullptr};
+[[maybe_unused]] static const bool s_ppu_frame = (ppu_set_machine_defaults(&k_ppu_frame), true);
 
-static int link_line() { return g_snes ? g_snes->vPos : 0; }
-static int link_cycle() { return g_snes ? g_snes->hPos : 0; }
-static int32_t link_frame() { return snes_frame_counter; }
-static uint8_t link_hdmaen() { return g_rerireriru_last_hdmaen; }
-static const PpuMachineLink k_ppu_link = {link_line, link_cycle, link_frame, link_hdmaen};
+// The CPU's way to the APU ports through the machine's B-bus.
+static const SnesApuPortPath k_apu_port_path = {rtl_sync_apu_to_cpu_locked, rtl_apu_port_observers_read, RtlApuWrite};
+[[maybe_unused]] static const bool s_apu_port_path = (snes_set_apu_port_path(&k_apu_port_path), true);
 
-// Audio telemetry stamps its events with the frame step's counter wherever
-// the frame step is part of the program, machine or not.
 static uint32_t audio_frame() { return (uint32_t)snes_frame_counter; }
 [[maybe_unused]] static const bool s_audio_frame_probe = (audio_trace_set_frame_probe(audio_frame), true);
+
+static void (*s_frame_tick)();
+
+void rtl_set_frame_tick(void (*tick)()) { s_frame_tick = tick; }
 
 static const char* const k_mappers[] = {"unknown", "lorom", "hirom", "superfx", "cx4",
                                         "dsp1",    "dsp1_hirom", "sa1", "sdd1"};
@@ -110,7 +112,7 @@ Snes* SnesInit(const uint8_t* image, int size) {
   g_snes_cpu = snes->cpu;
   g_dma = snes->dma;
   g_ppu = snes->ppu;
-  ppu_set_machine_link(&k_ppu_link);
+  ppu_set_machine_link(nullptr);  // a test's link does not outlive a new machine
   audio_trace_set_beam_probe(interp_bridge_beam_view);
   if (size != 0 && image) {
     if (!snes_loadRom(snes, image, size)) return nullptr;
@@ -178,7 +180,7 @@ void RtlReset(int flags) {
   g_rtl_state_generation++;
   g_main_cpu_cycles_estimate = 0;
   g_apu_pace_cycles_estimate = 0;
-  snes_mod_audio_stop_all();
+  rtl_audio_overlay_stop_all();
   snes_refresh_state_set(0, g_cpu.master_cycles);
   if (g_snes) {
     snes_reset(g_snes, 1);
@@ -428,7 +430,7 @@ int RtlRunFrame(uint32_t input) {
       s_apu_boundary_calls++;
       s_apu_boundary_ns += rerireriru_host_now_ns() - t0;
     }
-    snes_mod_runtime_frame_tick_c();
+    if (s_frame_tick) s_frame_tick();
   }
   fps_line();
   if (gi && gi->after_frame) gi->after_frame();

@@ -41,6 +41,10 @@ extern Dma* g_dma;
 extern Ppu* g_ppu;
 extern int32_t snes_frame_counter;
 extern uint32_t g_rtl_state_generation;  // raised by every reset and state load
+// The host's SPC player object, when the title's descriptor makes one (null in
+// this title); a reset resets it.
+struct SpcPlayer;
+extern SpcPlayer* g_spc_player;
 
 void RtlRegisterGame(const GameInfo* info);
 Snes* SnesInit(const uint8_t* image, int size);
@@ -49,6 +53,9 @@ Snes* SnesInit(const uint8_t* image, int size);
 void SnesFree();
 void RtlReset(int flags);
 int RtlRunFrame(uint32_t input);
+// Called once per non-speculative frame after the APU catch-up: the mod
+// runtime installs its frame tick. Null (the default): nothing.
+void rtl_set_frame_tick(void (*tick)());
 void SnesEnterNativeMode();
 const char* rtl_game_title();
 void rtl_write_tier2_coverage_manifest();

@@ -19,7 +19,6 @@
 #include "snes/coproc/sa1.h"
 #include "snes/coproc/sdd1.h"
 #include "snes/machine/snes.h"
-#include "mods/mod_hooks.h"
 #if __has_include("snes/audio/msu1.h")
 #include "snes/audio/msu1.h"
 #else
@@ -89,8 +88,7 @@ void WriteReg(uint16_t addr, uint8_t value) {
     return;
   }
   if (addr >= 0x2140 && addr <= 0x217F) {
-    if (snes_mod_runtime_filter_apu_write_c(addr, value)) return;
-    RtlApuWrite(addr, value);
+    rtl_apu_guest_write(addr, value);
     return;
   }
   if (addr >= 0x2000 && addr <= 0x2007) {

@@ -25,14 +25,12 @@
 #include "snes/coproc/cx4.h"
 #include "snes/video/ppu.h"
 #include "snes/coproc/sa1.h"
-#include "mods/mod_hooks.h"
 #include "snes/machine/snes.h"
 #include "snes/machine/snes_seams.h"
 #include "snes/coproc/superfx.h"
 
 constinit InterpBridgeState s_br{};
 
-uint8_t g_interp_apu_driving;
 uint32_t g_interp_wlog_pc24;
 uint64_t g_interp_bridge_steps;
 uint64_t g_interp_bridge_bounces;
@@ -932,7 +930,7 @@ static uint16_t apu_port_read_word(uint16_t a) {
 
 // WriteReg's APU path for one byte, past its beam sync; the caller holds the lock.
 static inline void apu_port_store_locked(uint16_t a, uint8_t value) {
-  if (snes_mod_runtime_filter_apu_write_c(a, value) || rtl_apu_port_observers_filter(a, value)) return;
+  if (rtl_apu_write_consumed(a, value)) return;
   rtl_apu_write_locked(a, value);
 }
 

@@ -116,7 +116,6 @@ int interp816_opcode_hook();
 void interp_bridge_reset_scheduling_state();
 
 // Per-run state shared between the bridge and its run loop.
-extern uint8_t g_interp_apu_driving;
 extern uint32_t g_interp_wlog_pc24;
 extern uint64_t g_interp_bridge_steps;
 extern uint64_t g_interp_bridge_bounces;

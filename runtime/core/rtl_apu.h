@@ -57,6 +57,17 @@ uint32_t RtlUploadSpcImageFromDp(CpuState* cpu);
 uint32_t RtlUploadSpcImageFromDpLive(CpuState* cpu);
 uint32_t RtlHandleSpcUpload(CpuState* cpu);
 
+// The mod runtime's APU-write filter, installed by it (non-zero: the write
+// is consumed). The guest's port writes pass it before anything else; null
+// (the default) consumes nothing.
+using RtlApuWriteFilter = int (*)(unsigned address, unsigned value);
+void rtl_apu_set_write_filter(RtlApuWriteFilter filter);
+// A guest write to a port as the register path makes it: the filter, then
+// RtlApuWrite.
+void rtl_apu_guest_write(uint16_t address, uint8_t value);
+// The filter, then the port observers: true when either consumed the write.
+bool rtl_apu_write_consumed(uint16_t address, uint8_t value);
+
 // CPU port path.
 void RtlApuWrite(uint16_t address, uint8_t value);
 // RtlApuWrite past its port observers; the caller holds the audio lock.
@@ -93,6 +104,9 @@ double RtlLastFramePeriods();
 // On by default: APU time is also advanced by wall time while no audio
 // consumer pulls. Off makes APU time a function of guest time alone.
 void rtl_apu_set_wallclock_fallback(bool enabled);
+// While run-ahead is on the wall-clock fallback stands aside; the run-ahead
+// service installs its answer. Without one, run-ahead counts as off.
+void rtl_apu_set_runahead_probe(bool (*active)());
 bool rtl_apu_wallclock_fallback();
 void rtl_apu_snapshot_pacing(uint64_t* startMaster, bool* valid);
 void rtl_apu_restore_pacing(uint64_t startMaster, bool valid);
@@ -110,6 +124,16 @@ void RtlAudioSetFastForward(bool on);
 // mono is the down-mix of left and right). Any other channel count is refused
 // and leaves the buffer untouched. Takes the audio lock.
 void RtlRenderAudio(int16_t* buffer, int frames, int channels);
+// Sound mixed over the machine's (the mod runtime's audio), installed by its
+// owner: mix adds into each pulled block under the audio lock (output rate
+// in Hz, rounded); stop_all silences it at a reset, a pacing reset and
+// after a state load. Without one there is nothing to mix or stop.
+struct RtlAudioOverlay {
+  void (*mix)(int16_t* samples, int frames, int rate, int channels);
+  void (*stop_all)();
+};
+void rtl_audio_set_overlay(const RtlAudioOverlay* overlay);  // null: none
+void rtl_audio_overlay_stop_all();
 // Render state back to its start values (reset) / re-priming after a snapshot load.
 void rtl_audio_render_reset();
 void rtl_audio_render_reprime();

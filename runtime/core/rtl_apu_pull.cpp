@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "runtime/base/audio_lock.h"
-#include "mods/mod_audio.h"
 #include "runtime/core/rtl_apu.h"
 #include "snes/audio/apu.h"
 #include "snes/audio/audio_trace.h"
@@ -39,6 +38,7 @@ bool s_render_starved = false;
 int s_render_fade_pos = 0;
 int s_render_fade_out = 0;
 int16_t s_render_hold_l = 0, s_render_hold_r = 0;
+RtlAudioOverlay s_overlay;
 
 struct Out {
   int16_t* buf;
@@ -176,6 +176,12 @@ void crossFade(int16_t* buffer, int frames, int channels) {
 }
 }  // namespace
 
+void rtl_audio_set_overlay(const RtlAudioOverlay* overlay) { s_overlay = overlay ? *overlay : RtlAudioOverlay{}; }
+
+void rtl_audio_overlay_stop_all() {
+  if (s_overlay.stop_all) s_overlay.stop_all();
+}
+
 void RtlRenderAudio(int16_t* buffer, int frames, int channels) {
   if (channels != 1 && channels != 2) {
     static int s_reported = 0;
@@ -189,7 +195,7 @@ void RtlRenderAudio(int16_t* buffer, int frames, int channels) {
     produce(apu ? apu->dsp : nullptr, Out{buffer, channels}, frames);
   }
   mixMsu(buffer, frames, channels);
-  snes_mod_audio_mix(buffer, frames, static_cast<int>(std::lround(s_render_output_rate)), channels);
+  if (s_overlay.mix) s_overlay.mix(buffer, frames, static_cast<int>(std::lround(s_render_output_rate)), channels);
   if (frames > 0) crossFade(buffer, frames, channels);
   RtlApuUnlock();
 }

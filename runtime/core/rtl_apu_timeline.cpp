@@ -6,20 +6,15 @@
 #include <cstdlib>
 
 #include "runtime/base/audio_lock.h"
-#include "mods/mod_audio.h"
 #include "runtime/core/common_cpu_infra.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/interp_bridge.h"
 #include "runtime/core/rtl_apu.h"
-#include "services/frame_hooks.h"
 #include "snes/audio/apu.h"
 #include "snes/audio/audio_trace.h"
 #include "snes/audio/dsp.h"
 #include "snes/machine/snes.h"
-
-// Set by the interpreter bridge while it accounts APU time by master cycles.
-extern uint8_t g_interp_apu_driving;
 
 bool g_apu_frame_time_valid = false;
 bool g_extended_frame_timing = false;
@@ -117,6 +112,8 @@ int rtl_apu_port_observers_filter(uint16_t address, uint8_t value) {
 // Headless and repeatable runs turn the wall-clock fallback off: without it
 // APU time depends on guest time alone.
 static bool s_wall_fallback_enabled = true;
+static bool (*s_runahead_active)();
+void rtl_apu_set_runahead_probe(bool (*active)()) { s_runahead_active = active; }
 void rtl_apu_set_wallclock_fallback(bool enabled) { s_wall_fallback_enabled = enabled; }
 bool rtl_apu_wallclock_fallback() { return s_wall_fallback_enabled; }
 
@@ -129,7 +126,7 @@ void rtl_accumulate_apu_catchup() {
   g_apu_last_sync_master = g_cpu.master_cycles;
 
   uint64_t now = audio_trace_wall_ms();
-  if (snes_runahead_active()) {
+  if (s_runahead_active && s_runahead_active()) {
     s_have_last_wall = true;
     s_last_wall_ms = now;
     audio_trace_on_pace(1, 0);
@@ -158,6 +155,19 @@ void rtl_accumulate_apu_catchup() {
 }
 
 uint64_t rtl_apu_guest_stamp() { return rtl_apu_guest_stamp_at(g_cpu.master_cycles, snes_frame_counter); }
+
+static RtlApuWriteFilter s_write_filter;
+
+void rtl_apu_set_write_filter(RtlApuWriteFilter filter) { s_write_filter = filter; }
+
+void rtl_apu_guest_write(uint16_t address, uint8_t value) {
+  if (s_write_filter && s_write_filter(address, value)) return;
+  RtlApuWrite(address, value);
+}
+
+bool rtl_apu_write_consumed(uint16_t address, uint8_t value) {
+  return (s_write_filter && s_write_filter(address, value)) || rtl_apu_port_observers_filter(address, value);
+}
 
 void RtlApuWrite(uint16_t address, uint8_t value) {
   if (rtl_apu_port_observers_filter(address, value)) return;
@@ -237,7 +247,7 @@ void rtl_reset_host_pacing() {
   g_main_cpu_cycles_estimate = 0;
   g_apu_pace_cycles_estimate = 0;
   g_apu_last_sync_cycles = 0;
-  snes_mod_audio_stop_all();
+  rtl_audio_overlay_stop_all();
   snes_refresh_state_set(0, g_cpu.master_cycles);
 }
 

@@ -20,7 +20,19 @@ size_t RtlSaveSlotPath(int slot, char* buf, size_t size);
 std::string rtl_save_slot_path(int slot);
 // 1 = save, anything else = load; the snapshot routine's result.
 bool RtlSaveLoad(int operation, int slot);
+// Each slot save and load leaves a note ("savestate save: <path>") through
+// the sink the program installs (the host's crash-report breadcrumbs); none
+// by default.
+using RtlSaveNoteFn = void (*)(const char* format, ...);
+void rtl_set_save_note(RtlSaveNoteFn note);
 size_t RtlSramFilePath(char* buf, size_t size);
+// The running image, by its SHA-256 in lowercase hex (null: unknown, no
+// record kept). Battery RAM records which image wrote it in
+// <root>/save.srm.image; when the save root holds another image's, this
+// image's saves (battery RAM and slots) move to saves/<its SHA-256>, with one
+// line on standard error. A save.srm without a record is read as before and
+// the first write records this image. True when the root moved.
+bool RtlSetSaveImage(const char* sha256_hex);
 // Battery RAM in <root>/save.srm, the previous copy in save.srm.bak. A
 // save.srm of another size (another image's save) is never overwritten:
 // the session reads and writes <root>/save.<size>.srm beside it.

@@ -17,6 +17,7 @@
 
 #include "runtime/base/sha256.h"
 #include "runtime/core/tier2_capture_internal.h"
+#include "snes/coproc/sa1.h"
 
 int32_t g_tier2_capture_active;
 
@@ -79,6 +80,17 @@ static const char* journal_env() {
 
 static void executable_digest();
 
+// The SA-1 reports its instructions (processor tag 1) only while capture is
+// on, so that they cost nothing while it is off.
+static void sa1_step(uint32_t pc24, uint32_t flags, uint32_t e, uint32_t cycles) {
+  tier2_capture_cpu_instruction(1, pc24, flags, e, cycles);
+}
+
+static void set_active(int32_t value) {
+  g_tier2_capture_active = value;
+  sa1_set_step_report(value ? sa1_step : nullptr);
+}
+
 // ---- the setting ----
 
 static void resolve() {
@@ -135,7 +147,7 @@ static void resolve() {
   // capture turns on (start-up) rather than at the first record mid-frame.
   if (value && !s.executable[0]) executable_digest();
   s.source = source;
-  g_tier2_capture_active = value;
+  set_active(value);
   s.initialized = true;
 }
 
@@ -439,5 +451,5 @@ void tier2_capture_reset_for_test() {
   bool registered = s.close_registered;
   s = CaptureState{};
   s.close_registered = registered;
-  g_tier2_capture_active = 0;
+  set_active(0);
 }

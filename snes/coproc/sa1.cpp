@@ -7,14 +7,14 @@
 
 #include "runtime/interp/interp816.h"
 #include "runtime/base/state_stream.h"
-#include "runtime/core/tier2_capture.h"
 #include "snes/coproc/sa1_internal.h"
 
-// Every SA-1 instruction is reported to coverage capture (processor tag 1)
-// with its cost, while capture is on.
-static inline void sa1_coverage_note_instruction(Sa1* s, uint32_t pc24, int32_t cycles) {
-  if (g_tier2_capture_active)
-    tier2_capture_cpu_instruction(1, pc24, s->cpu->flag_m * 2u + s->cpu->flag_x, s->cpu->flag_e, (uint32_t)cycles);
+static Sa1StepReportFn s_step_report;
+
+void sa1_set_step_report(Sa1StepReportFn report) { s_step_report = report; }
+
+static inline void report_step(Sa1* s, uint32_t pc24, int32_t cycles) {
+  if (s_step_report) s_step_report(pc24, s->cpu->flag_m * 2u + s->cpu->flag_x, s->cpu->flag_e, (uint32_t)cycles);
 }
 
 static uint8_t bus_read_cb(void* ctx, uint32_t a) {
@@ -527,7 +527,7 @@ void sa1_sync(Sa1* s, uint64_t master) {
     uint32_t pc24 = ((uint32_t)s->cpu->pb << 16) | s->cpu->pc;
     int32_t cycles = interp816_runOpcode(s->cpu);
     if (cycles < 1) cycles = 1;
-    sa1_coverage_note_instruction(s, pc24, cycles);
+    report_step(s, pc24, cycles);
     uint64_t mc = 2ull * ((uint64_t)cycles + s->extra_wait);
     s->extra_wait = 0;
     s->master_clock += mc;

@@ -122,4 +122,10 @@ uint64_t sa1_master_clock(const Sa1* sa1);
 bool sa1_set_observer(Sa1* sa1, const uint32_t* addresses, int count, Sa1ObserverFn callback,
                       void* user_data);
 
+// Every SA-1 instruction after it ran, process-wide: the address it started
+// at, the entry flags (m * 2 + x), E and its cycles (at least 1). Coverage
+// capture installs one while it records; null (the default) reports nothing.
+using Sa1StepReportFn = void (*)(uint32_t pc24, uint32_t flags, uint32_t e, uint32_t cycles);
+void sa1_set_step_report(Sa1StepReportFn report);
+
 void sa1_saveload(Sa1* sa1, StateStream* s);

@@ -93,6 +93,9 @@ uint32_t snes_sram_cap(uint8_t kind) {
 }
 
 static char s_load_error[160];
+static uint32_t (*s_synthetic_sram_size)();
+
+void snes_set_synthetic_sram_source(uint32_t (*size)()) { s_synthetic_sram_size = size; }
 
 // Keeps the reason for the host's message and prints it.
 static void refuse(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -175,7 +178,7 @@ bool snes_plan_rom(const uint8_t* image, int size, RomLoadPlan* plan) {
   while (buf < (uint32_t)plan->strippedSize) buf <<= 1;
   plan->bufferSize = buf;
 
-  uint32_t synthetic = snes_mod_runtime_synthetic_sram_size_c();
+  uint32_t synthetic = s_synthetic_sram_size ? s_synthetic_sram_size() : 0;
   uint32_t sram;
   switch (kind) {
     case kCartSuperfx:

@@ -12,6 +12,12 @@
 
 Snes* g_snes = nullptr;
 
+// The PPU's beam position, wherever the machine is part of the program.
+static int ppu_beam_line() { return g_snes ? g_snes->vPos : 0; }
+static int ppu_beam_cycle() { return g_snes ? g_snes->hPos : 0; }
+static const PpuMachineLink k_ppu_beam = {ppu_beam_line, ppu_beam_cycle, nullptr, nullptr};
+[[maybe_unused]] static const bool s_ppu_beam = (ppu_set_machine_defaults(&k_ppu_beam), true);
+
 Snes* snes_init(uint8_t* wram) {
   Snes* snes = static_cast<Snes*>(std::calloc(1, sizeof(Snes)));
   if (!snes) {

@@ -85,6 +85,25 @@ inline bool snes_owe_apu_short(Snes* snes, uint64_t master, uint64_t* run) {
 extern Snes* g_snes;
 // Last value written to HDMAEN ($420C).
 extern uint8_t g_rerireriru_last_hdmaen;
+// Set by the runtime core while the interpreter bridge accounts APU time by
+// master cycles: a $4212 read then moves the beam no further itself.
+extern uint8_t g_interp_apu_driving;
+
+// The CPU's way to the APU ports ($2140-$217F) on the B-bus. The runtime
+// core installs its own (APU time accounting, port observers, the audio
+// lock); without it the APU stays where it is, a read answers the APU's
+// output byte and a write goes nowhere. The machine takes the audio lock
+// around sync_locked and read_observers.
+struct SnesApuPortPath {
+  bool (*sync_locked)();  // brings the APU to the CPU's moment
+  uint8_t (*read_observers)(uint16_t address, uint8_t value);
+  void (*write)(uint16_t address, uint8_t value);
+};
+// Null restores the machine's own.
+void snes_set_apu_port_path(const SnesApuPortPath* path);
+// Battery-RAM size for cartridges whose header gives none (CX4), asked at
+// each load; the mod runtime installs its request. 0 without a source.
+void snes_set_synthetic_sram_source(uint32_t (*size)());
 
 using SnesMasterClockChargeHook = void (*)(Snes* snes, uint64_t master_cycles);
 using SnesWramWriteLogHook = void (*)(uint32_t wram_offset, uint8_t value, const char* tag);

@@ -8,12 +8,19 @@
 #include "snes/machine/snes_internal.h"
 #include "snes/machine/snes_seams.h"
 
+// The machine's own port path, until the runtime core installs its own.
+static bool still_apu() { return false; }
+static uint8_t unobserved(uint16_t, uint8_t value) { return value; }
+static void nowhere(uint16_t, uint8_t) {}
+static constexpr SnesApuPortPath k_own_port_path = {still_apu, unobserved, nowhere};
+static SnesApuPortPath s_apu_port_path = k_own_port_path;
+
+void snes_set_apu_port_path(const SnesApuPortPath* path) { s_apu_port_path = path ? *path : k_own_port_path; }
+
 void snes_wram_store(Snes* snes, uint32_t index, uint8_t value, const char* tag) {
   index &= 0x1FFFF;
-  uint8_t old = snes->ram[index];
   snes->ram[index] = value;
   if (s_wram_write_log_hook) s_wram_write_log_hook(index, value, tag);
-  debug_on_wram_write_byte(index, old, value);
 }
 
 uint8_t snes_read(Snes* snes, uint32_t addr) {
@@ -60,9 +67,9 @@ uint8_t snes_readBBus(Snes* snes, uint8_t reg) {
   if (reg < 0x40) return ppu_read(snes->ppu, reg);
   if (reg < 0x80) {
     RtlApuLock();
-    rtl_sync_apu_to_cpu_locked();
+    s_apu_port_path.sync_locked();
     int port = reg & 3;
-    uint8_t v = rtl_apu_port_observers_read((uint16_t)(0x2100 | reg), snes_apu_port_out(snes->apu, port));
+    uint8_t v = s_apu_port_path.read_observers((uint16_t)(0x2100 | reg), snes_apu_port_out(snes->apu, port));
     audio_trace_on_cpu_port_read((uint8_t)port, v);
     RtlApuUnlock();
     return v;
@@ -81,7 +88,7 @@ void snes_writeBBus(Snes* snes, uint8_t reg, uint8_t value) {
     return;
   }
   if (reg < 0x80) {
-    RtlApuWrite((uint16_t)(0x2100 | reg), value);
+    s_apu_port_path.write((uint16_t)(0x2100 | reg), value);
     return;
   }
   switch (reg) {

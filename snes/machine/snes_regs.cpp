@@ -10,6 +10,12 @@
 #include "snes/machine/snes_seams.h"
 
 uint8_t g_rerireriru_last_hdmaen = 0;
+uint8_t g_interp_apu_driving;
+
+// The PPU's raster snapshots note the last HDMAEN written.
+static uint8_t ppu_last_hdmaen() { return g_rerireriru_last_hdmaen; }
+static const PpuMachineLink k_ppu_hdmaen = {nullptr, nullptr, nullptr, ppu_last_hdmaen};
+[[maybe_unused]] static const bool s_ppu_hdmaen = (ppu_set_machine_defaults(&k_ppu_hdmaen), true);
 
 static int s_nmi_log = 0;
 static int s_dma420b_log = 0;

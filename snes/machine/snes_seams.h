@@ -1,14 +1,11 @@
 // The other modules' entry points the machine calls, gathered in one place,
 // plus two small accessors into records the machine only holds pointers to.
+// What it asks of the layers above comes through hooks they install (snes.h).
 #pragma once
 
 #include <cstdint>
 
 #include "runtime/base/audio_lock.h"           // RtlApuLock / RtlApuUnlock
-#include "mods/mod_hooks.h"  // snes_mod_runtime_synthetic_sram_size_c
-#include "runtime/core/cpu_state.h"         // debug_on_wram_write_byte
-#include "runtime/core/interp_bridge.h"     // g_interp_apu_driving
-#include "runtime/core/rtl_apu.h"           // RtlApuWrite, rtl_sync_apu_to_cpu_locked, port observers
 #include "snes/audio/apu.h"
 #include "snes/audio/audio_trace.h"
 #include "snes/coproc/cx4.h"

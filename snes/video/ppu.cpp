@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "runtime/base/state_stream.h"
-#include "snes/machine/snes.h"
 #include "snes/video/ppu_internal.h"
 #include "snes/video/ws_shadow.h"
 
@@ -19,40 +18,41 @@ static_assert(offsetof(PpuRegs, hofs) == 14 && offsetof(PpuRegs, vofs) == 22 &&
 uint8_t g_ppu_wlog_src;
 Ppu* g_ppu;
 
-// The machine, the frame counter and the text translation are referenced
-// weakly so that the video module also links (and tests) on its own.
-extern Snes* g_snes __attribute__((weak));
-extern uint8_t g_rerireriru_last_hdmaen __attribute__((weak));
-extern int32_t snes_frame_counter __attribute__((weak));
-void snes_text_xlate_on_vram_write_c(uint32_t vram_word_address) __attribute__((weak));
-
+// The facts the machine and the frame step install, a test's link over them
+// member by member, and the two merged as the accessors read them.
+static PpuMachineLink s_defaults;
+static PpuMachineLink s_override;
 static PpuMachineLink s_link;
 static void (*s_vram_write_log_hook)(uint32_t, uint8_t);
+static void (*s_vram_write_notify)(uint32_t);
+
+static void link_merge() {
+  s_link.beam_line = s_override.beam_line ? s_override.beam_line : s_defaults.beam_line;
+  s_link.beam_cycle = s_override.beam_cycle ? s_override.beam_cycle : s_defaults.beam_cycle;
+  s_link.frame_counter = s_override.frame_counter ? s_override.frame_counter : s_defaults.frame_counter;
+  s_link.last_hdmaen = s_override.last_hdmaen ? s_override.last_hdmaen : s_defaults.last_hdmaen;
+}
 
 void ppu_set_machine_link(const PpuMachineLink* link) {
-  if (link) s_link = *link;
-  else s_link = PpuMachineLink{};
+  s_override = link ? *link : PpuMachineLink{};
+  link_merge();
 }
 
-int ppu_link_beam_line() {
-  if (s_link.beam_line) return s_link.beam_line();
-  return (&g_snes && g_snes) ? g_snes->vPos : 0;
+void ppu_set_machine_defaults(const PpuMachineLink* link) {
+  if (!link) return;
+  if (link->beam_line) s_defaults.beam_line = link->beam_line;
+  if (link->beam_cycle) s_defaults.beam_cycle = link->beam_cycle;
+  if (link->frame_counter) s_defaults.frame_counter = link->frame_counter;
+  if (link->last_hdmaen) s_defaults.last_hdmaen = link->last_hdmaen;
+  link_merge();
 }
-int ppu_link_beam_cycle() {
-  if (s_link.beam_cycle) return s_link.beam_cycle();
-  return (&g_snes && g_snes) ? g_snes->hPos : 0;
-}
-int32_t ppu_link_frame_counter() {
-  if (s_link.frame_counter) return s_link.frame_counter();
-  return &snes_frame_counter ? snes_frame_counter : 0;
-}
-uint8_t ppu_link_last_hdmaen() {
-  if (s_link.last_hdmaen) return s_link.last_hdmaen();
-  return &g_rerireriru_last_hdmaen ? g_rerireriru_last_hdmaen : 0;
-}
-void ppu_link_text_xlate(uint32_t vram_word_address) {
-  if (snes_text_xlate_on_vram_write_c) snes_text_xlate_on_vram_write_c(vram_word_address);
-}
+
+int ppu_link_beam_line() { return s_link.beam_line ? s_link.beam_line() : 0; }
+int ppu_link_beam_cycle() { return s_link.beam_cycle ? s_link.beam_cycle() : 0; }
+int32_t ppu_link_frame_counter() { return s_link.frame_counter ? s_link.frame_counter() : 0; }
+uint8_t ppu_link_last_hdmaen() { return s_link.last_hdmaen ? s_link.last_hdmaen() : 0; }
+
+void ppu_set_vram_write_notify(void (*notify)(uint32_t vram_word_address)) { s_vram_write_notify = notify; }
 
 Ppu* ppu_init() {
   Ppu* ppu = static_cast<Ppu*>(std::calloc(1, sizeof(Ppu)));
@@ -379,7 +379,7 @@ static void vram_port_write(Ppu* ppu, bool high, uint8_t value) {
   w = high ? (uint16_t)((w & 0x00FF) | (value << 8)) : (uint16_t)((w & 0xFF00) | value);
   ppu->vram_changes++;
   if (s_vram_write_log_hook) s_vram_write_log_hook((uint32_t)adr * 2 + (high ? 1 : 0), value);
-  ppu_link_text_xlate(adr);
+  if (s_vram_write_notify) s_vram_write_notify(adr);
   WsShadowOnVramWrite(adr, w);
   if (high == (ppu->vram_incr_on_high != 0)) ppu->vram_pointer += ppu->vram_increment;
 }

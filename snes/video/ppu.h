@@ -265,10 +265,12 @@ struct PpuRollbackResidue {
 // writes to this record feed the raster recorder.
 extern Ppu* g_ppu;
 
-// Machine-side facts the PPU reads: by default the machine's own record
-// (g_snes beam position, snes_frame_counter, g_rerireriru_last_hdmaen) when
-// the machine is linked in, neutral values otherwise. A link installed here
-// overrides them member by member (used where no machine exists, e.g. tests).
+// Machine-side facts the PPU reads. The modules that own them install them
+// as defaults where they are part of the program (the machine its beam
+// position and last HDMAEN, the frame step its frame counter); neutral
+// values (0) otherwise. A link installed by ppu_set_machine_link overrides
+// the defaults member by member (used where no machine exists, e.g. tests);
+// null goes back to the defaults.
 struct PpuMachineLink {
   int (*beam_line)();                  // current line (vPos)
   int (*beam_cycle)();                 // master cycle within the line (hPos)
@@ -276,6 +278,11 @@ struct PpuMachineLink {
   uint8_t (*last_hdmaen)();            // last value written to $420C
 };
 void ppu_set_machine_link(const PpuMachineLink* link);
+// Each non-null member replaces that default.
+void ppu_set_machine_defaults(const PpuMachineLink* link);
+// Called after each write through the VRAM data ports with the word address
+// written; the mod runtime's text translation installs it (null: nothing).
+void ppu_set_vram_write_notify(void (*notify)(uint32_t vram_word_address));
 
 // ---- Record, registers and ports ----
 Ppu* ppu_init();

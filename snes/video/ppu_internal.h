@@ -7,12 +7,11 @@
 #include <emmintrin.h>
 #endif
 
-// Machine link accessors (neutral answers without a machine).
+// Machine link accessors (neutral answers where nothing is installed).
 int ppu_link_beam_line();
 int ppu_link_beam_cycle();
 int32_t ppu_link_frame_counter();
 uint8_t ppu_link_last_hdmaen();
-void ppu_link_text_xlate(uint32_t vram_word_address);
 
 // A register write offered to the raster recorder, the beam line read only
 // while it records (ppu_rasterRecord's own filters apply).

@@ -1,10 +1,11 @@
 // Doubles for the modules around the audio unit: a machine record that holds
-// only what the audio paths read, the guest CPU clock, the frame counter and
-// neutral mod audio.
+// only what the audio paths read, the guest CPU clock, the frame counter,
+// run-ahead's answer and neutral mod audio.
 #include "tests/audio/fakes.h"
 
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/interp_bridge.h"
+#include "runtime/core/rtl_apu.h"
 #include "snes/audio/apu.h"
 #include "snes/audio/audio_trace.h"
 #include "snes/machine/snes.h"
@@ -33,10 +34,15 @@ double snes_catchupApu(Snes* snes) {
 // No run loop here, so it never owes the APU cycles.
 void interp_bridge_apu_settle_locked() {}
 
-bool snes_runahead_active() { return g_fake.runahead; }
 void snes_refresh_state_set(uint64_t, uint64_t) {}
-void snes_mod_audio_stop_all() { g_fake.modStops++; }
-void snes_mod_audio_mix(int16_t*, int, int rate, int channels) {
+
+// Run-ahead and mod audio, installed as their services install them.
+static bool fake_runahead() { return g_fake.runahead; }
+static void fake_mod_stop_all() { g_fake.modStops++; }
+static void fake_mod_mix(int16_t*, int, int rate, int channels) {
   g_fake.modMixRate = rate;
   g_fake.modMixChannels = channels;
 }
+static const RtlAudioOverlay k_fake_mod_audio = {fake_mod_mix, fake_mod_stop_all};
+[[maybe_unused]] static const bool s_installed =
+    (rtl_apu_set_runahead_probe(fake_runahead), rtl_audio_set_overlay(&k_fake_mod_audio), true);

@@ -1,4 +1,4 @@
-#include "services/host_mesh.h"
+#include "services/mesh/host_mesh.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Frame dumps read back by the test's own readers: JSON parsed, CRC-32
 // recomputed bit by bit, BMP headers decoded field by field.
-#include "services/frame_dump.h"
+#include "services/diag/frame_dump.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "diag_test_util.h"
-#include "services/frame_hooks.h"
+#include "runtime/core/frame_hooks.h"
 #include "snes/video/ppu.h"
 
 namespace {

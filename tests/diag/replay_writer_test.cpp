@@ -1,7 +1,7 @@
 // The replay writer's bundle files and error codes; FNV-1a is recomputed
 // here. A FIFO as the replay file holds the writer thread in its open so the
 // bounded queue fills.
-#include "services/replay_writer.h"
+#include "services/diag/replay_writer.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

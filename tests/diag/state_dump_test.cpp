@@ -1,6 +1,6 @@
 // Machine-state dumps read back with the test's own decoders: raw memories
 // compared byte by byte, BMP fields, JSON parsed, TSV split into columns.
-#include "services/state_dump.h"
+#include "services/diag/state_dump.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

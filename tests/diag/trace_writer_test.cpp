@@ -1,7 +1,7 @@
 // The segmented trace writer against real files; a FIFO standing in for the
 // first segment holds the writer thread in its open, which stalls the
 // consumer so that the bounded queue fills.
-#include "services/trace_writer.h"
+#include "services/diag/trace_writer.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -7,6 +7,7 @@
 #include "host/video/frame_present.h"
 #include "host/base/host_globals.h"
 #include "host/input/host_input.h"
+#include "host/play/live_settings.h"
 #include "host/base/host_paths.h"
 #include "host/config/qvr_config.h"
 #include "launcher/menu/trovik_frame_blend.h"

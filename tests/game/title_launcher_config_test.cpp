@@ -7,6 +7,7 @@
 
 #include "game/game_rtl.h"
 #include "host/base/host_contract.h"
+#include "launcher/jobs/launcher_model_init.h"
 #include "launcher/model/launcher_config.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/model/netplay_table.h"

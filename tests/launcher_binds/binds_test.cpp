@@ -6,6 +6,7 @@
 
 #include "launcher/binds/launcher_binds.h"
 #include "launcher/binds/launcher_hotkeys.h"
+#include "launcher/jobs/launcher_model_init.h"
 #include "launcher/model/launcher_ini_writer.h"
 #include "launcher/binds/launcher_keybinds_store.h"
 #include "launcher/model/launcher_model.h"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../launcher/launcher_test_util.h"
+#include "launcher/jobs/launcher_model_init.h"
 #include "launcher/model/launcher_model.h"
 
 class LauncherCoreTest : public ::testing::Test {

@@ -14,6 +14,7 @@
 
 #include "launcher/jobs/launcher_jobs.h"
 #include "launcher/jobs/launcher_media.h"
+#include "launcher/jobs/launcher_model_init.h"
 #include "tests/common/test_dir.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "fake_room.h"
 #include "launcher/widgets/imgui_compat.h"
-#include "launcher/ui/launcher_imgui.h"
+#include "launcher/widgets/launcher_theme.h"
 #include "launcher/mods/mod_views.h"
 #include "launcher/online/np_room.h"
 #include "launcher/online/np_views.h"

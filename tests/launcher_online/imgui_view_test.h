@@ -7,7 +7,7 @@
 #include <string>
 
 #include "launcher/widgets/imgui_compat.h"
-#include "launcher/ui/launcher_imgui.h"
+#include "launcher/widgets/launcher_theme.h"
 #include "tests/common/imgui_headless.h"
 
 #include <imgui_internal.h>

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fake_netplay_list.h"
+#include "launcher/jobs/launcher_model_init.h"
 #include "launcher/model/launcher_model.h"
 #include "tests/common/test_dir.h"
 

@@ -6,6 +6,8 @@
 
 #include "fake_netplay.h"
 #include "imgui_view_test.h"
+#include "launcher/jobs/launcher_model_init.h"
+#include "launcher/mods/mod_views.h"
 #include "launcher/online/np_common.h"
 #include "launcher/online/np_views.h"
 

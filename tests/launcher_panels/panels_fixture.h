@@ -11,9 +11,11 @@
 #include <memory>
 #include <string>
 
+#include "launcher/jobs/launcher_model_init.h"
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/model/launcher_config.h"
 #include "launcher/ui/launcher_imgui.h"
+#include "launcher/widgets/launcher_theme.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/model/system_profile.h"
 #include "tests/common/imgui_headless.h"

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "launcher/ui/launcher_imgui.h"
+#include "launcher/jobs/launcher_model_init.h"
+#include "launcher/widgets/launcher_widgets.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/platform/launcher_pick.h"
 #include "tests/common/test_dir.h"

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "launcher/jobs/launcher_model_init.h"
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/ui/launcher_imgui.h"
+#include "launcher/widgets/launcher_theme.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/platform/launcher_pick.h"
 #include "launcher/menu/trovik_runtime_ui.h"

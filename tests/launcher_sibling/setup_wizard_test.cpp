@@ -7,8 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "launcher/jobs/launcher_model_init.h"
 #include "launcher/widgets/imgui_compat.h"
-#include "launcher/ui/launcher_imgui.h"
+#include "launcher/widgets/launcher_widgets.h"
 #include "launcher/jobs/launcher_media.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/ui/launcher_setup_wizard.h"

@@ -15,6 +15,7 @@
 #include "launcher/binds/launcher_binds_psx.h"
 #include "launcher/jobs/launcher_device_options.h"
 #include "launcher/ui/launcher_imgui.h"
+#include "launcher/jobs/launcher_model_init.h"
 #include "launcher/binds/launcher_keybinds_store.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/binds/launcher_pad_store.h"

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "launcher/jobs/launcher_model_init.h"
 #include "launcher/model/launcher_model.h"
 #include "tests/common/test_dir.h"
 

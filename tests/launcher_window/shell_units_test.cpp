@@ -12,6 +12,8 @@
 
 #include "launcher/ui/launcher_debug.h"
 #include "launcher/ui/launcher_imgui.h"
+#include "launcher/widgets/launcher_widgets.h"
+#include "launcher/mods/launcher_mod_commit.h"
 #include "launcher/mods/launcher_mod_visibility.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/ui/launcher_ng_capi.h"

@@ -12,7 +12,7 @@
 #include "host/video/picture_dumps.h"
 #include "host/config/qvr_config.h"
 #include "host/video/renderer.h"
-#include "services/overlay_images.h"
+#include "services/overlay/overlay_images.h"
 #include "tests/common/test_dir.h"
 
 // Test doubles for the play services' images.

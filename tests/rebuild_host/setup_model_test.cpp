@@ -10,6 +10,7 @@
 #include <string>
 
 #include "launcher/jobs/launcher_jobs.h"
+#include "launcher/jobs/launcher_model_init.h"
 #include "launcher/model/launcher_model.h"
 #include "tests/common/test_dir.h"
 

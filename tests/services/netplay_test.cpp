@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "services/netplay.h"
+#include "services/play/netplay.h"
 #include "services_fixture.h"
 
 namespace {

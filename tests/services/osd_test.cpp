@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "services/osd.h"
-#include "services/overlay_blit.h"
+#include "services/overlay/osd.h"
+#include "services/overlay/overlay_blit.h"
 
 namespace {
 

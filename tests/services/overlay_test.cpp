@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "services/overlay_blit.h"
+#include "services/overlay/overlay_blit.h"
 
 namespace {
 

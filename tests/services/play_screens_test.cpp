@@ -9,8 +9,8 @@
 #include "host/input/host_input.h"
 #include "host/base/host_report.h"
 #include "host/play/play_screens.h"
-#include "services/rewind.h"
-#include "services/savestate_menu.h"
+#include "services/play/rewind.h"
+#include "services/play/savestate_menu.h"
 #include "services_fixture.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "services/overlay_blit.h"
-#include "services/rewind.h"
+#include "services/overlay/overlay_blit.h"
+#include "services/play/rewind.h"
 #include "services_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // itself off.
 #include <gtest/gtest.h>
 
-#include "services/runahead.h"
+#include "services/play/runahead.h"
 #include "services_fixture.h"
 
 namespace {

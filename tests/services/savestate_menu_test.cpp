@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "services/osd.h"
-#include "services/savestate_menu.h"
+#include "services/overlay/osd.h"
+#include "services/play/savestate_menu.h"
 #include "services_fixture.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "services/play_core.h"
+#include "services/play/play_core.h"
 #include "tests/common/test_dir.h"
 
 namespace fs = std::filesystem;

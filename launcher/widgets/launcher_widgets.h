@@ -1,0 +1,27 @@
+// The launcher's shared drawing pieces: CRT backdrop, glowing call to action,
+// letter-spaced heading, tick or cross, fitted picture, left-elided text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "launcher/widgets/launcher_theme.h"
+
+struct ImVec2;
+
+// The running window's theme; while it is null the widgets draw with the
+// default preset.
+extern const LauncherTheme* g_th;
+void draw_crt_background(const ImVec2& pos, const ImVec2& size);
+bool neon_cta(const char* id, const char* label, const ImVec2& size, bool enabled, bool arrow);
+void eyebrow_tracked(const char* text);
+void state_mark(bool ok, const LauncherTheme& theme);
+void image_fit(uint32_t texture, int width, int height, float box_w, float box_h);
+// Box for a picture fitted into a box: its drawn width and height.
+void launcher_fit_size(int width, int height, float box_w, float box_h, float* out_w, float* out_h);
+int elide_left(const char* text, float max_width, char* out, size_t size);
+// snprintf that cuts on a UTF-8 character boundary when the text does not
+// fit; returns the length written.
+int launcher_format(char* out, size_t size, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+// The same rule with a caller's width measure (tests).
+int elide_left_with(const char* text, float max_width, char* out, size_t size, float (*measure)(const char*));

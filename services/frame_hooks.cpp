@@ -1,3 +1,0 @@
-#include "services/frame_hooks.h"
-
-FrameDumpFn g_framedump_callback;

@@ -1,0 +1,274 @@
+// The on-screen display. All state is module-level; nothing is allocated.
+#include "services/overlay/osd.h"
+
+#include <SDL3/SDL.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "services/overlay/overlay_blit.h"
+
+namespace {
+
+uint32_t sdl_ticks() { return (uint32_t)SDL_GetTicks(); }
+uint64_t sdl_counter() { return SDL_GetPerformanceCounter(); }
+uint64_t sdl_frequency() { return SDL_GetPerformanceFrequency(); }
+const OsdClock kSdlClock{sdl_ticks, sdl_counter, sdl_frequency};
+const OsdClock* s_clock = &kSdlClock;
+
+constexpr int kImgPixels = 43344;
+constexpr int kVolW = 60, kVolH = 160;
+
+int s_fps_visible, s_turbo;
+char s_status[64];
+int s_status_active;
+uint64_t s_fps_last_tick;
+float s_fps_history[64];
+int s_fps_pos, s_fps_filled;
+float s_fps_average;
+char s_msg[64];
+int s_msg_active;
+uint32_t s_expire_ms;
+uint32_t s_img[kImgPixels];
+int s_img_w, s_img_h, s_img_dirty = 1;
+int s_vol_percent = -1, s_vol_active, s_vol_dirty;
+uint32_t s_vol_expire_ms;
+uint32_t s_vol_img[kVolW * kVolH];
+int s_needs_clear;
+SDL_Renderer* s_ren;
+SDL_Texture* s_tex;
+int s_tw, s_th;
+
+uint32_t now_ms() { return s_clock->ticks_ms(); }
+bool passed(uint32_t deadline) { return (int32_t)(now_ms() - deadline) >= 0; }
+
+void clear_meter() {
+  s_fps_last_tick = 0;
+  s_fps_pos = 0;
+  s_fps_filled = 0;
+  s_fps_average = 0;
+  std::memset(s_fps_history, 0, sizeof s_fps_history);
+}
+
+void status_refresh() {
+  char text[64];
+  if (s_fps_visible)
+    std::snprintf(text, sizeof text, s_turbo ? "%d FPS  TURBO" : "%d FPS", (int)(snes_osd_fps() + 0.5f));
+  else
+    std::snprintf(text, sizeof text, "%s", s_turbo ? "TURBO" : "");
+  if (std::strcmp(text, s_status) == 0) return;
+  bool was_active = s_status_active != 0;
+  std::memcpy(s_status, text, sizeof s_status);
+  s_status_active = s_status[0] != 0;
+  if (was_active && !s_status_active) s_needs_clear = 1;
+  s_img_dirty = 1;
+}
+
+// Text at twice the font size, top-left corner at pixel (2x, 2y).
+void draw_text_into(uint32_t* px, int w, int h, int x, int y, const char* text) {
+  int pen = 2 * x;
+  for (int i = 0; i < 64 && text[i]; ++i, pen += 16) {
+    uint8_t c = (uint8_t)text[i];
+    const uint8_t* g = FONT8X8[(c >= 32 && c <= 126) ? c - 32 : '?' - 32];
+    for (int r = 0; r < 8; ++r)
+      for (int b = 0; b < 8; ++b) {
+        if (!(g[r] >> b & 1)) continue;
+        for (int dy = 0; dy < 2; ++dy)
+          for (int dx = 0; dx < 2; ++dx) {
+            unsigned px_x = (unsigned)(pen + 2 * b + dx), px_y = (unsigned)(2 * y + 2 * r + dy);
+            if (px_x < (unsigned)w && px_y < (unsigned)h) px[px_y * (unsigned)w + px_x] = 0xFFFFFFFFu;
+          }
+      }
+  }
+}
+
+void expire_message() {
+  if (s_msg_active && passed(s_expire_ms)) {
+    s_msg_active = 0;
+    s_msg[0] = 0;
+    s_needs_clear = 1;
+    s_img_dirty = 1;
+  }
+}
+
+// The text panel, rebuilt when dirty; false with nothing to show.
+bool panel() {
+  expire_message();
+  if (!s_status_active && !s_msg_active) return false;
+  if (!s_img_dirty) return true;
+  int lines = (s_status_active ? 1 : 0) + (s_msg_active ? 1 : 0);
+  size_t longest = 0;
+  if (s_status_active) longest = std::strlen(s_status);
+  if (s_msg_active && std::strlen(s_msg) > longest) longest = std::strlen(s_msg);
+  s_img_w = 16 * (int)longest + 8;
+  s_img_h = lines == 2 ? 42 : lines == 1 ? 24 : 8;
+  for (int i = 0; i < s_img_w * s_img_h; ++i) s_img[i] = 0xFF202020u;
+  if (s_status_active) draw_text_into(s_img, s_img_w, s_img_h, 2, 2, s_status);
+  if (s_msg_active) draw_text_into(s_img, s_img_w, s_img_h, 2, s_status_active ? 11 : 2, s_msg);
+  s_img_dirty = 0;
+  return true;
+}
+
+void draw_volume() {
+  for (uint32_t& p : s_vol_img) p = 0xC0202020u;
+  snes_ovl_fill_rect(s_vol_img, kVolW, kVolH, 22, 4, 16, 128, 0xFF505050u);
+  int v = s_vol_percent;
+  if (v > 0) {
+    int top = 132 - 2 * ((64 * v + 50) / 100);
+    snes_ovl_fill_rect(s_vol_img, kVolW, kVolH, 22, top, 16, 132 - top, 0xFFFFFFFFu);
+  }
+  static const int kTicks[] = {36, 68, 100};
+  for (int row : kTicks) {
+    snes_ovl_fill_rect(s_vol_img, kVolW, kVolH, 20, row, 2, 2, 0xFFC0C0C0u);
+    snes_ovl_fill_rect(s_vol_img, kVolW, kVolH, 38, row, 2, 2, 0xFFC0C0C0u);
+  }
+  char label[16];
+  int len = std::snprintf(label, sizeof label, "%d%%", v);
+  draw_text_into(s_vol_img, kVolW, kVolH, (30 - 8 * len) >> 1, 69, label);
+}
+
+}  // namespace
+
+void snes_osd_set_clock(const OsdClock* clock) { s_clock = clock ? clock : &kSdlClock; }
+
+void snes_osd_reset() {
+  s_fps_visible = s_turbo = 0;
+  s_status[0] = 0;
+  s_status_active = 0;
+  clear_meter();
+  s_msg[0] = 0;
+  s_msg_active = 0;
+  s_expire_ms = 0;
+  s_img_w = s_img_h = 0;
+  s_img_dirty = 1;
+  s_vol_percent = -1;
+  s_vol_active = s_vol_dirty = 0;
+  s_vol_expire_ms = 0;
+  s_needs_clear = 0;
+}
+
+const char* snes_osd_status_text() { return s_status; }
+const char* snes_osd_message_text() { return s_msg; }
+
+void snes_osd_set_fps_visible(int visible) {
+  visible = visible ? 1 : 0;
+  if (visible == s_fps_visible) return;
+  s_fps_visible = visible;
+  if (visible) clear_meter();
+  status_refresh();
+}
+
+void snes_osd_toggle_fps() {
+  s_fps_visible = !s_fps_visible;
+  if (s_fps_visible) clear_meter();
+  status_refresh();
+}
+
+void snes_osd_set_turbo(int turbo) {
+  turbo = turbo ? 1 : 0;
+  if (turbo == s_turbo) return;
+  s_turbo = turbo;
+  status_refresh();
+}
+
+void snes_osd_note_frame() {
+  uint64_t now = s_clock->counter(), freq = s_clock->frequency();
+  if (freq != 0 && s_fps_last_tick != 0 && now != s_fps_last_tick) {
+    float sample = (float)((double)freq / (double)(now - s_fps_last_tick));
+    s_fps_average += (sample - s_fps_history[s_fps_pos]) / 64.0f;
+    s_fps_history[s_fps_pos] = sample;
+    s_fps_pos = (s_fps_pos + 1) % 64;
+    if (s_fps_pos == 0) s_fps_filled = 1;
+    if (s_fps_visible) status_refresh();
+  }
+  s_fps_last_tick = now;
+}
+
+float snes_osd_fps() {
+  if (s_fps_filled) return s_fps_average;
+  if (s_fps_pos == 0) return 0.0f;
+  return 64.0f * s_fps_average / (float)s_fps_pos;
+}
+
+int snes_osd_fps_visible() { return s_fps_visible; }
+int snes_osd_turbo() { return s_turbo; }
+
+void snes_osd_push(const char* text, int duration_ms) {
+  if (!text || !*text) return;
+  std::snprintf(s_msg, sizeof s_msg, "%s", text);
+  s_msg_active = 1;
+  s_needs_clear = 0;
+  s_expire_ms = now_ms() + (uint32_t)(duration_ms <= 0 ? 2000 : duration_ms);
+  s_img_dirty = 1;
+}
+
+static void push_slot(const char* format, int slot) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, slot);
+  snes_osd_push(text, 2000);
+}
+void snes_osd_push_slot_saved(int slot) { push_slot("Slot %d saved", slot); }
+void snes_osd_push_slot_loaded(int slot) { push_slot("Slot %d loaded", slot); }
+void snes_osd_push_slot_empty(int slot) { push_slot("Slot %d empty", slot); }
+
+void snes_osd_note_volume(int volume) {
+  volume = volume < 0 ? 0 : volume > 100 ? 100 : volume;
+  if (volume != s_vol_percent) s_vol_dirty = 1;
+  s_vol_percent = volume;
+  s_vol_active = 1;
+  s_vol_expire_ms = now_ms() + 1500;
+}
+
+int snes_osd_image(const uint32_t** pixels, int* width, int* height) {
+  if (!panel()) return snes_ovl_hand_over(nullptr, 0, 0, pixels, width, height);
+  return snes_ovl_hand_over(s_img, s_img_w, s_img_h, pixels, width, height);
+}
+
+int snes_osd_volume_image(const uint32_t** pixels, int* width, int* height) {
+  if (s_vol_active && passed(s_vol_expire_ms)) {
+    s_vol_active = 0;
+    s_needs_clear = 1;
+  }
+  if (!s_vol_active) return snes_ovl_hand_over(nullptr, 0, 0, pixels, width, height);
+  if (s_vol_dirty) {
+    draw_volume();
+    s_vol_dirty = 0;
+  }
+  return snes_ovl_hand_over(s_vol_img, kVolW, kVolH, pixels, width, height);
+}
+
+void snes_osd_present_done() { s_needs_clear = 0; }
+
+int snes_osd_needs_present() {
+  if (s_msg_active && !passed(s_expire_ms)) return 1;
+  expire_message();
+  if (s_status_active) return 1;
+  if (!s_vol_active) return s_needs_clear;
+  if (passed(s_vol_expire_ms)) {
+    s_vol_active = 0;
+    s_needs_clear = 1;
+  }
+  return 1;
+}
+
+void snes_osd_draw_sdl(SDL_Renderer* renderer) {
+  if (!renderer) return;
+  if (!panel()) {
+    s_needs_clear = 0;
+    return;
+  }
+  if (!s_tex || s_ren != renderer || s_tw != s_img_w || s_th != s_img_h) {
+    if (s_tex) SDL_DestroyTexture(s_tex);
+    s_tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, s_img_w, s_img_h);
+    s_ren = renderer;
+    s_tw = s_img_w;
+    s_th = s_img_h;
+    if (s_tex) SDL_SetTextureBlendMode(s_tex, SDL_BLENDMODE_BLEND);
+  }
+  if (s_tex) {
+    SDL_UpdateTexture(s_tex, nullptr, s_img, s_img_w * 4);
+    SDL_FRect dst{8.0f, 8.0f, (float)s_img_w, (float)s_img_h};
+    SDL_RenderTexture(renderer, s_tex, nullptr, &dst);
+  }
+  s_needs_clear = 0;
+}

@@ -1,0 +1,41 @@
+// The on-screen display: a status line (emulation rate, turbo), one timed
+// message and a volume bar, drawn into fixed buffers at twice the 8x8 font
+// size and handed to the host as overlay images.
+#pragma once
+
+#include <cstdint>
+
+#include "services/overlay/overlay_images.h"
+
+struct SDL_Renderer;
+
+void snes_osd_set_fps_visible(int visible);
+void snes_osd_toggle_fps();
+void snes_osd_set_turbo(int turbo);
+// One rate sample per emulated frame.
+void snes_osd_note_frame();
+float snes_osd_fps();
+int snes_osd_fps_visible();
+int snes_osd_turbo();
+// A message for `duration_ms` (2,000 when 0 or less); null or empty is ignored.
+void snes_osd_push(const char* text, int duration_ms);
+void snes_osd_push_slot_saved(int slot);
+void snes_osd_push_slot_loaded(int slot);
+void snes_osd_push_slot_empty(int slot);
+void snes_osd_note_volume(int volume);
+int snes_osd_needs_present();
+void snes_osd_draw_sdl(SDL_Renderer* renderer);
+
+// The clock the display reads: millisecond ticks and a high-resolution
+// counter with its frequency. Tests inject their own; null restores SDL's.
+struct OsdClock {
+  uint32_t (*ticks_ms)();
+  uint64_t (*counter)();
+  uint64_t (*frequency)();
+};
+void snes_osd_set_clock(const OsdClock* clock);
+// Back to the start-up state (no lines, counter hidden, turbo off).
+void snes_osd_reset();
+// The current status line and message texts.
+const char* snes_osd_status_text();
+const char* snes_osd_message_text();

@@ -1,0 +1,47 @@
+#include "services/play/play_core.h"
+
+#include "runtime/core/common_rtl.h"
+#include "runtime/core/rtl_apu.h"
+#include "runtime/core/save_slots.h"
+#include "runtime/core/state_snapshot.h"
+#include "snes/machine/snes.h"
+
+namespace {
+
+void set_speculative(bool on) { RtlSetSpeculativeFrame(on); }
+bool machine_exists() { return g_snes != nullptr; }
+bool rollback_supported() {
+  const GameInfo* gi = g_rtl_game_info;
+  return !(gi && gi->can_snapshot) || gi->can_snapshot();
+}
+uint8_t* skip_draw() { return g_snes ? &g_snes->skipDraw : nullptr; }
+int32_t* frame_counter() { return &snes_frame_counter; }
+
+// Rewind restores the whole running machine, its execution position
+// included: the in-memory save-state image leaves that out (slot files carry
+// it separately), the rollback snapshot holds it.
+const PlayCore kRuntime{
+    RtlRunFrame,
+    set_speculative,
+    RtlRollbackSaveToMemory,
+    RtlRollbackLoadFromMemory,
+    RtlRollbackSnapshotBound,
+    RtlRollbackSaveToMemory,
+    RtlRollbackLoadFromMemory,
+    RtlAudioProducerCursor,
+    RtlAudioRewindProducer,
+    machine_exists,
+    rollback_supported,
+    skip_draw,
+    frame_counter,
+    RtlSaveSlotPath,
+    RtlEnsureSaveDir,
+    RtlSaveSnapshot,
+    RtlLoadSnapshot,
+};
+const PlayCore* s_core = &kRuntime;
+
+}  // namespace
+
+const PlayCore& play_core() { return *s_core; }
+void play_core_set(const PlayCore* core) { s_core = core ? core : &kRuntime; }

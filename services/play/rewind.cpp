@@ -1,0 +1,293 @@
+// Rewind ring and filmstrip. Slot buffers are sized once from the first
+// snapshot (with headroom) and reused, so steady-state capture allocates
+// nothing.
+#include "services/play/rewind.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "services/overlay/overlay_blit.h"
+#include "services/play/play_core.h"
+
+namespace {
+
+constexpr int kThumbW = 128, kThumbH = 112;
+constexpr int kStripW = 512, kStripH = 176;
+constexpr uint32_t kPadB = 0x001, kPadLeft = 0x040, kPadRight = 0x080, kPadA = 0x100;
+
+struct RewindSlot {
+  uint8_t* data;
+  uint64_t size;
+  uint64_t capacity;
+  uint32_t thumb[kThumbW * kThumbH];
+  uint32_t has_thumb;
+  uint32_t valid;
+};
+
+int s_host_enabled = -1, s_host_depth, s_host_interval;
+int s_enabled = 1, s_configured;
+int s_depth = 60, s_interval = 6;
+RewindSlot* s_ring;
+int s_head, s_count, s_frame_tick;
+uint64_t s_blob_size;
+int s_open, s_sel;
+uint32_t s_live_thumb[kThumbW * kThumbH];
+int s_have_live_thumb;
+uint32_t s_strip[kStripW * kStripH];
+
+// The filmstrip's pad state.
+uint32_t s_pad_prev;
+bool s_pad_primed;
+int s_pad_dir;
+uint32_t s_pad_since, s_pad_last;
+
+int clampi(long v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : (int)v; }
+
+const char* env(const char* name) { return std::getenv(name); }
+
+RewindSlot& slot_back(int i) { return s_ring[((s_head - 1 - i) % s_depth + s_depth) % s_depth]; }
+
+void draw_strip() {
+  for (uint32_t& p : s_strip) p = 0xE0101014u;
+  snes_ovl_draw_text(s_strip, kStripW, kStripH, 12, 10, "REWIND", 0xFFFFD24Du, 2);
+  float s = (float)s_sel * (float)s_interval / 60.0f;
+  int whole = (int)s, tenth = (int)((s - (float)whole) * 10.0f + 0.5f);
+  if (tenth >= 10) {
+    tenth = 0;
+    whole += 1;
+  }
+  char label[32];
+  int len = std::snprintf(label, sizeof label, "-%d.%dS", whole, tenth);
+  snes_ovl_draw_text(s_strip, kStripW, kStripH, 500 - 16 * len, 10, label, 0xFFE2E5EBu, 2);
+  snes_ovl_fill_rect(s_strip, kStripW, kStripH, 12, 30, 488, 4, 0xFF303030u);
+  if (s_count > 1) {
+    int d = s_sel * 488 / (s_count - 1);
+    int last = 499 - d < 13 ? 13 : 499 - d;
+    snes_ovl_fill_rect(s_strip, kStripW, kStripH, 12, 30, last - 12 + 1, 4, 0xFFE0E0E0u);
+  }
+  snes_ovl_fill_rect(s_strip, kStripW, kStripH, 0, 132, 512, 44, 0xFF171B25u);
+  snes_ovl_draw_button(s_strip, kStripW, kStripH, 12, 145, 'A', 0xFF6BE06Bu);
+  snes_ovl_draw_text(s_strip, kStripW, kStripH, 36, 150, "SELECT", 0xFFE2E5EBu, 1);
+  snes_ovl_draw_button(s_strip, kStripW, kStripH, 120, 145, 'B', 0xFFFF6B6Bu);
+  snes_ovl_draw_text(s_strip, kStripW, kStripH, 144, 150, "BACK", 0xFFE2E5EBu, 1);
+  int hi = s_count - 6 > 0 ? s_count - 6 : 0;
+  int first = s_sel - 3 > 0 ? s_sel - 3 : 0;
+  if (first > hi) first = hi;
+  for (int k = 0; k < 6; ++k) {
+    int x = 11 + 78 * k, j = first + 5 - k;
+    if (j >= s_count) continue;
+    const RewindSlot& sl = slot_back(j);
+    if (sl.has_thumb) {
+      for (int r = 0; r < 63; ++r) {
+        const uint32_t* src = sl.thumb + (r * kThumbH / 63) * kThumbW;
+        uint32_t* dst = s_strip + (42 + r) * kStripW + x + 1;
+        for (int c = 0; c < 72; ++c) dst[c] = src[c * kThumbW / 72] | 0xFF000000u;
+      }
+    } else {
+      snes_ovl_fill_rect(s_strip, kStripW, kStripH, x + 1, 42, 72, 63, 0xFF202028u);
+    }
+    if (j == s_sel) {
+      snes_ovl_stroke_rect(s_strip, kStripW, kStripH, x, 41, 74, 65, 0xFFFFFFFFu);
+      snes_ovl_stroke_rect(s_strip, kStripW, kStripH, x + 1, 42, 72, 63, 0xFFFFFFFFu);
+    } else {
+      snes_ovl_stroke_rect(s_strip, kStripW, kStripH, x, 41, 74, 65, 0xFF404048u);
+    }
+  }
+}
+
+void step_sel(int direction) {
+  if (!s_open) return;
+  int sel = direction < 0 ? s_sel + 1 : s_sel - 1;
+  s_sel = clampi(sel, 0, s_count - 1 < 0 ? 0 : s_count - 1);
+}
+
+}  // namespace
+
+void snes_rewind_set_defaults(int enabled, int depth, int interval) {
+  s_host_enabled = enabled != 0;
+  if (depth > 0) s_host_depth = depth;
+  if (interval > 0) s_host_interval = interval;
+}
+
+void snes_rewind_configure() {
+  if (s_configured) return;
+  s_configured = 1;
+  const char* onoff = env("RERIRERIRU_REWIND");
+  if (s_host_enabled == 0 || (onoff && onoff[0] == '0')) {
+    s_enabled = 0;
+    return;
+  }
+  s_depth = s_host_depth > 0 ? s_host_depth : 60;
+  const char* v = env("RERIRERIRU_REWIND_DEPTH");
+  if (v && *v) s_depth = clampi(std::strtol(v, nullptr, 10), 4, 240);
+  s_interval = s_host_interval > 0 ? s_host_interval : 6;
+  v = env("RERIRERIRU_REWIND_INTERVAL");
+  if (v && *v) s_interval = clampi(std::strtol(v, nullptr, 10), 1, 60);
+  s_ring = static_cast<RewindSlot*>(std::calloc((size_t)s_depth, sizeof(RewindSlot)));
+  if (!s_ring) {
+    std::fprintf(stderr, "[snes_rewind] could not allocate %d slots; disabled\n", s_depth);
+    s_enabled = 0;
+    return;
+  }
+  std::fprintf(stderr, "[snes_rewind] %d snapshots every %d frames (%.1fs of history)\n", s_depth, s_interval,
+               s_depth * s_interval / 60.0);
+}
+
+void snes_rewind_shutdown() {
+  if (s_ring) {
+    for (int i = 0; i < s_depth; ++i) std::free(s_ring[i].data);
+    std::free(s_ring);
+  }
+  s_ring = nullptr;
+  s_sel = s_head = s_count = s_frame_tick = 0;
+  s_blob_size = 0;
+  s_have_live_thumb = 0;
+  s_open = 0;
+  s_configured = 0;
+  s_enabled = 1;
+}
+
+bool snes_rewind_enabled() { return s_enabled && s_ring; }
+
+void snes_rewind_note_framebuffer(const uint32_t* pixels, int width, int height) {
+  if (!s_enabled || !s_ring || !pixels || width <= 0 || height <= 0 || s_open) return;
+  snes_ovl_sample_thumb(s_live_thumb, kThumbW, kThumbH, pixels, width, height);
+  s_have_live_thumb = 1;
+}
+
+void snes_rewind_note_frame() {
+  if (!s_enabled || !s_ring || s_open) return;
+  if (s_frame_tick + 1 < s_interval) {
+    ++s_frame_tick;
+    return;
+  }
+  s_frame_tick = 0;
+  const PlayCore& core = play_core();
+  if (s_blob_size == 0) {
+    uint8_t* scratch = static_cast<uint8_t*>(std::malloc(0x200000));
+    if (!scratch) return;
+    size_t n = core.snapshot_to_memory(scratch, 0x200000);
+    std::free(scratch);
+    if (n == 0) return;
+    s_blob_size = n;
+    std::fprintf(stderr, "[snes_rewind] snapshot is %zu bytes; ring is %.1f MB\n", n,
+                 (double)s_depth * (double)n / 1048576.0);
+  }
+  RewindSlot& sl = s_ring[s_head];
+  if (!sl.data) {
+    uint64_t cap = s_blob_size + s_blob_size / 8 + 4096;
+    sl.data = static_cast<uint8_t*>(std::malloc(cap));
+    sl.capacity = sl.data ? cap : 0;
+    if (!sl.data) return;
+  }
+  size_t n = core.snapshot_to_memory(sl.data, sl.capacity);
+  if (n == 0) {
+    sl.valid = 0;
+    return;
+  }
+  sl.size = n;
+  sl.valid = 1;
+  sl.has_thumb = s_have_live_thumb ? 1 : 0;
+  if (s_have_live_thumb) std::memcpy(sl.thumb, s_live_thumb, sizeof sl.thumb);
+  s_head = (s_head + 1) % s_depth;
+  if (s_count < s_depth) ++s_count;
+}
+
+int snes_rewind_open() {
+  if (!s_enabled || !s_ring || s_count < 2) return 0;
+  s_open = 1;
+  s_sel = 0;
+  s_pad_primed = false;
+  s_pad_dir = 0;
+  return 1;
+}
+
+int snes_rewind_is_open() { return s_open; }
+void snes_rewind_step(int direction) { step_sel(direction); }
+float snes_rewind_selected_seconds() { return (float)s_sel * (float)s_interval / 60.0f; }
+
+void snes_rewind_close() {
+  s_open = 0;
+  s_sel = 0;
+}
+
+void snes_rewind_commit() {
+  if (s_sel < 0 || s_sel >= s_count) {
+    if (s_open) snes_rewind_close();
+    return;
+  }
+  if (!s_open) return;
+  s_open = 0;
+  RewindSlot& sl = slot_back(s_sel);
+  if (!sl.valid) return;
+  if (!play_core().snapshot_from_memory(sl.data, (size_t)sl.size)) {
+    std::fprintf(stderr, "[snes_rewind] snapshot %d refused; staying put\n", s_sel);
+    return;
+  }
+  s_count -= s_sel;
+  // The loaded snapshot becomes the newest; the next capture overwrites
+  // the first one dropped. Kept non-negative: C++'s % keeps the sign.
+  s_head = (s_head + s_depth - s_sel) % s_depth;
+  s_sel = 0;
+  s_frame_tick = 0;
+}
+
+int snes_rewind_overlay_image(const uint32_t** pixels, int* width, int* height) {
+  if (!s_open) return snes_ovl_hand_over(nullptr, 0, 0, pixels, width, height);
+  draw_strip();
+  return snes_ovl_hand_over(s_strip, kStripW, kStripH, pixels, width, height);
+}
+
+void snes_rewind_poll_pad(uint32_t buttons, uint32_t t) {
+  if (!s_open) return;
+  if (!s_pad_primed) {
+    // Buttons held when the filmstrip opened do not act.
+    s_pad_primed = true;
+    s_pad_prev = buttons;
+    s_pad_dir = 0;
+    return;
+  }
+  uint32_t fresh = buttons & ~s_pad_prev;
+  s_pad_prev = buttons;
+  if (fresh & kPadLeft) snes_rewind_step(-1);
+  if (fresh & kPadRight) snes_rewind_step(1);
+  if (fresh & kPadA) {
+    snes_rewind_commit();
+    return;
+  }
+  if (fresh & kPadB) {
+    snes_rewind_close();
+    return;
+  }
+  bool left = buttons & kPadLeft, right = buttons & kPadRight;
+  int dir = left == right ? 0 : left ? -1 : 1;
+  if (dir == 0) {
+    s_pad_dir = 0;
+    return;
+  }
+  if (dir != s_pad_dir) {
+    s_pad_dir = dir;
+    s_pad_since = s_pad_last = t;
+    return;
+  }
+  if ((int32_t)(t - s_pad_since) >= 350 && (int32_t)(t - s_pad_last) >= 90) {
+    snes_rewind_step(dir);
+    s_pad_last = t;
+  }
+}
+
+void snes_rewind_handle_key(RewindKey key) {
+  switch (key) {
+    case kRewindKeyLeft: snes_rewind_step(-1); break;
+    case kRewindKeyRight: snes_rewind_step(1); break;
+    case kRewindKeyEscape: snes_rewind_close(); break;
+    case kRewindKeyCommit: snes_rewind_commit(); break;
+  }
+}
+
+int snes_rewind_count() { return s_count; }
+int snes_rewind_head() { return s_head; }
+int snes_rewind_selected() { return s_sel; }
+int snes_rewind_depth() { return s_depth; }
+int snes_rewind_interval() { return s_interval; }

@@ -1,0 +1,37 @@
+// Rewind: a ring of in-memory machine snapshots, one every few frames, each
+// with a 128x112 thumbnail; a filmstrip to scrub back through them and
+// resume from one.
+#pragma once
+
+#include <cstdint>
+
+#include "services/overlay/overlay_images.h"
+
+void snes_rewind_set_defaults(int enabled, int depth, int interval);
+void snes_rewind_configure();
+void snes_rewind_shutdown();
+bool snes_rewind_enabled();
+void snes_rewind_note_framebuffer(const uint32_t* pixels, int width, int height);
+void snes_rewind_note_frame();
+int snes_rewind_open();
+int snes_rewind_is_open();
+// Negative: one snapshot older; anything else one newer.
+void snes_rewind_step(int direction);
+float snes_rewind_selected_seconds();
+void snes_rewind_commit();
+void snes_rewind_close();
+
+// The filmstrip's own pad handling: newly pressed Left/Right step, A
+// commits, B closes; Left or Right held alone repeats after 350 ms, then
+// every 90 ms. `ticks_ms` is the host's millisecond tick.
+void snes_rewind_poll_pad(uint32_t buttons, uint32_t ticks_ms);
+// Keys: Left/Right arrows step, Escape closes, Return or Space commits.
+enum RewindKey { kRewindKeyLeft, kRewindKeyRight, kRewindKeyEscape, kRewindKeyCommit };
+void snes_rewind_handle_key(RewindKey key);
+
+// For tests: the snapshots held, the head slot and the selection.
+int snes_rewind_count();
+int snes_rewind_head();
+int snes_rewind_selected();
+int snes_rewind_depth();
+int snes_rewind_interval();
