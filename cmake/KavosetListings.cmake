@@ -31,12 +31,14 @@ function(kavoset_listing_window w src dispatch routines_var manifest_var)
   set(tables "${PROJECT_SOURCE_DIR}/runtime/interp/interp816_tables.cpp")
   # Every listing may include the shared fragments beside kit.inc.
   file(GLOB fragments CONFIGURE_DEPENDS "${inc_dir}/*.inc")
-  # One translation unit per 12 KB of listing, so that no unit of the
+  # One translation unit per 3 KB of listing, so that no unit of the
   # generated code takes long to compile however large the window grows
-  # (the count follows the listing: it is read again when it changes).
+  # (the count follows the listing: it is read again when it changes). The
+  # generator leaves units empty where a window has fewer bodies, and an
+  # empty unit costs next to nothing.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${src}")
   file(SIZE "${src}" src_size)
-  math(EXPR parts "1 + ${src_size} / 12000")
+  math(EXPR parts "1 + ${src_size} / 3000")
   set(cpp)
   foreach(k RANGE 1 ${parts})
     list(APPEND cpp "${gen_dir}/${w}_${k}.cpp")
