@@ -57,6 +57,11 @@ function(kavoset_listing_window w src dispatch routines_var manifest_var)
     DEPENDS "${src}" "${kitgen}" "${PROJECT_SOURCE_DIR}/tools/kitgen/ops.py" ${fragments} "${dispatch}" "${tables}"
     COMMENT "Generating the translated routines of listing ${w}"
     VERBATIM)
+  # A long body's debug locations cost more to track than the rest of its
+  # compile; the generated code's locals are kit frames nobody inspects.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set_source_files_properties(${cpp} PROPERTIES COMPILE_OPTIONS "-fno-var-tracking-assignments")
+  endif()
   set(${routines_var} ${cpp} PARENT_SCOPE)
   set(${manifest_var} "${man}" PARENT_SCOPE)
 endfunction()
