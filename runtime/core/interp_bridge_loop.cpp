@@ -14,6 +14,7 @@
 #include "runtime/core/interp_bridge_internal.h"
 #include "runtime/core/program_module.h"
 #include "runtime/core/rtl_apu.h"
+#include "runtime/core/tier2_capture.h"
 #include "snes/machine/cart.h"
 #include "snes/coproc/sdd1.h"
 #include "snes/machine/snes.h"
@@ -227,6 +228,36 @@ struct EdgeCache {
   __attribute__((noinline)) static uint64_t miss(uint32_t from, uint32_t to, uint8_t kind, uint8_t opcode,
                                                  uint16_t s) {
     return interp_note_edge_fast(from, to, kind, opcode, s);
+  }
+};
+
+// Coverage capture's note of the cost entries of the run's instructions, by
+// the low bits of their address: a hit adds to the entry the table's own
+// probes found for that key, as recording the instruction would; a miss
+// asks the table. Cleared after every call out of the run.
+struct CostCache {
+  uint32_t key[64];  // pc | m x << 24 | e << 26 | kValid; 0 = empty
+  Tier2CostEntry* at[64];
+  static constexpr uint32_t kValid = 0x80000000u;
+  void clear() { std::memset(key, 0, sizeof key); }
+  __attribute__((always_inline)) void note(uint32_t pc, uint32_t mx, uint32_t e, uint32_t cycles) {
+    if (__builtin_expect(!g_tier2_capture_active, 0)) return;
+    const uint32_t k = pc | mx << 24 | e << 26 | kValid;
+    const uint32_t i = pc & 63;
+    Tier2CostEntry* c;
+    if (__builtin_expect(key[i] == k, 1)) {
+      c = at[i];
+    } else {
+      c = miss(pc, mx, e);
+      if (!c) return;  // counted as dropped
+      key[i] = k;
+      at[i] = c;
+    }
+    c->instructions++;
+    c->cycles += cycles;
+  }
+  __attribute__((noinline)) static Tier2CostEntry* miss(uint32_t pc, uint32_t mx, uint32_t e) {
+    return tier2_capture_cost_entry(0, pc, mx, e);
   }
 };
 
@@ -807,10 +838,16 @@ void interp_bridge_set_main_pre_opcode_hook(Interp816PreOpcodeHookFn hook, void*
 #define BRIDGE_LOOP_SCALAR
 #endif
 
-// kLean: no reference mode, diagnostics, coverage capture or watched entry,
-// so that the common run carries none of their tests. kQuiet: a quiescent
+static bool s_lean_capture = true;
+
+void interp_bridge_set_lean_capture(bool on) { s_lean_capture = on; }
+bool interp_bridge_lean_capture() { return s_lean_capture; }
+
+// kLean: no reference mode, diagnostics or watched entry, so that the
+// common run carries none of their tests; coverage capture only with
+// kCapture, which records in the lean form's own way. kQuiet: a quiescent
 // run (mode -2), whose per-step checks the other kinds leave out.
-template <bool kLean, bool kQuiet, bool kLive>
+template <bool kLean, bool kQuiet, bool kLive, bool kCapture = false>
 BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunArgs& args) {
   // kLive: the run is on g_cpu (every run of the game), whose address the
   // steps then need not keep.
@@ -851,7 +888,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
   const bool sa1_cart = cart && cart->type == kCartSa1 && cart->sa1;
   // Coprocessors exist for the life of a run; with none, syncing is a no-op.
   const bool coproc = cart && (cart->superfx || cart->cx4 || cart->dsp1 || cart->sa1 || cart->sdd1);
-  const bool capture = !kLean && tier2_capture_enabled();
+  const bool capture = kCapture || (!kLean && tier2_capture_enabled());
   const bool reference = !kLean && interp_bridge_reference_mode();
   // The writing step's lean hand-over (the switches and the machine it
   // depends on do not change under a run).
@@ -925,7 +962,8 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
   // the ROM window (the step's own fetch reads the same byte there); the
   // literal form calls it before every step.
   const int hook_only = reference ? -1 : s_main_pre_opcode_only;
-  bool beam_every_step = regs_every_step || capture || hook_literal;
+  // The literal form with capture on syncs the beam after every step as well.
+  bool beam_every_step = regs_every_step || (capture && !kLean) || hook_literal;
   // The steps between two of the CPU's events (the next refresh line, the
   // beam's next event, a quiescent run's deadline) only move the clocks:
   // s_br.beam_sync_at holds the first of them (0 = at the next step), and
@@ -973,8 +1011,11 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
   uint32_t special = kSpChecks | kSpHead | run_special();
   EdgeCache edges;
   edges.clear();
+  CostCache costs;
+  if constexpr (kCapture) costs.clear();
   // After a bounce or a hook: everything asked again.
   auto out_call_done = [&]() __attribute__((noinline)) {
+    if constexpr (kCapture) costs.clear();
     s_br.bus_timing_active = true;
     special = (special & kSpHead) | kSpChecks | run_special();
     s_br.beam_sync_at = 0;
@@ -1273,7 +1314,10 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
 
     // 11. Time.
     if (cycles < 1) cycles = 1;
-    if (capture) {
+    if constexpr (kCapture) {
+      costs.note(pc, in.flag_m * 2u + in.flag_x, in.flag_e, (uint32_t)cycles);
+      if (__builtin_expect((g_interp_bridge_steps & 16383) == 16383, 0)) tier2_periodic_checkpoint();
+    } else if (capture) {
       tier2_capture_instruction(pc, in.flag_m * 2u + in.flag_x, in.flag_e, cycles);
       if ((g_interp_bridge_steps & 16383) == 16383) tier2_periodic_checkpoint();
     }
@@ -1386,7 +1430,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
           }
           load_interp_from_cpu(in, cpu);
           regs_every_step = reference || diag_any || cpu_write_observers_read_registers();
-          beam_every_step = regs_every_step || capture || hook_literal;
+          beam_every_step = regs_every_step || (capture && !kLean) || hook_literal;
           cpu->block_start_master = cpu->master_cycles;
           out_call_done();
           if (ibr)
@@ -1491,8 +1535,12 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
 
 uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
   const bool quiet = args.mode == -2;
-  if (!interp_bridge_reference_mode() && !loop_diag().any && !tier2_capture_enabled() &&
-      !ibr_watched(args.entry)) {
+  if (!interp_bridge_reference_mode() && !loop_diag().any && !ibr_watched(args.entry)) {
+    if (tier2_capture_enabled()) {
+      if (cpu == &g_cpu && s_lean_capture)
+        return quiet ? run_loop<true, true, true, true>(cpu, args) : run_loop<true, false, true, true>(cpu, args);
+      return quiet ? run_loop<false, true, false>(cpu, args) : run_loop<false, false, false>(cpu, args);
+    }
     if (cpu == &g_cpu)
       return quiet ? run_loop<true, true, true>(cpu, args) : run_loop<true, false, true>(cpu, args);
     return quiet ? run_loop<true, true, false>(cpu, args) : run_loop<true, false, false>(cpu, args);

@@ -47,6 +47,23 @@ bool tier2_capture_replace(const char* from, const char* to);
 
 // ---- journal, checkpoints and instruction costs ----
 
+// One entry of the instruction cost table.
+struct Tier2CostEntry {
+  uint32_t target;
+  uint8_t flags;  // m * 2 + x
+  uint8_t emulation;
+  uint8_t used;
+  uint8_t processor;
+  uint64_t instructions;
+  uint64_t cycles;
+};
+
+// The entry of one instruction key, taken when free, found by the same
+// probes as a recorded instruction; null (and the sample counted as
+// dropped) when the table is missing or the probes find no room. Entries
+// never move while the table lives (until the next identity), so the run
+// loop may keep a few and add to them itself.
+Tier2CostEntry* tier2_capture_cost_entry(uint32_t processor, uint32_t pc24, uint32_t flags, uint32_t e);
 // processor: 0 main CPU, non-zero SA-1; flags = m * 2 + x.
 void tier2_capture_cpu_instruction(uint32_t processor, uint32_t pc24, uint32_t flags, uint32_t e, uint32_t cycles);
 // The main CPU's form, after each interpreted instruction.
