@@ -1,7 +1,14 @@
 // Rewind ring and filmstrip. Slot buffers are sized once from the first
 // snapshot (with headroom) and reused, so steady-state capture allocates
-// nothing.
+// nothing. They lie in one block that is allocated and touched when the
+// ring is configured: a fresh page costs a fault the first time it is
+// written, and the ring's 18 MB of them would otherwise fall on the first
+// few hundred frames of play.
 #include "services/play/rewind.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +38,8 @@ int s_depth = 60, s_interval = 6;
 RewindSlot* s_ring;
 int s_head, s_count, s_frame_tick;
 uint64_t s_blob_size;
+uint8_t* s_block;  // every slot's buffer, or null (each slot then gets its own)
+size_t s_block_size;
 int s_open, s_sel;
 uint32_t s_live_thumb[kThumbW * kThumbH];
 int s_have_live_thumb;
@@ -96,6 +105,62 @@ void draw_strip() {
   }
 }
 
+// A block with every page already in place.
+uint8_t* block_alloc(size_t n) {
+#if defined(__linux__)
+  void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+#else
+  uint8_t* p = static_cast<uint8_t*>(std::malloc(n));
+  if (p) std::memset(p, 0, n);
+  return p;
+#endif
+}
+
+void block_free(uint8_t* p, size_t n) {
+#if defined(__linux__)
+  munmap(p, n);
+#else
+  (void)n;
+  std::free(p);
+#endif
+}
+
+bool in_block(const uint8_t* p) { return s_block && p >= s_block && p < s_block + s_block_size; }
+
+// The snapshot's size, measured once in a 2 MiB scratch buffer, and the
+// block of slot buffers sized from it (each with 12.5 % and 4 KiB of
+// headroom). False while no snapshot can be taken; a block that cannot be
+// had leaves each slot to get its buffer on first use.
+bool prepare_ring() {
+  if (s_blob_size == 0) {
+    uint8_t* scratch = static_cast<uint8_t*>(std::malloc(0x200000));
+    if (!scratch) return false;
+    size_t n = play_core().snapshot_to_memory(scratch, 0x200000);
+    std::free(scratch);
+    if (n == 0) return false;
+    s_blob_size = n;
+    std::fprintf(stderr, "[snes_rewind] snapshot is %zu bytes; ring is %.1f MB\n", n,
+                 (double)s_depth * (double)n / 1048576.0);
+  }
+  if (s_block) return true;
+  const uint64_t cap = s_blob_size + s_blob_size / 8 + 4096;
+  const uint64_t stride = (cap + 63) & ~63ull;
+  s_block_size = (size_t)(stride * (uint64_t)s_depth);
+  s_block = block_alloc(s_block_size);
+  if (!s_block) {
+    s_block_size = 0;
+    return true;
+  }
+  for (int i = 0; i < s_depth; ++i) {
+    RewindSlot& sl = s_ring[i];
+    if (sl.data) continue;
+    sl.data = s_block + stride * (uint64_t)i;
+    sl.capacity = cap;
+  }
+  return true;
+}
+
 void step_sel(int direction) {
   if (!s_open) return;
   int sel = direction < 0 ? s_sel + 1 : s_sel - 1;
@@ -132,13 +197,19 @@ void snes_rewind_configure() {
   }
   std::fprintf(stderr, "[snes_rewind] %d snapshots every %d frames (%.1fs of history)\n", s_depth, s_interval,
                s_depth * s_interval / 60.0);
+  // Without a machine to measure yet, the first capture does it.
+  prepare_ring();
 }
 
 void snes_rewind_shutdown() {
   if (s_ring) {
-    for (int i = 0; i < s_depth; ++i) std::free(s_ring[i].data);
+    for (int i = 0; i < s_depth; ++i)
+      if (!in_block(s_ring[i].data)) std::free(s_ring[i].data);
     std::free(s_ring);
   }
+  if (s_block) block_free(s_block, s_block_size);
+  s_block = nullptr;
+  s_block_size = 0;
   s_ring = nullptr;
   s_sel = s_head = s_count = s_frame_tick = 0;
   s_blob_size = 0;
@@ -164,16 +235,7 @@ void snes_rewind_note_frame() {
   }
   s_frame_tick = 0;
   const PlayCore& core = play_core();
-  if (s_blob_size == 0) {
-    uint8_t* scratch = static_cast<uint8_t*>(std::malloc(0x200000));
-    if (!scratch) return;
-    size_t n = core.snapshot_to_memory(scratch, 0x200000);
-    std::free(scratch);
-    if (n == 0) return;
-    s_blob_size = n;
-    std::fprintf(stderr, "[snes_rewind] snapshot is %zu bytes; ring is %.1f MB\n", n,
-                 (double)s_depth * (double)n / 1048576.0);
-  }
+  if (s_blob_size == 0 && !prepare_ring()) return;
   RewindSlot& sl = s_ring[s_head];
   if (!sl.data) {
     uint64_t cap = s_blob_size + s_blob_size / 8 + 4096;
