@@ -234,21 +234,30 @@ struct EdgeCache {
 // Coverage capture's note of the cost entries of the run's instructions, by
 // the low bits of their address: a hit adds to the entry the table's own
 // probes found for that key, as recording the instruction would; a miss
-// asks the table. Cleared after every call out of the run.
+// asks the table. Cleared after every call out of the run, which is also
+// the only way capture can be switched while a run is on: `on` is read
+// then.
 struct CostCache {
-  uint32_t key[64];  // pc | m x << 24 | e << 26 | kValid; 0 = empty
+  // pc | the flag bytes x, m, e and the IRQ line (0 in a bridge run) << 32,
+  // as they lie in the interpreter; all ones = empty (no flag byte is).
+  uint64_t key[64];
   Tier2CostEntry* at[64];
-  static constexpr uint32_t kValid = 0x80000000u;
-  void clear() { std::memset(key, 0, sizeof key); }
-  __attribute__((always_inline)) void note(uint32_t pc, uint32_t mx, uint32_t e, uint32_t cycles) {
-    if (__builtin_expect(!g_tier2_capture_active, 0)) return;
-    const uint32_t k = pc | mx << 24 | e << 26 | kValid;
+  bool on;
+  void clear() {
+    std::memset(key, 0xFF, sizeof key);
+    on = g_tier2_capture_active != 0;
+  }
+  __attribute__((always_inline)) void note(uint32_t pc, const Interp816& in, uint32_t cycles) {
+    if (__builtin_expect(!on, 0)) return;
+    uint32_t flags;
+    std::memcpy(&flags, &in.flag_x, 4);
+    const uint64_t k = pc | (uint64_t)flags << 32;
     const uint32_t i = pc & 63;
     Tier2CostEntry* c;
     if (__builtin_expect(key[i] == k, 1)) {
       c = at[i];
     } else {
-      c = miss(pc, mx, e);
+      c = miss(pc, in.flag_m * 2u + in.flag_x, in.flag_e);
       if (!c) return;  // counted as dropped
       key[i] = k;
       at[i] = c;
@@ -258,6 +267,31 @@ struct CostCache {
   }
   __attribute__((noinline)) static Tier2CostEntry* miss(uint32_t pc, uint32_t mx, uint32_t e) {
     return tier2_capture_cost_entry(0, pc, mx, e);
+  }
+};
+static_assert(offsetof(Interp816, flag_m) == offsetof(Interp816, flag_x) + 1 &&
+                  offsetof(Interp816, flag_e) == offsetof(Interp816, flag_x) + 2 &&
+                  offsetof(Interp816, irq_pending) == offsetof(Interp816, flag_x) + 3,
+              "x, m, e and the IRQ line lie in four bytes in a row");
+
+// Coverage capture's note of the call gaps of the run: the record number of
+// each (site, target, flags) met, so that a gap met again goes straight to
+// its record. Cleared after every call out of the run, as records are
+// numbered anew only for a new identity.
+struct GapCache {
+  uint64_t key[16];  // site | target << 24 | flag code << 48 | 1 << 63; 0 = empty
+  int32_t record[16];
+  void clear() { std::memset(key, 0, sizeof key); }
+  void observe(uint32_t site, uint32_t target, uint8_t code, uint8_t kind) {
+    const uint64_t k = site | (uint64_t)target << 24 | (uint64_t)code << 48 | (uint64_t)kind << 56 | 1ull << 63;
+    const uint32_t i = (site ^ target ^ target >> 7) & 15;
+    if (key[i] != k) {
+      const int r = tier2_cov_find(site, target, code, kind);
+      if (r < 0) return;
+      key[i] = k;
+      record[i] = r;
+    }
+    tier2_cov_record_at(record[i], kTier2Observed);
   }
 };
 
@@ -1012,10 +1046,17 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
   EdgeCache edges;
   edges.clear();
   CostCache costs;
-  if constexpr (kCapture) costs.clear();
+  GapCache gaps;
+  if constexpr (kCapture) {
+    costs.clear();
+    gaps.clear();
+  }
   // After a bounce or a hook: everything asked again.
   auto out_call_done = [&]() __attribute__((noinline)) {
-    if constexpr (kCapture) costs.clear();
+    if constexpr (kCapture) {
+      costs.clear();
+      gaps.clear();
+    }
     s_br.bus_timing_active = true;
     special = (special & kSpHead) | kSpChecks | run_special();
     s_br.beam_sync_at = 0;
@@ -1315,7 +1356,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
     // 11. Time.
     if (cycles < 1) cycles = 1;
     if constexpr (kCapture) {
-      costs.note(pc, in.flag_m * 2u + in.flag_x, in.flag_e, (uint32_t)cycles);
+      costs.note(pc, in, (uint32_t)cycles);
       if (__builtin_expect((g_interp_bridge_steps & 16383) == 16383, 0)) tier2_periodic_checkpoint();
     } else if (capture) {
       tier2_capture_instruction(pc, in.flag_m * 2u + in.flag_x, in.flag_e, cycles);
@@ -1395,8 +1436,12 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
       if ((opf & kOpIndirect) && (!kLean || capture)) {
         sync_interp_to_cpu(&in, cpu);
         uint32_t to = cur_pc(in);
-        if (capture && !cpu_dispatch_has_entry(cpu, to))
-          tier2_record(pc, to, bridge_entry_flag_code(cpu), 4, 2);
+        if (capture && !cpu_dispatch_has_entry(cpu, to)) {
+          if constexpr (kCapture)
+            gaps.observe(pc, to, bridge_entry_flag_code(cpu), kTier2SiteGotoGap);
+          else
+            tier2_record(pc, to, bridge_entry_flag_code(cpu), 4, 2);
+        }
       }
 
       // 17. Calls: bounce into translated code or interpret the target.
@@ -1409,7 +1454,12 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
         CallTarget& known = calls.find(cpu, target);
         if (bounce && known.is_excluded(target)) bounce = false;
         bool has_body = known.has_body(cpu, target);
-        if (!has_body && capture) tier2_record(pc, target, bridge_entry_flag_code(cpu), 3, 2);
+        if (!has_body && capture) {
+          if constexpr (kCapture)
+            gaps.observe(pc, target, bridge_entry_flag_code(cpu), kTier2SiteCallGap);
+          else
+            tier2_record(pc, target, bridge_entry_flag_code(cpu), 3, 2);
+        }
         if (ibr && !(bounce && has_body))
           std::fprintf(stderr, "[ibr] call op=$%02X pc=$%06X -> $%06X (interp into target) sp=$%04X\n", op,
                        pc, target, cpu->S);

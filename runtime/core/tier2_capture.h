@@ -127,6 +127,11 @@ int tier2_cov_discover(uint32_t site, uint32_t target, uint8_t flag_code, uint8_
 // Records an outcome (kTier2Bail .. kTier2Yielded); the first of each type
 // per record writes one journal row.
 void tier2_cov_record(uint32_t site, uint32_t target, uint8_t flag_code, uint8_t site_kind, int type);
+// The same in two halves: the record (found or created; -1 while capture
+// is off or without room), then the outcome on it. A record keeps its
+// number until the records are cleared for a new identity.
+int tier2_cov_find(uint32_t site, uint32_t target, uint8_t flag_code, uint8_t site_kind);
+void tier2_cov_record_at(int record, int type);
 void tier2_cov_ram_routine_note(uint32_t addr, uint32_t site, uint8_t flag_code);
 // Called by the run loop every 16,384th interpreted instruction.
 void tier2_cov_periodic_checkpoint();

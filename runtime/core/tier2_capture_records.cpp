@@ -140,11 +140,21 @@ int tier2_cov_discover(uint32_t site, uint32_t target, uint8_t flag_code, uint8_
   return i;
 }
 
+int tier2_cov_find(uint32_t site, uint32_t target, uint8_t flag_code, uint8_t site_kind) {
+  return find_or_create(site, target, flag_code, site_kind);
+}
+
 void tier2_cov_record(uint32_t site, uint32_t target, uint8_t flag_code, uint8_t site_kind, int type) {
   if (type < kTier2Bail || type > kTier2Yielded) return;
-  int i = find_or_create(site, target, flag_code, site_kind);
-  if (i < 0) return;
+  tier2_cov_record_at(find_or_create(site, target, flag_code, site_kind), type);
+}
+
+void tier2_cov_record_at(int i, int type) {
+  if (i < 0 || (uint32_t)i >= g_tier2_cov_count || type < kTier2Bail || type > kTier2Yielded ||
+      !g_tier2_capture_active)
+    return;
   Tier2Discovery& r = g_tier2_cov[i];
+  const uint8_t flag_code = r.flag_code;
   if (type != kTier2Observed && r.pending_hits > 0) r.pending_hits--;
   switch (type) {
     case kTier2Bail: r.bail_hits++; break;
