@@ -1,15 +1,21 @@
 // Rewind ring and filmstrip. Slot buffers are sized once from the first
 // snapshot (with headroom) and reused, so steady-state capture allocates
-// nothing. They lie in one block that is allocated and touched when the
-// ring is configured: a fresh page costs a fault the first time it is
-// written, and the ring's 18 MB of them would otherwise fall on the first
-// few hundred frames of play.
+// nothing. The slots (with their thumbnails) and the buffers lie in blocks
+// allocated and touched when the ring is configured: a fresh page costs a
+// fault the first time it is written, and the ring's 21 MB of them would
+// otherwise fall on the first few hundred frames of play. On Linux the
+// blocks are huge pages the kernel fills in one call, which here costs a
+// tenth of touching small pages one by one.
 #include "services/play/rewind.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // Linux 5.14 on; an older kernel refuses it and the block is written instead
+#endif
 #endif
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,8 +44,6 @@ int s_depth = 60, s_interval = 6;
 RewindSlot* s_ring;
 int s_head, s_count, s_frame_tick;
 uint64_t s_blob_size;
-uint8_t* s_block;  // every slot's buffer, or null (each slot then gets its own)
-size_t s_block_size;
 int s_open, s_sel;
 uint32_t s_live_thumb[kThumbW * kThumbH];
 int s_have_live_thumb;
@@ -105,60 +109,79 @@ void draw_strip() {
   }
 }
 
-// A block with every page already in place.
-uint8_t* block_alloc(size_t n) {
+// Memory with every page in place from the start: huge pages on Linux, 2 MiB
+// aligned and filled in one call.
+struct Block {
+  uint8_t* at;
+  size_t size;
+  void* map;  // the mapping it lies in, and its length
+  size_t map_size;
+  bool holds(const void* p) const {
+    return at && static_cast<const uint8_t*>(p) >= at && static_cast<const uint8_t*>(p) < at + size;
+  }
+};
+
+bool block_alloc(Block& b, size_t n) {
+  b = Block{};
 #if defined(__linux__)
-  void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-  return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+  constexpr size_t kHuge = 2u << 20;
+  const size_t len = n + kHuge;
+  void* m = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) return false;
+  uint8_t* p = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(m) + kHuge - 1) & ~(uintptr_t)(kHuge - 1));
+#if defined(MADV_HUGEPAGE)
+  madvise(p, n, MADV_HUGEPAGE);
+#endif
+  if (madvise(p, n, MADV_POPULATE_WRITE) != 0) std::memset(p, 0, n);
+  b = Block{p, n, m, len};
 #else
   uint8_t* p = static_cast<uint8_t*>(std::malloc(n));
-  if (p) std::memset(p, 0, n);
-  return p;
+  if (!p) return false;
+  std::memset(p, 0, n);
+  b = Block{p, n, p, n};
 #endif
+  return true;
 }
 
-void block_free(uint8_t* p, size_t n) {
+void block_free(Block& b) {
 #if defined(__linux__)
-  munmap(p, n);
+  if (b.map) munmap(b.map, b.map_size);
 #else
-  (void)n;
-  std::free(p);
+  std::free(b.map);
 #endif
+  b = Block{};
 }
 
-bool in_block(const uint8_t* p) { return s_block && p >= s_block && p < s_block + s_block_size; }
+Block s_slots_block;  // the slot array (thumbnails included), or empty: calloc'd
+Block s_data_block;   // every slot's snapshot buffer, or empty: each slot has its own
 
-// The snapshot's size, measured once in a 2 MiB scratch buffer, and the
-// block of slot buffers sized from it (each with 12.5 % and 4 KiB of
-// headroom). False while no snapshot can be taken; a block that cannot be
-// had leaves each slot to get its buffer on first use.
-bool prepare_ring() {
-  if (s_blob_size == 0) {
-    uint8_t* scratch = static_cast<uint8_t*>(std::malloc(0x200000));
-    if (!scratch) return false;
-    size_t n = play_core().snapshot_to_memory(scratch, 0x200000);
-    std::free(scratch);
-    if (n == 0) return false;
-    s_blob_size = n;
-    std::fprintf(stderr, "[snes_rewind] snapshot is %zu bytes; ring is %.1f MB\n", n,
-                 (double)s_depth * (double)n / 1048576.0);
-  }
-  if (s_block) return true;
+// The snapshot's size, measured once in a 2 MiB scratch buffer; false while
+// no snapshot can be taken.
+bool measure_snapshot() {
+  uint8_t* scratch = static_cast<uint8_t*>(std::malloc(0x200000));
+  if (!scratch) return false;
+  size_t n = play_core().snapshot_to_memory(scratch, 0x200000);
+  std::free(scratch);
+  if (n == 0) return false;
+  s_blob_size = n;
+  std::fprintf(stderr, "[snes_rewind] snapshot is %zu bytes; ring is %.1f MB\n", n,
+               (double)s_depth * (double)n / 1048576.0);
+  return true;
+}
+
+// Every slot's buffer, sized from the snapshot with 12.5 % and 4 KiB of
+// headroom, in one block; without the block each slot gets its own on
+// first use.
+void prepare_buffers() {
   const uint64_t cap = s_blob_size + s_blob_size / 8 + 4096;
   const uint64_t stride = (cap + 63) & ~63ull;
-  s_block_size = (size_t)(stride * (uint64_t)s_depth);
-  s_block = block_alloc(s_block_size);
-  if (!s_block) {
-    s_block_size = 0;
-    return true;
-  }
+  if (!block_alloc(s_data_block, (size_t)(stride * (uint64_t)s_depth))) return;
   for (int i = 0; i < s_depth; ++i) {
     RewindSlot& sl = s_ring[i];
     if (sl.data) continue;
-    sl.data = s_block + stride * (uint64_t)i;
+    sl.data = s_data_block.at + stride * (uint64_t)i;
     sl.capacity = cap;
   }
-  return true;
 }
 
 void step_sel(int direction) {
@@ -189,7 +212,9 @@ void snes_rewind_configure() {
   s_interval = s_host_interval > 0 ? s_host_interval : 6;
   v = env("RERIRERIRU_REWIND_INTERVAL");
   if (v && *v) s_interval = clampi(std::strtol(v, nullptr, 10), 1, 60);
-  s_ring = static_cast<RewindSlot*>(std::calloc((size_t)s_depth, sizeof(RewindSlot)));
+  const size_t slots = (size_t)s_depth * sizeof(RewindSlot);
+  s_ring = block_alloc(s_slots_block, slots) ? reinterpret_cast<RewindSlot*>(s_slots_block.at)
+                                             : static_cast<RewindSlot*>(std::calloc((size_t)s_depth, sizeof(RewindSlot)));
   if (!s_ring) {
     std::fprintf(stderr, "[snes_rewind] could not allocate %d slots; disabled\n", s_depth);
     s_enabled = 0;
@@ -198,18 +223,17 @@ void snes_rewind_configure() {
   std::fprintf(stderr, "[snes_rewind] %d snapshots every %d frames (%.1fs of history)\n", s_depth, s_interval,
                s_depth * s_interval / 60.0);
   // Without a machine to measure yet, the first capture does it.
-  prepare_ring();
+  if (measure_snapshot()) prepare_buffers();
 }
 
 void snes_rewind_shutdown() {
   if (s_ring) {
     for (int i = 0; i < s_depth; ++i)
-      if (!in_block(s_ring[i].data)) std::free(s_ring[i].data);
-    std::free(s_ring);
+      if (!s_data_block.holds(s_ring[i].data)) std::free(s_ring[i].data);
+    if (!s_slots_block.holds(s_ring)) std::free(s_ring);
   }
-  if (s_block) block_free(s_block, s_block_size);
-  s_block = nullptr;
-  s_block_size = 0;
+  block_free(s_data_block);
+  block_free(s_slots_block);
   s_ring = nullptr;
   s_sel = s_head = s_count = s_frame_tick = 0;
   s_blob_size = 0;
@@ -235,7 +259,10 @@ void snes_rewind_note_frame() {
   }
   s_frame_tick = 0;
   const PlayCore& core = play_core();
-  if (s_blob_size == 0 && !prepare_ring()) return;
+  if (s_blob_size == 0) {
+    if (!measure_snapshot()) return;
+    prepare_buffers();
+  }
   RewindSlot& sl = s_ring[s_head];
   if (!sl.data) {
     uint64_t cap = s_blob_size + s_blob_size / 8 + 4096;
