@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "game/kavo_extras.h"
 #include "launcher/model/launcher_config.h"
+#include "runtime/base/player_files.h"
 #include "runtime/core/save_slots.h"
 #include "snes/audio/dsp.h"
 
@@ -122,8 +124,12 @@ bool KavoUiSave() {
 }
 
 void KavoUiLoad() {
-  std::FILE* f = std::fopen("kavo.ini", "r");
-  if (!f) return;
+  std::string why;
+  std::FILE* f = OpenPlayerFileStream("kavo.ini", kSettingsFileMaxBytes, &why);
+  if (!f) {
+    SayPlayerFileRefused("[kavo]", "kavo.ini", why, "the title's options stay at their defaults");
+    return;
+  }
   char line[64];
   while (std::fgets(line, sizeof line, f)) {
     unsigned v = 0;

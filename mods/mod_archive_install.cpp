@@ -3,6 +3,7 @@
 // into a fresh staging folder that becomes <root>/packages/<id>/<version> by
 // one rename, or is deleted.
 #include <cstdio>
+#include <set>
 #include <system_error>
 
 #include "runtime/base/crc32.h"
@@ -65,6 +66,9 @@ bool read_entries(const std::vector<uint8_t>& zip, std::vector<ZipEntry>& entrie
   uint64_t cd_offset = get32(zip, end + 16);
   if (count > kArchiveMaxEntries || cd_offset + cd_size > size) return fail(error, "ZIP central directory is invalid");
   uint64_t at = cd_offset, expanded = 0;
+  // Two entries that land on one path would leave whichever came last: a
+  // second manifest.toml could stand in for the one a reader checked.
+  std::set<std::string> seen;
   for (uint64_t i = 0; i < count; ++i) {
     if (at + 46 > size || get32(zip, at) != kCentralSignature) return fail(error, "ZIP entry record is invalid");
     ZipEntry e;
@@ -86,6 +90,8 @@ bool read_entries(const std::vector<uint8_t>& zip, std::vector<ZipEntry>& entrie
     std::string_view tested(e.name);
     if (e.directory) tested.remove_suffix(1);
     if (!safe_archive_name(tested)) return fail(error, "unsafe ZIP path: " + printable(e.name));
+    if (!seen.insert(fs::path(tested).lexically_normal().generic_string()).second)
+      return fail(error, "duplicate ZIP entry: " + printable(e.name));
     expanded += e.uncompressed;
     if (expanded > kArchiveMaxExpanded) return fail(error, "expanded archive exceeds the size limit");
     entries.push_back(std::move(e));

@@ -11,22 +11,55 @@ namespace RERIReriru {
 
 static const char kMsu1Variable[] = "RERIRERIRU_MSU1";
 
+// "mod "Name" (id version), feature "Name"" for the refusal text.
+static std::string mod_and_feature(const Runtime& rt, const std::string& package_id, const std::string& feature_id) {
+  const Package* p = selected_package(rt, package_id);
+  std::string text = p ? "mod \"" + p->name + "\" (" + p->id + " " + p->version + ")" : "mod " + package_id;
+  const Feature* f = p ? find_feature(*p, feature_id) : nullptr;
+  return text + ", feature \"" + (f ? f->name : feature_id) + "\"";
+}
+
+// The first finding by name, and how many more there are.
+static std::string describe_findings(const Runtime& rt) {
+  if (rt.diagnostics.empty()) return "the mod selection is not valid";
+  const Diagnostic& d = rt.diagnostics.front();
+  std::string text = mod_and_feature(rt, d.package_id, d.feature_id) + ": ";
+  const Package* p = selected_package(rt, d.package_id);
+  if (d.subject.rfind("resource:", 0) == 0) {
+    const Resource* r = p ? find_resource(*p, d.feature_id, d.subject.substr(9)) : nullptr;
+    text += (r && !r->label.empty() ? r->label : d.subject.substr(9)) + ": ";
+  } else if (d.subject.rfind("plugin:", 0) == 0) {
+    text += "plugin " + d.subject.substr(7) + ": ";
+  }
+  text += d.message;
+  if (rt.diagnostics.size() > 1) text += " (and " + std::to_string(rt.diagnostics.size() - 1) + " more)";
+  return text;
+}
+
+static bool refuse(Runtime& rt, std::string* error, std::string message, std::string refusal) {
+  rt.refusal = std::move(refusal);
+  return fail_runtime(rt, error, std::move(message));
+}
+
 bool mod_runtime_commit(const char* image_path, std::string* error) {
   Runtime& rt = state();
   if (!rt.initialized) return true;
+  rt.refusal.clear();
   std::string image = image_path ? image_path : "";
-  if (!image.empty()) {
+  // The image matters only to a selected mod: with none, any image commits.
+  if (!image.empty() && enabled_feature_count(rt) > 0) {
     std::string digest;
-    if (!sha256_file(image, digest, &rt.last_error)) return fail_runtime(rt, error, rt.last_error);
+    if (!sha256_file(image, digest, &rt.last_error)) return refuse(rt, error, rt.last_error, rt.last_error);
     if (digest != rt.rom_sha256)
-      return fail_runtime(rt, error, "The selected ROM does not match this mod catalog target.");
+      return refuse(rt, error, "The selected ROM does not match this mod catalog target.",
+                    "the selected mods are made for another image than " + image);
   }
   ValidationResult v = validate(rt);
   rt.valid = v.ok;
   rt.diagnostics = std::move(v.diagnostics);
   rt.plugins = std::move(v.plugins);
-  if (!rt.valid) return fail_runtime(rt, error, "Resolve the highlighted mod conflicts before Play.");
-  if (!save_state(rt, &rt.last_error)) return fail_runtime(rt, error, rt.last_error);
+  if (!rt.valid) return refuse(rt, error, "Resolve the highlighted mod conflicts before Play.", describe_findings(rt));
+  if (!save_state(rt, &rt.last_error)) return refuse(rt, error, rt.last_error, rt.last_error);
   rt.committed_valid = rt.valid;
   rt.committed_diagnostics = rt.diagnostics;
   rt.committed_plugins = rt.plugins;
@@ -39,16 +72,18 @@ bool mod_runtime_commit(const char* image_path, std::string* error) {
         if (r.feature != f.id || r.identity != "snes.msu1.pack") continue;
         std::string path = resource_path(rt, *p, f, r);
         std::string status;
-        if (!validate_resource_file(r, path, &status)) return fail_runtime(rt, error, status);
+        if (!validate_resource_file(r, path, &status))
+          return refuse(rt, error, status,
+                        mod_and_feature(rt, p->id, f.id) + ": " + (r.label.empty() ? r.id : r.label) + ": " + status);
         if (pack.empty()) pack = path;
       }
     }
   }
   if (!pack.empty()) {
     if (setenv(kMsu1Variable, pack.c_str(), 1) != 0)
-      return fail_runtime(rt, error, "cannot set MSU-1 resource environment");
+      return refuse(rt, error, "cannot set MSU-1 resource environment", "cannot set MSU-1 resource environment");
   } else if (unsetenv(kMsu1Variable) != 0) {  // removed, not left set to ""
-    return fail_runtime(rt, error, "cannot clear MSU-1 resource environment");
+    return refuse(rt, error, "cannot clear MSU-1 resource environment", "cannot clear MSU-1 resource environment");
   }
   publish_variants(rt);
   rt.last_error.clear();
@@ -59,4 +94,11 @@ bool mod_runtime_commit(const char* image_path, std::string* error) {
 
 int snes_mod_runtime_commit_c(const char* image_path) {
   return RERIReriru::mod_runtime_commit(image_path, nullptr) ? 1 : 0;
+}
+
+const char* snes_mod_runtime_refusal_c() { return RERIReriru::state().refusal.c_str(); }
+
+int snes_mod_runtime_enabled_feature_count_c() {
+  RERIReriru::Runtime& rt = RERIReriru::state();
+  return rt.initialized ? RERIReriru::enabled_feature_count(rt) : 0;
 }

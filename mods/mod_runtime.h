@@ -131,6 +131,9 @@ struct Runtime {
   std::vector<Diagnostic> committed_diagnostics;
   std::vector<ResolvedPlugin> committed_plugins;
   std::string last_error;
+  // Why the last commit refused the plan, for a player who has no Mods view:
+  // the mod, the feature and what of it is wrong. Empty after a success.
+  std::string refusal;
   bool initialized = false;
   std::string cosmetic_allow;
   std::map<std::pair<std::string, std::string>, std::string> digest_memo;
@@ -203,6 +206,8 @@ std::vector<const Package*> selected_packages(const Runtime& runtime);
 std::vector<std::pair<const Package*, const Feature*>> selected_features(const Runtime& runtime);
 std::vector<const Package*> visible_packages(const Runtime& runtime);
 bool feature_enabled(Runtime& runtime, const Package& package, const Feature& feature);
+// Enabled features of the packages in force: a mod is selected when above 0.
+int enabled_feature_count(Runtime& runtime);
 std::string option_value(Runtime& runtime, const Package& package, const Feature& feature, const Option& option);
 std::string resource_path(Runtime& runtime, const Package& package, const Feature& feature, const Resource& resource);
 bool claim_admissible(Runtime& runtime, const Package& package, const Feature& feature);
@@ -210,7 +215,8 @@ void deselect_plugin_rivals(Runtime& runtime, const Package& package, const Feat
 
 // ---- commit and activation ----
 
-// A null image path counts as an empty one (no digest comparison).
+// A null image path counts as an empty one (no digest comparison); with no
+// feature enabled the image is not compared either.
 bool mod_runtime_commit(const char* image_path, std::string* error);
 void mod_runtime_activate_plugins();
 

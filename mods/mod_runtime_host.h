@@ -10,8 +10,18 @@ int snes_mod_runtime_initialize_c(const char* mod_folder, const char* game_id, c
 // that changes it.
 const char* snes_mod_runtime_last_error_c();
 // Validates and commits the mod selection for the chosen image (null = no
-// digest check); 1 on success.
+// digest check; with no feature enabled the image is not compared); 1 on
+// success.
 int snes_mod_runtime_commit_c(const char* image_path);
+// Why the last commit refused, for the player: the mod, its feature and what
+// is wrong ("mod "Demo" (demo 1.0.0), feature "F": Pack: Required: select a
+// folder"); empty after a success.
+const char* snes_mod_runtime_refusal_c();
+// Enabled features of the installed packages in force (0: no mod selected).
+int snes_mod_runtime_enabled_feature_count_c();
+// Whether the mod folder holds any installed package folder, without
+// reading one (a build that cannot run mods says so only then).
+int snes_mod_runtime_folder_has_packages_c(const char* mod_folder);
 void snes_mod_runtime_activate_plugins_c();
 
 // Temporary mode: 1 when active afterwards, 0 when not initialised.

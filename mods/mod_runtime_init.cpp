@@ -69,3 +69,17 @@ void snes_mod_runtime_end_temporary_c() {
   rt.cosmetic_allow.clear();
   refresh_validation();
 }
+
+int snes_mod_runtime_folder_has_packages_c(const char* mod_folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path packages = fs::path(mod_folder ? mod_folder : "mods") / "packages";
+  for (fs::directory_iterator id(packages, ec), end; !ec && id != end; id.increment(ec)) {
+    std::error_code q;
+    for (fs::directory_iterator version(id->path(), q); !q && version != end; version.increment(q)) {
+      std::error_code probe;
+      if (fs::is_regular_file(version->path() / "manifest.toml", probe)) return 1;
+    }
+  }
+  return 0;
+}

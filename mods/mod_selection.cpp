@@ -81,6 +81,13 @@ bool feature_enabled(Runtime& runtime, const Package& package, const Feature& fe
   return tier2_capture_enabled();
 }
 
+int enabled_feature_count(Runtime& runtime) {
+  int n = 0;
+  for (const Package* p : selected_packages(runtime))
+    for (const Feature& f : p->features) n += feature_enabled(runtime, *p, f) ? 1 : 0;
+  return n;
+}
+
 std::string option_value(Runtime& runtime, const Package& package, const Feature& feature, const Option& option) {
   FeatureSelection& sel = feature_selection(runtime, package, feature.id);
   auto it = sel.values.find(option.id);

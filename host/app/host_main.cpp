@@ -29,6 +29,7 @@
 #include "host/base/host_report.h"
 #include "host/base/host_switches.h"
 #include "host/app/image_plan.h"
+#include "host/app/play_gate.h"
 #include "host/input/input_script.h"
 #include "host/config/keybinds.h"
 #include "host/play/launcher_bridge.h"
@@ -38,7 +39,6 @@
 #include "host/video/renderer.h"
 #include "host/base/rom_image_verify.h"
 #include "host/play/runtime_menu.h"
-#include "runtime/base/sha256.h"
 #include "host/base/util.h"
 #include "launcher/model/launcher_config.h"
 #include "launcher/model/launcher_config_read.h"
@@ -65,16 +65,19 @@ static int hexdigit(char c) {
   return (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
 }
 
+static bool all_hex(const char* s, size_t n) {
+  if (!s || std::strlen(s) != n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (hexdigit(s[i]) < 0) return false;
+  return true;
+}
+
 bool host_decode_digests(const char* sha_hex, const char* crc_hex, uint8_t sha[32], uint32_t* crc) {
-  if (!sha_hex || !crc_hex || std::strlen(sha_hex) != 64 || std::strlen(crc_hex) != 8) return false;
-  for (int i = 0; i < 64; ++i)
-    if (hexdigit(sha_hex[i]) < 0) return false;
-  for (int i = 0; i < 8; ++i)
-    if (hexdigit(crc_hex[i]) < 0) return false;
+  *crc = 0;
+  if (!all_hex(sha_hex, 64)) return false;
   for (int i = 0; i < 32; ++i) sha[i] = (uint8_t)(hexdigit(sha_hex[2 * i]) << 4 | hexdigit(sha_hex[2 * i + 1]));
-  uint32_t v = 0;
-  for (int i = 0; i < 8; ++i) v = v << 4 | (uint32_t)hexdigit(crc_hex[i]);
-  *crc = v;
+  if (all_hex(crc_hex, 8))
+    for (int i = 0; i < 8; ++i) *crc = *crc << 4 | (uint32_t)hexdigit(crc_hex[i]);
   return true;
 }
 
@@ -200,14 +203,9 @@ static bool file_opens(const char* path) {
 
 static int shutdown_and_exit(const char* reason, double loop_start, double cpu_start);
 
-// A refused image is an ordinary error exit: the player sees which file and
-// why, on screen and on standard error, and no crash report is left.
-static int refuse_image(const char* path, const char* reason) {
-  host_report_breadcrumb("image refused: %s: %s", path, reason);
-  std::fprintf(stderr, "Error: cannot load the cartridge image '%s': %s\n", path, reason);
-  std::fflush(stderr);
-  char text[1400];
-  std::snprintf(text, sizeof text, "Cannot load the cartridge image\n%s\n\n%s", path, reason);
+// A refusal before play is an ordinary error exit: the player sees the
+// cause in a box and on standard error, and no crash report is left.
+static int refuse_play(const char* text) {
   host_message_box(kHostBoxError, g_window_title, text);
   if (g_renderer_funcs.Destroy) g_renderer_funcs.Destroy();
   g_renderer_funcs = RendererFuncs{};
@@ -216,14 +214,38 @@ static int refuse_image(const char* path, const char* reason) {
   return 1;
 }
 
-// True when no digest is expected or the loaded bytes (past a copier
-// header) match it.
-static bool image_verified(const char* data, size_t size) {
-  if (!g_rom_identity_ok) return true;
-  size_t header = (size % 1024) == 512 ? 512 : 0;
-  uint8_t got[32];
-  sha256_compute(reinterpret_cast<const uint8_t*>(data) + header, size - header, got);
-  return std::memcmp(got, g_rom_sha256, 32) == 0;
+static int refuse_image(const char* path, const char* reason) {
+  host_report_breadcrumb("image refused: %s: %s", path, reason);
+  std::fprintf(stderr, "Error: cannot load the cartridge image '%s': %s\n", path, reason);
+  std::fflush(stderr);
+  char text[1400];
+  std::snprintf(text, sizeof text, "Cannot load the cartridge image\n%s\n\n%s", path, reason);
+  return refuse_play(text);
+}
+
+// The mod runtime runs only in a build that names the title's image; any
+// other build mentions mods only when the mod folder holds packages.
+static void start_mods(const GameHost* host, const HostArgs& args) {
+  if (!host->image_id || !*host->image_id) return;
+  char folder[1024];
+  if (args.config_path) std::snprintf(folder, sizeof folder, "mods/preloaded");
+  else if (!rerireriru_exe_dir_path("mods/preloaded", folder, sizeof folder)) return;
+  if (!g_rom_identity_ok) {
+    if (snes_mod_runtime_folder_has_packages_c(folder))
+      std::fprintf(stderr,
+                   "mods: unavailable: this build does not name the title's image (KAVOSET_IMAGE_SHA256), so the "
+                   "packages in %s are not used\n",
+                   folder);
+    return;
+  }
+  char hex[65];
+  for (int i = 0; i < 32; ++i) std::snprintf(hex + 2 * i, 3, "%02x", g_rom_sha256[i]);
+  if (snes_mod_runtime_initialize_c(folder, host->image_id, hex)) {
+    g_mods_ready = 1;
+    std::snprintf(g_mod_state_path, sizeof g_mod_state_path, "%s/state.toml", folder);
+  } else {
+    std::fprintf(stderr, "mods: unavailable: %s\n", snes_mod_runtime_last_error_c());
+  }
 }
 
 int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
@@ -250,6 +272,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   // 5-8: crash arming, buffered output, reports.
   post_mortem_install();
   host_platform_install_stop_handlers();
+  host_platform_ignore_file_size_limit();
   register_post_mortem_sources();
   std::setvbuf(stdout, s_stdout_buf, _IOFBF, sizeof s_stdout_buf);
   std::setvbuf(stderr, s_stderr_buf, _IOFBF, sizeof s_stderr_buf);
@@ -313,24 +336,10 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   tier2_capture_configure(args.coverage_mod ? 1 : (g_config.expose_coverage_mod ? 1 : 0), g_config.coverage_capture,
                           args.coverage_override);
 
-  // 20: mod runtime.
-  if (host->image_id && *host->image_id) {
-    char folder[1024];
-    bool have = true;
-    if (args.config_path) std::snprintf(folder, sizeof folder, "mods/preloaded");
-    else have = rerireriru_exe_dir_path("mods/preloaded", folder, sizeof folder) != 0;
-    if (have) {
-      if (snes_mod_runtime_initialize_c(folder, host->image_id, host->rom_sha256 ? host->rom_sha256 : "")) {
-        g_mods_ready = 1;
-        std::snprintf(g_mod_state_path, sizeof g_mod_state_path, "%s/state.toml", folder);
-      } else {
-        std::fprintf(stderr, "mods: unavailable: %s\n", snes_mod_runtime_last_error_c());
-      }
-    }
-  }
-
-  // 21-22: expected digests and image candidates.
+  // 20-22: expected digests (the SHA-256 decides; a CRC-32 alone is no
+  // digest), mod runtime and image candidates.
   g_rom_identity_ok = host_decode_digests(host->rom_sha256, host->rom_crc32, g_rom_sha256, &g_rom_crc32) ? 1 : 0;
+  start_mods(host, args);
   const char* candidate = args.rom_path;
   static char default_image[1024];
   if (!candidate && host->rom_filename && *host->rom_filename) {
@@ -383,6 +392,9 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
       if (!lcfg->title) lcfg->title = g_launcher_title;
       rerireriru_codegen_host_autowire(lcfg, host->display_name);
 #endif
+      // PLAY asks what start-up would refuse, so a refusal stays in the
+      // launcher's footer.
+      lcfg->play_check = host_play_check;
       int r = trovik_launcher_run_window(g_launcher_title, settings, lcfg, ".", candidate, out, sizeof out);
       host_report_breadcrumb("launcher: action=%d rom=%s", r, out[0] ? out : "(none)");
       if (lcfg->after_close) lcfg->after_close(0);
@@ -420,9 +432,14 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   }
   host_report_breadcrumb("rom resolved: %s", s_rom_path_buf);
   g_rom_path = s_rom_path_buf;
-  if (g_mods_ready && !snes_mod_runtime_commit_c(g_rom_path)) {
-    std::fprintf(stderr, "mods: plan rejected: %s\n", snes_mod_runtime_last_error_c());
-    return 1;  // before SDL starts
+  // The image is read and planned and the mods committed before SDL starts.
+  HostPlayImage image;
+  char why[1400];
+  if (!host_play_read_image(g_rom_path, g_config.interpreter || args.interpreter, &image, why, sizeof why))
+    return refuse_image(g_rom_path, why);
+  if (!host_play_commit_mods(image.plan, g_rom_path, why, sizeof why)) {
+    std::free(image.bytes);
+    return refuse_play(why);
   }
 
   // 27-29: debug port, slots, widescreen, settings checks.
@@ -449,6 +466,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   if (!SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) {
     host_report_breadcrumb("SDL_Init FAILED: %s", SDL_GetError());
     std::printf("Failed to init SDL: %s\n", SDL_GetError());
+    std::free(image.bytes);
     return 1;
   }
   {
@@ -479,17 +497,8 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
 
   // 35-36: the image and the machine.
   // A refused image is the player's error, not a crash: a message and status 1.
-  size_t rom_size = 0;
-  std::string rom_why;
-  char* rom = ReadPlayerFile(g_rom_path, kRomImageMaxBytes, &rom_size, &rom_why);
-  if (!rom) return refuse_image(g_rom_path, rom_why.c_str());
-  if (rom_size < (size_t)kRomImageMinBytes) {
-    char why[160];
-    std::snprintf(why, sizeof why, "the file holds %zu bytes, too few for a cartridge header and vectors (at least %d)",
-                  rom_size, kRomImageMinBytes);
-    std::free(rom);
-    return refuse_image(g_rom_path, why);
-  }
+  char* rom = image.bytes;
+  size_t rom_size = image.size;
   host_report_breadcrumb("rom loaded: %u bytes", (unsigned)rom_size);
   if (host->image_loaded) host->image_loaded(reinterpret_cast<uint8_t*>(rom), rom_size);
   RtlRegisterGame(host->game_info);
@@ -500,16 +509,11 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
     std::free(rom);
     return refuse_image(g_rom_path, snes_rom_load_error());
   }
-  {
-    uint8_t digest[32];
-    sha256_compute(rom, rom_size, digest);
-    HostImagePlan plan = host_image_plan(g_rom_identity_ok != 0, digest, g_rom_sha256,
-                                         g_config.interpreter || args.interpreter);
-    if (!host_image_plan_apply(plan)) Die("unable to use the saves folder");
-    host_report_breadcrumb("image plan: %s, saves in %s", plan.interpreted ? "interpreter" : "translated",
-                           plan.saves_folder);
-  }
-  if (remember_image && image_verified(rom, rom_size)) rerireriru_rom_cache_write(g_rom_path);
+  if (!host_image_plan_apply(image.plan)) Die("unable to use the saves folder");
+  host_report_breadcrumb("image plan: %s, saves in %s", image.plan.interpreted ? "interpreter" : "translated",
+                         RtlSaveRoot());
+  // rom.cfg remembers the title's image (any image in a build without digests).
+  if (remember_image && !image.plan.foreign) rerireriru_rom_cache_write(g_rom_path);
   std::free(rom);  // the cartridge keeps its own copy
   if (g_mods_ready) snes_mod_runtime_activate_plugins_c();
   FrameBlendConfigure();

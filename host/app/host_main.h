@@ -7,8 +7,9 @@ struct GameHost;
 
 int rerireriru_desktop_main(const GameHost* host, int argc, char** argv);
 
-// Expected digests from the descriptor's hex texts; false (no expected
-// digest) unless both have exactly their lengths in hex digits.
+// Expected digests from the descriptor's hex texts: true when the SHA-256
+// is exactly 64 hex digits (the SHA-256 decides); the CRC-32 is decoded
+// beside it when it is exactly 8, else 0.
 bool host_decode_digests(const char* sha_hex, const char* crc_hex, uint8_t sha[32], uint32_t* crc);
 // Start-up's corrections of the audio and window settings.
 void host_correct_settings();

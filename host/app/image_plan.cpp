@@ -3,8 +3,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/base/rom_image.h"
+#include "runtime/base/sha256.h"
 #include "runtime/core/program_module.h"
 #include "runtime/core/save_slots.h"
+
+static void hex_of(const uint8_t d[32], char out[65]) {
+  for (int i = 0; i < 32; i++) std::snprintf(out + 2 * i, 3, "%02x", d[i]);
+}
+
+void host_image_sha256(const uint8_t* file, size_t size, uint8_t out[32]) {
+  size_t header = file ? (size_t)rom_copier_header_bytes(size) : 0;
+  sha256_compute(file ? file + header : file, size - header, out);
+}
 
 void host_image_saves_folder(bool foreign, const uint8_t image_sha256[32], char* out, size_t size) {
   if (!out || !size) return;
@@ -13,7 +24,7 @@ void host_image_saves_folder(bool foreign, const uint8_t image_sha256[32], char*
     return;
   }
   char hex[65];
-  for (int i = 0; i < 32; i++) std::snprintf(hex + 2 * i, 3, "%02x", image_sha256[i]);
+  hex_of(image_sha256, hex);
   std::snprintf(out, size, "saves/%s", hex);
 }
 
@@ -23,6 +34,7 @@ HostImagePlan host_image_plan(bool build_has_digest, const uint8_t image_sha256[
   p.foreign = build_has_digest && (!image_sha256 || !expected_sha256 || std::memcmp(image_sha256, expected_sha256, 32));
   p.interpreted = p.foreign || interpret;
   host_image_saves_folder(p.foreign, image_sha256, p.saves_folder, sizeof p.saves_folder);
+  if (image_sha256) hex_of(image_sha256, p.sha256_hex);
   return p;
 }
 
@@ -35,5 +47,6 @@ bool host_image_plan_apply(const HostImagePlan& plan) {
                  plan.saves_folder);
   if (!RtlSetSaveRoot(plan.saves_folder)) return false;
   RtlEnsureSaveDir();
+  RtlSetSaveImage(plan.sha256_hex[0] ? plan.sha256_hex : nullptr);
   return true;
 }

@@ -8,9 +8,15 @@ struct HostImagePlan {
   bool interpreted;       // wholly on the 65816 interpreter, no translated routine
   bool foreign;           // not the image this build expects
   char saves_folder[96];  // save root: battery RAM and save-state slots
+  char sha256_hex[65];    // the image's identity, recorded beside its battery RAM
 };
 
-// build_has_digest: the build names the title's image; image_sha256: the
+// The image's identity: the SHA-256 of the file's bytes past a copier header
+// (rom_copier_header_bytes), the same bytes the verify step, the launcher
+// and the mod check hash.
+void host_image_sha256(const uint8_t* file, size_t size, uint8_t out[32]);
+
+// build_has_digest: the build names the title's SHA-256; image_sha256: the
 // image as read; expected_sha256: the build's digest (ignored without one);
 // interpret: the setting or the command-line option. A foreign image never
 // enters translated routines and never touches the title's saves.
@@ -22,5 +28,7 @@ HostImagePlan host_image_plan(bool build_has_digest, const uint8_t image_sha256[
 void host_image_saves_folder(bool foreign, const uint8_t image_sha256[32], char* out, size_t size);
 
 // Selects the program and the save root; a foreign image gets one line on
-// standard error saying so. False when the save root was refused.
+// standard error saying so. The save root moves on to the image's own folder
+// when "saves" holds another image's battery RAM (RtlSetSaveImage). False
+// when the save root was refused.
 bool host_image_plan_apply(const HostImagePlan& plan);

@@ -17,9 +17,9 @@ extern char g_window_title[128];
 extern char g_launcher_title[160];
 extern const char* g_program_path;        // first process argument, or null
 extern const char* g_active_config_file;  // --config path, or null for config.ini here
-extern uint8_t g_rom_sha256[32];          // expected digests of the image
-extern uint32_t g_rom_crc32;
-extern int g_rom_identity_ok;  // both expected digests decoded
+extern uint8_t g_rom_sha256[32];          // the title's image: its SHA-256 decides
+extern uint32_t g_rom_crc32;              // its CRC-32 when the build gives one, else 0; decides nothing
+extern int g_rom_identity_ok;             // the build names the title's SHA-256
 extern const char* g_rom_path;
 extern int g_mods_ready;
 extern char g_mod_state_path[1100];

@@ -127,6 +127,8 @@ void host_platform_install_stop_handlers() {
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
+void host_platform_ignore_file_size_limit() { signal(SIGXFSZ, SIG_IGN); }
+
 int host_platform_stop_signal() { return s_stop_signal; }
 
 void host_platform_modal(bool shown) {

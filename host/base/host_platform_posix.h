@@ -20,6 +20,10 @@ void host_platform_thread_name(char* out, size_t size);
 // battery RAM. While a modal box or dialog is up nothing would look, so the
 // signal then ends the process at once, as killed by it.
 void host_platform_install_stop_handlers();
+// A write beyond the file-size limit (ulimit -f) fails with EFBIG instead of
+// ending the process by SIGXFSZ, so a save in progress reports its failure
+// and keeps the previous file.
+void host_platform_ignore_file_size_limit();
 // The termination signal received so far, or 0.
 int host_platform_stop_signal();
 // Brackets a blocking box or dialog.

@@ -1,11 +1,10 @@
 #include "host/config/keybinds.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "host/base/host_globals.h"
 #include "host/base/host_paths.h"
 #include "host/base/sdl_compat.h"
 #include "host/base/util.h"
@@ -49,17 +48,16 @@ static int32_t scancode_of(const char* value) { return (int32_t)zazoviru_keybind
 
 // False when the file cannot be read; *exists tells a missing file (which
 // is then written with the defaults) from one refused (a pipe, a device, a
-// folder, an unreadable file), which is named and left alone.
+// folder, a link loop, an unreadable or oversized file), which is named and
+// left alone.
 static bool read_file(const char* path, bool* exists) {
-  *exists = access(path, F_OK) == 0;
   std::string why;
-  int fd = OpenPlayerFile(path, &why);
-  FILE* f = fd >= 0 ? fdopen(fd, "r") : nullptr;
+  FILE* f = OpenPlayerFileStream(path, kSettingsFileMaxBytes, &why);
   if (!f) {
-    if (fd >= 0) close(fd);
-    if (*exists) std::fprintf(stderr, "[Keybinds] Unable to read %s (%s); the default keys stand\n", path, why.c_str());
+    *exists = SayPlayerFileRefused("[Keybinds]", path, why, "the default keys stand");
     return false;
   }
+  *exists = true;
   char buf[256];
   int player = -1;  // -1: no section, or an unknown one
   while (std::fgets(buf, sizeof buf, f)) {
@@ -111,7 +109,7 @@ static const char kHeader[] =
     "\n";
 
 static bool write_file(const char* path) {
-  FILE* f = std::fopen(path, "w");
+  FILE* f = CreatePlayerFile(path, nullptr);  // never waits on a pipe in its place
   if (!f) return false;
   std::fputs(kHeader, f);
   for (int p = 0; p < kKeybindPlayers; ++p) {
@@ -141,19 +139,29 @@ void keybinds_init_at(const char* ini_path) {
   }
 }
 
+// The folder part of path (through its last separator) followed by name.
+static bool beside(const char* path, const char* name, char* buf, size_t size) {
+  size_t cut = 0;
+  for (size_t i = 0; path[i]; ++i)
+    if (path[i] == '/' || path[i] == '\\') cut = i + 1;
+  int n = std::snprintf(buf, size, "%.*s%s", (int)cut, path, name);
+  return n > 0 && (size_t)n < size;
+}
+
+bool keybinds_locate(const char* config_file, const char* program_path, char* buf, size_t size) {
+  if (!buf || size == 0) return false;
+  if (config_file && *config_file && beside(config_file, "keybinds.ini", buf, size)) return true;
+  if (rerireriru_kept_file_path("keybinds.ini", buf, size)) return true;
+  // No executable path: the program path's folder, else the working directory.
+  if (program_path && (std::strchr(program_path, '/') || std::strchr(program_path, '\\')) &&
+      beside(program_path, "keybinds.ini", buf, size))
+    return true;
+  return std::snprintf(buf, size, "keybinds.ini") < (int)size;
+}
+
 void keybinds_init(const char* program_path) {
   char path[512];
-  if (rerireriru_kept_file_path("keybinds.ini", path, sizeof path)) {
-    keybinds_init_at(path);
-    return;
-  }
-  // No executable path: the program path's folder, else the working directory.
-  size_t cut = 0;
-  if (program_path)
-    for (size_t i = 0; program_path[i]; ++i)
-      if (program_path[i] == '/' || program_path[i] == '\\') cut = i + 1;
-  int n = cut ? std::snprintf(path, sizeof path, "%.*skeybinds.ini", (int)cut, program_path) : -1;
-  keybinds_init_at((n > 0 && (size_t)n < sizeof path) ? path : "keybinds.ini");
+  keybinds_init_at(keybinds_locate(g_active_config_file, program_path, path, sizeof path) ? path : "keybinds.ini");
 }
 
 static bool key_down(const bool* state, int32_t sc) { return sc > 0 && sc < SDL_SCANCODE_COUNT && state[sc]; }

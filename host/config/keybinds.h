@@ -2,15 +2,21 @@
 // keyboard, as SDL scancodes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int kKeybindPlayers = 8;
 constexpr int kKeybindButtons = 12;
 
-// keybinds.ini beside the executable (its real folder, not argv[0]'s: a
-// program started through PATH has no folder in argv[0]); program_path's
-// folder only when the executable's path is unavailable. Resets the binds,
-// then reads the file or writes it with the defaults when it is missing.
+// The one keybinds.ini of a run, read and written by the game and the
+// launcher alike: beside config_file when one is named (--config, or the
+// settings folder of a read-only install), else beside the executable (its
+// real folder, not argv[0]'s: a program started through PATH has no folder
+// in argv[0]), else in program_path's folder, else in the working directory.
+bool keybinds_locate(const char* config_file, const char* program_path, char* buf, size_t size);
+// The file keybinds_locate gives for the host's active config file. Resets
+// the binds, then reads the file or writes it with the defaults when it is
+// missing.
 void keybinds_init(const char* program_path);
 // The same with the file named directly.
 void keybinds_init_at(const char* ini_path);

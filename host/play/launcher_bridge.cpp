@@ -7,7 +7,6 @@
 #include "host/audio/host_audio.h"
 #include "host/config/host_commands.h"
 #include "host/base/host_globals.h"
-#include "host/base/host_paths.h"
 #include "host/config/keybinds.h"
 #include "host/config/qvr_config.h"
 #include "host/video/renderer.h"
@@ -137,8 +136,11 @@ void BuildLauncherConfig(TrovikLauncherCSettings* s, TrovikLauncherCConfig* c, c
   if (h && h->region && h->region[0]) std::snprintf(s_region_label, sizeof s_region_label, "(%s)", h->region);
   c->subtitle = s_region_label[0] ? s_region_label : nullptr;
   c->region_label = c->subtitle;
+  // The SHA-256 alone says "verified", as it does for the host and the mods;
+  // any other image plays too (on the interpreter, with its own saves).
   c->expected_crc32 = g_rom_crc32;
-  c->crc32_expected = g_rom_identity_ok;
+  c->crc32_expected = 0;
+  c->unrecognized_media_plays = g_rom_identity_ok;
   s_sha256 = reinterpret_cast<const uint8_t(*)[32]>(g_rom_sha256);
   c->expected_sha256 = g_rom_identity_ok ? s_sha256 : nullptr;
   c->sha256_count = g_rom_identity_ok ? 1 : 0;
@@ -152,11 +154,9 @@ void BuildLauncherConfig(TrovikLauncherCSettings* s, TrovikLauncherCConfig* c, c
   c->sram_path = (h && !in_game) ? h->default_sram_path : nullptr;
   c->console_label = kSnesConsoleLabel;
   c->config_path = config_path;
-  // keybinds.ini beside the executable, also before the host reads it.
-  static char binds[1024];
-  const char* kb = keybinds_path();
-  if (kb && kb[0]) c->binds_path = kb;
-  else if (rerireriru_exe_dir_path("keybinds.ini", binds, sizeof binds)) c->binds_path = binds;
+  // The game's own keybinds.ini, also before the host first reads it.
+  static char binds[512];
+  if (keybinds_locate(g_active_config_file, g_program_path, binds, sizeof binds)) c->binds_path = binds;
   c->renderer_offered = 1;
   c->media_noun = "ROM";
   if (h && h->aspect_choices && h->aspect_choice_count > 0) {

@@ -13,6 +13,7 @@
 
 #include "launcher/widgets/launcher_theme.h"
 #include "launcher/ui/runtime_ui_imgui.h"
+#include "runtime/base/player_files.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ int snes_rtmenu_gl_init() {
   ImGui::StyleColorsDark();
   // The launcher's text face when it is installed beside the program.
   const std::string font = asset("assets/fonts/LatoLatin-Regular.ttf");
-  if (access(font.c_str(), R_OK) == 0) io.Fonts->AddFontFromFileTTF(font.c_str(), 18.0f);
+  if (PlayerFileReadable(font.c_str(), kTextureFileMaxBytes)) io.Fonts->AddFontFromFileTTF(font.c_str(), 18.0f);
   if (!ImGui_ImplOpenGL3_Init("#version 150")) {
     std::fprintf(stderr, "runtime menu: ImGui OpenGL init failed\n");
     ImGui::DestroyContext(s.imgui);

@@ -99,8 +99,8 @@ void launcher_binds_load(LauncherModel* m, const char* config_path, const char* 
   g_launcher_keybinds_path = binds_path;
   if (const BindFamily* f = launcher_binds_family(m))
     f->init(m);
-  else
-    zazoviru_keybinds_init(nullptr);
+  else  // the game's file when the host named it, so both read the same binds
+    zazoviru_keybinds_init(g_launcher_keybinds_path);
   if (!m) return;
   for (int p = 1; p <= 8; ++p) reload_player_display(m, p);
   launcher_binds_refresh_camera(m);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "launcher/model/launcher_ini_writer.h"
+#include "runtime/base/player_files.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ std::string trim(const std::string& s) {
 }
 
 void gb_load_prefs(const char* path) {
-  FILE* f = std::fopen(path, "rb");
+  FILE* f = OpenPlayerFileStream(path, kSettingsFileMaxBytes, nullptr);
   if (!f) return;
   char buf[256];
   while (std::fgets(buf, sizeof buf, f)) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "launcher/model/launcher_ini_writer.h"
+#include "runtime/base/player_files.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ void defaults_for(int p) {
 }
 
 void gen_load_ini(const char* path) {
-  FILE* f = path ? std::fopen(path, "rb") : nullptr;
+  FILE* f = path ? OpenPlayerFileStream(path, kSettingsFileMaxBytes, nullptr) : nullptr;
   if (!f) return;
   char buf[512];
   int player = -1;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "launcher/model/launcher_ini_writer.h"
+#include "runtime/base/player_files.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ void parse_line(char* line) {
 void load_file(const char* path) {
   defaults(0);
   defaults(1);
-  FILE* f = std::fopen(file_of(path), "rb");
+  FILE* f = OpenPlayerFileStream(file_of(path), kSettingsFileMaxBytes, nullptr);
   if (!f) return;
   char line[256];
   while (std::fgets(line, sizeof line, f)) {

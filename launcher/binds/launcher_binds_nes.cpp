@@ -8,6 +8,7 @@
 #include <string>
 
 #include "launcher/model/launcher_ini_writer.h"
+#include "runtime/base/player_files.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ void read_line(std::string line, std::string* section) {
 }
 
 bool read_file(const char* path) {
-  FILE* f = std::fopen(path, "rb");
+  FILE* f = OpenPlayerFileStream(path, kSettingsFileMaxBytes, nullptr);
   if (!f) return false;
   std::string section;
   char buf[256];

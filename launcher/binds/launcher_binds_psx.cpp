@@ -9,6 +9,7 @@
 #include <string>
 
 #include "launcher/model/launcher_ini_writer.h"
+#include "runtime/base/player_files.h"
 
 namespace {
 
@@ -102,9 +103,9 @@ const char* file_of(const char* path) { return path && path[0] ? path : "keybind
 
 void vui_psx_binds_init(const char* path) {
   for (int p = 0; p < 5; ++p) defaults_for(p);
-  FILE* f = std::fopen(file_of(path), "rb");
+  FILE* f = OpenPlayerFileStream(file_of(path), kSettingsFileMaxBytes, nullptr);
   if (!f) {
-    write_file(file_of(path));
+    if (PlayerFileMissing(file_of(path))) write_file(file_of(path));
     s_psx_binds_init = true;
     return;
   }

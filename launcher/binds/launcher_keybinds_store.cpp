@@ -1,14 +1,13 @@
 #include "launcher/binds/launcher_keybinds_store.h"
 
 #include <SDL3/SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "launcher/model/launcher_ini_writer.h"
+#include "runtime/base/player_files.h"
 
 namespace {
 
@@ -69,7 +68,7 @@ int own_section(const char* trimmed_line) {
 // The lines of the old file in sections other than ours, each section from
 // its header on; the text before the first header is the old header comment.
 std::string other_sections(const char* path) {
-  std::FILE* f = std::fopen(path, "rb");
+  std::FILE* f = OpenPlayerFileStream(path, kSettingsFileMaxBytes, nullptr);
   if (!f) return "";
   std::string kept, line;
   bool keeping = false;
@@ -109,8 +108,9 @@ std::string player_section(int set) {
   return out;
 }
 
-bool read_file(const char* path) {
-  std::FILE* f = std::fopen(path, "r");
+// False with the reason in why when the file cannot be read.
+bool read_file(const char* path, std::string* why) {
+  std::FILE* f = OpenPlayerFileStream(path, kSettingsFileMaxBytes, why);
   if (!f) return false;
   char buf[256];
   int set = -1;
@@ -177,12 +177,13 @@ void zazoviru_keybinds_init(const char* path) {
         std::snprintf(s_ini_path, sizeof s_ini_path, "%.*skeybinds.ini", (int)keep, path);
     }
   }
-  if (read_file(s_ini_path)) {
+  std::string why;
+  if (read_file(s_ini_path, &why)) {
     std::printf("[Keybinds] Loaded %s\n", s_ini_path);
     return;
   }
-  if (access(s_ini_path, F_OK) == 0) return;  // there but unreadable: not ours to replace
-  zazoviru_keybinds_save();
+  // There but refused (a pipe, a device, a folder, too large): named, and not ours to replace.
+  if (!SayPlayerFileRefused("[Keybinds]", s_ini_path, why, "the keys stand as they are")) zazoviru_keybinds_save();
 }
 
 uint32_t zazoviru_keybinds_get_button(int player, int row) {

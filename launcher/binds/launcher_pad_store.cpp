@@ -11,6 +11,7 @@
 
 #include "launcher/model/launcher_ini_writer.h"
 #include "launcher/model/launcher_model_internal.h"
+#include "runtime/base/player_files.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ std::string section_name(const std::string& line) {
 }
 
 void load_ini(PadBindsStore* st) {
-  FILE* f = std::fopen(st->path, "rb");
+  FILE* f = OpenPlayerFileStream(st->path, kSettingsFileMaxBytes, nullptr);
   if (!f) return;
   char buf[256];
   std::string section;
@@ -163,7 +164,7 @@ void add_line(std::string* out, int width, const char* key, const char* value) {
 void write_ini(PadBindsStore* st) {
   const PadBindsSpec* spec = st->spec;
   std::string out;
-  FILE* f = std::fopen(st->path, "rb");
+  FILE* f = OpenPlayerFileStream(st->path, kSettingsFileMaxBytes, nullptr);
   if (f) {
     std::string text;
     char chunk[4096];
@@ -228,7 +229,7 @@ bool heal_cardinals(const PadBindsSpec* s, char values[][48]) {
 }
 
 bool has_probe_line(const PadBindsStore* st) {
-  FILE* f = std::fopen(st->path, "rb");
+  FILE* f = OpenPlayerFileStream(st->path, kSettingsFileMaxBytes, nullptr);
   if (!f) return false;
   char buf[256];
   bool found = false;
@@ -268,10 +269,10 @@ PadBindsStore* ensure_init(const PadBindsSpec* spec, const char* path) {
   bool healed = heal_cardinals(spec, st->global);
   for (PadBindsMap& m : st->maps)
     if (m.in_use) healed |= heal_cardinals(spec, m.values);
-  FILE* f = std::fopen(st->path, "rb");
-  bool exists = f != nullptr;
-  if (f) std::fclose(f);
-  if (!exists || healed || (spec->legacy_probes && !has_probe_line(st))) write_ini(st);
+  // A file that is there but refused (a pipe, a device, too large) is not replaced.
+  bool missing = PlayerFileMissing(st->path);
+  bool readable = !missing && PlayerFileReadable(st->path, kSettingsFileMaxBytes);
+  if (missing || (readable && (healed || (spec->legacy_probes && !has_probe_line(st))))) write_ini(st);
   st->initialised = 1;
   return st;
 }

@@ -10,6 +10,7 @@
 #include "launcher/jobs/launcher_device_options.h"
 #include "launcher/jobs/launcher_media_internal.h"
 #include "launcher/model/launcher_model_internal.h"
+#include "runtime/base/player_files.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ const char* sram_path(const LauncherModel* m) {
 }
 
 bool read_record(const char* path, long offset, uint8_t rec[kPasswordRecordBytes]) {
-  std::FILE* f = std::fopen(path, "rb");
+  std::FILE* f = FopenPlayerFile(path, (size_t)-1, nullptr);
   if (!f) return false;
   bool ok = offset <= 0 || std::fseek(f, offset, SEEK_SET) == 0;
   ok = ok && std::fread(rec, 1, kPasswordRecordBytes, f) == kPasswordRecordBytes;
@@ -171,7 +172,7 @@ void launcher_model_password_reload(LauncherModel* m) {
     }
   }
   if (!c.password_text_path || !c.password_text_path[0]) return;
-  std::FILE* f = std::fopen(c.password_text_path, "rb");
+  std::FILE* f = OpenPlayerFileStream(c.password_text_path, kSettingsFileMaxBytes, nullptr);
   if (!f) return;
   char line[128];
   if (std::fgets(line, sizeof line, f)) {

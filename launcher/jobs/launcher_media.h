@@ -39,6 +39,9 @@ void launcher_model_bios_play_generate(LauncherModel* m);
 bool launcher_model_setup_media_confirm_only(const LauncherModel* m);
 bool launcher_model_setup_needs_bios_regen(const LauncherModel* m);
 bool launcher_model_bios_prepare_available(const LauncherModel* m);
+// Why a rebuild with the chosen BIOS cannot start from the BIOS prompts, or
+// null: it needs the image and the source tree's generate and rebuild hooks.
+const char* launcher_model_bios_generate_blocker(const LauncherModel* m);
 const char* launcher_model_bios_prepare_title(const LauncherModel* m);
 const char* launcher_model_bios_prepare_note(const LauncherModel* m);
 const char* launcher_model_bios_prepare_button(const LauncherModel* m);

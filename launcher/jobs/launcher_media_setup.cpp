@@ -38,6 +38,15 @@ bool launcher_model_bios_prepare_available(const LauncherModel* m) {
   return m && m->setup_wizard && lm_cfg(m).bios_prepare;
 }
 
+const char* launcher_model_bios_generate_blocker(const LauncherModel* m) {
+  if (!m || !m->rom_selected || !m->rom_path[0]) return "Select a disc image first";
+  if (!lm_has_prepare_callback(m))
+    return "Generate is unavailable: no project or SDK was found.\nLaunch the game from its maker's launcher, or "
+           "run it from its source tree (src/current).";
+  if (!lm_dev(m).rebuild) return "Generate is unavailable.";
+  return nullptr;
+}
+
 const char* launcher_model_bios_prepare_title(const LauncherModel* m) {
   return lm_text_or(lm_cfg(m).bios_prepare_title, "Prepare this BIOS");
 }
@@ -77,7 +86,8 @@ bool launcher_model_can_launch(const LauncherModel* m) {
   if (m->rom_patch_offered && m->settings.rom_patch_enabled && !m->settings.rom_patch_path[0]) return false;
   if (disc_profile(m)) {
     if (verdict_blocks(m)) return false;
-  } else {
+  } else if (!(m->config && m->config->unrecognized_media_plays)) {
+    // A title that runs any image (on the interpreter, say) asks no match.
     if (m->crc32_expected && !m->crc32_ok) return false;
     if (m->expected_sha256 && m->sha256_count && !m->sha256_ok) return false;
     if (m->expected_sha1 && m->sha1_count && !m->sha1_ok) return false;

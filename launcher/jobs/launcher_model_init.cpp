@@ -47,6 +47,11 @@ void copy_descriptor(LauncherModel* m, const TrovikLauncherCConfig* c) {
   m->binds_in_settings = c->binds_in_settings != 0;
   m->pad_modes_switchable = c->pad_modes_offered != 0;
   m->pad_modes_per_player = c->pad_modes_per_player != 0;
+  m->antialiasing_offered = c->antialiasing_offered != 0;
+  m->perspective_offered = c->perspective_offered != 0;
+  m->skip_fmv_offered = c->skip_fmv_offered != 0;
+  m->dynamic_res_offered = c->dynamic_resolution_offered != 0;
+  m->spu_hq_offered = c->spu_hq_offered != 0;
   m->pad_mode_default = lm_clamp(c->pad_mode_default, 0, 2);
   m->renderer_labels = c->renderer_labels;
   m->renderer_ids = c->renderer_ids;
@@ -63,6 +68,8 @@ void copy_descriptor(LauncherModel* m, const TrovikLauncherCConfig* c) {
   m->layout_count = c->display_layouts ? c->layout_count : 0;
   m->languages = c->languages;
   m->language_count = c->languages ? c->language_count : 0;
+  m->audio_devices = c->audio_devices;
+  m->audio_device_count = c->audio_devices && c->audio_device_count > 0 ? c->audio_device_count : 0;
   if (c->game_patterns && c->game_pattern_count >= 1) {
     m->game_patterns = c->game_patterns;
     m->game_pattern_count = c->game_pattern_count;
@@ -236,14 +243,11 @@ void pick_pad_modes(LauncherModel* m) {
 void pick_cartridge_path(LauncherModel* m, const char* startup) {
   char cached[1024];
   const char* path = startup;
-  std::FILE* f = startup && startup[0] ? std::fopen(startup, "rb") : nullptr;
-  if (f) {
-    std::fclose(f);
-  } else if (lm_try_cached_rom_name(m->rom_cache_name, cached) ||
-             (!lm_same_cache_name(m->rom_cache_name, "rom.cfg") && lm_try_cached_rom_name("rom.cfg", cached)) ||
-             (!lm_same_cache_name(m->rom_cache_name, "disc.cfg") && lm_try_cached_rom_name("disc.cfg", cached))) {
+  if (!lm_opens_for_reading(startup) &&
+      (lm_try_cached_rom_name(m->rom_cache_name, cached) ||
+       (!lm_same_cache_name(m->rom_cache_name, "rom.cfg") && lm_try_cached_rom_name("rom.cfg", cached)) ||
+       (!lm_same_cache_name(m->rom_cache_name, "disc.cfg") && lm_try_cached_rom_name("disc.cfg", cached))))
     path = cached;
-  }
   launcher_model_set_rom(m, path);
 }
 

@@ -67,6 +67,8 @@ struct TrovikLauncherCSettings {
   int32_t pipeline_enable;
   int32_t pipeline_opts[4];
   int32_t internal_resolution;
+  int32_t dynamic_resolution;      // steps down when frames run late
+  int32_t dynamic_resolution_min;  // lowest height it steps to: 1 native, 720, 1080, 1440
   int32_t quality_current;
   int32_t quality_last;
   // Audio.
@@ -215,11 +217,20 @@ struct TrovikLauncherCConfig {
   int32_t netplay_min_players;
   int32_t netplay_max_players;
   int32_t display_aspect_offered;
+  // Rows of other consoles' renderers and sound processors; the supersampling
+  // row follows internal_res_offered when no resolution list is given.
+  int32_t antialiasing_offered;
+  int32_t perspective_offered;  // perspective-correct textures
+  int32_t skip_fmv_offered;
+  int32_t dynamic_resolution_offered;
+  int32_t spu_hq_offered;  // high-quality sound processor
+  const char* const* audio_devices;  // output devices the player may pick
+  int32_t audio_device_count;
   // Launcher entry and shell. config.ini (null or empty: "config.ini") and
   // the bind file (may be null) must outlive the launcher window.
   const char* theme_id;     // palette preset; null gives the default
   const char* config_path;  // config.ini; null or empty: "config.ini"
-  const char* binds_path;   // keybinds.ini; may be null
+  const char* binds_path;   // the game's keybinds.ini; null: the one in the working folder
   const char* icon_path;
   int32_t in_game;  // opened from the running game
   const TrovikLauncherCNetplayCallbacks* netplay;
@@ -240,6 +251,14 @@ struct TrovikLauncherCConfig {
   // Called after the launcher closed, with 0 after a launch (titles that
   // prepare something around the launcher; none here).
   void (*after_close)(int32_t result);
+  // Asked when PLAY is pressed, before the window closes: 0 refuses, with
+  // the cause for the player in why (shown in the footer), and the launcher
+  // stays open. Null: PLAY always launches.
+  int32_t (*play_check)(void* user, const char* image_path, char* why, uint32_t size);
+  void* play_check_user;
+  // The title also plays an image whose digests it does not recognise (this
+  // one on the interpreter, with its own saves): PLAY stays offered.
+  int32_t unrecognized_media_plays;
   int32_t assist_tools_offered;
 
   // Discs, BIOS and setup sidecars.

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/base/player_files.h"
+
 namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
@@ -120,27 +122,13 @@ static void sync_ends(LauncherIniDoc* doc) {
 
 bool launcher_ini_doc_read(const char* path, LauncherIniDoc* doc) {
   doc->lines.clear();
-  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return false;
-  }
-  std::string text;
-  char buf[8192];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    text.append(buf, (size_t)n);
-  }
-  close(fd);
-  launcher_ini_doc_split(text.data(), text.size(), doc);
+  // The game's reader refuses what this one refuses: a file it would not
+  // read is not rewritten either.
+  size_t size = 0;
+  char* text = ReadPlayerFile(path, kSettingsFileMaxBytes, &size, nullptr);
+  if (!text) return PlayerFileMissing(path);
+  launcher_ini_doc_split(text, size, doc);
+  std::free(text);
   return true;
 }
 

@@ -30,6 +30,7 @@ struct LauncherModel {
   uint8_t adaptive_view_offered, pipeline_offered, setup_wizard, rom_patch_offered;
   uint8_t msu1_offered, mouse_source_offered, gyro_offered, binds_in_settings;
   uint8_t pad_modes_switchable, pad_modes_per_player;
+  uint8_t antialiasing_offered, perspective_offered, skip_fmv_offered, dynamic_res_offered, spu_hq_offered;
   int32_t pad_mode_default;
   const char* const* renderer_labels;
   const char* const* renderer_ids;
@@ -46,6 +47,8 @@ struct LauncherModel {
   int32_t layout_count;
   const char* const* languages;
   int32_t language_count;
+  const char* const* audio_devices;
+  int32_t audio_device_count;
   const char* const* game_patterns;
   int32_t game_pattern_count;
   const char* game_filter_desc;

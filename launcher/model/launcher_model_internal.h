@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/base/player_files.h"
+
 template <typename T>
 inline T lm_clamp(T v, T lo, T hi) {
   return v < lo ? lo : (v > hi ? hi : v);
@@ -39,12 +41,9 @@ inline const char* lm_file_name_part(const char* path) {
   return s ? s + 1 : path;
 }
 
+// A regular file that opens; a pipe or a device is refused without waiting.
 inline bool lm_opens_for_reading(const char* path) {
-  if (!path || !path[0]) return false;
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
+  return path && path[0] && PlayerFileReadable(path, (size_t)-1);
 }
 
 // A disc's companion file ("*.sbi", any case), not an image.

@@ -1,6 +1,9 @@
 // Cartridge image selection for the launcher model: measuring, digesting and
 // checking the image against what the title expects, and remembering the
 // accepted path in the one-line cache file ("rom.cfg").
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +13,7 @@
 
 #include "runtime/base/rom_image.h"
 #include "runtime/base/crc32.h"
+#include "runtime/base/player_files.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/model/launcher_model_internal.h"
 #include "runtime/base/sha1.h"
@@ -28,13 +32,19 @@ bool sha1_text_matches(const char* expected, const char* computed) {
 }
 
 void measure_and_digest(LauncherModel* m) {
-  std::FILE* f = std::fopen(m->rom_path, "rb");
-  if (!f) return;
-  long size = -1;
-  if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-  std::fclose(f);
+  // A pipe or a device chosen as the image is refused before it is opened,
+  // and named: the launcher must not wait on it.
+  std::string why;
+  int fd = OpenPlayerFile(m->rom_path, &why);
+  if (fd < 0) {
+    SayPlayerFileRefused("[Launcher]", m->rom_path, why, nullptr);
+    return;
+  }
+  struct stat st;
+  long long size = fstat(fd, &st) == 0 ? (long long)st.st_size : -1;
+  close(fd);
   if (size > 0)
-    std::snprintf(m->rom_size_label, sizeof m->rom_size_label, "%.2f MB (%ld Mbit)", (double)size / 1048576.0,
+    std::snprintf(m->rom_size_label, sizeof m->rom_size_label, "%.2f MB (%lld Mbit)", (double)size / 1048576.0,
                   size / 131072);
   if (m->profile && m->profile->disc_media == 1) return;
   uint8_t* data = nullptr;
@@ -68,7 +78,7 @@ void measure_and_digest(LauncherModel* m) {
 }
 
 bool write_line(const std::string& path, const char* text) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::FILE* f = CreatePlayerFile(path.c_str(), nullptr);  // never waits on a pipe in its place
   if (!f) return false;
   bool ok = std::fprintf(f, "%s\n", text) > 0;
   return std::fclose(f) == 0 && ok;
@@ -76,7 +86,7 @@ bool write_line(const std::string& path, const char* text) {
 
 // First line of a cache file without its line end; false when empty.
 bool read_first_line(const char* path, char out[1024]) {
-  std::FILE* f = std::fopen(path, "rb");
+  std::FILE* f = OpenPlayerFileStream(path, kSettingsFileMaxBytes, nullptr);
   if (!f) return false;
   char line[1024];
   bool got = std::fgets(line, sizeof line, f) != nullptr;
@@ -235,27 +245,15 @@ void lm_write_sidecar_in_dir(const char* dir, const char* name, const char* valu
 bool lm_read_whole_file(const char* path, uint8_t** out, size_t* out_size) {
   *out = nullptr;
   *out_size = 0;
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  long size = -1;
-  if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-  if (size < 0 || size > 0x7FFFFFFFL || std::fseek(f, 0, SEEK_SET) != 0) {
-    std::fclose(f);
+  std::string why;
+  size_t size = 0;
+  char* data = ReadPlayerFile(path, kRomImageMaxBytes, &size, &why);
+  if (!data) {
+    SayPlayerFileRefused("[Launcher]", path, why, nullptr);
     return false;
   }
-  uint8_t* buf = static_cast<uint8_t*>(std::malloc(size ? (size_t)size : 1));
-  if (!buf) {
-    std::fclose(f);
-    return false;
-  }
-  size_t got = size ? std::fread(buf, 1, (size_t)size, f) : 0;
-  std::fclose(f);
-  if (got != (size_t)size) {
-    std::free(buf);
-    return false;
-  }
-  *out = buf;
-  *out_size = (size_t)size;
+  *out = reinterpret_cast<uint8_t*>(data);
+  *out_size = size;
   return true;
 }
 
@@ -274,7 +272,7 @@ int lm_path_stem(const char* path, char out[128]) {
 }
 
 bool lm_copy_file(const char* src, const char* dst) {
-  std::FILE* in = std::fopen(src, "rb");
+  std::FILE* in = FopenPlayerFile(src, (size_t)-1, nullptr);
   if (!in) return false;
   std::FILE* out = std::fopen(dst, "wb");
   if (!out) {

@@ -92,6 +92,9 @@ void draw_netplay_action_bar(LauncherModel* m, const LauncherTheme& theme) {
   auto automatch_tooltip = [&] {
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", am.tooltip);
   };
+  auto refresh_tooltip = [] {
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Reload server lobbies and rescan LAN/Direct IP"));
+  };
   ImVec2 origin = ImGui::GetCursorScreenPos();
   float width = ImGui::GetContentRegionAvail().x;
   if (width >= 708) {
@@ -100,6 +103,7 @@ void draw_netplay_action_bar(LauncherModel* m, const LauncherTheme& theme) {
     if (ImGui::Button(tr("Network Settings"), ImVec2(170, 46))) np_action_network_settings(m);
     ImGui::SameLine(0, 10);
     if (ImGui::Button(tr("Refresh"), ImVec2(120, 46))) np_action_refresh(m);
+    refresh_tooltip();
     ImGui::SetCursorScreenPos(ImVec2(origin.x + width - 190, origin.y));
     if (m->netplay_mode == 1) {
       if (ImGui::Button(tr("Join Direct"), ImVec2(190, 46))) m->join_direct_open = 1;
@@ -122,6 +126,7 @@ void draw_netplay_action_bar(LauncherModel* m, const LauncherTheme& theme) {
     if (ImGui::MenuItem(tr("Host Lobby"))) np_action_host(m);
     if (ImGui::MenuItem(tr("Network Settings"))) np_action_network_settings(m);
     if (ImGui::MenuItem(tr("Refresh"))) np_action_refresh(m);
+    refresh_tooltip();
     if (m->netplay_mode == 1) {
       if (ImGui::MenuItem(tr("Join Direct"))) m->join_direct_open = 1;
     } else {

@@ -13,6 +13,7 @@
 #include "launcher/online/launcher_udp_port.h"
 #include "launcher/online/lobby_records.h"
 #include "launcher/online/trovik_moderation.h"
+#include "runtime/base/player_files.h"
 
 const char* const kNpNetworkSettingsPath = "saves/netplay/network settings";
 
@@ -306,9 +307,7 @@ int np_save_network_settings(LauncherModel* m) {
 }
 
 int np_read_network_settings(LauncherModel* m) {
-  struct stat st;
-  if (::stat(kNpNetworkSettingsPath, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  FILE* f = std::fopen(kNpNetworkSettingsPath, "rb");
+  FILE* f = OpenPlayerFileStream(kNpNetworkSettingsPath, kSettingsFileMaxBytes, nullptr);
   if (!f) return 0;
   char line[320];
   int lines = 0;

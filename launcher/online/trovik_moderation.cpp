@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "runtime/base/player_files.h"
 
 namespace {
 
@@ -93,9 +96,12 @@ bool write_section(FILE* f, const char* name, int level) {
 
 void trovik_moderation_load(const char* folder) {
   g_count = 0;
-  g_loaded = true;
   std::snprintf(g_path, sizeof g_path, "%s/moderation.ini", folder && folder[0] ? folder : ".");
-  FILE* f = std::fopen(g_path, "rb");
+  std::string why;
+  FILE* f = OpenPlayerFileStream(g_path, kSettingsFileMaxBytes, &why);
+  // A list that is there but refused (a pipe, a device, a folder, too large)
+  // is named and never replaced: saving stays off.
+  g_loaded = f || !SayPlayerFileRefused("[moderation]", g_path, why, "the list is empty");
   if (!f) return;
   char buf[512];
   int level = 0;

@@ -10,7 +10,9 @@ constexpr int kModerationBlocked = 2;
 
 // Reads "<folder>/moderation.ini" (null or empty folder: "."); replaces the list.
 void trovik_moderation_load(const char* folder);
-// 0 when written; -1 before any load or when the file cannot be written.
+// 0 when written; -1 before any load, after a load that refused the file
+// (so a list that could not be read is never replaced), or when the file
+// cannot be written.
 int trovik_moderation_save();
 int trovik_moderation_level(const char* id);
 int trovik_moderation_is_ignored(const char* id);  // any entry

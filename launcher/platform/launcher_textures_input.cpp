@@ -4,11 +4,13 @@
 #include <SDL3/SDL_opengl.h>
 #include <stb_image.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "launcher/platform/launcher_platform.h"
+#include "runtime/base/player_files.h"
 
 namespace {
 
@@ -55,8 +57,20 @@ void load_texture(LauncherTexture* out, const char* path, int tolerance) {
 
 uint8_t* launcher_image_load_rgba(const char* path, int* out_w, int* out_h) {
   if (!path || !path[0]) return nullptr;
+  // Read through the player-file reader: a pipe or a device in the assets
+  // folder is refused without waiting, a huge file by its size.
+  size_t size = 0;
+  std::string why;
+  char* file = ReadPlayerFile(path, kTextureFileMaxBytes, &size, &why);
+  if (!file) {
+    SayPlayerFileRefused("[Launcher]", path, why, nullptr);
+    return nullptr;
+  }
   int w = 0, h = 0, n = 0;
-  uint8_t* px = stbi_load(path, &w, &h, &n, 4);
+  uint8_t* px = size <= (size_t)INT32_MAX
+                    ? stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(file), (int)size, &w, &h, &n, 4)
+                    : nullptr;
+  std::free(file);
   if (!px) return nullptr;
   if (w <= 0 || h <= 0) {
     stbi_image_free(px);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "launcher/platform/launcher_platform.h"
 #include "launcher/platform/trovik_emoji.h"
 
 namespace {
@@ -31,8 +32,8 @@ int cell_of(char first, char second) {
 
 int trovik_emoji_flags_load(const char* path) {
   if (!path || !path[0]) return 0;
-  int w = 0, h = 0, n = 0;
-  uint8_t* pic = stbi_load(path, &w, &h, &n, 4);
+  int w = 0, h = 0;
+  uint8_t* pic = launcher_image_load_rgba(path, &w, &h);
   if (!pic) return 0;
   if (w < kGrid || h < kGrid || w % kGrid || h % kGrid) {
     stbi_image_free(pic);

@@ -5,6 +5,7 @@
 #include <SDL3/SDL_opengl.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl3.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "launcher/model/launcher_model.h"
 #include "launcher/platform/trovik_emoji.h"
 #include "launcher/online/trovik_moderation.h"
+#include "runtime/base/player_files.h"
 
 LauncherTexture g_boxart, g_pad, g_pad_analog, g_pad_digital, g_brand, g_about_image, g_wordmark;
 LauncherTexture g_cart[5], g_tpak;
@@ -41,11 +43,11 @@ std::string img(const char* name) { return asset((std::string("assets/img/") + n
 
 // A 32-bit TGA keeps its own alpha; anything else is colour-keyed.
 bool tga_has_alpha(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+  int fd = OpenPlayerFile(path.c_str(), nullptr);
+  if (fd < 0) return false;
   unsigned char h[18];
-  bool ok = std::fread(h, 1, sizeof h, f) == sizeof h && h[16] == 32;
-  std::fclose(f);
+  bool ok = read(fd, h, sizeof h) == (ssize_t)sizeof h && h[16] == 32;
+  close(fd);
   return ok;
 }
 

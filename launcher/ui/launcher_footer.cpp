@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "launcher/jobs/launcher_media.h"
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/model/launcher_i18n.h"
 #include "launcher/ui/launcher_imgui.h"
@@ -10,6 +11,7 @@
 #include "launcher/mods/launcher_mod_commit.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/mods/launcher_mod_visibility.h"
+#include "launcher/online/np_views.h"
 
 namespace {
 
@@ -20,23 +22,7 @@ ImU32 u32(const LauncherTheme& t, int i, float a) {
   return ImGui::ColorConvertFloat4ToU32(ImVec4(c[0], c[1], c[2], c[3] * a));
 }
 
-bool digests_match(const LauncherModel* m) {
-  bool want_sha256 = m->expected_sha256 && m->sha256_count;
-  bool want_sha1 = m->expected_sha1 && m->sha1_count;
-  if (m->crc32_expected && !m->crc32_ok) return false;
-  if (want_sha256 && !m->sha256_ok) return false;
-  if (want_sha1 && !m->sha1_ok) return false;
-  return true;
-}
-
 bool size_known(const LauncherModel* m) { return m->rom_size_label[0] && std::strcmp(m->rom_size_label, "--") != 0; }
-
-// Whether PLAY may start the game; the one place the footer decides it.
-bool can_launch(const LauncherModel* m) {
-  if (!m->rom_selected || !size_known(m)) return false;
-  if (m->settings.rom_patch_enabled && !m->settings.rom_patch_path[0]) return false;
-  return digests_match(m) && !m->job_busy;
-}
 
 // The image is ready as chosen: this title prepares no patched copy.
 bool prepare_image(LauncherModel* m) { return !(m->settings.rom_patch_enabled && !m->settings.rom_patch_path[0]); }
@@ -52,11 +38,23 @@ void launch(LauncherModel* m) {
   m->exit_action = 1;
 }
 
+// The title's own check before play; a refusal stays on screen.
+bool title_allows_play(LauncherModel* m) {
+  const TrovikLauncherCConfig* c = m->config;
+  if (m->in_game || !c || !c->play_check) return true;
+  char why[sizeof m->status_text];
+  why[0] = 0;
+  if (c->play_check(c->play_check_user, launcher_model_effective_rom_path(m), why, sizeof why)) return true;
+  launcher_set_status(m, why[0] ? why : T("The game cannot start with this selection."));
+  return false;
+}
+
 void play_clicked(LauncherModel* m) {
   if (!prepare_image(m)) {
     if (m->rom_patch_offered) launcher_model_set_view(m, 4);
     return;
   }
+  if (!title_allows_play(m)) return;
   const TrovikLauncherCModProvider* p = m->mod_provider;
   LauncherModCommitJob* job = s_launch_commit;
   if (!p || !p->commit) {
@@ -104,14 +102,42 @@ void play_clicked(LauncherModel* m) {
   job->start_requested = true;
 }
 
+// Why PLAY is disabled, the first reason that holds.
 void play_tooltip(const LauncherModel* m) {
   const char* noun = m->media_noun && m->media_noun[0] ? m->media_noun : "ROM";
-  if (!m->rom_selected || !size_known(m))
+  const char* bios = m->bios_required_name;
+  bool unverified_disc =
+      m->profile && m->profile->disc_media && (m->disc_verdict == 0 || m->disc_verdict == 3);
+  if (bios && bios[0] && launcher_model_bios_missing(m))
+    ImGui::SetTooltip(T("Select the %s first"), bios);
+  else if (launcher_model_bios_missing(m))
+    ImGui::SetTooltip("%s", T("Select a valid BIOS first (or Use OpenBIOS when this build allows it)."));
+  else if (!m->rom_selected || !size_known(m))
     ImGui::SetTooltip(T("Select a valid %s first"), noun);
+  else if (unverified_disc)
+    ImGui::SetTooltip(T("Select a verified %s first"), noun);
   else if (m->job_busy)
     ImGui::SetTooltip("%s", T("Wait for the current setup job to finish"));
   else
     ImGui::SetTooltip(T("Select a valid %s first"), noun);
+}
+
+// Why PLAY did not start the game, between the view's own control and the
+// buttons on the right: at most what the strip holds, all of it on hover.
+void status_note(const LauncherModel* m, const LauncherTheme& t, float left, float right, float top) {
+  if (!m->status_text[0] || right - left < 120) return;
+  const char* text = m->status_text;
+  ImVec2 size = ImGui::CalcTextSize(text, nullptr, false, right - left);
+  float y = top + (size.y < 46 ? (46 - size.y) / 2 : 0);
+  ImGui::PushClipRect(ImVec2(left, top), ImVec2(right, top + 46), true);
+  ImGui::SetCursorScreenPos(ImVec2(left, y));
+  ImGui::PushTextWrapPos(right - ImGui::GetWindowPos().x);
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(u32(t, kThWarning, 1)));
+  ImGui::TextUnformatted(text);
+  ImGui::PopStyleColor();
+  ImGui::PopTextWrapPos();
+  ImGui::PopClipRect();
+  if (ImGui::IsMouseHoveringRect(ImVec2(left, top), ImVec2(right, top + 46))) ImGui::SetTooltip("%s", text);
 }
 
 }  // namespace
@@ -136,9 +162,16 @@ void draw_footer(LauncherModel* m, const LauncherTheme& t) {
     if (ImGui::Button(T("Restore Defaults"), ImVec2(150, 34))) launcher_model_request_restore_defaults(m);
   }
   if (m->view == 3 || m->view == 7) {
+    // Both draw nothing without the title's online-play table.
+    if (m->view == 7) {
+      draw_lobby_footer(m, t, x, row, w);
+    } else {
+      place(x, row);
+      draw_netplay_action_bar(m, t);
+    }
     place(x, row + 46);
     ImGui::Dummy(ImVec2(1, 1));
-    return;  // the online footers need a title's online-play table
+    return;
   }
 
   ImGuiIO& io = ImGui::GetIO();
@@ -166,12 +199,20 @@ void draw_footer(LauncherModel* m, const LauncherTheme& t) {
     ImGui::Dummy(ImVec2(1, 1));
     return;
   }
+  float note_left = x + (m->view == 0 ? 250 : m->view == 1 ? 166 : 0);
+  status_note(m, t, note_left, (m->in_game ? px - 182 : px) - 16, row);
   place(px, row);
-  bool enabled = can_launch(m);
+  // A BIOS that must be built into the program first leaves PLAY enabled:
+  // the click asks what to do about it.
+  bool bios_blocks = launcher_model_bios_blocks_play(m);
+  bool enabled = launcher_model_can_launch(m) || bios_blocks;
   if (shortcut) ImGui::SetKeyboardFocusHere();
   bool clicked = neon_cta("##play", T(m->in_game ? "RESUME" : "PLAY"), ImVec2(210, 46), enabled, true);
   if (enabled) ImGui::SetItemDefaultFocus();
-  if (clicked) play_clicked(m);
+  if (clicked && bios_blocks)
+    launcher_model_bios_play_prompt(m);
+  else if (clicked)
+    play_clicked(m);
   if (!enabled && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) play_tooltip(m);
   place(x, row + 46);
   ImGui::Dummy(ImVec2(1, 1));

@@ -77,6 +77,9 @@ void draw_footer(LauncherModel* m, const LauncherTheme& theme);
 int launcher_header_buttons(const LauncherModel* m, const char** labels, int* views, int capacity);
 // Where "< Back" leads from a view (-1: no back button).
 int launcher_back_target(int view);
+// The BIOS and FMV rebuild confirmations, each open while its model flag is
+// set; called once a frame by the view switch.
+void draw_rebuild_prompts(LauncherModel* m, const LauncherTheme& theme);
 
 // ---- built-in file browser ----
 

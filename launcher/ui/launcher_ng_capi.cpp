@@ -24,6 +24,7 @@
 #include "launcher/binds/launcher_binds.h"
 #include "launcher/model/netplay_table.h"
 #include "launcher/model/launcher_settings_table.h"
+#include "runtime/base/player_files.h"
 
 char g_last_relaunch_exe[512];
 
@@ -80,26 +81,17 @@ unsigned netplay_handoff(const char* value, TrovikLauncherCSettings* settings, c
   if (!nb || !nb->accept_launch_record || !nb->fill_match)
     return refuse(path, "this build of the game cannot start a match it did not negotiate itself; update the game",
                   nullptr);
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) {
-    std::snprintf(msg, sizeof msg, "cannot read the launch record %s", path);
+  std::string why;
+  size_t size = 0;
+  char* text = ReadPlayerFile(path, 4194304, &size, &why);
+  if (!text) {
+    std::snprintf(msg, sizeof msg, "cannot read the launch record %s: %s", path, why.c_str());
     return refuse(path, msg, nullptr);
   }
-  long size = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
-  if (size <= 0 || size > 4194304) {
-    std::fclose(f);
-    std::snprintf(msg, sizeof msg, "the launch record %s is empty or too large", path);
-    return refuse(path, msg, nullptr);
-  }
-  std::rewind(f);
-  char* text = static_cast<char*>(std::malloc((size_t)size + 1));
-  bool read = text && std::fread(text, 1, (size_t)size, f) == (size_t)size;
-  std::fclose(f);
-  if (!read) {
-    std::snprintf(msg, sizeof msg, "cannot read the launch record %s", path);
+  if (size == 0) {
+    std::snprintf(msg, sizeof msg, "the launch record %s is empty", path);
     return refuse(path, msg, text);
   }
-  text[size] = 0;
   char answer[512] = "";
   if (nb->accept_launch_record(nb->user_data, text, answer, sizeof answer) != 0)
     return refuse(path, answer[0] ? answer : "the game refused the launch record", text);
@@ -151,7 +143,11 @@ bool launcher_window_ini_path(const char* config_path, char* out, size_t size) {
 void launcher_window_ini_read(const char* path, int* w, int* h) {
   *w = 0;
   *h = 0;
-  std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+  std::string why;
+  std::FILE* f = path ? OpenPlayerFileStream(path, kSettingsFileMaxBytes, &why) : nullptr;
+  // A missing file is the first start; one refused (a pipe, a device, a
+  // folder, too large) is named, and the default size stands.
+  if (!f && path) SayPlayerFileRefused("[Launcher]", path, why, "the default size stands");
   if (f) {
     char line[256];
     while (std::fgets(line, sizeof line, f)) {
@@ -168,7 +164,7 @@ void launcher_window_ini_read(const char* path, int* w, int* h) {
 
 bool launcher_window_ini_write(const char* path, int w, int h) {
   if (!path || !in_range(w) || !in_range(h)) return false;
-  std::FILE* f = std::fopen(path, "wb");
+  std::FILE* f = CreatePlayerFile(path, nullptr);  // a pipe in its place must not hold the closing launcher
   if (!f) return false;
   std::fprintf(f, "# Launcher dimensions in logical UI units.\nlogical_width=%d\nlogical_height=%d\n", w, h);
   return std::fclose(f) == 0;

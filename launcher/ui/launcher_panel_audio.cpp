@@ -38,6 +38,26 @@ void volume_row(LauncherModel* m, const LauncherTheme& t) {
   if (up) launcher_model_volume_delta(m, +5);
 }
 
+// Names come from the sound system as they are: no text lookup.
+void device_row(LauncherModel* m, const LauncherTheme& t) {
+  settings_row_label(T("Output device"), t);
+  ImGui::SameLine(0, 16);
+  ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x);
+  const char* stored = m->settings.audio_device;
+  if (!ImGui::BeginCombo("##audiodev", launcher_model_audio_device_label(m))) return;
+  if (ImGui::Selectable(T("(system default)"), !stored[0])) launcher_model_set_audio_device(m, nullptr);
+  for (int i = 0; i < m->audio_device_count; ++i) {
+    const char* name = m->audio_devices[i];
+    if (!name || !name[0]) continue;
+    ImGui::PushID(i);
+    if (ImGui::Selectable(name, std::strcmp(name, stored) == 0)) launcher_model_set_audio_device(m, name);
+    ImGui::PopID();
+  }
+  ImGui::EndCombo();
+}
+
+bool has_devices(const LauncherModel* m) { return m->audio_devices && m->audio_device_count > 0; }
+
 void msu1_row(LauncherModel* m, const LauncherTheme& t) {
   if (settings_folder_row(m, t, T("Enable MSU-1 music"), m->settings.msu1_enabled != 0, m->settings.msu1_dir,
                           T("Select MSU-1 music folder"), launcher_model_set_msu1_dir))
@@ -62,12 +82,19 @@ void draw_audio_controls(LauncherModel* m, const LauncherTheme& t) {
     if (ImGui::Button(launcher_model_freq_label(m), ImVec2(150, 30))) launcher_model_cycle_freq(m);
   }
   volume_row(m, t);
+  if (has_devices(m)) device_row(m, t);
+  if (m->spu_hq_offered) {
+    settings_row_label(T("High-quality SPU"), t);
+    settings_row_widget(ImGui::GetFrameHeight(), t);
+    bool on = m->settings.spu_hq != 0;
+    if (ImGui::Checkbox("##spuhq", &on)) launcher_model_toggle_spu_hq(m);
+  }
   if (m->msu1_offered) msu1_row(m, t);
   if (m->language_count > 0) language_rows(m, t);
 }
 
 void panel_audio_draw(LauncherModel* m, const LauncherTheme* theme) {
-  bool grow = m->language_count > 0 || !g_settings_two_col;
+  bool grow = m->spu_hq_offered || m->language_count > 0 || has_devices(m) || !g_settings_two_col;
   if (grow)
     ImGui::BeginChild("audio", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
   else

@@ -34,6 +34,8 @@ const Choice kScaleChoices[] = {{1, "1x"}, {2, "2x"}, {3, "3x"}, {4, "4x"},  {5,
 const Choice kFullscreenChoices[] = {{0, "Off"}, {1, "Borderless"}, {2, "Exclusive"}};
 const Choice kRunAheadChoices[] = {{0, "Off"}, {1, "1 frame"}, {2, "2 frames"}, {3, "3 frames"}, {4, "4 frames"}};
 const Choice kVsync[] = {{2, "Off"}, {1, "On"}, {3, "Adaptive"}};
+// The lowest height dynamic resolution steps down to.
+const Choice kDynamicFloors[] = {{1, "Native"}, {720, "720p"}, {1080, "1080p"}, {1440, "1440p"}};
 
 template <size_t N>
 const char* choice_label(const Choice (&list)[N], int value) {
@@ -140,9 +142,16 @@ void quality_block(LauncherModel* m, const LauncherTheme& t) {
 
 bool texture_filter_offered(const LauncherModel* m) { return m->config && m->config->texture_filter_offered; }
 
+// The internal-resolution offer without a resolution list is the
+// supersampling row.
+bool supersampling_offered(const LauncherModel* m) {
+  return m->internal_res_offered && !launcher_model_internal_resolution_offered(m);
+}
+
 bool short_layout(const LauncherModel* m) {
-  return !(m->window_size_offered || launcher_model_renderer_offered(m) || texture_filter_offered(m) ||
-           m->screen_kind_offered || m->scanlines_offered || m->fmv_filter_offered || m->frame_interp_offered ||
+  return !(m->window_size_offered || launcher_model_renderer_offered(m) || supersampling_offered(m) ||
+           m->antialiasing_offered || texture_filter_offered(m) || m->screen_kind_offered || m->scanlines_offered ||
+           m->fmv_filter_offered || m->frame_interp_offered || m->skip_fmv_offered || m->perspective_offered ||
            m->rewind_offered);
 }
 
@@ -311,6 +320,63 @@ void internal_resolution_row(LauncherModel* m, const LauncherTheme& t) {
   dim_note(t, launcher_model_internal_resolution_note(m), true);
 }
 
+void supersampling_row(LauncherModel* m, const LauncherTheme& t) {
+  if (button_row("Supersampling", launcher_model_supersampling_label(m), t, 150, "supersampling"))
+    launcher_model_cycle_supersampling(m);
+  tooltip(T("Internal-resolution SSAA.\nOffline: full software/GL supersampling.\nNetplay (OpenGL): present quality "
+            "via GPU FBO;\nCPU VRAM authority stays at 1x for snaps/digests."));
+}
+
+// Only the second renderer scales its output, and a native internal
+// resolution has nothing to step down from.
+void dynamic_resolution_rows(LauncherModel* m, const LauncherTheme& t) {
+  TrovikLauncherCSettings& s = m->settings;
+  if (!m->dynamic_res_offered || s.renderer_index != 1 || s.internal_resolution == 1) return;
+  bool on = s.dynamic_resolution != 0;
+  if (check_row("Dynamic resolution", "##dynamic_resolution", on, t, 150)) s.dynamic_resolution = on ? 0 : 1;
+  tooltip(T("Steps down when the game misses frame budgets, then returns to full resolution when there is room."));
+  if (!s.dynamic_resolution) return;
+  settings_row_label(T("Lowest resolution"), t);
+  settings_row_widget(150, t);
+  const char* preview = choice_label(kDynamicFloors, s.dynamic_resolution_min);
+  int picked = choice_combo("##dynamic_resolution_min", T(preview[0] ? preview : "720p"), kDynamicFloors,
+                            s.dynamic_resolution_min);
+  if (picked > 0) s.dynamic_resolution_min = picked;
+}
+
+void antialiasing_row(LauncherModel* m, const LauncherTheme& t) {
+  if (m->antialiasing_offered && button_row("Antialiasing", launcher_model_aa_label(m), t, 150, "antialiasing"))
+    launcher_model_cycle_aa(m);
+}
+
+// Without antialiasing video gets hard pixels whatever the filter says.
+void fmv_filter_row(LauncherModel* m, const LauncherTheme& t) {
+  if (!m->fmv_filter_offered) return;
+  if (!m->antialiasing_offered || m->settings.antialiasing != 0) {
+    if (button_row("FMV filtering", launcher_model_fmv_filter_label(m), t, 150, "fmv_filter"))
+      launcher_model_cycle_fmv_filter(m);
+    return;
+  }
+  settings_row_label(T("FMV filtering"), t);
+  settings_row_widget(150, t);
+  ImGui::PushID("fmv_filter");
+  ImGui::BeginDisabled();
+  ImGui::Button(T("Nearest"), ImVec2(150, 30));
+  ImGui::EndDisabled();
+  ImGui::PopID();
+  tooltip(T("Antialiasing is off, so video is presented with hard pixels."), true, true);
+}
+
+void perspective_row(LauncherModel* m, const LauncherTheme& t) {
+  if (!m->perspective_offered) return;
+  if (check_row("Perspective textures", "##persptex", m->settings.perspective_texturing != 0, t))
+    launcher_model_toggle_perspective_texturing(m);
+  tooltip(T("Interpolates textures with perspective, which stops large floors and walls from warping as the camera "
+            "moves.\n\nApplied only to polygons the runtime can prove came from the 3D pipeline, so 2D art and "
+            "menus are left alone."),
+          false, true);
+}
+
 void rewind_rows(LauncherModel* m, const LauncherTheme& t) {
   bool on = m->settings.rewind_enabled != 0;
   if (check_row("Rewind", "##rewind_enabled", on, t)) launcher_model_toggle_rewind_enabled(m);
@@ -361,16 +427,21 @@ void draw_full(LauncherModel* m, const LauncherTheme& t) {
   if (m->integer_scale_offered && check_row("Integer scaling", "##intscale", m->settings.integer_scale != 0, t))
     launcher_model_toggle_integer_scale(m);
   if (launcher_model_renderer_offered(m)) renderer_row(m, t);
-  if (launcher_model_internal_resolution_offered(m)) internal_resolution_row(m, t);
+  if (launcher_model_internal_resolution_offered(m))
+    internal_resolution_row(m, t);
+  else if (supersampling_offered(m))
+    supersampling_row(m, t);
+  dynamic_resolution_rows(m, t);
   row_fullscreen(m, t);
   screen_layout_row(m, t);
   draw_aspect_row(m, t);
   scaling_filter_rows(m, t, true);
   frame_blend_row(m, t);
-  if (m->fmv_filter_offered && button_row("FMV filtering", launcher_model_fmv_filter_label(m), t, 150, "fmv_filter"))
-    launcher_model_cycle_fmv_filter(m);
+  antialiasing_row(m, t);
+  fmv_filter_row(m, t);
   affine_row(m, t);
   if (m->shader_offered) draw_shader_row(m, t);
+  perspective_row(m, t);
   if (m->screen_kind_offered &&
       button_row("Screen model", launcher_model_screen_kind_label(m), t, 220, "screen_kind"))
     launcher_model_cycle_screen_kind(m);
@@ -383,6 +454,8 @@ void draw_full(LauncherModel* m, const LauncherTheme& t) {
       launcher_model_cycle_interp_fps(m);
   }
   if (m->vsync_offered) vsync_full(m, t);
+  if (m->skip_fmv_offered && check_row("Skip FMVs", "##skipfmv", m->settings.skip_fmv != 0, t))
+    launcher_model_toggle_skip_fmv(m);
   if (m->rewind_offered) rewind_rows(m, t);
   if (m->run_ahead_offered) row_run_ahead(m, t);
   if (m->hdpack_offered) hdpack_full(m, t);
@@ -391,7 +464,8 @@ void draw_full(LauncherModel* m, const LauncherTheme& t) {
 bool any_display_offer(const LauncherModel* m) {
   return !short_layout(m) || m->integer_scale_offered || m->scaling_filter_offered || m->affine_filter_offered ||
          m->frame_blend_offered || m->run_ahead_offered || m->vsync_offered || m->shader_offered ||
-         m->hdpack_offered || m->layout_count > 0 || launcher_model_render_pipeline_offered(m) ||
+         m->hdpack_offered || m->layout_count > 0 || m->dynamic_res_offered ||
+         launcher_model_render_pipeline_offered(m) ||
          launcher_model_quality_offered(m);
 }
 

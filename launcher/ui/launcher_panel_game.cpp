@@ -129,7 +129,10 @@ void status_line(const LauncherModel* m, const LauncherTheme& t, float width) {
   const char* noun = media_noun(m);
   if (m->rom_selected) {
     ok = launcher_model_rom_verified(m) != 0;
-    launcher_format(text, sizeof text, ok ? T("%s verified") : T("%s not recognized"), noun);
+    bool plays = m->config && m->config->unrecognized_media_plays;
+    launcher_format(text, sizeof text,
+                    ok ? T("%s verified") : plays ? T("%s not recognized: plays on the interpreter") : T("%s not recognized"),
+                    noun);
   } else {
     launcher_format(text, sizeof text, T("No %s loaded"), noun);
   }

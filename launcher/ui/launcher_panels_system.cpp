@@ -120,7 +120,8 @@ void replacement_bios(LauncherModel* m, const LauncherTheme& t) {
     if (ImGui::Button(T("Use OpenBIOS"), ImVec2(0, 34))) launcher_model_request_bios_path(m, "");
     ImGui::EndDisabled();
     tooltip(T(path[0] ? "Switch to bundled OpenBIOS (no rebuild)." : "OpenBIOS is already selected."));
-    if (lm_cfg(m).pgo_optimize) {
+    // The job belongs to the source tree's setup, like the request it makes.
+    if (lm_dev(m).pgo_optimize) {
       ImGui::Dummy(ImVec2(1, 14));
       ImGui::PushStyleColor(ImGuiCol_Text, sib_col(t, kThDimText));
       ImGui::TextWrapped("%s", T("Train this PC on the intro FMV, then rebuild with profile-guided optimization. Safe "

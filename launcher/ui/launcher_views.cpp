@@ -352,6 +352,7 @@ void draw_ui(LauncherModel* m, const LauncherTheme& t, int logical_width) {
     draw_modals(m);
     draw_netplay_dialogs(m, t);
     draw_setup_wizard_modal(m, t);
+    draw_rebuild_prompts(m, t);
   }
   draw_builtin_picker_modal(m, t);
   ImGui::End();

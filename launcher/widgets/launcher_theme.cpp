@@ -15,6 +15,7 @@
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/widgets/emoji_display.h"
 #include "launcher/platform/trovik_emoji.h"
+#include "runtime/base/player_files.h"
 
 
 namespace {
@@ -112,13 +113,9 @@ void set4(float* dst, float r, float g, float b, float a) {
   dst[3] = a;
 }
 
-bool file_opens(const char* path) {
-  if (!path || !path[0]) return false;
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
-}
+// A font the toolkit may read whole: a regular file of a font's size (a pipe
+// or a device would hang the read, a huge file fill the memory).
+bool file_opens(const char* path) { return path && path[0] && PlayerFileReadable(path, kTextureFileMaxBytes); }
 
 ImVec4 col(const LauncherTheme& t, int i) {
   return ImVec4(t.colours[i][0], t.colours[i][1], t.colours[i][2], t.colours[i][3]);

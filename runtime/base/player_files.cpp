@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,18 +66,25 @@ int OpenPlayerFile(const char* path, std::string* why) {
   return fd;
 }
 
+int OpenPlayerFileUpTo(const char* path, size_t limit, std::string* why) {
+  int fd = OpenPlayerFile(path, why);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && st.st_size > 0 && (uint64_t)st.st_size > limit) {
+    close(fd);
+    set_why(why, "it is too large (" + std::to_string((uint64_t)st.st_size) + " bytes; at most " +
+                     std::to_string(limit) + " are read for this kind of file)");
+    return -1;
+  }
+  return fd;
+}
+
 char* ReadPlayerFile(const char* path, size_t limit, size_t* length, std::string* why) {
   if (length) *length = 0;
-  int fd = OpenPlayerFile(path, why);
+  int fd = OpenPlayerFileUpTo(path, limit, why);
   if (fd < 0) return nullptr;
   struct stat st;
   size_t hint = fstat(fd, &st) == 0 && st.st_size > 0 ? (size_t)st.st_size : 0;
-  if (hint > limit) {
-    close(fd);
-    set_why(why, "it is too large (" + std::to_string(hint) + " bytes; at most " + std::to_string(limit) +
-                     " are read for this kind of file)");
-    return nullptr;
-  }
   // Read to the end rather than trusting the size: a file may grow, and some
   // regular files report no size at all.
   size_t cap = hint + 1, len = 0;
@@ -123,6 +131,101 @@ char* ReadPlayerFile(const char* path, size_t limit, size_t* length, std::string
   return buf;
 }
 
+namespace {
+
+// The bytes behind a stream from OpenPlayerFileStream.
+struct StreamText {
+  char* data;
+  size_t size;
+  size_t at;
+};
+
+ssize_t stream_read(void* cookie, char* out, size_t n) {
+  auto* t = static_cast<StreamText*>(cookie);
+  size_t left = t->size - t->at;
+  if (n > left) n = left;
+  std::memcpy(out, t->data + t->at, n);
+  t->at += n;
+  return (ssize_t)n;
+}
+
+int stream_close(void* cookie) {
+  auto* t = static_cast<StreamText*>(cookie);
+  std::free(t->data);
+  delete t;
+  return 0;
+}
+
+}  // namespace
+
+std::FILE* OpenPlayerFileStream(const char* path, size_t limit, std::string* why) {
+  size_t len = 0;
+  char* text = ReadPlayerFile(path, limit, &len, why);
+  if (!text) return nullptr;
+  auto* t = new StreamText{text, len, 0};
+  cookie_io_functions_t io{};
+  io.read = stream_read;
+  io.close = stream_close;
+  std::FILE* f = fopencookie(t, "r", io);
+  if (!f) {
+    stream_close(t);
+    set_why(why, "out of memory");
+  }
+  return f;
+}
+
+std::FILE* FopenPlayerFile(const char* path, size_t limit, std::string* why) {
+  int fd = OpenPlayerFileUpTo(path, limit, why);
+  if (fd < 0) return nullptr;
+  std::FILE* f = fdopen(fd, "rb");
+  if (!f) {
+    set_why(why, std::strerror(errno));
+    close(fd);
+  }
+  return f;
+}
+
+std::FILE* CreatePlayerFile(const char* path, std::string* why) {
+  if (!path || !*path) {
+    set_why(why, "no file name");
+    return nullptr;
+  }
+  // Refused before the open where it can be: opening a device for writing
+  // may already do something.
+  struct stat st;
+  if (stat(path, &st) == 0 && refuse_mode(st.st_mode, why)) return nullptr;
+  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    set_why(why, std::strerror(errno));
+    return nullptr;
+  }
+  if (fstat(fd, &st) != 0 || refuse_mode(st.st_mode, why)) {  // swapped after the check
+    if (why && why->empty()) *why = std::strerror(errno);
+    close(fd);
+    return nullptr;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::FILE* f = fdopen(fd, "wb");
+  if (!f) {
+    set_why(why, std::strerror(errno));
+    close(fd);
+  }
+  return f;
+}
+
+bool PlayerFileReadable(const char* path, size_t limit) {
+  int fd = OpenPlayerFileUpTo(path, limit, nullptr);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+bool PlayerFileMissing(const char* path) {
+  struct stat st;
+  return path && *path && stat(path, &st) != 0 && errno == ENOENT;
+}
+
 char* ReadWholeFile(const char* path, size_t* length) { return ReadPlayerFile(path, (size_t)-1 / 4, length, nullptr); }
 
 char* ReadWholeFileBounded(const char* path, size_t limit, size_t* length) {
@@ -130,4 +233,11 @@ char* ReadWholeFileBounded(const char* path, size_t limit, size_t* length) {
   char* text = ReadPlayerFile(path, limit, length, &why);
   if (!text && path) std::fprintf(stderr, "%s: %s\n", path, why.c_str());
   return text;
+}
+
+bool SayPlayerFileRefused(const char* who, const char* path, const std::string& why, const char* outcome) {
+  if (!path || PlayerFileMissing(path)) return false;
+  std::fprintf(stderr, "%s Unable to read %s (%s)%s%s\n", who, path, why.c_str(), outcome ? "; " : "",
+               outcome ? outcome : "");
+  return true;
 }

@@ -1,8 +1,10 @@
-// Files the player names (images, settings and their includes, key binds,
-// scripts, states, shaders, look-up textures) are read through these.
+// Files the player names or may replace (images, settings and their
+// includes, key binds, the launcher's own files, scripts, states, slots and
+// their thumbnails, shaders, look-up textures) are read through these.
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 // Anything but a regular file is refused before it is opened, the open never
@@ -18,6 +20,9 @@ bool PlayerFileIsRegular(const char* path, std::string* why);
 // A read-only descriptor (close-on-exec) of a regular file, or -1 with the
 // reason in why.
 int OpenPlayerFile(const char* path, std::string* why);
+// The same when the file holds at most limit bytes; -1 with the reason in
+// why for a larger one.
+int OpenPlayerFileUpTo(const char* path, size_t limit, std::string* why);
 // The whole file with a NUL appended (caller frees) when it is a regular file
 // of at most limit bytes; null with the reason in why otherwise.
 char* ReadPlayerFile(const char* path, size_t limit, size_t* length, std::string* why);
@@ -25,3 +30,25 @@ char* ReadPlayerFile(const char* path, size_t limit, size_t* length, std::string
 char* ReadWholeFile(const char* path, size_t* length);
 // The same, printing "path: reason" on stderr when the file is refused.
 char* ReadWholeFileBounded(const char* path, size_t limit, size_t* length);
+// OpenPlayerFileUpTo as a stdio stream ("rb"), for readers that seek or read
+// in pieces; null with the reason in why.
+std::FILE* FopenPlayerFile(const char* path, size_t limit, std::string* why);
+// The whole file (as ReadPlayerFile reads it) as a read-only stream for line
+// readers; null with the reason in why. The stream owns the bytes: fclose
+// frees them.
+std::FILE* OpenPlayerFileStream(const char* path, size_t limit, std::string* why);
+// A stdio stream ("wb") on path, created or truncated, for writers that
+// rewrite a file in place; the open never waits (a pipe in the file's place
+// would otherwise hold the writer until something reads it), and anything
+// but a regular file is refused: null with the reason in why.
+std::FILE* CreatePlayerFile(const char* path, std::string* why);
+// True when path is a regular file of at most limit bytes that opens for
+// reading: for readers that hand the path to a library which reads it whole.
+bool PlayerFileReadable(const char* path, size_t limit);
+// True when nothing is at path, so a reader may create the file; a path that
+// is there but refused (or a symbolic link loop) is left alone.
+bool PlayerFileMissing(const char* path);
+// Tells standard error that a file which is there was refused: "<who>
+// Unable to read <path> (<why>)", then "; <outcome>" when one is given.
+// Nothing for a missing file (a first start); true when it said something.
+bool SayPlayerFileRefused(const char* who, const char* path, const std::string& why, const char* outcome);

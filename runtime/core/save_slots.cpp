@@ -6,10 +6,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "runtime/base/player_files.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/state_snapshot.h"
@@ -22,6 +24,7 @@ static std::string s_failures;       // saves that failed this session, one a li
 static bool s_sram_failed = false;   // battery RAM could not be written
 static std::vector<uint8_t> s_sram_seen;  // battery RAM as last read or written
 static double s_sram_changed_at = -1;     // when the guest last changed it; -1 clean
+static std::string s_image;               // the running image's SHA-256 in hex; empty: unknown
 
 static void note_failure(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
@@ -146,6 +149,67 @@ static long long file_size(const std::string& p) {
   return stat(p.c_str(), &st) == 0 ? (long long)st.st_size : -1;
 }
 
+// ---- which image a save folder's battery RAM belongs to ----
+//
+// <root>/save.srm.image holds the SHA-256 (hex) of the image that wrote
+// save.srm there. A folder without one holds nothing yet or saves from
+// before the record: they stay the title's and are read as before, and the
+// first battery-RAM write adds the record.
+
+static std::string record_path(const std::string& root) { return root + "/save.srm.image"; }
+
+static bool is_digest(const std::string& t) {
+  if (t.size() != 64) return false;
+  for (char c : t)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+// The digest the folder's record names; empty without a record. A record
+// that cannot be read or holds no digest counts as another image's.
+static std::string folder_owner(const std::string& root) {
+  const std::string path = record_path(root);
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 && errno == ENOENT) return std::string();
+  size_t n = 0;
+  char* text = ReadPlayerFile(path.c_str(), 256, &n, nullptr);
+  std::string owner = text ? std::string(text, n) : std::string();
+  std::free(text);
+  while (!owner.empty() && (owner.back() == '\n' || owner.back() == '\r')) owner.pop_back();
+  return is_digest(owner) ? owner : std::string("unreadable");
+}
+
+// Another image's battery RAM in the save root: this image's saves go to
+// its own folder, saves/<digest>, as a build that knows the title does for
+// every other image.
+static void keep_off_other_images() {
+  if (s_image.empty()) return;
+  const std::string own = "saves/" + s_image;
+  if (s_save_root == own) return;  // named for this image
+  const std::string owner = folder_owner(s_save_root);
+  if (owner.empty() || owner == s_image) return;
+  std::fprintf(stderr, "[saves] %s/save.srm belongs to another image (%s): this image keeps its saves in %s\n",
+               s_save_root.c_str(), owner.size() == 64 ? owner.substr(0, 16).c_str() : "record unreadable",
+               own.c_str());
+  s_save_root = own;
+  RtlEnsureSaveDir();
+}
+
+bool RtlSetSaveImage(const char* sha256_hex) {
+  s_image = sha256_hex && is_digest(sha256_hex) ? sha256_hex : "";
+  const std::string before = s_save_root;
+  keep_off_other_images();
+  return s_save_root != before;
+}
+
+// The record beside the save.srm about to be written, before it: a crash
+// between the two leaves the record and the image's own older save.
+static bool record_owner(const std::string& root) {
+  if (s_image.empty() || folder_owner(root) == s_image) return true;
+  const std::string line = s_image + "\n";
+  return rtl_write_file_atomic(record_path(root).c_str(), line.data(), line.size());
+}
+
 // Where this session's battery RAM goes when save.srm holds a file of
 // another size (another image's save): beside it, named for the size.
 static std::string sram_side_path(const std::string& p) {
@@ -161,7 +225,7 @@ static bool foreign_sram(const std::string& p) {
 static void sram_seen_now() { s_sram_seen.assign(g_sram, g_sram + g_sram_size); }
 
 static bool copy_file(const std::string& from, const std::string& to) {
-  std::FILE* in = std::fopen(from.c_str(), "rb");
+  std::FILE* in = FopenPlayerFile(from.c_str(), (size_t)-1, nullptr);  // never waits on a pipe
   if (!in) return false;
   std::FILE* out = std::fopen(to.c_str(), "wb");
   if (!out) {
@@ -201,7 +265,7 @@ void RtlMigrateLegacySram(const char* id) {
 
 // Reads `path` fully into the battery RAM; the size must be exact.
 static bool read_sram_file(const std::string& path, bool report) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = FopenPlayerFile(path.c_str(), (size_t)-1, nullptr);
   if (!f) return false;
   size_t n = std::fread(g_sram, 1, g_sram_size, f);
   std::fclose(f);
@@ -213,6 +277,7 @@ static bool read_sram_file(const std::string& path, bool report) {
 }
 
 static void read_sram() {
+  keep_off_other_images();
   RtlMigrateLegacySram(g_rtl_game_info ? g_rtl_game_info->id : nullptr);
   const std::string p = s_save_root + "/save.srm", b = p + ".bak";
   if (file_size(p) == (long long)g_sram_size && read_sram_file(p, true)) return;
@@ -270,12 +335,15 @@ bool rtl_write_file_atomic(const char* path, const void* data, size_t size) {
 }
 
 static bool write_sram() {
+  keep_off_other_images();
   RtlEnsureSaveDir();
   std::string p = s_save_root + "/save.srm";
   if (foreign_sram(p)) {
     const std::string side = sram_side_path(p);
     std::fprintf(stderr, "[saves] battery RAM written to %s (%s, of another size, kept)\n", side.c_str(), p.c_str());
     p = side;
+  } else if (!record_owner(s_save_root)) {
+    return false;
   }
   const std::string b = p + ".bak";
   // Keep the previous file as .bak without ever leaving the folder without a

@@ -26,6 +26,13 @@ bool RtlSaveLoad(int operation, int slot);
 using RtlSaveNoteFn = void (*)(const char* format, ...);
 void rtl_set_save_note(RtlSaveNoteFn note);
 size_t RtlSramFilePath(char* buf, size_t size);
+// The running image, by its SHA-256 in lowercase hex (null: unknown, no
+// record kept). Battery RAM records which image wrote it in
+// <root>/save.srm.image; when the save root holds another image's, this
+// image's saves (battery RAM and slots) move to saves/<its SHA-256>, with one
+// line on standard error. A save.srm without a record is read as before and
+// the first write records this image. True when the root moved.
+bool RtlSetSaveImage(const char* sha256_hex);
 // Battery RAM in <root>/save.srm, the previous copy in save.srm.bak. A
 // save.srm of another size (another image's save) is never overwritten:
 // the session reads and writes <root>/save.<size>.srm beside it.

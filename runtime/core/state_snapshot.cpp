@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "runtime/base/audio_lock.h"
+#include "runtime/base/player_files.h"
 #include "runtime/core/beam_frame_driver.h"
 #include "runtime/core/common_cpu_infra.h"
 #include "runtime/core/common_rtl.h"
@@ -181,27 +183,6 @@ bool guarded_load(const uint8_t* data, size_t length) {
   return false;
 }
 
-bool read_file(const char* path, std::vector<uint8_t>* out, bool* too_big) {
-  *too_big = false;
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  if (std::fseek(f, 0, SEEK_END) != 0) {
-    std::fclose(f);
-    return false;
-  }
-  long n = std::ftell(f);
-  if (n < 0 || (uint64_t)n > kSnapshotMaxFileBytes) {
-    *too_big = n > 0;
-    std::fclose(f);
-    return false;
-  }
-  std::fseek(f, 0, SEEK_SET);
-  out->resize((size_t)n);
-  bool ok = n == 0 || std::fread(out->data(), 1, (size_t)n, f) == (size_t)n;
-  std::fclose(f);
-  return ok;
-}
-
 }  // namespace
 
 uint64_t RtlStateGeneration() { return s_state_generation; }
@@ -232,13 +213,18 @@ bool RtlSaveSnapshot(const char* path) {
 
 bool RtlLoadSnapshot(const char* path) {
   if (!g_snes || !can_snapshot()) return false;
-  std::vector<uint8_t> data;
-  bool too_big = false;
-  if (!read_file(path, &data, &too_big)) {
-    if (too_big) std::printf("Save file %s: too large to be a save state\n", path);
+  // A pipe or a device in a slot's place is refused before it is opened,
+  // so a load (Autosave's at start-up among them) never waits on it.
+  std::string why;
+  size_t size = 0;
+  char* data = ReadPlayerFile(path, kSnapshotMaxFileBytes, &size, &why);
+  if (!data) {
+    if (!PlayerFileMissing(path)) std::printf("Save file %s refused: %s\n", path, why.c_str());
     return false;
   }
-  return RtlLoadSnapshotFile(data.data(), data.size(), path);
+  bool ok = RtlLoadSnapshotFile(reinterpret_cast<const uint8_t*>(data), size, path);
+  std::free(data);
+  return ok;
 }
 
 bool RtlLoadSnapshotFile(const uint8_t* data, size_t size, const char* name) {

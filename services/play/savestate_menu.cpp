@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
+
+#include "runtime/base/player_files.h"
 
 #include "services/play/netplay.h"
 #include "services/overlay/osd.h"
@@ -249,8 +252,15 @@ bool may_act() { return !netplay() || (snes_netplay_is_host() && snes_netplay_me
 }  // namespace
 
 bool snes_thumb_read(const char* path, uint32_t* pixels) {
-  std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
-  if (!f) return false;
+  if (!path) return false;
+  // A pipe or a device in a slot's place must not stop the browser: refused
+  // before it is opened, named, and the slot shows no picture.
+  std::string why;
+  std::FILE* f = FopenPlayerFile(path, kThumbFileMaxBytes, &why);
+  if (!f) {
+    SayPlayerFileRefused("[savestate]", path, why, "the slot shows no picture");
+    return false;
+  }
   uint8_t header[12];
   bool ok = std::fread(header, 1, sizeof header, f) == sizeof header;
   auto u32 = [&](int at) {
@@ -270,7 +280,7 @@ bool snes_thumb_read(const char* path, uint32_t* pixels) {
 }
 
 bool snes_thumb_write(const char* path, const uint32_t* pixels) {
-  std::FILE* f = path ? std::fopen(path, "wb") : nullptr;
+  std::FILE* f = path ? CreatePlayerFile(path, nullptr) : nullptr;  // never waits on a pipe in its place
   if (!f) return false;
   static uint8_t raw[kThumbFileBytes];
   std::memcpy(raw, "STHB", 4);

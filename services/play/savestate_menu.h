@@ -16,6 +16,7 @@ using StateThumbnailFn = int (*)(uint32_t* pixels, int capacity, int* width, int
 constexpr uint32_t kStateMenuOpenCombo = 0x804;  // Select + R
 constexpr int kThumbWidth = 128, kThumbHeight = 112;
 constexpr int kThumbFileBytes = 12 + kThumbWidth * kThumbHeight * 4;
+constexpr int kThumbFileMaxBytes = 1 << 20;  // bytes after the picture are ignored; a larger file is refused
 
 void snes_savestate_menu_set_compose(StateThumbnailFn compose);
 void snes_savestate_menu_note_frame(const uint32_t* pixels, int width, int height);

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "runtime/base/audio_lock.h"
+#include "runtime/base/player_files.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ bool open_data() {
   s_msu.dataTried = true;
   char path[kBaseMax + 8];
   if (!base_plus(path, sizeof path, "%s.msu", 0, false)) return false;
-  s_msu.dataFile = std::fopen(path, "rb");
+  s_msu.dataFile = FopenPlayerFile(path, (size_t)-1, nullptr);  // never waits on a pipe
   return s_msu.dataFile != nullptr;
 }
 
@@ -146,7 +147,7 @@ void select_track(unsigned t) {
     s_msu.trackMissing = true;
     return;
   }
-  std::FILE* f = std::fopen(path, "rb");
+  std::FILE* f = FopenPlayerFile(path, (size_t)-1, nullptr);
   if (!f) {
     s_msu.trackMissing = true;
     return;

@@ -9,6 +9,7 @@
 
 #include "snes/coproc/cx4_internal.h"
 #include "snes/coproc/snes_file_names.h"
+#include "runtime/base/player_files.h"
 
 static uint64_t isqrt_exact(uint64_t v) {
   uint64_t r = static_cast<uint64_t>(std::sqrt(static_cast<double>(v)));
@@ -45,8 +46,12 @@ void cx4_synthesize_data_rom(Cx4* c) {
 
 int cx4_verify_against_file(Cx4* c, const char* path) {
   if (!c || !path || !path[0]) return 0;
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return 0;
+  std::string why;
+  std::FILE* f = FopenPlayerFile(path, (size_t)-1, &why);
+  if (!f) {
+    SayPlayerFileRefused("[cx4]", path, why, nullptr);
+    return 0;
+  }
   uint8_t buf[kCx4DataRomFileBytes];
   size_t got = std::fread(buf, 1, sizeof buf, f);
   uint8_t extra;

@@ -11,6 +11,7 @@
 
 #include "runtime/base/state_stream.h"
 #include "snes/coproc/snes_file_names.h"
+#include "runtime/base/player_files.h"
 
 static constexpr uint64_t kMasterHz = 21477272;
 static constexpr uint64_t kDsp1Hz = 7600000;
@@ -85,8 +86,12 @@ int dsp1_load_firmware_bytes(Dsp1* d, const uint8_t* bytes, uint32_t size, const
 
 int dsp1_load_firmware_file(Dsp1* d, const char* path) {
   if (!d || !path || !path[0]) return 0;
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return 0;
+  std::string why;
+  std::FILE* f = FopenPlayerFile(path, (size_t)-1, &why);
+  if (!f) {
+    SayPlayerFileRefused("[dsp1]", path, why, nullptr);
+    return 0;
+  }
   std::vector<uint8_t> buf(kDsp1FirmwareBytes);
   size_t got = std::fread(buf.data(), 1, buf.size(), f);
   uint8_t extra;

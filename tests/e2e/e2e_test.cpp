@@ -2,10 +2,12 @@
 // input script, and the real kavoset with OpenGL in a window under Xvfb.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -162,14 +164,21 @@ std::vector<std::string> crash_reports(const fs::path& d) {
   return out;
 }
 
+// A quiet config.ini and 8 KiB of battery RAM progress in saves/save.srm;
+// returns the progress.
+std::string with_saved_progress(const testdir::TempDir& dir) {
+  write_text(fs::path(dir.path) / "config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n");
+  const std::string progress(8192, '\x5A');
+  dir.write("saves/save.srm", progress);
+  return progress;
+}
+
 // An image too small to be one is refused by name and size as an ordinary
 // error: battery RAM and rom.cfg stay as they were, no crash report is left.
 TEST(EndToEnd, RefusedImagesLeaveSavesAndRomCfgAlone) {
   testdir::TempDir dir;
   fs::path d = dir.path;
-  write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n");
-  const std::string progress(8192, '\x5A');
-  dir.write("saves/save.srm", progress);
+  const std::string progress = with_saved_progress(dir);
   dir.write("saves/save.srm.bak", progress);
   const std::string exe = exe_copy(dir, KAVOSET_E2E_HOST);
   const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"};
@@ -199,6 +208,74 @@ TEST(EndToEnd, RefusedImagesLeaveSavesAndRomCfgAlone) {
   RunResult ok = run_program(d, exe, {"--config", "config.ini", kImage}, env);
   ASSERT_EQ(ok.status, 0) << ok.output;
   EXPECT_EQ(dir.read("bin/rom.cfg"), kImage + "\n");
+}
+
+// Two images of the same battery-RAM size in a build without digests, one
+// after the other and twice each: the first keeps saves/, the other its own
+// saves/<SHA-256>/, and neither's battery RAM or .bak is written over.
+TEST(EndToEnd, TwoImagesKeepEachTheirOwnBatteryRam) {
+  testdir::TempDir dir;
+  fs::path d = dir.path;
+  write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n");
+  const std::string first = std::string(KAVOSET_GUEST_DIR) + "/saves_sram.sfc";
+  std::string bytes = slurp(first);
+  ASSERT_EQ(bytes.size(), 128u * 1024u);
+  bytes.back() ^= 0x5A;  // padding: the same program and battery RAM, another image
+  const std::string second = dir.write("second.sfc", bytes);
+  const std::string exe = exe_copy(dir, KAVOSET_E2E_HOST);
+  // The guest counts frames into battery RAM: each run leaves its own bytes.
+  auto run = [&](const std::string& image, int frames) {
+    RunResult r = run_program(d, exe, {"--config", "config.ini", image},
+                              {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy",
+                               "RERIRERIRU_RUN_FRAMES=" + std::to_string(frames)});
+    EXPECT_EQ(r.status, 0) << r.output;
+    return r.output;
+  };
+  run(first, 10);
+  const std::string first_1 = slurp(d / "saves/save.srm");
+  const std::string record = slurp(d / "saves/save.srm.image");
+  ASSERT_EQ(first_1.size(), 8192u);
+  ASSERT_EQ(record.size(), 65u);
+  std::string out = run(second, 20);
+  fs::path other;
+  for (const auto& e : fs::directory_iterator(d / "saves"))
+    if (e.is_directory()) other = e.path();
+  ASSERT_FALSE(other.empty()) << out;
+  EXPECT_TRUE(has(out, "saves/save.srm belongs to another image")) << out;
+  EXPECT_NE(other.filename().string(), record.substr(0, 64));
+  const std::string second_1 = slurp(other / "save.srm");
+  ASSERT_EQ(second_1.size(), 8192u) << out;
+  EXPECT_NE(second_1, first_1);
+  run(first, 30);
+  run(second, 40);
+  EXPECT_EQ(slurp(d / "saves/save.srm.bak"), first_1);
+  EXPECT_NE(slurp(d / "saves/save.srm"), first_1);
+  EXPECT_EQ(slurp(d / "saves/save.srm").size(), 8192u);
+  EXPECT_EQ(slurp(d / "saves/save.srm.image"), record);
+  EXPECT_EQ(slurp(other / "save.srm.bak"), second_1);
+  EXPECT_NE(slurp(other / "save.srm"), second_1);
+  EXPECT_EQ(slurp(other / "save.srm.image"), other.filename().string() + "\n");
+}
+
+// The default build names no image: it says nothing of mods unless the mod
+// folder holds packages, and then why they are not used.
+TEST(EndToEnd, TheDefaultBuildSpeaksOfModsOnlyWhenPackagesWait) {
+  if (std::string(KAVOSET_BUILD_IMAGE_SHA256) != "") GTEST_SKIP() << "this build names the title's image";
+  testdir::TempDir dir;
+  fs::path d = dir.path;
+  write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n");
+  const std::string exe = exe_copy(dir, KAVOSET_EXE);
+  const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"};
+  RunResult quiet = run_program(d, exe, {"--config", "config.ini", kImage}, env);
+  EXPECT_EQ(quiet.status, 0) << quiet.output;
+  EXPECT_FALSE(has(quiet.output, "mods:")) << quiet.output;
+  EXPECT_FALSE(fs::exists(d / "mods")) << "nothing made for mods";
+  dir.write("mods/preloaded/packages/demo/1.0.0/manifest.toml", "format_version = 1\n");
+  RunResult told = run_program(d, exe, {"--config", "config.ini", kImage}, env);
+  EXPECT_EQ(told.status, 0) << told.output;
+  EXPECT_TRUE(has(told.output, "mods: unavailable: this build does not name the title's image (KAVOSET_IMAGE_SHA256), "
+                               "so the packages in mods/preloaded are not used\n"))
+      << told.output;
 }
 
 // --paused starts paused; closing the terminal (SIGHUP) shuts down like a
@@ -262,8 +339,8 @@ TEST(EndToEnd, RefusedImagesAreOrdinaryErrors) {
   EXPECT_TRUE(crash_reports(d).empty());
 }
 
-// A resume state that is not a regular file is refused at once with its
-// reason; the run goes on without it.
+// A resume state that is not a regular file, or is larger than any state,
+// is refused at once with its reason; the run goes on without it.
 TEST(EndToEnd, SpecialResumeStatesAreRefusedWithoutWaiting) {
   testdir::TempDir dir;
   fs::path d = dir.path;
@@ -271,13 +348,16 @@ TEST(EndToEnd, SpecialResumeStatesAreRefusedWithoutWaiting) {
   ASSERT_EQ(mkfifo((d / "pipe.sav").c_str(), 0600), 0);
   fs::create_directories(d / "folder.sav");
   fs::create_symlink("loop.sav", d / "loop.sav");
+  { std::ofstream(d / "huge.sav"); }
+  fs::resize_file(d / "huge.sav", (64u << 20) + 1);  // sparse
   const struct {
     std::string state;
     std::string reason;
   } cases[] = {{"pipe.sav", "it is a pipe, not a regular file"},
                {"/dev/zero", "it is a character device, not a regular file"},
                {"folder.sav", "it is a folder, not a regular file"},
-               {"loop.sav", "Too many levels of symbolic links"}};
+               {"loop.sav", "Too many levels of symbolic links"},
+               {"huge.sav", "it is too large (67108865 bytes"}};
   const std::string exe = exe_copy(dir, KAVOSET_E2E_HOST);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.state);
@@ -286,6 +366,53 @@ TEST(EndToEnd, SpecialResumeStatesAreRefusedWithoutWaiting) {
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(has(r.output, c.state + " refused: " + c.reason)) << r.output;
   }
+}
+
+// Runs `exe args` in `dir` under a file-size limit of `limit` bytes (ulimit
+// -f); its output comes through a pipe, which the limit does not bind.
+RunResult run_limited(const fs::path& dir, const std::string& exe, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env, rlim_t limit) {
+  int out[2];
+  if (pipe(out) != 0) return RunResult{-1, "no pipe"};
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(out[0]);
+    struct rlimit lim{limit, limit};
+    if (chdir(dir.c_str()) != 0 || setrlimit(RLIMIT_FSIZE, &lim) != 0 || dup2(out[1], 1) < 0 || dup2(out[1], 2) < 0)
+      _exit(120);
+    for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(122);
+  }
+  close(out[1]);
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) != 0;)
+    if (n > 0) text.append(buf, (size_t)n);
+    else if (errno != EINTR) break;
+  close(out[0]);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  return RunResult{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), text};
+}
+
+// Under a file-size limit smaller than battery RAM the save at the end fails
+// as a write (not as SIGXFSZ in the middle of it): the failure is reported,
+// the exit status says so, and the previous file stays.
+TEST(EndToEnd, SaveUnderAFileSizeLimitReportsTheFailureAndKeepsTheOldFile) {
+  testdir::TempDir dir;
+  fs::path d = dir.path;
+  const std::string progress = with_saved_progress(dir);
+  RunResult r = run_limited(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--config", "config.ini", kImage},
+                            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=10"}, 4096);
+  EXPECT_EQ(r.status, 1) << r.output;  // not 128 + SIGXFSZ
+  EXPECT_TRUE(has(r.output, "Battery RAM could not be saved: ")) << r.output;
+  EXPECT_TRUE(has(r.output, "File too large (the previous file is kept)")) << r.output;
+  EXPECT_TRUE(has(r.output, "Some progress could not be saved:")) << r.output;
+  EXPECT_EQ(dir.read("saves/save.srm"), progress);
 }
 
 // A crash leaves only the handler's record; the next start writes the report

@@ -3,6 +3,7 @@
 // and dumps its picture, and the in-game launcher of a descriptor that offers
 // it opens over the game and resumes it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +43,7 @@ HostRun run_host(const testdir::TempDir& dir, const std::vector<std::string>& en
     putenv(const_cast<char*>("ASAN_OPTIONS=detect_leaks=0"));  // the GL driver's allocations
     for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
     if (!std::freopen(log.c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0) _exit(121);
+    alarm(300);  // a run that waits on something ends here, as killed by SIGALRM
     if (with_image) execl(exe.c_str(), exe.c_str(), "--config", "config.ini", kImage.c_str(), (char*)nullptr);
     else execl(exe.c_str(), exe.c_str(), "--config", "config.ini", (char*)nullptr);
     _exit(122);
@@ -157,6 +159,53 @@ TEST_F(FrozenRuns, LauncherBeforePlayTakesAndReturnsTheSettings) {
   EXPECT_TRUE(has(cfg, "VSync = adaptive")) << cfg;
   EXPECT_TRUE(has(cfg, "Volume = 37")) << cfg;
   EXPECT_TRUE(has(cfg, "GamepadDeadzone = 6554")) << cfg;
+}
+
+// Pipes in the places of the files a start reads: the launcher's three
+// files at a plain start, a slot thumbnail when the browser opens, and the
+// slot Autosave loads. Each is named and refused, and the run goes on.
+TEST_F(FrozenRuns, PipesInPlaceOfFilesAreRefusedAndTheRunGoesOn) {
+  const struct {
+    const char* what;
+    std::vector<std::string> pipes;
+    std::vector<std::string> env;
+    bool with_image;
+    std::string config_extra;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"plain start",
+       {"keybinds.ini", "launcher-window.ini", "bin/moderation.ini"},
+       {"DUD_SMOKE_FRAMES=5"},
+       false,
+       "",
+       {"exit: player quit from the launcher", "keybinds.ini (it is a pipe", "launcher-window.ini (it is a pipe",
+        "moderation.ini (it is a pipe"}},
+      {"save-state browser",
+       {"saves/save0.sav.thumb"},
+       {"RERIRERIRU_RUN_FRAMES=160", "RERIRERIRU_OVERLAY_SELFTEST_PAD=20"},
+       true,
+       "",
+       {"[overlay_selftest_pad] ok", "saves/save0.sav.thumb (it is a pipe"}},
+      {"Autosave",
+       {"saves/save0.sav"},
+       {"RERIRERIRU_RUN_FRAMES=10"},
+       true,
+       "[General]\nAutosave = 1\n",
+       {"Save file saves/save0.sav refused: it is a pipe", "exit: RUN_FRAMES reached after 10 frames"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testdir::TempDir dir;
+    dir.write("config.ini", c.config_extra + "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n[Graphics]\n"
+                                             "OutputMethod = OpenGL\n");
+    for (const std::string& p : c.pipes) {
+      fs::create_directories(fs::path(dir.file(p)).parent_path());
+      ASSERT_EQ(mkfifo(dir.file(p).c_str(), 0600), 0) << p;
+    }
+    HostRun r = run_host(dir, c.env, c.with_image);
+    EXPECT_EQ(r.status, 0) << r.output;
+    for (const std::string& s : c.said) EXPECT_TRUE(has(r.output, s)) << s << "\n" << r.output;
+  }
 }
 
 }  // namespace

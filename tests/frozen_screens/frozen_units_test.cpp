@@ -22,9 +22,12 @@
 #include "host/video/renderer.h"
 #include "host/play/runtime_menu.h"
 #include "host/video/snes_runtime_menu_gl.h"
+#include "launcher/jobs/launcher_model_init.h"
 #include "launcher/model/launcher_config.h"
+#include "launcher/model/launcher_model.h"
 #include "launcher/ui/runtime_ui_imgui.h"
 #include "launcher/menu/trovik_runtime_ui.h"
+#include "runtime/base/sha256.h"
 #include "tests/common/test_dir.h"
 
 namespace {
@@ -176,6 +179,46 @@ TEST_F(HostState, BridgeFillsTheRecordsAndTakesTheSettingsBack) {
   ApplyLauncherSettings(s.get(), cfg.c_str());
   ParseConfigFile(cfg.c_str());
   EXPECT_EQ(g_config.vsync, 2);
+}
+
+// The launcher's verdict follows the SHA-256 as the host's does: past a
+// copier header, whatever the build's CRC-32 says; another image is not
+// verified but still plays, before the game and from inside it.
+TEST_F(HostState, TheLaunchersVerdictIsTheSha256s) {
+  struct Restore {
+    uint8_t sha[32];
+    uint32_t crc = g_rom_crc32;
+    int ok = g_rom_identity_ok;
+    Restore() { std::memcpy(sha, g_rom_sha256, 32); }
+    ~Restore() {
+      std::memcpy(g_rom_sha256, sha, 32);
+      g_rom_crc32 = crc;
+      g_rom_identity_ok = ok;
+    }
+  } restore;
+  testdir::TempDir dir;
+  const std::string cfg = dir.write("config.ini", "");
+  ParseConfigFile(cfg.c_str());
+  std::string image(32768, '\0');
+  for (size_t i = 0; i < image.size(); ++i) image[i] = (char)(i * 13 + 1);
+  sha256_compute(image.data(), image.size(), g_rom_sha256);
+  g_rom_crc32 = 0x12345678;  // not the image's: it must not matter
+  g_rom_identity_ok = 1;
+  const std::string headered = dir.write("headered.smc", std::string(512, '\x7F') + image);
+  std::string changed = image;
+  changed[100] ^= 1;
+  const std::string other = dir.write("other.sfc", changed);
+  for (int in_game : {0, 1}) {
+    auto s = std::make_unique<TrovikLauncherCSettings>();
+    auto c = std::make_unique<TrovikLauncherCConfig>();
+    BuildLauncherConfig(s.get(), c.get(), cfg.c_str(), in_game);
+    EXPECT_EQ(c->unrecognized_media_plays, 1) << in_game;
+    auto m = std::make_unique<LauncherModel>();
+    launcher_model_init(m.get(), s.get(), c.get(), headered.c_str());
+    EXPECT_EQ(launcher_model_rom_verified(m.get()), 1) << in_game;
+    launcher_model_set_rom(m.get(), other.c_str());
+    EXPECT_EQ(launcher_model_rom_verified(m.get()), 0) << in_game;
+  }
 }
 
 TEST_F(HostState, OneSeatTitlesTreatPlayerOneAsAGamepadSeat) {

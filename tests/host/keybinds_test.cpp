@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <string>
 
+#include "host/base/host_globals.h"
 #include "host/base/host_paths.h"
-#include "host/config/keybinds.h"
 #include "host/base/sdl_compat.h"
+#include "host/config/keybinds.h"
+#include "host/play/launcher_bridge.h"
 #include "host_test_util.h"
+#include "launcher/binds/launcher_binds.h"
+#include "launcher/binds/launcher_keybinds_store.h"
+#include "launcher/model/launcher_config.h"
 
 namespace {
 
@@ -109,4 +115,91 @@ TEST(Keybinds, FileSitsBesideTheExecutable) {
   rerireriru_paths_override_exe(nullptr);
   EXPECT_EQ(std::string(keybinds_path()), dir / "keybinds.ini");
   EXPECT_TRUE(exists(dir / "keybinds.ini"));
+}
+
+// One keybinds.ini for the game and the launcher: beside --config, else the
+// kept path, else beside argv[0], else in the working directory.
+TEST(Keybinds, OneFileIsLocatedForTheRun) {
+  TempDir dir;
+  rerireriru_paths_override_exe((dir / "kavoset").c_str());
+  const struct {
+    const char* config;
+    const char* program;
+    std::string want;
+  } cases[] = {{"/srv/play/config.ini", nullptr, "/srv/play/keybinds.ini"},
+               {"D:\\play\\config.ini", nullptr, "D:\\play\\keybinds.ini"},
+               {"config.ini", nullptr, "keybinds.ini"},
+               {nullptr, "/usr/games/kavoset", dir / "keybinds.ini"},
+               {"", "kavoset", dir / "keybinds.ini"}};
+  for (const auto& c : cases) {
+    char buf[512];
+    ASSERT_TRUE(keybinds_locate(c.config, c.program, buf, sizeof buf)) << (c.config ? c.config : "(none)");
+    EXPECT_EQ(std::string(buf), c.want);
+  }
+  // Without the executable's own path: argv[0]'s folder, else the working directory.
+  rerireriru_paths_override_exe("NoFolder");
+  char buf[512];
+  ASSERT_TRUE(keybinds_locate(nullptr, "/usr/games/kavoset", buf, sizeof buf));
+  EXPECT_STREQ(buf, "/usr/games/keybinds.ini");
+  ASSERT_TRUE(keybinds_locate(nullptr, "kavoset", buf, sizeof buf));
+  EXPECT_STREQ(buf, "keybinds.ini");
+  rerireriru_paths_override_exe(nullptr);
+}
+
+// A key bound in the launcher is the key the game reads, under --config and
+// in a read-only install: the host hands the launcher its own path before
+// either side has read the file.
+TEST(Keybinds, LauncherAndGameShareTheFile) {
+  CwdGuard guard;  // a read-only install moves the working directory
+  TempDir dir;
+  testdir::ScopedEnv config_home("XDG_CONFIG_HOME", (dir / "cfg").c_str());
+  testdir::ScopedEnv data_home("XDG_DATA_HOME", (dir / "data").c_str());
+  mkdir((dir / "conf").c_str(), 0700);
+  mkdir((dir / "bin").c_str(), 0700);
+  write_text(dir / "conf/config.ini", "[General]\n");
+  static char kept[1024];
+  const struct {
+    const char* what;
+    const char* exe;
+    std::string want;
+  } cases[] = {{"--config", "bin/kavoset", dir / "conf/keybinds.ini"},
+               {"read-only install", "/proc/self/kavoset", dir / "cfg/kavoset/keybinds.ini"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testdir::ScopedCwd in(dir.path);
+    std::string exe = c.exe[0] == '/' ? c.exe : dir / c.exe;
+    rerireriru_paths_override_exe(exe.c_str());
+    std::string config = dir / "conf/config.ini";
+    if (c.exe[0] == '/') {  // /proc refuses new files even to root
+      testing::internal::CaptureStderr();
+      ASSERT_EQ(rerireriru_anchor_to_exe_dir(), 2);
+      testing::internal::GetCapturedStderr();
+      ASSERT_TRUE(rerireriru_kept_file_path("config.ini", kept, sizeof kept));
+      config = kept;
+    }
+    g_active_config_file = config.c_str();
+    auto* settings = static_cast<TrovikLauncherCSettings*>(std::calloc(1, sizeof(TrovikLauncherCSettings)));
+    auto* lcfg = static_cast<TrovikLauncherCConfig*>(std::calloc(1, sizeof(TrovikLauncherCConfig)));
+    BuildLauncherConfig(settings, lcfg, config.c_str(), 0);
+    ASSERT_NE(lcfg->binds_path, nullptr);
+    EXPECT_EQ(std::string(lcfg->binds_path), c.want);
+
+    testing::internal::CaptureStdout();
+    launcher_binds_load(nullptr, config.c_str(), lcfg->binds_path);  // creates the file
+    zazoviru_keybinds_set_button(1, 0, SDL_SCANCODE_K);              // a = K
+    zazoviru_keybinds_save();
+    keybinds_init(nullptr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::string(keybinds_path()), c.want);
+    EXPECT_EQ(keybinds_get_button(1, 0), SDL_SCANCODE_K);
+    EXPECT_FALSE(exists(cwd() + "/keybinds.ini"));
+
+    zazoviru_keybinds_reset_player(1);
+    g_active_config_file = nullptr;
+    g_launcher_config_path = g_launcher_keybinds_path = nullptr;
+    rerireriru_paths_reset_homes();
+    rerireriru_paths_override_exe(nullptr);
+    std::free(settings);
+    std::free(lcfg);
+  }
 }

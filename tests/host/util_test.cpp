@@ -113,12 +113,14 @@ TEST(TextUtil, WholeFileReads) {
 }
 
 // Anything but a regular file is refused with its reason, before an open
-// could block on it; a regular file is read to its kind's limit.
+// could block on it, for reading and for writing; a regular file is read to
+// its kind's limit.
 TEST(TextUtil, PlayerFilesAreRegularFilesOnly) {
   TempDir dir;
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
   ASSERT_EQ(symlink("loop", (dir / "loop").c_str()), 0);
   ASSERT_EQ(symlink("ten", (dir / "link").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", (dir / "dangling").c_str()), 0);
   mkdir((dir / "folder").c_str(), 0700);
   write_text(dir / "ten", "0123456789");
   write_text(dir / "locked", "secret");
@@ -126,34 +128,65 @@ TEST(TextUtil, PlayerFilesAreRegularFilesOnly) {
   const struct {
     std::string path;
     const char* reason;  // null: read
+    bool missing;        // a reader may create it
   } cases[] = {
-      {dir / "fifo", "it is a pipe, not a regular file"},
-      {"/dev/zero", "it is a character device, not a regular file"},
-      {dir / "folder", "it is a folder, not a regular file"},
-      {dir / "loop", "Too many levels of symbolic links"},
-      {dir / "missing", "No such file or directory"},
-      {dir / "link", nullptr},
-      {dir / "locked", geteuid() == 0 ? nullptr : "Permission denied"},
+      {dir / "fifo", "it is a pipe, not a regular file", false},
+      {"/dev/zero", "it is a character device, not a regular file", false},
+      {dir / "folder", "it is a folder, not a regular file", false},
+      {dir / "loop", "Too many levels of symbolic links", false},
+      {dir / "missing", "No such file or directory", true},
+      {dir / "dangling", "No such file or directory", true},
+      {dir / "link", nullptr, false},
+      {dir / "locked", geteuid() == 0 ? nullptr : "Permission denied", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    std::string why;
+    std::string why, stream_why;
     size_t len = 99;
     char* t = ReadPlayerFile(c.path.c_str(), 64, &len, &why);
+    std::FILE* f = OpenPlayerFileStream(c.path.c_str(), 64, &stream_why);
+    EXPECT_EQ(PlayerFileMissing(c.path.c_str()), c.missing);
     if (c.reason) {
       EXPECT_EQ(t, nullptr);
       EXPECT_EQ(why, c.reason);
       EXPECT_EQ(len, 0u);
       EXPECT_LT(OpenPlayerFile(c.path.c_str(), nullptr), 0);
+      EXPECT_EQ(f, nullptr);
+      EXPECT_EQ(stream_why, c.reason);
     } else {
       ASSERT_NE(t, nullptr);
       EXPECT_GT(len, 0u);
+      ASSERT_NE(f, nullptr);
+      char line[8];  // read in pieces, as line readers do
+      std::string back;
+      while (std::fgets(line, sizeof line, f)) back += line;
+      EXPECT_EQ(back, std::string(t, len));
     }
+    if (f) std::fclose(f);
     std::free(t);
   }
   std::string why;
   EXPECT_EQ(ReadPlayerFile((dir / "ten").c_str(), 9, nullptr, &why), nullptr);
   EXPECT_EQ(why, "it is too large (10 bytes; at most 9 are read for this kind of file)");
+  EXPECT_EQ(OpenPlayerFileStream((dir / "ten").c_str(), 9, nullptr), nullptr);
+  write_text(dir / "empty", "");
+  std::FILE* empty = OpenPlayerFileStream((dir / "empty").c_str(), 9, nullptr);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(std::fgetc(empty), EOF);
+  std::fclose(empty);
+  // Writers are refused the same way, and never wait on a pipe for a reader.
+  for (const auto& c : cases) {
+    if (!c.reason || c.missing) continue;
+    SCOPED_TRACE(c.path);
+    std::string wwhy;
+    EXPECT_EQ(CreatePlayerFile(c.path.c_str(), &wwhy), nullptr);
+    EXPECT_EQ(wwhy, c.reason);
+  }
+  std::FILE* made = CreatePlayerFile((dir / "made").c_str(), nullptr);
+  ASSERT_NE(made, nullptr);
+  std::fputs("new", made);
+  std::fclose(made);
+  EXPECT_EQ(read_text(dir / "made"), "new");
   EXPECT_FALSE(PlayerFileIsRegular((dir / "fifo").c_str(), nullptr));
   EXPECT_TRUE(PlayerFileIsRegular((dir / "link").c_str(), nullptr));
 }

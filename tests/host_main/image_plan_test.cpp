@@ -9,9 +9,12 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/app/host_args.h"
 #include "host/app/image_plan.h"
+#include "runtime/base/rom_image.h"
+#include "runtime/base/sha256.h"
 #include "tests/common/test_dir.h"
 #include "host/config/qvr_config.h"
 #include "runtime/core/cpu_state.h"
@@ -62,10 +65,28 @@ TEST(ImagePlan, ThreeWaysAnImageCanArrive) {
   }
 }
 
+// One copier-header rule for the plan, the verify step and the mod check:
+// 512 bytes in front of a whole number of KiB are not the image.
+TEST(ImagePlan, TheIdentitySkipsACopierHeader) {
+  struct Case {
+    size_t size, skipped;
+  } cases[] = {{1049088, 512}, {1048576, 0}, {1048577, 0}, {32768 + 512, 512}, {512, 512}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> file(c.size);
+    for (size_t i = 0; i < file.size(); ++i) file[i] = (uint8_t)(i * 31 + 7);
+    uint8_t got[32], want[32];
+    host_image_sha256(file.data(), file.size(), got);
+    sha256_compute(file.data() + c.skipped, file.size() - c.skipped, want);
+    EXPECT_EQ(std::memcmp(got, want, 32), 0) << c.size;
+    EXPECT_EQ(rom_copier_header_bytes(c.size), c.skipped) << c.size;
+  }
+}
+
 class ImagePlanApply : public ::testing::Test {
  protected:
   void TearDown() override {
     cpu_select_program(nullptr, 0, nullptr, 0);
+    RtlSetSaveImage(nullptr);
     RtlSetSaveRoot(nullptr);
   }
   testdir::TempDir tmp_;

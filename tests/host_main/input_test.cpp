@@ -108,17 +108,32 @@ TEST(StartUp, CorrectionsAndWindowSize) {
   g_config = saved;
 }
 
-TEST(StartUp, DigestsDecodeOnlyWithExactLengths) {
+// The SHA-256 decides whether the build names the title's image; a CRC-32
+// comes along only with it, and only when it is well formed.
+TEST(StartUp, TheSha256AloneMakesADigestBuild) {
+  const std::string good(64, 'a');
+  struct Case {
+    std::string sha;
+    const char* crc;
+    bool digest;
+    uint32_t crc_value;
+  } cases[] = {
+      {good, "DEADbeef", true, 0xDEADBEEFu}, {good, "", true, 0},        {good, "deadbeeg", true, 0},
+      {good, "deadbeef0", true, 0},          {std::string(63, 'a'), "deadbeef", false, 0},
+      {std::string(65, 'a'), "deadbeef", false, 0}, {"", "deadbeef", false, 0}, {"", "", false, 0},
+  };
+  for (const Case& c : cases) {
+    uint8_t sha[32] = {};
+    uint32_t crc = 7;
+    EXPECT_EQ(host_decode_digests(c.sha.c_str(), c.crc, sha, &crc), c.digest) << c.sha.size() << " " << c.crc;
+    EXPECT_EQ(crc, c.crc_value) << c.crc;
+    if (c.digest) {
+      EXPECT_EQ(sha[0], 0xAA);
+    }
+  }
   uint8_t sha[32];
   uint32_t crc = 0;
-  std::string good(64, 'a');
-  EXPECT_TRUE(host_decode_digests(good.c_str(), "DEADbeef", sha, &crc));
-  EXPECT_EQ(crc, 0xDEADBEEFu);
-  EXPECT_EQ(sha[0], 0xAA);
-  EXPECT_FALSE(host_decode_digests(std::string(63, 'a').c_str(), "deadbeef", sha, &crc));
-  EXPECT_FALSE(host_decode_digests(std::string(65, 'a').c_str(), "deadbeef", sha, &crc));
-  EXPECT_FALSE(host_decode_digests(good.c_str(), "deadbeeg", sha, &crc));
-  EXPECT_FALSE(host_decode_digests("", "", sha, &crc));
+  EXPECT_TRUE(host_decode_digests(good.c_str(), nullptr, sha, &crc));
 }
 
 TEST(Relaunch, ArgumentList) {

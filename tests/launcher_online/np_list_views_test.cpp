@@ -10,6 +10,7 @@
 #include "launcher/online/np_common.h"
 #include "launcher/online/np_views.h"
 #include "launcher/online/trovik_moderation.h"
+#include "launcher/ui/launcher_imgui.h"
 #include "tests/common/test_dir.h"
 
 namespace {
@@ -107,6 +108,25 @@ TEST_F(NpListViews, EmptyTableAndNarrowWindowDrawTheirFallbacks) {
   text = frame(shell(&lm.m));
   EXPECT_TRUE(has(text, "Join Direct"));
   EXPECT_FALSE(has(text, "PLAYERS ONLINE"));
+}
+
+// The launcher's footer carries the list's actions on view 3.
+TEST_F(NpListViews, RefreshSaysWhatItReloads) {
+  FakeLobbyList fake;
+  fake.connected = true;
+  ListModel lm(fake);
+  lm.m.view = 3;
+  std::snprintf(lm.m.display_name, sizeof lm.m.display_name, "Me");
+  auto draw = [&] {  // as the view switch lays them out
+    ImGui::BeginChild("body", ImVec2(0, 760));
+    draw_netplay(&lm.m, theme_);
+    ImGui::EndChild();
+    draw_footer(&lm.m, theme_);
+  };
+  auto one = [&] { return frame(draw); };
+  one();
+  std::string tip = testdir::hover_item(one, "t", testdir::item_id("t", {"Refresh"}), nullptr, 30, 15);
+  EXPECT_TRUE(has(tip, "Reload server lobbies and rescan LAN/Direct IP")) << tip;
 }
 
 TEST_F(NpListViews, DoubleClickingALockedLobbyAsksForThePasswordAndNeverJoins) {

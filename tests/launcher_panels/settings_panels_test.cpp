@@ -28,7 +28,9 @@ TEST_F(DisplayPanel, TitleRowsInOrder) {
   EXPECT_TRUE(in_order(text, {"Window scale", "3x", "Integer scaling", "Renderer", "Software", "Fullscreen", "Off",
                               "Smooth pixels (blurry)", "Frame blending", "VSync", "On", "Run-ahead", "Off"}));
   for (const char* idle : {"Shader", "Aspect ratio", "Rewind", "Scanlines", "Graphics preset", "HD texture",
-                           "Render thread", "Window size", "Scaling filter", "Screen layout"})
+                           "Render thread", "Window size", "Scaling filter", "Screen layout", "Supersampling",
+                           "Internal resolution", "Dynamic resolution", "Antialiasing", "FMV filtering",
+                           "Perspective textures", "Skip FMVs"})
     EXPECT_EQ(text.find(idle), std::string::npos) << idle;
 }
 
@@ -91,6 +93,8 @@ TEST_F(PanelsTest, AudioRowsRateCycleAndVolumeClamps) {
   EXPECT_TRUE(in_order(text, {"Sample rate", "22050 Hz", "Volume", "100%"}));
   EXPECT_EQ(text.find("MSU-1"), std::string::npos);
   EXPECT_EQ(text.find("Language"), std::string::npos);
+  EXPECT_EQ(text.find("Output device"), std::string::npos);
+  EXPECT_EQ(text.find("High-quality SPU"), std::string::npos);
   // The rate button: an unlisted rate goes to 32000, then the cycle.
   ASSERT_TRUE(click_until(draw, [&] { return m.settings.audio_freq != 22050; }));
   EXPECT_EQ(m.settings.audio_freq, 32000);

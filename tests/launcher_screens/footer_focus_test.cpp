@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/ui/launcher_imgui.h"
 #include "launcher/widgets/launcher_widgets.h"
+#include "launcher/model/launcher_config.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/platform/launcher_pick.h"
 #include "tests/common/imgui_headless.h"
@@ -129,6 +131,67 @@ TEST_F(FooterFocus, BackspaceReachesPlayAfterTheBuiltInBrowserCloses) {
   EXPECT_FALSE(g_picker.open);
   backspace();
   EXPECT_EQ(nav_id(), play_id()) << nav_window();
+}
+
+// PLAY asks the title before the window closes: a refusal stays in the
+// footer with its cause and the launcher stays open; an image the title does
+// not recognise still plays when the title says it does.
+TEST_F(FooterFocus, PlayAsksTheTitleFirstAndKeepsItsRefusalOnScreen) {
+  struct Title {
+    int answer = 0;
+    int asked = 0;
+    std::string path;
+  } title;
+  static const uint8_t kOther[1][32] = {{1, 2, 3}};
+  TrovikLauncherCConfig cfg{};
+  cfg.expected_sha256 = kOther;  // the image is not the title's
+  cfg.sha256_count = 1;
+  cfg.unrecognized_media_plays = 1;
+  cfg.play_check_user = &title;
+  cfg.play_check = [](void* user, const char* path, char* why, uint32_t size) -> int32_t {
+    auto* t = static_cast<Title*>(user);
+    ++t->asked;
+    t->path = path;
+    if (!t->answer) std::snprintf(why, size, "The selected mods cannot run: mod \"Demo\" needs its pack");
+    return t->answer;
+  };
+  launcher_model_init(m_.get(), nullptr, &cfg, image_.c_str());
+  auto press_play = [&] {
+    backspace();
+    ImGuiIO& io = ImGui::GetIO();
+    io.AddKeyEvent(ImGuiKey_Space, true);
+    frame();
+    io.AddKeyEvent(ImGuiKey_Space, false);
+    frames(2);
+  };
+  auto drawn_text = [&] {
+    ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+    ImGui::NewFrame();
+    ImGui::LogToBuffer();
+    draw_ui(m_.get(), theme_, 1100);
+    std::string text = ImGui::GetCurrentContext()->LogBuffer.c_str();
+    ImGui::LogFinish();
+    ImGui::Render();
+    return text;
+  };
+  frames(3);
+  press_play();
+  EXPECT_EQ(title.asked, 1) << "PLAY is offered for an image the title does not recognise";
+  EXPECT_EQ(title.path, image_);
+  EXPECT_EQ(m_->exit_action, 0) << "the launcher stays open";
+  EXPECT_NE(drawn_text().find("The selected mods cannot run: mod \"Demo\" needs its pack"), std::string::npos);
+  title.answer = 1;
+  press_play();
+  EXPECT_EQ(m_->exit_action, 1);
+  EXPECT_EQ(m_->status_text[0], 0) << "a launch clears the refusal";
+
+  // Without the title's word, an unrecognised image does not play.
+  cfg.unrecognized_media_plays = 0;
+  launcher_model_init(m_.get(), nullptr, &cfg, image_.c_str());
+  frames(3);
+  press_play();
+  EXPECT_EQ(title.asked, 2);
+  EXPECT_EQ(m_->exit_action, 0);
 }
 
 }  // namespace

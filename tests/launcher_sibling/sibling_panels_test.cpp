@@ -12,6 +12,7 @@
 #include "launcher/binds/launcher_binds_nes.h"
 #include "launcher/binds/launcher_binds_psx.h"
 #include "launcher/jobs/launcher_device_options.h"
+#include "launcher/jobs/launcher_media.h"
 #include "launcher/ui/launcher_imgui.h"
 #include "launcher/widgets/launcher_widgets.h"
 #include "launcher/model/launcher_model.h"
@@ -223,6 +224,41 @@ TEST_F(SiblingPanels, AssistShortcuts) {
   g_pads[0] = LauncherPadInfo{};
   EXPECT_TRUE(has(card, "select + ")) << card;
   EXPECT_TRUE(has(card, "Single-button shortcuts fire with Select held")) << card;
+}
+
+int training_job(const char*, char*, size_t, char*, size_t, LauncherJobProgressFn, void*) { return 1; }
+
+// The FMV training belongs to the source tree's setup: without it the job
+// is not offered, with it the note and the button ask first.
+TEST_F(SiblingPanels, PlayStationTrainingNoteAndButton) {
+  cfg.pgo_optimize = training_job;
+  start("PLAYSTATION", 2);
+  auto panel = [&] { return frame([&] { panel_system_draw(m.get(), &theme); }); };
+  EXPECT_FALSE(has(panel(), "Optimize FMV Playback"));
+  cfg.setup_wizard = 1;
+  start("PLAYSTATION", 2);
+  LauncherModel& mm = *m;
+  std::string sys = panel();
+  EXPECT_TRUE(has(sys, "Train this PC on the intro FMV, then rebuild with profile-guided optimization.")) << sys;
+  ImGuiID button = testdir::item_id("system", {"Optimize FMV Playback"});
+  struct Case {
+    bool image, busy;
+    const char* tip;
+  } cases[] = {{false, false, "Select a disc image first."},
+               {true, true, "A build job is already running."},
+               {true, false, "Instrument \xE2\x86\x92 play intro (~3 min)"}};
+  std::string image = dir.write("game.cue", "FILE \"game.bin\" BINARY\n");
+  for (const Case& c : cases) {
+    launcher_model_set_rom(&mm, c.image ? image.c_str() : nullptr);
+    mm.job_busy = c.busy;
+    bool disabled = false;
+    std::string tip = testdir::hover_item(panel, "system", button, &disabled);
+    EXPECT_TRUE(has(tip, c.tip)) << c.tip << "\n" << tip;
+    EXPECT_EQ(disabled, !c.image || c.busy) << c.tip;
+    mm.job_busy = 0;
+  }
+  testdir::press_item(panel, button);
+  EXPECT_TRUE(mm.pgo_confirm_open);
 }
 
 TEST_F(SiblingPanels, RemovingTheCartridgeKeepsThePak) {

@@ -121,6 +121,36 @@ TEST_F(Install, DotComponentsAreFoldedAndTheRootManifestIsTheStoredName) {
   expect_no_work_folders();
 }
 
+// Two entries that would land on one path are refused by name before
+// anything is unpacked: the last one would otherwise win, a second
+// manifest.toml standing in for the first.
+TEST_F(Install, TwoEntriesOfOneNameAreRefused) {
+  const std::string other = manifest_head("other", "9.9.9");
+  struct Case {
+    const char* what;
+    std::vector<RawEntry> entries;
+    std::string message;
+  } cases[] = {
+      {"a second manifest", {{"manifest.toml", manifest()}, {"x.bin", "x"}, {"manifest.toml", other}},
+       "duplicate ZIP entry: manifest.toml"},
+      {"the same manifest under a dot name", {{"manifest.toml", manifest()}, {"./manifest.toml", other}},
+       "duplicate ZIP entry: ./manifest.toml"},
+      {"a backslash spelling", {{"manifest.toml", manifest()}, {"a/b.txt", "1"}, {"a\\b.txt", "2"}},
+       "duplicate ZIP entry: a/b.txt"},
+      {"a doubled separator", {{"manifest.toml", manifest()}, {"a/b.txt", "1"}, {"a//b.txt", "2"}},
+       "duplicate ZIP entry: a//b.txt"},
+      {"a folder and a file", {{"manifest.toml", manifest()}, {"a/", ""}, {"a", "file"}}, "duplicate ZIP entry: a"},
+  };
+  for (const Case& c : cases) {
+    RawZip z;
+    z.entries = c.entries;
+    EXPECT_EQ(install_bytes(build_raw_zip(z)), c.message) << c.what;
+    EXPECT_FALSE(fs::exists(root() / "packages" / "demo")) << c.what;
+    EXPECT_FALSE(fs::exists(root() / "packages" / "other")) << c.what;
+    expect_no_work_folders();
+  }
+}
+
 TEST_F(Install, StructureAndLimitErrors) {
   auto with = [&](auto change) {
     RawZip z;

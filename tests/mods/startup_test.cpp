@@ -1,9 +1,18 @@
 // Start-up of a host whose descriptor names a game id: the mod folder is
 // scanned and committed before SDL starts; a rejected plan ends the program
-// with status 1, and an enabled MSU-1 pack reaches the machine's set-up.
+// with status 1 and a message naming the cause, or stays in the launcher's
+// footer; an enabled MSU-1 pack reaches the machine's set-up. The same host
+// is the build that knows the title's digests: which images it takes for
+// the title's and where each keeps its battery RAM.
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+
+#include <stb_image.h>
+
+#include "runtime/base/crc32.h"
 #include "tests/mods/mods_test_util.h"
 
 namespace {
@@ -39,6 +48,23 @@ HostRun run_host(const fs::path& dir, const std::vector<std::string>& args, cons
   return HostRun{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), read_bytes(log)};
 }
 
+// Orange text pixels in the launcher footer's middle, between the view's
+// own control and PLAY (1100 x 880 window, one pixel per unit); -1 when
+// the picture cannot be read.
+int warning_pixels(const std::string& png) {
+  int w = 0, h = 0, n = 0;
+  stbi_uc* px = stbi_load(png.c_str(), &w, &h, &n, 3);
+  if (!px) return -1;
+  int count = 0;
+  for (int y = 780; y < 860 && y < h; ++y)
+    for (int x = 260; x < 850 && x < w; ++x) {
+      const stbi_uc* p = px + ((size_t)y * w + x) * 3;
+      count += p[0] > 150 && p[0] > p[2] + 80 && p[1] > 80;
+    }
+  stbi_image_free(px);
+  return count;
+}
+
 struct Startup : ::testing::Test {
   ScratchDir dir;
   std::string image = std::string(KAVOSET_GUEST_DIR) + "/mods_hooks.sfc";
@@ -62,15 +88,44 @@ struct Startup : ::testing::Test {
 
 }  // namespace
 
+// A plan that cannot run is refused before SDL starts, by name: the mod,
+// its feature and what is missing, on standard error and in the box.
 TEST_F(Startup, ARejectedPlanEndsStartUpWithStatus1) {
   install(mods(), "demo", "1.0.0",
           package("[[resource]]\nfeature = \"f\"\nid = \"pack\"\nlabel = \"Pack\"\nformat = \"folder\"\n"));
   HostRun r = run_host(dir.path, {"--config", "config.ini", image}, env);
   EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_NE(r.output.find("mods: plan rejected: Resolve the highlighted mod conflicts before Play."),
+  const std::string cause = "mod \"Demo\" (demo 1.0.0), feature \"F\": Pack: Required: select a folder";
+  EXPECT_NE(r.output.find("mods: plan rejected: " + cause + "\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("The selected mods cannot run: " + cause), std::string::npos) << r.output;  // the box
+  EXPECT_EQ(r.output.find("SDL init ok"), std::string::npos) << r.output;
+}
+
+// With the launcher open, PLAY asks the same question: the refusal stays in
+// the footer, the launcher stays open, and the game never starts.
+TEST_F(Startup, ARejectedPlanStaysInTheLauncher) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  install(mods(), "demo", "1.0.0",
+          package("[[resource]]\nfeature = \"f\"\nid = \"pack\"\nlabel = \"Pack\"\nformat = \"folder\"\n"));
+  write_bytes(dir / "launcher-window.ini", "logical_width=1100\nlogical_height=880\n");
+  const std::string before = (dir / "before.png").string(), after = (dir / "after.png").string();
+  std::vector<std::string> shown = env;
+  for (const char* e : {"SDL_VIDEODRIVER=x11", "SDL_VIDEO_DRIVER=x11", "LIBGL_ALWAYS_SOFTWARE=1",
+                        "DUD_FORCE_USABLE_BOUNDS=1280x1024", "ASAN_OPTIONS=detect_leaks=0"})
+    shown.push_back(e);
+  shown.push_back("DUD_SCRIPT=wait:6;shot:" + before + ";key:backspace;wait:2;key:space;wait:8;shot:" + after +
+                  ";wait:2;quit");
+  HostRun r = run_host(dir.path, {"--config", "config.ini", "--launcher", image}, shown);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("mods: plan rejected: mod \"Demo\" (demo 1.0.0), feature \"F\": Pack: Required"),
             std::string::npos)
       << r.output;
+  EXPECT_NE(r.output.find("exit: player quit from the launcher"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("SDL init ok"), std::string::npos) << r.output;
+  // The reason is drawn in the footer strip between its checkbox and PLAY,
+  // in the warning colour; before PLAY that strip was empty.
+  EXPECT_EQ(warning_pixels(before), 0) << r.output;
+  EXPECT_GT(warning_pixels(after), 400) << r.output;
 }
 
 TEST_F(Startup, ACommittedPlanRunsWithItsMsu1Pack) {
@@ -100,4 +155,82 @@ TEST_F(Startup, ABrokenPackageTurnsModsOffForTheRun) {
   HostRun r = run_host(dir.path, {"--config", "config.ini", image}, env);
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("mods: unavailable: invalid manifest line 2"), std::string::npos) << r.output;
+}
+
+namespace {
+
+// The saves guest as the title's image, and the same program with one byte
+// of padding changed: another image to the build, with the same battery RAM.
+struct Images : Startup {
+  std::string title = std::string(KAVOSET_GUEST_DIR) + "/saves_sram.sfc";
+  std::string title_bytes, title_sha, title_crc, other_sha, foreign, headered;
+  void SetUp() override {
+    Startup::SetUp();
+    title_bytes = read_bytes(title);
+    ASSERT_EQ(title_bytes.size(), 128u * 1024u);
+    title_sha = RERIReriru::sha256_hex(reinterpret_cast<const uint8_t*>(title_bytes.data()), title_bytes.size());
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08X", crc32_compute(title_bytes.data(), title_bytes.size()));
+    title_crc = crc;
+    std::string other = title_bytes;
+    other.back() ^= 0x5A;
+    other_sha = RERIReriru::sha256_hex(reinterpret_cast<const uint8_t*>(other.data()), other.size());
+    foreign = (dir / "other.sfc").string();
+    write_bytes(foreign, other);
+    headered = (dir / "headered.smc").string();
+    write_bytes(headered, std::string(512, '\0') + title_bytes);
+    // A mod for the title's image, on by default.
+    install(mods(), "demo", "1.0.0",
+            "format_version = 1\nid = \"demo\"\nversion = \"1.0.0\"\nname = \"Demo\"\n[[target]]\ngame_id = "
+            "\"kavoset\"\nrom_sha256 = \"" + title_sha + "\"\n[[feature]]\nid = \"f\"\nname = \"F\"\n"
+            "default_enabled = true\n");
+  }
+};
+
+}  // namespace
+
+// The title's image (with or without a copier header) runs translated and
+// keeps saves/save.srm; any other image runs wholly on the interpreter with
+// its own saves folder, whether the build gives the CRC-32 or only the
+// SHA-256. The SHA-256 decides: a CRC-32 alone is no digest at all.
+TEST_F(Images, EachBuildAndImageKeepsItsSavesWhereItBelongs) {
+  struct Case {
+    const char* what;
+    std::string sha, crc, image;
+    bool foreign;
+    std::string saves;  // the folder of this run's battery RAM
+  } cases[] = {
+      {"SHA-256 and CRC-32, the title's image", title_sha, title_crc, title, false, "saves"},
+      {"SHA-256 and CRC-32, a copier header", title_sha, title_crc, headered, false, "saves"},
+      {"SHA-256 and CRC-32, another image", title_sha, title_crc, foreign, true, "saves/" + other_sha},
+      {"SHA-256 only, a copier header", title_sha, "", headered, false, "saves"},
+      {"SHA-256 only, another image", title_sha, "", foreign, true, "saves/" + other_sha},
+      {"CRC-32 only: no digest, any image is the title's", "", title_crc, foreign, false, "saves"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir / "saves");
+    std::vector<std::string> e = env;
+    e.push_back("KAVOSET_TEST_IMAGE_SHA256=" + c.sha);
+    e.push_back("KAVOSET_TEST_IMAGE_CRC32=" + c.crc);
+    e.push_back("RERIRERIRU_RUN_FRAMES=20");
+    HostRun r = run_host(dir.path, {"--config", "config.ini", c.image}, e);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("wholly on the 65816 interpreter") != std::string::npos, c.foreign) << r.output;
+    EXPECT_NE(r.output.find(std::string("image plan: ") + (c.foreign ? "interpreter" : "translated") +
+                            ", saves in " + c.saves + "\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(read_bytes(dir / c.saves / "save.srm").size(), 8192u) << r.output;
+    if (c.foreign) {
+      EXPECT_FALSE(fs::exists(dir / "saves" / "save.srm")) << "the title's saves stay untouched";
+    }
+    // The mod is for the title's image: committed for it, left out for another.
+    EXPECT_EQ(r.output.find("mods: not applied") != std::string::npos, c.foreign && !c.sha.empty()) << r.output;
+    EXPECT_EQ(r.output.find("plan rejected"), std::string::npos) << r.output;
+    if (c.sha.empty()) {
+      EXPECT_NE(r.output.find("mods: unavailable: this build does not name the title's image"), std::string::npos)
+          << r.output;
+    }
+  }
 }

@@ -243,16 +243,25 @@ TEST_F(ModRuntime, CommitChecksImageValidatesSavesAndSetsMsu1) {
   EXPECT_TRUE(mod_runtime_commit(image().c_str(), nullptr));  // not initialised: nothing at all
   EXPECT_STREQ(std::getenv("RERIRERIRU_MSU1"), "/inherited");
 
+  // A selected mod is for the title's image only.
+  fs::path selected = install(root(), "m1", "1.0.0", package("m1") + feature("f", true));
   ASSERT_TRUE(init());
   write_bytes(dir / "wrong.sfc", "not the game");
   std::string error;
   EXPECT_FALSE(mod_runtime_commit((dir / "wrong.sfc").c_str(), &error));
   EXPECT_EQ(error, "The selected ROM does not match this mod catalog target.");
+  EXPECT_EQ(state().refusal, "the selected mods are made for another image than " + (dir / "wrong.sfc").string());
   EXPECT_FALSE(fs::exists(root() / "state.toml"));
   EXPECT_FALSE(mod_runtime_commit((dir / "absent.sfc").c_str(), &error));
   EXPECT_EQ(error, "cannot open " + (dir / "absent.sfc").string());
 
-  // No packages: an empty selection is saved and the inherited variable removed.
+  // No packages, so no mod selected: any image commits, an empty selection
+  // is saved and the inherited variable removed.
+  fs::remove_all(selected);
+  ASSERT_TRUE(init());
+  EXPECT_EQ(snes_mod_runtime_enabled_feature_count_c(), 0);
+  EXPECT_EQ(snes_mod_runtime_commit_c((dir / "wrong.sfc").c_str()), 1);
+  EXPECT_STREQ(snes_mod_runtime_refusal_c(), "");
   EXPECT_EQ(snes_mod_runtime_commit_c(image().c_str()), 1);
   EXPECT_EQ(std::getenv("RERIRERIRU_MSU1"), nullptr);
   EXPECT_TRUE(fs::exists(root() / "state.toml"));

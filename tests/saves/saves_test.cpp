@@ -276,6 +276,76 @@ TEST_F(Saves, BatteryRamOfAnotherSizeIsKept) {
   EXPECT_FALSE(fs::exists("saves/save.srm.bak"));
 }
 
+// Battery RAM records which image wrote it: another image's session goes to
+// saves/<its digest> and leaves the first image's file and .bak alone; a
+// save.srm from before the record is read as before and claimed by the
+// first write; a record that cannot be read is another image's.
+TEST_F(Saves, BatteryRamBelongsToTheImageThatWroteIt) {
+  struct Forget {
+    ~Forget() {
+      RtlSetSaveImage(nullptr);
+      RtlSetSaveRoot(nullptr);
+    }
+  } forget;
+  const std::string a(64, 'a'), b(64, 'b');
+  auto fill = [](uint8_t v) { std::memset(g_sram, v, g_sram_size); };
+  auto bytes = [](uint8_t v) { return std::vector<uint8_t>(8192, v); };
+  auto text = [](const char* path) {
+    std::vector<uint8_t> v = read_all(path);
+    return std::string(v.begin(), v.end());
+  };
+  fs::create_directories("saves");
+  write_all("saves/save.srm", bytes(0x11));
+  EXPECT_FALSE(RtlSetSaveImage(a.c_str()));
+  fill(0);
+  RtlReadSram();
+  EXPECT_EQ(g_sram[0], 0x11) << "read as before";
+  fill(0x22);
+  ASSERT_TRUE(RtlWriteSram());
+  EXPECT_EQ(text("saves/save.srm.image"), a + "\n");
+  EXPECT_EQ(read_all("saves/save.srm.bak"), bytes(0x11));
+
+  // Another image of the same battery-RAM size, twice: its own folder.
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(RtlSetSaveImage(b.c_str()));
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("saves/save.srm belongs to another image (aaaaaaaaaaaaaaaa): this image keeps its saves in saves/" +
+                     b),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(std::string(RtlSaveRoot()), "saves/" + b);
+  EXPECT_EQ(rtl_save_slot_path(3), "saves/" + b + "/save3.sav");
+  fill(0x33);
+  RtlReadSram();
+  EXPECT_EQ(g_sram[0], 0x33) << "nothing of the first image's is read";
+  ASSERT_TRUE(RtlWriteSram());
+  fill(0x44);
+  ASSERT_TRUE(RtlWriteSram());
+  EXPECT_EQ(read_all("saves/" + b + "/save.srm"), bytes(0x44));
+  EXPECT_EQ(read_all("saves/" + b + "/save.srm.bak"), bytes(0x33));
+  EXPECT_EQ(text(("saves/" + b + "/save.srm.image").c_str()), b + "\n");
+  EXPECT_EQ(read_all("saves/save.srm"), bytes(0x22));
+  EXPECT_EQ(read_all("saves/save.srm.bak"), bytes(0x11));
+  EXPECT_EQ(text("saves/save.srm.image"), a + "\n");
+
+  // The first image is at home in saves again.
+  RtlSetSaveRoot(nullptr);
+  EXPECT_FALSE(RtlSetSaveImage(a.c_str()));
+  EXPECT_EQ(std::string(RtlSaveRoot()), "saves");
+
+  // A record that holds no digest, or is no file, names no image this one is.
+  for (bool folder : {false, true}) {
+    fs::remove_all("saves/save.srm.image");
+    if (folder) fs::create_directories("saves/save.srm.image");
+    else write_all("saves/save.srm.image", {'x', '\n'});
+    RtlSetSaveRoot(nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(RtlSetSaveImage(a.c_str())) << folder;
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::string(RtlSaveRoot()), "saves/" + a) << folder;
+  }
+}
+
 TEST_F(Saves, BatteryRamIsWrittenSoonAfterTheGuestLeavesItAlone) {
   std::memset(g_sram, 0x10, g_sram_size);
   ASSERT_TRUE(RtlWriteSram());

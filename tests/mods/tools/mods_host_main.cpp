@@ -1,6 +1,7 @@
 // A test program whose host descriptor names a game id, so that start-up
-// runs the mod runtime. The expected image digest comes from
-// KAVOSET_TEST_IMAGE_SHA256 (the tests compute it from their guest image).
+// runs the mod runtime: a build that knows the title's digests. They come
+// from KAVOSET_TEST_IMAGE_SHA256 and KAVOSET_TEST_IMAGE_CRC32 (the tests
+// compute them from their guest image; either may be left out).
 #include <cstdlib>
 
 #include "host/base/host_contract.h"
@@ -25,5 +26,7 @@ int main(int argc, char** argv) {
   host.image_id = "kavoset";
   const char* sha = std::getenv("KAVOSET_TEST_IMAGE_SHA256");
   host.rom_sha256 = sha ? sha : "";
+  const char* crc = std::getenv("KAVOSET_TEST_IMAGE_CRC32");
+  host.rom_crc32 = crc ? crc : "";
   return rerireriru_desktop_main(&host, argc, argv);
 }

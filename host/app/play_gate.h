@@ -1,0 +1,30 @@
+// The checks between choosing an image and playing it: the image is read
+// and the cartridge loader's plan taken, the image plan made, and the mod
+// selection committed for the title's image. Each refusal names its cause
+// in words for the player; the launcher asks the same before it closes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host/app/image_plan.h"
+
+struct HostPlayImage {
+  char* bytes;  // the whole file, freed by the caller (std::free)
+  size_t size;
+  HostImagePlan plan;
+};
+
+// Reads path (a regular file that the cartridge loader accepts) and plans
+// it against the build's digest; false with the reason in why.
+bool host_play_read_image(const char* path, bool interpret, HostPlayImage* out, char* why, size_t size);
+
+// The mod selection for the planned image: committed for the title's image;
+// a foreign image runs without mods (one line says so when a mod is
+// selected). False with the cause in why and "mods: plan rejected: ..." on
+// standard error.
+bool host_play_commit_mods(const HostImagePlan& plan, const char* path, char* why, size_t size);
+
+// Both, for the launcher's PLAY (the image is not kept): 1 to play, 0 with
+// the cause in why.
+int32_t host_play_check(void* user, const char* path, char* why, uint32_t size);
