@@ -236,7 +236,7 @@ struct EdgeCache {
 // probes found for that key, as recording the instruction would; a miss
 // asks the table. Cleared after every call out of the run, which is also
 // the only way capture can be switched while a run is on: `on` is read
-// then.
+// then, and only a miss asks it (with capture off every key stays empty).
 struct CostCache {
   // pc | the flag bytes x, m, e and the IRQ line (0 in a bridge run) << 32,
   // as they lie in the interpreter; all ones = empty (no flag byte is).
@@ -248,7 +248,6 @@ struct CostCache {
     on = g_tier2_capture_active != 0;
   }
   __attribute__((always_inline)) void note(uint32_t pc, const Interp816& in, uint32_t cycles) {
-    if (__builtin_expect(!on, 0)) return;
     uint32_t flags;
     std::memcpy(&flags, &in.flag_x, 4);
     const uint64_t k = pc | (uint64_t)flags << 32;
@@ -257,6 +256,7 @@ struct CostCache {
     if (__builtin_expect(key[i] == k, 1)) {
       c = at[i];
     } else {
+      if (!on) return;
       c = miss(pc, in.flag_m * 2u + in.flag_x, in.flag_e);
       if (!c) return;  // counted as dropped
       key[i] = k;
@@ -281,6 +281,7 @@ static_assert(offsetof(Interp816, flag_m) == offsetof(Interp816, flag_x) + 1 &&
 struct GapCache {
   uint64_t key[16];  // site | target << 24 | flag code << 48 | 1 << 63; 0 = empty
   int32_t record[16];
+  int32_t ram_routine[16];  // the record's work-RAM routine entry, -1 = not known
   void clear() { std::memset(key, 0, sizeof key); }
   void observe(uint32_t site, uint32_t target, uint8_t code, uint8_t kind) {
     const uint64_t k = site | (uint64_t)target << 24 | (uint64_t)code << 48 | (uint64_t)kind << 56 | 1ull << 63;
@@ -290,8 +291,9 @@ struct GapCache {
       if (r < 0) return;
       key[i] = k;
       record[i] = r;
+      ram_routine[i] = -1;
     }
-    tier2_cov_record_at(record[i], kTier2Observed);
+    tier2_cov_observe_at(record[i], &ram_routine[i]);
   }
 };
 
@@ -1051,6 +1053,15 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
     costs.clear();
     gaps.clear();
   }
+  // Capture's checkpoint (a flush at most once a second) after every
+  // 16,384 steps as the literal form, asked at the steps that meet an event
+  // rather than at each step; a run meets one every line at least.
+  uint64_t checkpoint_mark = g_interp_bridge_steps >> 14;
+  auto capture_checkpoint = [&]() {
+    if (__builtin_expect((g_interp_bridge_steps >> 14) == checkpoint_mark, 1)) return;
+    checkpoint_mark = g_interp_bridge_steps >> 14;
+    tier2_periodic_checkpoint();
+  };
   // After a bounce or a hook: everything asked again.
   auto out_call_done = [&]() __attribute__((noinline)) {
     if constexpr (kCapture) {
@@ -1357,7 +1368,6 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
     if (cycles < 1) cycles = 1;
     if constexpr (kCapture) {
       costs.note(pc, in, (uint32_t)cycles);
-      if (__builtin_expect((g_interp_bridge_steps & 16383) == 16383, 0)) tier2_periodic_checkpoint();
     } else if (capture) {
       tier2_capture_instruction(pc, in.flag_m * 2u + in.flag_x, in.flag_e, cycles);
       if ((g_interp_bridge_steps & 16383) == 16383) tier2_periodic_checkpoint();
@@ -1378,6 +1388,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
         owed.beam_skipped++;
       } else {
         step_events();
+        if constexpr (kCapture) capture_checkpoint();
       }
       s_br.apu_pending_master += delta;
     } else {
@@ -1388,6 +1399,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
         cart_sync_coprocessors(cart, now);
       } else {
         step_events();
+        if constexpr (kCapture) capture_checkpoint();
       }
       if (!sa1_cart || rtl_apu_extended_frame_timing() || !rtl_apu_frame_timeline_active())
         s_br.apu_pending_master += delta;
@@ -1436,11 +1448,13 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
       if ((opf & kOpIndirect) && (!kLean || capture)) {
         sync_interp_to_cpu(&in, cpu);
         uint32_t to = cur_pc(in);
-        if (capture && !cpu_dispatch_has_entry(cpu, to)) {
-          if constexpr (kCapture)
+        if constexpr (kCapture) {
+          // The call targets' note answers as the dispatch would (a jump
+          // table's targets repeat as a loop's calls do).
+          if (!calls.find(cpu, to).has_body(cpu, to))
             gaps.observe(pc, to, bridge_entry_flag_code(cpu), kTier2SiteGotoGap);
-          else
-            tier2_record(pc, to, bridge_entry_flag_code(cpu), 4, 2);
+        } else if (capture && !cpu_dispatch_has_entry(cpu, to)) {
+          tier2_record(pc, to, bridge_entry_flag_code(cpu), 4, 2);
         }
       }
 

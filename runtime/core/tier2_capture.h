@@ -132,7 +132,14 @@ void tier2_cov_record(uint32_t site, uint32_t target, uint8_t flag_code, uint8_t
 // number until the records are cleared for a new identity.
 int tier2_cov_find(uint32_t site, uint32_t target, uint8_t flag_code, uint8_t site_kind);
 void tier2_cov_record_at(int record, int type);
-void tier2_cov_ram_routine_note(uint32_t addr, uint32_t site, uint8_t flag_code);
+// tier2_cov_record_at(record, kTier2Observed) for a caller that keeps the
+// number of the record's work-RAM routine entry between calls
+// (*ram_routine: -1 until the first call sets it).
+void tier2_cov_observe_at(int record, int* ram_routine);
+// Notes a call of a work-RAM routine: its entry's number, -1 for a target
+// outside work RAM or without room. Entries keep their numbers until the
+// records are cleared.
+int tier2_cov_ram_routine_note(uint32_t addr, uint32_t site, uint8_t flag_code);
 // Called by the run loop every 16,384th interpreted instruction.
 void tier2_cov_periodic_checkpoint();
 // One fallback dispatch (counted whether capture is on or not).

@@ -577,7 +577,8 @@ TEST_P(CaptureEquivalence, LeanCaptureRecordsWhatTheLiteralLoopRecords) {
   EXPECT_EQ(literal.journal, lean.journal);
 }
 
-// Guests with calls into ROM and work RAM, indirect jumps, interrupts, WAI,
+// Guests with calls into ROM and work RAM (eq_ramcalls: routines in both
+// banks, one rewritten now and then), indirect jumps, interrupts, WAI,
 // quiescent runs and wait-loop shortcuts, the APU ports, DMA, timer IRQs and
 // code in several banks.
 INSTANTIATE_TEST_SUITE_P(Guests, CaptureEquivalence,
@@ -590,6 +591,7 @@ INSTANTIATE_TEST_SUITE_P(Guests, CaptureEquivalence,
                                            Program{"eq_hibanks", 0, 20, false}, Program{"bench_poll", 0, 20, false},
                                            Program{"bench_upload", 0, 20, false}, Program{"eq_edges", 0, 20, false},
                                            Program{"eq_quiet", 1, 12, false}, Program{"eq_quiet", 3, 12, false},
+                                           Program{"eq_ramcalls", 0, 20, false},
                                            Program{"bench_busy", 0, 12, false, false, 2}),
                          program_name);
 
