@@ -113,12 +113,8 @@ void draw_strip() {
 // aligned and filled in one call.
 struct Block {
   uint8_t* at;
-  size_t size;
   void* map;  // the mapping it lies in, and its length
   size_t map_size;
-  bool holds(const void* p) const {
-    return at && static_cast<const uint8_t*>(p) >= at && static_cast<const uint8_t*>(p) < at + size;
-  }
 };
 
 bool block_alloc(Block& b, size_t n) {
@@ -133,12 +129,12 @@ bool block_alloc(Block& b, size_t n) {
   madvise(p, n, MADV_HUGEPAGE);
 #endif
   if (madvise(p, n, MADV_POPULATE_WRITE) != 0) std::memset(p, 0, n);
-  b = Block{p, n, m, len};
+  b = Block{p, m, len};
 #else
   uint8_t* p = static_cast<uint8_t*>(std::malloc(n));
   if (!p) return false;
   std::memset(p, 0, n);
-  b = Block{p, n, p, n};
+  b = Block{p, p, n};
 #endif
   return true;
 }
@@ -152,8 +148,8 @@ void block_free(Block& b) {
   b = Block{};
 }
 
-Block s_slots_block;  // the slot array (thumbnails included), or empty: calloc'd
-Block s_data_block;   // every slot's snapshot buffer, or empty: each slot has its own
+Block s_slots_block;  // the slot array (thumbnails included)
+Block s_data_block;   // every slot's snapshot buffer, or empty: no capture
 
 // The snapshot's size, measured once in a 2 MiB scratch buffer; false while
 // no snapshot can be taken.
@@ -170,17 +166,17 @@ bool measure_snapshot() {
 }
 
 // Every slot's buffer, sized from the snapshot with 12.5 % and 4 KiB of
-// headroom, in one block; without the block each slot gets its own on
-// first use.
+// headroom, in one block; without it the ring captures nothing.
 void prepare_buffers() {
   const uint64_t cap = s_blob_size + s_blob_size / 8 + 4096;
   const uint64_t stride = (cap + 63) & ~63ull;
-  if (!block_alloc(s_data_block, (size_t)(stride * (uint64_t)s_depth))) return;
+  if (!block_alloc(s_data_block, (size_t)(stride * (uint64_t)s_depth))) {
+    std::fprintf(stderr, "[snes_rewind] could not allocate the ring's %d buffers; nothing is captured\n", s_depth);
+    return;
+  }
   for (int i = 0; i < s_depth; ++i) {
-    RewindSlot& sl = s_ring[i];
-    if (sl.data) continue;
-    sl.data = s_data_block.at + stride * (uint64_t)i;
-    sl.capacity = cap;
+    s_ring[i].data = s_data_block.at + stride * (uint64_t)i;
+    s_ring[i].capacity = cap;
   }
 }
 
@@ -213,8 +209,7 @@ void snes_rewind_configure() {
   v = env("RERIRERIRU_REWIND_INTERVAL");
   if (v && *v) s_interval = clampi(std::strtol(v, nullptr, 10), 1, 60);
   const size_t slots = (size_t)s_depth * sizeof(RewindSlot);
-  s_ring = block_alloc(s_slots_block, slots) ? reinterpret_cast<RewindSlot*>(s_slots_block.at)
-                                             : static_cast<RewindSlot*>(std::calloc((size_t)s_depth, sizeof(RewindSlot)));
+  s_ring = block_alloc(s_slots_block, slots) ? reinterpret_cast<RewindSlot*>(s_slots_block.at) : nullptr;
   if (!s_ring) {
     std::fprintf(stderr, "[snes_rewind] could not allocate %d slots; disabled\n", s_depth);
     s_enabled = 0;
@@ -227,11 +222,6 @@ void snes_rewind_configure() {
 }
 
 void snes_rewind_shutdown() {
-  if (s_ring) {
-    for (int i = 0; i < s_depth; ++i)
-      if (!s_data_block.holds(s_ring[i].data)) std::free(s_ring[i].data);
-    if (!s_slots_block.holds(s_ring)) std::free(s_ring);
-  }
   block_free(s_data_block);
   block_free(s_slots_block);
   s_ring = nullptr;
@@ -264,12 +254,7 @@ void snes_rewind_note_frame() {
     prepare_buffers();
   }
   RewindSlot& sl = s_ring[s_head];
-  if (!sl.data) {
-    uint64_t cap = s_blob_size + s_blob_size / 8 + 4096;
-    sl.data = static_cast<uint8_t*>(std::malloc(cap));
-    sl.capacity = sl.data ? cap : 0;
-    if (!sl.data) return;
-  }
+  if (!sl.data) return;
   size_t n = core.snapshot_to_memory(sl.data, sl.capacity);
   if (n == 0) {
     sl.valid = 0;
