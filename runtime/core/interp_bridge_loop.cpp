@@ -252,21 +252,25 @@ struct CostCache {
     std::memcpy(&flags, &in.flag_x, 4);
     const uint64_t k = pc | (uint64_t)flags << 32;
     const uint32_t i = pc & 63;
-    Tier2CostEntry* c;
     if (__builtin_expect(key[i] == k, 1)) {
-      c = at[i];
+      Tier2CostEntry* c = at[i];
+      c->instructions++;
+      c->cycles += cycles;
     } else {
-      if (!on) return;
-      c = miss(pc, in.flag_m * 2u + in.flag_x, in.flag_e);
-      if (!c) return;  // counted as dropped
-      key[i] = k;
-      at[i] = c;
+      miss(pc, in, cycles);
     }
+  }
+  // Whole out of line, so that the step keeps nothing of it.
+  __attribute__((noinline)) void miss(uint32_t pc, const Interp816& in, uint32_t cycles) {
+    if (!on) return;
+    Tier2CostEntry* c = tier2_capture_cost_entry(0, pc, in.flag_m * 2u + in.flag_x, in.flag_e);
+    if (!c) return;  // counted as dropped
+    uint32_t flags;
+    std::memcpy(&flags, &in.flag_x, 4);
+    key[pc & 63] = pc | (uint64_t)flags << 32;
+    at[pc & 63] = c;
     c->instructions++;
     c->cycles += cycles;
-  }
-  __attribute__((noinline)) static Tier2CostEntry* miss(uint32_t pc, uint32_t mx, uint32_t e) {
-    return tier2_capture_cost_entry(0, pc, mx, e);
   }
 };
 static_assert(offsetof(Interp816, flag_m) == offsetof(Interp816, flag_x) + 1 &&
