@@ -2,7 +2,9 @@
 ; slot byte leaves $E836, $E844 and $E878, the block-map probes ($E898,
 ; $E89F, $EA96, $EAAA, $EAB3 and the run $EAF6-$EB54), the box builder
 ; $E9A9, the box overlap test $EA30-$EA95, the sprite-buffer column stores
-; $EB84-$EBA5 and the kind dispatch $EE40/$EE5D. The rows of this range not
+; $EB84-$EBA5, the kind dispatch $EE40/$EE5D, the sprite parameter set-up
+; $EE91-$EF7C with the selector choice $EF7D/$EF98 and the selector test
+; $EFDF. The rows of this range not
 ; listed here stay on the interpreter.
 .include "kit.inc"
 .include "bank0d.inc"
@@ -647,3 +649,333 @@ block $EE6A
   jsl $0FD22A
 block $EE6E
   rts
+
+; ---- Sprite parameters, selector choice and the $24 test ----------------------
+
+; The selector table by Y, the values for A by the mode byte, and the mode
+; bytes of kind $32 by $070E (stand-in bytes, each its own).
+chunk $EDDF
+at $EDDF
+.repeat 27, k
+  .byte $20 + k * 5
+.endrepeat
+at $EDFA
+.repeat 29, k
+  .byte $01 + k * 3
+.endrepeat
+at $EE17
+  .byte $06, $0C, $0D, $14, $16
+
+chunk $EE91
+harness_seeds 96
+harness_for $EE91, $EF98
+harness_x $02
+harness_dp_cell $9E, $02
+harness_dp_cell $1C + 2, $0D, 3
+harness_dp_cell $1C + 2, $35
+harness_dp_cell $1C + 2, $33
+harness_dp_cell $1C + 2, $32
+harness_dp_cell $1C + 2, $06, 2
+harness_dp_cell $1C + 2, $0C
+harness_dp_cell $1C + 2, $14
+harness_dp_cell $1C + 2, $16
+harness_dp_cell $5E + 2, $80
+harness_dp_cell $5E + 2, $00, 2
+harness_dp_cell $29 + 2, $01
+harness_dp_cell $29 + 2, $02
+harness_dp_cell $29 + 2, $22
+harness_dp_cell $A1 + 2, $80
+harness_dp_cell $A1 + 2, $10
+harness_dp_cell $09, $00
+harness_dp_cell $09, $08
+harness_dp_cell $ED, $20
+harness_dp_cell $ED, $00
+harness_cell $7E0794, $00
+harness_cell $7E0794, $01
+harness_cell $7E075F, $01
+harness_cell $7E075F, $02
+harness_cell $7E075F, $06
+harness_cell $7E075F, $0B
+harness_cell $7E075F, $07
+harness_cell $7E075F, $0C
+harness_cell $7E075F, $03
+harness_cell $7E036A, $00, 2
+harness_cell $7E036A, $01
+harness_cell $7E036A, $02
+harness_cell $7E0747, $00, 2
+harness_cell $7E0747, $01
+harness_cell $7E0201, $00
+harness_cell $7E0201, $01
+harness_cell $7E070E, $00
+harness_cell $7E070E, $02
+harness_cell $7E070E, $04
+harness_cell $7E0363, $80
+harness_cell $7E0363, $7F
+harness_cell $7E0363, $01
+harness_cell $7E0E85, $00
+harness_cell $7E0E85, $01
+harness_a $32
+harness_a $0C
+harness_a $06, 2
+harness_a $0D
+harness_a $14
+harness_a $16
+harness_a $05
+harness_for_all
+; The slot's sprite parameters; kind $0D standing still with $0792,X set
+; returns before drawing. The rest of the run is the code of $EEDC on.
+carried_inline $EF08
+carried_inline $EF7D
+carried_inline $EF98
+entry fn_0D_EE91, M1X1, jsr
+block $EE91
+  lda #$02
+  ldy $075F
+  cpy #$01
+  beq $EEA6
+block $EE9A
+  cpy #$02
+  beq $EEA6
+block $EE9E
+  cpy #$06
+  beq $EEA6
+block $EEA2
+  cpy #$0B
+  bne $EEA7
+block $EEA6
+  lsr a
+block $EEA7
+  sta $0F30
+  sta $0F31
+  sta $0F32
+  lda $0238,x
+  sta $02
+  lda $03AE
+  sta $05
+  ldy $0B46,x
+  sty $EB
+  lda #$00
+  sta $F0
+  lda $47,x
+  sta $03
+  lda $0257,x
+  sta $04
+  lda $1C,x
+  cmp #$0D
+  bne $EEDC
+block $EED2
+  ldy $5E,x
+  bmi $EEDC
+block $EED6
+  ldy $0792,x
+  beq $EEDC
+block $EEDB
+  rts
+; The mode byte by kind ($35, $33, or the kind itself) and the state copy.
+entry fn_0D_EEDC, M1X1, jsr
+block $EEDC
+  lda $29,x
+  sta $ED
+  and #$1F
+  tay
+  lda $1C,x
+  cmp #$35
+  bne $EEF1
+block $EEE9
+  ldy #$00
+  lda #$01
+  sta $03
+  lda #$15
+block $EEF1
+  cmp #$33
+  bne $EF08
+block $EEF5
+  dec $02
+  lda #$20
+  ldy $0792,x
+  beq $EF00
+block $EEFE
+  eor #$30
+block $EF00
+  sta $04
+  ldy #$00
+  sty $ED
+  lda #$08
+; The mode byte (kind $32 by $070E, $16/$17 by $036A), the secondary value,
+; and the value for the attribute fold.
+entry fn_0D_EF08, M1X1, jsr
+block $EF08
+  cmp #$32
+  bne $EF14
+block $EF0C
+  ldy #$03
+  ldx $070E
+  lda $EE17,x
+block $EF14
+  sta $EF
+  sty $EC
+  ldx $9E
+  cmp #$0C
+  bne $EF24
+block $EF1E
+  lda $A1,x
+  bmi $EF24
+block $EF22
+  inc $F0
+block $EF24
+  lda $036A
+  beq $EF32
+block $EF29
+  ldy #$16
+  cmp #$01
+  beq $EF30
+block $EF2F
+  iny
+block $EF30
+  sty $EF
+block $EF32
+  ldy $EF
+  cpy #$06
+  bne $EF55
+block $EF38
+  lda $29,x
+  cmp #$02
+  bcc $EF42
+block $EF3E
+  ldx #$04
+  stx $EC
+block $EF42
+  and #$20
+  ora $0747
+  bne $EF55
+block $EF49
+  lda $09
+  and #$08
+  bne $EF55
+block $EF4F
+  lda $03
+  eor #$03
+  sta $03
+block $EF55
+  cpy #$0D
+  bne $EF5E
+block $EF59
+  lda $0F24
+  bra $EF7D
+block $EF5E
+  lda $EDFA,y
+  cpy #$14
+  bne $EF69
+block $EF65
+  lda #$3C
+  bra $EF7F
+block $EF69
+  cpy #$16
+  beq $EF71
+block $EF6D
+  cpy #$17
+  bne $EF7D
+block $EF71
+  lda $0201
+  lsr a
+  bcc $EF7B
+block $EF77
+  lda #$06
+  bra $EF7D
+block $EF7B
+  lda #$00
+; A folded into dp $04 (the low nibble forced to 4 for Y = $15 with $075F
+; at 7 or $0C), then the selector choice of $EF98.
+entry fn_0D_EF7D, M1X1, jsr, ysel24
+block $EF7D
+  eor $04
+; Mode $14 branches past the fold: a block of its own.
+block $EF7F
+  sta $04
+  cpy #$15
+  bne $EF98
+block $EF85
+  lda $075F
+  cmp #$07
+  beq $EF90
+block $EF8C
+  cmp #$0C
+  bne $EF98
+block $EF90
+  lda $04
+  and #$F0
+  ora #$04
+  sta $04
+; The selector from $EDDF (plus 6 with $0E85 set): to the selector tests
+; while $036A is 0, else $DE/$E4 by $0363 into the frame code at $F0CD.
+entry fn_0D_EF98, M1X1, jsr, ysel24
+block $EF98
+  lda $0E85
+  beq $EFA6
+block $EF9D
+  lda $EDDF,y
+  clc
+  adc #$06
+  tax
+  bra $EFAA
+block $EFA6
+  lda $EDDF,y
+  tax
+block $EFAA
+  ldy $EC
+  lda $036A
+  beq $EFDF
+block $EFB1
+  cmp #$01
+  bne $EFC7
+block $EFB5
+  lda $0363
+  bpl $EFBC
+block $EFBA
+  ldx #$DE
+block $EFBC
+  lda $ED
+  and #$20
+  beq $EFC4
+block $EFC2
+  stx $F0
+block $EFC4
+  jmp $F0CD
+block $EFC7
+  lda $0363
+  and #$01
+  beq $EFD0
+block $EFCE
+  ldx #$E4
+block $EFD0
+  lda $ED
+  and #$20
+  beq $EFC4
+block $EFD6
+  lda $02
+  sec
+  sbc #$10
+  sta $02
+  bra $EFC2
+; Selector $24 (Y = 5: X = $30, dp $03 = 2, dp $EC = 5) to $F043; any
+; other to the $90 test.
+harness_for $EFDF, $EFDF
+harness_x $24, 3
+harness_x $90
+harness_x $30
+harness_for_all
+entry fn_0D_EFDF, M1X1, jsr, ysel8
+block $EFDF
+  cpx #$24
+  bne $EFF3
+block $EFE3
+  cpy #$05
+  bne $EFF1
+block $EFE7
+  ldx #$30
+  lda #$02
+  sta $03
+  lda #$05
+  sta $EC
+block $EFF1
+  bra $F043

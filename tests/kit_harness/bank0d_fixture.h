@@ -36,7 +36,7 @@ enum : uint16_t {
 };
 
 // The tags of the logging stand-ins; $0D:DFC3 logs the A it is passed.
-enum : uint8_t { kTagDC98 = 0xD0, kTagE0AC = 0xE0 };
+enum : uint8_t { kTagDC98 = 0xD0, kTagE0AC = 0xE0, kTagEFF3 = 0xF3, kTagF043 = 0x43, kTagF0CD = 0xCD };
 
 class Bank0dImage {
  public:
@@ -64,6 +64,9 @@ class Bank0dImage {
     logger(0x0FE0AC, kTagE0AC, true);
     put(0x0DDFC2, {0x60});
     counter(0x0DE800, kCntE800);
+    logger(0x0DEFF3, kTagEFF3);
+    logger(0x0DF043, kTagF043);
+    logger(0x0DF0CD, kTagF0CD);
     counter(0x0D9046, kCnt9046);
     counter(0x0DCCEA, kCntCCEA);
     counter(0x0FF913, kCntF913, true);

@@ -27,6 +27,12 @@ uint32_t fn_0D_EA30_M1X1(CpuState* cpu);
 uint32_t fn_0D_E989_M1X1(CpuState* cpu);
 uint32_t fn_0D_E948_M1X1(CpuState* cpu);
 uint32_t fn_0D_EE40_M1X1(CpuState* cpu);
+uint32_t fn_0D_EE91_M1X1(CpuState* cpu);
+uint32_t fn_0D_EEDC_M1X1(CpuState* cpu);
+uint32_t fn_0D_EF08_M1X1(CpuState* cpu);
+uint32_t fn_0D_EF7D_M1X1(CpuState* cpu);
+uint32_t fn_0D_EF98_M1X1(CpuState* cpu);
+uint32_t fn_0D_EFDF_M1X1(CpuState* cpu);
 uint32_t fn_0D_EE5D_M1X1(CpuState* cpu);
 
 namespace {
@@ -111,6 +117,29 @@ TEST_F(Bank0dResume, InteriorEntries) {
          dp(0x1C + 5) = 0x33;
          dp(0xBC + 5) = 0x02;
        }},
+      {"$EE91 at $EEDC", fn_0D_EE91_M1X1, 0x0DEEDC, fn_0D_EEDC_M1X1, [] {
+         g_cpu.X = 2;
+         dp(0x9E) = 2;
+         dp(0x1C + 2) = 0x09;
+       }},
+      {"$EEDC at $EF08", fn_0D_EEDC_M1X1, 0x0DEF08, fn_0D_EF08_M1X1, [] {
+         g_cpu.X = 2;
+         dp(0x9E) = 2;
+         dp(0x1C + 2) = 0x33;
+       }},
+      {"$EF08 at $EF7D", fn_0D_EF08_M1X1, 0x0DEF7D, fn_0D_EF7D_M1X1, [] {
+         dp(0x9E) = 2;
+         g_cpu.A = 0x06;
+         dp(0x29 + 2) = 0x02;
+       }},
+      {"$EF7D at $EF98", fn_0D_EF7D_M1X1, 0x0DEF98, fn_0D_EF98_M1X1, [] {
+         g_cpu.Y = 0x15;
+         ram(0x075F) = 0x07;
+         ram(0x036A) = 0x02;
+         ram(0x0363) = 0x01;
+         dp(0xED) = 0x20;
+       }},
+      {"$EF98 at $EFDF", fn_0D_EF98_M1X1, 0x0DEFDF, fn_0D_EFDF_M1X1, [] { g_cpu.Y = 4; }},
   };
   for (const Case& c : cases) {
     reset();
