@@ -273,18 +273,7 @@ block $E120
 block $E124
   cmp #$07
   bcs $E136
-block $E128
-  lda $5E,x
-  eor #$FF
-  tay
-  iny
-  sty $5E,x
-at $E130
-  lda $47,x
-  eor #$03
-  sta $47,x
-block $E136
-  rts
+.include "slot_reversal_step.inc"
 
 chunk $E247
 harness_cell $7E03D0, $0F

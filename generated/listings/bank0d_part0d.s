@@ -10,6 +10,89 @@
 .include "bank0d.inc"
 data_bank $0D
 
+; ---- Slot reaction ------------------------------------------------------------
+
+; The tables of the restart (of the $C800 window; stand-in bytes here).
+harness_rom $0DCD67, $02, $FE, $03, $FD, $11, $EF, $12, $EE
+harness_rom $0DCDA9, $5A
+.macro reaction_slot sl
+  harness_dp_cell $29 + sl, $80, 2
+  harness_dp_cell $29 + sl, $00
+  harness_dp_cell $29 + sl, $40
+  harness_dp_cell $29 + sl, $20
+  harness_dp_cell $29 + sl, $02
+  harness_dp_cell $29 + sl, $42
+  harness_dp_cell $29 + sl, $03
+  harness_dp_cell $29 + sl, $C5
+  harness_dp_cell $1C + sl, $05, 4
+  harness_dp_cell $1C + sl, $07
+  harness_dp_cell $1C + sl, $2E
+  harness_dp_cell $1C + sl, $06, 2
+  harness_dp_cell $5E + sl, $80
+  harness_dp_cell $5E + sl, $10
+  harness_cell $7E07A2 + sl, $00, 2
+  harness_cell $7E07A2 + sl, $01
+.endmacro
+harness_for $E800, $E800
+harness_seeds 160
+harness_x $03, 2
+harness_x $09
+harness_x $0E
+harness_x $05
+reaction_slot $03
+reaction_slot $09
+reaction_slot $0E
+reaction_slot $05
+harness_dp_cell $09, $40
+harness_dp_cell $09, $01
+harness_dp_cell $09, $00
+harness_cell $7E06CC, $00
+harness_cell $7E06CC, $01
+harness_cell $7E076A, $00
+harness_cell $7E076A, $01
+harness_for_all
+
+chunk $E800
+; The marker request (not for slot 9, with bit 7 of the state), then the
+; restart of a kind-5 slot or the reversal; both continuations are this
+; body's own code.
+carried_inline $CE10
+carried_inline $CE4D
+entry bank_0D_E800, M1X1, jsr
+block $E800
+  cpx #$09
+  beq $E816
+block $E804
+  lda $29,x
+  asl a
+  bcc $E816
+block $E809
+  cpx #$09
+  beq $E816
+block $E80D
+  lda #$01
+  sta $1600
+at $E812
+  jsl $0FE0AC
+block $E816
+  lda $1C,x
+  cmp #$05
+  bne $E825
+block $E81C
+  lda #$00
+  sta $00
+  ldy #$FA
+at $E822
+  jmp $CDCF
+block $E825
+  jmp $E128
+
+chunk $CDCF
+.include "slot_restart.inc"
+
+chunk $E128
+.include "slot_reversal_step.inc"
+
 ; ---- Position difference and slot byte leaves ---------------------------------
 
 chunk $E828

@@ -30,13 +30,12 @@ enum : uint16_t {
   kCntF913 = 0x1F04,
   kCntCCEA = 0x1F05,
   kCntD22A = 0x1F06,
-  kCntE800 = 0x1F07,
   kSeenEE6F = 0x1F10,  // A and X at $0D:EE6F, then its count
   kCallLog = 0x1F2F,   // count of bytes, then (tag, X) per call of a logging stand-in
 };
 
 // The tags of the logging stand-ins; $0D:DFC3 logs the A it is passed.
-enum : uint8_t { kTagDC98 = 0xD0, kTagE0AC = 0xE0, kTagEFF3 = 0xF3, kTagF043 = 0x43, kTagF0CD = 0xCD };
+enum : uint8_t { kTagDC98 = 0xD0, kTagE0AC = 0xE0, kTagEFF3 = 0xF3, kTagF043 = 0x43, kTagF0CD = 0xCD, kTagBF06 = 0xB6, kTagBEA0 = 0xBE };
 
 class Bank0dImage {
  public:
@@ -63,8 +62,9 @@ class Bank0dImage {
     logger(0x0DDFC3, -1);
     logger(0x0FE0AC, kTagE0AC, true);
     put(0x0DDFC2, {0x60});
-    counter(0x0DE800, kCntE800);
     logger(0x0DEFF3, kTagEFF3);
+    logger(0x0DBF06, kTagBF06);
+    logger(0x0DBEA0, kTagBEA0);
     logger(0x0DF043, kTagF043);
     logger(0x0DF0CD, kTagF0CD);
     counter(0x0D9046, kCnt9046);

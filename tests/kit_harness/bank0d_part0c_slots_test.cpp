@@ -196,8 +196,7 @@ uint32_t fn_0D_E7D9_M1X1(CpuState* cpu);
 
 namespace {
 
-// The state step with slot 2; the slot reaction $0D:E800 is a counting
-// stand-in.
+// The state step with slot 2.
 class Bank0dStateStep : public Bank0d {
  protected:
   void SetUp() override {
@@ -244,12 +243,15 @@ TEST_F(Bank0dStateStep, States) {
     returned(call(fn_0D_E743_M1X1), c.what);
     EXPECT_EQ(dp(0x29 + 2), c.state_after) << c.what;
     EXPECT_EQ(ram(kCntC5E1), c.e836) << c.what;
-    EXPECT_EQ(ram(kCntE800), c.e800) << c.what;
-    if (c.state == 0x02 && c.d04 != 0x07) EXPECT_EQ(ram(0x07A2 + 2), 0x10) << c.what;
+    // The slot reaction $E800 reverses a slot of these kinds: its side
+    // flips.
     if (c.kind == 0x12) {
-      EXPECT_EQ(dp(0x47 + 2), 0x01) << c.what;
-      EXPECT_EQ(dp(0x5E + 2), 0x08) << c.what;
+      EXPECT_EQ(dp(0x47 + 2), c.e800 ? 0x02 : 0x01) << c.what;
+      EXPECT_EQ(dp(0x5E + 2), c.e800 ? 0xF8 : 0x08) << c.what;
+    } else {
+      EXPECT_EQ(dp(0x47 + 2), c.e800 ? c.side ^ 3 : c.side) << c.what;
     }
+    if (c.state == 0x02 && c.d04 != 0x07) EXPECT_EQ(ram(0x07A2 + 2), 0x10) << c.what;
   }
   // The successor of state 3 is the byte at $E688.
   EXPECT_EQ(rom(0x0DE688), 0xA4);
@@ -359,7 +361,7 @@ TEST_F(Bank0dSlotStep, Paths) {
     for (int k = 0; k < 0x200; k++) ram(0x0500 + k) = c.value;
     returned(call(fn_0D_E68D_M1X1), c.what);
     EXPECT_EQ(ram(kCntAA8F), c.probes) << c.what;
-    EXPECT_EQ(ram(kCntE800), c.e800) << c.what;
+    if (c.e800) EXPECT_EQ(dp(0x47 + 2), 0x03) << c.what << ": reversed by the slot reaction";
     EXPECT_EQ(calls(), c.calls) << c.what;
     EXPECT_EQ(dp(0x29 + 2), c.state_after) << c.what;
     EXPECT_EQ(dp(0xA1 + 2), c.a1_after) << c.what;

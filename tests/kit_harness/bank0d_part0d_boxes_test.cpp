@@ -396,3 +396,81 @@ TEST_F(Bank0dBoxPlacement, SideCodeAndFill) {
 }
 
 }  // namespace
+
+uint32_t bank_0D_E800_M1X1(CpuState* cpu);
+
+namespace {
+
+using Calls = std::vector<std::pair<uint8_t, uint8_t>>;
+
+// The slot reaction: marker request, kind-5 restart through the code of
+// $CDCF and $CE10, or reversal. $BF06, $BEA0 and $0F:E0AC log their calls.
+class Bank0dSlotReaction : public Bank0d {
+ protected:
+  static void slot(uint8_t x, uint8_t kind, uint8_t state, bool below) {
+    g_cpu.X = x;
+    dp(0x9E) = x;
+    dp(0x1C + x) = kind;
+    dp(0x29 + x) = state;
+    dp(0x5E + x) = 0x04;
+    dp(0x47 + x) = 0x01;
+    ram(0x0219) = 0x00;
+    dp(0x78) = 0x01;  // object 0 at $0100
+    ram(0x021A + x) = 0x00;
+    dp(0x79 + x) = below ? 0x00 : 0x01;
+  }
+};
+
+TEST_F(Bank0dSlotReaction, Paths) {
+  struct Case {
+    const char* what;
+    uint8_t x, kind, state;
+    bool below;
+    uint8_t d09, v7a2, v76a, v6cc;
+    Calls calls;
+    uint8_t d5e, d47, d29, v1600;
+  } cases[] = {
+      {"kind 5 below object 0, dp $09 bit 6", 3, 5, 0x80, true, 0x40, 0, 0, 0, {{kTagE0AC, 3}, {kTagBEA0, 3}}, 0xFC, 1,
+       0x81, 1},
+      {"kind 5 at object 0, $07A2 zero", 3, 5, 0x80, false, 0x00, 0, 0, 1, {{kTagE0AC, 3}, {kTagBEA0, 3}}, 0xF8, 2,
+       0x81, 1},
+      {"kind 5 at object 0, $07A2 set", 3, 5, 0x80, false, 0x40, 1, 0, 0, {{kTagE0AC, 3}, {kTagBEA0, 3}}, 0xFC, 2,
+       0x81, 1},
+      {"kind 5, state 2: the side from dp $09", 3, 5, 0x02, false, 0x01, 0, 1, 0, {}, 0xEE, 2, 0x00, 0},
+      {"kind 5, bit 5", 3, 5, 0x20, false, 0x00, 0, 0, 0, {{kTagBF06, 3}, {kTagBEA0, 3}}, 0xF8, 2, 0x21, 0},
+      {"kind 7: the reversal", 3, 7, 0x00, false, 0x00, 0, 0, 0, {}, 0xFC, 2, 0x00, 0},
+      {"slot 9, bit 7: no marker", 9, 7, 0x80, false, 0x00, 0, 0, 0, {}, 0xFC, 2, 0x80, 0},
+  };
+  for (const Case& c : cases) {
+    reset();
+    slot(c.x, c.kind, c.state, c.below);
+    dp(0x09) = c.d09;
+    ram(0x07A2 + c.x) = c.v7a2;
+    ram(0x076A) = c.v76a;
+    ram(0x06CC) = c.v6cc;
+    ram(0x07B9 + c.x) = 0xFF;  // dp $00 is cleared first: index 0 either way
+    returned(call(bank_0D_E800_M1X1), c.what);
+    EXPECT_EQ(calls(), c.calls) << c.what;
+    EXPECT_EQ(dp(0x5E + c.x), c.d5e) << c.what;
+    EXPECT_EQ(dp(0x47 + c.x), c.d47) << c.what;
+    EXPECT_EQ(dp(0x29 + c.x), c.d29) << c.what;
+    EXPECT_EQ(ram(0x1600), c.v1600) << c.what;
+    if (c.kind == 5) {
+      EXPECT_EQ(dp(0xA1 + c.x), 0xFA) << c.what;
+      EXPECT_EQ(ram(0x0792 + c.x), rom(0x0DCDA9)) << c.what;
+      EXPECT_EQ(ram(0x020F + c.x), 0xC0) << c.what;
+    }
+  }
+}
+
+TEST_F(Bank0dSlotReaction, DeadlineAtTheRestart) {
+  slot(3, 5, 0x00, false);
+  dp(0x00) = 0x77;
+  std::map<uint32_t, Stop> s = stops(bank_0D_E800_M1X1);
+  ASSERT_TRUE(s.count(0x0DCDCF));
+  EXPECT_EQ(s.at(0x0DCDCF).ram[0x00], 0x00);
+  EXPECT_EQ(s.at(0x0DCDCF).cpu.Y, 0xFA);
+  EXPECT_EQ(s.at(0x0DCDCF).ram[0xA1 + 3], 0x00) << "not yet written";
+}
+
+}  // namespace

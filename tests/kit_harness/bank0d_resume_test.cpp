@@ -27,6 +27,8 @@ uint32_t fn_0D_EA30_M1X1(CpuState* cpu);
 uint32_t fn_0D_E989_M1X1(CpuState* cpu);
 uint32_t fn_0D_E948_M1X1(CpuState* cpu);
 uint32_t fn_0D_EE40_M1X1(CpuState* cpu);
+uint32_t bank_0D_E800_M1X1(CpuState* cpu);
+uint32_t bank_0D_E10A_M1X1(CpuState* cpu);
 uint32_t fn_0D_EE91_M1X1(CpuState* cpu);
 uint32_t fn_0D_EEDC_M1X1(CpuState* cpu);
 uint32_t fn_0D_EF08_M1X1(CpuState* cpu);
@@ -138,6 +140,13 @@ TEST_F(Bank0dResume, InteriorEntries) {
          ram(0x036A) = 0x02;
          ram(0x0363) = 0x01;
          dp(0xED) = 0x20;
+       }},
+      {"$E743 at $E800", fn_0D_E743_M1X1, 0x0DE800, bank_0D_E800_M1X1, [] {
+         g_cpu.X = 2;
+         dp(0x9E) = 2;
+         dp(0x04) = 0x00;
+         dp(0x1C + 2) = 0x03;
+         dp(0x29 + 2) = 0x00;
        }},
       {"$EF98 at $EFDF", fn_0D_EF98_M1X1, 0x0DEFDF, fn_0D_EFDF_M1X1, [] { g_cpu.Y = 4; }},
   };
