@@ -19,6 +19,7 @@
 
 uint32_t fn_03_8861_M1X1(CpuState* cpu);
 uint32_t bank_03_85F8_M1X1(CpuState* cpu);
+uint32_t fn_0D_E003_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -186,5 +187,27 @@ BENCHMARK(BM_Routine_20_8006_Interpreted);
 BENCHMARK(BM_Routine_03_8861_Paired);
 BENCHMARK(BM_Routine_03_85F8_Paired);
 BENCHMARK(BM_Routine_20_8006_Paired);
+
+// $0D:E003, the contact scan of slot 3 against 16 slots in use: 16 box
+// tests (the pair with itself overlapping, so one response with both
+// reversals), 15 marks cleared through the mid-loop entry's code.
+void contact_scan() {
+  start(0x0D, 0x0D, 2);
+  g_ram[0x09] = 0x01;
+  g_ram[0x5C] = 0x01;
+  g_ram[0x9E] = 0x03;
+  g_cpu.X = 16;
+  for (int s = 0; s < 16; s++) {
+    g_ram[0x10 + s] = 1;
+    g_ram[0x1C + s] = 0x02;
+    g_ram[0x29 + s] = 0x00;
+    g_ram[0x03D9 + s] = 0;
+    g_ram[0x0481 + s] = 0;
+    for (int k = 0; k < 4; k++) g_ram[0x0FA0 + 4 * s + k] = (uint8_t)(0xC0 + 4 * s + k);
+  }
+  for (int k = 0; k < 4; k++) g_ram[0x0FA0 + 12 + k] = 0x40;
+}
+void BM_Routine_0D_E003_Paired(benchmark::State& s) { run_paired<contact_scan, 0x0DE003>(s, fn_0D_E003_M1X1, 256); }
+BENCHMARK(BM_Routine_0D_E003_Paired);
 
 }  // namespace

@@ -19,11 +19,12 @@ function(kavoset_listing_window w src dispatch routines_var manifest_var)
   # The interpreter's variables are the including directory's; a test
   # directory finds its own.
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
-  string(REGEX MATCH "^bank([0-9A-F][0-9A-F])" _m "${w}")
+  # The layout names the bank in either case (bank0d_part0c).
+  string(REGEX MATCH "^bank([0-9A-Fa-f][0-9A-Fa-f])" _m "${w}")
   if(NOT _m)
     message(FATAL_ERROR "listing ${w}: the name does not start with bank and two hex digits")
   endif()
-  set(bank "${CMAKE_MATCH_1}")
+  string(TOUPPER "${CMAKE_MATCH_1}" bank)
   set(inc_dir "${PROJECT_SOURCE_DIR}/generated/listings")
   set(out_dir "${PROJECT_BINARY_DIR}/listings")
   set(gen_dir "${PROJECT_BINARY_DIR}/include/generated/listings")

@@ -24,6 +24,11 @@ inline CoverageGaps coverage_gaps_of(const char* window) {
       // $2D (a profile byte times a radius below $30, high byte) no guest
       // state reaches it (see NOTES.md).
       {"bank04", {{0x0487B2}, {}}},
+      // $0D:E800 runs the code of $0D:CE10 only for a kind-5 slot whose
+      // state has just had bit 0 set: the state is never 2 at $CE34 (the
+      // tail jump $CE48) and the kind never 6 at $CE88 (the call $CE8E);
+      // the routine at $CE10 itself reaches both (see NOTES.md).
+      {"bank0d_part0d", {{0x0DCE48, 0x0DCE8E}, {}}},
   };
   for (const Row& r : rows)
     if (std::strcmp(r.window, window) == 0) return r.gaps;

@@ -14,6 +14,7 @@
 
 #include "generated/bank03_v2.h"
 #include "generated/dispatch_v2.h"
+#include "tests/common/guest_entry_state.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/interp_bridge_internal.h"
 #include "runtime/core/rtl_apu.h"
@@ -112,23 +113,7 @@ class Prog2 : public ::testing::Test {
     ASSERT_NE(SnesInit(image_.data(), (int)image_.size()), nullptr);
     RtlReset(1);
     cpu_select_interpreted_program();
-    interp_bridge_reset_scheduling_state();
-    interp_bridge_set_master_deadline(0);
-    g_trovik_stack_top = 0;
-    g_memsel = 0;
-    std::memset(g_ram, 0, sizeof g_ram);
-    g_cpu.flag_e = 0;
-    g_cpu.flag_m = g_cpu.flag_x = 1;
-    g_cpu.flag_i = 1;
-    g_cpu.flag_d = 0;
-    g_cpu.flag_c = 0;
-    g_cpu.A = g_cpu.X = g_cpu.Y = 0;
-    g_cpu.S = 0x01F0;
-    g_cpu.D = 0;
-    g_cpu.DB = 0x03;
-    g_cpu.PB = 0x03;
-    g_cpu.host_return_valid = 0;
-    cpu_mirrors_to_p(&g_cpu);
+    guest_entry_state(0x03);
     g_snes->vPos = 100;
     g_snes->hPos = 1100;  // in h-blank: each wait for it ends at once
     g_snes->irqCondition = 0;

@@ -427,6 +427,10 @@ class Routine:
         if t <= nxt or t in lst.blocks or t in lst.handovers:
             return False
         gap = range(nxt, t)
+        # A branch past the listing's own bytes (to another routine's code)
+        # skips no filler.
+        if not all(lst.covered(k) for k in gap):
+            return False
         return all(lst.byte(k) == 0xFF and k not in lst.blocks and k not in lst.named for k in gap)
 
     def follow(self, dest, m8, x8, todo, i, branch, must_block=False):

@@ -1,0 +1,239 @@
+// The machine over a synthetic image for program 4's routines of
+// $0D:E000-$0D:EFFF: the windows' own bytes (their ROM tables), small guest
+// stand-ins for the callees in windows not built yet, call frames, and the
+// deadline stops of a run.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "generated/dispatch_v2.h"
+#include "generated/routine_kit.h"
+#include "tests/common/guest_entry_state.h"
+#include "generated/kitgen_manifest.h"
+#include "runtime/core/common_rtl.h"
+#include "runtime/core/interp_bridge_internal.h"
+#include "runtime/core/rtl_apu.h"
+#include "snes/machine/snes.h"
+
+// Work-RAM cells the stand-ins count their calls in.
+enum : uint16_t {
+  kCntC5E1 = 0x1F00,
+  kCnt9046 = 0x1F02,
+  kCntAA8F = 0x1F03,
+  kCntF913 = 0x1F04,
+  kCntCCEA = 0x1F05,
+  kCntD22A = 0x1F06,
+  kSeenEE6F = 0x1F10,  // A and X at $0D:EE6F, then its count
+  kCallLog = 0x1F2F,   // count of bytes, then (tag, X) per call of a logging stand-in
+};
+
+// The tags of the logging stand-ins; $0D:DFC3 logs the A it is passed.
+enum : uint8_t { kTagDC98 = 0xD0, kTagE0AC = 0xE0, kTagEFF3 = 0xF3, kTagF043 = 0x43, kTagF0CD = 0xCD, kTagBF06 = 0xB6, kTagBEA0 = 0xBE };
+
+class Bank0dImage {
+ public:
+  Bank0dImage() : rom_(0x200000, 0x00) {
+    const char title[] = "KAVOSET PROGRAM4 TEST";
+    std::memcpy(&rom_[0x7FC0], title, 21);
+    rom_[0x7FD5] = 0x20;  // LoROM
+    rom_[0x7FD6] = 0x02;
+    rom_[0x7FD7] = 0x0B;  // 2 MiB
+    rom_[0x7FD8] = 0x03;
+    rom_[0x7FDA] = 0x33;
+    put(0x00FFFC, {0x00, 0x80});
+    put(0x008000, {0xDB});  // STP
+    // The listings' bytes, their tables included.
+    for (uint32_t w = 0; w < kKitgenWindowCount; w++) {
+      const KitgenWindow* win = kKitgenWindows[w];
+      if (std::strncmp(win->name, "bank0d_part0", 12) != 0) continue;
+      for (uint32_t c = 0; c < win->chunk_count; c++)
+        std::memcpy(&rom_[offset(win->chunks[c].addr24)], win->chunks[c].bytes, win->chunks[c].size);
+      for (uint32_t b = 0; b < win->rom_byte_count; b++) rom_[offset(win->rom_bytes[b].addr24)] = win->rom_bytes[b].value;
+    }
+    counter(0x0DC5E1, kCntC5E1);
+    logger(0x0DDC98, kTagDC98);
+    logger(0x0DDFC3, -1);
+    logger(0x0FE0AC, kTagE0AC, true);
+    put(0x0DDFC2, {0x60});
+    logger(0x0DEFF3, kTagEFF3);
+    logger(0x0DBF06, kTagBF06);
+    logger(0x0DBEA0, kTagBEA0);
+    logger(0x0DF043, kTagF043);
+    logger(0x0DF0CD, kTagF0CD);
+    counter(0x0D9046, kCnt9046);
+    counter(0x0DCCEA, kCntCCEA);
+    counter(0x0FF913, kCntF913, true);
+    counter(0x0FD22A, kCntD22A, true);
+    put(0x0DEE6F, {0x8D, 0x10, 0x1F, 0x8E, 0x11, 0x1F, 0xEE, 0x12, 0x1F, 0x60});
+    // $0D:AA8F: the column (A) as the low byte of the column address, page
+    // $05, counted.
+    put(0x0DAA8F, {0x85, 0x06, 0xA9, 0x05, 0x85, 0x07, 0xEE, (uint8_t)kCntAA8F, (uint8_t)(kCntAA8F >> 8), 0x60});
+  }
+  static uint32_t offset(uint32_t a24) { return ((a24 >> 16) & 0x3F) << 15 | (a24 & 0x7FFF); }
+  void put(uint32_t a24, std::initializer_list<uint8_t> bytes) {
+    uint32_t at = offset(a24);
+    for (uint8_t b : bytes) rom_[at++] = b;
+  }
+  // INC cell (absolute, DB's low mirror), then RTS or RTL.
+  void counter(uint32_t a24, uint16_t cell, bool long_return = false) {
+    put(a24, {0xEE, (uint8_t)cell, (uint8_t)(cell >> 8), (uint8_t)(long_return ? 0x6B : 0x60)});
+  }
+  // Appends (tag, X) to the call log, or (A, X) for tag -1, keeping A, X
+  // and Y; then RTS or RTL.
+  void logger(uint32_t a24, int tag, bool long_return = false) {
+    std::vector<uint8_t> code = {0x5A, 0x48, 0xAC, 0x2F, 0x1F};
+    if (tag >= 0) code.insert(code.end(), {0xA9, (uint8_t)tag});
+    code.insert(code.end(), {0x99, 0x30, 0x1F, 0xC8, 0x8A, 0x99, 0x30, 0x1F, 0xC8, 0x8C, 0x2F, 0x1F, 0x68, 0x7A,
+                             (uint8_t)(long_return ? 0x6B : 0x60)});
+    uint32_t at = offset(a24);
+    for (uint8_t b : code) rom_[at++] = b;
+  }
+  std::vector<uint8_t>& finish() {
+    rom_[0x7FDC] = rom_[0x7FDD] = 0xFF;
+    rom_[0x7FDE] = rom_[0x7FDF] = 0;
+    uint32_t sum = 0;
+    for (uint8_t b : rom_) sum += b;
+    rom_[0x7FDE] = (uint8_t)sum;
+    rom_[0x7FDF] = (uint8_t)(sum >> 8);
+    rom_[0x7FDC] = (uint8_t)~sum;
+    rom_[0x7FDD] = (uint8_t)(~sum >> 8);
+    return rom_;
+  }
+
+ private:
+  std::vector<uint8_t> rom_;
+};
+
+class Bank0d : public ::testing::Test {
+ protected:
+  Bank0d() : wallclock_(rtl_apu_wallclock_fallback()) { rtl_apu_set_wallclock_fallback(false); }
+  ~Bank0d() override { rtl_apu_set_wallclock_fallback(wallclock_); }
+  void SetUp() override { boot(); }
+  void TearDown() override {
+    interp_bridge_reset_scheduling_state();
+    interp_bridge_set_master_deadline(0);
+    g_memsel = 0;
+    g_trovik_stack_top = 0;
+  }
+  void boot(const std::function<void(Bank0dImage&)>& patch = {}) {
+    Bank0dImage img;
+    if (patch) patch(img);
+    image_ = img.finish();
+    info_ = GameInfo{};
+    info_.id = "program4-test";
+    info_.save_prefix = "save";
+    RtlRegisterGame(&info_);
+    ASSERT_NE(SnesInit(image_.data(), (int)image_.size()), nullptr);
+    RtlReset(1);
+    cpu_select_interpreted_program();
+    reset();
+  }
+  // Work RAM cleared and the CPU at the routines' entry state, on the
+  // machine already booted (for the cases of one test).
+  static void reset() { guest_entry_state(0x0D); }
+  // A JSR frame above S, returning to $0D:9003.
+  static void frame() {
+    kit_push8(&g_cpu, 0x90);
+    kit_push8(&g_cpu, 0x02);
+    g_cpu.host_return_valid = 2;
+  }
+  static uint32_t call(TrovikEntryFn fn) {
+    frame();
+    return fn(&g_cpu);
+  }
+  // Returned normally: result 0, the frame gone, no name left behind.
+  static void returned(uint32_t r, const std::string& what = "") {
+    EXPECT_EQ(r, 0u) << what;
+    EXPECT_EQ(g_cpu.S, 0x01F0) << what;
+    EXPECT_EQ(g_trovik_stack_top, 0) << what;
+  }
+  static uint8_t& ram(uint32_t a) { return g_ram[a]; }
+  // A byte of the image the routines read their cartridge tables from.
+  uint8_t rom(uint32_t a24) const { return image_[Bank0dImage::offset(a24)]; }
+  static uint8_t& dp(uint32_t off) { return g_ram[(g_cpu.D + off) & 0xFFFF]; }
+  // The logging stand-ins' calls so far, as (tag or A, X).
+  static std::vector<std::pair<uint8_t, uint8_t>> calls() {
+    std::vector<std::pair<uint8_t, uint8_t>> out;
+    for (int k = 0; k + 1 < g_ram[kCallLog]; k += 2) out.emplace_back(g_ram[kCallLog + 1 + k], g_ram[kCallLog + 2 + k]);
+    return out;
+  }
+
+  // What a stopped run leaves: the resume address, the registers and RAM.
+  struct Stop {
+    uint32_t pc24;
+    CpuState cpu;
+    std::vector<uint8_t> ram;
+  };
+  // From the current state, fn called with a deadline d master cycles on,
+  // for every d until a run no longer stops; the last stop at each address.
+  std::map<uint32_t, Stop> stops(TrovikEntryFn fn) {
+    if (g_cpu.master_cycles < 16) g_cpu.master_cycles = 16;  // a deadline of 0 is none
+    const CpuState cpu0 = g_cpu;
+    const std::vector<uint8_t> ram0(g_ram, g_ram + sizeof g_ram);
+    std::map<uint32_t, Stop> out;
+    for (uint64_t d = 0; d < 4000; d += 2) {
+      std::memcpy(g_ram, ram0.data(), ram0.size());
+      g_cpu = cpu0;
+      g_trovik_stack_top = 0;
+      frame();
+      interp_bridge_reset_scheduling_state();
+      s_br.lle_sched_depth = 1;
+      s_br.bounce_owner_depth = 1;
+      interp_bridge_set_master_deadline(cpu0.master_cycles + d);
+      const uint32_t r = fn(&g_cpu);
+      const uint32_t pc = s_br.unwind_pc24;
+      interp_bridge_reset_scheduling_state();
+      interp_bridge_set_master_deadline(0);
+      if (r < 0x3FFFFF00u) break;
+      out.insert_or_assign(pc, Stop{pc, g_cpu, std::vector<uint8_t>(g_ram, g_ram + sizeof g_ram)});
+    }
+    std::memcpy(g_ram, ram0.data(), ram0.size());
+    g_cpu = cpu0;
+    g_trovik_stack_top = 0;
+    return out;
+  }
+
+  // Resume consistency: outer stopped by a deadline at inner24 (an entry
+  // its run reaches), then inner called on the state the stop left in
+  // outer's frame, ends as the uninterrupted run of outer.
+  void resumes_as_whole(TrovikEntryFn outer, uint32_t inner24, TrovikEntryFn inner, const std::string& what) {
+    if (g_cpu.master_cycles < 16) g_cpu.master_cycles = 16;
+    const CpuState cpu0 = g_cpu;
+    const std::vector<uint8_t> ram0(g_ram, g_ram + sizeof g_ram);
+    const std::map<uint32_t, Stop> s = stops(outer);
+    ASSERT_TRUE(s.count(inner24)) << what;
+    frame();
+    returned(outer(&g_cpu), what + ", whole");
+    const CpuState want = g_cpu;
+    const std::vector<uint8_t> want_ram(g_ram, g_ram + sizeof g_ram);
+    const Stop& at = s.at(inner24);
+    std::memcpy(g_ram, at.ram.data(), at.ram.size());
+    g_cpu = at.cpu;
+    g_trovik_stack_top = 0;
+    interp_bridge_reset_scheduling_state();
+    interp_bridge_set_master_deadline(0);
+    cpu_tailcall_inherit_return_context((uint16_t)(cpu0.S - 2), 2);
+    returned(inner(&g_cpu), what + ", resumed");
+    EXPECT_TRUE(std::equal(want_ram.begin(), want_ram.end(), g_ram)) << what;
+    EXPECT_EQ(g_cpu.A, want.A) << what;
+    EXPECT_EQ(g_cpu.X, want.X) << what;
+    EXPECT_EQ(g_cpu.Y, want.Y) << what;
+    EXPECT_EQ(g_cpu.D, want.D) << what;
+    EXPECT_EQ(g_cpu.DB, want.DB) << what;
+    EXPECT_EQ(cpu_mirrors_to_p(&g_cpu), cpu_mirrors_to_p(const_cast<CpuState*>(&want))) << what;
+    EXPECT_EQ(g_cpu.cycles, want.cycles) << what;
+    std::memcpy(g_ram, ram0.data(), ram0.size());
+    g_cpu = cpu0;
+  }
+
+  std::vector<uint8_t> image_;
+  GameInfo info_;
+  bool wallclock_;
+};

@@ -1,0 +1,199 @@
+// Program 4's slot contact scan $0D:E003/$0D:E078 and contact response
+// $0D:E08B on the machine; the callees in other windows are logging
+// stand-ins.
+#include "bank0d_fixture.h"
+
+uint32_t fn_0D_E003_M1X1(CpuState* cpu);
+uint32_t fn_0D_E078_M1X1(CpuState* cpu);
+uint32_t bank_0D_E08B_M1X1(CpuState* cpu);
+
+namespace {
+
+using Calls = std::vector<std::pair<uint8_t, uint8_t>>;
+constexpr uint16_t kBoxes = 0x0F9C;
+
+class Bank0dContactScan : public Bank0d {
+ protected:
+  void SetUp() override {
+    Bank0d::SetUp();
+    dp(0x09) = 0x01;
+    dp(0x5C) = 0x01;
+    for (int s = 0; s < 6; s++) {
+      dp(0x10 + s) = 1;
+      dp(0x1C + s) = 0x02;
+    }
+  }
+  // Slot s's box: equal boxes overlap, a box far away does not.
+  static void box(int s, bool near) {
+    for (int k = 0; k < 4; k++) ram(kBoxes + 4 * s + 4 + k) = near ? 0x40 : 0xC0 - (k >= 2 ? 0 : 0x10);
+  }
+  static int responses() {
+    int n = 0;
+    for (auto& c : calls()) n += c.first == kTagDC98;
+    return n;
+  }
+};
+
+TEST_F(Bank0dContactScan, EnableTestsAndSkippedSlots) {
+  struct Case {
+    const char* what;
+    uint8_t d09, d5c, kind_n, d3d9_n;
+    uint8_t a;  // 0xFF: not checked
+    bool early, scanned;
+  } cases[] = {
+      {"dp $09 even", 0x06, 0x01, 0x02, 0, 0x03, true, false},
+      {"dp $5C zero", 0x01, 0x00, 0x02, 0, 0x00, true, false},
+      {"slot n kind $15", 0x01, 0x01, 0x15, 0, 0xFF, false, false},
+      {"slot n kind $11", 0x01, 0x01, 0x11, 0, 0xFF, false, false},
+      {"slot n kind $0D", 0x01, 0x01, 0x0D, 0, 0xFF, false, false},
+      {"slot n kind $04", 0x01, 0x01, 0x04, 0, 0xFF, false, false},
+      {"slot n marked in $03D9", 0x01, 0x01, 0x02, 1, 0xFF, false, false},
+      {"slot n of kind $14", 0x01, 0x01, 0x14, 0, 0xFF, false, true},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    dp(0x09) = c.d09;
+    dp(0x5C) = c.d5c;
+    dp(0x9E) = 2;
+    g_cpu.X = 3;
+    g_cpu.Y = 0x77;
+    dp(0x1C + 3) = c.kind_n;
+    ram(0x03D9 + 3) = c.d3d9_n;
+    box(2, true);
+    box(1, true);
+    box(0, true);
+    returned(call(fn_0D_E003_M1X1), c.what);
+    if (c.a != 0xFF) EXPECT_EQ((uint8_t)g_cpu.A, c.a) << c.what;
+    EXPECT_EQ(g_cpu.X, c.early ? 3 : 2) << c.what;
+    EXPECT_EQ(g_cpu.Y, c.scanned ? 12 : 0x77) << c.what;
+    EXPECT_EQ(ram(0x0481 + 1), c.scanned ? 0x04 : 0) << c.what << ": slot 2's mark in q = 1's byte";
+  }
+  // Entry X = 0: the box offset is taken, no slot visited.
+  SetUp();
+  dp(0x9E) = 2;
+  g_cpu.X = 0;
+  returned(call(fn_0D_E003_M1X1), "X = 0");
+  EXPECT_EQ(g_cpu.X, 2);
+  EXPECT_EQ(g_cpu.Y, 12);
+  EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(Bank0dContactScan, MarksOverTwoScans) {
+  // p = 3 against q = 2 (overlapping), 1 (far), 0 (not in use); p's state
+  // makes each response call the stand-ins once.
+  dp(0x9E) = 3;
+  dp(0x29 + 3) = 0x06;
+  box(3, true);
+  box(2, true);
+  box(1, false);
+  dp(0x10 + 0) = 0;
+  ram(0x0481 + 1) = 0xFF;
+  for (int scan = 0; scan < 2; scan++) {
+    g_ram[kCallLog] = 0;
+    g_cpu.X = 3;
+    returned(call(fn_0D_E003_M1X1), "scan");
+    EXPECT_EQ(ram(0x0481 + 2), 0x08) << "slot 3's bit set in q = 2's marks, scan " << scan;
+    EXPECT_EQ(ram(0x0481 + 1), 0xF7) << "slot 3's bit cleared in q = 1's marks, scan " << scan;
+    EXPECT_EQ(responses(), scan == 0 ? 1 : 0) << "scan " << scan;
+  }
+  // Bit 7 of a state byte: a response every scan, the mark as it is.
+  dp(0x29 + 2) = 0x80;
+  for (int scan = 0; scan < 2; scan++) {
+    g_ram[kCallLog] = 0;
+    g_cpu.X = 3;
+    returned(call(fn_0D_E003_M1X1), "bit 7");
+    EXPECT_EQ(responses() >= 1, true) << "scan " << scan;
+    EXPECT_EQ(ram(0x0481 + 2), 0x08);
+  }
+}
+
+TEST_F(Bank0dContactScan, DeadlineInsideAPassKeepsItsByteAndTheMidLoopEntryResumes) {
+  dp(0x9E) = 3;
+  box(3, true);
+  box(2, false);
+  box(1, true);
+  ram(0x0481 + 2) = 0xFF;
+  g_cpu.X = 3;
+  std::map<uint32_t, Stop> s = stops(fn_0D_E003_M1X1);
+  ASSERT_TRUE(s.count(0x0DE078));
+  const Stop& at = s.at(0x0DE078);
+  EXPECT_EQ(at.cpu.S, 0x01F0 - 2 - 1) << "the pass's byte on the stack";
+  EXPECT_EQ(at.cpu.Y, 2);
+  EXPECT_EQ(at.cpu.X, 3);
+  // Whole run for comparison.
+  returned(call(fn_0D_E003_M1X1), "whole");
+  const std::vector<uint8_t> whole(g_ram, g_ram + 0x2000);
+  // Resume at $E078 from the stopped state, as the frame's own code.
+  std::memcpy(g_ram, at.ram.data(), at.ram.size());
+  g_cpu = at.cpu;
+  g_trovik_stack_top = 0;
+  interp_bridge_reset_scheduling_state();
+  cpu_tailcall_inherit_return_context(0x01F0 - 2, 2);
+  EXPECT_EQ(fn_0D_E078_M1X1(&g_cpu), 0u);
+  EXPECT_EQ(g_cpu.S, 0x01F0);
+  EXPECT_TRUE(std::equal(whole.begin(), whole.end(), g_ram)) << "the same work RAM as the whole run";
+  EXPECT_EQ(ram(0x0481 + 2), 0xF7);
+}
+
+using Bank0dContactResponse = Bank0d;
+
+TEST_F(Bank0dContactResponse, Outcomes) {
+  struct Case {
+    const char* what;
+    uint8_t s29p, s29q, kind_p, kind_q, cnt_p, cnt_q;
+    Calls calls;
+    uint8_t cnt_p_after, cnt_q_after, v1600;
+    uint8_t s29p_after;
+  } cases[] = {
+      {"p at 6 or more", 0x06, 0x00, 0x02, 0x02, 0x06, 0x00, {{kTagDC98, 1}, {0x0A, 1}}, 0x07, 0x00, 0x19, 0x06},
+      {"q bit 7: p handed on first", 0x06, 0x80, 0x02, 0x02, 0x07, 0x00,
+       {{0x06, 4}, {kTagDC98, 4}, {kTagDC98, 1}, {0x0B, 1}}, 0x08, 0x00, 0x00, 0x06},
+      {"p of kind 5: state cleared, q at 6", 0x09, 0x06, 0x05, 0x02, 0x00, 0x06,
+       {{kTagDC98, 4}, {kTagE0AC, 4}, {0x0A, 4}}, 0x00, 0x07, 0x19, 0x00},
+      {"bit 5: p's kind 5 keeps its state", 0x29, 0x06, 0x05, 0x02, 0x00, 0x06,
+       {{kTagDC98, 4}, {kTagE0AC, 4}, {0x0A, 4}}, 0x00, 0x07, 0x19, 0x29},
+      {"q at 6 of kind 5: nothing", 0x00, 0x06, 0x02, 0x05, 0x00, 0x00, {}, 0x00, 0x00, 0x00, 0x00},
+      {"both below 6: reversals", 0x01, 0x02, 0x02, 0x02, 0x00, 0x00, {}, 0x00, 0x00, 0x00, 0x01},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    // p = 4, q = 1, direct page at $0000.
+    dp(0x9E) = 4;
+    dp(0x01) = 1;
+    g_cpu.X = 4;
+    g_cpu.Y = 1;
+    dp(0x29 + 4) = c.s29p;
+    dp(0x29 + 1) = c.s29q;
+    dp(0x1C + 4) = c.kind_p;
+    dp(0x1C + 1) = c.kind_q;
+    ram(0x012E + 4) = c.cnt_p;
+    ram(0x012E + 1) = c.cnt_q;
+    dp(0x5E + 4) = 0x04;
+    dp(0x5E + 1) = 0x02;
+    returned(call(bank_0D_E08B_M1X1), c.what);
+    EXPECT_EQ(calls(), c.calls) << c.what;
+    EXPECT_EQ(ram(0x012E + 4), c.cnt_p_after) << c.what;
+    EXPECT_EQ(ram(0x012E + 1), c.cnt_q_after) << c.what;
+    EXPECT_EQ(ram(0x1600), c.v1600) << c.what;
+    EXPECT_EQ(dp(0x29 + 4), c.s29p_after) << c.what;
+    const bool reversed = std::string(c.what) == "both below 6: reversals";
+    EXPECT_EQ(dp(0x5E + 4), reversed ? 0xFC : 0x04) << c.what;
+    EXPECT_EQ(dp(0x5E + 1), reversed ? 0xFE : 0x02) << c.what;
+  }
+}
+
+TEST_F(Bank0dContactResponse, DecimalCounter) {
+  dp(0x9E) = 4;
+  dp(0x01) = 1;
+  g_cpu.X = 4;
+  g_cpu.Y = 1;
+  g_cpu.flag_d = 1;
+  dp(0x29 + 4) = 0x06;
+  ram(0x012E + 4) = 0x07;
+  returned(call(bank_0D_E08B_M1X1), "decimal");
+  EXPECT_EQ(ram(0x012E + 4), 0x08);
+  EXPECT_EQ(ram(0x1600), 0x00) << "$08 + $12 is $20 in decimal";
+  EXPECT_EQ(calls().back(), (std::pair<uint8_t, uint8_t>{0x11, 1})) << "$07 + 4 in decimal";
+}
+
+}  // namespace

@@ -1,0 +1,326 @@
+// Program 4's sprite-buffer column stores and the slot kind dispatch at
+// $0D:EE40, on the machine.
+#include "bank0d_fixture.h"
+
+uint32_t bank_0D_EB84_M1X1(CpuState* cpu);
+uint32_t fn_0D_EB8A_M1X1(CpuState* cpu);
+uint32_t bank_0D_EB93_M1X1(CpuState* cpu);
+uint32_t fn_0D_EE40_M1X1(CpuState* cpu);
+uint32_t fn_0D_EE5D_M1X1(CpuState* cpu);
+
+namespace {
+
+using Bank0dColumnStores = Bank0d;
+
+TEST_F(Bank0dColumnStores, BytesWrittenAndNothingElse) {
+  struct Case {
+    const char* what;
+    TrovikEntryFn fn;
+    uint8_t y;
+    std::vector<uint16_t> cells;
+  } cases[] = {
+      {"$EB84", bank_0D_EB84_M1X1, 0x00, {0x080D, 0x0809, 0x0805, 0x0801}},
+      {"$EB8A", fn_0D_EB8A_M1X1, 0x00, {0x0805, 0x0801}},
+      {"$EB84 Y = $FF", bank_0D_EB84_M1X1, 0xFF, {0x090C, 0x0908, 0x0904, 0x0900}},
+      {"$EB93 Y = $FF", bank_0D_EB93_M1X1, 0xFF, {0x0A14, 0x0A10, 0x0A0C, 0x0A08, 0x0A04, 0x0A00}},
+      {"$EB93 attributes", bank_0D_EB93_M1X1, 0x12, {0x0927, 0x0923, 0x091F, 0x091B, 0x0917, 0x0913}},
+  };
+  for (const Case& c : cases) {
+    reset();
+    for (int k = 0x0800; k < 0x0A20; k++) ram(k) = 0x5A;
+    g_cpu.A = 0xF0;
+    g_cpu.X = 0x3C;
+    g_cpu.Y = c.y;
+    g_cpu.flag_c = 1;
+    g_cpu.flag_z = 1;
+    const uint8_t p = cpu_mirrors_to_p(&g_cpu);
+    returned(call(c.fn), c.what);
+    for (int k = 0x0800; k < 0x0A20; k++) {
+      const bool listed = std::find(c.cells.begin(), c.cells.end(), k) != c.cells.end();
+      EXPECT_EQ(ram(k), listed ? 0xF0 : 0x5A) << c.what << " $" << std::hex << k;
+    }
+    EXPECT_EQ(g_cpu.A, 0xF0);
+    EXPECT_EQ(g_cpu.X, 0x3C);
+    EXPECT_EQ(g_cpu.Y, c.y);
+    EXPECT_EQ(cpu_mirrors_to_p(&g_cpu), p) << c.what;
+  }
+}
+
+TEST_F(Bank0dColumnStores, OneDeadlineTestAtTheEntry) {
+  for (TrovikEntryFn fn : {bank_0D_EB84_M1X1, bank_0D_EB93_M1X1}) {
+    reset();
+    std::map<uint32_t, Stop> s = stops(fn);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s.begin()->second.ram[0x0801], 0) << "before any store";
+  }
+}
+
+using Bank0dKindDispatch = Bank0d;
+
+TEST_F(Bank0dKindDispatch, Kinds) {
+  struct Case {
+    uint8_t kind, bc;
+    uint8_t f913, ccea, d22a, ee6f;
+  } cases[] = {{0x0C, 0x02, 1, 0, 0, 0}, {0x08, 0x02, 0, 1, 1, 0}, {0x08, 0x03, 0, 0, 1, 0},
+               {0x33, 0x02, 0, 1, 1, 0}, {0x33, 0x03, 0, 0, 1, 0}, {0x00, 0x02, 0, 0, 0, 1}};
+  for (const Case& c : cases) {
+    reset();
+    g_cpu.X = 5;
+    dp(0x1C + 5) = c.kind;
+    dp(0xBC + 5) = c.bc;
+    returned(call(fn_0D_EE40_M1X1), "dispatch");
+    EXPECT_EQ(ram(kCntF913), c.f913) << (int)c.kind << " " << (int)c.bc;
+    EXPECT_EQ(ram(kCntCCEA), c.ccea) << (int)c.kind << " " << (int)c.bc;
+    EXPECT_EQ(ram(kCntD22A), c.d22a) << (int)c.kind << " " << (int)c.bc;
+    EXPECT_EQ(ram(kSeenEE6F + 2), c.ee6f) << (int)c.kind;
+    if (c.ee6f) {
+      EXPECT_EQ(ram(kSeenEE6F), c.kind) << "A at $EE6F";
+      EXPECT_EQ(ram(kSeenEE6F + 1), 5) << "X at $EE6F";
+    }
+  }
+}
+
+TEST_F(Bank0dKindDispatch, DeadlineAtTheSecondTestYieldsThere) {
+  g_cpu.X = 5;
+  dp(0x1C + 5) = 0x33;
+  dp(0xBC + 5) = 0x02;
+  std::map<uint32_t, Stop> s = stops(fn_0D_EE40_M1X1);
+  ASSERT_TRUE(s.count(0x0DEE5D));
+  EXPECT_EQ(s.at(0x0DEE5D).cpu.A, 0x33) << "the kind byte stays in A";
+  EXPECT_EQ(s.at(0x0DEE5D).ram[kCntCCEA], 0);
+  // Entered at $EE5D with the kind in A.
+  g_cpu.A = 0x33;
+  returned(call(fn_0D_EE5D_M1X1), "$EE5D");
+  EXPECT_EQ(ram(kCntCCEA), 1);
+  EXPECT_EQ(ram(kCntD22A), 1);
+}
+
+}  // namespace
+
+uint32_t fn_0D_EE91_M1X1(CpuState* cpu);
+uint32_t fn_0D_EEDC_M1X1(CpuState* cpu);
+uint32_t fn_0D_EF08_M1X1(CpuState* cpu);
+uint32_t fn_0D_EF7D_M1X1(CpuState* cpu);
+uint32_t fn_0D_EF98_M1X1(CpuState* cpu);
+uint32_t fn_0D_EFDF_M1X1(CpuState* cpu);
+
+namespace {
+
+using Calls = std::vector<std::pair<uint8_t, uint8_t>>;
+
+// The selector code's ends are logging stand-ins: $EFF3 and $F043 after
+// the $24 test, $F0CD from the selector choice; each logs X.
+class Bank0dSpriteSetUp : public Bank0d {
+ protected:
+  static void slot2() {
+    g_cpu.X = 2;
+    dp(0x9E) = 2;
+  }
+};
+
+TEST_F(Bank0dSpriteSetUp, SizesAndTheEarlyReturn) {
+  struct Case {
+    uint8_t v75f, kind, d5e, v792;
+    uint8_t size;
+    bool drawn;
+  } cases[] = {{0x0B, 0x02, 0x00, 0, 1, true}, {0x03, 0x02, 0x00, 0, 2, true}, {0x00, 0x02, 0x00, 0, 2, true},
+               {0x01, 0x02, 0x00, 0, 1, true}, {0x06, 0x02, 0x00, 0, 1, true}, {0x02, 0x0D, 0x80, 1, 1, true},
+               {0x02, 0x0D, 0x00, 0, 1, true}, {0x02, 0x0D, 0x00, 1, 1, false}};
+  for (const Case& c : cases) {
+    reset();
+    slot2();
+    ram(0x075F) = c.v75f;
+    dp(0x1C + 2) = c.kind;
+    dp(0x5E + 2) = c.d5e;
+    ram(0x0792 + 2) = c.v792;
+    ram(0x0238 + 2) = 0x61;
+    ram(0x03AE) = 0x62;
+    ram(0x0B46 + 2) = 0x63;
+    dp(0x47 + 2) = 0x02;
+    ram(0x0257 + 2) = 0x65;
+    dp(0xF0) = 0x77;
+    returned(call(fn_0D_EE91_M1X1), "set-up");
+    for (int k = 0; k < 3; k++) EXPECT_EQ(ram(0x0F30 + k), c.size) << (int)c.v75f;
+    EXPECT_EQ(calls().empty(), !c.drawn) << (int)c.kind << " " << (int)c.d5e << " " << (int)c.v792;
+    if (!c.drawn) {
+      EXPECT_EQ(dp(0x02), 0x61);
+      EXPECT_EQ(dp(0x03), 0x02);
+      EXPECT_EQ(dp(0x04), 0x65);
+      EXPECT_EQ(dp(0x05), 0x62);
+      EXPECT_EQ(dp(0xEB), 0x63);
+      EXPECT_EQ(dp(0xF0), 0x00);
+      EXPECT_EQ((uint8_t)g_cpu.A, 0x0D);
+    }
+  }
+}
+
+TEST_F(Bank0dSpriteSetUp, ModeBytes) {
+  struct Case {
+    const char* what;
+    uint8_t kind, state, v36a, v0201, v70e;
+    uint8_t mode, secondary;
+  } cases[] = {
+      {"kind $35", 0x35, 0x07, 0, 0, 0, 0x15, 0x00},
+      {"kind $33", 0x33, 0x07, 0, 0, 0, 0x08, 0x00},
+      {"kind $32", 0x32, 0x07, 0, 0, 2, 0x0D, 0x03},
+      {"kind $09: the kind itself", 0x09, 0x27, 0, 0, 0, 0x09, 0x07},
+      {"$036A = 1", 0x09, 0x07, 1, 1, 0, 0x16, 0x07},
+      {"$036A = 2", 0x09, 0x07, 2, 0, 0, 0x17, 0x07},
+      {"$036A = $FF", 0x09, 0x07, 0xFF, 1, 0, 0x17, 0x07},
+  };
+  for (const Case& c : cases) {
+    reset();
+    slot2();
+    dp(0x1C + 2) = c.kind;
+    dp(0x29 + 2) = c.state;
+    ram(0x036A) = c.v36a;
+    ram(0x0201) = c.v0201;
+    ram(0x070E) = c.v70e;
+    dp(0x02) = 0x40;  // as $EE91 leaves them
+    dp(0x04) = 0x81;
+    returned(call(fn_0D_EEDC_M1X1), c.what);
+    EXPECT_EQ(dp(0xEF), c.mode) << c.what;
+    EXPECT_EQ(dp(0xEC), c.secondary) << c.what;
+    // The value folded into dp $04 at $EF7D.
+    uint8_t a = rom(0x0DEDFA + c.mode);
+    if (c.mode == 0x16 || c.mode == 0x17) a = (c.v0201 & 1) ? 0x06 : 0x00;
+    if (c.mode == 0x0D) a = ram(0x0F24);
+    const uint8_t d04 = c.kind == 0x33 ? 0x20 : 0x81;
+    if (c.kind == 0x35) EXPECT_EQ(dp(0x03), 0x01) << c.what;
+    if (c.kind == 0x33) {
+      EXPECT_EQ(dp(0x02), 0x3F) << c.what;
+      EXPECT_EQ(dp(0xED), 0x00) << c.what;
+    } else {
+      EXPECT_EQ(dp(0xED), c.state) << c.what;
+    }
+    EXPECT_EQ(dp(0x04), (uint8_t)(d04 ^ a)) << c.what;
+  }
+}
+
+TEST_F(Bank0dSpriteSetUp, ModeSixAndTheFixedValues) {
+  struct Case {
+    const char* what;
+    uint8_t a, state, v747, d09;
+    uint8_t ec, d03;
+  } cases[] = {
+      {"state 1", 0x06, 0x01, 0x00, 0x00, 0x09, 0x01},
+      {"state 2: X = 4, dp $EC = 4", 0x06, 0x02, 0x00, 0x00, 0x04, 0x01},
+      {"bit 5 of the state", 0x06, 0x22, 0x00, 0x00, 0x04, 0x02},
+      {"$0747 set", 0x06, 0x01, 0x01, 0x00, 0x09, 0x02},
+      {"dp $09 bit 3", 0x06, 0x01, 0x00, 0x08, 0x09, 0x02},
+  };
+  for (const Case& c : cases) {
+    reset();
+    dp(0x9E) = 2;
+    dp(0x29 + 2) = c.state;
+    ram(0x0747) = c.v747;
+    dp(0x09) = c.d09;
+    dp(0x03) = 0x02;
+    g_cpu.A = c.a;
+    g_cpu.Y = 0x09;
+    returned(call(fn_0D_EF08_M1X1), c.what);
+    EXPECT_EQ(dp(0xEC), c.ec) << c.what;
+    EXPECT_EQ(dp(0x03), c.d03) << c.what << ": low bits inverted only with all three clear";
+  }
+  // Mode $14: $3C itself; mode $0D: $0F24 folded in; A = $32 ignores Y.
+  reset();
+  dp(0x04) = 0x55;
+  g_cpu.A = 0x14;
+  returned(call(fn_0D_EF08_M1X1), "$14");
+  EXPECT_EQ(dp(0x04), 0x3C);
+  reset();
+  dp(0x04) = 0x55;
+  ram(0x0F24) = 0x0F;
+  g_cpu.A = 0x0D;
+  returned(call(fn_0D_EF08_M1X1), "$0D");
+  EXPECT_EQ(dp(0x04), 0x5A);
+  reset();
+  ram(0x070E) = 1;
+  g_cpu.A = 0x32;
+  g_cpu.Y = 0x44;
+  returned(call(fn_0D_EF08_M1X1), "$32");
+  EXPECT_EQ(dp(0xEC), 0x03);
+  EXPECT_EQ(dp(0xEF), rom(0x0DEE18));
+  // Mode $0C counts dp $F0 up while dp $A1,X is below $80.
+  for (uint8_t a1 : {0x10, 0x80}) {
+    reset();
+    dp(0x9E) = 2;
+    dp(0xA1 + 2) = a1;
+    g_cpu.A = 0x0C;
+    returned(call(fn_0D_EF08_M1X1), "$0C");
+    EXPECT_EQ(dp(0xF0), a1 < 0x80 ? 1 : 0);
+  }
+  // A deadline at $EF08 inside $EEDC's body yields there.
+  reset();
+  slot2();
+  dp(0x1C + 2) = 0x09;
+  EXPECT_TRUE(stops(fn_0D_EEDC_M1X1).count(0x0DEF08));
+}
+
+TEST_F(Bank0dSpriteSetUp, SelectorChoice) {
+  struct Case {
+    const char* what;
+    uint8_t table, e85, v36a, v363, ed, d02;
+    Calls calls;
+    uint8_t f0, d02_after;
+  } cases[] = {
+      {"$90 to the selector tests", 0x90, 0, 0, 0x00, 0x00, 0x05, {{kTagEFF3, 0x90}}, 0x77, 0x05},
+      {"$90 + 6", 0x90, 1, 0, 0x00, 0x00, 0x05, {{kTagEFF3, 0x96}}, 0x77, 0x05},
+      {"$FC + 6 wraps", 0xFC, 1, 0, 0x00, 0x00, 0x05, {{kTagEFF3, 0x02}}, 0x77, 0x05},
+      {"$036A = 1, bit 7", 0x50, 0, 1, 0x80, 0x20, 0x05, {{kTagF0CD, 0xDE}}, 0xDE, 0x05},
+      {"$036A = 1, no bit 7", 0x50, 0, 1, 0x7F, 0x20, 0x05, {{kTagF0CD, 0x50}}, 0x50, 0x05},
+      {"$036A = 2, bit 0", 0x50, 0, 2, 0x01, 0x20, 0x05, {{kTagF0CD, 0xE4}}, 0xE4, 0xF5},
+      {"$036A = 2, dp $ED bit 5 clear", 0x50, 0, 2, 0x01, 0x00, 0x05, {{kTagF0CD, 0xE4}}, 0x77, 0x05},
+  };
+  for (const Case& c : cases) {
+    boot([&](Bank0dImage& img) { img.put(0x0DEDDF + 3, {c.table}); });
+    ram(0x0E85) = c.e85;
+    ram(0x036A) = c.v36a;
+    ram(0x0363) = c.v363;
+    dp(0xED) = c.ed;
+    dp(0x02) = c.d02;
+    dp(0xF0) = 0x77;
+    g_cpu.Y = 3;
+    returned(call(fn_0D_EF98_M1X1), c.what);
+    EXPECT_EQ(calls(), c.calls) << c.what;
+    EXPECT_EQ(dp(0xF0), c.f0) << c.what;
+    EXPECT_EQ(dp(0x02), c.d02_after) << c.what;
+  }
+}
+
+TEST_F(Bank0dSpriteSetUp, AttributeFold) {
+  struct Case {
+    uint8_t a, y, v75f, d04, after;
+  } cases[] = {{0x00, 0x03, 0x07, 0x3B, 0x3B}, {0x00, 0x15, 0x07, 0x3B, 0x34}, {0x00, 0x15, 0x0C, 0x3B, 0x34},
+               {0x01, 0x15, 0x0D, 0x3B, 0x3A}, {0x0F, 0x04, 0x00, 0xF0, 0xFF}};
+  for (const Case& c : cases) {
+    reset();
+    ram(0x075F) = c.v75f;
+    dp(0x04) = c.d04;
+    g_cpu.A = c.a;
+    g_cpu.Y = c.y;
+    returned(call(fn_0D_EF7D_M1X1), "fold");
+    EXPECT_EQ(dp(0x04), c.after) << (int)c.a << " " << (int)c.y << " " << (int)c.v75f;
+  }
+}
+
+TEST_F(Bank0dSpriteSetUp, SelectorTest24) {
+  struct Case {
+    uint8_t x, y;
+    Calls calls;
+    uint8_t d03, ec;
+  } cases[] = {{0x24, 0x05, {{kTagF043, 0x30}}, 0x02, 0x05},
+               {0x24, 0x04, {{kTagF043, 0x24}}, 0x00, 0x00},
+               {0x90, 0x05, {{kTagEFF3, 0x90}}, 0x00, 0x00}};
+  for (const Case& c : cases) {
+    reset();
+    g_cpu.X = c.x;
+    g_cpu.Y = c.y;
+    returned(call(fn_0D_EFDF_M1X1), "$24 test");
+    EXPECT_EQ(calls(), c.calls) << (int)c.x << " " << (int)c.y;
+    EXPECT_EQ(dp(0x03), c.d03);
+    EXPECT_EQ(dp(0xEC), c.ec);
+  }
+}
+
+}  // namespace
