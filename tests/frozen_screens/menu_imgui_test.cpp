@@ -6,6 +6,7 @@
 
 #include "launcher/ui/runtime_ui_imgui.h"
 #include "launcher/menu/trovik_runtime_ui.h"
+#include "tests/common/imgui_headless.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ class MenuImgui : public ::testing::Test {
  protected:
   void SetUp() override {
     ctx_ = ImGui::CreateContext();
+    ctx_->ErrorCallback = testdir::imgui_error_fails;
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.Fonts->Build();
