@@ -145,18 +145,21 @@ class PlayerInput : public ::testing::Test {
 
 // A fresh install leaves player 1 on a gamepad; with none attached the
 // keyboard plays: X (the A button) reaches the game, which reads pad 1 into
-// $7E:0024 every frame.
+// $7E:0024 every frame. So it does with the source set to Gamepad or to
+// nothing.
 TEST_F(PlayerInput, KeysDrivePlayerOneWithoutAPad) {
-  dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n[Graphics]\nOutputMethod = OpenGL\n"
-                           "[Controller]\nSourceP1 = 2\n");
-  dir_.write("script.txt", "until 0024 == 80 3600\nquit\n");
-  start({"--script", "script.txt", kImage}, {});
-  ASSERT_TRUE(wait_for("until 00024 ok", "x")) << "status " << status_ << "\n" << log();
-  const auto until = Clock::now() + std::chrono::seconds(20);
-  int st = -1;
-  while ((st = ended()) < 0 && Clock::now() < until) usleep(50 * 1000);
-  EXPECT_EQ(st, 0) << log();
-  EXPECT_TRUE(has(log(), "exit: script quit")) << log();
+  for (const char* controller : {"", "[Controller]\nSourceP1 = 2\n", "[Controller]\nSourceP1 = 0\n"}) {
+    SCOPED_TRACE(controller);
+    dir_.write("config.ini", std::string("[Sound]\nEnableAudio = 0\n[Graphics]\nOutputMethod = OpenGL\n") + controller);
+    dir_.write("script.txt", "until 0024 == 80 3600\nquit\n");
+    start({"--script", "script.txt", kImage}, {});
+    ASSERT_TRUE(wait_for("until 00024 ok", "x")) << "status " << status_ << "\n" << log();
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    int st = -1;
+    while ((st = ended()) < 0 && Clock::now() < until) usleep(50 * 1000);
+    EXPECT_EQ(st, 0) << log();
+    EXPECT_TRUE(has(log(), "exit: script quit")) << log();
+  }
 }
 
 // SIGTERM at the launcher before play, in the in-game launcher, the
