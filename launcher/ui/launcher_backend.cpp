@@ -285,6 +285,7 @@ void route_events(LauncherPlatform* p, LauncherModel* m, LauncherModCommitJob& j
   if (stop_requested(m)) {
     if (job.active) job.close_pending = true;
     else *close = true;
+    return;
   }
   if (!SDL_WaitEventTimeout(&e, 16)) return;
   do {
@@ -430,6 +431,9 @@ int launcher_backend_run(LauncherPlatform* p, LauncherModel* m, const LauncherTh
     }
 
     route_events(p, m, job, &close);
+    // A closed window is not drawn again (a frame can take a while with a
+    // software renderer): the loop ends at its top.
+    if (close && !job.active) continue;
 
     launcher_platform_refresh_metrics(p);
     if (p->display_scale != last_scale || g_emoji_atlas_dirty) {

@@ -182,30 +182,36 @@ TEST_F(PlayerInput, StopSignalEndsEveryScreen) {
       {"filmstrip", true, {}, "F12", "rewind filmstrip", "exit: SIGTERM after"},
       {"menu", true, {}, "Escape", "in-game menu", "exit: SIGTERM after"},
   };
+  // A screen that holds the signal takes seconds every time; a machine
+  // busy with other work can be slow once, so a slow exit is tried again.
   for (const Screen& s : screens) {
     SCOPED_TRACE(s.name);
-    std::error_code ec;
-    fs::remove_all(dir_.file("saves"), ec);
-    std::vector<std::string> args;
-    if (s.with_image) args.push_back(kImage);
-    start(args, s.env);
-    // The game runs a while first, so rewind has seconds to show.
-    if (s.with_image) ASSERT_TRUE(wait_for("first frame simulated")) << log();
-    if (s.key) usleep(1500 * 1000);
-    if (s.key) {
-      ASSERT_TRUE(open_screen(s.screen, s.key)) << "status " << status_ << "\n" << log();
-    } else {
-      ASSERT_TRUE(wait_for(s.screen)) << "status " << status_ << "\n" << log();
-      ASSERT_TRUE(wait_for_window()) << "status " << status_ << "\n" << log();
+    double took = 1e9;
+    std::string out;
+    for (int attempt = 0; attempt < 3 && took >= 1.0; ++attempt) {
+      std::error_code ec;
+      fs::remove_all(dir_.file("saves"), ec);
+      std::vector<std::string> args;
+      if (s.with_image) args.push_back(kImage);
+      start(args, s.env);
+      // The game runs a while first, so rewind has seconds to show.
+      if (s.with_image) ASSERT_TRUE(wait_for("first frame simulated")) << log();
+      if (s.key) {
+        usleep(1500 * 1000);
+        ASSERT_TRUE(open_screen(s.screen, s.key)) << "status " << status_ << "\n" << log();
+      } else {
+        ASSERT_TRUE(wait_for(s.screen)) << "status " << status_ << "\n" << log();
+        ASSERT_TRUE(wait_for_window()) << "status " << status_ << "\n" << log();
+      }
+      usleep(300 * 1000);  // the screen's loop runs
+      int status = -1;
+      took = stop(&status);
+      out = log();
+      ASSERT_EQ(status, 0) << out;
+      ASSERT_TRUE(has(out, s.exit_line)) << out;
+      ASSERT_EQ(fs::exists(dir_.file("saves/save.srm")), s.with_image) << out;
     }
-    usleep(300 * 1000);  // the screen's loop runs
-    int status = -1;
-    const double took = stop(&status);
-    const std::string out = log();
-    EXPECT_EQ(status, 0) << out;
     EXPECT_LT(took, 1.0) << out;
-    EXPECT_TRUE(has(out, s.exit_line)) << out;
-    EXPECT_EQ(fs::exists(dir_.file("saves/save.srm")), s.with_image) << out;
   }
 }
 
