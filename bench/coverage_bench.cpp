@@ -1,5 +1,6 @@
 // Coverage capture figures: RtlRunFrame frames per second on the same busy
-// guest with capture off and on. The guest's main loop calls a ROM
+// guest with capture off (0), on (1) and on through the run loop's literal
+// form (2), the reference the lean form's records are checked against. The guest's main loop calls a ROM
 // subroutine and a routine copied into work RAM, so with capture on every
 // instruction is costed and both calls are interpreted call gaps.
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 #include "runtime/core/beam_frame_driver.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/cpu_state.h"
+#include "runtime/core/interp_bridge.h"
 #include "runtime/core/program_module.h"
 #include "runtime/core/tier2_capture.h"
 
@@ -95,6 +97,8 @@ void BM_FramesCapture(benchmark::State& state) {
   }
   RtlReset(1);
   cpu_select_program(nullptr, 0, nullptr, 0);
+  const bool lean_before = interp_bridge_lean_capture();
+  interp_bridge_set_lean_capture(state.range(0) != 2);
   RtlRunFrame(0);
   uint64_t frames = 0;
   for (auto _ : state) {
@@ -102,7 +106,8 @@ void BM_FramesCapture(benchmark::State& state) {
     frames++;
   }
   state.counters["frames_per_s"] = benchmark::Counter((double)frames, benchmark::Counter::kIsRate);
-  state.SetLabel(on ? "capture on" : "capture off");
+  state.SetLabel(!on ? "capture off" : state.range(0) == 2 ? "capture on, literal loop" : "capture on");
+  interp_bridge_set_lean_capture(lean_before);
   // Leave capture off so the exit handlers write nothing more.
   tier2_capture_reset_for_test();
   std::error_code ec;
@@ -111,4 +116,4 @@ void BM_FramesCapture(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FramesCapture)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FramesCapture)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);

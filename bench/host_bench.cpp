@@ -1,8 +1,12 @@
 // Whole program: start-up, the main loop with pacing off and audio on the
-// dummy driver, and shut-down, on a guest that keeps the CPU busy.
+// dummy driver, and shut-down, on a guest that keeps the CPU busy. Beside
+// the rate of the whole 1,200-frame run, the steady-state rate of its
+// frames from the 400th on, past start-up and the first frames' one-time
+// work.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +18,23 @@
 #include "runtime/core/common_rtl.h"
 
 namespace {
+
+// Times of the loop's frames, taken as each frame starts.
+constexpr int kSteadyFrom = 400;
+struct SteadyClock {
+  int frames = 0;
+  std::chrono::steady_clock::time_point from, last;
+  double rate() const {
+    const double s = std::chrono::duration<double>(last - from).count();
+    return frames > kSteadyFrom && s > 0 ? (frames - kSteadyFrom) / s : 0.0;
+  }
+};
+SteadyClock s_steady;
+void note_frame_start() {
+  const auto now = std::chrono::steady_clock::now();
+  if (++s_steady.frames == kSteadyFrom) s_steady.from = now;
+  s_steady.last = now;
+}
 
 void BM_WholeProgramFrames(benchmark::State& state) {
   const char* image = KAVOSET_BENCH_GUEST;
@@ -42,14 +63,19 @@ void BM_WholeProgramFrames(benchmark::State& state) {
   host.display_name = "Kavoset bench";
   host.game_info = &info;
   host.players = 2;
+  host.before_frame = note_frame_start;
+  double steady = 0;
   for (auto _ : state) {
+    s_steady = SteadyClock{};
     char a0[] = "kavoset_bench", a1[] = "--config", a2[] = "config.ini";
     std::string img = image;
     char* argv[] = {a0, a1, a2, img.data(), nullptr};
     benchmark::DoNotOptimize(rerireriru_desktop_main(&host, 4, argv));
+    steady = s_steady.rate();
   }
   state.counters["frames_per_second"] =
       benchmark::Counter(1200.0 * (double)state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["steady_frames_per_second"] = steady;
   unsetenv("RERIRERIRU_RUN_FRAMES");
   fs::current_path(old);
   fs::remove_all(dir);

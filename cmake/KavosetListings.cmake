@@ -5,45 +5,76 @@
 # kavoset_listings(<lib> <manifest_lib> <window>...)
 #   adds the generated routines to <lib> and builds <manifest_lib> from the
 #   manifests. A window's bank is the two hex digits after "bank".
+# kavoset_listing_fixture(<target> <window> <listing.s> <dispatch>)
+#   a test's own window: its routines and manifest compiled into <target>,
+#   its entries planned by <dispatch>, rows in the dispatch file's form that
+#   only the generator reads.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-function(kavoset_listings lib manifest_lib)
-  set(src_dir "${PROJECT_SOURCE_DIR}/generated/listings")
+# One window: the listing src (including kit.inc and the fragments beside
+# it) assembled and turned into routine-kit C++ against the dispatch file;
+# the translation units go to <routines_var>, the manifest to <manifest_var>
+# in the caller's scope.
+function(kavoset_listing_window w src dispatch routines_var manifest_var)
+  # The interpreter's variables are the including directory's; a test
+  # directory finds its own.
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  string(REGEX MATCH "^bank([0-9A-F][0-9A-F])" _m "${w}")
+  if(NOT _m)
+    message(FATAL_ERROR "listing ${w}: the name does not start with bank and two hex digits")
+  endif()
+  set(bank "${CMAKE_MATCH_1}")
+  set(inc_dir "${PROJECT_SOURCE_DIR}/generated/listings")
   set(out_dir "${PROJECT_BINARY_DIR}/listings")
   set(gen_dir "${PROJECT_BINARY_DIR}/include/generated/listings")
   set(kitgen "${PROJECT_SOURCE_DIR}/tools/kitgen/kitgen.py")
+  set(tables "${PROJECT_SOURCE_DIR}/runtime/interp/interp816_tables.cpp")
   # Every listing may include the shared fragments beside kit.inc.
-  file(GLOB includes CONFIGURE_DEPENDS "${src_dir}/*.inc")
-  set(deps "${kitgen}" "${PROJECT_SOURCE_DIR}/tools/kitgen/ops.py" ${includes}
-           "${PROJECT_SOURCE_DIR}/generated/dispatch_v2.cpp" "${PROJECT_SOURCE_DIR}/runtime/interp/interp816_tables.cpp")
-  # The fragments listings include besides kit.inc.
-  file(GLOB fragments CONFIGURE_DEPENDS "${src_dir}/*.inc")
-  list(APPEND deps ${fragments})
+  file(GLOB fragments CONFIGURE_DEPENDS "${inc_dir}/*.inc")
+  # One translation unit per 3 KB of listing, so that no unit of the
+  # generated code takes long to compile however large the window grows
+  # (the count follows the listing: it is read again when it changes). The
+  # generator leaves units empty where a window has fewer bodies, and an
+  # empty unit costs next to nothing.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${src}")
+  file(SIZE "${src}" src_size)
+  math(EXPR parts "1 + ${src_size} / 3000")
+  set(cpp)
+  foreach(k RANGE 1 ${parts})
+    list(APPEND cpp "${gen_dir}/${w}_${k}.cpp")
+  endforeach()
+  set(man "${gen_dir}/${w}_manifest.cpp")
+  get_filename_component(src_dir "${src}" DIRECTORY)
+  add_custom_command(
+    OUTPUT ${cpp} "${man}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${out_dir}" "${gen_dir}"
+    COMMAND ${Python3_EXECUTABLE} "${kitgen}" cfg "${src}" "${out_dir}/${w}.cfg"
+    COMMAND ${CA65} --cpu 65816 -g -I "${src_dir}" -I "${inc_dir}" -o "${out_dir}/${w}.o" "${src}"
+    COMMAND ${LD65} -C "${out_dir}/${w}.cfg" -o "${out_dir}/${w}.bin" --dbgfile "${out_dir}/${w}.dbg"
+            "${out_dir}/${w}.o"
+    COMMAND ${Python3_EXECUTABLE} "${kitgen}" gen --window ${w} --bank ${bank} --bin "${out_dir}/${w}.bin"
+            --dbg "${out_dir}/${w}.dbg" --dispatch "${dispatch}" --cycles "${tables}" --out ${cpp} --manifest "${man}"
+    DEPENDS "${src}" "${kitgen}" "${PROJECT_SOURCE_DIR}/tools/kitgen/ops.py" ${fragments} "${dispatch}" "${tables}"
+    COMMENT "Generating the translated routines of listing ${w}"
+    VERBATIM)
+  # A long body's debug locations cost more to track than the rest of its
+  # compile; the generated code's locals are kit frames nobody inspects.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set_source_files_properties(${cpp} PROPERTIES COMPILE_OPTIONS "-fno-var-tracking-assignments")
+  endif()
+  set(${routines_var} ${cpp} PARENT_SCOPE)
+  set(${manifest_var} "${man}" PARENT_SCOPE)
+endfunction()
+
+function(kavoset_listings lib manifest_lib)
+  set(gen_dir "${PROJECT_BINARY_DIR}/include/generated/listings")
+  set(kitgen "${PROJECT_SOURCE_DIR}/tools/kitgen/kitgen.py")
   set(routines)
   set(manifests)
   foreach(w IN LISTS ARGN)
-    string(REGEX MATCH "^bank([0-9A-F][0-9A-F])" _m "${w}")
-    if(NOT _m)
-      message(FATAL_ERROR "listing ${w}: the name does not start with bank and two hex digits")
-    endif()
-    set(bank "${CMAKE_MATCH_1}")
-    set(src "${src_dir}/${w}.s")
-    set(cpp "${gen_dir}/${w}.cpp")
-    set(man "${gen_dir}/${w}_manifest.cpp")
-    add_custom_command(
-      OUTPUT "${cpp}" "${man}"
-      COMMAND ${CMAKE_COMMAND} -E make_directory "${out_dir}" "${gen_dir}"
-      COMMAND ${Python3_EXECUTABLE} "${kitgen}" cfg "${src}" "${out_dir}/${w}.cfg"
-      COMMAND ${CA65} --cpu 65816 -g -I "${src_dir}" -o "${out_dir}/${w}.o" "${src}"
-      COMMAND ${LD65} -C "${out_dir}/${w}.cfg" -o "${out_dir}/${w}.bin" --dbgfile "${out_dir}/${w}.dbg"
-              "${out_dir}/${w}.o"
-      COMMAND ${Python3_EXECUTABLE} "${kitgen}" gen --window ${w} --bank ${bank} --bin "${out_dir}/${w}.bin"
-              --dbg "${out_dir}/${w}.dbg" --dispatch "${PROJECT_SOURCE_DIR}/generated/dispatch_v2.cpp"
-              --cycles "${PROJECT_SOURCE_DIR}/runtime/interp/interp816_tables.cpp" --out "${cpp}" --manifest "${man}"
-      DEPENDS "${src}" ${deps}
-      COMMENT "Generating the translated routines of listing ${w}"
-      VERBATIM)
-    list(APPEND routines "${cpp}")
+    kavoset_listing_window(${w} "${PROJECT_SOURCE_DIR}/generated/listings/${w}.s"
+                           "${PROJECT_SOURCE_DIR}/generated/dispatch_v2.cpp" cpp man)
+    list(APPEND routines ${cpp})
     list(APPEND manifests "${man}")
   endforeach()
   set(index "${gen_dir}/kitgen_index.cpp")
@@ -54,7 +85,21 @@ function(kavoset_listings lib manifest_lib)
     DEPENDS "${kitgen}"
     COMMENT "Indexing the listing windows"
     VERBATIM)
+  set(ops "${gen_dir}/kitgen_ops.cpp")
+  add_custom_command(
+    OUTPUT "${ops}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${gen_dir}"
+    COMMAND ${Python3_EXECUTABLE} "${kitgen}" ops --cycles "${PROJECT_SOURCE_DIR}/runtime/interp/interp816_tables.cpp"
+            --out "${ops}"
+    DEPENDS "${kitgen}" "${PROJECT_SOURCE_DIR}/tools/kitgen/ops.py" "${PROJECT_SOURCE_DIR}/runtime/interp/interp816_tables.cpp"
+    COMMENT "Writing the generator's opcode tables"
+    VERBATIM)
   target_sources(${lib} PRIVATE ${routines})
-  add_library(${manifest_lib} STATIC ${manifests} "${index}")
+  add_library(${manifest_lib} STATIC ${manifests} "${index}" "${ops}")
   target_link_libraries(${manifest_lib} PUBLIC kavoset_options)
+endfunction()
+
+function(kavoset_listing_fixture target w src dispatch)
+  kavoset_listing_window(${w} "${src}" "${dispatch}" cpp man)
+  target_sources(${target} PRIVATE ${cpp} "${man}")
 endfunction()

@@ -34,7 +34,6 @@ KIT_SLOT(fn_03_85F3_M1X1)
 KIT_SLOT(bank_03_85F8_M1X1)
 KIT_SLOT(fn_03_866C_M1X1)
 KIT_SLOT(fn_03_86D9_M1X1)
-KIT_SLOT(fn_03_87D3_M1X1)
 KIT_SLOT(fn_03_883A_M1X1)
 KIT_SLOT(fn_03_8846_M1X1)
 KIT_SLOT(fn_03_8861_M1X1)
@@ -1042,7 +1041,7 @@ extern const DispatchEntry g_dispatch_table[] = {
     {0x0386D9, {_, _, _, fn_03_86D9_M1X1}, 0},
     {0x03871A, {_, _, _, _}, 0},
     {0x0387A4, {_, _, _, _}, 0},
-    {0x0387D3, {_, _, _, fn_03_87D3_M1X1}, 0},
+    {0x0387D3, {_, _, _, _}, 0},
     {0x03883A, {_, _, _, fn_03_883A_M1X1}, 0},
     {0x038846, {_, _, _, fn_03_8846_M1X1}, 0},
     {0x038861, {_, _, _, fn_03_8861_M1X1}, 0},
@@ -2182,7 +2181,7 @@ extern const DispatchPlanRow g_dispatch_plan_v2[] = {
     {0x0386D9, 0x8, kPlanVariants},
     {0x03871A, 0x0, kPlanInterpreterOnly},
     {0x0387A4, 0x0, kPlanInterpreterOnly},
-    {0x0387D3, 0x8, kPlanVariants},
+    {0x0387D3, 0x0, kPlanInterpreterOnly},
     {0x03883A, 0x8, kPlanVariants},
     {0x038846, 0x8, kPlanVariants},
     {0x038861, 0x8, kPlanVariants},

@@ -48,14 +48,35 @@ struct KitgenEntry {
   uint8_t pushed;  // bytes a routine holding the entry pushed above its return address before reaching it
   uint8_t y_below = 0;  // non-zero: Y starts below it (an index into a table of that many rows)
   uint16_t x_below = 0;  // non-zero: X starts below it (an offset into a buffer of that many bytes)
+  uint16_t seeds = 0;    // start states the harness runs it from; 0: the harness's default
 };
 // A cell the harness sets to one of a few values instead of a random byte.
 struct KitgenCell {
   uint32_t addr24;  // work RAM ($7E-$7F), battery RAM ($70), $FF00xx: direct page D + xx,
-                    // $FE0000: the high byte of D, $FD0000: A's low byte, $FC0000: X's low byte
+                    // $FE0000: the high byte of D, $FD0000: A's low byte, $FC0000: X's low byte,
+                    // $FB000p: what sound CPU port p reads
   uint32_t first;   // index into the window's value list
   uint32_t count;
   uint16_t scope_lo, scope_hi;  // only for the entries at scope_lo..scope_hi; both 0: every entry
+};
+// A work-RAM cell set when a DMA transfer to VRAM starts at a word address:
+// an interrupt's effect placed where both runs reach alike.
+struct KitgenVramEvent {
+  uint16_t vram_word;
+  uint32_t addr24;
+  uint8_t value;
+  uint16_t scope_lo, scope_hi;  // only for the entries at scope_lo..scope_hi; both 0: every entry
+};
+// A cartridge byte outside every listing, for the harness's image only.
+struct KitgenRomByte {
+  uint32_t addr24;
+  uint8_t value;
+};
+// The widths (m << 1) | x a PLP leaves the translated path in, by those it
+// is reached with; other widths after it go on on the interpreter.
+struct KitgenPlp {
+  uint32_t addr24;
+  uint8_t before, after;
 };
 struct KitgenWindow {
   const char* name;
@@ -76,7 +97,18 @@ struct KitgenWindow {
   const KitgenCell* cells;
   uint32_t cell_count;
   const uint8_t* cell_values;
+  const KitgenVramEvent* vram_events;
+  uint32_t vram_event_count;
+  const KitgenRomByte* rom_bytes;
+  uint32_t rom_byte_count;
+  const KitgenPlp* plps;
+  uint32_t plp_count;
 };
 
 extern const KitgenWindow* const kKitgenWindows[];
 extern const uint32_t kKitgenWindowCount;
+
+// The generator's base cycles and length of every opcode by (m << 1) | x,
+// as it charges and decodes them (held against the interpreter by a test).
+extern const uint8_t kKitgenOpCycles[4][256];
+extern const uint8_t kKitgenOpLength[4][256];

@@ -91,7 +91,7 @@ constexpr WidthTable kWidth;
 
 uint32_t kit_op_cycles(uint8_t opcode, bool m8, bool x8) {
   uint32_t n = (uint32_t)cyclesPerOpcode[opcode];
-  if (opcode == 0x40) n++;  // the table holds RTI's emulation-mode count
+  if (opcode == 0x40 || opcode == 0x02) n++;  // the table holds RTI's and COP's emulation-mode counts
   switch (kWidth.cls[opcode]) {
     case kWm1: return n + (m8 ? 0 : 1);
     case kWm2: return n + (m8 ? 0 : 2);

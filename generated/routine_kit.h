@@ -23,10 +23,10 @@
 //   table misses and untranslated fall-through).
 // - A hand-off's first untranslated instruction is charged once, by the
 //   interpreter: the block that hands off does not count it.
-// - Blocks charge the counts their Part gives; where it gives none, the
-//   base counts of the block's instructions through kit_ops_cycles (the
-//   interpreter's table plus width costs). A block start whose guest state
-//   the Part does not pin down uses kit_block_charge: no yield there.
+// - Blocks charge the base counts of their instructions (the interpreter's
+//   table plus width costs), which the generator checks against the counts
+//   printed for them. A block that is no resume point (a quiet block of
+//   the listing) uses kit_block_charge: no deadline test there.
 // - Interpreter run statuses (0 bail, 1 normal, n >= 2 skip n - 2) are
 //   mapped inside the runtime's interp_tier_* functions; the kit only ever
 //   sees their results.
@@ -50,10 +50,16 @@
 #include "snes/machine/cart.h"
 #include "snes/machine/snes.h"
 
-// The kit's small operations melt into the bodies (the per-block charge
-// and deadline test above all): a generated body is large, and the
-// compiler's own limits would leave many of them as calls.
+// The kit's per-instruction operations melt into the bodies (the per-block
+// charge and deadline test above all, the bus, the address forms, the ALU):
+// a generated body is large, and the compiler's own limits would leave many
+// of them as calls; so do the prologue, calls, tail calls and returns,
+// which every short routine runs once. The rare ones (indexed tables,
+// indirect jumps, hand-overs, block moves, PLP, XCE, RTI, the void alias)
+// are left to the compiler: forcing them into every body adds to a
+// window's compile time and buys nothing at run time.
 #define KIT_INLINE inline __attribute__((always_inline))
+#define KIT_COLD inline
 
 // Entry states, the dispatch slot index (m << 1) | x.
 enum KitState : uint8_t { kKitM0X0 = 0, kKitM0X1 = 1, kKitM1X0 = 2, kKitM1X1 = 3 };
@@ -251,7 +257,7 @@ KIT_INLINE uint32_t kit_variant(CpuState* cpu, const char* name, uint16_t addr, 
 [[noreturn]] void kit_alias_leak(uint32_t result, const char* alias_name);
 
 // Void alias: the variant for the live flags, else the interpreter.
-KIT_INLINE uint32_t kit_alias(CpuState* cpu, const char* alias_name, uint32_t addr24, const TrovikEntryFn (&variants)[4]) {
+KIT_COLD uint32_t kit_alias(CpuState* cpu, const char* alias_name, uint32_t addr24, const TrovikEntryFn (&variants)[4]) {
   TrovikEntryFn fn = variants[kit_state_of(cpu)];
   uint32_t r;
   if (fn) {
@@ -318,8 +324,8 @@ KIT_INLINE uint32_t kit_block(KitFrame& f, uint16_t addr, uint32_t n) {
   return 0;
 }
 
-// A block start that must not be a resume point, because the Part does not
-// pin down the guest state there: watchdog and charge, no deadline test.
+// A block start that is no resume point (the listing's quiet blocks):
+// watchdog and charge, no deadline test.
 KIT_INLINE void kit_block_charge(KitFrame& f, uint32_t n) {
   kit_watchdog();
   kit_charge(f.cpu, n);
@@ -446,7 +452,7 @@ KIT_INLINE void kit_set_p(CpuState* cpu, uint8_t p) {
 KIT_INLINE void kit_rep(CpuState* cpu, uint8_t mask) { kit_set_p(cpu, (uint8_t)(cpu_mirrors_to_p(cpu) & ~mask)); }
 KIT_INLINE void kit_sep(CpuState* cpu, uint8_t mask) { kit_set_p(cpu, (uint8_t)(cpu_mirrors_to_p(cpu) | mask)); }
 KIT_INLINE void kit_php(CpuState* cpu) { kit_push8(cpu, cpu_mirrors_to_p(cpu)); }
-KIT_INLINE void kit_plp(CpuState* cpu) { kit_set_p(cpu, kit_pull8(cpu)); }
+KIT_COLD void kit_plp(CpuState* cpu) { kit_set_p(cpu, kit_pull8(cpu)); }
 
 // 8-bit results into A keep the high byte (m = 1).
 KIT_INLINE void kit_set_a8(CpuState* cpu, uint8_t v) { cpu->A = (uint16_t)((cpu->A & 0xFF00) | v); }
@@ -610,6 +616,43 @@ KIT_INLINE void kit_xba(CpuState* cpu) {
   kit_nz8(cpu, (uint8_t)cpu->A);
 }
 
+// XCE: carry and emulation swap; into emulation mode m and x become 1, the
+// index high bytes and the stack's page go as on the console. True when
+// the exchange entered emulation mode: the path goes on on the interpreter.
+KIT_COLD bool kit_xce(CpuState* cpu) {
+  const uint8_t into = cpu->flag_c;
+  cpu->flag_c = cpu->flag_e;
+  cpu->flag_e = into;
+  if (into) {
+    cpu->flag_m = cpu->flag_x = 1;
+    cpu->S = (uint16_t)(0x0100 | (cpu->S & 0xFF));
+    cpu->X &= 0xFF;
+    cpu->Y &= 0xFF;
+  }
+  return into != 0;
+}
+
+// MVN (step +1) / MVP (step -1): one byte from src:X to dst:Y, the data bank
+// the destination's, X and Y stepped at the index width, C counted down.
+// True while bytes are left (C has not wrapped to $FFFF).
+KIT_COLD bool kit_move_byte(CpuState* cpu, uint8_t dst, uint8_t src, int step) {
+  cpu->DB = dst;
+  kit_wr8(cpu, {dst, cpu->Y}, kit_rd8(cpu, {src, cpu->X}));
+  cpu->A = (uint16_t)(cpu->A - 1);
+  cpu->X = (uint16_t)(cpu->X + step);
+  cpu->Y = (uint16_t)(cpu->Y + step);
+  if (cpu->flag_x) {
+    cpu->X &= 0xFF;
+    cpu->Y &= 0xFF;
+  }
+  return cpu->A != 0xFFFF;
+}
+// The whole move inside one block: the first byte is in the block's base
+// count, every further one costs its 7 cycles where it is moved.
+KIT_COLD void kit_move(CpuState* cpu, uint8_t dst, uint8_t src, int step) {
+  while (kit_move_byte(cpu, dst, src, step)) kit_extra(cpu, 7);
+}
+
 // Conditional branch: taken costs one cycle; returns whether it is taken.
 KIT_INLINE bool kit_branch(CpuState* cpu, bool taken) {
   if (taken) kit_extra(cpu);
@@ -655,7 +698,7 @@ KIT_INLINE uint32_t kit_jsl(CpuState* cpu, uint16_t site, uint32_t target24, Tro
 
 // JSR (table,X) at site: known entries by index >> 1, other indexes read the
 // table word at run time and run in the interpreter.
-KIT_INLINE uint32_t kit_jsr_table(CpuState* cpu, uint16_t site, uint16_t table, const KitTarget* known, uint32_t count) {
+KIT_COLD uint32_t kit_jsr_table(CpuState* cpu, uint16_t site, uint16_t table, const KitTarget* known, uint32_t count) {
   uint16_t index = cpu->X;
   uint16_t ret = (uint16_t)(site + 2);
   kit_push8(cpu, (uint8_t)(ret >> 8));
@@ -692,14 +735,14 @@ KIT_INLINE uint32_t kit_tail(KitFrame& f, uint32_t target24, uint32_t site24, Tr
 }
 
 // JML to untranslated code: PB takes the target bank first.
-KIT_INLINE uint32_t kit_jml_untranslated(KitFrame& f, uint32_t target24, uint32_t site24) {
+KIT_COLD uint32_t kit_jml_untranslated(KitFrame& f, uint32_t target24, uint32_t site24) {
   f.cpu->PB = (uint8_t)(target24 >> 16);
   return kit_tail(f, target24, site24, nullptr);
 }
 
 // JMP (table,X): known entries are tail calls when the live flags match,
 // hand-offs otherwise; other indexes pop first and read the table at run time.
-KIT_INLINE uint32_t kit_jmp_table(KitFrame& f, uint16_t site, uint16_t table, const KitTarget* known, uint32_t count) {
+KIT_COLD uint32_t kit_jmp_table(KitFrame& f, uint16_t site, uint16_t table, const KitTarget* known, uint32_t count) {
   CpuState* cpu = f.cpu;
   uint16_t index = cpu->X;
   uint32_t pb = (uint32_t)cpu->PB << 16;
@@ -717,12 +760,43 @@ KIT_INLINE uint32_t kit_jmp_table(KitFrame& f, uint16_t site, uint16_t table, co
 
 // Execution runs on into an address that was not translated (or a routine
 // gives the rest of its path to the interpreter): pop, then a balanced run.
-KIT_INLINE uint32_t kit_fall_into_untranslated(KitFrame& f, uint16_t addr) {
+KIT_COLD uint32_t kit_fall_into_untranslated(KitFrame& f, uint16_t addr) {
   CpuState* cpu = f.cpu;
   uint32_t at = (uint32_t)cpu->PB << 16 | addr;
   TrovikStackPop();
   cpu_mirrors_to_p(cpu);
   return interp_tier_dispatch_balanced(cpu, at, at, f.v, f.k, 1);
+}
+
+// A hand-over in the middle of a block (after PLP or XCE left the path's
+// widths or native mode): the block's count gives back the rest base
+// cycles of the instructions after it, which the interpreter now runs and
+// charges itself.
+KIT_COLD uint32_t kit_hand_over_in_block(KitFrame& f, uint16_t addr, uint32_t rest) {
+  CpuState* cpu = f.cpu;
+  cpu->cycles -= rest;
+  cpu->master_cycles -= (uint64_t)rest * kit_rate(cpu);
+  return kit_fall_into_untranslated(f, addr);
+}
+
+// JMP (abs) / JML [abs]: a jump to a target read at run time (the pointer
+// in bank 0), a tail transfer to the dispatch table's variant for the live
+// flags, else to the interpreter.
+KIT_COLD uint32_t kit_jmp_indirect(KitFrame& f, uint32_t target24, uint32_t site24) {
+  CpuState* cpu = f.cpu;
+  cpu->PB = (uint8_t)(target24 >> 16);
+  return kit_tail(f, target24, site24, _cpu_dispatch_lookup(cpu, target24));
+}
+KIT_COLD uint32_t kit_jmp_ind(KitFrame& f, uint16_t site, uint16_t pointer) {
+  CpuState* cpu = f.cpu;
+  const uint32_t pb = (uint32_t)cpu->PB << 16;
+  return kit_jmp_indirect(f, pb | kit_rd16(cpu, {0, pointer}), pb | site);
+}
+KIT_COLD uint32_t kit_jml_ind(KitFrame& f, uint16_t site, uint16_t pointer) {
+  CpuState* cpu = f.cpu;
+  const uint32_t site24 = (uint32_t)cpu->PB << 16 | site;
+  const uint32_t t = (uint32_t)kit_rd8(cpu, {0, (uint16_t)(pointer + 2)}) << 16 | kit_rd16(cpu, {0, pointer});
+  return kit_jmp_indirect(f, t, site24);
 }
 
 // ---- returns -------------------------------------------------------------------
@@ -752,7 +826,7 @@ KIT_INLINE uint32_t kit_rtl(KitFrame& f, uint16_t site) { return kit_return(f, s
 
 // RTI: pull P and unpack it, skip the return address (2 bytes with e set, 3
 // without) unread; resuming is the business of whoever took the interrupt.
-KIT_INLINE uint32_t kit_rti(KitFrame& f) {
+KIT_COLD uint32_t kit_rti(KitFrame& f) {
   CpuState* cpu = f.cpu;
   kit_set_p(cpu, kit_pull8(cpu));
   cpu->S = (uint16_t)(cpu->S + (cpu->flag_e ? 2 : 3));

@@ -1,9 +1,9 @@
 ; Program 2, bank $03, $8000-$87FF: the entry vectors, the start-up and its
 ; frame loop, the frame's game work, the vertical-blank handler, the timer
 ; interrupt handler, the pause request and the sprite-hiding routines. The
-; next game state $87D3 keeps its hand-written body
-; (generated/bank03_part00_v2.cpp): its steps need more bytes than lie
-; between $87D3 and the next routine at $883A.
+; next game state $87D3 runs on the interpreter: its steps need more bytes
+; than lie between $87D3 and the next routine at $883A, so no listing of it
+; can hold the addresses around it (see NOTES.md).
 .include "kit.inc"
 data_bank $03
 
@@ -23,6 +23,25 @@ chunk $8015
 ; Start-up: interrupts off, forced blank, the saved bytes, the PPU, the
 ; shadow registers and the empty upload lists, the graphics, the sound
 ; state; then the frame loop.
+;
+; In the harness the vertical blank's handshake arrives during the last
+; VRAM fill (no interrupt reaches either run), so the frame loop runs on:
+; step mode on or off, the pad index, and L and R newly pressed or not.
+harness_for $8000, $8015
+harness_on_vram $5800, $7E0154, $01
+harness_cell $700007, $00
+harness_cell $700007, $01, 3
+harness_cell $7E0EC3, $00
+harness_cell $7E0EC3, $01
+harness_cell $7E0FFA, $00
+harness_cell $7E0FFA, $10
+harness_cell $7E0FFA, $20
+harness_cell $7E0FFA, $30
+harness_cell $7E0FFB, $00
+harness_cell $7E0FFB, $10
+harness_cell $7E0FFB, $20
+harness_cell $7E0FFB, $30
+harness_for_all
 entry fn_03_8015, M1X1, jmp, sched_endless
 block $8015
   sei
@@ -162,7 +181,8 @@ blk
   sta $09
   sta $4200
   cli
-  .res $81A9 - *, $EA
+  bra $81A9
+  .res $81A9 - *, $FF
 ; The frame loop: wait for the vertical-blank handshake, read the pads,
 ; step the random state, send the sound requests; step mode may skip the
 ; frame's work.
@@ -212,6 +232,36 @@ blk
   .res $8205 - *, $EA
 
 ; The frame's game work up to its hand-over to the interpreter at $825F.
+; The harness gives the pad bytes, the mode bits and the fade level the
+; values its tests look for, and keeps the wave phase below $0200 as
+; $04:88BF keeps it (a larger one reads past the wave table into the I/O
+; range, where open bus differs between the two runs).
+harness_for $8205, $8205
+harness_seeds 64
+harness_cell $7E0EED, $00
+harness_cell $7E0EED, $01
+harness_dp_cell $5C, $00
+harness_dp_cell $5C, $01
+harness_cell $7E0ED6, $00
+harness_cell $7E0ED6, $01
+harness_cell $7E0ED6, $80, 2
+harness_cell $7E0FFA, $00
+harness_cell $7E0FFA, $40
+harness_cell $7E0FFA, $80
+harness_cell $7E0FF6, $00
+harness_cell $7E0FF6, $40
+harness_cell $7E0FF6, $90
+harness_cell $7E0FFB, $00
+harness_cell $7E0FFB, $40
+harness_cell $7E0FF7, $00
+harness_cell $7E0FF7, $40
+harness_cell $7E1201, $0F, 2
+harness_cell $7E1201, $00
+harness_cell $7E07B0, $00
+harness_cell $7E07B0, $01, 2
+harness_cell $7E0753, $00
+harness_cell $7E0753, $01
+harness_for_all
 entry fn_03_8205, M1X1, jsl
 block $8205
   jsl $05E634
@@ -287,6 +337,17 @@ harness_cell $7E0154, $01
 ; table above) end at once, so the player never reads past work RAM into
 ; open bus (a value the two runs cannot share).
 harness_dp_cell $00, $00
+; The fade level (0 forces blank), the scroll-write switch and the split's
+; background and enable.
+harness_cell $7E1201, $00
+harness_cell $7E1201, $0F
+harness_cell $7E1201, $80
+harness_cell $7E0E7F, $00, 2
+harness_cell $7E0E7F, $01
+harness_cell $7E0ED1, $00
+harness_cell $7E0ED1, $01
+harness_cell $7E0EDE, $00
+harness_cell $7E0EDE, $01
 harness_cell $7E1700, $FF
 harness_cell $7E1710, $FF
 harness_cell $7E1720, $FF
@@ -587,6 +648,37 @@ interpreted fn_03_8545, $8545
 
 chunk $8555
 ; The pause request on Start; every failed test returns through $85BE.
+; Its tests come one after the other, so the harness makes each pass seven
+; times in eight (and runs more start states) to reach every way out.
+harness_for $8555, $8555
+harness_seeds 160
+harness_cell $7E0770, $01, 7
+harness_cell $7E0770, $00
+harness_cell $7E0772, $03, 7
+harness_cell $7E0772, $00
+harness_cell $7E0E67, $00, 7
+harness_cell $7E0E67, $01
+harness_cell $7E1201, $0F, 7
+harness_cell $7E1201, $00
+harness_cell $7E0777, $00, 7
+harness_cell $7E0777, $01
+harness_dp_cell $0F, $00, 6
+harness_dp_cell $0F, $02
+harness_dp_cell $0F, $03
+harness_cell $7E0B7A, $00, 7
+harness_cell $7E0B7A, $01
+harness_cell $7E0B75, $00, 6
+harness_cell $7E0B75, $01
+harness_cell $7E0B75, $02
+harness_cell $7E0F8A, $00, 7
+harness_cell $7E0F8A, $01
+harness_cell $7E0753, $00
+harness_cell $7E0753, $01
+harness_cell $7E0FF6, $10, 3
+harness_cell $7E0FF6, $00
+harness_cell $7E0FF7, $10, 3
+harness_cell $7E0FF7, $00
+harness_for_all
 entry fn_03_8555, M1X1, jsr
 block $8555
   lda $0770
@@ -725,12 +817,7 @@ block $86D9
   beq $871A
 blk
   jmp $87D3
+interpreted fn_03_87D3, $87D3
 interpreted fn_03_871A, $871A
 interpreted fn_03_87A4, $87A4
 interpreted fn_03_825F, $825F
-
-; For the harness only: $87D3's hand-written body calls $F710, which no
-; listing holds; an RTS stands in, so that a run through $86D9 into $87D3
-; returns there instead of running the image's fill bytes.
-chunk $F710
-  .byte $60

@@ -38,6 +38,24 @@ harness_cell $7E075A, $08
 harness_cell $7E075A, $09
 harness_cell $7E075A, $63
 harness_cell $7E075A, $FF
+; The rows' tile codes pick the first entries of the first tile table (its
+; stand-in words below hold the codes the record's close tests for), and
+; the column mode takes each value its test tells apart.
+harness_cell $7E06A1, $00, 2
+harness_cell $7E06A1, $01
+harness_cell $7E06A1, $41
+harness_cell $7E06A2, $00
+harness_cell $7E06A2, $01
+harness_cell $7E06AC, $00
+harness_cell $7E06AC, $01
+harness_cell $7E06AC, $02, 2
+harness_cell $7E06AD, $00
+harness_cell $7E06AD, $01
+harness_cell $7E071F, $00
+harness_cell $7E071F, $01
+harness_dp_cell $5C, $00
+harness_dp_cell $5C, $01, 2
+harness_dp_cell $5C, $03
 
 ; ---- template writer ----
 
@@ -69,6 +87,16 @@ at $90E4
   .res 4, $FF
 
 ; Template A to the update list: the selector from A, then on at $910F.
+; The harness's A: each case the routine tells apart (1, the patch cases
+; 0, 2 and 3, the rows from 4 on).
+harness_for $90FC, $90FC
+harness_a $00
+harness_a $01, 3
+harness_a $02
+harness_a $03
+harness_a $04
+harness_a $05
+harness_for_all
 entry fn_03_90FC, M1X1, jsr
 block $90FC
   pha
@@ -86,7 +114,8 @@ blk
   bne $910F
 blk
   iny
-; Template Y, completed by the byte pushed above the return.
+; Template Y, completed by the byte pushed above the return. Y starts below
+; 10 in the harness: the ten templates are all the offset table holds.
 entry fn_03_910F, M1X1, jsr, pushed_ysel10
 block $910F
   sty $F3
@@ -281,6 +310,9 @@ block $922C
 
 ; ---- column record builder ----
 
+harness_for $922D, $92E6
+harness_seeds 64
+harness_for_all
 entry fn_03_922D, M1X1, jsr
 block $922D
   lda $0EC9
@@ -590,3 +622,10 @@ at $9438
   .byte $40, $00, $C0, $80
 at $943C
   .byte $94, $95, $95, $96
+; The first three entries of the first tile table (stand-ins): the
+; record's end codes $18A2 and $18A3 and the three words the close tests
+; for, each where a row's first word is read.
+at $9440
+  .word $18A3, $2222, $18A2, $2222
+  .word $0024, $2222, $10A4, $2222
+  .word $0A08, $2222, $1111, $2222

@@ -81,6 +81,17 @@ harness_x $07
 ; Entered with D = $4300: dp $00-$06 are channel 0's registers.
 
 chunk $9B1D
+; The chunked upload done or still running.
+harness_for $9B1D, $9B1D
+harness_cell $7E0B76, $00, 2
+harness_cell $7E0B76, $01
+harness_cell $7E0B76, $02
+; Transfer A held back or not, enabled or not.
+harness_cell $7E028C, $00
+harness_cell $7E028C, $01
+harness_cell $7E028D, $00
+harness_cell $7E028D, $01
+harness_for_all
 entry fn_03_9B1D, M1X1, jsr
 carried_inline $9B91
 block $9B1D
@@ -387,6 +398,14 @@ at $9CF8
 ; ---- Digit string addition -------------------------------------------------------
 ; The addend $0145-$014A onto the six digits ending at $07C8 + Y, gated by
 ; $0770 and $0772; the addend is cleared in every case.
+; The play modes the gate tells apart, and state 5 or another.
+harness_for $9CF9, $9CF9
+harness_cell $7E0770, $00
+harness_cell $7E0770, $01
+harness_cell $7E0770, $02, 2
+harness_cell $7E0772, $05
+harness_cell $7E0772, $00
+harness_for_all
 entry fn_03_9CF9, M1X1, jsr
 block $9CF9
   lda $0770

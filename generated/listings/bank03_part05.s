@@ -498,6 +498,14 @@ harness_cell $7E0755, $70
 harness_cell $7E0755, $FF
 harness_cell $7E078D, $00
 harness_cell $7E078D, $02
+; The two addends, so that their sum is 0, 1 or more.
+harness_for $AE4E, $AE4E
+harness_cell $7E06FF, $00
+harness_cell $7E06FF, $01
+harness_cell $7E06FF, $40
+harness_cell $7E03A1, $00
+harness_cell $7E03A1, $01
+harness_for_all
 entry fn_03_AE4E, M1X1, jsr
 block $AE4E
   lda $06FF
@@ -572,9 +580,8 @@ block $AE82
   and #$FE
   ora $00
   sta $0778
-  nop
-  nop
-  nop
+  bra $AECB
+  .res $AECB - *, $FF
 at $AECB
   jsr $AF0F
 block $AECE
@@ -662,6 +669,10 @@ jump_table $AF28, 13
   .word $AFF4, $B26E, $B280, $B2A4, $B2BA
 
 ; ---- State 7 -------------------------------------------------------------------
+; Its ways out lie behind up to six tests of the window's cells.
+harness_for $AF42, $AF42
+harness_seeds 96
+harness_for_all
 ; Below height $30 or with a bit of $0256's high nibble the chain runs at
 ; once; otherwise a pass of $B259 counts $06DE down, and its end runs the
 ; code of $B368 (carried here). Mode 2 of $0752 moves the reference down to
@@ -817,6 +828,16 @@ harness_dp_cell $28, $01
 harness_dp_cell $28, $02
 harness_dp_cell $28, $03
 harness_dp_cell $28, $80
+; A, the split byte of $AFEA, at each of the chain's actions' bits.
+harness_for $AFEA, $AFEA
+harness_a $01
+harness_a $02, 2
+harness_a $04
+harness_a $08, 2
+harness_a $84
+harness_a $C3
+harness_a $C7, 2
+harness_for_all
 entry bank_03_AFEA, M1X1, jsr
 block $AFEA
   sta $0FF4
@@ -843,6 +864,8 @@ blk
   bcc $B010
 : blk
   stz $0FF4
+CHAIN_LO = $AFEA
+CHAIN_HI = $AFF4
 .include "adjustment_chain.inc"
 
 ; ---- State 5's closing calls, as state 7 runs them -----------------------------

@@ -16,6 +16,8 @@ harness_dp_cell $0F, $04
 harness_dp_cell $0F, $05
 harness_dp_cell $0F, $06
 
+CHAIN_LO = $B010
+CHAIN_HI = $B129
 chunk $B010
 .include "adjustment_chain.inc"
 
@@ -1024,8 +1026,10 @@ harness_cell $7E06CE, $05
 harness_cell $7E06CE, $FF
 harness_cell $7E070C, $00
 harness_cell $7E070C, $04
+; The two slots: free (0, weighted so that $B680's start is reached) or in
+; one of the states the update tells apart.
 .repeat 2, k
-  harness_dp_cell $33 + k, $00
+  harness_dp_cell $33 + k, $00, 4
   harness_dp_cell $33 + k, $01
   harness_dp_cell $33 + k, $02
   harness_dp_cell $33 + k, $03
@@ -1034,6 +1038,22 @@ harness_cell $7E070C, $04
   harness_dp_cell $33 + k, $85
   harness_dp_cell $33 + k, $86
 .endrepeat
+; A start needs six tests to pass: the pad bits, a free slot, the height
+; 1, no power-up and no case 3.
+harness_for $B680, $B680
+harness_seeds 128
+harness_dp_cell $0A, $00
+harness_dp_cell $0A, $40, 3
+harness_dp_cell $0D, $00, 3
+harness_dp_cell $0D, $40
+harness_dp_cell $BB, $00
+harness_dp_cell $BB, $01, 3
+harness_dp_cell $BB, $02
+harness_cell $7E0714, $00, 3
+harness_cell $7E0714, $01
+harness_dp_cell $28, $00, 2
+harness_dp_cell $28, $03
+harness_for_all
 carried_inline $B6CB
 carried_inline $B6E3
 entry fn_03_B680, M1X1, jsr
@@ -1240,6 +1260,18 @@ block $B77D
 chunk $B780
 harness_cell $7E079E, $00
 harness_cell $7E079E, $03
+; X is one of the three slots; a free slot's position byte is $F8.
+harness_for $B780, $B780
+harness_x $00
+harness_x $01
+harness_x $02
+harness_cell $7E0251, $F8, 2
+harness_cell $7E0251, $10
+harness_cell $7E0252, $F8, 2
+harness_cell $7E0252, $10
+harness_cell $7E0253, $F8, 2
+harness_cell $7E0253, $10
+harness_for_all
 entry bank_03_B780, M1X1, jsr
 block $B780
   lda $07B8,x
@@ -1324,6 +1356,31 @@ blk
 ; $B816 and $B838, carried here as this routine's own.
 
 chunk $B7DE
+; The count runs behind five guards, then tells the timer's values apart:
+; zero, exactly 1 in the hundreds (100 left) and others.
+harness_for $B7DE, $B7DE
+harness_seeds 128
+harness_cell $7E0770, $00
+harness_cell $7E0770, $01, 3
+harness_dp_cell $0F, $00
+harness_dp_cell $0F, $08, 3
+harness_dp_cell $0F, $09
+harness_dp_cell $0F, $0B
+harness_dp_cell $BB, $00, 3
+harness_dp_cell $BB, $01
+harness_dp_cell $BB, $02
+harness_cell $7E078F, $00, 3
+harness_cell $7E078F, $01
+harness_cell $7E07E9, $00
+harness_cell $7E07E9, $01, 2
+harness_cell $7E07E9, $02
+harness_cell $7E07EA, $00, 2
+harness_cell $7E07EA, $01
+harness_cell $7E07EB, $00, 2
+harness_cell $7E07EB, $01
+harness_cell $7E0E73, $00
+harness_cell $7E0E73, $20
+harness_for_all
 entry fn_03_B7DE, M1X1, jsr
 carried_inline $B816
 carried_inline $B838
@@ -1487,9 +1544,8 @@ blk
   iny
   tax
   lda $F4A4,x
-  nop
-  nop
-  nop
+  bra $F4F6
+  .res $F4F6 - *, $FF
 at $F4F6
   jsr $EC3C
 block $F4F9

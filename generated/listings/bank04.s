@@ -181,6 +181,55 @@ chunk $8163
 ; echo of the last one sent (or the third pass without it) clears the port.
 ; Port 1 compares the low four bits, port 2 counts four matching echoes
 ; down, port 3 toggles bit 7 of four commands.
+;
+; The harness posts a command or none on each port, with the echo the sound
+; program shows matching the last one sent or not, and the mismatch and
+; echo counters before and at their limits.
+harness_for $8163, $8163
+harness_seeds 160
+harness_cell $7E1600, $00, 3
+harness_cell $7E1600, $43
+harness_cell $7E1601, $00, 3
+harness_cell $7E1601, $05
+harness_cell $7E1602, $00, 3
+harness_cell $7E1602, $10
+harness_cell $7E1602, $F1
+harness_cell $7E1603, $00, 3
+harness_cell $7E1603, $01
+harness_cell $7E1603, $05
+harness_cell $7E1603, $06
+harness_cell $7E1603, $4A
+harness_cell $7E1603, $29
+harness_cell $7E1604, $00
+harness_cell $7E1604, $11
+harness_apu_port 0, $00
+harness_apu_port 0, $11
+harness_apu_port 0, $22
+harness_cell $7E160A, $00
+harness_cell $7E160A, $02
+harness_cell $7E1605, $00
+harness_cell $7E1605, $05
+harness_apu_port 1, $05
+harness_apu_port 1, $15
+harness_apu_port 1, $07
+harness_cell $7E160B, $00
+harness_cell $7E160B, $02
+harness_cell $7E1606, $00
+harness_cell $7E1606, $10
+harness_apu_port 2, $00
+harness_apu_port 2, $10
+harness_cell $7E160C, $01
+harness_cell $7E160C, $04
+harness_cell $7E1607, $00
+harness_cell $7E1607, $01
+harness_apu_port 3, $00
+harness_apu_port 3, $01
+harness_apu_port 3, $81
+harness_cell $7E160D, $00
+harness_cell $7E160D, $02
+harness_cell $7E160F, $00
+harness_cell $7E160F, $80
+harness_for_all
 entry fn_04_8163, M1X1, jsl
 block $8163, 6
   lda $1600
@@ -309,7 +358,15 @@ block $8236, 13
 
 chunk $825E
 ; A = effect 0-3 copies its tables and programs channels 5-7 (and 4 for
-; effect 2) onto COLDATA; $FF only switches the effects off.
+; effect 2) onto COLDATA; $FF only switches the effects off. The harness
+; gives A those five values, the effects the routine has tables for.
+harness_for $825E, $825E
+harness_a $00
+harness_a $01
+harness_a $02, 2
+harness_a $03
+harness_a $FF, 2
+harness_for_all
 entry fn_04_825E, M1X1, jsl
 block $825E, 42
   stz $420C
@@ -430,7 +487,15 @@ at $835F
 
 chunk $8378
 ; Every few calls one byte of the three channel tables moves on by the
-; phase's delta.
+; phase's delta. The harness: the delay at its last call or not, and the
+; phase at each end of the eight.
+harness_for $8378, $8378
+harness_cell $7E15E0, $01, 2
+harness_cell $7E15E0, $03
+harness_cell $7E15E2, $00
+harness_cell $7E15E2, $03
+harness_cell $7E15E2, $07
+harness_for_all
 entry bank_04_8378, M1X1, jsl
 block $8378, 18
   phb
@@ -460,6 +525,10 @@ at $83A4
 
 chunk $8640
 ; One read of port 0: zero advances the state cell and stops the transition.
+harness_for $8640, $8640
+harness_apu_port 0, $00
+harness_apu_port 0, $43
+harness_for_all
 entry bank_04_8640, M1X1, jsl
 block $8640, 6
   lda $2140
@@ -491,6 +560,17 @@ block $85A5, 6
 chunk $8600
 ; Transition step: started by bit 4 of the entry's flag byte (posting $43 on
 ; port 0), then the window radius shrinks by two; below zero sets $0772.
+harness_for $8600, $8600
+harness_cell $7E1680, $00, 2
+harness_cell $7E1680, $01
+harness_cell $7E1680, $80
+harness_cell $7E0753, $00
+harness_cell $7E0753, $01
+harness_cell $7E0FF6, $00
+harness_cell $7E0FF6, $10
+harness_cell $7E0FF7, $00
+harness_cell $7E0FF7, $10
+harness_for_all
 entry bank_04_8600, M1X1, jsl
 block $8600, 6
   lda $1680
@@ -534,6 +614,20 @@ at $863F
 
 chunk $8650
 ; Scene set-up: port-3 commands, sprite 0 from ROM and the game cells.
+harness_for $8650, $8650
+harness_seeds 64
+harness_cell $7E0F06, $00, 2
+harness_cell $7E0F06, $10
+harness_cell $7E0753, $00
+harness_cell $7E0753, $01
+harness_cell $7E0FF6, $00
+harness_cell $7E0FF6, $10
+harness_cell $7E0FF6, $2C
+harness_cell $7E0FF6, $3C
+harness_cell $7E0FF7, $00
+harness_cell $7E0FF7, $10
+harness_cell $7E0FF7, $24
+harness_for_all
 entry bank_04_8650, M1X1, jsl
 block $8650, 22
   phb
@@ -1087,6 +1181,8 @@ block $8B87
   inc a
   sta $7F203C,x
 ; One row: the metatile's four tile words.
+; X starts below $200 in the harness (xsel512): an offset into the column
+; buffer, whose stores would otherwise reach past work RAM.
 entry fn_04_8BA4, M0X0, jsr, xsel512
 block $8BA4
   phx
@@ -1299,26 +1395,37 @@ block $8CEE
   lda #$06
   sta $0773
   plb
-  nop
-  nop
-  nop
-  nop
-  nop
-  nop
-  nop
-  nop
-  nop
-  nop
-  nop
-  nop
-  nop
-  nop
+  bra $8D70
+  .res $8D70 - *, $FF
 at $8D70
   rtl
 
 ; The four-tile column beside the caller's, by the word 10 bytes before the
 ; second buffer's fill position: the first kind once until $0ECE is
 ; cleared, the second kind while $0ECF allows it.
+; The harness's second buffer: its fill position at 0, the word before it
+; each kind's code or another, the two flags and the column set or not.
+harness_for $8D71, $8D71
+harness_seeds 128
+harness_cell $7E1A00, $00
+harness_cell $7E19F8, $24
+harness_cell $7E19F8, $A4
+harness_cell $7E19F8, $08
+harness_cell $7E19F8, $00
+harness_cell $7E19F9, $00
+harness_cell $7E19F9, $10
+harness_cell $7E19F9, $0A
+harness_cell $7E0ECE, $00, 2
+harness_cell $7E0ECE, $01
+harness_cell $7E0ECF, $00
+harness_cell $7E0ECF, $01, 2
+harness_dp_cell $43, $00
+harness_dp_cell $43, $01
+harness_dp_cell $44, $00
+harness_cell $7E0ECC, $00
+harness_cell $7E0ECC, $01
+harness_cell $7E0ECD, $00
+harness_for_all
 entry fn_04_8D71, M0X0, jsl
 .a16
 .i16
@@ -1480,6 +1587,8 @@ loop:
 
 ; The frame, the block at $9DAD, the $0E21st block of $9DEB and the mode's
 ; extra blocks into the second buffer; the caller pushed DB, X and Y.
+; Never entered in decimal mode (binary): the chain's loops end on sums
+; that BCD adds do not reach.
 entry fn_04_93B4, M1X1, jsl, pushed3_binary
 block $93B4
   lda #$06
@@ -1556,6 +1665,8 @@ block $945E
   copy_words $AD9B
 ; The fill offset, the scene palettes, the colour set-up with $0756 at 1,
 ; then the display cells and BG2's vertical scroll.
+; Never entered in decimal mode (binary): the chain's loops end on sums
+; that BCD adds do not reach.
 entry fn_04_9483, M0X0, jsl, pushed3_binary
 block $9483
   sty $1A00
@@ -1654,6 +1765,19 @@ chunk $95E2
 .a8
 .i8
 ; The scene number: a saved one first; scene 12 alternates with 25 (or 1).
+harness_for $95E2, $95E2
+harness_seeds 64
+harness_cell $7E0E65, $00, 2
+harness_cell $7E0E65, $0C
+harness_dp_cell $DB, $00
+harness_dp_cell $DB, $0C, 2
+harness_dp_cell $DB, $19
+harness_cell $7E075F, $00
+harness_cell $7E075F, $03
+harness_cell $7E075F, $05
+harness_for_all
+; Never entered in decimal mode (binary): the chain's loops end on sums
+; that BCD adds do not reach.
 entry fn_04_95E2, M1X1, jsr, binary
 block $95E2
   lda $0E65
@@ -1683,6 +1807,8 @@ block $9606
 ; Fifteen palettes by the scene's list into the CGRAM mirror, the built-in
 ; one over colours 112-127 when $02F8 and $0753 ask for it, then the
 ; starting map offset.
+; Never entered in decimal mode (binary): the chain's loops end on sums
+; that BCD adds do not reach.
 entry fn_04_960A, M1X1, jsr, binary
 block $960A
   rep #$30
@@ -1785,6 +1911,8 @@ block $96C1
   dec $F3
   bra $96BD
 ; The column within the screen, the map, and the first columns.
+; Never entered in decimal mode (binary): the chain's loops end on sums
+; that BCD adds do not reach.
 entry fn_04_96CF, M0X0, jsr, binary
 block $96CF
   lda $0EEE
@@ -1845,6 +1973,9 @@ at $9723
 ; One 16-colour palette from $04:(dp $02) + Y to $1000 + X.
 .a16
 .i16
+; Y below $FF and X below $200 in the harness: a palette offset and a
+; mirror offset, so that neither the read nor the store reaches the I/O
+; range.
 entry bank_04_9724, M0X0, jsr, ysel255_xsel512
 block $9724
   lda #$0004
@@ -1866,6 +1997,8 @@ block $973B
 .i8
 
 ; The metatile map at $7F:3000: cleared, then the placement list decoded.
+; Never entered in decimal mode (binary): the chain's loops end on sums
+; that BCD adds do not reach.
 entry fn_04_973C, M1X1, jsr, binary
 block $973C
   phb
@@ -1874,6 +2007,8 @@ block $973C
   plb
   ldx #$00
 ; The clearing loop, with the caller's data bank pushed.
+; Never entered in decimal mode (binary): the chain's loops end on sums
+; that BCD adds do not reach.
 entry fn_04_9743, M1X1, jsr, pushed_binary
 block $9743
   stz $3000,x
@@ -2033,6 +2168,8 @@ block $9AB2
   bra $9ABA
 ; The colour's three fields as COLDATA bytes; the 16-bit stores overlap, so
 ; $0EE3 ends at 0. Colour 0 of the mirror is the scratch cell.
+; Y below $FF in the harness: a colour offset into the table, whose read
+; would otherwise reach the I/O range.
 entry fn_04_9AB7, M0X0, jsl, pushed2_ysel255
 block $9AB7
   lda $99ED,y
@@ -2119,6 +2256,15 @@ block $9B34
 
 harness_cell $7E0EF6, $00
 harness_cell $7E0EF6, $10
+; The scroll so that the first column ahead is column 0 or not, for both
+; distances.
+harness_for $9B35, $9B35
+harness_cell $7E0EFD, $C0
+harness_cell $7E0EFD, $E0
+harness_cell $7E0EFD, $E8
+harness_cell $7E0EFD, $10
+harness_cell $7E0EFD, $55
+harness_for_all
 
 ; The columns ahead of the position (twice as far for class 3), their
 ; source and destination cells, then the columns appended.
@@ -2268,10 +2414,9 @@ block $9BBC
   sta $0EFA
   lda $BA
   cmp #$0003
-  nop
-  nop
-  nop
-  bne $9BD1
+  bra :+
+  .res 1, $FF
+: bne $9BD1
 block $9BCE
   asl $0EFA
 block $9BD1
@@ -2309,7 +2454,9 @@ block $9C0E
   ldx $0EF7
   stx $04
 ; The row loop, also entered on its own with the loop's registers and
-; cells; its caller's return address is the frame's.
+; cells; its caller's return address is the frame's. Y starts below 200 in
+; the harness: the list's write offset, whose stores at $7F:0000 + Y would
+; otherwise run past bank $7F.
 entry fn_04_9C13, M0X0, jsr, ysel200
 block $9C13
   lda $7E2000,x
@@ -2607,6 +2754,9 @@ chunk $D800
 ; APU command 4 in mailbox 1 while it is empty, at $06D5 = $18 or $78 with
 ; bits 0-2 of dp $09 clear; then the tile upload request.
 carried_inline $D820
+harness_for $D800, $D800
+harness_seeds 64
+harness_for_all
 entry fn_04_D800, M1X1, jsl
 block $D800
   lda $0BA5
@@ -2665,6 +2815,12 @@ block $D859
 
 ; Colours 176-191 of the CGRAM mirror from one of two palettes, the upload
 ; request, then the display set-up.
+; The selection word $0753-$0754 zero or not.
+harness_for $D860, $D860
+harness_cell $7E0753, $00
+harness_cell $7E0753, $01
+harness_cell $7E0754, $00
+harness_for_all
 entry bank_04_D860, M1X1, jsl
 block $D860
   rep #$20
@@ -2766,6 +2922,18 @@ chunk $DBDA
 ; ---- Timed sequencers and their sprite figure -----------------------------
 ; The step sequencer: one call's worth of the current step; a step that has
 ; run out fetches the next from the set $70:000F and $0753 select.
+; A step running or run out; the battery mark and the set; the step index
+; before the step that ends the set, the one before the table's 0.
+harness_for $DBDA, $DBDA
+harness_seeds 64
+harness_cell $7E0F85, $00, 2
+harness_cell $7E0F85, $01
+harness_cell $7E0753, $00
+harness_cell $7E0753, $01
+harness_cell $7E0F84, $00
+harness_cell $7E0F84, $01
+harness_cell $7E0F84, $02
+harness_for_all
 entry bank_04_DBDA, M1X1, jsl
 block $DBDA
   phx
@@ -2832,6 +3000,14 @@ at $DC3E
 
 ; The phase sequencer: a phase that has run out gives way to the next, and
 ; the phase's handler runs next on the interpreter, returning to the caller.
+; A phase running or run out, and the phase before the fifth.
+harness_for $DC5F, $DC5F
+harness_cell $7E0F88, $00, 2
+harness_cell $7E0F88, $05
+harness_cell $7E0F87, $00
+harness_cell $7E0F87, $02
+harness_cell $7E0F87, $04, 2
+harness_for_all
 entry bank_04_DC5F, M1X1, jsl
 block $DC5F
   dec $0F88
@@ -2865,6 +3041,21 @@ handover $DC8E
 
 ; The figure (sprites 44-45) with its phase tile and, on request, the icon
 ; (sprites 120-123).
+; The phase with the blinking tile (3) or another, the blink bit, and the
+; sprite entry $0B58 names at the figure's hidden tile $F6 or not.
+harness_for $DCBB, $DCBB
+harness_cell $7E0F87, $00
+harness_cell $7E0F87, $03, 2
+harness_cell $7E0F87, $05
+harness_dp_cell $09, $00
+harness_dp_cell $09, $04
+harness_cell $7E0B58, $00
+harness_cell $7E0B58, $08
+harness_cell $7E0802, $F6
+harness_cell $7E0802, $00
+harness_cell $7E080A, $F6
+harness_cell $7E080A, $00
+harness_for_all
 entry bank_04_DCBB, M1X1, jsl
 block $DCBB
   phx
@@ -3000,6 +3191,10 @@ at $DE53
 
 ; The scene step cells; with no save mark $075F and $0E24 are saved,
 ; cleared while $07FC is zero, and restored.
+harness_for $DE54, $DE54
+harness_cell $7E07FC, $00
+harness_cell $7E07FC, $01
+harness_for_all
 entry bank_04_DE54, M1X1, jsl
 block $DE54
   lda f:$70000F
@@ -3024,31 +3219,37 @@ block $DE54
   sta $0F82
   stz $0F83
   stz $0717
-  nop
-  nop
-  nop
-  nop
-  nop
-  nop
-  nop
-  nop
-  nop
-  nop
+  bra $DE8A
+  .res $DE8A - *, $FF
 at $DE8A
   rtl
 
 chunk $DE8B
 ; ---- Sprite scene player --------------------------------------------------
 
-; Scene steps the three scripts hold (script 2's lists run to step 14; with
-; steps past a script's tables the harness would read its own code as
-; sprite lists).
+; Scene steps the three scripts hold: script 2's lists run to step 14, and
+; step 14's entries in the other scripts' tables are offsets of lists too
+; (the stand-in lists below are laid out so); with steps past that a
+; script would read its own code as sprite lists, and a list it reads so
+; can reach the I/O range, whose open bus the two runs see apart. Step 4
+; comes before script 2's step 5, 8 before the last of scripts 1 and 3.
+harness_for $DE8B, $DE8B
+harness_seeds 128
+harness_cell $7E075F, $07
+harness_cell $7E075F, $08
+harness_cell $7E075F, $0C
+harness_cell $7E0F89, $00
+harness_cell $7E0F89, $5F
+harness_cell $7E0F89, $60, 2
+harness_for_all
 harness_cell $7E0F80, $00
 harness_cell $7E0F80, $01
+harness_cell $7E0F80, $04
 harness_cell $7E0F80, $05
 harness_cell $7E0F80, $07
-harness_cell $7E0F80, $08
-harness_cell $7E0F80, $09
+harness_cell $7E0F80, $08, 2
+harness_cell $7E0F80, $09, 2
+harness_cell $7E0F80, $0E
 harness_cell $7E0F81, $00
 harness_cell $7E0F81, $02
 harness_cell $7E0F81, $FF
@@ -3227,10 +3428,8 @@ at fd43_site
   blk
   stz $0F89
 : blk
-  nop
-  nop
-  nop
-  nop
+  bra final_done
+  .res 2, $FF
 final_done:
   blk
   sep #$10
@@ -3308,7 +3507,7 @@ block $E254
   .word 0, 14, 9, 9, 0, 14, 0, 0, 9, 14, 0, 9, 14, 0, 9, $FFFF
   .word 9, 9, 0, 14, 0, 9, 0, 14, 9, 0
   .byte $10, $20, $EE, $01, $18, $28, $90, $02, $FF
-  .byte $30, $F0, $05, $00, $FF
+  .byte $00, $F0, $05, $00, $FF
   .byte $FF
 
 ; ---- VRAM loads and scroll reset --------------------------------------------
@@ -3316,6 +3515,13 @@ block $E254
 chunk $ECCA
 ; The pending transfer record: two 2 KB chunks from $1E:C000 (or $1E:D000
 ; for selection 7) to VRAM words $7800 on.
+; Selection 7 or another, also 7 with a high byte in the word ($0107).
+harness_for $ECCA, $ECCA
+harness_cell $7E075F, $07, 2
+harness_cell $7E075F, $06
+harness_cell $7E0760, $00
+harness_cell $7E0760, $01
+harness_for_all
 entry bank_04_ECCA, M1X1, jsl
 block $ECCA
   lda #$1E

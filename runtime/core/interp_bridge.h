@@ -241,6 +241,11 @@ void tier2_record(uint32_t site, uint32_t target, uint8_t flag_code, uint8_t sit
 void tier2_periodic_checkpoint();
 void ram_routine_note(uint32_t addr, uint32_t site, uint8_t flag_code);
 
+// Coverage capture on the run loop's lean form (the default) or on its
+// literal per-step form, whose records it must equal.
+void interp_bridge_set_lean_capture(bool on);
+bool interp_bridge_lean_capture();
+
 // Reference mode: the run loop keeps every piece of per-step bookkeeping in
 // its literal form (quiescence records scanned in full on every step, the
 // beam synced and the registers carried along after every instruction, the

@@ -14,6 +14,7 @@
 #include "runtime/core/interp_bridge_internal.h"
 #include "runtime/core/program_module.h"
 #include "runtime/core/rtl_apu.h"
+#include "runtime/core/tier2_capture.h"
 #include "snes/machine/cart.h"
 #include "snes/coproc/sdd1.h"
 #include "snes/machine/snes.h"
@@ -227,6 +228,76 @@ struct EdgeCache {
   __attribute__((noinline)) static uint64_t miss(uint32_t from, uint32_t to, uint8_t kind, uint8_t opcode,
                                                  uint16_t s) {
     return interp_note_edge_fast(from, to, kind, opcode, s);
+  }
+};
+
+// Coverage capture's note of the cost entries of the run's instructions, by
+// the low bits of their address: a hit adds to the entry the table's own
+// probes found for that key, as recording the instruction would; a miss
+// asks the table. Cleared after every call out of the run, which is also
+// the only way capture can be switched while a run is on: `on` is read
+// then, and only a miss asks it (with capture off every key stays empty).
+struct CostCache {
+  // pc | the flag bytes x, m, e and the IRQ line (0 in a bridge run) << 32,
+  // as they lie in the interpreter; all ones = empty (no flag byte is).
+  uint64_t key[64];
+  Tier2CostEntry* at[64];
+  bool on;
+  void clear() {
+    std::memset(key, 0xFF, sizeof key);
+    on = g_tier2_capture_active != 0;
+  }
+  __attribute__((always_inline)) void note(uint32_t pc, const Interp816& in, uint32_t cycles) {
+    uint32_t flags;
+    std::memcpy(&flags, &in.flag_x, 4);
+    const uint64_t k = pc | (uint64_t)flags << 32;
+    const uint32_t i = pc & 63;
+    if (__builtin_expect(key[i] == k, 1)) {
+      Tier2CostEntry* c = at[i];
+      c->instructions++;
+      c->cycles += cycles;
+    } else {
+      miss(pc, in, cycles);
+    }
+  }
+  // Whole out of line, so that the step keeps nothing of it.
+  __attribute__((noinline)) void miss(uint32_t pc, const Interp816& in, uint32_t cycles) {
+    if (!on) return;
+    Tier2CostEntry* c = tier2_capture_cost_entry(0, pc, in.flag_m * 2u + in.flag_x, in.flag_e);
+    if (!c) return;  // counted as dropped
+    uint32_t flags;
+    std::memcpy(&flags, &in.flag_x, 4);
+    key[pc & 63] = pc | (uint64_t)flags << 32;
+    at[pc & 63] = c;
+    c->instructions++;
+    c->cycles += cycles;
+  }
+};
+static_assert(offsetof(Interp816, flag_m) == offsetof(Interp816, flag_x) + 1 &&
+                  offsetof(Interp816, flag_e) == offsetof(Interp816, flag_x) + 2 &&
+                  offsetof(Interp816, irq_pending) == offsetof(Interp816, flag_x) + 3,
+              "x, m, e and the IRQ line lie in four bytes in a row");
+
+// Coverage capture's note of the call gaps of the run: the record number of
+// each (site, target, flags) met, so that a gap met again goes straight to
+// its record. Cleared after every call out of the run, as records are
+// numbered anew only for a new identity.
+struct GapCache {
+  uint64_t key[16];  // site | target << 24 | flag code << 48 | 1 << 63; 0 = empty
+  int32_t record[16];
+  int32_t ram_routine[16];  // the record's work-RAM routine entry, -1 = not known
+  void clear() { std::memset(key, 0, sizeof key); }
+  void observe(uint32_t site, uint32_t target, uint8_t code, uint8_t kind) {
+    const uint64_t k = site | (uint64_t)target << 24 | (uint64_t)code << 48 | (uint64_t)kind << 56 | 1ull << 63;
+    const uint32_t i = (site ^ target ^ target >> 7) & 15;
+    if (key[i] != k) {
+      const int r = tier2_cov_find(site, target, code, kind);
+      if (r < 0) return;
+      key[i] = k;
+      record[i] = r;
+      ram_routine[i] = -1;
+    }
+    tier2_cov_observe_at(record[i], &ram_routine[i]);
   }
 };
 
@@ -807,10 +878,16 @@ void interp_bridge_set_main_pre_opcode_hook(Interp816PreOpcodeHookFn hook, void*
 #define BRIDGE_LOOP_SCALAR
 #endif
 
-// kLean: no reference mode, diagnostics, coverage capture or watched entry,
-// so that the common run carries none of their tests. kQuiet: a quiescent
+static bool s_lean_capture = true;
+
+void interp_bridge_set_lean_capture(bool on) { s_lean_capture = on; }
+bool interp_bridge_lean_capture() { return s_lean_capture; }
+
+// kLean: no reference mode, diagnostics or watched entry, so that the
+// common run carries none of their tests; coverage capture only with
+// kCapture, which records in the lean form's own way. kQuiet: a quiescent
 // run (mode -2), whose per-step checks the other kinds leave out.
-template <bool kLean, bool kQuiet, bool kLive>
+template <bool kLean, bool kQuiet, bool kLive, bool kCapture = false>
 BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunArgs& args) {
   // kLive: the run is on g_cpu (every run of the game), whose address the
   // steps then need not keep.
@@ -851,7 +928,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
   const bool sa1_cart = cart && cart->type == kCartSa1 && cart->sa1;
   // Coprocessors exist for the life of a run; with none, syncing is a no-op.
   const bool coproc = cart && (cart->superfx || cart->cx4 || cart->dsp1 || cart->sa1 || cart->sdd1);
-  const bool capture = !kLean && tier2_capture_enabled();
+  const bool capture = kCapture || (!kLean && tier2_capture_enabled());
   const bool reference = !kLean && interp_bridge_reference_mode();
   // The writing step's lean hand-over (the switches and the machine it
   // depends on do not change under a run).
@@ -925,7 +1002,8 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
   // the ROM window (the step's own fetch reads the same byte there); the
   // literal form calls it before every step.
   const int hook_only = reference ? -1 : s_main_pre_opcode_only;
-  bool beam_every_step = regs_every_step || capture || hook_literal;
+  // The literal form with capture on syncs the beam after every step as well.
+  bool beam_every_step = regs_every_step || (capture && !kLean) || hook_literal;
   // The steps between two of the CPU's events (the next refresh line, the
   // beam's next event, a quiescent run's deadline) only move the clocks:
   // s_br.beam_sync_at holds the first of them (0 = at the next step), and
@@ -973,8 +1051,27 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
   uint32_t special = kSpChecks | kSpHead | run_special();
   EdgeCache edges;
   edges.clear();
+  CostCache costs;
+  GapCache gaps;
+  if constexpr (kCapture) {
+    costs.clear();
+    gaps.clear();
+  }
+  // Capture's checkpoint (a flush at most once a second) after every
+  // 16,384 steps as the literal form, asked at the steps that meet an event
+  // rather than at each step; a run meets one every line at least.
+  uint64_t checkpoint_mark = g_interp_bridge_steps >> 14;
+  auto capture_checkpoint = [&]() {
+    if (__builtin_expect((g_interp_bridge_steps >> 14) == checkpoint_mark, 1)) return;
+    checkpoint_mark = g_interp_bridge_steps >> 14;
+    tier2_periodic_checkpoint();
+  };
   // After a bounce or a hook: everything asked again.
   auto out_call_done = [&]() __attribute__((noinline)) {
+    if constexpr (kCapture) {
+      costs.clear();
+      gaps.clear();
+    }
     s_br.bus_timing_active = true;
     special = (special & kSpHead) | kSpChecks | run_special();
     s_br.beam_sync_at = 0;
@@ -1273,7 +1370,9 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
 
     // 11. Time.
     if (cycles < 1) cycles = 1;
-    if (capture) {
+    if constexpr (kCapture) {
+      costs.note(pc, in, (uint32_t)cycles);
+    } else if (capture) {
       tier2_capture_instruction(pc, in.flag_m * 2u + in.flag_x, in.flag_e, cycles);
       if ((g_interp_bridge_steps & 16383) == 16383) tier2_periodic_checkpoint();
     }
@@ -1293,6 +1392,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
         owed.beam_skipped++;
       } else {
         step_events();
+        if constexpr (kCapture) capture_checkpoint();
       }
       s_br.apu_pending_master += delta;
     } else {
@@ -1303,6 +1403,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
         cart_sync_coprocessors(cart, now);
       } else {
         step_events();
+        if constexpr (kCapture) capture_checkpoint();
       }
       if (!sa1_cart || rtl_apu_extended_frame_timing() || !rtl_apu_frame_timeline_active())
         s_br.apu_pending_master += delta;
@@ -1351,8 +1452,14 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
       if ((opf & kOpIndirect) && (!kLean || capture)) {
         sync_interp_to_cpu(&in, cpu);
         uint32_t to = cur_pc(in);
-        if (capture && !cpu_dispatch_has_entry(cpu, to))
+        if constexpr (kCapture) {
+          // The call targets' note answers as the dispatch would (a jump
+          // table's targets repeat as a loop's calls do).
+          if (!calls.find(cpu, to).has_body(cpu, to))
+            gaps.observe(pc, to, bridge_entry_flag_code(cpu), kTier2SiteGotoGap);
+        } else if (capture && !cpu_dispatch_has_entry(cpu, to)) {
           tier2_record(pc, to, bridge_entry_flag_code(cpu), 4, 2);
+        }
       }
 
       // 17. Calls: bounce into translated code or interpret the target.
@@ -1365,7 +1472,12 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
         CallTarget& known = calls.find(cpu, target);
         if (bounce && known.is_excluded(target)) bounce = false;
         bool has_body = known.has_body(cpu, target);
-        if (!has_body && capture) tier2_record(pc, target, bridge_entry_flag_code(cpu), 3, 2);
+        if (!has_body && capture) {
+          if constexpr (kCapture)
+            gaps.observe(pc, target, bridge_entry_flag_code(cpu), kTier2SiteCallGap);
+          else
+            tier2_record(pc, target, bridge_entry_flag_code(cpu), 3, 2);
+        }
         if (ibr && !(bounce && has_body))
           std::fprintf(stderr, "[ibr] call op=$%02X pc=$%06X -> $%06X (interp into target) sp=$%04X\n", op,
                        pc, target, cpu->S);
@@ -1386,7 +1498,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
           }
           load_interp_from_cpu(in, cpu);
           regs_every_step = reference || diag_any || cpu_write_observers_read_registers();
-          beam_every_step = regs_every_step || capture || hook_literal;
+          beam_every_step = regs_every_step || (capture && !kLean) || hook_literal;
           cpu->block_start_master = cpu->master_cycles;
           out_call_done();
           if (ibr)
@@ -1491,8 +1603,12 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
 
 uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
   const bool quiet = args.mode == -2;
-  if (!interp_bridge_reference_mode() && !loop_diag().any && !tier2_capture_enabled() &&
-      !ibr_watched(args.entry)) {
+  if (!interp_bridge_reference_mode() && !loop_diag().any && !ibr_watched(args.entry)) {
+    if (tier2_capture_enabled()) {
+      if (cpu == &g_cpu && s_lean_capture)
+        return quiet ? run_loop<true, true, true, true>(cpu, args) : run_loop<true, false, true, true>(cpu, args);
+      return quiet ? run_loop<false, true, false>(cpu, args) : run_loop<false, false, false>(cpu, args);
+    }
     if (cpu == &g_cpu)
       return quiet ? run_loop<true, true, true>(cpu, args) : run_loop<true, false, true>(cpu, args);
     return quiet ? run_loop<true, true, false>(cpu, args) : run_loop<true, false, false>(cpu, args);

@@ -47,6 +47,23 @@ bool tier2_capture_replace(const char* from, const char* to);
 
 // ---- journal, checkpoints and instruction costs ----
 
+// One entry of the instruction cost table.
+struct Tier2CostEntry {
+  uint32_t target;
+  uint8_t flags;  // m * 2 + x
+  uint8_t emulation;
+  uint8_t used;
+  uint8_t processor;
+  uint64_t instructions;
+  uint64_t cycles;
+};
+
+// The entry of one instruction key, taken when free, found by the same
+// probes as a recorded instruction; null (and the sample counted as
+// dropped) when the table is missing or the probes find no room. Entries
+// never move while the table lives (until the next identity), so the run
+// loop may keep a few and add to them itself.
+Tier2CostEntry* tier2_capture_cost_entry(uint32_t processor, uint32_t pc24, uint32_t flags, uint32_t e);
 // processor: 0 main CPU, non-zero SA-1; flags = m * 2 + x.
 void tier2_capture_cpu_instruction(uint32_t processor, uint32_t pc24, uint32_t flags, uint32_t e, uint32_t cycles);
 // The main CPU's form, after each interpreted instruction.
@@ -110,7 +127,19 @@ int tier2_cov_discover(uint32_t site, uint32_t target, uint8_t flag_code, uint8_
 // Records an outcome (kTier2Bail .. kTier2Yielded); the first of each type
 // per record writes one journal row.
 void tier2_cov_record(uint32_t site, uint32_t target, uint8_t flag_code, uint8_t site_kind, int type);
-void tier2_cov_ram_routine_note(uint32_t addr, uint32_t site, uint8_t flag_code);
+// The same in two halves: the record (found or created; -1 while capture
+// is off or without room), then the outcome on it. A record keeps its
+// number until the records are cleared for a new identity.
+int tier2_cov_find(uint32_t site, uint32_t target, uint8_t flag_code, uint8_t site_kind);
+void tier2_cov_record_at(int record, int type);
+// tier2_cov_record_at(record, kTier2Observed) for a caller that keeps the
+// number of the record's work-RAM routine entry between calls
+// (*ram_routine: -1 until the first call sets it).
+void tier2_cov_observe_at(int record, int* ram_routine);
+// Notes a call of a work-RAM routine: its entry's number, -1 for a target
+// outside work RAM or without room. Entries keep their numbers until the
+// records are cleared.
+int tier2_cov_ram_routine_note(uint32_t addr, uint32_t site, uint8_t flag_code);
 // Called by the run loop every 16,384th interpreted instruction.
 void tier2_cov_periodic_checkpoint();
 // One fallback dispatch (counted whether capture is on or not).

@@ -12,15 +12,7 @@
 #include "runtime/core/tier2_capture_internal.h"
 
 namespace {
-struct CostEntry {
-  uint32_t target;
-  uint8_t flags;
-  uint8_t emulation;
-  uint8_t used;
-  uint8_t processor;
-  uint64_t instructions;
-  uint64_t cycles;
-};
+using CostEntry = Tier2CostEntry;
 constexpr uint32_t kCostSlots = 131072;
 constexpr uint32_t kCostProbes = 32;
 constexpr size_t kTmpPathLimit = 1100;
@@ -46,13 +38,12 @@ uint64_t tier2_capture_dropped_costs() { return s_dropped_costs; }
 
 // ---- instruction costs ----
 
-void tier2_capture_cpu_instruction(uint32_t processor, uint32_t pc24, uint32_t flags, uint32_t e, uint32_t cycles) {
-  if (!g_tier2_capture_active) return;
+Tier2CostEntry* tier2_capture_cost_entry(uint32_t processor, uint32_t pc24, uint32_t flags, uint32_t e) {
   if (!s_costs) {
     s_costs = static_cast<CostEntry*>(std::calloc(kCostSlots, sizeof(CostEntry)));
     if (!s_costs) {
       s_dropped_costs++;
-      return;
+      return nullptr;
     }
   }
   const uint8_t proc = (uint8_t)processor, fl = (uint8_t)flags, em = (uint8_t)e;
@@ -69,11 +60,18 @@ void tier2_capture_cpu_instruction(uint32_t processor, uint32_t pc24, uint32_t f
     } else if (c.target != pc24 || c.flags != fl || c.emulation != em || c.processor != proc) {
       continue;
     }
-    c.instructions++;
-    c.cycles += cycles;
-    return;
+    return &c;
   }
   s_dropped_costs++;
+  return nullptr;
+}
+
+void tier2_capture_cpu_instruction(uint32_t processor, uint32_t pc24, uint32_t flags, uint32_t e, uint32_t cycles) {
+  if (!g_tier2_capture_active) return;
+  if (CostEntry* c = tier2_capture_cost_entry(processor, pc24, flags, e)) {
+    c->instructions++;
+    c->cycles += cycles;
+  }
 }
 
 void tier2_capture_instruction(uint32_t pc24, uint32_t mx, uint32_t e, int32_t cycles) {

@@ -140,11 +140,21 @@ int tier2_cov_discover(uint32_t site, uint32_t target, uint8_t flag_code, uint8_
   return i;
 }
 
+int tier2_cov_find(uint32_t site, uint32_t target, uint8_t flag_code, uint8_t site_kind) {
+  return find_or_create(site, target, flag_code, site_kind);
+}
+
 void tier2_cov_record(uint32_t site, uint32_t target, uint8_t flag_code, uint8_t site_kind, int type) {
   if (type < kTier2Bail || type > kTier2Yielded) return;
-  int i = find_or_create(site, target, flag_code, site_kind);
-  if (i < 0) return;
+  tier2_cov_record_at(find_or_create(site, target, flag_code, site_kind), type);
+}
+
+void tier2_cov_record_at(int i, int type) {
+  if (i < 0 || (uint32_t)i >= g_tier2_cov_count || type < kTier2Bail || type > kTier2Yielded ||
+      !g_tier2_capture_active)
+    return;
   Tier2Discovery& r = g_tier2_cov[i];
+  const uint8_t flag_code = r.flag_code;
   if (type != kTier2Observed && r.pending_hits > 0) r.pending_hits--;
   switch (type) {
     case kTier2Bail: r.bail_hits++; break;
@@ -175,20 +185,25 @@ static uint32_t routine_hash(uint32_t addr, uint8_t* copy) {
   return h;
 }
 
-void tier2_cov_ram_routine_note(uint32_t addr, uint32_t site, uint8_t flag_code) {
+// One more call of a routine met before.
+static void ram_routine_hit(Tier2RamRoutine& r) {
+  if (!r.changed && (r.hits < 64 || r.hits % 256 == 0) && routine_hash(r.addr, nullptr) != r.hash) r.changed = 1;
+  r.hits++;
+}
+
+int tier2_cov_ram_routine_note(uint32_t addr, uint32_t site, uint8_t flag_code) {
   addr &= 0xFFFFFF;
   const uint32_t bank = addr >> 16;
-  if (bank != 0x7E && bank != 0x7F) return;
+  if (bank != 0x7E && bank != 0x7F) return -1;
   for (uint32_t i = 0; i < g_ram_routine_count; i++) {
     Tier2RamRoutine& r = g_ram_routines[i];
     if (r.addr != addr || r.flag_code != flag_code) continue;
-    if (!r.changed && (r.hits < 64 || r.hits % 256 == 0) && routine_hash(addr, nullptr) != r.hash) r.changed = 1;
-    r.hits++;
-    return;
+    ram_routine_hit(r);
+    return (int)i;
   }
   if (g_ram_routine_count >= kMaxRamRoutines) {
     g_ram_routine_overflow++;
-    return;
+    return -1;
   }
   Tier2RamRoutine& r = g_ram_routines[g_ram_routine_count++];
   r.addr = addr;
@@ -199,6 +214,29 @@ void tier2_cov_ram_routine_note(uint32_t addr, uint32_t site, uint8_t flag_code)
   r.hits = 1;
   r.first_frame = (uint32_t)snes_frame_counter;
   r.hash = routine_hash(addr, r.bytes);
+  return (int)g_ram_routine_count - 1;
+}
+
+void tier2_cov_observe_at(int i, int* ram_routine) {
+  if (i < 0 || (uint32_t)i >= g_tier2_cov_count || !g_tier2_capture_active) return;
+  Tier2Discovery& r = g_tier2_cov[i];
+  r.observed_hits++;
+  r.sequence = tier2_capture_next_sequence();
+  r.last_frame = (uint32_t)snes_frame_counter;
+  const uint32_t bank = (r.target >> 16) & 0xFF;
+  if (bank == 0x7E || bank == 0x7F) {
+    const int k = *ram_routine;
+    if (k >= 0 && (uint32_t)k < g_ram_routine_count && g_ram_routines[k].addr == (r.target & 0xFFFFFF) &&
+        g_ram_routines[k].flag_code == r.flag_code)
+      ram_routine_hit(g_ram_routines[k]);
+    else
+      *ram_routine = tier2_cov_ram_routine_note(r.target, r.site, r.flag_code);
+  }
+  constexpr uint32_t bit = 1u << (kTier2Observed + 1);
+  if (!(r.journal_flags & bit)) {
+    r.journal_flags |= bit;
+    journal_row(r);
+  }
 }
 
 void tier2_cov_periodic_checkpoint() {

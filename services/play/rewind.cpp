@@ -1,8 +1,21 @@
 // Rewind ring and filmstrip. Slot buffers are sized once from the first
 // snapshot (with headroom) and reused, so steady-state capture allocates
-// nothing.
+// nothing. The slots (with their thumbnails) and the buffers lie in blocks
+// allocated and touched when the ring is configured: a fresh page costs a
+// fault the first time it is written, and the ring's 21 MB of them would
+// otherwise fall on the first few hundred frames of play. On Linux the
+// blocks are huge pages the kernel fills in one call, which here costs a
+// tenth of touching small pages one by one.
 #include "services/play/rewind.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // Linux 5.14 on; an older kernel refuses it and the block is written instead
+#endif
+#endif
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,6 +109,77 @@ void draw_strip() {
   }
 }
 
+// Memory with every page in place from the start: huge pages on Linux, 2 MiB
+// aligned and filled in one call.
+struct Block {
+  uint8_t* at;
+  void* map;  // the mapping it lies in, and its length
+  size_t map_size;
+};
+
+bool block_alloc(Block& b, size_t n) {
+  b = Block{};
+#if defined(__linux__)
+  constexpr size_t kHuge = 2u << 20;
+  const size_t len = n + kHuge;
+  void* m = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) return false;
+  uint8_t* p = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(m) + kHuge - 1) & ~(uintptr_t)(kHuge - 1));
+#if defined(MADV_HUGEPAGE)
+  madvise(p, n, MADV_HUGEPAGE);
+#endif
+  if (madvise(p, n, MADV_POPULATE_WRITE) != 0) std::memset(p, 0, n);
+  b = Block{p, m, len};
+#else
+  uint8_t* p = static_cast<uint8_t*>(std::malloc(n));
+  if (!p) return false;
+  std::memset(p, 0, n);
+  b = Block{p, p, n};
+#endif
+  return true;
+}
+
+void block_free(Block& b) {
+#if defined(__linux__)
+  if (b.map) munmap(b.map, b.map_size);
+#else
+  std::free(b.map);
+#endif
+  b = Block{};
+}
+
+Block s_slots_block;  // the slot array (thumbnails included)
+Block s_data_block;   // every slot's snapshot buffer, or empty: no capture
+
+// The snapshot's size, measured once in a 2 MiB scratch buffer; false while
+// no snapshot can be taken.
+bool measure_snapshot() {
+  uint8_t* scratch = static_cast<uint8_t*>(std::malloc(0x200000));
+  if (!scratch) return false;
+  size_t n = play_core().snapshot_to_memory(scratch, 0x200000);
+  std::free(scratch);
+  if (n == 0) return false;
+  s_blob_size = n;
+  std::fprintf(stderr, "[snes_rewind] snapshot is %zu bytes; ring is %.1f MB\n", n,
+               (double)s_depth * (double)n / 1048576.0);
+  return true;
+}
+
+// Every slot's buffer, sized from the snapshot with 12.5 % and 4 KiB of
+// headroom, in one block; without it the ring captures nothing.
+void prepare_buffers() {
+  const uint64_t cap = s_blob_size + s_blob_size / 8 + 4096;
+  const uint64_t stride = (cap + 63) & ~63ull;
+  if (!block_alloc(s_data_block, (size_t)(stride * (uint64_t)s_depth))) {
+    std::fprintf(stderr, "[snes_rewind] could not allocate the ring's %d buffers; nothing is captured\n", s_depth);
+    return;
+  }
+  for (int i = 0; i < s_depth; ++i) {
+    s_ring[i].data = s_data_block.at + stride * (uint64_t)i;
+    s_ring[i].capacity = cap;
+  }
+}
+
 void step_sel(int direction) {
   if (!s_open) return;
   int sel = direction < 0 ? s_sel + 1 : s_sel - 1;
@@ -124,7 +208,8 @@ void snes_rewind_configure() {
   s_interval = s_host_interval > 0 ? s_host_interval : 6;
   v = env("RERIRERIRU_REWIND_INTERVAL");
   if (v && *v) s_interval = clampi(std::strtol(v, nullptr, 10), 1, 60);
-  s_ring = static_cast<RewindSlot*>(std::calloc((size_t)s_depth, sizeof(RewindSlot)));
+  const size_t slots = (size_t)s_depth * sizeof(RewindSlot);
+  s_ring = block_alloc(s_slots_block, slots) ? reinterpret_cast<RewindSlot*>(s_slots_block.at) : nullptr;
   if (!s_ring) {
     std::fprintf(stderr, "[snes_rewind] could not allocate %d slots; disabled\n", s_depth);
     s_enabled = 0;
@@ -132,13 +217,13 @@ void snes_rewind_configure() {
   }
   std::fprintf(stderr, "[snes_rewind] %d snapshots every %d frames (%.1fs of history)\n", s_depth, s_interval,
                s_depth * s_interval / 60.0);
+  // Without a machine to measure yet, the first capture does it.
+  if (measure_snapshot()) prepare_buffers();
 }
 
 void snes_rewind_shutdown() {
-  if (s_ring) {
-    for (int i = 0; i < s_depth; ++i) std::free(s_ring[i].data);
-    std::free(s_ring);
-  }
+  block_free(s_data_block);
+  block_free(s_slots_block);
   s_ring = nullptr;
   s_sel = s_head = s_count = s_frame_tick = 0;
   s_blob_size = 0;
@@ -165,22 +250,11 @@ void snes_rewind_note_frame() {
   s_frame_tick = 0;
   const PlayCore& core = play_core();
   if (s_blob_size == 0) {
-    uint8_t* scratch = static_cast<uint8_t*>(std::malloc(0x200000));
-    if (!scratch) return;
-    size_t n = core.snapshot_to_memory(scratch, 0x200000);
-    std::free(scratch);
-    if (n == 0) return;
-    s_blob_size = n;
-    std::fprintf(stderr, "[snes_rewind] snapshot is %zu bytes; ring is %.1f MB\n", n,
-                 (double)s_depth * (double)n / 1048576.0);
+    if (!measure_snapshot()) return;
+    prepare_buffers();
   }
   RewindSlot& sl = s_ring[s_head];
-  if (!sl.data) {
-    uint64_t cap = s_blob_size + s_blob_size / 8 + 4096;
-    sl.data = static_cast<uint8_t*>(std::malloc(cap));
-    sl.capacity = sl.data ? cap : 0;
-    if (!sl.data) return;
-  }
+  if (!sl.data) return;
   size_t n = core.snapshot_to_memory(sl.data, sl.capacity);
   if (n == 0) {
     sl.valid = 0;

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "runtime/core/interp_bridge.h"
 #include "runtime/core/program_module.h"
 #include "runtime/core/rtl_apu.h"
+#include "runtime/core/tier2_capture.h"
 #include "snes/audio/apu.h"
 #include "snes/audio/audio_trace.h"
 #include "snes/machine/cart.h"
@@ -512,6 +515,85 @@ TEST_F(BridgeProfiledSteps, SampledStepsEndEveryFrameInTheReferenceState) {
   // One step in eight is sampled.
   EXPECT_GE(sampled, fast.back().insns / 8 - 1) << dump;
 }
+
+// Coverage capture on the lean form against capture on the literal loop:
+// the same frames, and the same records (call gaps with their counts and
+// frames, RAM routines, every instruction's cost, the dropped samples) in
+// the checkpoint and the journal each run leaves.
+class CaptureEquivalence : public BridgeEquivalence {
+ protected:
+  struct Captured {
+    std::vector<FrameDigest> frames;
+    Lazy lazy;
+    std::string checkpoint, journal;
+  };
+  // The capture identifier holds the time the identity was set.
+  static std::string without_capture_id(std::string text) {
+    return std::regex_replace(text, std::regex("\"capture_id\":\"[^\"]*\""), "");
+  }
+  // The clock stands still: no periodic checkpoint moves the sequence.
+  static int64_t still_clock() { return 1700000000; }
+  Captured capture_run(const Program& p, bool lean, const std::string& dir) {
+    Captured c;
+    std::filesystem::create_directories(dir);
+    testdir::ScopedEnv cov("RERIRERIRU_COVERAGE_DIR", dir);
+    testdir::ScopedEnv journal("RERIRERIRU_TIER2_JOURNAL", dir + "/journal.jsonl");
+    testdir::ScopedEnv manifest("RERIRERIRU_TIER2_MANIFEST", nullptr);
+    testdir::ScopedEnv on("RERIRERIRU_TIER2_CAPTURE", nullptr), on2("RERIRERIRU_TIER2", nullptr);
+    tier2_capture_reset_for_test();
+    tier2_capture_set_clock_for_test(still_clock);
+    tier2_capture_configure(0, -1, 1);
+    interp_bridge_set_lean_capture(lean);
+    c.frames = run(p, false, &c.lazy);
+    interp_bridge_set_lean_capture(true);
+    Tier2CoverageWriteManifest((dir + "/checkpoint.json").c_str(), "bridge-equivalence");
+    tier2_capture_close();
+    c.checkpoint = without_capture_id(testdir::read_file(dir + "/checkpoint.json").value_or(""));
+    c.journal = without_capture_id(testdir::read_file(dir + "/journal.jsonl").value_or(""));
+    tier2_capture_reset_for_test();
+    tier2_capture_set_clock_for_test(nullptr);
+    return c;
+  }
+};
+
+TEST_P(CaptureEquivalence, LeanCaptureRecordsWhatTheLiteralLoopRecords) {
+  const Program& p = GetParam();
+  testdir::TempDir dir;
+  const Captured literal = capture_run(p, false, dir / "literal");
+  const Captured lean = capture_run(p, true, dir / "lean");
+  ASSERT_EQ(literal.frames.size(), lean.frames.size());
+  ASSERT_FALSE(literal.frames.empty());
+  // The literal loop syncs the beam after every step with capture on; the
+  // lean form leaves it owed as without capture.
+  EXPECT_EQ(literal.lazy.beam, 0u);
+  EXPECT_GT(lean.lazy.beam, 0u);
+  for (size_t i = 0; i < literal.frames.size(); i++)
+    ASSERT_EQ(literal.frames[i], lean.frames[i]) << p.image << " mode " << (int)p.mode << ": first difference at frame "
+                                                 << i << "\n  literal " << describe(literal.frames[i])
+                                                 << "\n  lean    " << describe(lean.frames[i]);
+  ASSERT_NE(literal.checkpoint.find("\"checkpoint_complete\":true"), std::string::npos) << literal.checkpoint;
+  EXPECT_NE(literal.checkpoint.find("\"interpreted_instructions\""), std::string::npos);
+  EXPECT_EQ(literal.checkpoint, lean.checkpoint);
+  EXPECT_EQ(literal.journal, lean.journal);
+}
+
+// Guests with calls into ROM and work RAM (eq_ramcalls: routines in both
+// banks, one rewritten now and then), indirect jumps, interrupts, WAI,
+// quiescent runs and wait-loop shortcuts, the APU ports, DMA, timer IRQs and
+// code in several banks.
+INSTANTIATE_TEST_SUITE_P(Guests, CaptureEquivalence,
+                         ::testing::Values(Program{"bench_busy", 0, 20, false}, Program{"rt_frames", 0, 20, false},
+                                           Program{"rt_frames", 1, 20, false}, Program{"rt_frames", 2, 20, false},
+                                           Program{"rt_frames", 3, 20, false}, Program{"rt_frames", 4, 20, false},
+                                           Program{"rt_waits", 0, 20, false}, Program{"rt_waits", 1, 20, false},
+                                           Program{"eq_apu", 0, 30, true}, Program{"eq_dma", 0, 20, false},
+                                           Program{"eq_beam", 0, 20, false, true}, Program{"eq_banks", 0, 20, false},
+                                           Program{"eq_hibanks", 0, 20, false}, Program{"bench_poll", 0, 20, false},
+                                           Program{"bench_upload", 0, 20, false}, Program{"eq_edges", 0, 20, false},
+                                           Program{"eq_quiet", 1, 12, false}, Program{"eq_quiet", 3, 12, false},
+                                           Program{"eq_ramcalls", 0, 20, false},
+                                           Program{"bench_busy", 0, 12, false, false, 2}),
+                         program_name);
 
 TEST(BridgeReferenceSwitch, SetterRoundTrips) {
   bool before = interp_bridge_reference_mode();

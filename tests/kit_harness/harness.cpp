@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <set>
 
 #include "generated/dispatch_v2.h"
 #include "generated/routine_kit.h"
@@ -16,6 +17,13 @@
 #include "snes/machine/dma.h"
 #include "snes/video/ppu.h"
 #include "snes/machine/snes.h"
+
+extern const KitgenWindow kKitgenWindow_bank3E_kit_ops;
+
+uint32_t harness_window_count() { return kKitgenWindowCount + 1; }
+const KitgenWindow* harness_window(uint32_t i) {
+  return i < kKitgenWindowCount ? kKitgenWindows[i] : &kKitgenWindow_bank3E_kit_ops;
+}
 
 namespace {
 
@@ -34,10 +42,51 @@ std::vector<const KitgenExternal*> s_externals;  // those given a stand-in
 std::vector<std::map<uint32_t, const KitgenBlock*>> s_blocks;
 std::map<uint32_t, uint32_t> s_tables;           // addr24 -> known entries
 std::map<uint32_t, bool> s_handovers;
+std::map<uint32_t, uint8_t> s_plp_after;  // addr24 << 2 | widths before -> widths the translation keeps after
 std::map<uint32_t, const KitgenEntry*> s_entries;  // addr24 << 2 | state
 std::map<uint32_t, uint32_t> s_entry_window;       // the same key -> the window declaring it
 std::vector<HarnessIoWrite> s_io_log;             // the running case's hardware writes
-std::vector<std::pair<uint32_t, uint64_t>>* s_block_trace = nullptr;  // deadline tests of the listing run
+std::vector<HarnessBlockStop>* s_block_trace = nullptr;  // deadline tests of the listing run
+std::set<uint64_t>* s_reached = nullptr;  // window << 32 | block start, of the listing runs
+
+const HarnessCase* s_case = nullptr;  // the running case, for the VRAM events
+
+// A cell scoped to some entries is set only for those (a memory or
+// direct-page cell is drawn for every entry, so the others' draws stay).
+bool in_scope(uint16_t lo, uint16_t hi, const KitgenEntry& e) {
+  const uint16_t a = (uint16_t)e.addr24;
+  return hi == 0 || (a >= lo && a <= hi);
+}
+
+void on_vram_transfer(uint8_t, uint16_t, uint16_t vram_addr, uint16_t) {
+  if (!s_case) return;
+  for (uint32_t i = 0; i < s_case->window->vram_event_count; i++) {
+    const KitgenVramEvent& ev = s_case->window->vram_events[i];
+    if (ev.vram_word == vram_addr && in_scope(ev.scope_lo, ev.scope_hi, *s_case->entry))
+      g_ram[(ev.addr24 - 0x7E0000) & 0x1FFFF] = ev.value;
+  }
+}
+
+// An endless routine (a frame loop) ends where the frame watchdog cuts it
+// off. Its clock here is the guest's master clock, so that both runs are
+// cut off at the same block: the first check after the watchdog's count
+// of block starts, past the guest time it allows.
+uint64_t guest_clock() { return g_cpu.master_cycles; }
+struct WatchdogState {
+  int32_t frame, enabled;
+};
+WatchdogState s_watchdog_before{0, 0};
+
+// The sound CPU ports a start state names: each reads its value for the
+// whole run, in both runs alike.
+uint8_t s_apu_port[4];
+uint8_t s_apu_port_set = 0;  // a bit per port
+int read_apu_port(uint16_t address, uint8_t* value) {
+  const int port = address & 3;
+  if (!s_case || (address & 0xFFFC) != 0x2140 || !(s_apu_port_set >> port & 1)) return 0;
+  *value = s_apu_port[port];
+  return 1;
+}
 
 void log_io_write(uint8_t bank, uint16_t addr, uint8_t value) {
   s_io_log.push_back({(uint32_t)bank << 16 | addr, value, g_cpu.block_start_master});
@@ -46,8 +95,8 @@ void log_io_write(uint8_t bank, uint16_t addr, uint8_t value) {
 uint32_t rom_offset(uint32_t a24) { return ((a24 >> 16) & 0x3F) << 15 | (a24 & 0x7FFF); }
 
 bool covered(uint32_t a24) {
-  for (uint32_t w = 0; w < kKitgenWindowCount; w++) {
-    const KitgenWindow* win = kKitgenWindows[w];
+  for (uint32_t w = 0; w < harness_window_count(); w++) {
+    const KitgenWindow* win = harness_window(w);
     for (uint32_t c = 0; c < win->chunk_count; c++)
       if (a24 >= win->chunks[c].addr24 && a24 < win->chunks[c].addr24 + win->chunks[c].size) return true;
   }
@@ -95,24 +144,31 @@ void build_image() {
   s_image[0x7FD7] = 0x0B;  // 2 MiB
   s_image[0x7FD8] = 0x03;  // 8 KiB battery RAM
   s_image[0x7FDA] = 0x33;
-  for (uint32_t w = 0; w < kKitgenWindowCount; w++) {
-    const KitgenWindow* win = kKitgenWindows[w];
+  for (uint32_t w = 0; w < harness_window_count(); w++) {
+    const KitgenWindow* win = harness_window(w);
     for (uint32_t c = 0; c < win->chunk_count; c++)
       std::memcpy(&s_image[rom_offset(win->chunks[c].addr24)], win->chunks[c].bytes, win->chunks[c].size);
     s_blocks.emplace_back();
     for (uint32_t b = 0; b < win->block_count; b++) s_blocks[w][win->blocks[b].addr24] = &win->blocks[b];
     for (uint32_t t = 0; t < win->table_count; t++) s_tables[win->tables[t].addr24] = win->tables[t].known;
     for (uint32_t h = 0; h < win->handover_count; h++) s_handovers[win->handovers[h]] = true;
+    for (uint32_t p = 0; p < win->plp_count; p++) s_plp_after[win->plps[p].addr24 << 2 | win->plps[p].before] = win->plps[p].after;
     for (uint32_t e = 0; e < win->entry_count; e++) {
       s_entries[win->entries[e].addr24 << 2 | win->entries[e].state] = &win->entries[e];
       s_entry_window[win->entries[e].addr24 << 2 | win->entries[e].state] = w;
     }
   }
+  // The cartridge bytes the listings give for tables outside them.
+  for (uint32_t w = 0; w < harness_window_count(); w++)
+    for (uint32_t b = 0; b < harness_window(w)->rom_byte_count; b++) {
+      const KitgenRomByte& rb = harness_window(w)->rom_bytes[b];
+      if (!covered(rb.addr24)) s_image[rom_offset(rb.addr24)] = rb.value;
+    }
   // Stand-ins: JSL to the logger, then the return the callers expect.
   std::map<uint32_t, const KitgenExternal*> ext;
-  for (uint32_t w = 0; w < kKitgenWindowCount; w++)
-    for (uint32_t e = 0; e < kKitgenWindows[w]->external_count; e++) {
-      const KitgenExternal& x = kKitgenWindows[w]->externals[e];
+  for (uint32_t w = 0; w < harness_window_count(); w++)
+    for (uint32_t e = 0; e < harness_window(w)->external_count; e++) {
+      const KitgenExternal& x = harness_window(w)->externals[e];
       if (!covered(x.addr24)) ext.emplace(x.addr24, &x);
     }
   uint32_t last = 0;
@@ -128,6 +184,16 @@ void build_image() {
   }
   put(0x00FFFC, {0x00, 0xFF});
   put(0x00FF00, {0xDB});  // STP at the reset vector
+  // BRK and COP (native mode) return at once, past their signature byte.
+  put(0x00FFE4, {0x10, 0xFF});
+  put(0x00FFE6, {0x10, 0xFF});
+  put(0x00FF10, {0x40});
+  // The callers' code after the call the harness makes (return address
+  // $9002 in the caller's bank): a return the runtime hands on to the
+  // interpreter there (from an entry whose frame holds more than its return
+  // address) stops at once instead of running the image's filler.
+  for (uint32_t bank = 0; bank < 0x40; bank++)
+    if (!covered(bank << 16 | 0x9003)) put(bank << 16 | 0x9003, {0xDB});
   uint32_t sum = 0;
   s_image[0x7FDC] = s_image[0x7FDD] = 0xFF;
   for (uint8_t b : s_image) sum += b;
@@ -147,14 +213,30 @@ void push8(uint8_t v) {
   g_cpu.S = (uint16_t)(g_cpu.S - 1);
 }
 
-// A cell scoped to some entries is set only for those (a memory or
-// direct-page cell is drawn for every entry, so the others' draws stay).
-bool cell_applies(const KitgenCell& cell, const KitgenEntry& e) {
-  const uint16_t a = (uint16_t)e.addr24;
-  return cell.scope_hi == 0 || (a >= cell.scope_lo && a <= cell.scope_hi);
+bool cell_applies(const KitgenCell& cell, const KitgenEntry& e) { return in_scope(cell.scope_lo, cell.scope_hi, e); }
+
+// A cell's value in a start state, drawn from the seed, the entry and the
+// cell alone: a cell added to a window leaves the others' draws (and the
+// rest of the start state) as they were.
+uint64_t mix64(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+uint8_t cell_value(const HarnessCase& c, const KitgenCell& cell) {
+  const uint64_t h = mix64(mix64(mix64(c.seed) ^ (c.entry->addr24 << 2 | c.entry->state)) ^ cell.addr24);
+  return c.window->cell_values[cell.first + h % cell.count];
 }
 
 void prepare(const HarnessCase& c) {
+  if (c.entry->endless) {
+    s_watchdog_before = {snes_frame_counter, g_watchdog_enabled};
+    watchdog_set_clock(guest_clock);
+    g_cpu.master_cycles = kStartMaster;
+    WatchdogFrameStart();
+    if (snes_frame_counter == 0) snes_frame_counter = 1;
+  }
   std::mt19937 rng(c.seed * 2654435761u + c.entry->addr24 + c.entry->state);
   auto r8 = [&] { return (uint8_t)rng(); };
   for (uint32_t i = 0; i < 0x20000; i += 4) {
@@ -169,14 +251,29 @@ void prepare(const HarnessCase& c) {
   // otherwise hand on: a write through $2180 must reach the same cell in
   // both runs.
   for (uint16_t a : {0x2181, 0x2182, 0x2183}) cpu_write8(&g_cpu, 0, a, 0);
+  s_apu_port_set = 0;
   for (uint32_t i = 0; i < c.window->cell_count; i++) {
     const KitgenCell& cell = c.window->cells[i];
-    uint8_t v = c.window->cell_values[cell.first + rng() % cell.count];
+    uint8_t v = cell_value(c, cell);
     uint8_t bank = (uint8_t)(cell.addr24 >> 16);
     if (bank >= 0xFC || !cell_applies(cell, *c.entry)) continue;  // the registers and the direct page: below
+    if (bank == 0xFB) {
+      s_apu_port[cell.addr24 & 3] = v;
+      s_apu_port_set |= (uint8_t)(1 << (cell.addr24 & 3));
+      continue;
+    }
     if (bank == 0x7E || bank == 0x7F) g_ram[cell.addr24 - 0x7E0000] = v;
     else cpu_write8(&g_cpu, bank, (uint16_t)cell.addr24, v);
   }
+  // Video memory from the seed too: a run must not start from what the
+  // one before it drew.
+  for (uint16_t& w : g_ppu->vram) w = (uint16_t)rng();
+  for (uint16_t& w : g_ppu->cgram) w = (uint16_t)(rng() & 0x7FFF);
+  for (uint16_t& w : g_ppu->oam) w = (uint16_t)rng();
+  for (uint8_t& b : g_ppu->high_oam) b = r8();
+  // The PPU's ports start where no run leaves them: the address registers,
+  // the VRAM step and the read latch the address write refills.
+  for (uint8_t reg : {0x15, 0x16, 0x17, 0x21, 0x02, 0x03}) ppu_write(g_ppu, reg, 0);
   g_snes->nmiFlag = g_snes->inNmi = 0;
   g_snes->masterClock = kStartMaster;
   g_snes->autoJoyTimer = 0;
@@ -201,13 +298,13 @@ void prepare(const HarnessCase& c) {
   for (uint32_t i = 0; i < c.window->cell_count; i++) {
     const KitgenCell& cell = c.window->cells[i];
     if (cell.addr24 == 0xFD0000 && cell_applies(cell, e))
-      g_cpu.A = (uint16_t)((g_cpu.A & 0xFF00) | c.window->cell_values[cell.first + rng() % cell.count]);
+      g_cpu.A = (uint16_t)((g_cpu.A & 0xFF00) | cell_value(c, cell));
   }
   g_cpu.X = (uint16_t)rng();
   for (uint32_t i = 0; i < c.window->cell_count; i++) {
     const KitgenCell& cell = c.window->cells[i];
     if (cell.addr24 == 0xFC0000 && cell_applies(cell, e))
-      g_cpu.X = (uint16_t)((g_cpu.X & 0xFF00) | c.window->cell_values[cell.first + rng() % cell.count]);
+      g_cpu.X = (uint16_t)((g_cpu.X & 0xFF00) | cell_value(c, cell));
   }
   g_cpu.Y = (uint16_t)rng();
   if (g_cpu.flag_x) {
@@ -224,12 +321,12 @@ void prepare(const HarnessCase& c) {
   for (uint32_t i = 0; i < c.window->cell_count; i++) {
     const KitgenCell& cell = c.window->cells[i];
     if (cell.addr24 == 0xFE0000 && cell_applies(cell, e))
-      g_cpu.D = (uint16_t)(c.window->cell_values[cell.first + rng() % cell.count] << 8 | (g_cpu.D & 0xFF));
+      g_cpu.D = (uint16_t)(cell_value(c, cell) << 8 | (g_cpu.D & 0xFF));
   }
   for (uint32_t i = 0; i < c.window->cell_count; i++) {
     const KitgenCell& cell = c.window->cells[i];
     if (cell.addr24 >> 16 != 0xFF) continue;  // a direct-page cell
-    uint8_t v = c.window->cell_values[cell.first + rng() % cell.count];
+    uint8_t v = cell_value(c, cell);
     if (!cell_applies(cell, e)) continue;
     cpu_write8(&g_cpu, 0, (uint16_t)(g_cpu.D + (cell.addr24 & 0xFF)), v);
   }
@@ -295,10 +392,25 @@ void prepare(const HarnessCase& c) {
   ppu_rasterBegin(g_ppu);
   s_io_log.clear();
   cpu_set_io_write_hook(log_io_write);
+  s_case = &c;
+  dma_set_vram_notify_hook(on_vram_transfer);
+}
+
+// The process state a case changed for itself goes back.
+void finish_case() {
+  dma_set_vram_notify_hook(nullptr);
+  s_case = nullptr;
+  if (s_watchdog_before.frame || s_watchdog_before.enabled || g_watchdog_enabled) {
+    watchdog_set_clock(nullptr);
+    snes_frame_counter = s_watchdog_before.frame;
+    g_watchdog_enabled = s_watchdog_before.enabled;
+    s_watchdog_before = {0, 0};
+  }
 }
 
 HarnessOutcome capture(uint32_t result) {
   cpu_set_io_write_hook(nullptr);
+  finish_case();
   HarnessOutcome o;
   o.writes = s_io_log;
   o.result = result;
@@ -319,7 +431,15 @@ HarnessOutcome capture(uint32_t result) {
   o.resume = s_br.unwind_active ? s_br.unwind_pc24 : 0;
   o.ram.assign(g_ram, g_ram + 0x20000);
   o.sram.assign(g_snes->cart->ram, g_snes->cart->ram + g_snes->cart->sramSize);
+  o.vram.assign(g_ppu->vram, g_ppu->vram + 0x8000);
+  o.cgram.assign(g_ppu->cgram, g_ppu->cgram + 256);
+  o.oam.assign(g_ppu->oam, g_ppu->oam + 256);
+  o.oam.insert(o.oam.end(), g_ppu->high_oam, g_ppu->high_oam + 32);
   PpuRasterFieldInfo info = ppu_rasterFieldInfo(1);
+  // The beam where the run's clock ends, not where its last bus access
+  // left it (a translated read pays an extra cycle before its access, the
+  // interpreter after it).
+  snes_sync_master_clock(g_snes, g_cpu.master_cycles);
   for (int i = 0; i < info.count; i++) o.ppu.emplace_back(info.entries[i].addr, info.entries[i].value);
   const Snes* s = g_snes;
   o.io = {s->hIrqEnabled, s->vIrqEnabled, s->nmiEnabled, (uint8_t)s->hTimer, (uint8_t)(s->hTimer >> 8),
@@ -394,7 +514,13 @@ class Stepper {
     for (uint32_t step = 0; step < kStepLimit; step++) {
       uint32_t pc24 = (uint32_t)s_in->pb << 16 | s_in->pc;
       uint32_t r;
-      if (s_handovers.count(pc24)) {
+      const uint8_t op = cpu_read8(&g_cpu, (uint8_t)(pc24 >> 16), (uint16_t)pc24);
+      // BRK, COP, WAI and STP run on the interpreter, as the translation
+      // hands them over; so does the path after an exchange into emulation
+      // mode.
+      const bool handoff_op = op == 0x00 || op == 0x02 || op == 0xCB || op == 0xDB;
+      if (s_handovers.count(pc24) || handoff_op || handover_next_) {
+        handover_next_ = false;
         // As the translated hand-over: the routine's name leaves the
         // call-name stack before the interpreter takes over.
         if (frames_.back().names > 0) {
@@ -410,25 +536,29 @@ class Stepper {
       const auto& blocks = s_blocks[frames_.back().window];
       auto blk = blocks.find(pc24);
       if (blk != blocks.end()) {
+        settle();
         if (entering_) {
           entering_ = false;
           if (interp_bridge_lle_master_deadline_reached(&g_cpu) || (sched_ && interp_bridge_in_lle_scheduler()))
             return yield(pc24);
         }
-        WatchdogCheck();
-        if (!blk->second->quiet && s_block_trace) s_block_trace->emplace_back(pc24, g_cpu.master_cycles);
+        try {
+          WatchdogCheck();
+        } catch (const WatchdogCutoff&) {
+          sync();  // the registers as the cut-off leaves them
+          throw;
+        }
+        if (s_reached) s_reached->insert((uint64_t)frames_.back().window << 32 | pc24);
+        if (!blk->second->quiet && s_block_trace)
+          s_block_trace->push_back({frames_.back().window, pc24, g_cpu.master_cycles});
         if (!blk->second->quiet && interp_bridge_lle_master_deadline_reached(&g_cpu)) return yield(pc24);
-        // The block's base cycles go on the clocks before it runs, as the
-        // translated block charges them; instructions add only their extras.
-        uint16_t n = blk->second->charge[live_state()];
+        const uint16_t n = blk->second->charge[live_state()];
         if (n == 0xFFFF) {
           HarnessOutcome o = capture(0);
           o.failure = "the listing run reached a block in a state the translation never reaches it in";
           return o;
         }
-        g_cpu.cycles += n;
-        g_cpu.block_start_master = g_cpu.master_cycles;
-        g_cpu.master_cycles += (uint64_t)n * rate();
+        open_block(n);
       }
       if (!execute(pc24)) return capture(result_);
     }
@@ -438,7 +568,45 @@ class Stepper {
   }
 
  private:
-  void sync() { sync_interp_to_cpu(s_in, &g_cpu); }
+  // The clocks. A translated block charges its base count before it runs
+  // and its extras where they happen; the writes inside it see the clocks
+  // so. This side follows that within a block, but at every block start and
+  // before anything outside the listing looks at the clocks it puts them
+  // where the interpreter's own counts of the block's instructions put
+  // them: a block whose generated count is wrong shows there.
+  void open_block(uint16_t charge) {
+    settle();
+    g_cpu.block_start_master = g_cpu.master_cycles;
+    const uint64_t m = (uint64_t)charge * rate();
+    g_cpu.cycles += charge;
+    g_cpu.master_cycles += m;
+    owed_ = {charge, m, 0, 0, true};
+  }
+  void spend(uint32_t base, uint32_t n, uint32_t rate_before) {
+    if (!owed_.open) {
+      g_cpu.cycles += n;
+      g_cpu.master_cycles += (uint64_t)n * rate_before;
+      return;
+    }
+    owed_.spent += n;
+    owed_.spent_master += (uint64_t)n * rate_before;
+    if (n > base) {
+      g_cpu.cycles += n - base;
+      g_cpu.master_cycles += (uint64_t)(n - base) * rate_before;
+      owed_.charged += n - base;
+      owed_.charged_master += (uint64_t)(n - base) * rate_before;
+    }
+  }
+  void settle() {
+    if (!owed_.open) return;
+    g_cpu.cycles += owed_.spent - owed_.charged;
+    g_cpu.master_cycles += owed_.spent_master - owed_.charged_master;
+    owed_.open = false;
+  }
+  void sync() {
+    settle();
+    sync_interp_to_cpu(s_in, &g_cpu);
+  }
   void load() { to_interp(); }
 
   HarnessOutcome yield(uint32_t pc24) {
@@ -520,6 +688,9 @@ class Stepper {
       // bytes above its return address): the runtime's return decision, as
       // the translated return takes it.
       Activation& a = frames_.back();
+      // The runtime takes the return instead of the interpreter, so the
+      // return's cycles are the interpreter's count of it.
+      spend(kit_op_cycles(op, s_in->flag_m, s_in->flag_x), (uint32_t)cyclesPerOpcode[op], rate());
       sync();
       KitFrame f{&g_cpu, a.v, a.k, kKitNoReturn};
       if (a.k == 2 || a.k == 3) {
@@ -533,12 +704,11 @@ class Stepper {
       frames_.pop_back();
       return false;
     }
-    const uint32_t base = kit_op_cycles(op, s_in->flag_m, s_in->flag_x);
     const uint32_t rate_before = rate();
+    const uint32_t base = kit_op_cycles(op, s_in->flag_m, s_in->flag_x);
+    const uint8_t widths_before = live_state();
     const int32_t n = interp816_runOpcode(s_in);
-    const uint32_t extra = (uint32_t)n > base ? (uint32_t)n - base : 0;
-    g_cpu.cycles += extra;
-    g_cpu.master_cycles += (uint64_t)extra * rate_before;
+    spend(base, (uint32_t)n, rate_before);
     bool forced = false;
     if (op == 0xFC || op == 0x7C) forced = table_target(pb_before, operand, x_before);
     const uint32_t to24 = (uint32_t)s_in->pb << 16 | s_in->pc;
@@ -564,14 +734,15 @@ class Stepper {
       return !end_activation(r - 1, false);
     }
     const bool branch = (op & 0x1F) == 0x10 && to24 != fall24;
-    const bool jump = op == 0x4C || op == 0x80 || op == 0x82 || op == 0x5C || op == 0x7C || branch;
+    const bool indirect = op == 0x6C || op == 0xDC;  // JMP (abs), JML [abs]: a run-time target
+    const bool jump = op == 0x4C || op == 0x80 || op == 0x82 || op == 0x5C || op == 0x7C || indirect || branch;
     if (jump) {
       if (s_handovers.count(to24)) return true;  // the hand-over runs at the top of the loop
       const DispatchEntry* row = row_of(to24);
       const auto& blocks = s_blocks[frames_.back().window];
       auto blk = blocks.find(to24);
       const bool carried = blk != blocks.end() && blk->second->carried;
-      bool tail = forced || op == 0x5C || (row && to24 != frames_.back().entry24 && !carried);
+      bool tail = forced || indirect || op == 0x5C || (row && to24 != frames_.back().entry24 && !carried);
       if (!tail) return true;
       TrovikEntryFn fn = (row && !forced) ? row->fn[live_state()] : nullptr;
       if (fn && covered(to24)) {
@@ -593,15 +764,23 @@ class Stepper {
       return !end_activation(r, true);
     }
     if (op == 0x60 || op == 0x6B || op == 0x40) return !end_activation(0, false);
-    if (op == 0x00 || op == 0x02 || op == 0xDB || op == 0xCB) {
-      result_ = 0xDEADu;
-      sync();
-      return false;
+    if (op == 0xFB && s_in->flag_e) handover_next_ = true;
+    if (op == 0x28) {
+      // A PLP into other widths than the translation keeps after it: the
+      // rest goes on on the interpreter, as the translated PLP hands over.
+      auto it = s_plp_after.find(pc24 << 2 | widths_before);
+      if (it != s_plp_after.end() && it->second != live_state()) handover_next_ = true;
     }
     return true;
   }
 
+  struct Owed {
+    uint64_t charged, charged_master;  // what the clocks got for the open block
+    uint64_t spent, spent_master;      // what the interpreter took in it
+    bool open;
+  } owed_{0, 0, 0, 0, false};
   std::vector<Activation> frames_;
+  bool handover_next_ = false;
   bool entering_ = false;
   bool sched_ = false;
   uint32_t result_ = 0;
@@ -620,7 +799,10 @@ void harness_boot() {
   rtl_apu_set_wallclock_fallback(false);
   RtlReset(1);
   snes_program_module_select(&g_program_module);
-  if (!s_in) s_in = interp816_init(nullptr, bus_read, bus_write);
+  if (!s_in) {
+    s_in = interp816_init(nullptr, bus_read, bus_write);
+    RtlAddApuPortReadObserver(read_apu_port);
+  }
   interp816_set_brk_hook_enabled(s_in, false);
 }
 
@@ -630,7 +812,12 @@ uint32_t harness_standin_log(uint32_t k) { return kLogBase + 16 * k; }
 
 HarnessOutcome harness_run_native(const HarnessCase& c) {
   prepare(c);
-  uint32_t r = c.entry->fn(&g_cpu);
+  uint32_t r;
+  try {
+    r = c.entry->fn(&g_cpu);
+  } catch (const WatchdogCutoff&) {
+    return capture(kHarnessCutOff);
+  }
   // After a JSL the caller puts its own bank back (the RTL leaves PB alone).
   if (c.entry->how == kKitgenReturn_jsl && r == 0) g_cpu.PB = 0x00;
   return capture(r);
@@ -639,18 +826,26 @@ HarnessOutcome harness_run_native(const HarnessCase& c) {
 HarnessOutcome harness_run_listing(const HarnessCase& c) {
   prepare(c);
   Stepper st(*c.entry);
-  HarnessOutcome o = st.run();
+  HarnessOutcome o;
+  try {
+    o = st.run();
+  } catch (const WatchdogCutoff&) {
+    return capture(kHarnessCutOff);
+  }
   // The caller's side of a JSL, as for the native run: an RTL the stepper
   // ran has set PB already, one run natively has not.
   if (c.entry->how == kKitgenReturn_jsl && o.result == 0) o.PB = 0x00;
   return o;
 }
 
-std::vector<std::pair<uint32_t, uint64_t>> harness_listing_blocks(const HarnessCase& c) {
-  std::vector<std::pair<uint32_t, uint64_t>> trace;
+void harness_record_reached(std::set<uint64_t>* sink) { s_reached = sink; }
+
+std::vector<HarnessBlockStop> harness_listing_blocks(const HarnessCase& c, HarnessOutcome* outcome) {
+  std::vector<HarnessBlockStop> trace;
   s_block_trace = &trace;
-  harness_run_listing(c);
+  HarnessOutcome o = harness_run_listing(c);
   s_block_trace = nullptr;
+  if (outcome) *outcome = std::move(o);
   return trace;
 }
 
@@ -695,6 +890,17 @@ std::string harness_compare(const HarnessOutcome& n, const HarnessOutcome& l) {
       return buf;
     }
   if (n.sram != l.sram) return "battery RAM";
+  const struct {
+    const char* what;
+    const std::vector<uint16_t>& a;
+    const std::vector<uint16_t>& b;
+  } video[] = {{"VRAM", n.vram, l.vram}, {"CGRAM", n.cgram, l.cgram}, {"OAM", n.oam, l.oam}};
+  for (const auto& v : video)
+    for (size_t i = 0; i < v.a.size() && i < v.b.size(); i++)
+      if (v.a[i] != v.b[i]) {
+        std::snprintf(buf, sizeof buf, "%s word $%04zX: native $%04X, listing $%04X", v.what, i, v.a[i], v.b[i]);
+        return buf;
+      }
   for (size_t i = 0; i < n.writes.size() || i < l.writes.size(); i++) {
     const HarnessIoWrite none{0, 0, 0};
     const HarnessIoWrite& a = i < n.writes.size() ? n.writes[i] : none;

@@ -1,13 +1,19 @@
 // The differential harness of the translated routines: each entry of each
-// listing window runs from one start state once natively and once on a
-// 65816 interpreter stepping over the assembled listing, and the two end
-// states must agree. The interpreter side applies the family's block rule
-// at the listing's block starts (watchdog, deadline test, 8 or 6 master
-// cycles per CPU cycle) and hands every target outside the listings to the
-// runtime exactly as the translated code does.
+// listing window runs from one start state once natively and once on the
+// project's 65816 interpreter stepping over the assembled listing, and the
+// two end states must agree. The listing side's cycles are the
+// interpreter's own (at 8 or 6 master cycles per CPU cycle, the family's
+// rate); it tests the deadline at the listing's block starts, and hands
+// every target outside the listings, every hand-over point and every
+// instruction the translation leaves to the interpreter (BRK, COP, WAI,
+// STP, the path after an exchange into emulation mode) to the runtime
+// exactly as the translated code does. What only native code has (the
+// result code of a yield or unwind, the call-name stack) follows the
+// family's rules on that side: the runtime calls are the same.
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,11 +41,15 @@ struct HarnessOutcome {
   uint32_t resume = 0;  // the pending yield's resume address, when result is a yield
   std::vector<uint8_t> ram;   // 128 KiB of work RAM
   std::vector<uint8_t> sram;  // battery RAM
+  std::vector<uint16_t> vram, cgram, oam;  // OAM: the 256 words, then the 32 high bytes
   std::vector<HarnessIoWrite> writes;             // ordered hardware-register and DMA writes
   std::vector<std::pair<uint16_t, uint8_t>> ppu;  // ordered PPU register writes
   std::vector<uint8_t> io;    // $4200-$420D and the DMA registers as last written
   std::string failure;        // the stepper could not finish
 };
+
+// The result of a run the frame watchdog cut off (an endless routine's).
+constexpr uint32_t kHarnessCutOff = 0xFFFFFFFEu;
 
 // One case: the entry, the seed of its start state, and a master-clock
 // deadline (0: none) inside a scheduler slice.
@@ -49,6 +59,11 @@ struct HarnessCase {
   uint32_t seed;
   uint64_t deadline;
 };
+
+// The windows the harness runs: every landed listing window, then its own
+// window of the instructions no landed routine uses (bank $3E).
+uint32_t harness_window_count();
+const KitgenWindow* harness_window(uint32_t i);
 
 // Builds the machine once over an image holding every window and the
 // stand-ins for the targets outside them.
@@ -61,7 +76,18 @@ uint64_t harness_start_master();
 std::string harness_compare(const HarnessOutcome& native, const HarnessOutcome& listing);
 // Work-RAM cell where the stand-in of external k records its entry registers.
 uint32_t harness_standin_log(uint32_t k);
+// One deadline test of a listing run: the window whose blocks the code ran
+// by, the block start and the master clock there.
+struct HarnessBlockStop {
+  uint32_t window;
+  uint32_t pc24;
+  uint64_t master;
+};
 // The listing run of a case, keeping each block start it tests the deadline
-// at, with the master clock there: that clock as the deadline stops the run
-// at that block.
-std::vector<std::pair<uint32_t, uint64_t>> harness_listing_blocks(const HarnessCase& c);
+// at: that clock as the deadline stops the run at that block. The run's
+// outcome goes to outcome when given.
+std::vector<HarnessBlockStop> harness_listing_blocks(const HarnessCase& c, HarnessOutcome* outcome = nullptr);
+// While a sink is set, every listing run adds the blocks it reaches to it,
+// as window index << 32 | block start (code two listings carry is each
+// one's own blocks).
+void harness_record_reached(std::set<uint64_t>* sink);

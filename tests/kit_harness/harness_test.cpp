@@ -2,10 +2,14 @@
 // interpreter: seeded start states, then a deadline before each block.
 #include <gtest/gtest.h>
 
-#include <map>
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <vector>
 #include <string>
 
 #include "generated/dispatch_v2.h"
+#include "coverage_gaps.h"
 #include "harness.h"
 #include "runtime/core/common_cpu_infra.h"
 #include "runtime/core/interp_bridge.h"
@@ -13,9 +17,18 @@
 
 namespace {
 
-constexpr uint32_t kSeeds = 24;       // start states per entry
-constexpr uint32_t kYieldSeeds = 3;   // start states swept with deadlines
-constexpr uint32_t kYieldSweep = 48;  // yields per swept start state at most
+// Start states per entry, unless its listing names more.
+uint32_t seeds_of(const KitgenEntry& e) { return e.seeds ? e.seeds : 24; }
+
+std::string hex_list(const std::vector<uint32_t>& v) {
+  std::string out;
+  char buf[16];
+  for (uint32_t a : v) {
+    std::snprintf(buf, sizeof buf, "%s$%06X", out.empty() ? "" : " ", a);
+    out += buf;
+  }
+  return out;
+}
 
 class HarnessRuns : public ::testing::Test {
  protected:
@@ -30,30 +43,78 @@ class HarnessRuns : public ::testing::Test {
 
 class KitHarness : public HarnessRuns, public ::testing::WithParamInterface<uint32_t> {
  protected:
-  const KitgenWindow& window() const { return *kKitgenWindows[GetParam()]; }
+  const KitgenWindow& window() const { return *harness_window(GetParam()); }
 };
 
 TEST_P(KitHarness, EveryEntryAgreesWithItsListing) {
   const KitgenWindow& w = window();
   for (uint32_t e = 0; e < w.entry_count; e++) {
     const KitgenEntry& en = w.entries[e];
-    if (en.endless) continue;  // swept with deadlines below
-    for (uint32_t seed = 0; seed < kSeeds; seed++) {
+    for (uint32_t seed = 0; seed < seeds_of(en); seed++) {
       HarnessCase c{&w, &en, seed, 0};
       HarnessOutcome n = harness_run_native(c);
       HarnessOutcome l = harness_run_listing(c);
       EXPECT_EQ(harness_compare(n, l), "") << en.name << " seed " << seed;
-      EXPECT_EQ(n.name_depth, 0) << en.name << " seed " << seed;
+      // A cut-off leaves the names of the routines it cut short.
+      if (n.result != kHarnessCutOff) {
+        EXPECT_EQ(n.name_depth, 0) << en.name << " seed " << seed;
+      }
     }
   }
 }
 
-// With the deadline passed before a block, the native routine yields at
-// that block's address in the state the listing has there.
+// The coverage gate and the deadline sweep. Every start state of every
+// entry runs on the listing twice, once outside a scheduler slice and once
+// inside one with a deadline out of reach, recording the blocks each run
+// reaches; each block start the slice run tests the deadline at is then,
+// the first time an entry's runs reach it, the deadline of one more pair of
+// runs, and the native routine must yield right there in the state its
+// listing has. A deadline fires only inside a slice, so the yield points
+// are the blocks slice runs reach: a block runs only outside a slice where
+// the slice run gave the rest of the path to the scheduler (a
+// scheduler-sensitive routine's entry, a callee the interpreter must run),
+// which is checked. A block of the window that no run
+// reaches, or one with a deadline test that slice runs reach but no sweep
+// stops at, is a gap; the gaps left are listed in coverage_gaps.h, and the
+// list must stay exact (a new gap fails, and so does a listed one that is
+// now covered).
 TEST_P(KitHarness, YieldsAtEveryBlockAsItsListing) {
   const KitgenWindow& w = window();
+  const uint64_t self = (uint64_t)GetParam() << 32;
+  std::set<uint64_t> reached, in_slice, stops;
   for (uint32_t e = 0; e < w.entry_count; e++) {
     const KitgenEntry& en = w.entries[e];
+    std::set<uint64_t> swept;
+    for (uint32_t seed = 0; seed < seeds_of(en); seed++) {
+      std::set<uint64_t> outside, inside;
+      harness_record_reached(&outside);
+      harness_run_listing({&w, &en, seed, 0});
+      // A deadline out of reach: the run sees the scheduler as the stopped ones do.
+      const HarnessCase whole{&w, &en, seed, harness_start_master() + (1ull << 40)};
+      harness_record_reached(&inside);
+      HarnessOutcome slice;
+      const std::vector<HarnessBlockStop> trace = harness_listing_blocks(whole, &slice);
+      harness_record_reached(nullptr);
+      reached.insert(outside.begin(), outside.end());
+      reached.insert(inside.begin(), inside.end());
+      in_slice.insert(inside.begin(), inside.end());
+      // With the deadline out of reach, a slice run leaves the other's path
+      // only by a yield the scheduler asks for (a scheduler-sensitive entry,
+      // a callee the interpreter must run inside the slice).
+      if (!std::includes(inside.begin(), inside.end(), outside.begin(), outside.end())) {
+        EXPECT_GE(slice.result, 0x3FFFFF00u) << en.name << " seed " << seed << ": the slice run left the path";
+      }
+      for (const HarnessBlockStop& at : trace) {
+        const uint64_t key = (uint64_t)at.window << 32 | at.pc24;
+        if (!swept.insert(key).second) continue;
+        const HarnessCase c{&w, &en, seed, at.master};
+        HarnessOutcome n = harness_run_native(c);
+        ASSERT_EQ(harness_compare(n, harness_run_listing(c)), "")
+            << en.name << " seed " << seed << " at $" << std::hex << at.pc24;
+        EXPECT_EQ(n.resume, at.pc24) << en.name << " seed " << seed;
+        if (n.result >= 0x3FFFFF00u && n.resume == at.pc24) stops.insert(key);
+      }
+    }
     if (en.sched) {
       // Inside a scheduler slice a scheduler-sensitive routine yields at
       // its own address before anything runs.
@@ -62,27 +123,22 @@ TEST_P(KitHarness, YieldsAtEveryBlockAsItsListing) {
       EXPECT_EQ(harness_compare(n, harness_run_listing(c)), "") << en.name;
       EXPECT_EQ(n.result, kTrovikYield) << en.name;
       EXPECT_EQ(n.resume, en.addr24) << en.name;
-      continue;
-    }
-    for (uint32_t seed = 0; seed < kYieldSeeds; seed++) {
-      uint32_t yields = 0;
-      // Each deadline lies just past the block the previous run yielded at,
-      // so the runs yield at one block after the other.
-      uint64_t deadline = harness_start_master();
-      const uint32_t sweep = en.endless ? 16 : kYieldSweep;
-      for (uint32_t j = 0; j < sweep; j++) {
-        HarnessCase c{&w, &en, 100 + seed, deadline};
-        HarnessOutcome n = harness_run_native(c);
-        HarnessOutcome l = harness_run_listing(c);
-        ASSERT_EQ(harness_compare(n, l), "") << en.name << " seed " << seed << " yield " << j;
-        if (n.result < 0x3FFFFF00u) break;  // ran to the end: every block was a yield point once
-        yields++;
-        EXPECT_NE(n.resume, 0u) << en.name;
-        deadline = n.master + 1;
-      }
-      EXPECT_GT(yields, 0u) << en.name;
     }
   }
+
+  std::vector<uint32_t> never_run, never_stopped;
+  for (uint32_t b = 0; b < w.block_count; b++) {
+    const uint32_t a24 = w.blocks[b].addr24;
+    if (!reached.count(self | a24)) {
+      never_run.push_back(a24);
+    } else if (!w.blocks[b].quiet && in_slice.count(self | a24) && !stops.count(self | a24)) {
+      never_stopped.push_back(a24);
+    }
+  }
+  const CoverageGaps gaps = coverage_gaps_of(w.name);
+  EXPECT_EQ(hex_list(never_run), hex_list(gaps.never_run)) << w.name << ": blocks no start state runs";
+  EXPECT_EQ(hex_list(never_stopped), hex_list(gaps.never_stopped))
+      << w.name << ": blocks slice runs reach whose deadline test no sweep stops at";
 }
 
 // Each planned slot of each address a window starts a block at is filled
@@ -143,47 +199,8 @@ TEST(KitHarnessWrites, OrderAndPresenceOfHardwareWritesCount) {
   g_trovik_stack_top = 0;
 }
 
-// Yield equivalence at every block address of the long routines: their
-// clear and copy loops run hundreds of blocks, past the sweep above. One
-// listing run names each block start with the clock at its deadline test;
-// for the first pass of each address, that clock as the deadline stops the
-// native routine there in the state the listing has.
-class BlockSweep : public HarnessRuns, public ::testing::WithParamInterface<const char*> {};
+std::string window_name(const ::testing::TestParamInfo<uint32_t>& info) { return harness_window(info.param)->name; }
 
-TEST_P(BlockSweep, EveryBlockAddressYieldsAsTheListing) {
-  const KitgenWindow* w = nullptr;
-  const KitgenEntry* en = nullptr;
-  for (uint32_t i = 0; i < kKitgenWindowCount; i++)
-    for (uint32_t e = 0; e < kKitgenWindows[i]->entry_count; e++)
-      if (std::string(kKitgenWindows[i]->entries[e].name) == GetParam()) {
-        w = kKitgenWindows[i];
-        en = &w->entries[e];
-      }
-  ASSERT_NE(en, nullptr);
-  for (uint32_t seed : {7u, 8u}) {
-    // A deadline out of reach: the run sees the scheduler as the stopped ones do.
-    const HarnessCase whole{w, en, seed, harness_start_master() + (1ull << 40)};
-    std::map<uint32_t, uint64_t> first;
-    for (const auto& [pc24, master] : harness_listing_blocks(whole)) first.emplace(pc24, master);
-    EXPECT_GT(first.size(), 8u) << en->name;
-    for (const auto& [pc24, master] : first) {
-      const HarnessCase c{w, en, seed, master};
-      HarnessOutcome n = harness_run_native(c);
-      ASSERT_EQ(harness_compare(n, harness_run_listing(c)), "") << en->name << " at $" << std::hex << pc24;
-      EXPECT_EQ(n.resume, pc24) << en->name;
-    }
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(LongRoutines, BlockSweep,
-                         ::testing::Values("fn_03_9D91_M1X1", "fn_03_9DE3_M1X1", "fn_03_9E0C_M1X1",
-                                           "fn_03_9ED8_M1X1", "fn_03_9F3E_M1X1", "fn_03_9F4E_M1X1"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param).substr(3, 7);
-                         });
-
-std::string window_name(const ::testing::TestParamInfo<uint32_t>& info) { return kKitgenWindows[info.param]->name; }
-
-INSTANTIATE_TEST_SUITE_P(Windows, KitHarness, ::testing::Range(0u, kKitgenWindowCount), window_name);
+INSTANTIATE_TEST_SUITE_P(Windows, KitHarness, ::testing::Range(0u, harness_window_count()), window_name);
 
 }  // namespace

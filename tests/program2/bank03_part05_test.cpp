@@ -5,6 +5,7 @@
 #include <algorithm>
 
 uint32_t fn_03_AF21_M1X1(CpuState* cpu);
+uint32_t fn_03_9FBD_M1X1(CpuState* cpu);
 uint32_t fn_03_AD60_M1X1(CpuState* cpu);
 uint32_t bank_03_A885_M1X1(CpuState* cpu);
 uint32_t bank_03_AA6B_M1X1(CpuState* cpu);
@@ -127,23 +128,31 @@ TEST_F(Dispatchers, SelectorFourReadsTheWordAfterTheTable) {
   EXPECT_EQ(ram(kCntA000), 1);
 }
 
+// The case's result goes out unchanged, whatever it is, and no name of its
+// own stays behind. Two translated routines, each entered by JSR, stand
+// above the dispatcher; state 0's first callee, $03:EA2D, drops its own
+// frame, the dispatcher's and the inner caller's, and returns past them.
+// The interpreter's call frame then tells the case routine to unwind two
+// frames; it passes one on to the dispatcher's caller, and the dispatcher
+// must hand that on as it is, as the case routine called alone does.
 TEST_F(Dispatchers, TheCaseResultGoesOutUnchanged) {
-  // In a scheduler slice an untranslated case yields with itself as the
-  // resume point; the dispatcher passes that on and leaves no name behind.
-  int st = -1;
-  for (int k = 0; k < 13 && st < 0; k++)
-    for (uint32_t r = 0; r < g_dispatch_table_count; r++)
-      if (g_dispatch_table[r].addr == (0x030000u | kStates[k]) && !g_dispatch_table[r].fn[3]) st = k;
-  if (st < 0) GTEST_SKIP() << "every state routine is translated";
-  ram(0x000F) = (uint8_t)st;
-  frame(2);
-  s_br.lle_sched_depth = 1;
-  s_br.bounce_owner_depth = 1;
-  interp_bridge_set_master_deadline(g_cpu.master_cycles + 1000000);
-  EXPECT_EQ(fn_03_AF21_M1X1(&g_cpu), kTrovikYield);
-  EXPECT_EQ(s_br.unwind_pc24, 0x030000u | kStates[st]);
-  EXPECT_EQ(g_trovik_stack_top, 0);
-  EXPECT_EQ(ram(kStateCnt + st), 0) << "the case waits for the resume";
+  uint32_t results[2];
+  for (int via_dispatcher = 0; via_dispatcher < 2; via_dispatcher++) {
+    boot_with([](Prog2Image& img) { img.put(0x03EA2D, {0x68, 0x68, 0x68, 0x68, 0x68, 0x68, 0x60}); });  // PLA x6, RTS
+    ram(0x000F) = 0;
+    g_trovik_stack_top = 0;
+    frame(2);
+    TrovikStackPush("outer");
+    frame(2);
+    TrovikStackPush("inner");
+    frame(2);
+    results[via_dispatcher] = via_dispatcher ? fn_03_AF21_M1X1(&g_cpu) : fn_03_9FBD_M1X1(&g_cpu);
+    EXPECT_EQ(g_trovik_stack_top, 2) << via_dispatcher << ": only the callers' names are left, theirs to pop";
+    EXPECT_EQ(g_cpu.S, 0x01F0) << via_dispatcher << ": every frame is gone";
+    g_trovik_stack_top = 0;
+  }
+  EXPECT_EQ(results[0], 1u) << "the inner caller returns too";
+  EXPECT_EQ(results[1], results[0]) << "the dispatcher hands the case's count on as it is";
 }
 
 // The slot scans on a direct page away from zero: dp cells only.

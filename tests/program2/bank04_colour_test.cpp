@@ -1,8 +1,10 @@
 // Bank $04's fixed colour and sprite palette set-up on the machine.
 #include "program2_fixture.h"
+#include "resume_check.h"
 
 uint32_t fn_04_9A7D_M1X1(CpuState* cpu);
 uint32_t fn_04_9A88_M1X1(CpuState* cpu);
+uint32_t fn_04_9AB7_M0X0(CpuState* cpu);
 
 namespace {
 
@@ -86,6 +88,23 @@ TEST_F(Colour, SpritePaletteByPairAndItsUploadRequest) {
     EXPECT_EQ(ram(0x1200), c.palette < 0 ? 1 : 2) << "incremented, not set";
     EXPECT_EQ(ram(0x11DE), 0) << "only colours 240-255";
     EXPECT_EQ(coldata()[3], 0) << "the colour bytes come first on every path";
+  }
+}
+
+// $9AB7, which the set-up's body carries after pushing DB and X: stopped
+// there on each way to it, the entry finishes as the uninterrupted run.
+TEST_F(Colour, ColourFieldsEntryResumesAsTheWholeSetUp) {
+  // Both ways to it: $0743 zero, and bit 2 of $0744.
+  for (uint8_t e743 : {0x00, 0x01}) {
+    SetUp();
+    ram(0x0743) = e743;
+    ram(0x0744) = e743 ? 0x04 : 0x01;
+    g_cpu.X = 0x5A;
+    g_cpu.Y = 0x34;
+    g_cpu.DB = 0x03;
+    g_cpu.PB = 0x04;
+    frame(3);
+    EXPECT_GT(prog2_resume_check(fn_04_9A88_M1X1, fn_04_9AB7_M0X0, 0x049AB7, 2), 0) << (int)e743;
   }
 }
 

@@ -2,12 +2,18 @@
 // build (palettes, starting offset, metatile map, first columns) and the
 // tile-map column set-up.
 #include "program2_fixture.h"
+#include "resume_check.h"
 
 uint32_t fn_04_8B49_M1X1(CpuState* cpu);
 uint32_t fn_04_8B4E_M1X1(CpuState* cpu);
+uint32_t fn_04_8B72_M1X1(CpuState* cpu);
+uint32_t fn_04_8B87_M1X1(CpuState* cpu);
+uint32_t fn_04_8BA4_M0X0(CpuState* cpu);
 uint32_t fn_04_8C77_M1X1(CpuState* cpu);
 uint32_t fn_04_8C85_M1X1(CpuState* cpu);
 uint32_t fn_04_95E2_M1X1(CpuState* cpu);
+uint32_t fn_04_960A_M1X1(CpuState* cpu);
+uint32_t fn_04_96CF_M0X0(CpuState* cpu);
 uint32_t fn_04_973C_M1X1(CpuState* cpu);
 uint32_t fn_04_9743_M1X1(CpuState* cpu);
 uint32_t bank_04_9724_M0X0(CpuState* cpu);
@@ -125,6 +131,33 @@ TEST_F(Map, ModeZeroQueuesOneTileEachAndOtherModesNothing) {
     EXPECT_EQ(pair(), 0x5802 + c.lo);
     EXPECT_EQ(ram(0x0773), 6);
     EXPECT_EQ(ram(0x0EDE), 1);
+  }
+}
+
+// The entries the column's bodies carry: the mode test $8B72 (reached after
+// DB, X and Y are pushed) and the row loop $8BA4. Stopped there, each
+// finishes the call as the uninterrupted run does.
+TEST_F(Map, CarriedEntriesResumeAsTheWholeColumn) {
+  struct Pair {
+    TrovikEntryFn outer, inner;
+    uint32_t at;
+    int kind, pushed;
+  } pairs[] = {{fn_04_8B49_M1X1, fn_04_8B72_M1X1, 0x048B72, 3, 3},
+               {fn_04_8B87_M1X1, fn_04_8BA4_M0X0, 0x048BA4, 2, 0}};
+  for (const Pair& p : pairs) {
+    SetUp();
+    for (int r = 0; r < 14; r++) ram(0x13000 + 0x0123 + 16 * r) = (uint8_t)(r + 1);
+    set16(0x0ED9, 0x0123);
+    ram(0x5C) = 1;
+    pair(0x58, 0x9E);
+    set_far16(0x7F2000, 0x0010);
+    ram(0x0ED6) = 0xFF;
+    g_cpu.X = 0x12;
+    g_cpu.Y = 0x34;
+    g_cpu.DB = 0x03;
+    g_cpu.PB = 0x04;
+    frame(p.kind);
+    EXPECT_GT(prog2_resume_check(p.outer, p.inner, p.at, p.pushed), 0) << std::hex << p.at;
   }
 }
 
@@ -324,6 +357,38 @@ TEST_F(Scene, FirstNineteenColumnsFromTheView) {
   EXPECT_EQ(ram(0x0ED4), 1);
   EXPECT_EQ(ram(0x1200), 1);
   EXPECT_EQ(ram(0x073C), 8);
+}
+
+// The entries the scene build's bodies carry: $960A and $96CF in the chain
+// from $95E2 (the first columns drawn too), and the clear loop $9743 in
+// $973C, reached after the caller's data bank is pushed.
+TEST_F(Scene, CarriedEntriesResumeAsTheWholeBuild) {
+  struct Pair {
+    TrovikEntryFn outer, inner;
+    uint32_t at;
+    int pushed;
+  } pairs[] = {{fn_04_95E2_M1X1, fn_04_960A_M1X1, 0x04960A, 0},
+               {fn_04_95E2_M1X1, fn_04_96CF_M0X0, 0x0496CF, 0},
+               {fn_04_973C_M1X1, fn_04_9743_M1X1, 0x049743, 1}};
+  for (const Pair& p : pairs) {
+    SetUp();
+    set16(0x42, 0x07E0);
+    ram(0x075F) = 6;
+    ram(0x0EDC) = 1;
+    ram(0x5C) = 1;
+    ram(0x073C) = 7;
+    set16(0x0EEE, 0xAAAA);
+    g_cpu.DB = 0x04;
+    g_cpu.PB = 0x04;
+    frame(2);
+    if (p.at != 0x0496CF) {
+      EXPECT_GT(prog2_resume_check(p.outer, p.inner, p.at, p.pushed), 0) << std::hex << p.at;
+      continue;
+    }
+    // $96CF comes after the fifteen palettes: from the last stop before the
+    // view position is stored on.
+    EXPECT_GT(prog2_resume_check_deep(p.outer, p.inner, p.at, [] { return ram16(0x0EEE) == 0xAAAA; }, 4000), 0);
+  }
 }
 
 TEST_F(Scene, PaletteCopyFromBankFour) {

@@ -1,6 +1,7 @@
 // Bank $04's screen update requests, timed sequencers, sprite scene player
 // and the set-up step that runs on into untranslated code, on the machine.
 #include "program2_fixture.h"
+#include "resume_check.h"
 
 uint32_t fn_04_9BBC_M1X1(CpuState* cpu);
 uint32_t fn_04_9C13_M0X0(CpuState* cpu);
@@ -133,6 +134,17 @@ TEST_F(ColumnList, RowLoopEntryFinishesTheColumn) {
   }
 }
 
+// The row loop the column's body carries: stopped at $9C13, the entry
+// finishes the list as the uninterrupted run.
+TEST_F(ColumnList, RowLoopResumesAsTheWholeList) {
+  set16(0x0EF7, 0x003E);
+  set16(0x0000, 0x101F);
+  set16(0x10000, 0x0042);
+  g_cpu.PB = 0x04;
+  frame(2);
+  EXPECT_GT(prog2_resume_check(fn_04_9BBC_M1X1, fn_04_9C13_M0X0, 0x049C13), 2) << "each row of each column";
+}
+
 // ---- upload requests ----
 
 class Uploads : public Prog2 {};
@@ -190,6 +202,18 @@ TEST_F(Uploads, ApuCommandAndTileRequest) {
   returned(call(fn_04_D820_M1X1, 3));
   EXPECT_EQ(ram(0x028E), 1);
   EXPECT_EQ(ram16(0x028F), 0x8800);
+}
+
+// $D820, which $D800 runs on into: stopped there, the entry finishes the
+// request as the uninterrupted run.
+TEST_F(Uploads, TileRequestResumesAsTheWholeStep) {
+  g_cpu.D = 0x0300;
+  ram(0x0BA5) = 0;
+  ram(0x06D5) = 0x78;
+  ram(0x0309) = 0x08;
+  g_cpu.PB = 0x04;
+  frame(3);
+  EXPECT_GT(prog2_resume_check(fn_04_D800_M1X1, fn_04_D820_M1X1, 0x04D820), 0);
 }
 
 TEST_F(Uploads, TenChunkSeries) {

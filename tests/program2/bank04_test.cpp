@@ -16,6 +16,7 @@ uint32_t bank_04_871F_M1X1(CpuState* cpu);
 uint32_t bank_04_8596_M1X1(CpuState* cpu);
 uint32_t bank_04_8600_M1X1(CpuState* cpu);
 uint32_t bank_04_8640_M1X1(CpuState* cpu);
+uint32_t bank_04_8650_M1X1(CpuState* cpu);
 uint32_t bank_04_86DF_M1X1(CpuState* cpu);
 uint32_t bank_04_8817_M1X0(CpuState* cpu);
 uint32_t bank_04_DE2D_M1X1(CpuState* cpu);
@@ -77,6 +78,109 @@ TEST_F(Bank04, HalfFillLeavesTheOtherBytesAndItsStrayStore) {
   EXPECT_EQ(cpu_read8(&g_cpu, 0x00, 0x430B), 0x01) << "STY $0B with D = $4300";
   EXPECT_EQ(g_cpu.A, 0x0819);
   EXPECT_EQ(g_cpu.X, 0x24);
+}
+
+// The fills' register writes in the order the routines make them, written
+// from their steps: the VRAM each leaves cannot tell a swapped pair of
+// stores (a count written after the start, a port step set after a pass).
+std::vector<std::pair<uint16_t, uint8_t>> s_io;
+void log_io(uint8_t, uint16_t addr, uint8_t value) { s_io.emplace_back(addr, value); }
+
+class FillWrites : public Prog2 {
+ protected:
+  void SetUp() override {
+    Prog2::SetUp();
+    s_io.clear();
+    cpu_set_io_write_hook(log_io);
+  }
+  void TearDown() override {
+    cpu_set_io_write_hook(nullptr);
+    Prog2::TearDown();
+  }
+};
+
+using Writes = std::vector<std::pair<uint16_t, uint8_t>>;
+// VMADD as one 16-bit store, low byte first.
+void vmadd(Writes& w, uint16_t a) { w.insert(w.end(), {{0x2116, (uint8_t)a}, {0x2117, (uint8_t)(a >> 8)}}); }
+// DAS0 as one 16-bit store.
+void das0(Writes& w, uint16_t n) { w.insert(w.end(), {{0x4305, (uint8_t)n}, {0x4306, (uint8_t)(n >> 8)}}); }
+// A pass's channel set-up: $4300 = $1808, zeros to $4302 and $4304 (16-bit), the count.
+void channel(Writes& w, uint16_t n) {
+  w.insert(w.end(), {{0x4300, 0x08}, {0x4301, 0x18}, {0x4302, 0}, {0x4303, 0}, {0x4304, 0}, {0x4305, 0}});
+  das0(w, n);
+}
+const std::pair<uint16_t, uint8_t> kStart{0x420B, 0x01}, kVmainLow{0x2115, 0x00}, kVmainHigh{0x2115, 0x80},
+    kHighPort{0x4301, 0x19};
+
+// $04:8000: three word fills, each pass L (count rewritten after the start),
+// then pass H.
+Writes writes_8000() {
+  Writes w{kVmainLow};
+  struct Fill {
+    uint16_t at, n;
+  } fills[] = {{0x0800, 0x0400}, {0x0000, 0x0800}, {0x5878, 0x0788}};
+  for (const Fill& f : fills) {
+    if (f.at != 0x0800) w.insert(w.end(), {{0x2115, 0x00}, {0x2116, 0x00}});  // 16-bit STZ $2115
+    vmadd(w, f.at);
+    channel(w, f.n);
+    w.push_back(kStart);
+    das0(w, f.n);
+    vmadd(w, f.at);
+    w.insert(w.end(), {kVmainHigh, kHighPort, kStart});
+  }
+  return w;
+}
+
+Writes writes_80AE() {
+  Writes w{kVmainLow};
+  vmadd(w, 0x5800);
+  channel(w, 0x0200);
+  w.push_back(kStart);
+  das0(w, 0x0200);
+  vmadd(w, 0x5800);
+  w.insert(w.end(), {kVmainHigh, kHighPort, kStart});
+  return w;
+}
+
+// $04:80EF: pass L, the stray start at $430B, the high-byte pass with VMAIN
+// still $00, then pass H.
+Writes writes_80EF() {
+  Writes w{kVmainLow};
+  vmadd(w, 0x0000);
+  channel(w, 0x0400);
+  w.push_back(kStart);
+  das0(w, 0x0400);
+  vmadd(w, 0x0000);
+  w.insert(w.end(), {kVmainHigh, kHighPort, {0x430B, 0x01}});
+  w.insert(w.end(), {{0x2115, 0x00}, {0x2116, 0x00}});
+  vmadd(w, 0x0800);
+  w.insert(w.end(), {{0x4302, 0}, {0x4303, 0}, {0x4304, 0}, {0x4305, 0}});
+  das0(w, 0x0400);
+  w.push_back(kStart);
+  das0(w, 0x0400);
+  vmadd(w, 0x0800);
+  w.insert(w.end(), {kVmainHigh, kHighPort, kStart});
+  return w;
+}
+
+TEST_F(FillWrites, RegistersAreWrittenInTheOrderOfTheSteps) {
+  const struct {
+    const char* name;
+    TrovikEntryFn fn;
+    Writes expected;
+  } cases[] = {{"$04:8000", fn_04_8000_M1X1, writes_8000()},
+               {"$04:80AE", fn_04_80AE_M1X1, writes_80AE()},
+               {"$04:80EF", fn_04_80EF_M1X1, writes_80EF()}};
+  for (const auto& c : cases) {
+    boot();
+    s_io.clear();
+    returned(call(c.fn, 3), c.name);
+    ASSERT_EQ(s_io.size(), c.expected.size()) << c.name;
+    for (size_t i = 0; i < s_io.size(); i++) {
+      EXPECT_EQ(s_io[i], c.expected[i]) << c.name << " write " << i << ": $" << std::hex << s_io[i].first << " = $"
+                                        << (int)s_io[i].second;
+    }
+  }
 }
 
 TEST_F(Bank04, MailboxTailEmptiesAllFour) {
@@ -536,6 +640,60 @@ TEST_F(Bank04, TransitionStep) {
     EXPECT_EQ(ram(0x0B9A), c.radius_after) << c.name;
     EXPECT_EQ(ram(0x1600), c.port0) << c.name;
     EXPECT_EQ(ram(0x0772), c.state) << c.name;
+  }
+}
+
+// $8650: the port-3 commands by the entry's flag byte ($2C, then bit 4),
+// sprite 0 from ROM with the mode added in the caller's decimal mode, the
+// count's bit 4 into $0C00, the cells the bit-4 path clears and presets.
+TEST_F(Bank04, SceneSetUpByTheEntryFlags) {
+  struct Case {
+    const char* name;
+    uint8_t sel, flags, mode;  // $0753, the flag byte $0FF6 + sel, $0F06
+    bool decimal;
+    uint8_t port3, count, mode_after, y1, c00;  // $1603, $0B78, $0F06, $0801, $0C00
+    bool bit4;                                   // the resets ran
+    uint8_t e75f, e75a, e75d;
+    uint16_t cleared;  // the first of the seven cells cleared at $07CE + X and $07DA + X
+  } cases[] = {
+      {"neither test", 0, 0x00, 0x05, false, 0x77, 0x10, 0x05, 0x0C, 3, false, 0x99, 0x99, 0x99, 0},
+      {"neither, decimal mode", 0, 0x00, 0x05, true, 0x77, 0x10, 0x05, 0x12, 3, false, 0x99, 0x99, 0x99, 0},
+      {"$2C only", 0, 0x04, 0x05, false, 0x01, 0x01, 0x15, 0x1C, 2, false, 0x99, 0x99, 0x99, 0},
+      {"both: $29 stays", 0, 0x14, 0x05, false, 0x29, 0x01, 0x15, 0x1C, 2, true, 0x00, 0x99, 0x99, 0x02},
+      {"bit 4 only, mode 0", 1, 0x10, 0x00, false, 0x29, 0x10, 0x00, 0x07, 3, true, 0x99, 0x04, 0x9A, 0x10},
+  };
+  for (const Case& c : cases) {
+    boot([](Prog2Image& img) { img.put(0x0486D9, {0x02, 0x10, 0x11, 0x07, 0x33, 0x44}); });
+    for (uint16_t a = 0x07CE; a < 0x0800; a++) ram(a) = 0xEE;
+    for (uint16_t a : {0x075A, 0x075B, 0x075C, 0x075D, 0x075E, 0x075F, 0x0760}) ram(a) = 0x99;
+    ram(0x0753) = c.sel;
+    ram(0x0FF6 + c.sel) = c.flags;
+    ram(0x0F06) = c.mode;
+    ram(0x1603) = 0x77;
+    ram(0x0B78) = 0x0F;
+    g_cpu.flag_d = c.decimal;
+    g_cpu.PB = 0x04;
+    returned(call(bank_04_8650_M1X1, 3), c.name);
+    EXPECT_EQ(ram(0x1603), c.port3) << c.name;
+    EXPECT_EQ(ram(0x0B78), c.count) << c.name;
+    EXPECT_EQ(ram(0x0F06), c.mode_after) << c.name;
+    EXPECT_EQ(ram(0x0800), 0x11) << c.name;
+    EXPECT_EQ(ram(0x0801), c.y1) << c.name;
+    EXPECT_EQ(ram(0x0802), 0x33) << c.name;
+    EXPECT_EQ(ram(0x0803), 0x44) << c.name;
+    EXPECT_EQ(ram(0x0C00), c.c00) << c.name;
+    for (uint16_t a : {0x075B, 0x075C, 0x075E, 0x0760}) EXPECT_EQ(ram(a), c.bit4 ? 0 : 0x99) << c.name << std::hex << a;
+    EXPECT_EQ(ram(0x075F), c.e75f) << c.name;
+    EXPECT_EQ(ram(0x075A), c.e75a) << c.name;
+    EXPECT_EQ(ram(0x075D), c.e75d) << c.name;
+    for (uint16_t k = 0; k < 0x32; k++) {
+      const bool cleared = c.bit4 && ((k >= c.cleared && k < c.cleared + 7) || (k >= c.cleared + 12 && k < c.cleared + 19));
+      ASSERT_EQ(ram(0x07CE + k), cleared ? 0 : 0xEE) << c.name << " $" << std::hex << 0x07CE + k;
+    }
+    if (c.bit4) {
+      EXPECT_EQ(g_cpu.X, 2) << c.name;
+    }
+    EXPECT_EQ(g_cpu.DB, 0x03) << c.name;
   }
 }
 

@@ -132,44 +132,14 @@ TEST_F(FrameWork, StartBranchGoesToTheNextStateOrTheInterpreter) {
   ram(0x0FF7) = 0x10;
   ram(0x0770) = 4;
   returned(call(fn_03_86D9_M1X1));
-  EXPECT_EQ(ram(0x0770), 0);
-  EXPECT_EQ(ram(0x0E7F), 1);
-  EXPECT_EQ(ram(0x0774), 1);
+  EXPECT_EQ(ram(kCnt87D3), 1) << "the next game state runs on the interpreter";
+  EXPECT_EQ(ram(0x0770), 4);
   EXPECT_EQ(ram(kCnt871A), 0);
   boot();
   ram(0x0FF6) = 0x20;
   returned(call(fn_03_86D9_M1X1));
   EXPECT_EQ(ram(kCnt871A), 1);
   EXPECT_EQ(ram(0x0774), 0);
-}
-
-TEST_F(FrameWork, NextGameStateSplitsTwoValuesIntoDigits) {
-  ram(0x07B2) = 1;
-  set_sram(0x0008, 2);
-  ram(0x1FB00) = 0x05;
-  ram(0x075E) = 123;
-  ram(0x06BB) = 45;
-  ram(0x07FC) = 7;
-  ram(0x075D) = 1;
-  std::memset(&g_ram[0x07DA], 0x99, 12);
-  g_cpu.X = 0x5A;
-  returned(call(fn_03_87D3_M1X1));
-  EXPECT_EQ(ram(0x07DF), 3);
-  EXPECT_EQ(ram(0x07DE), 12) << "the tens are not reduced further";
-  EXPECT_EQ(ram(0x07E5), 5);
-  EXPECT_EQ(ram(0x07E4), 4);
-  for (int a : {0x07DA, 0x07DB, 0x07DC, 0x07DD, 0x07E0, 0x07E1, 0x07E2, 0x07E3}) EXPECT_EQ(ram(a), 0) << a;
-  EXPECT_EQ(ram(0x075F), 0x05) << "$8846 and the reload";
-  EXPECT_EQ(ram(0x1603), 0x29);
-  EXPECT_EQ(ram(0x0E67), 1);
-  EXPECT_EQ(ram(0x075D), 2);
-  EXPECT_EQ(ram(0x0770), 1);
-  EXPECT_EQ(ram(0x076A), 7);
-  EXPECT_EQ(ram(0x07B2), 0);
-  EXPECT_EQ(ram(0x0E1A), 1);
-  EXPECT_EQ(ram(0x0750), 0x45) << "the entry code";
-  EXPECT_EQ(ram(0x005C), 2);
-  EXPECT_EQ(g_cpu.X, 0xFF) << "X as pushed after the clearing loop";
 }
 
 }  // namespace

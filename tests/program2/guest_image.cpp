@@ -13,7 +13,7 @@ Prog2Image prog2_base_image() {
   // and the display set-up's first record is its end mark.
   img.put(0x04E2FA, {0xFF});
   img.put(0x04D92E, {0xFF});
-  for (uint32_t a : {0x03F710u, 0x03A22Bu, 0x03BD55u, 0x03BD5Eu, 0x03BD64u, 0x03EA2Du, 0x03BF0Du, 0x03B9FDu})
+  for (uint32_t a : {0x03A22Bu, 0x03BD55u, 0x03BD5Eu, 0x03BD64u, 0x03EA2Du, 0x03BF0Du, 0x03B9FDu})
     img.put(a, {RTS});
 
   // $05:C800: frame counter in $1F00; $0FFA = [$1F10 + frame].
@@ -26,6 +26,7 @@ Prog2Image prog2_base_image() {
   img.counter(0x03825F, kCnt825F, true);
   img.counter(0x0080DE, kCnt80DE, true);
   img.counter(0x03871A, kCnt871A, false);
+  img.counter(0x0387D3, kCnt87D3, false);
   img.counter(0x038CFF, kCnt8CFF, false);
   img.counter(0x03A000, kCntA000, false);
   // $03:9BBC: keeps the list pointer dp $00-$02 and counts.

@@ -82,6 +82,7 @@ enum : uint16_t {
   kSeen9B1D = 0x1F30,   // D at the call (low, high), count at $1F32
   kCnt8CFF = 0x1F40,
   kCntA000 = 0x1F41,
+  kCnt87D3 = 0x1F42,  // the next game state, interpreted
 };
 
 Prog2Image prog2_base_image();

@@ -11,8 +11,8 @@
 
 struct Prog2End {
   std::vector<uint8_t> ram;
-  uint16_t A, X, Y, S;
-  uint8_t P;
+  uint16_t A, X, Y, S, D;
+  uint8_t P, DB;
   uint64_t cycles;
 };
 
@@ -23,7 +23,9 @@ inline Prog2End prog2_end() {
           g_cpu.X,
           g_cpu.Y,
           g_cpu.S,
+          g_cpu.D,
           g_cpu.P,
+          g_cpu.DB,
           g_cpu.cycles};
 }
 
@@ -52,12 +54,17 @@ class Prog2Resume {
     interp_bridge_set_master_deadline(0);
     return r >= 0x3FFFFF00u;
   }
-  // After a stop: whether it was at inner24 in the routine's own frame.
-  bool stopped_at(uint32_t inner24) const { return stop_pc_ == inner24 && g_cpu.S == cpu0_.S; }
+  // After a stop: whether it was at inner24 in the routine's own frame,
+  // with the bytes it pushed before reaching it (an entry reached after
+  // them, which takes the routine's frame as its own).
+  bool stopped_at(uint32_t inner24, int pushed = 0) const {
+    return stop_pc_ == inner24 && g_cpu.S == (uint16_t)(cpu0_.S - pushed);
+  }
   // After a stop: inner finishes the run, which must end as the whole one.
-  void finish(TrovikEntryFn inner, uint64_t d) const {
+  void finish(TrovikEntryFn inner, uint64_t d, int pushed = 0) const {
     g_trovik_stack_top = 0;
     g_cpu.host_return_valid = cpu0_.host_return_valid;
+    if (pushed) cpu_tailcall_inherit_return_context(cpu0_.S, cpu0_.host_return_valid);
     EXPECT_EQ(inner(&g_cpu), 0u) << "deadline +" << d;
     Prog2End got = prog2_end();
     EXPECT_TRUE(got.ram == want_.ram) << "deadline +" << d;
@@ -65,7 +72,9 @@ class Prog2Resume {
     EXPECT_EQ(got.X, want_.X) << "deadline +" << d;
     EXPECT_EQ(got.Y, want_.Y) << "deadline +" << d;
     EXPECT_EQ(got.S, want_.S) << "deadline +" << d;
+    EXPECT_EQ(got.D, want_.D) << "deadline +" << d;
     EXPECT_EQ(got.P, want_.P) << "deadline +" << d;
+    EXPECT_EQ(got.DB, want_.DB) << "deadline +" << d;
     EXPECT_EQ(got.cycles, want_.cycles) << "deadline +" << d;
   }
   // Master cycles past which no deadline stops the run.
@@ -81,15 +90,15 @@ class Prog2Resume {
 
 // From the state set up now (the routine's JSR frame already pushed): runs
 // outer once through, then again with every deadline that stops it at
-// inner24 inside its own frame, finishing each with inner. Returns how many
-// stops were checked.
-inline int prog2_resume_check(TrovikEntryFn outer, TrovikEntryFn inner, uint32_t inner24) {
+// inner24 inside its own frame (below the pushed bytes it holds there),
+// finishing each with inner. Returns how many stops were checked.
+inline int prog2_resume_check(TrovikEntryFn outer, TrovikEntryFn inner, uint32_t inner24, int pushed = 0) {
   Prog2Resume rs(outer);
   int checked = 0;
   for (uint64_t d = 1; d < 40000; d += 4) {
     if (!rs.stop(d)) break;  // past the last block
-    if (!rs.stopped_at(inner24)) continue;
-    rs.finish(inner, d);
+    if (!rs.stopped_at(inner24, pushed)) continue;
+    rs.finish(inner, d, pushed);
     checked++;
   }
   return checked;

@@ -77,11 +77,39 @@ TEST_F(Rewind, ConfigurationFromHostSettingsAndEnvironment) {
   ::testing::internal::CaptureStderr();
   snes_rewind_configure();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "[snes_rewind] 60 snapshots every 6 frames (6.0s of history)\n");
+            "[snes_rewind] 60 snapshots every 6 frames (6.0s of history)\n"
+            "[snes_rewind] snapshot is 64 bytes; ring is 0.0 MB\n");
   snes_rewind_shutdown();
   snes_rewind_set_defaults(0, 0, 0);
   snes_rewind_configure();
   EXPECT_FALSE(snes_rewind_enabled()) << "the host turned it off";
+}
+
+// The ring's buffers are made when it is configured, from a snapshot taken
+// then; a machine that cannot give one yet is measured at the first capture.
+TEST_F(Rewind, RingIsSizedWhenConfiguredOrElseAtTheFirstCapture) {
+  configure(4, 1);
+  EXPECT_NE(log_.find("snapshot is 64 bytes"), std::string::npos) << log_;
+  ::testing::internal::CaptureStderr();
+  frames(6);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "nothing measured or allocated during play";
+  EXPECT_EQ(snes_rewind_count(), 4);
+  ASSERT_TRUE(snes_rewind_open());
+  for (int i = 0; i < 3; ++i) snes_rewind_step(-1);
+  snes_rewind_commit();
+  EXPECT_EQ(machine_.last_loaded, 3) << "slots in one block hold their own snapshots";
+
+  snes_rewind_shutdown();
+  machine_.snapshot_bytes = 4;  // too small to hold a frame: no snapshot
+  configure(4, 1);
+  EXPECT_EQ(log_.find("snapshot is"), std::string::npos) << log_;
+  machine_.snapshot_bytes = 100;
+  ::testing::internal::CaptureStderr();
+  frame();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[snes_rewind] snapshot is 100 bytes; ring is 0.0 MB\n");
+  EXPECT_EQ(snes_rewind_count(), 1);
+  frames(2);
+  EXPECT_EQ(snes_rewind_count(), 3);
 }
 
 TEST_F(Rewind, CadenceAndOverwriteWhenFull) {

@@ -53,7 +53,7 @@ TEST(DispatchTable, PlanHasThePublishedComposition) {
     uint8_t bank;
     int entries, m11, m00, m10, m01, multi, interp, bare;
   } rows[] = {
-      {0x00, 9, 5, 0, 0, 0, 1, 0, 3},      {0x03, 429, 380, 1, 1, 1, 0, 36, 10}, {0x04, 76, 61, 8, 2, 0, 0, 3, 2},
+      {0x00, 9, 5, 0, 0, 0, 1, 0, 3},      {0x03, 429, 379, 1, 1, 1, 0, 37, 10}, {0x04, 76, 61, 8, 2, 0, 0, 3, 2},
       {0x05, 85, 62, 6, 3, 0, 1, 11, 2},   {0x0D, 387, 335, 1, 1, 0, 0, 46, 4},  {0x0E, 47, 30, 10, 2, 0, 0, 5, 0},
       {0x0F, 94, 70, 6, 3, 0, 1, 12, 2},   {0x11, 1, 1, 0, 0, 0, 0, 0, 0},       {0x20, 1, 1, 0, 0, 0, 0, 0, 0},
   };
@@ -69,8 +69,10 @@ TEST(DispatchTable, PlanHasThePublishedComposition) {
     EXPECT_EQ(c.bare, w.bare) << std::hex << (int)w.bank;
   }
   EXPECT_EQ(by_bank.size(), 9u);
-  EXPECT_EQ(all.slots, 998);
-  EXPECT_EQ(all.interp, 113);
+  // $03:87D3 is counted as interpreter-only: no listing of it holds the
+  // addresses around it.
+  EXPECT_EQ(all.slots, 997);
+  EXPECT_EQ(all.interp, 114);
   EXPECT_EQ(all.bare, 23);
 }
 

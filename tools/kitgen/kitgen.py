@@ -5,8 +5,12 @@
       the ld65 configuration that places each `chunk` of the listing at its
       own address in one 32 KiB bank image.
   kitgen.py gen --window NAME --bank BB --bin B --dbg D --dispatch DISPATCH.cpp
-                --cycles TABLES.cpp --out OUT.cpp --manifest MANIFEST.cpp
-      the translated routines of the window and the harness manifest.
+                --cycles TABLES.cpp --out OUT.cpp... --manifest MANIFEST.cpp
+      the translated routines of the window, cut into as many translation
+      units as --out names, and the harness manifest.
+  kitgen.py ops --cycles TABLES.cpp --out OUT.cpp
+      the generator's cycle and length tables of every opcode, for the test
+      that holds them against the interpreter.
 
 The listing names, through the labels of generated/listings/kit.inc, the
 entries (E__name__state__return[__sched]), block starts (B_addr[_n], Q_...
@@ -15,7 +19,10 @@ tables (T_addr_count), other named addresses (A_addr), interpreter-only
 routines (I__name) and entry rows that the bodies reaching them carry
 inline (IN_addr). The generator decodes the bytes from every entry,
 follows the control flow with the register widths, and writes one body per
-variant entry in which every guest instruction is one kit operation.
+variant entry in which every guest instruction is one kit operation. A BRA
+forward over nothing but unreachable $FF filler, to an address that starts
+no block, stays inside its block (the listing's way of leaving room before
+a named address without running filler).
 """
 import argparse
 import os
@@ -45,17 +52,57 @@ def read_cycles(path):
     return vals
 
 
+DISPATCH_ROW = re.compile(r"\{0x([0-9A-F]{6}), \{(\w+), (\w+), (\w+), (\w+)\}, (\d+)\},")
+PLAN_ROW = re.compile(r"\{0x([0-9A-F]{6}), 0x([0-9A-F]), (kPlanVariants|kPlanInterpreterOnly|kPlanBare)\},")
+
+
+def table_lines(path, text, head):
+    """The lines of the initialiser that opens with head, up to its "};":
+    every one of them is a row, so that no row can be skipped unread."""
+    at = text.find(head)
+    if at < 0:
+        raise GenError(f"{path}: no {head.strip()!r}")
+    lines = text[at + len(head):].split("\n")
+    rows = []
+    for n, line in enumerate(lines):
+        line = line.strip()
+        if line == "};":
+            return rows
+        rows.append(line)
+    raise GenError(f"{path}: the table after {head.strip()!r} does not end")
+
+
 def read_dispatch(path):
-    """addr24 -> [slot names or None] * 4, from the rows of the table."""
-    rows = {}
+    """addr24 -> [slot names or None] * 4: every row of the table, each
+    checked against its row of the plan."""
     text = open(path).read()
-    for m in re.finditer(r"\{\s*0x([0-9A-Fa-f]{6}),\s*\{([^}]*)\},\s*\d+\s*\}", text):
-        slots = [s.strip() for s in m.group(2).split(",")]
-        if len(slots) != 4:
-            continue
-        rows[int(m.group(1), 16)] = [None if s in ("_", "nullptr") else s for s in slots]
+    rows = {}
+    order = []
+    for line in table_lines(path, text, "extern const DispatchEntry g_dispatch_table[] = {\n"):
+        m = DISPATCH_ROW.fullmatch(line)
+        if not m:
+            raise GenError(f"{path}: a dispatch row the generator cannot read: {line!r}")
+        a24 = int(m.group(1), 16)
+        if a24 in rows:
+            raise GenError(f"{path}: two rows for ${a24:06X}")
+        rows[a24] = [None if s in ("_", "nullptr") else s for s in m.group(2, 3, 4, 5)]
+        order.append(a24)
     if not rows:
         raise GenError(f"{path}: no dispatch rows")
+    if order != sorted(order):
+        raise GenError(f"{path}: the dispatch rows are not sorted")
+    plan = []
+    for line in table_lines(path, text, "extern const DispatchPlanRow g_dispatch_plan_v2[] = {\n"):
+        m = PLAN_ROW.fullmatch(line)
+        if not m:
+            raise GenError(f"{path}: a plan row the generator cannot read: {line!r}")
+        plan.append((int(m.group(1), 16), int(m.group(2), 16), m.group(3)))
+    if [p[0] for p in plan] != order:
+        raise GenError(f"{path}: the plan's rows are not the table's")
+    for a24, mask, kind in plan:
+        for st, slot in enumerate(rows[a24]):
+            if slot and (kind != "kPlanVariants" or not mask & (1 << st)):
+                raise GenError(f"{path}: ${a24:06X} names {slot} in a slot its plan row does not hold")
     return rows
 
 
@@ -74,6 +121,7 @@ def read_dbg(path):
 
 
 STATES = {"M0X0": 0, "M0X1": 1, "M1X0": 2, "M1X1": 3}
+ENTRY_FLAG = re.compile(r"sched|endless|binary|dpdb|pushed[23]?|[xy]sel[1-9]\d*")
 STATE_NAMES = {v: k for k, v in STATES.items()}
 
 
@@ -100,6 +148,9 @@ class Listing:
         self.x_below = {}     # (addr, state) -> the bound X starts below (flag xselN)
         self.data_bank = bank
         self.cells = {}       # (addr24, (lo, hi) or (0, 0)) -> the values the harness gives it
+        self.seeds = {}       # (lo, hi) or (0, 0) -> the start states the harness runs those entries from
+        self.rom_bytes = {}   # addr24 -> a cartridge byte outside every listing, for the harness
+        self.vram_events = []  # (VRAM word, addr24, value, (lo, hi) or (0, 0)): cells a VRAM transfer sets
         self.inline = set()   # entry rows whose branches stay in the body that reaches them
         for name, val in syms.items():
             m = re.fullmatch(r"([BQ])_([0-9A-F]{4})(?:_(\d+))?", name)
@@ -125,9 +176,15 @@ class Listing:
             if m:
                 self.named.add(int(m.group(1), 16))
                 continue
-            m = re.fullmatch(r"E__(\w+?)__(M[01]X[01])__(jsr|jsl|irq|jmp)(?:__(\w+))?", name)
-            if m:
-                flags = (m.group(4) or "").split("_")
+            if name.startswith("E__"):
+                m = re.fullmatch(r"E__(\w+?)__(M[01]X[01])__(jsr|jsl|irq|jmp)(?:__(\w+))?", name)
+                if not m:
+                    raise GenError(f"{name}: an entry label needs a name, a state M0X0-M1X1 and jsr, jsl, irq or jmp")
+                flags = [f for f in (m.group(4) or "").split("_") if f]
+                for flag in flags:
+                    if not ENTRY_FLAG.fullmatch(flag):
+                        raise GenError(f"{name}: unknown entry flag {flag!r} (sched, endless, binary, dpdb, "
+                                       "pushed, pushed2, pushed3, yselN, xselN)")
                 self.entries.append((m.group(1), STATES[m.group(2)], val, m.group(3), "sched" in flags))
                 for flag in flags:
                     ys = re.fullmatch(r"([xy])sel(\d+)", flag)
@@ -142,17 +199,40 @@ class Listing:
                     if pm:
                         self.pushed[(val, STATES[m.group(2)])] = int(pm.group(1) or 1)
                 continue
-            m = re.fullmatch(r"(H[CDPAX])_([0-9A-F_]+?)(?:_S([0-9A-F]{4})_([0-9A-F]{4}))?", name)
+            m = re.fullmatch(r"(H[CDPAXU])_([0-9A-F_]+?)(?:_W(\d+))?(?:_S([0-9A-F]{4})_([0-9A-F]{4}))?", name)
             if m:
-                # A harness cell, window-wide or for the entries lo..hi only.
-                scope = (int(m.group(3), 16), int(m.group(4), 16)) if m.group(3) else (0, 0)
+                # A harness cell, window-wide or for the entries lo..hi only;
+                # a weight names its value that many times.
+                scope = (int(m.group(4), 16), int(m.group(5), 16)) if m.group(4) else (0, 0)
                 f = [int(x, 16) for x in m.group(2).split("_")]
                 addr = {"HC": lambda: f[0],
                         "HP": lambda: 0xFE0000,  # a page for D
                         "HA": lambda: 0xFD0000,  # the accumulator's low byte at entry
                         "HX": lambda: 0xFC0000,  # X's low byte at entry
+                        "HU": lambda: 0xFB0000 | f[0],  # what a sound CPU port reads
                         "HD": lambda: 0xFF0000 | f[0]}[m.group(1)]()  # a direct-page cell: bank $FF stands for D
-                self.cells.setdefault((addr, scope), []).append(f[-1])
+                weight = int(m.group(3)) if m.group(3) else 1
+                if weight < 1:
+                    raise GenError(f"{name}: a weight of at least 1")
+                self.cells.setdefault((addr, scope), []).extend([f[-1]] * weight)
+                continue
+            m = re.fullmatch(r"HS_(\d+)(?:_S([0-9A-F]{4})_([0-9A-F]{4}))?", name)
+            if m:
+                scope = (int(m.group(2), 16), int(m.group(3), 16)) if m.group(2) else (0, 0)
+                if scope in self.seeds:
+                    raise GenError(f"{name}: a second seed count for the same entries")
+                self.seeds[scope] = int(m.group(1))
+                continue
+            m = re.fullmatch(r"HR_([0-9A-F]{6})_([0-9A-F]{2})", name)
+            if m:
+                a, v = int(m.group(1), 16), int(m.group(2), 16)
+                if self.rom_bytes.setdefault(a, v) != v:
+                    raise GenError(f"{name}: two harness bytes at ${a:06X}")
+                continue
+            m = re.fullmatch(r"HV_([0-9A-F]{4})_([0-9A-F]{6})_([0-9A-F]{2})(?:_S([0-9A-F]{4})_([0-9A-F]{4}))?", name)
+            if m:
+                scope = (int(m.group(4), 16), int(m.group(5), 16)) if m.group(4) else (0, 0)
+                self.vram_events.append((int(m.group(1), 16), int(m.group(2), 16), int(m.group(3), 16), scope))
                 continue
             if name == "KIT_DATA_BANK":
                 self.data_bank = val
@@ -180,7 +260,17 @@ class Listing:
 # ---- decoding and flow ----------------------------------------------------------
 
 class Insn:
-    __slots__ = ("addr", "op", "mnem", "mode", "len", "operand", "m8", "x8")
+    __slots__ = ("addr", "op", "mnem", "mode", "len", "operand", "m8", "x8", "after", "skip", "rest")
+
+
+# Instructions the interpreter runs at a hand-over: the block before them
+# does not count them.
+HANDOFF_OPS = ("BRK", "COP", "WAI", "STP")
+
+
+def block_cycles(cycles, insns):
+    """A block's base count: its instructions but a hand-over's last one."""
+    return sum(op_cycles(cycles, i.op, i.m8, i.x8) for i in insns if i.mnem not in HANDOFF_OPS)
 
 
 def decode(lst, addr, m8, x8):
@@ -202,7 +292,7 @@ def after_state(i, m8, x8):
     if i.mnem == "SEP":
         return (m8 or bool(i.operand & 0x20)), (x8 or bool(i.operand & 0x10))
     if i.mnem in ("PLP", "XCE", "RTI"):
-        return None
+        return getattr(i, "after", None)
     return m8, x8
 
 
@@ -245,6 +335,9 @@ class Routine:
         if self.addr not in lst.blocks:
             raise GenError(f"{self.name}: the entry ${self.addr:04X} is no block start")
         todo = [(self.addr, m8, x8)]
+        # The widths each PHP on the path pushed, so that a PLP can name the
+        # widths it restores (a block keeps the stack of its first path).
+        self.pstack_at = {todo[0]: ()}
         while todo:
             key = todo.pop()
             if key in self.blocks:
@@ -254,6 +347,7 @@ class Routine:
                 raise GenError(f"{self.name}: ${addr:04X} starts a block in the flow but has no block label")
             insns = []
             self.blocks[key] = insns
+            self.pstack = list(self.pstack_at.get(key, ()))
             a = addr
             while True:
                 i = decode(lst, a, m8, x8)
@@ -269,6 +363,12 @@ class Routine:
                     self.follow(branch_target(i), m8, x8, todo, i, branch=True)
                     self.follow(nxt, m8, x8, todo, i, branch=False)
                     break
+                if mn == "BRA" and self.skips_filler(i):
+                    # Over unreachable filler to code that starts no block:
+                    # the path goes on in this block.
+                    i.skip = True
+                    a = branch_target(i)
+                    continue
                 if mn in ("BRA", "BRL") or (mn == "JMP" and i.mode == "abs"):
                     self.follow(branch_target(i), m8, x8, todo, i, branch=True)
                     break
@@ -289,19 +389,48 @@ class Routine:
                     break
                 if mn in ("RTS", "RTL", "RTI"):
                     break
-                if mn in ("JMP", "JML") or mn in ("BRK", "COP", "STP", "WAI", "XCE", "PLP", "MVN", "MVP"):
-                    raise GenError(f"{self.name}: ${a:04X} {mn} is not translated by the generator; "
-                                   "give the routine a declared hand-written body")
+                if mn in HANDOFF_OPS:
+                    # The interpreter runs it (and charges it): a hand-over at
+                    # the instruction itself.
+                    self.externals.append((lst.a24(a), self.ret))
+                    break
+                if (mn, i.mode) in (("JMP", "absind"), ("JML", "abslongind")):
+                    break  # a target read at run time, through the dispatch table
+                if mn in ("MVN", "MVP") and a == addr:
+                    raise GenError(f"{self.name}: the block move at ${a:04X} starts a block; it repeats at its own "
+                                   "address, so it moves inside the block it ends or runs on")
+                if mn == "PHP":
+                    self.pstack.append((m8, x8))
+                if mn == "PLP":
+                    # The widths of the PHP it pairs with, else those it is
+                    # reached with; any others hand over at the next instruction.
+                    st = self.pstack.pop() if self.pstack else (m8, x8)
+                elif mn == "XCE":
+                    st = (m8, x8)  # into emulation mode the interpreter goes on
+                i.after = st
                 m8, x8 = st
                 if nxt in lst.handovers:
                     self.externals.append((lst.a24(nxt), self.ret))
                     break
                 if nxt in lst.blocks:
+                    self.pstack_at.setdefault((nxt, m8, x8), tuple(self.pstack))
                     todo.append((nxt, m8, x8))
                     break
                 a = nxt
 
+    def skips_filler(self, i):
+        """A forward BRA whose skipped bytes are all $FF filler (with no label
+        among them) to an address that starts no block."""
+        lst = self.lst
+        t = branch_target(i)
+        nxt = (i.addr + i.len) & 0xFFFF
+        if t <= nxt or t in lst.blocks or t in lst.handovers:
+            return False
+        gap = range(nxt, t)
+        return all(lst.byte(k) == 0xFF and k not in lst.blocks and k not in lst.named for k in gap)
+
     def follow(self, dest, m8, x8, todo, i, branch, must_block=False):
+        self.pstack_at.setdefault((dest, m8, x8), tuple(self.pstack))
         kind = self.transfer_kind(dest) if branch else ("handover" if dest in self.lst.handovers else "inline")
         if kind == "handover":
             self.externals.append((self.lst.a24(dest), self.ret))
@@ -495,6 +624,19 @@ class Emitter:
             e(f"kit_sep(cpu, {h2(i.operand)});")
         elif mn in ("NOP", "WDM"):
             e("// " + mn)
+        elif mn == "BRA" and getattr(i, "skip", False):
+            e(f"// BRA over filler to ${branch_target(i):04X}")
+        elif mn == "PLP":
+            nxt = (i.addr + i.len) & 0xFFFF
+            st = (2 if i.after[0] else 0) | (1 if i.after[1] else 0)
+            e("kit_plp(cpu);")
+            e(f"if (kit_state_of(cpu) != {st}) return kit_hand_over_in_block(f, {h4(nxt)}, {i.rest});")
+        elif mn == "XCE":
+            nxt = (i.addr + i.len) & 0xFFFF
+            e(f"if (kit_xce(cpu)) return kit_hand_over_in_block(f, {h4(nxt)}, {i.rest});")
+        elif mn in ("MVN", "MVP"):
+            dst, src = i.operand & 0xFF, i.operand >> 8
+            e(f"kit_move(cpu, {h2(dst)}, {h2(src)}, {1 if mn == 'MVN' else -1});")
         else:
             return False
         return True
@@ -545,7 +687,7 @@ class Emitter:
         a, m8, x8 = key
         lst = self.lst
         self.out.append(f"{label(key)}:")
-        n = sum(op_cycles(lst.cycles, i.op, i.m8, i.x8) for i in insns)
+        n = block_cycles(lst.cycles, insns)
         expected = lst.blocks.get(a)
         if expected is not None and expected != n:
             raise GenError(f"{self.r.name}: block ${a:04X} counts {n} cycles, the listing names {expected}")
@@ -557,6 +699,10 @@ class Emitter:
             last = idx == len(insns) - 1
             mn = i.mnem
             nxt = (i.addr + i.len) & 0xFFFF
+            # What the block's count holds of the instructions after this
+            # one: a hand-over here gives it back (the interpreter charges
+            # what it runs).
+            i.rest = block_cycles(lst.cycles, insns[idx + 1:])
             if self.insn(i):
                 if last:
                     st = after_state(i, i.m8, i.x8)
@@ -588,8 +734,14 @@ class Emitter:
             elif mn == "JMP" and i.mode == "absxind":
                 name, count = self.known_table(i, "jmp")
                 self.emit(f"return kit_jmp_table(f, {h4(i.addr)}, {h4(i.operand)}, {name}, {count});")
+            elif mn == "JMP" and i.mode == "absind":
+                self.emit(f"return kit_jmp_ind(f, {h4(i.addr)}, {h4(i.operand)});")
+            elif mn == "JML" and i.mode == "abslongind":
+                self.emit(f"return kit_jml_ind(f, {h4(i.addr)}, {h4(i.operand)});")
             elif mn == "JML":
                 self.emit(self.transfer(i.operand, i.addr, i.m8, i.x8))
+            elif mn in HANDOFF_OPS:
+                self.emit(f"return kit_fall_into_untranslated(f, {h4(i.addr)});")
             elif mn == "RTS":
                 self.emit(f"return kit_rts(f, {h4(i.addr)});")
             elif mn == "RTL":
@@ -617,7 +769,10 @@ class Emitter:
         return re.sub(r"b_[0-9A-F]{4}_m[01]x[01]", lambda m: names[m.group(0)], text)
 
 
-def generate(lst):
+def generate(lst, parts=1):
+    """The routines of the window and the text of its translation units:
+    the bodies in address order, cut into `parts` units of about equal
+    size, each variant entry in its body's unit."""
     routines = [Routine(lst, *e) for e in lst.entries]
     names = {r.name for r in routines}
     for r in routines:
@@ -633,59 +788,73 @@ def generate(lst):
             if nm and nm not in names:
                 raise GenError(f"{nm}: planned at ${a24:06X} but the listing declares no such entry")
 
-    body_text = {}
-    parts = []
-    refs = set()
-    tables = []
-    variants = []
+    # One body per distinct translated text: (name, text, refs, tables, variants).
+    bodies = []
+    by_text = {}
     for r in routines:
         em = Emitter(r)
         text = em.body("@BODY@")
-        refs |= em.refs
-        for t in em.tables:
-            if t not in tables:
-                tables.append(t)
-        if text in body_text:
-            fname = body_text[text]
-        else:
+        if text not in by_text:
             fname = f"body_{r.name}"
-            body_text[text] = fname
-            parts.append(text.replace("@BODY@", fname))
-        variants.append((r, fname))
+            by_text[text] = len(bodies)
+            bodies.append((fname, text.replace("@BODY@", fname), set(em.refs), list(em.tables), []))
+        bodies[by_text[text]][4].append(r)
 
-    out = []
-    out.append(f"// Generated by tools/kitgen from generated/listings/{lst.window}.s: do not edit.")
-    out.append('#include "generated/dispatch_v2.h"')
-    out.append('#include "generated/routine_kit.h"')
-    out.append("")
-    out.append("#pragma GCC diagnostic ignored \"-Wunused-label\"")
-    out.append("")
-    for r in routines:
-        out.append(f"uint32_t {r.name}(CpuState* cpu);")
-    for nm in sorted(refs - names):
-        out.append(f"KIT_WEAK_ENTRY({nm});")
-    out.append("")
-    out.extend(tables)
-    out.append("")
-    out.extend(parts)
-    out.append("")
-    for r, fname in variants:
-        sched = "true" if r.sched else "false"
-        out.append(f"uint32_t {r.name}(CpuState* cpu) {{ return kit_variant(cpu, \"{r.name}\", {h4(r.addr)}, "
-                   f"{sched}, {fname}); }}")
-    out.append("")
-    aliases = {}
-    for r in routines:
-        aliases.setdefault((r.addr, r.alias), [None] * 4)[r.state] = r.name
-    for (addr, alias), slots in sorted(aliases.items()):
-        vs = ", ".join(s or "nullptr" for s in slots)
-        out.append(f"uint32_t {alias}(CpuState* cpu) {{")
-        out.append(f"  static const TrovikEntryFn variants[4] = {{{vs}}};")
-        out.append(f"  return kit_alias(cpu, \"{alias}\", {h6(lst.a24(addr))}, variants);")
-        out.append("}")
-    for addr, alias in sorted(lst.interp.items()):
-        out.append(f"KIT_ALIAS_INTERPRETED({alias}, {h6(lst.a24(addr))})")
-    return routines, "\n".join(out) + "\n"
+    # Contiguous runs of bodies (neighbours call each other most), cut where
+    # the text reaches its share.
+    parts = max(1, min(parts, len(bodies)))
+    total = sum(len(b[1]) for b in bodies)
+    groups = [[] for _ in range(parts)]
+    done = 0
+    for b in bodies:
+        k = min(parts - 1, done * parts // max(total, 1))
+        groups[k].append(b)
+        done += len(b[1])
+
+    head = [f"// Generated by tools/kitgen from generated/listings/{lst.window}.s: do not edit.",
+            '#include "generated/dispatch_v2.h"',
+            '#include "generated/routine_kit.h"',
+            "",
+            "#pragma GCC diagnostic ignored \"-Wunused-label\"",
+            ""]
+    texts = []
+    for k, group in enumerate(groups):
+        out = list(head)
+        refs = set()
+        tables = []
+        for _, _, rf, tb, _ in group:
+            refs |= rf
+            tables += [t for t in tb if t not in tables]
+        for r in routines:
+            out.append(f"uint32_t {r.name}(CpuState* cpu);")
+        for nm in sorted(refs - names):
+            out.append(f"KIT_WEAK_ENTRY({nm});")
+        out.append("")
+        out.extend(tables)
+        out.append("")
+        for _, text, _, _, _ in group:
+            out.append(text)
+        out.append("")
+        for fname, _, _, _, variants in group:
+            for r in variants:
+                sched = "true" if r.sched else "false"
+                out.append(f"uint32_t {r.name}(CpuState* cpu) {{ return kit_variant(cpu, \"{r.name}\", "
+                           f"{h4(r.addr)}, {sched}, {fname}); }}")
+        if k == 0:
+            out.append("")
+            aliases = {}
+            for r in routines:
+                aliases.setdefault((r.addr, r.alias), [None] * 4)[r.state] = r.name
+            for (addr, alias), slots in sorted(aliases.items()):
+                vs = ", ".join(s or "nullptr" for s in slots)
+                out.append(f"uint32_t {alias}(CpuState* cpu) {{")
+                out.append(f"  static const TrovikEntryFn variants[4] = {{{vs}}};")
+                out.append(f"  return kit_alias(cpu, \"{alias}\", {h6(lst.a24(addr))}, variants);")
+                out.append("}")
+            for addr, alias in sorted(lst.interp.items()):
+                out.append(f"KIT_ALIAS_INTERPRETED({alias}, {h6(lst.a24(addr))})")
+        texts.append("\n".join(out) + "\n")
+    return routines, texts
 
 
 def manifest(lst, routines):
@@ -709,8 +878,7 @@ def manifest(lst, routines):
     charge = {a: [0xFFFF] * 4 for a in lst.blocks}
     for r in routines:
         for (a, m8, x8), insns in r.blocks.items():
-            charge[a][(2 if m8 else 0) | (1 if x8 else 0)] = sum(
-                op_cycles(lst.cycles, i.op, i.m8, i.x8) for i in insns)
+            charge[a][(2 if m8 else 0) | (1 if x8 else 0)] = block_cycles(lst.cycles, insns)
     blocks = sorted(lst.blocks)
     out.append("static const KitgenBlock kBlocks[] = {" + ", ".join(
         f"{{{h6(lst.a24(a))}, {'true' if a in lst.quiet else 'false'}, {{{', '.join(str(n) for n in charge[a])}}}, "
@@ -734,13 +902,41 @@ def manifest(lst, routines):
         vals.extend(sorted(vs))
     out.append("static const uint8_t kCellValues[] = {" + (", ".join(h2(v) for v in vals) or "0") + "};")
     out.append("static const KitgenCell kCells[] = {" + (", ".join(cells) or "{0, 0, 0, 0, 0}") + "};")
+    def seeds_of(addr):
+        scoped = [n for (lo, hi), n in lst.seeds.items() if hi and lo <= addr <= hi]
+        if len(scoped) > 1:
+            raise GenError(f"${addr:04X}: two scoped seed counts apply")
+        return scoped[0] if scoped else lst.seeds.get((0, 0), 0)
+
+    out.append("static const KitgenVramEvent kVramEvents[] = {" + (", ".join(
+        f"{{{h4(v)}, {h6(a)}, {h2(x)}, {h4(lo)}, {h4(hi)}}}" for v, a, x, (lo, hi) in sorted(lst.vram_events))
+        or "{0, 0, 0, 0, 0}") + "};")
+    # The widths each PLP leaves the path in, by the widths it is reached
+    # with: other widths after it hand over to the interpreter.
+    plps = {}
+    for r in routines:
+        for insns in r.blocks.values():
+            for i in insns:
+                if i.mnem == "PLP":
+                    before = (2 if i.m8 else 0) | (1 if i.x8 else 0)
+                    after = (2 if i.after[0] else 0) | (1 if i.after[1] else 0)
+                    if plps.setdefault((i.addr, before), after) != after:
+                        raise GenError(f"${i.addr:04X}: PLP expects two widths after it on paths of the same widths")
+    out.append("static const KitgenPlp kPlps[] = {" + (", ".join(
+        f"{{{h6(lst.a24(a))}, {b}, {x}}}" for (a, b), x in sorted(plps.items())) or "{0, 0, 0}") + "};")
+    for a in lst.rom_bytes:
+        if a >> 16 == lst.bank and lst.covered(a & 0xFFFF):
+            raise GenError(f"${a:06X}: a harness byte inside the listing's own code")
+    out.append("static const KitgenRomByte kRomBytes[] = {" + (", ".join(
+        f"{{{h6(a)}, {h2(v)}}}" for a, v in sorted(lst.rom_bytes.items())) or "{0, 0}") + "};")
     ents = []
     for r in routines:
         key = (r.addr, r.state)
         ents.append(f"{{\"{r.name}\", {h6(lst.a24(r.addr))}, {r.state}, {r.name}, kKitgenReturn_{r.ret}, "
                     f"{'true' if r.sched else 'false'}, {'true' if key in lst.endless else 'false'}, "
                     f"{'true' if key in lst.binary else 'false'}, {'true' if key in lst.dpdb else 'false'}, "
-                    f"{lst.pushed.get(key, 0)}, {lst.y_below.get(key, 0)}, {lst.x_below.get(key, 0)}}}")
+                    f"{lst.pushed.get(key, 0)}, {lst.y_below.get(key, 0)}, {lst.x_below.get(key, 0)}, "
+                    f"{seeds_of(r.addr)}}}")
     out.append("static const KitgenEntry kEntries[] = {")
     for e in ents:
         out.append(f"  {e},")
@@ -748,7 +944,8 @@ def manifest(lst, routines):
     out.append(f"extern const KitgenWindow kKitgenWindow_{w};")
     out.append(f"const KitgenWindow kKitgenWindow_{w} = {{\"{w}\", {h2(lst.bank)}, {h2(lst.data_bank)}, kChunks, {len(chunks)}, kBlocks, "
                f"{len(blocks)}, kTables, {len(tables)}, kHandovers, {len(hands)}, kExternals, {len(ext)}, kEntries, "
-               f"{len(ents)}, kCells, {len(cells)}, kCellValues}};")
+               f"{len(ents)}, kCells, {len(cells)}, kCellValues, kVramEvents, {len(lst.vram_events)}, "
+               f"kRomBytes, {len(lst.rom_bytes)}, kPlps, {len(plps)}}};")
     return "\n".join(out) + "\n"
 
 
@@ -792,9 +989,29 @@ def cmd_gen(a):
         raise GenError(f"{a.bin}: {len(binary)} bytes, not one 32 KiB bank")
     syms, segs = read_dbg(a.dbg)
     lst = Listing(a.window, int(a.bank, 16), binary, syms, segs, read_dispatch(a.dispatch), read_cycles(a.cycles))
-    routines, cpp = generate(lst)
-    write_if_changed(a.out, cpp)
+    outs = a.out
+    routines, texts = generate(lst, len(outs))
+    for k, path in enumerate(outs):
+        # A window with fewer bodies than units leaves the last ones empty.
+        write_if_changed(path, texts[k] if k < len(texts) else
+                         f"// Generated by tools/kitgen from generated/listings/{lst.window}.s: no body here.\n")
     write_if_changed(a.manifest, manifest(lst, routines))
+
+
+def cmd_ops(a):
+    """The generator's count and length of every opcode in every width, for
+    the test that holds them against the interpreter."""
+    cycles = read_cycles(a.cycles)
+    out = ["// Generated by tools/kitgen: every opcode's base cycles and length as the generator",
+           "// charges and decodes them, by (m << 1) | x.", '#include "generated/kitgen_manifest.h"', ""]
+    for name, fn in (("kKitgenOpCycles", lambda op, m8, x8: op_cycles(cycles, op, m8, x8)),
+                     ("kKitgenOpLength", op_len)):
+        out.append(f"const uint8_t {name}[4][256] = {{")
+        for st in range(4):
+            vals = [fn(op, bool(st & 2), bool(st & 1)) for op in range(256)]
+            out.append("  {" + ", ".join(str(v) for v in vals) + "},")
+        out.append("};")
+    write_if_changed(a.out, "\n".join(out) + "\n")
 
 
 def cmd_index(a):
@@ -815,8 +1032,12 @@ def main():
     c.add_argument("src")
     c.add_argument("out")
     g = sub.add_parser("gen")
-    for k in ("window", "bank", "bin", "dbg", "dispatch", "cycles", "out", "manifest"):
+    for k in ("window", "bank", "bin", "dbg", "dispatch", "cycles", "manifest"):
         g.add_argument("--" + k, required=True)
+    g.add_argument("--out", required=True, nargs="+", help="the translation units to cut the window into")
+    o = sub.add_parser("ops")
+    o.add_argument("--cycles", required=True)
+    o.add_argument("--out", required=True)
     ix = sub.add_parser("index")
     ix.add_argument("--out", required=True)
     ix.add_argument("windows", nargs="+")
@@ -826,6 +1047,8 @@ def main():
             cmd_cfg(a.src, a.out)
         elif a.cmd == "gen":
             cmd_gen(a)
+        elif a.cmd == "ops":
+            cmd_ops(a)
         else:
             cmd_index(a)
     except GenError as e:

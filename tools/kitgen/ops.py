@@ -73,10 +73,11 @@ def width_class(opcode):
 
 def op_cycles(base, opcode, m8, x8):
     """Base cycles of one instruction for the path's register widths: the
-    interpreter's table plus its width costs (RTI counts its native-mode 7)."""
+    interpreter's table plus its width costs (RTI and COP count their
+    native-mode 7 and 8)."""
     n = base[opcode]
-    if opcode == 0x40:
-        n += 1
+    if opcode in (0x40, 0x02):
+        n += 1  # the table holds RTI's and COP's emulation-mode counts
     cls = width_class(opcode)
     if cls == "m1" and not m8:
         n += 1

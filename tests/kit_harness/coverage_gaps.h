@@ -1,0 +1,31 @@
+// The blocks of each listing window that the harness's start states do not
+// run yet, and the blocks slice runs reach whose deadline test no sweep
+// stops at. The gate test holds the harness to these lists exactly: a new
+// gap fails, and so does a listed one that is now covered.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+struct CoverageGaps {
+  std::vector<uint32_t> never_run;
+  std::vector<uint32_t> never_stopped;
+};
+
+inline CoverageGaps coverage_gaps_of(const char* window) {
+  struct Row {
+    const char* window;
+    CoverageGaps gaps;
+  };
+  static const Row rows[] = {
+      // $04:87B2 clamps a left edge of the window shape below 0 or from
+      // $200 on; with the centre column $B0 and a half-width of at most
+      // $2D (a profile byte times a radius below $30, high byte) no guest
+      // state reaches it (see NOTES.md).
+      {"bank04", {{0x0487B2}, {}}},
+  };
+  for (const Row& r : rows)
+    if (std::strcmp(r.window, window) == 0) return r.gaps;
+  return {};
+}

@@ -1,0 +1,139 @@
+; The harness's own window: the instructions no landed routine uses yet,
+; each in a small routine the harness runs natively and on the interpreter
+; like the landed windows' entries. PHP/PLP (the widths pushed, and widths
+; the path does not hold), XCE both ways, the block moves, JMP (abs) and
+; JML [abs] to targets read at run time, and BRK, COP, WAI and STP, which
+; the translation leaves to the interpreter.
+.include "kit.inc"
+data_bank $00
+
+; The indirect jumps' pointers in bank 0: the targets at $9000 and $9010.
+harness_cell $7E1F30, $00
+harness_cell $7E1F31, $90
+harness_cell $7E1F32, $10
+harness_cell $7E1F33, $90
+harness_cell $7E1F34, $3E
+
+chunk $8000
+; PLP pulls the widths PHP pushed: a 16-bit store between, 8-bit after.
+entry kit_ops_8000, M1X1, jsr
+block $8000
+  php
+  rep #$30
+  lda #$1234
+  sta $1F00
+  plp
+.a8
+.i8
+  lda #$56
+  sta $1F02
+  rts
+
+  .res $8010 - *, $FF
+; PLP of a byte the routine pushed itself, whose widths the path does not
+; hold: the rest runs on the interpreter from the next instruction.
+entry kit_ops_8010, M1X1, jsr
+block $8010
+  lda #$00
+  pha
+  plp
+  sep #$30
+  lda #$56
+  sta $1F04
+  rts
+
+  .res $8020 - *, $FF
+; XCE with the carry clear stays in native mode (the carry takes the old
+; emulation bit); with it set the path goes on on the interpreter, which
+; comes back to native mode and to the stack the routine left.
+.a16
+.i16
+entry kit_ops_8020, M0X0, jsr
+block $8020
+  clc
+  xce
+  tsx
+  stx $1F10
+  lda #$0000
+  rol a
+  sta $1F12
+  sec
+  xce
+  clc
+  xce
+  rep #$30
+  ldx $1F10
+  txs
+  sep #$30
+  rts
+
+  .res $8040 - *, $FF
+; Block moves inside a block: four bytes from $7E:1F40 up to $7F:1F48 by
+; MVN, four from $7F:1F43 down to $7E:1F5F by MVP (two banks, so that a
+; swapped source and destination shows); the data bank ends as the last
+; destination's.
+.a16
+.i16
+entry kit_ops_8040, M0X0, jsr
+block $8040
+  lda #$0003
+  ldx #$1F40
+  ldy #$1F48
+  mvn #$7E, #$7F
+  lda #$0003
+  ldx #$1F43
+  ldy #$1F5F
+  mvp #$7F, #$7E
+  phb
+  phb
+  pla
+  sta $1F60
+  rts
+.a8
+.i8
+
+  .res $8060 - *, $FF
+; The jumps through pointers in bank 0: to $9000 by JMP (abs), to $3E:9010
+; by JML [abs]; the targets are no entries, so the interpreter runs them.
+entry kit_ops_8060, M1X1, jsr
+block $8060
+  jmp ($1F30)
+  .res $8063 - *, $FF
+entry kit_ops_8063, M1X1, jsr
+block $8063
+  jml [$1F32]
+
+  .res $8070 - *, $FF
+; BRK and COP go to their vectors on the interpreter, whose handlers return
+; past the signature byte; STP and WAI stop the processor there.
+entry kit_ops_8070, M1X1, jsr
+block $8070
+  lda #$11
+  brk $00
+  sta $1F70
+  cop $00
+  sta $1F71
+  rts
+  .res $8080 - *, $FF
+entry kit_ops_8080, M1X1, jsr
+block $8080
+  lda #$22
+  sta $1F72
+  stp
+  .res $8090 - *, $FF
+entry kit_ops_8090, M1X1, jsr
+block $8090
+  lda #$33
+  sta $1F73
+  wai
+  rts
+
+chunk $9000
+; The jump targets.
+  lda #$44
+  sta $1F74
+  rts
+  .res $9010 - *, $FF
+  lda #$55
+  sta $1F75
+  rts

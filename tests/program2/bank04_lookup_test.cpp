@@ -1,0 +1,212 @@
+// Bank $04's scene code lookup and header decode on the machine: the cases
+// of their description, over tables laid out in the image.
+#include "program2_fixture.h"
+
+uint32_t fn_04_C00B_M1X1(CpuState* cpu);
+uint32_t fn_04_C01F_M1X1(CpuState* cpu);
+uint32_t fn_04_C034_M1X1(CpuState* cpu);
+uint32_t fn_04_C041_M1X1(CpuState* cpu);
+uint32_t fn_04_C10B_M1X1(CpuState* cpu);
+
+namespace {
+
+// The selections' base offsets (the last near the top, for the wrap) and
+// the codes after them: code i is any byte unlike its neighbours.
+constexpr uint8_t kBase[8] = {0, 4, 8, 12, 16, 20, 24, 0xF0};
+uint8_t code_at(int i) { return (uint8_t)(0x80 | ((i * 5 + 3) & 0x7F)); }
+// The decoder's tables: the groups' base indexes and base scene numbers,
+// the first data pointer of index i, the command-stream pointer of scene s.
+constexpr uint8_t kGroupIndex[4] = {0, 8, 16, 24};
+constexpr uint8_t kGroupScene[4] = {0x00, 0x10, 0x12, 0xE0};
+uint16_t first_pointer(int i) { return (uint16_t)(0xB010 + 0x0101 * i); }
+uint16_t stream_pointer(int s) { return (uint16_t)(0xD000 + 4 * s); }
+
+void tables(Prog2Image& img) {
+  for (int s = 0; s < 8; s++) img.put(0x04C11C + s, {kBase[s]});
+  for (int i = 0; i < 36; i++) img.put(0x04C124 + i, {code_at(i)});
+  for (int g = 0; g < 4; g++) {
+    img.put(0x04C148 + g, {kGroupIndex[g]});
+    img.put(0x04C190 + g, {kGroupScene[g]});
+  }
+  for (int i = 0; i < 34; i++) {
+    img.put(0x04C14C + i, {(uint8_t)first_pointer(i)});
+    img.put(0x04C16E + i, {(uint8_t)(first_pointer(i) >> 8)});
+    img.put(0x04C194 + i, {(uint8_t)stream_pointer(i)});
+    img.put(0x04C1B6 + i, {(uint8_t)(stream_pointer(i) >> 8)});
+  }
+}
+
+class Lookup : public Prog2 {
+ protected:
+  void SetUp() override { boot(tables); }
+  // A JSL from bank $03 code with X and the data bank that must come back.
+  uint32_t run(TrovikEntryFn fn) {
+    g_cpu.X = 0x5A;
+    g_cpu.DB = 0x03;
+    g_cpu.PB = 0x04;
+    return call(fn, 3);
+  }
+};
+
+TEST_F(Lookup, SelectionAndSubIndexGiveTheCode) {
+  struct Case {
+    uint8_t sel, sub;
+    uint8_t index;  // Y after, the code's offset
+    bool reset;     // $075F, $0760 and $075C cleared
+  } cases[] = {{3, 2, 14, false}, {0, 0, 0, false}, {7, 0x20, 0x10, false},  // base $F0 + $20 wraps to $10
+               {8, 5, 0, true},   {0xFF, 9, 0, true}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x075F) = c.sel;
+    ram(0x0760) = c.sub;
+    ram(0x075C) = 0x33;
+    returned(run(fn_04_C01F_M1X1));
+    EXPECT_EQ(g_cpu.A & 0xFF, code_at(c.index)) << (int)c.sel;
+    EXPECT_EQ(g_cpu.Y, c.index) << (int)c.sel;
+    EXPECT_EQ(ram(0x075F), c.reset ? 0 : c.sel) << (int)c.sel;
+    EXPECT_EQ(ram(0x0760), c.reset ? 0 : c.sub) << (int)c.sel;
+    EXPECT_EQ(ram(0x075C), c.reset ? 0 : 0x33) << (int)c.sel;
+    EXPECT_EQ(g_cpu.X, 0x5A);
+    EXPECT_EQ(g_cpu.DB, 0x03);
+  }
+}
+
+// $C00B: the code into $0750, its bits 5-6 as the group into A and dp $5C
+// with the carry clear.
+TEST_F(Lookup, EntryCodeAndGroup) {
+  for (uint8_t sel : {1, 3, 5}) {
+    SetUp();
+    ram(0x075F) = sel;
+    ram(0x0760) = 1;
+    g_cpu.flag_c = 1;
+    returned(run(fn_04_C00B_M1X1));
+    const uint8_t code = code_at(kBase[sel] + 1);
+    EXPECT_EQ(ram(0x0750), code) << (int)sel;
+    EXPECT_EQ(g_cpu.A & 0xFF, (code >> 5) & 3) << (int)sel;
+    EXPECT_EQ(ram(0x5C), (code >> 5) & 3) << (int)sel;
+    EXPECT_EQ(g_cpu.flag_c, 0);
+    EXPECT_EQ(g_cpu.Y, kBase[sel] + 1);
+    EXPECT_EQ(g_cpu.X, 0x5A);
+    EXPECT_EQ(g_cpu.DB, 0x03);
+  }
+}
+
+// $C034: the table read with the data bank $04, Y the selection and the
+// caller's data bank pushed above the return address.
+TEST_F(Lookup, TableReadEntry) {
+  ram(0x0760) = 2;
+  g_cpu.PB = 0x04;
+  frame(3);
+  const uint16_t s = g_cpu.S;
+  kit_push8(&g_cpu, 0x03);
+  cpu_tailcall_inherit_return_context(s, 3);
+  g_cpu.DB = 0x04;
+  g_cpu.Y = 5;
+  returned(fn_04_C034_M1X1(&g_cpu));
+  EXPECT_EQ(g_cpu.A & 0xFF, code_at(kBase[5] + 2));
+  EXPECT_EQ(g_cpu.Y, kBase[5] + 2);
+  EXPECT_EQ(g_cpu.DB, 0x03);
+}
+
+struct Decode {
+  const char* name;
+  uint8_t code;           // $0750
+  uint8_t header[2];      // at the scene's command stream
+  uint16_t pointer;       // the scene's stream pointer, 0: its table's
+  uint8_t e743;           // $0743 before ($0744 is $99 and $0236 $55 before)
+  uint8_t scene, cls;     // dp $DB, dp $BA
+  uint8_t e741, e744, e710, e715, e727, e742, e743_after, e733, e236;
+};
+
+// Header bytes 0 and 0 give zeros; $0743 = 1 before keeps $C10B out.
+constexpr Decode kDecodes[] = {
+    {"scene 0", 0x00, {0, 0}, 0, 1, 0, 0, 0, 0x99, 0, 0, 0, 0, 1, 0, 0x55},
+    {"scene 1", 0x01, {0, 0}, 0, 1, 1, 0, 0, 0x99, 0, 0, 0, 0, 1, 0, 0x55},
+    {"scene 2", 0x02, {0, 0}, 0, 1, 2, 3, 0, 0x99, 0, 0, 0, 0, 1, 0, 0x55},
+    {"scene 3", 0x03, {0, 0}, 0, 1, 3, 1, 0, 0x99, 0, 0, 0, 0, 1, 0, 0x55},
+    {"scene 24", 0x18, {0, 0}, 0, 1, 24, 1, 0, 0x99, 0, 0, 0, 0, 1, 0, 0x55},
+    {"scene 25", 0x19, {0, 0}, 0, 1, 25, 2, 0, 0x99, 0, 0, 0, 0, 1, 0, 0x55},
+    {"scene 27", 0x1B, {0, 0}, 0, 1, 27, 2, 0, 0x99, 0, 0, 0, 0, 1, 0, 0x55},
+    {"scene 28", 0x1C, {0, 0}, 0, 1, 28, 3, 0, 0x99, 0, 0, 0, 0, 1, 0, 0x55},
+    {"scene 255", 0x7F, {0, 0}, 0xD300, 1, 0xFF, 3, 0, 0x99, 0, 0, 0, 0, 1, 0, 0x55},
+    {"bits 0-2 of byte 0 at 5", 0x05, {0xED, 0}, 0, 1, 5, 1, 0, 4, 5, 3, 0, 0, 1, 0, 0x55},
+    {"bits 0-2 of byte 0 at 3", 0x05, {0x03, 0}, 0, 1, 5, 1, 3, 0x99, 0, 0, 0, 0, 1, 0, 0x55},
+    {"bits 4-5 of byte 1 at 0", 0x05, {0, 0x0F}, 0, 1, 5, 1, 0, 0x99, 0, 0, 0x0F, 0, 1, 0, 0x55},
+    {"bits 4-5 of byte 1 at 1", 0x05, {0, 0x10}, 0, 1, 5, 1, 0, 0x99, 0, 0, 0, 0, 1, 0, 0x55},
+    {"bits 4-5 of byte 1 at 2", 0x05, {0, 0x25}, 0, 1, 5, 1, 0, 0x99, 0, 0, 5, 2, 1, 0, 0x55},
+    {"bits 4-5 of byte 1 at 3", 0x05, {0, 0x30}, 0, 1, 5, 1, 0, 0x99, 0, 0, 0, 3, 1, 0, 0x55},
+    {"bits 6-7 of byte 1 at 3, scene $12", 0x40, {0, 0xC0}, 0, 0, 0x12, 1, 0, 0x99, 0, 0, 0, 0, 3, 0, 0x55},
+    {"bits 6-7 of byte 1 at 1", 0x05, {0, 0x40}, 0, 0, 5, 1, 0, 0x99, 0, 0, 0, 0, 0, 1, 0x55},
+    {"scene $12 with $0743 zero", 0x40, {0, 0}, 0, 0, 0x12, 1, 0, 0x99, 0, 0, 0, 0, 0, 0, 0x01},
+    {"scene $13 with $0743 zero", 0x41, {0, 0}, 0, 0, 0x13, 1, 0, 0x99, 0, 0, 0, 0, 0, 0, 0x55},
+    {"stream at $D0FE: the advance carries", 0x05, {0, 0}, 0xD0FE, 1, 5, 1, 0, 0x99, 0, 0, 0, 0, 1, 0, 0x55},
+    {"stream at $FFFE: the advance wraps in bank $04", 0x05, {0, 0}, 0xFFFE, 1, 5, 1, 0, 0x99, 0, 0, 0, 0, 1, 0, 0x55},
+};
+
+TEST_F(Lookup, HeaderDecode) {
+  for (const Decode& c : kDecodes) {
+    const int group = (c.code >> 5) & 3, entry = c.code & 0x1F;
+    const uint16_t at = c.pointer ? c.pointer : stream_pointer(c.scene);
+    boot([&](Prog2Image& img) {
+      tables(img);
+      if (c.pointer) {
+        img.put(0x04C194 + c.scene, {(uint8_t)c.pointer});
+        img.put(0x04C1B6 + c.scene, {(uint8_t)(c.pointer >> 8)});
+      }
+      img.put(0x040000 | at, {c.header[0], c.header[1]});
+    });
+    ram(0x0750) = c.code;
+    ram(0x0743) = c.e743;
+    ram(0x0744) = 0x99;
+    ram(0x0236) = 0x55;
+    ram(0x0EE8) = 0x77;
+    ram(0xBA) = 0x66;
+    returned(run(fn_04_C041_M1X1), c.name);
+    EXPECT_EQ(ram(0x5C), group) << c.name;
+    EXPECT_EQ(ram(0x074F), entry) << c.name;
+    EXPECT_EQ(ram(0xDB), c.scene) << c.name;
+    EXPECT_EQ(ram(0xBA), c.cls) << c.name;
+    const int index = kGroupIndex[group] + entry;
+    if (index < 34) {
+      EXPECT_EQ(ram16(0xFD), first_pointer(index)) << c.name;
+    }
+    EXPECT_EQ(ram(0xFF), 0x04) << c.name;
+    EXPECT_EQ(ram16(0xFA), (uint16_t)(at + 2)) << c.name << ": past the two header bytes";
+    EXPECT_EQ(ram(0xFC), 0x04) << c.name;
+    EXPECT_EQ(ram(0x0741), c.e741) << c.name;
+    EXPECT_EQ(ram(0x0744), c.e744) << c.name;
+    EXPECT_EQ(ram(0x0710), c.e710) << c.name;
+    EXPECT_EQ(ram(0x0715), c.e715) << c.name;
+    EXPECT_EQ(ram(0x0727), c.e727) << c.name;
+    EXPECT_EQ(ram(0x0742), c.e742) << c.name;
+    EXPECT_EQ(ram(0x0743), c.e743_after) << c.name;
+    EXPECT_EQ(ram(0x0733), c.e733) << c.name;
+    EXPECT_EQ(ram(0x0236), c.e236) << c.name;
+    EXPECT_EQ(ram(0x0EE8), 0) << c.name;
+    EXPECT_EQ(g_cpu.X, 0x5A) << c.name;
+    EXPECT_EQ(g_cpu.DB, 0x03) << c.name;
+  }
+}
+
+// $C10B alone: $0236 = 1 only for scene $12 with $0743 zero.
+TEST_F(Lookup, SceneTwelveFlag) {
+  struct Case {
+    uint8_t e743, scene, e236;
+  } cases[] = {{0, 0x12, 1}, {0, 0x13, 0x55}, {3, 0x12, 0x55}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0743) = c.e743;
+    ram(0xDB) = c.scene;
+    ram(0x0236) = 0x55;
+    g_cpu.DB = 0x04;
+    g_cpu.PB = 0x04;
+    g_cpu.X = 0x5A;
+    g_cpu.Y = 0x21;
+    returned(call(fn_04_C10B_M1X1));
+    EXPECT_EQ(ram(0x0236), c.e236) << (int)c.e743 << " " << (int)c.scene;
+    EXPECT_EQ(g_cpu.X, 0x5A);
+    EXPECT_EQ(g_cpu.Y, 0x21);
+  }
+}
+
+}  // namespace
