@@ -2,7 +2,6 @@
 // presentation; plus the loop's diagnostics (frame limit, state trace,
 // volume demo).
 #include <SDL3/SDL.h>
-#include <signal.h>
 
 #include <cmath>
 #include <cstdio>
@@ -100,11 +99,18 @@ int player_seats() {
 
 }  // namespace
 
+// Keys drive player 1 whenever no pad sits in its seat, whatever its source
+// says: a fresh install defaults to a gamepad, and with none attached the
+// keyboard is all the player has.
+static bool keys_drive_player1(int seats) {
+  const int src = g_config.source_player[0];
+  return src == 1 || (seats == 1 && src == 2) || g_gamepad[0].instance_id == -1;
+}
+
 // Seat s (0-based) reads the binds of player s + 1: [player1] for pad 1.
 void host_loop_read_keyboard(const bool* keys, int seats) {
   uint32_t word = 0;
-  if (g_config.source_player[0] == 1 || (seats == 1 && g_config.source_player[0] == 2))
-    word |= keybinds_read_player_runner(keys, 1);
+  if (keys_drive_player1(seats)) word |= keybinds_read_player_runner(keys, 1);
   if (g_config.source_player[1] == 1) word |= (uint32_t)keybinds_read_player_runner(keys, 2) << 12;
   g_input_state = word;
   for (int s = 2; s < 8; ++s)
@@ -176,9 +182,9 @@ const char* host_main_loop() {
       }
     }
     host_profile_add(kStageEvents, now_seconds() - events_start);
-    if (int sig = host_platform_stop_signal()) {
+    if (const char* stop = host_platform_stop_reason()) {
       running = false;
-      reason = sig == SIGHUP ? "SIGHUP (terminal closed)" : sig == SIGINT ? "SIGINT" : "SIGTERM";
+      reason = stop;
     }
     if (!running) break;
     // Battery RAM the guest changed and then left alone is written at once,
@@ -272,8 +278,7 @@ const char* host_main_loop() {
 
     // 18-19: the input word and further seats.
     uint32_t input = ((uint32_t)g_gamepad[1].stick_dir << 12) | (F & ~g_overlay_release_mask) | script_bits;
-    bool p1 = g_gamepad[0].instance_id != -1 || (g_script_controllers & 1) ||
-              (seats == 1 ? g_config.source_player[0] != 0 : g_config.source_player[0] == 1);
+    bool p1 = g_gamepad[0].instance_id != -1 || (g_script_controllers & 1) || keys_drive_player1(seats);
     bool p2 = g_gamepad[1].instance_id != -1 || (g_script_controllers & 2) || g_config.source_player[1] == 1;
     if (p1) input |= 1u << 30;
     if (p2) input |= 1u << 31;

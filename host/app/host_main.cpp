@@ -401,6 +401,11 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
       if (r != kLauncherNoWindow) ApplyLauncherSettings(settings, cfg_path);
       std::free(settings);
       std::free(lcfg);
+      if (const char* stop = host_platform_stop_reason()) {
+        // A stop signal closed the window: no game starts.
+        host_report_breadcrumb("exit: %s at the launcher", stop);
+        return 0;
+      }
       if (r == kLauncherLaunch) {
         if (!out[0]) {
           std::fprintf(stderr, "launcher: LAUNCH returned without a ROM path; refusing to fall back to a file picker\n");

@@ -131,6 +131,15 @@ void host_platform_ignore_file_size_limit() { signal(SIGXFSZ, SIG_IGN); }
 
 int host_platform_stop_signal() { return s_stop_signal; }
 
+const char* host_platform_stop_reason() {
+  switch (s_stop_signal) {
+    case 0: return nullptr;
+    case SIGHUP: return "SIGHUP (terminal closed)";
+    case SIGINT: return "SIGINT";
+    default: return "SIGTERM";
+  }
+}
+
 void host_platform_modal(bool shown) {
   s_modal = shown ? 1 : 0;
   // A signal that came just before the box: end now rather than wait on it.

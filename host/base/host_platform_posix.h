@@ -26,5 +26,8 @@ void host_platform_install_stop_handlers();
 void host_platform_ignore_file_size_limit();
 // The termination signal received so far, or 0.
 int host_platform_stop_signal();
+// The exit reason for it ("SIGTERM", "SIGINT", "SIGHUP (terminal closed)"),
+// or null while none came.
+const char* host_platform_stop_reason();
 // Brackets a blocking box or dialog.
 void host_platform_modal(bool shown);

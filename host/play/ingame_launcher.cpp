@@ -12,6 +12,7 @@
 #include "host/base/host_globals.h"
 #include "host/input/host_input.h"
 #include "host/base/host_paths.h"
+#include "host/base/host_platform_posix.h"
 #include "host/base/host_relaunch.h"
 #include "host/base/host_report.h"
 #include "host/base/host_switches.h"
@@ -113,7 +114,11 @@ void RunInGameLauncher(bool* running, const char** reason) {
   else SDL_HideCursor();
   if (g_renderer_funcs.Reconfigure) g_renderer_funcs.Reconfigure();
 
-  if (action == kLauncherQuit) {
+  if (const char* stop = host_platform_stop_reason()) {
+    // The launcher closed on a stop signal: the game ends with it.
+    *running = false;
+    *reason = stop;
+  } else if (action == kLauncherQuit) {
     *running = false;
     *reason = "player quit from the in-game launcher";
   } else if (action == kLauncherLaunch) {

@@ -7,6 +7,7 @@
 #include "host/audio/host_audio.h"
 #include "host/config/host_commands.h"
 #include "host/base/host_globals.h"
+#include "host/base/host_platform_posix.h"
 #include "host/config/keybinds.h"
 #include "host/config/qvr_config.h"
 #include "host/video/renderer.h"
@@ -190,6 +191,8 @@ void BuildLauncherConfig(TrovikLauncherCSettings* s, TrovikLauncherCConfig* c, c
   c->run_ahead_offered = 1;
   c->deadzone_offered = 1;
   c->in_game = in_game ? 1 : 0;
+  c->stop_requested = host_platform_stop_signal;
+  c->keys_stand_in_for_pad1 = 1;  // the main loop's keyboard rule for player 1
   c->ingame_launcher_offered = h ? h->ingame_launcher != 0 : 0;
   bridge_game_items(h, c);
   if (h) {

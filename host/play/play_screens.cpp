@@ -7,6 +7,7 @@
 #include "host/audio/host_audio.h"
 #include "host/config/host_commands.h"
 #include "host/input/host_input.h"
+#include "host/base/host_platform_posix.h"
 #include "host/base/host_report.h"
 #include "host/play/ingame_launcher.h"
 #include "host/play/runtime_menu.h"
@@ -18,6 +19,12 @@ namespace {
 
 // The combined pad bits: keyboard, gamepad buttons and slot 1's stick.
 uint32_t held_bits() { return g_input_state | g_pad_buttons | g_gamepad[0].stick_dir; }
+
+// Why a screen cleared the running flag: a stop signal, else the window.
+const char* quit_reason() {
+  const char* stop = host_platform_stop_reason();
+  return stop ? stop : "SDL_QUIT event";
+}
 
 // What differs between the two frozen screens.
 struct FrozenScreen {
@@ -80,6 +87,8 @@ void run_frozen(const FrozenScreen& screen, bool* running) {
       else if (e.type == SDL_EVENT_KEY_DOWN) screen.key_down(e.key);
       else if (e.type == SDL_EVENT_KEY_UP) host_input_key(&e.key, false);
     }
+    // A stop signal ends the screen as closing the window does.
+    if (host_platform_stop_signal()) *running = false;
     if (!*running) {
       screen.close();
       break;
@@ -114,7 +123,7 @@ PlayScreenResult host_play_screens(uint32_t guest_bits, bool* running, const cha
   g_runtime_menu_hotkey = false;
   if (menu_asked && !overlay_open && RtEnsureMenu()) {
     RunRuntimeMenuLoop(running);
-    if (!*running) *reason = "SDL_QUIT event";
+    if (!*running) *reason = quit_reason();
     return kPlayScreenMenu;
   }
 
@@ -132,7 +141,7 @@ PlayScreenResult host_play_screens(uint32_t guest_bits, bool* running, const cha
   g_rewind_hotkey = false;
   if (rewind_asked && !overlay_open && snes_rewind_open()) {
     run_frozen(kFilmstrip, running);
-    if (!*running) *reason = "SDL_QUIT event";
+    if (!*running) *reason = quit_reason();
     return kPlayScreenFilmstrip;
   }
   snes_savestate_menu_poll_open(guest_bits);
@@ -142,7 +151,7 @@ PlayScreenResult host_play_screens(uint32_t guest_bits, bool* running, const cha
   }
   if (!snes_savestate_menu_is_open()) return kPlayScreenNone;
   run_frozen(kBrowser, running);
-  if (!*running) *reason = "SDL_QUIT event";
+  if (!*running) *reason = quit_reason();
   return kPlayScreenBrowser;
 }
 

@@ -12,6 +12,7 @@
 #include "host/audio/host_audio.h"
 #include "host/base/host_globals.h"
 #include "host/input/host_input.h"
+#include "host/base/host_platform_posix.h"
 #include "host/base/host_report.h"
 #include "host/base/host_switches.h"
 #include "host/video/picture_dumps.h"
@@ -22,7 +23,6 @@
 #include "launcher/model/system_profile.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/save_slots.h"
-#include "services/overlay/overlay_blit.h"
 
 TrovikRuntimeUi* g_rtui = nullptr;
 TrovikRuntimeUiItem g_rt_items[kRtMaxItems];
@@ -158,6 +158,10 @@ void write_dump(const char* path, const uint32_t* menu, int w, int h) {
     std::fprintf(stderr, "[runtime_menu] cannot write %s\n", path);
 }
 
+// The frozen frame goes to the renderer at the size the game presented it,
+// so it is scaled, placed and bordered as the game was, and the menu
+// picture dims all of it; twice the size would halve an integer scale and
+// leave a black border the menu cannot dim.
 void present_with(const uint32_t* menu, int w, int h) {
   g_rt_overlay_pixels = menu;
   g_rt_overlay_w = menu ? w : 0;
@@ -166,12 +170,12 @@ void present_with(const uint32_t* menu, int w, int h) {
   const int fw = frozen ? g_frozen_w : g_snes_width, fh = frozen ? g_frozen_h : g_snes_height;
   uint8_t* px = nullptr;
   int pitch = 0;
-  if (g_renderer_funcs.BeginDraw) g_renderer_funcs.BeginDraw(fw * 2, fh * 2, &px, &pitch);
+  if (g_renderer_funcs.BeginDraw) g_renderer_funcs.BeginDraw(fw, fh, &px, &pitch);
   if (px) {
-    if (frozen)
-      snes_ovl_upscale_frame(reinterpret_cast<uint32_t*>(px), pitch, fw * 2, fh * 2, g_frozen_frame, fw * 4, fw, fh);
-    else
-      for (int y = 0; y < fh * 2; ++y) std::memset(px + (long)pitch * y, 0, (size_t)fw * 8);
+    for (int y = 0; y < fh; ++y) {
+      if (frozen) std::memcpy(px + (long)pitch * y, g_frozen_frame + (size_t)fw * y, (size_t)fw * 4);
+      else std::memset(px + (long)pitch * y, 0, (size_t)fw * 4);
+    }
   }
   if (g_renderer_funcs.EndDraw) g_renderer_funcs.EndDraw();
   g_rt_overlay_pixels = nullptr;
@@ -448,6 +452,11 @@ void RunRuntimeMenuLoop(bool* running) {
           break;
         default: break;
       }
+    }
+    // A stop signal closes the menu as closing the window does.
+    if (host_platform_stop_signal()) {
+      *running = false;
+      break;
     }
     host_rtmenu_pad_step(&pad, held_bits(), s_now(), feed_model, nullptr);
     char token[32];

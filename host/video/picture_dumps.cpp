@@ -54,20 +54,36 @@ void WritePpm(const char* path, const uint32_t* pixels, int pitch, int width, in
   if (announce) host_report_breadcrumb("screenshot: wrote %s (%dx%d) at frame %u", path, width, height, frame);
 }
 
-void ComposeOsd(uint32_t* pixels, int pitch, int width, int height, int d) {
+static bool meets(const HostRect* r, int x, int y, int w, int h) {
+  return r && x < r->x + r->w && r->x < x + w && y < r->y + r->h && r->y < y + h;
+}
+
+void ComposeOsd(uint32_t* pixels, int pitch, int width, int height, int d, const HostRect* keep_out) {
   if (d < 1) d = 1;
   const uint32_t* img = nullptr;
   int iw = 0, ih = 0;
-  if (snes_osd_image(&img, &iw, &ih) && img && iw > 0 && ih > 0)
+  if (snes_osd_image(&img, &iw, &ih) && img && iw > 0 && ih > 0 && !meets(keep_out, 4 / d, 4 / d, iw / d, ih / d))
     snes_ovl_blit_panel_rect(pixels, pitch, width, height, img, iw, ih, 4 / d, 4 / d, iw / d, ih / d);
   if (snes_osd_volume_image(&img, &iw, &ih) && img && iw > 0 && ih > 0) {
-    int w = iw / d, h = ih / d;
-    snes_ovl_blit_panel_rect(pixels, pitch, width, height, img, iw, ih, width - w - 4 / d, (height - h) / 2, w, h);
+    int w = iw / d, h = ih / d, x = width - w - 4 / d, y = (height - h) / 2;
+    if (!meets(keep_out, x, y, w, h)) snes_ovl_blit_panel_rect(pixels, pitch, width, height, img, iw, ih, x, y, w, h);
   }
   snes_osd_present_done();
 }
 
 static bool s_dumped_browser = false, s_dumped_filmstrip = false;
+
+// How many times the frozen picture is enlarged: twice at least, and as many
+// times as the output shows the game, so that the renderer puts it where
+// the game was instead of halving an integer scale and leaving a black
+// border around it.
+static int frozen_scale(int fw, int fh) {
+  int ow = 0, oh = 0;
+  if (g_renderer_funcs.GetOutputSize) g_renderer_funcs.GetOutputSize(&ow, &oh);
+  if (ow <= 0 || oh <= 0 || fh <= 0) return 2;
+  const int k = renderer_present_rect(fw, fh, ow, oh).h / fh;
+  return k < 2 ? 2 : k > 4 ? 4 : k;
+}
 
 void PresentFrozenWithOverlay() {
   const uint32_t* ov = nullptr;
@@ -77,7 +93,8 @@ void PresentFrozenWithOverlay() {
   if (!browser) filmstrip = snes_rewind_overlay_image(&ov, &ow, &oh) && ov && ow > 0 && oh > 0;
   bool have_frozen = g_frozen_w > 0 && g_frozen_h > 0;
   int fw = have_frozen ? g_frozen_w : g_snes_width, fh = have_frozen ? g_frozen_h : g_snes_height;
-  int W = fw * 2, H = fh * 2;
+  const int k = frozen_scale(fw, fh);
+  int W = fw * k, H = fh * k;
   uint8_t* px = nullptr;
   int pitch = 0;
   g_renderer_funcs.BeginDraw(W, H, &px, &pitch);
@@ -91,13 +108,16 @@ void PresentFrozenWithOverlay() {
   } else {
     for (int y = 0; y < H; ++y) std::memset(px + (long)pitch * y, 0, (size_t)W * 4);
   }
+  HostRect panel{0, 0, 0, 0};
   if (browser) {
-    snes_ovl_blit_panel(dst, pitch, W, H, ov, ow, oh);
+    snes_ovl_fit_panel(ow, oh, W, H, &panel.x, &panel.y, &panel.w, &panel.h);
+    snes_ovl_blit_panel_rect(dst, pitch, W, H, ov, ow, oh, panel.x, panel.y, panel.w, panel.h);
   } else if (filmstrip) {
     int band = (oh >= 1 && oh <= H / 2) ? oh : H / 3;
-    snes_ovl_blit_panel_rect(dst, pitch, W, H, ov, ow, oh, 0, H - band, W, band);
+    panel = HostRect{0, H - band, W, band};
+    snes_ovl_blit_panel_rect(dst, pitch, W, H, ov, ow, oh, panel.x, panel.y, panel.w, panel.h);
   }
-  ComposeOsd(dst, pitch, W, H, W >= 512 ? 1 : 2);
+  ComposeOsd(dst, pitch, W, H, W >= 512 ? 1 : 2, browser || filmstrip ? &panel : nullptr);
   if (browser || filmstrip) {
     const char* path = HostGetenv(browser ? "OVERLAY_DUMP" : "REWIND_DUMP");
     bool& done = browser ? s_dumped_browser : s_dumped_filmstrip;

@@ -11,7 +11,10 @@ bool ppm_write_file(const char* path, const uint32_t* pixels, int pitch, int wid
 void WritePpm(const char* path, const uint32_t* pixels, int pitch, int width, int height, uint32_t frame,
               bool announce);
 
-void ComposeOsd(uint32_t* pixels, int pitch, int width, int height, int divisor);
+struct HostRect;
+// The on-screen display over a picture; a piece that would meet `keep_out`
+// (a frozen screen's panel) is left out, so the display never covers it.
+void ComposeOsd(uint32_t* pixels, int pitch, int width, int height, int divisor, const HostRect* keep_out = nullptr);
 void PresentFrozenWithOverlay();
 int ComposeStateThumbnail(uint32_t* pixels, int capacity, int* width, int* height);
 // `now_seconds` < 0 reads the performance counter.

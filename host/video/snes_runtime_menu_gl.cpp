@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "launcher/widgets/launcher_theme.h"
+#include "launcher/widgets/launcher_widgets.h"
 #include "launcher/ui/runtime_ui_imgui.h"
 #include "runtime/base/player_files.h"
 
@@ -132,6 +133,7 @@ int snes_rtmenu_gl_init() {
   }
   s.imgui = ImGui::CreateContext();
   ImGui::SetCurrentContext(s.imgui);
+  launcher_imgui_report_errors();
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;

@@ -233,6 +233,12 @@ struct TrovikLauncherCConfig {
   const char* binds_path;   // the game's keybinds.ini; null: the one in the working folder
   const char* icon_path;
   int32_t in_game;  // opened from the running game
+  // Non-zero once the program was asked to stop (a termination signal): the
+  // window then closes as if the player had closed it. May be null.
+  int (*stop_requested)(void);
+  // Keys drive player 1 while no pad serves that seat, whatever its source
+  // says; the player card then says the keyboard plays.
+  int32_t keys_stand_in_for_pad1;
   const TrovikLauncherCNetplayCallbacks* netplay;
   const RERIReriru::TrovikLauncherCModProvider* mod_provider;
   const char* box_art_path;

@@ -185,6 +185,10 @@ void draw_netplay_mode_page(LauncherModel* m, const LauncherTheme& theme) {
     char line[512];
     std::snprintf(line, sizeof line, tr("Not signed in%s%s"), err[0] ? " — " : "", err);
     wrapped(theme, kWarning, line, 760);
+  } else {
+    // Nothing to say: an empty item still has to follow the cursor move
+    // below the cards, or the page would end past its content.
+    ImGui::Dummy(ImVec2(0, 0));
   }
 }
 

@@ -275,8 +275,18 @@ bool driver_feeds_global_mouse() {
   return false;
 }
 
+bool stop_requested(const LauncherModel* m) {
+  return m->config && m->config->stop_requested && m->config->stop_requested();
+}
+
 void route_events(LauncherPlatform* p, LauncherModel* m, LauncherModCommitJob& job, bool* close) {
   SDL_Event e;
+  // The wait is short, so a stop request is seen within a frame.
+  if (stop_requested(m)) {
+    if (job.active) job.close_pending = true;
+    else *close = true;
+    return;
+  }
   if (!SDL_WaitEventTimeout(&e, 16)) return;
   do {
     launcher_scale_mouse_event(&e, p->ui_scale);
@@ -363,6 +373,7 @@ int launcher_backend_run(LauncherPlatform* p, LauncherModel* m, const LauncherTh
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
+  launcher_imgui_report_errors();
   ImGuiIO& io = ImGui::GetIO();
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   io.IniFilename = nullptr;
@@ -420,6 +431,9 @@ int launcher_backend_run(LauncherPlatform* p, LauncherModel* m, const LauncherTh
     }
 
     route_events(p, m, job, &close);
+    // A closed window is not drawn again (a frame can take a while with a
+    // software renderer): the loop ends at its top.
+    if (close && !job.active) continue;
 
     launcher_platform_refresh_metrics(p);
     if (p->display_scale != last_scale || g_emoji_atlas_dirty) {

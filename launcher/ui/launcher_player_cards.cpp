@@ -85,9 +85,30 @@ void nes_pads(LauncherModel* m, int player) {
   }
 }
 
+// What the host finds in the player's seat. Pads fill the gamepad seats in
+// order, so a gamepad player has one while more pads are connected than
+// gamepad players come before it.
+enum SeatDrive { kSeatNone, kSeatKeyboard, kSeatPad, kSeatKeysStandIn, kSeatNoPad };
+
+SeatDrive seat_drive(const LauncherModel* m, int player) {
+  const int src = m->settings.source[player];
+  if (src == 1) return kSeatKeyboard;
+  const bool stand_in = player == 0 && m->config && m->config->keys_stand_in_for_pad1;
+  if (src == 2) {
+    int before = 0;
+    for (int q = 0; q < player; ++q) before += m->settings.source[q] == 2;
+    if (g_pad_count > before) return kSeatPad;
+    return stand_in ? kSeatKeysStandIn : kSeatNoPad;
+  }
+  return stand_in ? kSeatKeysStandIn : kSeatNone;
+}
+
 void connection_status(const LauncherModel* m, const LauncherTheme& t, int player, float row_h) {
-  bool on = m->settings.source[player] != 0;
-  const char* text = T(on ? "connected" : "not assigned");
+  static const char* const kText[] = {"not assigned", "connected", "connected", "keyboard (no pad)",
+                                      "no pad connected"};
+  const SeatDrive drive = seat_drive(m, player);
+  const bool on = drive == kSeatKeyboard || drive == kSeatPad || drive == kSeatKeysStandIn;
+  const char* text = T(kText[drive]);
   ImVec2 start = ImGui::GetCursorScreenPos();
   float room = ImGui::GetContentRegionAvail().x, tw = ImGui::CalcTextSize(text).x;
   float lh = ImGui::GetTextLineHeight();

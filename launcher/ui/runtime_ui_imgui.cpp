@@ -136,14 +136,22 @@ void draw_items(TrovikRuntimeUi* ui, const LauncherTheme& theme, bool large) {
     const bool text_item = item->kind == TROVIK_UI_TEXT;
     if (!enabled) ImGui::BeginDisabled();
     const bool has_help = item->help && item->help[0];
-    const float h = row_h + (has_help ? gap : 0);
-    const float m = large ? std::max(76.0f, 0.9f * h) : 38.0f;
-    const float g2 = large ? 12.0f : 6.0f;
-    const float frame_h = ImGui::GetFrameHeight();
-    const float box_h = large ? std::max(0.72f * h, frame_h) : frame_h;
-
     const ImVec2 top = ImGui::GetCursorScreenPos();
     const float row_w = ImGui::GetContentRegionAvail().x;
+    // The help wraps inside the row, which grows by its extra lines, so no
+    // description runs past the right edge.
+    const float help_wrap = std::max(40.0f, row_w - 2 * indent);
+    const float help_extra =
+        has_help ? std::max(0.0f, ImGui::CalcTextSize(item->help, nullptr, false, help_wrap).y -
+                                      ImGui::GetTextLineHeight())
+                 : 0.0f;
+    const float base_h = row_h + (has_help ? gap : 0);
+    const float h = base_h + help_extra;
+    const float m = large ? std::max(76.0f, 0.9f * base_h) : 38.0f;
+    const float g2 = large ? 12.0f : 6.0f;
+    const float frame_h = ImGui::GetFrameHeight();
+    const float box_h = large ? std::max(0.72f * base_h, frame_h) : frame_h;
+
     const ImGuiSelectableFlags flags = (integer || text_item) ? ImGuiSelectableFlags_AllowOverlap : 0;
     const bool clicked = ImGui::Selectable("##setting", selected, flags, ImVec2(0, h));
     if (clicked || ImGui::IsItemHovered()) select_entry(ui, i);
@@ -163,8 +171,9 @@ void draw_items(TrovikRuntimeUi* ui, const LauncherTheme& theme, bool large) {
                   colour_u32(theme, selected && enabled ? kThLink : kThDimText), value);
     }
     if (has_help)
-      dl->AddText(ImVec2(top.x + indent, top.y + gap + ImGui::GetTextLineHeight() + 2), colour_u32(theme, kThDimText),
-                  item->help);
+      dl->AddText(ImGui::GetFont(), ImGui::GetFontSize(),
+                  ImVec2(top.x + indent, top.y + gap + ImGui::GetTextLineHeight() + 2), colour_u32(theme, kThDimText),
+                  item->help, nullptr, help_wrap);
 
     if (editing && enabled) {
       const float bw = large ? std::clamp(0.42f * row_w, 240.0f, 520.0f) : 200.0f;

@@ -189,3 +189,11 @@ int launcher_format(char* out, size_t size, const char* fmt, ...) {
 int elide_left(const char* text, float max_w, char* out, size_t size) {
   return elide_left_with(text, max_w, out, size, measure_imgui);
 }
+
+static void report_imgui_error(ImGuiContext*, void*, const char* message) {
+  std::fprintf(stderr, "[imgui-error] %s\n", message);
+}
+
+void launcher_imgui_report_errors() {
+  if (ImGuiContext* ctx = ImGui::GetCurrentContext()) ctx->ErrorCallback = report_imgui_error;
+}

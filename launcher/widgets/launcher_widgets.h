@@ -25,3 +25,7 @@ int elide_left(const char* text, float max_width, char* out, size_t size);
 int launcher_format(char* out, size_t size, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 // The same rule with a caller's width measure (tests).
 int elide_left_with(const char* text, float max_width, char* out, size_t size, float (*measure)(const char*));
+// Dear ImGui's recoverable errors of the current context (a view's layout
+// mistake) also go to standard error, "[imgui-error] <message>", where a
+// report or a test finds them.
+void launcher_imgui_report_errors();

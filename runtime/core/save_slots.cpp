@@ -84,11 +84,14 @@ void RtlEnsureSaveDir() {
   if (!s_quick_save_root.empty() && s_quick_save_root != s_save_root) ensure_one(s_quick_save_root);
 }
 
-std::string rtl_save_slot_path(int slot) {
+// A slot's file, named by the number the player reads (slot 1 for the
+// first) or "quick"; `legacy` gives the names that counted from 0.
+static std::string slot_file(int slot, bool legacy) {
   const GameInfo* gi = g_rtl_game_info;
   const std::string& quick = s_quick_save_root.empty() ? s_save_root : s_quick_save_root;
   char num[16];
-  std::snprintf(num, sizeof num, "%d", slot);
+  if (legacy) std::snprintf(num, sizeof num, "%d", slot);
+  else std::snprintf(num, sizeof num, "_%02d", slot + 1);
   if (gi && gi->save_prefix) {
     if (slot == kQuickSlot) return quick + "/" + gi->save_prefix + "quick.sav";
     return s_save_root + "/" + gi->save_prefix + num + ".sav";
@@ -101,13 +104,36 @@ std::string rtl_save_slot_path(int slot) {
   return s_save_root + "/save" + num + ".sav";
 }
 
+static bool file_exists(const std::string& p);
+
+// A state saved under the name that counted from 0 (save0.sav for slot 1)
+// takes the slot's name, with its thumbnail, the first time the slot is
+// looked at, so the player finds it in the slot it always was.
+static void adopt_legacy(int slot, const std::string& path) {
+  if (slot == kQuickSlot || file_exists(path)) return;
+  const std::string old = slot_file(slot, true);
+  struct stat st;
+  if (stat(old.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;  // a pipe or a folder is not a state
+  if (std::rename(old.c_str(), path.c_str()) != 0) {
+    std::fprintf(stderr, "[saves] cannot rename %s to %s: %s\n", old.c_str(), path.c_str(), std::strerror(errno));
+    return;
+  }
+  const std::string thumb = path + ".thumb";
+  if (file_exists(old + ".thumb") && !file_exists(thumb)) std::rename((old + ".thumb").c_str(), thumb.c_str());
+  std::printf("[saves] slot %d: %s is now %s\n", slot + 1, old.c_str(), path.c_str());
+}
+
+std::string rtl_save_slot_path(int slot) {
+  std::string path = slot_file(slot, false);
+  adopt_legacy(slot, path);
+  return path;
+}
+
 size_t RtlSaveSlotPath(int slot, char* buf, size_t size) {
   std::string p = rtl_save_slot_path(slot);
   if (buf && size) std::snprintf(buf, size, "%s", p.c_str());
   return p.size();
 }
-
-static bool file_exists(const std::string& p);
 
 static RtlSaveNoteFn s_save_note;
 
@@ -117,16 +143,18 @@ bool RtlSaveLoad(int operation, int slot) {
   RtlEnsureSaveDir();
   std::string path = rtl_save_slot_path(slot);
   bool save = operation == 1;
+  // The player's numbers: slot 1 is the first; the quick slot by name.
+  const std::string name = slot == kQuickSlot ? "the quick slot" : "slot " + std::to_string(slot + 1);
   if (!save && !file_exists(path)) {
-    std::printf("*** Slot %d is empty (%s): nothing loaded\n", slot, path.c_str());
+    std::printf("*** Nothing loaded: %s is empty (%s)\n", name.c_str(), path.c_str());
     return false;
   }
-  std::printf("*** %s slot %d: %s\n", save ? "Saving" : "Loading", slot, path.c_str());
+  std::printf("*** %s %s: %s\n", save ? "Saving" : "Loading", name.c_str(), path.c_str());
   if (s_save_note) s_save_note("savestate %s: %s", save ? "save" : "load", path.c_str());
   if (!save) return RtlLoadSnapshot(path.c_str());
   s_last_error.clear();
   if (RtlSaveSnapshot(path.c_str())) return true;
-  note_failure("Slot " + std::to_string(slot) + " could not be saved to " + path + ": " +
+  note_failure("Could not save " + name + " to " + path + ": " +
                (s_last_error.empty() ? std::string("the state could not be built") : s_last_error) +
                " (the previous file is kept)");
   return false;

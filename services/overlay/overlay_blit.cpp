@@ -38,10 +38,11 @@ void snes_ovl_blit_panel_rect(uint32_t* dst, int dst_pitch, int dst_width, int d
   }
 }
 
-void snes_ovl_blit_panel(uint32_t* dst, int dst_pitch, int dst_width, int dst_height, const uint32_t* src,
-                         int src_width, int src_height) {
+void snes_ovl_fit_panel(int src_width, int src_height, int dst_width, int dst_height, int* x, int* y, int* width,
+                        int* height) {
+  *x = *y = *width = *height = 0;
   if (src_width <= 0 || src_height <= 0 || dst_width <= 0 || dst_height <= 0) return;
-  int w, h, y;
+  int w, h;
   if (src_height * dst_width < src_width * dst_height) {
     w = dst_width;
     h = src_height * dst_width / src_width;
@@ -52,11 +53,20 @@ void snes_ovl_blit_panel(uint32_t* dst, int dst_pitch, int dst_width, int dst_he
   if (h > dst_height) {
     h = dst_height;
     w = src_width * dst_height / src_height;
-    y = 0;
+    *y = 0;
   } else {
-    y = (dst_height - h) >> 1;
+    *y = (dst_height - h) >> 1;
   }
-  int x = (dst_width - w) / 2;
+  *x = (dst_width - w) / 2;
+  *width = w;
+  *height = h;
+}
+
+void snes_ovl_blit_panel(uint32_t* dst, int dst_pitch, int dst_width, int dst_height, const uint32_t* src,
+                         int src_width, int src_height) {
+  int x, y, w, h;
+  snes_ovl_fit_panel(src_width, src_height, dst_width, dst_height, &x, &y, &w, &h);
+  if (w <= 0 || h <= 0) return;
   snes_ovl_blit_panel_rect(dst, dst_pitch, dst_width, dst_height, src, src_width, src_height, x, y, w, h);
 }
 

@@ -38,6 +38,9 @@ void snes_ovl_blit_panel_rect(uint32_t* dst, int dst_pitch, int dst_width, int d
 // The whole source fitted, aspect kept and centred.
 void snes_ovl_blit_panel(uint32_t* dst, int dst_pitch, int dst_width, int dst_height, const uint32_t* src,
                          int src_width, int src_height);
+// The rectangle snes_ovl_blit_panel fills; all zero for an empty size.
+void snes_ovl_fit_panel(int src_width, int src_height, int dst_width, int dst_height, int* x, int* y, int* width,
+                        int* height);
 void snes_ovl_upscale_frame(uint32_t* dst, int dst_pitch, int dst_width, int dst_height, const uint32_t* src,
                             int src_pitch, int src_width, int src_height);
 // A thumbnail of a packed frame: pixel (x, y) is the frame's pixel at row

@@ -223,6 +223,11 @@ void rasterize_panel() {
     if (slot == kQuick) std::snprintf(text, sizeof text, "QUICK");
     else std::snprintf(text, sizeof text, "SLOT %02d", slot + 1);
     snes_ovl_draw_text(p, W, H, 32, y0 + 14, text, sel ? 0xFFFFD24Du : 0xFFE2E5EBu, 1);
+    // The quick slot also has its number in the Load and Save key lists.
+    if (slot == kQuick) {
+      std::snprintf(text, sizeof text, "SLOT %02d", slot + 1);
+      snes_ovl_draw_text(p, W, H, 32, y0 + 28, text, 0xFF7F8796u, 1);
+    }
     draw_slot_thumb(slot, y0, used);
     struct tm local {};
     if (used && localtime_r(&mtime, &local)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);

@@ -2,6 +2,7 @@
 // that covers the display, answering the text they drew.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -11,9 +12,17 @@
 
 namespace testdir {
 
-// A context with no settings or log file and a display of the given size.
+// Dear ImGui's recoverable errors fail the running test: in the program the
+// player would see its error box.
+inline void imgui_error_fails(ImGuiContext*, void*, const char* message) {
+  ADD_FAILURE() << "Dear ImGui error: " << message;
+}
+
+// A context with no settings or log file and a display of the given size;
+// its recoverable errors fail the test.
 inline ImGuiContext* imgui_context(float width, float height) {
   ImGuiContext* ctx = ImGui::CreateContext();
+  ctx->ErrorCallback = imgui_error_fails;
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;

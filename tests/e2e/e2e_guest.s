@@ -1,6 +1,8 @@
 ; End-to-end guest: a coloured backdrop, NMI on, a main-loop counter, an NMI
 ; counter mirrored into battery RAM, and a gate the input script opens:
-; once $7E:0020 holds $5A the main loop writes $A5 to $7E:0022.
+; once $7E:0020 holds $5A the main loop writes $A5 to $7E:0022. The main
+; loop also copies pad 1's low byte (A, X, L, R) from the auto-joypad read
+; into $7E:0024.
 .include "snes.inc"
 
 .segment "CODE"
@@ -11,6 +13,7 @@ reset:
   sta $7E0012
   sta $7E0020
   sta $7E0022
+  sta $7E0024
   sep #$20
   .a8
   lda #$80
@@ -22,8 +25,8 @@ reset:
   sta $2122
   lda #$0F
   sta INIDISP           ; screen on, full brightness
-  lda #$80
-  sta NMITIMEN          ; NMI on
+  lda #$81
+  sta NMITIMEN          ; NMI and the auto-joypad read on
   rep #$20
   .a16
 loop:
@@ -32,6 +35,8 @@ loop:
   sta $7E0010
   sep #$20
   .a8
+  lda $4218             ; JOY1L: A $80, X $40, L $20, R $10
+  sta $7E0024
   lda $7E0020
   cmp #$5A
   bne :+

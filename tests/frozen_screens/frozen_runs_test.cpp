@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/host_copy_run.h"
 #include "tests/common/test_dir.h"
 
 namespace {
@@ -25,29 +26,11 @@ struct HostRun {
   std::string output;
 };
 
-// Runs the test host in the folder with a window on the X display; the
-// program keeps keybinds.ini beside itself, so it runs from a copy there.
+// Runs the test host in the folder with a window on the X display.
 HostRun run_host(const testdir::TempDir& dir, const std::vector<std::string>& env, bool with_image = true) {
-  fs::path exe = fs::path(dir.path) / "bin" / "frozen_host";
-  std::error_code ec;
-  fs::create_directories(exe.parent_path(), ec);
-  fs::create_hard_link(FROZEN_HOST, exe, ec);
-  if (ec) fs::copy_file(FROZEN_HOST, exe, ec);
   const std::string log = dir.file("run.log");
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.path.c_str()) != 0) _exit(120);
-    putenv(const_cast<char*>("SDL_VIDEODRIVER=x11"));
-    putenv(const_cast<char*>("SDL_VIDEO_DRIVER=x11"));
-    putenv(const_cast<char*>("SDL_AUDIO_DRIVER=dummy"));
-    putenv(const_cast<char*>("ASAN_OPTIONS=detect_leaks=0"));  // the GL driver's allocations
-    for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
-    if (!std::freopen(log.c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0) _exit(121);
-    alarm(300);  // a run that waits on something ends here, as killed by SIGALRM
-    if (with_image) execl(exe.c_str(), exe.c_str(), "--config", "config.ini", kImage.c_str(), (char*)nullptr);
-    else execl(exe.c_str(), exe.c_str(), "--config", "config.ini", (char*)nullptr);
-    _exit(122);
-  }
+  pid_t pid = testdir::start_host_copy(dir, FROZEN_HOST, with_image ? std::vector<std::string>{kImage}
+                                                                    : std::vector<std::string>{}, env);
   int st = 0;
   waitpid(pid, &st, 0);
   return HostRun{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), testdir::read_file(log).value_or("")};
@@ -85,6 +68,34 @@ TEST_F(FrozenRuns, PadSelfTestOpensAndClosesBrowserAndFilmstrip) {
       << r.output;
   EXPECT_TRUE(has(r.output, "save-state browser CLOSED after")) << r.output;
   EXPECT_TRUE(has(r.output, "rewind filmstrip CLOSED after")) << r.output;
+}
+
+// With the frame rate shown, the on-screen display gives way to the
+// save-state browser: its dark box and white digits never land on the
+// panel's header, where the title is.
+TEST_F(FrozenRuns, OnScreenDisplayLeavesTheBrowserTitleAlone) {
+  const std::string dump = dir_.file("browser.ppm");
+  HostRun r = run_host(dir_, {"RERIRERIRU_RUN_FRAMES=160", "RERIRERIRU_OVERLAY_SELFTEST_PAD=20",
+                              "RERIRERIRU_OSD_FPS=1", "RERIRERIRU_OVERLAY_DUMP=" + dump});
+  ASSERT_EQ(r.status, 0) << r.output;
+  auto pic = testdir::read_file(dump);
+  ASSERT_TRUE(pic.has_value()) << r.output;
+  int w = 0, h = 0;
+  ASSERT_EQ(std::sscanf(pic->c_str(), "P6\n%d %d\n255\n", &w, &h), 2);
+  const unsigned char* px = reinterpret_cast<const unsigned char*>(pic->data()) + pic->size() - (size_t)w * h * 3;
+  // The 512 x 448 panel fitted into the picture, centred.
+  const int pw = w * 448 >= 512 * h ? 512 * h / 448 : w, ph = pw * 448 / 512;
+  const int x0 = (w - pw) / 2, y0 = (h - ph) / 2, header = 40 * ph / 448;
+  int gold = 0;
+  for (int y = y0; y < y0 + header; ++y)
+    for (int x = x0; x < x0 + pw; ++x) {
+      const unsigned char* p = px + ((size_t)y * w + x) * 3;
+      const uint32_t c = (uint32_t)p[0] << 16 | p[1] << 8 | p[2];
+      ASSERT_NE(c, 0x202020u) << "the display's box at " << x << "," << y;
+      ASSERT_NE(c, 0xFFFFFFu) << "the display's text at " << x << "," << y;
+      gold += c == 0xFFD24Du;
+    }
+  EXPECT_GT(gold, 200) << "the title's letters";
 }
 
 TEST_F(FrozenRuns, MenuScriptRunsAndTheDumpShowsTheMenuOverTheGame) {
@@ -181,17 +192,17 @@ TEST_F(FrozenRuns, PipesInPlaceOfFilesAreRefusedAndTheRunGoesOn) {
        {"exit: player quit from the launcher", "keybinds.ini (it is a pipe", "launcher-window.ini (it is a pipe",
         "moderation.ini (it is a pipe"}},
       {"save-state browser",
-       {"saves/save0.sav.thumb"},
+       {"saves/save_01.sav.thumb"},
        {"RERIRERIRU_RUN_FRAMES=160", "RERIRERIRU_OVERLAY_SELFTEST_PAD=20"},
        true,
        "",
-       {"[overlay_selftest_pad] ok", "saves/save0.sav.thumb (it is a pipe"}},
+       {"[overlay_selftest_pad] ok", "saves/save_01.sav.thumb (it is a pipe"}},
       {"Autosave",
-       {"saves/save0.sav"},
+       {"saves/save_01.sav"},
        {"RERIRERIRU_RUN_FRAMES=10"},
        true,
        "[General]\nAutosave = 1\n",
-       {"Save file saves/save0.sav refused: it is a pipe", "exit: RUN_FRAMES reached after 10 frames"}},
+       {"Save file saves/save_01.sav refused: it is a pipe", "exit: RUN_FRAMES reached after 10 frames"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,11 +1,19 @@
 // The in-game menu's Dear ImGui drawing without a window: its layout at two
-// display sizes, and the mouse over the sections in each layout.
+// display sizes, the mouse over the sections in each layout, and help texts
+// that wrap inside their rows.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <set>
+#include <utility>
+#include <vector>
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include "launcher/ui/runtime_ui_imgui.h"
 #include "launcher/menu/trovik_runtime_ui.h"
+#include "tests/common/imgui_headless.h"
 
 namespace {
 
@@ -22,6 +30,7 @@ class MenuImgui : public ::testing::Test {
  protected:
   void SetUp() override {
     ctx_ = ImGui::CreateContext();
+    ctx_->ErrorCallback = testdir::imgui_error_fails;
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.Fonts->Build();
@@ -97,6 +106,45 @@ TEST_F(MenuImgui, OneColumnAt600AClickOpensTheSection) {
   frame(600, 720);
   EXPECT_EQ(ui_->focus, 1);
   EXPECT_EQ(ui_->current_section, 0);
+}
+
+// Where the last frame drew from the font texture (glyphs, and lines drawn
+// with it), as (x, y) pairs.
+std::multiset<std::pair<float, float>> textured() {
+  const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+  std::multiset<std::pair<float, float>> at;
+  for (const ImDrawList* list : ImGui::GetDrawData()->CmdLists)
+    for (const ImDrawVert& v : list->VtxBuffer)
+      if (v.uv.x != white.x || v.uv.y != white.y) at.insert({v.pos.x, v.pos.y});
+  return at;
+}
+
+// A setting's help runs to as many lines as it needs: every letter is drawn
+// (four vertices each), none past the panel's padding, in either layout.
+TEST_F(MenuImgui, HelpTextsWrapInsideTheRow) {
+  const char* help =
+      "What the setting does, told in a sentence long enough that it cannot fit on one line of the menu's "
+      "right column at any of the sizes the menu is drawn in.";
+  int letters = 0;
+  for (const char* c = help; *c; ++c) letters += *c != ' ';
+  for (float w : {1280.0f, 600.0f}) {
+    SCOPED_TRACE(w);
+    if (w < 1000) ui_->focus = 1;  // one column: the items once the section is open
+    items_[0].help = "";
+    frame(w, 720);
+    frame(w, 720);
+    const auto without = textured();
+    items_[0].help = help;
+    frame(w, 720);
+    frame(w, 720);
+    std::vector<std::pair<float, float>> added;
+    const auto with = textured();
+    std::set_difference(with.begin(), with.end(), without.begin(), without.end(), std::back_inserter(added));
+    EXPECT_EQ(added.size(), 4u * letters);
+    ImGuiWindow* menu = ImGui::FindWindowByName("##trovik-runtime-ui");
+    ASSERT_NE(menu, nullptr);
+    for (const auto& p : added) ASSERT_LT(p.first, menu->Pos.x + menu->Size.x - menu->WindowPadding.x) << p.second;
+  }
 }
 
 TEST_F(MenuImgui, TheToastShowsWhileTheMenuIsClosed) {

@@ -166,6 +166,33 @@ TEST_F(ControllerViews, PlayerCardStatus) {
   EXPECT_TRUE(in_order(text, {"None", "Configure", "not assigned"}));
 }
 
+// The card says what drives the seat: pads fill the gamepad seats in order,
+// and where the host lets keys stand in for player 1's missing pad, the
+// card says the keyboard plays.
+TEST_F(ControllerViews, PlayerCardSaysWhatDrivesTheSeat) {
+  struct Case {
+    int stand_in, source0, source1, pads, player;
+    const char* status;
+  } cases[] = {
+      {1, 2, 0, 0, 0, "keyboard (no pad)"}, {1, 0, 0, 0, 0, "keyboard (no pad)"},
+      {1, 2, 0, 1, 0, "connected"},         {0, 2, 0, 0, 0, "no pad connected"},
+      {1, 2, 2, 1, 1, "no pad connected"},  {1, 2, 2, 2, 1, "connected"},
+      {1, 1, 2, 1, 1, "connected"},
+  };
+  for (const Case& c : cases) {
+    cfg_.keys_stand_in_for_pad1 = c.stand_in;
+    settings_->source[0] = c.source0;
+    settings_->source[1] = c.source1;
+    LauncherModel& m = model();
+    m.player_count = 2;
+    g_pad_count = 0;
+    for (int i = 0; i < c.pads; ++i) pad(i, 20u + i, "Pad", i ? "guid-b" : "guid-a");
+    std::string text = frame([&] { draw_player_panel(&m, theme_, c.player, 400); });
+    EXPECT_TRUE(in_order(text, {"Configure", c.status})) << c.status << " / " << text;
+    if (std::string(c.status) == "connected") EXPECT_EQ(text.find("no pad"), std::string::npos) << text;
+  }
+}
+
 TEST_F(ControllerViews, PlayerTabsPickTheCardAndFallBackToPlayerOne) {
   LauncherModel& m = model();
   m.player_count = 2;

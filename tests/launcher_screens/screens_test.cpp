@@ -1,5 +1,6 @@
-// The game panel, the Game page and the browser drawn in a headless Dear
-// ImGui context (no renderer, no settings file, a 1100 x 880 display).
+// The game panel, the Game page, the browser and every launcher view drawn
+// in a headless Dear ImGui context (no renderer, no settings file, a 1100 x
+// 880 display).
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
@@ -13,11 +14,13 @@
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/ui/launcher_imgui.h"
 #include "launcher/widgets/launcher_theme.h"
+#include "launcher/widgets/launcher_widgets.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/platform/launcher_pick.h"
 #include "launcher/menu/trovik_runtime_ui.h"
 #include "tests/common/imgui_headless.h"
 #include "tests/common/test_dir.h"
+#include "tests/launcher_online/fake_netplay.h"
 
 namespace {
 
@@ -209,6 +212,88 @@ TEST_F(Screens, DiscChecklistShowsWhatTheDiscCheckFound) {
   EXPECT_EQ(m_.disc_sbi_status, 0);
   text = frame(draw);
   EXPECT_TRUE(has(text, "N/A")) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// Every launcher view, drawn whole (header, body, footer and dialogs) in
+// every state the player can bring it to, with Dear ImGui's recoverable
+// errors as failures (the headless context's): a view that breaks a layout
+// rule shows the player an error box.
+TEST_F(Screens, EveryViewDrawsWithoutDearImGuiErrors) {
+  struct State {
+    const char* name;
+    bool in_game;
+    int auth;  // -1: no online-play table
+    bool sign_in_offered;
+    bool dialogs;  // the confirmations and the online dialogs open
+  };
+  const State states[] = {
+      {"before play", false, -1, false, false},
+      {"in game", true, -1, false, false},
+      {"dialogs open", false, -1, false, true},
+      {"online, no sign-in", false, 0, false, false},
+      {"online, signed out", false, 0, true, false},
+      {"online, checking sign-in", false, 1, true, false},
+      {"online, signed in", false, 2, true, true},
+      {"online, sign-in failed", false, 3, true, false},
+  };
+  TrovikRuntimeUiItem option{};
+  option.key = "test.option";
+  option.section = "Extras";
+  option.label = "A title option";
+  option.help = "What the option does, in a sentence long enough to need more than one line at this width.";
+  option.kind = TROVIK_UI_TOGGLE;
+  option.max = option.step = 1;
+  g_th = &theme_;  // the run loop's theme, which the header reads
+  for (const State& st : states) {
+    FakeNetplay fake;
+    fake.auth = st.auth < 0 ? 0 : st.auth;
+    fake.sign_in_offered = st.sign_in_offered;
+    fake.account = "Player";
+    fake.auth_err = "the server said no";
+    fake.lobbies.resize(2);
+    std::snprintf(fake.lobbies[0].name, sizeof fake.lobbies[0].name, "Lobby one");
+    fake.members.resize(2);
+    std::snprintf(fake.members[0].name, sizeof fake.members[0].name, "Player");
+    TrovikLauncherCNetplayCallbacks table = fake.table();
+    TrovikLauncherCConfig cfg{};
+    cfg.title = "Kavoset";
+    cfg.subtitle = "(USA)";
+    cfg.console_label = kSnesConsoleLabel;
+    cfg.media_noun = "ROM";
+    cfg.max_players = 2;
+    cfg.in_game = st.in_game;
+    cfg.about_text = "Kavoset runs the collection natively.";
+    cfg.credits_text = "Everyone who helped.";
+    cfg.game_items = &option;
+    cfg.game_item_count = 1;
+    cfg.keys_stand_in_for_pad1 = 1;
+    if (st.auth >= 0) {
+      cfg.netplay = &table;
+      cfg.netplay_offered = 1;
+    }
+    TrovikLauncherCSettings settings{};
+    settings.window_scale = 2;
+    settings.volume = 80;
+    settings.source[0] = 2;
+    auto m = std::make_unique<LauncherModel>();
+    launcher_model_init(m.get(), &settings, &cfg, nullptr);
+    if (st.dialogs) {
+      m->skip_confirm_open = 1;
+      m->name_modal_open = 1;
+    }
+    for (int view = 0; view <= 11; ++view) {
+      SCOPED_TRACE(std::string(st.name) + ", view " + std::to_string(view));
+      m->view = view;
+      for (int f = 0; f < 3; ++f) frame([&] { draw_ui(m.get(), theme_, 1100); });
+      if (st.dialogs) m->restore_confirm_open = 1;  // one confirmation at a time
+      if (st.dialogs) m->skip_confirm_open = 0;
+    }
+  }
+  g_th = nullptr;
 }
 
 }  // namespace

@@ -72,6 +72,8 @@ class LauncherWindow : public ::testing::Test {
     unsigned r = trovik_launcher_run_window("Kavoset launcher test", settings_.get(), &cfg_, ".",
                                             image.empty() ? nullptr : image.c_str(), out_, sizeof out_);
     err_ = testing::internal::GetCapturedStderr();
+    // Dear ImGui's recoverable errors are failures: the player would see its error box.
+    EXPECT_EQ(err_.find("[imgui-error]"), std::string::npos) << err_;
     return r;
   }
 

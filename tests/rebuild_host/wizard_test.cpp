@@ -109,6 +109,8 @@ class Wizard : public ::testing::Test {
       r = trovik_launcher_run_window("Kavoset", settings_.get(), &cfg_, ".", image, out_, sizeof out_);
       err_ = testing::internal::GetCapturedStderr();
     }
+    // Dear ImGui's recoverable errors are failures: the player would see its error box.
+    EXPECT_EQ(err_.find("[imgui-error]"), std::string::npos) << err_;
     return r;
   }
   // Frames a fresh window waits before its first click: on a loaded X server

@@ -114,8 +114,8 @@ TEST_F(Saves, SlotFileCarriesTheLiveCpu) {
   CpuState at_save = g_cpu;
   std::vector<uint8_t> ram(g_ram, g_ram + sizeof g_ram);
   ASSERT_TRUE(RtlSaveLoad(1, 3));
-  EXPECT_TRUE(fs::exists("saves/save3.sav"));
-  EXPECT_FALSE(fs::exists("saves/save3.sav.tmp"));
+  EXPECT_TRUE(fs::exists("saves/save_04.sav"));
+  EXPECT_FALSE(fs::exists("saves/save_04.sav.tmp"));
   for (int i = 0; i < 4; ++i) run_frame();
   ASSERT_TRUE(RtlSaveLoad(2, 3));
   EXPECT_EQ(g_cpu.A, at_save.A);
@@ -160,12 +160,16 @@ TEST_F(Saves, DamagedFilesAreRefusedAndTheMachineIsUntouched) {
   EXPECT_FALSE(RtlLoadSnapshot("missing.sav"));
 }
 
+// Files are named by the numbers the player reads: slot 1 (index 0) is
+// save_01.sav; the quick slot keeps its name.
 TEST_F(Saves, SlotNames) {
-  EXPECT_EQ(rtl_save_slot_path(3), "saves/save3.sav");
+  EXPECT_EQ(rtl_save_slot_path(0), "saves/save_01.sav");
+  EXPECT_EQ(rtl_save_slot_path(3), "saves/save_04.sav");
+  EXPECT_EQ(rtl_save_slot_path(19), "saves/save_20.sav");
   EXPECT_EQ(rtl_save_slot_path(kQuickSlot), "saves/savequick.sav");
   ASSERT_TRUE(RtlSetQuickSaveRoot("q"));
   EXPECT_EQ(rtl_save_slot_path(kQuickSlot), "q/savequick.sav");
-  EXPECT_EQ(rtl_save_slot_path(3), "saves/save3.sav");
+  EXPECT_EQ(rtl_save_slot_path(3), "saves/save_04.sav");
   RtlSetQuickSaveRoot(nullptr);
   ASSERT_TRUE(RtlSetSaveRoot("mods/x//"));
   EXPECT_STREQ(RtlSaveRoot(), "mods/x");
@@ -174,7 +178,7 @@ TEST_F(Saves, SlotNames) {
   // A long root is not cut into another file name.
   std::string deep = "saves/" + std::string(80, 'd');
   ASSERT_TRUE(RtlSetSaveRoot(deep.c_str()));
-  EXPECT_EQ(rtl_save_slot_path(11), deep + "/save11.sav");
+  EXPECT_EQ(rtl_save_slot_path(11), deep + "/save_12.sav");
   // Roots outside the working directory are refused.
   testing::internal::CaptureStderr();
   for (const char* bad : {"/etc", "../up", "saves/../../x", "C:\\saves", "\\\\server\\share"})
@@ -182,6 +186,34 @@ TEST_F(Saves, SlotNames) {
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::string(RtlSaveRoot()), deep);
   RtlSetSaveRoot(nullptr);
+}
+
+// A player's states saved under the names that counted from 0 load as the
+// slots they always were: save0.sav is slot 1, and it takes the slot's name
+// with its thumbnail. A state already under the new name is never replaced.
+TEST_F(Saves, StatesUnderOldNamesKeepTheirSlots) {
+  run_frame();
+  ASSERT_TRUE(RtlSaveSnapshot("state.sav"));
+  const std::vector<uint8_t> state = read_all("state.sav");
+  fs::create_directories("saves");
+  fs::copy_file("state.sav", "saves/save0.sav");
+  write_all("saves/save0.sav.thumb", {1, 2, 3});
+  write_all("saves/save11.sav", {9});  // slot 12's old name
+  write_all("saves/save_12.sav", {7});  // slot 12 already saved under its new name
+  testing::internal::CaptureStdout();
+  run_frame();
+  const std::vector<uint8_t> before = snapshot();
+  EXPECT_TRUE(RtlSaveLoad(2, 0));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("*** Loading slot 1: saves/save_01.sav"), std::string::npos) << out;
+  EXPECT_NE(snapshot(), before);
+  EXPECT_EQ(read_all("saves/save_01.sav"), state);
+  EXPECT_EQ(read_all("saves/save_01.sav.thumb"), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_FALSE(fs::exists("saves/save0.sav"));
+  EXPECT_FALSE(fs::exists("saves/save0.sav.thumb"));
+  EXPECT_EQ(rtl_save_slot_path(11), "saves/save_12.sav");
+  EXPECT_EQ(read_all("saves/save_12.sav"), std::vector<uint8_t>{7});
+  EXPECT_EQ(read_all("saves/save11.sav"), std::vector<uint8_t>{9});
 }
 
 TEST_F(Saves, BatteryRamRotationAndFailures) {
@@ -314,7 +346,7 @@ TEST_F(Saves, BatteryRamBelongsToTheImageThatWroteIt) {
             std::string::npos)
       << err;
   EXPECT_EQ(std::string(RtlSaveRoot()), "saves/" + b);
-  EXPECT_EQ(rtl_save_slot_path(3), "saves/" + b + "/save3.sav");
+  EXPECT_EQ(rtl_save_slot_path(3), "saves/" + b + "/save_04.sav");
   fill(0x33);
   RtlReadSram();
   EXPECT_EQ(g_sram[0], 0x33) << "nothing of the first image's is read";
@@ -369,7 +401,7 @@ TEST_F(Saves, FailedSavesAreReportedAndTheOldFilesKept) {
   ASSERT_TRUE(RtlWriteSram());
   run_frame();
   ASSERT_TRUE(RtlSaveLoad(1, 4));
-  std::vector<uint8_t> slot = read_all("saves/save4.sav");
+  std::vector<uint8_t> slot = read_all("saves/save_05.sav");
   std::memset(g_sram, 0x32, g_sram_size);
   rtl_sram_fail_at(kSramStepCreate);
   testing::internal::CaptureStderr();
@@ -384,12 +416,12 @@ TEST_F(Saves, FailedSavesAreReportedAndTheOldFilesKept) {
   std::string failures = RtlSaveFailures();
   EXPECT_NE(failures.find("Battery RAM could not be saved: cannot create saves/save.srm.tmp"), std::string::npos)
       << failures;
-  EXPECT_NE(failures.find("Slot 4 could not be saved to saves/save4.sav: cannot create saves/save4.sav.tmp"),
+  EXPECT_NE(failures.find("Could not save slot 5 to saves/save_05.sav: cannot create saves/save_05.sav.tmp"),
             std::string::npos)
       << failures;
-  EXPECT_NE(err.find("Slot 4 could not be saved"), std::string::npos) << err;
+  EXPECT_NE(err.find("Could not save slot 5"), std::string::npos) << err;
   EXPECT_EQ(read_all("saves/save.srm"), std::vector<uint8_t>(8192, 0x31));
-  EXPECT_EQ(read_all("saves/save4.sav"), slot);
+  EXPECT_EQ(read_all("saves/save_05.sav"), slot);
   // A later good write clears the battery-RAM failure; the log stays for the exit box.
   ASSERT_TRUE(RtlWriteSram());
   EXPECT_FALSE(RtlSramWriteFailed());
@@ -404,7 +436,7 @@ TEST_F(Saves, LoadingAnEmptySlotChangesNothing) {
   testing::internal::CaptureStdout();
   EXPECT_FALSE(RtlSaveLoad(2, 5));
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out, "*** Slot 5 is empty (saves/save5.sav): nothing loaded\n");
+  EXPECT_EQ(out, "*** Nothing loaded: slot 6 is empty (saves/save_06.sav)\n");
   EXPECT_EQ(RtlStateGeneration(), gen);
   EXPECT_EQ(snapshot(), before);
 }
