@@ -13,8 +13,11 @@ Prog2Image prog2_base_image() {
   // and the display set-up's first record is its end mark.
   img.put(0x04E2FA, {0xFF});
   img.put(0x04D92E, {0xFF});
-  for (uint32_t a : {0x03A22Bu, 0x03BD55u, 0x03BD5Eu, 0x03BD64u, 0x03EA2Du, 0x03BF0Du, 0x03B9FDu})
-    img.put(a, {RTS});
+  for (uint32_t a : {0x03A22Bu, 0x03EA2Du, 0x03BF0Du, 0x03B9FDu}) img.put(a, {RTS});
+  // The award chain runs translated: its record code table $BD2A holds
+  // $EE (no record) and its digit index tables point at the counter
+  // $07CE-$07D3, so its callers see only its adds and its list patch.
+  img.put(0x03BD26, {0x0B, 0x0B, 0x0B, 0x0B, 0xEE, 0xEE});
 
   // $05:C800: frame counter in $1F00; $0FFA = [$1F10 + frame].
   img.put(0x05C800, {0xAF, 0x00, 0x1F, 0x7E, 0x1A, 0x8F, 0x00, 0x1F, 0x7E, 0xAA, 0xBF, 0x10, 0x1F, 0x7E, 0x8F,
@@ -39,6 +42,8 @@ Prog2Image prog2_base_image() {
   img.put(0x05C95B, {0xAF, 0x00, 0xFB, 0x7F, 0x8F, 0x5F, 0x07, 0x7E, 0x8F, 0x66, 0x07, 0x7E, RTL});
   // $03:D809: one off the last tally digit.
   img.put(0x03D809, {0xCE, 0xEB, 0x07, RTS});
+  // $04:9A88 (the state cell step's call): returns at once.
+  img.put(0x049A88, {RTL});
   // $04:ECCA: marks the first pass done.
   img.put(0x04ECCA, {0xA9, 0x02, 0x8F, 0x76, 0x0B, 0x7E, RTL});
   // $04:8596: lives + 1.

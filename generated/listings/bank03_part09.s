@@ -1,0 +1,114 @@
+; Program 2, bank $03, $C800-$CFFF: the slot reset $CDE2 and its second
+; entry $CDE5, which leaves $07A2,X alone, and the slot flag step routines
+; $CF08, $CF45, $CF7C and $CF8A.
+.include "kit.inc"
+data_bank $03
+
+; ---- Slot reset $CDE2 / $CDE5 ----------------------------------------------------
+; Slot 9 also hides four attribute entries and, with dp $DB at $22, clears
+; $0743.
+
+chunk $CDE2
+harness_for $CDE2, $CDE5
+harness_x $09, 3
+harness_x $08
+harness_x $0A
+harness_x $03
+harness_x $00
+harness_dp_cell $DB, $22
+harness_dp_cell $DB, $21
+harness_dp_cell $DB, $23
+harness_for_all
+entry fn_03_CDE2, M1X1, jsr
+block $CDE2
+  stz $07A2,x
+entry fn_03_CDE5, M1X1, jsr
+block $CDE5
+  cpx #$09
+  bne $CE00
+block $CDE9
+  lda #$F0
+  sta $09E1
+  sta $09E5
+  sta $09E9
+  sta $09ED
+  lda $DB
+  cmp #$22
+  bne $CE00
+block $CDFD
+  stz $0743
+block $CE00
+  stz $10,x
+  stz $1C,x
+  stz $29,x
+  stz $0110,x
+  stz $012E,x
+  stz $0792,x
+  stz $03A2,x
+  lda #$20
+  sta $0257,x
+  lda #$00
+at $CE19
+  rts
+
+; ---- Slot flag step $CF08 with $CF45, the reset test $CF7C, and $CF8A -------------
+; By bits 7, 6, 5 and 0-2 of the flag byte: the motion steps, the value
+; offset for one packed step, or the reload from the table with the reset
+; test.
+
+chunk $CE5F
+; The offsets for $CF45 ($CE5F) and the values of the reload ($CE63) by Y:
+; stand-in bytes.
+at $CE5F
+  .byte $01, $02, $10, $20
+at $CE63
+  .byte $31, $32, $33, $34
+
+chunk $CF08
+harness_for $CF08, $CF8A
+harness_seeds 64
+harness_x $02
+harness_dp_cell $9E, $02, 3
+harness_dp_cell $9E, $03
+harness_dp_cell $2B, $40, 2
+harness_dp_cell $2B, $80
+harness_dp_cell $2B, $20
+harness_dp_cell $2B, $00
+harness_dp_cell $2B, $05
+harness_dp_cell $2B, $01
+harness_dp_cell $2B, $02
+harness_dp_cell $2B, $03
+harness_dp_cell $2B, $42
+harness_dp_cell $2B, $C0
+harness_dp_cell $1E, $2E
+harness_dp_cell $1E, $06, 2
+harness_dp_cell $1E, $01
+harness_cell $7E07A4, $00, 2
+harness_cell $7E07A4, $0E, 2
+harness_cell $7E07A4, $01
+harness_cell $7E076A, $00
+harness_cell $7E076A, $01
+harness_dp_cell $60, $90
+harness_dp_cell $60, $10
+harness_a $0E, 2
+harness_a $0D
+harness_for_all
+SLOT_FLAG_ENTRIES = 1
+.include "slot_flag_step.inc"
+entry fn_03_CF7C, M1X1, jsr
+block $CF7C
+  cmp #$0E
+  bne $CF89
+block $CF80
+  lda $1C,x
+  cmp #$06
+  bne $CF89
+block $CF86
+  jsr $CDE2
+block $CF89
+  rts
+entry bank_03_CF8A, M1X1, jsr
+block $CF8A
+  jsr $C140
+block $CF8D
+  jmp $C0AD
