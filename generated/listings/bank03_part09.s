@@ -1,14 +1,84 @@
 ; Program 2, bank $03, $C800-$CFFF: the slot reset $CDE2 and its second
 ; entry $CDE5, which leaves $07A2,X alone, and the slot flag step routines
-; $CF08, $CF45, $CF7C and $CF8A.
+; $CF08, $CF45, $CF7C and $CF8A, the pointer-table dispatches $CCA8 and
+; $CD37 and the call chain $CD09.
 .include "kit.inc"
 data_bank $03
+
+; ---- Pointer-table dispatch $CCA8 and $CD37, the call chain $CD09 ---------------
+; The kind picks a code pointer into dp $04-$05, and the interpreter goes on
+; at the jump through it ($CCC1, $CD45). $CD12 runs on the interpreter.
+
+chunk $CCA8
+harness_for $CCA8, $CD37
+harness_x $02
+harness_dp_cell $9E, $03
+harness_dp_cell $1F, $14
+harness_dp_cell $1F, $15
+harness_dp_cell $1F, $16
+harness_dp_cell $1F, $94
+harness_dp_cell $1E, $00
+harness_dp_cell $1E, $01
+harness_dp_cell $1E, $80
+harness_for_all
+entry fn_03_CCA8, M1X1, jsr
+block $CCA8
+  ldx $9E
+  lda #$00
+  ldy $1C,x
+  cpy #$15
+  bcc $CCB5
+block $CCB2
+  ; No CLC: the compare has set the carry (the guest adds $EB).
+  tya
+  adc #$EB
+block $CCB5
+  asl a
+  tay
+  lda $CCC4,y
+  sta $04
+  lda $CCC5,y
+  sta $05
+handover $CCC1
+; For the harness only: the jump through dp $04-$05 stands in as a return.
+  rts
+  .byte $FF, $FF
+; Stand-in pointers, each entry's own.
+at $CCC4
+  .word $2100, $2101, $2102
+  .res $CD09 - *, $FF
+
+entry bank_03_CD09, M1X1, jsr
+block $CD09
+  jsr $FDCB
+block $CD0C
+  jsr $FD39
+block $CD0F
+  jmp $EEEF
+interpreted fn_03_CD12, $CD12
+  .res $CD37 - *, $FF
+
+entry fn_03_CD37, M1X1, jsr
+block $CD37
+  lda $1C,x
+  asl a
+  tay
+  lda $CD48,y
+  sta $04
+  lda $CD49,y
+  sta $05
+handover $CD45
+; For the harness only: the jump through dp $04-$05 stands in as a return.
+  rts
+  .byte $FF, $FF
+at $CD48
+  .word $2200, $2201, $2202
 
 ; ---- Slot reset $CDE2 / $CDE5 ----------------------------------------------------
 ; Slot 9 also hides four attribute entries and, with dp $DB at $22, clears
 ; $0743.
 
-chunk $CDE2
+  .res $CDE2 - *, $FF
 harness_for $CDE2, $CDE5
 harness_x $09, 3
 harness_x $08

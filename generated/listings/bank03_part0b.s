@@ -1,7 +1,8 @@
 ; Program 2, bank $03, $D800-$DFFF: the slot window check $DC03 with its
 ; reset $DC5E, the slot update $DD81, the reference
 ; record test $DDBE, the state set-up $DE42 with the lone RTS $DE4E, and
-; the state cell step $DF52 with its tail $DF6C.
+; the state cell step $DF52 with its tail $DF6C, and the slot pair scan
+; $DC70 with its reaction $DCD5.
 .include "kit.inc"
 data_bank $03
 
@@ -96,11 +97,256 @@ block $DC5E
 block $DC61
   rts
 
-; ---- Slot update $DD81 -----------------------------------------------------------
-; Kind $0D first raises $0238+X by $19; then $E789, the flag byte's top
-; bits, the value for $E07E by the kind and the $1600 request.
+; ---- Slot pair scan $DC70 and the reaction $DCD5 (with the slot update $DD81) ------
+; Slots 8 down to 0 past their gates have their record tested against the
+; entry slot's; a hit marks the dp $9E slot and runs the reaction on the
+; scanned one. The reaction's last stretch is $DD81's code.
 
-chunk $DD81
+  .res $DC70 - *, $FF
+harness_for $DC70, $DC70
+harness_x $02
+harness_x $35
+harness_dp_cell $35, $00
+harness_dp_cell $35, $01, 4
+harness_dp_cell $35, $80
+harness_dp_cell $68, $01
+harness_dp_cell $09, $00, 4
+harness_dp_cell $09, $01
+harness_dp_cell $9E, $03
+harness_dp_cell $31, $00, 3
+harness_dp_cell $31, $20
+harness_dp_cell $31, $02
+harness_dp_cell $18, $01, 3
+harness_dp_cell $18, $00
+harness_dp_cell $24, $01
+harness_dp_cell $24, $06, 2
+harness_dp_cell $24, $24
+harness_dp_cell $24, $2A
+harness_dp_cell $24, $2B
+harness_dp_cell $24, $30
+harness_cell $7E03E1, $00, 4
+harness_cell $7E03E1, $01
+harness_for_all
+entry bank_03_DC70, M1X1, jsr
+block $DC70
+  lda $33,x
+  beq $DCCA
+block $DC74
+  asl a
+  bcs $DCCA
+block $DC77
+  lda $09
+  lsr a
+  bcs $DCCA
+block $DC7C
+  txa
+  asl a
+  asl a
+  clc
+  adc #$2C
+  tay
+  ldx #$08
+block $DC85
+  stx $01
+  tya
+  pha
+  lda $29,x
+  and #$20
+  bne $DCC3
+blk
+  lda $10,x
+  beq $DCC3
+blk
+  ; Kind 6 first (a flag byte below 2 then passes the range test too),
+  ; then the range $24-$2A.
+  lda $1C,x
+  cmp #$06
+  bne :+
+blk
+  lda $29,x
+  cmp #$02
+  bcs $DCC3
+: blk
+  cmp #$24
+  bcc :+
+blk
+  cmp #$2B
+  bcc $DCC3
+: blk
+  lda $03D9,x
+  bne $DCC3
+blk
+  txa
+  asl a
+  asl a
+  clc
+  adc #$04
+  tax
+at $DCB3
+  jsr $EAB9
+block $DCB6
+  ldx $9E
+  bcc $DCC3
+block $DCBA
+  lda #$80
+  sta $33,x
+  ldx $01
+at $DCC0
+  jsr $DCD5
+block $DCC3
+  pla
+  tay
+  ldx $01
+  dex
+  bpl $DC85
+block $DCCA
+  ldx $9E
+at $DCCC
+  rts
+; The kinds the set-up gives by $075F (stand-in bytes).
+at $DCCD
+  .byte $2D, $05, $0E, $2D, $07, $08, $09, $0A
+
+harness_for $DCD5, $DCD5
+harness_seeds 96
+harness_x $02
+harness_dp_cell $01, $02
+harness_dp_cell $12, $00, 2
+harness_dp_cell $12, $05
+harness_dp_cell $12, $83
+harness_dp_cell $1F, $2D
+harness_dp_cell $1F, $01
+harness_dp_cell $1E, $02
+harness_dp_cell $1E, $2D, 4
+harness_dp_cell $1E, $08
+harness_dp_cell $1E, $0C
+harness_dp_cell $1E, $0D
+harness_dp_cell $1E, $05
+harness_dp_cell $1E, $06
+harness_dp_cell $1E, $15
+harness_dp_cell $1E, $01
+harness_cell $7E0283, $00
+harness_cell $7E0283, $01, 3
+harness_cell $7E0283, $02
+harness_cell $7E075F, $00
+harness_cell $7E075F, $01
+harness_cell $7E075F, $03
+harness_dp_cell $DB, $21
+harness_dp_cell $DB, $00, 2
+harness_dp_cell $24, $2D
+harness_dp_cell $24, $00
+harness_dp_cell $20, $2D
+harness_cell $7E1600, $03
+harness_cell $7E1600, $00
+harness_for_all
+entry bank_03_DCD5, M1X1, jsr
+block $DCD5
+  jsr $FD39
+block $DCD8
+  lda #$03
+  sta $1600
+  ldx $01
+  lda $10,x
+  bpl $DCEE
+block $DCE3
+  and #$0F
+  tax
+  lda $1C,x
+  cmp #$2D
+  beq $DCFB
+block $DCEC
+  ldx $01
+block $DCEE
+  lda $1C,x
+  cmp #$02
+  bne :+
+blk
+  jmp $DDBD
+: blk
+  cmp #$2D
+  bne $DD75
+block $DCFB
+  lda #$08
+  sta $014B
+  lda #$18
+  sta $0F4C
+  dec $0283
+  beq $DD1F
+blk
+  lda $0283
+  cmp #$01
+  bne :+
+blk
+  lda #$00
+  sta $03CA
+  lda #$01
+  sta $03CB
+: blk
+  jmp $DDBD
+  .byte $FF
+block $DD1F
+  lda #$08
+  sta $014B
+  lda #$FF
+  sta $0F4C
+at $DD29
+  jsr $C726
+blk
+  sta $5E,x
+  sta $06CB
+  lda #$FE
+  sta $A1,x
+  ldy $075F
+  lda $DCCD,y
+  sta $1C,x
+  sty $02FC
+  inc $02FC
+  cmp #$2D
+  beq $DD65
+blk
+  phx
+  lda $DB
+  cmp #$21
+  beq $DD64
+blk
+  stx a:$0077
+  inc a:$0077
+  ldx #$08
+; The highest slot of kind $2D loses its state and kind.
+search:
+blk
+  lda $1C,x
+  dex
+  bmi $DD64
+blk
+  cmp #$2D
+  bne search
+blk
+  inx
+  stz $10,x
+  stz $1C,x
+block $DD64
+  plx
+block $DD65
+  lda #$20
+  cpy #$03
+  bcs :+
+blk
+  ora #$03
+: blk
+  sta $29,x
+  ldx $01
+  lda #$09
+  bra $DDAA
+block $DD75
+  cmp #$08
+  beq $DDBD
+blk
+  cmp #$0C
+  beq $DDBD
+blk
+  cmp #$15
+  bcs $DDBD
 harness_for $DD81, $DD81
 harness_x $02
 harness_dp_cell $1E, $0D, 2

@@ -24,11 +24,13 @@ inline CoverageGaps coverage_gaps_of(const char* window) {
       // $2D (a profile byte times a radius below $30, high byte) no guest
       // state reaches it (see NOTES.md).
       {"bank04", {{0x0487B2}, {}}},
-      // $03:DE87 clears the contact mark when $EAB7 finds no overlap; the
-      // harness's stand-in for $EAB7 keeps the carry it is called with, and
-      // the gate before the call (dp $0F compared equal with 8) always sets
-      // it. The machine test of the handler runs that path.
-      {"bank03_part0b", {{0x03DE87}, {}}},
+      // $03:DE87 clears the contact mark when $EAB7 finds no overlap, and
+      // $03:DCBA marks the slot when $EAB9 finds one: the harness's
+      // stand-ins for both keep the carry they are called with, which the
+      // code before each call fixes (the compare of dp $0F with 8 sets it;
+      // the add of 4 to 4 n, n at most 8, clears it). The machine tests of
+      // both routines run those paths.
+      {"bank03_part0b", {{0x03DCBA, 0x03DE87}, {}}},
   };
   for (const Row& r : rows)
     if (std::strcmp(r.window, window) == 0) return r.gaps;

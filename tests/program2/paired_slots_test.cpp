@@ -19,7 +19,7 @@ constexpr uint16_t kCntFD23 = 0x1F95;
 constexpr uint16_t kCntFDA3 = 0x1F96;
 constexpr uint16_t kCntE9B6 = 0x1F97;
 constexpr uint16_t kCntE946 = 0x1F98;
-constexpr uint16_t kCntDC70 = 0x1F99;
+constexpr uint16_t kCntEAB9 = 0x1F99;
 
 class Slots : public Prog2 {
  protected:
@@ -32,7 +32,7 @@ class Slots : public Prog2 {
       img.counter(0x03FDA3, kCntFDA3, false);
       img.counter(0x03E9B6, kCntE9B6, false);
       img.counter(0x03E946, kCntE946, false);
-      img.counter(0x03DC70, kCntDC70, false);
+      img.counter(0x03EAB9, kCntEAB9, false);
       // $03:EC3C as described: A to the tile bytes of four entries.
       img.put(0x03EC3C, {0x99, 0x0D, 0x08, 0x99, 0x09, 0x08, 0x99, 0x05, 0x08, 0x99, 0x01, 0x08, 0x60});
       img.put(0x03B6E4, {0x10, 0xF0});
@@ -179,6 +179,8 @@ TEST_F(Slots, StartAndRun) {
     ram(0x0219) = 0xFE;
     ram(0x0078) = 0x00;
     ram(0x0237) = 0x77;
+    ram(0x0010 + 5) = 1;  // slot 5 passes the pair scan's gates
+    ram(0x001C + 5) = 1;
     g_cpu.X = 0;
     returned(call(bank_03_B6E6_M1X1), c.name);
     EXPECT_EQ(g_cpu.X, 0) << c.name;
@@ -200,7 +202,8 @@ TEST_F(Slots, StartAndRun) {
       EXPECT_EQ(ram(0x049A), 0x07) << c.name;
     }
     for (uint16_t cnt : {kCntFD23, kCntFDA3, kCntE9B6, kCntE946}) EXPECT_EQ(ram(cnt), 1) << c.name;
-    EXPECT_EQ(ram(kCntDC70), c.touch ? 1 : 0) << c.name;
+    // The pair scan $DC70 runs translated: it tests slot 5's record.
+    EXPECT_EQ(ram(kCntEAB9), c.touch ? 1 : 0) << c.name << ": the touch test";
     EXPECT_EQ(state(0), c.st_after) << c.name;
     EXPECT_EQ(ram(0x0842), c.drawn ? 0xBE : 0x00) << c.name;
     EXPECT_EQ(ram(0x0840), c.drawn ? 0x80 : 0x00) << c.name;
