@@ -1,15 +1,61 @@
-; Program 2, bank $03, $C000-$C7FF: the packed-speed motion step and its
+; Program 2, bank $03, $C000-$C7FF: the pending byte-write flush, the
+; packed-speed motion step and its
 ; entries, the accelerating motion step with its presets and next-slot
 ; entries, the lone RTS $C1F9, the counter step $C5FC and the kind
 ; dispatch $C60B.
 .include "kit.inc"
 data_bank $03
 
+; ---- Pending byte-write flush $C084 and its loop step $C0A9 -----------------------
+; Request slots 1 and 0: each pending byte is written at $0500 + base +
+; offset, reported through $9384 and its flag cleared.
+
+chunk $C084
+harness_for $C084, $C0A9
+harness_cell $7E03EE, $00
+harness_cell $7E03EE, $01, 2
+harness_cell $7E03EF, $00
+harness_cell $7E03EF, $02, 2
+harness_x $00
+harness_x $01
+harness_x $02
+harness_x $81
+harness_for_all
+; The loop's step is an entry; $C084's skip of a slot goes on in its body.
+carried_inline $C0A9
+entry fn_03_C084, M1X1, jsr
+block $C084
+  ldx #$01
+block $C086
+  stx $9E
+  lda $03EE,x
+  beq $C0A9
+block $C08D
+  lda $03E8,x
+  sta $06
+  lda #$05
+  sta $07
+  lda $03E6,x
+  sta $02
+  tay
+  lda $03EA,x
+  sta ($06),y
+at $C0A1
+  jsr $9384
+block $C0A4
+  lda #$00
+  sta $03EE,x
+entry fn_03_C0A9, M1X1, jsr
+block $C0A9
+  dex
+  bpl $C086
+block $C0AC
+  rts
+
 ; ---- Packed-speed motion step $C0BA, slot 0 entry $C0B4, next slot $C0AD ---
 ; The whole step of the packed speed (high nibble, signed) and its fraction
 ; (low nibble, sixteenths) onto the 16-bit position and its fraction.
 
-chunk $C0AD
 harness_cell $7E070E, $00, 3
 harness_cell $7E070E, $01
 harness_cell $7E070E, $80

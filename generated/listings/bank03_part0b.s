@@ -1,4 +1,5 @@
-; Program 2, bank $03, $D800-$DFFF: the slot window check $DC03 with its
+; Program 2, bank $03, $D800-$DFFF: the digit counter transfer step $D809,
+; the slot window check $DC03 with its
 ; reset $DC5E, the slot update $DD81, the reference
 ; record test $DDBE, the state set-up $DE42 with the lone RTS $DE4E, and
 ; the state cell step $DF52 with its tail $DF6C, and the slot pair scan
@@ -6,11 +7,49 @@
 .include "kit.inc"
 data_bank $03
 
+; ---- Digit counter transfer step $D809 ---------------------------------------------
+; One off the counter $07E6-$07EB, five onto the counter $0753 picks, then
+; the records for codes 4 and the low nibble of $0753.
+
+chunk $D809
+harness_for $D809, $D809
+harness_cell $7E0753, $00
+harness_cell $7E0753, $01
+harness_cell $7E0753, $1A
+harness_cell $7E0770, $00
+harness_cell $7E0770, $01, 2
+harness_for_all
+entry bank_03_D809, M1X1, jsr
+block $D809
+  ldy #$23
+  lda #$FF
+  sta $014A
+at $D810
+  jsr $9CF9
+block $D813
+  lda #$05
+  sta $014A
+  ldy #$0B
+  lda $0753
+  beq $D821
+block $D81F
+  ldy #$11
+block $D821
+  jsr $9CF9
+block $D824
+  lda $0753
+  asl a
+  asl a
+  asl a
+  asl a
+  ora #$04
+  jmp $BD64
+
 ; ---- Slot window check $DC03 and its reset $DC5E ----------------------------------
 ; The slot's value against a window built from $071A-$071D; outside it (at
 ; or above the upper bound only without the exemptions) the slot is reset.
 
-chunk $DC03
+  .res $DC03 - *, $FF
 harness_for $DC03, $DC5E
 harness_x $02
 harness_dp_cell $1E, $14

@@ -1,5 +1,5 @@
 // Program 2, bank $03 on the machine: the time counter step $B816, the
-// counter award chain $BD2C-$BD64 and the slot search and
+// digit counter transfer step $D809, the counter award chain $BD2C-$BD64 and the slot search and
 // set-up $BC59, $BC73, $BC8E, $BCA7, with the real digit adder, record
 // writer and lives counter.
 #include "program2_fixture.h"
@@ -15,21 +15,22 @@ uint32_t fn_03_BC59_M1X1(CpuState* cpu);
 uint32_t bank_03_BC73_M1X1(CpuState* cpu);
 uint32_t fn_03_BC8E_M1X1(CpuState* cpu);
 uint32_t fn_03_BCA7_M1X1(CpuState* cpu);
+uint32_t bank_03_D809_M1X1(CpuState* cpu);
 
 namespace {
 
 // The award chain's tables: digit indexes $0B/$11 for the add of 1, $11/$23
 // for the add of 20; record codes $EE (no record) and $FF (two records).
-// Records 0 and 5 of the digit record table hold one tile each.
+// Records 0-5 of the digit record table hold one tile each.
 class Award : public Prog2 {
  protected:
   void SetUp() override {
     boot([](Prog2Image& img) {
       img.put(0x03BD26, {0x0B, 0x11, 0x11, 0x23, 0xEE, 0xFF});
-      img.put(0x039C64, {0x44, 0x00, 0x01});
-      img.put(0x039C64 + 4 * 5, {0x44, 0x00, 0x01});
-      img.put(0x039C7C, {0x24});
-      img.put(0x039C7C + 5, {0x24});
+      for (uint32_t k = 0; k < 6; k++) {
+        img.put(0x039C64 + 4 * k, {0x44, 0x00, 0x01});
+        img.put(0x039C7C + k, {0x24});
+      }
     });
     ram(0x0770) = 1;
     ram(0x1700) = 0x10;
@@ -229,6 +230,27 @@ TEST_F(Award, SlotSetUp) {
     EXPECT_EQ(ram(0x075E), 1) << c.name << ": the award chain ran";
     EXPECT_EQ(g_cpu.X, 2) << c.name;
     EXPECT_EQ(g_cpu.Y, 0x10) << c.name;
+  }
+}
+
+TEST_F(Award, TransferStep) {
+  struct Case {
+    uint8_t sel;
+    uint16_t five;  // the counter digit that gets the 5
+    uint8_t records;
+  } cases[] = {{0x00, 0x07D3, 2}, {0x01, 0x07D9, 2}, {0x1A, 0x07D9, 1}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0753) = c.sel;
+    ram(0x07EB) = 3;
+    returned(call(bank_03_D809_M1X1));
+    EXPECT_EQ(ram(0x07EB), 2) << (int)c.sel;
+    EXPECT_EQ(ram(c.five), 5) << (int)c.sel;
+    EXPECT_EQ(ram(c.five == 0x07D3 ? 0x07D9 : 0x07D3), 0) << (int)c.sel;
+    EXPECT_EQ(ram(0x014A), 0) << (int)c.sel << ": the addend cleared";
+    // Codes 4 and the low nibble of $0753: $A (of $1A) names no record.
+    EXPECT_EQ(ram(0x1700), 0x10 + 6 * c.records) << (int)c.sel;
+    EXPECT_EQ(g_cpu.X, 0x05) << (int)c.sel;
   }
 }
 
