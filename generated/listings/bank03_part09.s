@@ -1,9 +1,32 @@
 ; Program 2, bank $03, $C800-$CFFF: the slot reset $CDE2 and its second
 ; entry $CDE5, which leaves $07A2,X alone, and the slot flag step routines
 ; $CF08, $CF45, $CF7C and $CF8A, the pointer-table dispatches $CCA8 and
-; $CD37 and the call chain $CD09.
+; $CD37, the call chain $CD09 and the slot set-up $CB99.
 .include "kit.inc"
 data_bank $03
+
+; ---- Slot set-up $CB99 ------------------------------------------------------------
+
+chunk $CB99
+entry bank_03_CB99, M1X1, jsr
+block $CB99
+  lda #$01
+  sta $5E,x
+  lsr a
+  sta $29,x
+  sta $A1,x
+  lda $0238,x
+  sta $043D,x
+  sec
+  sbc #$18
+  sta $041D,x
+  lda #$0C
+  bra $CBFC
+  .res $CBFC - *, $FF
+block $CBFC
+  sta $0490,x
+at $CBFF
+  rts
 
 ; ---- Pointer-table dispatch $CCA8 and $CD37, the call chain $CD09 ---------------
 ; The kind picks a code pointer into dp $04-$05, and the interpreter goes on

@@ -1,5 +1,6 @@
 // Program 2, bank $03 on the machine: the slot field setters $C69E, $C6D3
-// and $C726, and the slot sprite effect start $C27B and step $C1FA.
+// and $C726, the slot sprite effect start $C27B and step $C1FA, and the
+// slot and table-entry set-ups $CB99 and $D4A0.
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -8,6 +9,8 @@ uint32_t fn_03_C6D3_M1X1(CpuState* cpu);
 uint32_t fn_03_C726_M1X1(CpuState* cpu);
 uint32_t bank_03_C1FA_M1X1(CpuState* cpu);
 uint32_t bank_03_C27B_M1X1(CpuState* cpu);
+uint32_t bank_03_CB99_M1X1(CpuState* cpu);
+uint32_t bank_03_D4A0_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -177,6 +180,62 @@ TEST_F(Effect, EndingOffsetWraps) {
   EXPECT_EQ(ram(0x0909), 0xF0);
   EXPECT_EQ(ram(0x0D08), 0x00);
   EXPECT_EQ(g_cpu.X, 11);
+}
+
+TEST_F(Fields, SlotSetUp) {
+  for (auto [v238, v41d, carry] : {std::tuple<uint8_t, uint8_t, int>{0x10, 0xF8, 0}, {0x18, 0x00, 1}}) {
+    SetUp();
+    ram(0x0238 + 3) = v238;
+    ram(0x0029 + 3) = ram(0x00A1 + 3) = 0x77;
+    g_cpu.X = 3;
+    g_cpu.Y = 0x44;
+    returned(call(bank_03_CB99_M1X1));
+    EXPECT_EQ(ram(0x005E + 3), 0x01);
+    EXPECT_EQ(ram(0x0029 + 3), 0x00);
+    EXPECT_EQ(ram(0x00A1 + 3), 0x00);
+    EXPECT_EQ(ram(0x043D + 3), v238);
+    EXPECT_EQ(ram(0x041D + 3), v41d);
+    EXPECT_EQ(ram(0x0490 + 3), 0x0C);
+    EXPECT_EQ(g_cpu.A & 0xFF, 0x0C);
+    EXPECT_EQ(g_cpu.flag_c, carry);
+    EXPECT_EQ(g_cpu.X, 3);
+    EXPECT_EQ(g_cpu.Y, 0x44);
+  }
+}
+
+TEST_F(Fields, TableEntrySetUp) {
+  struct Case {
+    const char* name;
+    uint8_t a, index;
+    bool fill;
+  } cases[] = {{"A = $7F: the index only", 0x7F, 0x05, false},
+               {"A = $80, $0369 = 1: entry $FF", 0x80, 0x01, true},
+               {"A = $80, $0369 = 5: entry 3", 0x80, 0x05, true}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0369) = c.index;
+    ram(0x0004) = 0x25;
+    ram(0x0042) = 0x10;
+    const uint8_t x = (uint8_t)(c.index - 2);
+    ram(0x030D + x) = 0x77;
+    g_cpu.A = c.a;
+    g_cpu.X = 0x06;
+    const std::vector<uint8_t> before = ram_now();
+    returned(call(bank_03_D4A0_M1X1), c.name);
+    EXPECT_EQ(ram(0x0334), x) << c.name;
+    if (c.fill) {
+      EXPECT_EQ(ram(0x0300 + x), 0x01) << c.name;
+      EXPECT_EQ(ram(0x030D + x), 0x00) << c.name;
+      EXPECT_EQ(ram(0x031A + x), 0x18) << c.name;
+      EXPECT_EQ(ram(0x0327 + x), 0x03) << c.name;
+      EXPECT_EQ(ram(0x00E4), 0x28) << c.name;
+      EXPECT_EQ(g_cpu.A & 0xFF, 0x03) << c.name;
+    } else {
+      EXPECT_EQ(changed_outside(before, {{0x0334, 0x0334}}).size(), 0u) << c.name;
+      EXPECT_EQ(g_cpu.A & 0xFF, 0x00) << c.name;
+    }
+    EXPECT_EQ(g_cpu.X, 0x06) << c.name;
+  }
 }
 
 }  // namespace
