@@ -20,6 +20,7 @@
 uint32_t fn_03_8861_M1X1(CpuState* cpu);
 uint32_t bank_03_85F8_M1X1(CpuState* cpu);
 uint32_t fn_0D_E003_M1X1(CpuState* cpu);
+uint32_t bank_03_D56B_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -187,6 +188,13 @@ BENCHMARK(BM_Routine_20_8006_Interpreted);
 BENCHMARK(BM_Routine_03_8861_Paired);
 BENCHMARK(BM_Routine_03_85F8_Paired);
 BENCHMARK(BM_Routine_20_8006_Paired);
+// $03:D56B: slots 8 down to 0 reset through nine calls of $03:CDE2.
+void reset_slots() {
+  start(0x03, 0x03, 2);
+  g_ram[0x009E] = 2;
+}
+void BM_Routine_03_D56B_Paired(benchmark::State& s) { run_paired<reset_slots, 0x03D56B>(s, bank_03_D56B_M1X1, 1024); }
+BENCHMARK(BM_Routine_03_D56B_Paired);
 
 // $0D:E003, the contact scan of slot 3 against 16 slots in use: 16 box
 // tests (the pair with itself overlapping, so one response with both

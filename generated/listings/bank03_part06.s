@@ -1335,8 +1335,7 @@ at $B7DA
 ; before it as their return.
 
 chunk $C0FC
-block $C0FC
-  rts
+.include "bank03_c0fc.inc"
 block $C0FD
   ldx #$00
   lda $0747
@@ -1426,22 +1425,7 @@ tmr8:
 blk
   lda #$FF
   sta $1600
-; One off the ones digit, then the digit records for codes 4 and $A.
-block $B816
-  lda #$18
-  sta $078F
-  lda #$FF
-  sta $014A
-  ldy #$23
-  lda $0E73
-  bne tmr_records
-block $B827
-  jsr $9CF9
-tmr_records:
-blk
-  lda #$A4
-at $B82C
-  jmp $9C82
+.include "timer_step.inc"
 ; 0 0 0: power state 0, the time-out routine, one more count.
 tmr_zero:
 blk
@@ -1451,8 +1435,7 @@ block $B832
 tmr9:
 blk
   inc $0759
-block $B838
-  rts
+.include "timer_end.inc"
 
 ; ---- The draw and the ending that $B6E6 jumps to ---------------------------------
 ; No entries of their own: $B6E6's body carries both, their RTS instructions

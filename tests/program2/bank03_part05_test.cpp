@@ -525,11 +525,9 @@ TEST_F(CellWrites, RingRecord) {
 // Entry 1's record: start cell 2, count nibble $0B (3 cells).
 class StripSpawn : public Prog2 {
  protected:
-  static constexpr uint16_t kCntCB99 = 0x1FA0;
   void SetUp() override {
     boot([](Prog2Image& img) {
       img.put(0x03A9EF, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA});
-      img.counter(0x03CB99, kCntCB99, false);
     });
     ram(0x00FB) = 0x40;
     ram(0x00FC) = 0x7E;
@@ -571,7 +569,8 @@ TEST_F(StripSpawn, Cases) {
     EXPECT_EQ(ram(0x06A1 + 2), 0x11 * (c.selector + 1)) << c.name << ": the start byte";
     for (int k = 3; k < 6; k++) EXPECT_EQ(ram(0x06A1 + k), 0x11 * (c.selector + 3)) << c.name << " cell " << k;
     EXPECT_EQ(ram(0x06A1 + 6), 0) << c.name;
-    EXPECT_EQ(ram(kCntCB99), c.spawn ? 1 : 0) << c.name;
+    // The slot set-up $CB99 runs translated: it gives slot 5's $0490 $0C.
+    EXPECT_EQ(ram(0x0490 + 5), c.spawn ? 0x0C : 0x00) << c.name;
     if (c.spawn) {
       EXPECT_EQ(ram(0x0015), 1) << c.name;
       EXPECT_EQ(ram(0x001C + 5), 0x0D) << c.name;

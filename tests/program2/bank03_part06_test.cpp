@@ -10,13 +10,12 @@ uint32_t bank_03_B793_M1X1(CpuState* cpu);
 
 namespace {
 
-constexpr uint16_t kCntDF52 = 0x1F60;
-
+// $DF52 runs translated: with the state cell $0756 set it stores 8 into
+// $07AE, with $0756 clear 9 into $1602; both are clear before each case.
 class TimerCheck : public Prog2 {
  protected:
   void SetUp() override {
     boot([](Prog2Image& img) {
-      img.counter(0x03DF52, kCntDF52, false);
       img.put(0x039C64 + 4 * 5, {0x44, 0x00, 0x01});  // record 5: one tile
       img.put(0x039C7C + 5, {0x24});                  // the timer's ones digit
     });
@@ -26,6 +25,7 @@ class TimerCheck : public Prog2 {
     ram(0x0759) = 0xFF;
     ram(0x0756) = 3;
     ram(0x1700) = 0x10;
+    ram(0x07AE) = 0;
   }
   static void timer(uint8_t h, uint8_t t, uint8_t o) {
     ram(0x07E9) = h;
@@ -86,7 +86,7 @@ TEST_F(TimerCheck, CountDown) {
     EXPECT_EQ(ram(0x1713), 0x44) << c.name;
     EXPECT_EQ(ram(0x1716), c.after[2]) << c.name;
     EXPECT_EQ(ram(0x1700), 0x16) << c.name;
-    EXPECT_EQ(ram(kCntDF52), 0) << c.name;
+    EXPECT_EQ(ram(0x07AE), 0) << c.name;
     EXPECT_EQ(ram(0x0759), 0xFF) << c.name;
   }
 }
@@ -95,7 +95,7 @@ TEST_F(TimerCheck, TimeOut) {
   timer(0, 0, 0);
   returned(call(fn_03_B7DE_M1X1));
   EXPECT_EQ(ram(0x0756), 0);
-  EXPECT_EQ(ram(kCntDF52), 1);
+  EXPECT_EQ(ram(0x1602), 9) << "$DF52 on the cleared state cell";
   EXPECT_EQ(ram(0x0759), 0x00) << "$FF wraps";
   EXPECT_EQ(ram(0x078F), 0);
   EXPECT_EQ(ram(0x014A), 0);

@@ -16,19 +16,18 @@ uint32_t fn_03_B57B_M1X1(CpuState* cpu);
 
 namespace {
 
-constexpr uint16_t kCntC0B4 = 0x1F80;
-constexpr uint16_t kCntC15C = 0x1F81;
-constexpr uint16_t kSeenC15C = 0x1F82;  // A, X and dp $00 at the jump
+// $C0B4 and $C15C run translated: $C0B4 returns A = [$070E] while it is
+// set (the value for $06FF) and otherwise steps slot 0, copying its whole
+// step to $0EB6; $C15C stores its A as the limit dp $02 and runs the motion
+// step, which leaves the sign of the speed in dp $07.
+constexpr uint8_t kMark = 0xCC;
+bool c0b4_ran() { return g_ram[0x06FF] != kMark; }
+bool c15c_ran() { return g_ram[0x0002] != kMark || g_ram[0x0007] != kMark; }
 
 class CaseChain : public Prog2 {
  protected:
   void SetUp() override {
     boot([](Prog2Image& img) {
-      // $03:C0B4: counted, returns A = $5A (the value for $06FF).
-      img.put(0x03C0B4, {0xAF, 0x80, 0x1F, 0x7E, 0x1A, 0x8F, 0x80, 0x1F, 0x7E, 0xA9, 0x5A, 0x60});
-      // $03:C15C: keeps A, X and dp $00, counted.
-      img.put(0x03C15C, {0x8F, 0x82, 0x1F, 0x7E, 0x8E, 0x83, 0x1F, 0xA5, 0x00, 0x8F, 0x84, 0x1F, 0x7E, 0xAF, 0x81,
-                         0x1F, 0x7E, 0x1A, 0x8F, 0x81, 0x1F, 0x7E, 0x60});
       img.put(0x03B5ED, {0x11, 0x22, 0x33});
       img.put(0x03B481, {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07});
       img.put(0x03B488, {0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17});
@@ -47,6 +46,7 @@ class CaseChain : public Prog2 {
     ram(0x0747) = 1;
     ram(0x0046) = 1;
     ram(0x0202) = 1;
+    ram(0x06FF) = ram(0x0002) = ram(0x0007) = kMark;
   }
 };
 
@@ -70,14 +70,14 @@ TEST_F(CaseChain, DispatcherPicksTheCaseAfterTheCall) {
     ram(0x0028) = c.dp28;
     ram(0x0754) = c.v754;
     ram(0x070B) = c.v70b;
-    ram(0x070E) = c.v70e;
+    ram(0x070E) = c.v70e ? 0x5A : 0;
     ram(0x0704) = c.v704;
     ram(0x000A) = c.dp0a;
     ram(0x000C) = 1;
     ram(0x0480) = 1;  // case 3: its table step waits on $0791
     returned(call(fn_03_B373_M1X1), c.name);
-    EXPECT_EQ(ram(kCntC0B4), c.c0b4) << c.name;
-    EXPECT_EQ(ram(kCntC15C), c.c15c) << c.name;
+    EXPECT_EQ(c0b4_ran(), c.c0b4 != 0) << c.name;
+    EXPECT_EQ(c15c_ran(), c.c15c != 0) << c.name;
     if (c.dp28 != 3) {
       EXPECT_EQ(ram(0x070C) != 0xEE, c.band) << c.name;
     }
@@ -107,7 +107,7 @@ TEST_F(CaseChain, DispatcherIndexPastTheTableReadsTheCartridge) {
   ram(0x070E) = 1;  // the tail, so dp $28 stays 4
   returned(call(fn_03_B373_M1X1));
   EXPECT_EQ(ram(kCntA000), 1);
-  EXPECT_EQ(ram(kCntC0B4), 0);
+  EXPECT_FALSE(c0b4_ran());
 }
 
 TEST_F(CaseChain, SharedCodeAtC0FD) {
@@ -129,21 +129,19 @@ TEST_F(CaseChain, SharedCodeAtC0FD) {
     ram(0x000C) = c.dp0c;
     ram(0x000F) = c.dp0f;
     ram(0x0747) = c.v747;
-    ram(0x070E) = c.v70e;
+    ram(0x070E) = c.v70e ? 0x5A : 0;
     ram(0x0709) = 0x66;
     ram(0x070A) = 0x44;
     ram(0x0700) = 0x99;
     ram(0x0000) = 0xCC;
     returned(call(c.fn), c.name);
-    EXPECT_EQ(ram(kCntC0B4), 1) << c.name;
-    EXPECT_EQ(ram(0x06FF), 0x5A) << c.name;
-    EXPECT_EQ(ram(kCntC15C), c.c15c ? 1 : 0) << c.name;
+    EXPECT_EQ(ram(0x06FF), c.v70e ? 0x5A : 0x00) << c.name << ": $C0B4's A";
+    EXPECT_EQ(c15c_ran(), c.c15c) << c.name;
     EXPECT_EQ(ram(0x0709), c.v709) << c.name;
     EXPECT_EQ(ram(0x0700), c.v700) << c.name;
     if (c.c15c) {
-      EXPECT_EQ(ram(kSeenC15C), 4) << c.name << ": A";
-      EXPECT_EQ(ram(kSeenC15C + 1), 0) << c.name << ": X";
-      EXPECT_EQ(ram(kSeenC15C + 2), c.v709) << c.name << ": dp $00";
+      EXPECT_EQ(ram(0x0002), 4) << c.name << ": the limit from A";
+      EXPECT_EQ(ram(0x0000), c.v709) << c.name << ": the acceleration dp $00";
     } else {
       EXPECT_EQ(ram(0x0000), 0xCC) << c.name;
     }

@@ -15,13 +15,11 @@ namespace {
 constexpr uint16_t kCntFD1A = 0x1F90;
 constexpr uint16_t kCntFDAD = 0x1F91;
 constexpr uint16_t kCntE2AA = 0x1F92;
-constexpr uint16_t kCntC18B = 0x1F93;
-constexpr uint16_t kCntC0BA = 0x1F94;
 constexpr uint16_t kCntFD23 = 0x1F95;
 constexpr uint16_t kCntFDA3 = 0x1F96;
 constexpr uint16_t kCntE9B6 = 0x1F97;
 constexpr uint16_t kCntE946 = 0x1F98;
-constexpr uint16_t kCntDC70 = 0x1F99;
+constexpr uint16_t kCntEAB9 = 0x1F99;
 
 class Slots : public Prog2 {
  protected:
@@ -30,13 +28,11 @@ class Slots : public Prog2 {
       img.counter(0x03FD1A, kCntFD1A, false);
       img.counter(0x03FDAD, kCntFDAD, false);
       img.counter(0x05E2AA, kCntE2AA, true);
-      img.counter(0x03C18B, kCntC18B, false);
-      img.counter(0x03C0BA, kCntC0BA, false);
       img.counter(0x03FD23, kCntFD23, false);
       img.counter(0x03FDA3, kCntFDA3, false);
       img.counter(0x03E9B6, kCntE9B6, false);
       img.counter(0x03E946, kCntE946, false);
-      img.counter(0x03DC70, kCntDC70, false);
+      img.counter(0x03EAB9, kCntEAB9, false);
       // $03:EC3C as described: A to the tile bytes of four entries.
       img.put(0x03EC3C, {0x99, 0x0D, 0x08, 0x99, 0x09, 0x08, 0x99, 0x05, 0x08, 0x99, 0x01, 0x08, 0x60});
       img.put(0x03B6E4, {0x10, 0xF0});
@@ -98,7 +94,8 @@ TEST_F(Slots, SpawnCheck) {
       EXPECT_EQ(state(s), want) << c.name << " slot " << s;
     }
     if (c.spawned >= 0) {
-      EXPECT_EQ(ram(0x0224 + c.spawned), 4) << c.name << ": started from the reference";
+      // From the reference (+4), then the packed step of speed $10 (+1).
+      EXPECT_EQ(ram(0x0224 + c.spawned), 5) << c.name << ": started from the reference";
     }
     // The three-slot loop, X = 2, 1, 0.
     EXPECT_EQ(ram(kCntFD1A), 3) << c.name;
@@ -182,21 +179,31 @@ TEST_F(Slots, StartAndRun) {
     ram(0x0219) = 0xFE;
     ram(0x0078) = 0x00;
     ram(0x0237) = 0x77;
+    ram(0x0010 + 5) = 1;  // slot 5 passes the pair scan's gates
+    ram(0x001C + 5) = 1;
     g_cpu.X = 0;
     returned(call(bank_03_B6E6_M1X1), c.name);
     EXPECT_EQ(g_cpu.X, 0) << c.name;
     EXPECT_EQ(ram(0x009E), 0) << c.name;
+    // The motion steps on object $0B: $C0BA's whole step (its copy in
+    // $0EB6) from the packed speed dp $68, $C18B's acceleration $50 into
+    // the speed fraction $0447.
+    const uint8_t speed = c.st == 1 ? c.dir : (c.dir == 1 ? 0x10 : 0xF0);
+    EXPECT_EQ(ram(0x0EB6), speed == 0x10 ? 0x01 : 0xFF) << c.name;
+    EXPECT_EQ(ram(0x0447), 0x50) << c.name;
     if (c.st >= 2) {
-      EXPECT_EQ(ram(0x0224), 0x02) << c.name;
+      // $FE + 4 from the reference, then one step right or left.
+      EXPECT_EQ(ram(0x0224), c.dir == 1 ? 0x03 : 0x01) << c.name;
       EXPECT_EQ(ram(0x0083), 0x01) << c.name << ": the carry";
-      EXPECT_EQ(ram(0x0242), 0x77) << c.name;
+      EXPECT_EQ(ram(0x0242), 0x7B) << c.name << ": moved by the speed 4";
       EXPECT_EQ(ram(0x00C6), 0x01) << c.name;
       EXPECT_EQ(ram(0x0068), c.dir == 1 ? 0x10 : 0xF0) << c.name;
       EXPECT_EQ(ram(0x00AB), 0x04) << c.name;
       EXPECT_EQ(ram(0x049A), 0x07) << c.name;
     }
-    for (uint16_t cnt : {kCntC18B, kCntC0BA, kCntFD23, kCntFDA3, kCntE9B6, kCntE946}) EXPECT_EQ(ram(cnt), 1) << c.name;
-    EXPECT_EQ(ram(kCntDC70), c.touch ? 1 : 0) << c.name;
+    for (uint16_t cnt : {kCntFD23, kCntFDA3, kCntE9B6, kCntE946}) EXPECT_EQ(ram(cnt), 1) << c.name;
+    // The pair scan $DC70 runs translated: it tests slot 5's record.
+    EXPECT_EQ(ram(kCntEAB9), c.touch ? 1 : 0) << c.name << ": the touch test";
     EXPECT_EQ(state(0), c.st_after) << c.name;
     EXPECT_EQ(ram(0x0842), c.drawn ? 0xBE : 0x00) << c.name;
     EXPECT_EQ(ram(0x0840), c.drawn ? 0x80 : 0x00) << c.name;

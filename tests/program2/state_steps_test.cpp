@@ -282,24 +282,31 @@ TEST_F(Objects, KindAndTimerCases) {
   EXPECT_EQ(ram(0x0138 + 9), 0);
 }
 
+// The award chain $BD55 runs translated: it adds the addend digits into the
+// counter $07CE-$07D3 (the base image's tables) and clears them, so addend
+// digit $0146 + k shows as counter digit $07CF + k.
 TEST_F(Objects, AwardOnceAtTimer2B) {
   object(11, 0x2B, 0x30, 0x10);
+  ram(0x0770) = 1;
   ram(0x075A) = 4;
   returned(call(fn_03_8B30_M1X1));
   EXPECT_EQ(ram(0x075A), 5) << "lives award for kind 11";
   EXPECT_EQ(ram(0x1603), 5);
-  EXPECT_EQ(ram(0x0147), 5) << "digit 2 gets the low nibble of $8B24 + 11";
+  EXPECT_EQ(ram(0x07D0), 5) << "digit 2 gets the low nibble of $8B24 + 11";
+  EXPECT_EQ(ram(0x0147), 0) << "the addend is cleared";
   EXPECT_EQ(ram(0x0138 + 2), 0x2A);
   SetUp();
   object(3, 0x2B, 0x30, 0x10);
+  ram(0x0770) = 1;
   returned(call(fn_03_8B30_M1X1));
   EXPECT_EQ(ram(0x1603), 0);
-  EXPECT_EQ(ram(0x0146), 3);
+  EXPECT_EQ(ram(0x07CF), 3);
   SetUp();
   object(11, 0x2C, 0x30, 0x10);
+  ram(0x0770) = 1;
   returned(call(fn_03_8B30_M1X1));
   EXPECT_EQ(ram(0x1603), 0);
-  EXPECT_EQ(ram(0x0147), 0);
+  EXPECT_EQ(ram(0x07D0), 0);
 }
 
 TEST_F(Objects, DrawsTwoSpritesWithHighBitsFromTheHorizontalPosition) {
@@ -329,9 +336,10 @@ TEST_F(Objects, DrawsTwoSpritesWithHighBitsFromTheHorizontalPosition) {
 
 TEST_F(Objects, LaterEntriesTakeTheAwardSelectorInAOrDrawOnly) {
   object(7, 0x2B, 0x30, 0x10);
+  ram(0x0770) = 1;
   g_cpu.A = 3;
   returned(call(fn_03_8B45_M1X1));
-  EXPECT_EQ(ram(0x0146), 3) << "award by A, not by the kind";
+  EXPECT_EQ(ram(0x07CF), 3) << "award by A, not by the kind";
   EXPECT_EQ(ram(0x1603), 0);
   EXPECT_EQ(ram(0x0802), 0x47) << "tiles by the kind";
   SetUp();

@@ -162,7 +162,10 @@ TEST_F(Tasks, DigitTally) {
     EXPECT_EQ(ram(0x1603), 0) << "the request already stands: " << (int)port;
   }
 
+  // $D809 runs translated: with the gate $0770 open it takes one off the
+  // counter $07E6-$07EB through the digit adder.
   boot();
+  ram(0x0770) = 1;
   ram(0x07EB) = 2;
   returned(call(bank_03_8993_M1X1));
   EXPECT_EQ(ram(0x1603), 0x4B);

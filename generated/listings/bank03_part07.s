@@ -1,0 +1,661 @@
+; Program 2, bank $03, $B800-$BFFF: the time counter's step $B816 with the
+; RTS $B838, the slot activation check $BB18, the slot update loop, the
+; slot search and set-up, the counter award chain and the slot 9 sequence.
+.include "kit.inc"
+data_bank $03
+
+; ---- Time counter step $B816 and the RTS $B838 -----------------------------------
+; $B7DE of the window before runs on into this code and carries it.
+
+chunk $B816
+harness_for $B816, $B816
+harness_cell $7E0E73, $00
+harness_cell $7E0E73, $01
+harness_cell $7E0770, $00
+harness_cell $7E0770, $01, 2
+harness_cell $7E07EB, $00
+harness_cell $7E07EB, $05
+harness_for_all
+TIMER_STEP_ENTRIES = 1
+.include "timer_step.inc"
+; $B82F-$B837 are $B7DE's own code (the window before holds them).
+chunk $B838
+.include "timer_end.inc"
+
+; ---- Slot activation check and frame calls $BB18 -------------------------------
+; An inactive slot becomes active when the low byte of its distance from the
+; reference value lies outside a window; an active one runs its motion and
+; effect calls; every path but the $CDE2 exits ends in the closing chain.
+
+chunk $BB16
+; dp $5E+X by the side of the reference value (stand-in bytes).
+at $BB16
+  .byte $0E, $F2
+harness_for $BB18, $BB18
+harness_seeds 64
+harness_x $02
+harness_cell $7E0747, $00, 4
+harness_cell $7E0747, $01
+harness_dp_cell $2B, $00, 3
+harness_dp_cell $2B, $01
+harness_dp_cell $2B, $21
+harness_cell $7E03D1, $00, 3
+harness_cell $7E03D1, $0C
+harness_cell $7E03D1, $F0
+harness_cell $7E03D1, $84
+harness_cell $7E0E67, $00, 2
+harness_cell $7E0E67, $01
+harness_dp_cell $00, $27
+harness_dp_cell $00, $FF
+harness_dp_cell $00, $40
+harness_for_all
+entry bank_03_BB18, M1X1, jsr
+block $BB18
+  lda $0747
+  bne $BB70
+block $BB1D
+  lda $29,x
+  bne $BB53
+block $BB21
+  lda $03D1
+  and #$0C
+  cmp #$0C
+  beq $BB7F
+block $BB2A
+  ldy #$01
+at $BB2C
+  jsr $E8BC
+block $BB2F
+  bmi $BB32
+block $BB31
+  iny
+block $BB32
+  sty $47,x
+  dey
+  lda $BB16,y
+  sta $5E,x
+  ; No CLC: the borrow of the difference goes into the window test.
+  lda $00
+  adc #$28
+  cmp #$50
+  bcc $BB7F
+block $BB42
+  lda #$01
+  sta $29,x
+  lda #$0A
+  sta $0792,x
+  lda #$4A
+  sta $1603
+at $BB50
+  jsr $C27B
+block $BB53
+  lda $03D1
+  and #$F0
+  cmp #$F0
+  beq $BB7F
+block $BB5C
+  lda $29,x
+  and #$20
+  beq $BB65
+block $BB62
+  jsr $C113
+block $BB65
+  lda $0E67
+  bne $BB70
+block $BB6A
+  jsr $C0AD
+block $BB6D
+  jsr $C1FA
+block $BB70
+  jsr $FDCB
+block $BB73
+  jsr $FD39
+block $BB76
+  jsr $E9CC
+block $BB79
+  jsr $DE55
+block $BB7C
+  jmp $EEEF
+block $BB7F
+  jsr $CDE2
+block $BB82
+  rts
+
+; ---- Slot update loop $BCB9 and the linked-slot step $BBBD --------------------
+; Slots 8 down to 0 of the upper nine (state bytes dp $39+X): running ones
+; count and step their value, new ones start, those with bit 7 set go to
+; $BBBD, which places them against their linked slot.
+
+  .res $BB8C - *, $FF
+; dp $6E+X by the linked slot's side (stand-in bytes).
+at $BB8C
+  .byte $0C, $F4
+  .res $BBBD - *, $FF
+harness_for $BBBD, $BBBD
+harness_x $02
+harness_dp_cell $9E, $02
+harness_cell $7E0747, $00, 4
+harness_cell $7E0747, $01
+harness_dp_cell $3B, $80
+harness_dp_cell $3B, $81
+harness_dp_cell $3B, $82, 2
+harness_dp_cell $3B, $85, 2
+harness_cell $7E06B0, $03
+harness_dp_cell $4A, $01
+harness_dp_cell $4A, $02
+harness_cell $7E001F, $2D
+harness_cell $7E001F, $07
+harness_cell $7E004A, $01
+harness_cell $7E004A, $02
+harness_for_all
+entry bank_03_BBBD, M1X1, jsr
+block $BBBD
+  lda $0747
+  beq $BBC5
+block $BBC2
+  jmp $BC4B
+block $BBC5
+  lda $39,x
+  and #$7F
+  ldy $06AE,x
+  cmp #$02
+  beq $BBF0
+block $BBD0
+  bcs $BC06
+block $BBD2
+  txa
+  clc
+  adc #$11
+  tax
+  lda #$10
+  sta $00
+  lda #$0F
+  sta $01
+  lda #$04
+  sta $02
+  lda #$00
+at $BBE5
+  jsr $C18B
+block $BBE8
+  jsr $C0BA
+block $BBEB
+  ldx $9E
+at $BBED
+  jmp $BC48
+block $BBF0
+  lda #$FE
+  sta $B1,x
+  lda a:$0029,y
+  and #$F7
+  sta a:$0029,y
+  ldx $47,y
+  dex
+  lda $BB8C,x
+  ldx $9E
+  sta $6E,x
+block $BC06
+  dec $39,x
+  lda $39,x
+  cmp #$81
+  bne $BC13
+block $BC0E
+  lda #$37
+  sta $1600
+block $BC13
+  lda a:$001C,y
+  cmp #$2D
+  bne $BC1E
+block $BC1A
+  lda #$08
+  bra $BC2B
+block $BC1E
+  lda a:$0047,y
+  cmp #$02
+  bne $BC29
+block $BC25
+  lda #$06
+  bra $BC2B
+block $BC29
+  lda #$02
+block $BC2B
+  clc
+  adc $021A,y
+  sta $022A,x
+  lda a:$0079,y
+  adc #$00
+  sta $89,x
+  lda $0238,y
+  sec
+  sbc #$0A
+  sta $0248,x
+  lda #$01
+  sta $CC,x
+  ; Always taken (A is 1): the guest's own branch.
+  bne $BC4B
+block $BC48
+  jsr $DDBE
+block $BC4B
+  jsr $FDB7
+block $BC4E
+  jsr $FD30
+block $BC51
+  jsr $E9BF
+block $BC54
+  jsl $05DD07
+block $BC58
+  rts
+
+
+; ---- Slot search $BCA7 and slot set-up $BC59, $BC73, $BC8E -----------------------
+; One of the upper slots 8, 7, 6 (slot 8 when none is free), filled from
+; two kinds of source and handed to the award chain.
+
+harness_for $BC59, $BCA7
+harness_cell $7E003F, $00
+harness_cell $7E003F, $01
+harness_cell $7E0040, $00
+harness_cell $7E0040, $01
+harness_cell $7E0041, $00
+harness_cell $7E0041, $02
+harness_cell $7E0753, $00
+harness_cell $7E0753, $01
+harness_cell $7E0EC3, $00
+harness_cell $7E0EC3, $01
+harness_dp_cell $06, $10
+harness_dp_cell $06, $03
+harness_dp_cell $02, $F0
+harness_dp_cell $02, $40
+harness_for_all
+entry fn_03_BC59, M1X1, jsr
+block $BC59
+  jsr $BCA7
+block $BC5C
+  lda $85,x
+  sta a:$0089,y
+  lda $0226,x
+  ora #$05
+  sta $022A,y
+  ; No SEC: the carry of the search goes into the subtraction (the guest
+  ; does this).
+  lda $0244,x
+  sbc #$10
+  sta $0248,y
+at $BC71
+  bra $BC8E
+entry bank_03_BC73, M1X1, jsr
+block $BC73
+  jsr $BCA7
+block $BC76
+  lda $03EC,x
+  sta a:$0089,y
+  lda $06
+  asl a
+  asl a
+  asl a
+  asl a
+  ora #$05
+  sta $022A,y
+  lda $02
+  adc #$20
+  sta $0248,y
+; The entry starts a block in $BC73's body too (the generator's blocks are
+; the listing's); a yield here resumes as the entry's own run.
+entry fn_03_BC8E, M1X1, jsr
+block $BC8E
+  lda #$FB
+  sta a:$00B1,y
+  lda #$01
+  sta a:$00CC,y
+  sta a:$0039,y
+  sta $1603
+  stx $9E
+at $BCA0
+  jsr $BD2C
+block $BCA3
+  inc $0748
+at $BCA6
+  rts
+entry fn_03_BCA7, M1X1, jsr
+block $BCA7
+  ldy #$08
+block $BCA9
+  lda a:$0039,y
+  beq $BCB5
+block $BCAE
+  dey
+  cpy #$05
+  bne $BCA9
+block $BCB3
+  ldy #$08
+block $BCB5
+  sty $06B7
+at $BCB8
+  rts
+
+harness_for $BCB9, $BCB9
+harness_seeds 64
+harness_dp_cell $39, $00
+harness_dp_cell $39, $01
+harness_dp_cell $39, $2F
+harness_dp_cell $3A, $00
+harness_dp_cell $3A, $05
+harness_dp_cell $3A, $81
+harness_dp_cell $3B, $00, 2
+harness_dp_cell $3B, $01
+harness_dp_cell $3C, $00, 2
+harness_dp_cell $3C, $2F
+harness_dp_cell $3D, $00, 2
+harness_dp_cell $3D, $01
+harness_dp_cell $3E, $00, 2
+harness_dp_cell $3E, $10
+harness_dp_cell $3F, $00, 2
+harness_dp_cell $3F, $01
+harness_dp_cell $40, $00, 2
+harness_dp_cell $40, $82
+harness_dp_cell $41, $00, 2
+harness_dp_cell $41, $01
+harness_dp_cell $B1, $05
+harness_dp_cell $B1, $00
+harness_dp_cell $B1, $FB
+harness_dp_cell $B3, $05
+harness_dp_cell $B3, $00
+harness_dp_cell $B5, $00
+harness_dp_cell $B5, $05
+harness_for_all
+entry fn_03_BCB9, M1X1, jsr
+block $BCB9
+  ldx #$08
+block $BCBB
+  stx $9E
+  lda $39,x
+  beq $BD22
+block $BCC1
+  asl a
+  bcc $BCCA
+block $BCC4
+  jsr $BBBD
+block $BCC7
+  jmp $BD22
+block $BCCA
+  ldy $39,x
+  dey
+  beq $BCEE
+block $BCCF
+  inc $39,x
+  lda $022A,x
+  clc
+  adc $0775
+  sta $022A,x
+  lda $89,x
+  adc #$00
+  sta $89,x
+  lda $39,x
+  cmp #$30
+  bne $BD0D
+block $BCE7
+  lda #$00
+  sta $39,x
+at $BCEB
+  jmp $BD22
+block $BCEE
+  txa
+  clc
+  adc #$11
+  tax
+  lda #$50
+  sta $00
+  lda #$06
+  sta $02
+  lsr a
+  sta $01
+  lda #$00
+at $BD00
+  jsr $C18B
+block $BD03
+  ldx $9E
+  lda $B1,x
+  cmp #$05
+  bne $BD0D
+block $BD0B
+  inc $39,x
+block $BD0D
+  lda $B1,x
+  bne $BD15
+block $BD11
+  jsl $05DC7E
+block $BD15
+  jsr $FD30
+block $BD18
+  jsr $FDB7
+block $BD1B
+  jsr $E9BF
+block $BD1E
+  jsl $05DCA0
+block $BD22
+  dex
+  bpl $BCBB
+block $BD25
+  rts
+; ---- Counter award chain $BD2C, $BD50, $BD55, $BD5E, $BD64 -------------------------
+; One run of code to the RTS at $BD7F: an add of 1 with a pass count (the
+; hundredth raises the lives counter), an add of 20, the digit records and
+; a patch of the list just written. The later entries are suffixes.
+
+; The counter digit indexes for the add of 1 ($BD26) and of 20 ($BD28),
+; and the record codes ($BD2A): stand-in bytes, distinct per index.
+at $BD26
+  .byte $0B, $11, $11, $23, $EE, $A4
+harness_for $BD2C, $BD64
+harness_cell $7E0753, $00
+harness_cell $7E0753, $01
+harness_cell $7E0EC3, $00
+harness_cell $7E0EC3, $01
+harness_cell $7E075E, $63, 3
+harness_cell $7E075E, $64
+harness_cell $7E075E, $80
+harness_cell $7E075E, $10
+harness_cell $7E075A, $7F
+harness_cell $7E075A, $05
+harness_cell $7E0770, $00
+harness_cell $7E0770, $01, 2
+harness_cell $7E0770, $02
+harness_cell $7E0772, $05
+harness_cell $7E0772, $00
+harness_cell $7E1700, $00
+harness_cell $7E1700, $10
+harness_cell $7E1700, $40
+harness_a $FA
+harness_a $EE, 2
+harness_cell $7E1706, $00, 2
+harness_cell $7E1706, $33
+harness_cell $7E1702, $02, 2
+harness_cell $7E1702, $03
+harness_a $44
+harness_a $A4
+harness_a $0F
+harness_for_all
+carried_inline $BD50
+carried_inline $BD55
+carried_inline $BD5E
+carried_inline $BD64
+entry fn_03_BD2C, M1X1, jsr
+block $BD2C
+  lda #$01
+  sta $014A
+  ldx $0753
+  ldy $BD26,x
+at $BD37
+  jsr $9CF9
+block $BD3A
+  inc $075E
+  lda $075E
+  cmp #$64
+  bne $BD50
+block $BD44
+  stz $075E
+at $BD47
+  jsl $048596
+block $BD4B
+  lda #$05
+  sta $1603
+entry fn_03_BD50, M1X1, jsr
+block $BD50
+  lda #$02
+  sta $0149
+; An entry starts a block in every body that runs through it (the
+; generator's blocks are the listing's), so the longer bodies may also
+; yield here; a yield here resumes as the entry's own run.
+entry fn_03_BD55, M1X1, jsr
+block $BD55
+  ldx $0753
+  ldy $BD28,x
+at $BD5B
+  jsr $9CF9
+entry fn_03_BD5E, M1X1, jsr
+block $BD5E
+  ldy $0EC3
+  lda $BD2A,y
+entry fn_03_BD64, M1X1, jsr
+block $BD64
+  jsr $9C82
+block $BD67
+  ldy $1700
+  lda $16F6,y
+  bne $BD7D
+block $BD6F
+  lda #$28
+  ldx $16F2,y
+  cpx #$02
+  bne $BD7A
+block $BD78
+  lda #$24
+block $BD7A
+  sta $16F6,y
+block $BD7D
+  ldx $9E
+at $BD7F
+  rts
+
+; ---- Slot 9 sequence: start $BF6E / $BF76, step $BDC3, $BDEC and $BE60 ------------
+; The start places slot 9 at slot X; the step counts its flag byte dp $32
+; up and from 6 on (or with bit 7 set) runs the call chain of $BE60, after
+; the pair of calls the mode $020C selects.
+
+.include "slot9_start.inc"
+harness_for $BDC3, $BE60
+harness_seeds 48
+harness_dp_cell $32, $00
+harness_dp_cell $32, $05, 2
+harness_dp_cell $32, $10
+harness_dp_cell $32, $11, 2
+harness_dp_cell $32, $7F
+harness_dp_cell $32, $80, 3
+harness_dp_cell $09, $00, 2
+harness_dp_cell $09, $01
+harness_cell $7E0747, $00, 3
+harness_cell $7E0747, $01
+harness_cell $7E020C, $00
+harness_cell $7E020C, $01
+harness_cell $7E020C, $02
+harness_cell $7E020C, $03
+harness_for_all
+entry fn_03_BDC3, M1X1, jsr
+block $BDC3
+  ldx #$09
+  stx $9E
+  lda $32
+  bne $BDCE
+block $BDCB
+  jmp $BE72
+block $BDCE
+  asl a
+  bcc $BDF5
+block $BDD1
+  lda $0747
+  bne $BE1E
+block $BDD6
+  lda $020C
+  beq $BDEC
+block $BDDB
+  cmp #$03
+  beq $BDEC
+block $BDDF
+  cmp #$02
+  bne $BE1E
+block $BDE3
+  jsr $CF8A
+block $BDE6
+  jsr $E8E1
+block $BDE9
+  jmp $BE1E
+entry fn_03_BDEC, M1X1, jsr
+block $BDEC
+  jsr $CF08
+block $BDEF
+  jsr $E72E
+block $BDF2
+  jmp $BE1E
+block $BDF5
+  lda $09
+  and #$03
+  bne $BE15
+block $BDFB
+  dec $0241
+  lda $32
+  inc $32
+  cmp #$11
+  bcc $BE15
+block $BE06
+  lda #$10
+  sta $5E,x
+  lda #$80
+  sta $32
+  asl a
+  sta $0260
+  rol a
+  sta $47,x
+block $BE15
+  lda $32
+  cmp #$06
+  bcs $BE1E
+block $BE1B
+  jmp $BE72
+block $BE1E
+  jmp $BE60
+  .res $BE60 - *, $FF
+entry fn_03_BE60, M1X1, jsr
+block $BE60
+  jsr $FD39
+block $BE63
+  jsr $FDCB
+block $BE66
+  jsr $E9CC
+block $BE69
+  jsr $ED03
+block $BE6C
+  jsr $DE55
+block $BE6F
+  jsr $DC03
+block $BE72
+  rts
+
+chunk $BF6E
+harness_for $BF6E, $BF76
+harness_x $02
+harness_cell $7E0756, $00
+harness_cell $7E0756, $01
+harness_cell $7E0756, $02
+harness_cell $7E0756, $03
+harness_cell $7E0756, $04
+harness_for_all
+entry fn_03_BF6E, M1X1, jsr
+block $BF6E
+  lda #$00
+  bra $BF78
+  .byte $FF, $FF, $FF, $FF
+entry fn_03_BF76, M1X1, jsr
+block $BF76
+  lda #$03
+block $BF78
+  sta $020C
+  jmp $BD80

@@ -1,0 +1,483 @@
+; Program 2, bank $03, $C000-$C7FF: the pending byte-write flush, the
+; packed-speed motion step and its
+; entries, the accelerating motion step with its presets and next-slot
+; entries, the lone RTS $C1F9, the counter step $C5FC and the kind
+; dispatch $C60B.
+.include "kit.inc"
+data_bank $03
+
+; ---- Pending byte-write flush $C084 and its loop step $C0A9 -----------------------
+; Request slots 1 and 0: each pending byte is written at $0500 + base +
+; offset, reported through $9384 and its flag cleared.
+
+chunk $C084
+harness_for $C084, $C0A9
+harness_cell $7E03EE, $00
+harness_cell $7E03EE, $01, 2
+harness_cell $7E03EF, $00
+harness_cell $7E03EF, $02, 2
+harness_x $00
+harness_x $01
+harness_x $02
+harness_x $81
+harness_for_all
+; The loop's step is an entry; $C084's skip of a slot goes on in its body.
+carried_inline $C0A9
+entry fn_03_C084, M1X1, jsr
+block $C084
+  ldx #$01
+block $C086
+  stx $9E
+  lda $03EE,x
+  beq $C0A9
+block $C08D
+  lda $03E8,x
+  sta $06
+  lda #$05
+  sta $07
+  lda $03E6,x
+  sta $02
+  tay
+  lda $03EA,x
+  sta ($06),y
+at $C0A1
+  jsr $9384
+block $C0A4
+  lda #$00
+  sta $03EE,x
+entry fn_03_C0A9, M1X1, jsr
+block $C0A9
+  dex
+  bpl $C086
+block $C0AC
+  rts
+
+; ---- Packed-speed motion step $C0BA, slot 0 entry $C0B4, next slot $C0AD ---
+; The whole step of the packed speed (high nibble, signed) and its fraction
+; (low nibble, sixteenths) onto the 16-bit position and its fraction.
+
+harness_cell $7E070E, $00, 3
+harness_cell $7E070E, $01
+harness_cell $7E070E, $80
+entry fn_03_C0AD, M1X1, jsr
+block $C0AD
+  inx
+at $C0AE
+  jsr $C0BA
+block $C0B1
+  ldx $9E
+at $C0B3
+  rts
+
+entry fn_03_C0B4, M1X1, jsr
+block $C0B4
+  lda $070E
+  bne $C0FC
+blk
+  tax
+entry fn_03_C0BA, M1X1, jsr
+block $C0BA
+  lda $5D,x
+  asl a
+  asl a
+  asl a
+  asl a
+  sta $01
+  lda $5D,x
+  lsr a
+  lsr a
+  lsr a
+  lsr a
+  cmp #$08
+  bcc :+
+blk
+  ora #$F0
+: blk
+  sta $00
+  sta $0EB6
+  ldy #$00
+  cmp #$00
+  bpl :+
+blk
+  dey
+: blk
+  sty $02
+  clc
+  lda $0401,x
+  adc $01
+  sta $0401,x
+  ; The fraction's carry is kept on the stack for the result.
+  lda #$00
+  rol a
+  pha
+  ror a
+  lda $0219,x
+  adc $00
+  sta $0219,x
+  lda $78,x
+  adc $02
+  sta $78,x
+  pla
+  clc
+  adc $00
+.include "bank03_c0fc.inc"
+; $C0FD-$C112: the case code the window before holds.
+
+; ---- Accelerating motion step $C18B and its presets ---------------------------
+; $C113 picks the acceleration from the slot's flag byte; $C13A, $C140 and
+; $C142 step the slot after the caller's and reload X from dp $9E; $C153
+; and $C15C set the limit and run the step with its second stage off.
+
+chunk $C113
+harness_for $C113, $C113
+harness_x $03
+harness_x $07
+harness_dp_cell $2C, $05
+harness_dp_cell $2C, $04
+harness_dp_cell $30, $05
+harness_dp_cell $30, $85
+harness_for_all
+entry fn_03_C113, M1X1, jsr
+block $C113
+  ldy #$3D
+  lda $29,x
+  cmp #$05
+  bne $C142
+blk
+  ldy #$20
+  jmp $C142
+  .res $C13A - *, $FF
+
+entry bank_03_C13A, M1X1, jsr
+block $C13A
+  ldy #$0F
+  lda #$02
+  bra $C144
+entry bank_03_C140, M1X1, jsr
+block $C140
+  ldy #$1C
+entry fn_03_C142, M1X1, jsr
+block $C142
+  lda #$03
+block $C144
+  sty $00
+  inx
+at $C147
+  jsr $C15C
+block $C14A
+  ldx $9E
+at $C14C
+  rts
+; The limit table: $C153 reads the byte at index 1 (stand-in bytes).
+at $C14D
+  .byte $05, $04, $FF, $FF, $FF, $FF
+
+entry fn_03_C153, M1X1, jsr
+block $C153
+  ldy #$01
+  lda #$50
+  sta $00
+  lda $C14D,y
+entry fn_03_C15C, M1X1, jsr
+block $C15C
+  sta $02
+  lda #$00
+  jmp $C18B
+  .res $C18B - *, $FF
+
+; A on entry switches the second stage (deceleration, negated limit) on.
+harness_for $C18B, $C18B
+harness_a $00
+harness_a $01
+harness_a $80
+harness_for_all
+entry fn_03_C18B, M1X1, jsr
+block $C18B
+  pha
+  clc
+  lda $041C,x
+  adc $043C,x
+  sta $041C,x
+  ldy #$00
+  lda $A0,x
+  bpl :+
+blk
+  dey
+: blk
+  sty $07
+  adc $0237,x
+  sta $0237,x
+  lda $BB,x
+  adc $07
+  sta $BB,x
+  clc
+  lda $043C,x
+  adc $00
+  sta $043C,x
+  lda $A0,x
+  adc #$00
+  sta $A0,x
+  ; The limit test is CMP's negative flag, not a signed compare (the guest
+  ; does this).
+  cmp $02
+  bmi :+
+blk
+  lda $043C,x
+  cmp #$80
+  bcc :+
+blk
+  lda $02
+  sta $A0,x
+  stz $043C,x
+: blk
+  pla
+  beq $C1F9
+blk
+  lda $02
+  eor #$FF
+  inc a
+  sta $07
+  sec
+  lda $043C,x
+  sbc $01
+  sta $043C,x
+  lda $A0,x
+  sbc #$00
+  sta $A0,x
+  cmp $07
+  bpl $C1F9
+blk
+  lda $043C,x
+  cmp #$80
+  bcs $C1F9
+blk
+  lda $07
+  sta $A0,x
+  lda #$FF
+  sta $043C,x
+; The RTS of $C18B is also a routine of its own.
+carried_inline $C1F9
+entry fn_03_C1F9, M1X1, jsr
+block $C1F9
+  rts
+
+; ---- Slot sprite effect step $C1FA and start $C27B -----------------------------------
+; The effect draws the slot's attribute entry with a tile by its step count
+; and hides the entry at 24 X on step 24.
+
+harness_for $C1FA, $C1FA
+harness_x $02
+harness_x $0B
+harness_cell $7E0E9F, $00
+harness_cell $7E0E9F, $4A, 3
+harness_cell $7E0EA8, $00
+harness_cell $7E0EA8, $4A, 3
+harness_cell $7E0EA4, $05
+harness_cell $7E0EA4, $0F
+harness_cell $7E0EA4, $17, 2
+harness_cell $7E0EA4, $FF
+harness_cell $7E0EAD, $05
+harness_cell $7E0EAD, $17, 2
+harness_cell $7E0EAD, $20
+harness_for_all
+entry bank_03_C1FA, M1X1, jsr
+block $C1FA
+  lda $0E9D,x
+  beq $C261
+block $C1FF
+  inc $0EA2,x
+  lda $0EA2,x
+  lsr a
+  lsr a
+  lsr a
+  cmp #$03
+  beq $C262
+block $C20C
+  asl a
+  clc
+  adc #$40
+  sta $E4
+  lda $0EAC,x
+  sta $E5
+  lda $0EA7,x
+  sta $E6
+  rep #$20
+  sec
+  lda $E5
+  sbc $42
+  pha
+  lda $0EB5
+  bmi $C230
+block $C229
+  pla
+  clc
+  adc #$000C
+  bra $C235
+block $C230
+  pla
+  sec
+  sbc #$000C
+block $C235
+  sta $E5
+  sep #$20
+  phy
+  ldy $0B46,x
+  lda $E5
+  sta $0900,y
+  lda $0EB1,x
+  sta $0901,y
+  lda $E4
+  sta $0902,y
+  lda #$2D
+  sta $0903,y
+  lda #$02
+  sta $0D00,y
+  lda $E6
+  beq $C260
+block $C25B
+  lda #$03
+  sta $0D00,y
+block $C260
+  ply
+block $C261
+  rts
+block $C262
+  stz $0E9D,x
+  txa
+  asl a
+  asl a
+  asl a
+  sta $E8
+  asl a
+  clc
+  adc $E8
+  phx
+  tax
+  lda #$F0
+  sta $0901,x
+  stz $0D00,x
+  plx
+at $C27A
+  rts
+
+entry bank_03_C27B, M1X1, jsr
+block $C27B
+  sta $0E9D,x
+  stz $0EA2,x
+  lda $021A,x
+  sta $0EAC,x
+  lda $79,x
+  sta $0EA7,x
+  lda $0238,x
+  clc
+  adc #$08
+  sta $0EB1,x
+at $C295
+  rts
+interpreted fn_03_C296, $C296
+
+; ---- Counter step $C5FC and kind dispatch $C60B -------------------------------
+
+chunk $C5FC
+entry fn_03_C5FC, M1X1, jsr
+block $C5FC
+  inc $0739
+  inc $0739
+  inc $0739
+  stz $073B
+  ldx $9E
+at $C60A
+  rts
+
+; Kinds below $15 first raise the slot's $0238 by 8 and set its $03D9; the
+; pointer for the kind goes to dp $04-$05 and the interpreter goes on at
+; $C62C, which jumps through it.
+harness_for $C60B, $C60B
+harness_x $02
+harness_dp_cell $1E, $00
+harness_dp_cell $1E, $01
+harness_dp_cell $1E, $14
+harness_dp_cell $1E, $15
+harness_dp_cell $1E, $80
+harness_for_all
+entry fn_03_C60B, M1X1, jsr
+block $C60B
+  lda $1C,x
+  cmp #$15
+  bcs $C620
+block $C611
+  tay
+  lda $0238,x
+  adc #$08
+  sta $0238,x
+  lda #$01
+  sta $03D9,x
+  tya
+block $C620
+  asl a
+  tay
+  lda $C62F,y
+  sta $04
+  lda $C630,y
+  sta $05
+handover $C62C
+; For the harness only: the jump through dp $04-$05 stands in as a return.
+  rts
+  .byte $FF, $FF
+; Stand-in pointers, each entry's own, for entries 0, 1, $14 and $15.
+at $C62F
+  .word $1100, $1101
+  .res $C657 - *, $FF
+  .word $1114, $1115
+
+; ---- Slot field setters $C69E, $C6D3 and $C726 -------------------------------------
+; One run of stores to the RTS at $C72D; $C69E and $C6D3 reach its shared
+; tail by jumps, $C726 is its last eight bytes.
+
+  .res $C69E - *, $FF
+harness_for $C69E, $C726
+harness_cell $7E076A, $00
+harness_cell $7E076A, $01
+harness_cell $7E076A, $80
+harness_for_all
+; $C71F and $C726 start blocks in every body that runs through them (the
+; first is $C69E's jump target, the second an entry).
+carried_inline $C726
+entry fn_03_C69E, M1X1, jsr
+block $C69E
+  jsr $C6D3
+block $C6A1
+  bra $C707
+  .res $C6D1 - *, $FF
+; Stand-in table bytes: entry 0 for [$076A] = 0, entry 1 otherwise.
+at $C6D1
+  .byte $3C, $C3
+entry fn_03_C6D3, M1X1, jsr
+block $C6D3
+  ldy #$01
+  lda $076A
+  bne $C6DB
+block $C6DA
+  dey
+block $C6DB
+  lda $C6D1,y
+  sta $5E,x
+  bra $C71D
+  .res $C707 - *, $FF
+block $C707
+  lda #$09
+  bra $C71F
+  .res $C71D - *, $FF
+block $C71D
+  lda #$03
+block $C71F
+  sta $0490,x
+  lda #$02
+  sta $47,x
+entry fn_03_C726, M1X1, jsr
+block $C726
+  lda #$00
+  sta $A1,x
+  sta $043D,x
+at $C72D
+  rts

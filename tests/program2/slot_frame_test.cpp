@@ -1,0 +1,216 @@
+// Program 2, bank $03 on the machine: the slot activation check and frame
+// calls $BB18, and the slot update loop $BCB9 with its linked-slot step
+// $BBBD. The callees of subsystems 16, 18 and 19 are guest stand-ins that
+// count their calls and, as those routines do, reload X from dp $9E.
+#include "program2_fixture.h"
+
+uint32_t bank_03_BB18_M1X1(CpuState* cpu);
+uint32_t bank_03_BBBD_M1X1(CpuState* cpu);
+uint32_t fn_03_BCB9_M1X1(CpuState* cpu);
+
+namespace {
+
+enum : uint16_t {
+  kSeenE8BC = 0x1F80,  // the high byte of the difference
+  kCntFDCB = 0x1F81,
+  kCntFD39,
+  kCntE9CC,
+  kCntE2ED,  // $DE55 reached (its gate's first call)
+  kCntEEEF,
+  kCntFDB7,
+  kCntFD30,
+  kCntE9BF,
+  kCntDD07,
+  kCntDCA0,
+  kCntDC7E,
+  kCntEAB7,
+};
+
+// A counted stand-in that reloads X from dp $9E, in six bytes ($FD30 and
+// $FD39 lie nine apart).
+void reloading(Prog2Image& img, uint32_t a24, uint16_t cell, bool long_return) {
+  img.put(a24, {0xEE, (uint8_t)cell, (uint8_t)(cell >> 8), 0xA6, 0x9E, (uint8_t)(long_return ? 0x6B : 0x60)});
+}
+
+class Frame : public Prog2 {
+ protected:
+  void SetUp() override {
+    boot([](Prog2Image& img) {
+      // $E8BC: the slot's value less the reference value, as described;
+      // the high byte is also noted (a store keeps the flags).
+      img.put(0x03E8BC, {0x38, 0xBD, 0x1A, 0x02, 0xED, 0x19, 0x02, 0x85, 0x00, 0xB5, 0x79, 0xE5, 0x78, 0x8D,
+                         0x80, 0x1F, 0x60});
+      reloading(img, 0x03FDCB, kCntFDCB, false);
+      reloading(img, 0x03FD39, kCntFD39, false);
+      reloading(img, 0x03E9CC, kCntE9CC, false);
+      // $E2ED busy (carry set), so $DE55 ends at its gate.
+      img.put(0x03E2ED, {0xAF, 0x84, 0x1F, 0x7E, 0x1A, 0x8F, 0x84, 0x1F, 0x7E, 0x38, 0x60});
+      img.counter(0x03EEEF, kCntEEEF, false);
+      reloading(img, 0x03FDB7, kCntFDB7, false);
+      reloading(img, 0x03FD30, kCntFD30, false);
+      reloading(img, 0x03E9BF, kCntE9BF, false);
+      reloading(img, 0x05DD07, kCntDD07, true);
+      reloading(img, 0x05DCA0, kCntDCA0, true);
+      img.counter(0x05DC7E, kCntDC7E, true);
+      img.counter(0x03EAB7, kCntEAB7, false);
+      img.put(0x03BB16, {0x0E, 0xF2});
+      img.put(0x03BB8C, {0x0C, 0xF4});
+    });
+    ram(0x009E) = 2;
+  }
+  static void value(uint8_t x, uint16_t v) {
+    ram(0x021A + x) = (uint8_t)v;
+    ram(0x0079 + x) = (uint8_t)(v >> 8);
+  }
+  static void reference(uint16_t v) {
+    ram(0x0219) = (uint8_t)v;
+    ram(0x0078) = (uint8_t)(v >> 8);
+  }
+};
+
+TEST_F(Frame, ActivationAndFrameCalls) {
+  struct Case {
+    const char* name;
+    uint8_t v747, flags, v3d1, v0e67;
+    int diff;
+    bool reset, chain, e8bc, active, moved, c113;
+    uint8_t side;  // dp $47+X, 0: untouched
+  } cases[] = {
+      {"$0747 set: the chain only", 1, 0, 0x0C, 0, 0, false, true, false, false, false, false, 0},
+      {"inactive, $03D1 bits 2-3: reset", 0, 0, 0x0C, 0, 0, true, false, false, false, false, false, 0},
+      {"inactive, -1: stays", 0, 0, 0, 0, -1, true, false, true, false, false, false, 1},
+      {"inactive, $27: activated", 0, 0, 0, 0, 0x27, false, true, true, true, true, false, 2},
+      {"inactive, $26: stays", 0, 0, 0, 0, 0x26, true, false, true, false, false, false, 2},
+      {"inactive, -$29: activated", 0, 0, 0, 0, -0x29, false, true, true, true, true, false, 1},
+      {"inactive, -$28: stays", 0, 0, 0, 0, -0x28, true, false, true, false, false, false, 1},
+      {"inactive, $0105: by its low byte", 0, 0, 0, 0, 0x105, true, false, true, false, false, false, 2},
+      {"activated, then $F0: reset", 0, 0, 0xF0, 0, 0x27, true, false, true, true, false, false, 2},
+      {"active, $03D1 = $F0: reset", 0, 0x01, 0xF0, 0, 0, true, false, false, true, false, false, 0},
+      {"active, $0E67 set: the chain only", 0, 0x01, 0, 1, 0, false, true, false, true, false, false, 0},
+      {"active, bit 5: $C113", 0, 0x21, 0, 1, 0, false, true, false, true, false, true, 0},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0747) = c.v747;
+    ram(0x0029 + 2) = c.flags;
+    ram(0x03D1) = c.v3d1;
+    ram(0x0E67) = c.v0e67;
+    ram(0x0257 + 2) = 0x77;
+    ram(0x0EB6) = 0x5A;  // $C0BA's copy of its whole step
+    ram(0x0000) = 0x00;
+    ram(kSeenE8BC) = 0x77;
+    reference(0x1000);
+    value(2, (uint16_t)(0x1000 + c.diff));
+    g_cpu.X = 2;
+    returned(call(bank_03_BB18_M1X1), c.name);
+    EXPECT_EQ(ram(0x0257 + 2), c.reset ? 0x20 : 0x77) << c.name << ": $CDE2";
+    for (uint16_t cnt : {kCntFDCB, kCntFD39, kCntE9CC, kCntE2ED, kCntEEEF})
+      EXPECT_EQ(ram(cnt), c.chain ? 1 : 0) << c.name << ": chain " << std::hex << cnt;
+    EXPECT_EQ(ram(kSeenE8BC) != 0x77, c.e8bc) << c.name;
+    if (c.reset) {
+      EXPECT_EQ(ram(0x0029 + 2), 0) << c.name;
+    } else {
+      EXPECT_EQ(ram(0x0029 + 2) != 0, c.active) << c.name;
+    }
+    EXPECT_EQ(ram(0x0EB6) != 0x5A, c.moved) << c.name << ": $C0AD and $C1FA";
+    EXPECT_EQ(ram(0x0000) == 0x3D, c.c113) << c.name << ": $C113's acceleration";
+    if (c.side) {
+      EXPECT_EQ(ram(0x0047 + 2), c.side) << c.name;
+      EXPECT_EQ(ram(0x005E + 2), c.side == 1 ? 0x0E : 0xF2) << c.name;
+    }
+    if (c.active && !c.flags) {
+      EXPECT_EQ(ram(0x0792 + 2), c.reset ? 0x00 : 0x0A) << c.name;
+      EXPECT_EQ(ram(0x1603), 0x4A) << c.name;
+      EXPECT_EQ(ram(0x0E9D + 2), 0x4A) << c.name << ": $C27B";
+    }
+  }
+}
+
+TEST_F(Frame, UpdateLoop) {
+  struct Case {
+    const char* name;
+    uint8_t slot, state, b1;
+    uint8_t state_after;
+    int chains, dc7e;
+  } cases[] = {
+      {"all free", 3, 0x00, 0x00, 0x00, 0, 0},
+      {"$2F: freed, no chain", 3, 0x2F, 0x00, 0x00, 0, 0},
+      {"running: counted, chain", 3, 0x05, 0x01, 0x06, 1, 0},
+      {"new, dp $B1 = 5: on to 2", 4, 0x01, 0x05, 0x02, 1, 0},
+      {"new, dp $B1 = 0: $DC7E", 4, 0x01, 0x00, 0x01, 1, 1},
+      {"bit 7: the linked-slot step", 5, 0x85, 0x00, 0x84, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0039 + c.slot) = c.state;
+    ram(0x00B1 + c.slot) = c.b1;
+    ram(0x06AE + c.slot) = 1;
+    ram(0x0775) = 0x20;
+    ram(0x022A + c.slot) = 0xF0;
+    ram(0x0089 + c.slot) = 0x07;
+    returned(call(fn_03_BCB9_M1X1), c.name);
+    EXPECT_EQ(ram(0x0039 + c.slot), c.state_after) << c.name;
+    EXPECT_EQ(ram(kCntDCA0), c.chains) << c.name;
+    EXPECT_EQ(ram(kCntFD30), c.chains + (c.state & 0x80 ? 1 : 0)) << c.name;
+    EXPECT_EQ(ram(kCntDC7E), c.dc7e) << c.name;
+    if (c.state >= 2 && c.state < 0x80) {
+      EXPECT_EQ(ram(0x022A + c.slot), 0x10) << c.name << ": stepped by $0775";
+      EXPECT_EQ(ram(0x0089 + c.slot), 0x08) << c.name;
+    }
+    EXPECT_EQ(g_cpu.X, 0xFF) << c.name;
+    EXPECT_EQ(g_cpu.flag_n, 1) << c.name;
+    EXPECT_EQ(ram(0x009E), 0) << c.name;
+  }
+}
+
+TEST_F(Frame, LinkedSlotStep) {
+  struct Case {
+    const char* name;
+    uint8_t v747, state, kind_y, side_y;
+    uint8_t state_after, v1600, offset;
+    bool restart;
+  } cases[] = {
+      {"$0747 set: the chain only", 1, 0x85, 0x00, 0x01, 0x85, 0x77, 0, false},
+      {"$80: restart", 0, 0x80, 0x00, 0x01, 0x80, 0x77, 0, true},
+      {"$81: restart", 0, 0x81, 0x00, 0x01, 0x81, 0x77, 0, true},
+      {"$82: to $81, $1600 = $37", 0, 0x82, 0x00, 0x01, 0x81, 0x37, 2, false},
+      {"$85, kind $2D: offset 8", 0, 0x85, 0x2D, 0x01, 0x84, 0x77, 8, false},
+      {"$85, side 2: offset 6", 0, 0x85, 0x00, 0x02, 0x84, 0x77, 6, false},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    const uint8_t x = 2, y = 3;
+    ram(0x009E) = x;
+    ram(0x0009) = 1;  // $DDBE tests the record (counted at $EAB7)
+    ram(0x0747) = c.v747;
+    ram(0x0039 + x) = c.state;
+    ram(0x06AE + x) = y;
+    ram(0x001C + y) = c.kind_y;
+    ram(0x0047 + y) = c.side_y;
+    ram(0x0029 + y) = 0xFF;
+    ram(0x021A + y) = 0x40;
+    ram(0x0079 + y) = 0x05;
+    ram(0x0238 + y) = 0x30;
+    ram(0x1600) = 0x77;
+    g_cpu.X = x;
+    returned(call(bank_03_BBBD_M1X1), c.name);
+    EXPECT_EQ(ram(0x0039 + x), c.state_after) << c.name;
+    EXPECT_EQ(ram(0x1600), c.v1600) << c.name;
+    for (uint16_t cnt : {kCntFDB7, kCntFD30, kCntE9BF, kCntDD07}) EXPECT_EQ(ram(cnt), 1) << c.name;
+    EXPECT_EQ(ram(kCntEAB7), c.restart ? 1 : 0) << c.name << ": $DDBE";
+    if (c.offset) {
+      EXPECT_EQ(ram(0x022A + x), 0x40 + c.offset) << c.name;
+      EXPECT_EQ(ram(0x0089 + x), 0x05) << c.name;
+      EXPECT_EQ(ram(0x0248 + x), 0x26) << c.name;
+      EXPECT_EQ(ram(0x00CC + x), 0x01) << c.name;
+    }
+    if (c.state == 0x82) {
+      EXPECT_EQ(ram(0x00B1 + x), 0xFE) << c.name;
+      EXPECT_EQ(ram(0x0029 + y), 0xF7) << c.name;
+      EXPECT_EQ(ram(0x006E + x), 0x0C) << c.name;
+    }
+    EXPECT_EQ(g_cpu.X, x) << c.name;
+  }
+}
+
+}  // namespace

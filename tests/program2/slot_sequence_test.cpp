@@ -1,0 +1,302 @@
+// Program 2, bank $03 on the machine: the slot flag step routines $CF08,
+// $CF45, $CF7C and $CF8A, the slot window check $DC03 with $DC5E, and the
+// slot 9 sequence $BF6E, $BF76, $BDC3, $BDEC and $BE60. The callees of
+// subsystems 16 and 18 are counted guest stand-ins.
+#include "program2_fixture.h"
+#include "resume_check.h"
+
+uint32_t fn_03_CF08_M1X1(CpuState* cpu);
+uint32_t fn_03_CF45_M1X1(CpuState* cpu);
+uint32_t fn_03_CF7C_M1X1(CpuState* cpu);
+uint32_t bank_03_CF8A_M1X1(CpuState* cpu);
+uint32_t fn_03_DC03_M1X1(CpuState* cpu);
+uint32_t fn_03_DC5E_M1X1(CpuState* cpu);
+uint32_t fn_03_BF6E_M1X1(CpuState* cpu);
+uint32_t fn_03_BF76_M1X1(CpuState* cpu);
+uint32_t fn_03_BDC3_M1X1(CpuState* cpu);
+uint32_t fn_03_BDEC_M1X1(CpuState* cpu);
+uint32_t fn_03_BE60_M1X1(CpuState* cpu);
+
+namespace {
+
+enum : uint16_t {
+  kCntFD39 = 0x1FA0,
+  kCntE72E,
+  kCntE8E1,
+  kCntFDCB,
+  kCntE9CC,
+  kCntED03,
+  kCntE2ED,
+};
+
+class Sequence : public Prog2 {
+ protected:
+  void SetUp() override {
+    boot([](Prog2Image& img) {
+      img.put(0x03CE5F, {0x01, 0x02, 0x10, 0x20, 0x31, 0x32, 0x33, 0x34});
+      img.counter(0x03FD39, kCntFD39, false);
+      img.counter(0x03E72E, kCntE72E, false);
+      img.counter(0x03E8E1, kCntE8E1, false);
+      img.counter(0x03FDCB, kCntFDCB, false);
+      img.counter(0x03E9CC, kCntE9CC, false);
+      img.counter(0x03ED03, kCntED03, false);
+      // $E2ED busy: $DE55 ends at its gate.
+      img.put(0x03E2ED, {0xAF, 0xA6, 0x1F, 0x7E, 0x1A, 0x8F, 0xA6, 0x1F, 0x7E, 0x38, 0x60});
+    });
+  }
+};
+
+// $C113's acceleration ($3D, or $20 for the flag byte $05) shows in slot
+// 3's speed fraction; slot 3's position fraction $0404 shows the packed
+// speed $C0AD stepped with.
+TEST_F(Sequence, FlagStep) {
+  struct Case {
+    const char* name;
+    uint8_t flags, kind, value;
+    int acc;           // dp $00 after $C113, -1: not run
+    int frac;          // $0404 after the packed step, -1: no step
+    uint8_t value_after;
+  } cases[] = {
+      {"$40, kind 1: $C113, then offset 2", 0x40, 0x01, 0x00, 0x3D, 0x20, 0x00},
+      {"$40, kind $2E: offset 1", 0x40, 0x2E, 0x00, 0x3D, 0x10, 0x00},
+      {"$02: $C113, then the step as it is", 0x02, 0x01, 0x07, 0x3D, 0x70, 0x07},
+      {"$80: offset 1 at once", 0x80, 0x01, 0x00, -1, 0x10, 0x00},
+      {"$80 with bit 7 of the value: offset $10", 0x80, 0x01, 0x90, -1, 0x00, 0x90},
+      {"$20: $C113, then the step", 0x20, 0x01, 0x05, 0x3D, 0x50, 0x05},
+      {"$00: offset 1 at once", 0x00, 0x01, 0x00, -1, 0x10, 0x00},
+      {"$05: $C113 with $20", 0x05, 0x01, 0x00, 0x20, 0x10, 0x00},
+      {"$01: $C113, bit 6 clear: offset 1", 0x01, 0x01, 0x00, 0x3D, 0x10, 0x00},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x009E) = 2;
+    ram(0x0029 + 2) = c.flags;
+    ram(0x001C + 2) = c.kind;
+    ram(0x005E + 2) = c.value;
+    ram(0x0404) = 0x00;
+    g_cpu.X = 2;
+    returned(call(fn_03_CF08_M1X1), c.name);
+    // $C113 steps slot 3 (X + 1): its acceleration lands in $043F.
+    EXPECT_EQ(ram(0x043C + 3), c.acc < 0 ? 0x00 : c.acc) << c.name << ": $C113";
+    EXPECT_EQ(ram(0x0404), c.frac) << c.name;
+    EXPECT_EQ(ram(0x005E + 2), c.value_after) << c.name;
+    EXPECT_EQ(g_cpu.X, 2) << c.name;
+  }
+}
+
+TEST_F(Sequence, ReloadAndResetTest) {
+  struct Case {
+    const char* name;
+    uint8_t v7a2, kind, dp09, v76a;
+    bool reset;
+    int value, side;  // dp $5E+2 and dp $47+2 after the reload, -1: none
+  } cases[] = {
+      {"reload, dp $09 = 5, $076A = 1: entry 3", 0x00, 0x01, 0x05, 0x01, false, 0x34, 2},
+      {"reload, dp $09 = 4, $076A = 0: entry 0", 0x00, 0x01, 0x04, 0x00, false, 0x31, 1},
+      {"$07A2 = $0E, kind 6: reset", 0x0E, 0x06, 0x00, 0x00, true, -1, -1},
+      {"$07A2 = $0E, kind 7: nothing", 0x0E, 0x07, 0x00, 0x00, false, -1, -1},
+      {"$07A2 = 1: nothing", 0x01, 0x06, 0x00, 0x00, false, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0029 + 2) = 0x03;
+    ram(0x07A2 + 2) = c.v7a2;
+    ram(0x001C + 2) = c.kind;
+    ram(0x0009) = c.dp09;
+    ram(0x076A) = c.v76a;
+    ram(0x005E + 2) = 0x77;
+    ram(0x0047 + 2) = 0x77;
+    ram(0x0257 + 2) = 0x77;
+    g_cpu.X = 2;
+    returned(call(fn_03_CF08_M1X1), c.name);
+    EXPECT_EQ(ram(0x0257 + 2), c.reset ? 0x20 : 0x77) << c.name;
+    EXPECT_EQ(ram(0x005E + 2), c.value < 0 ? 0x77 : c.value) << c.name;
+    EXPECT_EQ(ram(0x0047 + 2), c.side < 0 ? 0x77 : c.side) << c.name;
+    EXPECT_EQ(ram(0x0029 + 2), c.value >= 0 || c.reset ? 0x00 : 0x03) << c.name;
+  }
+  // $CF7C alone: A must be $0E.
+  SetUp();
+  ram(0x001C + 2) = 0x06;
+  ram(0x0257 + 2) = 0x77;
+  g_cpu.X = 2;
+  g_cpu.A = 0x0D;
+  returned(call(fn_03_CF7C_M1X1));
+  EXPECT_EQ(ram(0x0257 + 2), 0x77);
+}
+
+TEST_F(Sequence, OffsetStepAcrossSlots) {
+  // dp $9E = 4: the offset goes to slot 2's byte, the restore to slot 4's.
+  ram(0x009E) = 4;
+  ram(0x005E + 2) = 0x00;
+  ram(0x005E + 4) = 0x55;
+  g_cpu.X = 2;
+  g_cpu.Y = 0;
+  returned(call(fn_03_CF45_M1X1));
+  EXPECT_EQ(ram(0x005E + 2), 0x01);
+  EXPECT_EQ(ram(0x005E + 4), 0x00);
+  EXPECT_EQ(g_cpu.X, 4);
+  EXPECT_EQ(g_cpu.A & 0xFF, 0x00);
+  // Decimal: $09 + 1 is $10, a whole step of 1.
+  SetUp();
+  ram(0x009E) = 2;
+  ram(0x005E + 2) = 0x09;
+  g_cpu.X = 2;
+  g_cpu.Y = 0;
+  g_cpu.flag_d = 1;
+  returned(call(fn_03_CF45_M1X1));
+  EXPECT_EQ(ram(0x0000), 0x01);
+  EXPECT_EQ(ram(0x005E + 2), 0x09);
+  // $CF8A: $C140 on slot 3, then $C0AD on slot 3, X from dp $9E.
+  SetUp();
+  ram(0x009E) = 2;
+  ram(0x005E + 2) = 0x30;
+  g_cpu.X = 2;
+  returned(call(bank_03_CF8A_M1X1));
+  EXPECT_EQ(ram(0x0000), 0x03) << "$C0AD's whole step";
+  EXPECT_EQ(ram(0x043C + 3), 0x1C) << "$C140's acceleration";
+  EXPECT_EQ(g_cpu.X, 2);
+}
+
+TEST_F(Sequence, FlagStepResumesInItsEntries) {
+  for (auto [flags, inner, at] : {std::tuple<uint8_t, TrovikEntryFn, uint32_t>{0x80, fn_03_CF45_M1X1, 0x03CF45},
+                                  {0x40, fn_03_CF45_M1X1, 0x03CF45}}) {
+    SetUp();
+    ram(0x009E) = 2;
+    ram(0x0029 + 2) = flags;
+    ram(0x001C + 2) = 1;
+    g_cpu.X = 2;
+    frame(2);
+    EXPECT_GT(prog2_resume_check(fn_03_CF08_M1X1, inner, at), 0) << (int)flags;
+  }
+  SetUp();
+  ram(0x001C + 2) = 0x0D;
+  ram(0x071A) = 0x01;
+  ram(0x071C) = 0x20;
+  g_cpu.X = 2;
+  frame(2);
+  EXPECT_GT(prog2_resume_check(fn_03_DC03_M1X1, fn_03_DC5E_M1X1, 0x03DC5E), 0);
+}
+
+TEST_F(Sequence, WindowCheck) {
+  struct Case {
+    const char* name;
+    uint8_t kind, flags;
+    uint16_t value;
+    uint16_t lower;  // dp $00:dp $01, $FFFF: not written
+    bool reset;
+  } cases[] = {
+      {"kind $14: nothing", 0x14, 0, 0x0000, 0xFFFF, false},
+      {"kind 5: $0110", 0x05, 0, 0x0110, 0x0110, false},
+      {"kind 5, one below", 0x05, 0x05, 0x010F, 0x0110, true},
+      {"kind 2: $00D7", 0x02, 0, 0x00D7, 0x00D7, false},
+      {"kind $10: $00D8", 0x10, 0, 0x00D8, 0x00D8, false},
+      {"kind $30, one below: reset", 0x30, 0, 0x00D7, 0x00D8, true},
+      {"at the upper bound: reset", 0x02, 0, 0x0258, 0x00D7, true},
+      {"at the upper bound, flag 5: kept", 0x02, 0x05, 0x0258, 0x00D7, false},
+      {"at the upper bound, kind $0D: kept", 0x0D, 0, 0x0258, 0x0110, false},
+      {"at the upper bound, kind $31: kept", 0x31, 0, 0x0258, 0x00D8, false},
+      {"at the upper bound, kind $32: kept", 0x32, 0, 0x0258, 0x00D8, false},
+      {"one below the upper bound", 0x02, 0, 0x0257, 0x00D7, false},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x071A) = 0x01;
+    ram(0x071C) = 0x20;
+    ram(0x071B) = 0x02;
+    ram(0x071D) = 0x10;
+    ram(0x001C + 2) = c.kind;
+    ram(0x0029 + 2) = c.flags;
+    ram(0x021A + 2) = (uint8_t)c.value;
+    ram(0x0079 + 2) = (uint8_t)(c.value >> 8);
+    ram(0x0257 + 2) = 0x77;
+    ram(0x0000) = ram(0x0001) = 0xFF;
+    g_cpu.X = 2;
+    g_cpu.Y = 0x44;
+    returned(call(fn_03_DC03_M1X1), c.name);
+    EXPECT_EQ(ram(0x0000) << 8 | ram(0x0001), c.lower) << c.name;
+    if (c.lower != 0xFFFF) EXPECT_EQ(ram(0x0002) << 8 | ram(0x0003), 0x0258) << c.name;
+    EXPECT_EQ(ram(0x0257 + 2), c.reset ? 0x20 : 0x77) << c.name;
+    EXPECT_EQ(g_cpu.Y, c.kind == 0x14 ? 0x44 : c.kind) << c.name;
+    EXPECT_EQ(g_cpu.X, 2) << c.name;
+  }
+}
+
+TEST_F(Sequence, Slot9Start) {
+  struct Case {
+    TrovikEntryFn fn;
+    uint8_t power, mode;
+  } cases[] = {{fn_03_BF6E_M1X1, 0, 0}, {fn_03_BF6E_M1X1, 1, 1}, {fn_03_BF6E_M1X1, 2, 1}, {fn_03_BF6E_M1X1, 3, 1},
+               {fn_03_BF6E_M1X1, 4, 2}, {fn_03_BF76_M1X1, 0, 3}, {fn_03_BF76_M1X1, 4, 3}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0756) = c.power;
+    ram(0x0085 + 2) = 0x12;
+    ram(0x0226 + 2) = 0x34;
+    ram(0x0244 + 2) = 0x05;
+    g_cpu.X = 2;
+    g_cpu.Y = 0x66;
+    returned(call(c.fn));
+    EXPECT_EQ(ram(0x020C), c.mode) << (int)c.power;
+    EXPECT_EQ(ram(0x0025), 0x2E);
+    EXPECT_EQ(ram(0x0082), 0x12);
+    EXPECT_EQ(ram(0x0223), 0x34);
+    EXPECT_EQ(ram(0x00C5), 0x01);
+    EXPECT_EQ(ram(0x0241), 0xFD);
+    EXPECT_EQ(ram(0x0032), 0x01);
+    EXPECT_EQ(ram(0x0019), 0x01);
+    EXPECT_EQ(ram(0x0499), 0x03);
+    EXPECT_EQ(ram(0x0260), 0x30);
+    EXPECT_EQ(ram(0x1603), 0x02);
+    EXPECT_EQ(g_cpu.A & 0xFF, 0x02);
+    EXPECT_EQ(g_cpu.X, 2);
+    EXPECT_EQ(g_cpu.Y, 0x66);
+  }
+}
+
+TEST_F(Sequence, Slot9Step) {
+  struct Case {
+    const char* name;
+    uint8_t flag, dp09, v747, mode;
+    uint8_t flag_after;
+    int v241_drop, chain, e72e, e8e1;
+  } cases[] = {
+      {"0: nothing", 0x00, 0, 0, 0, 0x00, 0, 0, 0, 0},
+      {"5, counted: 6 and the chain", 0x05, 0, 0, 0, 0x06, 1, 1, 0, 0},
+      {"5, not counted", 0x05, 1, 0, 0, 0x05, 0, 0, 0, 0},
+      {"$10, counted", 0x10, 0, 0, 0, 0x11, 1, 1, 0, 0},
+      {"$11, counted: the end", 0x11, 0, 0, 0, 0x80, 1, 1, 0, 0},
+      {"$7F, counted: $80", 0x7F, 0, 0, 0, 0x80, 1, 1, 0, 0},
+      {"$80, $0747 set: the chain", 0x80, 0, 1, 0, 0x80, 0, 1, 0, 0},
+      {"$80, mode 0", 0x80, 0, 0, 0, 0x80, 0, 1, 1, 0},
+      {"$80, mode 3", 0x80, 0, 0, 3, 0x80, 0, 1, 1, 0},
+      {"$80, mode 2", 0x80, 0, 0, 2, 0x80, 0, 1, 0, 1},
+      {"$80, mode 1", 0x80, 0, 0, 1, 0x80, 0, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0032) = c.flag;
+    ram(0x0009) = c.dp09;
+    ram(0x0747) = c.v747;
+    ram(0x020C) = c.mode;
+    ram(0x0241) = 0x40;
+    ram(0x0260) = 0x30;
+    returned(call(fn_03_BDC3_M1X1), c.name);
+    EXPECT_EQ(ram(0x0032), c.flag_after) << c.name;
+    EXPECT_EQ(ram(0x0241), 0x40 - c.v241_drop) << c.name;
+    EXPECT_EQ(ram(0x009E), 9) << c.name;
+    for (uint16_t cnt : {kCntFD39, kCntFDCB, kCntE9CC, kCntED03, kCntE2ED})
+      EXPECT_EQ(ram(cnt), c.chain) << c.name << std::hex << ": " << cnt;
+    EXPECT_EQ(ram(kCntE72E), c.e72e) << c.name;
+    EXPECT_EQ(ram(kCntE8E1), c.e8e1) << c.name;
+    const bool ended = c.flag != 0x80 && c.flag_after == 0x80;
+    EXPECT_EQ(ram(0x0067), ended ? 0x10 : 0x00) << c.name;
+    EXPECT_EQ(ram(0x0050), ended ? 0x01 : 0x00) << c.name;
+    EXPECT_EQ(ram(0x0260), ended ? 0x00 : 0x30) << c.name;
+    if (!c.chain) {
+      EXPECT_EQ(g_cpu.X, 9) << c.name;
+      EXPECT_EQ(g_cpu.A & 0xFF, c.flag_after) << c.name;
+    }
+  }
+}
+
+}  // namespace
