@@ -1033,6 +1033,62 @@ block $EE64
 at $EE65
   rtl
 
+; ---- Single sprite entry for an object slot ---------------------------------
+
+; Each of the three conditions both ways; the attribute's selector.
+harness_for $E2AA, $E2AA
+harness_cell $7E02F7, $00, 3
+harness_cell $7E02F7, $01
+harness_dp_cell $BB, $01, 3
+harness_dp_cell $BB, $00
+harness_dp_cell $BB, $02
+harness_cell $7E03D3, $F7, 2
+harness_cell $7E03D3, $08
+harness_dp_cell $0F, $07
+harness_dp_cell $0F, $06
+harness_x $00
+harness_x $01
+harness_x $02
+harness_seeds 48
+harness_for_all
+
+chunk $E2AA
+; One sprite entry for slot X at the buffer offset [$0B53 + X], when
+; $02F7 is clear, dp $BB is 1 and bit 3 of $03D3 is clear.
+entry bank_05_E2AA, M1X1, jsl
+block $E2AA
+  lda $02F7
+  bne sprite_out
+  blk
+  ldy $BB
+  dey
+  bne sprite_out
+  blk
+  lda $03D3
+  and #$08
+  bne sprite_out
+  blk
+  ldy $0B53,x
+  lda $03B0
+  sta $0800,y
+  lda $03BB
+  sta $0801,y
+  lda #$9F
+  sta $0802,y
+  lda $0F
+  cmp #$07
+  beq :+
+  blk
+  lda #$2A
+  bra :++
+: blk
+  lda #$0A
+: blk
+  sta $0803,y
+sprite_out:
+  blk
+  rtl
+
 ; ---- Battery-RAM copy and state reset ---------------------------------------
 
 chunk $EB5A

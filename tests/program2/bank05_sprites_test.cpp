@@ -8,6 +8,7 @@
 
 uint32_t fn_05_DD7A_M1X1(CpuState* cpu);
 uint32_t fn_05_DD87_M1X0(CpuState* cpu);
+uint32_t bank_05_E2AA_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -106,6 +107,52 @@ TEST_F(HighTable, ResumesAtTheLoopHead) {
   g_cpu.PB = 0x05;
   frame(3);
   EXPECT_GT(prog2_resume_check(fn_05_DD7A_M1X1, fn_05_DD87_M1X0, 0x05DD87, 2), 16);
+}
+
+// The single sprite entry: written only when all three conditions hold,
+// at the slot's offset, from the two position cells.
+TEST_F(HighTable, SingleSpriteEntryForASlot) {
+  struct Case {
+    uint8_t f7, bb, d3, f0f;
+    bool written;
+    uint8_t attr;
+    int y;  // -1: the slot's offset
+  } cases[] = {
+      {0, 1, 0x00, 7, true, 0x0A, -1}, {0, 1, 0xF7, 6, true, 0x2A, -1}, {0, 1, 0x00, 8, true, 0x2A, -1},
+      {0, 0, 0x00, 7, false, 0, 0xFF}, {0, 2, 0x00, 7, false, 0, 0x01}, {0, 1, 0x08, 7, false, 0, 0x00},
+      {0, 1, 0x0F, 7, false, 0, 0x00}, {0, 1, 0xF8, 7, false, 0, 0x00}, {1, 0, 0x00, 7, false, 0, 0x77},
+  };
+  for (const Case& c : cases)
+    for (uint8_t slot = 0; slot < 3; slot++) {
+      SetUp();
+      ram(0x02F7) = c.f7;
+      g_cpu.D = 0x0200;
+      ram(0x02BB) = c.bb;
+      ram(0x020F) = c.f0f;
+      ram(0x03BB) = 0x5C;
+      ram(0x03D3) = c.d3;
+      ram(0x03B0) = 0x4A;
+      for (int k = 0; k < 3; k++) ram(0x0B53 + k) = (uint8_t)(0x10 + 0x24 * k);
+      g_cpu.PB = 0x05;
+      g_cpu.X = slot;
+      g_cpu.Y = 0x77;
+      const std::vector<uint8_t> before = ram_now();
+      returned(call(bank_05_E2AA_M1X1, 3));
+      const uint16_t at = (uint16_t)(0x0800 + 0x10 + 0x24 * slot);
+      if (c.written) {
+        EXPECT_EQ(ram(at), 0x4A);
+        EXPECT_EQ(ram(at + 1), 0x5C);
+        EXPECT_EQ(ram(at + 2), 0x9F);
+        EXPECT_EQ(ram(at + 3), c.attr);
+        EXPECT_TRUE(changed_outside(before, {{at, at + 3u}}).empty());
+        EXPECT_EQ(g_cpu.Y, 0x10 + 0x24 * slot);
+        EXPECT_EQ(g_cpu.A & 0xFF, c.attr);
+      } else {
+        EXPECT_TRUE(changed_outside(before, {}).empty()) << (int)c.bb;
+        EXPECT_EQ(g_cpu.Y, c.y) << (int)c.f7 << " " << (int)c.bb << " " << (int)c.d3;
+      }
+      EXPECT_EQ(g_cpu.X, slot);
+    }
 }
 
 }  // namespace
