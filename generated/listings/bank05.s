@@ -1033,6 +1033,160 @@ block $EE64
 at $EE65
   rtl
 
+; ---- Threshold test, countdown and palette fade step ------------------------
+
+; The three phases and each branch: the test flag, the countdown around its
+; step boundary $28, the step lowering, the second counter and its latch.
+harness_for $CBE5, $CBE5
+harness_cell $7E03FA, $00
+harness_cell $7E03FA, $01
+harness_cell $7E03CF, $00
+harness_cell $7E03CF, $01
+harness_cell $7E03CF, $27
+harness_cell $7E03CF, $28
+harness_cell $7E0754, $00
+harness_cell $7E0754, $01
+harness_cell $7E03FB, $00
+harness_cell $7E03FB, $02
+harness_cell $7E0746, $00
+harness_cell $7E0746, $01
+harness_seeds 64
+harness_for_all
+
+chunk $CBE5
+; One step of the three phases; A = 1 or 0 for the caller's branch.
+entry bank_05_CBE5, M1X1, jsl
+block $CBE5
+  lda $03FA
+  beq fade_count
+  blk
+  lda $0219
+  sta $E4
+  lda a:$0078
+  sta $E5
+  stz $02FE
+  rep #$20
+  lda $02FD
+  clc
+  adc $03CC
+  cmp $E4
+  bcc fade_fail
+  blk
+  sep #$20
+  lda #$01
+at $CC08
+  rtl
+fade_fail:
+  blk
+  sep #$20
+  stz $03FA
+  lda #$34
+  sta $02F7
+  sta $03CF
+fade_count:
+  blk
+  lda $03CF
+  beq fade_finish
+  blk
+  lda $03CF
+  cmp #$28
+  bcs :+
+  blk
+  lda #$F0
+  bra :++
+: blk
+  lda #$F8
+: blk
+  sta $03CE
+  lda $0754
+  beq :+
+  blk
+  lda $03CE
+  sec
+  sbc #$10
+  sta $03CE
+: blk
+  dec $03CF
+; The guest's branch to the next instruction: taken or not, the path is
+; the same.
+  bne :+
+: blk
+  stz $5D
+  stz $0705
+  lda #$00
+at $CC45
+  rtl
+fade_finish:
+  blk
+  lda #$01
+  sta $0723
+  sta $0254
+at $CC4E
+  jsr $CC6C
+  blk
+  stz $03CE
+  lda $03FB
+  beq :+
+  blk
+  dec $03FB
+  lda #$01
+at $CC5E
+  rtl
+: blk
+  lda $0746
+  bne :+
+  blk
+  lda #$01
+  sta $0746
+: blk
+  lda #$00
+at $CC6B
+  rtl
+
+; The sixteen colours at $11E0 one step darker per component, and the
+; palette upload asked for.
+entry bank_05_CC6C, M1X1, jsr
+block $CC6C
+  ldx #$00
+  rep #$20
+: blk
+  lda $11E0,x
+  sta $E4
+  and #$7C00
+  beq :+
+  blk
+  lda $E4
+  sec
+  sbc #$0400
+  sta $E4
+: blk
+  lda $E4
+  and #$03E0
+  beq :+
+  blk
+  lda $E4
+  sec
+  sbc #$0020
+  sta $E4
+: blk
+  lda $E4
+  and #$001F
+  beq :+
+  blk
+  dec $E4
+: blk
+  lda $E4
+  sta $11E0,x
+  inx
+  inx
+  cpx #$20
+  bne :----
+  blk
+  sep #$20
+  inc $1200
+at $CCAA
+  rts
+
 ; ---- Single sprite entry for an object slot ---------------------------------
 
 ; Each of the three conditions both ways; the attribute's selector.

@@ -13,6 +13,8 @@ uint32_t fn_05_C8FB_M1X1(CpuState* cpu);
 uint32_t fn_05_C95B_M1X1(CpuState* cpu);
 uint32_t fn_05_C994_M1X1(CpuState* cpu);
 uint32_t bank_05_EB5A_M1X1(CpuState* cpu);
+uint32_t bank_05_CBE5_M1X1(CpuState* cpu);
+uint32_t bank_05_CC6C_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -242,6 +244,71 @@ TEST_F(Cells, BatteryCopyAndStateReset) {
   returned(call(bank_05_EB5A_M1X1, 3));
   EXPECT_EQ(sram(0x1FF8), fc);
   EXPECT_EQ(sram(0x1FF9), f5f);
+}
+
+// The threshold test, the countdown and the finishing step, one call each.
+TEST_F(Cells, ThresholdCountdownAndFinish) {
+  struct Case {
+    const char* name;
+    uint8_t fa, cf, e754, fb, e746;
+    uint16_t sum_lo, limit;  // the byte $02FD and the word $03CC add up against the limit
+    uint8_t a, fa_after, cf_after, ce_after, fb_after, e746_after;
+  } cases[] = {
+      {"sum equal to the limit: passes", 1, 9, 0, 0, 0, 0x10, 0x1234, 1, 1, 9, 0x55, 0, 0},
+      {"one below: fails into the first step", 1, 9, 0, 0, 0, 0x0F, 0x1234, 0, 0, 0x33, 0xF8, 0, 0},
+      {"one below, $0754 set", 1, 9, 1, 0, 0, 0x0F, 0x1234, 0, 0, 0x33, 0xE8, 0, 0},
+      {"countdown at $28", 0, 0x28, 0, 0, 0, 0, 0, 0, 0, 0x27, 0xF8, 0, 0},
+      {"countdown at $27", 0, 0x27, 0, 0, 0, 0, 0, 0, 0, 0x26, 0xF0, 0, 0},
+      {"finish with $03FB = 2", 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0x00, 1, 0},
+      {"finish with $03FB = 0", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0, 1},
+      {"finish, $0746 kept", 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0x00, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x03FA) = c.fa;
+    ram(0x03CF) = c.cf;
+    ram(0x0754) = c.e754;
+    ram(0x03FB) = c.fb;
+    ram(0x0746) = c.e746;
+    ram(0x03CE) = 0x55;
+    ram(0x02FD) = (uint8_t)c.sum_lo;
+    ram(0x02FE) = 0x99;  // cleared first: the addend is the byte alone
+    set16(0x03CC, 0x1224);
+    ram(0x0219) = (uint8_t)c.limit;
+    ram(0x0078) = (uint8_t)(c.limit >> 8);
+    g_cpu.PB = 0x05;
+    returned(call(bank_05_CBE5_M1X1, 3), c.name);
+    EXPECT_EQ(g_cpu.A & 0xFF, c.a) << c.name;
+    EXPECT_EQ(g_cpu.flag_z, c.a == 0) << c.name;
+    EXPECT_EQ(g_cpu.flag_m, 1) << c.name;
+    EXPECT_EQ(ram(0x03FA), c.fa_after) << c.name;
+    EXPECT_EQ(ram(0x03CF), c.cf_after) << c.name;
+    EXPECT_EQ(ram(0x03CE), c.ce_after) << c.name;
+    EXPECT_EQ(ram(0x03FB), c.fb_after) << c.name;
+    EXPECT_EQ(ram(0x0746), c.e746_after) << c.name;
+    if (c.fa) {
+      EXPECT_EQ(ram(0x02FE), 0) << c.name;
+    }
+    const bool finished = !c.fa && !c.cf;
+    EXPECT_EQ(ram(0x1200), finished ? 1 : 0) << c.name << ": the palette row darkened";
+    EXPECT_EQ(ram(0x0723), finished ? 1 : 0) << c.name;
+  }
+}
+
+TEST_F(Cells, PaletteRowOneStepDarker) {
+  const uint16_t colours[16] = {0x7FFF, 0x0401, 0x0000, 0x0021, 0x7C00, 0x03E0, 0x001F, 0x1234};
+  for (int k = 0; k < 16; k++) set16(0x11E0 + 2 * k, colours[k]);
+  set16(0x11DE, 0x7FFF);
+  ram(0x1200) = 0xFF;
+  g_cpu.Y = 0x42;
+  returned(call(bank_05_CC6C_M1X1));
+  const uint16_t want[8] = {0x7BDE, 0x0000, 0x0000, 0x0000, 0x7800, 0x03C0, 0x001E, 0x0E13};
+  for (int k = 0; k < 8; k++) EXPECT_EQ(ram16(0x11E0 + 2 * k), want[k]) << k;
+  EXPECT_EQ(ram16(0x11DE), 0x7FFF);
+  EXPECT_EQ(ram(0x1200), 0x00);
+  EXPECT_EQ(g_cpu.X, 0x20);
+  EXPECT_EQ(g_cpu.Y, 0x42);
+  EXPECT_EQ(g_cpu.flag_m, 1);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace {
 
 TEST(Bank05Rows, BuiltRoutinesFillTheirPlannedSlots) {
   const std::set<uint32_t> built = {0x058874, 0x058949, 0x058E85, 0x058F19, 0x058FFA, 0x0590B6, 0x0590BA,
-                                    0x059166, 0x05C800, 0x05C860, 0x05C8F3, 0x05C8FB, 0x05C95B, 0x05C994,
+                                    0x059166, 0x05CBE5, 0x05CC6C, 0x05C800, 0x05C860, 0x05C8F3, 0x05C8FB, 0x05C95B, 0x05C994,
                                     0x05DD7A, 0x05DD87, 0x05E2AA, 0x05E634, 0x05E6B1, 0x05E727, 0x05E82A, 0x05E84C,
                                     0x05EB5A, 0x05EE3A};
   int rows = 0, slots = 0;
@@ -32,7 +32,7 @@ TEST(Bank05Rows, BuiltRoutinesFillTheirPlannedSlots) {
     rows++;
   }
   EXPECT_EQ(rows, 85);
-  EXPECT_EQ(slots, 25);
+  EXPECT_EQ(slots, 27);
 }
 
 }  // namespace
