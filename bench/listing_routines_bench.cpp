@@ -219,3 +219,14 @@ void BM_Routine_0D_E003_Paired(benchmark::State& s) { run_paired<contact_scan, 0
 BENCHMARK(BM_Routine_0D_E003_Paired);
 
 }  // namespace
+
+// $05:DD7A: the 128 extra-bits bytes packed into the high table, 16 passes.
+uint32_t fn_05_DD7A_M1X1(CpuState* cpu);
+namespace {
+void pack_high_table() {
+  start(0x05, 0x05, 3);
+  for (int n = 0; n < 128; n++) g_ram[0x0C00 + 4 * n] = (uint8_t)(n & 3);
+}
+void BM_Routine_05_DD7A_Paired(benchmark::State& s) { run_paired<pack_high_table, 0x05DD7A>(s, fn_05_DD7A_M1X1, 256); }
+BENCHMARK(BM_Routine_05_DD7A_Paired);
+}  // namespace

@@ -821,3 +821,16 @@ interpreted fn_03_87D3, $87D3
 interpreted fn_03_871A, $871A
 interpreted fn_03_87A4, $87A4
 interpreted fn_03_825F, $825F
+
+; The pad reader $05:C800 the frame loop calls reads the register pair its
+; battery-RAM indexes name: keep them on the controller ports, or on $FF,
+; which reads pad 1 from the DMA registers $4317/$4318, so that the step
+; mode sees its buttons (the harness has no pads).
+harness_cell $701FF4, $00
+harness_cell $701FF4, $FF, 3
+harness_cell $701FF6, $00
+harness_cell $701FF6, $02
+harness_cell $004317, $00
+harness_cell $004317, $10
+harness_cell $004317, $20
+harness_cell $004317, $30

@@ -862,3 +862,10 @@ at $8F19
   rts
 
 .include "bank03_handover_tail.inc"
+
+; $04:8640, which $898E calls, reads the sound CPU's port 0: named values,
+; so that no run depends on what the sound program did in the runs before.
+harness_for $898E, $898E
+harness_apu_port 0, $00
+harness_apu_port 0, $43
+harness_for_all

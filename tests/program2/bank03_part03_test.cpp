@@ -413,7 +413,6 @@ namespace {
 constexpr uint16_t kCntEA2D = 0x1FA0;
 constexpr uint16_t kCntBF0D = 0x1FA1;
 constexpr uint16_t kCntB9FD = 0x1FA2;
-constexpr uint16_t kCntC994 = 0x1FA3;
 
 class SetUpChains : public Prog2 {
  protected:
@@ -422,7 +421,6 @@ class SetUpChains : public Prog2 {
       img.counter(0x03EA2D, kCntEA2D, false);
       img.counter(0x03BF0D, kCntBF0D, false);
       img.counter(0x03B9FD, kCntB9FD, false);
-      img.counter(0x05C994, kCntC994, true);
       for (int i = 0; i < 29; i++) img.put(0x039D70 + i, {(uint8_t)(0x40 + i)});
       img.put(0x039FA2, {0x18, 0x28, 0x38, 0x48});  // $9FA4 + 2 is $9FA2 + 4
       img.put(0x039FA6, {0x03, 0x04});
@@ -684,6 +682,11 @@ TEST_F(SetUpChains, ClearCountsDownToTheReload) {
     ram(0x07FC) = 0x12;
     g_ram[0x1FB05] = 0x34;
     g_cpu.Y = 0x4B;
+    // The reload's battery-RAM bytes, which $05:C994 copies to $07C8-$07CD.
+    for (uint16_t k = 0; k < 6; k++) {
+      set_sram(0x1FE0 + k, (uint8_t)(0xB0 + k));
+      ram(0x07C8 + k) = 0x66;
+    }
     returned(call(fn_03_9F3E_M1X1), "clear");
     EXPECT_EQ(ram(0x0E7F), c.db == 0x21 ? 5 : 4) << (int)c.f0b;
     EXPECT_EQ(ram(0x00DB), 0) << "cleared with page $00";
@@ -691,7 +694,7 @@ TEST_F(SetUpChains, ClearCountsDownToTheReload) {
     EXPECT_EQ(ram(0x076A), c.reload ? 0x34 : 0x12) << (int)c.f0b;
     EXPECT_EQ(ram(0x07FC), c.reload ? 0x34 : 0x12) << (int)c.f0b;
     EXPECT_EQ(ram(0x07FB), c.reload ? 0x34 : 0x5A) << (int)c.f0b;
-    EXPECT_EQ(ram(kCntC994), c.reload ? 1 : 0) << (int)c.f0b;
+    for (uint16_t k = 0; k < 6; k++) EXPECT_EQ(ram(0x07C8 + k), c.reload ? 0xB0 + k : 0x66) << (int)c.f0b << " " << k;
   }
 }
 

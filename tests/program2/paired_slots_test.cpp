@@ -14,7 +14,6 @@ namespace {
 
 constexpr uint16_t kCntFD1A = 0x1F90;
 constexpr uint16_t kCntFDAD = 0x1F91;
-constexpr uint16_t kCntE2AA = 0x1F92;
 constexpr uint16_t kCntFD23 = 0x1F95;
 constexpr uint16_t kCntFDA3 = 0x1F96;
 constexpr uint16_t kCntE9B6 = 0x1F97;
@@ -27,7 +26,6 @@ class Slots : public Prog2 {
     boot([](Prog2Image& img) {
       img.counter(0x03FD1A, kCntFD1A, false);
       img.counter(0x03FDAD, kCntFDAD, false);
-      img.counter(0x05E2AA, kCntE2AA, true);
       img.counter(0x03FD23, kCntFD23, false);
       img.counter(0x03FDA3, kCntFDA3, false);
       img.counter(0x03E9B6, kCntE9B6, false);
@@ -79,6 +77,8 @@ TEST_F(Slots, SpawnCheck) {
     state(1) = c.s1;
     ram(0x070C) = 0x05;
     ram(0x0202) = 1;
+    // $05:E2AA's sprite entry of each slot goes to [$0B53 + X].
+    for (int k = 0; k < 3; k++) ram(0x0B53 + k) = (uint8_t)(0x20 + 4 * k);
     returned(call(fn_03_B680_M1X1), c.name);
     EXPECT_EQ(ram(0x1603), c.spawned >= 0 ? 6 : 0) << c.name;
     EXPECT_EQ(ram(0x06CE), c.spawned >= 0 ? c.v6ce + 1 : c.v6ce) << c.name;
@@ -100,7 +100,7 @@ TEST_F(Slots, SpawnCheck) {
     // The three-slot loop, X = 2, 1, 0.
     EXPECT_EQ(ram(kCntFD1A), 3) << c.name;
     EXPECT_EQ(ram(kCntFDAD), 3) << c.name;
-    EXPECT_EQ(ram(kCntE2AA), 3) << c.name;
+    for (int k = 0; k < 3; k++) EXPECT_EQ(ram(0x0822 + 4 * k), c.bb == 1 ? 0x9F : 0) << c.name << " slot " << k;
     EXPECT_EQ(ram(0x009E), 0) << c.name;
     EXPECT_EQ(g_cpu.X, 0xFF) << c.name;
   }
@@ -124,8 +124,10 @@ TEST_F(Slots, SpawnWrapsAndTheLoopWaitsOnDp5C) {
   EXPECT_EQ(ram(kCntFD1A), 0) << "dp $5C set: no loop";
   SetUp();
   ram(0x005C) = 1;
+  ram(0x00BB) = 1;
+  for (int k = 0; k < 3; k++) ram(0x0B53 + k) = (uint8_t)(0x20 + 4 * k);
   returned(call(fn_03_B6CB_M1X1));
-  EXPECT_EQ(ram(kCntE2AA), 0);
+  for (int k = 0; k < 3; k++) EXPECT_EQ(ram(0x0822 + 4 * k), 0) << "no loop, no sprite entry " << k;
   SetUp();
   g_cpu.A = 0x12;
   g_cpu.X = 0x34;

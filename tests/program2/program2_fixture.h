@@ -72,13 +72,10 @@ class Prog2Image {
 
 // Work-RAM cells the guest stand-ins count their calls in.
 enum : uint16_t {
-  kCntC800 = 0x1F00,  // pad reader (also the frame number indexing the pad script)
-  kCntDD7A = 0x1F01,
   kCntDE31 = 0x1F02,
   kCnt825F = 0x1F03,
   kCnt80DE = 0x1F04,
   kCnt871A = 0x1F05,
-  kPadScript = 0x1F10,  // $0FFA of frame n is [$1F10 + n]
   kSeen9BBC = 0x1F20,   // dp $00-$02 at each call, then the call count at $1F23
   kSeen9B1D = 0x1F30,   // D at the call (low, high), count at $1F32
   kCnt8CFF = 0x1F40,
@@ -191,3 +188,28 @@ class Prog2 : public ::testing::Test {
 };
 
 using Writes = std::vector<std::pair<uint16_t, uint8_t>>;
+
+// The CPU's register writes in their order, from start() until stop().
+struct IoWriteLog {
+  static Writes& writes() {
+    static Writes log;
+    return log;
+  }
+  static void start() {
+    writes().clear();
+    cpu_set_io_write_hook([](uint8_t, uint16_t addr, uint8_t value) { writes().emplace_back(addr, value); });
+  }
+  static void stop() { cpu_set_io_write_hook(nullptr); }
+};
+
+// A JSL frame, then the bytes the routine holding an entry pushed above it,
+// with that frame armed as the entry's own (as the routine leaves it there).
+inline void prog2_pushed_frame(std::initializer_list<uint8_t> bytes) {
+  kit_push8(&g_cpu, 0x00);
+  kit_push8(&g_cpu, 0x90);
+  kit_push8(&g_cpu, 0x02);
+  g_cpu.host_return_valid = 3;
+  const uint16_t entry_s = g_cpu.S;
+  for (uint8_t b : bytes) kit_push8(&g_cpu, b);
+  cpu_tailcall_inherit_return_context(entry_s, 3);
+}

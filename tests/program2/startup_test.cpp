@@ -2,6 +2,7 @@
 // and the timer-interrupt scroll split.
 #include "program2_fixture.h"
 #include "snes/machine/dma.h"
+#include "snes/machine/joypad.h"
 
 namespace {
 
@@ -45,6 +46,10 @@ TEST_F(Startup, StartUpSetsTheMachineUpAndRunsTheFirstFrameIntoTheInterpreter) {
   ram(0x0154) = 0x55;
   ram(0x0ED6) = 0x33;
   set16(0x1702, 0x1234);
+  // Pad 1 holds A and up; the packing's scratch byte shows whether the
+  // high table was packed.
+  g_snes->padInput1 = joypad_auto_read_word(0x0880);
+  ram(0x0C01) = 0x5A;
   uint32_t r = call(fn_03_8000_M1X1, 3);
   returned(r);
   // Saved bytes and the table value.
@@ -90,8 +95,11 @@ TEST_F(Startup, StartUpSetsTheMachineUpAndRunsTheFirstFrameIntoTheInterpreter) {
   EXPECT_EQ(g_snes->autoJoyRead, 1);
   EXPECT_EQ(g_cpu.flag_i, 0);
   // One frame: pads read, then the frame's work handed to the interpreter.
-  EXPECT_EQ(ram(kCntC800), 1);
-  EXPECT_EQ(ram(kCntDD7A), 0);
+  EXPECT_EQ(ram(0x0FF8), 0x80);
+  EXPECT_EQ(ram(0x0FFA), 0x80);
+  EXPECT_EQ(ram(0x0FF4), 0x08);
+  EXPECT_EQ(ram(0x0FF6), 0x08);
+  EXPECT_EQ(ram(0x0C01), 0x5A) << "no packing before the frame's work";
   EXPECT_EQ(ram(kCnt825F), 1);
   EXPECT_EQ(ram(0x0154), 1) << "the frame's code clears it, not the translated part";
   EXPECT_EQ(g_cpu.DB, 0x03);
@@ -117,7 +125,7 @@ TEST_F(Startup, RandomStepRotatesSevenBytesThroughTheCarry) {
   }
 }
 
-// Step mode: pad 1's newly pressed low byte is [$1F11]. A skipped frame
+// Step mode: pad 1's low byte, newly pressed. A skipped frame
 // clears the handshake and waits again; nothing sets it now, so the wait at
 // $81A9 goes on as the guest's does until the frame watchdog cuts it off.
 uint64_t s_wait_ms;
@@ -145,7 +153,8 @@ TEST_F(Startup, StepModeSkipsAFrozenFrameUnlessRIsPressed) {
     boot([](Prog2Image&) {});
     set_sram(0x0007, c.step_switch);
     ram(0x1F60) = c.counter;
-    ram(kPadScript + 1) = c.pad;
+    g_snes->padInput1 = joypad_auto_read_word(c.pad);
+    ram(0x0C01) = 0x5A;
     watchdog_set_clock(wait_clock);
     snes_frame_counter = 7;
     WatchdogFrameStart();
@@ -162,8 +171,10 @@ TEST_F(Startup, StepModeSkipsAFrozenFrameUnlessRIsPressed) {
     WatchdogFrameStart();
     g_watchdog_enabled = saved_enabled;
     EXPECT_EQ(cut, c.skipped) << c.name << ": only the wait after a skipped frame never ends";
-    EXPECT_EQ(ram(kCntC800), 1) << c.name;
-    EXPECT_EQ(ram(kCntDD7A), c.skipped ? 1 : 0) << c.name;
+    EXPECT_EQ(ram(0x0FFA), c.pad) << c.name;
+    // A skipped frame packs the high table (its scratch byte from the last
+    // four extra-bits bytes, all zero) before it waits again.
+    EXPECT_EQ(ram(0x0C01), c.skipped ? 0 : 0x5A) << c.name;
     EXPECT_EQ(ram(kCnt825F), c.skipped ? 0 : 1) << c.name;
     EXPECT_EQ(ram(0x0154), c.skipped ? 0 : 1) << c.name;
     EXPECT_EQ(ram(0x15E5), c.counter_after) << c.name;

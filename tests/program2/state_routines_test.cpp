@@ -28,16 +28,12 @@ uint32_t fn_04_9A88_M1X1(CpuState* cpu) __attribute__((weak));
 
 namespace {
 
-constexpr uint16_t kCntCBE5 = 0x1F95;
-constexpr uint16_t kAnswerCBE5 = 0x1F96;
 constexpr uint16_t kSeen9A88 = 0x1F08;  // $0744 as the base image's stand-in saw it
 
 class StateRoutines : public Prog2 {
  protected:
   void SetUp() override {
     boot([](Prog2Image& img) {
-      // $05:CBE5: counts, answers [$1F96] with its zero flag.
-      img.put(0x05CBE5, {0xAF, 0x95, 0x1F, 0x7E, 0x1A, 0x8F, 0x95, 0x1F, 0x7E, 0xAF, 0x96, 0x1F, 0x7E, 0x6B});
       // $03:FE1E (the window check of $AE4E): inside the window.
       img.put(0x03FE1E, {0xA9, 0x00, 0x60});
       // What the chain reaches outside the listings.
@@ -294,12 +290,19 @@ TEST_F(StateRoutines, StateFiveChainByTheAnswerOfCBE5) {
   for (const Case& c : cases) {
     SetUp();
     mark_closing_cells();
-    ram(kAnswerCBE5) = c.answer;
+    // $05:CBE5's answer: 1 from a passing threshold test (limit 0), 0 from
+    // a countdown step.
+    ram(0x03FA) = c.answer;
+    ram(0x0219) = 0;
+    ram(0x0078) = 0;
+    ram(0x02FE) = 0x66;
+    ram(0x03CF) = 5;
     ram(0x0237) = c.v237;
     ram(0x0723) = 0x77;
     ram(0x0746) = 4;
     returned(call(bank_03_B32B_M1X1), c.name);
-    EXPECT_EQ(ram(kCntCBE5), 1) << c.name;
+    EXPECT_EQ(ram(0x02FE), c.answer ? 0 : 0x66) << c.name << ": the test ran";
+    EXPECT_EQ(ram(0x03CF), c.answer ? 5 : 4) << c.name << ": the countdown stepped";
     EXPECT_EQ(ram(0x0752), 0x55) << c.name << ": no closing at $0746 = 4";
     EXPECT_EQ(ram(0x0757), 0) << c.name;
     EXPECT_EQ(ram(0x0B7A), c.chain ? 1 : 0x77) << c.name << ": the chain entered at $AFEA";

@@ -1,0 +1,212 @@
+// Bank $05's joypad reading and button merging on the machine: the wait for
+// the automatic read, the one strobe write, the register pair each logical
+// pad's battery-RAM index selects, and the two merges of the low byte's
+// buttons into the high byte.
+#include <random>
+
+#include "program2_fixture.h"
+#include "resume_check.h"
+#include "snes/machine/joypad.h"
+
+uint32_t fn_05_C800_M1X1(CpuState* cpu);
+uint32_t fn_05_C860_M1X1(CpuState* cpu);
+uint32_t fn_05_C8F3_M1X1(CpuState* cpu);
+
+namespace {
+
+class Pads : public Prog2 {
+ protected:
+  void SetUp() override {
+    Prog2::SetUp();
+    g_snes->padInput1 = g_snes->padInput2 = 0;
+    g_snes->autoJoyTimer = 0;
+    IoWriteLog::start();
+  }
+  void TearDown() override {
+    IoWriteLog::stop();
+    g_snes->padInput1 = g_snes->padInput2 = 0;
+    Prog2::TearDown();
+  }
+  // The auto-read registers of port 1 or 2 show low (first register) and
+  // high (second register).
+  static void pad(int port, uint8_t low, uint8_t high) {
+    uint16_t input = joypad_auto_read_word((uint16_t)(high << 8 | low));
+    (port == 1 ? g_snes->padInput1 : g_snes->padInput2) = input;
+  }
+  uint32_t read_pads(uint8_t index1, uint8_t index2) {
+    set_sram(0x1FF4, index1);
+    set_sram(0x1FF6, index2);
+    g_cpu.PB = 0x05;
+    return call(fn_05_C800_M1X1, 3);
+  }
+  // Held high/low, newly pressed high/low, previous high/low of a pad.
+  struct Cells {
+    uint8_t held_hi, held_lo, new_hi, new_lo, prev_hi, prev_lo;
+    bool operator==(const Cells&) const = default;
+  };
+  static Cells cells(int pad) {
+    return pad == 1 ? Cells{ram(0x0FF4), ram(0x0FF8), ram(0x0FF6), ram(0x0FFA), ram(0x0FFC), ram(0x0FFD)}
+                    : Cells{ram(0x0FF5), ram(0x0FF9), ram(0x0FF7), ram(0x0FFB), ram(0x0FFF), ram(0x0FFE)};
+  }
+};
+
+// Two calls in a row: a button pressed on the first is newly pressed there
+// only; one released clears from held and never shows as newly pressed.
+// Each pad keeps its own previous values, in their out-of-order cells.
+TEST_F(Pads, HeldNewlyPressedAndPreviousPerPad) {
+  ram(0x0FFC) = 0x0F;  // pad 1 high: right, left, down, up were held
+  ram(0x0FFD) = 0x00;
+  ram(0x0FFE) = 0x80;  // pad 2 low: A was held
+  ram(0x0FFF) = 0x00;
+  pad(1, 0x80, 0x09);  // A; up and right stay, down and left released
+  pad(2, 0x80, 0x10);  // A still held; Start pressed
+  returned(read_pads(0, 2));
+  EXPECT_EQ(cells(1), (Cells{0x09, 0x80, 0x00, 0x80, 0x09, 0x80}));
+  EXPECT_EQ(cells(2), (Cells{0x10, 0x80, 0x10, 0x00, 0x10, 0x80}));
+  // Registers at exit: X the pad-2 index, Y pad 2's high held, A its newly
+  // pressed byte, carry clear from the wait.
+  EXPECT_EQ(g_cpu.X, 2);
+  EXPECT_EQ(g_cpu.Y, 0x10);
+  EXPECT_EQ(g_cpu.A & 0xFF, 0x10);
+  EXPECT_EQ(g_cpu.flag_c, 0);
+  EXPECT_EQ(g_cpu.flag_z, 0);
+  EXPECT_EQ(g_cpu.DB, 0x03);
+
+  returned(read_pads(0, 2));
+  EXPECT_EQ(cells(1), (Cells{0x09, 0x80, 0x00, 0x00, 0x09, 0x80}));
+  EXPECT_EQ(cells(2), (Cells{0x10, 0x80, 0x00, 0x00, 0x10, 0x80}));
+  EXPECT_EQ(g_cpu.flag_z, 1);
+}
+
+// The battery-RAM index picks the register pair: 2 reads port 2's for pad 1,
+// equal indexes read one port for both pads, and $FF reads $4317/$4318.
+TEST_F(Pads, IndexSelectsTheRegisterPair) {
+  struct Case {
+    uint8_t index1, index2;
+    Cells pad1, pad2;
+  } cases[] = {
+      {2, 0, {0x22, 0x11, 0x22, 0x11, 0x22, 0x11}, {0x44, 0x33, 0x44, 0x33, 0x44, 0x33}},
+      {0, 0, {0x44, 0x33, 0x44, 0x33, 0x44, 0x33}, {0x44, 0x33, 0x44, 0x33, 0x44, 0x33}},
+      {0xFF, 2, {0xB8, 0xA7, 0xB8, 0xA7, 0xB8, 0xA7}, {0x22, 0x11, 0x22, 0x11, 0x22, 0x11}},
+      {6, 0, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, {0x44, 0x33, 0x44, 0x33, 0x44, 0x33}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    pad(1, 0x33, 0x44);
+    pad(2, 0x11, 0x22);
+    cpu_write8(&g_cpu, 0, 0x4317, 0xA7);
+    cpu_write8(&g_cpu, 0, 0x4318, 0xB8);
+    for (uint16_t a = 0x0FFC; a <= 0x0FFF; a++) ram(a) = 0;
+    if (c.index1 == 6) ram(0x0FFC) = ram(0x0FFD) = 0xFF;  // released everything on port 4 (empty)
+    returned(read_pads(c.index1, c.index2));
+    EXPECT_EQ(cells(1), c.pad1) << (int)c.index1;
+    EXPECT_EQ(cells(2), c.pad2) << (int)c.index1;
+  }
+}
+
+// While the automatic read runs the routine only polls $4212; the strobe
+// port gets its single $00 after the wait, and it is the only write to a
+// register.
+TEST_F(Pads, WaitsForTheAutomaticReadThenStrobesOnce) {
+  pad(1, 0x80, 0x00);
+  returned(read_pads(0, 2));
+  const uint64_t one_pass = cycles();
+  EXPECT_EQ(IoWriteLog::writes(), (Writes{{0x4016, 0x00}}));
+
+  SetUp();
+  pad(1, 0x80, 0x00);
+  ram(0x0FFD) = 0;
+  // The read's busy time is the machine's: it runs down as the polls'
+  // time reaches the beam.
+  g_snes->autoJoyTimer = 4000;
+  returned(read_pads(0, 2));
+  EXPECT_GT(cycles(), one_pass + 9 * 10) << "ten polls of $4212 at least";
+  EXPECT_EQ(g_snes->autoJoyTimer, 0);
+  EXPECT_EQ(IoWriteLog::writes(), (Writes{{0x4016, 0x00}}));
+  EXPECT_EQ(ram(0x0FFA), 0x80);
+}
+
+// A deadline during the wait resumes at $05:C800 with nothing touched.
+TEST_F(Pads, DeadlineInTheWaitTouchesNothing) {
+  g_snes->autoJoyTimer = 4000;
+  const std::vector<uint8_t> before = ram_now();
+  g_cpu.PB = 0x05;
+  frame(3);
+  deadline_passed();
+  EXPECT_EQ(fn_05_C800_M1X1(&g_cpu), 0x40000000u);
+  EXPECT_TRUE(IoWriteLog::writes().empty());
+  EXPECT_TRUE(changed_outside(before, {}).empty());
+}
+
+// The merges, by the Part's statement of their results, over random bytes:
+// the OR merge adds the low byte's bits 7-6; the move merge takes bit 7 from
+// the low byte and sets bit 6 from old bits 6, 7 and the low byte's bit 6.
+TEST_F(Pads, MergesMatchTheirStatedResults) {
+  const uint16_t dst[] = {0x0FF4, 0x0FF6, 0x0FF5, 0x0FF7}, src[] = {0x0FF8, 0x0FFA, 0x0FF9, 0x0FFB};
+  std::mt19937 rng(66);
+  for (int round = 0; round < 64; round++) {
+    const bool move = round & 1;
+    SetUp();
+    set_sram(0x0006, move ? (uint8_t)(1 + rng() % 255) : 0);
+    uint8_t d[4], s[4];
+    for (int k = 0; k < 4; k++) ram(dst[k]) = d[k] = (uint8_t)rng(), ram(src[k]) = s[k] = (uint8_t)rng();
+    g_cpu.DB = 0x7E;
+    g_cpu.PB = 0x05;
+    const std::vector<uint8_t> before = ram_now();
+    returned(call(fn_05_C860_M1X1, 3));
+    for (int k = 0; k < 4; k++) {
+      uint8_t want = move ? (uint8_t)((s[k] & 0x80) | (d[k] & 0x3F) | ((d[k] | d[k] >> 1 | s[k]) & 0x40))
+                          : (uint8_t)(d[k] | (s[k] & 0xC0));
+      EXPECT_EQ(ram(dst[k]), want) << round << " " << k;
+      EXPECT_EQ(ram(src[k]), s[k]);
+    }
+    EXPECT_EQ(g_cpu.DB, 0x7E);
+    EXPECT_EQ(g_cpu.flag_n, 0);  // from the restored data bank
+    EXPECT_EQ(g_cpu.flag_z, 0);
+    if (move) {
+      EXPECT_EQ(g_ram[g_cpu.D], s[3] & 0xC0) << "direct page $00: the last masked byte";
+      EXPECT_TRUE(changed_outside(before, {{0x0FF4, 0x0FF7}, {g_cpu.D, g_cpu.D}}).empty());
+    } else {
+      EXPECT_TRUE(changed_outside(before, {{0x0FF4, 0x0FF7}}).empty());
+    }
+  }
+}
+
+// The Part's named merge cases.
+TEST_F(Pads, MergeCases) {
+  struct Case {
+    uint8_t mode, high, low, want;
+  } cases[] = {
+      {0, 0x05, 0x80, 0x85},  // OR: only A held, own bits kept
+      {1, 0x80, 0x00, 0x40},  // move: only B held
+      {1, 0x80, 0x80, 0xC0},  // move: A and B held
+      {1, 0x00, 0x40, 0x40},  // move: X held
+      {0, 0x00, 0x3F, 0x00},  // the low byte's other bits never count
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    set_sram(0x0006, c.mode);
+    ram(0x0FF4) = c.high;
+    ram(0x0FF8) = c.low;
+    for (uint16_t a : {0x0FF5, 0x0FF6, 0x0FF7, 0x0FF9, 0x0FFA, 0x0FFB}) ram(a) = 0;
+    g_cpu.PB = 0x05;
+    returned(call(fn_05_C860_M1X1, 3));
+    EXPECT_EQ(ram(0x0FF4), c.want) << (int)c.mode << " " << (int)c.high << " " << (int)c.low;
+    EXPECT_EQ(ram(0x0FF6), 0);
+  }
+}
+
+// $05:C8F3, the merge's own tail: a stop there finishes as the whole run.
+TEST_F(Pads, MergeResumesAtItsExitEntry) {
+  for (uint8_t mode : {0, 1}) {
+    SetUp();
+    set_sram(0x0006, mode);
+    for (uint16_t a = 0x0FF4; a <= 0x0FFB; a++) ram(a) = (uint8_t)(a * 37);
+    g_cpu.DB = 0x7E;
+    g_cpu.PB = 0x05;
+    frame(3);
+    EXPECT_GT(prog2_resume_check(fn_05_C860_M1X1, fn_05_C8F3_M1X1, 0x05C8F3, 1), 0) << (int)mode;
+  }
+}
+
+}  // namespace

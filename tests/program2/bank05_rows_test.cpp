@@ -1,0 +1,38 @@
+// Bank $05's dispatch rows: the routines built so far fill exactly their
+// planned slots; every other row of the bank, interpreter-only and bare
+// rows among them, has none yet and runs on the interpreter.
+#include <set>
+
+#include "program2_fixture.h"
+
+namespace {
+
+TEST(Bank05Rows, BuiltRoutinesFillTheirPlannedSlots) {
+  const std::set<uint32_t> built = {0x058874, 0x058949, 0x058E85, 0x058F19, 0x058FFA, 0x0590B6, 0x0590BA,
+                                    0x059166, 0x05CBE5, 0x05CC6C, 0x05C800, 0x05C860, 0x05C8F3, 0x05C8FB, 0x05C95B, 0x05C994,
+                                    0x05DD7A, 0x05DD87, 0x05E2AA, 0x05E634, 0x05E6B1, 0x05E727, 0x05E82A, 0x05E84C,
+                                    0x05EB5A, 0x05EE3A};
+  int rows = 0, slots = 0;
+  for (uint32_t i = 0; i < g_dispatch_plan_v2_count; i++) {
+    const DispatchPlanRow& plan = g_dispatch_plan_v2[i];
+    if (plan.addr >> 16 != 0x05) continue;
+    const DispatchEntry* row = nullptr;
+    for (uint32_t j = 0; j < g_dispatch_table_count; j++)
+      if (g_dispatch_table[j].addr == plan.addr) row = &g_dispatch_table[j];
+    ASSERT_NE(row, nullptr) << std::hex << plan.addr;
+    const bool mine = built.count(plan.addr) != 0;
+    if (mine) {
+      EXPECT_EQ(plan.kind, kPlanVariants) << std::hex << plan.addr;
+    }
+    for (int s = 0; s < 4; s++) {
+      const bool want = mine && ((plan.state_mask >> s) & 1);
+      EXPECT_EQ(row->fn[s] != nullptr, want) << std::hex << plan.addr << " state " << s;
+      slots += row->fn[s] != nullptr;
+    }
+    rows++;
+  }
+  EXPECT_EQ(rows, 85);
+  EXPECT_EQ(slots, 27);
+}
+
+}  // namespace
