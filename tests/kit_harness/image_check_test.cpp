@@ -261,6 +261,33 @@ TEST_F(ImageCheck, StartUpCountsTheMatchesOnStandardError) {
   EXPECT_EQ(err, line);
 }
 
+// A slot with no listing (a hand-written body) has nothing to prove itself
+// with: it stays on the interpreter while the check is on.
+TEST_F(ImageCheck, ASlotWithoutAListingRunsOnTheInterpreter) {
+  RoutineProofCounts all = load();
+  ProgramModule unlisted = g_program_module;
+  unlisted.proof_window_count = 0;
+  RoutineProofCounts c{};
+  ASSERT_TRUE(routine_proof_check(&unlisted, g_snes->cart, &c));
+  EXPECT_EQ(c.translated, all.translated);
+  EXPECT_EQ(c.unlisted, c.translated);
+  EXPECT_EQ(c.matching, 0u);
+  g_cpu.flag_m = g_cpu.flag_x = 1;
+  EXPECT_EQ(_cpu_dispatch_lookup(&g_cpu, 0x0385BF), nullptr);
+  uint32_t addr24 = 0;
+  uint8_t state = 0;
+  const char* name = "";
+  ASSERT_TRUE(routine_proof_off_at(0, &addr24, &state, &name));
+  EXPECT_EQ(name, nullptr);
+  // Another table than the program's own is not the check's to gate.
+  static const DispatchEntry other[1] = {{0x038000, {}, 0}};
+  ProgramModule foreign = g_program_module;
+  foreign.dispatch = other;
+  foreign.dispatch_count = 1;
+  EXPECT_FALSE(routine_proof_check(&foreign, g_snes->cart, &c));
+  EXPECT_NE(_cpu_dispatch_lookup(&g_cpu, 0x0385BF), nullptr);
+}
+
 TEST_F(ImageCheck, TheStateDumpListsTheRoutinesThatDoNotMatch) {
   testdir::TempDir dir;
   load({{kHideImmediate, 0xE0}});
