@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -276,6 +277,28 @@ TEST(EndToEnd, TheDefaultBuildSpeaksOfModsOnlyWhenPackagesWait) {
   EXPECT_TRUE(has(told.output, "mods: unavailable: this build does not name the title's image (KAVOSET_IMAGE_SHA256), "
                                "so the packages in mods/preloaded are not used\n"))
       << told.output;
+}
+
+// Start-up holds the translated routines against the image and says how many
+// match in one line; --interpreter runs everything there and checks nothing.
+TEST(EndToEnd, StartUpCountsTheTranslatedRoutinesThatMatchTheImage) {
+  if (std::string(KAVOSET_BUILD_IMAGE_SHA256) != "") GTEST_SKIP() << "this build names the title's image";
+  testdir::TempDir dir;
+  fs::path d = dir.path;
+  write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n");
+  const std::string exe = exe_copy(dir, KAVOSET_EXE);
+  const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"};
+  const std::regex line("\\[main\\] (\\d+) of (\\d+) translated routines match this image; the others run on the "
+                        "interpreter\n");
+  RunResult checked = run_program(d, exe, {"--config", "config.ini", kImage}, env);
+  EXPECT_EQ(checked.status, 0) << checked.output;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(checked.output, m, line)) << checked.output;
+  EXPECT_GT(std::stoul(m[2]), 0u);
+  EXPECT_LT(std::stoul(m[1]), std::stoul(m[2])) << "the test image holds none of the title's routines";
+  RunResult interpreted = run_program(d, exe, {"--config", "config.ini", "--interpreter", kImage}, env);
+  EXPECT_EQ(interpreted.status, 0) << interpreted.output;
+  EXPECT_FALSE(std::regex_search(interpreted.output, line)) << interpreted.output;
 }
 
 // --paused starts paused; closing the terminal (SIGHUP) shuts down like a
