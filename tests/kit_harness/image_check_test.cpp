@@ -106,7 +106,7 @@ class ImageCheck : public ::testing::Test {
     g_snes->hPos = 1100;
   }
   std::vector<uint8_t> image_;
-  GameInfo info_;
+  static inline GameInfo info_;  // registered for the process, so it outlives the test
 };
 
 // Bytes of $03:85F8's first block (LDX #$00 at $85F8, LDA #$F0 at $85FA):
