@@ -4,6 +4,8 @@
 // longest scene path. Every iteration starts from the same state with the
 // clocks put back, so the figures do not depend on what ran before. The
 // paired benchmarks run both forms in turns and give the speed-up itself.
+// BM_ImageCheck is the load-time check of every translated routine against
+// the image (well under 10 ms is the goal).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "generated/routine_kit.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/interp_bridge.h"
+#include "runtime/core/routine_proof.h"
 #include "snes/machine/snes.h"
 
 uint32_t fn_03_8861_M1X1(CpuState* cpu);
@@ -179,6 +182,18 @@ void BM_Routine_20_8006_Interpreted(benchmark::State& s) { run_interpreted<scene
 void BM_Routine_03_8861_Paired(benchmark::State& s) { run_paired<update_list, 0x038861>(s, fn_03_8861_M1X1, 1024); }
 void BM_Routine_03_85F8_Paired(benchmark::State& s) { run_paired<hide_sprites, 0x0385F8>(s, bank_03_85F8_M1X1, 64); }
 void BM_Routine_20_8006_Paired(benchmark::State& s) { run_paired<scene_95, 0x208006>(s, bank_20_8006_M1X1, 1024); }
+// The whole check over the listing image: every proof hashed through the
+// cartridge mapping and every slot decided.
+void BM_ImageCheck(benchmark::State& state) {
+  machine();
+  RoutineProofCounts c{};
+  for (auto _ : state) benchmark::DoNotOptimize(routine_proof_check(&g_program_module, g_snes->cart, &c));
+  routine_proof_clear();
+  state.counters["routines"] = (double)c.translated;
+  state.counters["matching"] = (double)c.matching;
+}
+
+BENCHMARK(BM_ImageCheck)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Routine_03_8861_Translated);
 BENCHMARK(BM_Routine_03_8861_Interpreted);
 BENCHMARK(BM_Routine_03_85F8_Translated);

@@ -15,7 +15,13 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # it) assembled and turned into routine-kit C++ against the dispatch file;
 # the translation units go to <routines_var>, the manifest to <manifest_var>
 # in the caller's scope.
+# A further argument GATE marks the program's own table: its calls honour the
+# image check and the window's proof records are emitted.
 function(kavoset_listing_window w src dispatch routines_var manifest_var)
+  set(gate)
+  if("GATE" IN_LIST ARGN)
+    set(gate --gate)
+  endif()
   # The interpreter's variables are the including directory's; a test
   # directory finds its own.
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -54,7 +60,7 @@ function(kavoset_listing_window w src dispatch routines_var manifest_var)
     COMMAND ${LD65} -C "${out_dir}/${w}.cfg" -o "${out_dir}/${w}.bin" --dbgfile "${out_dir}/${w}.dbg"
             "${out_dir}/${w}.o"
     COMMAND ${Python3_EXECUTABLE} "${kitgen}" gen --window ${w} --bank ${bank} --bin "${out_dir}/${w}.bin"
-            --dbg "${out_dir}/${w}.dbg" --dispatch "${dispatch}" --cycles "${tables}" --out ${cpp} --manifest "${man}"
+            --dbg "${out_dir}/${w}.dbg" --dispatch "${dispatch}" --cycles "${tables}" --out ${cpp} --manifest "${man}" ${gate}
     DEPENDS "${src}" "${kitgen}" "${PROJECT_SOURCE_DIR}/tools/kitgen/ops.py" ${fragments} "${dispatch}" "${tables}"
     COMMENT "Generating the translated routines of listing ${w}"
     VERBATIM)
@@ -74,15 +80,18 @@ function(kavoset_listings lib manifest_lib)
   set(manifests)
   foreach(w IN LISTS ARGN)
     kavoset_listing_window(${w} "${PROJECT_SOURCE_DIR}/generated/listings/${w}.s"
-                           "${PROJECT_SOURCE_DIR}/generated/dispatch_v2.cpp" cpp man)
+                           "${PROJECT_SOURCE_DIR}/generated/dispatch_v2.cpp" cpp man GATE)
     list(APPEND routines ${cpp})
     list(APPEND manifests "${man}")
   endforeach()
+  # The harness's index of the windows, and the program's index of their
+  # image-check records.
   set(index "${gen_dir}/kitgen_index.cpp")
+  set(proofs "${gen_dir}/routine_proofs.cpp")
   add_custom_command(
-    OUTPUT "${index}"
+    OUTPUT "${index}" "${proofs}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${gen_dir}"
-    COMMAND ${Python3_EXECUTABLE} "${kitgen}" index --out "${index}" ${ARGN}
+    COMMAND ${Python3_EXECUTABLE} "${kitgen}" index --out "${index}" --proofs "${proofs}" ${ARGN}
     DEPENDS "${kitgen}"
     COMMENT "Indexing the listing windows"
     VERBATIM)
@@ -95,7 +104,7 @@ function(kavoset_listings lib manifest_lib)
     DEPENDS "${kitgen}" "${PROJECT_SOURCE_DIR}/tools/kitgen/ops.py" "${PROJECT_SOURCE_DIR}/runtime/interp/interp816_tables.cpp"
     COMMENT "Writing the generator's opcode tables"
     VERBATIM)
-  target_sources(${lib} PRIVATE ${routines})
+  target_sources(${lib} PRIVATE ${routines} "${proofs}")
   add_library(${manifest_lib} STATIC ${manifests} "${index}" "${ops}")
   target_link_libraries(${manifest_lib} PUBLIC kavoset_options)
 endfunction()

@@ -14,6 +14,11 @@
 #define KAVOSET_BUILD_DIGEST ""
 #endif
 
+extern const RoutineProofWindow* const g_routine_proof_windows[];
+extern const uint32_t g_routine_proof_window_count;
+// The image check's slot flags, one per slot of the table.
+uint8_t g_dispatch_slot_off[kDispatchRowsV2 * 4];
+
 namespace {
 constexpr int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -50,7 +55,7 @@ constexpr uint32_t kImageSize = 0x200000;
 
 constexpr ProgramModule make_module() {
   ProgramModule m{"main", "", g_dispatch_table, kDispatchRowsV2, g_ram_routine_guards, kGuardRowsV2, kImageSize, {}, KAVOSET_PROGRAM_DIGEST,
-                  KAVOSET_BUILD_DIGEST};
+                  KAVOSET_BUILD_DIGEST, g_routine_proof_windows, 0};
   for (int i = 0; i < 32; i++) m.image_sha256[i] = kImageSha256[i];
   return m;
 }
@@ -69,6 +74,8 @@ int snes_program_module_register_generated() {
   for (int i = 0; i < 32; i++) g_program_module.image_sha256[i] = kImageSha256[i];
   g_program_module.program_digest = KAVOSET_PROGRAM_DIGEST;
   g_program_module.build_digest = KAVOSET_BUILD_DIGEST;
+  g_program_module.proof_windows = g_routine_proof_windows;
+  g_program_module.proof_window_count = g_routine_proof_window_count;
   return snes_program_module_register(&g_program_module);
 }
 

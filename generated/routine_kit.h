@@ -81,12 +81,25 @@ struct KitEa {
   uint16_t addr;
 };
 
+// The slot mark of a callee outside the program's own table (a test's
+// window): its calls are not gated by the image check.
+constexpr uint32_t kKitUngated = 0xFFFFFFFFu;
+
+// The callee's variant for a direct call, or null while the image check
+// keeps that slot on the interpreter: the one flag a call tests.
+KIT_INLINE TrovikEntryFn kit_gate(uint32_t slot, TrovikEntryFn fn) { return g_dispatch_slot_off[slot] ? nullptr : fn; }
+
 // A known entry of an indexed call or jump table.
 struct KitTarget {
   uint16_t addr;       // in the program bank
   TrovikEntryFn fn;    // null: not translated
   uint8_t state;       // the entry state fn was translated for
+  uint32_t slot = kKitUngated;  // fn's dispatch slot, for the image check
 };
+// fn as the table's call takes it.
+KIT_INLINE TrovikEntryFn kit_target_fn(const KitTarget& t) {
+  return t.slot == kKitUngated ? t.fn : kit_gate(t.slot, t.fn);
+}
 
 KIT_INLINE uint8_t kit_state_of(const CpuState* cpu) {
   return (uint8_t)((cpu->flag_m ? 2 : 0) | (cpu->flag_x ? 1 : 0));
@@ -257,8 +270,12 @@ KIT_INLINE uint32_t kit_variant(CpuState* cpu, const char* name, uint16_t addr, 
 [[noreturn]] void kit_alias_leak(uint32_t result, const char* alias_name);
 
 // Void alias: the variant for the live flags, else the interpreter.
-KIT_COLD uint32_t kit_alias(CpuState* cpu, const char* alias_name, uint32_t addr24, const TrovikEntryFn (&variants)[4]) {
-  TrovikEntryFn fn = variants[kit_state_of(cpu)];
+// slot_base: the routine's first dispatch slot, for the image check.
+KIT_COLD uint32_t kit_alias(CpuState* cpu, const char* alias_name, uint32_t addr24, const TrovikEntryFn (&variants)[4],
+                            uint32_t slot_base = kKitUngated) {
+  const uint8_t state = kit_state_of(cpu);
+  TrovikEntryFn fn = variants[state];
+  if (fn && slot_base != kKitUngated) fn = kit_gate(slot_base + state, fn);
   uint32_t r;
   if (fn) {
     r = fn(cpu);
@@ -707,7 +724,7 @@ KIT_COLD uint32_t kit_jsr_table(CpuState* cpu, uint16_t site, uint16_t table, co
   uint32_t pb = (uint32_t)cpu->PB << 16;
   if (index < 2 * count) {
     const KitTarget& t = known[index >> 1];
-    return kit_call_pushed(cpu, pb | t.addr, pb | site, 2, t.fn, t.state);
+    return kit_call_pushed(cpu, pb | t.addr, pb | site, 2, kit_target_fn(t), t.state);
   }
   uint16_t word = kit_rd16(cpu, {cpu->PB, (uint16_t)(table + index)});
   cpu_mirrors_to_p(cpu);
@@ -749,7 +766,8 @@ KIT_COLD uint32_t kit_jmp_table(KitFrame& f, uint16_t site, uint16_t table, cons
   cpu->host_return_valid = f.k;
   if (index < 2 * count) {
     const KitTarget& t = known[index >> 1];
-    TrovikEntryFn fn = (t.fn && kit_state_of(cpu) == t.state) ? t.fn : nullptr;
+    TrovikEntryFn fn = kit_target_fn(t);
+    if (kit_state_of(cpu) != t.state) fn = nullptr;
     return kit_tail(f, pb | t.addr, pb | site, fn);
   }
   TrovikStackPop();

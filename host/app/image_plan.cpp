@@ -7,6 +7,8 @@
 #include "runtime/base/sha256.h"
 #include "runtime/core/program_module.h"
 #include "runtime/core/save_slots.h"
+#include "snes/machine/cart.h"
+#include "snes/machine/snes.h"
 
 static void hex_of(const uint8_t d[32], char out[65]) {
   for (int i = 0; i < 32; i++) std::snprintf(out + 2 * i, 3, "%02x", d[i]);
@@ -38,8 +40,23 @@ HostImagePlan host_image_plan(bool build_has_digest, const uint8_t image_sha256[
   return p;
 }
 
+bool host_image_plan_check_routines() {
+  const ProgramModule* mod = snes_program_module_active();
+  if (!mod) mod = snes_program_module_find("main");
+  Cart* cart = g_snes ? g_snes->cart : nullptr;
+  if (!mod || !cart || !cart->rom) return false;  // no image loaded: nothing to hold the routines against
+  RoutineProofCounts c{};
+  if (!routine_proof_check(mod, cart, &c) || !c.translated) return false;
+  std::fprintf(stderr, "[main] %u of %u translated routines match this image; the others run on the interpreter\n",
+               c.matching, c.translated);
+  return true;
+}
+
 bool host_image_plan_apply(const HostImagePlan& plan) {
-  if (plan.interpreted) cpu_select_interpreted_program();
+  if (plan.interpreted)
+    cpu_select_interpreted_program();
+  else
+    host_image_plan_check_routines();
   if (plan.foreign)
     std::fprintf(stderr,
                  "[main] this is not the image this build expects: it runs wholly on the 65816 interpreter and keeps "

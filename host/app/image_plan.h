@@ -27,7 +27,13 @@ HostImagePlan host_image_plan(bool build_has_digest, const uint8_t image_sha256[
 // folder under it named by the image's digest.
 void host_image_saves_folder(bool foreign, const uint8_t image_sha256[32], char* out, size_t size);
 
-// Selects the program and the save root; a foreign image gets one line on
+// The image check of the translated program against the loaded cartridge:
+// only the routines whose bytes the image holds stay native. One line on
+// standard error with the count; false when there is nothing to check.
+bool host_image_plan_check_routines();
+
+// Selects the program (checked against the image when translated) and the
+// save root; a foreign image gets one line on
 // standard error saying so. The save root moves on to the image's own folder
 // when "saves" holds another image's battery RAM (RtlSetSaveImage). False
 // when the save root was refused.

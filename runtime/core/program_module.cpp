@@ -140,8 +140,14 @@ static inline uint32_t variant_of(const CpuState* cpu) { return (cpu->flag_m ? 2
 
 static TrovikEntryFn usable_fn(CpuState* cpu, const DispatchEntry* e, uint32_t pc24) {
   if (!e) return nullptr;
-  TrovikEntryFn fn = e->fn[variant_of(cpu)];
+  const uint32_t v = variant_of(cpu);
+  TrovikEntryFn fn = e->fn[v];
   if (!fn) return nullptr;
+  // A slot the image check left off runs on the interpreter.
+  const DispatchEntry* t;
+  uint32_t n;
+  active_tables(&t, &n);
+  if (t == g_dispatch_table && g_dispatch_slot_off[(uint32_t)(e - t) * 4 + v]) return nullptr;
   if (ram_guard_blocks(cpu, pc24)) return nullptr;
   return fn;
 }

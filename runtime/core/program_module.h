@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "runtime/core/routine_proof.h"
+
 struct CpuState;
 
 // Result convention of every translated routine: 0 = returned normally,
@@ -35,6 +37,9 @@ struct ProgramModule {
   uint8_t image_sha256[32];
   const char* program_digest;
   const char* build_digest;
+  // The image check's records of the translated program, by listing window.
+  const RoutineProofWindow* const* proof_windows;
+  uint32_t proof_window_count;
 };
 
 // Generated tables, sorted by address. The runtime holds weak empty

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runtime/core/cpu_state.h"
+#include "runtime/core/routine_proof.h"
 #include "services/diag/dump_files.h"
 #include "snes/audio/audio_trace.h"
 #include "snes/machine/cart.h"
@@ -205,9 +206,23 @@ static void dump_info(const DumpNames& n, uint32_t frame, int fb_height, uint32_
       out.f,
       "{\"frame\": %u, \"fb_width\": 256, \"fb_height\": %d, \"pixel_format\": \"BGRX8888\", \"source\": "
       "\"rerireriru\", \"layer_mask\": %u, \"sram_size\": %u, \"master_clock\": %llu, \"vpos\": %u, "
-      "\"hpos\": %u}\n",
+      "\"hpos\": %u,\n \"interpreted_routines\": [",
       frame, fb_height, g_snes_ppu_dbg_layer_mask, sram_size, (unsigned long long)g_cpu.master_cycles,
       g_snes ? g_snes->vPos : 0u, g_snes ? g_snes->hPos : 0u);
+  // The translated routines the image check keeps on the interpreter: the
+  // variant's name, or its slot where it has no listing.
+  static const char* const kStates[4] = {"M0X0", "M0X1", "M1X0", "M1X1"};
+  uint32_t addr24 = 0;
+  uint8_t state = 0;
+  const char* name = nullptr;
+  for (uint32_t i = 0; routine_proof_off_at(i, &addr24, &state, &name); i++) {
+    const char* sep = i ? ", " : "";
+    if (name)
+      std::fprintf(out.f, "%s\"%s\"", sep, name);
+    else
+      std::fprintf(out.f, "%s\"$%02X:%04X %s (no listing)\"", sep, addr24 >> 16, addr24 & 0xFFFF, kStates[state & 3]);
+  }
+  std::fprintf(out.f, "]}\n");
 }
 
 int snes_state_dump(const char* folder, const char* name, const uint32_t* pixels, int pitch, int column,

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -257,25 +258,57 @@ TEST(EndToEnd, TwoImagesKeepEachTheirOwnBatteryRam) {
   EXPECT_EQ(slurp(other / "save.srm.image"), other.filename().string() + "\n");
 }
 
+// Five silent frames of the product over the test image, in a folder of
+// its own; extra options go before the image.
+struct ShortRun {
+  testdir::TempDir dir;
+  fs::path d{dir.path};
+  std::string exe;
+  ShortRun() {
+    write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n");
+    exe = exe_copy(dir, KAVOSET_EXE);
+  }
+  RunResult run(std::vector<std::string> options = {}) {
+    std::vector<std::string> args = {"--config", "config.ini"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(kImage);
+    return run_program(d, exe, args, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"});
+  }
+};
+
 // The default build names no image: it says nothing of mods unless the mod
 // folder holds packages, and then why they are not used.
 TEST(EndToEnd, TheDefaultBuildSpeaksOfModsOnlyWhenPackagesWait) {
   if (std::string(KAVOSET_BUILD_IMAGE_SHA256) != "") GTEST_SKIP() << "this build names the title's image";
-  testdir::TempDir dir;
-  fs::path d = dir.path;
-  write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n");
-  const std::string exe = exe_copy(dir, KAVOSET_EXE);
-  const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"};
-  RunResult quiet = run_program(d, exe, {"--config", "config.ini", kImage}, env);
+  ShortRun p;
+  RunResult quiet = p.run();
   EXPECT_EQ(quiet.status, 0) << quiet.output;
   EXPECT_FALSE(has(quiet.output, "mods:")) << quiet.output;
-  EXPECT_FALSE(fs::exists(d / "mods")) << "nothing made for mods";
-  dir.write("mods/preloaded/packages/demo/1.0.0/manifest.toml", "format_version = 1\n");
-  RunResult told = run_program(d, exe, {"--config", "config.ini", kImage}, env);
+  EXPECT_FALSE(fs::exists(p.d / "mods")) << "nothing made for mods";
+  p.dir.write("mods/preloaded/packages/demo/1.0.0/manifest.toml", "format_version = 1\n");
+  RunResult told = p.run();
   EXPECT_EQ(told.status, 0) << told.output;
   EXPECT_TRUE(has(told.output, "mods: unavailable: this build does not name the title's image (KAVOSET_IMAGE_SHA256), "
                                "so the packages in mods/preloaded are not used\n"))
       << told.output;
+}
+
+// Start-up holds the translated routines against the image and says how many
+// match in one line; --interpreter runs everything there and checks nothing.
+TEST(EndToEnd, StartUpCountsTheTranslatedRoutinesThatMatchTheImage) {
+  if (std::string(KAVOSET_BUILD_IMAGE_SHA256) != "") GTEST_SKIP() << "this build names the title's image";
+  ShortRun p;
+  const std::regex line("\\[main\\] (\\d+) of (\\d+) translated routines match this image; the others run on the "
+                        "interpreter\n");
+  RunResult checked = p.run();
+  EXPECT_EQ(checked.status, 0) << checked.output;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(checked.output, m, line)) << checked.output;
+  EXPECT_GT(std::stoul(m[2]), 0u);
+  EXPECT_LT(std::stoul(m[1]), std::stoul(m[2])) << "the test image holds none of the title's routines";
+  RunResult interpreted = p.run({"--interpreter"});
+  EXPECT_EQ(interpreted.status, 0) << interpreted.output;
+  EXPECT_FALSE(std::regex_search(interpreted.output, line)) << interpreted.output;
 }
 
 // --paused starts paused; closing the terminal (SIGHUP) shuts down like a

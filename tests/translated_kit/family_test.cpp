@@ -334,3 +334,76 @@ TEST_F(Family, TranslatedRoutinesMatchTheInterpreter) {
 }
 
 }  // namespace
+
+// Calls honour the image check's slot flag: with it set, the callee runs
+// on the interpreter (its guest bytes), by every call form of the kit.
+constexpr uint32_t kGateSlot = 17;
+static const KitTarget kGatedCalls[1] = {{0x9000, t_leaf_M1X1, kKitM1X1, kGateSlot}};
+static const KitTarget kGatedJumps[1] = {{0x9600, t_leaf2_M1X1, kKitM1X1, kGateSlot}};
+
+static uint32_t gated_call_body(CpuState* cpu) {
+  KitFrame f = kit_prologue(cpu);
+  KIT_BLOCK(f, 0x9100, 6);
+  KIT_CALL(kit_jsr(cpu, 0x9100, 0x9000, kit_gate(kGateSlot, t_leaf_M1X1), kKitM1X1));
+  KIT_BLOCK(f, 0x9103, 6);
+  return kit_rts(f, 0x9103);
+}
+static uint32_t gated_table_call_body(CpuState* cpu) {
+  KitFrame f = kit_prologue(cpu);
+  KIT_BLOCK(f, 0x9200, 6);
+  KIT_CALL(kit_jsr_table(cpu, 0x9202, 0x9280, kGatedCalls, 1));
+  KIT_BLOCK(f, 0x9205, 6);
+  return kit_rts(f, 0x9205);
+}
+static uint32_t gated_table_jump_body(CpuState* cpu) {
+  KitFrame f = kit_prologue(cpu);
+  KIT_BLOCK(f, 0x9A00, 6);
+  return kit_jmp_table(f, 0x9A02, 0x9290, kGatedJumps, 1);
+}
+static uint32_t gated_tail_body(CpuState* cpu) {
+  KitFrame f = kit_prologue(cpu);
+  KIT_BLOCK(f, 0x9A00, 6);
+  return kit_tail(f, 0x009600, 0x009A02, kit_gate(kGateSlot, t_leaf2_M1X1));
+}
+
+TEST_F(Family, EveryCallFormRunsAGatedCalleeOnTheInterpreter) {
+  struct Form {
+    const char* what;
+    uint32_t (*body)(CpuState*);
+    uint32_t cell;
+    uint8_t value;
+  } forms[] = {
+      {"JSR", gated_call_body, 0x11, 0x05},
+      {"JSR (table,X)", gated_table_call_body, 0x11, 0x05},
+      {"JMP (table,X)", gated_table_jump_body, 0x16, 0x42},
+      {"tail call", gated_tail_body, 0x16, 0x42},
+  };
+  for (const Form& form : forms) {
+    for (uint8_t off : {0, 1}) {
+      SetUp();
+      g_dispatch_slot_off[kGateSlot] = off;
+      jsr_frame(0x1233);
+      g_ram[0x13] = 0;
+      g_ram[0x16] = 0x41;
+      uint64_t steps = g_interp_bridge_steps;
+      TrovikStackPush("gated caller");
+      EXPECT_EQ(form.body(&g_cpu), 0u) << form.what << (int)off;
+      EXPECT_EQ(g_ram[form.cell], form.value) << form.what << (int)off;
+      EXPECT_EQ(g_interp_bridge_steps > steps, off == 1) << form.what;
+      EXPECT_EQ(g_cpu.S, 0x01F0) << form.what << (int)off;
+      EXPECT_EQ(g_trovik_stack_top, 0) << form.what << (int)off;
+    }
+  }
+  // The void alias: slot base + the state's index.
+  static const TrovikEntryFn only11[4] = {nullptr, nullptr, nullptr, t_leaf2_M1X1};
+  for (uint8_t off : {0, 1}) {
+    SetUp();
+    g_dispatch_slot_off[kGateSlot] = off;
+    jsr_frame(0x1233);
+    g_ram[0x16] = 0x01;
+    uint64_t steps = g_interp_bridge_steps;
+    EXPECT_EQ(kit_alias(&g_cpu, "fn_00_9600", 0x009600, only11, kGateSlot - 3), 0u);
+    EXPECT_EQ(g_ram[0x16], 0x02);
+    EXPECT_EQ(g_interp_bridge_steps > steps, off == 1);
+  }
+}

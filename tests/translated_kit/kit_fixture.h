@@ -104,6 +104,7 @@ class KitMachine : public ::testing::Test {
     interp_bridge_set_master_deadline(0);
     g_memsel = 0;
     t_caller_target = t_leaf_M1X1;
+    routine_proof_clear();  // the slot flags a test set
   }
   // Native mode, 8-bit registers, bank 0, stack at s.
   static void native(uint16_t s) {

@@ -7,7 +7,13 @@
   kitgen.py gen --window NAME --bank BB --bin B --dbg D --dispatch DISPATCH.cpp
                 --cycles TABLES.cpp --out OUT.cpp... --manifest MANIFEST.cpp
       the translated routines of the window, cut into as many translation
-      units as --out names, and the harness manifest.
+      units as --out names, and the harness manifest. With --gate (the
+      program's own table) every direct call tests the callee's slot flag
+      of the image check, and the first unit holds the window's proofs:
+      per variant entry the guest bytes it runs natively and their FNV-1a.
+  kitgen.py index --out INDEX.cpp --proofs PROOFS.cpp WINDOW...
+      the harness's list of the windows and the program's list of their
+      proofs.
   kitgen.py ops --cycles TABLES.cpp --out OUT.cpp
       the generator's cycle and length tables of every opcode, for the test
       that holds them against the interpreter.
@@ -103,7 +109,7 @@ def read_dispatch(path):
         for st, slot in enumerate(rows[a24]):
             if slot and (kind != "kPlanVariants" or not mask & (1 << st)):
                 raise GenError(f"{path}: ${a24:06X} names {slot} in a slot its plan row does not hold")
-    return rows
+    return rows, {a: k for k, a in enumerate(order)}
 
 
 def read_dbg(path):
@@ -126,8 +132,10 @@ STATE_NAMES = {v: k for k, v in STATES.items()}
 
 
 class Listing:
-    def __init__(self, window, bank, binary, syms, segs, dispatch, cycles):
+    def __init__(self, window, bank, binary, syms, segs, dispatch, cycles, gated=False):
         self.window = window
+        dispatch, self.row_index = dispatch
+        self.gated = gated  # calls test the image check's flag of the callee
         self.bank = bank
         self.bin = binary
         self.segs = sorted(segs)
@@ -256,6 +264,11 @@ class Listing:
     def row(self, addr24):
         return self.dispatch.get(addr24)
 
+    def slot_index(self, addr24, state):
+        """The dispatch slot's number in the table's slot flags, or None."""
+        k = self.row_index.get(addr24)
+        return None if k is None else 4 * k + state
+
 
 # ---- decoding and flow ----------------------------------------------------------
 
@@ -314,6 +327,7 @@ class Routine:
         self.name = f"{alias}_{STATE_NAMES[state]}"
         self.blocks = {}  # (addr, m8, x8) -> [Insn]
         self.externals = []  # (addr24, kind) reached outside translated code
+        self.baked = []  # (table addr, count): jump-table words the body holds as constants
         self.walk()
 
     def is_entry_row(self, addr):
@@ -457,9 +471,29 @@ class Routine:
         count = self.lst.tables.get(i.operand)
         if count is None:
             raise GenError(f"{self.name}: the table ${i.operand:04X} of ${i.addr:04X} has no table label")
+        self.baked.append((i.operand, count))
         for k in range(count):
             w = self.lst.byte(i.operand + 2 * k) | self.lst.byte(i.operand + 2 * k + 1) << 8
             self.call_target(self.lst.a24(w), kind, m8, x8)
+
+    def executed(self):
+        """The guest bytes the body stands for: every instruction of its
+        blocks (inline fragments included) and the table words it bakes in,
+        as sorted (start, length) runs. Filler a BRA skips and tables read at
+        run time are not among them."""
+        at = set()
+        for insns in self.blocks.values():
+            for i in insns:
+                at.update((i.addr + k) & 0xFFFF for k in range(i.len))
+        for t, count in self.baked:
+            at.update((t + k) & 0xFFFF for k in range(2 * count))
+        runs = []
+        for a in sorted(at):
+            if runs and runs[-1][0] + runs[-1][1] == a:
+                runs[-1][1] += 1
+            else:
+                runs.append([a, 1])
+        return [tuple(r) for r in runs]
 
     def slot(self, a24, m8, x8):
         row = self.lst.row(a24)
@@ -651,6 +685,21 @@ class Emitter:
         self.refs.add(name)
         return name
 
+    def slot_of(self, a24, m8, x8):
+        """The flag number of the callee's slot when calls are gated, else
+        the kit's mark for an ungated target."""
+        k = self.lst.slot_index(a24, (2 if m8 else 0) | (1 if x8 else 0)) if self.lst.gated else None
+        return "kKitUngated" if k is None else str(k)
+
+    def callee(self, a24, m8, x8):
+        """The callee's variant as a direct call takes it: null while the
+        image check keeps the callee on the interpreter."""
+        fn = self.r.slot(a24, m8, x8)
+        if fn is None:
+            return "nullptr"
+        k = self.slot_of(a24, m8, x8)
+        return self.fn_ref(fn) if k == "kKitUngated" else f"kit_gate({k}, {self.fn_ref(fn)})"
+
     def transfer(self, dest24, site, m8, x8):
         """A tail transfer to dest24 (a jump or a taken branch)."""
         r = self.r
@@ -660,10 +709,11 @@ class Emitter:
         fn = r.slot(dest24, m8, x8)
         if dest24 >> 16 == self.lst.bank:
             tgt = f"(uint32_t)cpu->PB << 16 | {h4(dest24 & 0xFFFF)}"
-            return f"return kit_tail(f, {tgt}, {pb_site}, {self.fn_ref(fn)});"
+            return f"return kit_tail(f, {tgt}, {pb_site}, {self.callee(dest24, m8, x8)});"
         if fn is None:
             return f"return kit_jml_untranslated(f, {h6(dest24)}, {pb_site});"
-        return f"cpu->PB = {h2(dest24 >> 16)}; return kit_tail(f, {h6(dest24)}, {pb_site}, {self.fn_ref(fn)});"
+        return (f"cpu->PB = {h2(dest24 >> 16)}; return kit_tail(f, {h6(dest24)}, {pb_site}, "
+                f"{self.callee(dest24, m8, x8)});")
 
     def goto_or_transfer(self, dest, i, branch):
         r = self.r
@@ -683,7 +733,8 @@ class Emitter:
             w = self.lst.byte(i.operand + 2 * k) | self.lst.byte(i.operand + 2 * k + 1) << 8
             fn = self.r.slot(self.lst.a24(w), i.m8, i.x8)
             st = (2 if i.m8 else 0) | (1 if i.x8 else 0)
-            rows.append(f"{{{h4(w)}, {self.fn_ref(fn)}, {st}}}")
+            gate = self.slot_of(self.lst.a24(w), i.m8, i.x8) if fn else "kKitUngated"
+            rows.append(f"{{{h4(w)}, {self.fn_ref(fn)}, {st}, {gate}}}")
         self.tables.append(f"static const KitTarget {name}[{count}] = {{{', '.join(rows)}}};")
         return name, count
 
@@ -723,13 +774,13 @@ class Emitter:
                 self.emit(self.goto_or_transfer(branch_target(i), i, True))
             elif mn == "JSR" and i.mode == "abs":
                 st = (2 if i.m8 else 0) | (1 if i.x8 else 0)
-                fn = self.r.slot(lst.a24(i.operand), i.m8, i.x8)
-                self.emit(f"KIT_CALL(kit_jsr(cpu, {h4(i.addr)}, {h4(i.operand)}, {self.fn_ref(fn)}, {st}));")
+                fn = self.callee(lst.a24(i.operand), i.m8, i.x8)
+                self.emit(f"KIT_CALL(kit_jsr(cpu, {h4(i.addr)}, {h4(i.operand)}, {fn}, {st}));")
                 self.emit(f"goto {label((nxt, i.m8, i.x8))};")
             elif mn == "JSL":
                 st = (2 if i.m8 else 0) | (1 if i.x8 else 0)
-                fn = self.r.slot(i.operand, i.m8, i.x8)
-                self.emit(f"KIT_CALL(kit_jsl(cpu, {h4(i.addr)}, {h6(i.operand)}, {self.fn_ref(fn)}, {st}));")
+                fn = self.callee(i.operand, i.m8, i.x8)
+                self.emit(f"KIT_CALL(kit_jsl(cpu, {h4(i.addr)}, {h6(i.operand)}, {fn}, {st}));")
                 self.emit(f"goto {label((nxt, i.m8, i.x8))};")
             elif mn == "JSR":
                 name, count = self.known_table(i, "jsr")
@@ -853,12 +904,49 @@ def generate(lst, parts=1):
                 vs = ", ".join(s or "nullptr" for s in slots)
                 out.append(f"uint32_t {alias}(CpuState* cpu) {{")
                 out.append(f"  static const TrovikEntryFn variants[4] = {{{vs}}};")
-                out.append(f"  return kit_alias(cpu, \"{alias}\", {h6(lst.a24(addr))}, variants);")
+                base = lst.slot_index(lst.a24(addr), 0) if lst.gated else None
+                out.append(f"  return kit_alias(cpu, \"{alias}\", {h6(lst.a24(addr))}, variants, "
+                           f"{'kKitUngated' if base is None else base});")
                 out.append("}")
             for addr, alias in sorted(lst.interp.items()):
                 out.append(f"KIT_ALIAS_INTERPRETED({alias}, {h6(lst.a24(addr))})")
+            if lst.gated:
+                out.extend(proofs(lst, routines))
         texts.append("\n".join(out) + "\n")
     return routines, texts
+
+
+def fnv1a(data):
+    h = 0x811C9DC5
+    for b in data:
+        h = ((h ^ b) * 16777619) & 0xFFFFFFFF
+    return h
+
+
+def proofs(lst, routines):
+    """Per variant entry the guest bytes it runs natively and the FNV-1a of
+    the listing's bytes over them, in address order: at load the runtime
+    hashes the image's bytes over the same runs and keeps a variant on the
+    interpreter unless they agree."""
+    out = ["", "static const RoutineProofRange kProofRanges[] = {"]
+    recs = []
+    first = 0
+    for r in routines:
+        runs = r.executed()
+        data = bytes(lst.byte(a + k) for a, n in runs for k in range(n))
+        for a, n in runs:
+            out.append(f"  {{{h6(lst.a24(a))}, {n}}},")
+        slot = lst.slot_index(lst.a24(r.addr), r.state)
+        recs.append(f"  {{\"{r.name}\", {slot}, 0x{fnv1a(data):08X}u, {first}, {len(runs)}}},")
+        first += len(runs)
+    out.append("};")
+    out.append("static const RoutineProof kProofs[] = {")
+    out.extend(recs)
+    out.append("};")
+    out.append(f"extern const RoutineProofWindow kRoutineProofs_{lst.window};")
+    out.append(f"const RoutineProofWindow kRoutineProofs_{lst.window} = {{\"{lst.window}\", kProofs, "
+               f"{len(recs)}, kProofRanges}};")
+    return out
 
 
 def manifest(lst, routines):
@@ -992,7 +1080,8 @@ def cmd_gen(a):
     if len(binary) != 0x8000:
         raise GenError(f"{a.bin}: {len(binary)} bytes, not one 32 KiB bank")
     syms, segs = read_dbg(a.dbg)
-    lst = Listing(a.window, int(a.bank, 16), binary, syms, segs, read_dispatch(a.dispatch), read_cycles(a.cycles))
+    lst = Listing(a.window, int(a.bank, 16), binary, syms, segs, read_dispatch(a.dispatch), read_cycles(a.cycles),
+                  a.gate)
     outs = a.out
     routines, texts = generate(lst, len(outs))
     for k, path in enumerate(outs):
@@ -1027,6 +1116,15 @@ def cmd_index(a):
                + "};")
     out.append(f"const uint32_t kKitgenWindowCount = {len(a.windows)};")
     write_if_changed(a.out, "\n".join(out) + "\n")
+    # The program's own index: the image-check records of the same windows.
+    out = ["// Generated by tools/kitgen: the image-check records of every listing window of the program.",
+           '#include "runtime/core/program_module.h"', ""]
+    for w in a.windows:
+        out.append(f"extern const RoutineProofWindow kRoutineProofs_{w};")
+    out.append("extern const RoutineProofWindow* const g_routine_proof_windows[] = {"
+               + ", ".join(f"&kRoutineProofs_{w}" for w in a.windows) + "};")
+    out.append(f"extern const uint32_t g_routine_proof_window_count = {len(a.windows)};")
+    write_if_changed(a.proofs, "\n".join(out) + "\n")
 
 
 def main():
@@ -1039,11 +1137,14 @@ def main():
     for k in ("window", "bank", "bin", "dbg", "dispatch", "cycles", "manifest"):
         g.add_argument("--" + k, required=True)
     g.add_argument("--out", required=True, nargs="+", help="the translation units to cut the window into")
+    g.add_argument("--gate", action="store_true",
+                   help="the program's own table: calls honour the image check, and the window's proofs are emitted")
     o = sub.add_parser("ops")
     o.add_argument("--cycles", required=True)
     o.add_argument("--out", required=True)
     ix = sub.add_parser("index")
     ix.add_argument("--out", required=True)
+    ix.add_argument("--proofs", required=True, help="the program's index of the windows' image-check records")
     ix.add_argument("windows", nargs="+")
     a = p.parse_args()
     try:

@@ -1,0 +1,306 @@
+// The image check over an image assembled from the listings: every routine
+// matches there; a changed byte disables exactly the routines that run it,
+// and every way into a disabled routine runs the cartridge's code on the
+// interpreter.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "generated/dispatch_v2.h"
+#include "generated/kitgen_manifest.h"
+#include "generated/routine_kit.h"
+#include "host/app/image_plan.h"
+#include "runtime/core/common_rtl.h"
+#include "runtime/core/interp_bridge.h"
+#include "runtime/core/interp_bridge_internal.h"
+#include "runtime/core/routine_proof.h"
+#include "services/diag/state_dump.h"
+#include "snes/machine/snes.h"
+#include "tests/common/test_dir.h"
+
+uint32_t bank_03_85BF_M1X1(CpuState* cpu);
+uint32_t fn_03_85F3_M1X1(CpuState* cpu);
+uint32_t bank_03_85F8(CpuState* cpu);
+
+namespace {
+
+uint32_t lorom(uint32_t a24) { return ((a24 >> 16) & 0x3F) << 15 | (a24 & 0x7FFF); }
+
+// 2 MiB LoROM: every listing window's bytes over $FF.
+std::vector<uint8_t> listing_image() {
+  std::vector<uint8_t> img(0x200000, 0xFF);
+  std::memcpy(&img[0x7FC0], "KAVOSET IMAGE CHECK  ", 21);
+  img[0x7FD5] = 0x20;
+  img[0x7FD6] = 0x02;
+  img[0x7FD7] = 0x0B;
+  img[0x7FD8] = 0x03;
+  img[0x7FDA] = 0x33;
+  for (uint32_t w = 0; w < kKitgenWindowCount; w++)
+    for (uint32_t c = 0; c < kKitgenWindows[w]->chunk_count; c++) {
+      const KitgenChunk& ch = kKitgenWindows[w]->chunks[c];
+      std::memcpy(&img[lorom(ch.addr24)], ch.bytes, ch.size);
+    }
+  img[0x7FFC] = 0x00;
+  img[0x7FFD] = 0xFF;
+  img[0x7F00] = 0xDB;  // STP at the reset vector
+  return img;
+}
+
+class ImageCheck : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    routine_proof_clear();
+    routine_proof_set_checking(true);
+    snes_program_module_select(&g_program_module);
+    interp_bridge_reset_scheduling_state();
+    interp_bridge_set_master_deadline(0);
+  }
+  // The machine over the listing image with the given bytes changed, and
+  // the check run over it.
+  RoutineProofCounts load(std::initializer_list<std::pair<uint32_t, uint8_t>> changes = {}) {
+    image_ = listing_image();
+    for (auto [a24, v] : changes) image_[lorom(a24)] = v;
+    info_ = GameInfo{};
+    info_.id = "image-check-test";
+    info_.save_prefix = "save";
+    RtlRegisterGame(&info_);
+    EXPECT_NE(SnesInit(image_.data(), (int)image_.size()), nullptr);
+    RtlReset(1);
+    snes_program_module_select(&g_program_module);
+    interp_bridge_reset_scheduling_state();
+    interp_bridge_set_master_deadline(0);
+    RoutineProofCounts c{};
+    EXPECT_TRUE(routine_proof_check(&g_program_module, g_snes->cart, &c));
+    return c;
+  }
+  static std::set<std::string> off_names() {
+    std::set<std::string> out;
+    const char* name = nullptr;
+    for (uint32_t i = 0; routine_proof_off_at(i, nullptr, nullptr, &name); i++)
+      out.insert(name ? name : "(no listing)");
+    return out;
+  }
+  // A JSR (kind 2) or JSL (kind 3) frame returning to $00:9003, the usual
+  // registers, the beam in horizontal blank.
+  static void start(int kind) {
+    g_trovik_stack_top = 0;
+    std::memset(g_ram, 0, sizeof g_ram);
+    g_cpu.flag_e = 0;
+    g_cpu.flag_m = g_cpu.flag_x = 1;
+    g_cpu.flag_d = 0;
+    g_cpu.A = g_cpu.X = g_cpu.Y = 0;
+    g_cpu.D = 0;
+    g_cpu.DB = 0x03;
+    g_cpu.PB = 0x03;
+    g_cpu.S = 0x01F0;
+    if (kind == 3) kit_push8(&g_cpu, 0x00);
+    kit_push8(&g_cpu, 0x90);
+    kit_push8(&g_cpu, 0x02);
+    g_cpu.host_return_valid = (uint8_t)kind;
+    cpu_mirrors_to_p(&g_cpu);
+    g_snes->vPos = 100;
+    g_snes->hPos = 1100;
+  }
+  std::vector<uint8_t> image_;
+  static inline GameInfo info_;  // registered for the process, so it outlives the test
+};
+
+// Bytes of $03:85F8's first block (LDX #$00 at $85F8, LDA #$F0 at $85FA):
+// $85F8 runs them, and so do $85F3 and $85C3, which fall into it; $85BF
+// only calls it.
+constexpr uint32_t kHideImmediate = 0x0385FB;
+// $866C's LDA #$F0: only $866C runs it ($85F3 reaches it by a tail call).
+constexpr uint32_t kTenImmediate = 0x03866D;
+
+TEST_F(ImageCheck, TheListingImageEnablesEveryRoutine) {
+  RoutineProofCounts c = load();
+  // Every variant entry of every landed window fills one slot.
+  std::set<std::pair<uint32_t, uint8_t>> entries;
+  for (uint32_t w = 0; w < kKitgenWindowCount; w++)
+    for (uint32_t e = 0; e < kKitgenWindows[w]->entry_count; e++)
+      entries.insert({kKitgenWindows[w]->entries[e].addr24, kKitgenWindows[w]->entries[e].state});
+  EXPECT_EQ(c.translated, entries.size());
+  EXPECT_EQ(c.unlisted, 0u) << "every translated slot comes from a listing";
+  EXPECT_EQ(c.matching, c.translated);
+  EXPECT_EQ(routine_proof_off_count(), 0u);
+  g_cpu.flag_m = g_cpu.flag_x = 1;
+  EXPECT_NE(_cpu_dispatch_lookup(&g_cpu, 0x0385F8), nullptr);
+}
+
+TEST_F(ImageCheck, AChangedCodeByteDisablesExactlyTheRoutinesThatRunIt) {
+  struct Case {
+    uint32_t a24;
+    std::set<std::string> off;
+  } cases[] = {
+      {kHideImmediate, {"bank_03_85F8_M1X1", "fn_03_85F3_M1X1", "fn_03_85C3_M1X1"}},
+      {0x0385F8, {"bank_03_85F8_M1X1", "fn_03_85F3_M1X1", "fn_03_85C3_M1X1"}},  // an opcode
+      {kTenImmediate, {"fn_03_866C_M1X1"}},
+      {0x0385BF, {"bank_03_85BF_M1X1"}},  // the JSR's opcode: the callee stays
+  };
+  for (const Case& k : cases) {
+    const uint8_t was = listing_image()[lorom(k.a24)];
+    RoutineProofCounts c = load({{k.a24, (uint8_t)(was ^ 0x10)}});
+    EXPECT_EQ(off_names(), k.off) << std::hex << k.a24;
+    EXPECT_EQ(c.matching, c.translated - (uint32_t)k.off.size()) << std::hex << k.a24;
+  }
+}
+
+TEST_F(ImageCheck, TablesReadAtRunTimeAndFillerDisableNothing) {
+  // $03:82DE holds stand-in bytes of a cartridge table the start-up reads;
+  // $03:81A9 - 1 is the last $FF of the filler before $81A9; every byte of
+  // the image outside all listings is neither.
+  const uint8_t filler = listing_image()[lorom(0x0381A8)];
+  ASSERT_EQ(filler, 0xFF);
+  for (uint32_t a24 : {0x0382DEu, 0x0382DFu, 0x0381A8u, 0x05C000u}) {
+    RoutineProofCounts c = load({{a24, 0x5A}});
+    EXPECT_EQ(c.matching, c.translated) << std::hex << a24;
+    EXPECT_EQ(routine_proof_off_count(), 0u) << std::hex << a24;
+  }
+}
+
+TEST_F(ImageCheck, ABakedJumpTableWordDisablesItsDispatcher) {
+  // $03:8C1D JMP ($8C20,X): the table's known words are constants of the
+  // body, so changing one changes what the routine does.
+  RoutineProofCounts c = load({{0x038C20, 0x00}});
+  std::set<std::string> off = off_names();
+  EXPECT_EQ(c.matching + off.size(), c.translated);
+  EXPECT_FALSE(off.empty());
+  for (const std::string& n : off) EXPECT_EQ(n.rfind("fn_03_8C18", 0), 0u) << n;
+}
+
+// Every way into a disabled routine runs the cartridge's bytes: with $85FB
+// changed to $E0 the interpreter stores $E0 where the listing stores $F0.
+TEST_F(ImageCheck, EveryPathIntoADisabledRoutineRunsTheCartridgesCode) {
+  load({{kHideImmediate, 0xE0}, {kTenImmediate, 0xE0}});
+  g_cpu.flag_m = g_cpu.flag_x = 1;
+  EXPECT_EQ(_cpu_dispatch_lookup(&g_cpu, 0x0385F8), nullptr);
+  EXPECT_NE(_cpu_dispatch_lookup(&g_cpu, 0x0385BF), nullptr);
+  EXPECT_EQ(_cpu_dispatch_lookup(&g_cpu, 0x8385F8), nullptr) << "the FastROM mirror too";
+
+  // JSR from a translated caller.
+  start(3);
+  EXPECT_EQ(bank_03_85BF_M1X1(&g_cpu), 0u);
+  EXPECT_EQ(g_ram[0x0801], 0xE0);
+  EXPECT_EQ(g_ram[0x09FD], 0xE0);
+  EXPECT_EQ(g_cpu.S, 0x01F0);
+  EXPECT_EQ(g_trovik_stack_top, 0);
+
+  // The tail call of $85F3 into $866C (taken when $0E67 is set).
+  start(2);
+  g_ram[0x0E67] = 1;
+  EXPECT_EQ(fn_03_85F3_M1X1(&g_cpu), 0u);
+  EXPECT_EQ(g_ram[0x0851], 0xE0);
+  EXPECT_EQ(g_ram[0x08CD], 0xE0);
+  EXPECT_EQ(g_cpu.S, 0x01F0);
+
+  // The void alias.
+  start(2);
+  g_cpu.S = 0x01F0;  // the alias runs its own frame
+  g_cpu.host_return_valid = 0;
+  EXPECT_EQ(bank_03_85F8(&g_cpu), 0u);
+  EXPECT_EQ(g_ram[0x0801], 0xE0);
+}
+
+// The same call on the changed image, once with the translated program
+// (the caller native, the changed callee on the interpreter) and once wholly
+// on the interpreter: the same machine afterwards.
+TEST_F(ImageCheck, ARunOverAChangedImageEqualsTheInterpretersRun) {
+  load({{kHideImmediate, 0xE0}});
+  struct Outcome {
+    std::vector<uint8_t> wram;
+    uint16_t a, x, y, s;
+    uint8_t p;
+    uint64_t cycles;
+  };
+  auto run = [&](bool translated) {
+    start(3);
+    if (translated)
+      snes_program_module_select(&g_program_module);
+    else
+      cpu_select_interpreted_program();
+    g_cpu.cycles = 0;
+    uint32_t r = translated ? bank_03_85BF_M1X1(&g_cpu) : interp_tier_run_call_frame(&g_cpu, 0x0385BF, 0x009000, 3, nullptr);
+    EXPECT_EQ(r, 0u);
+    return Outcome{std::vector<uint8_t>(g_ram, g_ram + 0x20000), g_cpu.A, g_cpu.X, g_cpu.Y, g_cpu.S,
+                   cpu_mirrors_to_p(&g_cpu), g_cpu.cycles};
+  };
+  Outcome native = run(true);
+  Outcome interp = run(false);
+  EXPECT_TRUE(native.wram == interp.wram);
+  EXPECT_EQ(native.a, interp.a);
+  EXPECT_EQ(native.x, interp.x);
+  EXPECT_EQ(native.y, interp.y);
+  EXPECT_EQ(native.s, interp.s);
+  EXPECT_EQ(native.p, interp.p);
+  EXPECT_EQ(native.cycles, interp.cycles);
+  EXPECT_EQ(native.wram[0x0801], 0xE0);
+}
+
+TEST_F(ImageCheck, TheTestSwitchKeepsEveryRoutineNative) {
+  routine_proof_set_checking(false);
+  RoutineProofCounts c = load({{kHideImmediate, 0xE0}});
+  EXPECT_EQ(c.matching, c.translated);
+  EXPECT_EQ(routine_proof_off_count(), 0u);
+  g_cpu.flag_m = g_cpu.flag_x = 1;
+  EXPECT_NE(_cpu_dispatch_lookup(&g_cpu, 0x0385F8), nullptr);
+}
+
+TEST_F(ImageCheck, StartUpCountsTheMatchesOnStandardError) {
+  load({{kTenImmediate, 0xE0}});
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(host_image_plan_check_routines());
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  RoutineProofCounts c{};
+  routine_proof_check(&g_program_module, g_snes->cart, &c);
+  const std::string line = "[main] " + std::to_string(c.translated - 1) + " of " + std::to_string(c.translated) +
+                           " translated routines match this image; the others run on the interpreter\n";
+  EXPECT_EQ(err, line);
+}
+
+// A slot with no listing (a hand-written body) has nothing to prove itself
+// with: it stays on the interpreter while the check is on.
+TEST_F(ImageCheck, ASlotWithoutAListingRunsOnTheInterpreter) {
+  RoutineProofCounts all = load();
+  ProgramModule unlisted = g_program_module;
+  unlisted.proof_window_count = 0;
+  RoutineProofCounts c{};
+  ASSERT_TRUE(routine_proof_check(&unlisted, g_snes->cart, &c));
+  EXPECT_EQ(c.translated, all.translated);
+  EXPECT_EQ(c.unlisted, c.translated);
+  EXPECT_EQ(c.matching, 0u);
+  g_cpu.flag_m = g_cpu.flag_x = 1;
+  EXPECT_EQ(_cpu_dispatch_lookup(&g_cpu, 0x0385BF), nullptr);
+  uint32_t addr24 = 0;
+  uint8_t state = 0;
+  const char* name = "";
+  ASSERT_TRUE(routine_proof_off_at(0, &addr24, &state, &name));
+  EXPECT_EQ(name, nullptr);
+  // Another table than the program's own is not the check's to gate.
+  static const DispatchEntry other[1] = {{0x038000, {}, 0}};
+  ProgramModule foreign = g_program_module;
+  foreign.dispatch = other;
+  foreign.dispatch_count = 1;
+  EXPECT_FALSE(routine_proof_check(&foreign, g_snes->cart, &c));
+  EXPECT_NE(_cpu_dispatch_lookup(&g_cpu, 0x0385BF), nullptr);
+}
+
+TEST_F(ImageCheck, TheStateDumpListsTheRoutinesThatDoNotMatch) {
+  testdir::TempDir dir;
+  load({{kHideImmediate, 0xE0}});
+  ASSERT_EQ(snes_state_dump(dir.path.c_str(), "snap", nullptr, 0, 0, 0, 1), 0);
+  std::optional<std::string> info = dir.read("snap.info.json");
+  ASSERT_TRUE(info);
+  EXPECT_NE(info->find("\"interpreted_routines\": [\"fn_03_85C3_M1X1\", \"fn_03_85F3_M1X1\", "
+                       "\"bank_03_85F8_M1X1\"]"),
+            std::string::npos)
+      << *info;
+  load();
+  ASSERT_EQ(snes_state_dump(dir.path.c_str(), "snap", nullptr, 0, 0, 0, 1), 0);
+  EXPECT_NE(dir.read("snap.info.json")->find("\"interpreted_routines\": []"), std::string::npos);
+}
+
+}  // namespace
