@@ -336,6 +336,17 @@ at $B323
   .byte $20, $30, $40, $50, $60, $70, $80, $90
 
 ; The chain runs only when $05:CBE5 answers 1; the closing only at $0746 = 5.
+; $CBE5 answers 1 when $03FA is set and $02FD + $03CC reaches the limit
+; $0078:$0219 (its high byte held at 0, so that it mostly does); with $03FA
+; clear its countdown answers 0. $0237 on both sides of $AE, from which
+; the path after the chain clears $0723.
+harness_for $B32B, $B32B
+harness_cell $7E03FA, $00
+harness_cell $7E03FA, $01
+harness_cell $7E0078, $00
+harness_cell $7E0237, $AD
+harness_cell $7E0237, $AE
+harness_for_all
 entry bank_03_B32B, M1X1, jsr
 block $B32B
   jsl $05CBE5

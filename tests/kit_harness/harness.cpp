@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <stdexcept>
 
 #include "generated/dispatch_v2.h"
 #include "generated/routine_kit.h"
@@ -30,6 +31,7 @@ namespace {
 constexpr uint32_t kImageSize = 0x200000;  // 2 MiB LoROM, banks $00-$3F
 constexpr uint8_t kLoggerBank = 0x3F;      // the stand-ins' register logger
 constexpr uint32_t kLogBase = 0x1E000;     // $7F:E000, 16 bytes per external
+constexpr uint32_t kMaxStandins = 512;
 constexpr uint64_t kStartMaster = 1000000;
 constexpr uint32_t kStepLimit = 400000;
 
@@ -175,6 +177,8 @@ void build_image() {
   for (auto& [a24, x] : ext) {
     if (last && a24 < last + 5) continue;  // a neighbour's stand-in already covers it
     uint32_t k = (uint32_t)s_externals.size();
+    // The loggers fill $3F:8000-$FFFF and their logs $7F:E000-$FFFF.
+    if (k == kMaxStandins) throw std::length_error("more externals than the harness has loggers for");
     uint16_t lo = (uint16_t)(0x8000 + 64 * k);
     uint8_t ret = x->ret == kKitgenReturn_jsl ? 0x6B : (x->ret == kKitgenReturn_irq ? 0x40 : 0x60);
     put(a24, {0x22, (uint8_t)lo, (uint8_t)(lo >> 8), kLoggerBank, ret});
@@ -192,8 +196,10 @@ void build_image() {
   // $9002 in the caller's bank): a return the runtime hands on to the
   // interpreter there (from an entry whose frame holds more than its return
   // address) stops at once instead of running the image's filler.
+  // No caller returns into the loggers' bank, and there logger 64 spans
+  // $9003.
   for (uint32_t bank = 0; bank < 0x40; bank++)
-    if (!covered(bank << 16 | 0x9003)) put(bank << 16 | 0x9003, {0xDB});
+    if (bank != kLoggerBank && !covered(bank << 16 | 0x9003)) put(bank << 16 | 0x9003, {0xDB});
   uint32_t sum = 0;
   s_image[0x7FDC] = s_image[0x7FDD] = 0xFF;
   for (uint8_t b : s_image) sum += b;
@@ -809,6 +815,9 @@ void harness_boot() {
 uint64_t harness_start_master() { return kStartMaster; }
 
 uint32_t harness_standin_log(uint32_t k) { return kLogBase + 16 * k; }
+
+uint32_t harness_standin_count() { return (uint32_t)s_externals.size(); }
+const KitgenExternal& harness_standin(uint32_t k) { return *s_externals[k]; }
 
 HarnessOutcome harness_run_native(const HarnessCase& c) {
   prepare(c);

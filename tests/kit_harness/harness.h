@@ -76,6 +76,9 @@ uint64_t harness_start_master();
 std::string harness_compare(const HarnessOutcome& native, const HarnessOutcome& listing);
 // Work-RAM cell where the stand-in of external k records its entry registers.
 uint32_t harness_standin_log(uint32_t k);
+// The externals given a stand-in, k = 0 up in the order of their loggers.
+uint32_t harness_standin_count();
+const KitgenExternal& harness_standin(uint32_t k);
 // One deadline test of a listing run: the window whose blocks the code ran
 // by, the block start and the master clock there.
 struct HarnessBlockStop {

@@ -13,6 +13,7 @@
 #include "harness.h"
 #include "runtime/core/common_cpu_infra.h"
 #include "runtime/core/interp_bridge.h"
+#include "runtime/interp/interp816.h"
 #include "snes/machine/snes.h"
 
 namespace {
@@ -197,6 +198,64 @@ TEST(KitHarnessWrites, OrderAndPresenceOfHardwareWritesCount) {
   interp_bridge_reset_scheduling_state();
   g_memsel = 0;
   g_trovik_stack_top = 0;
+}
+
+// Each stand-in for a target outside the listings logs its caller's
+// registers in its own cell and returns through the frame its callers
+// push, leaving the registers as they were: a stand-in or logger some
+// other harness code lands on fails here.
+TEST(KitHarnessStandins, EachLogsItsCallerAndReturns) {
+  harness_boot();
+  auto rd = [](void*, uint32_t a) { return cpu_read8(&g_cpu, (uint8_t)(a >> 16), (uint16_t)a); };
+  auto wr = [](void*, uint32_t a, uint8_t v) { cpu_write8(&g_cpu, (uint8_t)(a >> 16), (uint16_t)a, v); };
+  const uint32_t cur_pc_before = g_interp816_cur_pc;
+  Interp816* in = interp816_init(nullptr, rd, wr);
+  ASSERT_NE(in, nullptr);
+  ASSERT_GT(harness_standin_count(), 0u);
+  for (uint32_t k = 0; k < harness_standin_count(); k++) {
+    const KitgenExternal& x = harness_standin(k);
+    const uint8_t bank = (uint8_t)(x.addr24 >> 16);
+    const uint16_t a = (uint16_t)(0x1234 + k), xr = 0x2345, y = 0x3456, d = 0x0300, s = 0x1F00;
+    in->a = a;
+    in->x = xr;
+    in->y = y;
+    in->dp = d;
+    in->db = 0x7E;
+    in->sp = s;
+    in->flag_e = in->flag_m = in->flag_x = in->flag_d = in->flag_i = 0;
+    in->flag_c = 1;
+    in->stopped = in->waiting = 0;
+    auto push = [&](uint8_t v) {
+      wr(nullptr, in->sp, v);
+      in->sp--;
+    };
+    // The return address $9002 as each frame kind holds it.
+    uint32_t back24 = (uint32_t)bank << 16 | 0x9002;
+    if (x.ret == kKitgenReturn_jsl) {
+      back24 = 0x129002;
+      push(0x12);
+    }
+    if (x.ret == kKitgenReturn_irq) push(bank);
+    push(0x90);
+    push(x.ret == kKitgenReturn_irq ? 0x02 : 0x01);
+    if (x.ret == kKitgenReturn_irq) push(interp816_getFlags(in));
+    in->pb = bank;
+    in->pc = (uint16_t)x.addr24;
+    for (int n = 0; n < 64 && ((uint32_t)in->pb << 16 | in->pc) != back24 && !in->stopped; n++)
+      interp816_runOpcode(in);
+    const uint32_t log = 0x7E0000 + harness_standin_log(k);
+    auto logged = [&](uint32_t off) { return (uint16_t)(rd(nullptr, log + off) | rd(nullptr, log + off + 1) << 8); };
+    EXPECT_EQ((uint32_t)in->pb << 16 | in->pc, back24) << std::hex << x.addr24;
+    EXPECT_EQ(in->sp, s) << std::hex << x.addr24;
+    EXPECT_EQ(in->a, a) << std::hex << x.addr24;
+    EXPECT_EQ(in->flag_c, 1) << std::hex << x.addr24;
+    EXPECT_EQ(logged(0), a) << std::hex << x.addr24;
+    EXPECT_EQ(logged(2), xr) << std::hex << x.addr24;
+    EXPECT_EQ(logged(4), y) << std::hex << x.addr24;
+    EXPECT_EQ(logged(8), d) << std::hex << x.addr24;
+  }
+  interp816_free(in);
+  g_interp816_cur_pc = cur_pc_before;
 }
 
 std::string window_name(const ::testing::TestParamInfo<uint32_t>& info) { return harness_window(info.param)->name; }
