@@ -63,7 +63,7 @@ TEST_F(Bank0dContactScan, EnableTestsAndSkippedSlots) {
     box(1, true);
     box(0, true);
     returned(call(fn_0D_E003_M1X1), c.what);
-    if (c.a != 0xFF) EXPECT_EQ((uint8_t)g_cpu.A, c.a) << c.what;
+    if (c.a != 0xFF) { EXPECT_EQ((uint8_t)g_cpu.A, c.a) << c.what; }
     EXPECT_EQ(g_cpu.X, c.early ? 3 : 2) << c.what;
     EXPECT_EQ(g_cpu.Y, c.scanned ? 12 : 0x77) << c.what;
     EXPECT_EQ(ram(0x0481 + 1), c.scanned ? 0x04 : 0) << c.what << ": slot 2's mark in q = 1's byte";

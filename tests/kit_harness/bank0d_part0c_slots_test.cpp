@@ -251,7 +251,7 @@ TEST_F(Bank0dStateStep, States) {
     } else {
       EXPECT_EQ(dp(0x47 + 2), c.e800 ? c.side ^ 3 : c.side) << c.what;
     }
-    if (c.state == 0x02 && c.d04 != 0x07) EXPECT_EQ(ram(0x07A2 + 2), 0x10) << c.what;
+    if (c.state == 0x02 && c.d04 != 0x07) { EXPECT_EQ(ram(0x07A2 + 2), 0x10) << c.what; }
   }
   // The successor of state 3 is the byte at $E688.
   EXPECT_EQ(rom(0x0DE688), 0xA4);
@@ -286,7 +286,7 @@ TEST_F(Bank0dStateStep, SideProbe) {
     returned(call(fn_0D_E7D9_M1X1), c.what);  // map bytes 0: every probe moves on
     EXPECT_EQ(ram(kCntAA8F), c.probes) << c.what;
     EXPECT_EQ(dp(0xEB), c.eb_after) << c.what;
-    if (c.v238 >= 0x20) EXPECT_EQ(g_cpu.Y, 0x18) << c.what;
+    if (c.v238 >= 0x20) { EXPECT_EQ(g_cpu.Y, 0x18) << c.what; }
   }
   // The probe table index by side: $16 for side 2, $17 for side 1 (dp $04
   // keeps the probe's Y while it runs, and the returned Y is it).
@@ -361,7 +361,7 @@ TEST_F(Bank0dSlotStep, Paths) {
     for (int k = 0; k < 0x200; k++) ram(0x0500 + k) = c.value;
     returned(call(fn_0D_E68D_M1X1), c.what);
     EXPECT_EQ(ram(kCntAA8F), c.probes) << c.what;
-    if (c.e800) EXPECT_EQ(dp(0x47 + 2), 0x03) << c.what << ": reversed by the slot reaction";
+    if (c.e800) { EXPECT_EQ(dp(0x47 + 2), 0x03) << c.what << ": reversed by the slot reaction"; }
     EXPECT_EQ(calls(), c.calls) << c.what;
     EXPECT_EQ(dp(0x29 + 2), c.state_after) << c.what;
     EXPECT_EQ(dp(0xA1 + 2), c.a1_after) << c.what;

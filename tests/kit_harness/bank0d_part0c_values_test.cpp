@@ -45,7 +45,7 @@ TEST_F(Bank0dBlockValues, ValueTests) {
     EXPECT_EQ(g_cpu.flag_c, port3 ? 1 : 0) << a;
     EXPECT_EQ((uint8_t)g_cpu.A, port3 ? 1 : a) << a;
     EXPECT_EQ(ram(0x1603), port3 ? 1 : 0) << a;
-    if (!port3) EXPECT_TRUE(cells() == before) << a;
+    if (!port3) { EXPECT_TRUE(cells() == before) << a; }
   }
 }
 

@@ -113,7 +113,7 @@ TEST_F(Bank0dProbes, PresetEntries) {
     expect(want, c.what);
     EXPECT_EQ(g_cpu.X, c.x_after) << c.what;
     EXPECT_EQ(g_cpu.Y, c.idx) << c.what;
-    if (c.x_after == 0x12) EXPECT_EQ(g_cpu.flag_c, 1) << c.what << ": the compare with $00";
+    if (c.x_after == 0x12) { EXPECT_EQ(g_cpu.flag_c, 1) << c.what << ": the compare with $00"; }
   }
 }
 
@@ -181,8 +181,8 @@ TEST_F(Bank0dProbes, NineBlockValues) {
     returned(call(fn_0D_E89F_M1X1), "values");
     const bool listed = a == 0x2F || a == 0xEA || a == 0xEB || (a >= 0x5C && a <= 0x61);
     EXPECT_EQ(g_cpu.flag_z, listed ? 1 : 0) << a;
-    if (listed) EXPECT_EQ(g_cpu.flag_c, 1) << a;
-    if (!listed) EXPECT_EQ(g_cpu.flag_c, a >= 0x5F ? 1 : 0) << a;
+    if (listed) { EXPECT_EQ(g_cpu.flag_c, 1) << a; }
+    if (!listed) { EXPECT_EQ(g_cpu.flag_c, a >= 0x5F ? 1 : 0) << a; }
     EXPECT_EQ((uint8_t)g_cpu.A, a);
     EXPECT_EQ(g_cpu.X, 0x21);
     EXPECT_EQ(g_cpu.Y, 0x43);

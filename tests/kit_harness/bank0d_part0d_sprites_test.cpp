@@ -186,7 +186,7 @@ TEST_F(Bank0dSpriteSetUp, ModeBytes) {
     if (c.mode == 0x16 || c.mode == 0x17) a = (c.v0201 & 1) ? 0x06 : 0x00;
     if (c.mode == 0x0D) a = ram(0x0F24);
     const uint8_t d04 = c.kind == 0x33 ? 0x20 : 0x81;
-    if (c.kind == 0x35) EXPECT_EQ(dp(0x03), 0x01) << c.what;
+    if (c.kind == 0x35) { EXPECT_EQ(dp(0x03), 0x01) << c.what; }
     if (c.kind == 0x33) {
       EXPECT_EQ(dp(0x02), 0x3F) << c.what;
       EXPECT_EQ(dp(0xED), 0x00) << c.what;

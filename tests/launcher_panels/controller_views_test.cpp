@@ -189,7 +189,7 @@ TEST_F(ControllerViews, PlayerCardSaysWhatDrivesTheSeat) {
     for (int i = 0; i < c.pads; ++i) pad(i, 20u + i, "Pad", i ? "guid-b" : "guid-a");
     std::string text = frame([&] { draw_player_panel(&m, theme_, c.player, 400); });
     EXPECT_TRUE(in_order(text, {"Configure", c.status})) << c.status << " / " << text;
-    if (std::string(c.status) == "connected") EXPECT_EQ(text.find("no pad"), std::string::npos) << text;
+    if (std::string(c.status) == "connected") { EXPECT_EQ(text.find("no pad"), std::string::npos) << text; }
   }
 }
 

@@ -190,7 +190,7 @@ TEST_F(PlayerInput, StopSignalEndsEveryScreen) {
     if (s.with_image) args.push_back(kImage);
     start(args, s.env);
     // The game runs a while first, so rewind has seconds to show.
-    if (s.with_image) ASSERT_TRUE(wait_for("first frame simulated")) << log();
+    if (s.with_image) { ASSERT_TRUE(wait_for("first frame simulated")) << log(); }
     if (s.key) {
       usleep(1500 * 1000);
       ASSERT_TRUE(open_screen(s.screen, s.key)) << "status " << status_ << "\n" << log();

@@ -48,7 +48,7 @@ TEST_F(Pending, Flush) {
     EXPECT_EQ(ram(0x03F2), (c.w0 ? 1 : 0) + (c.w1 ? 1 : 0)) << c.name << ": reported";
     EXPECT_EQ(g_cpu.X, c.x_after) << c.name;
     EXPECT_EQ(ram(0x009E), c.dp9e) << c.name;
-    if (c.w1 && !c.w0) EXPECT_EQ(ram(0x0002), 0xFF) << c.name;
+    if (c.w1 && !c.w0) { EXPECT_EQ(ram(0x0002), 0xFF) << c.name; }
   }
 }
 

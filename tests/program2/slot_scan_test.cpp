@@ -101,7 +101,7 @@ TEST_F(Scan, PairScan) {
     EXPECT_EQ(ram(0x0033 + 3), c.hit ? 0x80 : 0x00) << c.name << ": the dp $9E slot marked";
     EXPECT_EQ(ram(kCntFD39), c.hit ? 1 : 0) << c.name << ": the reaction";
     EXPECT_EQ(g_cpu.X, 3) << c.name;
-    if (!c.v33 || c.v33 == 0x80 || c.dp09) EXPECT_EQ(g_cpu.Y, 0x77) << c.name;
+    if (!c.v33 || c.v33 == 0x80 || c.dp09) { EXPECT_EQ(g_cpu.Y, 0x77) << c.name; }
   }
   // Entry slot $35: 4 X + $2C wraps to 0.
   SetUp();
@@ -167,7 +167,7 @@ TEST_F(Scan, Reaction) {
       EXPECT_EQ(ram(0x005E + 2), 0x00) << c.name;
       EXPECT_EQ(ram(0x02FC), c.sel + 1) << c.name;
       EXPECT_EQ(ram(0x0029 + 2), 0x23) << c.name << ": $075F below 3";
-      if (c.cleared >= 0) EXPECT_EQ(ram(0x0077), 3) << c.name;
+      if (c.cleared >= 0) { EXPECT_EQ(ram(0x0077), 3) << c.name; }
     }
     if (c.e07e == 6 || c.e07e == 1) {
       EXPECT_EQ(ram(kCntE789), 1) << c.name;
@@ -209,7 +209,7 @@ TEST_F(Scan, PointerDispatch) {
     returned(call(c.fn), c.name);
     EXPECT_EQ(ram(kEntry), c.entry) << c.name;
     EXPECT_EQ(g_cpu.Y & 0xFF, c.y) << c.name;
-    if (c.fn == fn_03_CCA8_M1X1) EXPECT_EQ(ram(kEntryX), 3) << c.name << ": X from dp $9E";
+    if (c.fn == fn_03_CCA8_M1X1) { EXPECT_EQ(ram(kEntryX), 3) << c.name << ": X from dp $9E"; }
   }
 }
 

@@ -214,7 +214,7 @@ TEST_F(Sequence, WindowCheck) {
     g_cpu.Y = 0x44;
     returned(call(fn_03_DC03_M1X1), c.name);
     EXPECT_EQ(ram(0x0000) << 8 | ram(0x0001), c.lower) << c.name;
-    if (c.lower != 0xFFFF) EXPECT_EQ(ram(0x0002) << 8 | ram(0x0003), 0x0258) << c.name;
+    if (c.lower != 0xFFFF) { EXPECT_EQ(ram(0x0002) << 8 | ram(0x0003), 0x0258) << c.name; }
     EXPECT_EQ(ram(0x0257 + 2), c.reset ? 0x20 : 0x77) << c.name;
     EXPECT_EQ(g_cpu.Y, c.kind == 0x14 ? 0x44 : c.kind) << c.name;
     EXPECT_EQ(g_cpu.X, 2) << c.name;
