@@ -9,14 +9,6 @@
 #include "snes/video/widescreen_internal.h"
 #include "snes/video/ws_shadow.h"
 
-// Depth keys (key << 8) per mode. Mode 0 BG4 names source 3 so that its
-// colour math follows its own CGADSUB bit; modes 2 and 3 place their layers
-// between the sprite priorities the way the console orders them.
-static const uint16_t kMode0Hi[4] = {0xC000, 0xB100, 0x4200, 0x3300};
-static const uint16_t kMode0Lo[4] = {0x8000, 0x7100, 0x2200, 0x1300};
-static const uint16_t kMode23Hi[2] = {0xC000, 0x9100};
-static const uint16_t kMode23Lo[2] = {0x4000, 0x1100};
-
 static inline int mosaic_entry(const Ppu* ppu, int x) {
   return x < 0 ? ppu->mosaic_lut[0] : x > 255 ? ppu->mosaic_lut[255] : ppu->mosaic_lut[x];
 }

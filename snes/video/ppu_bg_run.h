@@ -8,6 +8,14 @@
 #include "snes/video/ppu_internal.h"
 #include "snes/video/ws_shadow.h"
 
+// Depth keys (key << 8) per mode. Mode 0 BG4 names source 3 so that its
+// colour math follows its own CGADSUB bit; modes 2 and 3 place their layers
+// between the sprite priorities the way the console orders them.
+inline constexpr uint16_t kMode0Hi[4] = {0xC000, 0xB100, 0x4200, 0x3300};
+inline constexpr uint16_t kMode0Lo[4] = {0x8000, 0x7100, 0x2200, 0x1300};
+inline constexpr uint16_t kMode23Hi[2] = {0xC000, 0x9100};
+inline constexpr uint16_t kMode23Lo[2] = {0x4000, 0x1100};
+
 struct BgLayer {
   const uint16_t* vram;
   uint32_t map_base;  // word address

@@ -60,6 +60,12 @@ bool ppu_fast_draws_line(const Ppu* ppu, int line);
 // layers with the sprites (also mode 3's on lines with direct colour).
 bool ppu_fast_draws_mode456(const Ppu* ppu, int line);
 void ppu_draw_backgrounds_456(Ppu* ppu, int line, int which, uint8_t* direct_pal);
+// Modes 0, 1 and 3 without direct colour, extra columns, overlay or layer
+// captures: whether the line's layers can be drawn a row per layer for both
+// screens at once, and that drawing (the sprites too; sub: the sub screen
+// as well), as ppu_draw_backgrounds would draw each screen.
+bool ppu_rows_draw_line(const Ppu* ppu);
+void ppu_draw_backgrounds_rows(Ppu* ppu, int line, bool sub);
 // Whether the line's BG1 takes direct colour in the fast path (CGWSEL bit 0,
 // modes 3 and 4; mode 3 then draws its layers as mode 4 does, exactly as the
 // reference renderer).
@@ -115,6 +121,18 @@ struct PlaneLanes {
 };
 inline constexpr PlaneLanes kPpuPlaneLanes;
 
+// The colours of a tile row from its plane words, in byte lanes with the
+// leftmost pixel lowest: each plane byte spread by the table and the planes
+// summed at their weights (their bits never overlap, so sums are ors).
+inline uint64_t ppu_plane_pair_lanes(const uint64_t* t, uint16_t w) { return t[w & 0xFF] + 2 * t[w >> 8]; }
+template <int BPP>
+inline uint64_t ppu_tile_lanes8(const uint16_t* vram, uint32_t addr, bool hflip) {
+  const uint64_t* t = hflip ? kPpuPlaneLanes.l8r : kPpuPlaneLanes.l8;
+  uint64_t v = 0;
+  for (int i = 0; i < BPP / 2; i++) v += ppu_plane_pair_lanes(t, vram[(addr + 8 * i) & 0x7FFF]) << (2 * i);
+  return v;
+}
+
 #if defined(__SSE2__)
 // The same spread into eight 16-bit lanes, for whole tiles at a time.
 struct PlaneLanes16 {
@@ -141,6 +159,11 @@ inline __m128i ppu_tile_colors16(const uint16_t* vram, uint32_t addr, bool hflip
     v = _mm_or_si128(v, _mm_slli_epi16(hi, 2 * i + 1));
   }
   return v;
+}
+
+// Byte lanes (ppu_tile_lanes8 of up to 4 planes) as eight 16-bit lanes.
+inline __m128i ppu_lanes16(uint64_t lanes) {
+  return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&lanes)), _mm_setzero_si128());
 }
 
 // Stores the opaque pixels of a whole tile where the buffer holds less than kbase.

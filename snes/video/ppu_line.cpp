@@ -114,13 +114,22 @@ static void fast_line(Ppu* ppu, int line) {
   // Direct colour: BG1's palette bits per column of each screen.
   uint8_t direct[2][kPpuLineWidth];
   const bool dc = ppu_direct_color_line(ppu);
-  ppu_draw_backgrounds(ppu, line, 0, dc ? direct[0] : nullptr);
+  const uint8_t cgwsel = ppu->regs.cgwsel;
+  const bool sub_wanted = (cgwsel & 0x30) != 0x30 && (cgwsel & 2) && (ppu->regs.cgadsub & 0x3F);
+  bool sub_drawn = false;
+  const bool rows = s_line_fast && ppu_rows_draw_line(ppu);
+  if (rows) {
+    // Both screens at once; without extra columns there is no line enhancer.
+    if (sub_wanted) fill_backdrop(ppu->sub_line, lo, hi);
+    sub_drawn = sub_wanted && ppu->regs.ts;
+    ppu_draw_backgrounds_rows(ppu, line, sub_drawn);
+  } else {
+    ppu_draw_backgrounds(ppu, line, 0, dc ? direct[0] : nullptr);
+  }
   bool enhance = ppu->line_enhancer && (el || er);
   if (enhance) ppu->line_enhancer(ppu, line, 0, ppu->line_enhancer_user);
 
-  bool sub_drawn = false;
-  uint8_t cgwsel = ppu->regs.cgwsel;
-  if ((cgwsel & 0x30) != 0x30 && (cgwsel & 2) && (ppu->regs.cgadsub & 0x3F)) {
+  if (sub_wanted && !rows) {
     fill_backdrop(ppu->sub_line, lo, hi);
     if (ppu->regs.ts) {
       ppu_draw_backgrounds(ppu, line, 1, dc ? direct[1] : nullptr);

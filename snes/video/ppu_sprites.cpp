@@ -147,6 +147,9 @@ int ppu_build_obj_line(Ppu* ppu, int line) {
     // Sprites of the OAM capture range go to the sprite overlay line too;
     // with the cut-out bit they leave the picture inside the rectangle.
     const bool captured = cap_row && s >= cap.oam_start && s < cap.oam_start + cap.oam_count;
+    // The row's first tile word; the tile columns only move the low nibble
+    // of the tile number (kept apart from the high bits, so | is +).
+    const uint32_t row_addr = base + (uint32_t)((((row >> 3) * 16) + (tile & 0xF0)) * 16) + (uint32_t)(row & 7);
     for (int c = 0; c < size; c += 8) {
       int col = x + c;
       if (col <= -8 - el || col > 255 + er) continue;
@@ -155,15 +158,16 @@ int ppu_build_obj_line(Ppu* ppu, int line) {
         return 1;
       }
       int t = hflip ? size - 1 - c : c;
-      uint32_t addr = base + (uint32_t)(((((row >> 3) * 16) + (tile & 0xF0)) | ((tile + (t >> 3)) & 0x0F)) * 16) +
-                      (uint32_t)(row & 7);
+      uint32_t addr = row_addr + (uint32_t)(((tile + (t >> 3)) & 0x0F) * 16);
       uint16_t p01 = vram[addr & 0x7FFF], p23 = vram[(addr + 8) & 0x7FFF];
       if (!(p01 | p23)) continue;
       int idx0 = col + kPpuLineOrigin;
       bool whole = !captured && col >= clip_left && idx0 >= 0 && idx0 + 8 <= kPpuLineWidth;
 #if defined(__SSE2__)
       if (whole) {
-        ppu_store_opaque16(obj + idx0, ppu_tile_colors16<4>(vram, addr, hflip), code);
+        const uint64_t* lt8 = hflip ? kPpuPlaneLanes.l8r : kPpuPlaneLanes.l8;
+        const uint64_t lanes8 = ppu_plane_pair_lanes(lt8, p01) + 4 * ppu_plane_pair_lanes(lt8, p23);
+        ppu_store_opaque16(obj + idx0, ppu_lanes16(lanes8), code);
         continue;
       }
 #endif

@@ -43,12 +43,14 @@ void PpuWindows_Clear(PpuWindows* win, Ppu* ppu, int layer, int line) {
 }
 
 static void insert_edge(PpuWindows* win, int e) {
-  int n = win->nr + 1;  // edges in use
-  int i = 0;
-  while (i < n && win->edges[i] < e) i++;
-  if (i < n && win->edges[i] == e) return;
-  for (int j = n; j > i; j--) win->edges[j] = win->edges[j - 1];
-  win->edges[i] = (int16_t)e;
+  const int n = win->nr + 1;  // edges in use
+  for (int i = 0; i < n; i++)
+    if (win->edges[i] == e) return;
+  // Insertion from the top: a few edges at most, moved one by one rather
+  // than by a call.
+  int j = n;
+  for (; j > 0 && win->edges[j - 1] > e; j--) win->edges[j] = win->edges[j - 1];
+  win->edges[j] = (int16_t)e;
   win->nr++;
 }
 
