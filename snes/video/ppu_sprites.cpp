@@ -149,6 +149,9 @@ int ppu_build_obj_line(Ppu* ppu, int line) {
     const bool captured = cap_row && s >= cap.oam_start && s < cap.oam_start + cap.oam_count;
     // The row's first tile word; the tile columns only move the low nibble
     // of the tile number (kept apart from the high bits, so | is +).
+    // Without extra columns every tile of an uncaptured sprite lies whole
+    // inside the line buffer.
+    const bool plain = !captured && !widescreen;
     const uint32_t row_addr = base + (uint32_t)((((row >> 3) * 16) + (tile & 0xF0)) * 16) + (uint32_t)(row & 7);
     for (int c = 0; c < size; c += 8) {
       int col = x + c;
@@ -162,7 +165,7 @@ int ppu_build_obj_line(Ppu* ppu, int line) {
       uint16_t p01 = vram[addr & 0x7FFF], p23 = vram[(addr + 8) & 0x7FFF];
       if (!(p01 | p23)) continue;
       int idx0 = col + kPpuLineOrigin;
-      bool whole = !captured && col >= clip_left && idx0 >= 0 && idx0 + 8 <= kPpuLineWidth;
+      bool whole = plain || (!captured && col >= clip_left && idx0 >= 0 && idx0 + 8 <= kPpuLineWidth);
 #if defined(__SSE2__)
       if (whole) {
         const uint64_t* lt8 = hflip ? kPpuPlaneLanes.l8r : kPpuPlaneLanes.l8;
