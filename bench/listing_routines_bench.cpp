@@ -245,3 +245,19 @@ void pack_high_table() {
 void BM_Routine_05_DD7A_Paired(benchmark::State& s) { run_paired<pack_high_table, 0x05DD7A>(s, fn_05_DD7A_M1X1, 256); }
 BENCHMARK(BM_Routine_05_DD7A_Paired);
 }  // namespace
+
+// $0F:FA4D: a kind-$35 slot's six entries moved by the offset table (six
+// calls of $0F:FAA2) and given the fixed tiles.
+uint32_t fn_0F_FA4D_M1X1(CpuState* cpu);
+namespace {
+void offset_six_entries() {
+  start(0x0F, 0x00, 3);
+  g_ram[0x9E] = 2;
+  g_ram[0x1C + 2] = 0x35;
+  g_ram[0x0EC4] = 0;
+  g_ram[0x0F4A] = 0x03;
+  g_ram[0x0B48] = 0x20;
+}
+void BM_Routine_0F_FA4D_Paired(benchmark::State& s) { run_paired<offset_six_entries, 0x0FFA4D>(s, fn_0F_FA4D_M1X1, 1024); }
+BENCHMARK(BM_Routine_0F_FA4D_Paired);
+}  // namespace

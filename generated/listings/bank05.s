@@ -2,24 +2,12 @@
 ; uploads and the maximum keeper. Rows of the bank not written here keep
 ; their null slots, and the interpreter runs them.
 .include "kit.inc"
+.include "sprite_entries.inc"
+.include "button_merge.inc"
+.include "fade_sequence.inc"
+.include "vram_transfer.inc"
+.include "kept_record.inc"
 data_bank $05
-
-; One pair of the move merge: bit 7 of the high byte copied into bit 6,
-; then bit 7 replaced by the low byte's, bit 6 of the low byte added; the
-; low byte's two bits go through direct page $00.
-.macro move_merge dst, src
-  lda dst
-  and #$80
-  lsr a
-  tsb dst
-  lda src
-  and #$C0
-  sta $00
-  lda dst
-  and #$7F
-  ora $00
-  sta dst
-.endmacro
 
 ; ---- Block code selection ---------------------------------------------------
 
@@ -493,18 +481,10 @@ block $C860
   lda $700006
   bne $C88B
 block $C869
-  lda $0FF8
-  and #$C0
-  tsb $0FF4
-  lda $0FFA
-  and #$C0
-  tsb $0FF6
-  lda $0FF9
-  and #$C0
-  tsb $0FF5
-  lda $0FFB
-  and #$C0
-  tsb $0FF7
+  or_merge $0FF4, $0FF8
+  or_merge $0FF6, $0FFA
+  or_merge $0FF5, $0FF9
+  or_merge $0FF7, $0FFB
   bra $C8F3
 block $C88B
   move_merge $0FF4, $0FF8
@@ -629,22 +609,7 @@ chunk $C95B
 ; battery-RAM bytes.
 entry fn_05_C95B, M1X1, jsl
 block $C95B
-  lda $7FFB00
-  sta $075F
-  sta $0766
-  lda $7FFB01
-  sta $075C
-  sta $0763
-  lda $7FFB02
-  bpl :+
-  blk
-  inc a
-: blk
-  sta $0760
-  sta $0767
-  lda $7FFB03
-  sta $075A
-  lda $7FFB04
+  kept_record_head
   sta $0761
   lda $7FFB05
   sta $07FC
@@ -667,76 +632,13 @@ at $C9A4
 
 ; ---- Sprite high-table packing ----------------------------------------------
 
-; One output byte from the extra-bits bytes at D + X + o, + 4, + 8, + $C.
-.macro pack_four o
-  lda o + $0C,x
-  lsr a
-  ror a
-  ror a
-  sta $01
-  lda o + $08,x
-  asl a
-  asl a
-  asl a
-  asl a
-  tsb $01
-  lda o + $04,x
-  asl a
-  asl a
-  tsb $01
-  lda o,x
-  ora $01
-  sta $0A00,y
-  iny
-.endmacro
-
 chunk $DD7A
-; The loop at $DD87 is this routine's own, entered again on every pass.
-carried_inline $DD87
-
-; The 128 extra-bits bytes at $0C00 + 4n, two bits each, into the high
-; table at $0A00 (slot n at bit 2(n mod 4) of byte n/4).
-entry fn_05_DD7A, M1X1, jsl
-block $DD7A
-  phd
-  lda #$0C
-  xba
-  lda #$00
-  tcd
-  rep #$10
-  ldx #$0000
-  txy
-; The loop head with D = $0C00, 16-bit X (a multiple of $20 below $200) and
-; Y, and the caller's D pushed above the return address.
-entry fn_05_DD87, M1X0, jsl, pushed2_xsel512_ysel32
-block $DD87
-  pack_four $00
-  pack_four $10
-  rep #$20
-  txa
-  clc
-  adc #$0020
-  tax
-  sep #$20
-  cpx #$0200
-  bcc $DD87
-block $DDD0
-  sep #$10
-  pld
-at $DDD3
-  rtl
+sprite_extra_pack $DD7A, fn_05_DD7A, fn_05_DD87
 
 ; ---- Channel-0 VRAM upload --------------------------------------------------
 
-; The entry numbers: the first and last of the 25, one between, $80 (the
-; same element as 0, with the carry set) and $98 (wraps to 24's index).
 harness_for $E82A, $E82A
-harness_a $00
-harness_a $01
-harness_a $0C
-harness_a $18
-harness_a $80
-harness_a $98
+transfer_number_cells
 harness_for_all
 ; The request number: entry 0, request 1 (replaced by [$0753]), others
 ; and the wrap at $80; the handler's selector dp $DB.
@@ -757,37 +659,12 @@ harness_dp_cell $DB, $FF
 harness_for_all
 
 chunk $E762
-; The four parallel tables of 25 elements (stand-in bytes for the harness
-; only): the source bank (a high byte never read), the source address, the
-; VRAM word address and the byte count.
-.repeat 25, i
-  .byte (i & 1) * ($7E - $05) + $05, $A0 + i
-.endrepeat
-.repeat 25, i
-  .word $8000 + i * $0123
-.endrepeat
-.repeat 25, i
-  .word ($1000 + i * $0345) & $7FFF
-.endrepeat
-.repeat 25, i
-  .word $0010 + i * 6 + (i & 3) * $0100
-.endrepeat
+transfer_tables $05
 
 ; Entry number A's four fields into the transfer record, then the upload.
 entry fn_05_E82A, M1X1, jsr
 block $E82A
-  asl a
-  tax
-  lda $E762,x
-  sta $0287
-  rep #$20
-  lda $E794,x
-  sta $0285
-  lda $E7C6,x
-  sta $028A
-  lda $E7F8,x
-  sta $0288
-  sep #$20
+  numbered_fields $E762
 at $E848
   jsr $E84C
 block $E84B
@@ -796,22 +673,7 @@ block $E84B
 ; The transfer record through channel 0 to VRAM, at once.
 entry fn_05_E84C, M1X1, jsr
 block $E84C
-  lda #$80
-  sta $2115
-  rep #$20
-  lda $028A
-  sta $2116
-  lda #$1801
-  sta $4300
-  lda $0285
-  sta $4302
-  ldx $0287
-  stx $4304
-  lda $0288
-  sta $4305
-  ldx #$01
-  stx $420B
-  sep #$20
+  channel0_transfer
 at $E878
   rts
 
@@ -837,68 +699,7 @@ entry fn_05_E634, M1X1, jsl
 block $E634
   lda $0B76
   bne $E6AE
-block $E639
-  stz $028D
-  lda $09
-  and #$07
-  bne $E67A
-block $E642
-  lda $09
-  lsr a
-  lsr a
-  lsr a
-  and #$07
-  sta $04
-  lda #$06
-  sta $0287
-  rep #$20
-  ldy $04
-  lda #$8000
-block $E657
-  dey
-  bmi $E660
-block $E65A
-  clc
-  adc #$0800
-  bra $E657
-block $E660
-  clc
-  adc #$4000
-  sta $0285
-  lda #$1C00
-  sta $028A
-  lda #$0600
-  sta $0288
-  sep #$20
-  inc $028D
-  bra $E6AE
-block $E67A
-  lda $09
-  clc
-  adc #$04
-  sta $0285
-  and #$07
-  bne $E6AE
-block $E686
-  lda #$0C
-  sta $0287
-  rep #$20
-  lda $0285
-  asl a
-  asl a
-  asl a
-  and #$01C0
-  clc
-  adc #$FB00
-  sta $0285
-  lda #$5160
-  sta $028A
-  lda #$0040
-  sta $0288
-  sep #$20
-  inc $028D
-block $E6AE
-  rtl
+deferred_request $E639, $06, 0
 
 ; ---- Indexed VRAM load and handler jump -------------------------------------
 
@@ -1054,194 +855,15 @@ harness_seeds 64
 harness_for_all
 
 chunk $CBE5
-; One step of the three phases; A = 1 or 0 for the caller's branch.
-entry bank_05_CBE5, M1X1, jsl
-block $CBE5
-  lda $03FA
-  beq fade_count
-  blk
-  lda $0219
-  sta $E4
-  lda a:$0078
-  sta $E5
-  stz $02FE
-  rep #$20
-  lda $02FD
-  clc
-  adc $03CC
-  cmp $E4
-  bcc fade_fail
-  blk
-  sep #$20
-  lda #$01
-at $CC08
-  rtl
-fade_fail:
-  blk
-  sep #$20
-  stz $03FA
-  lda #$34
-  sta $02F7
-  sta $03CF
-fade_count:
-  blk
-  lda $03CF
-  beq fade_finish
-  blk
-  lda $03CF
-  cmp #$28
-  bcs :+
-  blk
-  lda #$F0
-  bra :++
-: blk
-  lda #$F8
-: blk
-  sta $03CE
-  lda $0754
-  beq :+
-  blk
-  lda $03CE
-  sec
-  sbc #$10
-  sta $03CE
-: blk
-  dec $03CF
-; The guest's branch to the next instruction: taken or not, the path is
-; the same.
-  bne :+
-: blk
-  stz $5D
-  stz $0705
-  lda #$00
-at $CC45
-  rtl
-fade_finish:
-  blk
-  lda #$01
-  sta $0723
-  sta $0254
-at $CC4E
-  jsr $CC6C
-  blk
-  stz $03CE
-  lda $03FB
-  beq :+
-  blk
-  dec $03FB
-  lda #$01
-at $CC5E
-  rtl
-: blk
-  lda $0746
-  bne :+
-  blk
-  lda #$01
-  sta $0746
-: blk
-  lda #$00
-at $CC6B
-  rtl
-
-; The sixteen colours at $11E0 one step darker per component, and the
-; palette upload asked for.
-entry bank_05_CC6C, M1X1, jsr
-block $CC6C
-  ldx #$00
-  rep #$20
-: blk
-  lda $11E0,x
-  sta $E4
-  and #$7C00
-  beq :+
-  blk
-  lda $E4
-  sec
-  sbc #$0400
-  sta $E4
-: blk
-  lda $E4
-  and #$03E0
-  beq :+
-  blk
-  lda $E4
-  sec
-  sbc #$0020
-  sta $E4
-: blk
-  lda $E4
-  and #$001F
-  beq :+
-  blk
-  dec $E4
-: blk
-  lda $E4
-  sta $11E0,x
-  inx
-  inx
-  cpx #$20
-  bne :----
-  blk
-  sep #$20
-  inc $1200
-at $CCAA
-  rts
+fade_sequence $CBE5, bank_05_CBE5, bank_05_CC6C, 0
 
 ; ---- Single sprite entry for an object slot ---------------------------------
 
 ; Each of the three conditions both ways; the attribute's selector.
-harness_for $E2AA, $E2AA
-harness_cell $7E02F7, $00, 3
-harness_cell $7E02F7, $01
-harness_dp_cell $BB, $01, 3
-harness_dp_cell $BB, $00
-harness_dp_cell $BB, $02
-harness_cell $7E03D3, $F7, 2
-harness_cell $7E03D3, $08
-harness_dp_cell $0F, $07
-harness_dp_cell $0F, $06
-harness_x $00
-harness_x $01
-harness_x $02
-harness_seeds 48
-harness_for_all
+sprite_tile_9f_cells $E2AA
 
 chunk $E2AA
-; One sprite entry for slot X at the buffer offset [$0B53 + X], when
-; $02F7 is clear, dp $BB is 1 and bit 3 of $03D3 is clear.
-entry bank_05_E2AA, M1X1, jsl
-block $E2AA
-  lda $02F7
-  bne sprite_out
-  blk
-  ldy $BB
-  dey
-  bne sprite_out
-  blk
-  lda $03D3
-  and #$08
-  bne sprite_out
-  blk
-  ldy $0B53,x
-  lda $03B0
-  sta $0800,y
-  lda $03BB
-  sta $0801,y
-  lda #$9F
-  sta $0802,y
-  lda $0F
-  cmp #$07
-  beq :+
-  blk
-  lda #$2A
-  bra :++
-: blk
-  lda #$0A
-: blk
-  sta $0803,y
-sprite_out:
-  blk
-  rtl
+sprite_tile_9f $E2AA, bank_05_E2AA
 
 ; ---- Battery-RAM copy and state reset ---------------------------------------
 

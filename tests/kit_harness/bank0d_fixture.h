@@ -1,5 +1,5 @@
 // The machine over a synthetic image for program 4's routines of
-// $0D:E000-$0D:EFFF: the windows' own bytes (their ROM tables), small guest
+// $0D:E000-$0D:EFFF and bank $0F: the windows' own bytes (their ROM tables), small guest
 // stand-ins for the callees in windows not built yet, call frames, and the
 // deadline stops of a run.
 #pragma once
@@ -27,9 +27,7 @@ enum : uint16_t {
   kCntC5E1 = 0x1F00,
   kCnt9046 = 0x1F02,
   kCntAA8F = 0x1F03,
-  kCntF913 = 0x1F04,
   kCntCCEA = 0x1F05,
-  kCntD22A = 0x1F06,
   kSeenEE6F = 0x1F10,  // A and X at $0D:EE6F, then its count
   kCallLog = 0x1F2F,   // count of bytes, then (tag, X) per call of a logging stand-in
 };
@@ -52,7 +50,7 @@ class Bank0dImage {
     // The listings' bytes, their tables included.
     for (uint32_t w = 0; w < kKitgenWindowCount; w++) {
       const KitgenWindow* win = kKitgenWindows[w];
-      if (std::strncmp(win->name, "bank0d_part0", 12) != 0) continue;
+      if (std::strncmp(win->name, "bank0d_part0", 12) != 0 && std::strcmp(win->name, "bank0f") != 0) continue;
       for (uint32_t c = 0; c < win->chunk_count; c++)
         std::memcpy(&rom_[offset(win->chunks[c].addr24)], win->chunks[c].bytes, win->chunks[c].size);
       for (uint32_t b = 0; b < win->rom_byte_count; b++) rom_[offset(win->rom_bytes[b].addr24)] = win->rom_bytes[b].value;
@@ -69,8 +67,6 @@ class Bank0dImage {
     logger(0x0DF0CD, kTagF0CD);
     counter(0x0D9046, kCnt9046);
     counter(0x0DCCEA, kCntCCEA);
-    counter(0x0FF913, kCntF913, true);
-    counter(0x0FD22A, kCntD22A, true);
     put(0x0DEE6F, {0x8D, 0x10, 0x1F, 0x8E, 0x11, 0x1F, 0xEE, 0x12, 0x1F, 0x60});
     // $0D:AA8F: the column (A) as the low byte of the column address, page
     // $05, counted.
@@ -113,7 +109,10 @@ class Bank0dImage {
 
 class Bank0d : public ::testing::Test {
  protected:
-  Bank0d() : wallclock_(rtl_apu_wallclock_fallback()) { rtl_apu_set_wallclock_fallback(false); }
+  Bank0d() : wallclock_(rtl_apu_wallclock_fallback()) {
+    rtl_apu_set_wallclock_fallback(false);
+    frame_kind = 2;
+  }
   ~Bank0d() override { rtl_apu_set_wallclock_fallback(wallclock_); }
   void SetUp() override { boot(); }
   void TearDown() override {
@@ -138,11 +137,13 @@ class Bank0d : public ::testing::Test {
   // Work RAM cleared and the CPU at the routines' entry state, on the
   // machine already booted (for the cases of one test).
   static void reset() { guest_entry_state(0x0D); }
-  // A JSR frame above S, returning to $0D:9003.
+  // A JSR frame above S, returning to $0D:9003 (a JSL frame from bank $0D
+  // while frame_kind is 3).
   static void frame() {
+    if (frame_kind == 3) kit_push8(&g_cpu, 0x0D);
     kit_push8(&g_cpu, 0x90);
     kit_push8(&g_cpu, 0x02);
-    g_cpu.host_return_valid = 2;
+    g_cpu.host_return_valid = frame_kind;
   }
   static uint32_t call(TrovikEntryFn fn) {
     frame();
@@ -219,7 +220,7 @@ class Bank0d : public ::testing::Test {
     g_trovik_stack_top = 0;
     interp_bridge_reset_scheduling_state();
     interp_bridge_set_master_deadline(0);
-    cpu_tailcall_inherit_return_context((uint16_t)(cpu0.S - 2), 2);
+    cpu_tailcall_inherit_return_context((uint16_t)(cpu0.S - frame_kind), frame_kind);
     returned(inner(&g_cpu), what + ", resumed");
     EXPECT_TRUE(std::equal(want_ram.begin(), want_ram.end(), g_ram)) << what;
     EXPECT_EQ(g_cpu.A, want.A) << what;
@@ -236,4 +237,7 @@ class Bank0d : public ::testing::Test {
   std::vector<uint8_t> image_;
   GameInfo info_;
   bool wallclock_;
+  // The call kind of frame(): 2 (JSR) unless a test of long-called
+  // routines sets 3 (the fixture's constructor puts it back).
+  static inline uint8_t frame_kind = 2;
 };

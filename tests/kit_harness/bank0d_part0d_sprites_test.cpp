@@ -55,7 +55,18 @@ TEST_F(Bank0dColumnStores, OneDeadlineTestAtTheEntry) {
   }
 }
 
-using Bank0dKindDispatch = Bank0d;
+// The two sprite drawers of bank $0F, real callees: slot 5's block at
+// $0940 in the second page; $0F:F913 writes its first entry's horizontal
+// position, $0F:D22A its second's, both from $03AE.
+class Bank0dKindDispatch : public Bank0d {
+ protected:
+  static void arrange_sprite_callees() {
+    ram(0x0B46 + 5) = 0x40;
+    ram(0x03AE) = 0x5A;
+  }
+  static uint8_t f913_drew() { return ram(0x0940) == 0x5A; }
+  static uint8_t d22a_drew() { return ram(0x0944) == 0x5A; }
+};
 
 TEST_F(Bank0dKindDispatch, Kinds) {
   struct Case {
@@ -68,10 +79,11 @@ TEST_F(Bank0dKindDispatch, Kinds) {
     g_cpu.X = 5;
     dp(0x1C + 5) = c.kind;
     dp(0xBC + 5) = c.bc;
+    arrange_sprite_callees();
     returned(call(fn_0D_EE40_M1X1), "dispatch");
-    EXPECT_EQ(ram(kCntF913), c.f913) << (int)c.kind << " " << (int)c.bc;
+    EXPECT_EQ(f913_drew(), c.f913) << (int)c.kind << " " << (int)c.bc;
     EXPECT_EQ(ram(kCntCCEA), c.ccea) << (int)c.kind << " " << (int)c.bc;
-    EXPECT_EQ(ram(kCntD22A), c.d22a) << (int)c.kind << " " << (int)c.bc;
+    EXPECT_EQ(d22a_drew(), c.d22a) << (int)c.kind << " " << (int)c.bc;
     EXPECT_EQ(ram(kSeenEE6F + 2), c.ee6f) << (int)c.kind;
     if (c.ee6f) {
       EXPECT_EQ(ram(kSeenEE6F), c.kind) << "A at $EE6F";
@@ -84,6 +96,7 @@ TEST_F(Bank0dKindDispatch, DeadlineAtTheSecondTestYieldsThere) {
   g_cpu.X = 5;
   dp(0x1C + 5) = 0x33;
   dp(0xBC + 5) = 0x02;
+  arrange_sprite_callees();
   std::map<uint32_t, Stop> s = stops(fn_0D_EE40_M1X1);
   ASSERT_TRUE(s.count(0x0DEE5D));
   EXPECT_EQ(s.at(0x0DEE5D).cpu.A, 0x33) << "the kind byte stays in A";
@@ -92,7 +105,7 @@ TEST_F(Bank0dKindDispatch, DeadlineAtTheSecondTestYieldsThere) {
   g_cpu.A = 0x33;
   returned(call(fn_0D_EE5D_M1X1), "$EE5D");
   EXPECT_EQ(ram(kCntCCEA), 1);
-  EXPECT_EQ(ram(kCntD22A), 1);
+  EXPECT_EQ(d22a_drew(), 1);
 }
 
 }  // namespace

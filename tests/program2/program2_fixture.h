@@ -15,6 +15,7 @@
 #include "generated/bank03_v2.h"
 #include "generated/dispatch_v2.h"
 #include "tests/common/guest_entry_state.h"
+#include "tests/common/work_ram_diff.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/interp_bridge_internal.h"
 #include "runtime/core/rtl_apu.h"
@@ -151,19 +152,12 @@ class Prog2 : public ::testing::Test {
     EXPECT_EQ(g_trovik_stack_top, 0) << what;
   }
   static uint8_t& ram(uint32_t a) { return g_ram[a]; }
-  static std::vector<uint8_t> ram_now() { return std::vector<uint8_t>(g_ram, g_ram + 0x20000); }
+  static std::vector<uint8_t> ram_now() { return work_ram_now(); }
   // Work-RAM offsets changed since before outside the stack page and the
   // given inclusive ranges.
   static std::vector<uint32_t> changed_outside(const std::vector<uint8_t>& before,
                                                std::initializer_list<std::pair<uint32_t, uint32_t>> allowed) {
-    std::vector<uint32_t> out;
-    for (uint32_t a = 0; a < 0x20000; a++) {
-      if (g_ram[a] == before[a] || (a >= 0x0100 && a < 0x0200)) continue;
-      bool ok = false;
-      for (auto [first, last] : allowed) ok |= a >= first && a <= last;
-      if (!ok) out.push_back(a);
-    }
-    return out;
+    return work_ram_changed_outside(before, allowed);
   }
   static uint16_t ram16(uint32_t a) { return (uint16_t)(g_ram[a] | g_ram[a + 1] << 8); }
   static void set16(uint32_t a, uint16_t v) {

@@ -1,0 +1,26 @@
+// Work RAM before and after a guest routine: a copy of all 128 KiB, and
+// the offsets that changed outside the stack page and the ranges a test
+// allows.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "runtime/core/cpu_state.h"
+
+inline std::vector<uint8_t> work_ram_now() { return std::vector<uint8_t>(g_ram, g_ram + 0x20000); }
+
+// The given ranges are inclusive.
+inline std::vector<uint32_t> work_ram_changed_outside(const std::vector<uint8_t>& before,
+                                                      std::initializer_list<std::pair<uint32_t, uint32_t>> allowed) {
+  std::vector<uint32_t> out;
+  for (uint32_t a = 0; a < 0x20000; a++) {
+    if (g_ram[a] == before[a] || (a >= 0x0100 && a < 0x0200)) continue;
+    bool ok = false;
+    for (auto [first, last] : allowed) ok |= a >= first && a <= last;
+    if (!ok) out.push_back(a);
+  }
+  return out;
+}

@@ -1,0 +1,158 @@
+// Bank $0F's sprite groups at the drawing position, from the routines'
+// description: one entry of a slot with its attributes, animation counter
+// and hiding; the six-entry group with its horizontal bits 8 from the
+// slot's 16-bit position; the thirteen-step two-entry sequence.
+#include <string>
+
+#include "bank0f_fixture.h"
+
+uint32_t bank_0F_D22A_M1X1(CpuState* cpu);
+uint32_t bank_0F_D4D3_M1X1(CpuState* cpu);
+uint32_t bank_0F_D6D0_M1X1(CpuState* cpu);
+
+namespace {
+
+class SlotEntry : public Bank0f {};
+
+// Slot X = 1 drawn, slot [$9E] = 2 the one whose position and state byte
+// count (steps 9-11).
+TEST_F(SlotEntry, AttributesCounterTileAndHiding) {
+  struct Case {
+    uint8_t sel, kind, ea2, counter, st29, gate, e67, ypos, bc;
+    uint16_t coord, scroll;
+    uint8_t attr, frame, counter_after, y, extra;
+  } cases[] = {
+      {0x02, 0x03, 0x09, 0x00, 0x00, 0, 0, 0x40, 1, 0x0150, 0x0100, 0x4A, 0, 0x01, 0x48, 2},
+      {0x05, 0x08, 0x00, 0x24, 0x00, 0, 0, 0xDF, 1, 0x0200, 0x0100, 0x2E, 9, 0x01, 0xE7, 3},
+      {0x05, 0x03, 0x0A, 0x23, 0x00, 9, 0, 0xE0, 1, 0x0050, 0x0100, 0x2E, 8, 0x23, 0xF0, 3},
+      {0x00, 0x03, 0x00, 0x0B, 0x20, 0, 1, 0x40, 0, 0x01FF, 0x0100, 0x0B, 2, 0x00, 0xF0, 2},
+      {0x02, 0x08, 0xFF, 0x3C, 0x00, 8, 0, 0x00, 1, 0x0000, 0x0000, 0x6A, 15, 0x01, 0x08, 2},
+  };
+  for (const Case& c : cases) {
+    enter();
+    g_cpu.DB = 0x7E;
+    g_cpu.X = 1;
+    g_cpu.Y = 0x5C;
+    dp(0x9E) = 2;
+    ram(0x0B47) = 0x30;
+    dp(0x47 + 1) = c.sel;
+    dp(0x1C + 1) = c.kind;
+    ram(0x0EA2 + 1) = c.ea2;
+    ram(0x0F4F + 1) = c.counter;
+    dp(0x29 + 1) = c.st29;
+    dp(0x0F) = c.gate;
+    ram(0x0E67) = c.e67;
+    ram(0x03AE) = 0x77;
+    ram(0x03B9) = c.ypos;
+    dp(0xBC + 2) = c.bc;
+    dp(0xBC + 1) = 1;
+    ram(0x021A + 2) = (uint8_t)c.coord;
+    dp(0x79 + 2) = (uint8_t)(c.coord >> 8);
+    set16(0x0042, c.scroll);
+    const std::vector<uint8_t> before = ram_now();
+    returned(call(bank_0F_D22A_M1X1));
+    const std::string what = std::to_string(&c - cases);
+    EXPECT_EQ(ram(0x0934), 0x77) << what;
+    EXPECT_EQ(ram(0x0935), c.y) << what;
+    EXPECT_EQ(ram(0x0936), rom(0x0FD220 + c.frame)) << what;
+    EXPECT_EQ(ram(0x0937), c.attr) << what;
+    EXPECT_EQ(ram(0x0D34), c.extra) << what;
+    EXPECT_EQ(ram(0x0F50), c.counter_after) << what;
+    EXPECT_EQ(ram16(0x00E4), (uint16_t)(c.coord - c.scroll)) << what;
+    EXPECT_TRUE(changed_outside(before, {{0x0934, 0x0937}, {0x0D34, 0x0D34}, {0x0F50, 0x0F50}, {0x00E4, 0x00E5}}).empty())
+        << what;
+    EXPECT_EQ(g_cpu.X, 2);
+    EXPECT_EQ(g_cpu.Y, 0x5C);
+    EXPECT_EQ(g_cpu.DB, 0x7E);
+  }
+}
+
+class Group : public Bank0f {};
+
+TEST_F(Group, SixEntriesAndTheirBitsEight) {
+  struct Case {
+    uint8_t phase, layout;
+    uint16_t coord, scroll;
+  } cases[] = {{0x00, 0, 0x0100, 0x0000}, {0x08, 1, 0x0100, 0x0000}, {0x10, 0, 0x0030, 0x0040},
+               {0x1F, 1, 0x0030, 0x0040}, {0x18, 0, 0x01F0, 0x00E8}, {0xE7, 1, 0x8000, 0x7FF0}};
+  for (const Case& c : cases) {
+    enter();
+    g_cpu.DB = 0x00;
+    g_cpu.D = 0x0000;
+    dp(0x9E) = 1;
+    dp(0x09) = c.phase;
+    ram(0x06CC) = c.layout;
+    ram(0x03AE) = 0x64;
+    ram(0x03B9) = 0x30;
+    ram(0x021A + 1) = (uint8_t)c.coord;
+    dp(0x79 + 1) = (uint8_t)(c.coord >> 8);
+    set16(0x0042, c.scroll);
+    for (int a = 0x0800; a < 0x0818; a++) ram(a) = 0xEE;
+    returned(call(bank_0F_D4D3_M1X1));
+    const std::string what = std::to_string(&c - cases);
+    const uint16_t v = (uint16_t)(c.coord - 8 - c.scroll);
+    const uint16_t bit8_of[5] = {v, (uint16_t)(v + 16), (uint16_t)(v + 32), (uint16_t)(v + 48), (uint16_t)(v + 32)};
+    const int row = c.phase & 0x18;
+    for (int k = 0; k < 5; k++) {
+      const uint16_t e = (uint16_t)(0x0804 + 4 * k);
+      const bool hidden = c.layout ? (k == 2 || k == 3) : k == 4;
+      EXPECT_EQ(ram(e), (uint8_t)(rom(0x0FD603 + k) + 0x5C)) << what << " entry " << k + 1;
+      EXPECT_EQ(ram(e + 1), hidden ? 0xF0 : 0x2C) << what << " entry " << k + 1;
+      EXPECT_EQ(ram(e + 2), rom(0x0FD5C3 + row + k)) << what << " entry " << k + 1;
+      EXPECT_EQ(ram(e + 3), rom(0x0FD5E3 + row + k)) << what << " entry " << k + 1;
+      EXPECT_EQ(ram(0x0C04 + 4 * k), 2 | (bit8_of[k] >> 8 != 0)) << what << " entry " << k + 1;
+    }
+    const uint16_t w0 = (uint16_t)(v + (c.layout ? 20 : 28));
+    EXPECT_EQ(ram(0x0800), (uint8_t)w0) << what;
+    EXPECT_EQ(ram(0x0C00), w0 >> 8 != 0) << what;
+    EXPECT_EQ(ram(0x0801), 0x30 + ((c.phase & 0x10) ? 1 : 0)) << what;
+    EXPECT_EQ(ram(0x0802), 0xE7);
+    EXPECT_EQ(ram(0x0803), 0x2C);
+    EXPECT_EQ(ram(0x02FF), 4);
+    EXPECT_EQ(g_cpu.X, 1);
+    EXPECT_EQ(g_cpu.Y, 24);
+    EXPECT_EQ(g_cpu.DB, 0x00);
+  }
+}
+
+class Sequence : public Bank0f {};
+
+TEST_F(Sequence, StepsByTheCounterAndTheEnd) {
+  for (uint8_t counter : {0x00, 0x0B, 0x10, 0x1C, 0x32, 0x33, 0x40}) {
+    enter();
+    frame_kind = 2;
+    g_cpu.X = 0x21;
+    ram(0x03CA) = counter;
+    ram(0x03CB) = 1;
+    ram(0x03AE) = 0x50;
+    ram(0x03B9) = 0x60;
+    for (int a = 0x08F8; a < 0x0900; a++) ram(a) = 0xEE;
+    const std::vector<uint8_t> before = ram_now();
+    returned(call(bank_0F_D6D0_M1X1));
+    const uint8_t raised = (uint8_t)(counter + 1);
+    EXPECT_EQ(ram(0x03CA), raised);
+    EXPECT_EQ(g_cpu.X, 0x21);
+    if (raised >= 0x34) {
+      EXPECT_EQ(ram(0x03CB), 0) << (int)counter;
+      EXPECT_TRUE(changed_outside(before, {{0x03CA, 0x03CB}}).empty());
+      continue;
+    }
+    const int i = raised >> 2;
+    auto t = [&](int table) { return rom(0x0FD668 + 13 * table + i); };
+    EXPECT_EQ(ram(0x03CB), 1);
+    EXPECT_EQ(ram(0x08F8), (uint8_t)(t(0) + 0x50 + 0x18)) << (int)counter;
+    EXPECT_EQ(ram(0x08FC), (uint8_t)(t(1) + 0x50 + 0x18)) << (int)counter;
+    EXPECT_EQ(ram(0x08F9), t(2) ? (uint8_t)(t(2) + 0x60 + 0x10) : 0xF0) << (int)counter;
+    EXPECT_EQ(ram(0x08FD), t(3) ? (uint8_t)(t(3) + 0x60 + 0x10) : 0xF0) << (int)counter;
+    EXPECT_EQ(ram(0x08FA), t(4));
+    EXPECT_EQ(ram(0x08FE), t(5));
+    EXPECT_EQ(ram(0x08FB), t(6));
+    EXPECT_EQ(ram(0x08FF), t(7));
+    EXPECT_TRUE(changed_outside(before, {{0x03CA, 0x03CA}, {0x08F8, 0x08FF}}).empty());
+  }
+  // The tables' zero vertical bytes are steps 4 and 7.
+  EXPECT_EQ(rom(0x0FD682 + 4), 0);
+  EXPECT_EQ(rom(0x0FD68F + 7), 0);
+}
+
+}  // namespace
