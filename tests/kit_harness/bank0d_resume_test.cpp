@@ -36,6 +36,9 @@ uint32_t fn_0D_EF7D_M1X1(CpuState* cpu);
 uint32_t fn_0D_EF98_M1X1(CpuState* cpu);
 uint32_t fn_0D_EFDF_M1X1(CpuState* cpu);
 uint32_t fn_0D_EE5D_M1X1(CpuState* cpu);
+uint32_t fn_0D_E263_M1X1(CpuState* cpu);
+uint32_t fn_0D_E2FA_M1X1(CpuState* cpu);
+uint32_t fn_0D_E391_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -149,6 +152,21 @@ TEST_F(Bank0dResume, InteriorEntries) {
          dp(0x29 + 2) = 0x00;
        }},
       {"$EF98 at $EFDF", fn_0D_EF98_M1X1, 0x0DEFDF, fn_0D_EFDF_M1X1, [] { g_cpu.Y = 4; }},
+      {"$E263 at $E2FA", fn_0D_E263_M1X1, 0x0DE2FA, fn_0D_E2FA_M1X1,
+       [] {
+         dp(0x0F) = 4;
+         dp(0xBB) = 1;
+         ram(0x0237) = 0x44;
+         ram(0x0219) = 0x07;
+       }},
+      // High enough to skip the two points ($E263 reaches $E391 through
+      // $E2FA, whose resume the case above tests).
+      {"$E2FA at $E391", fn_0D_E2FA_M1X1, 0x0DE391, fn_0D_E391_M1X1,
+       [] {
+         dp(0xEB) = 2;
+         ram(0x0237) = 0xCF;
+         ram(0x0219) = 0x07;
+       }},
   };
   for (const Case& c : cases) {
     reset();
