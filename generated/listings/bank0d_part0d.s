@@ -1158,4 +1158,7 @@ at $EE2E
 .repeat 18, k
   .byte $40 + k
 .endrepeat
+; Until the listing of the $F000 range holds them, the chain's rows are
+; filled here.
+sprite_chain_entries = 1
 .include "sprite_chain.inc"

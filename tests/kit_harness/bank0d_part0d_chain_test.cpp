@@ -7,6 +7,7 @@
 #include "bank0d_fixture.h"
 
 uint32_t fn_0D_EFF3_M1X1(CpuState* cpu);
+uint32_t fn_0D_F0CD_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -255,6 +256,55 @@ TEST_F(Bank0dChain, HidingPositionBitsAndRelease) {
     }
     EXPECT_EQ(g_cpu.S, 0x01F0) << c.what << ": the pushed bits pulled";
   }
+}
+
+// The entry $F0CD: the carry the call of $0F:F96C returns (its stand-in
+// keeps the caller's) decides the three rows and $0F:FA4D.
+TEST_F(Bank0dChain, EntryF0CD) {
+  for (int carry : {0, 1}) {
+    setup(0x18);
+    g_cpu.flag_c = (uint8_t)carry;
+    g_cpu.X = 0x44;
+    returned(call(fn_0D_F0CD_M1X1), "carry");
+    std::vector<std::pair<uint8_t, uint8_t>> want = {{kTagF96C, 0x44}};
+    if (!carry) want.insert(want.end(), {{kTagF2E7, 0x44}, {kTagF2E7, 0x44}, {kTagF2E7, 0x44}, {kTagFA4D, 0x44}});
+    want.push_back({kTagF26B, kSlot});
+    EXPECT_EQ(calls(), want) << carry;
+  }
+  struct Case {
+    uint8_t kind, counter, counter_after;
+    bool tiles;
+  } cases[] = {{0x0C, 0x10, 0x11, true}, {0x0C, 0x11, 0x00, true}, {0x0C, 0xFF, 0x00, true},
+               {0x0B, 0x05, 0x05, false}, {0x0D, 0x05, 0x05, false}, {0x8C, 0x05, 0x05, false}};
+  for (const Case& c : cases) {
+    setup(0x18);
+    g_cpu.flag_c = 1;
+    dp(0x1C + kSlot) = c.kind;
+    ram(0x0E1B + kSlot) = c.counter;
+    const std::vector<uint8_t> b = entries();
+    returned(call(fn_0D_F0CD_M1X1), "counter");
+    EXPECT_EQ(ram(0x0E1B + kSlot), c.counter_after) << (int)c.kind << " " << (int)c.counter;
+    for (int k = 0; k < 6; k++) {
+      const uint8_t want = c.tiles ? rom(0x0DEE2E + rom(0x0DEE1C + c.counter_after) + k) : b[4 * k + 2];
+      EXPECT_EQ(entry(k, 2), want) << (int)c.kind << " " << (int)c.counter << " entry " << k;
+    }
+  }
+  // Y = $F0: the tiles of entries 4 and 5 land at $0A02 and $0A06.
+  setup(0x18);
+  g_cpu.flag_c = 1;
+  ram(0x0B46 + kSlot) = 0xF0;
+  dp(0x1C + kSlot) = 0x0C;
+  returned(call(fn_0D_F0CD_M1X1), "Y $F0");
+  EXPECT_EQ(ram(0x0A02), rom(0x0DEE2E + rom(0x0DEE1C + 1) + 4));
+  EXPECT_EQ(ram(0x0A06), rom(0x0DEE2E + rom(0x0DEE1C + 1) + 5));
+  // A deadline at $F0DE: the three rows called, $0F:FA4D not yet.
+  setup(0x18);
+  g_cpu.flag_c = 0;
+  const std::map<uint32_t, Stop> s = stops(fn_0D_F0CD_M1X1);
+  ASSERT_TRUE(s.count(0x0DF0DE));
+  const std::vector<uint8_t>& r = s.at(0x0DF0DE).ram;
+  EXPECT_EQ(r[kCallLog], 8) << "F96C and three of $F2E7";
+  EXPECT_EQ(r[kCallLog + 7], kTagF2E7);
 }
 
 }  // namespace
