@@ -311,21 +311,684 @@ at $E259
 at $E260
   rts
 
-; ---- Map-byte clear --------------------------------------------------------
+; ---- Object-0 block check: $E263, $E2FA and $E391 -------------------------
 
-chunk $E46A
+; The three entries run one stretch of code: $E263 runs on into $E2FA,
+; which runs on into the probe pairs of $E391; every body carries what it
+; reaches, so the branches to $E2FA and $E391 stay inside it.
+carried_inline $E2FA
+carried_inline $E391
+harness_for $E263, $E391
+harness_seeds 400
+harness_dp_page $00
+harness_cell $7E0716, $00, 12
+harness_cell $7E0716, $01
+harness_dp_cell $0F, $04, 4
+harness_dp_cell $0F, $08, 3
+harness_dp_cell $0F, $07
+harness_dp_cell $0F, $05
+harness_dp_cell $0F, $0B
+harness_dp_cell $0F, $03
+harness_cell $7E0704, $00, 2
+harness_cell $7E0704, $05
+harness_dp_cell $28, $00, 3
+harness_dp_cell $28, $01
+harness_dp_cell $28, $02
+harness_dp_cell $28, $03
+harness_dp_cell $BB, $01, 12
+harness_dp_cell $BB, $00
+harness_cell $7E0237, $44, 6
+harness_cell $7E0237, $A9, 6
+harness_cell $7E0237, $CF
+harness_cell $7E0237, $CE
+harness_cell $7E0237, $1F, 4
+harness_cell $7E0237, $07
+harness_cell $7E0237, $D0
+harness_cell $7E0237, $E4
+harness_cell $7E0714, $00, 2
+harness_cell $7E0714, $01
+harness_cell $7E0754, $00, 2
+harness_cell $7E0754, $01
+harness_cell $7E0754, $FF
+harness_dp_cell $A0, $80, 2
+harness_dp_cell $A0, $7F, 2
+harness_dp_cell $5C, $00
+harness_dp_cell $5C, $01, 2
+harness_cell $7E078C, $00, 2
+harness_cell $7E078C, $01
+harness_cell $7E070E, $00, 3
+harness_cell $7E070E, $01
+harness_dp_cell $46, $01
+harness_dp_cell $46, $02
+; Object 0 at low nibbles both sides of the window tests (4/5 and 5/6-9/A).
+harness_cell $7E0219, $07, 3
+harness_cell $7E0219, $05
+harness_cell $7E0219, $0A
+harness_cell $7E0219, $30
+harness_dp_cell $78, $00
+harness_dp_cell $EB, $00
+harness_dp_cell $EB, $06
+harness_dp_cell $00, $01, 2
+harness_dp_cell $00, $02
+harness_dp_cell $00, $00
+harness_cell $7E0202, $01, 3
+harness_cell $7E0202, $02
+harness_cell $7E0256, $30
+harness_cell $7E0256, $00
+harness_dp_cell $9A, $00
+harness_dp_cell $9A, $01
+harness_cell $7E071A, $00
+harness_cell $7E071A, $01
+harness_cell $7E0398, $01
+harness_cell $7E0398, $00
+harness_cell $7E03AE, $F8
+harness_cell $7E03AE, $F7
+harness_cell $7E03AE, $7F
+harness_cell $7E071C, $00
+harness_cell $7E071C, $F8
+harness_cell $7E07DE, $03
+harness_cell $7E07DE, $04
+harness_cell $7E07DF, $03
+harness_cell $7E07EB, $03, 2
+harness_cell $7E07EB, $04
+harness_apu_port 2, $0B
+harness_apu_port 2, $00
+.repeat 9, k
+  harness_dp_cell $1C + k, $2D
+  harness_dp_cell $1C + k, $07
+  harness_dp_cell $10 + k, $01
+  harness_dp_cell $10 + k, $00
+.endrepeat
+; The probe's column (the stand-in of $AA8F keeps dp $06/$07): rows of
+; work RAM $0500-$05FF holding the values the check tells apart.
+harness_dp_cell $07, $05
+harness_dp_cell $06, $00
+harness_dp_cell $06, $08
+.repeat 16, r
+  harness_cell $7E0500 + r * 16, $00, 6
+  harness_cell $7E0500 + r * 16, $EA
+  harness_cell $7E0500 + r * 16, $EB
+  harness_cell $7E0500 + r * 16, $FE
+  harness_cell $7E0500 + r * 16, $5D
+  harness_cell $7E0500 + r * 16, $10, 3
+  harness_cell $7E0500 + r * 16, $2F, 2
+  harness_cell $7E0500 + r * 16, $2D
+  harness_cell $7E0500 + r * 16, $2E
+  harness_cell $7E0500 + r * 16, $A8
+  harness_cell $7E0508 + r * 16, $00, 6
+  harness_cell $7E0508 + r * 16, $25
+  harness_cell $7E0508 + r * 16, $76
+  harness_cell $7E0508 + r * 16, $77
+  harness_cell $7E0508 + r * 16, $28
+  harness_cell $7E0508 + r * 16, $6E
+  harness_cell $7E0508 + r * 16, $5E
+  harness_cell $7E0508 + r * 16, $30
+  harness_cell $7E0508 + r * 16, $FE
+  harness_cell $7E0508 + r * 16, $EA
+.endrepeat
+harness_for_all
+
+chunk $E261
+; Thresholds for object 0's height by $0754 (+1 with $0714); stand-in
+; bytes. Index 2 reads $E263, the routine's own first byte, as the guest
+; does.
+at $E261
+  .byte $30, $60
+; The guarded prologue: dp $28 from $0704, then one probe ahead of
+; object 0 when it is high enough.
+entry fn_0D_E263, M1X1, jsr
+block $E263
+  lda $0716
+  bne $E297
+block $E268
+  lda $0F
+  cmp #$0B
+  beq $E297
+block $E26E
+  cmp #$04
+  bcc $E297
+block $E272
+  lda #$01
+  ldy $0704
+  bne $E283
+block $E279
+  lda $28
+  beq $E281
+block $E27D
+  cmp #$03
+  bne $E285
+block $E281
+  lda #$02
+block $E283
+  sta $28
+block $E285
+  lda $BB
+  cmp #$01
+  bne $E297
+block $E28B
+  lda #$FF
+  sta $0480
+  lda $0237
+  cmp #$CF
+at $E295
+  bcc $E298
+block $E297
+  rts
+block $E298
+  ldy #$02
+  lda $0714
+  bne $E2AB
+block $E29F
+  lda $0754
+  bne $E2AB
+block $E2A4
+  dey
+  lda $0704
+  bne $E2AB
+block $E2AA
+  dey
+block $E2AB
+  lda $EABB,y
+  sta $EB
+  tay
+  ldx $0754
+  lda $0714
+  beq $E2BA
+block $E2B9
+  inx
+block $E2BA
+  lda $0237
+  cmp $E261,x
+  bcc $E2FA
+block $E2C2
+  lda #$01
+  sta $E4
+at $E2C6
+  jsr $EAF7
+block $E2C9
+  beq $E2FA
+block $E2CB
+  jsr $E66C
+block $E2CE
+  bcs $E323
+block $E2D0
+  ldy $A0
+  bpl $E2FA
+block $E2D4
+  ldy $04
+  cpy #$04
+  bcc $E2FA
+block $E2DA
+  jsr $E65A
+block $E2DD
+  bcs $E2ED
+block $E2DF
+  ldy $5C
+  beq $E2F6
+block $E2E3
+  ldy $078C
+  bne $E2F6
+block $E2E8
+  jsr $BC49
+block $E2EB
+  bra $E2FA
+block $E2ED
+  cmp #$2F
+  beq $E2F6
+block $E2F1
+  lda #$01
+  sta $1600
+block $E2F6
+  lda #$01
+  sta $A0
+
+; Two probes ahead of object 0; the first non-zero value found decides.
+entry fn_0D_E2FA, M1X1, jsr
+block $E2FA
+  ldy $EB
+  lda $0237
+  cmp #$CF
+  bcs $E367
+block $E303
+  stz $E4
+at $E305
+  jsr $EAF6
+block $E308
+  jsr $E66C
+block $E30B
+  bcs $E323
+block $E30D
+  pha
+  stz $E4
+at $E310
+  jsr $EAF6
+block $E313
+  sta $00
+  pla
+  sta $01
+  bne $E326
+block $E31A
+  lda $00
+  beq $E367
+block $E31E
+  jsr $E66C
+block $E321
+  bcc $E326
+block $E323
+  jmp $E420
+block $E326
+  jsr $E665
+block $E329
+  bcs $E367
+block $E32B
+  ldy $A0
+  bmi $E367
+block $E32F
+  cmp #$FE
+  bne $E336
+block $E333
+  jmp $E429
+block $E336
+  jsr $E55A
+block $E339
+  beq $E367
+block $E33B
+  ldy $070E
+  bne $E363
+block $E340
+  ldy $04
+  cpy #$05
+  bcc $E34D
+block $E346
+  lda $46
+  sta $00
+at $E34A
+  jmp $E614
+block $E34D
+  jsr $E571
+block $E350
+  lda #$F0
+  and $0237
+  sta $0237
+at $E358
+  jsr $E598
+block $E35B
+  stz $A0
+  stz $043C
+  stz $0284
+block $E363
+  lda #$00
+  sta $28
+block $E367
+  ldy $EB
+  iny
+  iny
+  lda #$02
+  sta $00
+
+; The probe pairs: dp $EB the pair's first index, dp $00 the pairs left.
+block $E36F
+  iny
+  sty $EB
+at $E372
+  lda $0237
+  cmp #$20
+  bcc $E391
+block $E379
+  cmp #$E4
+  bcs $E3AA
+block $E37D
+  stz $E4
+at $E37F
+  jsr $EAFB
+block $E382
+  beq $E391
+block $E384
+  cmp #$25
+  beq $E391
+block $E388
+  cmp #$76
+  beq $E391
+block $E38C
+  jsr $E665
+block $E38F
+  bcc $E3AB
+; Entered here the pair's first probe is taken as done.
+entry fn_0D_E391, M1X1, jsr
+block $E391
+  ldy $EB
+  iny
+at $E394
+  lda $0237
+  cmp #$08
+  bcc $E3AA
+block $E39B
+  cmp #$D0
+  bcs $E3AA
+block $E39F
+  stz $E4
+at $E3A1
+  jsr $EAFB
+block $E3A4
+  bne $E3AB
+block $E3A6
+  dec $00
+at $E3A8
+  bne $E36F
+block $E3AA
+  rts
+; The outcomes of the value found.
+block $E3AB
+  jsr $E55A
+block $E3AE
+  beq $E41D
+block $E3B0
+  jsr $E665
+block $E3B3
+  bcc $E3B8
+block $E3B5
+  jmp $E47C
+block $E3B8
+  jsr $E66C
+block $E3BB
+  bcs $E420
+block $E3BD
+  jsr $E58D
+block $E3C0
+  bcc $E3CA
+block $E3C2
+  ldy $070E
+  bne $E41D
+block $E3C7
+  jmp $E41A
+; The guest compares Y with 0 here, which only sets the carry.
+block $E3CA
+  ldy $28
+  cpy #$00
+  bne $E41A
+block $E3D0
+  ldy $0202
+  dey
+  bne $E41A
+block $E3D6
+  cmp #$77
+  beq $E3DE
+block $E3DA
+  cmp #$28
+  bne $E41A
+block $E3DE
+  lda $0256
+  beq $E3F1
+block $E3E3
+  ldy $9A
+  bne $E3F1
+block $E3E7
+  ldy #$04
+  sty $1600
+  sty $9A
+  stz $07AF
+block $E3F1
+  and #$CF
+  sta $0256
+at $E3F6
+  lda $0219
+  and #$0F
+  beq $E40B
+block $E3FD
+  ldy #$00
+at $E3FF
+  lda $071A
+  beq $E405
+block $E404
+  iny
+block $E405
+  lda $E41E,y
+  sta $06DE
+block $E40B
+  lda $0F
+  cmp #$07
+  beq $E41D
+block $E411
+  cmp #$08
+  bne $E41D
+block $E415
+  lda #$02
+at $E417
+  sta $0F
+at $E419
+  rts
+block $E41A
+  jsr $E614
+block $E41D
+  rts
+; $06DE by $071A (stand-in bytes).
+at $E41E
+  .byte $5A, $A5
+block $E420
+  jsr $E46A
+block $E423
+  inc $0748
+at $E426
+  jmp $BAFF
+
+; $FE: the slots of kind $2D in use report their places to $0F:D73D, then
+; the second probe's map byte is cleared.
+block $E429
+  stz $0772
+  lda #$02
+  sta $0770
+  lda $2142
+  cmp #$0B
+  beq $E43D
+block $E438
+  lda #$F0
+  sta $1602
+block $E43D
+  lda #$18
+  sta $5D
+at $E441
+  phx
+  ldx #$00
+block $E444
+  lda $1C,x
+  cmp #$2D
+  bne $E464
+block $E44A
+  lda $10,x
+  cmp #$01
+  bne $E464
+block $E450
+  lda $021A,x
+  sec
+  sbc $073F
+  sta $03AE
+  lda $0238,x
+  sta $03B9
+at $E460
+  jsl $0FD73D
+block $E464
+  inx
+  cpx #$09
+  bne $E444
+; The guest's PLX and the three instructions of $E46A are one block: no
+; deadline test at $E46A on this path.
+block $E469
+  plx
 ; The pointer of the last probe, kept in work RAM for the harness.
 harness_for $E46A, $E46A
 harness_dp_cell $07, $05
 harness_dp_cell $07, $06
 harness_for_all
 entry bank_0D_E46A, M1X1, jsr
-block $E46A
+quiet_block $E46A
   ldy $02
   lda #$00
   sta ($06),y
 at $E470
   jmp $9046
+; Tables of the outcomes, stand-in bytes: $E472 + $0202 (its byte 0 is the
+; jump's own high byte), $E474 + $0202, and the height thresholds
+; $E477 + 1..4, rising, so a wrong index shows.
+at $E473
+  .byte $05, $0A, $31, $42, $00, $40, $70, $A0, $C0
+
+; The window on the low nibble of object 0's horizontal place.
+block $E47C
+  ldy $04
+  cpy #$06
+  bcc $E486
+; Y of $0A or more runs on into the return.
+block $E482
+  cpy #$0A
+  bcc $E487
+block $E486
+  rts
+block $E487
+  cmp #$2D
+  beq $E48F
+block $E48B
+  cmp #$2E
+  bne $E4E0
+block $E48F
+  lda $0F
+  cmp #$05
+  beq $E4EF
+block $E495
+  inc $0723
+at $E498
+  lda $0F
+  cmp #$04
+  beq $E4DA
+block $E49E
+  lda #$33
+at $E4A0
+  jsr $A61A
+block $E4A3
+  jsl $0E877D
+block $E4A7
+  lda #$F0
+at $E4A9
+  sta $1602
+  lda #$46
+at $E4AE
+  sta $1600
+  lsr a
+at $E4B2
+  sta $0713
+  ldx #$04
+at $E4B7
+  lda $0237
+at $E4BA
+  sta $070F
+block $E4BD
+  cmp $E477,x
+  bcs $E4C5
+block $E4C2
+  dex
+  bne $E4BD
+block $E4C5
+  stx $010F
+  lda $07DE
+  cmp $07DF
+  bne $E4DA
+block $E4D0
+  cmp $07EB
+  bne $E4DA
+block $E4D5
+  lda #$05
+  sta $010F
+block $E4DA
+  lda #$04
+at $E4DC
+  sta $0F
+at $E4DE
+  bra $E4EF
+block $E4E0
+  cmp #$2F
+  bne $E4EF
+block $E4E4
+  lda $0237
+  cmp #$20
+  bcs $E4EF
+block $E4EB
+  lda #$01
+at $E4ED
+  sta $0F
+block $E4EF
+  lda #$03
+at $E4F1
+  sta $28
+at $E4F3
+  stz $5D
+at $E4F5
+  stz $0705
+at $E4F8
+  lda $0398
+  beq $E52C
+block $E4FD
+  lda $03AE
+  bpl $E52C
+block $E502
+  cmp #$F8
+  bcc $E52C
+; Object 0's place from $0082/$0223 plus 7, added in 16 bits.
+block $E506
+  lda a:$0082
+  sta $E5
+  lda $0223
+  sta $E4
+at $E510
+  rep #$20
+  lda $E4
+  clc
+  adc #$0007
+  sta $E4
+at $E51A
+  sep #$20
+  lda $E4
+at $E51E
+  sta $0219
+  lda $E5
+at $E523
+  sta $78
+  lda #$02
+at $E527
+  sta $0202
+at $E52A
+  bra $E559
+block $E52C
+  lda $0219
+  sec
+at $E530
+  sbc $071C
+at $E533
+  cmp #$10
+  bcs $E53C
+block $E537
+  lda #$02
+  sta $0202
+block $E53C
+  ldy $0202
+at $E53F
+  lda $06
+  asl a
+  asl a
+  asl a
+  asl a
+  clc
+  adc $E472,y
+at $E549
+  sta $0219
+block $E54C
+  lda $06
+  bne $E559
+block $E550
+  lda $071B
+  clc
+  adc $E474,y
+  sta $78
+block $E559
+  rts
 
 ; ---- Block-value tests and object-0 setters --------------------------------
 
@@ -571,7 +1234,7 @@ block $E65D
 at $E660
   rts
 at $E661
-  .byte $30, $48, $A0, $E8
+  .byte $2A, $7A, $A0, $FF
 entry fn_0D_E665, M1X1, jsr
 block $E665
   jsr $E67C

@@ -548,6 +548,10 @@ block $EAB6
   cmp #$00
 at $EABA
   rts
+; The probe table indexes of object 0's check, by its state (stand-in
+; bytes, far enough apart that a wrong one shows).
+at $EABB
+  .byte $02, $08, $0E
 
 ; The probe's offset tables, horizontal then vertical (stand-in bytes:
 ; every entry differs, so an index one off shows).
@@ -1022,7 +1026,9 @@ block $EFBC
   beq $EFC4
 block $EFC2
   stx $F0
+; A tail call of $F0CD, whose code $EFF3's body carries inline.
 block $EFC4
+tail_site $EFC4
   jmp $F0CD
 block $EFC7
   lda $0363
@@ -1062,3 +1068,97 @@ block $EFE7
   sta $EC
 block $EFF1
   bra $F043
+
+; Selector $90: $96 in place of it while dp $ED bit 5 is clear and $079B
+; is below $10, then the chain at $F0B3; any other selector to $F009.
+harness_for $EFF3, $EFF3
+harness_seeds 400
+harness_x $90, 6
+harness_x $24
+harness_dp_page $00
+harness_dp_cell $ED, $00
+harness_dp_cell $ED, $20
+harness_cell $7E079B, $0F
+harness_cell $7E079B, $10
+harness_cell $7E00EF, $04
+harness_cell $7E00EF, $05
+harness_dp_cell $EF, $04
+harness_dp_cell $EF, $05
+harness_dp_cell $EF, $07
+harness_dp_cell $EF, $08
+harness_dp_cell $EF, $0C
+harness_dp_cell $EF, $0D, 3
+harness_dp_cell $EF, $11, 3
+harness_dp_cell $EF, $12
+harness_dp_cell $EF, $15
+harness_dp_cell $EF, $18
+harness_dp_cell $EF, $03
+harness_dp_cell $F0, $00, 2
+harness_dp_cell $F0, $01
+.repeat 6, k
+  harness_dp_cell $EC, k
+.endrepeat
+harness_dp_cell $9E, $02
+harness_dp_cell $9E, $05
+harness_cell $7E0B46 + 2, $00
+harness_cell $7E0B46 + 2, $20
+harness_cell $7E0B46 + 5, $40
+harness_cell $7E0B46 + 5, $08
+harness_dp_cell $1C + 2, $0C, 2
+harness_dp_cell $1C + 2, $0B
+harness_dp_cell $1C + 5, $0C
+harness_dp_cell $1C + 5, $07
+harness_cell $7E0E1B + 2, $11
+harness_cell $7E0E1B + 2, $03
+harness_cell $7E0E1B + 5, $00
+harness_cell $7E0E1B + 5, $10
+harness_dp_cell $29 + 2, $20
+harness_dp_cell $29 + 2, $00
+harness_dp_cell $29 + 5, $00
+harness_dp_cell $29 + 5, $24
+harness_dp_cell $BC + 2, $02
+harness_dp_cell $BC + 2, $01
+harness_dp_cell $BC + 5, $02
+harness_cell $7E036A, $00, 4
+harness_cell $7E036A, $01
+harness_cell $7E0F49, $00, 2
+harness_cell $7E0F49, $01
+harness_cell $7E0F30, $00
+harness_cell $7E0F30, $01
+harness_cell $7E03D1, $00
+harness_cell $7E03D1, $E0
+harness_cell $7E03D1, $A0
+harness_cell $7E03D1, $40
+harness_for_all
+entry fn_0D_EFF3, M1X1, jsr
+block $EFF3
+  cpx #$90
+  bne $F009
+block $EFF7
+  lda $ED
+  and #$20
+  bne $F006
+block $EFFD
+  lda $079B
+  cmp #$10
+  bcs $F006
+block $F004
+  ldx #$96
+block $F006
+  jmp $F0B3
+; The frame and tile tables of the chain's animation (stand-in bytes: the
+; three frames the 18 bytes up to $EE40 hold, in a pattern that shows a
+; counter one off, every tile number its own).
+chunk $EE1C
+at $EE1C
+.repeat 18, k
+  .byte (k .mod 3) * 6
+.endrepeat
+at $EE2E
+.repeat 18, k
+  .byte $40 + k
+.endrepeat
+; Until the listing of the $F000 range holds them, the chain's rows are
+; filled here.
+sprite_chain_entries = 1
+.include "sprite_chain.inc"

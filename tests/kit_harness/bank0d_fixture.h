@@ -19,6 +19,7 @@
 #include "generated/kitgen_manifest.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/interp_bridge_internal.h"
+#include "runtime/core/program_module.h"
 #include "runtime/core/rtl_apu.h"
 #include "snes/machine/snes.h"
 
@@ -33,7 +34,9 @@ enum : uint16_t {
 };
 
 // The tags of the logging stand-ins; $0D:DFC3 logs the A it is passed.
-enum : uint8_t { kTagDC98 = 0xD0, kTagE0AC = 0xE0, kTagEFF3 = 0xF3, kTagF043 = 0x43, kTagF0CD = 0xCD, kTagBF06 = 0xB6, kTagBEA0 = 0xBE };
+enum : uint8_t { kTagDC98 = 0xD0, kTagE0AC = 0xE0, kTagF043 = 0x43, kTagBF06 = 0xB6, kTagBEA0 = 0xBE };
+enum : uint8_t { kTagBC49 = 0xBC, kTagBAFF = 0xBA, kTagA61A = 0xA6, kTag877D = 0x87 };
+enum : uint8_t { kTagF009 = 0x09, kTagF96C = 0x6C, kTagFA4D = 0x4D, kTagF2E7 = 0xE7, kTagFEC2 = 0xC2, kTagFEFB = 0xFB, kTagFF51 = 0x51, kTagF26B = 0x6B };
 
 class Bank0dImage {
  public:
@@ -60,13 +63,28 @@ class Bank0dImage {
     logger(0x0DDFC3, -1);
     logger(0x0FE0AC, kTagE0AC, true);
     put(0x0DDFC2, {0x60});
-    logger(0x0DEFF3, kTagEFF3);
     logger(0x0DBF06, kTagBF06);
     logger(0x0DBEA0, kTagBEA0);
     logger(0x0DF043, kTagF043);
-    logger(0x0DF0CD, kTagF0CD);
     counter(0x0D9046, kCnt9046);
     counter(0x0DCCEA, kCntCCEA);
+    logger(0x0DBC49, kTagBC49);
+    logger(0x0DBAFF, kTagBAFF);
+    logger(0x0DA61A, kTagA61A);
+    logger(0x0E877D, kTag877D, true);
+    // The callees of the $EFF3 chain; $0D:F303 logs the A it is passed.
+    logger(0x0DF009, kTagF009);
+    logger(0x0FF96C, kTagF96C, true);
+    logger(0x0FFA4D, kTagFA4D, true);
+    logger(0x0DF2E7, kTagF2E7);
+    logger(0x0DFEC2, kTagFEC2);
+    logger(0x0DFEFB, kTagFEFB);
+    logger(0x0DFF51, kTagFF51);
+    logger(0x0DF303, -1);
+    logger(0x0DF26B, kTagF26B);
+    // $0F:D73D logs ($03AE, X) and returns long.
+    put(0x0FD73D, {0x5A, 0x48, 0xAC, 0x2F, 0x1F, 0xAD, 0xAE, 0x03, 0x99, 0x30, 0x1F, 0xC8, 0x8A, 0x99, 0x30, 0x1F,
+                   0xC8, 0x8C, 0x2F, 0x1F, 0x68, 0x7A, 0x6B});
     put(0x0DEE6F, {0x8D, 0x10, 0x1F, 0x8E, 0x11, 0x1F, 0xEE, 0x12, 0x1F, 0x60});
     // $0D:AA8F: the column (A) as the low byte of the column address, page
     // $05, counted.
@@ -79,11 +97,13 @@ class Bank0dImage {
   }
   // INC cell (absolute, DB's low mirror), then RTS or RTL.
   void counter(uint32_t a24, uint16_t cell, bool long_return = false) {
+    standins_.push_back(a24);
     put(a24, {0xEE, (uint8_t)cell, (uint8_t)(cell >> 8), (uint8_t)(long_return ? 0x6B : 0x60)});
   }
   // Appends (tag, X) to the call log, or (A, X) for tag -1, keeping A, X
   // and Y; then RTS or RTL.
   void logger(uint32_t a24, int tag, bool long_return = false) {
+    standins_.push_back(a24);
     std::vector<uint8_t> code = {0x5A, 0x48, 0xAC, 0x2F, 0x1F};
     if (tag >= 0) code.insert(code.end(), {0xA9, (uint8_t)tag});
     code.insert(code.end(), {0x99, 0x30, 0x1F, 0xC8, 0x8A, 0x99, 0x30, 0x1F, 0xC8, 0x8C, 0x2F, 0x1F, 0x68, 0x7A,
@@ -102,9 +122,12 @@ class Bank0dImage {
     rom_[0x7FDD] = (uint8_t)(~sum >> 8);
     return rom_;
   }
+  // The addresses the stand-ins replace.
+  const std::vector<uint32_t>& standins() const { return standins_; }
 
  private:
   std::vector<uint8_t> rom_;
+  std::vector<uint32_t> standins_;
 };
 
 class Bank0d : public ::testing::Test {
@@ -120,6 +143,7 @@ class Bank0d : public ::testing::Test {
     interp_bridge_set_master_deadline(0);
     g_memsel = 0;
     g_trovik_stack_top = 0;
+    routine_proof_clear();
   }
   void boot(const std::function<void(Bank0dImage&)>& patch = {}) {
     Bank0dImage img;
@@ -132,6 +156,14 @@ class Bank0d : public ::testing::Test {
     ASSERT_NE(SnesInit(image_.data(), (int)image_.size()), nullptr);
     RtlReset(1);
     cpu_select_interpreted_program();
+    // A stand-in over a translated routine must be what its translated
+    // callers reach: its slots go to the interpreter, as the image check
+    // would leave them on an image holding the stand-in's bytes.
+    routine_proof_clear();
+    for (uint32_t a24 : img.standins())
+      for (uint32_t r = 0; r < g_dispatch_table_count; r++)
+        if (g_dispatch_table[r].addr == a24)
+          for (uint32_t v = 0; v < 4; v++) g_dispatch_slot_off[r * 4 + v] = 1;
     reset();
   }
   // Work RAM cleared and the CPU at the routines' entry state, on the
@@ -164,6 +196,13 @@ class Bank0d : public ::testing::Test {
     std::vector<std::pair<uint8_t, uint8_t>> out;
     for (int k = 0; k + 1 < g_ram[kCallLog]; k += 2) out.emplace_back(g_ram[kCallLog + 1 + k], g_ram[kCallLog + 2 + k]);
     return out;
+  }
+
+  // The first n of them (all when fewer).
+  static std::vector<std::pair<uint8_t, uint8_t>> first_calls(size_t n) {
+    std::vector<std::pair<uint8_t, uint8_t>> c = calls();
+    if (c.size() > n) c.resize(n);
+    return c;
   }
 
   // What a stopped run leaves: the resume address, the registers and RAM.

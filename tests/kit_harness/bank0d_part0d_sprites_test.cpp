@@ -121,8 +121,9 @@ namespace {
 
 using Calls = std::vector<std::pair<uint8_t, uint8_t>>;
 
-// The selector code's ends are logging stand-ins: $EFF3 and $F043 after
-// the $24 test, $F0CD from the selector choice; each logs X.
+// The selector code's ends: $F043 after the $24 test is a logging stand-in;
+// $EFF3 and $F0CD are translated, and their first call, of the stand-in of
+// $0F:F96C, logs the selector in X.
 class Bank0dSpriteSetUp : public Bank0d {
  protected:
   static void slot2() {
@@ -277,13 +278,15 @@ TEST_F(Bank0dSpriteSetUp, SelectorChoice) {
     Calls calls;
     uint8_t f0, d02_after;
   } cases[] = {
-      {"$90 to the selector tests", 0x90, 0, 0, 0x00, 0x00, 0x05, {{kTagEFF3, 0x90}}, 0x77, 0x05},
-      {"$90 + 6", 0x90, 1, 0, 0x00, 0x00, 0x05, {{kTagEFF3, 0x96}}, 0x77, 0x05},
-      {"$FC + 6 wraps", 0xFC, 1, 0, 0x00, 0x00, 0x05, {{kTagEFF3, 0x02}}, 0x77, 0x05},
-      {"$036A = 1, bit 7", 0x50, 0, 1, 0x80, 0x20, 0x05, {{kTagF0CD, 0xDE}}, 0xDE, 0x05},
-      {"$036A = 1, no bit 7", 0x50, 0, 1, 0x7F, 0x20, 0x05, {{kTagF0CD, 0x50}}, 0x50, 0x05},
-      {"$036A = 2, bit 0", 0x50, 0, 2, 0x01, 0x20, 0x05, {{kTagF0CD, 0xE4}}, 0xE4, 0xF5},
-      {"$036A = 2, dp $ED bit 5 clear", 0x50, 0, 2, 0x01, 0x00, 0x05, {{kTagF0CD, 0xE4}}, 0x77, 0x05},
+      // $0D:EFF3 hands $90 on as $96 to $0F:F96C, any other selector to
+      // $0D:F009; $0D:F0CD starts with the call of $0F:F96C.
+      {"$90 to the selector tests", 0x90, 0, 0, 0x00, 0x00, 0x05, {{kTagF96C, 0x96}}, 0x77, 0x05},
+      {"$90 + 6", 0x90, 1, 0, 0x00, 0x00, 0x05, {{kTagF009, 0x96}}, 0x77, 0x05},
+      {"$FC + 6 wraps", 0xFC, 1, 0, 0x00, 0x00, 0x05, {{kTagF009, 0x02}}, 0x77, 0x05},
+      {"$036A = 1, bit 7", 0x50, 0, 1, 0x80, 0x20, 0x05, {{kTagF96C, 0xDE}}, 0xDE, 0x05},
+      {"$036A = 1, no bit 7", 0x50, 0, 1, 0x7F, 0x20, 0x05, {{kTagF96C, 0x50}}, 0x50, 0x05},
+      {"$036A = 2, bit 0", 0x50, 0, 2, 0x01, 0x20, 0x05, {{kTagF96C, 0xE4}}, 0xE4, 0xF5},
+      {"$036A = 2, dp $ED bit 5 clear", 0x50, 0, 2, 0x01, 0x00, 0x05, {{kTagF96C, 0xE4}}, 0x77, 0x05},
   };
   for (const Case& c : cases) {
     boot([&](Bank0dImage& img) { img.put(0x0DEDDF + 3, {c.table}); });
@@ -295,7 +298,7 @@ TEST_F(Bank0dSpriteSetUp, SelectorChoice) {
     dp(0xF0) = 0x77;
     g_cpu.Y = 3;
     returned(call(fn_0D_EF98_M1X1), c.what);
-    EXPECT_EQ(calls(), c.calls) << c.what;
+    EXPECT_EQ(first_calls(c.calls.size()), c.calls) << c.what;
     EXPECT_EQ(dp(0xF0), c.f0) << c.what;
     EXPECT_EQ(dp(0x02), c.d02_after) << c.what;
   }
@@ -324,13 +327,13 @@ TEST_F(Bank0dSpriteSetUp, SelectorTest24) {
     uint8_t d03, ec;
   } cases[] = {{0x24, 0x05, {{kTagF043, 0x30}}, 0x02, 0x05},
                {0x24, 0x04, {{kTagF043, 0x24}}, 0x00, 0x00},
-               {0x90, 0x05, {{kTagEFF3, 0x90}}, 0x00, 0x00}};
+               {0x90, 0x05, {{kTagF96C, 0x96}}, 0x00, 0x00}};
   for (const Case& c : cases) {
     reset();
     g_cpu.X = c.x;
     g_cpu.Y = c.y;
     returned(call(fn_0D_EFDF_M1X1), "$24 test");
-    EXPECT_EQ(calls(), c.calls) << (int)c.x << " " << (int)c.y;
+    EXPECT_EQ(first_calls(c.calls.size()), c.calls) << (int)c.x << " " << (int)c.y;
     EXPECT_EQ(dp(0x03), c.d03);
     EXPECT_EQ(dp(0xEC), c.ec);
   }

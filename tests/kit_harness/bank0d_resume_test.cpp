@@ -36,10 +36,34 @@ uint32_t fn_0D_EF7D_M1X1(CpuState* cpu);
 uint32_t fn_0D_EF98_M1X1(CpuState* cpu);
 uint32_t fn_0D_EFDF_M1X1(CpuState* cpu);
 uint32_t fn_0D_EE5D_M1X1(CpuState* cpu);
+uint32_t fn_0D_E263_M1X1(CpuState* cpu);
+uint32_t fn_0D_E2FA_M1X1(CpuState* cpu);
+uint32_t fn_0D_E391_M1X1(CpuState* cpu);
+uint32_t fn_0D_EFF3_M1X1(CpuState* cpu);
+uint32_t fn_0D_F0CD_M1X1(CpuState* cpu);
+uint32_t fn_0D_F128_M1X1(CpuState* cpu);
+uint32_t fn_0D_F176_M1X1(CpuState* cpu);
+uint32_t fn_0D_F1E2_M1X1(CpuState* cpu);
+uint32_t fn_0D_F21D_M1X1(CpuState* cpu);
+uint32_t fn_0D_F247_M1X1(CpuState* cpu);
+uint32_t fn_0D_F29F_M1X1(CpuState* cpu);
+uint32_t fn_0D_F2E6_M1X1(CpuState* cpu);
 
 namespace {
 
 using Bank0dResume = Bank0d;
+
+// Selector $90 for slot 2 (D = 0) in mode dp $EF; no attribute rule before
+// the hiding when asked, so that the run is short enough to sweep.
+void chain_slot(uint8_t mode, bool short_path) {
+  g_cpu.X = 0x90;
+  g_ram[0x079B] = 0x10;
+  g_ram[0x9E] = 2;
+  g_ram[0x0B46 + 2] = 0x20;
+  g_ram[0x1C + 2] = 0x07;
+  g_ram[0xEF] = mode;
+  g_ram[0x0F49] = short_path ? 1 : 0;
+}
 
 TEST_F(Bank0dResume, InteriorEntries) {
   struct Case {
@@ -149,6 +173,29 @@ TEST_F(Bank0dResume, InteriorEntries) {
          dp(0x29 + 2) = 0x00;
        }},
       {"$EF98 at $EFDF", fn_0D_EF98_M1X1, 0x0DEFDF, fn_0D_EFDF_M1X1, [] { g_cpu.Y = 4; }},
+      {"$E263 at $E2FA", fn_0D_E263_M1X1, 0x0DE2FA, fn_0D_E2FA_M1X1,
+       [] {
+         dp(0x0F) = 4;
+         dp(0xBB) = 1;
+         ram(0x0237) = 0x44;
+         ram(0x0219) = 0x07;
+       }},
+      // High enough to skip the two points ($E263 reaches $E391 through
+      // $E2FA, whose resume the case above tests).
+      {"$EFF3 at $F0CD", fn_0D_EFF3_M1X1, 0x0DF0CD, fn_0D_F0CD_M1X1, [] { chain_slot(0x18, 0); }},
+      {"$EFF3 at $F128", fn_0D_EFF3_M1X1, 0x0DF128, fn_0D_F128_M1X1, [] { chain_slot(0x18, 0); }},
+      {"$EFF3 at $F176", fn_0D_EFF3_M1X1, 0x0DF176, fn_0D_F176_M1X1, [] { chain_slot(0x18, 0); }},
+      {"$EFF3 at $F1E2", fn_0D_EFF3_M1X1, 0x0DF1E2, fn_0D_F1E2_M1X1, [] { chain_slot(0x11, 0); }},
+      {"$EFF3 at $F21D", fn_0D_EFF3_M1X1, 0x0DF21D, fn_0D_F21D_M1X1, [] { chain_slot(0x18, 0); }},
+      {"$EFF3 at $F247", fn_0D_EFF3_M1X1, 0x0DF247, fn_0D_F247_M1X1, [] { chain_slot(0x0D, 1); }},
+      {"$EFF3 at $F29F", fn_0D_EFF3_M1X1, 0x0DF29F, fn_0D_F29F_M1X1, [] { chain_slot(0x0D, 1); }},
+      {"$EFF3 at $F2E6", fn_0D_EFF3_M1X1, 0x0DF2E6, fn_0D_F2E6_M1X1, [] { chain_slot(0x0D, 1); }},
+      {"$E2FA at $E391", fn_0D_E2FA_M1X1, 0x0DE391, fn_0D_E391_M1X1,
+       [] {
+         dp(0xEB) = 2;
+         ram(0x0237) = 0xCF;
+         ram(0x0219) = 0x07;
+       }},
   };
   for (const Case& c : cases) {
     reset();

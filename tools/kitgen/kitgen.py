@@ -160,6 +160,7 @@ class Listing:
         self.rom_bytes = {}   # addr24 -> a cartridge byte outside every listing, for the harness
         self.vram_events = []  # (VRAM word, addr24, value, (lo, hi) or (0, 0)): cells a VRAM transfer sets
         self.inline = set()   # entry rows whose branches stay in the body that reaches them
+        self.tail_sites = set()  # jumps and branches that stay tail calls to an inline row
         for name, val in syms.items():
             m = re.fullmatch(r"([BQ])_([0-9A-F]{4})(?:_(\d+))?", name)
             if m:
@@ -175,6 +176,10 @@ class Listing:
             m = re.fullmatch(r"IN_([0-9A-F]{4})", name)
             if m:
                 self.inline.add(int(m.group(1), 16))
+                continue
+            m = re.fullmatch(r"TS_([0-9A-F]{4})", name)
+            if m:
+                self.tail_sites.add(int(m.group(1), 16))
                 continue
             m = re.fullmatch(r"T_([0-9A-F]{4})_(\d+)", name)
             if m:
@@ -333,10 +338,12 @@ class Routine:
     def is_entry_row(self, addr):
         return self.lst.row(self.lst.a24(addr)) is not None and addr != self.addr
 
-    def transfer_kind(self, addr):
+    def transfer_kind(self, addr, site=None):
         """How a jump or branch to addr in this bank is translated."""
         if addr in self.lst.handovers:
             return "handover"
+        if site in self.lst.tail_sites and self.is_entry_row(addr):
+            return "tail"
         if addr in self.lst.inline:
             return "inline"
         if self.is_entry_row(addr) or addr in self.lst.interp:
@@ -449,7 +456,7 @@ class Routine:
 
     def follow(self, dest, m8, x8, todo, i, branch, must_block=False):
         self.pstack_at.setdefault((dest, m8, x8), tuple(self.pstack))
-        kind = self.transfer_kind(dest) if branch else ("handover" if dest in self.lst.handovers else "inline")
+        kind = self.transfer_kind(dest, i.addr) if branch else ("handover" if dest in self.lst.handovers else "inline")
         if kind == "handover":
             self.externals.append((self.lst.a24(dest), self.ret))
             return
@@ -717,7 +724,7 @@ class Emitter:
 
     def goto_or_transfer(self, dest, i, branch):
         r = self.r
-        kind = r.transfer_kind(dest) if branch else ("handover" if dest in self.lst.handovers else "inline")
+        kind = r.transfer_kind(dest, i.addr) if branch else ("handover" if dest in self.lst.handovers else "inline")
         if kind == "handover":
             return f"return kit_fall_into_untranslated(f, {h4(dest)});"
         if kind == "tail":

@@ -1,0 +1,310 @@
+// Program 4's selector test for $90 at $0D:EFF3 and the six-sprite chain it
+// runs whole ($0D:F0B3-$0D:F2E6): the callees of bank $0F and of the $F000
+// range are logging stand-ins.
+#include <tuple>
+#include <utility>
+
+#include "bank0d_fixture.h"
+
+uint32_t fn_0D_EFF3_M1X1(CpuState* cpu);
+uint32_t fn_0D_F0CD_M1X1(CpuState* cpu);
+
+namespace {
+
+class Bank0dChain : public Bank0d {
+ protected:
+  static constexpr uint8_t kSlot = 2, kOffset = 0x20;
+  // Slot 2 of kind $07 whose entries start at $0920, each byte its own;
+  // mode dp $EF, nothing else set.
+  static void setup(uint8_t mode) {
+    reset();
+    g_cpu.X = 0x90;
+    dp(0x9E) = kSlot;
+    ram(0x0B46 + kSlot) = kOffset;
+    dp(0x1C + kSlot) = 0x07;
+    dp(0xEF) = mode;
+    for (int k = 0; k < 24; k++) ram(0x0900 + kOffset + k) = (uint8_t)(0x11 * (k % 15) + k / 15);
+  }
+  // Byte b (0-3) of entry k.
+  static uint8_t& entry(int k, int b) { return ram(0x0900 + kOffset + 4 * k + b); }
+  static std::vector<uint8_t> entries() {
+    return std::vector<uint8_t>(g_ram + 0x0900 + kOffset, g_ram + 0x0900 + kOffset + 24);
+  }
+  static std::vector<uint8_t> tags() {
+    std::vector<uint8_t> t;
+    for (auto [tag, x] : calls()) t.push_back(tag);
+    return t;
+  }
+};
+
+TEST_F(Bank0dChain, SelectorAndTheBank0FCalls) {
+  struct Case {
+    const char* what;
+    uint8_t x, ded, v79b, mode;
+    std::vector<std::pair<uint8_t, uint8_t>> head;  // the first calls
+  } cases[] = {
+      {"$079B $0F: $96", 0x90, 0x00, 0x0F, 0x18, {{kTagF96C, 0x96}}},
+      {"$079B $10: $90", 0x90, 0x00, 0x10, 0x18, {{kTagF96C, 0x90}}},
+      {"dp $ED bit 5: $90", 0x90, 0x20, 0x0F, 0x18, {{kTagF96C, 0x90}}},
+      // A mode below 4 with dp $ED bit 5 set leaves the carry clear for the
+      // stand-in of $0F:F96C to pass back: the three $F2E7 calls and $FA4D.
+      {"carry clear", 0x90, 0x20, 0x10, 0x03,
+       {{kTagF96C, 0x90}, {kTagF2E7, 0x90}, {kTagF2E7, 0x90}, {kTagF2E7, 0x90}, {kTagFA4D, 0x90}}},
+      {"not $90", 0x91, 0x00, 0x0F, 0x18, {{kTagF009, 0x91}}},
+  };
+  for (const Case& c : cases) {
+    setup(c.mode);
+    g_cpu.X = c.x;
+    dp(0xED) = c.ded;
+    ram(0x079B) = c.v79b;
+    dp(0xEB) = 0x44;
+    returned(call(fn_0D_EFF3_M1X1), c.what);
+    EXPECT_EQ(first_calls(c.head.size()), c.head) << c.what;
+  }
+  // Mode 4 (read through $00EF) or a mode of 4 or more with dp $ED bit 5:
+  // dp $F0 = 1, dp $EC = 0; otherwise both kept.
+  for (auto [mode, ded, sets] : {std::tuple{0x04, 0x00, true}, {0x05, 0x20, true}, {0x05, 0x00, false},
+                                 {0x03, 0x20, false}}) {
+    setup((uint8_t)mode);
+    dp(0xED) = (uint8_t)ded;
+    dp(0xF0) = 0x00;
+    dp(0xEC) = 0x03;
+    returned(call(fn_0D_EFF3_M1X1), "flip state");
+    EXPECT_EQ(dp(0xF0), sets ? 1 : 0) << mode << " " << ded;
+    EXPECT_EQ(dp(0xEC), sets ? 0 : 3) << mode << " " << ded;
+  }
+}
+
+TEST_F(Bank0dChain, TileAnimation) {
+  struct Case {
+    uint8_t kind, counter, counter_after;
+  } cases[] = {{0x0C, 0x11, 0x00}, {0x0C, 0x05, 0x06}, {0x0C, 0x00, 0x01}, {0x0B, 0x11, 0x11}};
+  for (const Case& c : cases) {
+    setup(0x18);
+    dp(0x1C + kSlot) = c.kind;
+    ram(0x0E1B + kSlot) = c.counter;
+    const std::vector<uint8_t> before = entries();
+    returned(call(fn_0D_EFF3_M1X1), "animation");
+    EXPECT_EQ(ram(0x0E1B + kSlot), c.counter_after) << (int)c.counter;
+    for (int k = 0; k < 6; k++) {
+      const uint8_t want = c.kind == 0x0C ? rom(0x0DEE2E + rom(0x0DEE1C + c.counter_after) + k) : before[4 * k + 2];
+      EXPECT_EQ(entry(k, 2), want) << (int)c.counter << " entry " << k;
+    }
+  }
+  // A deadline at $F0FD stops after the counter is stored, before a tile.
+  setup(0x18);
+  dp(0x1C + kSlot) = 0x0C;
+  ram(0x0E1B + kSlot) = 0x11;
+  const std::map<uint32_t, Stop> s = stops(fn_0D_EFF3_M1X1);
+  ASSERT_TRUE(s.count(0x0DF0FD));
+  EXPECT_EQ(s.at(0x0DF0FD).ram[0x0E1B + kSlot], 0x00);
+  EXPECT_EQ(s.at(0x0DF0FD).ram[0x0902 + kOffset], entry(0, 2));
+}
+
+TEST_F(Bank0dChain, FlipAndSwap) {
+  // Mode 5 with dp $F0 set: every attribute byte is entry 0's with bit 7,
+  // and the tiles of entries 0, 1 change places with those of 4, 5. Mode 7:
+  // entries 2, 3 with 4, 5. Mode 8 skips it all.
+  for (uint8_t mode : {0x05, 0x07, 0x08}) {
+    setup(mode);
+    dp(0xF0) = 1;
+    const std::vector<uint8_t> b = entries();
+    returned(call(fn_0D_EFF3_M1X1), "flip");
+    std::vector<uint8_t> want = b;
+    if (mode != 0x08) {
+      for (int k = 0; k < 6; k++) want[4 * k + 3] = (uint8_t)(b[3] | 0x80);
+      const int p = mode == 0x05 ? 0 : 2;
+      std::swap(want[4 * p + 2], want[4 * 4 + 2]);
+      std::swap(want[4 * (p + 1) + 2], want[4 * 5 + 2]);
+    }
+    if (mode == 0x07) {
+      // Mode 7 then meets the attribute rule of entries 0-5.
+      const uint8_t a = (uint8_t)((b[3] | 0x80) & 0xBE);
+      for (int k = 0; k < 6; k++) want[4 * k + 3] = k & 1 ? (uint8_t)(a | 0x40) : a;
+    }
+    EXPECT_EQ(entries(), want) << (int)mode;
+    EXPECT_EQ(tags().back(), kTagF26B) << (int)mode;
+  }
+  // Entry offset $F8: Y + 8 wraps to 0, so entries 2, 3 are $0900/$0904.
+  setup(0x07);
+  ram(0x0B46 + kSlot) = 0xF8;
+  dp(0xF0) = 1;
+  ram(0x0902) = 0xA1;
+  ram(0x0906) = 0xA2;
+  ram(0x0A0A) = 0xB1;
+  ram(0x0A0E) = 0xB2;
+  returned(call(fn_0D_EFF3_M1X1), "wrap");
+  EXPECT_EQ(ram(0x0902), 0xB1);
+  EXPECT_EQ(ram(0x0906), 0xB2);
+  EXPECT_EQ(ram(0x0A0A), 0xA1);
+  EXPECT_EQ(ram(0x0A0E), 0xA2);
+}
+
+TEST_F(Bank0dChain, AttributeRules) {
+  struct Case {
+    const char* what;
+    uint8_t mode, dec, v36a, vf49, vf30, df0, v79b;
+    uint8_t attr[6];  // written from entry 0's attribute a = $0F below; 0: kept
+  } cases[] = {
+      // a & $BE on 0, 2, 4; | $40 (| $80 with dp $EC 5) on 1, 3, 5.
+      {"mode $0C, dp $EC 5", 0x0C, 5, 0, 0, 0, 0, 0, {0x0E, 0xCE, 0x0E, 0xCE, 0x0E, 0xCE}},
+      {"mode $12, dp $EC 5", 0x12, 5, 0, 0, 0, 0, 0, {0x0E, 0xCE, 0x0E, 0xCE, 0x0E, 0xCE}},
+      {"mode $12, dp $EC 4", 0x12, 4, 0, 0, 0, 0, 0, {}},
+      {"other mode, dp $EC 2", 0x09, 2, 0, 0, 0, 0, 0, {0x0E, 0x4E, 0x0E, 0x4E, 0x0E, 0x4E}},
+      {"other mode, dp $EC 1", 0x09, 1, 0, 0, 0, 0, 0, {}},
+      // dp $EC 4: entries 2-5 then take bit 7 of entry 2's new byte.
+      {"mode 7, dp $EC 4", 0x07, 4, 0, 0, 0, 0, 0, {0x0E, 0x4E, 0x8E, 0xCE, 0x8E, 0xCE}},
+      {"$0F49 set", 0x07, 4, 0, 1, 0, 0, 0, {}},
+      {"$036A set", 0x07, 4, 1, 0, 0, 0, 0, {}},
+      // Mode $18: $AA or $AC by $0F30 bit 0.
+      {"mode $18, $0F30 odd", 0x18, 0, 0, 0, 1, 0, 0, {0x2A, 0x6A, 0xAA, 0xEA, 0xAA, 0xEA}},
+      {"mode $18, $0F30 even", 0x18, 0, 0, 0, 2, 0, 0, {0x2C, 0x6C, 0xAC, 0xEC, 0xAC, 0xEC}},
+  };
+  for (const Case& c : cases) {
+    setup(c.mode);
+    dp(0xEC) = c.dec;
+    ram(0x036A) = c.v36a;
+    ram(0x0F49) = c.vf49;
+    ram(0x0F30) = c.vf30;
+    dp(0xF0) = c.df0;
+    ram(0x079B) = c.v79b;
+    for (int k = 0; k < 6; k++) entry(k, 3) = (uint8_t)(0x0F + k * 0x10);
+    const std::vector<uint8_t> b = entries();
+    returned(call(fn_0D_EFF3_M1X1), c.what);
+    for (int k = 0; k < 6; k++)
+      EXPECT_EQ(entry(k, 3), c.attr[0] ? c.attr[k] : b[4 * k + 3]) << c.what << " entry " << k;
+  }
+  // Mode $11 with dp $F0 0: entry 4 loses bit 6, entry 5 gains it; with
+  // $079B below $10 entries 2 and 3 follow entry 5's. With dp $F0 set:
+  // entries 0 and 1 instead.
+  for (auto [df0, v79b] : {std::pair{0, 0x0F}, {0, 0x10}, {1, 0x0F}}) {
+    setup(0x11);
+    dp(0xF0) = (uint8_t)df0;
+    ram(0x079B) = (uint8_t)v79b;
+    for (int k = 0; k < 6; k++) entry(k, 3) = 0x80 | (uint8_t)(k * 0x11 & 0x3F);
+    const std::vector<uint8_t> b = entries();
+    returned(call(fn_0D_EFF3_M1X1), "mode $11");
+    std::vector<uint8_t> want = b;
+    if (df0) {
+      // Flipped and swapped first (dp $F0 set, mode $11: X = Y).
+      for (int k = 0; k < 6; k++) want[4 * k + 3] = (uint8_t)(b[3] | 0x80);
+      std::swap(want[2], want[18]);
+      std::swap(want[6], want[22]);
+      want[3] &= 0xBF;
+      want[7] |= 0x40;
+    } else {
+      want[19] &= 0xBF;
+      want[23] |= 0x40;
+      if (v79b < 0x10) {
+        want[15] = want[23];
+        want[11] = want[23] & 0xBF;
+      }
+    }
+    EXPECT_EQ(entries(), want) << df0 << " " << v79b;
+  }
+}
+
+TEST_F(Bank0dChain, HidingPositionBitsAndRelease) {
+  struct Case {
+    const char* what;
+    uint8_t d29, v3d1, kind, dbc;
+    std::vector<uint8_t> f303;  // the A of each $F303 call
+    bool hidden, released;
+  } cases[] = {
+      {"all pairs", 0x00, 0xE0, 0x07, 0x01, {0x10, 0x08, 0x00}, false, false},
+      {"none", 0x00, 0x00, 0x07, 0x01, {}, false, false},
+      {"bit 6", 0x00, 0x40, 0x07, 0x01, {0x08}, false, false},
+      {"bit 5 of dp $29: hidden", 0x20, 0x20, 0x07, 0x01, {0x10}, true, false},
+      {"released", 0x00, 0x80, 0x07, 0x02, {0x00}, false, true},
+      {"kind $0C kept", 0x00, 0x80, 0x0C, 0x02, {0x00}, false, false},
+      // Bit 7 clear: the return comes before the release tests.
+      {"bit 7 clear", 0x00, 0x00, 0x07, 0x02, {}, false, false},
+  };
+  for (const Case& c : cases) {
+    setup(0x0D);
+    dp(0x29 + kSlot) = c.d29;
+    ram(0x03D1) = c.v3d1;
+    dp(0x1C + kSlot) = c.kind;
+    dp(0xBC + kSlot) = c.dbc;
+    ram(0x0E1B + kSlot) = 0x03;
+    ram(0x0F49) = 1;  // no attribute rule before
+    const std::vector<uint8_t> b = entries();
+    returned(call(fn_0D_EFF3_M1X1), c.what);
+    std::vector<uint8_t> f303;
+    std::vector<uint8_t> rest;
+    for (auto [tag, x] : calls()) {
+      if (tag == kTagF96C || tag == kTagF2E7 || tag == kTagFA4D) continue;
+      if (tag == kTagFEC2 || tag == kTagFEFB || tag == kTagFF51) {
+        rest.push_back(tag);
+        EXPECT_EQ(x, kSlot) << c.what;
+        continue;
+      }
+      f303.push_back(tag);
+      EXPECT_EQ(x, kSlot) << c.what;
+    }
+    EXPECT_EQ(rest, (std::vector<uint8_t>{kTagFEC2, kTagFEFB, kTagFF51, kTagFEFB})) << c.what;
+    EXPECT_EQ(f303, c.f303) << c.what;
+    EXPECT_EQ(ram(kCntCCEA), c.released ? 1 : 0) << c.what;
+    for (int k = 0; k < 6; k++) {
+      if (c.hidden) {
+        EXPECT_EQ(entry(k, 1), 0xF0) << c.what << " entry " << k;
+      } else {
+        EXPECT_EQ(entry(k, 1), b[4 * k + 1]) << c.what << " entry " << k;
+      }
+      const uint8_t attr = k >= 4 && !c.hidden ? (uint8_t)((b[4 * k + 3] & 0xF0) | 0x08) : b[4 * k + 3];
+      EXPECT_EQ(entry(k, 3), attr) << c.what << " entry " << k;
+    }
+    EXPECT_EQ(g_cpu.S, 0x01F0) << c.what << ": the pushed bits pulled";
+  }
+}
+
+// The entry $F0CD: the carry the call of $0F:F96C returns (its stand-in
+// keeps the caller's) decides the three rows and $0F:FA4D.
+TEST_F(Bank0dChain, EntryF0CD) {
+  for (int carry : {0, 1}) {
+    setup(0x18);
+    g_cpu.flag_c = (uint8_t)carry;
+    g_cpu.X = 0x44;
+    returned(call(fn_0D_F0CD_M1X1), "carry");
+    std::vector<std::pair<uint8_t, uint8_t>> want = {{kTagF96C, 0x44}};
+    if (!carry) want.insert(want.end(), {{kTagF2E7, 0x44}, {kTagF2E7, 0x44}, {kTagF2E7, 0x44}, {kTagFA4D, 0x44}});
+    want.push_back({kTagF26B, kSlot});
+    EXPECT_EQ(calls(), want) << carry;
+  }
+  struct Case {
+    uint8_t kind, counter, counter_after;
+    bool tiles;
+  } cases[] = {{0x0C, 0x10, 0x11, true}, {0x0C, 0x11, 0x00, true}, {0x0C, 0xFF, 0x00, true},
+               {0x0B, 0x05, 0x05, false}, {0x0D, 0x05, 0x05, false}, {0x8C, 0x05, 0x05, false}};
+  for (const Case& c : cases) {
+    setup(0x18);
+    g_cpu.flag_c = 1;
+    dp(0x1C + kSlot) = c.kind;
+    ram(0x0E1B + kSlot) = c.counter;
+    const std::vector<uint8_t> b = entries();
+    returned(call(fn_0D_F0CD_M1X1), "counter");
+    EXPECT_EQ(ram(0x0E1B + kSlot), c.counter_after) << (int)c.kind << " " << (int)c.counter;
+    for (int k = 0; k < 6; k++) {
+      const uint8_t want = c.tiles ? rom(0x0DEE2E + rom(0x0DEE1C + c.counter_after) + k) : b[4 * k + 2];
+      EXPECT_EQ(entry(k, 2), want) << (int)c.kind << " " << (int)c.counter << " entry " << k;
+    }
+  }
+  // Y = $F0: the tiles of entries 4 and 5 land at $0A02 and $0A06.
+  setup(0x18);
+  g_cpu.flag_c = 1;
+  ram(0x0B46 + kSlot) = 0xF0;
+  dp(0x1C + kSlot) = 0x0C;
+  returned(call(fn_0D_F0CD_M1X1), "Y $F0");
+  EXPECT_EQ(ram(0x0A02), rom(0x0DEE2E + rom(0x0DEE1C + 1) + 4));
+  EXPECT_EQ(ram(0x0A06), rom(0x0DEE2E + rom(0x0DEE1C + 1) + 5));
+  // A deadline at $F0DE: the three rows called, $0F:FA4D not yet.
+  setup(0x18);
+  g_cpu.flag_c = 0;
+  const std::map<uint32_t, Stop> s = stops(fn_0D_F0CD_M1X1);
+  ASSERT_TRUE(s.count(0x0DF0DE));
+  const std::vector<uint8_t>& r = s.at(0x0DF0DE).ram;
+  EXPECT_EQ(r[kCallLog], 8) << "F96C and three of $F2E7";
+  EXPECT_EQ(r[kCallLog + 7], kTagF2E7);
+}
+
+}  // namespace
