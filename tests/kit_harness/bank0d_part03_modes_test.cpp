@@ -10,7 +10,7 @@ uint32_t fn_0D_9FC6_M1X1(CpuState* cpu);
 
 namespace {
 
-enum : uint16_t { kCnt98C3 = 0x1F40, kCntA026 = 0x1F41, kCntC34C = 0x1F42, kCnt9FEC = 0x1F43 };
+enum : uint16_t { kCnt98C3 = 0x1F40, kCntC34C = 0x1F42, kCnt9FEC = 0x1F43 };
 enum : uint8_t { kTag89BD = 0x89, kTagBCE2 = 0xBC, kTagB7C9 = 0xB7, kTagB542 = 0xB5 };
 
 class Prog4Modes : public Bank0d {
@@ -18,7 +18,6 @@ class Prog4Modes : public Bank0d {
   void SetUp() override {
     boot([](Bank0dImage& img) {
       img.counter(0x0E98C3, kCnt98C3, true);
-      img.counter(0x0DA026, kCntA026);
       img.counter(0x0EC34C, kCntC34C, true);
       img.counter(0x0D9FEC, kCnt9FEC);
       img.logger(0x0D89BD, kTag89BD);
@@ -123,7 +122,6 @@ TEST_F(Prog4Modes, LifeLoss) {
     EXPECT_EQ(ram(0x0722), 0) << c.name;
     EXPECT_EQ(ram(0x0772), 0) << c.name;
     EXPECT_EQ(ram(0x0770), c.last ? 3 : 1) << c.name;
-    EXPECT_EQ(ram(kCntA026), c.last ? 0 : 1) << c.name;
     EXPECT_EQ(ram(kCntC34C), c.last ? 0 : 1) << c.name;
     EXPECT_EQ(dp(0x0F), c.last ? 0x06 : 0x00) << c.name;
     EXPECT_EQ(ram(0x075B), c.last ? 0x44 : c.restart) << c.name;
@@ -132,6 +130,21 @@ TEST_F(Prog4Modes, LifeLoss) {
     EXPECT_EQ(ram(0x0747), c.last ? 0x12 : 0) << c.name;
     EXPECT_EQ(ram(0x0756), c.last ? 0x02 : 0) << c.name;
   }
+  // With the exchange allowed the play cells, the restart point among them,
+  // go to the second block after the restart point is chosen.
+  reset();
+  ram(0x075A) = 0x02;
+  ram(0x075F) = 0x02;
+  ram(0x075C) = 0x03;
+  ram(0x071A) = 0x0F;
+  ram(0x077A) = 1;
+  ram(0x0761) = 0x05;
+  returned(call(fn_0D_9F7E_M1X1), "exchange");
+  EXPECT_EQ(ram(0x0761), 0x01) << "the lives, one fewer";
+  EXPECT_EQ(ram(0x0762), 0x0A) << "the restart point";
+  EXPECT_EQ(ram(0x075A), 0x05);
+  EXPECT_EQ(ram(0x0753), 0x01);
+  EXPECT_EQ(ram(0x0770), 1);
 }
 
 TEST_F(Prog4Modes, LevelStart) {
