@@ -580,3 +580,200 @@ block $83D6
   plb
 at $83D7
   rtl
+
+; One pass of a hiding loop over sprites 16-127 in steps of 16 (X = 4 k):
+; their Y bytes hidden, their high-table bytes cleared, X on by one sprite.
+.macro hide_from_16_pass
+  sta $0841,x
+  sta $0881,x
+  sta $08C1,x
+  sta $0901,x
+  sta $0941,x
+  sta $0981,x
+  sta $09C1,x
+.endmacro
+.macro clear_from_16_pass
+  stz $0C40,x
+  stz $0C80,x
+  stz $0CC0,x
+  stz $0D00,x
+  stz $0D40,x
+  stz $0D80,x
+  stz $0DC0,x
+  inx
+  inx
+  inx
+  inx
+  cpx #$40
+.endmacro
+
+chunk $83E8
+; Sprite hiding in the OAM copy: all 128, sprites 16-127, or the ten of
+; mode $0E67; the long-callable form first.
+harness_for $83E8, $84B5
+harness_cell $7E0E67, $00, 2
+harness_cell $7E0E67, $01
+harness_dp_cell $96, $00
+harness_dp_cell $96, $01
+harness_for_all
+entry bank_0D_83E8, M1X1, jsl
+block $83E8
+  jsr $8421
+block $83EB
+  rtl
+; The nine bytes at $0B62, then the hiding the direct-page byte $96 picks.
+carried_inline $841C
+carried_inline $8421
+entry fn_0D_83EC, M1X1, jsr
+block $83EC
+  phd
+  lda #$0B
+  xba
+  lda #$00
+  tcd
+  lda #$90
+  sta $62
+  lda #$94
+  sta $63
+  lda #$98
+  sta $64
+  lda #$9C
+  sta $65
+  lda #$A0
+  sta $66
+  lda #$A4
+  sta $67
+  lda #$A8
+  sta $68
+  lda #$AC
+  sta $69
+  lda #$58
+  sta $6A
+  pld
+  lda $96
+  bne $845E
+entry fn_0D_841C, M1X1, jsr
+block $841C
+  lda $0E67
+  bne $8495
+entry bank_0D_8421, M1X1, jsr
+block $8421
+  ldx #$00
+  lda #$F0
+block $8425
+  sta $0801,x
+  hide_from_16_pass
+  stz $0C00,x
+  clear_from_16_pass
+  bne $8425
+at $845D
+blk
+  rts
+block $845E
+  ldx #$00
+  lda #$F0
+block $8462
+  hide_from_16_pass
+  clear_from_16_pass
+  bne $8462
+at $8494
+blk
+  rts
+entry fn_0D_8495, M1X1, jsr
+block $8495
+  lda #$F0
+  sta $0851
+  sta $0855
+  sta $08B1
+  sta $08B5
+  sta $08B9
+  sta $08BD
+  sta $08C1
+  sta $08C5
+  sta $08C9
+  sta $08CD
+at $84B5
+  rts
+
+interpreted fn_0D_83D8, $83D8
+interpreted fn_0D_84B6, $84B6
+interpreted fn_0D_8558, $8558
+interpreted fn_0D_85CF, $85CF
+interpreted fn_0D_85FE, $85FE
+
+chunk $84D1
+; The port-2 sound request cleared.
+entry fn_0D_84D1, M1X1, jsr
+block $84D1
+  stz $1602
+at $84D4
+  rts
+
+chunk $84DD
+; With Start held: the saved cells for a new start, then the cartridge's
+; code at $85FE; else the cartridge's code at $8558.
+harness_for $84DD, $84DD
+harness_cell $7E0FF4, $00
+harness_cell $7E0FF4, $10, 2
+harness_cell $7E0FF4, $EF
+harness_cell $700008, $08
+harness_cell $700008, $09
+harness_for_all
+entry fn_0D_84DD, M1X1, jsr
+block $84DD
+  lda $0FF4
+  and #$10
+  beq $8558
+blk
+  lda $077A
+  sta $0EC2
+  sta $0753
+  stz $077A
+  stz $0F08
+  stz $0F09
+  stz $07FB
+  lda $700008
+  sta $075F
+  lda $700009
+  sta $0760
+  lda $0E24
+  sta $075C
+at $850D
+  jsl $0FD051
+blk
+  lda $075F
+  cmp #$09
+  bcc $851B
+blk
+  inc $07FB
+block $851B
+  lda #$00
+  sta $7FFB05
+  jmp $85FE
+
+chunk $8657
+; A mod 10, with A div 10 added to dp $E4 (the subtraction follows the
+; decimal flag, as the guest's SBC does).
+harness_for $8657, $8663
+harness_a $25, 2
+harness_a $09
+harness_a $0A
+harness_a $FF
+harness_for_all
+entry fn_0D_8657, M1X1, jsr
+block $8657
+  cmp #$0A
+  bcc $8662
+blk
+  inc $E4
+  sec
+  sbc #$0A
+  bra $8657
+block $8662
+  rts
+; $075F = A.
+entry bank_0D_8663, M1X1, jsr
+block $8663
+  sta $075F
+at $8666
+  rts

@@ -19,7 +19,6 @@ namespace {
 // The stand-ins' counters.
 enum : uint16_t {
   kCnt8000 = 0x1F40,  // $0E:8000
-  kCnt841C = 0x1F42,
   kCntEBC6 = 0x1F45,
   kCntEFAF = 0x1F46,
   kCntD94F = 0x1F47,
@@ -59,8 +58,6 @@ class Prog4Frame : public Bank0d {
   void boot_stand_ins(bool wait_patch) {
     boot([wait_patch](Bank0dImage& img) {
       img.counter(0x0E8000, kCnt8000, true);
-      // $0D:841C leaves A = $F0.
-      img.put(0x0D841C, {0xEE, (uint8_t)kCnt841C, (uint8_t)(kCnt841C >> 8), 0xA9, 0xF0, 0x60});
       img.counter(0x0FEBC6, kCntEBC6, true);
       img.counter(0x0FEFAF, kCntEFAF, true);
       img.counter(0x0FD94F, kCntD94F, true);
@@ -107,7 +104,8 @@ TEST_F(Prog4Frame, StartUpSetsTheMachineUpAndWaits) {
   EXPECT_EQ(ram(0x160C), 0x01);
   EXPECT_EQ(dp(0x09), 0x81);
   EXPECT_EQ(ram(kCnt8000), 1);
-  EXPECT_EQ(ram(kCnt841C), 1);
+  EXPECT_EQ(ram(0x0801), 0xF0) << "the sprites hidden";
+  EXPECT_EQ(ram(0x09FD), 0xF0);
   EXPECT_EQ(ram(kCntWait), 1);
   EXPECT_EQ(ram(0x0FFA), 0x5A) << "no joypad read before the flag";
   EXPECT_EQ((uint8_t)g_cpu.A, 0x00) << "the interpreter took over after the flag's read";
@@ -120,7 +118,7 @@ TEST_F(Prog4Frame, OnePassRunsIntoTheFrameTail) {
   returned(run(fn_0D_8000_M1X1), "$8000");
   EXPECT_EQ(ram(0x0FF8), 0x80) << "the joypad read";
   EXPECT_EQ(ram(0x0FF4), 0x08);
-  for (uint16_t c : {kCnt8000, kCnt841C, kCntEFAF, kCntD94F, kCnt98F2, kCnt834E, kCnt810A}) EXPECT_EQ(ram(c), 1) << std::hex << c;
+  for (uint16_t c : {kCnt8000, kCntEFAF, kCntD94F, kCnt98F2, kCnt834E, kCnt810A}) EXPECT_EQ(ram(c), 1) << std::hex << c;
   EXPECT_EQ(ram(kCntEBC6), 0);
   EXPECT_EQ(ram(kCnt80DE), 0);
   EXPECT_EQ(ram(kCntWait), 0);
