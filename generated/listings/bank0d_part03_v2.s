@@ -283,3 +283,269 @@ blk
   sta $0770
 at $A025
   rts
+
+chunk $981F
+; The digit-row records (stand-in bytes, each its own value): per selector
+; d the VRAM address's low byte, the step and length bits and the digit
+; count n; then the index just past each row's last digit.
+at $981F
+  .byte $41, $00, $06, $00
+  .byte $42, $00, $02, $00
+  .byte $43, $00, $03, $00
+  .byte $44, $00, $04, $00
+  .byte $45, $00, $05, $00
+  .byte $46, $00, $06, $00
+at $9837
+  .byte $06, $0C, $11, $16, $1B, $24
+
+; Two selectors in A, low nibble first: a record for each that names a row.
+harness_for $983D, $98A9
+harness_a $A4, 2
+harness_a $FF
+harness_a $40
+harness_a $21
+harness_a $05
+harness_cell $7E1700, $00
+harness_cell $7E1700, $10
+harness_for_all
+carried_inline $9848
+entry fn_0D_983D, M1X1, jsr
+block $983D
+  sta $00
+at $983F
+  jsr $9848
+blk
+  lda $00
+  lsr a
+  lsr a
+  lsr a
+  lsr a
+; One selector: the record of its digit row at the end of the list.
+entry fn_0D_9848, M1X1, jsr
+block $9848
+  clc
+  adc #$01
+  and #$0F
+  cmp #$06
+  bcs $98A9
+blk
+  pha
+  asl a
+  asl a
+  tay
+  ldx #$20
+  lda #$58
+  cpy #$00
+  bne :+
+blk
+  lda #$02
+  ldx #$08
+: blk
+  stx $F9
+  ldx $1700
+  sta $1702,x
+  lda $981F,y
+  sta $1703,x
+  lda $9820,y
+  sta $1704,x
+  lda $9821,y
+  sta $03
+  asl a
+  dec a
+  sta $1705,x
+  stx $02
+  plx
+  lda $9837,x
+  sec
+  sbc $03
+  tay
+  ldx $02
+: blk
+  lda $07C8,y
+  sta $1706,x
+  lda $F9
+  sta $1707,x
+  inx
+  inx
+  iny
+  dec $03
+  bne :-
+blk
+  lda #$FF
+  sta $1706,x
+  inx
+  inx
+  inx
+  inx
+  stx $1700
+block $98A9
+  rts
+
+; Six signed digit deltas added to the row ending at $07C8 + Y, with carry
+; and borrow; then the deltas cleared.
+harness_for $98AA, $98AA
+harness_seeds 48
+harness_cell $7E0770, $00
+harness_cell $7E0770, $01, 3
+harness_cell $7E0145, $00, 3
+harness_cell $7E0145, $01
+harness_cell $7E0148, $00
+harness_cell $7E0148, $05
+harness_cell $7E014A, $FF, 2
+harness_cell $7E014A, $01
+harness_cell $7E014A, $09
+harness_cell $7E07CE, $09
+harness_cell $7E07CE, $00
+harness_cell $7E07E9, $00
+harness_cell $7E07E9, $01
+harness_cell $7E07EA, $00
+harness_cell $7E07EB, $00
+harness_cell $7E07EB, $05
+harness_for_all
+entry fn_0D_98AA, M1X1, jsr, ysel36
+block $98AA
+  lda $0770
+  beq $98C5
+blk
+  ldx #$05
+: blk
+  clc
+  lda $0145,x
+  adc $07C8,y
+  bmi $98D2
+blk
+  cmp #$0A
+  bcs $98D9
+block $98BE
+  sta $07C8,y
+  dey
+  dex
+  bpl :-
+block $98C5
+  ldx #$06
+  lda #$00
+: blk
+  sta $0144,x
+  dex
+  bpl :-
+blk
+  nop
+  nop
+at $98D1
+  rts
+; A negative sum: 9, and a borrow from the next delta.
+block $98D2
+  lda #$09
+  dec $0144,x
+  bra $98BE
+; Ten or more: a carry into the next delta; out of the top digit the five
+; below it are 9 and the top one $13 - 10.
+block $98D9
+  cpx #$00
+  bne :++
+blk
+  ldx #$04
+  lda #$09
+: blk
+  sta $07CF,x
+  dex
+  bpl :-
+blk
+  inx
+  lda #$13
+: blk
+  sec
+  sbc #$0A
+  inc $0144,x
+  bra $98BE
+
+; The row at $07CE kept at $07C8 when it is not smaller.
+harness_for $98F2, $98F2
+.repeat 6, k
+  harness_cell $7E07C8 + k, $00
+  harness_cell $7E07C8 + k, $09
+  harness_cell $7E07CE + k, $00
+  harness_cell $7E07CE + k, $09
+.endrepeat
+harness_for_all
+entry fn_0D_98F2, M1X1, jsr
+block $98F2
+  phd
+  sec
+  ldx #$05
+  ldy #$05
+  lda #$07
+  xba
+  lda #$00
+  tcd
+: blk
+  lda $CE,x
+  sbc $07C8,y
+  dex
+  dey
+  bpl :-
+blk
+  bcc :++
+blk
+  inx
+  iny
+: blk
+  lda $CE,x
+  sta $07C8,y
+  inx
+  iny
+  cpy #$06
+  bne :-
+: blk
+  pld
+at $9917
+  rts
+
+interpreted fn_0D_99A5, $99A5
+
+chunk $9979
+; The cursor sprite and its vertical positions (stand-in bytes).
+at $9979
+  .byte $30, $00, $2E, $20
+at $997D
+  .byte $90, $A0, $B0, $C0, $D0
+
+chunk $99CA
+; The blinking cursor: $1603 restarts the count; the sprite at $0800.
+harness_for $99CA, $99D2
+harness_cell $7E1603, $00
+harness_cell $7E1603, $01
+harness_cell $7E0B78, $0F
+harness_cell $7E0B78, $1F
+harness_cell $7E0F06, $00
+harness_cell $7E0F06, $04
+harness_for_all
+entry fn_0D_99CA, M1X1, jsr
+block $99CA
+  lda $1603
+  beq $99D2
+blk
+  stz $0B78
+entry bank_0D_99D2, M1X1, jsr
+block $99D2
+  inc $0B78
+  lda $0B78
+  and #$10
+  lsr a
+  lsr a
+  lsr a
+  lsr a
+  ora #$02
+  sta $0C00
+  ldy #$03
+: blk
+  lda $9979,y
+  sta $0800,y
+  dey
+  bpl :-
+blk
+  ldy $0F06
+  lda $997D,y
+  sta $0801
+at $99F7
+  rts

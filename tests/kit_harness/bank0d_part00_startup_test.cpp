@@ -22,7 +22,6 @@ enum : uint16_t {
   kCntEBC6 = 0x1F45,
   kCntEFAF = 0x1F46,
   kCntD94F = 0x1F47,
-  kCnt98F2 = 0x1F48,
   kCnt834E = 0x1F49,
   kCnt810A = 0x1F4A,
   kCnt80DE = 0x1F4B,
@@ -61,7 +60,6 @@ class Prog4Frame : public Bank0d {
       img.counter(0x0FEBC6, kCntEBC6, true);
       img.counter(0x0FEFAF, kCntEFAF, true);
       img.counter(0x0FD94F, kCntD94F, true);
-      img.counter(0x0D98F2, kCnt98F2);
       img.counter(0x0E834E, kCnt834E, true);
       img.counter(0x0D810A, kCnt810A);
       img.counter(0x0080DE, kCnt80DE);
@@ -118,7 +116,7 @@ TEST_F(Prog4Frame, OnePassRunsIntoTheFrameTail) {
   returned(run(fn_0D_8000_M1X1), "$8000");
   EXPECT_EQ(ram(0x0FF8), 0x80) << "the joypad read";
   EXPECT_EQ(ram(0x0FF4), 0x08);
-  for (uint16_t c : {kCnt8000, kCntEFAF, kCntD94F, kCnt98F2, kCnt834E, kCnt810A}) EXPECT_EQ(ram(c), 1) << std::hex << c;
+  for (uint16_t c : {kCnt8000, kCntEFAF, kCntD94F, kCnt834E, kCnt810A}) EXPECT_EQ(ram(c), 1) << std::hex << c;
   EXPECT_EQ(ram(kCntEBC6), 0);
   EXPECT_EQ(ram(kCnt80DE), 0);
   EXPECT_EQ(ram(kCntWait), 0);
@@ -217,7 +215,7 @@ TEST_F(Prog4Frame, FreezeAndStep) {
     EXPECT_EQ(ram(kCntEBC6), c.frozen ? 1 : 0) << c.name;
     EXPECT_EQ(ram(kCntWait), c.frozen ? 1 : 0) << c.name;
     EXPECT_EQ(ram(0x0154), c.frozen ? 0 : 1) << c.name;
-    for (uint16_t t : {kCntEFAF, kCntD94F, kCnt98F2, kCnt810A}) EXPECT_EQ(ram(t), c.frozen ? 0 : 1) << c.name;
+    for (uint16_t t : {kCntEFAF, kCntD94F, kCnt810A}) EXPECT_EQ(ram(t), c.frozen ? 0 : 1) << c.name;
   }
   sram7(0);
   g_snes->padInput1 = 0;
@@ -267,10 +265,11 @@ TEST_F(Prog4Frame, FrameTailPerFrameCalls) {
     reset();
     ram(0x0B76) = c.b76;
     dp(0x5C) = c.d5c;
+    ram(0x07D3) = 0x01;  // the six-digit row above the kept maximum
     returned(run(fn_0D_80B8_M1X1), "$80B8");
     EXPECT_EQ(ram(kCntEFAF), c.b76 == 0 ? 1 : 0) << (int)c.b76;
     EXPECT_EQ(ram(kCntD94F), 1);
-    EXPECT_EQ(ram(kCnt98F2), 1);
+    EXPECT_EQ(ram(0x07CD), 0x01) << "the kept maximum ($0D:98F2)";
     EXPECT_EQ(ram(kCnt834E), c.d5c == 0 ? 1 : 0) << (int)c.d5c;
     EXPECT_EQ(ram(kCnt810A), 1);
   }
