@@ -1,6 +1,7 @@
 ; Program 2, bank $03, $B800-$BFFF: the time counter's step $B816 with the
 ; RTS $B838, the slot activation check $BB18, the slot update loop, the
-; slot search and set-up, the counter award chain and the slot 9 sequence.
+; slot search and set-up, the counter award chain, the slot 9 sequence and
+; the two-slot entry probe with its follow-ups.
 .include "kit.inc"
 data_bank $03
 
@@ -638,6 +639,238 @@ block $BE6F
   jsr $DC03
 block $BE72
   rts
+; The two bytes $BE75 adds to $0237 (stand-ins: a wrong index shows after
+; the AND $F0).
+at $BE73
+  .byte $08, $18
+
+; ---- Two-slot entry probe $BE75 / $BEC9, position $BF0D, code search $BF95 ----
+; The probe codes the entry at (dp $06),dp $02 for the slot in $03F0,
+; stores $27 over it and runs the follow-up its action byte selects; the
+; follow-ups $BF2C / $BFA1 share $BFC6's step back, $BFA1 sets up the slot
+; pair through $BFED.
+
+harness_for $BE75, $C01E
+harness_seeds 48
+harness_cell $7E03F0, $00
+harness_cell $7E03F0, $01
+harness_cell $7E03F0, $02
+harness_cell $7E03F0, $03
+harness_cell $7E0754, $00
+harness_cell $7E0754, $01
+harness_cell $7E0714, $00, 2
+harness_cell $7E0714, $01
+harness_cell $7E06BC, $00
+harness_cell $7E06BC, $01
+harness_cell $7E07AD, $00, 2
+harness_cell $7E07AD, $01
+harness_cell $7E1603, $00
+harness_cell $7E1603, $01
+harness_cell $7E1700, $00
+harness_cell $7E1700, $40
+harness_cell $7E1701, $00
+harness_dp_cell $02, $00
+harness_dp_cell $02, $05
+harness_dp_cell $02, $20, 2
+harness_dp_cell $02, $25, 2
+harness_dp_cell $06, $60, 3
+harness_dp_cell $06, $F0
+harness_dp_cell $07, $05, 3
+harness_dp_cell $07, $FF
+; The probed entries (Y = $20, $25) and those $BFC6 steps back to.
+harness_cell $7E0580, $5B
+harness_cell $7E0580, $60
+harness_cell $7E0580, $21
+harness_cell $7E0580, $99
+harness_cell $7E0585, $60
+harness_cell $7E0585, $DC
+harness_cell $7E0585, $00
+harness_cell $7E0570, $E9, 2
+harness_cell $7E0570, $11
+harness_cell $7E0575, $E9
+harness_cell $7E0575, $00
+harness_cell $7E0655, $E9
+harness_cell $7E0655, $22
+; The action bytes of slots 0-3 ($BEC9 entered directly).
+harness_dp_cell $35, $11
+harness_dp_cell $35, $12
+harness_dp_cell $36, $11
+harness_dp_cell $36, $12
+harness_dp_cell $37, $11
+harness_dp_cell $37, $12
+harness_dp_cell $38, $11
+harness_dp_cell $38, $12
+; $BF2C's code: table indexes 0, 4, 9, 13 and one not in the table.
+harness_dp_cell $05, $5B
+harness_dp_cell $05, $54
+harness_dp_cell $05, $98
+harness_dp_cell $05, $DC
+harness_dp_cell $05, $99
+harness_x $00
+harness_x $01
+harness_x $02
+harness_x $03
+harness_a $5B
+harness_a $60
+harness_a $DC
+harness_a $99
+harness_a $00
+harness_for_all
+carried_inline $BEC9
+entry fn_03_BE75, M1X1, jsr
+block $BE75
+  pha
+  lda #$11
+  ldx $03F0
+  ldy $0754
+  bne $BE82
+block $BE80
+  lda #$12
+block $BE82
+  sta $35,x
+at $BE84
+  jsr $938E
+block $BE87
+  ldx $03F0
+  lda $02
+  sta $03E6,x
+  tay
+  lda $06
+  sta $03E8,x
+  lda ($06),y
+at $BE97
+  jsr $BF95
+block $BE9A
+  sta $00
+  ldy $0754
+  bne $BEA2
+block $BEA1
+  tya
+block $BEA2
+  bcc $BEC9
+block $BEA4
+  ldy #$11
+  sty $35,x
+  lda #$FC
+  ldy $00
+  cpy #$5B
+  beq $BEB4
+block $BEB0
+  cpy #$60
+  bne $BEC9
+block $BEB4
+  lda $06BC
+  bne $BEC1
+block $BEB9
+  lda #$0B
+  sta $07AD
+  inc $06BC
+block $BEC1
+  lda $07AD
+  bne $BEC8
+block $BEC6
+  ldy #$FC
+block $BEC8
+  tya
+; Entered here it pulls the byte on top of the stack as its code (the
+; guest does this).
+entry fn_03_BEC9, M1X1, jsr, pushed
+block $BEC9
+  sta $03EA,x
+at $BECC
+  jsr $BF0D
+block $BECF
+  ldy $02
+  lda #$27
+  sta ($06),y
+  lda #$10
+  sta $078C
+  pla
+  sta $05
+  ldy #$00
+  lda $0714
+  bne $BEE9
+block $BEE4
+  lda $0754
+  beq $BEEA
+block $BEE9
+  iny
+block $BEEA
+  lda $0237
+  clc
+  adc $BE73,y
+  and #$F0
+  sta $0244,x
+  ldy $35,x
+  cpy #$11
+  beq $BF01
+block $BEFC
+  jsr $BFA1
+block $BEFF
+  bra $BF04
+block $BF01
+  jsr $BF2C
+block $BF04
+  lda $03F0
+  eor #$01
+  sta $03F0
+at $BF0C
+  rts
+
+entry fn_03_BF0D, M1X1, jsr
+block $BF0D
+  lda $0219
+  clc
+  adc #$08
+  and #$F0
+  sta $0226,x
+  sta $0E16
+  lda $78
+  adc #$00
+  sta $85,x
+  sta $03EC,x
+  sta $0E17
+  lda $BB
+  sta $C8,x
+at $BF2B
+  rts
+
+entry fn_03_BF2C, M1X1, jsr
+block $BF2C
+  jsr $BFC6
+block $BF2F
+  lda #$01
+  sta $1600
+  stz $6A,x
+  stz $0449,x
+  stz $A0
+  lda #$FE
+  sta $AD,x
+  lda $05
+at $BF41
+  jsr $BF95
+block $BF44
+  bcc $BF86
+block $BF46
+  tya
+  cmp #$09
+  bcc $BF4D
+block $BF4B
+  sbc #$05
+block $BF4D
+  asl a
+  tay
+  lda $BF5C,y
+  sta $04
+  lda $BF5D,y
+  sta $05
+handover $BF59
+; For the harness only: the jump through dp $04-$05 stands in as a return.
+  rts
+  .byte $FF, $FF
+; Stand-in pointers, one per folded index.
+at $BF5C
+  .word $1200, $1201, $1202, $1203, $1204, $1205, $1206, $1207, $1208
 
 chunk $BF6E
 harness_for $BF6E, $BF76
@@ -659,3 +892,103 @@ block $BF76
 block $BF78
   sta $020C
   jmp $BD80
+  .res $BF86 - *, $FF
+block $BF86
+  rts
+; The code table (stand-ins: $5B and $60 among them, every byte distinct).
+at $BF87
+  .byte $5B, $21, $32, $43, $54, $60, $65, $76, $87, $98, $A9, $BA, $CB, $DC
+
+entry fn_03_BF95, M1X1, jsr
+block $BF95
+  ldy #$0D
+block $BF97
+  cmp $BF87,y
+  beq $BFA0
+block $BF9C
+  dey
+  bpl $BF97
+block $BF9F
+  clc
+block $BFA0
+  rts
+
+entry bank_03_BFA1, M1X1, jsr
+block $BFA1
+  jsr $BFC6
+block $BFA4
+  lda #$01
+  sta $03EE,x
+  lda $1603
+  bne $BFB3
+block $BFAE
+  lda #$07
+  sta $1603
+block $BFB3
+  jsr $BFED
+block $BFB6
+  lda #$FE
+  sta $A0
+  lda #$05
+  sta $014A
+at $BFBF
+  jsr $BD55
+block $BFC2
+  ldx $03F0
+at $BFC5
+  rts
+
+entry fn_03_BFC6, M1X1, jsr
+block $BFC6
+  ldx $03F0
+  ldy $02
+  beq $BFEC
+block $BFCD
+  tya
+  sec
+  sbc #$10
+  sta $02
+  tay
+  lda ($06),y
+  cmp #$E9
+  bne $BFEC
+block $BFDA
+  lda #$00
+  sta ($06),y
+  lda #$01
+  sta $1603
+at $BFE3
+  jsr $9373
+block $BFE6
+  ldx $03F0
+at $BFE9
+  jsr $BC73
+block $BFEC
+  rts
+
+entry bank_03_BFED, M1X1, jsr
+block $BFED
+  lda $0226,x
+  sta $03F3,x
+  lda #$F0
+  sta $6A,x
+  sta $6C,x
+  lda #$FA
+  sta $AD,x
+  lda #$FC
+  sta $AF,x
+  stz $0449,x
+  stz $044B,x
+  lda $85,x
+  sta $87,x
+  lda $0226,x
+  sta $0228,x
+  lda $0244,x
+  clc
+  adc #$08
+  sta $0246,x
+  ; The guest stores $FA a second time.
+  lda #$FA
+  sta $AD,x
+at $C01E
+  rts

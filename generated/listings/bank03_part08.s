@@ -1,16 +1,125 @@
-; Program 2, bank $03, $C000-$C7FF: the pending byte-write flush, the
-; packed-speed motion step and its
-; entries, the accelerating motion step with its presets and next-slot
-; entries, the lone RTS $C1F9, the counter step $C5FC and the kind
-; dispatch $C60B.
+; Program 2, bank $03, $C000-$C7FF: the paired sub-slot update, the
+; pending byte-write flush, the packed-speed motion step and its entries,
+; the accelerating motion step with its presets and next-slot entries, the
+; lone RTS $C1F9, the counter step $C5FC and the kind dispatch $C60B.
 .include "kit.inc"
 data_bank $03
+
+; ---- Paired sub-slot update $C01F and its short path $C062 -----------------------
+; By the low nibble of the flag byte dp $35,X: the motion steps on the
+; sub-slots X + 13 and X + 15, the draw calls, and the flag cleared once
+; $0244,X reaches $F0; nibble 1 takes the short path $C062, which pulls the
+; nibble $C01F pushed.
+
+chunk $C01F
+harness_for $C01F, $C062
+harness_seeds 48
+harness_x $02
+harness_dp_cell $9E, $02
+harness_dp_cell $37, $00
+harness_dp_cell $37, $20, 2
+harness_dp_cell $37, $31, 2
+harness_dp_cell $37, $05
+harness_dp_cell $CA, $00
+harness_dp_cell $CA, $01, 3
+harness_cell $7E0248, $F0
+harness_cell $7E0248, $F1
+harness_cell $7E0248, $10
+harness_cell $7E0246, $EF
+harness_cell $7E0246, $F0, 2
+harness_cell $7E0246, $03
+; Sub-slots 15 and 17 still (no speed, no fraction carry), so that the
+; motion steps leave $0246 and $0248 (slot 2's $0244 and $0246) as drawn.
+harness_dp_cell $AF, $00
+harness_dp_cell $B1, $00
+harness_cell $7E042B, $00
+harness_cell $7E042D, $00
+harness_for_all
+carried_inline $C062
+entry fn_03_C01F, M1X1, jsr
+block $C01F
+  lda $35,x
+  beq $C083
+block $C023
+  and #$0F
+  pha
+  tay
+  txa
+  clc
+  adc #$0D
+  tax
+  dey
+  beq $C062
+block $C02F
+  jsr $C153
+block $C032
+  jsr $C0BA
+block $C035
+  inx
+  inx
+at $C037
+  jsr $C153
+block $C03A
+  jsr $C0BA
+block $C03D
+  ldx $9E
+at $C03F
+  jsr $FD40
+block $C042
+  jsr $FDD1
+block $C045
+  jsr $F3AC
+block $C048
+  pla
+  ldy $C8,x
+  beq $C083
+block $C04D
+  pha
+  lda #$F0
+  cmp $0246,x
+  bcs :+
+blk
+  sta $0246,x
+: blk
+  lda $0244,x
+  cmp #$F0
+  pla
+  bcc $C083
+block $C060
+  ; Always taken (the compare found $F0 or more): the guest's own branch.
+  bcs $C081
+; Entered directly it pulls the byte on top of the stack as its nibble
+; (the guest does this).
+entry fn_03_C062, M1X1, jsr, pushed
+block $C062
+  jsr $C153
+block $C065
+  ldx $9E
+at $C067
+  jsr $FD40
+block $C06A
+  jsr $FDD1
+block $C06D
+  jsr $F358
+block $C070
+  pla
+  sta $35,x
+  lda $0244,x
+  and #$0F
+  cmp #$05
+  bcs $C083
+block $C07C
+  lda #$01
+  sta $03EE,x
+block $C081
+  stz $35,x
+block $C083
+  rts
 
 ; ---- Pending byte-write flush $C084 and its loop step $C0A9 -----------------------
 ; Request slots 1 and 0: each pending byte is written at $0500 + base +
 ; offset, reported through $9384 and its flag cleared.
 
-chunk $C084
 harness_for $C084, $C0A9
 harness_cell $7E03EE, $00
 harness_cell $7E03EE, $01, 2
