@@ -1,7 +1,9 @@
 ; Program 2, bank $03, $B800-$BFFF: the time counter's step $B816 with the
-; RTS $B838, the slot activation check $BB18, the slot update loop, the
-; slot search and set-up, the counter award chain, the slot 9 sequence and
-; the two-slot entry probe with its follow-ups.
+; RTS $B838, the range search $B84E, slot 5's check $B8F5, the slot set-up
+; $B9FD, the range-driven set-up loop $BAA2, the slot activation check
+; $BB18, the slot update loop, the slot search and set-up, the counter
+; award chain, the slot 9 sequence and the two-slot entry probe with its
+; follow-ups.
 .include "kit.inc"
 data_bank $03
 
@@ -22,6 +24,421 @@ TIMER_STEP_ENTRIES = 1
 ; $B82F-$B837 are $B7DE's own code (the window before holds them).
 chunk $B838
 .include "timer_end.inc"
+
+; ---- Range search and tracked-position step $B84E, the lone RTS $B88F ------------
+; Entries 4 down to 0 of the range table: the first whose range holds the
+; tracked position moves it a step toward the range's centre, then slot 0
+; moves by $C18B with acceleration $10 and limit 1.
+
+chunk $B84E
+harness_for $B84E, $B88F
+harness_seeds 96
+harness_dp_cell $5C, $00, 3
+harness_dp_cell $5C, $01
+harness_cell $7E0747, $00, 3
+harness_cell $7E0747, $01
+harness_dp_cell $09, $00
+harness_dp_cell $09, $01, 3
+harness_cell $7E0480, $00
+harness_cell $7E0480, $01
+harness_cell $7E0219, $00
+harness_cell $7E0219, $10
+harness_cell $7E0219, $14
+harness_cell $7E0219, $18
+harness_cell $7E0219, $FF
+harness_dp_cell $78, $12
+harness_dp_cell $78, $13
+harness_cell $7E026B, $00
+harness_cell $7E026B, $12
+harness_cell $7E026C, $00
+harness_cell $7E026C, $12
+harness_cell $7E026D, $00
+harness_cell $7E026D, $12
+harness_cell $7E026E, $00
+harness_cell $7E026E, $12
+harness_cell $7E026F, $00
+harness_cell $7E026F, $12
+harness_cell $7E0271, $10
+harness_cell $7E0271, $F0
+harness_cell $7E0272, $10
+harness_cell $7E0272, $F0
+harness_cell $7E0273, $10
+harness_cell $7E0273, $F0
+harness_cell $7E0274, $10
+harness_cell $7E0274, $F0
+harness_cell $7E0275, $10
+harness_cell $7E0275, $F0
+harness_cell $7E0277, $08
+harness_cell $7E0277, $21
+harness_cell $7E0278, $08
+harness_cell $7E0278, $21
+harness_cell $7E0279, $08
+harness_cell $7E0279, $21
+harness_cell $7E027A, $08
+harness_cell $7E027A, $21
+harness_cell $7E027B, $08
+harness_cell $7E027B, $21
+harness_for_all
+entry fn_03_B84E, M1X1, jsr
+block $B84E
+  lda $5C
+  bne $B88F
+block $B852
+  sta $027D
+at $B855
+  jsl $048378
+block $B859
+  lda $0747
+  bne $B88F
+block $B85E
+  ldy #$04
+block $B860
+  lda $0271,y
+  clc
+  adc $0277,y
+  sta $02
+  lda $026B,y
+  beq $B88C
+block $B86E
+  adc #$00
+  sta $01
+  sec
+  lda $0219
+  sbc $0271,y
+  lda $78
+  sbc $026B,y
+  bmi $B88C
+block $B880
+  sec
+  lda $02
+  sbc $0219
+  lda $01
+  sbc $78
+  bpl $B890
+block $B88C
+  dey
+  bpl $B860
+entry fn_03_B88F, M1X1, jsr
+block $B88F
+  rts
+block $B890
+  lda $0277,y
+  lsr a
+  sta $00
+  lda $0271,y
+  clc
+  adc $00
+  sta $01
+  lda $026B,y
+  adc #$00
+  sta $00
+  lda $09
+  lsr a
+  bcc $B8DB
+block $B8AA
+  sec
+  lda $01
+  sbc $0219
+  lda $00
+  sbc $78
+  bpl $B8C6
+block $B8B6
+  lda $0219
+  sec
+  sbc #$01
+  sta $0219
+  lda $78
+  sbc #$00
+  ; The down step shares the up step's store of dp $78.
+  jmp $B8D9
+block $B8C6
+  lda $0480
+  lsr a
+  bcc $B8DB
+block $B8CC
+  lda $0219
+  clc
+  adc #$01
+  sta $0219
+  lda $78
+  adc #$00
+block $B8D9
+  sta $78
+block $B8DB
+  lda #$10
+  sta $00
+  lda #$01
+  sta $027D
+  sta $02
+  lsr a
+  tax
+  jmp $C18B
+
+; ---- Slot 5 check, counter step and addend digit $B8F5, the lone RTS $B98C -------
+; Slot 5 of kind $30 in state 4 / 3: the counter pair steps by $01FF until
+; a limit is reached, then one addend digit from the tables goes in and the
+; award chain runs; the closing calls run in every case past the kind test.
+
+; The digit and its place (stand-ins: each index its own pair).
+at $B8EB
+  .byte $01, $02, $03, $04, $05
+at $B8F0
+  .byte $05, $04, $03, $02, $01
+harness_for $B8F5, $B98C
+harness_seeds 96
+harness_dp_cell $21, $30, 3
+harness_dp_cell $21, $31
+harness_dp_cell $0F, $04, 3
+harness_dp_cell $0F, $05
+harness_dp_cell $28, $03, 3
+harness_dp_cell $28, $02
+harness_cell $7E023D, $A9
+harness_cell $7E023D, $AA
+harness_cell $7E0237, $A1, 2
+harness_cell $7E0237, $A2
+harness_cell $7E0422, $00
+harness_cell $7E0422, $01
+harness_cell $7E0422, $05
+harness_cell $7E010E, $FF
+harness_cell $7E010E, $10
+harness_cell $7E010F, $00
+harness_cell $7E010F, $01
+harness_cell $7E010F, $04
+harness_cell $7E0202, $00
+harness_cell $7E0202, $02
+harness_for_all
+entry fn_03_B8F5, M1X1, jsr
+block $B8F5
+  ldx #$05
+  stx $9E
+  lda $1C,x
+  cmp #$30
+  beq $B902
+block $B8FF
+  jmp $B98C
+block $B902
+  lda $0F
+  cmp #$04
+  bne $B982
+block $B908
+  lda $28
+  cmp #$03
+  bne $B982
+block $B90E
+  lda $0238,x
+  cmp #$AA
+  bcs $B93F
+block $B915
+  lda $0237
+  cmp #$A2
+  bcs $B93F
+block $B91C
+  ; The carry is clear here: ADC #$FF lowers the low byte by one.
+  lda $041D,x
+  adc #$FF
+  sta $041D,x
+  lda $0238,x
+  adc #$01
+  sta $0238,x
+  sec
+  lda $010E
+  sbc #$FF
+  sta $010E
+  lda $010D
+  sbc #$01
+  sta $010D
+block $B93D
+  bra $B982
+block $B93F
+  ldy $010F
+  lda $B8EB,y
+  ldx $B8F0,y
+  sta $0145,x
+at $B94B
+  jsr $BD55
+block $B94E
+  lda #$05
+  sta $0F
+  lda #$0C
+  sta $1602
+  lda $0202
+  and #$02
+  beq $B962
+block $B95E
+  lda #$60
+  bra $B964
+block $B962
+  lda #$6E
+block $B964
+  sta $02FD
+  lda $0219
+  sta $03CC
+  lda $78
+  sta $03CD
+  ; The guest makes the pair of stores twice.
+  lda #$20
+  sta $03FB
+  sta $03FA
+  lda #$20
+  sta $03FB
+  sta $03FA
+block $B982
+  jsr $FDCB
+block $B985
+  jsr $FD39
+block $B988
+  jsl $05EAA0
+entry fn_03_B98C, M1X1, jsr
+block $B98C
+  rts
+
+; ---- Slot set-up from a source entry and list append $B9FD ----------------------
+
+chunk $B9FD
+harness_for $B9FD, $B9FD
+harness_x $09
+harness_x $03
+harness_cell $7E0244, $00
+harness_cell $7E0244, $33
+harness_cell $7E0245, $00
+harness_cell $7E0245, $44
+harness_cell $7E0398, $00
+harness_cell $7E0398, $02
+harness_cell $7E0398, $03
+harness_cell $7E0398, $FF
+harness_for_all
+entry bank_03_B9FD, M1X1, jsr, ysel2
+block $B9FD
+  lda #$2F
+  sta $1C,x
+  lda #$01
+  sta $10,x
+  lda a:$0085,y
+  sta $79,x
+  lda $0226,y
+  sta $021A,x
+  lda $0244,y
+  bne $BA17
+block $BA15
+  lda #$F0
+block $BA17
+  sta $0238,x
+  ldy $0398
+  bne $BA22
+block $BA1F
+  sta $039D
+block $BA22
+  txa
+  sta $039A,y
+  inc $0398
+  lda #$03
+  sta $1603
+at $BA2E
+  rts
+
+; ---- Range-driven slot set-up loop $BAA2, its body $BAA8 and step $BB12 ----------
+; Slots 2, 1, 0: a free slot whose masked selector names a filled entry
+; counted down to 0 is set up from it; every other outcome leaves for the
+; guest code at $BAFF, which runs on the interpreter.
+
+chunk $BAA0
+; The selector masks (stand-ins).
+  .byte $07, $0F
+harness_for $BAA2, $BB12
+harness_dp_cell $5C, $00
+harness_dp_cell $5C, $01, 3
+harness_dp_cell $10, $00, 3
+harness_dp_cell $10, $01
+harness_dp_cell $11, $00, 3
+harness_dp_cell $11, $01
+harness_dp_cell $12, $00, 3
+harness_dp_cell $12, $01
+harness_cell $7E07B8, $02
+harness_cell $7E07B8, $05
+harness_cell $7E07B8, $0F
+harness_cell $7E07B9, $02
+harness_cell $7E07B9, $05
+harness_cell $7E07BA, $02
+harness_cell $7E07BA, $05
+harness_cell $7E07BA, $0F
+harness_cell $7E06CC, $00, 2
+harness_cell $7E06CC, $01
+harness_cell $7E026D, $00
+harness_cell $7E026D, $12, 3
+harness_cell $7E0270, $00
+harness_cell $7E0270, $12, 3
+harness_cell $7E027F, $00, 3
+harness_cell $7E027F, $01
+harness_cell $7E0282, $00, 3
+harness_cell $7E0282, $01
+harness_cell $7E0747, $00, 3
+harness_cell $7E0747, $01
+harness_x $00
+harness_x $01
+harness_x $02
+harness_for_all
+entry fn_03_BAA2, M1X1, jsr
+block $BAA2
+  lda $5C
+  beq $BB15
+block $BAA6
+  ldx #$02
+entry fn_03_BAA8, M1X1, jsr
+block $BAA8
+  stx $9E
+  lda $10,x
+  bne $BAFF
+block $BAAE
+  lda $07B8,x
+  ldy $06CC
+  and $BAA0,y
+  cmp #$06
+  bcs $BAFF
+block $BABB
+  tay
+  lda $026B,y
+  beq $BAFF
+block $BAC1
+  lda $027D,y
+  beq $BACD
+block $BAC6
+  ; The carry is clear here: SBC #$00 lowers the countdown by one.
+  sbc #$00
+  sta $027D,y
+  bra $BAFF
+block $BACD
+  lda $0747
+  bne $BAFF
+block $BAD2
+  lda #$0E
+  sta $027D,y
+  lda $026B,y
+  sta $79,x
+  lda $0271,y
+  sta $021A,x
+  sec
+  lda $0277,y
+  sbc #$08
+  sta $0238,x
+  lda #$01
+  sta $BC,x
+  sta $10,x
+  lsr a
+  sta $29,x
+  lda #$09
+  sta $0490,x
+  lda #$33
+  sta $1C,x
+  bra $BB12
+interpreted fn_03_BAFF, $BAFF
+
+chunk $BB12
+entry fn_03_BB12, M1X1, jsr
+block $BB12
+  dex
+  bpl $BAA8
+block $BB15
+  rts
 
 ; ---- Slot activation check and frame calls $BB18 -------------------------------
 ; An inactive slot becomes active when the low byte of its distance from the
