@@ -1,7 +1,8 @@
 ; Program 2, bank $03, $C000-$C7FF: the paired sub-slot update, the
 ; pending byte-write flush, the packed-speed motion step and its entries,
 ; the accelerating motion step with its presets and next-slot entries, the
-; lone RTS $C1F9, the counter step $C5FC and the kind dispatch $C60B.
+; lone RTS $C1F9, the set-up sequence $C2D7 with the buffer clearing, the
+; counter step $C5FC and the kind dispatch $C60B.
 .include "kit.inc"
 data_bank $03
 
@@ -484,6 +485,129 @@ block $C27B
 at $C295
   rts
 interpreted fn_03_C296, $C296
+
+; ---- Set-up sequence $C2D7 with its RTS $C33A, the buffer clearing $C33B and
+; $C354, and the video load $C366 ---------------------------------------------
+; Bank $04 fills and loads video memory, the object buffer is hidden and the
+; state cells cleared; while $0E4F is set the second half hides the buffer
+; again, derives $0E7E from $1201 and hides eight more entries.
+
+chunk $C2D7
+harness_for $C2D7, $C397
+harness_cell $7E0E4F, $00
+harness_cell $7E0E4F, $01, 2
+harness_cell $7E1201, $00
+harness_cell $7E1201, $05
+harness_cell $7E1201, $0F, 2
+harness_cell $7E1201, $1F
+harness_cell $7E0E66, $00
+harness_cell $7E0E66, $01
+harness_for_all
+carried_inline $C33A
+entry fn_03_C2D7, M1X1, jsr
+block $C2D7
+  jsl $048000
+block $C2DB
+  jsr $C33B
+block $C2DE
+  jsr $C366
+block $C2E1
+  stz $0E7F
+  lda #$01
+  sta $0774
+  jmp $C317
+; $C2EC-$C316: code the description does not name.
+
+chunk $C317
+block $C317
+  lda $0E4F
+  beq $C33A
+block $C31C
+  jsr $C33B
+block $C31F
+  lda $1201
+  eor #$0F
+  asl a
+  asl a
+  asl a
+  asl a
+  ora #$0F
+  sta $0E7E
+at $C32D
+  jsr $C354
+block $C330
+  lda $1201
+  cmp #$0F
+  bne $C33A
+block $C337
+  stz $0E4F
+entry fn_03_C33A, M1X1, jsr
+block $C33A
+  rts
+
+entry fn_03_C33B, M1X1, jsr
+block $C33B
+  phx
+  ldx #$00
+  lda #$F0
+block $C340
+  sta $0801,x
+  sta $0901,x
+  stz $0C00,x
+  stz $0D00,x
+  inx
+  inx
+  inx
+  inx
+  bne $C340
+block $C352
+  plx
+at $C353
+  rts
+
+entry bank_03_C354, M1X1, jsr
+block $C354
+  phy
+  ldy #$D0
+  lda #$F0
+block $C359
+  sta $0801,y
+  iny
+  iny
+  iny
+  iny
+  cpy #$F0
+  bne $C359
+block $C364
+  ply
+at $C365
+  rts
+
+entry fn_03_C366, M1X1, jsr
+block $C366
+  jsl $04ED2E
+block $C36A
+  stz $0BA5
+  stz $0F06
+  stz $0ED1
+  stz $0E40
+  stz $0E41
+  stz $0E42
+  stz $0EDC
+  lda $0E66
+  bne $C392
+block $C384
+  lda $0237
+  sta $03B8
+  lda $0219
+  sta $03AD
+  bra $C395
+block $C392
+  stz $0E66
+block $C395
+  stz $0E
+at $C397
+  rts
 
 ; ---- Counter step $C5FC and kind dispatch $C60B -------------------------------
 
