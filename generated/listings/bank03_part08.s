@@ -2,7 +2,8 @@
 ; pending byte-write flush, the packed-speed motion step and its entries,
 ; the accelerating motion step with its presets and next-slot entries, the
 ; lone RTS $C1F9, the set-up sequence $C2D7 with the buffer clearing, the
-; counter step $C5FC and the kind dispatch $C60B.
+; slot link check $C3B0 with the table match and hand-off, the counter step
+; $C5FC and the kind dispatch $C60B.
 .include "kit.inc"
 data_bank $03
 
@@ -608,6 +609,226 @@ block $C395
   stz $0E
 at $C397
   rts
+
+; ---- Slot link check $C3B0 with its RTS $C3D3, the table match $C43C, the
+; counter reset $C3F5 and the hand-off $C4C7 ------------------------------------
+; A linked state clears itself once its slot is free; a free slot runs the
+; match of ($075F, $0725, $0237) against the three tables and posts its
+; request; the hand-off gives the slot its new kind and leaves for the
+; interpreter at $C4DA or $C5CA.
+
+chunk $C3B0
+harness_for $C3B0, $C4C7
+harness_seeds 64
+harness_x $02
+harness_x $03
+harness_dp_cell $12, $00, 2
+harness_dp_cell $12, $85
+harness_dp_cell $12, $05
+harness_dp_cell $13, $00, 2
+harness_dp_cell $13, $85
+harness_cell $7E0015, $00
+harness_cell $7E0015, $01
+harness_cell $7E071F, $07
+harness_cell $7E071F, $03, 3
+harness_cell $7E0745, $00
+harness_cell $7E0745, $01, 4
+harness_cell $7E0726, $00, 4
+harness_cell $7E0726, $01
+harness_cell $7E075F, $06, 2
+harness_cell $7E075F, $03
+harness_cell $7E0725, $17, 2
+harness_cell $7E0725, $13
+harness_cell $7E0725, $99
+harness_cell $7E0237, $27
+harness_cell $7E0237, $28
+harness_cell $7E0237, $23
+harness_dp_cell $28, $00, 3
+harness_dp_cell $28, $01
+harness_cell $7E0EDB, $00, 2
+harness_cell $7E0EDB, $2A
+harness_cell $7E06DA, $00
+harness_cell $7E06DA, $02, 2
+harness_cell $7E06D9, $00
+harness_cell $7E06D9, $02
+harness_cell $7E06D9, $03
+harness_cell $7E06CD, $00
+harness_cell $7E06CD, $0B
+; The byte per match entry at $04:C000 (stand-ins).
+harness_rom $04C000, $A0, $A1, $A2, $A3, $A4, $A5, $A6, $A7
+harness_rom $04C008, $A8, $A9, $AA
+harness_for_all
+carried_inline $C3D3
+entry fn_03_C3B0, M1X1, jsr
+block $C3B0
+  lda $10,x
+  pha
+  asl a
+  bcs $C3C8
+block $C3B6
+  pla
+  beq $C3BC
+block $C3B9
+  jmp $CCA8
+block $C3BC
+  lda $071F
+  and #$07
+  cmp #$07
+  beq $C3D3
+block $C3C5
+  jmp $C43C
+block $C3C8
+  pla
+  and #$0F
+  tay
+  lda a:$0010,y
+  bne $C3D3
+block $C3D1
+  sta $10,x
+entry fn_03_C3D3, M1X1, jsr
+block $C3D3
+  rts
+; The match tables (stand-ins): entries 7 and 8 share the pair ($06, $17)
+; and differ in the third byte; entry 3 is ($03, $13, $23).
+at $C3D4
+  .byte $00, $01, $02, $03, $04, $05, $05, $06, $06, $07, $08
+at $C3DF
+  .byte $10, $11, $12, $13, $14, $15, $16, $17, $17, $19, $1A
+at $C3EA
+  .byte $20, $21, $22, $23, $24, $25, $26, $27, $28, $29, $2A
+
+entry bank_03_C3F5, M1X1, jsr
+block $C3F5
+  sec
+  lda $78
+  sbc #$04
+  sta $78
+  sec
+  lda $0725
+  sbc #$04
+  sta $0725
+  sec
+  lda $071A
+  sbc #$04
+  sta $071A
+  sec
+  lda $071B
+  sbc #$04
+  sta $071B
+  sec
+  lda $072A
+  sbc #$04
+  sta $072A
+  lda #$00
+  sta $073B
+  sta $072B
+  sta $0739
+  sta $073A
+  phx
+  tyx
+  lda $04C000,x
+  sta $072C
+  plx
+  stz $0EDB
+at $C43B
+  rts
+
+carried_inline $C4C7
+entry fn_03_C43C, M1X1, jsr
+block $C43C
+  lda $0745
+  bne $C444
+block $C441
+  jmp $C4C7
+block $C444
+  lda $0726
+  bne $C4C7
+block $C449
+  ldy #$0B
+block $C44B
+  dey
+  bmi $C4C7
+block $C44E
+  lda $075F
+  cmp $C3D4,y
+  bne $C44B
+block $C456
+  lda $0725
+  cmp $C3DF,y
+  bne $C44B
+block $C45E
+  lda $0237
+  cmp $C3EA,y
+  bne $C4A2
+block $C466
+  lda $28
+  cmp #$00
+  bne $C4A2
+block $C46C
+  lda $0EDB
+  bne $C48F
+block $C471
+  lda #$29
+  sta $1603
+  lda $075F
+  cmp #$06
+  bne $C4BC
+block $C47D
+  inc $06D9
+  bra $C48F
+block $C482
+  lda $0EDB
+  bne $C48F
+block $C487
+  lda #$2A
+  sta $1603
+  sta $0EDB
+block $C48F
+  inc $06DA
+  lda $06DA
+  cmp #$03
+  bne $C4C4
+block $C499
+  lda $06D9
+  cmp #$03
+  bne $C4B6
+block $C4A0
+  bra $C4BC
+block $C4A2
+  lda $075F
+  cmp #$06
+  beq $C482
+block $C4A9
+  lda $0EDB
+  bne $C4B6
+block $C4AE
+  lda #$2A
+  sta $1603
+  sta $0EDB
+block $C4B6
+  jsr $C3F5
+block $C4B9
+  jsr $D56B
+block $C4BC
+  lda #$00
+  sta $06DA
+  sta $06D9
+block $C4C4
+  stz $0745
+entry fn_03_C4C7, M1X1, jsr
+block $C4C7
+  lda $06CD
+  beq $C4DA
+block $C4CC
+  sta $1C,x
+  lda #$01
+  sta $10,x
+  stz $29,x
+  stz $06CD
+  jmp $C5CA
+interpreted fn_03_C4DA, $C4DA
+interpreted fn_03_C562, $C562
+interpreted fn_03_C5CA, $C5CA
 
 ; ---- Counter step $C5FC and kind dispatch $C60B -------------------------------
 
