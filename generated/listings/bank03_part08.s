@@ -1,16 +1,127 @@
-; Program 2, bank $03, $C000-$C7FF: the pending byte-write flush, the
-; packed-speed motion step and its
-; entries, the accelerating motion step with its presets and next-slot
-; entries, the lone RTS $C1F9, the counter step $C5FC and the kind
-; dispatch $C60B.
+; Program 2, bank $03, $C000-$C7FF: the paired sub-slot update, the
+; pending byte-write flush, the packed-speed motion step and its entries,
+; the accelerating motion step with its presets and next-slot entries, the
+; lone RTS $C1F9, the set-up sequence $C2D7 with the buffer clearing, the
+; slot link check $C3B0 with the table match and hand-off, the counter step
+; $C5FC and the kind dispatch $C60B.
 .include "kit.inc"
 data_bank $03
+
+; ---- Paired sub-slot update $C01F and its short path $C062 -----------------------
+; By the low nibble of the flag byte dp $35,X: the motion steps on the
+; sub-slots X + 13 and X + 15, the draw calls, and the flag cleared once
+; $0244,X reaches $F0; nibble 1 takes the short path $C062, which pulls the
+; nibble $C01F pushed.
+
+chunk $C01F
+harness_for $C01F, $C062
+harness_seeds 48
+harness_x $02
+harness_dp_cell $9E, $02
+harness_dp_cell $37, $00
+harness_dp_cell $37, $20, 2
+harness_dp_cell $37, $31, 2
+harness_dp_cell $37, $05
+harness_dp_cell $CA, $00
+harness_dp_cell $CA, $01, 3
+harness_cell $7E0248, $F0
+harness_cell $7E0248, $F1
+harness_cell $7E0248, $10
+harness_cell $7E0246, $EF
+harness_cell $7E0246, $F0, 2
+harness_cell $7E0246, $03
+; Sub-slots 15 and 17 still (no speed, no fraction carry), so that the
+; motion steps leave $0246 and $0248 (slot 2's $0244 and $0246) as drawn.
+harness_dp_cell $AF, $00
+harness_dp_cell $B1, $00
+harness_cell $7E042B, $00
+harness_cell $7E042D, $00
+harness_for_all
+carried_inline $C062
+entry fn_03_C01F, M1X1, jsr
+block $C01F
+  lda $35,x
+  beq $C083
+block $C023
+  and #$0F
+  pha
+  tay
+  txa
+  clc
+  adc #$0D
+  tax
+  dey
+  beq $C062
+block $C02F
+  jsr $C153
+block $C032
+  jsr $C0BA
+block $C035
+  inx
+  inx
+at $C037
+  jsr $C153
+block $C03A
+  jsr $C0BA
+block $C03D
+  ldx $9E
+at $C03F
+  jsr $FD40
+block $C042
+  jsr $FDD1
+block $C045
+  jsr $F3AC
+block $C048
+  pla
+  ldy $C8,x
+  beq $C083
+block $C04D
+  pha
+  lda #$F0
+  cmp $0246,x
+  bcs :+
+blk
+  sta $0246,x
+: blk
+  lda $0244,x
+  cmp #$F0
+  pla
+  bcc $C083
+block $C060
+  ; Always taken (the compare found $F0 or more): the guest's own branch.
+  bcs $C081
+; Entered directly it pulls the byte on top of the stack as its nibble
+; (the guest does this).
+entry fn_03_C062, M1X1, jsr, pushed
+block $C062
+  jsr $C153
+block $C065
+  ldx $9E
+at $C067
+  jsr $FD40
+block $C06A
+  jsr $FDD1
+block $C06D
+  jsr $F358
+block $C070
+  pla
+  sta $35,x
+  lda $0244,x
+  and #$0F
+  cmp #$05
+  bcs $C083
+block $C07C
+  lda #$01
+  sta $03EE,x
+block $C081
+  stz $35,x
+block $C083
+  rts
 
 ; ---- Pending byte-write flush $C084 and its loop step $C0A9 -----------------------
 ; Request slots 1 and 0: each pending byte is written at $0500 + base +
 ; offset, reported through $9384 and its flag cleared.
 
-chunk $C084
 harness_for $C084, $C0A9
 harness_cell $7E03EE, $00
 harness_cell $7E03EE, $01, 2
@@ -375,6 +486,349 @@ block $C27B
 at $C295
   rts
 interpreted fn_03_C296, $C296
+
+; ---- Set-up sequence $C2D7 with its RTS $C33A, the buffer clearing $C33B and
+; $C354, and the video load $C366 ---------------------------------------------
+; Bank $04 fills and loads video memory, the object buffer is hidden and the
+; state cells cleared; while $0E4F is set the second half hides the buffer
+; again, derives $0E7E from $1201 and hides eight more entries.
+
+chunk $C2D7
+harness_for $C2D7, $C397
+harness_cell $7E0E4F, $00
+harness_cell $7E0E4F, $01, 2
+harness_cell $7E1201, $00
+harness_cell $7E1201, $05
+harness_cell $7E1201, $0F, 2
+harness_cell $7E1201, $1F
+harness_cell $7E0E66, $00
+harness_cell $7E0E66, $01
+harness_for_all
+carried_inline $C33A
+entry fn_03_C2D7, M1X1, jsr
+block $C2D7
+  jsl $048000
+block $C2DB
+  jsr $C33B
+block $C2DE
+  jsr $C366
+block $C2E1
+  stz $0E7F
+  lda #$01
+  sta $0774
+  jmp $C317
+; $C2EC-$C316: code the description does not name.
+
+chunk $C317
+block $C317
+  lda $0E4F
+  beq $C33A
+block $C31C
+  jsr $C33B
+block $C31F
+  lda $1201
+  eor #$0F
+  asl a
+  asl a
+  asl a
+  asl a
+  ora #$0F
+  sta $0E7E
+at $C32D
+  jsr $C354
+block $C330
+  lda $1201
+  cmp #$0F
+  bne $C33A
+block $C337
+  stz $0E4F
+entry fn_03_C33A, M1X1, jsr
+block $C33A
+  rts
+
+entry fn_03_C33B, M1X1, jsr
+block $C33B
+  phx
+  ldx #$00
+  lda #$F0
+block $C340
+  sta $0801,x
+  sta $0901,x
+  stz $0C00,x
+  stz $0D00,x
+  inx
+  inx
+  inx
+  inx
+  bne $C340
+block $C352
+  plx
+at $C353
+  rts
+
+entry bank_03_C354, M1X1, jsr
+block $C354
+  phy
+  ldy #$D0
+  lda #$F0
+block $C359
+  sta $0801,y
+  iny
+  iny
+  iny
+  iny
+  cpy #$F0
+  bne $C359
+block $C364
+  ply
+at $C365
+  rts
+
+entry fn_03_C366, M1X1, jsr
+block $C366
+  jsl $04ED2E
+block $C36A
+  stz $0BA5
+  stz $0F06
+  stz $0ED1
+  stz $0E40
+  stz $0E41
+  stz $0E42
+  stz $0EDC
+  lda $0E66
+  bne $C392
+block $C384
+  lda $0237
+  sta $03B8
+  lda $0219
+  sta $03AD
+  bra $C395
+block $C392
+  stz $0E66
+block $C395
+  stz $0E
+at $C397
+  rts
+
+; ---- Slot link check $C3B0 with its RTS $C3D3, the table match $C43C, the
+; counter reset $C3F5 and the hand-off $C4C7 ------------------------------------
+; A linked state clears itself once its slot is free; a free slot runs the
+; match of ($075F, $0725, $0237) against the three tables and posts its
+; request; the hand-off gives the slot its new kind and leaves for the
+; interpreter at $C4DA or $C5CA.
+
+chunk $C3B0
+harness_for $C3B0, $C4C7
+harness_seeds 64
+harness_x $02
+harness_x $03
+harness_dp_cell $12, $00, 2
+harness_dp_cell $12, $85
+harness_dp_cell $12, $05
+harness_dp_cell $13, $00, 2
+harness_dp_cell $13, $85
+harness_cell $7E0015, $00
+harness_cell $7E0015, $01
+harness_cell $7E071F, $07
+harness_cell $7E071F, $03, 3
+harness_cell $7E0745, $00
+harness_cell $7E0745, $01, 4
+harness_cell $7E0726, $00, 4
+harness_cell $7E0726, $01
+harness_cell $7E075F, $06, 2
+harness_cell $7E075F, $03
+harness_cell $7E0725, $17, 2
+harness_cell $7E0725, $13
+harness_cell $7E0725, $99
+harness_cell $7E0237, $27
+harness_cell $7E0237, $28
+harness_cell $7E0237, $23
+harness_dp_cell $28, $00, 3
+harness_dp_cell $28, $01
+harness_cell $7E0EDB, $00, 2
+harness_cell $7E0EDB, $2A
+harness_cell $7E06DA, $00
+harness_cell $7E06DA, $02, 2
+harness_cell $7E06D9, $00
+harness_cell $7E06D9, $02
+harness_cell $7E06D9, $03
+harness_cell $7E06CD, $00
+harness_cell $7E06CD, $0B
+; The byte per match entry at $04:C000 (stand-ins).
+harness_rom $04C000, $A0, $A1, $A2, $A3, $A4, $A5, $A6, $A7
+harness_rom $04C008, $A8, $A9, $AA
+harness_for_all
+carried_inline $C3D3
+entry fn_03_C3B0, M1X1, jsr
+block $C3B0
+  lda $10,x
+  pha
+  asl a
+  bcs $C3C8
+block $C3B6
+  pla
+  beq $C3BC
+block $C3B9
+  jmp $CCA8
+block $C3BC
+  lda $071F
+  and #$07
+  cmp #$07
+  beq $C3D3
+block $C3C5
+  jmp $C43C
+block $C3C8
+  pla
+  and #$0F
+  tay
+  lda a:$0010,y
+  bne $C3D3
+block $C3D1
+  sta $10,x
+entry fn_03_C3D3, M1X1, jsr
+block $C3D3
+  rts
+; The match tables (stand-ins): entries 7 and 8 share the pair ($06, $17)
+; and differ in the third byte; entry 3 is ($03, $13, $23).
+at $C3D4
+  .byte $00, $01, $02, $03, $04, $05, $05, $06, $06, $07, $08
+at $C3DF
+  .byte $10, $11, $12, $13, $14, $15, $16, $17, $17, $19, $1A
+at $C3EA
+  .byte $20, $21, $22, $23, $24, $25, $26, $27, $28, $29, $2A
+
+entry bank_03_C3F5, M1X1, jsr
+block $C3F5
+  sec
+  lda $78
+  sbc #$04
+  sta $78
+  sec
+  lda $0725
+  sbc #$04
+  sta $0725
+  sec
+  lda $071A
+  sbc #$04
+  sta $071A
+  sec
+  lda $071B
+  sbc #$04
+  sta $071B
+  sec
+  lda $072A
+  sbc #$04
+  sta $072A
+  lda #$00
+  sta $073B
+  sta $072B
+  sta $0739
+  sta $073A
+  phx
+  tyx
+  lda $04C000,x
+  sta $072C
+  plx
+  stz $0EDB
+at $C43B
+  rts
+
+carried_inline $C4C7
+entry fn_03_C43C, M1X1, jsr
+block $C43C
+  lda $0745
+  bne $C444
+block $C441
+  jmp $C4C7
+block $C444
+  lda $0726
+  bne $C4C7
+block $C449
+  ldy #$0B
+block $C44B
+  dey
+  bmi $C4C7
+block $C44E
+  lda $075F
+  cmp $C3D4,y
+  bne $C44B
+block $C456
+  lda $0725
+  cmp $C3DF,y
+  bne $C44B
+block $C45E
+  lda $0237
+  cmp $C3EA,y
+  bne $C4A2
+block $C466
+  lda $28
+  cmp #$00
+  bne $C4A2
+block $C46C
+  lda $0EDB
+  bne $C48F
+block $C471
+  lda #$29
+  sta $1603
+  lda $075F
+  cmp #$06
+  bne $C4BC
+block $C47D
+  inc $06D9
+  bra $C48F
+block $C482
+  lda $0EDB
+  bne $C48F
+block $C487
+  lda #$2A
+  sta $1603
+  sta $0EDB
+block $C48F
+  inc $06DA
+  lda $06DA
+  cmp #$03
+  bne $C4C4
+block $C499
+  lda $06D9
+  cmp #$03
+  bne $C4B6
+block $C4A0
+  bra $C4BC
+block $C4A2
+  lda $075F
+  cmp #$06
+  beq $C482
+block $C4A9
+  lda $0EDB
+  bne $C4B6
+block $C4AE
+  lda #$2A
+  sta $1603
+  sta $0EDB
+block $C4B6
+  jsr $C3F5
+block $C4B9
+  jsr $D56B
+block $C4BC
+  lda #$00
+  sta $06DA
+  sta $06D9
+block $C4C4
+  stz $0745
+entry fn_03_C4C7, M1X1, jsr
+block $C4C7
+  lda $06CD
+  beq $C4DA
+block $C4CC
+  sta $1C,x
+  lda #$01
+  sta $10,x
+  stz $29,x
+  stz $06CD
+  jmp $C5CA
+interpreted fn_03_C4DA, $C4DA
+interpreted fn_03_C562, $C562
+interpreted fn_03_C5CA, $C5CA
 
 ; ---- Counter step $C5FC and kind dispatch $C60B -------------------------------
 

@@ -411,16 +411,12 @@ namespace {
 
 // Guest stand-ins of the callees in banks and windows not built here.
 constexpr uint16_t kCntEA2D = 0x1FA0;
-constexpr uint16_t kCntBF0D = 0x1FA1;
-constexpr uint16_t kCntB9FD = 0x1FA2;
 
 class SetUpChains : public Prog2 {
  protected:
   void SetUp() override {
     boot([](Prog2Image& img) {
       img.counter(0x03EA2D, kCntEA2D, false);
-      img.counter(0x03BF0D, kCntBF0D, false);
-      img.counter(0x03B9FD, kCntB9FD, false);
       for (int i = 0; i < 29; i++) img.put(0x039D70 + i, {(uint8_t)(0x40 + i)});
       img.put(0x039FA2, {0x18, 0x28, 0x38, 0x48});  // $9FA4 + 2 is $9FA2 + 4
       img.put(0x039FA6, {0x03, 0x04});
@@ -787,6 +783,8 @@ TEST_F(SetUpChains, StateZeroTimerLoadAndSecondObject) {
     ram(0x005C) = c.dp5c;
     ram(0x0044) = 0x11;
     ram(0x079E) = 0x99;  // the slot placement reloads it
+    ram(0x0E16) = 0x5A;  // $BF0D (translated) stores slot 0's position here
+    ram(0x0025) = 0x5A;  // and $B9FD slot 9's kind
     returned(call(fn_03_9FBD_M1X1), c.name);
     const bool load = c.v715 && c.v757;
     const uint8_t tbl[4] = {0x04, 0x03, 0x02, 0x07};
@@ -795,8 +793,12 @@ TEST_F(SetUpChains, StateZeroTimerLoadAndSecondObject) {
     EXPECT_EQ(ram(0x07EB), load ? 1 : 0x5A) << c.name;
     EXPECT_EQ(ram(0x0757), load ? 0 : c.v757) << c.name;
     EXPECT_EQ(ram(0x07AF), load ? 0 : 0x5A) << c.name;
-    EXPECT_EQ(ram(kCntBF0D), c.v758 ? 1 : 0) << c.name;
-    EXPECT_EQ(ram(kCntB9FD), c.v758 ? 1 : 0) << c.name;
+    EXPECT_EQ(ram(0x0E16), c.v758 ? (uint8_t)((ram(0x0219) + 8) & 0xF0) : 0x5A) << c.name << ": $BF0D ran";
+    if (c.v758) {
+      EXPECT_EQ(ram(0x0226), ram(0x0E16)) << c.name;
+      EXPECT_EQ(ram(0x00C8), ram(0x00BB)) << c.name;
+    }
+    EXPECT_EQ(ram(0x0025), c.v758 ? 0x2F : 0x5A) << c.name << ": $B9FD set slot 9 up";
     EXPECT_EQ(ram(0x0028), c.v758 ? 3 : 0) << c.name;
     EXPECT_EQ(ram(0x0044), c.v758 ? 0xF0 : 0x11) << c.name;
     EXPECT_EQ(ram(0x0704), c.dp5c ? 0 : 1) << c.name;

@@ -13,7 +13,7 @@ Prog2Image prog2_base_image() {
   // and the display set-up's first record is its end mark.
   img.put(0x04E2FA, {0xFF});
   img.put(0x04D92E, {0xFF});
-  for (uint32_t a : {0x03A22Bu, 0x03EA2Du, 0x03BF0Du, 0x03B9FDu}) img.put(a, {RTS});
+  for (uint32_t a : {0x03A22Bu, 0x03EA2Du}) img.put(a, {RTS});
   // The award chain runs translated: its record code table $BD2A holds
   // $EE (no record) and its digit index tables point at the counter
   // $07CE-$07D3, so its callers see only its adds and its list patch.

@@ -133,6 +133,15 @@ class Prog2 : public ::testing::Test {
     return fn(&g_cpu);
   }
   uint64_t cycles() const { return g_cpu.cycles - cyc_; }
+  // Run a second entry as its routine reaches it: one byte pushed above
+  // the JSR frame, which the entry takes as its own.
+  uint32_t call_pushed(TrovikEntryFn fn, uint8_t pushed) {
+    frame(2);
+    const uint16_t frame_s = g_cpu.S;
+    kit_push8(&g_cpu, pushed);
+    cpu_tailcall_inherit_return_context(frame_s, 2);
+    return fn(&g_cpu);
+  }
   std::vector<std::pair<uint16_t, uint8_t>> writes() const {
     PpuRasterFieldInfo info = ppu_rasterFieldInfo(1);
     std::vector<std::pair<uint16_t, uint8_t>> out;

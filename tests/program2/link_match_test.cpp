@@ -1,0 +1,159 @@
+// Program 2, bank $03 on the machine: the slot link check $C3B0 with its
+// RTS $C3D3, the table match $C43C, the counter reset $C3F5 and the
+// hand-off $C4C7. $D56B runs translated; the guest code at $C4DA and
+// $C5CA, which the interpreter runs, is a counter each.
+#include "program2_fixture.h"
+#include "resume_check.h"
+
+uint32_t fn_03_C3B0_M1X1(CpuState* cpu);
+uint32_t fn_03_C3D3_M1X1(CpuState* cpu);
+uint32_t fn_03_C43C_M1X1(CpuState* cpu);
+uint32_t bank_03_C3F5_M1X1(CpuState* cpu);
+uint32_t fn_03_C4C7_M1X1(CpuState* cpu);
+
+namespace {
+
+enum : uint16_t { kCntC4DA = 0x1FD0, kCntC5CA };
+
+class LinkMatch : public Prog2 {
+ protected:
+  void SetUp() override {
+    boot([](Prog2Image& img) {
+      // Entries 7 and 8 share the pair ($06, $17); entry 3 is ($03, $13, $23).
+      img.put(0x03C3D4, {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x05, 0x06, 0x06, 0x07, 0x08});
+      img.put(0x03C3DF, {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x17, 0x19, 0x1A});
+      img.put(0x03C3EA, {0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A});
+      for (int i = 0; i < 11; i++) img.put(0x04C000 + i, {(uint8_t)(0xA0 + i)});
+      img.counter(0x03C4DA, kCntC4DA, false);
+      img.counter(0x03C5CA, kCntC5CA, false);
+    });
+    ram(0x009E) = 2;
+    ram(0x072C) = 0x5A;
+    ram(0x0078) = 0x40;
+  }
+  static bool called() { return ram(0x072C) != 0x5A; }  // $C3F5 loaded it
+};
+
+TEST_F(LinkMatch, LinkCheck) {
+  struct Case {
+    const char* name;
+    uint8_t state, linked, v71f;
+    uint8_t state_after;
+    bool matched;  // went on to $C43C (and its hand-off)
+  } cases[] = {
+      {"linked slot free: cleared", 0x85, 0, 0x03, 0x00, false},
+      {"linked slot taken: kept", 0x85, 1, 0x03, 0x85, false},
+      {"bits 4-6 ignored", 0xF5, 0, 0x03, 0x00, false},
+      {"free, $071F low bits all set", 0x00, 0, 0x07, 0x00, false},
+      {"free: the match", 0x00, 0, 0x0B, 0x00, true},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0012) = c.state;
+    ram(0x0015) = c.linked;
+    ram(0x071F) = c.v71f;
+    ram(0x0745) = 0;
+    g_cpu.X = 2;
+    returned(call(fn_03_C3B0_M1X1), c.name);
+    EXPECT_EQ(ram(0x0012), c.state_after) << c.name;
+    EXPECT_EQ(ram(kCntC4DA), c.matched ? 1 : 0) << c.name;
+  }
+}
+
+TEST_F(LinkMatch, TableMatch) {
+  struct Case {
+    const char* name;
+    uint8_t v745, v726, v75f, v725, v237, dp28, v0edb, v6da, v6d9;
+    uint8_t v1603, v0edb_after, v6da_after, v6d9_after, v745_after;
+    bool calls;
+  } cases[] = {
+      {"$0745 clear", 0, 0, 0x06, 0x17, 0x28, 0, 0, 0, 0, 0x00, 0x00, 0, 0, 0, false},
+      {"$0726 set", 1, 1, 0x06, 0x17, 0x28, 0, 0, 0, 0, 0x00, 0x00, 0, 0, 1, false},
+      {"no pair", 1, 0, 0x06, 0x99, 0x28, 0, 0, 0, 0, 0x00, 0x00, 0, 0, 1, false},
+      {"three-way, $075F = 6: counted", 1, 0, 0x06, 0x17, 0x28, 0, 0, 0, 0, 0x29, 0x00, 1, 1, 0, false},
+      {"pair of entry 8, third differs", 1, 0, 0x06, 0x17, 0x27, 0, 0, 0, 0, 0x2A, 0x2A, 1, 0, 0, false},
+      {"dp $28 set: other match", 1, 0, 0x06, 0x17, 0x28, 1, 0, 0, 0, 0x2A, 0x2A, 1, 0, 0, false},
+      {"three-way, $075F = 3: reset", 1, 0, 0x03, 0x13, 0x23, 0, 0, 2, 2, 0x29, 0x00, 0, 0, 0, false},
+      {"third count with $06D9 = 3", 1, 0, 0x06, 0x17, 0x28, 0, 0x2A, 2, 3, 0x00, 0x2A, 0, 0, 0, false},
+      {"third count: the calls", 1, 0, 0x06, 0x17, 0x28, 0, 0x2A, 2, 1, 0x00, 0x00, 0, 0, 0, true},
+      {"other match, $075F = 3: the calls", 1, 0, 0x03, 0x13, 0x99, 0, 0, 0, 0, 0x2A, 0x00, 0, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0745) = c.v745;
+    ram(0x0726) = c.v726;
+    ram(0x075F) = c.v75f;
+    ram(0x0725) = c.v725;
+    ram(0x0237) = c.v237;
+    ram(0x0028) = c.dp28;
+    ram(0x0EDB) = c.v0edb;
+    ram(0x06DA) = c.v6da;
+    ram(0x06D9) = c.v6d9;
+    g_cpu.X = 2;
+    returned(call(fn_03_C43C_M1X1), c.name);
+    EXPECT_EQ(ram(0x1603), c.v1603) << c.name;
+    EXPECT_EQ(ram(0x0EDB), c.v0edb_after) << c.name;
+    EXPECT_EQ(ram(0x06DA), c.v6da_after) << c.name;
+    EXPECT_EQ(ram(0x06D9), c.v6d9_after) << c.name;
+    EXPECT_EQ(ram(0x0745), c.v745_after) << c.name;
+    EXPECT_EQ(called(), c.calls) << c.name;
+    if (c.calls) {
+      EXPECT_EQ(ram(0x0078), 0x3C) << c.name;
+    }
+    EXPECT_EQ(ram(kCntC4DA), 1) << c.name << ": the hand-off";
+  }
+}
+
+TEST_F(LinkMatch, CounterReset) {
+  ram(0x0725) = 0x10;
+  ram(0x071A) = 0x04;
+  ram(0x071B) = 0x00;
+  ram(0x072A) = 0x02;
+  for (uint16_t a : {0x073B, 0x072B, 0x0739, 0x073A, 0x0EDB}) ram(a) = 0x5A;
+  g_cpu.X = 0x33;
+  g_cpu.Y = 3;
+  returned(call(bank_03_C3F5_M1X1));
+  EXPECT_EQ(ram(0x0078), 0x3C);
+  EXPECT_EQ(ram(0x0725), 0x0C);
+  EXPECT_EQ(ram(0x071A), 0x00);
+  EXPECT_EQ(ram(0x071B), 0xFC);
+  EXPECT_EQ(ram(0x072A), 0xFE);
+  for (uint16_t a : {0x073B, 0x072B, 0x0739, 0x073A, 0x0EDB}) EXPECT_EQ(ram(a), 0) << std::hex << a;
+  EXPECT_EQ(ram(0x072C), 0xA3);
+  EXPECT_EQ(g_cpu.A & 0xFF, 0xA3);
+  EXPECT_EQ(g_cpu.X, 0x33);
+  EXPECT_EQ(g_cpu.flag_c, 0) << "from $072A's subtraction";
+}
+
+TEST_F(LinkMatch, HandOff) {
+  for (uint8_t kind : {0x00, 0x0B}) {
+    SetUp();
+    ram(0x06CD) = kind;
+    ram(0x001E) = ram(0x0012) = ram(0x002B) = 0x5A;
+    g_cpu.X = 2;
+    returned(call(fn_03_C4C7_M1X1));
+    EXPECT_EQ(ram(kCntC4DA), kind ? 0 : 1);
+    EXPECT_EQ(ram(kCntC5CA), kind ? 1 : 0);
+    EXPECT_EQ(ram(0x001E), kind ? kind : 0x5A);
+    EXPECT_EQ(ram(0x0012), kind ? 0x01 : 0x5A);
+    EXPECT_EQ(ram(0x002B), kind ? 0x00 : 0x5A);
+    EXPECT_EQ(ram(0x06CD), 0);
+  }
+}
+
+TEST_F(LinkMatch, StopsResumeInTheCarriedCopies) {
+  ram(0x0012) = 0x85;
+  g_cpu.X = 2;
+  frame(2);
+  EXPECT_GT(prog2_resume_check(fn_03_C3B0_M1X1, fn_03_C3D3_M1X1, 0x03C3D3), 0);
+  SetUp();
+  ram(0x0745) = 1;
+  ram(0x075F) = 0x06;
+  ram(0x0725) = 0x17;
+  ram(0x0237) = 0x28;
+  g_cpu.X = 2;
+  frame(2);
+  EXPECT_GT(prog2_resume_check(fn_03_C43C_M1X1, fn_03_C4C7_M1X1, 0x03C4C7), 0);
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// Program 2, bank $03 on the machine: the paired sub-slot update $C01F and
+// its short path $C062. The motion steps $C153 and $C0BA run translated;
+// the draw calls of the windows not built here are counters that reload X
+// from dp $9E as the real ones do.
+#include "program2_fixture.h"
+#include "resume_check.h"
+
+uint32_t fn_03_C01F_M1X1(CpuState* cpu);
+uint32_t fn_03_C062_M1X1(CpuState* cpu);
+
+namespace {
+
+enum : uint16_t { kCntFD40 = 0x1FC0, kCntFDD1, kCntF3AC, kCntF358 };
+
+class Paired : public Prog2 {
+ protected:
+  void SetUp() override {
+    boot([](Prog2Image& img) {
+      img.put(0x03C14D, {0x05, 0x04});
+      img.put(0x03FD40, {0xEE, 0xC0, 0x1F, 0xA6, 0x9E, 0x60});
+      img.put(0x03FDD1, {0xEE, 0xC1, 0x1F, 0xA6, 0x9E, 0x60});
+      img.put(0x03F3AC, {0xEE, 0xC2, 0x1F, 0x60});
+      img.put(0x03F358, {0xEE, 0xC3, 0x1F, 0x60});
+    });
+    ram(0x009E) = 2;
+  }
+};
+
+TEST_F(Paired, Update) {
+  struct Case {
+    const char* name;
+    uint8_t flags, c8, v244, v246;
+    uint8_t flags_after, v246_after, v3ee;
+    bool full;  // both sub-slots and $F3AC, else the short path
+    int a;
+  } cases[] = {
+      {"flag 0: nothing", 0x00, 1, 0xF0, 0xF5, 0x00, 0xF5, 0, false, 0x00},
+      {"nibble 0: the full path", 0x20, 1, 0xEF, 0xF1, 0x20, 0xF0, 0, true, 0x00},
+      {"$0246 at $F0 stays", 0x22, 1, 0xEF, 0xF0, 0x22, 0xF0, 0, true, 0x02},
+      {"$0244 at $F0: cleared", 0x25, 1, 0xF0, 0xF0, 0x00, 0xF0, 0, true, 0x05},
+      {"dp $C8 = 0: kept", 0x25, 0, 0xF0, 0xF5, 0x25, 0xF5, 0, true, 0x05},
+      {"nibble 1, low nibble 3: request", 0x31, 1, 0x03, 0x00, 0x00, 0x00, 1, false, 0x01},
+      {"nibble 1, low nibble 5: the nibble", 0x31, 1, 0x05, 0x00, 0x01, 0x00, 0, false, 0x05},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0035 + 2) = c.flags;
+    ram(0x00C8 + 2) = c.c8;
+    ram(0x0244 + 2) = c.v244;
+    ram(0x0246 + 2) = c.v246;
+    g_cpu.X = 2;
+    returned(call(fn_03_C01F_M1X1), c.name);
+    EXPECT_EQ(ram(0x0035 + 2), c.flags_after) << c.name;
+    EXPECT_EQ(ram(0x0246 + 2), c.v246_after) << c.name;
+    EXPECT_EQ(ram(0x03EE + 2), c.v3ee) << c.name;
+    if (c.flags) {
+      // $C153 on sub-slot 15 (acceleration $50), and on 17 only on the full path.
+      EXPECT_EQ(ram(0x043C + 15), 0x50) << c.name;
+      EXPECT_EQ(ram(0x043C + 17), c.full ? 0x50 : 0x00) << c.name;
+      EXPECT_EQ(ram(kCntF3AC), c.full ? 1 : 0) << c.name;
+      EXPECT_EQ(ram(kCntF358), c.full ? 0 : 1) << c.name;
+      EXPECT_EQ(ram(kCntFD40), 1) << c.name;
+      EXPECT_EQ(ram(kCntFDD1), 1) << c.name;
+      EXPECT_EQ(g_cpu.X, 2) << c.name;
+    }
+    EXPECT_EQ(g_cpu.A & 0xFF, c.a) << c.name;
+  }
+}
+
+// Sub-slots X + 13 and X + 15 wrap within 8 bits.
+TEST_F(Paired, SubSlotsWrap) {
+  ram(0x009E) = 0xF5;
+  ram(0x0035 + 0xF5) = 0x20;
+  g_cpu.X = 0xF5;
+  returned(call(fn_03_C01F_M1X1));
+  EXPECT_EQ(ram(0x043C + 0x02), 0x50);
+  EXPECT_EQ(ram(0x043C + 0x04), 0x50);
+}
+
+// Entered directly, $C062 pulls the byte on top of the stack as its nibble.
+TEST_F(Paired, ShortPathPullsTheTopByte) {
+  ram(0x0244 + 2) = 0x07;
+  g_cpu.X = 15;
+  returned(call_pushed(fn_03_C062_M1X1, 0x0C));
+  EXPECT_EQ(ram(0x0035 + 2), 0x0C);
+  EXPECT_EQ(ram(0x03EE + 2), 0);
+  EXPECT_EQ(g_cpu.A & 0xFF, 0x07);
+  EXPECT_EQ(ram(0x043C + 15), 0x50);
+}
+
+TEST_F(Paired, StopAtTheShortPathResumes) {
+  ram(0x0035 + 2) = 0x31;
+  ram(0x0244 + 2) = 0x02;
+  g_cpu.X = 2;
+  frame(2);
+  EXPECT_GT(prog2_resume_check(fn_03_C01F_M1X1, fn_03_C062_M1X1, 0x03C062, 1), 0);
+}
+
+}  // namespace
