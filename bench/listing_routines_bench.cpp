@@ -276,3 +276,18 @@ void scroll_split() {
 void BM_Routine_0D_8006_Paired(benchmark::State& s) { run_paired<scroll_split, 0x0D8006>(s, bank_0D_8006_M1X1, 1024); }
 BENCHMARK(BM_Routine_0D_8006_Paired);
 }  // namespace
+
+// $0E:834E: the curve offset table, 32 entries from the curve and eight
+// copies of them at $7F:2000.
+uint32_t fn_0E_834E_M1X1(CpuState* cpu);
+namespace {
+void curve_table() {
+  start(0x0E, 0x0D, 3);
+  g_ram[0x0EEC] = 0x20;
+  g_ram[0x0EED] = 0x00;
+  g_ram[0x0EFD] = 0x00;
+  g_ram[0x0EFE] = 0x01;
+}
+void BM_Routine_0E_834E_Paired(benchmark::State& s) { run_paired<curve_table, 0x0E834E>(s, fn_0E_834E_M1X1, 256); }
+BENCHMARK(BM_Routine_0E_834E_Paired);
+}  // namespace

@@ -379,12 +379,13 @@ void prepare(const HarnessCase& c) {
   cpu_take_tailcall_return_context(&s, &k);  // no tail-call context left over
   if (e.pushed) {
     // As the routine holding the entry leaves it: its caller's data bank
-    // (then X and Y when it pushed more) above the frame, and that
+    // (then X, Y and A when it pushed more) above the frame, and that
     // routine's frame as the entry's.
     uint16_t frame_s = g_cpu.S;
     push8(g_cpu.DB);
     if (e.pushed > 1) push8((uint8_t)g_cpu.X);
     if (e.pushed > 2) push8((uint8_t)g_cpu.Y);
+    if (e.pushed > 3) push8((uint8_t)g_cpu.A);
     cpu_tailcall_inherit_return_context(frame_s, g_cpu.host_return_valid);
   }
   interp_bridge_reset_scheduling_state();

@@ -127,7 +127,7 @@ def read_dbg(path):
 
 
 STATES = {"M0X0": 0, "M0X1": 1, "M1X0": 2, "M1X1": 3}
-ENTRY_FLAG = re.compile(r"sched|endless|binary|dpdb|pushed[23]?|[xy]sel[1-9]\d*")
+ENTRY_FLAG = re.compile(r"sched|endless|binary|dpdb|pushed[234]?|[xy]sel[1-9]\d*")
 STATE_NAMES = {v: k for k, v in STATES.items()}
 
 
@@ -201,7 +201,7 @@ class Listing:
                 for flag in flags:
                     if not ENTRY_FLAG.fullmatch(flag):
                         raise GenError(f"{name}: unknown entry flag {flag!r} (sched, endless, binary, dpdb, "
-                                       "pushed, pushed2, pushed3, yselN, xselN)")
+                                       "pushed, pushed2, pushed3, pushed4, yselN, xselN)")
                 self.entries.append((m.group(1), STATES[m.group(2)], val, m.group(3), "sched" in flags))
                 for flag in flags:
                     ys = re.fullmatch(r"([xy])sel(\d+)", flag)

@@ -1,0 +1,329 @@
+// Program 4's start-up set-up $0E:8000 and work block reset $0E:82EE, the
+// selector look-up $0E:C34C-$C47E, the fixed colour and last palette
+// $0E:98B8-$9934 and the curve offset table $0E:834E, on the machine.
+#include "bank0e_fixture.h"
+
+uint32_t fn_0E_8000_M1X1(CpuState* cpu);
+uint32_t bank_0E_82EE_M1X0(CpuState* cpu);
+uint32_t fn_0E_834E_M1X1(CpuState* cpu);
+uint32_t fn_0E_C34C_M1X1(CpuState* cpu);
+uint32_t fn_0E_C396_M1X1(CpuState* cpu);
+uint32_t fn_0E_C3BD_M1X1(CpuState* cpu);
+uint32_t fn_0E_C47E_M1X1(CpuState* cpu);
+uint32_t fn_0E_98B8_M1X1(CpuState* cpu);
+uint32_t fn_0E_98C3_M1X1(CpuState* cpu);
+
+namespace {
+
+using SetUpRoutines = Bank0e;
+
+TEST_F(SetUpRoutines, StartUpTakesThePositionThroughTheTableAndFillsVram) {
+  struct Case {
+    uint8_t s8, s9, index;
+  } cases[] = {{0x02, 0x01, 0x09}, {0x40, 0x03, 0x03}};
+  for (const Case& c : cases) {
+    boot_with([](Bank0dImage& img) {
+      img.put(0x108000, {0x11, 0x12});
+      img.put(0x10BFFE, {0x1E, 0x1F});
+      img.put(0x078000, {0x21, 0x22});
+      img.put(0x0CF800, {0x31, 0x32});
+      img.put(0x0CFFFE, {0x3E, 0x3F});
+    });
+    sram(0x0008) = c.s8;
+    sram(0x0009) = c.s9;
+    g_cpu.A = 0x1234;
+    g_cpu.DB = 0x0D;
+    const uint16_t d = g_cpu.D;
+    log_io();
+    returned(jsl(fn_0E_8000_M1X1), "$8000");
+    const uint8_t t = rom(0x0FE06D + c.index);
+    EXPECT_EQ(ram(0x0E24), c.s9);
+    EXPECT_EQ(g_ram[0x1FB01], c.s9);
+    EXPECT_EQ(ram(0x075F), c.s8);
+    EXPECT_EQ(g_ram[0x1FB00], c.s8);
+    EXPECT_EQ(sram(0x0009), t) << "battery RAM rewritten";
+    EXPECT_EQ(g_ram[0x1FB02], t);
+    EXPECT_EQ(ram(0x0760), t);
+    EXPECT_EQ(g_cpu.A, 0x0800);
+    EXPECT_EQ(g_cpu.X & 0xFF, 0x01);
+    EXPECT_EQ(g_cpu.Y & 0xFF, 0x0C);
+    EXPECT_EQ(g_cpu.D, d);
+    EXPECT_EQ(g_cpu.DB, 0x0D);
+    for (uint16_t r : {0x210D, 0x210E, 0x210F, 0x2110, 0x2111, 0x2112}) EXPECT_EQ(writes_to(r), 2) << std::hex << r;
+    for (uint16_t r : {0x2105, 0x2106, 0x2113, 0x2114}) EXPECT_EQ(writes_to(r), 0) << std::hex << r;
+    EXPECT_EQ(g_ppu->regs.obsel, 0x03);
+    EXPECT_EQ(g_ppu->regs.bgsc[2], 0x59);
+    EXPECT_EQ(g_ppu->vram[0x1000], 0x1211);
+    EXPECT_EQ(g_ppu->vram[0x2FFF], 0x1F1E);
+    EXPECT_EQ(g_ppu->vram[0x6000], 0x2221);
+    EXPECT_EQ(g_ppu->vram[0x5000], 0x3231);
+    EXPECT_EQ(g_ppu->vram[0x53FF], 0x3F3E);
+    EXPECT_EQ(ram16(0x1702), 0xFFFF);
+    EXPECT_EQ(g_ram[0x10002] | g_ram[0x10003] << 8, 0xFFFF);
+    EXPECT_EQ(g_ram[0x12002] | g_ram[0x12003] << 8, 0xFFFF);
+    EXPECT_EQ(ram(0x0722), 0x80);
+    EXPECT_EQ(ram(0x0EE1), 0x40);
+  }
+}
+
+TEST_F(SetUpRoutines, WorkBlockResetClearsAndMarks) {
+  for (int k = 0x05C0; k < 0x06B0; k++) ram(k) = 0x5A;
+  g_cpu.flag_x = 0;
+  g_cpu.X = 0x1234;
+  g_cpu.Y = 0x5678;
+  returned(jsl(bank_0E_82EE_M1X0), "$82EE");
+  const std::vector<int> sixes = {0x0640, 0x0641, 0x0642, 0x0673, 0x0674, 0x0675, 0x0676,
+                                  0x0649, 0x064A, 0x064B, 0x064C, 0x064D, 0x064E};
+  for (int k = 0x05C0; k < 0x06B0; k++) {
+    const bool six = std::find(sixes.begin(), sixes.end(), k) != sixes.end();
+    EXPECT_EQ(ram(k), k < 0x05D0 || k > 0x069F ? 0x5A : six ? 0x66 : 0x00) << std::hex << k;
+  }
+  EXPECT_EQ(ram(0x0EC9), 1);
+  EXPECT_EQ(g_cpu.Y, 0x78);
+  EXPECT_EQ(g_cpu.X, 0x10);
+  EXPECT_EQ(g_cpu.flag_x, 1);
+}
+
+// The curve value of an entry's two bytes, written from the description.
+int16_t curve(uint8_t g, uint8_t j) {
+  const uint8_t v = (uint8_t)((j * 2) | (g >> 7));
+  return (int16_t)(int8_t)v;
+}
+
+using CurveTable = Bank0e;
+
+TEST_F(CurveTable, EntriesSignAndPhase) {
+  struct Case {
+    uint16_t phase, base;
+    uint8_t g, j;  // the bytes at the first entry's offset
+    uint16_t want0;
+  } cases[] = {
+      {0x0000, 0x1000, 0x80, 0x7F, 0x1007}, {0x0010, 0x1000, 0x00, 0x40, 0x1000 - 0x78},
+      {0x0020, 0x1000, 0xFF, 0x3F, 0x1087}, {0x0030, 0x1000, 0x00, 0xC0, 0x1000 - 0x78},
+      {0x0040, 0xFFFC, 0x00, 0x01, 0x0006},
+  };
+  for (const Case& c : cases) {
+    boot_with([&](Bank0dImage& img) { img.put(0x0E83D8 + c.phase, {c.g, c.j}); });
+    set16(0x0EEC, c.phase);
+    set16(0x0EFD, c.base);
+    returned(jsl(fn_0E_834E_M1X1), "$834E");
+    EXPECT_EQ(g_ram[0x12000] | g_ram[0x12001] << 8, c.want0) << std::hex << c.phase;
+    EXPECT_EQ(ram16(0x0EEC), (c.phase + 4) & 0x1FF);
+  }
+}
+
+TEST_F(CurveTable, ThirtyTwoEntriesRepeatedEightTimes) {
+  set16(0x0EEC, 0x01FE);
+  set16(0x0EFD, 0x0200);
+  returned(jsl(fn_0E_834E_M1X1), "$834E");
+  EXPECT_EQ(ram16(0x0EEC), 0x0002);
+  uint16_t k = 0x01FE;
+  for (int i = 0; i < 32; i++) {
+    const uint16_t want = (uint16_t)(curve(rom(0x0E83D8 + k), rom(0x0E83D9 + k)) + 0x0200 + 8);
+    for (int c = 0; c < 8; c++) {
+      const uint32_t at = 0x12000 + 0x40 * c + 2 * i;
+      EXPECT_EQ(g_ram[at] | g_ram[at + 1] << 8, want) << i << " " << c;
+    }
+    k = (k + 0x10) & 0x1FF;
+  }
+  EXPECT_EQ(dp(0xF6), 0x00);
+  EXPECT_EQ(dp(0xF7) | dp(0xF8) << 8, 0x0040);
+  EXPECT_EQ(g_cpu.X, 0x3E);
+  EXPECT_EQ(g_cpu.Y, 0xFE);
+}
+
+using SelectorLookUp = Bank0e;
+
+TEST_F(SelectorLookUp, IndexesKindsAndTheOutOfRangeReset) {
+  struct Case {
+    uint8_t i1, i2;
+    uint8_t want_i1, sel_at;  // $075F after, the selector's offset from $C4A6
+  } cases[] = {{0x0D, 0x05, 0x00, 0x02}, {0x02, 0x03, 0x02, 0x09}, {0x07, 0x03, 0x07, 0x03}};
+  for (const Case& c : cases) {
+    reset();
+    ram(0x075F) = c.i1;
+    ram(0x0760) = c.i2;
+    ram(0x075C) = 0x44;
+    const uint8_t db = g_cpu.DB;
+    returned(jsl(fn_0E_C34C_M1X1), "$C34C");
+    const uint8_t sel = rom(0x0EC4A6 + c.sel_at);
+    EXPECT_EQ(ram(0x0750), sel) << (int)c.i1;
+    EXPECT_EQ(ram(0x075F), c.want_i1);
+    EXPECT_EQ(ram(0x075C), c.i1 >= 0x0D ? 0x00 : 0x44);
+    EXPECT_EQ(dp(0x5C), (sel >> 5) & 3);
+    EXPECT_EQ(dp(0xBA), c.i1 == 7 && c.i2 == 3 ? 3 : (sel >> 5) & 3);
+    EXPECT_EQ(g_cpu.DB, db);
+  }
+}
+
+TEST_F(SelectorLookUp, NumberMapping) {
+  struct Case {
+    uint8_t i1, sel, want;
+  } cases[] = {{9, 0x3F, 0x09}, {9, 0x3E, 0x1B}, {9, 0x25, 0x22}, {9, 0x5F, 0x1F}, {8, 0x3F, 0x1F}};
+  for (const Case& c : cases) {
+    reset();
+    g_cpu.DB = 0x0E;
+    ram(0x075F) = c.i1;
+    ram(0x0750) = c.sel;
+    g_cpu.A = c.sel & 0x1F;
+    const uint16_t s = g_cpu.S;
+    returned(jsr0e(fn_0E_C396_M1X1), "$C396");
+    EXPECT_EQ(g_cpu.A & 0xFF, c.want) << std::hex << (int)c.sel;
+    EXPECT_EQ(g_cpu.S, s);
+  }
+}
+
+TEST_F(SelectorLookUp, HeaderDecodeAndPointerStep) {
+  struct Case {
+    uint8_t b1, b2;
+    uint8_t v0744, v0741, v0710, v0715, v0727, v0742, v0743, v0733;
+  } cases[] = {
+      {0x05, 0xC0, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00},
+      {0x03, 0x80, 0xEE, 0x03, 0x00, 0x00, 0x00, 0x00, 0xEE, 0x02},
+      {0xFF, 0x30, 0x07, 0x00, 0x07, 0x03, 0x00, 0x03, 0xEE, 0x00},
+  };
+  for (const Case& c : cases) {
+    // Kind 1, number 0: j = [$C57F] = 2, its pointer set to $C610.
+    boot_with([&](Bank0dImage& img) {
+      img.put(0x0EC582 + 2, {0x10});
+      img.put(0x0EC5C9 + 2, {0xC6});
+      img.put(0x0EC610, {c.b1, c.b2});
+    });
+    ram(0x0750) = 0x20;  // kind 1, number 0
+    ram(0x075F) = 0x02;
+    ram(0x0744) = 0xEE;
+    ram(0x0743) = 0xEE;
+    ram(0x0236) = 0x00;
+    ram(0x0EE8) = 0x77;
+    returned(jsl(fn_0E_C3BD_M1X1), "$C3BD");
+    EXPECT_EQ(dp(0xDB), 0x02);
+    EXPECT_EQ(dp(0xFD) | dp(0xFE) << 8, rom(0x0EC4F0 + 0) | rom(0x0EC537 + 0) << 8) << "kind 1's first pointer, base 0";
+    EXPECT_EQ(dp(0xFF), 0x0E);
+    EXPECT_EQ(ram(0x0744), c.v0744);
+    EXPECT_EQ(ram(0x0741), c.v0741);
+    EXPECT_EQ(ram(0x0710), c.v0710);
+    EXPECT_EQ(ram(0x0715), c.v0715);
+    EXPECT_EQ(ram(0x0727), c.v0727);
+    EXPECT_EQ(ram(0x0742), c.v0742);
+    EXPECT_EQ(ram(0x0743), c.v0743);
+    EXPECT_EQ(ram(0x0733), c.v0733);
+    EXPECT_EQ(dp(0xFA) | dp(0xFB) << 8, 0xC612);
+    EXPECT_EQ(dp(0xFC), 0x0E);
+    EXPECT_EQ(ram(0x0EE8), 0x00);
+    EXPECT_EQ(g_cpu.Y, 1);
+  }
+}
+
+TEST_F(SelectorLookUp, PointerStepCarriesIntoTheHighByteOnly) {
+  // Kind 0, number 0: j = [$C57E] = 3 (the stand-in), its pointer set to
+  // $C7FF and $FFFF.
+  for (uint16_t ptr : {0xC7FF, 0xFFFF}) {
+    boot_with([&](Bank0dImage& img) {
+      img.put(0x0EC582 + 3, {(uint8_t)ptr});
+      img.put(0x0EC5C9 + 3, {(uint8_t)(ptr >> 8)});
+    });
+    ram(0x0750) = 0x00;
+    ram(0x075F) = 0x00;
+    returned(jsl(fn_0E_C3BD_M1X1), "$C3BD");
+    EXPECT_EQ(dp(0xFA) | dp(0xFB) << 8, (uint16_t)(ptr + 2)) << std::hex << ptr;
+    EXPECT_EQ(dp(0xFC), 0x0E);
+  }
+}
+
+TEST_F(SelectorLookUp, FlagCellOfTheSecondIndex) {
+  struct Case {
+    uint8_t v0743, db, dp42;
+    uint8_t want;
+  } cases[] = {{0, 0x22, 0, 1}, {0, 0x23, 0, 1}, {0, 0x23, 5, 0}, {0, 0x24, 0, 0}, {3, 0x22, 0, 0}};
+  for (const Case& c : cases) {
+    reset();
+    g_cpu.DB = 0x0E;
+    ram(0x0743) = c.v0743;
+    dp(0xDB) = c.db;
+    dp(0x42) = c.dp42;
+    ram(0x0236) = 0;
+    returned(jsr0e(fn_0E_C47E_M1X1), "$C47E");
+    EXPECT_EQ(ram(0x0236), c.want) << std::hex << (int)c.db << " " << (int)c.dp42;
+  }
+}
+
+using FixedColour = Bank0e;
+
+TEST_F(FixedColour, ColourChoiceAndPalette) {
+  struct Case {
+    const char* what;
+    uint8_t v0743, v0744, ba, v075a, v0254, v0753, v0756;
+    int colour_at;  // -1 for $522A
+    int palette;    // offset of the palette copied, -1 for none
+  } cases[] = {
+      {"fixed", 1, 3, 0, 0x00, 0, 0, 0, -1, 0x00},
+      {"bit 2", 1, 4, 0, 0x00, 0, 0, 0, 0x9830, 0x00},
+      {"$0743 zero, dp $BA", 0, 0, 5, 0x00, 0, 0, 0, 0x9832, 0x00},
+      {"lives bit 7", 1, 2, 0, 0x80, 0, 0, 0, 0x982C, 0x00},
+      {"second pair", 1, 3, 0, 0x00, 0, 1, 2, -1, 0x60},
+      {"$0756 = 3", 1, 3, 0, 0x00, 0, 0, 3, -1, 0x00},
+      {"held back", 1, 3, 0, 0x00, 1, 0, 0, -1, -1},
+  };
+  for (const Case& c : cases) {
+    reset();
+    ram(0x0743) = c.v0743;
+    ram(0x0744) = c.v0744;
+    dp(0xBA) = c.ba;
+    ram(0x075A) = c.v075a;
+    ram(0x0254) = c.v0254;
+    ram(0x0753) = c.v0753;
+    ram(0x0756) = c.v0756;
+    ram(0x1200) = 0xFF;
+    ram(0x0EE3) = 0x77;
+    for (int k = 0x11E0; k < 0x1200; k++) ram(k) = 0x5A;
+    g_cpu.X = 0x37;
+    g_cpu.DB = 0x7E;
+    returned(jsl(fn_0E_98C3_M1X1), c.what);
+    const uint16_t k = c.colour_at < 0 ? 0x522A : (uint16_t)(rom(0x0E0000 + c.colour_at) | rom(0x0E0001 + c.colour_at) << 8);
+    EXPECT_EQ(ram(0x0EE0), 0x20 + (k & 0x1F)) << c.what;
+    EXPECT_EQ(ram(0x0EE1), 0x40 + ((k >> 5) & 0x1F)) << c.what;
+    EXPECT_EQ(ram(0x0EE2), 0x80 + ((k >> 10) & 0x1F)) << c.what;
+    EXPECT_EQ(ram(0x0EE3), 0x00) << c.what;
+    EXPECT_EQ(ram16(0x1000), 0x0000) << c.what;
+    for (int i = 0; i < 0x20; i++)
+      EXPECT_EQ(ram(0x11E0 + i), c.palette < 0 ? 0x5A : rom(0x0E9838 + c.palette + i)) << c.what << " " << i;
+    EXPECT_EQ(ram(0x1200), c.palette < 0 ? 0xFF : 0x00) << c.what;
+    EXPECT_EQ(g_cpu.X, 0x37) << c.what;
+    EXPECT_EQ(g_cpu.DB, 0x7E) << c.what;
+    EXPECT_EQ(g_cpu.flag_m, 1);
+    EXPECT_EQ(g_cpu.flag_x, 1);
+  }
+}
+
+TEST_F(FixedColour, WorkedValuesAndTheHeldBackEntry) {
+  ram(0x0743) = 1;
+  ram(0x0744) = 3;
+  ram(0x073C) = 4;
+  returned(jsl(fn_0E_98B8_M1X1), "$98B8");
+  EXPECT_EQ(ram(0x0EE0), 0x2A);
+  EXPECT_EQ(ram(0x0EE1), 0x51);
+  EXPECT_EQ(ram(0x0EE2), 0x94);
+  EXPECT_EQ(ram(0x073C), 5);
+  reset();
+  ram(0x0E22) = 0x42;
+  ram(0x073C) = 4;
+  const std::vector<uint8_t> before(g_ram, g_ram + 0x2000);
+  returned(jsl(fn_0E_98B8_M1X1), "$98B8 held");
+  for (int k = 0x0200; k < 0x2000; k++) EXPECT_EQ(g_ram[k], before[k]) << "no cell changed: $" << std::hex << k;
+  EXPECT_EQ(g_cpu.A & 0xFF, 0x42);
+}
+
+TEST_F(FixedColour, PrintedCyclesOfTheFixedPath) {
+  // $98C3 19 (+1 taken), $98CE 20, $98DD 10, $98E5 10, $98ED 6 (its BRA
+  // counted as 3), $98F5 78, then $9934 9, $993B 8 (+1), $9944 8 (+1), $9950 5,
+  // eight passes of 34 (+1 taken but the last), $9968 9 and $996D 14.
+  ram(0x0743) = 1;
+  ram(0x0744) = 3;
+  dp(0x00) = 0;
+  g_cpu.D = 0x0000;
+  const uint64_t c0 = g_cpu.cycles;
+  returned(jsl(fn_0E_98C3_M1X1), "$98C3");
+  EXPECT_EQ(g_cpu.cycles - c0, 19u + 1 + 20 + 10 + 10 + 6 + 78 + 9 + 8 + 1 + 8 + 1 + 5 + 8 * 34 + 7 + 9 + 14);
+}
+
+}  // namespace
