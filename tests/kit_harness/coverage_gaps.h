@@ -36,18 +36,6 @@ inline CoverageGaps coverage_gaps_of(const char* window) {
       // the add of 4 to 4 n, n at most 8, clears it). The machine tests of
       // both routines run those paths.
       {"bank03_part0b", {{0x03DCBA, 0x03DE87}, {}}},
-      // $0D:80A4 counts a new L press and $0D:80B1-$8188 is the frozen
-      // pass: the main loop reads the pad through the real $0D:96A8, and
-      // the harness's pad is idle, so nothing is ever newly pressed (and a
-      // frozen pass would end in the wait on $0154, which outside a slice
-      // hands over to an interpreter run nothing ends). The machine test
-      // of the freeze-and-step control runs all four.
-      {"bank0d_part00_v2", {{0x0D80A4, 0x0D80B1, 0x0D817F, 0x0D8183}, {}}},
-      // $0D:AD1A-$AD33 place slot 0 at an edge by the code $0D:FE34
-      // returns in A; the harness's stand-in for $0D:FE34 keeps the A it is
-      // called with, which the path has just set to $00 or $08 (neither
-      // edge bit). The machine test of the scroll step runs both edges.
-      {"bank0d_part05_v2", {{0x0DAD1A, 0x0DAD32}, {}}},
   };
   for (const Row& r : rows)
     if (std::strcmp(r.window, window) == 0) return r.gaps;
