@@ -3365,3 +3365,192 @@ block $DCE9
   plb
 at $DCEA
   rtl
+
+; ---- Object sprite from four-frame tables -----------------------------------
+
+; The frame's three sources, the position on both sides of the page, the
+; condition byte's three cases.
+harness_for $DD07, $DD07
+harness_dp_page $00
+harness_dp_page $0F
+harness_x $00, 2
+harness_x $01
+harness_cell $7E0747, $00, 3
+harness_cell $7E0747, $01
+harness_dp_cell $39, $01, 2
+harness_dp_cell $39, $81
+harness_dp_cell $39, $02
+harness_dp_cell $09, $0C
+harness_dp_cell $09, $10
+harness_dp_cell $09, $04
+harness_cell $7E0E94, $00, 2
+harness_cell $7E0E94, $01
+harness_cell $7E0E93, $05
+harness_cell $7E0E93, $80
+harness_cell $7E03D6, $0F
+harness_cell $7E03D6, $10
+harness_cell $7E03D6, $0E, 2
+harness_dp_cell $9E, $00
+harness_dp_cell $9E, $01
+harness_seeds 64
+harness_for_all
+
+chunk $DCEB
+; The horizontal and vertical offsets, tiles and attributes by frame
+; (stand-in bytes for the harness only; the bytes between the tables are
+; read by nothing here).
+  .byte $00, $03, $06, $09
+  .byte $10, $20, $30, $40
+  .res 8, $FF
+  .byte $E1, $E2, $E3, $E4
+  .res 4, $FF
+  .byte $31, $32, $33, $34
+
+; Object X's sprite from the four-frame tables; the state of the object at
+; dp $9E cleared on the condition byte.
+entry bank_05_DD07, M1X1, jsl
+block $DD07
+  phb
+  phk
+  plb
+  ldy $0B62,x
+  lda $0747
+  bne $DD1A
+block $DD12
+  lda $39,x
+  and #$7F
+  cmp #$01
+  beq $DD1E
+block $DD1A
+  ldx #$00
+  bra $DD25
+block $DD1E
+  lda $09
+  lsr a
+  lsr a
+  and #$03
+  tax
+block $DD25
+  lda $03BE
+  clc
+  adc $DCEF,x
+  sta $0801,y
+  rep #$20
+  lda $DCEB,x
+  and #$00FF
+  clc
+  adc $0E93
+  sec
+  sbc #$0008
+  sta $E4
+  sep #$20
+  lda $E4
+  sta $0800,y
+  lda #$02
+  sta $0C00,y
+  lda $E5
+  beq $DD56
+block $DD51
+  lda #$03
+  sta $0C00,y
+block $DD56
+  lda $DCFB,x
+  sta $0802,y
+  lda $DD03,x
+  sta $0803,y
+  lda $03D6
+  and #$0F
+  cmp #$0F
+  beq $DD72
+block $DD6B
+  lda $03D6
+  and #$F0
+  beq $DD76
+block $DD72
+  ldx $9E
+  stz $39,x
+block $DD76
+  ldx $9E
+  plb
+at $DD79
+  rtl
+
+; ---- Window line buffers and HDMA channel 3 set-up --------------------------
+
+chunk $E1CE
+; Buffer A at $7F:F000 cleared, HDMA channel 3 pointed at the window 1
+; positions through the table at $E22A, the window shadows set for sprites.
+entry bank_05_E1CE, M1X1, jsr
+block $E1CE
+  phb
+  lda #$7F
+  pha
+  plb
+  rep #$30
+  lda #$0000
+  ldx #$007E
+: blk
+  sta $F000,x
+  sta $F080,x
+  sta $F100,x
+  sta $F180,x
+  dex
+  dex
+  bpl :-
+  blk
+  plb
+  sep #$20
+  ldx #$2641
+  stx $4330
+  ldx #$E22A
+  stx $4332
+  lda #$05
+  sta $4334
+  lda #$7F
+  sta $4337
+  lda #$00
+  sta $1204
+  sta $1205
+  lda $1206
+  ora #$03
+  sta $1206
+  lda $1207
+  ora #$10
+  sta $1207
+  stz $1208
+  sep #$10
+  lda $1203
+  ora #$08
+  sta $1203
+  rts
+
+; The indirect HDMA table (stand-in bytes for the harness only; the HDMA
+; unit reads it).
+  .byte $70, $00, $F0, $70, $E0, $F0, $00
+
+; Both line buffers filled with $00FF, the empty window line.
+entry bank_05_E231, M1X1, jsr
+block $E231
+  phb
+  lda #$7F
+  pha
+  plb
+  rep #$30
+  ldx #$01A0
+: blk
+  lda #$00FF
+.repeat 16, k
+  sta $F000 + 2 * k,x
+.endrepeat
+.repeat 16, k
+  sta $F200 + 2 * k,x
+.endrepeat
+  txa
+  sec
+  sbc #$0020
+  tax
+  bpl :-
+  blk
+  sep #$30
+  plb
+  rts

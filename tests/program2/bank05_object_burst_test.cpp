@@ -1,11 +1,13 @@
-// Bank $05's object sprite with its six-phase burst: the capture, the
-// object's three forms, the burst's phases with their extra-bits marks and
-// its end, over stand-in tables patched into the image.
+// Bank $05's object sprites: the one with its six-phase burst (the
+// capture, the object's three forms, the burst's phases with their
+// extra-bits marks and its end) and the one from the four-frame tables,
+// over stand-in tables patched into the image.
 #include "program2_fixture.h"
 
 uint32_t fn_05_DB49_M1X1(CpuState* cpu);
 uint32_t fn_05_DC7E_M1X1(CpuState* cpu);
 uint32_t fn_05_DCA0_M1X1(CpuState* cpu);
+uint32_t bank_05_DD07_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -19,6 +21,9 @@ class ObjectBurst : public Prog2 {
       for (int i = 0; i < 20; i++) img.put(0x05DC47 + i, {(uint8_t)(0x60 + i)});
       for (int i = 0; i < 20; i++) img.put(0x05DC5B + i, {(uint8_t)(0xA0 + i)});
       img.put(0x05DC9C, {0xD0, 0xD1, 0xD2, 0xD3});
+      img.put(0x05DCEB, {0x00, 0x03, 0x06, 0x09, 0x10, 0x20, 0x30, 0x40});
+      img.put(0x05DCFB, {0xE1, 0xE2, 0xE3, 0xE4});
+      img.put(0x05DD03, {0x31, 0x32, 0x33, 0x34});
     });
     g_cpu.PB = 0x05;
     g_cpu.DB = 0x03;
@@ -174,6 +179,49 @@ TEST_F(ObjectBurst, BurstPhases) {
       EXPECT_EQ(g_cpu.Y, 0x50);
     }
     for (int k = 0; k < 4; k++) EXPECT_EQ(ram(0x0C40 + 4 * k), c.marks[k]) << (int)c.phase << " " << k;
+  }
+}
+
+// The sprite from the four-frame tables: the frame from $0747, the state
+// (bit 7 ignored) and dp $09's bits 2-3; the position 8 left of the table
+// offset, 3 off the page; the state of the object at dp $9E cleared.
+TEST_F(ObjectBurst, FourFrameSprite) {
+  struct Case {
+    uint8_t v747, state, d09;
+    uint16_t pos;
+    uint8_t cond;
+    int frame;
+    uint8_t extra;
+    bool cleared;
+  } cases[] = {
+      {1, 0x01, 0x0C, 0x0040, 0x00, 0, 2, false}, {0, 0x81, 0x0C, 0x0040, 0x00, 3, 2, false},
+      {0, 0x02, 0x0C, 0x0040, 0x00, 0, 2, false}, {0, 0x01, 0x10, 0x0040, 0x00, 0, 2, false},
+      {0, 0x01, 0x04, 0x0040, 0x0E, 1, 2, false}, {0, 0x00, 0x00, 0x0005, 0x0F, 0, 3, true},
+      {0, 0x00, 0x00, 0x0100, 0x10, 0, 2, true},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0747) = c.v747;
+    dp(0x39 + kObj) = c.state;
+    dp(0x09) = c.d09;
+    set16(0x0E93, c.pos);
+    ram(0x03BE) = 0x70;
+    ram(0x03D6) = c.cond;
+    dp(0x39 + 7) = 0x44;
+    g_cpu.X = kObj;
+    returned(call(bank_05_DD07_M1X1, 3));
+    const uint16_t p = (uint16_t)(c.pos + 3 * c.frame - 8);
+    EXPECT_EQ(ram(0x0880), (uint8_t)p) << (int)c.state << " " << (int)c.d09;
+    EXPECT_EQ(ram(0x0881), 0x70 + 0x10 * (c.frame + 1));
+    EXPECT_EQ(ram(0x0882), 0xE1 + c.frame);
+    EXPECT_EQ(ram(0x0883), 0x31 + c.frame);
+    EXPECT_EQ(ram(0x0C80), c.extra) << c.pos;
+    EXPECT_EQ(ram16(0x01E4), p);
+    EXPECT_EQ(dp(0x39 + 7), c.cleared ? 0x00 : 0x44) << (int)c.cond;
+    EXPECT_EQ(dp(0x39 + kObj), c.state) << "the entry object's state stays";
+    EXPECT_EQ(g_cpu.X, 7);
+    EXPECT_EQ(g_cpu.Y, 0x80);
+    EXPECT_EQ(g_cpu.DB, 0x03);
   }
 }
 

@@ -14,7 +14,8 @@ TEST(Bank05Rows, BuiltRoutinesFillTheirPlannedSlots) {
                                     0x05EB5A, 0x05EE3A, 0x05C9D3, 0x05CA2E, 0x05CABD, 0x05CAD3, 0x05CB42, 0x05CCB1,
                                     0x05D2B1, 0x05D300, 0x05D330, 0x05D339, 0x05D374, 0x05D3B4, 0x05D458, 0x05D472,
                                     0x05D4EE, 0x05D4F2, 0x05E3BF, 0x05CFE8, 0x05D055, 0x05D7A1, 0x05D7C2, 0x05D7D1,
-                                    0x05D815, 0x05DB49, 0x05DC6F, 0x05DC7E, 0x05DCA0};
+                                    0x05D815, 0x05DB49, 0x05DC6F, 0x05DC7E, 0x05DCA0, 0x05DD07, 0x05E1CE,
+                                    0x05E231};
   int rows = 0, slots = 0;
   for (uint32_t i = 0; i < g_dispatch_plan_v2_count; i++) {
     const DispatchPlanRow& plan = g_dispatch_plan_v2[i];
@@ -35,7 +36,7 @@ TEST(Bank05Rows, BuiltRoutinesFillTheirPlannedSlots) {
     rows++;
   }
   EXPECT_EQ(rows, 85);
-  EXPECT_EQ(slots, 54);
+  EXPECT_EQ(slots, 57);
 }
 
 }  // namespace

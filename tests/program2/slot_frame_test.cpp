@@ -21,7 +21,6 @@ enum : uint16_t {
   kCntFDB7,
   kCntFD30,
   kCntE9BF,
-  kCntDD07,
   kCntEAB7,
 };
 
@@ -48,7 +47,6 @@ class Frame : public Prog2 {
       reloading(img, 0x03FDB7, kCntFDB7, false);
       reloading(img, 0x03FD30, kCntFD30, false);
       reloading(img, 0x03E9BF, kCntE9BF, false);
-      reloading(img, 0x05DD07, kCntDD07, true);
       img.counter(0x03EAB7, kCntEAB7, false);
       img.put(0x03BB16, {0x0E, 0xF2});
       img.put(0x03BB8C, {0x0C, 0xF4});
@@ -200,11 +198,15 @@ TEST_F(Frame, LinkedSlotStep) {
     ram(0x0079 + y) = 0x05;
     ram(0x0238 + y) = 0x30;
     ram(0x1600) = 0x77;
+    ram(0x0B62 + x) = 0x60;  // $05:DD07's sprite slot
+    ram(0x0C60) = 0x77;
+    ram(0x03D6) = 0x00;
     g_cpu.X = x;
     returned(call(bank_03_BBBD_M1X1), c.name);
     EXPECT_EQ(ram(0x0039 + x), c.state_after) << c.name;
     EXPECT_EQ(ram(0x1600), c.v1600) << c.name;
-    for (uint16_t cnt : {kCntFDB7, kCntFD30, kCntE9BF, kCntDD07}) EXPECT_EQ(ram(cnt), 1) << c.name;
+    for (uint16_t cnt : {kCntFDB7, kCntFD30, kCntE9BF}) EXPECT_EQ(ram(cnt), 1) << c.name;
+    EXPECT_EQ(ram(0x0C60) & 0xFE, 0x02) << c.name << ": $05:DD07 drew the sprite";
     EXPECT_EQ(ram(kCntEAB7), c.restart ? 1 : 0) << c.name << ": $DDBE";
     if (c.offset) {
       EXPECT_EQ(ram(0x022A + x), 0x40 + c.offset) << c.name;
