@@ -3554,3 +3554,110 @@ block $E231
   sep #$30
   plb
   rts
+
+; ---- Window effect set-up sequences and VRAM transfer requests --------------
+
+; The two cells of the shorter step count each way.
+harness_for $DDD4, $DE65
+harness_cell $7E1680, $00
+harness_cell $7E1680, $01
+harness_cell $7E077A, $00
+harness_cell $7E077A, $03
+harness_seeds 32
+harness_for_all
+
+; One 2,048-byte chunk to VRAM words $7C00 on from bank:addr.
+.macro vram_chunk bank, addr
+  inc $0B76
+  lda #bank
+  sta $0287
+  rep #$20
+  lda #addr
+  sta $0285
+  lda #$0800
+  sta $0288
+  lda #$7C00
+  sta $028A
+  sep #$20
+  rts
+.endmacro
+
+chunk $DDD4
+; The window box's graphics from $38:B000.
+entry bank_05_DDD4, M1X1, jsr
+block $DDD4
+  vram_chunk $38, $B000
+
+; The graphics after the box from $07:B800.
+entry bank_05_DDF3, M1X1, jsr
+block $DDF3
+  vram_chunk $07, $B800
+
+; The window on the backgrounds as well as the sprites.
+entry bank_05_DE12, M1X1, jsl
+block $DE12
+  phx
+  phy
+  jsr $E231
+block $DE17
+  jsr $E1CE
+block $DE1A
+  lda #$22
+  sta $1204
+  lda #$02
+  sta $1205
+  lda #$15
+  sta $1207
+  lda #$02
+  sta $1208
+  ply
+  plx
+at $DE30
+  rtl
+
+; The window box's window, rectangle and transfer, its cells reset.
+entry bank_05_DE31, M1X1, jsl
+block $DE31
+  jsr $E231
+block $DE34
+  jsr $E1CE
+block $DE37
+  jsr $DE65
+block $DE3A
+  jsr $DDD4
+block $DE3D
+  lda #$01
+  sta $0776
+  stz $0B77
+  stz $0B78
+  stz $0F8A
+at $DE4B
+  rtl
+; The bare row $DE4C and what follows it are not this window's code.
+  .res $DE65 - *, $FF
+
+; The window box's starting rectangle and step count.
+entry bank_05_DE65, M1X1, jsr
+block $DE65
+  rep #$20
+  lda #$0010
+  sta $0B6B
+  lda #$0064
+  sta $0B6D
+  lda #$00A4
+  sta $0B6F
+  lda #$00C4
+  sta $0B71
+  lda #$00D0
+  sta $0B73
+  sep #$20
+  lda $1680
+  beq $DE96
+block $DE8C
+  lda $077A
+  beq $DE96
+block $DE91
+  lda #$0E
+  sta $0B6B
+block $DE96
+  rts

@@ -1,9 +1,15 @@
 // Bank $05's window: the two line buffers in bank $7F, HDMA channel 3's
-// registers in their order and the window shadows, on the machine.
+// registers in their order and the window shadows, on the machine; the two
+// set-up sequences with the box's rectangle and the VRAM transfer requests.
 #include "program2_fixture.h"
 
 uint32_t bank_05_E1CE_M1X1(CpuState* cpu);
 uint32_t bank_05_E231_M1X1(CpuState* cpu);
+uint32_t bank_05_DDD4_M1X1(CpuState* cpu);
+uint32_t bank_05_DDF3_M1X1(CpuState* cpu);
+uint32_t bank_05_DE12_M1X1(CpuState* cpu);
+uint32_t bank_05_DE31_M1X1(CpuState* cpu);
+uint32_t bank_05_DE65_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -68,6 +74,92 @@ TEST_F(Window, BuffersChannelThreeAndShadows) {
     EXPECT_EQ(g_cpu.DB, 0x05);
     EXPECT_EQ(g_cpu.flag_m, 1);
     EXPECT_EQ(g_cpu.flag_x, 1);
+  }
+}
+
+// The window box's set-up: the window for the sprites only, the rectangle,
+// one chunk from $38:B000 queued and the box's cells reset; Y kept.
+TEST_F(Window, BoxSetUp) {
+  ram(0x0B76) = 0x02;
+  ram(0x1204) = ram(0x1205) = ram(0x1208) = 0x77;
+  ram(0x1207) = 0x01;
+  ram(0x1680) = 0;
+  ram(0x0776) = 0;
+  ram(0x0B77) = ram(0x0B78) = ram(0x0F8A) = 0x55;
+  g_cpu.Y = 0x66;
+  returned(call(bank_05_DE31_M1X1, 3));
+  EXPECT_EQ(g_cpu.A & 0xFF, 0x01);
+  EXPECT_EQ(g_cpu.Y, 0x66);
+  EXPECT_EQ(buffer(0x200), 0x00FF);
+  EXPECT_EQ(buffer(0x000), 0x0000);
+  EXPECT_EQ(ram(0x1204), 0x00);
+  EXPECT_EQ(ram(0x1205), 0x00);
+  EXPECT_EQ(ram(0x1207), 0x11);
+  EXPECT_EQ(ram(0x1208), 0x00);
+  const uint16_t rect[5] = {0x0010, 0x0064, 0x00A4, 0x00C4, 0x00D0};
+  for (int i = 0; i < 5; i++) EXPECT_EQ(ram16(0x0B6B + 2 * i), rect[i]) << i;
+  EXPECT_EQ(ram(0x0B76), 0x03);
+  EXPECT_EQ(ram16(0x0285), 0xB000);
+  EXPECT_EQ(ram(0x0287), 0x38);
+  EXPECT_EQ(ram16(0x0288), 0x0800);
+  EXPECT_EQ(ram16(0x028A), 0x7C00);
+  EXPECT_EQ(ram(0x0776), 0x01);
+  EXPECT_EQ(ram(0x0B77), 0x00);
+  EXPECT_EQ(ram(0x0B78), 0x00);
+  EXPECT_EQ(ram(0x0F8A), 0x00);
+}
+
+// The backgrounds' window: its four shadows over what $E1CE stored, X and
+// Y kept.
+TEST_F(Window, BackgroundWindow) {
+  ram(0x1203) = 0x00;
+  ram(0x1206) = 0x00;
+  g_cpu.X = 0x11;
+  g_cpu.Y = 0x22;
+  returned(call(bank_05_DE12_M1X1, 3));
+  EXPECT_EQ(ram(0x1204), 0x22);
+  EXPECT_EQ(ram(0x1205), 0x02);
+  EXPECT_EQ(ram(0x1207), 0x15);
+  EXPECT_EQ(ram(0x1208), 0x02);
+  EXPECT_EQ(ram(0x1206), 0x03);
+  EXPECT_EQ(ram(0x1203), 0x08);
+  EXPECT_EQ(g_cpu.A & 0xFF, 0x02);
+  EXPECT_EQ(g_cpu.X, 0x11);
+  EXPECT_EQ(g_cpu.Y, 0x22);
+  EXPECT_EQ(buffer(0x000), 0x0000);
+}
+
+// The step count: $0E only when both cells are non-zero (its high byte
+// stays 0); the two requests, the chunk count wrapping from $FF.
+TEST_F(Window, StepCountAndRequests) {
+  for (auto [a, b, want] : {std::tuple<uint8_t, uint8_t, uint16_t>{0, 0, 0x0010}, {1, 0, 0x0010}, {0, 3, 0x0010},
+                            {1, 3, 0x000E}}) {
+    SetUp();
+    ram(0x1680) = a;
+    ram(0x077A) = b;
+    g_cpu.X = 0x12;
+    g_cpu.Y = 0x34;
+    const std::vector<uint8_t> before = ram_now();
+    returned(call(bank_05_DE65_M1X1));
+    EXPECT_EQ(ram16(0x0B6B), want) << (int)a << " " << (int)b;
+    EXPECT_TRUE(changed_outside(before, {{0x0B6B, 0x0B74}}).empty());
+    EXPECT_EQ(g_cpu.X, 0x12);
+    EXPECT_EQ(g_cpu.Y, 0x34);
+    EXPECT_EQ(g_cpu.flag_m, 1);
+  }
+  for (auto [fn, bank, src] : {std::tuple<TrovikEntryFn, uint8_t, uint16_t>{bank_05_DDD4_M1X1, 0x38, 0xB000},
+                               {bank_05_DDF3_M1X1, 0x07, 0xB800}}) {
+    SetUp();
+    ram(0x0B76) = 0xFF;
+    const std::vector<uint8_t> before = ram_now();
+    returned(call(fn));
+    EXPECT_EQ(ram(0x0B76), 0x00);
+    EXPECT_EQ(ram(0x0287), bank);
+    EXPECT_EQ(ram16(0x0285), src);
+    EXPECT_EQ(ram16(0x0288), 0x0800);
+    EXPECT_EQ(ram16(0x028A), 0x7C00);
+    EXPECT_TRUE(changed_outside(before, {{0x0285, 0x028B}, {0x0B76, 0x0B76}}).empty());
+    EXPECT_EQ(g_cpu.flag_m, 1);
   }
 }
 
