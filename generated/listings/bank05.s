@@ -3661,3 +3661,148 @@ block $DE91
   sta $0B6B
 block $DE96
   rts
+
+; ---- Window box sprites -----------------------------------------------------
+
+; The box's cells, panel and marker (the cell table's stand-in holds each
+; kind of code); the marker's two tiles and its rows.
+harness_for $DFFD, $DFFD
+harness_dp_page $00
+harness_dp_page $0F
+harness_cell $7E0B77, $00
+harness_cell $7E0B77, $02
+harness_cell $7E0B78, $10
+harness_cell $7E0B78, $EF
+harness_cell $7E0B78, $F0
+harness_seeds 24
+harness_for_all
+
+chunk $DFA9
+; The marker's rows and tiles, then the cell table: two rows of codes,
+; empty cells among them, then the end (stand-in bytes for the harness
+; only).
+  .byte $48, $58, $68
+  .byte $E0, $E1
+  .byte $00, $3F, $40, $7F, $80, $01, $02, $FE, $03, $04, $05, $06, $07
+  .byte $08, $81, $09, $0A, $0B, $FF
+  .res $DFFD - *, $FF
+
+; The window box rebuilt in the sprite buffer: the cell grid from the table
+; at $DFAE, the 8 x 5 panel of large sprites after it, the marker in entry 0.
+; In decimal mode the panel's column never reaches $C0 ($90 + $10 wraps to
+; $00) and the guest loops for ever; its callers run in binary.
+entry bank_05_DFFD, M1X1, jsr, binary
+block $DFFD
+  rep #$10
+  ldx #$0000
+  ldy #$0010
+  lda #$48
+  sta $01
+box_row:
+  blk
+  lda #$54
+  sta $00
+box_cell:
+  blk
+  lda $DFAE,x
+  cmp #$80
+  bcs box_empty
+  blk
+  clc
+  adc #$C0
+  sta $0802,y
+  lda $00
+  sta $0800,y
+  lda $01
+  sta $0801,y
+  lda #$21
+  sta $0803,y
+  lda #$00
+  sta $0C00,y
+  inx
+  iny
+  iny
+  iny
+  iny
+  bra box_next
+box_empty:
+  blk
+  inx
+  cmp #$FF
+  beq box_panel
+box_next:
+  blk
+  lda $00
+  clc
+  adc #$08
+  sta $00
+  cmp #$B8
+  bcc box_cell
+  blk
+  lda $01
+  clc
+  adc #$08
+  sta $01
+  bra box_row
+box_panel:
+  blk
+  lda #$40
+  sta $01
+box_panel_row:
+  blk
+  lda #$40
+  sta $00
+box_panel_cell:
+  blk
+  lda $00
+  sta $0800,y
+  clc
+  adc #$10
+  sta $00
+  lda $01
+  sta $0801,y
+  lda #$CD
+  sta $0802,y
+  lda #$21
+  sta $0803,y
+  lda #$02
+  sta $0C00,y
+  iny
+  iny
+  iny
+  iny
+  lda $00
+  cmp #$C0
+  bcc box_panel_cell
+  blk
+; The row test as the shortest form that lands: bit 7 of the row ($40 to
+; $80 only) for the compare with $80, and the carry the loop's last
+; compare left set for one of the $10.
+  lda $01
+  bmi :+
+  blk
+  adc #$0F
+  sta $01
+  bra box_panel_row
+: blk
+  sep #$10
+  lda #$4C
+  sta $0800
+  ldx $0B77
+  lda $DFA9,x
+  sta $0801
+  ldx #$00
+  lda $0B78
+  and #$10
+  beq :+
+  blk
+  inx
+: blk
+  lda $DFAC,x
+  sta $0802
+  lda #$21
+  sta $0803
+  lda #$00
+  sta $0C00
+  rts
+  .res $E0B3 - *, $FF

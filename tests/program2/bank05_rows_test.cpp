@@ -15,7 +15,8 @@ TEST(Bank05Rows, BuiltRoutinesFillTheirPlannedSlots) {
                                     0x05D2B1, 0x05D300, 0x05D330, 0x05D339, 0x05D374, 0x05D3B4, 0x05D458, 0x05D472,
                                     0x05D4EE, 0x05D4F2, 0x05E3BF, 0x05CFE8, 0x05D055, 0x05D7A1, 0x05D7C2, 0x05D7D1,
                                     0x05D815, 0x05DB49, 0x05DC6F, 0x05DC7E, 0x05DCA0, 0x05DD07, 0x05E1CE,
-                                    0x05E231, 0x05DDD4, 0x05DDF3, 0x05DE12, 0x05DE31, 0x05DE65};
+                                    0x05E231, 0x05DDD4, 0x05DDF3, 0x05DE12, 0x05DE31, 0x05DE65,
+                                    0x05DFFD};
   int rows = 0, slots = 0;
   for (uint32_t i = 0; i < g_dispatch_plan_v2_count; i++) {
     const DispatchPlanRow& plan = g_dispatch_plan_v2[i];
@@ -36,7 +37,7 @@ TEST(Bank05Rows, BuiltRoutinesFillTheirPlannedSlots) {
     rows++;
   }
   EXPECT_EQ(rows, 85);
-  EXPECT_EQ(slots, 62);
+  EXPECT_EQ(slots, 63);
 }
 
 }  // namespace
