@@ -9,6 +9,34 @@
 .include "kept_record.inc"
 data_bank $05
 
+; The object at dp $9E: its 16-bit horizontal position ($021A + X low,
+; dp $79 + X high) less the origin dp $42, in dp $E4-$E5; 16-bit A after.
+.macro object_screen_x
+  ldx $9E
+  lda $021A,x
+  sta $E4
+  lda $79,x
+  sta $E5
+  rep #$20
+  lda $E4
+  sec
+  sbc $42
+  sta $E4
+.endmacro
+
+; A pool sprite's position less the origin dp $42 stored back at $0B39,
+; its low byte (loaded again from there) into the entry at Y, then its
+; high byte in A for the extra-bits test.
+.macro pool_screen_x
+  sec
+  sbc $42
+  sta $0B39
+  sep #$20
+  lda $0B39
+  sta $0800,y
+  lda $0B3A
+.endmacro
+
 ; ---- Block code selection ---------------------------------------------------
 
 ; The map byte the six codes read (X indexes $7E:D000; $3000 on reaches
@@ -900,3 +928,2503 @@ at $EB97
   jsl $03A287
 block $EB9B
   rtl
+
+; ---- Sprite buffer transfer and effect slots --------------------------------
+
+; The move both ways; slots free and drawn, the countdown at 1 and 0, frames
+; on both sides of the attribute's step and of the freeing nibble.
+harness_for $C9D3, $CAD3
+; The direct page clear of the sprite buffer, the pool and the slots.
+harness_dp_page $00
+harness_dp_page $0F
+harness_cell $7E0369, $00
+harness_cell $7E0369, $01, 2
+harness_cell $7E0300, $00
+harness_cell $7E0300, $01
+harness_cell $7E0301, $00
+harness_cell $7E0301, $80
+harness_cell $7E030D, $03
+harness_cell $7E030D, $04
+harness_cell $7E030D, $08
+harness_cell $7E030D, $18
+harness_cell $7E0327, $01, 2
+harness_cell $7E0327, $00
+harness_cell $7E0327, $02
+harness_x $00
+harness_x $01
+harness_x $0C
+harness_seeds 48
+harness_for_all
+
+chunk $C9D3
+; Eight entries from the upper half at [$0B46 + X] moved to the first
+; eight of the lower half, then every active effect slot drawn.
+entry bank_05_C9D3, M1X1, jsr
+block $C9D3
+  phx
+  phy
+  lda $0369
+  beq slots
+  blk
+  ldy $0B46,x
+  ldx #$00
+move:
+  blk
+  lda $0900,y
+  sta $0800,x
+  tya
+  and #$03
+  cmp #$01
+  bne :+
+  blk
+  lda $0800,x
+  cmp #$F0
+  bcc :+
+  blk
+  lda #$F0
+  sta $0800,x
+  lda #$00
+  sta $0D00,y
+: blk
+  lda $0D00,y
+  sta $0C00,x
+  lda #$00
+  sta $0D00,y
+  lda #$F0
+  sta $0900,y
+  inx
+  iny
+  cpx #$20
+  bne move
+slots:
+  blk
+  stz $E7
+  ldx #$00
+slot:
+  blk
+  lda $0300,x
+  beq :+
+  blk
+at $CA1C
+  jsr $CA2E
+  blk
+  lda $E7
+  clc
+  adc #$20
+  sta $E7
+: blk
+  inx
+  cpx #$0D
+  bne slot
+  blk
+  ply
+  plx
+at $CA2D
+  rts
+
+; Effect slot X drawn as two columns of four entries at dp $E7 in the upper
+; half, then its countdown and frame advanced.
+entry bank_05_CA2E, M1X1, jsr
+block $CA2E
+  lda $9E
+  inc a
+  sta $02FC
+  phx
+  ldy $030D,x
+  sty $E6
+  lda $CB2D,y
+  clc
+  adc #$A0
+  sta $E4
+  lda $CB2E,y
+  clc
+  adc #$A0
+  sta $E5
+  ldy $E7
+  lda $031A,x
+at $CA4F
+  jsr $CAD3
+  blk
+  lda $031A,x
+  clc
+  adc #$08
+at $CA58
+  jsr $CAD3
+  blk
+  ldy $E7
+  lda $E4
+at $CA5F
+  jsr $CABD
+  blk
+  tya
+  clc
+  adc #$10
+  tay
+  lda $E5
+at $CA69
+  jsr $CABD
+  blk
+  ldx $E6
+  cpx #$04
+  bcs :+
+  blk
+  lda #$22
+  bra :++
+: blk
+  lda #$23
+: blk
+  ldy $E7
+  iny
+  iny
+  iny
+  pha
+at $CA7E
+  jsr $CAD3
+  blk
+  pla
+at $CA82
+  jsr $CAD3
+  blk
+  ldy $E7
+  lda $E6
+  asl a
+  asl a
+  asl a
+  tax
+  lda #$08
+  sta $E8
+: blk
+  lda $CAE5,x
+  sta $0902,y
+  inx
+  iny
+  iny
+  iny
+  iny
+  dec $E8
+  bne :-
+  blk
+  plx
+  dec $0327,x
+  bne :+
+  blk
+  lda #$03
+  sta $0327,x
+  inc $030D,x
+  lda $030D,x
+  and #$0F
+  cmp #$09
+  bne :+
+  blk
+  lda #$00
+  sta $0300,x
+: blk
+at $CABC
+  rts
+
+; Four vertical positions eight apart from A at $0901 + Y on.
+entry bank_05_CABD, M1X1, jsr
+block $CABD
+  sta $0901,y
+  clc
+  adc #$08
+  sta $0905,y
+  clc
+  adc #$08
+  sta $0909,y
+  clc
+  adc #$08
+  sta $090D,y
+at $CAD2
+  rts
+
+; A into one byte of four consecutive entries; Y moved on four entries.
+entry bank_05_CAD3, M1X1, jsr
+block $CAD3
+  sta $0900,y
+  sta $0904,y
+  sta $0908,y
+  sta $090C,y
+  tya
+  clc
+  adc #$10
+  tay
+at $CAE4
+  rts
+
+; The tile numbers, eight per frame, and the vertical offsets, one per
+; frame (stand-in bytes for the harness only): distinct per frame and
+; entry, so that a wrong index shows.
+chunk $CAE5
+.repeat 72, k
+  .byte $40 + k
+.endrepeat
+  .byte $00, $08, $10, $70, $18, $28, $38, $48, $58, $68, $78
+
+; ---- Animated sprite entry for an object slot -------------------------------
+
+; Slot 0 (now and then 1) with each attribute and flip case, the counter
+; on both sides of its reset, the increment's two conditions, the second
+; object's position on both sides of the subtrahend and its visibility.
+harness_for $CB42, $CB42
+; The direct page clear of the sprite buffer, the pool and the slots.
+harness_dp_page $00
+harness_dp_page $0F
+harness_x $00, 3
+harness_x $01
+harness_dp_cell $47, $02
+harness_dp_cell $47, $00
+harness_dp_cell $47, $2B
+harness_dp_cell $1C, $08
+harness_dp_cell $1C, $00, 2
+harness_cell $7E0EA2, $09
+harness_cell $7E0EA2, $0A
+harness_dp_cell $29, $00, 2
+harness_dp_cell $29, $20
+harness_cell $7E0F4F, $23
+harness_cell $7E0F4F, $24
+harness_cell $7E0F4F, $05
+harness_dp_cell $0F, $08, 2
+harness_dp_cell $0F, $09
+harness_cell $7E0E67, $00, 2
+harness_cell $7E0E67, $01
+harness_dp_cell $9E, $00
+harness_dp_cell $9E, $01
+harness_dp_cell $43, $01
+harness_dp_cell $43, $00
+harness_cell $7E03B9, $DF, 2
+harness_cell $7E03B9, $E0
+harness_dp_cell $BC, $01, 2
+harness_dp_cell $BC, $00
+harness_dp_cell $BD, $01, 2
+harness_dp_cell $BD, $02
+harness_seeds 64
+harness_for_all
+
+chunk $CB38
+; The tile numbers by the counter's value (stand-in bytes for the harness
+; only).
+  .byte $A0, $A1, $A2, $A3, $A4, $A5, $A6, $A7, $A8, $A9
+
+; The second entry of slot X's block: attributes from the slot, the tile
+; from its four-call counter, position and visibility from the object at
+; dp $9E.
+entry bank_05_CB42, M1X1, jsl
+block $CB42
+  phb
+  phk
+  plb
+  phy
+  lda $0B46,x
+  clc
+  adc #$04
+  tay
+  lda $47,x
+  cmp #$02
+  bne :+
+  blk
+  lda #$41
+: blk
+  eor #$2B
+  sta $0903,y
+  lda $1C,x
+  cmp #$08
+  beq :+
+  blk
+  lda $0EA2,x
+  cmp #$0A
+  bcs :+
+  blk
+  lda $0903,y
+  eor #$20
+  sta $0903,y
+: blk
+  lda $0F4F,x
+  lsr a
+  lsr a
+  and #$0F
+  sta $E4
+  lda $29,x
+  and #$20
+  bne :+
+  blk
+  lda $E4
+  cmp #$09
+  bcc :++
+: blk
+  stz $0F4F,x
+: blk
+  lda $0F
+  cmp #$09
+  bcs :+
+  blk
+  lda $0E67
+  bne :+
+  blk
+  inc $0F4F,x
+: blk
+  ldx $E4
+  lda $03AE
+  sta $0900,y
+  lda $03B9
+  clc
+  adc #$08
+  sta $0901,y
+  lda $CB38,x
+  sta $0902,y
+  lda #$02
+  sta $0D00,y
+  object_screen_x
+  sep #$20
+  lda $E5
+  beq :+
+  blk
+  lda #$03
+  sta $0D00,y
+: blk
+  lda $03B9
+  cmp #$E0
+  bcs :+
+  blk
+  lda $BC,x
+  cmp #$01
+  beq :++
+: blk
+  lda #$F0
+  sta $0901,y
+: blk
+  ply
+  plb
+at $CBE4
+  rtl
+
+; ---- Object slot set-up from a parent slot ----------------------------------
+
+; Parent and child apart and the same slot, the child's table index both
+; sides of its limit.
+harness_for $CCB1, $CCB1
+; The direct page clear of the sprite buffer, the pool and the slots.
+harness_dp_page $00
+harness_dp_page $0F
+harness_cell $7E0368, $00
+harness_cell $7E0368, $02
+harness_cell $7E0F4E, $01
+harness_cell $7E0F4E, $02
+harness_cell $7E0F4E, $07
+harness_cell $7E0238, $40
+harness_cell $7E0238, $41
+harness_cell $7E0238, $FA
+harness_cell $7E023A, $28
+harness_cell $7E023A, $29
+harness_cell $7E07B8, $00
+harness_cell $7E07B8, $01
+harness_cell $7E07B8, $05
+harness_seeds 48
+harness_for_all
+
+chunk $CCAB
+; The four limits and the two values (stand-in bytes for the harness only).
+  .byte $48, $30, $90, $F2
+  .byte $5A, $A5
+
+; Child slot [$0F4E] set up from parent slot [$0368].
+entry bank_05_CCB1, M1X1, jsr
+block $CCB1
+  phx
+  phy
+  ldy $0368
+  ldx $0F4E
+  lda $021A,y
+  sec
+  sbc #$0E
+  sta $021A,x
+  lda a:$0079,y
+  sta $79,x
+  lda $0238,y
+  clc
+  adc #$08
+  sta $0238,x
+  lda $07B7,x
+  and #$03
+  sta $041D,x
+  tay
+  lda $CCAB,y
+  cmp $0238,x
+  ldy #$00
+  bcc :+
+  blk
+  iny
+: blk
+  lda $CCAF,y
+  sta $043D,x
+  stz $06CB
+  lda #$08
+  sta $0490,x
+  lda #$01
+  sta $BC,x
+  sta $10,x
+; The guest's shift of the 1 leaves A = 0 with the carry set for the two
+; zero stores and the exit.
+  lsr a
+  sta $0402,x
+  sta $29,x
+  ply
+  plx
+at $CD00
+  rts
+
+; ---- Five-slot sprite effect pool -------------------------------------------
+
+; The slot states of each phase, the freeing states and a free slot; the
+; screen positions on both sides of the origin's page; the side bit and a
+; full pool for the start.
+harness_for $D2B1, $D458
+; The direct page clear of the sprite buffer, the pool and the slots.
+harness_dp_page $00
+harness_dp_page $0F
+harness_cell $7E0B25, $00
+harness_cell $7E0B25, $01
+harness_cell $7E0B25, $05
+harness_cell $7E0B25, $0A
+harness_cell $7E0B25, $0C
+harness_cell $7E0B26, $00
+harness_cell $7E0B26, $04
+harness_cell $7E0B26, $09
+harness_cell $7E0B26, $0F
+harness_cell $7E0B29, $00
+harness_cell $7E0B29, $08
+harness_cell $7E0B29, $02
+harness_cell $7E0B2A, $00
+harness_cell $7E0B2A, $01
+harness_cell $7E0B2F, $04
+harness_cell $7E0B2F, $F8
+harness_dp_cell $42, $00
+harness_dp_cell $42, $FC
+harness_dp_cell $43, $00
+harness_dp_cell $43, $01
+harness_dp_cell $5E, $00
+harness_dp_cell $5E, $80
+harness_dp_cell $5F, $00
+harness_dp_cell $5F, $80
+harness_x $00, 2
+harness_x $01
+harness_x $04
+harness_seeds 64
+harness_for_all
+
+chunk $D2B1
+; An effect started 8 pixels beside object X in the first free slot of
+; five (slot 0 when none is free).
+entry bank_05_D2B1, M1X1, jsl
+block $D2B1
+  phy
+  ldy #$00
+: blk
+  lda $0B25,y
+  beq :+
+  blk
+  iny
+  cpy #$05
+  bne :-
+  blk
+  ldy #$00
+: blk
+  lda #$01
+  sta $0B25,y
+  lda $79,x
+  xba
+  lda $021A,x
+  bit $5E,x
+  rep #$20
+  bpl :+
+  blk
+  sec
+  sbc #$0008
+  bra :++
+: blk
+  clc
+  adc #$0008
+: blk
+  sep #$20
+  sta $0B2F,y
+  xba
+  sta $0B2A,y
+  lda $03B9
+  clc
+  adc #$0C
+  sta $0B34,y
+  ply
+  rtl
+  .res $D300 - *, $FF
+
+; Every active slot advanced and drawn once.
+entry fn_05_D300, M1X1, jsl
+; The step to the next slot is this routine's own, entered again for
+; every slot.
+carried_inline $D330
+block $D300
+  phb
+  phk
+  plb
+  phx
+  phy
+  ldx #$00
+pool_slot:
+  blk
+  lda $D46D,x
+  tay
+  lda $0B25,x
+  beq pool_next
+  blk
+  and #$0C
+  sta $E4
+  bne :+
+  blk
+  jsr $D339
+  blk
+  bra pool_next
+: blk
+  cmp #$04
+  bne :+
+  blk
+  jsr $D374
+  blk
+  bra pool_next
+: blk
+  cmp #$08
+  bne :+
+  blk
+  jsr $D3B4
+  blk
+  bra pool_next
+: blk
+  stz $0B25,x
+pool_next:
+; The next slot, with D300's DB, X and Y pushed above the return address.
+entry fn_05_D330, M1X1, jsl, pushed3_xsel5
+block $D330
+  inx
+  cpx #$05
+  bne pool_slot
+  blk
+  ply
+  plx
+  plb
+  rtl
+
+; Phase 1: one small sprite, centred by 4.
+entry bank_05_D339, M1X1, jsr
+block $D339
+  jsr $D458
+  blk
+  lda $0B3B
+  clc
+  adc #$04
+  sta $0801,y
+  lda #$26
+  sta $0802,y
+  lda #$25
+  sta $0803,y
+  rep #$20
+  lda $0B39
+  clc
+  adc #$0004
+  pool_screen_x
+  beq :+
+  blk
+  lda #$01
+: blk
+  sta $0C00,y
+  inc $0B25,x
+  rts
+
+; Phase 2: one large sprite.
+entry bank_05_D374, M1X1, jsr
+block $D374
+  jsr $D458
+  blk
+  lda $0B3B
+  sta $0801,y
+  lda #$60
+  sta $0802,y
+  lda #$25
+  sta $0803,y
+  rep #$20
+  lda $0B39
+  pool_screen_x
+  beq :+
+  blk
+  lda #$03
+  bra :++
+: blk
+  lda #$02
+: blk
+  sta $0C00,y
+  inc $0B25,x
+  rts
+
+; The phase-3 offsets of the top and left, then the bottom and right
+; sprites, by spread step (stand-in bytes for the harness only).
+  .byte $7E, $F8, $81, $01
+  .byte $03, $10, $FE, $80
+
+; Phase 3: four small sprites spreading apart by the step.
+entry bank_05_D3B4, M1X1, jsr
+block $D3B4
+  stx $F1
+  jsr $D458
+  blk
+  lda $0B25,x
+  and #$03
+  tax
+  lda $0B3B
+  clc
+  adc $D3AC,x
+  sta $0801,y
+  sta $0805,y
+  lda $0B3B
+  clc
+  adc $D3B0,x
+  clc
+  adc #$08
+  sta $0809,y
+  sta $080D,y
+  lda #$39
+  sta $0802,y
+  sta $0806,y
+  sta $080A,y
+  sta $080E,y
+  lda #$25
+  sta $0803,y
+  sta $0807,y
+  sta $080B,y
+  sta $080F,y
+  lda $D3AC,x
+  sta $EF
+  lda #$FF
+  sta $F0
+  rep #$20
+  lda $0B39
+  sec
+  sbc $42
+  clc
+  adc $EF
+  sta $ED
+  sep #$20
+  lda $ED
+  sta $0800,y
+  sta $0808,y
+  lda $EE
+  beq :+
+  blk
+  lda #$01
+: blk
+  sta $0C00,y
+  sta $0C08,y
+  lda $D3B0,x
+  sta $EF
+  stz $F0
+  rep #$20
+  lda $0B39
+  clc
+  adc #$0008
+  sec
+  sbc $42
+  clc
+  adc $EF
+  sta $ED
+  sep #$20
+  lda $ED
+  sta $0804,y
+  sta $080C,y
+  lda $EE
+  beq :+
+  blk
+  lda #$01
+: blk
+  sta $0C04,y
+  sta $0C0C,y
+  ldx $F1
+  inc $0B25,x
+  rts
+
+; Slot X's position into $0B39-$0B3B.
+entry bank_05_D458, M1X1, jsr
+block $D458
+  lda $0B34,x
+  sta $0B3B
+  lda $0B2A,x
+  xba
+  lda $0B2F,x
+  rep #$20
+  sta $0B39
+  sep #$20
+  rts
+
+; The first sprite entry of each slot (stand-in bytes for the harness
+; only).
+  .byte $40, $50, $60, $70, $F0
+
+; ---- Palette animation ------------------------------------------------------
+
+; The call counter before its eight-call and four-call steps and between
+; them; both record indexes at their reset and past it; the selector's
+; values; the fade's start, run, end and freeze.
+harness_for $E3BF, $E3BF
+; The direct page clear of the sprite buffer, the pool and the slots.
+harness_dp_page $00
+harness_dp_page $0F
+harness_cell $7E0E74, $07, 3
+harness_cell $7E0E74, $03, 2
+harness_cell $7E0E74, $1F
+harness_cell $7E0E74, $3F
+harness_cell $7E0E74, $00
+harness_cell $7E0E75, $02
+harness_cell $7E0E75, $00
+harness_cell $7E0E75, $05
+harness_cell $7E0E76, $02
+harness_cell $7E0E76, $01
+harness_cell $7E0E20, $00, 3
+harness_cell $7E0E20, $01
+harness_dp_cell $DB, $00
+harness_dp_cell $DB, $1B
+harness_dp_cell $DB, $21, 4
+harness_dp_cell $DB, $09
+harness_dp_cell $DB, $19
+harness_dp_cell $DB, $1A
+harness_dp_cell $DB, $05
+harness_dp_cell $1C, $00, 3
+harness_dp_cell $1C, $35
+harness_cell $7E0EB7, $00
+harness_cell $7E0EB7, $01
+harness_cell $7E0EB8, $05
+harness_cell $7E0EB8, $11
+harness_cell $7E0EB8, $06
+harness_cell $7E07B8, $00
+harness_cell $7E07B8, $10
+harness_cell $7E07B8, $01
+harness_dp_cell $0F, $08
+harness_dp_cell $0F, $07
+harness_seeds 128
+harness_for_all
+
+; A word of a colour table to a palette shadow entry.
+.macro colour src, n
+  lda src,x
+  sta $1000 + 2 * n
+.endmacro
+.macro colour_y src, n
+  lda src,y
+  sta $1000 + 2 * n
+.endmacro
+
+chunk $E2DF
+; The colour tables of the three fixed groups, the four-call group, the
+; second fixed group's partner and the selector $19/$1A records (stand-in
+; words for the harness only: each word its own offset, so that a wrong
+; record or entry shows).
+.repeat ($E3BF - $E2DF) / 2, k
+  .word $0100 + k
+.endrepeat
+
+; The palette shadow's colour groups stepped by the call counter and the
+; selector dp $DB; entered after $D472 pushed its data bank.
+entry fn_05_E3BF, M1X1, jsl, pushed
+block $E3BF
+  inc $0E74
+  lda $0E74
+  and #$07
+  bne palette_four
+  blk
+  lda $0E75
+  inc a
+  cmp #$03
+  bne :+
+  blk
+  lda #$00
+: blk
+  sta $0E75
+  asl a
+  asl a
+  asl a
+  tax
+  rep #$20
+  colour $E2DF, $13
+  colour $E327, $05
+  colour $E2F7, $16
+  colour $E2E1, $14
+  colour $E329, $06
+  colour $E2F9, $17
+  colour $E2E3, $15
+  colour $E32B, $07
+  colour $E2FB, $18
+  sep #$20
+  lda $0E20
+  bne palette_four
+  blk
+  lda $DB
+  beq palette_out
+  blk
+  cmp #$1B
+  beq palette_out
+  blk
+  cmp #$21
+  bne :+
+  blk
+  jmp palette_21
+: blk
+  cmp #$09
+  beq palette_09
+  blk
+  cmp #$19
+  beq palette_19
+  blk
+  cmp #$1A
+  beq palette_19
+  blk
+  jmp palette_raise
+; The four-call step (51 bytes) ends where the exit begins.
+  .res $E475 - 51 - *, $FF
+palette_four:
+  blk
+  lda $0E74
+  and #$03
+  bne palette_out
+  blk
+  lda $0E76
+  inc a
+  cmp #$03
+  bne :+
+  blk
+  lda #$00
+: blk
+  sta $0E76
+  asl a
+  asl a
+  asl a
+  tax
+  rep #$20
+  colour $E30F, $19
+  colour $E311, $1A
+  colour $E313, $1B
+  sep #$20
+  lda #$01
+  sta $1200
+palette_out:
+  blk
+  plb
+at $E476
+  rtl
+
+palette_09:
+  blk
+  lda $0E74
+  and #$38
+  lsr a
+  lsr a
+  tax
+  rep #$20
+  colour $E4D7, $73
+  colour $E4E7, $74
+  colour $E4F7, $7D
+  colour $E507, $7E
+  colour $E517, $7F
+  sep #$20
+  jmp palette_raise
+palette_19:
+  blk
+  lda $0E74
+  and #$38
+  asl a
+  tax
+  rep #$20
+  colour $E33F, $73
+  colour $E341, $74
+  colour $E343, $75
+  colour $E345, $76
+  colour $E347, $77
+  colour $E349, $78
+  sep #$20
+  jmp palette_raise
+  .res $E4D7 - *, $FF
+
+; The selector $09 and $21 records (stand-in words for the harness only).
+.repeat ($E587 - $E4D7) / 2, k
+  .word $0200 + k
+.endrepeat
+
+palette_21:
+  blk
+  lda $0E74
+  and #$38
+  tax
+  lsr a
+  tay
+  rep #$20
+  colour $E527, $71
+  colour $E529, $72
+  colour $E52B, $73
+  colour $E52D, $74
+  colour_y $E567, $7E
+  colour_y $E569, $7F
+  sep #$20
+  lda $1C
+  cmp #$35
+  beq palette_raise
+  blk
+  lda $0EB7
+  beq palette_start
+  blk
+  lda $0EB8
+  sec
+  sbc #$02
+  sta $0EB8
+  cmp #$03
+  bne :+
+  blk
+  stz $0EB7
+: blk
+  lda $0EB9
+  sec
+  sbc #$04
+  sta $0EB9
+  lda $0EBA
+  sec
+  sbc #$04
+  sta $0EBA
+  bra palette_colour
+palette_start:
+  blk
+  lda $07B8
+  and #$0F
+  bne palette_raise
+  blk
+  lda $0F
+  cmp #$08
+  bne :+
+  blk
+  lda #$18
+  sta $1603
+: blk
+  lda #$11
+  sta $0EB8
+  lda #$1F
+  sta $0EB9
+  sta $0EBA
+  inc $0EB7
+palette_colour:
+  blk
+  lda $0EB8
+  asl a
+  asl a
+  sta $E5
+  stz $E4
+  rep #$20
+  lda $0EB9
+  and #$00FF
+  asl a
+  asl a
+  asl a
+  asl a
+  asl a
+  ora $E4
+  ora $0EBA
+  sta $E4
+  sta $1000 + 2 * $71
+  sep #$20
+palette_raise:
+  blk
+  lda #$01
+  sta $1200
+  jmp palette_four
+  .res $E634 - *, $FF
+
+; ---- Phased sprite burst at a figure ----------------------------------------
+
+; The three global conditions each way; a running burst of either size;
+; the search's figures (the marker, bit 7, the height) at indexes 8 and
+; 5, the fallback object on both sides of the height; the frame counter
+; at its phase steps and its end.
+harness_for $D472, $D4F2
+; The direct page clear of the sprite buffer, the pool and the slots.
+harness_dp_page $00
+harness_dp_page $0F
+harness_cell $7E0201, $00, 3
+harness_cell $7E0201, $01
+harness_cell $7E075F, $00, 3
+harness_cell $7E075F, $08
+harness_dp_cell $BA, $03, 3
+harness_dp_cell $BA, $02
+harness_dp_cell $96, $00, 2
+harness_dp_cell $96, $08
+harness_dp_cell $96, $04
+harness_cell $7E02FC, $00
+harness_cell $7E02FC, $02, 3
+harness_dp_cell $24, $2D, 2
+harness_dp_cell $24, $00
+harness_dp_cell $21, $2D
+harness_dp_cell $21, $11
+harness_dp_cell $18, $00
+harness_dp_cell $18, $80
+harness_dp_cell $15, $00
+harness_dp_cell $15, $80
+harness_cell $7E0240, $B8
+harness_cell $7E0240, $B7
+harness_cell $7E023D, $C0
+harness_cell $7E023D, $10
+harness_cell $7E0239, $B8
+harness_cell $7E0239, $20
+harness_cell $7E0222, $F8
+harness_cell $7E0222, $10
+harness_cell $7E02F9, $00
+harness_cell $7E02F9, $03
+harness_cell $7E02F9, $17
+harness_cell $7E02F9, $30
+harness_dp_cell $43, $00
+harness_dp_cell $43, $01
+harness_seeds 128
+harness_for_all
+
+chunk $D472
+; A burst started at a low figure (or the fallback object) or kept going,
+; drawn, then the palette animation.
+entry fn_05_D472, M1X1, jsl
+; The tail jump at $D4EE is this routine's own last block.
+carried_inline $D4EE
+block $D472
+  phb
+  phk
+  plb
+  lda $0201
+  cmp #$01
+  beq burst_tail
+  blk
+  lda $075F
+  cmp #$08
+  beq burst_tail
+  blk
+  lda $BA
+  cmp #$03
+  bne burst_tail
+  blk
+  lda $96
+  bne burst_draw
+  blk
+  lda $02FC
+  beq burst_tail
+  blk
+  ldx #$08
+burst_search:
+  blk
+  lda $1C,x
+  cmp #$2D
+  bne burst_next
+  blk
+  lda $0238,x
+  cmp #$B8
+  bcc burst_tail
+  blk
+  lda $10,x
+  and #$80
+  bne burst_next
+  blk
+  lda $021A,x
+  clc
+  adc #$10
+  sta $02FA
+  lda $79,x
+  adc #$00
+  sta $02FB
+  lda #$08
+  sta $96
+  bra burst_start
+  .byte $FF, $FF
+burst_next:
+  blk
+  dex
+  bpl burst_search
+  blk
+  ldx $02FC
+  dex
+  lda $0238,x
+  cmp #$B8
+  bcc burst_tail
+  blk
+  lda $021A,x
+  clc
+  adc #$04
+  sta $02FA
+  lda $79,x
+  adc #$00
+  sta $02FB
+  lda #$04
+  sta $96
+burst_start:
+  blk
+  lda #$25
+  sta $1600
+  lda #$20
+  sta $1603
+burst_draw:
+  blk
+  jsr $D4F2
+burst_tail:
+; The tail jump alone, with a dispatch row of its own.
+entry fn_05_D4EE, M1X1, jsl, pushed
+block $D4EE
+  jml $05E3BF
+
+; One frame of the burst from offset $20 on, or its end after phase 5.
+entry bank_05_D4F2, M1X1, jsr
+block $D4F2
+  lda $96
+  sta $E4
+  inc $02F9
+  lda $02F9
+  lsr a
+  lsr a
+  cmp #$06
+  bcc :+
+  blk
+  stz $02FC
+  stz $96
+  rts
+: blk
+  sta $DD
+  asl a
+  asl a
+  asl a
+  tax
+  ldy #$20
+  stz $E9
+burst_sprite:
+  blk
+  txa
+  lsr a
+  lda #$00
+  bcs :+
+  blk
+  lda #$FF
+: blk
+  sta $E8
+  lda $D563,x
+  sta $E7
+  rep #$20
+  lda $E7
+  clc
+  adc $02FA
+  sec
+  sbc $42
+  sta $E7
+  sep #$20
+  sta $0800,y
+; The guest tests the high byte, then loads 0 either way.
+  lda $E8
+  beq :+
+  blk
+  lda #$00
+: blk
+  ora $E9
+  sta $0C00,y
+  lda $D58B,x
+  clc
+  adc #$D8
+  sta $0801,y
+  phx
+  ldx $DD
+  lda $D5BC,x
+  sta $0802,y
+  ldx $E4
+  lda $D5B3,x
+  sta $0803,y
+  plx
+  iny
+  iny
+  iny
+  iny
+  inx
+  dec $E4
+  bne burst_sprite
+  blk
+  rts
+
+; The offset magnitudes and vertical bytes by 8 x phase + sprite, the
+; attributes by sprites still to draw, the tiles by phase (stand-in bytes
+; for the harness only).
+.repeat 40, k
+  .byte $30 + k
+.endrepeat
+.repeat 40, k
+  .byte $10 + k
+.endrepeat
+  .byte $00, $21, $22, $23, $24, $25, $26, $27, $28
+  .byte $90, $91, $92, $93, $94, $95
+
+; ---- Six-sprite figure with overlay animation -------------------------------
+
+; The overlay running or not, near its end; the two modes of the frame
+; choice with the alternating phase, the countdown's end at phase 6 and
+; otherwise, the free count's wrap; unmirrored and mirrored, upright and
+; flipped; the object's position on both sides of the column tests.
+harness_for $CFE8, $D055
+; The direct page clear of the sprite buffer, the pool and the slots.
+harness_dp_page $00
+harness_dp_page $0F
+harness_cell $7E03CB, $00
+harness_cell $7E03CB, $01
+harness_cell $7E03CA, $00
+harness_cell $7E03CA, $17
+harness_cell $7E03CA, $0B
+harness_cell $7E03CA, $33
+harness_cell $7E03CA, $34
+harness_cell $7E0F4C, $00, 2
+harness_cell $7E0F4C, $01, 2
+harness_cell $7E0F4C, $04
+harness_cell $7E0F4C, $18
+harness_cell $7E014B, $08, 2
+harness_cell $7E014B, $06, 2
+harness_cell $7E014B, $2F
+harness_cell $7E014B, $03
+harness_cell $7E0792, $00
+harness_cell $7E0792, $01
+harness_dp_cell $47, $01
+harness_dp_cell $47, $00
+harness_cell $7E0283, $00
+harness_cell $7E0283, $01
+harness_cell $7E0B46, $00
+harness_cell $7E0B46, $40
+harness_dp_cell $42, $F8
+harness_dp_cell $42, $00
+harness_dp_cell $43, $00
+harness_dp_cell $43, $FF
+harness_cell $7E021A, $00
+harness_cell $7E021A, $F0
+harness_dp_cell $79, $00
+harness_dp_cell $79, $01
+harness_cell $7E0369, $00
+harness_cell $7E0300, $00
+harness_cell $7E0301, $00
+harness_x $00
+harness_seeds 96
+harness_for_all
+
+chunk $CF20
+; The figure's tiles (unmirrored, then mirrored from $CF4A), the frame
+; numbers, the two alternating frame indices and the overlay's eight step
+; tables (stand-in bytes for the harness only): distinct, so that a wrong
+; index shows; frame numbers below 7 keep the tile index inside the tiles.
+.repeat 84, k
+  .byte $10 + k
+.endrepeat
+  .byte $00, $01, $02, $03, $04, $05, $06, $03, $02, $01
+  .byte $05, $02
+.repeat 13, k
+  .byte $00 + k
+.endrepeat
+.repeat 13, k
+  .byte $40 + k
+.endrepeat
+.repeat 13, k
+  .byte k * (k & 1)
+.endrepeat
+.repeat 13, k
+  .byte $20 * ((k + 1) & 1)
+.endrepeat
+.repeat 13, k
+  .byte $80 + k
+.endrepeat
+.repeat 13, k
+  .byte $A0 + k
+.endrepeat
+.repeat 13, k
+  .byte $30 + k
+.endrepeat
+.repeat 13, k
+  .byte $70 + k
+.endrepeat
+
+; One step of the overlay's two sprites at $08F8 and $08FC; the count $34
+; ends it.
+entry bank_05_CFE8, M1X1, jsr
+block $CFE8
+  phx
+  inc $03CA
+  lda $03CA
+  cmp #$34
+  bcc :+
+  blk
+  stz $03CB
+  bra overlay_out
+: blk
+  lsr a
+  lsr a
+  tax
+  lda $CF80,x
+  clc
+  adc $03AE
+  clc
+  adc #$18
+  sta $08F8
+  lda $CF8D,x
+  clc
+  adc $03AE
+  clc
+  adc #$18
+  sta $08FC
+  lda $CF9A,x
+  bne :+
+  blk
+  lda #$F0
+  bra :++
+: blk
+  clc
+  adc $03B9
+  clc
+  adc #$10
+: blk
+  sta $08F9
+  lda $CFA7,x
+  bne :+
+  blk
+  lda #$F0
+  bra :++
+: blk
+  clc
+  adc #$10
+  clc
+  adc $03B9
+: blk
+  sta $08FD
+  lda $CFB4,x
+  sta $08FA
+  lda $CFC1,x
+  sta $08FE
+  lda $CFCE,x
+  sta $08FB
+  lda $CFDB,x
+  sta $08FF
+overlay_out:
+  blk
+  plx
+  rts
+
+; The six-sprite figure of object X: its frame from the two counters,
+; mirrored or flipped as the cells ask, then the sprite buffer's move and
+; effect slots.
+entry bank_05_D055, M1X1, jsl
+block $D055
+  phb
+  phk
+  plb
+  lda $03CB
+  beq :+
+  blk
+  jsr $CFE8
+: blk
+  lda $0F4C
+  beq figure_free
+  blk
+  lda $014B
+  cmp #$08
+  bne figure_frame
+  blk
+  lda $0F4C
+  lsr a
+  lsr a
+  and #$01
+  tay
+  lda $CF7E,y
+  bra figure_frame
+figure_free:
+  blk
+  lda $0792,x
+  bne :+
+  blk
+  stz $014B
+: blk
+  lda $014B
+  lsr a
+  lsr a
+  lsr a
+figure_frame:
+  blk
+  tay
+  lda $CF74,y
+  sta $014C
+  ldy $0B46,x
+  lda $03AE
+  sta $0900,y
+  sta $0904,y
+  clc
+  adc #$08
+  sta $0908,y
+  clc
+  adc #$08
+  sta $090C,y
+  sta $0910,y
+  sta $0914,y
+  lda $03B9
+  sta $0901,y
+  sta $090D,y
+  clc
+  adc #$10
+  sta $0905,y
+  sta $0911,y
+  sec
+  sbc #$18
+  sta $0909,y
+  sta $0915,y
+  lda $47,x
+  sta $DE
+  cmp #$01
+  beq :+
+  blk
+  lda #$61
+  bra :++
+: blk
+  lda #$21
+: blk
+  sta $0903,y
+  sta $0907,y
+  sta $090B,y
+  sta $090F,y
+  sta $0913,y
+  sta $0917,y
+  stx $9E
+  lda $014C
+  asl a
+  sta $DD
+  asl a
+  clc
+  adc $DD
+  tax
+  clc
+  adc #$06
+  sta $DD
+  lda $DE
+  cmp #$01
+  beq figure_tiles
+  blk
+  lda $DD
+  clc
+  adc #$2A
+  sta $DD
+  sec
+  sbc #$06
+  tax
+figure_tiles:
+  blk
+  cpx $DD
+  beq :+
+  blk
+  lda $CF20,x
+  sta $0902,y
+  lda #$02
+  sta $0D00,y
+  iny
+  iny
+  iny
+  iny
+  inx
+  bra figure_tiles
+: blk
+  lda #$00
+  sta $0CF0,y
+  sta $0CFC,y
+  object_screen_x
+  clc
+  adc #$0008
+  sta $E6
+  lda $E4
+  clc
+  adc #$0010
+  sta $E8
+  sep #$20
+  ldy $0B46,x
+  lda $E5
+  beq :+
+  blk
+  lda #$03
+  sta $0D00,y
+  sta $0D04,y
+: blk
+  lda $E7
+  beq :+
+  blk
+  lda #$01
+  sta $0D08,y
+: blk
+  lda $E9
+  beq :+
+  blk
+  lda #$01
+  sta $0D0C,y
+  sta $0D10,y
+  sta $0D14,y
+: blk
+  lda $0F4C
+  bne figure_counted
+  blk
+  stz $0F4C
+  inc $014B
+  lda $014B
+  cmp #$30
+  bcc figure_flip
+figure_restart:
+  blk
+  stz $014B
+  bra figure_flip
+figure_counted:
+  blk
+  dec $0F4C
+  bne figure_flip
+  blk
+  lda $014B
+  cmp #$06
+  bne figure_restart
+  blk
+  lda #$07
+  sta $014B
+  lda #$28
+  sta $0F4C
+  lda #$3A
+  sta $1600
+at $D1A5
+  jsr $CCB1
+  blk
+  nop
+  nop
+  nop
+  nop
+  nop
+figure_flip:
+  blk
+  lda $0283
+  bne figure_done
+  blk
+  ldx $9E
+  ldy $0B46,x
+  ldx #$06
+: blk
+  lda $0903,y
+  ora #$80
+  sta $0903,y
+  iny
+  iny
+  iny
+  iny
+  dex
+  bne :-
+  blk
+  ldx $9E
+  ldy $0B46,x
+  lda $0901,y
+  clc
+  adc #$08
+  sta $0901,y
+  sta $090D,y
+  lda $0905,y
+  sec
+  sbc #$18
+  sta $0905,y
+  sta $0911,y
+  lda $0909,y
+  clc
+  adc #$20
+  sta $0909,y
+  sta $0915,y
+figure_done:
+  blk
+at $D1F1
+  jsr $C9D3
+  blk
+  plb
+  rtl
+  .res $D2B1 - *, $FF
+
+; ---- Four-sprite cycling animation ------------------------------------------
+
+; Loaded or not; each sprite's counter at zero, in its three frames,
+; hidden both ways, at $FF and sprite 0's before bit 5; the placing's
+; two offsets both ways and its three picture numbers.
+harness_for $D7A1, $D815
+; The direct page clear of the sprite buffer, the pool and the slots.
+harness_dp_page $00
+harness_dp_page $0F
+harness_cell $7E0E40, $00
+harness_cell $7E0E40, $01, 2
+harness_cell $7E0E42, $1F
+harness_cell $7E0E42, $00
+harness_cell $7E0E42, $FF
+harness_cell $7E0E42, $05
+harness_cell $7E0E43, $00
+harness_cell $7E0E43, $0A
+harness_cell $7E0E43, $80
+harness_cell $7E0E44, $02
+harness_cell $7E0E44, $0C
+harness_cell $7E0E45, $00
+harness_cell $7E0E45, $07
+harness_cell $7E06D5, $18
+harness_cell $7E06D5, $78
+harness_cell $7E06D5, $19
+harness_cell $7E0202, $00
+harness_cell $7E0202, $01
+harness_cell $7E07B8, $00
+harness_cell $7E07B8, $04
+harness_cell $7E03B8, $06
+harness_cell $7E03B8, $F0
+harness_x $00
+harness_x $03
+harness_seeds 96
+harness_for_all
+
+chunk $D795
+; The placing's vertical offset, the three frames' tiles and the four
+; start values (stand-in bytes for the harness only; the bytes between
+; them are read by nothing here).
+  .byte $04, $FF, $FF, $FF
+  .byte $C1, $C2, $C3, $FF
+  .byte $00, $1F, $05, $FF
+
+; Four sprites in slots 12-15, each with its own frame counter; the group
+; loaded again once sprite 0's counter has bit 5 set.
+entry fn_05_D7A1, M1X1, jsl
+block $D7A1
+  phb
+  phk
+  plb
+  phx
+  phy
+  lda $0E40
+  bne $D7AE
+block $D7AB
+  jsr $D7C2
+block $D7AE
+  jsr $D7D1
+block $D7B1
+  lda $0E42
+  and #$20
+  beq $D7BE
+block $D7B8
+  stz $0E40
+  stz $0E41
+block $D7BE
+  ply
+  plx
+  plb
+at $D7C1
+  rtl
+
+; The four counters from their start values.
+entry fn_05_D7C2, M1X1, jsr
+block $D7C2
+  ldx #$03
+block $D7C4
+  lda $D79D,x
+  sta $0E42,x
+  dex
+  bpl $D7C4
+block $D7CD
+  inc $0E40
+at $D7D0
+  rts
+
+; The four sprites drawn from their counters, sprite 3 first, and the
+; counters stepped.
+entry fn_05_D7D1, M1X1, jsr
+block $D7D1
+  ldx #$03
+  ldy #$30
+block $D7D5
+  lda $0E42,x
+  bmi $D805
+block $D7DA
+  bne $D7DF
+block $D7DC
+  jsr $D815
+block $D7DF
+  lsr a
+  lsr a
+  cmp #$03
+  bcs $D805
+block $D7E5
+  phx
+  tax
+  lda $D799,x
+  plx
+  sta $0802,y
+  lda #$38
+  sta $0803,y
+  lda $0E46,x
+  sec
+  sbc $071C
+  sta $0800,y
+  lda $0E4A,x
+  sta $0801,y
+  bra $D80A
+block $D805
+  lda #$F0
+  sta $0801,y
+block $D80A
+  iny
+  iny
+  iny
+  iny
+  inc $0E42,x
+  dex
+  bpl $D7D5
+block $D814
+  rts
+
+; Sprite X placed from the game cells; A = its vertical position.
+entry fn_05_D815, M1X1, jsr
+block $D815
+  lda $0202
+  lsr a
+  bcc $D823
+block $D81B
+  lda $0219
+  clc
+  adc #$06
+  bra $D829
+block $D823
+  lda $0219
+  clc
+  adc #$02
+block $D829
+  sta $0E46,x
+  lda $06D5
+  cmp #$18
+  beq $D837
+block $D833
+  cmp #$78
+  bne $D84A
+block $D837
+  lda $07B8
+  and #$04
+  sec
+  sbc #$02
+  clc
+  adc $03B8
+  adc $D795
+  sta $0E4A,x
+at $D849
+  rts
+block $D84A
+  lda #$F8
+  sta $0E4A,x
+at $D84F
+  rts
+
+; ---- Object sprite with six-phase burst -------------------------------------
+
+; Object 0 (now and then 1) in each form, both halves of the rising form's
+; counter bit, the third form's position on both sides of $F0; the burst
+; in phase 0 at its count's end and before, in phases 1-5 and finished,
+; its screen position on both sides of the page and of $F8.
+harness_for $DB49, $DCA0
+; The direct page clear of the sprite buffer, the pool and the slots.
+harness_dp_page $00
+harness_dp_page $0F
+harness_x $00, 3
+harness_x $01
+harness_dp_cell $39, $02
+harness_dp_cell $39, $01, 2
+harness_dp_cell $B1, $80
+harness_dp_cell $B1, $00
+harness_dp_cell $09, $00
+harness_dp_cell $09, $03
+harness_dp_cell $09, $06
+harness_cell $7E03B3, $F4
+harness_cell $7E03B3, $F3
+harness_cell $7E03B3, $02
+harness_cell $7E0E6F, $00, 2
+harness_cell $7E0E6F, $01
+harness_cell $7E0E6F, $03
+harness_cell $7E0E6F, $05, 2
+harness_cell $7E0E6F, $06
+harness_cell $7E0E6E, $01, 2
+harness_cell $7E0E6E, $06
+harness_cell $7E0E6E, $00
+harness_cell $7E0E70, $F8
+harness_cell $7E0E70, $10
+harness_cell $7E0E71, $00
+harness_cell $7E0E71, $01
+harness_dp_cell $42, $00
+harness_dp_cell $43, $00
+harness_seeds 96
+harness_for_all
+
+chunk $DB49
+; The burst at its captured position, less dp $42: phase 0's one sprite,
+; phases 1-5's two columns of two, nothing from phase 6 on; each phase six
+; calls. Entered after $DCA0 pushed its caller's data bank.
+entry fn_05_DB49, M1X1, jsl, pushed
+block $DB49
+  ldy $0B53
+  rep #$20
+  lda $0E70
+  sec
+  sbc $42
+  sta $0E6B
+  sep #$20
+  lda $0E6F
+  bne $DB89
+block $DB5E
+  lda $0E6D
+  sta $0801,y
+  lda $0E6B
+at $DB67
+  jsr $DC6F
+block $DB6A
+  sta $0800,y
+  lda #$26
+  sta $0802,y
+  lda #$29
+  sta $0803,y
+  dec $0E6E
+  beq $DB7F
+block $DB7C
+  jmp $DC03
+block $DB7F
+  lda #$06
+  sta $0E6E
+  inc $0E6F
+  bra $DC03
+block $DB89
+  lda $0E6F
+  cmp #$06
+  bcs $DC03
+block $DB90
+  phx
+  ldx $0E6F
+  lda $DC35,x
+  clc
+  adc $0E6B
+  sta $0800,y
+  sta $0804,y
+at $DBA1
+  jsr $DC6F
+block $DBA4
+  lda $DC41,x
+  clc
+  adc $0E6D
+  sta $0801,y
+  clc
+  adc #$08
+  sta $0805,y
+  lda $DC3B,x
+  clc
+  adc $0E6B
+  sta $0808,y
+  sta $080C,y
+; The guest marks the slots at Y and Y + 4 for the second column too.
+at $DBC1
+  jsr $DC6F
+block $DBC4
+  lda $DC41,x
+  clc
+  adc $0E6D
+  sta $0809,y
+  clc
+  adc #$08
+  sta $080D,y
+  ldx $0E6F
+  dex
+  txa
+  asl a
+  asl a
+  tax
+  lda #$03
+  sta $04
+block $DBE0
+  lda $DC47,x
+  sta $0802,y
+  lda $DC5B,x
+  sta $0803,y
+  iny
+  iny
+  iny
+  iny
+  inx
+  dec $04
+  bpl $DBE0
+block $DBF5
+  dec $0E6E
+  bne $DC02
+block $DBFA
+  lda #$06
+  sta $0E6E
+  inc $0E6F
+block $DC02
+  plx
+block $DC03
+  jmp $DCE9
+
+; The rising form of $DCA0: one line up every other call, then the burst.
+block $DC06
+  lda $09
+  lsr a
+  bcs $DC0E
+block $DC0B
+  dec $0248,x
+block $DC0E
+  lda $0248,x
+  sta $0801,y
+  lda $03B3
+  sta $0800,y
+  lda #$02
+  sta $0C00,y
+; The guest compares the 2 just stored with $F8: the next block never runs.
+  cmp #$F8
+  bcc $DC28
+block $DC23
+  lda #$03
+  sta $0C00,y
+block $DC28
+  lda #$23
+  sta $0803,y
+  lda #$2E
+  sta $0802,y
+at $DC32
+  jmp $DB49
+
+; The burst's column offsets and upper row's offset by phase, its tiles and
+; attributes by (phase - 1) x 4 + sprite (stand-in bytes for the harness
+; only).
+  .byte $F0, $02, $04, $06, $08, $0A
+  .byte $F1, $0B, $0D, $F9, $11, $13
+  .byte $E0, $E2, $E4, $E6, $E8, $EA
+.repeat 20, k
+  .byte $60 + k
+.endrepeat
+.repeat 20, k
+  .byte $A0 + k
+.endrepeat
+
+; Slots Y and Y + 4 marked when A is $F8 or more.
+entry fn_05_DC6F, M1X1, jsr
+block $DC6F
+  pha
+  cmp #$F8
+  bcc $DC7C
+block $DC74
+  lda #$01
+  sta $0C00,y
+  sta $0C04,y
+block $DC7C
+  pla
+at $DC7D
+  rts
+
+; The burst captured at object X, back at phase 0.
+entry fn_05_DC7E, M1X1, jsl
+block $DC7E
+  lda $0248,x
+  clc
+  adc #$04
+  sta $0E6D
+  lda $022A,x
+  sta $0E70
+  lda a:$0089,x
+  sta $0E71
+  lda #$06
+  sta $0E6E
+  stz $0E6F
+at $DC9B
+  rtl
+
+; The third form's tiles by dp $09's bits 1-2 (stand-in bytes for the
+; harness only).
+  .byte $D0, $D1, $D2, $D3
+
+; Object X's own sprite in one of its forms, then (but in the third) the
+; burst.
+entry fn_05_DCA0, M1X1, jsl
+block $DCA0
+  phb
+  phk
+  plb
+  ldy $0B62,x
+  lda $39,x
+  cmp #$02
+  bcc $DCAF
+block $DCAC
+  jmp $DC06
+block $DCAF
+  lda $B1,x
+  bmi $DCB6
+block $DCB3
+  jmp $DB49
+block $DCB6
+  lda $0248,x
+  sta $0801,y
+  lda $03B3
+  sec
+  sbc #$04
+  sta $E4
+  cmp #$F0
+  bcs $DCCC
+block $DCC8
+  lda #$02
+  bra $DCCE
+block $DCCC
+  lda #$03
+block $DCCE
+  sta $0C00,y
+  lda $E4
+  sta $0800,y
+  lda $09
+  lsr a
+  and #$03
+  tax
+  lda $DC9C,x
+  sta $0802,y
+  lda #$28
+  sta $0803,y
+  ldx $9E
+block $DCE9
+  plb
+at $DCEA
+  rtl
+
+; ---- Object sprite from four-frame tables -----------------------------------
+
+; The frame's three sources, the position on both sides of the page, the
+; condition byte's three cases.
+harness_for $DD07, $DD07
+harness_dp_page $00
+harness_dp_page $0F
+harness_x $00, 2
+harness_x $01
+harness_cell $7E0747, $00, 3
+harness_cell $7E0747, $01
+harness_dp_cell $39, $01, 2
+harness_dp_cell $39, $81
+harness_dp_cell $39, $02
+harness_dp_cell $09, $0C
+harness_dp_cell $09, $10
+harness_dp_cell $09, $04
+harness_cell $7E0E94, $00, 2
+harness_cell $7E0E94, $01
+harness_cell $7E0E93, $05
+harness_cell $7E0E93, $80
+harness_cell $7E03D6, $0F
+harness_cell $7E03D6, $10
+harness_cell $7E03D6, $0E, 2
+harness_dp_cell $9E, $00
+harness_dp_cell $9E, $01
+harness_seeds 64
+harness_for_all
+
+chunk $DCEB
+; The horizontal and vertical offsets, tiles and attributes by frame
+; (stand-in bytes for the harness only; the bytes between the tables are
+; read by nothing here).
+  .byte $00, $03, $06, $09
+  .byte $10, $20, $30, $40
+  .res 8, $FF
+  .byte $E1, $E2, $E3, $E4
+  .res 4, $FF
+  .byte $31, $32, $33, $34
+
+; Object X's sprite from the four-frame tables; the state of the object at
+; dp $9E cleared on the condition byte.
+entry bank_05_DD07, M1X1, jsl
+block $DD07
+  phb
+  phk
+  plb
+  ldy $0B62,x
+  lda $0747
+  bne $DD1A
+block $DD12
+  lda $39,x
+  and #$7F
+  cmp #$01
+  beq $DD1E
+block $DD1A
+  ldx #$00
+  bra $DD25
+block $DD1E
+  lda $09
+  lsr a
+  lsr a
+  and #$03
+  tax
+block $DD25
+  lda $03BE
+  clc
+  adc $DCEF,x
+  sta $0801,y
+  rep #$20
+  lda $DCEB,x
+  and #$00FF
+  clc
+  adc $0E93
+  sec
+  sbc #$0008
+  sta $E4
+  sep #$20
+  lda $E4
+  sta $0800,y
+  lda #$02
+  sta $0C00,y
+  lda $E5
+  beq $DD56
+block $DD51
+  lda #$03
+  sta $0C00,y
+block $DD56
+  lda $DCFB,x
+  sta $0802,y
+  lda $DD03,x
+  sta $0803,y
+  lda $03D6
+  and #$0F
+  cmp #$0F
+  beq $DD72
+block $DD6B
+  lda $03D6
+  and #$F0
+  beq $DD76
+block $DD72
+  ldx $9E
+  stz $39,x
+block $DD76
+  ldx $9E
+  plb
+at $DD79
+  rtl
+
+; ---- Window line buffers and HDMA channel 3 set-up --------------------------
+
+chunk $E1CE
+; Buffer A at $7F:F000 cleared, HDMA channel 3 pointed at the window 1
+; positions through the table at $E22A, the window shadows set for sprites.
+entry bank_05_E1CE, M1X1, jsr
+block $E1CE
+  phb
+  lda #$7F
+  pha
+  plb
+  rep #$30
+  lda #$0000
+  ldx #$007E
+: blk
+  sta $F000,x
+  sta $F080,x
+  sta $F100,x
+  sta $F180,x
+  dex
+  dex
+  bpl :-
+  blk
+  plb
+  sep #$20
+  ldx #$2641
+  stx $4330
+  ldx #$E22A
+  stx $4332
+  lda #$05
+  sta $4334
+  lda #$7F
+  sta $4337
+  lda #$00
+  sta $1204
+  sta $1205
+  lda $1206
+  ora #$03
+  sta $1206
+  lda $1207
+  ora #$10
+  sta $1207
+  stz $1208
+  sep #$10
+  lda $1203
+  ora #$08
+  sta $1203
+  rts
+
+; The indirect HDMA table (stand-in bytes for the harness only; the HDMA
+; unit reads it).
+  .byte $70, $00, $F0, $70, $E0, $F0, $00
+
+; Both line buffers filled with $00FF, the empty window line.
+entry bank_05_E231, M1X1, jsr
+block $E231
+  phb
+  lda #$7F
+  pha
+  plb
+  rep #$30
+  ldx #$01A0
+: blk
+  lda #$00FF
+.repeat 16, k
+  sta $F000 + 2 * k,x
+.endrepeat
+.repeat 16, k
+  sta $F200 + 2 * k,x
+.endrepeat
+  txa
+  sec
+  sbc #$0020
+  tax
+  bpl :-
+  blk
+  sep #$30
+  plb
+  rts
+
+; ---- Window effect set-up sequences and VRAM transfer requests --------------
+
+; The two cells of the shorter step count each way.
+harness_for $DDD4, $DE65
+harness_cell $7E1680, $00
+harness_cell $7E1680, $01
+harness_cell $7E077A, $00
+harness_cell $7E077A, $03
+harness_seeds 32
+harness_for_all
+
+; One 2,048-byte chunk to VRAM words $7C00 on from bank:addr.
+.macro vram_chunk bank, addr
+  inc $0B76
+  lda #bank
+  sta $0287
+  rep #$20
+  lda #addr
+  sta $0285
+  lda #$0800
+  sta $0288
+  lda #$7C00
+  sta $028A
+  sep #$20
+  rts
+.endmacro
+
+chunk $DDD4
+; The window box's graphics from $38:B000.
+entry bank_05_DDD4, M1X1, jsr
+block $DDD4
+  vram_chunk $38, $B000
+
+; The graphics after the box from $07:B800.
+entry bank_05_DDF3, M1X1, jsr
+block $DDF3
+  vram_chunk $07, $B800
+
+; The window on the backgrounds as well as the sprites.
+entry bank_05_DE12, M1X1, jsl
+block $DE12
+  phx
+  phy
+  jsr $E231
+block $DE17
+  jsr $E1CE
+block $DE1A
+  lda #$22
+  sta $1204
+  lda #$02
+  sta $1205
+  lda #$15
+  sta $1207
+  lda #$02
+  sta $1208
+  ply
+  plx
+at $DE30
+  rtl
+
+; The window box's window, rectangle and transfer, its cells reset.
+entry bank_05_DE31, M1X1, jsl
+block $DE31
+  jsr $E231
+block $DE34
+  jsr $E1CE
+block $DE37
+  jsr $DE65
+block $DE3A
+  jsr $DDD4
+block $DE3D
+  lda #$01
+  sta $0776
+  stz $0B77
+  stz $0B78
+  stz $0F8A
+at $DE4B
+  rtl
+; The bare row $DE4C and what follows it are not this window's code.
+  .res $DE65 - *, $FF
+
+; The window box's starting rectangle and step count.
+entry bank_05_DE65, M1X1, jsr
+block $DE65
+  rep #$20
+  lda #$0010
+  sta $0B6B
+  lda #$0064
+  sta $0B6D
+  lda #$00A4
+  sta $0B6F
+  lda #$00C4
+  sta $0B71
+  lda #$00D0
+  sta $0B73
+  sep #$20
+  lda $1680
+  beq $DE96
+block $DE8C
+  lda $077A
+  beq $DE96
+block $DE91
+  lda #$0E
+  sta $0B6B
+block $DE96
+  rts
+
+; ---- Window box sprites -----------------------------------------------------
+
+; The box's cells, panel and marker (the cell table's stand-in holds each
+; kind of code); the marker's two tiles and its rows.
+harness_for $DFFD, $DFFD
+harness_dp_page $00
+harness_dp_page $0F
+harness_cell $7E0B77, $00
+harness_cell $7E0B77, $02
+harness_cell $7E0B78, $10
+harness_cell $7E0B78, $EF
+harness_cell $7E0B78, $F0
+harness_seeds 24
+harness_for_all
+
+chunk $DFA9
+; The marker's rows and tiles, then the cell table: two rows of codes,
+; empty cells among them, then the end (stand-in bytes for the harness
+; only).
+  .byte $48, $58, $68
+  .byte $E0, $E1
+  .byte $00, $3F, $40, $7F, $80, $01, $02, $FE, $03, $04, $05, $06, $07
+  .byte $08, $81, $09, $0A, $0B, $FF
+  .res $DFFD - *, $FF
+
+; The window box rebuilt in the sprite buffer: the cell grid from the table
+; at $DFAE, the 8 x 5 panel of large sprites after it, the marker in entry 0.
+; In decimal mode the panel's column never reaches $C0 ($90 + $10 wraps to
+; $00) and the guest loops for ever; its callers run in binary.
+entry bank_05_DFFD, M1X1, jsr, binary
+block $DFFD
+  rep #$10
+  ldx #$0000
+  ldy #$0010
+  lda #$48
+  sta $01
+box_row:
+  blk
+  lda #$54
+  sta $00
+box_cell:
+  blk
+  lda $DFAE,x
+  cmp #$80
+  bcs box_empty
+  blk
+  clc
+  adc #$C0
+  sta $0802,y
+  lda $00
+  sta $0800,y
+  lda $01
+  sta $0801,y
+  lda #$21
+  sta $0803,y
+  lda #$00
+  sta $0C00,y
+  inx
+  iny
+  iny
+  iny
+  iny
+  bra box_next
+box_empty:
+  blk
+  inx
+  cmp #$FF
+  beq box_panel
+box_next:
+  blk
+  lda $00
+  clc
+  adc #$08
+  sta $00
+  cmp #$B8
+  bcc box_cell
+  blk
+  lda $01
+  clc
+  adc #$08
+  sta $01
+  bra box_row
+box_panel:
+  blk
+  lda #$40
+  sta $01
+box_panel_row:
+  blk
+  lda #$40
+  sta $00
+box_panel_cell:
+  blk
+  lda $00
+  sta $0800,y
+  clc
+  adc #$10
+  sta $00
+  lda $01
+  sta $0801,y
+  lda #$CD
+  sta $0802,y
+  lda #$21
+  sta $0803,y
+  lda #$02
+  sta $0C00,y
+  iny
+  iny
+  iny
+  iny
+  lda $00
+  cmp #$C0
+  bcc box_panel_cell
+  blk
+; The row test as the shortest form that lands: bit 7 of the row ($40 to
+; $80 only) for the compare with $80, and the carry the loop's last
+; compare left set for one of the $10.
+  lda $01
+  bmi :+
+  blk
+  adc #$0F
+  sta $01
+  bra box_panel_row
+: blk
+  sep #$10
+  lda #$4C
+  sta $0800
+  ldx $0B77
+  lda $DFA9,x
+  sta $0801
+  ldx #$00
+  lda $0B78
+  and #$10
+  beq :+
+  blk
+  inx
+: blk
+  lda $DFAC,x
+  sta $0802
+  lda #$21
+  sta $0803
+  lda #$00
+  sta $0C00
+  rts
+  .res $E0B3 - *, $FF

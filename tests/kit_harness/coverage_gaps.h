@@ -36,6 +36,9 @@ inline CoverageGaps coverage_gaps_of(const char* window) {
       // the add of 4 to 4 n, n at most 8, clears it). The machine tests of
       // both routines run those paths.
       {"bank03_part0b", {{0x03DCBA, 0x03DE87}, {}}},
+      // $05:DC23 stores 3 as the rising form's extra-bits byte when A is
+      // $F8 or more, but A holds the 2 just stored there (see NOTES.md).
+      {"bank05", {{0x05DC23}, {}}},
   };
   for (const Row& r : rows)
     if (std::strcmp(r.window, window) == 0) return r.gaps;

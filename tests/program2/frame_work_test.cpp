@@ -73,8 +73,9 @@ TEST_F(FrameWork, PauseRequestCases) {
     ram(0x0753) = c.player;
     ram(0x0FF6) = c.start1;
     ram(0x0FF7) = c.start2;
+    ram(0x0776) = 0;
     returned(call(fn_03_8555_M1X1), c.name);
-    EXPECT_EQ(ram(kCntDE31), c.request ? 1 : 0) << c.name;
+    EXPECT_EQ(ram(0x0776), c.request ? 1 : 0) << c.name << ": $05:DE31 set the box up";
     EXPECT_EQ(ram(0x1602), c.request ? 0xF1 : 0) << c.name;
     EXPECT_EQ(ram(0x1600), c.request ? 0x43 : 0) << c.name;
     EXPECT_EQ(ram(0x0777), c.wait_after) << c.name;

@@ -6,7 +6,7 @@
 Prog2Image prog2_base_image() {
   Prog2Image img;
   const uint8_t RTL = 0x6B, RTS = 0x60;
-  for (uint32_t a : {0x04FDC4u, 0x048163u, 0x05DE12u, 0x04ED07u})
+  for (uint32_t a : {0x04FDC4u, 0x048163u, 0x04ED07u})
     img.put(a, {RTL});
   // The scene player and the display set-up are translated; their cartridge
   // lists end at once: every scene step's sprite lists (offset 0) are empty
@@ -19,7 +19,6 @@ Prog2Image prog2_base_image() {
   // $07CE-$07D3, so its callers see only its adds and its list patch.
   img.put(0x03BD26, {0x0B, 0x0B, 0x0B, 0x0B, 0xEE, 0xEE});
 
-  img.counter(0x05DE31, kCntDE31, true);
   img.counter(0x03825F, kCnt825F, true);
   img.counter(0x0080DE, kCnt80DE, true);
   img.counter(0x03871A, kCnt871A, false);

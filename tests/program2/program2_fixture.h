@@ -73,7 +73,6 @@ class Prog2Image {
 
 // Work-RAM cells the guest stand-ins count their calls in.
 enum : uint16_t {
-  kCntDE31 = 0x1F02,
   kCnt825F = 0x1F03,
   kCnt80DE = 0x1F04,
   kCnt871A = 0x1F05,

@@ -1,7 +1,8 @@
 // Program 2, bank $03 on the machine: the slot activation check and frame
 // calls $BB18, and the slot update loop $BCB9 with its linked-slot step
 // $BBBD. The callees of subsystems 16, 18 and 19 are guest stand-ins that
-// count their calls and, as those routines do, reload X from dp $9E.
+// count their calls and, as those routines do, reload X from dp $9E; the
+// object sprite and burst of bank $05 run as translated.
 #include "program2_fixture.h"
 
 uint32_t bank_03_BB18_M1X1(CpuState* cpu);
@@ -20,9 +21,6 @@ enum : uint16_t {
   kCntFDB7,
   kCntFD30,
   kCntE9BF,
-  kCntDD07,
-  kCntDCA0,
-  kCntDC7E,
   kCntEAB7,
 };
 
@@ -49,9 +47,6 @@ class Frame : public Prog2 {
       reloading(img, 0x03FDB7, kCntFDB7, false);
       reloading(img, 0x03FD30, kCntFD30, false);
       reloading(img, 0x03E9BF, kCntE9BF, false);
-      reloading(img, 0x05DD07, kCntDD07, true);
-      reloading(img, 0x05DCA0, kCntDCA0, true);
-      img.counter(0x05DC7E, kCntDC7E, true);
       img.counter(0x03EAB7, kCntEAB7, false);
       img.put(0x03BB16, {0x0E, 0xF2});
       img.put(0x03BB8C, {0x0C, 0xF4});
@@ -148,11 +143,22 @@ TEST_F(Frame, UpdateLoop) {
     ram(0x0775) = 0x20;
     ram(0x022A + c.slot) = 0xF0;
     ram(0x0089 + c.slot) = 0x07;
+    // A finished burst: $05:DCA0 then only recomputes its screen position,
+    // and $05:DC7E's capture starts it again at phase 0 (one call of it
+    // run at once).
+    set16(0x0E6B, 0xEEEE);
+    set16(0x0E70, 0x1234);
+    ram(0x0E6E) = 0x55;
+    ram(0x0E6F) = 0x06;
+    set16(0x0042, 0x0000);
     returned(call(fn_03_BCB9_M1X1), c.name);
     EXPECT_EQ(ram(0x0039 + c.slot), c.state_after) << c.name;
-    EXPECT_EQ(ram(kCntDCA0), c.chains) << c.name;
+    const uint16_t burst = c.dc7e ? 0x07F0 : 0x1234;
+    EXPECT_EQ(ram16(0x0E6B), c.chains ? burst : 0xEEEE) << c.name << ": $DCA0 drew";
     EXPECT_EQ(ram(kCntFD30), c.chains + (c.state & 0x80 ? 1 : 0)) << c.name;
-    EXPECT_EQ(ram(kCntDC7E), c.dc7e) << c.name;
+    EXPECT_EQ(ram16(0x0E70), burst) << c.name << ": $DC7E captured";
+    EXPECT_EQ(ram(0x0E6E), c.dc7e ? 0x05 : 0x55) << c.name;
+    EXPECT_EQ(ram(0x0E6F), c.dc7e ? 0x00 : 0x06) << c.name;
     if (c.state >= 2 && c.state < 0x80) {
       EXPECT_EQ(ram(0x022A + c.slot), 0x10) << c.name << ": stepped by $0775";
       EXPECT_EQ(ram(0x0089 + c.slot), 0x08) << c.name;
@@ -192,11 +198,15 @@ TEST_F(Frame, LinkedSlotStep) {
     ram(0x0079 + y) = 0x05;
     ram(0x0238 + y) = 0x30;
     ram(0x1600) = 0x77;
+    ram(0x0B62 + x) = 0x60;  // $05:DD07's sprite slot
+    ram(0x0C60) = 0x77;
+    ram(0x03D6) = 0x00;
     g_cpu.X = x;
     returned(call(bank_03_BBBD_M1X1), c.name);
     EXPECT_EQ(ram(0x0039 + x), c.state_after) << c.name;
     EXPECT_EQ(ram(0x1600), c.v1600) << c.name;
-    for (uint16_t cnt : {kCntFDB7, kCntFD30, kCntE9BF, kCntDD07}) EXPECT_EQ(ram(cnt), 1) << c.name;
+    for (uint16_t cnt : {kCntFDB7, kCntFD30, kCntE9BF}) EXPECT_EQ(ram(cnt), 1) << c.name;
+    EXPECT_EQ(ram(0x0C60) & 0xFE, 0x02) << c.name << ": $05:DD07 drew the sprite";
     EXPECT_EQ(ram(kCntEAB7), c.restart ? 1 : 0) << c.name << ": $DDBE";
     if (c.offset) {
       EXPECT_EQ(ram(0x022A + x), 0x40 + c.offset) << c.name;

@@ -19,7 +19,7 @@ enum : uint16_t {
   kCntFD39 = 0x1FB4,
   kCntE789 = 0x1FB5,
   kSeenE07E = 0x1FB6,
-  kCntD2B1 = 0x1FB7,
+  kPool0 = 0x0B25,  // the effect pool's slot 0: 1 once $05:D2B1 starts an effect
   kEntry = 0x1FB8,    // the pointer entry the interpreter jumped through
   kEntryX = 0x1FB9,
   kCntFDCB = 0x1FBA,
@@ -35,7 +35,6 @@ class Scan : public Prog2 {
       img.put(0x03FD39, {0xEE, 0xB4, 0x1F, 0xA6, 0x9E, 0x60});
       img.put(0x03E789, {0xEE, 0xB5, 0x1F, 0x60});
       img.put(0x03E07E, {0x8D, 0xB6, 0x1F, 0x60});
-      img.put(0x05D2B1, {0xEE, 0xB7, 0x1F, 0x6B});
       img.put(0x03DCCD, {0x2D, 0x05, 0x0E, 0x2D, 0x07});
       img.put(0x03FDCB, {0xEE, 0xBA, 0x1F, 0xA6, 0x9E, 0x60});
       img.put(0x03EEEF, {0x8E, 0xBB, 0x1F, 0x60});
@@ -51,6 +50,7 @@ class Scan : public Prog2 {
         img.put(0x030000 | (uint16_t)(at + 10), {0xA9, (uint8_t)(0x10 + n), 0x8D, 0xB8, 0x1F, 0x60});
       }
     });
+    for (int i = 0; i < 5; i++) ram(kPool0 + i) = 0;
     ram(0x009E) = 3;
   }
   // Slot n passes every gate of the scan.
@@ -172,7 +172,7 @@ TEST_F(Scan, Reaction) {
     if (c.e07e == 6 || c.e07e == 1) {
       EXPECT_EQ(ram(kCntE789), 1) << c.name;
       EXPECT_EQ(ram(0x0029 + 2), 0x27) << c.name;
-      EXPECT_EQ(ram(kCntD2B1), 0) << c.name << ": $1600 already 3";
+      EXPECT_EQ(ram(kPool0), 0) << c.name << ": $1600 already 3";
     }
   }
   // Bit 7 of dp $10,X: the slot its low bits name, when its kind is $2D.

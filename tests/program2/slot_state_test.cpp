@@ -28,7 +28,7 @@ enum : uint16_t {
   kCntE07E = 0x1F55,
   kCntE1BE = 0x1F56,
   kCntE79D = 0x1F57,
-  kCntD2B1 = 0x1F58,
+  kPool0 = 0x0B25,  // the effect pool's slot 0: 1 once $05:D2B1 starts an effect
   kCntE789 = 0x1F59,
   kCntEAB7 = 0x1F5A,
   kCntE04F = 0x1F5B,
@@ -54,7 +54,6 @@ class SlotState : public Prog2 {
       // $E79D: writes dp $47+X (which $DE55 undoes), counted.
       img.put(0x03E79D, {0xA9, 0x09, 0x95, 0x47});
       img.counter(0x03E7A1, kCntE79D, false);
-      img.counter(0x05D2B1, kCntD2B1, true);
       img.counter(0x03E789, kCntE789, false);
       img.counter(0x03E04F, kCntE04F, false);
       img.put(0x03DE51, {0x11, 0x12, 0x21, 0x22});
@@ -62,6 +61,7 @@ class SlotState : public Prog2 {
       img.put(0x03DFA2, {0x41, 0x42, 0x43, 0x44});
       img.put(0x03E010, {0x01, 0x02});
     });
+    for (int i = 0; i < 5; i++) ram(kPool0 + i) = 0;
   }
   static void apply(const Cells& cells) {
     for (auto [a, v] : cells) ram(a) = v;
@@ -116,7 +116,7 @@ TEST_F(SlotState, OverlapHandler) {
       {"kind $2E, state 2: only the reset", 2, {{0x1F, 0x2E}, {0x020C, 1}, {0x0756, 2}},
        {{0x0756, 2}, {0x0F, 8}, {0x1600, 0x0A}, {0x0747, 0x77}}, 3},
       {"$07AF set: on to $DD81", 2, {{0x1F, 0x05}, {0x07AF, 1}, {0x2C, 0xC7}},
-       {{0x2C, 0x27}, {kCntE789, 1}, {kSeenE07E, 6}, {0x1600, 3}, {kCntD2B1, 1}, {0x0484, 0x00}}, 3},
+       {{0x2C, 0x27}, {kCntE789, 1}, {kSeenE07E, 6}, {0x1600, 3}, {kPool0, 1}, {0x0484, 0x00}}, 3},
       {"contact already marked", 2, {{0x1F, 0x01}, {0x0484, 0x01}}, {{kCntE07E, 0}, {0x1600, 0x77}}, 3},
       {"kind $0D: the state decision, state 1", 2, {{0x1F, 0x0D}, {0x0756, 1}},
        {{0x0484, 0x01}, {0x0756, 0}, {0x07AE, 8}, {0x1600, 4}, {0x0F, 0x0A}, {0x28, 1}, {0x0747, 0xFF}}, 3},
@@ -126,7 +126,7 @@ TEST_F(SlotState, OverlapHandler) {
       {"$07AE set: no change", 2, {{0x1F, 0x0D}, {0x07AE, 8}, {0x0756, 1}}, {{0x0756, 1}, {0x0F, 8}}, 3},
       {"kind 6: only the mark", 2, {{0x1F, 0x06}, {0x2C, 0x02}}, {{0x0484, 0x01}, {kCntE07E, 0}, {0x1600, 0x77}}, 3},
       {"start: table value by $07A2", 2, {{0x1F, 0x01}, {0x2C, 0x02}, {0x07A5, 1}, {kSide, 1}},
-       {{0x1600, 3}, {kCntD2B1, 1}, {0x0F43, 0}, {0x2C, 0x82}, {0x4A, 2}, {0x61, 0x12}, {kSeenE07E, 0x32}}, 3},
+       {{0x1600, 3}, {kPool0, 1}, {0x0F43, 0}, {0x2C, 0x82}, {0x4A, 2}, {0x61, 0x12}, {kSeenE07E, 0x32}}, 3},
       {"start: 3 + $0284", 2, {{0x1F, 0x01}, {0x2C, 0x02}, {0x07A5, 3}, {0x0284, 0x09}, {kSide, 0}},
        {{0x61, 0x11}, {kSeenE07E, 0x0C}}, 3},
       {"kind $12, dp $A0 = 1: the kind change sends it on", 2, {{0x1F, 0x12}, {0xA0, 1}, {0x0756, 1}},
@@ -226,7 +226,7 @@ TEST_F(SlotState, SlotUpdate) {
     EXPECT_EQ(ram(0x0029 + 2), 0x3F) << c.name;
     EXPECT_EQ(ram(kSeenE07E), c.e07e) << c.name;
     EXPECT_EQ(ram(kCntE789), 1) << c.name;
-    EXPECT_EQ(ram(kCntD2B1), c.d2b1) << c.name;
+    EXPECT_EQ(ram(kPool0), c.d2b1) << c.name;
     EXPECT_EQ(ram(0x1600), 3) << c.name;
     EXPECT_EQ(g_cpu.X, 2) << c.name;
   }

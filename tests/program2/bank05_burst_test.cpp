@@ -1,0 +1,177 @@
+// Bank $05's phased sprite burst: the three gates, the search for a low
+// figure from index 8 down, the fallback object, the frames and the end,
+// then the palette animation it continues into.
+#include "program2_fixture.h"
+#include "resume_check.h"
+
+uint32_t fn_05_D472_M1X1(CpuState* cpu);
+uint32_t fn_05_D4EE_M1X1(CpuState* cpu);
+
+namespace {
+
+class Burst : public Prog2 {
+ protected:
+  void SetUp() override {
+    boot([](Prog2Image& img) {
+      for (int i = 0; i < 40; i++) img.put(0x05D563 + i, {(uint8_t)(0x30 + i)});
+      for (int i = 0; i < 40; i++) img.put(0x05D58B + i, {(uint8_t)(0x10 + i)});
+      for (int i = 0; i < 9; i++) img.put(0x05D5B3 + i, {(uint8_t)(0x20 + i)});
+      for (int i = 0; i < 6; i++) img.put(0x05D5BC + i, {(uint8_t)(0x90 + i)});
+    });
+    g_cpu.PB = 0x05;
+    g_cpu.DB = 0x03;
+    g_cpu.D = 0x0200;
+    ram(0x0201) = 0;
+    ram(0x075F) = 0;
+    dp(0xBA) = 3;
+    dp(0x96) = 0;
+    ram(0x02FC) = 0;
+    ram(0x02F9) = 0;
+    ram(0x0E74) = 0;  // the palette animation then only counts
+    set16(0x0242, 0x0200);
+    for (int x = 0; x < 9; x++) {
+      dp(0x1C + x) = 0x00;
+      dp(0x10 + x) = 0x00;
+      ram(0x0238 + x) = 0xC0;
+    }
+  }
+  static uint8_t& dp(int off) { return ram(0x0200 + off); }
+  static void figure(int x, uint8_t height, uint8_t skip, uint16_t pos) {
+    dp(0x1C + x) = 0x2D;
+    dp(0x10 + x) = skip;
+    ram(0x0238 + x) = height;
+    ram(0x021A + x) = (uint8_t)pos;
+    dp(0x79 + x) = (uint8_t)(pos >> 8);
+  }
+  uint32_t run() {
+    const uint32_t r = call(fn_05_D472_M1X1, 3);
+    EXPECT_EQ(g_cpu.DB, 0x03);
+    EXPECT_EQ(ram(0x0E74), 0x01) << "the palette animation ran";
+    return r;
+  }
+  // The patched tables as the burst reads them: 8 x phase + sprite runs
+  // from the offsets into the vertical bytes and on into the attributes.
+  static uint8_t rom(uint16_t a) {
+    if (a < 0xD58B) return (uint8_t)(0x30 + a - 0xD563);
+    if (a < 0xD5B3) return (uint8_t)(0x10 + a - 0xD58B);
+    if (a < 0xD5BC) return (uint8_t)(0x20 + a - 0xD5B3);
+    return (uint8_t)(0x90 + a - 0xD5BC);
+  }
+  // Sprite k of a burst of n in phase p: the offset table's low byte plus
+  // the centre's low byte minus the origin's; below the screen's bottom;
+  // the attribute by sprites still to draw; extra-bits 0 always.
+  static void sprites(int n, int p, uint8_t centre_lo) {
+    for (int k = 0; k < n; k++) {
+      const uint16_t at = (uint16_t)(0x20 + 4 * k);
+      EXPECT_EQ(ram(0x0800 + at), (uint8_t)(rom((uint16_t)(0xD563 + 8 * p + k)) + centre_lo)) << k;
+      EXPECT_EQ(ram(0x0801 + at), (uint8_t)(rom((uint16_t)(0xD58B + 8 * p + k)) + 0xD8)) << k;
+      EXPECT_EQ(ram(0x0802 + at), 0x90 + p) << k;
+      EXPECT_EQ(ram(0x0803 + at), 0x20 + n - k) << k;
+      EXPECT_EQ(ram(0x0C00 + at), 0x00) << k;
+    }
+  }
+};
+
+// Any gate closed: nothing started or drawn, straight to the palette.
+TEST_F(Burst, GatesLeaveItToThePalette) {
+  for (int gate = 0; gate < 3; gate++) {
+    SetUp();
+    ram(0x02FC) = 6;
+    figure(5, 0xC0, 0x00, 0x0100);
+    dp(0x96) = gate == 2 ? 8 : 0;
+    if (gate == 0) ram(0x0201) = 1;
+    if (gate == 1) ram(0x075F) = 8;
+    if (gate == 2) dp(0xBA) = 2;
+    const std::vector<uint8_t> before = ram_now();
+    returned(run());
+    EXPECT_TRUE(changed_outside(before, {{0x0E74, 0x0E74}}).empty()) << gate;
+  }
+}
+
+// Starts: the first low figure from index 8 down (the carry into $02FB),
+// a high one ending the search, the skipped ones and the fallback.
+TEST_F(Burst, StartAtAFigureOrTheFallback) {
+  struct Case {
+    std::vector<std::tuple<int, uint8_t, uint8_t, uint16_t>> figures;
+    uint8_t fallback_height;
+    int sprites;  // 0: no burst
+    uint16_t centre;
+  } cases[] = {
+      {{{5, 0xC0, 0x00, 0x01F8}}, 0xC0, 8, 0x0208},
+      {{{8, 0xB7, 0x00, 0x0100}, {5, 0xC0, 0x00, 0x0100}}, 0xC0, 0, 0},  // a high figure first
+      {{{8, 0xB8, 0x80, 0x0100}, {5, 0xB7, 0x80, 0x0100}, {3, 0xC0, 0x00, 0x0150}}, 0xC0, 0, 0},
+      {{{8, 0xB8, 0x80, 0x0100}, {3, 0xC0, 0x00, 0x0150}}, 0xC0, 8, 0x0160},
+      {{{7, 0xC0, 0x80, 0x0100}}, 0xB8, 4, 0x0102},  // all passed over
+      {{}, 0xB8, 4, 0x0102},
+      {{}, 0xB7, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x02FC) = 3;
+    ram(0x0238 + 2) = c.fallback_height;
+    ram(0x021A + 2) = 0xFE;
+    dp(0x79 + 2) = 0x00;
+    for (auto [x, h, skip, pos] : c.figures) figure(x, h, skip, pos);
+    const std::vector<uint8_t> before = ram_now();
+    returned(run());
+    if (c.sprites == 0) {
+      EXPECT_TRUE(changed_outside(before, {{0x0E74, 0x0E74}}).empty());
+      continue;
+    }
+    EXPECT_EQ(ram16(0x02FA), c.centre);
+    EXPECT_EQ(dp(0x96), c.sprites);
+    EXPECT_EQ(ram(0x1600), 0x25);
+    EXPECT_EQ(ram(0x1603), 0x20);
+    EXPECT_EQ(ram(0x02F9), 0x01);
+    sprites(c.sprites, 0, (uint8_t)(c.centre - 0x0200));
+    const uint16_t last = (uint16_t)(0x30 + c.sprites - 1 + c.centre - 0x0200);  // odd: right of the centre
+    EXPECT_EQ(ram16(0x02E7), last);
+    EXPECT_EQ(ram(0x02E9), 0x00);
+    EXPECT_TRUE(changed_outside(before, {{0x0820, 0x083F}, {0x0C20, 0x0C3C}, {0x02F9, 0x02FB}, {0x1600, 0x1600},
+                                         {0x1603, 0x1603}, {0x0E74, 0x0E74}, {0x0296, 0x0296}, {0x02DD, 0x02DD},
+                                         {0x02E4, 0x02E9}})
+                    .empty());
+  }
+}
+
+// A running burst: its phase from the counter, the figures ignored, and
+// the call that reaches phase 6 ends it without drawing.
+TEST_F(Burst, RunningFramesAndEnd) {
+  struct Case {
+    uint8_t count, n;
+    int phase;  // -1: ended
+  } cases[] = {{0x0B, 4, 3}, {0x13, 8, 5}, {0x17, 8, -1}, {0x30, 4, -1}};
+  for (const Case& c : cases) {
+    SetUp();
+    dp(0x96) = c.n;
+    ram(0x02F9) = c.count;
+    ram(0x02FC) = 9;
+    set16(0x02FA, 0x0300);
+    figure(8, 0xB7, 0x00, 0x0100);
+    const std::vector<uint8_t> before = ram_now();
+    returned(run());
+    EXPECT_EQ(ram(0x02F9), c.count + 1);
+    if (c.phase < 0) {
+      EXPECT_EQ(dp(0x96), 0x00);
+      EXPECT_EQ(ram(0x02FC), 0x00);
+      EXPECT_TRUE(changed_outside(before, {{0x02F9, 0x02FC}, {0x0E74, 0x0E74}, {0x0296, 0x0296}, {0x02E4, 0x02E4}})
+                      .empty());
+    } else {
+      EXPECT_EQ(dp(0x96), c.n);
+      EXPECT_EQ(ram(0x02FC), 9);
+      sprites(c.n, c.phase, 0x00);
+      EXPECT_EQ(ram(0x1600), before[0x1600]);
+    }
+  }
+}
+
+// A stop at the tail jump finishes there as the whole run.
+TEST_F(Burst, ResumesAtTheTailJump) {
+  dp(0x96) = 8;
+  ram(0x02F9) = 0x05;
+  set16(0x02FA, 0x0280);
+  frame(3);
+  EXPECT_GT(prog2_resume_check(fn_05_D472_M1X1, fn_05_D4EE_M1X1, 0x05D4EE, 1), 0);
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// Bank $05's four-sprite cycling animation: the load of the counters, the
+// three frames and the two ways of hiding, the re-placing from the game
+// cells and the group's reload once sprite 0's counter has bit 5 set.
+#include "program2_fixture.h"
+
+uint32_t fn_05_D7A1_M1X1(CpuState* cpu);
+uint32_t fn_05_D815_M1X1(CpuState* cpu);
+
+namespace {
+
+class Cycling : public Prog2 {
+ protected:
+  void SetUp() override {
+    boot([](Prog2Image& img) {
+      img.put(0x05D795, {0x04});
+      img.put(0x05D799, {0xC1, 0xC2, 0xC3});
+      img.put(0x05D79D, {0x00, 0x1F, 0x05, 0xFF});
+    });
+    g_cpu.PB = 0x05;
+    g_cpu.DB = 0x03;
+    for (int k = 0; k < 16; k++) ram(0x0830 + k) = 0xAA;
+    ram(0x0202) = 0;
+    ram(0x0219) = 0x30;
+    ram(0x06D5) = 0x18;
+    ram(0x07B8) = 0;
+    ram(0x03B8) = 0x06;
+    ram(0x071C) = 0x20;
+    ram(0x0E41) = 1;
+    for (int i = 0; i < 4; i++) {
+      ram(0x0E46 + i) = (uint8_t)(0x10 + i);
+      ram(0x0E4A + i) = (uint8_t)(0x50 + i);
+    }
+  }
+  void animate() {
+    g_cpu.X = 0x11;
+    g_cpu.Y = 0x22;
+    returned(call(fn_05_D7A1_M1X1, 3));
+    EXPECT_EQ(g_cpu.X, 0x11);
+    EXPECT_EQ(g_cpu.Y, 0x22);
+    EXPECT_EQ(g_cpu.DB, 0x03);
+  }
+  static uint16_t slot(int i) { return (uint16_t)(0x083C - 4 * i); }
+  static void shown(int i, uint8_t x, uint8_t y, uint8_t tile) {
+    EXPECT_EQ(ram(slot(i)), x) << i;
+    EXPECT_EQ(ram(slot(i) + 1), y) << i;
+    EXPECT_EQ(ram(slot(i) + 2), tile) << i;
+    EXPECT_EQ(ram(slot(i) + 3), 0x38) << i;
+  }
+  static void hidden(int i) {
+    EXPECT_EQ(ram(slot(i)), 0xAA) << i;
+    EXPECT_EQ(ram(slot(i) + 1), 0xF0) << i;
+    EXPECT_EQ(ram(slot(i) + 2), 0xAA) << i;
+    EXPECT_EQ(ram(slot(i) + 3), 0xAA) << i;
+  }
+};
+
+// The first call loads {0, $1F, 5, $FF}: sprite 0 is placed and shows
+// frame 2 (vertical 9), sprite 1 is hidden by its frame, sprite 2 shows
+// frame 1 with its horizontal byte wrapped, sprite 3 is hidden by bit 7.
+TEST_F(Cycling, LoadPlaceAndDraw) {
+  ram(0x0E40) = 0;
+  const std::vector<uint8_t> before = ram_now();
+  animate();
+  EXPECT_EQ(ram(0x0E40), 1);
+  EXPECT_EQ(ram(0x0E41), 1);
+  EXPECT_EQ(ram(0x0E42), 0x01);
+  EXPECT_EQ(ram(0x0E43), 0x20);
+  EXPECT_EQ(ram(0x0E44), 0x06);
+  EXPECT_EQ(ram(0x0E45), 0x00);
+  EXPECT_EQ(ram(0x0E46), 0x32);
+  EXPECT_EQ(ram(0x0E4A), 0x09);  // $FE + 6 = 4 with carry, + 4 + 1
+  shown(0, 0x12, 0x09, 0xC3);
+  hidden(1);
+  shown(2, 0xF2, 0x52, 0xC2);  // $12 - $20
+  hidden(3);
+  EXPECT_TRUE(changed_outside(before, {{0x0830, 0x083F}, {0x0E40, 0x0E4D}}).empty());
+  EXPECT_EQ(g_cpu.A & 0xFF, 0x00);
+}
+
+// Loaded already: the counters go on; sprite 0 stepping from $1F to $20
+// clears both flags after all four were drawn; a counter of $FF wraps.
+TEST_F(Cycling, ReloadWhenBitFiveComesUp) {
+  ram(0x0E40) = 1;
+  const uint8_t counters[4] = {0x1F, 0x0B, 0xFF, 0x01};
+  for (int i = 0; i < 4; i++) ram(0x0E42 + i) = counters[i];
+  animate();
+  EXPECT_EQ(ram(0x0E40), 0);
+  EXPECT_EQ(ram(0x0E41), 0);
+  EXPECT_EQ(ram(0x0E42), 0x20);
+  EXPECT_EQ(ram(0x0E43), 0x0C);
+  EXPECT_EQ(ram(0x0E44), 0x00);
+  EXPECT_EQ(ram(0x0E45), 0x02);
+  EXPECT_EQ(g_cpu.A & 0xFF, 0x20);
+  hidden(0);
+  shown(1, 0xF1, 0x51, 0xC3);
+  hidden(2);
+  shown(3, 0xF3, 0x53, 0xC1);
+}
+
+// The placing: the two horizontal offsets (wrapping), the two vertical
+// offsets with the carry of the first sum, any other picture number $F8.
+TEST_F(Cycling, PlaceFromTheGameCells) {
+  struct Case {
+    uint8_t b202, x219, pic, b7b8, y3b8;
+    uint8_t h, v;
+  } cases[] = {
+      {0x00, 0x30, 0x18, 0x00, 0x06, 0x32, 0x09}, {0x01, 0xFC, 0x19, 0x00, 0x06, 0x02, 0xF8},
+      {0xFE, 0x30, 0x78, 0x04, 0xFE, 0x32, 0x05}, {0x03, 0x10, 0x78, 0xFF, 0x10, 0x16, 0x16},
+      {0x00, 0x10, 0x00, 0x04, 0x10, 0x12, 0xF8},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0202) = c.b202;
+    ram(0x0219) = c.x219;
+    ram(0x06D5) = c.pic;
+    ram(0x07B8) = c.b7b8;
+    ram(0x03B8) = c.y3b8;
+    g_cpu.DB = 0x05;
+    g_cpu.X = 2;
+    g_cpu.Y = 0x44;
+    const std::vector<uint8_t> before = ram_now();
+    returned(call(fn_05_D815_M1X1));
+    EXPECT_EQ(ram(0x0E48), c.h) << (int)c.x219;
+    EXPECT_EQ(ram(0x0E4C), c.v) << (int)c.pic << " " << (int)c.y3b8;
+    EXPECT_EQ(g_cpu.A & 0xFF, c.v);
+    EXPECT_EQ(g_cpu.X, 2);
+    EXPECT_EQ(g_cpu.Y, 0x44);
+    EXPECT_TRUE(changed_outside(before, {{0x0E48, 0x0E48}, {0x0E4C, 0x0E4C}}).empty());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// Bank $05's palette animation: the eight-call and four-call groups, the
+// selector's extra groups and the fade colour, with expectations from the
+// animation's description over stand-in colour tables patched into the
+// image.
+#include "program2_fixture.h"
+
+uint32_t fn_05_E3BF_M1X1(CpuState* cpu);
+
+namespace {
+
+// Every table word its own: $1000 + k from $E2DF, $2000 + k from $E4D7.
+uint16_t table_word(uint16_t addr) {
+  if (addr >= 0xE4D7) return (uint16_t)(0x2000 + (addr - 0xE4D7) / 2);
+  return (uint16_t)(0x1000 + (addr - 0xE2DF) / 2);
+}
+
+class Palette : public Prog2 {
+ protected:
+  void SetUp() override {
+    boot([](Prog2Image& img) {
+      for (uint16_t a = 0xE2DF; a < 0xE3BF; a += 2) img.word(0x050000 | a, table_word(a));
+      for (uint16_t a = 0xE4D7; a < 0xE587; a += 2) img.word(0x050000 | a, table_word(a));
+    });
+    g_cpu.PB = 0x05;
+    g_cpu.DB = 0x05;
+    g_cpu.D = 0x0300;
+    for (int n = 0; n < 256; n++) set16(0x1000 + 2 * n, 0xEEEE);
+    ram(0x1200) = 0;
+  }
+  // Entered as from $D472: its data bank $03 pushed above the JSL frame.
+  void animate() {
+    prog2_pushed_frame({0x03});
+    EXPECT_EQ(fn_05_E3BF_M1X1(&g_cpu), 0u);
+    EXPECT_EQ(g_cpu.S, 0x01F0);
+    EXPECT_EQ(g_trovik_stack_top, 0);
+    EXPECT_EQ(g_cpu.DB, 0x03);
+    EXPECT_EQ(g_cpu.flag_m, 1);
+  }
+  static uint16_t colour(int n) { return ram16(0x1000 + 2 * n); }
+};
+
+// The eight-call groups and the four-call group by the call counter, the
+// record indexes' reset at exactly 3, and the selector's early return.
+TEST_F(Palette, CounterDrivenGroups) {
+  struct Case {
+    uint8_t e74, e75, e76, e20, sel;
+    int rec8, rec4;  // record offsets copied, -1: none
+    uint8_t e75_after, e76_after, raised;
+  } cases[] = {
+      {0x07, 0x01, 0x01, 0, 0x00, 16, -1, 0x02, 0x01, 0},  // $00 returns at once
+      {0x07, 0x01, 0x01, 0, 0x1B, 16, -1, 0x02, 0x01, 0},
+      {0x0F, 0x02, 0x02, 0, 0x05, 0, 0, 0x00, 0x00, 1},  // both indexes wrap at 3
+      {0x17, 0x05, 0x00, 0, 0x05, 48, 8, 0x06, 0x01, 1},  // past 3: no reset
+      {0x17, 0x1F, 0x00, 0, 0x05, 0, 8, 0x20, 0x01, 1},   // x 8 is 8-bit
+      {0x07, 0x01, 0x01, 1, 0x00, 16, 16, 0x02, 0x02, 1},  // $0E20 skips the selector
+      {0x03, 0x01, 0x01, 0, 0x05, -1, 16, 0x01, 0x02, 1},  // four-call only
+      {0x02, 0x01, 0x01, 0, 0x05, -1, -1, 0x01, 0x01, 0},  // neither
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0E74) = c.e74;
+    ram(0x0E75) = c.e75;
+    ram(0x0E76) = c.e76;
+    ram(0x0E20) = c.e20;
+    ram(0x03DB) = c.sel;
+    const std::vector<uint8_t> before = ram_now();
+    animate();
+    EXPECT_EQ(ram(0x0E74), (uint8_t)(c.e74 + 1));
+    EXPECT_EQ(ram(0x0E75), c.e75_after) << (int)c.e74;
+    EXPECT_EQ(ram(0x0E76), c.e76_after) << (int)c.e74;
+    EXPECT_EQ(ram(0x1200), c.raised) << (int)c.e74 << " " << (int)c.sel;
+    const struct {
+      int n;
+      uint16_t table;
+    } eight[] = {{0x13, 0xE2DF}, {0x14, 0xE2E1}, {0x15, 0xE2E3}, {0x16, 0xE2F7}, {0x17, 0xE2F9},
+                 {0x18, 0xE2FB}, {0x05, 0xE327}, {0x06, 0xE329}, {0x07, 0xE32B}},
+      four[] = {{0x19, 0xE30F}, {0x1A, 0xE311}, {0x1B, 0xE313}};
+    for (auto g : eight)
+      EXPECT_EQ(colour(g.n), c.rec8 < 0 ? 0xEEEE : table_word((uint16_t)(g.table + c.rec8))) << g.n;
+    for (auto g : four)
+      EXPECT_EQ(colour(g.n), c.rec4 < 0 ? 0xEEEE : table_word((uint16_t)(g.table + c.rec4))) << g.n;
+    EXPECT_TRUE(changed_outside(before, {{0x0E74, 0x0E76}, {0x1000, 0x1037}, {0x1200, 0x1200}}).empty())
+        << (int)c.e74;
+  }
+}
+
+// The selector's groups: $09's five single words and $19/$1A's six, by
+// the counter's bits 3-5; $21's six words by its bits 3-5 as $38 and $1C.
+TEST_F(Palette, SelectorGroups) {
+  struct Case {
+    uint8_t e74, sel;
+    std::vector<std::pair<int, uint16_t>> want;
+  } cases[] = {
+      {0x1F, 0x09, {{0x73, 0xE4DF}, {0x74, 0xE4EF}, {0x7D, 0xE4FF}, {0x7E, 0xE50F}, {0x7F, 0xE51F}}},
+      {0x3F, 0x19, {{0x73, 0xE33F}, {0x74, 0xE341}, {0x75, 0xE343}, {0x76, 0xE345}, {0x77, 0xE347}, {0x78, 0xE349}}},
+      {0x17, 0x1A, {{0x73, 0xE36F}, {0x74, 0xE371}, {0x75, 0xE373}, {0x76, 0xE375}, {0x77, 0xE377}, {0x78, 0xE379}}},
+      {0x27, 0x21, {{0x71, 0xE54F}, {0x72, 0xE551}, {0x73, 0xE553}, {0x74, 0xE555}, {0x7E, 0xE57B}, {0x7F, 0xE57D}}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0E74) = c.e74;
+    ram(0x03DB) = c.sel;
+    ram(0x031C) = 0x35;  // no fade
+    ram(0x0EB7) = 0;
+    const std::vector<uint8_t> before = ram_now();
+    animate();
+    std::vector<bool> set(256);
+    for (auto [n, table] : c.want) {
+      EXPECT_EQ(colour(n), table_word(table)) << (int)c.sel << " " << n;
+      set[n] = true;
+    }
+    for (int n = 0x70; n < 0x80; n++)
+      if (!set[n]) {
+        EXPECT_EQ(colour(n), 0xEEEE) << (int)c.sel << " " << n;
+      }
+    EXPECT_EQ(ram(0x1200), 1);
+    EXPECT_TRUE(changed_outside(before, {{0x0E74, 0x0E76}, {0x1000, 0x11FF}, {0x1200, 0x1200}}).empty());
+  }
+}
+
+// The fade under selector $21: its start (with $1603 for dp $0F = 8), its
+// steps, its end at blue 3, the even blue that never ends, the freeze.
+TEST_F(Palette, FadeColour) {
+  struct Case {
+    uint8_t d1c, b8, d0f, eb7, eb8, eb9, eba, ebb;
+    uint16_t want71;  // 0: the table's word
+    uint8_t eb7_after, eb8_after, f1603;
+  } cases[] = {
+      {0x00, 0x10, 0x08, 0, 0x00, 0x00, 0x00, 0x00, 0x47FF, 1, 0x11, 0x18},
+      {0x00, 0x20, 0x07, 0, 0x00, 0x00, 0x00, 0x80, 0xC7FF, 1, 0x11, 0x00},
+      {0x00, 0x11, 0x08, 0, 0x00, 0x00, 0x00, 0x00, 0, 0, 0x00, 0x00},  // low bits of $07B8 set
+      {0x00, 0x11, 0x08, 1, 0x11, 0x1F, 0x1F, 0x00, 0x3F7B, 1, 0x0F, 0x00},
+      {0x00, 0x11, 0x08, 1, 0x05, 0x07, 0x07, 0x00, 0x0C63, 0, 0x03, 0x00},
+      {0x00, 0x11, 0x08, 1, 0x00, 0x02, 0x02, 0x00, 0xFFFE, 1, 0xFE, 0x00},  // even: wraps on
+      {0x35, 0x10, 0x08, 1, 0x11, 0x1F, 0x1F, 0x00, 0, 1, 0x11, 0x00},     // frozen
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0E74) = 0x27;
+    ram(0x03DB) = 0x21;
+    ram(0x031C) = c.d1c;
+    ram(0x07B8) = c.b8;
+    ram(0x030F) = c.d0f;
+    ram(0x0EB7) = c.eb7;
+    ram(0x0EB8) = c.eb8;
+    ram(0x0EB9) = c.eb9;
+    ram(0x0EBA) = c.eba;
+    ram(0x0EBB) = c.ebb;
+    ram(0x1603) = 0;
+    set16(0x03E4, 0x1234);
+    animate();
+    const uint16_t table71 = table_word(0xE54F);
+    EXPECT_EQ(colour(0x71), c.want71 ? c.want71 : table71) << (int)c.eb8;
+    EXPECT_EQ(ram16(0x03E4), c.want71 ? c.want71 : 0x1234);
+    EXPECT_EQ(ram(0x0EB7), c.eb7_after) << (int)c.eb8;
+    EXPECT_EQ(ram(0x0EB8), c.eb8_after) << (int)c.eb8;
+    EXPECT_EQ(ram(0x1603), c.f1603);
+    EXPECT_EQ(colour(0x72), table_word(0xE551));
+    EXPECT_EQ(ram(0x1200), 1);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+// Bank $05's five-slot sprite effect pool: the start beside an object, the
+// three phases with their sprites and extra-bits bytes, the freeing state,
+// and the loop's second entry, with expectations from the pool's
+// description over stand-in tables patched into the image.
+#include "program2_fixture.h"
+#include "resume_check.h"
+
+uint32_t bank_05_D2B1_M1X1(CpuState* cpu);
+uint32_t fn_05_D300_M1X1(CpuState* cpu);
+uint32_t fn_05_D330_M1X1(CpuState* cpu);
+uint32_t bank_05_D339_M1X1(CpuState* cpu);
+uint32_t bank_05_D374_M1X1(CpuState* cpu);
+uint32_t bank_05_D3B4_M1X1(CpuState* cpu);
+uint32_t bank_05_D458_M1X1(CpuState* cpu);
+
+namespace {
+
+class Pool : public Prog2 {
+ protected:
+  void SetUp() override {
+    boot([](Prog2Image& img) {
+      img.put(0x05D3AC, {0x10, 0x20, 0x30, 0x7F, 0x04, 0x08, 0x0C, 0xF8});
+      img.put(0x05D46D, {0x40, 0x50, 0x60, 0x70, 0xF0});
+    });
+    g_cpu.PB = 0x05;
+    g_cpu.DB = 0x05;
+    g_cpu.D = 0;
+  }
+  static void slot(int i, uint8_t state, uint16_t x, uint8_t y) {
+    ram(0x0B25 + i) = state;
+    ram(0x0B2A + i) = (uint8_t)(x >> 8);
+    ram(0x0B2F + i) = (uint8_t)x;
+    ram(0x0B34 + i) = y;
+  }
+  static void sprite(uint16_t at, uint8_t x, uint8_t y, uint8_t tile, uint8_t extra) {
+    EXPECT_EQ(ram(0x0800 + at), x) << std::hex << at;
+    EXPECT_EQ(ram(0x0801 + at), y) << std::hex << at;
+    EXPECT_EQ(ram(0x0802 + at), tile) << std::hex << at;
+    EXPECT_EQ(ram(0x0803 + at), 0x25) << std::hex << at;
+    EXPECT_EQ(ram(0x0C00 + at), extra) << std::hex << at;
+  }
+};
+
+// The start: the first free slot (slot 0 when all five are busy), 8 pixels
+// to the side bit 7 of dp $5E + X picks, borrowing across the high byte.
+TEST_F(Pool, StartBesideAnObject) {
+  struct Case {
+    uint8_t busy;  // bit i: slot i busy
+    uint8_t side;
+    uint16_t pos;
+    int want_slot;
+    uint16_t want_pos;
+  } cases[] = {
+      {0x00, 0x00, 0x0123, 0, 0x012B}, {0x03, 0x00, 0x0123, 2, 0x012B}, {0x1F, 0x7F, 0x00FC, 0, 0x0104},
+      {0x0F, 0x80, 0x0104, 4, 0x00FC}, {0x00, 0xFF, 0x0003, 0, 0xFFFB},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    for (int i = 0; i < 5; i++) slot(i, (c.busy >> i) & 1 ? 0x07 : 0x00, 0x5555, 0x55);
+    g_cpu.D = 0x0200;
+    const int obj = 3;
+    ram(0x021A + obj) = (uint8_t)c.pos;
+    ram(0x0279 + obj) = (uint8_t)(c.pos >> 8);
+    ram(0x025E + obj) = c.side;
+    ram(0x03B9) = 0xF8;
+    g_cpu.X = obj;
+    g_cpu.Y = 0x66;
+    const std::vector<uint8_t> before = ram_now();
+    returned(call(bank_05_D2B1_M1X1, 3));
+    const int s = c.want_slot;
+    EXPECT_EQ(ram(0x0B25 + s), 0x01);
+    EXPECT_EQ(ram(0x0B2F + s), (uint8_t)c.want_pos) << (int)c.busy;
+    EXPECT_EQ(ram(0x0B2A + s), c.want_pos >> 8) << (int)c.busy;
+    EXPECT_EQ(ram(0x0B34 + s), 0x04) << "8-bit sum";
+    std::vector<uint32_t> changed = changed_outside(before, {});
+    for (uint32_t a : changed) EXPECT_TRUE(a == 0x0B25u + s || a == 0x0B2Au + s || a == 0x0B2Fu + s || a == 0x0B34u + s)
+        << std::hex << a;
+    EXPECT_EQ(g_cpu.X, obj);
+    EXPECT_EQ(g_cpu.Y, 0x66);
+  }
+}
+
+// The three phases, each on both sides of the screen's page, and phase 3
+// at two spread steps (the left offset always $FF00 + byte; the bottom
+// pair's second addition with the carry clear).
+TEST_F(Pool, PhasesDrawTheirSprites) {
+  // Phase 1: centred by 4, extra-bits 1 off the screen's page; phase 2:
+  // one large sprite, extra-bits 2 or 3.
+  struct One {
+    TrovikEntryFn fn;
+    uint8_t state;
+    uint16_t pos, origin;
+    uint8_t x, y, tile, extra;
+    uint16_t h;
+  } ones[] = {
+      {bank_05_D339_M1X1, 0x02, 0x0010, 0x0000, 0x14, 0x54, 0x26, 0, 0x0014},
+      {bank_05_D339_M1X1, 0x02, 0x0010, 0x0020, 0xF4, 0x54, 0x26, 1, 0xFFF4},
+      {bank_05_D339_M1X1, 0x02, 0x0100, 0x0000, 0x04, 0x54, 0x26, 1, 0x0104},
+      {bank_05_D374_M1X1, 0x04, 0x0080, 0x0010, 0x70, 0x50, 0x60, 2, 0x0070},
+      {bank_05_D374_M1X1, 0x04, 0x0005, 0x0010, 0xF5, 0x50, 0x60, 3, 0xFFF5},
+  };
+  for (const One& c : ones) {
+    SetUp();
+    slot(1, c.state, c.pos, 0x50);
+    set16(0x42, c.origin);
+    g_cpu.X = 1;
+    g_cpu.Y = 0x20;
+    returned(call(c.fn));
+    sprite(0x20, c.x, c.y, c.tile, c.extra);
+    EXPECT_EQ(ram16(0x0B39), c.h);
+    EXPECT_EQ(ram(0x0B3B), 0x50);
+    EXPECT_EQ(ram(0x0B26), c.state + 1);
+    EXPECT_EQ(g_cpu.flag_m, 1);
+  }
+  // Phase 3, steps 2 and 3.
+  struct Case {
+    uint8_t state;
+    uint8_t top, bottom, lx, l_extra, rx, r_extra;
+  } cases[] = {{0x0A, 0x70, 0x54, 0xB0, 1, 0x94, 0}, {0x0B, 0xBF, 0x40, 0xFF, 1, 0x80, 1}};
+  for (const Case& c : cases) {
+    SetUp();
+    slot(0, c.state, 0x0100, 0x40);
+    set16(0x42, 0x0080);
+    g_cpu.X = 0;
+    g_cpu.Y = 0x30;
+    const std::vector<uint8_t> before = ram_now();
+    returned(call(bank_05_D3B4_M1X1));
+    sprite(0x30, c.lx, c.top, 0x39, c.l_extra);
+    sprite(0x34, c.rx, c.top, 0x39, c.r_extra);
+    sprite(0x38, c.lx, c.bottom, 0x39, c.l_extra);
+    sprite(0x3C, c.rx, c.bottom, 0x39, c.r_extra);
+    EXPECT_EQ(ram(0x0B25), c.state + 1);
+    EXPECT_EQ(ram16(0x0B39), 0x0100) << "not written back";
+    EXPECT_EQ(ram(0xF1), 0x00);
+    EXPECT_EQ(g_cpu.X, 0);
+    EXPECT_TRUE(changed_outside(before, {{0x0830, 0x083F}, {0x0C30, 0x0C3F}, {0x0B25, 0x0B25}, {0x0B39, 0x0B3B},
+                                         {0xED, 0xF1}})
+                    .empty());
+  }
+}
+
+TEST_F(Pool, PositionLoad) {
+  slot(3, 0x01, 0x5634, 0x12);
+  g_cpu.X = 3;
+  returned(call(bank_05_D458_M1X1));
+  EXPECT_EQ(ram(0x0B39), 0x34);
+  EXPECT_EQ(ram(0x0B3A), 0x56);
+  EXPECT_EQ(ram(0x0B3B), 0x12);
+  EXPECT_EQ(g_cpu.flag_m, 1);
+}
+
+// One update of the pool: each phase's slot drawn at its own entry and
+// advanced, a state of 12 or more freed without drawing, a free slot left.
+TEST_F(Pool, UpdateAdvancesEverySlot) {
+  slot(0, 0x01, 0x0010, 0x20);
+  slot(1, 0x04, 0x0040, 0x30);
+  slot(2, 0x08, 0x0080, 0x40);
+  slot(3, 0x0E, 0x00C0, 0x50);
+  slot(4, 0x00, 0x00E0, 0x60);
+  set16(0x42, 0);
+  g_cpu.DB = 0x03;
+  g_cpu.X = 0x11;
+  g_cpu.Y = 0x22;
+  const std::vector<uint8_t> before = ram_now();
+  returned(call(fn_05_D300_M1X1, 3));
+  EXPECT_EQ(ram(0x0B25), 0x02);
+  EXPECT_EQ(ram(0x0B26), 0x05);
+  EXPECT_EQ(ram(0x0B27), 0x09);
+  EXPECT_EQ(ram(0x0B28), 0x00);
+  EXPECT_EQ(ram(0x0B29), 0x00);
+  sprite(0x40, 0x14, 0x24, 0x26, 0);
+  sprite(0x50, 0x40, 0x30, 0x60, 2);
+  sprite(0x60, 0x90, 0x50, 0x39, 1);  // $80 - $100 + $10: left of the page
+  sprite(0x64, 0x8C, 0x50, 0x39, 0);
+  sprite(0x68, 0x90, 0x4C, 0x39, 1);
+  sprite(0x6C, 0x8C, 0x4C, 0x39, 0);
+  EXPECT_TRUE(changed_outside(before, {{0x0840, 0x086F}, {0x0C40, 0x0C6F}, {0x0B25, 0x0B29}, {0x0B39, 0x0B3B},
+                                       {0xE4, 0xE4}, {0xED, 0xF1}})
+                  .empty());
+  EXPECT_EQ(ram(0xE4), 0x0C) << "the last slot handled's masked state";
+  EXPECT_EQ(g_cpu.X, 0x11);
+  EXPECT_EQ(g_cpu.Y, 0x22);
+  EXPECT_EQ(g_cpu.DB, 0x03);
+}
+
+// The second entry with X = 4 leaves at once by the pushed Y, X and DB;
+// with X = 2 it finishes slots 3 and 4.
+TEST_F(Pool, NextSlotEntry) {
+  for (uint8_t x : {4, 2}) {
+    SetUp();
+    for (int i = 0; i < 5; i++) slot(i, 0x04, 0x0040, 0x30);
+    set16(0x42, 0);
+    prog2_pushed_frame({0x03, 0x11, 0x22});  // PHB, PHX, PHY
+    g_cpu.X = x;
+    const std::vector<uint8_t> before = ram_now();
+    EXPECT_EQ(fn_05_D330_M1X1(&g_cpu), 0u);
+    EXPECT_EQ(g_cpu.S, 0x01F0);
+    EXPECT_EQ(g_trovik_stack_top, 0);
+    EXPECT_EQ(g_cpu.X, 0x11);
+    EXPECT_EQ(g_cpu.Y, 0x22);
+    EXPECT_EQ(g_cpu.DB, 0x03);
+    if (x == 4) {
+      EXPECT_TRUE(changed_outside(before, {}).empty());
+    } else {
+      EXPECT_EQ(ram(0x0B25 + 2), 0x04);
+      EXPECT_EQ(ram(0x0B25 + 3), 0x05);
+      EXPECT_EQ(ram(0x0B25 + 4), 0x05);
+      sprite(0x70, 0x40, 0x30, 0x60, 2);
+    }
+  }
+}
+
+// A stop at the step to the next slot, on any pass, finishes there as the
+// whole update.
+TEST_F(Pool, ResumesAtTheNextSlotStep) {
+  slot(0, 0x01, 0x0010, 0x20);
+  slot(1, 0x05, 0x0140, 0x30);
+  slot(2, 0x0A, 0x0080, 0x40);
+  slot(3, 0x0C, 0x00C0, 0x50);
+  slot(4, 0x09, 0x00E0, 0x60);
+  set16(0x42, 0x0030);
+  frame(3);
+  EXPECT_GE(prog2_resume_check(fn_05_D300_M1X1, fn_05_D330_M1X1, 0x05D330, 3), 5);
+}
+
+}  // namespace
