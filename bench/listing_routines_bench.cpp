@@ -262,6 +262,21 @@ void BM_Routine_0F_FA4D_Paired(benchmark::State& s) { run_paired<offset_six_entr
 BENCHMARK(BM_Routine_0F_FA4D_Paired);
 }  // namespace
 
+// $0D:8006, program 4's IRQ handler on its BG2 path: TIMEUP set, the line
+// interrupt armed, the wait for horizontal blank and the two scroll writes.
+uint32_t bank_0D_8006_M1X1(CpuState* cpu);
+namespace {
+void scroll_split() {
+  start(0x0D, 0x0D, 3);
+  g_ram[0x0EDE] = 0x01;
+  g_ram[0x0ED1] = 0x01;
+  g_ram[0x0EFD] = 0x34;
+  g_ram[0x0EFE] = 0x01;
+}
+void BM_Routine_0D_8006_Paired(benchmark::State& s) { run_paired<scroll_split, 0x0D8006>(s, bank_0D_8006_M1X1, 1024); }
+BENCHMARK(BM_Routine_0D_8006_Paired);
+}  // namespace
+
 // $0E:834E: the curve offset table, 32 entries from the curve and eight
 // copies of them at $7F:2000.
 uint32_t fn_0E_834E_M1X1(CpuState* cpu);

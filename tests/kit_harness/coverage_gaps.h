@@ -39,6 +39,13 @@ inline CoverageGaps coverage_gaps_of(const char* window) {
       // $05:DC23 stores 3 as the rising form's extra-bits byte when A is
       // $F8 or more, but A holds the 2 just stored there (see NOTES.md).
       {"bank05", {{0x05DC23}, {}}},
+      // $0D:80A4 counts a new L press and $0D:80B1-$8188 is the frozen
+      // pass: the main loop reads the pad through the real $0D:96A8, and
+      // the harness's pad is idle, so nothing is ever newly pressed (and a
+      // frozen pass would end in the wait on $0154, which outside a slice
+      // hands over to an interpreter run nothing ends). The machine test
+      // of the freeze-and-step control runs all four.
+      {"bank0d_part00_v2", {{0x0D80A4, 0x0D80B1, 0x0D817F, 0x0D8183}, {}}},
   };
   for (const Row& r : rows)
     if (std::strcmp(r.window, window) == 0) return r.gaps;

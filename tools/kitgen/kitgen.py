@@ -161,6 +161,7 @@ class Listing:
         self.vram_events = []  # (VRAM word, addr24, value, (lo, hi) or (0, 0)): cells a VRAM transfer sets
         self.inline = set()   # entry rows whose branches stay in the body that reaches them
         self.tail_sites = set()  # jumps and branches that stay tail calls to an inline row
+        self.waits = set()    # wait blocks on interrupt-set cells: the loop-back hands over outside a slice
         for name, val in syms.items():
             m = re.fullmatch(r"([BQ])_([0-9A-F]{4})(?:_(\d+))?", name)
             if m:
@@ -180,6 +181,9 @@ class Listing:
             m = re.fullmatch(r"TS_([0-9A-F]{4})", name)
             if m:
                 self.tail_sites.add(int(m.group(1), 16))
+            m = re.fullmatch(r"W_([0-9A-F]{4})", name)
+            if m:
+                self.waits.add(int(m.group(1), 16))
                 continue
             m = re.fullmatch(r"T_([0-9A-F]{4})_(\d+)", name)
             if m:
@@ -254,6 +258,8 @@ class Listing:
             if m:
                 self.interp[val] = m.group(1)
         self.entries.sort(key=lambda e: (e[2], e[1]))
+        for a in sorted(self.waits - set(self.blocks)):
+            raise GenError(f"wait ${a:04X}: an interrupt wait is a block with a deadline test")
 
     def covered(self, addr):
         return any(s <= addr < s + n for s, n in self.segs)
@@ -775,7 +781,11 @@ class Emitter:
                 continue
             if mn in BRANCHES:
                 t = branch_target(i)
-                self.emit(f"if (kit_branch(cpu, {BRANCHES[mn]})) {{ {self.goto_or_transfer(t, i, True)} }}")
+                # A wait's loop-back outside a scheduler slice: no deadline
+                # can end it natively, so the interpreter takes the loop head.
+                wait = (f"if (!interp_bridge_in_lle_scheduler()) return kit_fall_into_untranslated(f, {h4(t)}); "
+                        if t == a and t in lst.waits else "")
+                self.emit(f"if (kit_branch(cpu, {BRANCHES[mn]})) {{ {wait}{self.goto_or_transfer(t, i, True)} }}")
                 self.emit(self.goto_or_transfer(nxt, i, False))
             elif mn in ("BRA", "BRL") or (mn == "JMP" and i.mode == "abs"):
                 self.emit(self.goto_or_transfer(branch_target(i), i, True))

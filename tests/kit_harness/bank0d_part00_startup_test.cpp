@@ -1,0 +1,325 @@
+// Program 4's entry vectors, start-up, main-loop head, frame tail and
+// mid-screen IRQ handler ($0D:8000-$0D:83D7) on the machine, with counting
+// stand-ins for every callee.
+#include <algorithm>
+#include <utility>
+
+#include "bank0d_fixture.h"
+#include "snes/machine/dma.h"
+#include "snes/machine/joypad.h"
+#include "snes/video/ppu.h"
+
+uint32_t fn_0D_8000_M1X1(CpuState* cpu);
+uint32_t fn_0D_800D_M1X1(CpuState* cpu);
+uint32_t fn_0D_80B8_M1X1(CpuState* cpu);
+uint32_t bank_0D_8006_M1X1(CpuState* cpu);
+
+namespace {
+
+// The stand-ins' counters.
+enum : uint16_t {
+  kCnt8000 = 0x1F40,  // $0E:8000
+  kCntEBC6 = 0x1F45,
+  kCntEFAF = 0x1F46,
+  kCntD94F = 0x1F47,
+  kCnt834E = 0x1F49,
+  kCnt810A = 0x1F4A,
+  kCnt80DE = 0x1F4B,
+  kCntWait = 0x1F4C,  // the interpreter at $0D:8062 (the loop head, see kPatchWait)
+  kFlagIn = 0x1F60,  // the frame flag the vertical blank during $04:80AE's fill leaves
+};
+
+void handshake_with_the_fill(uint8_t, uint16_t, uint16_t vram_addr, uint16_t) {
+  if (vram_addr == 0x5800) g_ram[0x0154] = g_ram[kFlagIn];
+}
+
+std::vector<std::pair<uint16_t, uint8_t>>* s_writes = nullptr;
+void log_write(uint8_t, uint16_t addr, uint8_t value) {
+  if (s_writes) s_writes->emplace_back(addr, value);
+}
+
+class Prog4Frame : public Bank0d {
+ protected:
+  void SetUp() override {
+    boot_stand_ins(false);
+    dma_set_vram_notify_hook(handshake_with_the_fill);
+  }
+  void TearDown() override {
+    dma_set_vram_notify_hook(nullptr);
+    cpu_set_io_write_hook(nullptr);
+    s_writes = nullptr;
+    Bank0d::TearDown();
+  }
+  // With wait_patch, the interpreter finds a counter and a return at the
+  // loop head $0D:8062, so that a hand-over there shows and ends (the
+  // listing's own wait would spin on: nothing raises the frame flag in a
+  // bridge run).
+  void boot_stand_ins(bool wait_patch) {
+    boot([wait_patch](Bank0dImage& img) {
+      img.counter(0x0E8000, kCnt8000, true);
+      img.counter(0x0FEBC6, kCntEBC6, true);
+      img.counter(0x0FEFAF, kCntEFAF, true);
+      img.counter(0x0FD94F, kCntD94F, true);
+      img.counter(0x0E834E, kCnt834E, true);
+      img.counter(0x0D810A, kCnt810A);
+      img.counter(0x0080DE, kCnt80DE);
+      if (wait_patch) img.counter(0x0D8062, kCntWait);
+    });
+  }
+  static void sram7(uint8_t v) { g_snes->cart->ram[7] = v; }
+  static uint32_t run(TrovikEntryFn fn) { return call(fn); }
+  static void log_writes(std::vector<std::pair<uint16_t, uint8_t>>* sink) {
+    s_writes = sink;
+    cpu_set_io_write_hook(log_write);
+  }
+};
+
+// The start-up up to the wait, with the frame flag clear: outside a
+// scheduler slice the wait hands over at once, so the cells are as the
+// start-up leaves them.
+TEST_F(Prog4Frame, StartUpSetsTheMachineUpAndWaits) {
+  boot_stand_ins(true);
+  ram(kFlagIn) = 0;
+  ram(0x0FFA) = 0x5A;
+  std::vector<std::pair<uint16_t, uint8_t>> w;
+  log_writes(&w);
+  returned(run(fn_0D_8000_M1X1), "$8000");
+  // Step 1 in its order, then NMITIMEN $81, the only other write to it.
+  std::vector<std::pair<uint16_t, uint8_t>> hw;
+  for (const auto& x : w)
+    if (x.first == 0x4200 || x.first == 0x420B || x.first == 0x420C || x.first == 0x2100) hw.push_back(x);
+  const std::vector<std::pair<uint16_t, uint8_t>> head = {{0x4200, 0x00}, {0x420B, 0x00}, {0x420C, 0x00}, {0x2100, 0x80}};
+  ASSERT_GE(hw.size(), 5u);
+  EXPECT_TRUE(std::equal(head.begin(), head.end(), hw.begin()));
+  EXPECT_EQ(hw.back(), (std::pair<uint16_t, uint8_t>{0x4200, 0x81}));
+  EXPECT_EQ(std::count_if(hw.begin(), hw.end(), [](const auto& x) { return x.first == 0x4200; }), 2);
+  EXPECT_EQ(g_snes->nmiEnabled, 1);
+  EXPECT_EQ(g_snes->autoJoyRead, 1);
+  EXPECT_EQ(g_cpu.flag_i, 0);
+  EXPECT_EQ(g_cpu.DB, 0x0D);
+  for (uint16_t a : {0x1608, 0x1609, 0x160F, 0x160E, 0x160A}) EXPECT_EQ(ram(a), 0x00) << std::hex << a;
+  EXPECT_EQ(ram(0x160D), 0xF0) << "A as $0D:841C leaves it";
+  EXPECT_EQ(ram(0x160C), 0x01);
+  EXPECT_EQ(dp(0x09), 0x81);
+  EXPECT_EQ(ram(kCnt8000), 1);
+  EXPECT_EQ(ram(0x0801), 0xF0) << "the sprites hidden";
+  EXPECT_EQ(ram(0x09FD), 0xF0);
+  EXPECT_EQ(ram(kCntWait), 1);
+  EXPECT_EQ(ram(0x0FFA), 0x5A) << "no joypad read before the flag";
+  EXPECT_EQ((uint8_t)g_cpu.A, 0x00) << "the interpreter took over after the flag's read";
+}
+
+TEST_F(Prog4Frame, OnePassRunsIntoTheFrameTail) {
+  ram(kFlagIn) = 1;
+  g_snes->cart->ram[0x1FF4] = 0;
+  g_snes->padInput1 = joypad_auto_read_word(0x0880);
+  returned(run(fn_0D_8000_M1X1), "$8000");
+  EXPECT_EQ(ram(0x0FF8), 0x80) << "the joypad read";
+  EXPECT_EQ(ram(0x0FF4), 0x08);
+  for (uint16_t c : {kCnt8000, kCntEFAF, kCntD94F, kCnt834E, kCnt810A}) EXPECT_EQ(ram(c), 1) << std::hex << c;
+  EXPECT_EQ(ram(kCntEBC6), 0);
+  EXPECT_EQ(ram(kCnt80DE), 0);
+  EXPECT_EQ(ram(kCntWait), 0);
+  EXPECT_EQ(ram(0x0154), 1) << "the main loop's head leaves the flag to the frame's own code";
+  g_snes->padInput1 = 0;
+}
+
+TEST_F(Prog4Frame, InsideASchedulerSliceTheStartUpAndTheIrqHandlerYieldAtOnce) {
+  for (std::pair<TrovikEntryFn, uint32_t> c :
+       {std::pair<TrovikEntryFn, uint32_t>{fn_0D_8000_M1X1, 0x0D800D}, {fn_0D_800D_M1X1, 0x0D800D},
+        {bank_0D_8006_M1X1, 0x0D8006}}) {
+    reset();
+    s_br.lle_sched_depth = 1;
+    s_br.bounce_owner_depth = 1;
+    g_snes->irqCondition = 1;
+    g_ppu->regs.hofs[1] = 0x0123;
+    ram(0x0EDE) = 1;
+    ram(0x0ED1) = 1;
+    frame();
+    const uint32_t r = c.first(&g_cpu);
+    const uint32_t at = s_br.unwind_pc24;
+    interp_bridge_reset_scheduling_state();
+    EXPECT_GE(r, 0x3FFFFF00u) << std::hex << c.second;
+    EXPECT_EQ(at, c.second);
+    EXPECT_EQ(ram(kCnt8000), 0) << "nothing of the start-up ran";
+    EXPECT_EQ(g_snes->irqCondition, 1) << "TIMEUP not read";
+    EXPECT_EQ(g_ppu->regs.hofs[1], 0x0123);
+    g_trovik_stack_top = 0;
+  }
+}
+
+TEST_F(Prog4Frame, ShiftRegisterStep) {
+  struct Case {
+    uint8_t b7, b8;
+  } cases[] = {{0x02, 0x00}, {0x02, 0x02}, {0x00, 0x02}, {0x01, 0xFD}, {0xFF, 0x00}};
+  for (const Case& c : cases) {
+    reset();
+    ram(kFlagIn) = 1;
+    const uint8_t seed[7] = {c.b7, c.b8, 0x81, 0x00, 0xFF, 0x01, 0x80};
+    for (int i = 0; i < 7; i++) ram(0x07B7 + i) = seed[i];
+    returned(run(fn_0D_800D_M1X1), "$800D");
+    // Written from the description: t into bit 7 of $07B7, each byte's low
+    // bit into the next one's bit 7, the last one's dropped.
+    bool carry = ((c.b7 >> 1) ^ (c.b8 >> 1)) & 1;
+    for (int i = 0; i < 7; i++) {
+      EXPECT_EQ(ram(0x07B7 + i), (uint8_t)(seed[i] >> 1 | (carry ? 0x80 : 0))) << i << " of " << (int)c.b7;
+      carry = seed[i] & 1;
+    }
+    EXPECT_EQ(ram(0x07C7), c.b7 & 0x02);
+  }
+  // The Part's own figures.
+  reset();
+  ram(kFlagIn) = 1;
+  ram(0x07B7) = 0x02;
+  returned(run(fn_0D_800D_M1X1));
+  EXPECT_EQ(ram(0x07B7), 0x81);
+  reset();
+  ram(kFlagIn) = 1;
+  ram(0x07B7) = 0x02;
+  ram(0x07B8) = 0x02;
+  returned(run(fn_0D_800D_M1X1));
+  EXPECT_EQ(ram(0x07B7), 0x01);
+}
+
+// The freeze-and-step control: $70:0007, $15E5 and L/R newly pressed. A
+// frozen pass clears the frame flag and waits again; outside a scheduler
+// slice that wait hands over to the interpreter at its head $0D:8062.
+TEST_F(Prog4Frame, FreezeAndStep) {
+  struct Case {
+    const char* name;
+    uint8_t sram7, count, pad;
+    bool frozen;
+    uint8_t count_after;
+  } cases[] = {
+      {"step control off: L and R change nothing", 0x00, 0x41, 0x30, false, 0x41},
+      {"step control off, odd count", 0x00, 0x01, 0x00, false, 0x01},
+      {"even count", 0x01, 0x02, 0x00, false, 0x02},
+      {"odd count, nothing new: frozen", 0x01, 0x03, 0x00, true, 0x03},
+      {"odd count, R lets one frame through", 0x01, 0x03, 0x10, false, 0x03},
+      {"L makes the count odd: frozen", 0x01, 0x02, 0x20, true, 0x03},
+      {"L and R: the increment, then R wins", 0x01, 0x00, 0x30, false, 0x01},
+      {"L at $FF wraps to 0", 0x01, 0xFF, 0x20, false, 0x00},
+      {"other buttons are not L or R", 0x01, 0x01, 0xCF, true, 0x01},
+  };
+  boot_stand_ins(true);
+  for (const Case& c : cases) {
+    reset();
+    ram(kFlagIn) = 1;
+    sram7(c.sram7);
+    ram(0x15E5) = c.count;
+    g_snes->cart->ram[0x1FF4] = 0;
+    g_snes->padInput1 = joypad_auto_read_word(c.pad);
+    returned(run(fn_0D_800D_M1X1), c.name);
+    EXPECT_EQ(ram(0x15E5), c.count_after) << c.name;
+    EXPECT_EQ(ram(0x0FFA), c.pad) << c.name << ": the joypad read";
+    EXPECT_EQ(ram(kCntEBC6), c.frozen ? 1 : 0) << c.name;
+    EXPECT_EQ(ram(kCntWait), c.frozen ? 1 : 0) << c.name;
+    EXPECT_EQ(ram(0x0154), c.frozen ? 0 : 1) << c.name;
+    for (uint16_t t : {kCntEFAF, kCntD94F, kCnt810A}) EXPECT_EQ(ram(t), c.frozen ? 0 : 1) << c.name;
+  }
+  sram7(0);
+  g_snes->padInput1 = 0;
+}
+
+TEST_F(Prog4Frame, FrameTailChecks) {
+  struct Case {
+    const char* name;
+    uint8_t ed6, b0, ffa, ff6, f1201;
+    bool exit;  // left by JML $00:80DE
+    uint8_t ed6_after, b0_after;
+  } cases[] = {
+      {"neither check", 0x00, 0x01, 0x80, 0x90, 0x0F, false, 0x00, 0x01},
+      {"exit check: X new, display on", 0x80, 0x01, 0x40, 0x00, 0x0F, true, 0x80, 0x01},
+      {"exit check: Y new (high byte), display on", 0xC3, 0x00, 0x00, 0x40, 0x0F, true, 0xC3, 0x00},
+      {"exit check: X new, $1201 = $0E", 0x80, 0x00, 0x40, 0x00, 0x0E, false, 0x80, 0x00},
+      {"exit check: nothing new", 0x80, 0x00, 0x80, 0x90, 0x0F, false, 0x80, 0x00},
+      {"clear check, $07B0 clear", 0x05, 0x00, 0x80, 0x90, 0x0F, false, 0x05, 0x00},
+      {"clear check, only Select", 0x05, 0x01, 0x00, 0x20, 0x0F, false, 0x05, 0x01},
+      {"clear check, A new", 0x05, 0x01, 0x80, 0x00, 0x0F, false, 0x00, 0x00},
+      {"clear check, B new", 0x7F, 0x01, 0x00, 0x80, 0x0F, false, 0x00, 0x00},
+      {"clear check, Start new", 0x01, 0x02, 0x00, 0x10, 0x0F, false, 0x00, 0x00},
+      {"clear check, X new is no A, B or Start", 0x05, 0x01, 0x40, 0x40, 0x0F, false, 0x05, 0x01},
+  };
+  for (const Case& c : cases) {
+    reset();
+    ram(0x0ED6) = c.ed6;
+    ram(0x07B0) = c.b0;
+    ram(0x0FFA) = c.ffa;
+    ram(0x0FF6) = c.ff6;
+    ram(0x1201) = c.f1201;
+    ram(0x1602) = 0x11;
+    returned(run(fn_0D_80B8_M1X1), c.name);
+    EXPECT_EQ(ram(kCnt80DE), c.exit ? 1 : 0) << c.name;
+    EXPECT_EQ(ram(kCnt810A), c.exit ? 0 : 1) << c.name;
+    EXPECT_EQ(ram(0x1602), c.exit ? 0x80 : 0x11) << c.name;
+    EXPECT_EQ(ram(0x0ED6), c.ed6_after) << c.name;
+    EXPECT_EQ(ram(0x07B0), c.b0_after) << c.name;
+  }
+}
+
+TEST_F(Prog4Frame, FrameTailPerFrameCalls) {
+  struct Case {
+    uint8_t b76, d5c;
+  } cases[] = {{0x00, 0x00}, {0x01, 0x00}, {0x00, 0x80}, {0xFF, 0x01}};
+  for (const Case& c : cases) {
+    reset();
+    ram(0x0B76) = c.b76;
+    dp(0x5C) = c.d5c;
+    ram(0x07D3) = 0x01;  // the six-digit row above the kept maximum
+    returned(run(fn_0D_80B8_M1X1), "$80B8");
+    EXPECT_EQ(ram(kCntEFAF), c.b76 == 0 ? 1 : 0) << (int)c.b76;
+    EXPECT_EQ(ram(kCntD94F), 1);
+    EXPECT_EQ(ram(0x07CD), 0x01) << "the kept maximum ($0D:98F2)";
+    EXPECT_EQ(ram(kCnt834E), c.d5c == 0 ? 1 : 0) << (int)c.d5c;
+    EXPECT_EQ(ram(kCnt810A), 1);
+  }
+}
+
+// The IRQ handler on the machine: the scroll register and its two writes,
+// the data bank kept, X, Y and D untouched.
+TEST_F(Prog4Frame, IrqHandlerReloadsOneBackgroundsScroll) {
+  struct Case {
+    const char* name;
+    bool timeup;
+    uint8_t armed, bg2;
+    std::vector<std::pair<uint16_t, uint8_t>> writes;
+  } cases[] = {
+      {"BG2", true, 0x01, 0x01, {{0x210F, 0x34}, {0x210F, 0x02}}},
+      {"BG3", true, 0x80, 0x00, {{0x2111, 0x56}, {0x2111, 0x01}}},
+      {"TIMEUP bit 7 clear", false, 0x01, 0x01, {}},
+      {"not armed", true, 0x00, 0x00, {}},
+  };
+  for (const Case& c : cases) {
+    reset();
+    g_snes->irqCondition = c.timeup;
+    ram(0x0EDE) = c.armed;
+    ram(0x0ED1) = c.bg2;
+    ram(0x0EFD) = 0x34;
+    ram(0x0EFE) = 0x02;
+    ram(0x0EEE) = 0x56;
+    ram(0x0EEF) = 0x01;
+    g_cpu.DB = 0x7E;
+    g_cpu.X = 0x12;
+    g_cpu.Y = 0x34;
+    g_cpu.D = 0x0300;
+    std::vector<std::pair<uint16_t, uint8_t>> w;
+    log_writes(&w);
+    kit_push8(&g_cpu, 0x00);
+    kit_push8(&g_cpu, 0x90);
+    kit_push8(&g_cpu, 0x02);
+    g_cpu.host_return_valid = 3;
+    returned(bank_0D_8006_M1X1(&g_cpu), c.name);
+    cpu_set_io_write_hook(nullptr);
+    std::vector<std::pair<uint16_t, uint8_t>> ppu;
+    for (const auto& x : w)
+      if (x.first >= 0x2100 && x.first < 0x2140) ppu.push_back(x);
+    EXPECT_EQ(ppu, c.writes) << c.name;
+    EXPECT_EQ(g_snes->irqCondition, 0) << c.name << ": TIMEUP read";
+    EXPECT_EQ(g_cpu.DB, 0x7E) << c.name;
+    EXPECT_EQ(g_cpu.X, 0x12) << c.name;
+    EXPECT_EQ(g_cpu.Y, 0x34) << c.name;
+    EXPECT_EQ(g_cpu.D, 0x0300) << c.name;
+  }
+}
+
+}  // namespace

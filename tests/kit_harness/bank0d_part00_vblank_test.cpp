@@ -1,0 +1,296 @@
+// Program 4's vertical-blank handler ($0D:8003, with the inner entries
+// $0D:81C5 and $0D:8350) on the machine: upload and lag frames, the ROM
+// lists, the RAM record lists, OAM, the palette, the register section and
+// the line interrupt. The ROM list tables hold the listing's stand-in bytes:
+// index k points at $0F:A000 + 8 k, one word k | $5A00 to VRAM word $1000 + k.
+#include <algorithm>
+#include <utility>
+
+#include "bank0d_fixture.h"
+#include "bank0d_long_resume.h"
+#include "snes/video/ppu.h"
+
+uint32_t fn_0D_8003_M1X1(CpuState* cpu);
+uint32_t fn_0D_81C5_M1X1(CpuState* cpu);
+uint32_t fn_0D_8350_M1X1(CpuState* cpu);
+
+namespace {
+
+std::vector<std::pair<uint16_t, uint8_t>>* s_writes = nullptr;
+void log_write(uint8_t, uint16_t addr, uint8_t value) {
+  if (s_writes) s_writes->emplace_back(addr, value);
+}
+
+using Writes = std::vector<std::pair<uint16_t, uint8_t>>;
+
+class Prog4Vblank : public Bank0d {
+ protected:
+  void SetUp() override {
+    Bank0d::SetUp();
+    start();
+  }
+  void TearDown() override {
+    cpu_set_io_write_hook(nullptr);
+    s_writes = nullptr;
+    Bank0d::TearDown();
+  }
+  void start() {
+    reset();
+    g_cpu.D = 0x0300;
+    g_cpu.DB = 0x7E;
+    for (uint16_t w = 0x1000; w < 0x1200; w++) g_ppu->vram[w] = 0xEEEE;
+    ram(0x1201) = 0x0F;
+    ram(0x1203) = 0x42;
+    ram(0x7F0003) = 0x80;  // both record lists empty
+    ram(0x7F2003) = 0x80;
+    writes_.clear();
+    s_writes = &writes_;
+    cpu_set_io_write_hook(log_write);
+  }
+  // Work RAM by its low 8 KiB address or by its 24-bit one ($7E:0000-$7F:FFFF).
+  static uint8_t& ram(uint32_t a) { return g_ram[(a >= 0x7E0000 ? a - 0x7E0000 : a) & 0x1FFFF]; }
+  static uint16_t ram16(uint32_t a) { return (uint16_t)(ram(a) | ram(a + 1) << 8); }
+  uint32_t run(TrovikEntryFn fn = fn_0D_8003_M1X1) {
+    push_call_frame(3);
+    return fn(&g_cpu);
+  }
+  std::vector<uint8_t> to(uint16_t reg) const {
+    std::vector<uint8_t> out;
+    for (const auto& w : writes_)
+      if (w.first == reg) out.push_back(w.second);
+    return out;
+  }
+  // The writes to the PPU's $2101-$2133 and the timer and interrupt
+  // registers, in order.
+  Writes registers() const {
+    Writes out;
+    for (const auto& w : writes_)
+      if ((w.first > 0x2100 && w.first < 0x2134 && w.first != 0x2115 && w.first != 0x2116 && w.first != 0x2117 &&
+           w.first != 0x2121 && w.first != 0x2102 && w.first != 0x2103) ||
+          (w.first >= 0x4207 && w.first <= 0x420A) || w.first == 0x4200)
+        out.push_back(w);
+    return out;
+  }
+  static uint16_t vram(uint16_t w) { return g_ppu->vram[w & 0x7FFF]; }
+  Writes writes_;
+};
+
+TEST_F(Prog4Vblank, UploadFrameRunsTheRomListsAndResetsTheListState) {
+  struct Case {
+    const char* name;
+    uint8_t index, alt;
+    std::vector<uint8_t> lists;  // the list indexes transferred, in order
+    uint16_t reset_offset;
+  } cases[] = {
+      {"index 0", 0x00, 0, {0x00}, 0x0000},
+      {"index 6: list 6 and list 0, the second offset", 0x06, 0, {0x06, 0x00}, 0x0020},
+      {"index $0C", 0x0C, 0, {0x0C}, 0x0000},
+      {"index $0C replaced", 0x0C, 1, {0x1F}, 0x0000},
+      {"index $10 replaced", 0x10, 1, {0x20}, 0x0000},
+      {"index $13 replaced", 0x13, 1, {0x21}, 0x0000},
+      {"index $13 kept", 0x13, 0, {0x13}, 0x0000},
+      {"index 7 with the replacement on", 0x07, 1, {0x07}, 0x0000},
+  };
+  for (const Case& c : cases) {
+    start();
+    ram(0x0773) = c.index;
+    ram(0x0753) = c.alt;
+    for (uint16_t x : {0x0000, 0x0020}) {
+      ram(0x1700 + x) = ram(0x1701 + x) = 0x33;
+      ram(0x1702 + x) = ram(0x1703 + x) = 0x44;
+    }
+    ram(0x7F0000) = ram(0x7F0001) = 0x55;
+    returned(run(), c.name);
+    EXPECT_EQ(ram(0x0154), 1) << c.name;
+    for (uint16_t k = 0; k < 0x22; k++) {
+      const bool sent = std::count(c.lists.begin(), c.lists.end(), k) != 0;
+      EXPECT_EQ(vram((uint16_t)(0x1000 + k)), sent ? (uint16_t)(0x5A00 | k) : 0xEEEE) << c.name << " list " << k;
+    }
+    EXPECT_EQ(to(0x4314), std::vector<uint8_t>(c.lists.size(), 0x0F)) << c.name;
+    EXPECT_EQ(ram16(0x1700 + c.reset_offset), 0x0000) << c.name;
+    EXPECT_EQ(ram16(0x1702 + c.reset_offset), 0xFFFF) << c.name;
+    const uint16_t other = c.reset_offset ^ 0x0020;
+    EXPECT_EQ(ram16(0x1700 + other), 0x3333) << c.name;
+    EXPECT_EQ(ram16(0x7F0000), 0x0000) << c.name;
+    EXPECT_EQ(ram(0x0773), 0x00) << c.name;
+    EXPECT_EQ(g_cpu.DB, 0x7E) << c.name;
+    EXPECT_EQ(g_cpu.D, 0x0300) << c.name;
+  }
+}
+
+TEST_F(Prog4Vblank, DisplayControlAndHdma) {
+  for (uint8_t v : {0x00, 0x0F, 0x8F}) {
+    start();
+    ram(0x1201) = v;
+    ram(0x0154) = 1;
+    returned(run(), "INIDISP");
+    EXPECT_EQ(to(0x2100), std::vector<uint8_t>{v == 0 ? (uint8_t)0x80 : v}) << (int)v;
+    EXPECT_EQ(to(0x420C), (std::vector<uint8_t>{0x00, 0x42})) << (int)v;
+  }
+}
+
+TEST_F(Prog4Vblank, LagFrameSkipsEveryUpload) {
+  ram(0x0154) = 1;
+  ram(0x0773) = 0x06;
+  ram(0x0EF9) = 1;
+  ram(0x0ED4) = 1;
+  ram(0x1200) = 0x05;
+  ram(0x7F0003) = 0x11;
+  ram(0x1702) = 0x12;
+  ram(0x7F0000) = 0x34;
+  returned(run(), "lag");
+  EXPECT_TRUE(to(0x420B).empty());
+  EXPECT_TRUE(to(0x4314).empty());
+  EXPECT_EQ(ram(0x0154), 1);
+  EXPECT_EQ(ram(0x0773), 0x06);
+  EXPECT_EQ(ram(0x0EF9), 1);
+  EXPECT_EQ(ram(0x0ED4), 1);
+  EXPECT_EQ(ram(0x1200), 0x05);
+  EXPECT_EQ(ram(0x1702), 0x12);
+  EXPECT_EQ(ram(0x7F0000), 0x34);
+  EXPECT_EQ(to(0x4200), std::vector<uint8_t>{0x81});
+  EXPECT_FALSE(to(0x2130).empty()) << "the register section runs on lag frames";
+}
+
+TEST_F(Prog4Vblank, RecordListsOneColumnPerRecord) {
+  struct Case {
+    const char* name;
+    bool first;
+    std::vector<uint16_t> addrs;  // the address words, the last one the end mark
+    std::vector<uint8_t> a1t_low;
+  } cases[] = {
+      {"three records", true, {0x1100, 0x1101, 0x1102, 0x8000}, {0x04, 0x46, 0x88}},
+      {"an end mark first is still sent", true, {0x9103}, {0x04}},
+      {"second list, two records", false, {0x1104, 0x1105, 0xFFFF}, {0x04, 0x3E}},
+  };
+  for (const Case& c : cases) {
+    start();
+    const uint32_t base = c.first ? 0x7F0002 : 0x7F2002;
+    const uint16_t step = c.first ? 0x42 : 0x3A;
+    const uint16_t bytes = c.first ? 64 : 56;
+    for (size_t r = 0; r < c.addrs.size(); r++) {
+      const uint32_t at = base + step * (uint32_t)r;
+      ram(at) = (uint8_t)c.addrs[r];
+      ram(at + 1) = (uint8_t)(c.addrs[r] >> 8);
+      for (uint16_t k = 0; k < bytes; k++) ram(at + 2 + k) = (uint8_t)(r * 16 + k);
+    }
+    ram(c.first ? 0x0EF9 : 0x0ED4) = 1;
+    dp(0x5C) = 0x01;
+    ram(0x7F2000) = 0x77;
+    returned(run(), c.name);
+    const size_t sent = c.a1t_low.size();
+    std::vector<uint8_t> low;
+    for (const auto& w : writes_)
+      if (w.first == 0x4302) low.push_back(w.second);
+    // The OAM transfer writes A1T0 too, after the lists.
+    low.resize(std::min(low.size(), sent));
+    EXPECT_EQ(low, c.a1t_low) << c.name;
+    for (size_t r = 0; r < sent; r++) {
+      const uint16_t v = c.addrs[r] & 0x7FFF;
+      const uint8_t b = (uint8_t)(r * 16);
+      EXPECT_EQ(vram(v), (uint16_t)(b | (b + 1) << 8)) << c.name << " record " << r;
+      EXPECT_EQ(vram((uint16_t)(v + 32)), (uint16_t)((b + 2) | (b + 3) << 8)) << c.name << " record " << r;
+    }
+    EXPECT_EQ(ram(0x0EF9), 0) << c.name;
+    EXPECT_EQ(ram(0x0ED4), 0) << c.name;
+    EXPECT_EQ(ram16(0x7F2000), 0x0000) << c.name << ": dp $5C's low byte set";
+  }
+  // With dp $5C's low byte clear the second list's offset stays.
+  start();
+  dp(0x5C) = 0x00;
+  dp(0x5D) = 0x01;
+  ram(0x7F2000) = 0x77;
+  returned(run(), "$5C clear");
+  EXPECT_EQ(ram(0x7F2000), 0x77);
+}
+
+TEST_F(Prog4Vblank, PaletteRequest) {
+  for (int k = 0; k < 512; k++) ram(0x1000 + k) = (uint8_t)(k * 3);
+  ram(0x1200) = 0x80;
+  returned(run(), "delayed");
+  EXPECT_EQ(ram(0x1200), 0x01);
+  EXPECT_TRUE(to(0x2121).empty());
+  // The next upload frame sends it.
+  ram(0x0154) = 0;
+  returned(run(), "sent");
+  EXPECT_EQ(ram(0x1200), 0x00);
+  EXPECT_EQ(to(0x2121), std::vector<uint8_t>{0x00});
+  EXPECT_EQ(g_ppu->cgram[0], ram16(0x1000));
+  EXPECT_EQ(g_ppu->cgram[255], ram16(0x11FE));
+}
+
+// The register section, the scroll step and the line interrupt, in the
+// order the handler writes them.
+TEST_F(Prog4Vblank, RegisterSectionScrollAndLineInterrupt) {
+  struct Case {
+    const char* name;
+    uint8_t ed1, e7f, ede;
+  } cases[] = {
+      {"BG2 split, scroll on, line armed", 1, 0, 1},
+      {"BG3 split, scroll on, not armed", 0, 0, 0},
+      {"BG2 split, scroll frozen", 1, 1, 0},
+      {"BG3 split, scroll frozen, armed", 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    start();
+    ram(0x0154) = 1;
+    const uint16_t shadows[] = {0x1209, 0x120A, 0x1204, 0x1205, 0x1206, 0x120B, 0x120C, 0x1207, 0x1208,
+                                0x0EE0, 0x0EE1, 0x0EE2, 0x120D, 0x0E7E};
+    for (size_t k = 0; k < 14; k++) ram(shadows[k]) = (uint8_t)(0xA0 + k);
+    ram(0x0ED1) = c.ed1;
+    ram(0x0E7F) = c.e7f;
+    ram(0x0EDE) = c.ede;
+    ram(0x0EEE) = 0x11;
+    ram(0x0EEF) = 0x01;
+    ram(0x073F) = 0x22;
+    ram(0x071A) = 0x02;
+    ram(0x0EFD) = 0x33;
+    ram(0x0EFE) = 0x03;
+    ram(0x0740) = 0x44;
+    ram(0x0ED2) = 0x55;
+    ram(0x0ED3) = 0x05;
+    ram(0x0EF2) = 0xB0;
+    returned(run(), c.name);
+    Writes want = {{0x2130, 0xA0}, {0x2131, 0xA1}, {0x2123, 0xA2}, {0x2124, 0xA3}, {0x2125, 0xA4},
+                   {0x212C, 0xA5}, {0x212D, 0xA6}, {0x212E, 0xA7}, {0x212F, 0xA8}, {0x2132, 0xA9},
+                   {0x2132, 0xAA}, {0x2132, 0xAB}, {0x2105, 0xAC}, {0x2106, 0xAD}, {0x2111, 0x00},
+                   {0x2111, 0x00}};
+    if (c.ed1) want.insert(want.end(), {{0x210F, 0x11}, {0x210F, 0x01}});
+    if (!c.e7f) {
+      want.insert(want.end(), {{0x210D, 0x22}, {0x210D, 0x02}});
+      if (!c.ed1) want.insert(want.end(), {{0x210F, 0x33}, {0x210F, 0x03}});
+      want.insert(want.end(), {{0x210E, 0x44}, {0x210E, 0x00}, {0x2110, 0x55}, {0x2110, 0x05}});
+    }
+    if (c.ede) want.insert(want.end(), {{0x4209, 0xB0}, {0x420A, 0x00}, {0x4207, 0x00}, {0x4208, 0x00}});
+    want.push_back({0x4200, c.ede ? (uint8_t)0xA1 : (uint8_t)0x81});
+    EXPECT_EQ(registers(), want) << c.name;
+    EXPECT_EQ(g_cpu.D, 0x0300) << c.name;
+    EXPECT_EQ(g_cpu.DB, 0x7E) << c.name;
+  }
+}
+
+// Each inner entry, called on the state a deadline stop at its address
+// leaves, ends as the uninterrupted handler: registers, work RAM, VRAM,
+// cycles.
+TEST_F(Prog4Vblank, InnerEntriesResumeAsTheWholeHandler) {
+  struct Case {
+    uint32_t at;
+    TrovikEntryFn inner;
+    uint8_t lag;
+  } cases[] = {{0x0D81C5, fn_0D_81C5_M1X1, 0}, {0x0D8350, fn_0D_8350_M1X1, 0}, {0x0D8350, fn_0D_8350_M1X1, 1}};
+  for (const Case& c : cases) {
+    start();
+    ram(0x0154) = c.lag;
+    ram(0x0773) = 0x06;
+    ram(0x0EF9) = 1;
+    ram(0x7F0003) = 0x11;
+    ram(0x7F0045) = 0x80;
+    ram(0x0ED1) = 1;
+    ram(0x0EDE) = 1;
+    g_cpu.master_cycles = 100000;
+    cpu_set_io_write_hook(nullptr);
+    long_run_resumes_as_whole(fn_0D_8003_M1X1, c.at, c.inner, 3, c.lag ? "lag frame" : "upload frame");
+  }
+}
+
+}  // namespace

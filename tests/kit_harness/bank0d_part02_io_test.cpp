@@ -1,0 +1,324 @@
+// Program 4's joypad read, OAM transfer with its two descriptor transfers,
+// and the VRAM upload-list walk ($0D:96A8-$0D:981E) on the machine.
+#include <algorithm>
+#include <utility>
+
+#include "bank0d_fixture.h"
+#include "bank0d_long_resume.h"
+#include "snes/machine/joypad.h"
+#include "snes/video/ppu.h"
+
+uint32_t fn_0D_96A8_M1X1(CpuState* cpu);
+uint32_t fn_0D_96DD_M1X1(CpuState* cpu);
+uint32_t fn_0D_9751_M1X1(CpuState* cpu);
+uint32_t fn_0D_9755_M1X1(CpuState* cpu);
+uint32_t fn_0D_977C_M1X1(CpuState* cpu);
+
+namespace {
+
+std::vector<std::pair<uint16_t, uint8_t>>* s_writes = nullptr;
+void log_write(uint8_t, uint16_t addr, uint8_t value) {
+  if (s_writes) s_writes->emplace_back(addr, value);
+}
+
+class Prog4Io : public Bank0d {
+ protected:
+  void TearDown() override {
+    cpu_set_io_write_hook(nullptr);
+    s_writes = nullptr;
+    g_snes->padInput1 = g_snes->padInput2 = 0;
+    g_snes->autoJoyTimer = 0;
+    Bank0d::TearDown();
+  }
+  void log_writes() {
+    writes_.clear();
+    s_writes = &writes_;
+    cpu_set_io_write_hook(log_write);
+  }
+  // The writes to one register, in order.
+  std::vector<uint8_t> to(uint16_t reg) const {
+    std::vector<uint8_t> out;
+    for (const auto& w : writes_)
+      if (w.first == reg) out.push_back(w.second);
+    return out;
+  }
+  static void pads(uint16_t pad1, uint16_t pad2) {
+    g_snes->padInput1 = joypad_auto_read_word(pad1);
+    g_snes->padInput2 = joypad_auto_read_word(pad2);
+  }
+  static uint16_t vram(uint16_t w) { return g_ppu->vram[w & 0x7FFF]; }
+  static void put16(uint16_t a, uint16_t v) {
+    ram(a) = (uint8_t)v;
+    ram((uint16_t)(a + 1)) = (uint8_t)(v >> 8);
+  }
+  std::vector<std::pair<uint16_t, uint8_t>> writes_;
+};
+
+TEST_F(Prog4Io, JoypadCurrentPreviousAndNewlyPressed) {
+  struct Case {
+    const char* name;
+    uint8_t pad_index;
+    uint16_t pad1, pad2;
+    uint8_t prev_lo, prev_hi;
+    uint8_t lo, new_lo, hi, new_hi;
+  } cases[] = {
+      {"pad 1, all new", 0, 0x0880, 0x4321, 0x00, 0x00, 0x80, 0x80, 0x08, 0x08},
+      {"pad 1, held from before", 0, 0x0880, 0x0000, 0x80, 0x08, 0x80, 0x00, 0x08, 0x00},
+      {"pad 1, some released, some new", 0, 0x90C0, 0x0000, 0x40 | 0x20, 0x10 | 0x01, 0xC0, 0x80, 0x90, 0x80},
+      {"pad 2 through $70:1FF4 = 2", 2, 0xFFFF, 0x2010, 0x00, 0x00, 0x10, 0x10, 0x20, 0x20},
+  };
+  for (const Case& c : cases) {
+    reset();
+    g_snes->cart->ram[0x1FF4] = c.pad_index;
+    pads(c.pad1, c.pad2);
+    ram(0x0FFD) = c.prev_lo;
+    ram(0x0FFC) = c.prev_hi;
+    log_writes();
+    returned(call(fn_0D_96A8_M1X1), c.name);
+    EXPECT_EQ(to(0x4016), std::vector<uint8_t>{0x00}) << c.name;
+    EXPECT_EQ(ram(0x0FF8), c.lo) << c.name;
+    EXPECT_EQ(ram(0x0FFA), c.new_lo) << c.name;
+    EXPECT_EQ(ram(0x0FFD), c.lo) << c.name;
+    EXPECT_EQ(ram(0x0FF4), c.hi) << c.name;
+    EXPECT_EQ(ram(0x0FF6), c.new_hi) << c.name;
+    EXPECT_EQ(ram(0x0FFC), c.hi) << c.name;
+    EXPECT_EQ((uint8_t)g_cpu.A, c.new_hi) << c.name;
+    EXPECT_EQ(g_cpu.X, c.pad_index) << c.name;
+    EXPECT_EQ(g_cpu.Y, c.hi) << c.name;
+    EXPECT_EQ(g_cpu.flag_m, 1);
+    EXPECT_EQ(g_cpu.flag_x, 1);
+  }
+  // The same state on the next call reports nothing new.
+  returned(call(fn_0D_96A8_M1X1), "again");
+  EXPECT_EQ(ram(0x0FFA), 0x00);
+  EXPECT_EQ(ram(0x0FF6), 0x00);
+  g_snes->cart->ram[0x1FF4] = 0;
+}
+
+TEST_F(Prog4Io, JoypadWaitsForTheAutomaticReadAndYieldsThereAtTheDeadline) {
+  g_snes->autoJoyTimer = 0xFFFF;
+  pads(0x0880, 0);
+  g_cpu.master_cycles = 100000;
+  frame();
+  s_br.lle_sched_depth = 1;
+  s_br.bounce_owner_depth = 1;
+  interp_bridge_set_master_deadline(100000 + 400);
+  log_writes();
+  const uint32_t r = fn_0D_96A8_M1X1(&g_cpu);
+  const uint32_t at = s_br.unwind_pc24;
+  interp_bridge_reset_scheduling_state();
+  interp_bridge_set_master_deadline(0);
+  EXPECT_GE(r, 0x3FFFFF00u);
+  EXPECT_EQ(at, 0x0D96A8u);
+  EXPECT_GT(g_cpu.master_cycles, 100000u + 100) << "some polls ran";
+  EXPECT_TRUE(to(0x4016).empty());
+  EXPECT_EQ(ram(0x0FF8), 0x00);
+}
+
+class Prog4Oam : public Prog4Io {
+ protected:
+  void SetUp() override {
+    Prog4Io::SetUp();
+    start();
+  }
+  void start() {
+    reset();
+    g_cpu.D = 0x4300;
+    cpu_write8(&g_cpu, 0, 0x2115, 0x80);  // as the vertical-blank handler leaves VMAIN
+    for (int k = 0; k < 0x220; k++) ram(0x0800 + k) = (uint8_t)(k * 7 + 1);
+    // Descriptor B: 4 bytes from $7E:1000 (+ $800 per chunk) to word $2000 (+ $400).
+    for (int k = 0; k < 0x1800; k++) ram(0x1000 + k) = (uint8_t)(k >> 8 ^ k);
+    ram(0x0285) = 0x00;
+    ram(0x0286) = 0x10;
+    ram(0x0287) = 0x7E;
+    put16(0x0288, 4);
+    put16(0x028A, 0x2000);
+    // Descriptor A: 2 bytes from $7E:1100 to word $3000.
+    ram(0x028F) = 0x00;
+    ram(0x0290) = 0x11;
+    ram(0x0291) = 0x7E;
+    put16(0x0293, 2);
+    put16(0x0295, 0x3000);
+    for (uint16_t w : {0x2000, 0x2001, 0x2400, 0x2401, 0x2800, 0x2801, 0x3000}) g_ppu->vram[w] = 0xEEEE;
+  }
+  static uint16_t src16(uint16_t a) { return (uint16_t)(g_ram[a] | g_ram[a + 1] << 8); }
+};
+
+TEST_F(Prog4Oam, OamBufferThenTheDescriptorsAsTheFlagsSay) {
+  struct Case {
+    const char* name;
+    uint8_t b76, a_on, skip, b_on;
+    bool a_runs, b_runs;
+  } cases[] = {
+      {"nothing enabled", 0, 0, 0, 0, false, false},
+      {"skip request: only OAM", 0, 0, 1, 1, false, false},
+      {"A only", 0, 1, 0, 0, true, false},
+      {"B only", 0, 0, 0, 1, false, true},
+      {"A and B", 0, 1, 0, 1, true, true},
+      {"A, B skipped once", 0, 1, 1, 1, true, false},
+      {"a chunk count runs B alone, whatever the flags", 1, 1, 1, 0, false, true},
+  };
+  for (const Case& c : cases) {
+    start();
+    ram(0x0B76) = c.b76;
+    ram(0x028E) = c.a_on;
+    ram(0x028C) = c.skip;
+    ram(0x028D) = c.b_on;
+    log_writes();
+    returned(call(fn_0D_96DD_M1X1), c.name);
+    // OAM: the address cleared by a word store, the buffer, then $80 and $00.
+    EXPECT_EQ(to(0x2102), (std::vector<uint8_t>{0x00, 0x00})) << c.name;
+    EXPECT_EQ(to(0x2103), (std::vector<uint8_t>{0x00, 0x80})) << c.name;
+    EXPECT_EQ(g_ppu->oam[0], (uint16_t)(ram(0x0800) | ram(0x0801) << 8)) << c.name;
+    EXPECT_EQ(g_ppu->oam[255], (uint16_t)(ram(0x09FE) | ram(0x09FF) << 8)) << c.name;
+    EXPECT_EQ(g_ppu->high_oam[31], ram(0x0A1F)) << c.name;
+    const size_t transfers = 1 + c.a_runs + c.b_runs;
+    EXPECT_EQ(to(0x420B), std::vector<uint8_t>(transfers, 0x01)) << c.name;
+    EXPECT_EQ(vram(0x3000), c.a_runs ? src16(0x1100) : 0xEEEE) << c.name;
+    EXPECT_EQ(vram(0x2000), c.b_runs ? src16(0x1000) : 0xEEEE) << c.name;
+    EXPECT_EQ(vram(0x2001), c.b_runs ? src16(0x1002) : 0xEEEE) << c.name;
+    EXPECT_EQ(ram(0x028C), 0x00) << c.name;
+    EXPECT_EQ(ram(0x028D), c.b_on) << c.name;
+    EXPECT_EQ(ram(0x028E), c.a_on) << c.name;
+    EXPECT_EQ(ram(0x0B76), 0x00) << c.name;
+    EXPECT_EQ(ram(0x0286), 0x10) << c.name << ": no advance on the last chunk";
+    EXPECT_EQ(ram(0x028B), 0x20) << c.name;
+    EXPECT_EQ(g_cpu.X, 0x01) << c.name;
+    EXPECT_EQ(g_cpu.D, 0x4300) << c.name;
+  }
+}
+
+TEST_F(Prog4Oam, ThreeChunksOnThreeCalls) {
+  ram(0x0B76) = 3;
+  ram(0x028E) = 1;
+  for (int call_no = 0; call_no < 3; call_no++) {
+    returned(call(fn_0D_96DD_M1X1), "chunk");
+    EXPECT_EQ(ram(0x0B76), 2 - call_no);
+  }
+  for (int k = 0; k < 3; k++) {
+    EXPECT_EQ(vram((uint16_t)(0x2000 + 0x400 * k)), src16((uint16_t)(0x1000 + 0x800 * k))) << k;
+    EXPECT_EQ(vram((uint16_t)(0x2001 + 0x400 * k)), src16((uint16_t)(0x1002 + 0x800 * k))) << k;
+  }
+  EXPECT_EQ(vram(0x3000), 0xEEEE) << "descriptor A is not looked at while chunks run";
+  EXPECT_EQ(ram(0x0286), 0x20);
+  EXPECT_EQ(ram(0x028B), 0x28);
+  EXPECT_EQ(ram(0x0287), 0x7E) << "no carry into the bank";
+}
+
+TEST_F(Prog4Oam, ChunkAdvanceAddsWithoutCarry) {
+  ram(0x0B76) = 2;
+  ram(0x0286) = 0xFC;
+  ram(0x028B) = 0xFE;
+  ram(0x0287) = 0x7E;
+  returned(call(fn_0D_96DD_M1X1), "wrap");
+  EXPECT_EQ(ram(0x0286), 0x04);
+  EXPECT_EQ(ram(0x0287), 0x7E);
+  EXPECT_EQ(ram(0x028B), 0x02);
+  EXPECT_EQ(ram(0x028A), 0x00);
+}
+
+TEST_F(Prog4Oam, SharedExitAndDescriptorAAlone) {
+  ram(0x028C) = 0x5A;
+  g_cpu.A = 0x33;
+  g_cpu.X = 0x44;
+  g_cpu.Y = 0x55;
+  returned(call(fn_0D_9751_M1X1), "$9751");
+  EXPECT_EQ(ram(0x028C), 0x00);
+  EXPECT_EQ(g_cpu.A, 0x33);
+  EXPECT_EQ(g_cpu.X, 0x44);
+  EXPECT_EQ(g_cpu.Y, 0x55);
+
+  for (uint8_t on : {0, 1}) {
+    start();
+    ram(0x028E) = on;
+    g_cpu.X = 0x01;
+    log_writes();
+    returned(call(fn_0D_9755_M1X1), "$9755");
+    EXPECT_EQ(to(0x420B), on ? std::vector<uint8_t>{0x01} : std::vector<uint8_t>{});
+    EXPECT_EQ(vram(0x3000), on ? src16(0x1100) : 0xEEEE);
+    EXPECT_EQ(ram(0x028E), on) << "left as it was";
+    EXPECT_EQ(g_cpu.X, 0x01);
+  }
+}
+
+// Called on the state a deadline stop at $9751 leaves, the shared exit ends
+// as the uninterrupted $96DD: registers, work RAM, VRAM and cycles. (The
+// OAM transfer before it is longer than the fixture's sweep.)
+TEST_F(Prog4Oam, ResumingAtTheSharedExitEndsAsTheWholeCall) {
+  struct Case {
+    const char* name;
+    uint8_t skip, b76;
+  } cases[] = {{"skip request", 1, 0}, {"last chunk", 0, 1}, {"B runs on", 0, 0}};
+  for (const Case& c : cases) {
+    start();
+    ram(0x028E) = 1;
+    ram(0x028D) = 1;
+    ram(0x028C) = c.skip;
+    ram(0x0B76) = c.b76;
+    cpu_set_io_write_hook(nullptr);
+    g_cpu.master_cycles = 100000;
+    long_run_resumes_as_whole(fn_0D_96DD_M1X1, 0x0D9751, fn_0D_9751_M1X1, 2, c.name);
+  }
+}
+
+class Prog4List : public Prog4Io {
+ protected:
+  // The list at $7E:1702 through dp $00-$02, channel 1's bank $7E.
+  void list(std::initializer_list<uint8_t> bytes) {
+    reset();
+    ram(0x00) = 0x02;
+    ram(0x01) = 0x17;
+    ram(0x02) = 0x7E;
+    ram(0x06) = 0x77;
+    uint16_t a = 0x1702;
+    for (uint8_t b : bytes) ram(a++) = b;
+    cpu_write8(&g_cpu, 0, 0x4314, 0x7E);
+    for (uint16_t w = 0x1000; w < 0x1080; w++) g_ppu->vram[w] = 0xEEEE;
+    log_writes();
+  }
+};
+
+TEST_F(Prog4List, EmptyListWritesNothing) {
+  list({0x80});
+  g_cpu.Y = 0x33;
+  returned(call(fn_0D_977C_M1X1), "empty");
+  EXPECT_TRUE(writes_.empty());
+  EXPECT_EQ(ram(0x06), 0x00);
+  EXPECT_EQ(g_cpu.flag_m, 1);
+  EXPECT_EQ(g_cpu.flag_x, 1);
+  EXPECT_EQ(g_cpu.Y, 0x00);
+  EXPECT_EQ((uint8_t)g_cpu.A, 0x80);
+}
+
+TEST_F(Prog4List, Records) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::vector<std::pair<uint16_t, uint16_t>> words;  // VRAM word, value
+    std::vector<uint8_t> vmain;
+    uint8_t end_y;
+  } cases[] = {
+      {"normal, 4 bytes", {0x10, 0x00, 0x00, 0x03, 0x11, 0x22, 0x33, 0x44, 0xFF},
+       {{0x1000, 0x2211}, {0x1001, 0x4433}, {0x1002, 0xEEEE}}, {0x80}, 8},
+      {"fill of length 5: three words", {0x10, 0x10, 0x40, 0x04, 0x34, 0x12, 0x80},
+       {{0x1010, 0x1234}, {0x1011, 0x1234}, {0x1012, 0x1234}, {0x1013, 0xEEEE}}, {0x00, 0x80}, 6},
+      {"one word, 32-word step", {0x10, 0x20, 0x80, 0x01, 0x78, 0x56, 0xC0},
+       {{0x1020, 0x5678}, {0x1021, 0xEEEE}}, {0x81}, 6},
+      {"two records", {0x10, 0x00, 0x00, 0x01, 0xAA, 0xBB, 0x10, 0x05, 0x40, 0x01, 0xCD, 0xAB, 0xFE},
+       {{0x1000, 0xBBAA}, {0x1005, 0xABCD}, {0x1006, 0xEEEE}}, {0x80, 0x00, 0x80}, 12},
+  };
+  for (const Case& c : cases) {
+    list({});
+    uint16_t a = 0x1702;
+    for (uint8_t b : c.bytes) ram(a++) = b;
+    returned(call(fn_0D_977C_M1X1), c.name);
+    for (const auto& [w, v] : c.words) EXPECT_EQ(vram(w), v) << c.name << " word " << std::hex << w;
+    EXPECT_EQ(to(0x2115), c.vmain) << c.name;
+    EXPECT_EQ(g_cpu.Y, c.end_y) << c.name;
+    EXPECT_EQ((uint8_t)g_cpu.A, c.bytes.back()) << c.name;
+    EXPECT_EQ(g_cpu.flag_x, 1) << c.name;
+    for (uint8_t v : to(0x420B)) EXPECT_EQ(v, 0x02) << c.name << ": channel 1 only";
+  }
+}
+
+}  // namespace
