@@ -24,6 +24,10 @@ harness_cell $7E15E5, $FE
 harness_cell $7E0ED6, $00
 harness_cell $7E0ED6, $05
 harness_cell $7E0ED6, $80
+; The curve phase $0EEC stays below $0200 ($0E:834E masks it on every
+; pass); above that its first entry would read outside the curve table.
+harness_cell $7E0EED, $00
+harness_cell $7E0EED, $01
 harness_for_all
 entry fn_0D_8000, M1X1, jmp, endless
 block $8000, 3
@@ -142,6 +146,10 @@ harness_cell $7E0FF6, $40
 harness_cell $7E0FF6, $90
 harness_cell $7E1201, $0F, 2
 harness_cell $7E1201, $0E
+; The curve phase $0EEC stays below $0200 ($0E:834E masks it on every
+; pass); above that its first entry would read outside the curve table.
+harness_cell $7E0EED, $00
+harness_cell $7E0EED, $01
 harness_for_all
 entry fn_0D_80B8, M1X1, jmp
 block $80B8
