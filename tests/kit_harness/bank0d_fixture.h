@@ -95,6 +95,11 @@ class Bank0dImage {
     uint32_t at = offset(a24);
     for (uint8_t b : bytes) rom_[at++] = b;
   }
+  // Code of the test's own in place of the routine at a24.
+  void standin(uint32_t a24, std::initializer_list<uint8_t> bytes) {
+    standins_.push_back(a24);
+    put(a24, bytes);
+  }
   // INC cell (absolute, DB's low mirror), then RTS or RTL.
   void counter(uint32_t a24, uint16_t cell, bool long_return = false) {
     standins_.push_back(a24);

@@ -19,7 +19,7 @@ class Prog4Scroll : public Bank0d {
   // wait's head $0D:ACAA, so that a hand-over there shows and ends.
   void boot_with(bool wait_patch) {
     boot([wait_patch](Bank0dImage& img) {
-      img.put(0x0DFE34, {0xEE, (uint8_t)kCntFE34, (uint8_t)(kCntFE34 >> 8), 0xAD, (uint8_t)kCode, (uint8_t)(kCode >> 8), 0x60});
+      img.standin(0x0DFE34, {0xEE, (uint8_t)kCntFE34, (uint8_t)(kCntFE34 >> 8), 0xAD, (uint8_t)kCode, (uint8_t)(kCode >> 8), 0x60});
       if (wait_patch) img.counter(0x0DACAA, kCntWait);
     });
   }
