@@ -497,6 +497,13 @@ const DispatchEntry* row_of(uint32_t a24) {
   return lo < g_dispatch_table_count && g_dispatch_table[lo].addr == a24 ? &g_dispatch_table[lo] : nullptr;
 }
 
+// The variant a translated call or tail call takes for the live widths:
+// none where the image check keeps that slot on the interpreter, as the
+// generated call sites test it.
+TrovikEntryFn variant_of(const DispatchEntry* row) {
+  return kit_gate((uint32_t)(row - g_dispatch_table) * 4 + live_state(), row->fn[live_state()]);
+}
+
 // One translated activation the stepper is inside: its entry S and call
 // kind, its entry, and where its caller continues.
 struct Activation {
@@ -723,7 +730,7 @@ class Stepper {
     if (op == 0x20 || op == 0xFC || op == 0x22) {
       const uint8_t kind = op == 0x22 ? 3 : 2;
       const DispatchEntry* row = forced ? nullptr : row_of(to24);
-      TrovikEntryFn fn = row ? row->fn[live_state()] : nullptr;
+      TrovikEntryFn fn = row ? variant_of(row) : nullptr;
       if (fn && covered(to24)) {
         frames_.push_back({s_in->sp, kind, to24, fall24, 0, frames_.back().window});
         enter(to24);
@@ -751,7 +758,7 @@ class Stepper {
       const bool carried = blk != blocks.end() && blk->second->carried;
       bool tail = forced || indirect || op == 0x5C || (row && to24 != frames_.back().entry24 && !carried);
       if (!tail) return true;
-      TrovikEntryFn fn = (row && !forced) ? row->fn[live_state()] : nullptr;
+      TrovikEntryFn fn = (row && !forced) ? variant_of(row) : nullptr;
       if (fn && covered(to24)) {
         frames_.back().entry24 = to24;
         enter(to24);

@@ -13,6 +13,8 @@
 #include "harness.h"
 #include "runtime/core/common_cpu_infra.h"
 #include "runtime/core/interp_bridge.h"
+#include "runtime/core/program_module.h"
+#include "runtime/core/routine_proof.h"
 #include "runtime/interp/interp816.h"
 #include "snes/machine/snes.h"
 
@@ -256,6 +258,48 @@ TEST(KitHarnessStandins, EachLogsItsCallerAndReturns) {
   }
   interp816_free(in);
   g_interp816_cur_pc = cur_pc_before;
+}
+
+// A callee whose slots the image check keeps off is reached on the
+// interpreter by its translated caller, and the listing run must take it
+// there too: the interpreter times each bus access by its region, the
+// translation every cycle at the bank's rate, so a listing run that still
+// stepped the callee's listing would end at another master clock.
+class KitHarnessGatedCallee : public HarnessRuns {
+ protected:
+  void TearDown() override {
+    routine_proof_clear();
+    HarnessRuns::TearDown();
+  }
+};
+
+TEST_F(KitHarnessGatedCallee, AgreesWithTheListingWhenTheCalleeRunsOnTheInterpreter) {
+  const KitgenWindow* win = nullptr;
+  for (uint32_t i = 0; i < harness_window_count(); i++)
+    if (std::string(harness_window(i)->name) == "bank0d_part00_v2") win = harness_window(i);
+  ASSERT_NE(win, nullptr);
+  const KitgenEntry* en = nullptr;
+  for (uint32_t e = 0; e < win->entry_count; e++)
+    if (std::string(win->entries[e].name) == "fn_0D_80B8_M1X1") en = &win->entries[e];
+  ASSERT_NE(en, nullptr);
+  const HarnessCase c{win, en, 15, 0};
+  const uint64_t all_native = harness_run_native(c).master;
+  // A long JSL callee, a JSR callee in the caller's bank, a short one.
+  for (uint32_t callee : {0x0E834Eu, 0x0D98F2u, 0x0FEFAFu}) {
+    bool found = false;
+    for (uint32_t r = 0; r < g_dispatch_table_count; r++)
+      if (g_dispatch_table[r].addr == callee) {
+        for (uint32_t v = 0; v < 4; v++) g_dispatch_slot_off[r * 4 + v] = 1;
+        found = true;
+      }
+    ASSERT_TRUE(found) << std::hex << callee;
+    HarnessOutcome n = harness_run_native(c);
+    HarnessOutcome l = harness_run_listing(c);
+    routine_proof_clear();
+    EXPECT_EQ(harness_compare(n, l), "") << std::hex << callee;
+    // The callee did run on the interpreter: another clock than all native.
+    EXPECT_NE(n.master, all_native) << std::hex << callee;
+  }
 }
 
 std::string window_name(const ::testing::TestParamInfo<uint32_t>& info) { return harness_window(info.param)->name; }
