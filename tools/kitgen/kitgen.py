@@ -162,6 +162,7 @@ class Listing:
         self.inline = set()   # entry rows whose branches stay in the body that reaches them
         self.tail_sites = set()  # jumps and branches that stay tail calls to an inline row
         self.waits = set()    # wait blocks on interrupt-set cells: the loop-back hands over outside a slice
+        self.uncounted = set()  # BRAs the guest's charge counts as 2 cycles (none for taking them)
         for name, val in syms.items():
             m = re.fullmatch(r"([BQ])_([0-9A-F]{4})(?:_(\d+))?", name)
             if m:
@@ -184,6 +185,10 @@ class Listing:
             m = re.fullmatch(r"W_([0-9A-F]{4})", name)
             if m:
                 self.waits.add(int(m.group(1), 16))
+                continue
+            m = re.fullmatch(r"U_([0-9A-F]{4})", name)
+            if m:
+                self.uncounted.add(int(m.group(1), 16))
                 continue
             m = re.fullmatch(r"T_([0-9A-F]{4})_(\d+)", name)
             if m:
@@ -284,7 +289,7 @@ class Listing:
 # ---- decoding and flow ----------------------------------------------------------
 
 class Insn:
-    __slots__ = ("addr", "op", "mnem", "mode", "len", "operand", "m8", "x8", "after", "skip", "rest")
+    __slots__ = ("addr", "op", "mnem", "mode", "len", "operand", "m8", "x8", "after", "skip", "rest", "uncounted")
 
 
 # Instructions the interpreter runs at a hand-over: the block before them
@@ -293,8 +298,10 @@ HANDOFF_OPS = ("BRK", "COP", "WAI", "STP")
 
 
 def block_cycles(cycles, insns):
-    """A block's base count: its instructions but a hand-over's last one."""
-    return sum(op_cycles(cycles, i.op, i.m8, i.x8) for i in insns if i.mnem not in HANDOFF_OPS)
+    """A block's base count: its instructions but a hand-over's last one (a
+    BRA the guest's charge counts without its taken cycle, one less)."""
+    return sum(op_cycles(cycles, i.op, i.m8, i.x8) - (1 if i.uncounted else 0)
+               for i in insns if i.mnem not in HANDOFF_OPS)
 
 
 def decode(lst, addr, m8, x8):
@@ -307,6 +314,9 @@ def decode(lst, addr, m8, x8):
     for k in range(1, i.len):
         v |= lst.byte((addr + k) & 0xFFFF) << (8 * (k - 1))
     i.operand = v
+    i.uncounted = addr in lst.uncounted
+    if i.uncounted and i.mnem != "BRA":
+        raise GenError(f"${addr:04X}: an uncounted taken branch is a BRA, not {i.mnem}")
     return i
 
 
@@ -1038,6 +1048,8 @@ def manifest(lst, routines):
             raise GenError(f"${a:06X}: a harness byte inside the listing's own code")
     out.append("static const KitgenRomByte kRomBytes[] = {" + (", ".join(
         f"{{{h6(a)}, {h2(v)}}}" for a, v in sorted(lst.rom_bytes.items())) or "{0, 0}") + "};")
+    out.append("static const uint32_t kUncounted[] = {" + (", ".join(
+        h6(lst.a24(a)) for a in sorted(lst.uncounted)) or "0") + "};")
     ents = []
     for r in routines:
         key = (r.addr, r.state)
@@ -1054,7 +1066,7 @@ def manifest(lst, routines):
     out.append(f"const KitgenWindow kKitgenWindow_{w} = {{\"{w}\", {h2(lst.bank)}, {h2(lst.data_bank)}, kChunks, {len(chunks)}, kBlocks, "
                f"{len(blocks)}, kTables, {len(tables)}, kHandovers, {len(hands)}, kExternals, {len(ext)}, kEntries, "
                f"{len(ents)}, kCells, {len(cells)}, kCellValues, kVramEvents, {len(lst.vram_events)}, "
-               f"kRomBytes, {len(lst.rom_bytes)}, kPlps, {len(plps)}}};")
+               f"kRomBytes, {len(lst.rom_bytes)}, kPlps, {len(plps)}, kUncounted, {len(lst.uncounted)}}};")
     return "\n".join(out) + "\n"
 
 
