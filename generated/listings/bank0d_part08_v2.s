@@ -6,6 +6,7 @@
 ; below). The interpreter-only rows of this range have no code here.
 .include "kit.inc"
 data_bank $0D
+block_sites
 
 interpreted fn_0D_C089, $C089
 interpreted fn_0D_C0C0, $C0C0

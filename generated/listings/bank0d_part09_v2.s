@@ -6,6 +6,7 @@
 ; $CC1A has no code here.
 .include "kit.inc"
 data_bank $0D
+block_sites
 
 interpreted fn_0D_CC1A, $CC1A
 

@@ -2,6 +2,7 @@
 ; The other rows of this range stay on the interpreter.
 .include "kit.inc"
 data_bank $0D
+block_sites
 
 harness_for $D462, $D462
 harness_dp_cell $DB, $22

@@ -7,6 +7,7 @@
 ; not listed here stay on the interpreter.
 .include "kit.inc"
 data_bank $0D
+block_sites
 
 ; ---- Window check and counter step ---------------------------------------------
 

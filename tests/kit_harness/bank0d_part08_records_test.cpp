@@ -4,7 +4,11 @@
 // dispatch and the slot resets. The trigger's rows hold the listing's
 // stand-in bytes: row k is ($50 + k, $60 + k, $70 + k) with row 3 equal to
 // row 9 ($59, $69, $79), and the limits of rows 3, 5 and 9 are 5, 1 and 2.
+#include <memory>
+
 #include "bank0d_slots_fixture.h"
+#include "runtime/core/tier2_capture.h"
+#include "tests/common/test_dir.h"
 
 uint32_t bank_0D_C06E_M1X1(CpuState* cpu);
 uint32_t fn_0D_C124_M1X1(CpuState* cpu);
@@ -184,6 +188,35 @@ TEST_F(Prog4Records, PendingStateHandsOver) {
   EXPECT_EQ(dp(0x29 + 4), 0x00);
   EXPECT_EQ(ram(0x06CD), 0x00);
   EXPECT_EQ(calls(), (std::vector<std::pair<uint8_t, uint8_t>>{{kTagC461, 4}}));
+}
+
+// The hand-overs to the interpreter name the block that makes them as the
+// site ($C354 for its branch, $C359 for its jump), from $C354 and from
+// $C2E9's copy of its code alike, as the coverage records show.
+TEST_F(Prog4Records, HandOversNameTheirBlocks) {
+  testdir::TempDir dir;
+  std::vector<std::unique_ptr<testdir::ScopedEnv>> env;
+  for (const char* n : {"RERIRERIRU_TIER2_CAPTURE", "RERIRERIRU_TIER2", "RERIRERIRU_TIER2_JOURNAL",
+                        "RERIRERIRU_TIER2_MANIFEST", "RERIRERIRU_TIER2_VERBOSE", "XDG_DATA_HOME"})
+    env.push_back(std::make_unique<testdir::ScopedEnv>(n, nullptr));
+  env.push_back(std::make_unique<testdir::ScopedEnv>("RERIRERIRU_COVERAGE_DIR", dir.path));
+  tier2_capture_reset_for_test();
+  tier2_capture_configure(0, -1, 1);
+  tier2_capture_set_identity("ab12", "main", "prog", "lorom");
+  for (TrovikEntryFn fn : {fn_0D_C354_M1X1, fn_0D_C2E9_M1X1})
+    for (uint8_t pending : {0, 7}) {
+      reset();
+      slot(2);
+      ram(0x06CD) = pending;
+      returned(call(fn), "hand-over");
+    }
+  std::vector<std::pair<uint32_t, uint32_t>> sites;
+  for (uint32_t i = 0; i < tier2_cov_count(); i++) {
+    const Tier2Discovery* r = tier2_cov_at(i);
+    if (r->target == 0x0DC367 || r->target == 0x0DC461) sites.emplace_back(r->site, r->target);
+  }
+  tier2_capture_reset_for_test();
+  EXPECT_EQ(sites, (std::vector<std::pair<uint32_t, uint32_t>>{{0x0DC354, 0x0DC367}, {0x0DC359, 0x0DC461}}));
 }
 
 TEST_F(Prog4Records, LoweringStep) {

@@ -163,6 +163,7 @@ class Listing:
         self.tail_sites = set()  # jumps and branches that stay tail calls to an inline row
         self.waits = set()    # wait blocks on interrupt-set cells: the loop-back hands over outside a slice
         self.uncounted = set()  # BRAs the guest's charge counts as 2 cycles (none for taking them)
+        self.block_sites = False  # tail transfers name their block's first address as the site
         for name, val in syms.items():
             m = re.fullmatch(r"([BQ])_([0-9A-F]{4})(?:_(\d+))?", name)
             if m:
@@ -255,6 +256,9 @@ class Listing:
             if m:
                 scope = (int(m.group(4), 16), int(m.group(5), 16)) if m.group(4) else (0, 0)
                 self.vram_events.append((int(m.group(1), 16), int(m.group(2), 16), int(m.group(3), 16), scope))
+                continue
+            if name == "KIT_BLOCK_SITES":
+                self.block_sites = True
                 continue
             if name == "KIT_DATA_BANK":
                 self.data_bank = val
@@ -738,13 +742,18 @@ class Emitter:
         return (f"cpu->PB = {h2(dest24 >> 16)}; return kit_tail(f, {h6(dest24)}, {pb_site}, "
                 f"{self.callee(dest24, m8, x8)});")
 
+    def site_of(self, i):
+        """The site a tail transfer at i passes: the jump's own address, or
+        its block's first address in a window that names block sites."""
+        return self.block_start if self.lst.block_sites else i.addr
+
     def goto_or_transfer(self, dest, i, branch):
         r = self.r
         kind = r.transfer_kind(dest, i.addr) if branch else ("handover" if dest in self.lst.handovers else "inline")
         if kind == "handover":
             return f"return kit_fall_into_untranslated(f, {h4(dest)});"
         if kind == "tail":
-            return self.transfer(self.lst.a24(dest), i.addr, i.m8, i.x8)
+            return self.transfer(self.lst.a24(dest), self.site_of(i), i.m8, i.x8)
         st = after_state(i, i.m8, i.x8)
         return f"goto {label((dest, st[0], st[1]))};"
 
@@ -764,6 +773,7 @@ class Emitter:
     def block(self, key, insns):
         a, m8, x8 = key
         lst = self.lst
+        self.block_start = a
         self.out.append(f"{label(key)}:")
         n = block_cycles(lst.cycles, insns)
         expected = lst.blocks.get(a)
@@ -821,7 +831,7 @@ class Emitter:
             elif mn == "JML" and i.mode == "abslongind":
                 self.emit(f"return kit_jml_ind(f, {h4(i.addr)}, {h4(i.operand)});")
             elif mn == "JML":
-                self.emit(self.transfer(i.operand, i.addr, i.m8, i.x8))
+                self.emit(self.transfer(i.operand, self.site_of(i), i.m8, i.x8))
             elif mn in HANDOFF_OPS:
                 self.emit(f"return kit_fall_into_untranslated(f, {h4(i.addr)});")
             elif mn == "RTS":
