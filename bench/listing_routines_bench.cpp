@@ -291,3 +291,43 @@ void curve_table() {
 void BM_Routine_0E_834E_Paired(benchmark::State& s) { run_paired<curve_table, 0x0E834E>(s, fn_0E_834E_M1X1, 256); }
 BENCHMARK(BM_Routine_0E_834E_Paired);
 }  // namespace
+
+// $0D:C124, the 128 entries of $0800-$09FF and their flag bytes cleared
+// (64 passes of four stores), and $0D:D462, slots 8 down to 0 reset through
+// nine calls of $0D:CCEA.
+uint32_t fn_0D_C124_M1X1(CpuState* cpu);
+uint32_t bank_0D_D462_M1X1(CpuState* cpu);
+namespace {
+void entry_tables() { start(0x0D, 0x0D, 2); }
+void reset_nine_slots() {
+  start(0x0D, 0x0D, 2);
+  g_ram[0x9E] = 2;
+}
+void BM_Routine_0D_C124_Paired(benchmark::State& s) { run_paired<entry_tables, 0x0DC124>(s, fn_0D_C124_M1X1, 256); }
+void BM_Routine_0D_D462_Paired(benchmark::State& s) { run_paired<reset_nine_slots, 0x0DD462>(s, bank_0D_D462_M1X1, 1024); }
+BENCHMARK(BM_Routine_0D_C124_Paired);
+BENCHMARK(BM_Routine_0D_D462_Paired);
+}  // namespace
+
+// $0D:DB80, the scan of slots 8-0 against slot 2: nine filter passes and
+// box tests, every box meeting, each hit handled by $0D:DBEC (type 2: the
+// call of $0D:FD4F and the request only).
+uint32_t bank_0D_DB80_M1X1(CpuState* cpu);
+namespace {
+void slot_scan() {
+  start(0x0D, 0x0D, 2);
+  g_cpu.X = 2;
+  g_ram[0x9E] = 2;
+  g_ram[0x33 + 2] = 0x40;
+  g_ram[0x09] = 0;
+  for (int s = 0; s < 9; s++) {
+    g_ram[0x10 + s] = 1;
+    g_ram[0x1C + s] = 0x02;
+    g_ram[0x29 + s] = 0x00;
+    g_ram[0x03D9 + s] = 0;
+  }
+  for (int k = 0; k < 0x40; k++) g_ram[0x0F9C + k] = 0;
+}
+void BM_Routine_0D_DB80_Paired(benchmark::State& s) { run_paired<slot_scan, 0x0DDB80>(s, bank_0D_DB80_M1X1, 256); }
+BENCHMARK(BM_Routine_0D_DB80_Paired);
+}  // namespace

@@ -103,6 +103,10 @@ struct KitgenWindow {
   uint32_t rom_byte_count;
   const KitgenPlp* plps;
   uint32_t plp_count;
+  // BRAs whose blocks' charges count them as 2 cycles (the guest's own
+  // figure leaves out the taken cycle).
+  const uint32_t* uncounted;
+  uint32_t uncounted_count;
 };
 
 extern const KitgenWindow* const kKitgenWindows[];

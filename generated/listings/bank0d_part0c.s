@@ -50,13 +50,6 @@ harness_dp_cell $5C, $00
 .endrepeat
 harness_for_all
 
-; $0D:DFC2 is a lone RTS of the window below (the scan's early exits end
-; there). Its byte stands here for the harness only, so that $DFC3, one
-; byte on, gets a stand-in of its own.
-chunk $DFC2
-at $DFC2
-  .byte $60
-
 chunk $E003
 ; The box of slot dp $9E against the slots below X: contact marks kept,
 ; the response called for a new contact.

@@ -12,8 +12,8 @@ data_bank $0D
 
 ; ---- Slot reaction ------------------------------------------------------------
 
-; The tables of the restart (of the $C800 window; stand-in bytes here).
-harness_rom $0DCD67, $02, $FE, $03, $FD, $11, $EF, $12, $EE
+; The restart's table $CDA9 (stand-in byte; the tables $CD67 and $CD6B of
+; $CE10's code are the $C800 window's).
 harness_rom $0DCDA9, $5A
 .macro reaction_slot sl
   harness_dp_cell $29 + sl, $80, 2

@@ -116,6 +116,20 @@ class Bank0dImage {
     uint32_t at = offset(a24);
     for (uint8_t b : code) rom_[at++] = b;
   }
+  // The listing bytes of the window name again over the stand-ins the
+  // image puts inside its chunks, those stand-ins dropped: the tests of
+  // that window run its own routines there.
+  void keep_window(const char* name) {
+    for (uint32_t w = 0; w < kKitgenWindowCount; w++) {
+      const KitgenWindow* win = kKitgenWindows[w];
+      if (std::strcmp(win->name, name) != 0) continue;
+      for (uint32_t c = 0; c < win->chunk_count; c++) {
+        const KitgenChunk& ch = win->chunks[c];
+        std::memcpy(&rom_[offset(ch.addr24)], ch.bytes, ch.size);
+        std::erase_if(standins_, [&](uint32_t a) { return a >= ch.addr24 && a < ch.addr24 + ch.size; });
+      }
+    }
+  }
   std::vector<uint8_t>& finish() {
     rom_[0x7FDC] = rom_[0x7FDD] = 0xFF;
     rom_[0x7FDE] = rom_[0x7FDF] = 0;

@@ -44,6 +44,7 @@ std::vector<const KitgenExternal*> s_externals;  // those given a stand-in
 std::vector<std::map<uint32_t, const KitgenBlock*>> s_blocks;
 std::map<uint32_t, uint32_t> s_tables;           // addr24 -> known entries
 std::map<uint32_t, bool> s_handovers;
+std::set<uint32_t> s_uncounted;  // BRAs the translation charges 2 cycles
 std::map<uint32_t, uint8_t> s_plp_after;  // addr24 << 2 | widths before -> widths the translation keeps after
 std::map<uint32_t, const KitgenEntry*> s_entries;  // addr24 << 2 | state
 std::map<uint32_t, uint32_t> s_entry_window;       // the same key -> the window declaring it
@@ -154,6 +155,7 @@ void build_image() {
     for (uint32_t b = 0; b < win->block_count; b++) s_blocks[w][win->blocks[b].addr24] = &win->blocks[b];
     for (uint32_t t = 0; t < win->table_count; t++) s_tables[win->tables[t].addr24] = win->tables[t].known;
     for (uint32_t h = 0; h < win->handover_count; h++) s_handovers[win->handovers[h]] = true;
+    for (uint32_t u = 0; u < win->uncounted_count; u++) s_uncounted.insert(win->uncounted[u]);
     for (uint32_t p = 0; p < win->plp_count; p++) s_plp_after[win->plps[p].addr24 << 2 | win->plps[p].before] = win->plps[p].after;
     for (uint32_t e = 0; e < win->entry_count; e++) {
       s_entries[win->entries[e].addr24 << 2 | win->entries[e].state] = &win->entries[e];
@@ -721,7 +723,10 @@ class Stepper {
     const uint32_t rate_before = rate();
     const uint32_t base = kit_op_cycles(op, s_in->flag_m, s_in->flag_x);
     const uint8_t widths_before = live_state();
-    const int32_t n = interp816_runOpcode(s_in);
+    int32_t n = interp816_runOpcode(s_in);
+    // A branch whose block the routine's description charges without its
+    // taken cycle: the translation's count, which the listing run keeps.
+    if (op == 0x80 && s_uncounted.count(pc24)) n--;
     spend(base, (uint32_t)n, rate_before);
     bool forced = false;
     if (op == 0xFC || op == 0x7C) forced = table_target(pb_before, operand, x_before);

@@ -162,6 +162,8 @@ class Listing:
         self.inline = set()   # entry rows whose branches stay in the body that reaches them
         self.tail_sites = set()  # jumps and branches that stay tail calls to an inline row
         self.waits = set()    # wait blocks on interrupt-set cells: the loop-back hands over outside a slice
+        self.uncounted = set()  # BRAs the guest's charge counts as 2 cycles (none for taking them)
+        self.block_sites = False  # tail transfers name their block's first address as the site
         for name, val in syms.items():
             m = re.fullmatch(r"([BQ])_([0-9A-F]{4})(?:_(\d+))?", name)
             if m:
@@ -184,6 +186,10 @@ class Listing:
             m = re.fullmatch(r"W_([0-9A-F]{4})", name)
             if m:
                 self.waits.add(int(m.group(1), 16))
+                continue
+            m = re.fullmatch(r"U_([0-9A-F]{4})", name)
+            if m:
+                self.uncounted.add(int(m.group(1), 16))
                 continue
             m = re.fullmatch(r"T_([0-9A-F]{4})_(\d+)", name)
             if m:
@@ -251,6 +257,9 @@ class Listing:
                 scope = (int(m.group(4), 16), int(m.group(5), 16)) if m.group(4) else (0, 0)
                 self.vram_events.append((int(m.group(1), 16), int(m.group(2), 16), int(m.group(3), 16), scope))
                 continue
+            if name == "KIT_BLOCK_SITES":
+                self.block_sites = True
+                continue
             if name == "KIT_DATA_BANK":
                 self.data_bank = val
                 continue
@@ -284,7 +293,7 @@ class Listing:
 # ---- decoding and flow ----------------------------------------------------------
 
 class Insn:
-    __slots__ = ("addr", "op", "mnem", "mode", "len", "operand", "m8", "x8", "after", "skip", "rest")
+    __slots__ = ("addr", "op", "mnem", "mode", "len", "operand", "m8", "x8", "after", "skip", "rest", "uncounted")
 
 
 # Instructions the interpreter runs at a hand-over: the block before them
@@ -293,8 +302,10 @@ HANDOFF_OPS = ("BRK", "COP", "WAI", "STP")
 
 
 def block_cycles(cycles, insns):
-    """A block's base count: its instructions but a hand-over's last one."""
-    return sum(op_cycles(cycles, i.op, i.m8, i.x8) for i in insns if i.mnem not in HANDOFF_OPS)
+    """A block's base count: its instructions but a hand-over's last one (a
+    BRA the guest's charge counts without its taken cycle, one less)."""
+    return sum(op_cycles(cycles, i.op, i.m8, i.x8) - (1 if i.uncounted else 0)
+               for i in insns if i.mnem not in HANDOFF_OPS)
 
 
 def decode(lst, addr, m8, x8):
@@ -307,6 +318,9 @@ def decode(lst, addr, m8, x8):
     for k in range(1, i.len):
         v |= lst.byte((addr + k) & 0xFFFF) << (8 * (k - 1))
     i.operand = v
+    i.uncounted = addr in lst.uncounted
+    if i.uncounted and i.mnem != "BRA":
+        raise GenError(f"${addr:04X}: an uncounted taken branch is a BRA, not {i.mnem}")
     return i
 
 
@@ -728,13 +742,18 @@ class Emitter:
         return (f"cpu->PB = {h2(dest24 >> 16)}; return kit_tail(f, {h6(dest24)}, {pb_site}, "
                 f"{self.callee(dest24, m8, x8)});")
 
+    def site_of(self, i):
+        """The site a tail transfer at i passes: the jump's own address, or
+        its block's first address in a window that names block sites."""
+        return self.block_start if self.lst.block_sites else i.addr
+
     def goto_or_transfer(self, dest, i, branch):
         r = self.r
         kind = r.transfer_kind(dest, i.addr) if branch else ("handover" if dest in self.lst.handovers else "inline")
         if kind == "handover":
             return f"return kit_fall_into_untranslated(f, {h4(dest)});"
         if kind == "tail":
-            return self.transfer(self.lst.a24(dest), i.addr, i.m8, i.x8)
+            return self.transfer(self.lst.a24(dest), self.site_of(i), i.m8, i.x8)
         st = after_state(i, i.m8, i.x8)
         return f"goto {label((dest, st[0], st[1]))};"
 
@@ -754,6 +773,7 @@ class Emitter:
     def block(self, key, insns):
         a, m8, x8 = key
         lst = self.lst
+        self.block_start = a
         self.out.append(f"{label(key)}:")
         n = block_cycles(lst.cycles, insns)
         expected = lst.blocks.get(a)
@@ -811,7 +831,7 @@ class Emitter:
             elif mn == "JML" and i.mode == "abslongind":
                 self.emit(f"return kit_jml_ind(f, {h4(i.addr)}, {h4(i.operand)});")
             elif mn == "JML":
-                self.emit(self.transfer(i.operand, i.addr, i.m8, i.x8))
+                self.emit(self.transfer(i.operand, self.site_of(i), i.m8, i.x8))
             elif mn in HANDOFF_OPS:
                 self.emit(f"return kit_fall_into_untranslated(f, {h4(i.addr)});")
             elif mn == "RTS":
@@ -1038,6 +1058,8 @@ def manifest(lst, routines):
             raise GenError(f"${a:06X}: a harness byte inside the listing's own code")
     out.append("static const KitgenRomByte kRomBytes[] = {" + (", ".join(
         f"{{{h6(a)}, {h2(v)}}}" for a, v in sorted(lst.rom_bytes.items())) or "{0, 0}") + "};")
+    out.append("static const uint32_t kUncounted[] = {" + (", ".join(
+        h6(lst.a24(a)) for a in sorted(lst.uncounted)) or "0") + "};")
     ents = []
     for r in routines:
         key = (r.addr, r.state)
@@ -1054,7 +1076,7 @@ def manifest(lst, routines):
     out.append(f"const KitgenWindow kKitgenWindow_{w} = {{\"{w}\", {h2(lst.bank)}, {h2(lst.data_bank)}, kChunks, {len(chunks)}, kBlocks, "
                f"{len(blocks)}, kTables, {len(tables)}, kHandovers, {len(hands)}, kExternals, {len(ext)}, kEntries, "
                f"{len(ents)}, kCells, {len(cells)}, kCellValues, kVramEvents, {len(lst.vram_events)}, "
-               f"kRomBytes, {len(lst.rom_bytes)}, kPlps, {len(plps)}}};")
+               f"kRomBytes, {len(lst.rom_bytes)}, kPlps, {len(plps)}, kUncounted, {len(lst.uncounted)}}};")
     return "\n".join(out) + "\n"
 
 
