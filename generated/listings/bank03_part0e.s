@@ -835,3 +835,242 @@ block $EC57
 ; $FF96-$FFDD, the pair writer $F2F7 and $F2FF run on into.
 chunk $FF96
 .include "pair_entries_ff96.inc"
+
+; ---- Second chain $F710-$F7DC ----------------------------------------------------
+; $F710 starts or runs $05:D7A1 by $0E41 and $06D5; $F72F clears $0E40
+; first; $F736 returns early, hands over to $F7AF (a tail call or a call
+; followed by the entry update at $0810 + Y), or runs $FC60 or the byte at
+; $F63C on into $F7BE, which picks $06D5 and runs on into $F7DC: the group
+; drawn by $FB58, the four marks when the difference does not fit a byte,
+; and the code of $F804 and $F834 down to the RTS at $F85A.
+
+harness_for $F710, $F7DC
+harness_seeds 48
+harness_cell $7E0E41, $00, 3
+harness_cell $7E0E41, $01
+harness_cell $7E06D5, $18
+harness_cell $7E06D5, $78
+harness_cell $7E06D5, $17
+harness_cell $7E06D5, $79
+harness_dp_cell $0F, $03
+harness_dp_cell $0F, $0B
+harness_dp_cell $0F, $00, 3
+harness_cell $7E07AE, $00, 2
+harness_cell $7E07AE, $01
+harness_dp_cell $09, $01
+harness_dp_cell $09, $00, 2
+harness_cell $7E070B, $00, 3
+harness_cell $7E070B, $01
+harness_cell $7E0704, $00
+harness_cell $7E0704, $01, 3
+harness_dp_cell $28, $00
+harness_dp_cell $28, $01, 2
+harness_dp_cell $28, $02, 2
+harness_cell $7E0202, $01
+harness_cell $7E0202, $02
+harness_cell $7E0202, $04
+harness_cell $7E0754, $00, 3
+harness_cell $7E0754, $01
+harness_cell $7E03CE, $00, 2
+harness_cell $7E03CE, $41
+harness_cell $7E0218, $00
+harness_cell $7E0218, $01
+harness_dp_cell $02, $03, 3
+harness_dp_cell $02, $02
+harness_dp_cell $78, $00
+harness_dp_cell $78, $01
+harness_dp_cell $43, $00
+harness_dp_cell $43, $01
+harness_cell $7E0711, $00
+harness_cell $7E0711, $05, 2
+harness_cell $7E0789, $04
+harness_cell $7E0789, $05
+harness_dp_cell $5D, $00
+harness_dp_cell $5D, $01
+harness_dp_cell $0C, $00
+harness_cell $7E03D0, $F0
+harness_cell $7E03D0, $0F
+harness_cell $7E03D0, $80
+harness_for_all
+
+carried_inline $F736
+chunk $F710
+; $F710: $0E41 set: $05:D7A1 at once; zero with $06D5 = $18 or $78: $0E41
+; one up and $F72F; otherwise $F736's code.
+entry fn_03_F710, M1X1, jsr
+block $F710
+  lda $0E41
+  bne $F732
+block $F715
+  lda $06D5
+  cmp #$18
+  beq $F720
+block $F71C
+  cmp #$78
+  bne $F736
+block $F720
+  inc $0E41
+  bra $F72F
+  .res $F72F - *, $FF
+
+; $F72F: $0E40 cleared, then $05:D7A1.
+entry fn_03_F72F, M1X1, jsr
+block $F72F
+  stz $0E40
+block $F732
+  jsl $05D7A1
+
+; $F736: the early return on an odd dp $09; dp $0F = $0B: the byte at
+; $F63C; $070B set: $FC60; $0704 or dp $28 zero: on at $F7AF; otherwise
+; $F7AF called, then the entry at $0B45 (+ 4 for bit 0 of $0202 clear):
+; $0810 - 8 unless $0202 is 2, $0C10 = 2 (3 on a borrow), $0812 from
+; $06D5, $0811/$0819 = $F0.
+entry fn_03_F736, M1X1, jsr
+block $F736
+  lda $0F
+  cmp #$03
+  beq $F746
+block $F73C
+  lda $07AE
+  beq $F746
+block $F741
+  lda $09
+  lsr a
+  bcs $F7AE
+block $F746
+  lda $0F
+  cmp #$0B
+  beq $F7B9
+block $F74C
+  lda $070B
+  bne $F7B4
+block $F751
+  ldy $0704
+  beq $F7AF
+block $F756
+  lda $28
+  cmp #$00
+  beq $F7AF
+block $F75C
+  jsr $F7AF
+block $F75F
+  tax
+  ldy $0B45
+  lda $0202
+  lsr a
+  bcs $F76D
+block $F769
+  iny
+  iny
+  iny
+  iny
+block $F76D
+  lda $0754
+  bne $F7AE
+block $F772
+  phx
+  lda $0202
+  cmp #$02
+  beq $F789
+block $F77A
+  lda $0810,y
+  sec
+  sbc #$08
+  sta $0810,y
+  bcs $F789
+block $F785
+  lda #$03
+  bra $F78B
+block $F789
+  lda #$02
+block $F78B
+  sta $0C10,y
+  lda $06D5
+  sec
+  sbc #$28
+  lsr a
+  lsr a
+  clc
+  adc #$08
+  sta $0812,y
+  lda $0819,y
+  cmp #$F0
+  bcc $F7A8
+block $F7A3
+  lda #$F0
+  sta $0811,y
+block $F7A8
+  lda #$F0
+  sta $0819,y
+  plx
+block $F7AE
+  rts
+
+; $F7AF: $FBA2's byte, then $F7BE by a tail call. $F7B4-$F7BD are
+; $F736's: $FC60 or the byte at $F63C, on into $F7BE.
+entry fn_03_F7AF, M1X1, jsr
+tail_site $F7B2
+block $F7AF
+  jsr $FBA2
+block $F7B2
+  bra $F7BE
+block $F7B4
+  jsr $FC60
+block $F7B7
+  bra $F7BE
+block $F7B9
+  ldy #$0E
+  lda $F63C
+
+; $F7BE: A to $06D5, or $03CE when set, or with $0218 set $D8 ($E0 for
+; $0754 set).
+carried_inline $F7BE
+entry fn_03_F7BE, M1X1, jsr
+block $F7BE
+  sta $06D5
+  lda $03CE
+  bne $F7D9
+block $F7C6
+  lda $0218
+  beq $F7DC
+block $F7CB
+  lda $0754
+  bne $F7D7
+block $F7D0
+  lda #$D8
+  sta $06D5
+  bra $F7DC
+block $F7D7
+  lda #$E0
+block $F7D9
+  sta $06D5
+
+; $F7DC: the group by $FB58 (4 rows) and $FC99; with dp $02 = 3 the four
+; marks when ($0219, dp $78) - (dp $42, dp $43) has a high byte; then the
+; code of $F804 and $F834.
+carried_inline $F7DC
+entry fn_03_F7DC, M1X1, jsr
+block $F7DC
+  lda #$04
+at $F7DE
+  jsr $FB58
+block $F7E1
+  jsr $FC99
+block $F7E4
+  lda $02
+  cmp #$03
+  bne $F804
+block $F7EA
+  lda $0219
+  sec
+  sbc $42
+  lda $78
+  sbc $43
+  beq $F804
+block $F7F6
+  lda #$01
+  sta $0CD0
+  sta $0CD8
+  sta $0CE0
+  sta $0CE8
+.include "sprite_group_f804.inc"

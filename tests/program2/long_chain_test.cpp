@@ -874,7 +874,7 @@ TEST(Program2Table, PlannedSlotsOfTheF000WindowAreFilled) {
   int rows = 0;
   for (uint32_t i = 0; i < g_dispatch_plan_v2_count; i++) {
     const DispatchPlanRow& plan = g_dispatch_plan_v2[i];
-    if (plan.addr < 0x03F000 || plan.addr > 0x03F70F) continue;
+    if (plan.addr < 0x03F000 || plan.addr > 0x03F7FF) continue;
     const DispatchEntry* row = nullptr;
     for (uint32_t j = 0; j < g_dispatch_table_count; j++)
       if (g_dispatch_table[j].addr == plan.addr) row = &g_dispatch_table[j];
@@ -885,7 +885,7 @@ TEST(Program2Table, PlannedSlotsOfTheF000WindowAreFilled) {
     EXPECT_EQ(row->inline_arg_bytes, 0) << std::hex << plan.addr;
     rows++;
   }
-  EXPECT_EQ(rows, 21);
+  EXPECT_EQ(rows, 27);
 }
 
 }  // namespace
