@@ -419,6 +419,23 @@ TEST_F(LongChain, CallsAndCounterOfF12D) {
   }
 }
 
+// Stopped at $F138, the first pair is written and the second not; $E95A
+// has not run.
+TEST_F(LongChain, YieldBetweenThePairsOfF12D) {
+  ram(kE879Carry) = 0;
+  ram(0x00EB) = 0x20;
+  ram(0x0002) = 0x40;
+  g_cpu.X = 0x04;
+  frame(2);
+  ASSERT_TRUE(prog2_stop_at(fn_03_F12D_M1X1, B(0xF138)));
+  EXPECT_EQ(ram(0x0922), 0x14);
+  EXPECT_EQ(ram(0x092A), 0x00);
+  EXPECT_EQ(ram(kE95ACount), 0);
+  EXPECT_EQ(g_cpu.X, 0x06);
+  EXPECT_EQ(g_cpu.Y, 0x28);
+  EXPECT_EQ(g_trovik_stack_top, 0);
+}
+
 TEST_F(LongChain, SlotReadsOfF12DCrossingAPage) {
   auto run = [&](uint8_t slot, uint8_t state) {
     SetUp();
@@ -841,6 +858,13 @@ TEST_F(LongChain, EntriesYieldAtTheirAddressBeforeTheBody) {
     interp_bridge_reset_scheduling_state();
     interp_bridge_set_master_deadline(0);
   }
+  // Through the ROM mirror bank with FastROM on, 6 master cycles a cycle.
+  SetUp();
+  g_cpu.PB = 0x83;
+  g_memsel = 1;
+  const uint64_t master = g_cpu.master_cycles;
+  returned(call(fn_03_F2F6_M1X1));
+  EXPECT_EQ(g_cpu.master_cycles - master, 36u);
   // Entered through the ROM mirror bank, the yield names bank $83.
   SetUp();
   g_cpu.PB = 0x83;
