@@ -97,6 +97,21 @@ harness_x $3C, 3
 harness_x $50
 harness_for_all
 
+; The cartridge tables the chain reads in the $E000 window's range, as
+; stand-ins where no listing holds them: $F003's bytes, $F105's masks,
+; $F12D's group starts (group c at 3c) and group bytes, $F2F7's pairs.
+harness_rom $03EE8E, $24, $FB, $7A, $19, $97, $94, $90, $48
+harness_rom $03EEC4, $00, $01, $00, $02, $00, $04, $00
+.repeat 18, c
+  harness_rom $03EECB + c, 3 * c
+.endrepeat
+.repeat 8, k
+  harness_rom $03EEDD + 8 * k, $A0 + 8 * k, $A1 + 8 * k, $A2 + 8 * k, $A3 + 8 * k, $A4 + 8 * k, $A5 + 8 * k, $A6 + 8 * k, $A7 + 8 * k
+.endrepeat
+.repeat 4, k
+  harness_rom $03ED8C + 8 * k, $10 + 8 * k, $11 + 8 * k, $12 + 8 * k, $13 + 8 * k, $14 + 8 * k, $15 + 8 * k, $16 + 8 * k, $17 + 8 * k
+.endrepeat
+
 carried_inline $F08A
 carried_inline $F0C2
 carried_inline $F105
