@@ -331,3 +331,22 @@ void slot_scan() {
 void BM_Routine_0D_DB80_Paired(benchmark::State& s) { run_paired<slot_scan, 0x0DDB80>(s, bank_0D_DB80_M1X1, 256); }
 BENCHMARK(BM_Routine_0D_DB80_Paired);
 }  // namespace
+
+// $03:F358: one entry from $0840 and its companion, byte 2 by $03EA + X,
+// and the 16-bit difference at dp $E4 whose high byte sets the companion
+// to 3.
+uint32_t fn_03_F358_M1X1(CpuState* cpu);
+namespace {
+void fill_entry() {
+  start(0x03, 0x03, 2);
+  g_cpu.X = 2;
+  g_ram[0x0B51 + 2] = 0x40;
+  g_ram[0x03EA + 2] = 0xFB;
+  g_ram[0x85 + 2] = 0x01;
+  g_ram[0x0226 + 2] = 0x00;
+  g_ram[0x42] = 0x01;
+  g_ram[0x43] = 0x00;
+}
+void BM_Routine_03_F358_Paired(benchmark::State& s) { run_paired<fill_entry, 0x03F358>(s, fn_03_F358_M1X1, 1024); }
+BENCHMARK(BM_Routine_03_F358_Paired);
+}  // namespace

@@ -1,7 +1,7 @@
 // Program 2, bank $03 on the machine: the paired sub-slot update $C01F and
-// its short path $C062. The motion steps $C153 and $C0BA run translated;
-// the draw calls of the windows not built here are counters that reload X
-// from dp $9E as the real ones do.
+// its short path $C062. The motion steps $C153 and $C0BA and the entry
+// fillers $F3AC and $F358 run translated; the draw calls of the windows not
+// built here are counters that reload X from dp $9E as the real ones do.
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -10,7 +10,7 @@ uint32_t fn_03_C062_M1X1(CpuState* cpu);
 
 namespace {
 
-enum : uint16_t { kCntFD40 = 0x1FC0, kCntFDD1, kCntF3AC, kCntF358 };
+enum : uint16_t { kCntFD40 = 0x1FC0, kCntFDD1 };
 
 class Paired : public Prog2 {
  protected:
@@ -19,10 +19,11 @@ class Paired : public Prog2 {
       img.put(0x03C14D, {0x05, 0x04});
       img.put(0x03FD40, {0xEE, 0xC0, 0x1F, 0xA6, 0x9E, 0x60});
       img.put(0x03FDD1, {0xEE, 0xC1, 0x1F, 0xA6, 0x9E, 0x60});
-      img.put(0x03F3AC, {0xEE, 0xC2, 0x1F, 0x60});
-      img.put(0x03F358, {0xEE, 0xC3, 0x1F, 0x60});
+      // $03:EC3C as described ($F3AC's calls): A to byte n + 1 of four entries.
+      img.put(0x03EC3C, {0x99, 0x0D, 0x08, 0x99, 0x09, 0x08, 0x99, 0x05, 0x08, 0x99, 0x01, 0x08, 0x60});
     });
     ram(0x009E) = 2;
+    ram(0x0B51 + 2) = 0x40;  // the slot's entries from $0840
   }
 };
 
@@ -57,8 +58,12 @@ TEST_F(Paired, Update) {
       // $C153 on sub-slot 15 (acceleration $50), and on 17 only on the full path.
       EXPECT_EQ(ram(0x043C + 15), 0x50) << c.name;
       EXPECT_EQ(ram(0x043C + 17), c.full ? 0x50 : 0x00) << c.name;
-      EXPECT_EQ(ram(kCntF3AC), c.full ? 1 : 0) << c.name;
-      EXPECT_EQ(ram(kCntF358), c.full ? 0 : 1) << c.name;
+      // $F3AC fills four entries (byte 2 $84, byte 3 $2A with dp $0F not 5),
+      // $F358 one (byte 2 2, byte 3 $2B, its companion 2).
+      EXPECT_EQ(ram(0x0842), c.full ? 0x84 : 0x02) << c.name;
+      EXPECT_EQ(ram(0x0843), c.full ? 0x2A : 0x2B) << c.name;
+      EXPECT_EQ(ram(0x084E), c.full ? 0x84 : 0x00) << c.name;
+      EXPECT_EQ(ram(0x0C40), c.full ? 0x00 : 0x02) << c.name;
       EXPECT_EQ(ram(kCntFD40), 1) << c.name;
       EXPECT_EQ(ram(kCntFDD1), 1) << c.name;
       EXPECT_EQ(g_cpu.X, 2) << c.name;

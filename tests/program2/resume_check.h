@@ -79,6 +79,14 @@ class Prog2Resume {
   }
   // Master cycles past which no deadline stops the run.
   uint64_t length() const { return (want_.cycles - cpu0_.cycles) * 9 + 100; }
+  // The last stop's yield address.
+  uint32_t stop_pc() const { return stop_pc_; }
+  // The start state again.
+  void restore() const {
+    std::memcpy(g_ram, ram0_.data(), ram0_.size());
+    g_cpu = cpu0_;
+    g_trovik_stack_top = 0;
+  }
 
  private:
   TrovikEntryFn outer_;
