@@ -291,3 +291,24 @@ void curve_table() {
 void BM_Routine_0E_834E_Paired(benchmark::State& s) { run_paired<curve_table, 0x0E834E>(s, fn_0E_834E_M1X1, 256); }
 BENCHMARK(BM_Routine_0E_834E_Paired);
 }  // namespace
+
+// $03:FDD1: slot 2 + $0D's zone code, both searches going on to their
+// second reference point and each finding its byte in the window ($03:FE97).
+uint32_t fn_03_FDD1_M1X1(CpuState* cpu);
+namespace {
+void zone_code() {
+  start(0x03, 0x03, 2);
+  g_ram[0x9E] = 2;
+  g_cpu.X = 2;
+  const uint8_t s = 2 + 0x0D;
+  g_ram[0x0219 + s] = 0x00;
+  g_ram[0x78 + s] = 0x01;
+  g_ram[0x071B] = 0x02;  // point 1 far above: out of the window
+  g_ram[0x071C] = 0x10;
+  g_ram[0x071A] = 0x01;
+  g_ram[0x0237 + s] = 0x30;
+  g_ram[0xBB + s] = 0x01;
+}
+void BM_Routine_03_FDD1_Paired(benchmark::State& s) { run_paired<zone_code, 0x03FDD1>(s, fn_03_FDD1_M1X1, 1024); }
+BENCHMARK(BM_Routine_03_FDD1_Paired);
+}  // namespace
