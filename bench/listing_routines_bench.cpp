@@ -350,3 +350,26 @@ void fill_entry() {
 void BM_Routine_03_F358_Paired(benchmark::State& s) { run_paired<fill_entry, 0x03F358>(s, fn_03_F358_M1X1, 1024); }
 BENCHMARK(BM_Routine_03_F358_Paired);
 }  // namespace
+
+// $03:FDD1: slot 2 + $0D's zone code: the first search finds nothing at its
+// first reference point and its byte in the window ($03:FE97) at the
+// second; the second search runs both points, its window at the first.
+uint32_t fn_03_FDD1_M1X1(CpuState* cpu);
+namespace {
+void zone_code() {
+  start(0x03, 0x03, 2);
+  g_ram[0x9E] = 2;
+  g_cpu.X = 2;
+  const uint8_t s = 2 + 0x0D;
+  g_ram[0x0219 + s] = 0x00;  // the first value $0100
+  g_ram[0x78 + s] = 0x01;
+  g_ram[0x071B] = 0x00;  // point 1 ($0000) below it
+  g_ram[0x071D] = 0x00;
+  g_ram[0x071A] = 0x01;  // point 0 ($0110) in the window
+  g_ram[0x071C] = 0x10;
+  g_ram[0x0237 + s] = 0x88;  // the second value $0188
+  g_ram[0xBB + s] = 0x01;
+}
+void BM_Routine_03_FDD1_Paired(benchmark::State& s) { run_paired<zone_code, 0x03FDD1>(s, fn_03_FDD1_M1X1, 1024); }
+BENCHMARK(BM_Routine_03_FDD1_Paired);
+}  // namespace

@@ -1158,6 +1158,21 @@ harness_cell $7E03AF, $F4
 harness_cell $7E03AF, $F7
 harness_cell $7E03AF, $F8
 harness_cell $7E03AF, $FC
+; The slot 0 or 1; its record's screen position, which $FD23 makes from
+; slot X + 3 ($FDC1's first offset) less $071C: $FC, $F5 and $04, for
+; the ending's edge marks on either side.
+harness_for $B6E6, $B6E6
+harness_x $00
+harness_x $01
+harness_dp_cell $0E, $00
+harness_cell $7E071C, $10
+harness_cell $7E021C, $0C
+harness_cell $7E021C, $05
+harness_cell $7E021C, $14
+harness_cell $7E021D, $0C
+harness_cell $7E021D, $05
+harness_cell $7E021D, $14
+harness_for_all
 entry bank_03_B6E6, M1X1, jsr
 block $B6E6
   stx $9E

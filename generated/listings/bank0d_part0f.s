@@ -6,6 +6,7 @@
 ; look-up $FE15-$FEAD, the coordinate word and column flags $FEC2-$FF51 and
 ; the sprite pair writers $FF78 and $FFCA.
 .include "kit.inc"
+.include "sprite_sets.inc"
 data_bank $0D
 
 ; ---- Sprite pair hiding ---------------------------------------------------------
@@ -130,14 +131,7 @@ blk
 : blk
   lda #$88
 : blk
-  sta $0238,x
-  lda $E2
-  clc
-  adc #$18
-  sta $E2
-  sta $03AE
-  lda #$20
-  sta $0257,x
+placed_slot_fields
   row_byte
   cmp #$05
   bne :+
@@ -201,23 +195,7 @@ block $F9C0
   tay
   pla
   sta $0E21
-  lda $071C
-  sta $9C
-  lda $071A
-  sta $9D
-  inc $9B
-  stz $071A
-  stz $073F
-  stz $0EFD
-  stz $0EFE
-  stz $0EEE
-  stz $0EEF
-  stz $210D
-  stz $210D
-  stz $210F
-  stz $210F
-  stz $2111
-  stz $2111
+reference_save_scroll_reset
 at $F9FB
   rts
 
@@ -228,40 +206,10 @@ chunk $FA84
 ; position, lowered by $10) and their companion bytes.
 entry bank_0D_FA84, M1X1, jsr
 block $FA84
-  phy
-  phx
-  lda $0238,x
-  sta $03B9
-  sec
-  sbc #$08
-  sta $03B9
-  lda $03AE
-  sec
-  sbc #$10
-  sta $03AE
+fixed_set_head
   ldy #$90
   ldx #$00
-  sta $0900,y
-  sta $0908,y
-  clc
-  adc #$08
-  sta $0910,y
-  clc
-  adc #$08
-  sta $0904,y
-  sta $090C,y
-  sta $0914,y
-  lda $03B9
-  sta $0901,y
-  sta $0905,y
-  clc
-  adc #$10
-  sta $0909,y
-  sta $090D,y
-  sec
-  sbc #$18
-  sta $0911,y
-  sta $0915,y
+fixed_set_positions
   lda #$EE
   sta $0902,y
   lda #$C0
@@ -274,13 +222,7 @@ block $FA84
   sta $0912,y
   lda #$C4
   sta $0916,y
-  lda #$61
-  sta $0903,y
-  sta $0907,y
-  sta $090B,y
-  sta $090F,y
-  sta $0913,y
-  sta $0917,y
+fixed_set_attributes
   lda #$02
   sta $0D00,y
   sta $0D04,y
@@ -289,23 +231,7 @@ block $FA84
   txa
   sta $0C10,y
   sta $0C14,y
-  lda #$70
-  sta $09F0
-  lda #$78
-  sta $09F4
-  lda #$98
-  sta $09F1
-  sta $09F5
-  lda #$86
-  sta $09F2
-  lda #$87
-  sta $09F6
-  lda #$21
-  sta $09F3
-  sta $09F7
-  lda #$02
-  sta $0DF0
-  sta $0DF4
+fixed_set_far_pair
   plx
   ply
   bra $FB4B
@@ -315,23 +241,7 @@ at $FB4B
 
 ; The record at $0880 of the object's position, companion 2.
 entry bank_0D_FB4C, M1X1, jsr
-block $FB4C
-  lda $0238,x
-  sec
-  sbc #$0A
-  sta $0881
-  lda $03AE
-  clc
-  adc #$03
-  sta $0880
-  lda #$2A
-  sta $0883
-  lda #$44
-  sta $0882
-  lda #$02
-  sta $0C80
-at $FB6D
-  rts
+marker_sprite $FB4C
 
 ; ---- Sprite column ------------------------------------------------------------------------
 
@@ -379,44 +289,7 @@ block $FBB7
 
 ; ---- Phase-stepped value selector ---------------------------------------------------------
 
-harness_for $FBB8, $FC96
-harness_dp_cell $28, $03
-harness_dp_cell $28, $02
-harness_dp_cell $28, $01, 2
-harness_dp_cell $28, $00, 2
-harness_dp_cell $28, $07
-harness_dp_cell $A0, $00
-harness_dp_cell $A0, $01
-harness_cell $7E0704, $00
-harness_cell $7E0704, $01, 3
-harness_cell $7E0714, $00, 2
-harness_cell $7E0714, $01
-harness_cell $7E078A, $00, 3
-harness_cell $7E078A, $01
-harness_cell $7E070D, $00, 2
-harness_cell $7E070D, $01
-harness_cell $7E070D, $02
-harness_cell $7E070D, $09
-harness_dp_cell $0A, $7F
-harness_dp_cell $0A, $80
-harness_dp_cell $5D, $00
-harness_dp_cell $5D, $01
-harness_dp_cell $0C, $00
-harness_cell $7E0700, $08
-harness_cell $7E0700, $09
-harness_dp_cell $46, $01
-harness_dp_cell $46, $00
-harness_cell $7E0202, $01
-harness_cell $7E0789, $00
-harness_cell $7E0789, $04
-harness_cell $7E070C, $06
-harness_cell $7E0754, $00
-harness_cell $7E0754, $01
-harness_cell $7E0754, $80
-harness_dp_cell $09, $04
-harness_dp_cell $09, $05
-harness_seeds 96
-harness_for_all
+picture_selector_cells $FBB8, $FC96
 harness_for $FC96, $FC96
 harness_a $25
 harness_a $03
@@ -614,16 +487,7 @@ block $FCAB
 at $FCAE
   rts
 
-harness_for $FCAF, $FCAF
-harness_dp_cell $0F, $0B
-harness_dp_cell $0F, $00, 3
-harness_cell $7E06D5, $50
-harness_cell $7E06D5, $B8
-harness_cell $7E06D5, $C0
-harness_cell $7E06D5, $C8
-harness_cell $7E06D5, $C9
-harness_cell $7E06D5, $4F
-harness_for_all
+picture_compare_cells $FCAF
 ; Z set when dp $0F is $0B or $06D5 one of $50, $B8, $C0 and $C8.
 entry fn_0D_FCAF, M1X1, jsr
 block $FCAF
@@ -653,43 +517,7 @@ block $FCCB
 ; Records 52-59 to 120-127 with their companion bytes, the sources hidden.
 carried_inline $FD28
 entry fn_0D_FCCC, M1X1, jsr
-block $FCCC
-  lda $0E4E
-  beq $FD28
-block $FCD1
-  ldx #$00
-block $FCD3
-  lda $08D0,x
-  sta $09E0,x
-  inx
-  cpx #$20
-  bne $FCD3
-block $FCDE
-  lda #$F0
-  sta $08D1
-  sta $08D5
-  sta $08D9
-  sta $08DD
-  sta $08E1
-  sta $08E5
-  sta $08E9
-  sta $08ED
-  lda $0CD0
-  sta $0DE0
-  lda $0CD4
-  sta $0DE4
-  lda $0CD8
-  sta $0DE8
-  lda $0CDC
-  sta $0DEC
-  lda $0CE0
-  sta $0DF0
-  lda $0CE4
-  sta $0DF4
-  lda $0CE8
-  sta $0DF8
-  lda $0CEC
-  sta $0DFC
+group_handover $FCCC
 ; A row of its own on $FCCC's RTS.
 entry fn_0D_FD28, M1X1, jsr
 block $FD28
@@ -697,33 +525,7 @@ block $FD28
 
 ; ---- Slot fill entries -----------------------------------------------------------------------
 
-harness_for $FD29, $FEAD
-harness_x $00
-harness_x $03
-harness_x $FF
-harness_x $F5
-harness_dp_cell $9E, $02
-harness_dp_cell $0E, $00
-harness_dp_cell $0E, $01
-harness_cell $7E0219, $00
-harness_cell $7E0219, $40
-harness_cell $7E071C, $01
-harness_cell $7E071C, $40
-harness_cell $7E071A, $00
-harness_cell $7E071A, $01
-harness_cell $7E071D, $10
-harness_cell $7E071B, $00
-harness_dp_cell $78, $01
-harness_dp_cell $78, $00
-harness_dp_cell $42, $00
-harness_dp_cell $43, $00
-harness_dp_cell $43, $01
-harness_dp_cell $BB, $01
-harness_dp_cell $BB, $00
-harness_cell $7E0237, $F0
-harness_cell $7E0237, $10
-harness_seeds 64
-harness_for_all
+slot_record_cells $FD29, $FEAD
 
 chunk $FD29
 ; Slot 0 from object 0.
@@ -826,21 +628,7 @@ block $FD84
 ; The word of the object minus the second reference at $0E87 + 2Y. A
 ; block of its own in $FD6E; inside $FD84's one block.
 quiet_block $FD96
-  phy
-  tya
-  asl a
-  tay
-  lda $0219,x
-  sta $E4
-  lda a:$0078,x
-  sta $E5
-  rep #$20
-  lda $E4
-  sec
-  sbc $42
-  sta $0E87,y
-  sep #$20
-  ply
+record_word
 at $FDB1
   rts
 
@@ -908,33 +696,7 @@ block $FDEB
   adc $00
   tax
 ; The zone code of object X into slot Y's three cells.
-block $FDF1
-  tya
-  pha
-at $FDF3
-  jsr $FE15
-block $FDF6
-  asl a
-  asl a
-  asl a
-  asl a
-  ora $00
-  sta $00
-  pla
-  tay
-  lda $00
-  sta $03D0,y
-  lsr a
-  lsr a
-  pha
-  and #$01
-  sta $0E08,y
-  pla
-  lsr a
-  sta $0E00,y
-  ldx $9E
-at $FE14
-  rts
+zone_code_store $FDF1, $FE15
 
 ; ---- Two-axis zone look-up ------------------------------------------------------------------------
 
@@ -1055,18 +817,7 @@ at $FEC1
 
 ; ---- Coordinate word and column flags ---------------------------------------------------------
 
-harness_for $FEC2, $FF51
-harness_x $02
-harness_x $05
-harness_dp_cell $42, $00
-harness_dp_cell $42, $F8
-harness_dp_cell $43, $01
-harness_dp_cell $43, $00
-harness_cell $7E0E14, $F8
-harness_cell $7E0E14, $10
-harness_cell $7E0E15, $FF
-harness_cell $7E0E15, $01
-harness_for_all
+column_flag_cells $FEC2, $FF51, $02, $05
 
 ; The object's coordinate (one index above X) into the work word $0E14.
 entry fn_0D_FEC2, M1X1, jsr
@@ -1102,16 +853,7 @@ blk
 ; The work word 8 on, Y 4 on.
 entry fn_0D_FF51, M1X1, jsr
 block $FF51
-  rep #$20
-  lda $0E14
-  clc
-  adc #$0008
-  sta $0E14
-  sep #$20
-  iny
-  iny
-  iny
-  iny
+work_word_step
   rts
 
 ; ---- Sprite pair record writers ----------------------------------------------------------------
@@ -1153,16 +895,7 @@ block $FFCA
   clc
   adc #$08
   sta $0904,y
-  lda $02
-  clc
-  adc #$08
-  sta $02
-  tya
-  clc
-  adc #$08
-  tay
-  inx
-  inx
+pair_row_step
 at $FFF3
   rts
 

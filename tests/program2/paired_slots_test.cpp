@@ -24,10 +24,10 @@ class Slots : public Prog2 {
  protected:
   void SetUp() override {
     boot([](Prog2Image& img) {
-      img.counter(0x03FD1A, kCntFD1A, false);
-      img.counter(0x03FDAD, kCntFDAD, false);
-      img.counter(0x03FD23, kCntFD23, false);
-      img.counter(0x03FDA3, kCntFDA3, false);
+      img.standin_counter(0x03FD1A, kCntFD1A);
+      img.standin_counter(0x03FDAD, kCntFDAD);
+      img.standin_counter(0x03FD23, kCntFD23);
+      img.standin_counter(0x03FDA3, kCntFDA3);
       img.counter(0x03E9B6, kCntE9B6, false);
       img.counter(0x03E946, kCntE946, false);
       img.counter(0x03EAB9, kCntEAB9, false);

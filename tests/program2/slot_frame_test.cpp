@@ -27,7 +27,7 @@ enum : uint16_t {
 // A counted stand-in that reloads X from dp $9E, in six bytes ($FD30 and
 // $FD39 lie nine apart).
 void reloading(Prog2Image& img, uint32_t a24, uint16_t cell, bool long_return) {
-  img.put(a24, {0xEE, (uint8_t)cell, (uint8_t)(cell >> 8), 0xA6, 0x9E, (uint8_t)(long_return ? 0x6B : 0x60)});
+  img.standin(a24, {0xEE, (uint8_t)cell, (uint8_t)(cell >> 8), 0xA6, 0x9E, (uint8_t)(long_return ? 0x6B : 0x60)});
 }
 
 class Frame : public Prog2 {
