@@ -291,3 +291,16 @@ void curve_table() {
 void BM_Routine_0E_834E_Paired(benchmark::State& s) { run_paired<curve_table, 0x0E834E>(s, fn_0E_834E_M1X1, 256); }
 BENCHMARK(BM_Routine_0E_834E_Paired);
 }  // namespace
+
+// $0D:BA8C: nine slots at the end of their count ($2F), each moved by the
+// step and set back to idle; no closing call.
+uint32_t fn_0D_BA8C_M1X1(CpuState* cpu);
+namespace {
+void slots_at_count_end() {
+  start(0x0D, 0x0D, 2);
+  g_ram[0x0775] = 0x03;
+  for (int s = 0; s < 9; s++) g_ram[0x39 + s] = 0x2F;
+}
+void BM_Routine_0D_BA8C_Paired(benchmark::State& s) { run_paired<slots_at_count_end, 0x0DBA8C>(s, fn_0D_BA8C_M1X1, 1024); }
+BENCHMARK(BM_Routine_0D_BA8C_Paired);
+}  // namespace

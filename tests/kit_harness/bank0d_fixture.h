@@ -63,13 +63,9 @@ class Bank0dImage {
     logger(0x0DDFC3, -1);
     logger(0x0FE0AC, kTagE0AC, true);
     put(0x0DDFC2, {0x60});
-    logger(0x0DBF06, kTagBF06);
-    logger(0x0DBEA0, kTagBEA0);
     logger(0x0DF043, kTagF043);
     counter(0x0D9046, kCnt9046);
     counter(0x0DCCEA, kCntCCEA);
-    logger(0x0DBC49, kTagBC49);
-    logger(0x0DBAFF, kTagBAFF);
     logger(0x0DA61A, kTagA61A);
     logger(0x0E877D, kTag877D, true);
     // The callees of the $EFF3 chain; $0D:F303 logs the A it is passed.
@@ -150,8 +146,17 @@ class Bank0d : public ::testing::Test {
     g_trovik_stack_top = 0;
     routine_proof_clear();
   }
+  // Logging stand-ins over the routines of $0D:B000-$BFFF that the tests
+  // of the $E000 range count calls of; a test of those routines drops them.
+  virtual void callee_standins(Bank0dImage& img) {
+    img.logger(0x0DBF06, kTagBF06);
+    img.logger(0x0DBEA0, kTagBEA0);
+    img.logger(0x0DBC49, kTagBC49);
+    img.logger(0x0DBAFF, kTagBAFF);
+  }
   void boot(const std::function<void(Bank0dImage&)>& patch = {}) {
     Bank0dImage img;
+    callee_standins(img);
     if (patch) patch(img);
     image_ = img.finish();
     info_ = GameInfo{};

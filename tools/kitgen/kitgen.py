@@ -161,6 +161,7 @@ class Listing:
         self.vram_events = []  # (VRAM word, addr24, value, (lo, hi) or (0, 0)): cells a VRAM transfer sets
         self.inline = set()   # entry rows whose branches stay in the body that reaches them
         self.tail_sites = set()  # jumps and branches that stay tail calls to an inline row
+        self.block_sites = set()  # jumps and branches whose tail hand-over names their block as the site
         self.waits = set()    # wait blocks on interrupt-set cells: the loop-back hands over outside a slice
         for name, val in syms.items():
             m = re.fullmatch(r"([BQ])_([0-9A-F]{4})(?:_(\d+))?", name)
@@ -181,6 +182,10 @@ class Listing:
             m = re.fullmatch(r"TS_([0-9A-F]{4})", name)
             if m:
                 self.tail_sites.add(int(m.group(1), 16))
+            m = re.fullmatch(r"BS_([0-9A-F]{4})", name)
+            if m:
+                self.block_sites.add(int(m.group(1), 16))
+                continue
             m = re.fullmatch(r"W_([0-9A-F]{4})", name)
             if m:
                 self.waits.add(int(m.group(1), 16))
@@ -339,7 +344,17 @@ class Routine:
         self.blocks = {}  # (addr, m8, x8) -> [Insn]
         self.externals = []  # (addr24, kind) reached outside translated code
         self.baked = []  # (table addr, count): jump-table words the body holds as constants
+        self.run_on_from = {}  # block key -> the block that runs on into it (not by a branch)
         self.walk()
+
+    def site_block(self, key):
+        """The start of the block a hand-over site names: a quiet block
+        reached by running on is part of the block before it."""
+        seen = set()
+        while key[0] in self.lst.quiet and key in self.run_on_from and key not in seen:
+            seen.add(key)
+            key = self.run_on_from[key]
+        return key[0]
 
     def is_entry_row(self, addr):
         return self.lst.row(self.lst.a24(addr)) is not None and addr != self.addr
@@ -441,6 +456,7 @@ class Routine:
                     break
                 if nxt in lst.blocks:
                     self.pstack_at.setdefault((nxt, m8, x8), tuple(self.pstack))
+                    self.run_on_from.setdefault((nxt, m8, x8), key)
                     todo.append((nxt, m8, x8))
                     break
                 a = nxt
@@ -734,7 +750,8 @@ class Emitter:
         if kind == "handover":
             return f"return kit_fall_into_untranslated(f, {h4(dest)});"
         if kind == "tail":
-            return self.transfer(self.lst.a24(dest), i.addr, i.m8, i.x8)
+            site = r.site_block(self.cur_key) if i.addr in self.lst.block_sites else i.addr
+            return self.transfer(self.lst.a24(dest), site, i.m8, i.x8)
         st = after_state(i, i.m8, i.x8)
         return f"goto {label((dest, st[0], st[1]))};"
 
@@ -754,6 +771,7 @@ class Emitter:
     def block(self, key, insns):
         a, m8, x8 = key
         lst = self.lst
+        self.cur_key = key
         self.out.append(f"{label(key)}:")
         n = block_cycles(lst.cycles, insns)
         expected = lst.blocks.get(a)
