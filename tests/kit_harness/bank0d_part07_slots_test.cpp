@@ -2,7 +2,11 @@
 // $0D:B8D2, the distance step $0D:B8EB, the slot step loop $0D:BA8C/$BAF5
 // with $0D:B990, the slot claim $0D:BA46/$BA7A and the tally step $0D:BAFF,
 // on the machine.
+#include <memory>
+
 #include "bank0d_b000_fixture.h"
+#include "runtime/core/tier2_capture.h"
+#include "tests/common/test_dir.h"
 
 uint32_t fn_0D_B875_M1X1(CpuState* cpu);
 uint32_t fn_0D_B87B_M1X1(CpuState* cpu);
@@ -131,6 +135,47 @@ TEST_F(Bank0dArming, EveryUnarmedPassGoesToTheInterpreter) {
   ready(0, 5);
   returned(call(fn_0D_B87B_M1X1), "index 5");
   armed(0, 5, "index 5");
+}
+
+// The hand-overs name the block that holds the branch as their site, as
+// coverage capture records them: in $B875's copy the first pass's block is
+// $B879, which runs on into $B87B's code.
+TEST_F(Bank0dArming, HandOverSitesAreTheBranchesBlocks) {
+  testdir::TempDir dir;
+  std::vector<std::unique_ptr<testdir::ScopedEnv>> env;
+  for (const char* n : {"RERIRERIRU_TIER2_CAPTURE", "RERIRERIRU_TIER2", "RERIRERIRU_TIER2_JOURNAL",
+                        "RERIRERIRU_TIER2_MANIFEST", "RERIRERIRU_TIER2_VERBOSE", "XDG_DATA_HOME"})
+    env.push_back(std::make_unique<testdir::ScopedEnv>(n, nullptr));
+  env.push_back(std::make_unique<testdir::ScopedEnv>("HOME", dir.path));
+  env.push_back(std::make_unique<testdir::ScopedEnv>("RERIRERIRU_COVERAGE_DIR", dir.path));
+  tier2_capture_reset_for_test();
+  tier2_capture_configure(0, -1, 1);
+  tier2_capture_set_identity("ab12", "main", "prog", "lorom");
+  struct Case {
+    TrovikEntryFn fn;
+    void (*setup)();
+    uint32_t site;
+  } cases[] = {
+      {fn_0D_B87B_M1X1, [] { ram(0x10) = 1; }, 0x0DB87B},
+      {fn_0D_B875_M1X1, [] { ram(0x10 + 2) = 1; }, 0x0DB879},
+      {fn_0D_B87B_M1X1, [] { ram(0x07B8) = 6; }, 0x0DB881},
+      {fn_0D_B87B_M1X1, [] { ram(0x026B + 3) = 0; }, 0x0DB88E},
+      {fn_0D_B87B_M1X1, [] { ram(0x027D + 3) = 2; }, 0x0DB899},
+      {fn_0D_B87B_M1X1, [] { ram(0x0747) = 1; }, 0x0DB8A0},
+  };
+  for (const Case& c : cases) {
+    reset();
+    ram(0x5C) = 1;
+    for (uint8_t x = 0; x < 3; x++) ready(x, 3);
+    c.setup();
+    const uint32_t before = tier2_cov_count();
+    returned(call(c.fn));
+    std::vector<uint32_t> sites;
+    for (uint32_t i = before; i < tier2_cov_count(); i++)
+      if (tier2_cov_at(i)->target == 0x0DB8D2) sites.push_back(tier2_cov_at(i)->site);
+    EXPECT_EQ(sites, std::vector<uint32_t>{c.site}) << std::hex << c.site;
+  }
+  tier2_capture_reset_for_test();
 }
 
 using Bank0dDistanceStep = Bank0dB000;
