@@ -130,6 +130,25 @@ TEST_F(Bank0dSpeedStep, ParameterEntries) {
   EXPECT_EQ(a(), 0x5A);
 }
 
+// The printed block counts along three paths, with the one cycle of each
+// taken branch: 26 + 1 + 52 + 1 + 6 + 1 + 6; 26 + 2 + 52 + 1 + 6 + 39 + 8 +
+// 14 + 6 (the fall side's clamp).
+TEST_F(Bank0dSpeedStep, PrintedCountsAlongThePaths) {
+  struct Case {
+    uint8_t mode, hi, lo, dec;
+    uint64_t cycles;
+  } cases[] = {{0, 0x01, 0x00, 0x00, 93}, {1, 0xFC, 0x50, 0x10, 154}};
+  for (const Case& c : cases) {
+    reset();
+    speed(c.hi, c.lo);
+    ram(0x01) = c.dec;
+    ram(0x02) = 0x03;
+    g_cpu.X = 3;
+    g_cpu.A = c.mode;
+    EXPECT_EQ(cycles_of(fn_0D_BF7E_M1X1), c.cycles) << (int)c.mode;
+  }
+}
+
 using Bank0dTimedRecords = Bank0dB000;
 
 TEST_F(Bank0dTimedRecords, AgePhaseEntryAndRetirement) {
@@ -183,6 +202,12 @@ TEST_F(Bank0dTimedRecords, AgePhaseEntryAndRetirement) {
       EXPECT_EQ(ram(0x0E9D + x), 1) << c.what;
     }
   }
+  // A young record's path: the printed 6 + 21 + 47 + 13 + 58 + 7 + 4 + 6.
+  reset();
+  g_cpu.X = 2;
+  ram(0x0E9D + 2) = 1;
+  ram(0x0EA7 + 2) = 0x01;
+  EXPECT_EQ(cycles_of(bank_0D_BFED_M1X1), 162u);
   // An idle record: A = 0 with Z set, nothing else; the printed 6 + the
   // taken branch + the RTS's 6.
   reset();
