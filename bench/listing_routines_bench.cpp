@@ -373,3 +373,34 @@ void zone_code() {
 void BM_Routine_03_FDD1_Paired(benchmark::State& s) { run_paired<zone_code, 0x03FDD1>(s, fn_03_FDD1_M1X1, 1024); }
 BENCHMARK(BM_Routine_03_FDD1_Paired);
 }  // namespace
+
+// $0D:BA8C: nine slots at the end of their count ($2F), each moved by the
+// step and set back to idle; no closing call.
+uint32_t fn_0D_BA8C_M1X1(CpuState* cpu);
+namespace {
+void slots_at_count_end() {
+  start(0x0D, 0x0D, 2);
+  g_ram[0x0775] = 0x03;
+  for (int s = 0; s < 9; s++) g_ram[0x39 + s] = 0x2F;
+}
+void BM_Routine_0D_BA8C_Paired(benchmark::State& s) { run_paired<slots_at_count_end, 0x0DBA8C>(s, fn_0D_BA8C_M1X1, 1024); }
+BENCHMARK(BM_Routine_0D_BA8C_Paired);
+}  // namespace
+
+// $0D:B26C: the band set-up from $0700 (band 6 by $0704 and $027D), the
+// table loads and the limits and step of the common tail.
+uint32_t fn_0D_B26C_M1X1(CpuState* cpu);
+namespace {
+void band_set_up() {
+  start(0x0D, 0x0D, 2);
+  g_ram[0x0A] = 0x80;
+  g_ram[0x0D] = 0x00;
+  g_ram[0x28] = 0x00;
+  g_ram[0x070E] = 0x00;
+  g_ram[0x0700] = 0x1C;
+  g_ram[0x0704] = 0x01;
+  g_ram[0x027D] = 0x01;
+}
+void BM_Routine_0D_B26C_Paired(benchmark::State& s) { run_paired<band_set_up, 0x0DB26C>(s, fn_0D_B26C_M1X1, 1024); }
+BENCHMARK(BM_Routine_0D_B26C_Paired);
+}  // namespace

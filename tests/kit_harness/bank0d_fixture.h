@@ -28,14 +28,15 @@ enum : uint16_t {
   kCntC5E1 = 0x1F00,
   kCnt9046 = 0x1F02,
   kCntAA8F = 0x1F03,
+  kCnt9061 = 0x1F04,
   kCntCCEA = 0x1F05,
   kSeenEE6F = 0x1F10,  // A and X at $0D:EE6F, then its count
   kCallLog = 0x1F2F,   // count of bytes, then (tag, X) per call of a logging stand-in
 };
 
 // The tags of the logging stand-ins; $0D:DFC3 logs the A it is passed.
-enum : uint8_t { kTagDC98 = 0xD0, kTagE0AC = 0xE0, kTagF043 = 0x43, kTagBF06 = 0xB6, kTagBEA0 = 0xBE };
-enum : uint8_t { kTagBC49 = 0xBC, kTagBAFF = 0xBA, kTagA61A = 0xA6, kTag877D = 0x87 };
+enum : uint8_t { kTagDC98 = 0xD0, kTagE0AC = 0xE0, kTagF043 = 0x43 };
+enum : uint8_t { kTagA61A = 0xA6, kTag877D = 0x87 };
 enum : uint8_t { kTagF009 = 0x09, kTagF96C = 0x6C, kTagFA4D = 0x4D, kTagF2E7 = 0xE7, kTagFEC2 = 0xC2, kTagFEFB = 0xFB, kTagFF51 = 0x51, kTagF26B = 0x6B };
 
 class Bank0dImage {
@@ -63,13 +64,10 @@ class Bank0dImage {
     logger(0x0DDFC3, -1);
     logger(0x0FE0AC, kTagE0AC, true);
     put(0x0DDFC2, {0x60});
-    logger(0x0DBF06, kTagBF06);
-    logger(0x0DBEA0, kTagBEA0);
     logger(0x0DF043, kTagF043);
     counter(0x0D9046, kCnt9046);
+    counter(0x0D9061, kCnt9061);
     counter(0x0DCCEA, kCntCCEA);
-    logger(0x0DBC49, kTagBC49);
-    logger(0x0DBAFF, kTagBAFF);
     logger(0x0DA61A, kTagA61A);
     logger(0x0E877D, kTag877D, true);
     // The callees of the $EFF3 chain; $0D:F303 logs the A it is passed.
@@ -164,8 +162,11 @@ class Bank0d : public ::testing::Test {
     g_trovik_stack_top = 0;
     routine_proof_clear();
   }
+  // Stand-ins a fixture adds for the callees its routines reach.
+  virtual void callee_standins(Bank0dImage&) {}
   void boot(const std::function<void(Bank0dImage&)>& patch = {}) {
     Bank0dImage img;
+    callee_standins(img);
     if (patch) patch(img);
     image_ = img.finish();
     info_ = GameInfo{};

@@ -143,7 +143,7 @@ TEST_F(Bank0dObjectZero, PrologueReactsToTheBlockAhead) {
       {"$30 at its threshold", 0x30, 0x80, 0x44, 0, 0, 0x01, 0x01, false, false},
       {"below, dp $5C 0", 0x10, 0x80, 0x44, 0, 0, 0x01, 0x00, false, false},
       {"below, $078C set", 0x10, 0x80, 0x44, 1, 1, 0x01, 0x00, false, false},
-      {"below, dp $5C set", 0x10, 0x80, 0x44, 1, 0, 0x80, 0x00, true, false},
+      {"below, dp $5C set", 0x10, 0x80, 0x44, 1, 0, 0xFE, 0x00, true, false},  // dp $A0: $0D:BD8F's $FE
       {"dp $A0 $7F", 0x30, 0x7F, 0x44, 0, 0, 0x7F, 0x00, false, false},
       {"dp $04 3", 0x30, 0x80, 0x43, 0, 0, 0x80, 0x00, false, false},
       {"$EA", 0xEA, 0x80, 0x44, 0, 0, 0x80, 0x00, false, true},
@@ -164,14 +164,17 @@ TEST_F(Bank0dObjectZero, PrologueReactsToTheBlockAhead) {
     returned(call(fn_0D_E263_M1X1), c.what);
     EXPECT_EQ(dp(0xA0), c.da0_after) << c.what;
     EXPECT_EQ(ram(0x1600), c.v1600) << c.what;
-    EXPECT_EQ(ram(0x1603), c.cleared ? 1 : 0) << c.what;
-    EXPECT_EQ(ram(at), c.cleared ? 0 : c.value) << c.what;
+    // $0D:BC49 replaces the byte by $2C, switches $03F0 and, the byte being
+    // no code of its list, ends through $0D:BD8F ($1603 = 7); a cleared
+    // byte ends in the tally step $0D:BAFF (its count $075E).
+    EXPECT_EQ(ram(0x1603), c.cleared ? 1 : (c.bc49 ? 7 : 0)) << c.what;
+    EXPECT_EQ(ram(at), c.cleared ? 0 : (c.bc49 ? 0x2C : c.value)) << c.what;
+    EXPECT_EQ(ram(0x03F0), c.bc49 ? 1 : 0) << c.what;
+    EXPECT_EQ(ram(kCnt9061), c.bc49 ? 1 : 0) << c.what;
     EXPECT_EQ(ram(0x0748), c.cleared ? 1 : 0) << c.what;
+    EXPECT_EQ(ram(0x075E), c.cleared ? 1 : 0) << c.what;
     EXPECT_EQ(ram(kCnt9046), c.cleared ? 1 : 0) << c.what;
-    std::vector<std::pair<uint8_t, uint8_t>> want;
-    if (c.bc49) want.push_back({kTagBC49, (uint8_t)(c.value >> 6)});
-    if (c.cleared) want.push_back({kTagBAFF, 0});
-    EXPECT_EQ(calls(), want) << c.what;
+    EXPECT_TRUE(calls().empty()) << c.what;
     if (c.cleared) { EXPECT_EQ(probes(), 1) << c.what << ": ends in $BAFF"; }
   }
   // A deadline as the probe returns stops at $E2C9.
@@ -232,7 +235,10 @@ TEST_F(Bank0dObjectZero, TwoPointProbe) {
     if (c.probes >= 2 && c.probes != 4) {
       EXPECT_EQ(dp(0x01), c.first) << c.what;
     }
-    if (c.cleared2) { EXPECT_EQ(dp(0x00), c.second) << c.what; }
+    // A cleared byte ends in the tally step, whose records ($0D:983D) leave
+    // dp $00 = its selector byte $BAFD.
+    if (c.cleared1 || c.cleared2) { EXPECT_EQ(dp(0x00), rom(0x0DBAFD)) << c.what; }
+    EXPECT_EQ(ram(0x075E), c.cleared1 || c.cleared2 ? 1 : 0) << c.what;
     if (c.v219_after != 0x07) { EXPECT_EQ(ram(0x078D), 0x10) << c.what << ": $E614 ran with dp $00 = dp $46"; }
   }
 }
@@ -397,9 +403,8 @@ TEST_F(Bank0dBlockOutcomes, FirstTests) {
     EXPECT_EQ(ram(0x0748), c.cleared ? 1 : 0) << c.what;
     EXPECT_EQ(ram(0x0219), c.stepped ? 0x06 : 0x07) << c.what;
     EXPECT_EQ(dp(0x0F), 0x08) << c.what;
-    std::vector<std::pair<uint8_t, uint8_t>> want;
-    if (c.cleared) want.push_back({kTagBAFF, (uint8_t)(c.value >> 6)});  // X: the group from $E665
-    EXPECT_EQ(calls(), want) << c.what;
+    EXPECT_EQ(ram(0x075E), c.cleared ? 1 : 0) << c.what;  // the tally step $0D:BAFF ran
+    EXPECT_TRUE(calls().empty()) << c.what;
   }
 }
 

@@ -404,9 +404,14 @@ namespace {
 using Calls = std::vector<std::pair<uint8_t, uint8_t>>;
 
 // The slot reaction: marker request, kind-5 restart through the code of
-// $CDCF and $CE10, or reversal. $BF06, $BEA0 and $0F:E0AC log their calls.
+// $CDCF and $CE10, or reversal. $0F:E0AC logs its calls; the real $BF06 and
+// $BEA0 step the slot (element X + 1) on its second and first axis.
 class Bank0dSlotReaction : public Bank0d {
  protected:
+  // Element X + 1's first position (dp $78, $0219, $0401 + X + 1).
+  static uint32_t first(uint8_t x) {
+    return (uint32_t)(dp(0x79 + x) << 16 | ram(0x021A + x) << 8 | ram(0x0402 + x));
+  }
   static void slot(uint8_t x, uint8_t kind, uint8_t state, bool below) {
     g_cpu.X = x;
     dp(0x9E) = x;
@@ -429,17 +434,19 @@ TEST_F(Bank0dSlotReaction, Paths) {
     uint8_t d09, v7a2, v76a, v6cc;
     Calls calls;
     uint8_t d5e, d47, d29, v1600;
+    uint32_t first_after;  // $BEA0's step by the raised (4.4) speed, or none
+    uint8_t rise;          // $BF06's increment on the second-axis speed, or 0
   } cases[] = {
-      {"kind 5 below object 0, dp $09 bit 6", 3, 5, 0x80, true, 0x40, 0, 0, 0, {{kTagE0AC, 3}, {kTagBEA0, 3}}, 0xFC, 1,
-       0x81, 1},
-      {"kind 5 at object 0, $07A2 zero", 3, 5, 0x80, false, 0x00, 0, 0, 1, {{kTagE0AC, 3}, {kTagBEA0, 3}}, 0xF8, 2,
-       0x81, 1},
-      {"kind 5 at object 0, $07A2 set", 3, 5, 0x80, false, 0x40, 1, 0, 0, {{kTagE0AC, 3}, {kTagBEA0, 3}}, 0xFC, 2,
-       0x81, 1},
-      {"kind 5, state 2: the side from dp $09", 3, 5, 0x02, false, 0x01, 0, 1, 0, {}, 0xEE, 2, 0x00, 0},
-      {"kind 5, bit 5", 3, 5, 0x20, false, 0x00, 0, 0, 0, {{kTagBF06, 3}, {kTagBEA0, 3}}, 0xF8, 2, 0x21, 0},
-      {"kind 7: the reversal", 3, 7, 0x00, false, 0x00, 0, 0, 0, {}, 0xFC, 2, 0x00, 0},
-      {"slot 9, bit 7: no marker", 9, 7, 0x80, false, 0x00, 0, 0, 0, {}, 0xFC, 2, 0x80, 0},
+      {"kind 5 below object 0, dp $09 bit 6", 3, 5, 0x80, true, 0x40, 0, 0, 0, {{kTagE0AC, 3}}, 0xFC, 1, 0x81, 1,
+       0xFFFFF0, 0},  // $FC + 3: -1/16
+      {"kind 5 at object 0, $07A2 zero", 3, 5, 0x80, false, 0x00, 0, 0, 1, {{kTagE0AC, 3}}, 0xF8, 2, 0x81, 1,
+       0x00FFB0, 0},  // $F8 + 3: -5/16
+      {"kind 5 at object 0, $07A2 set", 3, 5, 0x80, false, 0x40, 1, 0, 0, {{kTagE0AC, 3}}, 0xFC, 2, 0x81, 1, 0x00FFF0,
+       0},
+      {"kind 5, state 2: the side from dp $09", 3, 5, 0x02, false, 0x01, 0, 1, 0, {}, 0xEE, 2, 0x00, 0, 0x010000, 0},
+      {"kind 5, bit 5", 3, 5, 0x20, false, 0x00, 0, 0, 0, {}, 0xF8, 2, 0x21, 0, 0x00FF80, 0x3D},  // $F8: -1/2
+      {"kind 7: the reversal", 3, 7, 0x00, false, 0x00, 0, 0, 0, {}, 0xFC, 2, 0x00, 0, 0x010000, 0},
+      {"slot 9, bit 7: no marker", 9, 7, 0x80, false, 0x00, 0, 0, 0, {}, 0xFC, 2, 0x80, 0, 0x010000, 0},
   };
   for (const Case& c : cases) {
     reset();
@@ -455,6 +462,8 @@ TEST_F(Bank0dSlotReaction, Paths) {
     EXPECT_EQ(dp(0x47 + c.x), c.d47) << c.what;
     EXPECT_EQ(dp(0x29 + c.x), c.d29) << c.what;
     EXPECT_EQ(ram(0x1600), c.v1600) << c.what;
+    EXPECT_EQ(first(c.x), c.first_after) << c.what;
+    EXPECT_EQ(ram(0x043D + c.x), c.rise) << c.what;
     if (c.kind == 5) {
       EXPECT_EQ(dp(0xA1 + c.x), 0xFA) << c.what;
       EXPECT_EQ(ram(0x0792 + c.x), rom(0x0DCDA9)) << c.what;

@@ -161,9 +161,10 @@ class Listing:
         self.vram_events = []  # (VRAM word, addr24, value, (lo, hi) or (0, 0)): cells a VRAM transfer sets
         self.inline = set()   # entry rows whose branches stay in the body that reaches them
         self.tail_sites = set()  # jumps and branches that stay tail calls to an inline row
+        self.block_sites = set()  # jumps and branches whose tail hand-over names their block as the site
         self.waits = set()    # wait blocks on interrupt-set cells: the loop-back hands over outside a slice
         self.uncounted = set()  # BRAs the guest's charge counts as 2 cycles (none for taking them)
-        self.block_sites = False  # tail transfers name their block's first address as the site
+        self.window_block_sites = False  # every tail transfer names its block's first address as the site
         for name, val in syms.items():
             m = re.fullmatch(r"([BQ])_([0-9A-F]{4})(?:_(\d+))?", name)
             if m:
@@ -183,6 +184,10 @@ class Listing:
             m = re.fullmatch(r"TS_([0-9A-F]{4})", name)
             if m:
                 self.tail_sites.add(int(m.group(1), 16))
+            m = re.fullmatch(r"BS_([0-9A-F]{4})", name)
+            if m:
+                self.block_sites.add(int(m.group(1), 16))
+                continue
             m = re.fullmatch(r"W_([0-9A-F]{4})", name)
             if m:
                 self.waits.add(int(m.group(1), 16))
@@ -258,7 +263,7 @@ class Listing:
                 self.vram_events.append((int(m.group(1), 16), int(m.group(2), 16), int(m.group(3), 16), scope))
                 continue
             if name == "KIT_BLOCK_SITES":
-                self.block_sites = True
+                self.window_block_sites = True
                 continue
             if name == "KIT_DATA_BANK":
                 self.data_bank = val
@@ -353,7 +358,17 @@ class Routine:
         self.blocks = {}  # (addr, m8, x8) -> [Insn]
         self.externals = []  # (addr24, kind) reached outside translated code
         self.baked = []  # (table addr, count): jump-table words the body holds as constants
+        self.run_on_from = {}  # block key -> the block that runs on into it (not by a branch)
         self.walk()
+
+    def site_block(self, key):
+        """The start of the block a hand-over site names: a quiet block
+        reached by running on is part of the block before it."""
+        seen = set()
+        while key[0] in self.lst.quiet and key in self.run_on_from and key not in seen:
+            seen.add(key)
+            key = self.run_on_from[key]
+        return key[0]
 
     def is_entry_row(self, addr):
         return self.lst.row(self.lst.a24(addr)) is not None and addr != self.addr
@@ -455,6 +470,7 @@ class Routine:
                     break
                 if nxt in lst.blocks:
                     self.pstack_at.setdefault((nxt, m8, x8), tuple(self.pstack))
+                    self.run_on_from.setdefault((nxt, m8, x8), key)
                     todo.append((nxt, m8, x8))
                     break
                 a = nxt
@@ -744,8 +760,12 @@ class Emitter:
 
     def site_of(self, i):
         """The site a tail transfer at i passes: the jump's own address, or
-        its block's first address in a window that names block sites."""
-        return self.block_start if self.lst.block_sites else i.addr
+        its block's first address where the listing names this jump's block
+        as the site (a quiet block it runs on into counts as part of the
+        block before it) or the whole window names block sites."""
+        if i.addr in self.lst.block_sites:
+            return self.r.site_block(self.cur_key)
+        return self.block_start if self.lst.window_block_sites else i.addr
 
     def goto_or_transfer(self, dest, i, branch):
         r = self.r
@@ -774,6 +794,7 @@ class Emitter:
         a, m8, x8 = key
         lst = self.lst
         self.block_start = a
+        self.cur_key = key
         self.out.append(f"{label(key)}:")
         n = block_cycles(lst.cycles, insns)
         expected = lst.blocks.get(a)

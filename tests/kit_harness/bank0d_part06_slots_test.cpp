@@ -1,0 +1,674 @@
+// Program 4's step and limit selection $0D:B26C/$B322, the band $0D:B39D,
+// the signed-value stepping $0D:B3D8, the three-slot loop $0D:B42F/$B47A,
+// the two-slot state handler $0D:B495, the slot re-arm $0D:B52F/$B542, the
+// counter tick $0D:B58D/$B5C5, the range pull $0D:B5FA, the slot 5 step
+// $0D:B6A1 and the slot copy $0D:B7C9, on the machine.
+#include "bank0d_b000_fixture.h"
+
+uint32_t fn_0D_B26C_M1X1(CpuState* cpu);
+uint32_t fn_0D_B322_M1X1(CpuState* cpu);
+uint32_t fn_0D_B39D_M1X1(CpuState* cpu);
+uint32_t fn_0D_B3D8_M1X1(CpuState* cpu);
+uint32_t fn_0D_B42F_M1X1(CpuState* cpu);
+uint32_t fn_0D_B47A_M1X1(CpuState* cpu);
+uint32_t fn_0D_B492_M1X1(CpuState* cpu);
+uint32_t bank_0D_B495_M1X1(CpuState* cpu);
+uint32_t bank_0D_B52F_M1X1(CpuState* cpu);
+uint32_t bank_0D_B542_M1X1(CpuState* cpu);
+uint32_t fn_0D_B58D_M1X1(CpuState* cpu);
+uint32_t fn_0D_B5C5_M1X1(CpuState* cpu);
+uint32_t fn_0D_B5E7_M1X1(CpuState* cpu);
+uint32_t fn_0D_B5FA_M1X1(CpuState* cpu);
+uint32_t fn_0D_B63B_M1X1(CpuState* cpu);
+uint32_t fn_0D_B6A1_M1X1(CpuState* cpu);
+uint32_t bank_0D_B7C9_M1X1(CpuState* cpu);
+
+namespace {
+
+using Bank0dStepSelection = Bank0dB000;
+
+TEST_F(Bank0dStepSelection, BandsAndTheSetUp) {
+  struct Case {
+    const char* what;
+    uint8_t x700, x704, x27d;
+    int band;  // -1: straight to the common tail
+  } cases[] = {
+      {"$08: band 0", 0x08, 0, 0, 0}, {"$09: band 1", 0x09, 0, 0, 1}, {"$18: band 2", 0x18, 0, 0, 2},
+      {"$1B: band 3", 0x1B, 0, 0, 3}, {"$1C: band 4", 0x1C, 0, 0, 4}, {"$FF: band 4", 0xFF, 0, 0, 4},
+      {"$0704: 5", 0x08, 1, 0, 5},   {"$0704, $027D: 6", 0x08, 1, 1, 6},
+  };
+  for (const Case& c : cases) {
+    reset();
+    ram(0x0A) = 0x80;
+    ram(0x28) = 0x00;
+    ram(0x0700) = c.x700;
+    ram(0x0704) = c.x704;
+    ram(0x027D) = c.x27d;
+    ram(0x0237) = 0x20;
+    ram(0xBB) = 0x03;
+    ram(0x041C) = ram(0x043C) = 0x99;
+    returned(call(fn_0D_B26C_M1X1), c.what);
+    EXPECT_EQ(ram(0x0709), rom(0x0DB1F9 + c.band)) << c.what;
+    EXPECT_EQ(ram(0x070A), rom(0x0DB200 + c.band)) << c.what;
+    EXPECT_EQ(ram(0x043C), rom(0x0DB222 + c.band)) << c.what;
+    EXPECT_EQ(ram(0xA0), rom(0x0DB21B + c.band)) << c.what;
+    EXPECT_EQ(ram(0x041C), 0) << c.what;
+    EXPECT_EQ(ram(0x078A), 0x20) << c.what;
+    EXPECT_EQ(ram(0x28), 1) << c.what;
+    EXPECT_EQ(ram(0x0706), 1) << c.what;
+    EXPECT_EQ(ram(0x0707), 0x03) << c.what;
+    EXPECT_EQ(ram(0x0708), 0x20) << c.what;
+    // $0704 zero ends as $B322 does: bit 0 of $1601; set, $1600 = $0E.
+    EXPECT_EQ(ram(0x1601), c.x704 ? 0 : 1) << c.what;
+    EXPECT_EQ(ram(0x1600), c.x704 ? 0x0E : 0) << c.what;
+  }
+  // $0753 picks the second pair; $0237 below $14 clears dp $A0.
+  reset();
+  ram(0x0A) = 0x80;
+  ram(0x0753) = 1;
+  ram(0x0704) = 1;
+  ram(0x0237) = 0x13;
+  returned(call(fn_0D_B26C_M1X1), "$0753");
+  EXPECT_EQ(ram(0x0709), rom(0x0DB20A + 5));
+  EXPECT_EQ(ram(0x070A), rom(0x0DB211 + 5));
+  EXPECT_EQ(ram(0xA0), 0);
+}
+
+TEST_F(Bank0dStepSelection, StraightToTheTail) {
+  struct Case {
+    const char* what;
+    uint8_t x70e, d0a, d0d, mode, x704, x78a, a0;
+  } cases[] = {
+      {"$070E", 1, 0x80, 0x00, 0, 0, 0, 0},
+      {"bit 7 of dp $0A clear", 0, 0x00, 0x00, 0, 0, 0, 0},
+      {"bit 7 of dp $0D set", 0, 0x80, 0x80, 0, 0, 0, 0},
+      {"mode, no $0704", 0, 0x80, 0x00, 1, 0, 0, 0},
+      {"mode, $0704, no $078A, dp $A0 negative", 0, 0x80, 0x00, 1, 1, 0, 0x80},
+  };
+  for (const Case& c : cases) {
+    reset();
+    ram(0x070E) = c.x70e;
+    ram(0x0A) = c.d0a;
+    ram(0x0D) = c.d0d;
+    ram(0x28) = c.mode;
+    ram(0x0704) = c.x704;
+    ram(0x078A) = c.x78a;
+    ram(0xA0) = c.a0;
+    ram(0x0709) = ram(0x043C) = ram(0x041C) = 0x99;
+    returned(call(fn_0D_B26C_M1X1), c.what);
+    EXPECT_EQ(ram(0x0709), 0x99) << c.what;
+    EXPECT_EQ(ram(0x043C), 0x99) << c.what;
+    EXPECT_EQ(ram(0x078A), c.x78a) << c.what;
+    EXPECT_EQ(ram(0x1601), 0) << c.what;
+    EXPECT_EQ(ram(0x045D), rom(0x0DB229 + (c.mode ? 1 : 2))) << c.what;  // the tail ran
+  }
+}
+
+TEST_F(Bank0dStepSelection, LimitsAndStepOfTheTail) {
+  struct Case {
+    const char* what;
+    uint8_t mode, x700, d5c, d0c, d46, d0a, x78b, x703, state, x202, xec2;
+    int y, n;
+    uint8_t x78b_after;
+    bool doubled;
+  } cases[] = {
+      {"mode, $0700 at $19", 1, 0x19, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, false},
+      {"mode, below $19", 1, 0x18, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, false},
+      {"mode, below, $0703", 1, 0x18, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 2, 0, false},
+      {"no mode, dp $5C zero", 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 1, 0, false},
+      {"no mode, dp $5C zero, $0700 $21", 0, 0x21, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 0, false},
+      {"dp $0C not dp $46", 0, 0x10, 1, 1, 2, 0, 0, 0, 0, 2, 0, 1, 1, 0, false},
+      {"equal, bit 6", 0, 0x10, 1, 1, 1, 0x40, 0, 0, 0, 1, 0, 0, 0, 0x0A, false},
+      {"equal, $078B", 0, 0x10, 1, 1, 1, 0x00, 5, 0, 0, 1, 0, 0, 0, 5, false},
+      {"equal, neither", 0, 0x10, 1, 1, 1, 0x00, 0, 0, 0, 1, 0, 1, 1, 0, false},
+      {"state 7", 1, 0x19, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0, 0, 0, false},
+      {"doubled", 1, 0x18, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 1, 0, true},
+      {"$0EC2 keeps it", 1, 0x18, 0, 0, 0, 0, 0, 0, 0, 2, 1, 1, 1, 0, false},
+  };
+  for (const Case& c : cases) {
+    reset();
+    ram(0x28) = c.mode;
+    ram(0x0700) = c.x700;
+    ram(0x5C) = c.d5c;
+    ram(0x0C) = c.d0c;
+    ram(0x46) = c.d46;
+    ram(0x0A) = c.d0a;
+    ram(0x078B) = c.x78b;
+    ram(0x0703) = c.x703;
+    ram(0x0F) = c.state;
+    ram(0x0202) = c.x202;
+    ram(0x0EC2) = c.xec2;
+    returned(call(fn_0D_B322_M1X1), c.what);
+    EXPECT_EQ(ram(0x1601), 1) << c.what;
+    EXPECT_EQ(ram(0x045D), rom(0x0DB229 + c.y)) << c.what;
+    EXPECT_EQ(ram(0x0463), rom(0x0DB22C + (c.state == 7 ? 3 : c.y))) << c.what;
+    const uint8_t step = rom(0x0DB207 + c.n);
+    EXPECT_EQ(ram(0x0702), c.doubled ? (uint8_t)(step << 1) : step) << c.what;
+    EXPECT_EQ(ram(0x0701), c.doubled ? step >> 7 : 0) << c.what;
+    EXPECT_EQ(ram(0x078B), c.x78b_after) << c.what;
+    EXPECT_EQ(g_cpu.Y, c.n) << c.what;
+  }
+}
+
+using Bank0dSignedValue = Bank0dB000;
+
+TEST_F(Bank0dSignedValue, DirectionClampsAndMagnitude) {
+  struct Case {
+    const char* what;
+    uint8_t a, v, f;
+    uint8_t v_after, f_after, x700;
+  } cases[] = {
+      {"bit 0 adds", 0x01, 0x02, 0x80, 0x03, 0xC0, 0x03},
+      {"bit 1 subtracts", 0x02, 0x02, 0x80, 0x01, 0x40, 0x01},
+      {"both: bit 0 adds", 0x03, 0x02, 0x80, 0x03, 0xC0, 0x03},
+      {"none: toward zero from above", 0x00, 0x02, 0x80, 0x01, 0x40, 0x01},
+      {"none: toward zero from below", 0x00, 0xFE, 0x80, 0xFF, 0xC0, 0x01},
+      {"none at zero", 0x00, 0x00, 0x80, 0x00, 0x80, 0x00},
+      {"up to the limit exactly", 0x01, 0x07, 0x80, 0x08, 0xC0, 0x08},
+      {"past the upper limit", 0x01, 0x08, 0x00, 0x08, 0x40, 0x08},
+      {"past the lower limit", 0x02, 0xF8, 0x00, 0xF8, 0xC0, 0x08},
+      {"negative: the magnitude", 0x02, 0xFC, 0x00, 0xFA, 0xC0, 0x06},
+  };
+  for (const Case& c : cases) {
+    reset();
+    ram(0x0480) = 0x03;
+    ram(0x0701) = 0x01;
+    ram(0x0702) = 0x40;
+    ram(0x0463) = 0x08;
+    ram(0x045D) = 0xF8;
+    ram(0x5D) = c.v;
+    ram(0x0705) = c.f;
+    g_cpu.A = c.a;
+    g_cpu.X = 0x31;
+    g_cpu.Y = 0x32;
+    returned(call(fn_0D_B3D8_M1X1), c.what);
+    EXPECT_EQ(ram(0x5D), c.v_after) << c.what;
+    EXPECT_EQ(ram(0x0705), c.f_after) << c.what;
+    EXPECT_EQ(ram(0x0700), c.x700) << c.what;
+    EXPECT_EQ(a(), c.x700) << c.what;
+    EXPECT_EQ(g_cpu.X, 0x31) << c.what;
+    EXPECT_EQ(g_cpu.Y, 0x32) << c.what;
+  }
+}
+
+TEST_F(Bank0dSignedValue, BandOfTheMagnitude) {
+  struct Case {
+    const char* what;
+    uint8_t x700, pad, d46;
+    int band;
+    uint8_t x703;
+    bool value_reset;
+  } cases[] = {
+      {"$1C: band 0 keeps $0700", 0x1C, 0x00, 0, 0, 0x1C, false},
+      {"$0E: band 1, no pad", 0x0E, 0x00, 0, 1, 0x55, false},
+      {"$0D: band 2, pad equal", 0x0D, 0x81, 1, 2, 0x00, false},
+      {"$0A: pad other, below $0B", 0x0A, 0x02, 1, 2, 0x55, true},
+      {"$0B: pad other", 0x0B, 0x02, 1, 2, 0x55, false},
+  };
+  for (const Case& c : cases) {
+    reset();
+    ram(0x0700) = c.x700;
+    ram(0x0FF4) = c.pad;
+    ram(0x46) = c.d46;
+    ram(0x0703) = 0x55;
+    ram(0x5D) = 0x12;
+    ram(0x0705) = 0x34;
+    ram(0x0202) = 0x03;
+    returned(call(fn_0D_B39D_M1X1), c.what);
+    EXPECT_EQ(ram(0x070C), rom(0x0DB39A + c.band)) << c.what;
+    EXPECT_EQ(g_cpu.Y, c.band) << c.what;
+    EXPECT_EQ(ram(0x0703), c.x703) << c.what;
+    EXPECT_EQ(ram(0x5D), c.value_reset ? 0 : 0x12) << c.what;
+    EXPECT_EQ(ram(0x0705), c.value_reset ? 0 : 0x34) << c.what;
+    EXPECT_EQ(ram(0x46), c.value_reset ? 0x03 : c.d46) << c.what;
+  }
+}
+
+using Bank0dThreeSlots = Bank0dB000;
+
+TEST_F(Bank0dThreeSlots, StartOfASlotThenBothPasses) {
+  struct Case {
+    const char* what;
+    uint8_t x756, d0a, d0d, x6ce, d33, bb, x714, mode;
+    bool start;
+  } cases[] = {
+      {"$0756 below 2", 1, 0x40, 0, 0, 0, 1, 0, 0, false},
+      {"all pass: slot 0", 2, 0x40, 0, 0, 0, 1, 0, 0, true},
+      {"all pass: slot 1", 2, 0x40, 0, 1, 0, 1, 0, 0, true},
+      {"bit 6 of dp $0A clear", 2, 0x00, 0, 0, 0, 1, 0, 0, false},
+      {"bit 6 of dp $0D set", 2, 0x40, 0x40, 0, 0, 1, 0, 0, false},
+      {"slot busy", 2, 0x40, 0, 0, 1, 1, 0, 0, false},
+      {"dp $BB not 1", 2, 0x40, 0, 0, 0, 2, 0, 0, false},
+      {"$0714", 2, 0x40, 0, 0, 0, 1, 1, 0, false},
+      {"mode 3", 2, 0x40, 0, 0, 0, 1, 0, 3, false},
+  };
+  for (const Case& c : cases) {
+    reset();
+    ram(0x0756) = c.x756;
+    ram(0x0A) = c.d0a;
+    ram(0x0D) = c.d0d;
+    ram(0x06CE) = c.x6ce;
+    ram(0x33 + (c.x6ce & 1)) = c.d33;
+    ram(0xBB) = c.bb;
+    ram(0x0714) = c.x714;
+    ram(0x28) = c.mode;
+    ram(0x070C) = 0x0E;
+    ram(0x5C) = 1;  // no slot loop
+    returned(call(fn_0D_B42F_M1X1), c.what);
+    const uint8_t s = c.x6ce & 1;
+    EXPECT_EQ(ram(0x06CE), c.start ? c.x6ce + 1 : c.x6ce) << c.what;
+    EXPECT_EQ(ram(0x1603), c.start ? 0x06 : 0) << c.what;
+    EXPECT_EQ(ram(0x0711), c.start ? 0x0E : 0) << c.what;
+    EXPECT_EQ(ram(0x0789), c.start ? 0x0D : 0) << c.what;
+    // The started slot's state 2 runs its set-up pass at once.
+    EXPECT_EQ(ram(0xC6 + s), c.start ? 1 : 0) << c.what;
+    // Both slots pass when $0756 is 2 or more (dp $9E ends at 1).
+    EXPECT_EQ(ram(0x9E), c.x756 >= 2 ? 1 : 0) << c.what;
+  }
+}
+
+TEST_F(Bank0dThreeSlots, LoopOverSlotsTwoToZero) {
+  ram(0x5C) = 1;
+  g_cpu.X = 0x44;
+  returned(call(fn_0D_B47A_M1X1), "dp $5C set");
+  EXPECT_EQ(g_cpu.X, 0x44);
+  EXPECT_TRUE(calls().empty());
+  reset();
+  returned(call(fn_0D_B47A_M1X1), "the loop");
+  EXPECT_EQ(calls(), (std::vector<std::pair<uint8_t, uint8_t>>{{kTagEC20, 2}, {kTagEC20, 1}, {kTagEC20, 0}}));
+  EXPECT_EQ(g_cpu.X, 0xFF);
+  EXPECT_EQ(ram(0x9E), 0);
+  reset();
+  g_cpu.A = 0x12;
+  returned(call(fn_0D_B492_M1X1), "$B492");
+  EXPECT_EQ(a(), 0x12);
+  reset();
+  ram(0x0756) = 1;
+  resumes_as_whole(fn_0D_B42F_M1X1, 0x0DB47A, fn_0D_B47A_M1X1, "$B42F at $B47A");
+}
+
+class Bank0dTwoSlots : public Bank0dB000 {
+ protected:
+  // $03D2, $03AF and $03BA are the handler's inputs here: their writers
+  // $0D:FDB9 and $0D:FD39 and the gate $0D:E8C2 are stand-ins that leave
+  // them alone.
+  void callee_standins(Bank0dImage& img) override {
+    Bank0dB000::callee_standins(img);
+    far_logger(img, 0x0DFD39, 0x39, 0x0DBC10);
+    far_logger(img, 0x0DFDB9, 0xB9, 0x0DBC28);
+    img.logger(0x0DE8C2, 0xC2);
+  }
+  static constexpr uint8_t kSlot = 1, kRec = 0x20;
+  void slot(uint8_t state, uint8_t dir) {
+    reset();
+    g_cpu.X = kSlot;
+    ram(0x33 + kSlot) = state;
+    ram(0x0068 + kSlot) = dir;
+    ram(0x0B56 + kSlot) = kRec;
+    ram(0x0B51 + kSlot) = kRec;
+    ram(0x03BA) = 0x50;
+  }
+};
+
+TEST_F(Bank0dTwoSlots, FirstPhase) {
+  struct Case {
+    const char* what;
+    uint8_t state, d3d2, dir, af, d09;
+    uint8_t state_after;
+    bool record, db80, flag;
+  } cases[] = {
+      {"state 0", 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, false, false, false},
+      {"state 1: no set-up", 0x01, 0x04, 0x40, 0x00, 0x00, 0x01, true, false, false},
+      {"state 2: set-up, then 1", 0x02, 0x08, 0x40, 0x00, 0x00, 0x01, true, false, false},
+      {"bits 2-7 clear: the scan first", 0x01, 0x03, 0x40, 0x00, 0x00, 0x01, true, true, false},
+      {"a bit 4-7: ended", 0x01, 0x10, 0x40, 0x00, 0x00, 0x00, false, false, false},
+      {"$0C, up: written", 0x01, 0x0C, 0x40, 0x00, 0x00, 0x01, true, false, false},
+      {"$0C, down: ended", 0x01, 0x0C, 0xC0, 0x00, 0x00, 0x00, false, false, false},
+      {"$0F, up: ended", 0x01, 0x0F, 0x40, 0x00, 0x00, 0x00, false, false, false},
+      {"$04, down: written", 0x01, 0x04, 0xC0, 0x00, 0x00, 0x01, true, false, false},
+      {"down, $03AF $F8: flagged", 0x01, 0x04, 0xC0, 0xF8, 0x0C, 0x01, true, false, true},
+      {"up, $03AF $F8: no flag", 0x01, 0x04, 0x40, 0xF8, 0x0C, 0x01, true, false, false},
+  };
+  for (const Case& c : cases) {
+    slot(c.state, c.dir);
+    ram(0x03D2) = c.d3d2;
+    ram(0x03AF) = c.af;
+    ram(0x09) = c.d09;
+    ram(0x0202) = 2;
+    returned(call(bank_0D_B495_M1X1), c.what);
+    EXPECT_EQ(ram(0x33 + kSlot), c.state_after) << c.what;
+    EXPECT_EQ(g_cpu.X, kSlot) << c.what;
+    EXPECT_EQ(ram(0x9E), kSlot) << c.what;
+    EXPECT_EQ(called(kTagDB80), c.db80) << c.what;
+    EXPECT_EQ(ram(0x0803 + kRec) != 0, c.record) << c.what;
+    if (c.record) {
+      EXPECT_EQ(ram(0x0800 + kRec), c.af) << c.what;
+      EXPECT_EQ(ram(0x0801 + kRec), 0x50) << c.what;
+      EXPECT_EQ(ram(0x0802 + kRec), c.d09 & 0x04 ? 0xBF : 0xBE) << c.what;
+      EXPECT_EQ(ram(0x0803 + kRec), c.d09 & 0x08 ? 0xE8 : 0x28) << c.what;
+    }
+    EXPECT_EQ(ram(0x0C00 + kRec), c.flag ? 1 : 0) << c.what;
+    EXPECT_EQ(ram(0xC6 + kSlot), c.state == 2 ? 1 : 0) << c.what;  // the set-up's mark
+  }
+  // The set-up: the source plus 4, $0237, the direction byte by $0202.
+  for (uint8_t x202 : {0x02, 0x00}) {
+    slot(0x02, 0x40);
+    ram(0x03D2) = 0x04;
+    ram(0x78) = 0x01;
+    ram(0x0219) = 0xFE;
+    ram(0x0237) = 0x66;
+    ram(0x0202) = x202;
+    returned(call(bank_0D_B495_M1X1));
+    const uint8_t dir = rom(0x0DB493 + (uint8_t)(x202 - 1));  // $0202 0 reads $B592
+    EXPECT_EQ(ram(0x68 + kSlot), dir);
+    // The pass's steps then move what the set-up placed: $0D:BEAD the
+    // first axis (element slot + 11, $78/$0219 + 12) by the 4.4 speed
+    // dp $68 + slot, $0D:BF7E the second ($0237 + 12) by the speed 4.
+    const int whole = (dir >> 4) >= 8 ? (dir >> 4) - 16 : dir >> 4;
+    EXPECT_EQ(ram(0x83 + kSlot) << 8 | ram(0x0224 + kSlot), 0x0202 + whole);
+    EXPECT_EQ(ram(0x0242 + kSlot), 0x66 + 4);
+    EXPECT_EQ(ram(0xAB + kSlot), 4);
+    EXPECT_EQ(ram(0x049A + kSlot), 7);
+  }
+}
+
+TEST_F(Bank0dTwoSlots, SecondPhase) {
+  struct Case {
+    const char* what;
+    uint8_t state, dir, af;
+    uint8_t af_after, flags;  // bits 0-3: $0C00, $0C04, $0C08, $0C0C + Y
+    int tile;                 // -1: the slot ends
+  } cases[] = {
+      {"up, $03AF drops by 4", 0x80, 0x40, 0x80, 0x7C, 0x0, 0},
+      {"up, wraps", 0x81, 0x40, 0x02, 0xFE, 0xC, 0},
+      {"down, below $F0", 0x82, 0xC0, 0xEF, 0xEF, 0x0, 1},
+      {"down, $F0-$F7", 0x83, 0xC0, 0xF4, 0xF4, 0xF, 1},
+      {"down, $F8 on", 0x84, 0xC0, 0xF8, 0xF8, 0x3, 2},
+      {"$86 ends", 0x86, 0xC0, 0x10, 0x10, 0x0, -1},
+  };
+  for (const Case& c : cases) {
+    slot(c.state, c.dir);
+    ram(0x03AF) = c.af;
+    returned(call(bank_0D_B495_M1X1), c.what);
+    EXPECT_EQ(ram(0x03AF), c.af_after) << c.what;
+    for (int k = 0; k < 4; k++) EXPECT_EQ(ram(0x0C00 + kRec + 4 * k), (c.flags >> k) & 1) << c.what << " flag " << k;
+    EXPECT_EQ(ram(0x33 + kSlot), c.tile < 0 ? 0 : c.state + 1) << c.what;
+    EXPECT_EQ(g_cpu.X, kSlot) << c.what;
+    if (c.tile < 0) {
+      EXPECT_EQ(ram(0x0803 + kRec), 0) << c.what;
+      continue;
+    }
+    const uint8_t attr[4] = {0x28, 0xA8, 0x68, 0xE8};
+    for (int k = 0; k < 4; k++) {
+      const uint16_t r = (uint16_t)(0x0800 + kRec + 4 * k);
+      EXPECT_EQ(ram(r), (uint8_t)(c.af_after + (k >= 2 ? 8 : 0))) << c.what << " record " << k;
+      EXPECT_EQ(ram(r + 1), k & 1 ? 0x54 : 0x4C) << c.what << " record " << k;
+      EXPECT_EQ(ram(r + 2), rom(0x0DF494 + c.tile)) << c.what << " record " << k;
+      EXPECT_EQ(ram(r + 3), attr[k]) << c.what << " record " << k;
+    }
+  }
+}
+
+using Bank0dRearm = Bank0dB000;
+
+TEST_F(Bank0dRearm, ParkedSlotsRearmAndDescend) {
+  struct Case {
+    const char* what;
+    TrovikEntryFn fn;
+    uint8_t byte, x251, gate, x202, x219, x237, frac, index;
+    uint8_t x251_after, frac_after;
+    bool rearmed;
+  } cases[] = {
+      {"parked, gate closed", bank_0D_B52F_M1X1, 0x00, 0xF8, 1, 0, 0x10, 0x40, 0x00, 0, 0xF8, 0x00, false},
+      {"parked, gate open", bank_0D_B52F_M1X1, 0x00, 0xF8, 0, 0, 0x10, 0x40, 0x00, 0, 0x47, 0xF0, true},
+      {"re-armed below $20", bank_0D_B52F_M1X1, 0x01, 0xF8, 0, 1, 0xFA, 0x10, 0x00, 1, 0xF8, 0xD0, true},
+      {"descent: $20 stays", bank_0D_B52F_M1X1, 0x00, 0x21, 1, 0, 0x00, 0x00, 0x00, 0, 0x20, 0xF0, false},
+      {"descent: $1F parks", bank_0D_B52F_M1X1, 0x00, 0x20, 1, 0, 0x00, 0x00, 0x00, 0, 0xF8, 0xF0, false},
+      {"$B542 ignores the gate", bank_0D_B542_M1X1, 0x00, 0x60, 1, 0, 0x10, 0x40, 0x00, 1, 0x47, 0xD0, true},
+  };
+  for (const Case& c : cases) {
+    reset();
+    const uint8_t x = 2;
+    g_cpu.X = x;
+    ram(0x07B8 + x) = c.byte;
+    ram(0x07) = c.index;  // $B542's caller's index (B52F writes its own)
+    ram(0x0251 + x) = c.x251;
+    ram(0x0436 + x) = c.frac;
+    ram(0x079E) = c.gate;
+    ram(0x0202) = c.x202;
+    ram(0x78) = 0x03;
+    ram(0x0219) = c.x219;
+    ram(0x0237) = c.x237;
+    returned(call(c.fn), c.what);
+    EXPECT_EQ(ram(0x07), c.index) << c.what;
+    EXPECT_EQ(ram(0x0251 + x), c.x251_after) << c.what;
+    EXPECT_EQ(ram(0x0436 + x), c.frac_after) << c.what;
+    EXPECT_EQ(g_cpu.X, x) << c.what;
+    if (c.rearmed) {
+      const uint16_t first = (uint16_t)(0x0300 + c.x219 + (c.x202 & 1 ? 9 : 0));
+      EXPECT_EQ(ram(0x92 + x) << 8 | ram(0x0233 + x), first) << c.what;
+      EXPECT_EQ(ram(0xD5 + x), 1) << c.what;
+      EXPECT_EQ(ram(0x079E), rom(0x0DB58B + c.index)) << c.what;
+    } else {
+      EXPECT_EQ(ram(0xD5 + x), 0) << c.what;
+      EXPECT_EQ(ram(0x079E), c.gate) << c.what;
+    }
+  }
+  reset();
+  g_cpu.X = 1;
+  ram(0x0251 + 1) = 0xF8;
+  resumes_as_whole(bank_0D_B52F_M1X1, 0x0DB542, bank_0D_B542_M1X1, "$B52F at $B542");
+}
+
+using Bank0dCounterTick = Bank0dB000;
+
+TEST_F(Bank0dCounterTick, GatesZeroAndOneHundred) {
+  struct Case {
+    const char* what;
+    uint8_t x770, state, bb, delay, d9, d10, d1, e73;
+    bool tick, zero;
+    uint8_t x1600;
+    uint32_t counter_after;  // the three digits
+  } cases[] = {
+      {"$0770 zero", 0, 8, 0, 0, 1, 2, 3, 0, false, false, 0, 0x010203},
+      {"state 7", 1, 7, 0, 0, 1, 2, 3, 0, false, false, 0, 0x010203},
+      {"state $0B", 1, 0x0B, 0, 0, 1, 2, 3, 0, false, false, 0, 0x010203},
+      {"dp $BB $81", 1, 8, 0x81, 0, 1, 2, 3, 0, false, false, 0, 0x010203},
+      {"delay running", 1, 8, 0, 1, 1, 2, 3, 0, false, false, 0, 0x010203},
+      {"tick, state $0C, dp $BB $82", 1, 0x0C, 0x82, 0, 1, 2, 3, 0, true, false, 0, 0x010202},
+      {"tick with a borrow", 1, 9, 0x01, 0, 1, 0, 0, 0, true, false, 0xFF, 0x000909},
+      {"0 0 1", 1, 8, 0, 0, 0, 0, 1, 0, true, false, 0, 0x000000},
+      {"$0E73 holds the digits", 1, 8, 0, 0, 1, 0, 1, 1, true, false, 0, 0x010001},
+      {"zero", 1, 8, 0, 0, 0, 0, 0, 0, false, true, 0, 0x000000},
+  };
+  for (const Case& c : cases) {
+    reset();
+    ram(0x0770) = c.x770;
+    ram(0x0F) = c.state;
+    ram(0xBB) = c.bb;
+    ram(0x078F) = c.delay;
+    ram(0x07E9) = c.d9;
+    ram(0x07EA) = c.d10;
+    ram(0x07EB) = c.d1;
+    ram(0x0E73) = c.e73;
+    ram(0x0756) = 0x44;
+    ram(0x1700) = 0x00;
+    returned(call(fn_0D_B58D_M1X1), c.what);
+    EXPECT_EQ((uint32_t)(ram(0x07E9) << 16 | ram(0x07EA) << 8 | ram(0x07EB)), c.counter_after) << c.what;
+    EXPECT_EQ(ram(0x078F), c.tick ? 0x18 : c.delay) << c.what;
+    EXPECT_EQ(ram(0x014A), c.tick && c.e73 ? 0xFF : 0) << c.what;  // cleared by $98AA when it ran
+    EXPECT_EQ(ram(0x1700), c.tick ? 16 : 0) << c.what;            // row 5's record
+    EXPECT_EQ(ram(0x1600), c.x1600) << c.what;
+    EXPECT_EQ(called(kTagDE8A), c.zero) << c.what;
+    EXPECT_EQ(ram(0x0759), c.zero ? 1 : 0) << c.what;
+    EXPECT_EQ(ram(0x0756), c.zero ? 0 : 0x44) << c.what;
+  }
+  reset();
+  ram(0x0770) = 1;
+  ram(0x0F) = 8;
+  ram(0x07E9) = 1;
+  ram(0x0E73) = 1;
+  resumes_as_whole(fn_0D_B58D_M1X1, 0x0DB5C5, fn_0D_B5C5_M1X1, "$B58D at $B5C5");
+  reset();
+  ram(0x0770) = 1;
+  ram(0x0F) = 8;
+  ram(0x0759) = 3;
+  resumes_as_whole(fn_0D_B58D_M1X1, 0x0DB5E7, fn_0D_B5E7_M1X1, "$B58D at $B5E7");
+}
+
+using Bank0dRangePull = Bank0dB000;
+
+TEST_F(Bank0dRangePull, EntriesAndThePull) {
+  struct Case {
+    const char* what;
+    uint8_t d5c, gate, d09, x480;
+    uint16_t pos;
+    int found;
+    uint16_t pos_after;
+  } cases[] = {
+      {"dp $5C set: nothing", 1, 0, 1, 1, 0x0150, -2, 0x0150},
+      {"$0747: after $04:8378", 0, 1, 1, 1, 0x0150, -1, 0x0150},
+      {"before every entry", 0, 0, 1, 1, 0x0110, -1, 0x0110},
+      {"past the end", 0, 0, 1, 1, 0x01D1, -1, 0x01D1},
+      {"the end counts, pulled down", 0, 0, 1, 1, 0x01D0, 4, 0x01CF},
+      {"highest match, below the middle: up", 0, 0, 1, 1, 0x0150, 4, 0x0151},
+      {"up needs bit 0 of $0480", 0, 0, 1, 0, 0x0150, 4, 0x0150},
+      {"no pull without bit 0 of dp $09", 0, 0, 0, 1, 0x01C0, 4, 0x01C0},
+      {"entry 1 only", 0, 0, 1, 1, 0x0130, 1, 0x0131},
+      {"the middle counts as below: up", 0, 0, 1, 1, 0x0190, 4, 0x0191},
+  };
+  for (const Case& c : cases) {
+    reset();
+    ram(0x5C) = c.d5c;
+    ram(0x0747) = c.gate;
+    ram(0x09) = c.d09;
+    ram(0x0480) = c.x480;
+    ram(0x027D) = 0x66;
+    ram(0x15E0) = 0x02;  // $04:8378's countdown
+    // Entry 4: $0150-$01D0 (middle $0190); entry 1: $0120-$0140; the
+    // others empty.
+    ram(0x026B + 4) = 0x01;
+    ram(0x0271 + 4) = 0x50;
+    ram(0x0277 + 4) = 0x80;
+    ram(0x026B + 1) = 0x01;
+    ram(0x0271 + 1) = 0x20;
+    ram(0x0277 + 1) = 0x20;
+    ram(0x0271 + 3) = 0x00;
+    ram(0x0277 + 3) = 0xFF;  // empty although its span would hold the position
+    ram(0x78) = (uint8_t)(c.pos >> 8);
+    ram(0x0219) = (uint8_t)c.pos;
+    returned(call(fn_0D_B5FA_M1X1), c.what);
+    EXPECT_EQ(ram(0x78) << 8 | ram(0x0219), c.pos_after) << c.what;
+    EXPECT_EQ(ram(0x15E0), c.d5c ? 0x02 : 0x01) << c.what;
+    if (c.found == -2) {
+      EXPECT_EQ(ram(0x027D), 0x66) << c.what;
+    } else if (c.found == -1) {
+      EXPECT_EQ(ram(0x027D), 0) << c.what;
+      if (!c.gate) {
+        EXPECT_EQ(g_cpu.Y, 0xFF) << c.what;
+      }
+    } else {
+      EXPECT_EQ(ram(0x027D), 1) << c.what;
+      EXPECT_EQ(ram(0x00), 0x10) << c.what;
+      EXPECT_EQ(ram(0x02), 0x01) << c.what;
+      EXPECT_EQ(ram(0x043C), 0x10) << c.what;  // slot 0's speed raised by $10
+      EXPECT_EQ(g_cpu.X, 0) << c.what;
+    }
+  }
+  reset();
+  g_cpu.A = 0x21;
+  returned(call(fn_0D_B63B_M1X1), "$B63B");
+  EXPECT_EQ(a(), 0x21);
+}
+
+using Bank0dSlotFive = Bank0dB000;
+
+TEST_F(Bank0dSlotFive, StateFourAndTheStep) {
+  struct Case {
+    const char* what;
+    uint8_t d21, state, mode, x23d, x237, x10f;
+    bool moved, step;
+  } cases[] = {
+      {"dp $21 not $30", 0x31, 4, 3, 0x00, 0x00, 0, false, false},
+      {"another state", 0x30, 5, 3, 0x00, 0x00, 0, false, false},
+      {"below both limits: moved", 0x30, 4, 3, 0xA9, 0xA1, 0, true, false},
+      {"slot 5 at $AA: the step", 0x30, 4, 3, 0xAA, 0xA1, 2, false, true},
+      {"reference at $A2: the step, $010F 5", 0x30, 4, 3, 0xA9, 0xA2, 5, false, true},
+  };
+  for (const Case& c : cases) {
+    reset();
+    ram(0x21) = c.d21;
+    ram(0x0F) = c.state;
+    ram(0x28) = c.mode;
+    ram(0x023D) = c.x23d;
+    ram(0x0237) = c.x237;
+    ram(0x010F) = c.x10f;
+    ram(0x010D) = 0x05;
+    ram(0x010E) = 0x00;
+    ram(0x0422) = 0x01;
+    ram(0x075A) = 0x02;
+    ram(0x0770) = 1;
+    ram(0x0202) = 0x02;
+    ram(0x78) = 0x04;
+    ram(0x0219) = 0x33;
+    returned(call(fn_0D_B6A1_M1X1), c.what);
+    EXPECT_EQ(ram(0x9E), 5) << c.what;
+    EXPECT_EQ(called(kTagFC40), c.d21 == 0x30) << c.what;
+    if (c.moved) {
+      EXPECT_EQ(ram(0x023D) << 8 | ram(0x0422), (c.x23d << 8 | 0x01) + 0x01FF) << c.what;
+      EXPECT_EQ(ram(0x010D) << 8 | ram(0x010E), 0x0500 - 0x01FF) << c.what;
+    } else {
+      EXPECT_EQ(ram(0x023D), c.x23d) << c.what;
+      EXPECT_EQ(ram(0x010D), 0x05) << c.what;
+    }
+    EXPECT_EQ(ram(0x0F), c.step ? 5 : c.state) << c.what;
+    EXPECT_EQ(ram(0x1602), c.step ? 0x0C : 0) << c.what;
+    EXPECT_EQ(ram(0x02FD), c.step ? 0x60 : 0) << c.what;
+    EXPECT_EQ(ram(0x03CC), c.step ? 0x33 : 0) << c.what;
+    EXPECT_EQ(ram(0x03CD), c.step ? 0x04 : 0) << c.what;
+    EXPECT_EQ(ram(0x03FA), c.step ? 0x20 : 0) << c.what;
+    EXPECT_EQ(ram(0x03FB), c.step ? 0x20 : 0) << c.what;
+    const bool life = c.step && c.x10f == 5;
+    EXPECT_EQ(ram(0x075A), life ? 3 : 2) << c.what;
+    EXPECT_EQ(ram(0x1603), life ? 5 : 0) << c.what;
+    if (c.step && !life) {
+      // The pending digit $0145 + [$B69C + $010F] = [$B697 + $010F], added
+      // by $BB27 into the counter ending at $07D3.
+      const uint8_t cell = rom(0x0DB69C + c.x10f), v = rom(0x0DB697 + c.x10f);
+      EXPECT_EQ(ram(0x07D3 - 5 + cell), v) << c.what;
+    }
+  }
+}
+
+TEST_F(Bank0dSlotFive, SlotCopyAndList) {
+  struct Case {
+    uint8_t second, count;
+    uint8_t x238, x39d;
+  } cases[] = {{0x33, 0, 0x33, 0x33}, {0x00, 0, 0xF0, 0xF0}, {0x00, 2, 0xF0, 0x77}};
+  for (const Case& c : cases) {
+    reset();
+    const uint8_t x = 9, y = 1;
+    g_cpu.X = x;
+    g_cpu.Y = y;
+    ram(0x0085 + y) = 0x02;
+    ram(0x0226 + y) = 0x44;
+    ram(0x0244 + y) = c.second;
+    ram(0x0398) = c.count;
+    ram(0x039D) = 0x77;
+    returned(call(bank_0D_B7C9_M1X1));
+    EXPECT_EQ(ram(0x1C + x), 0x2F);
+    EXPECT_EQ(ram(0x10 + x), 1);
+    EXPECT_EQ(ram(0x79 + x), 0x02);
+    EXPECT_EQ(ram(0x021A + x), 0x44);
+    EXPECT_EQ(ram(0x0238 + x), c.x238);
+    EXPECT_EQ(ram(0x039D), c.x39d);
+    EXPECT_EQ(ram(0x039A + c.count), x);
+    EXPECT_EQ(ram(0x0398), c.count + 1);
+    EXPECT_EQ(ram(0x1603), 3);
+    EXPECT_EQ(a(), 3);
+    EXPECT_EQ(g_cpu.X, x);
+    EXPECT_EQ(g_cpu.Y, c.count);
+  }
+}
+
+}  // namespace
