@@ -283,9 +283,10 @@ static uint64_t cyclesToCount(const ApuTimer& t, int i) {
 // k cycles with the SPC700 between instructions: the S-DSP takes the
 // samples that fall into them and the timers are owed them.
 static inline void advanceQuiet(Apu* apu, uint32_t k) {
-  for (uint32_t off = (32 - (apu->cycleCounter & 31)) & 31; off < k; off += 32) dsp_cycle(apu->dsp);
+  const uint32_t cc = apu->cycleCounter;
+  for (uint32_t off = (0u - cc) & 31; off < k; off += 32) dsp_cycle(apu->dsp);
   apu->timerLag += k;
-  apu->cycleCounter += k;
+  apu->cycleCounter = cc + k;
   apu->apuClock += k;
 }
 
@@ -377,27 +378,47 @@ static uint64_t skipWaitLoop(Apu* apu, uint64_t n) {
   return used + turns * turn;
 }
 
+// The rest of an instruction begun earlier, as far as n allows.
+static inline uint64_t finishInstruction(Apu* apu, uint64_t n) {
+  const uint32_t k = apu->spcCyclesLeft < n ? apu->spcCyclesLeft : static_cast<uint32_t>(n);
+  apu->spcCyclesLeft = static_cast<uint8_t>(apu->spcCyclesLeft - k);
+  advanceQuiet(apu, k);
+  return k;
+}
+
 // Runs n cycles during which no queued write becomes due: the SPC700 runs
 // its instructions on their cycles, and between them the S-DSP samples and
-// the timers advance in batches (neither reads the other).
+// the timers advance in batches (neither reads the other). An instruction's
+// reads and writes happen as it starts, and the sample of a cycle comes
+// after the instruction that starts on it, so each batch runs the
+// instructions that start up to and including the next sample's cycle; the
+// timers are owed each instruction's cycles as it ends.
 static void runCyclesQuiet(Apu* apu, uint64_t n) {
   Spc* spc = apu->spc;
+  n -= finishInstruction(apu, n);
   bool looped = false;
   while (n > 0) {
-    if (apu->spcCyclesLeft == 0) {
-      if (looped) {
-        looped = false;
-        const uint64_t used = skipWaitLoop(apu, n);
+    if (looped) {
+      looped = false;
+      const uint64_t used = skipWaitLoop(apu, n);
+      if (used) {
         n -= used;
-        if (used) continue;
+        n -= finishInstruction(apu, n);  // a skip can stop inside an instruction
+        continue;
       }
-      const uint16_t at = spc->pc;
-      apu->spcCyclesLeft = static_cast<uint8_t>(spc_runOpcode(spc));
-      looped = spc->pc <= at && at - spc->pc <= 16;
     }
-    const uint32_t k = apu->spcCyclesLeft < n ? apu->spcCyclesLeft : static_cast<uint32_t>(n);
-    apu->spcCyclesLeft = static_cast<uint8_t>(apu->spcCyclesLeft - k);
-    advanceQuiet(apu, k);
+    const uint32_t next = (0u - apu->cycleCounter) & 31;  // offset of the next sample
+    const uint32_t budget = next < n ? next + 1 : static_cast<uint32_t>(n);
+    const uint32_t used = spc_runBatch(spc, budget, &apu->timerLag, &looped);
+    uint32_t k = used;
+    if (used > n) {  // the last instruction runs on past this run
+      k = static_cast<uint32_t>(n);
+      apu->spcCyclesLeft = static_cast<uint8_t>(used - k);
+      apu->timerLag -= used - k;
+    }
+    for (uint32_t off = next; off < k; off += 32) dsp_cycle(apu->dsp);
+    apu->cycleCounter += k;
+    apu->apuClock += k;
     n -= k;
   }
   flushTimers(apu);

@@ -70,9 +70,10 @@ uint8_t apu_cpuRead(Apu* apu, uint16_t address);
 // A read without side effects for code inspection; false for the register page.
 bool apu_peek(const Apu* apu, uint16_t address, uint8_t* value);
 // The literal form: every run steps apu_cycle's per-cycle order one cycle at
-// a time and the S-DSP works every voice through in full. Off (the default)
-// runs instructions, samples and timers in batches, skips the idle turns of
-// wait loops and passes over silent voices, with identical results.
+// a time through the literal instruction decoder and the S-DSP works every
+// voice through in full. Off (the default) runs instructions (through the
+// flat decoder), samples and timers in batches, skips the idle turns of wait
+// loops and passes over silent voices, with identical results.
 // RERIRERIRU_APU_LITERAL or RERIRERIRU_BRIDGE_REFERENCE switch it on.
 void apu_set_literal(bool on);
 bool apu_literal();

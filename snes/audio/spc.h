@@ -26,6 +26,16 @@ void spc_free(Spc* spc);
 void spc_reset(Spc* spc);
 // Executes one instruction; returns its APU cycles (1 while halted).
 int spc_runOpcode(Spc* spc);
+// The same instruction through a flat per-opcode dispatch: identical reads,
+// writes, registers and cycles; records no trace (callers take
+// spc_runOpcode while spc_tracing()).
+int spc_stepFast(Spc* spc);
+// Whole instructions until they have used at least budget cycles, or until
+// one jumps back by at most 16 bytes (a loop closing: *looped is set), through
+// the flat dispatch (the literal decoder while the trace records). Each
+// instruction's cycles are added to *lag after it runs, before the next one
+// starts. Returns the cycles used.
+uint32_t spc_runBatch(Spc* spc, uint32_t budget, uint32_t* lag, bool* looped);
 void spc_doOpcode(Spc* spc, uint8_t opcode);
 void spc_adcm(Spc* spc, uint16_t destination, uint16_t source);
 void spc_sbcm(Spc* spc, uint16_t destination, uint16_t source);
