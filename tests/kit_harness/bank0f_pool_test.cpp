@@ -11,6 +11,7 @@ uint32_t bank_0F_E253_M1X1(CpuState* cpu);
 uint32_t fn_0F_E26D_M1X1(CpuState* cpu);
 uint32_t fn_0F_E2E9_M1X1(CpuState* cpu);
 uint32_t bank_0F_E2ED_M1X1(CpuState* cpu);
+uint32_t fn_0F_ED35_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -290,6 +291,9 @@ TEST_F(Burst, ResumesAtTheTailJump) {
   ram(0x0201) = 1;  // straight to the tail, within the sweep's reach
   frame_kind = 3;
   resumes_as_whole(fn_0F_E26D_M1X1, 0x0FE2E9, fn_0F_E2E9_M1X1, "$E26D at $E2E9");
+  // And at the colour cycling its tail jump enters, with the pushed data
+  // bank still above the return.
+  resumes_as_whole(fn_0F_E26D_M1X1, 0x0FED35, fn_0F_ED35_M1X1, "$E26D at $ED35");
 }
 
 // $E2E9 alone: the jump to the colour cycling, which pulls the byte the
