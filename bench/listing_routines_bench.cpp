@@ -404,3 +404,23 @@ void band_set_up() {
 void BM_Routine_0D_B26C_Paired(benchmark::State& s) { run_paired<band_set_up, 0x0DB26C>(s, fn_0D_B26C_M1X1, 1024); }
 BENCHMARK(BM_Routine_0D_B26C_Paired);
 }  // namespace
+
+// $0F:D73D: the six-entry figure of slot 1 in the running cycle, mirrored,
+// with no effect slot active.
+uint32_t bank_0F_D73D_M1X1(CpuState* cpu);
+namespace {
+void figure() {
+  start(0x0F, 0x0F, 3);
+  g_cpu.X = 1;
+  g_ram[0x0B46 + 1] = 0x40;
+  g_ram[0x0792 + 1] = 1;
+  g_ram[0x0283] = 0;
+  g_ram[0x03CB] = 0;
+  g_ram[0x0F4C] = 0;
+  g_ram[0x014B] = 0x10;
+  g_ram[0x0369] = 0;
+  for (int k = 0; k < 13; k++) g_ram[0x0300 + k] = 0;
+}
+void BM_Routine_0F_D73D_Paired(benchmark::State& s) { run_paired<figure, 0x0FD73D>(s, bank_0F_D73D_M1X1, 1024); }
+BENCHMARK(BM_Routine_0F_D73D_Paired);
+}  // namespace

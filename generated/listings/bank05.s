@@ -7,6 +7,13 @@
 .include "fade_sequence.inc"
 .include "vram_transfer.inc"
 .include "kept_record.inc"
+.include "effect_pool.inc"
+.include "burst_start.inc"
+.include "slot_sprite_effect.inc"
+.include "window_hdma.inc"
+.include "map_counters.inc"
+.include "tilemap_expand.inc"
+.include "figure_mirror.inc"
 data_bank $05
 
 ; The object at dp $9E: its 16-bit horizontal position ($021A + X low,
@@ -22,19 +29,6 @@ data_bank $05
   sec
   sbc $42
   sta $E4
-.endmacro
-
-; A pool sprite's position less the origin dp $42 stored back at $0B39,
-; its low byte (loaded again from there) into the entry at Y, then its
-; high byte in A for the extra-bits test.
-.macro pool_screen_x
-  sec
-  sbc $42
-  sta $0B39
-  sep #$20
-  lda $0B39
-  sta $0800,y
-  lda $0B3A
 .endmacro
 
 ; ---- Block code selection ---------------------------------------------------
@@ -304,10 +298,7 @@ chunk $8FFA
 ; The byte at $F1 into $0EDC; A's high byte stays.
 entry fn_05_8FFA, M0X0, jsr
 block $8FFA
-  sep #$20
-  lda $F1
-  sta $0EDC
-  rep #$20
+  copy_f1_byte
   rts
 
 chunk $90B6
@@ -316,7 +307,7 @@ chunk $90B6
 ; The 16-bit counter $0EC0 counted up.
 entry fn_05_90B6, M0X0, jsr
 block $90B6
-  inc $0EC0
+  count_0ec0
   rts
 
 ; The HDMA effect $F1 (2: $FF, all off) set up by bank $04; effect 1 also
@@ -375,52 +366,7 @@ block $9166
   sta $02
   ldx #$0000
   txy
-map:
-  blk
-  stx $E4
-  tyx
-  lda $7ED000,x
-  cmp #$FFFF
-  beq done
-  blk
-  phy
-  ldx $E4
-  and #$00FF
-  asl a
-  asl a
-  asl a
-  tay
-  lda [$00],y
-  sta $7E2000,x
-  iny
-  iny
-  lda [$00],y
-  sta $7E2002,x
-  iny
-  iny
-  lda [$00],y
-  sta $7E2040,x
-  iny
-  iny
-  lda [$00],y
-  sta $7E2042,x
-  ply
-  iny
-  tya
-  and #$000F
-  bne :+
-  blk
-  txa
-  clc
-  adc #$0040
-  tax
-: blk
-  inx
-  inx
-  inx
-  inx
-  cpy #$1000
-  bne map
+  tilemap_loop $1000, done
 done:
   blk
   sep #$30
@@ -1378,292 +1324,10 @@ at $CD00
 ; The slot states of each phase, the freeing states and a free slot; the
 ; screen positions on both sides of the origin's page; the side bit and a
 ; full pool for the start.
-harness_for $D2B1, $D458
-; The direct page clear of the sprite buffer, the pool and the slots.
-harness_dp_page $00
-harness_dp_page $0F
-harness_cell $7E0B25, $00
-harness_cell $7E0B25, $01
-harness_cell $7E0B25, $05
-harness_cell $7E0B25, $0A
-harness_cell $7E0B25, $0C
-harness_cell $7E0B26, $00
-harness_cell $7E0B26, $04
-harness_cell $7E0B26, $09
-harness_cell $7E0B26, $0F
-harness_cell $7E0B29, $00
-harness_cell $7E0B29, $08
-harness_cell $7E0B29, $02
-harness_cell $7E0B2A, $00
-harness_cell $7E0B2A, $01
-harness_cell $7E0B2F, $04
-harness_cell $7E0B2F, $F8
-harness_dp_cell $42, $00
-harness_dp_cell $42, $FC
-harness_dp_cell $43, $00
-harness_dp_cell $43, $01
-harness_dp_cell $5E, $00
-harness_dp_cell $5E, $80
-harness_dp_cell $5F, $00
-harness_dp_cell $5F, $80
-harness_x $00, 2
-harness_x $01
-harness_x $04
-harness_seeds 64
-harness_for_all
+effect_pool_cells $D2B1, $D458
 
 chunk $D2B1
-; An effect started 8 pixels beside object X in the first free slot of
-; five (slot 0 when none is free).
-entry bank_05_D2B1, M1X1, jsl
-block $D2B1
-  phy
-  ldy #$00
-: blk
-  lda $0B25,y
-  beq :+
-  blk
-  iny
-  cpy #$05
-  bne :-
-  blk
-  ldy #$00
-: blk
-  lda #$01
-  sta $0B25,y
-  lda $79,x
-  xba
-  lda $021A,x
-  bit $5E,x
-  rep #$20
-  bpl :+
-  blk
-  sec
-  sbc #$0008
-  bra :++
-: blk
-  clc
-  adc #$0008
-: blk
-  sep #$20
-  sta $0B2F,y
-  xba
-  sta $0B2A,y
-  lda $03B9
-  clc
-  adc #$0C
-  sta $0B34,y
-  ply
-  rtl
-  .res $D300 - *, $FF
-
-; Every active slot advanced and drawn once.
-entry fn_05_D300, M1X1, jsl
-; The step to the next slot is this routine's own, entered again for
-; every slot.
-carried_inline $D330
-block $D300
-  phb
-  phk
-  plb
-  phx
-  phy
-  ldx #$00
-pool_slot:
-  blk
-  lda $D46D,x
-  tay
-  lda $0B25,x
-  beq pool_next
-  blk
-  and #$0C
-  sta $E4
-  bne :+
-  blk
-  jsr $D339
-  blk
-  bra pool_next
-: blk
-  cmp #$04
-  bne :+
-  blk
-  jsr $D374
-  blk
-  bra pool_next
-: blk
-  cmp #$08
-  bne :+
-  blk
-  jsr $D3B4
-  blk
-  bra pool_next
-: blk
-  stz $0B25,x
-pool_next:
-; The next slot, with D300's DB, X and Y pushed above the return address.
-entry fn_05_D330, M1X1, jsl, pushed3_xsel5
-block $D330
-  inx
-  cpx #$05
-  bne pool_slot
-  blk
-  ply
-  plx
-  plb
-  rtl
-
-; Phase 1: one small sprite, centred by 4.
-entry bank_05_D339, M1X1, jsr
-block $D339
-  jsr $D458
-  blk
-  lda $0B3B
-  clc
-  adc #$04
-  sta $0801,y
-  lda #$26
-  sta $0802,y
-  lda #$25
-  sta $0803,y
-  rep #$20
-  lda $0B39
-  clc
-  adc #$0004
-  pool_screen_x
-  beq :+
-  blk
-  lda #$01
-: blk
-  sta $0C00,y
-  inc $0B25,x
-  rts
-
-; Phase 2: one large sprite.
-entry bank_05_D374, M1X1, jsr
-block $D374
-  jsr $D458
-  blk
-  lda $0B3B
-  sta $0801,y
-  lda #$60
-  sta $0802,y
-  lda #$25
-  sta $0803,y
-  rep #$20
-  lda $0B39
-  pool_screen_x
-  beq :+
-  blk
-  lda #$03
-  bra :++
-: blk
-  lda #$02
-: blk
-  sta $0C00,y
-  inc $0B25,x
-  rts
-
-; The phase-3 offsets of the top and left, then the bottom and right
-; sprites, by spread step (stand-in bytes for the harness only).
-  .byte $7E, $F8, $81, $01
-  .byte $03, $10, $FE, $80
-
-; Phase 3: four small sprites spreading apart by the step.
-entry bank_05_D3B4, M1X1, jsr
-block $D3B4
-  stx $F1
-  jsr $D458
-  blk
-  lda $0B25,x
-  and #$03
-  tax
-  lda $0B3B
-  clc
-  adc $D3AC,x
-  sta $0801,y
-  sta $0805,y
-  lda $0B3B
-  clc
-  adc $D3B0,x
-  clc
-  adc #$08
-  sta $0809,y
-  sta $080D,y
-  lda #$39
-  sta $0802,y
-  sta $0806,y
-  sta $080A,y
-  sta $080E,y
-  lda #$25
-  sta $0803,y
-  sta $0807,y
-  sta $080B,y
-  sta $080F,y
-  lda $D3AC,x
-  sta $EF
-  lda #$FF
-  sta $F0
-  rep #$20
-  lda $0B39
-  sec
-  sbc $42
-  clc
-  adc $EF
-  sta $ED
-  sep #$20
-  lda $ED
-  sta $0800,y
-  sta $0808,y
-  lda $EE
-  beq :+
-  blk
-  lda #$01
-: blk
-  sta $0C00,y
-  sta $0C08,y
-  lda $D3B0,x
-  sta $EF
-  stz $F0
-  rep #$20
-  lda $0B39
-  clc
-  adc #$0008
-  sec
-  sbc $42
-  clc
-  adc $EF
-  sta $ED
-  sep #$20
-  lda $ED
-  sta $0804,y
-  sta $080C,y
-  lda $EE
-  beq :+
-  blk
-  lda #$01
-: blk
-  sta $0C04,y
-  sta $0C0C,y
-  ldx $F1
-  inc $0B25,x
-  rts
-
-; Slot X's position into $0B39-$0B3B.
-entry bank_05_D458, M1X1, jsr
-block $D458
-  lda $0B34,x
-  sta $0B3B
-  lda $0B2A,x
-  xba
-  lda $0B2F,x
-  rep #$20
-  sta $0B39
-  sep #$20
-  rts
-
-; The first sprite entry of each slot (stand-in bytes for the harness
-; only).
-  .byte $40, $50, $60, $70, $F0
+effect_pool $D2B1, bank_05_D2B1, fn_05_D300, fn_05_D330, bank_05_D339, bank_05_D374, bank_05_D3B4, bank_05_D458
 
 ; ---- Palette animation ------------------------------------------------------
 
@@ -1945,45 +1609,7 @@ palette_raise:
 ; the search's figures (the marker, bit 7, the height) at indexes 8 and
 ; 5, the fallback object on both sides of the height; the frame counter
 ; at its phase steps and its end.
-harness_for $D472, $D4F2
-; The direct page clear of the sprite buffer, the pool and the slots.
-harness_dp_page $00
-harness_dp_page $0F
-harness_cell $7E0201, $00, 3
-harness_cell $7E0201, $01
-harness_cell $7E075F, $00, 3
-harness_cell $7E075F, $08
-harness_dp_cell $BA, $03, 3
-harness_dp_cell $BA, $02
-harness_dp_cell $96, $00, 2
-harness_dp_cell $96, $08
-harness_dp_cell $96, $04
-harness_cell $7E02FC, $00
-harness_cell $7E02FC, $02, 3
-harness_dp_cell $24, $2D, 2
-harness_dp_cell $24, $00
-harness_dp_cell $21, $2D
-harness_dp_cell $21, $11
-harness_dp_cell $18, $00
-harness_dp_cell $18, $80
-harness_dp_cell $15, $00
-harness_dp_cell $15, $80
-harness_cell $7E0240, $B8
-harness_cell $7E0240, $B7
-harness_cell $7E023D, $C0
-harness_cell $7E023D, $10
-harness_cell $7E0239, $B8
-harness_cell $7E0239, $20
-harness_cell $7E0222, $F8
-harness_cell $7E0222, $10
-harness_cell $7E02F9, $00
-harness_cell $7E02F9, $03
-harness_cell $7E02F9, $17
-harness_cell $7E02F9, $30
-harness_dp_cell $43, $00
-harness_dp_cell $43, $01
-harness_seeds 128
-harness_for_all
+burst_cells $D472, $D4F2, $30
 
 chunk $D472
 ; A burst started at a low figure (or the fallback object) or kept going,
@@ -1992,83 +1618,7 @@ entry fn_05_D472, M1X1, jsl
 ; The tail jump at $D4EE is this routine's own last block.
 carried_inline $D4EE
 block $D472
-  phb
-  phk
-  plb
-  lda $0201
-  cmp #$01
-  beq burst_tail
-  blk
-  lda $075F
-  cmp #$08
-  beq burst_tail
-  blk
-  lda $BA
-  cmp #$03
-  bne burst_tail
-  blk
-  lda $96
-  bne burst_draw
-  blk
-  lda $02FC
-  beq burst_tail
-  blk
-  ldx #$08
-burst_search:
-  blk
-  lda $1C,x
-  cmp #$2D
-  bne burst_next
-  blk
-  lda $0238,x
-  cmp #$B8
-  bcc burst_tail
-  blk
-  lda $10,x
-  and #$80
-  bne burst_next
-  blk
-  lda $021A,x
-  clc
-  adc #$10
-  sta $02FA
-  lda $79,x
-  adc #$00
-  sta $02FB
-  lda #$08
-  sta $96
-  bra burst_start
-  .byte $FF, $FF
-burst_next:
-  blk
-  dex
-  bpl burst_search
-  blk
-  ldx $02FC
-  dex
-  lda $0238,x
-  cmp #$B8
-  bcc burst_tail
-  blk
-  lda $021A,x
-  clc
-  adc #$04
-  sta $02FA
-  lda $79,x
-  adc #$00
-  sta $02FB
-  lda #$04
-  sta $96
-burst_start:
-  blk
-  lda #$25
-  sta $1600
-  lda #$20
-  sta $1603
-burst_draw:
-  blk
-  jsr $D4F2
-burst_tail:
+  burst_start $D4F2, $D4EE
 ; The tail jump alone, with a dispatch row of its own.
 entry fn_05_D4EE, M1X1, jsl, pushed
 block $D4EE
@@ -2499,40 +2049,7 @@ at $D1A5
   nop
 figure_flip:
   blk
-  lda $0283
-  bne figure_done
-  blk
-  ldx $9E
-  ldy $0B46,x
-  ldx #$06
-: blk
-  lda $0903,y
-  ora #$80
-  sta $0903,y
-  iny
-  iny
-  iny
-  iny
-  dex
-  bne :-
-  blk
-  ldx $9E
-  ldy $0B46,x
-  lda $0901,y
-  clc
-  adc #$08
-  sta $0901,y
-  sta $090D,y
-  lda $0905,y
-  sec
-  sbc #$18
-  sta $0905,y
-  sta $0911,y
-  lda $0909,y
-  clc
-  adc #$20
-  sta $0909,y
-  sta $0915,y
+  figure_mirror figure_done
 figure_done:
   blk
 at $D1F1
@@ -2722,271 +2239,10 @@ at $D84F
 ; counter bit, the third form's position on both sides of $F0; the burst
 ; in phase 0 at its count's end and before, in phases 1-5 and finished,
 ; its screen position on both sides of the page and of $F8.
-harness_for $DB49, $DCA0
-; The direct page clear of the sprite buffer, the pool and the slots.
-harness_dp_page $00
-harness_dp_page $0F
-harness_x $00, 3
-harness_x $01
-harness_dp_cell $39, $02
-harness_dp_cell $39, $01, 2
-harness_dp_cell $B1, $80
-harness_dp_cell $B1, $00
-harness_dp_cell $09, $00
-harness_dp_cell $09, $03
-harness_dp_cell $09, $06
-harness_cell $7E03B3, $F4
-harness_cell $7E03B3, $F3
-harness_cell $7E03B3, $02
-harness_cell $7E0E6F, $00, 2
-harness_cell $7E0E6F, $01
-harness_cell $7E0E6F, $03
-harness_cell $7E0E6F, $05, 2
-harness_cell $7E0E6F, $06
-harness_cell $7E0E6E, $01, 2
-harness_cell $7E0E6E, $06
-harness_cell $7E0E6E, $00
-harness_cell $7E0E70, $F8
-harness_cell $7E0E70, $10
-harness_cell $7E0E71, $00
-harness_cell $7E0E71, $01
-harness_dp_cell $42, $00
-harness_dp_cell $43, $00
-harness_seeds 96
-harness_for_all
+slot_sprite_effect_cells $DB49, $DCA0
 
 chunk $DB49
-; The burst at its captured position, less dp $42: phase 0's one sprite,
-; phases 1-5's two columns of two, nothing from phase 6 on; each phase six
-; calls. Entered after $DCA0 pushed its caller's data bank.
-entry fn_05_DB49, M1X1, jsl, pushed
-block $DB49
-  ldy $0B53
-  rep #$20
-  lda $0E70
-  sec
-  sbc $42
-  sta $0E6B
-  sep #$20
-  lda $0E6F
-  bne $DB89
-block $DB5E
-  lda $0E6D
-  sta $0801,y
-  lda $0E6B
-at $DB67
-  jsr $DC6F
-block $DB6A
-  sta $0800,y
-  lda #$26
-  sta $0802,y
-  lda #$29
-  sta $0803,y
-  dec $0E6E
-  beq $DB7F
-block $DB7C
-  jmp $DC03
-block $DB7F
-  lda #$06
-  sta $0E6E
-  inc $0E6F
-  bra $DC03
-block $DB89
-  lda $0E6F
-  cmp #$06
-  bcs $DC03
-block $DB90
-  phx
-  ldx $0E6F
-  lda $DC35,x
-  clc
-  adc $0E6B
-  sta $0800,y
-  sta $0804,y
-at $DBA1
-  jsr $DC6F
-block $DBA4
-  lda $DC41,x
-  clc
-  adc $0E6D
-  sta $0801,y
-  clc
-  adc #$08
-  sta $0805,y
-  lda $DC3B,x
-  clc
-  adc $0E6B
-  sta $0808,y
-  sta $080C,y
-; The guest marks the slots at Y and Y + 4 for the second column too.
-at $DBC1
-  jsr $DC6F
-block $DBC4
-  lda $DC41,x
-  clc
-  adc $0E6D
-  sta $0809,y
-  clc
-  adc #$08
-  sta $080D,y
-  ldx $0E6F
-  dex
-  txa
-  asl a
-  asl a
-  tax
-  lda #$03
-  sta $04
-block $DBE0
-  lda $DC47,x
-  sta $0802,y
-  lda $DC5B,x
-  sta $0803,y
-  iny
-  iny
-  iny
-  iny
-  inx
-  dec $04
-  bpl $DBE0
-block $DBF5
-  dec $0E6E
-  bne $DC02
-block $DBFA
-  lda #$06
-  sta $0E6E
-  inc $0E6F
-block $DC02
-  plx
-block $DC03
-  jmp $DCE9
-
-; The rising form of $DCA0: one line up every other call, then the burst.
-block $DC06
-  lda $09
-  lsr a
-  bcs $DC0E
-block $DC0B
-  dec $0248,x
-block $DC0E
-  lda $0248,x
-  sta $0801,y
-  lda $03B3
-  sta $0800,y
-  lda #$02
-  sta $0C00,y
-; The guest compares the 2 just stored with $F8: the next block never runs.
-  cmp #$F8
-  bcc $DC28
-block $DC23
-  lda #$03
-  sta $0C00,y
-block $DC28
-  lda #$23
-  sta $0803,y
-  lda #$2E
-  sta $0802,y
-at $DC32
-  jmp $DB49
-
-; The burst's column offsets and upper row's offset by phase, its tiles and
-; attributes by (phase - 1) x 4 + sprite (stand-in bytes for the harness
-; only).
-  .byte $F0, $02, $04, $06, $08, $0A
-  .byte $F1, $0B, $0D, $F9, $11, $13
-  .byte $E0, $E2, $E4, $E6, $E8, $EA
-.repeat 20, k
-  .byte $60 + k
-.endrepeat
-.repeat 20, k
-  .byte $A0 + k
-.endrepeat
-
-; Slots Y and Y + 4 marked when A is $F8 or more.
-entry fn_05_DC6F, M1X1, jsr
-block $DC6F
-  pha
-  cmp #$F8
-  bcc $DC7C
-block $DC74
-  lda #$01
-  sta $0C00,y
-  sta $0C04,y
-block $DC7C
-  pla
-at $DC7D
-  rts
-
-; The burst captured at object X, back at phase 0.
-entry fn_05_DC7E, M1X1, jsl
-block $DC7E
-  lda $0248,x
-  clc
-  adc #$04
-  sta $0E6D
-  lda $022A,x
-  sta $0E70
-  lda a:$0089,x
-  sta $0E71
-  lda #$06
-  sta $0E6E
-  stz $0E6F
-at $DC9B
-  rtl
-
-; The third form's tiles by dp $09's bits 1-2 (stand-in bytes for the
-; harness only).
-  .byte $D0, $D1, $D2, $D3
-
-; Object X's own sprite in one of its forms, then (but in the third) the
-; burst.
-entry fn_05_DCA0, M1X1, jsl
-block $DCA0
-  phb
-  phk
-  plb
-  ldy $0B62,x
-  lda $39,x
-  cmp #$02
-  bcc $DCAF
-block $DCAC
-  jmp $DC06
-block $DCAF
-  lda $B1,x
-  bmi $DCB6
-block $DCB3
-  jmp $DB49
-block $DCB6
-  lda $0248,x
-  sta $0801,y
-  lda $03B3
-  sec
-  sbc #$04
-  sta $E4
-  cmp #$F0
-  bcs $DCCC
-block $DCC8
-  lda #$02
-  bra $DCCE
-block $DCCC
-  lda #$03
-block $DCCE
-  sta $0C00,y
-  lda $E4
-  sta $0800,y
-  lda $09
-  lsr a
-  and #$03
-  tax
-  lda $DC9C,x
-  sta $0802,y
-  lda #$28
-  sta $0803,y
-  ldx $9E
-block $DCE9
-  plb
-at $DCEA
-  rtl
+slot_sprite_effect $DB49, fn_05_DB49, fn_05_DC6F, fn_05_DC7E, fn_05_DCA0
 
 ; ---- Object sprite from four-frame tables -----------------------------------
 
@@ -3104,78 +2360,12 @@ chunk $E1CE
 ; positions through the table at $E22A, the window shadows set for sprites.
 entry bank_05_E1CE, M1X1, jsr
 block $E1CE
-  phb
-  lda #$7F
-  pha
-  plb
-  rep #$30
-  lda #$0000
-  ldx #$007E
-: blk
-  sta $F000,x
-  sta $F080,x
-  sta $F100,x
-  sta $F180,x
-  dex
-  dex
-  bpl :-
-  blk
-  plb
-  sep #$20
-  ldx #$2641
-  stx $4330
-  ldx #$E22A
-  stx $4332
-  lda #$05
-  sta $4334
-  lda #$7F
-  sta $4337
-  lda #$00
-  sta $1204
-  sta $1205
-  lda $1206
-  ora #$03
-  sta $1206
-  lda $1207
-  ora #$10
-  sta $1207
-  stz $1208
-  sep #$10
-  lda $1203
-  ora #$08
-  sta $1203
-  rts
-
-; The indirect HDMA table (stand-in bytes for the harness only; the HDMA
-; unit reads it).
-  .byte $70, $00, $F0, $70, $E0, $F0, $00
+  window_hdma_setup $05E22A
 
 ; Both line buffers filled with $00FF, the empty window line.
 entry bank_05_E231, M1X1, jsr
 block $E231
-  phb
-  lda #$7F
-  pha
-  plb
-  rep #$30
-  ldx #$01A0
-: blk
-  lda #$00FF
-.repeat 16, k
-  sta $F000 + 2 * k,x
-.endrepeat
-.repeat 16, k
-  sta $F200 + 2 * k,x
-.endrepeat
-  txa
-  sec
-  sbc #$0020
-  tax
-  bpl :-
-  blk
-  sep #$30
-  plb
-  rts
+  window_buffers_empty
 
 ; ---- Window effect set-up sequences and VRAM transfer requests --------------
 

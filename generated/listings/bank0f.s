@@ -1,20 +1,47 @@
-; Program 4, bank $0F: the game-state set-up, button mapping and sprite
-; staging $D000-$D115, the effect-slot animation $D116-$D1CC, the sprite
-; entries and the extra-bits packing
-; $EB53-$EC54, the VRAM transfer requests and the channel-0 transfer
-; $D9BB/$D9DA and $EFAF-$F1FD, and the object sprite drawing $F913-$FAD8.
-; The rows of the bank not written here stay on the interpreter.
+; Program 4, bank $0F: the map-cell code substitution and the map and
+; tilemap builders ($88E9-$92D3), the game-state set-up, sprite staging and
+; effect slots, the sprite groups, the countdown and fade, the six-entry
+; figure ($D000-$D8EF), the port-2 sound, the menu with its window box and
+; HDMA channel 3 ($D8F0-$DEFD), the adjustment mode ($DEFE), the short and
+; burst sprite effects, the particles, the word list and the slot effect
+; ($E0AC-$EB36), the sprite entries and packing ($EB53-$EC54), the colour
+; cycling ($EC55-$EDF2), the VRAM transfer requests and the channel-0
+; transfer, the frame-gated step, the work-RAM clearing and scripted input
+; ($EFAF-$F779), the object sprite drawing and the three-sprite group
+; ($F913-$FD00). The twelve interpreter-only rows keep only their aliases.
 .include "kit.inc"
 .include "sprite_entries.inc"
 .include "button_merge.inc"
 .include "fade_sequence.inc"
 .include "vram_transfer.inc"
 .include "kept_record.inc"
+.include "effect_pool.inc"
+.include "burst_start.inc"
+.include "slot_sprite_effect.inc"
+.include "window_hdma.inc"
+.include "map_counters.inc"
+.include "tilemap_expand.inc"
+.include "figure_mirror.inc"
 data_bank $0F
 
+; The routines of the bank that run on the interpreter, each with its
+; alias.
+interpreted fn_0F_8000, $8000
+interpreted fn_0F_801F, $801F
+interpreted fn_0F_885F, $885F
+interpreted fn_0F_8869, $8869
+interpreted fn_0F_8875, $8875
+interpreted fn_0F_8881, $8881
+interpreted fn_0F_88A1, $88A1
+interpreted fn_0F_88AD, $88AD
+interpreted fn_0F_88AF, $88AF
+interpreted fn_0F_88B8, $88B8
+interpreted fn_0F_88BA, $88BA
+interpreted fn_0F_91BA, $91BA
+
 ; Slot X's 16-bit horizontal coordinate into dp $E4-$E5, less the scroll
-; dp $42-$43, to the word at dp dst.
-.macro screen_x dst
+; dp $42-$43, to the word at dp dst, the accumulator left 16-bit.
+.macro screen_word dst
   lda $021A,x
   sta $E4
   lda $79,x
@@ -24,8 +51,434 @@ data_bank $0F
   sec
   sbc $42
   sta dst
+.endmacro
+; The same, back to an 8-bit accumulator.
+.macro screen_x dst
+  screen_word dst
   sep #$20
 .endmacro
+
+; The window buffer at $7F:F000 rebuilt from the box's geometry: every
+; entry the empty window, then the box's pair (the right edge's word with
+; its bytes swapped, or-ed with the left edge's) from $0B71 up to $0B73;
+; entered with 16-bit registers, left with 8-bit ones.
+.macro box_rebuild
+  ldx #$007E
+  lda #$00FF
+: blk
+  sta $7FF000,x
+  sta $7FF080,x
+  sta $7FF100,x
+  sta $7FF180,x
+  dex
+  dex
+  bpl :-
+  blk
+  lda $0B6F
+  xba
+  ora $0B6D
+  ldx $0B71
+: blk
+  sta $7FF000,x
+  inx
+  inx
+  cpx $0B73
+  bne :-
+  blk
+  sep #$30
+.endmacro
+
+; ---- Map-cell code substitution ---------------------------------------------------
+
+; The map cell the six codes read (X indexes $7E:D000): zero, every
+; listed value and one other; the six codes and three others.
+harness_for $88E9, $89BE
+harness_cell $7ED000, $00
+harness_cell $7ED000, $18
+harness_cell $7ED000, $06
+harness_cell $7ED000, $16
+harness_cell $7ED000, $05
+harness_cell $7ED000, $12
+harness_cell $7ED000, $13
+harness_cell $7ED000, $04
+harness_cell $7ED000, $0B
+harness_cell $7ED000, $77
+harness_a $12, 2
+harness_a $03
+harness_a $04
+harness_a $05
+harness_a $18, 2
+harness_a $07, 2
+harness_a $00
+harness_a $08
+harness_a $FF
+harness_seeds 256
+harness_for_all
+
+; One compared value of an arm: its own result path when the cell equals it.
+.macro cell_is v, target
+  blk
+  cmp #v
+  beq target
+.endmacro
+; The code compared with one of the six, the jump to its arm.
+.macro code_is v, target
+  .local no
+  blk
+  cmp #v
+  bne no
+  blk
+  jmp target
+no:
+.endmacro
+; A result and the branch to the arm's RTS.
+.macro gives v, out
+  blk
+  lda #v
+  bra out
+.endmacro
+
+chunk $88E9
+.a8
+.i16
+; Code A replaced by its value for the map cell at $7E:D000 + X (in the
+; harness X = 0, the cell named above), or kept.
+entry fn_0F_88E9, M1X0, jsr, xsel1
+block $88E9
+  sta $E4
+  code_is $12, sub12
+  code_is $03, sub03
+  code_is $04, sub04
+  code_is $05, sub05
+  code_is $18, sub18
+  code_is $07, sub07
+  blk
+at $8915
+  rts
+; Room the steps do not fill before the first arm (see NOTES.md).
+  .res $8940 - *, $FF
+sub12:
+  blk
+  lda $7ED000,x
+  beq :+
+  cell_is $18, r02
+  cell_is $06, r11
+  cell_is $16, r01
+  cell_is $05, r62
+  gives $10, out12
+r02:
+  gives $02, out12
+r11:
+  gives $11, out12
+r01:
+  gives $01, out12
+r62:
+  gives $62, out12
+: blk
+  lda $E4
+out12:
+  blk
+at $896C
+  rts
+sub03:
+  blk
+  lda $7ED000,x
+  beq :+
+  gives $36, out03
+: blk
+  lda $E4
+out03:
+  blk
+at $8979
+  rts
+sub04:
+  blk
+  lda $7ED000,x
+  beq :+
+  cell_is $12, r14
+  gives $37, out04
+r14:
+  gives $14, out04
+: blk
+  lda $E4
+out04:
+  blk
+at $898E
+  rts
+sub05:
+  blk
+  lda $7ED000,x
+  beq :+
+  cell_is $13, r15
+  gives $38, out05
+r15:
+  gives $15, out05
+: blk
+  lda $E4
+out05:
+  blk
+at $89A3
+  rts
+; Code $18 with a zero cell reloads the code through $89BE (a tail call).
+sub18:
+  blk
+  lda $7ED000,x
+  beq $89BE
+  cell_is $16, r1E
+  cell_is $13, r1E2
+  gives $1D, $89C0
+r1E:
+  gives $1E, $89C0
+r1E2:
+  gives $1E, $89C0
+; The code saved at $E4.
+entry fn_0F_89BE, M1X0, jsr
+block $89BE
+  lda $E4
+block $89C0
+  rts
+sub07:
+  blk
+  lda $7ED000,x
+  beq :+
+  cell_is $16, r0E
+  cell_is $04, r70
+  cell_is $0B, r90
+  gives $49, out07
+r0E:
+  gives $0E, out07
+r70:
+  gives $70, out07
+r90:
+  gives $90, out07
+: blk
+  lda $E4
+out07:
+  blk
+at $89E5
+  rts
+.i8
+
+; ---- Map and tilemap builders and the HDMA effect selector -----------------------
+
+; The kind index below and from 2 (its high byte masked off), the block
+; number from $10 (and one below, wrapping), short runs.
+harness_for $8F1D, $8F1D
+harness_dp_cell $5C, $00
+harness_dp_cell $5C, $01
+harness_dp_cell $5C, $02
+harness_dp_cell $5C, $03
+harness_dp_cell $5D, $00, 3
+harness_dp_cell $5D, $01
+harness_dp_cell $EF, $10
+harness_dp_cell $EF, $11
+harness_dp_cell $EF, $13
+harness_dp_cell $EF, $0F
+harness_dp_cell $F0, $00
+harness_dp_cell $F1, $00
+harness_dp_cell $F1, $03
+harness_dp_cell $F2, $00
+harness_dp_cell $EC, $00
+harness_for_all
+; The table index small.
+harness_for $8FB5, $8FB5
+harness_dp_cell $EF, $00
+harness_dp_cell $EF, $03
+harness_dp_cell $F0, $00
+harness_for_all
+; The selector's sources each way.
+harness_for $9156, $9156
+harness_cell $7E075F, $01, 2
+harness_cell $7E075F, $00
+harness_dp_cell $5C, $02
+harness_dp_cell $5C, $00
+harness_dp_cell $F1, $01
+harness_dp_cell $F1, $02
+harness_dp_cell $F1, $00
+harness_dp_cell $F1, $05
+harness_for_all
+; The area number, an early end now and then, and a lone $FF that is
+; block $FF.
+harness_for $91CF, $91CF
+harness_dp_cell $DB, $00
+harness_dp_cell $DB, $01
+harness_dp_cell $DB, $03
+harness_dp_cell $DC, $00
+harness_cell $7ED006, $FF
+harness_cell $7ED006, $12
+harness_cell $7ED007, $FF
+harness_cell $7ED007, $00
+harness_for_all
+
+chunk $8E91
+.a16
+.i16
+; The block tables' addresses by kind (stand-in words for the harness
+; only: bank $0F's own code).
+  .word $D000, $D116, $D22A, $D4D3
+
+chunk $8F1D
+; A run of [$F1] + 1 blocks of the block table the kind $5C selects into
+; the byte map from $EB (one row lower below kind 2).
+entry bank_0F_8F1D, M0X0, jsr
+block $8F1D
+  lda $5C
+  and #$00FF
+  asl a
+  tax
+  lda #$0F00
+  sta $D9
+  lda $8E91,x
+  sta $D8
+  lda $5C
+  and #$00FF
+  cmp #$0002
+  bcs :+
+  blk
+  lda $EB
+  clc
+  adc #$0010
+  tax
+  bra run_block
+: blk
+  ldx $EB
+run_block:
+  blk
+  lda $EF
+  sec
+  sbc #$0010
+  asl a
+  asl a
+  tay
+  sep #$20
+  lda [$D8],y
+  sta $7ED020,x
+  iny
+  lda [$D8],y
+  sta $7ED021,x
+  iny
+  lda [$D8],y
+  sta $7ED030,x
+  iny
+  lda [$D8],y
+  sta $7ED031,x
+  rep #$20
+  inx
+  inx
+  dec $F1
+  lda $F1
+  bpl run_block
+  blk
+at $8F73
+  rts
+
+chunk $8FB5
+; The word [$EF] of the table $8FC1 to dp $00; the rest runs on the
+; interpreter from $8FBE.
+entry fn_0F_8FB5, M0X0, jsr
+block $8FB5
+  lda $EF
+  asl a
+  tax
+  lda $8FC1,x
+  sta $00
+; Here, for the harness only, the return and two bytes of filler.
+handover $8FBE
+  rts
+  .byte $FF, $FF
+at $8FC1
+; The words for dp $00 (stand-in words for the harness only).
+  .word $1357, $2468, $9BDF, $ACE0
+
+chunk $9096
+; The byte dp $F1 to $0EDC.
+entry fn_0F_9096, M0X0, jsr
+block $9096
+  copy_f1_byte
+at $909F
+  rts
+
+chunk $9152
+; The word $0EC0 counted up.
+entry fn_0F_9152, M0X0, jsr
+block $9152
+  count_0ec0
+at $9155
+  rts
+
+; The HDMA effect chosen from $075F, dp $5C and dp $F1 (2: $FF, all off)
+; and set up by bank $04; effect 1 also marks $0ED1.
+entry fn_0F_9156, M0X0, jsr
+block $9156
+  sep #$30
+  lda $075F
+  cmp #$01
+  bne :+
+  blk
+  lda $5C
+  cmp #$02
+  beq :+
+  blk
+  lda #$01
+  bra hdma_sel
+: blk
+  lda $F1
+  cmp #$02
+  bne hdma_sel
+  blk
+  lda #$FF
+hdma_sel:
+  blk
+  cmp #$01
+  bne :+
+  blk
+  sta $0ED1
+: blk
+at $9178
+  jsl $04825E
+  blk
+  rep #$30
+at $917E
+  rts
+
+chunk $91CF
+.a16
+.i16
+; The byte map expanded into the tilemap at $7E:2000, 2 x 2 words per map
+; byte from the block definitions the area [$DB] selects; the data bank
+; pulled at the end was pushed by the caller's code (the guest pulls a
+; byte it did not push).
+entry fn_0F_91CF, M0X0, jsl, pushed
+block $91CF
+  lda $DB
+  asl a
+  tax
+  lda $923C,x
+  asl a
+  tax
+  lda $92CC,x
+  sta $00
+  lda #$000F
+  sta $02
+  ldx #$0000
+  ldy #$0000
+  tilemap_loop $1200, tile_done
+tile_done:
+  blk
+  sep #$30
+  plb
+  lda $0F35
+  sta $DB
+at $923B
+  rtl
+; The area's index words and the block-definition tables' addresses
+; (stand-in words for the harness only: bank $0F's own code).
+  .word 2, 0, 3, 1, 0, 2, 1, 3
+.res $92CC - *, $FF
+at $92CC
+  .word $D000, $D22A, $EB53, $F913
+.a8
+.i8
 
 ; ---- Game-state set-up, button mapping and sprite staging ----------------------
 
@@ -655,8 +1108,8 @@ harness_seeds 48
 harness_for_all
 
 ; One extra byte of the group: 1 for a non-zero high byte, or-ed with dp
-; $E4 (the size select, or 0 for entry 0).
-.macro group_extra hi, dst
+; $E4 (the size select, or 0 for entry 0) or the cell size.
+.macro group_extra hi, dst, size
   .local zero
   lda hi
   beq zero
@@ -664,7 +1117,11 @@ harness_for_all
   lda #$01
 zero:
   blk
-  ora $E4
+  .ifblank size
+    ora $E4
+  .else
+    ora size
+  .endif
   sta dst
 .endmacro
 
@@ -806,6 +1263,18 @@ at $D5C2
 .endrepeat
   .byte $00, $10, $20, $08, $18
 
+chunk $D608
+; The figure's tiles in fourteen rows of six, the tile rows of the frame
+; indexes and the two frame indexes of phase 8 (stand-in bytes for the
+; harness only).
+.repeat 84, i
+  .byte $30 + i
+.endrepeat
+at $D65C
+  .byte $00, $01, $02, $03, $04, $05, $06, $02, $05, $03
+at $D666
+  .byte $09, $08
+
 chunk $D668
 ; The eight tables of the 13 steps (stand-in bytes for the harness only):
 ; the horizontal and vertical offsets (a 0 among the vertical ones), the
@@ -886,6 +1355,849 @@ seq_out:
   plx
 at $D73C
   rts
+
+; ---- Six-entry figure drawing ----------------------------------------------------
+
+; Slots 0-2: the phase counter through the cycle, the timed phases 6-8
+; with their timer's expiry and the running timer, both facings, the
+; mirroring, the sequence call, and the coordinate against the scroll on
+; both sides of 65 and 320 pixels left and of the three column tests.
+harness_for $D73D, $D73D
+harness_x $00
+harness_x $01
+harness_x $02
+harness_cell $7E03CB, $00, 2
+harness_cell $7E03CB, $01
+harness_cell $7E03CA, $10
+harness_cell $7E03CA, $33
+harness_cell $7E0F4C, $00, 3
+harness_cell $7E0F4C, $01, 2
+harness_cell $7E0F4C, $04
+harness_cell $7E0F4C, $09
+harness_cell $7E014B, $00
+harness_cell $7E014B, $06, 2
+harness_cell $7E014B, $07
+harness_cell $7E014B, $08, 2
+harness_cell $7E014B, $17
+harness_cell $7E014B, $2F
+.repeat 3, k
+  harness_cell $7E0792 + k, $00
+  harness_cell $7E0792 + k, $01, 2
+  harness_dp_cell $47 + k, $01, 2
+  harness_dp_cell $47 + k, $00
+  harness_dp_cell $47 + k, $02
+  harness_cell $7E0B46 + k, $00
+  harness_cell $7E0B46 + k, $40
+  harness_cell $7E0B46 + k, $E8
+  harness_cell $7E021A + k, $00
+  harness_cell $7E021A + k, $B8
+  harness_cell $7E021A + k, $F4
+  harness_dp_cell $79 + k, $00
+  harness_dp_cell $79 + k, $01
+  harness_dp_cell $79 + k, $FE
+.endrepeat
+harness_dp_cell $42, $00
+harness_dp_cell $42, $40
+harness_dp_cell $43, $00
+harness_dp_cell $43, $01
+harness_cell $7E0283, $00
+harness_cell $7E0283, $01
+; The callees' own steering: $D399's slots and $D0BB's move.
+harness_cell $7E0368, $00
+harness_cell $7E0368, $02
+harness_cell $7E0F4E, $01
+harness_cell $7E0369, $00, 2
+harness_cell $7E0369, $01
+harness_seeds 96
+harness_for_all
+
+; Object slot X's six-entry figure at its block of the second page: the
+; tile row by the phase counter and the timer, the facing, the columns'
+; bit 8, the slot cleared far left of the scroll, the timed action, the
+; vertical mirroring, then $D0BB.
+entry bank_0F_D73D, M1X1, jsl
+block $D73D
+  phb
+  phk
+  plb
+  lda $03CB
+  beq :+
+block $D745
+  jsr $D6D0
+: blk
+  lda $0F4C
+  beq fig_cycle
+  blk
+  ldy $014B
+  cpy #$08
+  bne fig_row
+  blk
+  lda $0F4C
+  lsr a
+  lsr a
+  and #$01
+  tay
+  lda $D666,y
+  tay
+  bra fig_row
+  .res 6, $FF
+fig_cycle:
+  blk
+  lda $0792,x
+  bne :+
+  blk
+  stz $014B
+: blk
+  lda $014B
+  lsr a
+  lsr a
+  lsr a
+  tay
+fig_row:
+  blk
+  lda $D65C,y
+  sta $014C
+  lda $0B46,x
+  tay
+  lda $03AE
+  sta $0900,y
+  sta $0904,y
+  clc
+  adc #$08
+  sta $0908,y
+  clc
+  adc #$08
+  sta $090C,y
+  sta $0910,y
+  sta $0914,y
+  lda $03B9
+  sta $0901,y
+  sta $090D,y
+  clc
+  adc #$10
+  sta $0905,y
+  sta $0911,y
+  sec
+  sbc #$18
+  sta $0909,y
+  sta $0915,y
+  lda $47,x
+  sta $DE
+  cmp #$01
+  bne :+
+  blk
+  lda #$21
+  bra :++
+: blk
+  lda #$61
+: blk
+  sta $0903,y
+  sta $0907,y
+  sta $090B,y
+  sta $090F,y
+  sta $0913,y
+  sta $0917,y
+  stx $9E
+  lda $014C
+  asl a
+  sta $DD
+  asl a
+  clc
+  adc $DD
+  tax
+  clc
+  adc #$06
+  sta $DD
+  lda $DE
+  cmp #$01
+  beq fig_tiles
+  blk
+  lda $DD
+  clc
+  adc #$2A
+  sta $DD
+  sec
+  sbc #$06
+  tax
+fig_tiles:
+  blk
+  lda $D608,x
+  sta $0902,y
+  lda #$02
+  sta $0D00,y
+  iny
+  iny
+  iny
+  iny
+  inx
+  cpx $DD
+  bne fig_tiles
+  blk
+  lda #$00
+  sta $0CF0,y
+  sta $0CFC,y
+  ldx $9E
+  screen_word $E4
+  clc
+  adc #$0008
+  sta $E6
+  clc
+  adc #$0008
+  sta $E8
+  clc
+  adc #$0030
+  sta $E2
+  sep #$20
+  lda $0B46,x
+  tay
+  lda $E3
+  cmp #$FF
+  bne :+
+  blk
+  stz $10,x
+  stz $29,x
+  stz $1C,x
+: blk
+  lda $E5
+  beq :+
+  blk
+  lda #$03
+  sta $0D00,y
+  sta $0D04,y
+: blk
+  lda $E7
+  beq :+
+  blk
+  lda #$01
+  sta $0D08,y
+: blk
+  lda $E9
+  beq :+
+  blk
+  lda #$01
+  sta $0D0C,y
+  sta $0D10,y
+  sta $0D14,y
+: blk
+  lda $0F4C
+  bne fig_timer
+  blk
+  inc $014B
+  lda $014B
+  cmp #$30
+  bcc fig_mirror
+  blk
+  stz $014B
+  bra fig_mirror
+fig_timer:
+  blk
+  dec $0F4C
+  bne fig_mirror
+  blk
+  lda $014B
+  cmp #$06
+  bne fig_over
+  blk
+  inc $014B
+  lda #$28
+  sta $0F4C
+  lda #$3A
+  sta $1600
+at $D89F
+  jsr $D399
+  blk
+  bra fig_mirror
+fig_over:
+  blk
+  stz $014B
+fig_mirror:
+  blk
+  figure_mirror fig_done
+fig_done:
+  blk
+at $D8EB
+  jsr $D0BB
+  blk
+  plb
+at $D8EF
+  rtl
+
+; ---- Port-2 sound selection, menu opening and menu set-up --------------------------
+
+; The mode off and on; each of the three table indexes; the state byte's
+; two values that keep the request; the three areas of value 1, area 7
+; and another; the saved value both ways.
+harness_for $D8F6, $D8F6
+harness_cell $7E0770, $00
+harness_cell $7E0770, $01, 4
+harness_cell $7E0752, $02
+harness_cell $7E0752, $00, 2
+harness_cell $7E0710, $06
+harness_cell $7E0710, $07
+harness_cell $7E0710, $00, 2
+harness_cell $7E0743, $00, 2
+harness_cell $7E0743, $01
+harness_dp_cell $BA, $00
+harness_dp_cell $BA, $03
+harness_dp_cell $0F, $04
+harness_dp_cell $0F, $05
+harness_dp_cell $0F, $01, 3
+harness_dp_cell $DB, $39
+harness_dp_cell $DB, $3B
+harness_dp_cell $DB, $3D
+harness_dp_cell $DB, $07, 2
+harness_dp_cell $DB, $3C, 2
+harness_cell $7E0EDF, $00, 2
+harness_cell $7E0EDF, $05
+harness_seeds 64
+harness_for_all
+; Every test of the menu's opening each way, weighted so that all of them
+; pass now and then.
+harness_for $D94F, $D94F
+harness_cell $7E0770, $01, 8
+harness_cell $7E0770, $02
+harness_cell $7E0770, $00
+harness_cell $7E0772, $03, 8
+harness_cell $7E0772, $02
+harness_cell $7E0E67, $00, 8
+harness_cell $7E0E67, $01
+harness_cell $7E1201, $0F, 8
+harness_cell $7E1201, $0E
+harness_cell $7E0777, $00, 6
+harness_cell $7E0777, $01
+harness_cell $7E0777, $11
+harness_dp_cell $0F, $01, 8
+harness_dp_cell $0F, $02
+harness_dp_cell $0F, $03
+harness_cell $7E0B7A, $00, 8
+harness_cell $7E0B7A, $01
+harness_cell $7E0B75, $00, 6
+harness_cell $7E0B75, $01, 2
+harness_cell $7E0B75, $02
+harness_cell $7E0F8A, $00, 6
+harness_cell $7E0F8A, $03
+harness_cell $7E0FF6, $10, 4
+harness_cell $7E0FF6, $EF
+harness_cell $7E0B76, $00
+harness_seeds 128
+harness_for_all
+
+chunk $D8F0
+; The port-2 request values by index (stand-in bytes for the harness
+; only).
+  .byte $21, $32, $43, $54, $65, $76
+
+; A sound request for port 2 by the game's situation, stored unless a
+; saved one stands, and saved in area 7.
+entry fn_0F_D8F6, M1X1, jsl
+block $D8F6
+  phb
+  phk
+  plb
+  phx
+  lda $0770
+  beq port2_out
+  blk
+  lda $0752
+  cmp #$02
+  beq port2_index
+  blk
+  ldy #$05
+  lda $0710
+  cmp #$06
+  beq port2_state
+  blk
+  cmp #$07
+  beq port2_state
+port2_index:
+  blk
+  ldy $BA
+  lda $0743
+  beq port2_state
+  blk
+  ldy #$04
+port2_state:
+  blk
+  lda $0F
+  cmp #$04
+  beq port2_save
+  blk
+  cmp #$05
+  beq port2_save
+  blk
+  lda $DB
+  cmp #$39
+  beq :+
+  blk
+  cmp #$3B
+  beq :+
+  blk
+  cmp #$3D
+  beq :+
+  blk
+  lda $D8F0,y
+  bra :++
+: blk
+  lda #$01
+: blk
+  ldx $0EDF
+  bne port2_save
+  blk
+  sta $1602
+port2_save:
+  blk
+  ldx $DB
+  cpx #$07
+  bne port2_out
+  blk
+  sta $0EDF
+port2_out:
+  blk
+  plx
+  plb
+at $D94E
+  rtl
+
+; The menu opened on a new Start press when the mode, the state and the
+; counters allow; the lock-out and the countdown counted down otherwise.
+; The usual exit is the code of $D9B9, a row of its own.
+carried_inline $D9B9
+entry fn_0F_D94F, M1X1, jsl
+block $D94F
+  phb
+  phk
+  plb
+  lda $0770
+  cmp #$02
+  beq menu_exit_a
+  blk
+  cmp #$01
+  bne $D9B9
+  blk
+  lda $0772
+  cmp #$03
+  bne $D9B9
+  blk
+  lda $0E67
+  bne $D9B9
+  blk
+  lda $1201
+  cmp #$0F
+  bne $D9B9
+  blk
+  lda $0777
+  beq menu_tests
+  blk
+  dec $0777
+menu_exit_a:
+  blk
+  plb
+at $D979
+  rtl
+menu_tests:
+  blk
+  lda $0F
+  cmp #$02
+  beq $D9B9
+  blk
+  cmp #$03
+  beq $D9B9
+  blk
+  lda $0B7A
+  bne $D9B9
+  blk
+  lda $0B75
+  cmp #$02
+  bcs $D9B9
+  blk
+  lda $0F8A
+  beq :+
+  blk
+  dec $0F8A
+  bra $D9B9
+: blk
+  lda $0B75
+  bne $D9B9
+  blk
+  lda $0FF6
+  and #$10
+  beq $D9B9
+  blk
+  lda #$11
+  sta $0777
+  lda #$F1
+  sta $1602
+  lda #$43
+  sta $1600
+at $D9B5
+  jsl $0FDA18
+; The exit alone, an entry of its own with the caller's data bank above a
+; long return (the guest pulls what its caller pushed).
+entry fn_0F_D9B9, M1X1, jsl, pushed
+block $D9B9
+  plb
+at $D9BA
+  rtl
+
+; ---- Menu box growth and menu sprites -------------------------------------------
+
+; The text selector's cases, the cursor's rows and tiles.
+harness_for $DC34, $DC34
+; The direct page clear of the sprite table and its extra bytes.
+harness_dp_page $00
+harness_dp_page $0F
+harness_cell $7E1680, $00
+harness_cell $7E1680, $01
+harness_cell $7E1680, $10
+harness_cell $7E0B77, $00
+harness_cell $7E0B77, $01
+harness_cell $7E0B77, $02
+harness_cell $7E0B78, $00
+harness_cell $7E0B78, $10
+harness_for_all
+; The box at its start, one step before its end, stopped and with bit 7
+; set; the edges and offsets as $DA4C leaves them and as the steps move
+; them.
+harness_for $DD00, $DD00
+; The direct page clear of the sprite table and its extra bytes.
+harness_dp_page $00
+harness_dp_page $0F
+harness_cell $7E0B6B, $10
+harness_cell $7E0B6B, $01
+harness_cell $7E0B6B, $00
+harness_cell $7E0B6B, $80
+harness_cell $7E0B6C, $00
+harness_cell $7E0B6D, $64
+harness_cell $7E0B6D, $48
+harness_cell $7E0B6E, $00
+harness_cell $7E0B6F, $A4
+harness_cell $7E0B70, $00
+harness_cell $7E0B71, $C4
+harness_cell $7E0B71, $8C
+harness_cell $7E0B72, $00
+harness_cell $7E0B73, $D0
+harness_cell $7E0B73, $F0
+harness_cell $7E0B74, $00
+harness_cell $7E0B74, $01
+harness_cell $7E1680, $00
+harness_cell $7E1680, $01
+harness_seeds 32
+harness_for_all
+
+chunk $DB91
+; The cursor's rows and tiles, and the two menu texts, each ended by $FF
+; (stand-in bytes for the harness only): the first with a blank and
+; fourteen characters to a row, the second short.
+  .byte $50, $60, $70
+at $DB94
+  .byte $E0, $E2
+at $DB96
+  .byte $01, $80, $02, $03, $04, $05, $06, $07, $08, $09, $0A, $0B, $0C, $0D, $0E, $0F
+  .byte $10, $FE, $11, $FF
+  .res $DBE5 - *, $FF
+at $DBE5
+  .byte $21, $22, $A0, $23, $FF
+  .res $DC34 - *, $FF
+
+; The menu in the first page of the sprite table: the text of one of two
+; tables, the panel of forty large entries, the cursor at entry 0. Never
+; entered in decimal mode (its position steps by ADC would not reach $C0).
+entry bank_0F_DC34, M1X1, jsr, binary
+block $DC34
+  rep #$10
+  ldx #$0000
+  ldy #$0010
+  lda #$48
+  sta $01
+menu_row:
+  blk
+  lda #$58
+  sta $00
+menu_char:
+  blk
+  lda $1680
+  beq :+
+  blk
+  and #$10
+  cmp #$10
+  beq :+
+  blk
+  lda $DBE5,x
+  bra :++
+: blk
+  lda $DB96,x
+: blk
+  bmi menu_blank
+  blk
+  clc
+  adc #$C0
+  sta $0802,y
+  lda $00
+  sta $0800,y
+  lda $01
+  sta $0801,y
+  lda #$21
+  sta $0803,y
+  lda #$00
+  sta $0C00,y
+  inx
+  iny
+  iny
+  iny
+  iny
+  bra menu_step
+  .res 5, $FF
+menu_blank:
+  blk
+  inx
+  cmp #$FF
+  beq menu_panel
+menu_step:
+  blk
+  lda $00
+  clc
+  adc #$08
+  sta $00
+  cmp #$C0
+  bcc menu_char
+  blk
+  lda $01
+  clc
+  adc #$08
+  sta $01
+  bra menu_row
+menu_panel:
+  blk
+  lda #$40
+  sta $01
+panel_row:
+  blk
+  lda #$40
+  sta $00
+panel_entry:
+  blk
+  lda $00
+  sta $0800,y
+  lda $01
+  sta $0801,y
+  lda #$CD
+  sta $0802,y
+  lda #$21
+  sta $0803,y
+  lda #$02
+  sta $0C00,y
+  lda $00
+  clc
+  adc #$10
+  sta $00
+  iny
+  iny
+  iny
+  iny
+  cmp #$C0
+  bcc panel_entry
+  blk
+  lda $01
+  cmp #$80
+  bcs :+
+  blk
+  clc
+  adc #$10
+  sta $01
+  bra panel_row
+: blk
+  sep #$10
+  lda #$4C
+  sta $0800
+  ldx $0B77
+  lda $DB91,x
+  sta $0801
+  lda $0B78
+  and #$10
+  lsr a
+  lsr a
+  lsr a
+  lsr a
+  tax
+  lda $DB94,x
+  sta $0802
+  lda #$21
+  sta $0803
+  lda #$00
+  sta $0C00
+at $DCFF
+  rts
+
+; One step of the box's growth and the window buffer rebuilt, or, once it
+; stopped, the phase counter $0B75 counted; then the menu drawn.
+entry bank_0F_DD00, M1X1, jsr, binary
+block $DD00
+  lda $0B6B
+  beq :+
+  blk
+  bpl box_grow
+: blk
+  inc $0B75
+  bra box_draw
+box_grow:
+  blk
+  rep #$30
+  dec $0B6B
+  dec $0B6D
+  dec $0B6D
+  inc $0B6F
+  inc $0B6F
+  dec $0B71
+  dec $0B71
+  dec $0B71
+  dec $0B71
+  inc $0B73
+  inc $0B73
+  inc $0B73
+  inc $0B73
+  box_rebuild
+box_draw:
+  blk
+at $DD66
+  jsr $DC34
+  blk
+at $DD69
+  rts
+
+; ---- Window rectangle effect and its countdown ------------------------------------
+
+; The step counter at a step, at its last step, at 0 and negative; the
+; edges and offsets as the growth leaves them; the window bits both ways.
+harness_for $DD6A, $DD6A
+; The direct page clear of the sprite table and its extra bytes.
+harness_dp_page $00
+harness_dp_page $0F
+harness_cell $7E0B6B, $10
+harness_cell $7E0B6B, $01
+harness_cell $7E0B6B, $00
+harness_cell $7E0B6B, $80
+harness_cell $7E0B6C, $00
+harness_cell $7E0B6D, $44
+harness_cell $7E0B6E, $00
+harness_cell $7E0B6F, $C4
+harness_cell $7E0B70, $00
+harness_cell $7E0B71, $84
+harness_cell $7E0B71, $A0
+harness_cell $7E0B72, $00
+harness_cell $7E0B73, $10
+harness_cell $7E0B74, $01
+harness_cell $7E1203, $08
+harness_cell $7E1203, $FF
+harness_cell $7E1206, $03
+harness_cell $7E1207, $10
+harness_seeds 32
+harness_for_all
+; The countdown at its end and not, at 0; both selections that leave.
+harness_for $DDFC, $DDFC
+; The direct page clear of the sprite table and its extra bytes.
+harness_dp_page $00
+harness_dp_page $0F
+harness_cell $7E0F8A, $01, 3
+harness_cell $7E0F8A, $05
+harness_cell $7E0F8A, $00
+harness_cell $7E1680, $00
+harness_cell $7E1680, $01
+harness_cell $7E0B77, $00
+harness_cell $7E0B77, $02
+harness_for_all
+
+chunk $DD6A
+; One shrinking step of the rectangle and the buffer rebuilt, the menu
+; drawn; once the steps are used up the effect switched off, full
+; brightness and every sprite hidden.
+entry bank_0F_DD6A, M1X1, jsr, binary
+block $DD6A
+  lda $0B6B
+  beq :+
+  blk
+  bpl rect_shrink
+: blk
+  stz $0B75
+  lda #$0F
+  sta $1201
+  stz $0776
+  lda $1206
+  eor #$03
+  sta $1206
+  lda $1207
+  eor #$10
+  sta $1207
+  jsr $D9DA
+  blk
+  jsl $0D83E8
+  blk
+  lda $1203
+  and #$F7
+  sta $1203
+  rts
+  .res 2, $FF
+rect_shrink:
+  blk
+  rep #$30
+  inc $0B6D
+  inc $0B6D
+  dec $0B6F
+  dec $0B6F
+  inc $0B71
+  inc $0B71
+  inc $0B71
+  inc $0B71
+  dec $0B73
+  dec $0B73
+  dec $0B73
+  dec $0B73
+  dec $0B6B
+  box_rebuild
+at $DDF8
+  jsr $DC34
+  blk
+  rts
+
+; The countdown $0F8A: every 16th call a new phase of 16 steps, and the
+; long jump out when $1680 is 1 or $0B77 is 2; otherwise the menu drawn.
+entry bank_0F_DDFC, M1X1, jsr, binary
+block $DDFC
+  dec $0F8A
+  bne count_draw
+  blk
+  inc $0B75
+  lda #$10
+  sta $0B6B
+  sta $0F8A
+  lda $1680
+  cmp #$01
+  beq count_leave
+  blk
+  lda $0B77
+  cmp #$02
+  bne count_draw
+count_leave:
+  blk
+at $DE1A
+  jml $0080DE
+count_draw:
+  blk
+at $DE1E
+  jsr $DC34
+  blk
+at $DE21
+  rts
+
+; The window buffer cleared and HDMA channel 3 set up for window 1 from
+; it through the table $DE7E.
+entry bank_0F_DE22, M1X1, jsr
+block $DE22
+  window_hdma_setup $0FDE7E
+
+; Both line buffers filled with the empty window.
+entry bank_0F_DE85, M1X1, jsr
+block $DE85
+  window_buffers_empty
 
 ; ---- Sprite entries and the extra-bits packing --------------------------------
 
@@ -1018,6 +2330,715 @@ sprite_tile_9f_cells $EC20
 chunk $EC20
 sprite_tile_9f $EC20, bank_0F_EC20
 
+; ---- Button-driven adjustment mode -----------------------------------------------
+
+; The A and X presses (by the index $0EC3 at 0), Select, the mode off and
+; on, R with the timing met and not, each of the four held bits, B, and
+; the moves' step indexes with their carries.
+harness_for $DEFE, $DEFE
+harness_cell $7E0EC3, $00
+harness_cell $7E0FFA, $00, 2
+harness_cell $7E0FFA, $80
+harness_cell $7E0FFA, $40
+harness_cell $7E0FFA, $C0
+harness_cell $7E0FF6, $00, 2
+harness_cell $7E0FF6, $20
+harness_cell $7E0FF6, $80
+harness_cell $7E0E73, $00
+harness_cell $7E0E73, $20, 3
+harness_cell $7E0E73, $01
+harness_cell $7E0FF8, $10, 2
+harness_cell $7E0FF8, $00, 2
+harness_dp_cell $09, $00, 3
+harness_dp_cell $09, $03
+harness_cell $7E0FF4, $00
+harness_cell $7E0FF4, $01
+harness_cell $7E0FF4, $02
+harness_cell $7E0FF4, $03
+harness_cell $7E0FF4, $04
+harness_cell $7E0FF4, $08
+harness_cell $7E0FF4, $0C
+harness_cell $7E0FF4, $05
+harness_cell $7E0219, $FF
+harness_cell $7E0219, $10
+harness_cell $7E0237, $FF
+harness_cell $7E0237, $20
+harness_cell $7E075A, $05
+harness_cell $7E075A, $7F
+harness_seeds 128
+harness_for_all
+
+chunk $DEFE
+; One call of the adjustment mode: the A, X and Select presses, then,
+; while the mode byte is on, R's timed actions (timer digits, a life),
+; B's toggles, and the moves of two coordinates; carry set when the mode
+; is off.
+entry bank_0F_DEFE, M1X1, jsl
+block $DEFE
+  phb
+  phk
+  plb
+  phx
+  ldx $0EC3
+  lda $0FFA,x
+  plx
+  and #$C0
+  beq adjust_select
+  blk
+  stz $0754
+  bpl :+
+  blk
+  lda #$01
+  bra :++
+: blk
+  lda #$02
+: blk
+  sta $0756
+adjust_select:
+  blk
+  lda $0FF6
+  and #$20
+  beq :+
+  blk
+  lda $0E73
+  eor #$20
+  sta $0E73
+  lsr a
+  lsr a
+  lsr a
+  lsr a
+  lsr a
+  sta $0716
+: blk
+  lda $0E73
+  bne :+
+  blk
+  jmp $DFE7
+: blk
+  lda #$10
+  sta $07AF
+  lda $0FF8
+  and #$10
+  beq adjust_b
+  blk
+  lda $09
+  and #$07
+  bne adjust_b
+  blk
+  lda $0FF4
+  lsr a
+  bcc :+
+  blk
+  lda #$09
+  sta $07EA
+  sta $07EB
+  sta $07E9
+  jmp $DFEA
+; Room the steps do not fill before the call at $DF81 (see NOTES.md).
+  .res 10, $FF
+: blk
+  lsr a
+  bcc :+
+  blk
+  stz $07EA
+  stz $07EB
+  stz $07E9
+  stz $0E73
+  bra adjust_done
+: blk
+  lsr a
+  bcs adjust_done
+  blk
+  lsr a
+  bcc adjust_done
+  blk
+at $DF81
+  jsl $048596
+  blk
+  bra adjust_done
+; Room the steps do not fill before the call at $DFA8 (see NOTES.md).
+  .res 6, $FF
+adjust_b:
+  blk
+  lda $09
+  and #$07
+  bne adjust_move
+  blk
+  lda $0FF6
+  bpl adjust_move
+  blk
+  lda $0754
+  eor #$01
+  sta $0754
+  lda $0756
+  eor #$02
+  sta $0756
+at $DFA8
+  jsl $0E98C3
+adjust_move:
+  blk
+  lda $0FF4
+  and #$03
+  beq :+
+  blk
+  tay
+  lda $0C
+  sta $0202
+  lda $0219
+  clc
+  adc $DFEC,y
+  sta $0219
+  lda $78
+  adc $DFEE,y
+  sta $78
+: blk
+  lda $0FF4
+  and #$0C
+  beq adjust_done
+  blk
+  lsr a
+  lsr a
+  tay
+  lda $0237
+  clc
+  adc $DFEC,y
+  sta $0237
+  lda $BB
+  adc $DFEE,y
+  sta $BB
+  bra adjust_done
+block $DFE7
+  sec
+  plb
+  rtl
+adjust_done:
+  blk
+  clc
+  plb
+at $DFEC
+  rtl
+; The steps' low and high bytes by index 1-3 (stand-in bytes for the
+; harness only; $DFEF serves both).
+  .byte $01, $80, $FF, $02, $00
+
+; ---- Five-slot short sprite effect and the burst sprite effect -------------------
+
+; The slot states of each phase, the freeing states and a free slot; the
+; screen positions on both sides of the origin's page; the side bit and a
+; full pool for the spawn.
+effect_pool_cells $E0AC, $E253
+
+chunk $E0AC
+effect_pool $E0AC, bank_0F_E0AC, fn_0F_E0FB, fn_0F_E12B, bank_0F_E134, bank_0F_E16F, bank_0F_E1AF, bank_0F_E253
+
+; The three gates each way; a running burst of either size; the search's
+; figures (the kind, bit 7, the height) at slots 8 and 5, the fallback
+; slot on both sides of the height; the frame counter at its steps, its
+; end and its wrap.
+burst_cells $E26D, $E2ED, $FF
+
+; A burst started at a low figure (or the fallback slot) or kept going,
+; drawn, then the colour cycling, which pulls the data bank pushed here.
+entry fn_0F_E26D, M1X1, jsl
+; The tail jump is this routine's own last block.
+carried_inline $E2E9
+block $E26D
+  burst_start $E2ED, $E2E9
+; The tail jump alone, with a dispatch row of its own.
+entry fn_0F_E2E9, M1X1, jsl, pushed
+block $E2E9
+  jmp $ED35
+; The jump is three bytes long, one less than the room before $E2ED.
+  .byte $FF
+
+; One frame of the burst from offset $20 on, or its end after step 5.
+entry bank_0F_E2ED, M1X1, jsr
+block $E2ED
+  lda $96
+  sta $E4
+  inc $02F9
+  lda $02F9
+  lsr a
+  lsr a
+  cmp #$06
+  bcs burst_end
+  blk
+  sta $DD
+  asl a
+  asl a
+  asl a
+  tax
+  ldy #$20
+  stz $E9
+burst_sprite:
+  blk
+  txa
+  and #$01
+  clc
+  adc #$FF
+  sta $E8
+  lda $E35E,x
+  sta $E7
+  rep #$20
+  lda $E7
+  clc
+  adc $02FA
+  sec
+  sbc $42
+  sta $E7
+  sep #$20
+  lda $E7
+  sta $0800,y
+; The guest tests the high byte, then loads 0 either way.
+  lda $E8
+  beq :+
+  blk
+  lda #$00
+: blk
+  ora $E9
+  sta $0C00,y
+  lda $E386,x
+  clc
+  adc #$D8
+  sta $0801,y
+  phx
+  ldx $DD
+  lda $E3B7,x
+  sta $0802,y
+  ldx $E4
+  lda $E3AE,x
+  sta $0803,y
+  plx
+  inx
+  iny
+  iny
+  iny
+  iny
+  dec $E4
+  bne burst_sprite
+  blk
+at $E357
+  rts
+burst_end:
+  blk
+  stz $02FC
+  stz $96
+at $E35D
+  rts
+
+; The offsets and vertical bytes by 8 x step + sprite, the attributes by
+; sprites still to draw, the tiles by step (stand-in bytes for the harness
+; only).
+at $E35E
+.repeat 40, k
+  .byte $30 + k
+.endrepeat
+at $E386
+.repeat 40, k
+  .byte $10 + k
+.endrepeat
+at $E3AE
+  .byte $00, $21, $22, $23, $24, $25, $26, $27, $28
+at $E3B7
+  .byte $C0, $C2, $C4, $C6, $C8, $CA
+
+; ---- Four-particle effect and word-list append ------------------------------------
+
+; The loaded flag both ways; each particle's counter at a respawn, drawn,
+; at the end of its drawing, hidden by bit 7, at bit 5 and at its wrap;
+; the respawn's offsets both ways and the visibility gate's three values.
+harness_for $E5A4, $E618
+harness_cell $7E0E40, $00
+harness_cell $7E0E40, $01, 3
+.repeat 4, k
+  harness_cell $7E0E42 + k, $00, 2
+  harness_cell $7E0E42 + k, $01
+  harness_cell $7E0E42 + k, $0A
+  harness_cell $7E0E42 + k, $0B
+  harness_cell $7E0E42 + k, $1F
+  harness_cell $7E0E42 + k, $80
+  harness_cell $7E0E42 + k, $FF
+.endrepeat
+harness_cell $7E0202, $00
+harness_cell $7E0202, $01
+harness_cell $7E06D5, $18, 2
+harness_cell $7E06D5, $78, 2
+harness_cell $7E06D5, $19
+harness_cell $7E07B8, $00
+harness_cell $7E07B8, $04
+harness_cell $7E03B8, $01
+harness_cell $7E03B8, $50
+harness_cell $7E03B8, $F0
+harness_seeds 64
+harness_for_all
+; The list's offset inside the buffer's page.
+harness_for $E893, $E893
+harness_cell $7E1700, $00
+harness_cell $7E1700, $06
+harness_cell $7E1700, $40
+harness_cell $7E1701, $00
+harness_for_all
+
+chunk $E598
+; The respawn's vertical offset, the tiles of the three drawing steps and
+; the initial counters (stand-in bytes for the harness only).
+  .byte $07, $FF, $FF, $FF
+at $E59C
+  .byte $2A, $2C, $2E, $FF
+at $E5A0
+  .byte $1F, $05, $00, $83
+
+; The four particles: their counters loaded once, then updated and
+; drawn, and the loading re-armed when the first counter reaches bit 5;
+; X, Y and the data bank kept.
+entry bank_0F_E5A4, M1X1, jsl
+block $E5A4
+  phb
+  phk
+  plb
+  phx
+  phy
+  lda $0E40
+  bne :+
+  blk
+at $E5AE
+  jsr $E5C5
+: blk
+at $E5B1
+  jsr $E5D4
+  blk
+  lda $0E42
+  and #$20
+  beq :+
+  blk
+  stz $0E40
+  stz $0E41
+: blk
+  ply
+  plx
+  plb
+at $E5C4
+  rtl
+
+; The four counters from the table; the effect marked loaded.
+entry bank_0F_E5C5, M1X1, jsr
+block $E5C5
+  ldx #$03
+: blk
+  lda $E5A0,x
+  sta $0E42,x
+  dex
+  bpl :-
+  blk
+  inc $0E40
+at $E5D3
+  rts
+
+; Sprite entries 12-15 for the particles 3-0: drawn in steps 0-2,
+; hidden otherwise; the counters advanced, a particle at 0 respawned.
+entry bank_0F_E5D4, M1X1, jsr
+block $E5D4
+  ldx #$03
+  ldy #$30
+particle:
+  blk
+  lda $0E42,x
+  bmi particle_hide
+  blk
+  bne :+
+  blk
+at $E5DF
+  jsr $E618
+: blk
+  lsr a
+  lsr a
+  cmp #$03
+  bcs particle_hide
+  blk
+  phx
+  tax
+  lda $E59C,x
+  sta $0802,y
+  lda #$38
+  sta $0803,y
+  plx
+  lda $0E46,x
+  sec
+  sbc $071C
+  sta $0800,y
+  lda $0E4A,x
+  sta $0801,y
+  bra particle_next
+particle_hide:
+  blk
+  lda #$F8
+  sta $0801,y
+particle_next:
+  blk
+  iny
+  iny
+  iny
+  iny
+  inc $0E42,x
+  dex
+  bpl particle
+  blk
+at $E617
+  rts
+
+; Particle X placed again by the game's cells, or hidden with $F8.
+entry bank_0F_E618, M1X1, jsr
+block $E618
+  lda $0202
+  lsr a
+  bcc :+
+  blk
+  lda $0219
+  clc
+  adc #$06
+  bra :++
+: blk
+  lda $0219
+  clc
+  adc #$02
+: blk
+  sta $0E46,x
+  lda $06D5
+  cmp #$18
+  beq :+
+  blk
+  cmp #$78
+  bne respawn_hidden
+: blk
+  lda $07B8
+  and #$04
+  sec
+  sbc #$02
+  clc
+  adc $03B8
+  adc $E598
+  sta $0E4A,x
+at $E64C
+  rts
+respawn_hidden:
+  blk
+  lda #$F8
+  sta $0E4A,x
+at $E652
+  rts
+
+; The word list the append copies, with its terminator (stand-in words
+; for the harness only).
+at $E653
+  .word $1234, $ABCD, $0001, $FFFE, $FFFF
+
+chunk $E893
+; The word list at $E653 appended at the offset [$1700] of the buffer
+; at $1702, the offset moved to the list's terminator; $0EC8 set, $0F2B
+; cleared.
+entry fn_0F_E893, M1X1, jsl
+block $E893
+  phb
+  phk
+  plb
+  lda #$01
+  sta $0EC8
+  rep #$30
+  ldx $1700
+  ldy #$0000
+append:
+  blk
+  lda $E653,y
+  sta $1702,x
+; The guest tests the word for $FFFF by INC (A is 0 after it).
+  inc a
+  beq :+
+  blk
+  inx
+  inx
+  iny
+  iny
+  bra append
+: blk
+  stx $1700
+  sep #$30
+  stz $0F2B
+  plb
+at $E8BB
+  rtl
+
+; ---- Slot sprite and six-step effect ---------------------------------------------
+
+; Slots 0-1 in each form, the rising form's gate, the second form's
+; position on both sides of its wraps, the effect's steps and timers.
+slot_sprite_effect_cells $EABB, $EAEC
+
+chunk $E995
+slot_sprite_effect $E995, , bank_0F_EABB, bank_0F_EACA, bank_0F_EAEC
+
+; ---- Timed colour cycling and a frame-gated horizontal step ---------------------
+
+; The gate, the counter at each kind of count (the nine colours' steps at
+; multiples of 8, the three colours' at multiples of 4, its wrap), both
+; phases at each value and their wrap, and the hand-over's table entries.
+harness_for $ED35, $EDB7
+harness_cell $7E0200, $00, 4
+harness_cell $7E0200, $01
+harness_cell $7E0E74, $07, 2
+harness_cell $7E0E74, $03, 2
+harness_cell $7E0E74, $FF
+harness_cell $7E0E74, $05
+harness_cell $7E0E74, $0B
+harness_cell $7E0E75, $00
+harness_cell $7E0E75, $01
+harness_cell $7E0E75, $02
+harness_cell $7E0E76, $00
+harness_cell $7E0E76, $01
+harness_cell $7E0E76, $02
+harness_cell $7E0F26, $00, 3
+harness_cell $7E0F26, $01
+harness_cell $7E0F26, $04
+harness_seeds 48
+harness_for_all
+; Both gates, the counter's two masks at a step and not, and the
+; coordinate's carry into its high byte.
+harness_for $F1FE, $F1FE
+harness_cell $7E0F04, $00
+harness_cell $7E0F04, $01, 3
+harness_dp_cell $5C, $01, 3
+harness_dp_cell $5C, $02
+harness_cell $7E0009, $80
+harness_cell $7E0009, $82
+harness_cell $7E0009, $81
+harness_cell $7E0009, $04
+harness_cell $7E0009, $06
+harness_cell $7E0219, $FF
+harness_cell $7E0219, $10
+harness_seeds 48
+harness_for_all
+
+chunk $EC55
+; The colour tables: three entries of eight bytes each, of which three
+; words are read (stand-in bytes for the harness only).
+.repeat 96, i
+  .byte (i * 7 + 3) & $FF
+.endrepeat
+
+chunk $ED35
+; Twelve colours cycled in three phases from the tables by the counter
+; $0E74, with the upload request; a nine-colour step with $0F26 set hands
+; over at $EDAC. The caller's data bank lies above the long return (the
+; guest pulls what its caller pushed).
+entry fn_0F_ED35, M1X1, jsl, pushed
+block $ED35
+  lda $0200
+  beq :+
+  blk
+  plb
+at $ED3B
+  rtl
+: blk
+  inc $0E74
+  lda $0E74
+  and #$07
+  beq :+
+  blk
+  jmp $EDBC
+: blk
+  inc $0E75
+  lda $0E75
+  cmp #$03
+  bne :+
+  blk
+  lda #$00
+  sta $0E75
+: blk
+  asl a
+  asl a
+  asl a
+  tax
+  rep #$20
+  lda $EC55,x
+  sta $1026
+  lda $EC57,x
+  sta $1028
+  lda $EC59,x
+  sta $102A
+  lda $EC6D,x
+  sta $102C
+  lda $EC6F,x
+  sta $102E
+  lda $EC71,x
+  sta $1030
+  lda $EC9D,x
+  sta $100A
+  lda $EC9F,x
+  sta $100C
+  lda $ECA1,x
+  sta $100E
+  sep #$20
+  lda $0F26
+at $ED99
+  beq $EDB7
+  blk
+  dec a
+  asl a
+  tax
+  lda $EDAF,x
+  sta $E4
+  lda $EDB0,x
+  sta $E5
+  lda #$05
+  sta $E6
+; The rest runs on the interpreter (here, for the harness only, a pull of
+; the data bank and the long return).
+handover $EDAC
+  plb
+  rtl
+  .byte $FF
+at $EDAF
+; The four words for dp $E4 (stand-in bytes for the harness only).
+  .byte $11, $A2, $33, $B4, $55, $C6, $77, $D8
+
+; The upload request, then the three colours' step every fourth count;
+; the caller's data bank lies above the long return.
+entry fn_0F_EDB7, M1X1, jsl, pushed
+block $EDB7
+  lda #$01
+  sta $1200
+block $EDBC
+  lda $0E74
+  and #$03
+  bne ec_out
+  blk
+  inc $0E76
+  lda $0E76
+  cmp #$03
+  bne :+
+  blk
+  lda #$00
+  sta $0E76
+: blk
+  asl a
+  asl a
+  asl a
+  tax
+  rep #$20
+  lda $EC85,x
+  sta $1032
+  lda $EC87,x
+  sta $1034
+  lda $EC89,x
+  sta $1036
+  sep #$20
+  lda #$01
+  sta $1200
+ec_out:
+  blk
+  plb
+at $EDF2
+  rtl
+
 ; ---- VRAM transfer requests and the channel-0 transfer ------------------------
 
 ; A fixed request of $0800 bytes from bank:src to VRAM $7C00, counted in
@@ -1055,6 +3076,47 @@ entry bank_0F_D9DA, M1X1, jsr
 block $D9DA
   fixed_request $07, $B800
 at $D9F8
+  rts
+
+chunk $DA18
+; The window buffer and HDMA channel 3 prepared, the box's starting
+; geometry, the menu graphics' transfer request, the cursor reset.
+entry bank_0F_DA18, M1X1, jsl
+block $DA18
+  jsr $DE85
+block $DA1B
+  jsr $DE22
+block $DA1E
+  jsr $DA4C
+block $DA21
+  jsr $D9BB
+  blk
+  lda #$01
+  sta $0776
+  stz $0B77
+  stz $0B78
+  stz $0F8A
+at $DA32
+  rtl
+
+chunk $DA4C
+; The box's starting geometry: 16 steps, edges $64 and $A4, offsets $C4
+; and $D0.
+entry bank_0F_DA4C, M1X1, jsr
+block $DA4C
+  rep #$20
+  lda #$0010
+  sta $0B6B
+  lda #$0064
+  sta $0B6D
+  lda #$00A4
+  sta $0B6F
+  lda #$00C4
+  sta $0B71
+  lda #$00D0
+  sta $0B73
+  sep #$20
+at $DA6E
   rts
 
 ; The counter byte: both request phases, the wraps and the other phases.
@@ -1215,6 +3277,207 @@ block $F1D1
   channel0_transfer
 at $F1FD
   rts
+
+; The coordinate at $0219/dp $78 and $06FF stepped every second or fourth
+; count of $0009 while $0F04 is set and dp $5C is 1.
+entry bank_0F_F1FE, M1X1, jsl
+block $F1FE
+  lda $0F04
+  bne :+
+  blk
+  rtl
+: blk
+  lda $5C
+  cmp #$01
+  beq :+
+  blk
+  rtl
+: blk
+  ldy #$01
+  lda a:$0009
+  bmi :+
+  blk
+  ldy #$03
+: blk
+  sty a:$0000
+  lda a:$0009
+  and a:$0000
+  beq :+
+  blk
+  rtl
+: blk
+  clc
+  lda $0219
+  adc #$01
+  sta $0219
+  lda $78
+  adc #$00
+  sta $78
+  inc $06FF
+at $F232
+  rtl
+
+; ---- Work-RAM clearing, table copy and scripted input sequence --------------------
+
+; The selector both ways.
+harness_for $F317, $F317
+harness_cell $7E077A, $00
+harness_cell $7E077A, $01
+harness_cell $7E077A, $80
+harness_for_all
+; A step with calls left, its last call, the move to the next step and to
+; the end, and the step number's wrap.
+harness_for $F70F, $F70F
+harness_cell $7E0717, $00
+harness_cell $7E0717, $02
+harness_cell $7E0717, $05
+harness_cell $7E0717, $FF
+harness_cell $7E0718, $00, 2
+harness_cell $7E0718, $01
+harness_cell $7E0718, $04
+harness_for_all
+; The countdown at 0, at 1 (the copy) and above; page 7's highest offset
+; as the callers load it; the pages and pointer bytes of $F739 (one with
+; bit 7 set, page 1 below and from $50).
+harness_for $F733, $F739
+harness_cell $7E0F0B, $00
+harness_cell $7E0F0B, $01, 2
+harness_cell $7E0F0B, $02
+harness_x $07
+harness_x $01
+harness_x $00
+harness_x $81
+harness_dp_cell $06, $00, 2
+harness_dp_cell $06, $10
+harness_for_all
+
+chunk $F30A
+; The block's default bytes (stand-in bytes for the harness only).
+  .byte $A0, $A1, $A2, $A3, $A4, $A5, $A6, $A7, $A8, $A9, $AA, $AB, $AC
+
+; The thirteen bytes at $1700 from the table, four of them replaced when
+; $077A is set.
+entry fn_0F_F317, M1X1, jsl
+block $F317
+  phb
+  phk
+  plb
+  ldy #$0C
+: blk
+  lda $F30A,y
+  sta $1700,y
+  dey
+  bpl :-
+  blk
+  lda $077A
+  beq :+
+  blk
+  lda #$24
+  sta $1706
+  lda #$10
+  sta $1707
+  lda #$2E
+  sta $170A
+  lda #$12
+  sta $170B
+: blk
+  plb
+  rtl
+
+chunk $F6EB
+; The button bytes and the counts of the script's steps, a count of 0
+; ending it (stand-in bytes for the harness only).
+.repeat 17, i
+  .byte $80 >> (i & 7) | (i & $10)
+.endrepeat
+at $F6FC
+  .byte $03, $01, $02, $05, $00, $02, $01, $04, $00, $03, $02, $01, $06, $02, $01, $03, $02, $00, $02
+
+; One call of the scripted input: the step's button byte into $0FF4 with
+; a call counted down, or the next step; carry set at the end.
+entry bank_0F_F70F, M1X1, jsl
+block $F70F
+  phb
+  phk
+  plb
+  ldx $0717
+  lda $0718
+  bne script_hand
+  blk
+  inx
+  inc $0717
+  sec
+  lda $F6FC,x
+  sta $0718
+  beq script_out
+script_hand:
+  blk
+  lda $F6EB,x
+  sta $0FF4
+  dec $0718
+  clc
+script_out:
+  blk
+  plb
+  rtl
+
+; Work RAM $0000-$07FF cleared from page 7 at the caller's Y down (page 1
+; only below $50), the further cells cleared and the countdown $0F0B
+; stepped, with the battery-RAM copy when it runs out.
+carried_inline $F739
+entry fn_0F_F733, M1X1, jsl
+block $F733
+  ldx #$07
+  lda #$00
+  sta $06
+; The same code with the caller's page (X), fill byte (A) and pointer
+; low byte (dp $06).
+entry fn_0F_F739, M1X1, jsl
+block $F739
+  stx $07
+clear_at:
+  blk
+  cpx #$01
+  bne :+
+  blk
+  cpy #$50
+  bcs :++
+: blk
+  sta ($06),y
+: blk
+  dey
+  cpy #$FF
+  bne clear_at
+  blk
+  dex
+  bpl $F739
+  blk
+  lda #$FF
+  sta $1702
+  inc a
+  sta $0B25
+  sta $0B26
+  sta $0B27
+  sta $0B28
+  sta $0B29
+  ldx #$40
+: blk
+  sta $0F00,x
+  inx
+  bne :-
+  blk
+  lda $0F0B
+  beq :+
+  blk
+  dec a
+  sta $0F0B
+  bne :+
+  blk
+at $F775
+  jsl $0FD085
+: blk
+at $F779
+  rtl
 
 ; ---- Object sprite drawing ------------------------------------------------------
 
@@ -1593,8 +3856,8 @@ block $FAB0
   inx
   rts
 
-; The tiles and attributes of $F96C (stand-in bytes for the harness
-; only), and the bytes up to $FB49 the routines do not read.
+; The tiles and attributes of $F96C and the four colour tables of $FB49
+; (stand-in bytes for the harness only).
 at $FAD9
 .repeat 64, i
   .byte $80 + i
@@ -1603,6 +3866,178 @@ at $FB19
 .repeat 16, i
   .byte ((i * $13) & $CF) | 1
 .endrepeat
-.repeat $FB49 - $FB29
-  .byte $EE
+at $FB29
+.repeat 16, i
+  .word $0421 * (i + 1) + $8000 * (i & 1)
 .endrepeat
+
+; ---- Colour cycling and a fixed three-sprite group --------------------------------
+
+; Every phase of dp $09 with the request's wrap; the first sprite's
+; screen position on both sides of the draw's limits and of its page,
+; the second and third sprites on and off, their tile pairs' selector
+; below and from 2, and its wrap.
+harness_for $FB49, $FB49
+harness_dp_cell $09, $00
+harness_dp_cell $09, $08
+harness_dp_cell $09, $17
+harness_dp_cell $09, $1F
+harness_cell $7E1200, $00
+harness_cell $7E1200, $FF
+harness_for_all
+harness_for $FC40, $FC40
+harness_x $00
+harness_x $01
+harness_x $04
+harness_dp_cell $09, $00
+harness_dp_cell $09, $08
+harness_dp_cell $09, $10
+harness_dp_cell $09, $18
+.repeat 3, k
+  harness_cell $7E021A + k, $00
+  harness_cell $7E021A + k, $80
+  harness_cell $7E021A + k, $F4
+  harness_cell $7E021A + k, $FF
+  harness_dp_cell $79 + k, $00, 2
+  harness_dp_cell $79 + k, $7F
+  harness_dp_cell $79 + k, $80
+  harness_dp_cell $79 + k, $FF
+.endrepeat
+harness_dp_cell $42, $00, 2
+harness_dp_cell $42, $7F
+harness_dp_cell $43, $00, 2
+harness_dp_cell $43, $FF
+harness_cell $7E070F, $00
+harness_cell $7E070F, $01, 2
+harness_cell $7E010F, $00
+harness_cell $7E010F, $01
+harness_cell $7E010F, $02
+harness_cell $7E010F, $80
+harness_seeds 64
+harness_for_all
+
+; Four colours by the phase in bits 3-4 of dp $09, and the upload request
+; raised.
+entry fn_0F_FB49, M1X1, jsl
+block $FB49
+  phb
+  phk
+  plb
+  lda $09
+  and #$18
+  lsr a
+  lsr a
+  tax
+  rep #$20
+  lda $FB29,x
+  sta $10CC
+  lda $FB31,x
+  sta $10CE
+  lda $FB39,x
+  sta $10D0
+  lda $FB41,x
+  sta $10DA
+  sep #$20
+  inc $1200
+  plb
+  rtl
+
+chunk $FC31
+; The tile pairs of the second and third sprites by twice $010F, and the
+; first sprite's tiles of the three phases (stand-in bytes for the
+; harness only).
+  .byte $50, $51, $52, $53, $54, $55, $56, $57, $58, $59, $5A, $5B
+at $FC3D
+  .byte $60, $62, $64
+
+; Sprite entries 60-62 for slot X: its own sprite with a phased tile,
+; the two beside it while $070F is set, and the three extra bytes; no
+; drawing when the screen position plus 12 lies in $8000-$FF7F.
+entry bank_0F_FC40, M1X1, jsl
+block $FC40
+  phb
+  phk
+  plb
+  ldy #$F0
+  screen_word $E4
+  clc
+  adc #$0004
+  sta $E6
+  clc
+  adc #$0008
+  sta $E8
+  bpl trio_draw
+  blk
+  cmp #$FF80
+  bcs trio_draw
+  blk
+  sep #$30
+  plb
+at $FC6D
+  rtl
+trio_draw:
+  blk
+  sep #$20
+  lda $E4
+  sta $0800,y
+  lda $0238,x
+  sta $0801,y
+  lda #$2B
+  sta $0803,y
+  lda $09
+  and #$18
+  lsr a
+  lsr a
+  lsr a
+  cmp #$03
+  bne :+
+  blk
+  lda #$01
+: blk
+  phx
+  tax
+  lda $FC3D,x
+  sta $0802,y
+  plx
+  lda $070F
+  beq trio_extra
+  blk
+  lda $010F
+  asl a
+  tax
+  lda $E6
+  sta $0804,y
+  lda $E8
+  sta $0808,y
+  lda $010D
+  sta $0805,y
+  sta $0809,y
+  lda $FC31,x
+  sta $0806,y
+  lda $FC32,x
+  sta $080A,y
+  lda #$22
+  sta $0807,y
+  sta $080B,y
+  cpx #$04
+  bcs trio_extra
+  blk
+  lda #$23
+  sta $080B,y
+trio_extra:
+  blk
+  lda #$02
+  sta $DD
+  group_extra $E5, {$0C00,y}, $DD
+  stz $DD
+  group_extra $E7, {$0C04,y}, $DD
+  cpx #$04
+  bcs :+
+  blk
+  lda #$02
+  sta $DD
+: blk
+  group_extra $E9, {$0C08,y}, $DD
+  plb
+at $FD00
+  rtl

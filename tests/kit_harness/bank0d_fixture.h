@@ -35,6 +35,7 @@ enum : uint16_t {
 };
 
 // The tags of the logging stand-ins; $0D:DFC3 logs the A it is passed.
+// kTagE0AC marks the spawn of the real $0F:E0AC in an expected call list.
 enum : uint8_t { kTagDC98 = 0xD0, kTagE0AC = 0xE0, kTagF043 = 0x43 };
 enum : uint8_t { kTagA61A = 0xA6, kTag877D = 0x87 };
 enum : uint8_t { kTagF009 = 0x09, kTagF96C = 0x6C, kTagFA4D = 0x4D, kTagF2E7 = 0xE7, kTagFEC2 = 0xC2, kTagFEFB = 0xFB, kTagFF51 = 0x51, kTagF26B = 0x6B };
@@ -62,7 +63,6 @@ class Bank0dImage {
     counter(0x0DC5E1, kCntC5E1);
     logger(0x0DDC98, kTagDC98);
     logger(0x0DDFC3, -1);
-    logger(0x0FE0AC, kTagE0AC, true);
     put(0x0DDFC2, {0x60});
     logger(0x0DF043, kTagF043);
     counter(0x0D9046, kCnt9046);
@@ -80,9 +80,6 @@ class Bank0dImage {
     logger(0x0DFF51, kTagFF51);
     logger(0x0DF303, -1);
     logger(0x0DF26B, kTagF26B);
-    // $0F:D73D logs ($03AE, X) and returns long.
-    put(0x0FD73D, {0x5A, 0x48, 0xAC, 0x2F, 0x1F, 0xAD, 0xAE, 0x03, 0x99, 0x30, 0x1F, 0xC8, 0x8A, 0x99, 0x30, 0x1F,
-                   0xC8, 0x8C, 0x2F, 0x1F, 0x68, 0x7A, 0x6B});
     put(0x0DEE6F, {0x8D, 0x10, 0x1F, 0x8E, 0x11, 0x1F, 0xEE, 0x12, 0x1F, 0x60});
     // $0D:AA8F: the column (A) as the low byte of the column address, page
     // $05, counted.
@@ -152,6 +149,7 @@ class Bank0d : public ::testing::Test {
   Bank0d() : wallclock_(rtl_apu_wallclock_fallback()) {
     rtl_apu_set_wallclock_fallback(false);
     frame_kind = 2;
+    frame_pushed.clear();
   }
   ~Bank0d() override { rtl_apu_set_wallclock_fallback(wallclock_); }
   void SetUp() override { boot(); }
@@ -191,11 +189,17 @@ class Bank0d : public ::testing::Test {
   static void reset() { guest_entry_state(0x0D); }
   // A JSR frame above S, returning to $0D:9003 (a JSL frame from bank $0D
   // while frame_kind is 3).
+  // Then the bytes frame_pushed names above it, with the frame armed as
+  // the entry's own (an entry that pulls what its caller pushed).
   static void frame() {
     if (frame_kind == 3) kit_push8(&g_cpu, 0x0D);
     kit_push8(&g_cpu, 0x90);
     kit_push8(&g_cpu, 0x02);
     g_cpu.host_return_valid = frame_kind;
+    if (frame_pushed.empty()) return;
+    const uint16_t entry_s = g_cpu.S;
+    for (uint8_t b : frame_pushed) kit_push8(&g_cpu, b);
+    cpu_tailcall_inherit_return_context(entry_s, frame_kind);
   }
   static uint32_t call(TrovikEntryFn fn) {
     frame();
@@ -218,6 +222,25 @@ class Bank0d : public ::testing::Test {
     return out;
   }
 
+  // An expected call list whose kTagE0AC entry stands for the real
+  // $0F:E0AC: the loggers' calls match the rest, and the spawn shows in
+  // short-effect slot 0 (work RAM starts cleared), 12 lines below $03B9.
+  void calls_and_spawn(std::vector<std::pair<uint8_t, uint8_t>> want, const std::string& what) {
+    bool spawned = false;
+    for (auto it = want.begin(); it != want.end();)
+      if (it->first == kTagE0AC) {
+        spawned = true;
+        it = want.erase(it);
+      } else {
+        ++it;
+      }
+    EXPECT_EQ(calls(), want) << what;
+    EXPECT_EQ(g_ram[0x0B25], spawned ? 1 : 0) << what;
+    if (spawned) {
+      EXPECT_EQ(g_ram[0x0B34], (uint8_t)(g_ram[0x03B9] + 0x0C)) << what;
+    }
+  }
+
   // The first n of them (all when fewer).
   static std::vector<std::pair<uint8_t, uint8_t>> first_calls(size_t n) {
     std::vector<std::pair<uint8_t, uint8_t>> c = calls();
@@ -232,13 +255,14 @@ class Bank0d : public ::testing::Test {
     std::vector<uint8_t> ram;
   };
   // From the current state, fn called with a deadline d master cycles on,
-  // for every d until a run no longer stops; the last stop at each address.
-  std::map<uint32_t, Stop> stops(TrovikEntryFn fn) {
+  // for every d below limit until a run no longer stops; the last stop at
+  // each address.
+  std::map<uint32_t, Stop> stops(TrovikEntryFn fn, uint64_t limit = 4000) {
     if (g_cpu.master_cycles < 16) g_cpu.master_cycles = 16;  // a deadline of 0 is none
     const CpuState cpu0 = g_cpu;
     const std::vector<uint8_t> ram0(g_ram, g_ram + sizeof g_ram);
     std::map<uint32_t, Stop> out;
-    for (uint64_t d = 0; d < 4000; d += 2) {
+    for (uint64_t d = 0; d < limit; d += 2) {
       std::memcpy(g_ram, ram0.data(), ram0.size());
       g_cpu = cpu0;
       g_trovik_stack_top = 0;
@@ -299,4 +323,5 @@ class Bank0d : public ::testing::Test {
   // The call kind of frame(): 2 (JSR) unless a test of long-called
   // routines sets 3 (the fixture's constructor puts it back).
   static inline uint8_t frame_kind = 2;
+  static inline std::vector<uint8_t> frame_pushed;
 };

@@ -171,7 +171,7 @@ TEST_F(Bank0dContactResponse, Outcomes) {
     dp(0x5E + 4) = 0x04;
     dp(0x5E + 1) = 0x02;
     returned(call(bank_0D_E08B_M1X1), c.what);
-    EXPECT_EQ(calls(), c.calls) << c.what;
+    calls_and_spawn(c.calls, c.what);
     EXPECT_EQ(ram(0x012E + 4), c.cnt_p_after) << c.what;
     EXPECT_EQ(ram(0x012E + 1), c.cnt_q_after) << c.what;
     EXPECT_EQ(ram(0x1600), c.v1600) << c.what;

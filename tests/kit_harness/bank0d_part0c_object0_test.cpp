@@ -276,6 +276,9 @@ TEST_F(Bank0dObjectZero, ValueFEReportsTheSlotsAndClearsTheSecondPoint) {
     ram(0x0238 + 2) = 0x61;
     ram(0x021A + 8) = 0x50;
     ram(0x0238 + 8) = 0x62;
+    // The figure blocks $0F:D73D draws the two slots into.
+    ram(0x0B46 + 2) = 0x00;
+    ram(0x0B46 + 8) = 0x40;
     map(3, {c.first, c.second});
     const uint16_t at1 = cell(3), at2 = cell(4);
     g_cpu.X = 0x33;
@@ -284,9 +287,11 @@ TEST_F(Bank0dObjectZero, ValueFEReportsTheSlotsAndClearsTheSecondPoint) {
     EXPECT_EQ(ram(0x0772), 0x00) << c.what;
     EXPECT_EQ(ram(0x1602), v1602) << c.what;
     EXPECT_EQ(dp(0x5D), 0x18) << c.what;
-    // $10 - $20 wraps to $F0.
-    const std::vector<std::pair<uint8_t, uint8_t>> want = {{0xF0, 2}, {0x30, 8}};
-    EXPECT_EQ(calls(), want) << c.what;
+    // $0F:D73D drew both slots at their screen positions ($10 - $20 wraps
+    // to $F0): the first entry of each figure.
+    EXPECT_EQ(ram(0x0900), 0xF0) << c.what;
+    EXPECT_EQ(ram(0x0940), 0x30) << c.what;
+    EXPECT_TRUE(calls().empty()) << c.what;
     EXPECT_EQ(ram(0x03B9), 0x62) << c.what;
     EXPECT_EQ(ram(at1), c.first) << c.what;
     EXPECT_EQ(ram(at2), 0x00) << c.what << ": the second point's byte";
@@ -295,7 +300,8 @@ TEST_F(Bank0dObjectZero, ValueFEReportsTheSlotsAndClearsTheSecondPoint) {
     EXPECT_EQ(probes(), 2) << c.what;
   }
   // Deadlines in the slot loop stop with X still pushed ($E469, beyond the
-  // sweep, is one block with $E46A: the harness stops there).
+  // sweep, is one block with $E46A: the harness stops there); the sweep
+  // reaches past the real $0F:D73D.
   reset();
   dp(0xEB) = 2;
   dp(0xA0) = 0x7F;
@@ -304,7 +310,7 @@ TEST_F(Bank0dObjectZero, ValueFEReportsTheSlotsAndClearsTheSecondPoint) {
   map(3, {0xFE, 0x00});
   dp(0x1C) = 0x2D;
   dp(0x10) = 1;
-  const std::map<uint32_t, Stop> s = stops(fn_0D_E2FA_M1X1);
+  const std::map<uint32_t, Stop> s = stops(fn_0D_E2FA_M1X1, 20000);
   for (uint32_t at : {0x0DE308u, 0x0DE313u, 0x0DE444u, 0x0DE44Au, 0x0DE450u, 0x0DE464u}) {
     EXPECT_TRUE(s.count(at)) << std::hex << at;
   }

@@ -457,7 +457,7 @@ TEST_F(Bank0dSlotReaction, Paths) {
     ram(0x06CC) = c.v6cc;
     ram(0x07B9 + c.x) = 0xFF;  // dp $00 is cleared first: index 0 either way
     returned(call(bank_0D_E800_M1X1), c.what);
-    EXPECT_EQ(calls(), c.calls) << c.what;
+    calls_and_spawn(c.calls, c.what);
     EXPECT_EQ(dp(0x5E + c.x), c.d5e) << c.what;
     EXPECT_EQ(dp(0x47 + c.x), c.d47) << c.what;
     EXPECT_EQ(dp(0x29 + c.x), c.d29) << c.what;

@@ -9,6 +9,8 @@
 // The tags of this fixture's logging stand-ins (the call log of
 // bank0d_fixture.h); $0D:BEA0 also copies dp $5E,X to kSpeedAtBEA0.
 enum : uint8_t {
+  kTagBF06 = 0xB6,
+  kTagBEA0 = 0xBE,
   kTagBF33 = 0x33,
   kTagC367 = 0x67,
   kTagC461 = 0x61,
@@ -27,6 +29,7 @@ class Prog4Slots : public Bank0d {
     boot([&](Bank0dImage& img) {
       for (const char* w : {"bank0d_part08_v2", "bank0d_part09_v2", "bank0d_part0a_v2", "bank0d_part0b_v2"})
         img.keep_window(w);
+      img.logger(0x0DBF06, kTagBF06);
       img.logger(0x0DBF33, kTagBF33);
       img.logger(0x0DC367, kTagC367);
       img.logger(0x0DC461, kTagC461);

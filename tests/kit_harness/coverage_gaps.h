@@ -46,6 +46,10 @@ inline CoverageGaps coverage_gaps_of(const char* window) {
       // hands over to an interpreter run nothing ends). The machine test
       // of the freeze-and-step control runs all four.
       {"bank0d_part00_v2", {{0x0D80A4, 0x0D80B1, 0x0D817F, 0x0D8183}, {}}},
+      // $0F:EA6F, as $05:DC23 the same shared code, stores 3 as the rising
+      // form's extra-bits byte when A is $F8 or more, but A holds the 2
+      // just stored there.
+      {"bank0f", {{0x0FEA6F}, {}}},
   };
   for (const Row& r : rows)
     if (std::strcmp(r.window, window) == 0) return r.gaps;
