@@ -906,6 +906,19 @@ harness_dp_cell $0C, $00
 harness_cell $7E03D0, $F0
 harness_cell $7E03D0, $0F
 harness_cell $7E03D0, $80
+; $FB58's four rows leave dp $02 at [$03B8] + $20 for $F7E4's test for 3;
+; with $0B45 = 0 the entry at $0810 (or $0814) borrows below 8 at $F77A
+; and its $0819 (or $081D) is $F0 or more at $F79E.
+harness_cell $7E03B8, $E3, 2
+harness_cell $7E03B8, $00
+harness_cell $7E0B45, $00, 2
+harness_cell $7E0B45, $10
+harness_cell $7E0810, $04
+harness_cell $7E0810, $40
+harness_cell $7E0814, $04
+harness_cell $7E0819, $F8
+harness_cell $7E0819, $00
+harness_cell $7E081D, $F8
 harness_for_all
 
 carried_inline $F736

@@ -38,6 +38,7 @@ class Prog4Slots : public Bank0d {
       img.logger(0x0DE706, kTagE706);
       img.logger(0x0DE10A, kTagE10A);
       img.logger(0x0DFD4F, kTagFD4F);
+      img.logger(0x0FE0AC, kTagE0AC, true);
       // $BEA0: PHA; LDA $5E,X; STA kSpeedAtBEA0; PLA, then the logger,
       // placed on at $BEA7 (no routine of these windows calls $BEA7).
       img.standin(0x0DBEA0, {0x48, 0xB5, 0x5E, 0x8D, (uint8_t)kSpeedAtBEA0, (uint8_t)(kSpeedAtBEA0 >> 8), 0x68});
