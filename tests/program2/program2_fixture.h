@@ -18,6 +18,7 @@
 #include "tests/common/work_ram_diff.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/interp_bridge_internal.h"
+#include "runtime/core/routine_proof.h"
 #include "runtime/core/rtl_apu.h"
 #include "snes/audio/apu.h"
 #include "snes/video/ppu.h"
@@ -47,6 +48,18 @@ class Prog2Image {
     for (uint8_t b : bytes) rom_[at++] = b;
   }
   void word(uint32_t a24, uint16_t w) { put(a24, {(uint8_t)w, (uint8_t)(w >> 8)}); }
+  // Code of the test's own in place of the translated routine at a24: its
+  // translated callers reach it on the interpreter, as the image check
+  // leaves the slots of an image holding other bytes there.
+  void standin(uint32_t a24, std::initializer_list<uint8_t> bytes) {
+    standins_.push_back(a24);
+    put(a24, bytes);
+  }
+  void standin_counter(uint32_t a24, uint16_t cell, bool long_return) {
+    standins_.push_back(a24);
+    counter(a24, cell, long_return);
+  }
+  const std::vector<uint32_t>& standins() const { return standins_; }
   // Guest stand-in: increment the work-RAM byte cell, then return.
   void counter(uint32_t a24, uint16_t cell, bool long_return) {
     uint8_t lo = (uint8_t)cell, hi = (uint8_t)(cell >> 8);
@@ -69,6 +82,7 @@ class Prog2Image {
 
  private:
   std::vector<uint8_t> rom_;
+  std::vector<uint32_t> standins_;
 };
 
 // Work-RAM cells the guest stand-ins count their calls in.
@@ -98,6 +112,7 @@ class Prog2 : public ::testing::Test {
     interp_bridge_reset_scheduling_state();
     interp_bridge_set_master_deadline(0);
     g_memsel = 0;
+    routine_proof_clear();
   }
   void boot(const std::function<void(Prog2Image&)>& patch = {}) {
     Prog2Image img = prog2_base_image();
@@ -110,6 +125,11 @@ class Prog2 : public ::testing::Test {
     ASSERT_NE(SnesInit(image_.data(), (int)image_.size()), nullptr);
     RtlReset(1);
     cpu_select_interpreted_program();
+    routine_proof_clear();
+    for (uint32_t a24 : img.standins())
+      for (uint32_t r = 0; r < g_dispatch_table_count; r++)
+        if (g_dispatch_table[r].addr == a24)
+          for (uint32_t v = 0; v < 4; v++) g_dispatch_slot_off[r * 4 + v] = 1;
     guest_entry_state(0x03);
     g_snes->vPos = 100;
     g_snes->hPos = 1100;  // in h-blank: each wait for it ends at once

@@ -27,7 +27,7 @@ enum : uint16_t {
 // A counted stand-in that reloads X from dp $9E, in six bytes ($FD30 and
 // $FD39 lie nine apart).
 void reloading(Prog2Image& img, uint32_t a24, uint16_t cell, bool long_return) {
-  img.put(a24, {0xEE, (uint8_t)cell, (uint8_t)(cell >> 8), 0xA6, 0x9E, (uint8_t)(long_return ? 0x6B : 0x60)});
+  img.standin(a24, {0xEE, (uint8_t)cell, (uint8_t)(cell >> 8), 0xA6, 0x9E, (uint8_t)(long_return ? 0x6B : 0x60)});
 }
 
 class Frame : public Prog2 {
@@ -36,18 +36,18 @@ class Frame : public Prog2 {
     boot([](Prog2Image& img) {
       // $E8BC: the slot's value less the reference value, as described;
       // the high byte is also noted (a store keeps the flags).
-      img.put(0x03E8BC, {0x38, 0xBD, 0x1A, 0x02, 0xED, 0x19, 0x02, 0x85, 0x00, 0xB5, 0x79, 0xE5, 0x78, 0x8D,
+      img.standin(0x03E8BC, {0x38, 0xBD, 0x1A, 0x02, 0xED, 0x19, 0x02, 0x85, 0x00, 0xB5, 0x79, 0xE5, 0x78, 0x8D,
                          0x80, 0x1F, 0x60});
       reloading(img, 0x03FDCB, kCntFDCB, false);
       reloading(img, 0x03FD39, kCntFD39, false);
       reloading(img, 0x03E9CC, kCntE9CC, false);
       // $E2ED busy (carry set), so $DE55 ends at its gate.
-      img.put(0x03E2ED, {0xAF, 0x84, 0x1F, 0x7E, 0x1A, 0x8F, 0x84, 0x1F, 0x7E, 0x38, 0x60});
-      img.counter(0x03EEEF, kCntEEEF, false);
+      img.standin(0x03E2ED, {0xAF, 0x84, 0x1F, 0x7E, 0x1A, 0x8F, 0x84, 0x1F, 0x7E, 0x38, 0x60});
+      img.standin_counter(0x03EEEF, kCntEEEF, false);
       reloading(img, 0x03FDB7, kCntFDB7, false);
       reloading(img, 0x03FD30, kCntFD30, false);
       reloading(img, 0x03E9BF, kCntE9BF, false);
-      img.counter(0x03EAB7, kCntEAB7, false);
+      img.standin_counter(0x03EAB7, kCntEAB7, false);
       img.put(0x03BB16, {0x0E, 0xF2});
       img.put(0x03BB8C, {0x0C, 0xF4});
     });
