@@ -44,7 +44,7 @@ class Bounds : public Prog2 {
 TEST_F(Bounds, BuilderWritesTheRecordOfTheKind) {
   std::mt19937 rng(7);
   for (int round = 0; round < 200; round++) {
-    SetUp();
+    guest_entry_state(0x03);  // the image stays
     const uint8_t n = (uint8_t)(rng() % 80), y = (uint8_t)(rng() % 12), kind = (uint8_t)rng();
     const uint8_t b0 = (uint8_t)rng(), b1 = (uint8_t)rng();
     ram(0x048F + n) = kind;
@@ -89,7 +89,7 @@ TEST_F(Bounds, SlotEntriesBuildAndClamp) {
   std::mt19937 rng(5);
   for (int round = 0; round < 300; round++) {
     const Entry& e = entries[round % 3];
-    SetUp();
+    guest_entry_state(0x03);  // the image stays
     const uint8_t slot = (uint8_t)(rng() % 9), n = (uint8_t)(slot + e.add), kind = (uint8_t)(rng() % 13);
     const uint8_t b0 = (uint8_t)rng(), b1 = (uint8_t)rng();
     const uint16_t value = (uint16_t)rng(), reference = (uint16_t)rng();
@@ -245,7 +245,7 @@ bool apart(uint8_t a0, uint8_t a1, uint8_t b0, uint8_t b1) {
 TEST_F(Bounds, OverlapTestFollowsTheTable) {
   std::mt19937 rng(11);
   for (int round = 0; round < 3000; round++) {
-    SetUp();
+    guest_entry_state(0x03);  // the image stays
     const uint8_t x = (uint8_t)(4 * (rng() % 10)), y = (uint8_t)(4 * (rng() % 10));
     // Small values so that every row of the table comes up.
     for (int b = 0; b < 4; b++) {
