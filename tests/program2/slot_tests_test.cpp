@@ -273,6 +273,28 @@ TEST_F(PairPass, SlotsKeptOut) {
   }
 }
 
+// The bit of a pair persists between passes: a second pass over the same
+// overlap makes no call, a pass that finds the records apart clears it.
+TEST_F(PairPass, PairBitPersists) {
+  ram(0x0009) = 1;
+  ram(0x005C) = 1;
+  ram(0x009E) = 1;
+  ram(0x0010) = 1;
+  record(1, 10, 10, 20, 20);
+  record(2, 10, 10, 20, 20);
+  for (int pass = 0; pass < 2; pass++) {
+    g_cpu.X = 1;
+    returned(call(fn_03_E0C4_M1X1));
+    EXPECT_EQ(calls(), 1) << pass;
+    EXPECT_EQ(ram(0x0481), 0x02) << pass;
+  }
+  record(1, 40, 40, 50, 50);
+  g_cpu.X = 1;
+  returned(call(fn_03_E0C4_M1X1));
+  EXPECT_EQ(calls(), 1);
+  EXPECT_EQ(ram(0x0481), 0x00);
+}
+
 // A marked pair (bit 7 of either $29 byte) calls $E143 on every pass.
 TEST_F(PairPass, MarkedPairIgnoresTheBit) {
   ram(0x0009) = 1;
@@ -362,6 +384,15 @@ TEST_F(OnePair, Paths) {
     EXPECT_EQ(ram(0x1600), c.counted < 0 ? 0xAA : 0x00) << c.name;
     EXPECT_EQ(ram(0x005E + 4), c.turned ? 0xFF : 0x01) << c.name;
     EXPECT_EQ(ram(0x005E + 3), c.turned ? 0xFF : 0x01) << c.name;
+    // The refreshes through $E07E: slot a with 6 when b's bit 7 is set,
+    // the counted slot with the other's counter + 4.
+    if (c.counted == 4) {
+      EXPECT_EQ(ram(0x0110 + 3), 0x14) << c.name << ": b refreshed with a's counter + 4";
+      EXPECT_EQ(ram(0x0110 + 4), (c.b29 & 0x80) ? 0x06 : 0x00) << c.name;
+    }
+    if (c.counted == 3) {
+      EXPECT_EQ(ram(0x0110 + 4), 0x24) << c.name << ": a refreshed with b's counter + 4";
+    }
     if (c.a1c == 0x05 && c.a29 == 0x07) {
       EXPECT_EQ(ram(0x0029 + 4), 0x00) << c.name;
     }
