@@ -424,3 +424,28 @@ void figure() {
 void BM_Routine_0F_D73D_Paired(benchmark::State& s) { run_paired<figure, 0x0FD73D>(s, bank_0F_D73D_M1X1, 1024); }
 BENCHMARK(BM_Routine_0F_D73D_Paired);
 }  // namespace
+
+// $03:E0C4, the slot pair pass of slot 8 against slots 7 down to 0, all in
+// use with overlapping bounds records: eight overlap tests and eight pair
+// calls of $03:E143, each turning both slots.
+uint32_t fn_03_E0C4_M1X1(CpuState* cpu);
+namespace {
+void pair_pass() {
+  start(0x03, 0x03, 2);
+  g_ram[0x09] = 0x01;
+  g_ram[0x5C] = 0x01;
+  g_ram[0x9E] = 0x08;
+  g_cpu.X = 8;
+  for (int s = 0; s < 9; s++) {
+    g_ram[0x10 + s] = 1;
+    g_ram[0x1C + s] = 0x02;
+    g_ram[0x29 + s] = 0x00;
+    g_ram[0x47 + s] = 0x01;
+    g_ram[0x03D9 + s] = 0;
+    g_ram[0x0481 + s] = 0;
+    for (int k = 0; k < 4; k++) g_ram[0x0FA0 + 4 * s + k] = (uint8_t)(0x40 + 8 * (k >> 1));
+  }
+}
+void BM_Routine_03_E0C4_Paired(benchmark::State& s) { run_paired<pair_pass, 0x03E0C4>(s, fn_03_E0C4_M1X1, 256); }
+BENCHMARK(BM_Routine_03_E0C4_Paired);
+}  // namespace

@@ -594,6 +594,20 @@ harness_cell $7E076A, $00
 harness_cell $7E076A, $01
 harness_cell $7E0284, $09
 harness_cell $7E0284, $00
+; $E2ED's test of $03D0: its high nibble clear lets the handler go on.
+harness_cell $7E03D0, $0F, 12
+harness_cell $7E03D0, $10
+; The records $EAB7 tests: record 0 against record 4 (dp $9E = 3), the
+; same but for byte 0 of record 4 ($30: apart in the first interval).
+harness_cell $7E0F9C, $10
+harness_cell $7E0F9D, $10
+harness_cell $7E0F9E, $20
+harness_cell $7E0F9F, $20
+harness_cell $7E0FAC, $10, 6
+harness_cell $7E0FAC, $30
+harness_cell $7E0FAD, $10
+harness_cell $7E0FAE, $38
+harness_cell $7E0FAF, $20
 harness_for_all
 carried_inline $DE4E
 chunk $DDFA

@@ -29,13 +29,6 @@ inline CoverageGaps coverage_gaps_of(const char* window) {
       // tail jump $CE48) and the kind never 6 at $CE88 (the call $CE8E);
       // the routine at $CE10 itself reaches both (see NOTES.md).
       {"bank0d_part0d", {{0x0DCE48, 0x0DCE8E}, {}}},
-      // $03:DE87 clears the contact mark when $EAB7 finds no overlap, and
-      // $03:DCBA marks the slot when $EAB9 finds one: the harness's
-      // stand-ins for both keep the carry they are called with, which the
-      // code before each call fixes (the compare of dp $0F with 8 sets it;
-      // the add of 4 to 4 n, n at most 8, clears it). The machine tests of
-      // both routines run those paths.
-      {"bank03_part0b", {{0x03DCBA, 0x03DE87}, {}}},
       // $05:DC23 stores 3 as the rising form's extra-bits byte when A is
       // $F8 or more, but A holds the 2 just stored there (see NOTES.md).
       {"bank05", {{0x05DC23}, {}}},

@@ -138,7 +138,7 @@ TEST_F(Dispatchers, SelectorFourReadsTheWordAfterTheTable) {
 TEST_F(Dispatchers, TheCaseResultGoesOutUnchanged) {
   uint32_t results[2];
   for (int via_dispatcher = 0; via_dispatcher < 2; via_dispatcher++) {
-    boot_with([](Prog2Image& img) { img.put(0x03EA2D, {0x68, 0x68, 0x68, 0x68, 0x68, 0x68, 0x60}); });  // PLA x6, RTS
+    boot_with([](Prog2Image& img) { img.standin(0x03EA2D, {0x68, 0x68, 0x68, 0x68, 0x68, 0x68, 0x60}); });  // PLA x6, RTS
     ram(0x000F) = 0;
     g_trovik_stack_top = 0;
     frame(2);

@@ -28,11 +28,11 @@ class Slots : public Prog2 {
       img.standin_counter(0x03FDAD, kCntFDAD);
       img.standin_counter(0x03FD23, kCntFD23);
       img.standin_counter(0x03FDA3, kCntFDA3);
-      img.counter(0x03E9B6, kCntE9B6, false);
-      img.counter(0x03E946, kCntE946, false);
-      img.counter(0x03EAB9, kCntEAB9, false);
+      img.standin_counter(0x03E9B6, kCntE9B6, false);
+      img.standin_counter(0x03E946, kCntE946, false);
+      img.standin_counter(0x03EAB9, kCntEAB9, false);
       // $03:EC3C as described: A to the tile bytes of four entries.
-      img.put(0x03EC3C, {0x99, 0x0D, 0x08, 0x99, 0x09, 0x08, 0x99, 0x05, 0x08, 0x99, 0x01, 0x08, 0x60});
+      img.standin(0x03EC3C, {0x99, 0x0D, 0x08, 0x99, 0x09, 0x08, 0x99, 0x05, 0x08, 0x99, 0x01, 0x08, 0x60});
       img.put(0x03B6E4, {0x10, 0xF0});
       img.put(0x03F4A4, {0xC4, 0xC6, 0xC8});
     });

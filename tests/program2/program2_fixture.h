@@ -48,15 +48,16 @@ class Prog2Image {
     for (uint8_t b : bytes) rom_[at++] = b;
   }
   void word(uint32_t a24, uint16_t w) { put(a24, {(uint8_t)w, (uint8_t)(w >> 8)}); }
-  // Code of the test's own in place of a translated routine at a24: its
-  // translated callers reach it on the interpreter.
+  // Code of the test's own in place of the translated routine at a24: its
+  // translated callers reach it on the interpreter, as the image check
+  // leaves the slots of an image holding other bytes there.
   void standin(uint32_t a24, std::initializer_list<uint8_t> bytes) {
     standins_.push_back(a24);
     put(a24, bytes);
   }
-  void standin_counter(uint32_t a24, uint16_t cell) {
+  void standin_counter(uint32_t a24, uint16_t cell, bool long_return = false) {
     standins_.push_back(a24);
-    counter(a24, cell, false);
+    counter(a24, cell, long_return);
   }
   const std::vector<uint32_t>& standins() const { return standins_; }
   // Guest stand-in: increment the work-RAM byte cell, then return.

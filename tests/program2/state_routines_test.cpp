@@ -37,8 +37,8 @@ class StateRoutines : public Prog2 {
       // $03:FE1E (the window check of $AE4E): inside the window.
       img.standin(0x03FE1E, {0xA9, 0x00, 0x60});
       // What the chain reaches outside the listings.
-      for (uint32_t a : {0x03EA2Du, 0x03E309u, 0x03C0B4u, 0x03C15Cu}) img.put(a, {0x60});
-      for (uint32_t a : {0x03FD9Cu, 0x03FD13u}) img.standin(a, {0x60});
+      for (uint32_t a : {0x03C0B4u, 0x03C15Cu}) img.put(a, {0x60});
+      for (uint32_t a : {0x03FD9Cu, 0x03FD13u, 0x03EA2Du, 0x03E309u}) img.standin(a, {0x60});
       img.put(0x03B323, {0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0x90});
       // Row k of $05:ED40, byte i: $10 * k + i.
       std::vector<uint8_t> rows;

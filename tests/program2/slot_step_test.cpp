@@ -1,0 +1,515 @@
+// Program 2, bank $03 on the machine: the per-slot step $E72E with the
+// routines it runs or leaves into ($E789 / $E79D, $E7D6, $E83C, $E86D,
+// $E894, $E8E1) and $E946, with recording stand-ins for the slot routines
+// of the $C000 window they call.
+#include "grid_image.h"
+
+uint32_t fn_03_E72E_M1X1(CpuState* cpu);
+uint32_t bank_03_E789_M1X1(CpuState* cpu);
+uint32_t bank_03_E79D_M1X1(CpuState* cpu);
+uint32_t fn_03_E7D6_M1X1(CpuState* cpu);
+uint32_t fn_03_E83C_M1X1(CpuState* cpu);
+uint32_t fn_03_E86D_M1X1(CpuState* cpu);
+uint32_t bank_03_E894_M1X1(CpuState* cpu);
+uint32_t bank_03_E8E1_M1X1(CpuState* cpu);
+uint32_t bank_03_E90C_M1X1(CpuState* cpu);
+uint32_t fn_03_E92C_M1X1(CpuState* cpu);
+uint32_t bank_03_E946_M1X1(CpuState* cpu);
+
+namespace {
+
+constexpr uint16_t kCntDD81 = 0x1F80;
+constexpr uint16_t kCntD2B1 = 0x1F81;
+constexpr uint16_t kCntC113 = 0x1F82;
+constexpr uint16_t kCntC0AD = 0x1F83;
+constexpr uint16_t kCntCF7C = 0x1F84;
+constexpr uint16_t kCntE894 = 0x1F85;
+
+class Step : public Prog2 {
+ protected:
+  void SetUp() override { boot_with(false); }
+  void boot_with(bool e894_standin) {
+    boot([e894_standin](Prog2Image& img) {
+      grid_tables(img);
+      img.standin_counter(0x03DD81, kCntDD81, false);
+      img.standin_counter(0x05D2B1, kCntD2B1, true);
+      img.standin_counter(0x03C113, kCntC113, false);
+      img.standin_counter(0x03C0AD, kCntC0AD, false);
+      img.standin_counter(0x03CF7C, kCntCF7C, false);
+      if (e894_standin) img.standin_counter(0x03E894, kCntE894, false);
+      img.put(0x03E726, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0xF8, 0x08});
+      img.put(0x03CE5F, {0x01, 0x02, 0x10, 0x20});
+      img.put(0x03CE63, {0x31, 0x32, 0x33, 0x34});
+      img.put(0x03CEA1, {0x5A, 0xA5});
+    });
+    ram(0x009E) = kSlot;
+    g_cpu.X = kSlot;
+  }
+  static constexpr uint8_t kSlot = 3;
+  static uint8_t& slot(uint16_t table) { return ram(table + kSlot); }
+  // The byte $E92C's probe reads for the slot (index slot + 1, Y = $15).
+  static uint8_t& probed(int y = 0x15) { return ram(grid_cell(kSlot + 1, y)); }
+};
+
+// $E789 / $E79D: the selector adjustment, then the rewrite of the slot.
+TEST_F(Step, SelectorAdjustmentAndRewrite) {
+  struct Case {
+    uint8_t a;
+    int want1c;  // -1: not written
+  } cases[] = {{0x08, -1}, {0x11, -1}, {0x09, 0x01}, {0x0A, -1}, {0x0C, -1},
+               {0x0D, 0x01}, {0x0E, 0x00}, {0x0F, 0x01}, {0x10, 0x00}};
+  for (const Case& c : cases) {
+    SetUp();
+    slot(0x001C) = 0x07;
+    ram(0x005C) = 1;
+    g_cpu.A = c.a;
+    returned(call(bank_03_E789_M1X1));
+    EXPECT_EQ(slot(0x001C), c.want1c < 0 ? 0x07 : c.want1c) << (int)c.a;
+    // Step 5 tests the selector as written: $07 gives $FF, else dp $5C set
+    // gives $FD.
+    EXPECT_EQ(slot(0x00A1), c.want1c < 0 ? 0xFF : 0xFD) << (int)c.a;
+  }
+  struct Rewrite {
+    const char* name;
+    uint8_t code, dp5c, v238, v29;
+    uint16_t slot_value, ref;
+    uint8_t want238, want29, wanta1, want47, y;
+  } rewrites[] = {
+      {"$0238 = 1 becomes $FF", 0x02, 0, 0x01, 0x57, 0x0100, 0x0100, 0xFF, 0x52, 0xFF, 0x01, 0},
+      {"$0238 = 0 becomes $FE", 0x02, 1, 0x00, 0x50, 0x0100, 0x0100, 0xFE, 0x52, 0xFD, 0x01, 0},
+      {"code $07: $FF whatever dp $5C", 0x07, 1, 0x10, 0x00, 0x00FF, 0x0100, 0x0E, 0x02, 0xFF, 0x02, 1},
+      {"code $33 keeps dp $47+X", 0x33, 0, 0x10, 0x00, 0x00FF, 0x0100, 0x0E, 0x02, 0xFF, 0x09, 1},
+      {"code $08 keeps dp $47+X", 0x08, 0, 0x10, 0x00, 0x0100, 0x0100, 0x0E, 0x02, 0xFF, 0x09, 0},
+  };
+  for (const Rewrite& r : rewrites) {
+    SetUp();
+    slot(0x001C) = r.code;
+    ram(0x005C) = r.dp5c;
+    slot(0x0238) = r.v238;
+    slot(0x0029) = r.v29;
+    slot(0x0047) = 0x09;
+    ram(0x0219) = (uint8_t)r.ref;
+    ram(0x0078) = (uint8_t)(r.ref >> 8);
+    slot(0x021A) = (uint8_t)r.slot_value;
+    slot(0x0079) = (uint8_t)(r.slot_value >> 8);
+    returned(call(bank_03_E79D_M1X1), r.name);
+    EXPECT_EQ(slot(0x0238), r.want238) << r.name;
+    EXPECT_EQ(slot(0x0029), r.want29) << r.name;
+    EXPECT_EQ(slot(0x00A1), r.wanta1) << r.name;
+    EXPECT_EQ(slot(0x0047), r.want47) << r.name;
+    EXPECT_EQ(slot(0x005E), r.y ? 0x08 : 0xF8) << r.name << ": $E72C / $E72D";
+    EXPECT_EQ(g_cpu.Y, r.y) << r.name;
+  }
+}
+
+// $E83C: the reset, then dp $29+X cleared or its bit 6 dropped.
+TEST_F(Step, FlagClear) {
+  for (auto [v, want] : {std::pair<uint8_t, uint8_t>{0xC5, 0x85}, {0x45, 0x00}, {0x80, 0x80}}) {
+    SetUp();
+    slot(0x0029) = v;
+    slot(0x0238) = 0x37;
+    slot(0x00A1) = 0x44;
+    returned(call(fn_03_E83C_M1X1));
+    EXPECT_EQ(slot(0x0029), want) << (int)v;
+    EXPECT_EQ(slot(0x0238), 0x38) << (int)v;
+    EXPECT_EQ(slot(0x00A1), 0x00) << (int)v;
+    EXPECT_EQ(g_cpu.flag_z, want == 0) << (int)v;
+  }
+}
+
+// $E86D: the probes beside the slot for the side dp $47+X names.
+TEST_F(Step, SideProbe) {
+  struct Case {
+    const char* name;
+    uint8_t v238, side, at16, at17;
+    bool probe_leaves;  // into $E894
+    uint8_t y, eb;
+  } cases[] = {
+      {"$0238 = $1F returns at once", 0x1F, 2, 0x30, 0x30, false, 0x00, 0x00},
+      {"side 0: no probe", 0x40, 0, 0x30, 0x30, false, 0x18, 0x00},
+      {"side 3: no probe", 0x40, 3, 0x30, 0x30, false, 0x18, 0x00},
+      {"side 2 at Y = $16: into $E894", 0x40, 2, 0x30, 0x00, true, 0x16, 0x02},
+      {"side 1 at Y = $17: into $E894", 0x40, 1, 0x00, 0x30, true, 0x17, 0x01},
+      {"side 2, byte $E9: on, and out after the second pass", 0x40, 2, 0xE9, 0x30, false, 0x18, 0x00},
+  };
+  for (const Case& c : cases) {
+    boot_with(true);
+    slot(0x0238) = c.v238;
+    slot(0x0047) = c.side;
+    probed(0x16) = c.at16;
+    probed(0x17) = c.at17;
+    returned(call(fn_03_E86D_M1X1), c.name);
+    EXPECT_EQ(ram(kCntE894), c.probe_leaves ? 1 : 0) << c.name;
+    if (c.v238 < 0x20) {
+      EXPECT_EQ(g_cpu.flag_c, 0) << c.name;
+      continue;
+    }
+    EXPECT_EQ(g_cpu.Y, c.y) << c.name;
+    EXPECT_EQ(ram(0x00EB), c.eb) << c.name;
+    if (!c.probe_leaves) {
+      EXPECT_EQ(g_cpu.flag_c + g_cpu.flag_z, 2) << c.name;
+    }
+  }
+}
+
+// $E8E1: range test, dp $A1+X, the probe, then the mark; always on into
+// $E86D (here with $0238 below $20, so that it returns at once).
+TEST_F(Step, MarkBeforeTheSideProbe) {
+  struct Case {
+    const char* name;
+    uint8_t v238, a1, probe;
+    bool marked;
+  } cases[] = {
+      {"$0238 = $05: straight on", 0x05, 0x00, 0x30, false},
+      {"dp $A1 = $FE: straight on", 0x10, 0xFE, 0x30, false},
+      {"dp $A1 = $FF: straight on", 0x10, 0xFF, 0x30, false},
+      {"dp $A1 = $00: straight on", 0x10, 0x00, 0x30, false},
+      {"dp $A1 = $01: probe, mark", 0x10, 0x01, 0x30, true},
+      {"dp $A1 = $FD: probe, mark", 0x10, 0xFD, 0x30, true},
+      {"probed zero: no mark", 0x10, 0x01, 0x00, false},
+      {"probed $2A: no mark", 0x10, 0x01, 0x2A, false},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    slot(0x0238) = c.v238;
+    slot(0x00A1) = c.a1;
+    slot(0x043D) = 0x66;
+    probed() = c.probe;
+    returned(call(bank_03_E8E1_M1X1), c.name);
+    EXPECT_EQ(slot(0x00A1), c.marked ? 0xFD : c.a1) << c.name;
+    EXPECT_EQ(slot(0x043D), c.marked ? 0x00 : 0x66) << c.name;
+    EXPECT_EQ(slot(0x0238), c.marked ? 0x18 : c.v238) << c.name;
+    EXPECT_EQ(g_cpu.flag_c, 0) << c.name << ": $E86D returned at once";
+  }
+}
+
+// $E92C: the probe through $EB1A with Y = $15 and A's high byte kept.
+TEST_F(Step, ProbeSetUp) {
+  probed() = 0x44;
+  g_cpu.A = 0xAB99;
+  returned(call(fn_03_E92C_M1X1));
+  EXPECT_EQ(g_cpu.A, 0xAB44);
+  EXPECT_EQ(g_cpu.Y, 0x15);
+  EXPECT_EQ(g_cpu.X, kSlot);
+  EXPECT_EQ(g_cpu.flag_c, 1);
+}
+
+// $E90C: $DD81, then dp $A1+X := $FC.
+TEST_F(Step, UpdateMark) {
+  returned(call(bank_03_E90C_M1X1));
+  EXPECT_EQ(ram(kCntDD81), 1);
+  EXPECT_EQ(slot(0x00A1), 0xFC);
+  EXPECT_EQ(g_cpu.flag_n, 1);
+}
+
+// $E946: the probe below the slot through $EB2E.
+TEST_F(Step, ProbeBelow) {
+  struct Case {
+    const char* name;
+    uint8_t v242, probe, ab, v20d;
+    uint8_t want242, want20d, wantab, want33, want1600, a;
+  } cases[] = {
+      {"$0242 = $17: no probe, $020D cleared", 0x17, 0x30, 0x00, 0x05, 0x17, 0x00, 0x00, 0x00, 0x00, 0x00},
+      {"$0242 = $18, probed 0: cleared", 0x18, 0x00, 0x00, 0x05, 0x18, 0x00, 0x00, 0x00, 0x00, 0x00},
+      {"dp $AB = $80: dp $33 and $1600", 0x1F, 0x30, 0x80, 0x00, 0x1F, 0x00, 0x80, 0x80, 0x01, 0x01},
+      {"dp $AB = $7F, $020D = 0: marked", 0x1F, 0x30, 0x7F, 0x00, 0x18, 0x01, 0xFD, 0x00, 0x00, 0x18},
+      {"marked from $27", 0x27, 0x30, 0x7F, 0x00, 0x20, 0x01, 0xFD, 0x00, 0x00, 0x20},
+      {"$020D set: dp $33 and $1600", 0x1F, 0x30, 0x00, 0x01, 0x1F, 0x01, 0x00, 0x80, 0x01, 0x01},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    slot(0x0242) = c.v242;
+    slot(0x00AB) = c.ab;
+    slot(0x020D) = c.v20d;
+    ram(grid_cell(kSlot + 0x0B, 0x1A)) = c.probe;
+    returned(call(bank_03_E946_M1X1), c.name);
+    EXPECT_EQ(slot(0x0242), c.want242) << c.name;
+    EXPECT_EQ(slot(0x020D), c.want20d) << c.name;
+    EXPECT_EQ(slot(0x00AB), c.wantab) << c.name;
+    EXPECT_EQ(slot(0x0033), c.want33) << c.name;
+    EXPECT_EQ(ram(0x1600), c.want1600) << c.name;
+    EXPECT_EQ(g_cpu.A & 0xFF, c.a) << c.name;
+  }
+}
+
+// $E894: the turn (phase B) or, for code $05, the long rewrite (phase C).
+TEST_F(Step, TurnOrRewrite) {
+  struct Case {
+    const char* name;
+    uint8_t x, v29, code, v5e;
+    int d2b1;
+    uint8_t want5e, want47;
+  } cases[] = {
+      {"bit 7 of dp $29: $D2B1, then the turn", 3, 0x80, 0x02, 0x01, 1, 0xFF, 0x02},
+      {"slot 9 skips $D2B1", 9, 0x80, 0x02, 0x01, 0, 0xFF, 0x02},
+      {"dp $5E = $80 negates to $80", 3, 0x00, 0x02, 0x80, 0, 0x80, 0x02},
+      {"dp $5E = $00 stays", 3, 0x00, 0x02, 0x00, 0, 0x00, 0x02},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x009E) = c.x;
+    ram(0x0029 + c.x) = c.v29;
+    ram(0x001C + c.x) = c.code;
+    ram(0x005E + c.x) = c.v5e;
+    ram(0x0047 + c.x) = 0x01;
+    g_cpu.X = c.x;
+    returned(call(bank_03_E894_M1X1), c.name);
+    EXPECT_EQ(ram(kCntD2B1), c.d2b1) << c.name;
+    EXPECT_EQ(ram(0x1600), c.d2b1 ? 0x01 : 0x00) << c.name;
+    EXPECT_EQ(ram(0x005E + c.x), c.want5e) << c.name;
+    EXPECT_EQ(ram(0x0047 + c.x), c.want47) << c.name;
+  }
+}
+
+TEST_F(Step, LongRewrite) {
+  struct Case {
+    const char* name;
+    uint8_t x, v29, dp09, v7a2, v76a;
+    uint16_t value;  // slot value against index 0's $0100
+    int c113, c0ad, cf7c;
+    uint8_t want29, want47;
+    int want5e;  // -1: not checked
+  } cases[] = {
+      // $CF21 compares dp $29+X AND 7 (bit 0 set by the stretch's start)
+      // with 5 and 3, as the slot flag step's own description says; so a
+      // slot with bits 5-7 clear goes through $C113 and $CF2C.
+      {"bits 5-7 clear: $C113, then $CF45 with $C0AD", 3, 0x00, 0x00, 0x00, 0x00, 0x0200, 1, 1, 0, 0x01, 0x02, -1},
+      {"bit 6: $C113 and the pair offset", 3, 0x40, 0x00, 0x00, 0x00, 0x0200, 1, 1, 0, 0x41, 0x02, -1},
+      {"bit 7: straight to $CF45", 3, 0x80, 0x00, 0x00, 0x00, 0x0200, 0, 1, 0, 0x81, 0x02, -1},
+      {"bit 5: $C113, then on into $C0AD", 3, 0x20, 0x00, 0x00, 0x00, 0x0200, 1, 1, 0, 0x21, 0x02, -1},
+      {"negative difference: dp $47 = 1", 3, 0x80, 0x40, 0x00, 0x00, 0x0080, 0, 1, 0, 0x81, 0x01, -1},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x009E) = c.x;
+    ram(0x001C + c.x) = 0x05;
+    ram(0x0029 + c.x) = c.v29;
+    ram(0x0009) = c.dp09;
+    ram(0x07A2 + c.x) = c.v7a2;
+    ram(0x076A) = c.v76a;
+    ram(0x07B8 + c.x) = 0x03;
+    ram(0x0219) = 0x00;
+    ram(0x0078) = 0x01;
+    ram(0x021A + c.x) = (uint8_t)c.value;
+    ram(0x0079 + c.x) = (uint8_t)(c.value >> 8);
+    g_cpu.X = c.x;
+    returned(call(bank_03_E894_M1X1), c.name);
+    EXPECT_EQ(ram(0x00A1 + c.x), 0xFA) << c.name;
+    EXPECT_EQ(ram(0x0792 + c.x), 0x5A) << c.name << ": index 0 of $CEA1";
+    EXPECT_EQ(ram(0x020F + c.x), 0xC3) << c.name;
+    EXPECT_EQ(ram(kCntC113), c.c113) << c.name;
+    EXPECT_EQ(ram(kCntC0AD), c.c0ad) << c.name;
+    EXPECT_EQ(ram(kCntCF7C), c.cf7c) << c.name;
+    EXPECT_EQ(ram(0x0029 + c.x), c.want29) << c.name;
+    EXPECT_EQ(ram(0x0047 + c.x), c.want47) << c.name;
+  }
+}
+
+// Phase C's dp $5E+X: $FC / $04 by bit 6 of dp $09, $F8 when the difference
+// is not negative and $07A2+X is zero, and back to that value after the
+// pair offset's call of $C0AD.
+TEST_F(Step, LongRewriteKeepsDp5E) {
+  struct Case {
+    uint8_t dp09, v7a2;
+    uint16_t value;
+    uint8_t want5e;
+  } cases[] = {{0x40, 0x01, 0x0200, 0xFC}, {0x00, 0x01, 0x0200, 0x04}, {0x00, 0x00, 0x0200, 0xF8}, {0x00, 0x00, 0x0080, 0x04}};
+  for (const Case& c : cases) {
+    SetUp();
+    slot(0x001C) = 0x05;
+    slot(0x0029) = 0x80;
+    ram(0x0009) = c.dp09;
+    slot(0x07A2) = c.v7a2;
+    ram(0x0078) = 0x01;
+    slot(0x021A) = (uint8_t)c.value;
+    slot(0x0079) = (uint8_t)(c.value >> 8);
+    returned(call(bank_03_E894_M1X1));
+    EXPECT_EQ(slot(0x005E), c.want5e) << (int)c.want5e;
+    EXPECT_EQ(g_cpu.A & 0xFF, c.want5e);
+  }
+}
+
+// $E7D6: the slot by dp $04 and dp $29+X.
+TEST_F(Step, ByTheProbedPlace) {
+  struct Case {
+    const char* name;
+    uint8_t dp04, v29, code;
+    char path;  // 'S' stretch $E851, 'C' code of $E83C, 'P' code of $E86D,
+                // '8' step 8, 'R' return at $E813
+  } cases[] = {
+      {"dp $04 = $07: stretch", 0x07, 0x01, 0x02, 'S'},
+      {"dp $04 = $0D: stretch", 0x0D, 0x01, 0x02, 'S'},
+      {"bit 6: $E83C", 0x0A, 0x45, 0x02, 'C'},
+      {"$C0: $E83C", 0x0A, 0xC0, 0x02, 'C'},
+      {"$80: $E86D", 0x0A, 0x80, 0x02, 'P'},
+      {"$00: $E86D", 0x0A, 0x00, 0x02, 'P'},
+      {"$02: step 8", 0x0A, 0x02, 0x02, '8'},
+      {"$03: return", 0x0A, 0x03, 0x02, 'R'},
+      {"$3F: return", 0x0A, 0x3F, 0x02, 'R'},
+      {"$01, code $06: $E83C", 0x0A, 0x01, 0x06, 'C'},
+      {"$05, code $06: $E83C", 0x0C, 0x05, 0x06, 'C'},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0004) = c.dp04;
+    slot(0x0029) = c.v29;
+    slot(0x001C) = c.code;
+    slot(0x0238) = 0x1F;  // the code of $E86D returns at once
+    slot(0x07A2) = 0x77;
+    returned(call(fn_03_E7D6_M1X1), c.name);
+    const uint8_t v29 = slot(0x0029);
+    switch (c.path) {
+      case 'S':
+        EXPECT_EQ(v29, 0x22) << c.name << ": $E726 + 1";
+        break;
+      case 'C':
+        EXPECT_EQ(slot(0x0238), 0x18) << c.name;
+        EXPECT_EQ(v29, (c.v29 & 0x80) ? (uint8_t)(c.v29 & 0xBF) : 0x00) << c.name;
+        break;
+      case 'P':
+        EXPECT_EQ(v29, c.v29) << c.name;
+        EXPECT_EQ(g_cpu.flag_c, 0) << c.name;
+        break;
+      case '8':
+        EXPECT_EQ(v29, 0x03) << c.name;
+        EXPECT_EQ(slot(0x07A2), 0x10) << c.name;
+        EXPECT_EQ(slot(0x0238), 0x18) << c.name;
+        break;
+      case 'R':
+        EXPECT_EQ(v29, c.v29) << c.name;
+        EXPECT_EQ(slot(0x0238), 0x1F) << c.name;
+        break;
+    }
+  }
+}
+
+// Step 8 stores $00 at $07A2+X for selector $12; step 10's selector $12
+// sets dp $47 and dp $5E, and step 11 calls $E894 when the side matches.
+TEST_F(Step, SelectorTwelve) {
+  SetUp();
+  ram(0x0004) = 0x0A;
+  slot(0x0029) = 0x02;
+  slot(0x001C) = 0x12;
+  returned(call(fn_03_E7D6_M1X1));
+  EXPECT_EQ(slot(0x07A2), 0x00);
+  struct Case {
+    uint8_t dp09;
+    uint16_t value;
+    int e894;
+  } cases[] = {{0x00, 0x0200, 0}, {0x01, 0x0200, 1}, {0x01, 0x0080, 0}};
+  for (const Case& c : cases) {
+    boot_with(true);
+    ram(0x0004) = 0x0A;
+    slot(0x0029) = 0x01;
+    slot(0x001C) = 0x12;
+    ram(0x0009) = c.dp09;
+    ram(0x0078) = 0x01;
+    slot(0x021A) = (uint8_t)c.value;
+    slot(0x0079) = (uint8_t)(c.value >> 8);
+    returned(call(fn_03_E7D6_M1X1));
+    EXPECT_EQ(slot(0x0047), 0x01);
+    EXPECT_EQ(slot(0x005E), 0x08);
+    EXPECT_EQ(ram(kCntE894), c.e894) << (int)c.dp09 << " " << c.value;
+  }
+}
+
+// The stretch $E851: a selector $03 with dp $29+X zero leaves into $E894.
+TEST_F(Step, StretchOfE851) {
+  struct Case {
+    uint8_t code, v29, want29;
+    int e894;
+  } cases[] = {{0x03, 0x00, 0x00, 1}, {0x03, 0x02, 0x33, 0}, {0x02, 0x00, 0x11, 0}, {0x02, 0x80, 0xC0, 0}, {0x02, 0xC1, 0xC1, 0}};
+  for (const Case& c : cases) {
+    boot_with(true);
+    ram(0x0004) = 0x00;
+    slot(0x001C) = c.code;
+    slot(0x0029) = c.v29;
+    slot(0x0238) = 0x1F;
+    returned(call(fn_03_E7D6_M1X1));
+    EXPECT_EQ(ram(kCntE894), c.e894) << (int)c.code << " " << (int)c.v29;
+    EXPECT_EQ(slot(0x0029), c.want29) << (int)c.code << " " << (int)c.v29;
+  }
+}
+
+// $E72E: the gates, the dispatch on the selector and the byte found.
+TEST_F(Step, PerSlotStep) {
+  struct Case {
+    const char* name;
+    uint8_t v29, v238, code, probe;
+    char path;  // 'G' gate return, 'E' E8E1 (mark), 'L' lookup, 'F' selector 5
+  } cases[] = {
+      {"bit 5 returns", 0x20, 0x40, 0x02, 0x30, 'G'},
+      {"out of range returns", 0x00, 0x05, 0x02, 0x30, 'G'},
+      {"selector $12 at $24 returns", 0x00, 0x24, 0x12, 0x30, 'G'},
+      {"selector $12 at $25 looks up", 0x00, 0x25, 0x12, 0x30, 'L'},
+      {"selector $07 returns", 0x00, 0x40, 0x07, 0x30, 'G'},
+      {"selector $06 looks up", 0x00, 0x40, 0x06, 0x30, 'L'},
+      {"selector $2E looks up", 0x00, 0x40, 0x2E, 0x30, 'L'},
+      {"selector $0E: $E8E1", 0x00, 0x40, 0x0E, 0x30, 'E'},
+      {"selector $05: the stretch $E903", 0x00, 0x40, 0x05, 0x00, 'F'},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    slot(0x0029) = c.v29;
+    slot(0x0238) = c.v238;
+    slot(0x001C) = c.code;
+    slot(0x00A1) = 0x01;
+    probed() = c.probe;
+    const auto before = ram_now();
+    returned(call(fn_03_E72E_M1X1), c.name);
+    switch (c.path) {
+      case 'G':
+        EXPECT_TRUE(changed_outside(before, {}).empty()) << c.name;
+        break;
+      case 'L':
+        EXPECT_EQ(ram(0x0003), c.probe) << c.name;
+        break;
+      case 'E':
+        EXPECT_EQ(slot(0x00A1), 0xFD) << c.name << ": marked by $E8E1";
+        break;
+      case 'F':
+        EXPECT_EQ(slot(0x0029), 0x01) << c.name << ": probed zero sets bit 0";
+        break;
+    }
+  }
+}
+
+// A looked-up $27: cleared, then by the selector $E90C, $E07E and the
+// stretch of $E789; other bytes to $E851 or $E7D6.
+TEST_F(Step, ByteTwentySeven) {
+  struct Case {
+    const char* name;
+    uint8_t code;
+    int dd81;
+    bool refreshed;  // $E07E with A = 1
+  } cases[] = {
+      {"selector $2E: $E789 with A = $2E", 0x2E, 0, false},
+      {"selector $06: $E90C, then $E07E", 0x06, 1, true},
+      {"selector $12: $E07E", 0x12, 0, true},
+      {"selector $02: $E07E", 0x02, 0, true},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    slot(0x0238) = 0x40;
+    slot(0x001C) = c.code;
+    slot(0x0029) = 0x07;
+    probed() = 0x27;
+    returned(call(fn_03_E72E_M1X1), c.name);
+    EXPECT_EQ(probed(), 0x00) << c.name;
+    EXPECT_EQ(ram(kCntDD81), c.dd81) << c.name;
+    EXPECT_EQ(slot(0x0110), c.refreshed ? 0x01 : 0x00) << c.name;
+    EXPECT_EQ(slot(0x0029), 0x02) << c.name << ": $E79D's rewrite";
+    EXPECT_EQ(slot(0x0238), 0x3E) << c.name;
+  }
+  for (uint8_t probe : {0x2A, 0xE9, 0xEA, 0x62, 0x63, 0x00}) {
+    boot_with(true);
+    slot(0x0238) = 0x40;
+    slot(0x001C) = 0x02;
+    slot(0x0029) = 0x01;
+    probed() = probe;
+    returned(call(fn_03_E72E_M1X1));
+    EXPECT_EQ(slot(0x0029), 0x22) << (int)probe << ": the stretch $E851";
+  }
+}
+
+}  // namespace
