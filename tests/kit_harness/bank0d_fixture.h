@@ -88,7 +88,7 @@ class Bank0dImage {
     put(0x0DEE6F, {0x8D, 0x10, 0x1F, 0x8E, 0x11, 0x1F, 0xEE, 0x12, 0x1F, 0x60});
     // $0D:AA8F: the column (A) as the low byte of the column address, page
     // $05, counted.
-    put(0x0DAA8F, {0x85, 0x06, 0xA9, 0x05, 0x85, 0x07, 0xEE, (uint8_t)kCntAA8F, (uint8_t)(kCntAA8F >> 8), 0x60});
+    standin(0x0DAA8F, {0x85, 0x06, 0xA9, 0x05, 0x85, 0x07, 0xEE, (uint8_t)kCntAA8F, (uint8_t)(kCntAA8F >> 8), 0x60});
   }
   static uint32_t offset(uint32_t a24) { return ((a24 >> 16) & 0x3F) << 15 | (a24 & 0x7FFF); }
   void put(uint32_t a24, std::initializer_list<uint8_t> bytes) {

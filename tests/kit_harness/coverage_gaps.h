@@ -29,6 +29,11 @@ inline CoverageGaps coverage_gaps_of(const char* window) {
       // tail jump $CE48) and the kind never 6 at $CE88 (the call $CE8E);
       // the routine at $CE10 itself reaches both (see NOTES.md).
       {"bank0d_part0d", {{0x0DCE48, 0x0DCE8E}, {}}},
+      // $0D:E550 runs when the probe left column 0 in dp $06: the real
+      // $0D:AA8F puts a base ($00 or $08) plus the column's low nibble
+      // there, and no start state of the window gives the probe the
+      // column $00 (the stand-in before it kept the harness's dp $06).
+      {"bank0d_part0c", {{0x0DE550}, {}}},
       // $03:DE87 clears the contact mark when $EAB7 finds no overlap, and
       // $03:DCBA marks the slot when $EAB9 finds one: the harness's
       // stand-ins for both keep the carry they are called with, which the
