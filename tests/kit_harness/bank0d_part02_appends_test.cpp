@@ -111,6 +111,12 @@ TEST_F(Prog4Appends, CountedAppend) {
   returned(call(fn_0D_9025_M1X1), "$9025");
 }
 
+// $9061 stopped where it runs on into $9063, resumed there.
+TEST_F(Prog4Appends, ResumingAtTheMapEntry) {
+  set16(0x1700, 0x0030);
+  resumes_as_whole(bank_0D_9061_M1X1, 0x0D9063, bank_0D_9063_M1X1, "$9061");
+}
+
 // The stack as a JSR from $0D:C000 leaves it (its last byte at $0D:C000,
 // the table from $C001 on): the target of entry A is jumped to by the
 // interpreter, and its RTS returns to the caller's caller.

@@ -92,6 +92,21 @@ TEST_F(Prog4Cells, FillLoopBounds) {
   EXPECT_EQ(g_cpu.X, 2);
 }
 
+// The fill loop stopped at its store step and the record read stopped at
+// the slot byte test, each resumed at that entry.
+TEST_F(Prog4Cells, ResumingAtTheInnerEntries) {
+  cells({0x00, 0x31, 0x1F, 0x4E, 0x00});
+  g_cpu.A = 0x30;
+  g_cpu.X = 0;
+  g_cpu.Y = 4;
+  resumes_as_whole(fn_0D_AA15_M1X1, 0x0DAA3D, fn_0D_AA3D_M1X1, "fill");
+  reset();
+  record(2, 0x01, 0x36);
+  ram(0x1302) = 0x80;
+  g_cpu.X = 2;
+  resumes_as_whole(fn_0D_AA4C_M1X1, 0x0DAA4F, fn_0D_AA4F_M1X1, "record, slot byte");
+}
+
 TEST_F(Prog4Cells, SlotByteAndRecord) {
   for (auto [old, replaced] : {std::pair{0x80, true}, {0xFF, true}, {0x7F, false}, {0x00, false}}) {
     reset();

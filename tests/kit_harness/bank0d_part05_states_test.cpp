@@ -507,6 +507,28 @@ TEST_F(Prog4Sub, StateSevenCountsTheArea) {
   EXPECT_EQ(g_cpu.flag_z, 1);
 }
 
+// Inside a scheduler slice the inline entry of the scroll step (here the
+// real one) yields at $AC76 itself, its return address $AE8E on the stack.
+TEST_F(Prog4Sub, ScrollStepYieldsInsideASlice) {
+  boot(stubs);
+  quiet();
+  frame();
+  const uint16_t s0 = g_cpu.S;
+  s_br.lle_sched_depth = 1;
+  s_br.bounce_owner_depth = 1;
+  interp_bridge_set_master_deadline(g_cpu.master_cycles + (1ull << 40));
+  const uint32_t r = bank_0D_AE12_M1X1(&g_cpu);
+  const uint32_t resume = s_br.unwind_pc24;
+  interp_bridge_reset_scheduling_state();
+  interp_bridge_set_master_deadline(0);
+  EXPECT_GE(r, 0x3FFFFF00u);
+  EXPECT_EQ(resume, 0x0DAC76u);
+  EXPECT_EQ(g_cpu.S, (uint16_t)(s0 - 2));
+  EXPECT_EQ(ram(s0), 0xAE);
+  EXPECT_EQ(ram((uint16_t)(s0 - 1)), 0x8E);
+  g_trovik_stack_top = 0;
+}
+
 TEST_F(Prog4Sub, ResumingAtTheJoinPoints) {
   // The path from $AE12 stopped at each later entry, and the tail $AF0C.
   struct Case {
@@ -528,6 +550,10 @@ TEST_F(Prog4Sub, ResumingAtTheJoinPoints) {
   ram(0x06DE) = 1;
   ram(0x0219) = 0x31;
   long_run_resumes_as_whole(bank_0D_AF7A_M1X1, 0x0DAF8F, bank_0D_AF8F_M1X1, 2, "state 2's finish");
+  reset();
+  ram(0x06DE) = 1;
+  ram(0x02FF) = 1;
+  long_run_resumes_as_whole(bank_0D_AF4B_M1X1, 0x0DAF8F, bank_0D_AF8F_M1X1, 2, "state 3's finish");
   reset();
   ram(0x0237) = 0x30;
   ram(0x0710) = 5;

@@ -47,7 +47,12 @@ enum : uint16_t { kDefeCarry = 0x1F40, kCnt8A0D = 0x1F41 };
 
 class Prog4 : public Bank0d {
  protected:
-  void SetUp() override { boot(stubs); }
+  void SetUp() override {
+    boot([](Bank0dImage& img) {
+      stubs(img);
+      img.logger(0x0DAC76, kTagAC76);
+    });
+  }
   static void stubs(Bank0dImage& img) { add_stubs(img); }
   static void add_stubs(Bank0dImage& img) {
     restore(img, 0x0D9046, 0x4F);  // $9046-$9094
@@ -71,7 +76,6 @@ class Prog4 : public Bank0d {
                             {0x0DB542u, kTagB542}, {0x0DB7C9u, kTagB7C9}, {0x0DBCE2u, kTagBCE2}})
       img.logger(a24, tag);
     img.counter(0x0D8A0D, kCnt8A0D);
-    img.logger(0x0DAC76, kTagAC76);
     // $0E:87FF is called with 16-bit registers: PHP and SEP #$30 around
     // the logger's body, then RTL.
     img.standin(0x0E87FF, {0x08, 0xE2, 0x30, 0x5A, 0x48, 0xAC, 0x2F, 0x1F, 0xA9, kTag87FF, 0x99, 0x30, 0x1F, 0xC8,
