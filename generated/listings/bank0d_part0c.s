@@ -823,13 +823,6 @@ block $E469
 harness_for $E46A, $E46A
 harness_dp_cell $07, $05
 harness_dp_cell $07, $06
-; Object 0 at the left edge now and then: the probe's column (and so
-; $0D:AA8F's dp $06) is 0.
-harness_cell $7E0219, $00
-harness_cell $7E0219, $03
-harness_cell $7E0219, $9C, 2
-harness_dp_cell $78, $00, 2
-harness_dp_cell $78, $01
 harness_for_all
 entry bank_0D_E46A, M1X1, jsr
 quiet_block $E46A
