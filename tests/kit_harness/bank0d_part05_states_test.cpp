@@ -63,6 +63,16 @@ TEST_F(Prog4Sub, Dispatcher) {
     returned(call(fn_0D_AD50_M1X1), "state " + std::to_string(c.state));
     EXPECT_TRUE(called((uint8_t)c.tag)) << (int)c.state;
   }
+  // Entry 14 lies past the table: the word at $AD57 + 28, read from the
+  // image at run time, and the interpreter runs it.
+  boot([](Bank0dImage& img) {
+    stubs(img);
+    img.counter(0x0DC907, 0x1F44);
+  });
+  ASSERT_EQ(rom(0x0DAD57 + 28) | rom(0x0DAD58 + 28) << 8, 0xC907);
+  dp(0x0F) = 0x0E;
+  returned(call(fn_0D_AD50_M1X1), "state 14");
+  EXPECT_EQ(ram(0x1F44), 1);
   // $80 is state 0, the level start: it sets the state byte to 7.
   reset();
   dp(0x0F) = 0x80;
