@@ -26,7 +26,6 @@
 // Work-RAM cells the stand-ins count their calls in.
 enum : uint16_t {
   kCntC5E1 = 0x1F00,
-  kCnt9046 = 0x1F02,
   kCntAA8F = 0x1F03,
   kCntCCEA = 0x1F05,
   kSeenEE6F = 0x1F10,  // A and X at $0D:EE6F, then its count
@@ -66,7 +65,6 @@ class Bank0dImage {
     logger(0x0DBF06, kTagBF06);
     logger(0x0DBEA0, kTagBEA0);
     logger(0x0DF043, kTagF043);
-    counter(0x0D9046, kCnt9046);
     counter(0x0DCCEA, kCntCCEA);
     logger(0x0DBC49, kTagBC49);
     logger(0x0DBAFF, kTagBAFF);
@@ -193,6 +191,14 @@ class Bank0d : public ::testing::Test {
     EXPECT_EQ(g_trovik_stack_top, 0) << what;
   }
   static uint8_t& ram(uint32_t a) { return g_ram[a]; }
+  // The tile-block append of $0D:9046 ran n times on a list that started
+  // empty: its length $10 per append, and request 6.
+  static void appended_blocks(int n, const std::string& what = "") {
+    EXPECT_EQ(g_ram[0x1700] | g_ram[0x1701] << 8, 0x10 * n) << what;
+    if (n) {
+      EXPECT_EQ(g_ram[0x0773], 6) << what;
+    }
+  }
   // A byte of the image the routines read their cartridge tables from.
   uint8_t rom(uint32_t a24) const { return image_[Bank0dImage::offset(a24)]; }
   static uint8_t& dp(uint32_t off) { return g_ram[(g_cpu.D + off) & 0xFFFF]; }

@@ -2,8 +2,8 @@
 // builders, the list appends and the cell writers of $0D:8800-$0D:B0E4:
 // recording stand-ins for every callee outside those windows (banks $0E
 // and $0F, the next windows of bank $0D) and for the interpreter-only
-// targets the dispatchers hand over to, and the real bytes at $0D:9046 and
-// $0D:AA8F, which the common image holds stand-ins for.
+// targets the dispatchers hand over to, and the real bytes at $0D:AA8F,
+// which the common image holds a stand-in for.
 #pragma once
 
 #include "bank0d_fixture.h"
@@ -55,7 +55,6 @@ class Prog4 : public Bank0d {
   }
   static void stubs(Bank0dImage& img) { add_stubs(img); }
   static void add_stubs(Bank0dImage& img) {
-    restore(img, 0x0D9046, 0x4F);  // $9046-$9094
     restore(img, 0x0DAA8F, 0x15);
     restore(img, 0x048596, 0x20);  // the lives step of bank $04
     // Rows only a few bytes apart jump to loggers of their own.
