@@ -449,3 +449,20 @@ void pair_pass() {
 void BM_Routine_03_E0C4_Paired(benchmark::State& s) { run_paired<pair_pass, 0x03E0C4>(s, fn_03_E0C4_M1X1, 256); }
 BENCHMARK(BM_Routine_03_E0C4_Paired);
 }  // namespace
+
+// $0D:8EF0, program 4's record builder: the header and two table words for
+// each of the 13 cells, appended to the list at $1A00.
+uint32_t fn_0D_8EF0_M1X1(CpuState* cpu);
+namespace {
+void column_record() {
+  start(0x0D, 0x0D, 2);
+  g_ram[0x1A00] = 0x00;
+  g_ram[0x1A01] = 0x00;
+  for (int i = 0; i < 13; i++) g_ram[0x06A1 + i] = (uint8_t)(i * 5);
+  g_ram[0x0EC9] = 0;
+  g_ram[0x0EE7] = 0;
+  g_ram[0x005C] = 0;
+}
+void BM_Routine_0D_8EF0_Paired(benchmark::State& s) { run_paired<column_record, 0x0D8EF0>(s, fn_0D_8EF0_M1X1, 1024); }
+BENCHMARK(BM_Routine_0D_8EF0_Paired);
+}  // namespace

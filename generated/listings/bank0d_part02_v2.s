@@ -1,10 +1,219 @@
-; Program 4, bank $0D, $9000-$97FF: the joypad read $96A8, the OAM transfer
-; $96DD with its descriptor transfers ($9755, and the shared exit $9751)
-; and the VRAM upload-list walk $977C. The tile-block list appends and the
-; jump-table dispatcher of this range stay on the interpreter until their
-; listing lands.
+; Program 4, bank $0D, $9000-$97FF: the two return-only routines $9024
+; and $9025, the tile-block list appends $9046, $9057, $9061, $9063 with
+; their record builder $9094, the jump-table dispatcher $9693 (whose jump
+; the interpreter takes), the joypad read $96A8, the OAM transfer $96DD
+; with its descriptor transfers ($9755, and the shared exit $9751) and the
+; VRAM upload-list walk $977C. ($9000-$9023 is the end of the record
+; builder of $8EF0, listed with it.)
 .include "kit.inc"
 data_bank $0D
+
+chunk $9024
+entry fn_0D_9024, M1X1, jsr
+block $9024
+  rts
+entry fn_0D_9025, M1X1, jsr
+block $9025
+  rts
+; The 2 x 2 word blocks (stand-in words, each its own).
+at $9026
+  .word $1101, $1102, $1103, $1104
+  .word $2201, $2202, $2203, $2204
+  .word $3301, $3302, $3303, $3304
+  .word $4401, $4402, $4403, $4404
+
+; Two records of a 2 x 2 block at the list's end: entry 3 with request 6,
+; or the entry the map value in A chooses; $9057 also counts the block.
+harness_for $9046, $9093
+harness_a $00
+harness_a $54
+harness_a $49
+harness_a $5A
+harness_a $4A
+harness_a $4B
+harness_cell $7E1700, $00
+harness_cell $7E1700, $F0
+harness_cell $7E1701, $00
+harness_cell $7E1701, $01
+harness_dp_cell $06, $00
+harness_dp_cell $06, $D5
+harness_dp_cell $02, $00
+harness_dp_cell $02, $E0
+harness_dp_cell $02, $17
+harness_for_all
+carried_inline $9063
+entry bank_0D_9046, M1X1, jsr
+block $9046
+  ldy $1700
+  iny
+  lda #$03
+at $904C
+  jsr $9094
+blk
+  lda #$06
+  sta $0773
+  jmp $9085
+; The guest's site for this call is the JSR's last byte, $9059.
+entry bank_0D_9057, M1X1, jsr
+block $9057
+  jsr $9063
+blk
+  inc $03F2
+  dec $03EE,x
+at $9060
+  rts
+entry bank_0D_9061, M1X1, jsr
+block $9061
+  lda #$00
+; The entry by the map value: $54/$49 entry 0, $5A/$4A entry 1, 0 entry 3,
+; any other entry 2 (the test of 0 comes last, where it fits $907D).
+entry bank_0D_9063, M1X1, jsr
+block $9063
+  ldy #$00
+  cmp #$54
+  beq $907D
+blk
+  cmp #$49
+  beq $907D
+blk
+  iny
+  cmp #$5A
+  beq $907D
+blk
+  cmp #$4A
+  beq $907D
+blk
+  iny
+  cmp #$00
+  bne $907D
+blk
+  ldy #$03
+block $907D
+  tya
+  ldy $1700
+  iny
+at $9082
+  jsr $9094
+; The list's length $10 longer.
+block $9085
+  rep #$20
+  lda $1700
+  clc
+  adc #$0010
+  sta $1700
+  sep #$20
+at $9093
+  rts
+; The records of entry A at $1701 + Y for the block at dp $02/$06.
+harness_for $9094, $9094
+harness_a $00
+harness_a $03
+harness_cell $7E1700, $00
+harness_dp_cell $06, $00
+harness_dp_cell $06, $D5
+harness_dp_cell $06, $CF
+harness_dp_cell $02, $00
+harness_dp_cell $02, $E0
+harness_dp_cell $02, $3C
+harness_for_all
+entry bank_0D_9094, M1X1, jsr, ysel241
+block $9094
+  stx $00
+  sty $01
+  asl a
+  asl a
+  asl a
+  tax
+  ldy #$00
+  lda $06
+  cmp #$D0
+  bcc :+
+blk
+  ldy #$04
+: blk
+  sty $03
+  lda $06
+  and #$0F
+  asl a
+  sta $04
+  stz $05
+  lda $02
+  clc
+  adc #$20
+  asl a
+  rol $05
+  asl a
+  rol $05
+  clc
+  adc $04
+  sta $04
+  lda $05
+  adc $03
+  sta $05
+  ldy $01
+  rep #$30
+  lda $04
+  xba
+  sta $1701,y
+  clc
+  adc #$2000
+  sta $1709,y
+  lda #$0300
+  sta $1703,y
+  sta $170B,y
+  lda $9026,x
+  sta $1705,y
+  lda $9028,x
+  sta $1707,y
+  lda $902A,x
+  sta $170D,y
+  lda $902C,x
+  sta $170F,y
+  lda #$FFFF
+  sta $1711,y
+  sep #$30
+  ldx $00
+  bra $910A
+  .res $910A - *, $FF
+at $910A
+  rts
+
+chunk $9693
+; Entry A of the table of addresses after its caller's JSR: the return
+; address is pulled (the guest consumes it, so the target's own return
+; goes to the caller's caller) and the jump through $0006 is the
+; interpreter's (the routine's dp $06-$07 are that pointer when D is 0,
+; as program 4 runs it). The harness's frame holds a stand-in table
+; address: the pushed X and data bank, pointing at $0D01 in work RAM; the
+; direct page lies in page $0F, and $0006 points at the RTS $9024.
+harness_for $9693, $9693
+harness_dp_page $0F
+harness_a $00
+harness_a $01
+harness_x $00
+harness_cell $7E0D01, $24
+harness_cell $7E0D02, $90
+harness_cell $7E0D03, $25
+harness_cell $7E0D04, $90
+harness_cell $7E0006, $24
+harness_cell $7E0007, $90
+harness_for_all
+entry bank_0D_9693, M1X1, jsr, pushed2
+block $9693
+  asl a
+  tay
+  pla
+  sta $04
+  pla
+  sta $05
+  iny
+  lda ($04),y
+  sta $06
+  iny
+  lda ($04),y
+  sta $07
+handover $96A5
+  jmp ($0006)
 
 chunk $96A8
 ; The pad after the automatic read: current, previous and newly pressed

@@ -1,12 +1,279 @@
-; Program 4, bank $0D, $9800-$9FFF: game state 7 $9A4C, the level start
-; $9ED1, the life loss $9F7E (with its tail $A009-$A025, code of no other
-; routine), the mode-step dispatcher $9FC6 and mode step 0 $9FD4. The digit
-; counters, the reset and the area start-up of this range stay on the
-; interpreter until they are listed.
+; Program 4, bank $0D, $9800-$9FFF: the digit counters and records, the
+; blinking cursor, game state 7 $9A4C, the reset $9D11 with its tail
+; $9D66, the area start-up $9D90 (and its last part $9E1D), mode step 2
+; $9E5A, the level start $9ED1, the life loss $9F7E (with its tail
+; $A009-$A025, code of no other routine), the mode-step dispatcher $9FC6
+; and mode step 0 $9FD4.
 .include "kit.inc"
 data_bank $0D
 
 interpreted fn_0D_9FEC, $9FEC
+interpreted fn_0D_9E3F, $9E3F
+
+chunk $9CF0
+; The block of $0B45-$0B61 that mode step 2 loads (stand-in bytes, each
+; its own).
+at $9CF0
+.repeat 29, k
+  .byte $60 + k
+.endrepeat
+
+chunk $9D11
+; The reset: the display shadows, one colour, the list emptied; the work
+; RAM below $0800 cleared, keeping $07C8-$07FF only when the six kept
+; digits are digits and $07FF is $A5; then the reset tail.
+harness_for $9D11, $9D8F
+.repeat 6, k
+  harness_cell $7E07C8 + k, k, 3
+  harness_cell $7E07C8 + k, $0A
+.endrepeat
+harness_cell $7E07FF, $A5, 2
+harness_cell $7E07FF, $00
+harness_for_all
+harness_cell $7E075F, $0D
+harness_cell $7E075F, $03, 2
+harness_cell $7E075F, $04
+harness_cell $7E075F, $02
+harness_cell $7E075C, $02
+harness_cell $7E075C, $03
+harness_cell $7E07FB, $00, 3
+harness_cell $7E07FB, $01
+harness_cell $7E0752, $00
+harness_cell $7E0752, $01
+harness_cell $7E075B, $00
+harness_cell $7E075B, $03
+harness_dp_cell $DB, $07
+harness_dp_cell $DB, $41
+harness_dp_cell $DB, $40
+; The area byte as $0E:C34C leaves it, for $0E:C3BD's tables.
+harness_cell $7E0750, $3F
+harness_cell $7E0750, $25
+harness_cell $7E0750, $5F
+harness_cell $7E0750, $1F
+entry fn_0D_9D11, M1X1, jsr
+block $9D11
+  lda #$80
+  sta $1201
+  lda #$FF
+  sta f:$001102
+  lda #$7F
+  sta f:$001103
+  inc $1200
+  lda #$FF
+  sta $1702
+  sta $1703
+  lda #$09
+  sta $120D
+  lda #$10
+  sta $120B
+  lda #$20
+  sta $120A
+  lda #$20
+  sta $0EE0
+  lda #$40
+  sta $0EE1
+  lda #$80
+  sta $0EE2
+  ldx #$05
+  ldy #$FE
+: blk
+  lda $07C8,x
+  cmp #$0A
+  bcs $9D62
+blk
+  dex
+  bpl :-
+blk
+  lda $07FF
+  cmp #$A5
+  bne $9D62
+blk
+  ldy #$C7
+block $9D62
+  jsl $0FF733
+; The reset tail: the marker, more of the work RAM cleared, the area byte,
+; the area start-up.
+entry fn_0D_9D66, M1X1, jsr
+block $9D66
+  lda #$A5
+  sta $07FF
+  sta $07B7
+  stz $0EF6
+  stz $0EF9
+  stz $0EF7
+  stz $0EF8
+  ldy #$6F
+at $9D7C
+  jsl $0FF733
+blk
+  lda #$18
+  sta $07B2
+at $9D85
+  jsl $0EC34C
+at $9D89
+blk
+  jsr $9D90
+blk
+  stz $0E7F
+at $9D8F
+  rts
+; Mode step 0 of $AB70: the area prepared from the start value, the
+; scroll words, the area set-up, then the next mode step.
+carried_inline $9E1D
+entry fn_0D_9D90, M1X1, jsr
+block $9D90
+  lda $075F
+  cmp #$0D
+  bcc :+
+at $9D97
+blk
+  jsl $0EC34C
+: blk
+  ldy #$4B
+at $9D9D
+  jsl $0FF733
+blk
+  lda #$00
+  ldx #$29
+: blk
+  sta $0788,x
+  dex
+  bpl :-
+blk
+  lda $075B
+  ldy $0752
+  beq :+
+blk
+  lda $0751
+: blk
+  sta $071A
+  sta $0725
+  sta $0728
+  phy
+  rep #$20
+  and #$00FF
+  xba
+  sta $42
+  lsr a
+  sta $0EFD
+  lsr a
+  sta $0EEE
+  sep #$20
+  ply
+at $9DD3
+  jsr $AD3E
+blk
+  ldy #$00
+  and #$01
+  beq :+
+blk
+  ldy #$04
+: blk
+  sty $0720
+  stz $0721
+  asl a
+  asl a
+  asl a
+  asl a
+  sta $06A0
+  lda #$FF
+  sta $1300
+  sta $1301
+  sta $1302
+  sta $1303
+  sta $1304
+  lda #$0B
+  sta $071E
+at $9E01
+  jsl $0EC3BD
+blk
+  lda $07FB
+  bne :+
+blk
+  lda $075F
+  cmp #$03
+  bcc $9E1D
+blk
+  bne :+
+blk
+  lda $075C
+  cmp #$03
+  bcc $9E1D
+: blk
+  inc $06CC
+entry fn_0D_9E1D, M1X1, jsr
+block $9E1D
+  lda $075B
+  beq :+
+blk
+  lda #$02
+  sta $0710
+: blk
+  lda $DB
+  cmp #$07
+  beq :+
+blk
+  cmp #$41
+  beq :+
+blk
+  lda #$80
+  sta $1602
+: blk
+  lda #$01
+  sta $0E7F
+  inc $0772
+at $9E3E
+  rts
+
+chunk $9E5A
+; Mode step 2 of $AB70: the object area and some state cleared, the block
+; at $0B41-$0B61, the flag store, then the next mode step.
+entry fn_0D_9E5A, M1X1, jsr
+block $9E5A
+  lda #$02
+  sta $0E7F
+  lda #$20
+  tsb $1601
+  lda #$00
+  sta $1201
+  sta $0774
+  sta $0F04
+  sta $0F02
+  tay
+: blk
+  sta $0300,y
+  iny
+  bne :-
+blk
+  sta $0759
+  sta $0769
+  sta $0728
+  lda #$FF
+  sta $03A0
+  sta $1702
+  lda $071A
+  and #$01
+  sta $0F05
+  lda #$38
+  sta $0B43
+  lda #$48
+  sta $0B42
+  lda #$58
+  sta $0B41
+  ldx #$1C
+: blk
+  lda $9CF0,x
+  sta $0B45,x
+  dex
+  bpl :-
+at $9EAC
+blk
+  jsr $A04E
+blk
+  inc $0722
+  inc $0772
+at $9EB5
+  rts
 
 chunk $9A4C
 ; Game state 7: the mode step moves on after the last life, else the game

@@ -1,9 +1,98 @@
 ; Program 4, bank $0D, $A000-$A7FF: the state exchange $A026 with its
-; return-only entry $A04D, the flag store $A04E and the direct-page slot
-; routines $A61A and $A7F1. The jump table at $A0BF, the counters and the
-; interpreter-only routines of this range are not listed yet.
+; return-only entry $A04D, the flag store $A04E, the jump table $A0BF and
+; the counters $A0D4 and $A3BF, and the direct-page slot routines $A61A
+; and $A7F1. The other routines of this range are the interpreter's.
 .include "kit.inc"
 data_bank $0D
+
+interpreted fn_0D_A054, $A054
+interpreted fn_0D_A165, $A165
+interpreted fn_0D_A1FD, $A1FD
+interpreted fn_0D_A219, $A219
+interpreted fn_0D_A243, $A243
+interpreted fn_0D_A263, $A263
+interpreted fn_0D_A280, $A280
+interpreted fn_0D_A29C, $A29C
+interpreted fn_0D_A316, $A316
+interpreted fn_0D_A37E, $A37E
+interpreted fn_0D_A3DD, $A3DD
+interpreted fn_0D_A457, $A457
+interpreted fn_0D_A4C7, $A4C7
+
+chunk $A0BF
+; The routine of index A (bit 7 dropped) through the table at $A0C4.
+harness_for $A0BF, $A0BF
+harness_a $00
+harness_a $01
+harness_a $02
+harness_a $03
+harness_a $04
+harness_a $05
+harness_a $06
+harness_a $07
+harness_a $84
+harness_a $09
+harness_cell $7E1A01, $00
+harness_cell $7E1701, $00
+harness_cell $7E0EC9, $00
+harness_for_all
+entry fn_0D_A0BF, M1X1, jsr
+block $A0BF
+  asl a
+  tax
+at $A0C1
+  jmp ($A0C4,x)
+jump_table $A0C4, 8
+  .word $A0D4, $8EF0, $8EF0, $A165, $A0D4, $8EF0, $8EF0, $A165
+; Three counters: $0726 through 1-15, 0 (then $0725 + 1), $06A0 modulo 32.
+harness_cell $7E0726, $0F
+harness_cell $7E0726, $1F
+harness_cell $7E0726, $03
+harness_cell $7E06A0, $1F
+harness_cell $7E06A0, $05
+entry fn_0D_A0D4, M1X1, jsr
+block $A0D4
+  inc $0726
+  lda $0726
+  and #$0F
+  bne :+
+blk
+  stz $0726
+  inc $0725
+: blk
+  inc $06A0
+  lda $06A0
+  and #$1F
+  sta $06A0
+at $A0EF
+  rts
+
+chunk $A3BF
+; The word at $072C two higher (three when $010B is set); $072B and $010B
+; cleared.
+harness_for $A3BF, $A3BF
+harness_cell $7E010B, $00
+harness_cell $7E010B, $05
+harness_cell $7E010C, $00
+harness_cell $7E010C, $01
+harness_for_all
+entry fn_0D_A3BF, M1X0, jsr
+block $A3BF
+  rep #$20
+  inc $072C
+  inc $072C
+  lda $010B
+  and #$00FF
+  beq :+
+blk
+  inc $072C
+: blk
+  sep #$20
+  lda #$00
+  sta $072B
+  sta $010B
+at $A3DC
+  rts
 
 chunk $A026
 ; The two play-cell blocks exchanged and bit 0 of $0753 flipped, unless

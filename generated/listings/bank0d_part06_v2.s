@@ -186,34 +186,7 @@ block $B0A3, 12
   bcc $B0B0
 block $B0AD, 6
   inc $075D
-block $B0B0, 14
-  inc $0760
-  lda $075F
-  cmp #$08
-  bne $B0D7
-block $B0BA, 8
-  lda $075C
-  cmp #$04
-  bne $B0D7
-block $B0C1, 30
-  stz $075C
-  stz $0760
-  inc $075F
-  lda #$FF
-  sta $07FA
-  lda #$01
-  sta $07FB
-  sta $076A
-block $B0D7, 8
-  jsl $0EC34C
-block $B0DB, 12
-  inc $0757
-at $B0DE
-  jsr $AF8F
-block $B0E1, 4
-  sta $075B
-block $B0E4, 6
-  rts
+.include "area_count_tail.inc"
 
 ; The mode dispatch: $0714, the step selection, then the mode routine by
 ; dp $28 (indexes the table does not hold go to the interpreter).

@@ -392,32 +392,37 @@ harness_apu_port 2, $00
   harness_dp_cell $10 + k, $01
   harness_dp_cell $10 + k, $00
 .endrepeat
-; The probe's column (the stand-in of $AA8F keeps dp $06/$07): rows of
-; work RAM $0500-$05FF holding the values the check tells apart.
+; The probe's column: $0D:AA8F puts dp $06 at $00 or $08 (its listing's
+; stand-in bases) plus the column's low nibble, in page $05 for high
+; nibble 0: rows of work RAM $0500-$05FF holding the values the check
+; tells apart, in every column it can start at.
 harness_dp_cell $07, $05
 harness_dp_cell $06, $00
 harness_dp_cell $06, $08
 .repeat 16, r
-  harness_cell $7E0500 + r * 16, $00, 6
-  harness_cell $7E0500 + r * 16, $EA
-  harness_cell $7E0500 + r * 16, $EB
-  harness_cell $7E0500 + r * 16, $FE
-  harness_cell $7E0500 + r * 16, $5D
-  harness_cell $7E0500 + r * 16, $10, 3
-  harness_cell $7E0500 + r * 16, $2F, 2
-  harness_cell $7E0500 + r * 16, $2D
-  harness_cell $7E0500 + r * 16, $2E
-  harness_cell $7E0500 + r * 16, $A8
-  harness_cell $7E0508 + r * 16, $00, 6
-  harness_cell $7E0508 + r * 16, $25
-  harness_cell $7E0508 + r * 16, $76
-  harness_cell $7E0508 + r * 16, $77
-  harness_cell $7E0508 + r * 16, $28
-  harness_cell $7E0508 + r * 16, $6E
-  harness_cell $7E0508 + r * 16, $5E
-  harness_cell $7E0508 + r * 16, $30
-  harness_cell $7E0508 + r * 16, $FE
-  harness_cell $7E0508 + r * 16, $EA
+.repeat 8, c
+  harness_cell $7E0500 + r * 16 + c, $00, 6
+  harness_cell $7E0500 + r * 16 + c, $EA
+  harness_cell $7E0500 + r * 16 + c, $EB
+  harness_cell $7E0500 + r * 16 + c, $FE
+  harness_cell $7E0500 + r * 16 + c, $5D
+  harness_cell $7E0500 + r * 16 + c, $10, 3
+  harness_cell $7E0500 + r * 16 + c, $2F, 2
+  harness_cell $7E0500 + r * 16 + c, $2D
+  harness_cell $7E0500 + r * 16 + c, $2E
+  harness_cell $7E0500 + r * 16 + c, $A8
+  harness_cell $7E0500 + r * 16 + c, $2C
+  harness_cell $7E0508 + r * 16 + c, $00, 6
+  harness_cell $7E0508 + r * 16 + c, $25
+  harness_cell $7E0508 + r * 16 + c, $76
+  harness_cell $7E0508 + r * 16 + c, $77
+  harness_cell $7E0508 + r * 16 + c, $28
+  harness_cell $7E0508 + r * 16 + c, $6E
+  harness_cell $7E0508 + r * 16 + c, $5E
+  harness_cell $7E0508 + r * 16 + c, $30
+  harness_cell $7E0508 + r * 16 + c, $FE
+  harness_cell $7E0508 + r * 16 + c, $EA
+.endrepeat
 .endrepeat
 harness_for_all
 
@@ -1506,15 +1511,18 @@ harness_cell $7E023A, $24
 harness_cell $7E023A, $25
 harness_cell $7E023A, $C1
 harness_cell $7E023A, $C2
-; The probe's column address in work RAM, and row bytes it tells apart
-; (0, a value $E89F accepts, another).
+; The probe's column address in work RAM ($0D:AA8F's page $05 and a
+; column its bases and the column's low nibble give), and row bytes it
+; tells apart (0, a value $E89F accepts, another).
 harness_dp_cell $07, $05
 harness_dp_cell $E4, $01
 .repeat 16, r
-  harness_cell $7E0500 + r * 16, $00
-  harness_cell $7E0500 + r * 16, $5F
-  harness_cell $7E0500 + r * 16, $33, 2
-  harness_cell $7E0500 + r * 16, $2C, 2
+.repeat 16, c
+  harness_cell $7E0500 + r * 16 + c, $00
+  harness_cell $7E0500 + r * 16 + c, $5F
+  harness_cell $7E0500 + r * 16 + c, $33, 2
+  harness_cell $7E0500 + r * 16 + c, $2C, 2
+.endrepeat
 .endrepeat
 harness_dp_cell $06, $00
 .endmacro

@@ -26,7 +26,6 @@
 // Work-RAM cells the stand-ins count their calls in.
 enum : uint16_t {
   kCntC5E1 = 0x1F00,
-  kCnt9046 = 0x1F02,
   kCntAA8F = 0x1F03,
   kCnt9061 = 0x1F04,
   kCntCCEA = 0x1F05,
@@ -65,7 +64,6 @@ class Bank0dImage {
     logger(0x0DDFC3, -1);
     put(0x0DDFC2, {0x60});
     logger(0x0DF043, kTagF043);
-    counter(0x0D9046, kCnt9046);
     counter(0x0D9061, kCnt9061);
     counter(0x0DCCEA, kCntCCEA);
     logger(0x0DA61A, kTagA61A);
@@ -83,7 +81,7 @@ class Bank0dImage {
     put(0x0DEE6F, {0x8D, 0x10, 0x1F, 0x8E, 0x11, 0x1F, 0xEE, 0x12, 0x1F, 0x60});
     // $0D:AA8F: the column (A) as the low byte of the column address, page
     // $05, counted.
-    put(0x0DAA8F, {0x85, 0x06, 0xA9, 0x05, 0x85, 0x07, 0xEE, (uint8_t)kCntAA8F, (uint8_t)(kCntAA8F >> 8), 0x60});
+    standin(0x0DAA8F, {0x85, 0x06, 0xA9, 0x05, 0x85, 0x07, 0xEE, (uint8_t)kCntAA8F, (uint8_t)(kCntAA8F >> 8), 0x60});
   }
   static uint32_t offset(uint32_t a24) { return ((a24 >> 16) & 0x3F) << 15 | (a24 & 0x7FFF); }
   void put(uint32_t a24, std::initializer_list<uint8_t> bytes) {
@@ -212,6 +210,14 @@ class Bank0d : public ::testing::Test {
     EXPECT_EQ(g_trovik_stack_top, 0) << what;
   }
   static uint8_t& ram(uint32_t a) { return g_ram[a]; }
+  // The tile-block append of $0D:9046 ran n times on a list that started
+  // empty: its length $10 per append, and request 6.
+  static void appended_blocks(int n, const std::string& what = "") {
+    EXPECT_EQ(g_ram[0x1700] | g_ram[0x1701] << 8, 0x10 * n) << what;
+    if (n) {
+      EXPECT_EQ(g_ram[0x0773], 6) << what;
+    }
+  }
   // A byte of the image the routines read their cartridge tables from.
   uint8_t rom(uint32_t a24) const { return image_[Bank0dImage::offset(a24)]; }
   static uint8_t& dp(uint32_t off) { return g_ram[(g_cpu.D + off) & 0xFFFF]; }

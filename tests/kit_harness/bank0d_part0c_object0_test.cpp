@@ -173,7 +173,7 @@ TEST_F(Bank0dObjectZero, PrologueReactsToTheBlockAhead) {
     EXPECT_EQ(ram(kCnt9061), c.bc49 ? 1 : 0) << c.what;
     EXPECT_EQ(ram(0x0748), c.cleared ? 1 : 0) << c.what;
     EXPECT_EQ(ram(0x075E), c.cleared ? 1 : 0) << c.what;
-    EXPECT_EQ(ram(kCnt9046), c.cleared ? 1 : 0) << c.what;
+    appended_blocks(c.cleared ? 1 : 0, c.what);
     EXPECT_TRUE(calls().empty()) << c.what;
     if (c.cleared) { EXPECT_EQ(probes(), 1) << c.what << ": ends in $BAFF"; }
   }
@@ -206,6 +206,10 @@ TEST_F(Bank0dObjectZero, TwoPointProbe) {
       {"$0237 $E4", 0x10, 0x00, 0x7F, 0, 0xE4, 0, 9, 0xE4, 0x07, false, false},
       {"$0237 $E3", 0x10, 0x00, 0x7F, 0, 0xE3, 1, 9, 0xE3, 0x07, false, false},
   };
+  // The points' values are read in dp $00/$01 as $E2FA leaves them: a
+  // stand-in for the append $9046 it ends in keeps them (the real one
+  // stores X and Y there).
+  boot([](Bank0dImage& img) { img.counter(0x0D9046, 0x1F02); });
   for (const Case& c : cases) {
     reset();
     dp(0xEB) = 1;
@@ -295,7 +299,7 @@ TEST_F(Bank0dObjectZero, ValueFEReportsTheSlotsAndClearsTheSecondPoint) {
     EXPECT_EQ(ram(0x03B9), 0x62) << c.what;
     EXPECT_EQ(ram(at1), c.first) << c.what;
     EXPECT_EQ(ram(at2), 0x00) << c.what << ": the second point's byte";
-    EXPECT_EQ(ram(kCnt9046), 1) << c.what;
+    appended_blocks(1, c.what);
     EXPECT_EQ(g_cpu.X, 0x03) << c.what << ": X as pushed, the group $E665 left";
     EXPECT_EQ(probes(), 2) << c.what;
   }

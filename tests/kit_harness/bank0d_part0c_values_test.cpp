@@ -133,7 +133,7 @@ TEST_F(Bank0dBlockValues, MapByteClear) {
   returned(call(bank_0D_E46A_M1X1), "$E46A");
   EXPECT_EQ(ram(0x0620), 0x00);
   EXPECT_EQ(ram(0x0540), 0x11);
-  EXPECT_EQ(ram(kCnt9046), 1) << "the update-buffer entry";
+  appended_blocks(1, "the update-buffer entry");
 }
 
 using Bank0dObjectZeroSetters = Bank0dBlockValues;

@@ -1,0 +1,130 @@
+// Program 4's rising number display of an object slot, $0D:88D5, with its
+// return-only $0D:8898, on the machine.
+#include "prog4_states_fixture.h"
+
+uint32_t fn_0D_8898_M1X1(CpuState* cpu);
+uint32_t fn_0D_88D5_M1X1(CpuState* cpu);
+
+namespace {
+
+class Prog4Display : public Prog4 {
+ protected:
+  // Slot x (also dp $9E) with code, countdown, line and position; the
+  // pairs from $0B58 = $08 on, the first free.
+  void slot(uint8_t x, uint8_t code, uint8_t count, uint8_t line, uint16_t pos) {
+    g_cpu.X = x;
+    dp(0x9E) = x;
+    ram(0x0110 + x) = code;
+    ram(0x0138 + x) = count;
+    ram(0x0124 + x) = line;
+    set16(0x0E50 + 2 * x, pos);
+    ram(0x0B58) = 0x08;
+    ram(0x0809) = 0xF0;
+  }
+};
+
+TEST_F(Prog4Display, OffAndSwitchingOff) {
+  slot(3, 0, 5, 0x40, 0x0020);
+  ram(0x0284) = 0x77;
+  returned(call(fn_0D_88D5_M1X1), "code 0");
+  EXPECT_EQ(ram(0x0138 + 3), 5);
+  EXPECT_EQ(ram(0x0284), 0x77);
+  EXPECT_EQ(ram(0x0809), 0xF0);
+  reset();
+  slot(3, 4, 0, 0x40, 0x0020);
+  returned(call(fn_0D_88D5_M1X1), "countdown 0");
+  EXPECT_EQ(ram(0x0110 + 3), 0);
+  EXPECT_EQ(ram(0x0809), 0xF0) << "no pair drawn";
+  reset();
+  returned(call(fn_0D_8898_M1X1), "$8898");
+}
+
+TEST_F(Prog4Display, CodeCapAndCredit) {
+  struct Case {
+    const char* what;
+    uint8_t x, code, count;
+    uint8_t code_after, count_after, flag0284;
+    bool life;
+    uint8_t lives_after;
+    int delta_cell;  // $0145 + n credited, -1 none
+    uint8_t delta;
+  } cases[] = {
+      {"$0C in slot 9", 9, 0x0C, 5, 0x0B, 4, 0x77, false, 3, -1, 0},
+      {"$0C in slot 3", 3, 0x0C, 5, 0x0B, 4, 0x0B, false, 3, -1, 0},
+      {"countdown 1", 3, 0x04, 1, 0x04, 0, 0x77, false, 3, -1, 0},
+      {"$2B with $0B: a life", 3, 0x0B, 0x2B, 0x0B, 0x2A, 0x0B, true, 4, 1, 0x0B},
+      {"$2B with 4: no life", 3, 0x04, 0x2B, 0x04, 0x2A, 0x77, false, 3, 2, 0x04},
+      {"$2C: no credit", 3, 0x04, 0x2C, 0x04, 0x2B, 0x77, false, 3, -1, 0},
+  };
+  for (const Case& c : cases) {
+    reset();
+    slot(c.x, c.code, c.count, 0x40, 0x0020);
+    ram(0x0284) = 0x77;
+    ram(0x075A) = 3;
+    returned(call(fn_0D_88D5_M1X1), c.what);
+    EXPECT_EQ(ram(0x0110 + c.x), c.code_after) << c.what;
+    EXPECT_EQ(ram(0x0138 + c.x), c.count_after) << c.what;
+    EXPECT_EQ(ram(0x0284), c.flag0284) << c.what;
+    EXPECT_EQ(ram(0x075A), c.lives_after) << c.what;
+    EXPECT_EQ(ram(0x1603), c.life ? 5 : 0) << c.what;
+    EXPECT_EQ(called(kTagBB27), c.delta_cell >= 0) << c.what;
+    for (int n = 0; n < 6; n++)
+      EXPECT_EQ(ram(0x0145 + n), n == c.delta_cell ? c.delta : 0) << c.what << " delta " << n;
+    EXPECT_EQ(g_cpu.X, c.x) << c.what;
+  }
+  // The lives stay at $7F.
+  reset();
+  slot(3, 0x0B, 0x2B, 0x40, 0x0020);
+  ram(0x075A) = 0x7F;
+  returned(call(fn_0D_88D5_M1X1), "lives $7F");
+  EXPECT_EQ(ram(0x075A), 0x7F);
+}
+
+TEST_F(Prog4Display, PairDrawn) {
+  struct Case {
+    const char* what;
+    uint8_t code, line;
+    uint16_t pos;
+    uint8_t free_at;  // the first $F0 from $08 on, 0 for none
+    uint8_t y, line_after, extra0, extra1, low0, low1;
+  } cases[] = {
+      {"line $18", 4, 0x18, 0x0020, 0x08, 0x08, 0x17, 0, 0, 0x20, 0x28},
+      {"line $17 stays", 4, 0x17, 0x0020, 0x08, 0x08, 0x17, 0, 0, 0x20, 0x28},
+      {"position $00F8", 4, 0x40, 0x00F8, 0x08, 0x08, 0x3F, 0, 1, 0xF8, 0x00},
+      {"position $0100", 2, 0x40, 0x0100, 0x08, 0x08, 0x3F, 1, 1, 0x00, 0x08},
+      {"code 6: second's bit 1", 6, 0x40, 0x0020, 0x08, 0x08, 0x3F, 0, 2, 0x20, 0x28},
+      {"code $0B: no bit 1", 0x0B, 0x40, 0x0020, 0x08, 0x08, 0x3F, 0, 0, 0x20, 0x28},
+      {"third pair free", 4, 0x40, 0x0020, 0x18, 0x18, 0x3F, 0, 0, 0x20, 0x28},
+      {"none free: $0B58's", 4, 0x40, 0x0020, 0, 0x08, 0x3F, 0, 0, 0x20, 0x28},
+  };
+  for (const Case& c : cases) {
+    reset();
+    slot(3, c.code, 5, c.line, c.pos);
+    ram(0x0809) = 0;
+    if (c.free_at) ram(0x0801 + c.free_at) = 0xF0;
+    ram(0x0C00 + c.y) = 0xEE;
+    ram(0x0C04 + c.y) = 0xEE;
+    returned(call(fn_0D_88D5_M1X1), c.what);
+    EXPECT_EQ(g_cpu.Y, c.y) << c.what;
+    EXPECT_EQ(ram(0x0124 + 3), c.line_after) << c.what;
+    const uint32_t e = 0x0800 + c.y;
+    EXPECT_EQ(ram(e + 1), c.line_after) << c.what;
+    EXPECT_EQ(ram(e + 5), c.line_after) << c.what;
+    EXPECT_EQ(ram(e + 0), c.low0) << c.what;
+    EXPECT_EQ(ram(e + 4), c.low1) << c.what;
+    EXPECT_EQ(ram(e + 2), rom(0x0D88B1 + 2 * c.code)) << c.what;
+    EXPECT_EQ(ram(e + 6), rom(0x0D88B2 + 2 * c.code)) << c.what;
+    EXPECT_EQ(ram(e + 3), 0x32) << c.what;
+    EXPECT_EQ(ram(e + 7), 0x32) << c.what;
+    EXPECT_EQ(ram(0x0C00 + c.y), c.extra0) << c.what;
+    EXPECT_EQ(ram(0x0C04 + c.y), c.extra1) << c.what;
+  }
+  // Code 5's second tile is $0E: attributes $33.
+  reset();
+  slot(3, 5, 5, 0x40, 0x0020);
+  ASSERT_EQ(rom(0x0D88B2 + 10), 0x0E);
+  returned(call(fn_0D_88D5_M1X1), "tile $0E");
+  EXPECT_EQ(ram(0x0807 + 8), 0x33);
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// Program 4's record builder for the list at $1A00, $0D:8EF0 with its inner
+// entries $0D:8F34 and $0D:8FA9, on the machine (over the listing's
+// stand-in entry tables: table k of the cell's top bits starts 8 bytes
+// after table k - 1, so cell $41 reads entry 2 of table 0).
+#include "bank0d_long_resume.h"
+#include "prog4_states_fixture.h"
+
+uint32_t fn_0D_8EF0_M1X1(CpuState* cpu);
+uint32_t fn_0D_8F34_M1X1(CpuState* cpu);
+uint32_t fn_0D_8FA9_M0X0(CpuState* cpu);
+
+namespace {
+
+class Prog4Records : public Prog4 {
+ protected:
+  // The words of table 0's entry n (pair 0 at offsets 0/2, pair 1 at 4/6).
+  uint16_t entry_word(int n, int k) const {
+    return (uint16_t)(rom(0x0D9113 + 8 * n + 2 * k) | rom(0x0D9114 + 8 * n + 2 * k) << 8);
+  }
+  // A pass from $8EF0: cells 0-12 from cells, $071F's bit 0, the record at
+  // start.
+  void pass(const std::vector<uint8_t>& cells, uint8_t pair, uint16_t start) {
+    for (int i = 0; i < 13; i++) ram(0x06A1 + i) = cells[i];
+    ram(0x071F) = pair;
+    set16(0x1A00, start);
+    ram(0x0720) = 0x12;
+    ram(0x0721) = 0x05;
+    std::memset(g_ram + 0x1A02 + start, 0xEE, 0x50);
+  }
+};
+
+TEST_F(Prog4Records, NothingWhileHeld) {
+  ram(0x0EC9) = 1;
+  set16(0x1A00, 0x0010);
+  returned(call(fn_0D_8EF0_M1X1), "$0EC9 set");
+  EXPECT_EQ(ram16(0x1A00), 0x0010);
+  EXPECT_EQ(ram(0x0773), 0);
+  EXPECT_EQ(ram(0x1A12), 0);
+}
+
+TEST_F(Prog4Records, FullRecord) {
+  std::vector<uint8_t> cells = {0x00, 0x41, 0x02, 0x03, 0x04, 0x05, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x00};
+  for (uint8_t pair : {0, 1}) {
+    reset();
+    pass(cells, pair, 0x0010);
+    dp(0x5C) = 0;  // no $0ECE step
+    ram(0x0EE7) = 0;
+    ram(0x0EE6) = 0x99;
+    returned(call(fn_0D_8EF0_M1X1), "full");
+    const uint32_t r = 0x1A02 + 0x10;
+    EXPECT_EQ(ram(r + 0), 0x12);
+    EXPECT_EQ(ram(r + 1), 0x05);
+    EXPECT_EQ(ram(r + 2), 0x80);
+    EXPECT_EQ(ram(r + 3), 0x3D);
+    EXPECT_EQ(ram(0x0ECC), 0x05);
+    EXPECT_EQ(ram(0x0ECD), 0x12);
+    // Cell 0's first word is $18A2 when pair 0 is read: it replaces the
+    // four $0024 header words.
+    const uint16_t head = pair ? 0x18A2 : 0x0024;
+    for (int k = 0; k < 4; k++) EXPECT_EQ(ram16(r + 4 + 2 * k), head) << (int)pair << " header " << k;
+    for (int i = 0; i < 13; i++) {
+      const int n = (cells[i] & 0x3F) + (cells[i] >> 6);
+      const int k0 = pair ? 0 : 2;
+      EXPECT_EQ(ram16(r + 12 + 4 * i), entry_word(n, k0)) << (int)pair << " cell " << i;
+      EXPECT_EQ(ram16(r + 14 + 4 * i), entry_word(n, k0 + 1)) << (int)pair << " cell " << i;
+    }
+    EXPECT_EQ(ram(r + 64), 0xEE) << "the last data word is not written";
+    EXPECT_EQ(ram16(r + 66), 0xFFFF);
+    EXPECT_EQ(ram16(0x1A00), 0x0010 + 66);
+    EXPECT_EQ(dp(0x00) | dp(0x01) << 8, 0x0010 + 52);
+    EXPECT_EQ(ram(0x0EE6), 0x99) << "$0EE7 = 0";
+    EXPECT_EQ(ram(0x0721), 0x06);
+    EXPECT_EQ(ram(0x0720), 0x12);
+    EXPECT_EQ(ram(0x0773), 6);
+    EXPECT_FALSE(called(kTag87FF));
+    EXPECT_EQ(g_cpu.flag_m, 1);
+    EXPECT_EQ(g_cpu.flag_x, 1);
+  }
+}
+
+TEST_F(Prog4Records, CopiesForTheSecondList) {
+  std::vector<uint8_t> cells(13, 0x05);
+  pass(cells, 1, 0);
+  dp(0x5C) = 0;
+  ram(0x0EE7) = 0x05;
+  ram(0x0721) = 0xFF;
+  returned(call(fn_0D_8EF0_M1X1), "$0EE7 set");
+  EXPECT_EQ(ram(0x0EE6), 0x05);
+  EXPECT_EQ(ram(0x0EF5), 0x12);
+  EXPECT_EQ(ram(0x0EF4), 0x00);
+  EXPECT_EQ(ram(0x0721), 0x00) << "$FF wraps";
+  EXPECT_EQ(ram(0x0720), 0x16) << "bit 2 flipped";
+}
+
+TEST_F(Prog4Records, CountOfTheTestedWord) {
+  struct Case {
+    const char* what;
+    uint8_t cell11, pair, guard, dp5c;
+    uint16_t after;
+    bool call;
+  } cases[] = {
+      {"$086A counts", 0x00, 0, 0, 1, 0x1206, true},
+      {"$0863 counts", 0x02, 0, 0, 1, 0x1206, true},
+      {"$0024 sets bit 8", 0x01, 1, 0, 1, 0x1305, true},
+      {"$10A4 sets bit 8", 0x01, 0, 0, 2, 0x1305, true},
+      {"$0A08 clears the low byte", 0x02, 1, 0, 1, 0x1200, true},
+      {"another word", 0x03, 1, 0, 1, 0x1205, true},
+      {"$0743 set", 0x00, 0, 1, 1, 0x1205, false},
+      {"dp $5C = 0", 0x00, 0, 0, 0, 0x1205, false},
+      {"dp $5C = 3", 0x00, 0, 0, 3, 0x1205, false},
+  };
+  for (const Case& c : cases) {
+    reset();
+    std::vector<uint8_t> cells(13, 0x05);
+    cells[11] = c.cell11;
+    pass(cells, c.pair, 0x0020);
+    ram(0x0743) = c.guard;
+    dp(0x5C) = c.dp5c;
+    set16(0x0ECE, 0x1205);
+    returned(call(fn_0D_8EF0_M1X1), c.what);
+    EXPECT_EQ(ram16(0x0ECE), c.after) << c.what;
+    EXPECT_EQ(called(kTag87FF), c.call) << c.what;
+    EXPECT_EQ(ram16(0x1A00), 0x0020 + 66) << c.what;
+    EXPECT_EQ(ram(0x0773), 6) << c.what;
+  }
+}
+
+TEST_F(Prog4Records, AddressStep) {
+  for (auto [low, low_after, high_after] : {std::tuple{0x1F, 0x00, 0x16}, {0x05, 0x06, 0x12}, {0x3F, 0x00, 0x16}}) {
+    reset();
+    pass(std::vector<uint8_t>(13, 0x05), 1, 0);
+    dp(0x5C) = 0;
+    ram(0x0721) = (uint8_t)low;
+    returned(call(fn_0D_8EF0_M1X1), "step");
+    EXPECT_EQ(ram(0x0721), low_after) << low;
+    EXPECT_EQ(ram(0x0720), high_after) << low;
+  }
+}
+
+TEST_F(Prog4Records, InnerEntries) {
+  // One cell from $8F34 with X = 12.
+  ram(0x06A1 + 12) = 0x04;
+  ram(0x071F) = 1;
+  set16(0x1A00, 0x0000);
+  dp(0x00) = 0x20;
+  dp(0x01) = 0x00;
+  g_cpu.X = 12;
+  returned(call(fn_0D_8F34_M1X1), "$8F34");
+  EXPECT_EQ(ram16(0x1A0E + 0x20), entry_word(4, 0));
+  EXPECT_EQ(ram16(0x1A10 + 0x20), entry_word(4, 1));
+  EXPECT_EQ(dp(0x00), 0x24);
+  EXPECT_EQ(ram16(0x1A02 + 0x24 + 14), 0xFFFF);
+  EXPECT_EQ(ram16(0x1A00), 0x24 + 14);
+  // $8FA9 with 16-bit registers closes at dp $00.
+  reset();
+  g_cpu.flag_m = g_cpu.flag_x = 0;
+  dp(0x00) = 0x40;
+  dp(0x01) = 0x00;
+  dp(0x5C) = 0;
+  returned(call(fn_0D_8FA9_M0X0), "$8FA9");
+  EXPECT_EQ(ram16(0x1A02 + 0x4E), 0xFFFF);
+  EXPECT_EQ(ram16(0x1A00), 0x4E);
+  EXPECT_EQ(ram(0x0773), 6);
+  EXPECT_EQ(g_cpu.flag_m, 1);
+}
+
+TEST_F(Prog4Records, ResumingAtTheInnerEntries) {
+  pass(std::vector<uint8_t>(13, 0x03), 1, 0x0008);
+  dp(0x5C) = 1;
+  resumes_as_whole(fn_0D_8EF0_M1X1, 0x0D8F34, fn_0D_8F34_M1X1, "at $8F34");
+  long_run_resumes_as_whole(fn_0D_8EF0_M1X1, 0x0D8FA9, fn_0D_8FA9_M0X0, 2, "at $8FA9");
+}
+
+}  // namespace
