@@ -466,3 +466,24 @@ void column_record() {
 void BM_Routine_0D_8EF0_Paired(benchmark::State& s) { run_paired<column_record, 0x0D8EF0>(s, fn_0D_8EF0_M1X1, 1024); }
 BENCHMARK(BM_Routine_0D_8EF0_Paired);
 }  // namespace
+
+// $0D:F009: the whole six-sprite chain for a kind-$0C slot in mode 7: the
+// heads, the tail call of $F072, three rows by $0D:F2E7, the tile
+// animation, the attribute rules, the position bits and three rows taken
+// off by $0D:F303.
+uint32_t fn_0D_F009_M1X1(CpuState* cpu);
+namespace {
+void sprite_chain() {
+  start(0x0D, 0x0D, 2);
+  g_ram[0xEF] = 0x07;
+  g_ram[0x9E] = 2;
+  g_ram[0x0B46 + 2] = 0x20;
+  g_ram[0x1C + 2] = 0x0C;
+  g_ram[0x0E1B + 2] = 0x05;
+  g_ram[0x03D1] = 0xE0;
+  g_cpu.X = 0x12;
+  g_cpu.Y = 0x02;
+}
+void BM_Routine_0D_F009_Paired(benchmark::State& s) { run_paired<sprite_chain, 0x0DF009>(s, fn_0D_F009_M1X1, 256); }
+BENCHMARK(BM_Routine_0D_F009_Paired);
+}  // namespace

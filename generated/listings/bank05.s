@@ -2,6 +2,7 @@
 ; uploads and the maximum keeper. Rows of the bank not written here keep
 ; their null slots, and the interpreter runs them.
 .include "kit.inc"
+.include "object_sprites.inc"
 .include "sprite_entries.inc"
 .include "button_merge.inc"
 .include "fade_sequence.inc"
@@ -16,10 +17,9 @@
 .include "figure_mirror.inc"
 data_bank $05
 
-; The object at dp $9E: its 16-bit horizontal position ($021A + X low,
-; dp $79 + X high) less the origin dp $42, in dp $E4-$E5; 16-bit A after.
-.macro object_screen_x
-  ldx $9E
+; Slot X's 16-bit horizontal position ($021A + X low, dp $79 + X high)
+; in dp $E4-$E5, then in 16-bit A that position less the origin dp $42.
+.macro position_less_origin
   lda $021A,x
   sta $E4
   lda $79,x
@@ -28,6 +28,13 @@ data_bank $05
   lda $E4
   sec
   sbc $42
+.endmacro
+
+; The object at dp $9E: its position less the origin in dp $E4-$E5;
+; 16-bit A after.
+.macro object_screen_x
+  ldx $9E
+  position_less_origin
   sta $E4
 .endmacro
 
@@ -650,6 +657,288 @@ block $E84C
   channel0_transfer
 at $E878
   rts
+
+; ---- Object sprites -----------------------------------------------------------
+
+harness_for $E879, $E879
+four_sprite_cells
+harness_for_all
+; Four sprites, two rows of two, for slot dp $9E at Y + 8, with carry set
+; when drawn and clear when declined.
+entry fn_05_E879, M1X1, jsl
+block $E879
+  four_sprites $E879, $E9BF, $EA28
+
+; The 32 vertical offsets of $E95A (stand-in bytes for the harness only).
+at $E93A
+.repeat 32, i
+  .byte (i * 11 + 3) & $FF
+.endrepeat
+
+; Slot dp $9E of kind $35 or another, $075F 7 or not, the step counter on
+; both sides of $10 and at its wrap.
+harness_for $E95A, $E95A
+harness_dp_cell $9E, $00
+harness_dp_cell $9E, $01
+harness_dp_cell $1C, $35, 3
+harness_dp_cell $1C, $34
+harness_dp_cell $1D, $35, 3
+harness_dp_cell $1D, $36
+harness_cell $7E075F, $00, 3
+harness_cell $7E075F, $07
+harness_cell $7E0F4A, $0F
+harness_cell $7E0F4A, $10
+harness_cell $7E0F4A, $FF
+harness_cell $7E0F4A, $00
+harness_cell $7E0F4A, $2E
+harness_cell $7E0B46, $10
+harness_cell $7E0B47, $E8
+harness_seeds 48
+harness_for_all
+
+; The common exit $E9AE is this routine's own, which it runs into.
+carried_inline $E9AE
+; The six entries of a kind-$35 slot moved by one of 32 offsets (not while
+; $075F is 7), with fixed tiles in the first half of each cycle.
+entry fn_05_E95A, M1X1, jsl
+block $E95A
+  offset_head $E9AE
+  blk
+  lda $075F
+  cmp #$07
+  beq $E9AE
+  blk
+  offset_body $E93A, $E9B1, $E97C
+; The exit, an entry of its own with X and a data bank byte above a long
+; return.
+entry fn_05_E9AE, M1X1, jsl, pushed2
+block $E9AE
+  plx
+  plb
+  rtl
+
+; $DD added to one entry's vertical position, and on to the next entry.
+entry bank_05_E9B1, M1X1, jsr
+block $E9B1
+  offset_step
+
+; Two sprites side by side at row A, tiles from $E9E8 + X.
+entry bank_05_E9BF, M1X1, jsr
+block $E9BF
+  block_row $E9E8
+
+; The tiles and attributes of $E879 (stand-in bytes for the harness only).
+at $E9E8
+.repeat 64, i
+  .byte $90 + i
+.endrepeat
+at $EA28
+.repeat 16, i
+  .byte ((i * $15) & $CF) | 2
+.endrepeat
+
+; Slots 2 and 5: hidden by $00BC + X or the line, the attribute by bit 7
+; of $00A1 + X, the tile bits of $0E68, positions at and around the
+; reference.
+.macro single_slot sl
+  harness_cell $7E00BC + sl, $01
+  harness_cell $7E00BC + sl, $02
+  harness_cell $7E00A1 + sl, $80
+  harness_cell $7E00A1 + sl, $7F
+  harness_dp_cell $79 + sl, $00
+  harness_dp_cell $79 + sl, $01
+.endmacro
+harness_for $EA38, $EAA0
+harness_x $02
+harness_x $05
+harness_x $03
+harness_x $04
+single_slot $02
+single_slot $03
+single_slot $04
+single_slot $05
+harness_cell $7E03B9, $E7
+harness_cell $7E03B9, $E8
+harness_cell $7E0E68, $18
+harness_cell $7E0E68, $04
+harness_cell $7E0E68, $0F
+harness_dp_cell $43, $00
+harness_dp_cell $43, $01
+harness_dp_cell $09, $00
+harness_dp_cell $09, $08
+harness_dp_cell $09, $10
+harness_dp_cell $09, $18
+harness_cell $7E070F, $00
+harness_cell $7E070F, $01
+harness_cell $7E010F, $00
+harness_cell $7E010F, $01
+harness_cell $7E010F, $02
+harness_cell $7E010F, $04
+harness_for_all
+
+; The slot's entry at $0900 + $0B46 + X from $03AE/$03B9 (hidden for
+; $00BC + X of 2 or more and lines from $E8), attribute $29 or $A9, tile
+; $62-$68 by $0E68, extra bits 2, or 3 off the reference's 256 columns.
+entry bank_05_EA38, M1X1, jsl
+block $EA38
+  lda $0B46,x
+  tay
+  lda $03AE
+  sta $0900,y
+  lda a:$00BC,x
+  cmp #$02
+  bcs $EA50
+block $EA49
+  lda $03B9
+  cmp #$E8
+  bcc $EA52
+block $EA50
+  lda #$F0
+block $EA52
+  sta $0901,y
+  lda a:$00A1,x
+  bmi $EA5E
+block $EA5A
+  lda #$A9
+  bra $EA60
+block $EA5E
+  lda #$29
+block $EA60
+  sta $0903,y
+  lda $0E68
+  lsr a
+  lsr a
+  and #$06
+  clc
+  adc #$62
+  sta $0902,y
+  position_less_origin
+  sta $E6
+  sep #$20
+  lda #$02
+  sta $0D00,y
+  lda $E7
+  beq $EA92
+block $EA8D
+  lda #$03
+  sta $0D00,y
+block $EA92
+  rtl
+
+; The tile pairs of $EAA0's second and third entries and the first
+; entry's three tiles (stand-in bytes for the harness only).
+at $EA93
+  .byte $A1, $A2, $B1, $B2, $C1, $C2, $D1, $D2, $E1, $E2
+at $EA9D
+  .byte $71, $72, $73
+
+; Up to three entries at $08F0, $08F4, $08F8 from the slot's position plus
+; $10 minus the reference, the first tile by dp $09, the others by $010F
+; while $070F is set; their extra bits.
+entry bank_05_EAA0, M1X1, jsl
+block $EAA0
+  phb
+  phk
+  plb
+  ldy #$F0
+  lda $021A,x
+  sta $E4
+  lda $79,x
+  sta $E5
+  rep #$20
+  lda $E4
+  clc
+  adc #$0010
+  sec
+  sbc $42
+  sta $E4
+  clc
+  adc #$0004
+  sta $E6
+  clc
+  adc #$0008
+  sta $E8
+  sep #$20
+  lda $E4
+  sta $08F0
+  lda $0238,x
+  sta $08F1
+  lda #$2B
+  sta $08F3
+  lda $09
+  and #$18
+  lsr a
+  lsr a
+  lsr a
+  phx
+  tax
+  cpx #$03
+  bne $EAE8
+block $EAE6
+  ldx #$01
+block $EAE8
+  lda $EA9D,x
+  sta $08F2
+  plx
+  lda $070F
+  beq $EB29
+block $EAF4
+  lda $010F
+  asl a
+  tax
+  lda $E6
+  sta $08F4
+  lda $E8
+  sta $08F8
+  lda $010D
+  sta $08F5
+  sta $08F9
+  lda $EA93,x
+  sta $08F6
+  lda $EA94,x
+  sta $08FA
+  lda #$22
+  sta $08F7
+  sta $08FB
+  cpx #$04
+  bcs $EB29
+block $EB24
+  lda #$23
+  sta $08FB
+block $EB29
+  lda #$02
+  sta $DD
+  lda $E5
+  beq $EB33
+block $EB31
+  lda #$01
+block $EB33
+  ora $DD
+  sta $0CF0
+  stz $DD
+  lda $E7
+  beq $EB40
+block $EB3E
+  lda #$01
+block $EB40
+  ora $DD
+  sta $0CF4
+  cpx #$04
+  bcs $EB4D
+block $EB49
+  lda #$02
+  sta $DD
+block $EB4D
+  lda $E9
+  beq $EB53
+block $EB51
+  lda #$01
+block $EB53
+  ora $DD
+  sta $0CF8
+  plb
+at $EB59
+  rtl
 
 ; ---- Per-frame queued VRAM transfer -----------------------------------------
 
@@ -2618,3 +2907,191 @@ box_panel_cell:
   sta $0C00
   rts
   .res $E0B3 - *, $FF
+
+; ---- Window box phases -------------------------------------------------------
+
+; The rectangle as the box set-up leaves it and one step off, the step
+; count with and without bit 7, the countdown at 1, 2 and 256, the marker
+; index 2 or not. The positions' high bytes stay 0 (or the right one 1),
+; and the start offset stays below the end one (a fill from past its end
+; runs on through bank $80, which the machine test covers).
+harness_for $E0B3, $E1AF
+harness_dp_page $00
+harness_dp_page $0F
+harness_cell $7E0B6B, $10, 2
+harness_cell $7E0B6B, $01
+harness_cell $7E0B6B, $00
+harness_cell $7E0B6B, $80
+harness_cell $7E0B6C, $00
+harness_cell $7E0B6D, $64
+harness_cell $7E0B6D, $44
+harness_cell $7E0B6E, $00
+harness_cell $7E0B6F, $A4
+harness_cell $7E0B6F, $C4
+harness_cell $7E0B70, $00, 3
+harness_cell $7E0B70, $01
+harness_cell $7E0B71, $C4
+harness_cell $7E0B71, $84
+harness_cell $7E0B72, $00
+harness_cell $7E0B73, $D0
+harness_cell $7E0B73, $F0
+harness_cell $7E0B74, $00
+harness_cell $7E0F8A, $01, 2
+harness_cell $7E0F8A, $02
+harness_cell $7E0F8A, $00
+harness_cell $7E0B77, $02
+harness_cell $7E0B77, $00
+harness_seeds 48
+harness_for_all
+
+; Buffer A all $00FF, then the window (right << 8 | left) on the lines from
+; offset $0B71 up to $0B73; back to 8-bit registers.
+.macro box_redraw
+  lda #$00FF
+  ldx #$007E
+: blk
+  sta $7FF000,x
+  sta $7FF080,x
+  sta $7FF100,x
+  sta $7FF180,x
+  dex
+  dex
+  bpl :-
+  blk
+  lda $0B6F
+  xba
+  ora $0B6D
+  ldx $0B71
+: blk
+  sta $7FF000,x
+  inx
+  inx
+  cpx $0B73
+  bne :-
+  blk
+  sep #$30
+.endmacro
+
+; One opening step (the rectangle two wider each side, two lines longer at
+; top and bottom) while steps are left, else the phase counter on; the box
+; sprites redrawn either way.
+entry bank_05_E0B3, M1X1, jsr, binary
+block $E0B3
+  lda $0B6B
+  beq :+
+  blk
+  bpl open_step
+: blk
+  inc $0B75
+  bra open_sprites
+open_step:
+  blk
+  rep #$30
+.a16
+.i16
+  dec $0B6B
+  dec $0B6D
+  dec $0B6D
+  inc $0B6F
+  inc $0B6F
+  dec $0B71
+  dec $0B71
+  dec $0B71
+  dec $0B71
+  inc $0B73
+  inc $0B73
+  inc $0B73
+  inc $0B73
+  box_redraw
+.a8
+.i8
+open_sprites:
+  blk
+at $E119
+  jsr $DFFD
+  blk
+  rts
+
+; One closing step while steps are left, with the sprites redrawn; with
+; none left the tear-down: brightness full, the window bits toggled back,
+; the transfer request, all sprites hidden, HDMA channel 3 off.
+entry bank_05_E11D, M1X1, jsr, binary
+block $E11D
+  lda $0B6B
+  beq close_done
+  blk
+  bmi close_done
+  blk
+  rep #$30
+.a16
+.i16
+  inc $0B6D
+  inc $0B6D
+  dec $0B6F
+  dec $0B6F
+  inc $0B71
+  inc $0B71
+  inc $0B71
+  inc $0B71
+  dec $0B73
+  dec $0B73
+  dec $0B73
+  dec $0B73
+  dec $0B6B
+  box_redraw
+.a8
+.i8
+  bra close_sprites
+close_done:
+  blk
+  stz $0B75
+  lda #$0F
+  sta $1201
+  stz $0776
+  lda $1206
+  eor #$03
+  sta $1206
+  lda $1207
+  eor #$10
+  sta $1207
+at $E19B
+  jsr $DDF3
+  blk
+at $E19E
+  jsl $0385BF
+  blk
+  lda $1203
+  and #$F7
+  sta $1203
+  rts
+close_sprites:
+  blk
+at $E1AB
+  jsr $DFFD
+  blk
+  rts
+
+; The countdown $0F8A: on expiry the phase counter on and 16 closing steps
+; armed, then with marker 2 the long jump out of the program; else the
+; sprites redrawn.
+entry bank_05_E1AF, M1X1, jsr, binary
+block $E1AF
+  dec $0F8A
+  bne wait_sprites
+  blk
+  inc $0B75
+  lda #$10
+  sta $0B6B
+  sta $0F8A
+  lda $0B77
+  cmp #$02
+  bne wait_sprites
+  blk
+at $E1C6
+  jml $0080DE
+wait_sprites:
+  blk
+at $E1CA
+  jsr $DFFD
+  blk
+  rts

@@ -1080,55 +1080,7 @@ harness_dp_cell $ED, $00
 harness_dp_cell $ED, $20
 harness_cell $7E079B, $0F
 harness_cell $7E079B, $10
-harness_cell $7E00EF, $04
-harness_cell $7E00EF, $05
-harness_dp_cell $EF, $04
-harness_dp_cell $EF, $05
-harness_dp_cell $EF, $07
-harness_dp_cell $EF, $08
-harness_dp_cell $EF, $0C
-harness_dp_cell $EF, $0D, 3
-harness_dp_cell $EF, $11, 3
-harness_dp_cell $EF, $12
-harness_dp_cell $EF, $15
-harness_dp_cell $EF, $18
-harness_dp_cell $EF, $03
-harness_dp_cell $F0, $00, 2
-harness_dp_cell $F0, $01
-.repeat 6, k
-  harness_dp_cell $EC, k
-.endrepeat
-harness_dp_cell $9E, $02
-harness_dp_cell $9E, $05
-harness_cell $7E0B46 + 2, $00
-harness_cell $7E0B46 + 2, $20
-harness_cell $7E0B46 + 5, $40
-harness_cell $7E0B46 + 5, $08
-harness_dp_cell $1C + 2, $0C, 2
-harness_dp_cell $1C + 2, $0B
-harness_dp_cell $1C + 5, $0C
-harness_dp_cell $1C + 5, $07
-harness_cell $7E0E1B + 2, $11
-harness_cell $7E0E1B + 2, $03
-harness_cell $7E0E1B + 5, $00
-harness_cell $7E0E1B + 5, $10
-harness_dp_cell $29 + 2, $20
-harness_dp_cell $29 + 2, $00
-harness_dp_cell $29 + 5, $00
-harness_dp_cell $29 + 5, $24
-harness_dp_cell $BC + 2, $02
-harness_dp_cell $BC + 2, $01
-harness_dp_cell $BC + 5, $02
-harness_cell $7E036A, $00, 4
-harness_cell $7E036A, $01
-harness_cell $7E0F49, $00, 2
-harness_cell $7E0F49, $01
-harness_cell $7E0F30, $00
-harness_cell $7E0F30, $01
-harness_cell $7E03D1, $00
-harness_cell $7E03D1, $E0
-harness_cell $7E03D1, $A0
-harness_cell $7E03D1, $40
+sprite_chain_cells
 harness_for_all
 entry fn_0D_EFF3, M1X1, jsr
 block $EFF3
@@ -1158,7 +1110,5 @@ at $EE2E
 .repeat 18, k
   .byte $40 + k
 .endrepeat
-; Until the listing of the $F000 range holds them, the chain's rows are
-; filled here.
-sprite_chain_entries = 1
+; The chain's rows are the $F000 listing's (it declares their entries).
 .include "sprite_chain.inc"

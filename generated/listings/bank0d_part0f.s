@@ -6,6 +6,7 @@
 ; look-up $FE15-$FEAD, the coordinate word and column flags $FEC2-$FF51 and
 ; the sprite pair writers $FF78 and $FFCA.
 .include "kit.inc"
+.include "sprite_rows.inc"
 .include "sprite_sets.inc"
 data_bank $0D
 
@@ -873,10 +874,7 @@ chunk $FF78
 ; One pair of the first half from A, dp $01, $02, $04 and $05; one block.
 entry fn_0D_FF78, M1X1, jsr
 block $FF78
-  sta $0802,y
-  lda $01
-  sta $0806,y
-  lda #$00
+  row_normal $0800
 .include "sprite_pair_tail.inc"
 
 chunk $FFCA
@@ -884,20 +882,7 @@ chunk $FFCA
 ; tiles left.
 entry fn_0D_FFCA, M1X1, jsr
 block $FFCA
-  ora $04
-  sta $0903,y
-  sta $0907,y
-  lda $02
-  sta $0901,y
-  sta $0905,y
-  lda $05
-  sta $0900,y
-  clc
-  adc #$08
-  sta $0904,y
-pair_row_step
-at $FFF3
-  rts
+  row_tail $0900, $FFF3
 
 ; ---- Interpreter-only rows ------------------------------------------------------------------------
 

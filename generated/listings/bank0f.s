@@ -10,6 +10,7 @@
 ; ($EFAF-$F779), the object sprite drawing and the three-sprite group
 ; ($F913-$FD00). The twelve interpreter-only rows keep only their aliases.
 .include "kit.inc"
+.include "object_sprites.inc"
 .include "sprite_entries.inc"
 .include "button_merge.inc"
 .include "fade_sequence.inc"
@@ -3559,169 +3560,14 @@ shown:
 ; byte's sign, 6-bits and low nibble, the counter's gate dp $0F, the flip
 ; bit of dp $04, and positions at the top row's limit and wrap.
 harness_for $F96C, $F96C
-harness_dp_cell $9E, $00
-harness_dp_cell $9E, $01
-; The state byte is read in both forms, dp $29+s (its sign and 6-bits)
-; and $0029+s (v), two cells off the direct page at 0.
-.repeat 2, k
-  harness_dp_cell $1C + k, $00, 2
-  harness_dp_cell $1C + k, $02, 2
-  harness_dp_cell $1C + k, $04
-  harness_dp_cell $29 + k, $80, 3
-  harness_dp_cell $29 + k, $01, 2
-  harness_dp_cell $29 + k, $06
-  harness_cell $7E0029 + k, $02
-  harness_cell $7E0029 + k, $03
-  harness_cell $7E0029 + k, $84, 2
-  harness_cell $7E0029 + k, $82, 2
-  harness_cell $7E0029 + k, $04
-  harness_cell $7E0029 + k, $01
-.endrepeat
-harness_dp_cell $0F, $09
-harness_dp_cell $0F, $0A
-harness_dp_cell $04, $00, 2
-harness_dp_cell $04, $80
-harness_dp_cell $04, $31
-harness_cell $7E03B9, $E8
-harness_cell $7E03B9, $F8
-harness_cell $7E03B9, $40, 2
-harness_dp_page $02
-harness_seeds 96
+four_sprite_cells
 harness_for_all
 
 ; Four sprites, two rows of two, for slot dp $9E at Y + 8, with carry set
 ; when drawn and clear when declined.
 entry fn_0F_F96C, M1X1, jsl
 block $F96C
-  phb
-  phk
-  plb
-  stz $0F49
-  phx
-  ldx $9E
-  lda $1C,x
-  cmp #$04
-  bcs declined
-  blk
-  lda $29,x
-  bmi drawn
-  blk
-  and #$06
-  beq drawn
-declined:
-  blk
-  plx
-  plb
-  clc
-at $F986
-  rtl
-drawn:
-  blk
-  lda a:$0029,x
-  sta $E0
-  cmp #$02
-  bcc other
-  blk
-  cmp #$05
-  bcs other
-  blk
-  stz $0F40,x
-  bra group
-  .res 6, $FF
-other:
-  blk
-  lda $E0
-  bpl declined
-  blk
-  lda $0F
-  cmp #$0A
-  bcs group
-  blk
-  inc $0F40,x
-group:
-  blk
-  lda $0F40,x
-  and #$0C
-  sta $E4
-  lda $1C,x
-  cmp #$02
-  bne :+
-  blk
-  lda $E4
-  clc
-  adc #$10
-  tax
-  bra :++
-: blk
-  ldx $E4
-: blk
-  lda $E0
-  and #$0F
-  cmp #$04
-  bne :+
-  blk
-  txa
-  clc
-  adc #$20
-  tax
-  lda #$80
-  tsb $04
-: blk
-  tya
-  clc
-  adc #$08
-  tay
-  lda $03B9
-  clc
-  adc #$08
-  cmp #$F0
-  bcc :+
-  blk
-  lda #$F0
-: blk
-  bit $04
-  bpl :+
-  blk
-  clc
-  adc #$02
-: blk
-at $F9EC
-  jsr $FAB0
-  blk
-  lda $04
-  bmi :+
-  blk
-  lda $03B9
-  clc
-  adc #$10
-  bra :++
-: blk
-  lda $03B9
-  clc
-  adc #$12
-: blk
-at $FA01
-  jsr $FAB0
-  blk
-  ldx $E4
-  lda $FB19,x
-  ora $04
-  sta $08F3,y
-  lda $FB1A,x
-  ora $04
-  sta $08F7,y
-  lda $FB1B,x
-  ora $04
-  sta $08FB,y
-  lda $FB1C,x
-  ora $04
-  sta $08FF,y
-  inc $0F49
-  plx
-  plb
-  sec
-at $FA2C
-  rtl
+  four_sprites $F96C, $FAB0, $FB19
 
 ; The 32 vertical offsets of $FA4D (stand-in bytes for the harness only).
 at $FA2D
@@ -3757,58 +3603,12 @@ carried_inline $FA9F
 ; fixed tiles in the first half of each cycle.
 entry fn_0F_FA4D, M1X1, jsl
 block $FA4D
-  phb
-  phk
-  plb
-  phx
-  ldx $9E
-  lda $1C,x
-  cmp #$35
-  bne $FA9F
+  offset_head $FA9F
   blk
   lda $0EC4
   bne $FA9F
   blk
-  lda $0F4A
-  and #$1F
-  ldy $0B46,x
-  phy
-  tax
-  lda $FA2D,x
-  sta $DD
-at $FA6D
-  jsr $FAA2
-  blk
-at $FA70
-  jsr $FAA2
-  blk
-at $FA73
-  jsr $FAA2
-  blk
-at $FA76
-  jsr $FAA2
-  blk
-at $FA79
-  jsr $FAA2
-  blk
-at $FA7C
-  jsr $FAA2
-  blk
-  ply
-  cpx #$10
-  bcs :+
-  blk
-  lda #$FF
-  sta $0902,y
-  sta $0906,y
-  lda #$D7
-  sta $090A,y
-  sta $090E,y
-  lda #$EE
-  sta $0912,y
-  sta $0916,y
-: blk
-  inc $0F4A
+  offset_body $FA2D, $FAA2, $FA6D
 ; The common tail, an entry of its own with X and a data bank byte above
 ; a long return.
 entry fn_0F_FA9F, M1X1, jsl, pushed2
@@ -3820,41 +3620,12 @@ block $FA9F
 ; $DD added to one entry's vertical position, and on to the next entry.
 entry bank_0F_FAA2, M1X1, jsr
 block $FAA2
-  lda $0901,y
-  clc
-  adc $DD
-  sta $0901,y
-  iny
-  iny
-  iny
-  iny
-  rts
+  offset_step
 
 ; Two sprites side by side at row A, tiles from $FAD9 + X.
 entry bank_0F_FAB0, M1X1, jsr
 block $FAB0
-  sta $0901,y
-  sta $0905,y
-  lda $03AE
-  sta $0900,y
-  clc
-  adc #$08
-  sta $0904,y
-  lda $FAD9,x
-  sta $0902,y
-  lda $FADA,x
-  sta $0906,y
-  iny
-  iny
-  iny
-  iny
-  iny
-  iny
-  iny
-  iny
-  inx
-  inx
-  rts
+  block_row $FAD9
 
 ; The tiles and attributes of $F96C and the four colour tables of $FB49
 ; (stand-in bytes for the harness only).

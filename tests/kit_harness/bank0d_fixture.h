@@ -91,11 +91,34 @@ class Bank0dImage {
   // Code of the test's own in place of the routine at a24.
   void standin(uint32_t a24, std::initializer_list<uint8_t> bytes) {
     standins_.push_back(a24);
+    spans_.emplace_back(a24, (uint32_t)bytes.size());
     put(a24, bytes);
+  }
+  // The listing's own bytes again over the stand-ins that start inside a
+  // window's chunks: its routines are then what callers reach. A stand-in
+  // that starts before a chunk and runs into it keeps its bytes.
+  void keep_listing(const char* window) {
+    for (uint32_t w = 0; w < kKitgenWindowCount; w++) {
+      const KitgenWindow* win = kKitgenWindows[w];
+      if (std::strcmp(win->name, window) != 0) continue;
+      for (uint32_t c = 0; c < win->chunk_count; c++) {
+        const KitgenChunk& ch = win->chunks[c];
+        auto inside = [&](uint32_t a) { return a >= ch.addr24 && a < ch.addr24 + ch.size; };
+        std::erase_if(standins_, inside);
+        std::erase_if(spans_, [&](const std::pair<uint32_t, uint32_t>& sp) { return inside(sp.first); });
+        for (uint32_t k = 0; k < ch.size; k++) {
+          const uint32_t a = ch.addr24 + k;
+          bool kept = false;
+          for (auto [at, n] : spans_) kept |= a >= at && a < at + n;
+          if (!kept) rom_[offset(a)] = ch.bytes[k];
+        }
+      }
+    }
   }
   // INC cell (absolute, DB's low mirror), then RTS or RTL.
   void counter(uint32_t a24, uint16_t cell, bool long_return = false) {
     standins_.push_back(a24);
+    spans_.emplace_back(a24, 4u);
     put(a24, {0xEE, (uint8_t)cell, (uint8_t)(cell >> 8), (uint8_t)(long_return ? 0x6B : 0x60)});
   }
   // Appends (tag, X) to the call log, or (A, X) for tag -1, keeping A, X
@@ -106,6 +129,7 @@ class Bank0dImage {
     if (tag >= 0) code.insert(code.end(), {0xA9, (uint8_t)tag});
     code.insert(code.end(), {0x99, 0x30, 0x1F, 0xC8, 0x8A, 0x99, 0x30, 0x1F, 0xC8, 0x8C, 0x2F, 0x1F, 0x68, 0x7A,
                              (uint8_t)(long_return ? 0x6B : 0x60)});
+    spans_.emplace_back(a24, (uint32_t)code.size());
     uint32_t at = offset(a24);
     for (uint8_t b : code) rom_[at++] = b;
   }
@@ -140,6 +164,7 @@ class Bank0dImage {
  private:
   std::vector<uint8_t> rom_;
   std::vector<uint32_t> standins_;
+  std::vector<std::pair<uint32_t, uint32_t>> spans_;  // each stand-in's bytes
 };
 
 class Bank0d : public ::testing::Test {
@@ -311,16 +336,21 @@ class Bank0d : public ::testing::Test {
     interp_bridge_set_master_deadline(0);
     cpu_tailcall_inherit_return_context((uint16_t)(cpu0.S - frame_kind), frame_kind);
     returned(inner(&g_cpu), what + ", resumed");
+    ends_as(want, want_ram, what);
+    std::memcpy(g_ram, ram0.data(), ram0.size());
+    g_cpu = cpu0;
+  }
+  // The machine as an uninterrupted run left it: registers, flags, work
+  // RAM and cycles.
+  static void ends_as(CpuState want, const std::vector<uint8_t>& want_ram, const std::string& what) {
     EXPECT_TRUE(std::equal(want_ram.begin(), want_ram.end(), g_ram)) << what;
     EXPECT_EQ(g_cpu.A, want.A) << what;
     EXPECT_EQ(g_cpu.X, want.X) << what;
     EXPECT_EQ(g_cpu.Y, want.Y) << what;
     EXPECT_EQ(g_cpu.D, want.D) << what;
     EXPECT_EQ(g_cpu.DB, want.DB) << what;
-    EXPECT_EQ(cpu_mirrors_to_p(&g_cpu), cpu_mirrors_to_p(const_cast<CpuState*>(&want))) << what;
+    EXPECT_EQ(cpu_mirrors_to_p(&g_cpu), cpu_mirrors_to_p(&want)) << what;
     EXPECT_EQ(g_cpu.cycles, want.cycles) << what;
-    std::memcpy(g_ram, ram0.data(), ram0.size());
-    g_cpu = cpu0;
   }
 
   std::vector<uint8_t> image_;

@@ -1,6 +1,8 @@
 // Program 4's selector test for $90 at $0D:EFF3 and the six-sprite chain it
-// runs whole ($0D:F0B3-$0D:F2E6): the callees of bank $0F and of the $F000
-// range are logging stand-ins.
+// runs whole ($0D:F0B3-$0D:F2E6): the callees of bank $0F and of the
+// $F800 range are logging stand-ins, those of the $F000 range ($F009,
+// $F2E7, $F303, $F26B) the window's own routines.
+#include <algorithm>
 #include <tuple>
 #include <utility>
 
@@ -13,6 +15,7 @@ namespace {
 
 class Bank0dChain : public Bank0d {
  protected:
+  void SetUp() override { boot([](Bank0dImage& img) { img.keep_listing("bank0d_part0e_v2"); }); }
   static constexpr uint8_t kSlot = 2, kOffset = 0x20;
   // Slot 2 of kind $07 whose entries start at $0920, each byte its own;
   // mode dp $EF, nothing else set.
@@ -40,21 +43,24 @@ class Bank0dChain : public Bank0d {
 TEST_F(Bank0dChain, SelectorAndTheBank0FCalls) {
   struct Case {
     const char* what;
-    uint8_t x, ded, v79b, mode;
+    uint8_t x, y, ded, v79b, mode;
     std::vector<std::pair<uint8_t, uint8_t>> head;  // the first calls
   } cases[] = {
-      {"$079B $0F: $96", 0x90, 0x00, 0x0F, 0x18, {{kTagF96C, 0x96}}},
-      {"$079B $10: $90", 0x90, 0x00, 0x10, 0x18, {{kTagF96C, 0x90}}},
-      {"dp $ED bit 5: $90", 0x90, 0x20, 0x0F, 0x18, {{kTagF96C, 0x90}}},
+      {"$079B $0F: $96", 0x90, 0, 0x00, 0x0F, 0x18, {{kTagF96C, 0x96}}},
+      {"$079B $10: $90", 0x90, 0, 0x00, 0x10, 0x18, {{kTagF96C, 0x90}}},
+      {"dp $ED bit 5: $90", 0x90, 0, 0x20, 0x0F, 0x18, {{kTagF96C, 0x90}}},
       // A mode below 4 with dp $ED bit 5 set leaves the carry clear for the
-      // stand-in of $0F:F96C to pass back: the three $F2E7 calls and $FA4D.
-      {"carry clear", 0x90, 0x20, 0x10, 0x03,
-       {{kTagF96C, 0x90}, {kTagF2E7, 0x90}, {kTagF2E7, 0x90}, {kTagF2E7, 0x90}, {kTagFA4D, 0x90}}},
-      {"not $90", 0x91, 0x00, 0x0F, 0x18, {{kTagF009, 0x91}}},
+      // stand-in of $0F:F96C to pass back: the three rows of $F2E7 (X two
+      // on each) and $FA4D.
+      {"carry clear", 0x90, 0, 0x20, 0x10, 0x03, {{kTagF96C, 0x90}, {kTagFA4D, 0x96}}},
+      // Any other selector goes to $F009, whose heads pick X = $5A for mode
+      // 3 and Y = 2, the ladder $F072 then the next picture ($5A + 6).
+      {"not $90", 0x91, 2, 0x00, 0x0F, 0x03, {{kTagF96C, 0x60}}},
   };
   for (const Case& c : cases) {
     setup(c.mode);
     g_cpu.X = c.x;
+    g_cpu.Y = c.y;
     dp(0xED) = c.ded;
     ram(0x079B) = c.v79b;
     dp(0xEB) = 0x44;
@@ -123,7 +129,8 @@ TEST_F(Bank0dChain, FlipAndSwap) {
       for (int k = 0; k < 6; k++) want[4 * k + 3] = k & 1 ? (uint8_t)(a | 0x40) : a;
     }
     EXPECT_EQ(entries(), want) << (int)mode;
-    EXPECT_EQ(tags().back(), kTagF26B) << (int)mode;
+    // On through $F26B (not mode 4) to the position bits of $F29F.
+    EXPECT_EQ(tags().back(), kTagFEFB) << (int)mode;
   }
   // Entry offset $F8: Y + 8 wraps to 0, so entries 2, 3 are $0900/$0904.
   setup(0x07);
@@ -208,7 +215,7 @@ TEST_F(Bank0dChain, HidingPositionBitsAndRelease) {
   struct Case {
     const char* what;
     uint8_t d29, v3d1, kind, dbc;
-    std::vector<uint8_t> f303;  // the A of each $F303 call
+    std::vector<uint8_t> f303;  // the rows $F303 takes off ($10 bottom, $08 middle, $00 top)
     bool hidden, released;
   } cases[] = {
       {"all pairs", 0x00, 0xE0, 0x07, 0x01, {0x10, 0x08, 0x00}, false, false},
@@ -230,27 +237,17 @@ TEST_F(Bank0dChain, HidingPositionBitsAndRelease) {
     ram(0x0F49) = 1;  // no attribute rule before
     const std::vector<uint8_t> b = entries();
     returned(call(fn_0D_EFF3_M1X1), c.what);
-    std::vector<uint8_t> f303;
     std::vector<uint8_t> rest;
     for (auto [tag, x] : calls()) {
-      if (tag == kTagF96C || tag == kTagF2E7 || tag == kTagFA4D) continue;
-      if (tag == kTagFEC2 || tag == kTagFEFB || tag == kTagFF51) {
-        rest.push_back(tag);
-        EXPECT_EQ(x, kSlot) << c.what;
-        continue;
-      }
-      f303.push_back(tag);
+      if (tag == kTagF96C || tag == kTagFA4D) continue;
+      rest.push_back(tag);
       EXPECT_EQ(x, kSlot) << c.what;
     }
     EXPECT_EQ(rest, (std::vector<uint8_t>{kTagFEC2, kTagFEFB, kTagFF51, kTagFEFB})) << c.what;
-    EXPECT_EQ(f303, c.f303) << c.what;
     EXPECT_EQ(ram(kCntCCEA), c.released ? 1 : 0) << c.what;
     for (int k = 0; k < 6; k++) {
-      if (c.hidden) {
-        EXPECT_EQ(entry(k, 1), 0xF0) << c.what << " entry " << k;
-      } else {
-        EXPECT_EQ(entry(k, 1), b[4 * k + 1]) << c.what << " entry " << k;
-      }
+      const bool off = c.hidden || std::count(c.f303.begin(), c.f303.end(), (uint8_t)(8 * (k / 2)));
+      EXPECT_EQ(entry(k, 1), off ? 0xF0 : b[4 * k + 1]) << c.what << " entry " << k;
       const uint8_t attr = k >= 4 && !c.hidden ? (uint8_t)((b[4 * k + 3] & 0xF0) | 0x08) : b[4 * k + 3];
       EXPECT_EQ(entry(k, 3), attr) << c.what << " entry " << k;
     }
@@ -266,9 +263,11 @@ TEST_F(Bank0dChain, EntryF0CD) {
     g_cpu.flag_c = (uint8_t)carry;
     g_cpu.X = 0x44;
     returned(call(fn_0D_F0CD_M1X1), "carry");
+    // Carry clear: three rows by $F2E7 (X two on each), then $0F:FA4D; the
+    // tail call of $F26B goes on to the position bits.
     std::vector<std::pair<uint8_t, uint8_t>> want = {{kTagF96C, 0x44}};
-    if (!carry) want.insert(want.end(), {{kTagF2E7, 0x44}, {kTagF2E7, 0x44}, {kTagF2E7, 0x44}, {kTagFA4D, 0x44}});
-    want.push_back({kTagF26B, kSlot});
+    if (!carry) want.push_back({kTagFA4D, 0x4A});
+    want.insert(want.end(), {{kTagFEC2, kSlot}, {kTagFEFB, kSlot}, {kTagFF51, kSlot}, {kTagFEFB, kSlot}});
     EXPECT_EQ(calls(), want) << carry;
   }
   struct Case {
@@ -297,14 +296,17 @@ TEST_F(Bank0dChain, EntryF0CD) {
   returned(call(fn_0D_F0CD_M1X1), "Y $F0");
   EXPECT_EQ(ram(0x0A02), rom(0x0DEE2E + rom(0x0DEE1C + 1) + 4));
   EXPECT_EQ(ram(0x0A06), rom(0x0DEE2E + rom(0x0DEE1C + 1) + 5));
-  // A deadline at $F0DE: the three rows called, $0F:FA4D not yet.
+  // A deadline at $F0DE: the three rows written (from dp $EB, lines 0, 8
+  // and $10), $0F:FA4D not yet called.
   setup(0x18);
   g_cpu.flag_c = 0;
   const std::map<uint32_t, Stop> s = stops(fn_0D_F0CD_M1X1);
   ASSERT_TRUE(s.count(0x0DF0DE));
   const std::vector<uint8_t>& r = s.at(0x0DF0DE).ram;
-  EXPECT_EQ(r[kCallLog], 8) << "F96C and three of $F2E7";
-  EXPECT_EQ(r[kCallLog + 7], kTagF2E7);
+  EXPECT_EQ(r[kCallLog], 2) << "only $F96C";
+  EXPECT_EQ(r[0x0901], 0x00);
+  EXPECT_EQ(r[0x0909], 0x08);
+  EXPECT_EQ(r[0x0915], 0x10);
 }
 
 }  // namespace

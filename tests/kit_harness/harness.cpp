@@ -264,7 +264,8 @@ void prepare(const HarnessCase& c) {
     const KitgenCell& cell = c.window->cells[i];
     uint8_t v = cell_value(c, cell);
     uint8_t bank = (uint8_t)(cell.addr24 >> 16);
-    if (bank >= 0xFC || !cell_applies(cell, *c.entry)) continue;  // the registers and the direct page: below
+    // The registers, the direct page and the stack's page: below.
+    if (bank >= 0xFC || bank == 0xFA || !cell_applies(cell, *c.entry)) continue;
     if (bank == 0xFB) {
       s_apu_port[cell.addr24 & 3] = v;
       s_apu_port_set |= (uint8_t)(1 << (cell.addr24 & 3));
@@ -341,6 +342,11 @@ void prepare(const HarnessCase& c) {
   g_cpu.DB = c.window->data_bank;
   g_cpu.PB = (uint8_t)(e.addr24 >> 16);
   g_cpu.S = (uint16_t)(0x1E80 + (rng() & 0x7F));
+  for (uint32_t i = 0; i < c.window->cell_count; i++) {
+    const KitgenCell& cell = c.window->cells[i];
+    if (cell.addr24 == 0xFA0000 && cell_applies(cell, e))
+      g_cpu.S = (uint16_t)(cell_value(c, cell) << 8 | (g_cpu.S & 0xFF));
+  }
   g_cpu.host_return_valid = 0;
   switch (e.how) {
     case kKitgenReturn_jsl:

@@ -1,6 +1,6 @@
-// Bank $05's dispatch rows: the routines built so far fill exactly their
-// planned slots; every other row of the bank, interpreter-only and bare
-// rows among them, has none yet and runs on the interpreter.
+// Bank $05's dispatch rows: the translated routines fill exactly their
+// planned slots; the interpreter-only and bare rows have none and run on
+// the interpreter.
 #include <set>
 
 #include "program2_fixture.h"
@@ -16,7 +16,8 @@ TEST(Bank05Rows, BuiltRoutinesFillTheirPlannedSlots) {
                                     0x05D4EE, 0x05D4F2, 0x05E3BF, 0x05CFE8, 0x05D055, 0x05D7A1, 0x05D7C2, 0x05D7D1,
                                     0x05D815, 0x05DB49, 0x05DC6F, 0x05DC7E, 0x05DCA0, 0x05DD07, 0x05E1CE,
                                     0x05E231, 0x05DDD4, 0x05DDF3, 0x05DE12, 0x05DE31, 0x05DE65,
-                                    0x05DFFD};
+                                    0x05DFFD, 0x05E0B3, 0x05E11D, 0x05E1AF, 0x05E879, 0x05E95A, 0x05E9AE,
+                                    0x05E9B1, 0x05E9BF, 0x05EA38, 0x05EAA0};
   int rows = 0, slots = 0;
   for (uint32_t i = 0; i < g_dispatch_plan_v2_count; i++) {
     const DispatchPlanRow& plan = g_dispatch_plan_v2[i];
@@ -37,7 +38,7 @@ TEST(Bank05Rows, BuiltRoutinesFillTheirPlannedSlots) {
     rows++;
   }
   EXPECT_EQ(rows, 85);
-  EXPECT_EQ(slots, 63);
+  EXPECT_EQ(slots, 73);
 }
 
 }  // namespace

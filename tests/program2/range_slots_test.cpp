@@ -17,7 +17,7 @@ uint32_t fn_03_BB12_M1X1(CpuState* cpu);
 
 namespace {
 
-enum : uint16_t { kCntFDCB = 0x1F90, kCntFD39, kCntEAA0, kCntBAFF };
+enum : uint16_t { kCntFDCB = 0x1F90, kCntFD39, kCntBAFF = 0x1F93 };
 
 class Ranges : public Prog2 {
  protected:
@@ -25,7 +25,6 @@ class Ranges : public Prog2 {
     boot([](Prog2Image& img) {
       img.standin(0x03FDCB, {0xEE, (uint8_t)kCntFDCB, 0x1F, 0xA6, 0x9E, 0x60});
       img.standin(0x03FD39, {0xEE, (uint8_t)kCntFD39, 0x1F, 0xA6, 0x9E, 0x60});
-      img.counter(0x05EAA0, kCntEAA0, true);
       img.counter(0x03BAFF, kCntBAFF, false);
       img.put(0x03B8EB, {0x01, 0x02, 0x03, 0x04, 0x05});
       img.put(0x03B8F0, {0x05, 0x04, 0x03, 0x02, 0x01});
@@ -186,7 +185,8 @@ TEST_F(Ranges, SlotFiveCheck) {
     EXPECT_EQ(ram(0x009E), 5) << c.name;
     EXPECT_EQ(ram(kCntFDCB), c.calls ? 1 : 0) << c.name;
     EXPECT_EQ(ram(kCntFD39), c.calls ? 1 : 0) << c.name;
-    EXPECT_EQ(ram(kCntEAA0), c.calls ? 1 : 0) << c.name;
+    // The real $05:EAA0 draws the first of its sprites (attribute $2B).
+    EXPECT_EQ(ram(0x08F3), c.calls ? 0x2B : 0x00) << c.name;
     EXPECT_EQ(ram(0x0422), c.v422_after) << c.name;
     EXPECT_EQ(ram(0x023D), c.v23d_after) << c.name;
     EXPECT_EQ(ram(0x010E), c.v10e_after) << c.name;

@@ -22,8 +22,10 @@ The listing names, through the labels of generated/listings/kit.inc, the
 entries (E__name__state__return[__sched]), block starts (B_addr[_n], Q_...
 for a block without a deadline test), hand-over points (H_addr), indexed
 tables (T_addr_count), other named addresses (A_addr), interpreter-only
-routines (I__name) and entry rows that the bodies reaching them carry
-inline (IN_addr). The generator decodes the bytes from every entry,
+routines (I__name), entry rows that the bodies reaching them carry
+inline (IN_addr) and block starts on the operand bytes of an instruction
+(OB_addr_join_n: the path from there decodes those bytes as other
+instructions until it lands on the listing's own boundary join). The generator decodes the bytes from every entry,
 follows the control flow with the register widths, and writes one body per
 variant entry in which every guest instruction is one kit operation. A BRA
 forward over nothing but unreachable $FF filler, to an address that starts
@@ -165,6 +167,7 @@ class Listing:
         self.waits = set()    # wait blocks on interrupt-set cells: the loop-back hands over outside a slice
         self.uncounted = set()  # BRAs the guest's charge counts as 2 cycles (none for taking them)
         self.window_block_sites = False  # every tail transfer names its block's first address as the site
+        self.operand_runs = {}  # block start inside an instruction -> where its decoding joins the listing's
         for name, val in syms.items():
             m = re.fullmatch(r"([BQ])_([0-9A-F]{4})(?:_(\d+))?", name)
             if m:
@@ -176,6 +179,12 @@ class Listing:
             m = re.fullmatch(r"H_([0-9A-F]{4})", name)
             if m:
                 self.handovers.add(int(m.group(1), 16))
+                continue
+            m = re.fullmatch(r"OB_([0-9A-F]{4})_([0-9A-F]{4})_(\d+)", name)
+            if m:
+                a = int(m.group(1), 16)
+                self.blocks[a] = int(m.group(3))
+                self.operand_runs[a] = int(m.group(2), 16)
                 continue
             m = re.fullmatch(r"IN_([0-9A-F]{4})", name)
             if m:
@@ -227,7 +236,7 @@ class Listing:
                     if pm:
                         self.pushed[(val, STATES[m.group(2)])] = int(pm.group(1) or 1)
                 continue
-            m = re.fullmatch(r"(H[CDPAXU])_([0-9A-F_]+?)(?:_W(\d+))?(?:_S([0-9A-F]{4})_([0-9A-F]{4}))?", name)
+            m = re.fullmatch(r"(H[CDPAXUK])_([0-9A-F_]+?)(?:_W(\d+))?(?:_S([0-9A-F]{4})_([0-9A-F]{4}))?", name)
             if m:
                 # A harness cell, window-wide or for the entries lo..hi only;
                 # a weight names its value that many times.
@@ -237,6 +246,7 @@ class Listing:
                         "HP": lambda: 0xFE0000,  # a page for D
                         "HA": lambda: 0xFD0000,  # the accumulator's low byte at entry
                         "HX": lambda: 0xFC0000,  # X's low byte at entry
+                        "HK": lambda: 0xFA0000,  # a page for S
                         "HU": lambda: 0xFB0000 | f[0],  # what a sound CPU port reads
                         "HD": lambda: 0xFF0000 | f[0]}[m.group(1)]()  # a direct-page cell: bank $FF stands for D
                 weight = int(m.group(3)) if m.group(3) else 1
@@ -404,12 +414,21 @@ class Routine:
             insns = []
             self.blocks[key] = insns
             self.pstack = list(self.pstack_at.get(key, ()))
+            # A block on an instruction's operand decodes other instructions
+            # than the listing's until it lands on their boundary at join.
+            join = lst.operand_runs.get(addr)
             a = addr
             while True:
                 i = decode(lst, a, m8, x8)
                 insns.append(i)
+                on_operand = join is not None and a < join
+                if on_operand and a + i.len > join:
+                    raise GenError(f"{self.name}: the decoding from ${addr:04X} passes its join ${join:04X} "
+                                   f"inside the instruction at ${a:04X}")
                 for k in range(1, i.len):
                     inner = (a + k) & 0xFFFF
+                    if on_operand or inner in lst.operand_runs:
+                        continue  # the other decoding's labels, or the entry on this operand
                     if inner in lst.blocks or inner in lst.named or inner in lst.handovers:
                         raise GenError(f"{self.name}: label ${inner:04X} falls inside the instruction at ${a:04X}")
                 nxt = (a + i.len) & 0xFFFF

@@ -128,6 +128,23 @@ block $8090
   wai
   rts
 
+  .res $80A0 - *, $FF
+; An entry on the operand of a JSR: from $80A3 the bytes $AD $80 $E8 (the
+; JSR's target and the INX of the return block) decode as LDA $E880, and
+; the path joins the listing's instructions at the STX.
+entry kit_ops_80A0, M1X1, jsr
+block $80A0
+  ldx #$00
+  jsr $80AD
+operand_block $80A3, 14, $80A6, kit_ops_80A3, M1X1, jsr
+block $80A5
+  inx
+  stx $1F76
+  rts
+  .res $80AD - *, $FF
+  lda #$66
+  rts
+
 chunk $9000
 ; The jump targets.
   lda #$44

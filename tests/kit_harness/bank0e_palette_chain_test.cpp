@@ -1,0 +1,140 @@
+// Program 4's palette set and map column chain $0E:91C1-$0E:930E: the
+// selector switch through $0E65, the 15 palettes of the set into the CGRAM
+// shadow with the fixed slot 7, the map offset from the position and
+// $075F, the column calls and the closing requests, from its description.
+#include <tuple>
+
+#include "bank0e_fixture.h"
+
+uint32_t fn_0E_91C1_M1X1(CpuState* cpu);
+
+namespace {
+
+constexpr uint16_t kColumnLog = 0x1F2F;  // count, then dp $F3 at each column call
+
+// Palette number of slot k in set s, and word w of palette p (stand-ins).
+uint8_t palette_of(int s, int k) { return (uint8_t)((3 * s + k) % 40); }
+uint16_t colour(int p, int w) { return (uint16_t)(p << 8 | w << 1 | 1); }
+
+class PaletteChain : public Bank0e {
+ protected:
+  // The set table at $0E:93B8 for the sets used here, the palette offsets
+  // at $ACA3 and 40 palettes at $AD27; the column drawer $0E:85D8 logs dp
+  // $F3 and moves the pair two columns on (as modes 0 and 1 do).
+  void SetUp() override {
+    boot_with([](Bank0dImage& img) {
+      for (int s : {0x17, 0x20, 0x26, 0x37, 0x3E})
+        for (int k = 0; k < 16; k++) img.put(0x0E93B8 + 16 * s + k, {palette_of(s, k)});
+      for (int p = 0; p < 40; p++) {
+        img.put(0x0EACA3 + 2 * p, {(uint8_t)(p * 0x20), (uint8_t)(p * 0x20 >> 8)});
+        for (int w = 0; w < 16; w++)
+          img.put(0x0EAD27 + 0x20 * p + 2 * w, {(uint8_t)colour(p, w), (uint8_t)(colour(p, w) >> 8)});
+      }
+      img.standin(0x0E85D8, {0xA5, 0xF3, 0xAC, (uint8_t)kColumnLog, (uint8_t)(kColumnLog >> 8), 0x99,
+                             (uint8_t)(kColumnLog + 1), (uint8_t)((kColumnLog + 1) >> 8), 0xC8, 0x8C,
+                             (uint8_t)kColumnLog, (uint8_t)(kColumnLog >> 8), 0xE6, 0xF4, 0xE6, 0xF4, 0x6B});
+    });
+  }
+  // DB $0E, D 0, the map rebuild's lists empty, the position and the
+  // selector cells.
+  static void setup(uint8_t db_sel, uint8_t e65, uint8_t v75f, uint16_t pos) {
+    reset();
+    g_cpu.DB = 0x0E;
+    ram(0xDB) = db_sel;
+    ram(0x0E65) = e65;
+    ram(0x075F) = v75f;
+    set16(0x42, pos);
+    ram(0x0F26) = 0xAA;
+    ram(0x073C) = 0x05;
+  }
+  // The shadow holds set s's palettes in slots 0-14, slot 7 fixed or not.
+  void palettes_of(int s, bool fixed7, const char* what) {
+    for (int k = 0; k < 15; k++)
+      for (int w = 0; w < 16; w++) {
+        const uint16_t want = k == 7 && fixed7 ? (uint16_t)(rom(0x0E9264 + 2 * w) | rom(0x0E9265 + 2 * w) << 8)
+                                               : colour(palette_of(s, k), w);
+        EXPECT_EQ(ram16(0x1000 + 0x20 * k + 2 * w), want) << what << " slot " << k << " word " << w;
+      }
+    EXPECT_EQ(ram16(0x11E0), 0x5A5A) << what << ": the last slot untouched";
+  }
+};
+
+TEST_F(PaletteChain, SelectorSwitchAndPalettes) {
+  struct Case {
+    const char* what;
+    uint8_t db, e65, v75f;
+    uint8_t db_after, e65_after, f26_after;
+  } cases[] = {
+      {"$0E65 set: restored", 0x20, 0x17, 0x04, 0x17, 0x00, 0xAA},
+      {"$17, $075F 4: set $37", 0x17, 0x00, 0x04, 0x37, 0x17, 0x03},
+      {"$26, $075F 0: set $37", 0x26, 0x00, 0x00, 0x37, 0x26, 0x03},
+      {"$17, $075F 9: set $37", 0x17, 0x00, 0x09, 0x37, 0x17, 0x03},
+      {"$17, $075F 5: set $3E", 0x17, 0x00, 0x05, 0x3E, 0x17, 0xAA},
+      {"$20 kept", 0x20, 0x00, 0x04, 0x20, 0x00, 0xAA},
+  };
+  for (const Case& c : cases) {
+    setup(c.db, c.e65, c.v75f, 0x0000);
+    ram(0x11E0) = ram(0x11E1) = 0x5A;
+    returned(jsr0e(fn_0E_91C1_M1X1), c.what);
+    EXPECT_EQ(ram(0xDB), c.db_after) << c.what;
+    EXPECT_EQ(ram(0x0E65), c.e65_after) << c.what;
+    EXPECT_EQ(ram(0x0F26), c.f26_after) << c.what;
+    palettes_of(c.db_after, false, c.what);
+  }
+  // Slot 7 takes the fixed palette only with both $02F8 and $0753 set.
+  for (auto [f8, v753, fixed] : {std::tuple{0x0100, 0x02, true}, {0x0100, 0x00, false}, {0x0000, 0x02, false}}) {
+    setup(0x20, 0x00, 0x04, 0x0000);
+    ram(0x11E0) = ram(0x11E1) = 0x5A;
+    set16(0x02F8, (uint16_t)f8);
+    ram(0x0753) = (uint8_t)v753;
+    returned(jsr0e(fn_0E_91C1_M1X1), "slot 7");
+    palettes_of(0x20, fixed, fixed ? "fixed slot 7" : "the set's slot 7");
+  }
+}
+
+TEST_F(PaletteChain, MapOffsetAndTheClosingRequests) {
+  struct Case {
+    const char* what;
+    uint8_t v75f;
+    uint16_t pos;
+    uint16_t eee, ed9;
+  } cases[] = {
+      // $0ED9 = $E0 x (pos >> 10 + 2 x $075F below 6) + the column.
+      {"$075F 6: no screens", 0x06, 0x0000, 0x0000, 0x0000},
+      {"$075F 5: ten screens", 0x05, 0x0000, 0x0000, 0x08C0},
+      {"$075F 1, screen 2, column 1", 0x01, 0x0850, 0x0214, 0x0381},
+      {"exactly $0A80: back to 0", 0x00, 0x3000, 0x0C00, 0x0000},
+      {"eleven screens, column $F", 0x00, 0x2FF0, 0x0BFC, 0x09AF},
+  };
+  for (const Case& c : cases) {
+    setup(0x20, 0x00, c.v75f, c.pos);
+    ram(0x0EDC) = 0x00;
+    returned(jsr0e(fn_0E_91C1_M1X1), c.what);
+    EXPECT_EQ(ram16(0x0EEE), c.eee) << c.what;
+    EXPECT_EQ(ram16(0x0ED9), c.ed9) << c.what;
+    // $0EDC clear: no column call, the requests all the same.
+    EXPECT_EQ(ram(kColumnLog), 0) << c.what;
+    EXPECT_EQ(ram(0x1200), 0x01) << c.what;
+    EXPECT_EQ(ram(0x073C), 0x06) << c.what;
+    EXPECT_EQ(g_cpu.flag_m, 1) << c.what;
+    EXPECT_EQ(g_cpu.flag_x, 1) << c.what;
+    EXPECT_EQ((uint8_t)g_cpu.A, 0x01) << c.what;
+    EXPECT_EQ(g_cpu.DB, 0x0E) << c.what;
+  }
+  // $0EDC set: 19 column calls from the pair $0E:8714 makes of $0EEE
+  // ($F3 $58, $F4 $80 + $1E); each time $F4 reaches $A0, $F3 switches
+  // between $58 and $5C and $F4 starts again at $80.
+  setup(0x20, 0x00, 0x06, 0x03C0);
+  ram(0x0EDC) = 0x01;
+  returned(jsr0e(fn_0E_91C1_M1X1), "columns");
+  ASSERT_EQ(ram(kColumnLog), 19);
+  std::vector<uint8_t> f3(g_ram + kColumnLog + 1, g_ram + kColumnLog + 20), want;
+  want.push_back(0x58);
+  want.insert(want.end(), 16, 0x5C);
+  want.insert(want.end(), 2, 0x58);
+  EXPECT_EQ(f3, want);
+  EXPECT_EQ(ram(0xF5), 0x00);
+  EXPECT_EQ(ram(0x1200), 0x01);
+}
+
+}  // namespace

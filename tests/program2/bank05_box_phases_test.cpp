@@ -1,0 +1,170 @@
+// Bank $05's window box phases: the opening step $E0B3, the countdown
+// $E1AF with its long jump out of the program, the closing step and
+// tear-down $E11D, and the fill that runs on through bank $80.
+#include "program2_fixture.h"
+
+uint32_t bank_05_E0B3_M1X1(CpuState* cpu);
+uint32_t bank_05_E11D_M1X1(CpuState* cpu);
+uint32_t bank_05_E1AF_M1X1(CpuState* cpu);
+
+namespace {
+
+class BoxPhases : public Prog2 {
+ protected:
+  // The box sprites' tables: no cells, the marker rows and tiles; $00:80DE
+  // counts its calls and returns through the caller's return address.
+  void SetUp() override {
+    boot([](Prog2Image& img) {
+      img.put(0x05DFA9, {0x48, 0x58, 0x68, 0xE0, 0xE1});
+      img.put(0x05DFAE, {0xFF});
+      img.counter(0x0080DE, kCnt80DE, false);
+    });
+    g_cpu.PB = g_cpu.DB = 0x05;
+  }
+  // The rectangle (left, right, first and past-the-last line offsets), the
+  // steps left, buffer A and the sprite buffer's marker entry marked.
+  static void box(uint16_t steps, uint16_t left, uint16_t right, uint16_t first, uint16_t last) {
+    set16(0x0B6B, steps);
+    set16(0x0B6D, left);
+    set16(0x0B6F, right);
+    set16(0x0B71, first);
+    set16(0x0B73, last);
+    for (uint32_t i = 0; i < 0x200; i += 2) set16(0x1F000 + i, 0x5A5A);
+    ram(0x0800) = 0xEE;
+  }
+  static uint16_t line(uint32_t offset) { return ram16(0x1F000 + offset); }
+  // Buffer A: word w on the lines from first up to last, $00FF elsewhere.
+  static void window_lines(uint16_t first, uint16_t last, uint16_t w) {
+    for (uint16_t i = 0; i < 0x200; i += 2) EXPECT_EQ(line(i), i >= first && i < last ? w : 0x00FF) << std::hex << i;
+  }
+  static bool sprites_drawn() { return ram(0x0800) == 0x4C; }
+};
+
+TEST_F(BoxPhases, OpeningStep) {
+  box(0x0010, 0x0064, 0x00A4, 0x00C4, 0x00D0);
+  ram(0x0B75) = 3;
+  returned(call(bank_05_E0B3_M1X1), "a step");
+  EXPECT_EQ(ram16(0x0B6B), 0x000F);
+  EXPECT_EQ(ram16(0x0B6D), 0x0062);
+  EXPECT_EQ(ram16(0x0B6F), 0x00A6);
+  EXPECT_EQ(ram16(0x0B71), 0x00C0);
+  EXPECT_EQ(ram16(0x0B73), 0x00D4);
+  window_lines(0x00C0, 0x00D4, 0xA662);
+  EXPECT_EQ(ram(0x0B75), 3);
+  EXPECT_TRUE(sprites_drawn());
+  EXPECT_EQ(g_cpu.flag_m, 1);
+  EXPECT_EQ(g_cpu.flag_x, 1);
+  // No steps left (0, or bit 7 set): the phase counter on, the box kept.
+  for (uint16_t steps : {0x0000, 0x0080}) {
+    box(steps, 0x0064, 0x00A4, 0x00C4, 0x00D0);
+    ram(0x0B75) = 3;
+    returned(call(bank_05_E0B3_M1X1), "no steps");
+    EXPECT_EQ(ram(0x0B75), 4);
+    EXPECT_EQ(ram16(0x0B6D), 0x0064);
+    EXPECT_EQ(line(0x00C4), 0x5A5A);
+    EXPECT_TRUE(sprites_drawn());
+  }
+  // A right position from $100 on: its high byte lands in the left one.
+  box(0x0001, 0x0064, 0x0105, 0x00C4, 0x00D0);
+  returned(call(bank_05_E0B3_M1X1), "right past $FF");
+  window_lines(0x00C0, 0x00D4, 0x0763);
+}
+
+TEST_F(BoxPhases, ClosingStepAndTearDown) {
+  box(0x0010, 0x0044, 0x00C4, 0x0084, 0x0110);
+  returned(call(bank_05_E11D_M1X1), "a step");
+  EXPECT_EQ(ram16(0x0B6B), 0x000F);
+  EXPECT_EQ(ram16(0x0B6D), 0x0046);
+  EXPECT_EQ(ram16(0x0B6F), 0x00C2);
+  EXPECT_EQ(ram16(0x0B71), 0x0088);
+  EXPECT_EQ(ram16(0x0B73), 0x010C);
+  window_lines(0x0088, 0x010C, 0xC246);
+  EXPECT_TRUE(sprites_drawn());
+  // No steps left: brightness full, the window bits toggled, the request,
+  // every sprite hidden with its extra bits cleared, channel 3 off; the
+  // box is not redrawn.
+  for (uint16_t steps : {0x0000, 0x0081}) {
+    box(steps, 0x0064, 0x00A4, 0x00C4, 0x00D0);
+    ram(0x0B75) = 5;
+    ram(0x1201) = 0x03;
+    ram(0x0776) = 0x44;
+    ram(0x1206) = 0x42;
+    ram(0x1207) = 0x11;
+    ram(0x1203) = 0xFF;
+    ram(0x0B76) = 0x01;
+    for (int k = 0; k < 128; k++) {
+      ram(0x0801 + 4 * k) = 0x20;
+      ram(0x0C00 + 4 * k) = 0x03;
+    }
+    returned(call(bank_05_E11D_M1X1), "tear-down");
+    EXPECT_EQ(ram(0x0B75), 0);
+    EXPECT_EQ(ram(0x1201), 0x0F);
+    EXPECT_EQ(ram(0x0776), 0);
+    EXPECT_EQ(ram(0x1206), 0x41);
+    EXPECT_EQ(ram(0x1207), 0x01);
+    EXPECT_EQ(ram(0x1203), 0xF7);
+    EXPECT_EQ(ram(0x0B76), 0x02) << "the transfer request of $05:DDF3";
+    for (int k = 0; k < 128; k++) {
+      EXPECT_EQ(ram(0x0801 + 4 * k), 0xF0) << k;
+      EXPECT_EQ(ram(0x0C00 + 4 * k), 0x00) << k;
+    }
+    EXPECT_EQ(ram(0x0800), 0xEE) << "no redraw";
+    EXPECT_EQ(line(0x00C4), 0x5A5A);
+  }
+}
+
+TEST_F(BoxPhases, CountdownAndTheLongJumpOut) {
+  struct Case {
+    const char* what;
+    uint8_t f8a, marker;
+    uint8_t f8a_after, b75_after;
+    uint16_t steps_after;
+    bool drawn, left;
+  } cases[] = {
+      {"counting", 0x02, 0x02, 0x01, 0x07, 0x0003, true, false},
+      {"0 counts as 256", 0x00, 0x02, 0xFF, 0x07, 0x0003, true, false},
+      {"expired", 0x01, 0x00, 0x10, 0x08, 0x0010, true, false},
+      {"expired, marker 2: out to $00:80DE", 0x01, 0x02, 0x10, 0x08, 0x0010, false, true},
+  };
+  for (const Case& c : cases) {
+    box(0x0003, 0x0064, 0x00A4, 0x00C4, 0x00D0);
+    ram(0x0F8A) = c.f8a;
+    ram(0x0B77) = c.marker;
+    ram(0x0B75) = 0x07;
+    ram(kCnt80DE) = 0;
+    returned(call(bank_05_E1AF_M1X1), c.what);
+    EXPECT_EQ(ram(0x0F8A), c.f8a_after) << c.what;
+    EXPECT_EQ(ram(0x0B75), c.b75_after) << c.what;
+    EXPECT_EQ(ram16(0x0B6B), c.steps_after) << c.what;
+    EXPECT_EQ(sprites_drawn(), c.drawn) << c.what;
+    EXPECT_EQ(ram(kCnt80DE), c.left ? 1 : 0) << c.what;
+  }
+}
+
+// A closing step from start $00C8, end $00CC leaves the start past the end:
+// the fill runs on, X counting up, its stores going through the bus at
+// $7F:F000 + X, from X = $1000 on in bank $80 (low work RAM, then the
+// registers), until X meets the end word, which the fill itself rewrites
+// at $80:0B72-$0B75. Positions $90 and $02 make the word $0290, the bytes
+// of the return address on the stack, so the routine still returns.
+TEST_F(BoxPhases, AFillFromPastItsEndRunsThroughBank80) {
+  box(0x0001, 0x008E, 0x0004, 0x00C8, 0x00CC);
+  for (uint32_t a = 0x1F0CC; a < 0x20000; a++) ram(a) = 0x77;
+  ram(0x10000) = 0x77;
+  ram(0x1234) = ram(0x1235) = 0x77;
+  IoWriteLog::start();
+  returned(call(bank_05_E11D_M1X1), "the wrapping fill");
+  IoWriteLog::stop();
+  EXPECT_EQ(ram16(0x0B73), 0x9002) << "the end word as the fill through $80:0B72-$0B75 left it";
+  for (uint32_t i = 0x0C8; i < 0x1000; i += 2) EXPECT_EQ(line(i), i >= 0xCC ? 0x0290 : 0x00FF) << std::hex << i;
+  EXPECT_EQ(ram(0x1234), 0x90);
+  EXPECT_EQ(ram(0x1235), 0x02);
+  EXPECT_EQ(ram(0x10000), 0x77) << "bank $7F below $F000 untouched";
+  const Writes& w = IoWriteLog::writes();
+  auto wrote = [&](uint16_t reg, uint8_t v) { return std::find(w.begin(), w.end(), std::make_pair(reg, v)) != w.end(); };
+  EXPECT_TRUE(wrote(0x2100, 0x90));
+  EXPECT_TRUE(wrote(0x4201, 0x02));
+  EXPECT_TRUE(sprites_drawn());
+}
+
+}  // namespace
