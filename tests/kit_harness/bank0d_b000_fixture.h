@@ -39,6 +39,8 @@ class Bank0dB000 : public Bank0d {
                            (uint8_t)(kZeroD2CD >> 8), 0x6B});
     // Routines too close together for a logger each: a jump to one in
     // the free bytes at $0D:BB50 on.
+    // The tile-block append counts its calls.
+    img.counter(0x0D9046, kCnt9046);
     far_logger(img, 0x0D9057, -1, 0x0DBB50);
     far_logger(img, 0x0D9061, kTag9061, 0x0DBB70);
     // PHP; STA; STX; STY; PLA; STA (the P); INC (the count); RTS.

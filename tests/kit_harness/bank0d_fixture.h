@@ -26,6 +26,7 @@
 // Work-RAM cells the stand-ins count their calls in.
 enum : uint16_t {
   kCntC5E1 = 0x1F00,
+  kCnt9046 = 0x1F02,  // for tests that count the tile-block appends by call
   kCntAA8F = 0x1F03,
   kCnt9061 = 0x1F04,
   kCntCCEA = 0x1F05,

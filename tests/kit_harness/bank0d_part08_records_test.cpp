@@ -25,7 +25,7 @@ uint32_t fn_0D_C5E1_M1X1(CpuState* cpu);
 
 namespace {
 
-class Prog4Records : public Prog4Slots {
+class Prog4TimedRecords : public Prog4Slots {
  protected:
   void SetUp() override {
     // The bank-$0E bytes $C4E0 + Y that $C2A4 loads: $A0 + Y.
@@ -41,7 +41,7 @@ class Prog4Records : public Prog4Slots {
   }
 };
 
-TEST_F(Prog4Records, TimedRecordStartCopiesTheSlot) {
+TEST_F(Prog4TimedRecords, TimedRecordStartCopiesTheSlot) {
   slot(2);
   g_cpu.A = 0x5A;
   ram(0x021A + 2) = 0x34;
@@ -58,7 +58,7 @@ TEST_F(Prog4Records, TimedRecordStartCopiesTheSlot) {
   EXPECT_EQ(changed(before), (std::vector<uint16_t>{0x0E9F, 0x0EA4, 0x0EA9, 0x0EAE, 0x0EB3}));
 }
 
-TEST_F(Prog4Records, EntryTableClearsTouchOnlyTheirBytes) {
+TEST_F(Prog4TimedRecords, EntryTableClearsTouchOnlyTheirBytes) {
   std::memset(&g_ram[0x0800], 0x77, 0x600);
   g_cpu.X = 0x33;
   g_cpu.A = 0x00;
@@ -89,7 +89,7 @@ TEST_F(Prog4Records, EntryTableClearsTouchOnlyTheirBytes) {
   for (uint16_t a : want) EXPECT_EQ(ram(a), 0xF0);
 }
 
-TEST_F(Prog4Records, SlotStateCheck) {
+TEST_F(Prog4TimedRecords, SlotStateCheck) {
   struct Case {
     const char* name;
     uint8_t state, link, gate;
@@ -124,7 +124,7 @@ TEST_F(Prog4Records, SlotStateCheck) {
   }
 }
 
-TEST_F(Prog4Records, TableMatchedTrigger) {
+TEST_F(Prog4TimedRecords, TableMatchedTrigger) {
   struct Case {
     const char* name;
     uint8_t enable, hold, f, g, h, mode, edb, da, d9;
@@ -169,7 +169,7 @@ TEST_F(Prog4Records, TableMatchedTrigger) {
   }
 }
 
-TEST_F(Prog4Records, PendingStateHandsOver) {
+TEST_F(Prog4TimedRecords, PendingStateHandsOver) {
   slot(4);
   ram(0x06CD) = 0;
   const auto before = snapshot();
@@ -193,7 +193,7 @@ TEST_F(Prog4Records, PendingStateHandsOver) {
 // The hand-overs to the interpreter name the block that makes them as the
 // site ($C354 for its branch, $C359 for its jump), from $C354 and from
 // $C2E9's copy of its code alike, as the coverage records show.
-TEST_F(Prog4Records, HandOversNameTheirBlocks) {
+TEST_F(Prog4TimedRecords, HandOversNameTheirBlocks) {
   testdir::TempDir dir;
   std::vector<std::unique_ptr<testdir::ScopedEnv>> env;
   for (const char* n : {"RERIRERIRU_TIER2_CAPTURE", "RERIRERIRU_TIER2", "RERIRERIRU_TIER2_JOURNAL",
@@ -219,7 +219,7 @@ TEST_F(Prog4Records, HandOversNameTheirBlocks) {
   EXPECT_EQ(sites, (std::vector<std::pair<uint32_t, uint32_t>>{{0x0DC354, 0x0DC367}, {0x0DC359, 0x0DC461}}));
 }
 
-TEST_F(Prog4Records, LoweringStep) {
+TEST_F(Prog4TimedRecords, LoweringStep) {
   for (bool decimal : {false, true}) {
     reset();
     g_cpu.flag_d = decimal;
@@ -241,7 +241,7 @@ TEST_F(Prog4Records, LoweringStep) {
 }
 
 // A's top three bits, 9 more with $07FB set, against a model of the steps.
-TEST_F(Prog4Records, ScaleModel) {
+TEST_F(Prog4TimedRecords, ScaleModel) {
   for (uint32_t a = 0; a < 256; a++)
     for (uint8_t fb : {0, 1, 0x80}) {
       reset();
@@ -271,7 +271,7 @@ TEST_F(Prog4Records, ScaleModel) {
   EXPECT_EQ(g_cpu.A & 0xFF, 0x10);
 }
 
-TEST_F(Prog4Records, StateDispatch) {
+TEST_F(Prog4TimedRecords, StateDispatch) {
   struct Case {
     uint8_t state;
     uint8_t index;  // state * 2 modulo 256
@@ -293,7 +293,7 @@ TEST_F(Prog4Records, StateDispatch) {
   }
 }
 
-TEST_F(Prog4Records, SlotResets) {
+TEST_F(Prog4TimedRecords, SlotResets) {
   for (uint8_t sel : {0, 1}) {
     reset();
     slot(5);

@@ -133,6 +133,8 @@ TEST_F(Bank0dObjectZero, ProbeIndexAndThreshold) {
 
 
 TEST_F(Bank0dObjectZero, PrologueReactsToTheBlockAhead) {
+  // The tile-block append counts its calls here.
+  boot([](Bank0dImage& img) { img.counter(0x0D9046, kCnt9046); });
   struct Case {
     const char* what;
     uint8_t value, da0, v237, d5c, v78c;
@@ -173,7 +175,7 @@ TEST_F(Bank0dObjectZero, PrologueReactsToTheBlockAhead) {
     EXPECT_EQ(ram(kCnt9061), c.bc49 ? 1 : 0) << c.what;
     EXPECT_EQ(ram(0x0748), c.cleared ? 1 : 0) << c.what;
     EXPECT_EQ(ram(0x075E), c.cleared ? 1 : 0) << c.what;
-    appended_blocks(c.cleared ? 1 : 0, c.what);
+    EXPECT_EQ(ram(kCnt9046), c.cleared ? 1 : 0) << c.what;
     EXPECT_TRUE(calls().empty()) << c.what;
     if (c.cleared) { EXPECT_EQ(probes(), 1) << c.what << ": ends in $BAFF"; }
   }
