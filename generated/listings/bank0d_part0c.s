@@ -358,7 +358,11 @@ harness_cell $7E0219, $07, 3
 harness_cell $7E0219, $05
 harness_cell $7E0219, $0A
 harness_cell $7E0219, $30
+; Past the window's right edge with the carry into dp $78's bit 0: the last
+; probe's column wraps to 0.
+harness_cell $7E0219, $C7
 harness_dp_cell $78, $00
+harness_dp_cell $78, $01
 harness_dp_cell $EB, $00
 harness_dp_cell $EB, $06
 harness_dp_cell $00, $01, 2

@@ -167,7 +167,7 @@ TEST_F(Prog4Frame, ShiftRegisterStep) {
     }
     EXPECT_EQ(ram(0x07C7), c.b7 & 0x02);
   }
-  // The Part's own figures.
+  // The description's own figures.
   reset();
   ram(kFlagIn) = 1;
   ram(0x07B7) = 0x02;

@@ -146,7 +146,7 @@ TEST_F(Prog4Text, AppendedText) {
   }
 }
 
-// The shared path, entered as the Part says: the selector pushed above the
+// The shared path, entered as described: the selector pushed above the
 // caller's return address, Y the text index, X its offset's low byte.
 TEST_F(Prog4Text, SharedPathPullsTheCallersByte) {
   frame();

@@ -89,7 +89,7 @@ TEST_F(SlotSprite, StateByteOfTheHandledSlotCleared) {
   }
 }
 
-// The high table from the Part's steps: for each pass, the byte of entries
+// The high table from the description's steps: for each pass, the byte of entries
 // e0..e3 four apart is e0 | ((e3 & 3) << 6 | e3 >> 3) | e2 << 4 | e1 << 2,
 // each term cut to 8 bits; the scratch byte keeps the last pass's terms
 // but e0.

@@ -29,11 +29,6 @@ inline CoverageGaps coverage_gaps_of(const char* window) {
       // tail jump $CE48) and the kind never 6 at $CE88 (the call $CE8E);
       // the routine at $CE10 itself reaches both (see NOTES.md).
       {"bank0d_part0d", {{0x0DCE48, 0x0DCE8E}, {}}},
-      // $0D:E550 runs when the probe left column 0 in dp $06: the real
-      // $0D:AA8F puts a base ($00 or $08) plus the column's low nibble
-      // there, and no start state of the window gives the probe the
-      // column $00 (the stand-in before it kept the harness's dp $06).
-      {"bank0d_part0c", {{0x0DE550}, {}}},
       // $05:DC23 stores 3 as the rising form's extra-bits byte when A is
       // $F8 or more, but A holds the 2 just stored there (see NOTES.md).
       {"bank05", {{0x05DC23}, {}}},

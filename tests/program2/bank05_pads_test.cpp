@@ -138,7 +138,7 @@ TEST_F(Pads, DeadlineInTheWaitTouchesNothing) {
   EXPECT_TRUE(changed_outside(before, {}).empty());
 }
 
-// The merges, by the Part's statement of their results, over random bytes:
+// The merges, by the description of their results, over random bytes:
 // the OR merge adds the low byte's bits 7-6; the move merge takes bit 7 from
 // the low byte and sets bit 6 from old bits 6, 7 and the low byte's bit 6.
 TEST_F(Pads, MergesMatchTheirStatedResults) {
@@ -172,7 +172,7 @@ TEST_F(Pads, MergesMatchTheirStatedResults) {
   }
 }
 
-// The Part's named merge cases.
+// The named merge cases of the description.
 TEST_F(Pads, MergeCases) {
   struct Case {
     uint8_t mode, high, low, want;
