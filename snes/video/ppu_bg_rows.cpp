@@ -139,16 +139,18 @@ void decode_row(const BgLayer& c, uint16_t* out, int sx0, int n, int y, const ui
 }
 
 // d[i] takes v[i] where v[i] is drawn and d[i]'s key is below v[i]'s.
+// Every layer, the sprites and the backdrop have key bytes of their own and
+// a layer meets a buffer once, so d[i] and a drawn v[i] never share one: v[i]
+// then wins exactly where it is the larger word (a transparent 0 never is),
+// and the merge is an unsigned maximum.
 void merge_row(uint16_t* d, const uint16_t* v, int n) {
   int i = 0;
 #if defined(__SSE2__)
-  const __m128i bias = _mm_set1_epi16((short)0x8000), keys = _mm_set1_epi16((short)0xFF00);
+  const __m128i bias = _mm_set1_epi16((short)0x8000);
   auto eight = [&](int at) {
-    const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at));
-    const __m128i nv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + at));
-    // A transparent 0 becomes the smallest signed key and so never wins.
-    const __m128i m = _mm_cmplt_epi16(_mm_xor_si128(cur, bias), _mm_xor_si128(_mm_and_si128(nv, keys), bias));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + at), _mm_or_si128(_mm_and_si128(m, nv), _mm_andnot_si128(m, cur)));
+    const __m128i cur = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at)), bias);
+    const __m128i nv = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + at)), bias);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + at), _mm_xor_si128(_mm_max_epi16(cur, nv), bias));
   };
   for (; i + 8 <= n; i += 8) eight(i);
   // The rest as the last eight of the span: merging a pixel twice with the
