@@ -83,10 +83,15 @@ LayerSet layer_set(const Ppu* ppu, int mode) {
 }
 
 // Line pixels of a tile row: colours plus the entry's key and palette,
-// 0 where transparent.
+// 0 where transparent. The row's planes lie in its tile's block of BPP * 4
+// words (the row in the low three bits), so one wrap of the address serves
+// them all.
 template <int BPP>
 inline void put_tile(uint16_t* out, const uint16_t* vram, uint32_t a, uint16_t e, const uint16_t* vals) {
-  const uint64_t lanes = ppu_tile_lanes8<BPP>(vram, a, e & 0x4000);
+  const uint16_t* w = vram + (a & 0x7FFF);
+  const uint64_t* t = (e & 0x4000) ? kPpuPlaneLanes.l8r : kPpuPlaneLanes.l8;
+  uint64_t lanes = 0;
+  for (int i = 0; i < BPP / 2; i++) lanes += ppu_plane_pair_lanes(t, w[8 * i]) << (2 * i);
 #if defined(__SSE2__)
   const __m128i colors = ppu_lanes16(lanes);
   const __m128i clear = _mm_cmpeq_epi16(colors, _mm_setzero_si128());

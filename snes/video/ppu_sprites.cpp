@@ -77,6 +77,22 @@ static int rows_order(Ppu* ppu, int row_line, int hshift, int first, uint8_t ord
 }
 
 #if defined(__SSE2__)
+// n tiles of a sprite row into d, eight pixels each, tile columns from tc
+// on (rightwards, or leftwards when flipped). A row word's address has row
+// & 7 in its low nibble, so the second plane pair at +8 needs no wrap of
+// its own.
+template <bool kFlip>
+static inline void obj_tiles(uint16_t* d, const uint16_t* vram, uint32_t row_addr, int tc, int n, uint16_t code) {
+  const uint64_t* lt8 = kFlip ? kPpuPlaneLanes.l8r : kPpuPlaneLanes.l8;
+  for (int i = 0; i < n; i++, d += 8, tc += kFlip ? -1 : 1) {
+    const uint32_t a = (row_addr + (uint32_t)((tc & 0x0F) * 16)) & 0x7FFF;
+    const uint16_t p01 = vram[a], p23 = vram[a + 8];
+    if (!(p01 | p23)) continue;
+    const uint64_t lanes8 = ppu_plane_pair_lanes(lt8, p01) + 4 * ppu_plane_pair_lanes(lt8, p23);
+    ppu_store_opaque16(d, ppu_lanes16(lanes8), code);
+  }
+}
+
 // The line without extra columns or a capture row: every sprite's x is the
 // plain 9-bit one and every tile it shows lies whole inside the line
 // buffer, so the tiles go in eight pixels at a time without the margin,
@@ -103,7 +119,7 @@ static int obj_line_plain(Ppu* ppu, int row_line, int hshift, int first) {
   const uint32_t base0 = (uint32_t)(obsel & 7) << 13;
   const uint32_t base1 = base0 + ((uint32_t)(((obsel >> 3) & 3) + 1) << 12);
   const int field = hshift ? 1 - (ppu->even_frame & 1) : 0;
-  // Tiles fetched so far may reach 34; the 35th sets time over.
+  // Tiles to fetch before the 35th, which sets time over.
   int left = no_limits ? 1 << 30 : 34;
   bool any = false;
   for (int k = found.n - 1; k >= 0; k--) {
@@ -118,24 +134,21 @@ static int obj_line_plain(Ppu* ppu, int row_line, int hshift, int first) {
     const uint16_t code = (uint16_t)((((attr >> 4) & 3) * 0x40 + 0x24 + (pal < 4 ? 2 : 0)) << 8 | (0x80 + pal * 16));
     const uint32_t row_addr = ((attr & 1) ? base1 : base0) + (uint32_t)((((row >> 3) * 16) + (tile & 0xF0)) * 16) +
                               (uint32_t)(row & 7);
-    const bool hflip = attr & 0x40;
-    const uint64_t* lt8 = hflip ? kPpuPlaneLanes.l8r : kPpuPlaneLanes.l8;
     // Tile columns on screen: col = x + c in (-8, 255].
     int c0 = 0, c1 = size;
     if (x < -7) c0 = -x & ~7;
     if (x + size > 256) c1 = 256 - x;
-    for (int c = c0; c < c1; c += 8) {
-      if (--left < 0) {
-        ppu->time_over = 1;
-        return 1;
-      }
-      any = true;
-      const int t = hflip ? size - 1 - c : c;
-      const uint32_t addr = row_addr + (uint32_t)(((tile + (t >> 3)) & 0x0F) * 16);
-      const uint16_t p01 = vram[addr & 0x7FFF], p23 = vram[(addr + 8) & 0x7FFF];
-      if (!(p01 | p23)) continue;
-      const uint64_t lanes8 = ppu_plane_pair_lanes(lt8, p01) + 4 * ppu_plane_pair_lanes(lt8, p23);
-      ppu_store_opaque16(obj + x + c, ppu_lanes16(lanes8), code);
+    if (c0 >= c1) continue;
+    int n = (c1 - c0 + 7) >> 3;
+    const bool over = n > left;
+    if (over) n = left;
+    left -= n;
+    any = any || n > 0;
+    if (attr & 0x40) obj_tiles<true>(obj + x + c0, vram, row_addr, tile + ((size - 1 - c0) >> 3), n, code);
+    else obj_tiles<false>(obj + x + c0, vram, row_addr, tile + (c0 >> 3), n, code);
+    if (over) {
+      ppu->time_over = 1;
+      return 1;
     }
   }
   return any;

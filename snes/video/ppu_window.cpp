@@ -539,13 +539,15 @@ static void compose_span_direct(Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t
   compose_math_sel<kWithDirect>(ppu, dst, x0, x1, cmask, sel, dm, ds);
 }
 
-// One span [x0, x1) of screen columns, written to dst[0 .. x1 - x0).
-static void compose_span(Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t cmask, bool math) {
+// One span [x0, x1) of screen columns, written to dst[0 .. x1 - x0);
+// fresh: whether the output colours were brought up to date on this line.
+static void compose_span(Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t cmask, bool math, bool* fresh) {
   bool extra = ppu->extra_obj_count != 0;
   if (!math) {
     if (!extra && ppu_line_fast_enabled()) {
       if (cmask) {
-        refresh_out_colors(ppu);
+        if (!*fresh) refresh_out_colors(ppu);
+        *fresh = true;
         compose_plain_cached(ppu, dst, x0, x1);
       } else {
         const uint32_t black = out_pixel(ppu->brightness_lut, 0, 0, 0);
@@ -577,11 +579,12 @@ void ppu_compose_line(Ppu* ppu, uint32_t* dst, int start, int end, bool sub_draw
   uint8_t allow_bits = (uint8_t)((cw.bits & kCwBitsMod[prevent]) ^ kCwBitsMod[4 + prevent]);
   bool any_math = (ppu->regs.cgadsub & 0x3F) &&
                   (ppu->regs.fixed_color != 0 || (ppu->regs.cgadsub & 0x40) || sub_drawn);
+  bool fresh = false;
   for (int i = 0; i < cw.nr; i++) {
     int x0 = cw.edges[i], x1 = cw.edges[i + 1];
     uint8_t cmask = ((keep_bits >> i) & 1) ? 31 : 0;
     bool math = ((allow_bits >> i) & 1) && any_math;
     if (direct_main) compose_span_direct(ppu, dst + (x0 - start), x0, x1, cmask, math, direct_main, direct_sub);
-    else compose_span(ppu, dst + (x0 - start), x0, x1, cmask, math);
+    else compose_span(ppu, dst + (x0 - start), x0, x1, cmask, math, &fresh);
   }
 }
