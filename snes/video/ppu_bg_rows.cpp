@@ -91,7 +91,7 @@ inline void put_tile(uint16_t* out, const uint16_t* vram, uint32_t a, uint16_t e
   const uint16_t* w = vram + (a & 0x7FFF);
   const uint64_t* t = (e & 0x4000) ? kPpuPlaneLanes.l8r : kPpuPlaneLanes.l8;
   uint64_t lanes = 0;
-  for (int i = 0; i < BPP / 2; i++) lanes += ppu_plane_pair_lanes(t, w[8 * i]) << (2 * i);
+  for (int i = 0; i < BPP / 2; i++) lanes += ppu_plane_pair_lanes_at(t, w + 8 * i) << (2 * i);
 #if defined(__SSE2__)
   const __m128i colors = ppu_lanes16(lanes);
   const __m128i clear = _mm_cmpeq_epi16(colors, _mm_setzero_si128());

@@ -85,10 +85,9 @@ template <bool kFlip>
 static inline void obj_tiles(uint16_t* d, const uint16_t* vram, uint32_t row_addr, int tc, int n, uint16_t code) {
   const uint64_t* lt8 = kFlip ? kPpuPlaneLanes.l8r : kPpuPlaneLanes.l8;
   for (int i = 0; i < n; i++, d += 8, tc += kFlip ? -1 : 1) {
-    const uint32_t a = (row_addr + (uint32_t)((tc & 0x0F) * 16)) & 0x7FFF;
-    const uint16_t p01 = vram[a], p23 = vram[a + 8];
-    if (!(p01 | p23)) continue;
-    const uint64_t lanes8 = ppu_plane_pair_lanes(lt8, p01) + 4 * ppu_plane_pair_lanes(lt8, p23);
+    const uint16_t* w = vram + ((row_addr + (uint32_t)((tc & 0x0F) * 16)) & 0x7FFF);
+    if (!(w[0] | w[8])) continue;
+    const uint64_t lanes8 = ppu_plane_pair_lanes_at(lt8, w) + 4 * ppu_plane_pair_lanes_at(lt8, w + 8);
     ppu_store_opaque16(d, ppu_lanes16(lanes8), code);
   }
 }
