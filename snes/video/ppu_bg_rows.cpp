@@ -95,7 +95,9 @@ inline void put_tile(uint16_t* out, const uint16_t* vram, uint32_t a, uint16_t e
 #if defined(__SSE2__)
   const __m128i colors = ppu_lanes16(lanes);
   const __m128i clear = _mm_cmpeq_epi16(colors, _mm_setzero_si128());
-  const __m128i val = _mm_load_si128(reinterpret_cast<const __m128i*>(vals + 8 * ((e >> 10) & 15)));
+  // Eight lanes of 16 bytes per entry value: bits 10-13 of e times 16.
+  const __m128i val =
+      _mm_load_si128(reinterpret_cast<const __m128i*>(reinterpret_cast<const char*>(vals) + ((e >> 6) & 0xF0)));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_andnot_si128(clear, _mm_add_epi16(colors, val)));
 #else
   const uint16_t val = vals[8 * ((e >> 10) & 15)];
@@ -134,8 +136,8 @@ void decode_row(const BgLayer& c, uint16_t* out, int sx0, int n, int y, const ui
     const uint16_t* m = vram + (((f.row_base + ((tx & 32) ? f.right : 0)) & 0x7FFF) + (uint32_t)(tx & 31));
     for (int j = 0; j < seg; j++, out += 8) {
       const uint16_t e = m[j];
-      // A vertical flip reads row 7 - ry: ry ^ 7.
-      const uint32_t a = (chr + (uint32_t)((e & 0x3FF) * BPP * 4)) ^ ((e & 0x8000) ? 7u : 0u);
+      // A vertical flip reads row 7 - ry: ry ^ 7 (bit 15 spread over three bits).
+      const uint32_t a = (chr + (uint32_t)((e & 0x3FF) * BPP * 4)) ^ ((uint32_t)((int16_t)e >> 15) & 7u);
       put_tile<BPP>(out, vram, a, e, vals);
     }
     t += seg;
