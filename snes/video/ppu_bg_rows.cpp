@@ -15,48 +15,89 @@ namespace {
 // A layer's row: tile columns from the one under the first drawn column.
 constexpr int kRowTiles = 256 / 8 + 1;
 
+// Key plus palette base per map entry bits 10-13, eight lanes each.
+struct EntryVals {
+  alignas(16) uint16_t v[16 * 8];
+};
+
+constexpr EntryVals entry_vals(int bpp, uint16_t khi, uint16_t klo) {
+  EntryVals out{};
+  for (int k = 0; k < 16; k++) {
+    const int pal = bpp == 2 ? (k & 7) * 4 : bpp == 4 ? (k & 7) * 16 : 0;
+    for (int i = 0; i < 8; i++) out.v[8 * k + i] = (uint16_t)(((k & 8) ? khi : klo) + pal);
+  }
+  return out;
+}
+
+// Those of every layer the rows draw (they follow from the mode and the
+// layer alone): mode 0's four, mode 1's BG1, BG2 and BG3 without and with
+// its priority bit, mode 3's two.
+struct LayerVals {
+  EntryVals t[10];
+  constexpr LayerVals() : t() {
+    for (int l = 0; l < 4; l++) t[l] = entry_vals(2, (uint16_t)(kMode0Hi[l] + 32 * l), (uint16_t)(kMode0Lo[l] + 32 * l));
+    t[4] = entry_vals(4, 0xC000, 0x8000);
+    t[5] = entry_vals(4, 0xB100, 0x7100);
+    t[6] = entry_vals(2, 0x3200, 0x1200);
+    t[7] = entry_vals(2, 0xF200, 0x1200);
+    t[8] = entry_vals(8, kMode23Hi[0], kMode23Lo[0]);
+    t[9] = entry_vals(4, kMode23Hi[1], kMode23Lo[1]);
+  }
+};
+constexpr LayerVals kLayerVals;
+
 struct LayerSet {
   int count;
   int bpp[4];
   uint16_t khi[4], klo[4];
+  const uint16_t* vals[4];
   bool big[4], mosaic[4];
 };
 
 LayerSet layer_set(const Ppu* ppu, int mode) {
   LayerSet s{};
   const uint8_t bgmode = ppu->regs.bgmode;
-  auto add = [&](int bpp, uint16_t hi, uint16_t lo, int layer, bool mosaic) {
+  auto add = [&](int bpp, uint16_t hi, uint16_t lo, int layer, bool mosaic, int vals) {
     const int i = s.count++;
     s.bpp[i] = bpp;
     s.khi[i] = hi;
     s.klo[i] = lo;
+    s.vals[i] = kLayerVals.t[vals].v;
     s.big[i] = (bgmode >> (4 + layer)) & 1;
     s.mosaic[i] = mosaic;
   };
   if (mode == 0) {
     for (int l = 0; l < 4; l++)
-      add(2, (uint16_t)(kMode0Hi[l] + 32 * l), (uint16_t)(kMode0Lo[l] + 32 * l), l, mosaic_on(ppu, l));
+      add(2, (uint16_t)(kMode0Hi[l] + 32 * l), (uint16_t)(kMode0Lo[l] + 32 * l), l, mosaic_on(ppu, l), l);
   } else if (mode == 1) {
-    add(4, 0xC000, 0x8000, 0, mosaic_on(ppu, 0));
-    add(4, 0xB100, 0x7100, 1, mosaic_on(ppu, 1));
-    add(2, (bgmode & 8) ? 0xF200 : 0x3200, 0x1200, 2, mosaic_on(ppu, 2));
+    add(4, 0xC000, 0x8000, 0, mosaic_on(ppu, 0), 4);
+    add(4, 0xB100, 0x7100, 1, mosaic_on(ppu, 1), 5);
+    const bool bg3_high = bgmode & 8;
+    add(2, bg3_high ? 0xF200 : 0x3200, 0x1200, 2, mosaic_on(ppu, 2), bg3_high ? 7 : 6);
   } else {
     // Mode 3 draws without mosaic, as the per-layer renderers do.
-    add(8, kMode23Hi[0], kMode23Lo[0], 0, false);
-    add(4, kMode23Hi[1], kMode23Lo[1], 1, false);
+    add(8, kMode23Hi[0], kMode23Lo[0], 0, false, 8);
+    add(4, kMode23Hi[1], kMode23Lo[1], 1, false, 9);
   }
   return s;
 }
 
 // Line pixels of a tile row: colours plus the entry's key and palette,
-// 0 where transparent.
+// 0 where transparent. The row's planes lie in its tile's block of BPP * 4
+// words (the row in the low three bits), so one wrap of the address serves
+// them all.
 template <int BPP>
 inline void put_tile(uint16_t* out, const uint16_t* vram, uint32_t a, uint16_t e, const uint16_t* vals) {
-  const uint64_t lanes = ppu_tile_lanes8<BPP>(vram, a, e & 0x4000);
+  const uint16_t* w = vram + (a & 0x7FFF);
+  const uint64_t* t = (e & 0x4000) ? kPpuPlaneLanes.l8r : kPpuPlaneLanes.l8;
+  uint64_t lanes = 0;
+  for (int i = 0; i < BPP / 2; i++) lanes += ppu_plane_pair_lanes_at(t, w + 8 * i) << (2 * i);
 #if defined(__SSE2__)
   const __m128i colors = ppu_lanes16(lanes);
   const __m128i clear = _mm_cmpeq_epi16(colors, _mm_setzero_si128());
-  const __m128i val = _mm_load_si128(reinterpret_cast<const __m128i*>(vals + 8 * ((e >> 10) & 15)));
+  // Eight lanes of 16 bytes per entry value: bits 10-13 of e times 16.
+  const __m128i val =
+      _mm_load_si128(reinterpret_cast<const __m128i*>(reinterpret_cast<const char*>(vals) + ((e >> 6) & 0xF0)));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_andnot_si128(clear, _mm_add_epi16(colors, val)));
 #else
   const uint16_t val = vals[8 * ((e >> 10) & 15)];
@@ -67,18 +108,6 @@ inline void put_tile(uint16_t* out, const uint16_t* vram, uint32_t a, uint16_t e
 #endif
 }
 
-// Key plus palette base per map entry bits 10-13, eight lanes each.
-struct EntryVals {
-  alignas(16) uint16_t v[16 * 8];
-};
-
-template <int BPP>
-void entry_vals(EntryVals* out, uint16_t khi, uint16_t klo) {
-  for (int k = 0; k < 16; k++) {
-    const uint16_t v = (uint16_t)(((k & 8) ? khi : klo) + pal_offset<BPP>((uint16_t)(k << 10)));
-    for (int i = 0; i < 8; i++) out->v[8 * k + i] = v;
-  }
-}
 
 // Tiles [0, n) of plane row y from plane column sx0 (a multiple of 8) on.
 template <int BPP, bool kBig>
@@ -107,8 +136,8 @@ void decode_row(const BgLayer& c, uint16_t* out, int sx0, int n, int y, const ui
     const uint16_t* m = vram + (((f.row_base + ((tx & 32) ? f.right : 0)) & 0x7FFF) + (uint32_t)(tx & 31));
     for (int j = 0; j < seg; j++, out += 8) {
       const uint16_t e = m[j];
-      // A vertical flip reads row 7 - ry: ry ^ 7.
-      const uint32_t a = (chr + (uint32_t)((e & 0x3FF) * BPP * 4)) ^ ((e & 0x8000) ? 7u : 0u);
+      // A vertical flip reads row 7 - ry: ry ^ 7 (bit 15 spread over three bits).
+      const uint32_t a = (chr + (uint32_t)((e & 0x3FF) * BPP * 4)) ^ ((uint32_t)((int16_t)e >> 15) & 7u);
       put_tile<BPP>(out, vram, a, e, vals);
     }
     t += seg;
@@ -117,16 +146,25 @@ void decode_row(const BgLayer& c, uint16_t* out, int sx0, int n, int y, const ui
 }
 
 // d[i] takes v[i] where v[i] is drawn and d[i]'s key is below v[i]'s.
+// Every layer, the sprites and the backdrop have key bytes of their own and
+// a layer meets a buffer once, so d[i] and a drawn v[i] never share one: v[i]
+// then wins exactly where it is the larger word (a transparent 0 never is),
+// and the merge is an unsigned maximum.
 void merge_row(uint16_t* d, const uint16_t* v, int n) {
   int i = 0;
 #if defined(__SSE2__)
-  const __m128i bias = _mm_set1_epi16((short)0x8000), keys = _mm_set1_epi16((short)0xFF00);
-  for (; i + 8 <= n; i += 8) {
-    const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-    const __m128i nv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
-    // A transparent 0 becomes the smallest signed key and so never wins.
-    const __m128i m = _mm_cmplt_epi16(_mm_xor_si128(cur, bias), _mm_xor_si128(_mm_and_si128(nv, keys), bias));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_or_si128(_mm_and_si128(m, nv), _mm_andnot_si128(m, cur)));
+  const __m128i bias = _mm_set1_epi16((short)0x8000);
+  auto eight = [&](int at) {
+    const __m128i cur = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at)), bias);
+    const __m128i nv = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + at)), bias);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + at), _mm_xor_si128(_mm_max_epi16(cur, nv), bias));
+  };
+  for (; i + 8 <= n; i += 8) eight(i);
+  // The rest as the last eight of the span: merging a pixel twice with the
+  // same value leaves it as once.
+  if (i < n && n >= 8) {
+    eight(n - 8);
+    return;
   }
 #endif
   for (; i < n; i++)
@@ -156,16 +194,14 @@ void draw_layer_rows(Ppu* ppu, int line, int layer, int screens, const LayerSet&
   if (!need) return;
   const BgLayer c = bg_layer(ppu, layer, s.big[i]);
   const int sx0 = ppu->regs.hofs[layer] - fine, y = ppu->regs.vofs[layer] + line;
-  EntryVals vals;
-  entry_vals<BPP>(&vals, s.khi[i], s.klo[i]);
   uint16_t row[kRowTiles * 8];
   // Only the tiles under a drawn span, a run of them at a time.
   while (need) {
     const int t0 = __builtin_ctzll(need);
     const int t1 = t0 + __builtin_ctzll(~(need >> t0));
     need &= ~0ull << t1;
-    if (s.big[i]) decode_row<BPP, true>(c, row + 8 * t0, sx0 + 8 * t0, t1 - t0, y, vals.v);
-    else decode_row<BPP, false>(c, row + 8 * t0, sx0 + 8 * t0, t1 - t0, y, vals.v);
+    if (s.big[i]) decode_row<BPP, true>(c, row + 8 * t0, sx0 + 8 * t0, t1 - t0, y, s.vals[i]);
+    else decode_row<BPP, false>(c, row + 8 * t0, sx0 + 8 * t0, t1 - t0, y, s.vals[i]);
   }
   for (int which = 0; which < screens; which++) {
     if (!on[which]) continue;

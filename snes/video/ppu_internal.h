@@ -125,6 +125,16 @@ inline constexpr PlaneLanes kPpuPlaneLanes;
 // leftmost pixel lowest: each plane byte spread by the table and the planes
 // summed at their weights (their bits never overlap, so sums are ors).
 inline uint64_t ppu_plane_pair_lanes(const uint64_t* t, uint16_t w) { return t[w & 0xFF] + 2 * t[w >> 8]; }
+// The same of the word at w, its two bytes read apart where they lie low
+// byte first (no shifting of the word).
+inline uint64_t ppu_plane_pair_lanes_at(const uint64_t* t, const uint16_t* w) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(w);
+  return t[b[0]] + 2 * t[b[1]];
+#else
+  return ppu_plane_pair_lanes(t, *w);
+#endif
+}
 template <int BPP>
 inline uint64_t ppu_tile_lanes8(const uint16_t* vram, uint32_t addr, bool hflip) {
   const uint64_t* t = hflip ? kPpuPlaneLanes.l8r : kPpuPlaneLanes.l8;

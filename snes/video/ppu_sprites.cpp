@@ -40,6 +40,120 @@ static void build_obj_rows(Ppu* ppu, int hshift) {
   ppu->obj_rows_hshift = (uint8_t)hshift;
 }
 
+// The sprites of a line in evaluation order and their x.
+struct ObjFound {
+  uint8_t s[128];
+  int16_t x[128];
+  int n;
+};
+
+// Takes sprite s at x into the line's list; false (range over) when the
+// 32 it holds at most are there.
+static inline bool take_sprite(Ppu* ppu, ObjFound* f, int s, int x, bool no_limits) {
+  if (f->n == 32 && !no_limits) {
+    ppu->range_over = 1;
+    return false;
+  }
+  f->s[f->n] = (uint8_t)s;
+  f->x[f->n] = (int16_t)x;
+  f->n++;
+  return true;
+}
+
+// The sprites whose rows cover row_line, in evaluation order (from the
+// rotation base first on).
+static int rows_order(Ppu* ppu, int row_line, int hshift, int first, uint8_t order[128]) {
+  if (!ppu->obj_rows_valid || ppu->obj_rows_hshift != hshift) build_obj_rows(ppu, hshift);
+  const uint64_t* m = ppu->obj_rows[row_line & 0xFF];
+  const int fw = first >> 6;
+  const uint64_t above = ~0ull << (first & 63);
+  // From the rotation base up, the other half, then below the base.
+  const uint64_t parts[3] = {m[fw] & above, m[fw ^ 1], m[fw] & ~above};
+  const int bases[3] = {fw * 64, (fw ^ 1) * 64, fw * 64};
+  int n = 0;
+  for (int p = 0; p < 3; p++)
+    for (uint64_t bits = parts[p]; bits; bits &= bits - 1) order[n++] = (uint8_t)(bases[p] + __builtin_ctzll(bits));
+  return n;
+}
+
+#if defined(__SSE2__)
+// n tiles of a sprite row into d, eight pixels each, tile columns from tc
+// on (rightwards, or leftwards when flipped). A row word's address has row
+// & 7 in its low nibble, so the second plane pair at +8 needs no wrap of
+// its own.
+template <bool kFlip>
+static inline void obj_tiles(uint16_t* d, const uint16_t* vram, uint32_t row_addr, int tc, int n, uint16_t code) {
+  const uint64_t* lt8 = kFlip ? kPpuPlaneLanes.l8r : kPpuPlaneLanes.l8;
+  for (int i = 0; i < n; i++, d += 8, tc += kFlip ? -1 : 1) {
+    const uint16_t* w = vram + ((row_addr + (uint32_t)((tc & 0x0F) * 16)) & 0x7FFF);
+    if (!(w[0] | w[8])) continue;
+    const uint64_t lanes8 = ppu_plane_pair_lanes_at(lt8, w) + 4 * ppu_plane_pair_lanes_at(lt8, w + 8);
+    ppu_store_opaque16(d, ppu_lanes16(lanes8), code);
+  }
+}
+
+// The line without extra columns or a capture row: every sprite's x is the
+// plain 9-bit one and every tile it shows lies whole inside the line
+// buffer, so the tiles go in eight pixels at a time without the margin,
+// hint and capture tests of the general loop below (which it equals).
+static int obj_line_plain(Ppu* ppu, int row_line, int hshift, int first) {
+  const bool no_limits = ppu->render_flags & kPpuRenderNoLimits;
+  uint8_t order[128];
+  const int norder = rows_order(ppu, row_line, hshift, first, order);
+  ObjFound found;
+  found.n = 0;
+  // The row sets hold exactly the sprites whose rows cover the line.
+  for (int i = 0; i < norder; i++) {
+    const int s = order[i];
+    const int size = ppu->obj_cache_size[s];
+    const int x9 = ((ppu->high_oam[s >> 2] >> ((s & 3) * 2)) & 1) << 8 | (ppu->oam[s * 2] & 0xFF);
+    const int x = x9 > 255 ? x9 - 512 : x9;
+    if (x + size <= 0) continue;
+    if (!take_sprite(ppu, &found, s, x, no_limits)) break;
+  }
+  const uint16_t* vram = ppu_vram_src(ppu);
+  uint16_t* obj = ppu->obj_line + kPpuLineOrigin;
+  const uint8_t obsel = ppu->regs.obsel;
+  const int size_sel = (obsel >> 5) * 2;
+  const uint32_t base0 = (uint32_t)(obsel & 7) << 13;
+  const uint32_t base1 = base0 + ((uint32_t)(((obsel >> 3) & 3) + 1) << 12);
+  const int field = hshift ? 1 - (ppu->even_frame & 1) : 0;
+  // Tiles to fetch before the 35th, which sets time over.
+  int left = no_limits ? 1 << 30 : 34;
+  bool any = false;
+  for (int k = found.n - 1; k >= 0; k--) {
+    const int s = found.s[k], x = found.x[k];
+    const uint16_t w0 = ppu->oam[s * 2], w1 = ppu->oam[s * 2 + 1];
+    const int size = kSpriteSizes[size_sel + ((ppu->high_oam[s >> 2] >> ((s & 3) * 2 + 1)) & 1)];
+    const int attr = w1 >> 8, tile = w1 & 0xFF;
+    int row = (row_line - (w0 >> 8)) & 0xFF;
+    if (hshift) row = 2 * row + field;
+    if (attr & 0x80) row = size - 1 - row;
+    const int pal = (attr >> 1) & 7;
+    const uint16_t code = (uint16_t)((((attr >> 4) & 3) * 0x40 + 0x24 + (pal < 4 ? 2 : 0)) << 8 | (0x80 + pal * 16));
+    const uint32_t row_addr = ((attr & 1) ? base1 : base0) + (uint32_t)((((row >> 3) * 16) + (tile & 0xF0)) * 16) +
+                              (uint32_t)(row & 7);
+    // Tile columns on screen: col = x + c in (-8, 255].
+    int c0 = 0, c1 = size;
+    if (x < -7) c0 = -x & ~7;
+    if (x + size > 256) c1 = 256 - x;
+    if (c0 >= c1) continue;
+    int n = (c1 - c0 + 7) >> 3;
+    const bool over = n > left;
+    if (over) n = left;
+    left -= n;
+    any = any || n > 0;
+    if (attr & 0x40) obj_tiles<true>(obj + x + c0, vram, row_addr, tile + ((size - 1 - c0) >> 3), n, code);
+    else obj_tiles<false>(obj + x + c0, vram, row_addr, tile + (c0 >> 3), n, code);
+    if (over) {
+      ppu->time_over = 1;
+      return 1;
+    }
+  }
+  return any;
+}
+#endif
+
 int ppu_build_obj_line(Ppu* ppu, int line) {
   const int row_line = line - 1;
   const bool no_limits = ppu->render_flags & kPpuRenderNoLimits;
@@ -62,25 +176,21 @@ int ppu_build_obj_line(Ppu* ppu, int line) {
     ppu->obj_rows_valid = 0;
   }
 
-  uint8_t found[128];
-  int16_t found_x[128];
-  int nfound = 0;
   const int hshift = interlace ? 1 : 0;
+  const PpuOverlayRect& cap = ppu->overlay_rect[4];
+  const bool cap_row = ppu->overlay_pixels[4] && ppu->overlay_pitch[4] && cap.left < cap.right &&
+                       row_line >= cap.top && row_line < cap.bottom;
+#if defined(__SSE2__)
+  if (ppu_line_fast_enabled() && !widescreen && !cap_row) return obj_line_plain(ppu, row_line, hshift, first);
+#endif
+  ObjFound found;
+  found.n = 0;
   // The sprites to evaluate, in evaluation order: all of them (the literal
   // loop) or those whose rows cover this line (the row sets).
   uint8_t order[128];
   int norder = 0;
   if (ppu_line_fast_enabled()) {
-    if (!ppu->obj_rows_valid || ppu->obj_rows_hshift != hshift) build_obj_rows(ppu, hshift);
-    const uint64_t* m = ppu->obj_rows[row_line & 0xFF];
-    const int fw = first >> 6;
-    const uint64_t above = ~0ull << (first & 63);
-    // From the rotation base up, the other half, then below the base.
-    const uint64_t parts[3] = {m[fw] & above, m[fw ^ 1], m[fw] & ~above};
-    const int bases[3] = {fw * 64, (fw ^ 1) * 64, fw * 64};
-    for (int p = 0; p < 3; p++)
-      for (uint64_t bits = parts[p]; bits; bits &= bits - 1)
-        order[norder++] = (uint8_t)(bases[p] + __builtin_ctzll(bits));
+    norder = rows_order(ppu, row_line, hshift, first, order);
   } else {
     for (int i = 0; i < 128; i++) order[norder++] = (uint8_t)((first + i) & 127);
   }
@@ -100,24 +210,15 @@ int ppu_build_obj_line(Ppu* ppu, int line) {
                   (bit_in(ppu->oam_left_hints, s) || (ppu->oam_hist_check && ppu->oam_hist_motion[s]));
       if (!keep) continue;
     }
-    if (nfound == 32 && !no_limits) {
-      ppu->range_over = 1;
-      break;
-    }
-    found[nfound] = (uint8_t)s;
-    found_x[nfound] = (int16_t)x;
-    nfound++;
+    if (!take_sprite(ppu, &found, s, x, no_limits)) break;
   }
 
   const uint16_t* vram = ppu_vram_src(ppu);
   uint16_t* obj = ppu->obj_line;
   int tiles = 0;
-  const PpuOverlayRect& cap = ppu->overlay_rect[4];
-  const bool cap_row = ppu->overlay_pixels[4] && ppu->overlay_pitch[4] && cap.left < cap.right &&
-                       row_line >= cap.top && row_line < cap.bottom;
-  for (int k = nfound - 1; k >= 0; k--) {
-    int s = found[k];
-    int x = found_x[k];
+  for (int k = found.n - 1; k >= 0; k--) {
+    int s = found.s[k];
+    int x = found.x[k];
     uint16_t w0 = ppu->oam[s * 2], w1 = ppu->oam[s * 2 + 1];
     int y = w0 >> 8;
     int hi = (ppu->high_oam[s >> 2] >> ((s & 3) * 2)) & 3;

@@ -295,6 +295,38 @@ static inline __m128i gather8(const uint16_t* cg, const uint16_t* p) {
                        (short)cg[p[1] & 0xFF], (short)cg[p[0] & 0xFF]);
 }
 
+// The sources 0-5 whose CGADSUB bits are set (sprites of palettes 0-3 are
+// source 6), as runs of consecutive ones: lo < source < hi.
+struct SrcRuns {
+  int n;
+  __m128i lo[3], hi[3];
+};
+
+static SrcRuns src_runs(uint32_t enabled) {
+  SrcRuns r{};
+  for (int s = 0; s < 6;) {
+    if (!((enabled >> s) & 1)) {
+      s++;
+      continue;
+    }
+    int e = s;
+    while (e < 6 && ((enabled >> e) & 1)) e++;
+    r.lo[r.n] = _mm_set1_epi16((short)(s - 1));
+    r.hi[r.n] = _mm_set1_epi16((short)e);
+    r.n++;
+    s = e;
+  }
+  return r;
+}
+
+// All ones in the lanes whose source takes part.
+static inline __m128i src_in(const SrcRuns& r, __m128i src) {
+  __m128i m = _mm_setzero_si128();
+  for (int k = 0; k < r.n; k++)
+    m = _mm_or_si128(m, _mm_and_si128(_mm_cmpgt_epi16(src, r.lo[k]), _mm_cmplt_epi16(src, r.hi[k])));
+  return m;
+}
+
 // direct_color over eight line pixels where they are BG1's (source 0),
 // their colours c elsewhere; pal: the palettes of those columns.
 static inline __m128i direct8(__m128i px, __m128i c, const uint8_t* pal) {
@@ -310,10 +342,22 @@ static inline __m128i direct8(__m128i px, __m128i c, const uint8_t* pal) {
   return _mm_or_si128(_mm_and_si128(bg1, d), _mm_andnot_si128(bg1, c));
 }
 
+// Columns [x0, x1) eight at a time into dst (column x0 at dst[0]); the
+// last few of a span of eight or more as its last eight (each column's
+// output follows from its inputs alone, so writing it twice changes
+// nothing), those of a shorter one through rest(x, dst).
+template <typename Eight, typename Rest>
+static inline void eight_columns(int x0, int x1, uint32_t* dst, const Eight& eight, const Rest& rest) {
+  int x = x0;
+  for (; x + 8 <= x1; x += 8) eight(x, dst + (x - x0));
+  if (x == x1) return;
+  if (x1 - x0 >= 8) eight(x1 - 8, dst + (x1 - 8 - x0));
+  else rest(x, dst + (x - x0));
+}
+
 // compose_math<kFromCgram or kWithDirect, kSub, kSubtract> eight columns at
 // a time, the brightness computed by its formula at level bright (the table
-// holds it). The columns past the last multiple of eight take the literal
-// loop.
+// holds it). Spans shorter than eight take the literal loop.
 template <bool kSub, bool kSubtract, bool kDirect = false>
 static void compose_math8(const Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t cmask, int bright,
                           const uint8_t* dm = nullptr, const uint8_t* ds = nullptr) {
@@ -327,29 +371,20 @@ static void compose_math8(const Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t
   const __m128i c31 = _mm_set1_epi16(31), cff = _mm_set1_epi16(0xFF), c0f = _mm_set1_epi16(0xF);
   const __m128i zero = _mm_setzero_si128();
   const __m128i level = _mm_set1_epi16((short)bright), recip = _mm_set1_epi16((short)34953);
-  // Sources 0-5 that take part (sprites of palettes 0-3 are source 6).
-  __m128i src_on[6];
-  for (int s = 0; s < 6; s++) src_on[s] = _mm_set1_epi16(((enabled >> s) & 1) ? -1 : 0);
-  // Every source on, and full brightness (where the formula gives the
-  // expanded component itself), are the usual case and cost less.
-  const bool all_on = enabled == 0x3F, full = bright == 15;
+  const SrcRuns runs = src_runs(enabled);
+  // Full brightness (where the formula gives the expanded component
+  // itself) is the usual case and costs less.
+  const bool full = bright == 15;
   auto out_level = [&](__m128i k) {
     __m128i v = _mm_or_si128(_mm_slli_epi16(k, 3), _mm_srli_epi16(k, 2));
     return full ? v : _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(v, level), recip), 3);
   };
-  int x = x0;
-  for (; x + 8 <= x1; x += 8, dst += 8) {
+  auto eight = [&](int x, uint32_t* out) {
     const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mainl + x));
     __m128i c = gather8(cg, mainl + x);
     if (kDirect) c = direct8(px, c, dm + kPpuLineOrigin + x);
     const __m128i src = _mm_and_si128(_mm_srli_epi16(px, 8), c0f);
-    __m128i m = zero;
-    if (all_on) {
-      m = _mm_cmplt_epi16(src, _mm_set1_epi16(6));
-    } else {
-      for (int s = 0; s < 6; s++)
-        m = _mm_or_si128(m, _mm_and_si128(_mm_cmpeq_epi16(src, _mm_set1_epi16((short)s)), src_on[s]));
-    }
+    const __m128i m = src_in(runs, src);
     __m128i scol = fixed, h = _mm_and_si128(m, half);
     if (kSub) {
       const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(subl + x));
@@ -370,10 +405,63 @@ static void compose_math8(const Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t
     }
     // r << 16 | g << 8 | b per column.
     const __m128i gb = _mm_or_si128(ch[2], _mm_slli_epi16(ch[1], 8));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi16(gb, ch[0]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4), _mm_unpackhi_epi16(gb, ch[0]));
-  }
-  if (x < x1) compose_math<kDirect ? kWithDirect : kFromCgram, kSub, kSubtract>(ppu, dst, x, x1, cmask, dm, ds);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(gb, ch[0]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi16(gb, ch[0]));
+  };
+  eight_columns(x0, x1, dst, eight, [&](int x, uint32_t* d) {
+    compose_math<kDirect ? kWithDirect : kFromCgram, kSub, kSubtract>(ppu, d, x, x1, cmask, dm, ds);
+  });
+}
+
+// compose_math8<kSub, false> at full brightness with the sums taken on the
+// packed colours: the halved sum and the sum clamped at 31 of each channel
+// without taking the channels apart.
+template <bool kSub>
+static void compose_add8(const Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t cmask) {
+  const uint16_t* mainl = ppu->main_line + kPpuLineOrigin;
+  const uint16_t* subl = ppu->sub_line + kPpuLineOrigin;
+  const uint16_t* cg = ppu->cgram;
+  const SrcRuns runs = src_runs(ppu->regs.cgadsub & 0x3F);
+  const __m128i half = _mm_set1_epi16((ppu->regs.cgadsub & 0x40) ? -1 : 0);
+  const __m128i fixed = _mm_set1_epi16((short)ppu->regs.fixed_color);
+  const __m128i cm = _mm_set1_epi16(cmask ? 0x7FFF : 0), c7fff = _mm_set1_epi16(0x7FFF);
+  const __m128i cff = _mm_set1_epi16(0xFF), c0f = _mm_set1_epi16(0xF), zero = _mm_setzero_si128();
+  // Each channel's top bit, and the bits below the tops.
+  const __m128i tops = _mm_set1_epi16(0x4210), lows = _mm_set1_epi16(0x3DEF);
+  const __m128i c1f = _mm_set1_epi16(31), g_at8 = _mm_set1_epi16(0x1F00);
+  const __m128i hi5 = _mm_set1_epi16((short)0xF8F8), lo3 = _mm_set1_epi16(0x0707);
+  auto eight = [&](int x, uint32_t* out) {
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mainl + x));
+    const __m128i a = _mm_and_si128(gather8(cg, mainl + x), cm);
+    const __m128i m = src_in(runs, _mm_and_si128(_mm_srli_epi16(px, 8), c0f));
+    __m128i scol = fixed, h = _mm_and_si128(m, half);
+    if (kSub) {
+      const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(subl + x));
+      const __m128i backdrop = _mm_cmpeq_epi16(_mm_and_si128(sp, cff), zero);
+      scol = _mm_or_si128(_mm_and_si128(backdrop, fixed), _mm_andnot_si128(backdrop, gather8(cg, subl + x)));
+      h = _mm_andnot_si128(backdrop, h);  // the fixed colour in place of the sub screen is never halved
+    }
+    const __m128i b = _mm_and_si128(scol, _mm_and_si128(m, c7fff));
+    const __m128i both = _mm_and_si128(a, b), diff = _mm_xor_si128(a, b);
+    const __m128i avg = _mm_add_epi16(both, _mm_and_si128(_mm_srli_epi16(diff, 1), lows));
+    // The sum of each channel modulo 32, its carry out, then 31 where it carried.
+    const __m128i sum = _mm_xor_si128(_mm_add_epi16(_mm_and_si128(a, lows), _mm_and_si128(b, lows)),
+                                      _mm_and_si128(diff, tops));
+    const __m128i carry = _mm_and_si128(_mm_or_si128(both, _mm_andnot_si128(sum, _mm_or_si128(a, b))), tops);
+    const __m128i sat = _mm_or_si128(sum, _mm_sub_epi16(_mm_slli_epi16(carry, 1), _mm_srli_epi16(carry, 4)));
+    const __m128i k = _mm_or_si128(_mm_and_si128(h, avg), _mm_andnot_si128(h, sat));
+    // Blue and green as the two bytes of a lane, red apart; each component
+    // k becomes k << 3 | k >> 2.
+    const __m128i gb = _mm_or_si128(_mm_srli_epi16(k, 10), _mm_and_si128(_mm_slli_epi16(k, 3), g_at8));
+    const __m128i egb = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(gb, 3), hi5), _mm_and_si128(_mm_srli_epi16(gb, 2), lo3));
+    const __m128i r = _mm_and_si128(k, c1f);
+    const __m128i er = _mm_or_si128(_mm_slli_epi16(r, 3), _mm_srli_epi16(r, 2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(egb, er));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi16(egb, er));
+  };
+  eight_columns(x0, x1, dst, eight, [&](int x, uint32_t* d) {
+    compose_math<kFromCgram, kSub, false>(ppu, d, x, x1, cmask, nullptr, nullptr);
+  });
 }
 
 // compose_math8 for sel (bit 1: the sub screen, bit 0: subtract); false,
@@ -383,6 +471,11 @@ static bool compose_math8_sel(const Ppu* ppu, uint32_t* dst, int x0, int x1, uin
                               const uint8_t* dm, const uint8_t* ds) {
   const int bright = canonical_brightness(ppu);
   if (bright < 0) return false;
+  if (!kDirect && bright == 15 && (cmask == 0 || cmask == 31) && !(sel & 1)) {
+    if (sel & 2) compose_add8<true>(ppu, dst, x0, x1, cmask);
+    else compose_add8<false>(ppu, dst, x0, x1, cmask);
+    return true;
+  }
   switch (sel) {
     case 0: compose_math8<false, false, kDirect>(ppu, dst, x0, x1, cmask, bright, dm, ds); break;
     case 1: compose_math8<false, true, kDirect>(ppu, dst, x0, x1, cmask, bright, dm, ds); break;
@@ -446,13 +539,15 @@ static void compose_span_direct(Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t
   compose_math_sel<kWithDirect>(ppu, dst, x0, x1, cmask, sel, dm, ds);
 }
 
-// One span [x0, x1) of screen columns, written to dst[0 .. x1 - x0).
-static void compose_span(Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t cmask, bool math) {
+// One span [x0, x1) of screen columns, written to dst[0 .. x1 - x0);
+// fresh: whether the output colours were brought up to date on this line.
+static void compose_span(Ppu* ppu, uint32_t* dst, int x0, int x1, uint8_t cmask, bool math, bool* fresh) {
   bool extra = ppu->extra_obj_count != 0;
   if (!math) {
     if (!extra && ppu_line_fast_enabled()) {
       if (cmask) {
-        refresh_out_colors(ppu);
+        if (!*fresh) refresh_out_colors(ppu);
+        *fresh = true;
         compose_plain_cached(ppu, dst, x0, x1);
       } else {
         const uint32_t black = out_pixel(ppu->brightness_lut, 0, 0, 0);
@@ -484,11 +579,12 @@ void ppu_compose_line(Ppu* ppu, uint32_t* dst, int start, int end, bool sub_draw
   uint8_t allow_bits = (uint8_t)((cw.bits & kCwBitsMod[prevent]) ^ kCwBitsMod[4 + prevent]);
   bool any_math = (ppu->regs.cgadsub & 0x3F) &&
                   (ppu->regs.fixed_color != 0 || (ppu->regs.cgadsub & 0x40) || sub_drawn);
+  bool fresh = false;
   for (int i = 0; i < cw.nr; i++) {
     int x0 = cw.edges[i], x1 = cw.edges[i + 1];
     uint8_t cmask = ((keep_bits >> i) & 1) ? 31 : 0;
     bool math = ((allow_bits >> i) & 1) && any_math;
     if (direct_main) compose_span_direct(ppu, dst + (x0 - start), x0, x1, cmask, math, direct_main, direct_sub);
-    else compose_span(ppu, dst + (x0 - start), x0, x1, cmask, math);
+    else compose_span(ppu, dst + (x0 - start), x0, x1, cmask, math, &fresh);
   }
 }
