@@ -174,14 +174,21 @@ void tier2_cov_record_at(int i, int type) {
 
 // Work RAM is read directly: going through the bus would move open bus and
 // the coprocessors' view of it, and capture must not change the guest.
+// FNV-1a of the 512 bytes, in line and eight at a time: a routine called
+// often is hashed again at every 256th call.
 static uint32_t routine_hash(uint32_t addr, uint8_t* copy) {
   const uint32_t base = (addr >> 16) == 0x7F ? 0x10000u : 0u;
-  uint32_t h = kFnv1aBasis;
-  for (uint32_t i = 0; i < 512; i++) {
-    uint8_t b = g_ram[base + ((addr + i) & 0xFFFF)];
-    if (copy) copy[i] = b;
-    h = fnv1a_update(h, b);
+  const uint32_t low = addr & 0xFFFF;
+  uint8_t wrapped[512];
+  const uint8_t* p = g_ram + base + low;
+  if (low > 0x10000 - 512) {  // the window wraps within the bank
+    for (uint32_t i = 0; i < 512; i++) wrapped[i] = g_ram[base + ((low + i) & 0xFFFF)];
+    p = wrapped;
   }
+  if (copy) std::memcpy(copy, p, 512);
+  uint32_t h = kFnv1aBasis;
+  for (uint32_t i = 0; i < 512; i += 8)
+    for (uint32_t j = 0; j < 8; j++) h = (h ^ p[i + j]) * kFnv1aPrime;
   return h;
 }
 
@@ -237,6 +244,18 @@ void tier2_cov_observe_at(int i, int* ram_routine) {
     r.journal_flags |= bit;
     journal_row(r);
   }
+}
+
+Tier2Observer tier2_cov_observer(int i, int ram_routine) {
+  constexpr uint32_t bit = 1u << (kTier2Observed + 1);
+  if (i < 0 || (uint32_t)i >= g_tier2_cov_count || !g_tier2_capture_active || !(g_tier2_cov[i].journal_flags & bit))
+    return Tier2Observer{nullptr, nullptr};
+  Tier2Discovery& r = g_tier2_cov[i];
+  const uint32_t bank = (r.target >> 16) & 0xFF;
+  if (bank != 0x7E && bank != 0x7F) return Tier2Observer{&r, nullptr};
+  // A routine without an entry (no room) is asked for one at every call.
+  if (ram_routine < 0 || (uint32_t)ram_routine >= g_ram_routine_count) return Tier2Observer{nullptr, nullptr};
+  return Tier2Observer{&r, &g_ram_routines[ram_routine]};
 }
 
 void tier2_cov_periodic_checkpoint() {
