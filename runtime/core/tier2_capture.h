@@ -144,16 +144,17 @@ void tier2_cov_observe_at(int record, int* ram_routine);
 struct Tier2Observer {
   Tier2Discovery* record;
   Tier2RamRoutine* routine;  // the target's routine entry; null outside work RAM
+  uint64_t due;              // the routine's first count of calls whose bytes are checked
 };
 // After tier2_cov_observe_at(record, &ram_routine).
 Tier2Observer tier2_cov_observer(int record, int ram_routine);
 // The counter tier2_capture_next_sequence() steps.
 uint64_t* tier2_capture_sequence_counter();
 // tier2_cov_observe_at on a kept record; false (nothing done) where the
-// routine's bytes are due to be hashed again, which only it does.
+// routine's bytes may be due to be checked again, which only it does.
 inline bool tier2_observer_hit(const Tier2Observer& o, uint64_t* sequence, uint32_t frame) {
   Tier2RamRoutine* k = o.routine;
-  if (k && !k->changed && (k->hits < 64 || k->hits % 256 == 0)) return false;
+  if (k && k->hits >= o.due) return false;
   Tier2Discovery& r = *o.record;
   r.observed_hits++;
   r.sequence = ++*sequence;
