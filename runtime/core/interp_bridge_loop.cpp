@@ -231,28 +231,38 @@ struct EdgeCache {
   }
 };
 
-// Coverage capture's note of the cost entries of the run's instructions, by
-// the low bits of their address: a hit adds to the entry the table's own
-// probes found for that key, as recording the instruction would; a miss
-// asks the table. Cleared after every call out of the run, which is also
-// the only way capture can be switched while a run is on: `on` is read
-// then, and only a miss asks it (with capture off every key stays empty).
+// Coverage capture's note of the cost entries of the run's instructions: a
+// bank of slots per flag code (e * 4 + m * 2 + x), and in it a slot by the
+// low bits of the address. A hit adds to the entry the table's own probes
+// found for that key, as recording the instruction would; a miss asks the
+// table. The bank of the current flags is kept rather than worked out at
+// every step: the run asks flags() again after each op that sets M, X or E
+// and wherever it changes them itself. Cleared after every call out of the
+// run, which is also the only way capture can be switched while a run is
+// on: `on` is read then, and only a miss asks it (with capture off every
+// key stays empty).
 struct CostCache {
-  // pc | the flag bytes x, m, e and the IRQ line (0 in a bridge run) << 32,
-  // as they lie in the interpreter; all ones = empty (no flag byte is).
-  uint64_t key[64];
-  Tier2CostEntry* at[64];
+  uint32_t key[8 * 64];  // the pc; all ones = empty (no pc is)
+  Tier2CostEntry* at[8 * 64];
+  uint32_t bank;   // the first slot of the current flags' bank
+  uint32_t dirty;  // a bit per bank with a slot filled since it was emptied
   bool on;
-  void clear() {
+  void start(const Interp816& in) {
     std::memset(key, 0xFF, sizeof key);
+    dirty = 0;
     on = g_tier2_capture_active != 0;
+    flags(in);
   }
+  void clear(const Interp816& in) {
+    for (uint32_t m = dirty; m; m &= m - 1) std::memset(key + __builtin_ctz(m) * 64, 0xFF, 64 * sizeof key[0]);
+    dirty = 0;
+    on = g_tier2_capture_active != 0;
+    flags(in);
+  }
+  void flags(const Interp816& in) { bank = (in.flag_e * 4u + in.flag_m * 2u + in.flag_x) * 64; }
   __attribute__((always_inline)) void note(uint32_t pc, const Interp816& in, uint32_t cycles) {
-    uint32_t flags;
-    std::memcpy(&flags, &in.flag_x, 4);
-    const uint64_t k = pc | (uint64_t)flags << 32;
-    const uint32_t i = pc & 63;
-    if (__builtin_expect(key[i] == k, 1)) {
+    const uint32_t i = (pc & 63) | bank;
+    if (__builtin_expect(key[i] == pc, 1)) {
       Tier2CostEntry* c = at[i];
       c->instructions++;
       c->cycles += cycles;
@@ -265,10 +275,10 @@ struct CostCache {
     if (!on) return;
     Tier2CostEntry* c = tier2_capture_cost_entry(0, pc, in.flag_m * 2u + in.flag_x, in.flag_e);
     if (!c) return;  // counted as dropped
-    uint32_t flags;
-    std::memcpy(&flags, &in.flag_x, 4);
-    key[pc & 63] = pc | (uint64_t)flags << 32;
-    at[pc & 63] = c;
+    const uint32_t i = (pc & 63) | bank;
+    key[i] = pc;
+    at[i] = c;
+    dirty |= 1u << (bank / 64);
     c->instructions++;
     c->cycles += cycles;
   }
@@ -278,26 +288,49 @@ static_assert(offsetof(Interp816, flag_m) == offsetof(Interp816, flag_x) + 1 &&
                   offsetof(Interp816, irq_pending) == offsetof(Interp816, flag_x) + 3,
               "x, m, e and the IRQ line lie in four bytes in a row");
 
-// Coverage capture's note of the call gaps of the run: the record number of
-// each (site, target, flags) met, so that a gap met again goes straight to
-// its record. Cleared after every call out of the run, as records are
-// numbered anew only for a new identity.
+// Coverage capture's note of the call gaps of the run: the record of each
+// (site, target, flags) met, so that a gap met again goes straight to its
+// record and, while nothing else is due, observes it in line. Cleared after
+// every call out of the run, as records are numbered anew only for a new
+// identity; and when a record is created, as records may move then.
 struct GapCache {
-  uint64_t key[16];  // site | target << 24 | flag code << 48 | 1 << 63; 0 = empty
+  uint64_t key[16];    // site | target << 32, by the low bits of the site; all ones = empty
+  uint32_t flags[16];  // the flag bytes x, m and e as they lie in the interpreter | kind << 24
   int32_t record[16];
   int32_t ram_routine[16];  // the record's work-RAM routine entry, -1 = not known
-  void clear() { std::memset(key, 0, sizeof key); }
-  void observe(uint32_t site, uint32_t target, uint8_t code, uint8_t kind) {
-    const uint64_t k = site | (uint64_t)target << 24 | (uint64_t)code << 48 | (uint64_t)kind << 56 | 1ull << 63;
-    const uint32_t i = (site ^ target ^ target >> 7) & 15;
-    if (key[i] != k) {
-      const int r = tier2_cov_find(site, target, code, kind);
+  Tier2Observer kept[16];
+  uint64_t* sequence;
+  void clear() {
+    std::memset(key, 0xFF, sizeof key);
+    sequence = tier2_capture_sequence_counter();
+  }
+  __attribute__((always_inline)) void observe(uint32_t site, uint32_t target, const Interp816& in, uint8_t kind) {
+    uint32_t f;
+    std::memcpy(&f, &in.flag_x, 4);
+    f = (f & 0xFFFFFF) | (uint32_t)kind << 24;
+    // (The mask keeps the compiler from sharing the step's widened PC, which
+    // it would then keep on the stack at every step.)
+    const uint64_t k = (site & 0xFFFFFF) | (uint64_t)target << 32;
+    const uint32_t i = site & 15;
+    if (__builtin_expect(key[i] == k && flags[i] == f && kept[i].record, 1) &&
+        tier2_observer_hit(kept[i], sequence, (uint32_t)snes_frame_counter))
+      return;
+    miss(i, k, f, site, target, in, kind);
+  }
+  __attribute__((noinline)) void miss(uint32_t i, uint64_t k, uint32_t f, uint32_t site, uint32_t target,
+                                      const Interp816& in, uint8_t kind) {
+    if (key[i] != k || flags[i] != f) {
+      const uint32_t before = tier2_cov_count();
+      const int r = tier2_cov_find(site, target, (uint8_t)(in.flag_e * 4u + in.flag_m * 2u + in.flag_x), kind);
       if (r < 0) return;
+      if (tier2_cov_count() != before) std::memset(key, 0xFF, sizeof key);
       key[i] = k;
+      flags[i] = f;
       record[i] = r;
       ram_routine[i] = -1;
     }
     tier2_cov_observe_at(record[i], &ram_routine[i]);
+    kept[i] = tier2_cov_observer(record[i], ram_routine[i]);
   }
 };
 
@@ -306,7 +339,7 @@ struct GapCache {
 // X clear. And the ops that end or leave a step's common path: kOpFlow
 // marks those after which the PC may be anything but the next instruction
 // (every other op leaves it there), kOpAfter those the checks after a step
-// look at, kOpAny every op.
+// look at, kOpFlags those that may set M, X or E, kOpAny every op.
 enum : uint8_t {
   kOpCall = 1,
   kOpReturn = 2,
@@ -314,6 +347,7 @@ enum : uint8_t {
   kOpIndirect = 8,
   kOpHalt = 16,
   kOpFlow = 32,
+  kOpFlags = 64,
   kOpAny = 128,
   kOpAfter = kOpCall | kOpReturn | kOpRti | kOpIndirect | kOpHalt,
 };
@@ -333,6 +367,9 @@ struct OpLengths {
                                                              : 0;
       const bool moves = op == 0x44 || op == 0x54;  // MVP/MVN repeat in place
       if (k || moves || edge_kind[op] != kEdgeExternal) k |= kOpFlow;
+      // REP, SEP, PLP, XCE and RTI: none of them has an operand whose size
+      // M or X sets.
+      if (op == 0xC2 || op == 0xE2 || op == 0x28 || op == 0xFB || op == 0x40) k |= kOpFlags;
       kind[op] = (uint8_t)(k | kOpAny);
     }
     for (int mx = 0; mx < 4; mx++)
@@ -1054,7 +1091,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
   CostCache costs;
   GapCache gaps;
   if constexpr (kCapture) {
-    costs.clear();
+    costs.start(in);
     gaps.clear();
   }
   // Capture's checkpoint (a flush at most once a second) after every
@@ -1069,7 +1106,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
   // After a bounce or a hook: everything asked again.
   auto out_call_done = [&]() __attribute__((noinline)) {
     if constexpr (kCapture) {
-      costs.clear();
+      costs.clear(in);
       gaps.clear();
     }
     s_br.bus_timing_active = true;
@@ -1118,7 +1155,9 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
   // step for every op; the fast form only for the ops that need them (the
   // first step runs them all).
   const bool literal_steps = reference || hook_literal;
-  const uint8_t flow_after = literal_steps ? 0 : kOpFlow;
+  // With capture, the ops that set flags come that way as well (their
+  // next instruction is the one in line, as the literal form works out).
+  const uint8_t flow_after = (literal_steps ? 0 : kOpFlow) | (kCapture ? kOpFlags : 0);
   const uint8_t lean_after = literal_steps ? kOpAny : kOpAfter;
   uint8_t after_mask = kOpAny;
   cpu->block_start_master = cpu->master_cycles;
@@ -1308,6 +1347,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
         if ((flag_run || (plain_like && s_br.lle_sched_depth > 0)) &&
             yield_paths(cpu, in, args, scheduler, plain_like, gate, pc, prev_pc, first_step, step))
           return finish1();
+        if constexpr (kCapture) costs.flags(in);  // a flag wait sets M
 
         // 5. Resume-task stops.
         if (args.resume_task) {
@@ -1365,8 +1405,12 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
     // Where the next instruction lies, worked out only after ops that may
     // go elsewhere: every other op leaves the PC right there. Nothing reads
     // it before the next step.
-    if (opf & flow_after)
+    // (With capture the common path is laid out for the ops that go on in line.)
+    if (kCapture ? __builtin_expect((opf & flow_after) != 0, 0) : (opf & flow_after) != 0) {
       expected_next = (pc & 0xFF0000) | ((pc + lengths.len[3][op]) & 0xFFFF);
+      if constexpr (kCapture)
+        if (opf & kOpFlags) costs.flags(in);
+    }
 
     // 11. Time.
     if (cycles < 1) cycles = 1;
@@ -1456,7 +1500,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
           // The call targets' note answers as the dispatch would (a jump
           // table's targets repeat as a loop's calls do).
           if (!calls.find(cpu, to).has_body(cpu, to))
-            gaps.observe(pc, to, bridge_entry_flag_code(cpu), kTier2SiteGotoGap);
+            gaps.observe(pc, to, in, kTier2SiteGotoGap);
         } else if (capture && !cpu_dispatch_has_entry(cpu, to)) {
           tier2_record(pc, to, bridge_entry_flag_code(cpu), 4, 2);
         }
@@ -1474,7 +1518,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
         bool has_body = known.has_body(cpu, target);
         if (!has_body && capture) {
           if constexpr (kCapture)
-            gaps.observe(pc, target, bridge_entry_flag_code(cpu), kTier2SiteCallGap);
+            gaps.observe(pc, target, in, kTier2SiteCallGap);
           else
             tier2_record(pc, target, bridge_entry_flag_code(cpu), 3, 2);
         }
@@ -1542,6 +1586,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
             s_br.unwind_owner_depth = 0;
             s_br.unwind_is_deadline = false;
             load_interp_from_cpu(in, cpu);
+            if constexpr (kCapture) costs.flags(in);
             in.pb = (uint8_t)(to >> 16);
             in.pc = (uint16_t)to;
             interp_note_edge(pc, to, kEdgeExternal, op, cpu->S);
@@ -1605,7 +1650,10 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
   const bool quiet = args.mode == -2;
   if (!interp_bridge_reference_mode() && !loop_diag().any && !ibr_watched(args.entry)) {
     if (tier2_capture_enabled()) {
-      if (cpu == &g_cpu && s_lean_capture)
+      // A general pre-opcode hook may set any flag before any op, which
+      // the lean form's cost note does not ask at every step.
+      const bool general_hook = s_main_pre_opcode_hook && !s_main_pre_opcode_registers_only;
+      if (cpu == &g_cpu && s_lean_capture && !general_hook)
         return quiet ? run_loop<true, true, true, true>(cpu, args) : run_loop<true, false, true, true>(cpu, args);
       return quiet ? run_loop<false, true, false>(cpu, args) : run_loop<false, false, false>(cpu, args);
     }

@@ -187,6 +187,7 @@ int32_t tier2_capture_journal_failed_count() { return s.journal_failed; }
 void tier2_capture_add_journal_failure() { s.journal_failed++; }
 uint64_t tier2_capture_next_sequence() { return ++s.sequence; }
 uint64_t tier2_capture_sequence() { return s.sequence; }
+uint64_t* tier2_capture_sequence_counter() { return &s.sequence; }
 const char* tier2_capture_capture_id() { return s.capture_id; }
 
 void tier2_capture_set_checkpoint_hook(void (*hook)()) { s.checkpoint_hook = hook; }

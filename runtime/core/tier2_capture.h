@@ -136,6 +136,32 @@ void tier2_cov_record_at(int record, int type);
 // number of the record's work-RAM routine entry between calls
 // (*ram_routine: -1 until the first call sets it).
 void tier2_cov_observe_at(int record, int* ram_routine);
+// A record observed again by a caller that keeps it (the run loop's call
+// gaps): what tier2_cov_observe_at changes once the record's "observed" row
+// is written, its counts, sequence and frame and its work-RAM routine's
+// hits. Valid while no record is created (records may move then) and
+// capture stays on; record null = only tier2_cov_observe_at will do.
+struct Tier2Observer {
+  Tier2Discovery* record;
+  Tier2RamRoutine* routine;  // the target's routine entry; null outside work RAM
+  uint64_t due;              // the routine's first count of calls whose bytes are checked
+};
+// After tier2_cov_observe_at(record, &ram_routine).
+Tier2Observer tier2_cov_observer(int record, int ram_routine);
+// The counter tier2_capture_next_sequence() steps.
+uint64_t* tier2_capture_sequence_counter();
+// tier2_cov_observe_at on a kept record; false (nothing done) where the
+// routine's bytes may be due to be checked again, which only it does.
+inline bool tier2_observer_hit(const Tier2Observer& o, uint64_t* sequence, uint32_t frame) {
+  Tier2RamRoutine* k = o.routine;
+  if (k && k->hits >= o.due) return false;
+  Tier2Discovery& r = *o.record;
+  r.observed_hits++;
+  r.sequence = ++*sequence;
+  r.last_frame = frame;
+  if (k) k->hits++;
+  return true;
+}
 // Notes a call of a work-RAM routine: its entry's number, -1 for a target
 // outside work RAM or without room. Entries keep their numbers until the
 // records are cleared.

@@ -174,20 +174,31 @@ void tier2_cov_record_at(int i, int type) {
 
 // Work RAM is read directly: going through the bus would move open bus and
 // the coprocessors' view of it, and capture must not change the guest.
-static uint32_t routine_hash(uint32_t addr, uint8_t* copy) {
+// The 512 bytes from addr within its bank (copied where they wrap).
+static const uint8_t* routine_bytes(uint32_t addr, uint8_t* wrapped) {
   const uint32_t base = (addr >> 16) == 0x7F ? 0x10000u : 0u;
+  const uint32_t low = addr & 0xFFFF;
+  if (low <= 0x10000 - 512) return g_ram + base + low;
+  for (uint32_t i = 0; i < 512; i++) wrapped[i] = g_ram[base + ((low + i) & 0xFFFF)];
+  return wrapped;
+}
+
+// FNV-1a, in line and eight bytes at a time.
+static uint32_t routine_hash(const uint8_t* p) {
   uint32_t h = kFnv1aBasis;
-  for (uint32_t i = 0; i < 512; i++) {
-    uint8_t b = g_ram[base + ((addr + i) & 0xFFFF)];
-    if (copy) copy[i] = b;
-    h = fnv1a_update(h, b);
-  }
+  for (uint32_t i = 0; i < 512; i += 8)
+    for (uint32_t j = 0; j < 8; j++) h = (h ^ p[i + j]) * kFnv1aPrime;
   return h;
 }
 
-// One more call of a routine met before.
+// One more call of a routine met before. Its bytes as first met hash to
+// its hash, so bytes still equal to them need no hash to tell.
 static void ram_routine_hit(Tier2RamRoutine& r) {
-  if (!r.changed && (r.hits < 64 || r.hits % 256 == 0) && routine_hash(r.addr, nullptr) != r.hash) r.changed = 1;
+  if (!r.changed && (r.hits < 64 || r.hits % 256 == 0)) {
+    uint8_t wrapped[512];
+    const uint8_t* p = routine_bytes(r.addr, wrapped);
+    if (std::memcmp(p, r.bytes, 512) != 0 && routine_hash(p) != r.hash) r.changed = 1;
+  }
   r.hits++;
 }
 
@@ -213,7 +224,9 @@ int tier2_cov_ram_routine_note(uint32_t addr, uint32_t site, uint8_t flag_code) 
   r.likely_len = 0;
   r.hits = 1;
   r.first_frame = (uint32_t)snes_frame_counter;
-  r.hash = routine_hash(addr, r.bytes);
+  uint8_t wrapped[512];
+  std::memcpy(r.bytes, routine_bytes(addr, wrapped), 512);
+  r.hash = routine_hash(r.bytes);
   return (int)g_ram_routine_count - 1;
 }
 
@@ -237,6 +250,23 @@ void tier2_cov_observe_at(int i, int* ram_routine) {
     r.journal_flags |= bit;
     journal_row(r);
   }
+}
+
+Tier2Observer tier2_cov_observer(int i, int ram_routine) {
+  constexpr uint32_t bit = 1u << (kTier2Observed + 1);
+  if (i < 0 || (uint32_t)i >= g_tier2_cov_count || !g_tier2_capture_active || !(g_tier2_cov[i].journal_flags & bit))
+    return Tier2Observer{nullptr, nullptr, 0};
+  Tier2Discovery& r = g_tier2_cov[i];
+  const uint32_t bank = (r.target >> 16) & 0xFF;
+  if (bank != 0x7E && bank != 0x7F) return Tier2Observer{&r, nullptr, 0};
+  // A routine without an entry (no room) is asked for one at every call.
+  if (ram_routine < 0 || (uint32_t)ram_routine >= g_ram_routine_count) return Tier2Observer{nullptr, nullptr, 0};
+  // As ram_routine_hit asks: the calls below 64 and every 256th, until its
+  // bytes were found changed. Calls through other records only count the
+  // routine's calls up, so a count at or past this one is asked again there.
+  Tier2RamRoutine& k = g_ram_routines[ram_routine];
+  const uint64_t due = k.changed ? ~0ull : k.hits < 64 ? k.hits : (k.hits + 255) & ~255ull;
+  return Tier2Observer{&r, &k, due};
 }
 
 void tier2_cov_periodic_checkpoint() {

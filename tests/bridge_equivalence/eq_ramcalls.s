@@ -1,11 +1,12 @@
 ; A guest for coverage capture's call gaps: it copies two routines into
 ; work RAM ($7E:2000, and $7F:3000 called with an 8-bit accumulator) and
-; calls them, a ROM routine and three targets of an indirect jump every
-; lap, thousands of times a frame, so that each RAM routine passes the 64
-; calls whose bytes are all checked and then the checks every 256th call.
-; Every 1,024th lap rewrites one operand byte of the first routine (and the
-; next one puts it back), which those checks may find changed. The NMI
-; handler counts frames at $7E:0020.
+; calls them, a ROM routine (with 16-bit registers, and again with 8-bit
+; ones set by SEP and given back by PLP) and three targets of an indirect
+; jump every lap, thousands of times a frame, so that each RAM routine
+; passes the 64 calls whose bytes are all checked and then the checks every
+; 256th call. Laps 193 to 320 of every 1,024 run the first routine with one
+; operand byte rewritten: the check at its 257th call finds it changed, one
+; every 512th call would not. The NMI handler counts frames at $7E:0020.
 .include "snes.inc"
 
 .segment "CODE"
@@ -36,6 +37,14 @@ main:
   rep #$20
   .a16
   jsr rom_sub
+  php
+  sep #$30
+  .a8
+  .i8
+  jsr rom_sub             ; the same instructions under other flags
+  plp
+  .a16
+  .i16
   jmp (targets,x)
 back:
   inx
@@ -47,7 +56,11 @@ back:
   inc a
   sta $7E0030
   and #$03FF
+  cmp #$00C0
+  beq flip
+  cmp #$0140
   bne main
+flip:
   lda $7E2001             ; the operand of LDA $0012: $12 <-> $14
   eor #$0006
   sta $7E2001
