@@ -1,9 +1,11 @@
 // Real translated routines against the interpreter running their listings:
 // $03:8861 (the update-list start, a seven-pass copy loop), $03:85F8 (all
 // 128 sprite entries hidden, 16 passes of 16 stores) and $20:8006 on its
-// longest scene path. Every iteration starts from the same state with the
-// clocks put back, so the figures do not depend on what ran before. The
-// paired benchmarks run both forms in turns and give the speed-up itself.
+// longest scene path, with $03:E0C4, $0D:D462, $0D:DB80 and $0D:F009 (the
+// routines whose calls run through the call-name stack) counted the same
+// way. Every iteration starts from the same state with the clocks put back,
+// so the figures do not depend on what ran before. The paired benchmarks
+// run both forms in turns and give the speed-up itself.
 // BM_ImageCheck is the load-time check of every translated routine against
 // the image (well under 10 ms is the goal).
 #include <benchmark/benchmark.h>
@@ -307,6 +309,10 @@ void BM_Routine_0D_C124_Paired(benchmark::State& s) { run_paired<entry_tables, 0
 void BM_Routine_0D_D462_Paired(benchmark::State& s) { run_paired<reset_nine_slots, 0x0DD462>(s, bank_0D_D462_M1X1, 1024); }
 BENCHMARK(BM_Routine_0D_C124_Paired);
 BENCHMARK(BM_Routine_0D_D462_Paired);
+void BM_Routine_0D_D462_Translated(benchmark::State& s) { run_translated<reset_nine_slots, 0x0DD462>(s, bank_0D_D462_M1X1); }
+void BM_Routine_0D_D462_Interpreted(benchmark::State& s) { run_interpreted<reset_nine_slots, 0x0DD462>(s); }
+BENCHMARK(BM_Routine_0D_D462_Translated);
+BENCHMARK(BM_Routine_0D_D462_Interpreted);
 }  // namespace
 
 // $0D:DB80, the scan of slots 8-0 against slot 2: nine filter passes and
@@ -330,6 +336,10 @@ void slot_scan() {
 }
 void BM_Routine_0D_DB80_Paired(benchmark::State& s) { run_paired<slot_scan, 0x0DDB80>(s, bank_0D_DB80_M1X1, 256); }
 BENCHMARK(BM_Routine_0D_DB80_Paired);
+void BM_Routine_0D_DB80_Translated(benchmark::State& s) { run_translated<slot_scan, 0x0DDB80>(s, bank_0D_DB80_M1X1); }
+void BM_Routine_0D_DB80_Interpreted(benchmark::State& s) { run_interpreted<slot_scan, 0x0DDB80>(s); }
+BENCHMARK(BM_Routine_0D_DB80_Translated);
+BENCHMARK(BM_Routine_0D_DB80_Interpreted);
 }  // namespace
 
 // $03:F358: one entry from $0840 and its companion, byte 2 by $03EA + X,
@@ -448,6 +458,10 @@ void pair_pass() {
 }
 void BM_Routine_03_E0C4_Paired(benchmark::State& s) { run_paired<pair_pass, 0x03E0C4>(s, fn_03_E0C4_M1X1, 256); }
 BENCHMARK(BM_Routine_03_E0C4_Paired);
+void BM_Routine_03_E0C4_Translated(benchmark::State& s) { run_translated<pair_pass, 0x03E0C4>(s, fn_03_E0C4_M1X1); }
+void BM_Routine_03_E0C4_Interpreted(benchmark::State& s) { run_interpreted<pair_pass, 0x03E0C4>(s); }
+BENCHMARK(BM_Routine_03_E0C4_Translated);
+BENCHMARK(BM_Routine_03_E0C4_Interpreted);
 }  // namespace
 
 // $0D:8EF0, program 4's record builder: the header and two table words for
@@ -486,4 +500,8 @@ void sprite_chain() {
 }
 void BM_Routine_0D_F009_Paired(benchmark::State& s) { run_paired<sprite_chain, 0x0DF009>(s, fn_0D_F009_M1X1, 256); }
 BENCHMARK(BM_Routine_0D_F009_Paired);
+void BM_Routine_0D_F009_Translated(benchmark::State& s) { run_translated<sprite_chain, 0x0DF009>(s, fn_0D_F009_M1X1); }
+void BM_Routine_0D_F009_Interpreted(benchmark::State& s) { run_interpreted<sprite_chain, 0x0DF009>(s); }
+BENCHMARK(BM_Routine_0D_F009_Translated);
+BENCHMARK(BM_Routine_0D_F009_Interpreted);
 }  // namespace

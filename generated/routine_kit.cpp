@@ -16,21 +16,34 @@ uint8_t kit_io_read8(CpuState* cpu, KitEa ea) {
   return cpu->open_bus = ReadRegOpenBus(ea.addr, cpu->open_bus);
 }
 
-void kit_io_write8(CpuState* cpu, KitEa ea, uint8_t v) {
-  Snes* snes = g_snes;
-  kit_note_bus(snes ? snes->cart : nullptr, ea);
-  cpu->open_bus = v;
-  if (g_cpu_io_write_hook) [[unlikely]] g_cpu_io_write_hook(ea.bank, ea.addr, v);
-  cpu_count_io(ea.addr);
-  if (snes && (uint16_t)(ea.addr - 0x2100) < 0x40) {
+namespace {
+// A write's work past open bus and the bus address: the estimates, then the
+// PPU's own registers straight, everything else through WriteReg. Only the
+// beam sync is a call that comes back; the hook's call lies outside it.
+inline __attribute__((always_inline)) void io_write_rest(Snes* snes, uint16_t addr, uint8_t v) {
+  cpu_count_io(addr);
+  if (snes && (uint16_t)(addr - 0x2100) < 0x40) {
     // The beam sync has nothing to do when the beam already stands at the
     // CPU's clock (every write after the first of a block): skip its call.
     const uint64_t now = g_cpu.master_cycles;
     if (now != snes->masterClock || snes->inVblank != (snes->vPos > 224)) snes_sync_master_clock(snes, now);
-    ppu_write(snes->ppu, (uint8_t)ea.addr, v);
-    return;
+    return ppu_write(snes->ppu, (uint8_t)addr, v);
   }
-  WriteReg(ea.addr, v);
+  WriteReg(addr, v);
+}
+
+[[gnu::noinline, gnu::cold]] void io_write_hooked(Snes* snes, KitEa ea, uint8_t v) {
+  g_cpu_io_write_hook(ea.bank, ea.addr, v);
+  io_write_rest(snes, ea.addr, v);
+}
+}  // namespace
+
+void kit_io_write8(CpuState* cpu, KitEa ea, uint8_t v) {
+  Snes* snes = g_snes;
+  kit_note_bus(snes ? snes->cart : nullptr, ea);
+  cpu->open_bus = v;
+  if (g_cpu_io_write_hook) [[unlikely]] return io_write_hooked(snes, ea, v);
+  io_write_rest(snes, ea.addr, v);
 }
 
 uint32_t kit_yield_at(CpuState* cpu, uint16_t addr) {
@@ -109,17 +122,6 @@ uint32_t kit_ops_cycles(std::initializer_list<uint8_t> opcodes, bool m8, bool x8
 // ---- ADC / SBC -----------------------------------------------------------------
 
 namespace {
-template <int Bits>
-void adc_binary(CpuState* cpu, uint32_t m) {
-  constexpr uint32_t mask = Bits == 16 ? 0xFFFF : 0xFF, sign = Bits == 16 ? 0x8000 : 0x80;
-  uint32_t a = cpu->A & mask;
-  uint32_t r = a + m + (cpu->flag_c ? 1 : 0);
-  cpu->flag_c = r > mask;
-  cpu->flag_v = ((~(a ^ m) & (a ^ r)) & sign) != 0;
-  if (Bits == 16) kit_lda16(cpu, (uint16_t)r);
-  else kit_lda8(cpu, (uint8_t)r);
-}
-
 // Decimal: digit by digit; V before the last high-digit adjustment.
 template <int Bits>
 void adc_decimal(CpuState* cpu, uint32_t mv, bool subtract) {
@@ -157,28 +159,16 @@ void adc_decimal(CpuState* cpu, uint32_t mv, bool subtract) {
 }
 }  // namespace
 
-void kit_adc8(CpuState* cpu, uint8_t v) {
-  if (cpu->flag_d) adc_decimal<8>(cpu, v, false);
-  else adc_binary<8>(cpu, v);
-}
-void kit_adc16(CpuState* cpu, uint16_t v) {
-  if (cpu->flag_d) adc_decimal<16>(cpu, v, false);
-  else adc_binary<16>(cpu, v);
-}
-void kit_sbc8(CpuState* cpu, uint8_t v) {
-  if (cpu->flag_d) adc_decimal<8>(cpu, v, true);
-  else adc_binary<8>(cpu, (uint8_t)~v);
-}
-void kit_sbc16(CpuState* cpu, uint16_t v) {
-  if (cpu->flag_d) adc_decimal<16>(cpu, v, true);
-  else adc_binary<16>(cpu, (uint16_t)~v);
-}
+void kit_adc8_decimal(CpuState* cpu, uint8_t v) { adc_decimal<8>(cpu, v, false); }
+void kit_adc16_decimal(CpuState* cpu, uint16_t v) { adc_decimal<16>(cpu, v, false); }
+void kit_sbc8_decimal(CpuState* cpu, uint8_t v) { adc_decimal<8>(cpu, v, true); }
+void kit_sbc16_decimal(CpuState* cpu, uint16_t v) { adc_decimal<16>(cpu, v, true); }
 
 // ---- return decision list ------------------------------------------------------
 
 static inline bool s16_nonneg(uint16_t a, uint16_t b) { return (int16_t)(uint16_t)(a - b) >= 0; }
 
-uint32_t kit_return_list(KitFrame& f, uint16_t site16, bool long_return, uint16_t s0, uint32_t T) {
+uint32_t kit_return_list(KitFrame f, uint16_t site16, bool long_return, uint16_t s0, uint32_t T) {
   CpuState* cpu = f.cpu;
   const uint8_t K = long_return ? 3 : 2;
   const uint16_t after = (uint16_t)(f.v + K);

@@ -67,6 +67,8 @@ enum KitState : uint8_t { kKitM0X0 = 0, kKitM0X1 = 1, kKitM1X0 = 2, kKitM1X1 = 3
 constexpr uint32_t kKitNoReturn = 0xFFFFFFFFu;  // E when the entry kind names no frame
 
 // The entry context of one activation; lives in the body's native frame.
+// The kit takes it by value (it never changes after the prologue), so that
+// it stays in registers across the body's calls.
 struct KitFrame {
   CpuState* cpu;
   uint16_t v;  // guest S at entry (or inherited from a tail call)
@@ -240,6 +242,38 @@ uint32_t kit_op_cycles(uint8_t opcode, bool m8, bool x8);
 // Sum over a block's opcodes (for blocks whose count is not given).
 uint32_t kit_ops_cycles(std::initializer_list<uint8_t> opcodes, bool m8, bool x8);
 
+// ---- call-name stack -----------------------------------------------------------
+
+// TrovikStackPush and TrovikStackPop in line where they reduce to a few
+// stores: the write log known off (no scope can open or close), the stack
+// below its cap, nothing dropped. They follow the in-line bus switch, so that
+// g_cpu_bus_inline = 0 runs the accessors' own forms for the comparison.
+KIT_INLINE bool kit_name_stack_inline() { return g_cpu_bus_inline && g_wlog_configured == 0; }
+KIT_INLINE void kit_name_push(const char* name) {
+  const int d = g_trovik_stack_top;
+  if (!kit_name_stack_inline() || d >= kTrovikStackMax) [[unlikely]] {
+    TrovikStackPush(name);
+    return;
+  }
+  g_trovik_stack[d] = name;
+  g_trovik_stack_top = d + 1;
+  g_cpu_entry_s[d] = g_cpu.S;
+  const uint8_t hrv = g_cpu.host_return_valid;
+  g_cpu_entry_return_frame[d] = (hrv == 2 || hrv == 3) ? hrv : 0;
+  g_cpu_entry_s_valid[d] = 1;
+  g_cpu_entry_tailcall[d] = 0;
+  g_last_trovik_func = name;
+}
+KIT_INLINE void kit_name_pop() {
+  const int top = g_trovik_stack_top;
+  if (!kit_name_stack_inline() || g_trovik_stack_dropped > 0 || top <= 0) [[unlikely]] {
+    TrovikStackPop();
+    return;
+  }
+  g_trovik_stack_top = top - 1;
+  g_last_trovik_func = top > 1 ? g_trovik_stack[top - 2] : "(none)";
+}
+
 // ---- variant entry, alias, prologue, block ---------------------------------
 
 // The deadline test in line: no deadline, or one not reached, never yields;
@@ -258,8 +292,7 @@ KIT_INLINE bool kit_deadline_reached(CpuState* cpu) {
 // the scheduler test), then the body.
 template <typename Body>
 KIT_INLINE uint32_t kit_variant(CpuState* cpu, const char* name, uint16_t addr, bool scheduler_sensitive, Body body) {
-  g_last_trovik_func = name;
-  TrovikStackPush(name);
+  kit_name_push(name);  // which names it the last routine too
   cpu_dbg_funcname(name);
   if (kit_deadline_reached(cpu) || (scheduler_sensitive && interp_bridge_in_lle_scheduler())) [[unlikely]]
     return kit_yield_at(cpu, addr);
@@ -306,16 +339,38 @@ KIT_COLD uint32_t kit_alias(CpuState* cpu, const char* alias_name, uint32_t addr
 // frames and its dispatch slot stays empty.
 #define KIT_WEAK_ENTRY(name) uint32_t name(CpuState*) __attribute__((weak))
 
+// The n bytes above s (s + 1 up), read as n kit_rd8 in a row would read
+// them; a frame inside low work RAM in line at once, leaving open bus and
+// the bus address as the last of those reads does.
+KIT_INLINE void kit_stack_read(CpuState* cpu, uint16_t s, uint8_t n, uint8_t* out) {
+  if (g_cpu_bus_inline && s < 0x1FFD) [[likely]] {
+    const uint8_t* w = cpu->wram + s;
+    for (uint8_t k = 0; k < n; k++) out[k] = w[k + 1];
+    cpu->open_bus = out[n - 1];
+    kit_note_bus(kit_cart(), {0, (uint16_t)(s + n)});
+    return;
+  }
+  for (uint8_t k = 0; k < n; k++) out[k] = kit_rd8(cpu, {0, (uint16_t)(s + 1 + k)});
+}
+
 // Body prologue: v, k (from a pending tail-call context if any), E, and the
 // entry S of the running name-stack slot.
+// The pending context's test in line: only a tail call leaves one, and
+// taking none changes nothing.
 KIT_INLINE KitFrame kit_prologue(CpuState* cpu) {
   KitFrame f{cpu, cpu->S, cpu->host_return_valid, kKitNoReturn};
-  if (cpu_take_tailcall_return_context(&f.v, &f.k)) cpu->host_return_valid = f.k;
+  if (g_tailcall_context_valid) [[unlikely]] {
+    uint16_t v = f.v;
+    uint8_t k = f.k;
+    if (cpu_take_tailcall_return_context(&v, &k)) cpu->host_return_valid = k;
+    f.v = v;
+    f.k = k;
+  }
   if (f.k == 2 || f.k == 3) {
-    uint8_t lo = kit_rd8(cpu, {0, (uint16_t)(f.v + 1)});
-    uint8_t hi = kit_rd8(cpu, {0, (uint16_t)(f.v + 2)});
-    uint8_t bank = f.k == 3 ? kit_rd8(cpu, {0, (uint16_t)(f.v + 3)}) : cpu->PB;
-    f.E = (uint32_t)bank << 16 | (uint16_t)((hi << 8 | lo) + 1);
+    uint8_t b[3];
+    kit_stack_read(cpu, f.v, f.k, b);
+    const uint8_t bank = f.k == 3 ? b[2] : cpu->PB;
+    f.E = (uint32_t)bank << 16 | (uint16_t)((b[1] << 8 | b[0]) + 1);
   }
   if (g_trovik_stack_top > 0) g_cpu_entry_s[g_trovik_stack_top - 1] = f.v;
   return f;
@@ -332,7 +387,7 @@ KIT_INLINE void kit_watchdog() {
   WatchdogCheckClock();
 }
 
-KIT_INLINE uint32_t kit_block(KitFrame& f, uint16_t addr, uint32_t n) {
+KIT_INLINE uint32_t kit_block(KitFrame f, uint16_t addr, uint32_t n) {
   CpuState* cpu = f.cpu;
   kit_watchdog();
   if (kit_deadline_reached(cpu)) [[unlikely]]
@@ -343,7 +398,7 @@ KIT_INLINE uint32_t kit_block(KitFrame& f, uint16_t addr, uint32_t n) {
 
 // A block start that is no resume point (the listing's quiet blocks):
 // watchdog and charge, no deadline test.
-KIT_INLINE void kit_block_charge(KitFrame& f, uint32_t n) {
+KIT_INLINE void kit_block_charge(KitFrame f, uint32_t n) {
   kit_watchdog();
   kit_charge(f.cpu, n);
 }
@@ -357,7 +412,7 @@ KIT_INLINE void kit_block_charge(KitFrame& f, uint32_t n) {
 #define KIT_CALL(expr)                    \
   do {                                    \
     if (uint32_t kit_r_ = (expr)) {       \
-      TrovikStackPop();                   \
+      kit_name_pop();                     \
       return kit_r_ - 1;                  \
     }                                     \
   } while (0)
@@ -439,6 +494,26 @@ KIT_INLINE uint16_t kit_pull16(CpuState* cpu) {
   uint16_t v = kit_rd16(cpu, {0, (uint16_t)(cpu->S + 1)});
   cpu->S = (uint16_t)(cpu->S + 2);
   return v;
+}
+
+// Pushes the n bytes of v, high first, as n kit_push8 in a row do: in line
+// at once where the frame stays inside low work RAM.
+KIT_INLINE void kit_push_frame(CpuState* cpu, uint32_t v, uint8_t n) {
+  const uint16_t s = cpu->S;
+  if (g_cpu_bus_inline && s >= n - 1 && s < 0x2000) [[likely]] {
+    for (uint8_t k = 0; k < n; k++) {
+      const uint8_t b = (uint8_t)(v >> (8 * (n - 1 - k)));
+      const uint32_t i = (uint32_t)(s - k);
+      const uint8_t old = cpu->wram[i];
+      cpu->wram[i] = b;
+      debug_on_wram_write_byte(i, old, b);
+    }
+    cpu->open_bus = (uint8_t)v;
+    kit_note_bus(kit_cart(), {0, (uint16_t)(s - (n - 1))});
+    cpu->S = (uint16_t)(s - n);
+    return;
+  }
+  for (uint8_t k = 0; k < n; k++) kit_push8(cpu, (uint8_t)(v >> (8 * (n - 1 - k))));
 }
 
 // ---- flags and registers -----------------------------------------------------
@@ -610,11 +685,37 @@ KIT_INLINE uint16_t kit_trb16(CpuState* cpu, uint16_t v) {
   cpu->flag_z = (cpu->A & v) == 0;
   return (uint16_t)(v & ~cpu->A);
 }
-// ADC/SBC follow the d byte (decimal arithmetic when set).
-void kit_adc8(CpuState* cpu, uint8_t v);
-void kit_adc16(CpuState* cpu, uint16_t v);
-void kit_sbc8(CpuState* cpu, uint8_t v);
-void kit_sbc16(CpuState* cpu, uint16_t v);
+// ADC/SBC follow the d byte: binary arithmetic in line, decimal out of line.
+void kit_adc8_decimal(CpuState* cpu, uint8_t v);
+void kit_adc16_decimal(CpuState* cpu, uint16_t v);
+void kit_sbc8_decimal(CpuState* cpu, uint8_t v);
+void kit_sbc16_decimal(CpuState* cpu, uint16_t v);
+template <int Bits>
+KIT_INLINE void kit_adc_binary(CpuState* cpu, uint32_t m) {
+  constexpr uint32_t mask = Bits == 16 ? 0xFFFF : 0xFF, sign = Bits == 16 ? 0x8000 : 0x80;
+  uint32_t a = cpu->A & mask;
+  uint32_t r = a + m + (cpu->flag_c ? 1 : 0);
+  cpu->flag_c = r > mask;
+  cpu->flag_v = ((~(a ^ m) & (a ^ r)) & sign) != 0;
+  if (Bits == 16) kit_lda16(cpu, (uint16_t)r);
+  else kit_lda8(cpu, (uint8_t)r);
+}
+KIT_INLINE void kit_adc8(CpuState* cpu, uint8_t v) {
+  if (cpu->flag_d) [[unlikely]] kit_adc8_decimal(cpu, v);
+  else kit_adc_binary<8>(cpu, v);
+}
+KIT_INLINE void kit_adc16(CpuState* cpu, uint16_t v) {
+  if (cpu->flag_d) [[unlikely]] kit_adc16_decimal(cpu, v);
+  else kit_adc_binary<16>(cpu, v);
+}
+KIT_INLINE void kit_sbc8(CpuState* cpu, uint8_t v) {
+  if (cpu->flag_d) [[unlikely]] kit_sbc8_decimal(cpu, v);
+  else kit_adc_binary<8>(cpu, (uint8_t)~v);
+}
+KIT_INLINE void kit_sbc16(CpuState* cpu, uint16_t v) {
+  if (cpu->flag_d) [[unlikely]] kit_sbc16_decimal(cpu, v);
+  else kit_adc_binary<16>(cpu, (uint16_t)~v);
+}
 // TCD, PLB, PLD: the register and N and Z from it.
 KIT_INLINE void kit_tcd(CpuState* cpu) {
   cpu->D = cpu->A;
@@ -690,9 +791,7 @@ KIT_INLINE uint32_t kit_call_pushed(CpuState* cpu, uint32_t target24, uint32_t s
 
 // JSR abs at site (in PB): push site + 2, kind 2, call.
 KIT_INLINE uint32_t kit_jsr(CpuState* cpu, uint16_t site, uint16_t target, TrovikEntryFn fn, uint8_t state) {
-  uint16_t ret = (uint16_t)(site + 2);
-  kit_push8(cpu, (uint8_t)(ret >> 8));
-  kit_push8(cpu, (uint8_t)ret);
+  kit_push_frame(cpu, (uint16_t)(site + 2), 2);
   cpu->host_return_valid = 2;
   uint32_t pb = (uint32_t)cpu->PB << 16;
   return kit_call_pushed(cpu, pb | target, pb | site, 2, fn, state);
@@ -702,10 +801,7 @@ KIT_INLINE uint32_t kit_jsr(CpuState* cpu, uint16_t site, uint16_t target, Trovi
 // call, then the caller's PB again whatever the result.
 KIT_INLINE uint32_t kit_jsl(CpuState* cpu, uint16_t site, uint32_t target24, TrovikEntryFn fn, uint8_t state) {
   uint8_t caller_pb = cpu->PB;
-  uint16_t ret = (uint16_t)(site + 3);
-  kit_push8(cpu, caller_pb);
-  kit_push8(cpu, (uint8_t)(ret >> 8));
-  kit_push8(cpu, (uint8_t)ret);
+  kit_push_frame(cpu, (uint32_t)caller_pb << 16 | (uint16_t)(site + 3), 3);
   cpu->PB = (uint8_t)(target24 >> 16);
   cpu->host_return_valid = 3;
   uint32_t r = kit_call_pushed(cpu, target24, (uint32_t)caller_pb << 16 | site, 3, fn, state);
@@ -736,7 +832,7 @@ KIT_COLD uint32_t kit_jsr_table(CpuState* cpu, uint16_t site, uint16_t table, co
 // Tail call into another routine's variant (the state known when
 // translating); an untranslated target is handed to the interpreter instead.
 // The callee's result goes out unchanged; the caller's name is popped after.
-KIT_INLINE uint32_t kit_tail(KitFrame& f, uint32_t target24, uint32_t site24, TrovikEntryFn fn) {
+KIT_INLINE uint32_t kit_tail(KitFrame f, uint32_t target24, uint32_t site24, TrovikEntryFn fn) {
   CpuState* cpu = f.cpu;
   cpu->host_return_valid = f.k;
   uint32_t r;
@@ -747,19 +843,19 @@ KIT_INLINE uint32_t kit_tail(KitFrame& f, uint32_t target24, uint32_t site24, Tr
     cpu_mirrors_to_p(cpu);
     r = interp_tier_dispatch_tail(cpu, target24 & 0xFFFFFF, site24 & 0xFFFFFF, f.v, f.k);
   }
-  TrovikStackPop();
+  kit_name_pop();
   return r;
 }
 
 // JML to untranslated code: PB takes the target bank first.
-KIT_COLD uint32_t kit_jml_untranslated(KitFrame& f, uint32_t target24, uint32_t site24) {
+KIT_COLD uint32_t kit_jml_untranslated(KitFrame f, uint32_t target24, uint32_t site24) {
   f.cpu->PB = (uint8_t)(target24 >> 16);
   return kit_tail(f, target24, site24, nullptr);
 }
 
 // JMP (table,X): known entries are tail calls when the live flags match,
 // hand-offs otherwise; other indexes pop first and read the table at run time.
-KIT_COLD uint32_t kit_jmp_table(KitFrame& f, uint16_t site, uint16_t table, const KitTarget* known, uint32_t count) {
+KIT_COLD uint32_t kit_jmp_table(KitFrame f, uint16_t site, uint16_t table, const KitTarget* known, uint32_t count) {
   CpuState* cpu = f.cpu;
   uint16_t index = cpu->X;
   uint32_t pb = (uint32_t)cpu->PB << 16;
@@ -778,7 +874,7 @@ KIT_COLD uint32_t kit_jmp_table(KitFrame& f, uint16_t site, uint16_t table, cons
 
 // Execution runs on into an address that was not translated (or a routine
 // gives the rest of its path to the interpreter): pop, then a balanced run.
-KIT_COLD uint32_t kit_fall_into_untranslated(KitFrame& f, uint16_t addr) {
+KIT_COLD uint32_t kit_fall_into_untranslated(KitFrame f, uint16_t addr) {
   CpuState* cpu = f.cpu;
   uint32_t at = (uint32_t)cpu->PB << 16 | addr;
   TrovikStackPop();
@@ -790,7 +886,7 @@ KIT_COLD uint32_t kit_fall_into_untranslated(KitFrame& f, uint16_t addr) {
 // widths or native mode): the block's count gives back the rest base
 // cycles of the instructions after it, which the interpreter now runs and
 // charges itself.
-KIT_COLD uint32_t kit_hand_over_in_block(KitFrame& f, uint16_t addr, uint32_t rest) {
+KIT_COLD uint32_t kit_hand_over_in_block(KitFrame f, uint16_t addr, uint32_t rest) {
   CpuState* cpu = f.cpu;
   cpu->cycles -= rest;
   cpu->master_cycles -= (uint64_t)rest * kit_rate(cpu);
@@ -800,17 +896,17 @@ KIT_COLD uint32_t kit_hand_over_in_block(KitFrame& f, uint16_t addr, uint32_t re
 // JMP (abs) / JML [abs]: a jump to a target read at run time (the pointer
 // in bank 0), a tail transfer to the dispatch table's variant for the live
 // flags, else to the interpreter.
-KIT_COLD uint32_t kit_jmp_indirect(KitFrame& f, uint32_t target24, uint32_t site24) {
+KIT_COLD uint32_t kit_jmp_indirect(KitFrame f, uint32_t target24, uint32_t site24) {
   CpuState* cpu = f.cpu;
   cpu->PB = (uint8_t)(target24 >> 16);
   return kit_tail(f, target24, site24, _cpu_dispatch_lookup(cpu, target24));
 }
-KIT_COLD uint32_t kit_jmp_ind(KitFrame& f, uint16_t site, uint16_t pointer) {
+KIT_COLD uint32_t kit_jmp_ind(KitFrame f, uint16_t site, uint16_t pointer) {
   CpuState* cpu = f.cpu;
   const uint32_t pb = (uint32_t)cpu->PB << 16;
   return kit_jmp_indirect(f, pb | kit_rd16(cpu, {0, pointer}), pb | site);
 }
-KIT_COLD uint32_t kit_jml_ind(KitFrame& f, uint16_t site, uint16_t pointer) {
+KIT_COLD uint32_t kit_jml_ind(KitFrame f, uint16_t site, uint16_t pointer) {
   CpuState* cpu = f.cpu;
   const uint32_t site24 = (uint32_t)cpu->PB << 16 | site;
   const uint32_t t = (uint32_t)kit_rd8(cpu, {0, (uint16_t)(pointer + 2)}) << 16 | kit_rd16(cpu, {0, pointer});
@@ -823,28 +919,36 @@ KIT_COLD uint32_t kit_jml_ind(KitFrame& f, uint16_t site, uint16_t pointer) {
 // return decision list.
 // The list past its first case, for a return whose address T was pulled at
 // S = s0 (the frame it was entered with leaves at the common case below).
-uint32_t kit_return_list(KitFrame& f, uint16_t site, bool long_return, uint16_t s0, uint32_t T);
-KIT_INLINE uint32_t kit_return(KitFrame& f, uint16_t site, bool long_return) {
+uint32_t kit_return_list(KitFrame f, uint16_t site, bool long_return, uint16_t s0, uint32_t T);
+KIT_INLINE uint32_t kit_return(KitFrame f, uint16_t site, bool long_return) {
   CpuState* cpu = f.cpu;
   const uint16_t s0 = cpu->S;
-  uint8_t lo = kit_pull8(cpu);
-  uint8_t hi = kit_pull8(cpu);
-  uint8_t bank = long_return ? kit_pull8(cpu) : cpu->PB;
-  const uint32_t T = (uint32_t)bank << 16 | (uint16_t)((hi << 8 | lo) + 1);
+  const uint8_t n = long_return ? 3 : 2;
+  uint8_t b[3];
+  if (g_cpu_bus_inline && s0 < 0x1FFD) [[likely]] {
+    kit_stack_read(cpu, s0, n, b);
+    cpu->S = (uint16_t)(s0 + n);
+  } else {
+    b[0] = kit_pull8(cpu);
+    b[1] = kit_pull8(cpu);
+    b[2] = long_return ? kit_pull8(cpu) : 0;
+  }
+  const uint8_t bank = long_return ? b[2] : cpu->PB;
+  const uint32_t T = (uint32_t)bank << 16 | (uint16_t)((b[1] << 8 | b[0]) + 1);
   cpu_mirrors_to_p(cpu);
   // 1, the common case: the frame it was entered with, to the address expected.
   if (s0 == f.v && f.k == (long_return ? 3 : 2) && T == f.E) [[likely]] {
-    TrovikStackPop();
+    kit_name_pop();
     return 0;
   }
   return kit_return_list(f, site, long_return, s0, T);
 }
-KIT_INLINE uint32_t kit_rts(KitFrame& f, uint16_t site) { return kit_return(f, site, false); }
-KIT_INLINE uint32_t kit_rtl(KitFrame& f, uint16_t site) { return kit_return(f, site, true); }
+KIT_INLINE uint32_t kit_rts(KitFrame f, uint16_t site) { return kit_return(f, site, false); }
+KIT_INLINE uint32_t kit_rtl(KitFrame f, uint16_t site) { return kit_return(f, site, true); }
 
 // RTI: pull P and unpack it, skip the return address (2 bytes with e set, 3
 // without) unread; resuming is the business of whoever took the interrupt.
-KIT_COLD uint32_t kit_rti(KitFrame& f) {
+KIT_COLD uint32_t kit_rti(KitFrame f) {
   CpuState* cpu = f.cpu;
   kit_set_p(cpu, kit_pull8(cpu));
   cpu->S = (uint16_t)(cpu->S + (cpu->flag_e ? 2 : 3));

@@ -224,7 +224,7 @@ uint16_t cpu_read16(CpuState* cpu, uint8_t b, uint16_t a) {
 // ---- write log ----
 
 static FILE* g_wlog_fp;
-static int g_wlog_configured = -1;
+int g_wlog_configured = -1;
 static int g_wlog_max_calls = 3;
 static int g_wlog_calls;
 static bool g_wlog_active;

@@ -146,6 +146,8 @@ inline void debug_on_block_enter(uint32_t, uint16_t, uint16_t, uint16_t) {}
 // Write-log scope tracing (RERIRERIRU_WLOG) used by the call-name stack.
 // Returns true when a scope should start for a routine of this name.
 bool wlog_scope_wants(const char* name);
+// The write log's setup: -1 not read yet, 0 off, 1 on (scopes may open).
+extern int g_wlog_configured;
 void wlog_scope_enter(const char* name, int depth);
 // Called when the routine at depth is popped.
 void wlog_scope_pop(int depth);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "generated/routine_kit.h"
@@ -73,6 +74,37 @@ void ppu_put_state(const std::vector<uint8_t>& v) {
   const size_t head = offsetof(Ppu, extra_left);
   std::memcpy(b, v.data(), head);
   std::memcpy(b + offsetof(Ppu, cgram), v.data() + head, sizeof(Ppu) - offsetof(Ppu, cgram));
+}
+
+// The call-name stack a run leaves: every level it wrote (popped ones keep
+// their records), the depth, the last name and the dropped pushes.
+struct NameStack {
+  std::vector<std::string> names;
+  std::vector<uint32_t> levels;  // entry S, frame kind, S valid, tail call
+  int top = 0, dropped = 0;
+  std::string last;
+  bool operator==(const NameStack&) const = default;
+};
+// Every level marked unwritten before a run.
+void name_stack_clear() {
+  for (int d = 0; d < kTrovikStackMax; d++) {
+    g_trovik_stack[d] = nullptr;
+    g_cpu_entry_s[d] = 0xA5A5;
+    g_cpu_entry_return_frame[d] = g_cpu_entry_s_valid[d] = g_cpu_entry_tailcall[d] = 0xA5;
+  }
+  g_last_trovik_func = "(unset)";
+}
+NameStack name_stack() {
+  NameStack n;
+  n.top = g_trovik_stack_top;
+  for (int d = 0; d < kTrovikStackMax; d++) {
+    n.names.emplace_back(g_trovik_stack[d] ? g_trovik_stack[d] : "");
+    n.levels.push_back((uint32_t)g_cpu_entry_s[d] << 16 | (uint32_t)g_cpu_entry_return_frame[d] << 8 |
+                       (uint32_t)g_cpu_entry_s_valid[d] << 1 | g_cpu_entry_tailcall[d]);
+  }
+  n.last = g_last_trovik_func ? g_last_trovik_func : "";
+  n.dropped = g_trovik_stack_dropped;
+  return n;
 }
 
 // The first write through the accessors reads the address watch's settings;
@@ -218,8 +250,9 @@ TEST(KitBus, WriteObserversTakeTheAccessors) {
 }
 
 
-// Every entry of every window ends alike with either form of the bus and of
-// the PPU's register writes, open bus and the cartridge's bus address included.
+// Every entry of every window ends alike with either form of the bus, of the
+// call-name stack and of the PPU's register writes, open bus, the
+// cartridge's bus address and the names left on the stack included.
 TEST(KitBus, EveryEntryRunsAlikeOnEitherForm) {
   BusFormGuard guard;
   harness_boot();
@@ -232,10 +265,12 @@ TEST(KitBus, EveryEntryRunsAlikeOnEitherForm) {
         // Each run starts from the same PPU registers, latches and memories.
         const std::vector<uint8_t> ppu_start = ppu_state();
         cpu_set_bus_inline(false);
+        name_stack_clear();
         HarnessOutcome literal = harness_run_native(c);
         const uint8_t literal_bus = g_cpu.open_bus;
         const uint32_t literal_address = g_snes->cart->cpuBusAddress;
         const std::vector<uint8_t> literal_ppu = ppu_state();
+        const NameStack literal_names = name_stack();
         cpu_set_bus_inline(true);
         // The PPU's literal register writes under the in-line bus, then both fast.
         ppu_set_write_fast(false);
@@ -244,8 +279,10 @@ TEST(KitBus, EveryEntryRunsAlikeOnEitherForm) {
         const std::vector<uint8_t> ppu_literal_state = ppu_state();
         ppu_set_write_fast(true);
         ppu_put_state(ppu_start);
+        name_stack_clear();
         HarnessOutcome fast = harness_run_native(c);
         EXPECT_NE(g_cpu_bus_inline, 0);
+        EXPECT_EQ(name_stack(), literal_names) << en.name << " seed " << seed;
         EXPECT_EQ(harness_compare(fast, literal), "") << en.name << " seed " << seed;
         EXPECT_EQ(harness_compare(fast, ppu_literal), "") << en.name << " seed " << seed << " (PPU writes)";
         EXPECT_EQ(ppu_state(), literal_ppu) << en.name << " seed " << seed;

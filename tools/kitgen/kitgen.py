@@ -583,6 +583,10 @@ def label(key):
     return f"b_{a:04X}_m{int(m8)}x{int(x8)}"
 
 
+# KITGEN_LITERAL=1 writes the plain forms the generator wrote before its
+# faster ones (full-width index registers), for comparing the two.
+LITERAL = os.environ.get("KITGEN_LITERAL") == "1"
+
 # Instructions whose translation does not depend on the operand or the widths.
 FIXED_OPS = {
     "TXS": "cpu->S = cpu->X;",
@@ -608,14 +612,20 @@ class Emitter:
         self.refs = set()   # variant names referenced
         self.tables = []    # static KitTarget arrays
 
+    def index(self, i, reg):
+        """An index register as an address takes it: with x = 1 its high
+        byte is zero (SEP and PLP clear it), which the byte form tells the
+        compiler, so that a sum that cannot carry costs no carry."""
+        return f"(uint8_t)cpu->{reg}" if i.x8 and not LITERAL else f"cpu->{reg}"
+
     def ea(self, i, read):
         o, md = i.operand, i.mode
         if md == "dp":
             return f"kit_dp(cpu, {h2(o)})"
         if md == "dpx":
-            return f"kit_dp(cpu, {h2(o)}, cpu->X)"
+            return f"kit_dp(cpu, {h2(o)}, {self.index(i, 'X')})"
         if md == "dpy":
-            return f"kit_dp(cpu, {h2(o)}, cpu->Y)"
+            return f"kit_dp(cpu, {h2(o)}, {self.index(i, 'Y')})"
         if md == "dpind":
             return f"kit_dp_ind(cpu, {h2(o)})"
         if md == "dpxind":
@@ -629,12 +639,12 @@ class Emitter:
         if md == "abs":
             return f"kit_abs(cpu, {h4(o)})"
         if md in ("absx", "absy"):
-            reg = "cpu->X" if md == "absx" else "cpu->Y"
+            reg = self.index(i, "X" if md == "absx" else "Y")
             return f"kit_absi{'_read' if read else ''}(cpu, {h4(o)}, {reg})"
         if md == "long":
             return f"kit_long({h6(o)})"
         if md == "longx":
-            return f"kit_longi({h6(o)}, cpu->X)"
+            return f"kit_longi({h6(o)}, {self.index(i, 'X')})"
         if md == "sr":
             return f"kit_sr(cpu, {h2(o)})"
         if md == "srindy":
