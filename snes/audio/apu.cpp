@@ -435,7 +435,10 @@ bool apu_literal() {
   return s_literal == 1;
 }
 
-void apu_set_literal(bool on) { s_literal = on ? 1 : 0; }
+void apu_set_literal(bool on) {
+  s_literal = on ? 1 : 0;
+  dsp_set_literal(on);  // the literal APU samples through the literal S-DSP
+}
 
 static void runQuiet(Apu* apu, uint64_t n) {
   if (apu_literal()) {

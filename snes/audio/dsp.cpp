@@ -212,9 +212,24 @@ static const GaussRows s_gaussRows = makeGaussRows();
 static inline int gaussianRows(const DspVoice& v) {
   const int16_t* w = &v.sampleWindow[v.phase >> 12];
   const uint16_t* g = s_gaussRows.row[(v.phase >> 4) & 255];
+#ifdef DSP_MIX_LANES
+  // The four products exact in 32-bit lanes (every kernel value fits a
+  // signed 16-bit lane), each shifted alone as below.
+  uint64_t w4, g4;
+  std::memcpy(&w4, w, sizeof w4);
+  std::memcpy(&g4, g, sizeof g4);
+  const __m128i wv = _mm_cvtsi64_si128(static_cast<long long>(w4));
+  const __m128i gv = _mm_cvtsi64_si128(static_cast<long long>(g4));
+  const __m128i p = _mm_srai_epi32(_mm_unpacklo_epi16(_mm_mullo_epi16(wv, gv), _mm_mulhi_epi16(wv, gv)), 10);
+  const __m128i pairs = _mm_add_epi32(p, _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 3, 0, 1)));
+  int t = _mm_cvtsi128_si32(pairs) + _mm_cvtsi128_si32(_mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 2)));
+  t = static_cast<int16_t>(t);
+  t += _mm_cvtsi128_si32(_mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 3)));
+#else
   int t = ((w[0] * g[0]) >> 10) + ((w[1] * g[1]) >> 10) + ((w[2] * g[2]) >> 10);
   t = static_cast<int16_t>(t);
   t += (w[3] * g[3]) >> 10;
+#endif
   return clamp16(t) >> 1;
 }
 
@@ -297,6 +312,41 @@ static inline int addSat16(int a, int b) {
     return a < 0 ? -32768 : 32767;
   return r;
 }
+
+#ifdef DSP_MIX_LANES
+// The 8-tap filter as 16-bit lanes: history slot j meets coefficient
+// (j - fp - 1) & 7, so the coefficients are read rotated out of a doubled
+// copy. Each product is exact in 32 bits and shifted alone, as in the
+// literal sum; the first seven taps are the whole sum less the last one
+// (history slot fp), wrapped to 16 bits before that one is added.
+static inline void firLanes(const Dsp* dsp, int fp, int* echoL, int* echoR) {
+  uint64_t taps;
+  std::memcpy(&taps, dsp->firCoef, sizeof taps);
+  const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(taps));
+  const __m128i coef = _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8);
+  alignas(16) int16_t doubled[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(doubled), coef);
+  _mm_store_si128(reinterpret_cast<__m128i*>(doubled + 8), coef);
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(doubled + ((7 - fp) & 7)));
+  const int16_t* hist[2] = {dsp->firHistLeft, dsp->firHistRight};
+  int* out[2] = {echoL, echoR};
+  for (int ch = 0; ch < 2; ch++) {
+    const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hist[ch]));
+    const __m128i lo = _mm_mullo_epi16(h, c), hi = _mm_mulhi_epi16(h, c);
+    alignas(16) int32_t terms[8];
+    const __m128i t0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 6);
+    const __m128i t1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 6);
+    _mm_store_si128(reinterpret_cast<__m128i*>(terms), t0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(terms + 4), t1);
+    __m128i sum = _mm_add_epi32(t0, t1);
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+    const int last = terms[fp];
+    const int first7 = static_cast<int16_t>(_mm_cvtsi128_si32(sum) - last);
+    *out[ch] = clamp16(first7 + last);
+  }
+}
+#endif
 
 // kFast takes the shortcuts that leave every sample, register and ARAM byte
 // as the literal form (kFast false) computes them.
@@ -430,6 +480,11 @@ static void cycleImpl(Dsp* dsp) {
   // neither heard (or every coefficient 0) it may stay 0.
   const bool firHeard =
       dsp->echoWriteOn || (!dsp->muted && (dsp->echoVolLeft != 0 || dsp->echoVolRight != 0));
+#ifdef DSP_MIX_LANES
+  if (kFast && taps != 0 && firHeard) {
+    firLanes(dsp, fp, &echoL, &echoR);
+  } else
+#endif
   if (!kFast || (taps != 0 && firHeard)) {
     for (int k = 0; k < 7; k++) {
       int idx = (fp + k + 1) & 7;
@@ -486,8 +541,14 @@ static void cycleImpl(Dsp* dsp) {
   dsp->evenSample = !dsp->evenSample;
 }
 
+static int s_literal = -1;  // -1 = follow apu_literal()
+
+void dsp_set_literal(bool on) { s_literal = on ? 1 : 0; }
+
+bool dsp_literal() { return s_literal < 0 ? apu_literal() : s_literal == 1; }
+
 void dsp_cycle(Dsp* dsp) {
-  if (apu_literal())
+  if (dsp_literal())
     cycleImpl<false>(dsp);
   else
     cycleImpl<true>(dsp);
