@@ -541,11 +541,14 @@ static void cycleImpl(Dsp* dsp) {
   dsp->evenSample = !dsp->evenSample;
 }
 
-static int s_literal = -1;  // -1 = follow apu_literal()
+static int s_literal = -1;  // -1 = not settled yet
 
 void dsp_set_literal(bool on) { s_literal = on ? 1 : 0; }
 
-bool dsp_literal() { return s_literal < 0 ? apu_literal() : s_literal == 1; }
+bool dsp_literal() {
+  if (s_literal < 0) s_literal = apu_literal() ? 1 : 0;  // settled once; apu_set_literal keeps it in step
+  return s_literal == 1;
+}
 
 void dsp_cycle(Dsp* dsp) {
   if (dsp_literal())

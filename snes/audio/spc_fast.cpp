@@ -17,11 +17,20 @@ int spc_stepFast(Spc* s) {
 
 [[gnu::always_inline]] static inline int stepFlat(SpcFlat* s) { return spcStepFlat(s); }
 
-uint32_t spc_runBatch(Spc* s, uint32_t budget, uint32_t* lag, bool* looped) {
-  if (spc_tracing()) return spcRunBatch<Spc, spc_runOpcode>(s, budget, lag, looped);
+template <class... Sampler>
+static uint32_t runBatch(Spc* s, uint32_t budget, uint32_t* lag, bool* looped, Sampler... sampler) {
+  if (spc_tracing()) return spcRunBatch<Spc, spc_runOpcode>(s, budget, lag, looped, sampler...);
   SpcFlat local;
   static_cast<Spc&>(local) = *s;
-  const uint32_t used = spcRunBatch<SpcFlat, stepFlat>(&local, budget, lag, looped);
+  const uint32_t used = spcRunBatch<SpcFlat, stepFlat>(&local, budget, lag, looped, sampler...);
   *s = local;
   return used;
+}
+
+uint32_t spc_runBatch(Spc* s, uint32_t budget, uint32_t* lag, bool* looped) {
+  return runBatch(s, budget, lag, looped);
+}
+
+uint32_t spc_runBatchSampling(Spc* s, uint32_t budget, uint32_t* lag, bool* looped, Dsp* dsp, uint32_t* nextSample) {
+  return runBatch(s, budget, lag, looped, SpcSampler{dsp, nextSample});
 }

@@ -615,11 +615,23 @@ SPC_INLINE int spcStepFlat(S* s) {
 
 // Whole instructions until they have used at least budget cycles or one
 // closes a loop (a jump back by at most 16 bytes); each one's cycles go to
-// *lag once it has run.
+// *lag once it has run. With a sampler, the S-DSP takes a sample whenever
+// the next instruction would start past the sample's cycle offset
+// (*nextSample, then every 32 cycles on), and *nextSample is left at the
+// first offset not yet sampled.
+struct SpcSampler {
+  Dsp* dsp;
+  uint32_t* nextSample;
+};
 template <class S, int (*Step)(S*)>
-SPC_INLINE uint32_t spcRunBatch(S* s, uint32_t budget, uint32_t* lag, bool* looped) {
+SPC_INLINE uint32_t spcRunBatch(S* s, uint32_t budget, uint32_t* lag, bool* looped, SpcSampler sampler = {}) {
   uint32_t used = 0;
+  uint32_t next = sampler.dsp ? *sampler.nextSample : UINT32_MAX;
   do {
+    if (used > next) {
+      dsp_cycle(sampler.dsp);
+      next += 32;
+    }
     const uint16_t at = s->pc;
     const uint32_t c = static_cast<uint32_t>(Step(s));
     used += c;
@@ -629,6 +641,7 @@ SPC_INLINE uint32_t spcRunBatch(S* s, uint32_t budget, uint32_t* lag, bool* loop
       break;
     }
   } while (used < budget);
+  if (sampler.dsp) *sampler.nextSample = next;
   return used;
 }
 #undef SPC_CASE16
