@@ -65,7 +65,7 @@ uint8_t dsp_read(Dsp* dsp, uint8_t reg) { return dsp->regs[reg & 0x7F]; }
 
 void dsp_write(Dsp* dsp, uint8_t reg, uint8_t value) {
   reg &= 0x7F;
-  audio_trace_on_reg_write(reg, value);
+  const uint8_t written = value;
   DspVoice& v = dsp->voices[reg >> 4];
   switch (reg & 0x0F) {
     case 0x0: v.volLeft = static_cast<int8_t>(value); break;
@@ -135,19 +135,21 @@ void dsp_write(Dsp* dsp, uint8_t reg, uint8_t value) {
     default: break;  // ENVX, OUTX and the unused slots are mirror only
   }
   dsp->regs[reg] = value;
+  audio_trace_on_reg_write(reg, written);  // last, so the call ends the function
 }
 
 // 16 samples, two per data byte (high nibble first), filtered with the last two.
 // Filter 0 gives at most 8 << 12 >> 1 = 16384 in size, which the clamp and
 // the 15-bit wrap leave as it is; the fast form (kFast) skips both there.
-template <int Filter, bool kFast>
+// kShiftIn says the block's shift is at most 12 (decided once per block).
+template <int Filter, bool kFast, bool kShiftIn>
 static inline void decodeSamples(const uint8_t* aram, uint16_t& cursor, int shift, int& p1, int& p2, int16_t* out) {
   for (int i = 0; i < 16; i += 2) {
     const uint8_t byte = aram[cursor++];
     const int nibbles[2] = {byte >> 4, byte & 15};
     for (int k = 0; k < 2; k++) {
       const int n = (nibbles[k] ^ 8) - 8;  // sign-extend the nibble
-      int s = shift <= 12 ? (n * (1 << shift)) >> 1 : (n < 0 ? -2048 : 0);
+      int s = kShiftIn ? (n * (1 << shift)) >> 1 : (n < 0 ? -2048 : 0);
       if constexpr (Filter == 1) s += p1 + ((-p1) >> 4);
       if constexpr (Filter == 2) s += 2 * p1 + ((-3 * p1) >> 5) - p2 + (p2 >> 4);
       if constexpr (Filter == 3) s += 2 * p1 + ((-13 * p1) >> 6) - p2 + ((3 * p2) >> 4);
@@ -183,12 +185,25 @@ template <bool kFast>
   const int shift = header >> 4;
   int p1 = v.hist1, p2 = v.hist2;
   int16_t* out = v.sampleWindow + 3;
-  switch ((header >> 2) & 3) {
-    case 0: decodeSamples<0, kFast>(aram, v.brrCursor, shift, p1, p2, out); break;
-    case 1: decodeSamples<1, kFast>(aram, v.brrCursor, shift, p1, p2, out); break;
-    case 2: decodeSamples<2, kFast>(aram, v.brrCursor, shift, p1, p2, out); break;
-    default: decodeSamples<3, kFast>(aram, v.brrCursor, shift, p1, p2, out); break;
+  // The cursor in a local: the window stores could otherwise alias it.
+  uint16_t cursor = v.brrCursor;
+  const int filter = (header >> 2) & 3;
+  if (shift <= 12) {
+    switch (filter) {
+      case 0: decodeSamples<0, kFast, true>(aram, cursor, shift, p1, p2, out); break;
+      case 1: decodeSamples<1, kFast, true>(aram, cursor, shift, p1, p2, out); break;
+      case 2: decodeSamples<2, kFast, true>(aram, cursor, shift, p1, p2, out); break;
+      default: decodeSamples<3, kFast, true>(aram, cursor, shift, p1, p2, out); break;
+    }
+  } else {
+    switch (filter) {
+      case 0: decodeSamples<0, kFast, false>(aram, cursor, shift, p1, p2, out); break;
+      case 1: decodeSamples<1, kFast, false>(aram, cursor, shift, p1, p2, out); break;
+      case 2: decodeSamples<2, kFast, false>(aram, cursor, shift, p1, p2, out); break;
+      default: decodeSamples<3, kFast, false>(aram, cursor, shift, p1, p2, out); break;
+    }
   }
+  v.brrCursor = cursor;
   v.hist1 = static_cast<int16_t>(p1);
   v.hist2 = static_cast<int16_t>(p2);
 }
@@ -348,6 +363,45 @@ static inline void firLanes(const Dsp* dsp, int fp, int* echoL, int* echoR) {
 }
 #endif
 
+#ifdef DSP_MIX_LANES
+// (volume * sample) >> 6 for eight 16-bit lanes, exact: |sample| <= 16376
+// keeps every term within 16 bits.
+static inline __m128i mixTerms(__m128i volume, __m128i sample) {
+  const __m128i lo = _mm_mullo_epi16(volume, sample), hi = _mm_mulhi_epi16(volume, sample);
+  return _mm_packs_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 6), _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 6));
+}
+
+// The voices' terms added voice by voice, in voice order, as saturating
+// 16-bit lanes 0-3 (main left, right, echo input left, right): the literal
+// form's clamped sums, for which a term of 0 (a muted or silent voice)
+// changes nothing. samples[0] holds the voice samples, samples[1] the same
+// for the voices with echo on.
+static inline __m128i mixLanes(const int16_t (&samples)[2][8], const uint16_t (&volumes)[8], uint8_t mute,
+                               bool echoInUsed) {
+  const __m128i laneBit = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
+  const __m128i heard = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(mute), laneBit), _mm_setzero_si128());
+  const __m128i main = _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(samples[0])), heard);
+  const __m128i echo = _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(samples[1])),
+                                     echoInUsed ? heard : _mm_setzero_si128());
+  const __m128i vol8 = _mm_load_si128(reinterpret_cast<const __m128i*>(volumes));
+  const __m128i volLo = _mm_srai_epi16(_mm_unpacklo_epi8(vol8, vol8), 8);  // L0 R0 .. L3 R3
+  const __m128i volHi = _mm_srai_epi16(_mm_unpackhi_epi8(vol8, vol8), 8);  // L4 R4 .. L7 R7
+  const __m128i mainLo = mixTerms(volLo, _mm_unpacklo_epi16(main, main));
+  const __m128i mainHi = mixTerms(volHi, _mm_unpackhi_epi16(main, main));
+  const __m128i echoLo = mixTerms(volLo, _mm_unpacklo_epi16(echo, echo));
+  const __m128i echoHi = mixTerms(volHi, _mm_unpackhi_epi16(echo, echo));
+  // Each 64-bit half: one voice's main pair, then its echo pair.
+  const __m128i voices[4] = {_mm_unpacklo_epi32(mainLo, echoLo), _mm_unpackhi_epi32(mainLo, echoLo),
+                             _mm_unpacklo_epi32(mainHi, echoHi), _mm_unpackhi_epi32(mainHi, echoHi)};
+  __m128i mix = _mm_setzero_si128();
+  for (const __m128i& two : voices) {
+    mix = _mm_adds_epi16(mix, _mm_move_epi64(two));
+    mix = _mm_adds_epi16(mix, _mm_srli_si128(two, 8));
+  }
+  return mix;
+}
+#endif
+
 // kFast takes the shortcuts that leave every sample, register and ARAM byte
 // as the literal form (kFast false) computes them.
 template <bool kFast>
@@ -358,9 +412,10 @@ static void cycleImpl(Dsp* dsp) {
   // The echo input only feeds the echo write.
   const bool echoInUsed = !kFast || dsp->echoWriteOn;
 #ifdef DSP_MIX_LANES
-  // The fast mix: main left/right and echo input left/right as four
-  // saturating 16-bit lanes.
-  __m128i mix = _mm_setzero_si128();
+  // The fast mix: each voice's sample, echo sample and volume pair are set
+  // down here, and mixLanes adds them up after the voices.
+  alignas(16) int16_t mixSamples[2][8] = {};
+  alignas(16) uint16_t mixVolumes[8] = {};
 #endif
   for (int vi = 0; vi < 8; vi++) {
     DspVoice& v = dsp->voices[vi];
@@ -423,14 +478,14 @@ static void cycleImpl(Dsp* dsp) {
     if (kFast) {
       // |sample| <= 16376, so each term fits int16 and a clamped add is a
       // saturating one; a 0 term leaves the clamped sums as they are.
-      if (sample == 0 || ((mute >> vi) & 1)) continue;
-      const int termL = (v.volLeft * sample) >> 6, termR = (v.volRight * sample) >> 6;
 #ifdef DSP_MIX_LANES
-      const uint64_t pair = static_cast<uint16_t>(termL) | static_cast<uint64_t>(static_cast<uint16_t>(termR)) << 16;
-      const uint64_t lanes = v.echoOn && echoInUsed ? pair | pair << 32 : pair;
-      mix = _mm_adds_epi16(mix, _mm_cvtsi64_si128(static_cast<long long>(lanes)));
+      mixSamples[0][vi] = static_cast<int16_t>(sample);
+      mixSamples[1][vi] = static_cast<int16_t>(v.echoOn ? sample : 0);
+      std::memcpy(&mixVolumes[vi], &v.volLeft, 2);  // left, then right
       continue;
 #endif
+      if (sample == 0 || ((mute >> vi) & 1)) continue;
+      const int termL = (v.volLeft * sample) >> 6, termR = (v.volRight * sample) >> 6;
       mainL = addSat16(mainL, termL);
       mainR = addSat16(mainR, termR);
       if (v.echoOn && echoInUsed) {
@@ -449,6 +504,7 @@ static void cycleImpl(Dsp* dsp) {
 
 #ifdef DSP_MIX_LANES
   if (kFast) {
+    const __m128i mix = mixLanes(mixSamples, mixVolumes, mute, echoInUsed);
     mainL = static_cast<int16_t>(_mm_extract_epi16(mix, 0));
     mainR = static_cast<int16_t>(_mm_extract_epi16(mix, 1));
     echoInL = static_cast<int16_t>(_mm_extract_epi16(mix, 2));
