@@ -416,6 +416,7 @@ static void cycleImpl(Dsp* dsp) {
   // down here, and mixLanes adds them up after the voices.
   alignas(16) int16_t mixSamples[2][8] = {};
   alignas(16) uint16_t mixVolumes[8] = {};
+  bool anyHeard = false;
 #endif
   for (int vi = 0; vi < 8; vi++) {
     DspVoice& v = dsp->voices[vi];
@@ -479,9 +480,11 @@ static void cycleImpl(Dsp* dsp) {
       // |sample| <= 16376, so each term fits int16 and a clamped add is a
       // saturating one; a 0 term leaves the clamped sums as they are.
 #ifdef DSP_MIX_LANES
+      if (sample == 0) continue;  // its lanes stay 0
       mixSamples[0][vi] = static_cast<int16_t>(sample);
       mixSamples[1][vi] = static_cast<int16_t>(v.echoOn ? sample : 0);
       std::memcpy(&mixVolumes[vi], &v.volLeft, 2);  // left, then right
+      anyHeard = true;
       continue;
 #endif
       if (sample == 0 || ((mute >> vi) & 1)) continue;
@@ -504,7 +507,7 @@ static void cycleImpl(Dsp* dsp) {
 
 #ifdef DSP_MIX_LANES
   if (kFast) {
-    const __m128i mix = mixLanes(mixSamples, mixVolumes, mute, echoInUsed);
+    const __m128i mix = anyHeard ? mixLanes(mixSamples, mixVolumes, mute, echoInUsed) : _mm_setzero_si128();
     mainL = static_cast<int16_t>(_mm_extract_epi16(mix, 0));
     mainR = static_cast<int16_t>(_mm_extract_epi16(mix, 1));
     echoInL = static_cast<int16_t>(_mm_extract_epi16(mix, 2));
