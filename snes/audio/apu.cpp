@@ -291,6 +291,7 @@ static inline void advanceQuiet(Apu* apu, uint32_t k) {
 }
 
 static constexpr uint64_t kMaxSkip = 1u << 24;
+static constexpr uint32_t kMaxBatch = 1u << 24;  // cycles of one instruction batch
 
 // Remembers a loop start that can never be skipped (nested busy loops take turns in the list).
 static void rejectWaitLoop(Apu* apu, uint16_t pc) {
@@ -407,9 +408,11 @@ static void runCyclesQuiet(Apu* apu, uint64_t n) {
         continue;
       }
     }
-    const uint32_t next = (0u - apu->cycleCounter) & 31;  // offset of the next sample
-    const uint32_t budget = next < n ? next + 1 : static_cast<uint32_t>(n);
-    const uint32_t used = spc_runBatch(spc, budget, &apu->timerLag, &looped);
+    // The batch takes the samples its instructions pass; the ones after its
+    // last instruction are taken here.
+    uint32_t next = (0u - apu->cycleCounter) & 31;  // offset of the next sample
+    const uint32_t budget = n < kMaxBatch ? static_cast<uint32_t>(n) : kMaxBatch;
+    const uint32_t used = spc_runBatchSampling(spc, budget, &apu->timerLag, &looped, apu->dsp, &next);
     uint32_t k = used;
     if (used > n) {  // the last instruction runs on past this run
       k = static_cast<uint32_t>(n);
@@ -435,7 +438,10 @@ bool apu_literal() {
   return s_literal == 1;
 }
 
-void apu_set_literal(bool on) { s_literal = on ? 1 : 0; }
+void apu_set_literal(bool on) {
+  s_literal = on ? 1 : 0;
+  dsp_set_literal(on);  // the literal APU samples through the literal S-DSP
+}
 
 static void runQuiet(Apu* apu, uint64_t n) {
   if (apu_literal()) {

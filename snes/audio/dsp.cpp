@@ -65,7 +65,7 @@ uint8_t dsp_read(Dsp* dsp, uint8_t reg) { return dsp->regs[reg & 0x7F]; }
 
 void dsp_write(Dsp* dsp, uint8_t reg, uint8_t value) {
   reg &= 0x7F;
-  audio_trace_on_reg_write(reg, value);
+  const uint8_t written = value;
   DspVoice& v = dsp->voices[reg >> 4];
   switch (reg & 0x0F) {
     case 0x0: v.volLeft = static_cast<int8_t>(value); break;
@@ -135,19 +135,21 @@ void dsp_write(Dsp* dsp, uint8_t reg, uint8_t value) {
     default: break;  // ENVX, OUTX and the unused slots are mirror only
   }
   dsp->regs[reg] = value;
+  audio_trace_on_reg_write(reg, written);  // last, so the call ends the function
 }
 
 // 16 samples, two per data byte (high nibble first), filtered with the last two.
 // Filter 0 gives at most 8 << 12 >> 1 = 16384 in size, which the clamp and
 // the 15-bit wrap leave as it is; the fast form (kFast) skips both there.
-template <int Filter, bool kFast>
+// kShiftIn says the block's shift is at most 12 (decided once per block).
+template <int Filter, bool kFast, bool kShiftIn>
 static inline void decodeSamples(const uint8_t* aram, uint16_t& cursor, int shift, int& p1, int& p2, int16_t* out) {
   for (int i = 0; i < 16; i += 2) {
     const uint8_t byte = aram[cursor++];
     const int nibbles[2] = {byte >> 4, byte & 15};
     for (int k = 0; k < 2; k++) {
       const int n = (nibbles[k] ^ 8) - 8;  // sign-extend the nibble
-      int s = shift <= 12 ? (n * (1 << shift)) >> 1 : (n < 0 ? -2048 : 0);
+      int s = kShiftIn ? (n * (1 << shift)) >> 1 : (n < 0 ? -2048 : 0);
       if constexpr (Filter == 1) s += p1 + ((-p1) >> 4);
       if constexpr (Filter == 2) s += 2 * p1 + ((-3 * p1) >> 5) - p2 + (p2 >> 4);
       if constexpr (Filter == 3) s += 2 * p1 + ((-13 * p1) >> 6) - p2 + ((3 * p2) >> 4);
@@ -183,12 +185,25 @@ template <bool kFast>
   const int shift = header >> 4;
   int p1 = v.hist1, p2 = v.hist2;
   int16_t* out = v.sampleWindow + 3;
-  switch ((header >> 2) & 3) {
-    case 0: decodeSamples<0, kFast>(aram, v.brrCursor, shift, p1, p2, out); break;
-    case 1: decodeSamples<1, kFast>(aram, v.brrCursor, shift, p1, p2, out); break;
-    case 2: decodeSamples<2, kFast>(aram, v.brrCursor, shift, p1, p2, out); break;
-    default: decodeSamples<3, kFast>(aram, v.brrCursor, shift, p1, p2, out); break;
+  // The cursor in a local: the window stores could otherwise alias it.
+  uint16_t cursor = v.brrCursor;
+  const int filter = (header >> 2) & 3;
+  if (shift <= 12) {
+    switch (filter) {
+      case 0: decodeSamples<0, kFast, true>(aram, cursor, shift, p1, p2, out); break;
+      case 1: decodeSamples<1, kFast, true>(aram, cursor, shift, p1, p2, out); break;
+      case 2: decodeSamples<2, kFast, true>(aram, cursor, shift, p1, p2, out); break;
+      default: decodeSamples<3, kFast, true>(aram, cursor, shift, p1, p2, out); break;
+    }
+  } else {
+    switch (filter) {
+      case 0: decodeSamples<0, kFast, false>(aram, cursor, shift, p1, p2, out); break;
+      case 1: decodeSamples<1, kFast, false>(aram, cursor, shift, p1, p2, out); break;
+      case 2: decodeSamples<2, kFast, false>(aram, cursor, shift, p1, p2, out); break;
+      default: decodeSamples<3, kFast, false>(aram, cursor, shift, p1, p2, out); break;
+    }
   }
+  v.brrCursor = cursor;
   v.hist1 = static_cast<int16_t>(p1);
   v.hist2 = static_cast<int16_t>(p2);
 }
@@ -212,9 +227,24 @@ static const GaussRows s_gaussRows = makeGaussRows();
 static inline int gaussianRows(const DspVoice& v) {
   const int16_t* w = &v.sampleWindow[v.phase >> 12];
   const uint16_t* g = s_gaussRows.row[(v.phase >> 4) & 255];
+#ifdef DSP_MIX_LANES
+  // The four products exact in 32-bit lanes (every kernel value fits a
+  // signed 16-bit lane), each shifted alone as below.
+  uint64_t w4, g4;
+  std::memcpy(&w4, w, sizeof w4);
+  std::memcpy(&g4, g, sizeof g4);
+  const __m128i wv = _mm_cvtsi64_si128(static_cast<long long>(w4));
+  const __m128i gv = _mm_cvtsi64_si128(static_cast<long long>(g4));
+  const __m128i p = _mm_srai_epi32(_mm_unpacklo_epi16(_mm_mullo_epi16(wv, gv), _mm_mulhi_epi16(wv, gv)), 10);
+  const __m128i pairs = _mm_add_epi32(p, _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 3, 0, 1)));
+  int t = _mm_cvtsi128_si32(pairs) + _mm_cvtsi128_si32(_mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 2)));
+  t = static_cast<int16_t>(t);
+  t += _mm_cvtsi128_si32(_mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 3)));
+#else
   int t = ((w[0] * g[0]) >> 10) + ((w[1] * g[1]) >> 10) + ((w[2] * g[2]) >> 10);
   t = static_cast<int16_t>(t);
   t += (w[3] * g[3]) >> 10;
+#endif
   return clamp16(t) >> 1;
 }
 
@@ -298,6 +328,80 @@ static inline int addSat16(int a, int b) {
   return r;
 }
 
+#ifdef DSP_MIX_LANES
+// The 8-tap filter as 16-bit lanes: history slot j meets coefficient
+// (j - fp - 1) & 7, so the coefficients are read rotated out of a doubled
+// copy. Each product is exact in 32 bits and shifted alone, as in the
+// literal sum; the first seven taps are the whole sum less the last one
+// (history slot fp), wrapped to 16 bits before that one is added.
+static inline void firLanes(const Dsp* dsp, int fp, int* echoL, int* echoR) {
+  uint64_t taps;
+  std::memcpy(&taps, dsp->firCoef, sizeof taps);
+  const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(taps));
+  const __m128i coef = _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8);
+  alignas(16) int16_t doubled[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(doubled), coef);
+  _mm_store_si128(reinterpret_cast<__m128i*>(doubled + 8), coef);
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(doubled + ((7 - fp) & 7)));
+  const int16_t* hist[2] = {dsp->firHistLeft, dsp->firHistRight};
+  int* out[2] = {echoL, echoR};
+  for (int ch = 0; ch < 2; ch++) {
+    const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hist[ch]));
+    const __m128i lo = _mm_mullo_epi16(h, c), hi = _mm_mulhi_epi16(h, c);
+    alignas(16) int32_t terms[8];
+    const __m128i t0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 6);
+    const __m128i t1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 6);
+    _mm_store_si128(reinterpret_cast<__m128i*>(terms), t0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(terms + 4), t1);
+    __m128i sum = _mm_add_epi32(t0, t1);
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+    const int last = terms[fp];
+    const int first7 = static_cast<int16_t>(_mm_cvtsi128_si32(sum) - last);
+    *out[ch] = clamp16(first7 + last);
+  }
+}
+#endif
+
+#ifdef DSP_MIX_LANES
+// (volume * sample) >> 6 for eight 16-bit lanes, exact: |sample| <= 16376
+// keeps every term within 16 bits.
+static inline __m128i mixTerms(__m128i volume, __m128i sample) {
+  const __m128i lo = _mm_mullo_epi16(volume, sample), hi = _mm_mulhi_epi16(volume, sample);
+  return _mm_packs_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 6), _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 6));
+}
+
+// The voices' terms added voice by voice, in voice order, as saturating
+// 16-bit lanes 0-3 (main left, right, echo input left, right): the literal
+// form's clamped sums, for which a term of 0 (a muted or silent voice)
+// changes nothing. samples[0] holds the voice samples, samples[1] the same
+// for the voices with echo on.
+static inline __m128i mixLanes(const int16_t (&samples)[2][8], const uint16_t (&volumes)[8], uint8_t mute,
+                               bool echoInUsed) {
+  const __m128i laneBit = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
+  const __m128i heard = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(mute), laneBit), _mm_setzero_si128());
+  const __m128i main = _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(samples[0])), heard);
+  const __m128i echo = _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(samples[1])),
+                                     echoInUsed ? heard : _mm_setzero_si128());
+  const __m128i vol8 = _mm_load_si128(reinterpret_cast<const __m128i*>(volumes));
+  const __m128i volLo = _mm_srai_epi16(_mm_unpacklo_epi8(vol8, vol8), 8);  // L0 R0 .. L3 R3
+  const __m128i volHi = _mm_srai_epi16(_mm_unpackhi_epi8(vol8, vol8), 8);  // L4 R4 .. L7 R7
+  const __m128i mainLo = mixTerms(volLo, _mm_unpacklo_epi16(main, main));
+  const __m128i mainHi = mixTerms(volHi, _mm_unpackhi_epi16(main, main));
+  const __m128i echoLo = mixTerms(volLo, _mm_unpacklo_epi16(echo, echo));
+  const __m128i echoHi = mixTerms(volHi, _mm_unpackhi_epi16(echo, echo));
+  // Each 64-bit half: one voice's main pair, then its echo pair.
+  const __m128i voices[4] = {_mm_unpacklo_epi32(mainLo, echoLo), _mm_unpackhi_epi32(mainLo, echoLo),
+                             _mm_unpacklo_epi32(mainHi, echoHi), _mm_unpackhi_epi32(mainHi, echoHi)};
+  __m128i mix = _mm_setzero_si128();
+  for (const __m128i& two : voices) {
+    mix = _mm_adds_epi16(mix, _mm_move_epi64(two));
+    mix = _mm_adds_epi16(mix, _mm_srli_si128(two, 8));
+  }
+  return mix;
+}
+#endif
+
 // kFast takes the shortcuts that leave every sample, register and ARAM byte
 // as the literal form (kFast false) computes them.
 template <bool kFast>
@@ -308,9 +412,11 @@ static void cycleImpl(Dsp* dsp) {
   // The echo input only feeds the echo write.
   const bool echoInUsed = !kFast || dsp->echoWriteOn;
 #ifdef DSP_MIX_LANES
-  // The fast mix: main left/right and echo input left/right as four
-  // saturating 16-bit lanes.
-  __m128i mix = _mm_setzero_si128();
+  // The fast mix: each voice's sample, echo sample and volume pair are set
+  // down here, and mixLanes adds them up after the voices.
+  alignas(16) int16_t mixSamples[2][8] = {};
+  alignas(16) uint16_t mixVolumes[8] = {};
+  bool anyHeard = false;
 #endif
   for (int vi = 0; vi < 8; vi++) {
     DspVoice& v = dsp->voices[vi];
@@ -373,14 +479,16 @@ static void cycleImpl(Dsp* dsp) {
     if (kFast) {
       // |sample| <= 16376, so each term fits int16 and a clamped add is a
       // saturating one; a 0 term leaves the clamped sums as they are.
-      if (sample == 0 || ((mute >> vi) & 1)) continue;
-      const int termL = (v.volLeft * sample) >> 6, termR = (v.volRight * sample) >> 6;
 #ifdef DSP_MIX_LANES
-      const uint64_t pair = static_cast<uint16_t>(termL) | static_cast<uint64_t>(static_cast<uint16_t>(termR)) << 16;
-      const uint64_t lanes = v.echoOn && echoInUsed ? pair | pair << 32 : pair;
-      mix = _mm_adds_epi16(mix, _mm_cvtsi64_si128(static_cast<long long>(lanes)));
+      if (sample == 0) continue;  // its lanes stay 0
+      mixSamples[0][vi] = static_cast<int16_t>(sample);
+      mixSamples[1][vi] = static_cast<int16_t>(v.echoOn ? sample : 0);
+      std::memcpy(&mixVolumes[vi], &v.volLeft, 2);  // left, then right
+      anyHeard = true;
       continue;
 #endif
+      if (sample == 0 || ((mute >> vi) & 1)) continue;
+      const int termL = (v.volLeft * sample) >> 6, termR = (v.volRight * sample) >> 6;
       mainL = addSat16(mainL, termL);
       mainR = addSat16(mainR, termR);
       if (v.echoOn && echoInUsed) {
@@ -399,6 +507,7 @@ static void cycleImpl(Dsp* dsp) {
 
 #ifdef DSP_MIX_LANES
   if (kFast) {
+    const __m128i mix = anyHeard ? mixLanes(mixSamples, mixVolumes, mute, echoInUsed) : _mm_setzero_si128();
     mainL = static_cast<int16_t>(_mm_extract_epi16(mix, 0));
     mainR = static_cast<int16_t>(_mm_extract_epi16(mix, 1));
     echoInL = static_cast<int16_t>(_mm_extract_epi16(mix, 2));
@@ -430,6 +539,11 @@ static void cycleImpl(Dsp* dsp) {
   // neither heard (or every coefficient 0) it may stay 0.
   const bool firHeard =
       dsp->echoWriteOn || (!dsp->muted && (dsp->echoVolLeft != 0 || dsp->echoVolRight != 0));
+#ifdef DSP_MIX_LANES
+  if (kFast && taps != 0 && firHeard) {
+    firLanes(dsp, fp, &echoL, &echoR);
+  } else
+#endif
   if (!kFast || (taps != 0 && firHeard)) {
     for (int k = 0; k < 7; k++) {
       int idx = (fp + k + 1) & 7;
@@ -486,8 +600,17 @@ static void cycleImpl(Dsp* dsp) {
   dsp->evenSample = !dsp->evenSample;
 }
 
+static int s_literal = -1;  // -1 = not settled yet
+
+void dsp_set_literal(bool on) { s_literal = on ? 1 : 0; }
+
+bool dsp_literal() {
+  if (s_literal < 0) s_literal = apu_literal() ? 1 : 0;  // settled once; apu_set_literal keeps it in step
+  return s_literal == 1;
+}
+
 void dsp_cycle(Dsp* dsp) {
-  if (apu_literal())
+  if (dsp_literal())
     cycleImpl<false>(dsp);
   else
     cycleImpl<true>(dsp);

@@ -78,6 +78,13 @@ void dsp_cycle(Dsp* dsp);
 uint8_t dsp_read(Dsp* dsp, uint8_t reg);
 void dsp_write(Dsp* dsp, uint8_t reg, uint8_t value);
 void dsp_saveload(Dsp* dsp, StateStream* stream);
+// The literal sample form: every voice worked through in full. Off (the
+// default) passes over silent voices, unheard echo filtering and mix terms
+// of 0, with identical output, registers, audio RAM and state.
+// apu_set_literal switches it along with the APU's; until either is called
+// it follows apu_literal().
+void dsp_set_literal(bool on);
+bool dsp_literal();
 
 // Output ring (emulation thread produces, audio thread consumes; both under the audio lock).
 uint32_t dsp_available(const Dsp* dsp);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct Apu;
+struct Dsp;
 struct StateStream;
 
 struct Spc {
@@ -36,6 +37,12 @@ int spc_stepFast(Spc* spc);
 // instruction's cycles are added to *lag after it runs, before the next one
 // starts. Returns the cycles used.
 uint32_t spc_runBatch(Spc* spc, uint32_t budget, uint32_t* lag, bool* looped);
+// The same, and the S-DSP takes each sample on the way as the instructions
+// pass its cycle: before the next instruction starts once they have used
+// more than *nextSample cycles (then every 32 cycles on). *nextSample is
+// left at the first offset not sampled, which may lie before the cycles used.
+uint32_t spc_runBatchSampling(Spc* spc, uint32_t budget, uint32_t* lag, bool* looped, Dsp* dsp,
+                              uint32_t* nextSample);
 void spc_doOpcode(Spc* spc, uint8_t opcode);
 void spc_adcm(Spc* spc, uint16_t destination, uint16_t source);
 void spc_sbcm(Spc* spc, uint16_t destination, uint16_t source);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "snes/audio/apu.h"
+#include "snes/audio/dsp.h"
 #include "snes/audio/spc.h"
 
 // Forced inline, so the fast decoder folds each opcode's path.
@@ -43,40 +44,77 @@ SPC_INLINE void wr(Spc* s, uint16_t a, uint8_t v) {
   if (plainRam(a)) s->owner->aram[a] = v;
   else apu_cpuWrite(s->owner, a, v);
 }
-SPC_INLINE uint8_t fetch(Spc* s) { return rd(s, s->pc++); }
-SPC_INLINE uint16_t fetch16(Spc* s) {
+
+// The flat decoder's machine: the same registers, with a bus that serves the
+// S-DSP's address and data ports ($F2/$F3) in line, as apu_cpuRead and
+// apu_cpuWrite do, and hands every other register to them.
+struct SpcFlat : Spc {};
+SPC_INLINE uint8_t rd(SpcFlat* s, uint16_t a) {
+  Apu* apu = s->owner;
+  if (plainRam(a)) return apu->aram[a];
+  if (a == 0xF2) return apu->dspRegSelect;
+  if (a == 0xF3) return apu->dsp->regs[apu->dspRegSelect & 0x7F];
+  return apu_cpuRead(apu, a);
+}
+SPC_INLINE void wr(SpcFlat* s, uint16_t a, uint8_t v) {
+  Apu* apu = s->owner;
+  if (plainRam(a)) {
+    apu->aram[a] = v;
+  } else if (a == 0xF2) {
+    apu->aram[a] = v;
+    apu->dspRegSelect = v;
+  } else if (a == 0xF3) {
+    apu->aram[a] = v;
+    if (apu->dspRegSelect < 0x80) dsp_write(apu->dsp, apu->dspRegSelect, v);
+  } else {
+    apu_cpuWrite(apu, a, v);
+  }
+}
+template <class S>
+SPC_INLINE uint8_t fetch(S* s) { return rd(s, s->pc++); }
+template <class S>
+SPC_INLINE uint16_t fetch16(S* s) {
   uint16_t lo = fetch(s);
   return static_cast<uint16_t>(lo | (fetch(s) << 8));
 }
-SPC_INLINE uint16_t dp(Spc* s, uint8_t off) {
+template <class S>
+SPC_INLINE uint16_t dp(S* s, uint8_t off) {
   return static_cast<uint16_t>((s->flagP ? 0x100 : 0) | off);
 }
-SPC_INLINE void nz(Spc* s, uint8_t v) {
+template <class S>
+SPC_INLINE void nz(S* s, uint8_t v) {
   s->flagN = (v & 0x80) != 0;
   s->flagZ = v == 0;
 }
-SPC_INLINE void push(Spc* s, uint8_t v) { wr(s, static_cast<uint16_t>(0x100 | s->sp--), v); }
-SPC_INLINE uint8_t pull(Spc* s) { return rd(s, static_cast<uint16_t>(0x100 | ++s->sp)); }
-SPC_INLINE void push16(Spc* s, uint16_t v) {
+template <class S>
+SPC_INLINE void push(S* s, uint8_t v) { wr(s, static_cast<uint16_t>(0x100 | s->sp--), v); }
+template <class S>
+SPC_INLINE uint8_t pull(S* s) { return rd(s, static_cast<uint16_t>(0x100 | ++s->sp)); }
+template <class S>
+SPC_INLINE void push16(S* s, uint16_t v) {
   push(s, v >> 8);
   push(s, v & 0xFF);
 }
-SPC_INLINE uint16_t pull16(Spc* s) {
+template <class S>
+SPC_INLINE uint16_t pull16(S* s) {
   uint16_t lo = pull(s);
   return static_cast<uint16_t>(lo | (pull(s) << 8));
 }
 // Word in the direct page: the high byte wraps within the page.
-SPC_INLINE uint16_t readDpWord(Spc* s, uint8_t off) {
+template <class S>
+SPC_INLINE uint16_t readDpWord(S* s, uint8_t off) {
   uint16_t lo = rd(s, dp(s, off));
   return static_cast<uint16_t>(lo | (rd(s, dp(s, static_cast<uint8_t>(off + 1))) << 8));
 }
 
-SPC_INLINE uint8_t pswOf(const Spc* s) {
+template <class S>
+SPC_INLINE uint8_t pswOf(const S* s) {
   return static_cast<uint8_t>(s->flagN << 7 | s->flagV << 6 | s->flagP << 5 | s->flagB << 4 | s->flagH << 3 |
                               s->flagI << 2 | s->flagZ << 1 | s->flagC);
 }
 
-SPC_INLINE void setPswOf(Spc* s, uint8_t p) {
+template <class S>
+SPC_INLINE void setPswOf(S* s, uint8_t p) {
   s->flagN = p & 0x80;
   s->flagV = p & 0x40;
   s->flagP = p & 0x20;
@@ -87,7 +125,8 @@ SPC_INLINE void setPswOf(Spc* s, uint8_t p) {
   s->flagC = p & 0x01;
 }
 
-SPC_INLINE uint8_t adc8(Spc* s, uint8_t a, uint8_t b) {
+template <class S>
+SPC_INLINE uint8_t adc8(S* s, uint8_t a, uint8_t b) {
   int r = a + b + s->flagC;
   s->flagV = (~(a ^ b) & (a ^ r) & 0x80) != 0;
   s->flagH = ((a & 15) + (b & 15) + s->flagC) > 15;
@@ -95,16 +134,19 @@ SPC_INLINE uint8_t adc8(Spc* s, uint8_t a, uint8_t b) {
   nz(s, static_cast<uint8_t>(r));
   return static_cast<uint8_t>(r);
 }
-SPC_INLINE uint8_t sbc8(Spc* s, uint8_t a, uint8_t b) {
+template <class S>
+SPC_INLINE uint8_t sbc8(S* s, uint8_t a, uint8_t b) {
   return adc8(s, a, static_cast<uint8_t>(b ^ 0xFF));
 }
-SPC_INLINE void cmp8(Spc* s, uint8_t a, uint8_t b) {
+template <class S>
+SPC_INLINE void cmp8(S* s, uint8_t a, uint8_t b) {
   int r = a - b;
   s->flagC = r >= 0;
   nz(s, static_cast<uint8_t>(r));
 }
 
-SPC_INLINE void branch(Spc* s, bool take) {
+template <class S>
+SPC_INLINE void branch(S* s, bool take) {
   int8_t d = static_cast<int8_t>(fetch(s));
   if (take) {
     s->pc = static_cast<uint16_t>(s->pc + d);
@@ -112,7 +154,8 @@ SPC_INLINE void branch(Spc* s, bool take) {
   }
 }
 
-SPC_INLINE uint8_t aluOp(Spc* s, int kind, uint8_t a, uint8_t b) {
+template <class S>
+SPC_INLINE uint8_t aluOp(S* s, int kind, uint8_t a, uint8_t b) {
   switch (kind) {
     case 0: a |= b; nz(s, a); return a;
     case 1: a &= b; nz(s, a); return a;
@@ -123,7 +166,8 @@ SPC_INLINE uint8_t aluOp(Spc* s, int kind, uint8_t a, uint8_t b) {
   }
 }
 
-SPC_INLINE uint8_t shiftOp(Spc* s, int kind, uint8_t v) {
+template <class S>
+SPC_INLINE uint8_t shiftOp(S* s, int kind, uint8_t v) {
   switch (kind) {
     case 0: s->flagC = v & 0x80; v = static_cast<uint8_t>(v << 1); break;                       // ASL
     case 1: { bool c = s->flagC; s->flagC = v & 0x80; v = static_cast<uint8_t>(v << 1 | c); break; }  // ROL
@@ -136,12 +180,14 @@ SPC_INLINE uint8_t shiftOp(Spc* s, int kind, uint8_t v) {
   return v;
 }
 
-SPC_INLINE void storeWithDummy(Spc* s, uint16_t addr, uint8_t v) {
+template <class S>
+SPC_INLINE void storeWithDummy(S* s, uint16_t addr, uint8_t v) {
   (void)rd(s, addr);
   wr(s, addr, v);
 }
 
-SPC_INLINE void setYA(Spc* s, uint16_t v) {
+template <class S>
+SPC_INLINE void setYA(S* s, uint16_t v) {
   s->a = v & 0xFF;
   s->y = v >> 8;
   s->flagN = v & 0x8000;
@@ -149,7 +195,8 @@ SPC_INLINE void setYA(Spc* s, uint16_t v) {
 }
 
 // Every opcode outside the regular ALU, bit, TCALL and shift columns.
-SPC_INLINE void spcOtherOp(Spc* s, uint8_t op) {
+template <class S>
+SPC_INLINE void spcOtherOp(S* s, uint8_t op) {
   switch (op) {
     case 0x00: break;  // NOP
     // Branches
@@ -417,20 +464,23 @@ SPC_INLINE void spcOtherOp(Spc* s, uint8_t op) {
   }
 }
 
-SPC_INLINE void memAdc(Spc* s, uint16_t dst, uint16_t src) {
+template <class S>
+SPC_INLINE void memAdc(S* s, uint16_t dst, uint16_t src) {
   uint8_t b = rd(s, src);
   uint8_t a = rd(s, dst);
   wr(s, dst, adc8(s, a, b));
 }
 
-SPC_INLINE void memSbc(Spc* s, uint16_t dst, uint16_t src) {
+template <class S>
+SPC_INLINE void memSbc(S* s, uint16_t dst, uint16_t src) {
   uint8_t b = rd(s, src);
   uint8_t a = rd(s, dst);
   wr(s, dst, sbc8(s, a, b));
 }
 
 // Operand address of the ALU forms x4-x7 (and x8 #imm: the address of the immediate byte).
-SPC_INLINE uint16_t aluAddress(Spc* s, uint8_t op) {
+template <class S>
+SPC_INLINE uint16_t aluAddress(S* s, uint8_t op) {
   bool odd = op & 0x10;
   switch (op & 0x0F) {
     case 0x04:
@@ -453,7 +503,8 @@ SPC_INLINE uint16_t aluAddress(Spc* s, uint8_t op) {
 }
 
 // Memory-to-memory form: read source, then destination, write the result (CMP writes nothing).
-SPC_INLINE void aluMem(Spc* s, int kind, uint16_t dst, uint16_t src) {
+template <class S>
+SPC_INLINE void aluMem(S* s, int kind, uint16_t dst, uint16_t src) {
   uint8_t b = rd(s, src);
   uint8_t a = rd(s, dst);
   uint8_t r = aluOp(s, kind, a, b);
@@ -463,7 +514,8 @@ SPC_INLINE void aluMem(Spc* s, int kind, uint16_t dst, uint16_t src) {
 // One instruction's work after its opcode byte. The literal decoder calls it
 // with the opcode it fetched; the fast one with a constant per case, so the
 // same source folds to one straight path per opcode.
-SPC_INLINE void spcDecode(Spc* s, uint8_t op) {
+template <class S>
+SPC_INLINE void spcDecode(S* s, uint8_t op) {
   const uint8_t lo = op & 0x0F;
   const uint8_t hi = op >> 4;
 
@@ -547,7 +599,8 @@ SPC_INLINE void spcDecode(Spc* s, uint8_t op) {
     break;
 #define SPC_CASE4(n) SPC_CASE(n) SPC_CASE(n + 1) SPC_CASE(n + 2) SPC_CASE(n + 3)
 #define SPC_CASE16(n) SPC_CASE4(n) SPC_CASE4(n + 4) SPC_CASE4(n + 8) SPC_CASE4(n + 12)
-SPC_INLINE int spcStepFlat(Spc* s) {
+template <class S>
+SPC_INLINE int spcStepFlat(S* s) {
   if (s->halted) return 1;
   const uint8_t op = fetch(s);
   s->cyclesUsed = kSpcCyclesPerOpcode[op];
@@ -562,11 +615,23 @@ SPC_INLINE int spcStepFlat(Spc* s) {
 
 // Whole instructions until they have used at least budget cycles or one
 // closes a loop (a jump back by at most 16 bytes); each one's cycles go to
-// *lag once it has run.
-template <int (*Step)(Spc*)>
-SPC_INLINE uint32_t spcRunBatch(Spc* s, uint32_t budget, uint32_t* lag, bool* looped) {
+// *lag once it has run. With a sampler, the S-DSP takes a sample whenever
+// the next instruction would start past the sample's cycle offset
+// (*nextSample, then every 32 cycles on), and *nextSample is left at the
+// first offset not yet sampled.
+struct SpcSampler {
+  Dsp* dsp;
+  uint32_t* nextSample;
+};
+template <class S, int (*Step)(S*)>
+SPC_INLINE uint32_t spcRunBatch(S* s, uint32_t budget, uint32_t* lag, bool* looped, SpcSampler sampler = {}) {
   uint32_t used = 0;
+  uint32_t next = sampler.dsp ? *sampler.nextSample : UINT32_MAX;
   do {
+    if (used > next) {
+      dsp_cycle(sampler.dsp);
+      next += 32;
+    }
     const uint16_t at = s->pc;
     const uint32_t c = static_cast<uint32_t>(Step(s));
     used += c;
@@ -576,6 +641,7 @@ SPC_INLINE uint32_t spcRunBatch(Spc* s, uint32_t budget, uint32_t* lag, bool* lo
       break;
     }
   } while (used < budget);
+  if (sampler.dsp) *sampler.nextSample = next;
   return used;
 }
 #undef SPC_CASE16

@@ -238,15 +238,33 @@ struct Rig {
 };
 
 struct Restore {
-  bool literal = apu_literal();
+  bool literal = dsp_literal();
   uint8_t mute = g_dsp_voice_mute_mask;
   ~Restore() {
-    apu_set_literal(literal);
+    dsp_set_literal(literal);
     g_dsp_voice_mute_mask = mute;
   }
 };
 
 class DspFastForm : public testing::TestWithParam<Case> {};
+
+// One sample in each form, then everything either can show must match.
+void sampleBoth(Rig& lit, Rig& fast, int s) {
+  dsp_set_literal(true);
+  dsp_cycle(lit.dsp);
+  dsp_set_literal(false);
+  dsp_cycle(fast.dsp);
+  lit.dsp->ringRead = lit.dsp->ringWrite - 1;
+  fast.dsp->ringRead = fast.dsp->ringWrite - 1;
+  int16_t l0, r0, l1, r1;
+  dsp_peek(lit.dsp, 0, &l0, &r0);
+  dsp_peek(fast.dsp, 0, &l1, &r1);
+  ASSERT_EQ(l0, l1) << "sample " << s;
+  ASSERT_EQ(r0, r1) << "sample " << s;
+  ASSERT_EQ(0, std::memcmp(lit.dsp->regs, fast.dsp->regs, sizeof lit.dsp->regs)) << "sample " << s;
+  ASSERT_TRUE(lit.aram == fast.aram) << "sample " << s;
+  ASSERT_TRUE(saveDsp(lit.dsp) == saveDsp(fast.dsp)) << "sample " << s;
+}
 
 TEST_P(DspFastForm, MatchesTheLiteralFormSampleForSample) {
   Restore keep;
@@ -261,20 +279,8 @@ TEST_P(DspFastForm, MatchesTheLiteralFormSampleForSample) {
       dsp_write(lit.dsp, events[next].reg, events[next].value);
       dsp_write(fast.dsp, events[next].reg, events[next].value);
     }
-    apu_set_literal(true);
-    dsp_cycle(lit.dsp);
-    apu_set_literal(false);
-    dsp_cycle(fast.dsp);
-    lit.dsp->ringRead = lit.dsp->ringWrite - 1;
-    fast.dsp->ringRead = fast.dsp->ringWrite - 1;
-    int16_t l0, r0, l1, r1;
-    dsp_peek(lit.dsp, 0, &l0, &r0);
-    dsp_peek(fast.dsp, 0, &l1, &r1);
-    ASSERT_EQ(l0, l1) << "sample " << s;
-    ASSERT_EQ(r0, r1) << "sample " << s;
-    ASSERT_EQ(0, std::memcmp(lit.dsp->regs, fast.dsp->regs, sizeof lit.dsp->regs)) << "sample " << s;
-    ASSERT_TRUE(lit.aram == fast.aram) << "sample " << s;
-    ASSERT_TRUE(saveDsp(lit.dsp) == saveDsp(fast.dsp)) << "sample " << s;
+    sampleBoth(lit, fast, s);
+    if (testing::Test::HasFatalFailure()) return;
   }
   // The case did make sound and echo.
   EXPECT_TRUE(lit.aram != caseRam());
@@ -303,11 +309,76 @@ TEST(DspFastForm, DamagedStateKeepsVoiceSamplesInRange) {
       dsp_write(r->dsp, e.reg, e.value);
   }
   for (int s = 0; s < 64; s++) {
-    apu_set_literal(true);
-    dsp_cycle(lit.dsp);
-    apu_set_literal(false);
-    dsp_cycle(fast.dsp);
-    ASSERT_TRUE(saveDsp(lit.dsp) == saveDsp(fast.dsp)) << "sample " << s;
+    sampleBoth(lit, fast, s);
+    if (testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// Random sound programs: random BRR data (every filter, shift and loop/end
+// flag), random voices, and between samples random register writes
+// weighted towards key-on/off, pitch, envelopes, pitch modulation, noise,
+// echo and the flags, with a random host mute.
+TEST(DspFastForm, RandomProgramsMatchTheLiteralForm) {
+  Restore keep;
+  for (uint32_t seed = 1; seed <= 6; seed++) {
+    uint32_t state = seed * 0x9E3779B9u;
+    auto rnd = [&](uint32_t bound) {
+      state = state * 1664525u + 1013904223u;
+      return (state >> 8) % bound;
+    };
+    auto byte = [&] { return static_cast<uint8_t>(rnd(256)); };
+    Rig lit, fast;
+    // BRR at $1000-$3FFF (block headers random), a directory of 16 sources at $0200.
+    for (int i = 0x1000; i < 0x4000; i++) lit.aram[i] = byte();
+    for (int src = 0; src < 16; src++)
+      for (int k = 0; k < 2; k++) {
+        const uint16_t at = static_cast<uint16_t>(0x1000 + 9 * rnd(0x3000 / 9));
+        lit.aram[0x200 + 4 * src + 2 * k] = at & 0xFF;
+        lit.aram[0x201 + 4 * src + 2 * k] = at >> 8;
+      }
+    fast.aram = lit.aram;
+    g_dsp_voice_mute_mask = rnd(3) == 0 ? byte() : 0;
+    auto write = [&](uint8_t reg, uint8_t value) {
+      dsp_write(lit.dsp, reg, value);
+      dsp_write(fast.dsp, reg, value);
+    };
+    for (const Event& e : base()) write(e.reg, e.value);
+    write(0x5D, 0x02);
+    write(0x6D, static_cast<uint8_t>(0x80 + rnd(0x40)));
+    for (int v = 0; v < 8; v++)
+      for (int r = 0; r < 8; r++) write(static_cast<uint8_t>(v * 16 + r), r == 4 ? byte() & 15 : byte());
+    write(0x4C, byte());
+    int heard = 0;
+    for (int s = 0; s < 4000; s++) {
+      const int writes = rnd(8) == 0 ? 1 + static_cast<int>(rnd(3)) : 0;
+      for (int w = 0; w < writes; w++) {
+        const uint8_t voiceReg = static_cast<uint8_t>(rnd(8) * 16 + rnd(8));
+        switch (rnd(16)) {
+          case 0: case 1: write(0x4C, byte() & byte()); break;
+          case 2: write(0x5C, rnd(2) ? byte() & byte() : 0); break;
+          case 3: write(0x2D, byte()); break;
+          case 4: write(0x3D, byte() & byte()); break;
+          case 5: write(0x4D, byte()); break;
+          // Soft reset and mute now and then; noise rate and echo writes freely.
+          case 6: write(0x6C, static_cast<uint8_t>(byte() & (rnd(8) ? 0x3F : 0xFF))); break;
+          case 7: write(0x7C, byte()); break;
+          case 8: write(static_cast<uint8_t>(rnd(8) * 16 + 0x0F), byte()); break;
+          case 9: write(static_cast<uint8_t>(0x0C + 0x10 * rnd(4)), byte()); break;
+          case 10: write(0x0D, byte()); break;
+          case 11: write(0x7D, static_cast<uint8_t>(rnd(3))); break;
+          default: write(voiceReg, (voiceReg & 15) == 4 ? byte() & 15 : byte()); break;
+        }
+      }
+      sampleBoth(lit, fast, s);
+      if (testing::Test::HasFatalFailure()) {
+        ADD_FAILURE() << "seed " << seed;
+        return;
+      }
+      int16_t l, r;
+      dsp_peek(lit.dsp, 0, &l, &r);
+      heard += l != 0 || r != 0;
+    }
+    EXPECT_GT(heard, 200) << "seed " << seed;  // the program did play
   }
 }
 
