@@ -240,6 +240,11 @@ struct Ppu {
   uint8_t out_color_lut[32];
   uint16_t out_color_cgram[256];
   uint32_t out_color[256];
+  // Window spans without extra columns per layer (0-5, bit per layer in
+  // win_cache_valid) for the window registers in win_cache_regs.
+  uint8_t win_cache_valid;
+  uint8_t win_cache_regs[10];
+  PpuWindows win_cache[6];
 
   // 16. Line enhancer.
   PpuLineEnhancer line_enhancer;

@@ -1,5 +1,6 @@
 // Window spans, colour tables and the colour-math output stage of the fast
 // renderer.
+#include <cstddef>
 #include <cstring>
 
 #include "snes/video/ppu.h"
@@ -61,7 +62,7 @@ static uint8_t span_mask(const PpuWindows* win, int left, int right_excl) {
   return m;
 }
 
-void PpuWindows_CalcWithExtra(PpuWindows* win, Ppu* ppu, int layer, int line, int extra_left, int extra_right) {
+static void windows_calc(PpuWindows* win, Ppu* ppu, int layer, int line, int extra_left, int extra_right) {
   int start, end;
   layer_range(ppu, layer, line, extra_left, extra_right, &start, &end);
   win->edges[0] = (int16_t)start;
@@ -121,6 +122,28 @@ void PpuWindows_CalcWithExtra(PpuWindows* win, Ppu* ppu, int layer, int line, in
     m = en1 ? m1 : m2;
   }
   win->bits = m & full;
+}
+
+// Without extra columns a layer's spans follow from the window registers
+// alone (W12SEL through WOBJLOG), so the fast path keeps them per layer
+// while those bytes stay as they were: compared, not hooked, so that every
+// writer (ports, state loads) is seen.
+void PpuWindows_CalcWithExtra(PpuWindows* win, Ppu* ppu, int layer, int line, int extra_left, int extra_right) {
+  if (extra_left || extra_right || layer > 5 || !ppu_line_fast_enabled()) {
+    windows_calc(win, ppu, layer, line, extra_left, extra_right);
+    return;
+  }
+  static_assert(sizeof ppu->win_cache_regs == offsetof(PpuRegs, tm) - offsetof(PpuRegs, w12sel), "window registers");
+  const uint8_t* regs = &ppu->regs.w12sel;
+  if (std::memcmp(ppu->win_cache_regs, regs, sizeof ppu->win_cache_regs) != 0) {
+    std::memcpy(ppu->win_cache_regs, regs, sizeof ppu->win_cache_regs);
+    ppu->win_cache_valid = 0;
+  }
+  if (!((ppu->win_cache_valid >> layer) & 1)) {
+    windows_calc(&ppu->win_cache[layer], ppu, layer, line, 0, 0);
+    ppu->win_cache_valid |= (uint8_t)(1 << layer);
+  }
+  *win = ppu->win_cache[layer];
 }
 
 void ppu_windows_exact(PpuWindows* win, Ppu* ppu, int layer, int line, int extra_left, int extra_right) {

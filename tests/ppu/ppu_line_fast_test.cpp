@@ -85,7 +85,7 @@ Outcome run(bool fast, uint32_t flags, uint32_t seed, int mid_frame_every) {
   const uint8_t* b = reinterpret_cast<const uint8_t*>(s.ppu);
   out.record.assign(b, b + sizeof(Ppu));
   blank(out.record, offsetof(Ppu, obj_rows_valid), offsetof(Ppu, obj_rows), s.ppu->obj_rows);
-  blank(out.record, offsetof(Ppu, out_color_valid), offsetof(Ppu, out_color), s.ppu->out_color);
+  blank(out.record, offsetof(Ppu, out_color_valid), offsetof(Ppu, win_cache), s.ppu->win_cache);
   return out;
 }
 

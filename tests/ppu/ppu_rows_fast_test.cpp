@@ -98,7 +98,16 @@ std::vector<uint32_t> draw(const Case& c, bool fast) {
           case 0: s.w(0x0D, (uint8_t)rng()); s.w(0x0D, (uint8_t)(rng() & 3)); break;  // BG1 scroll
           case 1: s.w(0x0F, (uint8_t)rng()); s.w(0x0F, 0); s.w(0x10, (uint8_t)rng()); s.w(0x10, 0); break;
           case 2: s.w(0x2C, (uint8_t)rng()); s.w(0x2D, (uint8_t)rng()); break;  // screens
-          case 3: s.w(0x26, (uint8_t)rng()); s.w(0x29, (uint8_t)rng()); break;  // window edges
+          case 3: {  // window edges, or one selection, logic or window-mask byte alone
+            static constexpr uint8_t kWindowRegs[7] = {0x23, 0x24, 0x25, 0x2A, 0x2B, 0x2E, 0x2F};
+            if (rng() % 2) {
+              s.w(0x26, (uint8_t)rng());
+              s.w(0x29, (uint8_t)rng());
+            } else {
+              s.w(kWindowRegs[rng() % 7], (uint8_t)rng());
+            }
+            break;
+          }
           case 4: s.w(0x06, (uint8_t)(rng() & 0x37)); break;                    // mosaic
           default: s.w(0x05, (uint8_t)((c.bgmode & 0xF8) | (rng() % 2 ? 1 : 0))); break;  // mode 0 / 1
         }
