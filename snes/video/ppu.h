@@ -189,6 +189,11 @@ struct Ppu {
   uint32_t obj_cache_oam_changes;
   uint8_t obj_cache_y[128];
   uint8_t obj_cache_size[128];
+  // With them, what the sprite line takes from each sprite's other OAM bits:
+  // x (-256 to 255), line pixel code and its tile rows' first word.
+  int16_t obj_cache_x[128];
+  uint16_t obj_cache_code[128];
+  uint32_t obj_cache_row0[128];
   // Per screen row, the sprites whose rows cover it (bit s of the pair),
   // made from the cache above at the interlace shift it was built with.
   uint8_t obj_rows_valid;

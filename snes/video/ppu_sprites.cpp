@@ -105,34 +105,26 @@ static int obj_line_plain(Ppu* ppu, int row_line, int hshift, int first) {
   // The row sets hold exactly the sprites whose rows cover the line.
   for (int i = 0; i < norder; i++) {
     const int s = order[i];
-    const int size = ppu->obj_cache_size[s];
-    const int x9 = ((ppu->high_oam[s >> 2] >> ((s & 3) * 2)) & 1) << 8 | (ppu->oam[s * 2] & 0xFF);
-    const int x = x9 > 255 ? x9 - 512 : x9;
-    if (x + size <= 0) continue;
+    const int x = ppu->obj_cache_x[s];
+    if (x + ppu->obj_cache_size[s] <= 0) continue;
     if (!take_sprite(ppu, &found, s, x, no_limits)) break;
   }
   const uint16_t* vram = ppu_vram_src(ppu);
   uint16_t* obj = ppu->obj_line + kPpuLineOrigin;
-  const uint8_t obsel = ppu->regs.obsel;
-  const int size_sel = (obsel >> 5) * 2;
-  const uint32_t base0 = (uint32_t)(obsel & 7) << 13;
-  const uint32_t base1 = base0 + ((uint32_t)(((obsel >> 3) & 3) + 1) << 12);
   const int field = hshift ? 1 - (ppu->even_frame & 1) : 0;
   // Tiles to fetch before the 35th, which sets time over.
   int left = no_limits ? 1 << 30 : 34;
   bool any = false;
   for (int k = found.n - 1; k >= 0; k--) {
     const int s = found.s[k], x = found.x[k];
-    const uint16_t w0 = ppu->oam[s * 2], w1 = ppu->oam[s * 2 + 1];
-    const int size = kSpriteSizes[size_sel + ((ppu->high_oam[s >> 2] >> ((s & 3) * 2 + 1)) & 1)];
+    const uint16_t w1 = ppu->oam[s * 2 + 1];
+    const int size = ppu->obj_cache_size[s];
     const int attr = w1 >> 8, tile = w1 & 0xFF;
-    int row = (row_line - (w0 >> 8)) & 0xFF;
+    int row = (row_line - ppu->obj_cache_y[s]) & 0xFF;
     if (hshift) row = 2 * row + field;
     if (attr & 0x80) row = size - 1 - row;
-    const int pal = (attr >> 1) & 7;
-    const uint16_t code = (uint16_t)((((attr >> 4) & 3) * 0x40 + 0x24 + (pal < 4 ? 2 : 0)) << 8 | (0x80 + pal * 16));
-    const uint32_t row_addr = ((attr & 1) ? base1 : base0) + (uint32_t)((((row >> 3) * 16) + (tile & 0xF0)) * 16) +
-                              (uint32_t)(row & 7);
+    const uint16_t code = ppu->obj_cache_code[s];
+    const uint32_t row_addr = ppu->obj_cache_row0[s] + (uint32_t)((row >> 3) * 256) + (uint32_t)(row & 7);
     // Tile columns on screen: col = x + c in (-8, 255].
     int c0 = 0, c1 = size;
     if (x < -7) c0 = -x & ~7;
@@ -169,6 +161,14 @@ int ppu_build_obj_line(Ppu* ppu, int line) {
       ppu->obj_cache_y[s] = (uint8_t)(ppu->oam[s * 2] >> 8);
       int large = (ppu->high_oam[s >> 2] >> ((s & 3) * 2 + 1)) & 1;
       ppu->obj_cache_size[s] = kSpriteSizes[size_sel + large];
+      const int x9 = ((ppu->high_oam[s >> 2] >> ((s & 3) * 2)) & 1) << 8 | (ppu->oam[s * 2] & 0xFF);
+      ppu->obj_cache_x[s] = (int16_t)(x9 > 255 ? x9 - 512 : x9);
+      const int attr = ppu->oam[s * 2 + 1] >> 8, pal = (attr >> 1) & 7;
+      ppu->obj_cache_code[s] =
+          (uint16_t)((((attr >> 4) & 3) * 0x40 + 0x24 + (pal < 4 ? 2 : 0)) << 8 | (0x80 + pal * 16));
+      const uint32_t base0 = (uint32_t)(ppu->regs.obsel & 7) << 13;
+      const uint32_t base = (attr & 1) ? base0 + ((uint32_t)(((ppu->regs.obsel >> 3) & 3) + 1) << 12) : base0;
+      ppu->obj_cache_row0[s] = base + (uint32_t)((ppu->oam[s * 2 + 1] & 0xF0) * 16);
     }
     ppu->obj_cache_valid = 1;
     ppu->obj_cache_obsel = ppu->regs.obsel;
