@@ -21,28 +21,37 @@ namespace {
 // PPU's own registers straight, everything else through WriteReg. Only the
 // beam sync is a call that comes back; the hook's call lies outside it.
 inline __attribute__((always_inline)) void io_write_rest(Snes* snes, uint16_t addr, uint8_t v) {
-  cpu_count_io(addr);
   if (snes && (uint16_t)(addr - 0x2100) < 0x40) {
+    cpu_count_io(addr);  // its audio-port test folds away in this range
     // The beam sync has nothing to do when the beam already stands at the
     // CPU's clock (every write after the first of a block): skip its call.
     const uint64_t now = g_cpu.master_cycles;
     if (now != snes->masterClock || snes->inVblank != (snes->vPos > 224)) snes_sync_master_clock(snes, now);
     return ppu_write(snes->ppu, (uint8_t)addr, v);
   }
+  cpu_count_io(addr);
   WriteReg(addr, v);
 }
 
-[[gnu::noinline, gnu::cold]] void io_write_hooked(Snes* snes, KitEa ea, uint8_t v) {
+// Open bus and the bus address, the work a write does before the hook.
+inline __attribute__((always_inline)) void io_write_note(CpuState* cpu, Snes* snes, KitEa ea, uint8_t v) {
+  kit_note_bus(snes ? snes->cart : nullptr, ea);
+  cpu->open_bus = v;
+}
+
+[[gnu::noinline, gnu::cold]] void io_write_hooked(CpuState* cpu, KitEa ea, uint8_t v) {
+  Snes* snes = g_snes;
+  io_write_note(cpu, snes, ea, v);
   g_cpu_io_write_hook(ea.bank, ea.addr, v);
   io_write_rest(snes, ea.addr, v);
 }
 }  // namespace
 
+// The hook is looked at first: the common path then keeps nothing for it.
 void kit_io_write8(CpuState* cpu, KitEa ea, uint8_t v) {
+  if (g_cpu_io_write_hook) [[unlikely]] return io_write_hooked(cpu, ea, v);
   Snes* snes = g_snes;
-  kit_note_bus(snes ? snes->cart : nullptr, ea);
-  cpu->open_bus = v;
-  if (g_cpu_io_write_hook) [[unlikely]] return io_write_hooked(snes, ea, v);
+  io_write_note(cpu, snes, ea, v);
   io_write_rest(snes, ea.addr, v);
 }
 

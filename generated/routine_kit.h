@@ -38,6 +38,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <cstddef>
 #include <initializer_list>
 #include <type_traits>
 
@@ -105,6 +107,23 @@ KIT_INLINE TrovikEntryFn kit_target_fn(const KitTarget& t) {
 
 KIT_INLINE uint8_t kit_state_of(const CpuState* cpu) {
   return (uint8_t)((cpu->flag_m ? 2 : 0) | (cpu->flag_x ? 1 : 0));
+}
+
+// P packed from the flag bytes exactly as cpu_mirrors_to_p packs it (any
+// non-zero byte is a set flag), eight bytes in one word instead of a test per
+// flag: every return, REP, SEP and PHP packs P.
+KIT_INLINE uint8_t kit_pack_p(CpuState* cpu) {
+  static_assert(offsetof(CpuState, flag_d) - offsetof(CpuState, flag_x) == 7);
+  uint64_t w;  // bytes x e n v z c i d, low first
+  std::memcpy(&w, &cpu->flag_x, sizeof w);
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  // Bit 7 of each non-zero byte, e left out (P has no bit for it).
+  const uint64_t nz = (((w & kLow7) + kLow7) | w) & 0x8080808080800080ull;
+  // Bit 8k lands on P's bit for byte k in the top byte: x 4, n 7, v 6, z 1,
+  // c 0, i 2, d 3 (no two partial products meet, so nothing carries).
+  const uint8_t p = (uint8_t)(((nz >> 7) * 0x1000804002010408ull) >> 56) | (cpu->flag_m ? 0x20 : 0);
+  cpu->P = p;
+  return p;
 }
 
 // ---- bus -----------------------------------------------------------------------
@@ -220,18 +239,23 @@ KIT_INLINE void kit_wr16(CpuState* cpu, KitEa ea, uint16_t v) {
 
 // Master cycles per CPU cycle for the current program bank.
 KIT_INLINE uint32_t kit_rate(const CpuState* cpu) { return (g_memsel != 0 && cpu->PB >= 0x80) ? 6u : 8u; }
+// The master cycles of n CPU cycles: the product picked rather than the rate
+// multiplied, so that a constant n costs no multiply.
+KIT_INLINE uint64_t kit_master_of(const CpuState* cpu, uint32_t n) {
+  return (g_memsel != 0 && cpu->PB >= 0x80) ? 6ull * n : 8ull * n;
+}
 
 // Block charge: n CPU cycles, a new block start, 8n or 6n master cycles.
 KIT_INLINE void kit_charge(CpuState* cpu, uint32_t n) {
   cpu->cycles += n;
   cpu->block_start_master = cpu->master_cycles;
-  cpu->master_cycles += (uint64_t)n * kit_rate(cpu);
+  cpu->master_cycles += kit_master_of(cpu, n);
 }
 
 // An extra cycle inside a block (taken branch, DL != 0, page crossing).
 KIT_INLINE void kit_extra(CpuState* cpu, uint32_t n = 1) {
   cpu->cycles += n;
-  cpu->master_cycles += (uint64_t)n * kit_rate(cpu);
+  cpu->master_cycles += kit_master_of(cpu, n);
 }
 
 // Base cycles of one instruction for the register widths of the path, from
@@ -313,7 +337,7 @@ KIT_COLD uint32_t kit_alias(CpuState* cpu, const char* alias_name, uint32_t addr
   if (fn) {
     r = fn(cpu);
   } else {
-    cpu_mirrors_to_p(cpu);
+    kit_pack_p(cpu);
     r = interp_tier_dispatch(cpu, addr24 & 0xFFFFFF);
   }
   if (r != 0) kit_alias_leak(r, alias_name);
@@ -534,16 +558,16 @@ KIT_INLINE void kit_set_p(CpuState* cpu, uint8_t p) {
   cpu_p_to_mirrors(cpu);
   if (cpu->flag_e) {
     cpu->flag_m = cpu->flag_x = 1;
-    cpu_mirrors_to_p(cpu);
+    kit_pack_p(cpu);
   }
   if (cpu->flag_x) {
     cpu->X &= 0xFF;
     cpu->Y &= 0xFF;
   }
 }
-KIT_INLINE void kit_rep(CpuState* cpu, uint8_t mask) { kit_set_p(cpu, (uint8_t)(cpu_mirrors_to_p(cpu) & ~mask)); }
-KIT_INLINE void kit_sep(CpuState* cpu, uint8_t mask) { kit_set_p(cpu, (uint8_t)(cpu_mirrors_to_p(cpu) | mask)); }
-KIT_INLINE void kit_php(CpuState* cpu) { kit_push8(cpu, cpu_mirrors_to_p(cpu)); }
+KIT_INLINE void kit_rep(CpuState* cpu, uint8_t mask) { kit_set_p(cpu, (uint8_t)(kit_pack_p(cpu) & ~mask)); }
+KIT_INLINE void kit_sep(CpuState* cpu, uint8_t mask) { kit_set_p(cpu, (uint8_t)(kit_pack_p(cpu) | mask)); }
+KIT_INLINE void kit_php(CpuState* cpu) { kit_push8(cpu, kit_pack_p(cpu)); }
 KIT_COLD void kit_plp(CpuState* cpu) { kit_set_p(cpu, kit_pull8(cpu)); }
 
 // 8-bit results into A keep the high byte (m = 1).
@@ -785,7 +809,7 @@ KIT_INLINE bool kit_branch(CpuState* cpu, bool taken) {
 KIT_INLINE uint32_t kit_call_pushed(CpuState* cpu, uint32_t target24, uint32_t site24, uint8_t kind, TrovikEntryFn fn,
                                 uint8_t state) {
   if (fn && kit_state_of(cpu) == state) return fn(cpu);
-  cpu_mirrors_to_p(cpu);
+  kit_pack_p(cpu);
   return interp_tier_run_call_frame(cpu, target24 & 0xFFFFFF, site24 & 0xFFFFFF, kind, nullptr);
 }
 
@@ -823,7 +847,7 @@ KIT_COLD uint32_t kit_jsr_table(CpuState* cpu, uint16_t site, uint16_t table, co
     return kit_call_pushed(cpu, pb | t.addr, pb | site, 2, kit_target_fn(t), t.state);
   }
   uint16_t word = kit_rd16(cpu, {cpu->PB, (uint16_t)(table + index)});
-  cpu_mirrors_to_p(cpu);
+  kit_pack_p(cpu);
   return interp_tier_run_call_frame(cpu, pb | word, pb | site, 2, nullptr);
 }
 
@@ -840,7 +864,7 @@ KIT_INLINE uint32_t kit_tail(KitFrame f, uint32_t target24, uint32_t site24, Tro
     cpu_tailcall_inherit_return_context(f.v, f.k);
     r = fn(cpu);
   } else {
-    cpu_mirrors_to_p(cpu);
+    kit_pack_p(cpu);
     r = interp_tier_dispatch_tail(cpu, target24 & 0xFFFFFF, site24 & 0xFFFFFF, f.v, f.k);
   }
   kit_name_pop();
@@ -868,7 +892,7 @@ KIT_COLD uint32_t kit_jmp_table(KitFrame f, uint16_t site, uint16_t table, const
   }
   TrovikStackPop();
   uint16_t word = kit_rd16(cpu, {cpu->PB, (uint16_t)(table + index)});
-  cpu_mirrors_to_p(cpu);
+  kit_pack_p(cpu);
   return interp_tier_dispatch_tail(cpu, pb | word, pb | site, f.v, f.k);
 }
 
@@ -878,7 +902,7 @@ KIT_COLD uint32_t kit_fall_into_untranslated(KitFrame f, uint16_t addr) {
   CpuState* cpu = f.cpu;
   uint32_t at = (uint32_t)cpu->PB << 16 | addr;
   TrovikStackPop();
-  cpu_mirrors_to_p(cpu);
+  kit_pack_p(cpu);
   return interp_tier_dispatch_balanced(cpu, at, at, f.v, f.k, 1);
 }
 
@@ -935,7 +959,7 @@ KIT_INLINE uint32_t kit_return(KitFrame f, uint16_t site, bool long_return) {
   }
   const uint8_t bank = long_return ? b[2] : cpu->PB;
   const uint32_t T = (uint32_t)bank << 16 | (uint16_t)((b[1] << 8 | b[0]) + 1);
-  cpu_mirrors_to_p(cpu);
+  kit_pack_p(cpu);
   // 1, the common case: the frame it was entered with, to the address expected.
   if (s0 == f.v && f.k == (long_return ? 3 : 2) && T == f.E) [[likely]] {
     kit_name_pop();

@@ -66,9 +66,9 @@ extern uint64_t s_refresh_phase;
 // snes_refresh_charge for a clock that moved less than a line (the common
 // case after one instruction) without the call.
 inline __attribute__((always_inline)) void snes_refresh_charge_at(uint64_t now) {
-  if (g_refresh_charged_upto && now >= g_refresh_charged_upto) {
+  if (g_refresh_charged_upto && now >= g_refresh_charged_upto) [[likely]] {
     uint64_t elapsed = s_refresh_phase + now - g_refresh_charged_upto;
-    if (elapsed < 1364) {
+    if (elapsed < 1364) [[likely]] {
       s_refresh_phase = elapsed;
       g_refresh_charged_upto = now;
       return;

@@ -250,6 +250,37 @@ TEST(KitBus, WriteObserversTakeTheAccessors) {
 }
 
 
+// The kit's word-wide pack of P against the runtime's flag-by-flag one: every
+// mix of clear and set flags, and every byte value of each flag (any non-zero
+// byte is a set flag) beside set and clear neighbours.
+TEST(KitBus, PackedPIsTheRuntimesP) {
+  uint8_t CpuState::*const flags[] = {&CpuState::flag_m, &CpuState::flag_x, &CpuState::flag_e,
+                                      &CpuState::flag_n, &CpuState::flag_v, &CpuState::flag_z,
+                                      &CpuState::flag_c, &CpuState::flag_i, &CpuState::flag_d};
+  auto check = [](CpuState a, const char* what, uint32_t n) {
+    CpuState b = a;
+    const uint8_t want = cpu_mirrors_to_p(&a);
+    ASSERT_EQ(kit_pack_p(&b), want) << what << " " << n;
+    ASSERT_EQ(b.P, a.P) << what << " " << n;
+  };
+  for (uint32_t mix = 0; mix < 512; mix++) {
+    CpuState c{};
+    c.P = 0x5A;
+    for (uint32_t k = 0; k < 9; k++) c.*flags[k] = (mix >> k) & 1;
+    check(c, "mix", mix);
+  }
+  for (uint32_t k = 0; k < 9; k++) {
+    for (uint32_t v = 0; v < 256; v++) {
+      for (uint8_t rest : {0x00, 0x01, 0x80}) {
+        CpuState c{};
+        for (uint32_t j = 0; j < 9; j++) c.*flags[j] = rest;
+        c.*flags[k] = (uint8_t)v;
+        check(c, "flag", k << 8 | v);
+      }
+    }
+  }
+}
+
 // Every entry of every window ends alike with either form of the bus, of the
 // call-name stack and of the PPU's register writes, open bus, the
 // cartridge's bus address and the names left on the stack included.
