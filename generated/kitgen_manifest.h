@@ -107,6 +107,10 @@ struct KitgenWindow {
   // figure leaves out the taken cycle).
   const uint32_t* uncounted;
   uint32_t uncounted_count;
+  // Wait loops on cells only interrupt code changes: outside a scheduler
+  // slice the loop-back hands over to the interpreter at the loop head.
+  const uint32_t* waits;
+  uint32_t wait_count;
 };
 
 extern const KitgenWindow* const kKitgenWindows[];

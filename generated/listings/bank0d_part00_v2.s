@@ -10,16 +10,23 @@ interpreted fn_0D_810A, $810A
 chunk $8000
 ; The vectors: start-up, vertical blank, IRQ. The bytes behind the third
 ; jump are no code any description names.
-; The joypad read is the real $96A8 on pad 1, idle in the harness: nothing
-; is newly pressed, so an even $15E5 keeps out the frozen pass, whose wait
-; never ends outside a scheduler slice (the machine test runs L, R and the
-; frozen pass).
+; The joypad read is the real $96A8 on pad 1: idle, L, R or both held with
+; nothing held the frame before, so a new L press steps $15E5 and a new R
+; press keeps out the frozen pass an odd $15E5 takes. The frozen pass's
+; wait hands over to the interpreter outside a slice, where no vertical
+; blank ends it: both runs end where the runtime gives that run up.
 harness_cell $701FF4, $00
 harness_for $8000, $800D
 harness_on_vram $5800, $7E0154, $01
 harness_cell $700007, $00
 harness_cell $700007, $01, 3
+harness_pad 0, $00, 2
+harness_pad 0, $20
+harness_pad 0, $10
+harness_pad 0, $30
+harness_cell $7E0FFD, $00
 harness_cell $7E15E5, $00
+harness_cell $7E15E5, $01
 harness_cell $7E15E5, $FE
 harness_cell $7E0ED6, $00
 harness_cell $7E0ED6, $05

@@ -16,6 +16,7 @@
 #include "runtime/core/interp_bridge_internal.h"
 #include "snes/machine/cart.h"
 #include "snes/machine/dma.h"
+#include "snes/machine/joypad.h"
 #include "snes/video/ppu.h"
 #include "snes/machine/snes.h"
 
@@ -45,6 +46,7 @@ std::vector<std::map<uint32_t, const KitgenBlock*>> s_blocks;
 std::map<uint32_t, uint32_t> s_tables;           // addr24 -> known entries
 std::map<uint32_t, bool> s_handovers;
 std::set<uint32_t> s_uncounted;  // BRAs the translation charges 2 cycles
+std::set<uint32_t> s_waits;      // wait loops on cells only interrupt code changes
 std::map<uint32_t, uint8_t> s_plp_after;  // addr24 << 2 | widths before -> widths the translation keeps after
 std::map<uint32_t, const KitgenEntry*> s_entries;  // addr24 << 2 | state
 std::map<uint32_t, uint32_t> s_entry_window;       // the same key -> the window declaring it
@@ -156,6 +158,7 @@ void build_image() {
     for (uint32_t t = 0; t < win->table_count; t++) s_tables[win->tables[t].addr24] = win->tables[t].known;
     for (uint32_t h = 0; h < win->handover_count; h++) s_handovers[win->handovers[h]] = true;
     for (uint32_t u = 0; u < win->uncounted_count; u++) s_uncounted.insert(win->uncounted[u]);
+    for (uint32_t i = 0; i < win->wait_count; i++) s_waits.insert(win->waits[i]);
     for (uint32_t p = 0; p < win->plp_count; p++) s_plp_after[win->plps[p].addr24 << 2 | win->plps[p].before] = win->plps[p].after;
     for (uint32_t e = 0; e < win->entry_count; e++) {
       s_entries[win->entries[e].addr24 << 2 | win->entries[e].state] = &win->entries[e];
@@ -260,6 +263,7 @@ void prepare(const HarnessCase& c) {
   // both runs.
   for (uint16_t a : {0x2181, 0x2182, 0x2183}) cpu_write8(&g_cpu, 0, a, 0);
   s_apu_port_set = 0;
+  uint16_t pad = 0;  // pad 1's automatic read, $4219 << 8 | $4218
   for (uint32_t i = 0; i < c.window->cell_count; i++) {
     const KitgenCell& cell = c.window->cells[i];
     uint8_t v = cell_value(c, cell);
@@ -269,6 +273,10 @@ void prepare(const HarnessCase& c) {
     if (bank == 0xFB) {
       s_apu_port[cell.addr24 & 3] = v;
       s_apu_port_set |= (uint8_t)(1 << (cell.addr24 & 3));
+      continue;
+    }
+    if (bank == 0xF9) {
+      pad = (cell.addr24 & 1) ? (uint16_t)((pad & 0x00FF) | v << 8) : (uint16_t)((pad & 0xFF00) | v);
       continue;
     }
     if (bank == 0x7E || bank == 0x7F) g_ram[cell.addr24 - 0x7E0000] = v;
@@ -283,6 +291,9 @@ void prepare(const HarnessCase& c) {
   // The PPU's ports start where no run leaves them: the address registers,
   // the VRAM step and the read latch the address write refills.
   for (uint8_t reg : {0x15, 0x16, 0x17, 0x21, 0x02, 0x03}) ppu_write(g_ppu, reg, 0);
+  // The pad as the host hands it over: the automatic read reverses its bits.
+  g_snes->padInput1 = joypad_auto_read_word(pad);
+  g_snes->padInput2 = 0;
   g_snes->nmiFlag = g_snes->inNmi = 0;
   g_snes->masterClock = kStartMaster;
   g_snes->autoJoyTimer = 0;
@@ -414,6 +425,7 @@ void prepare(const HarnessCase& c) {
 // The process state a case changed for itself goes back.
 void finish_case() {
   dma_set_vram_notify_hook(nullptr);
+  g_snes->padInput1 = 0;
   s_case = nullptr;
   if (s_watchdog_before.frame || s_watchdog_before.enabled || g_watchdog_enabled) {
     watchdog_set_clock(nullptr);
@@ -558,6 +570,7 @@ class Stepper {
       const auto& blocks = s_blocks[frames_.back().window];
       auto blk = blocks.find(pc24);
       if (blk != blocks.end()) {
+        block_ = pc24;
         settle();
         if (entering_) {
           entering_ = false;
@@ -762,6 +775,12 @@ class Stepper {
     const bool indirect = op == 0x6C || op == 0xDC;  // JMP (abs), JML [abs]: a run-time target
     const bool jump = op == 0x4C || op == 0x80 || op == 0x82 || op == 0x5C || op == 0x7C || indirect || branch;
     if (jump) {
+      // A wait's loop-back outside a scheduler slice, where no deadline can
+      // end it: the translation hands over at the loop head.
+      if (branch && to24 == block_ && s_waits.count(to24) && !interp_bridge_in_lle_scheduler()) {
+        handover_next_ = true;
+        return true;
+      }
       if (s_handovers.count(to24)) return true;  // the hand-over runs at the top of the loop
       const DispatchEntry* row = row_of(to24);
       const auto& blocks = s_blocks[frames_.back().window];
@@ -806,6 +825,7 @@ class Stepper {
   } owed_{0, 0, 0, 0, false};
   std::vector<Activation> frames_;
   bool handover_next_ = false;
+  uint32_t block_ = 0;  // the block start the run passed last
   bool entering_ = false;
   bool sched_ = false;
   uint32_t result_ = 0;

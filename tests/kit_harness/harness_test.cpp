@@ -81,7 +81,8 @@ TEST_P(KitHarness, EveryEntryAgreesWithItsListing) {
 // reaches, or one with a deadline test that slice runs reach but no sweep
 // stops at, is a gap; the gaps left are listed in coverage_gaps.h, and the
 // list must stay exact (a new gap fails, and so does a listed one that is
-// now covered).
+// now covered). The blocks listed there as unreachable are no gaps, and no
+// run may reach one.
 TEST_P(KitHarness, YieldsAtEveryBlockAsItsListing) {
   const KitgenWindow& w = window();
   const uint64_t self = (uint64_t)GetParam() << 32;
@@ -130,16 +131,25 @@ TEST_P(KitHarness, YieldsAtEveryBlockAsItsListing) {
     }
   }
 
-  std::vector<uint32_t> never_run, never_stopped;
+  const CoverageGaps gaps = coverage_gaps_of(w.name);
+  const std::set<uint32_t> unreachable(gaps.unreachable.begin(), gaps.unreachable.end());
+  std::vector<uint32_t> never_run, never_stopped, reached_unreachable;
   for (uint32_t b = 0; b < w.block_count; b++) {
     const uint32_t a24 = w.blocks[b].addr24;
-    if (!reached.count(self | a24)) {
+    if (unreachable.count(a24)) {
+      if (reached.count(self | a24)) reached_unreachable.push_back(a24);
+    } else if (!reached.count(self | a24)) {
       never_run.push_back(a24);
     } else if (!w.blocks[b].quiet && in_slice.count(self | a24) && !stops.count(self | a24)) {
       never_stopped.push_back(a24);
     }
   }
-  const CoverageGaps gaps = coverage_gaps_of(w.name);
+  for (uint32_t a24 : gaps.unreachable) {
+    bool listed = false;
+    for (uint32_t b = 0; b < w.block_count; b++) listed |= w.blocks[b].addr24 == a24;
+    EXPECT_TRUE(listed) << w.name << ": $" << std::hex << a24 << " is listed as unreachable but is no block";
+  }
+  EXPECT_EQ(hex_list(reached_unreachable), "") << w.name << ": blocks listed as unreachable that a run reaches";
   EXPECT_EQ(hex_list(never_run), hex_list(gaps.never_run)) << w.name << ": blocks no start state runs";
   EXPECT_EQ(hex_list(never_stopped), hex_list(gaps.never_stopped))
       << w.name << ": blocks slice runs reach whose deadline test no sweep stops at";

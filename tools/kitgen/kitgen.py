@@ -236,7 +236,7 @@ class Listing:
                     if pm:
                         self.pushed[(val, STATES[m.group(2)])] = int(pm.group(1) or 1)
                 continue
-            m = re.fullmatch(r"(H[CDPAXUK])_([0-9A-F_]+?)(?:_W(\d+))?(?:_S([0-9A-F]{4})_([0-9A-F]{4}))?", name)
+            m = re.fullmatch(r"(H[CDPAXUKJ])_([0-9A-F_]+?)(?:_W(\d+))?(?:_S([0-9A-F]{4})_([0-9A-F]{4}))?", name)
             if m:
                 # A harness cell, window-wide or for the entries lo..hi only;
                 # a weight names its value that many times.
@@ -248,6 +248,7 @@ class Listing:
                         "HX": lambda: 0xFC0000,  # X's low byte at entry
                         "HK": lambda: 0xFA0000,  # a page for S
                         "HU": lambda: 0xFB0000 | f[0],  # what a sound CPU port reads
+                        "HJ": lambda: 0xF90000 | f[0],  # a byte of pad 1's automatic read
                         "HD": lambda: 0xFF0000 | f[0]}[m.group(1)]()  # a direct-page cell: bank $FF stands for D
                 weight = int(m.group(3)) if m.group(3) else 1
                 if weight < 1:
@@ -1110,6 +1111,8 @@ def manifest(lst, routines):
         f"{{{h6(a)}, {h2(v)}}}" for a, v in sorted(lst.rom_bytes.items())) or "{0, 0}") + "};")
     out.append("static const uint32_t kUncounted[] = {" + (", ".join(
         h6(lst.a24(a)) for a in sorted(lst.uncounted)) or "0") + "};")
+    out.append("static const uint32_t kWaits[] = {" + (", ".join(
+        h6(lst.a24(a)) for a in sorted(lst.waits)) or "0") + "};")
     ents = []
     for r in routines:
         key = (r.addr, r.state)
@@ -1126,7 +1129,8 @@ def manifest(lst, routines):
     out.append(f"const KitgenWindow kKitgenWindow_{w} = {{\"{w}\", {h2(lst.bank)}, {h2(lst.data_bank)}, kChunks, {len(chunks)}, kBlocks, "
                f"{len(blocks)}, kTables, {len(tables)}, kHandovers, {len(hands)}, kExternals, {len(ext)}, kEntries, "
                f"{len(ents)}, kCells, {len(cells)}, kCellValues, kVramEvents, {len(lst.vram_events)}, "
-               f"kRomBytes, {len(lst.rom_bytes)}, kPlps, {len(plps)}, kUncounted, {len(lst.uncounted)}}};")
+               f"kRomBytes, {len(lst.rom_bytes)}, kPlps, {len(plps)}, kUncounted, {len(lst.uncounted)}, "
+               f"kWaits, {len(lst.waits)}}};")
     return "\n".join(out) + "\n"
 
 
