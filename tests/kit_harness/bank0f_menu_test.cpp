@@ -3,6 +3,7 @@
 // window buffer at $7F:F000, the menu sprites, the countdown with its
 // long jump out, and HDMA channel 3 set up for window 1 on the machine.
 #include "bank0f_fixture.h"
+#include "tests/common/hdma_window_frame.h"
 
 uint32_t fn_0F_D8F6_M1X1(CpuState* cpu);
 uint32_t fn_0F_D94F_M1X1(CpuState* cpu);
@@ -397,6 +398,29 @@ TEST_F(Menu, HdmaChannelSetUp) {
   EXPECT_EQ(g_cpu.DB, 0x00);
   EXPECT_EQ(g_cpu.flag_x, 1);
   EXPECT_EQ(g_cpu.X, 0x007E) << "the table's address, 8-bit";
+}
+
+// A frame of HDMA on the channel the set-up leaves: the unit reads the
+// table at $0F:DE7E (the image's stand-in: one transfer from $F000 held
+// for $70 lines, then one from $F0E0) and feeds window 1's left and right
+// positions from bank $7F.
+TEST_F(Menu, HdmaFeedsWindowOneFromTheBuffer) {
+  enter();
+  frame_kind = 2;
+  returned(call(bank_0F_DE22_M1X1));
+  const uint8_t first[2] = {0x30, 0xC0}, second[2] = {0x48, 0x90};
+  g_ram[0x1F000] = first[0];
+  g_ram[0x1F001] = first[1];
+  g_ram[0x1F0E0] = second[0];
+  g_ram[0x1F0E1] = second[1];
+  g_ppu->regs.wh[2] = g_ppu->regs.wh[3] = 0x22;
+  const auto lines = hdma_window1_frame(0x08);
+  for (int line = 0; line < 224; line++) {
+    const uint8_t* want = line < 0x70 ? first : second;
+    ASSERT_EQ(lines[line], std::make_pair(want[0], want[1])) << "line " << line;
+  }
+  EXPECT_EQ(g_ppu->regs.wh[2], 0x22) << "window 2 is not the channel's";
+  EXPECT_EQ(g_ppu->regs.wh[3], 0x22);
 }
 
 }  // namespace

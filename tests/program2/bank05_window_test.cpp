@@ -3,6 +3,7 @@
 // set-up sequences with the box's rectangle and the VRAM transfer requests;
 // the box's sprites.
 #include "program2_fixture.h"
+#include "tests/common/hdma_window_frame.h"
 
 uint32_t bank_05_E1CE_M1X1(CpuState* cpu);
 uint32_t bank_05_E231_M1X1(CpuState* cpu);
@@ -76,6 +77,23 @@ TEST_F(Window, BuffersChannelThreeAndShadows) {
     EXPECT_EQ(g_cpu.DB, 0x05);
     EXPECT_EQ(g_cpu.flag_m, 1);
     EXPECT_EQ(g_cpu.flag_x, 1);
+  }
+}
+
+// A frame of HDMA on the channel $E1CE leaves: the unit reads the table at
+// $05:E22A (the cartridge's; here one transfer from $F000 held for $70
+// lines, then one from $F0E0) and feeds window 1 from buffer A in bank
+// $7F.
+TEST_F(Window, HdmaFeedsWindowOneFromBufferA) {
+  boot([](Prog2Image& img) { img.put(0x05E22A, {0x70, 0x00, 0xF0, 0x70, 0xE0, 0xF0, 0x00}); });
+  g_cpu.PB = g_cpu.DB = 0x05;
+  returned(call(bank_05_E1CE_M1X1));
+  set16(0x1F000, 0xC030);
+  set16(0x1F0E0, 0x9048);
+  const auto lines = hdma_window1_frame(0x08);
+  for (int line = 0; line < 224; line++) {
+    const std::pair<uint8_t, uint8_t> want = line < 0x70 ? std::make_pair(0x30, 0xC0) : std::make_pair(0x48, 0x90);
+    ASSERT_EQ(lines[line], want) << "line " << line;
   }
 }
 
