@@ -556,8 +556,10 @@ static inline int laneBits(__m128i mask) {
 // lanes; a lane whose envelope counter comes due this sample takes the
 // rest of its sample one voice at a time, and so does every other voice,
 // in voice order after the lanes (a modulated voice then finds the sample
-// of the voice before it). Returns the mix (see mixLanes).
-static __m128i voiceLanes(Dsp* dsp, uint8_t mute, bool echoInUsed) {
+// of the voice before it). Sets the mix (see mixLanes); false, with nothing
+// done, when no voice takes the lanes.
+static bool voiceLanes(Dsp* dsp, uint8_t mute, bool echoInUsed, __m128i* mix) {
+  if (dsp->softReset) return false;
   DspVoice* vs = dsp->voices;
   const __m128i zero = _mm_setzero_si128();
   const __m128i lowByte = _mm_set1_epi16(0xFF);
@@ -579,9 +581,10 @@ static __m128i voiceLanes(Dsp* dsp, uint8_t mute, bool echoInUsed) {
     steady = _mm_and_si128(_mm_and_si128(plain, still), _mm_and_si128(_mm_cmplt_epi16(env, _mm_set1_epi16(3)),
                                                                       _mm_cmpeq_epi16(_mm_srli_epi16(level, 11), zero)));
   };
-  if (!dsp->softReset) classify();
+  classify();
   const __m128i laned = _mm_or_si128(quiet, steady);
   const int lanedBits = laneBits(laned);
+  if (lanedBits == 0) return false;
   // Lanes whose phase passes the block end decode first; an end without
   // loop releases the voice at level 0, which leaves it quiet.
   const __m128i phase = a[kSlotPhase], pitch = a[kSlotPitch];
@@ -637,10 +640,12 @@ static __m128i voiceLanes(Dsp* dsp, uint8_t mute, bool echoInUsed) {
     others[vi] = static_cast<int16_t>(voiceRest<true>(dsp, vi));
   }
   const __m128i main = _mm_or_si128(sample, _mm_load_si128(reinterpret_cast<const __m128i*>(others)));
-  if (_mm_movemask_epi8(_mm_cmpeq_epi16(main, zero)) == 0xFFFF) return zero;
+  *mix = zero;
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(main, zero)) == 0xFFFF) return true;
   const __m128i echoOff = _mm_cmpeq_epi16(_mm_and_si128(b[kSlotEcho], lowByte), zero);
   const __m128i echo = echoInUsed ? _mm_andnot_si128(echoOff, main) : zero;
-  return mixLanes(main, echo, volume, mute);
+  *mix = mixLanes(main, echo, volume, mute);
+  return true;
 }
 #endif
 
@@ -654,8 +659,8 @@ static void cycleImpl(Dsp* dsp) {
   // The echo input only feeds the echo write.
   const bool echoInUsed = !kFast || dsp->echoWriteOn;
 #ifdef DSP_MIX_LANES
-  if (kFast) {
-    const __m128i mix = voiceLanes(dsp, mute, echoInUsed);
+  __m128i mix;
+  if (kFast && voiceLanes(dsp, mute, echoInUsed, &mix)) {
     mainL = static_cast<int16_t>(_mm_extract_epi16(mix, 0));
     mainR = static_cast<int16_t>(_mm_extract_epi16(mix, 1));
     echoInL = static_cast<int16_t>(_mm_extract_epi16(mix, 2));
