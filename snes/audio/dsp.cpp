@@ -2,6 +2,7 @@
 // fixed order (voices 0-7, main mix, echo, noise, ring).
 #include "snes/audio/dsp.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #if defined(__SSE2__) && defined(__x86_64__)
@@ -374,16 +375,13 @@ static inline __m128i mixTerms(__m128i volume, __m128i sample) {
 // The voices' terms added voice by voice, in voice order, as saturating
 // 16-bit lanes 0-3 (main left, right, echo input left, right): the literal
 // form's clamped sums, for which a term of 0 (a muted or silent voice)
-// changes nothing. samples[0] holds the voice samples, samples[1] the same
-// for the voices with echo on.
-static inline __m128i mixLanes(const int16_t (&samples)[2][8], const uint16_t (&volumes)[8], uint8_t mute,
-                               bool echoInUsed) {
+// changes nothing. main holds the voice samples, echo the same for the
+// voices with echo on, vol8 each voice's volume pair (left, then right).
+static inline __m128i mixLanes(__m128i main, __m128i echo, __m128i vol8, uint8_t mute) {
   const __m128i laneBit = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
   const __m128i heard = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(mute), laneBit), _mm_setzero_si128());
-  const __m128i main = _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(samples[0])), heard);
-  const __m128i echo = _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(samples[1])),
-                                     echoInUsed ? heard : _mm_setzero_si128());
-  const __m128i vol8 = _mm_load_si128(reinterpret_cast<const __m128i*>(volumes));
+  main = _mm_and_si128(main, heard);
+  echo = _mm_and_si128(echo, heard);
   const __m128i volLo = _mm_srai_epi16(_mm_unpacklo_epi8(vol8, vol8), 8);  // L0 R0 .. L3 R3
   const __m128i volHi = _mm_srai_epi16(_mm_unpackhi_epi8(vol8, vol8), 8);  // L4 R4 .. L7 R7
   const __m128i mainLo = mixTerms(volLo, _mm_unpacklo_epi16(main, main));
@@ -402,6 +400,255 @@ static inline __m128i mixLanes(const int16_t (&samples)[2][8], const uint16_t (&
 }
 #endif
 
+// The pitch step, with pitch modulation by the voice before (whose sample
+// of this same sample is already in voiceOut), then the phase: a block is
+// decoded first when the phase passes its end.
+template <bool kFast>
+[[gnu::always_inline]] static inline void voiceStep(Dsp* dsp, int vi) {
+  DspVoice& v = dsp->voices[vi];
+  int step = v.pitchStep;
+  if (vi > 0 && v.pitchModOn) {
+    step = (((dsp->voices[vi - 1].voiceOut >> 4) + 1024) * step) >> 10;
+    if (step > 0x3FFF) step = 0x3FFF;
+    if (step < 0) step = 0;
+  }
+  if (v.phase + step > 0xFFFF) decodeBlock<kFast>(dsp, vi);
+  v.phase = static_cast<uint16_t>(v.phase + step);
+}
+
+// The rest of a voice's sample after its phase moved: key-on and key-off,
+// the envelope, ENVX and OUTX, the interpolated (or noise) sample. Returns
+// the sample, also left in voiceOut.
+template <bool kFast>
+[[gnu::always_inline]] static inline int voiceRest(Dsp* dsp, int vi) {
+  DspVoice& v = dsp->voices[vi];
+  if (kFast && v.envPhase == 4 && v.level == 0 && !v.konLatch) {
+    // Released and silent with no key-on waiting: every branch below
+    // leaves it so and outputs 0 (adding 0 to the clamped mix changes nothing).
+    dsp->regs[vi * 16 + 8] = 0;
+    dsp->regs[vi * 16 + 9] = 0;
+    v.voiceOut = 0;
+    return 0;
+  }
+  const bool keyOnNow = dsp->evenSample && v.konLatch && !v.koffHeld;
+  // A released voice at level 0 outputs 0 this sample unless a key-on is taken now,
+  // so its interpolation can be skipped.
+  const bool silent = v.envPhase == 4 && v.level == 0 && !keyOnNow;
+  int raw = 0;
+  // The interpolation reads the window before a key-on clears it; without a
+  // key-on it can wait until the envelope says whether the sample is heard.
+  const bool rawNow = !kFast || keyOnNow;
+  if (rawNow) raw = silent ? 0 : v.noiseOn ? dsp->noiseValue : kFast ? gaussianRows(v) : gaussian(v);
+
+  if (dsp->evenSample) {
+    if (v.koffHeld) {
+      v.envPhase = 4;
+    } else if (v.konLatch) {
+      v.konLatch = false;
+      v.lastBlockFlags = 0;
+      v.brrCursor = readWord(dsp->aram, static_cast<uint16_t>(dsp->dirBase + 4 * v.source));
+      std::memset(v.sampleWindow, 0, sizeof v.sampleWindow);
+      v.level = 0;
+      v.envPhase = 0;
+    }
+  }
+
+  int sample = 0;
+  if (dsp->softReset) {
+    v.envPhase = 4;
+    v.level = 0;
+    dsp->regs[vi * 16 + 8] = 0;
+    dsp->regs[vi * 16 + 9] = 0;
+  } else if (envelope<kFast>(v)) {
+    dsp->regs[vi * 16 + 8] = static_cast<uint8_t>(v.level >> 4);
+    // At level 0 the sample is 0 whatever the interpolation gives.
+    if (!rawNow && v.level != 0) raw = v.noiseOn ? dsp->noiseValue : gaussianRows(v);
+    sample = static_cast<int16_t>((v.level * raw) >> 11);
+    dsp->regs[vi * 16 + 9] = static_cast<uint8_t>(sample >> 7);
+  } else {
+    dsp->regs[vi * 16 + 8] = 0;
+    dsp->regs[vi * 16 + 9] = 0;
+  }
+  v.voiceOut = static_cast<int16_t>(sample);
+  return sample;
+}
+
+#ifdef DSP_MIX_LANES
+// The eight 16-bit slots of one of the voices' 16-byte blocks (block 0 at
+// offset 0, block 1 at 16), slot j of voice i in lane i of slots[j]; and back.
+static inline void transpose8(__m128i (&r)[8]) {
+  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpacklo_epi16(r[2], r[3]);
+  const __m128i a2 = _mm_unpacklo_epi16(r[4], r[5]), a3 = _mm_unpacklo_epi16(r[6], r[7]);
+  const __m128i a4 = _mm_unpackhi_epi16(r[0], r[1]), a5 = _mm_unpackhi_epi16(r[2], r[3]);
+  const __m128i a6 = _mm_unpackhi_epi16(r[4], r[5]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+  const __m128i b0 = _mm_unpacklo_epi32(a0, a1), b1 = _mm_unpacklo_epi32(a2, a3);
+  const __m128i b2 = _mm_unpackhi_epi32(a0, a1), b3 = _mm_unpackhi_epi32(a2, a3);
+  const __m128i b4 = _mm_unpacklo_epi32(a4, a5), b5 = _mm_unpacklo_epi32(a6, a7);
+  const __m128i b6 = _mm_unpackhi_epi32(a4, a5), b7 = _mm_unpackhi_epi32(a6, a7);
+  r[0] = _mm_unpacklo_epi64(b0, b1);
+  r[1] = _mm_unpackhi_epi64(b0, b1);
+  r[2] = _mm_unpacklo_epi64(b2, b3);
+  r[3] = _mm_unpackhi_epi64(b2, b3);
+  r[4] = _mm_unpacklo_epi64(b4, b5);
+  r[5] = _mm_unpackhi_epi64(b4, b5);
+  r[6] = _mm_unpacklo_epi64(b6, b7);
+  r[7] = _mm_unpackhi_epi64(b6, b7);
+}
+static inline void loadSlots(const DspVoice* vs, int block, __m128i (&slots)[8]) {
+  for (int i = 0; i < 8; i++)
+    slots[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(reinterpret_cast<const uint8_t*>(&vs[i]) + 16 * block));
+  transpose8(slots);
+}
+static inline void storeSlots(DspVoice* vs, __m128i (&slots)[8]) {
+  transpose8(slots);
+  for (int i = 0; i < 8; i++) _mm_storeu_si128(reinterpret_cast<__m128i*>(&vs[i]), slots[i]);
+}
+enum : int { kSlotPitch, kSlotPhase, kSlotLevel, kSlotCount, kSlotOut, kSlotVolume, kSlotKeys, kSlotEnv };
+enum : int { kSlotModes, kSlotEcho, kSlotPeriods };
+static_assert(offsetof(DspVoice, phase) == 2 * kSlotPhase && offsetof(DspVoice, level) == 2 * kSlotLevel &&
+                  offsetof(DspVoice, periodCount) == 2 * kSlotCount && offsetof(DspVoice, voiceOut) == 2 * kSlotOut &&
+                  offsetof(DspVoice, volLeft) == 2 * kSlotVolume && offsetof(DspVoice, volRight) == 2 * kSlotVolume + 1 &&
+                  offsetof(DspVoice, konLatch) == 2 * kSlotKeys && offsetof(DspVoice, koffHeld) == 2 * kSlotKeys + 1 &&
+                  offsetof(DspVoice, envPhase) == 2 * kSlotEnv && offsetof(DspVoice, gainOn) == 2 * kSlotEnv + 1 &&
+                  offsetof(DspVoice, pitchModOn) == 16 + 2 * kSlotModes && offsetof(DspVoice, noiseOn) == 17 &&
+                  offsetof(DspVoice, echoOn) == 16 + 2 * kSlotEcho && offsetof(DspVoice, periods) == 16 + 2 * kSlotPeriods &&
+                  sizeof(DspVoice) >= 32,
+              "the voice blocks the fast sample form loads whole");
+
+// The Gaussian interpolation of eight voices at once, the same sums as
+// gaussianRows: windows and rows hold each voice's four samples and kernel
+// values. The products of voice pairs are exact in 32-bit lanes and shifted
+// alone, then turned so each tap is one vector of voices; the pack's
+// saturation is the clamp.
+static inline __m128i gaussianLanes(const uint64_t (&windows)[8], const uint64_t (&rows)[8]) {
+  __m128i taps[8];
+  for (int k = 0; k < 4; k++) {
+    const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(&windows[2 * k]));
+    const __m128i g = _mm_load_si128(reinterpret_cast<const __m128i*>(&rows[2 * k]));
+    const __m128i lo = _mm_mullo_epi16(w, g), hi = _mm_mulhi_epi16(w, g);
+    taps[2 * k] = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 10);
+    taps[2 * k + 1] = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 10);
+  }
+  __m128i sums[2];
+  for (int h = 0; h < 2; h++) {
+    const __m128i* p = taps + 4 * h;
+    const __m128i a = _mm_unpacklo_epi32(p[0], p[1]), b = _mm_unpacklo_epi32(p[2], p[3]);
+    const __m128i c = _mm_unpackhi_epi32(p[0], p[1]), d = _mm_unpackhi_epi32(p[2], p[3]);
+    const __m128i t0 = _mm_unpacklo_epi64(a, b), t1 = _mm_unpackhi_epi64(a, b);
+    const __m128i t2 = _mm_unpacklo_epi64(c, d), t3 = _mm_unpackhi_epi64(c, d);
+    __m128i s = _mm_add_epi32(_mm_add_epi32(t0, t1), t2);
+    s = _mm_srai_epi32(_mm_slli_epi32(s, 16), 16);  // the first three taps wrap to 16 bits
+    sums[h] = _mm_add_epi32(s, t3);
+  }
+  return _mm_srai_epi16(_mm_packs_epi32(sums[0], sums[1]), 1);
+}
+
+static inline __m128i select16(__m128i mask, __m128i yes, __m128i no) {
+  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+static inline int laneBits(__m128i mask) {
+  return _mm_movemask_epi8(_mm_packs_epi16(mask, _mm_setzero_si128())) & 0xFF;
+}
+
+// The fast form's voices. Lanes of voices without key-on, key-off or pitch
+// modulation that are either released and silent, or in ADSR attack, decay
+// or sustain at a level the lanes can hold, take their whole sample in
+// lanes; a lane whose envelope counter comes due this sample takes the
+// rest of its sample one voice at a time, and so does every other voice,
+// in voice order after the lanes (a modulated voice then finds the sample
+// of the voice before it). Sets the mix (see mixLanes); false, with nothing
+// done, when no voice takes the lanes.
+static bool voiceLanes(Dsp* dsp, uint8_t mute, bool echoInUsed, __m128i* mix) {
+  if (dsp->softReset) return false;
+  DspVoice* vs = dsp->voices;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lowByte = _mm_set1_epi16(0xFF);
+  __m128i a[8], b[8];
+  loadSlots(vs, 0, a);
+  loadSlots(vs, 1, b);
+  const __m128i keys = a[kSlotKeys], modes = b[kSlotModes];
+  // Voice 0 is never modulated.
+  const __m128i modulated = _mm_and_si128(modes, _mm_setr_epi16(0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF));
+  const __m128i plain = _mm_cmpeq_epi16(_mm_or_si128(_mm_and_si128(keys, lowByte), modulated), zero);
+  const __m128i still = _mm_cmpeq_epi16(keys, zero);
+  __m128i quiet = zero, steady = zero;
+  // quiet: released at level 0 (key-off may be held); steady: ADSR phase
+  // 0-2 (gainOn is the pair's high byte), no key-off, level at most 2047.
+  auto classify = [&] {
+    const __m128i env = a[kSlotEnv], level = a[kSlotLevel];
+    quiet = _mm_and_si128(plain, _mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(env, lowByte), _mm_set1_epi16(4)),
+                                               _mm_cmpeq_epi16(level, zero)));
+    steady = _mm_and_si128(_mm_and_si128(plain, still), _mm_and_si128(_mm_cmplt_epi16(env, _mm_set1_epi16(3)),
+                                                                      _mm_cmpeq_epi16(_mm_srli_epi16(level, 11), zero)));
+  };
+  classify();
+  const __m128i laned = _mm_or_si128(quiet, steady);
+  const int lanedBits = laneBits(laned);
+  if (lanedBits == 0) return false;
+  // Lanes whose phase passes the block end decode first; an end without
+  // loop releases the voice at level 0, which leaves it quiet.
+  const __m128i phase = a[kSlotPhase], pitch = a[kSlotPitch];
+  const __m128i moved = _mm_add_epi16(phase, pitch);
+  if (int decode = laneBits(_mm_andnot_si128(_mm_cmpeq_epi16(_mm_adds_epu16(phase, pitch), moved), laned))) {
+    for (; decode != 0; decode &= decode - 1) decodeBlock<true>(dsp, __builtin_ctz(static_cast<unsigned>(decode)));
+    loadSlots(vs, 0, a);
+    classify();
+  }
+  // The envelope counter of a steady lane with a rate counts up; one that
+  // reaches its period leaves the lanes for the rest of its sample.
+  const __m128i envPhase = _mm_and_si128(a[kSlotEnv], lowByte);
+  const __m128i period =
+      select16(_mm_cmpeq_epi16(envPhase, zero), b[kSlotPeriods],
+               select16(_mm_cmpeq_epi16(envPhase, _mm_set1_epi16(1)), b[kSlotPeriods + 1], b[kSlotPeriods + 2]));
+  const __m128i count = a[kSlotCount];
+  const __m128i counted = _mm_add_epi16(count, _mm_set1_epi16(1));
+  const __m128i rated = _mm_andnot_si128(_mm_cmpeq_epi16(period, zero), steady);
+  const __m128i due = _mm_and_si128(rated, _mm_cmpeq_epi16(_mm_subs_epu16(period, counted), zero));
+  const __m128i done = _mm_andnot_si128(due, steady);  // steady lanes whose sample the lanes finish
+  // Interpolation at the new phase (every lane, read in bounds; only done lanes keep it).
+  alignas(16) uint16_t phases[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(phases), moved);
+  alignas(16) uint64_t windows[8], rows[8];
+  for (int vi = 0; vi < 8; vi++) {
+    std::memcpy(&windows[vi], &vs[vi].sampleWindow[phases[vi] >> 12], 8);
+    std::memcpy(&rows[vi], s_gaussRows.row[(phases[vi] >> 4) & 255], 8);
+  }
+  const __m128i noisy = _mm_cmpgt_epi16(modes, lowByte);  // noiseOn is the pair's high byte
+  const __m128i raw = select16(noisy, _mm_set1_epi16(dsp->noiseValue), gaussianLanes(windows, rows));
+  const __m128i heldLevel = _mm_and_si128(a[kSlotLevel], done);
+  const __m128i lo = _mm_mullo_epi16(heldLevel, raw), hi = _mm_mulhi_epi16(heldLevel, raw);
+  const __m128i sample = _mm_packs_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 11),
+                                         _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 11));
+  // ENVX and OUTX side by side; voices outside the lanes write theirs below.
+  alignas(16) uint16_t envOut[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(envOut),
+                  _mm_or_si128(_mm_srli_epi16(heldLevel, 4), _mm_slli_epi16(_mm_srai_epi16(sample, 7), 8)));
+  for (int vi = 0; vi < 8; vi++) std::memcpy(&dsp->regs[vi * 16 + 8], &envOut[vi], 2);
+  // Back into the voices: the phase of every laned voice, the counter of
+  // done lanes, the output of quiet and done lanes; the rest as it was.
+  const __m128i volume = a[kSlotVolume];
+  a[kSlotPhase] = select16(laned, moved, phase);
+  const __m128i countNow = _mm_and_si128(rated, done);
+  a[kSlotCount] = select16(countNow, counted, count);
+  a[kSlotOut] = select16(_mm_or_si128(quiet, done), sample, a[kSlotOut]);
+  storeSlots(vs, a);
+  // The voices outside the lanes, in voice order.
+  alignas(16) int16_t others[8] = {};
+  for (int rest = (~lanedBits & 0xFF) | laneBits(due); rest != 0; rest &= rest - 1) {
+    const int vi = __builtin_ctz(static_cast<unsigned>(rest));
+    if (!((lanedBits >> vi) & 1)) voiceStep<true>(dsp, vi);
+    others[vi] = static_cast<int16_t>(voiceRest<true>(dsp, vi));
+  }
+  const __m128i main = _mm_or_si128(sample, _mm_load_si128(reinterpret_cast<const __m128i*>(others)));
+  *mix = zero;
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(main, zero)) == 0xFFFF) return true;
+  const __m128i echoOff = _mm_cmpeq_epi16(_mm_and_si128(b[kSlotEcho], lowByte), zero);
+  const __m128i echo = echoInUsed ? _mm_andnot_si128(echoOff, main) : zero;
+  *mix = mixLanes(main, echo, volume, mute);
+  return true;
+}
+#endif
+
 // kFast takes the shortcuts that leave every sample, register and ARAM byte
 // as the literal form (kFast false) computes them.
 template <bool kFast>
@@ -412,81 +659,21 @@ static void cycleImpl(Dsp* dsp) {
   // The echo input only feeds the echo write.
   const bool echoInUsed = !kFast || dsp->echoWriteOn;
 #ifdef DSP_MIX_LANES
-  // The fast mix: each voice's sample, echo sample and volume pair are set
-  // down here, and mixLanes adds them up after the voices.
-  alignas(16) int16_t mixSamples[2][8] = {};
-  alignas(16) uint16_t mixVolumes[8] = {};
-  bool anyHeard = false;
+  __m128i mix;
+  if (kFast && voiceLanes(dsp, mute, echoInUsed, &mix)) {
+    mainL = static_cast<int16_t>(_mm_extract_epi16(mix, 0));
+    mainR = static_cast<int16_t>(_mm_extract_epi16(mix, 1));
+    echoInL = static_cast<int16_t>(_mm_extract_epi16(mix, 2));
+    echoInR = static_cast<int16_t>(_mm_extract_epi16(mix, 3));
+  } else
 #endif
   for (int vi = 0; vi < 8; vi++) {
-    DspVoice& v = dsp->voices[vi];
-    int step = v.pitchStep;
-    if (vi > 0 && v.pitchModOn) {
-      step = (((dsp->voices[vi - 1].voiceOut >> 4) + 1024) * step) >> 10;
-      if (step > 0x3FFF) step = 0x3FFF;
-      if (step < 0) step = 0;
-    }
-    if (v.phase + step > 0xFFFF) decodeBlock<kFast>(dsp, vi);
-    v.phase = static_cast<uint16_t>(v.phase + step);
-    if (kFast && v.envPhase == 4 && v.level == 0 && !v.konLatch) {
-      // Released and silent with no key-on waiting: every branch below
-      // leaves it so and outputs 0 (adding 0 to the clamped mix changes nothing).
-      dsp->regs[vi * 16 + 8] = 0;
-      dsp->regs[vi * 16 + 9] = 0;
-      v.voiceOut = 0;
-      continue;
-    }
-    const bool keyOnNow = dsp->evenSample && v.konLatch && !v.koffHeld;
-    // A released voice at level 0 outputs 0 this sample unless a key-on is taken now,
-    // so its interpolation can be skipped.
-    const bool silent = v.envPhase == 4 && v.level == 0 && !keyOnNow;
-    int raw = 0;
-    // The interpolation reads the window before a key-on clears it; without a
-    // key-on it can wait until the envelope says whether the sample is heard.
-    const bool rawNow = !kFast || keyOnNow;
-    if (rawNow) raw = silent ? 0 : v.noiseOn ? dsp->noiseValue : kFast ? gaussianRows(v) : gaussian(v);
-
-    if (dsp->evenSample) {
-      if (v.koffHeld) {
-        v.envPhase = 4;
-      } else if (v.konLatch) {
-        v.konLatch = false;
-        v.lastBlockFlags = 0;
-        v.brrCursor = readWord(dsp->aram, static_cast<uint16_t>(dsp->dirBase + 4 * v.source));
-        std::memset(v.sampleWindow, 0, sizeof v.sampleWindow);
-        v.level = 0;
-        v.envPhase = 0;
-      }
-    }
-
-    int sample = 0;
-    if (dsp->softReset) {
-      v.envPhase = 4;
-      v.level = 0;
-      dsp->regs[vi * 16 + 8] = 0;
-      dsp->regs[vi * 16 + 9] = 0;
-    } else if (envelope<kFast>(v)) {
-      dsp->regs[vi * 16 + 8] = static_cast<uint8_t>(v.level >> 4);
-      // At level 0 the sample is 0 whatever the interpolation gives.
-      if (!rawNow && v.level != 0) raw = v.noiseOn ? dsp->noiseValue : gaussianRows(v);
-      sample = static_cast<int16_t>((v.level * raw) >> 11);
-      dsp->regs[vi * 16 + 9] = static_cast<uint8_t>(sample >> 7);
-    } else {
-      dsp->regs[vi * 16 + 8] = 0;
-      dsp->regs[vi * 16 + 9] = 0;
-    }
-    v.voiceOut = static_cast<int16_t>(sample);
+    voiceStep<kFast>(dsp, vi);
+    const int sample = voiceRest<kFast>(dsp, vi);
+    const DspVoice& v = dsp->voices[vi];
     if (kFast) {
       // |sample| <= 16376, so each term fits int16 and a clamped add is a
       // saturating one; a 0 term leaves the clamped sums as they are.
-#ifdef DSP_MIX_LANES
-      if (sample == 0) continue;  // its lanes stay 0
-      mixSamples[0][vi] = static_cast<int16_t>(sample);
-      mixSamples[1][vi] = static_cast<int16_t>(v.echoOn ? sample : 0);
-      std::memcpy(&mixVolumes[vi], &v.volLeft, 2);  // left, then right
-      anyHeard = true;
-      continue;
-#endif
       if (sample == 0 || ((mute >> vi) & 1)) continue;
       const int termL = (v.volLeft * sample) >> 6, termR = (v.volRight * sample) >> 6;
       mainL = addSat16(mainL, termL);
@@ -505,15 +692,6 @@ static void cycleImpl(Dsp* dsp) {
     }
   }
 
-#ifdef DSP_MIX_LANES
-  if (kFast) {
-    const __m128i mix = anyHeard ? mixLanes(mixSamples, mixVolumes, mute, echoInUsed) : _mm_setzero_si128();
-    mainL = static_cast<int16_t>(_mm_extract_epi16(mix, 0));
-    mainR = static_cast<int16_t>(_mm_extract_epi16(mix, 1));
-    echoInL = static_cast<int16_t>(_mm_extract_epi16(mix, 2));
-    echoInR = static_cast<int16_t>(_mm_extract_epi16(mix, 3));
-  }
-#endif
   int left = (dsp->mainVolLeft * mainL) >> 7;
   int right = (dsp->mainVolRight * mainR) >> 7;
   if (left > 32767) left = 32767;

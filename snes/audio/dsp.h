@@ -9,29 +9,31 @@ struct StateStream;
 struct DspShadow;
 
 struct DspVoice {
+  // Two 16-byte blocks of 16-bit slots first, which the fast sample form
+  // loads whole for eight voices at once (flags in pairs of bytes).
   uint16_t pitchStep;
   uint16_t phase;
+  uint16_t level;
+  uint16_t periodCount;
+  int16_t voiceOut;
+  int8_t volLeft, volRight;
+  bool konLatch;
+  bool koffHeld;
+  uint8_t envPhase;     // 0 attack, 1 decay, 2 sustain, 4 release
+  bool gainOn;
   bool pitchModOn;
+  bool noiseOn;
+  bool echoOn;
+  bool gainFixed;
+  uint16_t periods[4];  // attack, decay, sustain, gain
   int16_t sampleWindow[19];
   uint8_t source;
   uint16_t brrCursor;
   uint8_t lastBlockFlags;
   int16_t hist1, hist2;
-  bool noiseOn;
-  uint16_t periods[4];  // attack, decay, sustain, gain
-  uint16_t periodCount;
-  uint8_t envPhase;     // 0 attack, 1 decay, 2 sustain, 4 release
   uint16_t sustainBoundary;
-  bool gainOn;
   uint8_t gainCurve;
-  bool gainFixed;
   uint16_t fixedLevel;
-  uint16_t level;
-  bool konLatch;
-  bool koffHeld;
-  int16_t voiceOut;
-  int8_t volLeft, volRight;
-  bool echoOn;
 };
 
 constexpr uint32_t kDspRingFrames = 8192;

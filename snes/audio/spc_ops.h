@@ -70,6 +70,12 @@ SPC_INLINE void wr(SpcFlat* s, uint16_t a, uint8_t v) {
     apu_cpuWrite(apu, a, v);
   }
 }
+// The flat machine while the instruction being run lies wholly in plain RAM
+// (spcPlainCode): its code bytes come straight from audio RAM.
+struct SpcFlatDirect : SpcFlat {};
+SPC_INLINE uint8_t fetch(SpcFlatDirect* s) { return s->owner->aram[s->pc++]; }
+// An instruction (at most three bytes) at pc is wholly in plain RAM.
+SPC_INLINE bool spcPlainCode(uint16_t pc) { return static_cast<uint16_t>(pc - 0x100) <= 0xFFBD - 0x100; }
 template <class S>
 SPC_INLINE uint8_t fetch(S* s) { return rd(s, s->pc++); }
 template <class S>
@@ -593,24 +599,28 @@ SPC_INLINE void spcDecode(S* s, uint8_t op) {
 }
 
 // One whole instruction, dispatched on a constant per opcode.
-#define SPC_CASE(n) \
-  case n:           \
-    spcDecode(s, n); \
+#define SPC_CASE(n)                         \
+  case n:                                   \
+    s->cyclesUsed = kSpcCyclesPerOpcode[n]; \
+    spcDecode(s, n);                        \
     break;
 #define SPC_CASE4(n) SPC_CASE(n) SPC_CASE(n + 1) SPC_CASE(n + 2) SPC_CASE(n + 3)
 #define SPC_CASE16(n) SPC_CASE4(n) SPC_CASE4(n + 4) SPC_CASE4(n + 8) SPC_CASE4(n + 12)
+// The cycles are set per case, so each case's count is a constant.
 template <class S>
-SPC_INLINE int spcStepFlat(S* s) {
-  if (s->halted) return 1;
-  const uint8_t op = fetch(s);
-  s->cyclesUsed = kSpcCyclesPerOpcode[op];
-  switch (op) {
+SPC_INLINE int spcExecFlat(S* s) {
+  switch (fetch(s)) {
     SPC_CASE16(0x00) SPC_CASE16(0x10) SPC_CASE16(0x20) SPC_CASE16(0x30)
     SPC_CASE16(0x40) SPC_CASE16(0x50) SPC_CASE16(0x60) SPC_CASE16(0x70)
     SPC_CASE16(0x80) SPC_CASE16(0x90) SPC_CASE16(0xA0) SPC_CASE16(0xB0)
     SPC_CASE16(0xC0) SPC_CASE16(0xD0) SPC_CASE16(0xE0) SPC_CASE16(0xF0)
   }
   return s->cyclesUsed;
+}
+template <class S>
+SPC_INLINE int spcStepFlat(S* s) {
+  if (s->halted) return 1;
+  return spcExecFlat(s);
 }
 
 // Whole instructions until they have used at least budget cycles or one

@@ -28,10 +28,11 @@ struct Case {
   uint8_t muteMask = 0;
 };
 
-// Audio RAM shared by every case: a directory at $0100 with four sources
+// Audio RAM shared by every case: a directory at $0100 with five sources
 // (0: two blocks looping to the second, 1: three blocks ending without
 // loop, 2: blocks of every filter and shift looping to the start, 3: a
-// single quiet looping block) and echo RAM from $8000.
+// single quiet looping block, 4: a looping block at full negative scale)
+// and echo RAM from $8000.
 std::vector<uint8_t> caseRam() {
   std::vector<uint8_t> ram(65536, 0);
   uint32_t seed = 0x2468ACE1u;
@@ -59,6 +60,10 @@ std::vector<uint8_t> caseRam() {
   dir(2, 0x1200, 0x1200);
   blocks(0x1300, {0x13});
   dir(3, 0x1300, 0x1300);
+  // 4: one looping block of full-scale negative samples (shift 12, nibbles -8).
+  ram[0x1400] = 0xC3;
+  for (int i = 1; i < 9; i++) ram[0x1400 + i] = 0x88;
+  dir(4, 0x1400, 0x1400);
   for (int i = 0x8000; i < 0x9000; i++) ram[i] = rnd();
   return ram;
 }
@@ -216,6 +221,41 @@ std::vector<Case> cases() {
         {"SaturatingMix",
          with(e, {{0, 0x0D, 0x7F}, {0, 0x2C, 0x7F}, {0, 0x3C, 0x80}, {2, 0x4C, 0xFF}, {0, 0x2D, 0x00}}),
          1500});
+  }
+  {
+    // Pitch modulation down a chain (every voice by the one before, one of
+    // them noise, then every other voice), envelope counters that come due
+    // every sample or every few while the other voices run on, and sources
+    // that end without loop under a playing voice.
+    auto e = base();
+    voice(e, 0, 0, 2, 0x1000, 0x8F, 0x1F, 0);
+    voice(e, 0, 1, 1, 0x0E00, 0xFA, 0xE5, 0);
+    voice(e, 0, 2, 0, 0x0C00, 0xFF, 0xE1, 0);
+    voice(e, 0, 3, 2, 0x0900, 0x8D, 0x3F, 0);
+    voice(e, 0, 4, 1, 0x1800, 0xFF, 0xE0, 0);
+    voice(e, 0, 5, 3, 0x0700, 0xC3, 0x88, 0);
+    voice(e, 0, 6, 2, 0x1300, 0x00, 0x00, 0xFF);
+    voice(e, 0, 7, 0, 0x0A00, 0xFF, 0xEB, 0);
+    out.push_back({"ModulationChainsAndDueEnvelopes",
+                   with(e, {{0, 0x2D, 0xFE},
+                            {0, 0x3D, 0x04},
+                            {0, 0x4D, 0xA5},
+                            {2, 0x4C, 0xFF},
+                            {600, 0x2D, 0x54},
+                            {900, 0x4C, 0x12},
+                            {1200, 0x5C, 0x21},
+                            {1202, 0x5C, 0x00},
+                            {1500, 0x2D, 0x00}}),
+                   2400});
+  }
+  {
+    // Full-scale samples: at the kernel's fractions 0, 1 and 9 the first three
+    // taps overflow 16 bits and wrap before the last is added (pitch 0x1000
+    // keeps the fraction, 0x1001 walks it through every value).
+    auto e = base();
+    voice(e, 0, 0, 4, 0x1000, 0xFF, 0xE0, 0, 0x7F, 0x7F);
+    voice(e, 0, 1, 4, 0x1001, 0xFF, 0xE0, 0, -0x80, 0x40);
+    out.push_back({"FullScaleInterpolationWraps", with(e, {{2, 0x4C, 0x03}}), 1200});
   }
   return out;
 }

@@ -69,7 +69,10 @@ void randomMachine(Apu* apu, uint32_t seed, uint8_t op, bool fresh) {
   s->sp = r.byte();
   spc_setPsw(s, r.byte());
   s->halted = false;
-  const uint16_t pc = static_cast<uint16_t>(0x0200 + (r.byte() << 8 | r.byte()) % 0xFD00);
+  uint16_t pc = static_cast<uint16_t>(0x0200 + (r.byte() << 8 | r.byte()) % 0xFD00);
+  // Every sixth state starts just below the register page or the IPL ROM,
+  // so an instruction's bytes reach into them.
+  if (seed % 6 == 1) pc = static_cast<uint16_t>((r.byte() & 1 ? 0xFFBB : 0x00EB) + r.byte() % 6);
   s->pc = pc;
   apu->aram[pc] = op;
   for (int i = 1; i < 4; i++) apu->aram[static_cast<uint16_t>(pc + i)] = r.byte();
@@ -125,6 +128,33 @@ TEST(SpcFastDecoder, BatchesMatchSteppingTheLiteralDecoder) {
       ASSERT_EQ(loopedLit, loopedFast);
       expectSameMachine(lit.apu, fast.apu, "batch", batch, seed);
       if (testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
+// Long instructions whose bytes reach into the register page or the IPL
+// ROM: a batch fetches them through the bus as the literal decoder does.
+TEST(SpcFastDecoder, InstructionsReachingIntoTheRegisterPageOrTheIplRom) {
+  ApuHolder lit, fast;
+  const uint16_t starts[] = {0x00ED, 0x00EE, 0x00EF, 0xFFBD, 0xFFBE, 0xFFBF};
+  const uint8_t ops[] = {0xE5, 0x8F, 0x3F, 0xE4, 0x2F};  // MOV A,!abs; MOV dp,#imm; CALL; MOV A,dp; BRA
+  uint32_t seed = 5;
+  for (uint16_t pc : starts) {
+    for (uint8_t op : ops) {
+      for (Apu* a : {lit.apu, fast.apu}) {
+        randomMachine(a, seed, op, seed == 5);
+        apu_cpuWrite(a, 0xF1, 0x80);  // the IPL ROM visible, timers off
+        a->spc->pc = pc;
+        a->aram[pc] = op;
+      }
+      const uint32_t cl = static_cast<uint32_t>(spc_runOpcode(lit->spc));
+      uint32_t lag = 0;
+      bool looped = false;
+      const uint32_t cf = spc_runBatch(fast->spc, 1, &lag, &looped);
+      ASSERT_EQ(cl, cf) << "pc " << pc << " opcode " << int(op);
+      expectSameMachine(lit.apu, fast.apu, "reaching", op, pc);
+      if (testing::Test::HasFatalFailure()) return;
+      seed++;
     }
   }
 }
