@@ -46,14 +46,15 @@ SPC_INLINE void wr(Spc* s, uint16_t a, uint8_t v) {
 }
 
 // The flat decoder's machine: the same registers, with a bus that serves the
-// S-DSP's address and data ports ($F2/$F3) in line, as apu_cpuRead and
-// apu_cpuWrite do, and hands every other register to them.
+// S-DSP's address and data ports ($F2/$F3) and the timer counters in line, as
+// apu_cpuRead and apu_cpuWrite do, and hands every other register to them.
 struct SpcFlat : Spc {};
 SPC_INLINE uint8_t rd(SpcFlat* s, uint16_t a) {
   Apu* apu = s->owner;
   if (plainRam(a)) return apu->aram[a];
   if (a == 0xF2) return apu->dspRegSelect;
   if (a == 0xF3) return apu->dsp->regs[apu->dspRegSelect & 0x7F];
+  if (static_cast<uint16_t>(a - 0xFD) < 3) return apu_readTimer(apu, a - 0xFD);
   return apu_cpuRead(apu, a);
 }
 SPC_INLINE void wr(SpcFlat* s, uint16_t a, uint8_t v) {
