@@ -48,13 +48,28 @@ SPC_INLINE void wr(Spc* s, uint16_t a, uint8_t v) {
 // The flat decoder's machine: the same registers, with a bus that serves the
 // S-DSP's address and data ports ($F2/$F3) and the timer counters in line, as
 // apu_cpuRead and apu_cpuWrite do, and hands every other register to them.
-struct SpcFlat : Spc {};
+// A batch owes *lag the cycles its instructions used since lagAt; it pays
+// them before the timers are looked at or changed, and at its end, so the
+// timers see the cycles of every instruction before the one running.
+struct SpcFlat : Spc {
+  uint32_t* lag;
+  uint32_t used;   // cycles of the batch's instructions so far
+  uint32_t lagAt;  // of which *lag has been paid this many
+  uint32_t stop;   // the batch's bound; 0 once an instruction halts
+};
+SPC_INLINE void payLag(SpcFlat* s) {
+  *s->lag += s->used - s->lagAt;
+  s->lagAt = s->used;
+}
 SPC_INLINE uint8_t rd(SpcFlat* s, uint16_t a) {
   Apu* apu = s->owner;
   if (plainRam(a)) return apu->aram[a];
   if (a == 0xF2) return apu->dspRegSelect;
   if (a == 0xF3) return apu->dsp->regs[apu->dspRegSelect & 0x7F];
-  if (static_cast<uint16_t>(a - 0xFD) < 3) return apu_readTimer(apu, a - 0xFD);
+  if (static_cast<uint16_t>(a - 0xFD) < 3) {
+    payLag(s);
+    return apu_readTimer(apu, a - 0xFD);
+  }
   return apu_cpuRead(apu, a);
 }
 SPC_INLINE void wr(SpcFlat* s, uint16_t a, uint8_t v) {
@@ -68,9 +83,13 @@ SPC_INLINE void wr(SpcFlat* s, uint16_t a, uint8_t v) {
     apu->aram[a] = v;
     if (apu->dspRegSelect < 0x80) dsp_write(apu->dsp, apu->dspRegSelect, v);
   } else {
+    payLag(s);
     apu_cpuWrite(apu, a, v);
   }
 }
+// SLEEP and STOP end the flat batch's run of instructions (spc_fast.cpp).
+SPC_INLINE void onHalt(Spc*) {}
+SPC_INLINE void onHalt(SpcFlat* s) { s->stop = 0; }
 // The flat machine while the instruction being run lies wholly in plain RAM
 // (spcPlainCode): its code bytes come straight from audio RAM.
 struct SpcFlatDirect : SpcFlat {};
@@ -466,7 +485,7 @@ SPC_INLINE void spcOtherOp(S* s, uint8_t op) {
       break;
     }
     case 0x9F: s->a = static_cast<uint8_t>(s->a >> 4 | s->a << 4); nz(s, s->a); break;
-    case 0xEF: case 0xFF: s->halted = true; break;
+    case 0xEF: case 0xFF: s->halted = true; onHalt(s); break;
     default: break;  // every opcode is covered above
   }
 }
