@@ -473,6 +473,20 @@ template <bool kFast>
   return sample;
 }
 
+// voiceRest for a voice in ADSR attack, decay or sustain with neither key-on
+// nor key-off latched and no soft reset: only the envelope step and the
+// heard sample are left of its branches.
+[[gnu::always_inline]] static inline int voiceRestSteady(Dsp* dsp, int vi) {
+  DspVoice& v = dsp->voices[vi];
+  envelope<true>(v);
+  dsp->regs[vi * 16 + 8] = static_cast<uint8_t>(v.level >> 4);
+  const int raw = v.level == 0 ? 0 : v.noiseOn ? dsp->noiseValue : gaussianRows(v);
+  const int sample = static_cast<int16_t>((v.level * raw) >> 11);
+  dsp->regs[vi * 16 + 9] = static_cast<uint8_t>(sample >> 7);
+  v.voiceOut = static_cast<int16_t>(sample);
+  return sample;
+}
+
 #ifdef DSP_MIX_LANES
 // The eight 16-bit slots of one of the voices' 16-byte blocks (block 0 at
 // offset 0, block 1 at 16), slot j of voice i in lane i of slots[j]; and back.
@@ -585,14 +599,26 @@ static bool voiceLanes(Dsp* dsp, uint8_t mute, bool echoInUsed, __m128i* mix) {
   const __m128i laned = _mm_or_si128(quiet, steady);
   const int lanedBits = laneBits(laned);
   if (lanedBits == 0) return false;
+  // Modulated voices that are steady but for the modulation take their
+  // sample one by one without the branches of key-on, key-off and release.
+  const int steadyModulated = laneBits(_mm_andnot_si128(
+      plain, _mm_and_si128(still, _mm_and_si128(_mm_cmplt_epi16(a[kSlotEnv], _mm_set1_epi16(3)),
+                                                _mm_cmpeq_epi16(_mm_srli_epi16(a[kSlotLevel], 11), zero)))));
   // Lanes whose phase passes the block end decode first; an end without
   // loop releases the voice at level 0, which leaves it quiet.
   const __m128i phase = a[kSlotPhase], pitch = a[kSlotPitch];
   const __m128i moved = _mm_add_epi16(phase, pitch);
   if (int decode = laneBits(_mm_andnot_si128(_mm_cmpeq_epi16(_mm_adds_epu16(phase, pitch), moved), laned))) {
-    for (; decode != 0; decode &= decode - 1) decodeBlock<true>(dsp, __builtin_ctz(static_cast<unsigned>(decode)));
-    loadSlots(vs, 0, a);
-    classify();
+    bool released = false;  // only an end without loop changes the lanes' slots
+    for (; decode != 0; decode &= decode - 1) {
+      const int vi = __builtin_ctz(static_cast<unsigned>(decode));
+      released |= vs[vi].lastBlockFlags == 1;
+      decodeBlock<true>(dsp, vi);
+    }
+    if (released) {
+      loadSlots(vs, 0, a);
+      classify();
+    }
   }
   // The envelope counter of a steady lane with a rate counts up; one that
   // reaches its period leaves the lanes for the rest of its sample.
@@ -605,16 +631,22 @@ static bool voiceLanes(Dsp* dsp, uint8_t mute, bool echoInUsed, __m128i* mix) {
   const __m128i rated = _mm_andnot_si128(_mm_cmpeq_epi16(period, zero), steady);
   const __m128i due = _mm_and_si128(rated, _mm_cmpeq_epi16(_mm_subs_epu16(period, counted), zero));
   const __m128i done = _mm_andnot_si128(due, steady);  // steady lanes whose sample the lanes finish
-  // Interpolation at the new phase (every lane, read in bounds; only done lanes keep it).
-  alignas(16) uint16_t phases[8];
-  _mm_store_si128(reinterpret_cast<__m128i*>(phases), moved);
-  alignas(16) uint64_t windows[8], rows[8];
-  for (int vi = 0; vi < 8; vi++) {
-    std::memcpy(&windows[vi], &vs[vi].sampleWindow[phases[vi] >> 12], 8);
-    std::memcpy(&rows[vi], s_gaussRows.row[(phases[vi] >> 4) & 255], 8);
-  }
+  // Interpolation at the new phase (every lane, read in bounds; only done
+  // lanes keep it), left out when no done lane is heard or each is noise.
   const __m128i noisy = _mm_cmpgt_epi16(modes, lowByte);  // noiseOn is the pair's high byte
-  const __m128i raw = select16(noisy, _mm_set1_epi16(dsp->noiseValue), gaussianLanes(windows, rows));
+  const __m128i heard = _mm_andnot_si128(_mm_or_si128(noisy, _mm_cmpeq_epi16(a[kSlotLevel], zero)), done);
+  __m128i interpolated = zero;
+  if (laneBits(heard) != 0) {
+    alignas(16) uint16_t phases[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(phases), moved);
+    alignas(16) uint64_t windows[8], rows[8];
+    for (int vi = 0; vi < 8; vi++) {
+      std::memcpy(&windows[vi], &vs[vi].sampleWindow[phases[vi] >> 12], 8);
+      std::memcpy(&rows[vi], s_gaussRows.row[(phases[vi] >> 4) & 255], 8);
+    }
+    interpolated = gaussianLanes(windows, rows);
+  }
+  const __m128i raw = select16(noisy, _mm_set1_epi16(dsp->noiseValue), interpolated);
   const __m128i heldLevel = _mm_and_si128(a[kSlotLevel], done);
   const __m128i lo = _mm_mullo_epi16(heldLevel, raw), hi = _mm_mulhi_epi16(heldLevel, raw);
   const __m128i sample = _mm_packs_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 11),
@@ -636,8 +668,16 @@ static bool voiceLanes(Dsp* dsp, uint8_t mute, bool echoInUsed, __m128i* mix) {
   alignas(16) int16_t others[8] = {};
   for (int rest = (~lanedBits & 0xFF) | laneBits(due); rest != 0; rest &= rest - 1) {
     const int vi = __builtin_ctz(static_cast<unsigned>(rest));
-    if (!((lanedBits >> vi) & 1)) voiceStep<true>(dsp, vi);
-    others[vi] = static_cast<int16_t>(voiceRest<true>(dsp, vi));
+    int sample;
+    if ((lanedBits >> vi) & 1) {
+      sample = voiceRestSteady(dsp, vi);  // a due lane, steady
+    } else {
+      voiceStep<true>(dsp, vi);
+      // A block end without loop may have released it at level 0, which
+      // voiceRestSteady leaves silent as voiceRest does.
+      sample = (steadyModulated >> vi) & 1 ? voiceRestSteady(dsp, vi) : voiceRest<true>(dsp, vi);
+    }
+    others[vi] = static_cast<int16_t>(sample);
   }
   const __m128i main = _mm_or_si128(sample, _mm_load_si128(reinterpret_cast<const __m128i*>(others)));
   *mix = zero;
