@@ -386,8 +386,12 @@ static inline __m128i mixLanes(__m128i main, __m128i echo, __m128i vol8, uint8_t
   const __m128i volHi = _mm_srai_epi16(_mm_unpackhi_epi8(vol8, vol8), 8);  // L4 R4 .. L7 R7
   const __m128i mainLo = mixTerms(volLo, _mm_unpacklo_epi16(main, main));
   const __m128i mainHi = mixTerms(volHi, _mm_unpackhi_epi16(main, main));
-  const __m128i echoLo = mixTerms(volLo, _mm_unpacklo_epi16(echo, echo));
-  const __m128i echoHi = mixTerms(volHi, _mm_unpackhi_epi16(echo, echo));
+  // Echo on for every heard voice (or for none) needs no terms of its own.
+  __m128i echoLo = mainLo, echoHi = mainHi;
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(echo, main)) != 0xFFFF) {
+    echoLo = mixTerms(volLo, _mm_unpacklo_epi16(echo, echo));
+    echoHi = mixTerms(volHi, _mm_unpackhi_epi16(echo, echo));
+  }
   // Each 64-bit half: one voice's main pair, then its echo pair.
   const __m128i voices[4] = {_mm_unpacklo_epi32(mainLo, echoLo), _mm_unpackhi_epi32(mainLo, echoLo),
                              _mm_unpacklo_epi32(mainHi, echoHi), _mm_unpackhi_epi32(mainHi, echoHi)};
@@ -529,16 +533,24 @@ static_assert(offsetof(DspVoice, phase) == 2 * kSlotPhase && offsetof(DspVoice, 
                   sizeof(DspVoice) >= 32,
               "the voice blocks the fast sample form loads whole");
 
-// The Gaussian interpolation of eight voices at once, the same sums as
-// gaussianRows: windows and rows hold each voice's four samples and kernel
-// values. The products of voice pairs are exact in 32-bit lanes and shifted
+// The Gaussian interpolation of eight voices at once at the phases given, the
+// same sums as gaussianRows: each voice pair's four samples and kernel
+// values side by side. The products are exact in 32-bit lanes and shifted
 // alone, then turned so each tap is one vector of voices; the pack's
 // saturation is the clamp.
-static inline __m128i gaussianLanes(const uint64_t (&windows)[8], const uint64_t (&rows)[8]) {
+static inline __m128i gaussianLanes(const DspVoice* vs, __m128i phase) {
+  alignas(16) uint16_t phases[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(phases), phase);
+  auto window = [&](int vi) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&vs[vi].sampleWindow[phases[vi] >> 12]));
+  };
+  auto row = [&](int vi) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s_gaussRows.row[(phases[vi] >> 4) & 255]));
+  };
   __m128i taps[8];
   for (int k = 0; k < 4; k++) {
-    const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(&windows[2 * k]));
-    const __m128i g = _mm_load_si128(reinterpret_cast<const __m128i*>(&rows[2 * k]));
+    const __m128i w = _mm_unpacklo_epi64(window(2 * k), window(2 * k + 1));
+    const __m128i g = _mm_unpacklo_epi64(row(2 * k), row(2 * k + 1));
     const __m128i lo = _mm_mullo_epi16(w, g), hi = _mm_mulhi_epi16(w, g);
     taps[2 * k] = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 10);
     taps[2 * k + 1] = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 10);
@@ -572,7 +584,7 @@ static inline int laneBits(__m128i mask) {
 // in voice order after the lanes (a modulated voice then finds the sample
 // of the voice before it). Sets the mix (see mixLanes); false, with nothing
 // done, when no voice takes the lanes.
-static bool voiceLanes(Dsp* dsp, uint8_t mute, bool echoInUsed, __m128i* mix) {
+[[gnu::always_inline]] static inline bool voiceLanes(Dsp* dsp, uint8_t mute, bool echoInUsed, __m128i* mix) {
   if (dsp->softReset) return false;
   DspVoice* vs = dsp->voices;
   const __m128i zero = _mm_setzero_si128();
@@ -635,17 +647,7 @@ static bool voiceLanes(Dsp* dsp, uint8_t mute, bool echoInUsed, __m128i* mix) {
   // lanes keep it), left out when no done lane is heard or each is noise.
   const __m128i noisy = _mm_cmpgt_epi16(modes, lowByte);  // noiseOn is the pair's high byte
   const __m128i heard = _mm_andnot_si128(_mm_or_si128(noisy, _mm_cmpeq_epi16(a[kSlotLevel], zero)), done);
-  __m128i interpolated = zero;
-  if (laneBits(heard) != 0) {
-    alignas(16) uint16_t phases[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(phases), moved);
-    alignas(16) uint64_t windows[8], rows[8];
-    for (int vi = 0; vi < 8; vi++) {
-      std::memcpy(&windows[vi], &vs[vi].sampleWindow[phases[vi] >> 12], 8);
-      std::memcpy(&rows[vi], s_gaussRows.row[(phases[vi] >> 4) & 255], 8);
-    }
-    interpolated = gaussianLanes(windows, rows);
-  }
+  const __m128i interpolated = laneBits(heard) != 0 ? gaussianLanes(vs, moved) : zero;
   const __m128i raw = select16(noisy, _mm_set1_epi16(dsp->noiseValue), interpolated);
   const __m128i heldLevel = _mm_and_si128(a[kSlotLevel], done);
   const __m128i lo = _mm_mullo_epi16(heldLevel, raw), hi = _mm_mulhi_epi16(heldLevel, raw);
