@@ -694,7 +694,7 @@ static inline int laneBits(__m128i mask) {
 // kFast takes the shortcuts that leave every sample, register and ARAM byte
 // as the literal form (kFast false) computes them.
 template <bool kFast>
-static void cycleImpl(Dsp* dsp) {
+[[gnu::always_inline]] static inline void cycleImpl(Dsp* dsp) {
   int mainL = 0, mainR = 0;
   int echoInL = 0, echoInR = 0;
   const uint8_t mute = g_dsp_voice_mute_mask;
@@ -829,9 +829,12 @@ bool dsp_literal() {
   return s_literal == 1;
 }
 
+// The fast form in line, so a sample is one call.
+[[gnu::noinline]] static void cycleLiteral(Dsp* dsp) { cycleImpl<false>(dsp); }
+
 void dsp_cycle(Dsp* dsp) {
   if (dsp_literal())
-    cycleImpl<false>(dsp);
+    cycleLiteral(dsp);
   else
     cycleImpl<true>(dsp);
 }
