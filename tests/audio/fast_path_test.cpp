@@ -117,6 +117,14 @@ struct Twin {
   void drainRings() {
     both([](Apu* a) { a->dsp->ringRead = a->dsp->ringWrite; });
   }
+  // One time in `odds` the host rewrites a timer target behind the
+  // program's back (0 now and then), also below the current stage.
+  void maybeRetarget(uint32_t odds, uint32_t maxTarget) {
+    if (rng.next(odds) != 0) return;
+    const uint16_t reg = static_cast<uint16_t>(0xFA + rng.next(3));
+    const uint8_t v = static_cast<uint8_t>(rng.next(4) == 0 ? 0 : 1 + rng.next(maxTarget));
+    both([&](Apu* a) { apu_cpuWrite(a, reg, v); });
+  }
 };
 
 TEST(ApuFastPath, TimersAndTheirWaitLoopsMatchTheLiteralForm) {
@@ -139,13 +147,7 @@ TEST(ApuFastPath, TimersAndTheirWaitLoopsMatchTheLiteralForm) {
   for (int i = 0; i < 600; i++) {
     t.slice(i % 50 == 49 ? 60000 : 3000);
     if (HasFatalFailure()) return;
-    // The host now and then rewrites a target behind the program's back,
-    // also below the current stage.
-    if (t.rng.next(8) == 0) {
-      const uint16_t reg = static_cast<uint16_t>(0xFA + t.rng.next(3));
-      const uint8_t v = static_cast<uint8_t>(t.rng.next(4) == 0 ? 0 : 1 + t.rng.next(40));
-      t.both([&](Apu* a) { apu_cpuWrite(a, reg, v); });
-    }
+    t.maybeRetarget(8, 40);
     t.drainRings();
   }
   EXPECT_GT(t.lit->portOut[0], 0);  // the program went round its loop
@@ -172,11 +174,7 @@ TEST(ApuFastPath, TimersPolledOutsideWaitLoopsMatchTheLiteralForm) {
   for (int i = 0; i < 500; i++) {
     t.slice(i % 50 == 49 ? 50000 : 2000);
     if (HasFatalFailure()) return;
-    if (t.rng.next(6) == 0) {
-      const uint16_t reg = static_cast<uint16_t>(0xFA + t.rng.next(3));
-      const uint8_t v = static_cast<uint8_t>(t.rng.next(4) == 0 ? 0 : 1 + t.rng.next(20));
-      t.both([&](Apu* a) { apu_cpuWrite(a, reg, v); });
-    }
+    t.maybeRetarget(6, 20);
     t.drainRings();
   }
   EXPECT_NE(t.lit->aram[0x30], 0);  // the counters were seen stepping
