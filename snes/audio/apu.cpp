@@ -23,6 +23,7 @@ static const uint8_t bootRom[64] = {
 static const uint8_t kTimerReload[3] = {127, 127, 15};
 
 static inline void flushTimers(Apu* apu);
+static inline void staleHorizons(Apu* apu);
 
 Apu* apu_init() {
   Apu* apu = static_cast<Apu*>(std::calloc(1, sizeof(Apu)));
@@ -60,6 +61,7 @@ void apu_reset(Apu* apu) {
   apu->lastGuest = apu->lastDue = 0;
   apu->anchorValid = false;
   apu->timerLag = 0;
+  staleHorizons(apu);
   for (uint32_t& pc : apu->waitLoopRejected) pc = 0x10000;
   apu->waitLoopRejectNext = 0;
 }
@@ -119,13 +121,8 @@ uint8_t apu_cpuRead(Apu* apu, uint16_t address) {
         return apu->portIn[address - 0xF4];
       case 0xFD:
       case 0xFE:
-      case 0xFF: {
-        flushTimers(apu);
-        ApuTimer& t = apu->timers[address - 0xFD];
-        uint8_t v = t.counter;
-        t.counter = 0;
-        return v;
-      }
+      case 0xFF:
+        return apu_readTimer(apu, address - 0xFD);
       default:
         return 0;  // $F0, $F1, $FA-$FC
     }
@@ -154,6 +151,7 @@ void apu_cpuWrite(Apu* apu, uint16_t address, uint8_t value) {
         }
         apu->timers[i].enabled = on;
       }
+      staleHorizons(apu);
       if (value & 0x10) apu->portIn[0] = apu->portIn[1] = 0;
       if (value & 0x20) apu->portIn[2] = apu->portIn[3] = 0;
       apu->iplVisible = (value & 0x80) != 0;
@@ -180,6 +178,7 @@ void apu_cpuWrite(Apu* apu, uint16_t address, uint8_t value) {
     case 0xFC:
       flushTimers(apu);
       apu->timers[address - 0xFA].target = value;
+      staleHorizons(apu);
       break;
     default:
       break;
@@ -264,20 +263,35 @@ static inline void advanceTimer(ApuTimer& t, int index, uint32_t k) {
   if (index == 0) g_apu_timer0_total_ticks += hits;
 }
 
-// The timers take the cycles a run owes them before the SPC700 looks at or
-// changes them, and at the end of every run.
-static inline void flushTimers(Apu* apu) {
-  const uint32_t k = apu->timerLag;
-  if (k == 0) return;
-  apu->timerLag = 0;
-  for (int i = 0; i < 3; i++) advanceTimer(apu->timers[i], i, k);
-}
-
 // Cycles until timer i next increments its counter (UINT64_MAX while stopped).
 static uint64_t cyclesToCount(const ApuTimer& t, int i) {
   if (!t.enabled) return UINT64_MAX;
   const uint64_t first = ticksToTarget(t);
   return t.prescale + 1u + (first - 1u) * (kTimerReload[i] + 1u);
+}
+
+// Whenever the timers may have changed under the horizons: the next counter
+// read settles them (a horizon of 0 is always reached).
+static inline void staleHorizons(Apu* apu) {
+  for (uint32_t& h : apu->timerHorizon) h = 0;
+}
+
+// The timers take the cycles a run owes them before the SPC700 changes them
+// or reads a counter they step, and at the end of every run.
+static inline void flushTimers(Apu* apu) {
+  const uint32_t k = apu->timerLag;
+  if (k == 0) return;
+  apu->timerLag = 0;
+  for (int i = 0; i < 3; i++) advanceTimer(apu->timers[i], i, k);
+  staleHorizons(apu);
+}
+
+void apu_settleTimers(Apu* apu) {
+  flushTimers(apu);
+  for (int i = 0; i < 3; i++) {
+    const uint64_t h = cyclesToCount(apu->timers[i], i);
+    apu->timerHorizon[i] = h < UINT32_MAX ? static_cast<uint32_t>(h) : UINT32_MAX;
+  }
 }
 
 // k cycles with the SPC700 between instructions: the S-DSP takes the
@@ -396,6 +410,7 @@ static inline uint64_t finishInstruction(Apu* apu, uint64_t n) {
 // timers are owed each instruction's cycles as it ends.
 static void runCyclesQuiet(Apu* apu, uint64_t n) {
   Spc* spc = apu->spc;
+  staleHorizons(apu);  // the timers may have been changed since the last run
   n -= finishInstruction(apu, n);
   bool looped = false;
   while (n > 0) {

@@ -51,8 +51,11 @@ struct Apu {
   uint64_t lastDue;
   bool anchorValid;
   // Fast-path bookkeeping, never saved: cycles the timers still have to
-  // take (zero outside a run), and the last pcs found not to hold a wait loop.
+  // take (zero outside a run), the lag at which each timer's counter next
+  // steps (counted from the lag's last 0), and the last pcs found not to
+  // hold a wait loop.
   uint32_t timerLag;
+  uint32_t timerHorizon[3];
   uint32_t waitLoopRejected[4];
   uint8_t waitLoopRejectNext;
 };
@@ -78,6 +81,17 @@ bool apu_peek(const Apu* apu, uint16_t address, uint8_t* value);
 void apu_set_literal(bool on);
 bool apu_literal();
 void apu_cpuWrite(Apu* apu, uint16_t address, uint8_t value);
+// The SPC700's read of timer i's counter ($FD-$FF), which clears it. The
+// cycles a run owes the timers are paid only once they would step the
+// counter (apu_settleTimers pays them all).
+void apu_settleTimers(Apu* apu);
+inline uint8_t apu_readTimer(Apu* apu, int i) {
+  if (apu->timerLag >= apu->timerHorizon[i]) apu_settleTimers(apu);
+  ApuTimer& t = apu->timers[i];
+  const uint8_t v = t.counter;
+  t.counter = 0;
+  return v;
+}
 
 bool apu_schedulePortWrite(Apu* apu, uint8_t port, uint8_t value, uint64_t guestTime);
 void apu_writePortNow(Apu* apu, uint8_t port, uint8_t value);

@@ -16,7 +16,6 @@ AudioTraceEvent s_events[kAudioTraceEvents];
 AudioPortEvent s_port_ring[kAudioTracePortEvents];
 uint64_t s_port_count = 0;
 AudioTraceSnap s_snaps[kAudioTraceSnaps];
-int16_t s_pcm[kAudioTracePcmFrames][2];
 
 struct PortFilter {
   bool pending;
@@ -42,10 +41,13 @@ bool s_any_snap = false;
 
 uint32_t frameNumber() { return s_frame_probe ? s_frame_probe() : 0; }
 
+// The sample clock with the samples recorded in line but not yet counted.
+uint64_t clockNow() { return s_sample_clock + g_audio_trace_samples.pending; }
+
 uint64_t pushEvent(uint8_t kind, uint8_t a, uint8_t b, uint32_t arg) {
   uint64_t idx = s_stats.eventsWritten++;
   AudioTraceEvent& e = s_events[idx & (kAudioTraceEvents - 1)];
-  e.sampleClock = s_sample_clock;
+  e.sampleClock = clockNow();
   e.arg = arg;
   e.kind = kind;
   e.a = a;
@@ -62,7 +64,7 @@ void logPort(uint8_t kind, uint8_t port, uint8_t value) {
   AudioPortEvent& p = s_port_ring[s_port_count++ & (kAudioTracePortEvents - 1)];
   int line = 0, dot = 0;
   if (s_beam_probe) s_beam_probe(&line, &dot);
-  p.sampleClock = s_sample_clock;
+  p.sampleClock = clockNow();
   p.frame = frame;
   p.line = static_cast<uint16_t>(line);
   p.hclock = static_cast<uint16_t>(dot);
@@ -109,7 +111,48 @@ void snapshot(uint64_t now) {
                (unsigned long long)s_stats.missingFrames, (unsigned long long)s_stats.primingBlocks);
   std::fflush(s_stats_out);
 }
+
+// After a sample: the wall clock is looked at every 32nd one (about once a
+// millisecond), and a snapshot taken once a second.
+void snapshotCheck() {
+  if ((s_sample_clock & 31) != 0 && s_any_snap) return;
+  uint64_t now = audio_trace_wall_ms();
+  if (!s_any_snap || now - s_last_snap_ms >= 1000) {
+    s_any_snap = true;
+    s_last_snap_ms = now;
+    snapshot(now);
+  }
+}
+
+// Counts the samples recorded in line, in runs up to each sample after which
+// a snapshot may be due, so every figure a snapshot holds is the one it would
+// have held sample by sample.
+void settleSamples() {
+  AudioTraceSampleRun& r = g_audio_trace_samples;
+  const uint32_t n = r.pending;
+  if (n == 0) return;
+  r.pending = 0;
+  closeDropRun();  // a kept sample closes a run of drops
+  uint64_t* produced = s_producer == 1 ? &s_stats.producedCpu : s_producer == 2 ? &s_stats.producedAudio : nullptr;
+  for (uint32_t i = 0; i < n;) {
+    // The last sample of this run: the next one after which the clock is a
+    // multiple of 32, or this one while no snapshot was ever taken.
+    uint32_t j = s_any_snap ? i + ((0u - static_cast<uint32_t>(s_sample_clock) - 1u) & 31u) : i;
+    const bool check = j < n;
+    if (!check) j = n - 1;
+    s_sample_clock += j - i + 1;
+    s_stats.sampleClock = s_sample_clock;
+    if (produced) *produced += j - i + 1;
+    for (uint32_t k = i; k <= j; k++)
+      if (r.fills[k] > s_stats.hiWater) s_stats.hiWater = r.fills[k];
+    s_stats.lastFill = r.fills[j];
+    if (check) snapshotCheck();
+    i = j + 1;
+  }
+}
 }  // namespace
+
+AudioTraceSampleRun g_audio_trace_samples = {};
 
 uint64_t audio_trace_wall_ms() {
   timespec ts;
@@ -123,8 +166,9 @@ uint64_t audio_trace_wall_ns() {
   return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
 }
 
-void audio_trace_on_sample(int16_t left, int16_t right, bool dropped, uint32_t fill) {
-  int16_t* h = s_pcm[s_sample_clock & (kAudioTracePcmFrames - 1)];
+void audio_trace_sample_slow(int16_t left, int16_t right, bool dropped, uint32_t fill) {
+  settleSamples();
+  int16_t* h = g_audio_trace_samples.pcm[s_sample_clock & (kAudioTracePcmFrames - 1)];
   h[0] = left;
   h[1] = right;
   if (dropped) {
@@ -145,17 +189,13 @@ void audio_trace_on_sample(int16_t left, int16_t right, bool dropped, uint32_t f
   else if (s_producer == 2) s_stats.producedAudio++;
   if (fill > s_stats.hiWater) s_stats.hiWater = fill;
   s_stats.lastFill = fill;
-  // The wall clock is looked at every 32nd sample (about once a millisecond).
-  if ((s_sample_clock & 31) != 0 && s_any_snap) return;
-  uint64_t now = audio_trace_wall_ms();
-  if (!s_any_snap || now - s_last_snap_ms >= 1000) {
-    s_any_snap = true;
-    s_last_snap_ms = now;
-    snapshot(now);
-  }
+  g_audio_trace_samples.next = static_cast<uint32_t>(s_sample_clock);
+  snapshotCheck();
+  g_audio_trace_samples.room = kAudioTraceSampleRun;
 }
 
 void audio_trace_on_consume(uint32_t, uint32_t frames, uint32_t unreadAfter) {
+  settleSamples();
   pushEvent(kAudioEvConsume, 0, 0, unreadAfter);
   s_stats.consumeCalls++;
   s_stats.consumed += frames;
@@ -227,17 +267,20 @@ void audio_trace_on_cpu_port_read(uint8_t port, uint8_t value) {
 }
 
 void audio_trace_on_fast_forward_discard(uint32_t frames, uint32_t fill) {
+  settleSamples();
   s_stats.fastForwardDiscarded += frames;
   s_stats.lastFill = fill;
 }
 
 void audio_trace_on_output_underflow(uint32_t fill, uint32_t missingFrames) {
+  settleSamples();
   s_stats.underflows++;
   s_stats.missingFrames += missingFrames;
   s_stats.lastFill = fill;
 }
 
 void audio_trace_on_output_priming(uint32_t fill) {
+  settleSamples();
   s_stats.primingBlocks++;
   s_stats.lastFill = fill;
 }
@@ -253,7 +296,10 @@ void audio_trace_on_guest_sync(int frameBoundary, uint64_t cycles) {
   else s_stats.syncPortCycles += cycles;
 }
 
-void audio_trace_set_producer(int tag) { s_producer = tag; }
+void audio_trace_set_producer(int tag) {
+  settleSamples();  // the samples so far count for the producer they came from
+  s_producer = tag;
+}
 void audio_trace_set_beam_probe(AudioBeamProbe probe) { s_beam_probe = probe; }
 void audio_trace_set_frame_probe(AudioFrameProbe probe) { s_frame_probe = probe; }
 
@@ -308,6 +354,7 @@ uint32_t audio_trace_copy_port_events(uint64_t from, uint32_t max, AudioPortEven
 
 uint32_t audio_trace_copy_events(uint64_t from, uint32_t max, AudioTraceEvent* out, uint64_t* oldestOut) {
   RtlApuLock();
+  settleSamples();
   uint64_t total = s_stats.eventsWritten;
   uint64_t oldest = total > kAudioTraceEvents ? total - kAudioTraceEvents : 0;
   uint32_t n = 0;
@@ -320,6 +367,7 @@ uint32_t audio_trace_copy_events(uint64_t from, uint32_t max, AudioTraceEvent* o
 
 uint32_t audio_trace_copy_snaps(uint64_t from, uint32_t max, AudioTraceSnap* out, uint64_t* oldestOut) {
   RtlApuLock();
+  settleSamples();
   uint64_t total = s_stats.snapsWritten;
   uint64_t oldest = total > kAudioTraceSnaps ? total - kAudioTraceSnaps : 0;
   uint32_t n = 0;
@@ -332,12 +380,14 @@ uint32_t audio_trace_copy_snaps(uint64_t from, uint32_t max, AudioTraceSnap* out
 
 void audio_trace_get_stats(AudioTraceStats* out) {
   RtlApuLock();
+  settleSamples();
   *out = s_stats;
   RtlApuUnlock();
 }
 
 void audio_trace_sample_clocks(uint64_t* producedOut, uint64_t* consumedOut) {
   RtlApuLock();
+  settleSamples();
   if (producedOut) *producedOut = s_sample_clock;
   if (consumedOut) *consumedOut = s_stats.consumed;
   RtlApuUnlock();
@@ -362,6 +412,7 @@ int audio_trace_dump_wav(const char* path, int64_t firstSample, uint64_t count, 
     return -1;
   }
   RtlApuLock();
+  settleSamples();
   uint64_t clock = s_sample_clock;
   uint64_t first = clock > kAudioTracePcmFrames ? clock - kAudioTracePcmFrames : 0;
   if (firstSample >= 0 && static_cast<uint64_t>(firstSample) > first)
@@ -371,7 +422,7 @@ int audio_trace_dump_wav(const char* path, int64_t firstSample, uint64_t count, 
                           : (count < available ? count : available);
   if (n > room) n = room;
   for (uint64_t i = 0; i < n; i++) {
-    const int16_t* h = s_pcm[(first + i) & (kAudioTracePcmFrames - 1)];
+    const int16_t* h = g_audio_trace_samples.pcm[(first + i) & (kAudioTracePcmFrames - 1)];
     frames[2 * i] = h[0];
     frames[2 * i + 1] = h[1];
   }

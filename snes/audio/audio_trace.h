@@ -101,6 +101,11 @@ using AudioBeamProbe = void (*)(int* outLine, int* outDot);
 using AudioFrameProbe = uint32_t (*)();
 
 // Recording.
+// A sample the S-DSP produced (dropped when the ring was full), with the ring
+// fill after it. Kept samples are recorded in line: their PCM goes straight
+// into the history and their fills into a short list, and the counters and
+// snapshots take them in bulk before anything reads or changes what they
+// touch, with the same figures as one by one.
 void audio_trace_on_sample(int16_t left, int16_t right, bool dropped, uint32_t fill);
 void audio_trace_on_consume(uint32_t readCursor, uint32_t frames, uint32_t unreadAfter);
 void audio_trace_on_reg_write(uint8_t reg, uint8_t value);
@@ -140,3 +145,26 @@ void audio_trace_sample_clocks(uint64_t* producedOut, uint64_t* consumedOut);
 uint32_t audio_trace_consume_quantum();
 int audio_trace_dump_wav(const char* path, int64_t firstSample, uint64_t count, uint64_t* firstOut,
                          uint64_t* countOut);
+
+// The in-line part of audio_trace_on_sample (internal to the recorder).
+constexpr uint32_t kAudioTraceSampleRun = 1024;
+struct AudioTraceSampleRun {
+  int16_t pcm[kAudioTracePcmFrames][2];  // the PCM history
+  uint32_t next;                         // history slot of the next sample (free-running)
+  uint32_t pending;                      // kept samples not yet counted
+  uint32_t room;                         // how many may wait (0 until the first snapshot)
+  uint32_t fills[kAudioTraceSampleRun];  // their ring fills
+};
+extern AudioTraceSampleRun g_audio_trace_samples;
+void audio_trace_sample_slow(int16_t left, int16_t right, bool dropped, uint32_t fill);
+inline void audio_trace_on_sample(int16_t left, int16_t right, bool dropped, uint32_t fill) {
+  AudioTraceSampleRun& r = g_audio_trace_samples;
+  if (dropped || r.pending >= r.room) {
+    audio_trace_sample_slow(left, right, dropped, fill);
+    return;
+  }
+  int16_t* h = r.pcm[r.next++ & (kAudioTracePcmFrames - 1)];
+  h[0] = left;
+  h[1] = right;
+  r.fills[r.pending++] = fill;
+}

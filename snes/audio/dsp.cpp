@@ -386,8 +386,12 @@ static inline __m128i mixLanes(__m128i main, __m128i echo, __m128i vol8, uint8_t
   const __m128i volHi = _mm_srai_epi16(_mm_unpackhi_epi8(vol8, vol8), 8);  // L4 R4 .. L7 R7
   const __m128i mainLo = mixTerms(volLo, _mm_unpacklo_epi16(main, main));
   const __m128i mainHi = mixTerms(volHi, _mm_unpackhi_epi16(main, main));
-  const __m128i echoLo = mixTerms(volLo, _mm_unpacklo_epi16(echo, echo));
-  const __m128i echoHi = mixTerms(volHi, _mm_unpackhi_epi16(echo, echo));
+  // Echo on for every heard voice (or for none) needs no terms of its own.
+  __m128i echoLo = mainLo, echoHi = mainHi;
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(echo, main)) != 0xFFFF) {
+    echoLo = mixTerms(volLo, _mm_unpacklo_epi16(echo, echo));
+    echoHi = mixTerms(volHi, _mm_unpackhi_epi16(echo, echo));
+  }
   // Each 64-bit half: one voice's main pair, then its echo pair.
   const __m128i voices[4] = {_mm_unpacklo_epi32(mainLo, echoLo), _mm_unpackhi_epi32(mainLo, echoLo),
                              _mm_unpacklo_epi32(mainHi, echoHi), _mm_unpackhi_epi32(mainHi, echoHi)};
@@ -473,6 +477,20 @@ template <bool kFast>
   return sample;
 }
 
+// voiceRest for a voice in ADSR attack, decay or sustain with neither key-on
+// nor key-off latched and no soft reset: only the envelope step and the
+// heard sample are left of its branches.
+[[gnu::always_inline]] static inline int voiceRestSteady(Dsp* dsp, int vi) {
+  DspVoice& v = dsp->voices[vi];
+  envelope<true>(v);
+  dsp->regs[vi * 16 + 8] = static_cast<uint8_t>(v.level >> 4);
+  const int raw = v.level == 0 ? 0 : v.noiseOn ? dsp->noiseValue : gaussianRows(v);
+  const int sample = static_cast<int16_t>((v.level * raw) >> 11);
+  dsp->regs[vi * 16 + 9] = static_cast<uint8_t>(sample >> 7);
+  v.voiceOut = static_cast<int16_t>(sample);
+  return sample;
+}
+
 #ifdef DSP_MIX_LANES
 // The eight 16-bit slots of one of the voices' 16-byte blocks (block 0 at
 // offset 0, block 1 at 16), slot j of voice i in lane i of slots[j]; and back.
@@ -515,16 +533,24 @@ static_assert(offsetof(DspVoice, phase) == 2 * kSlotPhase && offsetof(DspVoice, 
                   sizeof(DspVoice) >= 32,
               "the voice blocks the fast sample form loads whole");
 
-// The Gaussian interpolation of eight voices at once, the same sums as
-// gaussianRows: windows and rows hold each voice's four samples and kernel
-// values. The products of voice pairs are exact in 32-bit lanes and shifted
+// The Gaussian interpolation of eight voices at once at the phases given, the
+// same sums as gaussianRows: each voice pair's four samples and kernel
+// values side by side. The products are exact in 32-bit lanes and shifted
 // alone, then turned so each tap is one vector of voices; the pack's
 // saturation is the clamp.
-static inline __m128i gaussianLanes(const uint64_t (&windows)[8], const uint64_t (&rows)[8]) {
+static inline __m128i gaussianLanes(const DspVoice* vs, __m128i phase) {
+  alignas(16) uint16_t phases[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(phases), phase);
+  auto window = [&](int vi) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&vs[vi].sampleWindow[phases[vi] >> 12]));
+  };
+  auto row = [&](int vi) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s_gaussRows.row[(phases[vi] >> 4) & 255]));
+  };
   __m128i taps[8];
   for (int k = 0; k < 4; k++) {
-    const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(&windows[2 * k]));
-    const __m128i g = _mm_load_si128(reinterpret_cast<const __m128i*>(&rows[2 * k]));
+    const __m128i w = _mm_unpacklo_epi64(window(2 * k), window(2 * k + 1));
+    const __m128i g = _mm_unpacklo_epi64(row(2 * k), row(2 * k + 1));
     const __m128i lo = _mm_mullo_epi16(w, g), hi = _mm_mulhi_epi16(w, g);
     taps[2 * k] = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 10);
     taps[2 * k + 1] = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 10);
@@ -558,7 +584,7 @@ static inline int laneBits(__m128i mask) {
 // in voice order after the lanes (a modulated voice then finds the sample
 // of the voice before it). Sets the mix (see mixLanes); false, with nothing
 // done, when no voice takes the lanes.
-static bool voiceLanes(Dsp* dsp, uint8_t mute, bool echoInUsed, __m128i* mix) {
+[[gnu::always_inline]] static inline bool voiceLanes(Dsp* dsp, uint8_t mute, bool echoInUsed, __m128i* mix) {
   if (dsp->softReset) return false;
   DspVoice* vs = dsp->voices;
   const __m128i zero = _mm_setzero_si128();
@@ -585,14 +611,26 @@ static bool voiceLanes(Dsp* dsp, uint8_t mute, bool echoInUsed, __m128i* mix) {
   const __m128i laned = _mm_or_si128(quiet, steady);
   const int lanedBits = laneBits(laned);
   if (lanedBits == 0) return false;
+  // Modulated voices that are steady but for the modulation take their
+  // sample one by one without the branches of key-on, key-off and release.
+  const int steadyModulated = laneBits(_mm_andnot_si128(
+      plain, _mm_and_si128(still, _mm_and_si128(_mm_cmplt_epi16(a[kSlotEnv], _mm_set1_epi16(3)),
+                                                _mm_cmpeq_epi16(_mm_srli_epi16(a[kSlotLevel], 11), zero)))));
   // Lanes whose phase passes the block end decode first; an end without
   // loop releases the voice at level 0, which leaves it quiet.
   const __m128i phase = a[kSlotPhase], pitch = a[kSlotPitch];
   const __m128i moved = _mm_add_epi16(phase, pitch);
   if (int decode = laneBits(_mm_andnot_si128(_mm_cmpeq_epi16(_mm_adds_epu16(phase, pitch), moved), laned))) {
-    for (; decode != 0; decode &= decode - 1) decodeBlock<true>(dsp, __builtin_ctz(static_cast<unsigned>(decode)));
-    loadSlots(vs, 0, a);
-    classify();
+    bool released = false;  // only an end without loop changes the lanes' slots
+    for (; decode != 0; decode &= decode - 1) {
+      const int vi = __builtin_ctz(static_cast<unsigned>(decode));
+      released |= vs[vi].lastBlockFlags == 1;
+      decodeBlock<true>(dsp, vi);
+    }
+    if (released) {
+      loadSlots(vs, 0, a);
+      classify();
+    }
   }
   // The envelope counter of a steady lane with a rate counts up; one that
   // reaches its period leaves the lanes for the rest of its sample.
@@ -605,16 +643,12 @@ static bool voiceLanes(Dsp* dsp, uint8_t mute, bool echoInUsed, __m128i* mix) {
   const __m128i rated = _mm_andnot_si128(_mm_cmpeq_epi16(period, zero), steady);
   const __m128i due = _mm_and_si128(rated, _mm_cmpeq_epi16(_mm_subs_epu16(period, counted), zero));
   const __m128i done = _mm_andnot_si128(due, steady);  // steady lanes whose sample the lanes finish
-  // Interpolation at the new phase (every lane, read in bounds; only done lanes keep it).
-  alignas(16) uint16_t phases[8];
-  _mm_store_si128(reinterpret_cast<__m128i*>(phases), moved);
-  alignas(16) uint64_t windows[8], rows[8];
-  for (int vi = 0; vi < 8; vi++) {
-    std::memcpy(&windows[vi], &vs[vi].sampleWindow[phases[vi] >> 12], 8);
-    std::memcpy(&rows[vi], s_gaussRows.row[(phases[vi] >> 4) & 255], 8);
-  }
+  // Interpolation at the new phase (every lane, read in bounds; only done
+  // lanes keep it), left out when no done lane is heard or each is noise.
   const __m128i noisy = _mm_cmpgt_epi16(modes, lowByte);  // noiseOn is the pair's high byte
-  const __m128i raw = select16(noisy, _mm_set1_epi16(dsp->noiseValue), gaussianLanes(windows, rows));
+  const __m128i heard = _mm_andnot_si128(_mm_or_si128(noisy, _mm_cmpeq_epi16(a[kSlotLevel], zero)), done);
+  const __m128i interpolated = laneBits(heard) != 0 ? gaussianLanes(vs, moved) : zero;
+  const __m128i raw = select16(noisy, _mm_set1_epi16(dsp->noiseValue), interpolated);
   const __m128i heldLevel = _mm_and_si128(a[kSlotLevel], done);
   const __m128i lo = _mm_mullo_epi16(heldLevel, raw), hi = _mm_mulhi_epi16(heldLevel, raw);
   const __m128i sample = _mm_packs_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 11),
@@ -636,8 +670,16 @@ static bool voiceLanes(Dsp* dsp, uint8_t mute, bool echoInUsed, __m128i* mix) {
   alignas(16) int16_t others[8] = {};
   for (int rest = (~lanedBits & 0xFF) | laneBits(due); rest != 0; rest &= rest - 1) {
     const int vi = __builtin_ctz(static_cast<unsigned>(rest));
-    if (!((lanedBits >> vi) & 1)) voiceStep<true>(dsp, vi);
-    others[vi] = static_cast<int16_t>(voiceRest<true>(dsp, vi));
+    int sample;
+    if ((lanedBits >> vi) & 1) {
+      sample = voiceRestSteady(dsp, vi);  // a due lane, steady
+    } else {
+      voiceStep<true>(dsp, vi);
+      // A block end without loop may have released it at level 0, which
+      // voiceRestSteady leaves silent as voiceRest does.
+      sample = (steadyModulated >> vi) & 1 ? voiceRestSteady(dsp, vi) : voiceRest<true>(dsp, vi);
+    }
+    others[vi] = static_cast<int16_t>(sample);
   }
   const __m128i main = _mm_or_si128(sample, _mm_load_si128(reinterpret_cast<const __m128i*>(others)));
   *mix = zero;
@@ -652,7 +694,7 @@ static bool voiceLanes(Dsp* dsp, uint8_t mute, bool echoInUsed, __m128i* mix) {
 // kFast takes the shortcuts that leave every sample, register and ARAM byte
 // as the literal form (kFast false) computes them.
 template <bool kFast>
-static void cycleImpl(Dsp* dsp) {
+[[gnu::always_inline]] static inline void cycleImpl(Dsp* dsp) {
   int mainL = 0, mainR = 0;
   int echoInL = 0, echoInR = 0;
   const uint8_t mute = g_dsp_voice_mute_mask;
@@ -787,9 +829,12 @@ bool dsp_literal() {
   return s_literal == 1;
 }
 
+// The fast form in line, so a sample is one call.
+[[gnu::noinline]] static void cycleLiteral(Dsp* dsp) { cycleImpl<false>(dsp); }
+
 void dsp_cycle(Dsp* dsp) {
   if (dsp_literal())
-    cycleImpl<false>(dsp);
+    cycleLiteral(dsp);
   else
     cycleImpl<true>(dsp);
 }

@@ -10,44 +10,61 @@
 int spc_stepFast(Spc* s) {
   SpcFlat local;
   static_cast<Spc&>(local) = *s;
+  local.lag = &s->owner->timerLag;  // one instruction owes nothing before it ends
+  local.used = local.lagAt = 0;
+  local.at = s->pc;
+  local.closed = false;
   const int cycles = spcStepFlat(&local);
   *s = local;
   return cycles;
 }
 
 // spcRunBatch's loop for the flat decoder: an instruction wholly in plain
-// RAM fetches its bytes straight from audio RAM, and the sample and budget
-// tests fold into one bound (an instruction never spans two samples).
+// RAM fetches its bytes straight from audio RAM, the sample and budget tests
+// fold into one bound (an instruction never spans two samples), the timers'
+// cycles are paid only where they are looked at (payLag), and a halted
+// SPC700 or a closed loop is tested for only where the bound ends a run
+// (onHalt, onJump).
 template <bool kSampling>
 static uint32_t runFlat(Spc* spc, uint32_t budget, uint32_t* lag, bool* looped, Dsp* dsp, uint32_t* nextSample) {
   SpcFlatDirect local;
   static_cast<Spc&>(local) = *spc;
   SpcFlatDirect* s = &local;
-  uint32_t used = 0;
+  s->lag = lag;
+  s->used = s->lagAt = 0;
+  s->closed = false;
   uint32_t next = kSampling ? *nextSample : UINT32_MAX;
   for (;;) {
     const uint32_t stop = next < budget ? next + 1 : budget;
-    do {
-      const uint16_t at = s->pc;
-      uint32_t c;
-      if (s->halted) c = 1;
-      else if (spcPlainCode(at)) c = static_cast<uint32_t>(spcExecFlat(s));
-      else c = static_cast<uint32_t>(spcExecFlat(static_cast<SpcFlat*>(s)));
-      used += c;
-      *lag += c;
-      if (static_cast<uint32_t>(at - s->pc) <= 16u) {
-        *looped = true;
-        goto done;
-      }
-    } while (used < stop);
-    if (used >= budget) break;
+    s->stop = stop;
+    if (!s->halted) {
+      do {
+        s->at = s->pc;
+        uint32_t c;
+        if (spcPlainCode(s->at)) c = static_cast<uint32_t>(spcExecFlat(s));
+        else c = static_cast<uint32_t>(spcExecFlat(static_cast<SpcFlat*>(s)));
+        s->used += c;
+      } while (s->used < s->stop);
+    }
+    if (s->closed) {
+      *looped = true;
+      goto done;
+    }
+    // Halted: one cycle at a time on the same pc, which closes a loop at once.
+    if (s->halted && s->used < stop) {
+      s->used++;
+      *looped = true;
+      goto done;
+    }
+    if (s->used >= budget) break;
     dsp_cycle(dsp);
     next += 32;
   }
 done:
+  payLag(s);
   if (kSampling) *nextSample = next;
   *spc = local;
-  return used;
+  return s->used;
 }
 
 uint32_t spc_runBatch(Spc* s, uint32_t budget, uint32_t* lag, bool* looped) {

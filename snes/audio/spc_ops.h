@@ -46,14 +46,32 @@ SPC_INLINE void wr(Spc* s, uint16_t a, uint8_t v) {
 }
 
 // The flat decoder's machine: the same registers, with a bus that serves the
-// S-DSP's address and data ports ($F2/$F3) in line, as apu_cpuRead and
-// apu_cpuWrite do, and hands every other register to them.
-struct SpcFlat : Spc {};
+// S-DSP's address and data ports ($F2/$F3) and the timer counters in line, as
+// apu_cpuRead and apu_cpuWrite do, and hands every other register to them.
+// A batch owes *lag the cycles its instructions used since lagAt; it pays
+// them before the timers are looked at or changed, and at its end, so the
+// timers see the cycles of every instruction before the one running.
+struct SpcFlat : Spc {
+  uint32_t* lag;
+  uint32_t used;   // cycles of the batch's instructions so far
+  uint32_t lagAt;  // of which *lag has been paid this many
+  uint32_t stop;   // the batch's bound; 0 once an instruction halts or closes a loop
+  uint16_t at;     // where the running instruction starts
+  bool closed;     // it closed a loop
+};
+SPC_INLINE void payLag(SpcFlat* s) {
+  *s->lag += s->used - s->lagAt;
+  s->lagAt = s->used;
+}
 SPC_INLINE uint8_t rd(SpcFlat* s, uint16_t a) {
   Apu* apu = s->owner;
   if (plainRam(a)) return apu->aram[a];
   if (a == 0xF2) return apu->dspRegSelect;
   if (a == 0xF3) return apu->dsp->regs[apu->dspRegSelect & 0x7F];
+  if (static_cast<uint16_t>(a - 0xFD) < 3) {
+    payLag(s);
+    return apu_readTimer(apu, a - 0xFD);
+  }
   return apu_cpuRead(apu, a);
 }
 SPC_INLINE void wr(SpcFlat* s, uint16_t a, uint8_t v) {
@@ -67,8 +85,26 @@ SPC_INLINE void wr(SpcFlat* s, uint16_t a, uint8_t v) {
     apu->aram[a] = v;
     if (apu->dspRegSelect < 0x80) dsp_write(apu->dsp, apu->dspRegSelect, v);
   } else {
+    payLag(s);
     apu_cpuWrite(apu, a, v);
   }
+}
+// SLEEP and STOP end the flat batch's run of instructions (spc_fast.cpp),
+// and so does a jump back by at most 16 bytes from the instruction's start
+// (a loop closing): the batch needs to look for neither after every one.
+SPC_INLINE void onHalt(Spc*) {}
+SPC_INLINE void onHalt(SpcFlat* s) { s->stop = 0; }
+SPC_INLINE void onJump(Spc*) {}
+SPC_INLINE void onJump(SpcFlat* s) {
+  if (static_cast<uint32_t>(s->at - s->pc) <= 16u) {
+    s->closed = true;
+    s->stop = 0;
+  }
+}
+template <class S>
+SPC_INLINE void jumpTo(S* s, uint16_t pc) {
+  s->pc = pc;
+  onJump(s);
 }
 // The flat machine while the instruction being run lies wholly in plain RAM
 // (spcPlainCode): its code bytes come straight from audio RAM.
@@ -155,7 +191,7 @@ template <class S>
 SPC_INLINE void branch(S* s, bool take) {
   int8_t d = static_cast<int8_t>(fetch(s));
   if (take) {
-    s->pc = static_cast<uint16_t>(s->pc + d);
+    jumpTo(s, static_cast<uint16_t>(s->pc + d));
     s->cyclesUsed += 2;
   }
 }
@@ -216,7 +252,7 @@ SPC_INLINE void spcOtherOp(S* s, uint8_t op) {
     case 0xF0: branch(s, s->flagZ); break;
     case 0x2F: {
       int8_t d = static_cast<int8_t>(fetch(s));
-      s->pc = static_cast<uint16_t>(s->pc + d);
+      jumpTo(s, static_cast<uint16_t>(s->pc + d));
       break;
     }
     // Flags
@@ -273,7 +309,7 @@ SPC_INLINE void spcOtherOp(S* s, uint8_t op) {
       s->flagB = true;
       {
         uint16_t l = rd(s, 0xFFDE);
-        s->pc = static_cast<uint16_t>(l | (rd(s, 0xFFDF) << 8));
+        jumpTo(s, static_cast<uint16_t>(l | (rd(s, 0xFFDF) << 8)));
       }
       break;
     // 16-bit operations
@@ -400,27 +436,27 @@ SPC_INLINE void spcOtherOp(S* s, uint8_t op) {
     }
     case 0xFE: s->y--; branch(s, s->y != 0); break;
     // Jumps and calls
-    case 0x5F: s->pc = fetch16(s); break;
+    case 0x5F: jumpTo(s, fetch16(s)); break;
     case 0x1F: {
       uint16_t a = static_cast<uint16_t>(fetch16(s) + s->x);
       uint16_t l = rd(s, a);
-      s->pc = static_cast<uint16_t>(l | (rd(s, static_cast<uint16_t>(a + 1)) << 8));
+      jumpTo(s, static_cast<uint16_t>(l | (rd(s, static_cast<uint16_t>(a + 1)) << 8)));
       break;
     }
     case 0x3F: {
       uint16_t t = fetch16(s);
       push16(s, s->pc);
-      s->pc = t;
+      jumpTo(s, t);
       break;
     }
     case 0x4F: {
       uint8_t t = fetch(s);
       push16(s, s->pc);
-      s->pc = static_cast<uint16_t>(0xFF00 | t);
+      jumpTo(s, static_cast<uint16_t>(0xFF00 | t));
       break;
     }
-    case 0x6F: s->pc = pull16(s); break;
-    case 0x7F: setPswOf(s, pull(s)); s->pc = pull16(s); break;
+    case 0x6F: jumpTo(s, pull16(s)); break;
+    case 0x7F: setPswOf(s, pull(s)); jumpTo(s, pull16(s)); break;
     // Arithmetic
     case 0xCF: {
       uint16_t r = static_cast<uint16_t>(s->y * s->a);
@@ -465,7 +501,7 @@ SPC_INLINE void spcOtherOp(S* s, uint8_t op) {
       break;
     }
     case 0x9F: s->a = static_cast<uint8_t>(s->a >> 4 | s->a << 4); nz(s, s->a); break;
-    case 0xEF: case 0xFF: s->halted = true; break;
+    case 0xEF: case 0xFF: s->halted = true; onHalt(s); break;
     default: break;  // every opcode is covered above
   }
 }
@@ -562,7 +598,7 @@ SPC_INLINE void spcDecode(S* s, uint8_t op) {
     push16(s, s->pc);
     uint16_t vec = static_cast<uint16_t>(0xFFDE - 2 * hi);
     uint16_t l = rd(s, vec);
-    s->pc = static_cast<uint16_t>(l | (rd(s, static_cast<uint16_t>(vec + 1)) << 8));
+    jumpTo(s, static_cast<uint16_t>(l | (rd(s, static_cast<uint16_t>(vec + 1)) << 8)));
     return;
   }
   if (lo == 0x02) {

@@ -249,6 +249,26 @@ std::vector<Case> cases() {
                    2400});
   }
   {
+    // The lanes interpolate only where a done lane is heard: a high voice
+    // alone among quiet ones, a noise voice alone, a voice sustained at level 0.
+    auto e = base();
+    voice(e, 0, 0, 2, 0x1000, 0xFF, 0xE0, 0);
+    voice(e, 0, 3, 0, 0x0E00, 0xFF, 0x1F, 0);  // sustains down to level 0
+    voice(e, 0, 5, 2, 0x1000, 0xFF, 0xE0, 0);
+    voice(e, 0, 6, 0, 0x0C00, 0xFF, 0xE0, 0);
+    out.push_back({"InterpolationOnlyWhereHeard",
+                   with(e, {{0, 0x3D, 0x20},
+                            {2, 0x4C, 0x69},
+                            {300, 0x5C, 0x01},
+                            {302, 0x5C, 0x00},
+                            {700, 0x5C, 0x40},
+                            {702, 0x5C, 0x00},
+                            {1100, 0x5C, 0x20},
+                            {1102, 0x5C, 0x00},
+                            {1400, 0x4C, 0x40}}),
+                   6000});
+  }
+  {
     // Full-scale samples: at the kernel's fractions 0, 1 and 9 the first three
     // taps overflow 16 bits and wrap before the last is added (pitch 0x1000
     // keeps the fraction, 0x1001 walks it through every value).

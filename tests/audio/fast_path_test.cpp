@@ -117,6 +117,14 @@ struct Twin {
   void drainRings() {
     both([](Apu* a) { a->dsp->ringRead = a->dsp->ringWrite; });
   }
+  // One time in `odds` the host rewrites a timer target behind the
+  // program's back (0 now and then), also below the current stage.
+  void maybeRetarget(uint32_t odds, uint32_t maxTarget) {
+    if (rng.next(odds) != 0) return;
+    const uint16_t reg = static_cast<uint16_t>(0xFA + rng.next(3));
+    const uint8_t v = static_cast<uint8_t>(rng.next(4) == 0 ? 0 : 1 + rng.next(maxTarget));
+    both([&](Apu* a) { apu_cpuWrite(a, reg, v); });
+  }
 };
 
 TEST(ApuFastPath, TimersAndTheirWaitLoopsMatchTheLiteralForm) {
@@ -139,16 +147,56 @@ TEST(ApuFastPath, TimersAndTheirWaitLoopsMatchTheLiteralForm) {
   for (int i = 0; i < 600; i++) {
     t.slice(i % 50 == 49 ? 60000 : 3000);
     if (HasFatalFailure()) return;
-    // The host now and then rewrites a target behind the program's back,
-    // also below the current stage.
-    if (t.rng.next(8) == 0) {
-      const uint16_t reg = static_cast<uint16_t>(0xFA + t.rng.next(3));
-      const uint8_t v = static_cast<uint8_t>(t.rng.next(4) == 0 ? 0 : 1 + t.rng.next(40));
-      t.both([&](Apu* a) { apu_cpuWrite(a, reg, v); });
-    }
+    t.maybeRetarget(8, 40);
     t.drainRings();
   }
   EXPECT_GT(t.lit->portOut[0], 0);  // the program went round its loop
+}
+
+TEST(ApuFastPath, TimersPolledOutsideWaitLoopsMatchTheLiteralForm) {
+  LiteralSwitch keep;
+  Twin t;
+  // A busy loop (no wait loop to skip) reads every counter between S-DSP
+  // writes, so most reads find the counter where the lag left it; it sets
+  // timer 0's target from its own counter in one instruction, and every 64
+  // turns retargets timer 1 and stops and restarts it.
+  t.load(0x0400, {0x8F, 0x10, 0xFA, 0x8F, 0x03, 0xFB, 0x8F, 0x00, 0xFC, 0x8F, 0x07, 0xF1,  // targets, all on
+                  0xE4, 0xFD, 0x8F, 0x02, 0xF2, 0xC4, 0xF3,  // L: MOV A,$FD / MOV $F2,#2 / MOV $F3,A
+                  0x84, 0x30, 0xC4, 0x30,                    // ADC A,$30 / MOV $30,A
+                  0xF8, 0xFE, 0xD8, 0xF5,                    // MOV X,$FE / MOV $F5,X
+                  0xEB, 0xFF, 0xCB, 0xF6,                    // MOV Y,$FF / MOV $F6,Y
+                  0xFA, 0xFD, 0xFA,                          // MOV $FA,$FD: a read that may settle, then a retarget
+                  0xAB, 0x31, 0xE4, 0x31, 0x28, 0x3F,        // INC $31 / MOV A,$31 / AND A,#$3F
+                  0xD0, 0x09,                                // BNE L2
+                  0x8F, 0x05, 0xFB, 0x8F, 0x05, 0xF1, 0x8F, 0x07, 0xF1,
+                  0xC4, 0xF4, 0x2F, 0xD5});  // L2: MOV $F4,A / BRA L
+  t.startAt(0x0400);
+  for (int i = 0; i < 500; i++) {
+    t.slice(i % 50 == 49 ? 50000 : 2000);
+    if (HasFatalFailure()) return;
+    t.maybeRetarget(6, 20);
+    t.drainRings();
+  }
+  EXPECT_NE(t.lit->aram[0x30], 0);  // the counters were seen stepping
+}
+
+TEST(ApuFastPath, RetargetInTheInstructionThatSettlesTheTimers) {
+  LiteralSwitch keep;
+  Twin t;
+  // Timer 0 steps on the first cycle; MOV $FA,$FD then pays the lag on its
+  // read and sets target 1 with nothing owed, and the busy loop after it
+  // must see the next step about 127 cycles on.
+  t.load(0x0400, {0x00,              // NOP
+                  0xFA, 0xFD, 0xFA,  // MOV $FA,$FD
+                  0xE4, 0xFD, 0xC4, 0x40, 0xF0, 0xFA,  // L: MOV A,$FD / MOV $40,A / BEQ L
+                  0xC4, 0xF4, 0xFF});                  // MOV $F4,A / STOP
+  t.startAt(0x0400);
+  t.both([](Apu* a) { a->timers[0] = ApuTimer{0, 255, 0, 0, true}; });
+  for (int i = 0; i < 40; i++) {
+    t.slice(400);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_EQ(t.lit->portOut[0], 1);
 }
 
 TEST(ApuFastPath, PortWaitLoopsMatchTheLiteralFormUnderHostTraffic) {

@@ -132,6 +132,73 @@ TEST(SpcFastDecoder, BatchesMatchSteppingTheLiteralDecoder) {
   }
 }
 
+// Every kind of jump closes a batch when it lands at most 16 bytes before the
+// start of its own instruction (the jump's own check, not one after every
+// instruction), and no further back: the same cycles, flag and machine as
+// stepping the literal decoder.
+TEST(SpcFastDecoder, EveryKindOfJumpBackClosesABatch) {
+  constexpr uint16_t kAt = 0xFF30;  // below it a run of NOPs to land in
+  struct Jump {
+    const char* name;
+    uint8_t bytes[3];
+    int length;
+  };
+  for (int back : {0, 1, 16, 17}) {
+    const uint16_t target = static_cast<uint16_t>(kAt - back);
+    const uint8_t lo = target & 0xFF, hi = target >> 8;
+    auto rel = [&](int length) { return static_cast<uint8_t>(target - (kAt + length)); };
+    const Jump jumps[] = {
+        {"BRA", {0x2F, rel(2)}, 2},         {"BNE", {0xD0, rel(2)}, 2},
+        {"DBNZ Y", {0xFE, rel(2)}, 2},      {"CBNE", {0x2E, 0x40, rel(3)}, 3},
+        {"BBS", {0x03, 0x41, rel(3)}, 3},   {"JMP", {0x5F, lo, hi}, 3},
+        {"JMP [X]", {0x1F, 0x00, 0x03}, 3}, {"CALL", {0x3F, lo, hi}, 3},
+        {"PCALL", {0x4F, lo}, 2},           {"TCALL 0", {0x01}, 1},
+        {"BRK", {0x0F}, 1},                 {"RET", {0x6F}, 1},
+        {"RETI", {0x7F}, 1},
+    };
+    for (const Jump& j : jumps) {
+      ApuHolder lit, fast;
+      for (Apu* a : {lit.apu, fast.apu}) {
+        a->iplVisible = false;
+        for (uint16_t i = 0xFF00; i < kAt; i++) a->aram[i] = 0x00;
+        for (int i = 0; i < j.length; i++) a->aram[kAt + i] = j.bytes[i];
+        a->aram[0x40] = 0x00;  // CBNE: A differs
+        a->aram[0x41] = 0x01;  // BBS: bit 0 set
+        a->aram[0x0300] = lo;  // JMP [!$0300+X]
+        a->aram[0x0301] = hi;
+        a->aram[0xFFDE] = lo;  // the vector of TCALL 0 and BRK
+        a->aram[0xFFDF] = hi;
+        const bool reti = j.bytes[0] == 0x7F;  // the flags first, then the return address
+        a->aram[0x01F1] = reti ? 0x02 : lo;
+        a->aram[0x01F2] = reti ? lo : hi;
+        a->aram[0x01F3] = hi;
+        a->spc->sp = 0xF0;
+        a->spc->a = 0x55;
+        a->spc->x = 0;
+        a->spc->y = 5;
+        a->spc->flagZ = false;
+        a->spc->flagP = false;
+        a->spc->pc = kAt;
+      }
+      uint32_t usedLit = 0;
+      bool loopedLit = false;
+      do {
+        const uint16_t at = lit->spc->pc;
+        usedLit += static_cast<uint32_t>(spc_runOpcode(lit->spc));
+        if (lit->spc->pc <= at && at - lit->spc->pc <= 16) loopedLit = true;
+      } while (!loopedLit && usedLit < 40);
+      uint32_t lag = 0;
+      bool loopedFast = false;
+      const uint32_t usedFast = spc_runBatch(fast->spc, 40, &lag, &loopedFast);
+      EXPECT_EQ(loopedLit, back <= 16) << j.name << " back " << back;
+      ASSERT_EQ(usedLit, usedFast) << j.name << " back " << back;
+      ASSERT_EQ(loopedLit, loopedFast) << j.name << " back " << back;
+      expectSameMachine(lit.apu, fast.apu, j.name, back, 0);
+      if (testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
 // Long instructions whose bytes reach into the register page or the IPL
 // ROM: a batch fetches them through the bus as the literal decoder does.
 TEST(SpcFastDecoder, InstructionsReachingIntoTheRegisterPageOrTheIplRom) {

@@ -100,6 +100,89 @@ TEST(AudioTrace, WavDumpWritesWhatTheHistoryHolds) {
   EXPECT_EQ(audio_trace_dump_wav("/nonexistent-dir/x.wav", 0, 10, &first, &count), -1);
 }
 
+// Samples are recorded in line and counted in bulk: every figure, event
+// stamp and history frame must be the one sample-by-sample recording gives,
+// across drops, other events, a producer change and more samples than one
+// bulk run holds.
+TEST(AudioTrace, SamplesCountedInBulkMatchOneByOne) {
+  const AudioTraceStats before = stats();
+  uint64_t clock0 = 0;
+  audio_trace_sample_clocks(&clock0, nullptr);
+  uint32_t fillMax = 0, lastFill = 0;
+  uint64_t kept = 0, dropped = 0, dropRuns = 0, cpu = 0, regStamp = 0, portStamp = 0;
+  bool lastDropped = false;
+  audio_trace_set_producer(1);
+  const int kSamples = 2600;
+  for (int i = 0; i < kSamples; i++) {
+    // Fills well above anything before, rising and falling.
+    const uint32_t fill = 5000000u + static_cast<uint32_t>((i * 37) % 1500);
+    const bool drop = i % 700 >= 690;  // runs of ten drops
+    if (i == 1500) audio_trace_set_producer(0);
+    audio_trace_on_sample(static_cast<int16_t>(i), static_cast<int16_t>(-i), drop, fill);
+    if (drop) {
+      dropped++;
+      if (!lastDropped) dropRuns++;
+    } else {
+      kept++;
+      if (fill > fillMax) fillMax = fill;
+    }
+    cpu += i < 1500;
+    lastFill = fill;
+    lastDropped = drop;
+    if (i == 1234) {
+      audio_trace_on_reg_write(0x4C, 0x01);
+      regStamp = clock0 + i + 1;
+    }
+    if (i == 2000) {
+      audio_trace_on_spc_port_write(2, 0x5A);
+      portStamp = clock0 + i + 1;
+    }
+  }
+  const AudioTraceStats after = stats();
+  EXPECT_EQ(after.sampleClock, clock0 + kSamples);
+  EXPECT_EQ(after.producedCpu - before.producedCpu, cpu);
+  EXPECT_EQ(after.dropped - before.dropped, dropped);
+  EXPECT_EQ(after.dropRuns - before.dropRuns, dropRuns);
+  EXPECT_EQ(after.konWrites - before.konWrites, 1u);
+  EXPECT_EQ(after.hiWater, fillMax);
+  EXPECT_EQ(after.lastFill, lastFill);
+  EXPECT_EQ(kept + dropped, static_cast<uint64_t>(kSamples));
+
+  AudioTraceEvent ev[16];
+  uint64_t oldest = 0;
+  const uint32_t n = audio_trace_copy_events(after.eventsWritten > 16 ? after.eventsWritten - 16 : 0, 16, ev, &oldest);
+  bool sawReg = false;
+  for (uint32_t i = 0; i < n; i++)
+    if (ev[i].kind == kAudioEvRegWrite) {
+      sawReg = true;
+      EXPECT_EQ(ev[i].sampleClock, regStamp);
+    }
+  EXPECT_TRUE(sawReg);
+  uint64_t total = 0;
+  AudioPortEvent port[1];
+  audio_trace_copy_port_events(UINT64_MAX, 0, nullptr, nullptr, &total);
+  ASSERT_EQ(audio_trace_copy_port_events(total - 1, 1, port, nullptr, nullptr), 1u);
+  EXPECT_EQ(port[0].sampleClock, portStamp);
+
+  testdir::TempDir dir;
+  const std::string path = dir / "bulk.wav";
+  uint64_t first = 0, count = 0;
+  ASSERT_EQ(audio_trace_dump_wav(path.c_str(), static_cast<int64_t>(clock0), kSamples, &first, &count), 0);
+  ASSERT_EQ(count, static_cast<uint64_t>(kSamples));
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::vector<uint8_t> bytes(44 + 4 * kSamples);
+  const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  ASSERT_EQ(got, bytes.size());
+  for (int i = 0; i < kSamples; i++) {
+    const int16_t l = static_cast<int16_t>(bytes[44 + 4 * i] | bytes[45 + 4 * i] << 8);
+    const int16_t r = static_cast<int16_t>(bytes[46 + 4 * i] | bytes[47 + 4 * i] << 8);
+    ASSERT_EQ(l, static_cast<int16_t>(i)) << i;
+    ASSERT_EQ(r, static_cast<int16_t>(-i)) << i;
+  }
+}
+
 TEST(AudioTrace, ConsumeQuantumIsAtLeastOneFrame) {
   EXPECT_GE(audio_trace_consume_quantum(), 534u);
 }
