@@ -93,7 +93,10 @@ void BM_ApuBusyDriver(benchmark::State& state) {
   state.counters["spc_pc"] = apu->spc->pc;
   apu_free(apu);
 }
-BENCHMARK(BM_ApuBusyDriver)->Unit(benchmark::kMillisecond);
+// Ten iterations, the driver's first second: its voices are all heard
+// there (they decay to silence a little later), and a fixed count keeps the
+// figure from moving with how many iterations fit the run's time.
+BENCHMARK(BM_ApuBusyDriver)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // The same driver in the literal per-cycle form the fast runs are checked against.
 void BM_ApuBusyDriverLiteral(benchmark::State& state) {
@@ -102,7 +105,7 @@ void BM_ApuBusyDriverLiteral(benchmark::State& state) {
   BM_ApuBusyDriver(state);
   apu_set_literal(before);
 }
-BENCHMARK(BM_ApuBusyDriverLiteral)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApuBusyDriverLiteral)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // A machine fresh from reset whose IPL waits for the CPU: the SPC700 polls a
 // port and the S-DSP has nothing to play, as on a guest that never talks to
