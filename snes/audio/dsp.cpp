@@ -2,6 +2,7 @@
 // fixed order (voices 0-7, main mix, echo, noise, ring).
 #include "snes/audio/dsp.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -491,6 +492,36 @@ template <bool kFast>
   return sample;
 }
 
+// The rest of the sample of a modulated voice that voiceRestSteady would
+// take, whose envelope counter (one up if counted) and ENVX the lanes have
+// already done, the counter not coming due: the pitch step, the phase, the
+// heard sample. A block end without loop releases it at level 0, where the
+// envelope would not have counted and ENVX is 0.
+[[gnu::always_inline]] static inline int voiceModulatedHeld(Dsp* dsp, int vi, int counted) {
+  DspVoice& v = dsp->voices[vi];
+  int step = (((dsp->voices[vi - 1].voiceOut >> 4) + 1024) * v.pitchStep) >> 10;
+  if (step > 0x3FFF) step = 0x3FFF;
+  if (step < 0) step = 0;
+  const int moved = v.phase + step;
+  if (moved > 0xFFFF) {
+    decodeBlock<true>(dsp, vi);
+    if (v.envPhase == 4) {
+      v.phase = static_cast<uint16_t>(moved);
+      v.periodCount = static_cast<uint16_t>(v.periodCount - counted);
+      dsp->regs[vi * 16 + 8] = 0;
+      dsp->regs[vi * 16 + 9] = 0;
+      v.voiceOut = 0;
+      return 0;
+    }
+  }
+  v.phase = static_cast<uint16_t>(moved);
+  const int raw = v.level == 0 ? 0 : v.noiseOn ? dsp->noiseValue : gaussianRows(v);
+  const int sample = static_cast<int16_t>((v.level * raw) >> 11);
+  dsp->regs[vi * 16 + 9] = static_cast<uint8_t>(sample >> 7);
+  v.voiceOut = static_cast<int16_t>(sample);
+  return sample;
+}
+
 #ifdef DSP_MIX_LANES
 // The eight 16-bit slots of one of the voices' 16-byte blocks (block 0 at
 // offset 0, block 1 at 16), slot j of voice i in lane i of slots[j]; and back.
@@ -517,13 +548,21 @@ static inline void loadSlots(const DspVoice* vs, int block, __m128i (&slots)[8])
     slots[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(reinterpret_cast<const uint8_t*>(&vs[i]) + 16 * block));
   transpose8(slots);
 }
-static inline void storeSlots(DspVoice* vs, __m128i (&slots)[8]) {
-  transpose8(slots);
-  for (int i = 0; i < 8; i++) _mm_storeu_si128(reinterpret_cast<__m128i*>(&vs[i]), slots[i]);
+// Only the first four slots go back (8 bytes a voice): the lanes change no other.
+static inline void storeSlots(DspVoice* vs, const __m128i (&slots)[8]) {
+  const __m128i lo01 = _mm_unpacklo_epi16(slots[0], slots[1]), hi01 = _mm_unpackhi_epi16(slots[0], slots[1]);
+  const __m128i lo23 = _mm_unpacklo_epi16(slots[2], slots[3]), hi23 = _mm_unpackhi_epi16(slots[2], slots[3]);
+  const __m128i pairs[4] = {_mm_unpacklo_epi32(lo01, lo23), _mm_unpackhi_epi32(lo01, lo23),
+                            _mm_unpacklo_epi32(hi01, hi23), _mm_unpackhi_epi32(hi01, hi23)};
+  for (int k = 0; k < 4; k++) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&vs[2 * k]), pairs[k]);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&vs[2 * k + 1]), _mm_unpackhi_epi64(pairs[k], pairs[k]));
+  }
 }
-enum : int { kSlotPitch, kSlotPhase, kSlotLevel, kSlotCount, kSlotOut, kSlotVolume, kSlotKeys, kSlotEnv };
+enum : int { kSlotPhase, kSlotCount, kSlotOut, kSlotLevel, kSlotPitch, kSlotVolume, kSlotKeys, kSlotEnv };
 enum : int { kSlotModes, kSlotEcho, kSlotPeriods };
 static_assert(offsetof(DspVoice, phase) == 2 * kSlotPhase && offsetof(DspVoice, level) == 2 * kSlotLevel &&
+                  offsetof(DspVoice, pitchStep) == 2 * kSlotPitch && kSlotLevel == 3 &&
                   offsetof(DspVoice, periodCount) == 2 * kSlotCount && offsetof(DspVoice, voiceOut) == 2 * kSlotOut &&
                   offsetof(DspVoice, volLeft) == 2 * kSlotVolume && offsetof(DspVoice, volRight) == 2 * kSlotVolume + 1 &&
                   offsetof(DspVoice, konLatch) == 2 * kSlotKeys && offsetof(DspVoice, koffHeld) == 2 * kSlotKeys + 1 &&
@@ -539,14 +578,21 @@ static_assert(offsetof(DspVoice, phase) == 2 * kSlotPhase && offsetof(DspVoice, 
 // alone, then turned so each tap is one vector of voices; the pack's
 // saturation is the clamp.
 static inline __m128i gaussianLanes(const DspVoice* vs, __m128i phase) {
-  alignas(16) uint16_t phases[8];
-  _mm_store_si128(reinterpret_cast<__m128i*>(phases), phase);
-  auto window = [&](int vi) {
-    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&vs[vi].sampleWindow[phases[vi] >> 12]));
-  };
-  auto row = [&](int vi) {
-    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s_gaussRows.row[(phases[vi] >> 4) & 255]));
-  };
+  // The byte offsets of every window (from the first voice) and kernel row
+  // worked out in lanes, so each load is one indexed read.
+  constexpr int kStride = sizeof(DspVoice), kWindow = offsetof(DspVoice, sampleWindow);
+  static_assert(7 * kStride + kWindow + 2 * 15 <= 0xFFFF, "window offsets fit 16 bits");
+  alignas(16) uint16_t windowAt[8], rowAt[8];
+  const __m128i voiceAt = _mm_setr_epi16(kWindow, kStride + kWindow, 2 * kStride + kWindow, 3 * kStride + kWindow,
+                                         4 * kStride + kWindow, 5 * kStride + kWindow, 6 * kStride + kWindow,
+                                         7 * kStride + kWindow);
+  _mm_store_si128(reinterpret_cast<__m128i*>(windowAt), _mm_add_epi16(voiceAt, _mm_slli_epi16(_mm_srli_epi16(phase, 12), 1)));
+  _mm_store_si128(reinterpret_cast<__m128i*>(rowAt), _mm_and_si128(_mm_srli_epi16(phase, 1), _mm_set1_epi16(0x7F8)));
+  const uint8_t* base = reinterpret_cast<const uint8_t*>(vs);
+  const uint8_t* rows = reinterpret_cast<const uint8_t*>(s_gaussRows.row);
+  static_assert(sizeof s_gaussRows.row[0] == 8, "one row is 8 bytes");
+  auto window = [&](int vi) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + windowAt[vi])); };
+  auto row = [&](int vi) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows + rowAt[vi])); };
   __m128i taps[8];
   for (int k = 0; k < 4; k++) {
     const __m128i w = _mm_unpacklo_epi64(window(2 * k), window(2 * k + 1));
@@ -611,11 +657,13 @@ static inline int laneBits(__m128i mask) {
   const __m128i laned = _mm_or_si128(quiet, steady);
   const int lanedBits = laneBits(laned);
   if (lanedBits == 0) return false;
-  // Modulated voices that are steady but for the modulation take their
-  // sample one by one without the branches of key-on, key-off and release.
-  const int steadyModulated = laneBits(_mm_andnot_si128(
+  // Modulated voices that are steady but for the modulation: their envelope
+  // steps in the lanes, their phase and sample wait for the voice before
+  // (one by one below, without the branches of key-on, key-off and release).
+  const __m128i held = _mm_andnot_si128(
       plain, _mm_and_si128(still, _mm_and_si128(_mm_cmplt_epi16(a[kSlotEnv], _mm_set1_epi16(3)),
-                                                _mm_cmpeq_epi16(_mm_srli_epi16(a[kSlotLevel], 11), zero)))));
+                                                _mm_cmpeq_epi16(_mm_srli_epi16(a[kSlotLevel], 11), zero))));
+  const int steadyModulated = laneBits(held);
   // Lanes whose phase passes the block end decode first; an end without
   // loop releases the voice at level 0, which leaves it quiet.
   const __m128i phase = a[kSlotPhase], pitch = a[kSlotPitch];
@@ -640,9 +688,12 @@ static inline int laneBits(__m128i mask) {
                select16(_mm_cmpeq_epi16(envPhase, _mm_set1_epi16(1)), b[kSlotPeriods + 1], b[kSlotPeriods + 2]));
   const __m128i count = a[kSlotCount];
   const __m128i counted = _mm_add_epi16(count, _mm_set1_epi16(1));
-  const __m128i rated = _mm_andnot_si128(_mm_cmpeq_epi16(period, zero), steady);
+  // The modulated ones (held) released by a block end below are left as
+  // they were by voiceModulatedHeld.
+  const __m128i rated = _mm_andnot_si128(_mm_cmpeq_epi16(period, zero), _mm_or_si128(steady, held));
   const __m128i due = _mm_and_si128(rated, _mm_cmpeq_epi16(_mm_subs_epu16(period, counted), zero));
   const __m128i done = _mm_andnot_si128(due, steady);  // steady lanes whose sample the lanes finish
+  const __m128i heldOn = _mm_andnot_si128(due, held);  // held lanes whose envelope the lanes finish
   // Interpolation at the new phase (every lane, read in bounds; only done
   // lanes keep it), left out when no done lane is heard or each is noise.
   const __m128i noisy = _mm_cmpgt_epi16(modes, lowByte);  // noiseOn is the pair's high byte
@@ -655,24 +706,28 @@ static inline int laneBits(__m128i mask) {
                                          _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 11));
   // ENVX and OUTX side by side; voices outside the lanes write theirs below.
   alignas(16) uint16_t envOut[8];
+  const __m128i envLevel = _mm_and_si128(a[kSlotLevel], _mm_or_si128(done, heldOn));
   _mm_store_si128(reinterpret_cast<__m128i*>(envOut),
-                  _mm_or_si128(_mm_srli_epi16(heldLevel, 4), _mm_slli_epi16(_mm_srai_epi16(sample, 7), 8)));
+                  _mm_or_si128(_mm_srli_epi16(envLevel, 4), _mm_slli_epi16(_mm_srai_epi16(sample, 7), 8)));
   for (int vi = 0; vi < 8; vi++) std::memcpy(&dsp->regs[vi * 16 + 8], &envOut[vi], 2);
   // Back into the voices: the phase of every laned voice, the counter of
   // done lanes, the output of quiet and done lanes; the rest as it was.
   const __m128i volume = a[kSlotVolume];
   a[kSlotPhase] = select16(laned, moved, phase);
-  const __m128i countNow = _mm_and_si128(rated, done);
+  const __m128i countNow = _mm_andnot_si128(due, rated);
   a[kSlotCount] = select16(countNow, counted, count);
   a[kSlotOut] = select16(_mm_or_si128(quiet, done), sample, a[kSlotOut]);
   storeSlots(vs, a);
   // The voices outside the lanes, in voice order.
   alignas(16) int16_t others[8] = {};
+  const int heldBits = laneBits(heldOn), countedBits = laneBits(countNow);
   for (int rest = (~lanedBits & 0xFF) | laneBits(due); rest != 0; rest &= rest - 1) {
     const int vi = __builtin_ctz(static_cast<unsigned>(rest));
     int sample;
     if ((lanedBits >> vi) & 1) {
       sample = voiceRestSteady(dsp, vi);  // a due lane, steady
+    } else if ((heldBits >> vi) & 1) {
+      sample = voiceModulatedHeld(dsp, vi, (countedBits >> vi) & 1);
     } else {
       voiceStep<true>(dsp, vi);
       // A block end without loop may have released it at level 0, which
@@ -749,9 +804,19 @@ template <bool kFast>
   uint8_t* aram = dsp->aram;
   const uint16_t addr = static_cast<uint16_t>(dsp->echoBase + 4 * dsp->echoPos);
   const int fp = dsp->firPos;
-  dsp->firHistLeft[fp] = static_cast<int16_t>(static_cast<int16_t>(readWord(aram, addr)) >> 1);
-  dsp->firHistRight[fp] =
-      static_cast<int16_t>(static_cast<int16_t>(readWord(aram, static_cast<uint16_t>(addr + 2))) >> 1);
+  // The frame's four bytes in one read and one write when they do not wrap
+  // the 64 KiB (they never do from a base written to the register).
+  const bool wholeFrame = kFast && std::endian::native == std::endian::little && addr <= 0xFFFC;
+  if (wholeFrame) {
+    int16_t frame[2];
+    std::memcpy(frame, aram + addr, sizeof frame);
+    dsp->firHistLeft[fp] = static_cast<int16_t>(frame[0] >> 1);
+    dsp->firHistRight[fp] = static_cast<int16_t>(frame[1] >> 1);
+  } else {
+    dsp->firHistLeft[fp] = static_cast<int16_t>(static_cast<int16_t>(readWord(aram, addr)) >> 1);
+    dsp->firHistRight[fp] =
+        static_cast<int16_t>(static_cast<int16_t>(readWord(aram, static_cast<uint16_t>(addr + 2))) >> 1);
+  }
   int echoL = 0, echoR = 0;
   uint64_t taps;
   std::memcpy(&taps, dsp->firCoef, sizeof taps);
@@ -780,10 +845,15 @@ template <bool kFast>
     int inL = clamp16(echoInL + (((echoL & ~1) * dsp->echoFeedback) >> 7));
     int inR = clamp16(echoInR + (((echoR & ~1) * dsp->echoFeedback) >> 7));
     uint16_t wl = static_cast<uint16_t>(inL & 0xFFFE), wrv = static_cast<uint16_t>(inR & 0xFFFE);
-    aram[addr] = wl & 0xFF;
-    aram[static_cast<uint16_t>(addr + 1)] = wl >> 8;
-    aram[static_cast<uint16_t>(addr + 2)] = wrv & 0xFF;
-    aram[static_cast<uint16_t>(addr + 3)] = wrv >> 8;
+    if (wholeFrame) {
+      const uint16_t frame[2] = {wl, wrv};
+      std::memcpy(aram + addr, frame, sizeof frame);
+    } else {
+      aram[addr] = wl & 0xFF;
+      aram[static_cast<uint16_t>(addr + 1)] = wl >> 8;
+      aram[static_cast<uint16_t>(addr + 2)] = wrv & 0xFF;
+      aram[static_cast<uint16_t>(addr + 3)] = wrv >> 8;
+    }
   }
   dsp->echoPos++;
   dsp->firPos = (dsp->firPos + 1) & 7;

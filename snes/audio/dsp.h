@@ -10,12 +10,13 @@ struct DspShadow;
 
 struct DspVoice {
   // Two 16-byte blocks of 16-bit slots first, which the fast sample form
-  // loads whole for eight voices at once (flags in pairs of bytes).
-  uint16_t pitchStep;
+  // loads whole for eight voices at once (flags in pairs of bytes); the
+  // first four slots are the ones it writes back.
   uint16_t phase;
-  uint16_t level;
   uint16_t periodCount;
   int16_t voiceOut;
+  uint16_t level;
+  uint16_t pitchStep;
   int8_t volLeft, volRight;
   bool konLatch;
   bool koffHeld;

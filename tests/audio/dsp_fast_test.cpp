@@ -374,6 +374,34 @@ TEST(DspFastForm, DamagedStateKeepsVoiceSamplesInRange) {
   }
 }
 
+TEST(DspFastForm, EchoFrameWrapsTheTopOfAudioRam) {
+  // A loaded echo base the register cannot give puts the one-frame delay
+  // line across the end of audio RAM: both forms wrap its bytes to $0000.
+  Restore keep;
+  for (uint16_t echoBase : {0xFFFDu, 0xFFFEu, 0xFFFFu}) {
+    Rig a;
+    a.dsp->echoBase = echoBase;
+    std::vector<uint8_t> block = saveDsp(a.dsp);
+    Rig lit, fast;
+    for (Rig* r : {&lit, &fast}) {
+      StateStream in = state_stream_memory_load(block.data(), block.size());
+      dsp_saveload(r->dsp, &in);
+      for (int i = 0xFFF0; i < 0x10000; i++) r->aram[i] = static_cast<uint8_t>(i * 37);
+      for (int i = 0; i < 16; i++) r->aram[i] = static_cast<uint8_t>(i * 11 + 5);
+      for (const Event& e : base())
+        if (e.reg != 0x6D) dsp_write(r->dsp, e.reg, e.value);
+      std::vector<Event> v;
+      voice(v, 0, 0, 2, 0x1000, 0xFF, 0xE0, 0);
+      for (const Event& e : with(v, {{0, 0x7D, 0x00}, {0, 0x4C, 0x01}})) dsp_write(r->dsp, e.reg, e.value);
+    }
+    for (int s = 0; s < 64; s++) {
+      sampleBoth(lit, fast, s);
+      if (testing::Test::HasFatalFailure()) return;
+    }
+    EXPECT_NE(lit.aram[0], 0 * 11 + 5) << echoBase;  // the wrapped bytes were written
+  }
+}
+
 // Random sound programs: random BRR data (every filter, shift and loop/end
 // flag), random voices, and between samples random register writes
 // weighted towards key-on/off, pitch, envelopes, pitch modulation, noise,
