@@ -27,6 +27,7 @@ Dsp* dsp_init(uint8_t* aram) {
   Dsp* dsp = static_cast<Dsp*>(std::calloc(1, sizeof(Dsp)));
   if (!dsp) return nullptr;
   dsp->aram = aram;
+  dsp->laneSlotsStale = true;
   dsp->remix = dsp_shadow_create();  // null unless the float re-mix is switched on
   return dsp;
 }
@@ -41,6 +42,7 @@ void dsp_reset(Dsp* dsp) {
   std::memset(dsp->regs, 0, sizeof dsp->regs);
   dsp->regs[0x7C] = 0xFF;
   std::memset(dsp->voices, 0, sizeof dsp->voices);
+  dsp->laneSlotsStale = true;
   dsp->dirBase = 0;
   dsp->evenSample = false;
   dsp->muted = true;
@@ -137,6 +139,7 @@ void dsp_write(Dsp* dsp, uint8_t reg, uint8_t value) {
     default: break;  // ENVX, OUTX and the unused slots are mirror only
   }
   dsp->regs[reg] = value;
+  dsp->laneSlotsStale |= (reg & 0x0F) > 4;  // every register of the voices' second block but the volumes, pitch, source
   audio_trace_on_reg_write(reg, written);  // last, so the call ends the function
 }
 
@@ -637,7 +640,12 @@ static inline int laneBits(__m128i mask) {
   const __m128i lowByte = _mm_set1_epi16(0xFF);
   __m128i a[8], b[8];
   loadSlots(vs, 0, a);
-  loadSlots(vs, 1, b);
+  if (dsp->laneSlotsStale) {
+    loadSlots(vs, 1, b);
+    for (int k = 0; k < 5; k++) _mm_storeu_si128(reinterpret_cast<__m128i*>(dsp->laneSlots[k]), b[k]);
+    dsp->laneSlotsStale = false;
+  }
+  for (int k = 0; k < 5; k++) b[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dsp->laneSlots[k]));
   const __m128i keys = a[kSlotKeys], modes = b[kSlotModes];
   // Voice 0 is never modulated.
   const __m128i modulated = _mm_and_si128(modes, _mm_setr_epi16(0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF));

@@ -68,6 +68,12 @@ struct Dsp {
   int16_t outRing[kDspRingFrames][2];  // left, right
   uint32_t ringWrite;
   uint32_t ringRead;
+  // Not state: the fast sample form's copy, in lanes (slot k of voice i at
+  // [k][i]), of the voices' second 16-byte block, whose slots it reads
+  // (pitch modulation and noise, echo, three envelope periods) only a
+  // register write or a state load changes: rebuilt after either.
+  uint16_t laneSlots[5][8];
+  bool laneSlotsStale;
 };
 
 extern uint8_t g_dsp_voice_mute_mask;

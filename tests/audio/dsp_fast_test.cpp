@@ -374,6 +374,36 @@ TEST(DspFastForm, DamagedStateKeepsVoiceSamplesInRange) {
   }
 }
 
+TEST(DspFastForm, StateLoadedMidSongReplacesModesAndEnvelopes) {
+  // Both forms play one program, then load a state saved from another with
+  // other pitch modulation, noise, echo and envelope rates, and play on.
+  Restore keep;
+  auto program = [](uint8_t pmon, uint8_t non, uint8_t eon, uint8_t adsr1) {
+    std::vector<Event> e = base();
+    for (int v = 0; v < 8; v++)
+      voice(e, 0, v, static_cast<uint8_t>(v % 3), static_cast<uint16_t>(0x0900 + 0x1C0 * v), adsr1, 0x2F, 0);
+    return with(e, {{0, 0x2D, pmon}, {0, 0x3D, non}, {0, 0x4D, eon}, {0, 0x4C, 0xFF}});
+  };
+  Rig other;
+  dsp_set_literal(true);
+  for (const Event& e : program(0x00, 0x00, 0x0F, 0x8A)) dsp_write(other.dsp, e.reg, e.value);
+  for (int s = 0; s < 300; s++) dsp_cycle(other.dsp);
+  const std::vector<uint8_t> block = saveDsp(other.dsp);
+  Rig lit, fast;
+  for (Rig* r : {&lit, &fast})
+    for (const Event& e : program(0xAA, 0x40, 0xF0, 0xFF)) dsp_write(r->dsp, e.reg, e.value);
+  for (int s = 0; s < 700; s++) {
+    if (s == 200)
+      for (Rig* r : {&lit, &fast}) {
+        r->aram = other.aram;
+        StateStream in = state_stream_memory_load(block.data(), block.size());
+        dsp_saveload(r->dsp, &in);
+      }
+    sampleBoth(lit, fast, s);
+    if (testing::Test::HasFatalFailure()) return;
+  }
+}
+
 TEST(DspFastForm, EchoFrameWrapsTheTopOfAudioRam) {
   // A loaded echo base the register cannot give puts the one-frame delay
   // line across the end of audio RAM: both forms wrap its bytes to $0000.
