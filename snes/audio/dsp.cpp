@@ -241,16 +241,18 @@ static inline int gaussianRows(const DspVoice& v) {
   const __m128i wv = _mm_cvtsi64_si128(static_cast<long long>(w4));
   const __m128i gv = _mm_cvtsi64_si128(static_cast<long long>(g4));
   const __m128i p = _mm_srai_epi32(_mm_unpacklo_epi16(_mm_mullo_epi16(wv, gv), _mm_mulhi_epi16(wv, gv)), 10);
-  const __m128i pairs = _mm_add_epi32(p, _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 3, 0, 1)));
-  int t = _mm_cvtsi128_si32(pairs) + _mm_cvtsi128_si32(_mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 2)));
-  t = static_cast<int16_t>(t);
-  t += _mm_cvtsi128_si32(_mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 3)));
+  __m128i first3 = _mm_add_epi32(_mm_add_epi32(p, _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 1))),
+                                 _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 2)));
+  first3 = _mm_srai_epi32(_mm_slli_epi32(first3, 16), 16);  // wrapped to 16 bits
+  const __m128i t = _mm_add_epi32(first3, _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 3)));
+  // The pack's saturation is the clamp.
+  return static_cast<int16_t>(_mm_cvtsi128_si32(_mm_srai_epi16(_mm_packs_epi32(t, t), 1)));
 #else
   int t = ((w[0] * g[0]) >> 10) + ((w[1] * g[1]) >> 10) + ((w[2] * g[2]) >> 10);
   t = static_cast<int16_t>(t);
   t += (w[3] * g[3]) >> 10;
-#endif
   return clamp16(t) >> 1;
+#endif
 }
 
 static inline int gaussian(const DspVoice& v) {
@@ -638,15 +640,17 @@ static inline int laneBits(__m128i mask) {
   DspVoice* vs = dsp->voices;
   const __m128i zero = _mm_setzero_si128();
   const __m128i lowByte = _mm_set1_epi16(0xFF);
-  __m128i a[8], b[8];
+  __m128i a[8];
   loadSlots(vs, 0, a);
   if (dsp->laneSlotsStale) {
+    __m128i b[8];
     loadSlots(vs, 1, b);
     for (int k = 0; k < 5; k++) _mm_storeu_si128(reinterpret_cast<__m128i*>(dsp->laneSlots[k]), b[k]);
     dsp->laneSlotsStale = false;
   }
-  for (int k = 0; k < 5; k++) b[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dsp->laneSlots[k]));
-  const __m128i keys = a[kSlotKeys], modes = b[kSlotModes];
+  // Read where used, not held in registers across the sample.
+  auto slot = [dsp](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(dsp->laneSlots[k])); };
+  const __m128i keys = a[kSlotKeys], modes = slot(kSlotModes);
   // Voice 0 is never modulated.
   const __m128i modulated = _mm_and_si128(modes, _mm_setr_epi16(0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF));
   const __m128i plain = _mm_cmpeq_epi16(_mm_or_si128(_mm_and_si128(keys, lowByte), modulated), zero);
@@ -692,8 +696,8 @@ static inline int laneBits(__m128i mask) {
   // reaches its period leaves the lanes for the rest of its sample.
   const __m128i envPhase = _mm_and_si128(a[kSlotEnv], lowByte);
   const __m128i period =
-      select16(_mm_cmpeq_epi16(envPhase, zero), b[kSlotPeriods],
-               select16(_mm_cmpeq_epi16(envPhase, _mm_set1_epi16(1)), b[kSlotPeriods + 1], b[kSlotPeriods + 2]));
+      select16(_mm_cmpeq_epi16(envPhase, zero), slot(kSlotPeriods),
+               select16(_mm_cmpeq_epi16(envPhase, _mm_set1_epi16(1)), slot(kSlotPeriods + 1), slot(kSlotPeriods + 2)));
   const __m128i count = a[kSlotCount];
   const __m128i counted = _mm_add_epi16(count, _mm_set1_epi16(1));
   // The modulated ones (held) released by a block end below are left as
@@ -747,7 +751,7 @@ static inline int laneBits(__m128i mask) {
   const __m128i main = _mm_or_si128(sample, _mm_load_si128(reinterpret_cast<const __m128i*>(others)));
   *mix = zero;
   if (_mm_movemask_epi8(_mm_cmpeq_epi16(main, zero)) == 0xFFFF) return true;
-  const __m128i echoOff = _mm_cmpeq_epi16(_mm_and_si128(b[kSlotEcho], lowByte), zero);
+  const __m128i echoOff = _mm_cmpeq_epi16(_mm_and_si128(slot(kSlotEcho), lowByte), zero);
   const __m128i echo = echoInUsed ? _mm_andnot_si128(echoOff, main) : zero;
   *mix = mixLanes(main, echo, volume, mute);
   return true;

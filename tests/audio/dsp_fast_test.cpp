@@ -271,11 +271,15 @@ std::vector<Case> cases() {
   {
     // Full-scale samples: at the kernel's fractions 0, 1 and 9 the first three
     // taps overflow 16 bits and wrap before the last is added (pitch 0x1000
-    // keeps the fraction, 0x1001 walks it through every value).
+    // keeps the fraction, 0x1001 walks it through every value), in the lanes
+    // and one voice at a time (an envelope due every sample, a modulated voice).
     auto e = base();
     voice(e, 0, 0, 4, 0x1000, 0xFF, 0xE0, 0, 0x7F, 0x7F);
     voice(e, 0, 1, 4, 0x1001, 0xFF, 0xE0, 0, -0x80, 0x40);
-    out.push_back({"FullScaleInterpolationWraps", with(e, {{2, 0x4C, 0x03}}), 1200});
+    voice(e, 0, 2, 4, 0x1001, 0xFF, 0xFF, 0, 0x40, 0x40);
+    voice(e, 0, 4, 4, 0x1000, 0xFF, 0xE0, 0, 0x40, -0x40);
+    voice(e, 0, 5, 4, 0x1000, 0xFF, 0xE0, 0, 0x40, -0x40);
+    out.push_back({"FullScaleInterpolationWraps", with(e, {{0, 0x2D, 0x20}, {2, 0x4C, 0x37}}), 1200});
   }
   return out;
 }
