@@ -9,6 +9,9 @@
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #define DSP_MIX_LANES 1
+constexpr bool kMixLanes = true;
+#else
+constexpr bool kMixLanes = false;
 #endif
 
 #include "runtime/base/state_stream.h"
@@ -139,7 +142,7 @@ void dsp_write(Dsp* dsp, uint8_t reg, uint8_t value) {
     default: break;  // ENVX, OUTX and the unused slots are mirror only
   }
   dsp->regs[reg] = value;
-  dsp->laneSlotsStale |= (reg & 0x0F) > 4;  // every register of the voices' second block but the volumes, pitch, source
+  dsp->laneSlotsStale |= (reg & 0x0F) > 4;  // all but volume, pitch, source (see Dsp)
   audio_trace_on_reg_write(reg, written);  // last, so the call ends the function
 }
 
@@ -342,14 +345,7 @@ static inline int addSat16(int a, int b) {
 // literal sum; the first seven taps are the whole sum less the last one
 // (history slot fp), wrapped to 16 bits before that one is added.
 static inline void firLanes(const Dsp* dsp, int fp, int* echoL, int* echoR) {
-  uint64_t taps;
-  std::memcpy(&taps, dsp->firCoef, sizeof taps);
-  const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(taps));
-  const __m128i coef = _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8);
-  alignas(16) int16_t doubled[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(doubled), coef);
-  _mm_store_si128(reinterpret_cast<__m128i*>(doubled + 8), coef);
-  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(doubled + ((7 - fp) & 7)));
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dsp->firDoubled + ((7 - fp) & 7)));
   const int16_t* hist[2] = {dsp->firHistLeft, dsp->firHistRight};
   int* out[2] = {echoL, echoR};
   for (int ch = 0; ch < 2; ch++) {
@@ -371,6 +367,25 @@ static inline void firLanes(const Dsp* dsp, int fp, int* echoL, int* echoR) {
 #endif
 
 #ifdef DSP_MIX_LANES
+// The echo write and the output of a sample side by side: lane j of the
+// result is clamp16(in[j] + (((echo & ~1) * scale[j]) >> 7)) for in =
+// (echo input left, right, output left, right) in 16-bit lanes 0-3 and
+// scale = (feedback, feedback, echo volume left, right), echo the filter's
+// (left, right) for lanes 0 and 2, 1 and 3.
+static inline __m128i echoLanes(const Dsp* dsp, int echoL, int echoR, __m128i in) {
+  const uint32_t pair = (static_cast<uint32_t>(echoL) & 0xFFFE) | (static_cast<uint32_t>(echoR) & 0xFFFE)
+                                                                      << 16;
+  const __m128i e = _mm_shuffle_epi32(_mm_cvtsi32_si128(static_cast<int>(pair)), 0);
+  const __m128i scale = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dsp->echoScales));
+  const __m128i lo = _mm_mullo_epi16(e, scale), hi = _mm_mulhi_epi16(e, scale);
+  const __m128i terms = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 7);
+  const __m128i wide = _mm_srai_epi32(_mm_unpacklo_epi16(in, in), 16);
+  return _mm_packs_epi32(_mm_add_epi32(terms, wide), terms);
+}
+static inline uint32_t pair16(int lo, int hi) {
+  return (static_cast<uint32_t>(lo) & 0xFFFF) | static_cast<uint32_t>(hi) << 16;
+}
+
 // (volume * sample) >> 6 for eight 16-bit lanes, exact: |sample| <= 16376
 // keeps every term within 16 bits.
 static inline __m128i mixTerms(__m128i volume, __m128i sample) {
@@ -568,13 +583,17 @@ enum : int { kSlotPhase, kSlotCount, kSlotOut, kSlotLevel, kSlotPitch, kSlotVolu
 enum : int { kSlotModes, kSlotEcho, kSlotPeriods };
 static_assert(offsetof(DspVoice, phase) == 2 * kSlotPhase && offsetof(DspVoice, level) == 2 * kSlotLevel &&
                   offsetof(DspVoice, pitchStep) == 2 * kSlotPitch && kSlotLevel == 3 &&
-                  offsetof(DspVoice, periodCount) == 2 * kSlotCount && offsetof(DspVoice, voiceOut) == 2 * kSlotOut &&
-                  offsetof(DspVoice, volLeft) == 2 * kSlotVolume && offsetof(DspVoice, volRight) == 2 * kSlotVolume + 1 &&
-                  offsetof(DspVoice, konLatch) == 2 * kSlotKeys && offsetof(DspVoice, koffHeld) == 2 * kSlotKeys + 1 &&
-                  offsetof(DspVoice, envPhase) == 2 * kSlotEnv && offsetof(DspVoice, gainOn) == 2 * kSlotEnv + 1 &&
-                  offsetof(DspVoice, pitchModOn) == 16 + 2 * kSlotModes && offsetof(DspVoice, noiseOn) == 17 &&
-                  offsetof(DspVoice, echoOn) == 16 + 2 * kSlotEcho && offsetof(DspVoice, periods) == 16 + 2 * kSlotPeriods &&
-                  sizeof(DspVoice) >= 32,
+                  offsetof(DspVoice, periodCount) == 2 * kSlotCount &&
+                  offsetof(DspVoice, voiceOut) == 2 * kSlotOut &&
+                  offsetof(DspVoice, volLeft) == 2 * kSlotVolume &&
+                  offsetof(DspVoice, volRight) == 2 * kSlotVolume + 1 &&
+                  offsetof(DspVoice, konLatch) == 2 * kSlotKeys &&
+                  offsetof(DspVoice, koffHeld) == 2 * kSlotKeys + 1 &&
+                  offsetof(DspVoice, envPhase) == 2 * kSlotEnv &&
+                  offsetof(DspVoice, gainOn) == 2 * kSlotEnv + 1 &&
+                  offsetof(DspVoice, pitchModOn) == 16 + 2 * kSlotModes &&
+                  offsetof(DspVoice, noiseOn) == 17 && offsetof(DspVoice, echoOn) == 16 + 2 * kSlotEcho &&
+                  offsetof(DspVoice, periods) == 16 + 2 * kSlotPeriods && sizeof(DspVoice) >= 32,
               "the voice blocks the fast sample form loads whole");
 
 // The Gaussian interpolation of eight voices at once at the phases given, the
@@ -588,15 +607,19 @@ static inline __m128i gaussianLanes(const DspVoice* vs, __m128i phase) {
   constexpr int kStride = sizeof(DspVoice), kWindow = offsetof(DspVoice, sampleWindow);
   static_assert(7 * kStride + kWindow + 2 * 15 <= 0xFFFF, "window offsets fit 16 bits");
   alignas(16) uint16_t windowAt[8], rowAt[8];
-  const __m128i voiceAt = _mm_setr_epi16(kWindow, kStride + kWindow, 2 * kStride + kWindow, 3 * kStride + kWindow,
-                                         4 * kStride + kWindow, 5 * kStride + kWindow, 6 * kStride + kWindow,
-                                         7 * kStride + kWindow);
-  _mm_store_si128(reinterpret_cast<__m128i*>(windowAt), _mm_add_epi16(voiceAt, _mm_slli_epi16(_mm_srli_epi16(phase, 12), 1)));
-  _mm_store_si128(reinterpret_cast<__m128i*>(rowAt), _mm_and_si128(_mm_srli_epi16(phase, 1), _mm_set1_epi16(0x7F8)));
+  const __m128i voiceAt = _mm_setr_epi16(kWindow, kStride + kWindow, 2 * kStride + kWindow,
+                                         3 * kStride + kWindow, 4 * kStride + kWindow, 5 * kStride + kWindow,
+                                         6 * kStride + kWindow, 7 * kStride + kWindow);
+  _mm_store_si128(reinterpret_cast<__m128i*>(windowAt),
+                  _mm_add_epi16(voiceAt, _mm_slli_epi16(_mm_srli_epi16(phase, 12), 1)));
+  _mm_store_si128(reinterpret_cast<__m128i*>(rowAt),
+                  _mm_and_si128(_mm_srli_epi16(phase, 1), _mm_set1_epi16(0x7F8)));
   const uint8_t* base = reinterpret_cast<const uint8_t*>(vs);
   const uint8_t* rows = reinterpret_cast<const uint8_t*>(s_gaussRows.row);
   static_assert(sizeof s_gaussRows.row[0] == 8, "one row is 8 bytes");
-  auto window = [&](int vi) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + windowAt[vi])); };
+  auto window = [&](int vi) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + windowAt[vi]));
+  };
   auto row = [&](int vi) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows + rowAt[vi])); };
   __m128i taps[8];
   for (int k = 0; k < 4; k++) {
@@ -642,12 +665,6 @@ static inline int laneBits(__m128i mask) {
   const __m128i lowByte = _mm_set1_epi16(0xFF);
   __m128i a[8];
   loadSlots(vs, 0, a);
-  if (dsp->laneSlotsStale) {
-    __m128i b[8];
-    loadSlots(vs, 1, b);
-    for (int k = 0; k < 5; k++) _mm_storeu_si128(reinterpret_cast<__m128i*>(dsp->laneSlots[k]), b[k]);
-    dsp->laneSlotsStale = false;
-  }
   // Read where used, not held in registers across the sample.
   auto slot = [dsp](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(dsp->laneSlots[k])); };
   const __m128i keys = a[kSlotKeys], modes = slot(kSlotModes);
@@ -695,9 +712,9 @@ static inline int laneBits(__m128i mask) {
   // The envelope counter of a steady lane with a rate counts up; one that
   // reaches its period leaves the lanes for the rest of its sample.
   const __m128i envPhase = _mm_and_si128(a[kSlotEnv], lowByte);
-  const __m128i period =
-      select16(_mm_cmpeq_epi16(envPhase, zero), slot(kSlotPeriods),
-               select16(_mm_cmpeq_epi16(envPhase, _mm_set1_epi16(1)), slot(kSlotPeriods + 1), slot(kSlotPeriods + 2)));
+  const __m128i period = select16(
+      _mm_cmpeq_epi16(envPhase, zero), slot(kSlotPeriods),
+      select16(_mm_cmpeq_epi16(envPhase, _mm_set1_epi16(1)), slot(kSlotPeriods + 1), slot(kSlotPeriods + 2)));
   const __m128i count = a[kSlotCount];
   const __m128i counted = _mm_add_epi16(count, _mm_set1_epi16(1));
   // The modulated ones (held) released by a block end below are left as
@@ -758,6 +775,20 @@ static inline int laneBits(__m128i mask) {
 }
 #endif
 
+#ifdef DSP_MIX_LANES
+// Rebuilds what Dsp keeps for the fast form from the registers' fields.
+[[gnu::noinline]] static void refreshLanes(Dsp* dsp) {
+  __m128i b[8];
+  loadSlots(dsp->voices, 1, b);
+  for (int k = 0; k < 5; k++) _mm_storeu_si128(reinterpret_cast<__m128i*>(dsp->laneSlots[k]), b[k]);
+  for (int k = 0; k < 8; k++) dsp->firDoubled[k] = dsp->firDoubled[k + 8] = dsp->firCoef[k];
+  const int16_t scales[8] = {
+      dsp->echoFeedback, dsp->echoFeedback, dsp->echoVolLeft, dsp->echoVolRight, 0, 0, 0, 0};
+  std::memcpy(dsp->echoScales, scales, sizeof scales);
+  dsp->laneSlotsStale = false;
+}
+#endif
+
 // kFast takes the shortcuts that leave every sample, register and ARAM byte
 // as the literal form (kFast false) computes them.
 template <bool kFast>
@@ -768,12 +799,12 @@ template <bool kFast>
   // The echo input only feeds the echo write.
   const bool echoInUsed = !kFast || dsp->echoWriteOn;
 #ifdef DSP_MIX_LANES
+  if (kFast && dsp->laneSlotsStale) refreshLanes(dsp);
   __m128i mix;
-  if (kFast && voiceLanes(dsp, mute, echoInUsed, &mix)) {
+  const bool laned = kFast && voiceLanes(dsp, mute, echoInUsed, &mix);
+  if (laned) {
     mainL = static_cast<int16_t>(_mm_extract_epi16(mix, 0));
     mainR = static_cast<int16_t>(_mm_extract_epi16(mix, 1));
-    echoInL = static_cast<int16_t>(_mm_extract_epi16(mix, 2));
-    echoInR = static_cast<int16_t>(_mm_extract_epi16(mix, 3));
   } else
 #endif
   for (int vi = 0; vi < 8; vi++) {
@@ -853,9 +884,25 @@ template <bool kFast>
     echoR = clamp16(echoR + ((dsp->firHistRight[fp] * dsp->firCoef[7]) >> 6));
   }
 
+  // The fast form takes the echo write and the output in lanes, each pair
+  // of results in one word; the literal one one by one.
+  constexpr bool kEchoLanes = kFast && kMixLanes;
+  uint32_t writeFrame = 0, outFrame = 0;
+#ifdef DSP_MIX_LANES
+  if (kEchoLanes) {
+    const __m128i echoIn =
+        laned ? _mm_srli_si128(mix, 4) : _mm_cvtsi32_si128(static_cast<int>(pair16(echoInL, echoInR)));
+    const __m128i in = _mm_unpacklo_epi32(echoIn, _mm_cvtsi32_si128(static_cast<int>(pair16(left, right))));
+    const __m128i inOut = echoLanes(dsp, echoL, echoR, in);
+    writeFrame = static_cast<uint32_t>(_mm_cvtsi128_si32(inOut));
+    outFrame = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(inOut, 4)));
+  }
+#endif
   if (dsp->echoWriteOn) {
-    int inL = clamp16(echoInL + (((echoL & ~1) * dsp->echoFeedback) >> 7));
-    int inR = clamp16(echoInR + (((echoR & ~1) * dsp->echoFeedback) >> 7));
+    const int inL = kEchoLanes ? static_cast<int16_t>(writeFrame)
+                               : clamp16(echoInL + (((echoL & ~1) * dsp->echoFeedback) >> 7));
+    const int inR = kEchoLanes ? static_cast<int16_t>(writeFrame >> 16)
+                               : clamp16(echoInR + (((echoR & ~1) * dsp->echoFeedback) >> 7));
     uint16_t wl = static_cast<uint16_t>(inL & 0xFFFE), wrv = static_cast<uint16_t>(inR & 0xFFFE);
     if (wholeFrame) {
       const uint16_t frame[2] = {wl, wrv};
@@ -876,6 +923,9 @@ template <bool kFast>
 
   if (dsp->muted) {
     left = right = 0;
+  } else if (kEchoLanes) {
+    left = static_cast<int16_t>(outFrame);
+    right = static_cast<int16_t>(outFrame >> 16);
   } else {
     left = clamp16(left + (((echoL & ~1) * dsp->echoVolLeft) >> 7));
     right = clamp16(right + (((echoR & ~1) * dsp->echoVolRight) >> 7));

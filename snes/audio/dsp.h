@@ -68,11 +68,14 @@ struct Dsp {
   int16_t outRing[kDspRingFrames][2];  // left, right
   uint32_t ringWrite;
   uint32_t ringRead;
-  // Not state: the fast sample form's copy, in lanes (slot k of voice i at
-  // [k][i]), of the voices' second 16-byte block, whose slots it reads
-  // (pitch modulation and noise, echo, three envelope periods) only a
-  // register write or a state load changes: rebuilt after either.
+  // Not state: what the fast sample form reads that only a register write
+  // or a state load changes, rebuilt after either: in lanes (slot k of
+  // voice i at [k][i]) the voices' second 16-byte block (pitch modulation
+  // and noise, echo, three envelope periods), the FIR coefficients twice
+  // over as 16 bits, and the echo write's and output's echo scales.
   uint16_t laneSlots[5][8];
+  int16_t firDoubled[16];
+  int16_t echoScales[8];
   bool laneSlotsStale;
 };
 
