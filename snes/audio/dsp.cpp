@@ -399,10 +399,12 @@ static inline __m128i mixTerms(__m128i volume, __m128i sample) {
 // changes nothing. main holds the voice samples, echo the same for the
 // voices with echo on, vol8 each voice's volume pair (left, then right).
 static inline __m128i mixLanes(__m128i main, __m128i echo, __m128i vol8, uint8_t mute) {
-  const __m128i laneBit = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
-  const __m128i heard = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(mute), laneBit), _mm_setzero_si128());
-  main = _mm_and_si128(main, heard);
-  echo = _mm_and_si128(echo, heard);
+  if (mute != 0) {
+    const __m128i laneBit = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
+    const __m128i heard = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(mute), laneBit), _mm_setzero_si128());
+    main = _mm_and_si128(main, heard);
+    echo = _mm_and_si128(echo, heard);
+  }
   const __m128i volLo = _mm_srai_epi16(_mm_unpacklo_epi8(vol8, vol8), 8);  // L0 R0 .. L3 R3
   const __m128i volHi = _mm_srai_epi16(_mm_unpackhi_epi8(vol8, vol8), 8);  // L4 R4 .. L7 R7
   const __m128i mainLo = mixTerms(volLo, _mm_unpacklo_epi16(main, main));
