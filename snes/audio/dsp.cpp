@@ -784,8 +784,8 @@ static inline int laneBits(__m128i mask) {
   loadSlots(dsp->voices, 1, b);
   for (int k = 0; k < 5; k++) _mm_storeu_si128(reinterpret_cast<__m128i*>(dsp->laneSlots[k]), b[k]);
   for (int k = 0; k < 8; k++) dsp->firDoubled[k] = dsp->firDoubled[k + 8] = dsp->firCoef[k];
-  const int16_t scales[8] = {
-      dsp->echoFeedback, dsp->echoFeedback, dsp->echoVolLeft, dsp->echoVolRight, 0, 0, 0, 0};
+  const int16_t scales[8] = {dsp->echoFeedback, dsp->echoFeedback, dsp->echoVolLeft,
+                             dsp->echoVolRight, dsp->mainVolLeft,  dsp->mainVolRight};
   std::memcpy(dsp->echoScales, scales, sizeof scales);
   dsp->laneSlotsStale = false;
 }
@@ -804,10 +804,7 @@ template <bool kFast>
   if (kFast && dsp->laneSlotsStale) refreshLanes(dsp);
   __m128i mix;
   const bool laned = kFast && voiceLanes(dsp, mute, echoInUsed, &mix);
-  if (laned) {
-    mainL = static_cast<int16_t>(_mm_extract_epi16(mix, 0));
-    mainR = static_cast<int16_t>(_mm_extract_epi16(mix, 1));
-  } else
+  if (!laned)
 #endif
   for (int vi = 0; vi < 8; vi++) {
     voiceStep<kFast>(dsp, vi);
@@ -834,15 +831,35 @@ template <bool kFast>
     }
   }
 
-  int left = (dsp->mainVolLeft * mainL) >> 7;
-  int right = (dsp->mainVolRight * mainR) >> 7;
-  if (left > 32767) left = 32767;
-  if (right > 32767) right = 32767;
+  // The main volume; (-128 * 32767) >> 7 is the least, so only the top clamps.
+  int left = 0, right = 0;
+#ifdef DSP_MIX_LANES
+  __m128i mainOut = _mm_setzero_si128();  // the fast form's (left, right) in lanes 0-1, when laned
+  if (laned) {
+    const __m128i volume =
+        _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dsp->echoScales)), 8);
+    const __m128i lo = _mm_mullo_epi16(mix, volume), hi = _mm_mulhi_epi16(mix, volume);
+    mainOut = _mm_packs_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 7), mainOut);
+    if (dsp->remix) {
+      left = static_cast<int16_t>(_mm_extract_epi16(mainOut, 0));
+      right = static_cast<int16_t>(_mm_extract_epi16(mainOut, 1));
+    }
+  } else
+#endif
+  {
+    left = (dsp->mainVolLeft * mainL) >> 7;
+    right = (dsp->mainVolRight * mainR) >> 7;
+    if (left > 32767) left = 32767;
+    if (right > 32767) right = 32767;
+  }
   if (dsp->remix) {
     int16_t l16, r16;
     dsp_shadow_process(dsp->remix, dsp, static_cast<int16_t>(left), static_cast<int16_t>(right), &l16, &r16);
     left = l16;
     right = r16;
+#ifdef DSP_MIX_LANES
+    mainOut = _mm_cvtsi32_si128(static_cast<int>(pair16(left, right)));
+#endif
   }
 
   // Echo: read the delay line into the FIR histories, filter, write back.
@@ -894,7 +911,8 @@ template <bool kFast>
   if (kEchoLanes) {
     const __m128i echoIn =
         laned ? _mm_srli_si128(mix, 4) : _mm_cvtsi32_si128(static_cast<int>(pair16(echoInL, echoInR)));
-    const __m128i in = _mm_unpacklo_epi32(echoIn, _mm_cvtsi32_si128(static_cast<int>(pair16(left, right))));
+    const __m128i in = _mm_unpacklo_epi32(
+        echoIn, laned ? mainOut : _mm_cvtsi32_si128(static_cast<int>(pair16(left, right))));
     const __m128i inOut = echoLanes(dsp, echoL, echoR, in);
     writeFrame = static_cast<uint32_t>(_mm_cvtsi128_si32(inOut));
     outFrame = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(inOut, 4)));

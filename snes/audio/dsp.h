@@ -72,7 +72,8 @@ struct Dsp {
   // or a state load changes, rebuilt after either: in lanes (slot k of
   // voice i at [k][i]) the voices' second 16-byte block (pitch modulation
   // and noise, echo, three envelope periods), the FIR coefficients twice
-  // over as 16 bits, and the echo write's and output's echo scales.
+  // over as 16 bits, the echo write's and output's echo scales and the
+  // main volumes (lanes 4-5).
   uint16_t laneSlots[5][8];
   int16_t firDoubled[16];
   int16_t echoScales[8];
