@@ -908,7 +908,7 @@ template <bool kFast>
   constexpr bool kEchoLanes = kFast && kMixLanes;
   uint32_t writeFrame = 0, outFrame = 0;
 #ifdef DSP_MIX_LANES
-  if (kEchoLanes) {
+  if (kEchoLanes && (dsp->echoWriteOn || !dsp->muted)) {  // either is used
     const __m128i echoIn =
         laned ? _mm_srli_si128(mix, 4) : _mm_cvtsi32_si128(static_cast<int>(pair16(echoInL, echoInR)));
     const __m128i in = _mm_unpacklo_epi32(
