@@ -2,9 +2,11 @@
 // fixed order (voices 0-7, main mix, echo, noise, ring).
 #include "snes/audio/dsp.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #define DSP_MIX_LANES 1
@@ -64,9 +66,9 @@ void dsp_reset(Dsp* dsp) {
 
 uint8_t dsp_read(Dsp* dsp, uint8_t reg) { return dsp->regs[reg & 0x7F]; }
 
-void dsp_write(Dsp* dsp, uint8_t reg, uint8_t value) {
-  reg &= 0x7F;
-  const uint8_t written = value;
+// What a write does besides landing in the register file; returns the value
+// the register keeps. With reg a constant, all but its own case folds away.
+[[gnu::always_inline]] static inline uint8_t applyWrite(Dsp* dsp, uint8_t reg, uint8_t value) {
   DspVoice& v = dsp->voices[reg >> 4];
   switch (reg & 0x0F) {
     case 0x0: v.volLeft = static_cast<int8_t>(value); break;
@@ -111,7 +113,7 @@ void dsp_write(Dsp* dsp, uint8_t reg, uint8_t value) {
           dsp->echoWriteOn = !(value & 0x20);
           dsp->noisePeriod = rateValues[value & 31];
           break;
-        case 0x7C: value = 0; break;  // any write clears every end flag
+        case 0x7C: return 0;  // any write clears every end flag
         default: break;
       }
       break;
@@ -135,9 +137,51 @@ void dsp_write(Dsp* dsp, uint8_t reg, uint8_t value) {
       break;
     default: break;  // ENVX, OUTX and the unused slots are mirror only
   }
-  dsp->regs[reg] = value;
-  audio_trace_on_reg_write(reg, written);  // last, so the call ends the function
+  return value;
 }
+
+// The fast write: one writer per register, its voice, slot and trace figures
+// known when compiled. Registers that only hold their value share one.
+static void writeMirror(Dsp* dsp, uint8_t reg, uint8_t value) {
+  reg &= 0x7F;
+  dsp->regs[reg] = value;
+  audio_trace_on_reg_write(reg, value);
+}
+template <uint8_t R>
+static void writeReg(Dsp* dsp, uint8_t, uint8_t value) {
+  dsp->regs[R] = applyWrite(dsp, R, value);
+  audio_trace_on_reg_write(R, value);
+}
+static constexpr bool mirrorOnly(int reg) {
+  const int slot = reg & 15;
+  return (slot >= 8 && slot <= 0xB) || slot == 0xE || reg == 0x1D;
+}
+template <size_t... R>
+static constexpr std::array<DspWriter, 128> fastWriters(std::index_sequence<R...>) {
+  return {(mirrorOnly(R) ? &writeMirror : &writeReg<R>)...};
+}
+static constexpr std::array<DspWriter, 128> kFastWriters = fastWriters(std::make_index_sequence<128>());
+
+// The literal write, with the register picked at run time.
+static void writeLiteral(Dsp* dsp, uint8_t reg, uint8_t value) {
+  reg &= 0x7F;
+  dsp->regs[reg] = applyWrite(dsp, reg, value);
+  audio_trace_on_reg_write(reg, value);
+}
+// The first write before the form is settled settles it.
+static void writeUnsettled(Dsp* dsp, uint8_t reg, uint8_t value) {
+  dsp_literal();
+  g_dsp_writers[reg & 0x7F](dsp, reg, value);
+}
+static constexpr std::array<DspWriter, 128> allOf(DspWriter w) {
+  std::array<DspWriter, 128> a{};
+  a.fill(w);
+  return a;
+}
+static constexpr std::array<DspWriter, 128> kLiteralWriters = allOf(&writeLiteral);
+static constexpr std::array<DspWriter, 128> kUnsettledWriters = allOf(&writeUnsettled);
+// Which of the three is in use is the form: dsp_literal reads it.
+const DspWriter* g_dsp_writers = kUnsettledWriters.data();
 
 // 16 samples, two per data byte (high nibble first), filtered with the last two.
 // Filter 0 gives at most 8 << 12 >> 1 = 16384 in size, which the clamp and
@@ -820,13 +864,13 @@ template <bool kFast>
   dsp->evenSample = !dsp->evenSample;
 }
 
-static int s_literal = -1;  // -1 = not settled yet
-
-void dsp_set_literal(bool on) { s_literal = on ? 1 : 0; }
+void dsp_set_literal(bool on) { g_dsp_writers = on ? kLiteralWriters.data() : kFastWriters.data(); }
 
 bool dsp_literal() {
-  if (s_literal < 0) s_literal = apu_literal() ? 1 : 0;  // settled once; apu_set_literal keeps it in step
-  return s_literal == 1;
+  if (g_dsp_writers == kFastWriters.data()) return false;
+  // Settled once; apu_set_literal keeps it in step.
+  if (g_dsp_writers == kUnsettledWriters.data()) dsp_set_literal(apu_literal());
+  return g_dsp_writers == kLiteralWriters.data();
 }
 
 // The fast form in line, so a sample is one call.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "runtime/base/state_stream.h"
 #include "snes/audio/apu.h"
+#include "snes/audio/audio_trace.h"
 #include "snes/audio/dsp.h"
 
 namespace {
@@ -308,6 +310,14 @@ struct Restore {
 
 class DspFastForm : public testing::TestWithParam<Case> {};
 
+// A register write in each form.
+void writeBoth(Rig& lit, Rig& fast, uint8_t reg, uint8_t value) {
+  dsp_set_literal(true);
+  dsp_write(lit.dsp, reg, value);
+  dsp_set_literal(false);
+  dsp_write(fast.dsp, reg, value);
+}
+
 // One sample in each form, then everything either can show must match.
 void sampleBoth(Rig& lit, Rig& fast, int s) {
   dsp_set_literal(true);
@@ -335,10 +345,7 @@ TEST_P(DspFastForm, MatchesTheLiteralFormSampleForSample) {
   Rig lit, fast;
   size_t next = 0;
   for (int s = 0; s < c.samples; s++) {
-    for (; next < events.size() && events[next].at <= s; next++) {
-      dsp_write(lit.dsp, events[next].reg, events[next].value);
-      dsp_write(fast.dsp, events[next].reg, events[next].value);
-    }
+    for (; next < events.size() && events[next].at <= s; next++) writeBoth(lit, fast, events[next].reg, events[next].value);
     sampleBoth(lit, fast, s);
     if (testing::Test::HasFatalFailure()) return;
   }
@@ -398,10 +405,7 @@ TEST(DspFastForm, RandomProgramsMatchTheLiteralForm) {
       }
     fast.aram = lit.aram;
     g_dsp_voice_mute_mask = rnd(3) == 0 ? byte() : 0;
-    auto write = [&](uint8_t reg, uint8_t value) {
-      dsp_write(lit.dsp, reg, value);
-      dsp_write(fast.dsp, reg, value);
-    };
+    auto write = [&](uint8_t reg, uint8_t value) { writeBoth(lit, fast, reg, value); };
     for (const Event& e : base()) write(e.reg, e.value);
     write(0x5D, 0x02);
     write(0x6D, static_cast<uint8_t>(0x80 + rnd(0x40)));
@@ -440,6 +444,35 @@ TEST(DspFastForm, RandomProgramsMatchTheLiteralForm) {
     }
     EXPECT_GT(heard, 200) << "seed " << seed;  // the program did play
   }
+}
+
+// Every value to every register (the top bit too, which is dropped) in both
+// forms, one after the other so each write finds the last one's state: the
+// state after each must match, and so must the trace's record of each.
+TEST(DspFastForm, EveryRegisterWriteMatchesTheLiteralForm) {
+  Restore keep;
+  Rig lit, fast;
+  for (int reg = 0; reg < 256; reg++)
+    for (int k = 0; k < 256; k++) {
+      const uint8_t value = static_cast<uint8_t>(k * 167 + reg);
+      AudioTraceStats before;
+      audio_trace_get_stats(&before);
+      writeBoth(lit, fast, static_cast<uint8_t>(reg), value);
+      AudioTraceEvent ev[2];
+      ASSERT_EQ(audio_trace_copy_events(before.eventsWritten, 2, ev, nullptr), 2u);
+      for (const AudioTraceEvent& e : ev) {
+        ASSERT_EQ(e.kind, kAudioEvRegWrite);
+        ASSERT_EQ(e.a, reg & 0x7F);
+        ASSERT_EQ(e.b, value) << "reg " << reg;
+        ASSERT_EQ(e.sampleClock, ev[0].sampleClock);
+        ASSERT_EQ(e.producer, ev[0].producer);
+        ASSERT_EQ(e.arg, 0u);
+      }
+      // The register file and fields directly; the saved state decides should they differ.
+      if (std::memcmp(lit.dsp->regs, fast.dsp->regs, offsetof(Dsp, outRing) - offsetof(Dsp, regs)) != 0) {
+        ASSERT_TRUE(saveDsp(lit.dsp) == saveDsp(fast.dsp)) << "reg " << reg << " value " << int(value);
+      }
+    }
 }
 
 }  // namespace
