@@ -105,6 +105,7 @@ TEST(AudioTrace, WavDumpWritesWhatTheHistoryHolds) {
 // across drops, other events, a producer change and more samples than one
 // bulk run holds.
 TEST(AudioTrace, SamplesCountedInBulkMatchOneByOne) {
+  audio_trace_on_spc_port_write(2, 0xA5);  // so the write below is a change, logged
   const AudioTraceStats before = stats();
   uint64_t clock0 = 0;
   audio_trace_sample_clocks(&clock0, nullptr);
@@ -150,7 +151,7 @@ TEST(AudioTrace, SamplesCountedInBulkMatchOneByOne) {
 
   AudioTraceEvent ev[16];
   uint64_t oldest = 0;
-  const uint32_t n = audio_trace_copy_events(after.eventsWritten > 16 ? after.eventsWritten - 16 : 0, 16, ev, &oldest);
+  const uint32_t n = audio_trace_copy_events(before.eventsWritten, 16, ev, &oldest);  // this test's own
   bool sawReg = false;
   for (uint32_t i = 0; i < n; i++)
     if (ev[i].kind == kAudioEvRegWrite) {
@@ -188,7 +189,7 @@ TEST(AudioTrace, SamplesCountedInBulkMatchOneByOne) {
 // drops, which a port event does not.
 TEST(AudioTrace, RegisterWritesAreStampedCountedAndEndDropRuns) {
   audio_trace_set_producer(2);
-  audio_trace_on_sample(0, 0, false, 0);     // no run of drops open
+  audio_trace_on_sample(0, 0, false, 0);   // no run of drops open
   audio_trace_on_spc_port_write(3, 0x11);  // and the port's last value known
   const AudioTraceStats before = stats();
   audio_trace_on_sample(1000, 0, true, 8192);
