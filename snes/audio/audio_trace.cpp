@@ -8,11 +8,15 @@
 
 #include "runtime/base/audio_lock.h"
 
+AudioTraceLog g_audio_trace_log = {.events = {}, .stats = {}, .sampleClock = 0, .openDropEvent = -1, .producer = 0};
+
 namespace {
-uint64_t s_sample_clock = 0;
-int s_producer = 0;
-AudioTraceStats s_stats = {};
-AudioTraceEvent s_events[kAudioTraceEvents];
+// Names for the parts of the in-line log.
+uint64_t& s_sample_clock = g_audio_trace_log.sampleClock;
+int& s_producer = g_audio_trace_log.producer;
+AudioTraceStats& s_stats = g_audio_trace_log.stats;
+AudioTraceEvent (&s_events)[kAudioTraceEvents] = g_audio_trace_log.events;
+int64_t& s_open_drop_event = g_audio_trace_log.openDropEvent;
 AudioPortEvent s_port_ring[kAudioTracePortEvents];
 uint64_t s_port_count = 0;
 AudioTraceSnap s_snaps[kAudioTraceSnaps];
@@ -26,7 +30,6 @@ struct PortFilter {
   uint8_t lastSpcWrite;
 };
 PortFilter s_ports[4] = {};
-int64_t s_open_drop_event = -1;
 uint32_t s_max_consume_chunk = 0;
 AudioBeamProbe s_beam_probe = nullptr;
 // The frame counter belongs to the frame step, which installs this probe;
@@ -41,30 +44,15 @@ bool s_any_snap = false;
 
 uint32_t frameNumber() { return s_frame_probe ? s_frame_probe() : 0; }
 
-// The sample clock with the samples recorded in line but not yet counted.
-uint64_t clockNow() { return s_sample_clock + g_audio_trace_samples.pending; }
-
-uint64_t pushEvent(uint8_t kind, uint8_t a, uint8_t b, uint32_t arg) {
-  uint64_t idx = s_stats.eventsWritten++;
-  AudioTraceEvent& e = s_events[idx & (kAudioTraceEvents - 1)];
-  e.sampleClock = clockNow();
-  e.arg = arg;
-  e.kind = kind;
-  e.a = a;
-  e.b = b;
-  e.producer = static_cast<uint8_t>(s_producer);
-  return idx;
-}
-
 void closeDropRun() { s_open_drop_event = -1; }
 
 void logPort(uint8_t kind, uint8_t port, uint8_t value) {
   uint32_t frame = frameNumber();
-  pushEvent(kind, port, value, frame);
+  audio_trace_push_event(kind, port, value, frame);
   AudioPortEvent& p = s_port_ring[s_port_count++ & (kAudioTracePortEvents - 1)];
   int line = 0, dot = 0;
   if (s_beam_probe) s_beam_probe(&line, &dot);
-  p.sampleClock = clockNow();
+  p.sampleClock = audio_trace_clock_now();
   p.frame = frame;
   p.line = static_cast<uint16_t>(line);
   p.hclock = static_cast<uint16_t>(dot);
@@ -173,7 +161,7 @@ void audio_trace_sample_slow(int16_t left, int16_t right, bool dropped, uint32_t
   h[1] = right;
   if (dropped) {
     if (s_open_drop_event < 0 || s_stats.eventsWritten - static_cast<uint64_t>(s_open_drop_event) > kAudioTraceEvents) {
-      s_open_drop_event = static_cast<int64_t>(pushEvent(kAudioEvDropRun, 0, 0, 1));
+      s_open_drop_event = static_cast<int64_t>(audio_trace_push_event(kAudioEvDropRun, 0, 0, 1));
       s_stats.dropRuns++;
     } else {
       s_events[static_cast<uint64_t>(s_open_drop_event) & (kAudioTraceEvents - 1)].arg++;
@@ -196,18 +184,11 @@ void audio_trace_sample_slow(int16_t left, int16_t right, bool dropped, uint32_t
 
 void audio_trace_on_consume(uint32_t, uint32_t frames, uint32_t unreadAfter) {
   settleSamples();
-  pushEvent(kAudioEvConsume, 0, 0, unreadAfter);
+  audio_trace_push_event(kAudioEvConsume, 0, 0, unreadAfter);
   s_stats.consumeCalls++;
   s_stats.consumed += frames;
   s_stats.lastFill = unreadAfter;
   if (frames > s_max_consume_chunk) s_max_consume_chunk = frames;
-  closeDropRun();
-}
-
-void audio_trace_on_reg_write(uint8_t reg, uint8_t value) {
-  pushEvent(kAudioEvRegWrite, reg, value, 0);
-  s_stats.regWrites++;
-  if (reg == 0x4C && value != 0) s_stats.konWrites++;
   closeDropRun();
 }
 

@@ -108,7 +108,8 @@ using AudioFrameProbe = uint32_t (*)();
 // touch, with the same figures as one by one.
 void audio_trace_on_sample(int16_t left, int16_t right, bool dropped, uint32_t fill);
 void audio_trace_on_consume(uint32_t readCursor, uint32_t frames, uint32_t unreadAfter);
-void audio_trace_on_reg_write(uint8_t reg, uint8_t value);
+// An S-DSP register write (in line, below).
+inline void audio_trace_on_reg_write(uint8_t reg, uint8_t value);
 void audio_trace_on_cpu_port_write(uint8_t port, uint8_t value);
 void audio_trace_on_cpu_port_apply(uint8_t port, uint8_t value);
 void audio_trace_on_spc_port_read(uint8_t port, uint8_t value);
@@ -167,4 +168,37 @@ inline void audio_trace_on_sample(int16_t left, int16_t right, bool dropped, uin
   h[0] = left;
   h[1] = right;
   r.fills[r.pending++] = fill;
+}
+
+// The event ring and the figures a register write touches, which it records
+// in line (internal to the recorder).
+struct AudioTraceLog {
+  AudioTraceEvent events[kAudioTraceEvents];
+  AudioTraceStats stats;
+  uint64_t sampleClock;   // samples counted (the kept ones recorded in line come on top)
+  int64_t openDropEvent;  // the drop-run event still counting drops, or -1
+  int producer;
+};
+extern AudioTraceLog g_audio_trace_log;
+// The sample clock with the samples recorded in line but not yet counted.
+inline uint64_t audio_trace_clock_now() { return g_audio_trace_log.sampleClock + g_audio_trace_samples.pending; }
+// Appends an event stamped now; returns its index.
+inline uint64_t audio_trace_push_event(uint8_t kind, uint8_t a, uint8_t b, uint32_t arg) {
+  AudioTraceLog& t = g_audio_trace_log;
+  const uint64_t idx = t.stats.eventsWritten++;
+  AudioTraceEvent& e = t.events[idx & (kAudioTraceEvents - 1)];
+  e.sampleClock = audio_trace_clock_now();
+  e.arg = arg;
+  e.kind = kind;
+  e.a = a;
+  e.b = b;
+  e.producer = static_cast<uint8_t>(t.producer);
+  return idx;
+}
+inline void audio_trace_on_reg_write(uint8_t reg, uint8_t value) {
+  AudioTraceLog& t = g_audio_trace_log;
+  audio_trace_push_event(kAudioEvRegWrite, reg, value, 0);
+  t.stats.regWrites++;
+  if (reg == 0x4C && value != 0) t.stats.konWrites++;
+  t.openDropEvent = -1;  // a write closes a run of drops
 }

@@ -2,10 +2,12 @@
 // fixed order (voices 0-7, main mix, echo, noise, ring).
 #include "snes/audio/dsp.h"
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #define DSP_MIX_LANES 1
@@ -70,9 +72,10 @@ void dsp_reset(Dsp* dsp) {
 
 uint8_t dsp_read(Dsp* dsp, uint8_t reg) { return dsp->regs[reg & 0x7F]; }
 
-void dsp_write(Dsp* dsp, uint8_t reg, uint8_t value) {
-  reg &= 0x7F;
-  const uint8_t written = value;
+// What a write does besides landing in the register file; returns the value
+// the register keeps. With reg a constant, all but its own case folds away.
+[[gnu::always_inline]] static inline uint8_t applyWrite(Dsp* dsp, uint8_t reg, uint8_t value) {
+  dsp->laneSlotsStale |= (reg & 0x0F) > 4;  // all but volume, pitch, source (see Dsp)
   DspVoice& v = dsp->voices[reg >> 4];
   switch (reg & 0x0F) {
     case 0x0: v.volLeft = static_cast<int8_t>(value); break;
@@ -117,7 +120,7 @@ void dsp_write(Dsp* dsp, uint8_t reg, uint8_t value) {
           dsp->echoWriteOn = !(value & 0x20);
           dsp->noisePeriod = rateValues[value & 31];
           break;
-        case 0x7C: value = 0; break;  // any write clears every end flag
+        case 0x7C: return 0;  // any write clears every end flag
         default: break;
       }
       break;
@@ -141,10 +144,65 @@ void dsp_write(Dsp* dsp, uint8_t reg, uint8_t value) {
       break;
     default: break;  // ENVX, OUTX and the unused slots are mirror only
   }
-  dsp->regs[reg] = value;
-  dsp->laneSlotsStale |= (reg & 0x0F) > 4;  // all but volume, pitch, source (see Dsp)
-  audio_trace_on_reg_write(reg, written);  // last, so the call ends the function
+  return value;
 }
+
+// The fast write: one writer per register, its voice, slot and trace figures
+// known when compiled. Registers that only hold their value share one.
+static void writeMirror(Dsp* dsp, uint8_t reg, uint8_t value) {
+  reg &= 0x7F;
+  dsp->regs[reg] = value;
+  audio_trace_on_reg_write(reg, value);
+}
+template <uint8_t R>
+static void writeReg(Dsp* dsp, uint8_t, uint8_t value) {
+  dsp->regs[R] = applyWrite(dsp, R, value);
+  audio_trace_on_reg_write(R, value);
+}
+static constexpr bool mirrorOnly(int reg) {
+  const int slot = reg & 15;
+  return (slot >= 8 && slot <= 0xB) || slot == 0xE || reg == 0x1D;
+}
+template <size_t... R>
+static constexpr std::array<DspWriter, 128> fastWriters(std::index_sequence<R...>) {
+  return {(mirrorOnly(R) ? &writeMirror : &writeReg<R>)...};
+}
+static constexpr std::array<DspWriter, 128> kFastWriters = fastWriters(std::make_index_sequence<128>());
+
+// The literal write, with the register picked at run time.
+static void writeLiteral(Dsp* dsp, uint8_t reg, uint8_t value) {
+  reg &= 0x7F;
+  dsp->regs[reg] = applyWrite(dsp, reg, value);
+  audio_trace_on_reg_write(reg, value);
+}
+// The first write before the form is settled settles it.
+static void writeUnsettled(Dsp* dsp, uint8_t reg, uint8_t value) {
+  dsp_literal();
+  g_dsp_writers[reg & 0x7F](dsp, reg, value);
+}
+static constexpr std::array<DspWriter, 128> allOf(DspWriter w) {
+  std::array<DspWriter, 128> a{};
+  a.fill(w);
+  return a;
+}
+static constexpr std::array<DspWriter, 128> kLiteralWriters = allOf(&writeLiteral);
+static constexpr std::array<DspWriter, 128> kUnsettledWriters = allOf(&writeUnsettled);
+// Which of the three is in use is the form: dsp_literal reads it.
+const DspWriter* g_dsp_writers = kUnsettledWriters.data();
+
+// The prediction of filters 1-3 from the last two samples. The fast form
+// rounds -x >> n as -((x + 2^n - 1) >> n), the same value in fewer steps.
+template <int Filter, bool kFast>
+[[gnu::always_inline]] static inline int brrPredict(int p1, int p2) {
+  if constexpr (Filter == 1) return kFast ? p1 - ((p1 + 15) >> 4) : p1 + ((-p1) >> 4);
+  if constexpr (Filter == 2)
+    return kFast ? 2 * p1 - ((3 * p1 + 31) >> 5) - p2 + (p2 >> 4) : 2 * p1 + ((-3 * p1) >> 5) - p2 + (p2 >> 4);
+  if constexpr (Filter == 3) return 2 * p1 + ((-13 * p1) >> 6) - p2 + ((3 * p2) >> 4);
+  return 0;
+}
+
+// The 15 bits a decoded sample keeps.
+static inline int keep15(int s) { return static_cast<int32_t>(static_cast<uint32_t>(s) << 17) >> 17; }
 
 // 16 samples, two per data byte (high nibble first), filtered with the last two.
 // Filter 0 gives at most 8 << 12 >> 1 = 16384 in size, which the clamp and
@@ -158,18 +216,70 @@ static inline void decodeSamples(const uint8_t* aram, uint16_t& cursor, int shif
     for (int k = 0; k < 2; k++) {
       const int n = (nibbles[k] ^ 8) - 8;  // sign-extend the nibble
       int s = kShiftIn ? (n * (1 << shift)) >> 1 : (n < 0 ? -2048 : 0);
-      if constexpr (Filter == 1) s += p1 + ((-p1) >> 4);
-      if constexpr (Filter == 2) s += 2 * p1 + ((-3 * p1) >> 5) - p2 + (p2 >> 4);
-      if constexpr (Filter == 3) s += 2 * p1 + ((-13 * p1) >> 6) - p2 + ((3 * p2) >> 4);
-      if constexpr (!kFast || Filter != 0) {
-        s = clamp16(s);
-        s = static_cast<int16_t>(static_cast<uint16_t>(s << 1)) >> 1;  // keep 15 bits
-      }
+      s += brrPredict<Filter, kFast>(p1, p2);
+      if constexpr (!kFast || Filter != 0) s = keep15(clamp16(s));
       out[i + k] = static_cast<int16_t>(s);
       p2 = p1;
       p1 = s;
     }
   }
+}
+
+#if DSP_MIX_LANES
+// A block's 16 nibbles scaled at once: each nibble at the top of a 16-bit
+// lane (a byte times 257 holds the high one there, times 16 more the low
+// one), then shifted down arithmetically, which is n << shift >> 1 for
+// shifts up to 12; above, the sign alone gives -2048 or 0. Filter 0 is done
+// then; the others take their scaled samples in 32 bits.
+struct BrrScaled {
+  __m128i first, second;  // samples 0-7 and 8-15, nibbles at the top
+  __m128i count;          // the shift down from there
+  __m128i keep;           // all ones, or -2048 above shift 12
+};
+static inline BrrScaled brrNibbles(const uint8_t* data, int shift) {
+  const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data));
+  const __m128i twice = _mm_unpacklo_epi8(bytes, bytes);
+  const __m128i nibbleUp = _mm_setr_epi16(1, 16, 1, 16, 1, 16, 1, 16);
+  const __m128i top = _mm_set1_epi16(static_cast<int16_t>(0xF000));
+  const bool in = shift <= 12;
+  return {_mm_and_si128(_mm_mullo_epi16(_mm_unpacklo_epi16(twice, twice), nibbleUp), top),
+          _mm_and_si128(_mm_mullo_epi16(_mm_unpackhi_epi16(twice, twice), nibbleUp), top),
+          _mm_cvtsi32_si128(in ? 13 - shift : 15), _mm_set1_epi16(static_cast<int16_t>(in ? -1 : -2048))};
+}
+static inline void brrScale16(const BrrScaled& b, int16_t* out) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(_mm_sra_epi16(b.first, b.count), b.keep));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_and_si128(_mm_sra_epi16(b.second, b.count), b.keep));
+}
+// Each 16-bit lane twice in a 32-bit one, shifted down 16 more.
+static inline void brrScale32(const BrrScaled& b, int32_t* out) {
+  const __m128i count = _mm_add_epi64(b.count, _mm_cvtsi32_si128(16));
+  const __m128i keep = _mm_srai_epi32(b.keep, 16);
+  const __m128i halves[4] = {_mm_unpacklo_epi16(b.first, b.first), _mm_unpackhi_epi16(b.first, b.first),
+                             _mm_unpacklo_epi16(b.second, b.second), _mm_unpackhi_epi16(b.second, b.second)};
+  for (int k = 0; k < 4; k++)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * k), _mm_and_si128(_mm_sra_epi32(halves[k], count), keep));
+}
+#endif
+
+// The filter pass over 16 scaled samples. With a 15-bit last sample filter 1
+// stays within 16 bits (at most 16384 + 15360), so only filters 2 and 3
+// clamp.
+template <int Filter>
+[[gnu::always_inline]] static inline void brrFilterPass(const int32_t* scaled, int16_t* out, int& p1, int& p2) {
+  int a = p1, b = p2;
+#pragma GCC unroll 16
+  for (int i = 0; i < 16; i++) {
+    int s = scaled[i] + brrPredict<Filter, true>(a, b);
+    if (Filter != 1 && static_cast<unsigned>(s + 32768) > 0xFFFF) [[unlikely]]
+      s = s < 0 ? -32768 : 32767;
+    s = keep15(s);
+    asm("" : "+r"(s));  // the next sample works from s itself, not from its shifted form
+    out[i] = static_cast<int16_t>(s);
+    b = a;
+    a = s;
+  }
+  p1 = a;
+  p2 = b;
 }
 
 // Once per 16 samples of a voice: kept out of the sample loop's registers.
@@ -196,6 +306,28 @@ template <bool kFast>
   // The cursor in a local: the window stores could otherwise alias it.
   uint16_t cursor = v.brrCursor;
   const int filter = (header >> 2) & 3;
+#if DSP_MIX_LANES
+  // The fast form scales a block at once and then filters it, unless its
+  // data wraps audio RAM or a loaded filter-1 history is beyond 15 bits.
+  if (kFast && cursor <= 0xFFF8 && (filter != 1 || p1 == keep15(p1))) {
+    const BrrScaled b = brrNibbles(aram + cursor, shift);
+    cursor = static_cast<uint16_t>(cursor + 8);
+    if (filter == 0) {
+      brrScale16(b, out);
+      p1 = out[15];
+      p2 = out[14];
+    } else {
+      int32_t scaled[16];
+      brrScale32(b, scaled);
+      asm("" : : "r"(scaled) : "memory");  // the pass reads them from memory, not lane by lane
+      switch (filter) {
+        case 1: brrFilterPass<1>(scaled, out, p1, p2); break;
+        case 2: brrFilterPass<2>(scaled, out, p1, p2); break;
+        default: brrFilterPass<3>(scaled, out, p1, p2); break;
+      }
+    }
+  } else
+#endif
   if (shift <= 12) {
     switch (filter) {
       case 0: decodeSamples<0, kFast, true>(aram, cursor, shift, p1, p2, out); break;
@@ -972,13 +1104,13 @@ template <bool kFast>
   dsp->evenSample = !dsp->evenSample;
 }
 
-static int s_literal = -1;  // -1 = not settled yet
-
-void dsp_set_literal(bool on) { s_literal = on ? 1 : 0; }
+void dsp_set_literal(bool on) { g_dsp_writers = on ? kLiteralWriters.data() : kFastWriters.data(); }
 
 bool dsp_literal() {
-  if (s_literal < 0) s_literal = apu_literal() ? 1 : 0;  // settled once; apu_set_literal keeps it in step
-  return s_literal == 1;
+  if (g_dsp_writers == kFastWriters.data()) return false;
+  // Settled once; apu_set_literal keeps it in step.
+  if (g_dsp_writers == kUnsettledWriters.data()) dsp_set_literal(apu_literal());
+  return g_dsp_writers == kLiteralWriters.data();
 }
 
 // The fast form in line, so a sample is one call.

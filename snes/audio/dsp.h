@@ -89,7 +89,9 @@ void dsp_free(Dsp* dsp);
 void dsp_reset(Dsp* dsp);
 void dsp_cycle(Dsp* dsp);
 uint8_t dsp_read(Dsp* dsp, uint8_t reg);
-void dsp_write(Dsp* dsp, uint8_t reg, uint8_t value);
+// A register write ($80-$FF write $00-$7F), in line: a call through the
+// writer of the register in the form in use.
+inline void dsp_write(Dsp* dsp, uint8_t reg, uint8_t value);
 void dsp_saveload(Dsp* dsp, StateStream* stream);
 // The literal sample form: every voice worked through in full. Off (the
 // default) passes over silent voices, unheard echo filtering and mix terms
@@ -110,3 +112,9 @@ void dsp_output_ring_set_write(Dsp* dsp, uint32_t cursor);
 // The buffer holds kDspRingSaveSize bytes.
 void dsp_output_ring_save(const Dsp* dsp, uint8_t* buffer);
 void dsp_output_ring_restore(Dsp* dsp, const uint8_t* buffer);
+
+// The in-line part of dsp_write (internal to the S-DSP): the writers of the
+// form in use, by register.
+using DspWriter = void (*)(Dsp* dsp, uint8_t reg, uint8_t value);
+extern const DspWriter* g_dsp_writers;
+inline void dsp_write(Dsp* dsp, uint8_t reg, uint8_t value) { g_dsp_writers[reg & 0x7F](dsp, reg, value); }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "runtime/base/state_stream.h"
 #include "snes/audio/apu.h"
+#include "snes/audio/audio_trace.h"
 #include "snes/audio/dsp.h"
 
 namespace {
@@ -312,6 +314,14 @@ struct Restore {
 
 class DspFastForm : public testing::TestWithParam<Case> {};
 
+// A register write in each form.
+void writeBoth(Rig& lit, Rig& fast, uint8_t reg, uint8_t value) {
+  dsp_set_literal(true);
+  dsp_write(lit.dsp, reg, value);
+  dsp_set_literal(false);
+  dsp_write(fast.dsp, reg, value);
+}
+
 // One sample in each form, then everything either can show must match.
 void sampleBoth(Rig& lit, Rig& fast, int s) {
   dsp_set_literal(true);
@@ -339,10 +349,7 @@ TEST_P(DspFastForm, MatchesTheLiteralFormSampleForSample) {
   Rig lit, fast;
   size_t next = 0;
   for (int s = 0; s < c.samples; s++) {
-    for (; next < events.size() && events[next].at <= s; next++) {
-      dsp_write(lit.dsp, events[next].reg, events[next].value);
-      dsp_write(fast.dsp, events[next].reg, events[next].value);
-    }
+    for (; next < events.size() && events[next].at <= s; next++) writeBoth(lit, fast, events[next].reg, events[next].value);
     sampleBoth(lit, fast, s);
     if (testing::Test::HasFatalFailure()) return;
   }
@@ -460,10 +467,7 @@ TEST(DspFastForm, RandomProgramsMatchTheLiteralForm) {
       }
     fast.aram = lit.aram;
     g_dsp_voice_mute_mask = rnd(3) == 0 ? byte() : 0;
-    auto write = [&](uint8_t reg, uint8_t value) {
-      dsp_write(lit.dsp, reg, value);
-      dsp_write(fast.dsp, reg, value);
-    };
+    auto write = [&](uint8_t reg, uint8_t value) { writeBoth(lit, fast, reg, value); };
     for (const Event& e : base()) write(e.reg, e.value);
     write(0x5D, 0x02);
     write(0x6D, static_cast<uint8_t>(0x80 + rnd(0x40)));
@@ -502,6 +506,84 @@ TEST(DspFastForm, RandomProgramsMatchTheLiteralForm) {
     }
     EXPECT_GT(heard, 200) << "seed " << seed;  // the program did play
   }
+}
+
+// Single blocks of every header (every filter, shift 13-15 too) from
+// histories at and beyond the 15-bit edge (a loaded state may hold any),
+// with data that clamps and wraps, and with data that ends at or wraps past
+// the top of audio RAM: both forms decode the same window, history and cursor.
+TEST(DspFastForm, BrrBlocksMatchTheLiteralForm) {
+  Restore keep;
+  Rig lit, fast;
+  const uint8_t data[][8] = {{0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77},
+                             {0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88},
+                             {0x7F, 0x80, 0x7F, 0x80, 0x08, 0xF7, 0x70, 0x8F},
+                             {0x12, 0x9A, 0xF0, 0x0F, 0x5C, 0xE3, 0x71, 0x8B}};
+  const int16_t hist[][2] = {{0, 0},           {16383, -16384}, {-16384, 16383}, {16383, 16383},
+                             {-16384, -16384}, {32767, -32768}, {-32768, 32767}, {-20000, 20000}};
+  const uint16_t starts[] = {0x2000, 0xFFF7, 0xFFF8, 0xFFFC};
+  for (int i = 0; i < 8; i++) lit.aram[i] = fast.aram[i] = static_cast<uint8_t>(0x3C + 0x51 * i);  // past the top
+  for (uint16_t at : starts)
+    for (int header = 0; header < 256; header++)
+      for (const auto& d : data)
+        for (const auto& h : hist) {
+          for (Rig* r : {&lit, &fast}) {
+            r->aram[at] = static_cast<uint8_t>(header);
+            for (int i = 0; i < 8; i++) r->aram[static_cast<uint16_t>(at + 1 + i)] = d[i];
+            DspVoice& v = r->dsp->voices[0];
+            v.brrCursor = at;
+            v.lastBlockFlags = 0;
+            v.pitchStep = 0x1000;
+            v.phase = 0xF000;  // the next sample decodes
+            v.hist1 = h[0];
+            v.hist2 = h[1];
+          }
+          dsp_set_literal(true);
+          dsp_cycle(lit.dsp);
+          dsp_set_literal(false);
+          dsp_cycle(fast.dsp);
+          const DspVoice &a = lit.dsp->voices[0], &b = fast.dsp->voices[0];
+          const auto where = [&] {
+            return testing::Message() << std::hex << "block at " << at << " header " << header << " data "
+                                      << int(d[0]) << " history " << std::dec << h[0] << " " << h[1];
+          };
+          ASSERT_EQ(a.brrCursor, static_cast<uint16_t>(at + 9)) << where();
+          ASSERT_EQ(a.brrCursor, b.brrCursor) << where();
+          ASSERT_EQ(a.hist1, b.hist1) << where();
+          ASSERT_EQ(a.hist2, b.hist2) << where();
+          ASSERT_EQ(a.lastBlockFlags, b.lastBlockFlags) << where();
+          for (int i = 0; i < 19; i++) ASSERT_EQ(a.sampleWindow[i], b.sampleWindow[i]) << where() << " sample " << i;
+        }
+  ASSERT_TRUE(saveDsp(lit.dsp) == saveDsp(fast.dsp));
+}
+
+// Every value to every register (the top bit too, which is dropped) in both
+// forms, one after the other so each write finds the last one's state: the
+// state after each must match, and so must the trace's record of each.
+TEST(DspFastForm, EveryRegisterWriteMatchesTheLiteralForm) {
+  Restore keep;
+  Rig lit, fast;
+  for (int reg = 0; reg < 256; reg++)
+    for (int k = 0; k < 256; k++) {
+      const uint8_t value = static_cast<uint8_t>(k * 167 + reg);
+      AudioTraceStats before;
+      audio_trace_get_stats(&before);
+      writeBoth(lit, fast, static_cast<uint8_t>(reg), value);
+      AudioTraceEvent ev[2];
+      ASSERT_EQ(audio_trace_copy_events(before.eventsWritten, 2, ev, nullptr), 2u);
+      for (const AudioTraceEvent& e : ev) {
+        ASSERT_EQ(e.kind, kAudioEvRegWrite);
+        ASSERT_EQ(e.a, reg & 0x7F);
+        ASSERT_EQ(e.b, value) << "reg " << reg;
+        ASSERT_EQ(e.sampleClock, ev[0].sampleClock);
+        ASSERT_EQ(e.producer, ev[0].producer);
+        ASSERT_EQ(e.arg, 0u);
+      }
+      // The register file and fields directly; the saved state decides should they differ.
+      if (std::memcmp(lit.dsp->regs, fast.dsp->regs, offsetof(Dsp, outRing) - offsetof(Dsp, regs)) != 0) {
+        ASSERT_TRUE(saveDsp(lit.dsp) == saveDsp(fast.dsp)) << "reg " << reg << " value " << int(value);
+      }
+    }
 }
 
 }  // namespace

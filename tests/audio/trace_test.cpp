@@ -105,6 +105,7 @@ TEST(AudioTrace, WavDumpWritesWhatTheHistoryHolds) {
 // across drops, other events, a producer change and more samples than one
 // bulk run holds.
 TEST(AudioTrace, SamplesCountedInBulkMatchOneByOne) {
+  audio_trace_on_spc_port_write(2, 0xA5);  // so the write below is a change, logged
   const AudioTraceStats before = stats();
   uint64_t clock0 = 0;
   audio_trace_sample_clocks(&clock0, nullptr);
@@ -150,7 +151,7 @@ TEST(AudioTrace, SamplesCountedInBulkMatchOneByOne) {
 
   AudioTraceEvent ev[16];
   uint64_t oldest = 0;
-  const uint32_t n = audio_trace_copy_events(after.eventsWritten > 16 ? after.eventsWritten - 16 : 0, 16, ev, &oldest);
+  const uint32_t n = audio_trace_copy_events(before.eventsWritten, 16, ev, &oldest);  // this test's own
   bool sawReg = false;
   for (uint32_t i = 0; i < n; i++)
     if (ev[i].kind == kAudioEvRegWrite) {
@@ -180,6 +181,57 @@ TEST(AudioTrace, SamplesCountedInBulkMatchOneByOne) {
     const int16_t r = static_cast<int16_t>(bytes[46 + 4 * i] | bytes[47 + 4 * i] << 8);
     ASSERT_EQ(l, static_cast<int16_t>(i)) << i;
     ASSERT_EQ(r, static_cast<int16_t>(-i)) << i;
+  }
+}
+
+// A register write is one event stamped with the sample clock and producer;
+// it counts as a key-on only for KON with a voice set, and it ends a run of
+// drops, which a port event does not.
+TEST(AudioTrace, RegisterWritesAreStampedCountedAndEndDropRuns) {
+  audio_trace_set_producer(2);
+  audio_trace_on_sample(0, 0, false, 0);   // no run of drops open
+  audio_trace_on_spc_port_write(3, 0x11);  // and the port's last value known
+  const AudioTraceStats before = stats();
+  audio_trace_on_sample(1000, 0, true, 8192);
+  audio_trace_on_reg_write(0x4C, 0x00);
+  audio_trace_on_sample(0, 0, false, 8191);
+  audio_trace_on_reg_write(0x4C, 0x81);
+  audio_trace_on_reg_write(0x3C, 0x7F);
+  audio_trace_on_sample(1000, 0, true, 8192);
+  audio_trace_on_reg_write(0x5C, 0x01);
+  audio_trace_on_sample(1000, 0, true, 8192);
+  audio_trace_on_spc_port_write(3, 0x22);
+  audio_trace_on_sample(1000, 0, true, 8192);
+  audio_trace_set_producer(0);
+  const AudioTraceStats after = stats();
+  EXPECT_EQ(after.regWrites - before.regWrites, 4u);
+  EXPECT_EQ(after.konWrites - before.konWrites, 1u);
+  EXPECT_EQ(after.dropRuns - before.dropRuns, 3u);  // the port write leaves the last run open
+
+  AudioTraceEvent ev[8];
+  const uint32_t n = audio_trace_copy_events(before.eventsWritten, 8, ev, nullptr);
+  ASSERT_EQ(n, 8u);
+  const struct {
+    uint8_t kind, a, b;
+    uint32_t arg;
+    uint64_t clock;
+  } want[8] = {{kAudioEvDropRun, 0, 0, 1, before.sampleClock},
+               {kAudioEvRegWrite, 0x4C, 0x00, 0, before.sampleClock + 1},
+               {kAudioEvRegWrite, 0x4C, 0x81, 0, before.sampleClock + 2},
+               {kAudioEvRegWrite, 0x3C, 0x7F, 0, before.sampleClock + 2},
+               {kAudioEvDropRun, 0, 0, 1, before.sampleClock + 2},
+               {kAudioEvRegWrite, 0x5C, 0x01, 0, before.sampleClock + 3},
+               {kAudioEvDropRun, 0, 0, 2, before.sampleClock + 3},
+               {kAudioEvSpcPortWrite, 3, 0x22, 0, before.sampleClock + 4}};
+  for (uint32_t i = 0; i < n; i++) {
+    EXPECT_EQ(ev[i].kind, want[i].kind) << i;
+    EXPECT_EQ(ev[i].a, want[i].a) << i;
+    EXPECT_EQ(ev[i].b, want[i].b) << i;
+    EXPECT_EQ(ev[i].sampleClock, want[i].clock) << i;
+    EXPECT_EQ(ev[i].producer, 2) << i;
+    if (want[i].kind != kAudioEvSpcPortWrite) {
+      EXPECT_EQ(ev[i].arg, want[i].arg) << i;
+    }
   }
 }
 
