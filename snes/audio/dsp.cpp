@@ -3,6 +3,7 @@
 #include "snes/audio/dsp.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,9 @@
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
 #define DSP_MIX_LANES 1
+constexpr bool kMixLanes = true;
+#else
+constexpr bool kMixLanes = false;
 #endif
 
 #include "runtime/base/state_stream.h"
@@ -28,6 +32,7 @@ Dsp* dsp_init(uint8_t* aram) {
   Dsp* dsp = static_cast<Dsp*>(std::calloc(1, sizeof(Dsp)));
   if (!dsp) return nullptr;
   dsp->aram = aram;
+  dsp->laneSlotsStale = true;
   dsp->remix = dsp_shadow_create();  // null unless the float re-mix is switched on
   return dsp;
 }
@@ -42,6 +47,7 @@ void dsp_reset(Dsp* dsp) {
   std::memset(dsp->regs, 0, sizeof dsp->regs);
   dsp->regs[0x7C] = 0xFF;
   std::memset(dsp->voices, 0, sizeof dsp->voices);
+  dsp->laneSlotsStale = true;
   dsp->dirBase = 0;
   dsp->evenSample = false;
   dsp->muted = true;
@@ -69,6 +75,7 @@ uint8_t dsp_read(Dsp* dsp, uint8_t reg) { return dsp->regs[reg & 0x7F]; }
 // What a write does besides landing in the register file; returns the value
 // the register keeps. With reg a constant, all but its own case folds away.
 [[gnu::always_inline]] static inline uint8_t applyWrite(Dsp* dsp, uint8_t reg, uint8_t value) {
+  dsp->laneSlotsStale |= (reg & 0x0F) > 4;  // all but volume, pitch, source (see Dsp)
   DspVoice& v = dsp->voices[reg >> 4];
   switch (reg & 0x0F) {
     case 0x0: v.volLeft = static_cast<int8_t>(value); break;
@@ -369,16 +376,18 @@ static inline int gaussianRows(const DspVoice& v) {
   const __m128i wv = _mm_cvtsi64_si128(static_cast<long long>(w4));
   const __m128i gv = _mm_cvtsi64_si128(static_cast<long long>(g4));
   const __m128i p = _mm_srai_epi32(_mm_unpacklo_epi16(_mm_mullo_epi16(wv, gv), _mm_mulhi_epi16(wv, gv)), 10);
-  const __m128i pairs = _mm_add_epi32(p, _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 3, 0, 1)));
-  int t = _mm_cvtsi128_si32(pairs) + _mm_cvtsi128_si32(_mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 2)));
-  t = static_cast<int16_t>(t);
-  t += _mm_cvtsi128_si32(_mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 3)));
+  __m128i first3 = _mm_add_epi32(_mm_add_epi32(p, _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 1))),
+                                 _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 2)));
+  first3 = _mm_srai_epi32(_mm_slli_epi32(first3, 16), 16);  // wrapped to 16 bits
+  const __m128i t = _mm_add_epi32(first3, _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 3)));
+  // The pack's saturation is the clamp.
+  return static_cast<int16_t>(_mm_cvtsi128_si32(_mm_srai_epi16(_mm_packs_epi32(t, t), 1)));
 #else
   int t = ((w[0] * g[0]) >> 10) + ((w[1] * g[1]) >> 10) + ((w[2] * g[2]) >> 10);
   t = static_cast<int16_t>(t);
   t += (w[3] * g[3]) >> 10;
-#endif
   return clamp16(t) >> 1;
+#endif
 }
 
 static inline int gaussian(const DspVoice& v) {
@@ -468,14 +477,7 @@ static inline int addSat16(int a, int b) {
 // literal sum; the first seven taps are the whole sum less the last one
 // (history slot fp), wrapped to 16 bits before that one is added.
 static inline void firLanes(const Dsp* dsp, int fp, int* echoL, int* echoR) {
-  uint64_t taps;
-  std::memcpy(&taps, dsp->firCoef, sizeof taps);
-  const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(taps));
-  const __m128i coef = _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8);
-  alignas(16) int16_t doubled[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(doubled), coef);
-  _mm_store_si128(reinterpret_cast<__m128i*>(doubled + 8), coef);
-  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(doubled + ((7 - fp) & 7)));
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dsp->firDoubled + ((7 - fp) & 7)));
   const int16_t* hist[2] = {dsp->firHistLeft, dsp->firHistRight};
   int* out[2] = {echoL, echoR};
   for (int ch = 0; ch < 2; ch++) {
@@ -497,6 +499,25 @@ static inline void firLanes(const Dsp* dsp, int fp, int* echoL, int* echoR) {
 #endif
 
 #ifdef DSP_MIX_LANES
+// The echo write and the output of a sample side by side: lane j of the
+// result is clamp16(in[j] + (((echo & ~1) * scale[j]) >> 7)) for in =
+// (echo input left, right, output left, right) in 16-bit lanes 0-3 and
+// scale = (feedback, feedback, echo volume left, right), echo the filter's
+// (left, right) for lanes 0 and 2, 1 and 3.
+static inline __m128i echoLanes(const Dsp* dsp, int echoL, int echoR, __m128i in) {
+  const uint32_t pair = (static_cast<uint32_t>(echoL) & 0xFFFE) | (static_cast<uint32_t>(echoR) & 0xFFFE)
+                                                                      << 16;
+  const __m128i e = _mm_shuffle_epi32(_mm_cvtsi32_si128(static_cast<int>(pair)), 0);
+  const __m128i scale = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dsp->echoScales));
+  const __m128i lo = _mm_mullo_epi16(e, scale), hi = _mm_mulhi_epi16(e, scale);
+  const __m128i terms = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 7);
+  const __m128i wide = _mm_srai_epi32(_mm_unpacklo_epi16(in, in), 16);
+  return _mm_packs_epi32(_mm_add_epi32(terms, wide), terms);
+}
+static inline uint32_t pair16(int lo, int hi) {
+  return (static_cast<uint32_t>(lo) & 0xFFFF) | static_cast<uint32_t>(hi) << 16;
+}
+
 // (volume * sample) >> 6 for eight 16-bit lanes, exact: |sample| <= 16376
 // keeps every term within 16 bits.
 static inline __m128i mixTerms(__m128i volume, __m128i sample) {
@@ -510,10 +531,12 @@ static inline __m128i mixTerms(__m128i volume, __m128i sample) {
 // changes nothing. main holds the voice samples, echo the same for the
 // voices with echo on, vol8 each voice's volume pair (left, then right).
 static inline __m128i mixLanes(__m128i main, __m128i echo, __m128i vol8, uint8_t mute) {
-  const __m128i laneBit = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
-  const __m128i heard = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(mute), laneBit), _mm_setzero_si128());
-  main = _mm_and_si128(main, heard);
-  echo = _mm_and_si128(echo, heard);
+  if (mute != 0) {
+    const __m128i laneBit = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
+    const __m128i heard = _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(mute), laneBit), _mm_setzero_si128());
+    main = _mm_and_si128(main, heard);
+    echo = _mm_and_si128(echo, heard);
+  }
   const __m128i volLo = _mm_srai_epi16(_mm_unpacklo_epi8(vol8, vol8), 8);  // L0 R0 .. L3 R3
   const __m128i volHi = _mm_srai_epi16(_mm_unpackhi_epi8(vol8, vol8), 8);  // L4 R4 .. L7 R7
   const __m128i mainLo = mixTerms(volLo, _mm_unpacklo_epi16(main, main));
@@ -623,6 +646,36 @@ template <bool kFast>
   return sample;
 }
 
+// The rest of the sample of a modulated voice that voiceRestSteady would
+// take, whose envelope counter (one up if counted) and ENVX the lanes have
+// already done, the counter not coming due: the pitch step, the phase, the
+// heard sample. A block end without loop releases it at level 0, where the
+// envelope would not have counted and ENVX is 0.
+[[gnu::always_inline]] static inline int voiceModulatedHeld(Dsp* dsp, int vi, int counted) {
+  DspVoice& v = dsp->voices[vi];
+  int step = (((dsp->voices[vi - 1].voiceOut >> 4) + 1024) * v.pitchStep) >> 10;
+  if (step > 0x3FFF) step = 0x3FFF;
+  if (step < 0) step = 0;
+  const int moved = v.phase + step;
+  if (moved > 0xFFFF) {
+    decodeBlock<true>(dsp, vi);
+    if (v.envPhase == 4) {
+      v.phase = static_cast<uint16_t>(moved);
+      v.periodCount = static_cast<uint16_t>(v.periodCount - counted);
+      dsp->regs[vi * 16 + 8] = 0;
+      dsp->regs[vi * 16 + 9] = 0;
+      v.voiceOut = 0;
+      return 0;
+    }
+  }
+  v.phase = static_cast<uint16_t>(moved);
+  const int raw = v.level == 0 ? 0 : v.noiseOn ? dsp->noiseValue : gaussianRows(v);
+  const int sample = static_cast<int16_t>((v.level * raw) >> 11);
+  dsp->regs[vi * 16 + 9] = static_cast<uint8_t>(sample >> 7);
+  v.voiceOut = static_cast<int16_t>(sample);
+  return sample;
+}
+
 #ifdef DSP_MIX_LANES
 // The eight 16-bit slots of one of the voices' 16-byte blocks (block 0 at
 // offset 0, block 1 at 16), slot j of voice i in lane i of slots[j]; and back.
@@ -649,20 +702,32 @@ static inline void loadSlots(const DspVoice* vs, int block, __m128i (&slots)[8])
     slots[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(reinterpret_cast<const uint8_t*>(&vs[i]) + 16 * block));
   transpose8(slots);
 }
-static inline void storeSlots(DspVoice* vs, __m128i (&slots)[8]) {
-  transpose8(slots);
-  for (int i = 0; i < 8; i++) _mm_storeu_si128(reinterpret_cast<__m128i*>(&vs[i]), slots[i]);
+// Only the first four slots go back (8 bytes a voice): the lanes change no other.
+static inline void storeSlots(DspVoice* vs, const __m128i (&slots)[8]) {
+  const __m128i lo01 = _mm_unpacklo_epi16(slots[0], slots[1]), hi01 = _mm_unpackhi_epi16(slots[0], slots[1]);
+  const __m128i lo23 = _mm_unpacklo_epi16(slots[2], slots[3]), hi23 = _mm_unpackhi_epi16(slots[2], slots[3]);
+  const __m128i pairs[4] = {_mm_unpacklo_epi32(lo01, lo23), _mm_unpackhi_epi32(lo01, lo23),
+                            _mm_unpacklo_epi32(hi01, hi23), _mm_unpackhi_epi32(hi01, hi23)};
+  for (int k = 0; k < 4; k++) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&vs[2 * k]), pairs[k]);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&vs[2 * k + 1]), _mm_unpackhi_epi64(pairs[k], pairs[k]));
+  }
 }
-enum : int { kSlotPitch, kSlotPhase, kSlotLevel, kSlotCount, kSlotOut, kSlotVolume, kSlotKeys, kSlotEnv };
+enum : int { kSlotPhase, kSlotCount, kSlotOut, kSlotLevel, kSlotPitch, kSlotVolume, kSlotKeys, kSlotEnv };
 enum : int { kSlotModes, kSlotEcho, kSlotPeriods };
 static_assert(offsetof(DspVoice, phase) == 2 * kSlotPhase && offsetof(DspVoice, level) == 2 * kSlotLevel &&
-                  offsetof(DspVoice, periodCount) == 2 * kSlotCount && offsetof(DspVoice, voiceOut) == 2 * kSlotOut &&
-                  offsetof(DspVoice, volLeft) == 2 * kSlotVolume && offsetof(DspVoice, volRight) == 2 * kSlotVolume + 1 &&
-                  offsetof(DspVoice, konLatch) == 2 * kSlotKeys && offsetof(DspVoice, koffHeld) == 2 * kSlotKeys + 1 &&
-                  offsetof(DspVoice, envPhase) == 2 * kSlotEnv && offsetof(DspVoice, gainOn) == 2 * kSlotEnv + 1 &&
-                  offsetof(DspVoice, pitchModOn) == 16 + 2 * kSlotModes && offsetof(DspVoice, noiseOn) == 17 &&
-                  offsetof(DspVoice, echoOn) == 16 + 2 * kSlotEcho && offsetof(DspVoice, periods) == 16 + 2 * kSlotPeriods &&
-                  sizeof(DspVoice) >= 32,
+                  offsetof(DspVoice, pitchStep) == 2 * kSlotPitch && kSlotLevel == 3 &&
+                  offsetof(DspVoice, periodCount) == 2 * kSlotCount &&
+                  offsetof(DspVoice, voiceOut) == 2 * kSlotOut &&
+                  offsetof(DspVoice, volLeft) == 2 * kSlotVolume &&
+                  offsetof(DspVoice, volRight) == 2 * kSlotVolume + 1 &&
+                  offsetof(DspVoice, konLatch) == 2 * kSlotKeys &&
+                  offsetof(DspVoice, koffHeld) == 2 * kSlotKeys + 1 &&
+                  offsetof(DspVoice, envPhase) == 2 * kSlotEnv &&
+                  offsetof(DspVoice, gainOn) == 2 * kSlotEnv + 1 &&
+                  offsetof(DspVoice, pitchModOn) == 16 + 2 * kSlotModes &&
+                  offsetof(DspVoice, noiseOn) == 17 && offsetof(DspVoice, echoOn) == 16 + 2 * kSlotEcho &&
+                  offsetof(DspVoice, periods) == 16 + 2 * kSlotPeriods && sizeof(DspVoice) >= 32,
               "the voice blocks the fast sample form loads whole");
 
 // The Gaussian interpolation of eight voices at once at the phases given, the
@@ -671,14 +736,25 @@ static_assert(offsetof(DspVoice, phase) == 2 * kSlotPhase && offsetof(DspVoice, 
 // alone, then turned so each tap is one vector of voices; the pack's
 // saturation is the clamp.
 static inline __m128i gaussianLanes(const DspVoice* vs, __m128i phase) {
-  alignas(16) uint16_t phases[8];
-  _mm_store_si128(reinterpret_cast<__m128i*>(phases), phase);
+  // The byte offsets of every window (from the first voice) and kernel row
+  // worked out in lanes, so each load is one indexed read.
+  constexpr int kStride = sizeof(DspVoice), kWindow = offsetof(DspVoice, sampleWindow);
+  static_assert(7 * kStride + kWindow + 2 * 15 <= 0xFFFF, "window offsets fit 16 bits");
+  alignas(16) uint16_t windowAt[8], rowAt[8];
+  const __m128i voiceAt = _mm_setr_epi16(kWindow, kStride + kWindow, 2 * kStride + kWindow,
+                                         3 * kStride + kWindow, 4 * kStride + kWindow, 5 * kStride + kWindow,
+                                         6 * kStride + kWindow, 7 * kStride + kWindow);
+  _mm_store_si128(reinterpret_cast<__m128i*>(windowAt),
+                  _mm_add_epi16(voiceAt, _mm_slli_epi16(_mm_srli_epi16(phase, 12), 1)));
+  _mm_store_si128(reinterpret_cast<__m128i*>(rowAt),
+                  _mm_and_si128(_mm_srli_epi16(phase, 1), _mm_set1_epi16(0x7F8)));
+  const uint8_t* base = reinterpret_cast<const uint8_t*>(vs);
+  const uint8_t* rows = reinterpret_cast<const uint8_t*>(s_gaussRows.row);
+  static_assert(sizeof s_gaussRows.row[0] == 8, "one row is 8 bytes");
   auto window = [&](int vi) {
-    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&vs[vi].sampleWindow[phases[vi] >> 12]));
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + windowAt[vi]));
   };
-  auto row = [&](int vi) {
-    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s_gaussRows.row[(phases[vi] >> 4) & 255]));
-  };
+  auto row = [&](int vi) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows + rowAt[vi])); };
   __m128i taps[8];
   for (int k = 0; k < 4; k++) {
     const __m128i w = _mm_unpacklo_epi64(window(2 * k), window(2 * k + 1));
@@ -721,10 +797,11 @@ static inline int laneBits(__m128i mask) {
   DspVoice* vs = dsp->voices;
   const __m128i zero = _mm_setzero_si128();
   const __m128i lowByte = _mm_set1_epi16(0xFF);
-  __m128i a[8], b[8];
+  __m128i a[8];
   loadSlots(vs, 0, a);
-  loadSlots(vs, 1, b);
-  const __m128i keys = a[kSlotKeys], modes = b[kSlotModes];
+  // Read where used, not held in registers across the sample.
+  auto slot = [dsp](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(dsp->laneSlots[k])); };
+  const __m128i keys = a[kSlotKeys], modes = slot(kSlotModes);
   // Voice 0 is never modulated.
   const __m128i modulated = _mm_and_si128(modes, _mm_setr_epi16(0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF));
   const __m128i plain = _mm_cmpeq_epi16(_mm_or_si128(_mm_and_si128(keys, lowByte), modulated), zero);
@@ -743,11 +820,13 @@ static inline int laneBits(__m128i mask) {
   const __m128i laned = _mm_or_si128(quiet, steady);
   const int lanedBits = laneBits(laned);
   if (lanedBits == 0) return false;
-  // Modulated voices that are steady but for the modulation take their
-  // sample one by one without the branches of key-on, key-off and release.
-  const int steadyModulated = laneBits(_mm_andnot_si128(
+  // Modulated voices that are steady but for the modulation: their envelope
+  // steps in the lanes, their phase and sample wait for the voice before
+  // (one by one below, without the branches of key-on, key-off and release).
+  const __m128i held = _mm_andnot_si128(
       plain, _mm_and_si128(still, _mm_and_si128(_mm_cmplt_epi16(a[kSlotEnv], _mm_set1_epi16(3)),
-                                                _mm_cmpeq_epi16(_mm_srli_epi16(a[kSlotLevel], 11), zero)))));
+                                                _mm_cmpeq_epi16(_mm_srli_epi16(a[kSlotLevel], 11), zero))));
+  const int steadyModulated = laneBits(held);
   // Lanes whose phase passes the block end decode first; an end without
   // loop releases the voice at level 0, which leaves it quiet.
   const __m128i phase = a[kSlotPhase], pitch = a[kSlotPitch];
@@ -767,14 +846,17 @@ static inline int laneBits(__m128i mask) {
   // The envelope counter of a steady lane with a rate counts up; one that
   // reaches its period leaves the lanes for the rest of its sample.
   const __m128i envPhase = _mm_and_si128(a[kSlotEnv], lowByte);
-  const __m128i period =
-      select16(_mm_cmpeq_epi16(envPhase, zero), b[kSlotPeriods],
-               select16(_mm_cmpeq_epi16(envPhase, _mm_set1_epi16(1)), b[kSlotPeriods + 1], b[kSlotPeriods + 2]));
+  const __m128i period = select16(
+      _mm_cmpeq_epi16(envPhase, zero), slot(kSlotPeriods),
+      select16(_mm_cmpeq_epi16(envPhase, _mm_set1_epi16(1)), slot(kSlotPeriods + 1), slot(kSlotPeriods + 2)));
   const __m128i count = a[kSlotCount];
   const __m128i counted = _mm_add_epi16(count, _mm_set1_epi16(1));
-  const __m128i rated = _mm_andnot_si128(_mm_cmpeq_epi16(period, zero), steady);
+  // The modulated ones (held) released by a block end below are left as
+  // they were by voiceModulatedHeld.
+  const __m128i rated = _mm_andnot_si128(_mm_cmpeq_epi16(period, zero), _mm_or_si128(steady, held));
   const __m128i due = _mm_and_si128(rated, _mm_cmpeq_epi16(_mm_subs_epu16(period, counted), zero));
   const __m128i done = _mm_andnot_si128(due, steady);  // steady lanes whose sample the lanes finish
+  const __m128i heldOn = _mm_andnot_si128(due, held);  // held lanes whose envelope the lanes finish
   // Interpolation at the new phase (every lane, read in bounds; only done
   // lanes keep it), left out when no done lane is heard or each is noise.
   const __m128i noisy = _mm_cmpgt_epi16(modes, lowByte);  // noiseOn is the pair's high byte
@@ -787,24 +869,28 @@ static inline int laneBits(__m128i mask) {
                                          _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 11));
   // ENVX and OUTX side by side; voices outside the lanes write theirs below.
   alignas(16) uint16_t envOut[8];
+  const __m128i envLevel = _mm_and_si128(a[kSlotLevel], _mm_or_si128(done, heldOn));
   _mm_store_si128(reinterpret_cast<__m128i*>(envOut),
-                  _mm_or_si128(_mm_srli_epi16(heldLevel, 4), _mm_slli_epi16(_mm_srai_epi16(sample, 7), 8)));
+                  _mm_or_si128(_mm_srli_epi16(envLevel, 4), _mm_slli_epi16(_mm_srai_epi16(sample, 7), 8)));
   for (int vi = 0; vi < 8; vi++) std::memcpy(&dsp->regs[vi * 16 + 8], &envOut[vi], 2);
   // Back into the voices: the phase of every laned voice, the counter of
   // done lanes, the output of quiet and done lanes; the rest as it was.
   const __m128i volume = a[kSlotVolume];
   a[kSlotPhase] = select16(laned, moved, phase);
-  const __m128i countNow = _mm_and_si128(rated, done);
+  const __m128i countNow = _mm_andnot_si128(due, rated);
   a[kSlotCount] = select16(countNow, counted, count);
   a[kSlotOut] = select16(_mm_or_si128(quiet, done), sample, a[kSlotOut]);
   storeSlots(vs, a);
   // The voices outside the lanes, in voice order.
   alignas(16) int16_t others[8] = {};
+  const int heldBits = laneBits(heldOn), countedBits = laneBits(countNow);
   for (int rest = (~lanedBits & 0xFF) | laneBits(due); rest != 0; rest &= rest - 1) {
     const int vi = __builtin_ctz(static_cast<unsigned>(rest));
     int sample;
     if ((lanedBits >> vi) & 1) {
       sample = voiceRestSteady(dsp, vi);  // a due lane, steady
+    } else if ((heldBits >> vi) & 1) {
+      sample = voiceModulatedHeld(dsp, vi, (countedBits >> vi) & 1);
     } else {
       voiceStep<true>(dsp, vi);
       // A block end without loop may have released it at level 0, which
@@ -816,10 +902,24 @@ static inline int laneBits(__m128i mask) {
   const __m128i main = _mm_or_si128(sample, _mm_load_si128(reinterpret_cast<const __m128i*>(others)));
   *mix = zero;
   if (_mm_movemask_epi8(_mm_cmpeq_epi16(main, zero)) == 0xFFFF) return true;
-  const __m128i echoOff = _mm_cmpeq_epi16(_mm_and_si128(b[kSlotEcho], lowByte), zero);
+  const __m128i echoOff = _mm_cmpeq_epi16(_mm_and_si128(slot(kSlotEcho), lowByte), zero);
   const __m128i echo = echoInUsed ? _mm_andnot_si128(echoOff, main) : zero;
   *mix = mixLanes(main, echo, volume, mute);
   return true;
+}
+#endif
+
+#ifdef DSP_MIX_LANES
+// Rebuilds what Dsp keeps for the fast form from the registers' fields.
+[[gnu::noinline]] static void refreshLanes(Dsp* dsp) {
+  __m128i b[8];
+  loadSlots(dsp->voices, 1, b);
+  for (int k = 0; k < 5; k++) _mm_storeu_si128(reinterpret_cast<__m128i*>(dsp->laneSlots[k]), b[k]);
+  for (int k = 0; k < 8; k++) dsp->firDoubled[k] = dsp->firDoubled[k + 8] = dsp->firCoef[k];
+  const int16_t scales[8] = {dsp->echoFeedback, dsp->echoFeedback, dsp->echoVolLeft,
+                             dsp->echoVolRight, dsp->mainVolLeft,  dsp->mainVolRight};
+  std::memcpy(dsp->echoScales, scales, sizeof scales);
+  dsp->laneSlotsStale = false;
 }
 #endif
 
@@ -833,13 +933,10 @@ template <bool kFast>
   // The echo input only feeds the echo write.
   const bool echoInUsed = !kFast || dsp->echoWriteOn;
 #ifdef DSP_MIX_LANES
+  if (kFast && dsp->laneSlotsStale) refreshLanes(dsp);
   __m128i mix;
-  if (kFast && voiceLanes(dsp, mute, echoInUsed, &mix)) {
-    mainL = static_cast<int16_t>(_mm_extract_epi16(mix, 0));
-    mainR = static_cast<int16_t>(_mm_extract_epi16(mix, 1));
-    echoInL = static_cast<int16_t>(_mm_extract_epi16(mix, 2));
-    echoInR = static_cast<int16_t>(_mm_extract_epi16(mix, 3));
-  } else
+  const bool laned = kFast && voiceLanes(dsp, mute, echoInUsed, &mix);
+  if (!laned)
 #endif
   for (int vi = 0; vi < 8; vi++) {
     voiceStep<kFast>(dsp, vi);
@@ -866,24 +963,54 @@ template <bool kFast>
     }
   }
 
-  int left = (dsp->mainVolLeft * mainL) >> 7;
-  int right = (dsp->mainVolRight * mainR) >> 7;
-  if (left > 32767) left = 32767;
-  if (right > 32767) right = 32767;
+  // The main volume; (-128 * 32767) >> 7 is the least, so only the top clamps.
+  int left = 0, right = 0;
+#ifdef DSP_MIX_LANES
+  __m128i mainOut = _mm_setzero_si128();  // the fast form's (left, right) in lanes 0-1, when laned
+  if (laned) {
+    const __m128i volume =
+        _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dsp->echoScales)), 8);
+    const __m128i lo = _mm_mullo_epi16(mix, volume), hi = _mm_mulhi_epi16(mix, volume);
+    mainOut = _mm_packs_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 7), mainOut);
+    if (dsp->remix) {
+      left = static_cast<int16_t>(_mm_extract_epi16(mainOut, 0));
+      right = static_cast<int16_t>(_mm_extract_epi16(mainOut, 1));
+    }
+  } else
+#endif
+  {
+    left = (dsp->mainVolLeft * mainL) >> 7;
+    right = (dsp->mainVolRight * mainR) >> 7;
+    if (left > 32767) left = 32767;
+    if (right > 32767) right = 32767;
+  }
   if (dsp->remix) {
     int16_t l16, r16;
     dsp_shadow_process(dsp->remix, dsp, static_cast<int16_t>(left), static_cast<int16_t>(right), &l16, &r16);
     left = l16;
     right = r16;
+#ifdef DSP_MIX_LANES
+    mainOut = _mm_cvtsi32_si128(static_cast<int>(pair16(left, right)));
+#endif
   }
 
   // Echo: read the delay line into the FIR histories, filter, write back.
   uint8_t* aram = dsp->aram;
   const uint16_t addr = static_cast<uint16_t>(dsp->echoBase + 4 * dsp->echoPos);
   const int fp = dsp->firPos;
-  dsp->firHistLeft[fp] = static_cast<int16_t>(static_cast<int16_t>(readWord(aram, addr)) >> 1);
-  dsp->firHistRight[fp] =
-      static_cast<int16_t>(static_cast<int16_t>(readWord(aram, static_cast<uint16_t>(addr + 2))) >> 1);
+  // The frame's four bytes in one read and one write when they do not wrap
+  // the 64 KiB (they never do from a base written to the register).
+  const bool wholeFrame = kFast && std::endian::native == std::endian::little && addr <= 0xFFFC;
+  if (wholeFrame) {
+    int16_t frame[2];
+    std::memcpy(frame, aram + addr, sizeof frame);
+    dsp->firHistLeft[fp] = static_cast<int16_t>(frame[0] >> 1);
+    dsp->firHistRight[fp] = static_cast<int16_t>(frame[1] >> 1);
+  } else {
+    dsp->firHistLeft[fp] = static_cast<int16_t>(static_cast<int16_t>(readWord(aram, addr)) >> 1);
+    dsp->firHistRight[fp] =
+        static_cast<int16_t>(static_cast<int16_t>(readWord(aram, static_cast<uint16_t>(addr + 2))) >> 1);
+  }
   int echoL = 0, echoR = 0;
   uint64_t taps;
   std::memcpy(&taps, dsp->firCoef, sizeof taps);
@@ -908,14 +1035,36 @@ template <bool kFast>
     echoR = clamp16(echoR + ((dsp->firHistRight[fp] * dsp->firCoef[7]) >> 6));
   }
 
+  // The fast form takes the echo write and the output in lanes, each pair
+  // of results in one word; the literal one one by one.
+  constexpr bool kEchoLanes = kFast && kMixLanes;
+  uint32_t writeFrame = 0, outFrame = 0;
+#ifdef DSP_MIX_LANES
+  if (kEchoLanes && (dsp->echoWriteOn || !dsp->muted)) {  // either is used
+    const __m128i echoIn =
+        laned ? _mm_srli_si128(mix, 4) : _mm_cvtsi32_si128(static_cast<int>(pair16(echoInL, echoInR)));
+    const __m128i in = _mm_unpacklo_epi32(
+        echoIn, laned ? mainOut : _mm_cvtsi32_si128(static_cast<int>(pair16(left, right))));
+    const __m128i inOut = echoLanes(dsp, echoL, echoR, in);
+    writeFrame = static_cast<uint32_t>(_mm_cvtsi128_si32(inOut));
+    outFrame = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(inOut, 4)));
+  }
+#endif
   if (dsp->echoWriteOn) {
-    int inL = clamp16(echoInL + (((echoL & ~1) * dsp->echoFeedback) >> 7));
-    int inR = clamp16(echoInR + (((echoR & ~1) * dsp->echoFeedback) >> 7));
+    const int inL = kEchoLanes ? static_cast<int16_t>(writeFrame)
+                               : clamp16(echoInL + (((echoL & ~1) * dsp->echoFeedback) >> 7));
+    const int inR = kEchoLanes ? static_cast<int16_t>(writeFrame >> 16)
+                               : clamp16(echoInR + (((echoR & ~1) * dsp->echoFeedback) >> 7));
     uint16_t wl = static_cast<uint16_t>(inL & 0xFFFE), wrv = static_cast<uint16_t>(inR & 0xFFFE);
-    aram[addr] = wl & 0xFF;
-    aram[static_cast<uint16_t>(addr + 1)] = wl >> 8;
-    aram[static_cast<uint16_t>(addr + 2)] = wrv & 0xFF;
-    aram[static_cast<uint16_t>(addr + 3)] = wrv >> 8;
+    if (wholeFrame) {
+      const uint16_t frame[2] = {wl, wrv};
+      std::memcpy(aram + addr, frame, sizeof frame);
+    } else {
+      aram[addr] = wl & 0xFF;
+      aram[static_cast<uint16_t>(addr + 1)] = wl >> 8;
+      aram[static_cast<uint16_t>(addr + 2)] = wrv & 0xFF;
+      aram[static_cast<uint16_t>(addr + 3)] = wrv >> 8;
+    }
   }
   dsp->echoPos++;
   dsp->firPos = (dsp->firPos + 1) & 7;
@@ -926,6 +1075,9 @@ template <bool kFast>
 
   if (dsp->muted) {
     left = right = 0;
+  } else if (kEchoLanes) {
+    left = static_cast<int16_t>(outFrame);
+    right = static_cast<int16_t>(outFrame >> 16);
   } else {
     left = clamp16(left + (((echoL & ~1) * dsp->echoVolLeft) >> 7));
     right = clamp16(right + (((echoR & ~1) * dsp->echoVolRight) >> 7));

@@ -10,12 +10,13 @@ struct DspShadow;
 
 struct DspVoice {
   // Two 16-byte blocks of 16-bit slots first, which the fast sample form
-  // loads whole for eight voices at once (flags in pairs of bytes).
-  uint16_t pitchStep;
+  // loads whole for eight voices at once (flags in pairs of bytes); the
+  // first four slots are the ones it writes back.
   uint16_t phase;
-  uint16_t level;
   uint16_t periodCount;
   int16_t voiceOut;
+  uint16_t level;
+  uint16_t pitchStep;
   int8_t volLeft, volRight;
   bool konLatch;
   bool koffHeld;
@@ -67,6 +68,16 @@ struct Dsp {
   int16_t outRing[kDspRingFrames][2];  // left, right
   uint32_t ringWrite;
   uint32_t ringRead;
+  // Not state: what the fast sample form reads that only a register write
+  // or a state load changes, rebuilt after either: in lanes (slot k of
+  // voice i at [k][i]) the voices' second 16-byte block (pitch modulation
+  // and noise, echo, three envelope periods), the FIR coefficients twice
+  // over as 16 bits, the echo write's and output's echo scales and the
+  // main volumes (lanes 4-5).
+  uint16_t laneSlots[5][8];
+  int16_t firDoubled[16];
+  int16_t echoScales[8];
+  bool laneSlotsStale;
 };
 
 extern uint8_t g_dsp_voice_mute_mask;

@@ -123,6 +123,7 @@ void dsp_saveload(Dsp* dsp, StateStream* stream) {
   state_move(stream, block, sizeof block);
   if (stream->save || stream->fail) return;
   moveAll(c, dsp);
+  dsp->laneSlotsStale = true;
   // Keep a damaged state inside the tables: a valid phase, FIR slot and ring depth.
   dsp->firPos &= 7;
   for (DspVoice& v : dsp->voices) {

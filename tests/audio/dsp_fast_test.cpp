@@ -273,11 +273,15 @@ std::vector<Case> cases() {
   {
     // Full-scale samples: at the kernel's fractions 0, 1 and 9 the first three
     // taps overflow 16 bits and wrap before the last is added (pitch 0x1000
-    // keeps the fraction, 0x1001 walks it through every value).
+    // keeps the fraction, 0x1001 walks it through every value), in the lanes
+    // and one voice at a time (an envelope due every sample, a modulated voice).
     auto e = base();
     voice(e, 0, 0, 4, 0x1000, 0xFF, 0xE0, 0, 0x7F, 0x7F);
     voice(e, 0, 1, 4, 0x1001, 0xFF, 0xE0, 0, -0x80, 0x40);
-    out.push_back({"FullScaleInterpolationWraps", with(e, {{2, 0x4C, 0x03}}), 1200});
+    voice(e, 0, 2, 4, 0x1001, 0xFF, 0xFF, 0, 0x40, 0x40);
+    voice(e, 0, 4, 4, 0x1000, 0xFF, 0xE0, 0, 0x40, -0x40);
+    voice(e, 0, 5, 4, 0x1000, 0xFF, 0xE0, 0, 0x40, -0x40);
+    out.push_back({"FullScaleInterpolationWraps", with(e, {{0, 0x2D, 0x20}, {2, 0x4C, 0x37}}), 1200});
   }
   return out;
 }
@@ -378,6 +382,64 @@ TEST(DspFastForm, DamagedStateKeepsVoiceSamplesInRange) {
   for (int s = 0; s < 64; s++) {
     sampleBoth(lit, fast, s);
     if (testing::Test::HasFatalFailure()) return;
+  }
+}
+
+TEST(DspFastForm, StateLoadedMidSongReplacesModesAndEnvelopes) {
+  // Both forms play one program, then load a state saved from another with
+  // other pitch modulation, noise, echo and envelope rates, and play on.
+  Restore keep;
+  auto program = [](uint8_t pmon, uint8_t non, uint8_t eon, uint8_t adsr1) {
+    std::vector<Event> e = base();
+    for (int v = 0; v < 8; v++)
+      voice(e, 0, v, static_cast<uint8_t>(v % 3), static_cast<uint16_t>(0x0900 + 0x1C0 * v), adsr1, 0x2F, 0);
+    return with(e, {{0, 0x2D, pmon}, {0, 0x3D, non}, {0, 0x4D, eon}, {0, 0x4C, 0xFF}});
+  };
+  Rig other;
+  dsp_set_literal(true);
+  for (const Event& e : program(0x00, 0x00, 0x0F, 0x8A)) dsp_write(other.dsp, e.reg, e.value);
+  for (int s = 0; s < 300; s++) dsp_cycle(other.dsp);
+  const std::vector<uint8_t> block = saveDsp(other.dsp);
+  Rig lit, fast;
+  for (Rig* r : {&lit, &fast})
+    for (const Event& e : program(0xAA, 0x40, 0xF0, 0xFF)) dsp_write(r->dsp, e.reg, e.value);
+  for (int s = 0; s < 700; s++) {
+    if (s == 200)
+      for (Rig* r : {&lit, &fast}) {
+        r->aram = other.aram;
+        StateStream in = state_stream_memory_load(block.data(), block.size());
+        dsp_saveload(r->dsp, &in);
+      }
+    sampleBoth(lit, fast, s);
+    if (testing::Test::HasFatalFailure()) return;
+  }
+}
+
+TEST(DspFastForm, EchoFrameWrapsTheTopOfAudioRam) {
+  // A loaded echo base the register cannot give puts the one-frame delay
+  // line across the end of audio RAM: both forms wrap its bytes to $0000.
+  Restore keep;
+  for (uint16_t echoBase : {0xFFFDu, 0xFFFEu, 0xFFFFu}) {
+    Rig a;
+    a.dsp->echoBase = echoBase;
+    std::vector<uint8_t> block = saveDsp(a.dsp);
+    Rig lit, fast;
+    for (Rig* r : {&lit, &fast}) {
+      StateStream in = state_stream_memory_load(block.data(), block.size());
+      dsp_saveload(r->dsp, &in);
+      for (int i = 0xFFF0; i < 0x10000; i++) r->aram[i] = static_cast<uint8_t>(i * 37);
+      for (int i = 0; i < 16; i++) r->aram[i] = static_cast<uint8_t>(i * 11 + 5);
+      for (const Event& e : base())
+        if (e.reg != 0x6D) dsp_write(r->dsp, e.reg, e.value);
+      std::vector<Event> v;
+      voice(v, 0, 0, 2, 0x1000, 0xFF, 0xE0, 0);
+      for (const Event& e : with(v, {{0, 0x7D, 0x00}, {0, 0x4C, 0x01}})) dsp_write(r->dsp, e.reg, e.value);
+    }
+    for (int s = 0; s < 64; s++) {
+      sampleBoth(lit, fast, s);
+      if (testing::Test::HasFatalFailure()) return;
+    }
+    EXPECT_NE(lit.aram[0], 0 * 11 + 5) << echoBase;  // the wrapped bytes were written
   }
 }
 
