@@ -4,67 +4,121 @@
 #include "snes/audio/spc.h"
 #include "snes/audio/spc_ops.h"
 
-// The registers live in a local copy while instructions run, so that audio
-// RAM stores cannot force them back to memory; the bus (apu.cpp, the S-DSP)
-// never looks at the SPC700 while an instruction runs.
-int spc_stepFast(Spc* s) {
-  SpcFlat local;
-  static_cast<Spc&>(local) = *s;
-  local.lag = &s->owner->timerLag;  // one instruction owes nothing before it ends
-  local.used = local.lagAt = 0;
-  local.at = s->pc;
-  local.closed = false;
-  const int cycles = spcStepFlat(&local);
-  *s = local;
-  return cycles;
-}
+// Opcode labels of the threaded dispatch: spc_op_XY runs opcode $XY.
+#define SPC_ROW_LABELS(h)                                                                                   \
+  &&spc_op_##h##0, &&spc_op_##h##1, &&spc_op_##h##2, &&spc_op_##h##3, &&spc_op_##h##4, &&spc_op_##h##5, \
+      &&spc_op_##h##6, &&spc_op_##h##7, &&spc_op_##h##8, &&spc_op_##h##9, &&spc_op_##h##A,              \
+      &&spc_op_##h##B, &&spc_op_##h##C, &&spc_op_##h##D, &&spc_op_##h##E, &&spc_op_##h##F
+// One opcode's case: its cycles are a constant, and it ends in its own
+// dispatch of the next instruction.
+#define SPC_OP(h, l)                               \
+  spc_op_##h##l:                                   \
+  s->cyclesUsed = kSpcCyclesPerOpcode[0x##h##l];   \
+  spcDecode(s, 0x##h##l);                          \
+  s->left -= s->cyclesUsed;                        \
+  SPC_NEXT;
+#define SPC_ROW(h)                                                                                      \
+  SPC_OP(h, 0) SPC_OP(h, 1) SPC_OP(h, 2) SPC_OP(h, 3) SPC_OP(h, 4) SPC_OP(h, 5) SPC_OP(h, 6) SPC_OP(h, 7) \
+  SPC_OP(h, 8) SPC_OP(h, 9) SPC_OP(h, A) SPC_OP(h, B) SPC_OP(h, C) SPC_OP(h, D) SPC_OP(h, E) SPC_OP(h, F)
+// The next instruction, unless the bound is reached: one wholly in plain RAM
+// jumps straight to its opcode's case, any other goes through the bus.
+#define SPC_NEXT                           \
+  do {                                     \
+    if (s->left <= 0) goto ran;            \
+    s->at = s->pc;                         \
+    if (!spcPlainCode(s->at)) goto viaBus; \
+    goto* kOps[fetch(s)];                  \
+  } while (0)
 
 // spcRunBatch's loop for the flat decoder: an instruction wholly in plain
 // RAM fetches its bytes straight from audio RAM, the sample and budget tests
-// fold into one bound (an instruction never spans two samples), the timers'
-// cycles are paid only where they are looked at (payLag), and a halted
-// SPC700 or a closed loop is tested for only where the bound ends a run
-// (onHalt, onJump).
+// fold into one bound (an instruction never spans two samples) that the
+// cycles count down to, the timers' cycles are paid only where they are
+// looked at (payLag), and a halted SPC700 or a closed loop is tested for
+// only where the bound ends a run (onHalt, onJump). Each case dispatches the
+// next instruction itself (a computed goto), so a run pays no shared switch
+// head or loop tail, and a sample goes straight on to the next instruction.
 template <bool kSampling>
 static uint32_t runFlat(Spc* spc, uint32_t budget, uint32_t* lag, bool* looped, Dsp* dsp, uint32_t* nextSample) {
+  static const void* const kOps[256] = {
+      SPC_ROW_LABELS(0), SPC_ROW_LABELS(1), SPC_ROW_LABELS(2), SPC_ROW_LABELS(3),
+      SPC_ROW_LABELS(4), SPC_ROW_LABELS(5), SPC_ROW_LABELS(6), SPC_ROW_LABELS(7),
+      SPC_ROW_LABELS(8), SPC_ROW_LABELS(9), SPC_ROW_LABELS(A), SPC_ROW_LABELS(B),
+      SPC_ROW_LABELS(C), SPC_ROW_LABELS(D), SPC_ROW_LABELS(E), SPC_ROW_LABELS(F),
+  };
   SpcFlatDirect local;
   static_cast<Spc&>(local) = *spc;
   SpcFlatDirect* s = &local;
   s->lag = lag;
-  s->used = s->lagAt = 0;
+  s->lagAt = 0;
   s->closed = false;
   uint32_t next = kSampling ? *nextSample : UINT32_MAX;
-  for (;;) {
-    const uint32_t stop = next < budget ? next + 1 : budget;
-    s->stop = stop;
-    if (!s->halted) {
-      do {
-        s->at = s->pc;
-        uint32_t c;
-        if (spcPlainCode(s->at)) c = static_cast<uint32_t>(spcExecFlat(s));
-        else c = static_cast<uint32_t>(spcExecFlat(static_cast<SpcFlat*>(s)));
-        s->used += c;
-      } while (s->used < s->stop);
-    }
-    if (s->closed) {
+  // The bound of the run from here: the cycle after the next sample's, or the budget.
+  s->stop = next < budget ? next + 1 : budget;
+  s->left = static_cast<int32_t>(s->stop);
+  if (s->halted) goto ended;
+  SPC_NEXT;
+  SPC_ROW(0) SPC_ROW(1) SPC_ROW(2) SPC_ROW(3) SPC_ROW(4) SPC_ROW(5) SPC_ROW(6) SPC_ROW(7)
+  SPC_ROW(8) SPC_ROW(9) SPC_ROW(A) SPC_ROW(B) SPC_ROW(C) SPC_ROW(D) SPC_ROW(E) SPC_ROW(F)
+viaBus:
+  s->left -= spcExecFlat(static_cast<SpcFlat*>(s));
+  SPC_NEXT;
+ran:
+  if (s->left < -kSpcRunEnded / 2) {
+    s->left += kSpcRunEnded;
+    goto ended;
+  }
+  if (flatUsed(s) >= budget) goto done;
+  // The instructions passed the sample's cycle: it comes before the next one,
+  // which starts below the new bound (an instruction takes fewer than 32 cycles).
+  dsp_cycle(dsp);
+  next += 32;
+  {
+    const uint32_t bound = next < budget ? next + 1 : budget;
+    s->left = static_cast<int32_t>(bound - flatUsed(s));
+    s->stop = bound;
+  }
+  SPC_NEXT;
+ended:
+  if (s->closed) {
+    *looped = true;
+    goto done;
+  }
+  // Halted: one cycle at a time on the same pc, which closes a loop at once.
+  // (The bound is worked out again here, so the instructions' cases keep no
+  // copy of it beside stop.)
+  for (uint32_t bound = next < budget ? next + 1 : budget;;) {
+    const uint32_t used = flatUsed(s);
+    if (used < bound) {
+      s->left--;
       *looped = true;
       goto done;
     }
-    // Halted: one cycle at a time on the same pc, which closes a loop at once.
-    if (s->halted && s->used < stop) {
-      s->used++;
-      *looped = true;
-      goto done;
-    }
-    if (s->used >= budget) break;
+    if (used >= budget) goto done;
     dsp_cycle(dsp);
     next += 32;
+    bound = next < budget ? next + 1 : budget;
   }
 done:
   payLag(s);
   if (kSampling) *nextSample = next;
+  // cyclesUsed is the literal decoder's (nothing reads it after a batch):
+  // left as it was, it need not be kept from one case to the next.
+  local.cyclesUsed = spc->cyclesUsed;
   *spc = local;
-  return s->used;
+  return flatUsed(s);
+}
+#undef SPC_NEXT
+#undef SPC_ROW
+#undef SPC_OP
+#undef SPC_ROW_LABELS
+
+// One instruction through the batch's own path (a budget of one cycle); its
+// cycles are owed to no timer.
+int spc_stepFast(Spc* s) {
+  uint32_t lag = 0;
+  bool looped = false;
+  return static_cast<int>(runFlat<false>(s, 1, &lag, &looped, nullptr, nullptr));
 }
 
 uint32_t spc_runBatch(Spc* s, uint32_t budget, uint32_t* lag, bool* looped) {

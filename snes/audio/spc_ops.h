@@ -48,20 +48,30 @@ SPC_INLINE void wr(Spc* s, uint16_t a, uint8_t v) {
 // The flat decoder's machine: the same registers, with a bus that serves the
 // S-DSP's address and data ports ($F2/$F3) and the timer counters in line, as
 // apu_cpuRead and apu_cpuWrite do, and hands every other register to them.
-// A batch owes *lag the cycles its instructions used since lagAt; it pays
-// them before the timers are looked at or changed, and at its end, so the
-// timers see the cycles of every instruction before the one running.
+// The batch counts down to its bound (left), so an instruction's end tests
+// one counter; the cycles used so far are stop - left. A batch owes *lag the
+// cycles its instructions used since lagAt; it pays them before the timers
+// are looked at or changed, and at its end, so the timers see the cycles of
+// every instruction before the one running.
 struct SpcFlat : Spc {
   uint32_t* lag;
-  uint32_t used;   // cycles of the batch's instructions so far
-  uint32_t lagAt;  // of which *lag has been paid this many
-  uint32_t stop;   // the batch's bound; 0 once an instruction halts or closes a loop
+  uint32_t stop;   // the batch's bound
+  int32_t left;    // cycles to the bound; at most 0 once the run ends
+  uint32_t lagAt;  // of the cycles used, *lag has been paid this many
   uint16_t at;     // where the running instruction starts
   bool closed;     // it closed a loop
 };
+SPC_INLINE uint32_t flatUsed(const SpcFlat* s) { return s->stop - static_cast<uint32_t>(s->left); }
+// Ends the run after the running instruction (a halt or a jump, each an
+// instruction's last step): left drops by kSpcRunEnded, far below any
+// instruction's overshoot, and the batch takes it back as the run ends.
+// The bound stays put, so the cases need not carry a second copy of it.
+inline constexpr int32_t kSpcRunEnded = 1 << 30;
+SPC_INLINE void endRun(SpcFlat* s) { s->left -= kSpcRunEnded; }
 SPC_INLINE void payLag(SpcFlat* s) {
-  *s->lag += s->used - s->lagAt;
-  s->lagAt = s->used;
+  const uint32_t used = flatUsed(s);
+  *s->lag += used - s->lagAt;
+  s->lagAt = used;
 }
 SPC_INLINE uint8_t rd(SpcFlat* s, uint16_t a) {
   Apu* apu = s->owner;
@@ -93,12 +103,12 @@ SPC_INLINE void wr(SpcFlat* s, uint16_t a, uint8_t v) {
 // and so does a jump back by at most 16 bytes from the instruction's start
 // (a loop closing): the batch needs to look for neither after every one.
 SPC_INLINE void onHalt(Spc*) {}
-SPC_INLINE void onHalt(SpcFlat* s) { s->stop = 0; }
+SPC_INLINE void onHalt(SpcFlat* s) { endRun(s); }
 SPC_INLINE void onJump(Spc*) {}
 SPC_INLINE void onJump(SpcFlat* s) {
   if (static_cast<uint32_t>(s->at - s->pc) <= 16u) {
     s->closed = true;
-    s->stop = 0;
+    endRun(s);
   }
 }
 template <class S>
@@ -652,11 +662,6 @@ SPC_INLINE int spcExecFlat(S* s) {
     SPC_CASE16(0xC0) SPC_CASE16(0xD0) SPC_CASE16(0xE0) SPC_CASE16(0xF0)
   }
   return s->cyclesUsed;
-}
-template <class S>
-SPC_INLINE int spcStepFlat(S* s) {
-  if (s->halted) return 1;
-  return spcExecFlat(s);
 }
 
 // Whole instructions until they have used at least budget cycles or one

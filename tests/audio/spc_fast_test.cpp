@@ -73,6 +73,9 @@ void randomMachine(Apu* apu, uint32_t seed, uint8_t op, bool fresh) {
   // Every sixth state starts just below the register page or the IPL ROM,
   // so an instruction's bytes reach into them.
   if (seed % 6 == 1) pc = static_cast<uint16_t>((r.byte() & 1 ? 0xFFBB : 0x00EB) + r.byte() % 6);
+  // Every sixth other one runs from page 0, whose code the flat decoder
+  // fetches through the bus.
+  if (seed % 6 == 3) pc = static_cast<uint16_t>(0x0020 + r.byte() % 0xC0);
   s->pc = pc;
   apu->aram[pc] = op;
   for (int i = 1; i < 4; i++) apu->aram[static_cast<uint16_t>(pc + i)] = r.byte();
@@ -86,6 +89,7 @@ void randomMachine(Apu* apu, uint32_t seed, uint8_t op, bool fresh) {
   apu->spcCyclesLeft = 0;
 }
 
+// spc_stepFast runs one instruction through the batch's own threaded path.
 TEST(SpcFastDecoder, EveryOpcodeMatchesTheLiteralDecoder) {
   ApuHolder lit, fast;
   for (int op = 0; op < 256; op++) {
