@@ -632,6 +632,17 @@ template <bool kFast>
   return sample;
 }
 
+// The sample a voice outside release gives at its envelope's level, with
+// OUTX and the output the next voice's modulation reads.
+[[gnu::always_inline]] static inline int heardSample(Dsp* dsp, int vi) {
+  DspVoice& v = dsp->voices[vi];
+  const int raw = v.level == 0 ? 0 : v.noiseOn ? dsp->noiseValue : gaussianRows(v);
+  const int sample = static_cast<int16_t>((v.level * raw) >> 11);
+  dsp->regs[vi * 16 + 9] = static_cast<uint8_t>(sample >> 7);
+  v.voiceOut = static_cast<int16_t>(sample);
+  return sample;
+}
+
 // voiceRest for a voice in ADSR attack, decay or sustain with neither key-on
 // nor key-off latched and no soft reset: only the envelope step and the
 // heard sample are left of its branches.
@@ -639,11 +650,7 @@ template <bool kFast>
   DspVoice& v = dsp->voices[vi];
   envelope<true>(v);
   dsp->regs[vi * 16 + 8] = static_cast<uint8_t>(v.level >> 4);
-  const int raw = v.level == 0 ? 0 : v.noiseOn ? dsp->noiseValue : gaussianRows(v);
-  const int sample = static_cast<int16_t>((v.level * raw) >> 11);
-  dsp->regs[vi * 16 + 9] = static_cast<uint8_t>(sample >> 7);
-  v.voiceOut = static_cast<int16_t>(sample);
-  return sample;
+  return heardSample(dsp, vi);
 }
 
 // The rest of the sample of a modulated voice that voiceRestSteady would
@@ -669,11 +676,7 @@ template <bool kFast>
     }
   }
   v.phase = static_cast<uint16_t>(moved);
-  const int raw = v.level == 0 ? 0 : v.noiseOn ? dsp->noiseValue : gaussianRows(v);
-  const int sample = static_cast<int16_t>((v.level * raw) >> 11);
-  dsp->regs[vi * 16 + 9] = static_cast<uint8_t>(sample >> 7);
-  v.voiceOut = static_cast<int16_t>(sample);
-  return sample;
+  return heardSample(dsp, vi);
 }
 
 #ifdef DSP_MIX_LANES
@@ -1113,7 +1116,8 @@ bool dsp_literal() {
   return g_dsp_writers == kLiteralWriters.data();
 }
 
-// The fast form in line, so a sample is one call.
+// The literal form out of line, so the fast one sits in dsp_cycle itself
+// and a sample is one call.
 [[gnu::noinline]] static void cycleLiteral(Dsp* dsp) { cycleImpl<false>(dsp); }
 
 void dsp_cycle(Dsp* dsp) {

@@ -53,8 +53,9 @@ static uint32_t runFlat(Spc* spc, uint32_t budget, uint32_t* lag, bool* looped, 
   s->lagAt = 0;
   s->closed = false;
   uint32_t next = kSampling ? *nextSample : UINT32_MAX;
-  // The bound of the run from here: the cycle after the next sample's, or the budget.
-  s->stop = next < budget ? next + 1 : budget;
+  // The bound of a run: the cycle after the next sample's, or the budget.
+  const auto boundFor = [budget](uint32_t sample) { return sample < budget ? sample + 1 : budget; };
+  s->stop = boundFor(next);
   s->left = static_cast<int32_t>(s->stop);
   if (s->halted) goto ended;
   SPC_NEXT;
@@ -74,7 +75,7 @@ ran:
   dsp_cycle(dsp);
   next += 32;
   {
-    const uint32_t bound = next < budget ? next + 1 : budget;
+    const uint32_t bound = boundFor(next);
     s->left = static_cast<int32_t>(bound - flatUsed(s));
     s->stop = bound;
   }
@@ -87,7 +88,7 @@ ended:
   // Halted: one cycle at a time on the same pc, which closes a loop at once.
   // (The bound is worked out again here, so the instructions' cases keep no
   // copy of it beside stop.)
-  for (uint32_t bound = next < budget ? next + 1 : budget;;) {
+  for (uint32_t bound = boundFor(next);;) {
     const uint32_t used = flatUsed(s);
     if (used < bound) {
       s->left--;
@@ -97,7 +98,7 @@ ended:
     if (used >= budget) goto done;
     dsp_cycle(dsp);
     next += 32;
-    bound = next < budget ? next + 1 : budget;
+    bound = boundFor(next);
   }
 done:
   payLag(s);
