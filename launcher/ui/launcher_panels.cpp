@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "launcher/jobs/launcher_device_options.h"
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/ui/launcher_imgui.h"
 #include "launcher/widgets/launcher_theme.h"
@@ -15,16 +16,25 @@ bool g_settings_two_col = true;
 
 namespace {
 
-bool avail_identity(const LauncherModel*) { return false; }  // no online-name panel in these profiles
+bool avail_identity(const LauncherModel* m) { return m && m->identity_offered; }
 bool avail_save(const LauncherModel* m) {
   int mode = m && m->profile ? m->profile->save_kind[0] : 0;
   if (mode == 2) return true;
   return mode == 1 && m->config && m->config->sram_path && m->config->sram_path[0];
 }
-bool avail_tpak(const LauncherModel*) { return false; }  // no Transfer Pak offer in these profiles
-bool avail_input(const LauncherModel*) { return false; }
+// Only the ports the dashboard shows count.
+bool avail_tpak(const LauncherModel* m) {
+  if (!m || !m->tpak_offered) return false;
+  for (int port = 0; port < launcher_model_pak_ports(m); ++port)
+    if (launcher_model_tpak_enabled(m, port)) return true;
+  return false;
+}
+bool avail_input(const LauncherModel* m) {
+  return launcher_model_multitap_available(m) || launcher_model_multitap_analog_available(m) ||
+         launcher_model_virtual_stylus_available(m);
+}
 bool avail_system(const LauncherModel* m) { return m && m->config && m->config->bios_offered; }
-bool avail_solar(const LauncherModel*) { return false; }
+bool avail_solar(const LauncherModel* m) { return m && m->solar_offered; }
 
 const ImVec4 kClear(0, 0, 0, 0);
 
