@@ -208,8 +208,7 @@ void draw_settings(LauncherModel* m, const LauncherTheme& t) {
   // taller one needed last frame, 240 at least, so neither cuts a row.
   ImGuiStorage* store = ImGui::GetStateStorage();
   const ImGuiID level_id = ImGui::GetID("##set_level");
-  const bool level = g_settings_two_col;
-  const float level_h = level ? store->GetFloat(level_id, kLevelMin) : 0.0f;
+  const float level_h = g_settings_two_col ? store->GetFloat(level_id, kLevelMin) : 0.0f;
   float left_bottom = ImGui::GetCursorPosY(), right_bottom = left_bottom, right_x = 0;
   float need_l = 0, need_r = 0;
 
@@ -228,7 +227,7 @@ void draw_settings(LauncherModel* m, const LauncherTheme& t) {
     child_end();
     right_bottom = ImGui::GetItemRectMax().y - ImGui::GetWindowPos().y + ImGui::GetScrollY();
   }
-  if (level) store->SetFloat(level_id, std::max({kLevelMin, need_l, need_r}));
+  if (g_settings_two_col) store->SetFloat(level_id, std::max({kLevelMin, need_l, need_r}));
   bool hotkeys_done = false;
   for (const char* const* s = list; *s; ++s) {
     const char* id = *s;
