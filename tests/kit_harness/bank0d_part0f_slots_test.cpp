@@ -584,4 +584,58 @@ TEST_F(SlotFillEntries, EdgeCases) {
   EXPECT_EQ(g_cpu.Y, 1);
 }
 
+// A deadline at the fill tail $FD96: $FD6E's short path yields there after
+// its stores ($03B8 + Y and $0219 = $28), before the word; so does $FD84's
+// full path after the two difference bytes. The interpreter resuming at
+// $FD96 ends as the uninterrupted run.
+TEST_F(SlotFillEntries, YieldAtTheFillTail) {
+  struct Case {
+    const char* what;
+    TrovikEntryFn fn;
+    uint8_t sw;
+  } cases[] = {{"$FD6E short path", fn_0D_FD6E_M1X1, 1}, {"$FD84", fn_0D_FD84_M1X1, 0}};
+  for (const Case& c : cases) {
+    reset();
+    dp(0x0E) = c.sw;
+    ram(0x0219) = 0x00;
+    dp(0x78) = 0x02;
+    ram(0x0237) = 0x5A;
+    ram(0x071C) = 0x01;
+    dp(0x42) = 0x10;
+    set16(0x0E87 + 6, 0xEEEE);
+    g_cpu.X = 0;
+    g_cpu.Y = 3;
+    g_cpu.master_cycles = 16;
+    const CpuState cpu0 = g_cpu;
+    const Ram ram0 = ram_now();
+    const std::map<uint32_t, Stop> s = stops(c.fn);
+    ASSERT_TRUE(s.count(0x0DFD96)) << c.what;
+    returned(call(c.fn), std::string(c.what) + ", whole");
+    CpuState want = g_cpu;
+    const Ram want_ram = ram_now();
+    const Stop& at = s.at(0x0DFD96);
+    if (c.sw) {
+      EXPECT_EQ(at.ram[0x03B8 + 3], 0x5A) << c.what;
+      EXPECT_EQ(at.ram[0x0219], 0x28) << c.what;
+    } else {
+      EXPECT_EQ(at.ram[0x03AD + 3], 0xFF) << c.what;
+      EXPECT_EQ(at.ram[0x03C1 + 3], 0x01) << c.what;
+    }
+    EXPECT_EQ(at.ram[0x0E87 + 6] | at.ram[0x0E88 + 6] << 8, 0xEEEE) << c.what << ": the word not yet";
+    std::memcpy(g_ram, at.ram.data(), at.ram.size());
+    g_cpu = at.cpu;
+    g_trovik_stack_top = 0;
+    no_deadline();
+    EXPECT_EQ(interp_tier_dispatch(&g_cpu, 0x0DFD96), 0u) << c.what;
+    ram_is(want_ram, std::string(c.what) + ", resumed");
+    EXPECT_EQ(g_cpu.S, 0x01F0) << c.what;
+    EXPECT_EQ(g_cpu.A, want.A) << c.what;
+    EXPECT_EQ(g_cpu.X, want.X) << c.what;
+    EXPECT_EQ(g_cpu.Y, want.Y) << c.what;
+    EXPECT_EQ(p_now(), cpu_mirrors_to_p(&want)) << c.what;
+    std::memcpy(g_ram, ram0.data(), ram0.size());
+    g_cpu = cpu0;
+  }
+}
+
 }  // namespace
