@@ -7,6 +7,8 @@
 uint32_t fn_0E_98F2_M0X0(CpuState* cpu);
 uint32_t fn_0E_9934_M0X0(CpuState* cpu);
 uint32_t fn_0E_905C_M0X0(CpuState* cpu);
+uint32_t fn_0E_98C3(CpuState* cpu);
+uint32_t fn_0E_98C3_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -134,6 +136,33 @@ TEST_F(Colour, DisplayRebuild) {
     EXPECT_EQ(g_cpu.DB, 0x7E) << c.what;
     EXPECT_EQ(g_cpu.flag_m, 1) << c.what;
     EXPECT_EQ(g_cpu.flag_x, 1) << c.what;
+  }
+}
+
+// $98C3 reached with m = 0 runs on the interpreter with the effects of
+// its variant: the colour index taken as a byte, the registers 8-bit on
+// return.
+TEST_F(Colour, SixteenBitCallerGetsTheSameEffects) {
+  for (uint8_t index : {0x03, 0x04}) {
+    Ram after[2];
+    for (int interpreted = 0; interpreted < 2; interpreted++) {
+      reset();
+      cells(0, 1, 2);
+      ram(0x0743) = 0x01;
+      ram(0x0744) = index;
+      ram(0x0745) = 0x7F;  // the byte after the index
+      g_cpu.flag_m = interpreted ? 0 : 1;
+      cpu_mirrors_to_p(&g_cpu);
+      g_cpu.X = 0x37;
+      g_cpu.DB = 0x7E;
+      returned(jsl(interpreted ? fn_0E_98C3 : fn_0E_98C3_M1X1), interpreted ? "interpreted" : "native");
+      after[interpreted] = ram_now();
+      EXPECT_EQ(g_cpu.X & 0xFF, 0x37);
+      EXPECT_EQ(g_cpu.DB, 0x7E);
+      EXPECT_EQ(g_cpu.flag_m, 1);
+    }
+    std::memcpy(g_ram, after[0].data(), after[0].size());
+    ram_is(after[1], "the interpreted run against the variant's");
   }
 }
 

@@ -18,6 +18,13 @@ namespace {
 
 class Columns : public Window0f800 {
  protected:
+  // Distinct words in the block records of blocks 0-$EF (the higher ones
+  // lie on code), so that a record read from the wrong place shows.
+  void SetUp() override {
+    boot_own([](Bank0dImage& img) {
+      for (uint32_t k = 0; k < 8 * 0xF0; k++) img.put(0x0EBB6D + k, {(uint8_t)(k * 13 + 7)});
+    });
+  }
   static uint16_t w16(const Ram& m, uint32_t a) { return (uint16_t)(m[a] | m[a + 1] << 8); }
   static void put16(Ram& m, uint32_t a, uint16_t v) {
     m[a] = (uint8_t)v;

@@ -117,7 +117,9 @@ TEST_F(CurveTable, EntriesSignAndPhase) {
 TEST_F(CurveTable, ThirtyTwoEntriesRepeatedEightTimes) {
   set16(0x0EEC, 0x01FE);
   set16(0x0EFD, 0x0200);
+  g_cpu.DB = 0x7E;
   returned(jsl(fn_0E_834E_M1X1), "$834E");
+  EXPECT_EQ(g_cpu.DB, 0x7E);
   EXPECT_EQ(ram16(0x0EEC), 0x0002);
   uint16_t k = 0x01FE;
   for (int i = 0; i < 32; i++) {
