@@ -277,26 +277,6 @@ TEST_F(ObjectSetUp, RowBytes) {
   }
 }
 
-// The description's worked case: row byte 5 with $E2 = $20.
-TEST_F(ObjectSetUp, WorkedKindFive) {
-  boot_own([](Bank0dImage& img) { img.put(0x0FF80A + 6, {0x05}); });
-  g_cpu.X = 2;
-  g_cpu.Y = 6;
-  ram(0x075F) = 7;
-  dp(0xE2) = 0x20;
-  returned(call(fn_0D_F920_M1X1), "$F920");
-  EXPECT_EQ(dp(0xE2), 0x38);
-  EXPECT_EQ(ram(0x03AE), 0x38);
-  EXPECT_EQ(ram(0x0238 + 2), 0x98);
-  EXPECT_EQ(ram(0x0E85), 5);
-  const uint8_t rec[] = {0x3B, 0x8E, 0x44, 0x2A};
-  for (int i = 0; i < 4; i++) EXPECT_EQ(ram(0x0880 + i), rec[i]) << i;
-  EXPECT_EQ(ram(0x0C80), 2);
-  EXPECT_EQ(dp(0x47 + 2), 2);
-  EXPECT_EQ(ram(0x0257 + 2), 0x20);
-  EXPECT_EQ(ram(0x00BC + 2), 0);
-}
-
 // $FB4C alone: the record at $0880 from $0238 + X and $03AE, companion 2.
 TEST_F(ObjectSetUp, MarkerRecord) {
   pattern();

@@ -25,11 +25,6 @@ class Columns : public Window0f800 {
       for (uint32_t k = 0; k < 8 * 0xF0; k++) img.put(0x0EBB6D + k, {(uint8_t)(k * 13 + 7)});
     });
   }
-  static uint16_t w16(const Ram& m, uint32_t a) { return (uint16_t)(m[a] | m[a + 1] << 8); }
-  static void put16(Ram& m, uint32_t a, uint16_t v) {
-    m[a] = (uint8_t)v;
-    m[a + 1] = (uint8_t)(v >> 8);
-  }
   // The block table's word k of block n, through DB = $0E.
   uint16_t block_word(uint8_t n, int k) const {
     const uint32_t a = 0x0EBB6D + 8u * n + 2u * k;

@@ -16,11 +16,6 @@ namespace {
 
 class Queue : public Window0f800 {
  protected:
-  static uint16_t w16(const Ram& m, uint32_t a) { return (uint16_t)(m[a] | m[a + 1] << 8); }
-  static void put16(Ram& m, uint32_t a, uint16_t v) {
-    m[a] = (uint8_t)v;
-    m[a + 1] = (uint8_t)(v >> 8);
-  }
   static uint16_t dpw(Ram& m, uint8_t off) { return (uint16_t)(dpm(m, off) | dpm(m, off + 1) << 8); }
   static void dpput(Ram& m, uint8_t off, uint16_t v) {
     dpm(m, off) = (uint8_t)v;

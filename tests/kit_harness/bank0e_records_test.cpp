@@ -12,11 +12,6 @@ namespace {
 
 class UpdateRecords : public Window0f800 {
  protected:
-  static uint16_t w16(const Ram& m, uint32_t a) { return (uint16_t)(m[a] | m[a + 1] << 8); }
-  static void put16(Ram& m, uint32_t a, uint16_t v) {
-    m[a] = (uint8_t)v;
-    m[a + 1] = (uint8_t)(v >> 8);
-  }
   static void put_swapped(Ram& m, uint32_t a, uint16_t v) { put16(m, a, (uint16_t)(v << 8 | v >> 8)); }
   uint16_t rom16(uint32_t a24) const { return (uint16_t)(rom(a24) | rom(a24 + 1) << 8); }
   // $877D: the template bit 0 of $0EE6 picks copied up to its end word,

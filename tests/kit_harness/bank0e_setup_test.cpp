@@ -311,10 +311,22 @@ TEST_F(FixedColour, WorkedValuesAndTheHeldBackEntry) {
   reset();
   ram(0x0E22) = 0x42;
   ram(0x073C) = 4;
+  g_cpu.X = 0x12;
+  g_cpu.Y = 0x34;
+  g_cpu.DB = 0x7E;
+  g_cpu.flag_c = 1;
+  g_cpu.flag_v = 1;
   const std::vector<uint8_t> before(g_ram, g_ram + 0x2000);
   returned(jsl(fn_0E_98B8_M1X1), "$98B8 held");
   for (int k = 0x0200; k < 0x2000; k++) EXPECT_EQ(g_ram[k], before[k]) << "no cell changed: $" << std::hex << k;
   EXPECT_EQ(g_cpu.A & 0xFF, 0x42);
+  EXPECT_EQ(g_cpu.X, 0x12);
+  EXPECT_EQ(g_cpu.Y, 0x34);
+  EXPECT_EQ(g_cpu.DB, 0x7E);
+  EXPECT_EQ(g_cpu.flag_c, 1);
+  EXPECT_EQ(g_cpu.flag_v, 1);
+  EXPECT_EQ(g_cpu.flag_z, 0);
+  EXPECT_EQ(g_cpu.flag_n, 0);
 }
 
 TEST_F(FixedColour, PrintedCyclesOfTheFixedPath) {
@@ -373,7 +385,9 @@ TEST_F(SetUpRoutines, StartUpRegisterWritesInOrder) {
   EXPECT_EQ(writes_to(0x4301), 1);
   const IoWrites mode = {{0x4300, 0x01}, {0x4301, 0x18}};
   for (size_t k = 0; k + 1 < io().size(); k++)
-    if (io()[k].first == 0x4300) EXPECT_EQ(IoWrites(io().begin() + k, io().begin() + k + 2), mode);
+    if (io()[k].first == 0x4300) {
+      EXPECT_EQ(IoWrites(io().begin() + k, io().begin() + k + 2), mode);
+    }
   EXPECT_GT(mode_at, 0) << "after $2115";
   EXPECT_LE(mode_at, first_start) << "before the first start";
 }

@@ -35,6 +35,12 @@ class Window0f800 : public Bank0e {
   }
   // The byte of m at the direct-page offset off (bank 0, D as now).
   static uint8_t& dpm(Ram& m, uint32_t off) { return m[(g_cpu.D + off) & 0xFFFF]; }
+  // Little-endian words of m.
+  static uint16_t w16(const Ram& m, uint32_t a) { return (uint16_t)(m[a] | m[a + 1] << 8); }
+  static void put16(Ram& m, uint32_t a, uint16_t v) {
+    m[a] = (uint8_t)v;
+    m[a + 1] = (uint8_t)(v >> 8);
+  }
   // A JSR (kind 2) or JSL (kind 3) frame, then the bytes the caller pushed
   // above it, with the frame armed as the entry's own.
   static uint32_t call_pushed(TrovikEntryFn fn, uint8_t kind, std::vector<uint8_t> pushed) {
