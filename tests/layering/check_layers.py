@@ -119,8 +119,9 @@ def sources(root, order):
                     yield os.path.relpath(os.path.join(dirpath, name), root).replace(os.sep, '/')
 
 
-def main():
-    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..', '..'))
+def main(argv=None):
+    argv = sys.argv[1:] if argv is None else argv
+    root = os.path.abspath(argv[0] if argv else os.path.join(os.path.dirname(__file__), '..', '..'))
     order, uses, pending = read_table(os.path.join(root, 'cmake', 'layers.txt'))
     reach = closure(uses)
     problems, waiting = [], []
@@ -144,12 +145,17 @@ def main():
                 waiting.append(edge)
             else:
                 problems.append(edge)
+    return report(problems, waiting, 'include(s)')
+
+
+def report(problems, waiting, what):
+    """Prints the pending uses and the problems; the exit status."""
     for line in waiting:
         print('pending:', line)
     for line in problems:
         print(line)
     if problems:
-        print(f'{len(problems)} include(s) break the layer table', file=sys.stderr)
+        print(f'{len(problems)} {what} break the layer table', file=sys.stderr)
         return 1
     return 0
 

@@ -5,12 +5,15 @@ INCLUDES plants one include per source in one fixture tree: each include that
 points up the table or across to a sibling, in every way one can be written,
 must be reported on its own source's line, and each allowed one not at all.
 CASES are whole trees: the exit status and the text the output must hold."""
+import contextlib
+import io
 import os
-import subprocess
 import sys
 import tempfile
 
-CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'check_layers.py')
+sys.dont_write_bytecode = True  # nothing written beside the sources
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_layers  # noqa: E402
 
 TABLE = """# folder  may use
 a/base:
@@ -74,18 +77,39 @@ CASES = [
 ]
 
 
+def write_tree(root, table, files):
+    """The table and the given files ({path: text}) in a fresh folder."""
+    files = {**files, 'cmake/layers.txt': table}
+    for path, text in files.items():
+        full = os.path.join(root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, 'w') as f:
+            f.write(text)
+
+
+def run(main, argv):
+    """A check's exit status and all it printed, run in this process."""
+    out = io.StringIO()
+    with contextlib.redirect_stdout(out), contextlib.redirect_stderr(out):
+        try:
+            status = main(argv)
+        except SystemExit as stop:  # a table the check refuses
+            status = stop.code if isinstance(stop.code, int) else 1
+            print(stop.code)
+    return status, out.getvalue()
+
+
+def finish(failures, summary):
+    for text in failures:
+        print('FAIL', text)
+    print(f'{summary}: {len(failures)} failure(s)')
+    return 1 if failures else 0
+
+
 def run_check(table, files):
     with tempfile.TemporaryDirectory() as root:
-        os.makedirs(os.path.join(root, 'cmake'))
-        with open(os.path.join(root, 'cmake', 'layers.txt'), 'w') as f:
-            f.write(table)
-        for path, text in files.items():
-            full = os.path.join(root, path)
-            os.makedirs(os.path.dirname(full), exist_ok=True)
-            with open(full, 'w') as f:
-                f.write(text)
-        done = subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True)
-        return done.returncode, done.stdout + done.stderr
+        write_tree(root, table, files)
+        return run(check_layers.main, [root])
 
 
 def check_includes(rows):
@@ -117,10 +141,7 @@ def main():
         got, out = run_check(table, files)
         if got != status or not all(n in out for n in needles):
             failures.append(f'{name}: status {got} (want {status})\n{out}')
-    for text in failures:
-        print('FAIL', text)
-    print(f'{len(INCLUDES)} planted includes and {len(CASES)} trees: {len(failures)} failure(s)')
-    return 1 if failures else 0
+    return finish(failures, f'{len(INCLUDES)} planted includes and {len(CASES)} trees')
 
 
 if __name__ == '__main__':
