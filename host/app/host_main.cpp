@@ -256,7 +256,6 @@ static void start_mods(const GameHost* host, const HostArgs& args) {
 // when no window or no renderer at all can be had.
 static bool open_window_and_renderer(int win_w, int win_h) {
   char failed[kRendererLabelSize] = "";
-  std::string why;
   for (;;) {
     const bool gl = g_config.output_method == 2;
     if (gl) {
@@ -282,7 +281,8 @@ static bool open_window_and_renderer(int win_w, int win_h) {
     std::snprintf(id, sizeof id, "%s", gl ? "opengl" : g_config.output_method == 1 ? "software" : g_config.renderer);
     if (!id[0]) std::snprintf(id, sizeof id, "auto");
     if (g_renderer_funcs.Init(g_window)) {
-      host_report_breadcrumb("renderer initialized: %s", gl ? "opengl" : g_config.output_method == 1 ? "sdl-software" : "sdl");
+      host_report_breadcrumb("renderer initialized: %s",
+                             gl ? "opengl" : g_config.output_method == 1 ? "sdl-software" : "sdl");
       if (failed[0]) {
         char text[96];
         std::snprintf(text, sizeof text, "%s failed; using %s", failed, renderer_label_of(id));
@@ -290,8 +290,9 @@ static bool open_window_and_renderer(int win_w, int win_h) {
       }
       return true;
     }
-    why = SDL_GetError();
-    host_report_breadcrumb("renderer init FAILED (%s): %s", id, why.c_str());
+    char why[512];
+    std::snprintf(why, sizeof why, "%s", SDL_GetError());
+    host_report_breadcrumb("renderer init FAILED (%s): %s", id, why);
     if (g_renderer_funcs.Destroy) g_renderer_funcs.Destroy();
     g_renderer_funcs = RendererFuncs{};
     SDL_DestroyWindow(g_window);
@@ -301,14 +302,16 @@ static bool open_window_and_renderer(int win_w, int win_h) {
     const bool was_software = !gl && g_config.output_method == 1;
     if (!failed[0]) std::snprintf(failed, sizeof failed, "%s", renderer_label_of(id));
     if (was_software) {
-      std::fprintf(stderr, "[video] no renderer could start here (%s)\n", why.c_str());
-      host_message_box(kHostBoxError, g_window_title, ("No renderer could start on this machine:\n" + why).c_str());
+      std::fprintf(stderr, "[video] no renderer could start here (%s)\n", why);
+      char text[600];
+      std::snprintf(text, sizeof text, "No renderer could start on this machine:\n%s", why);
+      host_message_box(kHostBoxError, g_window_title, text);
       return false;
     }
     renderer_fall_back();
     if (was_auto) g_config.output_method = 1;
-    std::fprintf(stderr, "[video] Renderer %s could not start (%s); playing with %s\n", renderer_label_of(id),
-                 why.c_str(), was_auto ? "Software" : "Auto");
+    std::fprintf(stderr, "[video] Renderer %s could not start (%s); playing with %s\n", renderer_label_of(id), why,
+                 was_auto ? "Software" : "Auto");
   }
 }
 

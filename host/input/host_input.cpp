@@ -48,10 +48,12 @@ static std::string slot_name(int slot) {
   return slot == kQuickSlot ? std::string("Quick slot") : "Slot " + std::to_string(slot + 1);
 }
 
-const char* host_save_failure_words(const char* reason) {
+// The display's words for a failed slot save, from its reason.
+static const char* host_save_failure_words(const char* reason) {
   static const int kCauses[] = {ENOSPC, EDQUOT, EFBIG, EROFS, EACCES, EPERM};
-  static const char* const kWords[] = {"disk full", "disk full", "file too large", "read-only disk",
-                                       "no permission", "no permission"};
+  // At most nine letters: "Quick slot NOT saved: " and the words fill the
+  // 31 letters of the display's line.
+  static const char* const kWords[] = {"disk full", "disk full", "too large", "read-only", "no access", "no access"};
   for (size_t i = 0; reason && i < sizeof kCauses / sizeof kCauses[0]; ++i)
     if (std::strstr(reason, std::strerror(kCauses[i]))) return kWords[i];
   return nullptr;

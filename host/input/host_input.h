@@ -80,5 +80,3 @@ void host_load_slot(int slot);
 // so that nobody believes a state was kept that was not. True when done.
 bool host_player_save_slot(int slot);
 bool host_player_load_slot(int slot);
-// The on-screen words for a failed slot save, from its reason ("disk full").
-const char* host_save_failure_words(const char* reason);

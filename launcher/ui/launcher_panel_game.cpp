@@ -209,8 +209,9 @@ void browse_button(LauncherModel* m, float width) {
 
 void builtin_note(const LauncherModel* m, const LauncherTheme& t) {
   if (!builtin_note_shown(m)) return;
-  const char* why = g_native_picker_failed ? "The desktop file picker could not run: Browse uses the built-in one."
-                                           : "No desktop file picker (zenity/kdialog) found: Browse uses the built-in one.";
+  const char* why = g_native_picker_failed
+                        ? "The desktop file picker could not run: Browse uses the built-in one."
+                        : "No desktop file picker (zenity/kdialog) found: Browse uses the built-in one.";
   wrapped(t, kThDimText, T(why));
 }
 

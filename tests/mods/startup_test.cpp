@@ -81,7 +81,8 @@ struct Startup : ::testing::Test {
   }
   std::string package(const std::string& extra) const {
     return "format_version = 1\nid = \"demo\"\nversion = \"1.0.0\"\nname = \"Demo\"\n[[target]]\ngame_id = "
-           "\"" + std::string(kGameId) + "\"\nrom_sha256 = \"" + sha + "\"\n[[feature]]\nid = \"f\"\nname = \"F\"\ndefault_enabled = true\n" +
+           "\"" + std::string(kGameId) + "\"\nrom_sha256 = \"" + sha +
+           "\"\n[[feature]]\nid = \"f\"\nname = \"F\"\ndefault_enabled = true\n" +
            extra;
   }
 };
@@ -186,7 +187,8 @@ struct Images : Startup {
     // A mod for the title's image, on by default.
     install(mods(), "demo", "1.0.0",
             "format_version = 1\nid = \"demo\"\nversion = \"1.0.0\"\nname = \"Demo\"\n[[target]]\ngame_id = "
-            "\"" + std::string(kGameId) + "\"\nrom_sha256 = \"" + title_sha + "\"\n[[feature]]\nid = \"f\"\nname = \"F\"\n"
+            "\"" + std::string(kGameId) + "\"\nrom_sha256 = \"" + title_sha +
+            "\"\n[[feature]]\nid = \"f\"\nname = \"F\"\n"
             "default_enabled = true\n");
   }
 };

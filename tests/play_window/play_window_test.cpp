@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "runtime/base/sha256.h"
-#include "tests/common/host_copy_run.h"
 #include "tests/common/test_dir.h"
+#include "tests/common/x_window_run.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -39,22 +39,7 @@ std::string sha256_hex(const std::string& bytes) {
   return hex;
 }
 
-// A picture read back from a window: rows of RGB.
-struct Picture {
-  int w = 0, h = 0;
-  std::string rgb;
-  const unsigned char* at(int x, int y) const {
-    return reinterpret_cast<const unsigned char*>(rgb.data()) + ((size_t)y * w + x) * 3;
-  }
-  // Pixels in [x0, x1) x [y0, y1) that pass `test`.
-  template <typename F>
-  int count(int x0, int y0, int x1, int y1, F test) const {
-    int n = 0;
-    for (int y = y0; y < y1 && y < h; ++y)
-      for (int x = x0; x < x1 && x < w; ++x) n += test(at(x, y)) ? 1 : 0;
-    return n;
-  }
-};
+using Picture = testdir::XPicture;
 
 bool white(const unsigned char* p) { return p[0] > 240 && p[1] > 240 && p[2] > 240; }
 bool magenta(const unsigned char* p) { return p[0] > 0xF0 && p[1] < 0x10 && p[2] > 0xF0; }
@@ -64,43 +49,16 @@ class PlayWindow : public ::testing::Test {
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
   }
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+
+  void start(const char* exe, const std::vector<std::string>& args,
+             const std::vector<std::string>& env = {}) {
+    run_.start(exe, args, env);
   }
-
-  void start(const char* exe, const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-    pid_ = testdir::start_host_copy(dir_, exe, args, env);
-  }
-
-  std::string log() const { return testdir::read_file(dir_.file("run.log")).value_or(""); }
-
-  // The exit status once the program ended by itself, -1 while it runs.
-  int ended() {
-    int st = 0;
-    if (pid_ <= 0 || waitpid(pid_, &st, WNOHANG) != pid_) return -1;
-    pid_ = -1;
-    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  }
-
-  std::string xwin() const { return std::string(KAVOSET_XWIN) + " " + std::to_string(pid_); }
-
-  bool press(const char* key, int hold_ms = 150) {
-    return std::system((xwin() + " key " + key + " " + std::to_string(hold_ms)).c_str()) == 0;
-  }
-
-  // What the program's window shows; empty when unreadable.
-  Picture shot(const char* name = "window.ppm") {
-    Picture p;
-    const std::string path = dir_.file(name);
-    if (std::system((xwin() + " shot " + path).c_str()) != 0) return p;
-    std::string img = testdir::read_file(path).value_or("");
-    if (std::sscanf(img.c_str(), "P6\n%d %d\n255\n", &p.w, &p.h) != 2) return Picture{};
-    p.rgb = img.substr(img.size() - (size_t)p.w * p.h * 3);
-    return p;
-  }
+  std::string log() const { return run_.log(); }
+  int ended() { return run_.ended(); }
+  bool press(const char* key) { return run_.press(key); }
+  Picture shot() { return run_.shot(); }
+  int stop() { return run_.stop(); }
 
   // Waits until the log holds `mark` or the program ended; false on a
   // timeout or an early end.
@@ -128,17 +86,8 @@ class PlayWindow : public ::testing::Test {
     return p;
   }
 
-  // SIGTERM, then its status; -1 when it is still there after ten seconds.
-  int stop() {
-    const auto sent = Clock::now();
-    kill(pid_, SIGTERM);
-    int st = -1;
-    while ((st = ended()) < 0 && Clock::now() - sent < std::chrono::seconds(10)) usleep(5 * 1000);
-    return st;
-  }
-
   testdir::TempDir dir_;
-  pid_t pid_ = -1;
+  testdir::XWindowRun run_{dir_, KAVOSET_XWIN};
   int status_ = -1;
 };
 
@@ -160,7 +109,8 @@ TEST_F(PlayWindow, ARendererThatCannotStartFallsBackAndSaysSo) {
   };
   Picture p = shot_until(shown);
   EXPECT_TRUE(shown(p)) << "white " << p.count(0, 0, p.w, 60, white) << ", magenta "
-                        << p.count(0, 80, p.w, p.h, magenta) << "\n" << log();
+                        << p.count(0, 80, p.w, p.h, magenta) << "\n"
+                        << log();
   EXPECT_EQ(p.count(0, 60, p.w, p.h, white), 0) << "the message sits in the top band";
   EXPECT_EQ(stop(), 0) << log();
 }
@@ -203,15 +153,16 @@ TEST_F(PlayWindow, ScreenshotsAreOpaque) {
   const std::string bmp = testdir::read_file(file).value_or("");
   ASSERT_GT(bmp.size(), 54u);
   auto u32 = [&](size_t at) {
-    return (uint32_t)(uint8_t)bmp[at] | (uint32_t)(uint8_t)bmp[at + 1] << 8 | (uint32_t)(uint8_t)bmp[at + 2] << 16 |
-           (uint32_t)(uint8_t)bmp[at + 3] << 24;
+    return (uint32_t)(uint8_t)bmp[at] | (uint32_t)(uint8_t)bmp[at + 1] << 8 |
+           (uint32_t)(uint8_t)bmp[at + 2] << 16 | (uint32_t)(uint8_t)bmp[at + 3] << 24;
   };
   const uint32_t w = u32(18), h = u32(22);
   ASSERT_EQ(bmp.size(), 54u + (size_t)w * h * 4);
   EXPECT_EQ((uint8_t)bmp[28], 32);
   size_t transparent = 0, pink = 0;
   for (size_t i = 54; i + 4 <= bmp.size(); i += 4) {
-    const uint8_t b = (uint8_t)bmp[i], g = (uint8_t)bmp[i + 1], r = (uint8_t)bmp[i + 2], a = (uint8_t)bmp[i + 3];
+    const uint8_t b = (uint8_t)bmp[i], g = (uint8_t)bmp[i + 1], r = (uint8_t)bmp[i + 2],
+                  a = (uint8_t)bmp[i + 3];
     transparent += a != 0xFF;
     pink += r > 0xF0 && g < 0x10 && b > 0xF0;
   }
@@ -227,9 +178,11 @@ TEST_F(PlayWindow, AFailedSlotSaveShowsOnTheDisplay) {
   dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n[Graphics]\nWindowScale = 3\n[KeyMap]\nSave = K\n");
   // The limit binds the program (it ignores SIGXFSZ, so writes fail with
   // EFBIG); the test's own limit is put back at once.
-  struct rlimit keep{};
+  struct rlimit keep {};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &keep), 0);
-  struct rlimit low{256 * 1024, keep.rlim_max};
+  struct rlimit low {
+    256 * 1024, keep.rlim_max
+  };
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
   start(KAVOSET_E2E_HOST, {kImage});
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &keep), 0);
@@ -245,7 +198,7 @@ TEST_F(PlayWindow, AFailedSlotSaveShowsOnTheDisplay) {
   }
   ASSERT_TRUE(has(log(), "Could not save slot 1 to saves/save_01.sav: ")) << log();
   EXPECT_TRUE(has(log(), "File too large")) << log();
-  // "Slot 1 NOT saved: file too large": 32 letters of 24 pixels.
+  // "Slot 1 NOT saved: too large": 27 letters of 24 pixels.
   auto told = [](const Picture& p) { return p.count(0, 0, p.w, 60, white) > 1000; };
   Picture after = shot_until(told);
   EXPECT_TRUE(told(after)) << "white " << after.count(0, 0, after.w, 60, white);
@@ -279,7 +232,8 @@ TEST_F(PlayWindow, AStopSignalWithARefusalBoxUpLeavesNoProcessBehind) {
   start(KAVOSET_EXE, {small});
   std::vector<pid_t> box;
   const auto until = Clock::now() + std::chrono::seconds(30);
-  while ((box = children_of(pid_)).empty() && Clock::now() < until && (status_ = ended()) < 0) usleep(50 * 1000);
+  while ((box = children_of(run_.pid())).empty() && Clock::now() < until && (status_ = ended()) < 0)
+    usleep(50 * 1000);
   ASSERT_FALSE(box.empty()) << "status " << status_ << "\n" << log();
   EXPECT_TRUE(has(log(), "Error: cannot load the cartridge image")) << log();
   usleep(500 * 1000);  // the box is drawn
@@ -315,11 +269,13 @@ TEST_F(PlayWindow, TheSavesRowActsOnTheImageSelected) {
   const std::string in = dir_.write("import.srm", imported);
   dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n");
   dir_.write("launcher-window.ini", "logical_width=1100\nlogical_height=880\n");
-  const std::string before = dir_.file("before.png"), asked = dir_.file("asked.png"), after = dir_.file("after.png");
-  start(KAVOSET_EXE, {"--launcher", other_path},
-        {"LIBGL_ALWAYS_SOFTWARE=1", "DUD_FORCE_USABLE_BOUNDS=1280x1024",
-         "DUD_SCRIPT=wait:8;shot:" + before + ";save:clear;wait:3;shot:" + asked + ";save:yes;wait:3;save:import:" +
-             in + ";wait:3;save:yes;wait:3;shot:" + after + ";wait:2;quit"});
+  const std::string before = dir_.file("before.png"), asked = dir_.file("asked.png"),
+                    after = dir_.file("after.png");
+  start(
+      KAVOSET_EXE, {"--launcher", other_path},
+      {"LIBGL_ALWAYS_SOFTWARE=1", "DUD_FORCE_USABLE_BOUNDS=1280x1024",
+       "DUD_SCRIPT=wait:8;shot:" + before + ";save:clear;wait:3;shot:" + asked +
+           ";save:yes;wait:3;save:import:" + in + ";wait:3;save:yes;wait:3;shot:" + after + ";wait:2;quit"});
   const auto until = Clock::now() + std::chrono::seconds(120);
   while ((status_ = ended()) < 0 && Clock::now() < until) usleep(100 * 1000);
   ASSERT_EQ(status_, 0) << log();
@@ -339,7 +295,8 @@ TEST_F(PlayWindow, TheSavesRowActsOnTheImageSelected) {
   ASSERT_EQ(kept.size(), 1u) << "the cleared save, kept";
   EXPECT_TRUE(same(own + "/" + kept[0], other_save));
   for (const auto& e : fs::directory_iterator(dir_.file("saves")))
-    EXPECT_FALSE(e.path().filename().string().rfind("save.srm.2", 0) == 0) << e.path() << ": the title's file moved";
+    EXPECT_FALSE(e.path().filename().string().rfind("save.srm.2", 0) == 0)
+        << e.path() << ": the title's file moved";
 }
 
 }  // namespace
