@@ -176,6 +176,18 @@ static const char* anchor_and_generate_config(const char* default_text) {
 
 static void game_reset_steps() { GameReset(); }
 
+#if KAVOSET_REBUILD_HOST
+// A developer build run from inside its own source tree offers regenerate
+// and rebuild; the shipped program is built without it.
+static void launcher_autowire(TrovikLauncherCConfig* c, const char* display_name) {
+  if (!c->title) c->title = g_launcher_title;
+  rerireriru_codegen_host_autowire(c, display_name);
+}
+static constexpr LauncherAutowireFn kLauncherAutowire = launcher_autowire;
+#else
+static constexpr LauncherAutowireFn kLauncherAutowire = nullptr;
+#endif
+
 // What the crash report shows of the guest.
 static bool pm_read_cpu(PostMortemCpu* out) {
   *out = PostMortemCpu{g_cpu.A,  g_cpu.X,      g_cpu.Y,      g_cpu.S,      g_cpu.D,     g_cpu.DB,
@@ -452,13 +464,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
       auto* lcfg = static_cast<TrovikLauncherCConfig*>(std::calloc(1, sizeof(TrovikLauncherCConfig)));
       if (!settings || !lcfg) Die("out of memory for the launcher");
       const char* cfg_path = config_file ? config_file : "config.ini";
-      BuildLauncherConfig(settings, lcfg, cfg_path, 0);
-#if KAVOSET_REBUILD_HOST
-      // A developer build run from inside its own source tree offers
-      // regenerate and rebuild; the shipped program is built without it.
-      if (!lcfg->title) lcfg->title = g_launcher_title;
-      rerireriru_codegen_host_autowire(lcfg, host->display_name);
-#endif
+      BuildLauncherConfig(settings, lcfg, cfg_path, 0, kLauncherAutowire);
       // PLAY asks what start-up would refuse, so a refusal stays in the
       // launcher's footer.
       lcfg->play_check = host_play_check;

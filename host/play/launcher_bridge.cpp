@@ -97,7 +97,8 @@ uint8_t launcher_bridge_vsync_from_launcher(int32_t v) { return v == 2 ? 0 : v =
 int32_t launcher_bridge_deadzone_percent(int32_t units) { return (units * 100 + 16383) / 32767; }
 int32_t launcher_bridge_deadzone_units(int32_t percent) { return (percent * 32767 + 50) / 100; }
 
-void BuildLauncherConfig(TrovikLauncherCSettings* s, TrovikLauncherCConfig* c, const char* config_path, int in_game) {
+void BuildLauncherConfig(TrovikLauncherCSettings* s, TrovikLauncherCConfig* c, const char* config_path, int in_game,
+                         LauncherAutowireFn autowire) {
   const GameHost* h = g_game;
   std::memset(s, 0, sizeof *s);
   std::memset(c, 0, sizeof *c);
@@ -206,6 +207,7 @@ void BuildLauncherConfig(TrovikLauncherCSettings* s, TrovikLauncherCConfig* c, c
     c->about_url = h->tip_url;
     c->about_label = h->tip_label;
   }
+  if (!in_game && autowire) autowire(c, h ? h->display_name : nullptr);
   if (h && h->launcher_hook) h->launcher_hook(c);
 }
 

@@ -331,6 +331,8 @@ struct TrovikLauncherCConfig {
   int32_t hdpack_offered;
   int32_t zapper_offered;
   int32_t virtual_stylus_offered;
+  int32_t identity_offered;  // the dashboard's online-name panel
+  int32_t tpak_offered;      // Transfer Paks in the controller ports
   int32_t pak_port_limit;
   LauncherMemcardInspectFn memcard_inspect;
   LauncherTpakInspectFn tpak_inspect;

@@ -144,6 +144,7 @@ struct LauncherModel {
 
   // Devices and saves.
   uint8_t solar_offered, integer_scale_offered, hdpack_offered, zapper_offered, virtual_stylus_offered;
+  uint8_t identity_offered, tpak_offered;
   uint8_t zapper_mouse, zapper_crosshair;
   char password_text[128];
   uint16_t memcard_used_mask[2];
