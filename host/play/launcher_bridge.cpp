@@ -9,6 +9,7 @@
 #include "host/base/host_globals.h"
 #include "host/base/host_platform_posix.h"
 #include "host/config/keybinds.h"
+#include "host/base/rom_image_verify.h"
 #include "host/config/qvr_config.h"
 #include "host/video/renderer.h"
 #include "launcher/model/launcher_config.h"
@@ -155,6 +156,10 @@ void BuildLauncherConfig(TrovikLauncherCSettings* s, TrovikLauncherCConfig* c, c
   c->msu1_offered = h ? h->launcher_word_b : 0;
   c->sram_path = (h && !in_game) ? h->default_sram_path : nullptr;
   c->console_label = kSnesConsoleLabel;
+  // One rom.cfg for the launcher and the host, in a read-only install too.
+  static char rom_cache[1024];
+  rerireriru_rom_cache_file(rom_cache, sizeof rom_cache);
+  c->rom_cache_name = rom_cache;
   c->config_path = config_path;
   // The game's own keybinds.ini, also before the host first reads it.
   static char binds[512];

@@ -210,12 +210,20 @@ static std::string folder_owner(const std::string& root) {
 // Another image's battery RAM in the save root: this image's saves go to
 // its own folder, saves/<digest>, as a build that knows the title does for
 // every other image.
+std::string RtlSaveRootForImage(const std::string& root, const std::string& sha256_hex) {
+  if (!is_digest(sha256_hex)) return root;
+  const std::string own = "saves/" + sha256_hex;
+  if (root == own) return root;  // named for this image
+  const std::string owner = folder_owner(root);
+  if (owner.empty() || owner == sha256_hex) return root;
+  return own;
+}
+
 static void keep_off_other_images() {
   if (s_image.empty()) return;
-  const std::string own = "saves/" + s_image;
-  if (s_save_root == own) return;  // named for this image
+  const std::string own = RtlSaveRootForImage(s_save_root, s_image);
+  if (own == s_save_root) return;
   const std::string owner = folder_owner(s_save_root);
-  if (owner.empty() || owner == s_image) return;
   std::fprintf(stderr, "[saves] %s/save.srm belongs to another image (%s): this image keeps its saves in %s\n",
                s_save_root.c_str(), owner.size() == 64 ? owner.substr(0, 16).c_str() : "record unreadable",
                own.c_str());
@@ -240,14 +248,19 @@ static bool record_owner(const std::string& root) {
 
 // Where this session's battery RAM goes when save.srm holds a file of
 // another size (another image's save): beside it, named for the size.
-static std::string sram_side_path(const std::string& p) {
-  return p.substr(0, p.size() - 4) + "." + std::to_string(g_sram_size) + ".srm";
+static std::string sram_side_path(const std::string& p, size_t sram_bytes = g_sram_size) {
+  return p.substr(0, p.size() - 4) + "." + std::to_string(sram_bytes) + ".srm";
 }
 
 // A save.srm worth keeping that this session must not overwrite.
-static bool foreign_sram(const std::string& p) {
+static bool foreign_sram(const std::string& p, size_t sram_bytes = g_sram_size) {
   long long n = file_size(p);
-  return n > 0 && n != (long long)g_sram_size;
+  return n > 0 && n != (long long)sram_bytes;
+}
+
+std::string RtlSramPathIn(const std::string& root, size_t sram_bytes) {
+  const std::string p = root + "/save.srm";
+  return foreign_sram(p, sram_bytes) ? sram_side_path(p, sram_bytes) : p;
 }
 
 static void sram_seen_now() { s_sram_seen.assign(g_sram, g_sram + g_sram_size); }
@@ -365,11 +378,10 @@ bool rtl_write_file_atomic(const char* path, const void* data, size_t size) {
 static bool write_sram() {
   keep_off_other_images();
   RtlEnsureSaveDir();
-  std::string p = s_save_root + "/save.srm";
-  if (foreign_sram(p)) {
-    const std::string side = sram_side_path(p);
-    std::fprintf(stderr, "[saves] battery RAM written to %s (%s, of another size, kept)\n", side.c_str(), p.c_str());
-    p = side;
+  const std::string p = RtlSramPathIn(s_save_root, g_sram_size);
+  if (p != s_save_root + "/save.srm") {
+    std::fprintf(stderr, "[saves] battery RAM written to %s (%s/save.srm, of another size, kept)\n", p.c_str(),
+                 s_save_root.c_str());
   } else if (!record_owner(s_save_root)) {
     return false;
   }

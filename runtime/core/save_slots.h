@@ -33,6 +33,14 @@ size_t RtlSramFilePath(char* buf, size_t size);
 // line on standard error. A save.srm without a record is read as before and
 // the first write records this image. True when the root moved.
 bool RtlSetSaveImage(const char* sha256_hex);
+// The save root the image with this SHA-256 (lowercase hex) keeps its saves
+// in when `root` is the planned one: the rule RtlSetSaveImage applies, asked
+// without changing anything (the launcher's saves row shows that folder's
+// battery RAM for the image selected).
+std::string RtlSaveRootForImage(const std::string& root, const std::string& sha256_hex);
+// The battery-RAM file of a cartridge with `sram_bytes` of it in that root:
+// save.srm, or save.<size>.srm beside a save.srm of another size.
+std::string RtlSramPathIn(const std::string& root, size_t sram_bytes);
 // Battery RAM in <root>/save.srm, the previous copy in save.srm.bak. A
 // save.srm of another size (another image's save) is never overwritten:
 // the session reads and writes <root>/save.<size>.srm beside it.

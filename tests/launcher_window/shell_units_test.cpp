@@ -345,10 +345,11 @@ TEST_F(ShellModel, ModPreparationWorker) {
   char err[32] = "";
   EXPECT_TRUE(launcher_mod_commit_now(&m(), err, sizeof err));  // no provider: nothing to commit
   // A status text longer than the model's buffer is cut, never inside a sequence.
-  std::string longer(254, 'a');
+  const size_t room = sizeof m().status_text - 2;
+  std::string longer(room, 'a');
   longer += "\xC3\xA9";
   launcher_set_status(&m(), longer.c_str());
-  EXPECT_EQ(std::strlen(m().status_text), 254u);
+  EXPECT_EQ(std::strlen(m().status_text), room);
 }
 
 }  // namespace
