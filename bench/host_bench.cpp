@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_files.h"
 #include "host/base/host_contract.h"
 #include "host/app/host_main.h"
 #include "runtime/core/beam_frame_driver.h"
@@ -37,7 +38,7 @@ void note_frame_start() {
 }
 
 void BM_WholeProgramFrames(benchmark::State& state) {
-  const char* image = KAVOSET_BENCH_GUEST;
+  const std::string image = bench_guest_image("bench_busy");
   namespace fs = std::filesystem;
   std::string tmpl = (fs::temp_directory_path() / "kavoset-bench-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) {
