@@ -17,6 +17,7 @@
 #include "host/app/host_main.h"
 #include "runtime/core/beam_frame_driver.h"
 #include "runtime/core/common_rtl.h"
+#include "runtime/core/routine_proof.h"
 
 namespace {
 
@@ -80,6 +81,10 @@ void BM_WholeProgramFrames(benchmark::State& state) {
   unsetenv("RERIRERIRU_RUN_FRAMES");
   fs::current_path(old);
   fs::remove_all(dir);
+  // The program's image check left this image's routine gates set (none of
+  // the translated routines matches it): every slot native again, as the
+  // benchmarks after this one find it when they run alone.
+  routine_proof_clear();
 }
 BENCHMARK(BM_WholeProgramFrames)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
