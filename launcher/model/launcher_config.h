@@ -332,6 +332,7 @@ struct TrovikLauncherCConfig {
   int32_t zapper_offered;
   int32_t virtual_stylus_offered;
   int32_t identity_offered;  // the dashboard's online-name panel
+  const char* identity_note;  // shown under the player name (null: none)
   int32_t tpak_offered;      // Transfer Paks in the controller ports
   int32_t pak_port_limit;
   LauncherMemcardInspectFn memcard_inspect;

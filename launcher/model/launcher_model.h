@@ -145,6 +145,7 @@ struct LauncherModel {
   // Devices and saves.
   uint8_t solar_offered, integer_scale_offered, hdpack_offered, zapper_offered, virtual_stylus_offered;
   uint8_t identity_offered, tpak_offered;
+  const char* identity_note;  // the configuration's online-name note
   uint8_t zapper_mouse, zapper_crosshair;
   char password_text[128];
   uint16_t memcard_used_mask[2];

@@ -365,6 +365,11 @@ void panel_identity_draw(LauncherModel* m, const LauncherTheme* theme) {
                            sizeof m->settings.player_name);
   if (ImGui::IsItemHovered())
     ImGui::SetTooltip("%s", T("The name other players see online (the console nickname). Leave empty for the default."));
-  (void)t;
+  if (m->identity_note && *m->identity_note) {
+    ImGui::Dummy(ImVec2(0, 4));
+    ImGui::PushStyleColor(ImGuiCol_Text, col(t, kThDimText));
+    ImGui::TextWrapped("%s", m->identity_note);
+    ImGui::PopStyleColor();
+  }
   ImGui::EndChild();
 }
