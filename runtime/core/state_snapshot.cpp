@@ -290,7 +290,7 @@ void rtl_rb_residue_capture(uint8_t* r) {
   put(r, kResRefresh1, b);
   if (g_snes && g_snes->dma) r[kResHdmaPending] = dma_hdma_pending_init_get(g_snes->dma);
   if (g_ppu) {
-    PpuRollbackResidue pr;
+    PpuRollbackResidue pr{};
     ppu_rb_residue_get(g_ppu, &pr);
     std::memcpy(r + kResPpu, pr.bytes, sizeof pr.bytes);
   }

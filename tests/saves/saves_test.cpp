@@ -1,5 +1,6 @@
 // Save states, slots and battery RAM on the real machine.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +17,8 @@
 #include "runtime/core/snapshot_guard.h"
 #include "runtime/core/state_snapshot.h"
 #include "runtime/base/state_stream.h"
+#include "snes/audio/apu.h"
+#include "snes/audio/dsp.h"
 #include "snes/machine/snes.h"
 #include "tests/common/test_dir.h"
 
@@ -36,6 +39,20 @@ void write_all(const fs::path& p, const std::vector<uint8_t>& b) {
   std::FILE* f = std::fopen(p.c_str(), "wb");
   if (!b.empty()) std::fwrite(b.data(), 1, b.size(), f);
   std::fclose(f);
+}
+
+// Where two byte strings part ("same" when they do not), for messages that
+// would otherwise print whole snapshots.
+std::string difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a == b) return "same";
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  size_t n = 0;
+  for (size_t k = i; k < a.size() && k < b.size(); ++k) n += a[k] != b[k];
+  char text[160];
+  std::snprintf(text, sizeof text, "%zu and %zu bytes, first difference at %zu (%d, %d), %zu bytes differ", a.size(),
+                b.size(), i, i < a.size() ? a[i] : -1, i < b.size() ? b[i] : -1, n);
+  return text;
 }
 
 void run_frame() {
@@ -158,6 +175,95 @@ TEST_F(Saves, DamagedFilesAreRefusedAndTheMachineIsUntouched) {
     EXPECT_EQ(snapshot(), before) << c.name;
   }
   EXPECT_FALSE(RtlLoadSnapshot("missing.sav"));
+}
+
+// A slot file cut anywhere, in every part of it, is refused and the running
+// machine stays exactly as it was: its snapshot and its rollback residue.
+TEST_F(Saves, EveryCutOfASlotFileIsRefusedAndLeavesTheMachineAsItWas) {
+  run_frame();
+  ASSERT_TRUE(RtlSaveSnapshot("slot.sav"));
+  const std::vector<uint8_t> slot = read_all("slot.sav");
+  const size_t machine = RtlSaveSnapshotToMemory(nullptr, 0);  // header and machine blocks
+  const size_t exec = machine + 8;                              // after the tag and the size
+  ASSERT_GT(slot.size(), exec + kResidueBytes - 1);
+  run_frame();
+  run_frame();
+  auto rollback = [] {
+    std::vector<uint8_t> b(RtlRollbackSnapshotBound());
+    b.resize(RtlRollbackSaveToMemory(b.data(), b.size()));
+    return b;
+  };
+  const struct {
+    const char* part;
+    size_t cut;
+  } cases[] = {
+      {"header", 6},
+      {"machine blocks, start", 100},
+      {"machine blocks, middle", machine / 2},
+      {"machine blocks, last byte", machine - 1},
+      {"execution tag", machine + 2},
+      {"execution size", machine + 6},
+      {"execution residue, start", exec + 4},
+      {"execution residue, middle", exec + kResidueBytes / 2},
+      {"execution residue, last byte", exec + kResidueBytes - 1},
+      {"execution part, last byte", slot.size() - 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.part);
+    // The audio the machine has made since the save differs from the file's.
+    Dsp* dsp = g_snes->apu->dsp;
+    dsp_output_ring_set_write(dsp, (dsp_output_ring_write(dsp) + 132) % 8192);
+    const std::vector<uint8_t> before = snapshot(), before_rb = rollback();
+    const uint64_t gen = RtlStateGeneration();
+    write_all("cut.sav", std::vector<uint8_t>(slot.begin(), slot.begin() + (long)c.cut));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(RtlLoadSnapshot("cut.sav"));
+    testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(out.find("Save read error") != std::string::npos || out.find("bad magic/version") != std::string::npos)
+        << out;
+    EXPECT_EQ(difference(snapshot(), before), "same");
+    EXPECT_EQ(difference(rollback(), before_rb), "same");
+    EXPECT_EQ(RtlStateGeneration(), gen);
+  }
+  // The whole file still loads.
+  ASSERT_TRUE(RtlLoadSnapshot("slot.sav"));
+}
+
+// Leaves `value` in the stack below the caller, where the next calls put
+// their locals.
+[[gnu::noinline]] void scribble_stack(uint8_t value) {
+  volatile uint8_t junk[256 * 1024];
+  for (size_t i = 0; i < sizeof junk; ++i) junk[i] = value;
+}
+
+// Every byte of a slot file comes from the machine: one machine saved from
+// two processes, each with other leftovers in its stack, gives one file, and
+// so does the execution residue the file carries, taken on its own.
+TEST_F(Saves, EveryByteOfASlotFileIsDefined) {
+  run_frame();
+  const std::string files[2] = {"a", "b"};
+  for (int i = 0; i < 2; ++i) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      scribble_stack(i ? 0x5A : 0xA5);
+      bool ok = RtlSaveSnapshot((files[i] + ".sav").c_str());
+      scribble_stack(i ? 0x5A : 0xA5);
+      std::vector<uint8_t> residue(kResidueBytes);
+      rtl_rb_residue_capture(residue.data());
+      write_all(files[i] + ".residue", residue);
+      _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  const std::vector<uint8_t> a = read_all("a.sav");
+  EXPECT_GT(a.size(), kResidueBytes);
+  EXPECT_EQ(difference(a, read_all("b.sav")), "same");
+  EXPECT_EQ(difference(read_all("a.residue"), read_all("b.residue")), "same");
 }
 
 // Files are named by the numbers the player reads: slot 1 (index 0) is
