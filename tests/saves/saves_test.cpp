@@ -159,10 +159,13 @@ TEST_F(Saves, DamagedFilesAreRefusedAndTheMachineIsUntouched) {
     std::vector<uint8_t> bytes;
     const char* message;
   };
-  std::vector<uint8_t> v5 = good, magic = good, half(good.begin(), good.begin() + good.size() / 2);
+  std::vector<uint8_t> v5 = good, v12 = good, magic = good, half(good.begin(), good.begin() + good.size() / 2);
   v5[4] = 5;
+  v12[4] = 12;
   magic[0] = 'X';
   std::vector<Case> cases = {{"v5", v5, "bad magic/version"},
+                             {"v12", v12, "Save file v12: made by a newer build (state version 12; this build reads "
+                                          "versions 6 to 11)\n"},
                              {"magic", magic, "bad magic/version"},
                              {"half", half, "Save read error"},
                              {"empty", {}, "bad magic/version"}};
