@@ -514,7 +514,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
     std::free(rom);
     return refuse_image(g_rom_path, snes_rom_load_error());
   }
-  if (!host_image_plan_apply(image.plan)) Die("unable to use the saves folder");
+  if (!host_image_plan_apply(&image.plan)) Die("unable to use the saves folder");
   host_report_breadcrumb("image plan: %s, saves in %s", image.plan.interpreted ? "interpreter" : "translated",
                          RtlSaveRoot());
   // rom.cfg remembers the title's image (any image in a build without digests).

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -256,6 +257,82 @@ TEST(EndToEnd, TwoImagesKeepEachTheirOwnBatteryRam) {
   EXPECT_EQ(slurp(other / "save.srm.bak"), second_1);
   EXPECT_NE(slurp(other / "save.srm"), second_1);
   EXPECT_EQ(slurp(other / "save.srm.image"), other.filename().string() + "\n");
+}
+
+// The SHA-256 of a file in lowercase hex, as the program names images.
+std::string sha256_of(const std::string& path) {
+  std::string out;
+  if (std::FILE* p = popen(("sha256sum '" + path + "'").c_str(), "r")) {
+    char buf[80] = "";
+    if (std::fgets(buf, sizeof buf, p)) out.assign(buf, strnlen(buf, 64));
+    pclose(p);
+  }
+  return out;
+}
+
+// Battery RAM from before the image record is the collection's. The
+// collection's image writes it, the record goes (as with every save of an
+// older build), and another image of the same battery-RAM size runs twice:
+// save.srm and its .bak stay byte for byte and the other image's bytes go
+// to saves/<its SHA-256>/. The collection's image then takes the file, and
+// keeps it as it was where no rotation reaches. Without a digest in the
+// build the image check finds the collection's image (every listing's
+// bytes in place); with one, the digest names it.
+TEST(EndToEnd, BatteryRamFromBeforeTheRecordStaysTheCollections) {
+  const std::string title = std::string(KAVOSET_GUEST_DIR) + "/listing_image.sfc";
+  const std::string other = std::string(KAVOSET_GUEST_DIR) + "/saves_sram.sfc";
+  const std::string title_sha = sha256_of(title), other_sha = sha256_of(other);
+  ASSERT_EQ(title_sha.size(), 64u);
+  ASSERT_EQ(other_sha.size(), 64u);
+  for (bool digest : {false, true}) {
+    SCOPED_TRACE(digest ? "a build with the title's digest" : "a build without a digest");
+    testdir::TempDir dir;
+    fs::path d = dir.path;
+    write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n");
+    const std::string exe = exe_copy(dir, KAVOSET_E2E_HOST);
+    const std::string progress(8192, '\x5A'), before(8192, '\xA5');
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=10"};
+    if (digest) env.push_back("E2E_ROM_SHA256=" + title_sha);
+    // What a file holds, in few words: the two fills of the test or its size.
+    auto held = [&](const fs::path& p) {
+      if (!fs::exists(p)) return std::string("nothing");
+      const std::string bytes = slurp(p);
+      if (bytes == progress) return std::string("the progress");
+      if (bytes == before) return std::string("the previous progress");
+      return std::to_string(bytes.size()) + " other bytes";
+    };
+    auto run = [&](const std::string& image) {
+      RunResult r = run_program(d, exe, {"--config", "config.ini", image}, env);
+      EXPECT_EQ(r.status, 0) << r.output;
+      return r.output;
+    };
+    std::string out = run(title);
+    EXPECT_EQ(slurp(d / "saves/save.srm.image"), title_sha + "\n") << out;
+    dir.write("saves/save.srm", progress);
+    dir.write("saves/save.srm.bak", before);
+    fs::remove(d / "saves/save.srm.image");
+
+    const fs::path own = d / "saves" / other_sha;
+    out = run(other);
+    EXPECT_EQ(held(own / "save.srm"), "8192 other bytes") << out;
+    if (!digest) EXPECT_TRUE(has(out, "saves/save.srm has no record of the image that wrote it")) << out;
+    run(other);
+    EXPECT_EQ(held(d / "saves/save.srm"), "the progress");
+    EXPECT_EQ(held(d / "saves/save.srm.bak"), "the previous progress");
+    EXPECT_FALSE(fs::exists(d / "saves/save.srm.image"));
+    EXPECT_EQ(held(own / "save.srm"), "8192 other bytes");
+    EXPECT_EQ(held(own / "save.srm.bak"), "8192 other bytes");
+    EXPECT_EQ(slurp(own / "save.srm.image"), other_sha + "\n");
+
+    for (int i = 0; i < 2; ++i) {
+      out = run(title);
+      EXPECT_EQ(has(out, "saves/save.srm had no image record: this image takes it"), i == 0) << out;
+      EXPECT_EQ(held(d / "saves/save.srm"), "the progress") << "read and written back by the collection's image";
+      EXPECT_EQ(held(d / "saves/save.srm.unrecorded"), "the progress") << out;
+      EXPECT_EQ(held(d / "saves/save.srm.bak.unrecorded"), "the previous progress");
+      EXPECT_EQ(slurp(d / "saves/save.srm.image"), title_sha + "\n");
+    }
+  }
 }
 
 // Five silent frames of the product over the test image, in a folder of

@@ -417,74 +417,112 @@ TEST_F(Saves, BatteryRamOfAnotherSizeIsKept) {
   EXPECT_FALSE(fs::exists("saves/save.srm.bak"));
 }
 
-// Battery RAM records which image wrote it: another image's session goes to
-// saves/<its digest> and leaves the first image's file and .bak alone; a
-// save.srm from before the record is read as before and claimed by the
-// first write; a record that cannot be read is another image's.
+// Battery RAM records which image wrote it. Battery RAM without a record
+// (from before the record) is the collection's: another image keeps its
+// saves in saves/<its digest> and leaves save.srm and its .bak as they are;
+// the collection's image takes it, keeping a copy first that later writes
+// never touch. A recorded folder is its image's alone, and a record that
+// cannot be read is another image's.
 TEST_F(Saves, BatteryRamBelongsToTheImageThatWroteIt) {
   struct Forget {
     ~Forget() {
-      RtlSetSaveImage(nullptr);
+      RtlSetSaveImage(nullptr, false);
       RtlSetSaveRoot(nullptr);
     }
   } forget;
-  const std::string a(64, 'a'), b(64, 'b');
+  const std::string a(64, 'a'), b(64, 'b'), c(64, 'c');
   auto fill = [](uint8_t v) { std::memset(g_sram, v, g_sram_size); };
   auto bytes = [](uint8_t v) { return std::vector<uint8_t>(8192, v); };
-  auto text = [](const char* path) {
+  auto text = [](const std::string& path) {
     std::vector<uint8_t> v = read_all(path);
     return std::string(v.begin(), v.end());
   };
+  auto image = [](const std::string& digest, bool collection) {
+    RtlSetSaveRoot(nullptr);
+    testing::internal::CaptureStderr();
+    RtlSetSaveImage(digest.c_str(), collection);
+    return testing::internal::GetCapturedStderr();
+  };
+  // Nothing saved yet: any image is at home in saves.
+  EXPECT_EQ(image(b, false), "");
+  EXPECT_STREQ(RtlSaveRoot(), "saves");
+
+  // Battery RAM from before the record; another image of the same size, twice.
   fs::create_directories("saves");
   write_all("saves/save.srm", bytes(0x11));
-  EXPECT_FALSE(RtlSetSaveImage(a.c_str()));
-  fill(0);
-  RtlReadSram();
-  EXPECT_EQ(g_sram[0], 0x11) << "read as before";
-  fill(0x22);
-  ASSERT_TRUE(RtlWriteSram());
-  EXPECT_EQ(text("saves/save.srm.image"), a + "\n");
-  EXPECT_EQ(read_all("saves/save.srm.bak"), bytes(0x11));
-
-  // Another image of the same battery-RAM size, twice: its own folder.
-  testing::internal::CaptureStderr();
-  EXPECT_TRUE(RtlSetSaveImage(b.c_str()));
-  std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("saves/save.srm belongs to another image (aaaaaaaaaaaaaaaa): this image keeps its saves in saves/" +
-                     b),
+  write_all("saves/save.srm.bak", bytes(0x10));
+  std::string err = image(b, false);
+  EXPECT_NE(err.find("saves/save.srm has no record of the image that wrote it, so it stays the collection's, and this "
+                     "image is not the collection's: it keeps its saves in saves/" + b),
             std::string::npos)
       << err;
   EXPECT_EQ(std::string(RtlSaveRoot()), "saves/" + b);
+  EXPECT_EQ(RtlSaveRootForImage("saves", b, false), "saves/" + b);
   EXPECT_EQ(rtl_save_slot_path(3), "saves/" + b + "/save_04.sav");
   fill(0x33);
   RtlReadSram();
-  EXPECT_EQ(g_sram[0], 0x33) << "nothing of the first image's is read";
+  EXPECT_EQ(g_sram[0], 0x33) << "nothing of the collection's is read";
   ASSERT_TRUE(RtlWriteSram());
   fill(0x44);
   ASSERT_TRUE(RtlWriteSram());
   EXPECT_EQ(read_all("saves/" + b + "/save.srm"), bytes(0x44));
   EXPECT_EQ(read_all("saves/" + b + "/save.srm.bak"), bytes(0x33));
-  EXPECT_EQ(text(("saves/" + b + "/save.srm.image").c_str()), b + "\n");
-  EXPECT_EQ(read_all("saves/save.srm"), bytes(0x22));
-  EXPECT_EQ(read_all("saves/save.srm.bak"), bytes(0x11));
-  EXPECT_EQ(text("saves/save.srm.image"), a + "\n");
+  EXPECT_EQ(text("saves/" + b + "/save.srm.image"), b + "\n");
+  EXPECT_EQ(read_all("saves/save.srm"), bytes(0x11));
+  EXPECT_EQ(read_all("saves/save.srm.bak"), bytes(0x10));
+  EXPECT_FALSE(fs::exists("saves/save.srm.image"));
 
-  // The first image is at home in saves again.
-  RtlSetSaveRoot(nullptr);
-  EXPECT_FALSE(RtlSetSaveImage(a.c_str()));
-  EXPECT_EQ(std::string(RtlSaveRoot()), "saves");
+  // The collection's image takes it: the files as they were are kept aside.
+  EXPECT_EQ(RtlSaveRootForImage("saves", a, true), "saves");
+  err = image(a, true);
+  EXPECT_STREQ(RtlSaveRoot(), "saves");
+  fill(0);
+  RtlReadSram();
+  EXPECT_EQ(g_sram[0], 0x11) << "read as before";
+  for (uint8_t v : {0x22, 0x23}) {
+    fill(v);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(RtlWriteSram());
+    err = testing::internal::GetCapturedStderr();
+  }
+  EXPECT_EQ(text("saves/save.srm.image"), a + "\n");
+  EXPECT_EQ(read_all("saves/save.srm"), bytes(0x23));
+  EXPECT_EQ(read_all("saves/save.srm.bak"), bytes(0x22));
+  EXPECT_EQ(read_all("saves/save.srm.unrecorded"), bytes(0x11));
+  EXPECT_EQ(read_all("saves/save.srm.bak.unrecorded"), bytes(0x10));
+
+  // Recorded: every other image keeps off, the collection's own build too.
+  for (const std::string& other : {b, c}) {
+    err = image(other, other == c);
+    EXPECT_NE(err.find("saves/save.srm belongs to another image (aaaaaaaaaaaaaaaa): this image keeps its saves in saves/" +
+                       other),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(std::string(RtlSaveRoot()), "saves/" + other);
+  }
+  EXPECT_EQ(image(a, false), "");
+  EXPECT_STREQ(RtlSaveRoot(), "saves");
 
   // A record that holds no digest, or is no file, names no image this one is.
   for (bool folder : {false, true}) {
     fs::remove_all("saves/save.srm.image");
     if (folder) fs::create_directories("saves/save.srm.image");
     else write_all("saves/save.srm.image", {'x', '\n'});
-    RtlSetSaveRoot(nullptr);
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(RtlSetSaveImage(a.c_str())) << folder;
-    testing::internal::GetCapturedStderr();
+    image(a, true);
     EXPECT_EQ(std::string(RtlSaveRoot()), "saves/" + a) << folder;
   }
+}
+
+// The collection's image is the one the check finds the translated program
+// in: more than half of the routines.
+TEST(SaveImage, TheProgramIsFoundInMoreThanHalfOfTheRoutines) {
+  const struct {
+    uint32_t matching, translated;
+    bool holds;
+  } cases[] = {{997, 997, true}, {990, 997, true}, {499, 997, true}, {498, 997, false},
+               {0, 997, false},  {1, 2, false},    {0, 0, false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(rtl_image_holds_program(c.matching, c.translated), c.holds) << c.matching << " of " << c.translated;
 }
 
 TEST_F(Saves, BatteryRamIsWrittenSoonAfterTheGuestLeavesItAlone) {
