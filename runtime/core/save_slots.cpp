@@ -308,7 +308,7 @@ static void sram_seen_now() { s_sram_seen.assign(g_sram, g_sram + g_sram_size); 
 static bool copy_file(const std::string& from, const std::string& to) {
   std::FILE* in = FopenPlayerFile(from.c_str(), (size_t)-1, nullptr);  // never waits on a pipe
   if (!in) return false;
-  std::FILE* out = std::fopen(to.c_str(), "wb");
+  std::FILE* out = CreatePlayerFile(to.c_str(), nullptr);
   if (!out) {
     std::fclose(in);
     return false;
@@ -387,10 +387,10 @@ void RtlReadSram() {
 
 bool rtl_write_file_atomic(const char* path, const void* data, size_t size) {
   const std::string t = std::string(path) + ".tmp";
-  errno = 0;
-  std::FILE* f = s_fail_at == kSramStepCreate ? nullptr : std::fopen(t.c_str(), "wb");
+  std::string why = "refused";
+  std::FILE* f = s_fail_at == kSramStepCreate ? nullptr : CreatePlayerFile(t.c_str(), &why);  // never waits on a pipe
   if (!f) {
-    s_last_error = "cannot create " + t + ": " + (errno ? std::strerror(errno) : "refused");
+    s_last_error = "cannot create " + t + ": " + why;
     std::fprintf(stderr, "Unable to write %s\n", t.c_str());
     return false;
   }

@@ -409,19 +409,98 @@ TEST(EndToEnd, PausedStartAndHangUpShutDownInOrder) {
       << r.output;
 }
 
-// Battery RAM that cannot be written is said on screen and in the exit
-// status; the previous file stays.
-TEST(EndToEnd, UnwritableBatteryRamFailsTheExit) {
+// Waits for pid; a run still going after `limit_s` seconds is killed (it
+// was waiting on something) and reported as such.
+RunResult finish_within(const fs::path& dir, pid_t pid, int limit_s) {
+  int st = 0;
+  for (int waited_ms = 0; waitpid(pid, &st, WNOHANG) == 0; waited_ms += 20) {
+    if (waited_ms > limit_s * 1000) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &st, 0);
+      return RunResult{-1, "still running after " + std::to_string(limit_s) + " s\n" + slurp(dir / "run.log")};
+    }
+    usleep(20 * 1000);
+  }
+  return RunResult{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), slurp(dir / "run.log")};
+}
+
+// A file the program writes that cannot be written, a pipe or a folder in its
+// place among them, is refused by name at once and the exit goes on. Lost
+// progress (battery RAM, the autosave slot) is said on screen and in the exit
+// status, and the previous file stays; a report that cannot be written costs
+// nothing else.
+TEST(EndToEnd, FilesThatCannotBeWrittenAreRefusedAndTheExitGoesOn) {
+  const struct {
+    const char* place;
+    bool pipe;  // else a folder
+    bool autosave;
+    int status;
+    const char* said;
+  } cases[] = {
+      {"saves/save.srm.tmp", false, false, 1, "Battery RAM could not be saved: cannot create saves/save.srm.tmp: "},
+      {"saves/save.srm.tmp", true, false, 1,
+       "Battery RAM could not be saved: cannot create saves/save.srm.tmp: it is a pipe, not a regular file"},
+      {"saves/save_01.sav.tmp", true, true, 1,
+       "Could not save slot 1 to saves/save_01.sav: cannot create saves/save_01.sav.tmp: it is a pipe, not a regular "
+       "file"},
+      {"last_run_report.json", true, false, 0,
+       "[post_mortem] cannot write last_run_report.json: it is a pipe, not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.place) + (c.pipe ? " as a pipe" : " as a folder"));
+    testdir::TempDir dir;
+    fs::path d = dir.path;
+    write_text(d / "config.ini", std::string("[General]\nDisableFrameDelay = 1\nAutosave = ") + (c.autosave ? "1" : "0") +
+                                     "\n[Sound]\nEnableAudio = 0\n");
+    fs::create_directories((d / c.place).parent_path());
+    if (c.pipe) ASSERT_EQ(mkfifo((d / c.place).c_str(), 0600), 0);
+    else fs::create_directories(d / c.place);
+    pid_t pid = start_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--config", "config.ini", kImage},
+                              {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=10"});
+    RunResult r = finish_within(d, pid, 30);
+    EXPECT_EQ(r.status, c.status) << r.output;
+    EXPECT_TRUE(has(r.output, c.said)) << r.output;
+    EXPECT_EQ(has(r.output, "Some progress could not be saved:"), c.status == 1) << r.output;
+    if (c.status == 1 && !c.autosave) EXPECT_FALSE(fs::exists(d / "saves/save.srm"));
+    EXPECT_TRUE(c.pipe ? fs::is_fifo(d / c.place) : fs::is_directory(d / c.place)) << "left as it was";
+  }
+}
+
+// A config.ini rewrite killed with SIGKILL leaves its temporary file; the
+// next start removes it, and config.ini is whole.
+TEST(EndToEnd, AStartRemovesWhatAKilledConfigRewriteLeft) {
   testdir::TempDir dir;
   fs::path d = dir.path;
-  write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n");
-  fs::create_directories(d / "saves/save.srm.tmp");  // the temporary file cannot be made
-  RunResult r = run_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--config", "config.ini", kImage},
-                            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=10"});
-  EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_TRUE(has(r.output, "Battery RAM could not be saved: cannot create saves/save.srm.tmp")) << r.output;
-  EXPECT_TRUE(has(r.output, "Some progress could not be saved:")) << r.output;
-  EXPECT_FALSE(fs::exists(d / "saves/save.srm"));
+  // The former dead-zone default makes every start rewrite config.ini; the
+  // comments make the rewrite long enough to be caught inside.
+  std::string config = "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n[GamepadMap]\n"
+                       "GamepadDeadzone = 10000\n";
+  while (config.size() < 900 * 1024) config += "# a long comment line that the rewrite keeps as it is\n";
+  const std::string exe = exe_copy(dir, KAVOSET_E2E_HOST);
+  auto temporaries = [&] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(d)) n += e.path().filename().string().rfind("config.ini.", 0) == 0;
+    return n;
+  };
+  const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=600"};
+  bool left = false;
+  for (int attempt = 0; attempt < 40 && !left; ++attempt) {
+    write_text(d / "config.ini", config);
+    pid_t pid = start_program(d, exe, {"--config", "config.ini", kImage}, env);
+    for (long i = 0; i < 2000000 && !temporaries() && waitpid(pid, nullptr, WNOHANG) == 0; ++i) {
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    left = temporaries() > 0;
+  }
+  ASSERT_TRUE(left) << "no start was caught inside its rewrite";
+  RunResult r = run_program(d, exe, {"--config", "config.ini", kImage},
+                            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"});
+  EXPECT_EQ(r.status, 0) << r.output.substr(0, 2000);
+  EXPECT_EQ(temporaries(), 0);
+  const std::string now = slurp(d / "config.ini");
+  EXPECT_TRUE(has(now, "GamepadDeadzone = ")) << now.substr(0, 300);
+  EXPECT_TRUE(has(now, "a long comment line that the rewrite keeps as it is\n"));
 }
 
 // An image that is missing, a pipe, a device or a folder is the player's
