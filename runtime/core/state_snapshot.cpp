@@ -206,8 +206,8 @@ bool load_from_memory(const uint8_t* buffer, size_t length, bool with_execution)
   const GameInfo* gi = g_rtl_game_info;
   if (gi && gi->snapshot_check && !gi->snapshot_check(c, clen)) return false;
   if (with_execution && !slot_tail_whole(c, clen, version)) {
-    std::fprintf(stderr, "[snes] save state refused: it ends inside its execution part; the running machine is "
-                         "unchanged\n");
+    std::fprintf(stderr, "[snes] save state refused: what follows its machine blocks is cut or damaged; the running "
+                         "machine is unchanged\n");
     return false;
   }
   StateStream s = state_stream_memory_load(c, clen);

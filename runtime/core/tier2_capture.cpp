@@ -18,7 +18,6 @@
 #include "runtime/base/sha256.h"
 #include "runtime/core/tier2_capture_internal.h"
 #include "snes/coproc/sa1.h"
-#include "runtime/base/player_files.h"
 
 int32_t g_tier2_capture_active;
 
@@ -383,10 +382,7 @@ FILE* tier2_capture_journal(const char* title) {
   tier2_capture_ensure_paths(title);
   if (s.journal_failed) return nullptr;
   if (s.journal) return s.journal;
-  // Appended to only when it is a regular file (or not there yet): a pipe in
-  // its place would hold the emulation thread.
-  const bool usable = PlayerFileMissing(s.journal_path) || PlayerFileIsRegular(s.journal_path, nullptr);
-  FILE* f = s.journal_path[0] && usable ? std::fopen(s.journal_path, "ae") : nullptr;
+  FILE* f = s.journal_path[0] ? std::fopen(s.journal_path, "ae") : nullptr;
   if (!f) {
     std::fprintf(stderr, "[coverage] cannot open journal: %s\n", s.journal_path);
     s.journal_failed = 1;

@@ -10,7 +10,6 @@
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/tier2_capture.h"
 #include "runtime/core/tier2_capture_internal.h"
-#include "runtime/base/player_files.h"
 
 namespace {
 using CostEntry = Tier2CostEntry;
@@ -194,7 +193,7 @@ void Tier2CoverageWriteManifest(const char* path, const char* title) {
   char tmp[kTmpPathLimit];
   int n = std::snprintf(tmp, sizeof tmp, "%s.tmp", path);
   if (n < 0 || (size_t)n >= kTmpPathLimit) return;
-  FILE* f = CreatePlayerFile(tmp, nullptr);
+  FILE* f = std::fopen(tmp, "we");
   if (!f) {
     std::fprintf(stderr, "[coverage] cannot write checkpoint: %s\n", tmp);
     return;
@@ -247,7 +246,7 @@ int tier2_capture_write_cost_checkpoint(const char* title) {
   char tmp[1024];
   int n = std::snprintf(tmp, sizeof tmp, "%s.tmp", path);
   if (n < 0 || (size_t)n >= sizeof tmp) return 0;
-  FILE* f = CreatePlayerFile(tmp, nullptr);
+  FILE* f = std::fopen(tmp, "we");
   if (!f) return 0;
   tier2_capture_next_sequence();
   tier2_capture_write_header(f, title, 0);
