@@ -11,6 +11,12 @@ if(KAVOSET_WERROR)
     target_compile_options(kavoset_options INTERFACE -Wno-error=restrict -Wno-error=stringop-overflow)
   endif()
 endif()
+# GCC 12 at -O3 (Release) reports overlapping copies inside libstdc++'s
+# std::string operator+ (a literal before a string) that cannot happen; its
+# -Wrestrict says nothing true of this code there, so Release turns it off.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(kavoset_options INTERFACE $<$<CONFIG:Release>:-Wno-restrict>)
+endif()
 target_link_libraries(kavoset_options INTERFACE Threads::Threads)
 if(KAVOSET_ASAN)
   target_compile_options(kavoset_options INTERFACE -fsanitize=address -fno-omit-frame-pointer)
@@ -21,6 +27,11 @@ if(KAVOSET_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   # harnesses: every library of the fuzz build is instrumented.
   target_compile_options(kavoset_options INTERFACE -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
   target_link_options(kavoset_options INTERFACE -fsanitize=address)
+endif()
+# Instrumented builds (sanitizers, fuzzing) say so to the code: the SPC700's
+# threaded decoder then leaves inlining to the compiler (snes/audio/spc_ops.h).
+if(KAVOSET_ASAN OR KAVOSET_UBSAN OR KAVOSET_FUZZ)
+  target_compile_definitions(kavoset_options INTERFACE KAVOSET_SANITIZED=1)
 endif()
 # The sanitizer build checks for leaks in every test and in every program a
 # test starts (they inherit the environment).

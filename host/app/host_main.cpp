@@ -53,6 +53,7 @@
 #include "runtime/core/save_slots.h"
 #include "runtime/core/state_snapshot.h"
 #include "services/diag/frame_dump.h"
+#include "services/overlay/osd.h"
 #include "services/play/play_services.h"
 #include "snes/audio/msu1.h"
 #include "snes/machine/rom_loader.h"
@@ -177,6 +178,18 @@ static const char* anchor_and_generate_config(const char* default_text) {
 
 static void game_reset_steps() { GameReset(); }
 
+#if KAVOSET_REBUILD_HOST
+// A developer build run from inside its own source tree offers regenerate
+// and rebuild; the shipped program is built without it.
+static void launcher_autowire(TrovikLauncherCConfig* c, const char* display_name) {
+  if (!c->title) c->title = g_launcher_title;
+  rerireriru_codegen_host_autowire(c, display_name);
+}
+static constexpr LauncherAutowireFn kLauncherAutowire = launcher_autowire;
+#else
+static constexpr LauncherAutowireFn kLauncherAutowire = nullptr;
+#endif
+
 // What the crash report shows of the guest.
 static bool pm_read_cpu(PostMortemCpu* out) {
   *out = PostMortemCpu{g_cpu.A,  g_cpu.X,      g_cpu.Y,      g_cpu.S,      g_cpu.D,     g_cpu.DB,
@@ -247,6 +260,72 @@ static void start_mods(const GameHost* host, const HostArgs& args) {
     std::snprintf(g_mod_state_path, sizeof g_mod_state_path, "%s/state.toml", folder);
   } else {
     std::fprintf(stderr, "mods: unavailable: %s\n", snes_mod_runtime_last_error_c());
+  }
+}
+
+// The window for the configured renderer, and the renderer started in it.
+// A renderer that cannot start here (a driver SDL lists but this machine
+// cannot run) gives way to SDL's own pick, and that to SDL's software
+// renderer; the player reads which on the screen and the game plays. False
+// when no window or no renderer at all can be had.
+static bool open_window_and_renderer(int win_w, int win_h) {
+  char failed[kRendererLabelSize] = "";
+  for (;;) {
+    const bool gl = g_config.output_method == 2;
+    if (gl) {
+      g_win_flags |= 2;
+      rerireriru_opengl_set_vsync(renderer_vsync_interval());
+      OpenGLRenderer_Create(&g_renderer_funcs);
+    } else {
+      g_win_flags &= ~2u;
+      sdl_renderer_fill(&g_renderer_funcs);
+    }
+    SDL_WindowFlags wf = SDL_WINDOW_RESIZABLE;
+    if (g_win_flags & 1) wf |= SDL_WINDOW_FULLSCREEN;
+    if (gl) wf |= SDL_WINDOW_OPENGL;
+    g_window = SDL_CreateWindow(g_window_title, win_w, win_h, wf);
+    if (!g_window) {
+      host_report_breadcrumb("SDL_CreateWindow FAILED: %s", SDL_GetError());
+      std::printf("Failed to create window: %s\n", SDL_GetError());
+      return false;
+    }
+    SDL_SetWindowHitTest(g_window, HitTestCallback, nullptr);
+    host_report_breadcrumb("window created: %dx%d flags=0x%x", win_w, win_h, (unsigned)g_win_flags);
+    char id[kRendererLabelSize];  // a copy: the fall-back below rewrites the setting
+    std::snprintf(id, sizeof id, "%s", gl ? "opengl" : g_config.output_method == 1 ? "software" : g_config.renderer);
+    if (!id[0]) std::snprintf(id, sizeof id, "auto");
+    if (g_renderer_funcs.Init(g_window)) {
+      host_report_breadcrumb("renderer initialized: %s",
+                             gl ? "opengl" : g_config.output_method == 1 ? "sdl-software" : "sdl");
+      if (failed[0]) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%s failed; using %s", failed, renderer_label_of(id));
+        snes_osd_push(text, 8000);
+      }
+      return true;
+    }
+    char why[512];
+    std::snprintf(why, sizeof why, "%s", SDL_GetError());
+    host_report_breadcrumb("renderer init FAILED (%s): %s", id, why);
+    if (g_renderer_funcs.Destroy) g_renderer_funcs.Destroy();
+    g_renderer_funcs = RendererFuncs{};
+    SDL_DestroyWindow(g_window);
+    g_window = nullptr;
+    // SDL's own pick after any named renderer, its software renderer after that.
+    const bool was_auto = !gl && g_config.output_method == 0 && !std::strcmp(id, "auto");
+    const bool was_software = !gl && g_config.output_method == 1;
+    if (!failed[0]) std::snprintf(failed, sizeof failed, "%s", renderer_label_of(id));
+    if (was_software) {
+      std::fprintf(stderr, "[video] no renderer could start here (%s)\n", why);
+      char text[600];
+      std::snprintf(text, sizeof text, "No renderer could start on this machine:\n%s", why);
+      host_message_box(kHostBoxError, g_window_title, text);
+      return false;
+    }
+    renderer_fall_back();
+    if (was_auto) g_config.output_method = 1;
+    std::fprintf(stderr, "[video] Renderer %s could not start (%s); playing with %s\n", renderer_label_of(id), why,
+                 was_auto ? "Software" : "Auto");
   }
 }
 
@@ -389,16 +468,12 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
       auto* lcfg = static_cast<TrovikLauncherCConfig*>(std::calloc(1, sizeof(TrovikLauncherCConfig)));
       if (!settings || !lcfg) Die("out of memory for the launcher");
       const char* cfg_path = config_file ? config_file : "config.ini";
-      BuildLauncherConfig(settings, lcfg, cfg_path, 0);
-#if KAVOSET_REBUILD_HOST
-      // A developer build run from inside its own source tree offers
-      // regenerate and rebuild; the shipped program is built without it.
-      if (!lcfg->title) lcfg->title = g_launcher_title;
-      rerireriru_codegen_host_autowire(lcfg, host->display_name);
-#endif
+      BuildLauncherConfig(settings, lcfg, cfg_path, 0, kLauncherAutowire);
       // PLAY asks what start-up would refuse, so a refusal stays in the
       // launcher's footer.
       lcfg->play_check = host_play_check;
+      // The saves row shows the battery RAM of the image selected.
+      lcfg->sram_file_for = host_play_sram_file;
       int r = trovik_launcher_run_window(g_launcher_title, settings, lcfg, ".", candidate, out, sizeof out);
       host_report_breadcrumb("launcher: action=%d rom=%s", r, out[0] ? out : "(none)");
       if (lcfg->after_close) lcfg->after_close(0);
@@ -496,13 +571,6 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   int win_w = 0, win_h = 0;
   host_initial_window_size(&win_w, &win_h);
   RendererApply(RendererChoice());
-  if (g_config.output_method == 2) {
-    g_win_flags |= 2;
-    rerireriru_opengl_set_vsync(renderer_vsync_interval());
-    OpenGLRenderer_Create(&g_renderer_funcs);
-  } else {
-    sdl_renderer_fill(&g_renderer_funcs);
-  }
 
   // 35-36: the image and the machine.
   // A refused image is the player's error, not a crash: a message and status 1.
@@ -530,23 +598,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   snes_runahead_configure();
 
   // 37-38: window and renderer.
-  SDL_WindowFlags wf = SDL_WINDOW_RESIZABLE;
-  if (g_win_flags & 1) wf |= SDL_WINDOW_FULLSCREEN;
-  if (g_win_flags & 2) wf |= SDL_WINDOW_OPENGL;
-  g_window = SDL_CreateWindow(g_window_title, win_w, win_h, wf);
-  if (!g_window) {
-    host_report_breadcrumb("SDL_CreateWindow FAILED: %s", SDL_GetError());
-    std::printf("Failed to create window: %s\n", SDL_GetError());
-    return 1;
-  }
-  SDL_SetWindowHitTest(g_window, HitTestCallback, nullptr);
-  host_report_breadcrumb("window created: %dx%d flags=0x%x", win_w, win_h, (unsigned)g_win_flags);
-  if (!g_renderer_funcs.Init(g_window)) {
-    host_report_breadcrumb("renderer init FAILED (output_method=%d)", g_config.output_method);
-    return 1;
-  }
-  host_report_breadcrumb("renderer initialized: %s",
-                         g_config.output_method == 2 ? "opengl" : g_config.output_method == 1 ? "sdl-software" : "sdl");
+  if (!open_window_and_renderer(win_w, win_h)) return 1;
 
   // 39-41: audio lock, SPC player, audio device.
   if (host->spc_player_factory) {

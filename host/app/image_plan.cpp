@@ -1,13 +1,16 @@
 #include "host/app/image_plan.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "runtime/base/rom_image.h"
 #include "runtime/base/sha256.h"
 #include "runtime/core/program_module.h"
 #include "runtime/core/save_slots.h"
 #include "snes/machine/cart.h"
+#include "snes/machine/rom_loader.h"
 #include "snes/machine/snes.h"
 
 static void hex_of(const uint8_t d[32], char out[65]) {
@@ -65,6 +68,20 @@ static bool count_routines(RoutineProofCounts* out) {
   const ProgramModule* mod = snes_program_module_find("main");
   Cart* cart = g_snes ? g_snes->cart : nullptr;
   return mod && cart && cart->rom && routine_proof_count(mod, cart, out) && out->translated;
+}
+
+bool host_image_holds_program(const uint8_t* file, size_t size) {
+  RomLoadPlan load;
+  const ProgramModule* mod = snes_program_module_find("main");
+  if (!mod || !file || size > (size_t)INT_MAX || !snes_plan_rom(file, (int)size, &load)) return false;
+  if (load.kind != kCartLorom && load.kind != kCartHirom) return false;
+  std::vector<uint8_t> rom(load.bufferSize);
+  snes_mirror_rom(file + load.strippedOffset, (uint32_t)load.strippedSize, rom.data(), load.bufferSize);
+  Cart* cart = cart_init(nullptr);
+  RoutineProofCounts c{};
+  bool counted = cart && cart_load(cart, load.kind, rom.data(), load.bufferSize, 0) && routine_proof_count(mod, cart, &c);
+  cart_free(cart);
+  return counted && rtl_image_holds_program(c.matching, c.translated);
 }
 
 bool host_image_plan_apply(HostImagePlan* plan) {

@@ -37,6 +37,11 @@ void host_image_saves_folder(bool foreign, const uint8_t image_sha256[32], char*
 // The counts go to out when given.
 bool host_image_plan_check_routines(RoutineProofCounts* out = nullptr);
 
+// The image check's verdict on an image file that is not loaded (the
+// launcher's saves row asks it): whether the translated program is in it
+// (rtl_image_holds_program). A board with a coprocessor never holds it.
+bool host_image_holds_program(const uint8_t* file, size_t size);
+
 // Selects the program (checked against the image when translated) and the
 // save root; a foreign image gets one line on standard error saying so. In a
 // build without a digest the check (counted silently when interpreted) tells

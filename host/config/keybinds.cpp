@@ -104,9 +104,9 @@ static const char kHeader[] =
     "# Return, Tab, Space, Left Shift, Right Shift, Left Ctrl, Right Ctrl,\n"
     "# Backspace, Escape, Backslash. Use \"None\" to leave a button unbound.\n"
     "#\n"
-    "# Both players default to the same keys. Only a player whose Input\n"
-    "# source is Keyboard reads them, so this is not a conflict unless you\n"
-    "# put BOTH players on the keyboard -- rebind one if you do.\n"
+    "# Both players default to the same keys. Player 1 reads them whenever no\n"
+    "# gamepad sits in its seat; another player only when its Input source is\n"
+    "# Keyboard. With two players on the keyboard, rebind one of them.\n"
     "\n";
 
 static bool write_file(const char* path) {

@@ -648,6 +648,15 @@ void WriteConfigFile(const char* path) {
   "# Window scale (1=100%, 2=200%, 3=300%, etc.)\n"                                           \
   "WindowScale = 3\n"                                                                         \
   "\n"                                                                                        \
+  "# How the picture reaches the window: SDL (SDL picks its renderer),\n"                     \
+  "# SDL-Software, or OpenGL (shaders and screenshots need it)\n"                             \
+  "OutputMethod = SDL\n"                                                                      \
+  "\n"                                                                                        \
+  "# A renderer by name (opengl, software, or an SDL driver such as vulkan)\n"                \
+  "# wins over OutputMethod; auto defers to it. One that cannot start here\n"                 \
+  "# gives way to SDL's own pick, and the game says so on the screen.\n"                      \
+  "Renderer = auto\n"                                                                         \
+  "\n"                                                                                        \
   "# Use the optimized SNES PPU implementation\n"                                             \
   "NewRenderer = 1\n"                                                                         \
   "\n"                                                                                        \
@@ -675,8 +684,10 @@ void WriteConfigFile(const char* path) {
   "# fullscreen, pause, etc.). The 12 SNES controller buttons live\n"                         \
   "# in keybinds.ini next to the executable.\n"
 
+#define KV_CONFIG_TAIL_SAVE \
+  "Save = Shift+F1,Shift+F2,Shift+F3,Shift+F4,Shift+F5,Shift+F6,Shift+F7,Shift+F8,Shift+F9,Shift+F10\n"
+
 #define KV_CONFIG_TAIL                                                                        \
-  "Save = Shift+F1,Shift+F2,Shift+F3,Shift+F4,Shift+F5,Shift+F6,Shift+F7,Shift+F8,Shift+F9,Shift+F10\n" \
   "\n"                                                                                        \
   "[GamepadMap]\n"                                                                            \
   "# Gamepads are detected automatically; player n reads gamepad slot n\n"                    \
@@ -700,6 +711,9 @@ static std::string default_ini_text(bool state_menu) {
   }
   text += state_menu ? "Load = F1,F2,F3,F4,F5,F6,F11,F12,F9,F10\n"
                      : "Load =      F1,     F2,     F3,     F4,     F5,     F6,     F7,     F8,     F9,     F10\n";
+  text += KV_CONFIG_TAIL_SAVE;
+  text += "# Screenshots (OpenGL output) go to screenshots/ in the working folder.\n";
+  text += "Screenshot = PrintScreen\n";
   text += KV_CONFIG_TAIL;
   return text;
 }

@@ -119,8 +119,11 @@ bool OpenGLRenderer_Init(SDL_Window* window) {
   set_swap_interval();
   const char* missing = nullptr;
   if (!gl_loader_load(&missing)) {
+    // Another renderer can still play: the host falls back to it.
     std::fprintf(stderr, "[opengl] missing: %s\n", missing ? missing : "?");
-    Die("You need OpenGL 3.3");
+    SDL_GL_DestroyContext(g_context);
+    g_context = nullptr;
+    return SDL_SetError("You need OpenGL 3.3 (%s is missing)", missing ? missing : "an entry point");
   }
   kglGenTextures(1, &g_texture.gl_texture);
   kglGenBuffers(1, &s_vbo);
@@ -214,6 +217,9 @@ static void take_screenshot(int W, int H) {
   if (!buf) return;
   kglPixelStorei(GL_PACK_ALIGNMENT, 1);
   kglReadPixels(0, 0, W, H, GL_BGRA, GL_UNSIGNED_BYTE, buf);
+  // The window's alpha is whatever the frame's top byte held (0 in the game
+  // picture): a screenshot is what the player saw, opaque.
+  for (size_t i = 3; i < (size_t)W * H * 4; i += 4) buf[i] = 0xFF;
   mkdir("screenshots", 0777);
   std::time_t now = std::time(nullptr);
   std::tm lt{};

@@ -825,7 +825,10 @@ static void cooperative_yield(bool scheduler, uint8_t site, uint32_t to, uint16_
     arm_yield(site, to, sp);
 }
 
-// True when the run ends here (the caller finishes with 1).
+// True when the run ends here (the caller finishes with 1). kWatch: the
+// run's forms that may print RERIRERIRU_IBRWATCH lines; the lean forms never
+// ask whether the run is watched.
+template <bool kWatch>
 static bool yield_paths(CpuState* cpu, Interp816& in, const InterpRunArgs& args, bool scheduler, bool plain_like,
                         YieldGate& g, uint32_t pc, uint32_t prev_pc, bool first_step, uint32_t step) {
   const bool flag_run = scheduler && args.mode != -2;
@@ -870,6 +873,9 @@ static bool yield_paths(CpuState* cpu, Interp816& in, const InterpRunArgs& args,
   if (!flag_run) {
     if (flag != want) return false;
     arm_yield(kSiteNestedHandoff, pc, in.sp);
+    if (kWatch && ibr_watched(args.entry))
+      std::fprintf(stderr, "[ibr] nested yield hand-off -> $%06X sp=$%04X flag=$%02X owner_depth=%d\n", pc, in.sp,
+                   flag, s_br.unwind_owner_depth);
     return true;
   }
   static int diag_lines = 0;
@@ -1345,7 +1351,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
 
         // 4. The paths that need a yield address.
         if ((flag_run || (plain_like && s_br.lle_sched_depth > 0)) &&
-            yield_paths(cpu, in, args, scheduler, plain_like, gate, pc, prev_pc, first_step, step))
+            yield_paths<!kLean>(cpu, in, args, scheduler, plain_like, gate, pc, prev_pc, first_step, step))
           return finish1();
         if constexpr (kCapture) costs.flags(in);  // a flag wait sets M
 

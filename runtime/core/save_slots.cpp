@@ -293,14 +293,19 @@ static bool record_owner(const std::string& root) {
 
 // Where this session's battery RAM goes when save.srm holds a file of
 // another size (another image's save): beside it, named for the size.
-static std::string sram_side_path(const std::string& p) {
-  return p.substr(0, p.size() - 4) + "." + std::to_string(g_sram_size) + ".srm";
+static std::string sram_side_path(const std::string& p, size_t sram_bytes = g_sram_size) {
+  return p.substr(0, p.size() - 4) + "." + std::to_string(sram_bytes) + ".srm";
 }
 
 // A save.srm worth keeping that this session must not overwrite.
-static bool foreign_sram(const std::string& p) {
+static bool foreign_sram(const std::string& p, size_t sram_bytes = g_sram_size) {
   long long n = file_size(p);
-  return n > 0 && n != (long long)g_sram_size;
+  return n > 0 && n != (long long)sram_bytes;
+}
+
+std::string RtlSramPathIn(const std::string& root, size_t sram_bytes) {
+  const std::string p = root + "/save.srm";
+  return foreign_sram(p, sram_bytes) ? sram_side_path(p, sram_bytes) : p;
 }
 
 static void sram_seen_now() { s_sram_seen.assign(g_sram, g_sram + g_sram_size); }
@@ -418,11 +423,10 @@ bool rtl_write_file_atomic(const char* path, const void* data, size_t size) {
 static bool write_sram() {
   keep_off_other_images();
   RtlEnsureSaveDir();
-  std::string p = s_save_root + "/save.srm";
-  if (foreign_sram(p)) {
-    const std::string side = sram_side_path(p);
-    std::fprintf(stderr, "[saves] battery RAM written to %s (%s, of another size, kept)\n", side.c_str(), p.c_str());
-    p = side;
+  const std::string p = RtlSramPathIn(s_save_root, g_sram_size);
+  if (p != s_save_root + "/save.srm") {
+    std::fprintf(stderr, "[saves] battery RAM written to %s (%s/save.srm, of another size, kept)\n", p.c_str(),
+                 s_save_root.c_str());
   } else if (!record_owner(s_save_root)) {
     return false;
   }

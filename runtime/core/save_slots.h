@@ -44,6 +44,9 @@ std::string RtlSaveRootForImage(const std::string& root, const std::string& sha2
 // them. A build without the title's digest lets only such an image take
 // battery RAM that no record names.
 bool rtl_image_holds_program(uint32_t matching, uint32_t translated);
+// The battery-RAM file of a cartridge with `sram_bytes` of it in that root:
+// save.srm, or save.<size>.srm beside a save.srm of another size.
+std::string RtlSramPathIn(const std::string& root, size_t sram_bytes);
 // Battery RAM in <root>/save.srm, the previous copy in save.srm.bak. A
 // save.srm of another size (another image's save) is never overwritten:
 // the session reads and writes <root>/save.<size>.srm beside it.

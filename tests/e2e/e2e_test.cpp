@@ -682,4 +682,52 @@ TEST(EndToEnd, KavosetPresentsThroughOpenGlInAWindow) {
   EXPECT_GT(magenta, 100000u) << slurp(d / "run.log");
 }
 
+// The browser's self-tests in the real program in a window: one run saves
+// a slot through the pad and loads it back, one only saves, a third loads
+// the slot the first two wrote at a given frame.
+TEST(EndToEnd, BrowserSelfTestsSaveAndLoadThroughThePad) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  testdir::TempDir dir;
+  fs::path d = dir.path;
+  write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n[Graphics]\nOutputMethod = OpenGL\n[Sound]\n"
+                               "EnableAudio = 0\n");
+  const std::string exe = exe_copy(dir, KAVOSET_EXE);
+  // The GL driver's allocations outlive its unloading (see the window test).
+  const std::vector<std::string> window = {"SDL_VIDEODRIVER=x11", "SDL_VIDEO_DRIVER=x11", "SDL_AUDIO_DRIVER=dummy",
+                                           "ASAN_OPTIONS=detect_leaks=0", "RERIRERIRU_RUN_FRAMES=40"};
+  struct Run {
+    const char* what;
+    std::vector<std::string> env;
+    std::vector<std::string> said;
+  } runs[] = {
+      {"save and load",
+       {"RERIRERIRU_OVERLAY_SELFTEST=20", "RERIRERIRU_OVERLAY_SELFTEST_SAVELOAD=1"},
+       {"[overlay_selftest] opening save-state browser at frame 20", "[overlay_selftest] pad X (save)...",
+        "[overlay_selftest] pad A (load)...", "[overlay_selftest] after load, menu is closed",
+        "[overlay_selftest] pumped 30 present passes, closed: ok"}},
+      {"save only",
+       {"RERIRERIRU_OVERLAY_SELFTEST=10", "RERIRERIRU_OVERLAY_SELFTEST_SAVEONLY=1"},
+       {"[overlay_selftest] opening save-state browser at frame 10", "[overlay_selftest] pad X (save) only",
+        "[overlay_selftest] pumped 30 present passes, closed: ok"}},
+      {"load at a frame",
+       {"RERIRERIRU_OVERLAY_SELFTEST_LOADAT=15"},
+       {"[overlay_selftest] loading the state saved earlier, at frame 15", "[overlay_selftest] load issued"}},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.what);
+    std::vector<std::string> env = window;
+    env.insert(env.end(), run.env.begin(), run.env.end());
+    RunResult r = run_program(d, exe, {"--config", "config.ini", kImage}, env);
+    EXPECT_EQ(r.status, 0) << r.output;
+    size_t at = 0;
+    for (const std::string& line : run.said) {
+      size_t found = r.output.find(line, at);
+      ASSERT_NE(found, std::string::npos) << line << "\n" << r.output;
+      at = found + line.size();
+    }
+    EXPECT_FALSE(has(r.output, "FAILED")) << r.output;
+    EXPECT_TRUE(has(r.output, "exit: RUN_FRAMES reached after 40 frames")) << r.output;
+  }
+}
+
 }  // namespace

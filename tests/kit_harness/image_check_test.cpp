@@ -222,6 +222,21 @@ TEST_F(ImageCheck, ARunOverAChangedImageEqualsTheInterpretersRun) {
   EXPECT_EQ(native.wram[0x0801], 0xE0);
 }
 
+// An image file that is not loaded (the launcher's saves row) is judged as
+// start-up judges it: the collection's when more than half of the routines
+// match.
+TEST_F(ImageCheck, AnImageFileIsTheCollectionsWhenItHoldsTheProgram) {
+  std::vector<uint8_t> img = listing_image();
+  EXPECT_TRUE(host_image_holds_program(img.data(), img.size()));
+  img[lorom(kHideImmediate)] ^= 0x10;  // a listing that departs from the cartridge
+  EXPECT_TRUE(host_image_holds_program(img.data(), img.size()));
+  std::vector<uint8_t> other = listing_image();
+  for (uint32_t a = 0; a < other.size(); a++)
+    if (a < 0x7FB0 || a >= 0x8000) other[a] = 0xEA;  // another program under the same header
+  EXPECT_FALSE(host_image_holds_program(other.data(), other.size()));
+  EXPECT_FALSE(host_image_holds_program(img.data(), 1000));
+}
+
 TEST_F(ImageCheck, TheTestSwitchKeepsEveryRoutineNative) {
   routine_proof_set_checking(false);
   RoutineProofCounts c = load({{kHideImmediate, 0xE0}});
