@@ -29,6 +29,7 @@
 #include "host/base/host_report.h"
 #include "host/base/host_switches.h"
 #include "host/app/image_plan.h"
+#include "launcher/model/launcher_ini_writer.h"
 #include "host/app/play_gate.h"
 #include "host/input/input_script.h"
 #include "host/config/keybinds.h"
@@ -56,6 +57,7 @@
 #include "services/play/play_services.h"
 #include "snes/audio/msu1.h"
 #include "snes/machine/rom_loader.h"
+#include "runtime/base/player_files.h"
 
 static char s_rom_path_buf[1024];
 static char s_stdout_buf[4096], s_stderr_buf[4096];
@@ -149,7 +151,7 @@ static const char* anchor_and_generate_config(const char* default_text) {
     }
   }
   if (access(config, F_OK) == 0) {
-  } else if (std::FILE* w = std::fopen(config, "w")) {
+  } else if (std::FILE* w = CreatePlayerFile(config, nullptr)) {
     std::fputs(default_text, w);
     std::fclose(w);
     if (config == kept) std::printf("[config.ini] Generated %s\n", kept);
@@ -158,7 +160,7 @@ static const char* anchor_and_generate_config(const char* default_text) {
     char exe_dir[1024];
     if (rerireriru_exe_dir_path("", exe_dir, sizeof exe_dir)) {
       std::string path = std::string(exe_dir) + "/config.ini";
-      if (std::FILE* w2 = std::fopen(path.c_str(), "w")) {
+      if (std::FILE* w2 = CreatePlayerFile(path.c_str(), nullptr)) {
         std::fputs(default_text, w2);
         std::fclose(w2);
         std::printf("[config.ini] Generated %s\n", path.c_str());
@@ -383,6 +385,8 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   g_config.integer_scale = true;
   ParseConfigFile(config_file);
   g_active_config_file = config_file;
+  // A rewrite of config.ini that a kill cut short leaves its temporary file.
+  launcher_file_replace_sweep(config_file);
   char local_ini[1024] = "config.local.ini";
   if (config_file && !args.config_path) rerireriru_kept_file_path("config.local.ini", local_ini, sizeof local_ini);
   if (access(local_ini, F_OK) == 0) ParseConfigFileOnTop(local_ini);
@@ -582,7 +586,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
     std::free(rom);
     return refuse_image(g_rom_path, snes_rom_load_error());
   }
-  if (!host_image_plan_apply(image.plan)) Die("unable to use the saves folder");
+  if (!host_image_plan_apply(&image.plan)) Die("unable to use the saves folder");
   host_report_breadcrumb("image plan: %s, saves in %s", image.plan.interpreted ? "interpreter" : "translated",
                          RtlSaveRoot());
   // rom.cfg remembers the title's image (any image in a build without digests).
@@ -667,7 +671,9 @@ static int shutdown_and_exit(const char* reason, double loop_start, double cpu_s
                          (unsigned long long)g_loop_stats.presentations, wall);
   host_report_breadcrumb("frame service: implementation=%s seconds=%.9f fps=%.3f cpu_seconds=%.9f", "HLE", wall,
                          wall > 0 ? g_loop_stats.frames / wall : 0.0, cpu);
-  if (g_config.autosave) RtlSaveLoad(1, 0);
+  // A failed autosave loses the session's progress as a failed battery-RAM
+  // write does: both are said in the box and in the exit status.
+  const bool autosave_failed = g_config.autosave && !RtlSaveLoad(1, 0);
   if (g_volume_changed || g_fullscreen_changed) WriteConfigFile(g_active_config_file);
   RtlWriteSram();
   const bool saves_failed = RtlSaveFailures()[0] != 0;
@@ -700,6 +706,6 @@ static int shutdown_and_exit(const char* reason, double loop_start, double cpu_s
   }
   std::fflush(stdout);
   std::fflush(stderr);
-  if (RtlSramWriteFailed()) return 1;
+  if (RtlSramWriteFailed() || autosave_failed) return 1;
   return g_script_failed ? 3 : 0;
 }

@@ -46,8 +46,12 @@ int32_t host_play_sram_file(const char* path, char* out, uint32_t size, uint32_t
   HostPlayImage image;
   char why[640];
   if (!out || !size || !host_play_read_image(path, false, &image, why, sizeof why)) return 0;
+  // The collection's image, as start-up would find it.
+  const bool collection = image.plan.check_decides
+                              ? host_image_holds_program(reinterpret_cast<const uint8_t*>(image.bytes), image.size)
+                              : image.plan.collection;
   std::free(image.bytes);
-  const std::string root = RtlSaveRootForImage(image.plan.saves_folder, image.plan.sha256_hex);
+  const std::string root = RtlSaveRootForImage(image.plan.saves_folder, image.plan.sha256_hex, collection);
   const std::string file = RtlSramPathIn(root, image.sram_bytes);
   if (file.size() + 1 > size) return 0;
   std::memcpy(out, file.c_str(), file.size() + 1);

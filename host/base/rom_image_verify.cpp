@@ -15,6 +15,7 @@
 #include "runtime/base/sha256.h"
 #include "host/base/util.h"
 #include "runtime/base/rom_image.h"
+#include "runtime/base/player_files.h"
 
 static char s_cache_override[512];
 
@@ -78,7 +79,7 @@ bool rerireriru_rom_cache_write(const char* path) {
   if (file_holds(cfg, std::string(absolute) + "\n")) return true;
   int n = std::snprintf(tmp, sizeof tmp, "%s.tmp.%ld", cfg, (long)getpid());
   if (n < 0 || (size_t)n >= sizeof tmp) return false;
-  FILE* f = std::fopen(tmp, "wbe");
+  FILE* f = CreatePlayerFile(tmp, nullptr);
   if (!f) return false;
   bool ok = std::fprintf(f, "%s\n", absolute) > 0;
   ok = std::fflush(f) == 0 && ok;

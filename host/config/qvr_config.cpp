@@ -37,13 +37,33 @@ bool ConfigHasPlayerSource(int n) { return n >= 0 && n < 8 && s_player_src_seen[
 // range; the reader adds it to the line's message.
 static char s_refusal[128];
 
-// A leading decimal number with an optional sign (none reads as 0), refused
-// outside lo..hi: a value the program cannot honour never reaches it.
-static bool parse_ranged(const char* v, long long lo, long long hi, long long* out) {
+// A decimal number with an optional sign and nothing after it; an empty
+// value reads as 0. False for anything else ("2junk", "1e309", "0x10"); a
+// number too large for 64 bits comes back as the nearest limit, with
+// *too_large set.
+static bool whole_number(const char* v, long long* out, bool* too_large = nullptr) {
+  const char* text = v ? v : "";
+  if (too_large) *too_large = false;
+  *out = 0;
+  if (!*text) return true;
+  char* end = nullptr;
   errno = 0;
-  long long n = std::strtoll(v ? v : "", nullptr, 10);
-  if (errno == ERANGE || n < lo || n > hi) {
-    std::snprintf(s_refusal, sizeof s_refusal, "%s is outside %lld..%lld", v, lo, hi);
+  *out = std::strtoll(text, &end, 10);
+  if (too_large) *too_large = errno == ERANGE;
+  return end != text && !*end && text[0] != ' ' && text[0] != '\t';
+}
+
+// Such a number, refused outside lo..hi: a value the program cannot honour
+// never reaches it.
+static bool parse_ranged(const char* v, long long lo, long long hi, long long* out) {
+  long long n = 0;
+  bool too_large = false;
+  if (!whole_number(v, &n, &too_large)) {
+    std::snprintf(s_refusal, sizeof s_refusal, "%.60s is not a whole number", v);
+    return false;
+  }
+  if (too_large || n < lo || n > hi) {
+    std::snprintf(s_refusal, sizeof s_refusal, "%.60s is outside %lld..%lld", v, lo, hi);
     return false;
   }
   *out = n;
@@ -100,7 +120,11 @@ static bool parse_window_size(const char* v) {
   }
   long long h;
   if (!parse_ranged(end + 1, 0, kConfigMaxWindowSide, &h)) {
-    std::snprintf(s_refusal, sizeof s_refusal, "a height of %.40s is outside 0..%d", end + 1, kConfigMaxWindowSide);
+    long long any;
+    if (whole_number(end + 1, &any))
+      std::snprintf(s_refusal, sizeof s_refusal, "a height of %.40s is outside 0..%d", end + 1, kConfigMaxWindowSide);
+    else
+      std::snprintf(s_refusal, sizeof s_refusal, "a height of %.40s is not a whole number", end + 1);
     return false;
   }
   g_config.window_width = (int32_t)w;

@@ -13,6 +13,7 @@
 #include "host/base/host_globals.h"
 #include "host/base/host_report.h"
 #include "host/config/qvr_config.h"
+#include "runtime/base/player_files.h"
 
 static SDL_GLContext g_context = nullptr;
 static uint32_t* g_screen_buffer = nullptr;
@@ -186,7 +187,7 @@ void OpenGLRenderer_BeginDraw(int width, int height, uint8_t** pixels, int* pitc
 }
 
 bool opengl_write_bmp(const char* path, const uint8_t* bgra, int width, int height) {
-  std::FILE* f = std::fopen(path, "wb");
+  std::FILE* f = CreatePlayerFile(path, nullptr);
   if (!f) return false;
   uint32_t data = (uint32_t)width * (uint32_t)height * 4;
   uint8_t h[54] = {'B', 'M'};

@@ -89,6 +89,8 @@ bool parse_password(const char* text, uint8_t digits[12]) {
 }
 
 bool write_record(const char* path, long offset, long save_size, const uint8_t digits[12]) {
+  // Only a regular file is updated in place: a pipe or a device there is not ours.
+  if (!PlayerFileMissing(path) && !PlayerFileIsRegular(path, nullptr)) return false;
   std::FILE* f = std::fopen(path, "r+b");
   if (!f) f = std::fopen(path, "w+b");
   if (!f) return false;
@@ -206,7 +208,7 @@ void launcher_model_password_commit(LauncherModel* m, const char* text) {
   const TrovikLauncherCConfig& c = lm_cfg(m);
   if (!c.password_save_path || !c.password_save_path[0]) {
     if (!c.password_text_path || !c.password_text_path[0]) return;
-    std::FILE* f = std::fopen(c.password_text_path, "wb");
+    std::FILE* f = CreatePlayerFile(c.password_text_path, nullptr);
     if (!f) return;
     std::fprintf(f, "%s\n", text ? text : "");
     std::fclose(f);

@@ -276,7 +276,7 @@ int lm_path_stem(const char* path, char out[128]) {
 bool lm_copy_file(const char* src, const char* dst) {
   std::FILE* in = FopenPlayerFile(src, (size_t)-1, nullptr);
   if (!in) return false;
-  std::FILE* out = std::fopen(dst, "wb");
+  std::FILE* out = CreatePlayerFile(dst, nullptr);
   if (!out) {
     std::fclose(in);
     return false;

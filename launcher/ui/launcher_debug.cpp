@@ -11,6 +11,7 @@
 #include "launcher/model/launcher_model.h"
 #include "launcher/platform/launcher_platform.h"
 #include "launcher/ui/launcher_screens.h"
+#include "runtime/base/player_files.h"
 
 // stb_image_write's in-memory PNG encoder (level 8, adaptive row filters).
 extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int stride_bytes, int x, int y, int n,
@@ -218,7 +219,7 @@ bool launcher_capture_png(const char* path, int w, int h) {
     unsigned char* png = stbi_write_png_to_mem(px, (int)row, w, h, 3, &len);
     std::free(px);
     if (png) {
-      if (std::FILE* f = std::fopen(path, "wb")) {
+      if (std::FILE* f = CreatePlayerFile(path, nullptr)) {
         ok = std::fwrite(png, 1, (size_t)len, f) == (size_t)len;
         ok = std::fclose(f) == 0 && ok;
       }

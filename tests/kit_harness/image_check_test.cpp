@@ -20,6 +20,7 @@
 #include "runtime/core/routine_proof.h"
 #include "services/diag/state_dump.h"
 #include "snes/machine/snes.h"
+#include "tests/common/listing_image.h"
 #include "tests/common/test_dir.h"
 
 uint32_t bank_03_85BF_M1X1(CpuState* cpu);
@@ -28,27 +29,8 @@ uint32_t bank_03_85F8(CpuState* cpu);
 
 namespace {
 
-uint32_t lorom(uint32_t a24) { return ((a24 >> 16) & 0x3F) << 15 | (a24 & 0x7FFF); }
-
-// 2 MiB LoROM: every listing window's bytes over $FF.
-std::vector<uint8_t> listing_image() {
-  std::vector<uint8_t> img(0x200000, 0xFF);
-  std::memcpy(&img[0x7FC0], "KAVOSET IMAGE CHECK  ", 21);
-  img[0x7FD5] = 0x20;
-  img[0x7FD6] = 0x02;
-  img[0x7FD7] = 0x0B;
-  img[0x7FD8] = 0x03;
-  img[0x7FDA] = 0x33;
-  for (uint32_t w = 0; w < kKitgenWindowCount; w++)
-    for (uint32_t c = 0; c < kKitgenWindows[w]->chunk_count; c++) {
-      const KitgenChunk& ch = kKitgenWindows[w]->chunks[c];
-      std::memcpy(&img[lorom(ch.addr24)], ch.bytes, ch.size);
-    }
-  img[0x7FFC] = 0x00;
-  img[0x7FFD] = 0xFF;
-  img[0x7F00] = 0xDB;  // STP at the reset vector
-  return img;
-}
+uint32_t lorom(uint32_t a24) { return testdir::listing_image_lorom(a24); }
+using testdir::listing_image;
 
 class ImageCheck : public ::testing::Test {
  protected:
@@ -240,6 +222,21 @@ TEST_F(ImageCheck, ARunOverAChangedImageEqualsTheInterpretersRun) {
   EXPECT_EQ(native.wram[0x0801], 0xE0);
 }
 
+// An image file that is not loaded (the launcher's saves row) is judged as
+// start-up judges it: the collection's when more than half of the routines
+// match.
+TEST_F(ImageCheck, AnImageFileIsTheCollectionsWhenItHoldsTheProgram) {
+  std::vector<uint8_t> img = listing_image();
+  EXPECT_TRUE(host_image_holds_program(img.data(), img.size()));
+  img[lorom(kHideImmediate)] ^= 0x10;  // a listing that departs from the cartridge
+  EXPECT_TRUE(host_image_holds_program(img.data(), img.size()));
+  std::vector<uint8_t> other = listing_image();
+  for (uint32_t a = 0; a < other.size(); a++)
+    if (a < 0x7FB0 || a >= 0x8000) other[a] = 0xEA;  // another program under the same header
+  EXPECT_FALSE(host_image_holds_program(other.data(), other.size()));
+  EXPECT_FALSE(host_image_holds_program(img.data(), 1000));
+}
+
 TEST_F(ImageCheck, TheTestSwitchKeepsEveryRoutineNative) {
   routine_proof_set_checking(false);
   RoutineProofCounts c = load({{kHideImmediate, 0xE0}});
@@ -259,6 +256,15 @@ TEST_F(ImageCheck, StartUpCountsTheMatchesOnStandardError) {
   const std::string line = "[main] " + std::to_string(c.translated - 1) + " of " + std::to_string(c.translated) +
                            " translated routines match this image; the others run on the interpreter\n";
   EXPECT_EQ(err, line);
+  // Counting alone (an image on the interpreter) switches no routine off.
+  routine_proof_clear();
+  RoutineProofCounts counted{};
+  EXPECT_TRUE(routine_proof_count(&g_program_module, g_snes->cart, &counted));
+  EXPECT_EQ(counted.matching, c.matching);
+  EXPECT_EQ(counted.translated, c.translated);
+  EXPECT_EQ(routine_proof_off_count(), 0u);
+  g_cpu.flag_m = g_cpu.flag_x = 1;
+  EXPECT_NE(_cpu_dispatch_lookup(&g_cpu, 0x03866C), nullptr);
 }
 
 // A slot with no listing (a hand-written body) has nothing to prove itself
