@@ -1,4 +1,5 @@
-// Little-endian 32-bit fields of the diagnostic file and queue formats.
+// Little-endian fields of the diagnostic file and queue formats, ZIP archives
+// and patch footers.
 #pragma once
 
 #include <cstdint>
@@ -13,3 +14,5 @@ inline void le_put32(uint8_t* p, uint32_t v) {
 inline uint32_t le_get32(const uint8_t* p) {
   return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
+
+inline uint16_t le_get16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }

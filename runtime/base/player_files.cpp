@@ -234,6 +234,17 @@ std::FILE* CreatePlayerFile(const char* path, std::string* why) {
   return f;
 }
 
+bool ReadPlayerFileLine(std::FILE* f, char* buf, size_t size) {
+  if (size < 2 || !std::fgets(buf, (int)size, f)) return false;
+  size_t n = std::strlen(buf);
+  if (n == size - 1 && buf[n - 1] != '\n') {
+    int c;
+    while ((c = std::fgetc(f)) != EOF && c != '\n') {
+    }
+  }
+  return true;
+}
+
 bool PlayerFileReadable(const char* path, size_t limit) {
   int fd = OpenPlayerFileUpTo(path, limit, nullptr);
   if (fd < 0) return false;

@@ -37,6 +37,10 @@ std::FILE* FopenPlayerFile(const char* path, size_t limit, std::string* why);
 // readers; null with the reason in why. The stream owns the bytes: fclose
 // frees them.
 std::FILE* OpenPlayerFileStream(const char* path, size_t limit, std::string* why);
+// The next line of a stream into buf (its line feed kept, when it has one);
+// the rest of a line longer than the buffer is read and dropped, never taken
+// for a line of its own. False at the end of the stream.
+bool ReadPlayerFileLine(std::FILE* f, char* buf, size_t size);
 // A stdio stream ("wb") on path, created or truncated, for writers that
 // rewrite a file in place; the open never waits (a pipe in the file's place
 // would otherwise hold the writer until something reads it), and anything

@@ -1,0 +1,28 @@
+// Trimming and splitting the lines of the settings, binds and package files:
+// one rule for each, with the set of characters that counts as blank given by
+// the reader (files differ in whether a carriage return or a vertical tab is
+// part of a line).
+#pragma once
+
+#include <string_view>
+
+constexpr std::string_view kTextBlanks = " \t";               // blanks inside a line
+constexpr std::string_view kTextLineBlanks = " \t\r\n";       // blanks and line ends
+constexpr std::string_view kTextSpace = " \t\n\v\f\r";        // white space, as isspace() in the C locale
+
+std::string_view text_trim_left(std::string_view text, std::string_view blanks = kTextSpace);
+std::string_view text_trim_right(std::string_view text, std::string_view blanks = kTextSpace);
+std::string_view text_trim(std::string_view text, std::string_view blanks = kTextSpace);
+
+// In place on a NUL-terminated text: the blanks at its end are overwritten
+// with NULs; the result is the first byte after the leading blanks.
+char* text_trim_left_in_place(char* text, std::string_view blanks = kTextSpace);
+void text_trim_right_in_place(char* text, std::string_view blanks = kTextSpace);
+char* text_trim_in_place(char* text, std::string_view blanks = kTextSpace);
+
+// "key = value": the line cut at its first '=', each side trimmed of blanks
+// (nothing trimmed for an empty set). False, and nothing set, without '='.
+bool text_split_key_value(std::string_view line, std::string_view* key, std::string_view* value,
+                          std::string_view blanks = kTextSpace);
+// The same in place: the '=' becomes a NUL, each side is trimmed in place.
+bool text_cut_key_value(char* line, char** key, char** value, std::string_view blanks = kTextSpace);
