@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "launcher/jobs/ips_patch.h"
+#include "runtime/base/patch_apply.h"
 #include "host/base/host_report.h"
 
 static inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -184,9 +184,13 @@ static constexpr uint64_t kBpsMaxTarget = 16ull << 20;
 uint8_t* ApplyBps(const uint8_t* source, size_t source_length, const uint8_t* patch, size_t patch_length,
                   size_t* out_length) {
   if (out_length) *out_length = 0;
+  if ((source_length && !source) || !patch || patch_length < 19 || std::memcmp(patch, "BPS1", 4) != 0) return nullptr;
+  PatchRules rules{};
+  rules.size_limit = kBpsMaxTarget;
+  rules.bps_number_bytes = 10;
   uint8_t* out = nullptr;
   uint64_t n = 0;
-  if (!bps_apply_capped(source, source_length, patch, patch_length, &out, &n, kBpsMaxTarget)) return nullptr;
+  if (patch_apply_bps(source, source_length, patch, patch_length, rules, &out, &n) != kPatchOk) return nullptr;
   if (out_length) *out_length = (size_t)n;
   return out;
 }

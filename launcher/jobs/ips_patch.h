@@ -17,9 +17,6 @@ bool ips_apply(const uint8_t* source, uint64_t source_length, const uint8_t* pat
                uint8_t** out, uint64_t* out_length);
 bool bps_apply(const uint8_t* source, uint64_t source_length, const uint8_t* patch, uint64_t patch_length,
                uint8_t** out, uint64_t* out_length);
-// bps_apply with another ceiling on the declared target size.
-bool bps_apply_capped(const uint8_t* source, uint64_t source_length, const uint8_t* patch, uint64_t patch_length,
-                      uint8_t** out, uint64_t* out_length, uint64_t max_output);
 
 // 0 unknown, 1 IPS, 2 IPS32, 3 BPS.
 int ips_detect_format(const uint8_t* patch, uint64_t patch_length);
