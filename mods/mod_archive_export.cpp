@@ -7,6 +7,7 @@
 
 #include "runtime/base/crc32.h"
 #include "runtime/base/sha256.h"
+#include "runtime/base/zip_directory.h"
 #include "mods/mod_archive.h"
 #include "mods/mod_archive_internal.h"
 
@@ -127,7 +128,7 @@ bool zip_store_tree(const fs::path& folder, std::vector<uint8_t>& bytes, std::st
     if (bytes.size() + data.size() > kModReadFileLimit) return fail(error, "package exceeds the archive size limit");
     Written w{name, crc32_compute(data.data(), data.size()), static_cast<uint32_t>(data.size()),
               static_cast<uint32_t>(bytes.size())};
-    put32(bytes, 0x04034B50);
+    put32(bytes, kZipLocalSignature);
     put16(bytes, 20);
     for (int i = 0; i < 4; ++i) put16(bytes, 0);  // flags, method, time, date
     put32(bytes, w.crc);
@@ -141,7 +142,7 @@ bool zip_store_tree(const fs::path& folder, std::vector<uint8_t>& bytes, std::st
   }
   uint32_t cd_offset = static_cast<uint32_t>(bytes.size());
   for (const Written& w : written) {
-    put32(bytes, 0x02014B50);
+    put32(bytes, kZipCentralSignature);
     put16(bytes, 20);
     put16(bytes, 20);
     for (int i = 0; i < 4; ++i) put16(bytes, 0);  // flags, method, time, date
@@ -155,7 +156,7 @@ bool zip_store_tree(const fs::path& folder, std::vector<uint8_t>& bytes, std::st
     bytes.insert(bytes.end(), w.name.begin(), w.name.end());
   }
   uint32_t cd_size = static_cast<uint32_t>(bytes.size() - cd_offset);
-  put32(bytes, 0x06054B50);
+  put32(bytes, kZipEndSignature);
   put16(bytes, 0);
   put16(bytes, 0);
   put16(bytes, static_cast<uint16_t>(written.size()));

@@ -8,6 +8,7 @@
 
 #include "runtime/base/crc32.h"
 #include "runtime/base/sha256.h"
+#include "runtime/base/zip_directory.h"
 #include "mods/mod_archive.h"
 #include "mods/mod_archive_internal.h"
 #include "mods/mod_internal.h"
@@ -18,10 +19,6 @@ namespace RERIReriru {
 
 namespace {
 
-constexpr uint32_t kEndSignature = 0x06054B50;
-constexpr uint32_t kCentralSignature = 0x02014B50;
-constexpr uint32_t kLocalSignature = 0x04034B50;
-constexpr size_t kMaxCommentSpan = 65535 + 22;
 const char kEngineOwnedId[] = "rerireriru.diagnostics.coverage";
 
 struct ZipEntry {
@@ -30,15 +27,6 @@ struct ZipEntry {
   uint32_t crc = 0, compressed = 0, uncompressed = 0, local_offset = 0;
   bool directory = false;
 };
-
-uint16_t get16(const std::vector<uint8_t>& b, uint64_t at) {
-  return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
-}
-
-uint32_t get32(const std::vector<uint8_t>& b, uint64_t at) {
-  return static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8) |
-         (static_cast<uint32_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-}
 
 bool fail(std::string* error, std::string message) {
   if (error) *error = std::move(message);
@@ -56,34 +44,28 @@ std::string printable(const std::string& name) {
 bool read_entries(const std::vector<uint8_t>& zip, std::vector<ZipEntry>& entries, std::string* error) {
   const uint64_t size = zip.size();
   if (size < 22) return fail(error, "not a ZIP archive");
-  uint64_t end = size - 22;
-  uint64_t lowest = size > kMaxCommentSpan ? size - kMaxCommentSpan : 0;
-  bool found = get32(zip, end) == kEndSignature;
-  while (!found && end > lowest) found = get32(zip, --end) == kEndSignature;
-  if (!found) return fail(error, "ZIP end record is missing");
-  uint64_t count = get16(zip, end + 10);
-  uint64_t cd_size = get32(zip, end + 12);
-  uint64_t cd_offset = get32(zip, end + 16);
-  if (count > kArchiveMaxEntries || cd_offset + cd_size > size) return fail(error, "ZIP central directory is invalid");
-  uint64_t at = cd_offset, expanded = 0;
+  ZipEnd end;
+  if (!zip_find_end(zip.data(), size, &end)) return fail(error, "ZIP end record is missing");
+  if (end.entries > kArchiveMaxEntries || uint64_t(end.dir_offset) + end.dir_size > size)
+    return fail(error, "ZIP central directory is invalid");
+  uint64_t at = end.dir_offset, expanded = 0;
   // Two entries that land on one path would leave whichever came last: a
   // second manifest.toml could stand in for the one a reader checked.
   std::set<std::string> seen;
-  for (uint64_t i = 0; i < count; ++i) {
-    if (at + 46 > size || get32(zip, at) != kCentralSignature) return fail(error, "ZIP entry record is invalid");
+  for (uint64_t i = 0; i < end.entries; ++i) {
+    ZipDirEntry d;
+    const int status = zip_dir_entry(zip.data(), size, at, &d);
+    if (status == kZipDirBadHeader) return fail(error, "ZIP entry record is invalid");
+    if (d.flags & 1) return fail(error, "encrypted ZIP entries are not supported");
+    if (d.method != 0 && d.method != 8) return fail(error, "ZIP compression method is not supported");
+    if (status == kZipDirCutOff) return fail(error, "ZIP entry name is truncated");
     ZipEntry e;
-    uint16_t flags = get16(zip, at + 8);
-    e.method = get16(zip, at + 10);
-    if (flags & 1) return fail(error, "encrypted ZIP entries are not supported");
-    if (e.method != 0 && e.method != 8) return fail(error, "ZIP compression method is not supported");
-    e.crc = get32(zip, at + 16);
-    e.compressed = get32(zip, at + 20);
-    e.uncompressed = get32(zip, at + 24);
-    uint64_t name_len = get16(zip, at + 28), extra_len = get16(zip, at + 30), comment_len = get16(zip, at + 32);
-    e.local_offset = get32(zip, at + 42);
-    uint64_t next = at + 46 + name_len + extra_len + comment_len;
-    if (next > size) return fail(error, "ZIP entry name is truncated");
-    e.name.assign(reinterpret_cast<const char*>(zip.data() + at + 46), name_len);
+    e.method = d.method;
+    e.crc = d.crc;
+    e.compressed = d.compressed;
+    e.uncompressed = d.uncompressed;
+    e.local_offset = d.local_offset;
+    e.name.assign(d.name);
     for (char& c : e.name)
       if (c == '\\') c = '/';
     e.directory = !e.name.empty() && e.name.back() == '/';
@@ -95,7 +77,7 @@ bool read_entries(const std::vector<uint8_t>& zip, std::vector<ZipEntry>& entrie
     expanded += e.uncompressed;
     if (expanded > kArchiveMaxExpanded) return fail(error, "expanded archive exceeds the size limit");
     entries.push_back(std::move(e));
-    at = next;
+    at = d.next;
   }
   return true;
 }
@@ -114,12 +96,12 @@ bool unpack_entry(const std::vector<uint8_t>& zip, const ZipEntry& e, const fs::
     fs::create_directories(dest, ec);
     return ec ? fail(error, "cannot create archive directory: " + ec.message()) : true;
   }
-  const uint64_t size = zip.size();
-  uint64_t local = e.local_offset;
-  if (local + 30 > size || get32(zip, local) != kLocalSignature) return fail(error, "ZIP local entry is invalid");
-  uint64_t start = local + 30 + get16(zip, local + 26) + get16(zip, local + 28);
-  if (start + e.compressed > size) return fail(error, "ZIP entry payload is invalid");
-  const uint8_t* bytes = zip.data() + start;
+  const uint8_t* bytes = nullptr;
+  switch (zip_entry_data(zip.data(), zip.size(), e.local_offset, e.compressed, &bytes)) {
+    case kZipDataBadLocal: return fail(error, "ZIP local entry is invalid");
+    case kZipDataBadPayload: return fail(error, "ZIP entry payload is invalid");
+    default: break;
+  }
   std::vector<uint8_t> inflated;
   if (e.method == 0) {
     if (e.compressed != e.uncompressed) return fail(error, "stored ZIP entry has inconsistent size");

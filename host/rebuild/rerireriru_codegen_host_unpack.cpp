@@ -17,13 +17,13 @@
 #include "runtime/base/crc32.h"
 #include "host/rebuild/rerireriru_codegen_host_internal.h"
 #include "runtime/base/sha256.h"
+#include "runtime/base/zip_directory.h"
 #include "mods/mod_archive.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t kEndSig = 0x06054B50, kCentralSig = 0x02014B50, kLocalSig = 0x04034B50;
 constexpr uint64_t kMaxEntries = 200000;
 constexpr uint64_t kMaxExpanded = 8ull << 30;
 
@@ -52,11 +52,6 @@ struct Mapped {
     }
     ::close(fd);
     return ok;
-  }
-  uint16_t u16(uint64_t at) const { return static_cast<uint16_t>(data[at] | (data[at + 1] << 8)); }
-  uint32_t u32(uint64_t at) const {
-    return static_cast<uint32_t>(data[at]) | (static_cast<uint32_t>(data[at + 1]) << 8) |
-           (static_cast<uint32_t>(data[at + 2]) << 16) | (static_cast<uint32_t>(data[at + 3]) << 24);
   }
 };
 
@@ -113,39 +108,30 @@ bool entry_name_ok(const std::string& name) {
 
 bool read_entries(const Mapped& zip, std::vector<Entry>& out, std::string* error) {
   const uint64_t size = zip.size;
-  if (size < 22) return fail(error, "The toolchain zip is not a ZIP archive.");
-  uint64_t end = size - 22, lowest = size > 65557 ? size - 65557 : 0;
-  while (zip.u32(end) != kEndSig) {
-    if (end == lowest) return fail(error, "The toolchain zip is not a ZIP archive.");
-    --end;
-  }
-  uint64_t count = zip.u16(end + 10), cd_size = zip.u32(end + 12), cd_at = zip.u32(end + 16);
-  if (count == 0xFFFF || cd_at == 0xFFFFFFFFu) return fail(error, "ZIP64 toolchain archives are not supported.");
-  if (count > kMaxEntries || cd_at + cd_size > size) return fail(error, "The toolchain zip's directory is damaged.");
-  uint64_t at = cd_at, expanded = 0;
-  for (uint64_t i = 0; i < count; ++i) {
-    if (at + 46 > size || zip.u32(at) != kCentralSig) return fail(error, "The toolchain zip's directory is damaged.");
+  ZipEnd end;
+  if (!zip_find_end(zip.data, size, &end)) return fail(error, "The toolchain zip is not a ZIP archive.");
+  if (zip_end_is_zip64(end)) return fail(error, "ZIP64 toolchain archives are not supported.");
+  if (end.entries > kMaxEntries || uint64_t(end.dir_offset) + end.dir_size > size)
+    return fail(error, "The toolchain zip's directory is damaged.");
+  uint64_t at = end.dir_offset, expanded = 0;
+  for (uint64_t i = 0; i < end.entries; ++i) {
+    ZipDirEntry d;
+    if (zip_dir_entry(zip.data, size, at, &d) != kZipDirOk) return fail(error, "The toolchain zip's directory is damaged.");
     Entry e;
-    uint16_t made_by = zip.u16(at + 4), flags = zip.u16(at + 8);
-    e.method = zip.u16(at + 10);
-    e.crc = zip.u32(at + 16);
-    e.packed = zip.u32(at + 20);
-    e.size = zip.u32(at + 24);
-    uint64_t name_len = zip.u16(at + 28), extra = zip.u16(at + 30), comment = zip.u16(at + 32);
-    uint32_t attrs = zip.u32(at + 38);
-    e.local = zip.u32(at + 42);
-    uint64_t next = at + 46 + name_len + extra + comment;
-    if (next > size) return fail(error, "The toolchain zip's directory is damaged.");
-    e.name.assign(reinterpret_cast<const char*>(zip.data + at + 46), name_len);
-    if (flags & 1) return fail(error, "Encrypted toolchain archives are not supported.");
+    e.method = d.method;
+    e.crc = d.crc;
+    e.packed = d.compressed;
+    e.size = d.uncompressed;
+    e.local = d.local_offset;
+    e.name.assign(d.name);
+    if (d.flags & 1) return fail(error, "Encrypted toolchain archives are not supported.");
     if (e.method != 0 && e.method != 8) return fail(error, "Unsupported compression in the toolchain zip: " + printable(e.name));
-    if (e.packed == 0xFFFFFFFFu || e.size == 0xFFFFFFFFu || e.local == 0xFFFFFFFFu)
-      return fail(error, "ZIP64 toolchain archives are not supported.");
+    if (zip_entry_is_zip64(d)) return fail(error, "ZIP64 toolchain archives are not supported.");
     if (e.name.find('\\') != std::string::npos || !entry_name_ok(e.name))
       return fail(error, "Unsafe path in the toolchain zip: " + printable(e.name));
     e.dir = e.name.back() == '/';
-    if ((made_by >> 8) == 3) {  // Unix attributes in the upper half
-      uint32_t mode = attrs >> 16, type = mode & S_IFMT;
+    if ((d.made_by >> 8) == 3) {  // Unix attributes in the upper half
+      uint32_t mode = d.attributes >> 16, type = mode & S_IFMT;
       if (type == S_IFLNK) return fail(error, "The toolchain zip holds a link: " + printable(e.name));
       if (type != 0 && type != S_IFREG && type != S_IFDIR)
         return fail(error, "The toolchain zip holds a special file: " + printable(e.name));
@@ -156,7 +142,7 @@ bool read_entries(const Mapped& zip, std::vector<Entry>& out, std::string* error
     expanded += e.size;
     if (expanded > kMaxExpanded) return fail(error, "The toolchain zip expands beyond the size limit.");
     out.push_back(std::move(e));
-    at = next;
+    at = d.next;
   }
   return true;
 }
@@ -184,11 +170,9 @@ bool write_entry(const Mapped& zip, const Entry& e, const std::string& staging, 
   size_t slash = rel.rfind('/');
   if (slash != std::string::npos && !make_dirs(staging, rel.substr(0, slash)))
     return fail(error, "Cannot create the folder of " + printable(rel));
-  uint64_t local = e.local;
-  if (local + 30 > zip.size || zip.u32(local) != kLocalSig) return fail(error, "Damaged entry: " + printable(rel));
-  uint64_t start = local + 30 + zip.u16(local + 26) + zip.u16(local + 28);
-  if (start + e.packed > zip.size) return fail(error, "Damaged entry: " + printable(rel));
-  const uint8_t* bytes = zip.data + start;
+  const uint8_t* bytes = nullptr;
+  if (zip_entry_data(zip.data, zip.size, e.local, e.packed, &bytes) != kZipDataOk)
+    return fail(error, "Damaged entry: " + printable(rel));
   std::vector<uint8_t> inflated;
   if (e.method == 0) {
     if (e.packed != e.size) return fail(error, "Damaged entry: " + printable(rel));
