@@ -25,8 +25,6 @@ static const ProgramModule* s_modules[16];
 static uint32_t s_module_count;
 static const ProgramModule* s_active;
 
-uint32_t fnv1a_update(uint32_t hash, uint8_t byte) { return (hash ^ byte) * kFnv1aPrime; }
-
 static inline void active_tables(const DispatchEntry** t, uint32_t* n) {
   if (s_program_selected) {
     *t = s_program_dispatch;

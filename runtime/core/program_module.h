@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "runtime/base/fnv1a.h"  // the guards' and proofs' hash
 #include "runtime/core/routine_proof.h"
 
 struct CpuState;
@@ -53,9 +54,6 @@ extern const uint32_t g_ram_routine_guard_count;
 extern uint64_t g_dispatch_found1;
 extern uint64_t g_dispatch_found0;
 
-constexpr uint32_t kFnv1aBasis = 0x811C9DC5u;
-constexpr uint32_t kFnv1aPrime = 16777619u;
-uint32_t fnv1a_update(uint32_t hash, uint8_t byte);
 
 TrovikEntryFn _cpu_dispatch_lookup(CpuState* cpu, uint32_t pc24);
 int cpu_dispatch_has_entry(CpuState* cpu, uint32_t pc24);

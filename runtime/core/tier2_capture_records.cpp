@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/base/fnv1a.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/program_module.h"
@@ -183,7 +184,7 @@ static const uint8_t* routine_bytes(uint32_t addr, uint8_t* wrapped) {
 static uint32_t routine_hash(const uint8_t* p) {
   uint32_t h = kFnv1aBasis;
   for (uint32_t i = 0; i < 512; i += 8)
-    for (uint32_t j = 0; j < 8; j++) h = (h ^ p[i + j]) * kFnv1aPrime;
+    for (uint32_t j = 0; j < 8; j++) h = fnv1a_update(h, p[i + j]);
   return h;
 }
 

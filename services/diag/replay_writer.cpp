@@ -11,6 +11,7 @@
 
 #include "services/diag/diag_queue.h"
 #include "services/diag/dump_files.h"
+#include "runtime/base/fnv1a.h"
 #include "runtime/base/le_bytes.h"
 
 namespace {
@@ -59,12 +60,6 @@ struct ReplayFiles {
 struct SnesReplayWriter {
   DiagQueue q;
 };
-
-static uint32_t fnv1a(const uint8_t* p, size_t n) {
-  uint32_t h = 0x811C9DC5u;
-  for (size_t i = 0; i < n; i++) h = (h ^ p[i]) * 16777619u;
-  return h;
-}
 
 // ---- Producer ----
 
@@ -250,7 +245,7 @@ static bool begin_replay(ReplayFiles* f, const uint8_t* payload, uint32_t length
 static bool write_snapshot(ReplayFiles* f, const uint8_t* payload, uint32_t length) {
   if (!f->replay || !f->sav) return false;
   if (length && std::fwrite(payload, 1, length, f->sav) != length) return false;
-  if (std::fprintf(f->replay, "S %zu %u %08x\n", (size_t)f->offset, length, fnv1a(payload, length)) < 0)
+  if (std::fprintf(f->replay, "S %zu %u %08x\n", (size_t)f->offset, length, fnv1a_bytes(payload, length)) < 0)
     return false;
   f->offset += length;
   return true;
@@ -261,7 +256,7 @@ static bool write_frame(ReplayFiles* f, const Command& c, const uint8_t* payload
   if (!f->replay || sum != c.length) return false;
   uint32_t h[4];
   for (int i = 0; i < 4; i++) {
-    h[i] = fnv1a(payload, c.piece[i]);
+    h[i] = fnv1a_bytes(payload, c.piece[i]);
     payload += c.piece[i];
   }
   return std::fprintf(f->replay, "H %u %08x %08x %08x %08x\n", c.frame, h[0], h[1], h[2], h[3]) >= 0;
