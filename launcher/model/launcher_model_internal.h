@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "runtime/base/player_files.h"
+#include "runtime/base/utf8_cut.h"
 
 template <typename T>
 inline T lm_clamp(T v, T lo, T hi) {
@@ -14,16 +15,7 @@ inline T lm_clamp(T v, T lo, T hi) {
 
 // Copies src cut to size - 1 bytes (null copies an empty text); a cut falls
 // on a UTF-8 character boundary, so labels and names stay valid text.
-inline void lm_copy_text(char* dst, size_t size, const char* src) {
-  if (!size) return;
-  size_t n = src ? std::strlen(src) : 0;
-  if (n >= size) {
-    n = size - 1;
-    while (n && ((unsigned char)src[n] & 0xC0) == 0x80) --n;
-  }
-  if (n) std::memmove(dst, src, n);
-  dst[n] = 0;
-}
+inline void lm_copy_text(char* dst, size_t size, const char* src) { utf8_copy_cut(dst, size, src); }
 
 // Copies a path only when it fits whole; a cut path could name another file.
 inline bool lm_copy_path(char* dst, size_t size, const char* src) {

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "launcher/widgets/imgui_compat.h"
+#include "runtime/base/utf8_cut.h"
 #include "launcher/model/launcher_i18n.h"
 #include "launcher/widgets/launcher_widgets.h"
 #include "launcher/model/launcher_model.h"
@@ -18,18 +19,6 @@ LauncherModCommitJob* s_launch_commit = nullptr;
 namespace {
 
 const char kFailed[] = "The mod operation failed.";
-
-// Copies src cut to the buffer, never inside a UTF-8 sequence.
-void copy(char* dst, size_t size, const char* src) {
-  if (!size) return;
-  size_t n = src ? std::strlen(src) : 0;
-  if (n >= size) {
-    n = size - 1;
-    while (n && ((unsigned char)src[n] & 0xC0) == 0x80) --n;
-  }
-  if (n) std::memmove(dst, src, n);
-  dst[n] = 0;
-}
 
 const char* provider_error(const TrovikLauncherCModProvider* p) {
   const char* e = p && p->error ? p->error(p->context) : nullptr;
@@ -42,13 +31,13 @@ void worker(LauncherModCommitJob* job) {
     job->succeeded = ok != 0;
     if (!ok) {
       const char* e = job->error_text ? job->error_text(job->user) : nullptr;
-      copy(job->error, sizeof job->error, e && e[0] ? e : kFailed);
+      utf8_copy_cut(job->error, sizeof job->error, e && e[0] ? e : kFailed);
     }
   } catch (const std::exception& ex) {
-    copy(job->error, sizeof job->error, ex.what()[0] ? ex.what() : kFailed);
+    utf8_copy_cut(job->error, sizeof job->error, ex.what()[0] ? ex.what() : kFailed);
     job->succeeded = false;
   } catch (...) {
-    copy(job->error, sizeof job->error, "The mod operation raised an exception.");
+    utf8_copy_cut(job->error, sizeof job->error, "The mod operation raised an exception.");
     job->succeeded = false;
   }
   job->done = true;  // last: the loop reads the rest only after seeing it
@@ -72,7 +61,7 @@ bool check_allowed(const LauncherModel* m) {
 
 }  // namespace
 
-void launcher_set_status(LauncherModel* m, const char* text) { copy(m->status_text, sizeof m->status_text, text); }
+void launcher_set_status(LauncherModel* m, const char* text) { utf8_copy_cut(m->status_text, sizeof m->status_text, text); }
 
 const char* launcher_mod_error_text(const LauncherModel* m) { return provider_error(m ? m->mod_provider : nullptr); }
 
@@ -113,7 +102,7 @@ void launcher_mod_job_start(LauncherModCommitJob* job) {
   try {
     job->thread = std::thread(worker, job);
   } catch (const std::system_error& e) {
-    copy(job->error, sizeof job->error, e.what()[0] ? e.what() : kFailed);
+    utf8_copy_cut(job->error, sizeof job->error, e.what()[0] ? e.what() : kFailed);
     job->succeeded = false;
     job->done = true;
   }
@@ -144,14 +133,14 @@ void launcher_mod_launch_check(LauncherModCommitJob* job, LauncherModel* m) {
       launcher_mod_job_start(job);
       return;
     }
-    copy(job->message, sizeof job->message, provider_error(p));
+    utf8_copy_cut(job->message, sizeof job->message, provider_error(p));
   } catch (const std::exception& ex) {
-    copy(job->message, sizeof job->message, ex.what()[0] ? ex.what() : kFailed);
+    utf8_copy_cut(job->message, sizeof job->message, ex.what()[0] ? ex.what() : kFailed);
     job->check_raised = true;
     job->check_provider = p;
     job->check_path = path;
   } catch (...) {
-    copy(job->message, sizeof job->message, "The mod preparation callback raised an exception.");
+    utf8_copy_cut(job->message, sizeof job->message, "The mod preparation callback raised an exception.");
     job->check_raised = true;
     job->check_provider = p;
     job->check_path = path;
@@ -163,7 +152,7 @@ bool launcher_mod_commit_now(LauncherModel* m, char* error, size_t size) {
   const TrovikLauncherCModProvider* p = m ? m->mod_provider : nullptr;
   if (!p || !p->commit) return true;
   if (p->commit(p->context, launcher_model_effective_rom_path(m))) return true;
-  copy(error, size, provider_error(p));
+  utf8_copy_cut(error, size, provider_error(p));
   return false;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/base/utf8_cut.h"
 #include "launcher/widgets/emoji_display.h"
 #include "launcher/model/launcher_model_internal.h"
 #include "launcher/online/np_actions.h"
@@ -30,9 +31,11 @@ void np_moderation_safe_text(const char* in, char* out, size_t size) {
     // Section marks and the key separator of the list's lines.
     out[n++] = c == '[' ? '(' : c == ']' ? ')' : c == '=' ? '-' : static_cast<char>(c);
   }
-  if (in && (static_cast<unsigned char>(*in) & 0xC0) == 0x80) {  // cut inside a character
-    while (n && (static_cast<unsigned char>(out[n - 1]) & 0xC0) == 0x80) --n;
-    if (n && (static_cast<unsigned char>(out[n - 1]) & 0xC0) == 0xC0) --n;
+  // Cut short: the next byte, which comes through unchanged when it is part
+  // of a character, decides whether the cut splits one.
+  if (in && *in) {
+    out[n] = *in;
+    n = utf8_cut_back(out, n);
   }
   out[n] = 0;
 }

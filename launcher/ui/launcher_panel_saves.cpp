@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/base/utf8_cut.h"
 #include "launcher/ui/launcher_imgui.h"
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/jobs/launcher_device_options.h"
@@ -164,7 +165,7 @@ std::string save_name_fit(const char* name, float max_w, float (*measure)(const 
   std::string s = name ? name : "";
   if (measure(s.c_str()) <= max_w) return s;
   for (size_t n = s.size(); n > 0; --n) {
-    if (((unsigned char)s[n] & 0xC0) == 0x80) continue;  // never inside a UTF-8 sequence
+    if (!utf8_is_cut(s.c_str(), n)) continue;
     std::string cand = s.substr(0, n) + kEllipsis;
     if (measure(cand.c_str()) <= max_w) return cand;
   }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/base/utf8_cut.h"
+
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/model/launcher_i18n.h"
 #include "launcher/ui/launcher_imgui.h"
@@ -582,17 +584,16 @@ int setup_fit_status(const char* text, float max_height, char* out, size_t size,
   size_t lo = 0, hi = n;  // the longest prefix that fits lies in [lo, hi)
   while (lo + 1 < hi) {
     size_t mid = (lo + hi) / 2;
-    while (mid > lo && ((unsigned char)s[mid] & 0xC0) == 0x80) --mid;  // never inside a UTF-8 sequence
+    mid = utf8_cut_back(s, mid, lo);
     if (mid == lo) {
-      mid = (lo + hi) / 2;
-      while (mid < hi && ((unsigned char)s[mid] & 0xC0) == 0x80) ++mid;
+      mid = utf8_cut_forward(s, (lo + hi) / 2, hi);
       if (mid >= hi) break;
     }
     std::snprintf(cand, sizeof cand, "%.*s\xE2\x80\xA6", (int)mid, s);
     if (measure(cand) <= max_height) lo = mid;
     else hi = mid;
   }
-  while (lo > 0 && ((unsigned char)s[lo] & 0xC0) == 0x80) --lo;
+  lo = utf8_cut_back(s, lo);
   return std::snprintf(out, size, "%.*s\xE2\x80\xA6", (int)lo, s);
 }
 

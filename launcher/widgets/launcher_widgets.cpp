@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/base/utf8_cut.h"
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/model/launcher_model_internal.h"
 
@@ -158,7 +159,7 @@ int elide_left_with(const char* text, float max_w, char* out, size_t size, float
     shown = kEllipsis;
     std::string cand;
     for (size_t cut = 1, n = std::strlen(s); cut < n; ++cut) {
-      if (((unsigned char)s[cut] & 0xC0) == 0x80) continue;  // never inside a UTF-8 sequence
+      if (!utf8_is_cut(s, cut)) continue;
       cand.assign(kEllipsis).append(s + cut);
       if (measure(cand.c_str()) <= max_w) {
         shown = cand;
