@@ -9,6 +9,7 @@
 #include "runtime/base/crc32.h"
 #include "runtime/base/sha256.h"
 #include "runtime/base/zip_directory.h"
+#include "runtime/base/hex_text.h"
 #include "mods/mod_archive.h"
 #include "mods/mod_archive_internal.h"
 #include "mods/mod_internal.h"
@@ -198,12 +199,11 @@ const char* version_folder_problem(const std::string& v) {
 // other byte as \xNN (a right-to-left override would turn the message
 // around), at most 80 bytes of it.
 std::string shown_version(const std::string& v) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (size_t i = 0; i < v.size() && i < 80; ++i) {
     const unsigned char c = static_cast<unsigned char>(v[i]);
     if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
-    else out += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+    else out += std::string("\\x") + hex_digit(c >> 4, true) + hex_digit(c, true);
   }
   return v.size() > 80 ? out + "..." : out;
 }

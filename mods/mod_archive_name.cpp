@@ -4,6 +4,7 @@
 
 #include "mods/mod_archive.h"
 #include "mods/mod_archive_internal.h"
+#include "runtime/base/hex_text.h"
 
 namespace RERIReriru {
 
@@ -23,15 +24,7 @@ bool safe_archive_name(std::string_view name) {
   return !normal.empty();
 }
 
-std::string hex32(const uint8_t digest[32]) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string text(64, '0');
-  for (int i = 0; i < 32; ++i) {
-    text[i * 2] = kHex[digest[i] >> 4];
-    text[i * 2 + 1] = kHex[digest[i] & 15];
-  }
-  return text;
-}
+std::string hex32(const uint8_t digest[32]) { return hex_string(digest, 32); }
 
 std::string clock_count() {
   auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch());

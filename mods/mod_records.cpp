@@ -2,6 +2,7 @@
 #include "mods/mod_runtime.h"
 
 #include "runtime/base/sha256.h"
+#include "runtime/base/hex_text.h"
 
 namespace RERIReriru {
 
@@ -28,15 +29,9 @@ bool is_lower_hex(std::string_view text, size_t digits) {
 }
 
 std::string sha256_hex(const uint8_t* data, size_t length) {
-  static const char kHex[] = "0123456789abcdef";
   uint8_t digest[32];
   sha256_compute(data, length, digest);
-  std::string hex(64, '0');
-  for (int i = 0; i < 32; ++i) {
-    hex[i * 2] = kHex[digest[i] >> 4];
-    hex[i * 2 + 1] = kHex[digest[i] & 15];
-  }
-  return hex;
+  return hex_string(digest, 32);
 }
 
 }  // namespace RERIReriru

@@ -58,6 +58,7 @@
 #include "snes/audio/msu1.h"
 #include "snes/machine/rom_loader.h"
 #include "runtime/base/player_files.h"
+#include "runtime/base/hex_text.h"
 
 static char s_rom_path_buf[1024];
 static char s_stdout_buf[4096], s_stderr_buf[4096];
@@ -254,7 +255,7 @@ static void start_mods(const GameHost* host, const HostArgs& args) {
     return;
   }
   char hex[65];
-  for (int i = 0; i < 32; ++i) std::snprintf(hex + 2 * i, 3, "%02x", g_rom_sha256[i]);
+  hex_encode(g_rom_sha256, 32, hex);
   if (snes_mod_runtime_initialize_c(folder, host->image_id, hex)) {
     g_mods_ready = 1;
     std::snprintf(g_mod_state_path, sizeof g_mod_state_path, "%s/state.toml", folder);

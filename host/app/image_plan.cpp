@@ -7,15 +7,12 @@
 
 #include "runtime/base/rom_image.h"
 #include "runtime/base/sha256.h"
+#include "runtime/base/hex_text.h"
 #include "runtime/core/program_module.h"
 #include "runtime/core/save_slots.h"
 #include "snes/machine/cart.h"
 #include "snes/machine/rom_loader.h"
 #include "snes/machine/snes.h"
-
-static void hex_of(const uint8_t d[32], char out[65]) {
-  for (int i = 0; i < 32; i++) std::snprintf(out + 2 * i, 3, "%02x", d[i]);
-}
 
 void host_image_sha256(const uint8_t* file, size_t size, uint8_t out[32]) {
   size_t header = file ? (size_t)rom_copier_header_bytes(size) : 0;
@@ -29,7 +26,7 @@ void host_image_saves_folder(bool foreign, const uint8_t image_sha256[32], char*
     return;
   }
   char hex[65];
-  hex_of(image_sha256, hex);
+  hex_encode(image_sha256, 32, hex);
   std::snprintf(out, size, "saves/%s", hex);
 }
 
@@ -41,7 +38,7 @@ HostImagePlan host_image_plan(bool build_has_digest, const uint8_t image_sha256[
   p.check_decides = !build_has_digest;
   p.collection = build_has_digest && !p.foreign;
   host_image_saves_folder(p.foreign, image_sha256, p.saves_folder, sizeof p.saves_folder);
-  if (image_sha256) hex_of(image_sha256, p.sha256_hex);
+  if (image_sha256) hex_encode(image_sha256, 32, p.sha256_hex);
   return p;
 }
 

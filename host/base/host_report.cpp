@@ -21,6 +21,7 @@
 #include "host/base/host_dialogs.h"
 #include "host/base/sdl_compat.h"
 #include "runtime/base/player_files.h"
+#include "runtime/base/hex_text.h"
 #include "runtime/core/save_slots.h"
 
 static HostBreadcrumb g_bc_ring[kHostReportRingSize];
@@ -134,13 +135,12 @@ char* host_report_json_escape(const char* in, char* out, size_t out_size) {
         out[o++] = '\\';
         out[o++] = 't';
       } else if (c < 0x20) {
-        static const char kHex[] = "0123456789abcdef";
         out[o++] = '\\';
         out[o++] = 'u';
         out[o++] = '0';
         out[o++] = '0';
-        out[o++] = kHex[c >> 4];
-        out[o++] = kHex[c & 15];
+        out[o++] = hex_digit(c >> 4);
+        out[o++] = hex_digit(c);
       } else {
         out[o++] = (char)c;
       }

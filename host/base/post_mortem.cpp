@@ -20,6 +20,7 @@
 #include "host/base/host_report.h"
 #include "host/base/util.h"
 #include "runtime/base/player_files.h"
+#include "runtime/base/hex_text.h"
 
 static PostMortemSources s_src;
 static void (*g_game_section_fn)(FILE*);
@@ -505,7 +506,7 @@ struct CrashLine {
     char d[17];
     int k = 0;
     do {
-      d[k++] = "0123456789ABCDEF"[v & 15];
+      d[k++] = hex_digit((unsigned)v, true);
       v >>= 4;
     } while ((v || k < digits) && k < 16);
     while (k && n + 1 < sizeof text) text[n++] = d[--k];

@@ -16,6 +16,7 @@
 #include "host/base/util.h"
 #include "runtime/base/rom_image.h"
 #include "runtime/base/player_files.h"
+#include "runtime/base/hex_text.h"
 
 static char s_cache_override[512];
 
@@ -98,15 +99,6 @@ bool rerireriru_rom_is_readable(const char* path) {
   return true;
 }
 
-static void to_hex(const uint8_t* d, size_t n, char* out) {
-  static const char kHex[] = "0123456789abcdef";
-  for (size_t i = 0; i < n; ++i) {
-    out[i * 2] = kHex[d[i] >> 4];
-    out[i * 2 + 1] = kHex[d[i] & 15];
-  }
-  out[n * 2] = 0;
-}
-
 static void wrong_rom(const char* text) {
   std::fprintf(stderr, "[Launcher] %s\n", text);
   host_message_box(kHostBoxWarning, "Wrong ROM", text);
@@ -126,8 +118,8 @@ static bool verify_sha256(const char* path, const uint8_t* expected, const char*
   std::free(img.alloc);
   if (!std::memcmp(got, expected, 32)) return true;
   char want_hex[65], got_hex[65], text[512];
-  to_hex(expected, 32, want_hex);
-  to_hex(got, 32, got_hex);
+  hex_encode(expected, 32, want_hex);
+  hex_encode(got, 32, got_hex);
   std::snprintf(text, sizeof text,
                 "ROM SHA-256 mismatch.\n\nExpected:\n%s\n\nGot:\n%s\n\n%s", want_hex, got_hex, then);
   wrong_rom(text);
@@ -165,7 +157,7 @@ int rerireriru_rom_match_sha256(const char* path, const uint8_t (*digests)[32], 
   for (size_t i = 0; digests && i < count; ++i)
     if (!std::memcmp(got, digests[i], 32)) return (int)i;
   char hex[65];
-  to_hex(got, 32, hex);
+  hex_encode(got, 32, hex);
   std::fprintf(stderr, "[Launcher] ROM SHA-256 %s matches no known hash.\n", hex);
   return -1;
 }

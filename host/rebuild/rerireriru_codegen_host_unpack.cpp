@@ -18,6 +18,7 @@
 #include "host/rebuild/rerireriru_codegen_host_internal.h"
 #include "runtime/base/sha256.h"
 #include "runtime/base/zip_directory.h"
+#include "runtime/base/hex_text.h"
 #include "mods/mod_archive.h"
 
 namespace fs = std::filesystem;
@@ -54,16 +55,6 @@ struct Mapped {
     return ok;
   }
 };
-
-std::string hex_of(const uint8_t d[32]) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string s(64, '0');
-  for (int i = 0; i < 32; ++i) {
-    s[i * 2] = kHex[d[i] >> 4];
-    s[i * 2 + 1] = kHex[d[i] & 15];
-  }
-  return s;
-}
 
 std::string lower(std::string s) {
   for (char& c : s)
@@ -212,7 +203,7 @@ bool host_sha256_file(const std::string& path, std::string* hex, std::string* er
   if (!m.open(path)) return fail(error, "Toolchain zip not found: " + path);
   uint8_t d[32];
   sha256_compute(m.data, m.size, d);
-  *hex = hex_of(d);
+  *hex = hex_string(d, 32);
   return true;
 }
 
@@ -222,7 +213,7 @@ bool host_install_archive(const std::string& zip_path, const std::string& expect
   if (!zip.open(zip_path)) return fail(error, "Toolchain zip not found: " + zip_path);
   uint8_t d[32];
   sha256_compute(zip.data, zip.size, d);
-  std::string digest = hex_of(d);
+  std::string digest = hex_string(d, 32);
   if (!expected_sha256.empty() && lower(expected_sha256) != digest)
     return fail(error, "The toolchain zip's SHA-256 does not match the one this build expects (got " + digest + ").");
   std::vector<Entry> entries;

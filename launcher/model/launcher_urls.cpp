@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "runtime/base/hex_text.h"
+
 namespace fs = std::filesystem;
 
 static bool is_sep(char c) { return c == '/' || c == '\\'; }
@@ -28,7 +30,6 @@ std::string launcher_directory_path_url(const std::string& original) {
   else if (n.rfind("//", 0) == 0) url = "file:";
   else if (n[0] == '/') url = "file://";
   else url = "file:///";
-  static const char hex[] = "0123456789ABCDEF";
   for (size_t i = 0; i < n.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(n[i]);
     bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -37,8 +38,8 @@ std::string launcher_directory_path_url(const std::string& original) {
       url += static_cast<char>(c);
     } else {
       url += '%';
-      url += hex[c >> 4];
-      url += hex[c & 15];
+      url += hex_digit(c >> 4, true);
+      url += hex_digit(c, true);
     }
   }
   return url;

@@ -1,6 +1,7 @@
 #include "runtime/base/sha1.h"
 
 #include "runtime/base/digest_blocks.h"
+#include "runtime/base/hex_text.h"
 
 static inline uint32_t rol(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
@@ -44,11 +45,4 @@ void zazoviru_sha1_compute(const void* data, uint64_t length, uint8_t out[20]) {
   digest_blocks_store_be(state, 5, out);
 }
 
-void zazoviru_sha1_hex(const uint8_t digest[20], char out[41]) {
-  static const char kHex[] = "0123456789abcdef";
-  for (int i = 0; i < 20; ++i) {
-    out[i * 2] = kHex[digest[i] >> 4];
-    out[i * 2 + 1] = kHex[digest[i] & 15];
-  }
-  out[40] = '\0';
-}
+void zazoviru_sha1_hex(const uint8_t digest[20], char out[41]) { hex_encode(digest, 20, out); }

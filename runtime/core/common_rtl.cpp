@@ -8,6 +8,7 @@
 
 #include "runtime/base/audio_lock.h"
 #include "runtime/base/sha256.h"
+#include "runtime/base/hex_text.h"
 #include "runtime/core/common_cpu_infra.h"
 #include "runtime/core/beam_frame_driver.h"
 #include "runtime/core/coverage_seam.h"
@@ -132,7 +133,7 @@ Snes* SnesInit(const uint8_t* image, int size) {
     if (hashed > (uint32_t)size) hashed = (uint32_t)size;
     sha256_compute(image + ((uint32_t)size - hashed), hashed, digest);
     char hex[65];
-    for (int i = 0; i < 32; i++) std::snprintf(hex + i * 2, 3, "%02x", digest[i]);
+    hex_encode(digest, 32, hex);
     const ProgramModule* mod = snes_program_module_active();
     if (!mod) mod = snes_program_module_find("main");
     uint8_t kind = snes->cart->type;

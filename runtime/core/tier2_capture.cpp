@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "runtime/base/sha256.h"
+#include "runtime/base/hex_text.h"
 #include "runtime/core/tier2_capture_internal.h"
 #include "snes/coproc/sa1.h"
 
@@ -225,7 +226,7 @@ static void executable_digest() {
   if (got != data.size()) return;
   uint8_t digest[32];
   sha256_compute(data.data(), data.size(), digest);
-  for (int i = 0; i < 32; i++) std::snprintf(s.executable + i * 2, 3, "%02x", digest[i]);
+  hex_encode(digest, 32, s.executable);
 }
 
 static bool make_folder(const char* path) { return mkdir(path, 0755) == 0 || errno == EEXIST; }
