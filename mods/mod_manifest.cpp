@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "mods/mod_runtime.h"
+#include "runtime/base/text_lines.h"
 
 namespace RERIReriru {
 
@@ -17,9 +18,9 @@ struct Reader {
 };
 
 bool parse_pair(std::string_view text, uint32_t max_address, uint32_t& address, uint32_t& value) {
-  size_t eq = text.find('=');
-  if (eq == std::string_view::npos) return false;
-  if (!parse_hex_u32(text.substr(0, eq), address) || !parse_hex_u32(text.substr(eq + 1), value)) return false;
+  std::string_view a, v;
+  if (!text_split_key_value(text, &a, &v, "")) return false;
+  if (!parse_hex_u32(a, address) || !parse_hex_u32(v, value)) return false;
   return address <= max_address && value <= 255;
 }
 
@@ -371,13 +372,12 @@ bool read_manifest(const std::filesystem::path& path, Package& package, std::str
       if (!start_section(r, trim(std::string_view(line).substr(2, line.size() - 4)), message)) return fail();
       continue;
     }
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) {
+    std::string_view k, v;
+    if (!text_split_key_value(line, &k, &v)) {
       message = "invalid manifest line " + std::to_string(number);
       return fail();
     }
-    std::string key = trim(std::string_view(line).substr(0, eq));
-    std::string value = trim(std::string_view(line).substr(eq + 1));
+    std::string key(k), value(v);
     if (!apply_key(r, key, value)) {
       message = "invalid or unsupported manifest field '" + key + "' on line " + std::to_string(number);
       return fail();

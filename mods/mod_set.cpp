@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/base/text_lines.h"
 #include "mods/mod_archive.h"
 #include "mods/mod_archive_internal.h"
 #include "mods/mod_provider.h"
@@ -15,14 +16,7 @@ namespace RERIReriru {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-std::string trim_space(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && is_space(s[b])) ++b;
-  while (e > b && is_space(s[e - 1])) --e;
-  return std::string(s.substr(b, e - b));
-}
+bool is_space(char c) { return kTextSpace.find(c) != std::string_view::npos; }
 
 bool same_ignoring_case(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -139,9 +133,9 @@ unsigned check_set(Runtime& rt, const char* host, std::string& message) {
       return kModSetDiffers;
     }
     for (const std::string& token : h.tokens) {
-      size_t eq = token.find('=');
-      if (eq == std::string::npos) continue;
-      std::string option_id = token.substr(0, eq), value = token.substr(eq + 1);
+      std::string_view k, v;
+      if (!text_split_key_value(token, &k, &v, "")) continue;
+      std::string option_id(k), value(v);
       const Option* o = find_option(p, h.feature_id, option_id);
       if (!o) {
         message = h.package_id + " has no option " + option_id;
@@ -180,9 +174,9 @@ unsigned adopt_set(Runtime& rt, const char* host, std::string& message) {
       return kModSetDiffers;
     }
     for (const std::string& token : h.tokens) {
-      size_t eq = token.find('=');
-      if (eq == std::string::npos) continue;
-      std::string option_id = token.substr(0, eq), value = token.substr(eq + 1);
+      std::string_view k, v;
+      if (!text_split_key_value(token, &k, &v, "")) continue;
+      std::string option_id(k), value(v);
       if (!provider_feature_set_option(nullptr, h.package_id.c_str(), h.feature_id.c_str(), option_id.c_str(),
                                        value.c_str())) {
         message = "could not set " + token;
@@ -208,12 +202,12 @@ bool cosmetic_allowed(Runtime& runtime, const Package& package) {
   while (start <= list.size()) {
     size_t end = list.find(';', start);
     if (end == std::string_view::npos) end = list.size();
-    std::string item = trim_space(list.substr(start, end - start));
+    std::string item = std::string(text_trim(list.substr(start, end - start)));
     start = end + 1;
     if (item.empty()) continue;
     size_t hash = item.find('#');
-    std::string name = hash == std::string::npos ? item : trim_space(std::string_view(item).substr(0, hash));
-    std::string digest = hash == std::string::npos ? std::string() : trim_space(std::string_view(item).substr(hash + 1));
+    std::string name = hash == std::string::npos ? item : std::string(text_trim(std::string_view(item).substr(0, hash)));
+    std::string digest = hash == std::string::npos ? std::string() : std::string(text_trim(std::string_view(item).substr(hash + 1)));
     if (name != key) continue;
     if (digest.empty()) return true;
     std::string actual;

@@ -11,6 +11,7 @@
 
 #include "mods/mod_internal.h"
 #include "runtime/base/player_files.h"
+#include "runtime/base/text_lines.h"
 
 namespace fs = std::filesystem;
 
@@ -185,9 +186,8 @@ struct StateReader {
       section = StateSection::values;
       return;
     }
-    size_t eq = l.find('=');
-    if (eq == std::string::npos) return;
-    key(trim(std::string_view(l).substr(0, eq)), trim(std::string_view(l).substr(eq + 1)));
+    std::string_view k, v;
+    if (text_split_key_value(l, &k, &v)) key(std::string(k), std::string(v));
   }
 };
 

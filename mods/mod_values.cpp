@@ -4,17 +4,11 @@
 #include <cstdlib>
 
 #include "mods/mod_runtime.h"
+#include "runtime/base/text_lines.h"
 
 namespace RERIReriru {
 
-static bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-std::string trim(std::string_view text) {
-  size_t b = 0, e = text.size();
-  while (b < e && is_space(text[b])) ++b;
-  while (e > b && is_space(text[e - 1])) --e;
-  return std::string(text.substr(b, e - b));
-}
+std::string trim(std::string_view text) { return std::string(text_trim(text)); }
 
 std::string clean_line(std::string_view raw) {
   bool in_string = false;

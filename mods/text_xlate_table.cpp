@@ -7,18 +7,13 @@
 #include <sstream>
 
 #include "runtime/base/player_files.h"
+#include "runtime/base/text_lines.h"
+#include "mods/mod_runtime.h"
 #include "mods/text_xlate.h"
 
 namespace text_xlate {
 
-static bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-std::string trim(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && is_space(s[a])) ++a;
-  while (b > a && is_space(s[b - 1])) --b;
-  return s.substr(a, b - a);
-}
+std::string trim(const std::string& s) { return std::string(text_trim(s)); }
 
 static int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -78,7 +73,7 @@ bool parse_hex(const std::string& text, std::vector<uint8_t>* out) {
   if (!parse_string(text, &s)) return false;
   std::string digits;
   for (char c : s) {
-    if (is_space(c) || c == '-' || c == ':' || c == '_') continue;
+    if (kTextSpace.find(c) != std::string_view::npos || c == '-' || c == ':' || c == '_') continue;
     if (hex_digit(c) < 0) return false;
     digits += c;
   }
@@ -92,21 +87,6 @@ bool parse_hex(const std::string& text, std::vector<uint8_t>* out) {
 static bool ends_with(const std::string& s, const char* suffix) {
   size_t n = std::strlen(suffix);
   return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
-}
-
-// The line's content: everything before a '#' outside double quotes.
-static std::string strip_comment(const std::string& line) {
-  bool quoted = false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    char c = line[i];
-    if (quoted && c == '\\') {
-      ++i;
-      continue;
-    }
-    if (c == '"') quoted = !quoted;
-    else if (c == '#' && !quoted) return line.substr(0, i);
-  }
-  return line;
 }
 
 static void patch_key(Patch& p, const std::string& key, const std::string& value) {
@@ -151,7 +131,7 @@ bool parse_table(const std::string& path, std::string* error) {
   uint64_t line_no = 0;
   while (std::getline(in, line)) {
     ++line_no;
-    std::string t = trim(strip_comment(line));
+    std::string t = RERIReriru::clean_line(line);  // the mod files' line grammar
     if (t.empty()) continue;
     if (t.size() >= 4 && t.compare(0, 2, "[[") == 0 && ends_with(t, "]]")) {
       section = trim(t.substr(2, t.size() - 4));
@@ -171,12 +151,12 @@ bool parse_table(const std::string& path, std::string* error) {
       }
       continue;
     }
-    size_t eq = t.find('=');
-    if (eq == std::string::npos) {
+    std::string_view k, v;
+    if (!text_split_key_value(t, &k, &v)) {
       if (error) *error = "invalid translation line " + std::to_string(line_no);
       return false;
     }
-    std::string key = trim(t.substr(0, eq)), value = trim(t.substr(eq + 1));
+    std::string key(k), value(v);
     std::string text;
     std::vector<uint8_t> bytes;
     if (section.empty()) {

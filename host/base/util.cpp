@@ -12,6 +12,7 @@
 #include <string>
 
 #include "runtime/base/patch_apply.h"
+#include "runtime/base/text_lines.h"
 #include "host/base/host_report.h"
 
 static inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -20,8 +21,7 @@ static inline char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? (char)(
 
 char* NextDelim(char** cursor, int c) {
   if (!cursor || !*cursor) return nullptr;
-  char* s = *cursor;
-  while (is_blank(*s)) ++s;
+  char* s = text_trim_left_in_place(*cursor, kTextBlanks);
   char* end = std::strchr(s, c);
   if (end) {
     *end = 0;
@@ -43,16 +43,13 @@ char* NextLineStripComments(char** cursor) {
     *cursor = nullptr;
   }
   if (char* hash = std::strchr(s, '#')) *hash = 0;
-  size_t n = std::strlen(s);
-  while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t' || s[n - 1] == '\r')) s[--n] = 0;
-  while (is_blank(*s)) ++s;
-  return s;
+  text_trim_right_in_place(s, " \t\r");
+  return text_trim_left_in_place(s, kTextBlanks);
 }
 
 char* NextPossiblyQuotedString(char** cursor) {
   if (!cursor || !*cursor) return nullptr;
-  char* s = *cursor;
-  while (is_blank(*s)) ++s;
+  char* s = text_trim_left_in_place(*cursor, kTextBlanks);
   char* token;
   char* end;
   if (*s == '"') {
@@ -69,8 +66,7 @@ char* NextPossiblyQuotedString(char** cursor) {
     *end = 0;
     next = end + 1;
   }
-  while (is_blank(*next)) ++next;
-  *cursor = next;
+  *cursor = text_trim_left_in_place(next, kTextBlanks);
   return token;
 }
 
@@ -78,13 +74,9 @@ char* SplitKeyValue(char* line) {
   if (!line) return nullptr;
   char* eq = std::strchr(line, '=');
   if (!eq) return nullptr;
-  char* k = eq;
-  while (k > line && is_blank(k[-1])) --k;
-  *k = 0;
   *eq = 0;
-  char* v = eq + 1;
-  while (is_blank(*v)) ++v;
-  return v;
+  text_trim_right_in_place(line, kTextBlanks);  // the line is the key
+  return text_trim_left_in_place(eq + 1, kTextBlanks);
 }
 
 bool StringEqualsNoCase(const char* a, const char* b) {

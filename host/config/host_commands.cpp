@@ -8,6 +8,7 @@
 #include "host/config/qvr_config.h"
 #include "host/base/sdl_compat.h"
 #include "host/base/util.h"
+#include "runtime/base/text_lines.h"
 
 struct KeyNameRow {
   const char* name;
@@ -296,8 +297,7 @@ bool HostCommandsKeyMapLine(const char* key, char* value) {
   while (cursor) {
     char* item = NextDelim(&cursor, ',');
     if (!item) break;
-    size_t n = std::strlen(item);
-    while (n && (item[n - 1] == ' ' || item[n - 1] == '\t')) item[--n] = 0;
+    text_trim_right_in_place(item, kTextBlanks);
     int index = pos++;
     if (row.count > 1 && index >= row.count) break;
     if (!*item || StringEqualsNoCase(item, "None") || StringEqualsNoCase(item, "(unbound)")) continue;
@@ -377,8 +377,7 @@ bool HostCommandsGamepadLine(const char* key, char* value) {
   for (int index = 0; cursor && index < row.count; ++index) {
     char* item = NextDelim(&cursor, ',');
     if (!item) break;
-    size_t n = std::strlen(item);
-    while (n && (item[n - 1] == ' ' || item[n - 1] == '\t')) item[--n] = 0;
+    text_trim_right_in_place(item, kTextBlanks);
     if (!*item) continue;
     uint32_t mask;
     int button;

@@ -10,6 +10,8 @@
 #include "host/base/util.h"
 #include "launcher/binds/launcher_keybinds_store.h"
 #include "launcher/model/launcher_ini_writer.h"
+#include "runtime/base/player_files.h"
+#include "runtime/base/text_lines.h"
 
 static const char* const s_buttons[kKeybindButtons] = {"a", "b", "x", "y", "l", "r", "start", "select",
                                                        "up", "down", "left", "right"};
@@ -36,13 +38,6 @@ static void reset_all() {
   std::memset(s_extra_named, 0, sizeof s_extra_named);
 }
 
-static char* trim(char* s) {
-  while (*s == ' ' || *s == '\t' || *s == '\r' || *s == '\n') ++s;
-  size_t n = std::strlen(s);
-  while (n && (s[n - 1] == ' ' || s[n - 1] == '\t' || s[n - 1] == '\r' || s[n - 1] == '\n')) s[--n] = 0;
-  return s;
-}
-
 // The value rule (SDL's names, then the file's aliases) is the launcher's,
 // so both sides read the file alike.
 static int32_t scancode_of(const char* value) { return (int32_t)zazoviru_keybinds_scancode_of(value); }
@@ -61,14 +56,8 @@ static bool read_file(const char* path, bool* exists) {
   *exists = true;
   char buf[256];
   int player = -1;  // -1: no section, or an unknown one
-  while (std::fgets(buf, sizeof buf, f)) {
-    size_t len = std::strlen(buf);
-    if (len == sizeof buf - 1 && buf[len - 1] != '\n') {  // drop the rest of an overlong line
-      int c;
-      while ((c = std::fgetc(f)) != EOF && c != '\n') {
-      }
-    }
-    char* line = trim(buf);
+  while (ReadPlayerFileLine(f, buf, sizeof buf)) {
+    char* line = text_trim_in_place(buf, kTextLineBlanks);
     if (!*line || line[0] == '#' || line[0] == ';') continue;
     if (line[0] == '[') {
       player = -1;
@@ -83,11 +72,9 @@ static bool read_file(const char* path, bool* exists) {
       continue;
     }
     if (player < 0) continue;
-    char* eq = std::strchr(line, '=');
-    if (!eq) continue;
-    *eq = 0;
-    char* name = trim(line);
-    char* value = trim(eq + 1);
+    char* name;
+    char* value;
+    if (!text_cut_key_value(line, &name, &value, kTextLineBlanks)) continue;
     for (char* c = name; *c; ++c)
       if (*c >= 'A' && *c <= 'Z') *c = (char)(*c + 32);
     for (int i = 0; i < kKeybindButtons; ++i)

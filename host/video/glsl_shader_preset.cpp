@@ -9,6 +9,7 @@
 
 #include "host/video/glsl_shader.h"
 #include "host/base/util.h"
+#include "runtime/base/text_lines.h"
 
 // Presets and sources are player files: regular files of bounded size only.
 static bool read_file(const std::string& path, std::string* out) {
@@ -104,8 +105,8 @@ static void split_names(const char* v, std::vector<std::string>* out) {
   std::string cur;
   for (const char* c = v;; ++c) {
     if (*c == ';' || *c == 0) {
-      size_t a = cur.find_first_not_of(" \t"), b = cur.find_last_not_of(" \t");
-      if (a != std::string::npos) out->push_back(cur.substr(a, b - a + 1));
+      std::string_view name = text_trim(cur, kTextBlanks);
+      if (!name.empty()) out->push_back(std::string(name));
       cur.clear();
       if (!*c) break;
     } else {
@@ -214,9 +215,8 @@ bool glsl_preset_parse(const char* path, GlslShader* p) {
     std::string line = text.substr(pos, eol == std::string::npos ? std::string::npos : eol - pos);
     pos = eol == std::string::npos ? text.size() + 1 : eol + 1;
     ++line_no;
-    // Comments, then trim; a quoted value keeps what is inside the quotes.
-    std::string key, val;
-    size_t eq = std::string::npos;
+    // Comments and carriage returns out, then "key = value"; a quoted value
+    // keeps what is inside the quotes.
     bool in_q = false;
     std::string clean;
     for (char c : line) {
@@ -225,24 +225,16 @@ bool glsl_preset_parse(const char* path, GlslShader* p) {
       if (c == '\r') continue;
       clean += c;
     }
-    size_t a = clean.find_first_not_of(" \t");
-    if (a == std::string::npos) continue;
-    clean = clean.substr(a);
-    eq = clean.find('=');
-    if (eq == std::string::npos) {
+    if (text_trim_left(clean, kTextBlanks).empty()) continue;
+    std::string_view k, v;
+    if (!text_split_key_value(clean, &k, &v, kTextBlanks)) {
       std::fprintf(stderr, "%s:%d: Expecting key=value\n", path, line_no);
       continue;
     }
-    key = clean.substr(0, eq);
-    val = clean.substr(eq + 1);
-    key.erase(key.find_last_not_of(" \t") + 1);
-    size_t v0 = val.find_first_not_of(" \t");
-    val = v0 == std::string::npos ? std::string() : val.substr(v0);
+    std::string key(k), val(v);
     if (!val.empty() && val[0] == '"') {
       size_t close = val.find('"', 1);
       val = close == std::string::npos ? val.substr(1) : val.substr(1, close - 1);
-    } else {
-      val.erase(val.find_last_not_of(" \t") + 1);
     }
     if (first) {
       first = false;
@@ -307,8 +299,7 @@ static bool read_source(const std::string& path, GlslShader* p, std::string* out
     size_t eol = text.find('\n', pos);
     std::string line = text.substr(pos, eol == std::string::npos ? std::string::npos : eol - pos);
     pos = eol == std::string::npos ? text.size() : eol + 1;
-    size_t a = line.find_first_not_of(" \t");
-    line = a == std::string::npos ? std::string() : line.substr(a);
+    line = std::string(text_trim_left(line, kTextBlanks));
     if (line.compare(0, 8, "#include") == 0) {
       size_t at = 8;
       std::string name = token(line, &at);

@@ -15,6 +15,7 @@
 #include "launcher/model/launcher_model.h"
 #include "launcher/model/launcher_model_internal.h"
 #include "launcher/binds/launcher_pad_map.h"
+#include "runtime/base/text_lines.h"
 
 const char* g_launcher_config_path;
 const char* g_launcher_keybinds_path;
@@ -66,8 +67,7 @@ void load_hotkey_labels(LauncherModel* m) {
     if (!same_ci(e.section.c_str(), "KeyMap")) continue;
     for (int i = 0; i < kHotkeyCount; ++i) {
       if (!same_ci(e.key.c_str(), kHotkeyKey[i])) continue;
-      std::string v = e.value.substr(0, e.value.find('#'));
-      while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.pop_back();
+      std::string v(text_trim_right(std::string_view(e.value).substr(0, e.value.find('#')), kTextBlanks));
       bool unbound = v.empty() || same_ci(v.c_str(), "None") || same_ci(v.c_str(), "(unbound)");
       set_label(m->hotkey_labels[i], unbound ? "(unbound)" : v.c_str());
       break;

@@ -7,6 +7,7 @@
 
 #include "launcher/model/launcher_ini_writer.h"
 #include "runtime/base/player_files.h"
+#include "runtime/base/text_lines.h"
 
 namespace {
 
@@ -18,27 +19,16 @@ bool s_gb_binds_init;
 
 std::string slot_key(int b, int s) { return std::string("keyboard.") + kGbActionName[b] + "." + std::to_string(s); }
 
-std::string trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return "";
-  size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(a, e - a + 1);
-}
-
 void gb_load_prefs(const char* path) {
   FILE* f = OpenPlayerFileStream(path, kSettingsFileMaxBytes, nullptr);
   if (!f) return;
   char buf[256];
-  while (std::fgets(buf, sizeof buf, f)) {
-    std::string line = buf;
-    size_t a = line.find_first_not_of(" \t");
-    if (a == std::string::npos) continue;
-    line = line.substr(a);
-    if (line[0] == '#' || line[0] == ';') continue;
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = trim(line.substr(0, eq));
-    std::string val = trim(line.substr(eq + 1));
+  while (ReadPlayerFileLine(f, buf, sizeof buf)) {
+    std::string_view line = text_trim_left(buf, kTextBlanks);
+    if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+    std::string_view k, v;
+    if (!text_split_key_value(line, &k, &v, kTextLineBlanks)) continue;
+    std::string key(k), val(v);
     for (int b = 0; b < 8; ++b)
       for (int s = 0; s < 2; ++s) {
         if (key != slot_key(b, s)) continue;

@@ -9,6 +9,7 @@
 
 #include "launcher/model/launcher_ini_writer.h"
 #include "runtime/base/player_files.h"
+#include "runtime/base/text_lines.h"
 
 namespace {
 
@@ -25,12 +26,6 @@ int s_key[4][12];
 PadBind s_pad[4][12];
 bool s_init;
 
-std::string trim(const std::string& s, const char* ws) {
-  size_t a = s.find_first_not_of(ws);
-  if (a == std::string::npos) return "";
-  return s.substr(a, s.find_last_not_of(ws) - a + 1);
-}
-
 void defaults_for(int p) {
   for (int b = 0; b < 12; ++b) {
     s_key[p][b] = p == 0 ? kGenDefaultKeyP1[b] : p == 1 ? kGenDefaultKeyP2[b] : 0;
@@ -43,8 +38,8 @@ void gen_load_ini(const char* path) {
   if (!f) return;
   char buf[512];
   int player = -1;
-  while (std::fgets(buf, sizeof buf, f)) {
-    std::string line = trim(buf, " \t\r\n");
+  while (ReadPlayerFileLine(f, buf, sizeof buf)) {
+    std::string line(text_trim(buf, kTextLineBlanks));
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     if (line[0] == '[') {
       size_t close = line.find(']');
@@ -55,9 +50,9 @@ void gen_load_ini(const char* path) {
         if (name == "input.p" + std::to_string(p + 1)) player = p;
       continue;
     }
-    size_t eq = line.find('=');
-    if (eq == std::string::npos || player < 0) continue;
-    std::string key = trim(line.substr(0, eq), " \t"), val = trim(line.substr(eq + 1), " \t");
+    std::string_view k, v;
+    if (!text_split_key_value(line, &k, &v, kTextBlanks) || player < 0) continue;
+    std::string key(k), val(v);
     for (int b = 0; b < 12; ++b) {
       if (key == std::string("key.") + kGenKeyName[b]) s_key[player][b] = (int)std::strtol(val.c_str(), nullptr, 10);
       if (key != std::string("pad.") + kGenKeyName[b]) continue;

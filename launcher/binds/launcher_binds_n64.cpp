@@ -9,6 +9,7 @@
 
 #include "launcher/model/launcher_ini_writer.h"
 #include "runtime/base/player_files.h"
+#include "runtime/base/text_lines.h"
 
 namespace {
 
@@ -74,10 +75,11 @@ bool parse_field(const char* f, N64Bind* out) {
   return false;
 }
 
-void parse_line(char* line) {
-  char* eq = std::strchr(line, '=');
-  if (!eq) return;
-  *eq = 0;
+// "kb.<input>.<slot>=<field>", nothing trimmed.
+void parse_line(char* text) {
+  char* line;
+  char* field;
+  if (!text_cut_key_value(text, &line, &field, "")) return;
   char* first = std::strchr(line, '.');
   char* last = std::strrchr(line, '.');
   if (!first || first == last) return;
@@ -91,7 +93,7 @@ void parse_line(char* line) {
   int slot;
   if (input < 0 || !decimal(last + 1, &slot) || slot < 0 || slot > 1) return;
   N64Bind b;
-  if (!parse_field(eq + 1, &b)) return;
+  if (!parse_field(field, &b)) return;
   s_binds[device][input][slot] = b;
   // A slot 0 line stands for the whole input: a second source needs its own line after it.
   if (slot == 0) s_binds[device][input][1] = {0, -1};
@@ -103,16 +105,9 @@ void load_file(const char* path) {
   FILE* f = OpenPlayerFileStream(file_of(path), kSettingsFileMaxBytes, nullptr);
   if (!f) return;
   char line[256];
-  while (std::fgets(line, sizeof line, f)) {
-    size_t n = std::strlen(line);
-    bool cut = n == sizeof line - 1 && line[n - 1] != '\n';
-    while (n && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = 0;
-    if (cut) {  // the rest of an over-long line is no line of its own
-      int c;
-      while ((c = std::fgetc(f)) != EOF && c != '\n') {
-      }
-    }
-    if (!n || line[0] == '#') continue;
+  while (ReadPlayerFileLine(f, line, sizeof line)) {
+    text_trim_right_in_place(line, "\r\n");
+    if (!line[0] || line[0] == '#') continue;
     parse_line(line);
   }
   std::fclose(f);

@@ -9,6 +9,7 @@
 
 #include "launcher/model/launcher_ini_writer.h"
 #include "runtime/base/player_files.h"
+#include "runtime/base/text_lines.h"
 
 namespace {
 
@@ -40,31 +41,24 @@ void player_defaults(int p) {
   for (int b = 0; b < 8; ++b) s_nes_binds[p][b] = p == 0 ? kNesDefaultsP1[b] : p == 1 ? kNesDefaultsP2[b] : 0;
 }
 
-std::string trim(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && std::isspace((unsigned char)s[a])) ++a;
-  while (b > a && std::isspace((unsigned char)s[b - 1])) --b;
-  return s.substr(a, b - a);
-}
-
 std::string lower(std::string s, size_t limit) {
   if (s.size() > limit) s.resize(limit);
   for (char& c : s) c = (char)std::tolower((unsigned char)c);
   return s;
 }
 
-void read_line(std::string line, std::string* section) {
-  line = trim(line);
+void read_line(std::string_view raw, std::string* section) {
+  const std::string line(text_trim(raw));
   if (line.empty() || line[0] == '#' || line[0] == ';') return;
   if (line[0] == '[') {
     size_t close = line.find(']');
     *section = line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
     return;
   }
-  size_t eq = line.find('=');
-  if (eq == std::string::npos || section->empty()) return;
-  std::string key = lower(trim(line.substr(0, eq)), std::string::npos);
-  std::string value = trim(line.substr(eq + 1));
+  std::string_view k, v;
+  if (!text_split_key_value(line, &k, &v) || section->empty()) return;
+  std::string key = lower(std::string(k), std::string::npos);
+  std::string value(v);
   const std::string& s = *section;
   for (int p = 0; p < 4; ++p) {
     if (s != "player" + std::to_string(p + 1)) continue;
@@ -91,17 +85,7 @@ bool read_file(const char* path) {
   if (!f) return false;
   std::string section;
   char buf[256];
-  std::string line;
-  while (std::fgets(buf, sizeof buf, f)) {
-    line = buf;
-    bool cut = !line.empty() && line.back() != '\n' && line.size() == sizeof buf - 1;
-    if (cut) {  // the rest of an over-long line is dropped, not read as a line
-      int c;
-      while ((c = std::fgetc(f)) != EOF && c != '\n') {
-      }
-    }
-    read_line(line, &section);
-  }
+  while (ReadPlayerFileLine(f, buf, sizeof buf)) read_line(buf, &section);
   std::fclose(f);
   return true;
 }

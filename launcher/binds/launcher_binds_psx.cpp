@@ -10,6 +10,7 @@
 
 #include "launcher/model/launcher_ini_writer.h"
 #include "runtime/base/player_files.h"
+#include "runtime/base/text_lines.h"
 
 namespace {
 
@@ -24,11 +25,7 @@ uint32_t s_psx_binds[5][24];
 uint32_t s_psx_binds_alt[5][24];
 bool s_psx_binds_init;
 
-std::string trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return "";
-  return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
-}
+std::string trim(std::string_view s) { return std::string(text_trim(s, kTextLineBlanks)); }
 
 std::string lower(std::string s) {
   for (char& c : s) c = (char)std::tolower((unsigned char)c);
@@ -111,7 +108,7 @@ void vui_psx_binds_init(const char* path) {
   }
   char buf[256];
   int player = -1, psx_lines = 0;
-  while (std::fgets(buf, sizeof buf, f)) {
+  while (ReadPlayerFileLine(f, buf, sizeof buf)) {
     std::string line = trim(buf);
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     if (line[0] == '[') {
@@ -123,9 +120,9 @@ void vui_psx_binds_init(const char* path) {
       }
       continue;
     }
-    size_t eq = line.find('=');
-    if (eq == std::string::npos || player < 0) continue;
-    std::string name = lower(trim(line.substr(0, eq))), value = trim(line.substr(eq + 1));
+    std::string_view k, v;
+    if (!text_split_key_value(line, &k, &v, kTextLineBlanks) || player < 0) continue;
+    std::string name = lower(std::string(k)), value(v);
     for (int i = 0; i < 24; ++i) {
       if (name != kPsxKbKeyName[i]) continue;
       size_t comma = value.find(',');

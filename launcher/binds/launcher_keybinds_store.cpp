@@ -8,6 +8,7 @@
 
 #include "launcher/model/launcher_ini_writer.h"
 #include "runtime/base/player_files.h"
+#include "runtime/base/text_lines.h"
 
 namespace {
 
@@ -41,18 +42,6 @@ const char kHeader[] =
     "# Keyboard. With two players on the keyboard, rebind one of them.\n"
     "\n";
 
-// Strips white space at both ends in place.
-void trim(char* text) {
-  if (!text) return;
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
-  char* s = text;
-  while (space(*s)) ++s;
-  size_t n = std::strlen(s);
-  while (n && space(s[n - 1])) --n;
-  std::memmove(text, s, n);
-  text[n] = 0;
-}
-
 int set_of(int player) { return player == 2 ? 1 : 0; }
 
 const char* path_or_default() { return s_ini_path[0] ? s_ini_path : "keybinds.ini"; }
@@ -78,8 +67,8 @@ std::string other_sections(const char* path) {
     if (!t.empty() && t.back() == '\r') t.pop_back();
     char buf[512];
     std::snprintf(buf, sizeof buf, "%s", t.c_str());
-    trim(buf);
-    if (buf[0] == '[') keeping = own_section(buf) < 0;
+    const char* trimmed = text_trim_in_place(buf);
+    if (trimmed[0] == '[') keeping = own_section(trimmed) < 0;
     if (keeping) {
       kept += t;
       kept += '\n';
@@ -114,27 +103,17 @@ bool read_file(const char* path, std::string* why) {
   if (!f) return false;
   char buf[256];
   int set = -1;
-  while (std::fgets(buf, sizeof buf, f)) {
-    size_t len = std::strlen(buf);
-    if (len == sizeof buf - 1 && buf[len - 1] != '\n') {  // the rest of an overlong line is dropped
-      int c;
-      while ((c = std::fgetc(f)) != EOF && c != '\n') {
-      }
-    }
-    trim(buf);
-    if (!buf[0] || buf[0] == '#' || buf[0] == ';') continue;
-    if (buf[0] == '[') {
-      set = own_section(buf);
+  while (ReadPlayerFileLine(f, buf, sizeof buf)) {
+    char* line = text_trim_in_place(buf);
+    if (!line[0] || line[0] == '#' || line[0] == ';') continue;
+    if (line[0] == '[') {
+      set = own_section(line);
       continue;
     }
     if (set < 0) continue;
-    char* eq = std::strchr(buf, '=');
-    if (!eq) continue;
-    *eq = 0;
-    char* key = buf;
-    char* value = eq + 1;
-    trim(key);
-    trim(value);
+    char* key;
+    char* value;
+    if (!text_cut_key_value(line, &key, &value)) continue;
     for (char* k = key; *k; ++k)
       if (*k >= 'A' && *k <= 'Z') *k = (char)(*k + 32);
     for (int i = 0; i < kKeybindsRows; ++i)

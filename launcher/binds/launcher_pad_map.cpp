@@ -12,6 +12,7 @@
 #include "launcher/model/launcher_model.h"
 #include "launcher/model/launcher_model_internal.h"
 #include "launcher/model/launcher_pad_info.h"
+#include "runtime/base/text_lines.h"
 
 const char* const kSnesGamepadDefaultControls[kSnesMapSlots] = {"DpadUp", "DpadDown", "DpadLeft", "DpadRight",
                                                                 "Back",   "Start",    "B",        "A",
@@ -31,13 +32,6 @@ bool same_ci(const char* a, const char* b) {
     if (lower(*a) != lower(*b)) return false;
     if (!*a) return true;
   }
-}
-
-std::string strip(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
-  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
-  return s.substr(a, b - a);
 }
 
 bool snes_player(const LauncherModel* m, int index) {
@@ -120,7 +114,9 @@ void snes_gamepad_read_config_order(int index, SnesGamepadMap map) {
   size_t pos = 0;
   for (int slot = 0; slot < kSnesMapSlots; ++slot) {
     size_t comma = v.find(',', pos);
-    std::string item = strip(v.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+    std::string_view part = std::string_view(v).substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    // Blanks around an item, and the line's carriage return after the last.
+    std::string item(text_trim_right(text_trim_left(part, kTextBlanks), " \t\r"));
     lm_copy_text(map[slot], 48, item.c_str());
     if (comma == std::string::npos) break;
     pos = comma + 1;

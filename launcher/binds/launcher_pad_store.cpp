@@ -12,6 +12,7 @@
 #include "launcher/model/launcher_ini_writer.h"
 #include "launcher/model/launcher_model_internal.h"
 #include "runtime/base/player_files.h"
+#include "runtime/base/text_lines.h"
 
 namespace {
 
@@ -45,14 +46,6 @@ void copy(char* dst, size_t size, const char* src) { lm_copy_text(dst, size, src
 
 void lower_in_place(char* s) {
   for (; *s; ++s) *s = (char)std::tolower((unsigned char)*s);
-}
-
-std::string trim(std::string s) {
-  size_t a = 0;
-  while (a < s.size() && std::isspace((unsigned char)s[a])) ++a;
-  size_t b = s.size();
-  while (b > a && std::isspace((unsigned char)s[b - 1])) --b;
-  return s.substr(a, b - a);
 }
 
 // A GUID names a section header and a key: it must be clean text.
@@ -94,7 +87,7 @@ void parse_mapping_line(const PadBindsSpec* spec, char values[][48], const std::
     if (!std::strcmp(spec->keys[i], key)) idx = i;
   if (idx < 0) return;
   std::string v = val.substr(0, 47);
-  v = trim(v.substr(0, v.find(',')));
+  v = std::string(text_trim(std::string_view(v).substr(0, v.find(','))));
   for (char& c : v) c = (char)std::tolower((unsigned char)c);
   if (v == "none" || v == "disabled") v.clear();
   copy(values[idx], 48, v.c_str());
@@ -112,18 +105,17 @@ void load_ini(PadBindsStore* st) {
   if (!f) return;
   char buf[256];
   std::string section;
-  while (std::fgets(buf, sizeof buf, f)) {
-    std::string line = trim(buf);
+  while (ReadPlayerFileLine(f, buf, sizeof buf)) {
+    std::string line(text_trim(buf));
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     if (line[0] == '[') {
       section = section_name(line);
       if (section.rfind("mapping.", 0) == 0 && section.size() > 8) alloc_map(st, section.c_str() + 8);
       continue;
     }
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = trim(line.substr(0, eq));
-    std::string val = trim(line.substr(eq + 1));
+    std::string_view k, v;
+    if (!text_split_key_value(line, &k, &v)) continue;
+    std::string key(k), val(v);
     if (section == "mapping") {
       parse_mapping_line(st->spec, st->global, key, val);
     } else if (section.rfind("mapping.", 0) == 0 && section.size() > 8) {
@@ -233,9 +225,8 @@ bool has_probe_line(const PadBindsStore* st) {
   if (!f) return false;
   char buf[256];
   bool found = false;
-  while (!found && std::fgets(buf, sizeof buf, f)) {
-    const char* p = buf;
-    while (*p && std::isspace((unsigned char)*p)) ++p;
+  while (!found && ReadPlayerFileLine(f, buf, sizeof buf)) {
+    const char* p = text_trim_left_in_place(buf);
     for (const char* const* probe = st->spec->legacy_probes; *probe && !found; ++probe)
       found = !std::strncmp(p, *probe, std::strlen(*probe));
   }

@@ -10,6 +10,7 @@
 #include "launcher/binds/launcher_binds.h"
 #include "launcher/jobs/launcher_media_internal.h"
 #include "launcher/model/launcher_model_internal.h"
+#include "runtime/base/text_lines.h"
 
 namespace {
 
@@ -17,12 +18,9 @@ bool is_psx(const LauncherModel* m) { return m->profile && m->profile->id && std
 
 // Copies text with blanks and tabs trimmed at both ends, cut to size - 1.
 void copy_trimmed(char* dst, size_t size, const char* text) {
-  const char* s = text ? text : "";
-  while (*s == ' ' || *s == '\t') ++s;
-  size_t n = std::strlen(s);
-  while (n && (s[n - 1] == ' ' || s[n - 1] == '\t')) --n;
-  if (n >= size) n = size - 1;
-  std::memcpy(dst, s, n);
+  const std::string_view s = text_trim(text ? text : "", kTextBlanks);
+  const size_t n = s.size() < size ? s.size() : size - 1;
+  std::memcpy(dst, s.data(), n);
   dst[n] = 0;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/base/text_lines.h"
 #include "launcher/model/launcher_config.h"
 #include "launcher/model/launcher_config_read.h"
 #include "launcher/model/launcher_ini_writer.h"
@@ -69,15 +70,6 @@ const char* text_field(const TrovikLauncherCSettings* s, const LauncherSettingRo
   return reinterpret_cast<const char*>(s) + r.field;
 }
 
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string trimmed(const char* v) {
-  while (blank(*v)) ++v;
-  size_t n = std::strlen(v);
-  while (n && blank(v[n - 1])) --n;
-  return std::string(v, n);
-}
-
 // The whole text as a base-10 number within lo..hi.
 bool parse_int(const std::string& v, int32_t lo, int32_t hi, int32_t* out) {
   if (v.empty()) return false;
@@ -108,7 +100,7 @@ bool launcher_setting_parse(const LauncherSettingRow& row, const char* value, in
   std::string v = value ? value : "";
   size_t cut = v.find_first_of("#;");
   if (cut != std::string::npos) v.resize(cut);
-  v = trimmed(v.c_str());
+  v = std::string(text_trim(v.c_str(), kTextLineBlanks));
   const char* t = v.c_str();
   switch (row.kind) {
     case kSettingInt:

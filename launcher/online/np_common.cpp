@@ -14,6 +14,7 @@
 #include "launcher/online/lobby_records.h"
 #include "launcher/online/trovik_moderation.h"
 #include "runtime/base/player_files.h"
+#include "runtime/base/text_lines.h"
 
 const char* const kNpNetworkSettingsPath = "saves/netplay/network settings";
 
@@ -312,22 +313,12 @@ int np_read_network_settings(LauncherModel* m) {
   char line[320];
   int lines = 0;
   // The file is three lines; a damaged one is not read without end.
-  while (lines++ < 64 && std::fgets(line, sizeof line, f)) {
-    size_t n = std::strlen(line);
-    bool cut = n > 0 && line[n - 1] != '\n' && !std::feof(f);
+  while (lines++ < 64 && ReadPlayerFileLine(f, line, sizeof line)) {
     line[std::strcspn(line, "\n")] = 0;
     line[std::strcspn(line, "\r")] = 0;
-    if (cut) {  // drop the rest of an overlong line
-      int ch;
-      while ((ch = std::fgetc(f)) != EOF && ch != '\n') {
-      }
-    }
-    char* eq = std::strchr(line, '=');
-    if (!eq) continue;
-    *eq = 0;
-    const char* key = line;
-    const char* value = eq + 1;
-    if (!value[0]) continue;
+    char* key;
+    char* value;
+    if (!text_cut_key_value(line, &key, &value, "") || !value[0]) continue;
     if (std::strcmp(key, "lobby_url") == 0) {
       lm_copy_text(m->lobby_url, sizeof m->lobby_url, value);
     } else if (std::strcmp(key, "preferred_ip") == 0) {

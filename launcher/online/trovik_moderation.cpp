@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/base/player_files.h"
+#include "runtime/base/text_lines.h"
 
 namespace {
 
@@ -39,12 +40,10 @@ const char* const kHeader =
     "#\n"
     "# Written by the launcher; safe to edit by hand while it is closed.\n";
 
-bool is_space(char c) { return c == ' ' || c == '\t'; }
-
+// Spaces and tabs before, spaces, tabs and line ends after.
 char* trim(char* s) {
-  while (is_space(*s)) ++s;
-  size_t n = std::strlen(s);
-  while (n && (is_space(s[n - 1]) || s[n - 1] == '\r' || s[n - 1] == '\n')) s[--n] = '\0';
+  s = text_trim_left_in_place(s, kTextBlanks);
+  text_trim_right_in_place(s, kTextLineBlanks);
   return s;
 }
 
@@ -105,6 +104,7 @@ void trovik_moderation_load(const char* folder) {
   if (!f) return;
   char buf[512];
   int level = 0;
+  // Pieces of at most 511 characters: the rest of a longer line is a line of its own.
   while (g_count < kMaxEntries && std::fgets(buf, sizeof buf, f)) {
     char* line = trim(buf);
     if (!line[0] || line[0] == '#' || line[0] == ';') continue;
@@ -115,13 +115,10 @@ void trovik_moderation_load(const char* folder) {
       continue;
     }
     if (!level) continue;
-    char* eq = std::strchr(line, '=');
-    const char* label = "";
-    if (eq) {
-      *eq = '\0';
-      label = trim(eq + 1);
-    }
-    char* id = trim(line);
+    char* id = line;
+    char* value = nullptr;
+    const char* label = text_cut_key_value(line, &id, &value, "") ? trim(value) : "";
+    id = trim(id);
     if (!id[0] || std::strlen(id) > kIdMax) continue;
     Entry& e = g_entries[g_count++];
     copy_cut(e.id, sizeof e.id, id);
