@@ -16,7 +16,10 @@
 #include "runtime/core/rtl_apu.h"
 #include "runtime/core/tier2_capture.h"
 #include "snes/machine/cart.h"
+#include "snes/coproc/cx4.h"
+#include "snes/coproc/sa1.h"
 #include "snes/coproc/sdd1.h"
+#include "snes/coproc/superfx.h"
 #include "snes/machine/snes.h"
 
 namespace {
@@ -396,19 +399,22 @@ uint32_t bridge_op_length(uint8_t op, bool m, bool x) { return op_lengths().len[
 
 static int s_d9_bytes = kD9Unknown;
 
-// A switch that is on when set to anything but empty or "0..."; read once
-// into the caller's cache (-1 = not read yet).
-static bool switch_on(int* cache, const char* name) {
-  if (*cache < 0) {
-    const char* v = std::getenv(name);
-    *cache = (v && *v && v[0] != '0') ? 1 : 0;
-  }
-  return *cache == 1;
+bool bridge_irq_pending() {
+  Snes* snes = g_snes;
+  if (!snes) return false;
+  if (snes->irqCondition) return true;
+  Cart* cart = snes->cart;
+  if (!cart) return false;
+  if (cart->superfx && superfx_irq_pending(cart->superfx)) return true;
+  if (cart->cx4 && cx4_irq_pending(cart->cx4)) return true;
+  if (cart->sa1 && sa1_cpu_irq_pending(cart->sa1)) return true;
+  return false;
 }
+
 
 static bool d9_gate_enabled() {
   static int off = -1;
-  return !switch_on(&off, "RERIRERIRU_NO_D9FF");
+  return !bridge_switch_on(&off, "RERIRERIRU_NO_D9FF");
 }
 
 static void resume_set(uint32_t to, uint8_t site, uint16_t s) {
@@ -509,12 +515,12 @@ static inline bool vblank_wait_pc(uint32_t pc) {
 
 static bool vff_enabled() {
   static int off = -1;
-  return !switch_on(&off, "RERIRERIRU_NO_VBLANK_FF");
+  return !bridge_switch_on(&off, "RERIRERIRU_NO_VBLANK_FF");
 }
 
 static bool vff_log() {
   static int on = -1;
-  return switch_on(&on, "RERIRERIRU_VFF_LOG");
+  return bridge_switch_on(&on, "RERIRERIRU_VFF_LOG");
 }
 
 // pc: one of the known waits (the caller asks vblank_wait_pc).
@@ -771,7 +777,7 @@ static void diag_after(const LoopDiag& d, const Interp816& in, uint32_t pc, uint
 
 static bool pollgate_enabled() {
   static int off = -1;
-  return !switch_on(&off, "RERIRERIRU_NO_POLLGATE");
+  return !bridge_switch_on(&off, "RERIRERIRU_NO_POLLGATE");
 }
 
 static bool yield_diag_enabled() {
@@ -900,19 +906,6 @@ static bool yield_paths(CpuState* cpu, Interp816& in, const InterpRunArgs& args,
   return false;
 }
 
-static Interp816PreOpcodeHookFn s_main_pre_opcode_hook = nullptr;
-static void* s_main_pre_opcode_ctx = nullptr;
-static bool s_main_pre_opcode_registers_only = false;
-static int s_main_pre_opcode_only = -1;
-
-void interp_bridge_set_main_pre_opcode_hook(Interp816PreOpcodeHookFn hook, void* ctx, bool registers_only,
-                                            int only_opcode) {
-  s_main_pre_opcode_hook = hook;
-  s_main_pre_opcode_ctx = ctx;
-  s_main_pre_opcode_registers_only = hook && registers_only;
-  s_main_pre_opcode_only = hook && only_opcode >= 0 && only_opcode <= 0xFF ? only_opcode : -1;
-}
-
 // Pairing the loop's clock and epoch words into vector registers costs more
 // moves than it saves.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -948,8 +941,8 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
   in.write_word_hook = bridge_bus_write_word;
   in.fetch_word_hook = 1;  // bridge_bus_read_word has the byte reads' side effects
   in.brk_report = 1;
-  in.pre_opcode_hook = s_main_pre_opcode_hook;
-  in.pre_opcode_ctx = s_main_pre_opcode_ctx;
+  in.pre_opcode_hook = s_br.main_hook;
+  in.pre_opcode_ctx = s_br.main_hook_ctx;
   load_interp_from_cpu(in, cpu);
   in.pb = (uint8_t)(args.entry >> 16);
   in.pc = (uint16_t)args.entry;
@@ -1040,11 +1033,11 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
   // first step always syncs, and every way out of the run settles.
   // A hook that only changes A, X, Y or the cycles and reads only code sees
   // nothing the fast form keeps lazily, and leaves every op's flow as it is.
-  const bool hook_literal = in.pre_opcode_hook && !s_main_pre_opcode_registers_only;
+  const bool hook_literal = in.pre_opcode_hook && !s_br.main_hook_registers_only;
   // A hook for one opcode is left out of the steps whose opcode came from
   // the ROM window (the step's own fetch reads the same byte there); the
   // literal form calls it before every step.
-  const int hook_only = reference ? -1 : s_main_pre_opcode_only;
+  const int hook_only = reference ? -1 : s_br.main_hook_only;
   // The literal form with capture on syncs the beam after every step as well.
   bool beam_every_step = regs_every_step || (capture && !kLean) || hook_literal;
   // The steps between two of the CPU's events (the next refresh line, the
@@ -1404,7 +1397,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
       }
       if (special & kSpHookOnly)
         in.pre_opcode_hook =
-            op != hook_only && (pc & 0xFF8000) == s_br.win_fast ? nullptr : s_main_pre_opcode_hook;
+            op != hook_only && (pc & 0xFF8000) == s_br.win_fast ? nullptr : s_br.main_hook;
     }
     int32_t cycles = interp816_runOpcode(&in);
     opf = lengths.kind[op];
@@ -1658,7 +1651,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
     if (tier2_capture_enabled()) {
       // A general pre-opcode hook may set any flag before any op, which
       // the lean form's cost note does not ask at every step.
-      const bool general_hook = s_main_pre_opcode_hook && !s_main_pre_opcode_registers_only;
+      const bool general_hook = s_br.main_hook && !s_br.main_hook_registers_only;
       if (cpu == &g_cpu && s_lean_capture && !general_hook)
         return quiet ? run_loop<true, true, true, true>(cpu, args) : run_loop<true, false, true, true>(cpu, args);
       return quiet ? run_loop<false, true, false>(cpu, args) : run_loop<false, false, false>(cpu, args);
