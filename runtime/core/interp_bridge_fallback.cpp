@@ -76,7 +76,8 @@ static uint32_t s_wlog_interp_target() {
   static int64_t t = -2;
   if (t == -2) {
     t = -1;
-    if (const char* v = std::getenv("RERIRERIRU_WLOG_INTERP_TARGET")) t = (int64_t)(std::strtoul(v, nullptr, 16) & 0xFFFFFF);
+    if (const char* v = std::getenv("RERIRERIRU_WLOG_INTERP_TARGET"))
+      t = (int64_t)(std::strtoul(v, nullptr, 16) & 0xFFFFFF);
   }
   return (uint32_t)t;
 }
