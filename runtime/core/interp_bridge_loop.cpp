@@ -4,9 +4,10 @@
 // goes through the parts below in turn: the rare work on the way in, a
 // quiescent run's idle check, the step's notes, the instruction with its
 // time, the checks after it and the step count. The loop is compiled in
-// the forms of RunForm, so that the common run carries none of the tests
-// of the others. Its diagnostics, the wait-loop shortcuts, the paths that
-// need a yield address and the bounce live in files of their own beside it.
+// the forms of BridgeRunForm, so that the common run carries none of the
+// tests of the others. Its diagnostics, the wait-loop shortcuts, the paths
+// that need a yield address and the bounce live in files of their own
+// beside it.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -59,24 +60,24 @@ bool interp_bridge_lean_capture() { return s_lean_capture; }
 // ---- the run's forms ----
 
 // The run's CPU record, and the switches its form decides at compile time.
-template <RunForm F>
+template <BridgeRunForm F>
 BRIDGE_STEP_PART static CpuState* run_cpu(const BridgeRun& r) {
   if constexpr (F.live) return &g_cpu;
   return r.cpu;
 }
-template <RunForm F>
+template <BridgeRunForm F>
 BRIDGE_STEP_PART static bool run_captures(const BridgeRun& r) {
   return F.capture || (!F.lean && r.capture);
 }
-template <RunForm F>
+template <BridgeRunForm F>
 BRIDGE_STEP_PART static bool run_reference(const BridgeRun& r) {
   return !F.lean && r.reference;
 }
-template <RunForm F>
+template <BridgeRunForm F>
 BRIDGE_STEP_PART static bool run_diagnosed(const BridgeRun& r) {
   return !F.lean && r.diag_any;
 }
-template <RunForm F>
+template <BridgeRunForm F>
 BRIDGE_STEP_PART static bool run_watched(const BridgeRun& r) {
   return !F.lean && r.ibr;
 }
@@ -93,11 +94,11 @@ static uint32_t rare_work_of(const BridgeRun& r) {
 
 // ---- the run's start and ends ----
 
-template <RunForm F>
+template <BridgeRunForm F>
 BRIDGE_LOOP_SCALAR static void run_start(BridgeRun& r, CpuState* cpu, const InterpRunArgs& args) {
   r.cpu = cpu;
   r.args = &args;
-  const LoopDiag& diag = bridge_loop_diag();
+  const BridgeLoopDiag& diag = bridge_loop_diag();
   r.diag = &diag;
   r.diag_any = !F.lean && diag.any;
   r.trace.n = 0;
@@ -205,7 +206,7 @@ uint32_t bridge_run_finish(BridgeRun& r) {
 }
 
 // Step cap: bail; a scheduler slice resumes here next time.
-template <RunForm F>
+template <BridgeRunForm F>
 BRIDGE_LOOP_SCALAR static uint32_t run_capped(BridgeRun& r) {
   Interp816& in = r.in;
   if (!r.args->interrupt) resume_set(cur_pc(in), kSiteStepCap, in.sp);
@@ -228,7 +229,7 @@ __attribute__((noinline)) void bridge_run_after_call_out(BridgeRun& r, bool lean
 
 // A step that reached s_br.beam_sync_at: the literal refresh charge and
 // beam sync (or the beam owed), and the next event.
-template <RunForm F>
+template <BridgeRunForm F>
 __attribute__((noinline)) static void step_events(BridgeRun& r) {
   CpuState* const cpu = run_cpu<F>(r);
   Snes* const snes = r.snes;
@@ -268,7 +269,7 @@ __attribute__((noinline)) static void step_events(BridgeRun& r) {
   r.owed.refresh_owed = true;
 }
 
-template <RunForm F>
+template <BridgeRunForm F>
 BRIDGE_STEP_PART static void capture_checkpoint(BridgeRun& r) {
   if (__builtin_expect((g_interp_bridge_steps >> 14) == r.checkpoint_mark, 1)) return;
   r.checkpoint_mark = g_interp_bridge_steps >> 14;
@@ -288,7 +289,7 @@ enum class StepWay : uint8_t { kGoOn, kNextStep, kStepCap, kEnd };
 // (nothing moves the registers in between): its words are read a little
 // longer after the last step's narrower stores to them, which the loads
 // then no longer wait on.
-template <RunForm F>
+template <BridgeRunForm F>
 BRIDGE_STEP_PART static int quiet_step(BridgeRun& r, uint32_t& pc, uint32_t& step, QuiesceNote& note, bool late) {
   CpuState* const cpu = run_cpu<F>(r);
   Interp816& in = r.in;
@@ -319,7 +320,7 @@ BRIDGE_STEP_PART static int quiet_step(BridgeRun& r, uint32_t& pc, uint32_t& ste
 
 // The pre-opcode hooks at pc: called in table order, each with the
 // registers in the CPU record; a redirect ends the step there.
-template <RunForm F>
+template <BridgeRunForm F>
 BRIDGE_STEP_PART static bool pre_opcode_hooks(BridgeRun& r, uint32_t pc) {
   CpuState* const cpu = run_cpu<F>(r);
   Interp816& in = r.in;
@@ -353,7 +354,7 @@ BRIDGE_STEP_PART static bool pre_opcode_hooks(BridgeRun& r, uint32_t pc) {
 // The rare work on the way into a step (kSpBefore), up to the opcode's
 // fetch: the registers' round trip, a quiescent run's slice checks, the
 // hooks, the yield paths and the resume stops.
-template <RunForm F>
+template <BridgeRunForm F>
 BRIDGE_STEP_PART static StepWay rare_work(BridgeRun& r, uint32_t& pc, uint8_t& op, uint32_t& step,
                                           uint32_t& result) {
   CpuState* const cpu = run_cpu<F>(r);
@@ -453,7 +454,7 @@ BRIDGE_STEP_PART static StepWay rare_work(BridgeRun& r, uint32_t& pc, uint8_t& o
 // may change them before the op); the fast form only after the step, for
 // the ops that may go elsewhere, none of which has an operand whose size
 // M or X sets, so that it need not wait for the op's kind before the step.
-template <RunForm F>
+template <BridgeRunForm F>
 BRIDGE_STEP_PART static void note_step(BridgeRun& r, uint32_t pc, uint8_t op) {
   const Interp816& in = r.in;
   const BridgeOpTable& ops = k_bridge_op_table;
@@ -473,7 +474,7 @@ BRIDGE_STEP_PART static void note_step(BridgeRun& r, uint32_t pc, uint8_t op) {
 
 // The instruction at pc (op) and its time: the CPU's clocks, the beam and
 // the coprocessors, and the APU's share. Returns the op's kOp* bits.
-template <RunForm F>
+template <BridgeRunForm F>
 BRIDGE_STEP_PART static uint8_t execute_step(BridgeRun& r, uint32_t pc, uint8_t op, uint32_t step) {
   CpuState* const cpu = run_cpu<F>(r);
   Interp816& in = r.in;
@@ -552,7 +553,7 @@ BRIDGE_STEP_PART static uint8_t execute_step(BridgeRun& r, uint32_t pc, uint8_t 
 
 // A writing or reading step that moved a quiescent run on: the writing
 // step's APU hand-over, and the step count starts again.
-template <RunForm F>
+template <BridgeRunForm F>
 BRIDGE_STEP_PART static void progress_after(BridgeRun& r, uint32_t& step) {
   if constexpr (!F.quiescent) return;
   QuiesceWatch& q = r.quiet;
@@ -567,15 +568,16 @@ BRIDGE_STEP_PART static void progress_after(BridgeRun& r, uint32_t& step) {
 // A call just interpreted (the return address pushed, PB:PC the target):
 // bounce into translated code, or interpret the target. True when the run
 // ends (with `result`).
-template <RunForm F>
-BRIDGE_STEP_PART static bool take_call(BridgeRun& r, uint32_t pc, uint8_t op, uint32_t& step, uint32_t& result) {
+template <BridgeRunForm F>
+BRIDGE_STEP_PART static bool bounce_decision(BridgeRun& r, uint32_t pc, uint8_t op, uint32_t& step,
+                                             uint32_t& result) {
   CpuState* const cpu = run_cpu<F>(r);
   Interp816& in = r.in;
   sync_interp_to_cpu(&in, cpu);
   uint32_t target = cur_pc(in);
   bool bounce = true;
   if (r.scheduler && !bridge_scheduler_bounces_enabled()) bounce = false;
-  CallTarget& known = r.calls.find(cpu, target);
+  BridgeCallTarget& known = r.calls.find(cpu, target);
   if (bounce && known.is_excluded(target)) bounce = false;
   bool has_body = known.has_body(cpu, target);
   if (!has_body && run_captures<F>(r)) {
@@ -593,7 +595,7 @@ BRIDGE_STEP_PART static bool take_call(BridgeRun& r, uint32_t pc, uint8_t op, ui
 
 // The checks after a step, for the ops that need them (every op on the
 // first step). True when the run ends (with `result`).
-template <RunForm F>
+template <BridgeRunForm F>
 BRIDGE_STEP_PART static bool after_step(BridgeRun& r, uint32_t pc, uint8_t op, uint8_t opf, uint32_t& step,
                                         uint32_t& result) {
   if (!(opf & r.after_mask)) {
@@ -653,7 +655,7 @@ BRIDGE_STEP_PART static bool after_step(BridgeRun& r, uint32_t pc, uint8_t op, u
   }
 
   // 17. Calls: bounce into translated code or interpret the target.
-  if ((opf & kOpCall) && take_call<F>(r, pc, op, step, result)) return true;
+  if ((opf & kOpCall) && bounce_decision<F>(r, pc, op, step, result)) return true;
 
   // 18. A return that leaves the entry frame ends a plain run.
   if (run_watched<F>(r) && (opf & kOpReturn) && r.plain_like) bridge_ibr_return(r, op);
@@ -669,7 +671,7 @@ BRIDGE_STEP_PART static bool after_step(BridgeRun& r, uint32_t pc, uint8_t op, u
 }
 
 // 19. The step counted: true at the step cap.
-template <RunForm F>
+template <BridgeRunForm F>
 BRIDGE_STEP_PART static bool count_step(BridgeRun& r, uint32_t pc, uint8_t op, uint32_t& step) {
   r.prev_pc = pc;
   r.prev_op = op;
@@ -681,7 +683,7 @@ BRIDGE_STEP_PART static bool count_step(BridgeRun& r, uint32_t pc, uint8_t op, u
 
 // ---- the loop ----
 
-template <RunForm F>
+template <BridgeRunForm F>
 BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunArgs& args) {
   CpuState* const cpu = F.live ? &g_cpu : cpu_arg;
   // A stopped CPU runs nothing until a reset; the resume address stays.
@@ -724,10 +726,10 @@ BRIDGE_LOOP_SCALAR static uint32_t run_loop(CpuState* cpu_arg, const InterpRunAr
 // The forms: lean (live or not, quiescent or not, with the lean capture or
 // without capture) and literal (the reference form, diagnostics, a watched
 // entry, and capture on a run the lean capture does not take).
-constexpr RunForm kLeanLiveQuiet{true, true, true, false}, kLeanLive{true, false, true, false};
-constexpr RunForm kLeanQuiet{true, true, false, false}, kLean{true, false, false, false};
-constexpr RunForm kLeanCaptureQuiet{true, true, true, true}, kLeanCapture{true, false, true, true};
-constexpr RunForm kLiteralQuiet{false, true, false, false}, kLiteral{false, false, false, false};
+constexpr BridgeRunForm kLeanLiveQuiet{true, true, true, false}, kLeanLive{true, false, true, false};
+constexpr BridgeRunForm kLeanQuiet{true, true, false, false}, kLean{true, false, false, false};
+constexpr BridgeRunForm kLeanCaptureQuiet{true, true, true, true}, kLeanCapture{true, false, true, true};
+constexpr BridgeRunForm kLiteralQuiet{false, true, false, false}, kLiteral{false, false, false, false};
 
 uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
   const bool quiet = args.mode == -2;

@@ -19,7 +19,7 @@
 // change with the program selection, the exclusion list or the cart, none
 // of which moves while a run is on; targets in work RAM are asked every
 // time (their guard hashes live bytes).
-struct CallTarget {
+struct BridgeCallTarget {
   uint32_t key;      // target | variant << 24 | kValid; 0 = empty
   int8_t excluded;   // -1 = not asked yet
   int8_t body;       // -1 = not asked yet
@@ -35,19 +35,19 @@ struct CallTarget {
   }
 };
 
-struct CallTargets {
-  CallTarget slot[16];
-  CallTarget scratch;  // work-RAM targets: never kept
-  CallTarget& find(const CpuState* cpu, uint32_t target) {
+struct BridgeCallTargets {
+  BridgeCallTarget slot[16];
+  BridgeCallTarget scratch;  // work-RAM targets: never kept
+  BridgeCallTarget& find(const CpuState* cpu, uint32_t target) {
     uint32_t bank = (target >> 16) & 0xFF;
     if (bank == 0x7E || bank == 0x7F) {
-      scratch = CallTarget{0, -1, -1};
+      scratch = BridgeCallTarget{0, -1, -1};
       return scratch;
     }
     uint32_t key = (target & 0xFFFFFF) | (uint32_t)(cpu->flag_m ? 2 : 0) << 24 | (uint32_t)(cpu->flag_x ? 1 : 0) << 24 |
-                   CallTarget::kValid;
-    CallTarget& c = slot[(target ^ (target >> 5) ^ (target >> 16)) & 15];
-    if (c.key != key) c = CallTarget{key, -1, -1};
+                   BridgeCallTarget::kValid;
+    BridgeCallTarget& c = slot[(target ^ (target >> 5) ^ (target >> 16)) & 15];
+    if (c.key != key) c = BridgeCallTarget{key, -1, -1};
     return c;
   }
 };
@@ -57,7 +57,7 @@ struct CallTargets {
 // ring's lookup would find it too (no two of one key lie that close), so
 // that a loop's edges skip the hash and its index. Other notes only add
 // entries or counts, which leaves every entry standing for its own.
-struct EdgeCache {
+struct BridgeEdgeCache {
   static constexpr uint64_t kEmpty = ~0ull;  // no key has all bits
   struct Entry {
     uint64_t key;  // from | to << 24 | kind << 48
@@ -96,7 +96,7 @@ struct EdgeCache {
 // run, which is also the only way capture can be switched while a run is
 // on: `on` is read then, and only a miss asks it (with capture off every
 // key stays empty).
-struct CostCache {
+struct BridgeCostCache {
   uint32_t key[8 * 64];  // the pc; all ones = empty (no pc is)
   Tier2CostEntry* at[8 * 64];
   uint32_t bank;   // the first slot of the current flags' bank
@@ -148,7 +148,7 @@ static_assert(offsetof(Interp816, flag_m) == offsetof(Interp816, flag_x) + 1 &&
 // record and, while nothing else is due, observes it in line. Cleared after
 // every call out of the run, as records are numbered anew only for a new
 // identity; and when a record is created, as records may move then.
-struct GapCache {
+struct BridgeGapCache {
   uint64_t key[16];    // site | target << 32, by the low bits of the site; all ones = empty
   uint32_t flags[16];  // the flag bytes x, m and e as they lie in the interpreter | kind << 24
   int32_t record[16];

@@ -15,8 +15,8 @@
 #include "snes/machine/cart.h"
 #include "snes/machine/snes.h"
 
-const LoopDiag& bridge_loop_diag() {
-  static LoopDiag d;
+const BridgeLoopDiag& bridge_loop_diag() {
+  static BridgeLoopDiag d;
   static bool read = false;
   if (!read) {
     read = true;
@@ -37,7 +37,7 @@ const LoopDiag& bridge_loop_diag() {
 // ---- the run's trace ----
 
 static void itrace_dump(const BridgeRun& r) {
-  const RunTrace& t = r.trace;
+  const BridgeRunTrace& t = r.trace;
   std::fprintf(stderr, "[interp_trace] BAIL entry=$%06X total_steps=%ld\n", r.args->entry, (long)t.n);
   std::fprintf(stderr, "[interp_trace] entry path:\n");
   for (int i = 0; i < r.head_n; i++)
@@ -48,7 +48,7 @@ static void itrace_dump(const BridgeRun& r) {
     std::fprintf(stderr, "    $%06X op=$%02X\n", t.pc[i % 256], t.op[i % 256]);
 }
 
-static void trace_prior(const RunTrace& t, int max) {
+static void trace_prior(const BridgeRunTrace& t, int max) {
   uint64_t k = t.n < (uint64_t)max ? t.n : (uint64_t)max;
   for (uint64_t i = t.n - k; i < t.n; i++) std::fprintf(stderr, " $%06X/%02X", t.pc[i % 256], t.op[i % 256]);
   std::fprintf(stderr, "\n");
@@ -57,9 +57,9 @@ static void trace_prior(const RunTrace& t, int max) {
 // ---- per step ----
 
 void bridge_diag_before(BridgeRun& r, uint32_t pc, uint8_t op, uint32_t step) {
-  const LoopDiag& d = *r.diag;
+  const BridgeLoopDiag& d = *r.diag;
   const Interp816& in = r.in;
-  RunTrace& t = r.trace;
+  BridgeRunTrace& t = r.trace;
   uint8_t bank = (uint8_t)(pc >> 16);
   if (d.badpb && ((bank >= 0x40 && bank <= 0x7D) || bank >= 0xC0)) {
     std::fprintf(stderr,
@@ -116,7 +116,7 @@ void bridge_diag_before(BridgeRun& r, uint32_t pc, uint8_t op, uint32_t step) {
 
 void bridge_diag_after(const BridgeRun& r, uint32_t pc, uint8_t op, uint32_t step, int32_t cycles, uint64_t delta,
                        uint16_t d_before, uint16_t s_before, uint8_t e_before, uint8_t c_before) {
-  const LoopDiag& d = *r.diag;
+  const BridgeLoopDiag& d = *r.diag;
   const Interp816& in = r.in;
   if (d.pctrace > 0 && step < 4)
     std::fprintf(stderr, "[pctrace] step=%ld post-runOpcode cyc=%d pc=%02X:%04X\n", (long)step, cycles, in.pb, in.pc);

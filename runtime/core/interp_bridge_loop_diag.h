@@ -10,7 +10,7 @@
 #include "runtime/core/interp_bridge_run.h"
 
 // The switches of the per-step diagnostics, read once.
-struct LoopDiag {
+struct BridgeLoopDiag {
   bool any;
   bool trace;
   bool dtrace;
@@ -21,7 +21,7 @@ struct LoopDiag {
   bool cyc;
   unsigned long cyc_lo, cyc_hi;
 };
-const LoopDiag& bridge_loop_diag();
+const BridgeLoopDiag& bridge_loop_diag();
 
 // Per step, before the instruction at pc executes (op) and after it (with
 // its cycles, master-clock delta and the registers it started with).

@@ -21,7 +21,7 @@ struct Cart;
 
 // The forms the run loop is compiled in, so that a run carries only the
 // tests of its own.
-struct RunForm {
+struct BridgeRunForm {
   // No reference form, diagnostics or watched entry.
   bool lean;
   // A quiescent scheduler run (mode -2), whose per-step checks the other
@@ -109,7 +109,7 @@ constexpr uint32_t kInLine = 0xFFFFFFFFu;
 
 // The refresh charge the quiet steps owe, and the count of beam syncs they
 // skipped: settled on every way out of the run, with the owed beam.
-struct StepEventsOnExit {
+struct BridgeStepEvents {
   bool refresh_owed = false;
   uint64_t beam_skipped = 0;
   void settle() {
@@ -117,7 +117,7 @@ struct StepEventsOnExit {
     refresh_owed = false;
     bridge_beam_settle();
   }
-  ~StepEventsOnExit() {
+  ~BridgeStepEvents() {
     settle();
     s_br.beam_skipped += beam_skipped;
     s_br.bus_timing_active = false;
@@ -125,7 +125,7 @@ struct StepEventsOnExit {
 };
 
 // The poll gate's records of the paths that need a yield address.
-struct PollRecord {
+struct BridgePollRecord {
   uint32_t pc;
   uint16_t a, x, y, s, d;
   uint8_t db, pb;
@@ -134,19 +134,19 @@ struct PollRecord {
   int64_t step;
   bool used;
 };
-struct YieldGate {
-  PollRecord rec[4];
+struct BridgeYieldGate {
+  BridgePollRecord rec[4];
   int next;
 };
 
 // With RERIRERIRU_INTERP_TRACE, the run's last 256 steps.
-struct RunTrace {
+struct BridgeRunTrace {
   uint32_t pc[256];
   uint8_t op[256];
   uint64_t n;
 };
 
-struct LoopDiag;
+struct BridgeLoopDiag;
 
 // Everything a run keeps from its start to its return.
 struct BridgeRun {
@@ -165,7 +165,7 @@ struct BridgeRun {
   // The switches and forms it runs under.
   // literal_capture: capture on in the literal form, which syncs the beam
   // after every step as well.
-  const LoopDiag* diag;
+  const BridgeLoopDiag* diag;
   bool diag_any, ibr, capture, literal_capture, reference, apu_lean;
   uint32_t cap;
   int64_t flush_thresh;
@@ -195,7 +195,7 @@ struct BridgeRun {
   uint32_t special;
   // The beam's next event, and what the quiet steps before it owe.
   uint64_t beam_at;
-  StepEventsOnExit owed;
+  BridgeStepEvents owed;
   // Capture's periodic checkpoint: the count of 16,384 steps last asked.
   uint64_t checkpoint_mark;
 
@@ -204,12 +204,12 @@ struct BridgeRun {
   uint8_t head_op[8];
   int head_n;
   QuiesceWatch quiet;
-  YieldGate gate;
-  RunTrace trace;
-  EdgeCache edges;
-  CostCache costs;
-  GapCache gaps;
-  CallTargets calls;
+  BridgeYieldGate gate;
+  BridgeRunTrace trace;
+  BridgeEdgeCache edges;
+  BridgeCostCache costs;
+  BridgeGapCache gaps;
+  BridgeCallTargets calls;
   // Last, so that the windows go back before the owed beam is settled.
   BridgeRomWindowRun rom_window;
 };

@@ -21,7 +21,7 @@ static inline uint16_t pack_flags(const Interp816& in) {
                     (in.flag_d << 5) | (in.flag_m << 6) | (in.flag_x << 7) | (in.flag_e << 8));
 }
 
-static bool same_poll_state(const PollRecord& a, const PollRecord& b) {
+static bool same_poll_state(const BridgePollRecord& a, const BridgePollRecord& b) {
   return a.pc == b.pc && a.a == b.a && a.x == b.x && a.y == b.y && a.s == b.s && a.d == b.d && a.db == b.db &&
          a.pb == b.pb && a.flags == b.flags && a.write_epoch == b.write_epoch && a.read_epoch == b.read_epoch;
 }
@@ -56,7 +56,7 @@ bool bridge_yield_paths(BridgeRun& r, uint32_t pc, uint32_t step, bool watch) {
   Interp816& in = r.in;
   const InterpRunArgs& args = *r.args;
   const bool scheduler = r.scheduler, plain_like = r.plain_like;
-  YieldGate& g = r.gate;
+  BridgeYieldGate& g = r.gate;
   const uint32_t prev_pc = r.prev_pc;
   const bool first_step = r.first_step;
   const bool flag_run = scheduler && args.mode != -2;
@@ -66,8 +66,8 @@ bool bridge_yield_paths(BridgeRun& r, uint32_t pc, uint32_t step, bool watch) {
   const uint32_t bank = pc & 0xFF0000;
   if (pollgate_enabled()) {
     if (!first_step && (prev_pc & 0xFF0000) == bank && pc <= prev_pc && prev_pc - pc <= 64) {
-      PollRecord cur{pc,    in.a,  in.x,  in.y,  in.sp, in.dp, in.db, in.pb, pack_flags(in), g_interp_bridge_write_epoch,
-                     s_br.volatile_read_epoch, (int64_t)step, true};
+      BridgePollRecord cur{pc,    in.a,  in.x,  in.y,  in.sp, in.dp, in.db, in.pb, pack_flags(in),
+                           g_interp_bridge_write_epoch, s_br.volatile_read_epoch, (int64_t)step, true};
       int slot = -1;
       for (int i = 0; i < 4; i++)
         if (g.rec[i].used && g.rec[i].pc == pc) slot = i;
