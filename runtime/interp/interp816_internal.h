@@ -5,7 +5,14 @@
 #include "runtime/interp/interp816.h"
 
 // The executor is one big switch; its small helpers must melt into it.
+// The instrumented builds (sanitizers, fuzzing) leave that to the compiler:
+// forced into every case under instrumentation, the executor's units take
+// well over a minute each to compile there.
+#if defined(KAVOSET_SANITIZED)
+#define I816_INLINE inline
+#else
 #define I816_INLINE inline __attribute__((always_inline))
+#endif
 
 // --- bus ------------------------------------------------------------------
 
