@@ -29,8 +29,9 @@ if(KAVOSET_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_link_options(kavoset_options INTERFACE -fsanitize=address)
 endif()
 # Instrumented builds (sanitizers, fuzzing) say so to the code: the SPC700's
-# threaded decoder and the 65816 executor then leave inlining to the compiler
-# (snes/audio/spc_ops.h, runtime/interp/interp816_internal.h).
+# threaded decoder, the 65816 executor and the routine kit then leave their
+# inlining to the compiler (snes/audio/spc_ops.h,
+# runtime/interp/interp816_internal.h, generated/routine_kit.h).
 if(KAVOSET_ASAN OR KAVOSET_UBSAN OR KAVOSET_FUZZ)
   target_compile_definitions(kavoset_options INTERFACE KAVOSET_SANITIZED=1)
 endif()
