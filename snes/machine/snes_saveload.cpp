@@ -20,6 +20,8 @@ static constexpr uint32_t kPpuBlockLen = 66656;
 static constexpr uint32_t kIdentityAt = 60;
 static const uint8_t kIdentityTag[4] = {'K', 'C', 'I', 'D'};
 
+static int s_saveload_version = kSnesStateVersion;
+
 void snes_saveload_set_version(int v) { s_saveload_version = v ? v : kSnesStateVersion; }
 int snes_saveload_get_version() { return s_saveload_version; }
 

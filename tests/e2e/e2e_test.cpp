@@ -315,7 +315,9 @@ TEST(EndToEnd, BatteryRamFromBeforeTheRecordStaysTheCollections) {
     const fs::path own = d / "saves" / other_sha;
     out = run(other);
     EXPECT_EQ(held(own / "save.srm"), "8192 other bytes") << out;
-    if (!digest) EXPECT_TRUE(has(out, "saves/save.srm has no record of the image that wrote it")) << out;
+    if (!digest) {
+      EXPECT_TRUE(has(out, "saves/save.srm has no record of the image that wrote it")) << out;
+    }
     run(other);
     EXPECT_EQ(held(d / "saves/save.srm"), "the progress");
     EXPECT_EQ(held(d / "saves/save.srm.bak"), "the previous progress");
@@ -461,7 +463,9 @@ TEST(EndToEnd, FilesThatCannotBeWrittenAreRefusedAndTheExitGoesOn) {
     EXPECT_EQ(r.status, c.status) << r.output;
     EXPECT_TRUE(has(r.output, c.said)) << r.output;
     EXPECT_EQ(has(r.output, "Some progress could not be saved:"), c.status == 1) << r.output;
-    if (c.status == 1 && !c.autosave) EXPECT_FALSE(fs::exists(d / "saves/save.srm"));
+    if (c.status == 1 && !c.autosave) {
+      EXPECT_FALSE(fs::exists(d / "saves/save.srm"));
+    }
     EXPECT_TRUE(c.pipe ? fs::is_fifo(d / c.place) : fs::is_directory(d / c.place)) << "left as it was";
   }
 }

@@ -23,8 +23,8 @@ ROW = re.compile(r'^([A-Za-z0-9_/]+):(.*)$')
 
 
 def read_table(path):
-    """Folders in table order and each one's direct uses (plus pending ones)."""
-    order, uses, pending = [], {}, {}
+    """Folders in table order and each one's direct uses."""
+    order, uses = [], {}
     with open(path, encoding='utf-8') as f:
         for number, line in enumerate(f, 1):
             line = line.split('#', 1)[0].rstrip()
@@ -33,20 +33,17 @@ def read_table(path):
             m = ROW.match(line.strip())
             if not m:
                 raise SystemExit(f'{path}:{number}: not "folder: uses..."')
-            folder, rest = m.group(1), m.group(2)
-            direct, _, later = rest.partition('|')
-            later = later.replace('pending:', ' ')
+            folder, direct = m.group(1), m.group(2).split()
             if folder in uses:
                 raise SystemExit(f'{path}:{number}: {folder} is named twice')
-            for used in direct.split():
+            for used in direct:
                 # Bottom first: a folder may only use folders named above it,
                 # which keeps the table free of circles.
                 if used not in uses:
                     raise SystemExit(f'{path}:{number}: {folder} uses {used}, which is not named above it')
             order.append(folder)
-            uses[folder] = direct.split()
-            pending[folder] = later.split()
-    return order, uses, pending
+            uses[folder] = direct
+    return order, uses
 
 
 def closure(uses):
@@ -122,9 +119,9 @@ def sources(root, order):
 def main(argv=None):
     argv = sys.argv[1:] if argv is None else argv
     root = os.path.abspath(argv[0] if argv else os.path.join(os.path.dirname(__file__), '..', '..'))
-    order, uses, pending = read_table(os.path.join(root, 'cmake', 'layers.txt'))
+    order, uses = read_table(os.path.join(root, 'cmake', 'layers.txt'))
     reach = closure(uses)
-    problems, waiting = [], []
+    problems = []
     for path in sources(root, order):
         folder = folder_of(path, order)
         if folder is None:
@@ -140,18 +137,12 @@ def main(argv=None):
                 continue
             written = f'"{header}"' if quoted else f'<{header}>'
             shown = written if found == header else f'{written} = {found}'
-            edge = f'{path}: includes {shown} ({folder} may not use {target})'
-            if target in pending[folder]:
-                waiting.append(edge)
-            else:
-                problems.append(edge)
-    return report(problems, waiting, 'include(s)')
+            problems.append(f'{path}: includes {shown} ({folder} may not use {target})')
+    return report(problems, 'include(s)')
 
 
-def report(problems, waiting, what):
-    """Prints the pending uses and the problems; the exit status."""
-    for line in waiting:
-        print('pending:', line)
+def report(problems, what):
+    """Prints the problems; the exit status."""
     for line in problems:
         print(line)
     if problems:

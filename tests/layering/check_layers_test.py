@@ -71,8 +71,6 @@ CASES = [
     # (name, table, {path: text}, expected status, text the output must hold)
     ('a folder outside the table fails', TABLE,
      {'a/other/o.h': '#pragma once\n'}, 1, ['a/other/o.h: its folder is not in cmake/layers.txt']),
-    ('a pending use is reported but passes', TABLE.replace('a/base:\n', 'a/base: | pending: a/mid\n'),
-     {'a/base/x.cpp': '#include <a/mid/m.h>\n', 'a/mid/m.h': ''}, 0, ['pending: a/base/x.cpp']),
     ('a use of a folder named later is refused', 'a/base: a/mid\na/mid:\n', {}, 1, ['not named above it']),
 ]
 

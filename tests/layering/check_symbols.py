@@ -57,7 +57,7 @@ def main(argv=None):
     parser.add_argument('root')
     parser.add_argument('libraries', nargs='*', metavar='FOLDER=LIBRARY')
     args = parser.parse_args(argv)
-    order, uses, pending = read_table(os.path.join(args.root, 'cmake', 'layers.txt'))
+    order, uses = read_table(os.path.join(args.root, 'cmake', 'layers.txt'))
     reach = closure(uses)
     libraries = dict(item.split('=', 1) for item in args.libraries)
     problems = [f'{folder}: not a folder of cmake/layers.txt' for folder in libraries if folder not in uses]
@@ -82,11 +82,9 @@ def main(argv=None):
             if where and not allowed.intersection(where):
                 edges.append((folder, member, name, where))
     shown = demangle([name for _, _, name, _ in edges])
-    waiting = []
     for folder, member, name, where in edges:
-        line = f'{member}: uses {shown[name]}, defined in {" ".join(where)} ({folder} may not use {where[0]})'
-        (waiting if set(where) & set(pending[folder]) else problems).append(line)
-    return report(problems, waiting, 'symbol(s)')
+        problems.append(f'{member}: uses {shown[name]}, defined in {" ".join(where)} ({folder} may not use {where[0]})')
+    return report(problems, 'symbol(s)')
 
 
 if __name__ == '__main__':

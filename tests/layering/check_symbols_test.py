@@ -41,9 +41,7 @@ CASES = [
     ('a copy only above and beside fails', {'a/base': ['inl_fn U'], 'b/side': ['inl_fn W 0 4']},
      'defined in b/side (a/base may not use b/side)'),
     ('a library nm finds nothing in fails', {'b/side': None}, 'b/side: found no symbol'),
-    ('a pending use is reported but passes', {'a/base': ['mid_fn U']}, 'pending:'),
 ]
-PENDING_TABLE = TABLE.replace('a/base:\n', 'a/base: | pending: a/mid\n')
 
 
 def run_check(table, libraries, leave_out=None):
@@ -66,9 +64,8 @@ def main():
         libraries = {folder: list(lines) for folder, lines in CLEAN.items()}
         for folder, lines in added.items():
             libraries[folder] = libraries[folder] + lines if lines is not None else []
-        pending = needle == 'pending:'
-        status, out = run_check(PENDING_TABLE if pending else TABLE, libraries)
-        want = 1 if needle and not pending else 0
+        status, out = run_check(TABLE, libraries)
+        want = 1 if needle else 0
         if status != want or (needle and needle not in out) or (not needle and out.strip()):
             failures.append(f'{name}: status {status} (want {want})\n{out}')
     status, out = run_check(TABLE, CLEAN, leave_out='a/mid')
