@@ -49,6 +49,9 @@ struct KitgenEntry {
   uint8_t y_below = 0;  // non-zero: Y starts below it (an index into a table of that many rows)
   uint16_t x_below = 0;  // non-zero: X starts below it (an offset into a buffer of that many bytes)
   uint16_t seeds = 0;    // start states the harness runs it from; 0: the harness's default
+  // The blocks its body holds, each copy as addr24 << 2 | (m << 1) | x of
+  // the path there: window.body_blocks[body_first ..].
+  uint32_t body_first = 0, body_count = 0;
 };
 // A cell the harness sets to one of a few values instead of a random byte.
 struct KitgenCell {
@@ -111,6 +114,7 @@ struct KitgenWindow {
   // slice the loop-back hands over to the interpreter at the loop head.
   const uint32_t* waits;
   uint32_t wait_count;
+  const uint32_t* body_blocks;
 };
 
 extern const KitgenWindow* const kKitgenWindows[];

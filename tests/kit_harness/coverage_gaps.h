@@ -1,50 +1,296 @@
-// The blocks of each listing window that the harness's start states do not
-// run yet, and the blocks slice runs reach whose deadline test no sweep
-// stops at. The gate test holds the harness to these lists exactly: a new
-// gap fails, and so does a listed one that is now covered.
+// Why body copies of each listing window are not covered, as the coverage
+// gate (coverage_gate.h) takes them.
 //
-// Apart from those gaps: blocks of the guest's own code that no state
-// reaches from the window's entries (a branch whose outcome the code before
-// it has fixed, a path the window's own callers never take). They stay in
-// the listing because the cartridge holds them; the gate fails as soon as
-// any run reaches one, so the claim is checked on every run.
+// Unreachable: blocks of the guest's own code that no state reaches from
+// the window's entries (a branch whose outcome the code before it has
+// fixed, a path the window's own callers never take). They stay in the
+// listing because the cartridge holds them; the gate fails as soon as any
+// run reaches one, so the claim is checked on every run.
+//
+// No yield: copies that run, but whose deadline test cannot fire; the gate
+// fails as soon as a sweep stops at one.
 #pragma once
 
-#include <cstdint>
 #include <cstring>
 #include <vector>
 
-struct CoverageGaps {
-  std::vector<uint32_t> never_run;
-  std::vector<uint32_t> never_stopped;
-  std::vector<uint32_t> unreachable;
-};
+#include "coverage_gate.h"
 
-inline CoverageGaps coverage_gaps_of(const char* window) {
+inline std::vector<GateReason> coverage_reasons_of(const char* window) {
   struct Row {
     const char* window;
-    CoverageGaps gaps;
+    GateReason reason;
   };
   static const Row rows[] = {
-      // $04:87B2 clamps a left edge of the window shape below 0 or from
-      // $200 on; with the centre column $B0 and a half-width of at most
-      // $2D (a profile byte times a radius below $30, high byte) no guest
-      // state reaches it (see NOTES.md).
-      {"bank04", {{}, {}, {0x0487B2}}},
-      // $0D:E800 runs the code of $0D:CE10 only for a kind-5 slot whose
-      // state has just had bit 0 set: the state is never 2 at $CE34 (the
-      // tail jump $CE48) and the kind never 6 at $CE88 (the call $CE8E);
-      // the routine at $CE10 itself reaches both (see NOTES.md).
-      {"bank0d_part0d", {{}, {}, {0x0DCE48, 0x0DCE8E}}},
-      // $05:DC23 stores 3 as the rising form's extra-bits byte when A is
-      // $F8 or more, but A holds the 2 just stored there (see NOTES.md).
-      {"bank05", {{}, {}, {0x05DC23}}},
-      // $0F:EA6F, as $05:DC23 the same shared code, stores 3 as the rising
-      // form's extra-bits byte when A is $F8 or more, but A holds the 2
-      // just stored there.
-      {"bank0f", {{}, {}, {0x0FEA6F}}},
+      {"bank04",
+       {nullptr, 0x0487B2, kGateUnreachable,
+        "it clamps a left edge of the window shape below 0 or from $200 on; with the centre column $B0 and a "
+        "half-width of at most $2D (a profile byte times a radius below $30, high byte) no guest state reaches it"}},
+      {"bank0d_part0d",
+       {nullptr, 0x0DCE48, kGateUnreachable,
+        "$0D:E800 runs the code of $0D:CE10 only for a kind-5 slot whose state has just had bit 0 set: the state is "
+        "never 2 at $CE34"}},
+      {"bank0d_part0d",
+       {nullptr, 0x0DCE8E, kGateUnreachable,
+        "$0D:E800 runs the code of $0D:CE10 only for a kind-5 slot: the kind is never 6 at $CE88"}},
+      {"bank05",
+       {nullptr, 0x05DC23, kGateUnreachable,
+        "it stores 3 as the rising form's extra-bits byte when A is $F8 or more, but A holds the 2 just stored there"}},
+      {"bank0f",
+       {nullptr, 0x0FEA6F, kGateUnreachable,
+        "as $05:DC23, the same shared code, it stores 3 as the rising form's extra-bits byte when A is $F8 or more, "
+        "but A holds the 2 just stored there"}},
+      // Gaps not closed yet.
+      {"bank03_part00", {"fn_03_8308_M1X1", 0x0383DB, kGateOpen, "not reached yet"}},
+      {"bank03_part00", {"fn_03_8308_M1X1", 0x0384CB, kGateOpen, "not reached yet"}},
+      {"bank03_part00", {"fn_03_85C3_M1X1", 0x0385F8, kGateOpen, "not reached yet"}},
+      {"bank03_part00", {"fn_03_85C3_M1X1", 0x0385FA, kGateOpen, "not reached yet"}},
+      {"bank03_part00", {"fn_03_85C3_M1X1", 0x038634, kGateOpen, "not reached yet"}},
+      {"bank03_part00", {"fn_03_85F3_M1X1", 0x0385F8, kGateOpen, "not reached yet"}},
+      {"bank03_part00", {"fn_03_85F3_M1X1", 0x0385FA, kGateOpen, "not reached yet"}},
+      {"bank03_part00", {"fn_03_85F3_M1X1", 0x038634, kGateOpen, "not reached yet"}},
+      {"bank03_part01", {"fn_03_8B45_M1X1", 0x038B5A, kGateOpen, "not reached yet"}},
+      {"bank03_part01", {"fn_03_8B45_M1X1", 0x038B5E, kGateOpen, "not reached yet"}},
+      {"bank03_part01", {"fn_03_8EF1_M1X1", 0x038F01, kGateOpen, "not reached yet"}},
+      {"bank03_part01", {"fn_03_8EF1_M1X1", 0x038F07, kGateOpen, "not reached yet"}},
+      {"bank03_part01", {"fn_03_8EF1_M1X1", 0x038F0A, kGateOpen, "not reached yet"}},
+      {"bank03_part01", {"fn_03_8EF1_M1X1", 0x038F0D, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_90FC_M1X1", 0x039146, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_90FC_M1X1", 0x03914A, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_90FC_M1X1", 0x039156, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_90FC_M1X1", 0x03915A, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_90FC_M1X1", 0x03915E, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_90FC_M1X1", 0x03916B, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_90FC_M1X1", 0x03916F, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_90FC_M1X1", 0x039175, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_90FC_M1X1", 0x03917B, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_90FC_M1X1", 0x03917E, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_90FC_M1X1", 0x039185, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_90FC_M1X1", 0x03919B, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_90FC_M1X1", 0x0391A0, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_90FC_M1X1", 0x0391A7, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_90FC_M1X1", 0x0391AC, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_90FC_M1X1", 0x0391BA, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_90FC_M1X1", 0x0391BE, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_90FC_M1X1", 0x0391C7, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_90FC_M1X1", 0x0391C9, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_90FC_M1X1", 0x0391D8, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_922D_M1X1", 0x0392C8, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_922D_M1X1", 0x0392D5, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_922D_M1X1", 0x0392DA, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_922D_M1X1", 0x0392E6, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_922D_M1X1", 0x0392FE, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_922D_M1X1", 0x039305, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_922D_M1X1", 0x03930A, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_922D_M1X1", 0x039312, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_922D_M1X1", 0x039317, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_922D_M1X1", 0x03931C, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_922D_M1X1", 0x039327, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_922D_M1X1", 0x039330, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_922D_M1X1", 0x039334, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_922D_M1X1", 0x039340, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_922D_M1X1", 0x03934B, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_92E6_M0X0", 0x039327, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_938E_M1X1", 0x039396, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_938E_M1X1", 0x03939C, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_938E_M1X1", 0x0393A0, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_938E_M1X1", 0x0393A5, kGateOpen, "not reached yet"}},
+      {"bank03_part02", {"fn_03_938E_M1X1", 0x0393A9, kGateOpen, "not reached yet"}},
+      {"bank03_part06", {"fn_03_B50A_M1X1", 0x03B591, kGateOpen, "not reached yet"}},
+      {"bank03_part06", {"fn_03_B50A_M1X1", 0x03B596, kGateOpen, "not reached yet"}},
+      {"bank03_part06", {"fn_03_B50A_M1X1", 0x03B59D, kGateOpen, "not reached yet"}},
+      {"bank03_part06", {"fn_03_B50A_M1X1", 0x03B5A3, kGateOpen, "not reached yet"}},
+      {"bank03_part06", {"fn_03_B50A_M1X1", 0x03B5AA, kGateOpen, "not reached yet"}},
+      {"bank03_part06", {"fn_03_B57B_M1X1", 0x03B596, kGateOpen, "not reached yet"}},
+      {"bank03_part06", {"fn_03_B57B_M1X1", 0x03B59D, kGateOpen, "not reached yet"}},
+      {"bank03_part06", {"fn_03_B57B_M1X1", 0x03B5A3, kGateOpen, "not reached yet"}},
+      {"bank03_part06", {"fn_03_B57B_M1X1", 0x03B5AA, kGateOpen, "not reached yet"}},
+      {"bank03_part07", {"fn_03_BD55_M1X1", 0x03BD6F, kGateOpen, "not reached yet"}},
+      {"bank03_part07", {"fn_03_BD55_M1X1", 0x03BD78, kGateOpen, "not reached yet"}},
+      {"bank03_part07", {"fn_03_BD55_M1X1", 0x03BD7A, kGateOpen, "not reached yet"}},
+      {"bank03_part07", {"fn_03_BD5E_M1X1", 0x03BD6F, kGateOpen, "not reached yet"}},
+      {"bank03_part07", {"fn_03_BD5E_M1X1", 0x03BD78, kGateOpen, "not reached yet"}},
+      {"bank03_part07", {"fn_03_BD5E_M1X1", 0x03BD7A, kGateOpen, "not reached yet"}},
+      {"bank03_part07", {"fn_03_BD64_M1X1", 0x03BD78, kGateOpen, "not reached yet"}},
+      {"bank03_part07", {"fn_03_BF76_M1X1", 0x03BDAD, kGateOpen, "not reached yet"}},
+      {"bank03_part07", {"fn_03_BF76_M1X1", 0x03BDB4, kGateOpen, "not reached yet"}},
+      {"bank03_part07", {"fn_03_BF76_M1X1", 0x03BDB5, kGateOpen, "not reached yet"}},
+      {"bank03_part0b", {"bank_03_DCD5_M1X1", 0x03DDB4, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E3D9, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E3E6, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E3EC, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E3F3, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E3F6, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E401, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E44E, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E452, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E46F, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E47E, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E482, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E486, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E48B, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E48F, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E499, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E4A5, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E4AC, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E4AD, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E4B3, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E4B9, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E4BD, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E4D1, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E4E2, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E4E7, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E4EE, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E4F4, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E4FA, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E50E, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E513, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E514, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E530, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E539, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E53F, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E54D, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E552, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E556, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E56C, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E571, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E574, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E577, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E582, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E589, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E309_M1X1", 0x03E5F0, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E72E_M1X1", 0x03E880, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E72E_M1X1", 0x03E885, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E72E_M1X1", 0x03E887, kGateOpen, "not reached yet"}},
+      {"bank03_part0c", {"fn_03_E72E_M1X1", 0x03E88A, kGateOpen, "not reached yet"}},
+      {"bank03_part0d", {"fn_03_EA0D_M1X1", 0x03EAAE, kGateOpen, "not reached yet"}},
+      {"bank03_part0d", {"fn_03_EB7A_M1X1", 0x03EBB9, kGateOpen, "not reached yet"}},
+      {"bank03_part0d", {"fn_03_EB7B_M1X1", 0x03EBB9, kGateOpen, "not reached yet"}},
+      {"bank03_part0d", {"fn_03_EB7F_M1X1", 0x03EBBF, kGateOpen, "not reached yet"}},
+      {"bank03_part0d", {"fn_03_EF68_M1X1", 0x03EFCA, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F04A_M1X1", 0x03F0D1, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F04A_M1X1", 0x03F0D5, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F04A_M1X1", 0x03F10C, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F04A_M1X1", 0x03F115, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F04A_M1X1", 0x03F1F2, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F04A_M1X1", 0x03F218, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F04A_M1X1", 0x03F240, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F04A_M1X1", 0x03F244, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F04A_M1X1", 0x03F25B, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F04A_M1X1", 0x03F265, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F05E_M1X1", 0x03F244, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F05E_M1X1", 0x03F25B, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F074_M1X1", 0x03F0D1, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F074_M1X1", 0x03F0D5, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F074_M1X1", 0x03F10C, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F074_M1X1", 0x03F115, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F074_M1X1", 0x03F157, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F074_M1X1", 0x03F1F2, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F074_M1X1", 0x03F240, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F074_M1X1", 0x03F244, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F074_M1X1", 0x03F25B, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F074_M1X1", 0x03F265, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F08A_M1X1", 0x03F0D1, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F08A_M1X1", 0x03F0D5, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F08A_M1X1", 0x03F10C, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F08A_M1X1", 0x03F115, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F08A_M1X1", 0x03F1F2, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F08A_M1X1", 0x03F218, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F08A_M1X1", 0x03F240, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F08A_M1X1", 0x03F244, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F08A_M1X1", 0x03F25B, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F08A_M1X1", 0x03F265, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F08A_M1X1", 0x03F27B, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F08A_M1X1", 0x03F29B, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F0C2_M1X1", 0x03F29B, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F12D_M1X1", 0x03F1DF, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F12D_M1X1", 0x03F25B, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F188_M1X1", 0x03F1DF, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F188_M1X1", 0x03F25B, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F188_M1X1", 0x03F265, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F1D2_M1X1", 0x03F265, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F710_M1X1", 0x03F785, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F72F_M1X1", 0x03F785, kGateOpen, "not reached yet"}},
+      {"bank03_part0e", {"fn_03_F736_M1X1", 0x03F7D7, kGateOpen, "not reached yet"}},
+      {"bank04", {"fn_04_93B4_M1X1", 0x0494B6, kGateOpen, "not reached yet"}},
+      {"bank04", {"fn_04_9A7D_M1X1", 0x049A91, kGateOpen, "not reached yet"}},
+      {"bank04", {"fn_04_9A7D_M1X1", 0x049AA2, kGateOpen, "not reached yet"}},
+      {"bank04", {"fn_04_9A7D_M1X1", 0x049AAA, kGateOpen, "not reached yet"}},
+      {"bank04", {"fn_04_9A7D_M1X1", 0x049AB2, kGateOpen, "not reached yet"}},
+      {"bank04", {"fn_04_9A7D_M1X1", 0x049B10, kGateOpen, "not reached yet"}},
+      {"bank0d_part00_v2", {"fn_0D_8003_M1X1", 0x0D81E2, kGateOpen, "not reached yet"}},
+      {"bank0d_part00_v2", {"fn_0D_8003_M1X1", 0x0D8276, kGateOpen, "not reached yet"}},
+      {"bank0d_part00_v2", {"fn_0D_8003_M1X1", 0x0D8297, kGateOpen, "not reached yet"}},
+      {"bank0d_part00_v2", {"fn_0D_8003_M1X1", 0x0D82C2, kGateOpen, "not reached yet"}},
+      {"bank0d_part00_v2", {"fn_0D_8003_M1X1", 0x0D8364, kGateOpen, "not reached yet"}},
+      {"bank0d_part00_v2", {"fn_0D_81C5_M1X1", 0x0D8364, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8DEA_M1X1", 0x0D8E17, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8DEA_M1X1", 0x0D8E1A, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8DEA_M1X1", 0x0D8E1F, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8DEA_M1X1", 0x0D8E27, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8DEA_M1X1", 0x0D8E2B, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8DEA_M1X1", 0x0D8E30, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8DEA_M1X1", 0x0D8E34, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8DEA_M1X1", 0x0D8E37, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8DEA_M1X1", 0x0D8E3C, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8DEA_M1X1", 0x0D8E40, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8DEA_M1X1", 0x0D8E49, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8DEA_M1X1", 0x0D8E4C, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8DEA_M1X1", 0x0D8E53, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8DEA_M1X1", 0x0D8E68, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8DEA_M1X1", 0x0D8E6D, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8DEA_M1X1", 0x0D8E73, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8DEA_M1X1", 0x0D8E7A, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8DEA_M1X1", 0x0D8E7F, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8DEA_M1X1", 0x0D8E81, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8DEA_M1X1", 0x0D8E84, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8DEA_M1X1", 0x0D8E8C, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8DEA_M1X1", 0x0D8E90, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8DEA_M1X1", 0x0D8E99, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8DEA_M1X1", 0x0D8E9B, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8DEA_M1X1", 0x0D8EAA, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8DEA_M1X1", 0x0D8EB2, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8F34_M1X1", 0x0D8F9D, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8F34_M1X1", 0x0D8FDA, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8F34_M1X1", 0x0D8FEF, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8F34_M1X1", 0x0D8FFA, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8FA9_M0X0", 0x0D8FDA, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8FA9_M0X0", 0x0D8FEF, kGateOpen, "not reached yet"}},
+      {"bank0d_part01_v2", {"fn_0D_8FA9_M0X0", 0x0D8FFA, kGateOpen, "not reached yet"}},
+      {"bank0d_part0b_v2", {"fn_0D_DD7D_M1X1", 0x0DDF73, kGateOpen, "not reached yet"}},
+      {"bank0d_part0c", {"fn_0D_E263_M1X1", 0x0DE3E3, kGateOpen, "not reached yet"}},
+      {"bank0d_part0c", {"fn_0D_E263_M1X1", 0x0DE3E7, kGateOpen, "not reached yet"}},
+      {"bank0d_part0c", {"fn_0D_E263_M1X1", 0x0DE411, kGateOpen, "not reached yet"}},
+      {"bank0d_part0c", {"fn_0D_E263_M1X1", 0x0DE415, kGateOpen, "not reached yet"}},
+      {"bank0d_part0c", {"fn_0D_E263_M1X1", 0x0DE550, kGateOpen, "not reached yet"}},
+      {"bank0d_part0c", {"fn_0D_E2FA_M1X1", 0x0DE550, kGateOpen, "not reached yet"}},
+      {"bank0d_part0c", {"fn_0D_E68D_M1X1", 0x0DE6F2, kGateOpen, "not reached yet"}},
+      {"bank0d_part0c", {"fn_0D_E68D_M1X1", 0x0DE6F6, kGateOpen, "not reached yet"}},
+      {"bank0d_part0c", {"fn_0D_E68D_M1X1", 0x0DE6FA, kGateOpen, "not reached yet"}},
+      {"bank0d_part0c", {"fn_0D_E68D_M1X1", 0x0DE6FE, kGateOpen, "not reached yet"}},
+      {"bank0d_part0c", {"fn_0D_E68D_M1X1", 0x0DE702, kGateOpen, "not reached yet"}},
+      {"bank0d_part0c", {"fn_0D_E68D_M1X1", 0x0DE724, kGateOpen, "not reached yet"}},
+      {"bank0d_part0d", {"bank_0D_E932_M1X1", 0x0DE93B, kGateOpen, "not reached yet"}},
+      {"bank0d_part0d", {"fn_0D_EAF6_M1X1", 0x0DEB3B, kGateOpen, "not reached yet"}},
+      {"bank0d_part0d", {"fn_0D_EAF7_M1X1", 0x0DEB3B, kGateOpen, "not reached yet"}},
+      {"bank0d_part0d", {"fn_0D_EAFB_M1X1", 0x0DEB35, kGateOpen, "not reached yet"}},
+      {"bank0d_part0d", {"fn_0D_EF08_M1X1", 0x0DEF85, kGateOpen, "not reached yet"}},
+      {"bank0d_part0d", {"fn_0D_EF08_M1X1", 0x0DEF8C, kGateOpen, "not reached yet"}},
+      {"bank0d_part0d", {"fn_0D_EF08_M1X1", 0x0DEF90, kGateOpen, "not reached yet"}},
+      {"bank0d_part0e_v2", {"fn_0D_F01F_M1X1", 0x0DF03F, kGateOpen, "not reached yet"}},
+      {"bank0d_part0e_v2", {"fn_0D_F01F_M1X1", 0x0DF203, kGateOpen, "not reached yet"}},
+      {"bank0d_part0e_v2", {"fn_0D_F043_M1X1", 0x0DF183, kGateOpen, "not reached yet"}},
+      {"bank0d_part0e_v2", {"fn_0D_F043_M1X1", 0x0DF203, kGateOpen, "not reached yet"}},
+      {"bank0d_part0e_v2", {"fn_0D_F057_M1X1", 0x0DF203, kGateOpen, "not reached yet"}},
+      {"bank0d_part0e_v2", {"fn_0D_F072_M1X1", 0x0DF203, kGateOpen, "not reached yet"}},
+      {"bank0d_part0e_v2", {"fn_0D_F09E_M1X1", 0x0DF203, kGateOpen, "not reached yet"}},
+      {"bank0d_part0e_v2", {"fn_0D_F0CD_M1X1", 0x0DF203, kGateOpen, "not reached yet"}},
+      {"bank0d_part0e_v2", {"fn_0D_F176_M1X1", 0x0DF203, kGateOpen, "not reached yet"}},
+      {"bank0e", {"fn_0E_99BA_M1X1", 0x0E99D0, kGateOpen, "not reached yet"}},
+      {"bank0e", {"fn_0E_9A06_M1X1", 0x0E9A8A, kGateOpen, "not reached yet"}},
   };
+  std::vector<GateReason> out;
   for (const Row& r : rows)
-    if (std::strcmp(r.window, window) == 0) return r.gaps;
-  return {};
+    if (std::strcmp(r.window, window) == 0) out.push_back(r.reason);
+  return out;
 }

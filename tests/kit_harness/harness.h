@@ -74,23 +74,47 @@ HarnessOutcome harness_run_listing(const HarnessCase& c);
 uint64_t harness_start_master();
 // Empty when equal, else the first difference.
 std::string harness_compare(const HarnessOutcome& native, const HarnessOutcome& listing);
+// A block the guest charges less than its instructions cost, from the
+// routine's description: printed against the interpreter's count with the
+// BRA at branch24 taken.
+struct HarnessDescribedCharge {
+  uint32_t branch24, block24;
+  uint16_t printed, interpreter;
+};
+const HarnessDescribedCharge* harness_described_charges(uint32_t* count);
+// The BRAs the listings mark uncounted (after harness_boot).
+std::set<uint32_t> harness_uncounted_branches();
 // Work-RAM cell where the stand-in of external k records its entry registers.
 uint32_t harness_standin_log(uint32_t k);
+// Work-RAM cells of what it hands back: A, X, Y (words), then the flags
+// n v d i z c of P (the caller's m and x stay).
+uint32_t harness_standin_hand(uint32_t k);
 // The externals given a stand-in, k = 0 up in the order of their loggers.
 uint32_t harness_standin_count();
 const KitgenExternal& harness_standin(uint32_t k);
+// One copy of a block in a variant entry's body (a block that several
+// bodies carry, or that one body reaches in two widths, has one copy per
+// body and widths): the entry, the block start and the widths (m << 1) | x
+// of the path there, as one key.
+uint64_t harness_copy_key(const KitgenEntry* entry, uint32_t pc24, uint8_t state);
+const KitgenEntry* harness_copy_entry(uint64_t key);  // null: no variant entry's
+// An address some window declares a scheduler-sensitive entry at.
+bool harness_sched_entry(uint32_t addr24);
+inline uint32_t harness_copy_block(uint64_t key) { return (uint32_t)(key >> 2) & 0xFFFFFF; }
+inline uint8_t harness_copy_state(uint64_t key) { return (uint8_t)(key & 3); }
+
 // One deadline test of a listing run: the window whose blocks the code ran
-// by, the block start and the master clock there.
+// by, the block start, the master clock there and the body copy it is in.
 struct HarnessBlockStop {
   uint32_t window;
   uint32_t pc24;
   uint64_t master;
+  uint64_t copy;
 };
 // The listing run of a case, keeping each block start it tests the deadline
 // at: that clock as the deadline stops the run at that block. The run's
 // outcome goes to outcome when given.
 std::vector<HarnessBlockStop> harness_listing_blocks(const HarnessCase& c, HarnessOutcome* outcome = nullptr);
-// While a sink is set, every listing run adds the blocks it reaches to it,
-// as window index << 32 | block start (code two listings carry is each
-// one's own blocks).
+// While a sink is set, every listing run adds the body copies it reaches
+// to it (harness_copy_key).
 void harness_record_reached(std::set<uint64_t>* sink);

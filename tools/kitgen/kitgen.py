@@ -1113,6 +1113,14 @@ def manifest(lst, routines):
         h6(lst.a24(a)) for a in sorted(lst.uncounted)) or "0") + "};")
     out.append("static const uint32_t kWaits[] = {" + (", ".join(
         h6(lst.a24(a)) for a in sorted(lst.waits)) or "0") + "};")
+    # The blocks each variant entry's body holds, with the widths of each
+    # copy: the harness counts its coverage per body copy.
+    body_blocks, body_at = [], {}
+    for r in routines:
+        body_at[r.name] = len(body_blocks)
+        for a, m8, x8 in sorted(r.blocks):
+            body_blocks.append(f"{h6(lst.a24(a) << 2 | (2 if m8 else 0) | (1 if x8 else 0))}")
+    out.append("static const uint32_t kBodyBlocks[] = {" + (", ".join(body_blocks) or "0") + "};")
     ents = []
     for r in routines:
         key = (r.addr, r.state)
@@ -1120,7 +1128,7 @@ def manifest(lst, routines):
                     f"{'true' if r.sched else 'false'}, {'true' if key in lst.endless else 'false'}, "
                     f"{'true' if key in lst.binary else 'false'}, {'true' if key in lst.dpdb else 'false'}, "
                     f"{lst.pushed.get(key, 0)}, {lst.y_below.get(key, 0)}, {lst.x_below.get(key, 0)}, "
-                    f"{seeds_of(r.addr)}}}")
+                    f"{seeds_of(r.addr)}, {body_at[r.name]}, {len(r.blocks)}}}")
     out.append("static const KitgenEntry kEntries[] = {")
     for e in ents:
         out.append(f"  {e},")
@@ -1130,7 +1138,7 @@ def manifest(lst, routines):
                f"{len(blocks)}, kTables, {len(tables)}, kHandovers, {len(hands)}, kExternals, {len(ext)}, kEntries, "
                f"{len(ents)}, kCells, {len(cells)}, kCellValues, kVramEvents, {len(lst.vram_events)}, "
                f"kRomBytes, {len(lst.rom_bytes)}, kPlps, {len(plps)}, kUncounted, {len(lst.uncounted)}, "
-               f"kWaits, {len(lst.waits)}}};")
+               f"kWaits, {len(lst.waits)}, kBodyBlocks}};")
     return "\n".join(out) + "\n"
 
 
