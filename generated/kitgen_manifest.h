@@ -124,3 +124,18 @@ extern const uint32_t kKitgenWindowCount;
 // as it charges and decodes them (held against the interpreter by a test).
 extern const uint8_t kKitgenOpCycles[4][256];
 extern const uint8_t kKitgenOpLength[4][256];
+
+// One instruction as the generator translates it, for the table test that
+// runs each against the interpreter: the generator's own statement for the
+// opcode in the widths (m << 1) | x, the operand a parameter. A branch's
+// form returns whether it is taken.
+struct KitgenOpForm {
+  uint8_t opcode, state;
+  const char* mnemonic;
+  const char* mode;
+  bool branch;
+  bool (*run)(CpuState* cpu, uint32_t operand);
+  const char* text;
+};
+extern const KitgenOpForm kKitgenOpForms[];
+extern const uint32_t kKitgenOpFormCount;
