@@ -124,6 +124,9 @@ extern const uint32_t kKitgenWindowCount;
 // as it charges and decodes them (held against the interpreter by a test).
 extern const uint8_t kKitgenOpCycles[4][256];
 extern const uint8_t kKitgenOpLength[4][256];
+// Per opcode the form of an operand in bank DB: 0 none, 1 abs, 2 abs,X,
+// 3 abs,Y, 4 (dp), 5 (dp,X), 6 (dp),Y, 7 (sr,S),Y.
+extern const uint8_t kKitgenOpDataBankForm[256];
 
 // One instruction as the generator translates it, for the table test that
 // runs each against the interpreter: the generator's own statement for the

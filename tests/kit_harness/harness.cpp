@@ -68,6 +68,7 @@ std::map<uint32_t, uint8_t> s_plp_after;  // addr24 << 2 | widths before -> widt
 std::map<uint32_t, const KitgenEntry*> s_entries;  // addr24 << 2 | state
 std::map<uint32_t, uint32_t> s_entry_window;       // the same key -> the window declaring it
 std::vector<HarnessIoWrite> s_io_log;             // the running case's hardware writes
+uint8_t s_data_reach = 0;  // how far the listing run's accesses through DB reached
 std::vector<HarnessBlockStop>* s_block_trace = nullptr;  // deadline tests of the listing run
 std::set<uint64_t>* s_reached = nullptr;  // the body copies the listing runs reach
 std::vector<const KitgenEntry*> s_entry_list;        // by the number a copy key holds
@@ -390,7 +391,8 @@ void prepare(const HarnessCase& c) {
     if (!cell_applies(cell, e)) continue;
     cpu_write8(&g_cpu, 0, (uint16_t)(g_cpu.D + (cell.addr24 & 0xFF)), v);
   }
-  g_cpu.DB = c.window->data_bank;
+  g_cpu.DB = c.data_bank >= 0 ? (uint8_t)c.data_bank : c.window->data_bank;
+  s_data_reach = 0;
   g_cpu.PB = (uint8_t)(e.addr24 >> 16);
   g_cpu.S = (uint16_t)(0x1E80 + (rng() & 0x7F));
   for (uint32_t i = 0; i < c.window->cell_count; i++) {
@@ -481,6 +483,7 @@ HarnessOutcome capture(uint32_t result) {
   HarnessOutcome o;
   o.writes = s_io_log;
   o.result = result;
+  o.data_reach = s_data_reach;
   o.A = g_cpu.A;
   o.X = g_cpu.X;
   o.Y = g_cpu.Y;
@@ -756,6 +759,34 @@ class Stepper {
     return false;
   }
 
+  // How far an instruction's access through DB reaches (offsets from
+  // DB:0000, the access's second byte included): what another data bank
+  // must map alike.
+  void note_data_bank(uint8_t form, uint16_t operand) {
+    const uint8_t dp = (uint8_t)operand;
+    uint32_t ea = 0;
+    bool known = true;
+    // A pointer in low work RAM (elsewhere the reach is not worked out).
+    auto pointer = [&](uint16_t at) {
+      if (at >= 0x1FFF) {
+        known = false;
+        return 0u;
+      }
+      return (uint32_t)(g_ram[at] | g_ram[at + 1] << 8);
+    };
+    switch (form) {
+      case 1: ea = operand; break;
+      case 2: ea = (uint32_t)operand + s_in->x; break;
+      case 3: ea = (uint32_t)operand + s_in->y; break;
+      case 4: ea = pointer((uint16_t)(s_in->dp + dp)); break;
+      case 5: ea = pointer((uint16_t)(s_in->dp + dp + s_in->x)); break;
+      case 6: ea = pointer((uint16_t)(s_in->dp + dp)) + s_in->y; break;
+      default: ea = pointer((uint16_t)(s_in->sp + dp)) + s_in->y; break;
+    }
+    const uint8_t reach = !known || ea + 1 >= 0x6000 ? 3 : ea + 1 >= 0x2000 ? 2 : 1;
+    if (reach > s_data_reach) s_data_reach = reach;
+  }
+
   // One instruction and the transfer rules around it; false ends the run.
   bool execute(uint32_t pc24) {
     const uint8_t op = cpu_read8(&g_cpu, (uint8_t)(pc24 >> 16), (uint16_t)pc24);
@@ -791,6 +822,7 @@ class Stepper {
     const uint32_t rate_before = rate();
     const uint32_t base = kit_op_cycles(op, s_in->flag_m, s_in->flag_x);
     const uint8_t widths_before = live_state();
+    if (const uint8_t form = kKitgenOpDataBankForm[op]) note_data_bank(form, operand);
     int32_t n = interp816_runOpcode(s_in);
     if (op == 0x80 && s_uncounted.count(pc24)) owed_.uncounted = pc24;
     spend(base, (uint32_t)n, rate_before);
@@ -975,6 +1007,28 @@ HarnessOutcome harness_run_listing(const HarnessCase& c) {
 }
 
 void harness_record_reached(std::set<uint64_t>* sink) { s_reached = sink; }
+
+int harness_other_data_bank(const HarnessCase& c, uint8_t reach) {
+  const uint8_t own = c.window->data_bank, pb = (uint8_t)(c.entry->addr24 >> 16);
+  auto system = [](uint8_t b) { return !(b & 0x40); };  // $00-$3F, $80-$BF
+  std::vector<uint8_t> good, mirror;
+  for (int b = 0; b < 256; b++) {
+    const uint8_t bank = (uint8_t)b;
+    if (bank == own || bank == pb) continue;
+    bool alike;
+    if (reach == 0) alike = bank < 0xC0;  // nothing read through DB: any bank the image maps
+    else if (reach == 1) alike = (system(own) || own == 0x7E) && (system(bank) || bank == 0x7E);
+    else if (reach == 2) alike = system(own) && system(bank);
+    else alike = system(own) && bank == (own ^ 0x80);
+    if (!alike) continue;
+    // A bank mapping the program bank's ROM alike hides a read through the
+    // wrong one of the two.
+    ((system(bank) && system(pb) && (bank & 0x3F) == (pb & 0x3F)) ? mirror : good).push_back(bank);
+  }
+  const std::vector<uint8_t>& from = good.empty() ? mirror : good;
+  if (from.empty()) return -1;
+  return from[mix64(c.seed * 0x9E37u + c.entry->addr24) % from.size()];
+}
 
 uint64_t harness_copy_key(const KitgenEntry* e, uint32_t pc24, uint8_t state) {
   auto it = s_entry_ids.find(e);

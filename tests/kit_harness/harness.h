@@ -46,7 +46,12 @@ struct HarnessOutcome {
   std::vector<std::pair<uint16_t, uint8_t>> ppu;  // ordered PPU register writes
   std::vector<uint8_t> io;    // $4200-$420D and the DMA registers as last written
   std::string failure;        // the stepper could not finish
+  // How far the listing run's accesses through DB reached: 0 none, 1 the
+  // low 8 KiB (work RAM in every system bank), 2 below $6000 (the I/O
+  // registers too), 3 beyond (or into the next bank).
+  uint8_t data_reach = 0;
 };
+
 
 // The result of a run the frame watchdog cut off (an endless routine's).
 constexpr uint32_t kHarnessCutOff = 0xFFFFFFFEu;
@@ -58,7 +63,16 @@ struct HarnessCase {
   const KitgenEntry* entry;
   uint32_t seed;
   uint64_t deadline;
+  int16_t data_bank = -1;  // DB at entry; -1: the window's
 };
+
+// A data bank other than the window's and the program bank that maps every
+// offset a listing run with the given reach touched through DB as the
+// window's does (so that the routine cannot tell it from the one its
+// description names), drawn from the case's seed; -1 where none does. One
+// that maps the program bank's ROM alike is taken only when nothing else
+// serves.
+int harness_other_data_bank(const HarnessCase& c, uint8_t reach);
 
 // The windows the harness runs: every landed listing window, then its own
 // window of the instructions no landed routine uses (bank $3E).

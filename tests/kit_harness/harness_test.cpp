@@ -42,10 +42,19 @@ class KitHarness : public HarnessRuns, public ::testing::WithParamInterface<uint
   const KitgenWindow& window() const { return *harness_window(GetParam()); }
 };
 
+// Each start state runs once more with another data bank than the
+// window's and the program bank, one that maps every offset the listing
+// run reached through DB as the window's does, so that the routine cannot
+// tell the two apart: generated code that reads through the wrong bank
+// (a table word through DB instead of PB, a long address as an absolute
+// one) shows there. Every entry gets such cases.
 TEST_P(KitHarness, EveryEntryAgreesWithItsListing) {
   const KitgenWindow& w = window();
+  std::vector<std::string> same_bank_only;
+  uint32_t other_bank_cases = 0;
   for (uint32_t e = 0; e < w.entry_count; e++) {
     const KitgenEntry& en = w.entries[e];
+    uint32_t other = 0;
     for (uint32_t seed = 0; seed < seeds_of(en); seed++) {
       HarnessCase c{&w, &en, seed, 0};
       HarnessOutcome n = harness_run_native(c);
@@ -55,8 +64,20 @@ TEST_P(KitHarness, EveryEntryAgreesWithItsListing) {
       if (n.result != kHarnessCutOff) {
         EXPECT_EQ(n.name_depth, 0) << en.name << " seed " << seed;
       }
+      const int db = harness_other_data_bank(c, l.data_reach);
+      if (db < 0) continue;
+      c.data_bank = (int16_t)db;
+      EXPECT_EQ(harness_compare(harness_run_native(c), harness_run_listing(c)), "")
+          << en.name << " seed " << seed << " with DB $" << std::hex << db;
+      other++;
     }
+    other_bank_cases += other;
+    if (!other) same_bank_only.push_back(en.name);
   }
+  std::printf("%s: %u cases with another data bank\n", w.name, other_bank_cases);
+  std::string names;
+  for (const std::string& n : same_bank_only) names += " " + n;
+  EXPECT_EQ(names, "") << w.name << ": entries run with the window's data bank only";
 }
 
 // The coverage gate and the deadline sweep. Every start state of every

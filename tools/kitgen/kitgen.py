@@ -1209,6 +1209,13 @@ def cmd_ops(a):
             vals = [fn(op, bool(st & 2), bool(st & 1)) for op in range(256)]
             out.append("  {" + ", ".join(str(v) for v in vals) + "},")
         out.append("};")
+    # The operand forms whose data lies in bank DB.
+    db_forms = {"abs": 1, "absx": 2, "absy": 3, "dpind": 4, "dpxind": 5, "dpindy": 6, "srindy": 7}
+    vals = []
+    for op in range(256):
+        mnem, mode = OPS[op]
+        vals.append(0 if mnem in ("JMP", "JSR", "PEA") else db_forms.get(mode, 0))
+    out.append("const uint8_t kKitgenOpDataBankForm[256] = {" + ", ".join(str(v) for v in vals) + "};")
     write_if_changed(a.out, "\n".join(out) + "\n")
 
 
