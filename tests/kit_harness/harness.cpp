@@ -73,6 +73,7 @@ std::vector<HarnessBlockStop>* s_block_trace = nullptr;  // deadline tests of th
 std::set<uint64_t>* s_reached = nullptr;  // the body copies the listing runs reach
 std::vector<const KitgenEntry*> s_entry_list;        // by the number a copy key holds
 std::map<const KitgenEntry*, uint32_t> s_entry_ids;
+std::set<uint64_t> s_body_copies;  // every body copy the generator wrote
 
 const HarnessCase* s_case = nullptr;  // the running case, for the VRAM events
 
@@ -201,6 +202,10 @@ void build_image() {
       s_entries[win->entries[e].addr24 << 2 | win->entries[e].state] = &win->entries[e];
       s_entry_ids[&win->entries[e]] = (uint32_t)s_entry_list.size();
       s_entry_list.push_back(&win->entries[e]);
+      for (uint32_t k = 0; k < win->entries[e].body_count; k++) {
+        const uint32_t b = win->body_blocks[win->entries[e].body_first + k];
+        s_body_copies.insert(harness_copy_key(&win->entries[e], b >> 2, (uint8_t)(b & 3)));
+      }
       s_entry_window[win->entries[e].addr24 << 2 | win->entries[e].state] = w;
     }
   }
@@ -633,6 +638,12 @@ class Stepper {
           throw;
         }
         const uint64_t copy = harness_copy_key(frames_.back().entry, pc24, live_state());
+        if (frames_.back().entry && !s_body_copies.count(copy)) {
+          HarnessOutcome o = capture(0);
+          o.failure = std::string("the listing run reached a block the body of ") + frames_.back().entry->name +
+                      " does not hold";
+          return o;
+        }
         if (s_reached && frames_.back().entry) s_reached->insert(copy);
         if (!blk->second->quiet && s_block_trace)
           s_block_trace->push_back({frames_.back().window, pc24, g_cpu.master_cycles, copy});
