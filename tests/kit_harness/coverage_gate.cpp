@@ -15,7 +15,9 @@ int entry_state(const char* name) {
 }
 
 bool matches(const GateReason& r, const GateCopy& c) {
-  return (!r.entry || std::strcmp(r.entry, c.entry) == 0) && (r.block24 == 0 || r.block24 == c.block24);
+  const bool block = r.block24 == 0 || (r.last24 ? c.block24 >= r.block24 && c.block24 <= r.last24
+                                                 : c.block24 == r.block24);
+  return (!r.entry || std::strcmp(r.entry, c.entry) == 0) && block;
 }
 
 struct Figures {

@@ -29,12 +29,14 @@ enum GateReasonKind : uint8_t {
 };
 
 // Why copies are not covered. entry null: every body holding the block;
-// block24 0: every block of the entry's body.
+// block24 0: every block of the entry's body; last24 non-zero: the blocks
+// block24..last24.
 struct GateReason {
   const char* entry;
   uint32_t block24;
   GateReasonKind kind;
   const char* why;
+  uint32_t last24 = 0;
 };
 
 struct GateRuns {
