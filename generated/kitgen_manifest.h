@@ -115,6 +115,10 @@ struct KitgenWindow {
   const uint32_t* waits;
   uint32_t wait_count;
   const uint32_t* body_blocks;
+  // Jumps and branches that stay tail calls to a row the bodies otherwise
+  // carry inline.
+  const uint32_t* tail_sites;
+  uint32_t tail_site_count;
 };
 
 extern const KitgenWindow* const kKitgenWindows[];

@@ -64,6 +64,7 @@ constexpr HarnessDescribedCharge kDescribedCharges[] = {
     {0x0DDED8, 0x0DDEC0, 37, 38},
 };
 std::set<uint32_t> s_waits;      // wait loops on cells only interrupt code changes
+std::set<uint32_t> s_tail_sites;  // transfers that stay tail calls to a row carried inline
 std::map<uint32_t, uint8_t> s_plp_after;  // addr24 << 2 | widths before -> widths the translation keeps after
 std::map<uint32_t, const KitgenEntry*> s_entries;  // addr24 << 2 | state
 std::map<uint32_t, uint32_t> s_entry_window;       // the same key -> the window declaring it
@@ -197,6 +198,7 @@ void build_image() {
     for (uint32_t h = 0; h < win->handover_count; h++) s_handovers[win->handovers[h]] = true;
     for (uint32_t u = 0; u < win->uncounted_count; u++) s_uncounted.insert(win->uncounted[u]);
     for (uint32_t i = 0; i < win->wait_count; i++) s_waits.insert(win->waits[i]);
+    for (uint32_t i = 0; i < win->tail_site_count; i++) s_tail_sites.insert(win->tail_sites[i]);
     for (uint32_t p = 0; p < win->plp_count; p++) s_plp_after[win->plps[p].addr24 << 2 | win->plps[p].before] = win->plps[p].after;
     for (uint32_t e = 0; e < win->entry_count; e++) {
       s_entries[win->entries[e].addr24 << 2 | win->entries[e].state] = &win->entries[e];
@@ -285,13 +287,18 @@ uint8_t cell_value(const HarnessCase& c, const KitgenCell& cell) {
 }
 
 void prepare(const HarnessCase& c) {
+  s_watchdog_before = {snes_frame_counter, g_watchdog_enabled};
   if (c.entry->endless) {
-    s_watchdog_before = {snes_frame_counter, g_watchdog_enabled};
     watchdog_set_clock(guest_clock);
     g_cpu.master_cycles = kStartMaster;
-    WatchdogFrameStart();
-    if (snes_frame_counter == 0) snes_frame_counter = 1;
+  } else {
+    // Any other routine returns: one that runs on for seconds of host time
+    // in a start state is cut off as the frame watchdog cuts off the game,
+    // and the case fails instead of hanging the test.
+    watchdog_set_clock(nullptr);
   }
+  WatchdogFrameStart();
+  if (snes_frame_counter == 0) snes_frame_counter = 1;
   std::mt19937 rng(c.seed * 2654435761u + c.entry->addr24 + c.entry->state);
   auto r8 = [&] { return (uint8_t)rng(); };
   for (uint32_t i = 0; i < 0x20000; i += 4) {
@@ -474,12 +481,10 @@ void finish_case() {
   dma_set_vram_notify_hook(nullptr);
   g_snes->padInput1 = 0;
   s_case = nullptr;
-  if (s_watchdog_before.frame || s_watchdog_before.enabled || g_watchdog_enabled) {
-    watchdog_set_clock(nullptr);
-    snes_frame_counter = s_watchdog_before.frame;
-    g_watchdog_enabled = s_watchdog_before.enabled;
-    s_watchdog_before = {0, 0};
-  }
+  watchdog_set_clock(nullptr);
+  snes_frame_counter = s_watchdog_before.frame;
+  g_watchdog_enabled = s_watchdog_before.enabled;
+  s_watchdog_before = {0, 0};
 }
 
 HarnessOutcome capture(uint32_t result) {
@@ -640,8 +645,10 @@ class Stepper {
         const uint64_t copy = harness_copy_key(frames_.back().entry, pc24, live_state());
         if (frames_.back().entry && !s_body_copies.count(copy)) {
           HarnessOutcome o = capture(0);
-          o.failure = std::string("the listing run reached a block the body of ") + frames_.back().entry->name +
-                      " does not hold";
+          char where[64];
+          std::snprintf(where, sizeof where, " does not hold: $%06X in m%dx%d", pc24, live_state() >> 1,
+                        live_state() & 1);
+          o.failure = std::string("the listing run reached a block the body of ") + frames_.back().entry->name + where;
           return o;
         }
         if (s_reached && frames_.back().entry) s_reached->insert(copy);
@@ -875,7 +882,7 @@ class Stepper {
       const DispatchEntry* row = row_of(to24);
       const auto& blocks = s_blocks[frames_.back().window];
       auto blk = blocks.find(to24);
-      const bool carried = blk != blocks.end() && blk->second->carried;
+      const bool carried = blk != blocks.end() && blk->second->carried && !s_tail_sites.count(pc24);
       bool tail = forced || indirect || op == 0x5C || (row && to24 != frames_.back().entry24 && !carried);
       if (!tail) return true;
       TrovikEntryFn fn = (row && !forced) ? variant_of(row) : nullptr;

@@ -1080,8 +1080,12 @@ def manifest(lst, routines):
     out.append("static const KitgenExternal kExternals[] = {" + (", ".join(
         f"{{{h6(a)}, kKitgenReturn_{k}}}" for a, k in sorted(ext.items())) or "{0, kKitgenReturn_jsr}") + "};")
     vals, cells = [], []
-    # Window-wide cells sort before the scoped ones that replace them.
-    for (a, (lo, hi)), vs in sorted(lst.cells.items()):
+    # Window-wide cells sort before the scoped ones that replace them, and a
+    # wider scope before a narrower one inside it.
+    def cell_order(item):
+        (a, (lo, hi)), _ = item
+        return (a, hi != 0, -(hi - lo), lo)
+    for (a, (lo, hi)), vs in sorted(lst.cells.items(), key=cell_order):
         cells.append(f"{{{h6(a)}, {len(vals)}, {len(vs)}, {h4(lo)}, {h4(hi)}}}")
         vals.extend(sorted(vs))
     out.append("static const uint8_t kCellValues[] = {" + (", ".join(h2(v) for v in vals) or "0") + "};")
@@ -1117,6 +1121,8 @@ def manifest(lst, routines):
         h6(lst.a24(a)) for a in sorted(lst.uncounted)) or "0") + "};")
     out.append("static const uint32_t kWaits[] = {" + (", ".join(
         h6(lst.a24(a)) for a in sorted(lst.waits)) or "0") + "};")
+    out.append("static const uint32_t kTailSites[] = {" + (", ".join(
+        h6(lst.a24(a)) for a in sorted(lst.tail_sites)) or "0") + "};")
     # The blocks each variant entry's body holds, with the widths of each
     # copy: the harness counts its coverage per body copy.
     body_blocks, body_at = [], {}
@@ -1142,7 +1148,7 @@ def manifest(lst, routines):
                f"{len(blocks)}, kTables, {len(tables)}, kHandovers, {len(hands)}, kExternals, {len(ext)}, kEntries, "
                f"{len(ents)}, kCells, {len(cells)}, kCellValues, kVramEvents, {len(lst.vram_events)}, "
                f"kRomBytes, {len(lst.rom_bytes)}, kPlps, {len(plps)}, kUncounted, {len(lst.uncounted)}, "
-               f"kWaits, {len(lst.waits)}, kBodyBlocks}};")
+               f"kWaits, {len(lst.waits)}, kBodyBlocks, kTailSites, {len(lst.tail_sites)}}};")
     return "\n".join(out) + "\n"
 
 
