@@ -91,19 +91,27 @@ inline std::vector<GateReason> coverage_reasons_of(const char* window) {
        {"fn_03_F04A_M1X1", 0x03F0D1, kGateUnreachable,
         "$F04A runs on into $F0C2's code with X = $24 or $30, never $3C, so the test at $F0CD takes $F0DD by "
         "a tail call: $F0D1-$F115 run there only by way of X = $3C", 0x03F115}},
+      {"bank04",
+       {"fn_04_93B4_M1X1", 0x0494B6, kGateUnreachable,
+        "$93B4 runs on into $9483's code only with $0E22 AND $F0 non-zero (zero takes the entry $9483 by the "
+        "branch at $9464, a tail call), so $0E22 is never 2 at the test before $94B6"}},
+      {"bank0d_part00_v2",
+       {"fn_0D_8003_M1X1", 0x0D81E2, kGateUnreachable,
+        "the handler runs on into $81C5's code only for $0773 = $13 with $0753 set (every other list takes "
+        "$81C5 by a tail call), so $0773 is never 6 at $81DB there"}},
+      {"bank0d_part00_v2",
+       {"fn_0D_8003_M1X1", 0x0D82C2, kGateUnreachable,
+        "the handler runs on into $81C5's code only for $0773 = $13 with $0753 set (every other list takes "
+        "$81C5 by a tail call), so $0773 is never 6 at $82BB there"}},
+      {"bank0d_part00_v2",
+       {"fn_0D_8003_M1X1", 0x0D8364, kGateUnreachable,
+        "the handler runs on into $8350's code only when $0ED1 is non-zero (the branch before $8346 takes the "
+        "entry $8350 by a tail call otherwise), so the test of $0ED1 at $835F branches past $8364 there"}},
+      {"bank0d_part00_v2",
+       {"fn_0D_81C5_M1X1", 0x0D8364, kGateUnreachable,
+        "$81C5 runs on into $8350's code only when $0ED1 is non-zero (the branch at $8344 takes the entry "
+        "$8350 by a tail call otherwise), so the test of $0ED1 at $835F branches past $8364 there"}},
       // Gaps not closed yet.
-      {"bank04", {"fn_04_93B4_M1X1", 0x0494B6, kGateOpen, "not reached yet"}},
-      {"bank04", {"fn_04_9A7D_M1X1", 0x049A91, kGateOpen, "not reached yet"}},
-      {"bank04", {"fn_04_9A7D_M1X1", 0x049AA2, kGateOpen, "not reached yet"}},
-      {"bank04", {"fn_04_9A7D_M1X1", 0x049AAA, kGateOpen, "not reached yet"}},
-      {"bank04", {"fn_04_9A7D_M1X1", 0x049AB2, kGateOpen, "not reached yet"}},
-      {"bank04", {"fn_04_9A7D_M1X1", 0x049B10, kGateOpen, "not reached yet"}},
-      {"bank0d_part00_v2", {"fn_0D_8003_M1X1", 0x0D81E2, kGateOpen, "not reached yet"}},
-      {"bank0d_part00_v2", {"fn_0D_8003_M1X1", 0x0D8276, kGateOpen, "not reached yet"}},
-      {"bank0d_part00_v2", {"fn_0D_8003_M1X1", 0x0D8297, kGateOpen, "not reached yet"}},
-      {"bank0d_part00_v2", {"fn_0D_8003_M1X1", 0x0D82C2, kGateOpen, "not reached yet"}},
-      {"bank0d_part00_v2", {"fn_0D_8003_M1X1", 0x0D8364, kGateOpen, "not reached yet"}},
-      {"bank0d_part00_v2", {"fn_0D_81C5_M1X1", 0x0D8364, kGateOpen, "not reached yet"}},
       {"bank0d_part01_v2", {"fn_0D_8DEA_M1X1", 0x0D8E17, kGateOpen, "not reached yet"}},
       {"bank0d_part01_v2", {"fn_0D_8DEA_M1X1", 0x0D8E1A, kGateOpen, "not reached yet"}},
       {"bank0d_part01_v2", {"fn_0D_8DEA_M1X1", 0x0D8E1F, kGateOpen, "not reached yet"}},
