@@ -321,8 +321,8 @@ void prepare(const HarnessCase& c) {
     const KitgenCell& cell = c.window->cells[i];
     uint8_t v = cell_value(c, cell);
     uint8_t bank = (uint8_t)(cell.addr24 >> 16);
-    // The registers, the direct page and the stack's page: below.
-    if (bank >= 0xFC || bank == 0xFA || !cell_applies(cell, *c.entry)) continue;
+    // The registers, the direct page, the stack's page and the pushed byte: below.
+    if (bank >= 0xFC || bank == 0xFA || bank == 0xF8 || !cell_applies(cell, *c.entry)) continue;
     if (bank == 0xFB) {
       s_apu_port[cell.addr24 & 3] = v;
       s_apu_port_set |= (uint8_t)(1 << (cell.addr24 & 3));
@@ -455,7 +455,12 @@ void prepare(const HarnessCase& c) {
     // (then X, Y and A when it pushed more) above the frame, and that
     // routine's frame as the entry's.
     uint16_t frame_s = g_cpu.S;
-    push8(g_cpu.DB);
+    uint8_t first = g_cpu.DB;
+    for (uint32_t i = 0; i < c.window->cell_count; i++) {
+      const KitgenCell& cell = c.window->cells[i];
+      if (cell.addr24 == 0xF80000 && cell_applies(cell, e)) first = cell_value(c, cell);
+    }
+    push8(first);
     if (e.pushed > 1) push8((uint8_t)g_cpu.X);
     if (e.pushed > 2) push8((uint8_t)g_cpu.Y);
     if (e.pushed > 3) push8((uint8_t)g_cpu.A);
