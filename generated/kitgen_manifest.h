@@ -58,7 +58,8 @@ struct KitgenCell {
   uint32_t addr24;  // work RAM ($7E-$7F), battery RAM ($70), $FF00xx: direct page D + xx,
                     // $FE0000: the high byte of D, $FD0000: A's low byte, $FC0000: X's low byte,
                     // $FB000p: what sound CPU port p reads, $F9000h: byte h of pad 1's automatic read,
-                    // $F80000: the first byte an entry under pushed bytes finds above its return
+                    // $F80000: the first byte an entry under pushed bytes finds above its return,
+                    // $F700xx: direct-page cell D + xx holding X's low byte
   uint32_t first;   // index into the window's value list
   uint32_t count;
   uint16_t scope_lo, scope_hi;  // only for the entries at scope_lo..scope_hi; both 0: every entry

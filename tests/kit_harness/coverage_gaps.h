@@ -32,7 +32,8 @@ inline std::vector<GateReason> coverage_reasons_of(const char* window) {
         "half-width of at most $2D (a profile byte times a radius below $30, high byte) no guest state reaches it"}},
       {"bank0d_part0d",
        {nullptr, 0x0DCE48, kGateUnreachable,
-        "$0D:E800 runs the code of $0D:CE10 only for a kind-5 slot whose state has just had bit 0 set: the state is "
+        "$0D:E800 runs the code of $0D:CE10 only for a kind-5 slot whose state it has just given bit 0, and its "
+        "callers keep dp $9E equal to X, so $BF06's reload of X from dp $9E hands back the same slot: the state is "
         "never 2 at $CE34"}},
       {"bank0d_part0d",
        {nullptr, 0x0DCE8E, kGateUnreachable,
@@ -111,14 +112,22 @@ inline std::vector<GateReason> coverage_reasons_of(const char* window) {
        {"fn_0D_81C5_M1X1", 0x0D8364, kGateUnreachable,
         "$81C5 runs on into $8350's code only when $0ED1 is non-zero (the branch at $8344 takes the entry "
         "$8350 by a tail call otherwise), so the test of $0ED1 at $835F branches past $8364 there"}},
+      {"bank0d_part0d",
+       {"bank_0D_E932_M1X1", 0x0DE93B, kGateUnreachable,
+        "the LDY #$02 before it clears Z, so the BNE at $E939 always branches past $E93B"}},
+      {"bank0d_part0d",
+       {"fn_0D_EAF6_M1X1", 0x0DEB3B, kGateUnreachable,
+        "$EAF6 runs on into $EAFF with A = 0, which $EAFF pushes and pulls back before the test at $EB33: it "
+        "never branches to $EB3B"}},
+      {"bank0d_part0d",
+       {"fn_0D_EAF7_M1X1", 0x0DEB3B, kGateUnreachable,
+        "$EAF7 runs on into $EAFF with A = 0, which $EAFF pushes and pulls back before the test at $EB33: it "
+        "never branches to $EB3B"}},
+      {"bank0d_part0d",
+       {"fn_0D_EAFB_M1X1", 0x0DEB35, kGateUnreachable,
+        "$EAFB runs on into $EAFF with A = 1, which $EAFF pushes and pulls back before the test at $EB33: it "
+        "always branches to $EB3B"}},
       // Gaps not closed yet.
-      {"bank0d_part0d", {"bank_0D_E932_M1X1", 0x0DE93B, kGateOpen, "not reached yet"}},
-      {"bank0d_part0d", {"fn_0D_EAF6_M1X1", 0x0DEB3B, kGateOpen, "not reached yet"}},
-      {"bank0d_part0d", {"fn_0D_EAF7_M1X1", 0x0DEB3B, kGateOpen, "not reached yet"}},
-      {"bank0d_part0d", {"fn_0D_EAFB_M1X1", 0x0DEB35, kGateOpen, "not reached yet"}},
-      {"bank0d_part0d", {"fn_0D_EF08_M1X1", 0x0DEF85, kGateOpen, "not reached yet"}},
-      {"bank0d_part0d", {"fn_0D_EF08_M1X1", 0x0DEF8C, kGateOpen, "not reached yet"}},
-      {"bank0d_part0d", {"fn_0D_EF08_M1X1", 0x0DEF90, kGateOpen, "not reached yet"}},
       {"bank0d_part0e_v2", {"fn_0D_F01F_M1X1", 0x0DF03F, kGateOpen, "not reached yet"}},
       {"bank0d_part0e_v2", {"fn_0D_F01F_M1X1", 0x0DF203, kGateOpen, "not reached yet"}},
       {"bank0d_part0e_v2", {"fn_0D_F043_M1X1", 0x0DF183, kGateOpen, "not reached yet"}},

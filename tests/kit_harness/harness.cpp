@@ -322,7 +322,7 @@ void prepare(const HarnessCase& c) {
     uint8_t v = cell_value(c, cell);
     uint8_t bank = (uint8_t)(cell.addr24 >> 16);
     // The registers, the direct page, the stack's page and the pushed byte: below.
-    if (bank >= 0xFC || bank == 0xFA || bank == 0xF8 || !cell_applies(cell, *c.entry)) continue;
+    if (bank >= 0xFC || bank == 0xFA || bank == 0xF8 || bank == 0xF7 || !cell_applies(cell, *c.entry)) continue;
     if (bank == 0xFB) {
       s_apu_port[cell.addr24 & 3] = v;
       s_apu_port_set |= (uint8_t)(1 << (cell.addr24 & 3));
@@ -402,6 +402,11 @@ void prepare(const HarnessCase& c) {
     uint8_t v = cell_value(c, cell);
     if (!cell_applies(cell, e)) continue;
     cpu_write8(&g_cpu, 0, (uint16_t)(g_cpu.D + (cell.addr24 & 0xFF)), v);
+  }
+  for (uint32_t i = 0; i < c.window->cell_count; i++) {
+    const KitgenCell& cell = c.window->cells[i];
+    if (cell.addr24 >> 16 == 0xF7 && cell_applies(cell, e))
+      cpu_write8(&g_cpu, 0, (uint16_t)(g_cpu.D + (cell.addr24 & 0xFF)), (uint8_t)g_cpu.X);
   }
   g_cpu.DB = c.data_bank >= 0 ? (uint8_t)c.data_bank : c.window->data_bank;
   s_data_reach = 0;

@@ -240,7 +240,7 @@ class Listing:
                     if pm:
                         self.pushed[(val, STATES[m.group(2)])] = int(pm.group(1) or 1)
                 continue
-            m = re.fullmatch(r"(H[CDPAXUKJQ])_([0-9A-F_]+?)(?:_W(\d+))?(?:_S([0-9A-F]{4})_([0-9A-F]{4}))?", name)
+            m = re.fullmatch(r"(H[CDPAXUKJQW])_([0-9A-F_]+?)(?:_W(\d+))?(?:_S([0-9A-F]{4})_([0-9A-F]{4}))?", name)
             if m:
                 # A harness cell, window-wide or for the entries lo..hi only;
                 # a weight names its value that many times.
@@ -254,6 +254,7 @@ class Listing:
                         "HU": lambda: 0xFB0000 | f[0],  # what a sound CPU port reads
                         "HJ": lambda: 0xF90000 | f[0],  # a byte of pad 1's automatic read
                         "HQ": lambda: 0xF80000,  # the first byte found above the return address
+                        "HW": lambda: 0xF70000 | f[0],  # a direct-page cell holding X's low byte
                         "HD": lambda: 0xFF0000 | f[0]}[m.group(1)]()  # a direct-page cell: bank $FF stands for D
                 weight = int(m.group(3)) if m.group(3) else 1
                 if weight < 1:
