@@ -128,15 +128,6 @@ inline std::vector<GateReason> coverage_reasons_of(const char* window) {
         "$EAFB runs on into $EAFF with A = 1, which $EAFF pushes and pulls back before the test at $EB33: it "
         "always branches to $EB3B"}},
       // Gaps not closed yet.
-      {"bank0d_part0e_v2", {"fn_0D_F01F_M1X1", 0x0DF03F, kGateOpen, "not reached yet"}},
-      {"bank0d_part0e_v2", {"fn_0D_F01F_M1X1", 0x0DF203, kGateOpen, "not reached yet"}},
-      {"bank0d_part0e_v2", {"fn_0D_F043_M1X1", 0x0DF183, kGateOpen, "not reached yet"}},
-      {"bank0d_part0e_v2", {"fn_0D_F043_M1X1", 0x0DF203, kGateOpen, "not reached yet"}},
-      {"bank0d_part0e_v2", {"fn_0D_F057_M1X1", 0x0DF203, kGateOpen, "not reached yet"}},
-      {"bank0d_part0e_v2", {"fn_0D_F072_M1X1", 0x0DF203, kGateOpen, "not reached yet"}},
-      {"bank0d_part0e_v2", {"fn_0D_F09E_M1X1", 0x0DF203, kGateOpen, "not reached yet"}},
-      {"bank0d_part0e_v2", {"fn_0D_F0CD_M1X1", 0x0DF203, kGateOpen, "not reached yet"}},
-      {"bank0d_part0e_v2", {"fn_0D_F176_M1X1", 0x0DF203, kGateOpen, "not reached yet"}},
       {"bank0e", {"fn_0E_99BA_M1X1", 0x0E99D0, kGateOpen, "not reached yet"}},
       {"bank0e", {"fn_0E_9A06_M1X1", 0x0E9A8A, kGateOpen, "not reached yet"}},
   };
