@@ -127,9 +127,11 @@ inline std::vector<GateReason> coverage_reasons_of(const char* window) {
        {"fn_0D_EAFB_M1X1", 0x0DEB35, kGateUnreachable,
         "$EAFB runs on into $EAFF with A = 1, which $EAFF pushes and pulls back before the test at $EB33: it "
         "always branches to $EB3B"}},
-      // Gaps not closed yet.
-      {"bank0e", {"fn_0E_99BA_M1X1", 0x0E99D0, kGateOpen, "not reached yet"}},
-      {"bank0e", {"fn_0E_9A06_M1X1", 0x0E9A8A, kGateOpen, "not reached yet"}},
+      {"bank0e",
+       {"fn_0E_9A06_M1X1", 0x0E9A8A, kGateUnreachable,
+        "the first column of $9A06 clears the low byte of $0EF7 ($9A4B) and steps it by 2, so the second "
+        "finds its bit 6 clear and takes the entry $9A58 by the branch at $9A49, a tail call: the end at "
+        "$9A8A runs in $9A58's body only"}},
   };
   std::vector<GateReason> out;
   for (const Row& r : rows)
