@@ -13,6 +13,7 @@ uint32_t fn_03_ACB3_M1X1(CpuState* cpu);
 uint32_t fn_03_AC70_M1X1(CpuState* cpu);
 uint32_t fn_03_AB63_M1X1(CpuState* cpu);
 uint32_t fn_03_A9F7_M1X1(CpuState* cpu);
+uint32_t fn_03_AA4D_M1X1(CpuState* cpu);
 uint32_t fn_03_AC05_M1X1(CpuState* cpu);
 uint32_t fn_03_AC0F_M1X1(CpuState* cpu);
 uint32_t fn_03_AC38_M1X1(CpuState* cpu);
@@ -581,6 +582,32 @@ TEST_F(StripSpawn, Cases) {
     } else {
       EXPECT_EQ(ram(0x001C + 5), 0) << c.name;
     }
+  }
+}
+
+// The first step $AA4D on its own: the status byte settled (bit 7 set
+// becomes 1), the start cell into dp $07, the count's low three bits into
+// dp $06, Y the status byte with N and Z from it; no spawn, no strip.
+TEST_F(StripSpawn, FirstStepOnItsOwn) {
+  struct Case {
+    uint8_t status, count;
+    uint8_t status_after, cells;
+  } cases[] = {{0x80, 0x0B, 1, 3}, {0x00, 0x0F, 0, 7}, {0x05, 0x08, 5, 0}, {0xFF, 0x07, 1, 7}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x1301) = c.status;
+    ram(0x4001) = c.count;
+    const std::vector<uint8_t> before = ram_now();
+    returned(call(fn_03_AA4D_M1X1));
+    EXPECT_EQ(ram(0x1301), c.status_after) << (int)c.status;
+    EXPECT_EQ(ram(0x0007), 2) << (int)c.status;
+    EXPECT_EQ(ram(0x0006), c.cells) << (int)c.status;
+    EXPECT_EQ(g_cpu.Y, c.status_after) << (int)c.status;
+    EXPECT_EQ(g_cpu.flag_z, c.status_after == 0) << (int)c.status;
+    EXPECT_EQ(g_cpu.flag_n, 0) << (int)c.status;
+    EXPECT_EQ(g_cpu.X, 1);
+    for (int k = 0; k < 13; k++) EXPECT_EQ(ram(0x06A1 + k), before[0x06A1 + k]) << "no strip write " << k;
+    EXPECT_EQ(ram(0x0015), 0) << "no spawn";
   }
 }
 
