@@ -121,6 +121,9 @@ function(kavoset_test name)
   endif()
   add_executable(test_${name} ${srcs} ${T_SOURCES})
   target_link_libraries(test_${name} PRIVATE kavoset_options kavoset_test_common ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # Line tables only: full debug info made the test units a third slower to
+  # compile, and a failing test's trace needs no more than its lines.
+  target_compile_options(test_${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
   target_compile_definitions(test_${name} PRIVATE KAVOSET_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
                              KAVOSET_GUEST_DIR="${PROJECT_BINARY_DIR}/guest")
   foreach(g IN LISTS T_GUEST)

@@ -1,6 +1,7 @@
 ; Bank $05: program 2's joypad reading, sprite high-table packing, VRAM
 ; uploads and the maximum keeper. Rows of the bank not written here keep
-; their null slots, and the interpreter runs them.
+; their null slots, and the interpreter runs them; the eleven
+; interpreter-only rows keep only their aliases.
 .include "kit.inc"
 .include "object_sprites.inc"
 .include "sprite_entries.inc"
@@ -16,6 +17,20 @@
 .include "tilemap_expand.inc"
 .include "figure_mirror.inc"
 data_bank $05
+
+; The routines of the bank that run on the interpreter, each with its
+; alias.
+interpreted fn_05_8000, $8000
+interpreted fn_05_87EA, $87EA
+interpreted fn_05_87F4, $87F4
+interpreted fn_05_8800, $8800
+interpreted fn_05_880C, $880C
+interpreted fn_05_882C, $882C
+interpreted fn_05_8838, $8838
+interpreted fn_05_883A, $883A
+interpreted fn_05_8843, $8843
+interpreted fn_05_8845, $8845
+interpreted fn_05_910D, $910D
 
 ; Slot X's 16-bit horizontal position ($021A + X low, dp $79 + X high)
 ; in dp $E4-$E5, then in 16-bit A that position less the origin dp $42.

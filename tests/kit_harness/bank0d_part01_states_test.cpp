@@ -7,6 +7,8 @@ uint32_t fn_0D_89E5_M1X1(CpuState* cpu);
 uint32_t fn_0D_89EE_M1X1(CpuState* cpu);
 uint32_t fn_0D_8A32_M1X1(CpuState* cpu);
 uint32_t fn_0D_8A56_M1X1(CpuState* cpu);
+uint32_t fn_0D_8A23_M1X1(CpuState* cpu);
+uint32_t fn_0D_8A28_M1X1(CpuState* cpu);
 uint32_t fn_0D_8ADA_M1X1(CpuState* cpu);
 uint32_t fn_0D_8B9D_M1X1(CpuState* cpu);
 uint32_t fn_0D_8BB3_M1X1(CpuState* cpu);
@@ -157,6 +159,32 @@ TEST_F(Prog4States, StateThreeRecord) {
     EXPECT_EQ(g_cpu.X >> 8, 0) << c.what;
     EXPECT_TRUE(called(kTagBB2D)) << c.what;
   }
+}
+
+// States 11 and 12 entered on their own: 11 runs bank $0E's colour gate
+// (its own code here), which advances $073C only when $0E22 is zero and
+// then does the colour work; 12 advances $073C and nothing else.
+TEST_F(Prog4States, StatesElevenAndTwelve) {
+  for (uint8_t e22 : {0, 1}) {
+    boot([](Bank0dImage& img) {
+      stubs(img);
+      img.keep_listing("bank0e");
+    });
+    ram(0x073C) = 0x0B;
+    ram(0x0E22) = e22;
+    ram(0x0EE3) = 0xFF;
+    returned(call(fn_0D_8A23_M1X1), "state 11");
+    EXPECT_EQ(ram(0x073C), e22 ? 0x0B : 0x0C) << (int)e22;
+    EXPECT_EQ(ram(0x0EE3), e22 ? 0xFF : 0x00) << (int)e22 << ": the colour bytes only past the gate";
+    EXPECT_TRUE(calls().empty());
+  }
+  reset();
+  ram(0x073C) = 0x0C;
+  const std::vector<uint8_t> before(g_ram, g_ram + 0x2000);
+  returned(call(fn_0D_8A28_M1X1), "state 12");
+  EXPECT_EQ(ram(0x073C), 0x0D);
+  for (uint32_t a = 0; a < 0x2000; a++)
+    if (a != 0x073C && (a < 0x0100 || a >= 0x0200)) ASSERT_EQ(g_ram[a], before[a]) << std::hex << a;
 }
 
 TEST_F(Prog4States, StatesThirteenToFifteen) {

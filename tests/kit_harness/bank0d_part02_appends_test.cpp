@@ -9,6 +9,7 @@ uint32_t bank_0D_9046_M1X1(CpuState* cpu);
 uint32_t bank_0D_9057_M1X1(CpuState* cpu);
 uint32_t bank_0D_9061_M1X1(CpuState* cpu);
 uint32_t bank_0D_9063_M1X1(CpuState* cpu);
+uint32_t bank_0D_9094_M1X1(CpuState* cpu);
 uint32_t bank_0D_9693_M1X1(CpuState* cpu);
 
 namespace {
@@ -64,6 +65,37 @@ TEST_F(Prog4Appends, BlockAddresses) {
     EXPECT_EQ(g_cpu.X, 0x33);
     EXPECT_EQ(g_cpu.Y, 0x01);
     EXPECT_EQ((uint8_t)g_cpu.A, 0x10);
+  }
+}
+
+// The record builder $9094 on its own: the two records of entry A at
+// $1701 + Y for the coordinates dp $02 and $06, X and Y as on entry, A's
+// low byte $FF; neither the length nor the request changes.
+TEST_F(Prog4Appends, RecordBuilderOnItsOwn) {
+  struct Case {
+    uint8_t a, y, x02, y06;
+    uint16_t v;
+  } cases[] = {{0, 0x01, 0x00, 0x00, 0x0080}, {2, 0x21, 0x1C, 0x00, 0x00F0}, {1, 0x41, 0x00, 0xD5, 0x048A}};
+  for (const Case& c : cases) {
+    reset();
+    set16(0x1700, 0x0123);
+    ram(0x0773) = 0x44;
+    dp(0x02) = c.x02;
+    dp(0x06) = c.y06;
+    g_cpu.A = c.a;
+    g_cpu.X = 0x5C;
+    g_cpu.Y = c.y;
+    returned(call(bank_0D_9094_M1X1), "$9094");
+    expect_records((uint8_t)(c.y - 1), c.v, c.a, "entry " + std::to_string(c.a));
+    EXPECT_EQ(ram16(0x1700), 0x0123);
+    EXPECT_EQ(ram(0x0773), 0x44);
+    EXPECT_EQ(dp(0x00), 0x5C);
+    EXPECT_EQ(dp(0x01), c.y);
+    EXPECT_EQ(g_cpu.X, 0x5C);
+    EXPECT_EQ(g_cpu.Y, c.y);
+    EXPECT_EQ((uint8_t)g_cpu.A, 0xFF);
+    EXPECT_EQ(g_cpu.flag_m, 1);
+    EXPECT_EQ(g_cpu.flag_x, 1);
   }
 }
 

@@ -7,6 +7,7 @@ uint32_t fn_0D_9A4C_M1X1(CpuState* cpu);
 uint32_t fn_0D_9ED1_M1X1(CpuState* cpu);
 uint32_t fn_0D_9F7E_M1X1(CpuState* cpu);
 uint32_t fn_0D_9FC6_M1X1(CpuState* cpu);
+uint32_t fn_0D_9FD4_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -57,6 +58,32 @@ TEST_F(Prog4Modes, ModeStepDispatcher) {
   ram(0x0772) = 0x80;
   returned(call(fn_0D_9FC6_M1X1), "step $80");
   EXPECT_EQ(ram(0x1602), 0x0A) << "index 0 again";
+}
+
+// Mode step 0 entered on its own (its dispatch row): the four cells
+// cleared, $0A for port 2, $0774 and the mode step on (8-bit, wrapping),
+// nothing else.
+TEST_F(Prog4Modes, StepZeroOnItsOwn) {
+  for (uint8_t step : {0x00, 0xFF}) {
+    reset();
+    ram(0x0772) = step;
+    for (uint16_t a : {0x073C, 0x0722, 0x0F06, 0x0B78}) ram(a) = 0x5A;
+    ram(0x0774) = 0xFF;
+    ram(0x1602) = 0x00;
+    const std::vector<uint8_t> before(g_ram, g_ram + 0x2000);
+    returned(call(fn_0D_9FD4_M1X1), "step 0");
+    for (uint16_t a : {0x073C, 0x0722, 0x0F06, 0x0B78}) EXPECT_EQ(ram(a), 0) << std::hex << a;
+    EXPECT_EQ(ram(0x1602), 0x0A);
+    EXPECT_EQ(ram(0x0774), 0x00);
+    EXPECT_EQ(ram(0x0772), (uint8_t)(step + 1));
+    EXPECT_TRUE(calls().empty());
+    for (uint32_t a = 0; a < 0x2000; a++) {
+      if ((a >= 0x0100 && a < 0x0200) || a == 0x073C || a == 0x0722 || a == 0x0F06 || a == 0x0B78 || a == 0x1602 ||
+          a == 0x0774 || a == 0x0772)
+        continue;
+      ASSERT_EQ(g_ram[a], before[a]) << std::hex << a;
+    }
+  }
 }
 
 TEST_F(Prog4Modes, GameState7) {

@@ -394,6 +394,29 @@ TEST_F(Bank0dClaimAndTally, ClaimsAFreeSlotOrSlotEight) {
   }
 }
 
+// The choice $BA7A on its own: the first of slots 8, 7, 6 whose state
+// byte is 0, else 8 again, in Y and $06B7; nothing else changes.
+TEST_F(Bank0dClaimAndTally, SlotChoiceOnItsOwn) {
+  struct Case {
+    uint8_t s8, s7, s6, want;
+  } cases[] = {{0, 0, 0, 8}, {1, 0, 1, 7}, {0x80, 0x30, 0, 6}, {1, 1, 1, 8}};
+  for (const Case& c : cases) {
+    reset();
+    ram(0x39 + 8) = c.s8;
+    ram(0x39 + 7) = c.s7;
+    ram(0x39 + 6) = c.s6;
+    ram(0x39 + 5) = 0;
+    g_cpu.X = 0x22;
+    const std::vector<uint8_t> before(g_ram, g_ram + 0x2000);
+    returned(call(bank_0D_BA7A_M1X1));
+    EXPECT_EQ(g_cpu.Y, c.want);
+    EXPECT_EQ(ram(0x06B7), c.want);
+    EXPECT_EQ(g_cpu.X, 0x22);
+    for (uint32_t a = 0; a < 0x2000; a++)
+      if (a != 0x06B7 && (a < 0x0100 || a >= 0x0200)) ASSERT_EQ(g_ram[a], before[a]) << std::hex << a;
+  }
+}
+
 TEST_F(Bank0dClaimAndTally, TallyStep) {
   struct Case {
     const char* what;

@@ -11,6 +11,7 @@
 #include "tests/common/test_dir.h"
 
 uint32_t bank_0D_C06E_M1X1(CpuState* cpu);
+uint32_t fn_0D_C123_M1X1(CpuState* cpu);
 uint32_t fn_0D_C124_M1X1(CpuState* cpu);
 uint32_t bank_0D_C13D_M1X1(CpuState* cpu);
 uint32_t fn_0D_C250_M1X1(CpuState* cpu);
@@ -87,6 +88,19 @@ TEST_F(Prog4TimedRecords, EntryTableClearsTouchOnlyTheirBytes) {
   for (uint16_t a = 0x08D1; a <= 0x08ED; a += 4) want.push_back(a);
   EXPECT_EQ(changed(before), want);
   for (uint16_t a : want) EXPECT_EQ(ram(a), 0xF0);
+}
+
+// The lone RTS $C123: its one block of 6 cycles, nothing changed.
+TEST_F(Prog4TimedRecords, LoneReturn) {
+  g_cpu.A = 0x12;
+  g_cpu.X = 0x34;
+  g_cpu.Y = 0x56;
+  const auto before = snapshot();
+  EXPECT_EQ(cycles_of(fn_0D_C123_M1X1, "RTS"), 6u);
+  EXPECT_EQ(changed(before), std::vector<uint16_t>{});
+  EXPECT_EQ(g_cpu.A, 0x12);
+  EXPECT_EQ(g_cpu.X, 0x34);
+  EXPECT_EQ(g_cpu.Y, 0x56);
 }
 
 TEST_F(Prog4TimedRecords, SlotStateCheck) {

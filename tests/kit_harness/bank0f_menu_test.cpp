@@ -163,6 +163,42 @@ TEST_F(MenuOpen, OpensOnlyWhenAllHold) {
   }
 }
 
+// The set-up $DA18 on its own (JSL): the window buffers, channel 3 for
+// window 1, the box geometry, the graphics request and the cursor;
+// none of the opening's own cells ($0777, the two sounds).
+TEST_F(Menu, SetUpOnItsOwn) {
+  enter();
+  g_cpu.DB = 0x7E;
+  fill_windows(0x1234);
+  ram(0x0B77) = ram(0x0B78) = ram(0x0F8A) = 0x55;
+  ram(0x0B76) = 0;
+  ram(0x1203) = 0x00;
+  returned(call(bank_0F_DA18_M1X1));
+  // $DE85 fills both buffers with the empty window, then $DE22 clears
+  // the first one's 256 entries as it switches channel 3 on.
+  for (uint32_t n = 0; n < 0x100; n++) ASSERT_EQ(window(n), 0) << n;
+  EXPECT_EQ(window(0x100), 0x00FF);
+  EXPECT_EQ(window(0x1E0), 0x1234);
+  EXPECT_EQ(ram(0x1203) & 0x08, 0x08);
+  EXPECT_EQ(ram16(0x0B6B), 0x0010);
+  EXPECT_EQ(ram16(0x0B6D), 0x0064);
+  EXPECT_EQ(ram16(0x0B6F), 0x00A4);
+  EXPECT_EQ(ram16(0x0B71), 0x00C4);
+  EXPECT_EQ(ram16(0x0B73), 0x00D0);
+  EXPECT_EQ(ram16(0x0285), 0xB000);
+  EXPECT_EQ(ram(0x0287), 0x38);
+  EXPECT_EQ(ram(0x0B76), 1);
+  EXPECT_EQ(ram(0x0776), 1);
+  EXPECT_EQ(ram(0x0B77), 0);
+  EXPECT_EQ(ram(0x0B78), 0);
+  EXPECT_EQ(ram(0x0F8A), 0);
+  EXPECT_EQ(ram(0x0777), 0);
+  EXPECT_EQ(ram(0x1600), 0);
+  EXPECT_EQ(ram(0x1602), 0);
+  EXPECT_EQ(g_cpu.DB, 0x7E);
+  EXPECT_EQ(g_cpu.flag_m, 1);
+}
+
 TEST_F(MenuOpen, LockOutWithTheModeTestsOnly) {
   arrange();
   ram(0x0777) = 1;

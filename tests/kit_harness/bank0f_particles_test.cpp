@@ -5,6 +5,7 @@
 #include "bank0f_fixture.h"
 
 uint32_t bank_0F_E5A4_M1X1(CpuState* cpu);
+uint32_t bank_0F_E5C5_M1X1(CpuState* cpu);
 uint32_t bank_0F_E5D4_M1X1(CpuState* cpu);
 uint32_t bank_0F_E618_M1X1(CpuState* cpu);
 uint32_t fn_0F_E893_M1X1(CpuState* cpu);
@@ -134,6 +135,21 @@ TEST_F(Particles, DriverLoadsAndRearms) {
   for (int x = 0; x < 4; x++) EXPECT_EQ(ram(0x0E42 + x), 0x41) << x;
   EXPECT_EQ(ram(0x0E40), 1);
   EXPECT_EQ(ram(0x0E41), 0x55);
+}
+
+// The load on its own (JSR, data bank $0F): the four counters from the
+// table, $0E40 counted on (8-bit), X left at $FF, nothing drawn.
+TEST_F(Particles, LoadOnItsOwn) {
+  frame_kind = 2;
+  ram(0x0E40) = 0xFF;
+  ram(0x0E41) = 0x55;
+  const std::vector<uint8_t> before = ram_now();
+  returned(call(bank_0F_E5C5_M1X1));
+  for (int x = 0; x < 4; x++) EXPECT_EQ(ram(0x0E42 + x), rom(0x0FE5A0 + x)) << x;
+  EXPECT_EQ(ram(0x0E40), 0x00);
+  EXPECT_EQ(ram(0x0E41), 0x55);
+  EXPECT_EQ(g_cpu.X, 0xFF);
+  EXPECT_TRUE(changed_outside(before, {{0x0E40, 0x0E40}, {0x0E42, 0x0E45}}).empty());
 }
 
 class WordList : public Bank0f {};

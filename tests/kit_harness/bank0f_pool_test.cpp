@@ -7,6 +7,9 @@
 uint32_t bank_0F_E0AC_M1X1(CpuState* cpu);
 uint32_t fn_0F_E0FB_M1X1(CpuState* cpu);
 uint32_t fn_0F_E12B_M1X1(CpuState* cpu);
+uint32_t bank_0F_E134_M1X1(CpuState* cpu);
+uint32_t bank_0F_E16F_M1X1(CpuState* cpu);
+uint32_t bank_0F_E1AF_M1X1(CpuState* cpu);
 uint32_t bank_0F_E253_M1X1(CpuState* cpu);
 uint32_t fn_0F_E26D_M1X1(CpuState* cpu);
 uint32_t fn_0F_E2E9_M1X1(CpuState* cpu);
@@ -117,6 +120,72 @@ TEST_F(Pool, DriverPhases) {
   EXPECT_EQ(ram(0x0B3B), 0x22);
   // The freed slot drew nothing.
   EXPECT_EQ(ram(0x0802 + y3), 0);
+}
+
+// Each phase's drawing on its own (JSR, X = slot, Y = the table offset,
+// data bank $0F): the slot's entries from its position less the scroll,
+// bit 0 of the extra byte whenever the 16-bit screen position's high byte
+// is not 0, the counter one on; X and Y as they came; $0B39 left at the
+// screen position by the first two phases, at the slot's coordinate by
+// the third.
+TEST_F(Pool, PhaseDrawingOnItsOwn) {
+  struct Case {
+    int phase;  // 0, 4, 8
+    uint8_t counter;
+    uint16_t c, scroll;
+  } cases[] = {{0, 1, 0x01F8, 0x0100}, {0, 3, 0x0000, 0x0010}, {4, 4, 0x0150, 0x0100},
+               {4, 7, 0x0005, 0x0010}, {8, 8, 0x0120, 0x0100}, {8, 11, 0x0004, 0x0010}};
+  for (const Case& c : cases) {
+    enter();
+    frame_kind = 2;
+    const int s = 2;
+    const uint8_t y = 0x40;
+    ram(0x0B25 + s) = c.counter;
+    ram(0x0B2F + s) = (uint8_t)c.c;
+    ram(0x0B2A + s) = (uint8_t)(c.c >> 8);
+    ram(0x0B34 + s) = 0x30;
+    set16(0x0042, c.scroll);
+    g_cpu.X = s;
+    g_cpu.Y = y;
+    const std::string what = "phase " + std::to_string(c.phase) + " counter " + std::to_string(c.counter);
+    returned(call(c.phase == 0 ? bank_0F_E134_M1X1 : c.phase == 4 ? bank_0F_E16F_M1X1 : bank_0F_E1AF_M1X1), what);
+    EXPECT_EQ(ram(0x0B25 + s), c.counter + 1) << what;
+    EXPECT_EQ(g_cpu.X, s) << what;
+    EXPECT_EQ(g_cpu.Y, y) << what;
+    if (c.phase == 0) {
+      const uint16_t h = (uint16_t)(c.c + 4 - c.scroll);
+      EXPECT_EQ(ram(0x0800 + y), (uint8_t)h) << what;
+      EXPECT_EQ(ram(0x0801 + y), 0x34) << what;
+      EXPECT_EQ(ram(0x0802 + y), 0x26) << what;
+      EXPECT_EQ(ram(0x0803 + y), 0x25) << what;
+      EXPECT_EQ(ram(0x0C00 + y), h >> 8 ? 1 : 0) << what;
+      EXPECT_EQ(ram16(0x0B39), h) << what;
+    } else if (c.phase == 4) {
+      const uint16_t h = (uint16_t)(c.c - c.scroll);
+      EXPECT_EQ(ram(0x0800 + y), (uint8_t)h) << what;
+      EXPECT_EQ(ram(0x0801 + y), 0x30) << what;
+      EXPECT_EQ(ram(0x0802 + y), 0x60) << what;
+      EXPECT_EQ(ram(0x0803 + y), 0x25) << what;
+      EXPECT_EQ(ram(0x0C00 + y), h >> 8 ? 3 : 2) << what;
+      EXPECT_EQ(ram16(0x0B39), h) << what;
+    } else {
+      const int k = c.counter & 3;
+      const uint8_t t1 = rom(0x0FE1A7 + k), t2 = rom(0x0FE1AB + k);
+      const uint16_t left = (uint16_t)(c.c - c.scroll + (0xFF00 | t1)), right = (uint16_t)(c.c + 8 - c.scroll + t2);
+      const uint8_t top = (uint8_t)(0x30 + t1), bottom = (uint8_t)(0x30 + t2 + 8);
+      const uint16_t xs[4] = {left, right, left, right};
+      const uint8_t ys[4] = {top, top, bottom, bottom};
+      for (int e = 0; e < 4; e++) {
+        EXPECT_EQ(ram(0x0800 + y + 4 * e), (uint8_t)xs[e]) << what << " entry " << e;
+        EXPECT_EQ(ram(0x0801 + y + 4 * e), ys[e]) << what << " entry " << e;
+        EXPECT_EQ(ram(0x0802 + y + 4 * e), 0x39) << what << " entry " << e;
+        EXPECT_EQ(ram(0x0803 + y + 4 * e), 0x25) << what << " entry " << e;
+        EXPECT_EQ(ram(0x0C00 + y + 4 * e), xs[e] >> 8 ? 1 : 0) << what << " entry " << e;
+      }
+      EXPECT_EQ(ram16(0x0B39), c.c) << what;
+      EXPECT_EQ(dp(0xF1), s) << what;
+    }
+  }
 }
 
 // The slot copy leaves A with the low byte and B with the high byte, m = 1.

@@ -1,8 +1,8 @@
 // Program 2, bank $03, $A800-$AFFF on the machine: the two state
 // dispatchers and their table jumps.
-#include "program2_fixture.h"
-
 #include <algorithm>
+
+#include "program2_fixture.h"
 
 uint32_t fn_03_AF21_M1X1(CpuState* cpu);
 uint32_t fn_03_9FBD_M1X1(CpuState* cpu);
@@ -13,6 +13,8 @@ uint32_t fn_03_ACB3_M1X1(CpuState* cpu);
 uint32_t fn_03_AC70_M1X1(CpuState* cpu);
 uint32_t fn_03_AB63_M1X1(CpuState* cpu);
 uint32_t fn_03_A9F7_M1X1(CpuState* cpu);
+uint32_t fn_03_AA4D_M1X1(CpuState* cpu);
+uint32_t bank_03_AE82_M1X1(CpuState* cpu);
 uint32_t fn_03_AC05_M1X1(CpuState* cpu);
 uint32_t fn_03_AC0F_M1X1(CpuState* cpu);
 uint32_t fn_03_AC38_M1X1(CpuState* cpu);
@@ -102,11 +104,11 @@ TEST_F(Dispatchers, StatesPastTheTableReadItsEndAtRunTime) {
 TEST_F(Dispatchers, SelectorCases) {
   struct Case {
     uint8_t sel;
-    int counter;  // of kSelCnt, -1: none
+    int counter;   // of kSelCnt, -1: none
     bool state15;  // case 1: $8C18 with $073C = 15 reaches $A000
     uint8_t e7f;   // cases 0 and 2 run natively: the $0E7F each sets, and the selector on
-  } cases[] = {{0, -1, false, 1},    {1, -1, true, 0},     {2, -1, false, 2},
-               {3, 3, false, 0},     {0x82, -1, false, 2}, {0x83, 3, false, 0}};
+  } cases[] = {{0, -1, false, 1}, {1, -1, true, 0},     {2, -1, false, 2},
+               {3, 3, false, 0},  {0x82, -1, false, 2}, {0x83, 3, false, 0}};
   for (const Case& c : cases) {
     SetUp();
     ram(0x0772) = c.sel;
@@ -138,7 +140,9 @@ TEST_F(Dispatchers, SelectorFourReadsTheWordAfterTheTable) {
 TEST_F(Dispatchers, TheCaseResultGoesOutUnchanged) {
   uint32_t results[2];
   for (int via_dispatcher = 0; via_dispatcher < 2; via_dispatcher++) {
-    boot_with([](Prog2Image& img) { img.standin(0x03EA2D, {0x68, 0x68, 0x68, 0x68, 0x68, 0x68, 0x60}); });  // PLA x6, RTS
+    boot_with([](Prog2Image& img) {
+      img.standin(0x03EA2D, {0x68, 0x68, 0x68, 0x68, 0x68, 0x68, 0x60});
+    });  // PLA x6, RTS
     ram(0x000F) = 0;
     g_trovik_stack_top = 0;
     frame(2);
@@ -567,7 +571,8 @@ TEST_F(StripSpawn, Cases) {
     EXPECT_EQ(ram(0x1301), c.status_after) << c.name;
     EXPECT_EQ(ram(0x0006), 3) << c.name;
     EXPECT_EQ(ram(0x06A1 + 2), 0x11 * (c.selector + 1)) << c.name << ": the start byte";
-    for (int k = 3; k < 6; k++) EXPECT_EQ(ram(0x06A1 + k), 0x11 * (c.selector + 3)) << c.name << " cell " << k;
+    for (int k = 3; k < 6; k++)
+      EXPECT_EQ(ram(0x06A1 + k), 0x11 * (c.selector + 3)) << c.name << " cell " << k;
     EXPECT_EQ(ram(0x06A1 + 6), 0) << c.name;
     // The slot set-up $CB99 runs translated: it gives slot 5's $0490 $0C.
     EXPECT_EQ(ram(0x0490 + 5), c.spawn ? 0x0C : 0x00) << c.name;
@@ -581,6 +586,32 @@ TEST_F(StripSpawn, Cases) {
     } else {
       EXPECT_EQ(ram(0x001C + 5), 0) << c.name;
     }
+  }
+}
+
+// The first step $AA4D on its own: the status byte settled (bit 7 set
+// becomes 1), the start cell into dp $07, the count's low three bits into
+// dp $06, Y the status byte with N and Z from it; no spawn, no strip.
+TEST_F(StripSpawn, FirstStepOnItsOwn) {
+  struct Case {
+    uint8_t status, count;
+    uint8_t status_after, cells;
+  } cases[] = {{0x80, 0x0B, 1, 3}, {0x00, 0x0F, 0, 7}, {0x05, 0x08, 5, 0}, {0xFF, 0x07, 1, 7}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x1301) = c.status;
+    ram(0x4001) = c.count;
+    const std::vector<uint8_t> before = ram_now();
+    returned(call(fn_03_AA4D_M1X1));
+    EXPECT_EQ(ram(0x1301), c.status_after) << (int)c.status;
+    EXPECT_EQ(ram(0x0007), 2) << (int)c.status;
+    EXPECT_EQ(ram(0x0006), c.cells) << (int)c.status;
+    EXPECT_EQ(g_cpu.Y, c.status_after) << (int)c.status;
+    EXPECT_EQ(g_cpu.flag_z, c.status_after == 0) << (int)c.status;
+    EXPECT_EQ(g_cpu.flag_n, 0) << (int)c.status;
+    EXPECT_EQ(g_cpu.X, 1);
+    for (int k = 0; k < 13; k++) EXPECT_EQ(ram(0x06A1 + k), before[0x06A1 + k]) << "no strip write " << k;
+    EXPECT_EQ(ram(0x0015), 0) << "no spawn";
   }
 }
 
@@ -644,13 +675,56 @@ TEST_F(Advance, AmountByTheFourCells) {
   }
 }
 
+// The advance code $AE82 entered on its own with the amount in Y: the
+// amount into $0775 and $073D, V moved on (16-bit, wrapping), its copies
+// and halves, the second bound, $07A1 = 8 and the check; with Y = 0 all
+// of that but the moves still runs.
+TEST_F(Advance, AdvanceCodeOnItsOwn) {
+  struct Case {
+    uint8_t y;
+    uint16_t v, nv;
+  } cases[] = {
+      {0x00, 0x12F0, 0x12F0}, {0x01, 0x00FF, 0x0100}, {0x01, 0xFFFF, 0x0000}, {0x80, 0x1234, 0x12B4}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x071A) = (uint8_t)(c.v >> 8);
+    ram(0x071C) = (uint8_t)c.v;
+    ram(0x073D) = 0x40;
+    ram(0x0775) = 0xEE;
+    ram(0x0778) = 0xFE;
+    ram(0x07A1) = 0;
+    ram(0x03A1) = 9;
+    ram(0x06FF) = 0x33;
+    ram(0x1F80) = 0x00;  // the check's flag byte: no bound
+    g_cpu.Y = c.y;
+    returned(call(bank_03_AE82_M1X1), "advance code");
+    SCOPED_TRACE((int)c.v);
+    EXPECT_EQ(ram(0x0775), c.y);
+    EXPECT_EQ(ram(0x073D), (uint8_t)(0x40 + c.y));
+    EXPECT_EQ(ram(0x06FF), 0x33) << "the sum is $AE4E's";
+    EXPECT_EQ(v(), c.nv);
+    EXPECT_EQ(v2(), (uint16_t)(c.nv + 0xFF));
+    EXPECT_EQ(ram(0x0EFD) | ram(0x0EFE) << 8, c.nv >> 1);
+    EXPECT_EQ(ram(0x0EEE) | ram(0x0EEF) << 8, c.nv >> 2);
+    EXPECT_EQ(ram(0x073F), (uint8_t)c.nv);
+    EXPECT_EQ(ram(0x0042), (uint8_t)c.nv);
+    EXPECT_EQ(ram(0x0043), c.nv >> 8);
+    EXPECT_EQ(ram(0x0778), 0xFE | ((c.nv >> 8) & 1));
+    EXPECT_EQ(ram(0x07A1), 8);
+    EXPECT_EQ(ram(0x03A1), 0);
+    EXPECT_EQ(g_cpu.Y, 1);
+    EXPECT_EQ(g_cpu.X, 0);
+    EXPECT_EQ((uint8_t)g_cpu.A, 0);
+  }
+}
+
 TEST_F(Advance, CheckMovesTheReferenceOntoABound) {
   struct Case {
     uint8_t flags, dp0c;
     int bound;  // -1: the reference stays
     bool clears5d;
     uint8_t y;
-  } cases[] = {{0x80, 0x05, 0, false, 0}, {0xA0, 0x06, 0, true, 0}, {0x20, 0x06, 1, false, 1},
+  } cases[] = {{0x80, 0x05, 0, false, 0}, {0xA0, 0x06, 0, true, 0},   {0x20, 0x06, 1, false, 1},
                {0x20, 0x05, 1, true, 1},  {0x00, 0x00, -1, false, 1}, {0x5F, 0x00, -1, false, 1}};
   for (const Case& c : cases) {
     SetUp();
@@ -686,7 +760,8 @@ TEST_F(Advance, SecondBoundCarriesIntoItsHighByte) {
   struct Case {
     uint8_t hi, lo, hi2, lo2;
     bool carry;
-  } cases[] = {{0x12, 0x00, 0x12, 0xFF, false}, {0x12, 0x01, 0x13, 0x00, false}, {0xFF, 0x80, 0x00, 0x7F, true}};
+  } cases[] = {
+      {0x12, 0x00, 0x12, 0xFF, false}, {0x12, 0x01, 0x13, 0x00, false}, {0xFF, 0x80, 0x00, 0x7F, true}};
   for (const Case& c : cases) {
     SetUp();
     ram(0x071A) = c.hi;

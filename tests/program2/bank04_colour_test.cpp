@@ -5,6 +5,7 @@
 uint32_t fn_04_9A7D_M1X1(CpuState* cpu);
 uint32_t fn_04_9A88_M1X1(CpuState* cpu);
 uint32_t fn_04_9AB7_M0X0(CpuState* cpu);
+uint32_t fn_04_9AF9_M0X0(CpuState* cpu);
 
 namespace {
 
@@ -105,6 +106,39 @@ TEST_F(Colour, ColourFieldsEntryResumesAsTheWholeSetUp) {
     g_cpu.PB = 0x04;
     frame(3);
     EXPECT_GT(prog2_resume_check(fn_04_9A88_M1X1, fn_04_9AB7_M0X0, 0x049AB7, 2), 0) << (int)e743;
+  }
+}
+
+// The palette copy $9AF9 on its own (16-bit registers, the data bank and
+// X pushed as $9A88 pushes them): the palette by the pair and $0753, no
+// colour bytes, the request incremented; $0254 set: nothing but the exit.
+TEST_F(Colour, PaletteCopyOnItsOwn) {
+  struct Case {
+    uint8_t e254, e753, e756;
+    int palette;
+  } cases[] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 0, 2, 2}, {0, 1, 2, 3}, {1, 1, 2, -1}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0254) = c.e254;
+    ram(0x0753) = c.e753;
+    ram(0x0756) = c.e756;
+    ram(0x1200) = 3;
+    g_cpu.flag_m = g_cpu.flag_x = 0;
+    g_cpu.X = 0x1111;
+    g_cpu.Y = 0x2222;
+    cpu_mirrors_to_p(&g_cpu);
+    g_cpu.PB = g_cpu.DB = 0x04;
+    prog2_pushed_frame({0x03, 0x5A});
+    const std::vector<uint8_t> before = ram_now();
+    returned(fn_04_9AF9_M0X0(&g_cpu));
+    EXPECT_EQ(sprite_palette(), c.palette) << (int)c.e254 << " " << (int)c.e753 << " " << (int)c.e756;
+    EXPECT_EQ(ram(0x1200), c.palette < 0 ? 3 : 4);
+    EXPECT_EQ(changed_outside(before, {{0x11E0, 0x11FF}, {0x1200, 0x1200}}), std::vector<uint32_t>{});
+    EXPECT_EQ(ram(0x0EE3), 0xFF) << "no colour bytes";
+    EXPECT_EQ(g_cpu.X, 0x5A);
+    EXPECT_EQ(g_cpu.DB, 0x03);
+    EXPECT_EQ(g_cpu.flag_m, 1);
+    EXPECT_EQ(g_cpu.flag_x, 1);
   }
 }
 

@@ -10,10 +10,12 @@ uint32_t fn_04_8B72_M1X1(CpuState* cpu);
 uint32_t fn_04_8B87_M1X1(CpuState* cpu);
 uint32_t fn_04_8BA4_M0X0(CpuState* cpu);
 uint32_t fn_04_8C77_M1X1(CpuState* cpu);
+uint32_t bank_04_8C28_M1X1(CpuState* cpu);
 uint32_t fn_04_8C85_M1X1(CpuState* cpu);
 uint32_t fn_04_95E2_M1X1(CpuState* cpu);
 uint32_t fn_04_960A_M1X1(CpuState* cpu);
 uint32_t fn_04_96CF_M0X0(CpuState* cpu);
+uint32_t fn_04_96ED_M1X1(CpuState* cpu);
 uint32_t fn_04_973C_M1X1(CpuState* cpu);
 uint32_t fn_04_9743_M1X1(CpuState* cpu);
 uint32_t bank_04_9724_M0X0(CpuState* cpu);
@@ -131,6 +133,37 @@ TEST_F(Map, ModeZeroQueuesOneTileEachAndOtherModesNothing) {
     EXPECT_EQ(pair(), 0x5802 + c.lo);
     EXPECT_EQ(ram(0x0773), 6);
     EXPECT_EQ(ram(0x0EDE), 1);
+  }
+}
+
+// Mode 0's column pair on its own: the pair word W at the fill offset of
+// the second buffer, W + $0100 as the next column, control word $0100
+// each, the tiles by bit 9 of W + $0200 (stored back in the pair), the end
+// mark and the offset 12 on; no carry from the low byte into the high.
+TEST_F(Map, ModeZeroPairOnItsOwn) {
+  struct Case {
+    uint8_t hi, lo;
+    uint8_t second_lo, pair_lo;
+    uint16_t tiles[2];
+  } cases[] = {{0x58, 0x80, 0x81, 0x82, {0x2C2E, 0x2C2F}},
+               {0x58, 0x82, 0x83, 0x84, {0x2C2C, 0x2C2D}},
+               {0x5C, 0x9D, 0x9E, 0x9F, {0x2C2E, 0x2C2F}},
+               {0x58, 0xFF, 0x00, 0x01, {0x2C2C, 0x2C2D}}};
+  for (const Case& c : cases) {
+    SetUp();
+    pair(c.hi, c.lo);
+    set16(0x1A00, 0x0020);
+    const std::vector<uint8_t> before = ram_now();
+    returned(call(bank_04_8C28_M1X1));
+    const uint8_t want[14] = {c.hi, c.lo, 0x00, 0x01, (uint8_t)c.tiles[0], (uint8_t)(c.tiles[0] >> 8),
+                              c.hi, c.second_lo, 0x00, 0x01, (uint8_t)c.tiles[1], (uint8_t)(c.tiles[1] >> 8),
+                              0xFF, 0xFF};
+    for (int i = 0; i < 14; i++) EXPECT_EQ(ram(0x1A22 + i), want[i]) << std::hex << (int)c.lo << " " << i;
+    EXPECT_EQ(ram16(0x1A00), 0x002C);
+    EXPECT_EQ(pair(), (uint16_t)(c.hi << 8 | c.pair_lo));
+    EXPECT_EQ(changed_outside(before, {{0x1A00, 0x1A01}, {0x1A22, 0x1A2F}, {0xF3, 0xF4}}), std::vector<uint32_t>{});
+    EXPECT_EQ(g_cpu.flag_m, 1);
+    EXPECT_EQ(g_cpu.flag_x, 1);
   }
 }
 
@@ -357,6 +390,44 @@ TEST_F(Scene, FirstNineteenColumnsFromTheView) {
   EXPECT_EQ(ram(0x0ED4), 1);
   EXPECT_EQ(ram(0x1200), 1);
   EXPECT_EQ(ram(0x073C), 8);
+}
+
+// The column half $96ED on its own: without $0EDC no column, with it the
+// nineteen columns from the view $0EEE-$0EEF; either way $1200 = 1 and the
+// state byte on, and the map itself (built before $96ED) untouched.
+TEST_F(Scene, ColumnHalfOnItsOwn) {
+  for (uint8_t edc : {0, 1}) {
+    SetUp();
+    set16(0x0EEE, 0x01F8);
+    set16(0x0ED9, 0x00EF);
+    ram(0x0EDC) = edc;
+    ram(0x5C) = 1;
+    ram(0x073C) = 7;
+    ram(0x1200) = 0;
+    pair(0x12, 0x34);
+    ram(0x13005) = 0x77;
+    set_far16(0x7F2000, 0x0000);
+    g_cpu.DB = 0x04;
+    g_cpu.PB = 0x04;
+    returned(call(fn_04_96ED_M1X1));
+    EXPECT_EQ(ram(0x1200), 1) << (int)edc;
+    EXPECT_EQ(ram(0x073C), 8) << (int)edc;
+    EXPECT_EQ(ram(0x13005), 0x77) << (int)edc;
+    if (!edc) {
+      EXPECT_EQ(far16(0x7F2000), 0x0000);
+      EXPECT_EQ(pair(), 0x1234);
+      continue;
+    }
+    std::vector<uint16_t> want = {0x5C9F};
+    for (uint16_t a = 0x5880; a < 0x58A0; a += 2) want.push_back(a);
+    want.push_back(0x5C80);
+    want.push_back(0x5C82);
+    for (size_t k = 0; k < want.size(); k++) EXPECT_EQ(far16(0x7F2002 + 0x74 * (uint32_t)k), want[k]) << k;
+    EXPECT_EQ(far16(0x7F2000), 19 * 0x74);
+    EXPECT_EQ(ram16(0x0ED9), 0x02A2);
+    EXPECT_EQ(pair(), 0x5C84);
+    EXPECT_EQ(ram(0xF5), 0);
+  }
 }
 
 // The entries the scene build's bodies carry: $960A and $96CF in the chain

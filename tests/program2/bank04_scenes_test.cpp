@@ -9,6 +9,7 @@ uint32_t fn_04_D800_M1X1(CpuState* cpu);
 uint32_t fn_04_D820_M1X1(CpuState* cpu);
 uint32_t bank_04_D860_M1X1(CpuState* cpu);
 uint32_t bank_04_D8C3_M1X1(CpuState* cpu);
+uint32_t bank_04_FD74_M1X1(CpuState* cpu);
 uint32_t bank_04_DD55_M1X1(CpuState* cpu);
 uint32_t bank_04_DBDA_M1X1(CpuState* cpu);
 uint32_t bank_04_DC5F_M1X1(CpuState* cpu);
@@ -313,6 +314,46 @@ TEST_F(DisplaySetUp, RecordChoiceAndPalette) {
     EXPECT_EQ(ram(0x120C), 0x02);
     EXPECT_TRUE(writes().empty()) << c.name << ": only the shadows";
     EXPECT_EQ(g_cpu.X, 0xFE) << c.name;
+    EXPECT_EQ(g_cpu.DB, 0x7E);
+    EXPECT_EQ(g_cpu.flag_m, 1);
+    EXPECT_EQ(g_cpu.flag_x, 1);
+  }
+}
+
+// The display set-up $D8C3 on its own (JSR): the record and the cells, X
+// and the caller's data bank kept; no palette and no upload request.
+TEST_F(DisplaySetUp, SetUpOnItsOwnKeepsXAndTheDataBank) {
+  struct Case {
+    uint16_t e753;
+    uint8_t e75f, mark, e7fc;
+    std::vector<uint8_t> record;
+  } cases[] = {{0x0000, 0x00, 1, 1, {0x50, 0x00, 0x00, 0x01, 0xFF}},
+               {0x0000, 0x00, 0, 1, {0x51, 0x00, 0x00, 0x03, 0x10, 0xFF}},
+               {0x0001, 0x0C, 1, 0, {0x53, 0x00, 0x00, 0x05, 0x30, 0x31, 0xFF}}};
+  for (const Case& c : cases) {
+    boot_tables();
+    set16(0x0753, c.e753);
+    ram(0x075F) = c.e75f;
+    set_sram(0x000F, c.mark);
+    ram(0x07FC) = c.e7fc;
+    ram(0x1200) = 0x04;
+    set16(0x1700, 0x0010);
+    for (uint16_t a = 0x1160; a < 0x1180; a++) ram(a) = 0x66;
+    g_cpu.X = 0x5A;
+    g_cpu.DB = 0x7E;
+    g_cpu.PB = 0x04;
+    returned(call(bank_04_D8C3_M1X1));
+    for (size_t i = 0; i < c.record.size(); i++) EXPECT_EQ(ram(0x1712 + i), c.record[i]) << (int)c.e7fc << " " << i;
+    EXPECT_EQ(ram16(0x1700), 0x0010 + c.record.size() - 1);
+    EXPECT_EQ(ram(0x075F), c.e75f);
+    for (uint16_t a = 0x1160; a < 0x1180; a++) ASSERT_EQ(ram(a), 0x66) << std::hex << a;
+    EXPECT_EQ(ram(0x1200), 0x04);
+    EXPECT_EQ(ram(0x0EEE), 0xFF);
+    EXPECT_EQ(ram(0x0EEF), 0x00);
+    EXPECT_EQ(ram(0x0BA3), 0x00);
+    EXPECT_EQ(ram(0x120B), 0x15);
+    EXPECT_EQ(ram(0x120C), 0x02);
+    EXPECT_EQ(g_cpu.X, 0x5A);
     EXPECT_EQ(g_cpu.DB, 0x7E);
     EXPECT_EQ(g_cpu.flag_m, 1);
     EXPECT_EQ(g_cpu.flag_x, 1);
@@ -678,6 +719,64 @@ TEST_F(ScenePlayer, FinalCountdownAndClosingRecord) {
       EXPECT_EQ(ram(0x1603), 0) << c.name;
     }
   }
+}
+
+// The retouch $E221 on its own: only with $0753 set and entry 1's tile
+// $EE; entry 1 two left with tile $82, entry 2 eight right of it with $83,
+// entries 3 and 4 tiles $85 and $89; the subtraction and addition follow
+// the decimal flag.
+TEST_F(ScenePlayer, RetouchOnItsOwn) {
+  struct Case {
+    const char* name;
+    uint8_t e753, tile1;
+    bool decimal, retouched;
+    uint8_t x1, x2;
+  } cases[] = {{"$0753 zero", 0, 0xEE, false, false, 0x20, 0x77},
+               {"entry 1 not $EE", 1, 0xED, false, false, 0x20, 0x77},
+               {"retouched", 1, 0xEE, false, true, 0x1E, 0x26},
+               {"retouched, decimal", 0x80, 0xEE, true, true, 0x18, 0x26}};
+  for (const Case& c : cases) {
+    boot();
+    ram(0x0753) = c.e753;
+    ram(0x0804) = 0x20;
+    ram(0x0806) = c.tile1;
+    ram(0x0808) = 0x77;
+    ram(0x080A) = ram(0x080E) = ram(0x0812) = 0x44;
+    g_cpu.flag_d = c.decimal;
+    g_cpu.DB = 0x7E;
+    g_cpu.PB = 0x04;
+    const std::vector<uint8_t> before = ram_now();
+    returned(call(bank_04_E221_M1X1), c.name);
+    EXPECT_EQ(ram(0x0804), c.x1) << c.name;
+    EXPECT_EQ(ram(0x0808), c.x2) << c.name;
+    EXPECT_EQ(ram(0x0806), c.retouched ? 0x82 : c.tile1) << c.name;
+    EXPECT_EQ(ram(0x080A), c.retouched ? 0x83 : 0x44) << c.name;
+    EXPECT_EQ(ram(0x080E), c.retouched ? 0x85 : 0x44) << c.name;
+    EXPECT_EQ(ram(0x0812), c.retouched ? 0x89 : 0x44) << c.name;
+    EXPECT_EQ(changed_outside(before, {{0x0804, 0x0812}}), std::vector<uint32_t>{}) << c.name;
+  }
+}
+
+// The closing record $FD74 on its own: at $1702 whatever the fill offset
+// (which stays), the direct page back as it was, $15 posted on port 3.
+TEST_F(ScenePlayer, ClosingRecordOnItsOwn) {
+  boot();
+  set16(0x1700, 0x0040);
+  ram(0x1603) = 0;
+  ram(0x171B) = 0x66;
+  g_cpu.D = 0x0300;
+  g_cpu.PB = 0x04;
+  g_cpu.DB = 0x04;
+  const std::vector<uint8_t> before = ram_now();
+  returned(call(bank_04_FD74_M1X1));
+  const uint8_t want[] = {0x5A, 0xF1, 0x00, 0x13, 0x19, 0, 0x1E, 0, 0x1C, 0, 0x11, 0, 0x28,
+                          0,    0x1C, 0,    0x1D, 0,    0x0A, 0, 0x1B, 0, 0x1D, 0, 0xFF};
+  for (uint16_t i = 0; i < sizeof want; i++) EXPECT_EQ(ram(0x1702 + i), want[i]) << i;
+  EXPECT_EQ(ram(0x171B), 0x66);
+  EXPECT_EQ(ram16(0x1700), 0x0040);
+  EXPECT_EQ(ram(0x1603), 0x15);
+  EXPECT_EQ(g_cpu.D, 0x0300);
+  EXPECT_EQ(changed_outside(before, {{0x1702, 0x171A}, {0x1603, 0x1603}}), std::vector<uint32_t>{});
 }
 
 // ---- the set-up step that hands over ----

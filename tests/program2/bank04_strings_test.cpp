@@ -10,6 +10,8 @@ uint32_t fn_04_8895_M1X1(CpuState* cpu);
 uint32_t bank_04_8CEE_M1X1(CpuState* cpu);
 uint32_t fn_04_8D71_M0X0(CpuState* cpu);
 uint32_t fn_04_93B4_M1X1(CpuState* cpu);
+uint32_t fn_04_88BC_M1X1(CpuState* cpu);
+uint32_t fn_04_9483_M0X0(CpuState* cpu);
 
 namespace {
 
@@ -158,7 +160,7 @@ class FrameRecords : public Prog2 {
     words.push_back(0xFFFF);
     for (size_t i = 0; i < words.size(); i++) img.word(a24 + 2 * (uint32_t)i, words[i]);
   }
-  void run(uint8_t e21, uint8_t e22) {
+  void run(uint8_t e21, uint8_t e22, TrovikEntryFn fn = fn_04_93B4_M1X1) {
     set16(0x1A00, 0x0010);
     ram(0x0E21) = e21;
     ram(0x0E22) = e22;
@@ -173,7 +175,7 @@ class FrameRecords : public Prog2 {
     cpu_tailcall_inherit_return_context(s, 3);
     g_cpu.DB = 0x04;
     mark_ = ppu_rasterFieldInfo(1).count;
-    returned(fn_04_93B4_M1X1(&g_cpu));
+    returned(fn(&g_cpu));
   }
   static std::vector<uint16_t> buffer() {
     std::vector<uint16_t> out;
@@ -237,6 +239,61 @@ TEST_F(FrameRecords, ClearsTheDisplayCells) {
   for (uint16_t a :
        {0x0ECB, 0x0ECC, 0x1310, 0x1311, 0x1312, 0x1313, 0x0E20, 0x0EDE, 0x0ED2, 0x0ED3, 0x1000, 0x1001})
     EXPECT_EQ(ram(a), 0) << std::hex << a;
+}
+
+// $9483 entered on its own (M0X0, Y the new fill offset, the same three
+// bytes pushed): the fill offset from Y and the closing steps, none of the
+// records or of $93B4's own clears.
+TEST_F(FrameRecords, TailEntryStoresYAsTheFillOffset) {
+  struct Case {
+    uint8_t e22, colour;
+  } cases[] = {{0x11, 4}, {0x02, 3}, {0x00, 0}};
+  for (const Case& c : cases) {
+    SetUp();
+    for (uint16_t a : {0x0ECB, 0x0ECC, 0x1310, 0x1313, 0x0E20, 0x0EDE, 0x0ED2, 0x0ED3, 0x1000, 0x1001}) ram(a) = 0x99;
+    std::memset(&g_ram[0x1A02], 0x77, 0x100);
+    g_cpu.flag_m = g_cpu.flag_x = 0;
+    g_cpu.Y = 0x0142;
+    cpu_mirrors_to_p(&g_cpu);
+    run(1, c.e22, fn_04_9483_M0X0);
+    EXPECT_EQ(ram16(0x1A00), 0x0142) << (int)c.e22;
+    for (int k = 0; k < 0x100; k++) ASSERT_EQ(ram(0x1A02 + k), 0x77) << "no records: " << k;
+    for (uint16_t a : {0x0ECB, 0x0ECC, 0x1310, 0x1313}) EXPECT_EQ(ram(a), 0x99) << std::hex << a;
+    for (uint16_t a : {0x0E20, 0x0EDE, 0x0ED2, 0x0ED3, 0x1000, 0x1001}) EXPECT_EQ(ram(a), 0) << std::hex << a;
+    EXPECT_EQ(ram(0x0EE0), 0x20 + c.colour) << std::hex << (int)c.e22;
+    EXPECT_EQ(ram(0x073C), 5);
+    EXPECT_EQ(ram(0x0756), 2);
+    EXPECT_EQ(ram(0x0E22), 0);
+    EXPECT_EQ(ram(0x120B), 0x17);
+    EXPECT_EQ(ram(0x0773), 6);
+    EXPECT_EQ(writes_to(0x2110), (std::vector<uint8_t>{0, 0}));
+    EXPECT_EQ(g_cpu.DB, 0x03);
+    EXPECT_EQ(g_cpu.X, 0x12);
+    EXPECT_EQ(g_cpu.Y, 0x34);
+    EXPECT_EQ(g_cpu.flag_m, 1);
+    EXPECT_EQ(g_cpu.flag_x, 1);
+  }
+}
+
+// The shared exit $88BC on its own: it pulls the X and the data bank its
+// way in pushed (data bank first, then X) and returns.
+TEST_F(Strings, SharedExitPullsXAndTheDataBank) {
+  g_cpu.PB = 0x04;
+  frame(3);
+  const uint16_t s = g_cpu.S;
+  kit_push8(&g_cpu, 0x21);
+  kit_push8(&g_cpu, 0x5A);
+  cpu_tailcall_inherit_return_context(s, 3);
+  g_cpu.X = 0x00;
+  g_cpu.A = 0x1234;
+  g_cpu.Y = 0x66;
+  const std::vector<uint8_t> before = ram_now();
+  returned(fn_04_88BC_M1X1(&g_cpu));
+  EXPECT_EQ(g_cpu.X, 0x5A);
+  EXPECT_EQ(g_cpu.DB, 0x21);
+  EXPECT_EQ(g_cpu.A, 0x1234);
+  EXPECT_EQ(g_cpu.Y, 0x66);
+  EXPECT_TRUE(changed_outside(before, {}).empty());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ uint32_t bank_04_8378_M1X1(CpuState* cpu);
 uint32_t bank_04_871F_M1X1(CpuState* cpu);
 uint32_t bank_04_8596_M1X1(CpuState* cpu);
 uint32_t bank_04_8600_M1X1(CpuState* cpu);
+uint32_t bank_04_862A_M1X1(CpuState* cpu);
 uint32_t bank_04_8640_M1X1(CpuState* cpu);
 uint32_t bank_04_8650_M1X1(CpuState* cpu);
 uint32_t bank_04_86DF_M1X1(CpuState* cpu);
@@ -641,6 +642,52 @@ TEST_F(Bank04, TransitionStep) {
     EXPECT_EQ(ram(0x1600), c.port0) << c.name;
     EXPECT_EQ(ram(0x0772), c.state) << c.name;
   }
+}
+
+// $862A: the window box set-up $05:DE31 and the battery copy and reset
+// $05:EB5A run (each leaves its mark), then the two window shadows and the
+// state cell. A callee that unwinds past $862A's frame ends it at once:
+// its result less one goes out, and step 3 never runs.
+TEST_F(Bank04, SetUpStepRunsBothBankFiveRoutines) {
+  ram(0x0772) = 0x07;
+  ram(0x07FC) = 0x05;
+  ram(0x1602) = 0x00;
+  ram(0x0776) = 0x00;
+  ram(0x1204) = ram(0x1205) = 0x77;
+  g_cpu.PB = 0x04;
+  g_cpu.DB = 0x03;
+  returned(call(bank_04_862A_M1X1, 3));
+  EXPECT_EQ(ram(0x0776), 0x01) << "$05:DE31's box set-up ran";
+  EXPECT_EQ(ram(0x1602), 0x80) << "$05:EB5A's reset ran";
+  EXPECT_EQ(sram(0x1FF8), 0x05) << "$05:EB5A's battery copy ran";
+  EXPECT_EQ(ram(0x1204), 0x22);
+  EXPECT_EQ(ram(0x1205), 0x02);
+  EXPECT_EQ(ram(0x0772), 0x08);
+  EXPECT_EQ(g_cpu.PB, 0x04);
+
+  // The unwinding callee (no real one does): PLA x9 drops its own frame,
+  // $862A's and the inner caller's; its RTL returns past the outer one.
+  // Its result 2 comes out of $862A less one.
+  boot([](Prog2Image& img) {
+    img.standin(0x05DE31, {0x68, 0x68, 0x68, 0x68, 0x68, 0x68, 0x68, 0x68, 0x68, 0x6B});
+  });
+  ram(0x0772) = 0x07;
+  ram(0x1602) = 0x00;
+  ram(0x1204) = 0x77;
+  g_cpu.PB = 0x04;
+  g_trovik_stack_top = 0;
+  frame(3);
+  TrovikStackPush("outer");
+  frame(3);
+  TrovikStackPush("inner");
+  frame(3);
+  EXPECT_EQ(bank_04_862A_M1X1(&g_cpu), 1u) << "the inner caller returns too";
+  EXPECT_EQ(g_trovik_stack_top, 2) << "only the callers' names are left, theirs to pop";
+  EXPECT_EQ(g_cpu.S, 0x01F0);
+  EXPECT_EQ(ram(0x1204), 0x77);
+  EXPECT_EQ(ram(0x0772), 0x07);
+  EXPECT_EQ(ram(0x1602), 0x00) << "$05:EB5A never ran";
+  g_trovik_stack_top = 0;
 }
 
 // $8650: the port-3 commands by the entry's flag byte ($2C, then bit 4),

@@ -6,6 +6,7 @@
 
 uint32_t fn_05_D472_M1X1(CpuState* cpu);
 uint32_t fn_05_D4EE_M1X1(CpuState* cpu);
+uint32_t bank_05_D4F2_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -162,6 +163,47 @@ TEST_F(Burst, RunningFramesAndEnd) {
       sprites(c.n, c.phase, 0x00);
       EXPECT_EQ(ram(0x1600), before[0x1600]);
     }
+  }
+}
+
+// One frame on its own ($D4F2, by JSR with the data bank $05): the phase
+// from the counter after its increment, the sprites even left and odd
+// right of the centre, extra-bits 0 even where the screen position is
+// negative; the counter's 24th call ends the burst without drawing. No
+// palette animation and no data bank of its own.
+TEST_F(Burst, OneFrameOnItsOwn) {
+  struct Case {
+    uint8_t count, n;
+    uint16_t centre;
+    int phase;  // -1: ended
+  } cases[] = {{0x03, 8, 0x0210, 1}, {0x00, 4, 0x0240, 0}, {0x14, 8, 0x0100, 5}, {0x17, 4, 0x0210, -1}};
+  for (const Case& c : cases) {
+    SetUp();
+    g_cpu.DB = 0x05;
+    dp(0x96) = c.n;
+    ram(0x02F9) = c.count;
+    ram(0x02FC) = 7;
+    set16(0x02FA, c.centre);
+    for (int k = 0; k < 8; k++) ram(0x0C20 + 4 * k) = 0x55;
+    const std::vector<uint8_t> before = ram_now();
+    returned(call(bank_05_D4F2_M1X1));
+    EXPECT_EQ(ram(0x02F9), c.count + 1);
+    EXPECT_EQ(ram(0x0E74), 0x00) << "no palette animation";
+    EXPECT_EQ(g_cpu.DB, 0x05);
+    if (c.phase < 0) {
+      EXPECT_EQ(dp(0x96), 0x00);
+      EXPECT_EQ(ram(0x02FC), 0x00);
+      EXPECT_TRUE(changed_outside(before, {{0x02F9, 0x02F9}, {0x02FC, 0x02FC}, {0x0296, 0x0296}, {0x02E4, 0x02E4}})
+                      .empty());
+      continue;
+    }
+    EXPECT_EQ(dp(0x96), c.n);
+    EXPECT_EQ(ram(0x02FC), 7);
+    sprites(c.n, c.phase, (uint8_t)(c.centre - 0x0200));
+    // The first sprite (even) sits 256 - its table byte left of the centre.
+    const uint16_t first = (uint16_t)(0xFF00 + rom((uint16_t)(0xD563 + 8 * c.phase)) + c.centre - 0x0200);
+    EXPECT_EQ(ram(0x0820), (uint8_t)first);
+    for (int k = c.n; k < 8; k++) EXPECT_EQ(ram(0x0C20 + 4 * k), 0x55) << "only n sprites: " << k;
   }
 }
 

@@ -5,6 +5,8 @@
 
 uint32_t fn_05_D7A1_M1X1(CpuState* cpu);
 uint32_t fn_05_D815_M1X1(CpuState* cpu);
+uint32_t fn_05_D7C2_M1X1(CpuState* cpu);
+uint32_t fn_05_D7D1_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -95,6 +97,43 @@ TEST_F(Cycling, ReloadWhenBitFiveComesUp) {
   shown(1, 0xF1, 0x51, 0xC3);
   hidden(2);
   shown(3, 0xF3, 0x53, 0xC1);
+}
+
+// The load and the drawing on their own (JSR, data bank $05): $D7C2 only
+// copies the four start values and counts $0E40 on; $D7D1 draws and steps
+// the four, re-placing the one at zero, and leaves the reload to $D7A1:
+// sprite 0 stepping to $20 clears neither flag here.
+TEST_F(Cycling, LoadAndDrawOnTheirOwn) {
+  ram(0x0E40) = 5;
+  g_cpu.DB = 0x05;
+  std::vector<uint8_t> before = ram_now();
+  returned(call(fn_05_D7C2_M1X1));
+  const uint8_t start[4] = {0x00, 0x1F, 0x05, 0xFF};
+  for (int i = 0; i < 4; i++) EXPECT_EQ(ram(0x0E42 + i), start[i]) << i;
+  EXPECT_EQ(ram(0x0E40), 6);
+  EXPECT_EQ(g_cpu.X, 0xFF);
+  EXPECT_TRUE(changed_outside(before, {{0x0E40, 0x0E45}}).empty());
+
+  SetUp();
+  ram(0x0E40) = 1;
+  const uint8_t counters[4] = {0x1F, 0x00, 0x80, 0x08};
+  for (int i = 0; i < 4; i++) ram(0x0E42 + i) = counters[i];
+  g_cpu.DB = 0x05;
+  before = ram_now();
+  returned(call(fn_05_D7D1_M1X1));
+  const uint8_t after[4] = {0x20, 0x01, 0x81, 0x09};
+  for (int i = 0; i < 4; i++) EXPECT_EQ(ram(0x0E42 + i), after[i]) << i;
+  EXPECT_EQ(ram(0x0E40), 1);
+  EXPECT_EQ(ram(0x0E41), 1);
+  hidden(0);
+  EXPECT_EQ(ram(0x0E47), 0x32);
+  EXPECT_EQ(ram(0x0E4B), 0x09);
+  shown(1, 0x12, 0x09, 0xC3);
+  hidden(2);
+  shown(3, 0xF3, 0x53, 0xC3);
+  EXPECT_EQ(g_cpu.X, 0xFF);
+  EXPECT_EQ(g_cpu.Y, 0x40);
+  EXPECT_TRUE(changed_outside(before, {{0x0830, 0x083F}, {0x0E42, 0x0E45}, {0x0E47, 0x0E47}, {0x0E4B, 0x0E4B}}).empty());
 }
 
 // The placing: the two horizontal offsets (wrapping), the two vertical

@@ -7,6 +7,7 @@
 uint32_t fn_05_DB49_M1X1(CpuState* cpu);
 uint32_t fn_05_DC7E_M1X1(CpuState* cpu);
 uint32_t fn_05_DCA0_M1X1(CpuState* cpu);
+uint32_t fn_05_DC6F_M1X1(CpuState* cpu);
 uint32_t bank_05_DD07_M1X1(CpuState* cpu);
 
 namespace {
@@ -179,6 +180,33 @@ TEST_F(ObjectBurst, BurstPhases) {
       EXPECT_EQ(g_cpu.Y, 0x50);
     }
     for (int k = 0; k < 4; k++) EXPECT_EQ(ram(0x0C40 + 4 * k), c.marks[k]) << (int)c.phase << " " << k;
+  }
+}
+
+// The column mark $DC6F on its own (JSR): from $F8 on the extra-bits
+// bytes of the slots at Y and Y + 4 become 1, below it nothing changes
+// (nothing is ever cleared); A comes back with n and z from it, the carry
+// set from $F8 on.
+TEST_F(ObjectBurst, ColumnMarkOnItsOwn) {
+  for (uint8_t a : {0x00, 0x7F, 0xF7, 0xF8, 0xFF}) {
+    SetUp();
+    g_cpu.DB = 0x05;
+    g_cpu.A = (uint16_t)(0x3300 | a);
+    g_cpu.X = 0x12;
+    g_cpu.Y = 0x40;
+    ram(0x0C40) = ram(0x0C44) = 0x02;
+    const std::vector<uint8_t> before = ram_now();
+    returned(call(fn_05_DC6F_M1X1));
+    const bool marked = a >= 0xF8;
+    EXPECT_EQ(ram(0x0C40), marked ? 1 : 2) << (int)a;
+    EXPECT_EQ(ram(0x0C44), marked ? 1 : 2) << (int)a;
+    EXPECT_TRUE(changed_outside(before, {{0x0C40, 0x0C40}, {0x0C44, 0x0C44}}).empty()) << (int)a;
+    EXPECT_EQ(g_cpu.A, 0x3300 | a);
+    EXPECT_EQ(g_cpu.flag_c, marked) << (int)a;
+    EXPECT_EQ(g_cpu.flag_n, a >> 7) << (int)a;
+    EXPECT_EQ(g_cpu.flag_z, a == 0) << (int)a;
+    EXPECT_EQ(g_cpu.X, 0x12);
+    EXPECT_EQ(g_cpu.Y, 0x40);
   }
 }
 

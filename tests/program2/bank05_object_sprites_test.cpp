@@ -6,6 +6,7 @@
 #include "resume_check.h"
 
 uint32_t fn_05_E879_M1X1(CpuState* cpu);
+uint32_t bank_05_E9BF_M1X1(CpuState* cpu);
 uint32_t fn_05_E95A_M1X1(CpuState* cpu);
 uint32_t fn_05_E9AE_M1X1(CpuState* cpu);
 uint32_t bank_05_E9B1_M1X1(CpuState* cpu);
@@ -111,6 +112,36 @@ TEST_F(ObjectSprites, FourSpriteBlock) {
       EXPECT_EQ(bytes(at, 8), want) << c.what << " row " << row;
     }
     EXPECT_EQ(ram(0x04), d04) << c.what;
+  }
+}
+
+// The row writer $E9BF on its own (JSR, data bank $05): two sprites at
+// $0900 + Y and $0904 + Y, the second eight right (8-bit), tiles from
+// $E9E8 + X and the next; the attribute bytes are not its business; Y + 8,
+// X + 2 (wrapping), A the right-hand tile.
+TEST_F(ObjectSprites, RowWriterOnItsOwn) {
+  struct Case {
+    uint8_t a, column, x, y;
+    uint8_t right;
+  } cases[] = {{0x40, 0x30, 0x06, 0x10, 0x38}, {0xF0, 0xF8, 0x3E, 0xF8, 0x00}, {0x00, 0x00, 0xFE, 0x00, 0x08}};
+  for (const Case& c : cases) {
+    SetUp();
+    g_cpu.DB = 0x05;
+    ram(0x03AE) = c.column;
+    g_cpu.A = c.a;
+    g_cpu.X = c.x;
+    g_cpu.Y = c.y;
+    const uint16_t at = (uint16_t)(0x0900 + c.y);
+    ram(at + 3) = ram(at + 7) = 0x5A;
+    const std::vector<uint8_t> before = ram_now();
+    returned(call(bank_05_E9BF_M1X1));
+    // $E9E8 + X reads the tile table or, past its 64 bytes, what follows it.
+    const uint8_t t0 = c.x < 64 ? tile_of(c.x) : 0x00, t1 = (uint8_t)(c.x + 1) < 64 ? tile_of(c.x + 1) : 0x00;
+    EXPECT_EQ(bytes(at, 8), (std::vector<uint8_t>{c.column, c.a, t0, 0x5A, c.right, c.a, t1, 0x5A})) << (int)c.x;
+    EXPECT_TRUE(changed_outside(before, {{at, at + 2u}, {at + 4u, at + 6u}}).empty());
+    EXPECT_EQ(g_cpu.Y, (uint8_t)(c.y + 8));
+    EXPECT_EQ(g_cpu.X, (uint8_t)(c.x + 2));
+    EXPECT_EQ(g_cpu.A & 0xFF, t1);
   }
 }
 

@@ -10,6 +10,7 @@ uint32_t fn_05_E634_M1X1(CpuState* cpu);
 uint32_t fn_05_E6B1_M0X0(CpuState* cpu);
 uint32_t fn_05_E6B1_M1X1(CpuState* cpu);
 uint32_t fn_05_E727_M1X1(CpuState* cpu);
+uint32_t fn_05_E6B1(CpuState* cpu);
 
 namespace {
 
@@ -48,6 +49,9 @@ class VramUploads : public Prog2 {
       // $E6D8 (here: the data bank back and the return) and the handlers.
       img.put(0x05E6AF, {0x03, 0x05});
       img.put(0x05E6D8, {0xAB, 0x6B});
+      // The guest code at $E6B1 for the entry states without a variant
+      // (the alias hands those to the interpreter): INC $1F8C, RTL.
+      img.put(0x05E6B1, {0xEE, 0x8C, 0x1F, 0x6B});
       for (int n = 0; n < 32; n++) img.word(0x05E6DB + 2 * n, handler(n));
     });
     for (uint32_t a = 0; a < 0x20000; a++) g_ram[a] = source_byte(a);
@@ -227,6 +231,48 @@ TEST_F(VramUploads, RequestLoadThenTheHandlersAddress) {
       EXPECT_EQ(g_cpu.X >> 8, 0);
       EXPECT_EQ(g_cpu.Y >> 8, 0);
     }
+}
+
+// The alias of $E6B1: states 0 and 3 run the one translated code under
+// their own names (the name the first register write of the upload finds
+// at the bottom of the call-name stack; the hand-over at $E6D8 takes its
+// place later), states 1 and 2 the guest code on the interpreter.
+TEST_F(VramUploads, RequestLoadAliasByTheFlags) {
+  static const char* seen;
+  const char* const saved = g_trovik_stack[0];
+  const char* const names[4] = {"fn_05_E6B1_M0X0", nullptr, nullptr, "fn_05_E6B1_M1X1"};
+  for (int state = 0; state < 4; state++) {
+    SetUp();
+    seen = nullptr;
+    cpu_set_io_write_hook([](uint8_t, uint16_t, uint8_t) {
+      if (!seen && g_trovik_stack_top > 0) seen = g_trovik_stack[0];
+    });
+    g_cpu.D = 0x0400;
+    ram(0x0499) = 7;
+    ram(0x02F8) = 0x5F;
+    g_cpu.PB = 0x05;
+    g_cpu.DB = 0x7E;
+    g_cpu.flag_m = (uint8_t)(state >> 1);
+    g_cpu.flag_x = (uint8_t)(state & 1);
+    cpu_mirrors_to_p(&g_cpu);
+    const uint16_t handler0 = ram16(0x0400);
+    const uint8_t runs = ram(0x1F8C);
+    returned(call(fn_05_E6B1, 3));
+    if (names[state]) {
+      ASSERT_NE(seen, nullptr) << state;
+      EXPECT_STREQ(seen, names[state]);
+      expect_record(element(7), "E6B1");
+      expect_vram(element(7));
+      EXPECT_EQ(ram16(0x0400), handler(7));
+      EXPECT_EQ(ram(0x1F8C), runs);
+    } else {
+      EXPECT_EQ(seen, nullptr) << state << ": no upload";
+      EXPECT_EQ(ram(0x1F8C), (uint8_t)(runs + 1)) << state;
+      EXPECT_EQ(ram16(0x0400), handler0) << state;
+      EXPECT_EQ(ram(0x0499), 7) << state;
+    }
+  }
+  g_trovik_stack[0] = saved;
 }
 
 // The handler $E727: entry $12 for dp $DB = $0D, $14 or $16, else $17;

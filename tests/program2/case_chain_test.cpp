@@ -223,22 +223,27 @@ TEST_F(CaseChain, BranchTests) {
       {"$078A set", 0, 0x80, 0, 1, 1, 1, 0xF0, true},
       {"dp $A0 rising", 0, 0x80, 0, 1, 1, 0, 0x10, true},
       {"none", 0, 0x80, 0, 1, 1, 0, 0xF0, false},
+      // Only through $B4E3's own entry: dp $28 = 3 is a non-zero case there.
+      {"$B4E3 alone, dp $28 = 3, $078A set", 0, 0x80, 0, 3, 1, 1, 0xF0, true},
+      {"$B4E3 alone, dp $28 = 3, none", 0, 0x80, 0, 3, 1, 0, 0xF0, false},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x070E) = c.v70e;
-    ram(0x000A) = c.dp0a;
-    ram(0x000D) = c.dp0d;
-    ram(0x0028) = c.dp28;
-    ram(0x0704) = c.v704;
-    ram(0x078A) = c.v78a;
-    ram(0x00A0) = c.a0;
-    ram(0x0700) = 0x30;
-    returned(call(fn_03_B4AD_M1X1), c.name);
-    EXPECT_EQ(ram(0x0028), c.b50a ? 1 : c.dp28) << c.name;
-    EXPECT_EQ(ram(0x078A), c.b50a ? 0x20 : c.v78a) << c.name;
-    EXPECT_EQ(ram(0x0463) != 0, true) << c.name << ": the tail ran";
-  }
+  for (const Case& c : cases)
+    for (TrovikEntryFn fn : {fn_03_B4AD_M1X1, fn_03_B4E3_M1X1}) {
+      if (c.dp28 == 3 && fn == fn_03_B4AD_M1X1) continue;
+      SetUp();
+      ram(0x070E) = c.v70e;
+      ram(0x000A) = c.dp0a;
+      ram(0x000D) = c.dp0d;
+      ram(0x0028) = c.dp28;
+      ram(0x0704) = c.v704;
+      ram(0x078A) = c.v78a;
+      ram(0x00A0) = c.a0;
+      ram(0x0700) = 0x30;
+      returned(call(fn), c.name);
+      EXPECT_EQ(ram(0x0028), c.b50a ? 1 : c.dp28) << c.name;
+      EXPECT_EQ(ram(0x078A), c.b50a ? 0x20 : c.v78a) << c.name;
+      EXPECT_EQ(ram(0x0463) != 0, true) << c.name << ": the tail ran";
+    }
 }
 
 TEST_F(CaseChain, ReloadByBand) {

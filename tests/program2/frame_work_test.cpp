@@ -2,6 +2,8 @@
 // Start branch and the next-game-state routine.
 #include "program2_fixture.h"
 
+uint32_t fn_03_85BE_M1X1(CpuState* cpu);
+
 namespace {
 
 class FrameWork : public Prog2 {};
@@ -81,6 +83,20 @@ TEST_F(FrameWork, PauseRequestCases) {
     EXPECT_EQ(ram(0x0777), c.wait_after) << c.name;
     EXPECT_EQ(ram(0x0F8A), c.f8a_after) << c.name;
   }
+}
+
+// The shared return $85BE on its own: one RTS, nothing changed.
+TEST_F(FrameWork, LoneReturn) {
+  g_cpu.A = 0x12;
+  g_cpu.X = 0x34;
+  g_cpu.Y = 0x56;
+  const std::vector<uint8_t> before = ram_now();
+  returned(call(fn_03_85BE_M1X1));
+  EXPECT_TRUE(changed_outside(before, {}).empty());
+  EXPECT_EQ(g_cpu.A, 0x12);
+  EXPECT_EQ(g_cpu.X, 0x34);
+  EXPECT_EQ(g_cpu.Y, 0x56);
+  EXPECT_EQ(cycles(), 6u);
 }
 
 class Sprites : public FrameWork {

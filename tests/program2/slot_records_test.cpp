@@ -26,16 +26,26 @@ struct Mem {
   uint8_t& dp(uint32_t off) { return m[(uint16_t)(D + off)]; }
 };
 
+// The two differences of slot s into record y.
+void model_differences(Mem& w, uint8_t s, uint8_t y) {
+  const int lo = w.abs(0x0219 + s) - w.abs(0x071C);
+  w.abs(0x03AD + y) = (uint8_t)lo;
+  w.abs(0x03C1 + y) = (uint8_t)(w.dp(0x78 + s) - w.abs(0x071A) - (lo < 0 ? 1 : 0));
+}
+// The word of slot s into record y.
+void model_word(Mem& w, uint8_t s, uint8_t y);
+
 // One output record of slot s into record y, from the formulas.
 void model_record(Mem& w, uint8_t s, uint8_t y) {
   w.abs(0x03B8 + y) = w.abs(0x0237 + s);
-  if (w.dp(0x0E) == 0 || w.abs(0x0219) != 0) {
-    const int lo = w.abs(0x0219 + s) - w.abs(0x071C);
-    w.abs(0x03AD + y) = (uint8_t)lo;
-    w.abs(0x03C1 + y) = (uint8_t)(w.dp(0x78 + s) - w.abs(0x071A) - (lo < 0 ? 1 : 0));
-  } else {
+  if (w.dp(0x0E) == 0 || w.abs(0x0219) != 0)
+    model_differences(w, s, y);
+  else
     w.abs(0x0219) = 0x28;
-  }
+  model_word(w, s, y);
+}
+
+void model_word(Mem& w, uint8_t s, uint8_t y) {
   w.dp(0xE4) = w.abs(0x0219 + s);
   w.dp(0xE5) = w.abs(0x0078 + s);
   const uint16_t v = (uint16_t)(w.dp(0xE4) | w.dp(0xE5) << 8);
@@ -191,6 +201,78 @@ TEST_F(SlotRecords, EntriesMatchTheModel) {
   }
 }
 
+// The workers entered on their own (the entries reach them by tail call):
+// $FD6E computes the differences and the word whatever dp $0E and $0219
+// hold, X and Y kept; $FDFF runs both searches, leaving the first's nibble
+// in dp $00 and the second's result in A.
+TEST_F(SlotRecords, WorkersMatchTheModel) {
+  std::mt19937 rng(0xFD6E);
+  for (int n = 0; n < 400; n++) {
+    guest_entry_state(0x03);
+    random_state(rng, (n & 1) ? 0x0400 : 0x0000);
+    Mem w{std::vector<uint8_t>(g_ram, g_ram + 0x10000), g_cpu.D};
+    const uint8_t s = (uint8_t)rng(), y = (uint8_t)(rng() % 8);
+    g_cpu.X = s;
+    g_cpu.Y = y;
+    const std::string what = "case " + std::to_string(n);
+    if (n % 2 == 0) {
+      model_differences(w, s, y);
+      model_word(w, s, y);
+      returned(call(fn_03_FD6E_M1X1), what.c_str());
+      EXPECT_EQ(a8(), w.abs(0x0E87 + (uint8_t)(2 * y))) << what << ": A is the word's low byte";
+      EXPECT_EQ(g_cpu.A >> 8, w.abs(0x0E88 + (uint8_t)(2 * y))) << what << ": B its high byte";
+      EXPECT_EQ(y8(), y) << what;
+    } else {
+      const uint8_t first = model_search(w, kFirst, s);
+      w.dp(0x00) = first >> 4;
+      const uint8_t second = model_search(w, kSecond, s);
+      returned(call(fn_03_FDFF_M1X1), what.c_str());
+      EXPECT_EQ(a8(), second) << what;
+    }
+    EXPECT_EQ(x8(), s) << what;
+    EXPECT_TRUE(g_cpu.flag_m && g_cpu.flag_x) << what;
+    expect_ram(w, "worker " + what);
+    if (HasFailure()) return;
+  }
+}
+
+// $FE97 entered on its own: the in-window index from dp $07 below the
+// width dp $06, plus the base A only for reference point 0; outside the
+// window X stays; dp $05 takes the base either way.
+TEST_F(SlotRecords, InWindowIndex) {
+  struct Case {
+    const char* name;
+    uint8_t base, y, width, diff, x;
+    bool decimal;
+    uint8_t x_after;
+  } cases[] = {
+      {"point 1: $10 >> 3", 8, 1, 0x38, 0x10, 0x77, false, 0x02},
+      {"point 0: plus the base", 8, 0, 0x38, 0x10, 0x77, false, 0x0A},
+      {"point 0, second search's base", 4, 0, 0x20, 0x1F, 0x77, false, 0x07},
+      {"at the width: outside", 8, 1, 0x38, 0x38, 0x77, false, 0x77},
+      {"above the width: outside", 4, 0, 0x20, 0xC0, 0x55, false, 0x55},
+      {"$FF at the width $FF: outside", 8, 0, 0xFF, 0xFF, 0x33, false, 0x33},
+      {"width $FF: $F8 >> 3 and 7 is 7", 8, 1, 0xFF, 0xF8, 0x33, false, 0x07},
+      {"decimal: 5 + 8 is $13", 8, 0, 0x38, 0x28, 0x77, true, 0x13},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    set_dp(0x06, c.width);
+    set_dp(0x07, c.diff);
+    set_dp(0x05, 0xEE);
+    g_cpu.A = c.base;
+    g_cpu.X = c.x;
+    g_cpu.Y = c.y;
+    g_cpu.flag_d = c.decimal;
+    const std::vector<uint8_t> before = ram_now();
+    returned(call(fn_03_FE97_M1X1), c.name);
+    EXPECT_EQ(x8(), c.x_after) << c.name;
+    EXPECT_EQ(dp(0x05), c.base) << c.name;
+    EXPECT_EQ(y8(), c.y) << c.name;
+    EXPECT_TRUE(changed_outside(before, {{0x0005, 0x0005}}).empty()) << c.name;
+  }
+}
+
 // The two searches on their own, against the model: the result in A and the
 // pass they stopped at in Y, X kept.
 TEST_F(SlotRecords, SearchesMatchTheModel) {
@@ -245,6 +327,29 @@ TEST_F(SlotRecords, RecordEdges) {
     EXPECT_EQ(ram(0x0219), c.full ? c.slot_lo : 0x28) << c.name;
     EXPECT_EQ(y8(), c.y) << c.name;
   }
+  // $FD6E on its own with dp $0E set and $0219 = 0: the full computation
+  // all the same, $0219 and $03B8 + Y untouched, X and Y kept.
+  SetUp();
+  ram(0x000E) = 1;
+  ram(0x0219) = 0x00;
+  ram(0x0219 + 3) = 0x30;
+  ram(0x0078 + 3) = 0x02;
+  ram(0x071C) = 0x10;
+  ram(0x071A) = 0x01;
+  set16(0x0042, 0x0010);
+  ram(0x03B8 + 1) = 0xAA;
+  g_cpu.X = 3;
+  g_cpu.Y = 1;
+  returned(call(fn_03_FD6E_M1X1));
+  EXPECT_EQ(ram(0x03AD + 1), 0x20);
+  EXPECT_EQ(ram(0x03C1 + 1), 0x01);
+  EXPECT_EQ(ram16(0x0E87 + 2), 0x0220);
+  EXPECT_EQ(ram(0x00E4), 0x30);
+  EXPECT_EQ(ram(0x00E5), 0x02);
+  EXPECT_EQ(ram(0x0219), 0x00);
+  EXPECT_EQ(ram(0x03B8 + 1), 0xAA);
+  EXPECT_EQ(x8(), 3);
+  EXPECT_EQ(y8(), 1);
   // $FD4C with A = $0D and X = $F8 uses slot 5.
   SetUp();
   ram(0x0237 + 5) = 0x99;

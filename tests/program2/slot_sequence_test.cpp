@@ -299,4 +299,43 @@ TEST_F(Sequence, Slot9Step) {
   }
 }
 
+// $BDEC and $BE60 entered from the interpreter directly (their dispatch
+// rows): $BDEC hands $CF08 the caller's registers, not X = 9, then runs
+// $E72E and the chain; $BE60 runs the chain's six calls once each and
+// returns.
+TEST_F(Sequence, PairAndChainEnteredDirectly) {
+  // Slot 2 on $CF08's reload path: dp $09 = 5, $076A = 1 give dp $47 + 2 =
+  // 2 and dp $5E + 2 = the table byte at $CE66; slot 9's bytes stay.
+  ram(0x009E) = 2;
+  ram(0x0029 + 2) = 0x03;
+  ram(0x07A2 + 2) = 0x00;
+  ram(0x0009) = 0x05;
+  ram(0x076A) = 0x01;
+  ram(0x0029 + 9) = 0x80;
+  ram(0x005E + 9) = 0x77;
+  ram(0x0047 + 9) = 0x77;
+  g_cpu.X = 2;
+  g_cpu.A = 0x44;
+  returned(call(fn_03_BDEC_M1X1));
+  EXPECT_EQ(ram(0x0029 + 2), 0x00);
+  EXPECT_EQ(ram(0x0047 + 2), 0x02);
+  EXPECT_EQ(ram(0x005E + 2), 0x34);
+  EXPECT_EQ(ram(0x0029 + 9), 0x80);
+  EXPECT_EQ(ram(0x005E + 9), 0x77);
+  EXPECT_EQ(ram(0x0047 + 9), 0x77);
+  EXPECT_EQ(ram(kCntE72E), 1);
+  EXPECT_EQ(ram(kCntE8E1), 0);
+  for (uint16_t cnt : {kCntFD39, kCntFDCB, kCntE9CC, kCntED03}) EXPECT_EQ(ram(cnt), 1) << std::hex << cnt;
+  EXPECT_EQ(ram(kCntE2ED), 0) << "dp $09 odd: $DE55 returns at its first gate";
+
+  SetUp();
+  ram(0x009E) = 4;
+  g_cpu.X = 4;
+  returned(call(fn_03_BE60_M1X1));
+  for (uint16_t cnt : {kCntFD39, kCntFDCB, kCntE9CC, kCntED03, kCntE2ED}) EXPECT_EQ(ram(cnt), 1) << std::hex << cnt;
+  EXPECT_EQ(ram(kCntE72E), 0);
+  EXPECT_EQ(ram(kCntE8E1), 0);
+  EXPECT_EQ(ram(0x009E), 4) << "no slot 9 here";
+}
+
 }  // namespace

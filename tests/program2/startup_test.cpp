@@ -4,6 +4,8 @@
 #include "snes/machine/dma.h"
 #include "snes/machine/joypad.h"
 
+uint32_t fn_03_8015_M1X1(CpuState* cpu);
+
 namespace {
 
 // The vertical blank's handshake arrives while $04:80AE fills VRAM from word
@@ -189,6 +191,38 @@ TEST_F(Startup, StartUpYieldsAtItsEntryInASchedulerRun) {
   s_br.lle_sched_depth = 1;
   uint16_t s = g_cpu.S;
   EXPECT_EQ(fn_03_8000_M1X1(&g_cpu), kTrovikYield);
+  EXPECT_EQ(s_br.unwind_pc24, 0x038015u);
+  EXPECT_EQ(g_cpu.S, s);
+  EXPECT_EQ(g_cpu.flag_i, 0) << "SEI did not run";
+  EXPECT_EQ(g_trovik_stack_top, 0);
+}
+
+// $8015 entered at its own address (its dispatch row) does the same as
+// the vector, whose JMP is one block of 3 cycles; in a scheduler run it
+// yields at its entry before anything ran.
+TEST_F(Startup, StartUpEnteredAtItsOwnAddress) {
+  uint64_t total[2];
+  for (int own = 0; own < 2; own++) {
+    boot_with_graphics();
+    ram(0x0154) = 0x55;
+    g_snes->padInput1 = joypad_auto_read_word(0x0880);
+    returned(call(own ? fn_03_8015_M1X1 : fn_03_8000_M1X1, 3));
+    total[own] = cycles();
+    EXPECT_EQ(ram(0x0E24), 0x02) << own;
+    EXPECT_EQ(ram(0x075F), 0x41) << own;
+    EXPECT_EQ(ram(0x0760), 0x5A) << own;
+    EXPECT_EQ(g_ppu->vram[0x6000], 0x2221) << own;
+    EXPECT_EQ(ram(0x0FFA), 0x80) << own;
+    EXPECT_EQ(ram(kCnt825F), 1) << own;
+    EXPECT_EQ(ram(0x0154), 1) << own;
+  }
+  EXPECT_EQ(total[0], total[1] + 3) << "the vector's JMP";
+  boot();
+  frame(3);
+  g_cpu.flag_i = 0;
+  s_br.lle_sched_depth = 1;
+  const uint16_t s = g_cpu.S;
+  EXPECT_EQ(fn_03_8015_M1X1(&g_cpu), kTrovikYield);
   EXPECT_EQ(s_br.unwind_pc24, 0x038015u);
   EXPECT_EQ(g_cpu.S, s);
   EXPECT_EQ(g_cpu.flag_i, 0) << "SEI did not run";

@@ -2,9 +2,44 @@
 // appenders of states 3, 12 and 13, and the object step chain $8B30.
 #include "program2_fixture.h"
 
+uint32_t fn_03_8C7A_M1X1(CpuState* cpu);
+uint32_t fn_03_8C7F_M1X1(CpuState* cpu);
+uint32_t fn_03_8F11_M1X1(CpuState* cpu);
+
 namespace {
 
 class States : public Prog2 {};
+
+// States 10, 11 and 14 entered at their own rows: 10 is bank $04's colour
+// gate alone (the state moves on only while $0E22 is clear), 11 moves the
+// state on, 14 runs the award records with A = $FA (which leave X = dp
+// $9E) and moves the task byte on, the state kept.
+TEST_F(States, StepRoutinesOnTheirOwn) {
+  for (uint8_t e22 : {0, 1}) {
+    boot();
+    ram(0x073C) = 0x0A;
+    ram(0x0E22) = e22;
+    ram(0x0EE3) = 0xFF;
+    returned(call(fn_03_8C7A_M1X1), "state 10");
+    EXPECT_EQ(ram(0x073C), e22 ? 0x0A : 0x0B) << (int)e22;
+    EXPECT_EQ(ram(0x0EE3), e22 ? 0xFF : 0x00) << (int)e22 << ": the colour bytes only past the gate";
+  }
+  boot();
+  ram(0x073C) = 0xFF;
+  std::vector<uint8_t> before = ram_now();
+  returned(call(fn_03_8C7F_M1X1), "state 11");
+  EXPECT_EQ(ram(0x073C), 0x00);
+  EXPECT_TRUE(changed_outside(before, {{0x073C, 0x073C}}).empty());
+  boot();
+  ram(0x073C) = 0x0E;
+  ram(0x0772) = 0x04;
+  ram(0x009E) = 0x07;
+  g_cpu.X = 0x44;
+  returned(call(fn_03_8F11_M1X1), "state 14");
+  EXPECT_EQ(ram(0x0772), 0x05);
+  EXPECT_EQ(ram(0x073C), 0x0E);
+  EXPECT_EQ(g_cpu.X, 0x07) << "$BD64 ran";
+}
 
 TEST_F(States, DispatcherRunsOneStepPerCall) {
   struct Case {
