@@ -557,19 +557,12 @@ KIT_INLINE void kit_nz16(CpuState* cpu, uint16_t v) {
   cpu->flag_n = (v >> 15) & 1;
 }
 
-// Unpack P into the flag bytes; x = 1 clears the index high bytes. In
-// emulation mode m and x stay 1, as on the console.
+// Unpack P into the flag bytes by the CPU record's own rule
+// (cpu_p_to_mirrors): x = 1 clears the index high bytes; in emulation mode m
+// and x stay 1 and P says so, as on the console.
 KIT_INLINE void kit_set_p(CpuState* cpu, uint8_t p) {
   cpu->P = p;
   cpu_p_to_mirrors(cpu);
-  if (cpu->flag_e) {
-    cpu->flag_m = cpu->flag_x = 1;
-    kit_pack_p(cpu);
-  }
-  if (cpu->flag_x) {
-    cpu->X &= 0xFF;
-    cpu->Y &= 0xFF;
-  }
 }
 KIT_INLINE void kit_rep(CpuState* cpu, uint8_t mask) { kit_set_p(cpu, (uint8_t)(kit_pack_p(cpu) & ~mask)); }
 KIT_INLINE void kit_sep(CpuState* cpu, uint8_t mask) { kit_set_p(cpu, (uint8_t)(kit_pack_p(cpu) | mask)); }

@@ -8,9 +8,17 @@
 
 #include <cstdint>
 
+// Forced in line except in the instrumented builds (sanitizers, fuzzing),
+// which leave inlining to the compiler as the executor's helpers do.
+#if defined(KAVOSET_SANITIZED)
+#define P_FLAGS_INLINE inline
+#else
+#define P_FLAGS_INLINE inline __attribute__((always_inline))
+#endif
+
 // P's bits, low first: c z i d x m v n.
 template <typename Flags>
-inline void p_flags_unpack(Flags* f, uint8_t p) {
+P_FLAGS_INLINE void p_flags_unpack(Flags* f, uint8_t p) {
   f->flag_c = p & 1;
   f->flag_z = (p >> 1) & 1;
   f->flag_i = (p >> 2) & 1;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "runtime/base/p_flags.h"
+
 struct CpuState {
   uint16_t A;
   uint16_t X;
@@ -99,15 +101,7 @@ inline uint32_t cpu_region_speed(uint32_t addr24) {
 // P into the flag bytes and back (inline: translated code packs and
 // unpacks P around every hand-over and flag-width change).
 inline void cpu_p_to_mirrors(CpuState* cpu) {
-  uint8_t p = cpu->P;
-  cpu->flag_c = p & 1;
-  cpu->flag_z = (p >> 1) & 1;
-  cpu->flag_i = (p >> 2) & 1;
-  cpu->flag_d = (p >> 3) & 1;
-  cpu->flag_x = (p >> 4) & 1;
-  cpu->flag_m = (p >> 5) & 1;
-  cpu->flag_v = (p >> 6) & 1;
-  cpu->flag_n = (p >> 7) & 1;
+  p_flags_unpack(cpu, cpu->P);
   // As on the console: emulation mode keeps 8-bit registers, and 8-bit index
   // registers have no high byte.
   if (cpu->flag_e) {

@@ -2,6 +2,7 @@
 // packing and the hot part of the statistics.
 #pragma once
 
+#include "runtime/base/p_flags.h"
 #include "runtime/interp/interp816.h"
 
 // The executor is one big switch; its small helpers must melt into it.
@@ -76,16 +77,7 @@ I816_INLINE uint8_t i816_pack_p(const Interp816* c) {
   return (uint8_t)(c->flag_n << 7 | c->flag_v << 6 | c->flag_m << 5 | c->flag_x << 4 | c->flag_d << 3 |
                    c->flag_i << 2 | c->flag_z << 1 | c->flag_c);
 }
-I816_INLINE void i816_unpack_p(Interp816* c, uint8_t p) {
-  c->flag_n = (p >> 7) & 1;
-  c->flag_v = (p >> 6) & 1;
-  c->flag_m = (p >> 5) & 1;
-  c->flag_x = (p >> 4) & 1;
-  c->flag_d = (p >> 3) & 1;
-  c->flag_i = (p >> 2) & 1;
-  c->flag_z = (p >> 1) & 1;
-  c->flag_c = p & 1;
-}
+I816_INLINE void i816_unpack_p(Interp816* c, uint8_t p) { p_flags_unpack(c, p); }
 // The rule after REP, SEP and PLP: emulation mode pins m, x and the stack
 // page; 8-bit index registers lose their high bytes.
 I816_INLINE void i816_apply_p(Interp816* c, uint8_t p) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/base/p_flags.h"
 #include "runtime/base/state_stream.h"
 
 Cpu* cpu_init() { return static_cast<Cpu*>(std::calloc(1, sizeof(Cpu))); }
@@ -43,14 +44,7 @@ uint8_t cpu_getFlags(const Cpu* cpu) {
 }
 
 void cpu_setFlags(Cpu* cpu, uint8_t p) {
-  cpu->flag_c = p & 1;
-  cpu->flag_z = (p >> 1) & 1;
-  cpu->flag_i = (p >> 2) & 1;
-  cpu->flag_d = (p >> 3) & 1;
-  cpu->flag_x = (p >> 4) & 1;
-  cpu->flag_m = (p >> 5) & 1;
-  cpu->flag_v = (p >> 6) & 1;
-  cpu->flag_n = (p >> 7) & 1;
+  p_flags_unpack(cpu, p);
   if (cpu->flag_e) {
     cpu->S = (uint16_t)((cpu->S & 0xFF) | 0x100);
     cpu->flag_x = cpu->flag_m = 1;
