@@ -60,13 +60,6 @@ void remove_duplicates() {
     }
 }
 
-bool line_sets(const std::string& line, const std::string& key) {
-  size_t a = line.find_first_not_of(" \t");
-  if (a == std::string::npos || line.compare(a, key.size(), key)) return false;
-  size_t p = line.find_first_not_of(" \t", a + key.size());
-  return p != std::string::npos && line[p] == '=';
-}
-
 void gb_write_prefs(const char* path) {
   if (!path) return;
   LauncherIniDoc doc;
@@ -77,7 +70,7 @@ void gb_write_prefs(const char* path) {
       std::string text = key + "=" + (s_gb_binds[b][s] ? "key:" + std::to_string(s_gb_binds[b][s]) : "none");
       bool placed = false;
       for (std::string& line : doc.lines)
-        if (line_sets(line, key)) {
+        if (launcher_ini_line_sets(line, key)) {
           line = text;
           placed = true;
           break;

@@ -74,13 +74,6 @@ bool starts_after_blanks(const std::string& line, const std::string& prefix) {
   return a != std::string::npos && !line.compare(a, prefix.size(), prefix);
 }
 
-bool line_sets(const std::string& line, const std::string& key) {
-  if (!starts_after_blanks(line, key)) return false;
-  size_t a = line.find_first_not_of(" \t");
-  size_t p = line.find_first_not_of(" \t", a + key.size());
-  return p != std::string::npos && line[p] == '=';
-}
-
 void gen_write_player(const char* path, int p) {
   if (!path) return;
   LauncherIniDoc doc;
@@ -114,7 +107,7 @@ void gen_write_player(const char* path, int p) {
       bool placed = false;
       size_t last = start;
       for (size_t i = start + 1; i < end && !placed; ++i) {
-        if (line_sets(lines[i], kv.first)) lines[i] = text, placed = true;
+        if (launcher_ini_line_sets(lines[i], kv.first)) lines[i] = text, placed = true;
         if (lines[i].find_first_not_of(" \t") != std::string::npos) last = i;
       }
       if (!placed) {

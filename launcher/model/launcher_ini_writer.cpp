@@ -63,6 +63,13 @@ std::string cut(std::string s, size_t max) {
 
 }  // namespace
 
+bool launcher_ini_line_sets(const std::string& line, const std::string& key) {
+  size_t a = line.find_first_not_of(" \t");
+  if (a == std::string::npos || line.compare(a, key.size(), key)) return false;
+  size_t p = line.find_first_not_of(" \t", a + key.size());
+  return p != std::string::npos && line[p] == '=';
+}
+
 bool launcher_ini_text_clean(const char* text, bool allow_tab) {
   if (!text) return true;
   for (const unsigned char* p = (const unsigned char*)text; *p; ++p)

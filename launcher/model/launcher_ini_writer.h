@@ -14,6 +14,10 @@
 // Non-zero when the file was written.
 int launcher_ini_kv_write(const char* path, const char* section, const char* key, const char* value);
 
+// Whether line sets key: after blanks (spaces, tabs) the key as written,
+// blanks, then "=". A longer key with the same start does not count.
+bool launcher_ini_line_sets(const std::string& line, const std::string& key);
+
 // Whether text holds no CR, LF or other control byte (tabs allowed when
 // allow_tab); null counts as clean.
 bool launcher_ini_text_clean(const char* text, bool allow_tab);

@@ -40,6 +40,21 @@ TEST(GenesisBinds, PadValuesAndKeysLoad) {
   EXPECT_EQ(0, vui_genesis_binds_get_key(p.c_str(), 2, 0));
 }
 
+// The rest of a line longer than a read (511 bytes) is dropped, never taken
+// for a line of its own.
+TEST(GenesisBinds, OverLongLineDroppedWhole) {
+  testdir::TempDir d("gen_long");
+  int fresh_down;
+  {
+    GenFresh fresh;
+    fresh_down = vui_genesis_binds_get_key(d.write("plain.ini", "[input.p1]\n").c_str(), 0, 1);
+  }
+  GenFresh fresh;
+  std::string p = d.write("settings.ini", "[input.p1]\n#" + std::string(510, 'x') + "key.Down = 9\n");
+  EXPECT_NE(9, fresh_down);
+  EXPECT_EQ(fresh_down, vui_genesis_binds_get_key(p.c_str(), 0, 1));
+}
+
 TEST(GenesisBinds, SectionRewrite) {
   GenFresh fresh;
   testdir::TempDir d("gen_write");

@@ -64,6 +64,11 @@ TEST(GbBinds, DuplicatePriorityAtLoad) {
     std::string p = d.write("runtime_prefs.ini", c.file);
     EXPECT_EQ(c.expect, vui_gb_binds_get_slot(p.c_str(), c.button, c.slot)) << c.file;
   }
+  // The rest of a line longer than a read (255 bytes) is dropped, never taken for a line of its own.
+  GbFresh fresh;
+  testdir::TempDir d("gb_long");
+  std::string p = d.write("runtime_prefs.ini", "#" + std::string(254, 'x') + "keyboard.start.0=none\n");
+  EXPECT_EQ(40, vui_gb_binds_get_slot(p.c_str(), 6, 0));
 }
 
 TEST(GbBinds, RewriteKeepsOtherLines) {
