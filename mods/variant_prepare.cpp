@@ -8,6 +8,7 @@
 
 #include "runtime/base/rom_image.h"
 #include "runtime/base/sha256.h"
+#include "runtime/base/text_lines.h"
 #include "runtime/base/player_files.h"
 #include "mods/content_variants.h"
 #include "mods/mod_hooks.h"
@@ -181,17 +182,11 @@ int snes_variant_load_last_selection(const char* base, char* id_buffer, uint32_t
   if (!f) return 0;
   char line[128] = "";
   char second[32] = "";
-  bool have = std::fgets(line, sizeof line, f) != nullptr;
-  if (have && !std::strchr(line, '\n')) {
-    int c;  // skip the rest of an over-long first line
-    while ((c = std::fgetc(f)) != EOF && c != '\n') {
-    }
-  }
+  bool have = ReadPlayerFileLine(f, line, sizeof line);  // the rest of an over-long first line dropped
   bool have_second = have && std::fgets(second, sizeof second, f) != nullptr;
   std::fclose(f);
-  size_t n = std::strlen(line);
-  while (n && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = 0;
-  if (!n) return 0;
+  text_trim_right_in_place(line, "\r\n");
+  if (!line[0]) return 0;
   if (id_buffer && capacity) std::snprintf(id_buffer, capacity, "%s", line);
   int profile = have_second ? std::atoi(second) : 1;
   if (profile < 1 || profile > 3) profile = 1;

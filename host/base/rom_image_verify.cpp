@@ -17,6 +17,7 @@
 #include "runtime/base/rom_image.h"
 #include "runtime/base/player_files.h"
 #include "runtime/base/hex_text.h"
+#include "runtime/base/text_lines.h"
 
 static char s_cache_override[512];
 
@@ -53,8 +54,8 @@ bool rerireriru_rom_cache_read(char* buf, size_t size) {
   while (n + 1 < size && (c = std::fgetc(f)) != EOF && c != '\n') buf[n++] = (char)c;
   std::fclose(f);
   buf[n] = 0;
-  while (n && (buf[n - 1] == '\r' || buf[n - 1] == '\n')) buf[--n] = 0;
-  return n > 0;
+  text_trim_right_in_place(buf, "\r\n");
+  return buf[0] != 0;
 }
 
 // Whether the file at path holds exactly the given text.

@@ -12,6 +12,7 @@
 #include "launcher/jobs/launcher_media_internal.h"
 #include "launcher/model/launcher_model_internal.h"
 #include "runtime/base/player_files.h"
+#include "runtime/base/text_lines.h"
 
 namespace {
 
@@ -196,8 +197,7 @@ void launcher_model_password_reload(LauncherModel* m) {
   if (!f) return;
   char line[128];
   if (std::fgets(line, sizeof line, f)) {
-    size_t n = std::strlen(line);
-    while (n && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = 0;
+    text_trim_right_in_place(line, "\r\n");
     lm_copy_text(m->password_text, sizeof m->password_text, line);
   }
   std::fclose(f);

@@ -18,6 +18,7 @@
 #include "launcher/model/launcher_model_internal.h"
 #include "runtime/base/sha1.h"
 #include "runtime/base/sha256.h"
+#include "runtime/base/text_lines.h"
 
 namespace {
 
@@ -92,10 +93,9 @@ bool read_first_line(const char* path, char out[1024]) {
   bool got = std::fgets(line, sizeof line, f) != nullptr;
   std::fclose(f);
   if (!got) return false;
-  size_t n = std::strlen(line);
-  while (n && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = 0;
-  if (!n) return false;
-  std::memcpy(out, line, n + 1);
+  text_trim_right_in_place(line, "\r\n");
+  if (!line[0]) return false;
+  std::memcpy(out, line, std::strlen(line) + 1);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "runtime/base/hex_text.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/tier2_capture.h"
 #include "runtime/core/tier2_capture_internal.h"
@@ -152,7 +153,9 @@ static void write_ram_routine(FILE* f, const Tier2RamRoutine& r) {
                r.addr & 0xFFFFFF, len, r.likely_len ? "true" : "false", r.hash, (unsigned long long)r.hits,
                (int)r.first_frame, r.site & 0xFFFFFF, entry_mx_name(r.flag_code), (unsigned)((r.flag_code >> 2) & 1),
                r.changed ? "true" : "false");
-  for (unsigned i = 0; i < len; i++) std::fprintf(f, "%02X", r.bytes[i]);
+  char text[2 * sizeof r.bytes + 1];
+  hex_encode(r.bytes, len, text, true);
+  std::fputs(text, f);
   std::fputs("\"}", f);
 }
 
