@@ -23,9 +23,8 @@ namespace {
 const char kEngineOwnedId[] = "rerireriru.diagnostics.coverage";
 
 struct ZipEntry {
-  std::string name;
-  uint16_t method = 0;
-  uint32_t crc = 0, compressed = 0, uncompressed = 0, local_offset = 0;
+  ZipDirEntry zip;    // as the central directory has it
+  std::string name;   // with '\' read as '/'
   bool directory = false;
 };
 
@@ -61,11 +60,7 @@ bool read_entries(const std::vector<uint8_t>& zip, std::vector<ZipEntry>& entrie
     if (d.method != 0 && d.method != 8) return fail(error, "ZIP compression method is not supported");
     if (status == kZipDirCutOff) return fail(error, "ZIP entry name is truncated");
     ZipEntry e;
-    e.method = d.method;
-    e.crc = d.crc;
-    e.compressed = d.compressed;
-    e.uncompressed = d.uncompressed;
-    e.local_offset = d.local_offset;
+    e.zip = d;
     e.name.assign(d.name);
     for (char& c : e.name)
       if (c == '\\') c = '/';
@@ -75,7 +70,7 @@ bool read_entries(const std::vector<uint8_t>& zip, std::vector<ZipEntry>& entrie
     if (!safe_archive_name(tested)) return fail(error, "unsafe ZIP path: " + printable(e.name));
     if (!seen.insert(fs::path(tested).lexically_normal().generic_string()).second)
       return fail(error, "duplicate ZIP entry: " + printable(e.name));
-    expanded += e.uncompressed;
+    expanded += e.zip.uncompressed;
     if (expanded > kArchiveMaxExpanded) return fail(error, "expanded archive exceeds the size limit");
     entries.push_back(std::move(e));
     at = d.next;
@@ -98,23 +93,23 @@ bool unpack_entry(const std::vector<uint8_t>& zip, const ZipEntry& e, const fs::
     return ec ? fail(error, "cannot create archive directory: " + ec.message()) : true;
   }
   const uint8_t* bytes = nullptr;
-  switch (zip_entry_data(zip.data(), zip.size(), e.local_offset, e.compressed, &bytes)) {
+  switch (zip_entry_data(zip.data(), zip.size(), e.zip.local_offset, e.zip.compressed, &bytes)) {
     case kZipDataBadLocal: return fail(error, "ZIP local entry is invalid");
     case kZipDataBadPayload: return fail(error, "ZIP entry payload is invalid");
     default: break;
   }
   std::vector<uint8_t> inflated;
-  if (e.method == 0) {
-    if (e.compressed != e.uncompressed) return fail(error, "stored ZIP entry has inconsistent size");
+  if (e.zip.method == 0) {
+    if (e.zip.compressed != e.zip.uncompressed) return fail(error, "stored ZIP entry has inconsistent size");
   } else {
-    if (!inflate_deflate(bytes, e.compressed, e.uncompressed, inflated))
+    if (!inflate_deflate(bytes, e.zip.compressed, e.zip.uncompressed, inflated))
       return fail(error, "cannot inflate ZIP entry: " + e.name);
     bytes = inflated.data();
   }
-  if (crc32_compute(bytes, e.uncompressed) != e.crc) return fail(error, "ZIP entry checksum failed: " + e.name);
+  if (crc32_compute(bytes, e.zip.uncompressed) != e.zip.crc) return fail(error, "ZIP entry checksum failed: " + e.name);
   fs::create_directories(dest.parent_path(), ec);
   if (ec) return fail(error, "cannot create archive parent directory: " + ec.message());
-  if (!write_file(dest, bytes, e.uncompressed)) return fail(error, "cannot extract archive entry: " + e.name);
+  if (!write_file(dest, bytes, e.zip.uncompressed)) return fail(error, "cannot extract archive entry: " + e.name);
   return true;
 }
 

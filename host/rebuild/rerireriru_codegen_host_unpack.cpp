@@ -63,9 +63,8 @@ std::string lower(std::string s) {
 }
 
 struct Entry {
+  ZipDirEntry zip;  // as the central directory has it
   std::string name;
-  uint16_t method = 0;
-  uint32_t crc = 0, packed = 0, size = 0, local = 0;
   bool dir = false, exec = false;
 };
 
@@ -109,14 +108,10 @@ bool read_entries(const Mapped& zip, std::vector<Entry>& out, std::string* error
     ZipDirEntry d;
     if (zip_dir_entry(zip.data, size, at, &d) != kZipDirOk) return fail(error, "The toolchain zip's directory is damaged.");
     Entry e;
-    e.method = d.method;
-    e.crc = d.crc;
-    e.packed = d.compressed;
-    e.size = d.uncompressed;
-    e.local = d.local_offset;
+    e.zip = d;
     e.name.assign(d.name);
     if (d.flags & 1) return fail(error, "Encrypted toolchain archives are not supported.");
-    if (e.method != 0 && e.method != 8) return fail(error, "Unsupported compression in the toolchain zip: " + printable(e.name));
+    if (e.zip.method != 0 && e.zip.method != 8) return fail(error, "Unsupported compression in the toolchain zip: " + printable(e.name));
     if (zip_entry_is_zip64(d)) return fail(error, "ZIP64 toolchain archives are not supported.");
     if (e.name.find('\\') != std::string::npos || !entry_name_ok(e.name))
       return fail(error, "Unsafe path in the toolchain zip: " + printable(e.name));
@@ -129,8 +124,8 @@ bool read_entries(const Mapped& zip, std::vector<Entry>& out, std::string* error
       if (type == S_IFDIR) e.dir = true;
       e.exec = (mode & 0111) != 0;
     }
-    if (e.dir && e.size) return fail(error, "The toolchain zip's directory is damaged.");
-    expanded += e.size;
+    if (e.dir && e.zip.uncompressed) return fail(error, "The toolchain zip's directory is damaged.");
+    expanded += e.zip.uncompressed;
     if (expanded > kMaxExpanded) return fail(error, "The toolchain zip expands beyond the size limit.");
     out.push_back(std::move(e));
     at = d.next;
@@ -162,27 +157,27 @@ bool write_entry(const Mapped& zip, const Entry& e, const std::string& staging, 
   if (slash != std::string::npos && !make_dirs(staging, rel.substr(0, slash)))
     return fail(error, "Cannot create the folder of " + printable(rel));
   const uint8_t* bytes = nullptr;
-  if (zip_entry_data(zip.data, zip.size, e.local, e.packed, &bytes) != kZipDataOk)
+  if (zip_entry_data(zip.data, zip.size, e.zip.local_offset, e.zip.compressed, &bytes) != kZipDataOk)
     return fail(error, "Damaged entry: " + printable(rel));
   std::vector<uint8_t> inflated;
-  if (e.method == 0) {
-    if (e.packed != e.size) return fail(error, "Damaged entry: " + printable(rel));
+  if (e.zip.method == 0) {
+    if (e.zip.compressed != e.zip.uncompressed) return fail(error, "Damaged entry: " + printable(rel));
   } else {
-    if (!RERIReriru::inflate_deflate(bytes, e.packed, e.size, inflated)) return fail(error, "Damaged entry: " + printable(rel));
+    if (!RERIReriru::inflate_deflate(bytes, e.zip.compressed, e.zip.uncompressed, inflated)) return fail(error, "Damaged entry: " + printable(rel));
     bytes = inflated.data();
   }
-  if (crc32_compute(bytes, e.size) != e.crc) return fail(error, "Checksum mismatch in the toolchain zip: " + printable(rel));
+  if (crc32_compute(bytes, e.zip.uncompressed) != e.zip.crc) return fail(error, "Checksum mismatch in the toolchain zip: " + printable(rel));
   std::string path = staging + "/" + rel;
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, e.exec ? 0755 : 0644);
   if (fd < 0) return fail(error, "Cannot write " + printable(rel) + ": " + std::strerror(errno));
   size_t done = 0;
-  while (done < e.size) {
-    ssize_t n = ::write(fd, bytes + done, e.size - done);
+  while (done < e.zip.uncompressed) {
+    ssize_t n = ::write(fd, bytes + done, e.zip.uncompressed - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
-  bool ok = ::close(fd) == 0 && done == e.size;
+  bool ok = ::close(fd) == 0 && done == e.zip.uncompressed;
   return ok || fail(error, "Cannot write " + printable(rel));
 }
 
