@@ -8,51 +8,15 @@
 
 #include "runtime/base/crc32.h"
 #include "runtime/base/patch_apply.h"
+#include "tests/common/patch_writer.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace patch_writer;
 
 // The launcher's image patches and the mod runtime's variants.
 const PatchRules kLauncher{64ull << 20, 0, false, false, true, 10};
 const PatchRules kMods{16ull << 20, 32768, true, true, false, 9};
-
-Bytes bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-void put_be(Bytes& b, uint64_t v, int n) {
-  for (int i = n - 1; i >= 0; --i) b.push_back((uint8_t)(v >> (8 * i)));
-}
-void put_le32(Bytes& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back((uint8_t)(v >> (8 * i)));
-}
-
-struct Ips {
-  Bytes b;
-  int width;
-  explicit Ips(int w = 3) : b(bytes(w == 3 ? "PATCH" : "IPS32")), width(w) {}
-  Ips& data(uint64_t offset, const std::string& d) {
-    put_be(b, offset, width);
-    put_be(b, d.size(), 2);
-    b.insert(b.end(), d.begin(), d.end());
-    return *this;
-  }
-  Ips& run(uint64_t offset, uint16_t len, uint8_t fill) {
-    put_be(b, offset, width);
-    put_be(b, 0, 2);
-    put_be(b, len, 2);
-    b.push_back(fill);
-    return *this;
-  }
-  Ips& end() {
-    Bytes m = bytes(width == 3 ? "EOF" : "EEOF");
-    b.insert(b.end(), m.begin(), m.end());
-    return *this;
-  }
-  Ips& raw(const Bytes& more) {
-    b.insert(b.end(), more.begin(), more.end());
-    return *this;
-  }
-};
 
 struct Result {
   int status = -1;
@@ -140,49 +104,6 @@ TEST(PatchApply, IpsSizeLimitAndEmptySource) {
 
 // ---- BPS ----
 
-void bps_number(Bytes& b, uint64_t v) {
-  for (;;) {
-    uint8_t x = v & 0x7F;
-    v >>= 7;
-    if (!v) {
-      b.push_back(x | 0x80);
-      return;
-    }
-    b.push_back(x);
-    --v;
-  }
-}
-
-struct Bps {
-  Bytes b = bytes("BPS1");
-  Bps(uint64_t source, uint64_t target, const std::string& meta = "") {
-    bps_number(b, source);
-    bps_number(b, target);
-    bps_number(b, meta.size());
-    b.insert(b.end(), meta.begin(), meta.end());
-  }
-  Bps& action(int kind, uint64_t length) {
-    bps_number(b, ((length - 1) << 2) | (uint64_t)kind);
-    return *this;
-  }
-  Bps& step(int64_t delta) {
-    bps_number(b, delta < 0 ? ((uint64_t)-delta << 1) | 1 : (uint64_t)delta << 1);
-    return *this;
-  }
-  Bps& literal(const std::string& s) {
-    b.insert(b.end(), s.begin(), s.end());
-    return *this;
-  }
-  // Footer from the source and the target the actions should give.
-  Bytes finish(const Bytes& src, const std::string& target) const {
-    Bytes p = b;
-    put_le32(p, crc32_compute(src.data(), src.size()));
-    put_le32(p, crc32_compute(target.data(), target.size()));
-    put_le32(p, crc32_compute(p.data(), p.size()));
-    return p;
-  }
-};
-
 Result bps(const PatchRules& rules, const Bytes& src, const Bytes& patch) {
   uint8_t* out = reinterpret_cast<uint8_t*>(1);
   uint64_t len = 12345;
@@ -204,7 +125,7 @@ TEST(PatchApply, BpsActionsAndChecksums) {
   const std::string want = "01ab789ab7812";
   Bps p(10, want.size());
   p.action(0, 2).action(1, 2).literal("ab").action(2, 3).step(7).action(3, 4).step(2).action(2, 2).step(-9);
-  const Bytes good = p.finish(src, want);
+  const Bytes good = p.finish(src, bytes(want));
   Bytes flipped = good;
   flipped[6] ^= 1;
   Bytes other = src;
@@ -217,7 +138,7 @@ TEST(PatchApply, BpsActionsAndChecksums) {
     EXPECT_EQ(bps(rules, other, good).status, kPatchWrongSource);  // another source of the same size
     EXPECT_EQ(bps(rules, bytes("012345678"), good).status, kPatchWrongSource);  // another size
     // Right checksums over actions that build another image than the target's.
-    EXPECT_EQ(bps(rules, src, p.finish(src, "01ab789ab7813")).status, kPatchBadResult);
+    EXPECT_EQ(bps(rules, src, p.finish(src, bytes("01ab789ab7813"))).status, kPatchBadResult);
   }
 }
 
@@ -227,23 +148,24 @@ TEST(PatchApply, BpsOverlapEmptyTargetAndBounds) {
     // A target copy one byte behind the output repeats that byte.
     Bps rep(3, 6);
     rep.action(0, 1).action(3, 5).step(0);
-    Result r = bps(rules, src, rep.finish(src, "aaaaaa"));
+    Result r = bps(rules, src, rep.finish(src, bytes("aaaaaa")));
     ASSERT_EQ(r.status, kPatchOk);
     EXPECT_EQ(std::string(r.out.begin(), r.out.end()), "aaaaaa");
     // An empty target: no action at all.
-    Result e = bps(rules, src, Bps(3, 0, "meta").finish(src, ""));
+    Result e = bps(rules, src, Bps(3, 0, "meta").finish(src, bytes("")));
     EXPECT_EQ(e.status, kPatchOk);
     EXPECT_TRUE(e.out.empty());
     // An action past the target, a source read past the source, a copy
     // before the start or at the output position, a missing action.
-    EXPECT_EQ(bps(rules, src, Bps(3, 2).action(0, 3).finish(src, "abc")).status, kPatchInvalid);
-    EXPECT_EQ(bps(rules, src, Bps(3, 4).action(0, 4).finish(src, "abcd")).status, kPatchInvalid);
-    EXPECT_EQ(bps(rules, src, Bps(3, 1).action(2, 1).step(-1).finish(src, "a")).status, kPatchInvalid);
-    EXPECT_EQ(bps(rules, src, Bps(3, 1).action(2, 1).step(3).finish(src, "a")).status, kPatchInvalid);
-    EXPECT_EQ(bps(rules, src, Bps(3, 2).action(0, 1).action(3, 1).step(1).finish(src, "aa")).status,
+    EXPECT_EQ(bps(rules, src, Bps(3, 2).action(0, 3).finish(src, bytes("abc"))).status, kPatchInvalid);
+    EXPECT_EQ(bps(rules, src, Bps(3, 4).action(0, 4).finish(src, bytes("abcd"))).status, kPatchInvalid);
+    EXPECT_EQ(bps(rules, src, Bps(3, 1).action(2, 1).step(-1).finish(src, bytes("a"))).status, kPatchInvalid);
+    EXPECT_EQ(bps(rules, src, Bps(3, 1).action(2, 1).step(3).finish(src, bytes("a"))).status, kPatchInvalid);
+    EXPECT_EQ(bps(rules, src, Bps(3, 2).action(0, 1).action(3, 1).step(1).finish(src, bytes("aa"))).status,
               kPatchInvalid);
-    EXPECT_EQ(bps(rules, src, Bps(3, 2).action(0, 1).finish(src, "a")).status, kPatchInvalid);
-    Bytes meta = Bps(3, 0).finish(src, "");  // metadata declared longer than what is left before the footer
+    EXPECT_EQ(bps(rules, src, Bps(3, 2).action(0, 1).finish(src, bytes("a"))).status, kPatchInvalid);
+    // Metadata declared longer than what is left before the footer.
+    Bytes meta = Bps(3, 0).finish(src, bytes(""));
     meta[6] = 40 | 0x80;
     meta.resize(meta.size() - 4);
     put_le32(meta, crc32_compute(meta.data(), meta.size()));
@@ -253,7 +175,7 @@ TEST(PatchApply, BpsOverlapEmptyTargetAndBounds) {
   // launcher reads ten-byte numbers, the mod runtime at most nine.
   PatchRules tiny = kLauncher;
   tiny.size_limit = 2;
-  EXPECT_EQ(bps(tiny, src, Bps(3, 3).action(0, 3).finish(src, "abc")).status, kPatchTooLarge);
+  EXPECT_EQ(bps(tiny, src, Bps(3, 3).action(0, 3).finish(src, bytes("abc"))).status, kPatchTooLarge);
   Bytes ten = bytes("BPS1");
   bps_number(ten, 3);
   ten.insert(ten.end(), 9, 0x00);

@@ -7,40 +7,11 @@
 
 #include "runtime/base/crc32.h"
 #include "launcher/jobs/ips_patch.h"
+#include "tests/common/patch_writer.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-void put_be(Bytes& b, uint64_t v, int n) {
-  for (int i = n - 1; i >= 0; --i) b.push_back((uint8_t)(v >> (8 * i)));
-}
-
-struct Ips {
-  Bytes b;
-  int width;
-  explicit Ips(bool wide) : b(bytes(wide ? "IPS32" : "PATCH")), width(wide ? 4 : 3) {}
-  Ips& data(uint64_t offset, const std::string& d) {
-    put_be(b, offset, width);
-    put_be(b, d.size(), 2);
-    b.insert(b.end(), d.begin(), d.end());
-    return *this;
-  }
-  Ips& run(uint64_t offset, uint16_t len, uint8_t fill) {
-    put_be(b, offset, width);
-    put_be(b, 0, 2);
-    put_be(b, len, 2);
-    b.push_back(fill);
-    return *this;
-  }
-  Ips& end() {
-    Bytes m = bytes(width == 3 ? "EOF" : "EEOF");
-    b.insert(b.end(), m.begin(), m.end());
-    return *this;
-  }
-};
+using namespace patch_writer;
 
 struct Result {
   bool ok = false;
@@ -71,21 +42,21 @@ TEST(IpsPatch, RecordsRunsGrowthAndEnds) {
     bool ok;
     std::string want;
   } cases[] = {
-      {"header and EOF copy the source", Ips(false).end().b, true, "ABCDEFGH"},
-      {"data inside", Ips(false).data(2, "xy").end().b, true, "ABxyEFGH"},
-      {"run inside", Ips(false).run(1, 3, '#').end().b, true, "A###EFGH"},
-      {"growth zero-fills the gap", Ips(false).data(10, "Z").end().b, true, std::string("ABCDEFGH\0\0Z", 11)},
-      {"clean end without EOF", Ips(false).data(0, "a").b, true, "aBCDEFGH"},
-      {"IPS32 with EEOF", Ips(true).data(7, "!").run(8, 2, 'r').end().b, true, "ABCDEFG!rr"},
+      {"header and EOF copy the source", Ips(3).end().b, true, "ABCDEFGH"},
+      {"data inside", Ips(3).data(2, "xy").end().b, true, "ABxyEFGH"},
+      {"run inside", Ips(3).run(1, 3, '#').end().b, true, "A###EFGH"},
+      {"growth zero-fills the gap", Ips(3).data(10, "Z").end().b, true, std::string("ABCDEFGH\0\0Z", 11)},
+      {"clean end without EOF", Ips(3).data(0, "a").b, true, "aBCDEFGH"},
+      {"IPS32 with EEOF", Ips(4).data(7, "!").run(8, 2, 'r').end().b, true, "ABCDEFG!rr"},
       {"bytes after EOF ignored (truncation size)", [] {
-         Ips p(false);
+         Ips p(3);
          p.data(0, "q").end();
          put_be(p.b, 4, 3);
          return p.b;
        }(),
        true, "qBCDEFGH"},
       {"record cut in its data", [] {
-         Ips p(false);
+         Ips p(3);
          p.data(0, "abcd");
          p.b.pop_back();
          return p.b;
@@ -120,7 +91,7 @@ TEST(IpsPatch, RecordsRunsGrowthAndEnds) {
 }
 
 TEST(IpsPatch, EmptySourceAndOutputCap) {
-  Result r = apply(ips_apply, {}, Ips(false).data(5000, "end").run(0, 2, 'x').end().b);
+  Result r = apply(ips_apply, {}, Ips(3).data(5000, "end").run(0, 2, 'x').end().b);
   ASSERT_TRUE(r.ok);
   ASSERT_EQ(r.out.size(), 5003u);
   EXPECT_EQ(r.out[0], 'x');
@@ -128,62 +99,14 @@ TEST(IpsPatch, EmptySourceAndOutputCap) {
   EXPECT_EQ(r.out[5002], 'd');
 
   // An IPS32 record near 4 GiB is refused before anything is allocated.
-  EXPECT_FALSE(apply(ips_apply, bytes("abc"), Ips(true).data(0xFFFFFF00u, "x").end().b).ok);
-  EXPECT_FALSE(apply(ips_apply, {}, Ips(true).run(kRomPatchMaxOutput, 1, 1).end().b).ok);
-  Result edge = apply(ips_apply, {}, Ips(true).data(kRomPatchMaxOutput - 1, "x").end().b);
+  EXPECT_FALSE(apply(ips_apply, bytes("abc"), Ips(4).data(0xFFFFFF00u, "x").end().b).ok);
+  EXPECT_FALSE(apply(ips_apply, {}, Ips(4).run(kRomPatchMaxOutput, 1, 1).end().b).ok);
+  Result edge = apply(ips_apply, {}, Ips(4).data(kRomPatchMaxOutput - 1, "x").end().b);
   ASSERT_TRUE(edge.ok);
   EXPECT_EQ(edge.out.size(), kRomPatchMaxOutput);
 }
 
 // ---- BPS ----
-
-void put_number(Bytes& b, uint64_t v) {
-  for (;;) {
-    uint8_t x = v & 0x7F;
-    v >>= 7;
-    if (v == 0) {
-      b.push_back(0x80 | x);
-      return;
-    }
-    b.push_back(x);
-    --v;
-  }
-}
-
-void put_le32(Bytes& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back((uint8_t)(v >> (8 * i)));
-}
-
-struct Bps {
-  Bytes b = bytes("BPS1");
-  Bps(uint64_t src, uint64_t dst, const std::string& meta = "") {
-    put_number(b, src);
-    put_number(b, dst);
-    put_number(b, meta.size());
-    b.insert(b.end(), meta.begin(), meta.end());
-  }
-  Bps& source_read(uint64_t len) {
-    put_number(b, (len - 1) << 2 | 0);
-    return *this;
-  }
-  Bps& target_read(const std::string& d) {
-    put_number(b, (d.size() - 1) << 2 | 1);
-    b.insert(b.end(), d.begin(), d.end());
-    return *this;
-  }
-  Bps& copy(int cmd, uint64_t len, int64_t step) {
-    put_number(b, (len - 1) << 2 | (uint64_t)cmd);
-    put_number(b, (uint64_t)(step < 0 ? -step : step) << 1 | (step < 0 ? 1 : 0));
-    return *this;
-  }
-  Bytes finish(const Bytes& src, const Bytes& target) const {
-    Bytes p = b;
-    put_le32(p, zazoviru_crc32_compute(src.data(), src.size()));
-    put_le32(p, zazoviru_crc32_compute(target.data(), target.size()));
-    put_le32(p, zazoviru_crc32_compute(p.data(), p.size()));
-    return p;
-  }
-};
 
 TEST(BpsPatch, AllFourActions) {
   const Bytes src = bytes("0123456789");
@@ -243,9 +166,9 @@ TEST(BpsPatch, RefusalsLeaveOutputsUntouched) {
 
   // Metadata larger than the patch, and a number that overflows 64 bits.
   Bytes meta = bytes("BPS1");
-  put_number(meta, 10);
-  put_number(meta, 0);
-  put_number(meta, 1000);
+  bps_number(meta, 10);
+  bps_number(meta, 0);
+  bps_number(meta, 1000);
   Bps wrap(0, 0);
   wrap.b = meta;
   EXPECT_FALSE(apply(bps_apply, src, wrap.finish(src, {})).ok);
