@@ -1,18 +1,22 @@
 # Listings of the translated code: ca65 sources of the guest routines, one per
 # guest window, assembled at build time; tools/kitgen turns each into the
 # routine-kit C++ of the window and a manifest for the differential harness.
+# generated/dispatch_v2.txt is the program's dispatch table: kitgen reads it
+# for the slots each window fills and writes the program's dispatch unit from
+# it.
 #
 # kavoset_listings(<lib> <manifest_lib> <window>...)
-#   adds the generated routines to <lib> and builds <manifest_lib> from the
-#   manifests. A window's bank is the two hex digits after "bank".
+#   adds the generated routines and the dispatch unit to <lib> and builds
+#   <manifest_lib> from the manifests. A window's bank is the two hex digits
+#   after "bank".
 # kavoset_listing_fixture(<target> <window> <listing.s> <dispatch>)
 #   a test's own window: its routines and manifest compiled into <target>,
-#   its entries planned by <dispatch>, rows in the dispatch file's form that
-#   only the generator reads.
+#   its entries planned by <dispatch>, a table in the dispatch table's form
+#   that only the generator reads.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # One window: the listing src (including kit.inc and the fragments beside
-# it) assembled and turned into routine-kit C++ against the dispatch file;
+# it) assembled and turned into routine-kit C++ against the dispatch table;
 # the translation units go to <routines_var>, the manifest to <manifest_var>
 # in the caller's scope.
 # A further argument GATE marks the program's own table: its calls honour the
@@ -61,7 +65,8 @@ function(kavoset_listing_window w src dispatch routines_var manifest_var)
             "${out_dir}/${w}.o"
     COMMAND ${Python3_EXECUTABLE} "${kitgen}" gen --window ${w} --bank ${bank} --bin "${out_dir}/${w}.bin"
             --dbg "${out_dir}/${w}.dbg" --dispatch "${dispatch}" --cycles "${tables}" --out ${cpp} --manifest "${man}" ${gate}
-    DEPENDS "${src}" "${kitgen}" "${PROJECT_SOURCE_DIR}/tools/kitgen/ops.py" ${fragments} "${dispatch}" "${tables}"
+    DEPENDS "${src}" "${kitgen}" "${PROJECT_SOURCE_DIR}/tools/kitgen/ops.py"
+            "${PROJECT_SOURCE_DIR}/tools/kitgen/dispatch_table.py" ${fragments} "${dispatch}" "${tables}"
     COMMENT "Generating the translated routines of listing ${w}"
     VERBATIM)
   # A long body's debug locations cost more to track than the rest of its
@@ -76,11 +81,11 @@ endfunction()
 function(kavoset_listings lib manifest_lib)
   set(gen_dir "${PROJECT_BINARY_DIR}/include/generated/listings")
   set(kitgen "${PROJECT_SOURCE_DIR}/tools/kitgen/kitgen.py")
+  set(table "${PROJECT_SOURCE_DIR}/generated/dispatch_v2.txt")
   set(routines)
   set(manifests)
   foreach(w IN LISTS ARGN)
-    kavoset_listing_window(${w} "${PROJECT_SOURCE_DIR}/generated/listings/${w}.s"
-                           "${PROJECT_SOURCE_DIR}/generated/dispatch_v2.cpp" cpp man GATE)
+    kavoset_listing_window(${w} "${PROJECT_SOURCE_DIR}/generated/listings/${w}.s" "${table}" cpp man GATE)
     list(APPEND routines ${cpp})
     list(APPEND manifests "${man}")
   endforeach()
@@ -95,6 +100,18 @@ function(kavoset_listings lib manifest_lib)
     DEPENDS "${kitgen}"
     COMMENT "Indexing the listing windows"
     VERBATIM)
+  # The program's dispatch unit. The table is named from the source root, as
+  # the unit's first line gives it.
+  set(dispatch "${PROJECT_BINARY_DIR}/include/generated/dispatch_v2.cpp")
+  file(RELATIVE_PATH table_name "${PROJECT_SOURCE_DIR}" "${table}")
+  add_custom_command(
+    OUTPUT "${dispatch}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${gen_dir}"
+    COMMAND ${Python3_EXECUTABLE} "${kitgen}" dispatch --table "${table_name}" --out "${dispatch}"
+    WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+    DEPENDS "${table}" "${kitgen}" "${PROJECT_SOURCE_DIR}/tools/kitgen/dispatch_table.py"
+    COMMENT "Writing the dispatch table"
+    VERBATIM)
   set(ops "${gen_dir}/kitgen_ops.cpp")
   add_custom_command(
     OUTPUT "${ops}"
@@ -104,7 +121,7 @@ function(kavoset_listings lib manifest_lib)
     DEPENDS "${kitgen}" "${PROJECT_SOURCE_DIR}/tools/kitgen/ops.py" "${PROJECT_SOURCE_DIR}/runtime/interp/interp816_tables.cpp"
     COMMENT "Writing the generator's opcode tables"
     VERBATIM)
-  target_sources(${lib} PRIVATE ${routines} "${proofs}")
+  target_sources(${lib} PRIVATE ${routines} "${proofs}" "${dispatch}")
   add_library(${manifest_lib} STATIC ${manifests} "${index}" "${ops}")
   target_link_libraries(${manifest_lib} PUBLIC kavoset_options)
 endfunction()

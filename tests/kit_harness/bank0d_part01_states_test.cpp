@@ -184,7 +184,9 @@ TEST_F(Prog4States, StatesElevenAndTwelve) {
   returned(call(fn_0D_8A28_M1X1), "state 12");
   EXPECT_EQ(ram(0x073C), 0x0D);
   for (uint32_t a = 0; a < 0x2000; a++)
-    if (a != 0x073C && (a < 0x0100 || a >= 0x0200)) ASSERT_EQ(g_ram[a], before[a]) << std::hex << a;
+    if (a != 0x073C && (a < 0x0100 || a >= 0x0200)) {
+      ASSERT_EQ(g_ram[a], before[a]) << std::hex << a;
+    }
 }
 
 TEST_F(Prog4States, StatesThirteenToFifteen) {

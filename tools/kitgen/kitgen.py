@@ -4,13 +4,17 @@
   kitgen.py cfg LISTING.s OUT.cfg
       the ld65 configuration that places each `chunk` of the listing at its
       own address in one 32 KiB bank image.
-  kitgen.py gen --window NAME --bank BB --bin B --dbg D --dispatch DISPATCH.cpp
+  kitgen.py gen --window NAME --bank BB --bin B --dbg D --dispatch TABLE.txt
                 --cycles TABLES.cpp --out OUT.cpp... --manifest MANIFEST.cpp
       the translated routines of the window, cut into as many translation
       units as --out names, and the harness manifest. With --gate (the
       program's own table) every direct call tests the callee's slot flag
       of the image check, and the first unit holds the window's proofs:
       per variant entry the guest bytes it runs natively and their FNV-1a.
+  kitgen.py dispatch --table TABLE.txt --out OUT.cpp
+      the program's dispatch unit (its table, the weak reference behind each
+      slot, the plan of entry states) from the dispatch table, the plain file
+      (generated/dispatch_v2.txt) that gen reads as well.
   kitgen.py index --out INDEX.cpp --proofs PROOFS.cpp WINDOW...
       the harness's list of the windows and the program's list of their
       proofs.
@@ -44,6 +48,7 @@ import sys
 sys.dont_write_bytecode = True  # nothing is written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from ops import OPS, BRANCHES, op_len, op_cycles  # noqa: E402
+import dispatch_table  # noqa: E402
 
 
 class GenError(Exception):
@@ -64,58 +69,10 @@ def read_cycles(path):
     return vals
 
 
-DISPATCH_ROW = re.compile(r"\{0x([0-9A-F]{6}), \{(\w+), (\w+), (\w+), (\w+)\}, (\d+)\},")
-PLAN_ROW = re.compile(r"\{0x([0-9A-F]{6}), 0x([0-9A-F]), (kPlanVariants|kPlanInterpreterOnly|kPlanBare)\},")
-
-
-def table_lines(path, text, head):
-    """The lines of the initialiser that opens with head, up to its "};":
-    every one of them is a row, so that no row can be skipped unread."""
-    at = text.find(head)
-    if at < 0:
-        raise GenError(f"{path}: no {head.strip()!r}")
-    lines = text[at + len(head):].split("\n")
-    rows = []
-    for n, line in enumerate(lines):
-        line = line.strip()
-        if line == "};":
-            return rows
-        rows.append(line)
-    raise GenError(f"{path}: the table after {head.strip()!r} does not end")
-
-
 def read_dispatch(path):
-    """addr24 -> [slot names or None] * 4: every row of the table, each
-    checked against its row of the plan."""
-    text = open(path).read()
-    rows = {}
-    order = []
-    for line in table_lines(path, text, "extern const DispatchEntry g_dispatch_table[] = {\n"):
-        m = DISPATCH_ROW.fullmatch(line)
-        if not m:
-            raise GenError(f"{path}: a dispatch row the generator cannot read: {line!r}")
-        a24 = int(m.group(1), 16)
-        if a24 in rows:
-            raise GenError(f"{path}: two rows for ${a24:06X}")
-        rows[a24] = [None if s in ("_", "nullptr") else s for s in m.group(2, 3, 4, 5)]
-        order.append(a24)
-    if not rows:
-        raise GenError(f"{path}: no dispatch rows")
-    if order != sorted(order):
-        raise GenError(f"{path}: the dispatch rows are not sorted")
-    plan = []
-    for line in table_lines(path, text, "extern const DispatchPlanRow g_dispatch_plan_v2[] = {\n"):
-        m = PLAN_ROW.fullmatch(line)
-        if not m:
-            raise GenError(f"{path}: a plan row the generator cannot read: {line!r}")
-        plan.append((int(m.group(1), 16), int(m.group(2), 16), m.group(3)))
-    if [p[0] for p in plan] != order:
-        raise GenError(f"{path}: the plan's rows are not the table's")
-    for a24, mask, kind in plan:
-        for st, slot in enumerate(rows[a24]):
-            if slot and (kind != "kPlanVariants" or not mask & (1 << st)):
-                raise GenError(f"{path}: ${a24:06X} names {slot} in a slot its plan row does not hold")
-    return rows, {a: k for k, a in enumerate(order)}
+    """addr24 -> [slot names or None] * 4 from the dispatch table, and
+    addr24 -> the row's number in it."""
+    return dispatch_table.slot_map(dispatch_table.read(path))
 
 
 def read_dbg(path):
@@ -135,6 +92,154 @@ def read_dbg(path):
 STATES = {"M0X0": 0, "M0X1": 1, "M1X0": 2, "M1X1": 3}
 ENTRY_FLAG = re.compile(r"sched|endless|binary|dpdb|pushed[234]?|[xy]sel[1-9]\d*")
 STATE_NAMES = {v: k for k, v in STATES.items()}
+
+
+# ---- the listing's labels -------------------------------------------------------
+# Every label kit.inc writes, as a pattern of the whole name and the handler
+# that records it on the listing; a name no pattern matches (the listing's own
+# labels) is none of the generator's. The first matching row reads a label.
+
+def _hex(text):
+    return int(text, 16)
+
+
+def _scope(lo, hi):
+    """The entries lo..hi a harness cell is scoped to, or (0, 0) for all."""
+    return (_hex(lo), _hex(hi)) if lo else (0, 0)
+
+
+def _block(lst, m, name, val):
+    a = _hex(m.group(2))
+    lst.blocks[a] = int(m.group(3)) if m.group(3) else None
+    if m.group(1) == "Q":
+        lst.quiet.add(a)
+
+
+def _operand_block(lst, m, name, val):
+    a = _hex(m.group(1))
+    lst.blocks[a] = int(m.group(3))
+    lst.operand_runs[a] = _hex(m.group(2))
+
+
+def _into(attr):
+    """A label that only adds its address to one of the listing's sets."""
+    return lambda lst, m, name, val: getattr(lst, attr).add(_hex(m.group(1)))
+
+
+def _table(lst, m, name, val):
+    lst.tables[_hex(m.group(1))] = int(m.group(2))
+
+
+def _entry(lst, m, name, val):
+    m = ENTRY_LABEL.fullmatch(name)
+    if not m:
+        raise GenError(f"{name}: an entry label needs a name, a state M0X0-M1X1 and jsr, jsl, irq or jmp")
+    flags = [f for f in (m.group(4) or "").split("_") if f]
+    for flag in flags:
+        if not ENTRY_FLAG.fullmatch(flag):
+            raise GenError(f"{name}: unknown entry flag {flag!r} (sched, endless, binary, dpdb, "
+                           "pushed, pushed2, pushed3, pushed4, yselN, xselN)")
+    key = (val, STATES[m.group(2)])
+    lst.entries.append((m.group(1), key[1], val, m.group(3), "sched" in flags))
+    for flag in flags:
+        ys = re.fullmatch(r"([xy])sel(\d+)", flag)
+        if ys:
+            (lst.x_below if ys.group(1) == "x" else lst.y_below)[key] = int(ys.group(2))
+    for flag, where in (("endless", lst.endless), ("binary", lst.binary), ("dpdb", lst.dpdb)):
+        if flag in flags:
+            where.add(key)
+    for flag in flags:
+        pm = re.fullmatch(r"pushed(\d?)", flag)
+        if pm:
+            lst.pushed[key] = int(pm.group(1) or 1)
+
+
+# Where each kind of harness cell lies, from the hex fields of its name.
+CELL_ADDRESS = {"HC": lambda f: f[0],
+                "HP": lambda f: 0xFE0000,         # a page for D
+                "HA": lambda f: 0xFD0000,         # the accumulator's low byte at entry
+                "HX": lambda f: 0xFC0000,         # X's low byte at entry
+                "HK": lambda f: 0xFA0000,         # a page for S
+                "HU": lambda f: 0xFB0000 | f[0],  # what a sound CPU port reads
+                "HJ": lambda f: 0xF90000 | f[0],  # a byte of pad 1's automatic read
+                "HQ": lambda f: 0xF80000,         # the first byte found above the return address
+                "HW": lambda f: 0xF70000 | f[0],  # a direct-page cell holding X's low byte
+                "HD": lambda f: 0xFF0000 | f[0]}  # a direct-page cell: bank $FF stands for D
+
+
+def _cell(lst, m, name, val):
+    # A harness cell, window-wide or for the entries lo..hi only; a weight
+    # names its value that many times.
+    scope = _scope(m.group(4), m.group(5))
+    f = [_hex(x) for x in m.group(2).split("_")]
+    addr = CELL_ADDRESS[m.group(1)](f)
+    weight = int(m.group(3)) if m.group(3) else 1
+    if weight < 1:
+        raise GenError(f"{name}: a weight of at least 1")
+    lst.cells.setdefault((addr, scope), []).extend([f[-1]] * weight)
+
+
+def _seeds(lst, m, name, val):
+    scope = _scope(m.group(2), m.group(3))
+    if scope in lst.seeds:
+        raise GenError(f"{name}: a second seed count for the same entries")
+    lst.seeds[scope] = int(m.group(1))
+
+
+def _rom_byte(lst, m, name, val):
+    a, v = _hex(m.group(1)), _hex(m.group(2))
+    if lst.rom_bytes.setdefault(a, v) != v:
+        raise GenError(f"{name}: two harness bytes at ${a:06X}")
+
+
+def _vram_event(lst, m, name, val):
+    lst.vram_events.append((_hex(m.group(1)), _hex(m.group(2)), _hex(m.group(3)), _scope(m.group(4), m.group(5))))
+
+
+def _block_sites(lst, m, name, val):
+    lst.window_block_sites = True
+
+
+def _data_bank(lst, m, name, val):
+    lst.data_bank = val
+
+
+def _interp(lst, m, name, val):
+    lst.interp[val] = m.group(1)
+
+
+A4 = "([0-9A-F]{4})"
+SCOPE = "(?:_S([0-9A-F]{4})_([0-9A-F]{4}))?"
+ENTRY_LABEL = re.compile(r"E__(\w+?)__(M[01]X[01])__(jsr|jsl|irq|jmp)(?:__(\w+))?")
+LABELS = [(re.compile(pattern), handler) for pattern, handler in (
+    (r"([BQ])_" + A4 + r"(?:_(\d+))?", _block),         # block start; Q_ without a deadline test
+    (r"H_" + A4, _into("handovers")),                    # hand-over point
+    (r"OB_" + A4 + "_" + A4 + r"_(\d+)", _operand_block),  # block start on an instruction's operand bytes
+    (r"IN_" + A4, _into("inline")),                      # entry row the bodies reaching it carry inline
+    (r"TS_" + A4, _into("tail_sites")),                  # a jump that stays a tail call to an inline row
+    (r"BS_" + A4, _into("block_sites")),                 # a tail hand-over that names its block
+    (r"W_" + A4, _into("waits")),                        # wait on a cell interrupt code sets
+    (r"U_" + A4, _into("uncounted")),                    # a BRA charged without its taken cycle
+    (r"T_" + A4 + r"_(\d+)", _table),                    # indexed table and its entry count
+    (r"A_" + A4, _into("named")),                        # other named address
+    (r"E__.*", _entry),                                  # variant entry
+    (r"(H[CDPAXUKJQW])_([0-9A-F_]+?)(?:_W(\d+))?" + SCOPE, _cell),  # harness cell
+    (r"HS_(\d+)" + SCOPE, _seeds),                       # harness start states
+    (r"HR_([0-9A-F]{6})_([0-9A-F]{2})", _rom_byte),      # cartridge byte outside every listing
+    (r"HV_" + A4 + r"_([0-9A-F]{6})_([0-9A-F]{2})" + SCOPE, _vram_event),  # cell a VRAM transfer sets
+    (r"KIT_BLOCK_SITES", _block_sites),                  # every tail transfer names its block
+    (r"KIT_DATA_BANK", _data_bank),                      # the data bank the window's entries run with
+    (r"I__(\w+)", _interp),                              # interpreter-only routine
+)]
+
+
+def read_labels(lst, syms):
+    for name, val in syms.items():
+        for pattern, handler in LABELS:
+            m = pattern.fullmatch(name)
+            if m:
+                handler(lst, m, name, val)
+                break
 
 
 class Listing:
@@ -172,122 +277,7 @@ class Listing:
         self.uncounted = set()  # BRAs the guest's charge counts as 2 cycles (none for taking them)
         self.window_block_sites = False  # every tail transfer names its block's first address as the site
         self.operand_runs = {}  # block start inside an instruction -> where its decoding joins the listing's
-        for name, val in syms.items():
-            m = re.fullmatch(r"([BQ])_([0-9A-F]{4})(?:_(\d+))?", name)
-            if m:
-                a = int(m.group(2), 16)
-                self.blocks[a] = int(m.group(3)) if m.group(3) else None
-                if m.group(1) == "Q":
-                    self.quiet.add(a)
-                continue
-            m = re.fullmatch(r"H_([0-9A-F]{4})", name)
-            if m:
-                self.handovers.add(int(m.group(1), 16))
-                continue
-            m = re.fullmatch(r"OB_([0-9A-F]{4})_([0-9A-F]{4})_(\d+)", name)
-            if m:
-                a = int(m.group(1), 16)
-                self.blocks[a] = int(m.group(3))
-                self.operand_runs[a] = int(m.group(2), 16)
-                continue
-            m = re.fullmatch(r"IN_([0-9A-F]{4})", name)
-            if m:
-                self.inline.add(int(m.group(1), 16))
-                continue
-            m = re.fullmatch(r"TS_([0-9A-F]{4})", name)
-            if m:
-                self.tail_sites.add(int(m.group(1), 16))
-            m = re.fullmatch(r"BS_([0-9A-F]{4})", name)
-            if m:
-                self.block_sites.add(int(m.group(1), 16))
-                continue
-            m = re.fullmatch(r"W_([0-9A-F]{4})", name)
-            if m:
-                self.waits.add(int(m.group(1), 16))
-                continue
-            m = re.fullmatch(r"U_([0-9A-F]{4})", name)
-            if m:
-                self.uncounted.add(int(m.group(1), 16))
-                continue
-            m = re.fullmatch(r"T_([0-9A-F]{4})_(\d+)", name)
-            if m:
-                self.tables[int(m.group(1), 16)] = int(m.group(2))
-                continue
-            m = re.fullmatch(r"A_([0-9A-F]{4})", name)
-            if m:
-                self.named.add(int(m.group(1), 16))
-                continue
-            if name.startswith("E__"):
-                m = re.fullmatch(r"E__(\w+?)__(M[01]X[01])__(jsr|jsl|irq|jmp)(?:__(\w+))?", name)
-                if not m:
-                    raise GenError(f"{name}: an entry label needs a name, a state M0X0-M1X1 and jsr, jsl, irq or jmp")
-                flags = [f for f in (m.group(4) or "").split("_") if f]
-                for flag in flags:
-                    if not ENTRY_FLAG.fullmatch(flag):
-                        raise GenError(f"{name}: unknown entry flag {flag!r} (sched, endless, binary, dpdb, "
-                                       "pushed, pushed2, pushed3, pushed4, yselN, xselN)")
-                self.entries.append((m.group(1), STATES[m.group(2)], val, m.group(3), "sched" in flags))
-                for flag in flags:
-                    ys = re.fullmatch(r"([xy])sel(\d+)", flag)
-                    if ys:
-                        (self.x_below if ys.group(1) == "x" else self.y_below)[(val, STATES[m.group(2)])] = \
-                            int(ys.group(2))
-                for flag, where in (("endless", self.endless), ("binary", self.binary), ("dpdb", self.dpdb)):
-                    if flag in flags:
-                        where.add((val, STATES[m.group(2)]))
-                for flag in flags:
-                    pm = re.fullmatch(r"pushed(\d?)", flag)
-                    if pm:
-                        self.pushed[(val, STATES[m.group(2)])] = int(pm.group(1) or 1)
-                continue
-            m = re.fullmatch(r"(H[CDPAXUKJQW])_([0-9A-F_]+?)(?:_W(\d+))?(?:_S([0-9A-F]{4})_([0-9A-F]{4}))?", name)
-            if m:
-                # A harness cell, window-wide or for the entries lo..hi only;
-                # a weight names its value that many times.
-                scope = (int(m.group(4), 16), int(m.group(5), 16)) if m.group(4) else (0, 0)
-                f = [int(x, 16) for x in m.group(2).split("_")]
-                addr = {"HC": lambda: f[0],
-                        "HP": lambda: 0xFE0000,  # a page for D
-                        "HA": lambda: 0xFD0000,  # the accumulator's low byte at entry
-                        "HX": lambda: 0xFC0000,  # X's low byte at entry
-                        "HK": lambda: 0xFA0000,  # a page for S
-                        "HU": lambda: 0xFB0000 | f[0],  # what a sound CPU port reads
-                        "HJ": lambda: 0xF90000 | f[0],  # a byte of pad 1's automatic read
-                        "HQ": lambda: 0xF80000,  # the first byte found above the return address
-                        "HW": lambda: 0xF70000 | f[0],  # a direct-page cell holding X's low byte
-                        "HD": lambda: 0xFF0000 | f[0]}[m.group(1)]()  # a direct-page cell: bank $FF stands for D
-                weight = int(m.group(3)) if m.group(3) else 1
-                if weight < 1:
-                    raise GenError(f"{name}: a weight of at least 1")
-                self.cells.setdefault((addr, scope), []).extend([f[-1]] * weight)
-                continue
-            m = re.fullmatch(r"HS_(\d+)(?:_S([0-9A-F]{4})_([0-9A-F]{4}))?", name)
-            if m:
-                scope = (int(m.group(2), 16), int(m.group(3), 16)) if m.group(2) else (0, 0)
-                if scope in self.seeds:
-                    raise GenError(f"{name}: a second seed count for the same entries")
-                self.seeds[scope] = int(m.group(1))
-                continue
-            m = re.fullmatch(r"HR_([0-9A-F]{6})_([0-9A-F]{2})", name)
-            if m:
-                a, v = int(m.group(1), 16), int(m.group(2), 16)
-                if self.rom_bytes.setdefault(a, v) != v:
-                    raise GenError(f"{name}: two harness bytes at ${a:06X}")
-                continue
-            m = re.fullmatch(r"HV_([0-9A-F]{4})_([0-9A-F]{6})_([0-9A-F]{2})(?:_S([0-9A-F]{4})_([0-9A-F]{4}))?", name)
-            if m:
-                scope = (int(m.group(4), 16), int(m.group(5), 16)) if m.group(4) else (0, 0)
-                self.vram_events.append((int(m.group(1), 16), int(m.group(2), 16), int(m.group(3), 16), scope))
-                continue
-            if name == "KIT_BLOCK_SITES":
-                self.window_block_sites = True
-                continue
-            if name == "KIT_DATA_BANK":
-                self.data_bank = val
-                continue
-            m = re.fullmatch(r"I__(\w+)", name)
-            if m:
-                self.interp[val] = m.group(1)
+        read_labels(self, syms)
         self.entries.sort(key=lambda e: (e[2], e[1]))
         for a in sorted(self.waits - set(self.blocks)):
             raise GenError(f"wait ${a:04X}: an interrupt wait is a block with a deadline test")
@@ -1298,6 +1288,11 @@ def cmd_forms(a):
     write_if_changed(a.out, "\n".join(out) + "\n")
 
 
+def cmd_dispatch(a):
+    rows = dispatch_table.read(a.table)
+    write_if_changed(a.out, dispatch_table.cpp(rows, a.table))
+
+
 def cmd_index(a):
     out = ["// Generated by tools/kitgen: every listing window of the build.", '#include "generated/kitgen_manifest.h"',
            ""]
@@ -1335,6 +1330,9 @@ def main():
     o.add_argument("--out", required=True)
     fo = sub.add_parser("forms")
     fo.add_argument("--out", required=True)
+    d = sub.add_parser("dispatch")
+    d.add_argument("--table", required=True)
+    d.add_argument("--out", required=True)
     ix = sub.add_parser("index")
     ix.add_argument("--out", required=True)
     ix.add_argument("--proofs", required=True, help="the program's index of the windows' image-check records")
@@ -1349,9 +1347,11 @@ def main():
             cmd_ops(a)
         elif a.cmd == "forms":
             cmd_forms(a)
+        elif a.cmd == "dispatch":
+            cmd_dispatch(a)
         else:
             cmd_index(a)
-    except GenError as e:
+    except (GenError, dispatch_table.TableError) as e:
         print(f"kitgen: error: {e}", file=sys.stderr)
         sys.exit(1)
 
