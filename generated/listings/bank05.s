@@ -16,6 +16,8 @@
 .include "map_counters.inc"
 .include "tilemap_expand.inc"
 .include "figure_mirror.inc"
+.include "slot_second_entry.inc"
+.include "column_writers.inc"
 data_bank $05
 
 ; The routines of the bank that run on the interpreter, each with its
@@ -1107,35 +1109,9 @@ at $CA82
 at $CABC
   rts
 
-; Four vertical positions eight apart from A at $0901 + Y on.
-entry bank_05_CABD, M1X1, jsr
-block $CABD
-  sta $0901,y
-  clc
-  adc #$08
-  sta $0905,y
-  clc
-  adc #$08
-  sta $0909,y
-  clc
-  adc #$08
-  sta $090D,y
-at $CAD2
-  rts
-
-; A into one byte of four consecutive entries; Y moved on four entries.
-entry bank_05_CAD3, M1X1, jsr
-block $CAD3
-  sta $0900,y
-  sta $0904,y
-  sta $0908,y
-  sta $090C,y
-  tya
-  clc
-  adc #$10
-  tay
-at $CAE4
-  rts
+; The column writers: four vertical positions from A, one byte of four
+; entries.
+column_writers bank_05_CABD, bank_05_CAD3, $CABD
 
 ; The tile numbers, eight per frame, and the vertical offsets, one per
 ; frame (stand-in bytes for the harness only): distinct per frame and
@@ -1156,94 +1132,7 @@ chunk $CB38
 ; The second entry of slot X's block: attributes from the slot, the tile
 ; from its four-call counter, position and visibility from the object at
 ; dp $9E.
-entry bank_05_CB42, M1X1, jsl
-block $CB42
-  phb
-  phk
-  plb
-  phy
-  lda $0B46,x
-  clc
-  adc #$04
-  tay
-  lda $47,x
-  cmp #$02
-  bne :+
-  blk
-  lda #$41
-: blk
-  eor #$2B
-  sta $0903,y
-  lda $1C,x
-  cmp #$08
-  beq :+
-  blk
-  lda $0EA2,x
-  cmp #$0A
-  bcs :+
-  blk
-  lda $0903,y
-  eor #$20
-  sta $0903,y
-: blk
-  lda $0F4F,x
-  lsr a
-  lsr a
-  and #$0F
-  sta $E4
-  lda $29,x
-  and #$20
-  bne :+
-  blk
-  lda $E4
-  cmp #$09
-  bcc :++
-: blk
-  stz $0F4F,x
-: blk
-  lda $0F
-  cmp #$09
-  bcs :+
-  blk
-  lda $0E67
-  bne :+
-  blk
-  inc $0F4F,x
-: blk
-  ldx $E4
-  lda $03AE
-  sta $0900,y
-  lda $03B9
-  clc
-  adc #$08
-  sta $0901,y
-  lda $CB38,x
-  sta $0902,y
-  lda #$02
-  sta $0D00,y
-  object_screen_x
-  sep #$20
-  lda $E5
-  beq :+
-  blk
-  lda #$03
-  sta $0D00,y
-: blk
-  lda $03B9
-  cmp #$E0
-  bcs :+
-  blk
-  lda $BC,x
-  cmp #$01
-  beq :++
-: blk
-  lda #$F0
-  sta $0901,y
-: blk
-  ply
-  plb
-at $CBE4
-  rtl
+slot_second_entry bank_05_CB42, $CB42, $CB38
 
 ; ---- Object slot set-up from a parent slot ----------------------------------
 

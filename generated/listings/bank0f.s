@@ -23,6 +23,8 @@
 .include "map_counters.inc"
 .include "tilemap_expand.inc"
 .include "figure_mirror.inc"
+.include "slot_second_entry.inc"
+.include "column_writers.inc"
 data_bank $0F
 
 ; The routines of the bank that run on the interpreter, each with its
@@ -652,35 +654,9 @@ tiles:
 at $D1A4
   rts
 
-; Four vertical positions from A, 8 apart, at Y.
-entry bank_0F_D1A5, M1X1, jsr
-block $D1A5
-  sta $0901,y
-  clc
-  adc #$08
-  sta $0905,y
-  clc
-  adc #$08
-  sta $0909,y
-  clc
-  adc #$08
-  sta $090D,y
-at $D1BA
-  rts
-
-; A into one field of four entries at Y, and Y on by 16.
-entry bank_0F_D1BB, M1X1, jsr
-block $D1BB
-  sta $0900,y
-  sta $0904,y
-  sta $0908,y
-  sta $090C,y
-  tya
-  clc
-  adc #$10
-  tay
-at $D1CC
-  rts
+; The column writers: four vertical positions from A, one byte of four
+; entries.
+column_writers bank_0F_D1A5, bank_0F_D1BB, $D1A5
 
 ; The tiles of the nine frames and the columns' tops (stand-in bytes for
 ; the harness only).
@@ -699,94 +675,7 @@ chunk $D220
 
 ; One entry of slot X at its block's second entry, its attributes by the
 ; slot's selector and kind, its tile by the slot's animation counter.
-entry bank_0F_D22A, M1X1, jsl
-block $D22A
-  phb
-  phk
-  plb
-  phy
-  lda $0B46,x
-  clc
-  adc #$04
-  tay
-  lda $47,x
-  cmp #$02
-  bne :+
-  blk
-  lda #$41
-: blk
-  eor #$2B
-  sta $0903,y
-  lda $1C,x
-  cmp #$08
-  beq :+
-  blk
-  lda $0EA2,x
-  cmp #$0A
-  bcs :+
-  blk
-  lda $0903,y
-  eor #$20
-  sta $0903,y
-: blk
-  lda $0F4F,x
-  lsr a
-  lsr a
-  and #$0F
-  sta $E4
-  lda $29,x
-  and #$20
-  bne :+
-  blk
-  lda $E4
-  cmp #$09
-  bcc :++
-: blk
-  stz $0F4F,x
-: blk
-  lda $0F
-  cmp #$09
-  bcs :+
-  blk
-  lda $0E67
-  bne :+
-  blk
-  inc $0F4F,x
-: blk
-  ldx $E4
-  lda $03AE
-  sta $0900,y
-  lda $03B9
-  clc
-  adc #$08
-  sta $0901,y
-  lda $D220,x
-  sta $0902,y
-  lda #$02
-  sta $0D00,y
-  ldx $9E
-  screen_x $E4
-  lda $E5
-  beq :+
-  blk
-  lda #$03
-  sta $0D00,y
-: blk
-  lda $03B9
-  cmp #$E0
-  bcs :+
-  blk
-  lda $BC,x
-  cmp #$01
-  beq :++
-: blk
-  lda #$F0
-  sta $0901,y
-: blk
-  ply
-  plb
-at $D2CC
-  rtl
+slot_second_entry bank_0F_D22A, $D22A, $D220
 
 ; ---- Countdown step, colour fade and slot set-up ---------------------------------
 
