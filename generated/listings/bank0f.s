@@ -120,7 +120,7 @@ chunk $88E9
 .a8
 .i16
 ; Code A replaced by its value for the map cell at $7E:D000 + X (in the
-; harness X = 0, the cell named above), or kept.
+; harness X = 0, the cell its cells file names), or kept.
 entry fn_0F_88E9, M1X0, jsr, xsel1
 block $88E9
   sta $E4
