@@ -1672,30 +1672,7 @@ figure_frame:
   lda $CF74,y
   sta $014C
   ldy $0B46,x
-  lda $03AE
-  sta $0900,y
-  sta $0904,y
-  clc
-  adc #$08
-  sta $0908,y
-  clc
-  adc #$08
-  sta $090C,y
-  sta $0910,y
-  sta $0914,y
-  lda $03B9
-  sta $0901,y
-  sta $090D,y
-  clc
-  adc #$10
-  sta $0905,y
-  sta $0911,y
-  sec
-  sbc #$18
-  sta $0909,y
-  sta $0915,y
-  lda $47,x
-  sta $DE
+  figure_positions
   cmp #$01
   beq :+
   blk
@@ -1704,25 +1681,7 @@ figure_frame:
 : blk
   lda #$21
 : blk
-  sta $0903,y
-  sta $0907,y
-  sta $090B,y
-  sta $090F,y
-  sta $0913,y
-  sta $0917,y
-  stx $9E
-  lda $014C
-  asl a
-  sta $DD
-  asl a
-  clc
-  adc $DD
-  tax
-  clc
-  adc #$06
-  sta $DD
-  lda $DE
-  cmp #$01
+  figure_attributes_and_row
   beq figure_tiles
   blk
   lda $DD
@@ -1761,27 +1720,7 @@ figure_tiles:
   sta $E8
   sep #$20
   ldy $0B46,x
-  lda $E5
-  beq :+
-  blk
-  lda #$03
-  sta $0D00,y
-  sta $0D04,y
-: blk
-  lda $E7
-  beq :+
-  blk
-  lda #$01
-  sta $0D08,y
-: blk
-  lda $E9
-  beq :+
-  blk
-  lda #$01
-  sta $0D0C,y
-  sta $0D10,y
-  sta $0D14,y
-: blk
+  figure_far_columns
   lda $0F4C
   bne figure_counted
   blk
