@@ -42,20 +42,27 @@ function(kavoset_listing_window w src dispatch routines_var manifest_var)
   set(tables "${PROJECT_SOURCE_DIR}/runtime/interp/interp816_tables.cpp")
   # Every listing may include the shared fragments beside kit.inc.
   file(GLOB fragments CONFIGURE_DEPENDS "${inc_dir}/*.inc")
-  # One translation unit per 3 KB of listing, so that no unit of the
-  # generated code takes long to compile however large the window grows
-  # (the count follows the listing: it is read again when it changes). The
-  # generator leaves units empty where a window has fewer bodies, and an
-  # empty unit costs next to nothing.
+  # One translation unit per 3 KB of listing, its harness cells file beside
+  # it (<window>_cells.inc) counted in, so that no unit of the generated
+  # code takes long to compile however large the window grows (the count
+  # follows the listing: it is read again when it changes). The generator
+  # leaves units empty where a window has fewer bodies, and an empty unit
+  # costs next to nothing.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${src}")
   file(SIZE "${src}" src_size)
+  get_filename_component(src_dir "${src}" DIRECTORY)
+  set(cells "${src_dir}/${w}_cells.inc")
+  if(EXISTS "${cells}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${cells}")
+    file(SIZE "${cells}" cells_size)
+    math(EXPR src_size "${src_size} + ${cells_size}")
+  endif()
   math(EXPR parts "1 + ${src_size} / 3000")
   set(cpp)
   foreach(k RANGE 1 ${parts})
     list(APPEND cpp "${gen_dir}/${w}_${k}.cpp")
   endforeach()
   set(man "${gen_dir}/${w}_manifest.cpp")
-  get_filename_component(src_dir "${src}" DIRECTORY)
   add_custom_command(
     OUTPUT ${cpp} "${man}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${out_dir}" "${gen_dir}"

@@ -2,18 +2,6 @@
 ; work and the four program trampolines.
 .include "kit.inc"
 data_bank $00
-; The program-select byte: the five programs and the odd values below 10
-; (larger ones run whatever the image holds behind the table).
-harness_cell $7FFF00, 0
-harness_cell $7FFF00, 1
-harness_cell $7FFF00, 2
-harness_cell $7FFF00, 3
-harness_cell $7FFF00, 4
-harness_cell $7FFF00, 5
-harness_cell $7FFF00, 6
-harness_cell $7FFF00, 7
-harness_cell $7FFF00, 8
-harness_cell $7FFF00, 9
 
 chunk $8362
 jump_table $8362, 5
@@ -82,3 +70,6 @@ entry bank_00_83AC, M1X1, jsr
 trampoline $83AC, $118006
 entry bank_00_83B1, M1X1, jsr
 trampoline $83B1, $208006
+
+; The differential harness's inputs for these routines.
+.include "bank00_cells.inc"

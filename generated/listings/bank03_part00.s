@@ -27,21 +27,6 @@ chunk $8015
 ; In the harness the vertical blank's handshake arrives during the last
 ; VRAM fill (no interrupt reaches either run), so the frame loop runs on:
 ; step mode on or off, the pad index, and L and R newly pressed or not.
-harness_for $8000, $8015
-harness_on_vram $5800, $7E0154, $01
-harness_cell $700007, $00
-harness_cell $700007, $01, 3
-harness_cell $7E0EC3, $00
-harness_cell $7E0EC3, $01
-harness_cell $7E0FFA, $00
-harness_cell $7E0FFA, $10
-harness_cell $7E0FFA, $20
-harness_cell $7E0FFA, $30
-harness_cell $7E0FFB, $00
-harness_cell $7E0FFB, $10
-harness_cell $7E0FFB, $20
-harness_cell $7E0FFB, $30
-harness_for_all
 entry fn_03_8015, M1X1, jmp, sched_endless
 block $8015
   sei
@@ -236,32 +221,6 @@ blk
 ; values its tests look for, and keeps the wave phase below $0200 as
 ; $04:88BF keeps it (a larger one reads past the wave table into the I/O
 ; range, where open bus differs between the two runs).
-harness_for $8205, $8205
-harness_seeds 64
-harness_cell $7E0EED, $00
-harness_cell $7E0EED, $01
-harness_dp_cell $5C, $00
-harness_dp_cell $5C, $01
-harness_cell $7E0ED6, $00
-harness_cell $7E0ED6, $01
-harness_cell $7E0ED6, $80, 2
-harness_cell $7E0FFA, $00
-harness_cell $7E0FFA, $40
-harness_cell $7E0FFA, $80
-harness_cell $7E0FF6, $00
-harness_cell $7E0FF6, $40
-harness_cell $7E0FF6, $90
-harness_cell $7E0FFB, $00
-harness_cell $7E0FFB, $40
-harness_cell $7E0FF7, $00
-harness_cell $7E0FF7, $40
-harness_cell $7E1201, $0F, 2
-harness_cell $7E1201, $00
-harness_cell $7E07B0, $00
-harness_cell $7E07B0, $01, 2
-harness_cell $7E0753, $00
-harness_cell $7E0753, $01
-harness_for_all
 entry fn_03_8205, M1X1, jsl
 block $8205
   jsl $05E634
@@ -328,45 +287,6 @@ at $8304
 
 ; The vertical-blank handler: uploads when the loop has finished a frame,
 ; then the shadow registers, scroll, HDMA, the split timer and $4200.
-harness_cell $7E0773, $00
-harness_cell $7E0773, $03
-harness_cell $7E0773, $06
-harness_cell $7E0154, $00
-harness_cell $7E0154, $01
-; The upload lists it plays from $7E:1700 (and the start-up's from the
-; table above) end at once, so the player never reads past work RAM into
-; open bus (a value the two runs cannot share).
-harness_dp_cell $00, $00
-; The fade level (0 forces blank), the scroll-write switch and the split's
-; background and enable.
-harness_cell $7E1201, $00
-harness_cell $7E1201, $0F
-harness_cell $7E1201, $80
-harness_cell $7E0E7F, $00, 2
-harness_cell $7E0E7F, $01
-harness_cell $7E0ED1, $00
-harness_cell $7E0ED1, $01
-harness_cell $7E0EDE, $00
-harness_cell $7E0EDE, $01
-; The column lists' switches: each list sent or skipped (the widths of the
-; path after them differ).
-harness_cell $7E0EF9, $00
-harness_cell $7E0EF9, $01
-harness_cell $7E0ED4, $00
-harness_cell $7E0ED4, $01
-harness_cell $7E1700, $FF
-harness_cell $7E1710, $FF
-harness_cell $7E1720, $FF
-harness_cell $7E1730, $FF
-harness_cell $7E1740, $FF
-harness_cell $7E1750, $FF
-harness_cell $7E1760, $FF
-harness_cell $7E1770, $FF
-harness_cell $7E1780, $FF
-harness_cell $7E1790, $FF
-harness_cell $7E17A0, $FF
-harness_cell $7E17B0, $FF
-harness_cell $7E17C0, $FF
 entry fn_03_8308, M1X1, jsl
 block $8308
   phb
@@ -656,35 +576,6 @@ chunk $8555
 ; The pause request on Start; every failed test returns through $85BE.
 ; Its tests come one after the other, so the harness makes each pass seven
 ; times in eight (and runs more start states) to reach every way out.
-harness_for $8555, $8555
-harness_seeds 160
-harness_cell $7E0770, $01, 7
-harness_cell $7E0770, $00
-harness_cell $7E0772, $03, 7
-harness_cell $7E0772, $00
-harness_cell $7E0E67, $00, 7
-harness_cell $7E0E67, $01
-harness_cell $7E1201, $0F, 7
-harness_cell $7E1201, $00
-harness_cell $7E0777, $00, 7
-harness_cell $7E0777, $01
-harness_dp_cell $0F, $00, 6
-harness_dp_cell $0F, $02
-harness_dp_cell $0F, $03
-harness_cell $7E0B7A, $00, 7
-harness_cell $7E0B7A, $01
-harness_cell $7E0B75, $00, 6
-harness_cell $7E0B75, $01
-harness_cell $7E0B75, $02
-harness_cell $7E0F8A, $00, 7
-harness_cell $7E0F8A, $01
-harness_cell $7E0753, $00
-harness_cell $7E0753, $01
-harness_cell $7E0FF6, $10, 3
-harness_cell $7E0FF6, $00
-harness_cell $7E0FF7, $10, 3
-harness_cell $7E0FF7, $00
-harness_for_all
 entry fn_03_8555, M1X1, jsr
 block $8555
   lda $0770
@@ -757,14 +648,6 @@ block $85BF
   jsr $85F8
 blk
   rtl
-; Both ways at $85EF and $85F3, so that $85C3 and $85F3 run on into all
-; 128 entries too.
-harness_for $85C3, $85F3
-harness_dp_cell $96, $00
-harness_dp_cell $96, $01
-harness_cell $7E0E67, $00
-harness_cell $7E0E67, $01
-harness_for_all
 ; $0B62-$0B6A with the direct page at $0B00, then the sprite entries.
 entry fn_03_85C3, M1X1, jsr
 block $85C3
@@ -836,15 +719,5 @@ interpreted fn_03_871A, $871A
 interpreted fn_03_87A4, $87A4
 interpreted fn_03_825F, $825F
 
-; The pad reader $05:C800 the frame loop calls reads the register pair its
-; battery-RAM indexes name: keep them on the controller ports, or on $FF,
-; which reads pad 1 from the DMA registers $4317/$4318, so that the step
-; mode sees its buttons (the harness has no pads).
-harness_cell $701FF4, $00
-harness_cell $701FF4, $FF, 3
-harness_cell $701FF6, $00
-harness_cell $701FF6, $02
-harness_cell $004317, $00
-harness_cell $004317, $10
-harness_cell $004317, $20
-harness_cell $004317, $30
+; The differential harness's inputs for these routines.
+.include "bank03_part00_cells.inc"

@@ -4,15 +4,6 @@
 .include "kit.inc"
 data_bank $03
 
-; The mode cells several of these routines test: the play mode, the
-; record-mode byte and the battery's demo flag.
-harness_cell $7E0770, $00
-harness_cell $7E0770, $01
-harness_cell $7FFB06, $00
-harness_cell $7FFB06, $80
-harness_cell $701FF2, $00
-harness_cell $701FF2, $01
-
 chunk $883A
 ; Decimal split: A mod 10 in A, A div 10 added to dp $E4.
 entry fn_03_883A, M1X1, jsr
@@ -73,12 +64,6 @@ at $8882
 ; Input-sequence player: one step tick per call, the step's value to pad 1's
 ; held high byte. The two NOPs are where the printed block figures count one
 ; instruction more than the steps described.
-harness_for $8883, $8883
-harness_cell $7E0718, $00, 2
-harness_cell $7E0718, $01
-harness_cell $7E07FB, $00
-harness_cell $7E07FB, $01
-harness_for_all
 entry fn_03_8883, M1X1, jsr
 block $8883, 10
   ldx $0717
@@ -114,10 +99,6 @@ block $88BA, 6
   rts
 
 chunk $8918
-harness_for $8918, $8918
-harness_cell $7E0754, $00
-harness_cell $7E0754, $01
-harness_for_all
 entry bank_03_8918, M1X1, jsr
 block $8918, 6
   lda $0754
@@ -165,7 +146,6 @@ at $897B
 ; The scene step draws the window shape first: its radius's high byte is 0
 ; (as a word the radius indexes the shape's step table, and past it the
 ; reads reach open bus, which the two runs see differently).
-harness_cell $7E0B9B, $00
 entry bank_03_897C, M1X1, jsr
 call_step $897C, $04DE8B
 entry bank_03_8981, M1X1, jsr
@@ -184,16 +164,6 @@ entry bank_03_898E, M1X1, jsr
 call_step $898E, $048640
 
 ; Digit tally step: the tally digits all zero or not.
-harness_for $8993, $8993
-harness_cell $7E07B1, $00, 3
-harness_cell $7E07B1, $06
-harness_cell $7E07E9, $00, 3
-harness_cell $7E07E9, $01
-harness_cell $7E07EA, $00, 3
-harness_cell $7E07EA, $01
-harness_cell $7E07EB, $00, 3
-harness_cell $7E07EB, $01
-harness_for_all
 entry bank_03_8993, M1X1, jsr
 block $8993, 8
   lda $07B1
@@ -232,10 +202,6 @@ block $89CC, 8
   jsl $04DE54
 block $89D0, 3
   bra $89DB
-harness_for $89D2, $89D2
-harness_cell $7E0B76, $00
-harness_cell $7E0B76, $01
-harness_for_all
 entry bank_03_89D2, M1X1, jsr
 block $89D2, 6
   lda $0B76
@@ -253,10 +219,6 @@ block $89E9, 6
   rts
 
 chunk $8A55
-harness_for $8A55, $8A55
-harness_cell $7E0F7F, $00
-harness_cell $7E0F7F, $6F
-harness_for_all
 entry bank_03_8A55, M1X1, jsr
 block $8A55, 14
   inc $0F7F
@@ -274,22 +236,6 @@ block $8A6A, 6
 ; The timed step. Its printed blocks $8A75-$8A9F do not fit one instruction
 ; sequence of the steps described (see the notes); this code keeps the
 ; named addresses from $8AA4 on and the return at $8AD3.
-harness_for $8A6B, $8A6B
-harness_seeds 96
-harness_cell $7E0749, $00, 3
-harness_cell $7E0749, $FC
-harness_cell $7E0719, $00, 2
-harness_cell $7E0719, $02
-harness_cell $7E0719, $03
-harness_cell $7E0719, $04
-harness_cell $7E0719, $05
-harness_cell $7E0719, $06
-harness_cell $7E0719, $09
-harness_cell $7E0753, $00
-harness_cell $7E0753, $01
-harness_cell $7E075F, $00
-harness_cell $7E075F, $07
-harness_for_all
 entry bank_03_8A6B, M1X1, jsr
 block $8A6B, 6
   lda $0749
@@ -358,17 +304,6 @@ block $8AD3, 6
 
 chunk $8AD4
 ; The end of the task; the second path runs through the code at $A204.
-harness_for $8AD4, $8AD4
-harness_seeds 64
-harness_cell $7E07B1, $00, 2
-harness_cell $7E07B1, $01
-harness_cell $7E1680, $00, 2
-harness_cell $7E1680, $01
-harness_cell $7E075F, $00, 2
-harness_cell $7E075F, $07
-harness_cell $7E077A, $00
-harness_cell $7E077A, $01
-harness_for_all
 entry bank_03_8AD4, M1X1, jsr
 block $8AD4, 6
   lda $07B1
@@ -415,34 +350,6 @@ at $8B24
 ; NOPs are where the named addresses lie further on than the steps reach.
 ; The scan ends only at a free entry or at Y = $90, so the harness keeps
 ; $0B58 a multiple of 8 and the adds binary.
-harness_cell $7E0B58, $00
-harness_cell $7E0B58, $48
-harness_cell $7E0B58, $88
-harness_cell $7E0B58, $98
-; Slots 1 and 9 (the last), with the kinds and timers their tests name.
-harness_for $8B30, $8B45
-harness_seeds 64
-harness_x $01
-harness_x $09
-harness_cell $7E0111, $00
-harness_cell $7E0111, $05
-harness_cell $7E0111, $0B
-harness_cell $7E0111, $0C
-harness_cell $7E011A, $00
-harness_cell $7E011A, $05
-harness_cell $7E011A, $0B
-harness_cell $7E011A, $0C
-harness_cell $7E0139, $00
-harness_cell $7E0139, $2B
-harness_cell $7E0139, $10
-harness_cell $7E0142, $00
-harness_cell $7E0142, $2B
-harness_cell $7E0142, $10
-; $8B45 entered at its own row takes the kind in A.
-harness_for $8B45, $8B45
-harness_a $0B, 2
-harness_a $05
-harness_for_all
 entry fn_03_8B30, M1X1, jsr, binary
 block $8B30
   lda $0110,x
@@ -593,25 +500,6 @@ at $8C17
 
 chunk $8C18
 ; The state dispatcher: the step of state byte $073C through the table.
-harness_cell $7E073C, $00
-harness_cell $7E073C, $01
-harness_cell $7E073C, $02
-harness_cell $7E073C, $03
-harness_cell $7E073C, $04
-harness_cell $7E073C, $05
-harness_cell $7E073C, $06
-harness_cell $7E073C, $07
-harness_cell $7E073C, $08
-harness_cell $7E073C, $09
-harness_cell $7E073C, $0A
-harness_cell $7E073C, $0B
-harness_cell $7E073C, $0C
-harness_cell $7E073C, $0D
-harness_cell $7E073C, $0E
-harness_cell $7E073C, $80
-harness_cell $7E073C, $8E
-; The update list's length stays below 256 bytes.
-harness_cell $7E1701, $00
 entry fn_03_8C18, M1X1, jsr
 block $8C18, 14
   lda $073C
@@ -743,7 +631,6 @@ chunk $8E65
 ; State 12: the ready-made records from $05:D850 with the data bank $05,
 ; then the optional $8EB0 record. The harness's records: two words, then
 ; the end mark.
-harness_rom $05D850, $34, $12, $78, $56, $FF, $FF
 entry fn_03_8E65, M1X1, jsr
 block $8E65
   lda $0770
@@ -867,9 +754,5 @@ at $8F19
 
 .include "bank03_handover_tail.inc"
 
-; $04:8640, which $898E calls, reads the sound CPU's port 0: named values,
-; so that no run depends on what the sound program did in the runs before.
-harness_for $898E, $898E
-harness_apu_port 0, $00
-harness_apu_port 0, $43
-harness_for_all
+; The differential harness's inputs for these routines.
+.include "bank03_part01_cells.inc"

@@ -4,59 +4,6 @@
 .include "kit.inc"
 data_bank $03
 
-; The list offsets the harness starts from: the start of the list, one
-; record in, and the last offset an 8-bit index reaches.
-harness_cell $7E1700, $00
-harness_cell $7E1700, $10
-harness_cell $7E1700, $FF
-harness_cell $7E1701, $00
-harness_cell $7E1A00, $00
-harness_cell $7E1A00, $42
-harness_cell $7E1A01, $00
-; The write offset into the second list that $9271 and $92E6 start from.
-harness_dp_cell $00, $00
-harness_dp_cell $00, $34
-harness_dp_cell $01, $00
-; Row codes, the tile word 4 cases and the $04:8D71 conditions.
-harness_cell $7E0743, $00
-harness_cell $7E0743, $01
-harness_cell $7E07B0, $00
-harness_cell $7E07B0, $01
-harness_cell $7E0770, $00
-harness_cell $7E0770, $03
-harness_cell $7E0EC9, $00
-harness_cell $7E0EC9, $01
-harness_cell $7E0721, $05
-harness_cell $7E0721, $1F
-harness_cell $7E077A, $00
-harness_cell $7E077A, $01
-harness_cell $7E0EC3, $00
-harness_cell $7E0EC3, $01
-harness_cell $7E07FC, $00
-harness_cell $7E07FC, $01
-harness_cell $7E075A, $08
-harness_cell $7E075A, $09
-harness_cell $7E075A, $63
-harness_cell $7E075A, $FF
-; The rows' tile codes pick the first entries of the first tile table (its
-; stand-in words below hold the codes the record's close tests for), and
-; the column mode takes each value its test tells apart.
-harness_cell $7E06A1, $00, 2
-harness_cell $7E06A1, $01
-harness_cell $7E06A1, $41
-harness_cell $7E06A2, $00
-harness_cell $7E06A2, $01
-harness_cell $7E06AC, $00
-harness_cell $7E06AC, $01
-harness_cell $7E06AC, $02, 2
-harness_cell $7E06AD, $00
-harness_cell $7E06AD, $01
-harness_cell $7E071F, $00
-harness_cell $7E071F, $01
-harness_dp_cell $5C, $00
-harness_dp_cell $5C, $01, 2
-harness_dp_cell $5C, $03
-
 ; ---- template writer ----
 
 ; The template byte stream (cartridge data; stand-in bytes for the harness
@@ -89,14 +36,6 @@ at $90E4
 ; Template A to the update list: the selector from A, then on at $910F.
 ; The harness's A: each case the routine tells apart (1, the patch cases
 ; 0, 2 and 3, the rows from 4 on).
-harness_for $90FC, $90FC
-harness_a $00
-harness_a $01, 3
-harness_a $02
-harness_a $03
-harness_a $04
-harness_a $05
-harness_for_all
 entry fn_03_90FC, M1X1, jsr
 block $90FC
   pha
@@ -310,24 +249,6 @@ block $922C
 
 ; ---- column record builder ----
 
-harness_for $922D, $92E6
-harness_seeds 64
-harness_for_all
-; $92E6 entered at its own row: the record at $1A02 + 0, the flag and the
-; selector tests both ways, and the word ten bytes before the end each
-; value the bit-8 test names.
-harness_for $92E6, $92E6
-harness_dp_cell $00, $00
-harness_dp_cell $01, $00
-harness_cell $7E0743, $00, 3
-harness_cell $7E0743, $01
-harness_cell $7E1A06, $24
-harness_cell $7E1A06, $A4
-harness_cell $7E1A06, $08
-harness_cell $7E1A07, $00
-harness_cell $7E1A07, $10
-harness_cell $7E1A07, $0A
-harness_for_all
 entry fn_03_922D, M1X1, jsr
 block $922D
   lda $0EC9
@@ -644,3 +565,6 @@ at $9440
   .word $18A3, $2222, $18A2, $2222
   .word $0024, $2222, $10A4, $2222
   .word $0A08, $2222, $1111, $2222
+
+; The differential harness's inputs for these routines.
+.include "bank03_part02_cells.inc"

@@ -4,94 +4,12 @@
 ; set-up, the work-RAM clear and the state-0 set-up.
 .include "kit.inc"
 data_bank $03
-; The list pointer's bank: work RAM, so that no list runs into open bus
-; (whose value the two runs of the harness cannot share); $7E, so that a
-; list read past the end of its bank still reads work RAM.
-harness_dp_cell $02, $7E
-; Not in $1703-$1803, where the records' stores would reach the tile count
-; dp $03 (the guest then never leaves the copy loop).
-harness_dp_page $00
-harness_dp_page $02
-harness_dp_page $0B
-harness_dp_page $12
-harness_dp_page $1C
-; The kept digits and their marker: often all digits, so that the reset
-; chain takes the smaller clear as well as the larger one.
-harness_cell $7E07C8, $03
-harness_cell $7E07C8, $09
-harness_cell $7E07C9, $00
-harness_cell $7E07C9, $09
-harness_cell $7E07CA, $00
-harness_cell $7E07CA, $09
-harness_cell $7E07CA, $0A
-harness_cell $7E07CB, $01
-harness_cell $7E07CB, $09
-harness_cell $7E07CC, $00
-harness_cell $7E07CC, $09
-harness_cell $7E07CD, $05
-harness_cell $7E07CD, $09
-harness_cell $7E07FF, $A5
-harness_cell $7E07FF, $A4
-; The clear's test of $00DB, its countdown and the cell it copies.
-harness_cell $7E00DB, $21
-harness_cell $7E00DB, $00
-harness_cell $7E0F0B, $00
-harness_cell $7E0F0B, $01
-harness_cell $7E0F0B, $02
-harness_cell $7E07FC, $00
-harness_cell $7E07FC, $01
-; The set-up chain's selectors and conditions.
-harness_cell $7E075F, $00
-harness_cell $7E075F, $04
-harness_cell $7E075F, $05
-harness_cell $7E075F, $07
-harness_cell $7E075F, $08
-harness_cell $7E0752, $00
-harness_cell $7E0752, $01
-harness_cell $7E0752, $02
-harness_cell $7E0752, $03
-harness_cell $7E075C, $01
-harness_cell $7E075C, $02
-harness_cell $7E075B, $00
-harness_cell $7E075B, $03
-harness_dp_cell $DB, $21
-harness_dp_cell $DB, $02
-harness_dp_cell $DB, $00
-; The state-0 set-up's timer request and its second object.
-harness_cell $7E0715, $00
-harness_cell $7E0715, $01
-harness_cell $7E0715, $03
-harness_cell $7E0757, $00
-harness_cell $7E0757, $01
-harness_cell $7E0758, $00
-harness_cell $7E0758, $01
-harness_dp_cell $5C, $00
-harness_dp_cell $5C, $02
-; The first page of the clear's second entry: one of low work RAM's eight.
-harness_x $00
-harness_x $01
-harness_x $02
-harness_x $03
-harness_x $04
-harness_x $05
-harness_x $06
-harness_x $07
 
 ; ---- OAM upload and queued VRAM transfers -----------------------------------
 ; Entered with D = $4300: dp $00-$06 are channel 0's registers.
 
 chunk $9B1D
 ; The chunked upload done or still running.
-harness_for $9B1D, $9B1D
-harness_cell $7E0B76, $00, 2
-harness_cell $7E0B76, $01
-harness_cell $7E0B76, $02
-; Transfer A held back or not, enabled or not.
-harness_cell $7E028C, $00
-harness_cell $7E028C, $01
-harness_cell $7E028D, $00
-harness_cell $7E028D, $01
-harness_for_all
 entry fn_03_9B1D, M1X1, jsr
 carried_inline $9B91
 block $9B1D
@@ -399,13 +317,6 @@ at $9CF8
 ; The addend $0145-$014A onto the six digits ending at $07C8 + Y, gated by
 ; $0770 and $0772; the addend is cleared in every case.
 ; The play modes the gate tells apart, and state 5 or another.
-harness_for $9CF9, $9CF9
-harness_cell $7E0770, $00
-harness_cell $7E0770, $01
-harness_cell $7E0770, $02, 2
-harness_cell $7E0772, $05
-harness_cell $7E0772, $00
-harness_for_all
 entry fn_03_9CF9, M1X1, jsr
 block $9CF9
   lda $0770
@@ -927,3 +838,6 @@ blk
   sta $0F
 at $A04F
   rts
+
+; The differential harness's inputs for these routines.
+.include "bank03_part03_cells.inc"

@@ -6,13 +6,6 @@
 ; interpreter-only routines of the stretch.
 .include "kit.inc"
 data_bank $03
-; The cap of the life loss's value, and the power-state test of the tail.
-harness_cell $7E071A, $00
-harness_cell $7E071A, $08
-harness_cell $7E071A, $0F
-harness_cell $7E071A, $C0
-harness_cell $7E1680, $00
-harness_cell $7E1680, $01
 
 ; ---- Life loss -----------------------------------------------------------------
 ; The value table by $075F and $075C: two 4-bit values a byte (these bytes
@@ -99,13 +92,6 @@ at $A0CC
   .byte $81, $82, $83, $84, $85, $86, $87, $88
 
 chunk $A142
-harness_cell $7E0B78, $0F
-harness_cell $7E0B78, $1F
-harness_cell $7E0B78, $FF
-harness_cell $7E0B78, $00
-harness_cell $7E0F06, $00
-harness_cell $7E0F06, $03
-harness_cell $7E0F06, $07
 ; $0C00 is 3 while bit 4 of the counter is set, else 2.
 entry bank_03_A142, M1X1, jsr
 block $A142
@@ -158,13 +144,6 @@ HANDOVER_TAIL_A22A_ENTRY = 1
 ; places with three pairs of cells; the carry says how it went.
 
 chunk $A22B
-harness_cell $7E077A, $00
-harness_cell $7E077A, $01
-harness_cell $7E0761, $00
-harness_cell $7E0761, $7F
-harness_cell $7E0761, $80
-harness_cell $7E0F03, $00
-harness_cell $7E0F03, $01
 entry fn_03_A22B, M1X1, jsr
 block $A22B
   sec
@@ -243,16 +222,6 @@ block $A294
 ; the table past its end (the code of $A315) at run time.
 
 chunk $A300
-harness_a $00
-harness_a $01
-harness_a $02
-harness_a $03
-harness_a $04
-harness_a $05
-harness_a $06
-harness_a $07
-harness_a $84
-harness_a $86
 entry fn_03_A300, M1X1, jsr
 block $A300
   asl a
@@ -316,3 +285,6 @@ interpreted fn_03_A634, $A634
 interpreted fn_03_A693, $A693
 interpreted fn_03_A70D, $A70D
 interpreted fn_03_A77D, $A77D
+
+; The differential harness's inputs for these routines.
+.include "bank03_part04_cells.inc"

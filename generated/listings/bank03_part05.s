@@ -70,45 +70,12 @@ at $AA77
 ; The strip $06A1-$06AD (cells 0-12). The loop at $AC78 has no entry of its
 ; own: every routine reaching it carries it, with its RTS at $ACB2.
 
-; Each strip cell holds one of the values the loop tells apart.
-.repeat 13, k
-  harness_cell $7E06A1 + k, $00
-  harness_cell $7E06A1 + k, $1B
-  harness_cell $7E06A1 + k, $1E
-  harness_cell $7E06A1 + k, $46
-  harness_cell $7E06A1 + k, $4A
-  harness_cell $7E06A1 + k, $56
-  harness_cell $7E06A1 + k, $57
-  harness_cell $7E06A1 + k, $E7
-  harness_cell $7E06A1 + k, $E8
-  harness_cell $7E06A1 + k, $FF
-  harness_cell $7E06A1 + k, $33
-.endrepeat
-harness_dp_cell $07, $00
-harness_dp_cell $07, $05
-harness_dp_cell $07, $0B
-harness_dp_cell $07, $0C
-harness_dp_cell $07, $0F
-harness_dp_cell $06, $00
-harness_dp_cell $06, $01
-harness_dp_cell $06, $03
-harness_dp_cell $06, $10
-harness_dp_cell $06, $81
-
 chunk $A9EF
 ; The pairs (start byte, fill value two on) stand in for the cartridge's.
 at $A9EF
   .byte $11, $22, $50, $44, $55, $66, $77, $88
 
 chunk $A9F7
-harness_cell $7E075F, $00
-harness_cell $7E075F, $01
-harness_cell $7E0760, $00
-harness_cell $7E0760, $02
-.repeat 9, k
-  harness_dp_cell $10 + k, $00
-  harness_dp_cell $10 + k, $01
-.endrepeat
 ; The status byte settles to 1, the record gives the start cell and count;
 ; with a spawn allowed, a free slot becomes an object of kind $0D; then the
 ; pair at $AA39 (this body's own code) goes into the strip.
@@ -258,8 +225,6 @@ blk
   jmp $AC78
 
 chunk $AC05
-harness_cell $7E075D, $00
-harness_cell $7E075D, $01
 ; Once per request: the byte of $BF87 by dp $00 (plus 5 unless dp $5C is 1)
 ; into the start cell, whatever it holds.
 entry fn_03_AC05, M1X1, jsr
@@ -314,10 +279,6 @@ block $AC38
 block $AC3E
   rts
 
-harness_cell $7E026A, $00
-harness_cell $7E026A, $03
-harness_cell $7E026A, $04
-harness_cell $7E026A, $06
 ; A settled status byte (with dp $5C zero) adds a record to the ring at the
 ; cursor $026A; then cells 8-12 are reset in this body.
 carried_inline $AC70
@@ -363,7 +324,6 @@ blk
 chunk $ACB3
 ; The records lie in work RAM (bank $7E, so that the carry out of the
 ; offset stays in it): no read reaches open bus.
-harness_dp_cell $FC, $7E
 entry fn_03_ACB3, M1X1, jsr
 block $ACB3
   jsr $ACC2
@@ -457,19 +417,6 @@ at $AD0A
 ; Selectors 4 and up read the table past its end at run time.
 
 chunk $AD60
-harness_cell $7E0772, $00
-harness_cell $7E0772, $01
-harness_cell $7E0772, $02
-harness_cell $7E0772, $03
-harness_cell $7E0772, $80
-harness_cell $7E0772, $82
-; Case 1 dispatches again on $073C: one of its known states.
-harness_cell $7E073C, $00
-harness_cell $7E073C, $03
-harness_cell $7E073C, $09
-harness_cell $7E073C, $0A
-harness_cell $7E073C, $0B
-harness_cell $7E1701, $00
 entry fn_03_AD60, M1X1, jsr
 block $AD60
   lda $0772
@@ -489,23 +436,6 @@ interpreted fn_03_AE00, $AE00
 ; flag byte of $FE1E says it left the window.
 
 chunk $AE4E
-harness_cell $7E0723, $00
-harness_cell $7E0723, $01
-harness_cell $7E0755, $4F
-harness_cell $7E0755, $50
-harness_cell $7E0755, $6F
-harness_cell $7E0755, $70
-harness_cell $7E0755, $FF
-harness_cell $7E078D, $00
-harness_cell $7E078D, $02
-; The two addends, so that their sum is 0, 1 or more.
-harness_for $AE4E, $AE4E
-harness_cell $7E06FF, $00
-harness_cell $7E06FF, $01
-harness_cell $7E06FF, $40
-harness_cell $7E03A1, $00
-harness_cell $7E03A1, $01
-harness_for_all
 entry fn_03_AE4E, M1X1, jsr
 block $AE4E
   lda $06FF
@@ -641,22 +571,6 @@ at $AF20
 ; past its end (the code of $AF42 on) at run time.
 
 chunk $AF21
-harness_dp_cell $0F, $00
-harness_dp_cell $0F, $01
-harness_dp_cell $0F, $02
-harness_dp_cell $0F, $03
-harness_dp_cell $0F, $04
-harness_dp_cell $0F, $05
-harness_dp_cell $0F, $06
-harness_dp_cell $0F, $07
-harness_dp_cell $0F, $08
-harness_dp_cell $0F, $09
-harness_dp_cell $0F, $0A
-harness_dp_cell $0F, $0B
-harness_dp_cell $0F, $0C
-harness_dp_cell $0F, $80
-harness_dp_cell $0F, $87
-harness_dp_cell $0F, $8C
 entry fn_03_AF21, M1X1, jsr
 block $AF21
   lda $0F
@@ -669,37 +583,12 @@ jump_table $AF28, 13
   .word $AFF4, $B26E, $B280, $B2A4, $B2BA
 
 ; ---- State 7 -------------------------------------------------------------------
-; Its ways out lie behind up to six tests of the window's cells.
-harness_for $AF42, $AF42
-harness_seeds 96
-harness_for_all
 ; Below height $30 or with a bit of $0256's high nibble the chain runs at
 ; once; otherwise a pass of $B259 counts $06DE down, and its end runs the
 ; code of $B368 (carried here). Mode 2 of $0752 moves the reference down to
 ; $91 and waits for $0399 = $60. The finishing block leaves A = 0 with the
 ; carry set (the LSR of the 1 stored to $0202).
 
-harness_cell $7E0752, $00
-harness_cell $7E0752, $02
-harness_cell $7E0710, $05
-harness_cell $7E0710, $06
-harness_cell $7E0710, $07
-harness_cell $7E0256, $00
-harness_cell $7E0256, $10
-harness_cell $7E0256, $21
-harness_cell $7E06DE, $00
-harness_cell $7E06DE, $01
-harness_cell $7E06DE, $02
-harness_cell $7E0758, $00
-harness_cell $7E0758, $01
-harness_cell $7E0399, $60
-harness_cell $7E0399, $61
-harness_cell $7E0219, $47
-harness_cell $7E0219, $48
-harness_cell $7E0219, $F0
-.repeat 12, k
-  harness_cell $7E0237, .lobyte(.mid(k, 1, {$2F $30 $3F $40 $90 $91 $98 $99 $AF $B0 $CF $D0}))
-.endrepeat
 entry fn_03_AF42, M1X1, jsr
 block $AF42
   lda $0752
@@ -815,29 +704,6 @@ at $AFE5
 at $AFE6
   .byte $10, $F0, $01, $FF
 
-harness_cell $7E0754, $00
-harness_cell $7E0754, $01
-harness_dp_cell $5C, $00
-harness_dp_cell $5C, $01
-harness_dp_cell $5D, $00
-harness_dp_cell $5D, $7F
-harness_dp_cell $5D, $80
-; The case index of $B373 (which $B129 calls) within its four cases.
-harness_dp_cell $28, $00
-harness_dp_cell $28, $01
-harness_dp_cell $28, $02
-harness_dp_cell $28, $03
-harness_dp_cell $28, $80
-; A, the split byte of $AFEA, at each of the chain's actions' bits.
-harness_for $AFEA, $AFEA
-harness_a $01
-harness_a $02, 2
-harness_a $04
-harness_a $08, 2
-harness_a $84
-harness_a $C3
-harness_a $C7, 2
-harness_for_all
 entry bank_03_AFEA, M1X1, jsr
 block $AFEA
   sta $0FF4
@@ -872,3 +738,6 @@ CHAIN_HI = $AFF4
 
 chunk $B368
 .include "state5_closing.inc"
+
+; The differential harness's inputs for these routines.
+.include "bank03_part05_cells.inc"

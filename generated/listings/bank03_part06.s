@@ -10,11 +10,6 @@ data_bank $03
 ; the code from $B12C that the chain's other paths run inline.
 
 CHAIN_ENTRIES = 1
-harness_cell $7E0237, $3F
-harness_cell $7E0237, $40
-harness_dp_cell $0F, $04
-harness_dp_cell $0F, $05
-harness_dp_cell $0F, $06
 
 CHAIN_LO = $B010
 CHAIN_HI = $B129
@@ -28,17 +23,6 @@ chunk $B010
 ; $B2AE, the $0256 code of $B2FD.
 
 chunk $B1E3
-harness_cell $7E0237, $9D
-harness_cell $7E0237, $9E
-harness_cell $7E0237, $AE
-harness_cell $7E0237, $E3
-harness_cell $7E0237, $E4
-harness_cell $7E06DE, $00
-harness_cell $7E06DE, $01
-harness_cell $7E06DE, $02
-harness_cell $7E06D6, $00
-harness_cell $7E06D6, $01
-harness_dp_cell $5C, $03
 entry bank_03_B1E3, M1X1, jsr
 block $B1E3
   lda $BB
@@ -128,9 +112,6 @@ block $B248
 block $B258
   rts
 
-harness_cell $7E0219, $01
-harness_cell $7E0219, $0F
-harness_cell $7E0219, $10
 entry bank_03_B259, M1X1, jsr
 block $B259
   lda #$08
@@ -152,15 +133,6 @@ at $B26D
 
 ; ---- States 9-11 on $0747 -----------------------------------------------------
 
-harness_cell $7E0747, $C0
-harness_cell $7E0747, $C1
-harness_cell $7E0747, $C4
-harness_cell $7E0747, $C6
-harness_cell $7E0747, $C8
-harness_cell $7E0747, $EF
-harness_cell $7E0747, $F0
-harness_cell $7E0747, $F1
-harness_cell $7E0747, $F8
 entry fn_03_B26E, M1X1, jsr
 block $B26E
   lda $0747
@@ -232,8 +204,6 @@ at $B2B9
 
 ; ---- State 12: one 32-byte row of $05:ED40 to $11E0 -----------------------------
 
-harness_cell $7E0753, $00
-harness_cell $7E0753, $05
 entry bank_03_B2BA, M1X1, jsr
 block $B2BA
   lda $0747
@@ -304,14 +274,6 @@ block $B308
 ; ---- States 4 and 5 -----------------------------------------------------------
 ; The threshold bytes $B323-$B32A stand in for the cartridge's.
 
-harness_dp_cell $21, $2F
-harness_dp_cell $21, $30
-harness_cell $7E0746, $04
-harness_cell $7E0746, $05
-harness_cell $7E075C, $02
-harness_cell $7E075C, $03
-harness_cell $7E075F, $00
-harness_cell $7E075F, $07
 entry bank_03_B309, M1X1, jsr
 block $B309
   lda $21
@@ -340,13 +302,6 @@ at $B323
 ; $0078:$0219 (its high byte held at 0, so that it mostly does); with $03FA
 ; clear its countdown answers 0. $0237 on both sides of $AE, from which
 ; the path after the chain clears $0723.
-harness_for $B32B, $B32B
-harness_cell $7E03FA, $00
-harness_cell $7E03FA, $01
-harness_cell $7E0078, $00
-harness_cell $7E0237, $AD
-harness_cell $7E0237, $AE
-harness_for_all
 entry bank_03_B32B, M1X1, jsr
 block $B32B
   jsl $05CBE5
@@ -393,16 +348,6 @@ chunk $B368
 ; moved it to 1.
 
 chunk $B373
-harness_dp_cell $28, $00
-harness_dp_cell $28, $01
-harness_dp_cell $28, $02
-harness_dp_cell $28, $03
-harness_dp_cell $28, $80
-harness_dp_cell $28, $81
-harness_cell $7E0754, $00
-harness_cell $7E0754, $01
-harness_cell $7E070B, $00
-harness_cell $7E070B, $01
 entry fn_03_B373, M1X1, jsr
 block $B373
   lda #$00
@@ -467,11 +412,6 @@ block $B3BA
   sta $0709
   jmp $B3FC
 
-harness_cell $7E0704, $00
-harness_cell $7E0704, $01
-harness_cell $7E0237, $13
-harness_cell $7E0237, $14
-harness_cell $7E0237, $20
 ; Case 1: the reload of $0709 (unless falling with the guard of dp $0A and
 ; dp $0D and the height test), the band step when $0704 is set; then on into
 ; $B3FC's code.
@@ -513,19 +453,6 @@ blk
 blk
   sta $0202
 
-harness_cell $7E0747, $00
-harness_cell $7E0747, $01
-harness_cell $7E070E, $00
-harness_cell $7E070E, $01
-harness_dp_cell $0F, $07
-harness_dp_cell $0F, $08
-harness_dp_cell $0F, $09
-harness_dp_cell $0F, $0B
-harness_dp_cell $0F, $0C
-harness_dp_cell $0C, $00
-harness_dp_cell $0C, $01
-harness_dp_cell $0C, $02
-harness_dp_cell $0C, $03
 ; The step when dp $0C is set, the horizontal motion, then the code at
 ; $C0FD (carried here) and the vertical step $C15C as the tail.
 entry fn_03_B3FC, M1X1, jsr
@@ -558,14 +485,6 @@ at $B417
   .byte $10, $08, $F0, $F8
 at $B41B
   .byte $00, $00, $FF, $FF
-harness_cell $7E0791, $00
-harness_cell $7E0791, $18
-harness_cell $7E0202, $00
-harness_cell $7E0202, $01
-harness_cell $7E0202, $02
-harness_cell $7E03AD, $0F
-harness_cell $7E03AD, $10
-harness_cell $7E03AD, $80
 entry bank_03_B41F, M1X1, jsr
 block $B41F
   stz $00
@@ -652,30 +571,6 @@ at $B4A7
   .byte $05, $FB, $80
 at $B4AA
   .byte $61, $62, $63
-harness_dp_cell $0A, $00
-harness_dp_cell $0A, $40
-harness_dp_cell $0A, $80
-harness_dp_cell $0A, $C0
-harness_dp_cell $0D, $00
-harness_dp_cell $0D, $80
-harness_dp_cell $5C, $00
-harness_dp_cell $5C, $01
-harness_cell $7E078A, $00
-harness_cell $7E078A, $20
-harness_cell $7E078B, $00
-harness_cell $7E078B, $05
-harness_cell $7E0703, $00
-harness_cell $7E0703, $01
-harness_cell $7E027D, $00
-harness_cell $7E027D, $01
-harness_cell $7E0700, $08
-harness_cell $7E0700, $09
-harness_cell $7E0700, $0F
-harness_cell $7E0700, $10
-harness_cell $7E0700, $18
-harness_cell $7E0700, $19
-harness_cell $7E0700, $20
-harness_cell $7E0700, $21
 ; Case 3's step from the tables by dp $0B AND $0480; any other case goes on
 ; in the branch routine.
 entry fn_03_B4AD, M1X1, jsr
@@ -813,17 +708,6 @@ blk
 
 ; $B57B takes the limit tail with the case byte dp $28 its callers left:
 ; each way, and the side test at $B597 both ways.
-harness_for $B57B, $B57B
-harness_seeds 48
-harness_dp_cell $28, $00, 2
-harness_dp_cell $28, $01
-harness_dp_cell $5C, $01, 2
-harness_dp_cell $5C, $00
-harness_dp_cell $0C, $00
-harness_dp_cell $0C, $01
-harness_dp_cell $46, $00
-harness_dp_cell $46, $01
-harness_for_all
 entry fn_03_B57B, M1X1, jsr
 block $B57B
   lda #$01
@@ -905,23 +789,6 @@ at $B5EC
 chunk $B5ED
 at $B5ED
   .byte $06, $04, $02
-harness_cell $7E0700, $00
-harness_cell $7E0700, $0A
-harness_cell $7E0700, $0B
-harness_cell $7E0700, $0D
-harness_cell $7E0700, $0E
-harness_cell $7E0700, $1B
-harness_cell $7E0700, $1C
-harness_cell $7E0700, $C0
-harness_cell $7E0FF4, $00
-harness_cell $7E0FF4, $80
-harness_cell $7E0FF4, $01
-harness_cell $7E0FF4, $02
-harness_cell $7E0FF4, $43
-harness_dp_cell $46, $00
-harness_dp_cell $46, $01
-harness_dp_cell $46, $02
-harness_dp_cell $46, $03
 ; Band Y of $0700 ($1C up, $0E up, below), then the tests of $0FF4; X keeps
 ; $0700 for the last compare.
 entry fn_03_B5F0, M1X1, jsr
@@ -965,16 +832,6 @@ blk
 at $B62A
   rts
 
-harness_cell $7E0480, $00
-harness_cell $7E0480, $01
-harness_cell $7E0480, $02
-harness_cell $7E0480, $80
-harness_cell $7E0480, $FF
-harness_dp_cell $5D, $00
-harness_dp_cell $5D, $80
-harness_dp_cell $5D, $7F
-harness_dp_cell $5D, $10
-harness_dp_cell $5D, $F0
 ; The signed step of dp $5D:$0705 by $0701:$0702 toward the mask's
 ; direction (or back toward zero without one), limited, then its magnitude.
 entry fn_03_B62B, M1X1, jsr
@@ -1041,43 +898,6 @@ at $B67F
 ; is their RTS. $B680's body carries the other two, $B6CB's the RTS.
 
 chunk $B680
-harness_cell $7E0756, $00
-harness_cell $7E0756, $01
-harness_cell $7E0756, $02
-harness_cell $7E0756, $03
-harness_cell $7E06CE, $00
-harness_cell $7E06CE, $05
-harness_cell $7E06CE, $FF
-harness_cell $7E070C, $00
-harness_cell $7E070C, $04
-; The two slots: free (0, weighted so that $B680's start is reached) or in
-; one of the states the update tells apart.
-.repeat 2, k
-  harness_dp_cell $33 + k, $00, 4
-  harness_dp_cell $33 + k, $01
-  harness_dp_cell $33 + k, $02
-  harness_dp_cell $33 + k, $03
-  harness_dp_cell $33 + k, $80
-  harness_dp_cell $33 + k, $83
-  harness_dp_cell $33 + k, $85
-  harness_dp_cell $33 + k, $86
-.endrepeat
-; A start needs six tests to pass: the pad bits, a free slot, the height
-; 1, no power-up and no case 3.
-harness_for $B680, $B680
-harness_seeds 128
-harness_dp_cell $0A, $00
-harness_dp_cell $0A, $40, 3
-harness_dp_cell $0D, $00, 3
-harness_dp_cell $0D, $40
-harness_dp_cell $BB, $00
-harness_dp_cell $BB, $01, 3
-harness_dp_cell $BB, $02
-harness_cell $7E0714, $00, 3
-harness_cell $7E0714, $01
-harness_dp_cell $28, $00, 2
-harness_dp_cell $28, $03
-harness_for_all
 carried_inline $B6CB
 carried_inline $B6E3
 entry fn_03_B680, M1X1, jsr
@@ -1159,33 +979,6 @@ at $B6E4
 ; started, $80 and up ending. The draw at $F443 and the ending at $F4A8
 ; are this routine's own code (no entries there).
 
-harness_cell $7E03D2, $00
-harness_cell $7E03D2, $03
-harness_cell $7E03D2, $04
-harness_cell $7E03D2, $0C
-harness_cell $7E03D2, $0F
-harness_cell $7E03D2, $10
-harness_cell $7E03AF, $02
-harness_cell $7E03AF, $EF
-harness_cell $7E03AF, $F4
-harness_cell $7E03AF, $F7
-harness_cell $7E03AF, $F8
-harness_cell $7E03AF, $FC
-; The slot 0 or 1; its record's screen position, which $FD23 makes from
-; slot X + 3 ($FDC1's first offset) less $071C: $FC, $F5 and $04, for
-; the ending's edge marks on either side.
-harness_for $B6E6, $B6E6
-harness_x $00
-harness_x $01
-harness_dp_cell $0E, $00
-harness_cell $7E071C, $10
-harness_cell $7E021C, $0C
-harness_cell $7E021C, $05
-harness_cell $7E021C, $14
-harness_cell $7E021D, $0C
-harness_cell $7E021D, $05
-harness_cell $7E021D, $14
-harness_for_all
 entry bank_03_B6E6, M1X1, jsr
 block $B6E6
   stx $9E
@@ -1297,20 +1090,6 @@ block $B77D
 ; X is the slot (objects 26-28); dp $07 indexes the step and delay tables.
 
 chunk $B780
-harness_cell $7E079E, $00
-harness_cell $7E079E, $03
-; X is one of the three slots; a free slot's position byte is $F8.
-harness_for $B780, $B780
-harness_x $00
-harness_x $01
-harness_x $02
-harness_cell $7E0251, $F8, 2
-harness_cell $7E0251, $10
-harness_cell $7E0252, $F8, 2
-harness_cell $7E0252, $10
-harness_cell $7E0253, $F8, 2
-harness_cell $7E0253, $10
-harness_for_all
 entry bank_03_B780, M1X1, jsr
 block $B780
   lda $07B8,x
@@ -1396,29 +1175,6 @@ blk
 chunk $B7DE
 ; The count runs behind five guards, then tells the timer's values apart:
 ; zero, exactly 1 in the hundreds (100 left) and others.
-harness_for $B7DE, $B7DE
-harness_seeds 128
-harness_cell $7E0770, $00
-harness_cell $7E0770, $01, 3
-harness_dp_cell $0F, $00
-harness_dp_cell $0F, $08, 3
-harness_dp_cell $0F, $09
-harness_dp_cell $0F, $0B
-harness_dp_cell $BB, $00, 3
-harness_dp_cell $BB, $01
-harness_dp_cell $BB, $02
-harness_cell $7E078F, $00, 3
-harness_cell $7E078F, $01
-harness_cell $7E07E9, $00
-harness_cell $7E07E9, $01, 2
-harness_cell $7E07E9, $02
-harness_cell $7E07EA, $00, 2
-harness_cell $7E07EA, $01
-harness_cell $7E07EB, $00, 2
-harness_cell $7E07EB, $01
-harness_cell $7E0E73, $00
-harness_cell $7E0E73, $20
-harness_for_all
 entry fn_03_B7DE, M1X1, jsr
 carried_inline $B816
 carried_inline $B838
@@ -1481,3 +1237,6 @@ blk
 
 PAIRED_DRAW_BLOCKS = 1
 .include "paired_draw_f443.inc"
+
+; The differential harness's inputs for these routines.
+.include "bank03_part06_cells.inc"

@@ -11,14 +11,6 @@ data_bank $03
 ; $B7DE of the window before runs on into this code and carries it.
 
 chunk $B816
-harness_for $B816, $B816
-harness_cell $7E0E73, $00
-harness_cell $7E0E73, $01
-harness_cell $7E0770, $00
-harness_cell $7E0770, $01, 2
-harness_cell $7E07EB, $00
-harness_cell $7E07EB, $05
-harness_for_all
 TIMER_STEP_ENTRIES = 1
 .include "timer_step.inc"
 ; $B82F-$B837 are $B7DE's own code (the window before holds them).
@@ -31,54 +23,6 @@ chunk $B838
 ; moves by $C18B with acceleration $10 and limit 1.
 
 chunk $B84E
-harness_for $B84E, $B88F
-harness_seeds 96
-harness_dp_cell $5C, $00, 3
-harness_dp_cell $5C, $01
-harness_cell $7E0747, $00, 3
-harness_cell $7E0747, $01
-harness_dp_cell $09, $00
-harness_dp_cell $09, $01, 3
-harness_cell $7E0480, $00
-harness_cell $7E0480, $01
-harness_cell $7E0219, $00
-harness_cell $7E0219, $10
-harness_cell $7E0219, $14
-harness_cell $7E0219, $18
-harness_cell $7E0219, $FF
-harness_dp_cell $78, $12
-harness_dp_cell $78, $13
-harness_cell $7E026B, $00
-harness_cell $7E026B, $12
-harness_cell $7E026C, $00
-harness_cell $7E026C, $12
-harness_cell $7E026D, $00
-harness_cell $7E026D, $12
-harness_cell $7E026E, $00
-harness_cell $7E026E, $12
-harness_cell $7E026F, $00
-harness_cell $7E026F, $12
-harness_cell $7E0271, $10
-harness_cell $7E0271, $F0
-harness_cell $7E0272, $10
-harness_cell $7E0272, $F0
-harness_cell $7E0273, $10
-harness_cell $7E0273, $F0
-harness_cell $7E0274, $10
-harness_cell $7E0274, $F0
-harness_cell $7E0275, $10
-harness_cell $7E0275, $F0
-harness_cell $7E0277, $08
-harness_cell $7E0277, $21
-harness_cell $7E0278, $08
-harness_cell $7E0278, $21
-harness_cell $7E0279, $08
-harness_cell $7E0279, $21
-harness_cell $7E027A, $08
-harness_cell $7E027A, $21
-harness_cell $7E027B, $08
-harness_cell $7E027B, $21
-harness_for_all
 entry fn_03_B84E, M1X1, jsr
 block $B84E
   lda $5C
@@ -184,29 +128,6 @@ at $B8EB
   .byte $01, $02, $03, $04, $05
 at $B8F0
   .byte $05, $04, $03, $02, $01
-harness_for $B8F5, $B98C
-harness_seeds 96
-harness_dp_cell $21, $30, 3
-harness_dp_cell $21, $31
-harness_dp_cell $0F, $04, 3
-harness_dp_cell $0F, $05
-harness_dp_cell $28, $03, 3
-harness_dp_cell $28, $02
-harness_cell $7E023D, $A9
-harness_cell $7E023D, $AA
-harness_cell $7E0237, $A1, 2
-harness_cell $7E0237, $A2
-harness_cell $7E0422, $00
-harness_cell $7E0422, $01
-harness_cell $7E0422, $05
-harness_cell $7E010E, $FF
-harness_cell $7E010E, $10
-harness_cell $7E010F, $00
-harness_cell $7E010F, $01
-harness_cell $7E010F, $04
-harness_cell $7E0202, $00
-harness_cell $7E0202, $02
-harness_for_all
 entry fn_03_B8F5, M1X1, jsr
 block $B8F5
   ldx #$05
@@ -295,18 +216,6 @@ block $B98C
 ; ---- Slot set-up from a source entry and list append $B9FD ----------------------
 
 chunk $B9FD
-harness_for $B9FD, $B9FD
-harness_x $09
-harness_x $03
-harness_cell $7E0244, $00
-harness_cell $7E0244, $33
-harness_cell $7E0245, $00
-harness_cell $7E0245, $44
-harness_cell $7E0398, $00
-harness_cell $7E0398, $02
-harness_cell $7E0398, $03
-harness_cell $7E0398, $FF
-harness_for_all
 entry bank_03_B9FD, M1X1, jsr, ysel2
 block $B9FD
   lda #$2F
@@ -344,39 +253,6 @@ at $BA2E
 chunk $BAA0
 ; The selector masks (stand-ins).
   .byte $07, $0F
-harness_for $BAA2, $BB12
-harness_dp_cell $5C, $00
-harness_dp_cell $5C, $01, 3
-harness_dp_cell $10, $00, 3
-harness_dp_cell $10, $01
-harness_dp_cell $11, $00, 3
-harness_dp_cell $11, $01
-harness_dp_cell $12, $00, 3
-harness_dp_cell $12, $01
-harness_cell $7E07B8, $02
-harness_cell $7E07B8, $05
-harness_cell $7E07B8, $0F
-harness_cell $7E07B9, $02
-harness_cell $7E07B9, $05
-harness_cell $7E07BA, $02
-harness_cell $7E07BA, $05
-harness_cell $7E07BA, $0F
-harness_cell $7E06CC, $00, 2
-harness_cell $7E06CC, $01
-harness_cell $7E026D, $00
-harness_cell $7E026D, $12, 3
-harness_cell $7E0270, $00
-harness_cell $7E0270, $12, 3
-harness_cell $7E027F, $00, 3
-harness_cell $7E027F, $01
-harness_cell $7E0282, $00, 3
-harness_cell $7E0282, $01
-harness_cell $7E0747, $00, 3
-harness_cell $7E0747, $01
-harness_x $00
-harness_x $01
-harness_x $02
-harness_for_all
 entry fn_03_BAA2, M1X1, jsr
 block $BAA2
   lda $5C
@@ -449,24 +325,6 @@ chunk $BB16
 ; dp $5E+X by the side of the reference value (stand-in bytes).
 at $BB16
   .byte $0E, $F2
-harness_for $BB18, $BB18
-harness_seeds 64
-harness_x $02
-harness_cell $7E0747, $00, 4
-harness_cell $7E0747, $01
-harness_dp_cell $2B, $00, 3
-harness_dp_cell $2B, $01
-harness_dp_cell $2B, $21
-harness_cell $7E03D1, $00, 3
-harness_cell $7E03D1, $0C
-harness_cell $7E03D1, $F0
-harness_cell $7E03D1, $84
-harness_cell $7E0E67, $00, 2
-harness_cell $7E0E67, $01
-harness_dp_cell $00, $27
-harness_dp_cell $00, $FF
-harness_dp_cell $00, $40
-harness_for_all
 entry bank_03_BB18, M1X1, jsr
 block $BB18
   lda $0747
@@ -549,23 +407,6 @@ block $BB82
 at $BB8C
   .byte $0C, $F4
   .res $BBBD - *, $FF
-harness_for $BBBD, $BBBD
-harness_x $02
-harness_dp_cell $9E, $02
-harness_cell $7E0747, $00, 4
-harness_cell $7E0747, $01
-harness_dp_cell $3B, $80
-harness_dp_cell $3B, $81
-harness_dp_cell $3B, $82, 2
-harness_dp_cell $3B, $85, 2
-harness_cell $7E06B0, $03
-harness_dp_cell $4A, $01
-harness_dp_cell $4A, $02
-harness_cell $7E001F, $2D
-harness_cell $7E001F, $07
-harness_cell $7E004A, $01
-harness_cell $7E004A, $02
-harness_for_all
 entry bank_03_BBBD, M1X1, jsr
 block $BBBD
   lda $0747
@@ -668,22 +509,6 @@ block $BC58
 ; One of the upper slots 8, 7, 6 (slot 8 when none is free), filled from
 ; two kinds of source and handed to the award chain.
 
-harness_for $BC59, $BCA7
-harness_cell $7E003F, $00
-harness_cell $7E003F, $01
-harness_cell $7E0040, $00
-harness_cell $7E0040, $01
-harness_cell $7E0041, $00
-harness_cell $7E0041, $02
-harness_cell $7E0753, $00
-harness_cell $7E0753, $01
-harness_cell $7E0EC3, $00
-harness_cell $7E0EC3, $01
-harness_dp_cell $06, $10
-harness_dp_cell $06, $03
-harness_dp_cell $02, $F0
-harness_dp_cell $02, $40
-harness_for_all
 entry fn_03_BC59, M1X1, jsr
 block $BC59
   jsr $BCA7
@@ -750,36 +575,6 @@ block $BCB5
 at $BCB8
   rts
 
-harness_for $BCB9, $BCB9
-harness_seeds 64
-harness_dp_cell $39, $00
-harness_dp_cell $39, $01
-harness_dp_cell $39, $2F
-harness_dp_cell $3A, $00
-harness_dp_cell $3A, $05
-harness_dp_cell $3A, $81
-harness_dp_cell $3B, $00, 2
-harness_dp_cell $3B, $01
-harness_dp_cell $3C, $00, 2
-harness_dp_cell $3C, $2F
-harness_dp_cell $3D, $00, 2
-harness_dp_cell $3D, $01
-harness_dp_cell $3E, $00, 2
-harness_dp_cell $3E, $10
-harness_dp_cell $3F, $00, 2
-harness_dp_cell $3F, $01
-harness_dp_cell $40, $00, 2
-harness_dp_cell $40, $82
-harness_dp_cell $41, $00, 2
-harness_dp_cell $41, $01
-harness_dp_cell $B1, $05
-harness_dp_cell $B1, $00
-harness_dp_cell $B1, $FB
-harness_dp_cell $B3, $05
-harness_dp_cell $B3, $00
-harness_dp_cell $B5, $00
-harness_dp_cell $B5, $05
-harness_for_all
 entry fn_03_BCB9, M1X1, jsr
 block $BCB9
   ldx #$08
@@ -863,38 +658,6 @@ block $BD25
 ; and the record codes ($BD2A): stand-in bytes, distinct per index.
 at $BD26
   .byte $0B, $11, $11, $23, $EE, $A4
-harness_for $BD2C, $BD64
-; The patch at $BD6F-$BD7A depends on the records the digit calls wrote:
-; more start states, so that every entry's run reaches it.
-harness_seeds 96
-harness_cell $7E0753, $00
-harness_cell $7E0753, $01
-harness_cell $7E0EC3, $00
-harness_cell $7E0EC3, $01
-harness_cell $7E075E, $63, 3
-harness_cell $7E075E, $64
-harness_cell $7E075E, $80
-harness_cell $7E075E, $10
-harness_cell $7E075A, $7F
-harness_cell $7E075A, $05
-harness_cell $7E0770, $00
-harness_cell $7E0770, $01, 2
-harness_cell $7E0770, $02
-harness_cell $7E0772, $05
-harness_cell $7E0772, $00
-harness_cell $7E1700, $00
-harness_cell $7E1700, $10
-harness_cell $7E1700, $40
-harness_a $FA
-harness_a $EE, 2
-harness_cell $7E1706, $00, 2
-harness_cell $7E1706, $33
-harness_cell $7E1702, $02, 2
-harness_cell $7E1702, $03
-harness_a $44
-harness_a $A4
-harness_a $0F
-harness_for_all
 carried_inline $BD50
 carried_inline $BD55
 carried_inline $BD5E
@@ -963,23 +726,6 @@ at $BD7F
 ; the pair of calls the mode $020C selects.
 
 .include "slot9_start.inc"
-harness_for $BDC3, $BE60
-harness_seeds 48
-harness_dp_cell $32, $00
-harness_dp_cell $32, $05, 2
-harness_dp_cell $32, $10
-harness_dp_cell $32, $11, 2
-harness_dp_cell $32, $7F
-harness_dp_cell $32, $80, 3
-harness_dp_cell $09, $00, 2
-harness_dp_cell $09, $01
-harness_cell $7E0747, $00, 3
-harness_cell $7E0747, $01
-harness_cell $7E020C, $00
-harness_cell $7E020C, $01
-harness_cell $7E020C, $02
-harness_cell $7E020C, $03
-harness_for_all
 entry fn_03_BDC3, M1X1, jsr
 block $BDC3
   ldx #$09
@@ -1070,72 +816,6 @@ at $BE73
 ; follow-ups $BF2C / $BFA1 share $BFC6's step back, $BFA1 sets up the slot
 ; pair through $BFED.
 
-harness_for $BE75, $C01E
-harness_seeds 48
-harness_cell $7E03F0, $00
-harness_cell $7E03F0, $01
-harness_cell $7E03F0, $02
-harness_cell $7E03F0, $03
-harness_cell $7E0754, $00
-harness_cell $7E0754, $01
-harness_cell $7E0714, $00, 2
-harness_cell $7E0714, $01
-harness_cell $7E06BC, $00
-harness_cell $7E06BC, $01
-harness_cell $7E07AD, $00, 2
-harness_cell $7E07AD, $01
-harness_cell $7E1603, $00
-harness_cell $7E1603, $01
-harness_cell $7E1700, $00
-harness_cell $7E1700, $40
-harness_cell $7E1701, $00
-harness_dp_cell $02, $00
-harness_dp_cell $02, $05
-harness_dp_cell $02, $20, 2
-harness_dp_cell $02, $25, 2
-harness_dp_cell $06, $60, 3
-harness_dp_cell $06, $F0
-harness_dp_cell $07, $05, 3
-harness_dp_cell $07, $FF
-; The probed entries (Y = $20, $25) and those $BFC6 steps back to.
-harness_cell $7E0580, $5B
-harness_cell $7E0580, $60
-harness_cell $7E0580, $21
-harness_cell $7E0580, $99
-harness_cell $7E0585, $60
-harness_cell $7E0585, $DC
-harness_cell $7E0585, $00
-harness_cell $7E0570, $E9, 2
-harness_cell $7E0570, $11
-harness_cell $7E0575, $E9
-harness_cell $7E0575, $00
-harness_cell $7E0655, $E9
-harness_cell $7E0655, $22
-; The action bytes of slots 0-3 ($BEC9 entered directly).
-harness_dp_cell $35, $11
-harness_dp_cell $35, $12
-harness_dp_cell $36, $11
-harness_dp_cell $36, $12
-harness_dp_cell $37, $11
-harness_dp_cell $37, $12
-harness_dp_cell $38, $11
-harness_dp_cell $38, $12
-; $BF2C's code: table indexes 0, 4, 9, 13 and one not in the table.
-harness_dp_cell $05, $5B
-harness_dp_cell $05, $54
-harness_dp_cell $05, $98
-harness_dp_cell $05, $DC
-harness_dp_cell $05, $99
-harness_x $00
-harness_x $01
-harness_x $02
-harness_x $03
-harness_a $5B
-harness_a $60
-harness_a $DC
-harness_a $99
-harness_a $00
-harness_for_all
 carried_inline $BEC9
 entry fn_03_BE75, M1X1, jsr
 block $BE75
@@ -1293,14 +973,6 @@ at $BF5C
   .word $1200, $1201, $1202, $1203, $1204, $1205, $1206, $1207, $1208
 
 chunk $BF6E
-harness_for $BF6E, $BF76
-harness_x $02
-harness_cell $7E0756, $00
-harness_cell $7E0756, $01
-harness_cell $7E0756, $02
-harness_cell $7E0756, $03
-harness_cell $7E0756, $04
-harness_for_all
 entry fn_03_BF6E, M1X1, jsr
 block $BF6E
   lda #$00
@@ -1412,3 +1084,6 @@ block $BFED
   sta $AD,x
 at $C01E
   rts
+
+; The differential harness's inputs for these routines.
+.include "bank03_part07_cells.inc"

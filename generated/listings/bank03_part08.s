@@ -14,29 +14,6 @@ data_bank $03
 ; nibble $C01F pushed.
 
 chunk $C01F
-harness_for $C01F, $C062
-harness_seeds 48
-harness_x $02
-harness_dp_cell $9E, $02
-harness_dp_cell $37, $00
-harness_dp_cell $37, $20, 2
-harness_dp_cell $37, $31, 2
-harness_dp_cell $37, $05
-harness_dp_cell $CA, $00
-harness_dp_cell $CA, $01, 3
-harness_cell $7E0248, $F0
-harness_cell $7E0248, $F1
-harness_cell $7E0248, $10
-harness_cell $7E0246, $EF
-harness_cell $7E0246, $F0, 2
-harness_cell $7E0246, $03
-; Sub-slots 15 and 17 still (no speed, no fraction carry), so that the
-; motion steps leave $0246 and $0248 (slot 2's $0244 and $0246) as drawn.
-harness_dp_cell $AF, $00
-harness_dp_cell $B1, $00
-harness_cell $7E042B, $00
-harness_cell $7E042D, $00
-harness_for_all
 carried_inline $C062
 entry fn_03_C01F, M1X1, jsr
 block $C01F
@@ -122,16 +99,6 @@ block $C083
 ; Request slots 1 and 0: each pending byte is written at $0500 + base +
 ; offset, reported through $9384 and its flag cleared.
 
-harness_for $C084, $C0A9
-harness_cell $7E03EE, $00
-harness_cell $7E03EE, $01, 2
-harness_cell $7E03EF, $00
-harness_cell $7E03EF, $02, 2
-harness_x $00
-harness_x $01
-harness_x $02
-harness_x $81
-harness_for_all
 ; The loop's step is an entry; $C084's skip of a slot goes on in its body.
 carried_inline $C0A9
 entry fn_03_C084, M1X1, jsr
@@ -167,9 +134,6 @@ block $C0AC
 ; The whole step of the packed speed (high nibble, signed) and its fraction
 ; (low nibble, sixteenths) onto the 16-bit position and its fraction.
 
-harness_cell $7E070E, $00, 3
-harness_cell $7E070E, $01
-harness_cell $7E070E, $80
 entry fn_03_C0AD, M1X1, jsr
 block $C0AD
   inx
@@ -240,14 +204,6 @@ blk
 ; and $C15C set the limit and run the step with its second stage off.
 
 chunk $C113
-harness_for $C113, $C113
-harness_x $03
-harness_x $07
-harness_dp_cell $2C, $05
-harness_dp_cell $2C, $04
-harness_dp_cell $30, $05
-harness_dp_cell $30, $85
-harness_for_all
 entry fn_03_C113, M1X1, jsr
 block $C113
   ldy #$3D
@@ -297,11 +253,6 @@ block $C15C
   .res $C18B - *, $FF
 
 ; A on entry switches the second stage (deceleration, negated limit) on.
-harness_for $C18B, $C18B
-harness_a $00
-harness_a $01
-harness_a $80
-harness_for_all
 entry fn_03_C18B, M1X1, jsr
 block $C18B
   pha
@@ -376,21 +327,6 @@ block $C1F9
 ; The effect draws the slot's attribute entry with a tile by its step count
 ; and hides the entry at 24 X on step 24.
 
-harness_for $C1FA, $C1FA
-harness_x $02
-harness_x $0B
-harness_cell $7E0E9F, $00
-harness_cell $7E0E9F, $4A, 3
-harness_cell $7E0EA8, $00
-harness_cell $7E0EA8, $4A, 3
-harness_cell $7E0EA4, $05
-harness_cell $7E0EA4, $0F
-harness_cell $7E0EA4, $17, 2
-harness_cell $7E0EA4, $FF
-harness_cell $7E0EAD, $05
-harness_cell $7E0EAD, $17, 2
-harness_cell $7E0EAD, $20
-harness_for_all
 entry bank_03_C1FA, M1X1, jsr
 block $C1FA
   lda $0E9D,x
@@ -494,16 +430,6 @@ interpreted fn_03_C296, $C296
 ; again, derives $0E7E from $1201 and hides eight more entries.
 
 chunk $C2D7
-harness_for $C2D7, $C397
-harness_cell $7E0E4F, $00
-harness_cell $7E0E4F, $01, 2
-harness_cell $7E1201, $00
-harness_cell $7E1201, $05
-harness_cell $7E1201, $0F, 2
-harness_cell $7E1201, $1F
-harness_cell $7E0E66, $00
-harness_cell $7E0E66, $01
-harness_for_all
 carried_inline $C33A
 entry fn_03_C2D7, M1X1, jsr
 block $C2D7
@@ -618,46 +544,6 @@ at $C397
 ; interpreter at $C4DA or $C5CA.
 
 chunk $C3B0
-harness_for $C3B0, $C4C7
-harness_seeds 64
-harness_x $02
-harness_x $03
-harness_dp_cell $12, $00, 2
-harness_dp_cell $12, $85
-harness_dp_cell $12, $05
-harness_dp_cell $13, $00, 2
-harness_dp_cell $13, $85
-harness_cell $7E0015, $00
-harness_cell $7E0015, $01
-harness_cell $7E071F, $07
-harness_cell $7E071F, $03, 3
-harness_cell $7E0745, $00
-harness_cell $7E0745, $01, 4
-harness_cell $7E0726, $00, 4
-harness_cell $7E0726, $01
-harness_cell $7E075F, $06, 2
-harness_cell $7E075F, $03
-harness_cell $7E0725, $17, 2
-harness_cell $7E0725, $13
-harness_cell $7E0725, $99
-harness_cell $7E0237, $27
-harness_cell $7E0237, $28
-harness_cell $7E0237, $23
-harness_dp_cell $28, $00, 3
-harness_dp_cell $28, $01
-harness_cell $7E0EDB, $00, 2
-harness_cell $7E0EDB, $2A
-harness_cell $7E06DA, $00
-harness_cell $7E06DA, $02, 2
-harness_cell $7E06D9, $00
-harness_cell $7E06D9, $02
-harness_cell $7E06D9, $03
-harness_cell $7E06CD, $00
-harness_cell $7E06CD, $0B
-; The byte per match entry at $04:C000 (stand-ins).
-harness_rom $04C000, $A0, $A1, $A2, $A3, $A4, $A5, $A6, $A7
-harness_rom $04C008, $A8, $A9, $AA
-harness_for_all
 carried_inline $C3D3
 entry fn_03_C3B0, M1X1, jsr
 block $C3B0
@@ -846,14 +732,6 @@ at $C60A
 ; Kinds below $15 first raise the slot's $0238 by 8 and set its $03D9; the
 ; pointer for the kind goes to dp $04-$05 and the interpreter goes on at
 ; $C62C, which jumps through it.
-harness_for $C60B, $C60B
-harness_x $02
-harness_dp_cell $1E, $00
-harness_dp_cell $1E, $01
-harness_dp_cell $1E, $14
-harness_dp_cell $1E, $15
-harness_dp_cell $1E, $80
-harness_for_all
 entry fn_03_C60B, M1X1, jsr
 block $C60B
   lda $1C,x
@@ -889,11 +767,6 @@ at $C62F
 ; tail by jumps, $C726 is its last eight bytes.
 
   .res $C69E - *, $FF
-harness_for $C69E, $C726
-harness_cell $7E076A, $00
-harness_cell $7E076A, $01
-harness_cell $7E076A, $80
-harness_for_all
 ; $C71F and $C726 start blocks in every body that runs through them (the
 ; first is $C69E's jump target, the second an entry).
 carried_inline $C726
@@ -935,3 +808,6 @@ block $C726
   sta $043D,x
 at $C72D
   rts
+
+; The differential harness's inputs for these routines.
+.include "bank03_part08_cells.inc"

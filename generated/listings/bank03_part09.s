@@ -33,17 +33,6 @@ at $CBFF
 ; at the jump through it ($CCC1, $CD45). $CD12 runs on the interpreter.
 
 chunk $CCA8
-harness_for $CCA8, $CD37
-harness_x $02
-harness_dp_cell $9E, $03
-harness_dp_cell $1F, $14
-harness_dp_cell $1F, $15
-harness_dp_cell $1F, $16
-harness_dp_cell $1F, $94
-harness_dp_cell $1E, $00
-harness_dp_cell $1E, $01
-harness_dp_cell $1E, $80
-harness_for_all
 entry fn_03_CCA8, M1X1, jsr
 block $CCA8
   ldx $9E
@@ -102,16 +91,6 @@ at $CD48
 ; $0743.
 
   .res $CDE2 - *, $FF
-harness_for $CDE2, $CDE5
-harness_x $09, 3
-harness_x $08
-harness_x $0A
-harness_x $03
-harness_x $00
-harness_dp_cell $DB, $22
-harness_dp_cell $DB, $21
-harness_dp_cell $DB, $23
-harness_for_all
 entry fn_03_CDE2, M1X1, jsr
 block $CDE2
   stz $07A2,x
@@ -158,34 +137,6 @@ at $CE63
   .byte $31, $32, $33, $34
 
 chunk $CF08
-harness_for $CF08, $CF8A
-harness_seeds 64
-harness_x $02
-harness_dp_cell $9E, $02, 3
-harness_dp_cell $9E, $03
-harness_dp_cell $2B, $40, 2
-harness_dp_cell $2B, $80
-harness_dp_cell $2B, $20
-harness_dp_cell $2B, $00
-harness_dp_cell $2B, $05
-harness_dp_cell $2B, $01
-harness_dp_cell $2B, $02
-harness_dp_cell $2B, $03
-harness_dp_cell $2B, $42
-harness_dp_cell $2B, $C0
-harness_dp_cell $1E, $2E
-harness_dp_cell $1E, $06, 2
-harness_dp_cell $1E, $01
-harness_cell $7E07A4, $00, 2
-harness_cell $7E07A4, $0E, 2
-harness_cell $7E07A4, $01
-harness_cell $7E076A, $00
-harness_cell $7E076A, $01
-harness_dp_cell $60, $90
-harness_dp_cell $60, $10
-harness_a $0E, 2
-harness_a $0D
-harness_for_all
 SLOT_FLAG_ENTRIES = 1
 .include "slot_flag_step.inc"
 entry fn_03_CF7C, M1X1, jsr
@@ -205,3 +156,6 @@ block $CF8A
   jsr $C140
 block $CF8D
   jmp $C0AD
+
+; The differential harness's inputs for these routines.
+.include "bank03_part09_cells.inc"

@@ -25,12 +25,6 @@ at $D578
 ; of A is set. $D4D0 after it has no translated body.
 
 chunk $D4A0
-harness_for $D4A0, $D4A0
-harness_a $7F
-harness_a $80, 2
-harness_cell $7E0369, $01
-harness_cell $7E0369, $05
-harness_for_all
 entry bank_03_D4A0, M1X1, jsr
 block $D4A0
   phx
@@ -62,3 +56,6 @@ block $D4CE
   plx
 at $D4CF
   rts
+
+; The differential harness's inputs for these routines.
+.include "bank03_part0a_cells.inc"

@@ -12,13 +12,6 @@ data_bank $03
 ; the records for codes 4 and the low nibble of $0753.
 
 chunk $D809
-harness_for $D809, $D809
-harness_cell $7E0753, $00
-harness_cell $7E0753, $01
-harness_cell $7E0753, $1A
-harness_cell $7E0770, $00
-harness_cell $7E0770, $01, 2
-harness_for_all
 entry bank_03_D809, M1X1, jsr
 block $D809
   ldy #$23
@@ -50,30 +43,6 @@ block $D824
 ; or above the upper bound only without the exemptions) the slot is reset.
 
   .res $DC03 - *, $FF
-harness_for $DC03, $DC5E
-harness_x $02
-harness_dp_cell $1E, $14
-harness_dp_cell $1E, $05, 2
-harness_dp_cell $1E, $0D, 2
-harness_dp_cell $1E, $02, 2
-harness_dp_cell $1E, $30
-harness_dp_cell $1E, $31
-harness_dp_cell $1E, $32
-harness_dp_cell $1E, $10
-harness_dp_cell $2B, $05
-harness_dp_cell $2B, $00, 3
-harness_cell $7E071A, $01
-harness_cell $7E071C, $20
-harness_cell $7E071B, $02
-harness_cell $7E071D, $10
-harness_cell $7E021C, $00
-harness_cell $7E021C, $58
-harness_cell $7E021C, $80
-harness_dp_cell $7B, $00
-harness_dp_cell $7B, $01, 2
-harness_dp_cell $7B, $02
-harness_dp_cell $7B, $03
-harness_for_all
 carried_inline $DC5E
 entry fn_03_DC03, M1X1, jsr
 block $DC03
@@ -142,30 +111,6 @@ block $DC61
 ; scanned one. The reaction's last stretch is $DD81's code.
 
   .res $DC70 - *, $FF
-harness_for $DC70, $DC70
-harness_x $02
-harness_x $35
-harness_dp_cell $35, $00
-harness_dp_cell $35, $01, 4
-harness_dp_cell $35, $80
-harness_dp_cell $68, $01
-harness_dp_cell $09, $00, 4
-harness_dp_cell $09, $01
-harness_dp_cell $9E, $03
-harness_dp_cell $31, $00, 3
-harness_dp_cell $31, $20
-harness_dp_cell $31, $02
-harness_dp_cell $18, $01, 3
-harness_dp_cell $18, $00
-harness_dp_cell $24, $01
-harness_dp_cell $24, $06, 2
-harness_dp_cell $24, $24
-harness_dp_cell $24, $2A
-harness_dp_cell $24, $2B
-harness_dp_cell $24, $30
-harness_cell $7E03E1, $00, 4
-harness_cell $7E03E1, $01
-harness_for_all
 entry bank_03_DC70, M1X1, jsr
 block $DC70
   lda $33,x
@@ -246,38 +191,6 @@ at $DCCC
 at $DCCD
   .byte $2D, $05, $0E, $2D, $07, $08, $09, $0A
 
-harness_for $DCD5, $DCD5
-harness_seeds 96
-harness_x $02
-harness_dp_cell $01, $02
-harness_dp_cell $12, $00, 2
-harness_dp_cell $12, $05
-harness_dp_cell $12, $83
-harness_dp_cell $1F, $2D
-harness_dp_cell $1F, $01
-harness_dp_cell $1E, $02
-harness_dp_cell $1E, $2D, 4
-harness_dp_cell $1E, $08
-harness_dp_cell $1E, $0C
-harness_dp_cell $1E, $0D
-harness_dp_cell $1E, $05
-harness_dp_cell $1E, $06
-harness_dp_cell $1E, $15
-harness_dp_cell $1E, $01
-harness_cell $7E0283, $00
-harness_cell $7E0283, $01, 3
-harness_cell $7E0283, $02
-harness_cell $7E075F, $00
-harness_cell $7E075F, $01
-harness_cell $7E075F, $03
-harness_dp_cell $DB, $21
-harness_dp_cell $DB, $00, 2
-harness_dp_cell $24, $2D
-harness_dp_cell $24, $00
-harness_dp_cell $20, $2D
-harness_cell $7E1600, $03
-harness_cell $7E1600, $00
-harness_for_all
 entry bank_03_DCD5, M1X1, jsr
 block $DCD5
   jsr $FD39
@@ -386,15 +299,6 @@ blk
 blk
   cmp #$15
   bcs $DDBD
-harness_for $DD81, $DD81
-harness_x $02
-harness_dp_cell $1E, $0D, 2
-harness_dp_cell $1E, $05
-harness_dp_cell $1E, $06
-harness_dp_cell $1E, $01
-harness_cell $7E1600, $03
-harness_cell $7E1600, $00
-harness_for_all
 entry bank_03_DD81, M1X1, jsr
 block $DD81
   lda $1C,x
@@ -442,26 +346,6 @@ block $DDBD
 ; marks the dp $9E slot, negates its dp $6E byte and runs on into the state
 ; cell step.
 
-harness_for $DDBE, $DDBE
-harness_x $02
-harness_x $3F
-harness_dp_cell $09, $01, 3
-harness_dp_cell $09, $00
-harness_cell $7E0747, $00, 3
-harness_cell $7E0747, $01
-harness_cell $7E03D6, $00, 3
-harness_cell $7E03D6, $02
-harness_dp_cell $9E, $03
-harness_cell $7E06C1, $00, 2
-harness_cell $7E06C1, $01
-harness_cell $7E07AF, $00, 2
-harness_cell $7E07AF, $01
-harness_cell $7E07AE, $00, 2
-harness_cell $7E07AE, $08
-harness_cell $7E0756, $00
-harness_cell $7E0756, $01
-harness_cell $7E0756, $02
-harness_for_all
 carried_inline $DF52
 carried_inline $DF6C
 entry bank_03_DDBE, M1X1, jsr
@@ -510,107 +394,11 @@ block $DDF9
 ; Gate tests on the caller's slot, the overlap test of the dp $9E slot's
 ; record, then the reaction by its kind; its body reaches back to $DDFA.
 
-harness_for $DF52, $DF6C
-harness_cell $7E0756, $00
-harness_cell $7E0756, $01
-harness_cell $7E0756, $02
-harness_for_all
-harness_for $DE55, $DE55
-harness_seeds 1024
-harness_x $02
-harness_x $09
-harness_dp_cell $09, $00, 12
-harness_dp_cell $09, $01
-harness_cell $7E03AE, $F4
-harness_cell $7E03AE, $F3
-harness_cell $7E03AE, $10
-harness_cell $7E03DB, $00, 12
-harness_cell $7E03DB, $01
-harness_cell $7E03E2, $00, 3
-harness_cell $7E03E2, $01
-harness_dp_cell $0F, $08, 8
-harness_dp_cell $0F, $09
-harness_dp_cell $2B, $00, 12
-harness_dp_cell $2B, $20
-harness_dp_cell $32, $00, 6
-harness_dp_cell $32, $20
-harness_dp_cell $9E, $03
-harness_dp_cell $1F, $2E, 3
-harness_dp_cell $1F, $12, 4
-harness_dp_cell $1F, $0D
-harness_dp_cell $1F, $0C
-harness_dp_cell $1F, $33, 4
-harness_dp_cell $1F, $15
-harness_dp_cell $1F, $06, 2
-harness_dp_cell $1F, $07, 2
-harness_dp_cell $1F, $14
-harness_dp_cell $1F, $08
-harness_dp_cell $1F, $05
-harness_dp_cell $1F, $11
-harness_dp_cell $1F, $09, 2
-harness_dp_cell $1F, $0A
-harness_dp_cell $1F, $01, 2
-harness_cell $7E07AF, $00, 12
-harness_cell $7E07AF, $01
-harness_cell $7E0484, $00, 12
-harness_cell $7E0484, $01
-harness_cell $7E0484, $FE
-harness_cell $7E03DC, $00, 12
-harness_cell $7E03DC, $01
-harness_dp_cell $5C, $00
-harness_dp_cell $5C, $01, 3
-harness_dp_cell $2C, $00
-harness_dp_cell $2C, $80
-harness_dp_cell $2C, $02, 2
-harness_dp_cell $2C, $05, 2
-harness_cell $7E07A5, $00
-harness_cell $7E07A5, $02
-harness_cell $7E07A5, $03
-harness_dp_cell $A0, $00, 2
-harness_dp_cell $A0, $01
-harness_dp_cell $A0, $80, 2
-harness_cell $7E0237, $F8
-harness_cell $7E0237, $10
-harness_cell $7E023B, $08
-harness_cell $7E023B, $40
-harness_cell $7E079D, $00, 6
-harness_cell $7E079D, $01
-harness_cell $7E07AE, $00, 6
-harness_cell $7E07AE, $08
-harness_cell $7E03AD, $10
-harness_cell $7E03AD, $30
-harness_cell $7E03AE, $20
-harness_dp_cell $4A, $01, 2
-harness_dp_cell $4A, $02
-harness_cell $7E020C, $00
-harness_cell $7E020C, $01
-harness_cell $7E020C, $02
-harness_cell $7E020C, $03
-harness_cell $7E020C, $FF
-harness_cell $7E0756, $00
-harness_cell $7E0756, $01
-harness_cell $7E0756, $02
-harness_cell $7E076A, $00
-harness_cell $7E076A, $01
-harness_cell $7E0284, $09
-harness_cell $7E0284, $00
-; $E2ED's test of $03D0: its high nibble clear lets the handler go on.
-harness_cell $7E03D0, $0F, 12
-harness_cell $7E03D0, $10
-; The records $EAB7 tests: record 0 against record 4 (dp $9E = 3), the
-; same but for byte 0 of record 4 ($30: apart in the first interval).
-harness_cell $7E0F9C, $10
-harness_cell $7E0F9D, $10
-harness_cell $7E0F9E, $20
-harness_cell $7E0F9F, $20
-harness_cell $7E0FAC, $10, 6
-harness_cell $7E0FAC, $30
-harness_cell $7E0FAD, $10
-harness_cell $7E0FAE, $38
-harness_cell $7E0FAF, $20
-harness_for_all
 carried_inline $DE4E
 chunk $DDFA
 OVERLAP_HANDLER_ENTRIES = 1
 SLOT_STATE_ENTRIES = 1
 .include "overlap_handler.inc"
+
+; The differential harness's inputs for these routines.
+.include "bank03_part0b_cells.inc"

@@ -10,13 +10,6 @@ data_bank $03
 ; ---- Sign of a slot against index 0 $E043, slot refresh $E04F / $E07E -----------
 
 chunk $E043
-harness_for $E043, $E043
-harness_cell $7E0219, $40
-harness_dp_cell $78, $02
-harness_dp_cell $79, $01
-harness_dp_cell $79, $02
-harness_dp_cell $79, $03
-harness_for_all
 entry bank_03_E043, M1X1, jsr
 block $E043
   ldy #$01
@@ -63,13 +56,6 @@ block $E04F
 block $E07D
   rts
 
-harness_for $E07E, $E07E
-harness_a $10
-harness_a $20
-harness_a $30
-harness_x $02
-harness_cell $7E0112, $20
-harness_for_all
 entry fn_03_E07E, M1X1, jsr
 block $E07E
   cmp $0110,x
@@ -113,50 +99,6 @@ at $E0BD
 ; Slot a (dp $9E) against every slot below X: the bounds records by
 ; $EAB9, a bit per pair in $0481+Y, and $E143 for a new or a marked pair.
 
-harness_for $E0C4, $E0C4
-harness_seeds 96
-harness_x $04, 4
-harness_x $00
-harness_x $81
-harness_dp_cell $09, $01, 6
-harness_dp_cell $09, $00
-harness_dp_cell $5C, $01, 6
-harness_dp_cell $5C, $00
-harness_dp_cell $9E, $04
-harness_dp_cell $20, $02, 6
-harness_dp_cell $20, $15
-harness_dp_cell $20, $11
-harness_dp_cell $20, $0D
-harness_cell $7E03DD, $00, 6
-harness_cell $7E03DD, $01
-harness_dp_cell $13, $01, 3
-harness_dp_cell $13, $00
-harness_dp_cell $1F, $02, 4
-harness_dp_cell $1F, $14
-harness_dp_cell $1F, $15
-harness_dp_cell $1F, $11
-harness_dp_cell $1F, $0D
-harness_cell $7E03DC, $00, 4
-harness_cell $7E03DC, $01
-harness_dp_cell $2D, $00, 3
-harness_dp_cell $2D, $80
-harness_dp_cell $2C, $00, 3
-harness_dp_cell $2C, $80
-harness_cell $7E0484, $00
-harness_cell $7E0484, $10
-harness_cell $7E0484, $FF
-; The records of slots 4 (a) and 3: apart or not.
-harness_cell $7E0FB0, $10
-harness_cell $7E0FB1, $10
-harness_cell $7E0FB2, $20
-harness_cell $7E0FB3, $20
-harness_cell $7E0FAC, $18
-harness_cell $7E0FAC, $40
-harness_cell $7E0FAD, $18
-harness_cell $7E0FAE, $28
-harness_cell $7E0FAE, $50
-harness_cell $7E0FAF, $28
-harness_for_all
 entry fn_03_E0C4, M1X1, jsr
 block $E0C4
   lda $09
@@ -248,29 +190,6 @@ at $E142
   rts
 
 ; One pair: slot a in X and dp $9E, slot b in Y and dp $01.
-harness_for $E143, $E143
-harness_seeds 96
-harness_x $04
-harness_dp_cell $9E, $04
-harness_dp_cell $01, $03
-harness_dp_cell $2D, $00, 2
-harness_dp_cell $2D, $07, 3
-harness_dp_cell $2D, $20
-harness_dp_cell $2D, $02
-harness_dp_cell $2C, $00, 2
-harness_dp_cell $2C, $86, 2
-harness_dp_cell $2C, $06, 2
-harness_dp_cell $2C, $03, 2
-harness_dp_cell $2C, $20
-harness_dp_cell $20, $05
-harness_dp_cell $20, $06, 3
-harness_dp_cell $1F, $05
-harness_dp_cell $1F, $02, 3
-harness_cell $7E0132, $06
-harness_cell $7E0132, $07
-harness_cell $7E0132, $FF
-harness_cell $7E0131, $10
-harness_for_all
 entry fn_03_E143, M1X1, jsr
 block $E143
   lda a:$0029,y
@@ -360,18 +279,6 @@ block $E1BC
   ldx $9E
 
 ; The turn of a slot whose code is $00-$04 or $06.
-harness_for $E1BE, $E1BE
-harness_dp_cell $1C, $0D
-harness_dp_cell $1C, $11
-harness_dp_cell $1C, $05
-harness_dp_cell $1C, $12
-harness_dp_cell $1C, $0E
-harness_dp_cell $1C, $07
-harness_dp_cell $1C, $13
-harness_dp_cell $1C, $06, 3
-harness_dp_cell $1C, $02, 3
-harness_x $00
-harness_for_all
 entry fn_03_E1BE, M1X1, jsr
 block $E1BE
   lda $1C,x
@@ -397,13 +304,6 @@ block $E1D4
 ; ---- Tests of $03D0 ($E2ED) and $03D1 ($E2F7) ------------------------------------
 
   .res $E2ED - *, $FF
-harness_for $E2ED, $E2F7
-harness_cell $7E03D0, $0F
-harness_cell $7E03D0, $10
-harness_cell $7E03D0, $F0
-harness_cell $7E03D1, $FF
-harness_cell $7E03D1, $0E
-harness_for_all
 entry fn_03_E2ED, M1X1, jsr
 block $E2ED
   lda $03D0
@@ -435,48 +335,6 @@ at $E307
 ; The entry tests, a lookup through $EB7B and its code, then the probes and
 ; the scan of $E3A0 and the hand-overs by the code found.
 
-harness_for $E309, $E309
-harness_seeds 512
-harness_cell $7E0716, $00, 12
-harness_cell $7E0716, $01
-harness_dp_cell $0F, $05, 8
-harness_dp_cell $0F, $07, 2
-harness_dp_cell $0F, $08, 2
-harness_dp_cell $0F, $0B
-harness_dp_cell $0F, $03
-harness_cell $7E0704, $00, 2
-harness_cell $7E0704, $01
-harness_dp_cell $28, $00
-harness_dp_cell $28, $03
-harness_dp_cell $28, $01
-harness_dp_cell $BB, $01, 12
-harness_dp_cell $BB, $02
-harness_cell $7E0237, $54, 8
-harness_cell $7E0237, $24, 2
-harness_cell $7E0237, $CF
-harness_cell $7E0237, $55, 2
-harness_cell $7E0237, $1F, 2
-harness_cell $7E0219, $07, 4
-harness_cell $7E0219, $05
-harness_cell $7E0219, $67, 2
-harness_dp_cell $78, $00, 3
-harness_dp_cell $78, $01
-harness_cell $7E0660, $00, 2
-harness_cell $7E0660, $E9
-harness_cell $7E0660, $30, 2
-harness_cell $7E0660, $2A, 2
-harness_cell $7E0660, $15, 3
-harness_cell $7E0714, $00, 4
-harness_cell $7E0714, $01
-harness_cell $7E0754, $00, 4
-harness_cell $7E0754, $01
-harness_dp_cell $A0, $00
-harness_dp_cell $A0, $80, 4
-harness_dp_cell $5C, $00
-harness_dp_cell $5C, $01, 2
-harness_cell $7E078C, $00, 2
-harness_cell $7E078C, $10
-harness_for_all
 carried_inline $E3A0
 entry fn_03_E309, M1X1, jsr
 block $E309
@@ -588,84 +446,6 @@ block $E39C
 ; the APU port 2 read and the slot pass) and $E526 (the codes $28-$2A).
 ; The cells of the stretch that $E309 does not set itself also for $E309,
 ; which carries the stretch in its body.
-harness_for $E309, $E3A0
-harness_cell $7E083E, $00
-harness_cell $7E084F, $00
-harness_cell $7E085F, $00
-harness_cell $7E0770, $29
-; The probes ($0670, $0681), the scan's lookups ($0691, $06A2) with
-; $0237 = $54, and the scan's second lookup with $0237 = $1F ($0662).
-harness_cell $7E0670, $00, 4
-harness_cell $7E0670, $E9
-harness_cell $7E0670, $FD, 2
-harness_cell $7E0670, $45, 2
-harness_cell $7E0670, $6F
-harness_cell $7E0670, $62
-harness_cell $7E0670, $30
-harness_cell $7E0681, $00, 3
-harness_cell $7E0681, $EA
-harness_cell $7E0681, $45
-harness_cell $7E0691, $00, 4
-harness_cell $7E0691, $76, 4
-harness_cell $7E0691, $6F
-harness_cell $7E0691, $20
-harness_cell $7E0691, $62
-harness_cell $7E06A2, $00
-harness_cell $7E06A2, $28, 2
-harness_cell $7E06A2, $29, 2
-harness_cell $7E06A2, $2A
-harness_cell $7E06A2, $E9
-harness_cell $7E0662, $2A, 2
-harness_cell $7E0662, $28
-harness_cell $7E070E, $00, 2
-harness_cell $7E070E, $01
-harness_cell $7E0202, $01, 3
-harness_cell $7E0202, $02
-harness_cell $7E0256, $00
-harness_cell $7E0256, $30, 2
-harness_dp_cell $9A, $00, 2
-harness_dp_cell $9A, $01
-harness_cell $7E071A, $00
-harness_cell $7E071A, $01
-harness_cell $7E0398, $00
-harness_cell $7E0398, $01, 2
-harness_cell $7E03AE, $F7
-harness_cell $7E03AE, $F8, 2
-harness_dp_cell $1C, $2D
-harness_dp_cell $1C, $2C
-harness_dp_cell $10, $01
-harness_dp_cell $10, $02
-harness_dp_cell $1D, $2D
-harness_dp_cell $11, $01
-harness_for_all
-harness_for $E3A0, $E3A0
-harness_seeds 384
-harness_dp_cell $EB, $00
-harness_cell $7E0219, $07, 6
-harness_cell $7E0219, $05
-harness_cell $7E0219, $67, 2
-harness_dp_cell $78, $00, 3
-harness_dp_cell $78, $01
-; With $0219 = $67 and dp $78 = 1 the lookups read columns 22-24: the
-; probes and the scan's first lookup find nothing, its second lookup $29
-; through the pointer $0700 (dp $06 = 0).
-harness_cell $7E0237, $54, 8
-harness_cell $7E0237, $55, 3
-harness_cell $7E0237, $CF
-harness_cell $7E0237, $1F, 2
-harness_cell $7E0237, $E4
-harness_cell $7E0237, $07
-harness_cell $7E0237, $D8
-harness_dp_cell $A0, $00, 3
-harness_dp_cell $A0, $80
-harness_dp_cell $28, $00, 3
-harness_dp_cell $28, $01
-harness_dp_cell $0F, $07
-harness_dp_cell $0F, $08, 2
-harness_dp_cell $0F, $05
-harness_dp_cell $0F, $04
-harness_dp_cell $0F, $02, 2
-harness_for_all
 entry fn_03_E3A0, M1X1, jsr
 block $E3A0
   ldy $EB
@@ -928,11 +708,6 @@ block $E50E
   bne $E4EE
 block $E513
   plx
-harness_for $E514, $E514
-harness_dp_cell $06, $F0
-harness_dp_cell $07, $FF
-harness_dp_cell $02, $20
-harness_for_all
 entry bank_03_E514, M1X1, jsr
 block $E514
   ldy $02
@@ -1083,12 +858,6 @@ block $E5FE
 block $E600
   rts
 
-harness_for $E601, $E61A
-harness_a $6F
-harness_a $70
-harness_a $71
-harness_a $6E
-harness_for_all
 carried_inline $E619
 entry fn_03_E601, M1X1, jsr
 block $E601
@@ -1124,25 +893,6 @@ block $E624
 
 ; ---- Guarded set-up $E625 and one-step move $E6B5 -----------------------------------
 
-harness_for $E625, $E625
-harness_seeds 96
-harness_dp_cell $0B, $04, 8
-harness_dp_cell $0B, $00
-harness_dp_cell $00, $15, 8
-harness_dp_cell $00, $14
-harness_dp_cell $01, $14, 8
-harness_dp_cell $01, $13
-harness_cell $7E06D6, $00
-harness_cell $7E06D6, $02, 2
-harness_cell $7E06D6, $07
-harness_cell $7E075F, $00
-harness_cell $7E075F, $07
-harness_dp_cell $5C, $01
-harness_dp_cell $5C, $02
-harness_cell $7E0219, $5F
-harness_cell $7E0219, $60
-harness_cell $7E0219, $A0
-harness_for_all
 entry fn_03_E625, M1X1, jsr
 block $E625
   lda $0B
@@ -1227,16 +977,6 @@ block $E6AE
 at $E6B4
   rts
 
-harness_for $E6B5, $E6B5
-harness_dp_cell $00, $01, 2
-harness_dp_cell $00, $00
-harness_dp_cell $00, $03
-harness_dp_cell $5D, $00, 2
-harness_dp_cell $5D, $90
-harness_dp_cell $5D, $80
-harness_dp_cell $5D, $81
-harness_dp_cell $5D, $01
-harness_for_all
 entry fn_03_E6B5, M1X1, jsr
 block $E6B5
   lda #$00
@@ -1287,14 +1027,6 @@ at $E6F7
 
 ; ---- Byte classifiers $E6FB, $E706, $E70D and $E71D -----------------------------
 
-harness_for $E6FB, $E71D
-harness_a $E9
-harness_a $EA
-harness_a $E8
-harness_a $20
-harness_a $61
-harness_a $C0
-harness_for_all
 entry fn_03_E6FB, M1X1, jsr
 block $E6FB
   jsr $E71D
@@ -1349,38 +1081,6 @@ at $E726
 ; Gates, the dispatch on the selector dp $1C+X, the lookup of $E92C and
 ; the rewrite of the slot by the byte found.
 
-harness_for $E72E, $E72E
-harness_seeds 160
-harness_x $03
-harness_dp_cell $9E, $03
-; The side byte the probe of $E86D's code looks for (1 or 2), or none.
-harness_dp_cell $4A, $00
-harness_dp_cell $4A, $01, 2
-harness_dp_cell $4A, $02, 2
-harness_dp_cell $2C, $00, 6
-harness_dp_cell $2C, $20
-harness_dp_cell $2C, $85
-harness_dp_cell $2C, $02
-harness_cell $7E023B, $40, 6
-harness_cell $7E023B, $02
-harness_cell $7E023B, $24
-harness_dp_cell $1F, $0E
-harness_dp_cell $1F, $05, 2
-harness_dp_cell $1F, $12
-harness_dp_cell $1F, $2E
-harness_dp_cell $1F, $07
-harness_dp_cell $1F, $06, 2
-harness_dp_cell $1F, $02, 2
-harness_dp_cell $1F, $03
-harness_cell $7E0795, $00
-harness_cell $7E0795, $01
-harness_cell $7E021D, $00
-harness_dp_cell $7C, $00
-harness_cell $7E06A1, $27, 3
-harness_cell $7E06A1, $00
-harness_cell $7E06A1, $2A
-harness_cell $7E06A1, $30
-harness_for_all
 carried_inline $E789
 carried_inline $E79D
 carried_inline $E86D
@@ -1453,20 +1153,6 @@ at $E786
 
 ; The selector rewrite of $E789, then $E79D's rewrite of the slot and its
 ; direction by $E8BC's difference.
-harness_for $E789, $E79D
-harness_a $08
-harness_a $09
-harness_a $0A
-harness_a $0D
-harness_a $0E
-harness_a $11
-harness_dp_cell $1C, $07
-harness_dp_cell $1C, $33
-harness_dp_cell $1C, $08
-harness_dp_cell $1C, $02, 2
-harness_dp_cell $5C, $00
-harness_dp_cell $5C, $01
-harness_for_all
 entry bank_03_E789, M1X1, jsr
 block $E789
   cmp #$09
@@ -1527,31 +1213,6 @@ block $E7D5
 
 ; $E7D6: the slot by dp $04 and dp $29+X, ending in the code of $E83C,
 ; the stretch $E851 or the code of $E86D.
-harness_for $E7D6, $E7D6
-harness_seeds 96
-harness_dp_cell $04, $0A, 6
-harness_dp_cell $04, $03
-harness_dp_cell $04, $0E
-harness_dp_cell $29, $40
-harness_dp_cell $29, $C0
-harness_dp_cell $29, $80
-harness_dp_cell $29, $00
-harness_dp_cell $29, $01, 2
-harness_dp_cell $29, $05, 2
-harness_dp_cell $29, $02, 2
-harness_dp_cell $29, $04
-harness_dp_cell $1C, $12, 2
-harness_dp_cell $1C, $06
-harness_dp_cell $1C, $03, 2
-harness_dp_cell $1C, $02
-harness_dp_cell $09, $00
-harness_dp_cell $09, $01
-harness_dp_cell $47, $01
-harness_dp_cell $47, $02
-harness_x $00
-harness_dp_cell $9E, $00
-harness_cell $7E0238, $40
-harness_for_all
 carried_inline $E83C
 entry fn_03_E7D6, M1X1, jsr
 block $E7D6
@@ -1681,3 +1342,6 @@ block $E925
   sta $29,x
 at $E92B
   rts
+
+; The differential harness's inputs for these routines.
+.include "bank03_part0c_cells.inc"

@@ -15,7 +15,6 @@ chunk $E1D8
 .include "slot_turn.inc"
 
 ; $0792+X's table by Y ($CEA1, owned by the window at $C800): stand-in bytes.
-harness_rom $03CEA1, $5A, $A5, $3C, $C3
 chunk $CEC7
 carried_inline $CF08
 carried_inline $CF45
@@ -25,59 +24,15 @@ SLOT_FLAG_HEAD = 1
 ; ---- $E83C and $E86D ----------------------------------------------------------
 
 chunk $E83C
-harness_for $E83C, $E83C
-harness_dp_cell $29, $C5
-harness_dp_cell $29, $45
-harness_dp_cell $29, $80
-harness_for_all
 SLOT_FLAG_CLEAR_ENTRY = 1
 .include "slot_flag_clear.inc"
 
 chunk $E86D
-harness_for $E86D, $E86D
-harness_seeds 64
-harness_x $03
-harness_dp_cell $9E, $03
-harness_cell $7E023B, $1F
-harness_cell $7E023B, $40, 4
-harness_dp_cell $4A, $00
-harness_dp_cell $4A, $01, 2
-harness_dp_cell $4A, $02, 2
-harness_for_all
 SLOT_SIDE_PROBE_ENTRY = 1
 .include "slot_side_probe.inc"
 
 ; ---- $E894: a slot's turn, or the long rewrite for code $05 -----------------------
 
-harness_for $E894, $E894
-harness_seeds 128
-harness_x $03, 3
-harness_x $09
-harness_x $05
-harness_x $01
-harness_dp_cell $9E, $03
-harness_dp_cell $2C, $80
-harness_dp_cell $2C, $00, 2
-harness_dp_cell $2C, $40
-harness_dp_cell $2C, $20
-harness_dp_cell $2C, $42
-harness_dp_cell $2C, $02, 2
-harness_dp_cell $2C, $06
-harness_dp_cell $1F, $05, 3
-harness_dp_cell $1F, $02
-harness_dp_cell $1F, $2E
-harness_dp_cell $25, $05, 2
-harness_dp_cell $23, $05, 2
-harness_dp_cell $21, $05, 2
-harness_cell $7E06CC, $00
-harness_cell $7E06CC, $01
-harness_cell $7E07A5, $00
-harness_cell $7E07A5, $01
-harness_cell $7E07AB, $00
-harness_cell $7E07AB, $0E
-harness_cell $7E076A, $00
-harness_cell $7E076A, $01
-harness_for_all
 entry bank_03_E894, M1X1, jsr
 block $E894
   cpx #$09
@@ -108,14 +63,6 @@ block $E8B9
 
 ; ---- Shared small routines $E8BC-$E933 -------------------------------------------
 
-harness_for $E8BC, $E8D8
-harness_cell $7E0238, $05
-harness_cell $7E0238, $06
-harness_cell $7E0238, $C1
-harness_cell $7E0238, $C2
-harness_cell $7E0238, $FF
-harness_x $00
-harness_for_all
 entry bank_03_E8BC, M1X1, jsr
 block $E8BC
   sec
@@ -147,16 +94,6 @@ at $E8E0
 
 ; $E8E1: the range test, dp $A1+X, the probe of $E92C and $E933, the mark,
 ; then always on into $E86D.
-harness_for $E8E1, $E8E1
-harness_seeds 64
-harness_x $03
-harness_dp_cell $9E, $03
-harness_cell $7E023B, $05
-harness_cell $7E023B, $40, 4
-harness_dp_cell $A4, $FD, 2
-harness_dp_cell $A4, $FE
-harness_dp_cell $A4, $01
-harness_for_all
 entry bank_03_E8E1, M1X1, jsr
 block $E8E1
   jsr $E8D8
@@ -185,17 +122,10 @@ block $E900
   jmp $E86D
 
 chunk $E90C
-harness_for $E90C, $E90C
-harness_x $02
-harness_for_all
 SLOT_UPDATE_MARK_ENTRY = 1
 .include "slot_update_mark.inc"
 
 chunk $E92C
-harness_for $E92C, $E92C
-harness_x $02
-harness_dp_cell $9E, $02
-harness_for_all
 entry fn_03_E92C, M1X1, jsr
 block $E92C
   lda #$00
@@ -203,15 +133,6 @@ block $E92C
 at $E930
   jmp $EB1A
 
-harness_for $E933, $E933
-harness_a $2A
-harness_a $E9
-harness_a $EA
-harness_a $62
-harness_a $63
-harness_a $64
-harness_a $00
-harness_for_all
 entry fn_03_E933, M1X1, jsr
 block $E933
   cmp #$2A
@@ -232,18 +153,6 @@ block $E945
 
 ; ---- $E946: the probe below a slot through $EB2E ------------------------------------
 
-harness_for $E946, $E946
-harness_seeds 64
-harness_x $02
-harness_dp_cell $9E, $02
-harness_cell $7E0244, $17
-harness_cell $7E0244, $18
-harness_cell $7E0244, $27, 3
-harness_dp_cell $AD, $80
-harness_dp_cell $AD, $7F, 3
-harness_cell $7E020F, $00, 3
-harness_cell $7E020F, $01
-harness_for_all
 entry bank_03_E946, M1X1, jsr
 block $E946
   lda $0242,x
@@ -295,17 +204,6 @@ at $E982
 
 ; ---- Bounds record builder $EA2D and its slot entries $E9B6, $E9BF, $EA0D -------------
 
-harness_for $E9B6, $EA0D
-harness_seeds 96
-harness_x $02, 3
-harness_x $F8
-harness_dp_cell $9E, $02
-harness_cell $7E071A, $00
-harness_cell $7E071A, $01
-harness_cell $7E071A, $FF
-harness_cell $7E071C, $40
-harness_cell $7E071C, $C0
-harness_for_all
 entry bank_03_E9B6, M1X1, jsr
 block $E9B6
   txa
@@ -329,13 +227,6 @@ block $E9C9
 ; $E9CC: the side selector of the slot by the sign of its value against the
 ; reference, masked with $03D1 into $03D9+X; a non-zero mask blanks the
 ; record of slot X + 1 (not for slot 9), else $EA0D builds it.
-harness_for $E9CC, $E9CC
-harness_x $02, 3
-harness_x $09
-harness_cell $7E03D1, $00
-harness_cell $7E03D1, $40, 2
-harness_cell $7E03D1, $08
-harness_for_all
 entry fn_03_E9CC, M1X1, jsr
 block $E9CC
   ldy #$48
@@ -393,10 +284,6 @@ block $EA1A
 at $EA2C
   rts
 
-harness_for $EA2D, $EA2D
-harness_x $00, 3
-harness_x $40
-harness_for_all
 entry fn_03_EA2D, M1X1, jsr
 block $EA2D
   stx $00
@@ -487,11 +374,6 @@ at $EAB6
 
 ; ---- Bounds overlap test $EAB7 / $EAB9 / $EADE -------------------------------------
 
-harness_for $EAB7, $EADE
-harness_seeds 96
-harness_x $00
-harness_x $04
-harness_for_all
 entry fn_03_EAB7, M1X1, jsr
 block $EAB7
   ldx #$00
@@ -571,24 +453,6 @@ at $EB19
 
 ; ---- Grid byte lookup $EB7A-$EB83 and its front ends $EB1A, $EB2E, $EB37 ------------
 
-harness_for $EB1A, $EBD8
-harness_seeds 48
-harness_x $00
-harness_x $01
-harness_x $02
-harness_dp_cell $9E, $02
-harness_dp_cell $E4, $00, 2
-harness_dp_cell $E4, $01
-harness_a $00
-harness_a $01
-harness_a $80
-harness_cell $7E0219, $00
-harness_dp_cell $78, $00
-harness_cell $7E0237, $54
-harness_cell $7E0660, $62, 2
-harness_cell $7E0660, $63, 2
-harness_cell $7E0660, $10
-harness_for_all
 entry fn_03_EB1A, M1X1, jsr
 block $EB1A
   pha
@@ -700,8 +564,6 @@ at $EBD8
 ; ---- Strided stores into the sprite records $EC3C, $EC42, $EC4B ----------------------
 
   .res $EC3C - *, $FF
-harness_for $EC3C, $EC4B
-harness_for_all
 entry bank_03_EC3C, M1X1, jsr
 block $EC3C
   sta $080D,y
@@ -733,18 +595,6 @@ at $ECEF
   .byte $10, $11, $12, $13, $20, $21, $22, $23, $30, $31, $32, $33, $40, $41, $42, $43
 at $ECFF
   .byte $01, $02, $04, $08
-harness_for $ED03, $ED82
-harness_cell $7E020C, $00
-harness_cell $7E020C, $01
-harness_cell $7E020C, $02
-harness_cell $7E020C, $03
-harness_cell $7E0B4F, $10
-harness_cell $7E0B4F, $19
-harness_dp_cell $09, $06
-harness_dp_cell $09, $02
-harness_dp_cell $07, $00
-harness_dp_cell $07, $01
-harness_for_all
 carried_inline $ED2D
 carried_inline $ED82
 entry fn_03_ED03, M1X1, jsr
@@ -846,17 +696,6 @@ at $EEC6
 ; ---- Slot drawing dispatch $EEEF / $EF0C and $EF1E ------------------------------------
 
   .res $EEEF - *, $FF
-harness_for $EEEF, $EF0C
-harness_x $02
-harness_dp_cell $1E, $0C
-harness_dp_cell $1E, $08, 2
-harness_dp_cell $1E, $33, 2
-harness_dp_cell $1E, $00
-harness_dp_cell $BE, $02
-harness_dp_cell $BE, $03
-harness_a $33
-harness_a $34
-harness_for_all
 entry fn_03_EEEF, M1X1, jsr
 block $EEEF
   lda $1C,x
@@ -901,15 +740,6 @@ interpreted fn_03_EF1E, $EF1E
 ; dp $5E+X is negative or $0792+X is zero.
 
   .res $EF3C - *, $FF
-harness_for $EF3C, $EF3C
-harness_x $02
-harness_dp_cell $1E, $0D, 3
-harness_dp_cell $1E, $02
-harness_dp_cell $60, $80
-harness_dp_cell $60, $00, 2
-harness_cell $7E0794, $00
-harness_cell $7E0794, $05, 2
-harness_for_all
 entry fn_03_EF3C, M1X1, jsr
 block $EF3C
   lda $0238,x
@@ -939,42 +769,6 @@ block $EF67
 ; $EF68 / $EF94: the sub-index and states $35 / $33, the table index (state
 ; $32 by $070E, the mode $036A), the attributes by it, then the frame
 ; number and the drawing code of the $F000 window ($F003 on).
-harness_for $EF68, $EF94
-harness_seeds 96
-harness_x $02
-harness_dp_cell $9E, $02
-harness_dp_cell $2B, $22, 2
-harness_dp_cell $2B, $01, 2
-harness_dp_cell $2B, $00
-harness_dp_cell $1E, $35
-harness_dp_cell $1E, $33, 2
-harness_dp_cell $1E, $32, 2
-harness_dp_cell $1E, $02
-harness_dp_cell $1E, $06
-harness_cell $7E036A, $00, 2
-harness_cell $7E036A, $01
-harness_cell $7E036A, $02
-harness_cell $7E0794, $00
-harness_cell $7E0794, $01
-harness_cell $7E070E, $00
-harness_cell $7E070E, $01
-harness_cell $7E070E, $02
-harness_cell $7E070E, $03
-harness_dp_cell $A3, $00
-harness_dp_cell $A3, $80
-harness_cell $7E0747, $00, 2
-harness_cell $7E0747, $01
-harness_dp_cell $09, $00, 2
-harness_dp_cell $09, $08
-harness_cell $7E075F, $07, 2
-harness_cell $7E075F, $00
-harness_a $32
-harness_a $0C, 2
-harness_a $06, 2
-harness_a $14
-harness_a $15, 2
-harness_a $08
-harness_for_all
 carried_inline $EF94
 entry fn_03_EF68, M1X1, jsr
 block $EF68
@@ -1083,3 +877,6 @@ block $EFFB
 CHAIN_F003_LO = $EF3C
 CHAIN_F003_HI = $EF94
 .include "chain_f003.inc"
+
+; The differential harness's inputs for these routines.
+.include "bank03_part0d_cells.inc"

@@ -19,125 +19,6 @@ CHAIN_F003_HI = $F003
 ; $F074, and $F074, $F08A, $F0C2 (and the copies of $F08A's and $F0C2's
 ; code) to $F0DD. The selector dp $EF picks most paths.
 
-harness_for $F04A, $F2F6
-harness_seeds 128
-.repeat 17, k
-  harness_dp_cell $EF, .lobyte(.mid(k, 1, {$00 $02 $03 $04 $06 $07 $08 $0C $0D $14 $15 $17 $18 $19 $20 $FF $09}))
-.endrepeat
-; The values the later tests single out ($F1D7, $F1EE, $F23A), more often.
-harness_dp_cell $EF, $05, 2
-harness_dp_cell $EF, $11, 3
-harness_dp_cell $EF, $12, 2
-.repeat 6, k
-  harness_dp_cell $EC, k
-.endrepeat
-harness_dp_cell $ED, $00, 2
-harness_dp_cell $ED, $20, 2
-harness_dp_cell $ED, $08
-harness_dp_cell $ED, $01
-harness_dp_cell $ED, $28
-harness_dp_cell $F0, $00
-harness_dp_cell $F0, $01
-harness_dp_cell $09, $00, 2
-harness_dp_cell $09, $03
-harness_cell $7E0747, $00, 2
-harness_cell $7E0747, $01
-harness_cell $7E036A, $00, 4
-harness_cell $7E036A, $01
-harness_cell $7E0F49, $00, 3
-harness_cell $7E0F49, $01
-harness_cell $7E079B, $0F, 3
-harness_cell $7E079B, $10
-harness_cell $7E075F, $06
-harness_cell $7E075F, $07
-harness_dp_cell $9E, $02
-harness_dp_cell $9E, $03
-harness_dp_cell $1E, $0C, 2
-harness_dp_cell $1E, $0B
-harness_dp_cell $1F, $0C
-harness_dp_cell $1F, $35
-harness_dp_cell $BE, $02
-harness_dp_cell $BE, $03
-harness_dp_cell $BF, $02
-harness_cell $7E0E1D, $10
-harness_cell $7E0E1D, $11
-harness_cell $7E0E1D, $FF
-harness_cell $7E0E1E, $05
-.repeat 6, k
-  harness_cell $7E03D1, .lobyte(.mid(k, 1, {$E0 $20 $1F $80 $40 $00}))
-.endrepeat
-.repeat 4, k
-  harness_cell $7E07A2 + k, $00
-  harness_cell $7E07A2 + k, $01
-  harness_cell $7E07A2 + k, $04
-  harness_cell $7E07A2 + k, $05
-.endrepeat
-harness_dp_cell $02, $F9
-harness_dp_cell $02, $35
-harness_dp_cell $02, $FE
-harness_dp_cell $03, $02
-harness_dp_cell $03, $00
-harness_for_all
-harness_for $F074, $F08A
-; The frame codes $F0C2's tests name, and others.
-harness_x $3C, 2
-harness_x $48
-harness_x $50
-harness_x $7E
-harness_dp_cell $EC, $04, 4
-harness_dp_cell $EC, $03
-harness_dp_cell $EC, $00
-.repeat 5, k
-  harness_dp_cell $EF, .lobyte(.mid(k, 1, {$02 $03 $05 $07 $08}))
-.endrepeat
-harness_dp_cell $EF, $06, 3
-harness_dp_cell $EF, $11, 2
-harness_dp_cell $EF, $12, 2
-harness_dp_cell $EF, $15
-harness_dp_cell $EF, $18
-harness_dp_cell $EF, $0D, 2
-harness_dp_cell $EC, $05, 2
-harness_for_all
-harness_for $F04A, $F04A
-harness_x $24, 3
-harness_x $23
-; The selectors of the tests past $F11A, with the slot's byte at $07A2
-; that takes $F0C2's code there.
-harness_dp_cell $EF, $11, 2
-harness_dp_cell $EF, $0D, 2
-harness_dp_cell $EF, $12
-harness_dp_cell $EF, $07
-harness_dp_cell $EF, $05
-harness_cell $7E07A4, $05, 2
-harness_cell $7E07A4, $00
-harness_cell $7E07A5, $05, 2
-harness_cell $7E07A5, $00
-harness_for_all
-harness_for $F05E, $F05E
-harness_x $90, 3
-harness_x $91
-harness_for_all
-harness_for $F0C2, $F0C2
-harness_x $48
-harness_x $3C, 3
-harness_x $50
-harness_for_all
-
-; The cartridge tables the chain reads in the $E000 window's range, as
-; stand-ins where no listing holds them: $F003's bytes, $F105's masks,
-; $F12D's group starts (group c at 3c) and group bytes, $F2F7's pairs.
-harness_rom $03EE8E, $24, $FB, $7A, $19, $97, $94, $90, $48
-harness_rom $03EEC4, $00, $01, $00, $02, $00, $04, $00
-.repeat 18, c
-  harness_rom $03EECB + c, 3 * c
-.endrepeat
-.repeat 8, k
-  harness_rom $03EEDD + 8 * k, $A0 + 8 * k, $A1 + 8 * k, $A2 + 8 * k, $A3 + 8 * k, $A4 + 8 * k, $A5 + 8 * k, $A6 + 8 * k, $A7 + 8 * k
-.endrepeat
-.repeat 4, k
-  harness_rom $03ED8C + 8 * k, $10 + 8 * k, $11 + 8 * k, $12 + 8 * k, $13 + 8 * k, $14 + 8 * k, $15 + 8 * k, $16 + 8 * k, $17 + 8 * k
-.endrepeat
-
 carried_inline $F08A
 carried_inline $F0C2
 carried_inline $F105
@@ -635,26 +516,6 @@ block $F2F6, 6
 ; A) in the code at $FF96; $F30E stores A to dp $01 for $FF4E's pair at
 ; $0800 + Y; $F313 marks bytes 1 and 5 of the entry at A + $0B46 + X.
 
-harness_for $F2F7, $F313
-harness_dp_cell $02, $F9, 2
-harness_dp_cell $02, $F8
-harness_dp_cell $02, $15
-harness_dp_cell $03, $02
-harness_dp_cell $03, $FD
-harness_dp_cell $03, $00
-harness_for_all
-harness_for $F2F7, $F2F7
-harness_x $73
-harness_x $74
-harness_x $FE
-harness_x $10
-harness_for_all
-harness_for $F313, $F313
-harness_x $0A, 2
-harness_x $BA
-harness_x $03
-harness_for_all
-
 entry fn_03_F2F7, M1X1, jsr
 block $F2F7
   lda $ED8C,x
@@ -697,33 +558,6 @@ block $F31A
 ; ---- The pair $F358 and $F3AC ----------------------------------------------------
 ; Entries from $0800 + Y, Y = $0B51 + X, with companions from $0C00 + Y:
 ; $F358 one entry and the 16-bit difference at dp $E4; $F3AC four entries.
-
-harness_for $F358, $F3AC
-harness_x $02, 2
-harness_x $16
-harness_x $AF
-harness_x $DA
-harness_x $0D
-harness_cell $7E03EC, $FC
-harness_cell $7E03EC, $FB
-harness_cell $7E0400, $FC
-harness_dp_cell $0F, $05, 2
-harness_dp_cell $0F, $04
-harness_cell $7E03BC, $EF
-harness_cell $7E03BC, $F0
-harness_cell $7E03BC, $FF
-harness_cell $7E03BD, $EF
-harness_cell $7E03BD, $F3
-harness_cell $7E03D4, $80
-harness_cell $7E03D4, $01
-harness_cell $7E03D4, $00
-harness_cell $7E03D5, $00
-harness_cell $7E03D5, $02
-harness_dp_cell $87, $00
-harness_dp_cell $87, $01
-harness_dp_cell $43, $00
-harness_dp_cell $43, $01
-harness_for_all
 
 entry fn_03_F358, M1X1, jsr
 block $F358
@@ -884,73 +718,6 @@ chunk $FF96
 ; $F63C on into $F7BE, which picks $06D5 and runs on into $F7DC: the group
 ; drawn by $FB58, the four marks when the difference does not fit a byte,
 ; and the code of $F804 and $F834 down to the RTS at $F85A.
-
-; More start states for the heads, whose paths into the entry update and
-; the picks of $F7BE are the longest.
-harness_for $F710, $F736
-harness_seeds 128
-harness_for $F737, $F7DC
-harness_seeds 48
-harness_for $F710, $F7DC
-harness_cell $7E0E41, $00, 3
-harness_cell $7E0E41, $01
-harness_cell $7E06D5, $18
-harness_cell $7E06D5, $78
-harness_cell $7E06D5, $17
-harness_cell $7E06D5, $79
-harness_dp_cell $0F, $03
-harness_dp_cell $0F, $0B
-harness_dp_cell $0F, $00, 3
-harness_cell $7E07AE, $00, 2
-harness_cell $7E07AE, $01
-harness_dp_cell $09, $01
-harness_dp_cell $09, $00, 2
-harness_cell $7E070B, $00, 3
-harness_cell $7E070B, $01
-harness_cell $7E0704, $00
-harness_cell $7E0704, $01, 3
-harness_dp_cell $28, $00
-harness_dp_cell $28, $01, 2
-harness_dp_cell $28, $02, 2
-harness_cell $7E0202, $01
-harness_cell $7E0202, $02
-harness_cell $7E0202, $04
-harness_cell $7E0754, $00, 3
-harness_cell $7E0754, $01
-harness_cell $7E03CE, $00, 2
-harness_cell $7E03CE, $41
-harness_cell $7E0218, $00
-harness_cell $7E0218, $01
-harness_dp_cell $02, $03, 3
-harness_dp_cell $02, $02
-harness_dp_cell $78, $00
-harness_dp_cell $78, $01
-harness_dp_cell $43, $00
-harness_dp_cell $43, $01
-harness_cell $7E0711, $00
-harness_cell $7E0711, $05, 2
-harness_cell $7E0789, $04
-harness_cell $7E0789, $05
-harness_dp_cell $5D, $00
-harness_dp_cell $5D, $01
-harness_dp_cell $0C, $00
-harness_cell $7E03D0, $F0
-harness_cell $7E03D0, $0F
-harness_cell $7E03D0, $80
-; $FB58's four rows leave dp $02 at [$03B8] + $20 for $F7E4's test for 3;
-; with $0B45 = 0 the entry at $0810 (or $0814) borrows below 8 at $F77A
-; and its $0819 (or $081D) is $F0 or more at $F79E.
-harness_cell $7E03B8, $E3, 2
-harness_cell $7E03B8, $00
-harness_cell $7E0B45, $00, 2
-harness_cell $7E0B45, $10
-harness_cell $7E0810, $04
-harness_cell $7E0810, $40
-harness_cell $7E0814, $04
-harness_cell $7E0819, $F8
-harness_cell $7E0819, $00
-harness_cell $7E081D, $F8
-harness_for_all
 
 carried_inline $F736
 chunk $F710
@@ -1133,3 +900,6 @@ block $F7F6
   sta $0CE0
   sta $0CE8
 .include "sprite_group_f804.inc"
+
+; The differential harness's inputs for these routines.
+.include "bank03_part0e_cells.inc"

@@ -12,51 +12,11 @@ data_bank $03
 
 ; ---- Sprite group refresh $F804 and row hiding $F834 -----------------------------
 
-harness_for $F804, $F834
-harness_cell $7E0711, $00
-harness_cell $7E0711, $05, 2
-harness_cell $7E0789, $03
-harness_cell $7E0789, $05
-harness_cell $7E0789, $07
-harness_dp_cell $28, $01
-harness_dp_cell $28, $00
-harness_dp_cell $5D, $00
-harness_dp_cell $5D, $02
-harness_dp_cell $0C, $00
-harness_cell $7E03D0, $F0
-harness_cell $7E03D0, $A5
-harness_cell $7E03D0, $0F
-harness_cell $7E0B45, $D0
-harness_cell $7E0B45, $40
-harness_cell $7E0E4E, $00
-harness_cell $7E0E4E, $80
-harness_cell $7E0BA5, $00
-harness_cell $7E0BA5, $01
-harness_seeds 48
-harness_for_all
-
 chunk $F804
 SPRITE_GROUP_F804_ENTRIES = 1
 .include "sprite_group_f804.inc"
 
 ; ---- Object placement $F922 -----------------------------------------------------
-
-harness_for $F922, $F922
-harness_x $03
-harness_x $C8
-harness_cell $7E07FC, $00
-harness_cell $7E07FC, $01
-harness_dp_cell $E2, $20
-harness_dp_cell $E2, $F0
-harness_seeds 64
-harness_for_all
-; The two kind tables (stand-in bytes for the harness only): empty places,
-; the five kinds of vertical position $88, kind 5 (the marker) and others;
-; table B differs from table A at most places.
-harness_rom $05EB9C, $05, $0E, $FF, $11, $14, $08, $05, $10
-harness_rom $05EBA4, $0F, $FF, $05, $22, $14, $05, $FF, $0E
-harness_rom $05EC41, $FF, $05, $10, $05, $0F, $FF, $11, $08
-harness_rom $05EC49, $05, $14, $0E, $FF, $05, $33, $05, $05
 
 chunk $F922
 ; The kind of place Y from table B ($07FC set) or A; an empty place only
@@ -128,21 +88,6 @@ block $F98E
   rts
 
 ; ---- Two-table look-up and horizontal scroll reset $F98F ---------------------------
-
-harness_for $F98F, $F98F
-harness_cell $7E075F, $02
-harness_cell $7E075F, $34
-harness_cell $7E075F, $01
-harness_cell $7E0760, $03
-harness_cell $7E0760, $00
-harness_dp_cell $9B, $FF
-harness_dp_cell $9B, $10
-harness_for_all
-; The two tables (stand-in bytes for the harness only), indexes 0-15.
-harness_rom $05ECE6, $11, $12, $13, $14, $15, $16, $17, $18
-harness_rom $05ECEE, $19, $1A, $1B, $1C, $1D, $1E, $1F, $20
-harness_rom $05ED13, $33, $34, $60, $05, $42, $00, $33, $1F
-harness_rom $05ED1B, $22, $7F, $41, $10, $FF, $21, $20, $01
 
 ; I = 5 [$075F] + [$0760]; the tables' bytes at I into $0E22 and $0E21,
 ; five times the second in Y, the reference $071C/$071A into dp $9C-$9D
@@ -219,34 +164,6 @@ marker_sprite $FB36
 
 ; ---- Sprite group drawing $FB58, its row loop $FB7E and RTS $FBA1 ----------------------
 
-harness_for $FB58, $FB58
-harness_a $01
-harness_a $03
-harness_a $04, 2
-harness_cell $7E03AD, $F7
-harness_cell $7E03AD, $F8
-harness_cell $7E03AD, $10
-harness_cell $7E06D5, $0D
-harness_cell $7E06D5, $18
-harness_cell $7E0BA5, $00
-harness_cell $7E0BA5, $01
-harness_for_all
-harness_for $FB7E, $FB7E
-harness_x $00
-harness_x $05
-harness_dp_cell $07, $03
-harness_dp_cell $07, $01
-harness_dp_cell $05, $F8
-harness_dp_cell $05, $F7
-harness_dp_cell $05, $10
-harness_for_all
-; The value table and the tile pairs after it (stand-in bytes for the
-; harness only).
-harness_rom $03F62E, $11, $23, $35, $47, $59, $6B, $7D, $8F
-harness_rom $03F636, $91, $A3, $B5, $C7, $D9, $EB, $FD, $0F
-harness_rom $03F63E, $A0, $A1, $B0, $B1, $C0, $C1, $D0, $D1
-harness_rom $03F646, $E0, $E1, $F0, $F1, $80, $81, $90, $91
-
 ; The group's graphics queued, then rows of two sprites from the tile pairs
 ; at $F63E + X ([$06D5] & 7 on), one per $F30E call; at horizontal
 ; position $F8 or more the four left-hand extra-bits bytes get bit 8.
@@ -296,9 +213,6 @@ block $FBA1
   rts
 
 ; ---- Picture selectors $FBA2-$FC99 ---------------------------------------------------
-
-picture_selector_cells $FBA2, $FC60
-picture_compare_cells $FC99
 
 ; The table index by the mode byte dp $28 and the state cells: a still
 ; picture (step 0), the current step's picture, or an animated one that
@@ -512,11 +426,6 @@ block $FCB5
 
 ; ---- Sprite group hand-over $FCB6 and the lone RTS $FD12 -----------------------------
 
-harness_for $FCB6, $FCB6
-harness_cell $7E0E4E, $00
-harness_cell $7E0E4E, $80
-harness_for_all
-
 ; Entries 52-59 copied to 120-127 with their extra-bits bytes, the sources
 ; hidden.
 carried_inline $FD12
@@ -527,8 +436,6 @@ block $FD12
   rts
 
 ; ---- Slot offset records $FD13-$FDC4 ---------------------------------------------------
-
-slot_record_cells $FD13, $FE97
 
 ; Record 0 from slot 0.
 entry fn_03_FD13, M1X1, jsr
@@ -803,13 +710,6 @@ block $FE96
   rts
 ; The in-window index: one per 8 below the width dp $06, plus the base A
 ; at reference point 0.
-harness_for $FE97, $FE97
-harness_dp_cell $06, $38
-harness_dp_cell $06, $20
-harness_dp_cell $07, $10
-harness_dp_cell $07, $20
-harness_dp_cell $07, $38
-harness_for_all
 entry fn_03_FE97, M1X1, jsr, ysel2
 block $FE97
   sta $05
@@ -832,8 +732,6 @@ block $FEAB
   rts
 
 ; ---- Column offset flags $FEAC-$FF3B -------------------------------------------------------
-
-column_flag_cells $FEAC, $FF3B, $02, $E6
 
 ; Slot X + 1's first value into the work word $0E14.
 entry fn_03_FEAC, M1X1, jsr
@@ -880,17 +778,6 @@ at $FF4D
 
 ; ---- Record pair writer $FF4E and its second half $FF62 ----------------------------------
 
-harness_for $FF4E, $FF62
-harness_a $12
-harness_a $40
-harness_dp_cell $03, $02
-harness_dp_cell $03, $01
-harness_dp_cell $03, $FD
-harness_dp_cell $04, $40
-harness_dp_cell $05, $F8
-harness_dp_cell $02, $FC
-harness_for_all
-
 ; One row of two sprites at $0800 + Y from dp $00-$05, the tiles traded and
 ; bit 6 set in both attribute bytes when bit 1 of dp $03 is set.
 carried_inline $FF62
@@ -923,3 +810,6 @@ at $FF95
 
 interpreted fn_03_F861, $F861
 interpreted fn_03_F885, $F885
+
+; The differential harness's inputs for these routines.
+.include "bank03_part0f_cells.inc"

@@ -4,18 +4,6 @@
 .include "bank04.inc"
 data_bank $00
 
-; The window-shape radius: below $30 it draws (0 and 1 with no chord), from
-; $30 on it returns at once.
-harness_cell $7E0B9A, $00
-harness_cell $7E0B9A, $01
-harness_cell $7E0B9A, $07
-harness_cell $7E0B9A, $18
-harness_cell $7E0B9A, $2F
-harness_cell $7E0B9A, $30
-; Its high byte is 0: as a word the radius also indexes the step table, and
-; beyond it the reads reach open bus, which the two runs see differently.
-harness_cell $7E0B9B, $00
-
 ; ---- VRAM fills -------------------------------------------------------------
 ; Each pass sends one fixed source byte, $00:0000, N times through channel 0:
 ; the low bytes with VMAIN $00 to $2118, the high bytes with VMAIN $80 to
@@ -185,51 +173,6 @@ chunk $8163
 ; The harness posts a command or none on each port, with the echo the sound
 ; program shows matching the last one sent or not, and the mismatch and
 ; echo counters before and at their limits.
-harness_for $8163, $8163
-harness_seeds 160
-harness_cell $7E1600, $00, 3
-harness_cell $7E1600, $43
-harness_cell $7E1601, $00, 3
-harness_cell $7E1601, $05
-harness_cell $7E1602, $00, 3
-harness_cell $7E1602, $10
-harness_cell $7E1602, $F1
-harness_cell $7E1603, $00, 3
-harness_cell $7E1603, $01
-harness_cell $7E1603, $05
-harness_cell $7E1603, $06
-harness_cell $7E1603, $4A
-harness_cell $7E1603, $29
-harness_cell $7E1604, $00
-harness_cell $7E1604, $11
-harness_apu_port 0, $00
-harness_apu_port 0, $11
-harness_apu_port 0, $22
-harness_cell $7E160A, $00
-harness_cell $7E160A, $02
-harness_cell $7E1605, $00
-harness_cell $7E1605, $05
-harness_apu_port 1, $05
-harness_apu_port 1, $15
-harness_apu_port 1, $07
-harness_cell $7E160B, $00
-harness_cell $7E160B, $02
-harness_cell $7E1606, $00
-harness_cell $7E1606, $10
-harness_apu_port 2, $00
-harness_apu_port 2, $10
-harness_cell $7E160C, $01
-harness_cell $7E160C, $04
-harness_cell $7E1607, $00
-harness_cell $7E1607, $01
-harness_apu_port 3, $00
-harness_apu_port 3, $01
-harness_apu_port 3, $81
-harness_cell $7E160D, $00
-harness_cell $7E160D, $02
-harness_cell $7E160F, $00
-harness_cell $7E160F, $80
-harness_for_all
 entry fn_04_8163, M1X1, jsl
 block $8163, 6
   lda $1600
@@ -360,13 +303,6 @@ chunk $825E
 ; A = effect 0-3 copies its tables and programs channels 5-7 (and 4 for
 ; effect 2) onto COLDATA; $FF only switches the effects off. The harness
 ; gives A those five values, the effects the routine has tables for.
-harness_for $825E, $825E
-harness_a $00
-harness_a $01
-harness_a $02, 2
-harness_a $03
-harness_a $FF, 2
-harness_for_all
 entry fn_04_825E, M1X1, jsl
 block $825E, 42
   stz $420C
@@ -489,13 +425,6 @@ chunk $8378
 ; Every few calls one byte of the three channel tables moves on by the
 ; phase's delta. The harness: the delay at its last call or not, and the
 ; phase at each end of the eight.
-harness_for $8378, $8378
-harness_cell $7E15E0, $01, 2
-harness_cell $7E15E0, $03
-harness_cell $7E15E2, $00
-harness_cell $7E15E2, $03
-harness_cell $7E15E2, $07
-harness_for_all
 entry bank_04_8378, M1X1, jsl
 block $8378, 18
   phb
@@ -525,10 +454,6 @@ at $83A4
 
 chunk $8640
 ; One read of port 0: zero advances the state cell and stops the transition.
-harness_for $8640, $8640
-harness_apu_port 0, $00
-harness_apu_port 0, $43
-harness_for_all
 entry bank_04_8640, M1X1, jsl
 block $8640, 6
   lda $2140
@@ -560,17 +485,6 @@ block $85A5, 6
 chunk $8600
 ; Transition step: started by bit 4 of the entry's flag byte (posting $43 on
 ; port 0), then the window radius shrinks by two; below zero sets $0772.
-harness_for $8600, $8600
-harness_cell $7E1680, $00, 2
-harness_cell $7E1680, $01
-harness_cell $7E1680, $80
-harness_cell $7E0753, $00
-harness_cell $7E0753, $01
-harness_cell $7E0FF6, $00
-harness_cell $7E0FF6, $10
-harness_cell $7E0FF7, $00
-harness_cell $7E0FF7, $10
-harness_for_all
 entry bank_04_8600, M1X1, jsl
 block $8600, 6
   lda $1680
@@ -614,20 +528,6 @@ at $863F
 
 chunk $8650
 ; Scene set-up: port-3 commands, sprite 0 from ROM and the game cells.
-harness_for $8650, $8650
-harness_seeds 64
-harness_cell $7E0F06, $00, 2
-harness_cell $7E0F06, $10
-harness_cell $7E0753, $00
-harness_cell $7E0753, $01
-harness_cell $7E0FF6, $00
-harness_cell $7E0FF6, $10
-harness_cell $7E0FF6, $2C
-harness_cell $7E0FF6, $3C
-harness_cell $7E0FF7, $00
-harness_cell $7E0FF7, $10
-harness_cell $7E0FF7, $24
-harness_for_all
 entry bank_04_8650, M1X1, jsl
 block $8650, 22
   phb
@@ -932,21 +832,6 @@ at $8876
 
 ; ---- Tile-string buffer writers --------------------------------------------
 
-; The fill offsets of both buffers stay inside low work RAM.
-harness_cell $7E1701, $00
-harness_cell $7E1701, $01
-harness_cell $7E1A01, $00
-harness_cell $7E1A01, $02
-; The 1-based block number and the mode byte of the frame records.
-harness_cell $7E0E21, $01
-harness_cell $7E0E21, $02
-harness_cell $7E0E21, $03
-harness_cell $7E0E22, $00
-harness_cell $7E0E22, $02
-harness_cell $7E0E22, $11
-harness_cell $7E0E22, $16
-harness_cell $7E0E22, $40
-
 chunk $8877
 ; The two fixed strings (stand-in bytes for the harness only).
   .byte $00, $C7, $00, $05, $11, $22, $33, $44, $55, $66, $77, $88, $99, $AA, $FF
@@ -989,11 +874,6 @@ at $88BE
   rtl
 
 ; ---- Wave offset table ------------------------------------------------------
-
-; The wave phase stays below $0200, as the routine keeps it: a larger one
-; would read past the wave table into other banks.
-harness_cell $7E0EED, $00
-harness_cell $7E0EED, $01
 
 chunk $88BF
 .a8
@@ -1084,29 +964,6 @@ at $8949
   .endrepeat
 
 ; ---- Map column streamer ----------------------------------------------------
-
-; Column mode 0, 1 or another value; the column buffer's fill offset stays
-; in bank $7F; the map column index near the end of a screen and of the
-; map; rows left and the row's map index of the expansion loop in range.
-harness_dp_cell $5C, $00
-harness_dp_cell $5C, $01
-harness_dp_cell $5C, $02
-harness_cell $7F2001, $00
-harness_cell $7F2001, $01
-harness_cell $7E0ED9, $0F
-harness_cell $7E0ED9, $70
-harness_cell $7E0ED9, $7F
-harness_cell $7E0ED9, $80
-harness_cell $7E0ED9, $EF
-harness_cell $7E0EDA, $00
-harness_cell $7E0EDA, $0A
-harness_cell $7E0EDC, $00
-harness_cell $7E0EDC, $01
-harness_dp_cell $F7, $01
-harness_dp_cell $F7, $0E
-harness_dp_cell $F8, $00
-harness_dp_cell $01, $00
-harness_dp_cell $01, $0A
 
 ; The branches of the shared body stay in the body that takes them.
 carried_inline $8B72
@@ -1405,27 +1262,6 @@ at $8D70
 ; cleared, the second kind while $0ECF allows it.
 ; The harness's second buffer: its fill position at 0, the word before it
 ; each kind's code or another, the two flags and the column set or not.
-harness_for $8D71, $8D71
-harness_seeds 128
-harness_cell $7E1A00, $00
-harness_cell $7E19F8, $24
-harness_cell $7E19F8, $A4
-harness_cell $7E19F8, $08
-harness_cell $7E19F8, $00
-harness_cell $7E19F9, $00
-harness_cell $7E19F9, $10
-harness_cell $7E19F9, $0A
-harness_cell $7E0ECE, $00, 2
-harness_cell $7E0ECE, $01
-harness_cell $7E0ECF, $00
-harness_cell $7E0ECF, $01, 2
-harness_dp_cell $43, $00
-harness_dp_cell $43, $01
-harness_dp_cell $44, $00
-harness_cell $7E0ECC, $00
-harness_cell $7E0ECC, $01
-harness_cell $7E0ECD, $00
-harness_for_all
 entry fn_04_8D71, M0X0, jsl
 .a16
 .i16
@@ -1511,10 +1347,6 @@ at $8E14
 .i8
 
 ; ---- Command dispatch -------------------------------------------------------
-
-; The command stream lies in work RAM for the harness: a stream in another
-; bank could reach I/O registers, whose open bus the two runs see apart.
-harness_dp_cell $FC, $7E
 
 chunk $8E15
 .a8
@@ -1726,36 +1558,6 @@ interpreted fn_04_956B, $956B
 
 ; ---- Scene palettes, metatile map build and first columns -------------------
 
-; The saved scene, the scene number (12 alternates with 25 or 1), the
-; selection that picks between them and adds to the starting screen, the
-; two cells that bring in the built-in palette.
-harness_cell $7E0E65, $00
-harness_cell $7E0E65, $0C
-harness_dp_cell $DB, $00
-harness_dp_cell $DB, $01
-harness_dp_cell $DB, $0C
-harness_dp_cell $DB, $12
-harness_dp_cell $DB, $19
-harness_cell $7E075F, $00
-harness_cell $7E075F, $03
-harness_cell $7E075F, $05
-harness_cell $7E075F, $06
-harness_cell $7E075F, $08
-harness_cell $7E02F8, $00
-harness_cell $7E02F8, $01
-harness_cell $7E0753, $00
-harness_cell $7E0753, $01
-; The palette copy's source pointer stays in ROM.
-harness_dp_cell $03, $80
-harness_dp_cell $03, $C0
-
-; The direct page below $0F00, so that its cells stay clear of the CGRAM
-; mirror the palettes are copied into.
-harness_dp_page $00
-harness_dp_page $05
-harness_dp_page $0A
-harness_dp_page $0E
-
 ; Branches into the next entries stay in the body that takes them.
 carried_inline $960A
 carried_inline $96CF
@@ -1764,18 +1566,6 @@ carried_inline $9743
 chunk $95E2
 .a8
 .i8
-; The scene number: a saved one first; scene 12 alternates with 25 (or 1).
-harness_for $95E2, $95E2
-harness_seeds 64
-harness_cell $7E0E65, $00, 2
-harness_cell $7E0E65, $0C
-harness_dp_cell $DB, $00
-harness_dp_cell $DB, $0C, 2
-harness_dp_cell $DB, $19
-harness_cell $7E075F, $00
-harness_cell $7E075F, $03
-harness_cell $7E075F, $05
-harness_for_all
 ; Never entered in decimal mode (binary): the chain's loops end on sums
 ; that BCD adds do not reach.
 entry fn_04_95E2, M1X1, jsr, binary
@@ -2098,22 +1888,6 @@ at $97CC
 
 ; ---- Fixed colour and sprite palette set-up ---------------------------------
 
-; The cells that choose the table colour or $522A and the sprite palette.
-harness_cell $7E0743, $00
-harness_cell $7E0743, $01
-harness_cell $7E0744, $00
-harness_cell $7E0744, $01
-harness_cell $7E0744, $04
-harness_cell $7E0744, $05
-harness_cell $7E0254, $00
-harness_cell $7E0254, $01
-harness_cell $7E0756, $00
-harness_cell $7E0756, $01
-harness_cell $7E0756, $02
-harness_dp_cell $BA, $00
-harness_dp_cell $BA, $03
-harness_dp_cell $BA, $05
-
 carried_inline $9AB7
 
 chunk $99ED
@@ -2127,10 +1901,6 @@ at $99FD
 .a8
 .i8
 ; Advances the state byte and runs the set-up, unless $0E22 holds it back.
-harness_for $9A7D, $9A7D
-harness_cell $7E0E22, $00, 3
-harness_cell $7E0E22, $01
-harness_for_all
 entry fn_04_9A7D, M1X1, jsl
 block $9A7D
   lda $0E22
@@ -2258,18 +2028,6 @@ block $9B34
 
 ; ---- Tile-map column set-up -------------------------------------------------
 
-harness_cell $7E0EF6, $00
-harness_cell $7E0EF6, $10
-; The scroll so that the first column ahead is column 0 or not, for both
-; distances.
-harness_for $9B35, $9B35
-harness_cell $7E0EFD, $C0
-harness_cell $7E0EFD, $E0
-harness_cell $7E0EFD, $E8
-harness_cell $7E0EFD, $10
-harness_cell $7E0EFD, $55
-harness_for_all
-
 ; The columns ahead of the position (twice as far for class 3), their
 ; source and destination cells, then the columns appended.
 entry fn_04_9B35, M1X1, jsl
@@ -2373,38 +2131,6 @@ at $9BBB
   rts
 
 ; ---- Screen update requests: the column list ------------------------------
-
-; The class value's word: 3 doubles the count, so only while its high byte
-; (another object's cell) is 0. The column cells and the list's end offset
-; stay small and even, so that each batch keeps to bank $7F.
-harness_dp_cell $BA, $02
-harness_dp_cell $BB, $00
-harness_dp_cell $BB, $01
-harness_cell $7E0EF7, $00
-harness_cell $7E0EF7, $3E
-harness_cell $7E0EF7, $40
-harness_cell $7E0EF8, $00
-harness_cell $7E0EF8, $07
-harness_cell $7E0EF8, $DF
-harness_cell $7E0EFA, $01
-harness_cell $7E0EFA, $02
-harness_cell $7E0EFB, $00
-harness_cell $7F0000, $00
-harness_cell $7F0000, $84
-harness_cell $7F0001, $00
-; The direct page of the column set-up and list clear of the column cells
-; $0EF7-$0EFB (over them the counts never run out).
-harness_for $9B35, $9C54
-harness_dp_page $00
-harness_dp_page $05
-harness_dp_page $0A
-; The row loop entered on its own: a column's rows left or fewer.
-harness_for $9C13, $9C13
-harness_dp_cell $02, $00
-harness_dp_cell $02, $10
-harness_dp_cell $02, $20
-harness_dp_cell $03, $00
-harness_for_all
 
 chunk $9BBC
 ; 4 or 8 tile-map columns appended to the column list at $7F:0000, each the
@@ -2734,33 +2460,10 @@ block $C11B
 
 ; ---- Screen update requests: uploads, palette row, display set-up ---------
 
-; The palette choice, the record pair and the battery-RAM mark; the
-; tile-string buffer's fill offset stays in low work RAM.
-harness_cell $70000F, $00
-harness_cell $70000F, $01
-harness_cell $7E1700, $00
-harness_cell $7E1700, $10
-harness_cell $7E06D5, $18
-harness_cell $7E06D5, $78
-harness_cell $7E06D5, $19
-harness_cell $7E06D5, $FF
-harness_cell $7E0BA5, $00
-harness_cell $7E0BA5, $01
-harness_cell $7E1601, $00
-harness_cell $7E1601, $02
-harness_dp_cell $09, $08
-harness_dp_cell $09, $09
-harness_cell $7E0F83, $00
-harness_cell $7E0F83, $09
-harness_cell $7E0F83, $0A
-
 chunk $D800
 ; APU command 4 in mailbox 1 while it is empty, at $06D5 = $18 or $78 with
 ; bits 0-2 of dp $09 clear; then the tile upload request.
 carried_inline $D820
-harness_for $D800, $D800
-harness_seeds 64
-harness_for_all
 entry fn_04_D800, M1X1, jsl
 block $D800
   lda $0BA5
@@ -2820,11 +2523,6 @@ block $D859
 ; Colours 176-191 of the CGRAM mirror from one of two palettes, the upload
 ; request, then the display set-up.
 ; The selection word $0753-$0754 zero or not.
-harness_for $D860, $D860
-harness_cell $7E0753, $00
-harness_cell $7E0753, $01
-harness_cell $7E0754, $00
-harness_for_all
 entry bank_04_D860, M1X1, jsl
 block $D860
   rep #$20
@@ -2928,16 +2626,6 @@ chunk $DBDA
 ; run out fetches the next from the set $70:000F and $0753 select.
 ; A step running or run out; the battery mark and the set; the step index
 ; before the step that ends the set, the one before the table's 0.
-harness_for $DBDA, $DBDA
-harness_seeds 64
-harness_cell $7E0F85, $00, 2
-harness_cell $7E0F85, $01
-harness_cell $7E0753, $00
-harness_cell $7E0753, $01
-harness_cell $7E0F84, $00
-harness_cell $7E0F84, $01
-harness_cell $7E0F84, $02
-harness_for_all
 entry bank_04_DBDA, M1X1, jsl
 block $DBDA
   phx
@@ -3005,13 +2693,6 @@ at $DC3E
 ; The phase sequencer: a phase that has run out gives way to the next, and
 ; the phase's handler runs next on the interpreter, returning to the caller.
 ; A phase running or run out, and the phase before the fifth.
-harness_for $DC5F, $DC5F
-harness_cell $7E0F88, $00, 2
-harness_cell $7E0F88, $05
-harness_cell $7E0F87, $00
-harness_cell $7E0F87, $02
-harness_cell $7E0F87, $04, 2
-harness_for_all
 entry bank_04_DC5F, M1X1, jsl
 block $DC5F
   dec $0F88
@@ -3047,19 +2728,6 @@ handover $DC8E
 ; (sprites 120-123).
 ; The phase with the blinking tile (3) or another, the blink bit, and the
 ; sprite entry $0B58 names at the figure's hidden tile $F6 or not.
-harness_for $DCBB, $DCBB
-harness_cell $7E0F87, $00
-harness_cell $7E0F87, $03, 2
-harness_cell $7E0F87, $05
-harness_dp_cell $09, $00
-harness_dp_cell $09, $04
-harness_cell $7E0B58, $00
-harness_cell $7E0B58, $08
-harness_cell $7E0802, $F6
-harness_cell $7E0802, $00
-harness_cell $7E080A, $F6
-harness_cell $7E080A, $00
-harness_for_all
 entry bank_04_DCBB, M1X1, jsl
 block $DCBB
   phx
@@ -3195,10 +2863,6 @@ at $DE53
 
 ; The scene step cells; with no save mark $075F and $0E24 are saved,
 ; cleared while $07FC is zero, and restored.
-harness_for $DE54, $DE54
-harness_cell $7E07FC, $00
-harness_cell $7E07FC, $01
-harness_for_all
 entry bank_04_DE54, M1X1, jsl
 block $DE54
   lda f:$70000F
@@ -3230,43 +2894,6 @@ at $DE8A
 
 chunk $DE8B
 ; ---- Sprite scene player --------------------------------------------------
-
-; Scene steps the three scripts hold: script 2's lists run to step 14, and
-; step 14's entries in the other scripts' tables are offsets of lists too
-; (the stand-in lists below are laid out so); with steps past that a
-; script would read its own code as sprite lists, and a list it reads so
-; can reach the I/O range, whose open bus the two runs see apart. Step 4
-; comes before script 2's step 5, 8 before the last of scripts 1 and 3.
-harness_for $DE8B, $DE8B
-harness_seeds 128
-harness_cell $7E075F, $07
-harness_cell $7E075F, $08
-harness_cell $7E075F, $0C
-harness_cell $7E0F89, $00
-harness_cell $7E0F89, $5F
-harness_cell $7E0F89, $60, 2
-harness_for_all
-harness_cell $7E0F80, $00
-harness_cell $7E0F80, $01
-harness_cell $7E0F80, $04
-harness_cell $7E0F80, $05
-harness_cell $7E0F80, $07
-harness_cell $7E0F80, $08, 2
-harness_cell $7E0F80, $09, 2
-harness_cell $7E0F80, $0E
-harness_cell $7E0F81, $00
-harness_cell $7E0F81, $02
-harness_cell $7E0F81, $FF
-harness_cell $7E0F89, $00
-harness_cell $7E0F89, $5F
-harness_cell $7E0F89, $60
-harness_cell $7E0EEE, $00
-harness_cell $7E0EEE, $01
-harness_cell $7E0BA3, $00
-harness_cell $7E0BA3, $BF
-harness_cell $7E0BA3, $C0
-harness_cell $7E075F, $07
-harness_cell $7E075F, $0C
 
 ; One list of 4-byte records from $E2FA + X into the sprite buffer from
 ; offset Y, up to the record whose first byte is $FF: vertical + $80,
@@ -3520,12 +3147,6 @@ chunk $ECCA
 ; The pending transfer record: two 2 KB chunks from $1E:C000 (or $1E:D000
 ; for selection 7) to VRAM words $7800 on.
 ; Selection 7 or another, also 7 with a high byte in the word ($0107).
-harness_for $ECCA, $ECCA
-harness_cell $7E075F, $07, 2
-harness_cell $7E075F, $06
-harness_cell $7E0760, $00
-harness_cell $7E0760, $01
-harness_for_all
 entry bank_04_ECCA, M1X1, jsl
 block $ECCA
   lda #$1E
@@ -3768,3 +3389,6 @@ block $FDC4
   stz $2112
 at $FDEE
   rtl
+
+; The differential harness's inputs for these routines.
+.include "bank04_cells.inc"

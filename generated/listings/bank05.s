@@ -16,6 +16,8 @@
 .include "map_counters.inc"
 .include "tilemap_expand.inc"
 .include "figure_mirror.inc"
+.include "slot_second_entry.inc"
+.include "column_writers.inc"
 data_bank $05
 
 ; The routines of the bank that run on the interpreter, each with its
@@ -54,32 +56,6 @@ interpreted fn_05_910D, $910D
 .endmacro
 
 ; ---- Block code selection ---------------------------------------------------
-
-; The map byte the six codes read (X indexes $7E:D000; $3000 on reaches
-; bank $7F): zero, every listed value and one other.
-harness_for $8874, $8949
-harness_cell $7ED000, $00
-harness_cell $7ED000, $18
-harness_cell $7ED000, $06
-harness_cell $7ED000, $16
-harness_cell $7ED000, $05
-harness_cell $7ED000, $12
-harness_cell $7ED000, $13
-harness_cell $7ED000, $04
-harness_cell $7ED000, $0B
-harness_cell $7ED000, $77
-; The six codes and three others.
-harness_a $12, 2
-harness_a $03
-harness_a $04
-harness_a $05
-harness_a $18, 2
-harness_a $07, 2
-harness_a $00
-harness_a $08
-harness_a $FF
-harness_seeds 256
-harness_for_all
 
 ; One listed map byte of a code: its result when b equals it.
 .macro when_b v, target
@@ -188,30 +164,6 @@ block $8949
 
 ; ---- Block map building and expansion ---------------------------------------
 
-; The group-set selector (its word below 2 shifts the run one map row
-; down), the group entry number plus $10 (below $10 wraps) and the count
-; minus one (a short run; negative writes one group).
-harness_for $8E85, $8E85
-harness_dp_cell $5C, $00
-harness_dp_cell $5C, $01
-harness_dp_cell $5C, $02
-harness_dp_cell $5C, $03
-harness_dp_cell $5D, $00, 3
-harness_dp_cell $5D, $01
-harness_dp_cell $EF, $10
-harness_dp_cell $EF, $11
-harness_dp_cell $EF, $13
-harness_dp_cell $EF, $0F
-harness_dp_cell $F0, $00
-harness_dp_cell $F1, $00
-harness_dp_cell $F1, $01
-harness_dp_cell $F1, $05
-harness_dp_cell $F1, $FF
-harness_dp_cell $F2, $00
-harness_dp_cell $F2, $FF
-harness_seeds 48
-harness_for_all
-
 chunk $8DF9
 .a16
 .i16
@@ -275,22 +227,6 @@ groups:
   .res $8F19 - *, $FF
 
 ; ---- Table word fetch, cell copy, counter and HDMA effect selection ----------
-
-; The table index word: small, and with its high byte $80 (the doubled
-; index wraps) or $40 (the read stays in bank $05's low mirror).
-harness_for $8F19, $8F19
-harness_dp_cell $F0, $00, 2
-harness_dp_cell $F0, $80
-harness_dp_cell $F0, $40
-harness_for_all
-; The effect number: 1 marks $0ED1, 2 becomes $FF, others go unchanged.
-harness_for $90BA, $90BA
-harness_dp_cell $F1, $00
-harness_dp_cell $F1, $01
-harness_dp_cell $F1, $02
-harness_dp_cell $F1, $03
-harness_dp_cell $F1, $FF
-harness_for_all
 
 chunk $8F19
 ; The table word by twice the word at $EF, into A and direct page $00-$01;
@@ -363,17 +299,6 @@ chunk $9122
 ; The block map expanded into the tile-word buffer, 2 x 2 words per block
 ; from the block set [$DB] selects; entered with the caller's data bank
 ; pushed above the long return address.
-harness_for $9166, $9166
-harness_dp_cell $DB, $00
-harness_dp_cell $DB, $03
-harness_dp_cell $DB, $07
-harness_dp_cell $DC, $00
-; An early end now and then, and a lone $FF that is block $FF.
-harness_cell $7ED006, $FF
-harness_cell $7ED006, $12
-harness_cell $7ED007, $FF
-harness_cell $7ED007, $00
-harness_for_all
 entry fn_05_9166, M0X0, jsl, pushed
 block $9166
   lda $DB
@@ -401,20 +326,6 @@ at $91CE
   .word $C800, $DD7A, $E634, $EE3A
 
 ; ---- Joypad reading and button merging --------------------------------------
-
-; The register index of each logical pad: the four ports, and $FF, which
-; reads $4317/$4318 (X is 8-bit, so no bank change).
-harness_cell $701FF4, $00
-harness_cell $701FF4, $02
-harness_cell $701FF4, $06
-harness_cell $701FF4, $FF
-harness_cell $701FF6, $00
-harness_cell $701FF6, $04
-harness_cell $701FF6, $06
-; The merge mode: zero ORs, anything else moves.
-harness_cell $700006, $00
-harness_cell $700006, $01
-harness_cell $700006, $80
 
 chunk $C800
 .a8
@@ -495,32 +406,6 @@ at $C8F4
   rtl
 
 ; ---- Audio request byte selection -------------------------------------------
-
-; The decision tree's cells: each branch both ways.
-harness_for $C8FB, $C8FB
-harness_cell $7E0770, $00
-harness_cell $7E0770, $01, 4
-harness_cell $7E0752, $02
-harness_cell $7E0752, $00
-harness_cell $7E0710, $06
-harness_cell $7E0710, $07
-harness_cell $7E0710, $00
-harness_cell $7E0743, $00
-harness_cell $7E0743, $01
-harness_cell $7E0EDF, $00, 2
-harness_cell $7E0EDF, $01
-harness_dp_cell $BA, $00
-harness_dp_cell $BA, $03
-harness_dp_cell $BA, $05
-harness_dp_cell $BA, $07
-harness_dp_cell $0F, $04
-harness_dp_cell $0F, $05
-harness_dp_cell $0F, $00, 3
-harness_dp_cell $DB, $1B
-harness_dp_cell $DB, $21
-harness_dp_cell $DB, $00
-harness_seeds 64
-harness_for_all
 
 ; The six-byte table (stand-in bytes for the harness only).
   .byte $31, $32, $33, $34, $35, $36
@@ -633,27 +518,6 @@ sprite_extra_pack $DD7A, fn_05_DD7A, fn_05_DD87
 
 ; ---- Channel-0 VRAM upload --------------------------------------------------
 
-harness_for $E82A, $E82A
-transfer_number_cells
-harness_for_all
-; The request number: entry 0, request 1 (replaced by [$0753]), others
-; and the wrap at $80; the handler's selector dp $DB.
-harness_for $E6B1, $E6B1
-harness_dp_cell $99, $00
-harness_dp_cell $99, $01, 2
-harness_dp_cell $99, $07
-harness_dp_cell $99, $18
-harness_dp_cell $99, $81
-harness_for_all
-harness_for $E727, $E727
-harness_dp_cell $DB, $16
-harness_dp_cell $DB, $14
-harness_dp_cell $DB, $0D
-harness_dp_cell $DB, $00
-harness_dp_cell $DB, $15
-harness_dp_cell $DB, $FF
-harness_for_all
-
 chunk $E762
 transfer_tables $05
 
@@ -675,9 +539,6 @@ at $E878
 
 ; ---- Object sprites -----------------------------------------------------------
 
-harness_for $E879, $E879
-four_sprite_cells
-harness_for_all
 ; Four sprites, two rows of two, for slot dp $9E at Y + 8, with carry set
 ; when drawn and clear when declined.
 entry fn_05_E879, M1X1, jsl
@@ -689,27 +550,6 @@ at $E93A
 .repeat 32, i
   .byte (i * 11 + 3) & $FF
 .endrepeat
-
-; Slot dp $9E of kind $35 or another, $075F 7 or not, the step counter on
-; both sides of $10 and at its wrap.
-harness_for $E95A, $E95A
-harness_dp_cell $9E, $00
-harness_dp_cell $9E, $01
-harness_dp_cell $1C, $35, 3
-harness_dp_cell $1C, $34
-harness_dp_cell $1D, $35, 3
-harness_dp_cell $1D, $36
-harness_cell $7E075F, $00, 3
-harness_cell $7E075F, $07
-harness_cell $7E0F4A, $0F
-harness_cell $7E0F4A, $10
-harness_cell $7E0F4A, $FF
-harness_cell $7E0F4A, $00
-harness_cell $7E0F4A, $2E
-harness_cell $7E0B46, $10
-harness_cell $7E0B47, $E8
-harness_seeds 48
-harness_for_all
 
 ; The common exit $E9AE is this routine's own, which it runs into.
 carried_inline $E9AE
@@ -751,45 +591,6 @@ at $EA28
 .repeat 16, i
   .byte ((i * $15) & $CF) | 2
 .endrepeat
-
-; Slots 2 and 5: hidden by $00BC + X or the line, the attribute by bit 7
-; of $00A1 + X, the tile bits of $0E68, positions at and around the
-; reference.
-.macro single_slot sl
-  harness_cell $7E00BC + sl, $01
-  harness_cell $7E00BC + sl, $02
-  harness_cell $7E00A1 + sl, $80
-  harness_cell $7E00A1 + sl, $7F
-  harness_dp_cell $79 + sl, $00
-  harness_dp_cell $79 + sl, $01
-.endmacro
-harness_for $EA38, $EAA0
-harness_x $02
-harness_x $05
-harness_x $03
-harness_x $04
-single_slot $02
-single_slot $03
-single_slot $04
-single_slot $05
-harness_cell $7E03B9, $E7
-harness_cell $7E03B9, $E8
-harness_cell $7E0E68, $18
-harness_cell $7E0E68, $04
-harness_cell $7E0E68, $0F
-harness_dp_cell $43, $00
-harness_dp_cell $43, $01
-harness_dp_cell $09, $00
-harness_dp_cell $09, $08
-harness_dp_cell $09, $10
-harness_dp_cell $09, $18
-harness_cell $7E070F, $00
-harness_cell $7E070F, $01
-harness_cell $7E010F, $00
-harness_cell $7E010F, $01
-harness_cell $7E010F, $02
-harness_cell $7E010F, $04
-harness_for_all
 
 ; The slot's entry at $0900 + $0B46 + X from $03AE/$03B9 (hidden for
 ; $00BC + X of 2 or more and lines from $E8), attribute $29 or $A9, tile
@@ -957,19 +758,6 @@ at $EB59
 
 ; ---- Per-frame queued VRAM transfer -----------------------------------------
 
-; A transfer in chunks under way (non-zero) leaves everything alone.
-harness_cell $7E0B76, $00, 3
-harness_cell $7E0B76, $01
-; The counter byte: both queueing phases, the wraps and the other phases.
-harness_dp_cell $09, $00
-harness_dp_cell $09, $38
-harness_dp_cell $09, $04
-harness_dp_cell $09, $3C
-harness_dp_cell $09, $FC
-harness_dp_cell $09, $01
-harness_dp_cell $09, $2B
-harness_dp_cell $09, $18
-
 chunk $E634
 ; On phases 0 and 4 of dp $09, one VRAM transfer queued for the next
 ; vertical blank.
@@ -1066,11 +854,6 @@ block $E74D
 
 ; ---- Six-byte maximum keeper ------------------------------------------------
 
-; The selector: 0 the first candidate, any other value the second.
-harness_cell $7E0753, $00
-harness_cell $7E0753, $01
-harness_cell $7E0753, $80
-
 chunk $EE3A
 ; The kept number $07C8-$07CD raised to the chosen candidate when that is
 ; greater or equal (most significant byte first).
@@ -1114,31 +897,10 @@ at $EE65
 
 ; ---- Threshold test, countdown and palette fade step ------------------------
 
-; The three phases and each branch: the test flag, the countdown around its
-; step boundary $28, the step lowering, the second counter and its latch.
-harness_for $CBE5, $CBE5
-harness_cell $7E03FA, $00
-harness_cell $7E03FA, $01
-harness_cell $7E03CF, $00
-harness_cell $7E03CF, $01
-harness_cell $7E03CF, $27
-harness_cell $7E03CF, $28
-harness_cell $7E0754, $00
-harness_cell $7E0754, $01
-harness_cell $7E03FB, $00
-harness_cell $7E03FB, $02
-harness_cell $7E0746, $00
-harness_cell $7E0746, $01
-harness_seeds 64
-harness_for_all
-
 chunk $CBE5
 fade_sequence $CBE5, bank_05_CBE5, bank_05_CC6C, 0
 
 ; ---- Single sprite entry for an object slot ---------------------------------
-
-; Each of the three conditions both ways; the attribute's selector.
-sprite_tile_9f_cells $E2AA
 
 chunk $E2AA
 sprite_tile_9f $E2AA, bank_05_E2AA
@@ -1180,31 +942,6 @@ block $EB9B
   rtl
 
 ; ---- Sprite buffer transfer and effect slots --------------------------------
-
-; The move both ways; slots free and drawn, the countdown at 1 and 0, frames
-; on both sides of the attribute's step and of the freeing nibble.
-harness_for $C9D3, $CAD3
-; The direct page clear of the sprite buffer, the pool and the slots.
-harness_dp_page $00
-harness_dp_page $0F
-harness_cell $7E0369, $00
-harness_cell $7E0369, $01, 2
-harness_cell $7E0300, $00
-harness_cell $7E0300, $01
-harness_cell $7E0301, $00
-harness_cell $7E0301, $80
-harness_cell $7E030D, $03
-harness_cell $7E030D, $04
-harness_cell $7E030D, $08
-harness_cell $7E030D, $18
-harness_cell $7E0327, $01, 2
-harness_cell $7E0327, $00
-harness_cell $7E0327, $02
-harness_x $00
-harness_x $01
-harness_x $0C
-harness_seeds 48
-harness_for_all
 
 chunk $C9D3
 ; Eight entries from the upper half at [$0B46 + X] moved to the first
@@ -1372,35 +1109,9 @@ at $CA82
 at $CABC
   rts
 
-; Four vertical positions eight apart from A at $0901 + Y on.
-entry bank_05_CABD, M1X1, jsr
-block $CABD
-  sta $0901,y
-  clc
-  adc #$08
-  sta $0905,y
-  clc
-  adc #$08
-  sta $0909,y
-  clc
-  adc #$08
-  sta $090D,y
-at $CAD2
-  rts
-
-; A into one byte of four consecutive entries; Y moved on four entries.
-entry bank_05_CAD3, M1X1, jsr
-block $CAD3
-  sta $0900,y
-  sta $0904,y
-  sta $0908,y
-  sta $090C,y
-  tya
-  clc
-  adc #$10
-  tay
-at $CAE4
-  rts
+; The column writers: four vertical positions from A, one byte of four
+; entries.
+column_writers bank_05_CABD, bank_05_CAD3, $CABD
 
 ; The tile numbers, eight per frame, and the vertical offsets, one per
 ; frame (stand-in bytes for the harness only): distinct per frame and
@@ -1413,44 +1124,6 @@ chunk $CAE5
 
 ; ---- Animated sprite entry for an object slot -------------------------------
 
-; Slot 0 (now and then 1) with each attribute and flip case, the counter
-; on both sides of its reset, the increment's two conditions, the second
-; object's position on both sides of the subtrahend and its visibility.
-harness_for $CB42, $CB42
-; The direct page clear of the sprite buffer, the pool and the slots.
-harness_dp_page $00
-harness_dp_page $0F
-harness_x $00, 3
-harness_x $01
-harness_dp_cell $47, $02
-harness_dp_cell $47, $00
-harness_dp_cell $47, $2B
-harness_dp_cell $1C, $08
-harness_dp_cell $1C, $00, 2
-harness_cell $7E0EA2, $09
-harness_cell $7E0EA2, $0A
-harness_dp_cell $29, $00, 2
-harness_dp_cell $29, $20
-harness_cell $7E0F4F, $23
-harness_cell $7E0F4F, $24
-harness_cell $7E0F4F, $05
-harness_dp_cell $0F, $08, 2
-harness_dp_cell $0F, $09
-harness_cell $7E0E67, $00, 2
-harness_cell $7E0E67, $01
-harness_dp_cell $9E, $00
-harness_dp_cell $9E, $01
-harness_dp_cell $43, $01
-harness_dp_cell $43, $00
-harness_cell $7E03B9, $DF, 2
-harness_cell $7E03B9, $E0
-harness_dp_cell $BC, $01, 2
-harness_dp_cell $BC, $00
-harness_dp_cell $BD, $01, 2
-harness_dp_cell $BD, $02
-harness_seeds 64
-harness_for_all
-
 chunk $CB38
 ; The tile numbers by the counter's value (stand-in bytes for the harness
 ; only).
@@ -1459,118 +1132,9 @@ chunk $CB38
 ; The second entry of slot X's block: attributes from the slot, the tile
 ; from its four-call counter, position and visibility from the object at
 ; dp $9E.
-entry bank_05_CB42, M1X1, jsl
-block $CB42
-  phb
-  phk
-  plb
-  phy
-  lda $0B46,x
-  clc
-  adc #$04
-  tay
-  lda $47,x
-  cmp #$02
-  bne :+
-  blk
-  lda #$41
-: blk
-  eor #$2B
-  sta $0903,y
-  lda $1C,x
-  cmp #$08
-  beq :+
-  blk
-  lda $0EA2,x
-  cmp #$0A
-  bcs :+
-  blk
-  lda $0903,y
-  eor #$20
-  sta $0903,y
-: blk
-  lda $0F4F,x
-  lsr a
-  lsr a
-  and #$0F
-  sta $E4
-  lda $29,x
-  and #$20
-  bne :+
-  blk
-  lda $E4
-  cmp #$09
-  bcc :++
-: blk
-  stz $0F4F,x
-: blk
-  lda $0F
-  cmp #$09
-  bcs :+
-  blk
-  lda $0E67
-  bne :+
-  blk
-  inc $0F4F,x
-: blk
-  ldx $E4
-  lda $03AE
-  sta $0900,y
-  lda $03B9
-  clc
-  adc #$08
-  sta $0901,y
-  lda $CB38,x
-  sta $0902,y
-  lda #$02
-  sta $0D00,y
-  object_screen_x
-  sep #$20
-  lda $E5
-  beq :+
-  blk
-  lda #$03
-  sta $0D00,y
-: blk
-  lda $03B9
-  cmp #$E0
-  bcs :+
-  blk
-  lda $BC,x
-  cmp #$01
-  beq :++
-: blk
-  lda #$F0
-  sta $0901,y
-: blk
-  ply
-  plb
-at $CBE4
-  rtl
+slot_second_entry bank_05_CB42, $CB42, $CB38
 
 ; ---- Object slot set-up from a parent slot ----------------------------------
-
-; Parent and child apart and the same slot, the child's table index both
-; sides of its limit.
-harness_for $CCB1, $CCB1
-; The direct page clear of the sprite buffer, the pool and the slots.
-harness_dp_page $00
-harness_dp_page $0F
-harness_cell $7E0368, $00
-harness_cell $7E0368, $02
-harness_cell $7E0F4E, $01
-harness_cell $7E0F4E, $02
-harness_cell $7E0F4E, $07
-harness_cell $7E0238, $40
-harness_cell $7E0238, $41
-harness_cell $7E0238, $FA
-harness_cell $7E023A, $28
-harness_cell $7E023A, $29
-harness_cell $7E07B8, $00
-harness_cell $7E07B8, $01
-harness_cell $7E07B8, $05
-harness_seeds 48
-harness_for_all
 
 chunk $CCAB
 ; The four limits and the two values (stand-in bytes for the harness only).
@@ -1625,56 +1189,10 @@ at $CD00
 
 ; ---- Five-slot sprite effect pool -------------------------------------------
 
-; The slot states of each phase, the freeing states and a free slot; the
-; screen positions on both sides of the origin's page; the side bit and a
-; full pool for the start.
-effect_pool_cells $D2B1, $D458
-
 chunk $D2B1
 effect_pool $D2B1, bank_05_D2B1, fn_05_D300, fn_05_D330, bank_05_D339, bank_05_D374, bank_05_D3B4, bank_05_D458
 
 ; ---- Palette animation ------------------------------------------------------
-
-; The call counter before its eight-call and four-call steps and between
-; them; both record indexes at their reset and past it; the selector's
-; values; the fade's start, run, end and freeze.
-harness_for $E3BF, $E3BF
-; The direct page clear of the sprite buffer, the pool and the slots.
-harness_dp_page $00
-harness_dp_page $0F
-harness_cell $7E0E74, $07, 3
-harness_cell $7E0E74, $03, 2
-harness_cell $7E0E74, $1F
-harness_cell $7E0E74, $3F
-harness_cell $7E0E74, $00
-harness_cell $7E0E75, $02
-harness_cell $7E0E75, $00
-harness_cell $7E0E75, $05
-harness_cell $7E0E76, $02
-harness_cell $7E0E76, $01
-harness_cell $7E0E20, $00, 3
-harness_cell $7E0E20, $01
-harness_dp_cell $DB, $00
-harness_dp_cell $DB, $1B
-harness_dp_cell $DB, $21, 4
-harness_dp_cell $DB, $09
-harness_dp_cell $DB, $19
-harness_dp_cell $DB, $1A
-harness_dp_cell $DB, $05
-harness_dp_cell $1C, $00, 3
-harness_dp_cell $1C, $35
-harness_cell $7E0EB7, $00
-harness_cell $7E0EB7, $01
-harness_cell $7E0EB8, $05
-harness_cell $7E0EB8, $11
-harness_cell $7E0EB8, $06
-harness_cell $7E07B8, $00
-harness_cell $7E07B8, $10
-harness_cell $7E07B8, $01
-harness_dp_cell $0F, $08
-harness_dp_cell $0F, $07
-harness_seeds 128
-harness_for_all
 
 ; A word of a colour table to a palette shadow entry.
 .macro colour src, n
@@ -1909,12 +1427,6 @@ palette_raise:
 
 ; ---- Phased sprite burst at a figure ----------------------------------------
 
-; The three global conditions each way; a running burst of either size;
-; the search's figures (the marker, bit 7, the height) at indexes 8 and
-; 5, the fallback object on both sides of the height; the frame counter
-; at its phase steps and its end.
-burst_cells $D472, $D4F2, $30
-
 chunk $D472
 ; A burst started at a low figure (or the fallback object) or kept going,
 ; drawn, then the palette animation.
@@ -2015,52 +1527,6 @@ burst_sprite:
   .byte $90, $91, $92, $93, $94, $95
 
 ; ---- Six-sprite figure with overlay animation -------------------------------
-
-; The overlay running or not, near its end; the two modes of the frame
-; choice with the alternating phase, the countdown's end at phase 6 and
-; otherwise, the free count's wrap; unmirrored and mirrored, upright and
-; flipped; the object's position on both sides of the column tests.
-harness_for $CFE8, $D055
-; The direct page clear of the sprite buffer, the pool and the slots.
-harness_dp_page $00
-harness_dp_page $0F
-harness_cell $7E03CB, $00
-harness_cell $7E03CB, $01
-harness_cell $7E03CA, $00
-harness_cell $7E03CA, $17
-harness_cell $7E03CA, $0B
-harness_cell $7E03CA, $33
-harness_cell $7E03CA, $34
-harness_cell $7E0F4C, $00, 2
-harness_cell $7E0F4C, $01, 2
-harness_cell $7E0F4C, $04
-harness_cell $7E0F4C, $18
-harness_cell $7E014B, $08, 2
-harness_cell $7E014B, $06, 2
-harness_cell $7E014B, $2F
-harness_cell $7E014B, $03
-harness_cell $7E0792, $00
-harness_cell $7E0792, $01
-harness_dp_cell $47, $01
-harness_dp_cell $47, $00
-harness_cell $7E0283, $00
-harness_cell $7E0283, $01
-harness_cell $7E0B46, $00
-harness_cell $7E0B46, $40
-harness_dp_cell $42, $F8
-harness_dp_cell $42, $00
-harness_dp_cell $43, $00
-harness_dp_cell $43, $FF
-harness_cell $7E021A, $00
-harness_cell $7E021A, $F0
-harness_dp_cell $79, $00
-harness_dp_cell $79, $01
-harness_cell $7E0369, $00
-harness_cell $7E0300, $00
-harness_cell $7E0301, $00
-harness_x $00
-harness_seeds 96
-harness_for_all
 
 chunk $CF20
 ; The figure's tiles (unmirrored, then mirrored from $CF4A), the frame
@@ -2206,30 +1672,7 @@ figure_frame:
   lda $CF74,y
   sta $014C
   ldy $0B46,x
-  lda $03AE
-  sta $0900,y
-  sta $0904,y
-  clc
-  adc #$08
-  sta $0908,y
-  clc
-  adc #$08
-  sta $090C,y
-  sta $0910,y
-  sta $0914,y
-  lda $03B9
-  sta $0901,y
-  sta $090D,y
-  clc
-  adc #$10
-  sta $0905,y
-  sta $0911,y
-  sec
-  sbc #$18
-  sta $0909,y
-  sta $0915,y
-  lda $47,x
-  sta $DE
+  figure_positions
   cmp #$01
   beq :+
   blk
@@ -2238,25 +1681,7 @@ figure_frame:
 : blk
   lda #$21
 : blk
-  sta $0903,y
-  sta $0907,y
-  sta $090B,y
-  sta $090F,y
-  sta $0913,y
-  sta $0917,y
-  stx $9E
-  lda $014C
-  asl a
-  sta $DD
-  asl a
-  clc
-  adc $DD
-  tax
-  clc
-  adc #$06
-  sta $DD
-  lda $DE
-  cmp #$01
+  figure_attributes_and_row
   beq figure_tiles
   blk
   lda $DD
@@ -2295,27 +1720,7 @@ figure_tiles:
   sta $E8
   sep #$20
   ldy $0B46,x
-  lda $E5
-  beq :+
-  blk
-  lda #$03
-  sta $0D00,y
-  sta $0D04,y
-: blk
-  lda $E7
-  beq :+
-  blk
-  lda #$01
-  sta $0D08,y
-: blk
-  lda $E9
-  beq :+
-  blk
-  lda #$01
-  sta $0D0C,y
-  sta $0D10,y
-  sta $0D14,y
-: blk
+  figure_far_columns
   lda $0F4C
   bne figure_counted
   blk
@@ -2364,40 +1769,6 @@ at $D1F1
   .res $D2B1 - *, $FF
 
 ; ---- Four-sprite cycling animation ------------------------------------------
-
-; Loaded or not; each sprite's counter at zero, in its three frames,
-; hidden both ways, at $FF and sprite 0's before bit 5; the placing's
-; two offsets both ways and its three picture numbers.
-harness_for $D7A1, $D815
-; The direct page clear of the sprite buffer, the pool and the slots.
-harness_dp_page $00
-harness_dp_page $0F
-harness_cell $7E0E40, $00
-harness_cell $7E0E40, $01, 2
-harness_cell $7E0E42, $1F
-harness_cell $7E0E42, $00
-harness_cell $7E0E42, $FF
-harness_cell $7E0E42, $05
-harness_cell $7E0E43, $00
-harness_cell $7E0E43, $0A
-harness_cell $7E0E43, $80
-harness_cell $7E0E44, $02
-harness_cell $7E0E44, $0C
-harness_cell $7E0E45, $00
-harness_cell $7E0E45, $07
-harness_cell $7E06D5, $18
-harness_cell $7E06D5, $78
-harness_cell $7E06D5, $19
-harness_cell $7E0202, $00
-harness_cell $7E0202, $01
-harness_cell $7E07B8, $00
-harness_cell $7E07B8, $04
-harness_cell $7E03B8, $06
-harness_cell $7E03B8, $F0
-harness_x $00
-harness_x $03
-harness_seeds 96
-harness_for_all
 
 chunk $D795
 ; The placing's vertical offset, the three frames' tiles and the four
@@ -2539,43 +1910,10 @@ at $D84F
 
 ; ---- Object sprite with six-phase burst -------------------------------------
 
-; Object 0 (now and then 1) in each form, both halves of the rising form's
-; counter bit, the third form's position on both sides of $F0; the burst
-; in phase 0 at its count's end and before, in phases 1-5 and finished,
-; its screen position on both sides of the page and of $F8.
-slot_sprite_effect_cells $DB49, $DCA0
-
 chunk $DB49
 slot_sprite_effect $DB49, fn_05_DB49, fn_05_DC6F, fn_05_DC7E, fn_05_DCA0
 
 ; ---- Object sprite from four-frame tables -----------------------------------
-
-; The frame's three sources, the position on both sides of the page, the
-; condition byte's three cases.
-harness_for $DD07, $DD07
-harness_dp_page $00
-harness_dp_page $0F
-harness_x $00, 2
-harness_x $01
-harness_cell $7E0747, $00, 3
-harness_cell $7E0747, $01
-harness_dp_cell $39, $01, 2
-harness_dp_cell $39, $81
-harness_dp_cell $39, $02
-harness_dp_cell $09, $0C
-harness_dp_cell $09, $10
-harness_dp_cell $09, $04
-harness_cell $7E0E94, $00, 2
-harness_cell $7E0E94, $01
-harness_cell $7E0E93, $05
-harness_cell $7E0E93, $80
-harness_cell $7E03D6, $0F
-harness_cell $7E03D6, $10
-harness_cell $7E03D6, $0E, 2
-harness_dp_cell $9E, $00
-harness_dp_cell $9E, $01
-harness_seeds 64
-harness_for_all
 
 chunk $DCEB
 ; The horizontal and vertical offsets, tiles and attributes by frame
@@ -2672,15 +2010,6 @@ block $E231
   window_buffers_empty
 
 ; ---- Window effect set-up sequences and VRAM transfer requests --------------
-
-; The two cells of the shorter step count each way.
-harness_for $DDD4, $DE65
-harness_cell $7E1680, $00
-harness_cell $7E1680, $01
-harness_cell $7E077A, $00
-harness_cell $7E077A, $03
-harness_seeds 32
-harness_for_all
 
 ; One 2,048-byte chunk to VRAM words $7C00 on from bank:addr.
 .macro vram_chunk bank, addr
@@ -2779,19 +2108,6 @@ block $DE96
   rts
 
 ; ---- Window box sprites -----------------------------------------------------
-
-; The box's cells, panel and marker (the cell table's stand-in holds each
-; kind of code); the marker's two tiles and its rows.
-harness_for $DFFD, $DFFD
-harness_dp_page $00
-harness_dp_page $0F
-harness_cell $7E0B77, $00
-harness_cell $7E0B77, $02
-harness_cell $7E0B78, $10
-harness_cell $7E0B78, $EF
-harness_cell $7E0B78, $F0
-harness_seeds 24
-harness_for_all
 
 chunk $DFA9
 ; The marker's rows and tiles, then the cell table: two rows of codes,
@@ -2924,40 +2240,6 @@ box_panel_cell:
   .res $E0B3 - *, $FF
 
 ; ---- Window box phases -------------------------------------------------------
-
-; The rectangle as the box set-up leaves it and one step off, the step
-; count with and without bit 7, the countdown at 1, 2 and 256, the marker
-; index 2 or not. The positions' high bytes stay 0 (or the right one 1),
-; and the start offset stays below the end one (a fill from past its end
-; runs on through bank $80, which the machine test covers).
-harness_for $E0B3, $E1AF
-harness_dp_page $00
-harness_dp_page $0F
-harness_cell $7E0B6B, $10, 2
-harness_cell $7E0B6B, $01
-harness_cell $7E0B6B, $00
-harness_cell $7E0B6B, $80
-harness_cell $7E0B6C, $00
-harness_cell $7E0B6D, $64
-harness_cell $7E0B6D, $44
-harness_cell $7E0B6E, $00
-harness_cell $7E0B6F, $A4
-harness_cell $7E0B6F, $C4
-harness_cell $7E0B70, $00, 3
-harness_cell $7E0B70, $01
-harness_cell $7E0B71, $C4
-harness_cell $7E0B71, $84
-harness_cell $7E0B72, $00
-harness_cell $7E0B73, $D0
-harness_cell $7E0B73, $F0
-harness_cell $7E0B74, $00
-harness_cell $7E0F8A, $01, 2
-harness_cell $7E0F8A, $02
-harness_cell $7E0F8A, $00
-harness_cell $7E0B77, $02
-harness_cell $7E0B77, $00
-harness_seeds 48
-harness_for_all
 
 ; Buffer A all $00FF, then the window (right << 8 | left) on the lines from
 ; offset $0B71 up to $0B73; back to 8-bit registers.
@@ -3110,3 +2392,6 @@ at $E1CA
   jsr $DFFD
   blk
   rts
+
+; The differential harness's inputs for these routines.
+.include "bank05_cells.inc"

@@ -15,27 +15,6 @@ chunk $8000
 ; press keeps out the frozen pass an odd $15E5 takes. The frozen pass's
 ; wait hands over to the interpreter outside a slice, where no vertical
 ; blank ends it: both runs end where the runtime gives that run up.
-harness_cell $701FF4, $00
-harness_for $8000, $800D
-harness_on_vram $5800, $7E0154, $01
-harness_cell $700007, $00
-harness_cell $700007, $01, 3
-harness_pad 0, $00, 2
-harness_pad 0, $20
-harness_pad 0, $10
-harness_pad 0, $30
-harness_cell $7E0FFD, $00
-harness_cell $7E15E5, $00
-harness_cell $7E15E5, $01
-harness_cell $7E15E5, $FE
-harness_cell $7E0ED6, $00
-harness_cell $7E0ED6, $05
-harness_cell $7E0ED6, $80
-; The curve phase $0EEC stays below $0200 ($0E:834E masks it on every
-; pass); above that its first entry would read outside the curve table.
-harness_cell $7E0EED, $00
-harness_cell $7E0EED, $01
-harness_for_all
 entry fn_0D_8000, M1X1, jmp, endless
 block $8000, 3
   jmp $800D
@@ -133,31 +112,6 @@ blk
 
 ; The frame tail: four per-frame routines, then the exit check or the clear
 ; check; the rest of the frame is the cartridge's code at $810A.
-harness_for $80B8, $80B8
-harness_seeds 48
-harness_cell $7E0B76, $00
-harness_cell $7E0B76, $01
-harness_dp_cell $5C, $00
-harness_dp_cell $5C, $01
-harness_cell $7E0ED6, $00
-harness_cell $7E0ED6, $05, 2
-harness_cell $7E0ED6, $80, 2
-harness_cell $7E07B0, $00
-harness_cell $7E07B0, $01, 2
-harness_cell $7E0FFA, $00
-harness_cell $7E0FFA, $40
-harness_cell $7E0FFA, $80
-harness_cell $7E0FF6, $00
-harness_cell $7E0FF6, $20
-harness_cell $7E0FF6, $40
-harness_cell $7E0FF6, $90
-harness_cell $7E1201, $0F, 2
-harness_cell $7E1201, $0E
-; The curve phase $0EEC stays below $0200 ($0E:834E masks it on every
-; pass); above that its first entry would read outside the curve table.
-harness_cell $7E0EED, $00
-harness_cell $7E0EED, $01
-harness_for_all
 entry fn_0D_80B8, M1X1, jmp
 block $80B8
   lda $0B76
@@ -220,66 +174,6 @@ blk
 ; the palette request's three kinds; the OAM descriptors off (the machine
 ; test runs them). The ROM lists: index k's at $0F:A000 + 8 k, one record
 ; of one word (k) to word $10kk, so that a wrong index or table shows.
-.repeat 34, k
-  harness_rom $0FF340 + k, <(8 * k)
-  harness_rom $0FF362 + k, $A0 + >(8 * k)
-  harness_rom $0FA000 + 8 * k, $10, k, $00, $01, k, $5A, $FF
-.endrepeat
-harness_for $8003, $8003
-harness_cell $7E0154, $00, 3
-harness_cell $7E0154, $01
-; The one list (X = $13, $0753 set) that runs on into $81C5's code, and
-; the others that take it by a tail call.
-harness_cell $7E0773, $13, 3
-harness_cell $7E0773, $06
-harness_cell $7E0773, $0C
-harness_cell $7E0773, $10
-harness_cell $7E0753, $01, 3
-harness_cell $7E0753, $00
-harness_for_all
-harness_seeds 64
-harness_x $00
-harness_x $06
-harness_x $1F
-harness_x $21
-harness_cell $7E1201, $00
-harness_cell $7E1201, $0F
-harness_cell $7E0773, $00
-harness_cell $7E0773, $06, 2
-harness_cell $7E0773, $0C
-harness_cell $7E0773, $10
-harness_cell $7E0773, $13
-harness_cell $7E0753, $00
-harness_cell $7E0753, $01
-harness_cell $7E0EF9, $00
-harness_cell $7E0EF9, $01, 2
-harness_cell $7E0ED4, $00
-harness_cell $7E0ED4, $01, 2
-harness_cell $7F0003, $80
-harness_cell $7F0003, $10, 2
-harness_cell $7F0045, $80
-harness_cell $7F0045, $11
-harness_cell $7F0087, $80
-harness_cell $7F2003, $80
-harness_cell $7F2003, $12, 2
-harness_cell $7F203D, $80
-harness_cell $7F203D, $13
-harness_cell $7F2077, $80
-harness_cell $7E1200, $00
-harness_cell $7E1200, $01
-harness_cell $7E1200, $80
-harness_dp_cell $5C, $00
-harness_dp_cell $5C, $01
-harness_cell $7E0B76, $00
-harness_cell $7E028D, $00
-harness_cell $7E028E, $00
-harness_cell $7E0EDE, $00
-harness_cell $7E0EDE, $01
-harness_cell $7E0ED1, $00
-harness_cell $7E0ED1, $01
-harness_cell $7E0E7F, $00, 2
-harness_cell $7E0E7F, $01
-harness_for_all
 chunk $8189
 ; The list offsets of the reset (stand-in bytes: the second one apart, so
 ; that the wrong word shows).
@@ -568,12 +462,6 @@ at $839F
 chunk $83A0
 ; The IRQ handler: at the armed line, one background's horizontal scroll
 ; reloaded in the horizontal blank.
-harness_for $8006, $8006
-harness_cell $7E0EDE, $00
-harness_cell $7E0EDE, $01, 3
-harness_cell $7E0ED1, $00, 2
-harness_cell $7E0ED1, $01, 2
-harness_for_all
 block $83A0
   phb
   phk
@@ -633,12 +521,6 @@ at $83D7
 chunk $83E8
 ; Sprite hiding in the OAM copy: all 128, sprites 16-127, or the ten of
 ; mode $0E67; the long-callable form first.
-harness_for $83E8, $84B5
-harness_cell $7E0E67, $00, 2
-harness_cell $7E0E67, $01
-harness_dp_cell $96, $00
-harness_dp_cell $96, $01
-harness_for_all
 entry bank_0D_83E8, M1X1, jsl
 block $83E8
   jsr $8421
@@ -735,13 +617,6 @@ at $84D4
 chunk $84DD
 ; With Start held: the saved cells for a new start, then the cartridge's
 ; code at $85FE; else the cartridge's code at $8558.
-harness_for $84DD, $84DD
-harness_cell $7E0FF4, $00
-harness_cell $7E0FF4, $10, 2
-harness_cell $7E0FF4, $EF
-harness_cell $700008, $08
-harness_cell $700008, $09
-harness_for_all
 entry fn_0D_84DD, M1X1, jsr
 block $84DD
   lda $0FF4
@@ -777,12 +652,6 @@ block $851B
 chunk $8657
 ; A mod 10, with A div 10 added to dp $E4 (the subtraction follows the
 ; decimal flag, as the guest's SBC does).
-harness_for $8657, $8663
-harness_a $25, 2
-harness_a $09
-harness_a $0A
-harness_a $FF
-harness_for_all
 entry fn_0D_8657, M1X1, jsr
 block $8657
   cmp #$0A
@@ -800,3 +669,6 @@ block $8663
   sta $075F
 at $8666
   rts
+
+; The differential harness's inputs for these routines.
+.include "bank0d_part00_v2_cells.inc"

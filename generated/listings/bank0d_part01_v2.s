@@ -31,45 +31,6 @@ at $88C9
 
 ; One frame of slot X's display: off when the countdown has run out, the
 ; credit on the count $2B, the pair moved up to line $17 and drawn.
-harness_for $8898, $89BC
-harness_x $00
-harness_x $03, 2
-harness_x $09
-harness_dp_cell $9E, $00
-harness_dp_cell $9E, $03, 2
-.repeat 2, k
-  harness_cell $7E0110 + 3 * k, $00
-  harness_cell $7E0110 + 3 * k, $04, 2
-  harness_cell $7E0110 + 3 * k, $06
-  harness_cell $7E0110 + 3 * k, $05
-  harness_cell $7E0110 + 3 * k, $0B, 2
-  harness_cell $7E0110 + 3 * k, $0C
-  harness_cell $7E0138 + 3 * k, $00
-  harness_cell $7E0138 + 3 * k, $01
-  harness_cell $7E0138 + 3 * k, $2B, 3
-  harness_cell $7E0138 + 3 * k, $10
-  harness_cell $7E0124 + 3 * k, $17
-  harness_cell $7E0124 + 3 * k, $18
-  harness_cell $7E0124 + 3 * k, $60
-  harness_cell $7E0E51 + 6 * k, $00
-  harness_cell $7E0E51 + 6 * k, $01
-  harness_cell $7E0E50 + 6 * k, $F8
-  harness_cell $7E0E50 + 6 * k, $20
-.endrepeat
-harness_cell $7E0119, $0C
-harness_cell $7E0119, $05
-harness_cell $7E0141, $00
-harness_cell $7E0141, $2B
-harness_cell $7E0B58, $08
-harness_cell $7E0B58, $80
-harness_cell $7E0B58, $00
-harness_cell $7E0809, $F0
-harness_cell $7E0809, $00, 2
-harness_cell $7E0881, $F0
-harness_cell $7E0881, $00
-harness_cell $7E075A, $10
-harness_cell $7E075A, $7F
-harness_for_all
 entry fn_0D_88D5, M1X1, jsr
 block $88D5
   lda $0110,x
@@ -219,27 +180,6 @@ at $89BC
 
 chunk $89BD
 ; The state routine of $073C through the table at $89C5.
-harness_for $89BD, $89BD
-harness_seeds 48
-.repeat 16, k
-  harness_cell $7E073C, k
-.endrepeat
-harness_cell $7E073C, $49
-harness_cell $7E073C, $83
-harness_cell $7E073C, $8F
-harness_for_all
-harness_cell $7E0770, $00, 2
-harness_cell $7E0770, $01
-harness_cell $7E0753, $00
-harness_cell $7E0753, $01
-harness_cell $701FF2, $00, 2
-harness_cell $701FF2, $01
-harness_cell $7FFB05, $00
-harness_cell $7FFB05, $7F
-harness_cell $7FFB05, $80
-harness_cell $7E1701, $00
-harness_cell $7E0E22, $00
-harness_cell $7E0E22, $01
 entry fn_0D_89BD, M1X1, jsr
 block $89BD
   lda $073C
@@ -488,32 +428,6 @@ block $8DBC
 ; A text of the selector in A at the list's start; selector 1 writes the
 ; lives and the two counts into it, 0, 2 and 3 may overlay it, 4 and above
 ; append a second text at the list's offset.
-harness_for $8DB7, $8ED5
-harness_a $00
-harness_a $01, 2
-harness_a $02
-harness_a $03
-harness_a $80
-harness_a $83
-harness_a $05
-harness_cell $7E077A, $00
-harness_cell $7E077A, $01
-harness_cell $7E075F, $08
-harness_cell $7E075F, $02
-harness_cell $7E0753, $00
-harness_cell $7E0753, $01
-harness_cell $7E0770, $00
-harness_cell $7E0770, $03
-harness_cell $7E0761, $00
-harness_cell $7E0761, $80
-harness_cell $7E075A, $08
-harness_cell $7E075A, $09
-harness_cell $7E075A, $FF
-harness_cell $7E075A, $63
-harness_cell $7E075A, $E5
-harness_cell $7E1700, $00
-harness_cell $7E1700, $F8
-harness_for_all
 carried_inline $8DEA
 entry fn_0D_8DBF, M1X1, jsr
 block $8DBF
@@ -550,22 +464,6 @@ blk
 ; The shared path: Y the text index, X its offset's low byte, the
 ; selector on the stack (the guest pulls it without having pushed it
 ; here).
-harness_for $8DEA, $8DEA
-harness_pushed $00
-harness_pushed $01, 2
-harness_pushed $02
-harness_pushed $03
-harness_pushed $04
-harness_cell $7E077A, $00
-harness_cell $7E077A, $01, 3
-harness_cell $7E0770, $00
-harness_cell $7E0770, $03
-harness_cell $7E0761, $00
-harness_cell $7E0761, $80
-harness_dp_cell $F3, $04
-harness_dp_cell $F3, $06
-harness_dp_cell $F3, $07
-harness_for_all
 entry fn_0D_8DEA, M1X1, jsr, pushed_ysel10_xsel16
 block $8DEA
   rep #$30
@@ -734,14 +632,6 @@ at $8ED5
 chunk $8ED6
 ; Game states 5 and 8: unless $07B0 is set, the scroll hold (not in mode
 ; 3), then $07B0 = 7 and the next game state.
-harness_for $8ED6, $8EE7
-harness_cell $7E07B0, $00, 2
-harness_cell $7E07B0, $01
-harness_cell $7E0770, $00
-harness_cell $7E0770, $03
-harness_cell $7E073C, $05
-harness_cell $7E073C, $FF
-harness_for_all
 carried_inline $8EE7
 entry fn_0D_8ED6, M1X1, jsr
 block $8ED6
@@ -768,39 +658,6 @@ block $8EEF
 ; words $0024, then two table words for each of the cells $06A1-$06AD;
 ; the end mark, the $0ECE count and $0E:87FF, the address step and
 ; request 6.
-harness_for $8EF0, $9023
-harness_seeds 48
-harness_cell $7E0EC9, $00, 4
-harness_cell $7E0EC9, $01
-harness_cell $7E0EE7, $00
-harness_cell $7E0EE7, $05
-harness_cell $7E06A1, $00, 2
-harness_cell $7E06A1, $41
-harness_cell $7E06A1, $C2
-harness_cell $7E06A1, $83
-harness_cell $7E06AC, $00
-harness_cell $7E06AC, $01
-harness_cell $7E06AC, $02
-harness_cell $7E06AC, $03
-harness_cell $7E06AC, $04
-harness_cell $7E06AC, $05
-harness_cell $7E071F, $00
-harness_cell $7E071F, $01
-harness_cell $7E0743, $00, 3
-harness_cell $7E0743, $01
-harness_dp_cell $5C, $00
-harness_dp_cell $5C, $01, 4
-harness_dp_cell $5C, $03
-harness_dp_cell $01, $00
-harness_cell $7E1A01, $00
-harness_cell $7E1701, $00
-harness_cell $7E0ECE, $00
-harness_cell $7E0ECF, $00
-harness_cell $7E0ECF, $01
-harness_cell $7E0721, $1F
-harness_cell $7E0721, $FF
-harness_cell $7E0721, $05
-harness_for_all
 carried_inline $8F34
 carried_inline $8FA9
 entry fn_0D_8EF0, M1X1, jsr
@@ -833,21 +690,6 @@ blk
   lda $0721
   inc a
   sta $0EF4
-; Entered at its own row: the cells from X on (the last one, or all
-; thirteen), written at the record $1A00 names, and the word the close
-; tests after the last.
-harness_for $8F34, $8F34
-harness_x $0C, 2
-harness_x $00
-harness_dp_cell $00, $00
-harness_cell $7E1A00, $00
-harness_cell $7E1A0A, $24
-harness_cell $7E1A0A, $A4
-harness_cell $7E1A0A, $08
-harness_cell $7E1A0B, $00
-harness_cell $7E1A0B, $10
-harness_cell $7E1A0B, $0A
-harness_for_all
 ; One cell X: the words of its table entry after the header.
 entry fn_0D_8F34, M1X1, jsr
 block $8F34
@@ -917,19 +759,6 @@ blk
   sta $1A08,y
   sta $1A0A,y
   sta $1A0C,y
-; Entered at its own row: the record at $1A02 + 0, its word ten bytes
-; before the end each value the tests name.
-harness_for $8FA9, $8FA9
-harness_dp_cell $00, $00
-harness_cell $7E1A06, $24
-harness_cell $7E1A06, $A4
-harness_cell $7E1A06, $08
-harness_cell $7E1A06, $6A
-harness_cell $7E1A07, $00
-harness_cell $7E1A07, $10
-harness_cell $7E1A07, $0A
-harness_cell $7E1A07, $08
-harness_for_all
 ; The record closed at dp $00 + 14.
 entry fn_0D_8FA9, M0X0, jsr
 block $8FA9
@@ -1016,3 +845,6 @@ at $910F
 .repeat 264, k
   .word $4000 + k * 3
 .endrepeat
+
+; The differential harness's inputs for these routines.
+.include "bank0d_part01_v2_cells.inc"

@@ -24,23 +24,6 @@ at $9026
 
 ; Two records of a 2 x 2 block at the list's end: entry 3 with request 6,
 ; or the entry the map value in A chooses; $9057 also counts the block.
-harness_for $9046, $9093
-harness_a $00
-harness_a $54
-harness_a $49
-harness_a $5A
-harness_a $4A
-harness_a $4B
-harness_cell $7E1700, $00
-harness_cell $7E1700, $F0
-harness_cell $7E1701, $00
-harness_cell $7E1701, $01
-harness_dp_cell $06, $00
-harness_dp_cell $06, $D5
-harness_dp_cell $02, $00
-harness_dp_cell $02, $E0
-harness_dp_cell $02, $17
-harness_for_all
 carried_inline $9063
 entry bank_0D_9046, M1X1, jsr
 block $9046
@@ -105,17 +88,6 @@ block $9085
 at $9093
   rts
 ; The records of entry A at $1701 + Y for the block at dp $02/$06.
-harness_for $9094, $9094
-harness_a $00
-harness_a $03
-harness_cell $7E1700, $00
-harness_dp_cell $06, $00
-harness_dp_cell $06, $D5
-harness_dp_cell $06, $CF
-harness_dp_cell $02, $00
-harness_dp_cell $02, $E0
-harness_dp_cell $02, $3C
-harness_for_all
 entry bank_0D_9094, M1X1, jsr, ysel241
 block $9094
   stx $00
@@ -186,18 +158,6 @@ chunk $9693
 ; as program 4 runs it). The harness's frame holds a stand-in table
 ; address: the pushed X and data bank, pointing at $0D01 in work RAM; the
 ; direct page lies in page $0F, and $0006 points at the RTS $9024.
-harness_for $9693, $9693
-harness_dp_page $0F
-harness_a $00
-harness_a $01
-harness_x $00
-harness_cell $7E0D01, $24
-harness_cell $7E0D02, $90
-harness_cell $7E0D03, $25
-harness_cell $7E0D04, $90
-harness_cell $7E0006, $24
-harness_cell $7E0007, $90
-harness_for_all
 entry bank_0D_9693, M1X1, jsr, pushed2
 block $9693
   asl a
@@ -218,10 +178,6 @@ handover $96A5
 chunk $96A8
 ; The pad after the automatic read: current, previous and newly pressed
 ; bytes of each half of the pad word.
-harness_for $96A8, $96A8
-harness_cell $701FF4, $00, 2
-harness_cell $701FF4, $02
-harness_for_all
 entry fn_0D_96A8, M1X1, jsr
 block $96A8
   lda $4212
@@ -250,22 +206,6 @@ at $96DC
 
 ; OAM from the buffer at $0800 by channel 0 (the direct page at $4300, as
 ; the vertical-blank handler leaves it), then descriptor A and descriptor B.
-harness_for $96DD, $9754
-harness_dp_page $43
-harness_cell $7E0B76, $00, 3
-harness_cell $7E0B76, $01
-harness_cell $7E0B76, $03
-harness_cell $7E028C, $00, 2
-harness_cell $7E028C, $01
-harness_cell $7E028D, $00
-harness_cell $7E028D, $01, 2
-harness_cell $7E028E, $00
-harness_cell $7E028E, $01
-harness_cell $7E0287, $7E
-harness_cell $7E0291, $7E
-harness_cell $7E0289, $00
-harness_cell $7E0294, $00
-harness_for_all
 carried_inline $9751
 entry fn_0D_96DD, M1X1, jsr
 block $96DD
@@ -331,14 +271,6 @@ at $9754
   rts
 
 ; Descriptor A, through the channel D points at, enabled by $028E.
-harness_for $9755, $9755
-harness_dp_page $43
-harness_x $01
-harness_cell $7E028E, $00
-harness_cell $7E028E, $01, 2
-harness_cell $7E0291, $7E
-harness_cell $7E0294, $00
-harness_for_all
 entry fn_0D_9755, M1X1, jsr
 block $9755
   lda $028E
@@ -364,30 +296,6 @@ block $977B
 ; transfer, or for a fill two (the low bytes, then the high bytes).
 ; The list lies at $7E:1702: the first record normal or a fill of one or
 ; two bytes, a second one or the end mark behind it.
-harness_for $977C, $977C
-harness_seeds 48
-harness_dp_cell $00, $02
-harness_dp_cell $01, $17
-harness_dp_cell $02, $7E
-harness_cell $7E1702, $58, 3
-harness_cell $7E1702, $80
-harness_cell $7E1704, $00
-harness_cell $7E1704, $40
-harness_cell $7E1704, $80
-harness_cell $7E1704, $C0
-harness_cell $7E1705, $00
-harness_cell $7E1705, $01
-harness_cell $7E1707, $FF
-harness_cell $7E1708, $FF
-harness_cell $7E1708, $21
-harness_cell $7E170A, $00
-harness_cell $7E170A, $40
-harness_cell $7E170A, $80
-harness_cell $7E170B, $00
-harness_cell $7E170B, $01
-harness_cell $7E170D, $FF
-harness_cell $7E170E, $FF
-harness_for_all
 entry fn_0D_977C, M1X1, jsr
 block $977C
   rep #$10
@@ -487,3 +395,6 @@ blk
   sep #$30
 at $981E
   rts
+
+; The differential harness's inputs for these routines.
+.include "bank0d_part02_v2_cells.inc"

@@ -22,34 +22,6 @@ chunk $9D11
 ; The reset: the display shadows, one colour, the list emptied; the work
 ; RAM below $0800 cleared, keeping $07C8-$07FF only when the six kept
 ; digits are digits and $07FF is $A5; then the reset tail.
-harness_for $9D11, $9D8F
-.repeat 6, k
-  harness_cell $7E07C8 + k, k, 3
-  harness_cell $7E07C8 + k, $0A
-.endrepeat
-harness_cell $7E07FF, $A5, 2
-harness_cell $7E07FF, $00
-harness_for_all
-harness_cell $7E075F, $0D
-harness_cell $7E075F, $03, 2
-harness_cell $7E075F, $04
-harness_cell $7E075F, $02
-harness_cell $7E075C, $02
-harness_cell $7E075C, $03
-harness_cell $7E07FB, $00, 3
-harness_cell $7E07FB, $01
-harness_cell $7E0752, $00
-harness_cell $7E0752, $01
-harness_cell $7E075B, $00
-harness_cell $7E075B, $03
-harness_dp_cell $DB, $07
-harness_dp_cell $DB, $41
-harness_dp_cell $DB, $40
-; The area byte as $0E:C34C leaves it, for $0E:C3BD's tables.
-harness_cell $7E0750, $3F
-harness_cell $7E0750, $25
-harness_cell $7E0750, $5F
-harness_cell $7E0750, $1F
 entry fn_0D_9D11, M1X1, jsr
 block $9D11
   lda #$80
@@ -278,13 +250,6 @@ at $9EB5
 chunk $9A4C
 ; Game state 7: the mode step moves on after the last life, else the game
 ; state (with the upload request once).
-harness_for $9A4C, $9A4C
-harness_cell $7E0770, $00
-harness_cell $7E0770, $01
-harness_cell $7E0770, $03, 2
-harness_cell $7E0F07, $00
-harness_cell $7E0F07, $01
-harness_for_all
 entry fn_0D_9A4C, M1X1, jsr
 block $9A4C
   lda $0770
@@ -329,22 +294,6 @@ at $9ECD
 
 ; The level start: the start cells, slot 0's box, the fixed colour, the
 ; timer reload, the objects, then sub-state 7.
-harness_for $9ED1, $9ED1
-harness_cell $7E0752, $00
-harness_cell $7E0752, $01
-harness_cell $7E0752, $02
-harness_cell $7E0752, $03
-harness_cell $7E0710, $00
-harness_cell $7E0710, $05
-harness_cell $7E0715, $00
-harness_cell $7E0715, $02, 2
-harness_cell $7E0757, $00
-harness_cell $7E0757, $01, 2
-harness_cell $7E0758, $00
-harness_cell $7E0758, $01
-harness_dp_cell $5C, $00
-harness_dp_cell $5C, $01
-harness_for_all
 entry fn_0D_9ED1, M1X1, jsr
 block $9ED1
   lda $071A
@@ -437,22 +386,6 @@ at $9F64
 
 ; The life loss: none left ends the game's mode, else the restart point,
 ; the exchanged play cells, the area again and mode step 0.
-harness_for $9F7E, $9F7E
-harness_cell $7E075A, $00
-harness_cell $7E075A, $01, 2
-harness_cell $7E075A, $03
-harness_cell $7E075A, $81
-harness_cell $7E075F, $00
-harness_cell $7E075F, $02
-harness_cell $7E075F, $0C
-harness_cell $7E075C, $00
-harness_cell $7E075C, $01
-harness_cell $7E075C, $02
-harness_cell $7E075C, $03
-harness_cell $7E071A, $00
-harness_cell $7E071A, $05
-harness_cell $7E071A, $0F
-harness_for_all
 entry fn_0D_9F7E, M1X1, jsr
 block $9F7E
   lda #$01
@@ -504,12 +437,6 @@ blk
 
 ; The mode-step dispatcher: step 0, the game-state dispatcher, step 2 on
 ; the interpreter.
-harness_for $9FC6, $9FC6
-harness_cell $7E0772, $00
-harness_cell $7E0772, $01
-harness_cell $7E0772, $02
-harness_cell $7E0772, $81
-harness_for_all
 entry fn_0D_9FC6, M1X1, jsr
 block $9FC6
   lda $0772
@@ -566,15 +493,6 @@ at $9837
   .byte $06, $0C, $11, $16, $1B, $24
 
 ; Two selectors in A, low nibble first: a record for each that names a row.
-harness_for $983D, $98A9
-harness_a $A4, 2
-harness_a $FF
-harness_a $40
-harness_a $21
-harness_a $05
-harness_cell $7E1700, $00
-harness_cell $7E1700, $10
-harness_for_all
 carried_inline $9848
 entry fn_0D_983D, M1X1, jsr
 block $983D
@@ -650,25 +568,6 @@ block $98A9
 
 ; Six signed digit deltas added to the row ending at $07C8 + Y, with carry
 ; and borrow; then the deltas cleared.
-harness_for $98AA, $98AA
-harness_seeds 48
-harness_cell $7E0770, $00
-harness_cell $7E0770, $01, 3
-harness_cell $7E0145, $00, 3
-harness_cell $7E0145, $01
-harness_cell $7E0148, $00
-harness_cell $7E0148, $05
-harness_cell $7E014A, $FF, 2
-harness_cell $7E014A, $01
-harness_cell $7E014A, $09
-harness_cell $7E07CE, $09
-harness_cell $7E07CE, $00
-harness_cell $7E07E9, $00
-harness_cell $7E07E9, $01
-harness_cell $7E07EA, $00
-harness_cell $7E07EB, $00
-harness_cell $7E07EB, $05
-harness_for_all
 entry fn_0D_98AA, M1X1, jsr, ysel36
 block $98AA
   lda $0770
@@ -727,14 +626,6 @@ blk
   bra $98BE
 
 ; The row at $07CE kept at $07C8 when it is not smaller.
-harness_for $98F2, $98F2
-.repeat 6, k
-  harness_cell $7E07C8 + k, $00
-  harness_cell $7E07C8 + k, $09
-  harness_cell $7E07CE + k, $00
-  harness_cell $7E07CE + k, $09
-.endrepeat
-harness_for_all
 entry fn_0D_98F2, M1X1, jsr
 block $98F2
   phd
@@ -779,14 +670,6 @@ at $997D
 
 chunk $99CA
 ; The blinking cursor: $1603 restarts the count; the sprite at $0800.
-harness_for $99CA, $99D2
-harness_cell $7E1603, $00
-harness_cell $7E1603, $01
-harness_cell $7E0B78, $0F
-harness_cell $7E0B78, $1F
-harness_cell $7E0F06, $00
-harness_cell $7E0F06, $04
-harness_for_all
 entry fn_0D_99CA, M1X1, jsr
 block $99CA
   lda $1603
@@ -816,3 +699,6 @@ blk
   sta $0801
 at $99F7
   rts
+
+; The differential harness's inputs for these routines.
+.include "bank0d_part03_v2_cells.inc"

@@ -21,21 +21,6 @@ interpreted fn_0D_A4C7, $A4C7
 
 chunk $A0BF
 ; The routine of index A (bit 7 dropped) through the table at $A0C4.
-harness_for $A0BF, $A0BF
-harness_a $00
-harness_a $01
-harness_a $02
-harness_a $03
-harness_a $04
-harness_a $05
-harness_a $06
-harness_a $07
-harness_a $84
-harness_a $09
-harness_cell $7E1A01, $00
-harness_cell $7E1701, $00
-harness_cell $7E0EC9, $00
-harness_for_all
 entry fn_0D_A0BF, M1X1, jsr
 block $A0BF
   asl a
@@ -45,11 +30,6 @@ at $A0C1
 jump_table $A0C4, 8
   .word $A0D4, $8EF0, $8EF0, $A165, $A0D4, $8EF0, $8EF0, $A165
 ; Three counters: $0726 through 1-15, 0 (then $0725 + 1), $06A0 modulo 32.
-harness_cell $7E0726, $0F
-harness_cell $7E0726, $1F
-harness_cell $7E0726, $03
-harness_cell $7E06A0, $1F
-harness_cell $7E06A0, $05
 entry fn_0D_A0D4, M1X1, jsr
 block $A0D4
   inc $0726
@@ -70,12 +50,6 @@ at $A0EF
 chunk $A3BF
 ; The word at $072C two higher (three when $010B is set); $072B and $010B
 ; cleared.
-harness_for $A3BF, $A3BF
-harness_cell $7E010B, $00
-harness_cell $7E010B, $05
-harness_cell $7E010C, $00
-harness_cell $7E010C, $01
-harness_for_all
 entry fn_0D_A3BF, M1X0, jsr
 block $A3BF
   rep #$20
@@ -97,12 +71,6 @@ at $A3DC
 chunk $A026
 ; The two play-cell blocks exchanged and bit 0 of $0753 flipped, unless
 ; $077A is 0 or $0761 has bit 7 set; the carry tells which.
-harness_for $A026, $A04D
-harness_cell $7E077A, $00
-harness_cell $7E077A, $01, 3
-harness_cell $7E0761, $80
-harness_cell $7E0761, $03, 3
-harness_for_all
 carried_inline $A04D
 entry fn_0D_A026, M1X1, jsr
 block $A026
@@ -141,14 +109,6 @@ at $A053
 
 chunk $A61A
 ; The state byte of every slot 0-8 whose identifier is A, cleared.
-harness_for $A61A, $A61A
-harness_a $33, 2
-harness_a $00
-.repeat 9, k
-  harness_dp_cell $1C + k, $33
-  harness_dp_cell $1C + k, $21
-.endrepeat
-harness_for_all
 entry bank_0D_A61A, M1X1, jsr
 block $A61A
   sta $00
@@ -169,12 +129,6 @@ block $A62B
 chunk $A7F1
 ; The first slot 0-7 with a zero state byte: X and the carry clear, or X = 8
 ; and the carry set.
-harness_for $A7F1, $A7F1
-.repeat 8, k
-  harness_dp_cell $10 + k, $00
-  harness_dp_cell $10 + k, $05, 3
-.endrepeat
-harness_for_all
 entry bank_0D_A7F1, M1X1, jsr
 block $A7F1
   ldx #$00
@@ -188,3 +142,6 @@ blk
   bne :-
 block $A7FD
   rts
+
+; The differential harness's inputs for these routines.
+.include "bank0d_part04_v2_cells.inc"

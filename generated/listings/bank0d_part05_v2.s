@@ -16,52 +16,6 @@ interpreted fn_0D_AC26, $AC26
 
 ; ---- the column-buffer cell writers --------------------------------------------
 
-; The slot records through the long pointer at dp $FA (in work RAM here),
-; the slot bytes at $1300, the cells $06A1-$06AD and their protected codes.
-harness_for $A835, $AA78
-harness_seeds 40
-harness_x $00
-harness_x $02
-harness_x $05
-harness_x $0C
-harness_x $0E
-harness_a $48
-harness_a $30, 2
-harness_dp_cell $FC, $7E
-harness_dp_cell $FB, $10
-harness_dp_cell $FB, $12
-harness_dp_cell $5C, $00
-harness_dp_cell $5C, $01
-harness_dp_cell $5C, $03
-harness_dp_cell $00, $02
-harness_dp_cell $00, $09
-harness_cell $7E0743, $00, 2
-harness_cell $7E0743, $01
-.repeat 16, k
-  harness_cell $7E1300 + k, $80
-  harness_cell $7E1300 + k, $7F
-  harness_cell $7E1300 + k, $00
-.endrepeat
-.repeat 15, k
-  harness_cell $7E06A1 + k, $00, 2
-  harness_cell $7E06A1 + k, $1F
-  harness_cell $7E06A1 + k, $22
-  harness_cell $7E06A1 + k, $E7, 2
-  harness_cell $7E06A1 + k, $0F
-  harness_cell $7E06A1 + k, $13
-  harness_cell $7E06A1 + k, $F0
-  harness_cell $7E06A1 + k, $4E, 2
-  harness_cell $7E06A1 + k, $31, 3
-.endrepeat
-harness_cell $7E0735, $03
-harness_cell $7E0735, $80
-harness_for_all
-; The codes of $A91C and $A8F6 by dp $5C (stand-in bytes), then $BD6E's,
-; a table of the next window's range.
-harness_rom $0DBD6E, $51, $52, $53, $54, $55, $56, $57, $58
-harness_rom $0DBD76, $59, $5A, $5B, $5C, $5D, $5E, $5F, $60
-harness_rom $0DBD7E, $61, $62, $63, $64, $65, $66, $67, $68
-
 chunk $A835
 ; $E7 in cell 7, after the slot byte test of the slot's record.
 entry fn_0D_A835, M1X1, jsr
@@ -247,40 +201,6 @@ at $AA78
 
 ; ---- long-call entries, nibble routines, the $0772 dispatch ----------------------
 
-; The low nibble of $0726 as the high nibble.
-harness_for $AA79, $AB82
-harness_x $00
-harness_x $03
-harness_cell $7E0726, $1F
-harness_cell $7E0726, $0F
-harness_cell $7E0726, $A5
-.repeat 3, k
-  harness_cell $7E1300 + k, $80
-  harness_cell $7E1300 + k, $05
-.endrepeat
-.repeat 8, k
-  harness_dp_cell $10 + k, $00
-  harness_dp_cell $10 + k, $07, 4
-.endrepeat
-harness_a $1C
-harness_a $05
-harness_a $F3
-harness_cell $7E0772, $00
-harness_cell $7E0772, $01
-harness_cell $7E0772, $02
-harness_cell $7E0772, $03
-harness_cell $7E0772, $04
-harness_cell $7E0772, $05
-harness_cell $7E0772, $81
-harness_cell $7E073C, $00
-harness_cell $7E073C, $0C
-harness_cell $7E0770, $00
-harness_cell $7E1701, $00
-harness_cell $7E1A01, $00
-harness_cell $7E0750, $3F
-harness_cell $7E0750, $1F
-harness_for_all
-
 chunk $AA79
 entry bank_0D_AA79, M1X1, jsr
 block $AA79
@@ -356,30 +276,6 @@ chunk $AC76
 ; The horizontal scroll step: the accumulated amount decides the step,
 ; the wait on $0F01, the new position and the values derived from it,
 ; then slot 0 placed at an edge by the code $0D:FE34 returns.
-harness_for $AC76, $AC76
-harness_seeds 64
-harness_cell $7E03A1, $00
-harness_cell $7E03A1, $01
-harness_cell $7E03A1, $05, 2
-harness_cell $7E06FF, $00, 2
-harness_cell $7E06FF, $7F
-harness_cell $7E06FF, $80
-harness_cell $7E0723, $00, 3
-harness_cell $7E0723, $01
-harness_cell $7E0755, $4F
-harness_cell $7E0755, $60, 2
-harness_cell $7E0755, $70, 2
-harness_cell $7E078D, $00, 3
-harness_cell $7E078D, $01
-harness_cell $7E0F01, $00
-harness_cell $7E071C, $FF
-harness_cell $7E071C, $00
-harness_cell $7E071C, $80
-harness_cell $7E071A, $00
-harness_cell $7E071A, $03
-harness_dp_cell $0C, $01
-harness_dp_cell $0C, $02
-harness_for_all
 entry fn_0D_AC76, M1X1, jsr, sched
 block $AC76
   clc
@@ -501,11 +397,6 @@ at $AD3A
 at $AD3C
   .byte $01, $02
 ; P + $FF: the right edge.
-harness_for $AD3E, $AD3E
-harness_cell $7E071C, $00
-harness_cell $7E071C, $01
-harness_cell $7E071C, $FF
-harness_for_all
 entry fn_0D_AD3E, M1X1, jsr
 block $AD3E
   clc
@@ -519,126 +410,6 @@ at $AD4F
   rts
 
 ; ---- the sub-state dispatcher and its states ---------------------------------------
-
-; The state byte dp $0F, the step value $0752, the thresholds on $0237 and
-; dp $BB, the countdown $06DE, the $0747 thresholds; the callees that are
-; not listed here are stand-ins.
-harness_for $AD50, $B0E4
-harness_seeds 64
-harness_dp_cell $0F, $00
-harness_dp_cell $0F, $01
-harness_dp_cell $0F, $02
-harness_dp_cell $0F, $03
-harness_dp_cell $0F, $04
-harness_dp_cell $0F, $05
-harness_dp_cell $0F, $06
-harness_dp_cell $0F, $07, 3
-harness_dp_cell $0F, $08
-harness_dp_cell $0F, $09
-harness_dp_cell $0F, $0A
-harness_dp_cell $0F, $0B, 3
-harness_dp_cell $0F, $0C
-harness_dp_cell $0F, $8C
-harness_cell $7E0752, $00, 2
-harness_cell $7E0752, $02, 2
-harness_cell $7E0237, $2F
-harness_cell $7E0237, $30, 2
-harness_cell $7E0237, $3F
-harness_cell $7E0237, $40, 2
-harness_cell $7E0237, $91
-harness_cell $7E0237, $92
-harness_cell $7E0237, $98
-harness_cell $7E0237, $99
-harness_cell $7E0237, $B0
-harness_cell $7E0237, $CF
-harness_cell $7E0237, $D0
-harness_cell $7E0237, $E3
-harness_cell $7E0237, $E4
-harness_cell $7E0710, $05
-harness_cell $7E0710, $06
-harness_cell $7E0710, $07, 2
-harness_cell $7E0256, $1F
-harness_cell $7E0256, $0F, 2
-harness_cell $7E06DE, $01, 2
-harness_cell $7E06DE, $00
-harness_cell $7E06DE, $05
-harness_cell $7E075F, $08, 2
-harness_cell $7E075F, $07
-harness_cell $7E075C, $04
-harness_cell $7E075C, $03
-harness_cell $7E0758, $00
-harness_cell $7E0758, $01
-harness_cell $7E0399, $60, 2
-harness_cell $7E0399, $00
-harness_cell $7E0219, $47
-harness_cell $7E0219, $48
-harness_cell $7E0219, $30
-harness_cell $7E0219, $31
-harness_dp_cell $BB, $00
-harness_dp_cell $BB, $01
-harness_dp_cell $BB, $02
-harness_dp_cell $BB, $03
-harness_dp_cell $BB, $04, 2
-harness_dp_cell $BB, $05
-harness_dp_cell $BB, $06, 2
-harness_dp_cell $BB, $81
-harness_dp_cell $BB, $82
-harness_dp_cell $BB, $FF
-harness_dp_cell $5C, $00, 2
-harness_dp_cell $5C, $01
-harness_dp_cell $5C, $03
-harness_dp_cell $5D, $00
-harness_dp_cell $5D, $7F
-harness_dp_cell $5D, $80
-harness_dp_cell $28, $00, 2
-harness_dp_cell $28, $01
-harness_dp_cell $09, $00
-harness_dp_cell $09, $01
-harness_dp_cell $07, $04
-harness_dp_cell $07, $02
-harness_dp_cell $07, $90
-harness_cell $7E0FF4, $05
-harness_cell $7E0FF4, $04
-harness_cell $7E0FF4, $C3
-harness_cell $700007, $00, 2
-harness_cell $700007, $01
-harness_cell $7E0754, $00
-harness_cell $7E0754, $01
-harness_cell $7E0714, $00
-harness_cell $7E0714, $01
-harness_cell $7E0759, $00
-harness_cell $7E0759, $01
-harness_cell $7E0743, $00
-harness_cell $7E0743, $01
-harness_cell $7E0712, $00
-harness_cell $7E0712, $01
-harness_cell $7E07B1, $00, 2
-harness_cell $7E07B1, $01
-harness_cell $7E02FF, $00
-harness_cell $7E02FF, $01
-harness_cell $7E06D6, $00
-harness_cell $7E06D6, $01
-harness_cell $7E0747, $C4
-harness_cell $7E0747, $C8
-harness_cell $7E0747, $F0
-harness_cell $7E0747, $F8
-harness_cell $7E0747, $10
-harness_cell $7E0747, $F5
-harness_cell $7E070B, $00, 2
-harness_cell $7E070B, $01
-harness_cell $7E0F01, $00
-harness_cell $7E03A1, $00
-harness_cell $7E0723, $01
-harness_cell $7E1700, $00
-harness_cell $7E1701, $00
-harness_cell $7E1A01, $00
-harness_cell $7E0752, $00
-harness_x $00
-harness_x $01
-harness_a $03
-harness_a $90
-harness_a $05
-harness_for_all
 
 chunk $AD50
 ; The state routine of dp $0F through the table at $AD57.
@@ -1132,3 +903,6 @@ block $B05A
 
 chunk $B0B0
 .include "area_count_tail.inc"
+
+; The differential harness's inputs for these routines.
+.include "bank0d_part05_v2_cells.inc"

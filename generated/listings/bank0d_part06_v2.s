@@ -12,29 +12,6 @@ data_bank $0D
 
 ; ---- State handlers and mode dispatch -------------------------------------------
 
-; The colour blocks of the copy (stand-in words, the first four of each
-; block, each its own value).
-harness_rom $0DC19C, $00, $A0, $01, $A0, $02, $A0, $03, $A0
-harness_rom $0DC1BC, $00, $A1, $01, $A1, $02, $A1, $03, $A1
-harness_rom $0DC1DC, $00, $A2, $01, $A2, $02, $A2, $03, $A2
-harness_rom $0DC1FC, $00, $A3, $01, $A3, $02, $A3, $03, $A3
-harness_rom $0DC21C, $00, $A4, $01, $A4, $02, $A4, $03, $A4
-
-harness_for $B002, $B05A
-harness_cell $7E0747, $C0, 2
-harness_cell $7E0747, $00
-harness_cell $7E0747, $06
-harness_cell $7E0747, $02
-harness_cell $7E0753, $00
-harness_cell $7E0753, $01
-harness_cell $7E0754, $00
-harness_cell $7E0754, $01
-harness_a $0C
-harness_a $F3
-harness_a $04
-harness_a $08
-harness_for_all
-
 chunk $B002
 ; State 8, with the area's palette rebuilt.
 entry bank_0D_B002, M1X1, jsr
@@ -111,12 +88,6 @@ at $B05A
   rts
 
 ; State 4: on to 5, or the pad's split through $AE12 while dp $21 is $30.
-harness_for $B05B, $B074
-harness_dp_cell $21, $30, 2
-harness_dp_cell $21, $31
-harness_cell $7E0237, $9D
-harness_cell $7E0237, $9E
-harness_for_all
 entry bank_0D_B05B, M1X1, jsr
 block $B05B, 7
   lda $21
@@ -138,22 +109,6 @@ at $B074
   rts
 
 ; State 5: the countdown, the pad, the counters while $0746 is 5.
-harness_for $B07D, $B0E4
-harness_seeds 48
-harness_cell $7E03CF, $00
-harness_cell $7E03CF, $01
-harness_cell $7E03FB, $00
-harness_cell $7E0746, $05, 3
-harness_cell $7E0746, $00
-harness_cell $7E0237, $AE
-harness_cell $7E0237, $AD
-harness_cell $7E075C, $02, 2
-harness_cell $7E075C, $03, 2
-harness_cell $7E075F, $08, 2
-harness_cell $7E075F, $07
-harness_cell $7E0748, $10
-harness_cell $7E0748, $0F
-harness_for_all
 chunk $B07D
 entry bank_0D_B07D, M1X1, jsr
 block $B07D, 8
@@ -190,27 +145,6 @@ block $B0AD, 6
 
 ; The mode dispatch: $0714, the step selection, then the mode routine by
 ; dp $28 (indexes the table does not hold go to the interpreter).
-harness_for $B0E5, $B13D
-harness_seeds 48
-harness_cell $7E0754, $00, 2
-harness_cell $7E0754, $01
-harness_dp_cell $28, $00, 2
-harness_dp_cell $28, $01, 2
-harness_dp_cell $28, $02, 2
-harness_dp_cell $28, $03, 2
-harness_dp_cell $28, $80
-harness_dp_cell $28, $83
-harness_cell $7E070B, $00, 3
-harness_cell $7E070B, $01
-harness_dp_cell $0C, $00
-harness_dp_cell $0C, $02
-harness_cell $7E0F04, $00
-harness_cell $7E0F04, $01
-harness_cell $7E070E, $00
-harness_cell $7E070E, $01
-harness_cell $7E0747, $00
-harness_cell $7E0747, $01
-harness_for_all
 entry fn_0D_B0E5, M1X1, jsr
 block $B0E5, 8
   lda #$00
@@ -280,33 +214,6 @@ block $B135, 11
 
 ; ---- Mode routines 1 and 3 and step selection ----------------------------------
 
-harness_for $B13E, $B196
-harness_seeds 48
-harness_dp_cell $A0, $10
-harness_dp_cell $A0, $F0, 2
-harness_dp_cell $0A, $80
-harness_dp_cell $0A, $00
-harness_dp_cell $0D, $80
-harness_dp_cell $0D, $00
-harness_cell $7E0708, $30
-harness_cell $7E0237, $13
-harness_cell $7E0237, $14
-harness_cell $7E0237, $20
-harness_cell $7E0706, $10
-harness_cell $7E0706, $20
-harness_cell $7E0704, $00
-harness_cell $7E0704, $01, 2
-harness_dp_cell $0C, $00
-harness_dp_cell $0C, $01
-harness_dp_cell $0F, $0B
-harness_dp_cell $0F, $04
-harness_cell $7E0747, $00, 2
-harness_cell $7E0747, $01
-harness_cell $7E070E, $00
-harness_cell $7E070E, $01, 2
-harness_cell $7E0F04, $00
-harness_cell $7E0F04, $01
-harness_for_all
 ; Mode 1: $0709 by the step's sign and the pad, the band, the lower edge,
 ; the pad's last direction; then $B177's code (this body's own).
 carried_inline $B177
@@ -372,26 +279,6 @@ at $B193
 
 ; Mode 3: the 24-bit value by the step; the step of dp $78:$0219 held off
 ; by $0791.
-harness_for $B197, $B1F8
-harness_seeds 40
-harness_dp_cell $A0, $FF
-harness_dp_cell $A0, $01
-harness_cell $7E043C, $80
-harness_cell $7E043C, $40
-harness_dp_cell $0C, $00
-harness_dp_cell $0C, $01, 2
-harness_dp_cell $0C, $02, 2
-harness_dp_cell $0C, $03
-harness_cell $7E0480, $03, 3
-harness_cell $7E0480, $00
-harness_cell $7E0791, $00, 3
-harness_cell $7E0791, $05
-harness_cell $7E0202, $01
-harness_cell $7E0202, $00
-harness_cell $7E0202, $02
-harness_cell $7E03AD, $0F
-harness_cell $7E03AD, $10
-harness_for_all
 entry bank_0D_B197, M1X1, jsr
 block $B197, 21
   lda $041C
@@ -481,17 +368,6 @@ at $B233
 
 ; The step of mode 3 by the pad's up and down; in the other modes the step
 ; and limit selection.
-harness_for $B236, $B26B
-harness_dp_cell $28, $03, 4
-harness_dp_cell $28, $00
-harness_dp_cell $0B, $00
-harness_dp_cell $0B, $08, 2
-harness_dp_cell $0B, $04, 2
-harness_cell $7E0480, $0C, 3
-harness_cell $7E0480, $00
-harness_dp_cell $09, $00
-harness_dp_cell $09, $03
-harness_for_all
 entry fn_0D_B236, M1X1, jsr
 block $B236, 7
   lda $28
@@ -532,51 +408,6 @@ at $B26B
 
 ; ---- Step and limit selection, signed-value stepping, three-slot loop -----------
 
-harness_for $B26C, $B399
-harness_seeds 96
-harness_cell $7E070E, $00, 3
-harness_cell $7E070E, $01
-harness_dp_cell $0A, $80, 2
-harness_dp_cell $0A, $40
-harness_dp_cell $0A, $00
-harness_dp_cell $0D, $00, 2
-harness_dp_cell $0D, $80
-harness_dp_cell $28, $00
-harness_dp_cell $28, $01, 2
-harness_cell $7E0704, $00
-harness_cell $7E0704, $01, 2
-harness_cell $7E078A, $00, 2
-harness_cell $7E078A, $20
-harness_dp_cell $A0, $10
-harness_dp_cell $A0, $F0, 2
-harness_cell $7E0700, $08
-harness_cell $7E0700, $09
-harness_cell $7E0700, $12
-harness_cell $7E0700, $1A
-harness_cell $7E0700, $1C
-harness_cell $7E0700, $22
-harness_cell $7E027D, $00
-harness_cell $7E027D, $01
-harness_cell $7E0753, $00
-harness_cell $7E0753, $01
-harness_cell $7E0237, $13
-harness_cell $7E0237, $14
-harness_dp_cell $5C, $00
-harness_dp_cell $5C, $01
-harness_dp_cell $0C, $01
-harness_dp_cell $46, $01
-harness_dp_cell $46, $02
-harness_cell $7E078B, $00
-harness_cell $7E078B, $0A
-harness_cell $7E0703, $00
-harness_cell $7E0703, $01
-harness_dp_cell $0F, $07
-harness_dp_cell $0F, $05
-harness_cell $7E0202, $01
-harness_cell $7E0202, $02
-harness_cell $7E0EC2, $00
-harness_cell $7E0EC2, $01
-harness_for_all
 ; The band cells set up from $0700 and the tables, then the common tail
 ; (this body's own copy of $B327-$B399; its branch to $B322 is a tail
 ; call).
@@ -760,17 +591,6 @@ at $B39A
   .byte $0C, $0D, $0E
 
 ; $070C by the band of $0700; the value's reset by the pad.
-harness_for $B39D, $B3D7
-harness_cell $7E0700, $1C
-harness_cell $7E0700, $0E
-harness_cell $7E0700, $0A
-harness_cell $7E0700, $0D
-harness_cell $7E0FF4, $00
-harness_cell $7E0FF4, $81
-harness_cell $7E0FF4, $02
-harness_dp_cell $46, $01
-harness_dp_cell $46, $02
-harness_for_all
 entry fn_0D_B39D, M1X1, jsr
 block $B39D
   ldy #$00
@@ -813,24 +633,6 @@ at $B3D7
 
 ; The signed value moved by the step in the direction A selects, or back
 ; toward zero; clamped to the limits; its magnitude in $0700.
-harness_for $B3D8, $B42E
-harness_seeds 48
-harness_a $00
-harness_a $01, 2
-harness_a $02, 2
-harness_a $03
-harness_cell $7E0480, $03, 3
-harness_cell $7E0480, $00
-harness_dp_cell $5D, $00
-harness_dp_cell $5D, $10
-harness_dp_cell $5D, $F0
-harness_dp_cell $5D, $07
-harness_dp_cell $5D, $F9
-harness_cell $7E0701, $01
-harness_cell $7E0701, $00
-harness_cell $7E0463, $08
-harness_cell $7E045D, $F8
-harness_for_all
 entry fn_0D_B3D8, M1X1, jsr
 block $B3D8
   ; sets the carry; the AND sets N and Z
@@ -889,31 +691,6 @@ at $B42E
 
 ; The state checks that start a slot of $B495, both slots' pass, then the
 ; three-slot loop (this body's own copy).
-harness_for $B42F, $B494
-harness_seeds 48
-harness_cell $7E0756, $01
-harness_cell $7E0756, $02, 3
-harness_dp_cell $0A, $40, 3
-harness_dp_cell $0A, $00
-harness_dp_cell $0D, $00, 3
-harness_dp_cell $0D, $40
-harness_cell $7E06CE, $00
-harness_cell $7E06CE, $01
-harness_dp_cell $33, $00, 2
-harness_dp_cell $33, $01
-harness_dp_cell $33, $83
-harness_dp_cell $34, $00, 2
-harness_dp_cell $34, $02
-harness_dp_cell $34, $81
-harness_dp_cell $BB, $01, 3
-harness_dp_cell $BB, $02
-harness_cell $7E0714, $00, 3
-harness_cell $7E0714, $01
-harness_dp_cell $28, $00, 3
-harness_dp_cell $28, $03
-harness_dp_cell $5C, $00, 3
-harness_dp_cell $5C, $01
-harness_for_all
 carried_inline $B47A
 carried_inline $B492
 entry fn_0D_B42F, M1X1, jsr
@@ -992,56 +769,6 @@ at $B493
 
 ; ---- Two-slot state handler -------------------------------------------------
 
-; The second-phase tile bytes (stand-in bytes, outside every listing).
-harness_rom $0DF494, $A1, $A2, $A3
-
-harness_for $B495, $B52E
-harness_seeds 160
-harness_x $00
-harness_x $01
-.repeat 2, k
-  harness_dp_cell $33 + k, $00
-  harness_dp_cell $33 + k, $01, 2
-  harness_dp_cell $33 + k, $02, 2
-  harness_dp_cell $33 + k, $80
-  harness_dp_cell $33 + k, $83
-  harness_dp_cell $33 + k, $85
-  harness_dp_cell $33 + k, $86
-  harness_cell $7E0068 + k, $40
-  harness_cell $7E0068 + k, $C0, 2
-.endrepeat
-harness_cell $7E0202, $01
-harness_cell $7E0202, $02
-harness_cell $7E0202, $00
-harness_cell $7E03AF, $F0
-harness_cell $7E03AF, $F8
-harness_cell $7E03AF, $F4
-harness_cell $7E03AF, $80
-harness_dp_cell $09, $00
-harness_dp_cell $09, $0C
-; The references of the slots' zone codes ($0D:FDB9 and the height of
-; $0D:FD39 work on the element slot + 3): the second axis above the second
-; reference, the first at the first reference's high byte and 8 to $37
-; below its low byte, so that the code is 0 (the scan), 2 or 5 (a record);
-; the height the element's low byte minus $071C.
-harness_cell $7E071A, $10
-harness_cell $7E071B, $10
-harness_cell $7E071C, $18
-harness_cell $7E071C, $00
-harness_cell $7E071D, $30, 4
-harness_cell $7E071D, $18
-harness_cell $7E071D, $10
-harness_dp_cell $7B, $10, 3
-harness_dp_cell $7C, $10, 3
-harness_dp_cell $BE, $02, 3
-harness_dp_cell $BF, $02, 3
-.repeat 2, k
-  harness_cell $7E021C + k, $10, 6
-  harness_cell $7E021C + k, $F8
-  harness_cell $7E021C + k, $FC, 2
-  harness_cell $7E021C + k, $F4, 2
-.endrepeat
-harness_for_all
 ; One slot's pass by its state byte: the set-up, the per-slot calls and
 ; the record, or the second phase's records; the code at $F433 and $F498
 ; is this body's own.
@@ -1146,22 +873,6 @@ block $B52C
 
 ; ---- Slot re-arm and descent, three-digit counter tick --------------------------
 
-harness_for $B52F, $B588
-harness_x $00
-harness_x $01
-harness_x $02
-.repeat 3, k
-  harness_cell $7E0251 + k, $F8, 2
-  harness_cell $7E0251 + k, $21
-  harness_cell $7E0251 + k, $60
-  harness_cell $7E0436 + k, $00
-  harness_cell $7E0436 + k, $F0
-.endrepeat
-harness_cell $7E079E, $00, 2
-harness_cell $7E079E, $01
-harness_cell $7E0237, $10
-harness_cell $7E0237, $80
-harness_for_all
 ; The slot's table index, the re-arm of a parked slot while the gate is
 ; open, then the descent (this body's own copy of $B542's code).
 entry bank_0D_B52F, M1X1, jsr
@@ -1226,26 +937,6 @@ at $B58B
   .byte $05, $07
 
 ; The counter tick's gates, the counter's zero, its 1-0-0, $0E73.
-harness_for $B58D, $B5E7
-harness_seeds 48
-harness_cell $7E0770, $01, 3
-harness_cell $7E0770, $00
-harness_dp_cell $0F, $08, 3
-harness_dp_cell $0F, $07
-harness_dp_cell $0F, $0B
-harness_dp_cell $BB, $00, 3
-harness_dp_cell $BB, $81
-harness_cell $7E078F, $00, 3
-harness_cell $7E078F, $01
-harness_cell $7E07E9, $00, 2
-harness_cell $7E07E9, $01, 2
-harness_cell $7E07EA, $00, 3
-harness_cell $7E07EA, $05
-harness_cell $7E07EB, $00, 2
-harness_cell $7E07EB, $01
-harness_cell $7E0E73, $00, 2
-harness_cell $7E0E73, $01
-harness_for_all
 carried_inline $B5C5
 carried_inline $B5E7
 entry fn_0D_B58D, M1X1, jsr
@@ -1312,29 +1003,6 @@ block $B5E7
 
 ; ---- Range pull, slot 5 step and slot position copy -----------------------------
 
-harness_for $B5FA, $B63B
-harness_seeds 48
-harness_dp_cell $5C, $00, 4
-harness_dp_cell $5C, $01
-harness_cell $7E0747, $00, 4
-harness_cell $7E0747, $01
-.repeat 5, k
-  harness_cell $7E026B + k, $00
-  harness_cell $7E026B + k, $01, 2
-  harness_cell $7E0271 + k, $40
-  harness_cell $7E0271 + k, $90
-  harness_cell $7E0277 + k, $40
-.endrepeat
-harness_dp_cell $78, $01
-harness_cell $7E0219, $60
-harness_cell $7E0219, $70
-harness_cell $7E0219, $C0
-harness_cell $7E0219, $20
-harness_dp_cell $09, $00
-harness_dp_cell $09, $01, 2
-harness_cell $7E0480, $00
-harness_cell $7E0480, $01
-harness_for_all
 chunk $B5FA
 carried_inline $B63B
 entry fn_0D_B5FA, M1X1, jsr
@@ -1437,24 +1105,6 @@ at $B697
 at $B69C
   .byte $05, $04, $03, $02, $01
 
-harness_for $B6A1, $B73F
-harness_seeds 40
-harness_dp_cell $21, $30, 4
-harness_dp_cell $21, $31
-harness_dp_cell $0F, $04, 3
-harness_dp_cell $0F, $05
-harness_dp_cell $28, $03, 3
-harness_dp_cell $28, $02
-harness_cell $7E023D, $A9, 2
-harness_cell $7E023D, $AA
-harness_cell $7E0237, $A1, 2
-harness_cell $7E0237, $A2
-harness_cell $7E010F, $05
-harness_cell $7E010F, $00
-harness_cell $7E010F, $04
-harness_cell $7E0202, $00
-harness_cell $7E0202, $02
-harness_for_all
 entry fn_0D_B6A1, M1X1, jsr
 block $B6A1
   ldx #$05
@@ -1545,14 +1195,6 @@ block $B73F
   rts
 
 ; The slot in X set up from the element $0D + Y, added to the list.
-harness_for $B7C9, $B7FA
-harness_x $00
-harness_x $09
-harness_cell $7E0244, $00
-harness_cell $7E0244, $33
-harness_cell $7E0398, $00
-harness_cell $7E0398, $02
-harness_for_all
 chunk $B7C9
 entry bank_0D_B7C9, M1X1, jsr, ysel1
 block $B7C9
@@ -1604,3 +1246,6 @@ at $BF03
   jmp $BF4F
 
 .include "slot_pair_records.inc"
+
+; The differential harness's inputs for these routines.
+.include "bank0d_part06_v2_cells.inc"

@@ -20,36 +20,6 @@ chunk $B873
 at $B873
   .byte $07, $03
 
-; Slots free or in use, their range entries empty, waiting or ready, the
-; gate $0747; the loop's chain of tail calls over up to six slots.
-harness_for $B875, $B8E8
-harness_seeds 64
-harness_x $00
-harness_x $01
-harness_x $02, 2
-harness_x $05, 2
-harness_x $FF
-harness_dp_cell $5C, $00
-harness_dp_cell $5C, $01, 5
-.repeat 6, k
-  harness_dp_cell $10 + k, $00, 6
-  harness_dp_cell $10 + k, $01
-  harness_cell $7E07B8 + k, $02, 2
-  harness_cell $7E07B8 + k, $05
-  harness_cell $7E07B8 + k, $0C
-  harness_cell $7E07B8 + k, $04, 2
-  harness_cell $7E026B + k, $00
-  harness_cell $7E026B + k, $01, 4
-  harness_cell $7E027D + k, $00, 5
-  harness_cell $7E027D + k, $01
-  harness_cell $7E027D + k, $03
-.endrepeat
-harness_cell $7E06CC, $00
-harness_cell $7E06CC, $01
-harness_cell $7E0747, $00, 5
-harness_cell $7E0747, $01
-harness_for_all
-
 chunk $B875
 ; The loop over slots 2-0: its first pass is this body's own copy of
 ; $B87B's code; each pass that arms a slot tail-calls $B8E5, which
@@ -138,30 +108,6 @@ at $B8E9
 ; One slot's distance step: the first arming by the side of the reference
 ; object and the timed record, the resets, the optional steps and the
 ; per-slot calls.
-harness_for $B8EB, $B8EB
-harness_seeds 64
-harness_x $00
-harness_x $01
-harness_x $02
-harness_cell $7E0747, $00, 4
-harness_cell $7E0747, $01
-.repeat 3, k
-  harness_dp_cell $29 + k, $00, 3
-  harness_dp_cell $29 + k, $20
-  harness_dp_cell $29 + k, $01
-  harness_dp_cell $79 + k, $10
-  harness_cell $7E021A + k, $30
-  harness_cell $7E021A + k, $C0
-.endrepeat
-harness_dp_cell $78, $10
-harness_cell $7E0219, $00
-harness_cell $7E0219, $E0
-harness_cell $7E03D1, $00, 3
-harness_cell $7E03D1, $0C
-harness_cell $7E03D1, $F0
-harness_cell $7E0E67, $00, 2
-harness_cell $7E0E67, $01
-harness_for_all
 entry bank_0D_B8EB, M1X1, jsr
 block $B8EB
   lda $0747
@@ -240,37 +186,6 @@ block $B955
 chunk $B95F
 at $B95F
   .byte $61, $62, $63
-
-; Nine slots by state: idle, bit 7 (a count, placed by a second slot),
-; motion, counting to $30; the second slots' side and type.
-harness_for $B990, $BAF8
-harness_seeds 48
-harness_x $00
-harness_x $03
-harness_x $08
-harness_x $09
-harness_cell $7E0747, $00, 4
-harness_cell $7E0747, $01
-.repeat 9, k
-  harness_dp_cell $39 + k, $00, 2
-  harness_dp_cell $39 + k, $80
-  harness_dp_cell $39 + k, $81
-  harness_dp_cell $39 + k, $82, 2
-  harness_dp_cell $39 + k, $85
-  harness_dp_cell $39 + k, $01, 2
-  harness_dp_cell $39 + k, $02
-  harness_dp_cell $39 + k, $2F, 2
-  harness_dp_cell $B1 + k, $00, 2
-  harness_dp_cell $B1 + k, $05, 2
-  harness_dp_cell $B1 + k, $FE
-  harness_dp_cell $47 + k, $01
-  harness_dp_cell $47 + k, $02
-  harness_dp_cell $1C + k, $2D
-  harness_dp_cell $1C + k, $10
-  harness_cell $7E06AE + k, $02
-  harness_cell $7E06AE + k, $05
-.endrepeat
-harness_for_all
 
 chunk $B990
 ; One slot with bit 7 of its state: motion below a count of 2, else placed
@@ -374,16 +289,6 @@ block $BA2B
 
 ; The claim of one of the slots 8, 7 and 6, started from the caller's
 ; cells; then the tally step.
-harness_for $BA46, $BA8B
-harness_x $00
-harness_x $01
-harness_cell $7E0041, $00
-harness_cell $7E0041, $01
-harness_cell $7E0040, $00
-harness_cell $7E0040, $01
-harness_cell $7E003F, $00
-harness_cell $7E003F, $01
-harness_for_all
 chunk $BA46
 entry bank_0D_BA46, M1X1, jsr
 block $BA46
@@ -516,23 +421,6 @@ at $BAF9
 
 ; The tally step: +1, the hundred count, +20, the records, the last
 ; record's first digit.
-harness_for $BAFF, $BB4B
-harness_seeds 32
-harness_cell $7E0770, $01, 3
-harness_cell $7E0770, $00
-harness_cell $7E075E, $63
-harness_cell $7E075E, $FF
-harness_cell $7E075E, $10, 2
-harness_cell $7E07C8, $00, 2
-harness_cell $7E07C8, $03
-harness_cell $7E07E6, $00
-harness_cell $7E07E6, $03
-harness_cell $7E1700, $00
-harness_cell $7E1700, $20
-harness_a $FA, 2
-harness_a $55
-harness_a $4F
-harness_for_all
 entry bank_0D_BAFF, M1X1, jsr
 block $BAFF
   lda #$01
@@ -601,49 +489,6 @@ at $BC47
 
 ; The byte at the pointer $0500 plus the offset: listed or not, the marker
 ; $EA one row back, the two slots.
-harness_for $BC49, $BE0E
-harness_seeds 64
-harness_dp_page $00
-harness_dp_cell $06, $00
-harness_dp_cell $07, $05
-harness_dp_cell $02, $00
-harness_dp_cell $02, $10, 2
-harness_dp_cell $02, $20, 2
-harness_dp_cell $05, $54
-harness_dp_cell $05, $33
-harness_dp_cell $05, $77
-harness_dp_cell $05, $20
-harness_a $54
-harness_a $5A
-harness_a $33
-harness_a $20
-harness_a $61
-harness_cell $7E0004, $6D
-harness_cell $7E0005, $BD
-harness_cell $7E0500, $EA
-harness_cell $7E0500, $11
-harness_cell $7E0510, $54
-harness_cell $7E0510, $5A
-harness_cell $7E0510, $EA
-harness_cell $7E0510, $61
-harness_cell $7E0510, $30
-harness_cell $7E0520, $5A
-harness_cell $7E0520, $33
-harness_cell $7E0520, $77
-harness_cell $7E03F0, $00
-harness_cell $7E03F0, $01
-harness_cell $7E03F0, $02
-harness_cell $7E0754, $00, 2
-harness_cell $7E0754, $01
-harness_cell $7E0714, $00, 2
-harness_cell $7E0714, $01
-harness_cell $7E06BC, $00
-harness_cell $7E06BC, $01
-harness_cell $7E07AD, $00
-harness_cell $7E07AD, $0B
-harness_cell $7E1603, $00
-harness_cell $7E1603, $02
-harness_for_all
 chunk $BC49
 entry bank_0D_BC49, M1X1, jsr
 block $BC49, 15
@@ -917,28 +762,6 @@ at $BE0E
 ; The companions by the state $35,X: one or two stepped, the per-slot
 ; calls, the clamp and the end of the state. Its branches to the RTS at
 ; $BE76 end in its own return.
-harness_for $BE0F, $BE0F
-harness_seeds 48
-harness_x $00
-harness_x $01
-.repeat 2, k
-  harness_dp_cell $35 + k, $00
-  harness_dp_cell $35 + k, $01, 2
-  harness_dp_cell $35 + k, $11
-  harness_dp_cell $35 + k, $02, 2
-  harness_dp_cell $35 + k, $10
-  harness_dp_cell $C8 + k, $00
-  harness_dp_cell $C8 + k, $01, 2
-  harness_cell $7E0244 + k, $F0
-  harness_cell $7E0244 + k, $E3
-  harness_cell $7E0244 + k, $E7
-  harness_cell $7E0246 + k, $F0
-  harness_cell $7E0246 + k, $F1
-  harness_cell $7E0246 + k, $20
-.endrepeat
-harness_dp_cell $9E, $00
-harness_dp_cell $9E, $01
-harness_for_all
 carried_inline $BE76
 entry fn_0D_BE0F, M1X1, jsr
 block $BE0F
@@ -1025,19 +848,6 @@ block $BE76
 ; ---- Pending-byte writer and 4.4 position step --------------------------------
 
 ; Slots 1 and 0 with a byte pending or not; the loop's continuation from X.
-harness_for $BE77, $BE9F
-harness_x $00
-harness_x $01
-harness_x $02
-harness_x $80
-harness_x $81
-harness_cell $7E03EE, $00
-harness_cell $7E03EE, $01
-harness_cell $7E03EF, $00
-harness_cell $7E03EF, $01
-harness_cell $7E03EA, $5A
-harness_cell $7E03EB, $00
-harness_for_all
 carried_inline $BE9C
 entry fn_0D_BE77, M1X1, jsr
 block $BE77
@@ -1069,21 +879,6 @@ block $BE9F
   rts
 
 ; The step of slot X + 1, X back from dp $9E.
-harness_for $BEA0, $BEEF
-harness_seeds 32
-harness_x $00
-harness_x $05
-harness_x $FF
-harness_cell $7E070E, $00, 2
-harness_cell $7E070E, $03
-harness_dp_cell $5D, $00
-harness_dp_cell $5D, $F0
-harness_dp_cell $5D, $7F
-harness_dp_cell $5D, $80
-harness_dp_cell $5D, $18
-harness_dp_cell $5E, $08
-harness_dp_cell $5E, $F8
-harness_for_all
 entry fn_0D_BEA0, M1X1, jsr
 block $BEA0
   inx
@@ -1150,41 +945,6 @@ block $BECD
 .include "mode_step_return.inc"
 
 ; ---- Speed stepping with limits and timed records -----------------------------
-
-; Slots by their state byte and speed: below, at and past the limits on
-; both sides; the rise side alone (A = 0) or both.
-harness_for $BF06, $BFEC
-harness_seeds 48
-harness_x $00
-harness_x $02
-harness_x $03
-harness_a $00, 2
-harness_a $01
-harness_a $03
-harness_dp_cell $29, $05
-harness_dp_cell $29, $01
-harness_dp_cell $2B, $05
-harness_dp_cell $2B, $00
-.repeat 2, k
-  harness_dp_cell $A0 + 3 * k, $03, 2
-  harness_dp_cell $A0 + 3 * k, $82
-  harness_dp_cell $A0 + 3 * k, $FF
-  harness_dp_cell $A0 + 3 * k, $FC, 2
-  harness_dp_cell $A0 + 3 * k, $FD
-  harness_dp_cell $A0 + 3 * k, $04
-  harness_cell $7E043C + 3 * k, $7F
-  harness_cell $7E043C + 3 * k, $80
-  harness_cell $7E043C + 3 * k, $40
-  harness_cell $7E043C + 3 * k, $C0
-  harness_cell $7E043C + 3 * k, $F0
-.endrepeat
-harness_dp_cell $00, $10
-harness_dp_cell $00, $50
-harness_dp_cell $01, $40
-harness_dp_cell $01, $C0
-harness_dp_cell $02, $03, 2
-harness_dp_cell $02, $04
-harness_for_all
 
 chunk $BF06
 ; Slot X + 1 with the increment $3D, or $20 for the state byte 5; limit 3.
@@ -1306,24 +1066,6 @@ block $BFEC, 6
 ; One timed record: its age, the entry and flag byte while young, retired
 ; at the age 24. Its code runs on to $C06D, past the window's end (no
 ; routine of $C000 on holds those bytes).
-harness_for $BFED, $C06D
-harness_seeds 40
-harness_x $00
-harness_x $02
-.repeat 2, k
-  harness_cell $7E0E9D + 2 * k, $00
-  harness_cell $7E0E9D + 2 * k, $01, 3
-  harness_cell $7E0EA2 + 2 * k, $17, 2
-  harness_cell $7E0EA2 + 2 * k, $07
-  harness_cell $7E0EA2 + 2 * k, $0F
-  harness_cell $7E0EA2 + 2 * k, $FF
-  harness_cell $7E0EA7 + 2 * k, $00
-  harness_cell $7E0EA7 + 2 * k, $01
-.endrepeat
-harness_cell $7E0EB6, $00
-harness_cell $7E0EB6, $80
-harness_dp_cell $43, $00
-harness_for_all
 entry bank_0D_BFED, M1X1, jsr
 block $BFED, 6
   lda $0E9D,x
@@ -1403,3 +1145,6 @@ block $C055, 50
   plx
 at $C06D
   rts
+
+; The differential harness's inputs for these routines.
+.include "bank0d_part07_v2_cells.inc"

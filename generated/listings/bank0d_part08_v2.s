@@ -82,48 +82,6 @@ at $C14E
 
 ; ---- Slot state check and table-matched trigger ---------------------------------
 
-; Slot 3's state: bit 7 with the linked cell $0015 zero or not, zero (then
-; the $071F gate), or a type dispatch. The trigger's rows below: $075F,
-; $0725 and $0237 as row 9 (also row 3's), row 5's, or no row's, with the
-; counts one below the limits.
-harness_for $C250, $C354
-harness_seeds 96
-harness_x $03
-harness_dp_cell $13, $85, 2
-harness_dp_cell $13, $00, 3
-harness_dp_cell $13, $07
-harness_cell $7E0015, $00
-harness_cell $7E0015, $01
-harness_cell $7E071F, $07
-harness_cell $7E071F, $0F
-harness_cell $7E071F, $02, 2
-harness_dp_cell $1C + 3, $05
-harness_dp_cell $1C + 3, $16
-harness_dp_cell $9E, $03
-harness_cell $7E0745, $01, 4
-harness_cell $7E0745, $00
-harness_cell $7E0726, $00, 4
-harness_cell $7E0726, $01
-harness_cell $7E075F, $59, 3
-harness_cell $7E075F, $55
-harness_cell $7E075F, $5C
-harness_cell $7E0725, $69, 3
-harness_cell $7E0725, $65
-harness_cell $7E0237, $79, 3
-harness_cell $7E0237, $75
-harness_dp_cell $28, $00
-harness_dp_cell $28, $01
-harness_cell $7E0EDB, $00
-harness_cell $7E0EDB, $2A
-harness_cell $7E06DA, $01, 2
-harness_cell $7E06DA, $00
-harness_cell $7E06DA, $07
-harness_cell $7E06D9, $00
-harness_cell $7E06D9, $01
-harness_cell $7E06CD, $00
-harness_cell $7E06CD, $04
-harness_for_all
-
 chunk $C250
 ; Bit 7: the linked slot's byte decides whether the state is cleared; a
 ; zero state runs the trigger unless $071F's low bits are all set; any
@@ -281,16 +239,6 @@ block $C359, 21
 
 ; ---- Scale, state dispatch, slot resets -------------------------------------------
 
-harness_for $C4A7, $C4B9
-harness_x $04
-harness_cell $7E07FB, $00
-harness_cell $7E07FB, $01
-harness_dp_cell $1C + 4, $00
-harness_dp_cell $1C + 4, $14
-harness_dp_cell $1C + 4, $15
-harness_dp_cell $1C + 4, $80
-harness_for_all
-
 chunk $C4A7
 ; A's top three bits as a number, 9 more when $07FB is set.
 entry bank_0D_C4A7, M1X1, jsr
@@ -352,11 +300,6 @@ at $C4DD
 at $C585
   .byte $11, $EE
 
-harness_for $C587, $C5E1
-harness_cell $7E076A, $00
-harness_cell $7E076A, $01
-harness_cell $7E076A, $80
-harness_for_all
 ; The slot's speed from the table by $076A, side 2, $0490,X = 3, and the
 ; speed of element X+1 cleared.
 entry fn_0D_C587, M1X1, jsr
@@ -392,3 +335,6 @@ quiet_block $C5E1, 15
   stz $043D,x
 at $C5E6
   rts
+
+; The differential harness's inputs for these routines.
+.include "bank0d_part08_v2_cells.inc"

@@ -12,20 +12,6 @@ interpreted fn_0D_CC1A, $CC1A
 
 ; ---- Starting values and type dispatchers --------------------------------------
 
-harness_for $CAFE, $CC3F
-harness_x $03
-harness_dp_cell $9E, $03, 3
-harness_dp_cell $9E, $05
-.repeat 2, k
-  harness_dp_cell $1C + 3 + 2 * k, $00
-  harness_dp_cell $1C + 3 + 2 * k, $14
-  harness_dp_cell $1C + 3 + 2 * k, $15
-  harness_dp_cell $1C + 3 + 2 * k, $2A
-  harness_dp_cell $1C + 3 + 2 * k, $80
-  harness_dp_cell $1C + 3 + 2 * k, $94
-.endrepeat
-harness_for_all
-
 chunk $CAFE
 entry fn_0D_CAFE, M1X1, jsr
 block $CAFE
@@ -95,14 +81,6 @@ at $CC50
 
 ; ---- Slot reset -------------------------------------------------------------------
 
-; Slot 9 (its $F0 entries, $0743 with dp $DB = $22) and others.
-harness_for $CCEA, $CCED
-harness_x $09, 2
-harness_x $04
-harness_dp_cell $DB, $22, 2
-harness_dp_cell $DB, $21
-harness_for_all
-
 ; $CCEA clears $07A2,X first; $CCED is the rest, one block with it.
 entry bank_0D_CCEA, M1X1, jsr
 block $CCEA
@@ -146,37 +124,6 @@ at $CD6B
 
 ; ---- Step by flag byte ----------------------------------------------------------
 
-; Slots 3 and $0E (kind 6 or not, $07A2,X zero or not) through every
-; flag path; $BF06 and $BEA0 keep X here, as dp $9E holds it.
-.macro flag_slot sl
-  harness_dp_cell $29 + sl, $00
-  harness_dp_cell $29 + sl, $40
-  harness_dp_cell $29 + sl, $42
-  harness_dp_cell $29 + sl, $02
-  harness_dp_cell $29 + sl, $80
-  harness_dp_cell $29 + sl, $20
-  harness_dp_cell $29 + sl, $05
-  harness_dp_cell $29 + sl, $01
-  harness_dp_cell $29 + sl, $03, 2
-  harness_dp_cell $29 + sl, $06, 2
-  harness_dp_cell $1C + sl, $2E
-  harness_dp_cell $1C + sl, $06, 2
-  harness_dp_cell $1C + sl, $05
-  harness_cell $7E07A2 + sl, $00
-  harness_cell $7E07A2 + sl, $01
-.endmacro
-harness_for $CE10, $CE92
-harness_seeds 96
-harness_x $03
-harness_x $0E
-flag_slot $03
-flag_slot $0E
-harness_dp_cell $9E, $03
-harness_dp_cell $9E, $0E
-harness_cell $7E076A, $00
-harness_cell $7E076A, $01
-harness_for_all
-
 chunk $CE10
 carried_inline $CE4D
 SLOT_FLAG_ENTRIES = 1
@@ -187,3 +134,6 @@ block $CE92
   jsr $BF33
 block $CE95
   jmp $BEA0
+
+; The differential harness's inputs for these routines.
+.include "bank0d_part09_v2_cells.inc"

@@ -4,11 +4,6 @@
 data_bank $0D
 block_sites
 
-harness_for $D462, $D462
-harness_dp_cell $DB, $22
-harness_dp_cell $DB, $00
-harness_for_all
-
 chunk $D462
 ; $CCEA for slots 8 down to 0 (never slot 9), then $06CB = 0 and X from
 ; dp $9E.
@@ -25,3 +20,6 @@ block $D46A
   ldx $9E
 at $D46F
   rts
+
+; The differential harness's inputs for these routines.
+.include "bank0d_part0a_v2_cells.inc"

@@ -11,26 +11,6 @@ block_sites
 
 ; ---- Window check and counter step ---------------------------------------------
 
-harness_for $DAFC, $DB63
-harness_seeds 64
-harness_x $03
-harness_dp_cell $1C + 3, $14
-harness_dp_cell $1C + 3, $05, 2
-harness_dp_cell $1C + 3, $04, 2
-harness_dp_cell $1C + 3, $0D, 2
-harness_dp_cell $1C + 3, $02, 2
-harness_dp_cell $1C + 3, $10, 2
-harness_dp_cell $1C + 3, $30
-harness_dp_cell $1C + 3, $31
-harness_dp_cell $1C + 3, $32
-harness_dp_cell $29 + 3, $05
-harness_dp_cell $29 + 3, $00, 3
-harness_cell $7E0EC4, $00
-harness_cell $7E0EC4, $01
-harness_cell $7E0201, $FF
-harness_cell $7E0201, $10
-harness_for_all
-
 chunk $DAFC
 ; Slot X against the window of $071A-$071D: below the lower bound, or at
 ; or above the upper one unless exempt, resets the slot. Its RTS is the
@@ -118,33 +98,6 @@ at $DB70
 
 ; ---- Scan of slots 8-0 and hit handling -------------------------------------------
 
-; The current slot 2 against slots 8-0, each through its filters.
-harness_for $DB80, $DB80
-harness_seeds 96
-harness_x $02
-harness_dp_cell $9E, $02
-harness_dp_cell $33 + 2, $40, 6
-harness_dp_cell $33 + 2, $00
-harness_dp_cell $33 + 2, $80
-harness_dp_cell $09, $00, 6
-harness_dp_cell $09, $01
-.repeat 9, k
-  harness_dp_cell $29 + k, $00, 4
-  harness_dp_cell $29 + k, $20
-  harness_dp_cell $29 + k, $02
-  harness_dp_cell $10 + k, $01, 4
-  harness_dp_cell $10 + k, $00
-  harness_dp_cell $1C + k, $05, 3
-  harness_dp_cell $1C + k, $06, 2
-  harness_dp_cell $1C + k, $24
-  harness_dp_cell $1C + k, $2A
-  harness_dp_cell $1C + k, $2B
-  harness_dp_cell $1C + k, $23
-  harness_cell $7E03D9 + k, $00, 4
-  harness_cell $7E03D9 + k, $01
-.endrepeat
-harness_for_all
-
 chunk $DB80
 ; Nothing to do for a current slot whose $33 byte is 0 or marked, or with
 ; dp $09 bit 0 set; else slots 8-0 that pass the filters are tested box
@@ -227,50 +180,6 @@ block $DBDC
 ; others).
 at $DBDF
   .byte $07, $2D, $09, $0A, $2D, $0B, $0E, $0F, $11, $13, $16, $17, $18
-
-; Slot 3 (or its linked slot 5 of type $2D), by type, with the countdown
-; $0283, the new type by $075F and the search for another slot of type
-; $2D among 8-1.
-harness_for $DBEC, $DC98
-harness_seeds 128
-harness_x $03
-harness_dp_cell $01, $03
-harness_dp_cell $10 + 3, $00, 2
-harness_dp_cell $10 + 3, $01
-harness_dp_cell $10 + 3, $85, 2
-harness_dp_cell $10 + 3, $8A
-harness_dp_cell $1C + 5, $2D, 2
-harness_dp_cell $1C + 5, $07
-harness_dp_cell $1C + 3, $02
-harness_dp_cell $1C + 3, $2D, 4
-harness_dp_cell $1C + 3, $08
-harness_dp_cell $1C + 3, $0C
-harness_dp_cell $1C + 3, $15
-harness_dp_cell $1C + 3, $04, 2
-harness_dp_cell $1C + 3, $0D, 2
-harness_dp_cell $1C + 3, $05, 2
-harness_dp_cell $1C + 3, $06, 2
-harness_dp_cell $1C + 3, $07
-harness_cell $7E0283, $01, 2
-harness_cell $7E0283, $02, 2
-harness_cell $7E0283, $00
-harness_cell $7E0283, $05
-harness_cell $7E075F, $00
-harness_cell $7E075F, $01, 2
-harness_cell $7E075F, $02
-harness_cell $7E075F, $05
-harness_dp_cell $DB, $21
-harness_dp_cell $DB, $00, 3
-harness_dp_cell $1C + 8, $2D
-harness_dp_cell $1C + 8, $03
-harness_dp_cell $1C + 6, $2D
-harness_dp_cell $1C + 6, $03
-harness_dp_cell $1C + 1, $2D
-harness_dp_cell $1C + 1, $03
-harness_dp_cell $1C + 0, $2D
-harness_cell $7E0110 + 3, $00
-harness_cell $7E0110 + 3, $07
-harness_for_all
 
 ; $FD4F, $1600 = 3, then by the type of the slot (or of its linked slot of
 ; type $2D): the countdown and new type, or the mark of $DC98, whose code
@@ -433,86 +342,6 @@ block $DCD8
   rts
 
 ; ---- Slot test and reaction ----------------------------------------------------------
-
-.macro reaction_slot sl
-  harness_dp_cell $1C + sl, $2E
-  harness_dp_cell $1C + sl, $12
-  harness_dp_cell $1C + sl, $33
-  harness_dp_cell $1C + sl, $0D
-  harness_dp_cell $1C + sl, $04
-  harness_dp_cell $1C + sl, $0C
-  harness_dp_cell $1C + sl, $15
-  harness_dp_cell $1C + sl, $06, 2
-  harness_dp_cell $1C + sl, $02, 2
-  harness_dp_cell $1C + sl, $14
-  harness_dp_cell $1C + sl, $08
-  harness_dp_cell $1C + sl, $05
-  harness_dp_cell $1C + sl, $11
-  harness_dp_cell $1C + sl, $07
-  harness_dp_cell $1C + sl, $0A, 2
-  harness_dp_cell $29 + sl, $00, 2
-  harness_dp_cell $29 + sl, $80
-  harness_dp_cell $29 + sl, $02, 2
-  harness_dp_cell $29 + sl, $03
-  harness_dp_cell $29 + sl, $20
-  harness_dp_cell $47 + sl, $01
-  harness_dp_cell $47 + sl, $02
-  harness_cell $7E03D9 + sl, $00, 6
-  harness_cell $7E03D9 + sl, $01
-  harness_cell $7E0481 + sl, $00, 3
-  harness_cell $7E0481 + sl, $01
-  harness_cell $7E07A2 + sl, $00
-  harness_cell $7E07A2 + sl, $02
-  harness_cell $7E07A2 + sl, $05
-.endmacro
-harness_for $DD7D, $DD7D
-harness_seeds 480
-harness_x $03, 3
-harness_x $09
-harness_dp_cell $9E, $03, 3
-harness_dp_cell $9E, $09
-; The kind $DF66's code reads absolute ($001C + X in bank DB), not from
-; the direct page: both its values and another.
-harness_cell $7E001F, $0F
-harness_cell $7E001F, $10
-harness_cell $7E001F, $00
-harness_cell $7E0025, $0F
-harness_cell $7E0025, $10
-harness_cell $7E0025, $00
-reaction_slot $03
-reaction_slot $09
-harness_dp_cell $09, $00, 8
-harness_dp_cell $09, $01
-harness_cell $7E03D0, $05, 8
-harness_cell $7E03D0, $15
-harness_cell $7E03AE, $F8
-harness_cell $7E03AE, $80
-harness_cell $7E03AE, $10
-harness_dp_cell $0F, $08, 12
-harness_dp_cell $0F, $07
-harness_cell $7E07AF, $00, 6
-harness_cell $7E07AF, $01
-harness_dp_cell $5C, $01, 3
-harness_dp_cell $5C, $00
-harness_cell $7E00A0, $00, 2
-harness_cell $7E00A0, $05
-harness_cell $7E00A0, $81
-harness_cell $7E079D, $00, 3
-harness_cell $7E079D, $01
-harness_cell $7E07AE, $00, 4
-harness_cell $7E07AE, $01
-harness_cell $7E0756, $00
-harness_cell $7E0756, $01
-harness_cell $7E0756, $02
-harness_cell $7E020C, $04
-harness_cell $7E020C, $03
-harness_cell $7E020C, $02
-harness_cell $7E020C, $01
-harness_cell $7E020C, $00
-harness_cell $7E020C, $06
-harness_cell $7E076A, $00
-harness_cell $7E076A, $01
-harness_for_all
 
 chunk $DD18
 ; The type-$2E reset stage: the code of the interpreter's $DCD9 from
@@ -912,17 +741,6 @@ block $DF5A
   lda $DF47,y
   sta $07A2,x
 ; $00A0 = $F8 for the types $0F and $10, else $FA (the type read absolute).
-harness_for $DF66, $DFC3
-harness_x $03
-harness_cell $7E001F, $0F
-harness_cell $7E001F, $10
-harness_cell $7E001F, $11
-harness_a $05
-harness_a $FE
-harness_cell $7E0113, $05
-harness_cell $7E0113, $06
-harness_cell $7E0113, $04
-harness_for_all
 entry bank_0D_DF66, M1X1, jsr
 block $DF66
   ldy #$FA
@@ -1030,3 +848,6 @@ block $DFC9
   ply
 at $DFF4
   rts
+
+; The differential harness's inputs for these routines.
+.include "bank0d_part0b_v2_cells.inc"

@@ -8,48 +8,6 @@ data_bank $0D
 
 ; ---- Slot contact scan and response ---------------------------------------
 
-; The slot masks of the scan, set and clear (stand-in bytes: one bit a
-; slot, so a wrong slot's mask shows).
-harness_rom $0DDFF5, $01, $02, $04, $08, $10, $20, $40
-harness_rom $0DDFFC, $FE, $FD, $FB, $F7, $EF, $DF, $BF
-; Slots 0-5 in the direct page at $0000 (the scan and the response read the
-; same cells in both forms there), p and n among them.
-harness_for $E003, $E08B
-harness_seeds 96
-harness_dp_page $00
-harness_x $00
-harness_x $03, 2
-harness_x $05, 3
-harness_x $81
-harness_dp_cell $9E, $00
-harness_dp_cell $9E, $02, 2
-harness_dp_cell $9E, $04, 2
-harness_dp_cell $09, $01, 6
-harness_dp_cell $09, $00
-harness_dp_cell $5C, $01, 6
-harness_dp_cell $5C, $00
-.repeat 6, k
-  harness_dp_cell $10 + k, $01, 4
-  harness_dp_cell $10 + k, $00
-  harness_dp_cell $1C + k, $02, 4
-  harness_dp_cell $1C + k, $05, 2
-  harness_dp_cell $1C + k, $15
-  harness_dp_cell $1C + k, $11
-  harness_dp_cell $1C + k, $0D
-  harness_dp_cell $1C + k, $04
-  harness_dp_cell $29 + k, $00, 2
-  harness_dp_cell $29 + k, $06, 2
-  harness_dp_cell $29 + k, $80
-  harness_dp_cell $29 + k, $86
-  harness_dp_cell $29 + k, $20
-  harness_cell $7E03D9 + k, $00, 5
-  harness_cell $7E03D9 + k, $01
-  harness_cell $7E012E + k, $06
-  harness_cell $7E012E + k, $07
-  harness_cell $7E012E + k, $30
-.endrepeat
-harness_for_all
-
 chunk $E003
 ; The box of slot dp $9E against the slots below X: contact marks kept,
 ; the response called for a new contact.
@@ -222,24 +180,6 @@ block $E108
 
 ; ---- Slot reversal and status nibbles --------------------------------------
 
-harness_for $E10A, $E10A
-harness_seeds 48
-harness_dp_page $00
-harness_x $03
-harness_x $05
-.repeat 2, k
-  harness_dp_cell $1C + 3 + k * 2, $0D
-  harness_dp_cell $1C + 3 + k * 2, $04
-  harness_dp_cell $1C + 3 + k * 2, $11
-  harness_dp_cell $1C + 3 + k * 2, $05
-  harness_dp_cell $1C + 3 + k * 2, $12, 2
-  harness_dp_cell $1C + 3 + k * 2, $0E, 2
-  harness_dp_cell $1C + 3 + k * 2, $06, 2
-  harness_dp_cell $1C + 3 + k * 2, $07
-  harness_dp_cell $1C + 3 + k * 2, $00, 2
-  harness_dp_cell $1C + 3 + k * 2, $20
-.endrepeat
-harness_for_all
 ; Reverses the slot's speed and side for the kinds that turn round. The
 ; response runs on into it from $E108 inside one block: no deadline test
 ; here on that path.
@@ -269,13 +209,6 @@ block $E124
 .include "slot_reversal_step.inc"
 
 chunk $E247
-harness_cell $7E03D0, $0F
-harness_cell $7E03D0, $10
-harness_cell $7E03D0, $00
-harness_cell $7E03D0, $F0
-harness_cell $7E03D1, $FF
-harness_cell $7E03D1, $0E
-harness_cell $7E03D1, $0F
 entry fn_0D_E247, M1X1, jsr
 block $E247
   lda $03D0
@@ -311,137 +244,6 @@ at $E260
 ; reaches, so the branches to $E2FA and $E391 stay inside it.
 carried_inline $E2FA
 carried_inline $E391
-; The heads' paths to the code-$77/$28 tests and to the last probe at
-; column 0 are the longest: more start states for them.
-harness_for $E263, $E2FA
-harness_seeds 1024
-; Object 0 at the left edge too, so that the last probe's column can be 0
-; (dp $06 = 0 at $E54C).
-harness_cell $7E0219, $07, 3
-harness_cell $7E0219, $05
-harness_cell $7E0219, $0A
-harness_cell $7E0219, $30
-harness_cell $7E0219, $C7
-harness_cell $7E0219, $01, 2
-harness_for $E2FB, $E391
-harness_seeds 400
-harness_for $E263, $E391
-harness_dp_page $00
-harness_cell $7E0716, $00, 12
-harness_cell $7E0716, $01
-harness_dp_cell $0F, $04, 4
-harness_dp_cell $0F, $08, 3
-harness_dp_cell $0F, $07
-harness_dp_cell $0F, $05
-harness_dp_cell $0F, $0B
-harness_dp_cell $0F, $03
-harness_cell $7E0704, $00, 2
-harness_cell $7E0704, $05
-harness_dp_cell $28, $00, 3
-harness_dp_cell $28, $01
-harness_dp_cell $28, $02
-harness_dp_cell $28, $03
-harness_dp_cell $BB, $01, 12
-harness_dp_cell $BB, $00
-harness_cell $7E0237, $44, 6
-harness_cell $7E0237, $A9, 6
-harness_cell $7E0237, $CF
-harness_cell $7E0237, $CE
-harness_cell $7E0237, $1F, 4
-harness_cell $7E0237, $07
-harness_cell $7E0237, $D0
-harness_cell $7E0237, $E4
-harness_cell $7E0714, $00, 2
-harness_cell $7E0714, $01
-harness_cell $7E0754, $00, 2
-harness_cell $7E0754, $01
-harness_cell $7E0754, $FF
-harness_dp_cell $A0, $80, 2
-harness_dp_cell $A0, $7F, 2
-harness_dp_cell $5C, $00
-harness_dp_cell $5C, $01, 2
-harness_cell $7E078C, $00, 2
-harness_cell $7E078C, $01
-harness_cell $7E070E, $00, 3
-harness_cell $7E070E, $01
-harness_dp_cell $46, $01
-harness_dp_cell $46, $02
-; Object 0 at low nibbles both sides of the window tests (4/5 and 5/6-9/A).
-harness_cell $7E0219, $07, 3
-harness_cell $7E0219, $05
-harness_cell $7E0219, $0A
-harness_cell $7E0219, $30
-; Past the window's right edge with the carry into dp $78's bit 0: the last
-; probe's column wraps to 0.
-harness_cell $7E0219, $C7
-harness_dp_cell $78, $00
-harness_dp_cell $78, $01
-harness_dp_cell $EB, $00
-harness_dp_cell $EB, $06
-harness_dp_cell $00, $01, 2
-harness_dp_cell $00, $02
-harness_dp_cell $00, $00
-harness_cell $7E0202, $01, 3
-harness_cell $7E0202, $02
-harness_cell $7E0256, $30
-harness_cell $7E0256, $00
-harness_dp_cell $9A, $00
-harness_dp_cell $9A, $01
-harness_cell $7E071A, $00
-harness_cell $7E071A, $01
-harness_cell $7E0398, $01
-harness_cell $7E0398, $00
-harness_cell $7E03AE, $F8
-harness_cell $7E03AE, $F7
-harness_cell $7E03AE, $7F
-harness_cell $7E071C, $00
-harness_cell $7E071C, $F8
-harness_cell $7E07DE, $03
-harness_cell $7E07DE, $04
-harness_cell $7E07DF, $03
-harness_cell $7E07EB, $03, 2
-harness_cell $7E07EB, $04
-harness_apu_port 2, $0B
-harness_apu_port 2, $00
-.repeat 9, k
-  harness_dp_cell $1C + k, $2D
-  harness_dp_cell $1C + k, $07
-  harness_dp_cell $10 + k, $01
-  harness_dp_cell $10 + k, $00
-.endrepeat
-; The probe's column: $0D:AA8F puts dp $06 at $00 or $08 (its listing's
-; stand-in bases) plus the column's low nibble, in page $05 for high
-; nibble 0: rows of work RAM $0500-$05FF holding the values the check
-; tells apart, in every column it can start at.
-harness_dp_cell $07, $05
-harness_dp_cell $06, $00
-harness_dp_cell $06, $08
-.repeat 16, r
-.repeat 8, c
-  harness_cell $7E0500 + r * 16 + c, $00, 6
-  harness_cell $7E0500 + r * 16 + c, $EA
-  harness_cell $7E0500 + r * 16 + c, $EB
-  harness_cell $7E0500 + r * 16 + c, $FE
-  harness_cell $7E0500 + r * 16 + c, $5D
-  harness_cell $7E0500 + r * 16 + c, $10, 3
-  harness_cell $7E0500 + r * 16 + c, $2F, 2
-  harness_cell $7E0500 + r * 16 + c, $2D
-  harness_cell $7E0500 + r * 16 + c, $2E
-  harness_cell $7E0500 + r * 16 + c, $A8
-  harness_cell $7E0500 + r * 16 + c, $2C
-  harness_cell $7E0508 + r * 16 + c, $00, 6
-  harness_cell $7E0508 + r * 16 + c, $25
-  harness_cell $7E0508 + r * 16 + c, $76
-  harness_cell $7E0508 + r * 16 + c, $77
-  harness_cell $7E0508 + r * 16 + c, $28
-  harness_cell $7E0508 + r * 16 + c, $6E
-  harness_cell $7E0508 + r * 16 + c, $5E
-  harness_cell $7E0508 + r * 16 + c, $30
-  harness_cell $7E0508 + r * 16 + c, $FE
-  harness_cell $7E0508 + r * 16 + c, $EA
-.endrepeat
-.endrepeat
-harness_for_all
 
 chunk $E261
 ; Thresholds for object 0's height by $0754 (+1 with $0714); stand-in
@@ -830,10 +632,6 @@ block $E464
 block $E469
   plx
 ; The pointer of the last probe, kept in work RAM for the harness.
-harness_for $E46A, $E46A
-harness_dp_cell $07, $05
-harness_dp_cell $07, $06
-harness_for_all
 entry bank_0D_E46A, M1X1, jsr
 quiet_block $E46A
   ldy $02
@@ -1008,16 +806,6 @@ block $E559
 ; ---- Block-value tests and object-0 setters --------------------------------
 
 chunk $E55A
-harness_for $E55A, $E55A
-harness_a $5C
-harness_a $5D
-harness_a $5E
-harness_a $60
-harness_a $61
-harness_a $5F
-harness_a $62
-harness_a $5B
-harness_for_all
 ; Z set when A is one of $5C-$61.
 entry fn_0D_E55A, M1X1, jsr
 value_test $E55A, $5C, $E570
@@ -1030,12 +818,6 @@ block $E56E
 block $E570
   rts
 
-harness_for $E571, $E58D
-harness_a $6E
-harness_a $6F
-harness_a $70
-harness_a $6D
-harness_for_all
 ; On $6E/$6F the five cells of the outcome; the return is the entry $E58C,
 ; which this body runs as its own.
 carried_inline $E58C
@@ -1072,31 +854,6 @@ block $E596
 block $E597
   rts
 
-; The three lookups of the value table (these bytes stand in for the
-; cartridge's: a wrong index or a wrong bank shows in $0750).
-harness_rom $0D8D98, $03, $01, $05, $00, $09, $02, $07, $04
-harness_rom $0D8DA0, $0B, $06, $0D, $08, $0F, $0A, $0C, $0E
-harness_rom $0DC499, $91, $92, $93, $94, $95, $96, $97, $98
-harness_rom $0EC499, $02, $04, $06, $01, $03, $05, $07, $00
-harness_rom $0EC4A1, $08, $0A, $09, $0B, $0C
-harness_rom $0EC4A6, $31, $42, $53, $64, $75, $86, $97, $A8
-harness_rom $0EC4AE, $B9, $CA, $DB, $EC, $FD, $1E, $2F, $3F
-harness_rom $0EC5A5, $E1
-harness_for $E598, $E598
-harness_seeds 64
-harness_dp_cell $0B, $04, 4
-harness_dp_cell $0B, $FB
-harness_dp_cell $00, $17, 4
-harness_dp_cell $00, $16
-harness_dp_cell $01, $16, 4
-harness_dp_cell $01, $17
-harness_cell $7E06D6, $00
-harness_cell $7E06D6, $10
-harness_cell $7E06D6, $03
-harness_cell $7E06D6, $F5
-harness_cell $7E075F, $07
-harness_cell $7E075F, $08
-harness_for_all
 ; The outcome of block value $17/$16 with dp $0B bit 2 set: cells, the
 ; value from the three tables, and the APU requests.
 entry fn_0D_E598, M1X1, jsr
@@ -1165,16 +922,6 @@ entry fn_0D_E613, M1X1, jsr
 block $E613
   rts
 
-harness_for $E614, $E614
-harness_seeds 48
-harness_dp_cell $00, $01, 2
-harness_dp_cell $00, $02, 2
-harness_dp_cell $00, $00
-harness_dp_cell $5D, $80
-harness_dp_cell $5D, $00
-harness_dp_cell $5D, $81
-harness_dp_cell $5D, $01
-harness_for_all
 ; One unit sideways for object 0 (selector 1: -1, else +1) unless dp $5D
 ; points the other way; one side bit of $0480 cleared.
 entry bank_0D_E614, M1X1, jsr
@@ -1227,20 +974,6 @@ at $E655
 ; The thresholds by group (stand-in bytes, each group's its own).
 at $E656
   .byte $20, $50, $90, $D0
-harness_for $E65A, $E665
-harness_a $00
-harness_a $FF
-harness_a $7F
-harness_a $20
-harness_a $1F
-harness_a $50
-harness_a $4F
-harness_a $D0
-harness_a $CF
-harness_a $E8
-harness_a $A0
-harness_a $48
-harness_for_all
 entry bank_0D_E65A, M1X1, jsr
 block $E65A
   jsr $E67C
@@ -1258,12 +991,6 @@ block $E668
 at $E66B
   rts
 
-harness_for $E66C, $E66C
-harness_a $EA
-harness_a $EB
-harness_a $EC
-harness_a $E9
-harness_for_all
 ; On $EA/$EB: carry set, A = 1 and the request for APU port 3.
 entry fn_0D_E66C, M1X1, jsr
 block $E66C
@@ -1282,13 +1009,6 @@ block $E676
 at $E67B
   rts
 
-harness_for $E67C, $E67C
-harness_a $00
-harness_a $FF
-harness_a $7F
-harness_a $80
-harness_a $C0
-harness_for_all
 ; Y = A, X = the group (bits 7-6), carry clear.
 entry fn_0D_E67C, M1X1, jsr
 block $E67C
@@ -1384,24 +1104,6 @@ at $E6E4
 ; ---- Slot kind fold and side set-up -------------------------------------------
 
 chunk $E6E7
-harness_for $E6E7, $E706
-harness_seeds 64
-harness_x $02
-.repeat 20, k
-  harness_cell $7E001E, k
-.endrepeat
-harness_cell $7E001E, $33, 2
-harness_cell $7E001E, $2E
-harness_cell $7E001E, $08, 2
-harness_a $2E
-harness_a $06
-harness_a $01
-harness_dp_cell $5C, $00
-harness_dp_cell $5C, $01
-harness_cell $7E023A, $01
-harness_cell $7E023A, $00
-harness_cell $7E023A, $80
-harness_for_all
 ; Kinds $09, $0E, $0F and $10 fold to their bit 0, then the set-up of
 ; $E706, which this body runs as its own.
 carried_inline $E706
@@ -1479,82 +1181,6 @@ at $E742
   rts
 
 ; ---- Slot state step and side probe ------------------------------------------
-
-.macro slot_step_cells
-harness_seeds 128
-harness_x $02
-harness_dp_cell $9E, $02
-harness_dp_cell $A1 + 2, $FE
-harness_dp_cell $A1 + 2, $FD
-harness_dp_cell $A1 + 2, $01
-harness_cell $7E0794, $00
-harness_cell $7E0794, $01
-harness_dp_cell $04, $08, 2
-harness_dp_cell $04, $0C, 2
-harness_dp_cell $04, $0A, 2
-harness_dp_cell $04, $07
-harness_dp_cell $04, $0D
-harness_dp_cell $04, $00
-harness_dp_cell $1C + 2, $03, 2
-harness_dp_cell $1C + 2, $06, 2
-harness_dp_cell $1C + 2, $12, 2
-harness_dp_cell $1C + 2, $02, 2
-harness_dp_cell $1C + 2, $0E, 2
-harness_dp_cell $1C + 2, $05, 2
-harness_dp_cell $1C + 2, $2E
-harness_dp_cell $1C + 2, $04
-harness_dp_cell $1C + 2, $07
-harness_dp_cell $1C + 2, $15
-harness_dp_cell $29 + 2, $00, 2
-harness_dp_cell $29 + 2, $01, 2
-harness_dp_cell $29 + 2, $02, 2
-harness_dp_cell $29 + 2, $03
-harness_dp_cell $29 + 2, $05, 2
-harness_dp_cell $29 + 2, $40
-harness_dp_cell $29 + 2, $C0
-harness_dp_cell $29 + 2, $80
-harness_dp_cell $29 + 2, $20
-harness_dp_cell $09, $08
-harness_dp_cell $09, $01
-harness_dp_cell $47 + 2, $01, 2
-harness_dp_cell $47 + 2, $02, 2
-harness_dp_cell $47 + 2, $00
-harness_cell $7E023A, $1F
-harness_cell $7E023A, $20, 2
-harness_cell $7E023A, $80, 3
-harness_cell $7E023A, $05
-harness_cell $7E023A, $06
-harness_cell $7E023A, $24
-harness_cell $7E023A, $25
-harness_cell $7E023A, $C1
-harness_cell $7E023A, $C2
-; The probe's column address in work RAM ($0D:AA8F's page $05 and a
-; column its bases and the column's low nibble give), and row bytes it
-; tells apart (0, a value $E89F accepts, another).
-harness_dp_cell $07, $05
-harness_dp_cell $E4, $01
-.repeat 16, r
-.repeat 16, c
-  harness_cell $7E0500 + r * 16 + c, $00
-  harness_cell $7E0500 + r * 16 + c, $5F
-  harness_cell $7E0500 + r * 16 + c, $33, 2
-  harness_cell $7E0500 + r * 16 + c, $2C, 2
-.endrepeat
-.endrepeat
-harness_dp_cell $06, $00
-.endmacro
-harness_for $E68D, $E68D
-slot_step_cells
-; The kind the code of $E6E7 reads absolute ($001C + X in bank DB), not
-; from the direct page: each value its tests tell apart.
-.repeat 19, k
-  harness_cell $7E001E, k
-.endrepeat
-harness_dp_cell $5C, $00
-harness_dp_cell $5C, $01
-harness_for $E743, $E7D9
-slot_step_cells
-harness_for_all
 
 chunk $E743
 ; One step of the slot's state byte; several paths run on into the side
@@ -1764,3 +1390,6 @@ block $E891
   sta $29,x
 at $E897
   rts
+
+; The differential harness's inputs for these routines.
+.include "bank0d_part0c_cells.inc"

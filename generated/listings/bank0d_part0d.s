@@ -12,48 +12,6 @@ data_bank $0D
 
 ; ---- Slot reaction ------------------------------------------------------------
 
-; The restart's table $CDA9 (stand-in byte; the tables $CD67 and $CD6B of
-; $CE10's code are the $C800 window's).
-harness_rom $0DCDA9, $5A
-.macro reaction_slot sl
-  harness_dp_cell $29 + sl, $80, 2
-  harness_dp_cell $29 + sl, $00
-  harness_dp_cell $29 + sl, $40
-  harness_dp_cell $29 + sl, $20
-  harness_dp_cell $29 + sl, $02
-  harness_dp_cell $29 + sl, $42
-  harness_dp_cell $29 + sl, $03
-  harness_dp_cell $29 + sl, $C5
-  harness_dp_cell $1C + sl, $05, 4
-  harness_dp_cell $1C + sl, $07
-  harness_dp_cell $1C + sl, $2E
-  harness_dp_cell $1C + sl, $06, 2
-  harness_dp_cell $5E + sl, $80
-  harness_dp_cell $5E + sl, $10
-  harness_cell $7E07A2 + sl, $00, 2
-  harness_cell $7E07A2 + sl, $01
-.endmacro
-harness_for $E800, $E800
-harness_seeds 160
-harness_x $03, 2
-harness_x $09
-harness_x $0E
-harness_x $05
-; The callers keep dp $9E equal to X (the code of $CE10 reloads X from it).
-harness_dp_x $9E
-reaction_slot $03
-reaction_slot $09
-reaction_slot $0E
-reaction_slot $05
-harness_dp_cell $09, $40
-harness_dp_cell $09, $01
-harness_dp_cell $09, $00
-harness_cell $7E06CC, $00
-harness_cell $7E06CC, $01
-harness_cell $7E076A, $00
-harness_cell $7E076A, $01
-harness_for_all
-
 chunk $E800
 ; The marker request (not for slot 9, with bit 7 of the state), then the
 ; restart of a kind-5 slot or the reversal; both continuations are this
@@ -148,19 +106,6 @@ block $E898
 ; Z set when A is one of the nine block values; the first equal one
 ; returns at once.
 entry fn_0D_E89F, M1X1, jsr
-harness_for $E89F, $E89F
-harness_a $2F
-harness_a $EA
-harness_a $EB
-harness_a $5C
-harness_a $5D
-harness_a $5E
-harness_a $60
-harness_a $61
-harness_a $5F
-harness_a $62
-harness_a $00
-harness_for_all
 value_test $E89F, $2F, $E8C1
 value_test $E8A3, $EA, $E8C1
 value_test $E8A7, $EB, $E8C1
@@ -177,19 +122,6 @@ block $E8C1
 
 ; ---- Slot block check ----------------------------------------------------------
 
-harness_for $E8C2, $E8C2
-harness_seeds 64
-harness_x $03
-harness_dp_cell $9E, $03
-harness_cell $7E0245, $17
-harness_cell $7E0245, $18
-harness_cell $7E0245, $1F, 3
-harness_cell $7E0245, $40, 2
-harness_dp_cell $AB + 3, $80
-harness_dp_cell $AB + 3, $00, 2
-harness_cell $7E0210, $00, 2
-harness_cell $7E0210, $01
-harness_for_all
 ; The block under entry X + $0B: a value of 0 or one of the nine clears the
 ; flag, an unarmed slot is armed, an armed one raises the request.
 entry bank_0D_E8C2, M1X1, jsr
@@ -243,22 +175,6 @@ at $E8FE
 
 ; ---- Box placement -------------------------------------------------------------
 
-harness_for $E932, $E989
-harness_seeds 64
-harness_x $03
-harness_x $08
-harness_x $09
-harness_x $00
-harness_cell $7E071A, $01
-harness_cell $7E071A, $00
-harness_cell $7E071A, $FF
-harness_cell $7E071C, $00
-harness_cell $7E071C, $80
-harness_cell $7E071C, $F0
-harness_cell $7E03D1, $00
-harness_cell $7E03D1, $FF
-harness_cell $7E03D1, $04
-harness_for_all
 ; Entry X + $0B from coordinate pair 2, clamped against the base point.
 entry bank_0D_E932, M1X1, jsr
 block $E932
@@ -437,9 +353,6 @@ block $EA2D
 
 ; ---- Box overlap test ----------------------------------------------------------
 
-harness_for $EA30, $EA5A
-harness_seeds 64
-harness_for_all
 entry fn_0D_EA30, M1X1, jsr
 block $EA30
   ldx $9E
@@ -572,20 +485,6 @@ at $EADA
 ; The column address $AA8F leaves is the harness's dp $06/$07 (its stand-in
 ; keeps them): work RAM $0500-$05FF, whose row bytes take the values the
 ; probe tells apart.
-harness_dp_cell $07, $05
-harness_dp_cell $06, $00
-harness_dp_cell $06, $08
-harness_dp_cell $E4, $00, 3
-harness_dp_cell $E4, $01
-.repeat 16, r
-  harness_cell $7E0500 + r * 16, $5C
-  harness_cell $7E0500 + r * 16, $61
-  harness_cell $7E0500 + r * 16, $62
-  harness_cell $7E0500 + r * 16, $5B
-  harness_cell $7E0508 + r * 16, $5E
-  harness_cell $7E0508 + r * 16, $62
-  harness_cell $7E0508 + r * 16, $20
-.endrepeat
 entry fn_0D_EAF6, M1X1, jsr
 block $EAF6
   iny
@@ -687,18 +586,6 @@ at $EBA6
 ; ---- Slot kind dispatch --------------------------------------------------------
 
 chunk $EE40
-harness_for $EE40, $EE5D
-harness_seeds 48
-harness_x $04
-harness_dp_cell $1C + 4, $0C
-harness_dp_cell $1C + 4, $08, 2
-harness_dp_cell $1C + 4, $33, 2
-harness_dp_cell $1C + 4, $00
-harness_dp_cell $BC + 4, $02
-harness_dp_cell $BC + 4, $03
-harness_a $33, 2
-harness_a $08
-harness_for_all
 ; Kind $0C: $0F:F913; kind $08, here, and $33, in $EE5D: $CCEA while dp
 ; $BC,X is 2, then $0F:D22A; any other kind goes on on the interpreter.
 interpreted fn_0D_EE6F, $EE6F
@@ -756,62 +643,6 @@ at $EE17
   .byte $06, $0C, $0D, $14, $16
 
 chunk $EE91
-harness_seeds 96
-harness_for $EE91, $EF98
-harness_x $02
-harness_dp_cell $9E, $02
-harness_dp_cell $1C + 2, $0D, 3
-harness_dp_cell $1C + 2, $35
-harness_dp_cell $1C + 2, $33
-harness_dp_cell $1C + 2, $32
-harness_dp_cell $1C + 2, $06, 2
-harness_dp_cell $1C + 2, $0C
-harness_dp_cell $1C + 2, $14
-harness_dp_cell $1C + 2, $16
-harness_dp_cell $5E + 2, $80
-harness_dp_cell $5E + 2, $00, 2
-harness_dp_cell $29 + 2, $01
-harness_dp_cell $29 + 2, $02
-harness_dp_cell $29 + 2, $22
-harness_dp_cell $A1 + 2, $80
-harness_dp_cell $A1 + 2, $10
-harness_dp_cell $09, $00
-harness_dp_cell $09, $08
-harness_dp_cell $ED, $20
-harness_dp_cell $ED, $00
-harness_cell $7E0794, $00
-harness_cell $7E0794, $01
-harness_cell $7E075F, $01
-harness_cell $7E075F, $02
-harness_cell $7E075F, $06
-harness_cell $7E075F, $0B
-harness_cell $7E075F, $07
-harness_cell $7E075F, $0C
-harness_cell $7E075F, $03
-harness_cell $7E036A, $00, 2
-harness_cell $7E036A, $01
-harness_cell $7E036A, $02
-harness_cell $7E0747, $00, 2
-harness_cell $7E0747, $01
-harness_cell $7E0201, $00
-harness_cell $7E0201, $01
-harness_cell $7E070E, $00
-harness_cell $7E070E, $02
-harness_cell $7E070E, $04
-harness_cell $7E0363, $80
-harness_cell $7E0363, $7F
-harness_cell $7E0363, $01
-harness_cell $7E0E85, $00
-harness_cell $7E0E85, $01
-harness_a $32
-harness_a $0C
-harness_a $06, 2
-harness_a $0D
-harness_a $14
-harness_a $16
-harness_a $05
-harness_a $15, 2
-harness_for_all
 ; The slot's sprite parameters; kind $0D standing still with $0792,X set
 ; returns before drawing. The rest of the run is the code of $EEDC on.
 carried_inline $EF08
@@ -1051,11 +882,6 @@ block $EFD6
   bra $EFC2
 ; Selector $24 (Y = 5: X = $30, dp $03 = 2, dp $EC = 5) to $F043; any
 ; other to the $90 test.
-harness_for $EFDF, $EFDF
-harness_x $24, 3
-harness_x $90
-harness_x $30
-harness_for_all
 entry fn_0D_EFDF, M1X1, jsr, ysel8
 block $EFDF
   cpx #$24
@@ -1074,17 +900,6 @@ block $EFF1
 
 ; Selector $90: $96 in place of it while dp $ED bit 5 is clear and $079B
 ; is below $10, then the chain at $F0B3; any other selector to $F009.
-harness_for $EFF3, $EFF3
-harness_seeds 400
-harness_x $90, 6
-harness_x $24
-harness_dp_page $00
-harness_dp_cell $ED, $00
-harness_dp_cell $ED, $20
-harness_cell $7E079B, $0F
-harness_cell $7E079B, $10
-sprite_chain_cells
-harness_for_all
 entry fn_0D_EFF3, M1X1, jsr
 block $EFF3
   cpx #$90
@@ -1115,3 +930,6 @@ at $EE2E
 .endrepeat
 ; The chain's rows are the $F000 listing's (it declares their entries).
 .include "sprite_chain.inc"
+
+; The differential harness's inputs for these routines.
+.include "bank0d_part0d_cells.inc"

@@ -12,16 +12,6 @@ data_bank $0D
 
 ; ---- Sprite pair hiding ---------------------------------------------------------
 
-harness_for $F832, $F832
-harness_cell $7E03D0, $A5
-harness_cell $7E03D0, $0F
-harness_cell $7E03D0, $F0
-harness_cell $7E0B45, $40
-harness_cell $7E0B45, $F0
-harness_cell $7E0E4E, $00
-harness_cell $7E0E4E, $80
-harness_for_all
-
 chunk $F832
 ; The pairs bits 4-7 of $03D0 select, from $0B45 + $18 down in steps of 8,
 ; moved to vertical position $F0; then the record move.
@@ -57,28 +47,6 @@ block $F858
   rts
 
 ; ---- Object set-up and fixed sprite groups ------------------------------------------
-
-harness_for $F920, $FB4C
-harness_x $03
-harness_x $05
-harness_cell $7E075F, $07
-harness_cell $7E075F, $08
-harness_cell $7E075F, $80
-harness_dp_cell $E2, $20
-harness_dp_cell $E2, $F0
-harness_cell $7E0238 + 3, $04
-harness_cell $7E0238 + 3, $98
-harness_cell $7E0238 + 5, $88
-harness_cell $7E03AE, $08
-harness_cell $7E03AE, $38
-harness_seeds 48
-harness_for_all
-; The two row tables (stand-in bytes for the harness only): rows of kind
-; 5, the five kinds of vertical position $88, another kind and empty rows.
-harness_rom $0FF80A, $05, $0E, $FF, $11, $14, $08, $05, $10
-harness_rom $0FF812, $0F, $FF, $05, $22, $14, $05, $FF, $0E
-harness_rom $0FF8AF, $FF, $05, $10, $05, $0F, $FF, $11, $08
-harness_rom $0FF8B7, $05, $14, $0E, $FF, $05, $33, $10, $05
 
 chunk $F920
 ; The object's kind from the row table, its vertical position by kind,
@@ -147,22 +115,6 @@ block $F998
   rts
 
 ; ---- Two-table look-up and horizontal scroll reset -------------------------------------
-
-harness_for $F999, $F999
-harness_cell $7E075F, $01
-harness_cell $7E075F, $34
-harness_cell $7E075F, $03
-harness_cell $7E0760, $02
-harness_cell $7E0760, $00
-harness_dp_cell $9B, $FF
-harness_dp_cell $9B, $10
-harness_for_all
-; The two tables (stand-in bytes for the harness only): second bytes
-; below, at and above $21 and $42.
-harness_rom $0E8EB3, $11, $12, $13, $14, $15, $16, $17, $18
-harness_rom $0E8EBB, $19, $1A, $1B, $1C, $1D, $1E, $1F, $20
-harness_rom $0E8EF4, $20, $21, $60, $05, $42, $00, $33, $1F
-harness_rom $0E8EFC, $22, $7F, $41, $10, $FF, $21, $20, $01
 
 ; The selector tables' bytes into $0E22 and $0E21, Y five times the second
 ; (less $21 from $21 on), the first reference saved, six cells cleared and
@@ -246,19 +198,6 @@ marker_sprite $FB4C
 
 ; ---- Sprite column ------------------------------------------------------------------------
 
-harness_for $FB94, $FB94
-harness_x $00
-harness_x $04
-harness_dp_cell $07, $03
-harness_dp_cell $07, $01
-harness_dp_cell $05, $F8
-harness_dp_cell $05, $F7
-harness_dp_cell $05, $10
-harness_for_all
-; The tile pairs (stand-in bytes for the harness only).
-harness_rom $0DF62E, $A0, $A1, $B0, $B1, $C0, $C1, $D0, $D1
-harness_rom $0DF636, $E0, $E1, $F0, $F1, $80, $81, $90, $91
-
 chunk $FB94
 ; Rows of two sprites from the tile pairs at $F62E + X, one per $F2FE
 ; call; the four companion bytes marked from horizontal position $F8 on.
@@ -289,15 +228,6 @@ block $FBB7
   rts
 
 ; ---- Phase-stepped value selector ---------------------------------------------------------
-
-picture_selector_cells $FBB8, $FC96
-harness_for $FC96, $FC96
-harness_a $25
-harness_a $03
-harness_for_all
-; The value table (stand-in bytes for the harness only).
-harness_rom $0DF61E, $11, $23, $35, $47, $59, $6B, $7D, $8F
-harness_rom $0DF626, $91, $A3, $B5, $C7, $D9, $EB, $FD, $0F
 
 chunk $FBB8
 ; The row and the way of the pick by the mode byte dp $28 and the
@@ -488,7 +418,6 @@ block $FCAB
 at $FCAE
   rts
 
-picture_compare_cells $FCAF
 ; Z set when dp $0F is $0B or $06D5 one of $50, $B8, $C0 and $C8.
 entry fn_0D_FCAF, M1X1, jsr
 block $FCAF
@@ -525,8 +454,6 @@ block $FD28
   rts
 
 ; ---- Slot fill entries -----------------------------------------------------------------------
-
-slot_record_cells $FD29, $FEAD
 
 chunk $FD29
 ; Slot 0 from object 0.
@@ -819,8 +746,6 @@ at $FEC1
 
 ; ---- Coordinate word and column flags ---------------------------------------------------------
 
-column_flag_cells $FEC2, $FF51, $02, $05
-
 ; The object's coordinate (one index above X) into the work word $0E14.
 entry fn_0D_FEC2, M1X1, jsr
 block $FEC2
@@ -860,17 +785,6 @@ work_word_step
 
 ; ---- Sprite pair record writers ----------------------------------------------------------------
 
-harness_for $FF78, $FFCA
-harness_a $20
-harness_a $40
-harness_dp_cell $01, $21
-harness_dp_cell $02, $40
-harness_dp_cell $02, $F8
-harness_dp_cell $04, $31
-harness_dp_cell $05, $F8
-harness_dp_cell $05, $10
-harness_for_all
-
 chunk $FF78
 ; One pair of the first half from A, dp $01, $02, $04 and $05; one block.
 entry fn_0D_FF78, M1X1, jsr
@@ -891,3 +805,6 @@ interpreted fn_0D_F802, $F802
 interpreted fn_0D_F85F, $F85F
 interpreted fn_0D_F883, $F883
 interpreted fn_0D_FB6E, $FB6E
+
+; The differential harness's inputs for these routines.
+.include "bank0d_part0f_cells.inc"

@@ -8,18 +8,6 @@ data_bank $0E
 
 ; ---- Video and work-area set-up -----------------------------------------------
 
-harness_for $8000, $8000
-harness_cell $700008, $02
-harness_cell $700008, $40
-harness_cell $700008, $3F
-harness_cell $700009, $01
-harness_cell $700009, $03
-harness_cell $700009, $FF
-harness_for_all
-; The saved position table (stand-in bytes for the harness only).
-harness_rom $0FE06D, $11, $22, $33, $44, $55, $66, $77, $88
-harness_rom $0FE075, $99, $AA, $BB, $CC, $DD, $EE, $F0, $F1
-
 chunk $8000
 ; The start-up's PPU registers, the saved position corrected through the
 ; cartridge table (battery RAM rewritten), the work cells and list heads,
@@ -211,15 +199,6 @@ at $834D
   rtl
 
 ; ---- Curve offset table ------------------------------------------------------------
-
-harness_for $834E, $834E
-harness_cell $7E0EEC, $00
-harness_cell $7E0EEC, $FE
-harness_cell $7E0EEC, $07
-harness_cell $7E0EED, $00
-harness_cell $7E0EED, $01
-harness_cell $7E0EED, $35
-harness_for_all
 
 ; 32 entries of the curve, 16 bytes apart from the phase on, each with the
 ; base and 8 added, then repeated eight times; the phase steps by 4.
@@ -583,61 +562,7 @@ at $C610
   .byte $05, $C0, $03, $80, $FF, $40, $00, $00, $C4, $F3, $3B, $22, $81, $7F, $07, $C5
   .endrepeat
 
-harness_for $C34C, $C47E
-harness_cell $7E075F, $07, 2
-harness_cell $7E075F, $09, 2
-harness_cell $7E075F, $08
-harness_cell $7E075F, $0D
-harness_cell $7E075F, $20
-harness_cell $7E075F, $00
-harness_cell $7E0760, $03, 2
-harness_cell $7E0760, $05
-harness_cell $7E0760, $00
-harness_cell $7E0750, $3F
-harness_cell $7E0750, $3E
-harness_cell $7E0750, $25
-harness_cell $7E0750, $5F
-harness_cell $7E0750, $7E
-harness_cell $7E0750, $1F
-harness_cell $7E0743, $00, 2
-harness_cell $7E0743, $03
-harness_dp_cell $42, $00
-harness_dp_cell $42, $05
-harness_dp_cell $5C, $00
-harness_dp_cell $5C, $01
-harness_dp_cell $5C, $02
-harness_dp_cell $5C, $03
-harness_dp_cell $DB, $22
-harness_dp_cell $DB, $23
-harness_dp_cell $DB, $24
-harness_seeds 64
-harness_for_all
-
 ; ---- Fixed colour and last palette ---------------------------------------------------
-
-harness_for $98B8, $9934
-harness_cell $7E0E22, $00, 3
-harness_cell $7E0E22, $01
-harness_cell $7E0743, $00
-harness_cell $7E0743, $03
-harness_cell $7E0744, $00
-harness_cell $7E0744, $02
-harness_cell $7E0744, $03
-harness_cell $7E0744, $04
-harness_cell $7E075A, $00
-harness_cell $7E075A, $80
-harness_cell $7E0254, $00, 2
-harness_cell $7E0254, $01
-harness_cell $7E0753, $00
-harness_cell $7E0753, $01
-harness_cell $7E0756, $00
-harness_cell $7E0756, $02
-harness_cell $7E0756, $03
-harness_dp_cell $BA, $00
-harness_dp_cell $BA, $03
-harness_dp_cell $BA, $05
-harness_seeds 48
-harness_for_all
 
 chunk $9828
 ; The colour table and the four palettes (stand-in words for the harness
@@ -769,49 +694,6 @@ block $996F, 6
   rtl
 
 ; ---- Map column drawing -------------------------------------------------------------
-
-harness_for $85D8, $8714
-harness_dp_cell $5C, $00, 2
-harness_dp_cell $5C, $01, 2
-harness_dp_cell $5C, $02
-harness_dp_cell $5C, $FF
-harness_dp_cell $F3, $58
-harness_dp_cell $F3, $5C
-harness_dp_cell $F3, $FF
-harness_dp_cell $F4, $80
-harness_dp_cell $F4, $82
-harness_dp_cell $F4, $9E
-harness_cell $7E0EDC, $00
-harness_cell $7E0EDC, $01, 2
-harness_cell $7E0ED9, $0F
-harness_cell $7E0ED9, $AF
-harness_cell $7E0ED9, $03
-harness_cell $7E0EDA, $00
-harness_cell $7E0EDA, $09
-harness_cell $7E1A00, $00
-harness_cell $7E1A00, $0C
-harness_cell $7E1A01, $00
-harness_cell $7F2000, $00
-harness_cell $7F2000, $74
-harness_cell $7F2001, $00
-harness_cell $7E0EEE, $E0
-harness_cell $7E0EEE, $E8
-harness_cell $7E0EEF, $00
-harness_cell $7E0EEF, $01
-harness_seeds 48
-harness_for $8633, $8633
-harness_dp_cell $00, $0F
-harness_dp_cell $00, $A3
-harness_dp_cell $01, $00
-harness_dp_cell $01, $09
-harness_dp_cell $F7, $01
-harness_dp_cell $F7, $05
-harness_dp_cell $F7, $0E
-harness_dp_cell $F8, $00
-harness_for_all
-; A few block records (stand-in bytes for the harness only).
-harness_rom $0EBB6D, $11, $21, $12, $22, $13, $23, $14, $24
-harness_rom $0EBB75, $31, $41, $32, $42, $33, $43, $34, $44
 
 chunk $85D8
 ; One column position by the drawing mode: two cell-list records (mode 0)
@@ -1028,19 +910,6 @@ at $872C
 
 ; ---- Decoded map builder and single-palette copy ------------------------------------
 
-harness_for $930F, $930F
-harness_dp_cell $02, $00
-harness_dp_cell $02, $F0
-harness_dp_cell $03, $98
-harness_x $00
-harness_x $E0
-harness_for_all
-harness_for $932E, $932E
-harness_x $00
-harness_x $05
-harness_x $01
-harness_for_all
-
 chunk $930F
 .a16
 .i16
@@ -1159,11 +1028,6 @@ blk
   plb
 at $93B7
   rts
-; The map command list (stand-in words for the harness only): a plain
-; word, runs from rows 2, 13, 14 and 0, two advancing words, the end.
-harness_rom $0EB4E7, $12, $00, $23, $45, $FF, $7F, $E5, $80
-harness_rom $0EB4EF, $D4, $C1, $E2, $4A, $0F, $0B, $D5, $47
-harness_rom $0EB4F7, $06, $4E, $FF, $FF
 
 ; ---- Palette set and map column chain -----------------------------------------------
 
@@ -1371,56 +1235,6 @@ block $9306
 at $930E
   rts
 
-harness_for $91C1, $92D8
-harness_dp_cell $DB, $17
-harness_dp_cell $DB, $26
-harness_dp_cell $DB, $20
-harness_dp_cell $DB, $00
-harness_cell $7E0E65, $00, 3
-harness_cell $7E0E65, $17
-harness_cell $7E075F, $00
-harness_cell $7E075F, $04
-harness_cell $7E075F, $05
-harness_cell $7E075F, $06
-harness_cell $7E075F, $09
-harness_cell $7E02F8, $00
-harness_cell $7E02F8, $01
-harness_cell $7E02F9, $00
-harness_cell $7E0753, $00
-harness_cell $7E0753, $02
-harness_dp_cell $42, $00
-harness_dp_cell $42, $C4
-harness_dp_cell $43, $00
-harness_dp_cell $43, $0D
-harness_dp_cell $43, $2A
-harness_cell $7E0EDC, $00
-harness_cell $7E0EDC, $01, 2
-harness_dp_cell $5C, $00
-harness_dp_cell $5C, $01
-harness_dp_cell $5C, $02
-harness_cell $7E1A00, $00
-harness_cell $7E1A01, $00
-harness_cell $7F2000, $00
-harness_cell $7F2001, $00
-harness_cell $7E0EEE, $F0
-harness_cell $7E0EEE, $10
-harness_cell $7E0EEF, $00
-harness_cell $7E0EEF, $05
-harness_cell $7E0ED9, $00
-harness_cell $7E0ED9, $70
-harness_cell $7E0EDA, $00
-harness_cell $7E0EDA, $0A
-harness_for_all
-; The set table, the palette offsets and two palettes (stand-in bytes for
-; the harness only).
-harness_rom $0E93B8, $00, $01, $02, $01, $00, $02, $01, $01
-harness_rom $0E93C0, $02, $00, $00, $01, $02, $02, $01, $00
-harness_rom $0EACA3, $00, $00, $20, $00, $40, $00
-harness_rom $0EAD27, $01, $02, $03, $04, $05, $06, $07, $08
-harness_rom $0EAD37, $11, $12, $13, $14, $15, $16, $17, $18
-harness_rom $0EAD47, $21, $22, $23, $24, $25, $26, $27, $28
-harness_rom $0EAD67, $31, $32, $33, $34, $35, $36, $37, $38
-
 ; ---- Display rebuild and palette-set table lookup -----------------------------------
 
 chunk $8F35
@@ -1498,86 +1312,7 @@ block $90A3, 67
 at $90CA
   rtl
 
-harness_for $905C, $905C
-harness_cell $7E0E22, $12
-harness_cell $7E0E22, $22
-harness_cell $7E0E22, $02
-harness_cell $7E0E22, $00
-harness_dp_cell $DB, $05
-harness_dp_cell $DB, $08
-harness_dp_cell $DB, $00
-harness_dp_cell $DB, $17
-harness_cell $7E0756, $02
-harness_cell $7E0756, $00
-harness_cell $7E0254, $00
-harness_cell $7E0254, $01
-harness_cell $7E0EDC, $00, 2
-harness_cell $7E0EDC, $01
-harness_dp_cell $5C, $00
-harness_dp_cell $5C, $01
-harness_dp_cell $5C, $02
-harness_cell $7E1A00, $00
-harness_cell $7E1A01, $00
-harness_cell $7F2000, $00
-harness_cell $7F2001, $00
-harness_cell $7E0E65, $00
-harness_cell $7E0E65, $17
-harness_cell $7E075F, $04
-harness_cell $7E075F, $06
-harness_dp_cell $42, $00
-harness_dp_cell $43, $00
-harness_dp_cell $43, $0D
-harness_cell $7E0743, $00
-harness_cell $7E0743, $03
-harness_cell $7E0744, $00
-harness_for_all
-harness_rom $0E8E37, $51, $52, $53, $54, $55, $56, $57, $58
-harness_rom $0E8E6E, $6E
-
 ; ---- Update-list record writers -------------------------------------------------------
-
-harness_for $877D, $88A2
-harness_cell $7E1700, $00
-harness_cell $7E1700, $24
-harness_cell $7E1701, $00
-harness_cell $7E0EE6, $02
-harness_cell $7E0EE6, $03
-harness_cell $7E0EF4, $1E
-harness_cell $7E0EF4, $1F
-harness_cell $7E0EF4, $3F
-harness_cell $7E0EF4, $20
-harness_cell $7E0EF5, $00
-harness_cell $7E0EF5, $0C
-harness_cell $7E1A00, $0C
-harness_cell $7E1A01, $00
-harness_cell $7E1A04, $24
-harness_cell $7E1A04, $A4
-harness_cell $7E1A04, $08
-harness_cell $7E1A04, $00
-harness_cell $7E1A05, $00
-harness_cell $7E1A05, $10
-harness_cell $7E1A05, $0A
-harness_cell $7E0ECE, $00, 2
-harness_cell $7E0ECE, $01
-harness_cell $7E0ECF, $00
-harness_cell $7E0ECF, $05, 2
-harness_cell $7E0ECC, $00
-harness_cell $7E0ECC, $10
-harness_cell $7E0ECD, $00
-harness_dp_cell $43, $00
-harness_dp_cell $43, $07
-harness_dp_cell $44, $00
-harness_seeds 64
-harness_for_all
-; The two templates (stand-in words for the harness only): three records
-; and the end word, and a shorter one.
-harness_rom $0EF000, $00, $00, $80, $07, $01, $01, $02, $01
-harness_rom $0EF008, $03, $01, $04, $01, $00, $00, $80, $07
-harness_rom $0EF010, $05, $01, $06, $01, $07, $01, $08, $01
-harness_rom $0EF018, $00, $00, $80, $07, $09, $01, $0A, $01
-harness_rom $0EF020, $0B, $01, $0C, $01, $FF, $FF
-harness_rom $0EF030, $00, $00, $80, $07, $21, $02, $22, $02
-harness_rom $0EF038, $FF, $FF
 
 chunk $8779
 ; The addresses of the two templates (stand-in words for the harness only).
@@ -1750,52 +1485,6 @@ block $88A2, 6
 .i8
 
 ; ---- Command dispatch and the row-fill command ------------------------------------------
-
-harness_for $88C0, $8D11
-harness_x $03
-harness_x $05
-harness_x $80
-harness_dp_cell $9E, $03
-harness_dp_cell $F7, $02
-harness_dp_cell $FA, $00
-harness_dp_cell $FA, $F0
-harness_dp_cell $FB, $C6
-harness_dp_cell $FC, $0E
-harness_dp_cell $F3, $10
-harness_dp_cell $F3, $FF
-harness_dp_cell $F4, $C6
-harness_dp_cell $F5, $0E
-harness_cell $7E1305 + 6, $00
-harness_cell $7E1305 + 6, $07
-harness_cell $7E1305 + 7, $00
-harness_cell $7E1305 + 10, $02
-harness_cell $7E1305 + 11, $00
-harness_cell $7E1405, $01
-harness_cell $7E1406, $00
-harness_cell $7E1303, $80
-harness_cell $7E1303, $05, 2
-harness_cell $7E1303, $00
-harness_cell $7E1305, $05
-harness_cell $7E1305, $00
-harness_cell $7E0725, $00
-harness_cell $7E0725, $02, 3
-harness_cell $7E0726, $1F
-harness_cell $7E0726, $03
-harness_cell $7E06AC, $4E
-harness_cell $7E06AC, $22
-harness_cell $7E06AC, $70
-harness_cell $7E06AC, $66
-harness_cell $7E06AC, $FC
-harness_seeds 96
-harness_for_all
-; The address table of $88C0 and the row table (stand-in bytes for the
-; harness only).
-harness_rom $0E88EE, $10, $90, $11, $91, $12, $92, $13, $93
-; In place of the interpreted code at $88EB, the PLB and RTL its path ends
-; with (harness only).
-harness_rom $0E88EB, $AB, $6B
-harness_rom $0E89DC, $01, $02, $03, $04, $05, $06, $07, $08
-harness_rom $0E89E4, $09, $0A, $0B, $0C, $0D, $0E, $0F, $10
 
 chunk $88C0
 ; The command byte's address from the table into dp $00-$01; the rest runs
@@ -1974,38 +1663,6 @@ at $8D2D
 
 ; ---- Map columns for the VRAM transfer queue ------------------------------------------------
 
-harness_for $9970, $9A58
-harness_cell $7E0EFD, $35
-harness_cell $7E0EFD, $E0
-harness_cell $7E0EFD, $C8
-harness_cell $7E0EFE, $03
-harness_cell $7E0EFE, $7F
-harness_cell $7E0EFE, $04
-harness_cell $7E0ED0, $05
-harness_cell $7E0EF6, $00
-harness_cell $7E0EF6, $10
-harness_dp_cell $BA, $00, 2
-harness_dp_cell $BA, $03
-harness_cell $7F0000, $00
-harness_cell $7F0000, $42
-harness_cell $7F0001, $00
-harness_dp_cell $00, $1E
-harness_dp_cell $00, $20
-harness_dp_cell $01, $10
-harness_dp_cell $01, $14
-harness_cell $7E0EF7, $3C
-harness_cell $7E0EF7, $40
-harness_cell $7E0EF8, $08
-harness_for_all
-harness_for $9A58, $9A58
-harness_dp_cell $02, $20
-harness_dp_cell $02, $05
-harness_dp_cell $03, $00
-harness_cell $7E0EFA, $01
-harness_cell $7E0EFA, $04
-harness_cell $7E0EFB, $00
-harness_for_all
-
 chunk $9970
 ; The columns ahead of the position word into the VRAM transfer queue.
 entry fn_0E_9970, M1X1, jsl
@@ -2058,10 +1715,6 @@ block $99B3, 9
   sta $0EF6
   bra $99C6
 ; The screen of the next page; pulls what $9970 pushed.
-harness_for $99BA, $99BA
-harness_dp_cell $00, $00
-harness_dp_cell $00, $01
-harness_for_all
 entry fn_0E_99BA, M1X1, jsl, pushed4
 block $99BA, 7
   lda $F3
@@ -2214,3 +1867,6 @@ interpreted fn_0E_8D51, $8D51
 interpreted fn_0E_8F43, $8F43
 interpreted fn_0E_90CB, $90CB
 interpreted fn_0E_9147, $9147
+
+; The differential harness's inputs for these routines.
+.include "bank0e_cells.inc"

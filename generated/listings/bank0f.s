@@ -23,6 +23,8 @@
 .include "map_counters.inc"
 .include "tilemap_expand.inc"
 .include "figure_mirror.inc"
+.include "slot_second_entry.inc"
+.include "column_writers.inc"
 data_bank $0F
 
 ; The routines of the bank that run on the interpreter, each with its
@@ -91,31 +93,6 @@ interpreted fn_0F_91BA, $91BA
 
 ; ---- Map-cell code substitution ---------------------------------------------------
 
-; The map cell the six codes read (X indexes $7E:D000): zero, every
-; listed value and one other; the six codes and three others.
-harness_for $88E9, $89BE
-harness_cell $7ED000, $00
-harness_cell $7ED000, $18
-harness_cell $7ED000, $06
-harness_cell $7ED000, $16
-harness_cell $7ED000, $05
-harness_cell $7ED000, $12
-harness_cell $7ED000, $13
-harness_cell $7ED000, $04
-harness_cell $7ED000, $0B
-harness_cell $7ED000, $77
-harness_a $12, 2
-harness_a $03
-harness_a $04
-harness_a $05
-harness_a $18, 2
-harness_a $07, 2
-harness_a $00
-harness_a $08
-harness_a $FF
-harness_seeds 256
-harness_for_all
-
 ; One compared value of an arm: its own result path when the cell equals it.
 .macro cell_is v, target
   blk
@@ -143,7 +120,7 @@ chunk $88E9
 .a8
 .i16
 ; Code A replaced by its value for the map cell at $7E:D000 + X (in the
-; harness X = 0, the cell named above), or kept.
+; harness X = 0, the cell its cells file names), or kept.
 entry fn_0F_88E9, M1X0, jsr, xsel1
 block $88E9
   sta $E4
@@ -261,55 +238,6 @@ at $89E5
 .i8
 
 ; ---- Map and tilemap builders and the HDMA effect selector -----------------------
-
-; The kind index below and from 2 (its high byte masked off), the block
-; number from $10 (and one below, wrapping), short runs.
-harness_for $8F1D, $8F1D
-harness_dp_cell $5C, $00
-harness_dp_cell $5C, $01
-harness_dp_cell $5C, $02
-harness_dp_cell $5C, $03
-harness_dp_cell $5D, $00, 3
-harness_dp_cell $5D, $01
-harness_dp_cell $EF, $10
-harness_dp_cell $EF, $11
-harness_dp_cell $EF, $13
-harness_dp_cell $EF, $0F
-harness_dp_cell $F0, $00
-harness_dp_cell $F1, $00
-harness_dp_cell $F1, $03
-harness_dp_cell $F2, $00
-harness_dp_cell $EC, $00
-harness_for_all
-; The table index small.
-harness_for $8FB5, $8FB5
-harness_dp_cell $EF, $00
-harness_dp_cell $EF, $03
-harness_dp_cell $F0, $00
-harness_for_all
-; The selector's sources each way.
-harness_for $9156, $9156
-harness_cell $7E075F, $01, 2
-harness_cell $7E075F, $00
-harness_dp_cell $5C, $02
-harness_dp_cell $5C, $00
-harness_dp_cell $F1, $01
-harness_dp_cell $F1, $02
-harness_dp_cell $F1, $00
-harness_dp_cell $F1, $05
-harness_for_all
-; The area number, an early end now and then, and a lone $FF that is
-; block $FF.
-harness_for $91CF, $91CF
-harness_dp_cell $DB, $00
-harness_dp_cell $DB, $01
-harness_dp_cell $DB, $03
-harness_dp_cell $DC, $00
-harness_cell $7ED006, $FF
-harness_cell $7ED006, $12
-harness_cell $7ED007, $FF
-harness_cell $7ED007, $00
-harness_for_all
 
 chunk $8E91
 .a16
@@ -483,56 +411,6 @@ at $92CC
 
 ; ---- Game-state set-up, button mapping and sprite staging ----------------------
 
-; The mapping option both ways, and the held and new bytes' bits 6-7.
-harness_for $D000, $D000
-harness_cell $700006, $00
-harness_cell $700006, $01
-harness_cell $700006, $80
-.repeat 4, k
-  harness_cell $7E0FF4 + 2 * k, $00
-  harness_cell $7E0FF4 + 2 * k, $80
-  harness_cell $7E0FF4 + 2 * k, $40
-  harness_cell $7E0FF4 + 2 * k, $C0
-  harness_cell $7E0FF4 + 2 * k, $0F
-.endrepeat
-harness_for_all
-; The path selector, and the record's byte that is adjusted by its sign.
-harness_for $D051, $D051
-harness_cell $7E0F03, $00
-harness_cell $7E0F03, $01
-harness_cell $7FFB02, $FF
-harness_cell $7FFB02, $80
-harness_cell $7FFB02, $7F
-harness_for_all
-; The move first or not, from a slot whose entries wrap the page or not;
-; effect slots active often enough for all thirteen at once now and then.
-harness_for $D0BB, $D0BB
-harness_cell $7E0369, $00
-harness_cell $7E0369, $01, 2
-harness_x $00
-harness_x $01
-harness_cell $7E0B46, $F0
-harness_cell $7E0B46, $10
-harness_cell $7E0B47, $00
-harness_cell $7E0B47, $F4
-.repeat 13, k
-  harness_cell $7E0300 + k, $00
-  harness_cell $7E0300 + k, $01, 4
-  harness_cell $7E0327 + k, $02
-.endrepeat
-; The vertical positions of both slots' entries: hidden, at the limit,
-; just below it, shown.
-.repeat 4, k
-  harness_cell $7E09F1 + 4 * k, $F5
-  harness_cell $7E09F1 + 4 * k, $F0
-  harness_cell $7E09F1 + 4 * k, $EF
-  harness_cell $7E09F1 + 4 * k, $40
-  harness_cell $7E0911 + 4 * k, $F5
-  harness_cell $7E0911 + 4 * k, $40
-.endrepeat
-harness_seeds 48
-harness_for_all
-
 chunk $D000
 ; The low byte's A and X merged into the held and new high bytes, by the
 ; mapping option in battery RAM; the exit pulls the data bank.
@@ -671,33 +549,6 @@ at $D115
 
 ; ---- Effect-slot sprite animation ---------------------------------------------
 
-; Slots 0, 6 and 12: frames below and from 4, the last one drawn (8), one
-; past the low nibble's wrap ($0F) and whole-byte rows; timers that run
-; out now, later and at 0 (256 calls); the second column's wrap by $E7.
-harness_for $D116, $D116
-harness_x $00
-harness_x $06
-harness_x $0C
-.repeat 3, k
-  harness_cell $7E030D + k * 6, $00
-  harness_cell $7E030D + k * 6, $03
-  harness_cell $7E030D + k * 6, $04
-  harness_cell $7E030D + k * 6, $08, 2
-  harness_cell $7E030D + k * 6, $0F
-  harness_cell $7E030D + k * 6, $18
-  harness_cell $7E030D + k * 6, $27
-  harness_cell $7E0327 + k * 6, $01, 3
-  harness_cell $7E0327 + k * 6, $02
-  harness_cell $7E0327 + k * 6, $00
-.endrepeat
-harness_dp_cell $E7, $00
-harness_dp_cell $E7, $40
-harness_dp_cell $E7, $E0
-harness_dp_cell $9E, $03
-harness_dp_cell $9E, $FF
-harness_seeds 64
-harness_for_all
-
 chunk $D116
 ; Effect slot X drawn with its frame (two columns of four entries at dp
 ; $E7 in the second page), then its timer counted down: every third call
@@ -803,35 +654,9 @@ tiles:
 at $D1A4
   rts
 
-; Four vertical positions from A, 8 apart, at Y.
-entry bank_0F_D1A5, M1X1, jsr
-block $D1A5
-  sta $0901,y
-  clc
-  adc #$08
-  sta $0905,y
-  clc
-  adc #$08
-  sta $0909,y
-  clc
-  adc #$08
-  sta $090D,y
-at $D1BA
-  rts
-
-; A into one field of four entries at Y, and Y on by 16.
-entry bank_0F_D1BB, M1X1, jsr
-block $D1BB
-  sta $0900,y
-  sta $0904,y
-  sta $0908,y
-  sta $090C,y
-  tya
-  clc
-  adc #$10
-  tay
-at $D1CC
-  rts
+; The column writers: four vertical positions from A, one byte of four
+; entries.
+column_writers bank_0F_D1A5, bank_0F_D1BB, $D1A5
 
 ; The tiles of the nine frames and the columns' tops (stand-in bytes for
 ; the harness only).
@@ -844,193 +669,15 @@ at $D215
 
 ; ---- Sprite groups at the drawing position -------------------------------------
 
-; Slots 0-2: the attribute selector 2 and others, kind 8, the value
-; against 10, the counter's frames (9 and past the table), the stop bit,
-; both gates of the step, the screen position's sides and the hiding.
-harness_for $D22A, $D22A
-harness_x $00
-harness_x $01
-harness_dp_cell $9E, $00
-harness_dp_cell $9E, $02
-.repeat 3, k
-  harness_dp_cell $47 + k, $02
-  harness_dp_cell $47 + k, $05
-  harness_dp_cell $1C + k, $08
-  harness_dp_cell $1C + k, $03, 2
-  harness_cell $7E0EA2 + k, $09
-  harness_cell $7E0EA2 + k, $0A
-  harness_cell $7E0F4F + k, $00
-  harness_cell $7E0F4F + k, $23
-  harness_cell $7E0F4F + k, $24
-  harness_cell $7E0F4F + k, $0B
-  harness_dp_cell $29 + k, $00, 2
-  harness_dp_cell $29 + k, $20
-  harness_dp_cell $BC + k, $01, 2
-  harness_dp_cell $BC + k, $00
-  harness_dp_cell $79 + k, $00, 2
-  harness_dp_cell $79 + k, $01
-.endrepeat
-harness_dp_cell $0F, $08, 2
-harness_dp_cell $0F, $09
-harness_cell $7E0E67, $00, 2
-harness_cell $7E0E67, $01
-harness_cell $7E03B9, $DF
-harness_cell $7E03B9, $E0
-harness_cell $7E03B9, $40, 2
-harness_dp_cell $42, $00, 2
-harness_dp_cell $42, $80
-harness_dp_cell $43, $00, 2
-harness_dp_cell $43, $FF
-harness_seeds 64
-harness_for_all
-; The step counter: the first, the last drawn and the end; the vertical
-; bytes of 0 that hide an entry come from the tables.
-harness_for $D6D0, $D6D0
-harness_cell $7E03CA, $00
-harness_cell $7E03CA, $0B
-harness_cell $7E03CA, $10
-harness_cell $7E03CA, $1C
-harness_cell $7E03CA, $32
-harness_cell $7E03CA, $33
-harness_cell $7E03CA, $FF
-harness_for_all
-
 chunk $D220
 ; The tiles of the ten frames (stand-in bytes for the harness only).
   .byte $A0, $A2, $A4, $A6, $A8, $AA, $AC, $AE, $B0, $B2
 
 ; One entry of slot X at its block's second entry, its attributes by the
 ; slot's selector and kind, its tile by the slot's animation counter.
-entry bank_0F_D22A, M1X1, jsl
-block $D22A
-  phb
-  phk
-  plb
-  phy
-  lda $0B46,x
-  clc
-  adc #$04
-  tay
-  lda $47,x
-  cmp #$02
-  bne :+
-  blk
-  lda #$41
-: blk
-  eor #$2B
-  sta $0903,y
-  lda $1C,x
-  cmp #$08
-  beq :+
-  blk
-  lda $0EA2,x
-  cmp #$0A
-  bcs :+
-  blk
-  lda $0903,y
-  eor #$20
-  sta $0903,y
-: blk
-  lda $0F4F,x
-  lsr a
-  lsr a
-  and #$0F
-  sta $E4
-  lda $29,x
-  and #$20
-  bne :+
-  blk
-  lda $E4
-  cmp #$09
-  bcc :++
-: blk
-  stz $0F4F,x
-: blk
-  lda $0F
-  cmp #$09
-  bcs :+
-  blk
-  lda $0E67
-  bne :+
-  blk
-  inc $0F4F,x
-: blk
-  ldx $E4
-  lda $03AE
-  sta $0900,y
-  lda $03B9
-  clc
-  adc #$08
-  sta $0901,y
-  lda $D220,x
-  sta $0902,y
-  lda #$02
-  sta $0D00,y
-  ldx $9E
-  screen_x $E4
-  lda $E5
-  beq :+
-  blk
-  lda #$03
-  sta $0D00,y
-: blk
-  lda $03B9
-  cmp #$E0
-  bcs :+
-  blk
-  lda $BC,x
-  cmp #$01
-  beq :++
-: blk
-  lda #$F0
-  sta $0901,y
-: blk
-  ply
-  plb
-at $D2CC
-  rtl
+slot_second_entry bank_0F_D22A, $D22A, $D220
 
 ; ---- Countdown step, colour fade and slot set-up ---------------------------------
-
-; Each phase and branch: the waiting flag with the coordinate on both
-; sides of and at the threshold, the countdown around $28 and its end,
-; the lowering by $0754, the fade calls left and the latch (5 stays).
-harness_for $D2CD, $D2CD
-harness_cell $7E03FA, $00
-harness_cell $7E03FA, $01
-harness_cell $7E0078, $01
-harness_cell $7E0078, $00
-harness_cell $7E03CD, $01
-harness_cell $7E03CD, $00
-harness_cell $7E03CF, $00
-harness_cell $7E03CF, $01
-harness_cell $7E03CF, $28
-harness_cell $7E03CF, $29
-harness_cell $7E0754, $00
-harness_cell $7E0754, $01
-harness_cell $7E03FB, $00
-harness_cell $7E03FB, $02
-harness_cell $7E0746, $00
-harness_cell $7E0746, $05
-harness_seeds 64
-harness_for_all
-; Source and target slots 0-2, the source's low byte both sides of $0E,
-; the limit's selector and the vertical coordinate at the limit.
-harness_for $D399, $D399
-harness_cell $7E0368, $00
-harness_cell $7E0368, $02
-harness_cell $7E0F4E, $01
-harness_cell $7E0F4E, $02
-.repeat 3, k
-  harness_cell $7E021A + k, $05
-  harness_cell $7E021A + k, $0E
-  harness_cell $7E021A + k, $80
-  harness_cell $7E0238 + k, $38
-  harness_cell $7E0238 + k, $39
-  harness_cell $7E0238 + k, $F8
-.endrepeat
-harness_seeds 48
-harness_for_all
 
 chunk $D2CD
 fade_sequence $D2CD, bank_0F_D2CD, bank_0F_D354, 1
@@ -1085,28 +732,6 @@ block $D399
   plx
 at $D3E8
   rts
-
-; The group by dp $09's four phases (bit 4 also lowers entry 0), both
-; layouts, and the slot's 16-bit position against the scroll.
-harness_for $D4D3, $D4D3
-harness_dp_cell $9E, $00
-harness_dp_cell $9E, $01
-harness_dp_cell $09, $00
-harness_dp_cell $09, $08
-harness_dp_cell $09, $10
-harness_dp_cell $09, $1F
-harness_cell $7E06CC, $00
-harness_cell $7E06CC, $01
-harness_dp_cell $79, $00, 2
-harness_dp_cell $79, $01
-harness_dp_cell $7A, $00
-harness_dp_cell $7A, $FF
-harness_dp_cell $42, $00
-harness_dp_cell $42, $E8
-harness_dp_cell $43, $00, 2
-harness_dp_cell $43, $01
-harness_seeds 48
-harness_for_all
 
 ; One extra byte of the group: 1 for a non-zero high byte, or-ed with dp
 ; $E4 (the size select, or 0 for entry 0) or the cell size.
@@ -1359,59 +984,6 @@ at $D73C
 
 ; ---- Six-entry figure drawing ----------------------------------------------------
 
-; Slots 0-2: the phase counter through the cycle, the timed phases 6-8
-; with their timer's expiry and the running timer, both facings, the
-; mirroring, the sequence call, and the coordinate against the scroll on
-; both sides of 65 and 320 pixels left and of the three column tests.
-harness_for $D73D, $D73D
-harness_x $00
-harness_x $01
-harness_x $02
-harness_cell $7E03CB, $00, 2
-harness_cell $7E03CB, $01
-harness_cell $7E03CA, $10
-harness_cell $7E03CA, $33
-harness_cell $7E0F4C, $00, 3
-harness_cell $7E0F4C, $01, 2
-harness_cell $7E0F4C, $04
-harness_cell $7E0F4C, $09
-harness_cell $7E014B, $00
-harness_cell $7E014B, $06, 2
-harness_cell $7E014B, $07
-harness_cell $7E014B, $08, 2
-harness_cell $7E014B, $17
-harness_cell $7E014B, $2F
-.repeat 3, k
-  harness_cell $7E0792 + k, $00
-  harness_cell $7E0792 + k, $01, 2
-  harness_dp_cell $47 + k, $01, 2
-  harness_dp_cell $47 + k, $00
-  harness_dp_cell $47 + k, $02
-  harness_cell $7E0B46 + k, $00
-  harness_cell $7E0B46 + k, $40
-  harness_cell $7E0B46 + k, $E8
-  harness_cell $7E021A + k, $00
-  harness_cell $7E021A + k, $B8
-  harness_cell $7E021A + k, $F4
-  harness_dp_cell $79 + k, $00
-  harness_dp_cell $79 + k, $01
-  harness_dp_cell $79 + k, $FE
-.endrepeat
-harness_dp_cell $42, $00
-harness_dp_cell $42, $40
-harness_dp_cell $43, $00
-harness_dp_cell $43, $01
-harness_cell $7E0283, $00
-harness_cell $7E0283, $01
-; The callees' own steering: $D399's slots and $D0BB's move.
-harness_cell $7E0368, $00
-harness_cell $7E0368, $02
-harness_cell $7E0F4E, $01
-harness_cell $7E0369, $00, 2
-harness_cell $7E0369, $01
-harness_seeds 96
-harness_for_all
-
 ; Object slot X's six-entry figure at its block of the second page: the
 ; tile row by the phase counter and the timer, the facing, the columns'
 ; bit 8, the slot cleared far left of the scroll, the timed action, the
@@ -1460,30 +1032,7 @@ fig_row:
   sta $014C
   lda $0B46,x
   tay
-  lda $03AE
-  sta $0900,y
-  sta $0904,y
-  clc
-  adc #$08
-  sta $0908,y
-  clc
-  adc #$08
-  sta $090C,y
-  sta $0910,y
-  sta $0914,y
-  lda $03B9
-  sta $0901,y
-  sta $090D,y
-  clc
-  adc #$10
-  sta $0905,y
-  sta $0911,y
-  sec
-  sbc #$18
-  sta $0909,y
-  sta $0915,y
-  lda $47,x
-  sta $DE
+  figure_positions
   cmp #$01
   bne :+
   blk
@@ -1492,25 +1041,7 @@ fig_row:
 : blk
   lda #$61
 : blk
-  sta $0903,y
-  sta $0907,y
-  sta $090B,y
-  sta $090F,y
-  sta $0913,y
-  sta $0917,y
-  stx $9E
-  lda $014C
-  asl a
-  sta $DD
-  asl a
-  clc
-  adc $DD
-  tax
-  clc
-  adc #$06
-  sta $DD
-  lda $DE
-  cmp #$01
+  figure_attributes_and_row
   beq fig_tiles
   blk
   lda $DD
@@ -1559,27 +1090,7 @@ fig_tiles:
   stz $29,x
   stz $1C,x
 : blk
-  lda $E5
-  beq :+
-  blk
-  lda #$03
-  sta $0D00,y
-  sta $0D04,y
-: blk
-  lda $E7
-  beq :+
-  blk
-  lda #$01
-  sta $0D08,y
-: blk
-  lda $E9
-  beq :+
-  blk
-  lda #$01
-  sta $0D0C,y
-  sta $0D10,y
-  sta $0D14,y
-: blk
+  figure_far_columns
   lda $0F4C
   bne fig_timer
   blk
@@ -1624,64 +1135,6 @@ at $D8EF
   rtl
 
 ; ---- Port-2 sound selection, menu opening and menu set-up --------------------------
-
-; The mode off and on; each of the three table indexes; the state byte's
-; two values that keep the request; the three areas of value 1, area 7
-; and another; the saved value both ways.
-harness_for $D8F6, $D8F6
-harness_cell $7E0770, $00
-harness_cell $7E0770, $01, 4
-harness_cell $7E0752, $02
-harness_cell $7E0752, $00, 2
-harness_cell $7E0710, $06
-harness_cell $7E0710, $07
-harness_cell $7E0710, $00, 2
-harness_cell $7E0743, $00, 2
-harness_cell $7E0743, $01
-harness_dp_cell $BA, $00
-harness_dp_cell $BA, $03
-harness_dp_cell $0F, $04
-harness_dp_cell $0F, $05
-harness_dp_cell $0F, $01, 3
-harness_dp_cell $DB, $39
-harness_dp_cell $DB, $3B
-harness_dp_cell $DB, $3D
-harness_dp_cell $DB, $07, 2
-harness_dp_cell $DB, $3C, 2
-harness_cell $7E0EDF, $00, 2
-harness_cell $7E0EDF, $05
-harness_seeds 64
-harness_for_all
-; Every test of the menu's opening each way, weighted so that all of them
-; pass now and then.
-harness_for $D94F, $D94F
-harness_cell $7E0770, $01, 8
-harness_cell $7E0770, $02
-harness_cell $7E0770, $00
-harness_cell $7E0772, $03, 8
-harness_cell $7E0772, $02
-harness_cell $7E0E67, $00, 8
-harness_cell $7E0E67, $01
-harness_cell $7E1201, $0F, 8
-harness_cell $7E1201, $0E
-harness_cell $7E0777, $00, 6
-harness_cell $7E0777, $01
-harness_cell $7E0777, $11
-harness_dp_cell $0F, $01, 8
-harness_dp_cell $0F, $02
-harness_dp_cell $0F, $03
-harness_cell $7E0B7A, $00, 8
-harness_cell $7E0B7A, $01
-harness_cell $7E0B75, $00, 6
-harness_cell $7E0B75, $01, 2
-harness_cell $7E0B75, $02
-harness_cell $7E0F8A, $00, 6
-harness_cell $7E0F8A, $03
-harness_cell $7E0FF6, $10, 4
-harness_cell $7E0FF6, $EF
-harness_cell $7E0B76, $00
-harness_seeds 128
-harness_for_all
 
 chunk $D8F0
 ; The port-2 request values by index (stand-in bytes for the harness
@@ -1841,49 +1294,6 @@ at $D9BA
   rtl
 
 ; ---- Menu box growth and menu sprites -------------------------------------------
-
-; The text selector's cases, the cursor's rows and tiles.
-harness_for $DC34, $DC34
-; The direct page clear of the sprite table and its extra bytes.
-harness_dp_page $00
-harness_dp_page $0F
-harness_cell $7E1680, $00
-harness_cell $7E1680, $01
-harness_cell $7E1680, $10
-harness_cell $7E0B77, $00
-harness_cell $7E0B77, $01
-harness_cell $7E0B77, $02
-harness_cell $7E0B78, $00
-harness_cell $7E0B78, $10
-harness_for_all
-; The box at its start, one step before its end, stopped and with bit 7
-; set; the edges and offsets as $DA4C leaves them and as the steps move
-; them.
-harness_for $DD00, $DD00
-; The direct page clear of the sprite table and its extra bytes.
-harness_dp_page $00
-harness_dp_page $0F
-harness_cell $7E0B6B, $10
-harness_cell $7E0B6B, $01
-harness_cell $7E0B6B, $00
-harness_cell $7E0B6B, $80
-harness_cell $7E0B6C, $00
-harness_cell $7E0B6D, $64
-harness_cell $7E0B6D, $48
-harness_cell $7E0B6E, $00
-harness_cell $7E0B6F, $A4
-harness_cell $7E0B70, $00
-harness_cell $7E0B71, $C4
-harness_cell $7E0B71, $8C
-harness_cell $7E0B72, $00
-harness_cell $7E0B73, $D0
-harness_cell $7E0B73, $F0
-harness_cell $7E0B74, $00
-harness_cell $7E0B74, $01
-harness_cell $7E1680, $00
-harness_cell $7E1680, $01
-harness_seeds 32
-harness_for_all
 
 chunk $DB91
 ; The cursor's rows and tiles, and the two menu texts, each ended by $FF
@@ -2067,46 +1477,6 @@ at $DD69
 
 ; ---- Window rectangle effect and its countdown ------------------------------------
 
-; The step counter at a step, at its last step, at 0 and negative; the
-; edges and offsets as the growth leaves them; the window bits both ways.
-harness_for $DD6A, $DD6A
-; The direct page clear of the sprite table and its extra bytes.
-harness_dp_page $00
-harness_dp_page $0F
-harness_cell $7E0B6B, $10
-harness_cell $7E0B6B, $01
-harness_cell $7E0B6B, $00
-harness_cell $7E0B6B, $80
-harness_cell $7E0B6C, $00
-harness_cell $7E0B6D, $44
-harness_cell $7E0B6E, $00
-harness_cell $7E0B6F, $C4
-harness_cell $7E0B70, $00
-harness_cell $7E0B71, $84
-harness_cell $7E0B71, $A0
-harness_cell $7E0B72, $00
-harness_cell $7E0B73, $10
-harness_cell $7E0B74, $01
-harness_cell $7E1203, $08
-harness_cell $7E1203, $FF
-harness_cell $7E1206, $03
-harness_cell $7E1207, $10
-harness_seeds 32
-harness_for_all
-; The countdown at its end and not, at 0; both selections that leave.
-harness_for $DDFC, $DDFC
-; The direct page clear of the sprite table and its extra bytes.
-harness_dp_page $00
-harness_dp_page $0F
-harness_cell $7E0F8A, $01, 3
-harness_cell $7E0F8A, $05
-harness_cell $7E0F8A, $00
-harness_cell $7E1680, $00
-harness_cell $7E1680, $01
-harness_cell $7E0B77, $00
-harness_cell $7E0B77, $02
-harness_for_all
-
 chunk $DD6A
 ; One shrinking step of the rectangle and the buffer rebuilt, the menu
 ; drawn; once the steps are used up the effect switched off, full
@@ -2202,39 +1572,6 @@ block $DE85
 
 ; ---- Sprite entries and the extra-bits packing --------------------------------
 
-; The four phases by dp $09 (only with $0747 clear and the slot's state
-; byte 1 or $81), the two tests of $03D6, and p's sign through $0E93.
-harness_for $EB53, $EB53
-harness_cell $7E0747, $00, 3
-harness_cell $7E0747, $01
-harness_dp_cell $9E, $00
-harness_dp_cell $9E, $02
-harness_x $00
-harness_x $01
-harness_x $02
-.repeat 3, k
-  harness_dp_cell $39 + k, $01, 3
-  harness_dp_cell $39 + k, $81
-  harness_dp_cell $39 + k, $02
-.endrepeat
-harness_dp_cell $09, $00
-harness_dp_cell $09, $04
-harness_dp_cell $09, $0B
-harness_dp_cell $09, $0F
-harness_dp_cell $09, $10
-harness_cell $7E03D6, $0F
-harness_cell $7E03D6, $0E, 2
-harness_cell $7E03D6, $10
-harness_cell $7E03D6, $00, 2
-harness_cell $7E0E93, $00
-harness_cell $7E0E93, $04
-harness_cell $7E0E93, $F9
-harness_cell $7E0E94, $00, 2
-harness_cell $7E0E94, $01
-harness_cell $7E0E94, $FF
-harness_seeds 64
-harness_for_all
-
 chunk $EB37
 ; The phase tables (stand-in bytes for the harness only): the horizontal
 ; offsets (read as words, so the next byte shows in a high byte not
@@ -2327,47 +1664,10 @@ sprite_extra_pack $EBC6, fn_0F_EBC6, fn_0F_EBD3
 
 ; One fixed sprite (tile $9F) for slot X at [$0B53 + X] when $02F7 is
 ; clear, dp $BB is 1 and bit 3 of $03D3 is clear.
-sprite_tile_9f_cells $EC20
 chunk $EC20
 sprite_tile_9f $EC20, bank_0F_EC20
 
 ; ---- Button-driven adjustment mode -----------------------------------------------
-
-; The A and X presses (by the index $0EC3 at 0), Select, the mode off and
-; on, R with the timing met and not, each of the four held bits, B, and
-; the moves' step indexes with their carries.
-harness_for $DEFE, $DEFE
-harness_cell $7E0EC3, $00
-harness_cell $7E0FFA, $00, 2
-harness_cell $7E0FFA, $80
-harness_cell $7E0FFA, $40
-harness_cell $7E0FFA, $C0
-harness_cell $7E0FF6, $00, 2
-harness_cell $7E0FF6, $20
-harness_cell $7E0FF6, $80
-harness_cell $7E0E73, $00
-harness_cell $7E0E73, $20, 3
-harness_cell $7E0E73, $01
-harness_cell $7E0FF8, $10, 2
-harness_cell $7E0FF8, $00, 2
-harness_dp_cell $09, $00, 3
-harness_dp_cell $09, $03
-harness_cell $7E0FF4, $00
-harness_cell $7E0FF4, $01
-harness_cell $7E0FF4, $02
-harness_cell $7E0FF4, $03
-harness_cell $7E0FF4, $04
-harness_cell $7E0FF4, $08
-harness_cell $7E0FF4, $0C
-harness_cell $7E0FF4, $05
-harness_cell $7E0219, $FF
-harness_cell $7E0219, $10
-harness_cell $7E0237, $FF
-harness_cell $7E0237, $20
-harness_cell $7E075A, $05
-harness_cell $7E075A, $7F
-harness_seeds 128
-harness_for_all
 
 chunk $DEFE
 ; One call of the adjustment mode: the A, X and Select presses, then,
@@ -2524,19 +1824,8 @@ at $DFEC
 
 ; ---- Five-slot short sprite effect and the burst sprite effect -------------------
 
-; The slot states of each phase, the freeing states and a free slot; the
-; screen positions on both sides of the origin's page; the side bit and a
-; full pool for the spawn.
-effect_pool_cells $E0AC, $E253
-
 chunk $E0AC
 effect_pool $E0AC, bank_0F_E0AC, fn_0F_E0FB, fn_0F_E12B, bank_0F_E134, bank_0F_E16F, bank_0F_E1AF, bank_0F_E253
-
-; The three gates each way; a running burst of either size; the search's
-; figures (the kind, bit 7, the height) at slots 8 and 5, the fallback
-; slot on both sides of the height; the frame counter at its steps, its
-; end and its wrap.
-burst_cells $E26D, $E2ED, $FF
 
 ; A burst started at a low figure (or the fallback slot) or kept going,
 ; drawn, then the colour cycling, which pulls the data bank pushed here.
@@ -2644,41 +1933,6 @@ at $E3B7
   .byte $C0, $C2, $C4, $C6, $C8, $CA
 
 ; ---- Four-particle effect and word-list append ------------------------------------
-
-; The loaded flag both ways; each particle's counter at a respawn, drawn,
-; at the end of its drawing, hidden by bit 7, at bit 5 and at its wrap;
-; the respawn's offsets both ways and the visibility gate's three values.
-harness_for $E5A4, $E618
-harness_cell $7E0E40, $00
-harness_cell $7E0E40, $01, 3
-.repeat 4, k
-  harness_cell $7E0E42 + k, $00, 2
-  harness_cell $7E0E42 + k, $01
-  harness_cell $7E0E42 + k, $0A
-  harness_cell $7E0E42 + k, $0B
-  harness_cell $7E0E42 + k, $1F
-  harness_cell $7E0E42 + k, $80
-  harness_cell $7E0E42 + k, $FF
-.endrepeat
-harness_cell $7E0202, $00
-harness_cell $7E0202, $01
-harness_cell $7E06D5, $18, 2
-harness_cell $7E06D5, $78, 2
-harness_cell $7E06D5, $19
-harness_cell $7E07B8, $00
-harness_cell $7E07B8, $04
-harness_cell $7E03B8, $01
-harness_cell $7E03B8, $50
-harness_cell $7E03B8, $F0
-harness_seeds 64
-harness_for_all
-; The list's offset inside the buffer's page.
-harness_for $E893, $E893
-harness_cell $7E1700, $00
-harness_cell $7E1700, $06
-harness_cell $7E1700, $40
-harness_cell $7E1701, $00
-harness_for_all
 
 chunk $E598
 ; The respawn's vertical offset, the tiles of the three drawing steps and
@@ -2870,53 +2124,10 @@ at $E8BB
 
 ; ---- Slot sprite and six-step effect ---------------------------------------------
 
-; Slots 0-1 in each form, the rising form's gate, the second form's
-; position on both sides of its wraps, the effect's steps and timers.
-slot_sprite_effect_cells $EABB, $EAEC
-
 chunk $E995
 slot_sprite_effect $E995, , bank_0F_EABB, bank_0F_EACA, bank_0F_EAEC
 
 ; ---- Timed colour cycling and a frame-gated horizontal step ---------------------
-
-; The gate, the counter at each kind of count (the nine colours' steps at
-; multiples of 8, the three colours' at multiples of 4, its wrap), both
-; phases at each value and their wrap, and the hand-over's table entries.
-harness_for $ED35, $EDB7
-harness_cell $7E0200, $00, 4
-harness_cell $7E0200, $01
-harness_cell $7E0E74, $07, 2
-harness_cell $7E0E74, $03, 2
-harness_cell $7E0E74, $FF
-harness_cell $7E0E74, $05
-harness_cell $7E0E74, $0B
-harness_cell $7E0E75, $00
-harness_cell $7E0E75, $01
-harness_cell $7E0E75, $02
-harness_cell $7E0E76, $00
-harness_cell $7E0E76, $01
-harness_cell $7E0E76, $02
-harness_cell $7E0F26, $00, 3
-harness_cell $7E0F26, $01
-harness_cell $7E0F26, $04
-harness_seeds 48
-harness_for_all
-; Both gates, the counter's two masks at a step and not, and the
-; coordinate's carry into its high byte.
-harness_for $F1FE, $F1FE
-harness_cell $7E0F04, $00
-harness_cell $7E0F04, $01, 3
-harness_dp_cell $5C, $01, 3
-harness_dp_cell $5C, $02
-harness_cell $7E0009, $80
-harness_cell $7E0009, $82
-harness_cell $7E0009, $81
-harness_cell $7E0009, $04
-harness_cell $7E0009, $06
-harness_cell $7E0219, $FF
-harness_cell $7E0219, $10
-harness_seeds 48
-harness_for_all
 
 chunk $EC55
 ; The colour tables: three entries of eight bytes each, of which three
@@ -3058,13 +2269,6 @@ at $EDF2
   sep #$20
 .endmacro
 
-; The count wraps from $FF.
-harness_for $D9BB, $D9DA
-harness_cell $7E0B76, $00
-harness_cell $7E0B76, $01
-harness_cell $7E0B76, $FF
-harness_for_all
-
 chunk $D9BB
 .a8
 .i8
@@ -3120,46 +2324,11 @@ block $DA4C
 at $DA6E
   rts
 
-; The counter byte: both request phases, the wraps and the other phases.
-harness_for $EFAF, $EFAF
-harness_dp_cell $09, $00
-harness_dp_cell $09, $38
-harness_dp_cell $09, $04
-harness_dp_cell $09, $3C
-harness_dp_cell $09, $FC
-harness_dp_cell $09, $01
-harness_dp_cell $09, $2B
-harness_dp_cell $09, $18
-harness_for_all
-
 chunk $EFAF
 ; On the counts 0 and 4 of every eight of dp $09, one VRAM transfer
 ; requested for the next vertical blank.
 entry fn_0F_EFAF, M1X1, jsl
 deferred_request $EFAF, $10, 1
-
-; The transfer number by $99: entry 0, number 1 (replaced by [$0753]),
-; others and the wrap at $80; the area number dp $DB of $F0AC.
-harness_for $F027, $F027
-harness_dp_cell $99, $00
-harness_dp_cell $99, $01, 2
-harness_dp_cell $99, $07
-harness_dp_cell $99, $18
-harness_dp_cell $99, $81
-harness_cell $7E0753, $00
-harness_cell $7E0753, $01
-harness_for_all
-harness_for $F0AC, $F0AC
-harness_dp_cell $DB, $13
-harness_dp_cell $DB, $19
-harness_dp_cell $DB, $2F
-harness_dp_cell $DB, $14
-harness_dp_cell $DB, $00
-harness_dp_cell $DB, $FF
-harness_for_all
-harness_for $F1AF, $F1AF
-transfer_number_cells
-harness_for_all
 
 chunk $F025
 ; The numbers that replace transfer 1, by $0753 (stand-in bytes for the
@@ -3320,38 +2489,6 @@ at $F232
 
 ; ---- Work-RAM clearing, table copy and scripted input sequence --------------------
 
-; The selector both ways.
-harness_for $F317, $F317
-harness_cell $7E077A, $00
-harness_cell $7E077A, $01
-harness_cell $7E077A, $80
-harness_for_all
-; A step with calls left, its last call, the move to the next step and to
-; the end, and the step number's wrap.
-harness_for $F70F, $F70F
-harness_cell $7E0717, $00
-harness_cell $7E0717, $02
-harness_cell $7E0717, $05
-harness_cell $7E0717, $FF
-harness_cell $7E0718, $00, 2
-harness_cell $7E0718, $01
-harness_cell $7E0718, $04
-harness_for_all
-; The countdown at 0, at 1 (the copy) and above; page 7's highest offset
-; as the callers load it; the pages and pointer bytes of $F739 (one with
-; bit 7 set, page 1 below and from $50).
-harness_for $F733, $F739
-harness_cell $7E0F0B, $00
-harness_cell $7E0F0B, $01, 2
-harness_cell $7E0F0B, $02
-harness_x $07
-harness_x $01
-harness_x $00
-harness_x $81
-harness_dp_cell $06, $00, 2
-harness_dp_cell $06, $10
-harness_for_all
-
 chunk $F30A
 ; The block's default bytes (stand-in bytes for the harness only).
   .byte $A0, $A1, $A2, $A3, $A4, $A5, $A6, $A7, $A8, $A9, $AA, $AB, $AC
@@ -3482,31 +2619,6 @@ at $F779
 
 ; ---- Object sprite drawing ------------------------------------------------------
 
-; Slots 0-2: the hiding state both sides of 2, the attribute's sign, the
-; coordinate against the scroll on both sides of 0 and $100.
-harness_for $F913, $F913
-harness_x $00
-harness_x $01
-harness_x $02
-harness_cell $7E03B9, $E7
-harness_cell $7E03B9, $E8
-harness_cell $7E03B9, $40, 2
-harness_dp_cell $42, $00, 2
-harness_dp_cell $42, $F0
-harness_dp_cell $43, $00, 2
-harness_dp_cell $43, $01
-.repeat 3, k
-  harness_dp_cell $BC + k, $01, 2
-  harness_dp_cell $BC + k, $02
-  harness_dp_cell $A1 + k, $00
-  harness_dp_cell $A1 + k, $80
-  harness_dp_cell $79 + k, $00, 2
-  harness_dp_cell $79 + k, $01
-  harness_dp_cell $79 + k, $FF
-.endrepeat
-harness_seeds 48
-harness_for_all
-
 chunk $F913
 ; One sprite for slot X at its offset [$0B46 + X] in the second page,
 ; hidden for a state of 2 or more or a position from $E8 on.
@@ -3556,13 +2668,6 @@ shown:
   rtl
   .byte $FF
 
-; The current slot dp $9E: kinds 2 and 4 (the cut) and one below, the state
-; byte's sign, 6-bits and low nibble, the counter's gate dp $0F, the flip
-; bit of dp $04, and positions at the top row's limit and wrap.
-harness_for $F96C, $F96C
-four_sprite_cells
-harness_for_all
-
 ; Four sprites, two rows of two, for slot dp $9E at Y + 8, with carry set
 ; when drawn and clear when declined.
 entry fn_0F_F96C, M1X1, jsl
@@ -3574,28 +2679,6 @@ at $FA2D
 .repeat 32, i
   .byte (i * 7 + 1) & $FF
 .endrepeat
-
-; Slot dp $9E of kind $35 or another, the gate $0EC4, and the cycle
-; counter on both sides of $10 and at its wrap.
-harness_for $FA4D, $FA4D
-harness_dp_cell $9E, $00
-harness_dp_cell $9E, $01
-harness_dp_cell $1C, $35, 3
-harness_dp_cell $1C, $34
-harness_dp_cell $1D, $35, 3
-harness_dp_cell $1D, $00
-harness_cell $7E0EC4, $00, 3
-harness_cell $7E0EC4, $01
-harness_cell $7E0F4A, $0F
-harness_cell $7E0F4A, $10
-harness_cell $7E0F4A, $FF
-harness_cell $7E0F4A, $00
-harness_cell $7E0F4A, $1F
-harness_cell $7E0F4A, $2E
-harness_cell $7E0B46, $10
-harness_cell $7E0B47, $E8
-harness_seeds 48
-harness_for_all
 
 ; The tail $FA9F is this routine's own, which it runs into.
 carried_inline $FA9F
@@ -3643,49 +2726,6 @@ at $FB29
 .endrepeat
 
 ; ---- Colour cycling and a fixed three-sprite group --------------------------------
-
-; Every phase of dp $09 with the request's wrap; the first sprite's
-; screen position on both sides of the draw's limits and of its page,
-; the second and third sprites on and off, their tile pairs' selector
-; below and from 2, and its wrap.
-harness_for $FB49, $FB49
-harness_dp_cell $09, $00
-harness_dp_cell $09, $08
-harness_dp_cell $09, $17
-harness_dp_cell $09, $1F
-harness_cell $7E1200, $00
-harness_cell $7E1200, $FF
-harness_for_all
-harness_for $FC40, $FC40
-harness_x $00
-harness_x $01
-harness_x $04
-harness_dp_cell $09, $00
-harness_dp_cell $09, $08
-harness_dp_cell $09, $10
-harness_dp_cell $09, $18
-.repeat 3, k
-  harness_cell $7E021A + k, $00
-  harness_cell $7E021A + k, $80
-  harness_cell $7E021A + k, $F4
-  harness_cell $7E021A + k, $FF
-  harness_dp_cell $79 + k, $00, 2
-  harness_dp_cell $79 + k, $7F
-  harness_dp_cell $79 + k, $80
-  harness_dp_cell $79 + k, $FF
-.endrepeat
-harness_dp_cell $42, $00, 2
-harness_dp_cell $42, $7F
-harness_dp_cell $43, $00, 2
-harness_dp_cell $43, $FF
-harness_cell $7E070F, $00
-harness_cell $7E070F, $01, 2
-harness_cell $7E010F, $00
-harness_cell $7E010F, $01
-harness_cell $7E010F, $02
-harness_cell $7E010F, $80
-harness_seeds 64
-harness_for_all
 
 ; Four colours by the phase in bits 3-4 of dp $09, and the upload request
 ; raised.
@@ -3812,3 +2852,6 @@ trio_extra:
   plb
 at $FD00
   rtl
+
+; The differential harness's inputs for these routines.
+.include "bank0f_cells.inc"

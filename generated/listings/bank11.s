@@ -2,14 +2,6 @@
 .include "kit.inc"
 data_bank $00
 
-; The split cell: none, the BG1 split ($BE), the BG2 split and its last
-; line ($FF).
-harness_seeds 64
-harness_cell $7E024B, $00
-harness_cell $7E024B, $BE
-harness_cell $7E024B, $40
-harness_cell $7E024B, $FF, 2
-
 chunk $8006
 entry bank_11_8006, M1X1, jsl, sched
 block $8006, 3
@@ -59,3 +51,6 @@ block $95AC, 27
   stz $2110
   stz $2110
   bra $9596
+
+; The differential harness's inputs for these routines.
+.include "bank11_cells.inc"

@@ -44,31 +44,6 @@ data_bank $00
   sta $0E
 .endmacro
 
-; The harness runs every scene pattern from the split counters its tests
-; tell apart (0, 3 for scene $60, 8 for scene $95, others), with and
-; without the extra layer step of scene $40.
-harness_seeds 240
-harness_cell $7E0101, $80
-harness_cell $7E0101, $40, 2
-harness_cell $7E0101, $20
-harness_cell $7E0101, $60, 2
-harness_cell $7E0101, $A0
-harness_cell $7E0101, $55
-harness_cell $7E0101, $75
-harness_cell $7E0101, $95, 2
-harness_cell $7E0101, $00
-harness_cell $7E037C, $00, 3
-harness_cell $7E037C, $01
-harness_cell $7E037C, $03, 2
-harness_cell $7E037C, $06
-harness_cell $7E037C, $08, 2
-harness_cell $7E0727, $07, 2
-harness_cell $7E0727, $00
-harness_cell $7E3977, $00, 2
-harness_cell $7E3977, $01
-harness_cell $7E0425, $00
-harness_cell $7E0425, $01
-
 chunk $8006
 entry bank_20_8006, M1X1, jsl, sched
 block $8006, 3
@@ -294,3 +269,6 @@ block $F564, 52
   stz $037C
   inc $021C
   jmp $F38E
+
+; The differential harness's inputs for these routines.
+.include "bank20_cells.inc"
