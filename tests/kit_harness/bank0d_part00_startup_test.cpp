@@ -56,6 +56,9 @@ class Prog4Frame : public Bank0d {
   // bridge run).
   void boot_stand_ins(bool wait_patch) {
     boot([wait_patch](Bank0dImage& img) {
+      // Counting stand-ins: the frame's callees (bank $0E's set-up, the
+      // work-RAM clear $0F:EFAF, the menu $0F:D94F ...) write the cells the
+      // frame's cases set and check ($15E5 among them).
       img.counter(0x0E8000, kCnt8000, true);
       img.counter(0x0FEBC6, kCntEBC6, true);
       img.counter(0x0FEFAF, kCntEFAF, true);

@@ -413,7 +413,9 @@ TEST_F(Bank0dClaimAndTally, SlotChoiceOnItsOwn) {
     EXPECT_EQ(ram(0x06B7), c.want);
     EXPECT_EQ(g_cpu.X, 0x22);
     for (uint32_t a = 0; a < 0x2000; a++)
-      if (a != 0x06B7 && (a < 0x0100 || a >= 0x0200)) ASSERT_EQ(g_ram[a], before[a]) << std::hex << a;
+      if (a != 0x06B7 && (a < 0x0100 || a >= 0x0200)) {
+        ASSERT_EQ(g_ram[a], before[a]) << std::hex << a;
+      }
   }
 }
 

@@ -28,6 +28,8 @@ class Chain : public Prog2 {
  protected:
   void SetUp() override {
     boot([](Prog2Image& img) {
+      // Counting stand-ins: each case compares the chain's whole work-RAM
+      // diff, which the callees' own records would join.
       img.standin_counter(0x03FD9C, kCntFD9C);
       img.standin_counter(0x03FD13, kCntFD13);
       img.standin_counter(0x03EA2D, kCntEA2D, false);

@@ -416,7 +416,7 @@ class SetUpChains : public Prog2 {
  protected:
   void SetUp() override {
     boot([](Prog2Image& img) {
-      img.standin_counter(0x03EA2D, kCntEA2D, false);
+      img.count_calls(0x03EA2D, kCntEA2D);
       for (int i = 0; i < 29; i++) img.put(0x039D70 + i, {(uint8_t)(0x40 + i)});
       img.put(0x039FA2, {0x18, 0x28, 0x38, 0x48});  // $9FA4 + 2 is $9FA2 + 4
       img.put(0x039FA6, {0x03, 0x04});

@@ -24,6 +24,9 @@ class Slots : public Prog2 {
  protected:
   void SetUp() override {
     boot([](Prog2Image& img) {
+      // Counting stand-ins: the slot records and sprite entries the cases
+      // check are what the callees write too (the zone and offset records,
+      // the touch and hit tests' marks).
       img.standin_counter(0x03FD1A, kCntFD1A);
       img.standin_counter(0x03FDAD, kCntFDAD);
       img.standin_counter(0x03FD23, kCntFD23);

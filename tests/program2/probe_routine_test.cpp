@@ -54,6 +54,8 @@ class ProbeRoutine : public Prog2 {
       img.put(0x03E702, {0x10, 0x50, 0x90, 0xFE});  // $E706's: $FD below the last
       img.put(0x03E4C6, {0x5A, 0xA5});
       img.put(0x03E51D, {0x03, 0x05, 0x07, 0x09, 0xFF, 0x30, 0x60, 0x90, 0xC0});
+      // Counting stand-ins: the callees move dp $A0 and the slot cells the
+      // probe's cases read back.
       img.standin_counter(0x03BE75, kCntBE75, false);
       img.standin_counter(0x03BD2C, kCntBD2C, false);
       img.standin_counter(0x03A885, kCntA885, false);

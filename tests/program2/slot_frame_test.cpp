@@ -43,6 +43,8 @@ class Frame : public Prog2 {
       reloading(img, 0x03E9CC, kCntE9CC, false);
       // $E2ED busy (carry set), so $DE55 ends at its gate.
       img.standin(0x03E2ED, {0xAF, 0x84, 0x1F, 0x7E, 0x1A, 0x8F, 0x84, 0x1F, 0x7E, 0x38, 0x60});
+      // Counting stand-ins: the callees step and reset the slot's own bytes
+      // (flag, side, speed, position) that the frame's cases check.
       img.standin_counter(0x03EEEF, kCntEEEF, false);
       reloading(img, 0x03FDB7, kCntFDB7, false);
       reloading(img, 0x03FD30, kCntFD30, false);

@@ -50,6 +50,8 @@ class SlotState : public Prog2 {
       img.standin(0x03E043, {0xAC, 0x53, 0x1F, 0x98, 0x1A, 0x95, 0x47, 0x60});
       img.standin(0x03E07E, {0x8D, 0x54, 0x1F});
       img.counter(0x03E081, kCntE07E, false);
+      // Counting stand-ins: the callees write the slot bytes the state
+      // cases check.
       img.standin_counter(0x03E1BE, kCntE1BE, false);
       // $E79D: writes dp $47+X (which $DE55 undoes), counted.
       img.standin(0x03E79D, {0xA9, 0x09, 0x95, 0x47});

@@ -31,6 +31,8 @@ class Step : public Prog2 {
   void boot_with(bool e894_standin) {
     boot([e894_standin](Prog2Image& img) {
       grid_tables(img);
+      // Counting stand-ins: the callees step the slot's motion and side
+      // bytes that the step's cases check.
       img.standin_counter(0x03DD81, kCntDD81, false);
       img.standin_counter(0x05D2B1, kCntD2B1, true);
       img.standin_counter(0x03C113, kCntC113, false);

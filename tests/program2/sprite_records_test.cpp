@@ -41,8 +41,8 @@ class SpriteRecords : public Prog2 {
                              0x02, 0x18, 0x69, 0x08, 0x85, 0x02, 0x98, 0x60});
       // $F2AF: Y kept and counted.
       img.standin(0x03F2AF, {0x8C, 0x01, 0x1F, 0xEE, 0x02, 0x1F, 0x60});
-      img.standin_counter(0x05EA38, kCntEA38, true);
-      img.standin_counter(0x05CB42, kCntCB42, true);
+      img.count_calls(0x05EA38, kCntEA38);
+      img.count_calls(0x05CB42, kCntCB42);
       img.counter(0x03EF1E, kCntEF1E, false);
       // Tile pairs by selector, attribute seeds.
       for (int i = 0; i < 0x100; i++) img.put(0x03ECEF + i, {(uint8_t)(0xA0 + i)});
