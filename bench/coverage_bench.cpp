@@ -74,18 +74,26 @@ std::vector<uint8_t> build_image() {
 
 GameInfo g_coverage_bench_info;
 
-void BM_FramesCapture(benchmark::State& state) {
-  const bool on = state.range(0) != 0;
+// The capture's clock stands still while a benchmark runs: its flush and
+// checkpoint come by wall-clock seconds, so with the real clock a run under
+// callgrind (50-100 times slower) or a longer run wrote more of them per
+// frame, and the figure moved with the run's length. The checkpoint's own
+// cost is BM_CoverageCheckpoint's.
+int64_t frozen_clock() { return 1000000; }
+
+// Capture on or off for image, with a fresh folder of the run's own (two
+// benchmark runs never share files); false when the machine refused it.
+bool boot_capture(benchmark::State& state, bool on, std::filesystem::path* dir) {
   static std::vector<uint8_t> image = build_image();
-  // A folder of this run's own: two benchmark runs never share files.
   std::string tmpl = (std::filesystem::temp_directory_path() / "kavoset-coverage-bench-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) {
     state.SkipWithError("no temporary folder");
-    return;
+    return false;
   }
-  const std::filesystem::path dir = tmpl;
-  setenv("RERIRERIRU_COVERAGE_DIR", dir.c_str(), 1);
+  *dir = tmpl;
+  setenv("RERIRERIRU_COVERAGE_DIR", dir->c_str(), 1);
   tier2_capture_reset_for_test();
+  tier2_capture_set_clock_for_test(frozen_clock);
   tier2_capture_configure(0, -1, on ? 1 : 0);
   g_coverage_bench_info = GameInfo{};
   g_coverage_bench_info.id = "coverage-bench";
@@ -93,10 +101,26 @@ void BM_FramesCapture(benchmark::State& state) {
   RtlRegisterGame(&g_coverage_bench_info);
   if (!SnesInit(image.data(), (int)image.size())) {
     state.SkipWithError("machine refused the image");
-    return;
+    return false;
   }
   RtlReset(1);
   cpu_select_program(nullptr, 0, nullptr, 0);
+  return true;
+}
+
+// Capture off again (so the exit handlers write nothing more), the real
+// clock back and the run's folder gone.
+void end_capture(const std::filesystem::path& dir) {
+  tier2_capture_reset_for_test();
+  tier2_capture_set_clock_for_test(nullptr);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+void BM_FramesCapture(benchmark::State& state) {
+  const bool on = state.range(0) != 0;
+  std::filesystem::path dir;
+  if (!boot_capture(state, on, &dir)) return end_capture(dir);
   const bool lean_before = interp_bridge_lean_capture();
   interp_bridge_set_lean_capture(state.range(0) != 2);
   RtlRunFrame(0);
@@ -108,12 +132,24 @@ void BM_FramesCapture(benchmark::State& state) {
   state.counters["frames_per_s"] = benchmark::Counter((double)frames, benchmark::Counter::kIsRate);
   state.SetLabel(!on ? "capture off" : state.range(0) == 2 ? "capture on, literal loop" : "capture on");
   interp_bridge_set_lean_capture(lean_before);
-  // Leave capture off so the exit handlers write nothing more.
-  tier2_capture_reset_for_test();
+  end_capture(dir);
+}
+
+// One whole checkpoint of the busy guest's records after 60 frames of
+// capture: what the five-second timer costs each time it fires.
+void BM_CoverageCheckpoint(benchmark::State& state) {
+  std::filesystem::path dir;
+  if (!boot_capture(state, true, &dir)) return end_capture(dir);
+  tier2_capture_set_identity("bench", "coverage-bench", "prog", "lorom");
+  for (int f = 0; f < 60; f++) RtlRunFrame(0);
+  const std::string path = (dir / "checkpoint.json").string();
+  for (auto _ : state) Tier2CoverageWriteManifest(path.c_str(), rtl_game_title());
   std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
+  state.counters["bytes"] = (double)std::filesystem::file_size(path, ec);
+  end_capture(dir);
 }
 
 }  // namespace
 
 BENCHMARK(BM_FramesCapture)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CoverageCheckpoint)->Unit(benchmark::kMicrosecond);

@@ -12,10 +12,12 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_files.h"
 #include "host/base/host_contract.h"
 #include "host/app/host_main.h"
 #include "runtime/core/beam_frame_driver.h"
 #include "runtime/core/common_rtl.h"
+#include "runtime/core/routine_proof.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ void note_frame_start() {
 }
 
 void BM_WholeProgramFrames(benchmark::State& state) {
-  const char* image = KAVOSET_BENCH_GUEST;
+  const std::string image = bench_guest_image("bench_busy");
   namespace fs = std::filesystem;
   std::string tmpl = (fs::temp_directory_path() / "kavoset-bench-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) {
@@ -79,6 +81,10 @@ void BM_WholeProgramFrames(benchmark::State& state) {
   unsetenv("RERIRERIRU_RUN_FRAMES");
   fs::current_path(old);
   fs::remove_all(dir);
+  // The program's image check left this image's routine gates set (none of
+  // the translated routines matches it): every slot native again, as the
+  // benchmarks after this one find it when they run alone.
+  routine_proof_clear();
 }
 BENCHMARK(BM_WholeProgramFrames)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

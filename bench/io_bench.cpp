@@ -20,7 +20,7 @@
 namespace {
 
 std::vector<uint8_t> read_image(const char* name) {
-  return bench_read_file((std::string(KAVOSET_BENCH_GUEST_DIR) + "/" + name + ".sfc").c_str());
+  return bench_read_file(bench_guest_image(name).c_str());
 }
 
 GameInfo g_io_info;

@@ -10,6 +10,7 @@
 // the image (well under 10 ms is the goal).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -59,6 +60,21 @@ void machine() {
   RtlReset(1);
   interp_bridge_reset_scheduling_state();
   interp_bridge_set_master_deadline(0);
+  // Every slot native: an image check run earlier in the process (the
+  // whole-program benchmark's) leaves the gates of another image set, and
+  // the translated callees would then run on the interpreter.
+  routine_proof_clear();
+}
+
+// The translated side ran natively: no callee went to the interpreter.
+// A figure that mixed in interpreted callees would be false, so it fails.
+bool ran_natively(benchmark::State& state, uint64_t steps) {
+  if (steps == 0) return true;
+  char why[128];
+  std::snprintf(why, sizeof why, "the translated side ran %llu interpreter steps: a routine gate is off",
+                (unsigned long long)steps);
+  state.SkipWithError(why);
+  return false;
 }
 
 // The same start for every iteration: registers, a JSR or JSL frame, the
@@ -113,11 +129,13 @@ void run_translated(benchmark::State& state, TrovikEntryFn fn) {
   machine();
   snes_program_module_select(&g_program_module);
   snes_beam_hold(1);
+  const uint64_t steps_before = g_interp_bridge_steps;
   for (auto _ : state) {
     Setup();
     benchmark::DoNotOptimize(fn(&g_cpu));
   }
   snes_beam_hold(0);
+  if (!ran_natively(state, g_interp_bridge_steps - steps_before)) return;
   state.counters["cpu_cycles"] = (double)g_cpu.cycles;
 }
 
@@ -148,15 +166,17 @@ template <void (*Setup)(), uint32_t Addr>
 void run_paired(benchmark::State& state, TrovikEntryFn fn, int slice) {
   machine();
   snes_beam_hold(1);
-  uint64_t native = 0, interpreted = 0, runs = 0;
+  uint64_t native = 0, interpreted = 0, runs = 0, native_steps = 0;
   for (auto _ : state) {
     snes_program_module_select(&g_program_module);
+    const uint64_t steps_before = g_interp_bridge_steps;
     uint64_t t0 = thread_ns();
     for (int i = 0; i < slice; i++) {
       Setup();
       benchmark::DoNotOptimize(fn(&g_cpu));
     }
     uint64_t t1 = thread_ns();
+    native_steps += g_interp_bridge_steps - steps_before;
     cpu_select_interpreted_program();
     uint64_t t2 = thread_ns();
     for (int i = 0; i < slice; i++) {
@@ -170,6 +190,7 @@ void run_paired(benchmark::State& state, TrovikEntryFn fn, int slice) {
   }
   snes_beam_hold(0);
   snes_program_module_select(&g_program_module);
+  if (!ran_natively(state, native_steps)) return;
   state.counters["translated_ns"] = (double)native / (double)runs;
   state.counters["interpreted_ns"] = (double)interpreted / (double)runs;
   state.counters["speedup"] = native ? (double)interpreted / (double)native : 0.0;

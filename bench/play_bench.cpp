@@ -21,7 +21,7 @@ GameInfo s_info{};
 
 void boot() {
   if (s_image.empty()) {
-    s_image = bench_read_file(KAVOSET_BENCH_GUEST);
+    s_image = bench_read_file(bench_guest_image("bench_busy").c_str());
     if (s_image.empty()) return;
     s_info.id = "bench-play";
     s_info.run_frame = snes_beam_frame_driver_run_frame;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/bench_files.h"
 #include "host/base/host_globals.h"
 #include "host/video/opengl.h"
 #include "host/config/qvr_config.h"
@@ -51,7 +52,7 @@ void present_loop(benchmark::State& state, const char* shader) {
 
 void BM_PresentPlainQuad(benchmark::State& state) { present_loop(state, nullptr); }
 void BM_PresentTwoPassPreset(benchmark::State& state) {
-  static std::string preset = std::string(KAVOSET_SOURCE_DIR) + "/tests/present/fixtures/two_pass.glslp";
+  static std::string preset = bench_source_file("tests/present/fixtures/two_pass.glslp");
   present_loop(state, preset.c_str());
 }
 BENCHMARK(BM_PresentPlainQuad)->Unit(benchmark::kMicrosecond);

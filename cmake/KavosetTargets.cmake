@@ -11,6 +11,12 @@ if(KAVOSET_WERROR)
     target_compile_options(kavoset_options INTERFACE -Wno-error=restrict -Wno-error=stringop-overflow)
   endif()
 endif()
+# GCC 12 at -O3 (Release) reports overlapping copies inside libstdc++'s
+# std::string operator+ (a literal before a string) that cannot happen; its
+# -Wrestrict says nothing true of this code there, so Release turns it off.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(kavoset_options INTERFACE $<$<CONFIG:Release>:-Wno-restrict>)
+endif()
 target_link_libraries(kavoset_options INTERFACE Threads::Threads)
 if(KAVOSET_ASAN)
   target_compile_options(kavoset_options INTERFACE -fsanitize=address -fno-omit-frame-pointer)
@@ -21,6 +27,13 @@ if(KAVOSET_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   # harnesses: every library of the fuzz build is instrumented.
   target_compile_options(kavoset_options INTERFACE -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
   target_link_options(kavoset_options INTERFACE -fsanitize=address)
+endif()
+# Instrumented builds (sanitizers, fuzzing) say so to the code: the SPC700's
+# threaded decoder, the 65816 executor and the routine kit then leave their
+# inlining to the compiler (snes/audio/spc_ops.h,
+# runtime/interp/interp816_internal.h, generated/routine_kit.h).
+if(KAVOSET_ASAN OR KAVOSET_UBSAN OR KAVOSET_FUZZ)
+  target_compile_definitions(kavoset_options INTERFACE KAVOSET_SANITIZED=1)
 endif()
 # The sanitizer build checks for leaks in every test and in every program a
 # test starts (they inherit the environment).
@@ -52,16 +65,10 @@ foreach(_row IN LISTS _kavoset_layer_rows)
   string(REGEX REPLACE "#.*$" "" _row "${_row}")
   string(REGEX MATCH "^([A-Za-z0-9_/]+):(.*)$" _m "${_row}")
   set(_folder "${CMAKE_MATCH_1}")
-  set(_pending "")
-  string(REPLACE "pending:" " " _uses "${CMAKE_MATCH_2}")
-  if(_uses MATCHES "\\|")
-    set(_pending ON)
-  endif()
-  string(REPLACE "|" " " _uses "${_uses}")
+  set(_uses "${CMAKE_MATCH_2}")
   separate_arguments(_uses UNIX_COMMAND "${_uses}")
   list(APPEND KAVOSET_LAYERS "${_folder}")
   set(KAVOSET_LAYER_USES_${_folder} "${_uses}")
-  set(KAVOSET_LAYER_PENDING_${_folder} "${_pending}")
 endforeach()
 
 function(kavoset_layer_target out folder)
@@ -93,11 +100,6 @@ function(kavoset_layer folder)
     list(APPEND uses ${t})
   endforeach()
   target_link_libraries(${name} PUBLIC kavoset_options ${uses} ${L_LIBS})
-  if(KAVOSET_LAYER_PENDING_${folder})
-    # A pending use points up the table and closes a circle of libraries:
-    # repeat the circle on link lines until every member resolves.
-    set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 8)
-  endif()
   string(REGEX MATCH "^[^/]+" top "${folder}")
   if(NOT top STREQUAL folder)
     if(NOT TARGET kavoset_${top})

@@ -49,12 +49,17 @@ struct KitgenEntry {
   uint8_t y_below = 0;  // non-zero: Y starts below it (an index into a table of that many rows)
   uint16_t x_below = 0;  // non-zero: X starts below it (an offset into a buffer of that many bytes)
   uint16_t seeds = 0;    // start states the harness runs it from; 0: the harness's default
+  // The blocks its body holds, each copy as addr24 << 2 | (m << 1) | x of
+  // the path there: window.body_blocks[body_first ..].
+  uint32_t body_first = 0, body_count = 0;
 };
 // A cell the harness sets to one of a few values instead of a random byte.
 struct KitgenCell {
   uint32_t addr24;  // work RAM ($7E-$7F), battery RAM ($70), $FF00xx: direct page D + xx,
                     // $FE0000: the high byte of D, $FD0000: A's low byte, $FC0000: X's low byte,
-                    // $FB000p: what sound CPU port p reads
+                    // $FB000p: what sound CPU port p reads, $F9000h: byte h of pad 1's automatic read,
+                    // $F80000: the first byte an entry under pushed bytes finds above its return,
+                    // $F700xx: direct-page cell D + xx holding X's low byte
   uint32_t first;   // index into the window's value list
   uint32_t count;
   uint16_t scope_lo, scope_hi;  // only for the entries at scope_lo..scope_hi; both 0: every entry
@@ -111,6 +116,11 @@ struct KitgenWindow {
   // slice the loop-back hands over to the interpreter at the loop head.
   const uint32_t* waits;
   uint32_t wait_count;
+  const uint32_t* body_blocks;
+  // Jumps and branches that stay tail calls to a row the bodies otherwise
+  // carry inline.
+  const uint32_t* tail_sites;
+  uint32_t tail_site_count;
 };
 
 extern const KitgenWindow* const kKitgenWindows[];
@@ -120,3 +130,21 @@ extern const uint32_t kKitgenWindowCount;
 // as it charges and decodes them (held against the interpreter by a test).
 extern const uint8_t kKitgenOpCycles[4][256];
 extern const uint8_t kKitgenOpLength[4][256];
+// Per opcode the form of an operand in bank DB: 0 none, 1 abs, 2 abs,X,
+// 3 abs,Y, 4 (dp), 5 (dp,X), 6 (dp),Y, 7 (sr,S),Y.
+extern const uint8_t kKitgenOpDataBankForm[256];
+
+// One instruction as the generator translates it, for the table test that
+// runs each against the interpreter: the generator's own statement for the
+// opcode in the widths (m << 1) | x, the operand a parameter. A branch's
+// form returns whether it is taken.
+struct KitgenOpForm {
+  uint8_t opcode, state;
+  const char* mnemonic;
+  const char* mode;
+  bool branch;
+  bool (*run)(CpuState* cpu, uint32_t operand);
+  const char* text;
+};
+extern const KitgenOpForm kKitgenOpForms[];
+extern const uint32_t kKitgenOpFormCount;

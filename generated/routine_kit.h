@@ -59,8 +59,14 @@
 // which every short routine runs once. The rare ones (indexed tables,
 // indirect jumps, hand-overs, block moves, PLP, XCE, RTI, the void alias)
 // are left to the compiler: forcing them into every body adds to a
-// window's compile time and buys nothing at run time.
+// window's compile time and buys nothing at run time. The instrumented
+// builds (sanitizers, fuzzing) leave all of it to the compiler: forced in
+// under instrumentation, each window's unit took six times as long.
+#if defined(KAVOSET_SANITIZED)
+#define KIT_INLINE inline
+#else
 #define KIT_INLINE inline __attribute__((always_inline))
+#endif
 #define KIT_COLD inline
 
 // Entry states, the dispatch slot index (m << 1) | x.

@@ -159,15 +159,71 @@ bool publish(const fs::path& root, const fs::path& staging, const fs::path& targ
     fs::rename(target, aside, ec);
     if (ec) return fail(error, "cannot replace the installed package: " + ec.message());
   }
+  const bool had_parent = fs::exists(fs::symlink_status(target.parent_path(), ec));
   fs::create_directories(target.parent_path(), ec);
   if (!ec) fs::rename(staging, target, ec);
   if (ec) {
     std::error_code ignored;
     if (exists) fs::rename(aside, target, ignored);
+    else if (!had_parent) fs::remove(target.parent_path(), ignored);  // only the empty folder made above
     return fail(error, "cannot publish installed package: " + ec.message());
   }
   if (exists) fs::remove_all(aside, ec);
   return true;
+}
+
+// Why a manifest's version cannot name its folder on every system the
+// package may travel to, or null when it can: one path component that no
+// file system cuts, changes, reserves or shows as something else.
+const char* version_folder_problem(const std::string& v) {
+  constexpr size_t kMaxVersionBytes = 64;
+  if (!safe_archive_name(v) || v.find_first_of("/\\") != std::string::npos) return "it is not one folder name";
+  if (v.size() > kMaxVersionBytes) return "it is longer than 64 bytes";
+  if (v.front() == ' ' || v.back() == ' ' || v.front() == '.' || v.back() == '.')
+    return "it begins or ends with a blank or a dot";
+  if (v.find_first_of("<>:\"|?*") != std::string::npos) return "it holds one of < > : \" | ? *";
+  // UTF-8, without the invisible marks that make a name read as another
+  // (right-to-left overrides and the like).
+  for (size_t i = 0; i < v.size();) {
+    const unsigned char c = static_cast<unsigned char>(v[i]);
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (!n || i + n > v.size()) return "it is not UTF-8 text";
+    uint32_t cp = n == 1 ? c : c & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k) {
+      const unsigned char t = static_cast<unsigned char>(v[i + k]);
+      if ((t & 0xC0) != 0x80) return "it is not UTF-8 text";
+      cp = cp << 6 | (t & 0x3F);
+    }
+    if ((cp >= 0x200B && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) ||
+        cp == 0x061C || cp == 0xFEFF || (cp >= 0x80 && cp < 0xA0))
+      return "it holds an invisible formatting character";
+    i += n;
+  }
+  // Names Windows keeps for devices, alone or before a dot.
+  std::string stem = v.substr(0, v.find('.'));
+  for (char& c : stem)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
+  for (const char* d : kDevices)
+    if (stem == d) return "it is a name Windows keeps for a device";
+  if (stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) && stem[3] >= '1' &&
+      stem[3] <= '9')
+    return "it is a name Windows keeps for a device";
+  return nullptr;
+}
+
+// A refused version as a message shows it: printable ASCII as it is, every
+// other byte as \xNN (a right-to-left override would turn the message
+// around), at most 80 bytes of it.
+std::string shown_version(const std::string& v) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (size_t i = 0; i < v.size() && i < 80; ++i) {
+    const unsigned char c = static_cast<unsigned char>(v[i]);
+    if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
+    else out += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+  }
+  return v.size() > 80 ? out + "..." : out;
 }
 
 bool unpack_and_publish(Runtime& runtime, const std::vector<uint8_t>& zip, const std::vector<ZipEntry>& entries,
@@ -177,8 +233,9 @@ bool unpack_and_publish(Runtime& runtime, const std::vector<uint8_t>& zip, const
     if (!unpack_entry(zip, e, staging, error)) return false;
   Package pkg;
   if (!read_manifest(staging / "manifest.toml", pkg, error)) return false;
-  if (!safe_archive_name(pkg.version) || pkg.version.find_first_of("/\\") != std::string::npos)
-    return fail(error, "package version cannot be used as a folder name: " + printable(pkg.version));
+  if (const char* why = version_folder_problem(pkg.version))
+    return fail(error, "package version cannot be used as a folder name: \"" + shown_version(pkg.version) + "\" (" + why +
+                           ")");
   // The catalog refuses this id, and would then refuse every other package.
   if (pkg.id == kEngineOwnedId)
     return fail(error, "Coverage Capture is an engine-owned mod; it cannot be replaced by a package.");

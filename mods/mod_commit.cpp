@@ -19,7 +19,20 @@ static std::string mod_and_feature(const Runtime& rt, const std::string& package
   return text + ", feature \"" + (f ? f->name : feature_id) + "\"";
 }
 
-// The first finding by name, and how many more there are.
+// What the player can do about a finding without a Mods view: the mod
+// folder's state.toml names a resource's path and a feature's state, and
+// removing the package's folder takes the mod away.
+static std::string what_to_do(const Runtime& rt, const Diagnostic& d) {
+  const std::string folder = (rt.root.parent_path().filename() / rt.root.filename()).generic_string();
+  const std::string remove = " or remove " + folder + "/packages/" + d.package_id;
+  if (d.subject.rfind("resource:", 0) == 0)
+    return ". Give its path in " + folder + "/state.toml ([[resource]] with package_id = \"" + d.package_id +
+           "\", feature_id = \"" + d.feature_id + "\", id = \"" + d.subject.substr(9) + "\", path = \"...\")," + remove;
+  return ". Turn it off in " + folder + "/state.toml ([[feature]] with package_id = \"" + d.package_id +
+         "\", id = \"" + d.feature_id + "\", enabled = false)," + remove;
+}
+
+// The first finding by name, and how many more there are, and what to do.
 static std::string describe_findings(const Runtime& rt) {
   if (rt.diagnostics.empty()) return "the mod selection is not valid";
   const Diagnostic& d = rt.diagnostics.front();
@@ -31,9 +44,13 @@ static std::string describe_findings(const Runtime& rt) {
   } else if (d.subject.rfind("plugin:", 0) == 0) {
     text += "plugin " + d.subject.substr(7) + ": ";
   }
-  text += d.message;
+  // The Mods view's words ("Required: select a folder") name a choice that
+  // no screen of this title offers.
+  if (d.message == "Required: select a folder") text += "no folder is set";
+  else if (d.message == "Required: select a file") text += "no file is set";
+  else text += d.message;
   if (rt.diagnostics.size() > 1) text += " (and " + std::to_string(rt.diagnostics.size() - 1) + " more)";
-  return text;
+  return text + what_to_do(rt, d);
 }
 
 static bool refuse(Runtime& rt, std::string* error, std::string message, std::string refusal) {

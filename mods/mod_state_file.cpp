@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "mods/mod_internal.h"
+#include "runtime/base/player_files.h"
 
 namespace fs = std::filesystem;
 
@@ -70,7 +71,7 @@ bool save_state(const Runtime& runtime, std::string* error) {
   fs::create_directories(runtime.root, ec);  // a failure shows at the open
   fs::path tmp = runtime.root / "state.toml.tmp";
   fs::path dest = runtime.root / "state.toml";
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
+  std::FILE* f = CreatePlayerFile(tmp.c_str(), nullptr);
   if (!f) return fail("cannot write mod state");
   bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
   ok = (std::fclose(f) == 0) && ok;

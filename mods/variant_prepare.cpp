@@ -169,7 +169,7 @@ int snes_variant_store_last_selection(const char* base, const VariantSlot* slot,
   std::string root = base && *base ? base : "saves";
   std::string folder = root + "/variants";
   make_folders(folder.c_str());
-  std::FILE* f = std::fopen((folder + "/last-selection.txt").c_str(), "w");
+  std::FILE* f = CreatePlayerFile((folder + "/last-selection.txt").c_str(), nullptr);
   if (!f) return 0;
   std::fprintf(f, "%s\n%d\n", slot ? slot->id : "", profile);
   return std::fclose(f) == 0 ? 1 : 0;

@@ -348,6 +348,12 @@ harness_cell $7E0ED1, $00
 harness_cell $7E0ED1, $01
 harness_cell $7E0EDE, $00
 harness_cell $7E0EDE, $01
+; The column lists' switches: each list sent or skipped (the widths of the
+; path after them differ).
+harness_cell $7E0EF9, $00
+harness_cell $7E0EF9, $01
+harness_cell $7E0ED4, $00
+harness_cell $7E0ED4, $01
 harness_cell $7E1700, $FF
 harness_cell $7E1710, $FF
 harness_cell $7E1720, $FF
@@ -751,6 +757,14 @@ block $85BF
   jsr $85F8
 blk
   rtl
+; Both ways at $85EF and $85F3, so that $85C3 and $85F3 run on into all
+; 128 entries too.
+harness_for $85C3, $85F3
+harness_dp_cell $96, $00
+harness_dp_cell $96, $01
+harness_cell $7E0E67, $00
+harness_cell $7E0E67, $01
+harness_for_all
 ; $0B62-$0B6A with the direct page at $0B00, then the sprite entries.
 entry fn_03_85C3, M1X1, jsr
 block $85C3

@@ -438,6 +438,10 @@ harness_cell $7E0139, $10
 harness_cell $7E0142, $00
 harness_cell $7E0142, $2B
 harness_cell $7E0142, $10
+; $8B45 entered at its own row takes the kind in A.
+harness_for $8B45, $8B45
+harness_a $0B, 2
+harness_a $05
 harness_for_all
 entry fn_03_8B30, M1X1, jsr, binary
 block $8B30

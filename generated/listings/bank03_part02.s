@@ -313,6 +313,21 @@ block $922C
 harness_for $922D, $92E6
 harness_seeds 64
 harness_for_all
+; $92E6 entered at its own row: the record at $1A02 + 0, the flag and the
+; selector tests both ways, and the word ten bytes before the end each
+; value the bit-8 test names.
+harness_for $92E6, $92E6
+harness_dp_cell $00, $00
+harness_dp_cell $01, $00
+harness_cell $7E0743, $00, 3
+harness_cell $7E0743, $01
+harness_cell $7E1A06, $24
+harness_cell $7E1A06, $A4
+harness_cell $7E1A06, $08
+harness_cell $7E1A07, $00
+harness_cell $7E1A07, $10
+harness_cell $7E1A07, $0A
+harness_for_all
 entry fn_03_922D, M1X1, jsr
 block $922D
   lda $0EC9

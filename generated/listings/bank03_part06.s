@@ -811,6 +811,19 @@ blk
   stz $A0
   bra $B580
 
+; $B57B takes the limit tail with the case byte dp $28 its callers left:
+; each way, and the side test at $B597 both ways.
+harness_for $B57B, $B57B
+harness_seeds 48
+harness_dp_cell $28, $00, 2
+harness_dp_cell $28, $01
+harness_dp_cell $5C, $01, 2
+harness_dp_cell $5C, $00
+harness_dp_cell $0C, $00
+harness_dp_cell $0C, $01
+harness_dp_cell $46, $00
+harness_dp_cell $46, $01
+harness_for_all
 entry fn_03_B57B, M1X1, jsr
 block $B57B
   lda #$01

@@ -864,6 +864,9 @@ block $BD25
 at $BD26
   .byte $0B, $11, $11, $23, $EE, $A4
 harness_for $BD2C, $BD64
+; The patch at $BD6F-$BD7A depends on the records the digit calls wrote:
+; more start states, so that every entry's run reaches it.
+harness_seeds 96
 harness_cell $7E0753, $00
 harness_cell $7E0753, $01
 harness_cell $7E0EC3, $00

@@ -436,10 +436,12 @@ at $E307
 ; the scan of $E3A0 and the hand-overs by the code found.
 
 harness_for $E309, $E309
-harness_seeds 256
+harness_seeds 512
 harness_cell $7E0716, $00, 12
 harness_cell $7E0716, $01
-harness_dp_cell $0F, $05, 12
+harness_dp_cell $0F, $05, 8
+harness_dp_cell $0F, $07, 2
+harness_dp_cell $0F, $08, 2
 harness_dp_cell $0F, $0B
 harness_dp_cell $0F, $03
 harness_cell $7E0704, $00, 2
@@ -452,16 +454,21 @@ harness_dp_cell $BB, $02
 harness_cell $7E0237, $54, 8
 harness_cell $7E0237, $24, 2
 harness_cell $7E0237, $CF
-harness_cell $7E0219, $07
-harness_dp_cell $78, $00
+harness_cell $7E0237, $55, 2
+harness_cell $7E0237, $1F, 2
+harness_cell $7E0219, $07, 4
+harness_cell $7E0219, $05
+harness_cell $7E0219, $67, 2
+harness_dp_cell $78, $00, 3
+harness_dp_cell $78, $01
 harness_cell $7E0660, $00, 2
 harness_cell $7E0660, $E9
 harness_cell $7E0660, $30, 2
 harness_cell $7E0660, $2A, 2
 harness_cell $7E0660, $15, 3
-harness_cell $7E0714, $00, 2
+harness_cell $7E0714, $00, 4
 harness_cell $7E0714, $01
-harness_cell $7E0754, $00, 2
+harness_cell $7E0754, $00, 4
 harness_cell $7E0754, $01
 harness_dp_cell $A0, $00
 harness_dp_cell $A0, $80, 4
@@ -579,28 +586,13 @@ block $E39C
 ; The stretch $E3A0-$E5F9: two probes by $EB7A, the scan by $EB7F, and by
 ; the code found the hand-overs $E4C8 (codes $E9/$EA), $E4D1 (code $FD,
 ; the APU port 2 read and the slot pass) and $E526 (the codes $28-$2A).
-harness_for $E3A0, $E3A0
-harness_seeds 384
-harness_dp_cell $EB, $00
-harness_cell $7E0219, $07, 6
-harness_cell $7E0219, $05
-harness_cell $7E0219, $67, 2
-harness_dp_cell $78, $00, 3
-harness_dp_cell $78, $01
-; With $0219 = $67 and dp $78 = 1 the lookups read columns 22-24: the
-; probes and the scan's first lookup find nothing, its second lookup $29
-; through the pointer $0700 (dp $06 = 0).
+; The cells of the stretch that $E309 does not set itself also for $E309,
+; which carries the stretch in its body.
+harness_for $E309, $E3A0
 harness_cell $7E083E, $00
 harness_cell $7E084F, $00
 harness_cell $7E085F, $00
 harness_cell $7E0770, $29
-harness_cell $7E0237, $54, 8
-harness_cell $7E0237, $55, 3
-harness_cell $7E0237, $CF
-harness_cell $7E0237, $1F, 2
-harness_cell $7E0237, $E4
-harness_cell $7E0237, $07
-harness_cell $7E0237, $D8
 ; The probes ($0670, $0681), the scan's lookups ($0691, $06A2) with
 ; $0237 = $54, and the scan's second lookup with $0237 = $1F ($0662).
 harness_cell $7E0670, $00, 4
@@ -614,7 +606,7 @@ harness_cell $7E0681, $00, 3
 harness_cell $7E0681, $EA
 harness_cell $7E0681, $45
 harness_cell $7E0691, $00, 4
-harness_cell $7E0691, $76, 2
+harness_cell $7E0691, $76, 4
 harness_cell $7E0691, $6F
 harness_cell $7E0691, $20
 harness_cell $7E0691, $62
@@ -625,25 +617,16 @@ harness_cell $7E06A2, $2A
 harness_cell $7E06A2, $E9
 harness_cell $7E0662, $2A, 2
 harness_cell $7E0662, $28
-harness_dp_cell $A0, $00, 3
-harness_dp_cell $A0, $80
-harness_cell $7E070E, $00, 3
+harness_cell $7E070E, $00, 2
 harness_cell $7E070E, $01
-harness_dp_cell $28, $00, 3
-harness_dp_cell $28, $01
-harness_cell $7E0202, $01, 2
+harness_cell $7E0202, $01, 3
 harness_cell $7E0202, $02
 harness_cell $7E0256, $00
-harness_cell $7E0256, $30
-harness_dp_cell $9A, $00
+harness_cell $7E0256, $30, 2
+harness_dp_cell $9A, $00, 2
 harness_dp_cell $9A, $01
 harness_cell $7E071A, $00
 harness_cell $7E071A, $01
-harness_dp_cell $0F, $07
-harness_dp_cell $0F, $08, 2
-harness_dp_cell $0F, $05
-harness_dp_cell $0F, $04
-harness_dp_cell $0F, $02, 2
 harness_cell $7E0398, $00
 harness_cell $7E0398, $01, 2
 harness_cell $7E03AE, $F7
@@ -654,6 +637,34 @@ harness_dp_cell $10, $01
 harness_dp_cell $10, $02
 harness_dp_cell $1D, $2D
 harness_dp_cell $11, $01
+harness_for_all
+harness_for $E3A0, $E3A0
+harness_seeds 384
+harness_dp_cell $EB, $00
+harness_cell $7E0219, $07, 6
+harness_cell $7E0219, $05
+harness_cell $7E0219, $67, 2
+harness_dp_cell $78, $00, 3
+harness_dp_cell $78, $01
+; With $0219 = $67 and dp $78 = 1 the lookups read columns 22-24: the
+; probes and the scan's first lookup find nothing, its second lookup $29
+; through the pointer $0700 (dp $06 = 0).
+harness_cell $7E0237, $54, 8
+harness_cell $7E0237, $55, 3
+harness_cell $7E0237, $CF
+harness_cell $7E0237, $1F, 2
+harness_cell $7E0237, $E4
+harness_cell $7E0237, $07
+harness_cell $7E0237, $D8
+harness_dp_cell $A0, $00, 3
+harness_dp_cell $A0, $80
+harness_dp_cell $28, $00, 3
+harness_dp_cell $28, $01
+harness_dp_cell $0F, $07
+harness_dp_cell $0F, $08, 2
+harness_dp_cell $0F, $05
+harness_dp_cell $0F, $04
+harness_dp_cell $0F, $02, 2
 harness_for_all
 entry fn_03_E3A0, M1X1, jsr
 block $E3A0
@@ -1342,6 +1353,10 @@ harness_for $E72E, $E72E
 harness_seeds 160
 harness_x $03
 harness_dp_cell $9E, $03
+; The side byte the probe of $E86D's code looks for (1 or 2), or none.
+harness_dp_cell $4A, $00
+harness_dp_cell $4A, $01, 2
+harness_dp_cell $4A, $02, 2
 harness_dp_cell $2C, $00, 6
 harness_dp_cell $2C, $20
 harness_dp_cell $2C, $85

@@ -296,6 +296,7 @@ at $E982
 ; ---- Bounds record builder $EA2D and its slot entries $E9B6, $E9BF, $EA0D -------------
 
 harness_for $E9B6, $EA0D
+harness_seeds 96
 harness_x $02, 3
 harness_x $F8
 harness_dp_cell $9E, $02
@@ -942,13 +943,17 @@ harness_for $EF68, $EF94
 harness_seeds 96
 harness_x $02
 harness_dp_cell $9E, $02
-harness_dp_cell $2B, $22
+harness_dp_cell $2B, $22, 2
 harness_dp_cell $2B, $01, 2
 harness_dp_cell $2B, $00
 harness_dp_cell $1E, $35
 harness_dp_cell $1E, $33, 2
 harness_dp_cell $1E, $32, 2
 harness_dp_cell $1E, $02
+harness_dp_cell $1E, $06
+harness_cell $7E036A, $00, 2
+harness_cell $7E036A, $01
+harness_cell $7E036A, $02
 harness_cell $7E0794, $00
 harness_cell $7E0794, $01
 harness_cell $7E070E, $00

@@ -20,10 +20,14 @@ CHAIN_F003_HI = $F003
 ; code) to $F0DD. The selector dp $EF picks most paths.
 
 harness_for $F04A, $F2F6
-harness_seeds 64
-.repeat 20, k
-  harness_dp_cell $EF, .lobyte(.mid(k, 1, {$00 $02 $03 $04 $05 $06 $07 $08 $0C $0D $11 $12 $14 $15 $17 $18 $19 $20 $FF $09}))
+harness_seeds 128
+.repeat 17, k
+  harness_dp_cell $EF, .lobyte(.mid(k, 1, {$00 $02 $03 $04 $06 $07 $08 $0C $0D $14 $15 $17 $18 $19 $20 $FF $09}))
 .endrepeat
+; The values the later tests single out ($F1D7, $F1EE, $F23A), more often.
+harness_dp_cell $EF, $05, 2
+harness_dp_cell $EF, $11, 3
+harness_dp_cell $EF, $12, 2
 .repeat 6, k
   harness_dp_cell $EC, k
 .endrepeat
@@ -42,7 +46,7 @@ harness_cell $7E036A, $00, 4
 harness_cell $7E036A, $01
 harness_cell $7E0F49, $00, 3
 harness_cell $7E0F49, $01
-harness_cell $7E079B, $0F
+harness_cell $7E079B, $0F, 3
 harness_cell $7E079B, $10
 harness_cell $7E075F, $06
 harness_cell $7E075F, $07
@@ -75,6 +79,11 @@ harness_dp_cell $03, $02
 harness_dp_cell $03, $00
 harness_for_all
 harness_for $F074, $F08A
+; The frame codes $F0C2's tests name, and others.
+harness_x $3C, 2
+harness_x $48
+harness_x $50
+harness_x $7E
 harness_dp_cell $EC, $04, 4
 harness_dp_cell $EC, $03
 harness_dp_cell $EC, $00
@@ -82,10 +91,27 @@ harness_dp_cell $EC, $00
   harness_dp_cell $EF, .lobyte(.mid(k, 1, {$02 $03 $05 $07 $08}))
 .endrepeat
 harness_dp_cell $EF, $06, 3
+harness_dp_cell $EF, $11, 2
+harness_dp_cell $EF, $12, 2
+harness_dp_cell $EF, $15
+harness_dp_cell $EF, $18
+harness_dp_cell $EF, $0D, 2
+harness_dp_cell $EC, $05, 2
 harness_for_all
 harness_for $F04A, $F04A
 harness_x $24, 3
 harness_x $23
+; The selectors of the tests past $F11A, with the slot's byte at $07A2
+; that takes $F0C2's code there.
+harness_dp_cell $EF, $11, 2
+harness_dp_cell $EF, $0D, 2
+harness_dp_cell $EF, $12
+harness_dp_cell $EF, $07
+harness_dp_cell $EF, $05
+harness_cell $7E07A4, $05, 2
+harness_cell $7E07A4, $00
+harness_cell $7E07A5, $05, 2
+harness_cell $7E07A5, $00
 harness_for_all
 harness_for $F05E, $F05E
 harness_x $90, 3
@@ -859,8 +885,13 @@ chunk $FF96
 ; drawn by $FB58, the four marks when the difference does not fit a byte,
 ; and the code of $F804 and $F834 down to the RTS at $F85A.
 
-harness_for $F710, $F7DC
+; More start states for the heads, whose paths into the entry update and
+; the picks of $F7BE are the longest.
+harness_for $F710, $F736
+harness_seeds 128
+harness_for $F737, $F7DC
 harness_seeds 48
+harness_for $F710, $F7DC
 harness_cell $7E0E41, $00, 3
 harness_cell $7E0E41, $01
 harness_cell $7E06D5, $18

@@ -2127,6 +2127,10 @@ at $99FD
 .a8
 .i8
 ; Advances the state byte and runs the set-up, unless $0E22 holds it back.
+harness_for $9A7D, $9A7D
+harness_cell $7E0E22, $00, 3
+harness_cell $7E0E22, $01
+harness_for_all
 entry fn_04_9A7D, M1X1, jsl
 block $9A7D
   lda $0E22

@@ -228,6 +228,14 @@ blk
 harness_for $8003, $8003
 harness_cell $7E0154, $00, 3
 harness_cell $7E0154, $01
+; The one list (X = $13, $0753 set) that runs on into $81C5's code, and
+; the others that take it by a tail call.
+harness_cell $7E0773, $13, 3
+harness_cell $7E0773, $06
+harness_cell $7E0773, $0C
+harness_cell $7E0773, $10
+harness_cell $7E0753, $01, 3
+harness_cell $7E0753, $00
 harness_for_all
 harness_seeds 64
 harness_x $00

@@ -550,6 +550,22 @@ blk
 ; The shared path: Y the text index, X its offset's low byte, the
 ; selector on the stack (the guest pulls it without having pushed it
 ; here).
+harness_for $8DEA, $8DEA
+harness_pushed $00
+harness_pushed $01, 2
+harness_pushed $02
+harness_pushed $03
+harness_pushed $04
+harness_cell $7E077A, $00
+harness_cell $7E077A, $01, 3
+harness_cell $7E0770, $00
+harness_cell $7E0770, $03
+harness_cell $7E0761, $00
+harness_cell $7E0761, $80
+harness_dp_cell $F3, $04
+harness_dp_cell $F3, $06
+harness_dp_cell $F3, $07
+harness_for_all
 entry fn_0D_8DEA, M1X1, jsr, pushed_ysel10_xsel16
 block $8DEA
   rep #$30
@@ -817,6 +833,21 @@ blk
   lda $0721
   inc a
   sta $0EF4
+; Entered at its own row: the cells from X on (the last one, or all
+; thirteen), written at the record $1A00 names, and the word the close
+; tests after the last.
+harness_for $8F34, $8F34
+harness_x $0C, 2
+harness_x $00
+harness_dp_cell $00, $00
+harness_cell $7E1A00, $00
+harness_cell $7E1A0A, $24
+harness_cell $7E1A0A, $A4
+harness_cell $7E1A0A, $08
+harness_cell $7E1A0B, $00
+harness_cell $7E1A0B, $10
+harness_cell $7E1A0B, $0A
+harness_for_all
 ; One cell X: the words of its table entry after the header.
 entry fn_0D_8F34, M1X1, jsr
 block $8F34
@@ -886,6 +917,19 @@ blk
   sta $1A08,y
   sta $1A0A,y
   sta $1A0C,y
+; Entered at its own row: the record at $1A02 + 0, its word ten bytes
+; before the end each value the tests name.
+harness_for $8FA9, $8FA9
+harness_dp_cell $00, $00
+harness_cell $7E1A06, $24
+harness_cell $7E1A06, $A4
+harness_cell $7E1A06, $08
+harness_cell $7E1A06, $6A
+harness_cell $7E1A07, $00
+harness_cell $7E1A07, $10
+harness_cell $7E1A07, $0A
+harness_cell $7E1A07, $08
+harness_for_all
 ; The record closed at dp $00 + 14.
 entry fn_0D_8FA9, M0X0, jsr
 block $8FA9

@@ -471,6 +471,14 @@ harness_x $03, 3
 harness_x $09
 harness_dp_cell $9E, $03, 3
 harness_dp_cell $9E, $09
+; The kind $DF66's code reads absolute ($001C + X in bank DB), not from
+; the direct page: both its values and another.
+harness_cell $7E001F, $0F
+harness_cell $7E001F, $10
+harness_cell $7E001F, $00
+harness_cell $7E0025, $0F
+harness_cell $7E0025, $10
+harness_cell $7E0025, $00
 reaction_slot $03
 reaction_slot $09
 harness_dp_cell $09, $00, 8

@@ -311,8 +311,21 @@ at $E260
 ; reaches, so the branches to $E2FA and $E391 stay inside it.
 carried_inline $E2FA
 carried_inline $E391
-harness_for $E263, $E391
+; The heads' paths to the code-$77/$28 tests and to the last probe at
+; column 0 are the longest: more start states for them.
+harness_for $E263, $E2FA
+harness_seeds 1024
+; Object 0 at the left edge too, so that the last probe's column can be 0
+; (dp $06 = 0 at $E54C).
+harness_cell $7E0219, $07, 3
+harness_cell $7E0219, $05
+harness_cell $7E0219, $0A
+harness_cell $7E0219, $30
+harness_cell $7E0219, $C7
+harness_cell $7E0219, $01, 2
+harness_for $E2FB, $E391
 harness_seeds 400
+harness_for $E263, $E391
 harness_dp_page $00
 harness_cell $7E0716, $00, 12
 harness_cell $7E0716, $01
@@ -1532,6 +1545,13 @@ harness_dp_cell $06, $00
 .endmacro
 harness_for $E68D, $E68D
 slot_step_cells
+; The kind the code of $E6E7 reads absolute ($001C + X in bank DB), not
+; from the direct page: each value its tests tell apart.
+.repeat 19, k
+  harness_cell $7E001E, k
+.endrepeat
+harness_dp_cell $5C, $00
+harness_dp_cell $5C, $01
 harness_for $E743, $E7D9
 slot_step_cells
 harness_for_all

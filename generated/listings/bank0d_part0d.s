@@ -39,6 +39,8 @@ harness_x $03, 2
 harness_x $09
 harness_x $0E
 harness_x $05
+; The callers keep dp $9E equal to X (the code of $CE10 reloads X from it).
+harness_dp_x $9E
 reaction_slot $03
 reaction_slot $09
 reaction_slot $0E
@@ -808,6 +810,7 @@ harness_a $0D
 harness_a $14
 harness_a $16
 harness_a $05
+harness_a $15, 2
 harness_for_all
 ; The slot's sprite parameters; kind $0D standing still with $0792,X set
 ; returns before drawing. The rest of the run is the code of $EEDC on.

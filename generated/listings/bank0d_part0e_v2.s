@@ -62,6 +62,57 @@ harness_x $FA
 harness_x $99
 harness_x $7C
 harness_for_all
+; $F01F's mode 6 with dp $EC = 4, and $F043's mode 5 by dp $ED on into
+; the chain, more often (with the chain's other modes).
+harness_for $F01F, $F01F
+harness_dp_cell $EF, $00
+harness_dp_cell $EF, $02, 2
+harness_dp_cell $EF, $06, 4
+harness_dp_cell $EF, $17
+harness_dp_cell $EF, $FF
+harness_dp_cell $EF, $04
+harness_dp_cell $EF, $05
+harness_dp_cell $EF, $07
+harness_dp_cell $EF, $08
+harness_dp_cell $EF, $0C
+harness_dp_cell $EF, $0D, 3
+harness_dp_cell $EF, $11, 3
+harness_dp_cell $EF, $12
+harness_dp_cell $EF, $15
+harness_dp_cell $EF, $18
+harness_dp_cell $EF, $03
+.repeat 6, k
+  harness_dp_cell $EC, k
+.endrepeat
+harness_dp_cell $EC, $04, 3
+harness_for $F043, $F043
+harness_dp_cell $EF, $00
+harness_dp_cell $EF, $02, 2
+harness_dp_cell $EF, $06
+harness_dp_cell $EF, $17
+harness_dp_cell $EF, $FF
+harness_dp_cell $EF, $04
+harness_dp_cell $EF, $05, 4
+harness_dp_cell $EF, $07
+harness_dp_cell $EF, $08
+harness_dp_cell $EF, $0C
+harness_dp_cell $EF, $0D, 3
+harness_dp_cell $EF, $11, 3
+harness_dp_cell $EF, $12
+harness_dp_cell $EF, $15
+harness_dp_cell $EF, $18
+harness_dp_cell $EF, $03
+harness_dp_cell $ED, $00, 2
+harness_dp_cell $ED, $08
+harness_dp_cell $ED, $F7
+harness_dp_cell $ED, $20, 3
+harness_dp_cell $ED, $DF
+harness_dp_cell $ED, $5F
+harness_dp_cell $ED, $80, 3
+harness_for_all
+; The horizontal flip's threshold at $F1FC both ways.
+harness_cell $7E079B, $0F, 3
+harness_cell $7E079B, $10
 
 ; The tail entry $F26B: A = 4 or not, X the slot.
 harness_for $F26B, $F26B

@@ -626,9 +626,10 @@ block $FD84
   lda $78,x
   sbc $071A
   sta $03C1,y
-; The word of the object minus the second reference at $0E87 + 2Y. A
-; block of its own in $FD6E; inside $FD84's one block.
-quiet_block $FD96
+; The word of the object minus the second reference at $0E87 + 2Y: the
+; block $FD6E's short path branches to, a resume point there. The block
+; starts here in $FD84's body too, which runs on into it.
+block $FD96
 record_word
 at $FDB1
   rts

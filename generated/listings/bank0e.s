@@ -2058,6 +2058,10 @@ block $99B3, 9
   sta $0EF6
   bra $99C6
 ; The screen of the next page; pulls what $9970 pushed.
+harness_for $99BA, $99BA
+harness_dp_cell $00, $00
+harness_dp_cell $00, $01
+harness_for_all
 entry fn_0E_99BA, M1X1, jsl, pushed4
 block $99BA, 7
   lda $F3

@@ -29,6 +29,7 @@
 #include "host/base/host_report.h"
 #include "host/base/host_switches.h"
 #include "host/app/image_plan.h"
+#include "launcher/model/launcher_ini_writer.h"
 #include "host/app/play_gate.h"
 #include "host/input/input_script.h"
 #include "host/config/keybinds.h"
@@ -52,9 +53,11 @@
 #include "runtime/core/save_slots.h"
 #include "runtime/core/state_snapshot.h"
 #include "services/diag/frame_dump.h"
+#include "services/overlay/osd.h"
 #include "services/play/play_services.h"
 #include "snes/audio/msu1.h"
 #include "snes/machine/rom_loader.h"
+#include "runtime/base/player_files.h"
 
 static char s_rom_path_buf[1024];
 static char s_stdout_buf[4096], s_stderr_buf[4096];
@@ -148,7 +151,7 @@ static const char* anchor_and_generate_config(const char* default_text) {
     }
   }
   if (access(config, F_OK) == 0) {
-  } else if (std::FILE* w = std::fopen(config, "w")) {
+  } else if (std::FILE* w = CreatePlayerFile(config, nullptr)) {
     std::fputs(default_text, w);
     std::fclose(w);
     if (config == kept) std::printf("[config.ini] Generated %s\n", kept);
@@ -157,7 +160,7 @@ static const char* anchor_and_generate_config(const char* default_text) {
     char exe_dir[1024];
     if (rerireriru_exe_dir_path("", exe_dir, sizeof exe_dir)) {
       std::string path = std::string(exe_dir) + "/config.ini";
-      if (std::FILE* w2 = std::fopen(path.c_str(), "w")) {
+      if (std::FILE* w2 = CreatePlayerFile(path.c_str(), nullptr)) {
         std::fputs(default_text, w2);
         std::fclose(w2);
         std::printf("[config.ini] Generated %s\n", path.c_str());
@@ -174,6 +177,18 @@ static const char* anchor_and_generate_config(const char* default_text) {
 }
 
 static void game_reset_steps() { GameReset(); }
+
+#if KAVOSET_REBUILD_HOST
+// A developer build run from inside its own source tree offers regenerate
+// and rebuild; the shipped program is built without it.
+static void launcher_autowire(TrovikLauncherCConfig* c, const char* display_name) {
+  if (!c->title) c->title = g_launcher_title;
+  rerireriru_codegen_host_autowire(c, display_name);
+}
+static constexpr LauncherAutowireFn kLauncherAutowire = launcher_autowire;
+#else
+static constexpr LauncherAutowireFn kLauncherAutowire = nullptr;
+#endif
 
 // What the crash report shows of the guest.
 static bool pm_read_cpu(PostMortemCpu* out) {
@@ -248,6 +263,72 @@ static void start_mods(const GameHost* host, const HostArgs& args) {
   }
 }
 
+// The window for the configured renderer, and the renderer started in it.
+// A renderer that cannot start here (a driver SDL lists but this machine
+// cannot run) gives way to SDL's own pick, and that to SDL's software
+// renderer; the player reads which on the screen and the game plays. False
+// when no window or no renderer at all can be had.
+static bool open_window_and_renderer(int win_w, int win_h) {
+  char failed[kRendererLabelSize] = "";
+  for (;;) {
+    const bool gl = g_config.output_method == 2;
+    if (gl) {
+      g_win_flags |= 2;
+      rerireriru_opengl_set_vsync(renderer_vsync_interval());
+      OpenGLRenderer_Create(&g_renderer_funcs);
+    } else {
+      g_win_flags &= ~2u;
+      sdl_renderer_fill(&g_renderer_funcs);
+    }
+    SDL_WindowFlags wf = SDL_WINDOW_RESIZABLE;
+    if (g_win_flags & 1) wf |= SDL_WINDOW_FULLSCREEN;
+    if (gl) wf |= SDL_WINDOW_OPENGL;
+    g_window = SDL_CreateWindow(g_window_title, win_w, win_h, wf);
+    if (!g_window) {
+      host_report_breadcrumb("SDL_CreateWindow FAILED: %s", SDL_GetError());
+      std::printf("Failed to create window: %s\n", SDL_GetError());
+      return false;
+    }
+    SDL_SetWindowHitTest(g_window, HitTestCallback, nullptr);
+    host_report_breadcrumb("window created: %dx%d flags=0x%x", win_w, win_h, (unsigned)g_win_flags);
+    char id[kRendererLabelSize];  // a copy: the fall-back below rewrites the setting
+    std::snprintf(id, sizeof id, "%s", gl ? "opengl" : g_config.output_method == 1 ? "software" : g_config.renderer);
+    if (!id[0]) std::snprintf(id, sizeof id, "auto");
+    if (g_renderer_funcs.Init(g_window)) {
+      host_report_breadcrumb("renderer initialized: %s",
+                             gl ? "opengl" : g_config.output_method == 1 ? "sdl-software" : "sdl");
+      if (failed[0]) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%s failed; using %s", failed, renderer_label_of(id));
+        snes_osd_push(text, 8000);
+      }
+      return true;
+    }
+    char why[512];
+    std::snprintf(why, sizeof why, "%s", SDL_GetError());
+    host_report_breadcrumb("renderer init FAILED (%s): %s", id, why);
+    if (g_renderer_funcs.Destroy) g_renderer_funcs.Destroy();
+    g_renderer_funcs = RendererFuncs{};
+    SDL_DestroyWindow(g_window);
+    g_window = nullptr;
+    // SDL's own pick after any named renderer, its software renderer after that.
+    const bool was_auto = !gl && g_config.output_method == 0 && !std::strcmp(id, "auto");
+    const bool was_software = !gl && g_config.output_method == 1;
+    if (!failed[0]) std::snprintf(failed, sizeof failed, "%s", renderer_label_of(id));
+    if (was_software) {
+      std::fprintf(stderr, "[video] no renderer could start here (%s)\n", why);
+      char text[600];
+      std::snprintf(text, sizeof text, "No renderer could start on this machine:\n%s", why);
+      host_message_box(kHostBoxError, g_window_title, text);
+      return false;
+    }
+    renderer_fall_back();
+    if (was_auto) g_config.output_method = 1;
+    std::fprintf(stderr, "[video] Renderer %s could not start (%s); playing with %s\n", renderer_label_of(id), why,
+                 was_auto ? "Software" : "Auto");
+  }
+}
+
 int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   // 1-3: descriptor, titles and frame geometry.
   if (!host || !host->game_info || !host->display_name) {
@@ -304,6 +385,8 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   g_config.integer_scale = true;
   ParseConfigFile(config_file);
   g_active_config_file = config_file;
+  // A rewrite of config.ini that a kill cut short leaves its temporary file.
+  launcher_file_replace_sweep(config_file);
   char local_ini[1024] = "config.local.ini";
   if (config_file && !args.config_path) rerireriru_kept_file_path("config.local.ini", local_ini, sizeof local_ini);
   if (access(local_ini, F_OK) == 0) ParseConfigFileOnTop(local_ini);
@@ -385,16 +468,12 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
       auto* lcfg = static_cast<TrovikLauncherCConfig*>(std::calloc(1, sizeof(TrovikLauncherCConfig)));
       if (!settings || !lcfg) Die("out of memory for the launcher");
       const char* cfg_path = config_file ? config_file : "config.ini";
-      BuildLauncherConfig(settings, lcfg, cfg_path, 0);
-#if KAVOSET_REBUILD_HOST
-      // A developer build run from inside its own source tree offers
-      // regenerate and rebuild; the shipped program is built without it.
-      if (!lcfg->title) lcfg->title = g_launcher_title;
-      rerireriru_codegen_host_autowire(lcfg, host->display_name);
-#endif
+      BuildLauncherConfig(settings, lcfg, cfg_path, 0, kLauncherAutowire);
       // PLAY asks what start-up would refuse, so a refusal stays in the
       // launcher's footer.
       lcfg->play_check = host_play_check;
+      // The saves row shows the battery RAM of the image selected.
+      lcfg->sram_file_for = host_play_sram_file;
       int r = trovik_launcher_run_window(g_launcher_title, settings, lcfg, ".", candidate, out, sizeof out);
       host_report_breadcrumb("launcher: action=%d rom=%s", r, out[0] ? out : "(none)");
       if (lcfg->after_close) lcfg->after_close(0);
@@ -492,13 +571,6 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   int win_w = 0, win_h = 0;
   host_initial_window_size(&win_w, &win_h);
   RendererApply(RendererChoice());
-  if (g_config.output_method == 2) {
-    g_win_flags |= 2;
-    rerireriru_opengl_set_vsync(renderer_vsync_interval());
-    OpenGLRenderer_Create(&g_renderer_funcs);
-  } else {
-    sdl_renderer_fill(&g_renderer_funcs);
-  }
 
   // 35-36: the image and the machine.
   // A refused image is the player's error, not a crash: a message and status 1.
@@ -514,7 +586,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
     std::free(rom);
     return refuse_image(g_rom_path, snes_rom_load_error());
   }
-  if (!host_image_plan_apply(image.plan)) Die("unable to use the saves folder");
+  if (!host_image_plan_apply(&image.plan)) Die("unable to use the saves folder");
   host_report_breadcrumb("image plan: %s, saves in %s", image.plan.interpreted ? "interpreter" : "translated",
                          RtlSaveRoot());
   // rom.cfg remembers the title's image (any image in a build without digests).
@@ -526,23 +598,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   snes_runahead_configure();
 
   // 37-38: window and renderer.
-  SDL_WindowFlags wf = SDL_WINDOW_RESIZABLE;
-  if (g_win_flags & 1) wf |= SDL_WINDOW_FULLSCREEN;
-  if (g_win_flags & 2) wf |= SDL_WINDOW_OPENGL;
-  g_window = SDL_CreateWindow(g_window_title, win_w, win_h, wf);
-  if (!g_window) {
-    host_report_breadcrumb("SDL_CreateWindow FAILED: %s", SDL_GetError());
-    std::printf("Failed to create window: %s\n", SDL_GetError());
-    return 1;
-  }
-  SDL_SetWindowHitTest(g_window, HitTestCallback, nullptr);
-  host_report_breadcrumb("window created: %dx%d flags=0x%x", win_w, win_h, (unsigned)g_win_flags);
-  if (!g_renderer_funcs.Init(g_window)) {
-    host_report_breadcrumb("renderer init FAILED (output_method=%d)", g_config.output_method);
-    return 1;
-  }
-  host_report_breadcrumb("renderer initialized: %s",
-                         g_config.output_method == 2 ? "opengl" : g_config.output_method == 1 ? "sdl-software" : "sdl");
+  if (!open_window_and_renderer(win_w, win_h)) return 1;
 
   // 39-41: audio lock, SPC player, audio device.
   if (host->spc_player_factory) {
@@ -615,7 +671,9 @@ static int shutdown_and_exit(const char* reason, double loop_start, double cpu_s
                          (unsigned long long)g_loop_stats.presentations, wall);
   host_report_breadcrumb("frame service: implementation=%s seconds=%.9f fps=%.3f cpu_seconds=%.9f", "HLE", wall,
                          wall > 0 ? g_loop_stats.frames / wall : 0.0, cpu);
-  if (g_config.autosave) RtlSaveLoad(1, 0);
+  // A failed autosave loses the session's progress as a failed battery-RAM
+  // write does: both are said in the box and in the exit status.
+  const bool autosave_failed = g_config.autosave && !RtlSaveLoad(1, 0);
   if (g_volume_changed || g_fullscreen_changed) WriteConfigFile(g_active_config_file);
   RtlWriteSram();
   const bool saves_failed = RtlSaveFailures()[0] != 0;
@@ -648,6 +706,6 @@ static int shutdown_and_exit(const char* reason, double loop_start, double cpu_s
   }
   std::fflush(stdout);
   std::fflush(stderr);
-  if (RtlSramWriteFailed()) return 1;
+  if (RtlSramWriteFailed() || autosave_failed) return 1;
   return g_script_failed ? 3 : 0;
 }

@@ -4,9 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/core/routine_proof.h"
+
 struct HostImagePlan {
   bool interpreted;       // wholly on the 65816 interpreter, no translated routine
   bool foreign;           // not the image this build expects
+  bool check_decides;     // no digest in the build: the image check tells the collection's image
+  bool collection;        // the collection's image (with a digest: the title's; else as the check finds)
   char saves_folder[96];  // save root: battery RAM and save-state slots
   char sha256_hex[65];    // the image's identity, recorded beside its battery RAM
 };
@@ -30,11 +34,19 @@ void host_image_saves_folder(bool foreign, const uint8_t image_sha256[32], char*
 // The image check of the translated program against the loaded cartridge:
 // only the routines whose bytes the image holds stay native. One line on
 // standard error with the count; false when there is nothing to check.
-bool host_image_plan_check_routines();
+// The counts go to out when given.
+bool host_image_plan_check_routines(RoutineProofCounts* out = nullptr);
+
+// The image check's verdict on an image file that is not loaded (the
+// launcher's saves row asks it): whether the translated program is in it
+// (rtl_image_holds_program). A board with a coprocessor never holds it.
+bool host_image_holds_program(const uint8_t* file, size_t size);
 
 // Selects the program (checked against the image when translated) and the
-// save root; a foreign image gets one line on
-// standard error saying so. The save root moves on to the image's own folder
-// when "saves" holds another image's battery RAM (RtlSetSaveImage). False
-// when the save root was refused.
-bool host_image_plan_apply(const HostImagePlan& plan);
+// save root; a foreign image gets one line on standard error saying so. In a
+// build without a digest the check (counted silently when interpreted) tells
+// whether this is the collection's image (rtl_image_holds_program). The save
+// root moves on to the image's own folder when "saves" holds another image's
+// battery RAM, or battery RAM without a record and this is not the
+// collection's image (RtlSetSaveImage). False when the save root was refused.
+bool host_image_plan_apply(HostImagePlan* plan);

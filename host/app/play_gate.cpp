@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "host/base/host_globals.h"
 #include "mods/mod_runtime_host.h"
 #include "runtime/base/player_files.h"
 #include "runtime/base/rom_image.h"
+#include "runtime/core/save_slots.h"
 #include "snes/machine/rom_loader.h"
 
 bool host_play_read_image(const char* path, bool interpret, HostPlayImage* out, char* why, size_t size) {
@@ -36,7 +38,25 @@ bool host_play_read_image(const char* path, bool interpret, HostPlayImage* out, 
   out->bytes = bytes;
   out->size = n;
   out->plan = host_image_plan(g_rom_identity_ok != 0, digest, g_rom_sha256, interpret);
+  out->sram_bytes = load.sramSize;
   return true;
+}
+
+int32_t host_play_sram_file(const char* path, char* out, uint32_t size, uint32_t* sram_bytes) {
+  HostPlayImage image;
+  char why[640];
+  if (!out || !size || !host_play_read_image(path, false, &image, why, sizeof why)) return 0;
+  // The collection's image, as start-up would find it.
+  const bool collection = image.plan.check_decides
+                              ? host_image_holds_program(reinterpret_cast<const uint8_t*>(image.bytes), image.size)
+                              : image.plan.collection;
+  std::free(image.bytes);
+  const std::string root = RtlSaveRootForImage(image.plan.saves_folder, image.plan.sha256_hex, collection);
+  const std::string file = RtlSramPathIn(root, image.sram_bytes);
+  if (file.size() + 1 > size) return 0;
+  std::memcpy(out, file.c_str(), file.size() + 1);
+  if (sram_bytes) *sram_bytes = image.sram_bytes;
+  return 1;
 }
 
 bool host_play_commit_mods(const HostImagePlan& plan, const char* path, char* why, size_t size) {

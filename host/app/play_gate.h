@@ -13,6 +13,7 @@ struct HostPlayImage {
   char* bytes;  // the whole file, freed by the caller (std::free)
   size_t size;
   HostImagePlan plan;
+  uint32_t sram_bytes;  // the cartridge's battery RAM, by its header
 };
 
 // Reads path (a regular file that the cartridge loader accepts) and plans
@@ -24,6 +25,11 @@ bool host_play_read_image(const char* path, bool interpret, HostPlayImage* out, 
 // selected). False with the cause in why and "mods: plan rejected: ..." on
 // standard error.
 bool host_play_commit_mods(const HostImagePlan& plan, const char* path, char* why, size_t size);
+
+// The launcher's saves row: the battery-RAM file the image at path reads and
+// writes, by the runtime's rule for its saves folder, and its size; 0 when
+// the image cannot be read.
+int32_t host_play_sram_file(const char* path, char* out, uint32_t size, uint32_t* sram_bytes);
 
 // Both, for the launcher's PLAY (the image is not kept): 1 to play, 0 with
 // the cause in why.

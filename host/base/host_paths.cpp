@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/base/player_files.h"
+
 static char s_exe_override[1024];
 static char s_config_home[1024];  // set in a read-only install
 static const char kXdgAppFolder[] = "kavoset";
@@ -191,7 +193,7 @@ int rerireriru_anchor_to_exe_dir() {
   if (dir_unknown(dir)) return 0;
   char probe[1024];
   int n = std::snprintf(probe, sizeof probe, "%s.rerireriru_write_probe", dir);
-  FILE* f = (n > 0 && (size_t)n < sizeof probe) ? std::fopen(probe, "wb") : nullptr;
+  FILE* f = (n > 0 && (size_t)n < sizeof probe) ? CreatePlayerFile(probe, nullptr) : nullptr;
   if (!f) return anchor_to_xdg(dir);
   std::fclose(f);
   std::remove(probe);

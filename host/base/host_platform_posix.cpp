@@ -1,6 +1,8 @@
 #include "host/base/host_platform_posix.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <sys/prctl.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -115,8 +117,46 @@ void host_platform_install_crash_handlers(void (*on_fault)(const PostMortemExcep
   sigaction(SIGABRT, &ab, nullptr);
 }
 
+// The processes this one started that are still there (SDL's X11 message
+// box runs in a forked child): each is ended and reaped, so none outlives
+// this process with its window left on the screen. Plain system calls
+// only: it runs in a signal handler.
+static void end_children() {
+  char path[64] = "/proc/self/task/";
+  size_t n = std::strlen(path);
+  char digits[24];
+  int d = 0;
+  for (long v = (long)getpid(); v > 0 && d < 20; v /= 10) digits[d++] = (char)('0' + v % 10);
+  while (d > 0 && n < sizeof path - 12) path[n++] = digits[--d];
+  std::memcpy(path + n, "/children", 10);
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  char list[512];
+  const ssize_t got = read(fd, list, sizeof list - 1);
+  close(fd);
+  if (got <= 0) return;
+  list[got] = 0;
+  pid_t kids[32];
+  int count = 0;
+  long v = -1;
+  for (ssize_t i = 0; i <= got; ++i) {
+    const char c = list[i];
+    if (c >= '0' && c <= '9') {
+      v = (v < 0 ? 0 : v * 10) + (c - '0');
+    } else {
+      if (v > 0 && count < 32) kids[count++] = (pid_t)v;
+      v = -1;
+    }
+  }
+  for (int i = 0; i < count; ++i) kill(kids[i], SIGKILL);
+  for (int i = 0; i < count; ++i) waitpid(kids[i], nullptr, 0);
+}
+
 static void stop_entry(int sig) {
-  if (s_modal) die_by(sig);
+  if (s_modal) {
+    end_children();
+    die_by(sig);
+  }
   s_stop_signal = sig;
 }
 

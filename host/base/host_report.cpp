@@ -20,6 +20,7 @@
 
 #include "host/base/host_dialogs.h"
 #include "host/base/sdl_compat.h"
+#include "runtime/base/player_files.h"
 #include "runtime/core/save_slots.h"
 
 static HostBreadcrumb g_bc_ring[kHostReportRingSize];
@@ -376,9 +377,9 @@ const char* host_report_preserve_crash_copy(const char* source) {
   host_report_utc_text(stamp, sizeof stamp, false);
   int n = std::snprintf(path, sizeof path, "%s/crash_report_%s.json", g_output_directory, stamp);
   if (n < 0 || (size_t)n >= sizeof path) return nullptr;
-  int in = open(source, O_RDONLY | O_CLOEXEC);
+  int in = OpenPlayerFile(source, nullptr);
   if (in < 0) return nullptr;
-  int out = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int out = CreatePlayerFileFd(path, nullptr);
   if (out < 0) {
     close(in);
     return nullptr;

@@ -5,6 +5,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <stdio_ext.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "host/base/host_platform_posix.h"
 #include "host/base/host_report.h"
 #include "host/base/util.h"
+#include "runtime/base/player_files.h"
 
 static PostMortemSources s_src;
 static void (*g_game_section_fn)(FILE*);
@@ -364,10 +366,13 @@ static void write_report(FILE* f, const ReportRecord& r, bool live) {
 // cannot be written.
 static bool write_report_file(const ReportRecord& r, bool live) {
   FILE* f = report_stream();
-  int fd = open(kPostMortemReportName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A pipe or a device in the report's place is refused, never waited on:
+  // the exit goes on without the report.
+  const char* why = nullptr;
+  int fd = CreatePlayerFileFd(kPostMortemReportName, &why);
   if (fd < 0 || !f) {
     std::fprintf(stderr, "[post_mortem] cannot write %s: %s\n", kPostMortemReportName,
-                 fd < 0 ? strerror(errno) : "no report stream");
+                 fd >= 0 ? "no report stream" : why ? why : strerror(errno));
     if (fd >= 0) close(fd);
     return false;
   }
@@ -404,9 +409,11 @@ static void write_all(int fd, const void* data, size_t n) {
 
 static void write_pending(const char* reason, const PostMortemException* ex) {
   capture(&s_crash_record, reason, ex, true);
-  // The report of the run before would otherwise stand for this one.
-  unlink(kPostMortemReportName);
-  int fd = open(kPostMortemPendingName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // The report of the run before would otherwise stand for this one (only a
+  // report file goes: whatever else stands there is not ours).
+  struct stat st;
+  if (lstat(kPostMortemReportName, &st) == 0 && S_ISREG(st.st_mode)) unlink(kPostMortemReportName);
+  int fd = CreatePlayerFileFd(kPostMortemPendingName, nullptr);
   if (fd < 0) {
     static const char kMsg[] = "[post_mortem] cannot write the crash record\n";
     write_all(2, kMsg, sizeof kMsg - 1);

@@ -15,6 +15,7 @@
 #include "runtime/base/sha256.h"
 #include "host/base/util.h"
 #include "runtime/base/rom_image.h"
+#include "runtime/base/player_files.h"
 
 static char s_cache_override[512];
 
@@ -22,13 +23,16 @@ void rerireriru_rom_cache_set_path(const char* path) {
   std::snprintf(s_cache_override, sizeof s_cache_override, "%s", path ? path : "");
 }
 
-static void cache_path(char* buf, size_t size) {
+void rerireriru_rom_cache_file(char* buf, size_t size) {
+  if (!buf || !size) return;
   if (s_cache_override[0]) {
     std::snprintf(buf, size, "%s", s_cache_override);
     return;
   }
   if (!rerireriru_kept_file_path("rom.cfg", buf, size)) std::snprintf(buf, size, "rom.cfg");
 }
+
+static void cache_path(char* buf, size_t size) { rerireriru_rom_cache_file(buf, size); }
 
 bool rerireriru_rom_cache_read(char* buf, size_t size) {
   if (!buf || size == 0) return false;
@@ -75,7 +79,7 @@ bool rerireriru_rom_cache_write(const char* path) {
   if (file_holds(cfg, std::string(absolute) + "\n")) return true;
   int n = std::snprintf(tmp, sizeof tmp, "%s.tmp.%ld", cfg, (long)getpid());
   if (n < 0 || (size_t)n >= sizeof tmp) return false;
-  FILE* f = std::fopen(tmp, "wbe");
+  FILE* f = CreatePlayerFile(tmp, nullptr);
   if (!f) return false;
   bool ok = std::fprintf(f, "%s\n", absolute) > 0;
   ok = std::fflush(f) == 0 && ok;
@@ -108,7 +112,12 @@ static void wrong_rom(const char* text) {
   host_message_box(kHostBoxWarning, "Wrong ROM", text);
 }
 
-bool rerireriru_rom_verify_sha256(const char* path, const uint8_t* expected) {
+static const char kPickAgain[] = "Please select the correct ROM file.";
+// A path from the command line is used all the same: the box says so.
+static const char kPlaysAnyway[] =
+    "This image plays anyway: wholly on the 65816 interpreter, without the mods, and with saves of its own.";
+
+static bool verify_sha256(const char* path, const uint8_t* expected, const char* then) {
   if (!expected) return true;
   RomImage img;
   if (!rom_image_load(path, &img)) return false;
@@ -120,25 +129,31 @@ bool rerireriru_rom_verify_sha256(const char* path, const uint8_t* expected) {
   to_hex(expected, 32, want_hex);
   to_hex(got, 32, got_hex);
   std::snprintf(text, sizeof text,
-                "ROM SHA-256 mismatch.\n\nExpected:\n%s\n\nGot:\n%s\n\nPlease select the correct ROM file.", want_hex,
-                got_hex);
+                "ROM SHA-256 mismatch.\n\nExpected:\n%s\n\nGot:\n%s\n\n%s", want_hex, got_hex, then);
   wrong_rom(text);
   return false;
 }
 
-bool rerireriru_rom_verify_crc32(const char* path, uint32_t expected_crc) {
+bool rerireriru_rom_verify_sha256(const char* path, const uint8_t* expected) {
+  return verify_sha256(path, expected, kPickAgain);
+}
+
+static bool verify_crc32(const char* path, uint32_t expected_crc, const char* then) {
   if (!expected_crc) return true;
   RomImage img;
   if (!rom_image_load(path, &img)) return false;
   uint32_t got = crc32_compute(img.data, img.size);
   std::free(img.alloc);
   if (got == expected_crc) return true;
-  char text[256];
-  std::snprintf(text, sizeof text,
-                "ROM CRC32 mismatch.\n\nExpected: %08X\nGot:      %08X\n\nPlease select the correct ROM file.",
-                expected_crc, got);
+  char text[320];
+  std::snprintf(text, sizeof text, "ROM CRC32 mismatch.\n\nExpected: %08X\nGot:      %08X\n\n%s", expected_crc, got,
+                then);
   wrong_rom(text);
   return false;
+}
+
+bool rerireriru_rom_verify_crc32(const char* path, uint32_t expected_crc) {
+  return verify_crc32(path, expected_crc, kPickAgain);
 }
 
 int rerireriru_rom_match_sha256(const char* path, const uint8_t (*digests)[32], size_t count) {
@@ -163,14 +178,16 @@ bool rerireriru_pick_rom_file(char* out, size_t size) {
 // ---- resolution ----
 
 struct Verifier {
-  bool (*check)(const Verifier& v, const char* path);
+  bool (*check)(const Verifier& v, const char* path, const char* then);
   const uint8_t* sha;
   uint32_t crc;
   const char* mismatch_warning;
 };
 
-static bool check_sha(const Verifier& v, const char* path) { return rerireriru_rom_verify_sha256(path, v.sha); }
-static bool check_crc(const Verifier& v, const char* path) { return rerireriru_rom_verify_crc32(path, v.crc); }
+static bool check_sha(const Verifier& v, const char* path, const char* then) {
+  return verify_sha256(path, v.sha, then);
+}
+static bool check_crc(const Verifier& v, const char* path, const char* then) { return verify_crc32(path, v.crc, then); }
 
 static const char* first_candidate(int argc, char** argv) {
   for (int i = 1; argv && i < argc; ++i)
@@ -193,13 +210,13 @@ static int resolve(int argc, char** argv, char* out, size_t size, const Verifier
   out[0] = 0;
   if (const char* cand = first_candidate(argc, argv)) {
     copy_candidate(cand, out, size);
-    if (!v.check(v, out)) std::fprintf(stderr, v.mismatch_warning, out);
+    if (!v.check(v, out, kPlaysAnyway)) std::fprintf(stderr, v.mismatch_warning, out);
     return accept(out);
   }
-  if (rerireriru_rom_cache_read(out, size) && v.check(v, out)) return accept(out);
+  if (rerireriru_rom_cache_read(out, size) && v.check(v, out, kPickAgain)) return accept(out);
   out[0] = 0;
   while (rerireriru_pick_rom_file(out, size)) {
-    if (v.check(v, out)) return accept(out);
+    if (v.check(v, out, kPickAgain)) return accept(out);
     out[0] = 0;
   }
   out[0] = 0;

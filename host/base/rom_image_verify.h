@@ -14,6 +14,9 @@ int rerireriru_launcher_resolve_rom_sha256_multi(int argc, char** argv, char* ou
 
 bool rerireriru_rom_cache_read(char* buf, size_t size);
 bool rerireriru_rom_cache_write(const char* path);
+// Where rom.cfg is kept: beside the executable, or in the settings folder of
+// a read-only install (the launcher is handed the same file).
+void rerireriru_rom_cache_file(char* buf, size_t size);
 // The SkipLauncher path: rom.cfg's image when it opens and verifies (a
 // mismatch shows the "Wrong ROM" box); false otherwise.
 bool rerireriru_rom_cache_take_verified(char* out, size_t size, const uint8_t* expected);

@@ -115,6 +115,7 @@ static void build_default_keys() {
   kDefaultKbdControls[kCmdToggleWidescreen] = HostPackKey(SDLK_W, kPackedAlt);
   kDefaultKbdControls[kCmdSaveStateMenu] = HostPackKey(SDLK_F11, 0);
   kDefaultKbdControls[kCmdRewind] = HostPackKey(SDLK_F12, 0);
+  kDefaultKbdControls[kCmdScreenshot] = HostPackKey(SDLK_PRINTSCREEN, 0);
   if (s_state_menu_defaults) {
     kDefaultKbdControls[kCmdSaveStateMenu] = HostPackKey(SDLK_F7, 0);
     kDefaultKbdControls[kCmdRewind] = HostPackKey(SDLK_F8, 0);

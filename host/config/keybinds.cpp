@@ -9,6 +9,7 @@
 #include "host/base/sdl_compat.h"
 #include "host/base/util.h"
 #include "launcher/binds/launcher_keybinds_store.h"
+#include "launcher/model/launcher_ini_writer.h"
 
 static const char* const s_buttons[kKeybindButtons] = {"a", "b", "x", "y", "l", "r", "start", "select",
                                                        "up", "down", "left", "right"};
@@ -103,9 +104,9 @@ static const char kHeader[] =
     "# Return, Tab, Space, Left Shift, Right Shift, Left Ctrl, Right Ctrl,\n"
     "# Backspace, Escape, Backslash. Use \"None\" to leave a button unbound.\n"
     "#\n"
-    "# Both players default to the same keys. Only a player whose Input\n"
-    "# source is Keyboard reads them, so this is not a conflict unless you\n"
-    "# put BOTH players on the keyboard -- rebind one if you do.\n"
+    "# Both players default to the same keys. Player 1 reads them whenever no\n"
+    "# gamepad sits in its seat; another player only when its Input source is\n"
+    "# Keyboard. With two players on the keyboard, rebind one of them.\n"
     "\n";
 
 static bool write_file(const char* path) {
@@ -130,6 +131,7 @@ static bool write_file(const char* path) {
 
 void keybinds_init_at(const char* ini_path) {
   std::snprintf(s_ini_path, sizeof s_ini_path, "%s", (ini_path && *ini_path) ? ini_path : "keybinds.ini");
+  launcher_file_replace_sweep(s_ini_path);  // the launcher rewrites it through a temporary file
   reset_all();
   bool exists = false;
   if (read_file(s_ini_path, &exists)) {

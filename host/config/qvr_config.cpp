@@ -37,13 +37,33 @@ bool ConfigHasPlayerSource(int n) { return n >= 0 && n < 8 && s_player_src_seen[
 // range; the reader adds it to the line's message.
 static char s_refusal[128];
 
-// A leading decimal number with an optional sign (none reads as 0), refused
-// outside lo..hi: a value the program cannot honour never reaches it.
-static bool parse_ranged(const char* v, long long lo, long long hi, long long* out) {
+// A decimal number with an optional sign and nothing after it; an empty
+// value reads as 0. False for anything else ("2junk", "1e309", "0x10"); a
+// number too large for 64 bits comes back as the nearest limit, with
+// *too_large set.
+static bool whole_number(const char* v, long long* out, bool* too_large = nullptr) {
+  const char* text = v ? v : "";
+  if (too_large) *too_large = false;
+  *out = 0;
+  if (!*text) return true;
+  char* end = nullptr;
   errno = 0;
-  long long n = std::strtoll(v ? v : "", nullptr, 10);
-  if (errno == ERANGE || n < lo || n > hi) {
-    std::snprintf(s_refusal, sizeof s_refusal, "%s is outside %lld..%lld", v, lo, hi);
+  *out = std::strtoll(text, &end, 10);
+  if (too_large) *too_large = errno == ERANGE;
+  return end != text && !*end && text[0] != ' ' && text[0] != '\t';
+}
+
+// Such a number, refused outside lo..hi: a value the program cannot honour
+// never reaches it.
+static bool parse_ranged(const char* v, long long lo, long long hi, long long* out) {
+  long long n = 0;
+  bool too_large = false;
+  if (!whole_number(v, &n, &too_large)) {
+    std::snprintf(s_refusal, sizeof s_refusal, "%.60s is not a whole number", v);
+    return false;
+  }
+  if (too_large || n < lo || n > hi) {
+    std::snprintf(s_refusal, sizeof s_refusal, "%.60s is outside %lld..%lld", v, lo, hi);
     return false;
   }
   *out = n;
@@ -100,7 +120,11 @@ static bool parse_window_size(const char* v) {
   }
   long long h;
   if (!parse_ranged(end + 1, 0, kConfigMaxWindowSide, &h)) {
-    std::snprintf(s_refusal, sizeof s_refusal, "a height of %.40s is outside 0..%d", end + 1, kConfigMaxWindowSide);
+    long long any;
+    if (whole_number(end + 1, &any))
+      std::snprintf(s_refusal, sizeof s_refusal, "a height of %.40s is outside 0..%d", end + 1, kConfigMaxWindowSide);
+    else
+      std::snprintf(s_refusal, sizeof s_refusal, "a height of %.40s is not a whole number", end + 1);
     return false;
   }
   g_config.window_width = (int32_t)w;
@@ -624,6 +648,15 @@ void WriteConfigFile(const char* path) {
   "# Window scale (1=100%, 2=200%, 3=300%, etc.)\n"                                           \
   "WindowScale = 3\n"                                                                         \
   "\n"                                                                                        \
+  "# How the picture reaches the window: SDL (SDL picks its renderer),\n"                     \
+  "# SDL-Software, or OpenGL (shaders and screenshots need it)\n"                             \
+  "OutputMethod = SDL\n"                                                                      \
+  "\n"                                                                                        \
+  "# A renderer by name (opengl, software, or an SDL driver such as vulkan)\n"                \
+  "# wins over OutputMethod; auto defers to it. One that cannot start here\n"                 \
+  "# gives way to SDL's own pick, and the game says so on the screen.\n"                      \
+  "Renderer = auto\n"                                                                         \
+  "\n"                                                                                        \
   "# Use the optimized SNES PPU implementation\n"                                             \
   "NewRenderer = 1\n"                                                                         \
   "\n"                                                                                        \
@@ -651,8 +684,10 @@ void WriteConfigFile(const char* path) {
   "# fullscreen, pause, etc.). The 12 SNES controller buttons live\n"                         \
   "# in keybinds.ini next to the executable.\n"
 
+#define KV_CONFIG_TAIL_SAVE \
+  "Save = Shift+F1,Shift+F2,Shift+F3,Shift+F4,Shift+F5,Shift+F6,Shift+F7,Shift+F8,Shift+F9,Shift+F10\n"
+
 #define KV_CONFIG_TAIL                                                                        \
-  "Save = Shift+F1,Shift+F2,Shift+F3,Shift+F4,Shift+F5,Shift+F6,Shift+F7,Shift+F8,Shift+F9,Shift+F10\n" \
   "\n"                                                                                        \
   "[GamepadMap]\n"                                                                            \
   "# Gamepads are detected automatically; player n reads gamepad slot n\n"                    \
@@ -676,6 +711,9 @@ static std::string default_ini_text(bool state_menu) {
   }
   text += state_menu ? "Load = F1,F2,F3,F4,F5,F6,F11,F12,F9,F10\n"
                      : "Load =      F1,     F2,     F3,     F4,     F5,     F6,     F7,     F8,     F9,     F10\n";
+  text += KV_CONFIG_TAIL_SAVE;
+  text += "# Screenshots (OpenGL output) go to screenshots/ in the working folder.\n";
+  text += "Screenshot = PrintScreen\n";
   text += KV_CONFIG_TAIL;
   return text;
 }

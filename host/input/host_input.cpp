@@ -1,10 +1,14 @@
 #include "host/input/host_input.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "host/base/host_contract.h"
 #include "host/video/frame_present.h"
@@ -16,6 +20,7 @@
 #include "host/config/qvr_config.h"
 #include "host/video/renderer.h"
 #include "runtime/core/save_slots.h"
+#include "services/overlay/osd.h"
 #include "services/play/play_services.h"
 
 const uint8_t kKbdRemap[12] = {4, 5, 6, 7, 2, 3, 8, 0, 9, 1, 10, 11};
@@ -37,6 +42,43 @@ PadGesture g_menu_gesture_pad, g_menu_gesture_guide, g_rewind_gesture, g_launche
 void host_load_slot(int slot) {
   // An empty or refused slot changes nothing.
   if (RtlSaveLoad(2, slot)) GameReset();
+}
+
+static std::string slot_name(int slot) {
+  return slot == kQuickSlot ? std::string("Quick slot") : "Slot " + std::to_string(slot + 1);
+}
+
+// The display's words for a failed slot save, from its reason.
+static const char* host_save_failure_words(const char* reason) {
+  static const int kCauses[] = {ENOSPC, EDQUOT, EFBIG, EROFS, EACCES, EPERM};
+  // At most nine letters: "Quick slot NOT saved: " and the words fill the
+  // 31 letters of the display's line.
+  static const char* const kWords[] = {"disk full", "disk full", "too large", "read-only", "no access", "no access"};
+  for (size_t i = 0; reason && i < sizeof kCauses / sizeof kCauses[0]; ++i)
+    if (std::strstr(reason, std::strerror(kCauses[i]))) return kWords[i];
+  return nullptr;
+}
+
+bool host_player_save_slot(int slot) {
+  const size_t before = std::strlen(RtlSaveFailures());
+  if (RtlSaveLoad(1, slot)) return true;
+  const char* words = host_save_failure_words(RtlSaveFailures() + before);
+  const std::string text = slot_name(slot) + (words ? std::string(" NOT saved: ") + words : " could NOT be saved");
+  snes_osd_push(text.c_str(), 5000);
+  return false;
+}
+
+bool host_player_load_slot(int slot) {
+  const std::string path = rtl_save_slot_path(slot);
+  struct stat st;
+  const bool there = stat(path.c_str(), &st) == 0;
+  if (RtlSaveLoad(2, slot)) {
+    GameReset();
+    return true;
+  }
+  const std::string text = slot_name(slot) + (there ? " could NOT be loaded" : " is empty");
+  snes_osd_push(text.c_str(), 4000);
+  return false;
 }
 
 static void toggle_fullscreen() {
@@ -67,11 +109,11 @@ void HandleCommand(int command, bool pressed) {
   }
   if (!pressed) return;
   if (command >= kCmdLoad && command < kCmdLoad + 20) {
-    host_load_slot(command - kCmdLoad);
+    host_player_load_slot(command - kCmdLoad);
     return;
   }
   if (command >= kCmdSave && command < kCmdSave + 20) {
-    RtlSaveLoad(1, command - kCmdSave);
+    host_player_save_slot(command - kCmdSave);
     return;
   }
   switch (command) {
@@ -97,7 +139,11 @@ void HandleCommand(int command, bool pressed) {
     case kCmdVolumeDown: HandleVolumeAdjustment(-1); break;
     case kCmdSaveStateMenu: g_savestate_menu_hotkey = true; break;
     case kCmdRewind: g_rewind_hotkey = true; break;
-    case kCmdScreenshot: RequestScreenshot(); break;
+    case kCmdScreenshot:
+      // The player reads why nothing was written, not only standard error.
+      if (g_config.output_method != 2) snes_osd_push("Screenshots need OpenGL", 3000);
+      RequestScreenshot();
+      break;
     case kCmdOpenLauncher:
       if (g_game && g_game->ingame_launcher) g_open_launcher_hotkey = true;
       break;

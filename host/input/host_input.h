@@ -75,3 +75,8 @@ void host_input_mouse_wheel(const SDL_MouseWheelEvent* e);
 
 // Game-reset steps after a slot load from a key or button.
 void host_load_slot(int slot);
+// A slot save or load the player asked for (a key, the in-game menu): one
+// that fails says so on the on-screen display as well as on standard error,
+// so that nobody believes a state was kept that was not. True when done.
+bool host_player_save_slot(int slot);
+bool host_player_load_slot(int slot);

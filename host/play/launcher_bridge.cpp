@@ -9,6 +9,7 @@
 #include "host/base/host_globals.h"
 #include "host/base/host_platform_posix.h"
 #include "host/config/keybinds.h"
+#include "host/base/rom_image_verify.h"
 #include "host/config/qvr_config.h"
 #include "host/video/renderer.h"
 #include "launcher/model/launcher_config.h"
@@ -96,7 +97,8 @@ uint8_t launcher_bridge_vsync_from_launcher(int32_t v) { return v == 2 ? 0 : v =
 int32_t launcher_bridge_deadzone_percent(int32_t units) { return (units * 100 + 16383) / 32767; }
 int32_t launcher_bridge_deadzone_units(int32_t percent) { return (percent * 32767 + 50) / 100; }
 
-void BuildLauncherConfig(TrovikLauncherCSettings* s, TrovikLauncherCConfig* c, const char* config_path, int in_game) {
+void BuildLauncherConfig(TrovikLauncherCSettings* s, TrovikLauncherCConfig* c, const char* config_path, int in_game,
+                         LauncherAutowireFn autowire) {
   const GameHost* h = g_game;
   std::memset(s, 0, sizeof *s);
   std::memset(c, 0, sizeof *c);
@@ -154,6 +156,10 @@ void BuildLauncherConfig(TrovikLauncherCSettings* s, TrovikLauncherCConfig* c, c
   c->msu1_offered = h ? h->launcher_word_b : 0;
   c->sram_path = (h && !in_game) ? h->default_sram_path : nullptr;
   c->console_label = kSnesConsoleLabel;
+  // One rom.cfg for the launcher and the host, in a read-only install too.
+  static char rom_cache[1024];
+  rerireriru_rom_cache_file(rom_cache, sizeof rom_cache);
+  c->rom_cache_name = rom_cache;
   c->config_path = config_path;
   // The game's own keybinds.ini, also before the host first reads it.
   static char binds[512];
@@ -201,6 +207,7 @@ void BuildLauncherConfig(TrovikLauncherCSettings* s, TrovikLauncherCConfig* c, c
     c->about_url = h->tip_url;
     c->about_label = h->tip_label;
   }
+  if (!in_game && autowire) autowire(c, h ? h->display_name : nullptr);
   if (h && h->launcher_hook) h->launcher_hook(c);
 }
 

@@ -13,10 +13,16 @@ uint8_t launcher_bridge_vsync_from_launcher(int32_t launcher_vsync);
 int32_t launcher_bridge_deadzone_percent(int32_t units);
 int32_t launcher_bridge_deadzone_units(int32_t percent);
 
-// Fills both records from g_config and the running title's descriptor.
-// `config_path` must outlive the launcher run.
+// Adds a build's own launcher callbacks to the configuration (the source-tree
+// rebuild host's), given the title's display name.
+using LauncherAutowireFn = void (*)(TrovikLauncherCConfig* config, const char* display_name);
+
+// Fills both records from g_config and the running title's descriptor, then
+// (not in-game) lets `autowire` add its callbacks, and last calls the title's
+// launcher hook, which may change anything set before it. `config_path` must
+// outlive the launcher run.
 void BuildLauncherConfig(TrovikLauncherCSettings* settings, TrovikLauncherCConfig* config, const char* config_path,
-                         int in_game);
+                         int in_game, LauncherAutowireFn autowire = nullptr);
 // Takes the edited settings back into g_config, rewrites config.ini and
 // reloads the key and gamepad maps from it.
 void ApplyLauncherSettings(const TrovikLauncherCSettings* settings, const char* config_path);

@@ -2,10 +2,14 @@
 
 #include <SDL3/SDL.h>
 
+#include <cctype>
+#include <string>
+
 #include "host/base/host_contract.h"
 #include "host/video/frame_present.h"
 #include "host/audio/host_audio.h"
 #include "host/config/host_commands.h"
+#include "host/config/keybinds.h"
 #include "host/input/host_input.h"
 #include "host/base/host_platform_posix.h"
 #include "host/base/host_report.h"
@@ -111,6 +115,19 @@ void run_frozen(const FrozenScreen& screen, bool* running) {
   GameReset();
 }
 
+// The browser's key row with player 1's keys for the pad's A (load) and X
+// (save).
+std::string browser_key_help() {
+  auto key = [](int button) {
+    const int32_t code = keybinds_get_button(1, button);
+    const char* name = code ? SDL_GetScancodeName((SDL_Scancode)code) : "";
+    std::string text = name && *name ? name : "NONE";
+    for (char& c : text) c = (char)std::toupper((unsigned char)c);
+    return text.size() == 1 ? text + " KEY" : text;
+  };
+  return "KEYBOARD  " + key(0) + ": LOAD  " + key(2) + ": SAVE  ESC: BACK  Q: QUICK";
+}
+
 }  // namespace
 
 PlayScreenResult host_play_screens(uint32_t guest_bits, bool* running, const char** reason) {
@@ -150,6 +167,7 @@ PlayScreenResult host_play_screens(uint32_t guest_bits, bool* running, const cha
     if (!snes_savestate_menu_is_open()) snes_savestate_menu_poll_open(kStateMenuOpenCombo);
   }
   if (!snes_savestate_menu_is_open()) return kPlayScreenNone;
+  snes_savestate_menu_set_key_help(browser_key_help().c_str());
   run_frozen(kBrowser, running);
   if (!*running) *reason = quit_reason();
   return kPlayScreenBrowser;

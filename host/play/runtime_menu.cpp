@@ -23,6 +23,7 @@
 #include "launcher/model/system_profile.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/save_slots.h"
+#include "services/overlay/osd.h"
 
 TrovikRuntimeUi* g_rtui = nullptr;
 TrovikRuntimeUiItem g_rt_items[kRtMaxItems];
@@ -293,12 +294,16 @@ int RtRunAction(void*, const TrovikRuntimeUiItem* item) {
     return 1;
   }
   if (is(item, "system.save_state")) {
-    RtlSaveLoad(1, g_rt_state_slot - 1);
-    trovik_runtime_ui_set_status(g_rtui, "State saved");
+    // A failed save says so here (and on the display), never "State saved".
+    const bool saved = host_player_save_slot(g_rt_state_slot - 1);
+    trovik_runtime_ui_set_status(g_rtui, saved ? "State saved" : snes_osd_message_text());
     return 0;
   }
   if (is(item, "system.load_state")) {
-    RtlSaveLoad(2, g_rt_state_slot - 1);
+    if (!host_player_load_slot(g_rt_state_slot - 1)) {
+      trovik_runtime_ui_set_status(g_rtui, snes_osd_message_text());
+      return 0;
+    }
     trovik_runtime_ui_close(g_rtui);
     return 1;
   }
@@ -449,6 +454,9 @@ void RunRuntimeMenuLoop(bool* running) {
         case SDL_EVENT_MOUSE_BUTTON_UP:
           if (e.button.button == SDL_BUTTON_LEFT)
             snes_rtmenu_gl_mouse_button(0, e.type == SDL_EVENT_MOUSE_BUTTON_DOWN);
+          break;
+        case SDL_EVENT_MOUSE_WHEEL:
+          snes_rtmenu_gl_mouse_wheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
           break;
         default: break;
       }

@@ -8,19 +8,25 @@
 #include "host/base/host_contract.h"
 #include "host/input/host_input.h"
 #include "host/base/host_switches.h"
+#include "host/video/frame_present.h"
+#include "host/video/picture_dumps.h"
 #include "services/play/play_services.h"
 
 namespace {
 
 struct SelftestState {
   bool read = false;
-  long pad_frame = -1, menu_frame = -1, launcher_frame = -1;
+  long pad_frame = -1, menu_frame = -1, launcher_frame = -1, browser_frame = -1, load_frame = -1;
+  bool save_only = false, save_load = false;
   long last_frame = -1;
   int phase = 0;      // 1 browser test, 2 filmstrip test
   int opened = 0;     // bit 1 browser, bit 2 filmstrip
   bool failed = false;
 };
 SelftestState s;
+
+// Pad bits the browser reads.
+constexpr uint32_t kButtonA = 0x100, kButtonX = 0x200;
 
 long frame_switch(const char* name) {
   const char* v = HostGetenv(name);
@@ -34,6 +40,10 @@ void read_switches() {
   s.read = true;
   s.pad_frame = frame_switch("OVERLAY_SELFTEST_PAD");
   s.menu_frame = frame_switch("RUNTIME_MENU_SELFTEST");
+  s.browser_frame = frame_switch("OVERLAY_SELFTEST");
+  s.save_only = HostGetenv("OVERLAY_SELFTEST_SAVEONLY") != nullptr;
+  s.save_load = HostGetenv("OVERLAY_SELFTEST_SAVELOAD") != nullptr;
+  s.load_frame = frame_switch("OVERLAY_SELFTEST_LOADAT");
   s.launcher_frame = (g_game && g_game->ingame_launcher) ? frame_switch("INGAME_LAUNCHER_SELFTEST") : -1;
 }
 
@@ -70,6 +80,54 @@ void pad_tick(long f) {
   }
 }
 
+// The browser by its pad combination, as the main loop would open it.
+bool open_browser() {
+  snes_savestate_menu_poll_open(kStateMenuOpenCombo);
+  if (snes_savestate_menu_is_open()) return true;
+  std::fprintf(stderr, "[overlay_selftest] FAILED: gesture did not open it\n");
+  return false;
+}
+
+// A press of one pad button in the browser, released on the next tick.
+void press(uint32_t button, uint32_t* ticks) {
+  snes_savestate_menu_poll_nav(button, *ticks);
+  snes_savestate_menu_poll_nav(0, *ticks + 1);
+  *ticks += 2;
+}
+
+void browser_test(long f) {
+  std::fprintf(stderr, "[overlay_selftest] opening save-state browser at frame %ld\n", f);
+  if (!open_browser()) return;
+  for (int i = 0; i < 30; ++i) PresentFrozenWithOverlay();
+  uint32_t ticks = (uint32_t)SDL_GetTicks();
+  if (s.save_only) {
+    std::fprintf(stderr, "[overlay_selftest] pad X (save) only\n");
+    press(kButtonX, &ticks);
+  }
+  if (s.save_load) {
+    std::fprintf(stderr, "[overlay_selftest] pad X (save)...\n");
+    press(kButtonX, &ticks);
+    PresentFrozenWithOverlay();
+    std::fprintf(stderr, "[overlay_selftest] pad A (load)...\n");
+    press(kButtonA, &ticks);
+    std::fprintf(stderr, "[overlay_selftest] after load, menu is %s\n", snes_savestate_menu_is_open() ? "open" : "closed");
+  }
+  snes_savestate_menu_close();
+  std::fprintf(stderr, "[overlay_selftest] pumped 30 present passes, closed: %s\n",
+               snes_savestate_menu_is_open() ? "STILL OPEN" : "ok");
+  GameReset();
+}
+
+void load_test(long f) {
+  std::fprintf(stderr, "[overlay_selftest] loading the state saved earlier, at frame %ld\n", f);
+  if (!open_browser()) return;
+  uint32_t ticks = (uint32_t)SDL_GetTicks();
+  press(kButtonA, &ticks);
+  snes_savestate_menu_close();
+  GameReset();
+  std::fprintf(stderr, "[overlay_selftest] load issued\n");
+}
+
 }  // namespace
 
 void host_selftests_reset() { s = SelftestState{}; }
@@ -80,6 +138,8 @@ void host_selftests_tick(uint32_t frame) {
   if (f == s.last_frame) return;
   s.last_frame = f;
   pad_tick(f);
+  if (f == s.load_frame) load_test(f);
+  if (f == s.browser_frame) browser_test(f);
   if (f == s.menu_frame && !snes_rewind_is_open() && !snes_savestate_menu_is_open()) g_runtime_menu_hotkey = true;
   if (f == s.launcher_frame) {
     std::fprintf(stderr, "[ingame_launcher_selftest] opening the launcher at frame %ld\n", f);

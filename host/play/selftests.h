@@ -1,6 +1,7 @@
 // Self-tests driven from the main loop: the virtual pad that opens the
-// save-state browser and the rewind filmstrip by their pad gestures, and the
-// switches that open the in-game menu or the in-game launcher at a frame.
+// save-state browser and the rewind filmstrip by their pad gestures, the
+// browser driven by pad bits to save and load a slot, and the switches that
+// open the in-game menu or the in-game launcher at a frame.
 #pragma once
 
 #include <cstdint>

@@ -13,6 +13,7 @@
 #include "host/base/host_globals.h"
 #include "host/base/host_report.h"
 #include "host/config/qvr_config.h"
+#include "runtime/base/player_files.h"
 
 static SDL_GLContext g_context = nullptr;
 static uint32_t* g_screen_buffer = nullptr;
@@ -118,8 +119,11 @@ bool OpenGLRenderer_Init(SDL_Window* window) {
   set_swap_interval();
   const char* missing = nullptr;
   if (!gl_loader_load(&missing)) {
+    // Another renderer can still play: the host falls back to it.
     std::fprintf(stderr, "[opengl] missing: %s\n", missing ? missing : "?");
-    Die("You need OpenGL 3.3");
+    SDL_GL_DestroyContext(g_context);
+    g_context = nullptr;
+    return SDL_SetError("You need OpenGL 3.3 (%s is missing)", missing ? missing : "an entry point");
   }
   kglGenTextures(1, &g_texture.gl_texture);
   kglGenBuffers(1, &s_vbo);
@@ -183,7 +187,7 @@ void OpenGLRenderer_BeginDraw(int width, int height, uint8_t** pixels, int* pitc
 }
 
 bool opengl_write_bmp(const char* path, const uint8_t* bgra, int width, int height) {
-  std::FILE* f = std::fopen(path, "wb");
+  std::FILE* f = CreatePlayerFile(path, nullptr);
   if (!f) return false;
   uint32_t data = (uint32_t)width * (uint32_t)height * 4;
   uint8_t h[54] = {'B', 'M'};
@@ -213,6 +217,9 @@ static void take_screenshot(int W, int H) {
   if (!buf) return;
   kglPixelStorei(GL_PACK_ALIGNMENT, 1);
   kglReadPixels(0, 0, W, H, GL_BGRA, GL_UNSIGNED_BYTE, buf);
+  // The window's alpha is whatever the frame's top byte held (0 in the game
+  // picture): a screenshot is what the player saw, opaque.
+  for (size_t i = 3; i < (size_t)W * H * 4; i += 4) buf[i] = 0xFF;
   mkdir("screenshots", 0777);
   std::time_t now = std::time(nullptr);
   std::tm lt{};

@@ -54,22 +54,34 @@ void renderer_list_build(const char* const* drivers, int driver_count) {
   }
 }
 
-int RendererChoice() {
+// "auto" (and no setting at all) follows OutputMethod; any other name wins
+// over it.
+static bool follows_output_method(const char* renderer) { return !renderer[0] || !std::strcmp(renderer, "auto"); }
+
+static int choice(bool say) {
   if (g_renderer_count == 0) renderer_list_build(nullptr, 0);
   const char* want = g_config.renderer;
-  if (!want[0]) want = g_config.output_method == 2 ? "opengl" : g_config.output_method == 1 ? "software" : "auto";
+  if (follows_output_method(want))
+    want = g_config.output_method == 2 ? "opengl" : g_config.output_method == 1 ? "software" : "auto";
   for (int i = 0; i < g_renderer_count; ++i)
     if (std::strcmp(g_renderer_id[i], want) == 0) return i;
-  if (std::strcmp(want, "auto") != 0)
+  if (say && std::strcmp(want, "auto") != 0)
     std::fprintf(stderr, "[video] Renderer '%s' is not available in this build; using Auto\n", want);
   return 0;
 }
+
+int RendererChoice() { return choice(true); }
 
 void RendererApply(int index) {
   if (g_renderer_count == 0) renderer_list_build(nullptr, 0);
   if (index < 0 || index >= g_renderer_count) index = 0;
   const char* id = g_renderer_id[index];
-  std::snprintf(g_config.renderer, sizeof g_config.renderer, "%.31s", id);
+  // The entry "auto" already stands for keeps saying "auto", so that
+  // OutputMethod goes on deciding.
+  if (follows_output_method(g_config.renderer) && choice(false) == index)
+    std::snprintf(g_config.renderer, sizeof g_config.renderer, "auto");
+  else
+    std::snprintf(g_config.renderer, sizeof g_config.renderer, "%.31s", id);
   if (!std::strcmp(id, "opengl")) {
     g_config.output_method = 2;
   } else if (!std::strcmp(id, "software")) {
@@ -81,6 +93,19 @@ void RendererApply(int index) {
       host_report_breadcrumb("renderer request: %s ([Graphics] Renderer)", id);
     }
   }
+}
+
+void renderer_fall_back() {
+  SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+  std::snprintf(g_config.renderer, sizeof g_config.renderer, "auto");
+  g_config.output_method = 0;
+}
+
+const char* renderer_label_of(const char* id) {
+  if (g_renderer_count == 0) renderer_list_build(nullptr, 0);
+  for (int i = 0; i < g_renderer_count; ++i)
+    if (!std::strcmp(g_renderer_id[i], id)) return g_renderer_label[i];
+  return id;
 }
 
 HostRect renderer_scale_rect(int fw, int fh, int W, int H, const ScaleSettings& s) {

@@ -31,8 +31,19 @@ extern int g_renderer_count;
 void renderer_list_build(const char* const* drivers, int driver_count);
 void renderer_list_reset();
 
+// The configured renderer's index in the list. "auto" (or no Renderer at
+// all) follows OutputMethod: OpenGL, SDL-Software or SDL's own pick; any
+// other name wins over OutputMethod.
 int RendererChoice();
+// Makes entry index the configured renderer; "auto" that already stands for
+// the entry stays "auto".
 void RendererApply(int index);
+// After a renderer failed to start: SDL's own pick ("auto", OutputMethod
+// SDL, no driver asked for).
+void renderer_fall_back();
+// The list's label of a renderer id ("vulkan" -> "Vulkan"); the id itself
+// when it is not listed.
+const char* renderer_label_of(const char* id);
 
 // Aspect tables, indexed by display_aspect (above 2 counts as 0).
 extern const int kNumerators[3];

@@ -214,6 +214,14 @@ void snes_rtmenu_gl_mouse_button(int button, int down) {
   ImGui::SetCurrentContext(prev);
 }
 
+void snes_rtmenu_gl_mouse_wheel(float dy) {
+  if (!s_surface.imgui) return;
+  ImGuiContext* prev = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(s_surface.imgui);
+  ImGui::GetIO().AddMouseWheelEvent(0.0f, dy);
+  ImGui::SetCurrentContext(prev);
+}
+
 void snes_rtmenu_gl_shutdown() {
   Surface& s = s_surface;
   if (!s.window) return;

@@ -15,6 +15,8 @@ int snes_rtmenu_gl_init();
 const uint32_t* snes_rtmenu_gl_render(TrovikRuntimeUi* model, int width, int height);
 void snes_rtmenu_gl_mouse_pos(float x, float y);
 void snes_rtmenu_gl_mouse_button(int button, int down);
+// Wheel steps (positive: away from the player, scrolling up).
+void snes_rtmenu_gl_mouse_wheel(float dy);
 void snes_rtmenu_gl_shutdown();
 
 // Read-back rows (RGBA bytes, bottom row first) into 0xAARRGGBB words, top

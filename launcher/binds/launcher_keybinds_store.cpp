@@ -36,9 +36,9 @@ const char kHeader[] =
     "# l2/r2/l3/r3 are only used by systems with a deeper button set than\n"
     "# SNES (e.g. PSX L2/R2 shoulders, L3/R3 stick clicks); harmless if unused.\n"
     "#\n"
-    "# Both players default to the same keys. Only a player whose Input\n"
-    "# source is Keyboard reads them, so this is not a conflict unless you\n"
-    "# put BOTH players on the keyboard -- rebind one if you do.\n"
+    "# Both players default to the same keys. Player 1 reads them whenever no\n"
+    "# gamepad sits in its seat; another player only when its Input source is\n"
+    "# Keyboard. With two players on the keyboard, rebind one of them.\n"
     "\n";
 
 // Strips white space at both ends in place.

@@ -249,6 +249,9 @@ void lm_device_init_descriptor(LauncherModel* m) {
   m->hdpack_offered = c.hdpack_offered != 0;
   m->zapper_offered = c.zapper_offered != 0;
   m->virtual_stylus_offered = c.virtual_stylus_offered != 0;
+  m->identity_offered = c.identity_offered != 0;
+  m->identity_note = c.identity_note;
+  m->tpak_offered = c.tpak_offered != 0;
 }
 
 void lm_device_init_finish(LauncherModel* m) {

@@ -14,6 +14,11 @@ void launcher_model_set_msu1_dir(LauncherModel* m, const char* dir);
 // size, copied beside the live file first and renamed over it; the file it
 // replaces, and the file a clear deletes, are kept as a timestamped backup
 // ("<file>.<yyyymmdd-hhmmss>.bak"). Both answer whether they happened.
+// The battery-save file these act on: the selected image's own (asked of
+// the title's host, which knows where that image keeps its saves), else the
+// configuration's path; null when there is none, or the selected image
+// cannot be read.
+const char* launcher_model_sram_file(const LauncherModel* m);
 bool launcher_model_import_sram(LauncherModel* m, const char* path);
 bool launcher_model_clear_sram(LauncherModel* m);
 // Battery-RAM size the import expects: the descriptor's, else the live

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "launcher/jobs/launcher_device_options.h"
@@ -55,10 +56,7 @@ bool back_up(const char* path) {
   return false;
 }
 
-const char* sram_path(const LauncherModel* m) {
-  const char* p = lm_cfg(m).sram_path;
-  return p && p[0] ? p : nullptr;
-}
+const char* sram_path(const LauncherModel* m) { return launcher_model_sram_file(m); }
 
 bool read_record(const char* path, long offset, uint8_t rec[kPasswordRecordBytes]) {
   std::FILE* f = FopenPlayerFile(path, (size_t)-1, nullptr);
@@ -91,6 +89,8 @@ bool parse_password(const char* text, uint8_t digits[12]) {
 }
 
 bool write_record(const char* path, long offset, long save_size, const uint8_t digits[12]) {
+  // Only a regular file is updated in place: a pipe or a device there is not ours.
+  if (!PlayerFileMissing(path) && !PlayerFileIsRegular(path, nullptr)) return false;
   std::FILE* f = std::fopen(path, "r+b");
   if (!f) f = std::fopen(path, "w+b");
   if (!f) return false;
@@ -116,8 +116,24 @@ bool write_record(const char* path, long offset, long save_size, const uint8_t d
 
 }  // namespace
 
+const char* launcher_model_sram_file(const LauncherModel* m) {
+  const TrovikLauncherCConfig& c = lm_cfg(m);
+  const char* fixed = c.sram_path && c.sram_path[0] ? c.sram_path : nullptr;
+  const char* image = launcher_model_effective_rom_path(m);
+  if (!fixed || !c.sram_file_for || !m->rom_selected || !image[0]) return fixed;
+  if (!m->sram_file_known || std::strcmp(image, m->sram_asked_for) != 0) {
+    std::snprintf(m->sram_asked_for, sizeof m->sram_asked_for, "%s", image);
+    m->sram_file[0] = 0;
+    m->sram_file_bytes = 0;
+    if (!c.sram_file_for(image, m->sram_file, sizeof m->sram_file, &m->sram_file_bytes)) m->sram_file[0] = 0;
+    m->sram_file_known = 1;
+  }
+  return m->sram_file[0] ? m->sram_file : nullptr;
+}
+
 long launcher_model_sram_expected_size(const LauncherModel* m) {
   if (lm_cfg(m).sram_size) return (long)lm_cfg(m).sram_size;
+  if (launcher_model_sram_file(m) == m->sram_file && m->sram_file_bytes) return (long)m->sram_file_bytes;
   const char* live = sram_path(m);
   long n = live ? file_size(live) : -1;
   return n > 0 ? n : 0;
@@ -129,7 +145,11 @@ bool launcher_model_import_sram(LauncherModel* m, const char* path) {
   long size = file_size(path);
   long expected = launcher_model_sram_expected_size(m);
   if (size <= 0 || (expected ? size != expected : size > kSramUnknownMax)) return false;
-  // The live file is replaced in one rename, never rewritten in place.
+  // The live file is replaced in one rename, never rewritten in place; an
+  // image's own saves folder may not exist before its first save.
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::path(live).parent_path();
+  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
   std::string tmp = std::string(live) + ".tmp";
   if (!lm_copy_file(path, tmp.c_str()) || file_size(tmp.c_str()) != size) {
     std::remove(tmp.c_str());
@@ -188,7 +208,7 @@ void launcher_model_password_commit(LauncherModel* m, const char* text) {
   const TrovikLauncherCConfig& c = lm_cfg(m);
   if (!c.password_save_path || !c.password_save_path[0]) {
     if (!c.password_text_path || !c.password_text_path[0]) return;
-    std::FILE* f = std::fopen(c.password_text_path, "wb");
+    std::FILE* f = CreatePlayerFile(c.password_text_path, nullptr);
     if (!f) return;
     std::fprintf(f, "%s\n", text ? text : "");
     std::fclose(f);

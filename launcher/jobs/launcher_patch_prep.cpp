@@ -14,6 +14,7 @@
 #include "launcher/jobs/launcher_media_internal.h"
 #include "launcher/model/launcher_model_internal.h"
 #include "runtime/base/sha1.h"
+#include "runtime/base/player_files.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void sha1_text(const uint8_t* data, size_t n, char out[41]) {
 }
 
 bool write_all(const char* path, const uint8_t* data, size_t n) {
-  std::FILE* f = std::fopen(path, "wb");
+  std::FILE* f = CreatePlayerFile(path, nullptr);
   if (!f) return false;
   bool ok = n == 0 || std::fwrite(data, 1, n, f) == n;
   return std::fclose(f) == 0 && ok;
@@ -208,7 +209,7 @@ void launcher_model_apply_msu1_patch(LauncherModel* m) {
     std::fprintf(stderr, "launcher: cannot write %s\n", m->rom_path);
     return;
   }
-  std::FILE* f = std::fopen(name, "wb");
+  std::FILE* f = CreatePlayerFile(name, nullptr);
   if (!f) {
     std::free(out);
     std::fprintf(stderr, "launcher: cannot write %s\n", name);

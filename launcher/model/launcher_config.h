@@ -317,6 +317,11 @@ struct TrovikLauncherCConfig {
   int32_t setup_requires_verified_media;
   // Devices and saves.
   uint32_t sram_size;  // battery-RAM bytes of the cartridge; 0 = unknown
+  // The battery-RAM file of the image selected, by the rule the game uses to
+  // choose its saves folder (another image keeps saves of its own), and the
+  // image's battery-RAM bytes; 0 when the image cannot be read. Null:
+  // sram_path whatever the image.
+  int32_t (*sram_file_for)(const char* image_path, char* out, uint32_t size, uint32_t* sram_bytes);
   const char* password_text_path;
   const char* password_save_path;
   int32_t password_save_size;  // 0 or less = 2048
@@ -326,6 +331,9 @@ struct TrovikLauncherCConfig {
   int32_t hdpack_offered;
   int32_t zapper_offered;
   int32_t virtual_stylus_offered;
+  int32_t identity_offered;  // the dashboard's online-name panel
+  const char* identity_note;  // shown under the player name (null: none)
+  int32_t tpak_offered;      // Transfer Paks in the controller ports
   int32_t pak_port_limit;
   LauncherMemcardInspectFn memcard_inspect;
   LauncherTpakInspectFn tpak_inspect;

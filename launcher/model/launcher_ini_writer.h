@@ -23,6 +23,11 @@ bool launcher_ini_text_clean(const char* text, bool allow_tab);
 // never a cut one. A symbolic link keeps pointing at the file it named; an
 // existing file keeps its permissions. False when nothing was replaced.
 bool launcher_file_replace(const char* path, const void* data, size_t size);
+// Removes the temporary files that rewrites of path left when they were cut
+// short (the program killed mid-write): only "<path>.tmp-<pid>-XXXXXX" files
+// whose writer is no running process and that nobody holds locked, so the
+// file another running copy is writing stays. Returns how many went.
+int launcher_file_replace_sweep(const char* path);
 
 // The same steps on a file held in memory, for a writer that sets several
 // keys in one rewrite. Lines are kept without their line ends; each line's

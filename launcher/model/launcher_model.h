@@ -144,6 +144,8 @@ struct LauncherModel {
 
   // Devices and saves.
   uint8_t solar_offered, integer_scale_offered, hdpack_offered, zapper_offered, virtual_stylus_offered;
+  uint8_t identity_offered, tpak_offered;
+  const char* identity_note;  // the configuration's online-name note
   uint8_t zapper_mouse, zapper_crosshair;
   char password_text[128];
   uint16_t memcard_used_mask[2];
@@ -200,7 +202,13 @@ struct LauncherModel {
   uint8_t assist_tools_offered;
   uint8_t mods_show_features;
   char relaunch_exe[512];  // set by a rebuild that built a new executable
-  char status_text[256];
+  char status_text[512];  // a refusal with what the player can do about it
+  // The battery-save file of the image selected, asked of the title's host
+  // when the selection changes (launcher_model_sram_file).
+  mutable char sram_asked_for[512];
+  mutable char sram_file[1024];
+  mutable uint32_t sram_file_bytes;
+  mutable uint8_t sram_file_known;  // the host answered for sram_asked_for
   const char* box_art_path;
   const char* about_text;
   const char* about_image;

@@ -189,10 +189,12 @@ void lm_persist_cart_rom(const LauncherModel* m) {
   std::string abs = std::filesystem::absolute(m->rom_path, ec).string();
   if (ec || abs.size() > 1023) return;  // a cut line would name another file
   const char* name = m->rom_cache_name && m->rom_cache_name[0] ? m->rom_cache_name : "rom.cfg";
-  char path[1100];
-  if (lm_cache_candidate_path(nullptr, name, path, sizeof path)) write_line(path, abs.c_str());
+  char path[1100], first[1100] = "";
+  if (lm_cache_candidate_path(nullptr, name, first, sizeof first)) write_line(first, abs.c_str());
+  // A name that is a path names one file: it is written once.
   const char* exe = lm_executable_dir();
-  if (exe[0] && lm_cache_candidate_path(exe, name, path, sizeof path)) write_line(path, abs.c_str());
+  if (exe[0] && lm_cache_candidate_path(exe, name, path, sizeof path) && std::strcmp(path, first) != 0)
+    write_line(path, abs.c_str());
 }
 
 bool lm_try_cached_rom_name(const char* name, char out[1024]) {
@@ -274,7 +276,7 @@ int lm_path_stem(const char* path, char out[128]) {
 bool lm_copy_file(const char* src, const char* dst) {
   std::FILE* in = FopenPlayerFile(src, (size_t)-1, nullptr);
   if (!in) return false;
-  std::FILE* out = std::fopen(dst, "wb");
+  std::FILE* out = CreatePlayerFile(dst, nullptr);
   if (!out) {
     std::fclose(in);
     return false;

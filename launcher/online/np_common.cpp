@@ -295,7 +295,7 @@ int np_save_network_settings(LauncherModel* m) {
   ::mkdir("saves/netplay", 0777);
   std::string path = kNpNetworkSettingsPath;
   std::string tmp = path + ".tmp";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
+  FILE* f = CreatePlayerFile(tmp.c_str(), nullptr);
   if (!f) return -1;
   bool ok = std::fprintf(f, "lobby_url=%s\npreferred_ip=%s\npreferred_port=%s\n", m->lobby_url, ip, m->host_port) > 0;
   ok = std::fclose(f) == 0 && ok;

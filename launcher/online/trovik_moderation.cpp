@@ -136,7 +136,7 @@ int trovik_moderation_save() {
   // A temporary file renamed over the list, so a failed write keeps the old one.
   char tmp[sizeof g_path + 8];
   std::snprintf(tmp, sizeof tmp, "%s.tmp", g_path);
-  FILE* f = std::fopen(tmp, "wb");
+  FILE* f = CreatePlayerFile(tmp, nullptr);
   if (!f) return -1;
   bool ok = std::fputs(kHeader, f) >= 0 && write_section(f, "ignored", kModerationIgnored) &&
             write_section(f, "blocked", kModerationBlocked);

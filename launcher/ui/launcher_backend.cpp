@@ -365,6 +365,24 @@ void launcher_scale_mouse_event(SDL_Event* e, float r) {
   }
 }
 
+void launcher_apply_fonts(const LauncherTheme& theme, float scale) {
+  // Without the bundled fonts the built-in one lacks dashes, the ellipsis
+  // and check marks: the desktop's own fonts stand in for them.
+  static const char* const kSystemMain[] = {"/usr/share/fonts/truetype/lato/Lato-Regular.ttf",
+                                            "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                            "/usr/share/fonts/TTF/DejaVuSans.ttf",
+                                            "/usr/share/fonts/dejavu/DejaVuSans.ttf"};
+  static const char* const kSystemSymbols[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                               "/usr/share/fonts/TTF/DejaVuSans.ttf",
+                                               "/usr/share/fonts/dejavu/DejaVuSans.ttf"};
+  const std::string fonts[4] = {
+      launcher_font_path(asset("assets/fonts/LatoLatin-Regular.ttf").c_str(), kSystemMain, 4),
+      asset("assets/fonts/NotoSansJP-Subset.ttf"),
+      launcher_font_path(asset("assets/fonts/NotoSansSymbols2-Regular.ttf").c_str(), kSystemSymbols, 3),
+      asset("assets/fonts/OpenMoji-black-glyf.ttf")};
+  apply_scale(theme, scale, fonts[0].c_str(), fonts[1].c_str(), fonts[2].c_str(), fonts[3].c_str());
+}
+
 int launcher_backend_run(LauncherPlatform* p, LauncherModel* m, const LauncherTheme* theme) {
   LauncherModCommitJob job;
   launcher_mod_job_reset(&job);
@@ -391,20 +409,6 @@ int launcher_backend_run(LauncherPlatform* p, LauncherModel* m, const LauncherTh
     std::fprintf(stderr, "[vui] no flag sheet at assets/img/flags.png; flags fall back to the emoji provider\n");
   launcher_boot_timing_mark("vui:textures_loaded");
 
-  // Without the bundled fonts the built-in one lacks dashes, the ellipsis
-  // and check marks: the desktop's own fonts stand in for them.
-  static const char* const kSystemMain[] = {"/usr/share/fonts/truetype/lato/Lato-Regular.ttf",
-                                            "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                            "/usr/share/fonts/TTF/DejaVuSans.ttf",
-                                            "/usr/share/fonts/dejavu/DejaVuSans.ttf"};
-  static const char* const kSystemSymbols[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                               "/usr/share/fonts/TTF/DejaVuSans.ttf",
-                                               "/usr/share/fonts/dejavu/DejaVuSans.ttf"};
-  const std::string fonts[4] = {
-      launcher_font_path(asset("assets/fonts/LatoLatin-Regular.ttf").c_str(), kSystemMain, 4),
-      asset("assets/fonts/NotoSansJP-Subset.ttf"),
-      launcher_font_path(asset("assets/fonts/NotoSansSymbols2-Regular.ttf").c_str(), kSystemSymbols, 3),
-      asset("assets/fonts/OpenMoji-black-glyf.ttf")};
   launcher_debug_init();
   trovik_moderation_load(asset("").c_str());
   const char* smoke = std::getenv("DUD_SMOKE_FRAMES");
@@ -437,7 +441,7 @@ int launcher_backend_run(LauncherPlatform* p, LauncherModel* m, const LauncherTh
 
     launcher_platform_refresh_metrics(p);
     if (p->display_scale != last_scale || g_emoji_atlas_dirty) {
-      apply_scale(*theme, p->display_scale, fonts[0].c_str(), fonts[1].c_str(), fonts[2].c_str(), fonts[3].c_str());
+      launcher_apply_fonts(*theme, p->display_scale);
       last_scale = p->display_scale;
       if (!presented) launcher_boot_timing_mark("vui:fonts_built");
     }

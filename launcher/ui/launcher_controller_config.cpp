@@ -286,7 +286,9 @@ void binds_card(LauncherModel* m, const LauncherTheme& t, int p) {
   bool held = m->binds_in_settings != 0;
   launcher_binds_refresh(m);
   bool by_source = held || unified(m);
-  bool pad_grid = by_source && m->settings.source[p] == 2;
+  // The grid shows what drives the seat: the keys while they stand in for
+  // a pad that is not there.
+  bool pad_grid = by_source && m->settings.source[p] == 2 && !launcher_seat_keys_drive(m, p);
   ImGui::TextColored(col(t, kThLink), "%s - %s %d", T(by_source ? "INPUT BINDINGS" : "KEYBOARD BINDINGS"),
                      T("PLAYER"), p + 1);
   int slots = held ? 1 : (m->profile && m->profile->key_slots > 1 ? m->profile->key_slots : 1);

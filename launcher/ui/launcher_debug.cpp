@@ -10,6 +10,8 @@
 
 #include "launcher/model/launcher_model.h"
 #include "launcher/platform/launcher_platform.h"
+#include "launcher/ui/launcher_screens.h"
+#include "runtime/base/player_files.h"
 
 // stb_image_write's in-memory PNG encoder (level 8, adaptive row filters).
 extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int stride_bytes, int x, int y, int n,
@@ -128,7 +130,7 @@ bool launcher_debug_step_impl(LauncherPlatform* p, LauncherModel* m) {
   const char* cmd = s_script.commands[s_script.next];
   const char* arg = nullptr;
   bool needs_model = starts(cmd, "view:", &arg) || starts(cmd, "player:", &arg) || starts(cmd, "capbtn:", &arg) ||
-                     starts(cmd, "caphk:", &arg);
+                     starts(cmd, "caphk:", &arg) || starts(cmd, "save:", &arg);
   if (needs_model && !m) return false;  // waits for the model
   ++s_script.next;
   if (starts(cmd, "view:", &arg)) {
@@ -140,6 +142,14 @@ bool launcher_debug_step_impl(LauncherPlatform* p, LauncherModel* m) {
     launcher_model_begin_capture(m, std::atoi(arg));
   } else if (starts(cmd, "caphk:", &arg)) {
     launcher_model_begin_hk_capture(m, std::atoi(arg));
+  } else if (starts(cmd, "save:", &arg)) {
+    // The saves row's buttons and its question: "save:clear",
+    // "save:import:<path>", "save:yes", "save:no".
+    const char* path = nullptr;
+    if (!std::strcmp(arg, "clear")) save_panel_request_clear(m);
+    else if (starts(arg, "import:", &path)) save_panel_request_import(m, path);
+    else if (!std::strcmp(arg, "yes") || !std::strcmp(arg, "no")) save_panel_answer(m, arg[0] == 'y');
+    else std::fprintf(stderr, "[dbg] unknown command: %s\n", cmd);
   } else if (starts(cmd, "size:", &arg)) {
     int w = 0, h = 0;
     if (std::sscanf(arg, "%dx%d", &w, &h) == 2 && w > 0 && h > 0 && p && p->window) {
@@ -209,7 +219,7 @@ bool launcher_capture_png(const char* path, int w, int h) {
     unsigned char* png = stbi_write_png_to_mem(px, (int)row, w, h, 3, &len);
     std::free(px);
     if (png) {
-      if (std::FILE* f = std::fopen(path, "wb")) {
+      if (std::FILE* f = CreatePlayerFile(path, nullptr)) {
         ok = std::fwrite(png, 1, (size_t)len, f) == (size_t)len;
         ok = std::fclose(f) == 0 && ok;
       }

@@ -93,6 +93,9 @@ void draw_builtin_picker_modal(LauncherModel* m, const LauncherTheme& theme);
 // ---- run loop ----
 
 int launcher_backend_run(LauncherPlatform* platform, LauncherModel* m, const LauncherTheme* theme);
+// The font atlas and style for a display scale: the bundled fonts, else the
+// desktop's.
+void launcher_apply_fonts(const LauncherTheme& theme, float scale);
 // Divides an event's mouse coordinates by the pixel ratio.
 union SDL_Event;
 void launcher_scale_mouse_event(SDL_Event* e, float pixel_ratio);

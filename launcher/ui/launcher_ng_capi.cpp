@@ -56,7 +56,7 @@ void write_status(const char* record_path, const char* body) {
   char path[1100];
   int n = std::snprintf(path, sizeof path, "%s.status", record_path);
   if (n < 0 || (size_t)n >= sizeof path) return;
-  std::FILE* f = std::fopen(path, "wb");
+  std::FILE* f = CreatePlayerFile(path, nullptr);
   if (!f) return;
   std::fputs(body, f);
   std::fclose(f);

@@ -46,6 +46,8 @@ bool save_row_shown(const LauncherModel* m) {
 }
 
 bool builtin_offer_shown() { return g_native_picker_failed || !launcher_native_file_picker_available(); }
+// Why Browse opens the launcher's own browser, until an image is chosen.
+bool builtin_note_shown(const LauncherModel* m) { return builtin_offer_shown() && !m->rom_selected; }
 
 // The configuration's own patterns when it lists some, else the profile's.
 void game_patterns(const LauncherModel* m, const char* const** list, int* count, const char** label) {
@@ -77,7 +79,7 @@ float height_budget(const LauncherModel* m, float width) {
   if (c && (has_text(c->password_text_path) || has_text(c->password_save_path))) b += 96;
   if (m->bios_required_name && launcher_model_bios_missing(m)) b += 110;
   if (m->msu1_offer_open) b += 198;
-  if (builtin_offer_shown()) b += 84;
+  if (builtin_note_shown(m)) b += 48;
   if (m->job_error[0]) b += ImGui::CalcTextSize(m->job_error, nullptr, false, width).y + ImGui::GetStyle().ItemSpacing.y;
   return b;
 }
@@ -124,10 +126,16 @@ void draw_art(const LauncherTheme& t, float width, float art_h) {
 }
 
 void status_line(const LauncherModel* m, const LauncherTheme& t, float width) {
-  char text[64];
+  char text[80];
   bool ok = false;
+  // A build that names no image has nothing to check an image against:
+  // every image plays, and that is no warning.
+  const bool unchecked = m->rom_selected && !m->crc32_expected && !(m->expected_sha256 && m->sha256_count) &&
+                         !(m->expected_sha1 && m->sha1_count);
   const char* noun = media_noun(m);
-  if (m->rom_selected) {
+  if (unchecked) {
+    launcher_format(text, sizeof text, T("%s not checked: this build names no image"), noun);
+  } else if (m->rom_selected) {
     ok = launcher_model_rom_verified(m) != 0;
     bool plays = m->config && m->config->unrecognized_media_plays;
     launcher_format(text, sizeof text,
@@ -136,11 +144,13 @@ void status_line(const LauncherModel* m, const LauncherTheme& t, float width) {
   } else {
     launcher_format(text, sizeof text, T("No %s loaded"), noun);
   }
-  float w = ImGui::GetTextLineHeight() + 6 + ImGui::CalcTextSize(text).x;
+  float w = (unchecked ? 0 : ImGui::GetTextLineHeight() + 6) + ImGui::CalcTextSize(text).x;
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (width - w) * 0.5f);
-  state_mark(ok, t);
-  ImGui::SameLine(0, 6);
-  ImGui::TextColored(col(t, ok ? kThSuccess : kThWarning), "%s", text);
+  if (!unchecked) {  // no verdict to mark
+    state_mark(ok, t);
+    ImGui::SameLine(0, 6);
+  }
+  ImGui::TextColored(col(t, ok ? kThSuccess : unchecked ? kThDimText : kThWarning), "%s", text);
   gap(10);
 }
 
@@ -187,27 +197,22 @@ void browse_button(LauncherModel* m, float width) {
   int count;
   const char* filter;
   game_patterns(m, &list, &count, &filter);
-  request_rom_picker(m, title, list, count, filter, false);
-}
-
-void builtin_fallback(LauncherModel* m, const LauncherTheme& t, float width) {
-  const char* why = g_native_picker_failed                      ? "The desktop file picker could not run."
-                    : !launcher_native_file_picker_available() ? "No desktop file picker (zenity/kdialog) found."
-                                                                : nullptr;
-  if (!why) return;
-  ImGui::TextColored(col(t, kThDimText), "%s", T(why));
-  char label[64];
-  launcher_format(label, sizeof label, "%s %s (built-in)", T("Browse For"), T(media_noun(m)));
-  if (!ImGui::Button(label, ImVec2(width, 28))) return;
-  char title[64];
-  launcher_format(title, sizeof title, "Select %s", media_noun(m));
-  const char* const* list;
-  int count;
-  const char* filter;
-  game_patterns(m, &list, &count, &filter);
+  if (!builtin_offer_shown()) {
+    request_rom_picker(m, title, list, count, filter, false);
+    return;
+  }
+  // Without a desktop dialog the one button opens the built-in browser.
   PickRequest r = rom_pick_request(m, title, list, count, filter, false);
   r.on_pick = set_rom_callback(m);
   open_builtin_picker(m, r);
+}
+
+void builtin_note(const LauncherModel* m, const LauncherTheme& t) {
+  if (!builtin_note_shown(m)) return;
+  const char* why = g_native_picker_failed
+                        ? "The desktop file picker could not run: Browse uses the built-in one."
+                        : "No desktop file picker (zenity/kdialog) found: Browse uses the built-in one.";
+  wrapped(t, kThDimText, T(why));
 }
 
 void bios_notice(const LauncherModel* m, const LauncherTheme& t) {
@@ -262,7 +267,7 @@ void draw_game_panel(LauncherModel* m, const LauncherTheme& t, bool fill) {
     }
     meta_table(m, t, !disc);
     browse_button(m, width);
-    builtin_fallback(m, t, width);
+    builtin_note(m, t);
     bios_notice(m, t);
     if (m->job_error[0]) wrapped(t, kThWarning, m->job_error);
     msu1_offer(m, t, width);

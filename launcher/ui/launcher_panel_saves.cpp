@@ -35,10 +35,8 @@ int s_confirm = 0;  // 0 none, 1 clear, 2 import
 std::string s_import_path;
 std::string s_message;
 
-const char* sram_path(const LauncherModel* m) {
-  const char* p = m->config ? m->config->sram_path : nullptr;
-  return p && p[0] ? p : nullptr;
-}
+// The selected image's battery save (each image keeps its own).
+const char* sram_path(const LauncherModel* m) { return m->config ? launcher_model_sram_file(m) : nullptr; }
 
 long file_size(const char* path) {
   struct stat st;
@@ -139,6 +137,8 @@ void battery_row(LauncherModel* m, const LauncherTheme& t) {
     std::string name = base_name(live);
     if (room > 0 && measure_imgui(name.c_str()) > room) name = save_name_fit(name.c_str(), room, measure_imgui);
     ImGui::TextUnformatted(name.c_str());
+    // Which image's folder it is: each image keeps its own.
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", live);
   }
   ImGui::SameLine(0, 0);
   settings_row_widget(168 + gap, t);
@@ -365,6 +365,11 @@ void panel_identity_draw(LauncherModel* m, const LauncherTheme* theme) {
                            sizeof m->settings.player_name);
   if (ImGui::IsItemHovered())
     ImGui::SetTooltip("%s", T("The name other players see online (the console nickname). Leave empty for the default."));
-  (void)t;
+  if (m->identity_note && *m->identity_note) {
+    ImGui::Dummy(ImVec2(0, 4));
+    ImGui::PushStyleColor(ImGuiCol_Text, col(t, kThDimText));
+    ImGui::TextWrapped("%s", m->identity_note);
+    ImGui::PopStyleColor();
+  }
   ImGui::EndChild();
 }

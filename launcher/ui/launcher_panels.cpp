@@ -1,9 +1,13 @@
 // The panel registry and the dashboard and settings layouts that compose a
 // profile's panels in one or two columns.
+#include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <cstring>
 
+#include "launcher/jobs/launcher_device_options.h"
 #include "launcher/widgets/imgui_compat.h"
+#include <imgui_internal.h>
 #include "launcher/ui/launcher_imgui.h"
 #include "launcher/widgets/launcher_theme.h"
 #include "launcher/model/launcher_model.h"
@@ -15,16 +19,25 @@ bool g_settings_two_col = true;
 
 namespace {
 
-bool avail_identity(const LauncherModel*) { return false; }  // no online-name panel in these profiles
+bool avail_identity(const LauncherModel* m) { return m && m->identity_offered; }
 bool avail_save(const LauncherModel* m) {
   int mode = m && m->profile ? m->profile->save_kind[0] : 0;
   if (mode == 2) return true;
   return mode == 1 && m->config && m->config->sram_path && m->config->sram_path[0];
 }
-bool avail_tpak(const LauncherModel*) { return false; }  // no Transfer Pak offer in these profiles
-bool avail_input(const LauncherModel*) { return false; }
+// Only the ports the dashboard shows count.
+bool avail_tpak(const LauncherModel* m) {
+  if (!m || !m->tpak_offered) return false;
+  for (int port = 0; port < launcher_model_pak_ports(m); ++port)
+    if (launcher_model_tpak_enabled(m, port)) return true;
+  return false;
+}
+bool avail_input(const LauncherModel* m) {
+  return launcher_model_multitap_available(m) || launcher_model_multitap_analog_available(m) ||
+         launcher_model_virtual_stylus_available(m);
+}
 bool avail_system(const LauncherModel* m) { return m && m->config && m->config->bios_offered; }
-bool avail_solar(const LauncherModel*) { return false; }
+bool avail_solar(const LauncherModel* m) { return m && m->solar_offered; }
 
 const ImVec4 kClear(0, 0, 0, 0);
 
@@ -41,6 +54,20 @@ void child_end() {
 
 void draw_row(const LauncherPanel* p, LauncherModel* m, const LauncherTheme& t) {
   if (p && p->draw) p->draw(m, &t);
+}
+
+constexpr float kLevelMin = 240.0f;
+
+// Draws a panel of the settings' top row, held at `height` when that is not
+// 0, and answers the height its content asks for (with its padding).
+float draw_level(const LauncherPanel* p, LauncherModel* m, const LauncherTheme& t, float height) {
+  if (height > 0.0f) ImGui::SetNextWindowSizeConstraints(ImVec2(0, height), ImVec2(FLT_MAX, height));
+  ImGuiWindow* region = ImGui::GetCurrentWindow();
+  const int before = region->DC.ChildWindows.Size;
+  draw_row(p, m, t);
+  if (region->DC.ChildWindows.Size == before) return 0.0f;
+  const ImGuiWindow* panel = region->DC.ChildWindows.back();
+  return panel->DC.CursorMaxPos.y - panel->DC.CursorStartPos.y + panel->WindowPadding.y * 2.0f;
 }
 
 }  // namespace
@@ -177,16 +204,17 @@ void draw_settings(LauncherModel* m, const LauncherTheme& t) {
   const LauncherPanel* audio = find_composed(list, "audio", m);
   const LauncherPanel* hotkeys = find_composed(list, "hotkeys", m);
   bool psx = m->profile && m->profile->id && !std::strcmp(m->profile->id, "psx");
-  // Panels with optional rows grow with their content; the plain ones keep
-  // the two columns level.
-  bool video_opt = m->scaling_filter_offered || m->affine_filter_offered || m->shader_offered ||
-                   m->internal_res_offered || m->window_size_offered;
-  bool audio_opt = m->msu1_offered;
-  float left_top = ImGui::GetCursorPosY(), left_bottom = left_top, right_bottom = left_top, right_x = 0;
+  // Side by side, the display and audio panels stand level at the height the
+  // taller one needed last frame, 240 at least, so neither cuts a row.
+  ImGuiStorage* store = ImGui::GetStateStorage();
+  const ImGuiID level_id = ImGui::GetID("##set_level");
+  const float level_h = g_settings_two_col ? store->GetFloat(level_id, kLevelMin) : 0.0f;
+  float left_bottom = ImGui::GetCursorPosY(), right_bottom = left_bottom, right_x = 0;
+  float need_l = 0, need_r = 0;
 
   if (video) {
-    child_begin("set_l", ImVec2(colw, !g_settings_two_col || video_opt ? 0.0f : 240.0f));
-    draw_row(video, m, t);
+    child_begin("set_l", ImVec2(colw, level_h));
+    need_l = draw_level(video, m, t, level_h);
     child_end();
     left_bottom = ImGui::GetItemRectMax().y - ImGui::GetWindowPos().y + ImGui::GetScrollY();
   }
@@ -194,11 +222,12 @@ void draw_settings(LauncherModel* m, const LauncherTheme& t) {
   if (audio) {
     if (g_settings_two_col && video) ImGui::SameLine(0, gap);
     right_x = ImGui::GetCursorPosX();
-    child_begin("set_r", ImVec2(colw, !g_settings_two_col || audio_opt ? 0.0f : 240.0f));
-    draw_row(audio, m, t);
+    child_begin("set_r", ImVec2(colw, level_h));
+    need_r = draw_level(audio, m, t, level_h);
     child_end();
     right_bottom = ImGui::GetItemRectMax().y - ImGui::GetWindowPos().y + ImGui::GetScrollY();
   }
+  if (g_settings_two_col) store->SetFloat(level_id, std::max({kLevelMin, need_l, need_r}));
   bool hotkeys_done = false;
   for (const char* const* s = list; *s; ++s) {
     const char* id = *s;
@@ -221,8 +250,10 @@ void draw_settings(LauncherModel* m, const LauncherTheme& t) {
     if (p == hotkeys) hotkeys_done = true;
   }
   if (right_added) {
+    // Below the longer column; the empty item makes the window reach there.
     float y = (left_bottom > right_bottom ? left_bottom : right_bottom) + gap;
     ImGui::SetCursorPos(ImVec2(ImGui::GetStyle().WindowPadding.x, y));
+    ImGui::Dummy(ImVec2(0, 0));
   }
   if (hotkeys && !hotkeys_done) draw_row(hotkeys, m, t);
 }

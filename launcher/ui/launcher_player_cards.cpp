@@ -103,6 +103,15 @@ SeatDrive seat_drive(const LauncherModel* m, int player) {
   return stand_in ? kSeatKeysStandIn : kSeatNone;
 }
 
+}  // namespace
+
+bool launcher_seat_keys_drive(const LauncherModel* m, int player) {
+  const SeatDrive d = seat_drive(m, player);
+  return d == kSeatKeyboard || d == kSeatKeysStandIn;
+}
+
+namespace {
+
 void connection_status(const LauncherModel* m, const LauncherTheme& t, int player, float row_h) {
   static const char* const kText[] = {"not assigned", "connected", "connected", "keyboard (no pad)",
                                       "no pad connected"};

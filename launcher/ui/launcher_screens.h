@@ -109,6 +109,9 @@ std::string controller_automap_status(const LauncherModel* m, int player, bool p
 // ---- player cards ----
 
 void draw_player_panel(LauncherModel* m, const LauncherTheme& theme, int player, float width);
+// The keyboard plays this seat (its source, or standing in for player 1's
+// missing pad), so its bindings are the keys.
+bool launcher_seat_keys_drive(const LauncherModel* m, int player);
 void draw_source_selectables(LauncherModel* m, int player);
 
 struct SourceCandidate {

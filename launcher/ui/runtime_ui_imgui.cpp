@@ -75,11 +75,35 @@ void select_entry(TrovikRuntimeUi* ui, size_t i) {
   ui->focus = 1;
 }
 
+// The selected entry is brought into view when the cursor moved to it (the
+// arrow keys or the pad), not while the wheel scrolls the page.
+int s_shown_cursor = -1, s_shown_section = -1;
+
+void keep_in_view(float top, float bottom) {
+  const float wy = ImGui::GetWindowPos().y, pad = ImGui::GetStyle().WindowPadding.y;
+  const float view_top = wy + pad, view_bottom = wy + ImGui::GetWindowHeight() - pad;
+  if (top < view_top) ImGui::SetScrollY(ImGui::GetScrollY() - (view_top - top));
+  else if (bottom > view_bottom) ImGui::SetScrollY(ImGui::GetScrollY() + (bottom - view_bottom));
+}
+
 void draw_items(TrovikRuntimeUi* ui, const LauncherTheme& theme, bool large) {
   const float gap = theme.metrics[kThSpacingY], indent = theme.metrics[kThSpacingX],
               row_h = theme.metrics[kThRowHeight];
   const size_t count = trovik_runtime_ui_page_entry_count(ui);
+  const bool moved = ui->focus && (ui->entry_cursor != s_shown_cursor || ui->current_section != s_shown_section);
+  s_shown_cursor = ui->focus ? ui->entry_cursor : -1;
+  s_shown_section = ui->current_section;
+  // Brings the entry just drawn into view: from its top to where the next
+  // one starts.
+  struct ViewKeeper {
+    bool on;
+    float top;
+    ~ViewKeeper() {
+      if (on) keep_in_view(top, ImGui::GetCursorScreenPos().y - ImGui::GetStyle().ItemSpacing.y);
+    }
+  };
   for (size_t i = 0; i < count; ++i) {
+    const ViewKeeper keeper{moved && (int)i == ui->entry_cursor, ImGui::GetCursorScreenPos().y};
     char name[96];
     const TrovikRuntimeUiItem* item = trovik_runtime_ui_page_entry(ui, i, name, sizeof name);
     const bool selected = ui->focus && (int)i == ui->entry_cursor;

@@ -13,14 +13,15 @@
 #include <cstring>
 #include <string>
 
-// What a path names, for the messages that refuse it.
-static const char* kind_of(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a pipe";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
+// Why a path that is not a regular file is refused; fixed texts, so that the
+// crash path may use them.
+static const char* refusal_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "it is a folder, not a regular file";
+  if (S_ISFIFO(mode)) return "it is a pipe, not a regular file";
+  if (S_ISCHR(mode)) return "it is a character device, not a regular file";
+  if (S_ISBLK(mode)) return "it is a block device, not a regular file";
+  if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
+  return "it is not a regular file";
 }
 
 static void set_why(std::string* why, const std::string& text) {
@@ -29,7 +30,7 @@ static void set_why(std::string* why, const std::string& text) {
 
 static bool refuse_mode(mode_t mode, std::string* why) {
   if (S_ISREG(mode)) return false;
-  set_why(why, std::string("it is ") + kind_of(mode) + ", not a regular file");
+  set_why(why, refusal_of(mode));
   return true;
 }
 
@@ -185,27 +186,46 @@ std::FILE* FopenPlayerFile(const char* path, size_t limit, std::string* why) {
   return f;
 }
 
-std::FILE* CreatePlayerFile(const char* path, std::string* why) {
+int CreatePlayerFileFd(const char* path, const char** why) {
+  const char* unused;
+  if (!why) why = &unused;
+  *why = nullptr;
   if (!path || !*path) {
-    set_why(why, "no file name");
-    return nullptr;
+    *why = "no file name";
+    return -1;
   }
   // Refused before the open where it can be: opening a device for writing
   // may already do something.
   struct stat st;
-  if (stat(path, &st) == 0 && refuse_mode(st.st_mode, why)) return nullptr;
-  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    set_why(why, std::strerror(errno));
-    return nullptr;
+  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    *why = refusal_of(st.st_mode);
+    return -1;
   }
-  if (fstat(fd, &st) != 0 || refuse_mode(st.st_mode, why)) {  // swapped after the check
-    if (why && why->empty()) *why = std::strerror(errno);
+  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  if (fstat(fd, &st) != 0) {
+    const int err = errno;
     close(fd);
-    return nullptr;
+    errno = err;
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {  // swapped after the check
+    *why = refusal_of(st.st_mode);
+    close(fd);
+    return -1;
   }
   int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+std::FILE* CreatePlayerFile(const char* path, std::string* why) {
+  const char* reason = nullptr;
+  int fd = CreatePlayerFileFd(path, &reason);
+  if (fd < 0) {
+    set_why(why, reason ? reason : std::strerror(errno));
+    return nullptr;
+  }
   std::FILE* f = fdopen(fd, "wb");
   if (!f) {
     set_why(why, std::strerror(errno));

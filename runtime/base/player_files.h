@@ -42,6 +42,11 @@ std::FILE* OpenPlayerFileStream(const char* path, size_t limit, std::string* why
 // would otherwise hold the writer until something reads it), and anything
 // but a regular file is refused: null with the reason in why.
 std::FILE* CreatePlayerFile(const char* path, std::string* why);
+// The same as a write-only descriptor (close-on-exec) for writers that use
+// write(2), the crash report among them: system calls only, safe in a signal
+// handler. -1 on failure, with a fixed text in *why for a refused path, or
+// *why null and errno set.
+int CreatePlayerFileFd(const char* path, const char** why);
 // True when path is a regular file of at most limit bytes that opens for
 // reading: for readers that hand the path to a library which reads it whole.
 bool PlayerFileReadable(const char* path, size_t limit);

@@ -26,10 +26,7 @@
 #include "snes/machine/joypad.h"
 #include "snes/video/ppu.h"
 #include "snes/machine/snes.h"
-#if __has_include("snes/audio/msu1.h")
 #include "snes/audio/msu1.h"
-#define RTL_HAVE_MSU1 1
-#endif
 
 const GameInfo* g_rtl_game_info;
 Cpu* g_snes_cpu;
@@ -58,9 +55,7 @@ void RtlRegisterGame(const GameInfo* info) {
   g_rtl_game_info = info;
   std::snprintf(s_game_title, sizeof s_game_title, "%s", info && info->id ? info->id : "unknown");
   tier2_capture_set_default_enabled(info && info->tier2_default ? 1 : 0);
-#ifdef RTL_HAVE_MSU1
   msu1_init();
-#endif
 }
 
 const char* rtl_game_title() { return s_game_title; }

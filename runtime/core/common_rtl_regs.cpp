@@ -19,17 +19,8 @@
 #include "snes/coproc/sa1.h"
 #include "snes/coproc/sdd1.h"
 #include "snes/machine/snes.h"
-#if __has_include("snes/audio/msu1.h")
 #include "snes/audio/msu1.h"
-#else
-bool msu1_enabled();
-uint8_t msu1_read(uint16_t address);
-void msu1_write(uint16_t address, uint8_t value);
-#endif
-#if __has_include("snes/video/ws_shadow.h")
 #include "snes/video/ws_shadow.h"
-#define RTL_HAVE_WS_SHADOW 1
-#endif
 
 static inline Cart* machine_cart() { return g_snes ? g_snes->cart : nullptr; }
 
@@ -130,9 +121,7 @@ void WriteRegWord(uint16_t addr, uint16_t value) {
     uint16_t word = ppu->vram_pointer & 0x7FFF;
     ppu->vram[word] = value;
     ppu->vram_changes++;
-#ifdef RTL_HAVE_WS_SHADOW
     WsShadowOnVramWrite(word, value);
-#endif
     ppu->vram_pointer = (uint16_t)(ppu->vram_pointer + ppu->vram_increment);
     return;
   }

@@ -1,5 +1,6 @@
-// Process-wide scheduling state shared by the bridge's files (bridge
-// protocol, run loop, rings). Not for use outside runtime/interp_bridge*.
+// The bridge's process-wide state and the operations its files share (runs,
+// protocol, fallbacks, run loop, bus, APU hand-over, beam catch-up, rings).
+// Not for use outside runtime/core/interp_bridge*.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,23 @@
 #include "runtime/core/rtl_apu.h"
 
 struct CpuState;
+struct Cart;
+
+constexpr uint32_t kBridgeNoWindow = 1;
+// What no address of banks $7E/$7F gives by (addr >> 17).
+constexpr uint32_t kNoWramBank = 0xFFFFFFFF;
+
+// Master cycles of one access to a published ROM window by the whole
+// g_memsel byte (bit 0 counts): only the FastROM banks $80+ are ever 6.
+struct WindowSpeeds {
+  uint8_t by_memsel[256];
+};
+constexpr WindowSpeeds bridge_window_speeds(bool fast_bank) {
+  WindowSpeeds t{};
+  for (int i = 0; i < 256; i++) t.by_memsel[i] = fast_bank && (i & 1) ? 6 : 8;
+  return t;
+}
+inline constexpr WindowSpeeds kSlowWindow = bridge_window_speeds(false), kFastWindow = bridge_window_speeds(true);
 
 // The bus compares and stores a slot as one 8-byte word: spare stays 0.
 struct alignas(8) BridgeDynamicSlot {
@@ -68,11 +86,50 @@ struct InterpBridgeState {
   uint32_t pre_opcode_redirect_pc24;
   bool pre_opcode_redirect_valid;
 
-  // The ROM window (see BridgeRomWindowRun).
-  uint32_t win_fast = 1;
+  // The host bases of the last two 32 KiB ROM windows read: the one read
+  // last (win_key, win_base) and the one before it (win_prev_*), so that
+  // code in one bank reading data in another finds both without a new
+  // look-up. A window is a bank half that a plain LoROM/HiROM board maps as
+  // ROM in one run of the image: every $8000-$FFFF half, and in the fast
+  // form also the $0000-$7FFF halves of banks $40+ that hold neither
+  // battery RAM nor work RAM. Its key is (addr & $FF8000) (-1: none).
+  // While a run is on, its cart (win_run_cart; null: none or not plain
+  // ROM) cannot change: the windows are then found by one compare each,
+  // (addr & $FFFF8000) == win_fast or win_prev_fast (kBridgeNoWindow never
+  // matches, nor does an address above 24 bits), with the bus time of one
+  // access by g_memsel in win_speed and win_prev_speed (see
+  // BridgeRomWindowRun and interp_bridge_rom_window.cpp).
+  uint32_t win_fast = kBridgeNoWindow;
   const uint8_t* win_base;
+  int32_t win_key = -1;
+  int32_t win_prev_key = -1;
+  const uint8_t* win_prev_base;
+  uint32_t win_prev_fast = kBridgeNoWindow;
+  const uint8_t* win_speed = kSlowWindow.by_memsel;
+  const uint8_t* win_prev_speed = kSlowWindow.by_memsel;
+  Cart* win_run_cart;
+  // The image, map and battery RAM the windows were read under: the battery
+  // RAM decides which low halves are ROM, and a new image may come at the
+  // same address, kind and size.
+  const uint8_t* win_rom;
+  uint8_t win_type = 0xFF;
+  uint32_t win_size;
+  uint32_t win_sram, win_machine_sram;
+  // The bus callbacks' keys: (addr & $FF40E000) equals low_key in low work
+  // RAM in the fast form (the reference form's 1 never matches, so that its
+  // accesses take the general paths); banks $7E/$7F by (addr >> 17) equal
+  // wram_read_bank and wram_write_bank (0x3F) where the fast form takes
+  // them, reads only inside runs on a plain ROM board.
+  uint32_t low_key = 1;
+  uint32_t wram_read_bank = kNoWramBank;
+  uint32_t wram_write_bank = kNoWramBank;
+
+  // The main CPU's pre-opcode hook (interp_bridge_set_main_pre_opcode_hook).
+  Interp816PreOpcodeHookFn main_hook;
+  void* main_hook_ctx;
+  bool main_hook_registers_only;
+  int main_hook_only = -1;
 };
-constexpr uint32_t kBridgeNoWindow = 1;
 
 extern InterpBridgeState s_br;
 
@@ -87,6 +144,16 @@ extern int s_pre_opcode_hook_count;
 constexpr int kBounceExclusionMax = 64;
 extern uint32_t s_lle_bounce_exclusions[kBounceExclusionMax];
 extern int s_lle_bounce_exclusion_count;
+
+// Common run bookkeeping around the run loop (interp_bridge_runs.cpp), for
+// every run but a resume task's: mode 0 plain or interrupt, -2 quiescent,
+// else a yield address.
+uint32_t bridge_run_inner(CpuState* cpu, uint32_t entry, uint16_t exit_s, uint32_t* first_step_out,
+                         uint32_t* return_out, int32_t mode, uint16_t flag_addr, uint8_t flag_value,
+                         bool interrupt);
+// Whether every call-name frame above base has the entry S of the frame at
+// base (or none lies above it, or base < 0): a bounce direct and paired.
+bool bridge_frames_above_base_paired(int base);
 
 // The run loop (one routine for every mode).
 struct InterpRunArgs {
@@ -154,7 +221,6 @@ inline void bridge_beam_io() {
 }
 // The run loop's scope for the ROM-window fast check: on for the run's cart
 // (plain LoROM/HiROM boards), back to the outer run's state on the way out.
-struct Cart;
 struct BridgeRomWindowRun {
   Cart* saved_cart;
   BridgeRomWindowRun();
@@ -177,6 +243,9 @@ inline uint8_t bridge_peek_opcode24(CpuState* cpu, uint32_t addr) {
 // under M and X.
 bool bridge_op_falls_through(uint8_t op);
 uint32_t bridge_op_length(uint8_t op, bool m, bool x);
+// A switch that is on when set to anything but empty or "0..."; read once
+// into the caller's cache (-1 = not read yet).
+bool bridge_switch_on(int* cache, const char* name);
 // Pending-time threshold and switch values, read once.
 int64_t bridge_apu_flush_threshold();
 bool bridge_interp_noapu();

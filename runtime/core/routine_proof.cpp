@@ -43,9 +43,10 @@ void routine_proof_clear() {
   s_checked = nullptr;
 }
 
-bool routine_proof_check(const ProgramModule* module, Cart* cart, RoutineProofCounts* out) {
+// The check's verdict per slot of module's table into off (1: kept off),
+// with the counts; false when module's table is not g_dispatch_table.
+static bool decide(const ProgramModule* module, Cart* cart, uint8_t* off, RoutineProofCounts* out) {
   RoutineProofCounts c{};
-  routine_proof_clear();
   const bool ours = module && module->dispatch == g_dispatch_table;
   const uint32_t slots = ours ? module->dispatch_count * 4 : 0;
   for (uint32_t s = 0; s < slots; s++)
@@ -56,7 +57,7 @@ bool routine_proof_check(const ProgramModule* module, Cart* cart, RoutineProofCo
     return ours;
   }
   // Off until proven; an unlisted slot never is.
-  for (uint32_t s = 0; s < slots; s++) g_dispatch_slot_off[s] = g_dispatch_table[s / 4].fn[s % 4] ? 1 : 0;
+  for (uint32_t s = 0; s < slots; s++) off[s] = g_dispatch_table[s / 4].fn[s % 4] ? 1 : 0;
   std::vector<uint8_t> proven(slots, 0);
   for (uint32_t w = 0; w < module->proof_window_count; w++) {
     const RoutineProofWindow& win = *module->proof_windows[w];
@@ -64,21 +65,32 @@ bool routine_proof_check(const ProgramModule* module, Cart* cart, RoutineProofCo
       const RoutineProof& p = win.proofs[i];
       if (p.slot >= slots || !g_dispatch_table[p.slot / 4].fn[p.slot % 4]) continue;
       proven[p.slot] = 1;
-      if (routine_proof_matches(cart, win, p)) g_dispatch_slot_off[p.slot] = 0;
+      if (routine_proof_matches(cart, win, p)) off[p.slot] = 0;
     }
   }
   for (uint32_t s = 0; s < slots; s++) {
     if (!g_dispatch_table[s / 4].fn[s % 4]) continue;
-    if (!g_dispatch_slot_off[s]) {
-      c.matching++;
-      continue;
-    }
-    if (!proven[s]) c.unlisted++;
-    s_off.push_back(s);
+    if (!off[s]) c.matching++;
+    else if (!proven[s]) c.unlisted++;
   }
-  s_checked = module;
   if (out) *out = c;
   return true;
+}
+
+bool routine_proof_check(const ProgramModule* module, Cart* cart, RoutineProofCounts* out) {
+  routine_proof_clear();
+  if (!decide(module, cart, g_dispatch_slot_off, out)) return false;
+  if (!s_checking) return true;
+  const uint32_t slots = module->dispatch_count * 4;
+  for (uint32_t s = 0; s < slots; s++)
+    if (g_dispatch_table[s / 4].fn[s % 4] && g_dispatch_slot_off[s]) s_off.push_back(s);
+  s_checked = module;
+  return true;
+}
+
+bool routine_proof_count(const ProgramModule* module, Cart* cart, RoutineProofCounts* out) {
+  std::vector<uint8_t> off(module && module->dispatch == g_dispatch_table ? module->dispatch_count * 4 : 0);
+  return decide(module, cart, off.data(), out);
 }
 
 uint32_t routine_proof_off_count() { return (uint32_t)s_off.size(); }

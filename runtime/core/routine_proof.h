@@ -47,6 +47,8 @@ struct RoutineProofCounts {
 // g_dispatch_table; any other is left ungated and false comes back). Slots
 // without a proof stay off while the check is on.
 bool routine_proof_check(const ProgramModule* module, Cart* cart, RoutineProofCounts* out);
+// The same counts without deciding any slot (the program is not changed).
+bool routine_proof_count(const ProgramModule* module, Cart* cart, RoutineProofCounts* out);
 // The image hash of one proof through the cartridge mapping; a byte outside
 // ROM fails it.
 bool routine_proof_matches(Cart* cart, const RoutineProofWindow& window, const RoutineProof& proof);

@@ -8,15 +8,7 @@
 #include "snes/audio/apu.h"
 #include "snes/audio/audio_trace.h"
 #include "snes/audio/dsp.h"
-
-#if __has_include("snes/audio/msu1.h")
 #include "snes/audio/msu1.h"
-#else
-// Builds without the MSU-1 module mix nothing in.
-void msu1_mix(int16_t* out, int count);
-#pragma weak msu1_mix
-static inline bool msuPresent() { return msu1_mix != nullptr; }
-#endif
 
 bool g_audio_fast_forward = false;
 int g_audio_recovery_frames = 0;
@@ -134,9 +126,6 @@ void produce(Dsp* dsp, const Out& o, int frames) {
 }
 
 void mixMsu(int16_t* buffer, int frames, int channels) {
-#if !__has_include("snes/audio/msu1.h")
-  if (!msuPresent()) return;
-#endif
   if (channels == 2) {
     msu1_mix(buffer, frames);
     return;
@@ -243,10 +232,8 @@ double RtlAudioOutputRate() {
   return r;
 }
 
-#if __has_include("snes/audio/msu1.h")
 // MSU-1 resamples its track to the rate this pull renders at.
 [[maybe_unused]] static const bool s_msu1_rate = (msu1_set_output_rate_source(RtlAudioOutputRate), true);
-#endif
 
 void RtlAudioSetFastForward(bool on) {
   if (on) {

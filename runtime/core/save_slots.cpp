@@ -25,6 +25,7 @@ static bool s_sram_failed = false;   // battery RAM could not be written
 static std::vector<uint8_t> s_sram_seen;  // battery RAM as last read or written
 static double s_sram_changed_at = -1;     // when the guest last changed it; -1 clean
 static std::string s_image;               // the running image's SHA-256 in hex; empty: unknown
+static bool s_claims_unrecorded = false;  // it may take battery RAM that no record names
 
 static void note_failure(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
@@ -180,9 +181,10 @@ static long long file_size(const std::string& p) {
 // ---- which image a save folder's battery RAM belongs to ----
 //
 // <root>/save.srm.image holds the SHA-256 (hex) of the image that wrote
-// save.srm there. A folder without one holds nothing yet or saves from
-// before the record: they stay the title's and are read as before, and the
-// first battery-RAM write adds the record.
+// save.srm there. Battery RAM without one was written before the record
+// existed, by the collection: only the collection's image takes it (and
+// records itself with its first write), after keeping a copy of it that no
+// rotation removes.
 
 static std::string record_path(const std::string& root) { return root + "/save.srm.image"; }
 
@@ -207,47 +209,103 @@ static std::string folder_owner(const std::string& root) {
   return is_digest(owner) ? owner : std::string("unreadable");
 }
 
+// Battery RAM in root that no record names: save.srm or its .bak.
+static bool unrecorded_sram(const std::string& root) {
+  if (!folder_owner(root).empty()) return false;
+  return file_size(root + "/save.srm") > 0 || file_size(root + "/save.srm.bak") > 0;
+}
+
+bool rtl_image_holds_program(uint32_t matching, uint32_t translated) {
+  return translated > 0 && (uint64_t)matching * 2 > translated;
+}
+
+std::string RtlSaveRootForImage(const std::string& root, const std::string& sha256_hex, bool claims_unrecorded) {
+  if (!is_digest(sha256_hex)) return root;
+  const std::string own = "saves/" + sha256_hex;
+  if (root == own) return root;  // named for this image
+  const std::string owner = folder_owner(root);
+  if (owner == sha256_hex) return root;
+  if (!owner.empty()) return own;
+  return unrecorded_sram(root) && !claims_unrecorded ? own : root;
+}
+
 // Another image's battery RAM in the save root: this image's saves go to
 // its own folder, saves/<digest>, as a build that knows the title does for
 // every other image.
 static void keep_off_other_images() {
-  if (s_image.empty()) return;
-  const std::string own = "saves/" + s_image;
-  if (s_save_root == own) return;  // named for this image
+  const std::string own = RtlSaveRootForImage(s_save_root, s_image, s_claims_unrecorded);
+  if (own == s_save_root) return;
   const std::string owner = folder_owner(s_save_root);
-  if (owner.empty() || owner == s_image) return;
-  std::fprintf(stderr, "[saves] %s/save.srm belongs to another image (%s): this image keeps its saves in %s\n",
-               s_save_root.c_str(), owner.size() == 64 ? owner.substr(0, 16).c_str() : "record unreadable",
-               own.c_str());
+  if (owner.empty())
+    std::fprintf(stderr,
+                 "[saves] %s/save.srm has no record of the image that wrote it, so it stays the collection's, and "
+                 "this image is not the collection's: it keeps its saves in %s\n",
+                 s_save_root.c_str(), own.c_str());
+  else
+    std::fprintf(stderr, "[saves] %s/save.srm belongs to another image (%s): this image keeps its saves in %s\n",
+                 s_save_root.c_str(), owner.size() == 64 ? owner.substr(0, 16).c_str() : "record unreadable",
+                 own.c_str());
   s_save_root = own;
   RtlEnsureSaveDir();
 }
 
-bool RtlSetSaveImage(const char* sha256_hex) {
+bool RtlSetSaveImage(const char* sha256_hex, bool claims_unrecorded) {
   s_image = sha256_hex && is_digest(sha256_hex) ? sha256_hex : "";
+  s_claims_unrecorded = claims_unrecorded;
   const std::string before = s_save_root;
   keep_off_other_images();
   return s_save_root != before;
 }
 
+static bool copy_file(const std::string& from, const std::string& to);
+
+// A copy of from at to, unless one is there already: through a temporary
+// file, so a copy that exists is whole.
+static bool keep_copy(const std::string& from, const std::string& to) {
+  if (file_size(from) <= 0 || file_exists(to)) return true;
+  const std::string t = to + ".tmp";
+  errno = 0;
+  if (copy_file(from, t) && std::rename(t.c_str(), to.c_str()) == 0) return true;
+  s_last_error = "cannot keep a copy of " + from + " as " + to + ": " + (errno ? std::strerror(errno) : "refused");
+  std::remove(t.c_str());
+  std::fprintf(stderr, "Unable to keep %s as %s\n", from.c_str(), to.c_str());
+  return false;
+}
+
 // The record beside the save.srm about to be written, before it: a crash
-// between the two leaves the record and the image's own older save.
+// between the two leaves the record and the image's own older save. Battery
+// RAM that had no record is kept first, as save.srm.unrecorded and
+// save.srm.bak.unrecorded, which no later write touches.
 static bool record_owner(const std::string& root) {
-  if (s_image.empty() || folder_owner(root) == s_image) return true;
+  if (s_image.empty()) return true;
+  const std::string owner = folder_owner(root);
+  if (owner == s_image) return true;
+  if (owner.empty() && unrecorded_sram(root)) {
+    const std::string p = root + "/save.srm";
+    if (!keep_copy(p, p + ".unrecorded") || !keep_copy(p + ".bak", p + ".bak.unrecorded")) return false;
+    std::fprintf(stderr, "[saves] %s had no image record: this image takes it; the files as they were are kept as "
+                         "%s.unrecorded and %s.bak.unrecorded\n",
+                 p.c_str(), p.c_str(), p.c_str());
+  }
   const std::string line = s_image + "\n";
   return rtl_write_file_atomic(record_path(root).c_str(), line.data(), line.size());
 }
 
 // Where this session's battery RAM goes when save.srm holds a file of
 // another size (another image's save): beside it, named for the size.
-static std::string sram_side_path(const std::string& p) {
-  return p.substr(0, p.size() - 4) + "." + std::to_string(g_sram_size) + ".srm";
+static std::string sram_side_path(const std::string& p, size_t sram_bytes = g_sram_size) {
+  return p.substr(0, p.size() - 4) + "." + std::to_string(sram_bytes) + ".srm";
 }
 
 // A save.srm worth keeping that this session must not overwrite.
-static bool foreign_sram(const std::string& p) {
+static bool foreign_sram(const std::string& p, size_t sram_bytes = g_sram_size) {
   long long n = file_size(p);
-  return n > 0 && n != (long long)g_sram_size;
+  return n > 0 && n != (long long)sram_bytes;
+}
+
+std::string RtlSramPathIn(const std::string& root, size_t sram_bytes) {
+  const std::string p = root + "/save.srm";
+  return foreign_sram(p, sram_bytes) ? sram_side_path(p, sram_bytes) : p;
 }
 
 static void sram_seen_now() { s_sram_seen.assign(g_sram, g_sram + g_sram_size); }
@@ -255,7 +313,7 @@ static void sram_seen_now() { s_sram_seen.assign(g_sram, g_sram + g_sram_size); 
 static bool copy_file(const std::string& from, const std::string& to) {
   std::FILE* in = FopenPlayerFile(from.c_str(), (size_t)-1, nullptr);  // never waits on a pipe
   if (!in) return false;
-  std::FILE* out = std::fopen(to.c_str(), "wb");
+  std::FILE* out = CreatePlayerFile(to.c_str(), nullptr);
   if (!out) {
     std::fclose(in);
     return false;
@@ -334,10 +392,10 @@ void RtlReadSram() {
 
 bool rtl_write_file_atomic(const char* path, const void* data, size_t size) {
   const std::string t = std::string(path) + ".tmp";
-  errno = 0;
-  std::FILE* f = s_fail_at == kSramStepCreate ? nullptr : std::fopen(t.c_str(), "wb");
+  std::string why = "refused";
+  std::FILE* f = s_fail_at == kSramStepCreate ? nullptr : CreatePlayerFile(t.c_str(), &why);  // never waits on a pipe
   if (!f) {
-    s_last_error = "cannot create " + t + ": " + (errno ? std::strerror(errno) : "refused");
+    s_last_error = "cannot create " + t + ": " + why;
     std::fprintf(stderr, "Unable to write %s\n", t.c_str());
     return false;
   }
@@ -365,11 +423,10 @@ bool rtl_write_file_atomic(const char* path, const void* data, size_t size) {
 static bool write_sram() {
   keep_off_other_images();
   RtlEnsureSaveDir();
-  std::string p = s_save_root + "/save.srm";
-  if (foreign_sram(p)) {
-    const std::string side = sram_side_path(p);
-    std::fprintf(stderr, "[saves] battery RAM written to %s (%s, of another size, kept)\n", side.c_str(), p.c_str());
-    p = side;
+  const std::string p = RtlSramPathIn(s_save_root, g_sram_size);
+  if (p != s_save_root + "/save.srm") {
+    std::fprintf(stderr, "[saves] battery RAM written to %s (%s/save.srm, of another size, kept)\n", p.c_str(),
+                 s_save_root.c_str());
   } else if (!record_owner(s_save_root)) {
     return false;
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 constexpr int kSaveSlotCount = 12;
@@ -28,11 +29,24 @@ void rtl_set_save_note(RtlSaveNoteFn note);
 size_t RtlSramFilePath(char* buf, size_t size);
 // The running image, by its SHA-256 in lowercase hex (null: unknown, no
 // record kept). Battery RAM records which image wrote it in
-// <root>/save.srm.image; when the save root holds another image's, this
+// <root>/save.srm.image. The save root stays this image's when its record
+// names this image, or when it has no record and either no battery RAM or
+// claims_unrecorded (the collection's image: battery RAM without a record
+// was written before the record existed, by the collection). Otherwise this
 // image's saves (battery RAM and slots) move to saves/<its SHA-256>, with one
-// line on standard error. A save.srm without a record is read as before and
-// the first write records this image. True when the root moved.
-bool RtlSetSaveImage(const char* sha256_hex);
+// line on standard error. True when the root moved.
+bool RtlSetSaveImage(const char* sha256_hex, bool claims_unrecorded);
+// That rule alone, changing nothing: the save root an image with this
+// SHA-256 uses when `root` is the one planned for it.
+std::string RtlSaveRootForImage(const std::string& root, const std::string& sha256_hex, bool claims_unrecorded);
+// Whether the image check found the translated program in an image
+// (`matching` of `translated` routines hold their bytes): more than half of
+// them. A build without the title's digest lets only such an image take
+// battery RAM that no record names.
+bool rtl_image_holds_program(uint32_t matching, uint32_t translated);
+// The battery-RAM file of a cartridge with `sram_bytes` of it in that root:
+// save.srm, or save.<size>.srm beside a save.srm of another size.
+std::string RtlSramPathIn(const std::string& root, size_t sram_bytes);
 // Battery RAM in <root>/save.srm, the previous copy in save.srm.bak. A
 // save.srm of another size (another image's save) is never overwritten:
 // the session reads and writes <root>/save.<size>.srm beside it.

@@ -95,12 +95,14 @@ bool header_ok(const uint8_t* h, uint32_t* version) {
 }
 
 // The machine blocks (and the game's extra block) of a container whose
-// header was checked; the stream's cursor stands after the header.
+// header was checked; the stream's cursor stands after the header. A slot's
+// execution state is applied only once everything was read.
 bool load_machine(StateStream* s, uint32_t version, bool with_execution) {
   AudioLock lock;
   interp_bridge_apu_settle_locked();
   snes_saveload_set_version((int)version);
   snes_saveload(g_snes, s);
+  s_loaded_execution_valid = false;
   if (!s->fail && with_execution && RtlStateBytesRemaining(s) >= 4) {
     char tag[4];
     if (s->peek && s->peek(s, 0, tag, 4) && std::memcmp(tag, kExecTag, 4) == 0) {
@@ -111,8 +113,49 @@ bool load_machine(StateStream* s, uint32_t version, bool with_execution) {
   const GameInfo* gi = g_rtl_game_info;
   if (!s->fail && version > 4 && gi && gi->load_block && RtlStateBytesRemaining(s) > 0) gi->load_block(s, (int)version);
   snes_saveload_set_version((int)kSnapshotVersion);
-  if (!s->fail) rtl_audio_render_reprime();
-  return !s->fail;
+  if (s->fail) {
+    s_loaded_execution_valid = false;
+    return false;
+  }
+  // A slot load continues where the slot was saved: registers and resume point.
+  RtlApplyExecutionState();
+  rtl_audio_render_reprime();
+  return true;
+}
+
+size_t cx4_clock_bytes() {
+  StateStream m = state_stream_memory_save(nullptr, 0);
+  cx4_saveload_clock(g_snes && g_snes->cart ? g_snes->cart->cx4 : nullptr, &m);
+  return (size_t)m.cursor;
+}
+
+// Whether what follows a slot's machine blocks is whole: nothing, a complete
+// execution part, or (for a game with one) the game's block. Checked before
+// anything is loaded, so that a cut file never changes the machine. A
+// container the machine's own check refuses passes here: that check refuses
+// it before anything changes.
+bool slot_tail_whole(const uint8_t* c, size_t clen, uint32_t version) {
+  StateStream s = state_stream_memory_load(c, clen);
+  s.cursor = 8;
+  snes_saveload_set_version((int)version);
+  const uint64_t machine = snes_saveload_length(g_snes, &s);
+  snes_saveload_set_version((int)kSnapshotVersion);
+  if (!machine || machine > clen - 8) return true;
+  const uint8_t* t = c + 8 + machine;
+  const size_t rest = clen - 8 - (size_t)machine;
+  if (rest == 0) return true;
+  if (rest >= 4 && std::memcmp(t, kExecTag, 4) == 0) {
+    uint32_t size = 0;
+    if (rest < 8) return false;
+    std::memcpy(&size, t + 4, 4);
+    if (size != kResidueV6Bytes && size != kResidueBytes) return false;
+    if (rest - 8 < size + cx4_clock_bytes()) return false;
+    uint32_t ver = 0;
+    get(t + 8, 4, &ver);
+    return std::memcmp(t + 8, "RBRS", 4) == 0 && ver == (size == kResidueV6Bytes ? 6u : 7u);
+  }
+  const GameInfo* gi = g_rtl_game_info;
+  return version > 4 && gi && gi->load_block;
 }
 
 // Saves a container into `buffer` (null measures); returns its length or 0.
@@ -162,6 +205,11 @@ bool load_from_memory(const uint8_t* buffer, size_t length, bool with_execution)
   if (!c || clen < 8 || !header_ok(c, &version)) return false;
   const GameInfo* gi = g_rtl_game_info;
   if (gi && gi->snapshot_check && !gi->snapshot_check(c, clen)) return false;
+  if (with_execution && !slot_tail_whole(c, clen, version)) {
+    std::fprintf(stderr, "[snes] save state refused: what follows its machine blocks is cut or damaged; the running "
+                         "machine is unchanged\n");
+    return false;
+  }
   StateStream s = state_stream_memory_load(c, clen);
   s.cursor = 8;
   if (!load_machine(&s, version, with_execution)) return false;
@@ -169,15 +217,18 @@ bool load_from_memory(const uint8_t* buffer, size_t length, bool with_execution)
   return true;
 }
 
-// A damaged file must not leave a half-loaded machine: every file load runs
-// under a rollback snapshot of the running machine, restored on failure.
+bool rollback_load(const uint8_t* buffer, size_t length, bool keep_output_ring);
+
+// A damaged file must not leave a half-loaded machine: everything is checked
+// before it is applied, and a failure no check foresaw restores a rollback
+// snapshot of the running machine, audio output included.
 bool guarded_load(const uint8_t* data, size_t length) {
   std::vector<uint8_t> undo(RtlRollbackSnapshotBound());
   size_t undo_len = RtlRollbackSaveToMemory(undo.data(), undo.size());
   const uint64_t gen = s_state_generation;
   if (load_from_memory(data, length, true)) return true;
   if (undo_len) {
-    RtlRollbackLoadFromMemory(undo.data(), undo_len);
+    rollback_load(undo.data(), undo_len, false);
     s_state_generation = gen;
   }
   return false;
@@ -232,7 +283,13 @@ bool RtlLoadSnapshotFile(const uint8_t* data, size_t size, const char* name) {
   uint32_t version = 0;
   const bool guarded = size >= 8 && std::memcmp(data, "RSGUARD\x01", 8) == 0;
   if (!guarded && !identity() && (size < 8 || !header_ok(data, &version))) {
-    std::printf("Save file %s: bad magic/version (legacy StateRecorder format no longer supported)\n", name);
+    uint32_t v = 0;
+    if (size >= 8) std::memcpy(&v, data + 4, 4);
+    if (size >= 8 && std::memcmp(data, "SLTR", 4) == 0 && v > kSnapshotVersion)
+      std::printf("Save file %s: made by a newer build (state version %u; this build reads versions %u to %u)\n",
+                  name, v, kSnapshotOldestVersion, kSnapshotVersion);
+    else
+      std::printf("Save file %s: bad magic/version (legacy StateRecorder format no longer supported)\n", name);
     return false;
   }
   if (!guarded_load(data, size)) {
@@ -290,7 +347,7 @@ void rtl_rb_residue_capture(uint8_t* r) {
   put(r, kResRefresh1, b);
   if (g_snes && g_snes->dma) r[kResHdmaPending] = dma_hdma_pending_init_get(g_snes->dma);
   if (g_ppu) {
-    PpuRollbackResidue pr;
+    PpuRollbackResidue pr{};
     ppu_rb_residue_get(g_ppu, &pr);
     std::memcpy(r + kResPpu, pr.bytes, sizeof pr.bytes);
   }
@@ -350,7 +407,11 @@ size_t RtlRollbackSaveToMemory(uint8_t* buffer, size_t capacity) {
   return n + E + 4 + kResidueBytes;
 }
 
-bool RtlRollbackLoadFromMemory(const uint8_t* buffer, size_t length) {
+namespace {
+
+// keep_output_ring: the audio already made stays (rewind and run-ahead);
+// otherwise the ring comes back with the rest.
+bool rollback_load(const uint8_t* buffer, size_t length, bool keep_output_ring) {
   if (!buffer || !g_snes || length < kResidueBytes + 5) return false;
   static uint8_t residue[kResidueBytes];
   std::memcpy(residue, buffer + length - kResidueBytes, kResidueBytes);
@@ -362,7 +423,7 @@ bool RtlRollbackLoadFromMemory(const uint8_t* buffer, size_t length) {
   size_t L = length - kResidueBytes - 4;
   if (E > L) return false;
   static uint8_t ring[kRingStateBytes];
-  Dsp* dsp = g_snes->apu ? g_snes->apu->dsp : nullptr;
+  Dsp* dsp = g_snes->apu && keep_output_ring ? g_snes->apu->dsp : nullptr;
   {
     AudioLock lock;
     if (dsp) dsp_output_ring_save(dsp, ring);
@@ -377,6 +438,10 @@ bool RtlRollbackLoadFromMemory(const uint8_t* buffer, size_t length) {
   if (apply) rtl_rb_residue_apply(residue);
   return apply;
 }
+
+}  // namespace
+
+bool RtlRollbackLoadFromMemory(const uint8_t* buffer, size_t length) { return rollback_load(buffer, length, true); }
 
 size_t RtlNetplaySnapshotToMemory(uint8_t* buffer, size_t capacity) {
   if (!g_snes) return 0;
@@ -448,8 +513,6 @@ bool RtlLoadExecutionState(StateStream* s) {
   get(s_loaded_execution, 4, &ver);
   s_loaded_execution_valid =
       std::memcmp(s_loaded_execution, "RBRS", 4) == 0 && ver == (size == kResidueV6Bytes ? 6u : 7u);
-  // A slot load continues where the slot was saved: registers and resume point.
-  if (s_loaded_execution_valid) RtlApplyExecutionState();
   return true;
 }
 

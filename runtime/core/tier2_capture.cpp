@@ -448,7 +448,6 @@ void tier2_capture_reset_for_test() {
   tier2_costs_free();
   tier2_cov_clear();
   tier2_capture_forget_times();
-  tier2_cov_forget_times();
   bool registered = s.close_registered;
   s = CaptureState{};
   s.close_registered = registered;

@@ -21,12 +21,15 @@ constexpr size_t kTmpPathLimit = 1100;
 static CostEntry* s_costs;
 static uint64_t s_dropped_costs;
 static int64_t (*s_clock)();
-static int64_t s_tick_last_flush;
-static int64_t s_tick_last_checkpoint;
+// The one clock of the journal flush and the checkpoint, shared by the
+// frame tick and the run loop's periodic call: with a clock of its own
+// each, a run wrote two whole checkpoints every five seconds. -1: unset.
+static int64_t s_last_flush = -1;
+static int64_t s_last_checkpoint = -1;
 
 int64_t tier2_capture_now() { return s_clock ? s_clock() : (int64_t)std::time(nullptr); }
 void tier2_capture_set_clock_for_test(int64_t (*now)()) { s_clock = now; }
-void tier2_capture_forget_times() { s_tick_last_flush = s_tick_last_checkpoint = 0; }
+void tier2_capture_forget_times() { s_last_flush = s_last_checkpoint = -1; }
 
 void tier2_costs_free() {
   std::free(s_costs);
@@ -221,18 +224,24 @@ void Tier2CoverageWriteDefaultManifest(const char* title) {
   tier2_capture_verbose_line(path);
 }
 
-void Tier2CoverageTick() {
+// The journal is flushed at most once a second and a checkpoint written at
+// most every five, whichever of the frame tick and the run loop's periodic
+// call comes first; the checkpoint time is taken whether or not one could
+// be written (capture without an identity).
+void tier2_capture_timed_checkpoint() {
   if (!g_tier2_capture_active) return;
-  int64_t now = tier2_capture_now();
-  if (!s_tick_last_checkpoint) s_tick_last_checkpoint = now;
-  if (now != s_tick_last_flush) {
+  const int64_t now = tier2_capture_now();
+  if (s_last_checkpoint < 0) s_last_checkpoint = now;
+  if (now != s_last_flush) {
     tier2_capture_flush();
-    s_tick_last_flush = now;
+    s_last_flush = now;
   }
-  if (now - s_tick_last_checkpoint < 5) return;
+  if (now - s_last_checkpoint < 5) return;
   if (tier2_capture_enabled() && tier2_capture_has_identity()) Tier2CoverageWriteDefaultManifest(rtl_game_title());
-  s_tick_last_checkpoint = now;
+  s_last_checkpoint = now;
 }
+
+void Tier2CoverageTick() { tier2_capture_timed_checkpoint(); }
 
 void Tier2CoverageReset() {
   if (tier2_capture_has_identity()) Tier2CoverageWriteDefaultManifest(rtl_game_title());

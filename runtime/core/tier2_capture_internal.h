@@ -24,8 +24,9 @@ void tier2_capture_clean(char* dst, size_t cap, const char* src, size_t max_len)
 
 // Instruction cost table (freed at each identity change).
 void tier2_costs_free();
-// Periodic checkpoint and tick clocks.
+// The clock of the journal flush and checkpoint that the frame tick and the
+// run loop's periodic call share.
 int64_t tier2_capture_now();
 void tier2_capture_forget_times();
-void tier2_cov_forget_times();
+void tier2_capture_timed_checkpoint();
 void tier2_capture_verbose_line(const char* path);

@@ -27,8 +27,6 @@ static long s_tier_hits;
 static Tier2RamRoutine g_ram_routines[kMaxRamRoutines];
 static uint32_t g_ram_routine_count;
 static uint64_t g_ram_routine_overflow;
-static int64_t s_periodic_last_flush = -1;
-static int64_t s_periodic_last_checkpoint = -1;
 
 uint32_t tier2_cov_count() { return g_tier2_cov_count; }
 const Tier2Discovery* tier2_cov_at(uint32_t i) { return i < g_tier2_cov_count ? &g_tier2_cov[i] : nullptr; }
@@ -62,8 +60,6 @@ void tier2_cov_clear() {
   g_ram_routine_overflow = 0;
   s_tier_hits = 0;
 }
-
-void tier2_cov_forget_times() { s_periodic_last_flush = s_periodic_last_checkpoint = -1; }
 
 static void journal_row(const Tier2Discovery& r) {
   const char* title = rtl_game_title();
@@ -269,17 +265,4 @@ Tier2Observer tier2_cov_observer(int i, int ram_routine) {
   return Tier2Observer{&r, &k, due};
 }
 
-void tier2_cov_periodic_checkpoint() {
-  if (!g_tier2_capture_active) return;
-  int64_t now = tier2_capture_now();
-  if (now == s_periodic_last_flush) return;
-  s_periodic_last_flush = now;
-  tier2_capture_flush();
-  if (s_periodic_last_checkpoint < 0) s_periodic_last_checkpoint = now;
-  if (now - s_periodic_last_checkpoint <= 4 || !tier2_capture_enabled() || !tier2_capture_has_identity()) return;
-  s_periodic_last_checkpoint = now;
-  const char* title = rtl_game_title();
-  const char* path = tier2_capture_manifest_path(title);
-  Tier2CoverageWriteManifest(path, title);
-  tier2_capture_verbose_line(path);
-}
+void tier2_cov_periodic_checkpoint() { tier2_capture_timed_checkpoint(); }

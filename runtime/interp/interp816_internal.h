@@ -5,7 +5,14 @@
 #include "runtime/interp/interp816.h"
 
 // The executor is one big switch; its small helpers must melt into it.
+// The instrumented builds (sanitizers, fuzzing) leave that to the compiler:
+// forced into every case under instrumentation, the executor's units take
+// well over a minute each to compile there.
+#if defined(KAVOSET_SANITIZED)
+#define I816_INLINE inline
+#else
 #define I816_INLINE inline __attribute__((always_inline))
+#endif
 
 // --- bus ------------------------------------------------------------------
 
@@ -120,7 +127,7 @@ enum : uint8_t { kI816SwitchUnread = 0, kI816SwitchOff = 1, kI816SwitchOn = 2 };
 
 // Counts already moved into the totals and the page table. The literal step
 // adds to them directly; the fast step keeps the page it runs in as one
-// pending entry (s_i816_page_run) and moves it over when the page changes.
+// pending entry (g_i816_page_run) and moves it over when the page changes.
 // Readers add the pending entry, so every count reads exact at any time.
 extern uint64_t s_interp816_insns;
 extern uint64_t s_interp816_cycles;
@@ -129,7 +136,7 @@ extern uint64_t s_interp816_cycles;
 struct I816PageCount {
   uint64_t insns, cycles;
 };
-extern I816PageCount s_interp_pages[65536];
+extern I816PageCount g_interp_pages[65536];
 // The page sits between the two counts so that their two adds stay plain
 // adds to memory rather than one vector update.
 struct I816PageRun {
@@ -137,16 +144,16 @@ struct I816PageRun {
   uint32_t page;
   uint64_t cycles;
 };
-extern I816PageRun s_i816_page_run;
+extern I816PageRun g_i816_page_run;
 extern uint8_t s_phase_ms;
 extern uint8_t s_oh_on;
 // Nonzero while a step must take the checked path: a profile switch is
 // unread or on, or the literal form is on. One byte, tested once per step.
-extern uint8_t s_i816_gate;
+extern uint8_t g_i816_gate;
 
 // Reads the profile switches that are not read yet.
 void i816_stats_read_switches();
-// Recomputes s_i816_gate (reading whatever switch is unread first).
+// Recomputes g_i816_gate (reading whatever switch is unread first).
 void i816_gate_refresh();
 
 // Called at the start of a step while PC sampling is not known to be off.
@@ -159,7 +166,7 @@ void i816_stats_exec_timed(Interp816* c, uint8_t opcode);
 inline void i816_stats_count(uint32_t pc24, uint32_t cycles) {
   s_interp816_insns++;
   s_interp816_cycles += cycles;
-  I816PageCount& page = s_interp_pages[pc24 >> 8];
+  I816PageCount& page = g_interp_pages[pc24 >> 8];
   page.insns++;
   page.cycles += cycles;
 }
@@ -170,9 +177,9 @@ void i816_stats_switch_page(uint32_t page);
 // The fast step's count: into the pending run of the current page.
 I816_INLINE void i816_stats_count_run(uint32_t pc24, uint64_t cycles) {
   const uint32_t page = pc24 >> 8;
-  if (__builtin_expect(page != s_i816_page_run.page, 0)) i816_stats_switch_page(page);
-  s_i816_page_run.insns++;
-  s_i816_page_run.cycles += cycles;
+  if (__builtin_expect(page != g_i816_page_run.page, 0)) i816_stats_switch_page(page);
+  g_i816_page_run.insns++;
+  g_i816_page_run.cycles += cycles;
 }
 
 // The whole step in its literal form. The fast step hands it every step

@@ -36,7 +36,7 @@ void i816_gate_refresh() {
   if (s_literal == kI816SwitchUnread)
     s_literal = env_on("RERIRERIRU_INTERP_LITERAL") || env_on("RERIRERIRU_BRIDGE_REFERENCE") ? kI816SwitchOn
                                                                                             : kI816SwitchOff;
-  s_i816_gate = s_phase_ms == kI816SwitchOn || s_oh_on == kI816SwitchOn || s_literal == kI816SwitchOn;
+  g_i816_gate = s_phase_ms == kI816SwitchOn || s_oh_on == kI816SwitchOn || s_literal == kI816SwitchOn;
 }
 
 void interp816_set_literal(bool on) {
@@ -75,14 +75,14 @@ static __attribute__((noinline)) int32_t hooked_step(Interp816* c, uint32_t pc24
 // end of the bank. Such steps take the literal form, which handles every
 // case itself.
 static __attribute__((noinline)) int32_t checked_step(Interp816* c) {
-  if (s_i816_gate) i816_gate_refresh();
+  if (g_i816_gate) i816_gate_refresh();
   return i816_literal_step(c);
 }
 
 int32_t interp816_runOpcode(Interp816* c) {
   uint32_t halts_and_requests;  // irq_pending, nmi_pending, waiting, stopped in one load
   std::memcpy(&halts_and_requests, &c->irq_pending, sizeof halts_and_requests);
-  if (__builtin_expect((halts_and_requests | s_i816_gate) != 0, 0)) return checked_step(c);
+  if (__builtin_expect((halts_and_requests | g_i816_gate) != 0, 0)) return checked_step(c);
   if (__builtin_expect(c->pc >= kI816LinearOperandEnd, 0)) return checked_step(c);
   const uint32_t pc24 = (uint32_t)c->pb << 16 | c->pc;
   const uint8_t op = i816_rd(c, pc24);

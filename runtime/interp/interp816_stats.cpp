@@ -11,11 +11,11 @@
 
 uint64_t s_interp816_insns = 0;
 uint64_t s_interp816_cycles = 0;
-I816PageCount s_interp_pages[65536];
-I816PageRun s_i816_page_run = {0, 0, 0};
+I816PageCount g_interp_pages[65536];
+I816PageRun g_i816_page_run = {0, 0, 0};
 uint8_t s_phase_ms = kI816SwitchUnread;
 uint8_t s_oh_on = kI816SwitchUnread;
-uint8_t s_i816_gate = 1;
+uint8_t g_i816_gate = 1;
 
 static uint32_t s_pc_sample_skip = 0;
 static uint32_t s_pc_buckets[4096];
@@ -71,8 +71,8 @@ void i816_stats_read_switches() {
 }
 
 void i816_stats_switch_page(uint32_t page) {
-  I816PageRun& run = s_i816_page_run;
-  I816PageCount& at = s_interp_pages[run.page];
+  I816PageRun& run = g_i816_page_run;
+  I816PageCount& at = g_interp_pages[run.page];
   at.insns += run.insns;
   at.cycles += run.cycles;
   s_interp816_insns += run.insns;
@@ -111,15 +111,15 @@ void i816_stats_exec_timed(Interp816* c, uint8_t opcode) {
   s_oh_tot[opcode] += (uint32_t)dt;
 }
 
-uint64_t interp816_insns_total() { return s_interp816_insns + s_i816_page_run.insns; }
-uint64_t interp816_cycles_total() { return s_interp816_cycles + s_i816_page_run.cycles; }
+uint64_t interp816_insns_total() { return s_interp816_insns + g_i816_page_run.insns; }
+uint64_t interp816_cycles_total() { return s_interp816_cycles + g_i816_page_run.cycles; }
 uint64_t interp816_page_cycles(uint32_t page) {
   if (page > 0xFFFF) return 0;
-  return s_interp_pages[page].cycles + (page == s_i816_page_run.page ? s_i816_page_run.cycles : 0);
+  return g_interp_pages[page].cycles + (page == g_i816_page_run.page ? g_i816_page_run.cycles : 0);
 }
 uint64_t interp816_page_insns(uint32_t page) {
   if (page > 0xFFFF) return 0;
-  return s_interp_pages[page].insns + (page == s_i816_page_run.page ? s_i816_page_run.insns : 0);
+  return g_interp_pages[page].insns + (page == g_i816_page_run.page ? g_i816_page_run.insns : 0);
 }
 uint32_t interp816_page_count() { return 65536; }
 
@@ -179,11 +179,11 @@ void interp816_opcode_hist_dump() {
 void interp816_stats_reset() {
   s_interp816_insns = 0;
   s_interp816_cycles = 0;
-  std::memset(s_interp_pages, 0, sizeof s_interp_pages);
-  s_i816_page_run = {0, 0, 0};
+  std::memset(g_interp_pages, 0, sizeof g_interp_pages);
+  g_i816_page_run = {0, 0, 0};
   s_phase_ms = kI816SwitchUnread;
   s_oh_on = kI816SwitchUnread;
-  s_i816_gate = 1;
+  g_i816_gate = 1;
   s_pc_sample_skip = 0;
   std::memset(s_pc_buckets, 0, sizeof s_pc_buckets);
   std::memset(s_pc24, 0, sizeof s_pc24);

@@ -1,6 +1,7 @@
 #include "services/diag/dump_files.h"
 
 #include "runtime/base/le_bytes.h"
+#include "runtime/base/player_files.h"
 
 void dump_bmp_header(uint8_t out[54], int width, int32_t height_field, int bpp, uint32_t image_bytes) {
   for (int i = 0; i < 54; i++) out[i] = 0;
@@ -17,7 +18,7 @@ void dump_bmp_header(uint8_t out[54], int width, int32_t height_field, int bpp, 
 }
 
 DumpWriteResult dump_write_file(const char* path, const void* data, size_t length) {
-  std::FILE* f = std::fopen(path, "wb");
+  std::FILE* f = CreatePlayerFile(path, nullptr);
   if (!f) return kDumpCannotOpen;
   bool ok = length == 0 || std::fwrite(data, 1, length, f) == length;
   ok = std::fclose(f) == 0 && ok;

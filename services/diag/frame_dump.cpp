@@ -10,6 +10,7 @@
 #include "services/diag/dump_files.h"
 #include "runtime/core/frame_hooks.h"
 #include "snes/video/ppu.h"
+#include "runtime/base/player_files.h"
 
 namespace {
 constexpr uint32_t kWramSize = 0x20000;
@@ -79,7 +80,7 @@ void FrameDump_Present(uint32_t frame, const uint32_t* pixels, int pitch, int wi
   if ((long long)pitch < (long long)width * 4 || !in_range(frame)) return;
   char path[kDirCapacity + 64];
   frame_path(path, sizeof path, frame, ".bmp");
-  std::FILE* f = std::fopen(path, "wb");
+  std::FILE* f = CreatePlayerFile(path, nullptr);
   if (!f) return;
   const size_t row = (size_t)width * 4;
   uint8_t header[54];

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -16,6 +17,7 @@
 #include "snes/video/ppu.h"
 #include "snes/machine/snes.h"
 #include "snes/coproc/superfx.h"
+#include "runtime/base/player_files.h"
 
 namespace {
 constexpr int kRowPixels = 256;
@@ -33,7 +35,7 @@ struct DumpNames {
 
 struct DumpFile {
   std::FILE* f;
-  explicit DumpFile(const std::string& path) : f(std::fopen(path.c_str(), "wb")) {
+  explicit DumpFile(const std::string& path) : f(CreatePlayerFile(path.c_str(), nullptr)) {
     if (!f) std::fprintf(stderr, "state_dump: cannot open '%s'\n", path.c_str());
   }
   ~DumpFile() {
@@ -234,7 +236,13 @@ int snes_state_dump(const char* folder, const char* name, const uint32_t* pixels
     return -1;
   }
   DumpNames n;
-  if (folder && *folder) n.base = std::string(folder) + "/";
+  if (folder && *folder) {
+    // The folder (RERIRERIRU_DUMP_DIR) is made when it is not there yet.
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) std::fprintf(stderr, "state_dump: cannot create the folder '%s': %s\n", folder, ec.message().c_str());
+    n.base = std::string(folder) + "/";
+  }
   n.base += name;
 
   bool ok = true;

@@ -27,6 +27,10 @@ constexpr uint32_t kB = 0x001, kSelect = 0x004, kUp = 0x010, kDown = 0x020, kA =
 
 int s_open, s_selected, s_mirror;
 char s_status[48];
+// The key row names keyboard keys, apart from the pad's buttons above it
+// (the X key loads, as the pad's A does; the pad's X saves).
+constexpr char kDefaultKeyHelp[] = "KEYBOARD  X KEY: LOAD  S KEY: SAVE  ESC: BACK  Q: QUICK";
+char s_key_help[60] = "KEYBOARD  X KEY: LOAD  S KEY: SAVE  ESC: BACK  Q: QUICK";
 int s_dirty = 1;
 uint32_t s_prev_inputs, s_input_guard;
 int s_repeat_dir;
@@ -243,10 +247,8 @@ void rasterize_panel() {
   snes_ovl_draw_button(p, W, H, 212, 398, 'B', 0xFFFF6B6Bu);
   snes_ovl_draw_text(p, W, H, 236, 402, "BACK", 0xFFE2E5EBu, 1);
   snes_ovl_draw_text(p, W, H, 316, 402, "UP DOWN SLOT", 0xFF7F8796u, 1);
-  snes_ovl_draw_text(p, W, H, 20, 422,
-                     s_mirror ? "NETPLAY: THE HOST CONTROLS THIS MENU"
-                              : "KEYS: ARROWS SLOT  X LOAD  S SAVE  ESC BACK  Q QUICK",
-                     0xFFB8BDC8u, 1);
+  snes_ovl_draw_text(p, W, H, 20, 422, s_mirror ? "NETPLAY: THE HOST CONTROLS THIS MENU" : s_key_help, 0xFFB8BDC8u,
+                     1);
   if (s_status[0]) snes_ovl_draw_text(p, W, H, 20, 436, s_status, 0xFFFFD24Du, 1);
   s_dirty = 0;
 }
@@ -255,6 +257,11 @@ void rasterize_panel() {
 bool may_act() { return !netplay() || (snes_netplay_is_host() && snes_netplay_menu_ready()); }
 
 }  // namespace
+
+void snes_savestate_menu_set_key_help(const char* text) {
+  std::snprintf(s_key_help, sizeof s_key_help, "%s", text && *text ? text : kDefaultKeyHelp);
+  s_dirty = 1;
+}
 
 bool snes_thumb_read(const char* path, uint32_t* pixels) {
   if (!path) return false;
@@ -459,6 +466,7 @@ const char* snes_savestate_menu_status() { return s_status; }
 void snes_savestate_menu_reset() {
   s_open = s_selected = s_mirror = 0;
   s_status[0] = 0;
+  std::snprintf(s_key_help, sizeof s_key_help, "%s", kDefaultKeyHelp);
   s_dirty = 1;
   s_prev_inputs = s_input_guard = 0;
   s_repeat_dir = 0;

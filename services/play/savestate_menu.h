@@ -26,6 +26,11 @@ int snes_savestate_menu_is_open();
 void snes_savestate_menu_poll_nav(uint32_t buttons, uint32_t ticks_ms);
 void snes_savestate_menu_handle_key(int key, int repeat);
 void snes_savestate_menu_close();
+// The key row under the pad's buttons: the keyboard's keys for load, save
+// and back (the host names the ones bound); null or empty restores
+// "KEYBOARD  X KEY: LOAD  S KEY: SAVE  ESC: BACK  Q: QUICK". At most 59
+// characters are kept.
+void snes_savestate_menu_set_key_help(const char* text);
 int snes_savestate_menu_selected();
 void snes_savestate_menu_note_slot_saved(int slot);
 void snes_savestate_menu_viewport(int width, int height, int* x, int* y, int* w, int* h);

@@ -10,8 +10,18 @@
 #include "snes/audio/dsp.h"
 #include "snes/audio/spc.h"
 
-// Forced inline, so the fast decoder folds each opcode's path.
+// Forced inline, so the fast decoder folds each opcode's path. The
+// sanitizer and fuzz builds, which instrument every access and branch, leave
+// inlining to the compiler and keep each opcode's path in a function of its
+// own (SPC_FOLD): the same source, which they compile in well under a
+// minute instead of many.
+#if defined(KAVOSET_SANITIZED)
+#define SPC_INLINE static inline
+#define SPC_FOLD [[gnu::noinline]] static
+#else
 #define SPC_INLINE [[gnu::always_inline]] static inline
+#define SPC_FOLD [[gnu::always_inline]] static inline
+#endif
 
 inline constexpr uint8_t kSpcCyclesPerOpcode[256] = {
     2, 8, 4, 5, 3, 4, 3, 6, 2, 6, 5, 4, 5, 4, 6, 8,   // 0x
@@ -247,8 +257,8 @@ SPC_INLINE void setYA(S* s, uint16_t v) {
 }
 
 // Every opcode outside the regular ALU, bit, TCALL and shift columns.
-template <class S>
-SPC_INLINE void spcOtherOp(S* s, uint8_t op) {
+template <class S, class Op>
+SPC_INLINE void spcOtherOp(S* s, Op op) {
   switch (op) {
     case 0x00: break;  // NOP
     // Branches
@@ -531,9 +541,9 @@ SPC_INLINE void memSbc(S* s, uint16_t dst, uint16_t src) {
 }
 
 // Operand address of the ALU forms x4-x7 (and x8 #imm: the address of the immediate byte).
-template <class S>
-SPC_INLINE uint16_t aluAddress(S* s, uint8_t op) {
-  bool odd = op & 0x10;
+template <class S, class Op>
+SPC_INLINE uint16_t aluAddress(S* s, Op op) {
+  const bool odd = op & 0x10;
   switch (op & 0x0F) {
     case 0x04:
       return odd ? dp(s, static_cast<uint8_t>(fetch(s) + s->x)) : dp(s, fetch(s));
@@ -564,17 +574,18 @@ SPC_INLINE void aluMem(S* s, int kind, uint16_t dst, uint16_t src) {
 }
 
 // One instruction's work after its opcode byte. The literal decoder calls it
-// with the opcode it fetched; the fast one with a constant per case, so the
-// same source folds to one straight path per opcode.
-template <class S>
-SPC_INLINE void spcDecode(S* s, uint8_t op) {
+// with the opcode it fetched (a uint8_t); the fast one with the opcode as a
+// std::integral_constant, so the same source compiles to one straight path
+// per opcode (spcOtherOp and aluAddress take the opcode the same way).
+template <class S, class Op>
+SPC_INLINE void spcDecode(S* s, Op op) {
   const uint8_t lo = op & 0x0F;
   const uint8_t hi = op >> 4;
 
   // Regular ALU block: rows 0-B, columns 4-9.
   if (hi <= 0x0B && lo >= 0x04 && lo <= 0x09) {
-    int kind = hi >> 1;
-    bool odd = hi & 1;
+    const int kind = hi >> 1;
+    const bool odd = hi & 1;
     if (lo <= 0x07 || (lo == 0x08 && !odd)) {
       uint16_t addr = aluAddress(s, op);
       s->a = aluOp(s, kind, s->a, rd(s, addr));
@@ -627,9 +638,8 @@ SPC_INLINE void spcDecode(S* s, uint8_t op) {
 
   // Shifts, INC and DEC on memory and A: columns B and C of rows 0-7 and 8-B.
   if ((lo == 0x0B || lo == 0x0C) && hi <= 0x0B) {
-    static const int kinds[12] = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5};
-    int kind = kinds[hi];
-    bool odd = hi & 1;
+    const int kind = hi >> 1;  // rows 0-B: ASL ROL LSR ROR DEC INC, two rows each
+    const bool odd = hi & 1;
     if (lo == 0x0C && odd) {
       s->a = shiftOp(s, kind, s->a);
       return;
@@ -642,26 +652,6 @@ SPC_INLINE void spcDecode(S* s, uint8_t op) {
   }
 
   spcOtherOp(s, op);
-}
-
-// One whole instruction, dispatched on a constant per opcode.
-#define SPC_CASE(n)                         \
-  case n:                                   \
-    s->cyclesUsed = kSpcCyclesPerOpcode[n]; \
-    spcDecode(s, n);                        \
-    break;
-#define SPC_CASE4(n) SPC_CASE(n) SPC_CASE(n + 1) SPC_CASE(n + 2) SPC_CASE(n + 3)
-#define SPC_CASE16(n) SPC_CASE4(n) SPC_CASE4(n + 4) SPC_CASE4(n + 8) SPC_CASE4(n + 12)
-// The cycles are set per case, so each case's count is a constant.
-template <class S>
-SPC_INLINE int spcExecFlat(S* s) {
-  switch (fetch(s)) {
-    SPC_CASE16(0x00) SPC_CASE16(0x10) SPC_CASE16(0x20) SPC_CASE16(0x30)
-    SPC_CASE16(0x40) SPC_CASE16(0x50) SPC_CASE16(0x60) SPC_CASE16(0x70)
-    SPC_CASE16(0x80) SPC_CASE16(0x90) SPC_CASE16(0xA0) SPC_CASE16(0xB0)
-    SPC_CASE16(0xC0) SPC_CASE16(0xD0) SPC_CASE16(0xE0) SPC_CASE16(0xF0)
-  }
-  return s->cyclesUsed;
 }
 
 // Whole instructions until they have used at least budget cycles or one
@@ -695,6 +685,3 @@ SPC_INLINE uint32_t spcRunBatch(S* s, uint32_t budget, uint32_t* lag, bool* loop
   if (sampler.dsp) *sampler.nextSample = next;
   return used;
 }
-#undef SPC_CASE16
-#undef SPC_CASE4
-#undef SPC_CASE

@@ -475,12 +475,7 @@ void dsp1_write(Dsp1* d, int port, uint8_t value) {
   dsp1_trace_advance(d);
 }
 
-int dsp1_lorom_port(uint8_t bank, uint16_t offset) {
-  if ((bank & 0x70) != 0x30 || offset < 0x8000) return -1;
-  return offset >= 0xC000 ? 1 : 0;
-}
-
-int dsp1_hirom_port(uint8_t bank, uint16_t offset) {
+int dsp1_window_port(uint8_t bank, uint16_t offset) {
   if ((bank & 0x60) != 0 || offset < 0x6000 || offset >= 0x8000) return -1;
   return offset >> 12 & 1;
 }

@@ -76,12 +76,10 @@ uint8_t dsp1_read(Dsp1* dsp1, int port);
 void dsp1_write(Dsp1* dsp1, int port, uint8_t value);
 void dsp1_saveload(Dsp1* dsp1, StateStream* stream);
 
-// Register window decode: the port (0 DR, 1 SR) that a CPU address reaches,
-// or -1 outside the window.
-//   LoROM board:  banks $30-$3F/$B0-$BF, $8000-$BFFF DR, $C000-$FFFF SR.
-//   HiROM board:  banks $00-$1F/$80-$9F, $6000-$6FFF DR, $7000-$7FFF SR.
-int dsp1_lorom_port(uint8_t bank, uint16_t offset);
-int dsp1_hirom_port(uint8_t bank, uint16_t offset);
+// Register window decode, the same on LoROM and HiROM boards: the port
+// (0 DR, 1 SR) that a CPU address reaches, or -1 outside the window. Banks
+// $00-$1F/$80-$9F: $6000-$6FFF DR, $7000-$7FFF SR.
+int dsp1_window_port(uint8_t bank, uint16_t offset);
 
 // Diagnostics; each returns 0 for a null record. The firmware-free ports
 // stamp each access with the master clock of the latest dsp1_sync.

@@ -27,12 +27,8 @@ static inline bool in_hirom_sram(const Cart* c, uint8_t bank, uint16_t off) {
 static inline uint32_t hirom_sram_index(const Cart* c, uint8_t bank, uint16_t off) {
   return wrap(((uint32_t)(bank & 0x7F) << 13) | (off & 0x1FFF), c->sramSize);
 }
-// DSP-1 boards: registers in banks $00-$1F/$80-$9F, board SRAM in $20-$3F/$A0-$BF.
-// The DSP-1's DR/SR ports: HiROM boards decode them at $00-$1F:$6000-$7FFF,
-// LoROM boards at $30-$3F/$B0-$BF:$8000-$FFFF. -1 outside the window.
-static inline int dsp1_port(uint8_t bank, uint16_t off, bool hirom) {
-  return hirom ? dsp1_hirom_port(bank, off) : dsp1_lorom_port(bank, off);
-}
+// DSP-1 boards, LoROM and HiROM alike: the DR/SR ports at $6000-$7FFF of
+// banks $00-$1F/$80-$9F, board SRAM at the same offsets of $20-$3F/$A0-$BF.
 static inline bool dsp1_board_window(uint8_t bank, uint16_t off) {
   return (bank & 0x60) == 0x20 && off >= 0x6000 && off < 0x8000;
 }
@@ -92,7 +88,7 @@ static void superfx_write(Cart* c, uint8_t bank, uint16_t off, uint8_t v) {
 }
 
 static uint8_t dsp1_board_read(Cart* c, uint8_t bank, uint16_t off, bool hirom) {
-  if (int port = dsp1_port(bank, off, hirom); port >= 0) return c->dsp1 ? dsp1_read(c->dsp1, port) : 0;
+  if (int port = dsp1_window_port(bank, off); port >= 0) return c->dsp1 ? dsp1_read(c->dsp1, port) : 0;
   if (dsp1_board_window(bank, off)) {
     if (c->sramSize) return c->ram[wrap(off & 0x1FFF, c->sramSize)];
     if (!hirom) return 0;
@@ -100,7 +96,7 @@ static uint8_t dsp1_board_read(Cart* c, uint8_t bank, uint16_t off, bool hirom) 
   return hirom ? hirom_read(c, bank, off) : lorom_read(c, bank, off);
 }
 static void dsp1_board_write(Cart* c, uint8_t bank, uint16_t off, uint8_t v, bool hirom) {
-  if (int port = dsp1_port(bank, off, hirom); port >= 0) {
+  if (int port = dsp1_window_port(bank, off); port >= 0) {
     if (c->dsp1) dsp1_write(c->dsp1, port, v);
     return;
   }
@@ -136,9 +132,8 @@ bool cart_chip_window(const Cart* c, uint8_t bank, uint16_t off) {
     case kCartCx4:
       return (!(bank & 0x40) && off >= 0x6000 && off < 0x8000) || ((bank == 0x00 || bank == 0x80) && off >= 0xFFC0);
     case kCartDsp1:
-      return dsp1_port(bank, off, false) >= 0;
     case kCartDsp1Hirom:
-      return dsp1_port(bank, off, true) >= 0;
+      return dsp1_window_port(bank, off) >= 0;
     default:
       return false;
   }
@@ -247,7 +242,7 @@ uint8_t* cart_getRomPtr(Cart* c, uint8_t bank, uint16_t off) {
     case kCartDsp1:
     case kCartDsp1Hirom: {
       bool hi = c->type == kCartDsp1Hirom;
-      if (dsp1_port(bank, off, hi) >= 0) return nullptr;
+      if (dsp1_window_port(bank, off) >= 0) return nullptr;
       if (!hi && off >= 0x6000 && off < 0x8000) {
         if ((bank & 0x60) == 0x20 && c->sramSize) return nullptr;  // the board's battery RAM
         return lorom_ptr(c, bank, off);

@@ -181,6 +181,10 @@ void snes_count_apu_catchup(uint64_t calls, uint64_t cycles);
 // Save state. Loading refuses (false, stream marked failed, machine left as
 // it was) a state whose layout or cartridge does not match this machine.
 bool snes_saveload(Snes* snes, StateStream* s);
+// The bytes of machine blocks a load stream (with peek, at the version set)
+// holds from its cursor on, by the same check: 0 when it does not fit this
+// machine. Nothing is read or changed.
+uint64_t snes_saveload_length(Snes* snes, StateStream* s);
 // The block layout version saving writes.
 inline constexpr int kSnesStateVersion = 11;
 void snes_saveload_set_version(int v);

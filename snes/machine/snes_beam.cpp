@@ -5,11 +5,8 @@
 #include "snes/machine/snes_internal.h"
 #include "snes/machine/snes_seams.h"
 
-int s_saveload_version = kSnesStateVersion;
-uint8_t s_raster_irq_beam_off = 0;
-SnesMasterClockChargeHook s_master_clock_charge_hook = nullptr;
-SnesWramWriteLogHook s_wram_write_log_hook = nullptr;
-uint64_t s_beam_hold = 0;
+static uint8_t s_raster_irq_beam_off = 0;
+static uint64_t s_beam_hold = 0;
 static uint64_t s_catchup_calls = 0;
 static bool s_catchup_per_cycle = false;
 static uint64_t s_catchup_cycles_total = 0;
@@ -296,8 +293,6 @@ bool snes_next_irq_master(const Snes* snes, uint64_t now, uint64_t* out) {
 
 void snes_set_hdma_beam_enabled(Snes* snes, int on) { snes->hdmaBeamOff = on ? 0 : 1; }
 void snes_set_raster_irq_beam_enabled(int on) { s_raster_irq_beam_off = on ? 0 : 1; }
-void snes_set_master_clock_charge_hook(SnesMasterClockChargeHook fn) { s_master_clock_charge_hook = fn; }
-void snes_set_wram_write_log_hook(SnesWramWriteLogHook fn) { s_wram_write_log_hook = fn; }
 void snes_beam_hold(uint64_t value) { s_beam_hold = value; }
 
 void snes_owe_apu_master(Snes* snes, uint64_t master) {

@@ -17,6 +17,10 @@ static SnesApuPortPath s_apu_port_path = k_own_port_path;
 
 void snes_set_apu_port_path(const SnesApuPortPath* path) { s_apu_port_path = path ? *path : k_own_port_path; }
 
+static SnesWramWriteLogHook s_wram_write_log_hook = nullptr;
+
+void snes_set_wram_write_log_hook(SnesWramWriteLogHook fn) { s_wram_write_log_hook = fn; }
+
 void snes_wram_store(Snes* snes, uint32_t index, uint8_t value, const char* tag) {
   index &= 0x1FFFF;
   snes->ram[index] = value;

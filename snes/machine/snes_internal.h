@@ -5,13 +5,6 @@
 
 #include "snes/machine/snes.h"
 
-// Module state of the machine (one per process).
-extern int s_saveload_version;
-extern uint8_t s_raster_irq_beam_off;
-extern SnesMasterClockChargeHook s_master_clock_charge_hook;
-extern SnesWramWriteLogHook s_wram_write_log_hook;
-extern uint64_t s_beam_hold;
-
 // Steps the beam by up to n master cycles (stops early at an IRQ point);
 // returns the cycles moved. n = 0 only refreshes inVblank.
 uint64_t snes_beam_step(Snes* snes, uint64_t n);

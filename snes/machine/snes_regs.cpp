@@ -82,6 +82,10 @@ uint8_t snes_readReg(Snes* snes, uint16_t addr) {
 }
 
 static bool s_in_general_dma = false;
+// Who pays for a general DMA's time; the machine steps its own clock when none does.
+static SnesMasterClockChargeHook s_master_clock_charge_hook = nullptr;
+
+void snes_set_master_clock_charge_hook(SnesMasterClockChargeHook fn) { s_master_clock_charge_hook = fn; }
 
 static void general_dma(Snes* snes, uint8_t value) {
   // A B-to-A transfer aimed at $420B would arm DMA from inside DMA, one level

@@ -20,6 +20,8 @@ static constexpr uint32_t kPpuBlockLen = 66656;
 static constexpr uint32_t kIdentityAt = 60;
 static const uint8_t kIdentityTag[4] = {'K', 'C', 'I', 'D'};
 
+static int s_saveload_version = kSnesStateVersion;
+
 void snes_saveload_set_version(int v) { s_saveload_version = v ? v : kSnesStateVersion; }
 int snes_saveload_get_version() { return s_saveload_version; }
 
@@ -207,8 +209,9 @@ static bool find_identity(StateStream* s, uint64_t from, uint64_t skip, uint8_t*
 }
 
 // Checks a load stream against this machine before anything is applied.
-// Returns null when it fits, else the reason.
-static const char* check_load(Snes* snes, StateStream* s, int v) {
+// Returns null when it fits (with the machine blocks' length in *length),
+// else the reason.
+static const char* check_load(Snes* snes, StateStream* s, int v, uint64_t* length) {
   uint64_t apu = measure([&](StateStream* m) { apu_saveload(snes->apu, m); });
   uint64_t ppu = measure([&](StateStream* m) { ppu_saveload(snes->ppu, m); });
   uint64_t cart = measure([&](StateStream* m) { cart_saveload(snes->cart, m); });
@@ -224,6 +227,7 @@ static const char* check_load(Snes* snes, StateStream* s, int v) {
       (v >= 11 ? ppu_ports_block_size() : 0);
   uint8_t probe;
   if (!s->peek(s, end - 1, &probe, 1)) return "it is shorter than the machine blocks this machine expects";
+  *length = end;
   if (v >= 11) {
     uint8_t tag[8];
     uint32_t n = ppu_ports_block_size();
@@ -255,10 +259,17 @@ static const char* check_load(Snes* snes, StateStream* s, int v) {
   return nullptr;
 }
 
+uint64_t snes_saveload_length(Snes* snes, StateStream* s) {
+  uint64_t length = 0;
+  if (!snes || !s || s->save || !s->peek || s->fail) return 0;
+  return check_load(snes, s, s_saveload_version, &length) ? 0 : length;
+}
+
 bool snes_saveload(Snes* snes, StateStream* s) {
   const int v = s_saveload_version;
   if (!s->save && s->peek) {
-    if (const char* why = check_load(snes, s, v)) {
+    uint64_t length = 0;
+    if (const char* why = check_load(snes, s, v, &length)) {
       std::fprintf(stderr, "[snes] save state refused: %s; the running machine is unchanged\n", why);
       s->fail = true;
       return false;

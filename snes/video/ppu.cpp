@@ -273,6 +273,7 @@ void PpuResetWidescreenOamHistory(Ppu* ppu) {
 void ppu_rb_residue_get(const Ppu* ppu, PpuRollbackResidue* out) {
   if (!ppu || !out) return;
   uint8_t* b = out->bytes;
+  std::memset(b, 0, sizeof out->bytes);  // the gaps between fields go into slot files too
   b[0] = ppu->oam_adr;
   b[1] = ppu->oam_second_table;
   b[2] = ppu->oam_second_write;

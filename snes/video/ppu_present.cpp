@@ -7,6 +7,7 @@
 
 #include "snes/video/ppu.h"
 #include "snes/video/ppu_internal.h"
+#include "runtime/base/player_files.h"
 
 uint8_t g_snes_ppu_dbg_layer_mask = 0xFF;
 
@@ -50,7 +51,7 @@ static void put32(uint8_t* p, uint32_t v) {
 
 bool PpuWriteBmp(const char* path, const uint32_t* pixels, int width, int height) {
   if (!path || !pixels || width <= 0 || height <= 0) return false;
-  std::FILE* f = std::fopen(path, "wb");
+  std::FILE* f = CreatePlayerFile(path, nullptr);
   if (!f) return false;
   uint32_t data = (uint32_t)width * (uint32_t)height * 4;
   uint8_t h[54] = {};

@@ -165,4 +165,28 @@ TEST_F(CoverageTest, PeriodicCheckpointNeedsMoreThanFourSecondsAndAnIdentity) {
   EXPECT_TRUE(std::filesystem::exists(cp));
 }
 
+// The frame tick and the run loop's periodic call keep one clock: in a run
+// where both come every second, in either order, one checkpoint is written
+// every five seconds.
+TEST_F(CoverageTest, TickAndPeriodicCheckpointShareOneClock) {
+  tier2_capture_set_clock_for_test(periodic_clock);
+  capture_on_with_identity();
+  ::testing::internal::CaptureStderr();
+  const std::string cp = tier2_capture_manifest_path(rtl_game_title());
+  int written = 0;
+  for (g_periodic_now = 700; g_periodic_now <= 720; g_periodic_now++) {
+    const bool tick_first = g_periodic_now % 2 == 0;
+    for (int call = 0; call < 2; call++) {
+      if ((call == 0) == tick_first) Tier2CoverageTick();
+      else tier2_cov_periodic_checkpoint();
+      if (std::filesystem::exists(cp)) {
+        written++;
+        std::filesystem::remove(cp);
+      }
+    }
+  }
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(written, 4) << "at 705, 710, 715 and 720";
+}
+
 }  // namespace

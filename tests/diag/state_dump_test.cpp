@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "diag_test_util.h"
@@ -282,11 +283,14 @@ TEST_F(StateDumpTest, EvictedWriteLogIsNoted) {
 TEST_F(StateDumpTest, UnwritableFolderReportsEveryFile) {
   build_machine(kCartLorom, 2048);
   std::vector<uint32_t> frame(256 * 224, 0);
-  std::string missing = dir / "missing";
+  // A folder that cannot be made: a file stands where its parent would be.
+  ASSERT_TRUE(std::ofstream(dir / "file").good());
+  std::string missing = dir / "file/missing";
   ::testing::internal::CaptureStderr();
   int r = snes_state_dump(missing.c_str(), "s1", frame.data(), 1024, 0, 224, 3);
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(r, -1);
+  EXPECT_NE(err.find("state_dump: cannot create the folder '" + missing + "': "), std::string::npos) << err;
   size_t lines = 0;
   for (const std::string& line : split(err, '\n'))
     if (line.rfind("state_dump: cannot open '" + missing + "/s1.", 0) == 0) lines++;

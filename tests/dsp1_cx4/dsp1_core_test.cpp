@@ -428,18 +428,15 @@ TEST(Dsp1Interpreter, DataRamByteAccess) {
   EXPECT_EQ(dsp1_read_data_ram(d.get(), 0x221), 0xAB);  // bits 8-1 pick the word
 }
 
-TEST(Dsp1Window, LoromAndHiromBoardsDecodeTheirOwnWindows) {
-  struct Case { uint8_t bank; uint16_t off; int lorom, hirom; };
+TEST(Dsp1Window, BothBoardsDecodeOneWindow) {
+  struct Case { uint8_t bank; uint16_t off; int port; };
   const Case cases[] = {
-      {0x30, 0x8000, 0, -1}, {0x3F, 0xBFFF, 0, -1}, {0x30, 0xC000, 1, -1}, {0xBF, 0xFFFF, 1, -1},
-      {0xB0, 0x8000, 0, -1}, {0x30, 0x7FFF, -1, -1}, {0x2F, 0x8000, -1, -1}, {0x40, 0x8000, -1, -1},
-      {0x70, 0xC000, -1, -1}, {0x00, 0x6000, -1, 0}, {0x1F, 0x6FFF, -1, 0}, {0x80, 0x7000, -1, 1},
-      {0x9F, 0x7FFF, -1, 1}, {0x20, 0x6000, -1, -1}, {0x00, 0x8000, -1, -1}, {0x00, 0x5FFF, -1, -1},
+      {0x00, 0x6000, 0}, {0x1F, 0x6FFF, 0}, {0x80, 0x7000, 1}, {0x9F, 0x7FFF, 1}, {0x00, 0x5FFF, -1},
+      {0x00, 0x8000, -1}, {0x20, 0x6000, -1}, {0xA0, 0x7000, -1}, {0x40, 0x6000, -1}, {0x30, 0x8000, -1},
+      {0x30, 0xC000, -1}, {0xBF, 0xFFFF, -1},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(dsp1_lorom_port(c.bank, c.off), c.lorom) << std::hex << int(c.bank) << ":" << c.off;
-    EXPECT_EQ(dsp1_hirom_port(c.bank, c.off), c.hirom) << std::hex << int(c.bank) << ":" << c.off;
-  }
+  for (const Case& c : cases)
+    EXPECT_EQ(dsp1_window_port(c.bank, c.off), c.port) << std::hex << int(c.bank) << ":" << c.off;
 }
 
 TEST(Dsp1SaveState, RoundTripContinuesIdentically) {

@@ -25,7 +25,7 @@ std::string file_text(const fs::path& p) {
 TEST(EndToEndDumps, FrameDumpRangeAndScriptDump) {
   testdir::TempDir tmp;
   const fs::path d = tmp.path;
-  fs::create_directories(d / "dumps");
+  // The script's dump folder is not there yet: the dump makes it.
   std::ofstream(d / "config.ini") << "[General]\nDisableFrameDelay = 1\n";
   std::ofstream(d / "script.txt") << "wait 10\ndump snap\nwait 2\nquit\n";
   // The host keeps keybinds.ini and rom.cfg beside its executable: run a copy
@@ -39,7 +39,7 @@ TEST(EndToEndDumps, FrameDumpRangeAndScriptDump) {
   const std::string cmd =
       "cd '" + d.string() +
       "' && env SDL_VIDEODRIVER=dummy SDL_VIDEO_DRIVER=dummy SDL_AUDIO_DRIVER=dummy "
-      "RERIRERIRU_RUN_FRAMES=300 RERIRERIRU_DUMP_DIR=dumps RERIRERIRU_FRAMEDUMP_PIXELS=1 "
+      "RERIRERIRU_RUN_FRAMES=300 RERIRERIRU_DUMP_DIR=dumps/script RERIRERIRU_FRAMEDUMP_PIXELS=1 "
       "RERIRERIRU_FRAMEDUMP_VIDEO=1 RERIRERIRU_FRAMEDUMP_START=5 RERIRERIRU_FRAMEDUMP_END=0x8 '" +
       exe.string() + "' --config config.ini --framedump fd --script script.txt '" +
       std::string(KAVOSET_GUEST_DIR) + "/e2e_guest.sfc' > run.log 2>&1";
@@ -57,9 +57,9 @@ TEST(EndToEndDumps, FrameDumpRangeAndScriptDump) {
       EXPECT_EQ(fs::exists(d / "fd" / (std::string(name) + suffix)), in_range) << name << suffix;
   }
   EXPECT_EQ(fs::file_size(d / "fd/frame_000005_wram.bin"), 131072u);
-  EXPECT_EQ(fs::file_size(d / "dumps/snap.wram.bin"), 131072u);
-  EXPECT_EQ(fs::file_size(d / "dumps/snap.fb.bmp"), 54u + 224 * 768);
-  EXPECT_NE(file_text(d / "dumps/snap.info.json").find("\"frame\": 10,"), std::string::npos);
+  EXPECT_EQ(fs::file_size(d / "dumps/script/snap.wram.bin"), 131072u);
+  EXPECT_EQ(fs::file_size(d / "dumps/script/snap.fb.bmp"), 54u + 224 * 768);
+  EXPECT_NE(file_text(d / "dumps/script/snap.info.json").find("\"frame\": 10,"), std::string::npos);
 }
 
 }  // namespace

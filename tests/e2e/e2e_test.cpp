@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -258,6 +259,84 @@ TEST(EndToEnd, TwoImagesKeepEachTheirOwnBatteryRam) {
   EXPECT_EQ(slurp(other / "save.srm.image"), other.filename().string() + "\n");
 }
 
+// The SHA-256 of a file in lowercase hex, as the program names images.
+std::string sha256_of(const std::string& path) {
+  std::string out;
+  if (std::FILE* p = popen(("sha256sum '" + path + "'").c_str(), "r")) {
+    char buf[80] = "";
+    if (std::fgets(buf, sizeof buf, p)) out.assign(buf, strnlen(buf, 64));
+    pclose(p);
+  }
+  return out;
+}
+
+// Battery RAM from before the image record is the collection's. The
+// collection's image writes it, the record goes (as with every save of an
+// older build), and another image of the same battery-RAM size runs twice:
+// save.srm and its .bak stay byte for byte and the other image's bytes go
+// to saves/<its SHA-256>/. The collection's image then takes the file, and
+// keeps it as it was where no rotation reaches. Without a digest in the
+// build the image check finds the collection's image (every listing's
+// bytes in place); with one, the digest names it.
+TEST(EndToEnd, BatteryRamFromBeforeTheRecordStaysTheCollections) {
+  const std::string title = std::string(KAVOSET_GUEST_DIR) + "/listing_image.sfc";
+  const std::string other = std::string(KAVOSET_GUEST_DIR) + "/saves_sram.sfc";
+  const std::string title_sha = sha256_of(title), other_sha = sha256_of(other);
+  ASSERT_EQ(title_sha.size(), 64u);
+  ASSERT_EQ(other_sha.size(), 64u);
+  for (bool digest : {false, true}) {
+    SCOPED_TRACE(digest ? "a build with the title's digest" : "a build without a digest");
+    testdir::TempDir dir;
+    fs::path d = dir.path;
+    write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n");
+    const std::string exe = exe_copy(dir, KAVOSET_E2E_HOST);
+    const std::string progress(8192, '\x5A'), before(8192, '\xA5');
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=10"};
+    if (digest) env.push_back("E2E_ROM_SHA256=" + title_sha);
+    // What a file holds, in few words: the two fills of the test or its size.
+    auto held = [&](const fs::path& p) {
+      if (!fs::exists(p)) return std::string("nothing");
+      const std::string bytes = slurp(p);
+      if (bytes == progress) return std::string("the progress");
+      if (bytes == before) return std::string("the previous progress");
+      return std::to_string(bytes.size()) + " other bytes";
+    };
+    auto run = [&](const std::string& image) {
+      RunResult r = run_program(d, exe, {"--config", "config.ini", image}, env);
+      EXPECT_EQ(r.status, 0) << r.output;
+      return r.output;
+    };
+    std::string out = run(title);
+    EXPECT_EQ(slurp(d / "saves/save.srm.image"), title_sha + "\n") << out;
+    dir.write("saves/save.srm", progress);
+    dir.write("saves/save.srm.bak", before);
+    fs::remove(d / "saves/save.srm.image");
+
+    const fs::path own = d / "saves" / other_sha;
+    out = run(other);
+    EXPECT_EQ(held(own / "save.srm"), "8192 other bytes") << out;
+    if (!digest) {
+      EXPECT_TRUE(has(out, "saves/save.srm has no record of the image that wrote it")) << out;
+    }
+    run(other);
+    EXPECT_EQ(held(d / "saves/save.srm"), "the progress");
+    EXPECT_EQ(held(d / "saves/save.srm.bak"), "the previous progress");
+    EXPECT_FALSE(fs::exists(d / "saves/save.srm.image"));
+    EXPECT_EQ(held(own / "save.srm"), "8192 other bytes");
+    EXPECT_EQ(held(own / "save.srm.bak"), "8192 other bytes");
+    EXPECT_EQ(slurp(own / "save.srm.image"), other_sha + "\n");
+
+    for (int i = 0; i < 2; ++i) {
+      out = run(title);
+      EXPECT_EQ(has(out, "saves/save.srm had no image record: this image takes it"), i == 0) << out;
+      EXPECT_EQ(held(d / "saves/save.srm"), "the progress") << "read and written back by the collection's image";
+      EXPECT_EQ(held(d / "saves/save.srm.unrecorded"), "the progress") << out;
+      EXPECT_EQ(held(d / "saves/save.srm.bak.unrecorded"), "the previous progress");
+      EXPECT_EQ(slurp(d / "saves/save.srm.image"), title_sha + "\n");
+    }
+  }
+}
+
 // Five silent frames of the product over the test image, in a folder of
 // its own; extra options go before the image.
 struct ShortRun {
@@ -332,19 +411,100 @@ TEST(EndToEnd, PausedStartAndHangUpShutDownInOrder) {
       << r.output;
 }
 
-// Battery RAM that cannot be written is said on screen and in the exit
-// status; the previous file stays.
-TEST(EndToEnd, UnwritableBatteryRamFailsTheExit) {
+// Waits for pid; a run still going after `limit_s` seconds is killed (it
+// was waiting on something) and reported as such.
+RunResult finish_within(const fs::path& dir, pid_t pid, int limit_s) {
+  int st = 0;
+  for (int waited_ms = 0; waitpid(pid, &st, WNOHANG) == 0; waited_ms += 20) {
+    if (waited_ms > limit_s * 1000) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &st, 0);
+      return RunResult{-1, "still running after " + std::to_string(limit_s) + " s\n" + slurp(dir / "run.log")};
+    }
+    usleep(20 * 1000);
+  }
+  return RunResult{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), slurp(dir / "run.log")};
+}
+
+// A file the program writes that cannot be written, a pipe or a folder in its
+// place among them, is refused by name at once and the exit goes on. Lost
+// progress (battery RAM, the autosave slot) is said on screen and in the exit
+// status, and the previous file stays; a report that cannot be written costs
+// nothing else.
+TEST(EndToEnd, FilesThatCannotBeWrittenAreRefusedAndTheExitGoesOn) {
+  const struct {
+    const char* place;
+    bool pipe;  // else a folder
+    bool autosave;
+    int status;
+    const char* said;
+  } cases[] = {
+      {"saves/save.srm.tmp", false, false, 1, "Battery RAM could not be saved: cannot create saves/save.srm.tmp: "},
+      {"saves/save.srm.tmp", true, false, 1,
+       "Battery RAM could not be saved: cannot create saves/save.srm.tmp: it is a pipe, not a regular file"},
+      {"saves/save_01.sav.tmp", true, true, 1,
+       "Could not save slot 1 to saves/save_01.sav: cannot create saves/save_01.sav.tmp: it is a pipe, not a regular "
+       "file"},
+      {"last_run_report.json", true, false, 0,
+       "[post_mortem] cannot write last_run_report.json: it is a pipe, not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.place) + (c.pipe ? " as a pipe" : " as a folder"));
+    testdir::TempDir dir;
+    fs::path d = dir.path;
+    write_text(d / "config.ini", std::string("[General]\nDisableFrameDelay = 1\nAutosave = ") + (c.autosave ? "1" : "0") +
+                                     "\n[Sound]\nEnableAudio = 0\n");
+    fs::create_directories((d / c.place).parent_path());
+    if (c.pipe) ASSERT_EQ(mkfifo((d / c.place).c_str(), 0600), 0);
+    else fs::create_directories(d / c.place);
+    pid_t pid = start_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--config", "config.ini", kImage},
+                              {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=10"});
+    RunResult r = finish_within(d, pid, 30);
+    EXPECT_EQ(r.status, c.status) << r.output;
+    EXPECT_TRUE(has(r.output, c.said)) << r.output;
+    EXPECT_EQ(has(r.output, "Some progress could not be saved:"), c.status == 1) << r.output;
+    if (c.status == 1 && !c.autosave) {
+      EXPECT_FALSE(fs::exists(d / "saves/save.srm"));
+    }
+    EXPECT_TRUE(c.pipe ? fs::is_fifo(d / c.place) : fs::is_directory(d / c.place)) << "left as it was";
+  }
+}
+
+// A config.ini rewrite killed with SIGKILL leaves its temporary file; the
+// next start removes it, and config.ini is whole.
+TEST(EndToEnd, AStartRemovesWhatAKilledConfigRewriteLeft) {
   testdir::TempDir dir;
   fs::path d = dir.path;
-  write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n");
-  fs::create_directories(d / "saves/save.srm.tmp");  // the temporary file cannot be made
-  RunResult r = run_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--config", "config.ini", kImage},
-                            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=10"});
-  EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_TRUE(has(r.output, "Battery RAM could not be saved: cannot create saves/save.srm.tmp")) << r.output;
-  EXPECT_TRUE(has(r.output, "Some progress could not be saved:")) << r.output;
-  EXPECT_FALSE(fs::exists(d / "saves/save.srm"));
+  // The former dead-zone default makes every start rewrite config.ini; the
+  // comments make the rewrite long enough to be caught inside.
+  std::string config = "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n[GamepadMap]\n"
+                       "GamepadDeadzone = 10000\n";
+  while (config.size() < 900 * 1024) config += "# a long comment line that the rewrite keeps as it is\n";
+  const std::string exe = exe_copy(dir, KAVOSET_E2E_HOST);
+  auto temporaries = [&] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(d)) n += e.path().filename().string().rfind("config.ini.", 0) == 0;
+    return n;
+  };
+  const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=600"};
+  bool left = false;
+  for (int attempt = 0; attempt < 40 && !left; ++attempt) {
+    write_text(d / "config.ini", config);
+    pid_t pid = start_program(d, exe, {"--config", "config.ini", kImage}, env);
+    for (long i = 0; i < 2000000 && !temporaries() && waitpid(pid, nullptr, WNOHANG) == 0; ++i) {
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    left = temporaries() > 0;
+  }
+  ASSERT_TRUE(left) << "no start was caught inside its rewrite";
+  RunResult r = run_program(d, exe, {"--config", "config.ini", kImage},
+                            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"});
+  EXPECT_EQ(r.status, 0) << r.output.substr(0, 2000);
+  EXPECT_EQ(temporaries(), 0);
+  const std::string now = slurp(d / "config.ini");
+  EXPECT_TRUE(has(now, "GamepadDeadzone = ")) << now.substr(0, 300);
+  EXPECT_TRUE(has(now, "a long comment line that the rewrite keeps as it is\n"));
 }
 
 // An image that is missing, a pipe, a device or a folder is the player's
@@ -524,6 +684,54 @@ TEST(EndToEnd, KavosetPresentsThroughOpenGlInAWindow) {
   ASSERT_EQ(xs, 0);
   // The window is 2 x 299 by 2 x 224 pixels; most of it shows the backdrop.
   EXPECT_GT(magenta, 100000u) << slurp(d / "run.log");
+}
+
+// The browser's self-tests in the real program in a window: one run saves
+// a slot through the pad and loads it back, one only saves, a third loads
+// the slot the first two wrote at a given frame.
+TEST(EndToEnd, BrowserSelfTestsSaveAndLoadThroughThePad) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  testdir::TempDir dir;
+  fs::path d = dir.path;
+  write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n[Graphics]\nOutputMethod = OpenGL\n[Sound]\n"
+                               "EnableAudio = 0\n");
+  const std::string exe = exe_copy(dir, KAVOSET_EXE);
+  // The GL driver's allocations outlive its unloading (see the window test).
+  const std::vector<std::string> window = {"SDL_VIDEODRIVER=x11", "SDL_VIDEO_DRIVER=x11", "SDL_AUDIO_DRIVER=dummy",
+                                           "ASAN_OPTIONS=detect_leaks=0", "RERIRERIRU_RUN_FRAMES=40"};
+  struct Run {
+    const char* what;
+    std::vector<std::string> env;
+    std::vector<std::string> said;
+  } runs[] = {
+      {"save and load",
+       {"RERIRERIRU_OVERLAY_SELFTEST=20", "RERIRERIRU_OVERLAY_SELFTEST_SAVELOAD=1"},
+       {"[overlay_selftest] opening save-state browser at frame 20", "[overlay_selftest] pad X (save)...",
+        "[overlay_selftest] pad A (load)...", "[overlay_selftest] after load, menu is closed",
+        "[overlay_selftest] pumped 30 present passes, closed: ok"}},
+      {"save only",
+       {"RERIRERIRU_OVERLAY_SELFTEST=10", "RERIRERIRU_OVERLAY_SELFTEST_SAVEONLY=1"},
+       {"[overlay_selftest] opening save-state browser at frame 10", "[overlay_selftest] pad X (save) only",
+        "[overlay_selftest] pumped 30 present passes, closed: ok"}},
+      {"load at a frame",
+       {"RERIRERIRU_OVERLAY_SELFTEST_LOADAT=15"},
+       {"[overlay_selftest] loading the state saved earlier, at frame 15", "[overlay_selftest] load issued"}},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.what);
+    std::vector<std::string> env = window;
+    env.insert(env.end(), run.env.begin(), run.env.end());
+    RunResult r = run_program(d, exe, {"--config", "config.ini", kImage}, env);
+    EXPECT_EQ(r.status, 0) << r.output;
+    size_t at = 0;
+    for (const std::string& line : run.said) {
+      size_t found = r.output.find(line, at);
+      ASSERT_NE(found, std::string::npos) << line << "\n" << r.output;
+      at = found + line.size();
+    }
+    EXPECT_FALSE(has(r.output, "FAILED")) << r.output;
+    EXPECT_TRUE(has(r.output, "exit: RUN_FRAMES reached after 40 frames")) << r.output;
+  }
 }
 
 }  // namespace

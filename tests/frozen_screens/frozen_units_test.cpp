@@ -181,6 +181,37 @@ TEST_F(HostState, BridgeFillsTheRecordsAndTakesTheSettingsBack) {
   EXPECT_EQ(g_config.vsync, 2);
 }
 
+// Before play the build's autowire adds its callbacks first and the title's
+// hook runs last, so the title has the final word; from inside the game
+// there is no autowire.
+std::vector<std::string> s_wiring;
+void wire_setup(TrovikLauncherCConfig* c, const char* name) {
+  s_wiring.push_back(std::string("autowire ") + (name ? name : "?"));
+  c->setup_wizard = 1;
+  c->setup_step_title = "Generate";
+}
+void title_hook(void* config) {
+  auto* c = static_cast<TrovikLauncherCConfig*>(config);
+  s_wiring.push_back(std::string("title sees ") + (c->setup_step_title ? c->setup_step_title : "nothing"));
+  c->setup_wizard = 0;
+}
+
+TEST_F(HostState, AutowireRunsBeforeTheTitlesHook) {
+  testdir::TempDir dir;
+  const std::string cfg = dir.write("config.ini", "");
+  host_.launcher_hook = title_hook;
+  auto s = std::make_unique<TrovikLauncherCSettings>();
+  auto c = std::make_unique<TrovikLauncherCConfig>();
+  s_wiring.clear();
+  BuildLauncherConfig(s.get(), c.get(), cfg.c_str(), 0, wire_setup);
+  EXPECT_EQ(s_wiring, (std::vector<std::string>{"autowire Test title", "title sees Generate"}));
+  EXPECT_EQ(c->setup_wizard, 0) << "the title changed what autowire set";
+  s_wiring.clear();
+  BuildLauncherConfig(s.get(), c.get(), cfg.c_str(), 1, wire_setup);
+  EXPECT_EQ(s_wiring, (std::vector<std::string>{"title sees nothing"}));
+  renderer_list_reset();
+}
+
 // The launcher's verdict follows the SHA-256 as the host's does: past a
 // copier header, whatever the build's CRC-32 says; another image is not
 // verified but still plays, before the game and from inside it.

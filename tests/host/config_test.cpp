@@ -199,6 +199,13 @@ TEST(ConfigReader, NumericSettingsAreRangeChecked) {
       {"Rewind", "Interval", "99999999999", "99999999999 is outside 1..600", interval, 6},
       {"Controller", "SourceP1", "2", nullptr, source1, 2},
       {"Controller", "SourceP1", "3", "3 is outside 0..2", source1, 1},
+      // A number with anything after it is no number.
+      {"Sound", "Volume", "2junk", "2junk is not a whole number", volume, 100},
+      {"General", "Autosave", "1e309", "1e309 is not a whole number", autosave, 0},
+      {"Rewind", "Depth", "0x10", "0x10 is not a whole number", depth, 60},
+      {"Controller", "SourceP1", "-", "- is not a whole number", source1, 1},
+      {"Graphics", "WindowSize", "640x480junk", "a height of 480junk is not a whole number", width, 0},
+      {"Graphics", "WindowScale", "", nullptr, scale, 0},
   };
   TempDir dir;
   for (const Case& c : cases) {

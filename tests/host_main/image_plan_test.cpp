@@ -45,22 +45,25 @@ TEST(ImagePlan, ThreeWaysAnImageCanArrive) {
     const uint8_t* image;
     bool interpret;
     bool interpreted, foreign;
+    bool collection, check_decides;  // before the image check
     std::string folder;
   } cases[] = {
-      {"the title's image", true, d.title, false, false, false, "saves"},
-      {"another image", true, d.other, false, true, true,
+      {"the title's image", true, d.title, false, false, false, true, false, "saves"},
+      {"another image", true, d.other, false, true, true, false, false,
        "saves/a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3b4b5b6b7b8b9babbbcbdbebf"},
-      {"another image, interpreter asked", true, d.other, true, true, true,
+      {"another image, interpreter asked", true, d.other, true, true, true, false, false,
        "saves/a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3b4b5b6b7b8b9babbbcbdbebf"},
-      {"no digest in the build", false, d.other, false, false, false, "saves"},
-      {"no digest, interpreter asked", false, d.other, true, true, false, "saves"},
-      {"the title's image, interpreter asked", true, d.title, true, true, false, "saves"},
+      {"no digest in the build", false, d.other, false, false, false, false, true, "saves"},
+      {"no digest, interpreter asked", false, d.other, true, true, false, false, true, "saves"},
+      {"the title's image, interpreter asked", true, d.title, true, true, false, true, false, "saves"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HostImagePlan p = host_image_plan(c.build_has_digest, c.image, d.title, c.interpret);
     EXPECT_EQ(p.interpreted, c.interpreted);
     EXPECT_EQ(p.foreign, c.foreign);
+    EXPECT_EQ(p.collection, c.collection);
+    EXPECT_EQ(p.check_decides, c.check_decides);
     EXPECT_EQ(std::string(p.saves_folder), c.folder);
   }
 }
@@ -86,7 +89,7 @@ class ImagePlanApply : public ::testing::Test {
  protected:
   void TearDown() override {
     cpu_select_program(nullptr, 0, nullptr, 0);
-    RtlSetSaveImage(nullptr);
+    RtlSetSaveImage(nullptr, false);
     RtlSetSaveRoot(nullptr);
   }
   testdir::TempDir tmp_;
@@ -101,7 +104,7 @@ TEST_F(ImagePlanApply, AForeignImageRunsInterpretedWithItsOwnSaves) {
   ASSERT_EQ(cpu_dispatch_has_entry(&cpu, 0x008000), 1);
   HostImagePlan p = host_image_plan(true, d.other, d.title, false);
   testing::internal::CaptureStderr();
-  ASSERT_TRUE(host_image_plan_apply(p));
+  ASSERT_TRUE(host_image_plan_apply(&p));
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(cpu_dispatch_has_entry(&cpu, 0x008000), 0) << "no translated routine is entered";
   EXPECT_NE(err.find("wholly on the 65816 interpreter"), std::string::npos) << err;
@@ -119,7 +122,9 @@ TEST_F(ImagePlanApply, TheTitlesImageKeepsTheTranslatedProgramAndItsSaves) {
   cpu_select_program(kTable, 1, nullptr, 0);
   CpuState cpu{};
   testing::internal::CaptureStderr();
-  ASSERT_TRUE(host_image_plan_apply(host_image_plan(true, d.title, d.title, false)));
+  HostImagePlan title = host_image_plan(true, d.title, d.title, false);
+  ASSERT_TRUE(host_image_plan_apply(&title));
+  EXPECT_TRUE(title.collection);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(cpu_dispatch_has_entry(&cpu, 0x008000), 1);
   EXPECT_EQ(std::string(RtlSaveRoot()), "saves");

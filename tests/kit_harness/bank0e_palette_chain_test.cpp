@@ -7,6 +7,9 @@
 #include "bank0e_fixture.h"
 
 uint32_t fn_0E_91C1_M1X1(CpuState* cpu);
+uint32_t fn_0E_91F8_M1X1(CpuState* cpu);
+uint32_t fn_0E_92BA_M0X0(CpuState* cpu);
+uint32_t fn_0E_92D8_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -135,6 +138,73 @@ TEST_F(PaletteChain, MapOffsetAndTheClosingRequests) {
   EXPECT_EQ(f3, want);
   EXPECT_EQ(ram(0xF5), 0x00);
   EXPECT_EQ(ram(0x1200), 0x01);
+}
+
+// $91F8 entered through its own row: the selector switch of $91C1 does
+// not run ($DB = $17 builds set $17, $0E65 and $0F26 untouched); the chain
+// goes on as from $91C1.
+TEST_F(PaletteChain, PaletteEntryWithoutTheSwitch) {
+  setup(0x17, 0x00, 0x04, 0x0850);
+  ram(0x11E0) = ram(0x11E1) = 0x5A;
+  ram(0x0EDC) = 0x00;
+  returned(jsr0e(fn_0E_91F8_M1X1), "$91F8");
+  EXPECT_EQ(ram(0xDB), 0x17);
+  EXPECT_EQ(ram(0x0E65), 0x00);
+  EXPECT_EQ(ram(0x0F26), 0xAA);
+  palettes_of(0x17, false, "$91F8");
+  EXPECT_EQ(ram16(0x0EEE), 0x0214);
+  EXPECT_EQ(ram16(0x0ED9), 0x08C1) << "ten screens ($0850 >> 10 and 2 x 4), column 1";
+  EXPECT_EQ(ram(0x1200), 0x01);
+  EXPECT_EQ(ram(0x073C), 0x06);
+  EXPECT_EQ((uint8_t)g_cpu.A, 0x01);
+  EXPECT_EQ(g_cpu.flag_m, 1);
+  EXPECT_EQ(g_cpu.flag_x, 1);
+}
+
+// $92BA with 16-bit registers: the column of $0EEE added to $0ED9 (reset
+// to 0 from $0A80 on), the map rebuilt, the closing requests.
+TEST_F(PaletteChain, ColumnEntry) {
+  struct Case {
+    uint16_t ed9, eee, want;
+  } cases[] = {{0x0A70, 0x00F0, 0x0A7F}, {0x0A71, 0x00F0, 0x0000}, {0x01C0, 0x0035, 0x01C3}, {0x0A80, 0x0000, 0x0000}};
+  for (const Case& c : cases) {
+    setup(0x20, 0x00, 0x00, 0x0000);
+    set16(0x0ED9, c.ed9);
+    set16(0x0EEE, c.eee);
+    ram(0x0EDC) = 0x00;
+    g_cpu.flag_m = g_cpu.flag_x = 0;
+    dp(0xF5) = 0x00;
+    returned(jsr0e(fn_0E_92BA_M0X0), "$92BA");
+    EXPECT_EQ(ram16(0x0ED9), c.want) << std::hex << c.ed9;
+    EXPECT_EQ(dp(0xF5), 0x7F) << "the map rebuild's pointer bank";
+    EXPECT_EQ(ram(kColumnLog), 0);
+    EXPECT_EQ(ram(0x1200), 0x01);
+    EXPECT_EQ(ram(0x073C), 0x06);
+    EXPECT_EQ(g_cpu.flag_m, 1);
+    EXPECT_EQ(g_cpu.flag_x, 1);
+  }
+}
+
+// $92D8 through its own row: the 19 column calls from the pair of $0EEF
+// and $0EEE, or none when $0EDC is clear; the requests either way.
+TEST_F(PaletteChain, ColumnCallsEntry) {
+  for (uint8_t edc : {0x00, 0x01}) {
+    setup(0x20, 0x00, 0x00, 0x0000);
+    set16(0x0EEE, 0x01F8);  // $F3 $5C, $F4 $80 + $1F
+    ram(0x0EDC) = edc;
+    returned(jsr0e(fn_0E_92D8_M1X1), "$92D8");
+    ASSERT_EQ(ram(kColumnLog), edc ? 19 : 0);
+    if (edc) {
+      std::vector<uint8_t> f3(g_ram + kColumnLog + 1, g_ram + kColumnLog + 20), want;
+      want.push_back(0x5C);
+      want.insert(want.end(), 16, 0x58);
+      want.insert(want.end(), 2, 0x5C);
+      EXPECT_EQ(f3, want);
+    }
+    EXPECT_EQ(ram(0x1200), 0x01);
+    EXPECT_EQ(ram(0x073C), 0x06);
+    EXPECT_EQ(ram16(0x0ED9), 0x0000) << "no map offset step";
+  }
 }
 
 }  // namespace

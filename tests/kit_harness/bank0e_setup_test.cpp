@@ -7,6 +7,8 @@ uint32_t fn_0E_8000_M1X1(CpuState* cpu);
 uint32_t bank_0E_82EE_M1X0(CpuState* cpu);
 uint32_t fn_0E_834E_M1X1(CpuState* cpu);
 uint32_t fn_0E_C34C_M1X1(CpuState* cpu);
+uint32_t fn_0E_C374_M1X1(CpuState* cpu);
+uint32_t fn_0E_C3E0_M1X1(CpuState* cpu);
 uint32_t fn_0E_C396_M1X1(CpuState* cpu);
 uint32_t fn_0E_C3BD_M1X1(CpuState* cpu);
 uint32_t fn_0E_C47E_M1X1(CpuState* cpu);
@@ -115,7 +117,9 @@ TEST_F(CurveTable, EntriesSignAndPhase) {
 TEST_F(CurveTable, ThirtyTwoEntriesRepeatedEightTimes) {
   set16(0x0EEC, 0x01FE);
   set16(0x0EFD, 0x0200);
+  g_cpu.DB = 0x7E;
   returned(jsl(fn_0E_834E_M1X1), "$834E");
+  EXPECT_EQ(g_cpu.DB, 0x7E);
   EXPECT_EQ(ram16(0x0EEC), 0x0002);
   uint16_t k = 0x01FE;
   for (int i = 0; i < 32; i++) {
@@ -307,10 +311,22 @@ TEST_F(FixedColour, WorkedValuesAndTheHeldBackEntry) {
   reset();
   ram(0x0E22) = 0x42;
   ram(0x073C) = 4;
+  g_cpu.X = 0x12;
+  g_cpu.Y = 0x34;
+  g_cpu.DB = 0x7E;
+  g_cpu.flag_c = 1;
+  g_cpu.flag_v = 1;
   const std::vector<uint8_t> before(g_ram, g_ram + 0x2000);
   returned(jsl(fn_0E_98B8_M1X1), "$98B8 held");
   for (int k = 0x0200; k < 0x2000; k++) EXPECT_EQ(g_ram[k], before[k]) << "no cell changed: $" << std::hex << k;
   EXPECT_EQ(g_cpu.A & 0xFF, 0x42);
+  EXPECT_EQ(g_cpu.X, 0x12);
+  EXPECT_EQ(g_cpu.Y, 0x34);
+  EXPECT_EQ(g_cpu.DB, 0x7E);
+  EXPECT_EQ(g_cpu.flag_c, 1);
+  EXPECT_EQ(g_cpu.flag_v, 1);
+  EXPECT_EQ(g_cpu.flag_z, 0);
+  EXPECT_EQ(g_cpu.flag_n, 0);
 }
 
 TEST_F(FixedColour, PrintedCyclesOfTheFixedPath) {
@@ -324,6 +340,150 @@ TEST_F(FixedColour, PrintedCyclesOfTheFixedPath) {
   const uint64_t c0 = g_cpu.cycles;
   returned(jsl(fn_0E_98C3_M1X1), "$98C3");
   EXPECT_EQ(g_cpu.cycles - c0, 19u + 1 + 20 + 10 + 10 + 6 + 78 + 9 + 8 + 1 + 8 + 1 + 5 + 8 * 34 + 7 + 9 + 14);
+}
+
+// $8000's register writes in their order: the base registers, two zero
+// bytes into each scroll register of BG1-BG3, $2115, then per transfer the
+// VRAM address, the source, its bank, the count and the start on channel
+// 0, whose mode and port word $1801 go once before the first.
+TEST_F(SetUpRoutines, StartUpRegisterWritesInOrder) {
+  sram(0x0008) = 0x02;
+  sram(0x0009) = 0x01;
+  log_io();
+  returned(jsl(fn_0E_8000_M1X1), "$8000");
+  IoWrites rest;
+  int mode_at = -1, first_start = -1;
+  for (size_t k = 0; k < io().size(); k++) {
+    const auto& w = io()[k];
+    if (w.first == 0x4300 || w.first == 0x4301) {
+      if (mode_at < 0) mode_at = (int)rest.size();
+      continue;
+    }
+    if (w.first == 0x420B && first_start < 0) first_start = (int)rest.size();
+    rest.push_back(w);
+  }
+  IoWrites want = {{0x2101, 0x03}, {0x2107, 0x01}, {0x2108, 0x09}, {0x2109, 0x59},
+                   {0x210A, 0x00}, {0x210B, 0x11}, {0x210C, 0x05}, {0x2133, 0x00}};
+  for (uint16_t r = 0x210D; r <= 0x2112; r++) want.insert(want.end(), {{r, 0x00}, {r, 0x00}});
+  want.push_back({0x2115, 0x80});
+  const struct {
+    uint16_t vram, src;
+    uint8_t bank;
+    uint16_t count;
+  } transfers[] = {{0x1000, 0x8000, 0x10, 0x4000}, {0x6000, 0x8000, 0x07, 0x4000}, {0x5000, 0xF800, 0x0C, 0x0800}};
+  for (const auto& t : transfers)
+    want.insert(want.end(), {{0x2116, (uint8_t)t.vram},
+                             {0x2117, (uint8_t)(t.vram >> 8)},
+                             {0x4302, (uint8_t)t.src},
+                             {0x4303, (uint8_t)(t.src >> 8)},
+                             {0x4304, t.bank},
+                             {0x4305, (uint8_t)t.count},
+                             {0x4306, (uint8_t)(t.count >> 8)},
+                             {0x420B, 0x01}});
+  EXPECT_EQ(rest, want);
+  EXPECT_EQ(writes_to(0x4300), 1);
+  EXPECT_EQ(writes_to(0x4301), 1);
+  const IoWrites mode = {{0x4300, 0x01}, {0x4301, 0x18}};
+  for (size_t k = 0; k + 1 < io().size(); k++)
+    if (io()[k].first == 0x4300) {
+      EXPECT_EQ(IoWrites(io().begin() + k, io().begin() + k + 2), mode);
+    }
+  EXPECT_GT(mode_at, 0) << "after $2115";
+  EXPECT_LE(mode_at, first_start) << "before the first start";
+}
+
+// $C374 alone (by JSL): the selector and its index, the out-of-range
+// first index clearing the three cells; DB the caller's again.
+TEST_F(SelectorLookUp, SelectorLeaf) {
+  struct Case {
+    uint8_t i1, i2;
+    bool out;
+  } cases[] = {{0x02, 0x03, false}, {0x0C, 0x01, false}, {0x0D, 0x05, true}, {0xFF, 0x07, true}};
+  for (const Case& c : cases) {
+    reset();
+    ram(0x075F) = c.i1;
+    ram(0x0760) = c.i2;
+    ram(0x075C) = 0x44;
+    g_cpu.DB = 0x7E;
+    returned(jsl(fn_0E_C374_M1X1), "$C374");
+    const uint8_t y = c.out ? rom(0x0EC499) : (uint8_t)(rom(0x0EC499 + c.i1) + c.i2);
+    EXPECT_EQ(g_cpu.Y, y) << (int)c.i1;
+    EXPECT_EQ(g_cpu.A & 0xFF, rom(0x0EC4A6 + y)) << (int)c.i1;
+    EXPECT_EQ(ram(0x075F), c.out ? 0 : c.i1);
+    EXPECT_EQ(ram(0x0760), c.out ? 0 : c.i2);
+    EXPECT_EQ(ram(0x075C), c.out ? 0 : 0x44);
+    EXPECT_EQ(ram(0x0750), 0x00) << "the leaf does not store the selector";
+    EXPECT_EQ(g_cpu.DB, 0x7E);
+  }
+}
+
+// $075F 7, $0760 3 and a selector of kind 2: dp $5C 2 and dp $BA 3 from
+// both $C34C and $C3BD, both pointers of kind 2; $C3E0 entered with
+// Y = 1 and dp $5C = 1 builds kind 1's pointers and leaves dp $5C and $BA.
+TEST_F(SelectorLookUp, KindTwoAndTheInnerEntry) {
+  // The selector at the index of 7/3: kind 2, number 1.
+  boot_with([&](Bank0dImage& img) { img.put(0x0EC4A6 + (uint8_t)(0x1C + 3), {0x41}); img.put(0x0EC499 + 7, {0x1C}); });
+  ram(0x075F) = 7;
+  ram(0x0760) = 3;
+  returned(jsl(fn_0E_C34C_M1X1), "$C34C");
+  EXPECT_EQ(ram(0x0750), 0x41);
+  EXPECT_EQ(dp(0x5C), 2);
+  EXPECT_EQ(dp(0xBA), 3);
+  dp(0x5C) = dp(0xBA) = 0;
+  returned(jsl(fn_0E_C3BD_M1X1), "$C3BD");
+  EXPECT_EQ(dp(0x5C), 2);
+  EXPECT_EQ(dp(0xBA), 3);
+  const uint8_t n = ram(0x074F);
+  EXPECT_EQ(n, 0x01) << "kind 2 maps no number";
+  const uint8_t i = (uint8_t)(rom(0x0EC4EC + 2) + n), j = (uint8_t)(rom(0x0EC57E + 2) + n);
+  EXPECT_EQ(dp(0xFD), rom(0x0EC4F0 + i));
+  EXPECT_EQ(dp(0xFE), rom(0x0EC537 + i));
+  EXPECT_EQ(dp(0xDB), j);
+  // $C3E0: DB $0E, Y the kind, dp $5C the kind, the caller's DB pushed.
+  reset();
+  g_cpu.DB = 0x0E;
+  g_cpu.PB = 0x0E;
+  g_cpu.Y = 1;
+  dp(0x5C) = 1;
+  dp(0xBA) = 0x77;
+  ram(0x0750) = 0x22;  // kind 1, number 2
+  ram(0x075F) = 0x02;
+  frame_kind = 3;
+  frame_pushed = {0x3C};
+  returned(call(fn_0E_C3E0_M1X1), "$C3E0");
+  frame_pushed.clear();
+  EXPECT_EQ(dp(0x5C), 1);
+  EXPECT_EQ(dp(0xBA), 0x77);
+  EXPECT_EQ(ram(0x074F), 0x02);
+  const uint8_t i1 = (uint8_t)(rom(0x0EC4EC + 1) + 2), j1 = (uint8_t)(rom(0x0EC57E + 1) + 2);
+  EXPECT_EQ(dp(0xFD), rom(0x0EC4F0 + i1));
+  EXPECT_EQ(dp(0xFE), rom(0x0EC537 + i1));
+  EXPECT_EQ(dp(0xFF), 0x0E);
+  EXPECT_EQ(dp(0xDB), j1);
+  EXPECT_EQ(g_cpu.DB, 0x3C);
+  EXPECT_EQ(g_cpu.Y, 1);
+}
+
+// Header byte 2 = $C0 sets $0743 to 3, so $C47E then leaves $0236 even
+// for the second index $22; with $80 it sets it.
+TEST_F(SelectorLookUp, HeaderKeepsTheFlagCell) {
+  for (uint8_t b2 : {0xC0, 0x80}) {
+    // Kind 1, number 0: j = [$C57F] = $22, its pointer to $C610.
+    boot_with([&](Bank0dImage& img) {
+      img.put(0x0EC57E + 1, {0x22});
+      img.put(0x0EC582 + 0x22, {0x10});
+      img.put(0x0EC5C9 + 0x22, {0xC6});
+      img.put(0x0EC610, {0x01, b2});
+    });
+    ram(0x0750) = 0x20;
+    ram(0x075F) = 0x02;
+    ram(0x0743) = 0x00;
+    ram(0x0236) = 0x00;
+    returned(jsl(fn_0E_C3BD_M1X1), "$C3BD");
+    EXPECT_EQ(dp(0xDB), 0x22);
+    EXPECT_EQ(ram(0x0743), b2 == 0xC0 ? 3 : 0);
+    EXPECT_EQ(ram(0x0236), b2 == 0xC0 ? 0 : 1) << std::hex << (int)b2;
+  }
 }
 
 }  // namespace

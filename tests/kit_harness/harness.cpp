@@ -32,6 +32,9 @@ namespace {
 constexpr uint32_t kImageSize = 0x200000;  // 2 MiB LoROM, banks $00-$3F
 constexpr uint8_t kLoggerBank = 0x3F;      // the stand-ins' register logger
 constexpr uint32_t kLogBase = 0x1E000;     // $7F:E000, 16 bytes per external
+// $7F:D000, 8 bytes per external: the A, X and Y its stand-in hands back
+// and the flags (n v d i z c) of P; from the seed, as all work RAM.
+constexpr uint32_t kHandBase = 0x1D000;
 constexpr uint32_t kMaxStandins = 512;
 constexpr uint64_t kStartMaster = 1000000;
 constexpr uint32_t kStepLimit = 400000;
@@ -45,14 +48,33 @@ std::vector<const KitgenExternal*> s_externals;  // those given a stand-in
 std::vector<std::map<uint32_t, const KitgenBlock*>> s_blocks;
 std::map<uint32_t, uint32_t> s_tables;           // addr24 -> known entries
 std::map<uint32_t, bool> s_handovers;
-std::set<uint32_t> s_uncounted;  // BRAs the translation charges 2 cycles
+std::set<uint32_t> s_uncounted;  // BRAs the listings mark as charged 2 cycles
+
+// The guest's own deliberate block charges, from the routines'
+// descriptions: blocks whose count leaves out the taken cycle of the BRA
+// that ends them. The listing run charges what the interpreter charges,
+// holds the block's difference to its printed count to the one given here
+// and gives that much back, as the translation charges the printed count.
+constexpr HarnessDescribedCharge kDescribedCharges[] = {
+    // $0D:DBEC's block $DC84: three instructions of 9 cycles and the
+    // always-taken branch at $DC8A counted 2; 11, not 12.
+    {0x0DDC8A, 0x0DDC84, 11, 12},
+    // $0D:DD7D's block $DEC0-$DED9: 37 cycles plus its direct-page
+    // penalty, one less than its instructions cost with the BRA taken.
+    {0x0DDED8, 0x0DDEC0, 37, 38},
+};
 std::set<uint32_t> s_waits;      // wait loops on cells only interrupt code changes
+std::set<uint32_t> s_tail_sites;  // transfers that stay tail calls to a row carried inline
 std::map<uint32_t, uint8_t> s_plp_after;  // addr24 << 2 | widths before -> widths the translation keeps after
 std::map<uint32_t, const KitgenEntry*> s_entries;  // addr24 << 2 | state
 std::map<uint32_t, uint32_t> s_entry_window;       // the same key -> the window declaring it
 std::vector<HarnessIoWrite> s_io_log;             // the running case's hardware writes
+uint8_t s_data_reach = 0;  // how far the listing run's accesses through DB reached
 std::vector<HarnessBlockStop>* s_block_trace = nullptr;  // deadline tests of the listing run
-std::set<uint64_t>* s_reached = nullptr;  // window << 32 | block start, of the listing runs
+std::set<uint64_t>* s_reached = nullptr;  // the body copies the listing runs reach
+std::vector<const KitgenEntry*> s_entry_list;        // by the number a copy key holds
+std::map<const KitgenEntry*, uint32_t> s_entry_ids;
+std::set<uint64_t> s_body_copies;  // every body copy the generator wrote
 
 const HarnessCase* s_case = nullptr;  // the running case, for the VRAM events
 
@@ -114,9 +136,14 @@ void put(uint32_t a24, std::initializer_list<uint8_t> bytes) {
 }
 
 // $3F:8000 + 64k: PHP; REP #$30; STA log; TXA; STA log+2; TYA; STA log+4;
-// TSC; STA log+6; TDC; STA log+8; LDA log (A back); PLP; RTL.
+// TSC; STA log+6; TDC; STA log+8; then the hand-back: SEP #$20; LDA $01,S;
+// AND #$30; ORA hand+6; STA $01,S (the caller's widths, the other flags
+// handed back); REP #$20; LDA hand+2; TAX; LDA hand+4; TAY; LDA hand;
+// PLP; RTL. A callee on the interpreter changes what it likes; a call site
+// that kept a register or flag of its own across the call shows.
 void put_logger(uint32_t k) {
   uint32_t log = 0x7E0000 + kLogBase + 16 * k;
+  const uint32_t hand = 0x7E0000 + kHandBase + 8 * k;
   std::vector<uint8_t> code = {0x08, 0xC2, 0x30};
   auto add = [&](std::initializer_list<uint8_t> b) { code.insert(code.end(), b); };
   auto st = [&](uint32_t off) {
@@ -132,8 +159,20 @@ void put_logger(uint32_t k) {
   st(6);
   add({0x7B});
   st(8);
-  add({0xAF, (uint8_t)log, (uint8_t)(log >> 8), (uint8_t)(log >> 16)});
+  auto ld = [&](uint32_t off) {
+    uint32_t a = hand + off;
+    add({0xAF, (uint8_t)a, (uint8_t)(a >> 8), (uint8_t)(a >> 16)});
+  };
+  add({0xE2, 0x20, 0xA3, 0x01, 0x29, 0x30});
+  add({0x0F, (uint8_t)(hand + 6), (uint8_t)((hand + 6) >> 8), (uint8_t)((hand + 6) >> 16)});
+  add({0x83, 0x01, 0xC2, 0x20});
+  ld(2);
+  add({0xAA});
+  ld(4);
+  add({0xA8});
+  ld(0);
   add({0x28, 0x6B});
+  if (code.size() > 64) throw std::length_error("a logger outgrows its 64 bytes");
   uint32_t at = rom_offset((uint32_t)kLoggerBank << 16 | (0x8000 + 64 * k));
   std::memcpy(&s_image[at], code.data(), code.size());
 }
@@ -159,9 +198,16 @@ void build_image() {
     for (uint32_t h = 0; h < win->handover_count; h++) s_handovers[win->handovers[h]] = true;
     for (uint32_t u = 0; u < win->uncounted_count; u++) s_uncounted.insert(win->uncounted[u]);
     for (uint32_t i = 0; i < win->wait_count; i++) s_waits.insert(win->waits[i]);
+    for (uint32_t i = 0; i < win->tail_site_count; i++) s_tail_sites.insert(win->tail_sites[i]);
     for (uint32_t p = 0; p < win->plp_count; p++) s_plp_after[win->plps[p].addr24 << 2 | win->plps[p].before] = win->plps[p].after;
     for (uint32_t e = 0; e < win->entry_count; e++) {
       s_entries[win->entries[e].addr24 << 2 | win->entries[e].state] = &win->entries[e];
+      s_entry_ids[&win->entries[e]] = (uint32_t)s_entry_list.size();
+      s_entry_list.push_back(&win->entries[e]);
+      for (uint32_t k = 0; k < win->entries[e].body_count; k++) {
+        const uint32_t b = win->body_blocks[win->entries[e].body_first + k];
+        s_body_copies.insert(harness_copy_key(&win->entries[e], b >> 2, (uint8_t)(b & 3)));
+      }
       s_entry_window[win->entries[e].addr24 << 2 | win->entries[e].state] = w;
     }
   }
@@ -241,19 +287,26 @@ uint8_t cell_value(const HarnessCase& c, const KitgenCell& cell) {
 }
 
 void prepare(const HarnessCase& c) {
+  s_watchdog_before = {snes_frame_counter, g_watchdog_enabled};
   if (c.entry->endless) {
-    s_watchdog_before = {snes_frame_counter, g_watchdog_enabled};
     watchdog_set_clock(guest_clock);
     g_cpu.master_cycles = kStartMaster;
-    WatchdogFrameStart();
-    if (snes_frame_counter == 0) snes_frame_counter = 1;
+  } else {
+    // Any other routine returns: one that runs on for seconds of host time
+    // in a start state is cut off as the frame watchdog cuts off the game,
+    // and the case fails instead of hanging the test.
+    watchdog_set_clock(nullptr);
   }
+  WatchdogFrameStart();
+  if (snes_frame_counter == 0) snes_frame_counter = 1;
   std::mt19937 rng(c.seed * 2654435761u + c.entry->addr24 + c.entry->state);
   auto r8 = [&] { return (uint8_t)rng(); };
   for (uint32_t i = 0; i < 0x20000; i += 4) {
     uint32_t v = rng();
     std::memcpy(&g_ram[i], &v, 4);
   }
+  // The stand-ins' hand-back flags leave m and x to the caller.
+  for (uint32_t k = 0; k < s_externals.size(); k++) g_ram[kHandBase + 8 * k + 6] &= 0xCF;
   Cart* cart = g_snes->cart;
   for (uint32_t i = 0; i < cart->sramSize; i++) cart->ram[i] = r8();
   for (uint16_t a = 0x4300; a < 0x4380; a++) cpu_write8(&g_cpu, 0, a, 0);
@@ -268,8 +321,8 @@ void prepare(const HarnessCase& c) {
     const KitgenCell& cell = c.window->cells[i];
     uint8_t v = cell_value(c, cell);
     uint8_t bank = (uint8_t)(cell.addr24 >> 16);
-    // The registers, the direct page and the stack's page: below.
-    if (bank >= 0xFC || bank == 0xFA || !cell_applies(cell, *c.entry)) continue;
+    // The registers, the direct page, the stack's page and the pushed byte: below.
+    if (bank >= 0xFC || bank == 0xFA || bank == 0xF8 || bank == 0xF7 || !cell_applies(cell, *c.entry)) continue;
     if (bank == 0xFB) {
       s_apu_port[cell.addr24 & 3] = v;
       s_apu_port_set |= (uint8_t)(1 << (cell.addr24 & 3));
@@ -350,7 +403,13 @@ void prepare(const HarnessCase& c) {
     if (!cell_applies(cell, e)) continue;
     cpu_write8(&g_cpu, 0, (uint16_t)(g_cpu.D + (cell.addr24 & 0xFF)), v);
   }
-  g_cpu.DB = c.window->data_bank;
+  for (uint32_t i = 0; i < c.window->cell_count; i++) {
+    const KitgenCell& cell = c.window->cells[i];
+    if (cell.addr24 >> 16 == 0xF7 && cell_applies(cell, e))
+      cpu_write8(&g_cpu, 0, (uint16_t)(g_cpu.D + (cell.addr24 & 0xFF)), (uint8_t)g_cpu.X);
+  }
+  g_cpu.DB = c.data_bank >= 0 ? (uint8_t)c.data_bank : c.window->data_bank;
+  s_data_reach = 0;
   g_cpu.PB = (uint8_t)(e.addr24 >> 16);
   g_cpu.S = (uint16_t)(0x1E80 + (rng() & 0x7F));
   for (uint32_t i = 0; i < c.window->cell_count; i++) {
@@ -401,7 +460,12 @@ void prepare(const HarnessCase& c) {
     // (then X, Y and A when it pushed more) above the frame, and that
     // routine's frame as the entry's.
     uint16_t frame_s = g_cpu.S;
-    push8(g_cpu.DB);
+    uint8_t first = g_cpu.DB;
+    for (uint32_t i = 0; i < c.window->cell_count; i++) {
+      const KitgenCell& cell = c.window->cells[i];
+      if (cell.addr24 == 0xF80000 && cell_applies(cell, e)) first = cell_value(c, cell);
+    }
+    push8(first);
     if (e.pushed > 1) push8((uint8_t)g_cpu.X);
     if (e.pushed > 2) push8((uint8_t)g_cpu.Y);
     if (e.pushed > 3) push8((uint8_t)g_cpu.A);
@@ -427,12 +491,10 @@ void finish_case() {
   dma_set_vram_notify_hook(nullptr);
   g_snes->padInput1 = 0;
   s_case = nullptr;
-  if (s_watchdog_before.frame || s_watchdog_before.enabled || g_watchdog_enabled) {
-    watchdog_set_clock(nullptr);
-    snes_frame_counter = s_watchdog_before.frame;
-    g_watchdog_enabled = s_watchdog_before.enabled;
-    s_watchdog_before = {0, 0};
-  }
+  watchdog_set_clock(nullptr);
+  snes_frame_counter = s_watchdog_before.frame;
+  g_watchdog_enabled = s_watchdog_before.enabled;
+  s_watchdog_before = {0, 0};
 }
 
 HarnessOutcome capture(uint32_t result) {
@@ -441,6 +503,7 @@ HarnessOutcome capture(uint32_t result) {
   HarnessOutcome o;
   o.writes = s_io_log;
   o.result = result;
+  o.data_reach = s_data_reach;
   o.A = g_cpu.A;
   o.X = g_cpu.X;
   o.Y = g_cpu.Y;
@@ -533,6 +596,7 @@ struct Activation {
   uint32_t ret24;
   int names;           // names it holds on the call-name stack (one more per tail call)
   uint32_t window = 0;  // whose listing's blocks it runs by
+  const KitgenEntry* entry = nullptr;  // whose body the translation runs it in
 };
 
 class Stepper {
@@ -570,8 +634,13 @@ class Stepper {
       const auto& blocks = s_blocks[frames_.back().window];
       auto blk = blocks.find(pc24);
       if (blk != blocks.end()) {
-        block_ = pc24;
         settle();
+        block_ = pc24;
+        if (!failure_.empty()) {
+          HarnessOutcome o = capture(0);
+          o.failure = failure_;
+          return o;
+        }
         if (entering_) {
           entering_ = false;
           if (interp_bridge_lle_master_deadline_reached(&g_cpu) || (sched_ && interp_bridge_in_lle_scheduler()))
@@ -583,9 +652,18 @@ class Stepper {
           sync();  // the registers as the cut-off leaves them
           throw;
         }
-        if (s_reached) s_reached->insert((uint64_t)frames_.back().window << 32 | pc24);
+        const uint64_t copy = harness_copy_key(frames_.back().entry, pc24, live_state());
+        if (frames_.back().entry && !s_body_copies.count(copy)) {
+          HarnessOutcome o = capture(0);
+          char where[64];
+          std::snprintf(where, sizeof where, " does not hold: $%06X in m%dx%d", pc24, live_state() >> 1,
+                        live_state() & 1);
+          o.failure = std::string("the listing run reached a block the body of ") + frames_.back().entry->name + where;
+          return o;
+        }
+        if (s_reached && frames_.back().entry) s_reached->insert(copy);
         if (!blk->second->quiet && s_block_trace)
-          s_block_trace->push_back({frames_.back().window, pc24, g_cpu.master_cycles});
+          s_block_trace->push_back({frames_.back().window, pc24, g_cpu.master_cycles, copy});
         if (!blk->second->quiet && interp_bridge_lle_master_deadline_reached(&g_cpu)) return yield(pc24);
         const uint16_t n = blk->second->charge[live_state()];
         if (n == 0xFFFF) {
@@ -615,7 +693,7 @@ class Stepper {
     const uint64_t m = (uint64_t)charge * rate();
     g_cpu.cycles += charge;
     g_cpu.master_cycles += m;
-    owed_ = {charge, m, 0, 0, true};
+    owed_ = {charge, m, 0, 0, true, charge, block_, 0};
   }
   void spend(uint32_t base, uint32_t n, uint32_t rate_before) {
     if (!owed_.open) {
@@ -634,6 +712,7 @@ class Stepper {
   }
   void settle() {
     if (!owed_.open) return;
+    if (owed_.uncounted) described_charge();
     g_cpu.cycles += owed_.spent - owed_.charged;
     g_cpu.master_cycles += owed_.spent_master - owed_.charged_master;
     owed_.open = false;
@@ -692,6 +771,7 @@ class Stepper {
     TrovikStackPush(it != s_entries.end() ? it->second->name : "listing");
     auto w = s_entry_window.find(target24 << 2 | live_state());
     if (w != s_entry_window.end()) frames_.back().window = w->second;
+    frames_.back().entry = it != s_entries.end() ? it->second : nullptr;
     if (g_trovik_stack_top > 0) g_cpu_entry_s[g_trovik_stack_top - 1] = frames_.back().v;
     frames_.back().names++;
   }
@@ -705,6 +785,34 @@ class Stepper {
     uint16_t at = (uint16_t)(table + (index & ~1u));
     s_in->pc = (uint16_t)(cpu_read8(&g_cpu, pb, at) | cpu_read8(&g_cpu, pb, (uint16_t)(at + 1)) << 8);
     return false;
+  }
+
+  // How far an instruction's access through DB reaches (offsets from
+  // DB:0000, the access's second byte included): what another data bank
+  // must map alike.
+  void note_data_bank(uint8_t form, uint16_t operand) {
+    const uint8_t dp = (uint8_t)operand;
+    uint32_t ea = 0;
+    bool known = true;
+    // A pointer in low work RAM (elsewhere the reach is not worked out).
+    auto pointer = [&](uint16_t at) {
+      if (at >= 0x1FFF) {
+        known = false;
+        return 0u;
+      }
+      return (uint32_t)(g_ram[at] | g_ram[at + 1] << 8);
+    };
+    switch (form) {
+      case 1: ea = operand; break;
+      case 2: ea = (uint32_t)operand + s_in->x; break;
+      case 3: ea = (uint32_t)operand + s_in->y; break;
+      case 4: ea = pointer((uint16_t)(s_in->dp + dp)); break;
+      case 5: ea = pointer((uint16_t)(s_in->dp + dp + s_in->x)); break;
+      case 6: ea = pointer((uint16_t)(s_in->dp + dp)) + s_in->y; break;
+      default: ea = pointer((uint16_t)(s_in->sp + dp)) + s_in->y; break;
+    }
+    const uint8_t reach = !known || ea + 1 >= 0x6000 ? 3 : ea + 1 >= 0x2000 ? 2 : 1;
+    if (reach > s_data_reach) s_data_reach = reach;
   }
 
   // One instruction and the transfer rules around it; false ends the run.
@@ -742,10 +850,9 @@ class Stepper {
     const uint32_t rate_before = rate();
     const uint32_t base = kit_op_cycles(op, s_in->flag_m, s_in->flag_x);
     const uint8_t widths_before = live_state();
+    if (const uint8_t form = kKitgenOpDataBankForm[op]) note_data_bank(form, operand);
     int32_t n = interp816_runOpcode(s_in);
-    // A branch whose block the routine's description charges without its
-    // taken cycle: the translation's count, which the listing run keeps.
-    if (op == 0x80 && s_uncounted.count(pc24)) n--;
+    if (op == 0x80 && s_uncounted.count(pc24)) owed_.uncounted = pc24;
     spend(base, (uint32_t)n, rate_before);
     bool forced = false;
     if (op == 0xFC || op == 0x7C) forced = table_target(pb_before, operand, x_before);
@@ -785,7 +892,7 @@ class Stepper {
       const DispatchEntry* row = row_of(to24);
       const auto& blocks = s_blocks[frames_.back().window];
       auto blk = blocks.find(to24);
-      const bool carried = blk != blocks.end() && blk->second->carried;
+      const bool carried = blk != blocks.end() && blk->second->carried && !s_tail_sites.count(pc24);
       bool tail = forced || indirect || op == 0x5C || (row && to24 != frames_.back().entry24 && !carried);
       if (!tail) return true;
       TrovikEntryFn fn = (row && !forced) ? variant_of(row) : nullptr;
@@ -818,11 +925,45 @@ class Stepper {
     return true;
   }
 
+  // The open block ran a BRA the listing marks uncounted: its count and the
+  // interpreter's must be the description's, and the translation charges
+  // the printed one.
+  void described_charge() {
+    const uint32_t site = owed_.uncounted;
+    owed_.uncounted = 0;
+    char buf[200];
+    for (const HarnessDescribedCharge& d : kDescribedCharges) {
+      if (d.branch24 != site) continue;
+      // The interpreter's base cycles of the block: all it took less the
+      // extras (direct-page penalties) the block pays where they fall.
+      const uint64_t interp = owed_.spent - (owed_.charged - owed_.base);
+      if (owed_.block != d.block24 || owed_.base != d.printed || interp != d.interpreter) {
+        std::snprintf(buf, sizeof buf,
+                      "the block $%06X with the uncounted branch $%06X charges %u and takes %llu on the interpreter; "
+                      "its description: the block $%06X, %u and %u",
+                      owed_.block, site, owed_.base, (unsigned long long)interp, d.block24, d.printed, d.interpreter);
+        failure_ = buf;
+        return;
+      }
+      const uint32_t back = d.interpreter - d.printed;
+      owed_.spent -= back;
+      owed_.spent_master -= (uint64_t)back * rate();
+      return;
+    }
+    std::snprintf(buf, sizeof buf, "the branch $%06X is marked uncounted, and no routine's description charges it so",
+                  site);
+    failure_ = buf;
+  }
+
   struct Owed {
     uint64_t charged, charged_master;  // what the clocks got for the open block
     uint64_t spent, spent_master;      // what the interpreter took in it
     bool open;
+    uint32_t base = 0;       // its base count, as the translation charges it
+    uint32_t block = 0;      // its start
+    uint32_t uncounted = 0;  // a BRA the listing marks uncounted it ran
   } owed_{0, 0, 0, 0, false};
+  std::string failure_;  // the listing run broke a rule of the harness
   std::vector<Activation> frames_;
   bool handover_next_ = false;
   uint32_t block_ = 0;  // the block start the run passed last
@@ -854,6 +995,13 @@ void harness_boot() {
 uint64_t harness_start_master() { return kStartMaster; }
 
 uint32_t harness_standin_log(uint32_t k) { return kLogBase + 16 * k; }
+uint32_t harness_standin_hand(uint32_t k) { return kHandBase + 8 * k; }
+
+const HarnessDescribedCharge* harness_described_charges(uint32_t* count) {
+  *count = sizeof kDescribedCharges / sizeof kDescribedCharges[0];
+  return kDescribedCharges;
+}
+std::set<uint32_t> harness_uncounted_branches() { return s_uncounted; }
 
 uint32_t harness_standin_count() { return (uint32_t)s_externals.size(); }
 const KitgenExternal& harness_standin(uint32_t k) { return *s_externals[k]; }
@@ -887,6 +1035,43 @@ HarnessOutcome harness_run_listing(const HarnessCase& c) {
 }
 
 void harness_record_reached(std::set<uint64_t>* sink) { s_reached = sink; }
+
+int harness_other_data_bank(const HarnessCase& c, uint8_t reach) {
+  const uint8_t own = c.window->data_bank, pb = (uint8_t)(c.entry->addr24 >> 16);
+  auto system = [](uint8_t b) { return !(b & 0x40); };  // $00-$3F, $80-$BF
+  std::vector<uint8_t> good, mirror;
+  for (int b = 0; b < 256; b++) {
+    const uint8_t bank = (uint8_t)b;
+    if (bank == own || bank == pb) continue;
+    bool alike;
+    if (reach == 0) alike = bank < 0xC0;  // nothing read through DB: any bank the image maps
+    else if (reach == 1) alike = (system(own) || own == 0x7E) && (system(bank) || bank == 0x7E);
+    else if (reach == 2) alike = system(own) && system(bank);
+    else alike = system(own) && bank == (own ^ 0x80);
+    if (!alike) continue;
+    // A bank mapping the program bank's ROM alike hides a read through the
+    // wrong one of the two.
+    ((system(bank) && system(pb) && (bank & 0x3F) == (pb & 0x3F)) ? mirror : good).push_back(bank);
+  }
+  const std::vector<uint8_t>& from = good.empty() ? mirror : good;
+  if (from.empty()) return -1;
+  return from[mix64(c.seed * 0x9E37u + c.entry->addr24) % from.size()];
+}
+
+uint64_t harness_copy_key(const KitgenEntry* e, uint32_t pc24, uint8_t state) {
+  auto it = s_entry_ids.find(e);
+  const uint64_t id = it == s_entry_ids.end() ? 0xFFFFFFFFull : it->second;
+  return id << 32 | (uint64_t)(pc24 & 0xFFFFFF) << 2 | (state & 3);
+}
+bool harness_sched_entry(uint32_t addr24) {
+  for (const KitgenEntry* e : s_entry_list)
+    if (e->addr24 == addr24 && e->sched) return true;
+  return false;
+}
+const KitgenEntry* harness_copy_entry(uint64_t key) {
+  const uint32_t id = (uint32_t)(key >> 32);
+  return id < s_entry_list.size() ? s_entry_list[id] : nullptr;
+}
 
 std::vector<HarnessBlockStop> harness_listing_blocks(const HarnessCase& c, HarnessOutcome* outcome) {
   std::vector<HarnessBlockStop> trace;

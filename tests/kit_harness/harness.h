@@ -46,7 +46,12 @@ struct HarnessOutcome {
   std::vector<std::pair<uint16_t, uint8_t>> ppu;  // ordered PPU register writes
   std::vector<uint8_t> io;    // $4200-$420D and the DMA registers as last written
   std::string failure;        // the stepper could not finish
+  // How far the listing run's accesses through DB reached: 0 none, 1 the
+  // low 8 KiB (work RAM in every system bank), 2 below $6000 (the I/O
+  // registers too), 3 beyond (or into the next bank).
+  uint8_t data_reach = 0;
 };
+
 
 // The result of a run the frame watchdog cut off (an endless routine's).
 constexpr uint32_t kHarnessCutOff = 0xFFFFFFFEu;
@@ -58,7 +63,16 @@ struct HarnessCase {
   const KitgenEntry* entry;
   uint32_t seed;
   uint64_t deadline;
+  int16_t data_bank = -1;  // DB at entry; -1: the window's
 };
+
+// A data bank other than the window's and the program bank that maps every
+// offset a listing run with the given reach touched through DB as the
+// window's does (so that the routine cannot tell it from the one its
+// description names), drawn from the case's seed; -1 where none does. One
+// that maps the program bank's ROM alike is taken only when nothing else
+// serves.
+int harness_other_data_bank(const HarnessCase& c, uint8_t reach);
 
 // The windows the harness runs: every landed listing window, then its own
 // window of the instructions no landed routine uses (bank $3E).
@@ -74,23 +88,47 @@ HarnessOutcome harness_run_listing(const HarnessCase& c);
 uint64_t harness_start_master();
 // Empty when equal, else the first difference.
 std::string harness_compare(const HarnessOutcome& native, const HarnessOutcome& listing);
+// A block the guest charges less than its instructions cost, from the
+// routine's description: printed against the interpreter's count with the
+// BRA at branch24 taken.
+struct HarnessDescribedCharge {
+  uint32_t branch24, block24;
+  uint16_t printed, interpreter;
+};
+const HarnessDescribedCharge* harness_described_charges(uint32_t* count);
+// The BRAs the listings mark uncounted (after harness_boot).
+std::set<uint32_t> harness_uncounted_branches();
 // Work-RAM cell where the stand-in of external k records its entry registers.
 uint32_t harness_standin_log(uint32_t k);
+// Work-RAM cells of what it hands back: A, X, Y (words), then the flags
+// n v d i z c of P (the caller's m and x stay).
+uint32_t harness_standin_hand(uint32_t k);
 // The externals given a stand-in, k = 0 up in the order of their loggers.
 uint32_t harness_standin_count();
 const KitgenExternal& harness_standin(uint32_t k);
+// One copy of a block in a variant entry's body (a block that several
+// bodies carry, or that one body reaches in two widths, has one copy per
+// body and widths): the entry, the block start and the widths (m << 1) | x
+// of the path there, as one key.
+uint64_t harness_copy_key(const KitgenEntry* entry, uint32_t pc24, uint8_t state);
+const KitgenEntry* harness_copy_entry(uint64_t key);  // null: no variant entry's
+// An address some window declares a scheduler-sensitive entry at.
+bool harness_sched_entry(uint32_t addr24);
+inline uint32_t harness_copy_block(uint64_t key) { return (uint32_t)(key >> 2) & 0xFFFFFF; }
+inline uint8_t harness_copy_state(uint64_t key) { return (uint8_t)(key & 3); }
+
 // One deadline test of a listing run: the window whose blocks the code ran
-// by, the block start and the master clock there.
+// by, the block start, the master clock there and the body copy it is in.
 struct HarnessBlockStop {
   uint32_t window;
   uint32_t pc24;
   uint64_t master;
+  uint64_t copy;
 };
 // The listing run of a case, keeping each block start it tests the deadline
 // at: that clock as the deadline stops the run at that block. The run's
 // outcome goes to outcome when given.
 std::vector<HarnessBlockStop> harness_listing_blocks(const HarnessCase& c, HarnessOutcome* outcome = nullptr);
-// While a sink is set, every listing run adds the blocks it reaches to it,
-// as window index << 32 | block start (code two listings carry is each
-// one's own blocks).
+// While a sink is set, every listing run adds the body copies it reaches
+// to it (harness_copy_key).
 void harness_record_reached(std::set<uint64_t>* sink);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <set>
 #include <vector>
 #include <string>
@@ -24,16 +26,6 @@ namespace {
 // Start states per entry, unless its listing names more.
 uint32_t seeds_of(const KitgenEntry& e) { return e.seeds ? e.seeds : 24; }
 
-std::string hex_list(const std::vector<uint32_t>& v) {
-  std::string out;
-  char buf[16];
-  for (uint32_t a : v) {
-    std::snprintf(buf, sizeof buf, "%s$%06X", out.empty() ? "" : " ", a);
-    out += buf;
-  }
-  return out;
-}
-
 class HarnessRuns : public ::testing::Test {
  protected:
   void SetUp() override { harness_boot(); }
@@ -50,10 +42,19 @@ class KitHarness : public HarnessRuns, public ::testing::WithParamInterface<uint
   const KitgenWindow& window() const { return *harness_window(GetParam()); }
 };
 
+// Each start state runs once more with another data bank than the
+// window's and the program bank, one that maps every offset the listing
+// run reached through DB as the window's does, so that the routine cannot
+// tell the two apart: generated code that reads through the wrong bank
+// (a table word through DB instead of PB, a long address as an absolute
+// one) shows there. Every entry gets such cases.
 TEST_P(KitHarness, EveryEntryAgreesWithItsListing) {
   const KitgenWindow& w = window();
+  std::vector<std::string> same_bank_only;
+  uint32_t other_bank_cases = 0;
   for (uint32_t e = 0; e < w.entry_count; e++) {
     const KitgenEntry& en = w.entries[e];
+    uint32_t other = 0;
     for (uint32_t seed = 0; seed < seeds_of(en); seed++) {
       HarnessCase c{&w, &en, seed, 0};
       HarnessOutcome n = harness_run_native(c);
@@ -63,30 +64,39 @@ TEST_P(KitHarness, EveryEntryAgreesWithItsListing) {
       if (n.result != kHarnessCutOff) {
         EXPECT_EQ(n.name_depth, 0) << en.name << " seed " << seed;
       }
+      const int db = harness_other_data_bank(c, l.data_reach);
+      if (db < 0) continue;
+      c.data_bank = (int16_t)db;
+      EXPECT_EQ(harness_compare(harness_run_native(c), harness_run_listing(c)), "")
+          << en.name << " seed " << seed << " with DB $" << std::hex << db;
+      other++;
     }
+    other_bank_cases += other;
+    if (!other) same_bank_only.push_back(en.name);
   }
+  std::printf("%s: %u cases with another data bank\n", w.name, other_bank_cases);
+  std::string names;
+  for (const std::string& n : same_bank_only) names += " " + n;
+  EXPECT_EQ(names, "") << w.name << ": entries run with the window's data bank only";
 }
 
 // The coverage gate and the deadline sweep. Every start state of every
 // entry runs on the listing twice, once outside a scheduler slice and once
-// inside one with a deadline out of reach, recording the blocks each run
-// reaches; each block start the slice run tests the deadline at is then,
-// the first time an entry's runs reach it, the deadline of one more pair of
-// runs, and the native routine must yield right there in the state its
-// listing has. A deadline fires only inside a slice, so the yield points
-// are the blocks slice runs reach: a block runs only outside a slice where
-// the slice run gave the rest of the path to the scheduler (a
-// scheduler-sensitive routine's entry, a callee the interpreter must run),
-// which is checked. A block of the window that no run
-// reaches, or one with a deadline test that slice runs reach but no sweep
-// stops at, is a gap; the gaps left are listed in coverage_gaps.h, and the
-// list must stay exact (a new gap fails, and so does a listed one that is
-// now covered). The blocks listed there as unreachable are no gaps, and no
-// run may reach one.
+// inside one with a deadline out of reach, recording the body copies each
+// run reaches (the blocks of the variant entry whose body the translation
+// runs them in, with the widths of the path); each copy the slice run tests
+// the deadline at is then, the first time an entry's runs reach it, the
+// deadline of one more pair of runs, and the native routine must yield
+// right there in the state its listing has. The gate (coverage_gate.h)
+// holds every body copy of the window's entries to its runs: each must run
+// and, where it tests the deadline, be stopped at, unless coverage_gaps.h
+// gives the reason no guest state can.
 TEST_P(KitHarness, YieldsAtEveryBlockAsItsListing) {
   const KitgenWindow& w = window();
-  const uint64_t self = (uint64_t)GetParam() << 32;
-  std::set<uint64_t> reached, in_slice, stops;
+  GateRuns runs;
+  // Copies a slice run did not reach because it yielded to the scheduler
+  // at a scheduler-sensitive entry first: the address of that entry.
+  std::map<uint64_t, uint32_t> behind_sched;
   for (uint32_t e = 0; e < w.entry_count; e++) {
     const KitgenEntry& en = w.entries[e];
     std::set<uint64_t> swept;
@@ -100,24 +110,26 @@ TEST_P(KitHarness, YieldsAtEveryBlockAsItsListing) {
       HarnessOutcome slice;
       const std::vector<HarnessBlockStop> trace = harness_listing_blocks(whole, &slice);
       harness_record_reached(nullptr);
-      reached.insert(outside.begin(), outside.end());
-      reached.insert(inside.begin(), inside.end());
-      in_slice.insert(inside.begin(), inside.end());
+      runs.reached.insert(outside.begin(), outside.end());
+      runs.reached.insert(inside.begin(), inside.end());
+      runs.in_slice.insert(inside.begin(), inside.end());
       // With the deadline out of reach, a slice run leaves the other's path
       // only by a yield the scheduler asks for (a scheduler-sensitive entry,
       // a callee the interpreter must run inside the slice).
       if (!std::includes(inside.begin(), inside.end(), outside.begin(), outside.end())) {
         EXPECT_GE(slice.result, 0x3FFFFF00u) << en.name << " seed " << seed << ": the slice run left the path";
+        if (slice.result >= 0x3FFFFF00u && harness_sched_entry(slice.resume))
+          for (uint64_t k : outside)
+            if (!inside.count(k)) behind_sched.emplace(k, slice.resume);
       }
       for (const HarnessBlockStop& at : trace) {
-        const uint64_t key = (uint64_t)at.window << 32 | at.pc24;
-        if (!swept.insert(key).second) continue;
+        if (!swept.insert(at.copy).second) continue;
         const HarnessCase c{&w, &en, seed, at.master};
         HarnessOutcome n = harness_run_native(c);
         ASSERT_EQ(harness_compare(n, harness_run_listing(c)), "")
             << en.name << " seed " << seed << " at $" << std::hex << at.pc24;
         EXPECT_EQ(n.resume, at.pc24) << en.name << " seed " << seed;
-        if (n.result >= 0x3FFFFF00u && n.resume == at.pc24) stops.insert(key);
+        if (n.result >= 0x3FFFFF00u && n.resume == at.pc24) runs.stopped.insert(at.copy);
       }
     }
     if (en.sched) {
@@ -131,28 +143,45 @@ TEST_P(KitHarness, YieldsAtEveryBlockAsItsListing) {
     }
   }
 
-  const CoverageGaps gaps = coverage_gaps_of(w.name);
-  const std::set<uint32_t> unreachable(gaps.unreachable.begin(), gaps.unreachable.end());
-  std::vector<uint32_t> never_run, never_stopped, reached_unreachable;
-  for (uint32_t b = 0; b < w.block_count; b++) {
-    const uint32_t a24 = w.blocks[b].addr24;
-    if (unreachable.count(a24)) {
-      if (reached.count(self | a24)) reached_unreachable.push_back(a24);
-    } else if (!reached.count(self | a24)) {
-      never_run.push_back(a24);
-    } else if (!w.blocks[b].quiet && in_slice.count(self | a24) && !stops.count(self | a24)) {
-      never_stopped.push_back(a24);
+  std::map<uint32_t, bool> quiet;
+  for (uint32_t b = 0; b < w.block_count; b++) quiet[w.blocks[b].addr24] = w.blocks[b].quiet;
+  std::vector<GateCopy> copies;
+  std::vector<GateReason> reasons = coverage_reasons_of(w.name);
+  for (uint32_t e = 0; e < w.entry_count; e++) {
+    const KitgenEntry& en = w.entries[e];
+    for (uint32_t k = 0; k < en.body_count; k++) {
+      const uint32_t b = w.body_blocks[en.body_first + k];
+      const uint32_t a24 = b >> 2;
+      copies.push_back({harness_copy_key(&en, a24, (uint8_t)(b & 3)), en.name, a24, (uint8_t)(b & 3), !quiet[a24]});
     }
   }
-  for (uint32_t a24 : gaps.unreachable) {
-    bool listed = false;
-    for (uint32_t b = 0; b < w.block_count; b++) listed |= w.blocks[b].addr24 == a24;
-    EXPECT_TRUE(listed) << w.name << ": $" << std::hex << a24 << " is listed as unreachable but is no block";
+  // A copy that runs only outside a slice because every slice run yields
+  // to the scheduler before it: no deadline fires outside a slice, and the
+  // scheduler resumes such a yield on the interpreter, so its test never
+  // fires natively.
+  std::deque<std::string> why;
+  for (const GateCopy& c : copies) {
+    auto it = behind_sched.find(c.key);
+    if (it == behind_sched.end() || runs.in_slice.count(c.key) || !c.yield_point) continue;
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "in a slice the run yields first at the scheduler-sensitive $%06X, outside one "
+                  "no deadline fires", it->second);
+    why.push_back(buf);
+    reasons.push_back({c.entry, c.block24, kGateNoYield, why.back().c_str()});
   }
-  EXPECT_EQ(hex_list(reached_unreachable), "") << w.name << ": blocks listed as unreachable that a run reaches";
-  EXPECT_EQ(hex_list(never_run), hex_list(gaps.never_run)) << w.name << ": blocks no start state runs";
-  EXPECT_EQ(hex_list(never_stopped), hex_list(gaps.never_stopped))
-      << w.name << ": blocks slice runs reach whose deadline test no sweep stops at";
+  const GateReport rep = coverage_gate(w.name, copies, runs, reasons);
+  std::printf("%s", rep.figures.c_str());
+  EXPECT_TRUE(rep.clean()) << w.name;
+  auto list = [](const std::vector<std::string>& v) {
+    std::string out;
+    for (const std::string& s : v) out += "\n  " + s;
+    return out;
+  };
+  EXPECT_EQ(list(rep.never_run), "") << w.name << ": body copies no start state runs";
+  EXPECT_EQ(list(rep.never_stopped), "") << w.name << ": yield points no sweep stops at";
+  EXPECT_EQ(list(rep.reached_unreachable), "") << w.name << ": listed as unreachable, yet a run reaches them";
+  EXPECT_EQ(list(rep.stopped_no_yield), "") << w.name << ": listed as unable to yield, yet a sweep stops there";
+  EXPECT_EQ(list(rep.stale_reasons), "") << w.name << ": reasons that name no body copy";
 }
 
 // Each planned slot of each address a window starts a block at is filled
@@ -177,6 +206,35 @@ TEST_P(KitHarness, EveryPlannedSlotIsFilled) {
         EXPECT_NE(row->fn[s], nullptr) << std::hex << p.addr << " state " << s;
       }
   }
+}
+
+// The branches the listings mark uncounted are exactly the ones the
+// routines' descriptions charge so, and each such block's count in the
+// translation is its printed one in every width the translation reaches it
+// in; the listing run holds the interpreter's count of each to the
+// description's when the block runs (the gate makes it run).
+TEST(KitHarnessCharges, TheUncountedBranchesAreTheDescribedOnes) {
+  harness_boot();
+  uint32_t n = 0;
+  const HarnessDescribedCharge* d = harness_described_charges(&n);
+  std::set<uint32_t> described;
+  for (uint32_t i = 0; i < n; i++) {
+    described.insert(d[i].branch24);
+    EXPECT_EQ(d[i].interpreter - d[i].printed, 1) << std::hex << d[i].block24;
+    int found = 0;
+    for (uint32_t w = 0; w < harness_window_count(); w++)
+      for (uint32_t b = 0; b < harness_window(w)->block_count; b++) {
+        const KitgenBlock& blk = harness_window(w)->blocks[b];
+        if (blk.addr24 != d[i].block24) continue;
+        for (uint16_t c : blk.charge)
+          if (c != 0xFFFF) {
+            EXPECT_EQ(c, d[i].printed) << std::hex << d[i].block24;
+            found++;
+          }
+      }
+    EXPECT_GT(found, 0) << std::hex << d[i].block24;
+  }
+  EXPECT_EQ(harness_uncounted_branches(), described);
 }
 
 // The comparison looks at the hardware writes in their order, and the
@@ -215,8 +273,9 @@ TEST(KitHarnessWrites, OrderAndPresenceOfHardwareWritesCount) {
 
 // Each stand-in for a target outside the listings logs its caller's
 // registers in its own cell and returns through the frame its callers
-// push, leaving the registers as they were: a stand-in or logger some
-// other harness code lands on fails here.
+// push, handing back the A, X, Y and flags of its own cells with the
+// caller's widths (the interrupt frame's P after an RTI): a stand-in or
+// logger some other harness code lands on fails here.
 TEST(KitHarnessStandins, EachLogsItsCallerAndReturns) {
   harness_boot();
   auto rd = [](void*, uint32_t a) { return cpu_read8(&g_cpu, (uint8_t)(a >> 16), (uint16_t)a); };
@@ -235,8 +294,23 @@ TEST(KitHarnessStandins, EachLogsItsCallerAndReturns) {
     in->dp = d;
     in->db = 0x7E;
     in->sp = s;
-    in->flag_e = in->flag_m = in->flag_x = in->flag_d = in->flag_i = 0;
+    in->flag_e = in->flag_m = in->flag_d = in->flag_i = 0;
+    in->flag_x = k & 1;  // both index widths
+    if (in->flag_x) {
+      in->x &= 0xFF;
+      in->y &= 0xFF;
+    }
     in->flag_c = 1;
+    const uint32_t hand = 0x7E0000 + harness_standin_hand(k);
+    const uint16_t ha = (uint16_t)(0xA5C3 ^ k), hx = 0x8421, hy = 0x1357;
+    const uint8_t hp = (uint8_t)(k & 2 ? 0xCE : 0x01);  // n v d i z / c, no m or x
+    for (int i = 0; i < 2; i++) {
+      wr(nullptr, hand + i, (uint8_t)(ha >> 8 * i));
+      wr(nullptr, hand + 2 + i, (uint8_t)(hx >> 8 * i));
+      wr(nullptr, hand + 4 + i, (uint8_t)(hy >> 8 * i));
+    }
+    wr(nullptr, hand + 6, hp);
+    const uint8_t caller_p = interp816_getFlags(in);
     in->stopped = in->waiting = 0;
     auto push = [&](uint8_t v) {
       wr(nullptr, in->sp, v);
@@ -260,11 +334,14 @@ TEST(KitHarnessStandins, EachLogsItsCallerAndReturns) {
     auto logged = [&](uint32_t off) { return (uint16_t)(rd(nullptr, log + off) | rd(nullptr, log + off + 1) << 8); };
     EXPECT_EQ((uint32_t)in->pb << 16 | in->pc, back24) << std::hex << x.addr24;
     EXPECT_EQ(in->sp, s) << std::hex << x.addr24;
-    EXPECT_EQ(in->a, a) << std::hex << x.addr24;
-    EXPECT_EQ(in->flag_c, 1) << std::hex << x.addr24;
+    EXPECT_EQ(in->a, ha) << std::hex << x.addr24;
+    EXPECT_EQ(in->x, in->flag_x ? (hx & 0xFF) : hx) << std::hex << x.addr24;
+    EXPECT_EQ(in->y, in->flag_x ? (hy & 0xFF) : hy) << std::hex << x.addr24;
+    const uint8_t p = x.ret == kKitgenReturn_irq ? caller_p : (uint8_t)((caller_p & 0x30) | hp);
+    EXPECT_EQ(interp816_getFlags(in), p) << std::hex << x.addr24;
     EXPECT_EQ(logged(0), a) << std::hex << x.addr24;
-    EXPECT_EQ(logged(2), xr) << std::hex << x.addr24;
-    EXPECT_EQ(logged(4), y) << std::hex << x.addr24;
+    EXPECT_EQ(logged(2), in->flag_x ? (xr & 0xFF) : xr) << std::hex << x.addr24;
+    EXPECT_EQ(logged(4), in->flag_x ? (y & 0xFF) : y) << std::hex << x.addr24;
     EXPECT_EQ(logged(8), d) << std::hex << x.addr24;
   }
   interp816_free(in);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "runtime/core/routine_proof.h"
 #include "services/diag/state_dump.h"
 #include "snes/machine/snes.h"
+#include "tests/common/listing_image.h"
 #include "tests/common/test_dir.h"
 
 uint32_t bank_03_85BF_M1X1(CpuState* cpu);
@@ -28,27 +31,8 @@ uint32_t bank_03_85F8(CpuState* cpu);
 
 namespace {
 
-uint32_t lorom(uint32_t a24) { return ((a24 >> 16) & 0x3F) << 15 | (a24 & 0x7FFF); }
-
-// 2 MiB LoROM: every listing window's bytes over $FF.
-std::vector<uint8_t> listing_image() {
-  std::vector<uint8_t> img(0x200000, 0xFF);
-  std::memcpy(&img[0x7FC0], "KAVOSET IMAGE CHECK  ", 21);
-  img[0x7FD5] = 0x20;
-  img[0x7FD6] = 0x02;
-  img[0x7FD7] = 0x0B;
-  img[0x7FD8] = 0x03;
-  img[0x7FDA] = 0x33;
-  for (uint32_t w = 0; w < kKitgenWindowCount; w++)
-    for (uint32_t c = 0; c < kKitgenWindows[w]->chunk_count; c++) {
-      const KitgenChunk& ch = kKitgenWindows[w]->chunks[c];
-      std::memcpy(&img[lorom(ch.addr24)], ch.bytes, ch.size);
-    }
-  img[0x7FFC] = 0x00;
-  img[0x7FFD] = 0xFF;
-  img[0x7F00] = 0xDB;  // STP at the reset vector
-  return img;
-}
+uint32_t lorom(uint32_t a24) { return testdir::listing_image_lorom(a24); }
+using testdir::listing_image;
 
 class ImageCheck : public ::testing::Test {
  protected:
@@ -240,6 +224,217 @@ TEST_F(ImageCheck, ARunOverAChangedImageEqualsTheInterpretersRun) {
   EXPECT_EQ(native.wram[0x0801], 0xE0);
 }
 
+// An image file that is not loaded (the launcher's saves row) is judged as
+// start-up judges it: the collection's when more than half of the routines
+// match.
+TEST_F(ImageCheck, AnImageFileIsTheCollectionsWhenItHoldsTheProgram) {
+  std::vector<uint8_t> img = listing_image();
+  EXPECT_TRUE(host_image_holds_program(img.data(), img.size()));
+  img[lorom(kHideImmediate)] ^= 0x10;  // a listing that departs from the cartridge
+  EXPECT_TRUE(host_image_holds_program(img.data(), img.size()));
+  std::vector<uint8_t> other = listing_image();
+  for (uint32_t a = 0; a < other.size(); a++)
+    if (a < 0x7FB0 || a >= 0x8000) other[a] = 0xEA;  // another program under the same header
+  EXPECT_FALSE(host_image_holds_program(other.data(), other.size()));
+  EXPECT_FALSE(host_image_holds_program(img.data(), 1000));
+}
+
+// Every guest byte a variant entry's native body stands for, worked out
+// from its window's assembled bytes and the labels of its debug file (the
+// harness manifest): each instruction of each block copy the body holds,
+// from the block's start to where it ends (a transfer, a return, a call,
+// an instruction the interpreter runs, a hand-over point or the next block
+// start; a BRA over $FF filler to no block goes on past the filler), in the
+// widths of the copy as REP, SEP and PLP change them, and the words of each
+// jump table the body bakes in.
+class BodyBytes {
+ public:
+  explicit BodyBytes(const KitgenWindow& w) : w_(w) {
+    for (uint32_t b = 0; b < w.block_count; b++) blocks_.insert((uint16_t)w.blocks[b].addr24);
+    for (uint32_t h = 0; h < w.handover_count; h++) handovers_.insert((uint16_t)w.handovers[h]);
+    for (uint32_t t = 0; t < w.table_count; t++) tables_[(uint16_t)w.tables[t].addr24] = w.tables[t].known;
+    for (uint32_t p = 0; p < w.plp_count; p++) plps_[{(uint16_t)w.plps[p].addr24, w.plps[p].before}] = w.plps[p].after;
+  }
+  const uint8_t* at(uint16_t a) const {
+    for (uint32_t c = 0; c < w_.chunk_count; c++) {
+      const KitgenChunk& ch = w_.chunks[c];
+      const uint16_t lo = (uint16_t)ch.addr24;
+      if (a >= lo && (uint32_t)(a - lo) < ch.size) return &ch.bytes[a - lo];
+    }
+    return nullptr;
+  }
+  // The bytes of one entry's body, or the first thing the walk could not
+  // read in what.
+  std::set<uint32_t> of(const KitgenEntry& e, std::string* what) const {
+    std::set<uint16_t> bytes;
+    for (uint32_t k = 0; k < e.body_count; k++) {
+      const uint32_t copy = w_.body_blocks[e.body_first + k];
+      uint16_t a = (uint16_t)(copy >> 2);
+      uint8_t st = (uint8_t)(copy & 3);
+      for (int n = 0; n < 4096; n++) {
+        const uint8_t* p = at(a);
+        if (!p) {
+          *what = "a block runs past the listing's bytes at $" + hex(a);
+          return {};
+        }
+        const uint8_t op = *p;
+        const uint32_t len = kKitgenOpLength[st][op];
+        for (uint32_t j = 0; j < len; j++) bytes.insert((uint16_t)(a + j));
+        const uint16_t operand = len > 1 ? (uint16_t)(p[1] | (len > 2 ? at((uint16_t)(a + 2))[0] << 8 : 0)) : 0;
+        const uint16_t next = (uint16_t)(a + len);
+        if (op == 0x80 && skips_filler(a, (uint16_t)(next + (int8_t)operand))) {
+          a = (uint16_t)(next + (int8_t)operand);
+          continue;
+        }
+        if (op == 0x7C || op == 0xFC) {
+          auto t = tables_.find(operand);
+          if (t == tables_.end()) {
+            *what = "no table at $" + hex(operand);
+            return {};
+          }
+          for (uint32_t j = 0; j < 2 * t->second; j++) bytes.insert((uint16_t)(operand + j));
+        }
+        if (ends_block(op)) break;
+        if (op == 0xC2) st = (uint8_t)(st & ~(operand >> 4 & 3));
+        if (op == 0xE2) st = (uint8_t)(st | (operand >> 4 & 3));
+        if (op == 0x28) {
+          auto it = plps_.find({a, st});
+          if (it == plps_.end()) {
+            *what = "no widths after the PLP at $" + hex(a);
+            return {};
+          }
+          st = it->second;
+        }
+        if (handovers_.count(next) || blocks_.count(next)) break;
+        a = next;
+      }
+    }
+    std::set<uint32_t> out;
+    for (uint16_t b : bytes) out.insert((uint32_t)w_.bank << 16 | b);
+    return out;
+  }
+
+ private:
+  static std::string hex(uint16_t a) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04X", a);
+    return buf;
+  }
+  static bool ends_block(uint8_t op) {
+    if ((op & 0x1F) == 0x10) return true;  // the conditional branches
+    switch (op) {
+      case 0x00: case 0x02: case 0x20: case 0x22: case 0x40: case 0x4C: case 0x5C: case 0x60: case 0x6B: case 0x6C:
+      case 0x7C: case 0x80: case 0x82: case 0xCB: case 0xDB: case 0xDC: case 0xFC:
+        return true;
+      default:
+        return false;
+    }
+  }
+  bool skips_filler(uint16_t bra, uint16_t to) const {
+    const uint16_t from = (uint16_t)(bra + 2);
+    if (to <= from || blocks_.count(to) || handovers_.count(to)) return false;
+    for (uint16_t k = from; k < to; k++) {
+      const uint8_t* p = at(k);
+      if (!p || *p != 0xFF || blocks_.count(k)) return false;
+    }
+    return true;
+  }
+  const KitgenWindow& w_;
+  std::set<uint16_t> blocks_, handovers_;
+  std::map<uint16_t, uint32_t> tables_;
+  std::map<std::pair<uint16_t, uint8_t>, uint8_t> plps_;
+};
+
+// Each proof against the bytes its entry's body stands for, then over the
+// listing image a sweep of every byte of every window: changing it turns
+// off exactly the proofs whose entries' bodies hold it.
+TEST_F(ImageCheck, EachProofCoversExactlyTheBytesItsBodyRuns) {
+  load();
+  Cart* cart = g_snes->cart;
+  struct Held {
+    const RoutineProofWindow* window;
+    const RoutineProof* proof;
+    std::set<uint32_t> bytes;  // what the body runs
+  };
+  std::vector<Held> held;
+  std::map<uint32_t, std::vector<size_t>> holders;  // byte -> the proofs that hold or hash it
+  std::set<uint32_t> window_bytes;
+  uint32_t entries = 0;
+  for (uint32_t i = 0; i < g_program_module.proof_window_count; i++) {
+    const RoutineProofWindow* pw = g_program_module.proof_windows[i];
+    const KitgenWindow* kw = nullptr;
+    for (uint32_t w = 0; w < kKitgenWindowCount; w++)
+      if (std::strcmp(kKitgenWindows[w]->name, pw->name) == 0) kw = kKitgenWindows[w];
+    ASSERT_NE(kw, nullptr) << pw->name;
+    for (uint32_t c = 0; c < kw->chunk_count; c++)
+      for (uint32_t k = 0; k < kw->chunks[c].size; k++) window_bytes.insert(kw->chunks[c].addr24 + k);
+    const BodyBytes body(*kw);
+    ASSERT_EQ(pw->proof_count, kw->entry_count) << pw->name;
+    for (uint32_t p = 0; p < pw->proof_count; p++) {
+      const RoutineProof& proof = pw->proofs[p];
+      const KitgenEntry* en = nullptr;
+      for (uint32_t e = 0; e < kw->entry_count; e++)
+        if (std::strcmp(kw->entries[e].name, proof.name) == 0) en = &kw->entries[e];
+      ASSERT_NE(en, nullptr) << proof.name;
+      std::string what;
+      Held h{pw, &proof, body.of(*en, &what)};
+      ASSERT_EQ(what, "") << proof.name;
+      std::set<uint32_t> ranges;
+      for (uint32_t r = 0; r < proof.range_count; r++) {
+        const RoutineProofRange& run = pw->ranges[proof.first_range + r];
+        for (uint32_t k = 0; k < run.length; k++) ranges.insert(run.addr24 + k);
+      }
+      std::vector<uint32_t> missing, extra;
+      std::set_difference(h.bytes.begin(), h.bytes.end(), ranges.begin(), ranges.end(), std::back_inserter(missing));
+      std::set_difference(ranges.begin(), ranges.end(), h.bytes.begin(), h.bytes.end(), std::back_inserter(extra));
+      EXPECT_TRUE(missing.empty()) << proof.name << ": " << missing.size() << " bytes its body runs are not in its "
+                                   << "ranges, the first $" << std::hex << (missing.empty() ? 0 : missing[0]);
+      EXPECT_TRUE(extra.empty()) << proof.name << ": " << extra.size() << " bytes of its ranges its body does not "
+                                 << "run, the first $" << std::hex << (extra.empty() ? 0 : extra[0]);
+      for (uint32_t b : h.bytes) holders[b].push_back(held.size());
+      for (uint32_t b : ranges)
+        if (!h.bytes.count(b)) holders[b].push_back(held.size());
+      held.push_back(std::move(h));
+      entries++;
+    }
+  }
+  EXPECT_GT(entries, 0u);
+  // The sweep: every byte of every window changed in turn.
+  uint32_t swept = 0;
+  for (uint32_t a24 : window_bytes) {
+    uint8_t* p = cart_getRomPtr(cart, (uint8_t)(a24 >> 16), (uint16_t)a24);
+    ASSERT_NE(p, nullptr) << std::hex << a24;
+    const uint8_t was = *p;
+    *p = (uint8_t)(was ^ 0x5A);
+    auto it = holders.find(a24);
+    if (it != holders.end())
+      for (size_t k : it->second) {
+        const bool holds = held[k].bytes.count(a24) != 0;
+        if (routine_proof_matches(cart, *held[k].window, *held[k].proof) == holds) {
+          ADD_FAILURE() << held[k].proof->name << " at $" << std::hex << a24 << ": "
+                        << (holds ? "stays on" : "turns off");
+        }
+      }
+    *p = was;
+    swept++;
+  }
+  EXPECT_EQ(swept, window_bytes.size());
+  uint64_t checks = 0;
+  for (const auto& [b, v] : holders) checks += v.size();
+  std::printf("%u variant entries' proofs, %u window bytes swept, %llu proof checks\n", entries, swept,
+              (unsigned long long)checks);
+  // A byte no proof holds turns nothing off through the check itself (a few
+  // of each kind: filler, a table read at run time, a routine's own byte).
+  std::vector<uint32_t> sample;
+  for (uint32_t a24 : window_bytes)
+    if (!holders.count(a24) && sample.size() < 4) sample.push_back(a24);
+  ASSERT_FALSE(sample.empty());
+  for (uint32_t a24 : sample) {
+    RoutineProofCounts c = load({{a24, (uint8_t)(listing_image()[lorom(a24)] ^ 0x5A)}});
+    EXPECT_EQ(c.matching, c.translated) << std::hex << a24;
+  }
+}
+
 TEST_F(ImageCheck, TheTestSwitchKeepsEveryRoutineNative) {
   routine_proof_set_checking(false);
   RoutineProofCounts c = load({{kHideImmediate, 0xE0}});
@@ -259,6 +454,15 @@ TEST_F(ImageCheck, StartUpCountsTheMatchesOnStandardError) {
   const std::string line = "[main] " + std::to_string(c.translated - 1) + " of " + std::to_string(c.translated) +
                            " translated routines match this image; the others run on the interpreter\n";
   EXPECT_EQ(err, line);
+  // Counting alone (an image on the interpreter) switches no routine off.
+  routine_proof_clear();
+  RoutineProofCounts counted{};
+  EXPECT_TRUE(routine_proof_count(&g_program_module, g_snes->cart, &counted));
+  EXPECT_EQ(counted.matching, c.matching);
+  EXPECT_EQ(counted.translated, c.translated);
+  EXPECT_EQ(routine_proof_off_count(), 0u);
+  g_cpu.flag_m = g_cpu.flag_x = 1;
+  EXPECT_NE(_cpu_dispatch_lookup(&g_cpu, 0x03866C), nullptr);
 }
 
 // A slot with no listing (a hand-written body) has nothing to prove itself

@@ -1,6 +1,13 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "launcher/model/launcher_ini_writer.h"
 #include "tests/launcher_binds/binds_test_util.h"
@@ -99,4 +106,77 @@ TEST(IniWriter, AFileThatCannotBeReadIsLeftAlone) {
   ASSERT_EQ(stat(folder.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(launcher_ini_kv_write((dir / "no/such/folder.ini").c_str(), "A", "k", "1"), 0);
+}
+
+namespace {
+
+std::vector<std::string> names_in(const testdir::TempDir& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A pid no process has: a child that has ended and been reaped.
+pid_t ended_pid() {
+  pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  return pid;
+}
+
+}  // namespace
+
+// A rewrite cut short leaves "<file>.tmp-<pid>-XXXXXX"; the sweep removes
+// those whose writer has ended and nobody holds, and nothing else.
+TEST(IniWriter, TheSweepRemovesOnlyTheTemporaryFilesOfEndedRewrites) {
+  testdir::TempDir dir;
+  const std::string path = dir.write("config.ini", "[A]\nk = 1\n");
+  const std::string dead = std::to_string(ended_pid());
+  struct {
+    std::string name;
+    bool stays;
+  } files[] = {
+      {"config.ini.tmp-" + dead + "-aB3xYz", false},     // its writer was killed
+      {"config.ini.tmp-1-aB3xYz", true},                 // its writer runs (pid 1)
+      {"config.ini.tmp-" + dead + "-held00", true},      // held by a running writer (another pid namespace)
+      {"config.ini.tmp-" + dead + "-aB3xY", true},       // not the pattern
+      {"config.ini.tmp-" + dead + "-aB3xYz.x", true},
+      {"config.ini.backup", true},                       // the player's
+      {"config.ini.aB3xYz", true},                       // an older build's name: could be the player's
+      {"keybinds.ini.tmp-" + dead + "-aB3xYz", true},    // another file's
+  };
+  for (const auto& f : files) dir.write(f.name, "partial");
+  int held = open((dir / ("config.ini.tmp-" + dead + "-held00")).c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  EXPECT_EQ(launcher_file_replace_sweep(path.c_str()), 1);
+  close(held);
+  for (const auto& f : files) EXPECT_EQ(std::filesystem::exists(dir / f.name), f.stays) << f.name;
+  EXPECT_EQ(slurp(dir, "config.ini"), "[A]\nk = 1\n");
+}
+
+// Another running copy rewriting the same file meanwhile loses nothing:
+// every one of its rewrites lands while this one sweeps and rewrites too.
+TEST(IniWriter, ASweepNeverTakesTheFileAnotherCopyIsWriting) {
+  testdir::TempDir dir;
+  const std::string path = dir.write("config.ini", "[A]\nk = 0\n");
+  const std::string big(256 * 1024, '#');
+  pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    for (int i = 0; i < 40; ++i)
+      if (!launcher_file_replace(path.c_str(), big.data(), big.size())) _exit(1);
+    _exit(0);
+  }
+  int st = 0, sweeps = 0;
+  while (waitpid(writer, &st, WNOHANG) == 0) {
+    launcher_file_replace_sweep(path.c_str());
+    EXPECT_TRUE(launcher_file_replace(path.c_str(), "[A]\n", 4));
+    ++sweeps;
+  }
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "a rewrite of the other copy failed";
+  EXPECT_GT(sweeps, 0);
+  EXPECT_EQ(names_in(dir), std::vector<std::string>{"config.ini"});
 }

@@ -26,9 +26,9 @@ const char kHeaderText[] =
     "# l2/r2/l3/r3 are only used by systems with a deeper button set than\n"
     "# SNES (e.g. PSX L2/R2 shoulders, L3/R3 stick clicks); harmless if unused.\n"
     "#\n"
-    "# Both players default to the same keys. Only a player whose Input\n"
-    "# source is Keyboard reads them, so this is not a conflict unless you\n"
-    "# put BOTH players on the keyboard -- rebind one if you do.\n"
+    "# Both players default to the same keys. Player 1 reads them whenever no\n"
+    "# gamepad sits in its seat; another player only when its Input source is\n"
+    "# Keyboard. With two players on the keyboard, rebind one of them.\n"
     "\n";
 
 const char kDefaultSection[] =
@@ -42,7 +42,7 @@ TEST(KeybindsStore, FreshFileIsTheHeaderAndBothPlayers) {
   KeybindsDefaults defaults;
   testdir::TempDir dir;
   testdir::ScopedCwd cwd(dir.path);
-  EXPECT_EQ(std::strlen(kHeaderText), 638u);
+  EXPECT_EQ(std::strlen(kHeaderText), 653u);
   testing::internal::CaptureStdout();
   zazoviru_keybinds_init(nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Keybinds] Wrote keybinds.ini\n");

@@ -249,3 +249,102 @@ TEST_F(LobbyViews, KeepMySeatDeclinesRequestsForThirtySeconds) {
 }
 
 }  // namespace
+
+namespace {
+
+// How often `part` occurs in `text`.
+int occurrences(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+// One seat row per case, in a six-column table as the room lays it out: the
+// status word it shows, and every tooltip that hovering the row brings up
+// (the status column's and the kick square's).
+TEST_F(LobbyViews, SeatRowStatusWordsAndTooltips) {
+  const char* const kTips[] = {"Runs the match in sync. Its controllers do not reach the game.",
+                               "Has not selected their copy of the game yet.",
+                               "Has to select: Texture pack",
+                               "BIOS: OpenBIOS (no SCPH dump)",
+                               "BIOS: SCPH-1001",
+                               "Kick player",
+                               "Only the host can kick",
+                               "Open seat",
+                               "Open slot",
+                               "Cannot kick the host",
+                               "Kick unavailable"};
+  struct Case {
+    const char* what;
+    bool occupied, spectators, viewer_hosts, kick;
+    void (*member)(LobbyMember&);
+    const char* status;
+    std::set<std::string> tips;
+  };
+  auto plain = [](LobbyMember&) {};
+  const Case cases[] = {
+      {"the host's own row", true, false, true, true,
+       [](LobbyMember& w) { w.is_host = w.is_local = 1; }, "Host", {"Cannot kick the host"}},
+      {"a guest missing mods, BIOS reported", true, false, true, true,
+       [](LobbyMember& w) {
+         w.mods_reported = 1;
+         w.mods_missing = 2;
+         w.bios_reported = w.uses_openbios = 1;
+       },
+       "Needs mods", {"BIOS: OpenBIOS (no SCPH dump)", "Kick player"}},
+      {"a guest missing files, seen by a guest", true, false, false, true,
+       [](LobbyMember& w) {
+         w.mods_reported = 1;
+         w.files_missing = 1;
+         std::snprintf(w.files_needed, sizeof w.files_needed, "%s", "pkg/Texture pack");
+       },
+       "Needs files", {"Has to select: Texture pack", "Only the host can kick"}},
+      {"a guest without the game, no kick operation", true, false, true, false,
+       [](LobbyMember& w) { w.game_ready = 0; }, "Not ready",
+       {"Has not selected their copy of the game yet.", "Kick unavailable"}},
+      {"a ready guest with the console's BIOS", true, false, true, true,
+       [](LobbyMember& w) { w.bios_reported = w.has_scph_bios = 1; }, "Connected", {"BIOS: SCPH-1001", "Kick player"}},
+      {"a spectator", true, true, true, true, plain, "Watching",
+       {"Runs the match in sync. Its controllers do not reach the game.", "Kick player"}},
+      {"an open player slot", false, false, true, true, plain, "Waiting", {"Open slot"}},
+      {"an open spectator seat", false, true, true, true, plain, "Waiting", {"Open seat"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeRoom room;
+    if (!c.kick) room.absent.insert("kick");
+    RoomModel rm(room);
+    LobbyMember who = room_member(c.spectators ? 8 : 1, "Guesty");
+    c.member(who);
+    bool taken = c.occupied;
+    LobbySeatView view{&who, &taken, 1, c.spectators ? 8 : 1, c.spectators, c.spectators ? "S" : "P"};
+    auto draw = [&] {
+      if (!ImGui::BeginTable("seats", 6)) return;
+      ImGui::TableSetupColumn("##move", ImGuiTableColumnFlags_WidthFixed, 32);
+      ImGui::TableSetupColumn("Slot", ImGuiTableColumnFlags_WidthFixed, 40);
+      ImGui::TableSetupColumn("Player", ImGuiTableColumnFlags_WidthStretch);
+      ImGui::TableSetupColumn("Status", ImGuiTableColumnFlags_WidthFixed, 100);
+      ImGui::TableSetupColumn("Latency", ImGuiTableColumnFlags_WidthFixed, 72);
+      ImGui::TableSetupColumn("Kick", ImGuiTableColumnFlags_WidthFixed, 56);
+      draw_lobby_seat_row(&rm.m, theme_, &rm.t, view, 0, &view, 1, c.viewer_hosts, ImGui::GetTextLineHeight());
+      ImGui::EndTable();
+    };
+    ImGui::GetIO().AddMousePosEvent(-1, -1);
+    frame(draw);
+    const std::string still = frame(draw);
+    EXPECT_NE(still.find(c.status), std::string::npos) << still;
+    std::set<std::string> seen;
+    for (float y = 2; y < 60; y += 5)
+      for (float x = 4; x < 1096; x += 8) {
+        ImGui::GetIO().AddMousePosEvent(x, y);
+        const std::string text = frame(draw);
+        for (const char* tip : kTips)
+          if (occurrences(text, tip) > occurrences(still, tip)) seen.insert(tip);
+      }
+    ImGui::GetIO().AddMousePosEvent(-1, -1);
+    frame(draw);
+    EXPECT_EQ(seen, c.tips);
+  }
+}
+
+}  // namespace

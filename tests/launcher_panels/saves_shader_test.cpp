@@ -137,6 +137,17 @@ TEST_F(SavesPanel, EmptySaveCountsAsPresentAndLongNamesAreCut) {
   EXPECT_EQ(save_name_fit("\xC3\xA9\xC3\xA9", 1, bytes), "\xE2\x80\xA6");
 }
 
+// The online-name panel: the name field, and the configuration's note under
+// it only when it gives one.
+TEST_F(PanelsTest, OnlineNameNoteOnlyWhenGiven) {
+  std::string plain = frame([&] { panel_identity_draw(&model(), &theme_); });
+  EXPECT_NE(plain.find("Player name"), std::string::npos);
+  EXPECT_EQ(plain.find("Names are shown"), std::string::npos);
+  cfg_.identity_note = "Names are shown to everyone in the lobby.";
+  std::string noted = frame([&] { panel_identity_draw(&model(), &theme_); });
+  EXPECT_NE(noted.find("Names are shown to everyone in the lobby."), std::string::npos);
+}
+
 class ShaderPresets : public PanelsTest {
  protected:
   void SetUp() override {

@@ -137,22 +137,33 @@ TEST_F(Screens, GamePanelOffersTheBuiltInBrowserWithoutDialogs) {
     draw_game_panel(&m_, theme_, false);
     draw_builtin_picker_modal(&m_, theme_);
   };
+  // One Browse button, which opens the built-in browser, and a note saying
+  // so until an image is chosen.
   std::string text = frame(draw);
-  for (const char* want : {"No ROM loaded", "(none)", "Browse For ROM", "No desktop file picker (zenity/kdialog) found.",
-                           "Browse For ROM (built-in)"})
+  for (const char* want : {"No ROM loaded", "(none)", "[ Browse For ROM ]",
+                           "No desktop file picker (zenity/kdialog) found: Browse uses the built-in one."})
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
-  ASSERT_TRUE(click(draw, "/game_", "Browse For ROM (built-in)"));
+  EXPECT_EQ(text.find("(built-in)"), std::string::npos) << text;
+  ASSERT_TRUE(click(draw, "/game_", "Browse For ROM"));
   ASSERT_TRUE(g_picker.open);
   EXPECT_STREQ(g_picker.title, "Select ROM");
   EXPECT_EQ(g_picker.patterns, (std::vector<std::string>{"*.sfc", "*.smc", "*.fig", "*.swc"}));
   EXPECT_EQ(g_picker.filter_label, "SNES ROM (.sfc .smc .fig .swc)");
   text = frame(draw);
   EXPECT_NE(text.find("Built-in browser (no desktop file-picker service required)"), std::string::npos) << text;
-  // The plain Browse button goes through ui_pick, which here opens the browser too.
-  g_picker = BuiltinPickerState{};
-  ASSERT_TRUE(click(draw, "/game_", "Browse For ROM"));
-  EXPECT_TRUE(g_picker.open);
   EXPECT_FALSE(g_native_picker_failed);
+  // After a failed desktop dialog the same: one button, the note until a pick.
+  g_picker = BuiltinPickerState{};
+  g_native_picker_failed = true;
+  text = frame(draw);
+  EXPECT_NE(text.find("The desktop file picker could not run: Browse uses the built-in one."), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("(built-in)"), std::string::npos) << text;
+  m_.rom_selected = 1;
+  text = frame(draw);
+  EXPECT_EQ(text.find("could not run"), std::string::npos) << text;
+  m_.rom_selected = 0;
+  g_native_picker_failed = false;
 }
 
 TEST_F(Screens, TypingInTheNameFieldDisarmsOverwrite) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "launcher/jobs/launcher_device_options.h"
+#include "launcher/jobs/launcher_model_init.h"
 #include "launcher/ui/launcher_debug.h"
 #include "launcher/ui/launcher_imgui.h"
 #include "launcher/widgets/launcher_widgets.h"
@@ -212,6 +214,59 @@ TEST_F(ShellModel, PanelRegistryAndComposition) {
   EXPECT_NE(find_composed(m().profile->controller_panels, "controller_config", &m()), nullptr);
 }
 
+// Each availability test asks the model what it names: the multitap, its
+// analog pads or the virtual stylus for Input, the solar offer, a Transfer
+// Pak in a shown port, the online-name offer.
+TEST(PanelAvailability, FollowsTheModel) {
+  struct Case {
+    const char* what;
+    const char* label;
+    int players;
+    void (*offer)(TrovikLauncherCConfig&);
+    const char* panel;
+    bool available;
+  };
+  auto none = [](TrovikLauncherCConfig&) {};
+  const Case cases[] = {
+      {"PlayStation, two players", "PLAYSTATION", 2, none, "input", false},
+      {"PlayStation, multitap", "PLAYSTATION", 8, none, "input", true},
+      {"NES, virtual stylus", "NINTENDO ENTERTAINMENT SYSTEM", 2,
+       [](TrovikLauncherCConfig& c) { c.virtual_stylus_offered = 1; }, "input", true},
+      {"NES, no stylus", "NINTENDO ENTERTAINMENT SYSTEM", 2, none, "input", false},
+      {"solar offered", "GAME BOY ADVANCE", 1, [](TrovikLauncherCConfig& c) { c.solar_offered = 1; }, "solar", true},
+      {"solar not offered", "GAME BOY ADVANCE", 1, none, "solar", false},
+      {"online name offered", "NINTENDO DS", 1, [](TrovikLauncherCConfig& c) { c.identity_offered = 1; }, "identity",
+       true},
+      {"online name not offered", "NINTENDO DS", 1, none, "identity", false},
+      {"Transfer Pak not offered", "NINTENDO 64", 4, [](TrovikLauncherCConfig& c) { c.pak_port_limit = 4; }, "tpak",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TrovikLauncherCConfig cfg{};
+    cfg.console_label = c.label;
+    cfg.max_players = c.players;
+    c.offer(cfg);
+    auto m = std::make_unique<LauncherModel>();
+    launcher_model_init(m.get(), nullptr, &cfg, nullptr);
+    EXPECT_EQ(launcher_panel_available(launcher_panel_find(c.panel), m.get()), c.available);
+  }
+  // The Transfer Pak panel: offered, and a pak in one of the ports shown.
+  TrovikLauncherCConfig cfg{};
+  cfg.console_label = "NINTENDO 64";
+  cfg.max_players = 4;
+  cfg.pak_port_limit = 4;
+  cfg.tpak_offered = 1;
+  auto m = std::make_unique<LauncherModel>();
+  launcher_model_init(m.get(), nullptr, &cfg, nullptr);
+  const LauncherPanel* tpak = launcher_panel_find("tpak");
+  EXPECT_FALSE(launcher_panel_available(tpak, m.get()));  // every port holds "None"
+  launcher_model_toggle_tpak(m.get(), 3);
+  EXPECT_TRUE(launcher_panel_available(tpak, m.get()));
+  m->player_count = 2;  // port 4 is no longer shown
+  EXPECT_FALSE(launcher_panel_available(tpak, m.get()));
+}
+
 TEST_F(ShellModel, HeaderButtonsAndBackTargets) {
   const char* labels[8];
   int views[8];
@@ -290,10 +345,11 @@ TEST_F(ShellModel, ModPreparationWorker) {
   char err[32] = "";
   EXPECT_TRUE(launcher_mod_commit_now(&m(), err, sizeof err));  // no provider: nothing to commit
   // A status text longer than the model's buffer is cut, never inside a sequence.
-  std::string longer(254, 'a');
+  const size_t room = sizeof m().status_text - 2;
+  std::string longer(room, 'a');
   longer += "\xC3\xA9";
   launcher_set_status(&m(), longer.c_str());
-  EXPECT_EQ(std::strlen(m().status_text), 254u);
+  EXPECT_EQ(std::strlen(m().status_text), room);
 }
 
 }  // namespace

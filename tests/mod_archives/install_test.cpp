@@ -268,6 +268,38 @@ TEST_F(Install, TheEngineOwnedIdAndUnusableVersionsAreRefused) {
   std::string error;
   EXPECT_TRUE(scan(state(), &error)) << error;  // the catalog still reads
   expect_no_work_folders();
+
+  // A version that cannot name one folder everywhere is refused by name and
+  // leaves nothing behind, not even packages/demo.
+  const struct {
+    std::string version;
+    std::string why;
+  } versions[] = {
+      {" ", "\" \" (it begins or ends with a blank or a dot)"},
+      {"1.0 ", "\"1.0 \" (it begins or ends with a blank or a dot)"},
+      {".1", "\".1\" (it begins or ends with a blank or a dot)"},
+      {"CON", "\"CON\" (it is a name Windows keeps for a device)"},
+      {"lpt3.0", "\"lpt3.0\" (it is a name Windows keeps for a device)"},
+      {"1.0\xE2\x80\xAE" "cod.exe", "\"1.0\\xE2\\x80\\xAEcod.exe\" (it holds an invisible formatting character)"},
+      {"1.0\xFF", "\"1.0\\xFF\" (it is not UTF-8 text)"},
+      {"1.0:beta", "\"1.0:beta\" (it holds one of < > : \" | ? *)"},
+      {std::string(300, '9'), "\"" + std::string(80, '9') + "...\" (it is longer than 64 bytes)"},
+  };
+  for (const auto& v : versions) {
+    SCOPED_TRACE(v.version);
+    RawZip bad;
+    bad.entries = {{"manifest.toml", manifest_head("demo", v.version)}};
+    EXPECT_EQ(install_bytes(build_raw_zip(bad)), "package version cannot be used as a folder name: " + v.why);
+    EXPECT_FALSE(fs::exists(root() / "packages" / "demo"));
+    expect_no_work_folders();
+  }
+  // Versions that travel well install.
+  for (const std::string good : {"1.0.0", "2024.01-beta.3", "1.0-\xCE\xB2"}) {
+    RawZip z2;
+    z2.entries = {{"manifest.toml", manifest_head("demo", good)}};
+    EXPECT_EQ(install_bytes(build_raw_zip(z2)), "") << good;
+    EXPECT_TRUE(fs::is_directory(root() / "packages" / "demo" / good)) << good;
+  }
 }
 
 struct Blob : Install {

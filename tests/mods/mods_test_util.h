@@ -41,7 +41,10 @@ inline std::string read_bytes(const fs::path& path) {
   return s;
 }
 
-inline const char kGameId[] = "kavoset";
+// The shipped descriptor's image id (game/game_rtl.cpp): the test host hands
+// the mod runtime the same, so a package written like these fixtures is one
+// the real program takes.
+inline const char kGameId[] = "kavoset-usa";
 // Digest of the synthetic image made by test_image().
 inline std::string test_image() { return std::string(4096, '\x5A'); }
 inline std::string test_image_sha() {

@@ -81,7 +81,8 @@ struct Startup : ::testing::Test {
   }
   std::string package(const std::string& extra) const {
     return "format_version = 1\nid = \"demo\"\nversion = \"1.0.0\"\nname = \"Demo\"\n[[target]]\ngame_id = "
-           "\"kavoset\"\nrom_sha256 = \"" + sha + "\"\n[[feature]]\nid = \"f\"\nname = \"F\"\ndefault_enabled = true\n" +
+           "\"" + std::string(kGameId) + "\"\nrom_sha256 = \"" + sha +
+           "\"\n[[feature]]\nid = \"f\"\nname = \"F\"\ndefault_enabled = true\n" +
            extra;
   }
 };
@@ -95,7 +96,11 @@ TEST_F(Startup, ARejectedPlanEndsStartUpWithStatus1) {
           package("[[resource]]\nfeature = \"f\"\nid = \"pack\"\nlabel = \"Pack\"\nformat = \"folder\"\n"));
   HostRun r = run_host(dir.path, {"--config", "config.ini", image}, env);
   EXPECT_EQ(r.status, 1) << r.output;
-  const std::string cause = "mod \"Demo\" (demo 1.0.0), feature \"F\": Pack: Required: select a folder";
+  // No screen of this title offers the folder: the reason says where it goes.
+  const std::string cause =
+      "mod \"Demo\" (demo 1.0.0), feature \"F\": Pack: no folder is set. Give its path in mods/preloaded/state.toml "
+      "([[resource]] with package_id = \"demo\", feature_id = \"f\", id = \"pack\", path = \"...\"), or remove "
+      "mods/preloaded/packages/demo";
   EXPECT_NE(r.output.find("mods: plan rejected: " + cause + "\n"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("The selected mods cannot run: " + cause), std::string::npos) << r.output;  // the box
   EXPECT_EQ(r.output.find("SDL init ok"), std::string::npos) << r.output;
@@ -117,7 +122,7 @@ TEST_F(Startup, ARejectedPlanStaysInTheLauncher) {
                   ";wait:2;quit");
   HostRun r = run_host(dir.path, {"--config", "config.ini", "--launcher", image}, shown);
   EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("mods: plan rejected: mod \"Demo\" (demo 1.0.0), feature \"F\": Pack: Required"),
+  EXPECT_NE(r.output.find("mods: plan rejected: mod \"Demo\" (demo 1.0.0), feature \"F\": Pack: no folder is set"),
             std::string::npos)
       << r.output;
   EXPECT_NE(r.output.find("exit: player quit from the launcher"), std::string::npos) << r.output;
@@ -182,7 +187,8 @@ struct Images : Startup {
     // A mod for the title's image, on by default.
     install(mods(), "demo", "1.0.0",
             "format_version = 1\nid = \"demo\"\nversion = \"1.0.0\"\nname = \"Demo\"\n[[target]]\ngame_id = "
-            "\"kavoset\"\nrom_sha256 = \"" + title_sha + "\"\n[[feature]]\nid = \"f\"\nname = \"F\"\n"
+            "\"" + std::string(kGameId) + "\"\nrom_sha256 = \"" + title_sha +
+            "\"\n[[feature]]\nid = \"f\"\nname = \"F\"\n"
             "default_enabled = true\n");
   }
 };

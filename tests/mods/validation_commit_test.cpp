@@ -87,7 +87,7 @@ TEST_F(ModRuntime, ValidationOrderAndPluginBindings) {
   Runtime& rt = state();
   EXPECT_FALSE(rt.valid);
   const std::vector<std::string> expected = {
-      "a.other/x / target:kavoset This feature does not support the selected stock ROM.",
+      "a.other/x / target:kavoset-usa This feature does not support the selected stock ROM.",
       "b.res/on / resource:file Required: select a file",
       "b.res/on / resource:pack Required: select a folder",
       "b.res/on / plugin:missing.plugin The executable does not provide this trusted plugin.",

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/host_copy_run.h"
 #include "tests/common/test_dir.h"
+#include "tests/common/x_window_run.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -30,46 +30,19 @@ class PlayerInput : public ::testing::Test {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
     dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n[Graphics]\nOutputMethod = OpenGL\n");
   }
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
   void start(const std::vector<std::string>& args, const std::vector<std::string>& env) {
-    pid_ = testdir::start_host_copy(dir_, FROZEN_HOST, args, env);
+    run_.start(FROZEN_HOST, args, env);
   }
-
-  std::string log() const { return testdir::read_file(dir_.file("run.log")).value_or(""); }
-
-  // The exit status once the program ended by itself, -1 while it runs.
-  int ended() {
-    int st = 0;
-    if (pid_ <= 0 || waitpid(pid_, &st, WNOHANG) != pid_) return -1;
-    pid_ = -1;
-    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  }
-
-  // The helper acting on this run's window (found by its process id, so
-  // hosts of other tests on the X server are left alone).
-  std::string xwin() const { return std::string(KAVOSET_XWIN) + " " + std::to_string(pid_); }
-
-  // Presses a key in the host's window for `hold_ms` (the window takes the
-  // keyboard focus first); false when the window is not up yet.
-  bool press(const char* key, int hold_ms = 150) {
-    const std::string cmd = xwin() + " key " + key + " " + std::to_string(hold_ms);
-    return std::system(cmd.c_str()) == 0;
-  }
+  std::string log() const { return run_.log(); }
+  int ended() { return run_.ended(); }
+  bool press(const char* key) { return run_.press(key); }
 
   // What the host's window shows, as rows of RGB; empty when unreadable.
   std::string shot(int* width, int* height) {
-    const std::string path = dir_.file("window.ppm");
-    const std::string cmd = xwin() + " shot " + path;
-    if (std::system(cmd.c_str()) != 0) return "";
-    std::string img = testdir::read_file(path).value_or("");
-    if (std::sscanf(img.c_str(), "P6\n%d %d\n255\n", width, height) != 2) return "";
-    return img.substr(img.size() - (size_t)*width * *height * 3);
+    testdir::XPicture p = run_.shot();
+    *width = p.w;
+    *height = p.h;
+    return p.rgb;
   }
 
   // Waits until the log holds `mark` (pressing `key` meanwhile when given)
@@ -113,10 +86,9 @@ class PlayerInput : public ::testing::Test {
 
   // Waits until the program's window is mapped.
   bool wait_for_window(double seconds = 30) {
-    const std::string cmd = xwin() + " shot " + dir_.file("probe.ppm");
     const auto until = Clock::now() + std::chrono::duration<double>(seconds);
     while (Clock::now() < until) {
-      if (std::system(cmd.c_str()) == 0) return true;
+      if (!run_.shot("probe.ppm").rgb.empty()) return true;
       if ((status_ = ended()) >= 0) return false;
       usleep(100 * 1000);
     }
@@ -125,19 +97,10 @@ class PlayerInput : public ::testing::Test {
 
   // SIGTERM, then its status; a program still there after ten seconds is
   // killed and its status stays -1.
-  void stop(int* status) {
-    const auto sent = Clock::now();
-    kill(pid_, SIGTERM);
-    while ((*status = ended()) < 0 && Clock::now() - sent < std::chrono::seconds(10)) usleep(5 * 1000);
-    if (*status < 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-  }
+  void stop(int* status) { *status = run_.stop(); }
 
   testdir::TempDir dir_;
-  pid_t pid_ = -1;
+  testdir::XWindowRun run_{dir_, KAVOSET_XWIN};
   int status_ = -1;
 };
 

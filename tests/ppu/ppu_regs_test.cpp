@@ -252,7 +252,7 @@ TEST(PpuRecord, RollbackResidueRoundTrip) {
   PpuRollbackResidue r;
   std::memset(&r, 0xEE, sizeof r);
   ppu_rb_residue_get(s.ppu, &r);
-  EXPECT_EQ(r.bytes[262], 0xEE) << "reserved bytes untouched";
+  EXPECT_EQ(r.bytes[262], 0) << "the gaps between fields are zero: slot files carry them";
   EXPECT_EQ(r.bytes[0], 0x42);
   r.bytes[1] = 7;  // normalised on set
   Scene t;

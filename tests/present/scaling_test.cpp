@@ -62,14 +62,20 @@ TEST_F(RendererChoiceTest, ListSkipsGlDriversAndLabelsKnownOnes) {
   EXPECT_EQ(g_renderer_label_ptr[4], g_renderer_label[4]);
 }
 
+// A named renderer wins over OutputMethod; "auto" (what the launcher writes)
+// and no setting at all defer to it, and applying the entry they stand for
+// keeps "auto", so that OutputMethod goes on deciding.
 TEST_F(RendererChoiceTest, ChoiceFollowsRendererThenOutputMethod) {
   struct {
     const char* renderer;
     int output_method;
     int want;
     int method_after_apply;
+    const char* renderer_after_apply;
   } cases[] = {
-      {"", 1, 3, 1}, {"", 0, 0, 0}, {"", 2, 1, 2}, {"direct3d11", 2, 2, 0}, {"metal", 0, 0, 0}, {"auto", 2, 0, 0},
+      {"", 1, 3, 1, "auto"},           {"", 0, 0, 0, "auto"},      {"", 2, 1, 2, "auto"},
+      {"direct3d11", 2, 2, 0, "direct3d11"}, {"metal", 0, 0, 0, "auto"}, {"auto", 2, 1, 2, "auto"},
+      {"auto", 1, 3, 1, "auto"},       {"auto", 0, 0, 0, "auto"},  {"opengl", 0, 1, 2, "opengl"},
   };
   for (const auto& c : cases) {
     std::snprintf(g_config.renderer, sizeof g_config.renderer, "%s", c.renderer);
@@ -78,8 +84,17 @@ TEST_F(RendererChoiceTest, ChoiceFollowsRendererThenOutputMethod) {
     EXPECT_EQ(idx, c.want) << c.renderer << "/" << c.output_method;
     RendererApply(idx);
     EXPECT_EQ(g_config.output_method, c.method_after_apply) << c.renderer;
-    EXPECT_STREQ(g_config.renderer, g_renderer_id[idx]);
+    EXPECT_STREQ(g_config.renderer, c.renderer_after_apply) << c.renderer << "/" << c.output_method;
   }
+  // Another entry than "auto" stands for is the player's choice by name.
+  std::snprintf(g_config.renderer, sizeof g_config.renderer, "auto");
+  g_config.output_method = 2;
+  RendererApply(3);
+  EXPECT_STREQ(g_config.renderer, "software");
+  EXPECT_EQ(g_config.output_method, 1);
+  renderer_fall_back();
+  EXPECT_STREQ(g_config.renderer, "auto");
+  EXPECT_EQ(g_config.output_method, 0);
   RendererApply(99);  // out of range: Auto
   EXPECT_STREQ(g_config.renderer, "auto");
 }

@@ -43,8 +43,8 @@ struct WindowCase {
 
 TEST_F(CoprocAccessors, RuntimeAccessorsDecodeChipWindowsLikeTheMachineBus) {
   const WindowCase cases[] = {
-      {kCartDsp1, 0x2000, 0x30C000, false},    // LoROM DSP-1 status port
-      {kCartDsp1, 0x2000, 0xBFFFFF, false},
+      {kCartDsp1, 0x2000, 0x007000, false},    // LoROM DSP-1 status port
+      {kCartDsp1, 0x2000, 0x9F7FFF, false},
       {kCartDsp1Hirom, 0x2000, 0x007000, false},  // HiROM DSP-1 status port
       {kCartDsp1Hirom, 0x2000, 0x9F7FFF, false},
       {kCartCx4, 0, 0x006010, true},  // CX4 data RAM
@@ -100,17 +100,17 @@ TEST_F(CoprocAccessors, RuntimeAccessorsDecodeChipWindowsLikeTheMachineBus) {
 TEST_F(CoprocAccessors, LoromDsp1TakesCommandsThroughTheRuntimeAccessors) {
   Cart* c = board(kCartDsp1, 0x2000);
   ASSERT_NE(c->dsp1, nullptr);
-  uint8_t idle = cpu_rd(0x30C000);
+  uint8_t idle = cpu_rd(0x007000);
   EXPECT_EQ(idle, dsp1_read(c->dsp1, 1));
   // Multiply (command $00) and the low byte of its first parameter: the
   // status port must show the chip waiting for the high byte.
-  cpu_write8(&g_cpu, 0x30, 0x8000, 0x00);
-  cpu_write8(&g_cpu, 0x30, 0x8000, 0x34);
-  uint8_t after = cpu_rd(0x30C000);
+  cpu_write8(&g_cpu, 0x00, 0x6000, 0x00);
+  cpu_write8(&g_cpu, 0x00, 0x6000, 0x34);
+  uint8_t after = cpu_rd(0x807000);
   EXPECT_NE(after, idle) << "the writes reached the DSP-1";
   EXPECT_EQ(after, dsp1_read(c->dsp1, 1));
-  // $00-$1F:$6000-$7FFF is not the chip on a LoROM board.
-  EXPECT_FALSE(cart_chip_window(c, 0x00, 0x6000));
+  // The upper halves of $30-$3F are ROM on this board.
+  EXPECT_FALSE(cart_chip_window(c, 0x30, 0x8000));
 }
 
 }  // namespace

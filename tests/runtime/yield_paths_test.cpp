@@ -114,6 +114,22 @@ TEST_F(YieldPaths, ANestedRunHandsOffAndTheOwnerConsumesTheYield) {
   EXPECT_FALSE(interp_bridge_in_lle_scheduler());
 }
 
+// The watch of the nested run's entry prints its hand-off with the yield
+// address, the flag it met and the level that owns the yield.
+TEST_F(YieldPaths, TheEntryWatchPrintsTheNestedHandOff) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("RERIRERIRU_IBRWATCH", "8040-8040", 1);
+        cpu_select_program(kStubs, 1, nullptr, 0);
+        g_ram[0x82] = 0;
+        run(kNestedOuter, kNestedTarget, 0x0082, 0x01);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0),
+      "\\[ibr\\] nested yield hand-off -> \\$008050 sp=\\$[0-9A-F]{4} flag=\\$01 owner_depth=1");
+}
+
 TEST_F(YieldPaths, SwitchesTurnThePollGateOffAndTheFlagDiagnosticsOn) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(

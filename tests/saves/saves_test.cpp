@@ -1,5 +1,6 @@
 // Save states, slots and battery RAM on the real machine.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +17,8 @@
 #include "runtime/core/snapshot_guard.h"
 #include "runtime/core/state_snapshot.h"
 #include "runtime/base/state_stream.h"
+#include "snes/audio/apu.h"
+#include "snes/audio/dsp.h"
 #include "snes/machine/snes.h"
 #include "tests/common/test_dir.h"
 
@@ -36,6 +39,20 @@ void write_all(const fs::path& p, const std::vector<uint8_t>& b) {
   std::FILE* f = std::fopen(p.c_str(), "wb");
   if (!b.empty()) std::fwrite(b.data(), 1, b.size(), f);
   std::fclose(f);
+}
+
+// Where two byte strings part ("same" when they do not), for messages that
+// would otherwise print whole snapshots.
+std::string difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a == b) return "same";
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  size_t n = 0;
+  for (size_t k = i; k < a.size() && k < b.size(); ++k) n += a[k] != b[k];
+  char text[160];
+  std::snprintf(text, sizeof text, "%zu and %zu bytes, first difference at %zu (%d, %d), %zu bytes differ", a.size(),
+                b.size(), i, i < a.size() ? a[i] : -1, i < b.size() ? b[i] : -1, n);
+  return text;
 }
 
 void run_frame() {
@@ -142,10 +159,13 @@ TEST_F(Saves, DamagedFilesAreRefusedAndTheMachineIsUntouched) {
     std::vector<uint8_t> bytes;
     const char* message;
   };
-  std::vector<uint8_t> v5 = good, magic = good, half(good.begin(), good.begin() + good.size() / 2);
+  std::vector<uint8_t> v5 = good, v12 = good, magic = good, half(good.begin(), good.begin() + good.size() / 2);
   v5[4] = 5;
+  v12[4] = 12;
   magic[0] = 'X';
   std::vector<Case> cases = {{"v5", v5, "bad magic/version"},
+                             {"v12", v12, "Save file v12: made by a newer build (state version 12; this build reads "
+                                          "versions 6 to 11)\n"},
                              {"magic", magic, "bad magic/version"},
                              {"half", half, "Save read error"},
                              {"empty", {}, "bad magic/version"}};
@@ -158,6 +178,95 @@ TEST_F(Saves, DamagedFilesAreRefusedAndTheMachineIsUntouched) {
     EXPECT_EQ(snapshot(), before) << c.name;
   }
   EXPECT_FALSE(RtlLoadSnapshot("missing.sav"));
+}
+
+// A slot file cut anywhere, in every part of it, is refused and the running
+// machine stays exactly as it was: its snapshot and its rollback residue.
+TEST_F(Saves, EveryCutOfASlotFileIsRefusedAndLeavesTheMachineAsItWas) {
+  run_frame();
+  ASSERT_TRUE(RtlSaveSnapshot("slot.sav"));
+  const std::vector<uint8_t> slot = read_all("slot.sav");
+  const size_t machine = RtlSaveSnapshotToMemory(nullptr, 0);  // header and machine blocks
+  const size_t exec = machine + 8;                              // after the tag and the size
+  ASSERT_GT(slot.size(), exec + kResidueBytes - 1);
+  run_frame();
+  run_frame();
+  auto rollback = [] {
+    std::vector<uint8_t> b(RtlRollbackSnapshotBound());
+    b.resize(RtlRollbackSaveToMemory(b.data(), b.size()));
+    return b;
+  };
+  const struct {
+    const char* part;
+    size_t cut;
+  } cases[] = {
+      {"header", 6},
+      {"machine blocks, start", 100},
+      {"machine blocks, middle", machine / 2},
+      {"machine blocks, last byte", machine - 1},
+      {"execution tag", machine + 2},
+      {"execution size", machine + 6},
+      {"execution residue, start", exec + 4},
+      {"execution residue, middle", exec + kResidueBytes / 2},
+      {"execution residue, last byte", exec + kResidueBytes - 1},
+      {"execution part, last byte", slot.size() - 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.part);
+    // The audio the machine has made since the save differs from the file's.
+    Dsp* dsp = g_snes->apu->dsp;
+    dsp_output_ring_set_write(dsp, (dsp_output_ring_write(dsp) + 132) % 8192);
+    const std::vector<uint8_t> before = snapshot(), before_rb = rollback();
+    const uint64_t gen = RtlStateGeneration();
+    write_all("cut.sav", std::vector<uint8_t>(slot.begin(), slot.begin() + (long)c.cut));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(RtlLoadSnapshot("cut.sav"));
+    testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(out.find("Save read error") != std::string::npos || out.find("bad magic/version") != std::string::npos)
+        << out;
+    EXPECT_EQ(difference(snapshot(), before), "same");
+    EXPECT_EQ(difference(rollback(), before_rb), "same");
+    EXPECT_EQ(RtlStateGeneration(), gen);
+  }
+  // The whole file still loads.
+  ASSERT_TRUE(RtlLoadSnapshot("slot.sav"));
+}
+
+// Leaves `value` in the stack below the caller, where the next calls put
+// their locals.
+[[gnu::noinline]] void scribble_stack(uint8_t value) {
+  volatile uint8_t junk[256 * 1024];
+  for (size_t i = 0; i < sizeof junk; ++i) junk[i] = value;
+}
+
+// Every byte of a slot file comes from the machine: one machine saved from
+// two processes, each with other leftovers in its stack, gives one file, and
+// so does the execution residue the file carries, taken on its own.
+TEST_F(Saves, EveryByteOfASlotFileIsDefined) {
+  run_frame();
+  const std::string files[2] = {"a", "b"};
+  for (int i = 0; i < 2; ++i) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      scribble_stack(i ? 0x5A : 0xA5);
+      bool ok = RtlSaveSnapshot((files[i] + ".sav").c_str());
+      scribble_stack(i ? 0x5A : 0xA5);
+      std::vector<uint8_t> residue(kResidueBytes);
+      rtl_rb_residue_capture(residue.data());
+      write_all(files[i] + ".residue", residue);
+      _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  const std::vector<uint8_t> a = read_all("a.sav");
+  EXPECT_GT(a.size(), kResidueBytes);
+  EXPECT_EQ(difference(a, read_all("b.sav")), "same");
+  EXPECT_EQ(difference(read_all("a.residue"), read_all("b.residue")), "same");
 }
 
 // Files are named by the numbers the player reads: slot 1 (index 0) is
@@ -308,74 +417,112 @@ TEST_F(Saves, BatteryRamOfAnotherSizeIsKept) {
   EXPECT_FALSE(fs::exists("saves/save.srm.bak"));
 }
 
-// Battery RAM records which image wrote it: another image's session goes to
-// saves/<its digest> and leaves the first image's file and .bak alone; a
-// save.srm from before the record is read as before and claimed by the
-// first write; a record that cannot be read is another image's.
+// Battery RAM records which image wrote it. Battery RAM without a record
+// (from before the record) is the collection's: another image keeps its
+// saves in saves/<its digest> and leaves save.srm and its .bak as they are;
+// the collection's image takes it, keeping a copy first that later writes
+// never touch. A recorded folder is its image's alone, and a record that
+// cannot be read is another image's.
 TEST_F(Saves, BatteryRamBelongsToTheImageThatWroteIt) {
   struct Forget {
     ~Forget() {
-      RtlSetSaveImage(nullptr);
+      RtlSetSaveImage(nullptr, false);
       RtlSetSaveRoot(nullptr);
     }
   } forget;
-  const std::string a(64, 'a'), b(64, 'b');
+  const std::string a(64, 'a'), b(64, 'b'), c(64, 'c');
   auto fill = [](uint8_t v) { std::memset(g_sram, v, g_sram_size); };
   auto bytes = [](uint8_t v) { return std::vector<uint8_t>(8192, v); };
-  auto text = [](const char* path) {
+  auto text = [](const std::string& path) {
     std::vector<uint8_t> v = read_all(path);
     return std::string(v.begin(), v.end());
   };
+  auto image = [](const std::string& digest, bool collection) {
+    RtlSetSaveRoot(nullptr);
+    testing::internal::CaptureStderr();
+    RtlSetSaveImage(digest.c_str(), collection);
+    return testing::internal::GetCapturedStderr();
+  };
+  // Nothing saved yet: any image is at home in saves.
+  EXPECT_EQ(image(b, false), "");
+  EXPECT_STREQ(RtlSaveRoot(), "saves");
+
+  // Battery RAM from before the record; another image of the same size, twice.
   fs::create_directories("saves");
   write_all("saves/save.srm", bytes(0x11));
-  EXPECT_FALSE(RtlSetSaveImage(a.c_str()));
-  fill(0);
-  RtlReadSram();
-  EXPECT_EQ(g_sram[0], 0x11) << "read as before";
-  fill(0x22);
-  ASSERT_TRUE(RtlWriteSram());
-  EXPECT_EQ(text("saves/save.srm.image"), a + "\n");
-  EXPECT_EQ(read_all("saves/save.srm.bak"), bytes(0x11));
-
-  // Another image of the same battery-RAM size, twice: its own folder.
-  testing::internal::CaptureStderr();
-  EXPECT_TRUE(RtlSetSaveImage(b.c_str()));
-  std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("saves/save.srm belongs to another image (aaaaaaaaaaaaaaaa): this image keeps its saves in saves/" +
-                     b),
+  write_all("saves/save.srm.bak", bytes(0x10));
+  std::string err = image(b, false);
+  EXPECT_NE(err.find("saves/save.srm has no record of the image that wrote it, so it stays the collection's, and this "
+                     "image is not the collection's: it keeps its saves in saves/" + b),
             std::string::npos)
       << err;
   EXPECT_EQ(std::string(RtlSaveRoot()), "saves/" + b);
+  EXPECT_EQ(RtlSaveRootForImage("saves", b, false), "saves/" + b);
   EXPECT_EQ(rtl_save_slot_path(3), "saves/" + b + "/save_04.sav");
   fill(0x33);
   RtlReadSram();
-  EXPECT_EQ(g_sram[0], 0x33) << "nothing of the first image's is read";
+  EXPECT_EQ(g_sram[0], 0x33) << "nothing of the collection's is read";
   ASSERT_TRUE(RtlWriteSram());
   fill(0x44);
   ASSERT_TRUE(RtlWriteSram());
   EXPECT_EQ(read_all("saves/" + b + "/save.srm"), bytes(0x44));
   EXPECT_EQ(read_all("saves/" + b + "/save.srm.bak"), bytes(0x33));
-  EXPECT_EQ(text(("saves/" + b + "/save.srm.image").c_str()), b + "\n");
-  EXPECT_EQ(read_all("saves/save.srm"), bytes(0x22));
-  EXPECT_EQ(read_all("saves/save.srm.bak"), bytes(0x11));
-  EXPECT_EQ(text("saves/save.srm.image"), a + "\n");
+  EXPECT_EQ(text("saves/" + b + "/save.srm.image"), b + "\n");
+  EXPECT_EQ(read_all("saves/save.srm"), bytes(0x11));
+  EXPECT_EQ(read_all("saves/save.srm.bak"), bytes(0x10));
+  EXPECT_FALSE(fs::exists("saves/save.srm.image"));
 
-  // The first image is at home in saves again.
-  RtlSetSaveRoot(nullptr);
-  EXPECT_FALSE(RtlSetSaveImage(a.c_str()));
-  EXPECT_EQ(std::string(RtlSaveRoot()), "saves");
+  // The collection's image takes it: the files as they were are kept aside.
+  EXPECT_EQ(RtlSaveRootForImage("saves", a, true), "saves");
+  err = image(a, true);
+  EXPECT_STREQ(RtlSaveRoot(), "saves");
+  fill(0);
+  RtlReadSram();
+  EXPECT_EQ(g_sram[0], 0x11) << "read as before";
+  for (uint8_t v : {0x22, 0x23}) {
+    fill(v);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(RtlWriteSram());
+    err = testing::internal::GetCapturedStderr();
+  }
+  EXPECT_EQ(text("saves/save.srm.image"), a + "\n");
+  EXPECT_EQ(read_all("saves/save.srm"), bytes(0x23));
+  EXPECT_EQ(read_all("saves/save.srm.bak"), bytes(0x22));
+  EXPECT_EQ(read_all("saves/save.srm.unrecorded"), bytes(0x11));
+  EXPECT_EQ(read_all("saves/save.srm.bak.unrecorded"), bytes(0x10));
+
+  // Recorded: every other image keeps off, the collection's own build too.
+  for (const std::string& other : {b, c}) {
+    err = image(other, other == c);
+    EXPECT_NE(err.find("saves/save.srm belongs to another image (aaaaaaaaaaaaaaaa): this image keeps its saves in saves/" +
+                       other),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(std::string(RtlSaveRoot()), "saves/" + other);
+  }
+  EXPECT_EQ(image(a, false), "");
+  EXPECT_STREQ(RtlSaveRoot(), "saves");
 
   // A record that holds no digest, or is no file, names no image this one is.
   for (bool folder : {false, true}) {
     fs::remove_all("saves/save.srm.image");
     if (folder) fs::create_directories("saves/save.srm.image");
     else write_all("saves/save.srm.image", {'x', '\n'});
-    RtlSetSaveRoot(nullptr);
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(RtlSetSaveImage(a.c_str())) << folder;
-    testing::internal::GetCapturedStderr();
+    image(a, true);
     EXPECT_EQ(std::string(RtlSaveRoot()), "saves/" + a) << folder;
   }
+}
+
+// The collection's image is the one the check finds the translated program
+// in: more than half of the routines.
+TEST(SaveImage, TheProgramIsFoundInMoreThanHalfOfTheRoutines) {
+  const struct {
+    uint32_t matching, translated;
+    bool holds;
+  } cases[] = {{997, 997, true}, {990, 997, true}, {499, 997, true}, {498, 997, false},
+               {0, 997, false},  {1, 2, false},    {0, 0, false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(rtl_image_holds_program(c.matching, c.translated), c.holds) << c.matching << " of " << c.translated;
 }
 
 TEST_F(Saves, BatteryRamIsWrittenSoonAfterTheGuestLeavesItAlone) {

@@ -12,13 +12,13 @@ TEST_F(CoprocessorWindows, Dsp1LoromBoard) {
   load(kCartDsp1, 0x100000, 0x2000);
   Cart* c = snes_->cart;
   ASSERT_NE(c->dsp1, nullptr);
-  // LoROM boards decode the ports at $30-$3F/$B0-$BF: DR at $8000-$BFFF,
-  // SR (status) at $C000-$FFFF; $00-$1F:$6000-$7FFF is not the chip.
-  EXPECT_EQ(rd(0x30C000), dsp1_read(c->dsp1, 1));
-  EXPECT_EQ(rd(0xBFFFFF), dsp1_read(c->dsp1, 1));
-  EXPECT_EQ(cart_getRomPtr(c, 0x30, 0x8000), nullptr);
-  EXPECT_EQ(cart_getRomPtr(c, 0xB0, 0xC000), nullptr);
-  EXPECT_EQ(rd(0x007000), 0);
+  // The ports at $00-$1F/$80-$9F: DR at $6000-$6FFF, SR (status) at
+  // $7000-$7FFF; the upper halves of $30-$3F/$B0-$BF are ROM.
+  EXPECT_EQ(rd(0x007000), dsp1_read(c->dsp1, 1));
+  EXPECT_EQ(rd(0x9F7FFF), dsp1_read(c->dsp1, 1));
+  EXPECT_EQ(cart_getRomPtr(c, 0x80, 0x7000), nullptr);
+  EXPECT_EQ(rd(0x30C000), rom_[0x30 * 0x8000 + 0x4000 - 0x100000]);
+  EXPECT_EQ(cart_getRomPtr(c, 0x30, 0x8000), c->rom + (0x30 * 0x8000 - 0x100000));
   EXPECT_EQ(rd(0x1F8000), rom_[0x1F * 0x8000]);
   // $20:6000 is the 8 KiB board window, $70:0000 the LoROM window, one SRAM.
   wr(0x206001, 0x11);

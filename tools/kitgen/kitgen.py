@@ -17,6 +17,10 @@
   kitgen.py ops --cycles TABLES.cpp --out OUT.cpp
       the generator's cycle and length tables of every opcode, for the test
       that holds them against the interpreter.
+  kitgen.py forms --out OUT.cpp
+      every instruction the generator translates, by opcode and widths, as
+      its own kit statement with the operand a parameter: the table test
+      runs each against the interpreter.
 
 The listing names, through the labels of generated/listings/kit.inc, the
 entries (E__name__state__return[__sched]), block starts (B_addr[_n], Q_...
@@ -236,7 +240,7 @@ class Listing:
                     if pm:
                         self.pushed[(val, STATES[m.group(2)])] = int(pm.group(1) or 1)
                 continue
-            m = re.fullmatch(r"(H[CDPAXUKJ])_([0-9A-F_]+?)(?:_W(\d+))?(?:_S([0-9A-F]{4})_([0-9A-F]{4}))?", name)
+            m = re.fullmatch(r"(H[CDPAXUKJQW])_([0-9A-F_]+?)(?:_W(\d+))?(?:_S([0-9A-F]{4})_([0-9A-F]{4}))?", name)
             if m:
                 # A harness cell, window-wide or for the entries lo..hi only;
                 # a weight names its value that many times.
@@ -249,6 +253,8 @@ class Listing:
                         "HK": lambda: 0xFA0000,  # a page for S
                         "HU": lambda: 0xFB0000 | f[0],  # what a sound CPU port reads
                         "HJ": lambda: 0xF90000 | f[0],  # a byte of pad 1's automatic read
+                        "HQ": lambda: 0xF80000,  # the first byte found above the return address
+                        "HW": lambda: 0xF70000 | f[0],  # a direct-page cell holding X's low byte
                         "HD": lambda: 0xFF0000 | f[0]}[m.group(1)]()  # a direct-page cell: bank $FF stands for D
                 weight = int(m.group(3)) if m.group(3) else 1
                 if weight < 1:
@@ -1076,8 +1082,12 @@ def manifest(lst, routines):
     out.append("static const KitgenExternal kExternals[] = {" + (", ".join(
         f"{{{h6(a)}, kKitgenReturn_{k}}}" for a, k in sorted(ext.items())) or "{0, kKitgenReturn_jsr}") + "};")
     vals, cells = [], []
-    # Window-wide cells sort before the scoped ones that replace them.
-    for (a, (lo, hi)), vs in sorted(lst.cells.items()):
+    # Window-wide cells sort before the scoped ones that replace them, and a
+    # wider scope before a narrower one inside it.
+    def cell_order(item):
+        (a, (lo, hi)), _ = item
+        return (a, hi != 0, -(hi - lo), lo)
+    for (a, (lo, hi)), vs in sorted(lst.cells.items(), key=cell_order):
         cells.append(f"{{{h6(a)}, {len(vals)}, {len(vs)}, {h4(lo)}, {h4(hi)}}}")
         vals.extend(sorted(vs))
     out.append("static const uint8_t kCellValues[] = {" + (", ".join(h2(v) for v in vals) or "0") + "};")
@@ -1113,6 +1123,16 @@ def manifest(lst, routines):
         h6(lst.a24(a)) for a in sorted(lst.uncounted)) or "0") + "};")
     out.append("static const uint32_t kWaits[] = {" + (", ".join(
         h6(lst.a24(a)) for a in sorted(lst.waits)) or "0") + "};")
+    out.append("static const uint32_t kTailSites[] = {" + (", ".join(
+        h6(lst.a24(a)) for a in sorted(lst.tail_sites)) or "0") + "};")
+    # The blocks each variant entry's body holds, with the widths of each
+    # copy: the harness counts its coverage per body copy.
+    body_blocks, body_at = [], {}
+    for r in routines:
+        body_at[r.name] = len(body_blocks)
+        for a, m8, x8 in sorted(r.blocks):
+            body_blocks.append(f"{h6(lst.a24(a) << 2 | (2 if m8 else 0) | (1 if x8 else 0))}")
+    out.append("static const uint32_t kBodyBlocks[] = {" + (", ".join(body_blocks) or "0") + "};")
     ents = []
     for r in routines:
         key = (r.addr, r.state)
@@ -1120,7 +1140,7 @@ def manifest(lst, routines):
                     f"{'true' if r.sched else 'false'}, {'true' if key in lst.endless else 'false'}, "
                     f"{'true' if key in lst.binary else 'false'}, {'true' if key in lst.dpdb else 'false'}, "
                     f"{lst.pushed.get(key, 0)}, {lst.y_below.get(key, 0)}, {lst.x_below.get(key, 0)}, "
-                    f"{seeds_of(r.addr)}}}")
+                    f"{seeds_of(r.addr)}, {body_at[r.name]}, {len(r.blocks)}}}")
     out.append("static const KitgenEntry kEntries[] = {")
     for e in ents:
         out.append(f"  {e},")
@@ -1130,7 +1150,7 @@ def manifest(lst, routines):
                f"{len(blocks)}, kTables, {len(tables)}, kHandovers, {len(hands)}, kExternals, {len(ext)}, kEntries, "
                f"{len(ents)}, kCells, {len(cells)}, kCellValues, kVramEvents, {len(lst.vram_events)}, "
                f"kRomBytes, {len(lst.rom_bytes)}, kPlps, {len(plps)}, kUncounted, {len(lst.uncounted)}, "
-               f"kWaits, {len(lst.waits)}}};")
+               f"kWaits, {len(lst.waits)}, kBodyBlocks, kTailSites, {len(lst.tail_sites)}}};")
     return "\n".join(out) + "\n"
 
 
@@ -1197,6 +1217,84 @@ def cmd_ops(a):
             vals = [fn(op, bool(st & 2), bool(st & 1)) for op in range(256)]
             out.append("  {" + ", ".join(str(v) for v in vals) + "},")
         out.append("};")
+    # The operand forms whose data lies in bank DB.
+    db_forms = {"abs": 1, "absx": 2, "absy": 3, "dpind": 4, "dpxind": 5, "dpindy": 6, "srindy": 7}
+    vals = []
+    for op in range(256):
+        mnem, mode = OPS[op]
+        vals.append(0 if mnem in ("JMP", "JSR", "PEA") else db_forms.get(mode, 0))
+    out.append("const uint8_t kKitgenOpDataBankForm[256] = {" + ", ".join(str(v) for v in vals) + "};")
+    write_if_changed(a.out, "\n".join(out) + "\n")
+
+
+def op_forms():
+    """Every instruction the generator translates into kit statements, by
+    opcode and widths, as (opcode, state, mnemonic, mode, text, branch):
+    the operand a parameter `op` of the form."""
+    class _Form:
+        name = "form"
+        lst = None
+    em = Emitter.__new__(Emitter)
+    em.r, em.lst, em.refs, em.tables = _Form(), None, set(), []
+    sentinels = {2: 0xA7, 3: 0xB6C5, 4: 0xD4E3F2}
+    forms = []
+    for st in range(4):
+        m8, x8 = bool(st & 2), bool(st & 1)
+        for op in range(256):
+            i = Insn()
+            i.addr, i.op, i.m8, i.x8 = 0xFF00, op, m8, x8
+            i.mnem, i.mode = OPS[op]
+            i.len = op_len(op, m8, x8)
+            i.operand = sentinels.get(i.len, 0)
+            i.uncounted, i.skip, i.rest = False, False, 0
+            i.after = (m8, x8)
+            if i.mnem in BRANCHES:
+                forms.append((op, st, i.mnem, i.mode, f"return kit_branch(cpu, {BRANCHES[i.mnem]});", True))
+                continue
+            em.out = []
+            if not em.insn(i):
+                continue
+            lines = [ln.strip() for ln in em.out]
+            lines = [f"/* {ln[3:]} */" if ln.startswith("// ") else ln for ln in lines]
+            if i.mnem == "PLP":
+                lines = lines[:1]  # the hand-over test after it is the block's
+            elif i.mnem == "XCE":
+                lines = ["(void)kit_xce(cpu);"]
+            text = " ".join(lines)
+            if i.mode == "bm":
+                text = text.replace("0xC5", "(uint8_t)op").replace("0xB6", "(uint8_t)(op >> 8)")
+            else:
+                text = (text.replace("0xD4E3F2", "(op & 0xFFFFFF)").replace("0xB6C5", "(uint16_t)op")
+                        .replace(h4((0xFF03 + 0xB6C5) & 0xFFFF), "(uint16_t)(0xFF03 + op)")
+                        .replace("0xA7", "(uint8_t)op"))
+            for left in ("0xA7", "0xB6", "0xC5", "0xD4", "0xE3", "0xF2", "0xB5C8"):
+                if left in text:
+                    raise GenError(f"opcode ${op:02X}: the operand stays in {text!r}")
+            forms.append((op, st, i.mnem, i.mode, text, False))
+    return forms
+
+
+def cmd_forms(a):
+    """The table test's forms: one function per translated instruction and
+    widths, running the generator's own statement for it."""
+    out = ["// Generated by tools/kitgen: every instruction the generator translates, by opcode and",
+           "// widths, as the generator's own kit statement with the operand a parameter.",
+           '#include "generated/kitgen_manifest.h"', '#include "generated/routine_kit.h"', "",
+           "namespace {"]
+    rows = []
+    for op, st, mnem, mode, text, branch in op_forms():
+        fn = f"form_{op:02X}_{st}"
+        if branch:
+            out.append(f"bool {fn}(CpuState* cpu, uint32_t) {{ {text} }}")
+        else:
+            out.append(f"bool {fn}([[maybe_unused]] CpuState* cpu, [[maybe_unused]] uint32_t op) {{ {text} return false; }}")
+        esc = text.replace("\\", "\\\\").replace('"', '\\"')
+        rows.append(f'  {{0x{op:02X}, {st}, "{mnem}", "{mode}", {"true" if branch else "false"}, {fn}, "{esc}"}},')
+    out.append("}  // namespace")
+    out.append("const KitgenOpForm kKitgenOpForms[] = {")
+    out.extend(rows)
+    out.append("};")
+    out.append(f"const uint32_t kKitgenOpFormCount = {len(rows)};")
     write_if_changed(a.out, "\n".join(out) + "\n")
 
 
@@ -1235,6 +1333,8 @@ def main():
     o = sub.add_parser("ops")
     o.add_argument("--cycles", required=True)
     o.add_argument("--out", required=True)
+    fo = sub.add_parser("forms")
+    fo.add_argument("--out", required=True)
     ix = sub.add_parser("index")
     ix.add_argument("--out", required=True)
     ix.add_argument("--proofs", required=True, help="the program's index of the windows' image-check records")
@@ -1247,6 +1347,8 @@ def main():
             cmd_gen(a)
         elif a.cmd == "ops":
             cmd_ops(a)
+        elif a.cmd == "forms":
+            cmd_forms(a)
         else:
             cmd_index(a)
     except GenError as e:

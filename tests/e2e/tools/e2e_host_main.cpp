@@ -1,5 +1,8 @@
-// A test program with its own host descriptor: no digests, no mod id, two
-// seats, every frame through the beam frame driver.
+// A test program with its own host descriptor: no mod id, two seats, every
+// frame through the beam frame driver, and no digest unless E2E_ROM_SHA256
+// names one (a build that knows the title's image).
+#include <cstdlib>
+
 #include "host/base/host_contract.h"
 #include "host/app/host_main.h"
 #include "runtime/core/beam_frame_driver.h"
@@ -22,4 +25,8 @@ static const GameHost kTestHost = [] {
   return h;
 }();
 
-int main(int argc, char** argv) { return rerireriru_desktop_main(&kTestHost, argc, argv); }
+int main(int argc, char** argv) {
+  static GameHost host = kTestHost;  // the exit report reads it after main returns
+  if (const char* digest = std::getenv("E2E_ROM_SHA256")) host.rom_sha256 = digest;
+  return rerireriru_desktop_main(&host, argc, argv);
+}

@@ -1,11 +1,13 @@
-// A test program whose host descriptor names a game id, so that start-up
-// runs the mod runtime: a build that knows the title's digests. They come
+// A test program whose host descriptor names the shipped program's image id
+// (kavoset-usa, from the title's descriptor), so that start-up runs the mod
+// runtime as the real program does: a build that knows the title's digests. They come
 // from KAVOSET_TEST_IMAGE_SHA256 and KAVOSET_TEST_IMAGE_CRC32 (the tests
 // compute them from their guest image; either may be left out).
 #include <cstdlib>
 
 #include "host/base/host_contract.h"
 #include "host/app/host_main.h"
+#include "game/game_rtl.h"
 #include "runtime/core/beam_frame_driver.h"
 #include "runtime/core/common_rtl.h"
 
@@ -23,7 +25,7 @@ int main(int argc, char** argv) {
   host.display_name = "Kavoset mod start-up test";
   host.game_info = &kTestInfo;
   host.players = 2;
-  host.image_id = "kavoset";
+  host.image_id = kGameHost.image_id;
   const char* sha = std::getenv("KAVOSET_TEST_IMAGE_SHA256");
   host.rom_sha256 = sha ? sha : "";
   const char* crc = std::getenv("KAVOSET_TEST_IMAGE_CRC32");

@@ -1,0 +1,187 @@
+// Program 4's update-list record writers $0E:877D, $0E:87FF, $0E:884F and
+// the lone RTL $0E:88A2, every entry called, against models written from
+// their descriptions with work RAM compared whole.
+#include "bank0f800_fixture.h"
+
+uint32_t bank_0E_877D_M1X1(CpuState* cpu);
+uint32_t fn_0E_87FF_M0X0(CpuState* cpu);
+uint32_t fn_0E_884F_M0X0(CpuState* cpu);
+uint32_t fn_0E_88A2_M0X0(CpuState* cpu);
+
+namespace {
+
+class UpdateRecords : public Window0f800 {
+ protected:
+  static void put_swapped(Ram& m, uint32_t a, uint16_t v) { put16(m, a, (uint16_t)(v << 8 | v >> 8)); }
+  uint16_t rom16(uint32_t a24) const { return (uint16_t)(rom(a24) | rom(a24 + 1) << 8); }
+  // $877D: the template bit 0 of $0EE6 picks copied up to its end word,
+  // the three address words from $0EF4 over it, $1700 $24 on.
+  void template_record(Ram& m) const {
+    const uint16_t t = rom16(0x0E8779 + 2 * (m[0x0EE6] & 1));
+    const uint16_t x = w16(m, 0x1700);
+    for (uint16_t k = 0;; k += 2) {
+      const uint16_t v = rom16(0x0E0000 + (uint16_t)(t + k));
+      put16(m, 0x1702 + x + k, v);
+      if (v == 0xFFFF) break;
+    }
+    uint16_t pos = w16(m, 0x0EF4);
+    if (pos & 0x20) pos = (uint16_t)((pos & 0x0FDF) ^ 0x0400);
+    put16(m, 0x0EF4, pos);
+    const uint16_t a0 = (uint16_t)((pos + 0x02C1) & 0x0FDF);
+    put_swapped(m, 0x1702 + x, a0);
+    uint16_t y = (uint16_t)(a0 + 1);
+    if (y & 0x20) y = (uint16_t)((y & 0x0FDF) ^ 0x0400);
+    put_swapped(m, 0x170E + x, y);
+    put_swapped(m, 0x171A + x, (uint16_t)(y + 1));
+    put16(m, 0x1700, (uint16_t)(x + 0x24));
+    m[0x0EE6] = 0;
+    m[0x0773] = 0x06;
+    dpm(m, 0xF3) = (uint8_t)t;
+    dpm(m, 0xF4) = (uint8_t)(t >> 8);
+    dpm(m, 0xF5) = 0x0E;
+  }
+  static void record(Ram& m, uint16_t first, std::initializer_list<uint16_t> data) {
+    const uint16_t x = w16(m, 0x1700);
+    put_swapped(m, 0x1702 + x, first);
+    put16(m, 0x1704 + x, 0x0780);
+    uint32_t at = 0x1706 + x;
+    for (uint16_t v : data) {
+      put16(m, at, v);
+      at += 2;
+    }
+    put16(m, 0x170E + x, 0xFFFF);
+    put16(m, 0x1700, (uint16_t)(x + 0x0C));
+  }
+  // $884F for the value a.
+  static void companion(Ram& m, uint16_t a) {
+    if (a != 0x0A08 || m[0x0ECF] == 0) return;
+    m[0x0ECE] = m[0x0ECF] = 0;
+    if (w16(m, g_cpu.D + 0x43) == 0 && w16(m, 0x0ECC) == 0) return;
+    record(m, (uint16_t)(w16(m, 0x0ECC) + 0x0340), {0x0A0C, 0x0A1C, 0x0A0E, 0x0A1E});
+  }
+  // $87FF: the word ten bytes in front of the cell list's end.
+  static void guarded(Ram& m) {
+    const uint16_t a = w16(m, 0x19F8 + w16(m, 0x1A00));
+    if (a != 0x0024 && a != 0x10A4) return companion(m, a);
+    if (m[0x0ECE]) return;
+    put16(m, 0x0ECE, (uint16_t)(w16(m, 0x0ECE) + 1));
+    record(m, (uint16_t)(((w16(m, 0x0ECC) - 1) & 0x041F) + 0x0340), {0x0A0D, 0x0A1D, 0x0A0F, 0x0A1F});
+  }
+};
+
+// $877D: both templates (36 bytes and shorter), the description's position
+// words, the fill level $24 on either way.
+TEST_F(UpdateRecords, TemplateRecords) {
+  struct Case {
+    uint8_t sel;
+    uint16_t pos, fill;
+    uint16_t want_pos, w0, w1, w2;  // the description's figures
+  } cases[] = {
+      {0x02, 0x001E, 0x0000, 0x001E, 0x02DF, 0x06C0, 0x06C1}, {0x03, 0x001F, 0x0010, 0x001F, 0x02C0, 0x02C1, 0x02C2},
+      {0x02, 0x0C3F, 0x0024, 0x081F, 0x0AC0, 0x0AC1, 0x0AC2}, {0x03, 0x0020, 0x0100, 0x0400, 0x06C1, 0x06C2, 0x06C3},
+  };
+  for (const Case& c : cases) {
+    reset();
+    ram(0x0EE6) = c.sel;
+    set16(0x0EF4, c.pos);
+    set16(0x1700, c.fill);
+    for (int a = 0x1702; a < 0x1800; a++) ram(a) = 0xEE;
+    g_cpu.DB = 0x7E;
+    Ram want = ram_now();
+    template_record(want);
+    returned(jsl(bank_0E_877D_M1X1), "$877D");
+    ram_is(want, "$877D");
+    auto be = [](uint32_t a) { return (uint16_t)(g_ram[a] << 8 | g_ram[a + 1]); };
+    EXPECT_EQ(ram16(0x0EF4), c.want_pos);
+    EXPECT_EQ(be(0x1702 + c.fill), c.w0);
+    EXPECT_EQ(be(0x170E + c.fill), c.w1);
+    EXPECT_EQ(be(0x171A + c.fill), c.w2);
+    EXPECT_EQ(ram16(0x1700), c.fill + 0x24);
+    // The end word stays at the new end only for the 36-byte template.
+    const uint16_t t = rom16(0x0E8779 + 2 * (c.sel & 1));
+    int len = 0;
+    while (rom16(0x0E0000 + t + len) != 0xFFFF) len += 2;
+    EXPECT_EQ(ram16(0x1702 + c.fill + 0x24) == 0xFFFF, len == 0x24) << (int)c.sel;
+    EXPECT_EQ(g_cpu.A & 0xFF, 0x06);
+    EXPECT_EQ(g_cpu.DB, 0x7E);
+    EXPECT_EQ(g_cpu.flag_m, 1);
+    EXPECT_EQ(g_cpu.flag_x, 1);
+  }
+}
+
+// $87FF over the tested words and guards, $884F for the words it hands on.
+TEST_F(UpdateRecords, GuardedAndCompanionRecords) {
+  struct Case {
+    const char* what;
+    uint16_t word;
+    uint8_t ece, ecf;
+    uint16_t ecc, d43;
+    int first;  // the record's first two bytes as a word, -1 none
+  } cases[] = {
+      {"$10A4, guard set: nothing", 0x10A4, 1, 0, 0, 0, -1},
+      {"$0024 with $0ECF 5", 0x0024, 0, 5, 0x0000, 0, 0x075F},
+      {"$10A4, $0ECC $0421", 0x10A4, 0, 0, 0x0421, 0, 0x0740},
+      {"$0A08, $0ECF 0: nothing", 0x0A08, 0, 0, 0x0010, 0, -1},
+      {"$0A08, no reference: guards cleared", 0x0A08, 1, 5, 0x0000, 0, -1},
+      {"$0A08, $0ECC $10", 0x0A08, 1, 5, 0x0010, 0, 0x0350},
+      {"$0A08, dp $43 set", 0x0A08, 0, 2, 0x0000, 0x0100, 0x0340},
+      {"$0000: nothing", 0x0000, 1, 5, 0x0010, 0, -1},
+  };
+  for (const Case& c : cases) {
+    reset();
+    g_cpu.flag_m = g_cpu.flag_x = 0;
+    set16(0x1A00, 0x0012);
+    set16(0x19F8 + 0x12, c.word);
+    ram(0x0ECE) = c.ece;
+    ram(0x0ECF) = c.ecf;
+    set16(0x0ECC, c.ecc);
+    set16(0x43, c.d43);
+    set16(0x1700, 0x0010);
+    for (int a = 0x1702; a < 0x1740; a++) ram(a) = 0xEE;
+    Ram want = ram_now();
+    guarded(want);
+    returned(jsl(fn_0E_87FF_M0X0), c.what);
+    ram_is(want, c.what);
+    auto be = [](uint32_t a) { return (uint16_t)(g_ram[a] << 8 | g_ram[a + 1]); };
+    if (c.first >= 0) {
+      EXPECT_EQ(be(0x1712), c.first) << c.what;
+      EXPECT_EQ(ram16(0x1700), 0x001C) << c.what;
+    } else {
+      EXPECT_EQ(ram16(0x1700), 0x0010) << c.what;
+    }
+    EXPECT_EQ(g_cpu.flag_m, 0) << c.what;
+    EXPECT_EQ(g_cpu.flag_x, 0) << c.what;
+    // $884F entered through its own row with the value in A.
+    if (c.word == 0x0024 || c.word == 0x10A4) continue;
+    reset();
+    g_cpu.flag_m = g_cpu.flag_x = 0;
+    ram(0x0ECE) = c.ece;
+    ram(0x0ECF) = c.ecf;
+    set16(0x0ECC, c.ecc);
+    set16(0x43, c.d43);
+    set16(0x1700, 0x0010);
+    g_cpu.A = c.word;
+    Ram want2 = ram_now();
+    companion(want2, c.word);
+    returned(jsl(fn_0E_884F_M0X0), std::string("$884F ") + c.what);
+    ram_is(want2, std::string("$884F ") + c.what);
+  }
+}
+
+// $88A2, the RTL alone: nothing changes, m and x stay 0.
+TEST_F(UpdateRecords, LoneReturn) {
+  g_cpu.flag_m = g_cpu.flag_x = 0;
+  g_cpu.A = 0x1234;
+  g_cpu.X = 0x5678;
+  g_cpu.Y = 0x9ABC;
+  const Ram before = ram_now();
+  returned(jsl(fn_0E_88A2_M0X0), "$88A2");
+  ram_is(before, "$88A2");
+  EXPECT_EQ(g_cpu.A, 0x1234);
+  EXPECT_EQ(g_cpu.X, 0x5678);
+  EXPECT_EQ(g_cpu.Y, 0x9ABC);
+  EXPECT_EQ(g_cpu.flag_m, 0);
+  EXPECT_EQ(g_cpu.flag_x, 0);
+}
+
+}  // namespace

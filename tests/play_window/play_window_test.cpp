@@ -1,0 +1,302 @@
+// The real program and the test host in a window under Xvfb with Mesa, as a
+// player meets them: what the window shows is read back through X, keys are
+// pressed through XTest, and the program is stopped by a signal.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runtime/base/sha256.h"
+#include "tests/common/test_dir.h"
+#include "tests/common/x_window_run.h"
+
+namespace {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const std::string kImage = std::string(KAVOSET_GUEST_DIR) + "/e2e_guest.sfc";
+const std::string kSavesImage = std::string(KAVOSET_GUEST_DIR) + "/saves_sram.sfc";
+
+bool has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+std::string sha256_hex(const std::string& bytes) {
+  uint8_t d[32];
+  sha256_compute(bytes.data(), bytes.size(), d);
+  char hex[65];
+  for (int i = 0; i < 32; ++i) std::snprintf(hex + 2 * i, 3, "%02x", d[i]);
+  return hex;
+}
+
+using Picture = testdir::XPicture;
+
+bool white(const unsigned char* p) { return p[0] > 240 && p[1] > 240 && p[2] > 240; }
+bool magenta(const unsigned char* p) { return p[0] > 0xF0 && p[1] < 0x10 && p[2] > 0xF0; }
+
+class PlayWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  }
+
+  void start(const char* exe, const std::vector<std::string>& args,
+             const std::vector<std::string>& env = {}) {
+    run_.start(exe, args, env);
+  }
+  std::string log() const { return run_.log(); }
+  int ended() { return run_.ended(); }
+  bool press(const char* key) { return run_.press(key); }
+  Picture shot() { return run_.shot(); }
+  int stop() { return run_.stop(); }
+
+  // Waits until the log holds `mark` or the program ended; false on a
+  // timeout or an early end.
+  bool wait_for(const std::string& mark, double seconds = 60) {
+    const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < until) {
+      if (has(log(), mark)) return true;
+      if ((status_ = ended()) >= 0) return has(log(), mark);
+      usleep(100 * 1000);
+    }
+    return false;
+  }
+
+  // Takes pictures until one passes `good` (another test's window may lie
+  // over this one for a moment); the last picture either way.
+  template <typename F>
+  Picture shot_until(F good, double seconds = 15) {
+    const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+    Picture p;
+    do {
+      p = shot();
+      if (!p.rgb.empty() && good(p)) break;
+      usleep(250 * 1000);
+    } while (Clock::now() < until);
+    return p;
+  }
+
+  testdir::TempDir dir_;
+  testdir::XWindowRun run_{dir_, KAVOSET_XWIN};
+  int status_ = -1;
+};
+
+// Renderers SDL lists but this machine cannot run (Vulkan without a Vulkan
+// driver under Mesa): the program falls back to SDL's own pick and plays,
+// and the display says so.
+TEST_F(PlayWindow, ARendererThatCannotStartFallsBackAndSaysSo) {
+  dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n[Graphics]\nRenderer = vulkan\nWindowScale = 3\n");
+  start(KAVOSET_EXE, {kImage});
+  ASSERT_TRUE(wait_for("first frame simulated")) << "status " << status_ << "\n" << log();
+  if (has(log(), "is not available in this build")) GTEST_SKIP() << "SDL has no Vulkan renderer here";
+  if (!has(log(), "could not start")) GTEST_SKIP() << "Vulkan starts on this machine";
+  EXPECT_TRUE(has(log(), "[video] Renderer Vulkan could not start (")) << log();
+  EXPECT_TRUE(has(log(), "); playing with Auto\n")) << log();
+  // The message at the top left, in white on its dark panel, over the game's
+  // magenta backdrop: "Vulkan failed; using Auto", 25 letters of 24 pixels.
+  auto shown = [](const Picture& p) {
+    return p.count(0, 0, p.w, 60, white) > 800 && p.count(0, 80, p.w, p.h, magenta) > 100000;
+  };
+  Picture p = shot_until(shown);
+  EXPECT_TRUE(shown(p)) << "white " << p.count(0, 0, p.w, 60, white) << ", magenta "
+                        << p.count(0, 80, p.w, p.h, magenta) << "\n"
+                        << log();
+  EXPECT_EQ(p.count(0, 60, p.w, p.h, white), 0) << "the message sits in the top band";
+  EXPECT_EQ(stop(), 0) << log();
+}
+
+// Renderer = auto (what the launcher writes) follows OutputMethod: OpenGL
+// here, so the OpenGL renderer starts.
+TEST_F(PlayWindow, RendererAutoFollowsOutputMethod) {
+  dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n[Graphics]\nOutputMethod = OpenGL\nRenderer = auto\n");
+  start(KAVOSET_EXE, {kImage});
+  ASSERT_TRUE(wait_for("first frame simulated")) << "status " << status_ << "\n" << log();
+  EXPECT_TRUE(has(log(), "renderer initialized: opengl")) << log();
+  EXPECT_FALSE(has(log(), "renderer initialized: sdl")) << log();
+  EXPECT_EQ(stop(), 0) << log();
+}
+
+// The screenshot key writes what the window shows, opaque: every alpha byte
+// is 0xFF, and the game's magenta is there.
+TEST_F(PlayWindow, ScreenshotsAreOpaque) {
+  dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n[Graphics]\nOutputMethod = OpenGL\nWindowScale = 2\n");
+  start(KAVOSET_EXE, {kImage});
+  ASSERT_TRUE(wait_for("first frame simulated")) << "status " << status_ << "\n" << log();
+  shot_until([](const Picture& p) { return p.count(0, 0, p.w, p.h, magenta) > 50000; });
+  // The picture is written whole under its name; the line saying so waits
+  // in the output buffer until the exit.
+  auto written = [&]() -> std::string {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir_.file("screenshots"), ec))
+      if (e.path().filename().string().rfind("screenshot_", 0) == 0 && e.path().extension() == ".bmp")
+        return e.path().string();
+    return "";
+  };
+  const auto until = Clock::now() + std::chrono::seconds(30);
+  while (written().empty() && Clock::now() < until && ended() < 0) {
+    press("Print");
+    usleep(700 * 1000);  // two requests within half a second make one
+  }
+  const std::string file = written();
+  ASSERT_FALSE(file.empty()) << log();
+  usleep(300 * 1000);
+  const std::string bmp = testdir::read_file(file).value_or("");
+  ASSERT_GT(bmp.size(), 54u);
+  auto u32 = [&](size_t at) {
+    return (uint32_t)(uint8_t)bmp[at] | (uint32_t)(uint8_t)bmp[at + 1] << 8 |
+           (uint32_t)(uint8_t)bmp[at + 2] << 16 | (uint32_t)(uint8_t)bmp[at + 3] << 24;
+  };
+  const uint32_t w = u32(18), h = u32(22);
+  ASSERT_EQ(bmp.size(), 54u + (size_t)w * h * 4);
+  EXPECT_EQ((uint8_t)bmp[28], 32);
+  size_t transparent = 0, pink = 0;
+  for (size_t i = 54; i + 4 <= bmp.size(); i += 4) {
+    const uint8_t b = (uint8_t)bmp[i], g = (uint8_t)bmp[i + 1], r = (uint8_t)bmp[i + 2],
+                  a = (uint8_t)bmp[i + 3];
+    transparent += a != 0xFF;
+    pink += r > 0xF0 && g < 0x10 && b > 0xF0;
+  }
+  EXPECT_EQ(transparent, 0u);
+  EXPECT_GT(pink, (size_t)w * h / 2);
+  EXPECT_EQ(stop(), 0) << log();
+  EXPECT_TRUE(has(log(), "Screenshot saved: screenshots/screenshot_")) << log();
+}
+
+// A slot save that fails (here under a file-size limit smaller than a state)
+// says so on the display, not only on standard error.
+TEST_F(PlayWindow, AFailedSlotSaveShowsOnTheDisplay) {
+  dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n[Graphics]\nWindowScale = 3\n[KeyMap]\nSave = K\n");
+  // The limit binds the program (it ignores SIGXFSZ, so writes fail with
+  // EFBIG); the test's own limit is put back at once.
+  struct rlimit keep {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &keep), 0);
+  struct rlimit low {
+    256 * 1024, keep.rlim_max
+  };
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+  start(KAVOSET_E2E_HOST, {kImage});
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &keep), 0);
+  ASSERT_TRUE(wait_for("first frame simulated")) << "status " << status_ << "\n" << log();
+  auto playing = [](const Picture& p) { return p.count(0, 80, p.w, p.h, magenta) > 100000; };
+  Picture before = shot_until(playing);
+  ASSERT_TRUE(playing(before)) << log();
+  EXPECT_EQ(before.count(0, 0, before.w, 60, white), 0) << "nothing on the display yet";
+  const auto until = Clock::now() + std::chrono::seconds(30);
+  while (!has(log(), "Could not save slot 1") && Clock::now() < until && ended() < 0) {
+    press("k");
+    usleep(300 * 1000);
+  }
+  ASSERT_TRUE(has(log(), "Could not save slot 1 to saves/save_01.sav: ")) << log();
+  EXPECT_TRUE(has(log(), "File too large")) << log();
+  // "Slot 1 NOT saved: too large": 27 letters of 24 pixels.
+  auto told = [](const Picture& p) { return p.count(0, 0, p.w, 60, white) > 1000; };
+  Picture after = shot_until(told);
+  EXPECT_TRUE(told(after)) << "white " << after.count(0, 0, after.w, 60, white);
+  EXPECT_FALSE(fs::exists(dir_.file("saves/save_01.sav")));
+  // (A stop signal ends the program before the exit's box of failed saves.)
+  EXPECT_GE(stop(), 0) << log();
+}
+
+// The live children of a process, from /proc.
+std::vector<pid_t> children_of(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::vector<pid_t> out;
+  for (long v; in >> v;) out.push_back((pid_t)v);
+  return out;
+}
+
+bool process_there(pid_t pid) {
+  if (kill(pid, 0) != 0) return errno != ESRCH;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');
+  return close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'Z';
+}
+
+// A refusal box is up (SDL shows it from a forked child under X11) when a
+// stop signal comes: the program ends by the signal, and no process of it
+// stays behind with the box on the screen.
+TEST_F(PlayWindow, AStopSignalWithARefusalBoxUpLeavesNoProcessBehind) {
+  dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n");
+  const std::string small = dir_.write("small.sfc", std::string(1000, '\0'));
+  start(KAVOSET_EXE, {small});
+  std::vector<pid_t> box;
+  const auto until = Clock::now() + std::chrono::seconds(30);
+  while ((box = children_of(run_.pid())).empty() && Clock::now() < until && (status_ = ended()) < 0)
+    usleep(50 * 1000);
+  ASSERT_FALSE(box.empty()) << "status " << status_ << "\n" << log();
+  EXPECT_TRUE(has(log(), "Error: cannot load the cartridge image")) << log();
+  usleep(500 * 1000);  // the box is drawn
+  const int status = stop();
+  EXPECT_EQ(status, 128 + SIGTERM) << log();
+  std::vector<pid_t> left;
+  for (pid_t child : box) {
+    for (int i = 0; i < 40 && process_there(child); ++i) usleep(50 * 1000);
+    if (process_there(child)) {
+      left.push_back(child);
+      kill(child, SIGKILL);
+    }
+  }
+  EXPECT_TRUE(left.empty()) << "the box's process outlived the program";
+}
+
+// The launcher's saves row with another image selected shows, clears and
+// imports that image's battery RAM (saves/<its SHA-256>/, as the game keeps
+// it), and the collection's saves/save.srm stays byte for byte.
+TEST_F(PlayWindow, TheSavesRowActsOnTheImageSelected) {
+  std::string title = testdir::read_file(kSavesImage).value_or("");
+  ASSERT_EQ(title.size(), 128u * 1024u);
+  std::string other = title;
+  other.back() ^= 0x5A;  // the same program and battery RAM, another image
+  const std::string other_path = dir_.write("other.sfc", other);
+  const std::string own = "saves/" + sha256_hex(other);
+  const std::string title_save(8192, 'T'), title_bak(8192, 't'), other_save(8192, 'O'), imported(8192, 'I');
+  dir_.write("saves/save.srm", title_save);
+  dir_.write("saves/save.srm.bak", title_bak);
+  dir_.write("saves/save.srm.image", sha256_hex(title) + "\n");
+  dir_.write(own + "/save.srm", other_save);
+  dir_.write(own + "/save.srm.image", sha256_hex(other) + "\n");
+  const std::string in = dir_.write("import.srm", imported);
+  dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n");
+  dir_.write("launcher-window.ini", "logical_width=1100\nlogical_height=880\n");
+  const std::string before = dir_.file("before.png"), asked = dir_.file("asked.png"),
+                    after = dir_.file("after.png");
+  start(
+      KAVOSET_EXE, {"--launcher", other_path},
+      {"LIBGL_ALWAYS_SOFTWARE=1", "DUD_FORCE_USABLE_BOUNDS=1280x1024",
+       "DUD_SCRIPT=wait:8;shot:" + before + ";save:clear;wait:3;shot:" + asked +
+           ";save:yes;wait:3;save:import:" + in + ";wait:3;save:yes;wait:3;shot:" + after + ";wait:2;quit"});
+  const auto until = Clock::now() + std::chrono::seconds(120);
+  while ((status_ = ended()) < 0 && Clock::now() < until) usleep(100 * 1000);
+  ASSERT_EQ(status_, 0) << log();
+  EXPECT_TRUE(has(log(), "exit: player quit from the launcher")) << log();
+  auto same = [&](const std::string& name, const std::string& want) {
+    return dir_.read(name).value_or("<missing>") == want;
+  };
+  EXPECT_TRUE(same("saves/save.srm", title_save));
+  EXPECT_TRUE(same("saves/save.srm.bak", title_bak));
+  EXPECT_TRUE(same("saves/save.srm.image", sha256_hex(title) + "\n"));
+  EXPECT_TRUE(same(own + "/save.srm", imported)) << log();
+  std::vector<std::string> kept;
+  for (const auto& e : fs::directory_iterator(dir_.file(own))) {
+    const std::string n = e.path().filename().string();
+    if (n.rfind("save.srm.", 0) == 0 && n.size() > 8 && n.substr(n.size() - 4) == ".bak") kept.push_back(n);
+  }
+  ASSERT_EQ(kept.size(), 1u) << "the cleared save, kept";
+  EXPECT_TRUE(same(own + "/" + kept[0], other_save));
+  for (const auto& e : fs::directory_iterator(dir_.file("saves")))
+    EXPECT_FALSE(e.path().filename().string().rfind("save.srm.2", 0) == 0)
+        << e.path() << ": the title's file moved";
+}
+
+}  // namespace
