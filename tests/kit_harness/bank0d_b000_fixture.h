@@ -20,10 +20,7 @@ class Bank0dB000 : public Bank0d {
  protected:
   void callee_standins(Bank0dImage& img) override {
     img.log_calls(0x0DC06E, kTagC06E);
-    // The slot test and reaction $DD7D and the tail $EE40 stay loggers: they
-    // set the slot's flag, side and speed bytes that the callers' tables
-    // check after them.
-    img.logger(0x0DDD7D, kTagDD7D);
+    img.log_calls(0x0DDD7D, kTagDD7D);
     img.log_calls(0x0DDB80, kTagDB80);
     // $DCD9 stays a logger: the interpreter-only code of its row lies in no
     // listing (the listing holds only its tail from $DD18). So does $DE8A:
@@ -33,7 +30,7 @@ class Bank0dB000 : public Bank0d {
     img.logger(0x0DDE8A, kTagDE8A);
     img.log_calls(0x0DAE12, kTagAE12);
     img.log_calls(0x0DAF8F, kTagAF8F);
-    img.logger(0x0DEE40, kTagEE40);
+    img.log_calls(0x0DEE40, kTagEE40);
     img.log_calls(0x0DF39C, kTagF39C);
     img.log_calls(0x0DF348, kTagF348);
     img.log_calls(0x0FF1FE, kTagF1FE);

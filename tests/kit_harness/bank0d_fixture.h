@@ -63,30 +63,36 @@ class Bank0dImage {
         std::memcpy(&rom_[offset(win->chunks[c].addr24)], win->chunks[c].bytes, win->chunks[c].size);
       for (uint32_t b = 0; b < win->rom_byte_count; b++) rom_[offset(win->rom_bytes[b].addr24)] = win->rom_bytes[b].value;
     }
-    // Stand-ins for callees of the slot and sprite routines whose own work
-    // reaches the cells their callers' tables set up and check (the slot's
-    // flag, side, speed and position bytes, the sprite entries and the call
-    // order of the $EFF3 chain); each callee is tested at its own table.
-    // $0D:C5E1 clears slot X + 1's speed, $0D:DC98 marks the slot (its flag
-    // and side bytes, with calls of its own), $0D:DFC3 records the side.
-    counter(0x0DC5E1, kCntC5E1);
-    logger(0x0DDC98, kTagDC98);
-    logger(0x0DDFC3, -1);
+    // The callees the tables count or log, running their own code.
+    count_calls(0x0DC5E1, kCntC5E1);
+    log_calls(0x0DDFC3, -1);
     put(0x0DDFC2, {0x60});
-    logger(0x0DF043, kTagF043);
-    counter(0x0D9061, kCnt9061);
+    log_calls(0x0DF043, kTagF043);
+    count_calls(0x0D9061, kCnt9061);
+    log_calls(0x0E877D, kTag877D);
+    // Stand-ins where the callee's own work changes what its callers'
+    // tables check: $0D:DC98 marks the slot (its flag and side bytes, with
+    // calls of its own); $0D:CCEA releases the slot, clearing the flags
+    // dp $29+X that the distance step's arming cases read back; $0D:A61A
+    // calls $0E:877D itself, which would join the block outcomes' call lists.
+    logger(0x0DDC98, kTagDC98);
     counter(0x0DCCEA, kCntCCEA);
     logger(0x0DA61A, kTagA61A);
-    logger(0x0E877D, kTag877D, true);
     // The callees of the $EFF3 chain; $0D:F303 logs the A it is passed.
-    logger(0x0DF009, kTagF009);
+    log_calls(0x0DF009, kTagF009);
+    log_calls(0x0FFA4D, kTagFA4D);
+    log_calls(0x0DFF51, kTagFF51);
+    log_calls(0x0DF303, -1);
+    // Stand-ins: $0F:F96C's own tile animation takes the chain on past the
+    // blocks whose resume points the chain's tables list; $0D:F2E7 and
+    // $0D:F26B set dp $02 and dp $04 from the sprite tables, over the
+    // selector and mode bytes the set-up's tables check; $0D:FEC2 and
+    // $0D:FEFB stay a logger's fixed length, which the tail's direct-page
+    // cost compares between two runs.
     logger(0x0FF96C, kTagF96C, true);
-    logger(0x0FFA4D, kTagFA4D, true);
     logger(0x0DF2E7, kTagF2E7);
     logger(0x0DFEC2, kTagFEC2);
     logger(0x0DFEFB, kTagFEFB);
-    logger(0x0DFF51, kTagFF51);
-    logger(0x0DF303, -1);
     logger(0x0DF26B, kTagF26B);
     // $0D:EE6F is interpreter-only (no listing holds its code): keeps the
     // A and X it is handed, counted.

@@ -34,15 +34,14 @@ class Prog4Sub : public Prog4 {
   void SetUp() override {
     boot([](Bank0dImage& img) {
       stubs(img);
-      // The shared path's callees stay loggers: the mode dispatch $B0E5,
-      // the scroll step $AC76 and the four slot routines move the cells the
-      // path's tables set as its inputs and read back as its results (the
-      // player's slot bytes $0219/$0237, dp $07, $28, $46, $5D, $0716).
+      // The mode dispatch $B0E5, the scroll step $AC76, $FDB2 and $E263
+      // stay loggers: they move the cells the path's tables set as its
+      // inputs and read back as its results (the player's slot bytes
+      // $0219/$0237, dp $07, $28, $46, $5D, $0716). $FD29 and $E9A9 run
+      // their own code (the common stubs log them).
       img.logger(0x0DAC76, -1);
       for (auto [a24, tag] : {std::pair<uint32_t, int>{0x0DB0E5u, kTagB0E5},
                               {0x0DFDB2u, kTagFDB2},
-                              {0x0DFD29u, kTagFD29},
-                              {0x0DE9A9u, kTagE9A9},
                               {0x0DE263u, kTagE263}})
         img.logger(a24, tag);
     });

@@ -35,11 +35,11 @@ class Prog4Slots : public Bank0d {
                               {0x0DFD4Fu, kTagFD4F},
                               {0x0FE0ACu, kTagE0AC}})
         img.log_calls(a24, tag);
-      // $E6E7 (which runs on into $E706) and $E706 stay loggers: they move
-      // the slot's position, flag, side and speed bytes that the reaction
-      // and scan tables check after the slot mark's call.
+      // $E6E7 stays a logger: it moves the slot's position, flag, side and
+      // speed bytes that the reaction and scan tables check after the slot
+      // mark's call, and runs on into $E706, which would log a second call.
       img.logger(0x0DE6E7, kTagE6E7);
-      img.logger(0x0DE706, kTagE706);
+      img.log_calls(0x0DE706, kTagE706);
       // The interpreter-only entries the routines hand over to: no listing
       // holds their code.
       img.logger(0x0DC367, kTagC367);

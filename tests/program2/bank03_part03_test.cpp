@@ -398,6 +398,7 @@ TEST_F(Bank03Part03, DigitAdditionFollowsTheDecimalFlag) {
 }
 
 TEST_F(Bank03Part03, AliasHandsOtherWidthsToTheInterpreter) {
+  // A marker, not a callee: it shows which tier ran the guest code here.
   boot([](Prog2Image& img) { img.counter(0x039CF9, 0x1F70, false); });
   g_cpu.flag_x = 0;
   cpu_mirrors_to_p(&g_cpu);
@@ -727,6 +728,7 @@ TEST_F(SetUpChains, ClearStoppedAtThePageLoopResumesThere) {
 }
 
 TEST_F(SetUpChains, ClearAliasHandsOtherWidthsToTheInterpreter) {
+  // A marker, not a callee: it shows which tier ran the guest code here.
   boot([](Prog2Image& img) { img.counter(0x039F3E, 0x1FA4, false); });
   g_cpu.flag_m = 0;
   cpu_mirrors_to_p(&g_cpu);

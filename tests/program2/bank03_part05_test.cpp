@@ -41,7 +41,13 @@ class Dispatchers : public Prog2 {
   void SetUp() override { boot_with({}); }
   void boot_with(const std::function<void(Prog2Image&)>& more) {
     boot([&](Prog2Image& img) {
-      for (int s = 0; s < 13; s++) img.counter(0x030000 | kStates[s], (uint16_t)(kStateCnt + s), false);
+      // The states run their own code, counted. State 0 keeps a marker (its
+      // slots on): the case result test below needs the dispatcher to reach
+      // the translated $9FBD, whose result it compares with a direct call's.
+      img.counter(0x030000 | kStates[0], kStateCnt, false);
+      for (int s = 1; s < 13; s++) img.count_calls(0x030000 | kStates[s], (uint16_t)(kStateCnt + s));
+      // Markers, not callees: they show a selector case handed to the
+      // interpreter (the translated cases 0 and 2 run past them).
       img.counter(0x039E0C, kSelCnt + 0, false);
       img.counter(0x039ED8, kSelCnt + 2, false);
       img.counter(0x03AD70, kSelCnt + 3, false);
@@ -140,7 +146,8 @@ TEST_F(Dispatchers, SelectorFourReadsTheWordAfterTheTable) {
 TEST_F(Dispatchers, TheCaseResultGoesOutUnchanged) {
   uint32_t results[2];
   for (int via_dispatcher = 0; via_dispatcher < 2; via_dispatcher++) {
-    boot_with([](Prog2Image& img) { img.standin(0x03EA2D, {0x68, 0x68, 0x68, 0x68, 0x68, 0x68, 0x60}); });  // PLA x6, RTS
+    // An unwinding callee (no real one does): PLA x6, RTS.
+    boot_with([](Prog2Image& img) { img.standin(0x03EA2D, {0x68, 0x68, 0x68, 0x68, 0x68, 0x68, 0x60}); });
     ram(0x000F) = 0;
     g_trovik_stack_top = 0;
     frame(2);
@@ -616,7 +623,8 @@ TEST_F(StripSpawn, FirstStepOnItsOwn) {
 
 namespace {
 
-// $FE1E returns the flag byte held in $1F80; the bound tables at $AF0B.
+// $FE1E returns the flag byte held in $1F80 (the cases choose it); the bound
+// tables at $AF0B.
 class Advance : public Prog2 {
  protected:
   void SetUp() override {

@@ -37,6 +37,8 @@ class Second : public Prog2 {
  protected:
   void SetUp() override {
     boot([](Prog2Image& img) {
+      // Stand-ins: the cases steer the chain by what these hand back (dp $02,
+      // the byte in A) and check what it hands them.
       // $03:FB58: n and $06D5 kept per call, dp $02 from kFB58Dp02.
       img.standin(0x03FB58, {0xDA, 0xAE, 0xC8, 0x1F, 0x9D, 0xC9, 0x1F, 0xAD, 0xD5, 0x06, 0x9D, 0xCC, 0x1F,
                          0xEE, 0xC8, 0x1F, 0xFA, 0xAD, 0xD0, 0x1F, 0x85, 0x02, 0x60});

@@ -35,14 +35,14 @@ class Sequence : public Prog2 {
   void SetUp() override {
     boot([](Prog2Image& img) {
       img.put(0x03CE5F, {0x01, 0x02, 0x10, 0x20, 0x31, 0x32, 0x33, 0x34});
-      // Counting stand-ins: the chain's callees move slot 9's bytes and the
+      img.count_calls(0x03FD39, kCntFD39);
+      img.count_calls(0x03E8E1, kCntE8E1);
+      img.count_calls(0x03FDCB, kCntFDCB);
+      img.count_calls(0x03E9CC, kCntE9CC);
+      img.count_calls(0x03ED03, kCntED03);
+      // A counting stand-in: $E72E's own code moves slot 9's bytes and the
       // mode cells the step's cases read back.
-      img.standin_counter(0x03FD39, kCntFD39);
       img.standin_counter(0x03E72E, kCntE72E, false);
-      img.standin_counter(0x03E8E1, kCntE8E1, false);
-      img.standin_counter(0x03FDCB, kCntFDCB);
-      img.standin_counter(0x03E9CC, kCntE9CC, false);
-      img.standin_counter(0x03ED03, kCntED03, false);
       // $E2ED busy: $DE55 ends at its gate.
       img.standin(0x03E2ED, {0xAF, 0xA6, 0x1F, 0x7E, 0x1A, 0x8F, 0xA6, 0x1F, 0x7E, 0x38, 0x60});
     });

@@ -32,6 +32,8 @@ class SpriteRecords : public Prog2 {
  protected:
   void SetUp() override {
     boot([](Prog2Image& img) {
+      // Stand-ins: the builder's cases check what it hands the row writers,
+      // which their own code leaves no trace of.
       // $F2FF: A to dp $01, (dp $00, dp $01, Y, dp $02) logged and the rows
       // counted, then Y + 8, X + 2 and dp $02 + 8 as the writer leaves them.
       img.standin(0x03F2FF, {0x85, 0x01, 0xDA, 0x5A, 0xAE, 0x00, 0x1F, 0xA5, 0x00, 0x9D, 0x00, 0x1E, 0xA5,
