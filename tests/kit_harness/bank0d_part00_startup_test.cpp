@@ -56,11 +56,13 @@ class Prog4Frame : public Bank0d {
   // bridge run).
   void boot_stand_ins(bool wait_patch) {
     boot([wait_patch](Bank0dImage& img) {
+      // A counting stand-in: bank $0E's set-up $0E:8000 clears the step
+      // count $15E5 that the freeze cases set and check.
       img.counter(0x0E8000, kCnt8000, true);
-      img.counter(0x0FEBC6, kCntEBC6, true);
-      img.counter(0x0FEFAF, kCntEFAF, true);
-      img.counter(0x0FD94F, kCntD94F, true);
-      img.counter(0x0E834E, kCnt834E, true);
+      img.count_calls(0x0FEBC6, kCntEBC6);
+      img.count_calls(0x0FEFAF, kCntEFAF);
+      img.count_calls(0x0FD94F, kCntD94F);
+      img.count_calls(0x0E834E, kCnt834E);
       img.counter(0x0D810A, kCnt810A);
       img.counter(0x0080DE, kCnt80DE);
       if (wait_patch) img.counter(0x0D8062, kCntWait);

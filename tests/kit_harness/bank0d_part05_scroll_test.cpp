@@ -1,7 +1,9 @@
 // Program 4's horizontal scroll step $0D:AC76 with its last step $0D:AD34
 // and the right-edge sum $0D:AD3E on the machine. $0D:FE34 is a stand-in
-// that returns the code in kCode; the edge tables hold the listing's
-// stand-in bytes ($AD3A: $10, $20; $AD3C: $01, $02).
+// that returns the code in kCode: the zone lookup's own code classifies
+// slot 0 against $071A-$071D, the scroll position that these cases set
+// for the step itself. The edge tables hold the listing's stand-in bytes
+// ($AD3A: $10, $20; $AD3C: $01, $02).
 #include "bank0d_fixture.h"
 
 uint32_t fn_0D_AC76_M1X1(CpuState* cpu);

@@ -179,6 +179,7 @@ TEST_F(Blocks, DeadlineYieldsAtTheNextBlock) {
 }
 
 TEST_F(Blocks, AliasesRunTheVariantOrTheInterpreter) {
+  // Markers, not callees: they show which tier ran the guest code there.
   boot([](Prog2Image& img) {
     img.counter(0x039351, 0x1F70, false);
     img.counter(0x0392E6, 0x1F71, false);

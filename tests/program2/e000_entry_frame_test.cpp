@@ -14,6 +14,7 @@ constexpr uint16_t kCntE933 = 0x1F90;
 class EntryFrame : public Prog2 {
  protected:
   void SetUp() override {
+    // A marker, not a callee: it shows which tier ran the guest code here.
     boot([](Prog2Image& img) { img.counter(0x03E933, kCntE933, false); });
   }
 };

@@ -28,6 +28,7 @@ TEST(Part0fRows, FortyTwoTranslatedAndTwoInterpreterOnly) {
 class Part0fAliases : public Part0f {};
 
 TEST_F(Part0fAliases, OtherFlagsAndInterpreterOnlyRowsRunTheGuestCode) {
+  // Markers, not callees: they show which tier ran the guest code there.
   boot_with([](Prog2Image& img) {
     img.counter(0x03F804, 0x1F70, false);
     img.counter(0x03F861, 0x1F74, false);

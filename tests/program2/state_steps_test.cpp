@@ -102,7 +102,7 @@ TEST_F(States, DispatcherYieldsBeforeReadingTheState) {
 }
 
 TEST_F(States, DispatcherWithOtherFlagsHandsTheStepToTheInterpreter) {
-  boot([](Prog2Image& img) { img.counter(0x038C7F, 0x1F42, false); });
+  boot([](Prog2Image& img) { img.counter(0x038C7F, 0x1F42, false); });  // a marker: which tier ran
   ram(0x073C) = 0x0B;
   g_cpu.flag_m = 0;
   returned(call(fn_03_8C18_M1X1));
