@@ -131,15 +131,15 @@ TEST_F(Prog4Frame, InsideASchedulerSliceTheStartUpAndTheIrqHandlerYieldAtOnce) {
        {std::pair<TrovikEntryFn, uint32_t>{fn_0D_8000_M1X1, 0x0D800D}, {fn_0D_800D_M1X1, 0x0D800D},
         {bank_0D_8006_M1X1, 0x0D8006}}) {
     reset();
-    s_br.lle_sched_depth = 1;
-    s_br.bounce_owner_depth = 1;
+    g_br.lle_sched_depth = 1;
+    g_br.bounce_owner_depth = 1;
     g_snes->irqCondition = 1;
     g_ppu->regs.hofs[1] = 0x0123;
     ram(0x0EDE) = 1;
     ram(0x0ED1) = 1;
     frame();
     const uint32_t r = c.first(&g_cpu);
-    const uint32_t at = s_br.unwind_pc24;
+    const uint32_t at = g_br.unwind_pc24;
     interp_bridge_reset_scheduling_state();
     EXPECT_GE(r, 0x3FFFFF00u) << std::hex << c.second;
     EXPECT_EQ(at, c.second);

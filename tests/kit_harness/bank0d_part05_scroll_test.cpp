@@ -142,10 +142,10 @@ TEST_F(Prog4Scroll, WaitOnTheFlag) {
   cells(0x0340, 5, 0, 0x60);
   ram(0x0F01) = 1;
   frame();
-  s_br.lle_sched_depth = 1;
-  s_br.bounce_owner_depth = 1;
+  g_br.lle_sched_depth = 1;
+  g_br.bounce_owner_depth = 1;
   const uint32_t r = fn_0D_AC76_M1X1(&g_cpu);
-  const uint32_t at = s_br.unwind_pc24;
+  const uint32_t at = g_br.unwind_pc24;
   interp_bridge_reset_scheduling_state();
   EXPECT_GE(r, 0x3FFFFF00u);
   EXPECT_EQ(at, 0x0DAC76u);

@@ -533,11 +533,11 @@ TEST_F(Prog4Sub, ScrollStepYieldsInsideASlice) {
   quiet();
   frame();
   const uint16_t s0 = g_cpu.S;
-  s_br.lle_sched_depth = 1;
-  s_br.bounce_owner_depth = 1;
+  g_br.lle_sched_depth = 1;
+  g_br.bounce_owner_depth = 1;
   interp_bridge_set_master_deadline(g_cpu.master_cycles + (1ull << 40));
   const uint32_t r = bank_0D_AE12_M1X1(&g_cpu);
-  const uint32_t resume = s_br.unwind_pc24;
+  const uint32_t resume = g_br.unwind_pc24;
   interp_bridge_reset_scheduling_state();
   interp_bridge_set_master_deadline(0);
   EXPECT_GE(r, 0x3FFFFF00u);

@@ -221,10 +221,10 @@ TEST_F(Bank0dModeDispatch, IndexesPastTheTableGoToTheInterpreter) {
     ram(0x0747) = 1;
     frame();
     interp_bridge_reset_scheduling_state();
-    s_br.lle_sched_depth = 1;
-    s_br.bounce_owner_depth = 1;
+    g_br.lle_sched_depth = 1;
+    g_br.bounce_owner_depth = 1;
     const uint32_t r = fn_0D_B0E5_M1X1(&g_cpu);
-    const uint32_t pc = s_br.unwind_pc24;
+    const uint32_t pc = g_br.unwind_pc24;
     interp_bridge_reset_scheduling_state();
     const uint8_t x = (uint8_t)(mode << 1);
     EXPECT_GE(r, 0x3FFFFF00u) << (int)mode;

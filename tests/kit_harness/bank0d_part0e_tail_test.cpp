@@ -179,11 +179,11 @@ TEST_F(ChainTail, ACalleesResultUnwindsOneLess) {
     if (a.pc24 == 0x0DF303 && !master) master = a.master;
   ASSERT_NE(master, 0u);
   frame();
-  s_br.lle_sched_depth = 1;
-  s_br.bounce_owner_depth = 1;
+  g_br.lle_sched_depth = 1;
+  g_br.bounce_owner_depth = 1;
   interp_bridge_set_master_deadline(master);
   EXPECT_EQ(fn_0D_F29F_M1X1(&g_cpu), kTrovikYield - 1);
-  EXPECT_EQ(s_br.unwind_pc24, 0x0DF303u);
+  EXPECT_EQ(g_br.unwind_pc24, 0x0DF303u);
   EXPECT_EQ(g_trovik_stack_top, 0);
   interp_bridge_reset_scheduling_state();
   interp_bridge_set_master_deadline(0);

@@ -80,11 +80,11 @@ TEST_F(Dispatchers, EachStateEntersItsRoutine) {
     ram(0x000F) = st;
     g_cpu.Y = 0x5A;
     frame(2);
-    s_br.lle_sched_depth = 1;
-    s_br.bounce_owner_depth = 1;
+    g_br.lle_sched_depth = 1;
+    g_br.bounce_owner_depth = 1;
     interp_bridge_set_master_deadline(g_cpu.master_cycles + 1);
     EXPECT_EQ(fn_03_AF21_M1X1(&g_cpu), kTrovikYield) << (int)st;
-    EXPECT_EQ(s_br.unwind_pc24, 0x030000u | kStates[st & 0x7F]) << (int)st;
+    EXPECT_EQ(g_br.unwind_pc24, 0x030000u | kStates[st & 0x7F]) << (int)st;
     EXPECT_EQ(g_trovik_stack_top, 0) << (int)st;
     EXPECT_EQ(g_cpu.X, (uint8_t)(st << 1)) << (int)st;
     EXPECT_EQ(g_cpu.Y, 0x5A) << (int)st;

@@ -847,7 +847,7 @@ TEST_F(LongChain, EntriesYieldAtTheirAddressBeforeTheBody) {
     const std::vector<uint8_t> before = ram_now();
     deadline_passed();
     EXPECT_EQ(fn(&g_cpu), kTrovikYield) << std::hex << addr;
-    EXPECT_EQ(s_br.unwind_pc24, B(addr));
+    EXPECT_EQ(g_br.unwind_pc24, B(addr));
     EXPECT_EQ(g_cpu.S, s) << std::hex << addr;
     EXPECT_EQ(g_cpu.host_return_valid, 2) << std::hex << addr;
     EXPECT_EQ(g_trovik_stack_top, 0) << std::hex << addr;
@@ -868,7 +868,7 @@ TEST_F(LongChain, EntriesYieldAtTheirAddressBeforeTheBody) {
   frame(2);
   deadline_passed();
   EXPECT_EQ(fn_03_F0DD_M1X1(&g_cpu), kTrovikYield);
-  EXPECT_EQ(s_br.unwind_pc24, 0x83F0DDu);
+  EXPECT_EQ(g_br.unwind_pc24, 0x83F0DDu);
 }
 
 TEST_F(LongChain, AliasRunsTheVariantOrTheInterpreter) {

@@ -292,8 +292,8 @@ class Prog2 : public ::testing::Test {
   static void set_sram(uint16_t a, uint8_t v) { cpu_write8(&g_cpu, 0x70, a, v); }
   // A scheduler slice with the deadline passed.
   static void deadline_passed() {
-    s_br.lle_sched_depth = 1;
-    s_br.bounce_owner_depth = 1;
+    g_br.lle_sched_depth = 1;
+    g_br.bounce_owner_depth = 1;
     interp_bridge_set_master_deadline(1);
     g_cpu.master_cycles = std::max<uint64_t>(g_cpu.master_cycles, 2);
   }

@@ -415,7 +415,7 @@ TEST_F(Second, EntriesYieldAtTheirAddressAndRunPastF803WithoutNames) {
     const uint16_t s = g_cpu.S;
     deadline_passed();
     EXPECT_EQ(fn(&g_cpu), kTrovikYield) << std::hex << addr;
-    EXPECT_EQ(s_br.unwind_pc24, B(addr));
+    EXPECT_EQ(g_br.unwind_pc24, B(addr));
     EXPECT_EQ(g_cpu.S, s) << std::hex << addr;
     EXPECT_EQ(g_trovik_stack_top, 0) << std::hex << addr;
     interp_bridge_reset_scheduling_state();

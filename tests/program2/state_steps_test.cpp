@@ -96,7 +96,7 @@ TEST_F(States, DispatcherYieldsBeforeReadingTheState) {
   frame(2);
   deadline_passed();
   EXPECT_EQ(fn_03_8C18_M1X1(&g_cpu), kTrovikYield);
-  EXPECT_EQ(s_br.unwind_pc24, 0x038C18u);
+  EXPECT_EQ(g_br.unwind_pc24, 0x038C18u);
   EXPECT_EQ(ram(0x073C), 0x0B);
   EXPECT_EQ(g_trovik_stack_top, 0);
 }
