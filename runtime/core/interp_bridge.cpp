@@ -16,7 +16,7 @@
 #include "runtime/core/rtl_apu.h"
 #include "snes/machine/snes.h"
 
-constinit InterpBridgeState s_br{};
+constinit InterpBridgeState g_br{};
 
 uint32_t g_interp_wlog_pc24;
 uint64_t g_interp_bridge_steps;
@@ -31,45 +31,45 @@ uint32_t s_lle_bounce_exclusions[kBounceExclusionMax];
 int s_lle_bounce_exclusion_count;
 
 void interp_bridge_reset_scheduling_state() {
-  s_br.lle_sched_depth = 0;
-  s_br.interp_bridge_depth = 0;
-  s_br.bounce_owner_depth = 0;
-  s_br.bounce_trovik_base = -1;
-  s_br.owner_exit_s = 0;
-  s_br.owner_exit_valid = false;
-  s_br.owner_is_scheduler = false;
-  s_br.unwind_active = false;
-  s_br.unwind_pc24 = 0;
-  s_br.unwind_owner_depth = 0;
-  s_br.unwind_is_deadline = false;
-  s_br.next_unwind_is_deadline = false;
-  s_br.sched_yield_pc = 0;
-  s_br.sched_yield_flag_addr = 0;
-  s_br.sched_yield_flag_value = 0;
-  s_br.bus_timing_active = false;
+  g_br.lle_sched_depth = 0;
+  g_br.interp_bridge_depth = 0;
+  g_br.bounce_owner_depth = 0;
+  g_br.bounce_trovik_base = -1;
+  g_br.owner_exit_s = 0;
+  g_br.owner_exit_valid = false;
+  g_br.owner_is_scheduler = false;
+  g_br.unwind_active = false;
+  g_br.unwind_pc24 = 0;
+  g_br.unwind_owner_depth = 0;
+  g_br.unwind_is_deadline = false;
+  g_br.next_unwind_is_deadline = false;
+  g_br.sched_yield_pc = 0;
+  g_br.sched_yield_flag_addr = 0;
+  g_br.sched_yield_flag_value = 0;
+  g_br.bus_timing_active = false;
   g_interp_apu_driving = 0;
   g_interp_wlog_pc24 = 0;
 }
 
 // ---- frame-driver controls ----
 
-void interp_bridge_set_master_deadline(uint64_t master) { s_br.lle_master_deadline = master; }
-uint32_t interp_bridge_lle_resume_pc() { return s_br.lle_resume_pc24; }
+void interp_bridge_set_master_deadline(uint64_t master) { g_br.lle_master_deadline = master; }
+uint32_t interp_bridge_lle_resume_pc() { return g_br.lle_resume_pc24; }
 
 void interp_bridge_set_lle_resume_pc(uint32_t pc24) {
-  interp_note_resume(s_br.lle_resume_pc24, pc24, kSiteExternal, kResumeSet, g_cpu.S);
-  s_br.lle_resume_pc24 = pc24 & 0xFFFFFF;
+  interp_note_resume(g_br.lle_resume_pc24, pc24, kSiteExternal, kResumeSet, g_cpu.S);
+  g_br.lle_resume_pc24 = pc24 & 0xFFFFFF;
 }
 
 bool interp_bridge_lle_took_wai() {
-  bool v = s_br.lle_wai_yield;
-  s_br.lle_wai_yield = false;
+  bool v = g_br.lle_wai_yield;
+  g_br.lle_wai_yield = false;
   return v;
 }
 
 bool interp_bridge_lle_took_quiescent() {
-  bool v = s_br.lle_quiescent_yield;
-  s_br.lle_quiescent_yield = false;
+  bool v = g_br.lle_quiescent_yield;
+  g_br.lle_quiescent_yield = false;
   return v;
 }
 
@@ -94,46 +94,46 @@ void interp_bridge_rb_state_save(uint8_t* b) {
   if (!b) return;
   std::memset(b, 0, kInterpBridgeRbStateSize);
   std::memcpy(b, "SRBI", 4);
-  put64(b + 8, s_br.apu_pending_master);
+  put64(b + 8, g_br.apu_pending_master);
   put64(b + 16, g_interp_bridge_write_epoch);
-  put64(b + 24, s_br.continuous_read_epoch);
-  put64(b + 32, s_br.dynamic_progress_epoch);
-  put64(b + 40, s_br.bus_master);
-  put32(b + 48, s_br.bus_cycles);
-  put32(b + 52, s_br.bus_timing_active ? 1 : 0);
-  put32(b + 56, s_br.lle_resume_pc24);
-  put32(b + 60, s_br.lle_wai_yield ? 1 : 0);
-  put64(b + 64, s_br.lle_master_deadline);
+  put64(b + 24, g_br.continuous_read_epoch);
+  put64(b + 32, g_br.dynamic_progress_epoch);
+  put64(b + 40, g_br.bus_master);
+  put32(b + 48, g_br.bus_cycles);
+  put32(b + 52, g_br.bus_timing_active ? 1 : 0);
+  put32(b + 56, g_br.lle_resume_pc24);
+  put32(b + 60, g_br.lle_wai_yield ? 1 : 0);
+  put64(b + 64, g_br.lle_master_deadline);
   for (int i = 0; i < 64; i++) {
     uint8_t* p = b + 72 + i * 8;
-    put32(p, s_br.dyn[i].addr);
-    p[4] = s_br.dyn[i].value;
-    p[5] = s_br.dyn[i].valid;
+    put32(p, g_br.dyn[i].addr);
+    p[4] = g_br.dyn[i].value;
+    p[5] = g_br.dyn[i].valid;
   }
 }
 
 void interp_bridge_rb_state_load(const uint8_t* b) {
   if (!b || std::memcmp(b, "SRBI", 4) != 0) return;
-  s_br.apu_batch_master = 0;  // time of the timeline being left
-  s_br.apu_pending_master = get64(b + 8);
+  g_br.apu_batch_master = 0;  // time of the timeline being left
+  g_br.apu_pending_master = get64(b + 8);
   g_interp_bridge_write_epoch = get64(b + 16);
-  s_br.continuous_read_epoch = get64(b + 24);
-  s_br.dynamic_progress_epoch = get64(b + 32);
-  s_br.bus_master = get64(b + 40);
-  s_br.bus_cycles = get32(b + 48);
-  s_br.bus_timing_active = get32(b + 52) != 0;
+  g_br.continuous_read_epoch = get64(b + 24);
+  g_br.dynamic_progress_epoch = get64(b + 32);
+  g_br.bus_master = get64(b + 40);
+  g_br.bus_cycles = get32(b + 48);
+  g_br.bus_timing_active = get32(b + 52) != 0;
   uint32_t resume = get32(b + 56) & 0xFFFFFF;
-  s_br.lle_wai_yield = get32(b + 60) != 0;
-  s_br.lle_master_deadline = get64(b + 64);
+  g_br.lle_wai_yield = get32(b + 60) != 0;
+  g_br.lle_master_deadline = get64(b + 64);
   for (int i = 0; i < 64; i++) {
     const uint8_t* p = b + 72 + i * 8;
-    s_br.dyn[i].addr = get32(p);
-    s_br.dyn[i].value = p[4];
-    s_br.dyn[i].valid = p[5] ? 1 : 0;
+    g_br.dyn[i].addr = get32(p);
+    g_br.dyn[i].value = p[4];
+    g_br.dyn[i].valid = p[5] ? 1 : 0;
   }
-  if (resume != s_br.lle_resume_pc24)
-    interp_note_resume(s_br.lle_resume_pc24, resume, kSiteRollback, kResumeRestore, 0);
-  s_br.lle_resume_pc24 = resume;
+  if (resume != g_br.lle_resume_pc24)
+    interp_note_resume(g_br.lle_resume_pc24, resume, kSiteRollback, kResumeRestore, 0);
+  g_br.lle_resume_pc24 = resume;
 }
 
 // ---- configuration ----
@@ -146,8 +146,8 @@ void interp_bridge_set_lle_bounce_exclusions(const uint32_t* list, int n) {
 }
 
 int interp_bridge_set_scheduler_aot_policy(int p) {
-  s_br.scheduler_aot_policy = p < 0 ? -1 : (p ? 1 : 0);
-  return s_br.scheduler_aot_policy;
+  g_br.scheduler_aot_policy = p < 0 ? -1 : (p ? 1 : 0);
+  return g_br.scheduler_aot_policy;
 }
 
 bool interp_bridge_add_pre_opcode_hook(uint32_t pc24, InterpPreOpcodeHook hook) {
@@ -186,17 +186,17 @@ void interp_bridge_set_pre_opcode_hook(uint32_t pc24, InterpPreOpcodeHook hook) 
 
 void interp_bridge_set_main_pre_opcode_hook(Interp816PreOpcodeHookFn hook, void* ctx, bool registers_only,
                                             int only_opcode) {
-  s_br.main_hook = hook;
-  s_br.main_hook_ctx = ctx;
-  s_br.main_hook_registers_only = hook && registers_only;
-  s_br.main_hook_only = hook && only_opcode >= 0 && only_opcode <= 0xFF ? only_opcode : -1;
+  g_br.main_hook = hook;
+  g_br.main_hook_ctx = ctx;
+  g_br.main_hook_registers_only = hook && registers_only;
+  g_br.main_hook_only = hook && only_opcode >= 0 && only_opcode <= 0xFF ? only_opcode : -1;
 }
 
 void interp_bridge_pre_opcode_redirect(uint32_t pc24) {
-  s_br.pre_opcode_redirect_pc24 = pc24 & 0xFFFFFF;
-  s_br.pre_opcode_redirect_valid = true;
+  g_br.pre_opcode_redirect_pc24 = pc24 & 0xFFFFFF;
+  g_br.pre_opcode_redirect_valid = true;
 }
 
-void interp_bridge_reset_dynamic_cache() { std::memset(s_br.dyn, 0, sizeof s_br.dyn); }
+void interp_bridge_reset_dynamic_cache() { std::memset(g_br.dyn, 0, sizeof g_br.dyn); }
 
 int interp816_opcode_hook() { return 0; }

@@ -35,9 +35,9 @@ static void apu_take_batch();
 
 void interp_bridge_apu_settle_locked() {
   apu_take_batch();
-  uint64_t n = s_br.apu_owed_cycles;
+  uint64_t n = g_br.apu_owed_cycles;
   if (!n) return;
-  s_br.apu_owed_cycles = 0;
+  g_br.apu_owed_cycles = 0;
   Apu* apu = g_snes ? g_snes->apu : nullptr;
   if (!apu) return;
   audio_trace_set_producer(1);
@@ -47,49 +47,49 @@ void interp_bridge_apu_settle_locked() {
 
 void interp_bridge_apu_settle() {
   apu_take_batch();
-  if (!s_br.apu_owed_cycles) return;
+  if (!g_br.apu_owed_cycles) return;
   RtlApuLock();
   interp_bridge_apu_settle_locked();
   RtlApuUnlock();
 }
 
 void interp_bridge_forget_owed() {
-  s_br.apu_owed_cycles = 0;
-  s_br.apu_batch_master = 0;
-  s_br.beam_owed = false;
-  s_br.beam_sync_at = 0;
+  g_br.apu_owed_cycles = 0;
+  g_br.apu_batch_master = 0;
+  g_br.beam_owed = false;
+  g_br.beam_sync_at = 0;
 }
-uint64_t interp_bridge_apu_owed_cycles() { return s_br.apu_owed_cycles; }
-uint64_t interp_bridge_apu_batched_master() { return s_br.apu_batch_master; }
+uint64_t interp_bridge_apu_owed_cycles() { return g_br.apu_owed_cycles; }
+uint64_t interp_bridge_apu_batched_master() { return g_br.apu_batch_master; }
 
 // The owed cycles, then the pending time.
 bool bridge_apu_flush_locked() {
   interp_bridge_apu_settle_locked();
-  if (!s_br.apu_pending_master) return false;
+  if (!g_br.apu_pending_master) return false;
   Snes* snes = g_snes;
   if (!snes) {
-    s_br.apu_pending_master = 0;
+    g_br.apu_pending_master = 0;
     return false;
   }
   g_apu_last_sync_master = g_cpu.master_cycles;
   if (!apu_by_timeline(snes)) {
-    snes_owe_apu_master(snes, s_br.apu_pending_master);
+    snes_owe_apu_master(snes, g_br.apu_pending_master);
     snes_catchupApu(snes);
   }
   const bool synced = rtl_sync_apu_to_cpu_locked();
-  s_br.apu_pending_master = 0;
+  g_br.apu_pending_master = 0;
   return synced;
 }
 
 void bridge_apu_flush() {
   if (bridge_interp_noapu()) {
     interp_bridge_apu_settle();
-    s_br.apu_pending_master = 0;
+    g_br.apu_pending_master = 0;
     return;
   }
   apu_take_batch();
-  if (!s_br.apu_owed_cycles && (!s_br.apu_pending_master || !g_snes)) {
-    if (!g_snes) s_br.apu_pending_master = 0;
+  if (!g_br.apu_owed_cycles && (!g_br.apu_pending_master || !g_snes)) {
+    if (!g_snes) g_br.apu_pending_master = 0;
     return;
   }
   RtlApuLock();
@@ -117,7 +117,7 @@ static inline __attribute__((always_inline)) void apu_account_sync(Apu* apu) {
   if (stamp < apu->anchorGuest) return;
   uint64_t target = apu->anchorApu + (stamp - apu->anchorGuest);
   if (target < apu->lastDue) target = apu->lastDue;
-  uint64_t clock = apu->apuClock + s_br.apu_owed_cycles;
+  uint64_t clock = apu->apuClock + g_br.apu_owed_cycles;
   if (clock >= target) return;
   if (target - clock > kApuSyncBudget) {
     // The sync would run out of budget: let it do so for real.
@@ -127,7 +127,7 @@ static inline __attribute__((always_inline)) void apu_account_sync(Apu* apu) {
     RtlApuUnlock();
     return;
   }
-  s_br.apu_owed_cycles += target - clock;
+  g_br.apu_owed_cycles += target - clock;
   audio_trace_on_guest_sync(0, target - clock);
 }
 
@@ -139,15 +139,15 @@ static inline __attribute__((always_inline)) void apu_account(Snes* snes, Apu* a
   if (!apu_by_timeline(snes)) run = snes_owe_and_take_apu(snes, master);
   if (!rtl_apu_frame_timeline_active()) {
     // The sync without a timeline is one more catch-up (this run drives the APU).
-    s_br.apu_owed_cycles += run + snes_take_apu_catchup(snes);
+    g_br.apu_owed_cycles += run + snes_take_apu_catchup(snes);
     return;
   }
-  s_br.apu_owed_cycles += run;
+  g_br.apu_owed_cycles += run;
   apu_account_sync(apu);
 }
 
 void bridge_apu_step_flush() {
-  if (!s_br.apu_pending_master) return;
+  if (!g_br.apu_pending_master) return;
   apu_take_batch();
   Snes* snes = g_snes;
   Apu* apu = snes ? snes->apu : nullptr;
@@ -155,10 +155,10 @@ void bridge_apu_step_flush() {
     bridge_apu_flush();
     return;
   }
-  s_br.apu_accounted++;
+  g_br.apu_accounted++;
   g_apu_last_sync_master = g_cpu.master_cycles;
-  uint64_t master = s_br.apu_pending_master;
-  s_br.apu_pending_master = 0;
+  uint64_t master = g_br.apu_pending_master;
+  g_br.apu_pending_master = 0;
   apu_account(snes, apu, master);
 }
 
@@ -181,8 +181,8 @@ static inline bool apu_batch_may_open() {
 // per-step hand-over as bridge_apu_step_flush makes it.
 static void apu_write_step_literal() {
   // A batch that is there was found exact and nothing has taken it since.
-  if (s_br.apu_batch_master + s_br.apu_pending_master < kApuBatchLimit &&
-      (s_br.apu_batch_master || apu_batch_may_open())) {
+  if (g_br.apu_batch_master + g_br.apu_pending_master < kApuBatchLimit &&
+      (g_br.apu_batch_master || apu_batch_may_open())) {
     bridge_apu_batch_pending();
     return;
   }
@@ -190,9 +190,9 @@ static void apu_write_step_literal() {
 }
 
 void bridge_apu_write_step() {
-  const uint64_t master = s_br.apu_pending_master;
+  const uint64_t master = g_br.apu_pending_master;
   if (!master) return;
-  if (s_br.apu_batch_master || apu_literal()) {
+  if (g_br.apu_batch_master || apu_literal()) {
     apu_write_step_literal();
     return;
   }
@@ -209,9 +209,9 @@ void bridge_apu_write_step() {
     bridge_apu_batch_pending();
     return;
   }
-  s_br.apu_accounted++;
+  g_br.apu_accounted++;
   g_apu_last_sync_master = g_cpu.master_cycles;
-  s_br.apu_pending_master = 0;
+  g_br.apu_pending_master = 0;
   apu_account(snes, apu, master);
 }
 
@@ -227,7 +227,7 @@ bool bridge_apu_write_lean() {
 }
 
 void bridge_apu_write_step_lean() {
-  const uint64_t master = s_br.apu_pending_master;
+  const uint64_t master = g_br.apu_pending_master;
   if (!master) return;
   Snes* snes = g_snes;
   Apu* apu = snes->apu;
@@ -243,35 +243,35 @@ void bridge_apu_write_step_lean() {
       bridge_apu_write_step();
       return;
     }
-    s_br.catchup_calls_owed++;
-    s_br.catchup_cycles_owed += run;
+    g_br.catchup_calls_owed++;
+    g_br.catchup_cycles_owed += run;
   }
-  s_br.apu_accounted++;
+  g_br.apu_accounted++;
   g_apu_last_sync_master = g_cpu.master_cycles;
-  s_br.apu_pending_master = 0;
-  s_br.apu_owed_cycles += run;
+  g_br.apu_pending_master = 0;
+  g_br.apu_owed_cycles += run;
   apu_account_sync(apu);
 }
 
 static void apu_take_batch() {
-  if (s_br.catchup_calls_owed) {
-    snes_count_apu_catchup(s_br.catchup_calls_owed, s_br.catchup_cycles_owed);
-    s_br.catchup_calls_owed = s_br.catchup_cycles_owed = 0;
+  if (g_br.catchup_calls_owed) {
+    snes_count_apu_catchup(g_br.catchup_calls_owed, g_br.catchup_cycles_owed);
+    g_br.catchup_calls_owed = g_br.catchup_cycles_owed = 0;
   }
-  uint64_t master = s_br.apu_batch_master;
+  uint64_t master = g_br.apu_batch_master;
   if (!master) return;
-  s_br.apu_batch_master = 0;
+  g_br.apu_batch_master = 0;
   if (!g_snes || !g_snes->apu) return;
-  s_br.apu_accounted++;
+  g_br.apu_accounted++;
   apu_account(g_snes, g_snes->apu, master);
 }
 
 void bridge_apu_take_batch() { apu_take_batch(); }
 
-uint64_t interp_bridge_apu_pending_master() { return s_br.apu_pending_master; }
+uint64_t interp_bridge_apu_pending_master() { return g_br.apu_pending_master; }
 
 void interp_bridge_lazy_counts(uint64_t* apu_accounted, uint64_t* beam_skipped, uint64_t* apu_batched) {
-  if (apu_accounted) *apu_accounted = s_br.apu_accounted;
-  if (beam_skipped) *beam_skipped = s_br.beam_skipped;
-  if (apu_batched) *apu_batched = s_br.apu_batched;
+  if (apu_accounted) *apu_accounted = g_br.apu_accounted;
+  if (beam_skipped) *beam_skipped = g_br.beam_skipped;
+  if (apu_batched) *apu_batched = g_br.apu_batched;
 }

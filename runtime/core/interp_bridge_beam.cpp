@@ -8,9 +8,9 @@
 #include "snes/machine/snes.h"
 
 void bridge_beam_settle_owed() {
-  s_br.beam_owed = false;
+  g_br.beam_owed = false;
   // A sync from elsewhere may have passed the owed clock already.
-  if (g_snes && s_br.beam_owed_to > g_snes->masterClock) snes_sync_master_clock(g_snes, s_br.beam_owed_to);
+  if (g_snes && g_br.beam_owed_to > g_snes->masterClock) snes_sync_master_clock(g_snes, g_br.beam_owed_to);
 }
 
 void interp_bridge_beam_settle() { bridge_beam_settle(); }
@@ -22,8 +22,8 @@ void interp_bridge_beam_view(int* line, int* dot) {
     v = snes->vPos;
     h = snes->hPos;
     // Owed below the run loop's next sync point, the stretch holds no event.
-    const uint64_t at = s_br.beam_owed_to, from = snes->masterClock;
-    if (s_br.beam_owed && at > from && at < s_br.beam_sync_at && h + (at - from) < kSnesMasterPerLine)
+    const uint64_t at = g_br.beam_owed_to, from = snes->masterClock;
+    if (g_br.beam_owed && at > from && at < g_br.beam_sync_at && h + (at - from) < kSnesMasterPerLine)
       h += (int)(at - from);
   }
   if (line) *line = v;

@@ -19,15 +19,15 @@ struct BounceScope {
   uint8_t saved_apu_driving;
   int32_t saved_base;
   int32_t saved_owner;
-  BounceScope() : saved_apu_driving(g_interp_apu_driving), saved_base(s_br.bounce_trovik_base),
-                  saved_owner(s_br.bounce_owner_depth) {
+  BounceScope() : saved_apu_driving(g_interp_apu_driving), saved_base(g_br.bounce_trovik_base),
+                  saved_owner(g_br.bounce_owner_depth) {
     g_interp_apu_driving = 0;
-    s_br.bounce_trovik_base = g_trovik_stack_top;
-    s_br.bounce_owner_depth = s_br.interp_bridge_depth;
+    g_br.bounce_trovik_base = g_trovik_stack_top;
+    g_br.bounce_owner_depth = g_br.interp_bridge_depth;
   }
   ~BounceScope() {
-    s_br.bounce_owner_depth = saved_owner;
-    s_br.bounce_trovik_base = saved_base;
+    g_br.bounce_owner_depth = saved_owner;
+    g_br.bounce_trovik_base = saved_base;
     g_interp_apu_driving = saved_apu_driving;
   }
 };
@@ -36,13 +36,13 @@ struct BounceScope {
 // The translated routine, with the owner fields of its bounce.
 static uint32_t run_translated(BridgeRun& r, uint32_t pc, uint8_t op, uint32_t target) {
   CpuState* cpu = r.cpu;
-  if ((int64_t)s_br.apu_pending_master >= r.flush_thresh) bridge_apu_flush();
+  if ((int64_t)g_br.apu_pending_master >= r.flush_thresh) bridge_apu_flush();
   bridge_apu_take_batch();
   r.owed.settle();
   g_interp_bridge_bounces++;
   BounceScope scope;
   if (g_interp_bridge_bounce_hook) g_interp_bridge_bounce_hook(target, cpu->flag_m, cpu->flag_x);
-  s_br.next_unwind_is_deadline = false;
+  g_br.next_unwind_is_deadline = false;
   interp_note_edge(pc, target, kEdgeAotCall, op, cpu->S);
   g_interp_wlog_pc24 = 0;
   return cpu_dispatch_pc_paired(cpu, target, op == 0x22 ? 3 : 2);
@@ -75,16 +75,16 @@ BounceEnd bridge_bounce(BridgeRun& r, uint32_t pc, uint8_t op, uint32_t target, 
   if (ret == 0) {
     return continue_after();
   }
-  if (s_br.unwind_active && s_br.unwind_is_deadline) {
+  if (g_br.unwind_active && g_br.unwind_is_deadline) {
     // A deadline yield ends a scheduler slice at the yielding block; any
     // other run returns with the yield still armed.
     if (r.scheduler) {
-      uint32_t to = s_br.unwind_pc24;
-      s_br.unwind_active = false;
-      s_br.unwind_owner_depth = 0;
-      s_br.unwind_is_deadline = false;
-      interp_note_resume(s_br.lle_resume_pc24, to, kSiteDeadlineUnwind, kResumeSet, cpu->S);
-      s_br.lle_resume_pc24 = to;
+      uint32_t to = g_br.unwind_pc24;
+      g_br.unwind_active = false;
+      g_br.unwind_owner_depth = 0;
+      g_br.unwind_is_deadline = false;
+      interp_note_resume(g_br.lle_resume_pc24, to, kSiteDeadlineUnwind, kResumeSet, cpu->S);
+      g_br.lle_resume_pc24 = to;
       bridge_apu_flush();
       result = 1;
       return BounceEnd::kEnd;
@@ -92,20 +92,20 @@ BounceEnd bridge_bounce(BridgeRun& r, uint32_t pc, uint8_t op, uint32_t target, 
     result = bridge_run_finish(r);
     return BounceEnd::kEnd;
   }
-  if (s_br.unwind_active && s_br.interp_bridge_depth != s_br.unwind_owner_depth) {
+  if (g_br.unwind_active && g_br.interp_bridge_depth != g_br.unwind_owner_depth) {
     // Another level's yield: it stays armed for that level.
     result = 1;
     return BounceEnd::kEnd;
   }
-  if (s_br.unwind_active) {
+  if (g_br.unwind_active) {
     // This run's own yield: interpreting goes on at the yielding block.
-    uint32_t to = s_br.unwind_pc24;
+    uint32_t to = g_br.unwind_pc24;
     bridge_yield_stack_diag(target, s_before, cpu->S, to);
     interp_note_resume(pc, to, kSiteYieldUnwind, kResumeUnwindConsume, cpu->S);
     if (r.ibr) bridge_ibr_yield_consumed(to, cpu->S);
-    s_br.unwind_active = false;
-    s_br.unwind_owner_depth = 0;
-    s_br.unwind_is_deadline = false;
+    g_br.unwind_active = false;
+    g_br.unwind_owner_depth = 0;
+    g_br.unwind_is_deadline = false;
     load_interp_from_cpu(in, cpu);
     if (lean_capture) r.costs.flags(in);
     in.pb = (uint8_t)(to >> 16);
@@ -124,6 +124,6 @@ BounceEnd bridge_bounce(BridgeRun& r, uint32_t pc, uint8_t op, uint32_t target, 
     result = 0;
     return BounceEnd::kEnd;
   }
-  result = s_br.interp_bridge_depth > 1 ? ret + 2 : 1;
+  result = g_br.interp_bridge_depth > 1 ? ret + 2 : 1;
   return BounceEnd::kEnd;
 }

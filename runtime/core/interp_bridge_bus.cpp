@@ -23,7 +23,7 @@ static inline bool is_dynamic_offset(uint16_t a) {
 }
 
 static uint8_t dynamic_read(CpuState* cpu, uint32_t addr) {
-  s_br.continuous_read_epoch++;
+  g_br.continuous_read_epoch++;
   uint8_t bank = (uint8_t)(addr >> 16);
   uint16_t a = (uint16_t)addr;
   if ((bank & 0x40) == 0 && a >= 0x2140 && a <= 0x217F) bridge_apu_flush();
@@ -34,17 +34,17 @@ static uint8_t dynamic_read(CpuState* cpu, uint32_t addr) {
 
 // The bus time of n accesses of speed master cycles each; only a step counts.
 static inline void bus_charge(uint32_t n, uint64_t master) {
-  if (__builtin_expect(s_br.bus_timing_active, 1)) {
-    s_br.bus_cycles += n;
-    s_br.bus_master += master;
+  if (__builtin_expect(g_br.bus_timing_active, 1)) {
+    g_br.bus_cycles += n;
+    g_br.bus_master += master;
   }
 }
 
-static inline uint64_t win_speed() { return s_br.win_speed[g_memsel]; }
+static inline uint64_t win_speed() { return g_br.win_speed[g_memsel]; }
 
 // The machine's cart; inside a run on a plain ROM board the run's own.
 static inline Cart* bus_cart() {
-  if (Cart* cart = s_br.win_run_cart) return cart;
+  if (Cart* cart = g_br.win_run_cart) return cart;
   return g_snes ? g_snes->cart : nullptr;
 }
 
@@ -53,7 +53,7 @@ static inline uint8_t low_wram_read(CpuState* cpu, Cart* cart, uint32_t addr) {
   const uint8_t v = cpu->wram[addr & 0x1FFF];
   if (cart) cart->cpuBusAddress = addr;
   cpu->open_bus = v;
-  s_br.continuous_read_epoch++;
+  g_br.continuous_read_epoch++;
   dyn_slot(dyn_slot_of(addr), addr, v);
   return v;
 }
@@ -87,7 +87,7 @@ __attribute__((noinline)) uint8_t bridge_bus_read_general(CpuState* cpu, uint32_
     if (cart) {
       if (sdd1 && bank >= 0xC0) {
         bridge_beam_io();
-        s_br.volatile_read_epoch++;
+        g_br.volatile_read_epoch++;
         return dynamic_read(cpu, addr);
       }
       if (plain_rom_board(cart) && (a >= 0x8000 || rom_low_half(cart, bank, a))) {
@@ -97,12 +97,12 @@ __attribute__((noinline)) uint8_t bridge_bus_read_general(CpuState* cpu, uint32_
           return cpu->open_bus = *p;
         }
       }
-      if (!cart_getRomPtr(cart, bank, a)) s_br.volatile_read_epoch++;
+      if (!cart_getRomPtr(cart, bank, a)) g_br.volatile_read_epoch++;
     } else {
-      s_br.volatile_read_epoch++;
+      g_br.volatile_read_epoch++;
     }
   } else {
-    s_br.volatile_read_epoch++;
+    g_br.volatile_read_epoch++;
   }
   bridge_beam_io();
   if (!low) {
@@ -118,22 +118,22 @@ __attribute__((noinline)) uint8_t bridge_bus_read_general(CpuState* cpu, uint32_
 // the one-compare form is off (outside runs).
 static __attribute__((noinline)) uint8_t bus_read_slow(CpuState* cpu, uint32_t addr) {
   if (addr > 0xFFFFFF) return bridge_bus_read(cpu, addr & 0xFFFFFF);
-  if ((addr & 0xFF8000) == s_br.win_prev_fast) {
-    bus_charge(1, s_br.win_prev_speed[g_memsel]);
+  if ((addr & 0xFF8000) == g_br.win_prev_fast) {
+    bus_charge(1, g_br.win_prev_speed[g_memsel]);
     rom_window_swap();
-    s_br.win_run_cart->cpuBusAddress = addr;
-    return cpu->open_bus = s_br.win_base[addr & 0x7FFF];
+    g_br.win_run_cart->cpuBusAddress = addr;
+    return cpu->open_bus = g_br.win_base[addr & 0x7FFF];
   }
-  if (s_br.low_key == 0 && io_fast_reg(addr)) {
+  if (g_br.low_key == 0 && io_fast_reg(addr)) {
     bus_charge(1, kIoFastSpeed);
     return bridge_io_read(cpu, addr);
   }
   bus_charge(1, cpu_region_speed(addr));
-  if (s_br.low_key == 0) {
+  if (g_br.low_key == 0) {
     Cart* cart = g_snes ? g_snes->cart : nullptr;
     if (rom_window_hit(cart, addr)) {
       cart->cpuBusAddress = addr;
-      return cpu->open_bus = s_br.win_base[addr & 0x7FFF];
+      return cpu->open_bus = g_br.win_base[addr & 0x7FFF];
     }
   }
   return bridge_bus_read_general(cpu, addr);
@@ -148,16 +148,16 @@ uint8_t bridge_bus_read(void* ctx, uint32_t addr) {
   // FastROM banks $80+, work RAM always 8. Their compares take the address
   // as it comes: one above 24 bits misses them all, and bus_read_slow reads
   // it again masked.
-  if ((addr & 0xFFFF8000) == s_br.win_fast) {
+  if ((addr & 0xFFFF8000) == g_br.win_fast) {
     bus_charge(1, win_speed());
-    s_br.win_run_cart->cpuBusAddress = addr;
-    return cpu->open_bus = s_br.win_base[addr & 0x7FFF];
+    g_br.win_run_cart->cpuBusAddress = addr;
+    return cpu->open_bus = g_br.win_base[addr & 0x7FFF];
   }
-  if ((addr & 0xFF40E000) == s_br.low_key) return low_wram_read_step(cpu, addr);
-  if ((addr >> 17) == s_br.wram_read_bank) {
+  if ((addr & 0xFF40E000) == g_br.low_key) return low_wram_read_step(cpu, addr);
+  if ((addr >> 17) == g_br.wram_read_bank) {
     bus_charge(1, 8);
     const uint8_t* wram = cpu->wram;
-    s_br.win_run_cart->cpuBusAddress = addr;
+    g_br.win_run_cart->cpuBusAddress = addr;
     return cpu->open_bus = wram[addr & 0x1FFFF];
   }
   return bus_read_slow(cpu, addr);
@@ -223,7 +223,7 @@ static inline void wram_store(CpuState* cpu, Cart* cart, uint32_t addr, uint32_t
 // A write with the time of its region, through cpu_write8's paths.
 static __attribute__((noinline)) void bus_write_slow(CpuState* cpu, uint32_t addr, uint8_t value) {
   if (addr > 0xFFFFFF) return bridge_bus_write(cpu, addr & 0xFFFFFF, value);
-  if (s_br.low_key == 0 && io_fast_write(addr)) {
+  if (g_br.low_key == 0 && io_fast_write(addr)) {
     bus_charge(1, kIoFastSpeed);
     g_interp_bridge_write_epoch++;
     if (!bridge_io_write(cpu, addr, value)) bus_write_general(cpu, addr, value, false);
@@ -243,9 +243,9 @@ void bridge_bus_write(void* ctx, uint32_t addr, uint8_t value) {
   // bridge_bus_read.
   if (g_cpu_bus_inline) {
     uint32_t i;
-    if ((addr & 0xFF40E000) == s_br.low_key)
+    if ((addr & 0xFF40E000) == g_br.low_key)
       i = addr & 0x1FFF;
-    else if ((addr >> 17) == s_br.wram_write_bank)
+    else if ((addr >> 17) == g_br.wram_write_bank)
       i = addr & 0x1FFFF;
     else
       return bus_write_slow(cpu, addr, value);
@@ -266,8 +266,8 @@ static inline bool word_io_ok(uint32_t lo, uint32_t hi) {
 // Both bytes of a word in the window read last.
 static inline bool window_word(CpuState* cpu, uint32_t lo, uint32_t hi, uint16_t* out) {
   bus_charge(2, 2 * win_speed());
-  s_br.win_run_cart->cpuBusAddress = hi;
-  const uint8_t* base = s_br.win_base;
+  g_br.win_run_cart->cpuBusAddress = hi;
+  const uint8_t* base = g_br.win_base;
   uint8_t h = cpu->open_bus = base[hi & 0x7FFF];
   *out = (uint16_t)(base[lo & 0x7FFF] | h << 8);
   return true;
@@ -278,21 +278,21 @@ static inline bool window_word(CpuState* cpu, uint32_t lo, uint32_t hi, uint16_t
 // declined.
 static __attribute__((noinline)) bool read_word_slow(CpuState* cpu, uint32_t lo, uint32_t hi, uint16_t* out) {
   if ((lo | hi) > 0xFFFFFF) return bridge_bus_read_word(cpu, lo & 0xFFFFFF, hi & 0xFFFFFF, out);
-  const uint32_t prev = s_br.win_prev_fast;
+  const uint32_t prev = g_br.win_prev_fast;
   if ((lo & 0xFF8000) == prev && (hi & 0xFF8000) == prev) {
     rom_window_swap();
     return window_word(cpu, lo, hi, out);
   }
   if (!word_io_ok(lo, hi)) return false;
-  const bool io = s_br.low_key == 0 && io_fast_word_read(lo);
+  const bool io = g_br.low_key == 0 && io_fast_word_read(lo);
   bus_charge(2, io ? 2 * kIoFastSpeed : cpu_region_speed(lo) + cpu_region_speed(hi));
   if (io && bridge_io_read_word(cpu, lo, hi, out)) return true;
   bridge_beam_io();
-  s_br.volatile_read_epoch++;
+  g_br.volatile_read_epoch++;
   uint8_t bank = (uint8_t)(lo >> 16);
   uint16_t a = (uint16_t)lo;
   if (is_dynamic_offset(a) || is_dynamic_offset((uint16_t)hi)) {
-    s_br.continuous_read_epoch++;
+    g_br.continuous_read_epoch++;
     if (a >= 0x2140 && a <= 0x217F) bridge_apu_flush();
     uint16_t v = cpu_read16(cpu, bank, a);
     if (a == 0x2140 && bridge_apu_port_diag()) {
@@ -301,7 +301,7 @@ static __attribute__((noinline)) bool read_word_slow(CpuState* cpu, uint32_t lo,
       if (v != last && lines < 256) {
         lines++;
         std::fprintf(stderr, "[apu_port] read $2140=%04X pc-master=%llu pending=%llu\n", v,
-                     (unsigned long long)cpu->master_cycles, (unsigned long long)s_br.apu_pending_master);
+                     (unsigned long long)cpu->master_cycles, (unsigned long long)g_br.apu_pending_master);
       }
       last = v;
     }
@@ -320,12 +320,12 @@ bool bridge_bus_read_word(void* ctx, uint32_t lo, uint32_t hi, uint16_t* out) {
   // $7E/$7F where bridge_bus_read takes its fast paths: the two byte reads
   // in one, leaving the bus as the high byte's read does. The compares take
   // the addresses as they come, as in bridge_bus_read.
-  const uint32_t win = s_br.win_fast;
+  const uint32_t win = g_br.win_fast;
   if ((lo & 0xFFFF8000) == win && (hi & 0xFFFF8000) == win) return window_word(cpu, lo, hi, out);
-  if (((lo | hi) & 0xFF40E000) == s_br.low_key) {
+  if (((lo | hi) & 0xFF40E000) == g_br.low_key) {
     const uint8_t* wram = cpu->wram;
     bus_charge(2, 16);
-    s_br.continuous_read_epoch += 2;
+    g_br.continuous_read_epoch += 2;
     if (Cart* cart = bus_cart()) cart->cpuBusAddress = hi;
     uint8_t l = wram[lo & 0x1FFF], h = wram[hi & 0x1FFF];
     cpu->open_bus = h;
@@ -334,10 +334,10 @@ bool bridge_bus_read_word(void* ctx, uint32_t lo, uint32_t hi, uint16_t* out) {
     *out = (uint16_t)(l | h << 8);
     return true;
   }
-  if ((lo >> 17) == s_br.wram_read_bank && (hi >> 17) == s_br.wram_read_bank) {
+  if ((lo >> 17) == g_br.wram_read_bank && (hi >> 17) == g_br.wram_read_bank) {
     const uint8_t* wram = cpu->wram;
     bus_charge(2, 16);
-    s_br.win_run_cart->cpuBusAddress = hi;
+    g_br.win_run_cart->cpuBusAddress = hi;
     uint8_t h = cpu->open_bus = wram[hi & 0x1FFFF];
     *out = (uint16_t)(wram[lo & 0x1FFFF] | h << 8);
     return true;
@@ -350,7 +350,7 @@ static __attribute__((noinline)) bool write_word_io(CpuState* cpu, uint32_t lo, 
                                                     int32_t rmw) {
   if ((lo | hi) > 0xFFFFFF) return bridge_bus_write_word(cpu, lo & 0xFFFFFF, hi & 0xFFFFFF, value, rmw);
   if (rmw != 0 || !word_io_ok(lo, hi)) return false;
-  const bool io = s_br.low_key == 0 && io_fast_word_write(lo);
+  const bool io = g_br.low_key == 0 && io_fast_word_write(lo);
   bus_charge(2, io ? 2 * kIoFastSpeed : cpu_region_speed(lo) + cpu_region_speed(hi));
   if (io && bridge_io_write_word(cpu, lo, value)) {
     g_interp_bridge_write_epoch++;
@@ -402,11 +402,11 @@ static inline void wram_word_store(CpuState* cpu, uint32_t lo, uint32_t il, uint
 bool bridge_bus_write_word(void* ctx, uint32_t lo, uint32_t hi, uint16_t value, int32_t rmw) {
   CpuState* cpu = static_cast<CpuState*>(ctx);
   if (g_cpu_bus_inline) {
-    if (((lo | hi) & 0xFF40E000) == s_br.low_key) {
+    if (((lo | hi) & 0xFF40E000) == g_br.low_key) {
       wram_word_store(cpu, lo, lo & 0x1FFF, hi, hi & 0x1FFF, value, rmw);
       return true;
     }
-    if ((lo >> 17) == s_br.wram_write_bank && (hi >> 17) == s_br.wram_write_bank) {
+    if ((lo >> 17) == g_br.wram_write_bank && (hi >> 17) == g_br.wram_write_bank) {
       wram_word_store(cpu, lo, lo & 0x1FFFF, hi, hi & 0x1FFFF, value, rmw);
       return true;
     }

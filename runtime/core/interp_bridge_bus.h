@@ -27,12 +27,12 @@ inline uint32_t dyn_slot_of(uint32_t addr) { return (addr >> 8) ^ (addr >> 16) ^
 
 // A dynamic read's value into its slot: a new address or value is progress.
 inline void dyn_slot(uint32_t slot, uint32_t addr, uint8_t v) {
-  BridgeDynamicSlot& d = s_br.dyn[slot & 63];
+  BridgeDynamicSlot& d = g_br.dyn[slot & 63];
   const uint64_t seen = addr | (uint64_t)(v | 0x100u) << 32;  // valid = 1, spare = 0
   uint64_t held;
   std::memcpy(&held, &d, sizeof held);
   if (held == seen) return;
-  s_br.dynamic_progress_epoch++;
+  g_br.dynamic_progress_epoch++;
   std::memcpy(&d, &seen, sizeof seen);
 }
 
@@ -42,8 +42,8 @@ inline bool plain_rom_board(const Cart* cart) { return cart->type == kCartLorom 
 
 // Whether the windows were read from this cart's image and map.
 inline bool rom_window_same(const Cart* cart) {
-  return s_br.win_rom == cart->rom && s_br.win_type == cart->type && s_br.win_size == cart->romSize &&
-         s_br.win_sram == cart->sramSize && s_br.win_machine_sram == g_sram_size;
+  return g_br.win_rom == cart->rom && g_br.win_type == cart->type && g_br.win_size == cart->romSize &&
+         g_br.win_sram == cart->sramSize && g_br.win_machine_sram == g_sram_size;
 }
 
 // Whether addr lies in the window with key and host base base, on a plain
@@ -54,8 +54,8 @@ inline bool rom_window_at(const Cart* cart, uint32_t addr, int32_t key, const ui
 }
 // Whether addr lies in the ROM window read last.
 inline bool rom_window_hit(const Cart* cart, uint32_t addr) {
-  if ((addr & 0xFF8000) == s_br.win_fast) return true;
-  return rom_window_at(cart, addr, s_br.win_key, s_br.win_base);
+  if ((addr & 0xFF8000) == g_br.win_fast) return true;
+  return rom_window_at(cart, addr, g_br.win_key, g_br.win_base);
 }
 
 // Whether a read of bank:a below $8000 on a plain board is one of ROM the
@@ -70,10 +70,10 @@ inline bool rom_low_half(Cart* cart, uint8_t bank, uint16_t a) {
 // again, as bridge_rom_window_ptr and bridge_rom_window_publish would (both
 // are published).
 inline void rom_window_swap() {
-  std::swap(s_br.win_key, s_br.win_prev_key);
-  std::swap(s_br.win_base, s_br.win_prev_base);
-  std::swap(s_br.win_fast, s_br.win_prev_fast);
-  std::swap(s_br.win_speed, s_br.win_prev_speed);
+  std::swap(g_br.win_key, g_br.win_prev_key);
+  std::swap(g_br.win_base, g_br.win_prev_base);
+  std::swap(g_br.win_fast, g_br.win_prev_fast);
+  std::swap(g_br.win_speed, g_br.win_prev_speed);
 }
 
 // The host address of addr's ROM byte through the windows (the window read

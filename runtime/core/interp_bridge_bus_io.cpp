@@ -29,8 +29,8 @@
 // The CPU's clock, where the owed beam's settle and a sync to that clock
 // would only move the beam along its line.
 static inline bool beam_owed_quiet(const Snes* snes) {
-  return s_br.beam_owed && s_br.beam_owed_to == g_cpu.master_cycles &&
-         snes_beam_peek(snes, s_br.beam_owed_to, nullptr);
+  return g_br.beam_owed && g_br.beam_owed_to == g_cpu.master_cycles &&
+         snes_beam_peek(snes, g_br.beam_owed_to, nullptr);
 }
 
 // What cpu_read8/cpu_write8 and cpu_read16/cpu_write16 note of an I/O access.
@@ -84,11 +84,11 @@ static inline bool io_ports_fast(const Snes* snes) {
 
 // What a byte read of io_fast_reg's registers leaves besides its value.
 static inline uint8_t io_read_done(Snes* snes, CpuState* cpu, uint32_t addr, uint8_t v) {
-  s_br.volatile_read_epoch++;
+  g_br.volatile_read_epoch++;
   io_note(snes, addr);
   cpu->open_bus = v;
   if ((uint16_t)addr <= 0x4212) {  // the ports and $4212 are dynamic reads
-    s_br.continuous_read_epoch++;
+    g_br.continuous_read_epoch++;
     dyn_slot(dyn_slot_of(addr), addr, v);
   }
   return v;
@@ -109,9 +109,9 @@ uint8_t bridge_io_read(CpuState* cpu, uint32_t addr) {
   const uint16_t a = (uint16_t)addr;
   if (a < 0x4212) return io_read_port(snes, cpu, addr);
   uint8_t v;
-  if (a != 0x4212 || !s_br.beam_owed)
+  if (a != 0x4212 || !g_br.beam_owed)
     v = snes_readReg(snes, a);
-  else if (!snes_peek_hvbjoy(snes, s_br.beam_owed_to, &v))
+  else if (!snes_peek_hvbjoy(snes, g_br.beam_owed_to, &v))
     return bridge_bus_read_general(cpu, addr);
   return io_read_done(snes, cpu, addr, v);
 }
@@ -129,11 +129,11 @@ bool bridge_io_read_word(CpuState* cpu, uint32_t lo, uint32_t hi, uint16_t* out)
   } else {
     v = (uint16_t)(snes_readReg(snes, a) | snes_readReg(snes, (uint16_t)(a + 1)) << 8);
   }
-  s_br.volatile_read_epoch++;
+  g_br.volatile_read_epoch++;
   io_note(snes, lo);
   cpu->open_bus = (uint8_t)(v >> 8);
   if (port) {
-    s_br.continuous_read_epoch++;
+    g_br.continuous_read_epoch++;
     dyn_slot(dyn_slot_of(lo), lo, (uint8_t)v);
     dyn_slot(dyn_slot_of(hi), hi, (uint8_t)(v >> 8));
   }

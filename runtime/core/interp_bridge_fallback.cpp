@@ -31,7 +31,7 @@ static FallbackRun fallback_core(CpuState* cpu, uint32_t site, uint32_t target, 
   FallbackRun r{0, 0};
   r.result = bridge_run_inner(cpu, target, exit_s, &r.first_pc, return_out, 0, 0, 0, interrupt);
   if (note_site) {
-    int type = (s_br.unwind_active || s_br.lle_wai_yield) ? 3 : (r.result != 0 ? 1 : 0);
+    int type = (g_br.unwind_active || g_br.lle_wai_yield) ? 3 : (r.result != 0 ? 1 : 0);
     tier2_record(site, target, code, 0, type);
   }
   return r;
@@ -40,7 +40,7 @@ static FallbackRun fallback_core(CpuState* cpu, uint32_t site, uint32_t target, 
 uint32_t interp_tier_dispatch(CpuState* cpu, uint32_t target) {
   target &= 0xFFFFFF;
   FallbackRun r = fallback_core(cpu, 0xFFFFFF, target, cpu->S, false, true, nullptr);
-  if (s_br.unwind_active) return kTrovikYield;
+  if (g_br.unwind_active) return kTrovikYield;
   if (r.result >= 2) return r.result - 2;
   return 0;
 }
@@ -57,12 +57,12 @@ uint32_t interp_tier_dispatch_interrupt(CpuState* cpu, uint32_t target) {
   }
   cpu_interrupt_context_leave();
   if (r.result >= 2) return r.result - 2;
-  if (s_br.unwind_active) return kTrovikYield;
+  if (g_br.unwind_active) return kTrovikYield;
   return 0;
 }
 
 static uint32_t balanced_result(CpuState* cpu, uint32_t result, uint32_t site, uint16_t exit_s, uint8_t ret_bytes) {
-  if (s_br.unwind_active) return kTrovikYield;
+  if (g_br.unwind_active) return kTrovikYield;
   if (result >= 2) return result - 2;
   if (result == 1) {
     if (cpu->S == (uint16_t)(exit_s + ret_bytes)) return 0;
@@ -99,7 +99,7 @@ uint32_t interp_tier_dispatch_tail(CpuState* cpu, uint32_t target, uint32_t site
                                    uint8_t return_bytes) {
   target &= 0xFFFFFF;
   if (cpu_interrupt_context_active()) return interp_tier_dispatch_interrupt(cpu, target);
-  if (s_br.bounce_owner_depth > 0) return interp_bridge_lle_yield_unwind(cpu, target);
+  if (g_br.bounce_owner_depth > 0) return interp_bridge_lle_yield_unwind(cpu, target);
   WlogTargetScope wlog(target);
   FallbackRun r = fallback_core(cpu, site, target, exit_s, false, true, nullptr);
   return balanced_result(cpu, r.result, site, exit_s, return_bytes);
@@ -117,7 +117,7 @@ uint32_t interp_tier_dispatch_balanced(CpuState* cpu, uint32_t target, uint32_t 
     uint8_t code = bridge_entry_flag_code(cpu);
     r = FallbackRun{0, 0};
     r.result = bridge_run_inner(cpu, target, entry_s, &r.first_pc, nullptr, 0, 0, 0, false);
-    int type = (s_br.unwind_active || s_br.lle_wai_yield) ? 3 : (r.result != 0 ? 1 : 0);
+    int type = (g_br.unwind_active || g_br.lle_wai_yield) ? 3 : (r.result != 0 ? 1 : 0);
     tier2_record(target, r.first_pc, code, (uint8_t)site_kind_flag, type);
   }
   return balanced_result(cpu, r.result, site_kind_flag ? target : site, entry_s, return_bytes);
@@ -127,14 +127,14 @@ uint32_t interp_tier_dispatch_tail_ex(CpuState* cpu, uint32_t target, uint32_t s
                                       uint8_t return_bytes, int site_kind_flag) {
   target &= 0xFFFFFF;
   if (cpu_interrupt_context_active()) return interp_tier_dispatch_interrupt(cpu, target);
-  if (s_br.bounce_owner_depth > 0) return interp_bridge_lle_yield_unwind(cpu, target);
+  if (g_br.bounce_owner_depth > 0) return interp_bridge_lle_yield_unwind(cpu, target);
   return interp_tier_dispatch_balanced(cpu, target, site, exit_s, return_bytes, site_kind_flag);
 }
 
 uint32_t interp_tier_dispatch_popped_return(CpuState* cpu, uint32_t target, uint32_t site, uint16_t restore_s) {
   target &= 0xFFFFFF;
   FallbackRun r = fallback_core(cpu, site, target, cpu->S, false, true, nullptr);
-  if (s_br.unwind_active) return kTrovikYield;
+  if (g_br.unwind_active) return kTrovikYield;
   if (r.result >= 2) return r.result - 2;
   if (r.result == 0) cpu->S = restore_s;
   return 0;
@@ -142,16 +142,16 @@ uint32_t interp_tier_dispatch_popped_return(CpuState* cpu, uint32_t target, uint
 
 uint32_t interp_tier_dispatch_rewritten_return(CpuState* cpu, uint32_t target, uint32_t site) {
   target &= 0xFFFFFF;
-  if (s_br.bounce_owner_depth > 0) {
-    int base = s_br.bounce_trovik_base;
+  if (g_br.bounce_owner_depth > 0) {
+    int base = g_br.bounce_trovik_base;
     bool paired = bridge_frames_above_base_paired(base);
-    if (base < 0 || (paired && (base == 0 || !s_br.owner_exit_valid || s_br.owner_is_scheduler ||
-                                (int16_t)(uint16_t)(cpu->S - s_br.owner_exit_s) <= 0)))
+    if (base < 0 || (paired && (base == 0 || !g_br.owner_exit_valid || g_br.owner_is_scheduler ||
+                                (int16_t)(uint16_t)(cpu->S - g_br.owner_exit_s) <= 0)))
       return interp_bridge_lle_yield_unwind(cpu, target);
   }
   uint16_t s_before = cpu->S;
   FallbackRun r = fallback_core(cpu, site, target, cpu->S, false, true, nullptr);
-  if (s_br.unwind_active) return kTrovikYield;
+  if (g_br.unwind_active) return kTrovikYield;
   if (r.result >= 2) return r.result - 2;
   if (r.result == 1) {
     uint32_t skip = cpu_resolve_post_return_skip(cpu->S);
@@ -166,7 +166,7 @@ uint32_t interp_tier_run_call_frame(CpuState* cpu, uint32_t target, uint32_t sit
   target &= 0xFFFFFF;
   uint16_t entry_s = cpu->S;
   FallbackRun r = fallback_core(cpu, site, target, cpu->S, false, true, return_out);
-  if (s_br.unwind_active) return kTrovikYield;
+  if (g_br.unwind_active) return kTrovikYield;
   if (r.result >= 2) return r.result - 2;
   if (r.result == 1) {
     if (cpu->S == (uint16_t)(entry_s + pushed)) return 0;
@@ -187,9 +187,9 @@ uint32_t interp_tier_dispatch_bank_miss(CpuState* cpu, uint32_t target, uint16_t
   uint8_t code = bridge_entry_flag_code(cpu);
   tier2_discover(target, target, code, 2, 1);
   uint32_t result = bridge_run_inner(cpu, target, exit_s, nullptr, nullptr, 0, 0, 0, false);
-  int type = (s_br.unwind_active || s_br.lle_wai_yield) ? 3 : (result != 0 ? 1 : 0);
+  int type = (g_br.unwind_active || g_br.lle_wai_yield) ? 3 : (result != 0 ? 1 : 0);
   tier2_record(target, target, code, 2, type);
-  if (s_br.unwind_active) return kTrovikYield;
+  if (g_br.unwind_active) return kTrovikYield;
   if (result >= 2) return result - 2;
   if (result == 1) return 0;
   return cpu_unresolved_abandon_balanced(cpu, target, exit_s, return_bytes);

@@ -131,7 +131,7 @@ struct InterpBridgeState {
   int main_hook_only = -1;
 };
 
-extern InterpBridgeState s_br;
+extern InterpBridgeState g_br;
 
 // Pre-opcode hooks and exclusions, read by the loop.
 struct PreOpcodeHookEntry {
@@ -186,9 +186,9 @@ constexpr uint64_t kApuBatchLimit = 65536;
 // Pending time into the batch, as of the CPU's clock.
 inline void bridge_apu_batch_pending() {
   g_apu_last_sync_master = g_cpu.master_cycles;
-  s_br.apu_batch_master += s_br.apu_pending_master;
-  s_br.apu_pending_master = 0;
-  s_br.apu_batched++;
+  g_br.apu_batch_master += g_br.apu_pending_master;
+  g_br.apu_pending_master = 0;
+  g_br.apu_batched++;
 }
 // bridge_apu_write_step with an open batch that has room taken in line: the
 // run loop's common case.
@@ -199,7 +199,7 @@ void bridge_apu_write_step_lean();
 // the machine's own APU the one the port path drives, no SA-1.
 bool bridge_apu_write_lean();
 inline void bridge_apu_write_step_fast(bool lean) {
-  const uint64_t pending = s_br.apu_pending_master, batch = s_br.apu_batch_master;
+  const uint64_t pending = g_br.apu_pending_master, batch = g_br.apu_batch_master;
   if (pending && batch && batch + pending < kApuBatchLimit)
     bridge_apu_batch_pending();
   else if (lean && !batch)
@@ -211,13 +211,13 @@ inline void bridge_apu_write_step_fast(bool lean) {
 // it, before anything looks at it.
 void bridge_beam_settle_owed();
 inline void bridge_beam_settle() {
-  if (s_br.beam_owed) bridge_beam_settle_owed();
+  if (g_br.beam_owed) bridge_beam_settle_owed();
 }
 // An access the beam may see or change: settle first, and sync again at the
 // end of the step (registers may have moved the next event).
 inline void bridge_beam_io() {
   bridge_beam_settle();
-  s_br.beam_sync_at = 0;
+  g_br.beam_sync_at = 0;
 }
 // The run loop's scope for the ROM-window fast check: on for the run's cart
 // (plain LoROM/HiROM boards), back to the outer run's state on the way out.
@@ -234,7 +234,7 @@ struct BridgeRomWindowRun {
 uint8_t bridge_peek_opcode(CpuState* cpu, uint32_t addr);
 // The same for a 24-bit address, the window of the run in line.
 inline uint8_t bridge_peek_opcode24(CpuState* cpu, uint32_t addr) {
-  if (__builtin_expect((addr & 0xFF8000) == s_br.win_fast, 1)) return s_br.win_base[addr & 0x7FFF];
+  if (__builtin_expect((addr & 0xFF8000) == g_br.win_fast, 1)) return g_br.win_base[addr & 0x7FFF];
   return bridge_peek_opcode(cpu, addr);
 }
 // The run loop's view of an op: whether it leaves the PC on the next

@@ -87,7 +87,7 @@ static uint32_t rare_work_of(const BridgeRun& r) {
   uint32_t w = 0;
   if (r.hook_only >= 0) w |= kSpHookOnly;
   if (r.regs_every_step || g_interp_bridge_pc_hook) w |= kSpPcHook;
-  if (s_pre_opcode_hook_count || r.flag_run || (r.plain_like && s_br.lle_sched_depth > 0) || r.args->resume_task)
+  if (s_pre_opcode_hook_count || r.flag_run || (r.plain_like && g_br.lle_sched_depth > 0) || r.args->resume_task)
     w |= kSpPaths;
   return w;
 }
@@ -111,8 +111,8 @@ BRIDGE_LOOP_SCALAR static void run_start(BridgeRun& r, CpuState* cpu, const Inte
   in.write_word_hook = bridge_bus_write_word;
   in.fetch_word_hook = 1;  // bridge_bus_read_word has the byte reads' side effects
   in.brk_report = 1;
-  in.pre_opcode_hook = s_br.main_hook;
-  in.pre_opcode_ctx = s_br.main_hook_ctx;
+  in.pre_opcode_hook = g_br.main_hook;
+  in.pre_opcode_ctx = g_br.main_hook_ctx;
   load_interp_from_cpu(in, cpu);
   in.pb = (uint8_t)(args.entry >> 16);
   in.pc = (uint16_t)args.entry;
@@ -140,8 +140,8 @@ BRIDGE_LOOP_SCALAR static void run_start(BridgeRun& r, CpuState* cpu, const Inte
   if (r.ibr) bridge_ibr_enter(r);
 
   std::memset(&r.gate, 0, sizeof r.gate);
-  r.quiet.start(F.quiescent, r.reference, g_interp_bridge_write_epoch, s_br.dynamic_progress_epoch,
-                s_br.continuous_read_epoch);
+  r.quiet.start(F.quiescent, r.reference, g_interp_bridge_write_epoch, g_br.dynamic_progress_epoch,
+                g_br.continuous_read_epoch);
   r.head_n = 0;
   r.prev_pc = 0;
   r.prev_op = 0;
@@ -159,21 +159,21 @@ BRIDGE_LOOP_SCALAR static void run_start(BridgeRun& r, CpuState* cpu, const Inte
   // first step always syncs, and every way out of the run settles.
   // A hook that only changes A, X, Y or the cycles and reads only code sees
   // nothing the fast form keeps lazily, and leaves every op's flow as it is.
-  r.hook_literal = in.pre_opcode_hook && !s_br.main_hook_registers_only;
+  r.hook_literal = in.pre_opcode_hook && !g_br.main_hook_registers_only;
   // A hook for one opcode is left out of the steps whose opcode came from
   // the ROM window (the step's own fetch reads the same byte there); the
   // literal form calls it before every step.
-  r.hook_only = r.reference ? -1 : s_br.main_hook_only;
+  r.hook_only = r.reference ? -1 : g_br.main_hook_only;
   // The literal form with capture on syncs the beam after every step as well.
   r.beam_every_step = r.regs_every_step || r.literal_capture || r.hook_literal;
   // The steps between two of the CPU's events (the next refresh line, the
   // beam's next event, a quiescent run's deadline) only move the clocks:
-  // s_br.beam_sync_at holds the first of them (0 = at the next step), and
+  // g_br.beam_sync_at holds the first of them (0 = at the next step), and
   // the refresh charge and the beam sync of those steps are owed to
-  // s_br.beam_owed_to, the clock of the last of them. Both are exact
+  // g_br.beam_owed_to, the clock of the last of them. Both are exact
   // whenever they are settled: a refresh charge only ever adds up the time
   // since the last, and the beam steps to the same clock either way.
-  s_br.beam_sync_at = 0;
+  g_br.beam_sync_at = 0;
   r.beam_at = 0;
   r.special = kSpChecks | kSpHead | rare_work_of(r);
   r.edges.clear();
@@ -195,7 +195,7 @@ BRIDGE_LOOP_SCALAR static void run_start(BridgeRun& r, CpuState* cpu, const Inte
   // The bus counts the accesses of a run's steps; the counts are cleared
   // right before each step, so reads between steps do not matter, and a
   // nested run (a bounce) turns the counting off on its way out.
-  s_br.bus_timing_active = true;
+  g_br.bus_timing_active = true;
   std::memset(&r.calls, 0, sizeof r.calls);
 }
 
@@ -220,14 +220,14 @@ __attribute__((noinline)) void bridge_run_after_call_out(BridgeRun& r, bool lean
     r.costs.clear(r.in);
     r.gaps.clear();
   }
-  s_br.bus_timing_active = true;
+  g_br.bus_timing_active = true;
   r.special = (r.special & kSpHead) | kSpChecks | rare_work_of(r);
-  s_br.beam_sync_at = 0;
+  g_br.beam_sync_at = 0;
 }
 
 // ---- the step's events ----
 
-// A step that reached s_br.beam_sync_at: the literal refresh charge and
+// A step that reached g_br.beam_sync_at: the literal refresh charge and
 // beam sync (or the beam owed), and the next event.
 template <BridgeRunForm F>
 __attribute__((noinline)) static void step_events(BridgeRun& r) {
@@ -237,23 +237,23 @@ __attribute__((noinline)) static void step_events(BridgeRun& r) {
   const uint64_t now = cpu->master_cycles;
   cpu->block_start_master = now;
   if (snes) {
-    if (r.beam_every_step || s_br.beam_sync_at == 0 || now >= r.beam_at) {
+    if (r.beam_every_step || g_br.beam_sync_at == 0 || now >= r.beam_at) {
       snes_sync_master_clock(snes, now);
-      s_br.beam_owed = false;
+      g_br.beam_owed = false;
       r.beam_at = snes_beam_quiet_until(snes);
     } else {
-      s_br.beam_owed = true;
-      s_br.beam_owed_to = now;
-      s_br.beam_skipped++;
+      g_br.beam_owed = true;
+      g_br.beam_owed_to = now;
+      g_br.beam_skipped++;
     }
     if (r.coproc) cart_sync_coprocessors(r.cart, now);
   }
   r.special &= ~kSpChecks;
   if (run_reference<F>(r) || (snes && snes->irqCondition) || r.coproc) r.special |= kSpChecks;
-  const uint64_t deadline = s_br.lle_master_deadline;
+  const uint64_t deadline = g_br.lle_master_deadline;
   if (F.quiescent && deadline && now >= deadline) r.special |= kSpChecks;
   if (r.beam_every_step || !snes) {
-    s_br.beam_sync_at = 0;
+    g_br.beam_sync_at = 0;
     return;
   }
   // Quiet until the refresh charge passes a line, the beam's next event or
@@ -263,9 +263,9 @@ __attribute__((noinline)) static void step_events(BridgeRun& r) {
   if (r.beam_at < until) until = r.beam_at;
   if (F.quiescent && deadline && deadline < until) until = deadline;
   if (until == 0) until = 1;
-  s_br.beam_sync_at = until;
-  s_br.beam_owed_to = now;
-  s_br.beam_owed = true;
+  g_br.beam_sync_at = until;
+  g_br.beam_owed_to = now;
+  g_br.beam_owed = true;
   r.owed.refresh_owed = true;
 }
 
@@ -304,14 +304,14 @@ BRIDGE_STEP_PART static int quiet_step(BridgeRun& r, uint32_t& pc, uint32_t& ste
       sync_interp_to_cpu(&in, cpu);
       pc = cur_pc(in);
       step++;
-    } else if (!s_br.lle_master_deadline && vblank_wait_pc(pc)) {
+    } else if (!g_br.lle_master_deadline && vblank_wait_pc(pc)) {
       bridge_vblank_fast_forward(cpu, pc);
     }
     cpu->block_start_master = cpu->master_cycles;
   }
-  if (r.quiet.quiescent_at(in, pc, step, g_interp_bridge_write_epoch, s_br.continuous_read_epoch, note)) {
+  if (r.quiet.quiescent_at(in, pc, step, g_interp_bridge_write_epoch, g_br.continuous_read_epoch, note)) {
     resume_set(pc, kSiteQuiescent, in.sp);
-    s_br.lle_quiescent_yield = true;
+    g_br.lle_quiescent_yield = true;
     return 2;
   }
   if (!late) r.quiet.store(in, step, note);
@@ -330,16 +330,16 @@ BRIDGE_STEP_PART static bool pre_opcode_hooks(BridgeRun& r, uint32_t pc) {
     if (s_pre_opcode_hooks[i].addr23 != key) continue;
     sync_interp_to_cpu(&in, cpu);
     r.owed.settle();
-    s_br.beam_sync_at = 0;
+    g_br.beam_sync_at = 0;
     bridge_apu_take_batch();
-    s_br.pre_opcode_redirect_valid = false;
+    g_br.pre_opcode_redirect_valid = false;
     s_pre_opcode_hooks[i].hook(cpu, pc);
     called = true;
     load_interp_from_cpu(in, cpu);
-    if (s_br.pre_opcode_redirect_valid) {
-      s_br.pre_opcode_redirect_valid = false;
-      in.pb = (uint8_t)(s_br.pre_opcode_redirect_pc24 >> 16);
-      in.pc = (uint16_t)s_br.pre_opcode_redirect_pc24;
+    if (g_br.pre_opcode_redirect_valid) {
+      g_br.pre_opcode_redirect_valid = false;
+      in.pb = (uint8_t)(g_br.pre_opcode_redirect_pc24 >> 16);
+      in.pc = (uint16_t)g_br.pre_opcode_redirect_pc24;
       redirected = true;
       break;
     }
@@ -387,7 +387,7 @@ BRIDGE_STEP_PART static StepWay rare_work(BridgeRun& r, uint32_t& pc, uint8_t& o
         result = bridge_run_finish(r);
         return StepWay::kEnd;
       }
-      if (s_br.lle_master_deadline && cpu->master_cycles >= s_br.lle_master_deadline) {
+      if (g_br.lle_master_deadline && cpu->master_cycles >= g_br.lle_master_deadline) {
         resume_set(pc, kSiteDeadline, in.sp);
         result = bridge_run_finish(r);
         return StepWay::kEnd;
@@ -413,7 +413,7 @@ BRIDGE_STEP_PART static StepWay rare_work(BridgeRun& r, uint32_t& pc, uint8_t& o
     }
 
     // 4. The paths that need a yield address.
-    if ((r.flag_run || (r.plain_like && s_br.lle_sched_depth > 0)) && bridge_yield_paths(r, pc, step, !F.lean)) {
+    if ((r.flag_run || (r.plain_like && g_br.lle_sched_depth > 0)) && bridge_yield_paths(r, pc, step, !F.lean)) {
       result = bridge_run_finish(r);
       return StepWay::kEnd;
     }
@@ -483,8 +483,8 @@ BRIDGE_STEP_PART static uint8_t execute_step(BridgeRun& r, uint32_t pc, uint8_t 
   if (run_diagnosed<F>(r)) bridge_diag_before(r, pc, op, step);
 
   // 10. Execute.
-  s_br.bus_master = 0;
-  s_br.bus_cycles = 0;
+  g_br.bus_master = 0;
+  g_br.bus_cycles = 0;
   g_interp_wlog_pc24 = pc;
   if (__builtin_expect(r.special & (kSpPcHook | kSpHookOnly), 0)) {
     if (r.special & kSpPcHook) {
@@ -492,7 +492,7 @@ BRIDGE_STEP_PART static uint8_t execute_step(BridgeRun& r, uint32_t pc, uint8_t 
       if (g_interp_bridge_pc_hook) g_interp_bridge_pc_hook(pc, in.flag_m, in.flag_x);
     }
     if (r.special & kSpHookOnly)
-      in.pre_opcode_hook = op != r.hook_only && (pc & 0xFF8000) == s_br.win_fast ? nullptr : s_br.main_hook;
+      in.pre_opcode_hook = op != r.hook_only && (pc & 0xFF8000) == g_br.win_fast ? nullptr : g_br.main_hook;
   }
   int32_t cycles = interp816_runOpcode(&in);
   const uint8_t opf = k_bridge_op_table.kind[op];
@@ -515,8 +515,8 @@ BRIDGE_STEP_PART static uint8_t execute_step(BridgeRun& r, uint32_t pc, uint8_t 
     if ((g_interp_bridge_steps & 16383) == 16383) tier2_periodic_checkpoint();
   }
   g_interp_bridge_steps++;
-  uint64_t delta = s_br.bus_master;
-  if (s_br.bus_cycles < (uint32_t)cycles) delta += (uint64_t)((uint32_t)cycles - s_br.bus_cycles) * 6;
+  uint64_t delta = g_br.bus_master;
+  if (g_br.bus_cycles < (uint32_t)cycles) delta += (uint64_t)((uint32_t)cycles - g_br.bus_cycles) * 6;
   if (run_diagnosed<F>(r))
     bridge_diag_after(r, pc, op, step, cycles, delta, d_before, s_before_step, e_before, c_before);
   cpu->cycles += (uint64_t)cycles;
@@ -525,19 +525,19 @@ BRIDGE_STEP_PART static uint8_t execute_step(BridgeRun& r, uint32_t pc, uint8_t 
   // A quiet step owes the refresh charge and the beam sync. 12. APU time
   // (on an SA-1 cart only where its frame timeline does not count it).
   if (__builtin_expect(!r.coproc, 1)) {
-    if (now < s_br.beam_sync_at) {
+    if (now < g_br.beam_sync_at) {
       cpu->block_start_master = now;
-      s_br.beam_owed_to = now;
+      g_br.beam_owed_to = now;
       r.owed.beam_skipped++;
     } else {
       step_events<F>(r);
       if constexpr (F.capture) capture_checkpoint<F>(r);
     }
-    s_br.apu_pending_master += delta;
+    g_br.apu_pending_master += delta;
   } else {
-    if (now < s_br.beam_sync_at) {
+    if (now < g_br.beam_sync_at) {
       cpu->block_start_master = now;
-      s_br.beam_owed_to = now;
+      g_br.beam_owed_to = now;
       r.owed.beam_skipped++;
       cart_sync_coprocessors(r.cart, now);
     } else {
@@ -545,9 +545,9 @@ BRIDGE_STEP_PART static uint8_t execute_step(BridgeRun& r, uint32_t pc, uint8_t 
       if constexpr (F.capture) capture_checkpoint<F>(r);
     }
     if (!r.sa1_cart || rtl_apu_extended_frame_timing() || !rtl_apu_frame_timeline_active())
-      s_br.apu_pending_master += delta;
+      g_br.apu_pending_master += delta;
   }
-  if ((int64_t)s_br.apu_pending_master >= r.flush_thresh) bridge_apu_step_flush();
+  if ((int64_t)g_br.apu_pending_master >= r.flush_thresh) bridge_apu_step_flush();
   return opf;
 }
 
@@ -557,11 +557,11 @@ template <BridgeRunForm F>
 BRIDGE_STEP_PART static void progress_after(BridgeRun& r, uint32_t& step) {
   if constexpr (!F.quiescent) return;
   QuiesceWatch& q = r.quiet;
-  if (g_interp_bridge_write_epoch != q.mark_write || s_br.dynamic_progress_epoch != q.mark_progress) {
+  if (g_interp_bridge_write_epoch != q.mark_write || g_br.dynamic_progress_epoch != q.mark_progress) {
     bridge_apu_write_step_fast(r.apu_lean);
     step = 0;
     q.mark_write = g_interp_bridge_write_epoch;
-    q.mark_progress = s_br.dynamic_progress_epoch;
+    q.mark_progress = g_br.dynamic_progress_epoch;
   }
 }
 
@@ -619,7 +619,7 @@ BRIDGE_STEP_PART static bool after_step(BridgeRun& r, uint32_t pc, uint8_t op, u
     if (in.waiting) {
       in.waiting = 0;
       cpu->waiting = 1;
-      s_br.lle_wai_yield = true;
+      g_br.lle_wai_yield = true;
       resume_set(cur_pc(in), kSiteWai, in.sp);
       result = bridge_run_finish(r);
       return true;
@@ -737,7 +737,7 @@ uint32_t interp_run_loop(CpuState* cpu, const InterpRunArgs& args) {
     if (tier2_capture_enabled()) {
       // A general pre-opcode hook may set any flag before any op, which
       // the lean form's cost note does not ask at every step.
-      const bool general_hook = s_br.main_hook && !s_br.main_hook_registers_only;
+      const bool general_hook = g_br.main_hook && !g_br.main_hook_registers_only;
       if (cpu == &g_cpu && s_lean_capture && !general_hook)
         return quiet ? run_loop<kLeanCaptureQuiet>(cpu, args) : run_loop<kLeanCapture>(cpu, args);
       return quiet ? run_loop<kLiteralQuiet>(cpu, args) : run_loop<kLiteral>(cpu, args);

@@ -126,10 +126,10 @@ void bridge_diag_after(const BridgeRun& r, uint32_t pc, uint8_t op, uint32_t ste
   if (d.xce && op == 0xFB)
     std::fprintf(stderr, "[xce] f=%d pc=$%06X e=%d->%d sp=$%04X\n", snes_frame_counter, pc, e_before, c_before, in.sp);
   if (d.cyc && pc >= d.cyc_lo && pc <= d.cyc_hi) {
-    uint32_t internal = (uint32_t)cycles > s_br.bus_cycles ? (uint32_t)cycles - s_br.bus_cycles : 0;
+    uint32_t internal = (uint32_t)cycles > g_br.bus_cycles ? (uint32_t)cycles - g_br.bus_cycles : 0;
     std::fprintf(stderr,
                  "[cyc] f=%d pc=$%06X op=$%02X cyc=%d bus_xfers=%u bus_master=%llu internal=%u master_delta=%llu\n",
-                 snes_frame_counter, pc, op, cycles, s_br.bus_cycles, (unsigned long long)s_br.bus_master, internal,
+                 snes_frame_counter, pc, op, cycles, g_br.bus_cycles, (unsigned long long)g_br.bus_master, internal,
                  (unsigned long long)delta);
   }
 }
@@ -210,12 +210,12 @@ void bridge_ibr_call_bounced(uint8_t op, uint32_t pc, uint32_t target, uint16_t 
 
 void bridge_ibr_yield_consumed(uint32_t to, uint16_t s) {
   std::fprintf(stderr, "[ibr] yield-unwind -> $%06X sp=$%04X yield_pc=$%06X sched=%d depth=%d\n", to, s, to,
-               s_br.lle_sched_depth, s_br.interp_bridge_depth);
+               g_br.lle_sched_depth, g_br.interp_bridge_depth);
 }
 
 void bridge_ibr_nested_handoff(uint32_t pc, uint16_t s, uint8_t flag) {
   std::fprintf(stderr, "[ibr] nested yield hand-off -> $%06X sp=$%04X flag=$%02X owner_depth=%d\n", pc, s, flag,
-               s_br.unwind_owner_depth);
+               g_br.unwind_owner_depth);
 }
 
 void bridge_ibr_return(const BridgeRun& r, uint8_t op) {
@@ -263,7 +263,7 @@ void bridge_vff_log_entry(const CpuState* cpu, uint32_t pc, uint64_t intra) {
   const Snes* snes = g_snes;
   std::fprintf(stderr, "[VFF] entry f=%d pc=%06X m=%llu intra=%llu v=%u h=%u beamML=%llu apu_pend=%llu\n",
                snes_frame_counter, pc, (unsigned long long)cpu->master_cycles, (unsigned long long)intra, snes->vPos,
-               snes->hPos, (unsigned long long)snes->masterClock, (unsigned long long)s_br.apu_pending_master);
+               snes->hPos, (unsigned long long)snes->masterClock, (unsigned long long)g_br.apu_pending_master);
 }
 
 void bridge_vff_log_fire(const CpuState* cpu, uint32_t pc, uint32_t v, uint64_t period, uint64_t skip) {

@@ -10,12 +10,12 @@
 #include "runtime/core/interp_bridge.h"
 #include "runtime/core/interp_bridge_internal.h"
 
-const uint64_t& g_interp_bridge_master_deadline = s_br.lle_master_deadline;
+const uint64_t& g_interp_bridge_master_deadline = g_br.lle_master_deadline;
 
 bool interp_bridge_lle_master_deadline_reached(CpuState* cpu) {
   if (!cpu) return false;
-  bool passed = s_br.lle_master_deadline != 0 && cpu->master_cycles >= s_br.lle_master_deadline;
-  bool fire = passed && s_br.lle_sched_depth > 0 && s_br.bounce_owner_depth > 0;
+  bool passed = g_br.lle_master_deadline != 0 && cpu->master_cycles >= g_br.lle_master_deadline;
+  bool fire = passed && g_br.lle_sched_depth > 0 && g_br.bounce_owner_depth > 0;
   if (passed) {
     static int diag = -1;
     static int suppressed_lines, fired_lines;
@@ -26,20 +26,20 @@ bool interp_bridge_lle_master_deadline_reached(CpuState* cpu) {
         std::fprintf(stderr,
                      "[deadline_diag] past deadline but suppressed: sched_depth=%d bounce_owner_depth=%d "
                      "master=%llu deadline=%llu\n",
-                     s_br.lle_sched_depth, s_br.bounce_owner_depth, (unsigned long long)cpu->master_cycles,
-                     (unsigned long long)s_br.lle_master_deadline);
+                     g_br.lle_sched_depth, g_br.bounce_owner_depth, (unsigned long long)cpu->master_cycles,
+                     (unsigned long long)g_br.lle_master_deadline);
       } else if (fire && fired_lines < 4) {
         fired_lines++;
         std::fprintf(stderr,
                      "[deadline_diag] FIRED master=%llu deadline=%llu sched=%d bounce=%d S=%04X X=%04X Y=%04X "
                      "DB=%02X D=%04X PB=%02X m=%u x=%u\n",
-                     (unsigned long long)cpu->master_cycles, (unsigned long long)s_br.lle_master_deadline,
-                     s_br.lle_sched_depth, s_br.bounce_owner_depth, cpu->S, cpu->X, cpu->Y, cpu->DB, cpu->D,
+                     (unsigned long long)cpu->master_cycles, (unsigned long long)g_br.lle_master_deadline,
+                     g_br.lle_sched_depth, g_br.bounce_owner_depth, cpu->S, cpu->X, cpu->Y, cpu->DB, cpu->D,
                      cpu->PB, cpu->flag_m, cpu->flag_x);
       }
     }
   }
-  if (fire) s_br.next_unwind_is_deadline = true;
+  if (fire) g_br.next_unwind_is_deadline = true;
   return fire;
 }
 
@@ -53,8 +53,8 @@ static void trap_yield_trace(uint32_t pc24) {
   }
   if (pc24 >= lo && pc24 <= hi) {
     std::fprintf(stderr, "[trap-yield] f%d resume=$%06X S=$%04X func=%s deadline=%d depth=%d\n", snes_frame_counter,
-                 pc24, g_cpu.S, g_last_trovik_func ? g_last_trovik_func : "?", s_br.next_unwind_is_deadline ? 1 : 0,
-                 s_br.interp_bridge_depth);
+                 pc24, g_cpu.S, g_last_trovik_func ? g_last_trovik_func : "?", g_br.next_unwind_is_deadline ? 1 : 0,
+                 g_br.interp_bridge_depth);
     std::fflush(stderr);
   }
 }
@@ -63,13 +63,13 @@ uint32_t interp_bridge_lle_yield_unwind(CpuState* cpu, uint32_t resume_pc24) {
   resume_pc24 &= 0xFFFFFF;
   trap_yield_trace(resume_pc24);
   cpu_take_tailcall_return_context(nullptr, nullptr);
-  interp_note_resume(s_br.unwind_active ? s_br.unwind_pc24 : 0, resume_pc24, kSiteYieldPrimitive, kResumeUnwindArm,
+  interp_note_resume(g_br.unwind_active ? g_br.unwind_pc24 : 0, resume_pc24, kSiteYieldPrimitive, kResumeUnwindArm,
                      cpu ? cpu->S : 0);
-  s_br.unwind_pc24 = resume_pc24;
-  s_br.unwind_active = true;
-  s_br.unwind_owner_depth = s_br.bounce_owner_depth;
-  s_br.unwind_is_deadline = s_br.next_unwind_is_deadline;
-  s_br.next_unwind_is_deadline = false;
+  g_br.unwind_pc24 = resume_pc24;
+  g_br.unwind_active = true;
+  g_br.unwind_owner_depth = g_br.bounce_owner_depth;
+  g_br.unwind_is_deadline = g_br.next_unwind_is_deadline;
+  g_br.next_unwind_is_deadline = false;
   return kTrovikYield;
 }
 
@@ -81,16 +81,16 @@ bool bridge_frames_above_base_paired(int base) {
 }
 
 bool interp_bridge_has_direct_paired_bounce() {
-  if (s_br.bounce_owner_depth <= 0) return false;
-  return bridge_frames_above_base_paired(s_br.bounce_trovik_base);
+  if (g_br.bounce_owner_depth <= 0) return false;
+  return bridge_frames_above_base_paired(g_br.bounce_trovik_base);
 }
 
 bool interp_bridge_return_targets_owner(uint16_t return_s, uint16_t s) {
-  int base = s_br.bounce_trovik_base;
-  if (s_br.bounce_owner_depth <= 0 || base < 0 || !s_br.owner_exit_valid) return false;
+  int base = g_br.bounce_trovik_base;
+  if (g_br.bounce_owner_depth <= 0 || base < 0 || !g_br.owner_exit_valid) return false;
   if (base >= g_trovik_stack_top) return false;
   if ((int16_t)(uint16_t)(return_s - g_cpu_entry_s[base]) <= 0) return false;
-  return s_br.owner_is_scheduler || (int16_t)(uint16_t)(s - s_br.owner_exit_s) <= 0;
+  return g_br.owner_is_scheduler || (int16_t)(uint16_t)(s - g_br.owner_exit_s) <= 0;
 }
 
-bool interp_bridge_in_lle_scheduler() { return s_br.lle_sched_depth > 0; }
+bool interp_bridge_in_lle_scheduler() { return g_br.lle_sched_depth > 0; }

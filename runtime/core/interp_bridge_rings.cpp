@@ -63,7 +63,7 @@ void interp_note_edge(uint32_t from, uint32_t to, uint8_t kind, uint8_t opcode, 
 void interp_note_resume(uint32_t from, uint32_t to, uint8_t site, uint8_t kind, uint16_t s) {
   ResumeRecord& r = g_resume_ring[g_resume_ring_n % kResumeRingSize];
   r = ResumeRecord{from & 0xFFFFFF, to & 0xFFFFFF, (uint32_t)snes_frame_counter, s, site, kind,
-                   (uint8_t)s_br.interp_bridge_depth, (uint8_t)s_br.lle_sched_depth};
+                   (uint8_t)g_br.interp_bridge_depth, (uint8_t)g_br.lle_sched_depth};
   g_resume_ring_n++;
 }
 

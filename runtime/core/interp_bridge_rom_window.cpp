@@ -15,30 +15,30 @@ static inline const uint8_t* speeds_of(int32_t key) {
 }
 
 void bridge_rom_window_publish() {
-  const bool on = s_br.win_run_cart && !interp_bridge_reference_mode();
-  const bool last = on && s_br.win_key >= 0 && s_br.win_base, prev = on && s_br.win_prev_key >= 0 && s_br.win_prev_base;
-  s_br.win_fast = last ? (uint32_t)s_br.win_key : kBridgeNoWindow;
-  s_br.win_speed = last ? speeds_of(s_br.win_key) : kSlowWindow.by_memsel;
-  s_br.win_prev_fast = prev ? (uint32_t)s_br.win_prev_key : kBridgeNoWindow;
-  s_br.win_prev_speed = prev ? speeds_of(s_br.win_prev_key) : kSlowWindow.by_memsel;
-  s_br.wram_read_bank = on ? 0x3F : kNoWramBank;
+  const bool on = g_br.win_run_cart && !interp_bridge_reference_mode();
+  const bool last = on && g_br.win_key >= 0 && g_br.win_base, prev = on && g_br.win_prev_key >= 0 && g_br.win_prev_base;
+  g_br.win_fast = last ? (uint32_t)g_br.win_key : kBridgeNoWindow;
+  g_br.win_speed = last ? speeds_of(g_br.win_key) : kSlowWindow.by_memsel;
+  g_br.win_prev_fast = prev ? (uint32_t)g_br.win_prev_key : kBridgeNoWindow;
+  g_br.win_prev_speed = prev ? speeds_of(g_br.win_prev_key) : kSlowWindow.by_memsel;
+  g_br.wram_read_bank = on ? 0x3F : kNoWramBank;
 }
 
 void bridge_bus_keys_follow(bool reference) {
-  s_br.low_key = reference ? 1 : 0;
-  s_br.wram_write_bank = s_br.low_key == 0 ? 0x3F : kNoWramBank;
+  g_br.low_key = reference ? 1 : 0;
+  g_br.wram_write_bank = g_br.low_key == 0 ? 0x3F : kNoWramBank;
 }
 
 // Forgets the windows when the cart's image is not the one they were read from.
 static inline void rom_window_follow(const Cart* cart) {
   if (!rom_window_same(cart)) {
-    s_br.win_rom = cart->rom;
-    s_br.win_type = cart->type;
-    s_br.win_size = cart->romSize;
-    s_br.win_sram = cart->sramSize;
-    s_br.win_machine_sram = g_sram_size;
-    s_br.win_key = -1;
-    s_br.win_prev_key = -1;
+    g_br.win_rom = cart->rom;
+    g_br.win_type = cart->type;
+    g_br.win_size = cart->romSize;
+    g_br.win_sram = cart->sramSize;
+    g_br.win_machine_sram = g_sram_size;
+    g_br.win_key = -1;
+    g_br.win_prev_key = -1;
   }
 }
 
@@ -56,37 +56,37 @@ static const uint8_t* rom_half_base(Cart* cart, uint32_t key) {
 const uint8_t* bridge_rom_window_ptr(Cart* cart, uint32_t addr) {
   rom_window_follow(cart);
   const int32_t key = (int32_t)(addr & 0xFF8000);
-  if (s_br.win_key != key) {
-    const uint8_t* base = s_br.win_prev_key == key ? s_br.win_prev_base : rom_half_base(cart, (uint32_t)key);
-    s_br.win_prev_key = s_br.win_key;
-    s_br.win_prev_base = s_br.win_base;
-    s_br.win_base = base;
-    s_br.win_key = key;
-    if (cart == s_br.win_run_cart) bridge_rom_window_publish();
+  if (g_br.win_key != key) {
+    const uint8_t* base = g_br.win_prev_key == key ? g_br.win_prev_base : rom_half_base(cart, (uint32_t)key);
+    g_br.win_prev_key = g_br.win_key;
+    g_br.win_prev_base = g_br.win_base;
+    g_br.win_base = base;
+    g_br.win_key = key;
+    if (cart == g_br.win_run_cart) bridge_rom_window_publish();
   }
-  return s_br.win_base ? s_br.win_base + (addr & 0x7FFF) : nullptr;
+  return g_br.win_base ? g_br.win_base + (addr & 0x7FFF) : nullptr;
 }
 
-BridgeRomWindowRun::BridgeRomWindowRun() : saved_cart(s_br.win_run_cart) {
+BridgeRomWindowRun::BridgeRomWindowRun() : saved_cart(g_br.win_run_cart) {
   Cart* cart = g_snes ? g_snes->cart : nullptr;
   if (cart && !plain_rom_board(cart)) cart = nullptr;
   if (cart) rom_window_follow(cart);
-  s_br.win_run_cart = cart;
+  g_br.win_run_cart = cart;
   bridge_rom_window_publish();
 }
 
 BridgeRomWindowRun::~BridgeRomWindowRun() {
   // The windows may have moved to other banks inside this run.
-  s_br.win_run_cart = saved_cart;
+  g_br.win_run_cart = saved_cart;
   bridge_rom_window_publish();
 }
 
 uint8_t bridge_peek_opcode(CpuState* cpu, uint32_t addr) {
   addr &= 0xFFFFFF;
-  if ((addr & 0xFF8000) == s_br.win_fast) return s_br.win_base[addr & 0x7FFF];
-  if ((addr & 0xFF8000) == s_br.win_prev_fast) return s_br.win_prev_base[addr & 0x7FFF];
+  if ((addr & 0xFF8000) == g_br.win_fast) return g_br.win_base[addr & 0x7FFF];
+  if ((addr & 0xFF8000) == g_br.win_prev_fast) return g_br.win_prev_base[addr & 0x7FFF];
   Cart* cart = g_snes ? g_snes->cart : nullptr;
-  if (rom_window_hit(cart, addr)) return s_br.win_base[addr & 0x7FFF];
-  if (rom_window_at(cart, addr, s_br.win_prev_key, s_br.win_prev_base)) return s_br.win_prev_base[addr & 0x7FFF];
+  if (rom_window_hit(cart, addr)) return g_br.win_base[addr & 0x7FFF];
+  if (rom_window_at(cart, addr, g_br.win_prev_key, g_br.win_prev_base)) return g_br.win_prev_base[addr & 0x7FFF];
   return bridge_bus_read(cpu, addr);
 }

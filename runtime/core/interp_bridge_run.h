@@ -113,14 +113,14 @@ struct BridgeStepEvents {
   bool refresh_owed = false;
   uint64_t beam_skipped = 0;
   void settle() {
-    if (refresh_owed) snes_refresh_charge_at(s_br.beam_owed_to);
+    if (refresh_owed) snes_refresh_charge_at(g_br.beam_owed_to);
     refresh_owed = false;
     bridge_beam_settle();
   }
   ~BridgeStepEvents() {
     settle();
-    s_br.beam_skipped += beam_skipped;
-    s_br.bus_timing_active = false;
+    g_br.beam_skipped += beam_skipped;
+    g_br.bus_timing_active = false;
   }
 };
 
@@ -216,8 +216,8 @@ struct BridgeRun {
 
 // The resume address set, with its resume-ring entry.
 inline void resume_set(uint32_t to, uint8_t site, uint16_t s) {
-  interp_note_resume(s_br.lle_resume_pc24, to, site, kResumeSet, s);
-  s_br.lle_resume_pc24 = to & 0xFFFFFF;
+  interp_note_resume(g_br.lle_resume_pc24, to, site, kResumeSet, s);
+  g_br.lle_resume_pc24 = to & 0xFFFFFF;
 }
 
 // ---- the wait-loop shortcuts of quiescent runs (interp_bridge_waits.cpp) ----

@@ -52,28 +52,28 @@ struct RunScope {
 
   RunScope(uint32_t entry, uint16_t exit_s, int32_t mode, uint16_t flag_addr, uint8_t flag_value, bool check)
       : saved_apu_driving(g_interp_apu_driving),
-        saved_yield_pc(s_br.sched_yield_pc),
-        saved_flag_addr(s_br.sched_yield_flag_addr),
-        saved_flag_value(s_br.sched_yield_flag_value),
-        saved_owner_exit_s(s_br.owner_exit_s),
-        saved_owner_exit_valid(s_br.owner_exit_valid),
-        saved_owner_is_scheduler(s_br.owner_is_scheduler),
+        saved_yield_pc(g_br.sched_yield_pc),
+        saved_flag_addr(g_br.sched_yield_flag_addr),
+        saved_flag_value(g_br.sched_yield_flag_value),
+        saved_owner_exit_s(g_br.owner_exit_s),
+        saved_owner_exit_valid(g_br.owner_exit_valid),
+        saved_owner_is_scheduler(g_br.owner_is_scheduler),
         saved_last_func(g_last_trovik_func),
         scheduler(mode != 0),
         check_stale(check) {
     g_interp_apu_driving = 1;
     if (scheduler) {
-      s_br.lle_sched_depth++;
+      g_br.lle_sched_depth++;
       if (mode != -2) {
-        s_br.sched_yield_pc = mode;
-        s_br.sched_yield_flag_addr = flag_addr;
-        s_br.sched_yield_flag_value = flag_value;
+        g_br.sched_yield_pc = mode;
+        g_br.sched_yield_flag_addr = flag_addr;
+        g_br.sched_yield_flag_value = flag_value;
       }
     }
-    s_br.owner_is_scheduler = scheduler;
-    s_br.owner_exit_s = exit_s;
-    s_br.owner_exit_valid = true;
-    s_br.interp_bridge_depth++;
+    g_br.owner_is_scheduler = scheduler;
+    g_br.owner_exit_s = exit_s;
+    g_br.owner_exit_valid = true;
+    g_br.interp_bridge_depth++;
     const char* name = bridge_run_name(entry);
     g_last_trovik_func = name;
     TrovikStackPushInterpreter(name);
@@ -81,23 +81,23 @@ struct RunScope {
   ~RunScope() {
     g_interp_wlog_pc24 = 0;
     TrovikStackPop();
-    s_br.interp_bridge_depth--;
+    g_br.interp_bridge_depth--;
     g_last_trovik_func = saved_last_func;
-    s_br.owner_exit_s = saved_owner_exit_s;
-    s_br.owner_exit_valid = saved_owner_exit_valid;
-    s_br.owner_is_scheduler = saved_owner_is_scheduler;
-    s_br.sched_yield_pc = saved_yield_pc;
-    s_br.sched_yield_flag_addr = saved_flag_addr;
-    s_br.sched_yield_flag_value = saved_flag_value;
+    g_br.owner_exit_s = saved_owner_exit_s;
+    g_br.owner_exit_valid = saved_owner_exit_valid;
+    g_br.owner_is_scheduler = saved_owner_is_scheduler;
+    g_br.sched_yield_pc = saved_yield_pc;
+    g_br.sched_yield_flag_addr = saved_flag_addr;
+    g_br.sched_yield_flag_value = saved_flag_value;
     if (scheduler) {
-      s_br.lle_sched_depth--;
-      if (check_stale && s_br.unwind_active) {
-        s_br.unwind_active = false;
-        s_br.unwind_owner_depth = 0;
-        s_br.unwind_is_deadline = false;
-        s_br.next_unwind_is_deadline = false;
+      g_br.lle_sched_depth--;
+      if (check_stale && g_br.unwind_active) {
+        g_br.unwind_active = false;
+        g_br.unwind_owner_depth = 0;
+        g_br.unwind_is_deadline = false;
+        g_br.next_unwind_is_deadline = false;
         std::fprintf(stderr, "[interp_bridge] stale LLE yield unwind cleared at scheduler exit (pc=$%06X)\n",
-                     s_br.unwind_pc24);
+                     g_br.unwind_pc24);
       }
     }
     g_interp_apu_driving = saved_apu_driving;

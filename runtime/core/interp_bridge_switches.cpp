@@ -56,7 +56,7 @@ uint32_t bridge_step_cap() {
 void interp_bridge_set_step_cap_for_test(uint32_t cap) { s_step_cap = cap; }
 
 bool bridge_scheduler_bounces_enabled() {
-  if (s_br.scheduler_aot_policy >= 0) return s_br.scheduler_aot_policy == 1;
+  if (g_br.scheduler_aot_policy >= 0) return g_br.scheduler_aot_policy == 1;
   static int v = -1;
   if (v < 0) {
     const char* e = std::getenv("RERIRERIRU_LLE_BOUNCE");

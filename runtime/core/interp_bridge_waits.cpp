@@ -26,7 +26,7 @@ static void charge_simulated(CpuState* cpu, uint32_t cpu_cycles, uint32_t master
   if (g_snes) snes_sync_master_clock(g_snes, cpu->master_cycles);
   if (g_snes && g_snes->cart) cart_sync_coprocessors(g_snes->cart, cpu->master_cycles);
   cpu->block_start_master = cpu->master_cycles;
-  s_br.apu_pending_master += master;
+  g_br.apu_pending_master += master;
 }
 
 int bridge_d9_wait_skip(CpuState* cpu, Interp816& in) {
@@ -41,7 +41,7 @@ int bridge_d9_wait_skip(CpuState* cpu, Interp816& in) {
     s_d9_bytes = (b0 == 0xA5 && b1 == 0xD9 && b2 == 0xF0 && b3 == 0xFC) ? kD9On : kD9Off;
   }
   if (s_d9_bytes != kD9On) return -1;
-  uint64_t deadline = s_br.lle_master_deadline;
+  uint64_t deadline = g_br.lle_master_deadline;
   auto end_slice = [&](uint8_t site, uint16_t pc) {
     in.pc = pc;
     resume_set(0xC00000 | pc, site, in.sp);
@@ -127,14 +127,14 @@ void bridge_vblank_fast_forward(CpuState* cpu, uint32_t pc) {
   }
   if (!skip) return;
   if (bridge_vff_log()) bridge_vff_log_fire(cpu, pc, v, period, skip);
-  uint64_t rest = s_br.apu_pending_master + skip;
+  uint64_t rest = g_br.apu_pending_master + skip;
   for (int i = 0; i < 64 && rest; i++) {
     uint64_t piece = rest < 188220u ? rest : 188220u;
-    s_br.apu_pending_master = piece;
+    g_br.apu_pending_master = piece;
     bridge_apu_flush();
     rest -= piece;
   }
-  s_br.apu_pending_master = rest;
+  g_br.apu_pending_master = rest;
   cpu->master_cycles += skip;
   snes_sync_master_clock(snes, cpu->master_cycles);
 }

@@ -28,18 +28,18 @@ static bool same_poll_state(const BridgePollRecord& a, const BridgePollRecord& b
 
 // A code byte for the gates: a real bus read that does not count as volatile.
 static uint8_t gate_peek(CpuState* cpu, uint32_t bank, uint32_t addr) {
-  uint64_t v = s_br.volatile_read_epoch;
+  uint64_t v = g_br.volatile_read_epoch;
   uint8_t b = bridge_bus_read(cpu, bank | (addr & 0xFFFF));
-  s_br.volatile_read_epoch = v;
+  g_br.volatile_read_epoch = v;
   return b;
 }
 
 static void arm_yield(uint8_t site, uint32_t to, uint16_t sp) {
-  interp_note_resume(s_br.unwind_active ? s_br.unwind_pc24 : 0, to, site, kResumeUnwindArm, sp);
-  s_br.unwind_active = true;
-  s_br.unwind_pc24 = to & 0xFFFFFF;
-  s_br.unwind_owner_depth = s_br.interp_bridge_depth - 1;
-  s_br.unwind_is_deadline = false;
+  interp_note_resume(g_br.unwind_active ? g_br.unwind_pc24 : 0, to, site, kResumeUnwindArm, sp);
+  g_br.unwind_active = true;
+  g_br.unwind_pc24 = to & 0xFFFFFF;
+  g_br.unwind_owner_depth = g_br.interp_bridge_depth - 1;
+  g_br.unwind_is_deadline = false;
 }
 
 // Scheduler runs end their slice at `to`; plain runs arm a yield for the
@@ -60,14 +60,14 @@ bool bridge_yield_paths(BridgeRun& r, uint32_t pc, uint32_t step, bool watch) {
   const uint32_t prev_pc = r.prev_pc;
   const bool first_step = r.first_step;
   const bool flag_run = scheduler && args.mode != -2;
-  const bool nested = plain_like && s_br.lle_sched_depth > 0 && s_br.sched_yield_pc != 0 &&
-                      s_br.sched_yield_pc != -2 && s_br.interp_bridge_depth >= 2;
+  const bool nested = plain_like && g_br.lle_sched_depth > 0 && g_br.sched_yield_pc != 0 &&
+                      g_br.sched_yield_pc != -2 && g_br.interp_bridge_depth >= 2;
   if (!flag_run && !nested) return false;
   const uint32_t bank = pc & 0xFF0000;
   if (pollgate_enabled()) {
     if (!first_step && (prev_pc & 0xFF0000) == bank && pc <= prev_pc && prev_pc - pc <= 64) {
       BridgePollRecord cur{pc,    in.a,  in.x,  in.y,  in.sp, in.dp, in.db, in.pb, pack_flags(in),
-                           g_interp_bridge_write_epoch, s_br.volatile_read_epoch, (int64_t)step, true};
+                           g_interp_bridge_write_epoch, g_br.volatile_read_epoch, (int64_t)step, true};
       int slot = -1;
       for (int i = 0; i < 4; i++)
         if (g.rec[i].used && g.rec[i].pc == pc) slot = i;
@@ -93,10 +93,10 @@ bool bridge_yield_paths(BridgeRun& r, uint32_t pc, uint32_t step, bool watch) {
       }
     }
   }
-  const uint32_t ypc = (uint32_t)(flag_run ? args.mode : s_br.sched_yield_pc);
+  const uint32_t ypc = (uint32_t)(flag_run ? args.mode : g_br.sched_yield_pc);
   if ((pc & 0x7FFFFF) != (ypc & 0x7FFFFF)) return false;
-  const uint16_t faddr = flag_run ? args.flag_addr : s_br.sched_yield_flag_addr;
-  const uint8_t want = flag_run ? args.flag_value : s_br.sched_yield_flag_value;
+  const uint16_t faddr = flag_run ? args.flag_addr : g_br.sched_yield_flag_addr;
+  const uint8_t want = flag_run ? args.flag_value : g_br.sched_yield_flag_value;
   const uint8_t flag = bridge_bus_read(cpu, faddr);  // the flag's bank-$00 address
   if (!flag_run) {
     if (flag != want) return false;

@@ -1,7 +1,7 @@
 // The machine for program 4's routines of $0D:B000-$0D:BFFF: the real
-// routines of the landed windows, and logging stand-ins for the callees
-// no listing holds yet (and for the tail $0D:EE40, whose own callees lie
-// beyond the listings).
+// routines of the landed windows, their callees logged or counted as they
+// run their own code, and logging stand-ins where no listing holds the
+// callee's code.
 #pragma once
 
 #include "bank0d_fixture.h"
@@ -12,37 +12,39 @@ enum : uint8_t {
   kTagEAEC = 0xEC, kTagF39C = 0x9C, kTagF348 = 0x48, kTagEE40 = 0xEE,
 };
 
-// $0F:D2CD counts its calls and returns the zero flag of a cell's byte;
-// the interpreter-only code at $0D:B8D2 keeps the A, X, Y and P it was
-// handed, counted.
-enum : uint16_t { kCntD2CD = 0x1F06, kZeroD2CD = 0x1F07, kSeenB8D2 = 0x1F18 };
+// The calls of $0F:D2CD are counted; the interpreter-only code at $0D:B8D2
+// keeps the A, X, Y and P it was handed, counted.
+enum : uint16_t { kCntD2CD = 0x1F06, kSeenB8D2 = 0x1F18 };
 
 class Bank0dB000 : public Bank0d {
  protected:
   void callee_standins(Bank0dImage& img) override {
-    img.logger(0x0DC06E, kTagC06E);
-    img.logger(0x0DDD7D, kTagDD7D);
-    img.logger(0x0DDB80, kTagDB80);
+    img.log_calls(0x0DC06E, kTagC06E);
+    img.log_calls(0x0DDD7D, kTagDD7D);
+    img.log_calls(0x0DDB80, kTagDB80);
+    // $DCD9 stays a logger: the interpreter-only code of its row lies in no
+    // listing (the listing holds only its tail from $DD18). So does $DE8A:
+    // its mode stage and the colour set-up of $0E:98C3 it calls, on the
+    // interpreter, take $B58D past the reach of its resume test's sweep.
     img.logger(0x0DDCD9, kTagDCD9);
     img.logger(0x0DDE8A, kTagDE8A);
-    img.logger(0x0DAE12, kTagAE12);
-    img.logger(0x0DAF8F, kTagAF8F);
-    img.logger(0x0DEE40, kTagEE40);
-    img.logger(0x0DF39C, kTagF39C);
-    img.logger(0x0DF348, kTagF348);
-    img.logger(0x0FF1FE, kTagF1FE, true);
-    img.logger(0x0FFC40, kTagFC40, true);
-    img.logger(0x0FEC20, kTagEC20, true);
-    img.logger(0x0FEACA, kTagEACA, true);
-    img.logger(0x0FEAEC, kTagEAEC, true);
-    img.standin(0x0FD2CD, {0xEE, (uint8_t)kCntD2CD, (uint8_t)(kCntD2CD >> 8), 0xAD, (uint8_t)kZeroD2CD,
-                           (uint8_t)(kZeroD2CD >> 8), 0x6B});
+    img.log_calls(0x0DAE12, kTagAE12);
+    img.log_calls(0x0DAF8F, kTagAF8F);
+    img.log_calls(0x0DEE40, kTagEE40);
+    img.log_calls(0x0DF39C, kTagF39C);
+    img.log_calls(0x0DF348, kTagF348);
+    img.log_calls(0x0FF1FE, kTagF1FE);
+    img.log_calls(0x0FFC40, kTagFC40);
+    img.log_calls(0x0FEC20, kTagEC20);
+    img.log_calls(0x0FEACA, kTagEACA);
+    img.log_calls(0x0FEAEC, kTagEAEC);
+    img.count_calls(0x0FD2CD, kCntD2CD);
     // Routines too close together for a logger each: a jump to one in
     // the free bytes at $0D:BB50 on.
     // The tile-block append counts its calls.
-    img.counter(0x0D9046, kCnt9046);
-    far_logger(img, 0x0D9057, -1, 0x0DBB50);
-    far_logger(img, 0x0D9061, kTag9061, 0x0DBB70);
+    img.count_calls(0x0D9046, kCnt9046);
+    img.log_calls(0x0D9057, -1);
+    img.log_calls(0x0D9061, kTag9061);
     // PHP; STA; STX; STY; PLA; STA (the P); INC (the count); RTS.
     img.put(0x0DB8D2, {0x4C, 0x90, 0xBB});
     img.put(0x0DBB90, {0x08, 0x8D, (uint8_t)kSeenB8D2, (uint8_t)(kSeenB8D2 >> 8), 0x8E, (uint8_t)(kSeenB8D2 + 1),

@@ -1,11 +1,14 @@
-// The machine over a synthetic image for program 4's routines of
-// $0D:E000-$0D:EFFF and bank $0F: the windows' own bytes (their ROM tables), small guest
-// stand-ins for the callees in windows not built yet, call frames, and the
-// deadline stops of a run.
+// The machine over a synthetic image for program 4's routines of bank $0D
+// and bank $0F: the windows' own bytes (their ROM tables), the callees a
+// test counts or logs running their own code (on the interpreter, watched
+// at their entries), small guest stand-ins where a test needs a callee to
+// do something its own code would not, call frames, and the deadline stops
+// of a run.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -14,16 +17,16 @@
 #include <vector>
 
 #include "generated/dispatch_v2.h"
-#include "generated/routine_kit.h"
-#include "tests/common/guest_entry_state.h"
 #include "generated/kitgen_manifest.h"
+#include "generated/routine_kit.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/interp_bridge_internal.h"
 #include "runtime/core/program_module.h"
 #include "runtime/core/rtl_apu.h"
 #include "snes/machine/snes.h"
+#include "tests/common/guest_entry_state.h"
 
-// Work-RAM cells the stand-ins count their calls in.
+// Work-RAM cells the calls are counted in.
 enum : uint16_t {
   kCntC5E1 = 0x1F00,
   kCnt9046 = 0x1F02,  // for tests that count the tile-block appends by call
@@ -31,10 +34,10 @@ enum : uint16_t {
   kCnt9061 = 0x1F04,
   kCntCCEA = 0x1F05,
   kSeenEE6F = 0x1F10,  // A and X at $0D:EE6F, then its count
-  kCallLog = 0x1F2F,   // count of bytes, then (tag, X) per call of a logging stand-in
+  kCallLog = 0x1F2F,   // count of bytes, then (tag, X) per logged call
 };
 
-// The tags of the logging stand-ins; $0D:DFC3 logs the A it is passed.
+// The tags of the logged calls; $0D:DFC3 logs the A it is passed.
 // kTagE0AC marks the spawn of the real $0F:E0AC in an expected call list.
 enum : uint8_t { kTagDC98 = 0xD0, kTagE0AC = 0xE0, kTagF043 = 0x43 };
 enum : uint8_t { kTagA61A = 0xA6, kTag877D = 0x87 };
@@ -60,29 +63,41 @@ class Bank0dImage {
         std::memcpy(&rom_[offset(win->chunks[c].addr24)], win->chunks[c].bytes, win->chunks[c].size);
       for (uint32_t b = 0; b < win->rom_byte_count; b++) rom_[offset(win->rom_bytes[b].addr24)] = win->rom_bytes[b].value;
     }
-    counter(0x0DC5E1, kCntC5E1);
-    logger(0x0DDC98, kTagDC98);
-    logger(0x0DDFC3, -1);
+    // The callees the tables count or log, running their own code.
+    count_calls(0x0DC5E1, kCntC5E1);
+    log_calls(0x0DDFC3, -1);
     put(0x0DDFC2, {0x60});
-    logger(0x0DF043, kTagF043);
-    counter(0x0D9061, kCnt9061);
+    log_calls(0x0DF043, kTagF043);
+    count_calls(0x0D9061, kCnt9061);
+    log_calls(0x0E877D, kTag877D);
+    // Stand-ins where the callee's own work changes what its callers'
+    // tables check: $0D:DC98 marks the slot (its flag and side bytes, with
+    // calls of its own); $0D:CCEA releases the slot, clearing the flags
+    // dp $29+X that the distance step's arming cases read back; $0D:A61A
+    // calls $0E:877D itself, which would join the block outcomes' call lists.
+    logger(0x0DDC98, kTagDC98);
     counter(0x0DCCEA, kCntCCEA);
     logger(0x0DA61A, kTagA61A);
-    logger(0x0E877D, kTag877D, true);
     // The callees of the $EFF3 chain; $0D:F303 logs the A it is passed.
-    logger(0x0DF009, kTagF009);
+    log_calls(0x0DF009, kTagF009);
+    log_calls(0x0FFA4D, kTagFA4D);
+    log_calls(0x0DFF51, kTagFF51);
+    log_calls(0x0DF303, -1);
+    // Stand-ins: $0F:F96C's own tile animation takes the chain on past the
+    // blocks whose resume points the chain's tables list; $0D:F2E7 and
+    // $0D:F26B set dp $02 and dp $04 from the sprite tables, over the
+    // selector and mode bytes the set-up's tables check; $0D:FEC2 and
+    // $0D:FEFB stay a logger's fixed length, which the tail's direct-page
+    // cost compares between two runs.
     logger(0x0FF96C, kTagF96C, true);
-    logger(0x0FFA4D, kTagFA4D, true);
     logger(0x0DF2E7, kTagF2E7);
     logger(0x0DFEC2, kTagFEC2);
     logger(0x0DFEFB, kTagFEFB);
-    logger(0x0DFF51, kTagFF51);
-    logger(0x0DF303, -1);
     logger(0x0DF26B, kTagF26B);
+    // $0D:EE6F is interpreter-only (no listing holds its code): keeps the
+    // A and X it is handed, counted.
     put(0x0DEE6F, {0x8D, 0x10, 0x1F, 0x8E, 0x11, 0x1F, 0xEE, 0x12, 0x1F, 0x60});
-    // $0D:AA8F: the column (A) as the low byte of the column address, page
-    // $05, counted.
-    standin(0x0DAA8F, {0x85, 0x06, 0xA9, 0x05, 0x85, 0x07, 0xEE, (uint8_t)kCntAA8F, (uint8_t)(kCntAA8F >> 8), 0x60});
+    count_calls(0x0DAA8F, kCntAA8F);
   }
   static uint32_t offset(uint32_t a24) { return ((a24 >> 16) & 0x3F) << 15 | (a24 & 0x7FFF); }
   void put(uint32_t a24, std::initializer_list<uint8_t> bytes) {
@@ -91,6 +106,7 @@ class Bank0dImage {
   }
   // Code of the test's own in place of the routine at a24.
   void standin(uint32_t a24, std::initializer_list<uint8_t> bytes) {
+    unwatch(a24);
     standins_.push_back(a24);
     spans_.emplace_back(a24, (uint32_t)bytes.size());
     put(a24, bytes);
@@ -106,6 +122,7 @@ class Bank0dImage {
         const KitgenChunk& ch = win->chunks[c];
         auto inside = [&](uint32_t a) { return a >= ch.addr24 && a < ch.addr24 + ch.size; };
         std::erase_if(standins_, inside);
+        std::erase_if(watches_, [&](const Watch& wt) { return inside(wt.a24); });
         std::erase_if(spans_, [&](const std::pair<uint32_t, uint32_t>& sp) { return inside(sp.first); });
         for (uint32_t k = 0; k < ch.size; k++) {
           const uint32_t a = ch.addr24 + k;
@@ -116,8 +133,68 @@ class Bank0dImage {
       }
     }
   }
+  // The callee at a24 as its listing has it: the stand-in there gone, and
+  // the listing bytes of every window (its code, its tables and the code of
+  // whatever it calls, which the interpreter runs from the image too)
+  // outside the other stand-ins' bytes.
+  void real_callee(uint32_t a24) {
+    unwatch(a24);
+    unstand(a24);
+    if (all_listings_) return;
+    all_listings_ = true;
+    for (uint32_t w = 0; w < kKitgenWindowCount; w++) {
+      const KitgenWindow* win = kKitgenWindows[w];
+      if (std::strncmp(win->name, "bank0d_part0", 12) == 0 || std::strcmp(win->name, "bank0f") == 0) continue;
+      for (uint32_t c = 0; c < win->chunk_count; c++) {
+        const KitgenChunk& ch = win->chunks[c];
+        for (uint32_t k = 0; k < ch.size; k++) {
+          const uint32_t a = ch.addr24 + k;
+          bool kept = false;
+          for (auto [at, n] : spans_) kept |= a >= at && a < at + n;
+          if (!kept) rom_[offset(a)] = ch.bytes[k];
+        }
+      }
+      // Its bytes outside every listing, where no listing holds the address
+      // (the harness of one window may name a table another one holds).
+      for (uint32_t b = 0; b < win->rom_byte_count; b++)
+        if (!in_listing(win->rom_bytes[b].addr24))
+          rom_[offset(win->rom_bytes[b].addr24)] = win->rom_bytes[b].value;
+    }
+  }
+  static bool in_listing(uint32_t a24) {
+    for (uint32_t w = 0; w < kKitgenWindowCount; w++)
+      for (uint32_t c = 0; c < kKitgenWindows[w]->chunk_count; c++) {
+        const KitgenChunk& ch = kKitgenWindows[w]->chunks[c];
+        if (a24 >= ch.addr24 && a24 < ch.addr24 + ch.size) return true;
+      }
+    return false;
+  }
+  // The stand-in at a24 gone: the listing's bytes (zero outside every
+  // listing) again where it stood.
+  void unstand(uint32_t a24) {
+    std::erase(standins_, a24);
+    for (auto it = spans_.begin(); it != spans_.end();) {
+      if (it->first != a24) {
+        ++it;
+        continue;
+      }
+      for (uint32_t a = it->first; a < it->first + it->second; a++) rom_[offset(a)] = listing_byte(a);
+      it = spans_.erase(it);
+    }
+  }
+  static uint8_t listing_byte(uint32_t a24) {
+    for (uint32_t w = 0; w < kKitgenWindowCount; w++) {
+      const KitgenWindow* win = kKitgenWindows[w];
+      for (uint32_t c = 0; c < win->chunk_count; c++) {
+        const KitgenChunk& ch = win->chunks[c];
+        if (a24 >= ch.addr24 && a24 < ch.addr24 + ch.size) return ch.bytes[a24 - ch.addr24];
+      }
+    }
+    return 0;
+  }
   // INC cell (absolute, DB's low mirror), then RTS or RTL.
   void counter(uint32_t a24, uint16_t cell, bool long_return = false) {
+    unwatch(a24);
     standins_.push_back(a24);
     spans_.emplace_back(a24, 4u);
     put(a24, {0xEE, (uint8_t)cell, (uint8_t)(cell >> 8), (uint8_t)(long_return ? 0x6B : 0x60)});
@@ -125,6 +202,7 @@ class Bank0dImage {
   // Appends (tag, X) to the call log, or (A, X) for tag -1, keeping A, X
   // and Y; then RTS or RTL.
   void logger(uint32_t a24, int tag, bool long_return = false) {
+    unwatch(a24);
     standins_.push_back(a24);
     std::vector<uint8_t> code = {0x5A, 0x48, 0xAC, 0x2F, 0x1F};
     if (tag >= 0) code.insert(code.end(), {0xA9, (uint8_t)tag});
@@ -145,6 +223,8 @@ class Bank0dImage {
         const KitgenChunk& ch = win->chunks[c];
         std::memcpy(&rom_[offset(ch.addr24)], ch.bytes, ch.size);
         std::erase_if(standins_, [&](uint32_t a) { return a >= ch.addr24 && a < ch.addr24 + ch.size; });
+        std::erase_if(watches_,
+                      [&](const Watch& wt) { return wt.a24 >= ch.addr24 && wt.a24 < ch.addr24 + ch.size; });
       }
     }
   }
@@ -162,10 +242,40 @@ class Bank0dImage {
   // The addresses the stand-ins replace.
   const std::vector<uint32_t>& standins() const { return standins_; }
 
+  // A translated callee that runs its own code and is still counted: its
+  // slots go to the interpreter (so its translated callers reach it there,
+  // on the listing's bytes), and each time the interpreter starts an
+  // instruction at a24 the watch notes a call: into the call log as a
+  // logger does ((tag, X), or (A, X) for tag -1), or as a count in a cell.
+  // An entry its own code branches back to counts once per pass.
+  using Seen = uint8_t (*)(const CpuState*);  // what the log's second byte holds (null: X)
+  struct Watch {
+    uint32_t a24;
+    int tag;        // the call log's tag, -1: A; unused for a count
+    uint16_t cell;  // non-zero: the count's cell instead of the log
+    Seen seen;
+  };
+  void log_calls(uint32_t a24, int tag, Seen seen = nullptr) {
+    real_callee(a24);
+    watches_.push_back({a24, tag, 0, seen});
+  }
+  void count_calls(uint32_t a24, uint16_t cell) {
+    real_callee(a24);
+    watches_.push_back({a24, 0, cell, nullptr});
+  }
+  static uint8_t seen_y(const CpuState* cpu) { return (uint8_t)cpu->Y; }
+  const std::vector<Watch>& watches() const { return watches_; }
+  // A stand-in put where a watch was replaces it.
+  void unwatch(uint32_t a24) {
+    std::erase_if(watches_, [&](const Watch& w) { return w.a24 == a24; });
+  }
+
  private:
   std::vector<uint8_t> rom_;
   std::vector<uint32_t> standins_;
   std::vector<std::pair<uint32_t, uint32_t>> spans_;  // each stand-in's bytes
+  std::vector<Watch> watches_;
+  bool all_listings_ = false;  // every window's bytes are in (the constructor's two families always)
 };
 
 class Bank0d : public ::testing::Test {
@@ -183,6 +293,7 @@ class Bank0d : public ::testing::Test {
     g_memsel = 0;
     g_trovik_stack_top = 0;
     routine_proof_clear();
+    unwatch();
   }
   // Stand-ins a fixture adds for the callees its routines reach.
   virtual void callee_standins(Bank0dImage&) {}
@@ -202,11 +313,57 @@ class Bank0d : public ::testing::Test {
     // callers reach: its slots go to the interpreter, as the image check
     // would leave them on an image holding the stand-in's bytes.
     routine_proof_clear();
-    for (uint32_t a24 : img.standins())
+    unwatch();
+    std::vector<uint32_t> off = img.standins();
+    for (const Bank0dImage::Watch& w : img.watches()) {
+      off.push_back(w.a24);
+      watches().push_back(w);
+      interp_bridge_add_pre_opcode_hook(w.a24, watched_call);
+    }
+    for (uint32_t a24 : off)
       for (uint32_t r = 0; r < g_dispatch_table_count; r++)
         if (g_dispatch_table[r].addr == a24)
           for (uint32_t v = 0; v < 4; v++) g_dispatch_slot_off[r * 4 + v] = 1;
     reset();
+  }
+  // The watches of the image booted last, and their hook.
+  static std::vector<Bank0dImage::Watch>& watches() {
+    static std::vector<Bank0dImage::Watch> w;
+    return w;
+  }
+  // A call of a watched callee starts an interpreter run of its own, which
+  // names itself on the call-name stack. The same address reached inside
+  // the run of another watched callee (that callee's code running on into
+  // the entry, or calling it) is that callee's business, not a call of the
+  // routine under test; inside any other run (the routine under test gone
+  // on on the interpreter) it is a call.
+  static bool in_other_watched_run(uint32_t pc24) {
+    if (g_trovik_stack_top <= 0 || !g_trovik_stack[g_trovik_stack_top - 1]) return false;
+    unsigned at = 0;
+    if (std::sscanf(g_trovik_stack[g_trovik_stack_top - 1], "interp@$%6X", &at) != 1) return false;
+    if (((at ^ pc24) & 0x7FFFFF) == 0) return false;
+    for (const Bank0dImage::Watch& w : watches())
+      if (((w.a24 ^ at) & 0x7FFFFF) == 0) return true;
+    return false;
+  }
+  static void watched_call(CpuState* cpu, uint32_t pc24) {
+    if (in_other_watched_run(pc24)) return;
+    for (const Bank0dImage::Watch& w : watches()) {
+      if ((w.a24 & 0x7FFFFF) != (pc24 & 0x7FFFFF)) continue;
+      if (w.cell) {
+        g_ram[w.cell]++;
+        continue;
+      }
+      const uint8_t n = g_ram[kCallLog];
+      g_ram[0x1F30 + n] = w.tag >= 0 ? (uint8_t)w.tag : (uint8_t)cpu->A;
+      g_ram[0x1F31 + n] = w.seen ? w.seen(cpu) : (uint8_t)cpu->X;
+      g_ram[kCallLog] = (uint8_t)(n + 2);
+    }
+  }
+  static void unwatch() {
+    if (watches().empty()) return;
+    watches().clear();
+    interp_bridge_set_pre_opcode_hook(0, nullptr);
   }
   // Work RAM cleared and the CPU at the routines' entry state, on the
   // machine already booted (for the cases of one test).
@@ -300,11 +457,11 @@ class Bank0d : public ::testing::Test {
       g_trovik_stack_top = 0;
       frame();
       interp_bridge_reset_scheduling_state();
-      s_br.lle_sched_depth = 1;
-      s_br.bounce_owner_depth = 1;
+      g_br.lle_sched_depth = 1;
+      g_br.bounce_owner_depth = 1;
       interp_bridge_set_master_deadline(cpu0.master_cycles + d);
       const uint32_t r = fn(&g_cpu);
-      const uint32_t pc = s_br.unwind_pc24;
+      const uint32_t pc = g_br.unwind_pc24;
       interp_bridge_reset_scheduling_state();
       interp_bridge_set_master_deadline(0);
       if (r < 0x3FFFFF00u) break;

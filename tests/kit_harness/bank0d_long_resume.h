@@ -44,11 +44,11 @@ inline void long_run_resumes_as_whole(TrovikEntryFn outer, uint32_t inner24, Tro
   for (uint64_t d = 8; d < 60000 && !stopped; d += 2) {
     restore();
     push_call_frame(kind);
-    s_br.lle_sched_depth = 1;
-    s_br.bounce_owner_depth = 1;
+    g_br.lle_sched_depth = 1;
+    g_br.bounce_owner_depth = 1;
     interp_bridge_set_master_deadline(cpu0.master_cycles + d);
     const uint32_t r = outer(&g_cpu);
-    const uint32_t pc = s_br.unwind_pc24;
+    const uint32_t pc = g_br.unwind_pc24;
     interp_bridge_reset_scheduling_state();
     interp_bridge_set_master_deadline(0);
     if (r < 0x3FFFFF00u) break;

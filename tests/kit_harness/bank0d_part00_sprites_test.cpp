@@ -20,6 +20,8 @@ class Prog4Sprites : public Bank0d {
  protected:
   void SetUp() override {
     boot([](Bank0dImage& img) {
+      // A counting stand-in: $0F:D051's own code loads $075C, $075F, $0760
+      // and $07FB from battery RAM, over what the set-up is checked for.
       img.counter(0x0FD051, kCntD051, true);
       img.counter(0x0D8558, kCnt8558);
       img.counter(0x0D85FE, kCnt85FE);

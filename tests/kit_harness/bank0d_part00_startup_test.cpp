@@ -56,11 +56,13 @@ class Prog4Frame : public Bank0d {
   // bridge run).
   void boot_stand_ins(bool wait_patch) {
     boot([wait_patch](Bank0dImage& img) {
+      // A counting stand-in: bank $0E's set-up $0E:8000 clears the step
+      // count $15E5 that the freeze cases set and check.
       img.counter(0x0E8000, kCnt8000, true);
-      img.counter(0x0FEBC6, kCntEBC6, true);
-      img.counter(0x0FEFAF, kCntEFAF, true);
-      img.counter(0x0FD94F, kCntD94F, true);
-      img.counter(0x0E834E, kCnt834E, true);
+      img.count_calls(0x0FEBC6, kCntEBC6);
+      img.count_calls(0x0FEFAF, kCntEFAF);
+      img.count_calls(0x0FD94F, kCntD94F);
+      img.count_calls(0x0E834E, kCnt834E);
       img.counter(0x0D810A, kCnt810A);
       img.counter(0x0080DE, kCnt80DE);
       if (wait_patch) img.counter(0x0D8062, kCntWait);
@@ -129,15 +131,15 @@ TEST_F(Prog4Frame, InsideASchedulerSliceTheStartUpAndTheIrqHandlerYieldAtOnce) {
        {std::pair<TrovikEntryFn, uint32_t>{fn_0D_8000_M1X1, 0x0D800D}, {fn_0D_800D_M1X1, 0x0D800D},
         {bank_0D_8006_M1X1, 0x0D8006}}) {
     reset();
-    s_br.lle_sched_depth = 1;
-    s_br.bounce_owner_depth = 1;
+    g_br.lle_sched_depth = 1;
+    g_br.bounce_owner_depth = 1;
     g_snes->irqCondition = 1;
     g_ppu->regs.hofs[1] = 0x0123;
     ram(0x0EDE) = 1;
     ram(0x0ED1) = 1;
     frame();
     const uint32_t r = c.first(&g_cpu);
-    const uint32_t at = s_br.unwind_pc24;
+    const uint32_t at = g_br.unwind_pc24;
     interp_bridge_reset_scheduling_state();
     EXPECT_GE(r, 0x3FFFFF00u) << std::hex << c.second;
     EXPECT_EQ(at, c.second);

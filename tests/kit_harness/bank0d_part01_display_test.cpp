@@ -56,11 +56,20 @@ TEST_F(Prog4Display, CodeCapAndCredit) {
       {"$2B with 4: no life", 3, 0x04, 0x2B, 0x04, 0x2A, 0x77, false, 3, 2, 0x04},
       {"$2C: no credit", 3, 0x04, 0x2C, 0x04, 0x2B, 0x77, false, 3, -1, 0},
   };
+  // The credit goes through $BB27, which adds the delta into the digit row
+  // its cartridge byte $BAFB names (while $0770 is set) and clears it.
+  const uint8_t row = rom(0x0DBAFB);
+  auto counter = [&] {
+    int v = 0;
+    for (int k = 5; k >= 0; k--) v = v * 10 + ram(0x07C8 + row - k);
+    return v;
+  };
   for (const Case& c : cases) {
     reset();
     slot(c.x, c.code, c.count, 0x40, 0x0020);
     ram(0x0284) = 0x77;
     ram(0x075A) = 3;
+    ram(0x0770) = 1;
     returned(call(fn_0D_88D5_M1X1), c.what);
     EXPECT_EQ(ram(0x0110 + c.x), c.code_after) << c.what;
     EXPECT_EQ(ram(0x0138 + c.x), c.count_after) << c.what;
@@ -68,8 +77,13 @@ TEST_F(Prog4Display, CodeCapAndCredit) {
     EXPECT_EQ(ram(0x075A), c.lives_after) << c.what;
     EXPECT_EQ(ram(0x1603), c.life ? 5 : 0) << c.what;
     EXPECT_EQ(called(kTagBB27), c.delta_cell >= 0) << c.what;
-    for (int n = 0; n < 6; n++)
-      EXPECT_EQ(ram(0x0145 + n), n == c.delta_cell ? c.delta : 0) << c.what << " delta " << n;
+    int want = 0;
+    if (c.delta_cell >= 0) {
+      want = c.delta;
+      for (int k = c.delta_cell; k < 5; k++) want *= 10;
+    }
+    EXPECT_EQ(counter(), want) << c.what;
+    for (int n = 0; n < 6; n++) EXPECT_EQ(ram(0x0145 + n), 0) << c.what << " delta " << n;
     EXPECT_EQ(g_cpu.X, c.x) << c.what;
   }
   // The lives stay at $7F.

@@ -103,7 +103,9 @@ TEST_F(Prog4Records, CountOfTheTestedWord) {
       {"$0863 counts", 0x02, 0, 0, 1, 0x1206, true},
       {"$0024 sets bit 8", 0x01, 1, 0, 1, 0x1305, true},
       {"$10A4 sets bit 8", 0x01, 0, 0, 2, 0x1305, true},
-      {"$0A08 clears the low byte", 0x02, 1, 0, 1, 0x1200, true},
+      // $1200 from the path, then $0E:87FF clears both guards for $0A08
+      // with $0ECF set.
+      {"$0A08 clears the low byte", 0x02, 1, 0, 1, 0x0000, true},
       {"another word", 0x03, 1, 0, 1, 0x1205, true},
       {"$0743 set", 0x00, 0, 1, 1, 0x1205, false},
       {"dp $5C = 0", 0x00, 0, 0, 0, 0x1205, false},

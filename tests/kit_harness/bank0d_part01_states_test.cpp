@@ -27,11 +27,21 @@ TEST_F(Prog4States, DispatcherArms) {
     uint8_t mode_after;   // $0772
     int tag;              // the stand-in the arm reaches, or -1
   } cases[] = {
-      {0x00, 0x01, 0x00, -1},     {0x01, 0x02, 0x00, kTag98C3}, {0x02, 0x03, 0x00, -1},
-      {0x03, 0x04, 0x00, kTagBB2D}, {0x04, 0x04, 0x00, kTag8ABF}, {0x05, 0x06, 0x00, -1},
-      {0x06, 0x06, 0x00, kTag8AE0}, {0x07, 0x08, 0x00, -1},     {0x08, 0x09, 0x00, -1},
-      {0x09, 0x09, 0x00, kTag8B6F}, {0x0B, 0x0B, 0x00, kTag98B8}, {0x0C, 0x0D, 0x00, -1},
-      {0x0D, 0x0E, 0x00, kTagE893}, {0x0E, 0x0F, 0x00, kTagF317}, {0x0F, 0x0F, 0x01, 0xFA},
+      {0x00, 0x01, 0x00, -1},
+      {0x01, 0x02, 0x00, kTag98C3},
+      {0x02, 0x03, 0x00, -1},
+      {0x03, 0x04, 0x00, kTagBB2D},
+      {0x04, 0x04, 0x00, kTag8ABF},
+      {0x05, 0x06, 0x00, -1},
+      {0x06, 0x06, 0x00, kTag8AE0},
+      {0x07, 0x08, 0x00, -1},
+      {0x08, 0x09, 0x00, -1},
+      {0x09, 0x09, 0x00, kTag8B6F},
+      {0x0B, 0x0C, 0x00, kTag98B8},
+      {0x0C, 0x0D, 0x00, -1},
+      {0x0D, 0x0E, 0x00, kTagE893},
+      {0x0E, 0x0F, 0x00, kTagF317},
+      {0x0F, 0x0F, 0x01, 0xFA},
       // Bit 7 is shifted out: state 5 with the carry set.
       {0x85, 0x86, 0x00, -1},
       // Beyond the table: the word at $89C5 + $92 ($BB2D) read at run time.
@@ -86,7 +96,8 @@ TEST_F(Prog4States, StateOneKeepsItsCells) {
   boot([](Bank0dImage& img) {
     stubs(img);
     // $0E:98C3 records $0744 and $0756 and changes both: LDA $0744,
-    // STA $1F50, LDA $0756, STA $1F51, STZ $0744, DEC $0756, RTL.
+    // STA $1F50, LDA $0756, STA $1F51, STZ $0744, DEC $0756, RTL. (Its own
+    // colour work changes neither, so only a stand-in shows them put back.)
     img.standin(0x0E98C3, {0xAD, 0x44, 0x07, 0x8D, 0x50, 0x1F, 0xAD, 0x56, 0x07, 0x8D, 0x51, 0x1F, 0x9C, 0x44,
                            0x07, 0xCE, 0x56, 0x07, 0x6B});
   });
@@ -138,6 +149,12 @@ TEST_F(Prog4States, StateThreeRecord) {
       {"$FB05 bit 7", 0x0000, 0, 0, 0x80, 0x01, 0x04},
       {"battery byte set", 0x0000, 0, 1, 0x00, 0x01, 0x04},
   };
+  // The selector byte $BAFD names no counter ($BB2D appends no record), so
+  // $1700 after the call of step 1 is what the case sets.
+  boot([](Bank0dImage& img) {
+    stubs(img);
+    img.put(0x0DBAFD, {0x55});
+  });
   for (const Case& c : cases) {
     reset();
     set16(0x1700, c.offset);
@@ -161,22 +178,19 @@ TEST_F(Prog4States, StateThreeRecord) {
   }
 }
 
-// States 11 and 12 entered on their own: 11 runs bank $0E's colour gate
-// (its own code here), which advances $073C only when $0E22 is zero and
-// then does the colour work; 12 advances $073C and nothing else.
+// States 11 and 12 entered on their own: 11 runs bank $0E's colour gate,
+// which advances $073C only when $0E22 is zero and then does the colour
+// work; 12 advances $073C and nothing else.
 TEST_F(Prog4States, StatesElevenAndTwelve) {
   for (uint8_t e22 : {0, 1}) {
-    boot([](Bank0dImage& img) {
-      stubs(img);
-      img.keep_listing("bank0e");
-    });
+    reset();
     ram(0x073C) = 0x0B;
     ram(0x0E22) = e22;
     ram(0x0EE3) = 0xFF;
     returned(call(fn_0D_8A23_M1X1), "state 11");
     EXPECT_EQ(ram(0x073C), e22 ? 0x0B : 0x0C) << (int)e22;
     EXPECT_EQ(ram(0x0EE3), e22 ? 0xFF : 0x00) << (int)e22 << ": the colour bytes only past the gate";
-    EXPECT_TRUE(calls().empty());
+    EXPECT_EQ(tags(), std::vector<uint8_t>{kTag98B8}) << (int)e22;
   }
   reset();
   ram(0x073C) = 0x0C;

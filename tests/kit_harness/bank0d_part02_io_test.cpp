@@ -100,12 +100,12 @@ TEST_F(Prog4Io, JoypadWaitsForTheAutomaticReadAndYieldsThereAtTheDeadline) {
   pads(0x0880, 0);
   g_cpu.master_cycles = 100000;
   frame();
-  s_br.lle_sched_depth = 1;
-  s_br.bounce_owner_depth = 1;
+  g_br.lle_sched_depth = 1;
+  g_br.bounce_owner_depth = 1;
   interp_bridge_set_master_deadline(100000 + 400);
   log_writes();
   const uint32_t r = fn_0D_96A8_M1X1(&g_cpu);
-  const uint32_t at = s_br.unwind_pc24;
+  const uint32_t at = g_br.unwind_pc24;
   interp_bridge_reset_scheduling_state();
   interp_bridge_set_master_deadline(0);
   EXPECT_GE(r, 0x3FFFFF00u);

@@ -18,13 +18,15 @@ class Prog4Modes : public Bank0d {
  protected:
   void SetUp() override {
     boot([](Bank0dImage& img) {
-      img.counter(0x0E98C3, kCnt98C3, true);
-      img.counter(0x0EC34C, kCntC34C, true);
+      img.count_calls(0x0E98C3, kCnt98C3);
+      img.count_calls(0x0EC34C, kCntC34C);
       img.counter(0x0D9FEC, kCnt9FEC);
+      // A logger: the dispatcher's case reads the A and carry step 1 hands
+      // on, which the game-state dispatcher's own run changes.
       img.logger(0x0D89BD, kTag89BD);
-      img.logger(0x0DBCE2, kTagBCE2);
-      img.logger(0x0DB7C9, kTagB7C9);
-      img.logger(0x0DB542, kTagB542);
+      img.log_calls(0x0DBCE2, kTagBCE2);
+      img.log_calls(0x0DB7C9, kTagB7C9);
+      img.log_calls(0x0DB542, kTagB542);
     });
   }
 };
@@ -78,8 +80,8 @@ TEST_F(Prog4Modes, StepZeroOnItsOwn) {
     EXPECT_EQ(ram(0x0772), (uint8_t)(step + 1));
     EXPECT_TRUE(calls().empty());
     for (uint32_t a = 0; a < 0x2000; a++) {
-      if ((a >= 0x0100 && a < 0x0200) || a == 0x073C || a == 0x0722 || a == 0x0F06 || a == 0x0B78 || a == 0x1602 ||
-          a == 0x0774 || a == 0x0772)
+      if ((a >= 0x0100 && a < 0x0200) || a == 0x073C || a == 0x0722 || a == 0x0F06 || a == 0x0B78 ||
+          a == 0x1602 || a == 0x0774 || a == 0x0772)
         continue;
       ASSERT_EQ(g_ram[a], before[a]) << std::hex << a;
     }

@@ -1,7 +1,7 @@
 // Program 4's reset $0D:9D11 with its tail $0D:9D66, the area start-up
 // $0D:9D90 with its last part $0D:9E1D, and mode step 2 $0D:9E5A, on the
-// machine ($0F:F733, $0E:C34C and $0E:C3BD are stand-ins; $0D:AD3E is the
-// real right-edge sum).
+// machine ($0F:F733, $0E:C34C and $0E:C3BD are stand-ins, for the reasons
+// given with the fixture; $0D:AD3E is the real right-edge sum).
 #include "bank0d_long_resume.h"
 #include "prog4_states_fixture.h"
 

@@ -1,7 +1,9 @@
 // Program 4's horizontal scroll step $0D:AC76 with its last step $0D:AD34
 // and the right-edge sum $0D:AD3E on the machine. $0D:FE34 is a stand-in
-// that returns the code in kCode; the edge tables hold the listing's
-// stand-in bytes ($AD3A: $10, $20; $AD3C: $01, $02).
+// that returns the code in kCode: the zone lookup's own code classifies
+// slot 0 against $071A-$071D, the scroll position that these cases set
+// for the step itself. The edge tables hold the listing's stand-in bytes
+// ($AD3A: $10, $20; $AD3C: $01, $02).
 #include "bank0d_fixture.h"
 
 uint32_t fn_0D_AC76_M1X1(CpuState* cpu);
@@ -140,10 +142,10 @@ TEST_F(Prog4Scroll, WaitOnTheFlag) {
   cells(0x0340, 5, 0, 0x60);
   ram(0x0F01) = 1;
   frame();
-  s_br.lle_sched_depth = 1;
-  s_br.bounce_owner_depth = 1;
+  g_br.lle_sched_depth = 1;
+  g_br.bounce_owner_depth = 1;
   const uint32_t r = fn_0D_AC76_M1X1(&g_cpu);
-  const uint32_t at = s_br.unwind_pc24;
+  const uint32_t at = g_br.unwind_pc24;
   interp_bridge_reset_scheduling_state();
   EXPECT_GE(r, 0x3FFFFF00u);
   EXPECT_EQ(at, 0x0DAC76u);

@@ -1,9 +1,9 @@
 // Program 4's sub-state dispatcher $0D:AD50 and its states of $0D:AD71-
 // $0D:AFF8: state 7 with its finish, the shared state-handler path
 // $0D:AE12-$0D:AF28, states 1-3 with the shared finish, and the $0747
-// states, on the machine (the scroll step $0D:AC76 and every callee
-// outside these windows are stand-ins; $0D:AC76's logs the A it is
-// passed).
+// states, on the machine (the scroll step $0D:AC76 and the path's other
+// callees are stand-ins, for the reason given with the fixture;
+// $0D:AC76's logs the A it is passed).
 #include "bank0d_long_resume.h"
 #include "prog4_states_fixture.h"
 
@@ -34,7 +34,16 @@ class Prog4Sub : public Prog4 {
   void SetUp() override {
     boot([](Bank0dImage& img) {
       stubs(img);
+      // The mode dispatch $B0E5, the scroll step $AC76, $FDB2 and $E263
+      // stay loggers: they move the cells the path's tables set as its
+      // inputs and read back as its results (the player's slot bytes
+      // $0219/$0237, dp $07, $28, $46, $5D, $0716). $FD29 and $E9A9 run
+      // their own code (the common stubs log them).
       img.logger(0x0DAC76, -1);
+      for (auto [a24, tag] : {std::pair<uint32_t, int>{0x0DB0E5u, kTagB0E5},
+                              {0x0DFDB2u, kTagFDB2},
+                              {0x0DE263u, kTagE263}})
+        img.logger(a24, tag);
     });
   }
   // The A the scroll step's stand-in was passed: the entry before $FDB2's.
@@ -175,7 +184,7 @@ TEST_F(Prog4Sub, CallsOfThePath) {
     quiet();
     dp(0x0F) = 0x0B;
     g_snes->cart->ram[0x0007] = c.sram7;
-    ram(kDefeCarry) = c.carry;
+    ram(0x0E73) = c.carry ? 0 : 1;  // $0F:DEFE returns the carry set while it is 0
     ram(0x0754) = c.w0754;
     ram(0x0714) = c.w0714;
     dp(0x5D) = c.dp5d;
@@ -524,11 +533,11 @@ TEST_F(Prog4Sub, ScrollStepYieldsInsideASlice) {
   quiet();
   frame();
   const uint16_t s0 = g_cpu.S;
-  s_br.lle_sched_depth = 1;
-  s_br.bounce_owner_depth = 1;
+  g_br.lle_sched_depth = 1;
+  g_br.bounce_owner_depth = 1;
   interp_bridge_set_master_deadline(g_cpu.master_cycles + (1ull << 40));
   const uint32_t r = bank_0D_AE12_M1X1(&g_cpu);
-  const uint32_t resume = s_br.unwind_pc24;
+  const uint32_t resume = g_br.unwind_pc24;
   interp_bridge_reset_scheduling_state();
   interp_bridge_set_master_deadline(0);
   EXPECT_GE(r, 0x3FFFFF00u);

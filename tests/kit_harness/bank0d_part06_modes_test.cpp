@@ -25,7 +25,7 @@ class Bank0dStateHandlers : public Bank0dB000 {
  protected:
   void callee_standins(Bank0dImage& img) override {
     Bank0dB000::callee_standins(img);
-    img.logger(0x0DAE12, -1);  // logs the A it is handed
+    img.log_calls(0x0DAE12, -1, Bank0dImage::seen_y);  // logs the A and Y it is handed
     // The colour blocks: every byte its own offset.
     for (uint32_t k = 0; k < 0xA0; k++) img.put(0x0DC19C + k, {(uint8_t)k});
   }
@@ -107,9 +107,10 @@ TEST_F(Bank0dStateHandlers, EndPathAndStateMoves) {
       EXPECT_TRUE(calls().empty());
       EXPECT_EQ(a(), c.d21);
     } else {
-      ASSERT_EQ(calls().size(), 1u);
+      // $AE12's own callees log after it.
+      ASSERT_FALSE(calls().empty());
       EXPECT_EQ(calls()[0].first, c.a_to_ae12) << (int)c.x237;
-      EXPECT_EQ(g_cpu.Y, c.x237);
+      EXPECT_EQ(calls()[0].second, c.x237) << "Y = $0237 at the tail call";
     }
   }
   reset();
@@ -134,7 +135,13 @@ TEST_F(Bank0dStateHandlers, StateFiveCounters) {
   };
   for (const Case& c : cases) {
     reset();
-    ram(kZeroD2CD) = c.zero;
+    // $0F:D2CD answers A = 1 in its first phase once the coordinate sum
+    // reaches the threshold (all zero here), A = 0 in its countdown.
+    if (c.zero) {
+      ram(0x03FA) = 1;
+    } else {
+      ram(0x03CF) = 5;
+    }
     ram(0x0746) = c.x746;
     ram(0x0237) = c.x237;
     ram(0x0723) = 0x77;
@@ -214,10 +221,10 @@ TEST_F(Bank0dModeDispatch, IndexesPastTheTableGoToTheInterpreter) {
     ram(0x0747) = 1;
     frame();
     interp_bridge_reset_scheduling_state();
-    s_br.lle_sched_depth = 1;
-    s_br.bounce_owner_depth = 1;
+    g_br.lle_sched_depth = 1;
+    g_br.bounce_owner_depth = 1;
     const uint32_t r = fn_0D_B0E5_M1X1(&g_cpu);
-    const uint32_t pc = s_br.unwind_pc24;
+    const uint32_t pc = g_br.unwind_pc24;
     interp_bridge_reset_scheduling_state();
     const uint8_t x = (uint8_t)(mode << 1);
     EXPECT_GE(r, 0x3FFFFF00u) << (int)mode;

@@ -290,13 +290,13 @@ TEST_F(Bank0dThreeSlots, LoopOverSlotsTwoToZero) {
 class Bank0dTwoSlots : public Bank0dB000 {
  protected:
   // $03D2, $03AF and $03BA are the handler's inputs here: their writers
-  // $0D:FDB9 and $0D:FD39 and the gate $0D:E8C2 are stand-ins that leave
-  // them alone.
+  // $0D:FDB9 and $0D:FD39 are stand-ins that leave them alone; the gate
+  // $0D:E8C2 runs its own code, logged.
   void callee_standins(Bank0dImage& img) override {
     Bank0dB000::callee_standins(img);
     far_logger(img, 0x0DFD39, 0x39, 0x0DBC10);
     far_logger(img, 0x0DFDB9, 0xB9, 0x0DBC28);
-    img.logger(0x0DE8C2, 0xC2);
+    img.log_calls(0x0DE8C2, 0xC2);
   }
   static constexpr uint8_t kSlot = 1, kRec = 0x20;
   void slot(uint8_t state, uint8_t dir) {

@@ -242,7 +242,11 @@ TEST_F(Bank0dCompanions, StepBack) {
     ram(0x02) = c.off;
     ram((uint16_t)(0x0500 + (uint8_t)(c.off - 0x10))) = c.byte;
     returned(call(bank_0D_BDB4_M1X1), c.what);
-    EXPECT_EQ(ram(0x02), c.off_after) << c.what;
+    // With the marker found the tally's display records follow, and dp
+    // $02 is theirs: the marker cleared one row back shows the step.
+    if (!c.marker) {
+      EXPECT_EQ(ram(0x02), c.off_after) << c.what;
+    }
     EXPECT_EQ(ram(kCnt9046), c.marker ? 1 : 0) << c.what;
     EXPECT_EQ(ram(0x1603), c.marker ? 1 : 0) << c.what;
     if (c.marker) {

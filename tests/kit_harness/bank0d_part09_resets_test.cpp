@@ -162,14 +162,16 @@ TEST_F(Prog4Resets, StepByFlagByte) {
     dp(0x47 + c.x) = 0x77;
     dp(0x5E + c.x) = 0x10;
     ram(0x0257 + c.x) = 0x77;
-    ram(kSpeedAtBEA0) = 0x99;
     returned(call(fn_0D_CE10_M1X1), c.name);
     EXPECT_EQ(tags(), c.tags) << c.name;
     EXPECT_EQ(dp(0x29 + c.x), c.flags_after) << c.name;
     EXPECT_EQ(dp(0x47 + c.x), c.side_after) << c.name;
     EXPECT_EQ(dp(0x5E + c.x), c.speed_after) << c.name;
     if (c.speed_at_step >= 0) {
-      EXPECT_EQ(ram(kSpeedAtBEA0), c.speed_at_step) << c.name;
+      int seen = -1;
+      for (auto [t, v] : calls())
+        if (t == kTagBEA0) seen = v;
+      EXPECT_EQ(seen, c.speed_at_step) << c.name;
     }
     // The reset ($CCEA) is the only writer of $0257,X here.
     EXPECT_EQ(ram(0x0257 + c.x), std::string(c.name).find("reset") != std::string::npos ? 0x20 : 0x77) << c.name;
@@ -187,7 +189,8 @@ TEST_F(Prog4Resets, InnerEntryStepsWithTheOffsetSpeed) {
     g_cpu.Y = c.y;
     dp(0x5E + 7) = c.speed;
     returned(call(fn_0D_CE4D_M1X1), "inner");
-    EXPECT_EQ(ram(kSpeedAtBEA0), c.at_step) << (int)c.y << " " << (int)c.speed;
+    ASSERT_FALSE(calls().empty());
+    EXPECT_EQ(calls()[0], std::make_pair((uint8_t)kTagBEA0, c.at_step)) << (int)c.y << " " << (int)c.speed;
     EXPECT_EQ(dp(0x5E + 7), c.speed) << "the entry's speed back";
     EXPECT_EQ(g_cpu.A & 0xFF, c.speed);
     EXPECT_EQ(g_cpu.flag_n, c.speed >> 7);

@@ -13,13 +13,16 @@ namespace {
 
 class Bank0dObjectZero : public Bank0d {
  protected:
-  // The map byte the probe reads for table index k, with the column address
-  // the $AA8F stand-in leaves ($0500 + column) and the row the probe forms.
+  // The map byte the probe reads for table index k: the column's address
+  // as $0D:AA8F forms it from its base tables, plus the row the probe forms.
   uint16_t cell(int k) const {
     k &= 0xFF;
     const uint16_t h = (uint16_t)((dp(0x78) << 8 | ram(0x0219)) + rom(0x0DEABE + k)) & 0x1FF;
+    const uint8_t col = (uint8_t)(h >> 4);
+    const uint16_t column =
+        (uint16_t)(rom(0x0DAA8D + (col >> 4)) << 8 | (uint8_t)((col & 0x0F) + rom(0x0DAA8B + (col >> 4))));
     const uint8_t row = (uint8_t)(((ram(0x0237) + rom(0x0DEADA + k)) & 0xF0) - 0x20);
-    return (uint16_t)(0x0500 + (h >> 4) + row);
+    return (uint16_t)(column + row);
   }
   // Map values at table indexes first, first + 1, ...; the cells must differ.
   void map(int first, std::initializer_list<uint8_t> values) {
@@ -131,10 +134,9 @@ TEST_F(Bank0dObjectZero, ProbeIndexAndThreshold) {
   }
 }
 
-
 TEST_F(Bank0dObjectZero, PrologueReactsToTheBlockAhead) {
   // The tile-block append counts its calls here.
-  boot([](Bank0dImage& img) { img.counter(0x0D9046, kCnt9046); });
+  boot([](Bank0dImage& img) { img.count_calls(0x0D9046, kCnt9046); });
   struct Case {
     const char* what;
     uint8_t value, da0, v237, d5c, v78c;

@@ -133,12 +133,12 @@ TEST_F(Bank0dBoxOverlap, EntryRules) {
     g_cpu.PB = pb;
     g_cpu.X = 0x44;
     frame();
-    s_br.lle_sched_depth = 1;
-    s_br.bounce_owner_depth = 1;
+    g_br.lle_sched_depth = 1;
+    g_br.bounce_owner_depth = 1;
     interp_bridge_set_master_deadline(1);
     g_cpu.master_cycles = std::max<uint64_t>(g_cpu.master_cycles, 2);
     EXPECT_EQ(fn_0D_EA33_M1X1(&g_cpu), 0x40000000u);
-    EXPECT_EQ(s_br.unwind_pc24, (uint32_t)pb << 16 | 0xEA33);
+    EXPECT_EQ(g_br.unwind_pc24, (uint32_t)pb << 16 | 0xEA33);
     EXPECT_EQ(g_trovik_stack_top, 0);
     EXPECT_STREQ(g_last_trovik_func, "(none)");
     EXPECT_EQ(g_cpu.X, 0x44) << "nothing ran";

@@ -1,7 +1,7 @@
 // Program 4's block-map probes at an offset from an object's coordinates,
 // the entries that set them up, and the nine-value block test. The column
-// routine $0D:AA8F is a stand-in that leaves the column as the low byte of
-// a column address in page $05.
+// routine $0D:AA8F runs its own code (counted): the column's address from
+// its two base tables by the column's high nibble.
 #include <random>
 
 #include "bank0d_fixture.h"
@@ -19,23 +19,26 @@ uint32_t fn_0D_E89F_M1X1(CpuState* cpu);
 namespace {
 
 struct ProbeEnd {
-  uint8_t a, d02, d03, d04, d05, col;
+  uint8_t a, d02, d03, d04, d05, d06, d07;
   bool carry;
 };
 
 class Bank0dProbes : public Bank0d {
  protected:
   // The probe as its steps describe it, with the table index idx at entry
-  // x, the axis selector sel and the stand-in's column address.
+  // x and the axis selector sel; the column's address as $AA8F forms it
+  // from its base tables ($AA8B low bytes, $AA8D high bytes).
   ProbeEnd model(uint8_t sel, uint8_t x, uint8_t idx) const {
     ProbeEnd e{};
     const unsigned sum = g_ram[0x0219 + x] + rom(0x0DEABE + idx);
     e.d05 = (uint8_t)sum;
     const unsigned hi = (g_ram[0x78 + x] + (sum >> 8)) & 1;
-    e.col = (uint8_t)((hi << 8 | e.d05) >> 4);
+    const uint8_t col = (uint8_t)((hi << 8 | e.d05) >> 4);
+    e.d06 = (uint8_t)((col & 0x0F) + rom(0x0DAA8B + (col >> 4)));
+    e.d07 = rom(0x0DAA8D + (col >> 4));
     const uint8_t masked = (uint8_t)(g_ram[0x0237 + x] + rom(0x0DEADA + idx)) & 0xF0;
     e.d02 = (uint8_t)(masked - 0x20);
-    const uint8_t byte = g_ram[(0x0500 + e.col + e.d02) & 0xFFFF];
+    const uint8_t byte = g_ram[(uint16_t)((e.d07 << 8 | e.d06) + e.d02)];
     e.d04 = (sel ? g_ram[0x0219 + x] : g_ram[0x0237 + x]) & 0x0F;
     const bool cleared = g_ram[0xE4] == 0 && byte >= 0x5C && byte < 0x62;
     e.d03 = cleared ? 0 : byte;
@@ -50,7 +53,8 @@ class Bank0dProbes : public Bank0d {
     EXPECT_EQ(ram(0x03), e.d03) << what;
     EXPECT_EQ(ram(0x04), e.d04) << what;
     EXPECT_EQ(ram(0x05), e.d05) << what;
-    EXPECT_EQ(ram(0x06), e.col) << what << ": the column handed to $AA8F";
+    EXPECT_EQ(ram(0x06), e.d06) << what << ": the column's address";
+    EXPECT_EQ(ram(0x07), e.d07) << what << ": the column's address";
   }
 };
 
@@ -146,12 +150,15 @@ TEST_F(Bank0dProbes, EdgeCases) {
     ram(0x78 + 3) = c.hi;
     ram(0x0237 + 3) = c.vert;
     ram(0xE4) = c.e4;
-    ram(0x0500 + c.col + c.row) = c.byte;
+    // Column c's address from $AA8F's base tables.
+    const uint16_t column = (uint16_t)(rom(0x0DAA8D + (c.col >> 4)) << 8 |
+                                       (uint8_t)((c.col & 0x0F) + rom(0x0DAA8B + (c.col >> 4))));
+    ram((uint16_t)(column + c.row)) = c.byte;
     g_cpu.A = 0;
     g_cpu.X = 3;
     g_cpu.Y = 0;
     returned(call(fn_0D_EAFF_M1X1), "edge");
-    EXPECT_EQ(ram(0x06), c.col) << (int)c.lo << " " << (int)c.hi;
+    EXPECT_EQ(ram(0x06) | ram(0x07) << 8, column) << (int)c.lo << " " << (int)c.hi;
     EXPECT_EQ(ram(0x02), c.row) << (int)c.vert;
     EXPECT_EQ((uint8_t)g_cpu.A, c.a) << (int)c.byte;
     EXPECT_EQ(ram(0x03), c.a) << (int)c.byte;
@@ -223,7 +230,7 @@ TEST_F(Bank0dSlotBlockCheck, Paths) {
     // The probe of entry 3 + $0B with table index $1A: put the byte where
     // it reads.
     const ProbeEnd at = model(0, 0x0E, 0x1A);
-    ram(0x0500 + at.col + at.d02) = c.byte;
+    ram((uint16_t)((at.d07 << 8 | at.d06) + at.d02)) = c.byte;
     returned(call(bank_0D_E8C2_M1X1), c.what);
     EXPECT_EQ(ram(kCntAA8F), c.v242 >= 0x18 ? 1 : 0) << c.what;
     EXPECT_EQ(ram(0x020D + 3), c.path == kCleared ? 0 : (c.path == kArmed ? 1 : c.f20d)) << c.what;

@@ -126,6 +126,18 @@ using Calls = std::vector<std::pair<uint8_t, uint8_t>>;
 // $0F:F96C, logs the selector in X.
 class Bank0dSpriteSetUp : public Bank0d {
  protected:
+  // The mode and value set-up runs on into the chain at $F0CD; the chain's
+  // callees stay loggers here, as their own code sets dp $EC, $03 and $04
+  // after the set-up, which these tables check.
+  void SetUp() override {
+    boot([](Bank0dImage& img) {
+      img.logger(0x0DF009, kTagF009);
+      img.logger(0x0FFA4D, kTagFA4D, true);
+      img.logger(0x0DFF51, kTagFF51);
+      img.logger(0x0DF303, -1);
+      img.logger(0x0DF043, kTagF043);
+    });
+  }
   static void slot2() {
     g_cpu.X = 2;
     dp(0x9E) = 2;

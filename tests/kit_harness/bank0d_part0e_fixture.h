@@ -71,11 +71,11 @@ class SpriteWindow : public Bank0d {
       g_trovik_stack_top = 0;
       frame();
       interp_bridge_reset_scheduling_state();
-      s_br.lle_sched_depth = 1;
-      s_br.bounce_owner_depth = 1;
+      g_br.lle_sched_depth = 1;
+      g_br.bounce_owner_depth = 1;
       interp_bridge_set_master_deadline(d);
       const uint32_t r = fn(&g_cpu);
-      const uint32_t pc = s_br.unwind_pc24;
+      const uint32_t pc = g_br.unwind_pc24;
       interp_bridge_reset_scheduling_state();
       interp_bridge_set_master_deadline(0);
       if (r < 0x3FFFFF00u) {

@@ -9,12 +9,11 @@ class ChainTail : public SpriteWindow {
  protected:
   static constexpr uint8_t kSlot = 2, kOffset = 0x20;
   static constexpr uint16_t kReleased = 0x1F06;  // the $CCEA stand-in's count
-  // $0D:F303 logs the A it is passed; $0D:CCEA counts its calls and returns
-  // A = 0, as it does.
+  // $0D:F303 logs the A it is passed; $0D:CCEA's calls are counted.
   void SetUp() override {
     boot_with({}, [](Bank0dImage& img) {
-      img.logger(0x0DF303, -1);
-      img.standin(0x0DCCEA, {0xEE, (uint8_t)kReleased, (uint8_t)(kReleased >> 8), 0xA9, 0x00, 0x60});
+      img.log_calls(0x0DF303, -1);
+      img.count_calls(0x0DCCEA, kReleased);
     });
   }
   static void setup() {
@@ -180,11 +179,11 @@ TEST_F(ChainTail, ACalleesResultUnwindsOneLess) {
     if (a.pc24 == 0x0DF303 && !master) master = a.master;
   ASSERT_NE(master, 0u);
   frame();
-  s_br.lle_sched_depth = 1;
-  s_br.bounce_owner_depth = 1;
+  g_br.lle_sched_depth = 1;
+  g_br.bounce_owner_depth = 1;
   interp_bridge_set_master_deadline(master);
   EXPECT_EQ(fn_0D_F29F_M1X1(&g_cpu), kTrovikYield - 1);
-  EXPECT_EQ(s_br.unwind_pc24, 0x0DF303u);
+  EXPECT_EQ(g_br.unwind_pc24, 0x0DF303u);
   EXPECT_EQ(g_trovik_stack_top, 0);
   interp_bridge_reset_scheduling_state();
   interp_bridge_set_master_deadline(0);

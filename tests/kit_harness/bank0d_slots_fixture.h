@@ -1,13 +1,13 @@
 // Program 4's slot routines of $0D:C000-$0D:DFFF on the machine: the four
-// windows' own code (not the stand-ins other tests put at $C5E1, $CCEA,
-// $DC98 and $DFC3), logging stand-ins for the callees of other windows and
-// for the interpreter's entries the routines hand over to.
+// windows' own code, the callees of other windows logged as they run their
+// own (two of them stand-ins, for the reason given below), and logging
+// stand-ins for the interpreter's entries the routines hand over to.
 #pragma once
 
 #include "bank0d_fixture.h"
 
-// The tags of this fixture's logging stand-ins (the call log of
-// bank0d_fixture.h); $0D:BEA0 also copies dp $5E,X to kSpeedAtBEA0.
+// The tags of this fixture's logged calls (the call log of
+// bank0d_fixture.h); $0D:BEA0 logs the speed dp $5E,X in place of X.
 enum : uint8_t {
   kTagBF06 = 0xB6,
   kTagBEA0 = 0xBE,
@@ -20,7 +20,6 @@ enum : uint8_t {
   kTagE10A = 0x0A,
   kTagFD4F = 0x4F,
 };
-enum : uint16_t { kSpeedAtBEA0 = 0x1F60 };
 
 class Prog4Slots : public Bank0d {
  protected:
@@ -29,20 +28,25 @@ class Prog4Slots : public Bank0d {
     boot([&](Bank0dImage& img) {
       for (const char* w : {"bank0d_part08_v2", "bank0d_part09_v2", "bank0d_part0a_v2", "bank0d_part0b_v2"})
         img.keep_window(w);
-      img.logger(0x0DBF06, kTagBF06);
-      img.logger(0x0DBF33, kTagBF33);
+      for (auto [a24, tag] : {std::pair<uint32_t, int>{0x0DBF06u, kTagBF06},
+                              {0x0DBF33u, kTagBF33},
+                              {0x0E98C3u, kTag98C3},
+                              {0x0DE10Au, kTagE10A},
+                              {0x0DFD4Fu, kTagFD4F},
+                              {0x0FE0ACu, kTagE0AC}})
+        img.log_calls(a24, tag);
+      // $E6E7 stays a logger: it moves the slot's position, flag, side and
+      // speed bytes that the reaction and scan tables check after the slot
+      // mark's call, and runs on into $E706, which would log a second call.
+      img.logger(0x0DE6E7, kTagE6E7);
+      img.log_calls(0x0DE706, kTagE706);
+      // The interpreter-only entries the routines hand over to: no listing
+      // holds their code.
       img.logger(0x0DC367, kTagC367);
       img.logger(0x0DC461, kTagC461);
-      img.logger(0x0E98C3, kTag98C3, true);
-      img.logger(0x0DE6E7, kTagE6E7);
-      img.logger(0x0DE706, kTagE706);
-      img.logger(0x0DE10A, kTagE10A);
-      img.logger(0x0DFD4F, kTagFD4F);
-      img.logger(0x0FE0AC, kTagE0AC, true);
-      // $BEA0: PHA; LDA $5E,X; STA kSpeedAtBEA0; PLA, then the logger,
-      // placed on at $BEA7 (no routine of these windows calls $BEA7).
-      img.standin(0x0DBEA0, {0x48, 0xB5, 0x5E, 0x8D, (uint8_t)kSpeedAtBEA0, (uint8_t)(kSpeedAtBEA0 >> 8), 0x68});
-      img.logger(0x0DBEA7, kTagBEA0);
+      // $BEA0 logs the speed dp $5E,X it steps slot X + 1 with.
+      img.log_calls(0x0DBEA0, kTagBEA0,
+                    [](const CpuState* cpu) { return g_ram[(uint16_t)(cpu->D + 0x5E + (uint8_t)cpu->X)]; });
       if (more) more(img);
     });
   }

@@ -145,7 +145,7 @@ TEST_F(WindowEntries, EveryVariantYieldsAtEntry) {
       const uint32_t r = row_of(c.addr)->fn[slot](&g_cpu);
       const std::string what = name_of(c);
       EXPECT_EQ(r, 0x40000000u) << what;
-      EXPECT_EQ(s_br.unwind_pc24, (uint32_t)pb << 16 | (c.addr & 0xFFFF)) << what;
+      EXPECT_EQ(g_br.unwind_pc24, (uint32_t)pb << 16 | (c.addr & 0xFFFF)) << what;
       ASSERT_NE(g_trovik_stack[0], nullptr) << what;
       EXPECT_STREQ(g_trovik_stack[0], what.c_str());
       EXPECT_EQ(g_trovik_stack_top, 0) << what;

@@ -23,7 +23,9 @@ class PaletteChain : public Bank0e {
  protected:
   // The set table at $0E:93B8 for the sets used here, the palette offsets
   // at $ACA3 and 40 palettes at $AD27; the column drawer $0E:85D8 logs dp
-  // $F3 and moves the pair two columns on (as modes 0 and 1 do).
+  // $F3 and moves the pair two columns on (as modes 0 and 1 do): the
+  // chain's cases check the columns it is handed, which its own drawing
+  // leaves no trace of.
   void SetUp() override {
     boot_with([](Bank0dImage& img) {
       for (int s : {0x17, 0x20, 0x26, 0x37, 0x3E})

@@ -56,8 +56,8 @@ class Window0f800 : public Bank0e {
   // yields.
   static void deadline_passed() {
     g_cpu.master_cycles = 1000;
-    s_br.lle_sched_depth = 1;
-    s_br.bounce_owner_depth = 1;
+    g_br.lle_sched_depth = 1;
+    g_br.bounce_owner_depth = 1;
     interp_bridge_set_master_deadline(500);
   }
   static void no_deadline() {

@@ -36,8 +36,8 @@ class Entries : public Bank0f {
   // Past the deadline inside a scheduler slice.
   static void deadline_passed() {
     g_cpu.master_cycles = 1000;
-    s_br.lle_sched_depth = 1;
-    s_br.bounce_owner_depth = 1;
+    g_br.lle_sched_depth = 1;
+    g_br.bounce_owner_depth = 1;
     interp_bridge_set_master_deadline(500);
   }
   const char* saved_ = nullptr;
@@ -105,7 +105,7 @@ TEST_F(Entries, PastTheDeadlineNothingRuns) {
     const std::vector<uint8_t> ram0 = ram_now();
     const uint32_t r = c.fn(&g_cpu);
     EXPECT_GE(r, 0x3FFFFF00u);
-    EXPECT_EQ(s_br.unwind_pc24, c.resume);
+    EXPECT_EQ(g_br.unwind_pc24, c.resume);
     EXPECT_EQ(g_trovik_stack_top, 0);
     EXPECT_EQ(g_cpu.A, before.A);
     EXPECT_EQ(g_cpu.X, before.X);

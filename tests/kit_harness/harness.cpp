@@ -474,8 +474,8 @@ void prepare(const HarnessCase& c) {
   interp_bridge_reset_scheduling_state();
   interp_bridge_set_master_deadline(0);
   if (c.deadline) {
-    s_br.lle_sched_depth = 1;
-    s_br.bounce_owner_depth = 1;
+    g_br.lle_sched_depth = 1;
+    g_br.bounce_owner_depth = 1;
     interp_bridge_set_master_deadline(c.deadline);
   }
   ppu_rasterReset();
@@ -518,7 +518,7 @@ HarnessOutcome capture(uint32_t result) {
   o.cycles = g_cpu.cycles;
   o.master = g_cpu.master_cycles;
   o.name_depth = g_trovik_stack_top;
-  o.resume = s_br.unwind_active ? s_br.unwind_pc24 : 0;
+  o.resume = g_br.unwind_active ? g_br.unwind_pc24 : 0;
   o.ram.assign(g_ram, g_ram + 0x20000);
   o.sram.assign(g_snes->cart->ram, g_snes->cart->ram + g_snes->cart->sramSize);
   o.vram.assign(g_ppu->vram, g_ppu->vram + 0x8000);

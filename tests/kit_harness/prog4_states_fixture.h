@@ -1,14 +1,13 @@
 // The program-4 machine for the state routines, the text and record
 // builders, the list appends and the cell writers of $0D:8800-$0D:B0E4:
-// recording stand-ins for every callee outside those windows (banks $0E
-// and $0F, the next windows of bank $0D) and for the interpreter-only
-// targets the dispatchers hand over to, and the real bytes at $0D:AA8F,
-// which the common image holds a stand-in for.
+// every callee outside those windows (banks $0E and $0F, the next windows
+// of bank $0D) logged as it runs its own code, and logging stand-ins for
+// the interpreter-only targets the dispatchers hand over to.
 #pragma once
 
 #include "bank0d_fixture.h"
 
-// Tags of the stand-ins (the call log holds tag, X); $BB30 logs A.
+// Tags of the logged calls (the call log holds tag, X); $BB30 logs A, $F733 Y.
 enum : uint8_t {
   kTagBB27 = 0x27,
   kTagBB2D = 0x2D,
@@ -42,66 +41,59 @@ enum : uint8_t {
   kTagBCE2 = 0xE2,
 };
 
-// $0F:DEFE's stand-in returns the carry from bit 0 of this cell.
-enum : uint16_t { kDefeCarry = 0x1F40, kCnt8A0D = 0x1F41 };
+enum : uint16_t { kCnt8A0D = 0x1F41 };
 
 class Prog4 : public Bank0d {
  protected:
   void SetUp() override {
     boot([](Bank0dImage& img) {
       stubs(img);
-      img.logger(0x0DAC76, kTagAC76);
+      img.log_calls(0x0DAC76, kTagAC76);
     });
   }
   static void stubs(Bank0dImage& img) { add_stubs(img); }
   static void add_stubs(Bank0dImage& img) {
-    restore(img, 0x0DAA8F, 0x15);
-    restore(img, 0x048596, 0x20);  // the lives step of bank $04
-    // Rows only a few bytes apart jump to loggers of their own.
-    jump_logger(img, 0x0DBB27, kTagBB27, false, 0xC300);
-    jump_logger(img, 0x0DBB2D, kTagBB2D, false, 0xC320);
-    jump_logger(img, 0x0DBB30, -1, false, 0xC340);
-    jump_logger(img, 0x0DB002, kTagB002, false, 0xC360);
-    jump_logger(img, 0x0DB00E, kTagB00E, false, 0xC380);
-    jump_logger(img, 0x0E98B8, kTag98B8, true, 0xF000);
-    jump_logger(img, 0x0E98C3, kTag98C3, true, 0xF020);
-    for (auto [a24, tag] : {std::pair{0x0EC34Cu, kTagC34C}, {0x0EC3BDu, kTagC3BD}, {0x0FE893u, kTagE893},
-                            {0x0FF317u, kTagF317}, {0x0FD4D3u, kTagD4D3}})
-      img.logger(a24, tag, true);
-    for (auto [a24, tag] : {std::pair{0x0DB05Bu, kTagB05B}, {0x0DB07Du, kTagB07D}, {0x0DB0E5u, kTagB0E5},
-                            {0x0DE263u, kTagE263}, {0x0DE9A9u, kTagE9A9}, {0x0DFDB2u, kTagFDB2},
-                            {0x0DFD29u, kTagFD29}, {0x0D8ABFu, kTag8ABF}, {0x0D8AE0u, kTag8AE0},
-                            {0x0D8B6Fu, kTag8B6F}, {0x0DA165u, kTagA165}, {0x0DAB99u, kTagAB99},
-                            {0x0DB542u, kTagB542}, {0x0DB7C9u, kTagB7C9}, {0x0DBCE2u, kTagBCE2}})
+    for (auto [a24, tag] : {std::pair<uint32_t, int>{0x0DBB27u, kTagBB27},
+                            {0x0DBB2Du, kTagBB2D},
+                            {0x0DB002u, kTagB002},
+                            {0x0DB00Eu, kTagB00E},
+                            {0x0E98B8u, kTag98B8},
+                            {0x0E98C3u, kTag98C3},
+                            {0x0FE893u, kTagE893},
+                            {0x0FF317u, kTagF317},
+                            {0x0FD4D3u, kTagD4D3},
+                            {0x0DB05Bu, kTagB05B},
+                            {0x0DB07Du, kTagB07D},
+                            {0x0DB0E5u, kTagB0E5},
+                            {0x0DE263u, kTagE263},
+                            {0x0DE9A9u, kTagE9A9},
+                            {0x0DFDB2u, kTagFDB2},
+                            {0x0DFD29u, kTagFD29},
+                            {0x0DB542u, kTagB542},
+                            {0x0DB7C9u, kTagB7C9},
+                            {0x0DBCE2u, kTagBCE2},
+                            {0x0E87FFu, kTag87FF}})
+      img.log_calls(a24, tag);
+    img.log_calls(0x0DBB30, -1);
+    // The reset's callees stay stand-ins: $0F:F733 clears work RAM below
+    // $0800 (on the interpreter, in each of a deadline sweep's stops), and
+    // $0E:C34C and $0E:C3BD set the area's cells ($0710, $06CC, $071B ...)
+    // from bank $0E's tables, over what the reset's own steps are checked
+    // for. $0F:F733 logs (tag, Y): PHX, TYX, the logger's body, PLX, RTL.
+    img.logger(0x0EC34C, kTagC34C, true);
+    img.logger(0x0EC3BD, kTagC3BD, true);
+    img.standin(0x0FF733, {0xDA, 0xBB, 0x5A, 0x48, 0xAC, 0x2F, 0x1F, 0xA9, kTagF733, 0x99, 0x30, 0x1F, 0xC8,
+                           0x8A, 0x99, 0x30, 0x1F, 0xC8, 0x8C, 0x2F, 0x1F, 0x68,     0x7A, 0xFA, 0x6B});
+    // The interpreter-only targets the dispatchers hand over to: no listing
+    // holds their code.
+    for (auto [a24, tag] : {std::pair<uint32_t, int>{0x0D8ABFu, kTag8ABF},
+                            {0x0D8AE0u, kTag8AE0},
+                            {0x0D8B6Fu, kTag8B6F},
+                            {0x0DA165u, kTagA165},
+                            {0x0DAB99u, kTagAB99}})
       img.logger(a24, tag);
     img.counter(0x0D8A0D, kCnt8A0D);
-    // $0E:87FF is called with 16-bit registers: PHP and SEP #$30 around
-    // the logger's body, then RTL.
-    img.standin(0x0E87FF, {0x08, 0xE2, 0x30, 0x5A, 0x48, 0xAC, 0x2F, 0x1F, 0xA9, kTag87FF, 0x99, 0x30, 0x1F, 0xC8,
-                           0x8A, 0x99, 0x30, 0x1F, 0xC8, 0x8C, 0x2F, 0x1F, 0x68, 0x7A, 0x28, 0x6B});
-    // $0F:F733 logs (tag, Y): PHX, TYX, the logger's body, PLX, RTL.
-    img.standin(0x0FF733, {0xDA, 0xBB, 0x5A, 0x48, 0xAC, 0x2F, 0x1F, 0xA9, kTagF733, 0x99, 0x30, 0x1F, 0xC8, 0x8A,
-                           0x99, 0x30, 0x1F, 0xC8, 0x8C, 0x2F, 0x1F, 0x68, 0x7A, 0xFA, 0x6B});
-    // $0F:DEFE: the carry from bit 0 of kDefeCarry, then the logger's body.
-    img.standin(0x0FDEFE, {0xAD, (uint8_t)kDefeCarry, (uint8_t)(kDefeCarry >> 8), 0x4A, 0x5A, 0x48, 0xAC, 0x2F,
-                           0x1F, 0xA9, kTagDEFE, 0x99, 0x30, 0x1F, 0xC8, 0x8A, 0x99, 0x30, 0x1F, 0xC8, 0x8C, 0x2F,
-                           0x1F, 0x68, 0x7A, 0x6B});
-  }
-  // A JMP at a24 to a logger at `at` of the same bank.
-  static void jump_logger(Bank0dImage& img, uint32_t a24, int tag, bool long_return, uint16_t at) {
-    img.standin(a24, {0x4C, (uint8_t)at, (uint8_t)(at >> 8)});
-    img.logger((a24 & 0xFF0000) | at, tag, long_return);
-  }
-  // The listing's own bytes at a24 .. a24 + n - 1 again.
-  static void restore(Bank0dImage& img, uint32_t a24, uint32_t n) {
-    for (uint32_t w = 0; w < kKitgenWindowCount; w++) {
-      const KitgenWindow* win = kKitgenWindows[w];
-      for (uint32_t c = 0; c < win->chunk_count; c++) {
-        const KitgenChunk& ch = win->chunks[c];
-        for (uint32_t k = 0; k < ch.size; k++)
-          if (ch.addr24 + k >= a24 && ch.addr24 + k < a24 + n) img.put(ch.addr24 + k, {ch.bytes[k]});
-      }
-    }
+    img.log_calls(0x0FDEFE, kTagDEFE);
   }
   static uint16_t ram16(uint32_t a) { return (uint16_t)(g_ram[a] | g_ram[a + 1] << 8); }
   static void set16(uint32_t a, uint16_t v) {

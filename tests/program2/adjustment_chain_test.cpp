@@ -28,11 +28,13 @@ class Chain : public Prog2 {
  protected:
   void SetUp() override {
     boot([](Prog2Image& img) {
+      // Counting stand-ins: each case compares the chain's whole work-RAM
+      // diff, which the callees' own records would join.
       img.standin_counter(0x03FD9C, kCntFD9C);
       img.standin_counter(0x03FD13, kCntFD13);
       img.standin_counter(0x03EA2D, kCntEA2D, false);
       img.standin_counter(0x03E309, kCntE309, false);
-      img.standin(0x03FE1E, {0xA9, 0x00, 0x60});                                // the window check: inside
+      img.standin(0x03FE1E, {0xA9, 0x00, 0x60});  // the window check: inside, whatever the positions
       // Steps $0110, $FFF0 and $8D01 (the last high byte is $AFEA's opcode).
       img.put(0x03AFE6, {0x10, 0xF0, 0x01, 0xFF, 0x8D});
     });

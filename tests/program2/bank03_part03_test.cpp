@@ -398,6 +398,7 @@ TEST_F(Bank03Part03, DigitAdditionFollowsTheDecimalFlag) {
 }
 
 TEST_F(Bank03Part03, AliasHandsOtherWidthsToTheInterpreter) {
+  // A marker, not a callee: it shows which tier ran the guest code here.
   boot([](Prog2Image& img) { img.counter(0x039CF9, 0x1F70, false); });
   g_cpu.flag_x = 0;
   cpu_mirrors_to_p(&g_cpu);
@@ -416,7 +417,7 @@ class SetUpChains : public Prog2 {
  protected:
   void SetUp() override {
     boot([](Prog2Image& img) {
-      img.standin_counter(0x03EA2D, kCntEA2D, false);
+      img.count_calls(0x03EA2D, kCntEA2D);
       for (int i = 0; i < 29; i++) img.put(0x039D70 + i, {(uint8_t)(0x40 + i)});
       img.put(0x039FA2, {0x18, 0x28, 0x38, 0x48});  // $9FA4 + 2 is $9FA2 + 4
       img.put(0x039FA6, {0x03, 0x04});
@@ -727,6 +728,7 @@ TEST_F(SetUpChains, ClearStoppedAtThePageLoopResumesThere) {
 }
 
 TEST_F(SetUpChains, ClearAliasHandsOtherWidthsToTheInterpreter) {
+  // A marker, not a callee: it shows which tier ran the guest code here.
   boot([](Prog2Image& img) { img.counter(0x039F3E, 0x1FA4, false); });
   g_cpu.flag_m = 0;
   cpu_mirrors_to_p(&g_cpu);

@@ -80,7 +80,8 @@ class DispatchOnly : public Prog2 {
   void SetUp() override {
     boot([](Prog2Image& img) {
       img.put(0x03A0C8, {0x40, 0x50, 0x60, 0x70, 0x81, 0x82, 0x83, 0x84});
-      img.counter(0x03A675, 0x1F91, false);  // the guest code the alias may hand to
+      // Markers: the guest code the alias may hand to (which tier ran).
+      img.counter(0x03A675, 0x1F91, false);
       img.counter(0x03A436, 0x1F92, false);
       img.counter(0x039EBA, 0x1F93, false);
     });

@@ -41,7 +41,13 @@ class Dispatchers : public Prog2 {
   void SetUp() override { boot_with({}); }
   void boot_with(const std::function<void(Prog2Image&)>& more) {
     boot([&](Prog2Image& img) {
-      for (int s = 0; s < 13; s++) img.counter(0x030000 | kStates[s], (uint16_t)(kStateCnt + s), false);
+      // The states run their own code, counted. State 0 keeps a marker (its
+      // slots on): the case result test below needs the dispatcher to reach
+      // the translated $9FBD, whose result it compares with a direct call's.
+      img.counter(0x030000 | kStates[0], kStateCnt, false);
+      for (int s = 1; s < 13; s++) img.count_calls(0x030000 | kStates[s], (uint16_t)(kStateCnt + s));
+      // Markers, not callees: they show a selector case handed to the
+      // interpreter (the translated cases 0 and 2 run past them).
       img.counter(0x039E0C, kSelCnt + 0, false);
       img.counter(0x039ED8, kSelCnt + 2, false);
       img.counter(0x03AD70, kSelCnt + 3, false);
@@ -74,11 +80,11 @@ TEST_F(Dispatchers, EachStateEntersItsRoutine) {
     ram(0x000F) = st;
     g_cpu.Y = 0x5A;
     frame(2);
-    s_br.lle_sched_depth = 1;
-    s_br.bounce_owner_depth = 1;
+    g_br.lle_sched_depth = 1;
+    g_br.bounce_owner_depth = 1;
     interp_bridge_set_master_deadline(g_cpu.master_cycles + 1);
     EXPECT_EQ(fn_03_AF21_M1X1(&g_cpu), kTrovikYield) << (int)st;
-    EXPECT_EQ(s_br.unwind_pc24, 0x030000u | kStates[st & 0x7F]) << (int)st;
+    EXPECT_EQ(g_br.unwind_pc24, 0x030000u | kStates[st & 0x7F]) << (int)st;
     EXPECT_EQ(g_trovik_stack_top, 0) << (int)st;
     EXPECT_EQ(g_cpu.X, (uint8_t)(st << 1)) << (int)st;
     EXPECT_EQ(g_cpu.Y, 0x5A) << (int)st;
@@ -104,11 +110,11 @@ TEST_F(Dispatchers, StatesPastTheTableReadItsEndAtRunTime) {
 TEST_F(Dispatchers, SelectorCases) {
   struct Case {
     uint8_t sel;
-    int counter;   // of kSelCnt, -1: none
+    int counter;  // of kSelCnt, -1: none
     bool state15;  // case 1: $8C18 with $073C = 15 reaches $A000
     uint8_t e7f;   // cases 0 and 2 run natively: the $0E7F each sets, and the selector on
-  } cases[] = {{0, -1, false, 1}, {1, -1, true, 0},     {2, -1, false, 2},
-               {3, 3, false, 0},  {0x82, -1, false, 2}, {0x83, 3, false, 0}};
+  } cases[] = {{0, -1, false, 1},    {1, -1, true, 0},     {2, -1, false, 2},
+               {3, 3, false, 0},     {0x82, -1, false, 2}, {0x83, 3, false, 0}};
   for (const Case& c : cases) {
     SetUp();
     ram(0x0772) = c.sel;
@@ -140,9 +146,8 @@ TEST_F(Dispatchers, SelectorFourReadsTheWordAfterTheTable) {
 TEST_F(Dispatchers, TheCaseResultGoesOutUnchanged) {
   uint32_t results[2];
   for (int via_dispatcher = 0; via_dispatcher < 2; via_dispatcher++) {
-    boot_with([](Prog2Image& img) {
-      img.standin(0x03EA2D, {0x68, 0x68, 0x68, 0x68, 0x68, 0x68, 0x60});
-    });  // PLA x6, RTS
+    // An unwinding callee (no real one does): PLA x6, RTS.
+    boot_with([](Prog2Image& img) { img.standin(0x03EA2D, {0x68, 0x68, 0x68, 0x68, 0x68, 0x68, 0x60}); });
     ram(0x000F) = 0;
     g_trovik_stack_top = 0;
     frame(2);
@@ -571,8 +576,7 @@ TEST_F(StripSpawn, Cases) {
     EXPECT_EQ(ram(0x1301), c.status_after) << c.name;
     EXPECT_EQ(ram(0x0006), 3) << c.name;
     EXPECT_EQ(ram(0x06A1 + 2), 0x11 * (c.selector + 1)) << c.name << ": the start byte";
-    for (int k = 3; k < 6; k++)
-      EXPECT_EQ(ram(0x06A1 + k), 0x11 * (c.selector + 3)) << c.name << " cell " << k;
+    for (int k = 3; k < 6; k++) EXPECT_EQ(ram(0x06A1 + k), 0x11 * (c.selector + 3)) << c.name << " cell " << k;
     EXPECT_EQ(ram(0x06A1 + 6), 0) << c.name;
     // The slot set-up $CB99 runs translated: it gives slot 5's $0490 $0C.
     EXPECT_EQ(ram(0x0490 + 5), c.spawn ? 0x0C : 0x00) << c.name;
@@ -619,7 +623,8 @@ TEST_F(StripSpawn, FirstStepOnItsOwn) {
 
 namespace {
 
-// $FE1E returns the flag byte held in $1F80; the bound tables at $AF0B.
+// $FE1E returns the flag byte held in $1F80 (the cases choose it); the bound
+// tables at $AF0B.
 class Advance : public Prog2 {
  protected:
   void SetUp() override {
@@ -724,7 +729,7 @@ TEST_F(Advance, CheckMovesTheReferenceOntoABound) {
     int bound;  // -1: the reference stays
     bool clears5d;
     uint8_t y;
-  } cases[] = {{0x80, 0x05, 0, false, 0}, {0xA0, 0x06, 0, true, 0},   {0x20, 0x06, 1, false, 1},
+  } cases[] = {{0x80, 0x05, 0, false, 0}, {0xA0, 0x06, 0, true, 0}, {0x20, 0x06, 1, false, 1},
                {0x20, 0x05, 1, true, 1},  {0x00, 0x00, -1, false, 1}, {0x5F, 0x00, -1, false, 1}};
   for (const Case& c : cases) {
     SetUp();
@@ -760,8 +765,7 @@ TEST_F(Advance, SecondBoundCarriesIntoItsHighByte) {
   struct Case {
     uint8_t hi, lo, hi2, lo2;
     bool carry;
-  } cases[] = {
-      {0x12, 0x00, 0x12, 0xFF, false}, {0x12, 0x01, 0x13, 0x00, false}, {0xFF, 0x80, 0x00, 0x7F, true}};
+  } cases[] = {{0x12, 0x00, 0x12, 0xFF, false}, {0x12, 0x01, 0x13, 0x00, false}, {0xFF, 0x80, 0x00, 0x7F, true}};
   for (const Case& c : cases) {
     SetUp();
     ram(0x071A) = c.hi;

@@ -107,7 +107,7 @@ TEST_F(TimerCheck, DeadlineAtEntryYieldsThere) {
   frame(2);
   deadline_passed();
   EXPECT_EQ(fn_03_B7DE_M1X1(&g_cpu), kTrovikYield);
-  EXPECT_EQ(s_br.unwind_pc24, 0x03B7DEu);
+  EXPECT_EQ(g_br.unwind_pc24, 0x03B7DEu);
   EXPECT_EQ(g_trovik_stack_top, 0);
 }
 

@@ -537,19 +537,19 @@ TEST_F(Map, LookAheadCellsAndTheMapTurns) {
     std::vector<uint8_t> seen = {ram(0x1F50), ram(0x1F52), ram(0x1F53), ram(0x1F51)};
     if (!ram(0x1F54)) {
       uint64_t deadline = 0;
-      for (int tries = 0; tries < 40 && s_br.unwind_pc24 != 0x049BBC; tries++) {
+      for (int tries = 0; tries < 40 && g_br.unwind_pc24 != 0x049BBC; tries++) {
         start();
         frame(3);
         if (!deadline) deadline = g_cpu.master_cycles + 1;
-        s_br.lle_sched_depth = 1;
-        s_br.bounce_owner_depth = 1;
+        g_br.lle_sched_depth = 1;
+        g_br.bounce_owner_depth = 1;
         interp_bridge_set_master_deadline(deadline);
         // A yield inside the translated $9BBC comes back one call level down.
         const uint32_t r = fn_04_9B35_M1X1(&g_cpu);
         ASSERT_TRUE(r == kTrovikYield || r == kTrovikYield - 1) << "the run ended before it reached $04:9BBC";
         deadline = g_cpu.master_cycles + 1;
       }
-      ASSERT_EQ(s_br.unwind_pc24, 0x049BBCu);
+      ASSERT_EQ(g_br.unwind_pc24, 0x049BBCu);
       seen = {ram(0x0EF7), ram(0x00), ram(0x01), ram(0x0EF8)};
       interp_bridge_reset_scheduling_state();
       interp_bridge_set_master_deadline(0);
@@ -606,7 +606,7 @@ TEST_F(Map, DeadlineAtEntryYieldsAtTheRoutine) {
     uint16_t s = g_cpu.S;
     deadline_passed();
     EXPECT_EQ(c.fn(&g_cpu), kTrovikYield);
-    EXPECT_EQ(s_br.unwind_pc24, c.addr);
+    EXPECT_EQ(g_br.unwind_pc24, c.addr);
     EXPECT_EQ(g_cpu.S, s);
     EXPECT_EQ(ram(0x0EEC), 0x55);
     EXPECT_EQ(g_trovik_stack_top, 0);

@@ -662,12 +662,12 @@ TEST_F(ScenePlayer, EachScriptCopyYieldsAtItsOwnBlocks) {
     ram(0x0F80) = 2;
     g_cpu.PB = 0x04;
     frame(3);
-    s_br.lle_sched_depth = 1;
-    s_br.bounce_owner_depth = 1;
+    g_br.lle_sched_depth = 1;
+    g_br.bounce_owner_depth = 1;
     interp_bridge_set_master_deadline(g_cpu.master_cycles + 8 * 200);
     EXPECT_EQ(bank_04_DE8B_M1X1(&g_cpu), kTrovikYield);
-    EXPECT_GE(s_br.unwind_pc24, c.lo) << (int)c.e75f;
-    EXPECT_LE(s_br.unwind_pc24, c.hi) << (int)c.e75f;
+    EXPECT_GE(g_br.unwind_pc24, c.lo) << (int)c.e75f;
+    EXPECT_LE(g_br.unwind_pc24, c.hi) << (int)c.e75f;
     EXPECT_EQ(g_trovik_stack_top, 0);
     interp_bridge_reset_scheduling_state();
     interp_bridge_set_master_deadline(0);

@@ -586,11 +586,11 @@ TEST_F(WindowShape, YieldsInsideTheRowLoop) {
   boot_tables();
   ram(0x0B9A) = 0x18;
   frame(3);
-  s_br.lle_sched_depth = 1;
-  s_br.bounce_owner_depth = 1;
+  g_br.lle_sched_depth = 1;
+  g_br.bounce_owner_depth = 1;
   interp_bridge_set_master_deadline(g_cpu.master_cycles + 8 * 3000);
   EXPECT_EQ(bank_04_871F_M1X1(&g_cpu), kTrovikYield);
-  uint32_t at = s_br.unwind_pc24;
+  uint32_t at = g_br.unwind_pc24;
   EXPECT_GT(at, 0x048750u);
   EXPECT_LE(at, 0x048810u);
   uint16_t i = ram16(0x0B90);

@@ -131,7 +131,7 @@ TEST_F(Entries, PastTheDeadlineNothingRuns) {
     const CpuState before = g_cpu;
     const std::vector<uint8_t> ram0 = ram_now();
     EXPECT_EQ(fn(&g_cpu), 0x40000000u);
-    EXPECT_EQ(s_br.unwind_pc24, fn == fn_05_8874_M1X0 ? 0x058874u : 0x05DD87u);
+    EXPECT_EQ(g_br.unwind_pc24, fn == fn_05_8874_M1X0 ? 0x058874u : 0x05DD87u);
     EXPECT_EQ(g_trovik_stack_top, 0);
     EXPECT_EQ(g_cpu.A, before.A);
     EXPECT_EQ(g_cpu.X, before.X);

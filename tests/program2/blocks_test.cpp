@@ -168,17 +168,18 @@ TEST_F(Blocks, StateStepAndLoneReturns) {
 // first block yields at the next one, $9218, before anything is written.
 TEST_F(Blocks, DeadlineYieldsAtTheNextBlock) {
   frame(2);
-  s_br.lle_sched_depth = 1;
-  s_br.bounce_owner_depth = 1;
+  g_br.lle_sched_depth = 1;
+  g_br.bounce_owner_depth = 1;
   interp_bridge_set_master_deadline(g_cpu.master_cycles + 1);
   EXPECT_EQ(fn_03_9213_M1X1(&g_cpu), kTrovikYield);
-  EXPECT_EQ(s_br.unwind_pc24, 0x039218u);
+  EXPECT_EQ(g_br.unwind_pc24, 0x039218u);
   EXPECT_EQ(ram(0x0E7F), 0) << "the yielding block did not run";
   EXPECT_EQ(ram(0x07B0), 0);
   EXPECT_EQ(g_trovik_stack_top, 0);
 }
 
 TEST_F(Blocks, AliasesRunTheVariantOrTheInterpreter) {
+  // Markers, not callees: they show which tier ran the guest code there.
   boot([](Prog2Image& img) {
     img.counter(0x039351, 0x1F70, false);
     img.counter(0x0392E6, 0x1F71, false);

@@ -179,11 +179,11 @@ TEST_F(Columns, OverlappingEntries) {
 // the header is written.
 TEST_F(Columns, YieldsAtTheBlockAfterTheFirst) {
   frame(2);
-  s_br.lle_sched_depth = 1;
-  s_br.bounce_owner_depth = 1;
+  g_br.lle_sched_depth = 1;
+  g_br.bounce_owner_depth = 1;
   interp_bridge_set_master_deadline(g_cpu.master_cycles + 1);
   EXPECT_EQ(fn_03_922D_M1X1(&g_cpu), kTrovikYield);
-  EXPECT_EQ(s_br.unwind_pc24, 0x039232u);
+  EXPECT_EQ(g_br.unwind_pc24, 0x039232u);
   EXPECT_EQ(ram(0x1A14), 0) << "no header yet";
   EXPECT_EQ(g_trovik_stack_top, 0);
 }

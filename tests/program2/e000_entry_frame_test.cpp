@@ -14,6 +14,7 @@ constexpr uint16_t kCntE933 = 0x1F90;
 class EntryFrame : public Prog2 {
  protected:
   void SetUp() override {
+    // A marker, not a callee: it shows which tier ran the guest code here.
     boot([](Prog2Image& img) { img.counter(0x03E933, kCntE933, false); });
   }
 };
@@ -56,7 +57,7 @@ TEST_F(EntryFrame, YieldAtEntryKeepsTheNameStackDepth) {
     const int depth = g_trovik_stack_top;
     EXPECT_EQ(fn(&g_cpu), kTrovikYield);
     EXPECT_EQ(g_trovik_stack_top, depth);
-    EXPECT_EQ(s_br.unwind_pc24, fn == fn_03_E933_M1X1 ? 0x03E933u : 0x03E92Cu);
+    EXPECT_EQ(g_br.unwind_pc24, fn == fn_03_E933_M1X1 ? 0x03E933u : 0x03E92Cu);
     interp_bridge_reset_scheduling_state();
     interp_bridge_set_master_deadline(0);
   }

@@ -27,6 +27,8 @@ class Pairs : public Prog2 {
       // (as far as the harness's cases reach), and the two at $EE8A.
       for (uint32_t x = 0; x < 0x80; x++) img.put(0x03ED8C + x, {(uint8_t)(0x10 + x)});
       img.put(0x03EE8A, {0xA1, 0xA2});
+      // Stand-ins: the pairs' cases check what they hand on (dp $00, dp $01,
+      // Y, the tile byte in A), which the callees' own code leaves no trace of.
       // $03:FF4E keeps dp $00, dp $01 and Y and counts.
       img.standin(0x03FF4E, {0xA5, 0x00, 0x8D, 0xC0, 0x1F, 0xA5, 0x01, 0x8D, 0xC1, 0x1F, 0x8C, 0xC2, 0x1F,
                          0xEE, 0xC3, 0x1F, 0x60});

@@ -45,18 +45,15 @@ constexpr uint16_t kSix = 0x0903;
 class LongChain : public Prog2 {
  protected:
   static void stand_ins(Prog2Image& img) {
+    // Stand-ins: the chain's cases steer it by $E879's carry and check
+    // the X, Y and dp $04 it hands $FEAC and $FEE5.
     // $05:E879: Y and a count kept, the carry from kE879Carry.
     img.standin(0x05E879, {0x8C, 0xA1, 0x1F, 0xEE, 0xA2, 0x1F, 0xAD, 0xA0, 0x1F, 0x4A, 0x6B});
-    img.standin_counter(0x05E95A, kE95ACount, true);
-    // $03:EC4B as described: A to bytes 1 of six entries from $0914 + Y down.
-    img.standin(0x03EC4B, {0x99, 0x15, 0x09, 0x99, 0x11, 0x09, 0x99, 0x0D, 0x09, 0x99, 0x09, 0x09,
-                       0x99, 0x05, 0x09, 0x99, 0x01, 0x09, 0x60});
+    img.count_calls(0x05E95A, kE95ACount);
     // $03:FEAC keeps X and counts; $03:FEE5 keeps Y and dp $04 per call.
     img.standin(0x03FEAC, {0x8E, 0xB0, 0x1F, 0xEE, 0xB1, 0x1F, 0x60});
     img.standin(0x03FEE5, {0x48, 0xDA, 0xAE, 0xB2, 0x1F, 0x98, 0x9D, 0xB3, 0x1F, 0xA5, 0x04, 0x9D, 0xB8,
                        0x1F, 0xEE, 0xB2, 0x1F, 0xFA, 0x68, 0x60});
-    // $03:FF3B: Y four up.
-    img.standin(0x03FF3B, {0xC8, 0xC8, 0xC8, 0xC8, 0x60});
     // The byte table $EE8E of $F003.
     img.put(0x03EE8E, {0x24, 0xFB, 0x7A, 0x19, 0x97, 0x94, 0x90, 0x48, 0x3C, 0x10});
     // $F105's masks $EEC4 + Y: 0, 1, 0, 2, then zeros.
@@ -850,7 +847,7 @@ TEST_F(LongChain, EntriesYieldAtTheirAddressBeforeTheBody) {
     const std::vector<uint8_t> before = ram_now();
     deadline_passed();
     EXPECT_EQ(fn(&g_cpu), kTrovikYield) << std::hex << addr;
-    EXPECT_EQ(s_br.unwind_pc24, B(addr));
+    EXPECT_EQ(g_br.unwind_pc24, B(addr));
     EXPECT_EQ(g_cpu.S, s) << std::hex << addr;
     EXPECT_EQ(g_cpu.host_return_valid, 2) << std::hex << addr;
     EXPECT_EQ(g_trovik_stack_top, 0) << std::hex << addr;
@@ -871,13 +868,13 @@ TEST_F(LongChain, EntriesYieldAtTheirAddressBeforeTheBody) {
   frame(2);
   deadline_passed();
   EXPECT_EQ(fn_03_F0DD_M1X1(&g_cpu), kTrovikYield);
-  EXPECT_EQ(s_br.unwind_pc24, 0x83F0DDu);
+  EXPECT_EQ(g_br.unwind_pc24, 0x83F0DDu);
 }
 
 TEST_F(LongChain, AliasRunsTheVariantOrTheInterpreter) {
   boot([](Prog2Image& img) {
     stand_ins(img);
-    img.counter(0x03F0DD, 0x1F70, false);
+    img.counter(0x03F0DD, 0x1F70, false);  // a marker: which tier ran
   });
   ram(0x00EF) = 0x08;
   ram(0x036A) = 1;

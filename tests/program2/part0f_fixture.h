@@ -41,6 +41,8 @@ inline void part0f_image(Prog2Image& img) {
   }
   for (int i = 0; i < 16; i++) img.put(0x03F62E + i, {part0f_value(i)});
   for (int k = 0; k < 0x110; k++) img.put(0x03F63E + k, {part0f_tile(k)});
+  // Stand-ins: the sprite group's cases check the rows and the Y handed on,
+  // which the callees' own code leaves no trace of.
   // $03:F30E: dp $01 = A, then on as $03:FF4E (its guest code).
   img.standin(0x03F30E, {0x85, 0x01, 0x4C, 0x4E, 0xFF});
   // $03:EC42: the two vertical positions ($0805 + Y, then $0801 + Y), Y

@@ -28,6 +28,7 @@ TEST(Part0fRows, FortyTwoTranslatedAndTwoInterpreterOnly) {
 class Part0fAliases : public Part0f {};
 
 TEST_F(Part0fAliases, OtherFlagsAndInterpreterOnlyRowsRunTheGuestCode) {
+  // Markers, not callees: they show which tier ran the guest code there.
   boot_with([](Prog2Image& img) {
     img.counter(0x03F804, 0x1F70, false);
     img.counter(0x03F861, 0x1F74, false);
@@ -58,7 +59,7 @@ TEST_F(Part0fAliases, DeadlineAtEntryYieldsBeforeAnyChange) {
   const uint32_t r = fn_03_FB58_M1X1(&g_cpu);
   EXPECT_EQ(r, 0x40000000u);
   EXPECT_EQ(g_trovik_stack_top, 0);
-  EXPECT_EQ(s_br.unwind_pc24, 0x03FB58u);
+  EXPECT_EQ(g_br.unwind_pc24, 0x03FB58u);
   EXPECT_EQ(g_cpu.S, s);
   EXPECT_EQ(a8(), 4);
   EXPECT_EQ(changed_outside(before, {}), std::vector<uint32_t>{});

@@ -54,12 +54,15 @@ class ProbeRoutine : public Prog2 {
       img.put(0x03E702, {0x10, 0x50, 0x90, 0xFE});  // $E706's: $FD below the last
       img.put(0x03E4C6, {0x5A, 0xA5});
       img.put(0x03E51D, {0x03, 0x05, 0x07, 0x09, 0xFF, 0x30, 0x60, 0x90, 0xC0});
+      // A counting stand-in: $BE75's own code moves dp $A0 and the slot
+      // cells the first code's cases read back.
       img.standin_counter(0x03BE75, kCntBE75, false);
-      img.standin_counter(0x03BD2C, kCntBD2C, false);
-      img.standin_counter(0x03A885, kCntA885, false);
-      img.standin_counter(0x048CEE, kCnt8CEE, true);
-      if (move_standin) img.standin_counter(0x03E6B5, kCntE6B5, false);
-      // $05:D055: the slot logged.
+      img.count_calls(0x03BD2C, kCntBD2C);
+      img.count_calls(0x03A885, kCntA885);
+      img.count_calls(0x048CEE, kCnt8CEE);
+      if (move_standin) img.count_calls(0x03E6B5, kCntE6B5);
+      // $05:D055: the slot logged (the port-two cases check the slots it
+      // was handed, in order).
       img.standin(0x05D055, {0x5A, 0xAF, 0x61, 0x1F, 0x7E, 0xA8, 0x8A, 0x99, 0x62, 0x1F, 0xC8, 0x98, 0x8F,
                              0x61, 0x1F, 0x7E, 0x7A, 0x6B});
     });

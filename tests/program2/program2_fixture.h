@@ -1,11 +1,13 @@
 // The machine over a synthetic 2 MiB LoROM image for program 2's routines:
-// small guest stand-ins at the addresses of the callees in other banks, a
-// way to patch cartridge tables, call frames and the usual checks.
+// small guest stand-ins at the interpreter-only targets, translated callees
+// counted as they run their own code, a way to patch cartridge tables, call
+// frames and the usual checks.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -14,15 +16,16 @@
 
 #include "generated/bank03_v2.h"
 #include "generated/dispatch_v2.h"
-#include "tests/common/guest_entry_state.h"
-#include "tests/common/work_ram_diff.h"
+#include "generated/kitgen_manifest.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/interp_bridge_internal.h"
 #include "runtime/core/routine_proof.h"
 #include "runtime/core/rtl_apu.h"
 #include "snes/audio/apu.h"
-#include "snes/video/ppu.h"
 #include "snes/machine/snes.h"
+#include "snes/video/ppu.h"
+#include "tests/common/guest_entry_state.h"
+#include "tests/common/work_ram_diff.h"
 
 class Prog2Image {
  public:
@@ -42,24 +45,75 @@ class Prog2Image {
   void put(uint32_t a24, std::initializer_list<uint8_t> bytes) {
     uint32_t at = offset(a24);
     for (uint8_t b : bytes) rom_[at++] = b;
+    puts_.emplace_back(a24, (uint32_t)bytes.size());
   }
   void put(uint32_t a24, const std::vector<uint8_t>& bytes) {
     uint32_t at = offset(a24);
     for (uint8_t b : bytes) rom_[at++] = b;
+    puts_.emplace_back(a24, (uint32_t)bytes.size());
   }
   void word(uint32_t a24, uint16_t w) { put(a24, {(uint8_t)w, (uint8_t)(w >> 8)}); }
   // Code of the test's own in place of the translated routine at a24: its
   // translated callers reach it on the interpreter, as the image check
   // leaves the slots of an image holding other bytes there.
   void standin(uint32_t a24, std::initializer_list<uint8_t> bytes) {
+    std::erase_if(counted_, [&](const std::pair<uint32_t, uint16_t>& c) { return c.first == a24; });
     standins_.push_back(a24);
     put(a24, bytes);
   }
   void standin_counter(uint32_t a24, uint16_t cell, bool long_return = false) {
+    std::erase_if(counted_, [&](const std::pair<uint32_t, uint16_t>& c) { return c.first == a24; });
     standins_.push_back(a24);
     counter(a24, cell, long_return);
   }
   const std::vector<uint32_t>& standins() const { return standins_; }
+  // A translated callee that runs its own code and is still counted: the
+  // listings' bytes go into the image (outside what was put there before:
+  // the interpreter runs the callee, and whatever it calls, from them), its
+  // slots go to the interpreter (so its translated callers reach it there),
+  // and each time the interpreter starts an instruction at a24 the
+  // work-RAM byte cell counts one. An entry its own code branches back to
+  // counts once per pass.
+  void count_calls(uint32_t a24, uint16_t cell) {
+    std::erase(standins_, a24);
+    // A stand-in put there before gives way to the listing's bytes.
+    for (auto it = puts_.begin(); it != puts_.end();) {
+      if (it->first != a24) {
+        ++it;
+        continue;
+      }
+      for (uint32_t k = 0; k < it->second; k++) rom_[offset(a24 + k)] = listing_byte(a24 + k);
+      it = puts_.erase(it);
+    }
+    all_listings();
+    counted_.emplace_back(a24, cell);
+  }
+  static uint8_t listing_byte(uint32_t a24) {
+    for (uint32_t w = 0; w < kKitgenWindowCount; w++)
+      for (uint32_t c = 0; c < kKitgenWindows[w]->chunk_count; c++) {
+        const KitgenChunk& ch = kKitgenWindows[w]->chunks[c];
+        if (a24 >= ch.addr24 && a24 < ch.addr24 + ch.size) return ch.bytes[a24 - ch.addr24];
+      }
+    return 0;
+  }
+  const std::vector<std::pair<uint32_t, uint16_t>>& counted() const { return counted_; }
+  // Every listing's bytes, outside the bytes put before (once: what is
+  // put later lies over them anyway).
+  void all_listings() {
+    if (listings_in_) return;
+    listings_in_ = true;
+    std::vector<bool> put(rom_.size(), false);
+    for (auto [at, n] : puts_)
+      for (uint32_t k = 0; k < n; k++) put[offset(at + k)] = true;
+    for (uint32_t w = 0; w < kKitgenWindowCount; w++) {
+      const KitgenWindow* win = kKitgenWindows[w];
+      for (uint32_t c = 0; c < win->chunk_count; c++) {
+        const KitgenChunk& ch = win->chunks[c];
+        for (uint32_t k = 0; k < ch.size; k++)
+          if (!put[offset(ch.addr24 + k)]) rom_[offset(ch.addr24 + k)] = ch.bytes[k];
+      }
+    }
+  }
   // Guest stand-in: increment the work-RAM byte cell, then return.
   void counter(uint32_t a24, uint16_t cell, bool long_return) {
     uint8_t lo = (uint8_t)cell, hi = (uint8_t)(cell >> 8);
@@ -83,15 +137,16 @@ class Prog2Image {
  private:
   std::vector<uint8_t> rom_;
   std::vector<uint32_t> standins_;
+  std::vector<std::pair<uint32_t, uint32_t>> puts_;  // the bytes put, (address, count)
+  std::vector<std::pair<uint32_t, uint16_t>> counted_;
+  bool listings_in_ = false;
 };
 
-// Work-RAM cells the guest stand-ins count their calls in.
+// Work-RAM cells the interpreter-only targets' stand-ins count their calls in.
 enum : uint16_t {
   kCnt825F = 0x1F03,
   kCnt80DE = 0x1F04,
   kCnt871A = 0x1F05,
-  kSeen9BBC = 0x1F20,   // dp $00-$02 at each call, then the call count at $1F23
-  kSeen9B1D = 0x1F30,   // D at the call (low, high), count at $1F32
   kCnt8CFF = 0x1F40,
   kCntA000 = 0x1F41,
   kCnt87D3 = 0x1F42,  // the next game state, interpreted
@@ -113,6 +168,37 @@ class Prog2 : public ::testing::Test {
     interp_bridge_set_master_deadline(0);
     g_memsel = 0;
     routine_proof_clear();
+    unwatch();
+  }
+  // The counted callees of the image booted last, and their hook.
+  static std::vector<std::pair<uint32_t, uint16_t>>& counted() {
+    static std::vector<std::pair<uint32_t, uint16_t>> c;
+    return c;
+  }
+  // A call of a counted callee starts an interpreter run of its own, which
+  // names itself on the call-name stack. The same address reached inside
+  // the run of another counted callee (that callee's code running on into
+  // the entry, or calling it) is that callee's business, not a call of the
+  // routine under test; inside any other run (the routine under test gone
+  // on on the interpreter) it is a call.
+  static bool in_other_counted_run(uint32_t pc24) {
+    if (g_trovik_stack_top <= 0 || !g_trovik_stack[g_trovik_stack_top - 1]) return false;
+    unsigned at = 0;
+    if (std::sscanf(g_trovik_stack[g_trovik_stack_top - 1], "interp@$%6X", &at) != 1) return false;
+    if (((at ^ pc24) & 0x7FFFFF) == 0) return false;
+    for (auto [a24, cell] : counted())
+      if (((a24 ^ at) & 0x7FFFFF) == 0) return true;
+    return false;
+  }
+  static void counted_call(CpuState*, uint32_t pc24) {
+    if (in_other_counted_run(pc24)) return;
+    for (auto [a24, cell] : counted())
+      if ((a24 & 0x7FFFFF) == (pc24 & 0x7FFFFF)) g_ram[cell]++;
+  }
+  static void unwatch() {
+    if (counted().empty()) return;
+    counted().clear();
+    interp_bridge_set_pre_opcode_hook(0, nullptr);
   }
   void boot(const std::function<void(Prog2Image&)>& patch = {}) {
     Prog2Image img = prog2_base_image();
@@ -129,7 +215,14 @@ class Prog2 : public ::testing::Test {
     // reach: its slots go to the interpreter, as the image check would
     // leave them on an image holding the stand-in's bytes.
     routine_proof_clear();
-    for (uint32_t a24 : img.standins())
+    unwatch();
+    std::vector<uint32_t> off = img.standins();
+    for (auto [a24, cell] : img.counted()) {
+      off.push_back(a24);
+      counted().emplace_back(a24, cell);
+      interp_bridge_add_pre_opcode_hook(a24, counted_call);
+    }
+    for (uint32_t a24 : off)
       for (uint32_t r = 0; r < g_dispatch_table_count; r++)
         if (g_dispatch_table[r].addr == a24)
           for (uint32_t v = 0; v < 4; v++) g_dispatch_slot_off[r * 4 + v] = 1;
@@ -199,8 +292,8 @@ class Prog2 : public ::testing::Test {
   static void set_sram(uint16_t a, uint8_t v) { cpu_write8(&g_cpu, 0x70, a, v); }
   // A scheduler slice with the deadline passed.
   static void deadline_passed() {
-    s_br.lle_sched_depth = 1;
-    s_br.bounce_owner_depth = 1;
+    g_br.lle_sched_depth = 1;
+    g_br.bounce_owner_depth = 1;
     interp_bridge_set_master_deadline(1);
     g_cpu.master_cycles = std::max<uint64_t>(g_cpu.master_cycles, 2);
   }

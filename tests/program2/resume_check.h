@@ -45,11 +45,11 @@ class Prog2Resume {
     g_cpu = cpu0_;
     g_trovik_stack_top = 0;
     interp_bridge_reset_scheduling_state();
-    s_br.lle_sched_depth = 1;
-    s_br.bounce_owner_depth = 1;
+    g_br.lle_sched_depth = 1;
+    g_br.bounce_owner_depth = 1;
     interp_bridge_set_master_deadline(cpu0_.master_cycles + d);
     const uint32_t r = outer_(&g_cpu);
-    stop_pc_ = s_br.unwind_pc24;
+    stop_pc_ = g_br.unwind_pc24;
     interp_bridge_reset_scheduling_state();
     interp_bridge_set_master_deadline(0);
     return r >= 0x3FFFFF00u;

@@ -37,13 +37,15 @@ class Second : public Prog2 {
  protected:
   void SetUp() override {
     boot([](Prog2Image& img) {
+      // Stand-ins: the cases steer the chain by what these hand back (dp $02,
+      // the byte in A) and check what it hands them.
       // $03:FB58: n and $06D5 kept per call, dp $02 from kFB58Dp02.
       img.standin(0x03FB58, {0xDA, 0xAE, 0xC8, 0x1F, 0x9D, 0xC9, 0x1F, 0xAD, 0xD5, 0x06, 0x9D, 0xCC, 0x1F,
                          0xEE, 0xC8, 0x1F, 0xFA, 0xAD, 0xD0, 0x1F, 0x85, 0x02, 0x60});
       // $03:FBA2 and $03:FC60: their byte in A, counted.
       img.standin(0x03FBA2, {0xEE, 0xD3, 0x1F, 0xAD, 0xD1, 0x1F, 0x60});
       img.standin(0x03FC60, {0xEE, 0xD4, 0x1F, 0xAD, 0xD2, 0x1F, 0x60});
-      img.standin_counter(0x03FC99, kFC99Count);
+      img.count_calls(0x03FC99, kFC99Count);
       // $03:FCB6 as described for its registers: A = 0 while $0E4E is zero,
       // else A = $0CEC and X = $20.
       img.standin(0x03FCB6, {0xEE, 0xD8, 0x1F, 0xAD, 0x4E, 0x0E, 0xF0, 0x05, 0xAD, 0xEC, 0x0C, 0xA2, 0x20, 0x60});
@@ -413,7 +415,7 @@ TEST_F(Second, EntriesYieldAtTheirAddressAndRunPastF803WithoutNames) {
     const uint16_t s = g_cpu.S;
     deadline_passed();
     EXPECT_EQ(fn(&g_cpu), kTrovikYield) << std::hex << addr;
-    EXPECT_EQ(s_br.unwind_pc24, B(addr));
+    EXPECT_EQ(g_br.unwind_pc24, B(addr));
     EXPECT_EQ(g_cpu.S, s) << std::hex << addr;
     EXPECT_EQ(g_trovik_stack_top, 0) << std::hex << addr;
     interp_bridge_reset_scheduling_state();

@@ -35,7 +35,9 @@ class Frame : public Prog2 {
   void SetUp() override {
     boot([](Prog2Image& img) {
       // $E8BC: the slot's value less the reference value, as described;
-      // the high byte is also noted (a store keeps the flags).
+      // the high byte is also noted (a store keeps the flags). It and the
+      // three reloading counters below stay stand-ins: their own code moves
+      // the slot bytes the activation cases check.
       img.standin(0x03E8BC, {0x38, 0xBD, 0x1A, 0x02, 0xED, 0x19, 0x02, 0x85, 0x00, 0xB5, 0x79, 0xE5, 0x78, 0x8D,
                          0x80, 0x1F, 0x60});
       reloading(img, 0x03FDCB, kCntFDCB, false);
@@ -43,11 +45,13 @@ class Frame : public Prog2 {
       reloading(img, 0x03E9CC, kCntE9CC, false);
       // $E2ED busy (carry set), so $DE55 ends at its gate.
       img.standin(0x03E2ED, {0xAF, 0x84, 0x1F, 0x7E, 0x1A, 0x8F, 0x84, 0x1F, 0x7E, 0x38, 0x60});
+      // Counting stand-ins: $EEEF and $FDB7 step and reset the slot's own
+      // bytes (flag, side, speed, position) that the frame's cases check.
       img.standin_counter(0x03EEEF, kCntEEEF, false);
       reloading(img, 0x03FDB7, kCntFDB7, false);
-      reloading(img, 0x03FD30, kCntFD30, false);
-      reloading(img, 0x03E9BF, kCntE9BF, false);
-      img.standin_counter(0x03EAB7, kCntEAB7, false);
+      img.count_calls(0x03FD30, kCntFD30);
+      img.count_calls(0x03E9BF, kCntE9BF);
+      img.count_calls(0x03EAB7, kCntEAB7);
       img.put(0x03BB16, {0x0E, 0xF2});
       img.put(0x03BB8C, {0x0C, 0xF4});
     });

@@ -1,7 +1,8 @@
 // Program 2, bank $03 on the machine: the slot flag step routines $CF08,
 // $CF45, $CF7C and $CF8A, the slot window check $DC03 with $DC5E, and the
 // slot 9 sequence $BF6E, $BF76, $BDC3, $BDEC and $BE60. The callees of
-// subsystems 16 and 18 are counted guest stand-ins.
+// subsystems 16 and 18 are counted guest stand-ins (for the reason given
+// with the fixture).
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -34,12 +35,14 @@ class Sequence : public Prog2 {
   void SetUp() override {
     boot([](Prog2Image& img) {
       img.put(0x03CE5F, {0x01, 0x02, 0x10, 0x20, 0x31, 0x32, 0x33, 0x34});
-      img.standin_counter(0x03FD39, kCntFD39);
+      img.count_calls(0x03FD39, kCntFD39);
+      img.count_calls(0x03E8E1, kCntE8E1);
+      img.count_calls(0x03FDCB, kCntFDCB);
+      img.count_calls(0x03E9CC, kCntE9CC);
+      img.count_calls(0x03ED03, kCntED03);
+      // A counting stand-in: $E72E's own code moves slot 9's bytes and the
+      // mode cells the step's cases read back.
       img.standin_counter(0x03E72E, kCntE72E, false);
-      img.standin_counter(0x03E8E1, kCntE8E1, false);
-      img.standin_counter(0x03FDCB, kCntFDCB);
-      img.standin_counter(0x03E9CC, kCntE9CC, false);
-      img.standin_counter(0x03ED03, kCntED03, false);
       // $E2ED busy: $DE55 ends at its gate.
       img.standin(0x03E2ED, {0xAF, 0xA6, 0x1F, 0x7E, 0x1A, 0x8F, 0xA6, 0x1F, 0x7E, 0x38, 0x60});
     });
@@ -332,7 +335,8 @@ TEST_F(Sequence, PairAndChainEnteredDirectly) {
   ram(0x009E) = 4;
   g_cpu.X = 4;
   returned(call(fn_03_BE60_M1X1));
-  for (uint16_t cnt : {kCntFD39, kCntFDCB, kCntE9CC, kCntED03, kCntE2ED}) EXPECT_EQ(ram(cnt), 1) << std::hex << cnt;
+  for (uint16_t cnt : {kCntFD39, kCntFDCB, kCntE9CC, kCntED03, kCntE2ED})
+    EXPECT_EQ(ram(cnt), 1) << std::hex << cnt;
   EXPECT_EQ(ram(kCntE72E), 0);
   EXPECT_EQ(ram(kCntE8E1), 0);
   EXPECT_EQ(ram(0x009E), 4) << "no slot 9 here";

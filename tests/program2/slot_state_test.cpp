@@ -40,21 +40,24 @@ class SlotState : public Prog2 {
  protected:
   void SetUp() override {
     boot([](Prog2Image& img) {
+      // The stand-ins below set what the overlap and update cases steer the
+      // handler with (the overlap's carry, the side in Y, the gate's carry)
+      // or note what it hands on; $E2F7 and the counted callees run their
+      // own code.
+      img.all_listings();
       // $EAB7: notes Y and counts, carry from kOverlap.
       img.standin(0x03EAB7, {0x8C, 0x51, 0x1F, 0xAF, 0x5A, 0x1F, 0x7E, 0x1A, 0x8F, 0x5A, 0x1F, 0x7E, 0xAF, 0x50, 0x1F,
                          0x7E, 0x4A, 0x60});
       img.standin(0x03E2ED, {0xAF, 0x52, 0x1F, 0x7E, 0x4A, 0x60});
-      // $E2F7: Y = 4 dp $9E + 4.
-      img.standin(0x03E2F7, {0xA5, 0x9E, 0x0A, 0x0A, 0x18, 0x69, 0x04, 0xA8, 0x60});
       // $E043: Y from kSide, dp $47+X = Y + 1.
       img.standin(0x03E043, {0xAC, 0x53, 0x1F, 0x98, 0x1A, 0x95, 0x47, 0x60});
       img.standin(0x03E07E, {0x8D, 0x54, 0x1F});
       img.counter(0x03E081, kCntE07E, false);
-      img.standin_counter(0x03E1BE, kCntE1BE, false);
+      img.count_calls(0x03E1BE, kCntE1BE);
       // $E79D: writes dp $47+X (which $DE55 undoes), counted.
       img.standin(0x03E79D, {0xA9, 0x09, 0x95, 0x47});
       img.counter(0x03E7A1, kCntE79D, false);
-      img.standin_counter(0x03E789, kCntE789, false);
+      img.count_calls(0x03E789, kCntE789);
       img.standin_counter(0x03E04F, kCntE04F, false);
       img.put(0x03DE51, {0x11, 0x12, 0x21, 0x22});
       img.put(0x03DEA1, {0x31, 0x32, 0x33});

@@ -31,11 +31,16 @@ class Step : public Prog2 {
   void boot_with(bool e894_standin) {
     boot([e894_standin](Prog2Image& img) {
       grid_tables(img);
+      // A counting stand-in: $DD81's own code steps the slot's motion and
+      // side bytes that the step's cases check.
       img.standin_counter(0x03DD81, kCntDD81, false);
-      img.standin_counter(0x05D2B1, kCntD2B1, true);
-      img.standin_counter(0x03C113, kCntC113, false);
-      img.standin_counter(0x03C0AD, kCntC0AD, false);
-      img.standin_counter(0x03CF7C, kCntCF7C, false);
+      img.count_calls(0x05D2B1, kCntD2B1);
+      img.count_calls(0x03C113, kCntC113);
+      img.count_calls(0x03C0AD, kCntC0AD);
+      img.count_calls(0x03CF7C, kCntCF7C);
+      // Where a table counts the entries into $E894 it is a counting
+      // stand-in: its own probe moves the side and position bytes those
+      // cases check.
       if (e894_standin) img.standin_counter(0x03E894, kCntE894, false);
       img.put(0x03E726, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0xF8, 0x08});
       img.put(0x03CE5F, {0x01, 0x02, 0x10, 0x20});

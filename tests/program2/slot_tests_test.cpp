@@ -166,7 +166,8 @@ class PairPass : public SlotTests {
  protected:
   void SetUp() override {
     boot([](Prog2Image& img) {
-      // $E143 as a stand-in for the pass: (X, Y) logged.
+      // $E143 as a stand-in for the pass: (X, Y) logged, the pairs the
+      // passes' cases check.
       img.standin(0x03E143, {0x5A, 0xAC, 0x50, 0x1F, 0x8A, 0x99, 0x51, 0x1F, 0x68, 0x48, 0x99, 0x52,
                              0x1F, 0xC8, 0xC8, 0x8C, 0x50, 0x1F, 0x7A, 0x60});
       for (int a = 0; a < 7; a++) {
@@ -314,7 +315,8 @@ class OnePair : public SlotTests {
  protected:
   void SetUp() override {
     boot([](Prog2Image& img) {
-      // $DD81 as a stand-in: the slot logged.
+      // $DD81 as a stand-in: the slot logged (its own code moves the slot
+      // bytes the paths' cases check).
       img.standin(0x03DD81, {0x5A, 0xAC, 0x40, 0x1F, 0x8A, 0x99, 0x41, 0x1F, 0xC8, 0x8C, 0x40, 0x1F, 0x7A,
                              0x60});
     });

@@ -32,6 +32,8 @@ class SpriteRecords : public Prog2 {
  protected:
   void SetUp() override {
     boot([](Prog2Image& img) {
+      // Stand-ins: the builder's cases check what it hands the row writers,
+      // which their own code leaves no trace of.
       // $F2FF: A to dp $01, (dp $00, dp $01, Y, dp $02) logged and the rows
       // counted, then Y + 8, X + 2 and dp $02 + 8 as the writer leaves them.
       img.standin(0x03F2FF, {0x85, 0x01, 0xDA, 0x5A, 0xAE, 0x00, 0x1F, 0xA5, 0x00, 0x9D, 0x00, 0x1E, 0xA5,
@@ -41,8 +43,8 @@ class SpriteRecords : public Prog2 {
                              0x02, 0x18, 0x69, 0x08, 0x85, 0x02, 0x98, 0x60});
       // $F2AF: Y kept and counted.
       img.standin(0x03F2AF, {0x8C, 0x01, 0x1F, 0xEE, 0x02, 0x1F, 0x60});
-      img.standin_counter(0x05EA38, kCntEA38, true);
-      img.standin_counter(0x05CB42, kCntCB42, true);
+      img.count_calls(0x05EA38, kCntEA38);
+      img.count_calls(0x05CB42, kCntCB42);
       img.counter(0x03EF1E, kCntEF1E, false);
       // Tile pairs by selector, attribute seeds.
       for (int i = 0; i < 0x100; i++) img.put(0x03ECEF + i, {(uint8_t)(0xA0 + i)});

@@ -188,10 +188,10 @@ TEST_F(Startup, StepModeSkipsAFrozenFrameUnlessRIsPressed) {
 TEST_F(Startup, StartUpYieldsAtItsEntryInASchedulerRun) {
   frame(3);
   g_cpu.flag_i = 0;
-  s_br.lle_sched_depth = 1;
+  g_br.lle_sched_depth = 1;
   uint16_t s = g_cpu.S;
   EXPECT_EQ(fn_03_8000_M1X1(&g_cpu), kTrovikYield);
-  EXPECT_EQ(s_br.unwind_pc24, 0x038015u);
+  EXPECT_EQ(g_br.unwind_pc24, 0x038015u);
   EXPECT_EQ(g_cpu.S, s);
   EXPECT_EQ(g_cpu.flag_i, 0) << "SEI did not run";
   EXPECT_EQ(g_trovik_stack_top, 0);
@@ -220,10 +220,10 @@ TEST_F(Startup, StartUpEnteredAtItsOwnAddress) {
   boot();
   frame(3);
   g_cpu.flag_i = 0;
-  s_br.lle_sched_depth = 1;
+  g_br.lle_sched_depth = 1;
   const uint16_t s = g_cpu.S;
   EXPECT_EQ(fn_03_8015_M1X1(&g_cpu), kTrovikYield);
-  EXPECT_EQ(s_br.unwind_pc24, 0x038015u);
+  EXPECT_EQ(g_br.unwind_pc24, 0x038015u);
   EXPECT_EQ(g_cpu.S, s);
   EXPECT_EQ(g_cpu.flag_i, 0) << "SEI did not run";
   EXPECT_EQ(g_trovik_stack_top, 0);
@@ -273,9 +273,9 @@ TEST_F(Split, ScrollSplitCases) {
 
 TEST_F(Split, YieldsAtItsEntryInASchedulerRunAndRunsOutsideOne) {
   frame(3);
-  s_br.lle_sched_depth = 1;
+  g_br.lle_sched_depth = 1;
   EXPECT_EQ(bank_03_8006_M1X1(&g_cpu), kTrovikYield);
-  EXPECT_EQ(s_br.unwind_pc24, 0x038006u);
+  EXPECT_EQ(g_br.unwind_pc24, 0x038006u);
   EXPECT_EQ(g_trovik_stack_top, 0);
 }
 

@@ -34,7 +34,8 @@ class StateRoutines : public Prog2 {
  protected:
   void SetUp() override {
     boot([](Prog2Image& img) {
-      // $03:FE1E (the window check of $AE4E): inside the window.
+      // $03:FE1E (the window check of $AE4E): inside the window, whatever the
+      // slot positions the cases set for the states.
       img.standin(0x03FE1E, {0xA9, 0x00, 0x60});
       // What the chain reaches outside the listings.
       for (uint32_t a : {0x03C0B4u, 0x03C15Cu}) img.put(a, {0x60});

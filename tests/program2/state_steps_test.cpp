@@ -96,13 +96,13 @@ TEST_F(States, DispatcherYieldsBeforeReadingTheState) {
   frame(2);
   deadline_passed();
   EXPECT_EQ(fn_03_8C18_M1X1(&g_cpu), kTrovikYield);
-  EXPECT_EQ(s_br.unwind_pc24, 0x038C18u);
+  EXPECT_EQ(g_br.unwind_pc24, 0x038C18u);
   EXPECT_EQ(ram(0x073C), 0x0B);
   EXPECT_EQ(g_trovik_stack_top, 0);
 }
 
 TEST_F(States, DispatcherWithOtherFlagsHandsTheStepToTheInterpreter) {
-  boot([](Prog2Image& img) { img.counter(0x038C7F, 0x1F42, false); });
+  boot([](Prog2Image& img) { img.counter(0x038C7F, 0x1F42, false); });  // a marker: which tier ran
   ram(0x073C) = 0x0B;
   g_cpu.flag_m = 0;
   returned(call(fn_03_8C18_M1X1));

@@ -173,13 +173,13 @@ void capture(BusState& s) {
   s.open_bus = g_cpu.open_bus;
   s.memsel = g_memsel;
   s.bus_address = g_snes->cart->cpuBusAddress;
-  s.bus_cycles = s_br.bus_cycles;
-  s.bus_master = s_br.bus_master;
-  s.volatile_epoch = s_br.volatile_read_epoch;
-  s.continuous_epoch = s_br.continuous_read_epoch;
-  s.progress_epoch = s_br.dynamic_progress_epoch;
+  s.bus_cycles = g_br.bus_cycles;
+  s.bus_master = g_br.bus_master;
+  s.volatile_epoch = g_br.volatile_read_epoch;
+  s.continuous_epoch = g_br.continuous_read_epoch;
+  s.progress_epoch = g_br.dynamic_progress_epoch;
   s.write_epoch = g_interp_bridge_write_epoch;
-  std::memcpy(s.dyn, s_br.dyn, sizeof s.dyn);
+  std::memcpy(s.dyn, g_br.dyn, sizeof s.dyn);
 }
 
 void restore(const BusState& s) {
@@ -187,13 +187,13 @@ void restore(const BusState& s) {
   g_cpu.open_bus = s.open_bus;
   g_memsel = s.memsel;
   g_snes->cart->cpuBusAddress = s.bus_address;
-  s_br.bus_cycles = s.bus_cycles;
-  s_br.bus_master = s.bus_master;
-  s_br.volatile_read_epoch = s.volatile_epoch;
-  s_br.continuous_read_epoch = s.continuous_epoch;
-  s_br.dynamic_progress_epoch = s.progress_epoch;
+  g_br.bus_cycles = s.bus_cycles;
+  g_br.bus_master = s.bus_master;
+  g_br.volatile_read_epoch = s.volatile_epoch;
+  g_br.continuous_read_epoch = s.continuous_epoch;
+  g_br.dynamic_progress_epoch = s.progress_epoch;
   g_interp_bridge_write_epoch = s.write_epoch;
-  std::memcpy(s_br.dyn, s.dyn, sizeof s.dyn);
+  std::memcpy(g_br.dyn, s.dyn, sizeof s.dyn);
 }
 
 // The differences between two states, empty when there are none.
@@ -230,8 +230,8 @@ uint32_t run(const Case& c, bool* hooked) {
       // As the run loop takes it: the peeks, then the step's own fetch, whose
       // bus time alone counts (the loop starts the step's count after them).
       uint32_t peeks = bridge_peek_opcode(cpu, c.lo) | bridge_peek_opcode24(cpu, c.lo) << 8;
-      s_br.bus_cycles = 0;
-      s_br.bus_master = 0;
+      g_br.bus_cycles = 0;
+      g_br.bus_master = 0;
       return peeks | bridge_bus_read(cpu, c.lo) << 16;
     }
     case kWrite:
@@ -278,7 +278,7 @@ class BridgeBus : public GuestFrames {
     saved_memsel_ = g_memsel;
   }
   void TearDown() override {
-    s_br.bus_timing_active = false;
+    g_br.bus_timing_active = false;
     g_memsel = saved_memsel_;
     interp_bridge_set_reference_mode(saved_reference_);
     cpu_set_bus_inline(saved_inline_);
@@ -317,9 +317,9 @@ class BridgeBus : public GuestFrames {
                 set_form(kFast);
                 prime(banks);
                 g_memsel = memsel;
-                s_br.bus_timing_active = timing;
-                s_br.bus_cycles = 0;
-                s_br.bus_master = 0;
+                g_br.bus_timing_active = timing;
+                g_br.bus_cycles = 0;
+                g_br.bus_master = 0;
                 capture(before);
                 bool hooked, ref_hooked;
                 uint32_t fast_value = run(c, &hooked);
@@ -330,7 +330,7 @@ class BridgeBus : public GuestFrames {
                 restore(before);
                 uint32_t ref_value = run(c, &ref_hooked);
                 capture(reference);
-                s_br.bus_timing_active = false;
+                g_br.bus_timing_active = false;
                 std::string where = "op " + std::to_string(c.op) + " at $" + hex(c.lo) + "/$" + hex(c.hi) +
                                     (in_run ? " in a run" : " outside runs") + ", windows $" + hex(banks.last) + "/$" + hex(banks.before) +
                                     ", MEMSEL " + std::to_string(memsel) + (timing ? ", timed" : "") + ", against " +
@@ -396,9 +396,9 @@ TEST_F(BridgeBus, DynamicReadsCountProgressOnlyForWhatTheirSlotDidNotHold) {
     interp_bridge_reset_dynamic_cache();
     g_ram[0x10] = 1;
     g_ram[0x11] = 2;
-    const uint64_t p0 = s_br.dynamic_progress_epoch, r0 = s_br.continuous_read_epoch;
+    const uint64_t p0 = g_br.dynamic_progress_epoch, r0 = g_br.continuous_read_epoch;
     std::vector<std::pair<uint64_t, uint64_t>> got;
-    auto note = [&] { got.emplace_back(s_br.dynamic_progress_epoch - p0, s_br.continuous_read_epoch - r0); };
+    auto note = [&] { got.emplace_back(g_br.dynamic_progress_epoch - p0, g_br.continuous_read_epoch - r0); };
     bridge_bus_read(&g_cpu, 0x000010);  // new slot
     note();
     bridge_bus_read(&g_cpu, 0x000010);  // held
@@ -425,10 +425,10 @@ TEST_F(BridgeBus, DynamicReadsCountProgressOnlyForWhatTheirSlotDidNotHold) {
     interp_bridge_rb_state_save(saved.data());
     interp_bridge_reset_dynamic_cache();
     interp_bridge_rb_state_load(saved.data());
-    const uint64_t p1 = s_br.dynamic_progress_epoch;
+    const uint64_t p1 = g_br.dynamic_progress_epoch;
     word(0x000010);
     bridge_bus_read(&g_cpu, 0x000000);
-    EXPECT_EQ(s_br.dynamic_progress_epoch, p1) << form.name;
+    EXPECT_EQ(g_br.dynamic_progress_epoch, p1) << form.name;
   }
 }
 
@@ -443,7 +443,7 @@ TEST_F(BridgeBus, BatteryRamEndsTheLowHalfWindowsOfTheMapBefore) {
   {
     BridgeRomWindowRun scope;
     rom_value = bridge_bus_read(&g_cpu, 0x700010);
-    EXPECT_EQ(s_br.win_fast, 0x700000u) << "no window on the low half";
+    EXPECT_EQ(g_br.win_fast, 0x700000u) << "no window on the low half";
   }
   std::vector<uint8_t> sram(0x8000, (uint8_t)(rom_value ^ 0x5A));
   uint8_t* saved_sram = g_sram;
@@ -468,20 +468,20 @@ TEST_F(BridgeBus, MemselWriteRetimesThePublishedWindows) {
   for (uint8_t memsel : {1, 0, 1, 0}) {
     bridge_bus_write(&g_cpu, 0x00420D, memsel);
     ASSERT_EQ(g_memsel, memsel);
-    s_br.bus_timing_active = true;
-    s_br.bus_cycles = 0;
-    s_br.bus_master = 0;
+    g_br.bus_timing_active = true;
+    g_br.bus_cycles = 0;
+    g_br.bus_master = 0;
     uint16_t word = 0;
     bridge_bus_read(&g_cpu, 0x808001);
     EXPECT_TRUE(bridge_bus_read_word(&g_cpu, 0x808002, 0x808003, &word));
     bridge_bus_read(&g_cpu, 0xC00010);  // the window before: now the last one
     EXPECT_TRUE(bridge_bus_read_word(&g_cpu, 0xC00012, 0xC00013, &word));
     bridge_bus_read(&g_cpu, 0x408000);
-    s_br.bus_timing_active = false;
+    g_br.bus_timing_active = false;
     const uint64_t want = 2 * cpu_region_speed(0x808001) + 2 * cpu_region_speed(0xC00010) +
                           cpu_region_speed(0x808001) + cpu_region_speed(0xC00010) + cpu_region_speed(0x408000);
-    EXPECT_EQ(s_br.bus_cycles, 7u) << "MEMSEL " << int(memsel);
-    EXPECT_EQ(s_br.bus_master, want) << "MEMSEL " << int(memsel);
+    EXPECT_EQ(g_br.bus_cycles, 7u) << "MEMSEL " << int(memsel);
+    EXPECT_EQ(g_br.bus_master, want) << "MEMSEL " << int(memsel);
     EXPECT_EQ(want, memsel ? 6u * 6 + 8 : 7u * 8);
   }
 }

@@ -139,7 +139,7 @@ TEST_F(FrameStep, DeadlineYieldEndsTheSliceAndTheGuestResumesAtTheYieldBlock) {
     if (interp_bridge_resume_get(i, &r) && r.site == kSiteDeadlineUnwind && r.to == kTargetA) saw = true;
   }
   EXPECT_TRUE(saw);
-  EXPECT_FALSE(s_br.unwind_active) << "the scheduler consumed the yield";
+  EXPECT_FALSE(g_br.unwind_active) << "the scheduler consumed the yield";
   frames(1);
   // The next slice interpreted the yielding block and returned to the caller.
   EXPECT_EQ(wram16(0x50), 0x1111);

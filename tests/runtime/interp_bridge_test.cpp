@@ -160,9 +160,9 @@ TEST(BridgeProtocol, DeadlineFiresOnlyInsideABouncedSchedulerSlice) {
   g_cpu.master_cycles = 1000;
   interp_bridge_set_master_deadline(500);
   EXPECT_FALSE(interp_bridge_lle_master_deadline_reached(&g_cpu)) << "no scheduler, no bounce";
-  s_br.lle_sched_depth = 1;
+  g_br.lle_sched_depth = 1;
   EXPECT_FALSE(interp_bridge_lle_master_deadline_reached(&g_cpu)) << "scheduler but entered directly";
-  s_br.bounce_owner_depth = 1;
+  g_br.bounce_owner_depth = 1;
   EXPECT_TRUE(interp_bridge_lle_master_deadline_reached(&g_cpu));
   interp_bridge_set_master_deadline(0);
   EXPECT_FALSE(interp_bridge_lle_master_deadline_reached(&g_cpu)) << "no deadline set";
@@ -171,13 +171,13 @@ TEST(BridgeProtocol, DeadlineFiresOnlyInsideABouncedSchedulerSlice) {
 
 TEST(BridgeProtocol, YieldArmsTheTravellingStateAndFrameResetClearsIt) {
   interp_bridge_reset_scheduling_state();
-  s_br.bounce_owner_depth = 2;
+  g_br.bounce_owner_depth = 2;
   EXPECT_EQ(interp_bridge_lle_yield_unwind(&g_cpu, 0x12345678), kTrovikYield);
-  EXPECT_TRUE(s_br.unwind_active);
-  EXPECT_EQ(s_br.unwind_pc24, 0x345678u);
-  EXPECT_EQ(s_br.unwind_owner_depth, 2);
+  EXPECT_TRUE(g_br.unwind_active);
+  EXPECT_EQ(g_br.unwind_pc24, 0x345678u);
+  EXPECT_EQ(g_br.unwind_owner_depth, 2);
   interp_bridge_reset_scheduling_state();
-  EXPECT_FALSE(s_br.unwind_active);
+  EXPECT_FALSE(g_br.unwind_active);
 }
 
 TEST(BridgeConfig, PreOpcodeHookTable) {
@@ -354,7 +354,7 @@ TEST_F(BridgeRuns, BouncedResultsSettleByValueAndDepth) {
   EXPECT_EQ(interp_bridge_run(&g_cpu, kTargetE), 1u);
   EXPECT_EQ(s_inner_result, 3u);
   EXPECT_EQ(wram16(0x5A), 0);
-  EXPECT_EQ(s_br.interp_bridge_depth, 0);
+  EXPECT_EQ(g_br.interp_bridge_depth, 0);
   EXPECT_EQ(g_trovik_stack_top, 0);
 }
 
@@ -389,7 +389,7 @@ TEST_F(BridgeRuns, YieldIsConsumedByTheLevelThatOwnsTheBounce) {
   EXPECT_EQ(interp_bridge_run(&g_cpu, kTargetE), 1u);
   EXPECT_EQ(s_inner_result, 0u) << "the inner level consumed the yield and finished normally";
   EXPECT_EQ(wram16(0x5A), 0x5555) << "interpretation went on at the yield address";
-  EXPECT_FALSE(s_br.unwind_active);
+  EXPECT_FALSE(g_br.unwind_active);
   EXPECT_EQ(g_cpu.S, 0x01F0);
   bool consumed = false;
   for (uint64_t i = mark; i < interp_bridge_resume_total(); i++) {
@@ -411,15 +411,15 @@ TEST_F(BridgeRuns, TailDispatchInsideAnInterruptHandlerRunsItInsteadOfYielding) 
   uint16_t nmi = (uint16_t)(*RomPtr(0x00FFEA) | (*RomPtr(0x00FFEB) << 8));
   g_ram[0x20] = g_ram[0x21] = 0;
   cpu_interrupt_context_enter();
-  s_br.bounce_owner_depth = 1;  // a bounce is active: outside a handler this would yield
+  g_br.bounce_owner_depth = 1;  // a bounce is active: outside a handler this would yield
   EXPECT_EQ(interp_tier_dispatch_tail(&g_cpu, nmi, 0x008000, g_cpu.S, 0), 0u);
-  EXPECT_FALSE(s_br.unwind_active);
+  EXPECT_FALSE(g_br.unwind_active);
   EXPECT_EQ(wram16(0x20), 1) << "the handler ran to its RTI";
   cpu_interrupt_context_leave();
   interp_bridge_reset_scheduling_state();
   // Outside interrupt context the same call yields to the bounce owner.
-  s_br.bounce_owner_depth = 1;
+  g_br.bounce_owner_depth = 1;
   EXPECT_EQ(interp_tier_dispatch_tail(&g_cpu, nmi, 0x008000, g_cpu.S, 0), kTrovikYield);
-  EXPECT_TRUE(s_br.unwind_active);
+  EXPECT_TRUE(g_br.unwind_active);
   interp_bridge_reset_scheduling_state();
 }

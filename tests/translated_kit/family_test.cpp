@@ -38,8 +38,8 @@ TEST_F(Family, DeadlineAtEntryYieldsAtOwnAddressAndChangesNothing) {
     uint64_t cyc = g_cpu.cycles, master = g_cpu.master_cycles;
     int depth = g_trovik_stack_top;
     EXPECT_EQ(c.fn(&g_cpu), kTrovikYield);
-    EXPECT_EQ(s_br.unwind_pc24, c.own);
-    EXPECT_TRUE(s_br.unwind_active);
+    EXPECT_EQ(g_br.unwind_pc24, c.own);
+    EXPECT_TRUE(g_br.unwind_active);
     EXPECT_EQ(g_trovik_stack_top, depth);
     EXPECT_EQ(regs(), before);
     EXPECT_EQ(g_cpu.cycles, cyc);
@@ -50,9 +50,9 @@ TEST_F(Family, DeadlineAtEntryYieldsAtOwnAddressAndChangesNothing) {
 
 TEST_F(Family, SchedulerSensitiveRoutineYieldsOnlyInsideASchedulerRun) {
   jsr_frame(0x1233);
-  s_br.lle_sched_depth = 1;  // no deadline set
+  g_br.lle_sched_depth = 1;  // no deadline set
   EXPECT_EQ(bank_00_838B_M1X1(&g_cpu), kTrovikYield);
-  EXPECT_EQ(s_br.unwind_pc24, 0x00838Bu);
+  EXPECT_EQ(g_br.unwind_pc24, 0x00838Bu);
   interp_bridge_reset_scheduling_state();
   // Outside a scheduler run it executes: no timer IRQ pending, so it returns.
   EXPECT_EQ(bank_00_838B_M1X1(&g_cpu), 0u);
@@ -60,7 +60,7 @@ TEST_F(Family, SchedulerSensitiveRoutineYieldsOnlyInsideASchedulerRun) {
   // A routine that is not scheduler-sensitive runs natively in a scheduler run.
   SetUp();
   jsr_frame(0x1233);
-  s_br.lle_sched_depth = 1;
+  g_br.lle_sched_depth = 1;
   EXPECT_EQ(t_leaf_M1X1(&g_cpu), 0u);
 }
 

@@ -154,9 +154,9 @@ TEST_F(Irq, ProgramFourTrampolineLeavesPbAtZeroForItsReturn) {
 TEST_F(Irq, AYieldInTheCalledWorkUnwindsWithoutTheRestoringBlock) {
   interrupt_frame();
   select_program(0);
-  s_br.lle_sched_depth = 1;  // $00:838B yields at its own address in a scheduler run
+  g_br.lle_sched_depth = 1;  // $00:838B yields at its own address in a scheduler run
   EXPECT_EQ(I_IRQ_M1X1(&g_cpu), kTrovikYield - 1);
-  EXPECT_EQ(s_br.unwind_pc24, 0x00838Bu);
+  EXPECT_EQ(g_br.unwind_pc24, 0x00838Bu);
   EXPECT_EQ(g_cpu.S, 0x01E1) << "registers and the call's return address stay pushed";
   EXPECT_EQ(g_cpu.flag_m, 1) << "the restoring REP #$30 did not run";
   EXPECT_EQ(g_trovik_stack_top, 0);
@@ -167,7 +167,7 @@ TEST_F(Irq, DeadlineBeforeTheFirstBlockYieldsAtTheEntry) {
   deadline_passed();
   uint16_t s = g_cpu.S;
   EXPECT_EQ(I_IRQ_M1X1(&g_cpu), kTrovikYield);
-  EXPECT_EQ(s_br.unwind_pc24, 0x00836Cu);
+  EXPECT_EQ(g_br.unwind_pc24, 0x00836Cu);
   EXPECT_EQ(g_cpu.S, s);
 }
 
@@ -233,9 +233,9 @@ TEST_F(Program6, SplitCases) {
 
 TEST_F(Program6, YieldsAtItsEntryInASchedulerRun) {
   jsl_frame(0x11);
-  s_br.lle_sched_depth = 1;
+  g_br.lle_sched_depth = 1;
   EXPECT_EQ(bank_11_8006_M1X1(&g_cpu), kTrovikYield);
-  EXPECT_EQ(s_br.unwind_pc24, 0x118006u);
+  EXPECT_EQ(g_br.unwind_pc24, 0x118006u);
 }
 
 // ---- program 8 ----

@@ -129,8 +129,8 @@ class KitMachine : public ::testing::Test {
   // A scheduler slice that a bounced routine is running in, with the
   // master-clock deadline already passed.
   static void deadline_passed() {
-    s_br.lle_sched_depth = 1;
-    s_br.bounce_owner_depth = 1;
+    g_br.lle_sched_depth = 1;
+    g_br.bounce_owner_depth = 1;
     interp_bridge_set_master_deadline(1);
     g_cpu.master_cycles = std::max<uint64_t>(g_cpu.master_cycles, 2);
   }
