@@ -5,7 +5,9 @@
 // Register pairs and flag bytes are stored separately by most instructions;
 // vectorised stores that join neighbours (A with X, X with Y) make the next
 // 16-bit access wait for two stores, so the executor stays scalar.
+#if defined(__GNUC__) && !defined(__clang__)  // clang has no such pass switch
 #pragma GCC optimize("no-tree-slp-vectorize")
+#endif
 
 #include <cstring>
 
