@@ -18,6 +18,8 @@
 .include "figure_mirror.inc"
 .include "slot_second_entry.inc"
 .include "column_writers.inc"
+.include "block_groups.inc"
+.include "slot_from_source.inc"
 data_bank $05
 
 ; The routines of the bank that run on the interpreter, each with its
@@ -196,33 +198,7 @@ block $8E85
   clc
   adc #$0010
   tax
-groups:
-  blk
-  lda $EF
-  sec
-  sbc #$0010
-  asl a
-  asl a
-  tay
-  sep #$20
-  lda [$D8],y
-  sta $7ED020,x
-  iny
-  lda [$D8],y
-  sta $7ED021,x
-  iny
-  lda [$D8],y
-  sta $7ED030,x
-  iny
-  lda [$D8],y
-  sta $7ED031,x
-  rep #$20
-  inx
-  inx
-  dec $F1
-  lda $F1
-  bpl groups
-  blk
+  block_group_run groups
   rts
   .res $8F19 - *, $FF
 
@@ -1144,24 +1120,7 @@ chunk $CCAB
 ; Child slot [$0F4E] set up from parent slot [$0368].
 entry bank_05_CCB1, M1X1, jsr
 block $CCB1
-  phx
-  phy
-  ldy $0368
-  ldx $0F4E
-  lda $021A,y
-  sec
-  sbc #$0E
-  sta $021A,x
-  lda a:$0079,y
-  sta $79,x
-  lda $0238,y
-  clc
-  adc #$08
-  sta $0238,x
-  lda $07B7,x
-  and #$03
-  sta $041D,x
-  tay
+  slot_from_source
   lda $CCAB,y
   cmp $0238,x
   ldy #$00
@@ -1169,21 +1128,7 @@ block $CCB1
   blk
   iny
 : blk
-  lda $CCAF,y
-  sta $043D,x
-  stz $06CB
-  lda #$08
-  sta $0490,x
-  lda #$01
-  sta $BC,x
-  sta $10,x
-; The guest's shift of the 1 leaves A = 0 with the carry set for the two
-; zero stores and the exit.
-  lsr a
-  sta $0402,x
-  sta $29,x
-  ply
-  plx
+  slot_start_values $CCAF
 at $CD00
   rts
 

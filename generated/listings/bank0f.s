@@ -25,6 +25,8 @@
 .include "figure_mirror.inc"
 .include "slot_second_entry.inc"
 .include "column_writers.inc"
+.include "block_groups.inc"
+.include "slot_from_source.inc"
 data_bank $0F
 
 ; The routines of the bank that run on the interpreter, each with its
@@ -271,33 +273,7 @@ block $8F1D
   bra run_block
 : blk
   ldx $EB
-run_block:
-  blk
-  lda $EF
-  sec
-  sbc #$0010
-  asl a
-  asl a
-  tay
-  sep #$20
-  lda [$D8],y
-  sta $7ED020,x
-  iny
-  lda [$D8],y
-  sta $7ED021,x
-  iny
-  lda [$D8],y
-  sta $7ED030,x
-  iny
-  lda [$D8],y
-  sta $7ED031,x
-  rep #$20
-  inx
-  inx
-  dec $F1
-  lda $F1
-  bpl run_block
-  blk
+  block_group_run run_block
 at $8F73
   rts
 
@@ -692,24 +668,7 @@ at $D393
 ; source's, a value by its limit, fixed start values.
 entry bank_0F_D399, M1X1, jsr
 block $D399
-  phx
-  phy
-  ldy $0368
-  ldx $0F4E
-  lda $021A,y
-  sec
-  sbc #$0E
-  sta $021A,x
-  lda a:$0079,y
-  sta $79,x
-  lda $0238,y
-  clc
-  adc #$08
-  sta $0238,x
-  lda $07B7,x
-  and #$03
-  sta $041D,x
-  tay
+  slot_from_source
   lda $D393,y
   ldy #$00
   cmp $0238,x
@@ -717,19 +676,7 @@ block $D399
   blk
   iny
 : blk
-  lda $D397,y
-  sta $043D,x
-  stz $06CB
-  lda #$08
-  sta $0490,x
-  lda #$01
-  sta $BC,x
-  sta $10,x
-  lsr a
-  sta $0402,x
-  sta $29,x
-  ply
-  plx
+  slot_start_values $D397
 at $D3E8
   rts
 
