@@ -167,7 +167,7 @@ TEST(PatchApply, BpsOverlapEmptyTargetAndBounds) {
     // Metadata declared longer than what is left before the footer.
     Bytes meta = Bps(3, 0).finish(src, bytes(""));
     meta[6] = 40 | 0x80;
-    meta.resize(meta.size() - 4);
+    meta.erase(meta.end() - 4, meta.end());  // drop the footer's patch CRC
     put_le32(meta, crc32_compute(meta.data(), meta.size()));
     EXPECT_EQ(bps(rules, src, meta).status, kPatchInvalid);
   }
