@@ -42,6 +42,11 @@ if(KAVOSET_ASAN)
   set(KAVOSET_SANITIZER_ENV
       "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
 endif()
+# The sanitizer builds report by file and line, for which line tables
+# suffice; full debug info made every unit a quarter slower to compile there.
+if(KAVOSET_ASAN OR KAVOSET_UBSAN)
+  target_compile_options(kavoset_options INTERFACE -g1)
+endif()
 # GCC's maybe-uninitialized warnings are false alarms under the sanitizers
 # (in the standard library's own headers).
 if((KAVOSET_ASAN OR KAVOSET_UBSAN) AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -124,6 +129,12 @@ function(kavoset_test name)
   # Line tables only: full debug info made the test units a third slower to
   # compile, and a failing test's trace needs no more than its lines.
   target_compile_options(test_${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+  # Under the sanitizers a test unit at -O2 compiles in twice the time of one
+  # at -O1, and the tests' time is spent in the libraries they drive, which
+  # keep the build's own optimisation.
+  if(KAVOSET_ASAN OR KAVOSET_UBSAN)
+    target_compile_options(test_${name} PRIVATE -O1)
+  endif()
   target_compile_definitions(test_${name} PRIVATE KAVOSET_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
                              KAVOSET_GUEST_DIR="${PROJECT_BINARY_DIR}/guest")
   foreach(g IN LISTS T_GUEST)

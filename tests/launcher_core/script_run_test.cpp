@@ -128,6 +128,7 @@ TEST(LauncherPlatformClose, KeepsSdlWhenAsked) {
   LauncherPlatform p{};
   launcher_platform_set_quit_sdl(0);
   ASSERT_EQ(launcher_platform_open(&p, nullptr, 0, 0), 1);
+  test_keep_gl_driver_loaded();  // the SDL_Quit below would unload it
   launcher_platform_close(&p);
   EXPECT_EQ(p.window, nullptr);
   EXPECT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u);

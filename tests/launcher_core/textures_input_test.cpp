@@ -12,6 +12,7 @@
 #include "core_test_util.h"
 #include "env_guard.h"
 #include "launcher/platform/launcher_platform.h"
+#include "tests/common/gl_driver_keep.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ TEST_F(TexturesInput, TextureUploadUnderXvfb) {
   env.set("SDL_VIDEODRIVER", "x11");
   LauncherPlatform p{};
   ASSERT_EQ(launcher_platform_open(&p, "textures", 64, 64), 1);
+  test_keep_gl_driver_loaded();  // closing the platform quits SDL, which would unload it
   std::string pic = write_ppm(dir_ / "tex.ppm", 2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFF0000});
   LauncherTexture t{};
   launcher_texture_load_colorkey(&t, pic.c_str(), 0);
