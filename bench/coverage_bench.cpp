@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_env.h"
 #include "runtime/core/beam_frame_driver.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/cpu_state.h"
@@ -83,7 +84,7 @@ int64_t frozen_clock() { return 1000000; }
 
 // Capture on or off for image, with a fresh folder of the run's own (two
 // benchmark runs never share files); false when the machine refused it.
-bool boot_capture(benchmark::State& state, bool on, std::filesystem::path* dir) {
+bool boot_capture(benchmark::State& state, bool on, std::filesystem::path* dir, BenchEnv* env) {
   static std::vector<uint8_t> image = build_image();
   std::string tmpl = (std::filesystem::temp_directory_path() / "kavoset-coverage-bench-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) {
@@ -91,7 +92,7 @@ bool boot_capture(benchmark::State& state, bool on, std::filesystem::path* dir) 
     return false;
   }
   *dir = tmpl;
-  setenv("RERIRERIRU_COVERAGE_DIR", dir->c_str(), 1);
+  env->set("RERIRERIRU_COVERAGE_DIR", dir->c_str());
   tier2_capture_reset_for_test();
   tier2_capture_set_clock_for_test(frozen_clock);
   tier2_capture_configure(0, -1, on ? 1 : 0);
@@ -120,7 +121,8 @@ void end_capture(const std::filesystem::path& dir) {
 void BM_FramesCapture(benchmark::State& state) {
   const bool on = state.range(0) != 0;
   std::filesystem::path dir;
-  if (!boot_capture(state, on, &dir)) return end_capture(dir);
+  BenchEnv env;
+  if (!boot_capture(state, on, &dir, &env)) return end_capture(dir);
   const bool lean_before = interp_bridge_lean_capture();
   interp_bridge_set_lean_capture(state.range(0) != 2);
   RtlRunFrame(0);
@@ -139,7 +141,8 @@ void BM_FramesCapture(benchmark::State& state) {
 // capture: what the five-second timer costs each time it fires.
 void BM_CoverageCheckpoint(benchmark::State& state) {
   std::filesystem::path dir;
-  if (!boot_capture(state, true, &dir)) return end_capture(dir);
+  BenchEnv env;
+  if (!boot_capture(state, true, &dir, &env)) return end_capture(dir);
   tier2_capture_set_identity("bench", "coverage-bench", "prog", "lorom");
   for (int f = 0; f < 60; f++) RtlRunFrame(0);
   const std::string path = (dir / "checkpoint.json").string();

@@ -3,15 +3,18 @@
 // the rate of the whole 1,200-frame run, the steady-state rate of its
 // frames from the 400th on, past start-up and the first frames' one-time
 // work.
+#include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_env.h"
 #include "bench/bench_files.h"
 #include "host/base/host_contract.h"
 #include "host/app/host_main.h"
@@ -25,6 +28,7 @@ namespace {
 constexpr int kSteadyFrom = 400;
 struct SteadyClock {
   int frames = 0;
+  bool dummy_video = false;  // the run's video driver was SDL's dummy one
   std::chrono::steady_clock::time_point from, last;
   double rate() const {
     const double s = std::chrono::duration<double>(last - from).count();
@@ -34,6 +38,10 @@ struct SteadyClock {
 SteadyClock s_steady;
 void note_frame_start() {
   const auto now = std::chrono::steady_clock::now();
+  if (s_steady.frames == 0) {
+    const char* video = SDL_GetCurrentVideoDriver();
+    s_steady.dummy_video = video && std::strcmp(video, "dummy") == 0;
+  }
   if (++s_steady.frames == kSteadyFrom) s_steady.from = now;
   s_steady.last = now;
 }
@@ -54,9 +62,14 @@ void BM_WholeProgramFrames(benchmark::State& state) {
     std::fputs("[General]\nDisableFrameDelay = 1\n[Graphics]\nNewRenderer = 1\nWindowScale = 1\n[Sound]\nEnableAudio = 1\n", f);
     std::fclose(f);
   }
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  setenv("SDL_AUDIO_DRIVER", "dummy", 1);
-  setenv("RERIRERIRU_RUN_FRAMES", "1200", 1);
+  // Both names of each driver setting: SDL reads the newer one first, and a
+  // window benchmark before this one may have left it naming X11.
+  BenchEnv env;
+  env.set("SDL_VIDEO_DRIVER", "dummy");
+  env.set("SDL_VIDEODRIVER", "dummy");
+  env.set("SDL_AUDIO_DRIVER", "dummy");
+  env.set("SDL_AUDIODRIVER", "dummy");
+  env.set("RERIRERIRU_RUN_FRAMES", "1200");
   static GameInfo info{};
   info.id = "bench";
   info.run_frame = snes_beam_frame_driver_run_frame;
@@ -67,6 +80,7 @@ void BM_WholeProgramFrames(benchmark::State& state) {
   host.players = 2;
   host.before_frame = note_frame_start;
   double steady = 0;
+  bool dummy_video = true;
   for (auto _ : state) {
     s_steady = SteadyClock{};
     char a0[] = "kavoset_bench", a1[] = "--config", a2[] = "config.ini";
@@ -74,17 +88,19 @@ void BM_WholeProgramFrames(benchmark::State& state) {
     char* argv[] = {a0, a1, a2, img.data(), nullptr};
     benchmark::DoNotOptimize(rerireriru_desktop_main(&host, 4, argv));
     steady = s_steady.rate();
+    dummy_video = dummy_video && s_steady.dummy_video && s_steady.frames > 0;
   }
   state.counters["frames_per_second"] =
       benchmark::Counter(1200.0 * (double)state.iterations(), benchmark::Counter::kIsRate);
   state.counters["steady_frames_per_second"] = steady;
-  unsetenv("RERIRERIRU_RUN_FRAMES");
   fs::current_path(old);
   fs::remove_all(dir);
   // The program's image check left this image's routine gates set (none of
   // the translated routines matches it): every slot native again, as the
   // benchmarks after this one find it when they run alone.
   routine_proof_clear();
+  // A real window presents every frame and would be timed instead.
+  if (!dummy_video) state.SkipWithError("the program did not run on SDL's dummy video driver");
 }
 BENCHMARK(BM_WholeProgramFrames)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/bench_env.h"
 #include "bench/bench_files.h"
 #include "host/base/host_globals.h"
 #include "host/video/opengl.h"
@@ -19,7 +20,8 @@ void present_loop(benchmark::State& state, const char* shader) {
     state.SkipWithError("no X display (scripts/bench runs under Xvfb)");
     return;
   }
-  setenv("SDL_VIDEO_DRIVER", "x11", 1);
+  BenchEnv env;
+  env.set("SDL_VIDEO_DRIVER", "x11");
   if (!SDL_Init(SDL_INIT_VIDEO)) {
     state.SkipWithError("SDL_Init failed");
     return;
