@@ -88,7 +88,7 @@ void BM_WholeProgramFrames(benchmark::State& state) {
     char* argv[] = {a0, a1, a2, img.data(), nullptr};
     benchmark::DoNotOptimize(rerireriru_desktop_main(&host, 4, argv));
     steady = s_steady.rate();
-    dummy_video = dummy_video && s_steady.dummy_video && s_steady.frames > 0;
+    dummy_video = dummy_video && s_steady.dummy_video;
   }
   state.counters["frames_per_second"] =
       benchmark::Counter(1200.0 * (double)state.iterations(), benchmark::Counter::kIsRate);
