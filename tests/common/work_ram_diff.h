@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,29 @@ inline std::vector<uint32_t> work_ram_changed_outside(const std::vector<uint8_t>
     bool ok = false;
     for (auto [first, last] : allowed) ok |= a >= first && a <= last;
     if (!ok) out.push_back(a);
+  }
+  return out;
+}
+
+// Work RAM against a model of what a routine leaves (all 128 KiB, its
+// value at the call with the cells the routine is said to write): the
+// first `shown` differences outside the stack page as text, "" when
+// every cell agrees.
+inline std::string work_ram_mismatch(const std::vector<uint8_t>& want, int shown = 8) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  int n = 0;
+  for (uint32_t a = 0; a < 0x20000; a++) {
+    if ((a >= 0x0100 && a < 0x0200) || g_ram[a] == want[a]) continue;
+    if (n++ == shown) {
+      out += " ...";
+      break;
+    }
+    out += " $";
+    for (int s = 16; s >= 0; s -= 4)
+      if (s < 16 || a >> 16) out += hex[(a >> s) & 15];
+    out += std::string(" is $") + hex[g_ram[a] >> 4] + hex[g_ram[a] & 15] + ", want $" + hex[want[a] >> 4] +
+           hex[want[a] & 15] + ";";
   }
   return out;
 }

@@ -1,5 +1,6 @@
 // The frame's game-work entry $8205, the pause request, sprite hiding, the
 // Start branch and the next-game-state routine.
+#include "callee_models.h"
 #include "program2_fixture.h"
 
 uint32_t fn_03_85BE_M1X1(CpuState* cpu);
@@ -35,11 +36,17 @@ TEST_F(FrameWork, FrameWorkLeavesOnlyForXOrYAtFullBrightnessAndClearsTheTimerOnA
     ram(0x0FF7) = c.pad_hi2;
     ram(0x1201) = c.bright;
     returned(call(fn_03_8205_M1X1, 3), c.name);
-    EXPECT_EQ(ram(kCnt80DE), c.left ? 1 : 0) << c.name;
-    EXPECT_EQ(ram(kCnt825F), c.left ? 0 : 1) << c.name;
-    EXPECT_EQ(ram(0x1602), c.left ? 0x80 : 0) << c.name;
-    EXPECT_EQ(ram(0x07B0), c.b0_after) << c.name;
-    EXPECT_EQ(ram(0x0ED6), c.ed6_after) << c.name;
+    // $05:E634, $8555 (which returns at once: $0770 is 0), $05:EE3A and,
+    // with dp $5C clear, $04:88BF; then the frame's own cells.
+    Ram want = at_call();
+    callee_model::queued_transfer(want);
+    callee_model::keep_maximum(want);
+    callee_model::wave_table(want, image_);
+    want[c.left ? kCnt80DE : kCnt825F] = 1;
+    if (c.left) want[0x1602] = 0x80;
+    want[0x07B0] = c.b0_after;
+    want[0x0ED6] = c.ed6_after;
+    ram_is(want, c.name);
   }
 }
 
@@ -77,11 +84,15 @@ TEST_F(FrameWork, PauseRequestCases) {
     ram(0x0FF7) = c.start2;
     ram(0x0776) = 0;
     returned(call(fn_03_8555_M1X1), c.name);
-    EXPECT_EQ(ram(0x0776), c.request ? 1 : 0) << c.name << ": $05:DE31 set the box up";
-    EXPECT_EQ(ram(0x1602), c.request ? 0xF1 : 0) << c.name;
-    EXPECT_EQ(ram(0x1600), c.request ? 0x43 : 0) << c.name;
-    EXPECT_EQ(ram(0x0777), c.wait_after) << c.name;
-    EXPECT_EQ(ram(0x0F8A), c.f8a_after) << c.name;
+    Ram want = at_call();
+    want[0x0777] = c.wait_after;
+    want[0x0F8A] = c.f8a_after;
+    if (c.request) {
+      want[0x1602] = 0xF1;
+      want[0x1600] = 0x43;
+      callee_model::window_box_setup(want);
+    }
+    ram_is(want, c.name);
   }
 }
 
@@ -106,6 +117,18 @@ class Sprites : public FrameWork {
     std::memset(&g_ram[0x0800], 0x11, 0x200);
     std::memset(&g_ram[0x0C00], 0x22, 0x200);
   }
+  // Entries first..last hidden: vertical position $F0 and the extra-bits
+  // byte 0.
+  static void hide(Ram& m, int first, int last) {
+    for (int e = first; e <= last; e++) {
+      m[0x0801 + 4 * e] = 0xF0;
+      m[0x0C00 + 4 * e] = 0;
+    }
+  }
+  static void row_values(Ram& m) {
+    const uint8_t v[] = {0x90, 0x94, 0x98, 0x9C, 0xA0, 0xA4, 0xA8, 0xAC, 0x58};
+    for (int i = 0; i < 9; i++) m[0x0B62 + i] = v[i];
+  }
   static int hidden(int first, int last) {
     int n = 0;
     for (int e = first; e <= last; e++) n += ram(0x0801 + 4 * e) == 0xF0 && ram(0x0C00 + 4 * e) == 0;
@@ -116,47 +139,46 @@ class Sprites : public FrameWork {
 TEST_F(Sprites, HideAllCoversEveryEntryOnce) {
   returned(call(bank_03_85BF_M1X1, 3));
   EXPECT_EQ(hidden(0, 127), 128);
-  EXPECT_EQ(ram(0x0800), 0x11);
-  EXPECT_EQ(ram(0x0802), 0x11);
-  EXPECT_EQ(ram(0x0C01), 0x22);
+  Ram want = at_call();
+  hide(want, 0, 127);
+  ram_is(want, "every entry once, nothing beside");
 }
 
 TEST_F(Sprites, SetUpWithDp96HidesEntries16On) {
   ram(0x0096) = 1;
   returned(call(fn_03_85C3_M1X1));
   EXPECT_EQ(hidden(16, 127), 112);
-  EXPECT_EQ(hidden(0, 15), 0);
-  EXPECT_EQ(ram(0x0C3C), 0x22);
-  std::vector<uint8_t> got(&g_ram[0x0B62], &g_ram[0x0B6B]);
-  EXPECT_EQ(got, (std::vector<uint8_t>{0x90, 0x94, 0x98, 0x9C, 0xA0, 0xA4, 0xA8, 0xAC, 0x58}));
+  Ram want = at_call();
+  row_values(want);
+  hide(want, 16, 127);
+  ram_is(want, "dp $96 set: entries 16-127");
   EXPECT_EQ(g_cpu.D, 0);
 }
 
 TEST_F(Sprites, SetUpWithoutDp96HidesAllOrTenByE67) {
   returned(call(fn_03_85C3_M1X1));
-  EXPECT_EQ(hidden(0, 127), 128);
+  Ram want = at_call();
+  row_values(want);
+  hide(want, 0, 127);
+  ram_is(want, "all 128");
   SetUp();
   ram(0x0E67) = 1;
   returned(call(fn_03_85C3_M1X1));
-  int ten = 0;
-  for (int e = 0; e < 128; e++) ten += ram(0x0801 + 4 * e) == 0xF0;
-  EXPECT_EQ(ten, 10);
-  for (int e : {20, 21, 44, 45, 46, 47, 48, 49, 50, 51}) EXPECT_EQ(ram(0x0801 + 4 * e), 0xF0) << e;
-  for (int a = 0x0C00; a < 0x0E00; a++) ASSERT_EQ(ram(a), 0x22) << "no byte at $0C00 changes";
+  want = at_call();
+  row_values(want);
+  for (int e : {20, 21, 44, 45, 46, 47, 48, 49, 50, 51}) want[0x0801 + 4 * e] = 0xF0;
+  ram_is(want, "$0E67 set: ten vertical positions, no byte at $0C00");
 }
 
 TEST_F(FrameWork, StartBranchGoesToTheNextStateOrTheInterpreter) {
   ram(0x0FF7) = 0x10;
   ram(0x0770) = 4;
   returned(call(fn_03_86D9_M1X1));
-  EXPECT_EQ(ram(kCnt87D3), 1) << "the next game state runs on the interpreter";
-  EXPECT_EQ(ram(0x0770), 4);
-  EXPECT_EQ(ram(kCnt871A), 0);
+  ram_is({{kCnt87D3, 1}}, "the next game state (its stand-in) runs on the interpreter");
   boot();
   ram(0x0FF6) = 0x20;
   returned(call(fn_03_86D9_M1X1));
-  EXPECT_EQ(ram(kCnt871A), 1);
-  EXPECT_EQ(ram(0x0774), 0);
+  ram_is({{kCnt871A, 1}}, "no Start: $871A on the interpreter");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -245,6 +246,7 @@ class Prog2 : public ::testing::Test {
     frame(kind);
     mark_ = ppu_rasterFieldInfo(1).count;
     cyc_ = g_cpu.cycles;
+    note_ram();
     return fn(&g_cpu);
   }
   uint64_t cycles() const { return g_cpu.cycles - cyc_; }
@@ -255,6 +257,7 @@ class Prog2 : public ::testing::Test {
     const uint16_t frame_s = g_cpu.S;
     kit_push8(&g_cpu, pushed);
     cpu_tailcall_inherit_return_context(frame_s, 2);
+    note_ram();
     return fn(&g_cpu);
   }
   std::vector<std::pair<uint16_t, uint8_t>> writes() const {
@@ -283,6 +286,37 @@ class Prog2 : public ::testing::Test {
                                                std::initializer_list<std::pair<uint32_t, uint32_t>> allowed) {
     return work_ram_changed_outside(before, allowed);
   }
+  // A model of what a routine leaves in work RAM starts as work RAM was
+  // when it was called (call() and call_pushed() note it; a test that
+  // starts a routine its own way notes it just before), with the cells
+  // its description says it writes set on top; ram_is() then holds all
+  // of work RAM outside the stack page to the model.
+  using Ram = std::vector<uint8_t>;
+  void note_ram() { at_call_ = work_ram_now(); }
+  const Ram& at_call() const { return at_call_; }
+  static void ram_is(const Ram& want, const std::string& what = "") {
+    EXPECT_EQ(work_ram_mismatch(want), "") << what;
+  }
+  // The model at the call with the given cells.
+  void ram_is(std::initializer_list<std::pair<uint32_t, uint8_t>> cells, const std::string& what = "") const {
+    Ram want = at_call_;
+    for (auto [a, v] : cells) want[a] = v;
+    ram_is(want, what);
+  }
+  void ram_is(const std::vector<std::pair<uint16_t, uint8_t>>& cells, const std::string& what = "") const {
+    Ram want = at_call_;
+    for (auto [a, v] : cells) want[a] = v;
+    ram_is(want, what);
+  }
+  static void put16(Ram& m, uint32_t a, uint16_t v) {
+    m[a] = (uint8_t)v;
+    m[a + 1] = (uint8_t)(v >> 8);
+  }
+  // Cells (inclusive range) the model takes as the run left them: what a
+  // callee described elsewhere wrote there, which its own tests hold.
+  static void take(Ram& m, uint32_t first, uint32_t last) {
+    for (uint32_t a = first; a <= last; a++) m[a] = g_ram[a];
+  }
   static uint16_t ram16(uint32_t a) { return (uint16_t)(g_ram[a] | g_ram[a + 1] << 8); }
   static void set16(uint32_t a, uint16_t v) {
     g_ram[a] = (uint8_t)v;
@@ -303,6 +337,7 @@ class Prog2 : public ::testing::Test {
   bool wallclock_;
   int mark_ = 0;
   uint64_t cyc_ = 0;
+  Ram at_call_ = Ram(0x20000);
 };
 
 using Writes = std::vector<std::pair<uint16_t, uint8_t>>;

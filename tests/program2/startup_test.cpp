@@ -1,5 +1,6 @@
 // Program 2's entry vectors, start-up with the first pass of the frame loop,
 // and the timer-interrupt scroll split.
+#include "callee_models.h"
 #include "program2_fixture.h"
 #include "snes/machine/dma.h"
 #include "snes/machine/joypad.h"
@@ -40,6 +41,60 @@ class Startup : public Prog2 {
     });
     set_sram(0x0008, 0x41);
     set_sram(0x0009, 0x02);
+  }
+  // One pass of the frame loop into the frame work and its hand-over,
+  // both logical pads on port 1 (battery-RAM indexes 0) reading lo and hi,
+  // and no step mode: the pads, the random step, $04:8163 (the requests
+  // $1600-$1603 sent and cleared; its handshake cells $1604-$160F taken
+  // as its own tests hold them), then $8205 with its callees.
+  void frame_cells(Ram& m, uint8_t lo, uint8_t hi) const {
+    callee_model::pads(m, lo, hi, lo, hi);
+    bool carry = ((m[0x07B7] ^ m[0x07B8]) & 2) != 0;
+    m[0x07C7] = m[0x07B7] & 2;
+    for (int i = 0; i < 7; i++) {
+      const bool out = m[0x07B7 + i] & 1;
+      m[0x07B7 + i] = (uint8_t)(m[0x07B7 + i] >> 1 | (carry ? 0x80 : 0));
+      carry = out;
+    }
+    for (uint32_t a = 0x1600; a <= 0x1603; a++) m[a] = 0;
+    take(m, 0x1604, 0x160F);
+    callee_model::queued_transfer(m);
+    callee_model::keep_maximum(m);
+    callee_model::wave_table(m, image_);
+    m[kCnt825F]++;
+  }
+  // The start-up's own stores, as its steps list them, over the model m
+  // (the saved bytes $41 and $02, the table value $5A).
+  static void startup_cells(Ram& m) {
+    m[0x028C] = 0x01;
+    m[0x0F0B] = 0x03;
+    m[0x028E] = m[0x0E67] = 0;
+    m[0x0E24] = m[0x1FB01] = 0x02;
+    m[0x075F] = m[0x1FB00] = 0x41;
+    m[0x1FB02] = m[0x0760] = 0x5A;
+    m[0x1681] = m[0x0770] = m[0x0772] = m[0x1FFFF] = 0;
+    m[0x073F] = m[0x0740] = 0;  // $04:FDC4
+    m[0x120D] = 0x09;
+    m[0x0E7E] = 0;
+    m[0x120B] = 0x10;
+    for (uint32_t a : {0x120C, 0x1204, 0x1205, 0x1206, 0x1209, 0x1203}) m[a] = 0;
+    m[0x120A] = 0x20;
+    m[0x0EE0] = 0x20;
+    m[0x0EE1] = 0x40;
+    m[0x0EE2] = 0x80;
+    m[0x1201] = 0x80;
+    for (uint32_t a : {0x0154, 0x15E5, 0x0E7F, 0x0776, 0x00BA, 0x0ED6, 0x0EF9, 0x0ED4, 0x1200, 0x0773, 0x028D}) m[a] = 0;
+    m[0x0722] = 0x80;
+    put16(m, 0x1000, 0);
+    put16(m, 0x1100, 0);
+    put16(m, 0x1702, 0xFFFF);
+    put16(m, 0x10002, 0xFFFF);
+    put16(m, 0x12002, 0xFFFF);
+    m[0x0000] = 0;  // $04:80AE's fill byte, left 0
+    for (uint32_t a : {0x1608, 0x1609, 0x160F, 0x160E, 0x160A}) m[a] = 0;
+    m[0x160D] = 0x19;
+    m[0x160C] = 0x01;
+    m[0x0009] = 0x81;
   }
 };
 
@@ -105,6 +160,11 @@ TEST_F(Startup, StartUpSetsTheMachineUpAndRunsTheFirstFrameIntoTheInterpreter) {
   EXPECT_EQ(ram(kCnt825F), 1);
   EXPECT_EQ(ram(0x0154), 1) << "the frame's code clears it, not the translated part";
   EXPECT_EQ(g_cpu.DB, 0x03);
+  Ram want = at_call();
+  startup_cells(want);
+  want[0x0154] = 1;  // the vertical blank's handshake
+  frame_cells(want, 0x80, 0x08);
+  ram_is(want, "start-up and one frame");
 }
 
 TEST_F(Startup, RandomStepRotatesSevenBytesThroughTheCarry) {
@@ -115,6 +175,7 @@ TEST_F(Startup, RandomStepRotatesSevenBytesThroughTheCarry) {
     boot_with_graphics();
     uint8_t seed[7] = {c.b7, c.b8, 0x81, 0x00, 0xFF, 0x01, 0x80};
     for (int i = 0; i < 7; i++) ram(0x07B7 + i) = seed[i];
+    g_snes->padInput1 = joypad_auto_read_word(0x0000);
     returned(call(fn_03_8000_M1X1, 3));
     bool carry = ((c.b7 ^ c.b8) & 2) != 0;
     uint8_t want[7];
@@ -124,6 +185,11 @@ TEST_F(Startup, RandomStepRotatesSevenBytesThroughTheCarry) {
     }
     for (int i = 0; i < 7; i++) EXPECT_EQ(ram(0x07B7 + i), want[i]) << i;
     EXPECT_EQ(ram(0x07C7), c.b7 & 2);
+    Ram model = at_call();
+    startup_cells(model);
+    model[0x0154] = 1;
+    frame_cells(model, 0, 0);
+    ram_is(model, "the random step");
   }
 }
 
@@ -215,6 +281,11 @@ TEST_F(Startup, StartUpEnteredAtItsOwnAddress) {
     EXPECT_EQ(ram(0x0FFA), 0x80) << own;
     EXPECT_EQ(ram(kCnt825F), 1) << own;
     EXPECT_EQ(ram(0x0154), 1) << own;
+    Ram want = at_call();
+    startup_cells(want);
+    want[0x0154] = 1;
+    frame_cells(want, 0x80, 0x08);
+    ram_is(want, own ? "$8015" : "$8000");
   }
   EXPECT_EQ(total[0], total[1] + 3) << "the vector's JMP";
   boot();
@@ -265,6 +336,7 @@ TEST_F(Split, ScrollSplitCases) {
     Writes want;
     if (c.reg) want = {{c.reg, c.lo}, {c.reg, c.hi}};
     EXPECT_EQ(writes(), want) << c.name;
+    ram_is(at_call(), c.name);
     EXPECT_EQ(g_cpu.DB, 0x00) << c.name;
     EXPECT_EQ(g_snes->irqCondition, 0) << c.name << ": reading $4211 acknowledges";
     EXPECT_EQ(cycles(), c.cycles) << c.name;

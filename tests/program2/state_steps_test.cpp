@@ -1,5 +1,6 @@
 // The state dispatcher $8C18 with its step routines, the update-list
 // appenders of states 3, 12 and 13, and the object step chain $8B30.
+#include "callee_models.h"
 #include "program2_fixture.h"
 
 uint32_t fn_03_8C7A_M1X1(CpuState* cpu);
@@ -21,8 +22,12 @@ TEST_F(States, StepRoutinesOnTheirOwn) {
     ram(0x0E22) = e22;
     ram(0x0EE3) = 0xFF;
     returned(call(fn_03_8C7A_M1X1), "state 10");
-    EXPECT_EQ(ram(0x073C), e22 ? 0x0A : 0x0B) << (int)e22;
-    EXPECT_EQ(ram(0x0EE3), e22 ? 0xFF : 0x00) << (int)e22 << ": the colour bytes only past the gate";
+    Ram want = at_call();
+    if (!e22) {  // past $04:9A7D's gate: the state, then $04:9A88
+      want[0x073C]++;
+      callee_model::fixed_colour(want, image_);
+    }
+    ram_is(want, e22 ? "state 10 at the gate" : "state 10 past the gate");
   }
   boot();
   ram(0x073C) = 0xFF;
@@ -36,8 +41,10 @@ TEST_F(States, StepRoutinesOnTheirOwn) {
   ram(0x009E) = 0x07;
   g_cpu.X = 0x44;
   returned(call(fn_03_8F11_M1X1), "state 14");
-  EXPECT_EQ(ram(0x0772), 0x05);
-  EXPECT_EQ(ram(0x073C), 0x0E);
+  Ram want = at_call();
+  callee_model::award_records(want, 0xFA, image_);
+  want[0x0772] = 0x05;
+  ram_is(want, "state 14");
   EXPECT_EQ(g_cpu.X, 0x07) << "$BD64 ran";
 }
 
@@ -66,14 +73,20 @@ TEST_F(States, DispatcherRunsOneStepPerCall) {
     ram(0x0770) = c.mode;
     ram(0x07B0) = c.timer;
     returned(call(fn_03_8C18_M1X1), c.name);
-    EXPECT_EQ(ram(0x073C), c.state_after) << c.name;
-    EXPECT_EQ(ram(0x0772), c.task_after) << c.name;
-    if (c.counter) {
-      EXPECT_EQ(ram(c.counter), 1) << c.name;
-    }
+    Ram want = at_call();
+    want[0x073C] = c.state_after;
+    want[0x0772] = c.task_after;
+    if (c.counter) want[c.counter] = 1;
     if (c.state == 0x07) {
-      EXPECT_EQ(ram(0x07B0), 7) << c.name;
+      want[0x07B0] = 7;
+      want[0x0E7F] = 1;  // $0770 is not 3
     }
+    if ((c.state & 0x7F) == 0x0E) callee_model::award_records(want, 0xFA, image_);
+    if ((c.state & 0x7F) == 0x00 && c.mode) {
+      want[0x0773] = 0;
+      want[0x1200] = 1;
+    }
+    ram_is(want, c.name);
   }
 }
 

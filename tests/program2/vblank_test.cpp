@@ -23,10 +23,37 @@ class VBlank : public Prog2 {
     ram(0x0800) = 0x5A;
     ram(0x0801) = 0xA5;
   }
+  static uint16_t w16(const Ram& m, uint32_t a) { return (uint16_t)(m[a] | m[a + 1] << 8); }
   static bool sent_list0() { return g_ppu->vram[0x2100] == 0x1234; }
   static bool sent_list6() { return g_ppu->vram[0x2200] == 0x5678; }
   static bool sprites_uploaded() { return ram(0x028C) == 0 && g_ppu->oam[0] == 0xA55A; }
   uint32_t vblank() { return call(fn_03_8003_M1X1, 3); }
+  // What a vertical blank after a finished frame leaves in work RAM: the
+  // handshake set, the pointer of the last list sent with the list
+  // player's cells after one two-byte copy record (the step 2 to the next
+  // record), the sprite upload's skip flag cleared, the update list that
+  // entry sel == 6 of $8304 names emptied, the first words of both column
+  // buffers, the selector and the column flags cleared, and the palette
+  // request as the handler leaves it.
+  static void finished(Ram& m) {
+    const uint8_t sel = m[0x0773];
+    m[0x0154]++;
+    m[0x0000] = sel && sel != 6 ? 0x00 : 0x02;  // list 6 at $03:A100, list 0 at $1702
+    m[0x0001] = sel && sel != 6 ? 0xA1 : 0x17;
+    m[0x0002] = 0x03;
+    put16(m, 0x0003, 0x0002);
+    m[0x0005] = m[0x0006] = m[0x0007] = 0;
+    m[0x028C] = 0;
+    const uint16_t x = sel == 6 ? 0x0300 : 0x0000;
+    put16(m, 0x1700 + x, 0x0000);
+    put16(m, 0x1702 + x, 0xFFFF);
+    put16(m, 0x10000, 0x0000);
+    if (m[0x005C]) put16(m, 0x12000, 0x0000);
+    if (m[0x0EF9]) m[0x0EF9] = 0;
+    if (m[0x0ED4] || m[0x0ED5]) put16(m, 0x0ED4, 0x0000);
+    if (m[0x1200]) m[0x1200] = m[0x1200] & 0x80 ? 0x01 : 0x00;
+    m[0x0773] = 0;
+  }
   static void column_record(uint32_t at, uint16_t vram_word, int words, uint16_t first) {
     set16(at, vram_word);
     for (int k = 0; k < words; k++) set16(at + 2 + 2 * k, (uint16_t)(first + k));
@@ -46,9 +73,9 @@ TEST_F(VBlank, FinishedFrameSendsAOneRecordColumnListAndEmptiesTheList) {
   EXPECT_TRUE(sent_list0());
   EXPECT_FALSE(sent_list6());
   EXPECT_TRUE(sprites_uploaded()) << "the sprite upload runs with the direct page at $4300";
-  EXPECT_EQ(ram16(0x1700), 0x0000);
-  EXPECT_EQ(ram16(0x1702), 0xFFFF);
-  EXPECT_EQ(ram(0x0773), 0);
+  Ram want = at_call();
+  finished(want);
+  ram_is(want, "a finished frame");
   EXPECT_EQ(g_cpu.D, 0x0000);
   EXPECT_EQ(g_cpu.DB, 0x03);
   EXPECT_EQ(g_snes->nmiEnabled, 1);
@@ -63,6 +90,9 @@ TEST_F(VBlank, EmptyColumnListStillSendsItsFirstRecordAtFFFF) {
   set16(0x10002 + 66, 0xFFFF);
   returned(vblank());
   EXPECT_EQ(g_ppu->vram[0x7FFF], 0x0A00) << "VRAM word address $FFFF wraps to $7FFF";
+  Ram want = at_call();
+  finished(want);
+  ram_is(want, "an empty column list");
 }
 
 TEST_F(VBlank, SecondColumnListHas58ByteRecordsAndTheWordAt5CClearsItsHead) {
@@ -78,8 +108,10 @@ TEST_F(VBlank, SecondColumnListHas58ByteRecordsAndTheWordAt5CClearsItsHead) {
     EXPECT_EQ(g_ppu->vram[0x0800 + 32 * k], 0x6100 + k) << k;
     EXPECT_EQ(g_ppu->vram[0x0801 + 32 * k], 0x6200 + k) << k;
   }
-  EXPECT_EQ(ram16(0x0ED4), 0);
-  EXPECT_EQ(ram16(0x12000), 0);
+  Ram want = at_call();
+  finished(want);
+  EXPECT_EQ(want[0x0ED4] | want[0x0ED5] | want[0x12000] | want[0x12001], 0);
+  ram_is(want, "the second column list");
 }
 
 TEST_F(VBlank, WorkingFrameGetsNoUploadsButTheRegisterPhases) {
@@ -93,11 +125,7 @@ TEST_F(VBlank, WorkingFrameGetsNoUploadsButTheRegisterPhases) {
   returned(vblank());
   EXPECT_FALSE(sent_list0());
   EXPECT_FALSE(sprites_uploaded());
-  EXPECT_EQ(ram(0x0154), 2);
-  EXPECT_EQ(ram(0x0773), 3);
-  EXPECT_EQ(ram(0x0EF9), 1);
-  EXPECT_EQ(ram(0x1200), 1);
-  EXPECT_EQ(ram16(0x1700), 0x0040);
+  ram_is(at_call(), "a working frame: no cell written");
   EXPECT_EQ(g_ppu->regs.tm, 0x13);
   EXPECT_EQ(writes_to(0x420C), (std::vector<uint8_t>{0x00, 0x06}));
   EXPECT_EQ(g_snes->nmiEnabled, 1);
@@ -110,6 +138,7 @@ TEST_F(VBlank, BrightnessZeroMeansForcedBlank) {
     ram(0x1201) = b;
     returned(vblank());
     EXPECT_EQ(g_ppu->regs.inidisp, b == 0 ? 0x80 : b) << (int)b;
+    ram_is(at_call(), "brightness only read");
   }
 }
 
@@ -120,21 +149,27 @@ TEST_F(VBlank, SelectorSixSendsListSixThenListZeroAndEmptiesTheSecondBuffer) {
   returned(vblank());
   EXPECT_TRUE(sent_list6());
   EXPECT_TRUE(sent_list0()) << "then list 0";
-  EXPECT_EQ(ram16(0x1A00), 0x0000);
-  EXPECT_EQ(ram16(0x1A02), 0xFFFF);
-  EXPECT_EQ(ram16(0x1700), 0x0010) << "entry 1 of $8304 names the second buffer";
-  EXPECT_EQ(ram(0x0773), 0);
+  Ram want = at_call();
+  finished(want);  // entry 1 of $8304 names the second buffer
+  EXPECT_EQ(w16(want, 0x1A02), 0xFFFF);
+  ram_is(want, "selector 6");
 }
 
 TEST_F(VBlank, PaletteRequestWithBit7WaitsOneFrame) {
   for (int i = 0; i < 256; i++) set16(0x1000 + 2 * i, (uint16_t)(0x0100 + i));
   ram(0x1200) = 0x80;
   returned(vblank());
-  EXPECT_EQ(ram(0x1200), 0x01);
+  Ram want = at_call();
+  finished(want);
+  EXPECT_EQ(want[0x1200], 0x01);
+  ram_is(want, "the palette postponed");
   EXPECT_NE(g_ppu->cgram[5], 0x0105);
   ram(0x0154) = 0;
   returned(vblank());
-  EXPECT_EQ(ram(0x1200), 0x00);
+  want = at_call();
+  finished(want);
+  EXPECT_EQ(want[0x1200], 0x00);
+  ram_is(want, "the palette sent");
   for (int i = 0; i < 256; i++) EXPECT_EQ(g_ppu->cgram[i], (0x0100 + i) & 0x7FFF) << i;
 }
 
@@ -143,6 +178,7 @@ TEST_F(VBlank, RasterSplitProgramsTheVerticalTimer) {
   ram(0x0154) = 1;
   returned(vblank());
   EXPECT_EQ(g_snes->vTimer, 77) << "no split: the timer stays";
+  ram_is(at_call(), "no split");
   EXPECT_EQ(g_snes->vIrqEnabled, 0);
 
   boot_tables();
@@ -156,6 +192,7 @@ TEST_F(VBlank, RasterSplitProgramsTheVerticalTimer) {
   EXPECT_EQ(g_snes->hIrqEnabled, 0);
   EXPECT_EQ(g_snes->nmiEnabled, 1);
   EXPECT_EQ(g_snes->irqCondition, 0) << "a pending timer interrupt is read away";
+  ram_is(at_call(), "the split");
 }
 
 TEST_F(VBlank, ScrollWritesFollowTheSplitBackgroundAndTheSkipFlag) {
@@ -190,6 +227,7 @@ TEST_F(VBlank, ScrollWritesFollowTheSplitBackgroundAndTheSkipFlag) {
     EXPECT_EQ(writes_to(0x2111), (std::vector<uint8_t>{0, 0})) << c.name;
     std::vector<uint8_t> bg1v = c.skip ? std::vector<uint8_t>() : std::vector<uint8_t>({0x40, 0});
     EXPECT_EQ(writes_to(0x210E), bg1v) << c.name;
+    ram_is(at_call(), c.name);
   }
 }
 
@@ -208,7 +246,9 @@ TEST_F(VBlank, TailEntryPullsTheCallersDirectPageAndDataBank) {
   g_cpu.D = 0x2100;
   g_cpu.host_return_valid = 3;
   mark_ = ppu_rasterFieldInfo(1).count;
+  note_ram();
   EXPECT_EQ(fn_03_84B7_M1X1(&g_cpu), 0u);
+  ram_is(at_call(), "the tail writes no cell");
   EXPECT_EQ(g_cpu.S, 0x01F0);
   EXPECT_EQ(g_trovik_stack_top, 0);
   EXPECT_EQ(g_cpu.D, 0x9002);

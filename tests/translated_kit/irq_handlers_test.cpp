@@ -1,6 +1,7 @@
 // The cartridge's interrupt routine, the menu program's interrupt work, the
 // trampolines and the raster-split handlers of programs 6 and 8.
 #include "kit_fixture.h"
+#include "tests/common/work_ram_diff.h"
 
 namespace {
 
@@ -37,6 +38,11 @@ class Irq : public KitMachine {
     g_cpu.host_return_valid = 3;
   }
   static void select_program(uint8_t v) { g_ram[0x1FF00] = v; }
+  // Work RAM as a model says the routine leaves it (outside the stack page).
+  using Ram = std::vector<uint8_t>;
+  static void ram_is(const Ram& want, const std::string& what) {
+    EXPECT_EQ(work_ram_mismatch(want), "") << what;
+  }
 };
 
 TEST_F(Irq, MenuProgramWithoutTimerFlagRestoresEverythingInEveryEntryState) {
@@ -54,9 +60,11 @@ TEST_F(Irq, MenuProgramWithoutTimerFlagRestoresEverythingInEveryEntryState) {
     uint8_t p = cpu_mirrors_to_p(&g_cpu);
     uint16_t x = g_cpu.X, y = g_cpu.Y;
     select_program(0);
+    const Ram want = work_ram_now();
     int mark = ppu_mark();
     uint64_t cyc = g_cpu.cycles;
     EXPECT_EQ(I_IRQ(&g_cpu), 0u) << state;
+    ram_is(want, "no work-RAM cell written");
     EXPECT_EQ(g_cpu.cycles - cyc, 52u + (6 + 1 + 6) + 34) << state;
     EXPECT_EQ(g_cpu.S, 0x01F0) << state;
     EXPECT_EQ(g_cpu.A, 0x1234) << "the high byte is the one pushed";
@@ -89,9 +97,11 @@ TEST_F(Irq, MenuProgramSplitWaitsForHblankAndLoadsBg1Scroll) {
   g_snes->irqCondition = 1;
   g_ram[0x0214] = 0x34;
   g_ram[0x0215] = 0x01;
+  const Ram want = work_ram_now();
   int mark = ppu_mark();
   uint64_t cyc = g_cpu.cycles;
   EXPECT_EQ(I_IRQ(&g_cpu), 0u);
+  ram_is(want, "the scroll bytes only read");
   EXPECT_EQ(ppu_writes_since(mark), (Writes{{0x210D, 0x34}, {0x210D, 0x01}}));
   EXPECT_EQ(g_cpu.cycles - cyc, 52u + 6 + 6 + 16 + 6 + 34);
   EXPECT_EQ(g_snes->irqCondition, 0) << "reading $4211 acknowledges";
@@ -130,10 +140,10 @@ TEST_F(Irq, ProgramSelectPicksTheTrampolineAndTheHandlerRuns) {
     SetUp();
     interrupt_frame();
     select_program(c.select);
+    Ram want = work_ram_now();
     EXPECT_EQ(I_IRQ(&g_cpu), 0u) << (int)c.select;
-    if (!c.translated) {
-      EXPECT_EQ(g_ram[c.cell], 1) << (int)c.select;
-    }
+    if (!c.translated) want[c.cell]++;
+    ram_is(want, "program " + std::to_string(c.select));
     EXPECT_EQ(g_cpu.PB, 0x00) << (int)c.select;
     EXPECT_EQ(g_cpu.S, 0x01F0) << (int)c.select;
     EXPECT_EQ(g_trovik_stack_top, 0);
@@ -180,12 +190,14 @@ class Program6 : public Irq {
     g_cpu.DB = 0x00;
     mark_ = ppu_mark();
     cyc_ = g_cpu.cycles;
+    want_ = work_ram_now();
     return bank_11_8006_M1X1(&g_cpu);
   }
   uint64_t cycles() const { return g_cpu.cycles - cyc_; }
   Writes writes() const { return ppu_writes_since(mark_); }
   int mark_ = 0;
   uint64_t cyc_ = 0;
+  Ram want_;  // work RAM at the call, then the cells the handler writes
 };
 
 TEST_F(Program6, SplitCases) {
@@ -221,7 +233,8 @@ TEST_F(Program6, SplitCases) {
     EXPECT_EQ(run(), 0u) << c.name;
     EXPECT_EQ(cycles(), c.cycles) << c.name;
     EXPECT_EQ(writes(), c.writes) << c.name;
-    EXPECT_EQ(g_ram[0x024B], c.cell_after) << c.name;
+    want_[0x024B] = c.cell_after;
+    ram_is(want_, c.name);
     EXPECT_EQ(g_cpu.DB, 0x00) << c.name;
     EXPECT_EQ(g_cpu.S, 0x01F0) << c.name;
     EXPECT_EQ(g_snes->vIrqEnabled, c.cell == 0xFF && c.flag ? 0 : 1) << c.name;
@@ -263,6 +276,7 @@ class Program8 : public Program6 {
     g_cpu.DB = 0x00;
     mark_ = ppu_mark();
     cyc_ = g_cpu.cycles;
+    want_ = work_ram_now();
     return bank_20_8006_M1X1(&g_cpu);
   }
 };
@@ -277,6 +291,7 @@ TEST_F(Program8, DispatchOnlyScenesChargeTheDispatchBlocksAndTheRtl) {
     EXPECT_EQ(run8(c.scene, 0), 0u);
     EXPECT_EQ(cycles(), c.cycles) << std::hex << (int)c.scene;
     EXPECT_TRUE(writes().empty());
+    ram_is(want_, "nothing written");
     EXPECT_EQ(g_cpu.D, 0x2100);
     EXPECT_EQ(g_cpu.S, 0x01F0);
   }
@@ -285,7 +300,9 @@ TEST_F(Program8, DispatchOnlyScenesChargeTheDispatchBlocksAndTheRtl) {
   jsl_frame(0x20);
   mark_ = ppu_mark();
   cyc_ = g_cpu.cycles;
+  const Ram want = work_ram_now();
   EXPECT_EQ(bank_20_8006_M1X1(&g_cpu), 0u);
+  ram_is(want, "no timer flag");
   EXPECT_EQ(cycles(), 3u + 6 + 3 + 6) << "no timer flag";
   EXPECT_TRUE(writes().empty());
 }
@@ -300,29 +317,32 @@ TEST_F(Program8, Scene60WalksTheLineTableThenSwitchesLayers) {
                                 {0x210D, (uint8_t)((0xB0 + counter) & 1)}}))
         << (int)counter;
     EXPECT_EQ(g_snes->vTimer, 0x10 * (counter + 1)) << "next line from $21:CEE4 + X";
-    EXPECT_EQ(g_ram[0x037C], counter + 1);
-    EXPECT_EQ(g_ram[0x021C], 5);
+    want_[0x037C] = (uint8_t)(counter + 1);
+    ram_is(want_, "the counter stepped, nothing else");
   }
   SetUp();
   EXPECT_EQ(run8(0x60, 3), 0u);
   EXPECT_EQ(writes(), (Writes{{0x2105, 0x09}, {0x212C, 0x13}, {0x210D, 0}, {0x210D, 1}, {0x210E, 0}, {0x210E, 1}}));
-  EXPECT_EQ(g_ram[0x037C], 0);
-  EXPECT_EQ(g_ram[0x021C], 6);
+  want_[0x037C] = 0;
+  want_[0x021C] = 6;
+  ram_is(want_, "counter 3: the pattern ends");
   EXPECT_EQ(cycles(), 3u + 7 + 18 + 5 + 5 + 4 + 3 + 8 + 1 + 6 + 41 + 6);
 }
 
 TEST_F(Program8, Scene95HalvesTheIndexForTheNextLineAndEndsThePattern) {
   EXPECT_EQ(run8(0x95, 6), 0u);
   EXPECT_EQ(writes(), (Writes{{0x2111, 0xC6}, {0x2111, 0xC7 & 1}}));
-  EXPECT_EQ(g_ram[0x037C], 8);
+  want_[0x037C] = 8;
+  ram_is(want_, "counter 6");
   EXPECT_EQ(g_snes->vTimer, 0x80) << "line from $21:CEEB";
   EXPECT_EQ(g_cpu.X, 3);
   SetUp();
   EXPECT_EQ(run8(0x95, 8), 0u);
   EXPECT_EQ(writes(), (Writes{{0x210D, 0}, {0x210D, 1}, {0x210E, 0}, {0x210E, 1}, {0x2105, 0x09}, {0x212C, 0x13},
                               {0x2131, 0x20}, {0x2124, 0}, {0x212F, 0}}));
-  EXPECT_EQ(g_ram[0x037C], 0);
-  EXPECT_EQ(g_ram[0x021C], 6);
+  want_[0x037C] = 0;
+  want_[0x021C] = 6;
+  ram_is(want_, "counter 8: the pattern ends");
 }
 
 TEST_F(Program8, Scene40FirstSplitSetsLayersWhenTheStageAsks) {
@@ -331,28 +351,35 @@ TEST_F(Program8, Scene40FirstSplitSetsLayersWhenTheStageAsks) {
   EXPECT_EQ(writes(), (Writes{{0x210E, 0xEF}, {0x210E, 0}, {0x210D, 0x42}, {0x210D, 0x01}, {0x212C, 0x07},
                               {0x212D, 0x12}}));
   EXPECT_EQ(g_snes->vTimer, 0xC0);
-  EXPECT_EQ(g_ram[0x037C], 1);
+  want_[0x037C] = 1;
+  ram_is(want_, "scene $40, first split");
   SetUp();
   g_ram[0x0727] = 7;
   g_ram[0x3977] = 1;  // $7E:3977 non-zero: no layer change
   EXPECT_EQ(run8(0x40, 0), 0u);
   EXPECT_EQ(writes(), (Writes{{0x210E, 0xEF}, {0x210E, 0}, {0x210D, 0x42}, {0x210D, 0x01}}));
+  want_[0x037C] = 1;
+  ram_is(want_, "scene $40 without the layer change");
 }
 
 TEST_F(Program8, HalvedScrollScenesAndTheCompletionBlock) {
   EXPECT_EQ(run8(0x55, 0), 0u);  // $0142 / 2 = $00A1
   EXPECT_EQ(writes(), (Writes{{0x210D, 0xA1}, {0x210D, 0x00}}));
-  EXPECT_EQ(g_ram[0x037C], 1);
+  want_[0x037C] = 1;
+  ram_is(want_, "scene $55");
   EXPECT_EQ(g_cpu.flag_m, 1);
   SetUp();
   EXPECT_EQ(run8(0x75, 0), 0u);
   EXPECT_EQ(writes(), (Writes{{0x210D, 0xA1}, {0x210D, 0x00}, {0x210E, 0xEF}, {0x210E, 0}}));
+  want_[0x037C] = 1;
+  ram_is(want_, "scene $75");
   SetUp();
   EXPECT_EQ(run8(0xA0, 1), 0u);
   EXPECT_EQ(writes(), (Writes{{0x2105, 0x09}, {0x212C, 0x13}, {0x2131, 0x20}, {0x2123, 0}, {0x212F, 0}, {0x210D, 0},
                               {0x210D, 1}, {0x210E, 0}, {0x210E, 1}}));
-  EXPECT_EQ(g_ram[0x037C], 0);
-  EXPECT_EQ(g_ram[0x021C], 6);
+  want_[0x037C] = 0;
+  want_[0x021C] = 6;
+  ram_is(want_, "scene $A0, the completion block");
 }
 
 TEST_F(Program8, OtherScenesBlankSwitchLayersAndRestoreBrightness) {
@@ -360,7 +387,8 @@ TEST_F(Program8, OtherScenesBlankSwitchLayersAndRestoreBrightness) {
   EXPECT_EQ(writes(), (Writes{{0x2100, 0x80}, {0x420C, 0}, {0x2123, 0}, {0x2124, 0}, {0x212F, 0}, {0x2105, 0x09},
                               {0x212C, 0x13}, {0x2131, 0x20}, {0x210D, 0}, {0x210D, 1}, {0x210E, 0}, {0x210E, 1},
                               {0x2100, 0x0F}}));
-  EXPECT_EQ(g_ram[0x021C], 6);
+  want_[0x021C] = 6;
+  ram_is(want_, "other scenes");
 }
 
 }  // namespace

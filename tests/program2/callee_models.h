@@ -1,0 +1,233 @@
+// Models of what some of program 2's translated callees leave in work RAM,
+// written from their descriptions, for the tests of the routines that call
+// them: the model of a caller's run is work RAM at the call with the
+// caller's own cells and its callees' cells set on top. Each callee's own
+// tests hold it to the same description.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "program2_fixture.h"
+
+namespace callee_model {
+
+using Ram = std::vector<uint8_t>;
+
+inline uint16_t w16(const Ram& m, uint32_t a) { return (uint16_t)(m[a] | m[a + 1] << 8); }
+inline void put16(Ram& m, uint32_t a, uint16_t v) {
+  m[a] = (uint8_t)v;
+  m[a + 1] = (uint8_t)(v >> 8);
+}
+
+// $04:88BF: the 32 wave entries from the cartridge's table at $04:8949 at
+// the phase $0EEC, plus $0EFD + 8, at $7F:2000, repeated seven times; the
+// phase on by 4 (mod $200); the direct-page scratch $F3-$F8 (D = 0) left
+// with the phase it began at, the last entry's bit 7 and the offset $40.
+inline void wave_table(Ram& m, const std::vector<uint8_t>& rom) {
+  const uint16_t phase = w16(m, 0x0EEC), base = w16(m, 0x0EFD);
+  uint16_t t = phase;
+  uint8_t bit7 = 0;
+  for (int e = 0; e < 32; e++) {
+    const uint8_t b0 = rom[Prog2Image::offset(0x048949 + t)];
+    const uint8_t b1 = rom[Prog2Image::offset(0x04894A + t)];
+    uint16_t v = (uint8_t)(b1 << 1 | b0 >> 7);
+    if (v >= 0x80) v |= 0xFF00;
+    bit7 = b0 & 0x80;
+    for (int r = 0; r < 8; r++) put16(m, 0x12000 + 0x40 * r + 2 * e, (uint16_t)(v + base + 8));
+    t = (uint16_t)((t + 0x10) & 0x01FF);
+  }
+  put16(m, 0x0EEC, (uint16_t)((phase + 4) & 0x01FF));
+  put16(m, 0x00F3, t);
+  m[0x00F5] = bit7;
+  m[0x00F6] = 0;
+  put16(m, 0x00F7, 0x0040);
+}
+
+// $05:E634 with the direct page at 0: with $0B76 clear, the request flag
+// and the transfer record by the phase of dp $09.
+inline void queued_transfer(Ram& m) {
+  if (m[0x0B76]) return;
+  m[0x028D] = 0;
+  const uint8_t d09 = m[0x0009];
+  if ((d09 & 7) == 0) {
+    const uint8_t n = (d09 >> 3) & 7;
+    m[0x0004] = n;
+    m[0x0287] = 0x06;
+    put16(m, 0x0285, (uint16_t)(0xC000 + n * 0x0800));
+    put16(m, 0x028A, 0x1C00);
+    put16(m, 0x0288, 0x0600);
+    m[0x028D] = 1;
+    return;
+  }
+  const uint8_t a = (uint8_t)(d09 + 4);
+  m[0x0285] = a;
+  if (a & 7) return;
+  m[0x0287] = 0x0C;
+  put16(m, 0x0285, (uint16_t)(0xFB00 + (((w16(m, 0x0285) << 3) & 0x01C0))));
+  put16(m, 0x028A, 0x5160);
+  put16(m, 0x0288, 0x0040);
+  m[0x028D] = 1;
+}
+
+// $05:EE3A: the kept number $07C8-$07CD takes the current player's six
+// bytes when they are at least as large (most significant byte first).
+inline void keep_maximum(Ram& m) {
+  const uint32_t from = m[0x0753] ? 0x07D4 : 0x07CE;
+  for (int i = 0; i < 6; i++) {
+    if (m[from + i] == m[0x07C8 + i]) continue;
+    if (m[from + i] < m[0x07C8 + i]) return;
+    break;
+  }
+  for (int i = 0; i < 6; i++) m[0x07C8 + i] = m[from + i];
+}
+
+// $05:E231 then $05:E1CE: buffer B ($7F:F200-$F3BF) filled with $00FF,
+// buffer A ($7F:F000-$F1FF) cleared, and the window shadows for sprites
+// through window 1 with HDMA channel 3 enabled.
+inline void window_buffers(Ram& m) {
+  for (uint32_t a = 0x1F200; a < 0x1F3C0; a += 2) put16(m, a, 0x00FF);
+  for (uint32_t a = 0x1F000; a < 0x1F200; a++) m[a] = 0;
+  m[0x1204] = m[0x1205] = m[0x1208] = 0;
+  m[0x1206] |= 0x03;
+  m[0x1207] |= 0x10;
+  m[0x1203] |= 0x08;
+}
+
+// $05:DE31: the window buffers, the box's rectangle and step count
+// ($05:DE65), the transfer request from $38:B000 ($05:DDD4) and the four
+// box cells.
+inline void window_box_setup(Ram& m) {
+  window_buffers(m);
+  put16(m, 0x0B6B, m[0x1680] && m[0x077A] ? 0x000E : 0x0010);
+  put16(m, 0x0B6D, 0x0064);
+  put16(m, 0x0B6F, 0x00A4);
+  put16(m, 0x0B71, 0x00C4);
+  put16(m, 0x0B73, 0x00D0);
+  m[0x0B76]++;
+  m[0x0287] = 0x38;
+  put16(m, 0x0285, 0xB000);
+  put16(m, 0x0288, 0x0800);
+  put16(m, 0x028A, 0x7C00);
+  m[0x0776] = 0x01;
+  m[0x0B77] = m[0x0B78] = m[0x0F8A] = 0;
+}
+
+// $03:9CF9 (D = 0): the pending addend $0145-$014A added into the six
+// digits that end at $07C8 + y, as the gates $0770 and $0772 allow, and
+// $0144-$014A cleared.
+inline void digit_add(Ram& m, uint8_t y) {
+  if (m[0x0770] && !(m[0x0770] == 2 && m[0x0772] != 5)) {
+    for (int x = 5; x >= 0; x--, y--) {
+      uint8_t a = (uint8_t)(m[0x0145 + x] + m[0x07C8 + y]);
+      if (a & 0x80) {
+        m[0x0144 + x]--;
+        a = 9;
+      } else if (a >= 10) {
+        if (x) {
+          a = (uint8_t)(a - 10);
+          m[0x0144 + x]++;
+        } else {
+          for (uint32_t d = 0x07CF; d <= 0x07D3; d++) m[d] = 9;
+          a = 9;
+          m[0x0144]++;
+        }
+      }
+      m[0x07C8 + y] = a;
+    }
+  }
+  for (uint32_t a = 0x0144; a <= 0x014A; a++) m[a] = 0;
+}
+
+// $03:9C8D: the record of code c (low nibble) appended to the update list
+// from the cartridge's record table at $03:9C64, its scratch cells left
+// (D = 0).
+inline void digit_record(Ram& m, uint8_t c, const std::vector<uint8_t>& rom) {
+  const uint8_t i = (uint8_t)((c + 1) & 0x0F);
+  if (i >= 6) return;
+  auto byte = [&](uint32_t a24) { return rom[Prog2Image::offset(a24)]; };
+  const uint8_t n = byte(0x039C66 + 4 * i);
+  uint8_t x = m[0x1700];
+  m[0x00F9] = i ? 0x20 : 0x28;
+  m[0x1702 + x] = i ? 0x58 : 0x02;
+  m[0x1703 + x] = byte(0x039C64 + 4 * i);
+  m[0x1704 + x] = byte(0x039C65 + 4 * i);
+  m[0x1705 + x] = (uint8_t)(2 * n - 1);
+  m[0x0002] = x;
+  uint8_t y = (uint8_t)(byte(0x039C7C + i) - n);
+  uint8_t left = n;
+  do {
+    m[0x1706 + x] = m[0x07C8 + y];
+    m[0x1707 + x] = m[0x00F9];
+    x = (uint8_t)(x + 2);
+    y++;
+  } while (--left);
+  m[0x0003] = 0;
+  m[0x1706 + x] = 0xFF;
+  m[0x1700] = (uint8_t)(x + 4);
+}
+
+// $03:9C82: both codes of the packed byte, low nibble first.
+inline void digit_records(Ram& m, uint8_t packed, const std::vector<uint8_t>& rom) {
+  m[0x0000] = packed;
+  digit_record(m, packed, rom);
+  digit_record(m, packed >> 4, rom);
+}
+
+// $03:BD64: $03:9C82 with the selector, then the list's closing byte.
+inline void award_records(Ram& m, uint8_t selector, const std::vector<uint8_t>& rom) {
+  digit_records(m, selector, rom);
+  const uint16_t len = w16(m, 0x1700);
+  if (m[0x16F6 + len] == 0) m[0x16F6 + len] = m[0x16F2 + len] == 2 ? 0x24 : 0x28;
+}
+
+// $03:D809: one off the counter $07E6-$07EB, five onto the current
+// player's number, and their records.
+inline void digit_count_step(Ram& m, const std::vector<uint8_t>& rom) {
+  m[0x014A] = 0xFF;
+  digit_add(m, 0x23);
+  m[0x014A] = 5;
+  digit_add(m, m[0x0753] ? 0x11 : 0x0B);
+  award_records(m, (uint8_t)(16 * m[0x0753] + 4), rom);
+}
+
+inline uint16_t rom16(const std::vector<uint8_t>& rom, uint32_t a24) {
+  return (uint16_t)(rom[Prog2Image::offset(a24)] | rom[Prog2Image::offset(a24 + 1)] << 8);
+}
+
+// $04:9A88 (D = 0): the fixed-colour bytes from the table colour or
+// $522A, $1000 left zero, and unless $0254 the sprite palette the
+// selectors pick with the upload request.
+inline void fixed_colour(Ram& m, const std::vector<uint8_t>& rom) {
+  const uint8_t number = m[0x0744] ? m[0x0744] : m[0x00BA];
+  const bool table = !m[0x0743] || (m[0x0744] & 0x04) || (m[0x075A] & 0x80);
+  const uint16_t k = table ? rom16(rom, 0x0499ED + 2 * number) : 0x522A;
+  m[0x0EE0] = (uint8_t)(0x20 + (k & 0x1F));
+  m[0x0EE1] = (uint8_t)(0x40 + ((k >> 5) & 0x1F));
+  m[0x0EE2] = (uint8_t)(0x80 + ((k >> 10) & 0x1F));
+  m[0x0EE3] = 0;
+  m[0x1000] = m[0x1001] = 0;
+  if (m[0x0254]) return;
+  const uint32_t from = 0x0499FD + (m[0x0753] ? 0x20 : 0) + (m[0x0756] == 2 ? 0x40 : 0);
+  for (int i = 0; i < 32; i++) m[0x11E0 + i] = rom[Prog2Image::offset(from + i)];
+  m[0x1200]++;
+}
+
+// $05:C800: the held, newly pressed and kept bytes of both pads from the
+// low and high bytes their register pairs read.
+inline void pads(Ram& m, uint8_t lo1, uint8_t hi1, uint8_t lo2, uint8_t hi2) {
+  m[0x0FF8] = lo1;
+  m[0x0FFA] = (uint8_t)((lo1 ^ m[0x0FFD]) & lo1);
+  m[0x0FFD] = lo1;
+  m[0x0FF4] = hi1;
+  m[0x0FF6] = (uint8_t)((hi1 ^ m[0x0FFC]) & hi1);
+  m[0x0FFC] = hi1;
+  m[0x0FF9] = lo2;
+  m[0x0FFB] = (uint8_t)((lo2 ^ m[0x0FFE]) & lo2);
+  m[0x0FFE] = lo2;
+  m[0x0FF5] = hi2;
+  m[0x0FF7] = (uint8_t)((hi2 ^ m[0x0FFF]) & hi2);
+  m[0x0FFF] = hi2;
+}
+
+}  // namespace callee_model
