@@ -35,6 +35,19 @@ class Blocks : public Prog2 {
             0xFF,
             0xFF};
   }
+  // The model with the block's records at list offset off.
+  static void put_records(Ram& m, int off, uint16_t a, int r) {
+    const std::vector<uint8_t> v = records(a, r);
+    for (size_t i = 0; i < v.size(); i++) m[0x1702 + off + i] = v[i];
+  }
+  // $93C1's direct-page cells: X and Y on entry, the $0400 term, the
+  // address.
+  static void block_cells(Ram& m, uint8_t x, uint8_t y, uint16_t a) {
+    m[0x0000] = x;
+    m[0x0001] = y;
+    m[0x0003] = m[0x0006] >= 0xD0 ? 4 : 0;
+    put16(m, 0x0004, a);
+  }
   static std::vector<uint8_t> list_at(uint16_t off) {
     return std::vector<uint8_t>(&g_ram[0x1702 + off], &g_ram[0x1702 + off + 18]);
   }
@@ -56,8 +69,10 @@ TEST_F(Blocks, BlockAddressFromPosition) {
     g_cpu.X = 0x33;
     g_cpu.Y = 0x05;  // list offset 4, plus one
     returned(call(fn_03_93C1_M1X1));
-    EXPECT_EQ(ram16(0x0004), c.addr) << std::hex << (int)c.dp02 << " " << (int)c.dp06;
-    EXPECT_EQ(list_at(4), records(c.addr, 2)) << std::hex << c.addr;
+    Ram want = at_call();
+    block_cells(want, 0x33, 0x05, c.addr);
+    put_records(want, 4, c.addr, 2);
+    ram_is(want, "block at $" + std::to_string(c.addr));
     EXPECT_EQ(g_cpu.X, 0x33);
     EXPECT_EQ(g_cpu.Y, 0x05);
     EXPECT_EQ(g_cpu.A & 0xFF, 0xFF);
@@ -77,9 +92,11 @@ TEST_F(Blocks, BlockCodesPickTheTableRowAndTheListGrowsBySixteen) {
     g_cpu.A = c.code;
     g_cpu.X = 0x07;
     returned(call(fn_03_9390_M1X1));
-    EXPECT_EQ(list_at(8), records(0x0080, c.row)) << std::hex << (int)c.code;
-    EXPECT_EQ(ram16(0x1700), 0x0018);
-    EXPECT_EQ(ram(0x1702 + 8 + 16), 0xFF);
+    Ram want = at_call();
+    block_cells(want, 0x07, 0x09, 0x0080);
+    put_records(want, 8, 0x0080, c.row);
+    put16(want, 0x1700, 0x0018);
+    ram_is(want, "code " + std::to_string(c.code));
     EXPECT_EQ(g_cpu.A & 0xFF, 0x18);
     EXPECT_EQ(g_cpu.X, 0x07);
   }
@@ -87,16 +104,24 @@ TEST_F(Blocks, BlockCodesPickTheTableRowAndTheListGrowsBySixteen) {
 
 TEST_F(Blocks, EntriesAroundTheBlockWriter) {
   set16(0x1700, 0x0004);
+  g_cpu.X = 0x21;
   returned(call(fn_03_938E_M1X1), "$938E");
-  EXPECT_EQ(list_at(4), records(0x0080, 3));
-  EXPECT_EQ(ram16(0x1700), 0x0014);
+  Ram want = at_call();
+  block_cells(want, 0x21, 0x05, 0x0080);
+  put_records(want, 4, 0x0080, 3);
+  put16(want, 0x1700, 0x0014);
+  ram_is(want, "$938E");
 
   SetUp();
   set16(0x1700, 0x0004);
+  g_cpu.X = 0x22;
   returned(call(bank_03_9373_M1X1), "$9373");
-  EXPECT_EQ(list_at(4), records(0x0080, 3));
-  EXPECT_EQ(ram(0x0773), 6);
-  EXPECT_EQ(ram16(0x1700), 0x0014);
+  want = at_call();
+  block_cells(want, 0x22, 0x05, 0x0080);
+  put_records(want, 4, 0x0080, 3);
+  want[0x0773] = 6;
+  put16(want, 0x1700, 0x0014);
+  ram_is(want, "$9373");
 
   SetUp();
   g_cpu.A = 0x60;
@@ -104,15 +129,18 @@ TEST_F(Blocks, EntriesAroundTheBlockWriter) {
   ram(0x03F0) = 5;
   ram(0x03F2) = 9;
   returned(call(fn_03_9384_M1X1), "$9384");
-  EXPECT_EQ(list_at(0), records(0x0080, 1));
-  EXPECT_EQ(ram(0x03F2), 10);
-  EXPECT_EQ(ram(0x03F0), 4);
-  EXPECT_EQ(ram16(0x1700), 0x0010);
+  want = at_call();
+  block_cells(want, 0x02, 0x01, 0x0080);
+  put_records(want, 0, 0x0080, 1);
+  put16(want, 0x1700, 0x0010);
+  want[0x03F2] = 10;
+  want[0x03F0] = 4;
+  ram_is(want, "$9384");
 
   SetUp();
   set16(0x1700, 0x00F8);
   returned(call(bank_03_93B2_M1X1), "$93B2");
-  EXPECT_EQ(ram16(0x1700), 0x0108);
+  ram_is({{0x1700, 0x08}, {0x1701, 0x01}}, "$93B2");
   EXPECT_EQ(g_cpu.A & 0xFF, 0x08);
   EXPECT_EQ(g_cpu.flag_m, 1);
 
@@ -124,17 +152,24 @@ TEST_F(Blocks, EntriesAroundTheBlockWriter) {
   ram(0x0000) = 0x44;
   returned(call(bank_03_93F3_M1X1), "$93F3");
   EXPECT_EQ(list_at(0), records(0x04F0, 1)) << "the second address wraps inside its low byte: $0410";
+  want = at_call();
+  put_records(want, 0, 0x04F0, 1);
+  ram_is(want, "$93F3 writes no direct-page cell");
   EXPECT_EQ(g_cpu.X, 0x44);
   EXPECT_EQ(g_cpu.Y, 1);
 }
 
 TEST_F(Blocks, ListIndexIsEightBitsWide) {
   set16(0x1700, 0x00FF);
+  g_cpu.X = 0;
   returned(call(fn_03_938E_M1X1));
-  std::vector<uint8_t> got(&g_ram[0x1702], &g_ram[0x1701 + 18]);
-  std::vector<uint8_t> want = records(0x0080, 3);
-  EXPECT_EQ(got, std::vector<uint8_t>(want.begin() + 1, want.end())) << "the records start at $1701";
-  EXPECT_EQ(ram16(0x1700), 0x010F) << "$00FF (the first address byte 0 over $1701) plus $10";
+  // The records start at $1701; the word at $1700 is then $00FF with the
+  // first address byte 0 over $1701, plus $10.
+  Ram want = at_call();
+  block_cells(want, 0x00, 0x00, 0x0080);
+  put_records(want, -1, 0x0080, 3);
+  put16(want, 0x1700, 0x010F);
+  ram_is(want, "the list index wraps");
 }
 
 TEST_F(Blocks, StateStepAndLoneReturns) {
@@ -147,18 +182,16 @@ TEST_F(Blocks, StateStepAndLoneReturns) {
     ram(0x07B0) = c.timer;
     ram(0x0770) = c.mode;
     returned(call(fn_03_9213_M1X1));
-    EXPECT_EQ(ram(0x07B0), c.timer_after);
-    EXPECT_EQ(ram(0x0E7F), c.e7f_after);
-    EXPECT_EQ(ram(0x073C), c.state_after);
+    ram_is({{0x07B0, c.timer_after}, {0x0E7F, c.e7f_after}, {0x073C, c.state_after}}, "the state step");
   }
   SetUp();
   returned(call(fn_03_9224_M1X1));
-  EXPECT_EQ(ram(0x07B0), 7);
-  EXPECT_EQ(ram(0x073C), 1);
+  ram_is({{0x07B0, 7}, {0x073C, 1}}, "$9224");
   for (TrovikEntryFn fn : {fn_03_9351_M1X1, fn_03_9352_M1X1}) {
     SetUp();
     g_cpu.A = 0x42;
     returned(call(fn));
+    ram_is(at_call(), "a lone return");
     EXPECT_EQ(cycles(), 6u);
     EXPECT_EQ(g_cpu.A, 0x42);
   }

@@ -9,7 +9,18 @@ uint32_t fn_03_8F11_M1X1(CpuState* cpu);
 
 namespace {
 
-class States : public Prog2 {};
+class States : public Prog2 {
+ protected:
+  uint8_t rom(uint32_t a24) const { return image_[Prog2Image::offset(a24)]; }
+  // $03:BD55 (the base image's tables: digit row $07CE-$07D3, selector
+  // $EE) with its continuation $BD5E / $BD64.
+  void award_tail(Ram& m) const;
+  void list_start(Ram& m) const;
+  void award(Ram& m) const {
+    callee_model::digit_add(m, rom(0x03BD28 + m[0x0753]));
+    callee_model::award_records(m, rom(0x03BD2A + m[0x0EC3]), image_);
+  }
+};
 
 // States 10, 11 and 14 entered at their own rows: 10 is bank $04's colour
 // gate alone (the state moves on only while $0E22 is clear), 11 moves the
@@ -127,15 +138,21 @@ TEST_F(States, State2WritesTemplateZeroAndState10LeavesTheStateToItsCallee) {
   boot([](Prog2Image& img) { img.put(0x038F1A, {0x27, 0xFF}); });
   set16(0x1700, 0x0003);
   returned(call(fn_03_8C83_M1X1));
-  EXPECT_EQ(ram(0x1705), 0x27);
-  EXPECT_EQ(ram(0x1706), 0xFF);
-  EXPECT_EQ(ram(0x073C), 1);
+  // $90FC with A = 0: selector 0, the template from $8F1A + 0 at $1702 + 3
+  // with its end mark, dp $E4-$E5 = the offset of that mark; $077A clear
+  // leaves it as copied.
+  ram_is({{0x1705, 0x27}, {0x1706, 0xFF}, {0x00F3, 0}, {0x00E4, 0x04}, {0x00E5, 0x00}, {0x073C, 1}}, "state 2");
   for (uint8_t e22 : {0, 1}) {
     boot();
     ram(0x073C) = 0x0A;
     ram(0x0E22) = e22;
     returned(call(fn_03_8C18_M1X1));
-    EXPECT_EQ(ram(0x073C), e22 ? 0x0A : 0x0B) << "$04:9A7D advances it while $0E22 is clear";
+    Ram want = at_call();
+    if (!e22) {  // $04:9A7D advances it while $0E22 is clear, then $04:9A88
+      want[0x073C]++;
+      callee_model::fixed_colour(want, image_);
+    }
+    ram_is(want, "state 10 through the dispatcher");
   }
 }
 
@@ -150,19 +167,22 @@ TEST_F(States, State1ForcesTwoCellsForItsCallAndRestoresThem) {
   ram(0x0756) = 2;
   returned(call(fn_03_8C50_M1X1));
   EXPECT_EQ(ram(0x0EE0), 0x3F) << "the colour set-up saw $0744 = 2";
-  EXPECT_EQ(ram(0x0EE2), 0x80);
   EXPECT_EQ(ram16(0x11E0), 0x1111) << "and $0756 = 0";
-  EXPECT_EQ(ram(0x0744), 5);
-  EXPECT_EQ(ram(0x0756), 2);
-  EXPECT_EQ(ram(0x073C), 1);
+  Ram want = at_call();
+  want[0x0744] = 2;
+  want[0x0756] = 0;
+  callee_model::fixed_colour(want, image_);
+  want[0x0744] = 5;
+  want[0x0756] = 2;
+  want[0x073C] = 1;
+  ram_is(want, "state 1: both cells back");
 }
 
 TEST_F(States, State0WithTheModeSetArmsThePaletteAndSelector) {
   ram(0x0770) = 1;
   ram(0x0773) = 4;
   returned(call(fn_03_8C3E_M1X1));
-  EXPECT_EQ(ram(0x0773), 0);
-  EXPECT_EQ(ram(0x1200), 1);
+  ram_is({{0x0773, 0}, {0x1200, 1}, {0x073C, 1}}, "state 0 with the mode");
   EXPECT_EQ(g_cpu.X, 3);
   EXPECT_EQ(ram(0x073C), 1);
 }
@@ -190,14 +210,19 @@ TEST_F(States, State3AppendsTheTwelveByteRecord) {
     ram(0x1FB06) = c.fb06;
     ram(0x1FB00) = 0x0F;
     returned(call(fn_03_8C8B_M1X1), c.name);
-    std::vector<uint8_t> got(&g_ram[0x1706], &g_ram[0x1706 + 13]);
-    std::vector<uint8_t> want = {0x58, 0x72, 0x00, 0x07, c.t, 0x20, c.d1, 0x20, 0x24, 0x20, 0x02, 0x20, 0xFF};
-    EXPECT_EQ(got, want) << c.name;
-    EXPECT_EQ(ram16(0x1700), 0x0010) << c.name;
-    EXPECT_EQ(ram(0x073C), 1) << c.name;
+    const uint8_t record[] = {0x58, 0x72, 0x00, 0x07, c.t, 0x20, c.d1, 0x20, 0x24, 0x20, 0x02, 0x20, 0xFF};
+    Ram want = at_call();
+    award_tail(want);  // $BD5E
+    for (int i = 0; i < 13; i++) want[0x1706 + i] = record[i];
+    put16(want, 0x1700, 0x0010);
+    want[0x073C] = 1;
+    ram_is(want, c.name);
     EXPECT_EQ(g_cpu.flag_x, 1) << c.name;
   }
 }
+
+// $03:BD5E: the selector from $03:BD2A + [$0EC3] through $BD64.
+void States::award_tail(Ram& m) const { callee_model::award_records(m, rom(0x03BD2A + m[0x0EC3]), image_); }
 
 class State12 : public States {
  protected:
@@ -211,33 +236,41 @@ class State12 : public States {
   }
 };
 
+// State 12's four cells, the selector and the state.
+void cells(std::vector<uint8_t>& m) {
+  m[0x0EC8] = 1;
+  m[0x0E20] = 0;
+  m[0x1602] = m[0x0ED6] = 0x80;
+  m[0x0773] = 5;
+  m[0x073C]++;
+}
+
 TEST_F(State12, CopiesTheReadyRecordsAndAppendsTheBlankRow) {
   ram(0x1FB06) = 0x01;
   returned(call(fn_03_8E65_M1X1));
-  std::vector<uint8_t> got(&g_ram[0x1704], &g_ram[0x1704 + 14]);
-  std::vector<uint8_t> want = {0x34, 0x12, 0x78, 0x56, 0x04, 0x4A, 0x40, 0x18, 0x24, 0x00, 0xFF, 0xFF};
-  got.resize(want.size());
-  EXPECT_EQ(got, want) << "the $FFFF of the copy is overwritten by the $8EB0 record";
-  EXPECT_EQ(ram16(0x1700), 0x0002 + 4 + 6);
-  EXPECT_EQ(ram(0x0773), 5);
-  EXPECT_EQ(ram(0x0EC8), 1);
-  EXPECT_EQ(ram(0x1602), 0x80);
-  EXPECT_EQ(ram(0x0ED6), 0x80);
-  EXPECT_EQ(ram(0x073C), 1);
+  // The $FFFF of the copy is overwritten by the $8EB0 record.
+  const uint8_t list[] = {0x34, 0x12, 0x78, 0x56, 0x04, 0x4A, 0x40, 0x18, 0x24, 0x00, 0xFF, 0xFF};
+  Ram want = at_call();
+  for (int i = 0; i < 12; i++) want[0x1704 + i] = list[i];
+  put16(want, 0x1700, 0x0002 + 4 + 6);
+  cells(want);
+  ram_is(want, "the ready records and the blank row");
   EXPECT_EQ(g_cpu.DB, 0x03);
 }
 
 TEST_F(State12, Bit7OfFB06LeavesOutTheRowAndTheModeSkipsEverything) {
   ram(0x1FB06) = 0x80;
   returned(call(fn_03_8E65_M1X1));
-  EXPECT_EQ(ram16(0x1700), 0x0006);
-  EXPECT_EQ(ram16(0x1708), 0xFFFF);
+  Ram want = at_call();
+  const uint8_t list[] = {0x34, 0x12, 0x78, 0x56, 0xFF, 0xFF};
+  for (int i = 0; i < 6; i++) want[0x1704 + i] = list[i];
+  put16(want, 0x1700, 0x0006);
+  cells(want);
+  ram_is(want, "no blank row");
   SetUp();
   ram(0x0770) = 1;
   returned(call(fn_03_8E65_M1X1));
-  EXPECT_EQ(ram(0x0772), 1);
-  EXPECT_EQ(ram(0x073C), 0);
-  EXPECT_EQ(ram16(0x1700), 0x0002);
+  ram_is({{0x0772, 1}}, "the mode: only the task byte");
 }
 
 TEST_F(State12, BlankRowRecordIsOneBlockAndKeepsXAndY) {
@@ -248,9 +281,10 @@ TEST_F(State12, BlankRowRecordIsOneBlockAndKeepsXAndY) {
   EXPECT_EQ(cycles(), 109u);
   EXPECT_EQ(g_cpu.X, 0x12);
   EXPECT_EQ(g_cpu.Y, 0x34);
-  EXPECT_EQ(ram(0x1704), 0x03);  // $024A + $0100, high byte first
-  EXPECT_EQ(ram(0x1705), 0x4A);
-  EXPECT_EQ(ram16(0x1700), 0x0008);
+  // $024A + $0100, high byte first; the repeated word; the end mark.
+  ram_is({{0x1704, 0x03}, {0x1705, 0x4A}, {0x1706, 0x40}, {0x1707, 0x18}, {0x1708, 0x24}, {0x1709, 0x00},
+          {0x170A, 0xFF}, {0x170B, 0xFF}, {0x1700, 0x08}},
+         "the blank-row record");
   EXPECT_EQ(g_cpu.flag_m, 1);
 }
 
@@ -261,13 +295,12 @@ TEST_F(States, State13ClearsTheBufferCopiesFB06AndStartsTheList) {
   std::memset(&g_ram[0x02FF], 0xAA, 0x202);
   ram(0x1FB06) = 0x05;
   returned(call(fn_03_8EF1_M1X1));
-  for (int a = 0x0300; a < 0x0500; a++) ASSERT_EQ(ram(a), 0) << std::hex << a;
-  EXPECT_EQ(ram(0x02FF), 0xAA);
-  EXPECT_EQ(ram(0x0500), 0xAA);
-  EXPECT_EQ(ram(0x077A), 0x05);
-  EXPECT_EQ(ram(0x1700), 0xC0) << "$8861 ran";
-  EXPECT_EQ(ram16(0x1706), 0x1024) << "with $077A set";
-  EXPECT_EQ(ram(0x073C), 1);
+  Ram want = at_call();
+  for (int a = 0x0300; a < 0x0500; a++) want[a] = 0;
+  want[0x077A] = 0x05;
+  list_start(want);  // $8861 with $077A set
+  want[0x073C] = 1;
+  ram_is(want, "state 13");
 
   boot();
   std::memset(&g_ram[0x0300], 0xAA, 0x200);
@@ -276,11 +309,21 @@ TEST_F(States, State13ClearsTheBufferCopiesFB06AndStartsTheList) {
   g_cpu.A = 0x77;
   g_cpu.X = 5;
   returned(call(fn_03_8EF8_M1X1));
-  for (int a = 0x0300; a < 0x0308; a++)
-    EXPECT_EQ(ram(a), a >= 0x0301 && a <= 0x0305 ? 0x77 : 0xAA) << std::hex << a;
-  EXPECT_EQ(ram(0x0405), 0x77);
-  EXPECT_EQ(ram(0x0406), 0xAA);
-  EXPECT_EQ(ram(0x077A), 0x09) << "bit 7 set: no copy";
+  want = at_call();
+  for (int a = 1; a <= 5; a++) want[0x0300 + a] = want[0x0400 + a] = 0x77;
+  list_start(want);  // bit 7 of $7F:FB06 set: $077A kept
+  want[0x073C] = 1;
+  ram_is(want, "$8EF8 with X = 5");
+}
+
+// $03:8861: the 14 bytes from $03:8853, two words replaced while $077A is
+// set.
+void States::list_start(Ram& m) const {
+  for (int i = 0; i < 14; i++) m[0x1700 + i] = rom(0x038853 + i);
+  if (m[0x077A]) {
+    put16(m, 0x1706, 0x1024);
+    put16(m, 0x170A, 0x122E);
+  }
 }
 
 // ---- object step chain ----
@@ -304,20 +347,47 @@ class Objects : public States {
     ram(0x0124 + 2) = v;
     set16(0x0E50 + 4, h);
   }
+  // $8B91's draw of slot x at sprite offset y, with its direct-page
+  // scratch.
+  void drawn(Ram& m, uint8_t x, uint8_t y) const {
+    uint8_t v = m[0x0124 + x];
+    if (v >= 0x18) m[0x0124 + x] = --v;
+    m[0x0801 + y] = m[0x0805 + y] = v;
+    m[0x00E0] = x;
+    const uint16_t h = callee_model::w16(m, 0x0E50 + 2 * x), h8 = (uint16_t)(h + 8);
+    put16(m, 0x00E2, h);
+    put16(m, 0x00DE, h8);
+    const uint8_t kind = m[0x0110 + x];
+    m[0x0C00 + y] = (h >> 8) ? 1 : 0;
+    m[0x00DD] = m[0x0C04 + y] = (uint8_t)((kind >= 6 && kind != 11 ? 2 : 0) | ((h8 >> 8) ? 1 : 0));
+    m[0x0800 + y] = (uint8_t)h;
+    m[0x0804 + y] = (uint8_t)h8;
+    m[0x0802 + y] = rom(0x038B0C + 2 * kind);
+    m[0x0806 + y] = rom(0x038B0D + 2 * kind);
+    m[0x0803 + y] = 0x32;
+    m[0x0807 + y] = m[0x0806 + y] == 0x0E ? 0x33 : 0x32;
+  }
+  // The award of selector a: lives for 11, one pending digit, $BD55.
+  void awarded(Ram& m, uint8_t a) const {
+    if (a == 11) {
+      m[0x075A] = (m[0x075A] + 1) & 0x80 ? 0x7F : (uint8_t)(m[0x075A] + 1);
+      m[0x1603] = 5;
+    }
+    const uint8_t b = rom(0x038B24 + a);
+    m[0x0145 + (b >> 4)] = b & 0x0F;
+    award(m);
+  }
 };
 
 TEST_F(Objects, KindAndTimerCases) {
   object(0, 5, 0x30, 0x10);
   returned(call(fn_03_8B30_M1X1), "kind 0");
-  EXPECT_EQ(ram(0x0138 + 2), 5);
-  EXPECT_EQ(ram(0x0800), 0);
+  ram_is(at_call(), "kind 0");
 
   SetUp();
   object(12, 0, 0x30, 0x10);
   returned(call(fn_03_8B30_M1X1), "timer 0");
-  EXPECT_EQ(ram(0x0110 + 2), 0) << "freed";
-  EXPECT_EQ(ram(0x0284), 11);
-  EXPECT_EQ(ram(0x0801), 0xF0) << "not drawn";
+  ram_is({{0x0110 + 2, 0}, {0x0284, 11}}, "timer 0: limited, then freed, not drawn");
 
   SetUp();
   g_cpu.X = 9;
@@ -325,9 +395,11 @@ TEST_F(Objects, KindAndTimerCases) {
   ram(0x0110 + 9) = 0xFF;
   ram(0x0138 + 9) = 1;
   returned(call(fn_03_8B30_M1X1), "slot 9");
-  EXPECT_EQ(ram(0x0110 + 9), 11);
-  EXPECT_EQ(ram(0x0284), 0);
-  EXPECT_EQ(ram(0x0138 + 9), 0);
+  Ram want = at_call();
+  want[0x0110 + 9] = 11;
+  want[0x0138 + 9] = 0;
+  drawn(want, 9, 0);
+  ram_is(want, "slot 9: limited without $0284, drawn at the first free place");
 }
 
 // The award chain $BD55 runs translated: it adds the addend digits into the
@@ -339,22 +411,32 @@ TEST_F(Objects, AwardOnceAtTimer2B) {
   ram(0x075A) = 4;
   returned(call(fn_03_8B30_M1X1));
   EXPECT_EQ(ram(0x075A), 5) << "lives award for kind 11";
-  EXPECT_EQ(ram(0x1603), 5);
   EXPECT_EQ(ram(0x07D0), 5) << "digit 2 gets the low nibble of $8B24 + 11";
-  EXPECT_EQ(ram(0x0147), 0) << "the addend is cleared";
-  EXPECT_EQ(ram(0x0138 + 2), 0x2A);
+  Ram want = at_call();
+  want[0x0138 + 2] = 0x2A;
+  want[0x0284] = 11;  // kind 11 or more, not slot 9
+  awarded(want, 11);
+  drawn(want, 2, 0);
+  ram_is(want, "kind 11 at $2B");
   SetUp();
   object(3, 0x2B, 0x30, 0x10);
   ram(0x0770) = 1;
   returned(call(fn_03_8B30_M1X1));
-  EXPECT_EQ(ram(0x1603), 0);
   EXPECT_EQ(ram(0x07CF), 3);
+  want = at_call();
+  want[0x0138 + 2] = 0x2A;
+  awarded(want, 3);
+  drawn(want, 2, 0);
+  ram_is(want, "kind 3 at $2B");
   SetUp();
   object(11, 0x2C, 0x30, 0x10);
   ram(0x0770) = 1;
   returned(call(fn_03_8B30_M1X1));
-  EXPECT_EQ(ram(0x1603), 0);
-  EXPECT_EQ(ram(0x07D0), 0);
+  want = at_call();
+  want[0x0138 + 2] = 0x2B;
+  want[0x0284] = 11;
+  drawn(want, 2, 0);
+  ram_is(want, "kind 11 at $2C: no award");
 }
 
 TEST_F(Objects, DrawsTwoSpritesWithHighBitsFromTheHorizontalPosition) {
@@ -371,13 +453,13 @@ TEST_F(Objects, DrawsTwoSpritesWithHighBitsFromTheHorizontalPosition) {
     returned(call(fn_03_8B30_M1X1));
     EXPECT_EQ(ram(0x0C08), c.hi1) << std::hex << c.h;
     EXPECT_EQ(ram(0x0C0C), c.hi2) << std::hex << c.h;
-    EXPECT_EQ(ram(0x0808), (uint8_t)c.h);
-    EXPECT_EQ(ram(0x080C), (uint8_t)(c.h + 8));
     EXPECT_EQ(ram(0x0809), 0x2F) << "vertical position stepped down";
-    EXPECT_EQ(ram(0x080D), 0x2F);
-    EXPECT_EQ(ram(0x080A), 0x40 + c.kind);
-    EXPECT_EQ(ram(0x080B), 0x32);
     EXPECT_EQ(ram(0x080F), c.kind == 7 ? 0x33 : 0x32);
+    Ram want = at_call();
+    want[0x0138 + 2] = 4;
+    if (c.kind >= 11) want[0x0284] = 11;
+    drawn(want, 2, 8);
+    ram_is(want, "kind " + std::to_string(c.kind));
     EXPECT_EQ(g_cpu.X, 2);
   }
 }
@@ -388,15 +470,20 @@ TEST_F(Objects, LaterEntriesTakeTheAwardSelectorInAOrDrawOnly) {
   g_cpu.A = 3;
   returned(call(fn_03_8B45_M1X1));
   EXPECT_EQ(ram(0x07CF), 3) << "award by A, not by the kind";
-  EXPECT_EQ(ram(0x1603), 0);
   EXPECT_EQ(ram(0x0802), 0x47) << "tiles by the kind";
+  Ram want = at_call();
+  want[0x0138 + 2] = 0x2A;
+  awarded(want, 3);
+  drawn(want, 2, 0);
+  ram_is(want, "$8B45 with A = 3");
   SetUp();
   object(2, 0, 0x30, 0x10);
   g_cpu.Y = 0x20;
   returned(call(fn_03_8B91_M1X1));
-  EXPECT_EQ(ram(0x0821), 0x2F);
   EXPECT_EQ(ram(0x0822), 0x42);
-  EXPECT_EQ(ram(0x0110 + 2), 2) << "no timer test from here";
+  want = at_call();
+  drawn(want, 2, 0x20);
+  ram_is(want, "$8B91 at offset $20: no timer test from here");
 }
 
 TEST_F(Objects, SpriteScanAndVerticalFloor) {
@@ -405,7 +492,10 @@ TEST_F(Objects, SpriteScanAndVerticalFloor) {
   ram(0x0B58) = 0x10;
   returned(call(fn_03_8B30_M1X1));
   EXPECT_EQ(ram(0x0811), 0x17) << "no free place: drawn at $0B58; $17 stays";
-  EXPECT_EQ(ram(0x0126), 0x17);
+  Ram want = at_call();
+  want[0x0138 + 2] = 4;
+  drawn(want, 2, 0x10);
+  ram_is(want, "drawn at $0B58");
 }
 
 }  // namespace

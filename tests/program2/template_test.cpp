@@ -31,6 +31,72 @@ class Template : public Prog2 {
     return call(fn_03_90FC_M1X1);
   }
   uint16_t list_ = 0;
+  uint8_t rom(uint32_t a24) const { return image_[Prog2Image::offset(a24)]; }
+  // What the writer's steps leave in the model for A = a ($90FC) or, with
+  // from_y, for the selector in Y and the pushed byte p ($910F).
+  void written(Ram& m, uint8_t a) const {
+    uint8_t y = (uint8_t)(2 * a);
+    if (y >= 4) {
+      if (y >= 8) y = 8;
+      if (!m[0x077A]) y++;
+    }
+    from_y(m, y, a);
+  }
+  void from_y(Ram& m, uint8_t sel, uint8_t p) const {
+    m[0x00F3] = sel;
+    uint16_t x = (uint16_t)(rom(0x0390E4 + 2 * sel) | rom(0x0390E5 + 2 * sel) << 8);
+    uint16_t y = (uint16_t)(m[0x1700] | m[0x1701] << 8);
+    for (; rom(0x038F1A + x) != 0xFF; x++, y++) m[0x1702 + y] = rom(0x038F1A + x);
+    m[0x1702 + y] = 0xFF;
+    put16(m, 0x00E4, y);
+    if (p >= 4) {
+      uint8_t tx = (uint8_t)((p - 4) * 4), ty = m[0x1700];
+      m[0x00E6] = (uint8_t)(m[0x1700] + 0x12);
+      do {
+        m[0x1734 + ty] = rom(0x0390D8 + tx++);
+        ty = (uint8_t)(ty + 6);
+      } while (ty < m[0x00E6]);
+      put16(m, 0x1700, (uint16_t)((m[0x1700] | m[0x1701] << 8) + 0x40));
+      return;
+    }
+    if (p == 1) {
+      const uint32_t from = m[0x0753] ? 0x048886 : 0x048877;
+      for (uint32_t k = 0;; k++) {
+        m[0x1702 + y + k] = rom(from + k);
+        if (rom(from + k) == 0xFF) break;
+      }
+      const uint8_t o = m[0x1700];
+      uint8_t n = (uint8_t)(m[0x075A] + 1);
+      if (n >= 10) {
+        m[0x00E4] = m[0x00E5] = 0;
+        for (; n >= 100; n = (uint8_t)(n - 100)) m[0x00E4]++;
+        for (; n >= 10; n = (uint8_t)(n - 10)) m[0x00E5]++;
+        m[0x00E6] = n;
+        if (m[0x00E4]) m[0x170E + o] = m[0x00E4];
+        m[0x1710 + o] = m[0x00E5];
+      }
+      m[0x1712 + o] = n;
+      m[0x172E + o] = (uint8_t)(m[0x075F] + 1);
+      m[0x1732 + o] = (uint8_t)(m[0x075C] + 1);
+      if (m[0x07FC]) m[0x172C + o] = 0x2A;
+      return;
+    }
+    if (!m[0x077A] || !m[0x0EC3]) return;
+    int8_t k = (int8_t)(m[0x1700] + 9);
+    for (; k >= 0; k--) {
+      if (sel == 4 || sel == 6) {
+        m[0x1706 + k] = rom(0x0390BA + k);
+        m[0x1714 + k] = rom(0x0390C4 + k);
+      } else {
+        m[0x1706 + k] = rom(0x0390CE + k);
+      }
+    }
+  }
+  void written_is(uint8_t a, const std::string& what) const {
+    Ram want = at_call();
+    written(want, a);
+    ram_is(want, what);
+  }
 };
 
 TEST_F(Template, SelectorFromA) {
@@ -45,6 +111,7 @@ TEST_F(Template, SelectorFromA) {
     returned(write(c.a));
     EXPECT_EQ(ram(0x00F3), c.s) << (int)c.a;
     EXPECT_EQ(at(0x40), tbyte(c.s, 0x40)) << (int)c.a;
+    written_is(c.a, "A = " + std::to_string(c.a));
     EXPECT_EQ(g_cpu.flag_m, 1);
     EXPECT_EQ(g_cpu.flag_x, 1);
   }
@@ -70,6 +137,7 @@ TEST_F(Template, LowSelectorsPatchTheTemplateWhenBothCellsAreSet) {
     EXPECT_EQ(at(len(s)), 0xFF);
     EXPECT_EQ(ram16(0x1700), 0) << "not advanced";
     EXPECT_EQ(ram16(0x00E4), len(s));
+    written_is(c.a, "patches, A = " + std::to_string(c.a));
   }
 }
 
@@ -87,6 +155,7 @@ TEST_F(Template, HighSelectorsWriteThreeBytesAndAdvanceTheList) {
     EXPECT_EQ(at(0x3E), c.b0 + 2) << (int)c.a;
     EXPECT_EQ(at(len(ram(0x00F3))), 0xFF);
     EXPECT_EQ(ram16(0x1700), 0x0040);
+    written_is(c.a, "high, A = " + std::to_string(c.a));
   }
 }
 
@@ -112,6 +181,7 @@ TEST_F(Template, SelectorOneAppendsTheSecondTemplateAndWritesThreeNumbers) {
     EXPECT_EQ(at(len(2)), 0xAA) << "the bank-$04 template goes over the end mark";
     EXPECT_EQ(at(len(2) + 1), 0xFF);
     EXPECT_EQ(ram16(0x1700), 0x10);
+    written_is(1, "lives " + std::to_string(c.lives));
   }
 }
 
@@ -127,7 +197,11 @@ TEST_F(Template, OverlappingEntryTakesTheSelectorInYAndThePushedByte) {
   kit_push8(&g_cpu, 4);  // p, as $90FC pushed it
   g_cpu.host_return_valid = 2;
   g_cpu.Y = 7;
+  note_ram();
   EXPECT_EQ(fn_03_910F_M1X1(&g_cpu), 0u);
+  Ram want = at_call();
+  from_y(want, 7, 4);
+  ram_is(want, "$910F");
   EXPECT_EQ(g_cpu.S, 0x01F0);
   EXPECT_EQ(g_trovik_stack_top, 0);
   EXPECT_EQ(at(0x40), tbyte(7, 0x40));
