@@ -1,6 +1,7 @@
 // Bank $04's routines on the machine: the VRAM fills through DMA, the APU
 // mailbox pass and its port-0 check, the fixed-colour HDMA effects, the
 // window shape through the multiplier and the game-state steps.
+#include "callee_models.h"
 #include "program2_fixture.h"
 #include "runtime/core/rtl_apu.h"
 #include "snes/machine/dma.h"
@@ -38,6 +39,7 @@ TEST_F(Bank04, FillsVramWordsThroughTwoPassesEach) {
   EXPECT_EQ(g_ppu->vram[0x0C00], 0xABCD);
   EXPECT_EQ(g_ppu->vram[0x5877], 0xABCD);
   EXPECT_EQ(g_ppu->vram[0x6000], 0xABCD);
+  ram_is(at_call(), "the fills write no work-RAM cell");
   EXPECT_EQ(g_cpu.A & 0xFF, 0x78);
   EXPECT_EQ(g_cpu.X, 0x19);
   EXPECT_EQ(g_cpu.D, 0);
@@ -61,7 +63,7 @@ TEST_F(Bank04, ShortFillTakesItsSourceByteThroughTheDirectPage) {
     EXPECT_EQ(g_ppu->vram[0x5A00], 0xABCD);
     EXPECT_EQ(g_cpu.A, 0x5819);
     EXPECT_EQ(g_cpu.Y, 0x01);
-    EXPECT_EQ(ram(c.d), 0x00) << "direct-page byte $00 ends at 0";
+    ram_is({{c.d, 0x00}}, "direct-page byte $00 ends at 0");
     EXPECT_EQ(cpu_read8(&g_cpu, 0x00, 0x4305), 0x00) << "the count ran down after the rewrite";
   }
 }
@@ -76,6 +78,7 @@ TEST_F(Bank04, HalfFillLeavesTheOtherBytesAndItsStrayStore) {
   EXPECT_EQ(g_ppu->vram[0x0800], 0x00CD);
   EXPECT_EQ(g_ppu->vram[0x0BFF], 0x00CD);
   EXPECT_EQ(g_ppu->vram[0x0C00], 0xABCD);
+  ram_is(at_call(), "no work-RAM cell");
   EXPECT_EQ(cpu_read8(&g_cpu, 0x00, 0x430B), 0x01) << "STY $0B with D = $4300";
   EXPECT_EQ(g_cpu.A, 0x0819);
   EXPECT_EQ(g_cpu.X, 0x24);
@@ -187,8 +190,7 @@ TEST_F(FillWrites, RegistersAreWrittenInTheOrderOfTheSteps) {
 TEST_F(Bank04, MailboxTailEmptiesAllFour) {
   for (uint16_t a = 0x1600; a < 0x1608; a++) ram(a) = 0x55;
   returned(call(fn_04_8209_M1X1, 3));
-  for (uint16_t a = 0x1600; a < 0x1604; a++) EXPECT_EQ(ram(a), 0) << std::hex << a;
-  EXPECT_EQ(ram(0x1604), 0x55);
+  ram_is({{0x1600, 0}, {0x1601, 0}, {0x1602, 0}, {0x1603, 0}}, "the four mailboxes, nothing else");
 }
 
 TEST_F(Bank04, PortZeroCheck) {
@@ -196,8 +198,11 @@ TEST_F(Bank04, PortZeroCheck) {
     boot();
     g_snes->apu->portOut[0] = port;
     returned(call(bank_04_8640_M1X1, 3));
-    EXPECT_EQ(ram(0x0772), port ? 0 : 0x0C) << (int)port;
-    EXPECT_EQ(ram(0x1680), port ? 0 : 0x80) << (int)port;
+    if (port) {
+      ram_is(at_call(), "port 0 not 0");
+    } else {
+      ram_is({{0x0772, 0x0C}, {0x1680, 0x80}}, "port 0 reads 0");
+    }
   }
   g_snes->apu->portOut[0] = 0;
 }
@@ -254,7 +259,12 @@ class Mailbox : public Prog2 {
     for (uint8_t v : posted) ram(a++) = v;
     s_log.clear();
     returned(call(fn_04_8163_M1X1, 3));
-    for (uint16_t m = 0x1600; m < 0x1604; m++) EXPECT_EQ(ram(m), 0) << "mailboxes empty after every pass";
+    // Mailboxes empty after every pass; nothing written outside the
+    // pass's own cells (the kept values and counts, which the cases check).
+    Ram want = at_call();
+    for (uint32_t m = 0x1600; m < 0x1604; m++) want[m] = 0;
+    take(want, 0x1604, 0x160F);
+    ram_is(want, "the pass");
     std::vector<PortAccess> out;
     for (const PortAccess& x : s_log)
       if (x.addr == 0x2140 + p) out.push_back(x);
@@ -396,9 +406,10 @@ TEST_F(Hdma, OffClearsTheShadowsOnly) {
   g_cpu.A = 0xFF;
   g_cpu.DB = 0x7E;
   returned(call(fn_04_825E_M1X1, 3));
-  for (uint16_t a = 0x1203; a <= 0x1209; a++) EXPECT_EQ(ram(a), 0) << std::hex << a;
-  EXPECT_EQ(ram(0x120A), 0x20);
-  EXPECT_EQ(ram(0x1520), 0x66);
+  Ram want = at_call();
+  for (uint32_t a = 0x1203; a <= 0x1209; a++) want[a] = 0;
+  want[0x120A] = 0x20;
+  ram_is(want, "effect off: the shadows only");
   EXPECT_EQ(g_snes->dma->channel[5].bAdr, 0x00) << "no channel register written";
   EXPECT_EQ(g_snes->dma->channel[5].aAdr, 0x0000);
   EXPECT_EQ(g_cpu.A & 0xFF, 0xFF);
@@ -453,6 +464,30 @@ TEST_F(Hdma, EffectsProgramTheChannelsAndRunOnTheMachine) {
     EXPECT_EQ(c4.indBank, two ? 0x04 : 0x00) << (int)e;
     EXPECT_EQ(g_cpu.X, two ? 0xA5 : 0xA0) << (int)e;
     EXPECT_EQ(g_cpu.Y, 2);
+    // The three channel tables with their colour bytes, the animation's
+    // countdown, the shadows and, for effect 2, the colour-math cells.
+    Ram model = at_call();
+    for (uint32_t ch = 0; ch < 3; ch++) {
+      const uint16_t table = (uint16_t)(0x1520 + 0x40 * ch), data = (uint16_t)(0x1400 + 0x60 * ch);
+      model[table] = 0x01;
+      put16(model, table + 1, data);
+      model[data] = (uint8_t)((0x20 << ch) | (e + 1) * (ch + 3));
+      model[data + 1] = 0x00;
+    }
+    model[0x15E0] = 1;
+    model[0x0000] = e;  // direct-page scratch: the effect and the last loop bound
+    model[0x0001] = 2;
+    for (uint32_t a = 0x1203; a <= 0x1209; a++) model[a] = 0;
+    model[0x1203] = two ? 0xF0 : 0xE0;
+    model[0x1207] = two ? 0x17 : 0x00;
+    model[0x1206] = two ? 0x80 : 0x00;
+    model[0x1209] = two ? 0x10 : 0x00;
+    model[0x120A] = two ? 0x33 : 0x20;
+    if (two) {
+      model[0x1200] = 0x02;
+      put16(model, 0x1000, 0x0000);
+    }
+    ram_is(model, "effect " + std::to_string(e));
 
     // The vertical-blank code's HDMAEN copy, then the first line.
     cpu_write8(&g_cpu, 0x00, 0x420C, ram(0x1203));
@@ -486,15 +521,11 @@ TEST_F(Hdma, AnimationStepsThePhase) {
     g_cpu.flag_d = c.d;
     cpu_mirrors_to_p(&g_cpu);
     returned(call(bank_04_8378_M1X1, 3));
-    EXPECT_EQ(ram(0x15E0), c.countdown_after) << (int)c.phase;
-    EXPECT_EQ(ram(0x15E2), c.phase_after) << (int)c.phase;
-    for (uint16_t a = 0; a < 3; a++) {
-      uint8_t want = c.animates && a == c.offset ? c.sum : 0x18;
-      EXPECT_EQ(ram(0x1520 + a), want) << (int)c.phase << " " << a;
-      EXPECT_EQ(ram(0x1560 + a), want) << (int)c.phase << " " << a;
-      EXPECT_EQ(ram(0x15A0 + a), want) << (int)c.phase << " " << a;
-    }
-    EXPECT_EQ(ram(0x1563), 0x44);
+    Ram want = at_call();
+    want[0x15E0] = c.countdown_after;
+    want[0x15E2] = c.phase_after;
+    if (c.animates) want[0x1520 + c.offset] = want[0x1560 + c.offset] = want[0x15A0 + c.offset] = c.sum;
+    ram_is(want, "phase " + std::to_string(c.phase));
     if (c.animates) {
       EXPECT_EQ(g_cpu.X, c.phase + 1);
       EXPECT_EQ(g_cpu.Y, c.offset);
@@ -534,6 +565,30 @@ std::vector<uint16_t> window_shape(uint8_t r, uint16_t (*step)(uint32_t), uint8_
 uint16_t shape_step(uint32_t r) { return (uint16_t)(0x0400 + 0x0123 * r); }
 uint8_t shape_profile(uint32_t k) { return (uint8_t)(0xFF - 2 * k); }
 
+// A whole drawing call on the model: the 224 rows, then the direct-page cells
+// as the last of the 121 passes (which has no chord) leaves them; $0B88 keeps
+// the half-width of the last row with a chord.
+void window_shape_call(callee_model::Ram& m, uint8_t r) {
+  const std::vector<uint16_t> rows = window_shape(r, shape_step, shape_profile);
+  for (uint32_t row = 0; row < 224; row++) callee_model::put16(m, 0x1F000 + 2 * row, rows[row]);
+  uint16_t acc = 0;
+  for (int i = 0; i + 1 < r; i++) {
+    acc = (uint16_t)(acc + shape_step(r));
+    callee_model::put16(m, 0x0B88, (uint16_t)((shape_profile(acc >> 9) * r) >> 8));
+  }
+  callee_model::put16(m, 0x0B80, 0x0100);
+  callee_model::put16(m, 0x0B82, 0x0100);
+  callee_model::put16(m, 0x0B84, 0xFFFE);  // (120 - 120 - 1) x 2
+  callee_model::put16(m, 0x0B86, 0xFFFF);  // both edges clamped to $FF; only the stores replace it
+  callee_model::put16(m, 0x0B8E, 0x01DE);  // (120 + 120 - 1) x 2
+  callee_model::put16(m, 0x0B90, 121);
+  callee_model::put16(m, 0x0B92, acc);
+  callee_model::put16(m, 0x0B94, shape_step(r));
+  callee_model::put16(m, 0x0B96, 0x0078);
+  callee_model::put16(m, 0x0B98, 0x00B0);
+  m[0x0B9A] = (uint8_t)(r + 1);
+}
+
 class WindowShape : public Prog2 {
  protected:
   void boot_tables() {
@@ -554,10 +609,9 @@ TEST_F(WindowShape, RowsThroughTheMultiplier) {
     g_cpu.D = 0x0300;
     returned(call(bank_04_871F_M1X1, 3));
     std::vector<uint16_t> want = window_shape(r, shape_step, shape_profile);
-    for (int row = 0; row < 224; row++) ASSERT_EQ(ram16(0x1F000 + 2 * row), want[row]) << (int)r << " row " << row;
-    EXPECT_EQ(ram(0x1F1C0), 0xEE) << "nothing past line 223";
-    EXPECT_EQ(ram(0x0B9A), r + 1);
-    EXPECT_EQ(ram16(0x0B90), 121) << "121 row pairs";
+    Ram model = at_call();
+    window_shape_call(model, r);
+    ram_is(model, "radius " + std::to_string(r));
     EXPECT_EQ(g_cpu.D, 0x0300);
     EXPECT_EQ(g_cpu.DB, 0x7E);
     EXPECT_EQ(g_cpu.flag_m, 1);
@@ -573,8 +627,7 @@ TEST_F(WindowShape, FullRadiusReturnsAtOnce) {
     boot_tables();
     ram(0x0B9A) = r;
     returned(call(bank_04_871F_M1X1, 3));
-    EXPECT_EQ(ram(0x0B9A), r);
-    EXPECT_EQ(ram(0x1F000), 0xEE);
+    ram_is(at_call(), "radius " + std::to_string(r) + ": nothing");
     EXPECT_EQ(g_cpu.A & 0xFF, r);
     EXPECT_EQ(cycles(), 8u + 6);
   }
@@ -589,6 +642,7 @@ TEST_F(WindowShape, YieldsInsideTheRowLoop) {
   g_br.lle_sched_depth = 1;
   g_br.bounce_owner_depth = 1;
   interp_bridge_set_master_deadline(g_cpu.master_cycles + 8 * 3000);
+  note_ram();
   EXPECT_EQ(bank_04_871F_M1X1(&g_cpu), kTrovikYield);
   uint32_t at = g_br.unwind_pc24;
   EXPECT_GT(at, 0x048750u);
@@ -600,6 +654,14 @@ TEST_F(WindowShape, YieldsInsideTheRowLoop) {
   std::vector<uint16_t> want = window_shape(0x18, shape_step, shape_profile);
   EXPECT_EQ(ram16(0x1F000 + 2 * 119), want[119]);
   EXPECT_EQ(ram(0x1F000), 0xEE) << "row 0 comes last";
+  // The passes before i wrote their two rows; pass i may have written its
+  // upper row, and the loop cells hold whatever the pass has reached.
+  Ram model = at_call();
+  for (uint16_t k = 0; k < i; k++)
+    for (int row : {119 - k, 119 + k}) put16(model, 0x1F000 + 2 * row, want[row]);
+  for (int row : {119 - i, 119 + i}) take(model, 0x1F000 + 2 * row, 0x1F001 + 2 * row);
+  take(model, 0x0B80, 0x0B99);
+  ram_is(model, "the rows so far");
   EXPECT_EQ(g_trovik_stack_top, 0);
 }
 
@@ -612,7 +674,7 @@ TEST_F(Bank04, CounterCapsAt7F) {
     boot();
     ram(0x075A) = c.before;
     returned(call(bank_04_8596_M1X1, 3));
-    EXPECT_EQ(ram(0x075A), c.after) << (int)c.before;
+    ram_is({{0x075A, c.after}}, "the lives counter");
     EXPECT_EQ(g_cpu.A & 0xFF, c.after) << (int)c.before;
     EXPECT_EQ(g_cpu.flag_c != 0, c.carry) << (int)c.before;
   }
@@ -637,10 +699,7 @@ TEST_F(Bank04, TransitionStep) {
     ram(0x1680) = c.flag1680;
     ram(0x0B9A) = c.radius;
     returned(call(bank_04_8600_M1X1, 3), c.name);
-    EXPECT_EQ(ram(0x1680), c.flag_after) << c.name;
-    EXPECT_EQ(ram(0x0B9A), c.radius_after) << c.name;
-    EXPECT_EQ(ram(0x1600), c.port0) << c.name;
-    EXPECT_EQ(ram(0x0772), c.state) << c.name;
+    ram_is({{0x1680, c.flag_after}, {0x0B9A, c.radius_after}, {0x1600, c.port0}, {0x0772, c.state}}, c.name);
   }
 }
 
@@ -657,12 +716,17 @@ TEST_F(Bank04, SetUpStepRunsBothBankFiveRoutines) {
   g_cpu.PB = 0x04;
   g_cpu.DB = 0x03;
   returned(call(bank_04_862A_M1X1, 3));
-  EXPECT_EQ(ram(0x0776), 0x01) << "$05:DE31's box set-up ran";
-  EXPECT_EQ(ram(0x1602), 0x80) << "$05:EB5A's reset ran";
   EXPECT_EQ(sram(0x1FF8), 0x05) << "$05:EB5A's battery copy ran";
-  EXPECT_EQ(ram(0x1204), 0x22);
-  EXPECT_EQ(ram(0x1205), 0x02);
-  EXPECT_EQ(ram(0x0772), 0x08);
+  Ram want = at_call();
+  callee_model::window_box_setup(want);
+  // $05:EB5A ($03:A287 changes nothing with $077A clear)
+  want[0x07FC] = want[0x075D] = want[0x07FB] = want[0x076A] = want[0x1FB05] = 1;
+  want[0x1602] = 0x80;
+  want[0x075F] = want[0x0760] = want[0x075C] = want[0x075B] = want[0x0F0B] = 0;
+  want[0x1204] = 0x22;
+  want[0x1205] = 0x02;
+  want[0x0772] = 0x08;
+  ram_is(want, "the set-up step");
   EXPECT_EQ(g_cpu.PB, 0x04);
 
   // The unwinding callee (no real one does): PLA x9 drops its own frame,
@@ -681,7 +745,9 @@ TEST_F(Bank04, SetUpStepRunsBothBankFiveRoutines) {
   frame(3);
   TrovikStackPush("inner");
   frame(3);
+  note_ram();
   EXPECT_EQ(bank_04_862A_M1X1(&g_cpu), 1u) << "the inner caller returns too";
+  ram_is(at_call(), "unwound before any store");
   EXPECT_EQ(g_trovik_stack_top, 2) << "only the callers' names are left, theirs to pop";
   EXPECT_EQ(g_cpu.S, 0x01F0);
   EXPECT_EQ(ram(0x1204), 0x77);
@@ -721,22 +787,23 @@ TEST_F(Bank04, SceneSetUpByTheEntryFlags) {
     g_cpu.flag_d = c.decimal;
     g_cpu.PB = 0x04;
     returned(call(bank_04_8650_M1X1, 3), c.name);
-    EXPECT_EQ(ram(0x1603), c.port3) << c.name;
-    EXPECT_EQ(ram(0x0B78), c.count) << c.name;
-    EXPECT_EQ(ram(0x0F06), c.mode_after) << c.name;
-    EXPECT_EQ(ram(0x0800), 0x11) << c.name;
-    EXPECT_EQ(ram(0x0801), c.y1) << c.name;
-    EXPECT_EQ(ram(0x0802), 0x33) << c.name;
-    EXPECT_EQ(ram(0x0803), 0x44) << c.name;
-    EXPECT_EQ(ram(0x0C00), c.c00) << c.name;
-    for (uint16_t a : {0x075B, 0x075C, 0x075E, 0x0760}) EXPECT_EQ(ram(a), c.bit4 ? 0 : 0x99) << c.name << std::hex << a;
-    EXPECT_EQ(ram(0x075F), c.e75f) << c.name;
-    EXPECT_EQ(ram(0x075A), c.e75a) << c.name;
-    EXPECT_EQ(ram(0x075D), c.e75d) << c.name;
-    for (uint16_t k = 0; k < 0x32; k++) {
-      const bool cleared = c.bit4 && ((k >= c.cleared && k < c.cleared + 7) || (k >= c.cleared + 12 && k < c.cleared + 19));
-      ASSERT_EQ(ram(0x07CE + k), cleared ? 0 : 0xEE) << c.name << " $" << std::hex << 0x07CE + k;
-    }
+    Ram want = at_call();
+    want[0x1603] = c.port3;
+    want[0x0B78] = c.count;
+    want[0x0F06] = c.mode_after;
+    want[0x0800] = 0x11;
+    want[0x0801] = c.y1;
+    want[0x0802] = 0x33;
+    want[0x0803] = 0x44;
+    want[0x0C00] = c.c00;
+    if (c.bit4)
+      for (uint16_t a : {0x075B, 0x075C, 0x075E, 0x0760}) want[a] = 0;
+    want[0x075F] = c.e75f;
+    want[0x075A] = c.e75a;
+    want[0x075D] = c.e75d;
+    if (c.bit4)
+      for (uint16_t k = 0; k < 7; k++) want[0x07CE + c.cleared + k] = want[0x07DA + c.cleared + k] = 0;
+    ram_is(want, c.name);
     if (c.bit4) {
       EXPECT_EQ(g_cpu.X, 2) << c.name;
     }
@@ -753,10 +820,9 @@ TEST_F(Bank04, WordListAppendsThroughItsTerminator) {
   g_cpu.Y = 0x10;
   g_cpu.PB = 0x04;  // as the JSL leaves it: PHK, PLB reach the bank's list
   returned(call(bank_04_86DF_M1X1, 3));
-  EXPECT_EQ(ram16(0x1712), 0x1234);
-  EXPECT_EQ(ram16(0x1714), 0x5678);
-  EXPECT_EQ(ram16(0x1716), 0xFFFF);
-  EXPECT_EQ(ram16(0x1700), 0x10 + 2 * 3);
+  ram_is({{0x1712, 0x34}, {0x1713, 0x12}, {0x1714, 0x78}, {0x1715, 0x56}, {0x1716, 0xFF}, {0x1717, 0xFF},
+          {0x1700, 0x16}},
+         "the word list");
   EXPECT_EQ(g_cpu.flag_m, 1);
   EXPECT_EQ(g_cpu.flag_x, 1);
 }
@@ -768,13 +834,13 @@ TEST_F(Bank04, CellBlockClearLeavesEightBitIndexes) {
   cpu_mirrors_to_p(&g_cpu);
   returned(call(bank_04_8817_M1X0, 3));
   EXPECT_EQ(g_cpu.flag_x, 1);
-  EXPECT_EQ(ram(0x05CF), 0x77);
-  EXPECT_EQ(ram(0x06A0), 0x77);
-  for (uint16_t a = 0x05D0; a < 0x06A0; a++) {
+  Ram want = at_call();
+  for (uint32_t a = 0x05D0; a < 0x06A0; a++) {
     bool preset = (a >= 0x0640 && a <= 0x0642) || (a >= 0x0673 && a <= 0x0676) || (a >= 0x0649 && a <= 0x064E);
-    EXPECT_EQ(ram(a), preset ? 0x68 : 0x00) << std::hex << a;
+    want[a] = preset ? 0x68 : 0x00;
   }
-  EXPECT_EQ(ram(0x0EC9), 0x01);
+  want[0x0EC9] = 0x01;
+  ram_is(want, "the cell block");
 }
 
 TEST_F(Bank04, FixedCellSet) {
@@ -783,10 +849,9 @@ TEST_F(Bank04, FixedCellSet) {
   ram(0x0219) = 0x33;
   ram(0x0067) = ram(0x020C) = 0x99;
   returned(call(bank_04_DE2D_M1X1, 3));
-  const std::pair<uint16_t, uint8_t> cells[] = {{0x0125, 0x2E}, {0x0132, 0x80}, {0x0119, 0x01}, {0x0182, 0x5C},
-                                                {0x0223, 0x33}, {0x00C5, 0x01}, {0x0241, 0x18}, {0x0067, 0x00},
-                                                {0x020C, 0x00}};
-  for (auto [a, v] : cells) EXPECT_EQ(ram(a), v) << std::hex << a;
+  ram_is({{0x0125, 0x2E}, {0x0132, 0x80}, {0x0119, 0x01}, {0x0182, 0x5C}, {0x0223, 0x33}, {0x00C5, 0x01},
+          {0x0241, 0x18}, {0x0067, 0x00}, {0x020C, 0x00}},
+         "the fixed cell set");
 }
 
 TEST_F(Bank04, SceneStepCellsKeepTheSelection) {
@@ -799,11 +864,7 @@ TEST_F(Bank04, SceneStepCellsKeepTheSelection) {
       ram(0x0E24) = 7;
       ram(0x0F83) = ram(0x0717) = 0x99;
       returned(call(bank_04_DE54_M1X1, 3));
-      EXPECT_EQ(ram(0x075F), 5) << (int)mark << (int)e7fc;
-      EXPECT_EQ(ram(0x0E24), 7) << (int)mark << (int)e7fc;
-      EXPECT_EQ(ram(0x0F82), 1);
-      EXPECT_EQ(ram(0x0F83), 0);
-      EXPECT_EQ(ram(0x0717), 0);
+      ram_is({{0x0F82, 1}, {0x0F83, 0}, {0x0717, 0}}, "the selection kept");
     }
 }
 
@@ -819,10 +880,10 @@ TEST_F(Bank04, SpritePairPositionAndItsBitEight) {
     g_cpu.A = c.a;  // the hidden high byte counts
     g_cpu.Y = 0x08;
     returned(call(bank_04_FCFD_M1X1));
-    for (uint16_t a : {0x0908, 0x0910}) EXPECT_EQ(ram(a), c.pos) << std::hex << c.a << " " << a;
-    for (uint16_t a : {0x090B, 0x0913}) EXPECT_EQ(ram(a), 0x2D) << std::hex << a;
-    for (uint16_t a : {0x0D08, 0x0D10}) EXPECT_EQ(ram(a), c.high) << std::hex << c.a << " " << a;
-    EXPECT_EQ(ram16(0x0001), (uint16_t)(c.a - 8 - c.e42));
+    const uint16_t d = (uint16_t)(c.a - 8 - c.e42);
+    ram_is({{0x0908, c.pos}, {0x0910, c.pos}, {0x090B, 0x2D}, {0x0913, 0x2D}, {0x0D08, c.high}, {0x0D10, c.high},
+            {0x0001, (uint8_t)d}, {0x0002, (uint8_t)(d >> 8)}},
+           "the sprite pair");
     EXPECT_EQ(g_cpu.flag_m, 1);
   }
 }
