@@ -1,4 +1,5 @@
 // Bank $04's fixed colour and sprite palette set-up on the machine.
+#include "callee_models.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -59,10 +60,10 @@ TEST_F(Colour, TableColourOrTheFixedOne) {
     ram(0x0744) = c.e744;
     ram(0xBA) = c.ba;
     ram(0x075A) = c.e75a;
-    const std::vector<uint8_t> before = ram_now();
     returned(run(fn_04_9A88_M1X1));
-    EXPECT_EQ(changed_outside(before, {{0x0EE0, 0x0EE3}, {0x1000, 0x1001}, {0x11E0, 0x11FF}, {0x1200, 0x1200}}),
-              std::vector<uint32_t>{});
+    Ram want = at_call();
+    callee_model::fixed_colour(want, image_);
+    ram_is(want, "case " + std::to_string(&c - cases));
     EXPECT_EQ(coldata(), c.bytes) << (int)c.e743 << " " << (int)c.e744 << " " << (int)c.ba << " " << (int)c.e75a;
     EXPECT_EQ(ram16(0x1000), 0) << "colour 0 ends black";
     EXPECT_EQ(g_cpu.X, 0x5A);
@@ -85,6 +86,9 @@ TEST_F(Colour, SpritePaletteByPairAndItsUploadRequest) {
     ram(0x0756) = c.e756;
     ram(0x1200) = 1;
     returned(run(fn_04_9A88_M1X1));
+    Ram want = at_call();
+    callee_model::fixed_colour(want, image_);
+    ram_is(want, "case " + std::to_string(&c - cases));
     EXPECT_EQ(sprite_palette(), c.palette) << (int)c.e254 << " " << (int)c.e753 << " " << (int)c.e756;
     EXPECT_EQ(ram(0x1200), c.palette < 0 ? 1 : 2) << "incremented, not set";
     EXPECT_EQ(ram(0x11DE), 0) << "only colours 240-255";
@@ -129,11 +133,17 @@ TEST_F(Colour, PaletteCopyOnItsOwn) {
     cpu_mirrors_to_p(&g_cpu);
     g_cpu.PB = g_cpu.DB = 0x04;
     prog2_pushed_frame({0x03, 0x5A});
-    const std::vector<uint8_t> before = ram_now();
+    note_ram();
     returned(fn_04_9AF9_M0X0(&g_cpu));
     EXPECT_EQ(sprite_palette(), c.palette) << (int)c.e254 << " " << (int)c.e753 << " " << (int)c.e756;
-    EXPECT_EQ(ram(0x1200), c.palette < 0 ? 3 : 4);
-    EXPECT_EQ(changed_outside(before, {{0x11E0, 0x11FF}, {0x1200, 0x1200}}), std::vector<uint32_t>{});
+    // The sprite palette by $0753 and the pair, and the request on; with
+    // $0254 set nothing.
+    Ram want = at_call();
+    if (!c.e254) {
+      for (uint32_t i = 0; i < 32; i++) want[0x11E0 + i] = (uint8_t)(sprite_colour(c.palette, (int)i / 2) >> (8 * (i & 1)));
+      want[0x1200]++;
+    }
+    ram_is(want, "case " + std::to_string(&c - cases));
     EXPECT_EQ(ram(0x0EE3), 0xFF) << "no colour bytes";
     EXPECT_EQ(g_cpu.X, 0x5A);
     EXPECT_EQ(g_cpu.DB, 0x03);
@@ -157,6 +167,10 @@ TEST_F(Colour, GateHoldsTheStateOrRunsTheSetUp) {
   ram(0x0E22) = 0;
   ram(0x0744) = 0x03;
   returned(run(fn_04_9A7D_M1X1));
+  Ram want = at_call();
+  callee_model::fixed_colour(want, image_);
+  want[0x073C]++;
+  ram_is(want, "the set-up and the state on");
   EXPECT_EQ(ram(0x073C), 0x0B);
   EXPECT_EQ(coldata(), (std::vector<uint8_t>{0x20, 0x5F, 0x80, 0x00}));
   EXPECT_EQ(sprite_palette(), 0);

@@ -39,12 +39,12 @@ class Loads : public Prog2 {
     g_cpu.PB = 0x04;
     return call(fn, 3);
   }
-  // The record: source, bank, chunk length, VRAM word address.
-  static void expect_record(uint16_t source, uint16_t vram, const char* what) {
-    EXPECT_EQ(ram16(0x0285), source) << what;
-    EXPECT_EQ(ram(0x0287), 0x1E) << what;
-    EXPECT_EQ(ram16(0x0288), 0x0800) << what;
-    EXPECT_EQ(ram16(0x028A), vram) << what;
+  // The record on the model: source, bank, chunk length, VRAM word address.
+  static void record(Ram& m, uint16_t source, uint16_t vram) {
+    put16(m, 0x0285, source);
+    m[0x0287] = 0x1E;
+    put16(m, 0x0288, 0x0800);
+    put16(m, 0x028A, vram);
   }
 };
 
@@ -63,9 +63,11 @@ TEST_F(Loads, TwoChunkRecordBySelection) {
     ram(0x0760) = c.e760;
     for (uint16_t a : {0x0F7D, 0x0F7E, 0x0F7F, 0x0B9C}) ram(a) = 0xEE;
     returned(run(bank_04_ECCA_M1X1));
-    expect_record(c.source, 0x7800, "ECCA");
-    for (uint16_t a : {0x0F7D, 0x0F7E, 0x0F7F, 0x0B9C}) EXPECT_EQ(ram(a), 0) << std::hex << a;
-    EXPECT_EQ(ram(0x0B76), 2);
+    Ram want = at_call();
+    record(want, c.source, 0x7800);
+    for (uint16_t a : {0x0F7D, 0x0F7E, 0x0F7F, 0x0B9C}) want[a] = 0;
+    want[0x0B76] = 2;
+    ram_is(want, "ECCA " + std::to_string(c.e75f) + " " + std::to_string(c.e760));
     EXPECT_EQ(g_cpu.flag_m, 1);
     EXPECT_TRUE(s_io.empty()) << "no hardware register";
   }
@@ -84,8 +86,9 @@ TEST_F(Loads, RetargetBySelectionWord) {
     ram(0x0760) = c.e760;
     ram(0x0B76) = 0x44;
     returned(run(bank_04_ED07_M1X1));
-    expect_record(source_of(c.entry), 0x7C00, "ED07");
-    EXPECT_EQ(ram(0x0B76), 0x44);
+    Ram want = at_call();
+    record(want, source_of(c.entry), 0x7C00);
+    ram_is(want, "ED07 " + std::to_string(c.e75f));
     EXPECT_EQ(g_cpu.X, 0x5A);
     EXPECT_EQ(g_cpu.flag_m, 1);
     EXPECT_TRUE(s_io.empty());
@@ -100,6 +103,7 @@ TEST_F(Loads, GraphicsIntoVramThroughChannelZero) {
   for (uint16_t a = 0x4307; a <= 0x430A; a++) cpu_write8(&g_cpu, 0, a, (uint8_t)(a & 0xFF));
   s_io.clear();
   returned(run(fn_04_ED2E_M1X1));
+  ram_is(at_call(), "registers only");
   const std::vector<std::pair<uint16_t, uint8_t>> want = {
       {0x2115, 0x80}, {0x2116, 0x00}, {0x2117, 0x60}, {0x4300, 0x01}, {0x4301, 0x18}, {0x4302, 0x00},
       {0x4303, 0x80}, {0x4304, 0x07}, {0x4305, 0x00}, {0x4306, 0x40}, {0x420B, 0x01}};
@@ -121,6 +125,7 @@ TEST_F(Loads, ScrollReset) {
   ram(0x073F) = ram(0x0740) = 0x77;
   s_io.clear();
   returned(run(fn_04_FDC4_M1X1));
+  ram_is({{0x073F, 0}, {0x0740, 0}}, "the two cells");
   std::vector<std::pair<uint16_t, uint8_t>> want;
   for (uint16_t r = 0x210D; r <= 0x2112; r++) want.insert(want.end(), {{r, 0}, {r, 0}});
   EXPECT_EQ(s_io, want);

@@ -63,9 +63,9 @@ TEST_F(Lookup, SelectionAndSubIndexGiveTheCode) {
     returned(run(fn_04_C01F_M1X1));
     EXPECT_EQ(g_cpu.A & 0xFF, code_at(c.index)) << (int)c.sel;
     EXPECT_EQ(g_cpu.Y, c.index) << (int)c.sel;
-    EXPECT_EQ(ram(0x075F), c.reset ? 0 : c.sel) << (int)c.sel;
-    EXPECT_EQ(ram(0x0760), c.reset ? 0 : c.sub) << (int)c.sel;
-    EXPECT_EQ(ram(0x075C), c.reset ? 0 : 0x33) << (int)c.sel;
+    Ram want = at_call();
+    if (c.reset) want[0x075F] = want[0x0760] = want[0x075C] = 0;
+    ram_is(want, "selection " + std::to_string(c.sel));
     EXPECT_EQ(g_cpu.X, 0x5A);
     EXPECT_EQ(g_cpu.DB, 0x03);
   }
@@ -81,9 +81,8 @@ TEST_F(Lookup, EntryCodeAndGroup) {
     g_cpu.flag_c = 1;
     returned(run(fn_04_C00B_M1X1));
     const uint8_t code = code_at(kBase[sel] + 1);
-    EXPECT_EQ(ram(0x0750), code) << (int)sel;
     EXPECT_EQ(g_cpu.A & 0xFF, (code >> 5) & 3) << (int)sel;
-    EXPECT_EQ(ram(0x5C), (code >> 5) & 3) << (int)sel;
+    ram_is({{0x0750, code}, {0x5C, (uint8_t)((code >> 5) & 3)}}, "selection " + std::to_string(sel));
     EXPECT_EQ(g_cpu.flag_c, 0);
     EXPECT_EQ(g_cpu.Y, kBase[sel] + 1);
     EXPECT_EQ(g_cpu.X, 0x5A);
@@ -102,7 +101,9 @@ TEST_F(Lookup, TableReadEntry) {
   cpu_tailcall_inherit_return_context(s, 3);
   g_cpu.DB = 0x04;
   g_cpu.Y = 5;
+  note_ram();
   returned(fn_04_C034_M1X1(&g_cpu));
+  ram_is(at_call(), "a read only");
   EXPECT_EQ(g_cpu.A & 0xFF, code_at(kBase[5] + 2));
   EXPECT_EQ(g_cpu.Y, kBase[5] + 2);
   EXPECT_EQ(g_cpu.DB, 0x03);
@@ -162,27 +163,33 @@ TEST_F(Lookup, HeaderDecode) {
     ram(0x0EE8) = 0x77;
     ram(0xBA) = 0x66;
     returned(run(fn_04_C041_M1X1), c.name);
-    EXPECT_EQ(ram(0x5C), group) << c.name;
-    EXPECT_EQ(ram(0x074F), entry) << c.name;
-    EXPECT_EQ(ram(0xDB), c.scene) << c.name;
-    EXPECT_EQ(ram(0xBA), c.cls) << c.name;
-    const int index = kGroupIndex[group] + entry;
+    // The first data pointer comes from the tables at the index, within
+    // them or past them (index 34 and on read the next table's bytes).
+    const uint32_t index = (uint32_t)(kGroupIndex[group] + entry);
+    Ram want = at_call();
+    want[0x5C] = (uint8_t)group;
+    want[0x074F] = (uint8_t)entry;
+    want[0xDB] = c.scene;
+    want[0xBA] = c.cls;
+    want[0xFD] = image_[Prog2Image::offset(0x04C14C + index)];
+    want[0xFE] = image_[Prog2Image::offset(0x04C16E + index)];
     if (index < 34) {
-      EXPECT_EQ(ram16(0xFD), first_pointer(index)) << c.name;
+      EXPECT_EQ((uint16_t)(want[0xFD] | want[0xFE] << 8), first_pointer((int)index)) << c.name;
     }
-    EXPECT_EQ(ram(0xFF), 0x04) << c.name;
-    EXPECT_EQ(ram16(0xFA), (uint16_t)(at + 2)) << c.name << ": past the two header bytes";
-    EXPECT_EQ(ram(0xFC), 0x04) << c.name;
-    EXPECT_EQ(ram(0x0741), c.e741) << c.name;
-    EXPECT_EQ(ram(0x0744), c.e744) << c.name;
-    EXPECT_EQ(ram(0x0710), c.e710) << c.name;
-    EXPECT_EQ(ram(0x0715), c.e715) << c.name;
-    EXPECT_EQ(ram(0x0727), c.e727) << c.name;
-    EXPECT_EQ(ram(0x0742), c.e742) << c.name;
-    EXPECT_EQ(ram(0x0743), c.e743_after) << c.name;
-    EXPECT_EQ(ram(0x0733), c.e733) << c.name;
-    EXPECT_EQ(ram(0x0236), c.e236) << c.name;
-    EXPECT_EQ(ram(0x0EE8), 0) << c.name;
+    want[0xFF] = 0x04;
+    put16(want, 0xFA, (uint16_t)(at + 2));  // past the two header bytes
+    want[0xFC] = 0x04;
+    want[0x0741] = c.e741;
+    want[0x0744] = c.e744;
+    want[0x0710] = c.e710;
+    want[0x0715] = c.e715;
+    want[0x0727] = c.e727;
+    want[0x0742] = c.e742;
+    want[0x0743] = c.e743_after;
+    want[0x0733] = c.e733;
+    want[0x0236] = c.e236;
+    want[0x0EE8] = 0;
+    ram_is(want, c.name);
     EXPECT_EQ(g_cpu.X, 0x5A) << c.name;
     EXPECT_EQ(g_cpu.DB, 0x03) << c.name;
   }
@@ -203,7 +210,7 @@ TEST_F(Lookup, SceneTwelveFlag) {
     g_cpu.X = 0x5A;
     g_cpu.Y = 0x21;
     returned(call(fn_04_C10B_M1X1));
-    EXPECT_EQ(ram(0x0236), c.e236) << (int)c.e743 << " " << (int)c.scene;
+    ram_is({{0x0236, c.e236}}, std::to_string(c.e743) + " " + std::to_string(c.scene));
     EXPECT_EQ(g_cpu.X, 0x5A);
     EXPECT_EQ(g_cpu.Y, 0x21);
   }

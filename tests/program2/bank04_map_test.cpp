@@ -1,6 +1,7 @@
 // Bank $04's map routines on the machine: the column streamer, the scene
 // build (palettes, starting offset, metatile map, first columns) and the
 // tile-map column set-up.
+#include "callee_models.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -56,6 +57,79 @@ class Map : public Prog2 {
     g_cpu.PB = 0x04;
     return call(fn, 3);
   }
+
+  // The streamer's steps on a model of work RAM (D = 0).
+  // $04:8B87: both records of the map column from the metatile table, the
+  // end word, the fill offset, the scratch cells as the loop leaves them,
+  // the index on (wrapping after twelve screens) and the pair two columns on.
+  void full_column(Ram& m) const {
+    using callee_model::rom16;
+    using callee_model::w16;
+    const uint16_t index = w16(m, 0x0ED9), fill = w16(m, 0x12000);
+    const uint16_t a = (uint16_t)(m[0xF3] << 8 | m[0xF4]);
+    put16(m, 0x12002 + fill, a);
+    put16(m, 0x1203C + fill, (uint16_t)(a + 1));
+    uint16_t row = index;
+    for (uint32_t r = 0; r < 14; r++, row = (uint16_t)(row + 0x10)) {
+      const uint32_t y = m[0x13000 + row] * 8u, x = fill + 4 * r;
+      put16(m, 0x12004 + x, rom16(image_, 0x04BD09 + y));
+      put16(m, 0x12006 + x, rom16(image_, 0x04BD0B + y));
+      put16(m, 0x1203E + x, rom16(image_, 0x04BD0D + y));
+      put16(m, 0x12040 + x, rom16(image_, 0x04BD0F + y));
+    }
+    put16(m, 0x0000, row);
+    put16(m, 0x00F7, 0);
+    put16(m, 0x12076 + fill, 0xFFFF);
+    put16(m, 0x12000, (uint16_t)(fill + 0x74));
+    uint16_t next = ((index + 1) & 0x0F) ? (uint16_t)(index + 1) : (uint16_t)((index & 0xFFF0) + 0xE0);
+    if (next >= 0x0A80) next = 0;
+    put16(m, 0x0ED9, next);
+    m[0xF4] = (uint8_t)(m[0xF4] + 2);
+  }
+  // $04:8C28: the pair word W and W + $0100 with control $0100 and the
+  // tiles by bit 9 of W + $0200 (stored back), the end word, the offset.
+  static void pair_column(Ram& m) {
+    using callee_model::w16;
+    const uint16_t fill = w16(m, 0x1A00), w = w16(m, 0x00F3), next = (uint16_t)(w + 0x0200);
+    const bool odd = next & 0x0200;
+    put16(m, 0x1A02 + fill, w);
+    put16(m, 0x1A08 + fill, (uint16_t)(w + 0x0100));
+    put16(m, 0x00F3, next);
+    put16(m, 0x1A04 + fill, 0x0100);
+    put16(m, 0x1A0A + fill, 0x0100);
+    put16(m, 0x1A06 + fill, odd ? 0x2C2E : 0x2C2C);
+    put16(m, 0x1A0C + fill, odd ? 0x2C2F : 0x2C2D);
+    put16(m, 0x1A0E + fill, 0xFFFF);
+    put16(m, 0x1A00, (uint16_t)(fill + 12));
+  }
+  // $04:8C85 and $04:8C77.
+  static void column_address(Ram& m) {
+    m[0xF3] = (m[0xF3] & 1) ? 0x5C : 0x58;
+    m[0xF4] = (uint8_t)((m[0xF4] >> 3) + 0x80);
+  }
+  static void view_column(Ram& m) {
+    const uint16_t v = (uint16_t)(callee_model::w16(m, 0x0EEE) + 0x0120);
+    m[0xF3] = (uint8_t)(v >> 8);
+    m[0xF4] = (uint8_t)v;
+    column_address(m);
+  }
+  // $04:8B49 (asked = false) and $04:8B4E (asked = true).
+  void column_call(Ram& m, bool asked) const {
+    if (asked) {
+      if (!m[0x0EDC]) return;
+      view_column(m);
+    }
+    m[0x0ED6] &= 0x80;
+    if (m[0x5C] == 0) {
+      pair_column(m);
+      m[0x0773] = 6;
+      m[0x0EDE] = 1;
+    } else if (m[0x5C] == 1) {
+      full_column(m);
+      m[0x0ED4] = 1;
+      m[0x0EDE] = 1;
+    }
+  }
 };
 
 // One map column: both records, the terminator, the next index and pair.
@@ -71,12 +145,10 @@ TEST_F(Map, ColumnRecordsAndTheIndexWrapAtTheMapEnd) {
     pair(0x58, 0x9E);
     set_far16(0x7F2000, 0x0010);
     ram(0x0ED6) = 0xFF;
-    const std::vector<uint8_t> before = ram_now();
     returned(column(fn_04_8B49_M1X1));
-    EXPECT_EQ(changed_outside(before, {{0x12000, 0x12001}, {0x12012, 0x12087}, {0x0ED9, 0x0EDA}, {0x00, 0x01},
-                                       {0xF3, 0xF4}, {0xF7, 0xF8}, {0x0ED4, 0x0ED4}, {0x0EDE, 0x0EDE},
-                                       {0x0ED6, 0x0ED6}}),
-              std::vector<uint32_t>{});
+    Ram want = at_call();
+    column_call(want, false);
+    ram_is(want, "index " + std::to_string(c.index));
     EXPECT_EQ(ram16(0x0ED9), c.next) << std::hex << c.index;
     EXPECT_EQ(far16(0x7F2012), 0x589E);
     EXPECT_EQ(far16(0x7F204C), 0x589F);
@@ -110,11 +182,10 @@ TEST_F(Map, ModeZeroQueuesOneTileEachAndOtherModesNothing) {
     set16(0x1A00, 0x0006);
     set16(0x0ED9, 0x0123);
     ram(0x0ED6) = 0xFF;
-    const std::vector<uint8_t> before = ram_now();
     returned(column(fn_04_8B49_M1X1));
-    EXPECT_EQ(changed_outside(before, {{0x1A00, 0x1A01}, {0x1A08, 0x1A15}, {0xF3, 0xF4}, {0x0773, 0x0773},
-                                       {0x0EDE, 0x0EDE}, {0x0ED6, 0x0ED6}}),
-              std::vector<uint32_t>{});
+    Ram model = at_call();
+    column_call(model, false);
+    ram_is(model, "mode " + std::to_string(c.mode));
     EXPECT_EQ(ram(0x0ED6), 0x80) << (int)c.mode;
     EXPECT_EQ(ram16(0x0ED9), 0x0123);
     EXPECT_EQ(ram(0x0ED4), 0);
@@ -153,15 +224,16 @@ TEST_F(Map, ModeZeroPairOnItsOwn) {
     SetUp();
     pair(c.hi, c.lo);
     set16(0x1A00, 0x0020);
-    const std::vector<uint8_t> before = ram_now();
     returned(call(bank_04_8C28_M1X1));
+    Ram model = at_call();
+    pair_column(model);
+    ram_is(model, "pair " + std::to_string(c.hi) + " " + std::to_string(c.lo));
     const uint8_t want[14] = {c.hi, c.lo, 0x00, 0x01, (uint8_t)c.tiles[0], (uint8_t)(c.tiles[0] >> 8),
                               c.hi, c.second_lo, 0x00, 0x01, (uint8_t)c.tiles[1], (uint8_t)(c.tiles[1] >> 8),
                               0xFF, 0xFF};
     for (int i = 0; i < 14; i++) EXPECT_EQ(ram(0x1A22 + i), want[i]) << std::hex << (int)c.lo << " " << i;
     EXPECT_EQ(ram16(0x1A00), 0x002C);
     EXPECT_EQ(pair(), (uint16_t)(c.hi << 8 | c.pair_lo));
-    EXPECT_EQ(changed_outside(before, {{0x1A00, 0x1A01}, {0x1A22, 0x1A2F}, {0xF3, 0xF4}}), std::vector<uint32_t>{});
     EXPECT_EQ(g_cpu.flag_m, 1);
     EXPECT_EQ(g_cpu.flag_x, 1);
   }
@@ -199,11 +271,13 @@ TEST_F(Map, ColumnAfterTheScreenEdgeOnlyWhenAsked) {
   set16(0x0EEE, 0x00E0);
   ram(0x0ED6) = 0xFF;
   returned(column(fn_04_8B4E_M1X1));
-  EXPECT_EQ(ram(0x0ED6), 0xFF) << "$0EDC zero: nothing at all";
-  EXPECT_EQ(far16(0x7F2000), 0);
+  ram_is(at_call(), "$0EDC zero: nothing at all");
   EXPECT_EQ(g_cpu.DB, 0x03);
   ram(0x0EDC) = 1;
   returned(column(fn_04_8B4E_M1X1));
+  Ram want = at_call();
+  column_call(want, true);
+  ram_is(want, "asked");
   EXPECT_EQ(far16(0x7F2002), 0x5880) << "$00E0 + 288 pixels: column 0 of the even screen";
   EXPECT_EQ(far16(0x7F203C), 0x5881);
   EXPECT_EQ(pair(), 0x5882);
@@ -217,12 +291,12 @@ TEST_F(Map, PixelPositionToColumnAddress) {
   for (const Case& c : cases) {
     pair((uint8_t)(c.position >> 8), (uint8_t)c.position);
     returned(call(fn_04_8C85_M1X1));
-    EXPECT_EQ(pair(), c.address) << std::hex << c.position;
+    ram_is({{0xF3, (uint8_t)(c.address >> 8)}, {0xF4, (uint8_t)c.address}}, "position " + std::to_string(c.position));
   }
   for (const Case& c : {Case{0x00E0, 0x5880}, Case{0x0100, 0x5884}, Case{0x01F0, 0x5C82}}) {
     set16(0x0EEE, c.position);
     returned(call(fn_04_8C77_M1X1));
-    EXPECT_EQ(pair(), c.address) << "view " << std::hex << c.position;
+    ram_is({{0xF3, (uint8_t)(c.address >> 8)}, {0xF4, (uint8_t)c.address}}, "view " + std::to_string(c.position));
   }
 }
 
@@ -241,6 +315,7 @@ void scene_tables(Prog2Image& img) {
     for (int c = 0; c < 16; c++) img.word(0x04AEC3 + 32 * p + 2 * c, colour(p, c));
   }
   for (int c = 0; c < 16; c++) img.word(0x049679 + 2 * c, (uint16_t)(0x7000 + c));
+  img.word(0x04B683, 0xFFFF);  // an empty placement list: the map stays all zero
 }
 
 class Scene : public Map {
@@ -253,6 +328,97 @@ class Scene : public Map {
     returned(call(fn_04_95E2_M1X1));
     EXPECT_EQ(g_cpu.flag_m, 1);
     EXPECT_EQ(g_cpu.flag_x, 1);
+  }
+  // The chain's steps on a model of work RAM (D = 0).
+  // $04:95E2: the scene 12 alternation.
+  static void choose_scene(Ram& m) {
+    if (m[0x0E65]) {
+      m[0xDB] = m[0x0E65];
+      m[0x0E65] = 0;
+    } else if (m[0xDB] == 12) {
+      m[0x0E65] = 12;
+      m[0xDB] = (m[0x075F] == 0 || m[0x075F] == 3) ? 25 : 1;
+    }
+  }
+  // $04:960A: fifteen palettes by the scene's list with its loop cells,
+  // the built-in palette, the view and the screens of the starting offset.
+  void palettes_and_start(Ram& m) const {
+    using callee_model::rom16;
+    using callee_model::w16;
+    uint16_t list = (uint16_t)(m[0xDB] * 16);
+    for (uint16_t to = 0; to < 0x01E0; to = (uint16_t)(to + 0x20)) {
+      const uint8_t p = image_[Prog2Image::offset(0x0497CD + list++)];
+      const uint16_t y = rom16(image_, 0x04AE3F + 2 * p);
+      for (uint16_t i = 0; i < 16; i += 2) {
+        put16(m, 0x1000 + to + i, rom16(image_, 0x04AEC3 + y + i));
+        put16(m, 0x1010 + to + i, rom16(image_, 0x04AED3 + y + i));
+      }
+    }
+    put16(m, 0x02, 0x01E0);
+    put16(m, 0x04, 0xFFFF);
+    put16(m, 0x06, list);
+    if (m[0x02F8] && m[0x0753])
+      for (uint16_t i = 0; i < 0x20; i += 2) put16(m, 0x10E0 + i, rom16(image_, 0x049679 + i));
+    const uint16_t view = (uint16_t)(w16(m, 0x42) >> 2);
+    put16(m, 0x0EEE, view);
+    uint16_t screens = (uint16_t)(view >> 8), more = (uint16_t)(m[0x075F] * 2);
+    if (more >= 12) more = 0;
+    screens = (uint16_t)(screens + more);
+    put16(m, 0x0ED9, (uint16_t)(0xE0 * screens));
+    put16(m, 0xF3, 0);
+  }
+  // $04:96CF step 1: the column within the screen.
+  static void map_offset(Ram& m) {
+    using callee_model::w16;
+    uint16_t index = (uint16_t)(w16(m, 0x0ED9) + ((w16(m, 0x0EEE) >> 4) & 0x0F));
+    if (index >= 0x0A80) index = 0;
+    put16(m, 0x0ED9, index);
+  }
+  // $04:973C on the placement list at $04:B683.
+  void build_map(Ram& m) const {
+    for (uint32_t a = 0x13000; a < 0x13B00; a++) m[a] = 0;
+    m[0xF5] = 0x7F;
+    m[0xF6] = 0;
+    uint16_t base = 0x3000, x = 0;
+    for (;; x = (uint16_t)(x + 2)) {
+      const uint16_t e = callee_model::rom16(image_, 0x04B683 + x);
+      if (e == 0xFFFF) break;
+      if (e >= 0x7FFF) base = (uint16_t)(base + 0xE0);
+      uint8_t y = (uint8_t)e;
+      put16(m, 0xF6, (e >> 14) & 1);
+      m[0xF7] = (uint8_t)((e >> 8) & 0x3F);
+      for (;; y = (uint8_t)(y + 0x10)) {
+        m[0x10000 + base + y] = m[0xF7];
+        if (!m[0xF6] || (y & 0xF0) == 0xD0) break;
+      }
+    }
+    put16(m, 0xF3, base);
+    put16(m, 0xF8, x);
+  }
+  // $04:96ED: nineteen columns from the view when $0EDC asks, the screen
+  // flipped where the pair's low byte reaches $A0; the request and state.
+  void column_half(Ram& m) const {
+    if (m[0x0EDC]) {
+      m[0xF3] = m[0x0EEF];
+      m[0xF4] = m[0x0EEE];
+      column_address(m);
+      for (m[0xF5] = 19; m[0xF5]; m[0xF5]--) {
+        column_call(m, false);
+        if (m[0xF4] >= 0xA0) {
+          m[0xF3] ^= 0x04;
+          m[0xF4] = 0x80;
+        }
+      }
+    }
+    m[0x1200] = 1;
+    m[0x073C]++;
+  }
+  void scene_build(Ram& m) const {
+    choose_scene(m);
+    palettes_and_start(m);
+    map_offset(m);
+    build_map(m);
+    column_half(m);
   }
   static bool has_palettes_of(int scene) {
     for (int k = 0; k < 15; k++)
@@ -275,6 +441,9 @@ TEST_F(Scene, SceneTwelveAlternatesWithTwentyFiveOrOne) {
     for (int call = 0; call < 3; call++) {
       ram(0x1200) = 0;
       build();
+      Ram want = at_call();
+      scene_build(want);
+      ram_is(want, "call " + std::to_string(call));
       EXPECT_EQ(ram(0xDB), scenes[call]) << (int)c.e75f << " call " << call;
       EXPECT_EQ(ram(0x0E65), call == 1 ? 0 : 12);
       EXPECT_TRUE(has_palettes_of(scenes[call])) << (int)c.e75f << " call " << call;
@@ -300,6 +469,9 @@ TEST_F(Scene, StartingMapOffsetFromThePositionAndTheSelection) {
     set16(0x42, c.position);
     ram(0x075F) = c.e75f;
     build();
+    Ram want = at_call();
+    scene_build(want);
+    ram_is(want, "position " + std::to_string(c.position));
     EXPECT_EQ(ram16(0x0EEE), c.view) << std::hex << c.position;
     EXPECT_EQ(ram16(0x0ED9), c.index) << std::hex << c.position << " " << (int)c.e75f;
   }
@@ -312,6 +484,9 @@ TEST_F(Scene, BuiltInPaletteOnlyWithBothCells) {
     ram(0x02F8) = (both & 1) ? 0x40 : 0;
     ram(0x0753) = (both & 2) ? 0x01 : 0;
     build();
+    Ram want = at_call();
+    scene_build(want);
+    ram_is(want, "cells " + std::to_string(both));
     for (int c = 0; c < 16; c++)
       EXPECT_EQ(ram16(0x10E0 + 2 * c), both == 3 ? 0x7000 + c : colour(palette_of(2, 7), c)) << both << " " << c;
     EXPECT_EQ(ram16(0x10C0), colour(palette_of(2, 6), 0));
@@ -331,6 +506,9 @@ TEST_F(Scene, PlacementListDecode) {
   g_cpu.DB = 0x03;
   g_cpu.PB = 0x04;
   returned(call(fn_04_973C_M1X1));
+  Ram model = at_call();
+  build_map(model);
+  ram_is(model, "the placement list");
   std::vector<uint8_t> want(0xB00, 0);
   for (int r = 5; r < 14; r++) want[0x05 + 16 * r] = 1;
   want[0x03] = 2;
@@ -357,7 +535,17 @@ TEST_F(Scene, ClearLoopEnteredWithItsOwnCount) {
   g_cpu.DB = 0x7F;
   g_cpu.PB = 0x04;
   g_cpu.X = 0x10;
+  note_ram();
   returned(fn_04_9743_M1X1(&g_cpu));
+  // Offsets $01-$10 of each page cleared, then the (empty) list as step 3 on.
+  Ram model = at_call();
+  for (uint32_t page = 0; page < 11; page++)
+    for (uint32_t i = 1; i <= 0x10; i++) model[0x13000 + 256 * page + i] = 0;
+  model[0xF5] = 0x7F;
+  model[0xF6] = 0;
+  put16(model, 0xF3, 0x3000);
+  put16(model, 0xF8, 0);
+  ram_is(model, "the short clear");
   for (int page = 0; page < 11; page++)
     for (int i = 0; i < 0x100; i++)
       ASSERT_EQ(ram(0x13000 + 256 * page + i), (i >= 1 && i <= 0x10) ? 0 : 0xAA) << page << " " << i;
@@ -371,6 +559,9 @@ TEST_F(Scene, FirstNineteenColumnsFromTheView) {
   ram(0x5C) = 1;
   ram(0x073C) = 7;
   build();
+  Ram model = at_call();
+  scene_build(model);
+  ram_is(model, "the first columns");
   // The odd screen's last column, the even screen's columns 0-15 on row 4,
   // then the odd screen's first two.
   std::vector<uint16_t> want = {0x5C9F};
@@ -410,6 +601,9 @@ TEST_F(Scene, ColumnHalfOnItsOwn) {
     g_cpu.DB = 0x04;
     g_cpu.PB = 0x04;
     returned(call(fn_04_96ED_M1X1));
+    Ram model = at_call();
+    column_half(model);
+    ram_is(model, "$0EDC " + std::to_string(edc));
     EXPECT_EQ(ram(0x1200), 1) << (int)edc;
     EXPECT_EQ(ram(0x073C), 8) << (int)edc;
     EXPECT_EQ(ram(0x13005), 0x77) << (int)edc;
@@ -473,8 +667,11 @@ TEST_F(Scene, PaletteCopyFromBankFour) {
   g_cpu.Y = 0x0010;
   g_cpu.DB = 0x03;
   returned(call(bank_04_9724_M0X0));
-  for (int c = 0; c < 16; c++) EXPECT_EQ(ram16(0x1040 + 2 * c), 0x5000 + c) << c;
-  EXPECT_EQ(ram16(0x1060), 0);
+  Ram want = at_call();
+  for (uint16_t c = 0; c < 16; c++) put16(want, 0x1040 + 2 * c, (uint16_t)(0x5000 + c));
+  put16(want, 0x00, 0);
+  put16(want, 0x04, 0x0004);
+  ram_is(want, "the palette copy");
   EXPECT_EQ(g_cpu.X, 0x0060);
   EXPECT_EQ(g_cpu.Y, 0x0030);
   EXPECT_EQ(ram16(0x00), 0);
@@ -493,9 +690,8 @@ TEST_F(Map, ColumnCellsForThePositionItself) {
   for (const Case& c : cases) {
     ram(0x0EFD) = c.efd;
     ram(0x0EFE) = c.efe;
-    const std::vector<uint8_t> before = ram_now();
     returned(call(fn_04_9B96_M1X1));
-    EXPECT_EQ(changed_outside(before, {{0x0EF7, 0x0EF8}, {0x00, 0x01}}), std::vector<uint32_t>{});
+    ram_is({{0x0EF7, c.ef7}, {0x00, c.dp00}, {0x0EF8, c.ef8}, {0x01, c.map}}, "position " + std::to_string(c.efd));
     EXPECT_EQ(ram(0x0EF7), c.ef7);
     EXPECT_EQ(ram(0x00), c.dp00);
     EXPECT_EQ(ram(0x0EF8), c.ef8);
@@ -535,7 +731,21 @@ TEST_F(Map, LookAheadCellsAndTheMapTurns) {
     start();
     returned(call(fn_04_9B35_M1X1, 3));
     std::vector<uint8_t> seen = {ram(0x1F50), ram(0x1F52), ram(0x1F53), ram(0x1F51)};
-    if (!ram(0x1F54)) {
+    // The set-up's cells, and what the guest code at $9BBC notes of them.
+    Ram want = at_call();
+    want[0x0EF6] = c.ef6_after;
+    want[0x0EF7] = c.ef7;
+    want[0x0EF8] = c.ef8;
+    want[0x00] = c.dp00;
+    want[0x01] = c.map;
+    if (ram(0x1F54)) {
+      want[0x1F50] = c.ef7;
+      want[0x1F51] = c.ef8;
+      want[0x1F52] = c.dp00;
+      want[0x1F53] = c.map;
+      want[0x1F54] = 1;
+      ram_is(want, "noted at $9BBC");
+    } else {
       uint64_t deadline = 0;
       for (int tries = 0; tries < 40 && g_br.unwind_pc24 != 0x049BBC; tries++) {
         start();
@@ -545,11 +755,19 @@ TEST_F(Map, LookAheadCellsAndTheMapTurns) {
         g_br.bounce_owner_depth = 1;
         interp_bridge_set_master_deadline(deadline);
         // A yield inside the translated $9BBC comes back one call level down.
+        note_ram();
         const uint32_t r = fn_04_9B35_M1X1(&g_cpu);
         ASSERT_TRUE(r == kTrovikYield || r == kTrovikYield - 1) << "the run ended before it reached $04:9BBC";
         deadline = g_cpu.master_cycles + 1;
       }
       ASSERT_EQ(g_br.unwind_pc24, 0x049BBCu);
+      want = at_call();
+      want[0x0EF6] = c.ef6_after;
+      want[0x0EF7] = c.ef7;
+      want[0x0EF8] = c.ef8;
+      want[0x00] = c.dp00;
+      want[0x01] = c.map;
+      ram_is(want, "stopped at $9BBC");
       seen = {ram(0x0EF7), ram(0x00), ram(0x01), ram(0x0EF8)};
       interp_bridge_reset_scheduling_state();
       interp_bridge_set_master_deadline(0);

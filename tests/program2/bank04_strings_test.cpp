@@ -1,8 +1,11 @@
 // Bank $04's tile-string writers on the machine: the fixed strings, the
 // patch that follows the map cursor, the column beside the caller's and the
 // frame records of the second buffer.
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "callee_models.h"
 #include "program2_fixture.h"
 #include "runtime/core/common_cpu_infra.h"
 
@@ -37,10 +40,11 @@ TEST_F(Strings, FixedStringByTheStateByteWithYWrapping) {
     g_cpu.X = 0x5A;
     g_cpu.PB = 0x04;
     returned(call(fn_04_8895_M1X1, 3));
-    for (int i = 0; i < 15; i++)
-      EXPECT_EQ(ram(0x1702 + (uint8_t)(c.y + i)), i < 14 ? c.first + i : 0xFF) << (int)c.y << " " << i;
-    EXPECT_EQ(ram(0x1702 + (uint8_t)(c.y + 15)), 0x77);
-    EXPECT_EQ(ram16(0x1700), 0x7777) << "the fill offset is the caller's";
+    // The string and its end byte at $1702 + Y, Y wrapping; the fill offset
+    // stays the caller's.
+    Ram want = at_call();
+    for (int i = 0; i < 15; i++) want[0x1702 + (uint8_t)(c.y + i)] = (uint8_t)(i < 14 ? c.first + i : 0xFF);
+    ram_is(want, "Y = " + std::to_string(c.y));
     EXPECT_EQ(g_cpu.Y, (uint8_t)(c.y + 15));
     EXPECT_EQ(g_cpu.X, 0x5A);
     EXPECT_EQ(g_cpu.A & 0xFF, 0xFF);
@@ -71,18 +75,23 @@ TEST_F(Strings, PatchAddressesFollowTheCursorAcrossScreens) {
       ram(0x0EE6) = (uint8_t)(0xF0 | stripe);
       g_cpu.PB = 0x04;
       returned(call(bank_04_8CEE_M1X1, 3));
+      // The stripe copied with its end word, the three addresses over its
+      // first words (high byte first), the pointer in direct page $F3-$F5,
+      // the fill offset short of the end word, the cursor and the cells.
       const uint16_t addr[3] = {c.a0, c.a1, c.a2};
-      for (int r = 0; r < 3; r++) {
-        EXPECT_EQ(ram(0x1722 + 12 * r), addr[r] >> 8) << std::hex << c.ef4 << " record " << r;
-        EXPECT_EQ(ram(0x1723 + 12 * r), addr[r] & 0xFF) << std::hex << c.ef4 << " record " << r;
-        for (int k = 1; k < 6; k++)
-          EXPECT_EQ(ram16(0x1722 + 12 * r + 2 * k), 0x1000 * (stripe + 1) + 6 * r + k);
-      }
-      EXPECT_EQ(ram16(0x1722 + 36), 0xFFFF);
-      EXPECT_EQ(ram16(0x1700), 0x0020 + 36) << "the next writer overwrites the end word";
-      EXPECT_EQ(ram16(0x0EF4), c.ef4_after);
-      EXPECT_EQ(ram(0x0EE6), 0);
-      EXPECT_EQ(ram(0x0773), 6);
+      Ram want = at_call();
+      for (int k = 0; k < 18; k++) put16(want, 0x1722 + 2 * k, (uint16_t)(0x1000 * (stripe + 1) + k));
+      put16(want, 0x1722 + 36, 0xFFFF);
+      for (int r = 0; r < 3; r++) put16(want, 0x1722 + 12 * r, (uint16_t)(addr[r] << 8 | addr[r] >> 8));
+      put16(want, 0x00F3, (uint16_t)(0xB000 + 0x26 * stripe));
+      want[0x00F5] = 0x04;
+      put16(want, 0x1700, 0x0020 + 36);
+      put16(want, 0x0EF4, c.ef4_after);
+      want[0x0EE6] = 0;
+      want[0x0773] = 6;
+      std::ostringstream what;
+      what << std::hex << "cursor " << c.ef4 << " stripe " << (int)stripe;
+      ram_is(want, what.str());
       EXPECT_EQ(g_cpu.A & 0xFF, 6);
       EXPECT_EQ(g_cpu.flag_m, 1);
       EXPECT_EQ(g_cpu.flag_x, 1);
@@ -118,21 +127,24 @@ TEST_F(Strings, ColumnBesideTheCallersByTheWordBeforeTheFill) {
     g_cpu.flag_m = g_cpu.flag_x = 0;
     cpu_mirrors_to_p(&g_cpu);
     returned(call(fn_04_8D71_M0X0, 3));
-    EXPECT_EQ(ram16(0x0ECE), c.ece_after) << std::hex << c.word << " " << c.ecc;
     EXPECT_EQ(g_cpu.flag_m, 0);
-    if (c.kind == kNone) {
-      EXPECT_EQ(ram16(0x1700), 0x0010) << std::hex << c.word << " " << c.ecc;
-      EXPECT_EQ(ram16(0x1712), 0x7777);
-      continue;
+    // The two flags, and for a queued column its record (address high byte
+    // first, control $0780, four tiles), the end word and the fill offset.
+    Ram want = at_call();
+    put16(want, 0x0ECE, c.ece_after);
+    if (c.kind != kNone) {
+      want[0x1712] = (uint8_t)(c.addr >> 8);
+      want[0x1713] = (uint8_t)c.addr;
+      want[0x1714] = 0x80;
+      want[0x1715] = 0x07;
+      const uint16_t first[4] = {0x0A0D, 0x0A1D, 0x0A0F, 0x0A1F}, second[4] = {0x0A0C, 0x0A1C, 0x0A0E, 0x0A1E};
+      for (int t = 0; t < 4; t++) put16(want, 0x1716 + 2 * t, (c.kind == kFirst ? first : second)[t]);
+      put16(want, 0x171E, 0xFFFF);
+      put16(want, 0x1700, 0x001C);
     }
-    EXPECT_EQ(ram(0x1712), c.addr >> 8) << std::hex << c.word << " " << c.ecc;
-    EXPECT_EQ(ram(0x1713), c.addr & 0xFF) << std::hex << c.word << " " << c.ecc;
-    EXPECT_EQ(ram(0x1714), 0x80);
-    EXPECT_EQ(ram(0x1715), 0x07);
-    const uint16_t first[4] = {0x0A0D, 0x0A1D, 0x0A0F, 0x0A1F}, second[4] = {0x0A0C, 0x0A1C, 0x0A0E, 0x0A1E};
-    for (int t = 0; t < 4; t++) EXPECT_EQ(ram16(0x1716 + 2 * t), (c.kind == kFirst ? first : second)[t]) << t;
-    EXPECT_EQ(ram16(0x171E), 0xFFFF);
-    EXPECT_EQ(ram16(0x1700), 0x001C);
+    std::ostringstream what;
+    what << std::hex << "word " << c.word << " at " << c.ecc;
+    ram_is(want, what.str());
   }
 }
 
@@ -175,7 +187,42 @@ class FrameRecords : public Prog2 {
     cpu_tailcall_inherit_return_context(s, 3);
     g_cpu.DB = 0x04;
     mark_ = ppu_rasterFieldInfo(1).count;
+    note_ram();
     returned(fn(&g_cpu));
+  }
+  // Steps 8-14 on the model from the words the records left (none for the
+  // tail entry): the fill offset, what the scene chain $04:95E2 writes
+  // (its own tests hold it: the palettes, its direct-page cells, the saved
+  // scene, the map offsets and the metatile map; its $1200 and $073C
+  // steps are modelled), the palette request and colour set-up around the
+  // fixed colour $04:9A88 with $0756 = 1, and the closing cells.
+  Ram closing(uint16_t fill, const std::vector<uint16_t>& words, uint8_t e22, uint8_t colour) const {
+    Ram m = at_call();
+    for (size_t i = 0; i < words.size(); i++) put16(m, 0x1A02 + 0x10 + 2 * (uint32_t)i, words[i]);
+    put16(m, 0x1A00, fill);
+    take(m, 0x1000, 0x11DF);
+    take(m, 0x0000, 0x0008);
+    take(m, 0x00DB, 0x00DB);
+    take(m, 0x00F3, 0x00F8);
+    take(m, 0x0E65, 0x0E65);
+    take(m, 0x0ED9, 0x0EDA);
+    take(m, 0x0EEE, 0x0EEF);
+    take(m, 0x13000, 0x13AFF);
+    m[0x1200] = 1;  // the chain's, then step 10's
+    m[0x1000] = m[0x1001] = 0;
+    m[0x00EB] = m[0x0756];
+    m[0x0756] = 1;
+    m[0x0744] = (uint8_t)((e22 & 0xF0) ? 4 : 0);
+    if (e22 == 2) m[0x0744] = 3;
+    EXPECT_EQ(m[0x0744], colour);
+    callee_model::fixed_colour(m, image_);
+    m[0x1200]--;
+    m[0x0756] = m[0x00EB];
+    m[0x0E22] = 0;
+    m[0x120B] = 0x17;
+    m[0x0773] = 6;
+    m[0x0E20] = m[0x0EDE] = m[0x0ED2] = m[0x0ED3] = 0;
+    return m;
   }
   static std::vector<uint16_t> buffer() {
     std::vector<uint16_t> out;
@@ -216,12 +263,13 @@ TEST_F(FrameRecords, BlocksByNumberAndMode) {
     EXPECT_EQ(buffer(), c.words) << (int)c.e21 << " " << std::hex << (int)c.e22;
     EXPECT_EQ(ram(0x0EE0), 0x20 + c.colour) << std::hex << (int)c.e22;
     EXPECT_EQ(ram16(0x11E0), 0x1111) << "$0756 is 1 during the colour set-up";
-    EXPECT_EQ(ram(0x0756), 2);
     EXPECT_EQ(ram(0x073C), 5) << "the scene build advanced it, the frame records took it back";
     EXPECT_EQ(ram(0x1200), 1) << "set, incremented by the sprite palette, then decremented";
-    EXPECT_EQ(ram(0x0E22), 0);
-    EXPECT_EQ(ram(0x120B), 0x17);
-    EXPECT_EQ(ram(0x0773), 6);
+    Ram want = closing((uint16_t)(0x10 + 2 * c.words.size()), c.words, c.e22, c.colour);
+    put16(want, 0x0ECB, 0);
+    put16(want, 0x1310, 0);
+    put16(want, 0x1312, 0);
+    ram_is(want, "mode " + std::to_string(c.e22));
     EXPECT_EQ(writes_to(0x2110), (std::vector<uint8_t>{0, 0}));
     EXPECT_EQ(g_cpu.DB, 0x03);
     EXPECT_EQ(g_cpu.X, 0x12);
@@ -236,9 +284,10 @@ TEST_F(FrameRecords, ClearsTheDisplayCells) {
        {0x0ECB, 0x0ECC, 0x1310, 0x1311, 0x1312, 0x1313, 0x0E20, 0x0EDE, 0x0ED2, 0x0ED3, 0x1000, 0x1001})
     ram(a) = 0x99;
   run(1, 0);
-  for (uint16_t a :
-       {0x0ECB, 0x0ECC, 0x1310, 0x1311, 0x1312, 0x1313, 0x0E20, 0x0EDE, 0x0ED2, 0x0ED3, 0x1000, 0x1001})
-    EXPECT_EQ(ram(a), 0) << std::hex << a;
+  const std::vector<uint16_t> words = buffer();
+  Ram want = closing((uint16_t)(0x10 + 2 * words.size()), words, 0, 0);
+  for (uint16_t a : {0x0ECB, 0x0ECC, 0x1310, 0x1311, 0x1312, 0x1313}) want[a] = 0;
+  ram_is(want, "the display cells");
 }
 
 // $9483 entered on its own (M0X0, Y the new fill offset, the same three
@@ -256,16 +305,8 @@ TEST_F(FrameRecords, TailEntryStoresYAsTheFillOffset) {
     g_cpu.Y = 0x0142;
     cpu_mirrors_to_p(&g_cpu);
     run(1, c.e22, fn_04_9483_M0X0);
-    EXPECT_EQ(ram16(0x1A00), 0x0142) << (int)c.e22;
-    for (int k = 0; k < 0x100; k++) ASSERT_EQ(ram(0x1A02 + k), 0x77) << "no records: " << k;
-    for (uint16_t a : {0x0ECB, 0x0ECC, 0x1310, 0x1313}) EXPECT_EQ(ram(a), 0x99) << std::hex << a;
-    for (uint16_t a : {0x0E20, 0x0EDE, 0x0ED2, 0x0ED3, 0x1000, 0x1001}) EXPECT_EQ(ram(a), 0) << std::hex << a;
     EXPECT_EQ(ram(0x0EE0), 0x20 + c.colour) << std::hex << (int)c.e22;
-    EXPECT_EQ(ram(0x073C), 5);
-    EXPECT_EQ(ram(0x0756), 2);
-    EXPECT_EQ(ram(0x0E22), 0);
-    EXPECT_EQ(ram(0x120B), 0x17);
-    EXPECT_EQ(ram(0x0773), 6);
+    ram_is(closing(0x0142, {}, c.e22, c.colour), "tail, mode " + std::to_string(c.e22));
     EXPECT_EQ(writes_to(0x2110), (std::vector<uint8_t>{0, 0}));
     EXPECT_EQ(g_cpu.DB, 0x03);
     EXPECT_EQ(g_cpu.X, 0x12);

@@ -1,5 +1,6 @@
 // Bank $04's wave offset table and the front half of its command dispatch
 // on the machine.
+#include "callee_models.h"
 #include "program2_fixture.h"
 
 uint32_t fn_04_88BF_M1X1(CpuState* cpu);
@@ -30,9 +31,10 @@ TEST_F(Wave, SignedOffsetsFromBitsSevenToFourteenWrappingThePhase) {
   set16(0x0EFD, 0x0100);
   g_cpu.DB = 0x03;
   g_cpu.PB = 0x04;
-  const std::vector<uint8_t> before = ram_now();
   returned(call(fn_04_88BF_M1X1, 3));
-  EXPECT_EQ(changed_outside(before, {{0x12000, 0x121FF}, {0x0EEC, 0x0EED}, {0xF3, 0xF8}}), std::vector<uint32_t>{});
+  Ram want = at_call();
+  callee_model::wave_table(want, image_);
+  ram_is(want, "the wave table");
   EXPECT_EQ(entry(0), 0x0100 - 128 + 8);
   EXPECT_EQ(entry(1), 0x0100 + 127 + 8);
   EXPECT_EQ(entry(2), 0x0108) << "bit 7 of $007F is clear";
@@ -53,9 +55,15 @@ TEST_F(Wave, BaseWrapsAndThePhaseMovesTwoWordsACall) {
   set16(0x0EFD, 0xFFF8);
   g_cpu.PB = 0x04;
   returned(call(fn_04_88BF_M1X1, 3));
+  Ram want = at_call();
+  callee_model::wave_table(want, image_);
+  ram_is(want, "the first call");
   EXPECT_EQ(entry(0), 0x0000) << "an offset of 0 plus $FFF8 plus 8";
   EXPECT_EQ(ram16(0x0EEC), 0x0004);
   returned(call(fn_04_88BF_M1X1, 3));
+  want = at_call();
+  callee_model::wave_table(want, image_);
+  ram_is(want, "the second call");
   EXPECT_EQ(entry(0), 0x0001) << "the next call starts at the next two words";
   EXPECT_EQ(ram16(0x0EEC), 0x0008);
 }
@@ -99,14 +107,11 @@ TEST_F(Dispatch, CommandPicksTheHandlerAndTheHandlersPullRestoresTheBank) {
     g_cpu.PB = 0x04;
     returned(call(bank_04_8E15_M1X0, 3), "a balanced return through the handler's RTL");
     EXPECT_EQ(g_cpu.DB, 0x03) << "the handler's PLB pulled the caller's bank";
-    EXPECT_EQ(ram(0x1F00), c.handler_hi) << "A holds the second handler byte";
-    EXPECT_EQ(ram(0x1F01), 0x21);
-    EXPECT_EQ(ram(0x1F02), 0x35);
-    EXPECT_EQ(ram(0x1F03), 0x04) << "the handler runs with the data bank $04";
-    EXPECT_EQ(ram16(0x00), c.handler_hi << 8);
-    EXPECT_EQ(ram(0xF3), 0x00);
-    EXPECT_EQ(ram(0xF4), 0x18);
-    EXPECT_EQ(ram(0xF5), 0x7E);
+    // The pointer's copy and the handler address; the handler's notes: A
+    // (the second handler byte), X, Y and the data bank $04.
+    ram_is({{0xF3, 0x00}, {0xF4, 0x18}, {0xF5, 0x7E}, {0x00, 0x00}, {0x01, c.handler_hi},
+            {0x1F00, c.handler_hi}, {0x1F01, 0x21}, {0x1F02, 0x35}, {0x1F03, 0x04}},
+           "command " + std::to_string(c.command));
   }
 }
 
