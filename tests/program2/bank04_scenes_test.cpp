@@ -1,5 +1,6 @@
 // Bank $04's screen update requests, timed sequencers, sprite scene player
 // and the set-up step that runs on into untranslated code, on the machine.
+#include "callee_models.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -21,14 +22,245 @@ uint32_t bank_04_FBA4_M1X1(CpuState* cpu);
 
 namespace {
 
-// Work RAM outside the call frame's stack bytes that differs from before.
-std::vector<uint32_t> changed(const std::vector<uint8_t>& before) {
-  std::vector<uint32_t> out;
-  for (uint32_t a = 0; a < 0x20000; a++)
-    if (g_ram[a] != before[a] && !(a >= 0x0100 && a < 0x0200)) out.push_back(a);
-  return out;
+
+// ---- models of the steps on work RAM ----
+
+using Ram = std::vector<uint8_t>;
+using callee_model::put16;
+using callee_model::rom16;
+using callee_model::w16;
+uint8_t rom8(const Ram& rom, uint32_t a24) { return rom[Prog2Image::offset(a24)]; }
+
+// $04:9BBC's steps (from step 6, the row loop's head, when entered at
+// $9C13 with the list offset y and the source offset x); d is D.
+void column_list(Ram& m, uint16_t d, bool at_row_loop = false, uint16_t x = 0, uint16_t y = 0) {
+  const uint32_t dp00 = d, dp02 = d + 2u, dp04 = d + 4u;
+  if (!at_row_loop) {
+    put16(m, 0x0EFA, w16(m, d + 0xBAu) == 3 ? 8 : 4);
+    y = w16(m, 0x10000);
+  }
+  for (;;) {
+    if (!at_row_loop) {
+      uint16_t dst = w16(m, dp00);
+      if (dst & 0x20) put16(m, dp00, dst = (uint16_t)((dst + 0x0400) & 0x1400));
+      put16(m, 0x10002 + y, (uint16_t)(dst - 0x0800));
+      put16(m, dp02, 0x0020);
+      uint16_t src = w16(m, 0x0EF7);
+      if (src & 0x40) put16(m, 0x0EF7, src = (uint16_t)((src + 0x0800) & 0xFF00));
+      x = src;
+      put16(m, dp04, x);
+    }
+    at_row_loop = false;
+    do {
+      put16(m, 0x10004 + y, w16(m, 0x2000u + x));
+      y = (uint16_t)(y + 2);
+      put16(m, dp04, x = (uint16_t)(w16(m, dp04) + 0x40));
+      put16(m, dp02, (uint16_t)(w16(m, dp02) - 1));
+    } while (!(w16(m, dp02) & 0x8000));
+    put16(m, 0x10000 + y, 0x0024);
+    put16(m, 0x0EF7, (uint16_t)(w16(m, 0x0EF7) + 2));
+    put16(m, dp00, (uint16_t)(w16(m, dp00) + 1));
+    put16(m, 0x0EFA, (uint16_t)(w16(m, 0x0EFA) - 1));
+    if (!w16(m, 0x0EFA)) break;
+  }
+  put16(m, 0x10000, y);
+  put16(m, 0x10002 + y, 0xFFFF);
+  m[0x0EF9] = 1;
 }
-std::vector<uint8_t> snapshot() { return std::vector<uint8_t>(g_ram, g_ram + 0x20000); }
+
+// $04:D820: the tile upload request.
+void tile_request(Ram& m) {
+  m[0x028E] = 1;
+  put16(m, 0x028F, (uint16_t)(((m[0x06D5] >> 3) + 0x80) << 8));
+  put16(m, 0x0295, 0x6000);
+  put16(m, 0x0293, 0x0100);
+  if (m[0x0EC2]) m[0x0290] |= 0x40;
+  m[0x0291] = 0x0A;
+}
+// $04:D800 with the direct page at d.
+void upload_step(Ram& m, uint16_t d) {
+  if (m[0x0BA5]) return;
+  if ((m[0x06D5] == 0x18 || m[0x06D5] == 0x78) && !(m[d + 0x09u] & 7) && !m[0x1601]) m[0x1601] = 4;
+  tile_request(m);
+}
+
+// $04:D8C3 with the battery byte $70:000F given.
+void display_setup(Ram& m, const Ram& rom, uint8_t mark) {
+  m[0x0EEE] = 0xFF;
+  m[0x0EEF] = 0x00;
+  m[0x0BA3] = 0x00;
+  m[0x120B] = 0x15;
+  m[0x120C] = 0x02;
+  const uint8_t sel = (!mark && m[0x07FC]) ? 0x0C : m[0x075F];
+  m[0x00] = (uint8_t)(m[0x0753] << 2);
+  const uint16_t y = (uint16_t)(((sel & 0x08) >> 2) | m[0x00]);
+  uint16_t from = rom16(rom, 0x04D926 + y), x = w16(m, 0x1700);
+  for (;; x++, from++) {
+    const uint8_t b = rom8(rom, 0x04D92E + from);
+    m[0x1702 + x] = b;
+    if (b == 0xFF) break;
+  }
+  put16(m, 0x1700, x);
+}
+// $04:D860: the palette by the word $0753, the request, the set-up.
+void palette_row(Ram& m, const Ram& rom, uint8_t mark) {
+  const uint32_t from = w16(m, 0x0753) ? 0x04D8A3 : 0x04D883;
+  for (uint32_t i = 0; i < 0x20; i += 2) put16(m, 0x1160 + i, rom16(rom, from + i));
+  m[0x1200]++;
+  display_setup(m, rom, mark);
+}
+
+// $04:8600 (Part 12.106): the transition's countdown.
+void transition_step(Ram& m) {
+  if (m[0x1680] & 0x80) return;
+  if (!m[0x1680]) {
+    if (!(m[0x0FF6 + m[0x0753]] & 0x10)) return;
+    m[0x1680]++;
+    m[0x1600] = 0x43;
+  }
+  m[0x0B9A] = (uint8_t)(m[0x0B9A] - 2);
+  if (m[0x0B9A] & 0x80) m[0x0772] = 0x0D;
+}
+// $04:FD74: the closing record at $1702 and $15 on port 3.
+void closing_record(Ram& m) {
+  const uint8_t record[] = {0x5A, 0xF1, 0x00, 0x13, 0x19, 0, 0x1E, 0, 0x1C, 0, 0x11, 0, 0x28,
+                            0,    0x1C, 0,    0x1D, 0,    0x0A, 0, 0x1B, 0, 0x1D, 0, 0xFF};
+  for (uint32_t i = 0; i < sizeof record; i++) m[0x1702 + i] = record[i];
+  m[0x1603] = 0x15;
+}
+// $04:FD43.
+void final_countdown(Ram& m) {
+  if (m[0x0EEE]) {
+    m[0x0EEE]--;
+  } else if (m[0x0BA3] >= 0xC0) {
+    transition_step(m);
+  } else if (++m[0x0BA3] == 0xC0) {
+    closing_record(m);
+  }
+}
+// $04:E221.
+void retouch(Ram& m) {
+  if (!m[0x0753] || m[0x0806] != 0xEE) return;
+  m[0x0804] = (uint8_t)(m[0x0804] - 2);
+  m[0x0806] = 0x82;
+  m[0x080A] = 0x83;
+  m[0x0808] = (uint8_t)(m[0x0804] + 8);
+  m[0x080E] = 0x85;
+  m[0x0812] = 0x89;
+}
+// $04:DBDA with the battery byte given; d is D.
+void step_fetch(Ram& m, const Ram& rom, uint8_t mark, uint16_t d) {
+  if (!m[0x0F85]) {
+    const uint8_t set = mark ? m[0x0753] : 0;
+    const uint8_t x = (uint8_t)((set << 3) | m[0x0F84]);
+    if (++m[0x0F84] == 3) {
+      m[0x00A1] = 0xFF;
+      m[0x043D] = 0;
+    }
+    const uint8_t duration = rom8(rom, 0x04DC3F + x);
+    if (!duration) {
+      m[0x0772]++;
+      m[0x0705] = m[0x005D] = 0;
+    }
+    m[0x0F85] = duration;
+    m[0x0F86] = rom8(rom, 0x04DC4F + x);
+  }
+  m[0x0F85]--;
+  m[d + 0x0Du] = (m[0x0F86] & 0x08) ? 0x80 : 0x00;
+  if (m[0x0723] && m[0x0219] >= 0xA2) m[0x0219] = 0xA2;
+}
+// $04:DC5F up to the hand-over (D = 0).
+void phase_step(Ram& m, const Ram& rom) {
+  if (--m[0x0F88] & 0x80) {
+    if (++m[0x0F87] == 5) m[0x0219] = 0xA0;
+    m[0x0F88] = rom8(rom, 0x04DCB4 + m[0x0F87]);
+  }
+  const uint8_t x = (uint8_t)(m[0x0F87] << 1);
+  m[0x00] = rom8(rom, 0x04DC91 + x);
+  m[0x01] = rom8(rom, 0x04DC92 + x);
+}
+// $04:DCBB; d is D.
+void figure(Ram& m, const Ram& rom, uint16_t d) {
+  m[0x08B0] = m[0x08B4] = (uint8_t)(m[0x03AE] + 7);
+  m[0x08B1] = m[0x03B9];
+  m[0x08B5] = (uint8_t)(m[0x03B9] + 0x10);
+  const uint8_t p = m[0x0F87];
+  const uint8_t tile = (uint8_t)(rom8(rom, 0x04DD4E + p) + ((p == 3 && !(m[d + 0x09u] & 0x04)) ? 2 : 0));
+  m[0x08B2] = tile;
+  m[0x08B6] = (uint8_t)(tile + 0x20);
+  m[0x08B3] = m[0x08B7] = 0x25;
+  const uint8_t low = (uint8_t)(m[0x021A] + 7);
+  const uint8_t high = (uint8_t)(m[0x0079] - m[0x0043] - (low < m[0x0042] ? 1 : 0));
+  m[0x0CB0] = m[0x0CB4] = (uint8_t)(high | 0x02);
+  const uint8_t x = m[0x0B58];
+  if (m[0x0802 + x] == 0xF6) m[0x0801 + x] = m[0x0805 + x] = 0xF0;
+  if (m[d + 0x25u]) {
+    const uint8_t icon[4] = {0x80, 0x81, 0x90, 0x91};
+    for (int i = 0; i < 4; i++) {
+      m[0x09E3 + 4 * i] = 0x1C;
+      m[0x09E2 + 4 * i] = icon[i];
+    }
+  }
+}
+// $04:DE8B with the battery byte given, the window shape returning at once
+// (radius $30 and up) and the decimal flag clear; D = 0.
+void scene_step(Ram& m, const Ram& rom, uint8_t mark) {
+  EXPECT_GE(m[0x0B9A], 0x30);
+  const int script = !mark ? 1 : (m[0x075F] < 8 ? 2 : 3);
+  const uint32_t durations[] = {0, 0x04E25D, 0x04E266, 0x04E276}, first[] = {0, 0x04E280, 0x04E280, 0x04E2A0},
+                 second[] = {0, 0x04E2B4, 0x04E2C6, 0x04E2E6};
+  if (m[0x0F81] >= rom8(rom, durations[script] + m[0x0F80])) {
+    m[0x0F81] = 0;
+    const uint8_t step = ++m[0x0F80];
+    if (script == 1) {
+      if (step == 8) m[0x0F89] = 0;
+      if (step >= 8) m[0x0F80] = 8;
+    } else if (script == 2) {
+      if (step == 5) m[0x0F89] = 0;
+      if (step >= 15) m[0x0F80] = 6;
+    } else {
+      if (step == 9) m[0x0F89] = 0;
+      if (step >= 9) m[0x0F80] = 9;
+    }
+  }
+  m[0x0F81]++;
+  const uint8_t y = (uint8_t)(m[0x0F80] << 1);
+  put16(m, 0xED, rom16(rom, second[script] + y));
+  uint32_t off = 4;
+  for (int list = 0; list < 2; list++) {
+    uint16_t x = list ? w16(m, 0xED) : rom16(rom, first[script] + y);
+    for (;; x = (uint16_t)(x + 4), off += 4) {
+      const uint32_t r = 0x04E2FA + x;
+      if (rom8(rom, r) == 0xFF) break;
+      m[0x0801 + off] = (uint8_t)(rom8(rom, r) + 0x80);
+      unsigned h = rom8(rom, r + 1) + 0xC0u;
+      if (list)
+        for (int k = 0, c = 0; k < 4; k++) {
+          h = (h & 0xFF) + m[0x0753] + c;
+          c = h > 0xFF;
+        }
+      m[0x0800 + off] = (uint8_t)h;
+      const uint8_t tile = rom8(rom, r + 2);
+      m[0x0802 + off] = tile;
+      m[0x00] = tile < 0x80 ? m[0x0753] : 0;
+      m[0x0803 + off] = (uint8_t)(rom8(rom, r + 3) | 0x20 | m[0x00]);
+      m[0x0C00 + off] = 2;
+    }
+  }
+  const uint8_t step = m[0x0F80];
+  if (script == 1 ? step == 8 : script == 2 ? step >= 6 : step == 9) {
+    final_countdown(m);
+    const uint8_t p = m[0x0F89];
+    m[0x0800] = (uint8_t)(rom8(rom, 0x04E259 + ((p >> 3) & 3)) + 0xB0);
+    m[0x00] = (uint8_t)(p >> 2);
+    m[0x0801] = (uint8_t)(0x60 - m[0x00]);
+    m[0x0802] = rom8(rom, 0x04E255 + ((p >> 5) & 3));
+    m[0x0803] = 0x26;
+    m[0x0C00] = 0;
+    m[0x0F89] = ((p >> 5) & 3) == 3 ? 0 : (uint8_t)(p + 1);
+  }
+  retouch(m);
+}
 
 // ---- the column list ----
 
@@ -57,6 +289,9 @@ TEST_F(ColumnList, ColumnsFromTheClassWordWrapAndPage) {
     set16(0x0EF7, 0x003E);  // the last column of its row before bit 6
     set16(0x10000, 0x0042);
     returned(call(fn_04_9BBC_M1X1));
+    Ram want = at_call();
+    column_list(want, 0x0200);
+    ram_is(want, "class word " + std::to_string(c.ba));
     const uint16_t end = (uint16_t)(0x42 + 66 * c.columns);
     EXPECT_EQ(list(0), end) << c.ba;
     EXPECT_EQ(list(2 + end), 0xFFFF) << "terminator";
@@ -94,6 +329,9 @@ TEST_F(ColumnList, SourceCarriesIntoBankSeventyF) {
   set16(0x0000, 0x0005);
   set16(0x10000, 0x0000);
   returned(call(fn_04_9BBC_M1X1));
+  Ram want = at_call();
+  column_list(want, 0);
+  ram_is(want, "from bank $7F");
   EXPECT_EQ(list(2), 0xF805) << "$0005 - $0800";
   EXPECT_EQ(list(4), 0x1234);
   EXPECT_EQ(list(6), 0x5678);
@@ -114,8 +352,10 @@ TEST_F(ColumnList, RowLoopEntryFinishesTheColumn) {
   g_cpu.X = 0x0050;
   g_cpu.Y = 0x0002;
   cpu_mirrors_to_p(&g_cpu);
-  std::vector<uint8_t> before = snapshot();
   returned(call(fn_04_9C13_M0X0));
+  Ram want = at_call();
+  column_list(want, 0, true, 0x0050, 0x0002);
+  ram_is(want, "from the row loop");
   EXPECT_EQ(list(2), 0xAAAA) << "the column's address slot is not rewritten";
   EXPECT_EQ(list(4), 0xBBBB) << "nor its first row";
   for (uint32_t r = 1; r < 31; r++) ASSERT_EQ(list(4 + 2 * r), buffer_word(0x10 + 64 * r)) << r;
@@ -128,11 +368,6 @@ TEST_F(ColumnList, RowLoopEntryFinishesTheColumn) {
   EXPECT_EQ(ram16(0x0004), 0x0010 + 64 * 33);
   EXPECT_EQ(ram(0x0EF9), 1);
   EXPECT_EQ(g_cpu.flag_x, 1);
-  // Exactly these cells: the list words, the column cells and the request.
-  for (uint32_t a : changed(before)) {
-    bool ok = (a >= 0x10000 && a < 0x10046) || a == 0x0EF7 || a == 0x0EFA || a < 0x0006 || a == 0x0EF9;
-    EXPECT_TRUE(ok) << std::hex << a;
-  }
 }
 
 // The row loop the column's body carries: stopped at $9C13, the entry
@@ -176,16 +411,18 @@ TEST_F(Uploads, ApuCommandAndTileRequest) {
     ram(0x0EC2) = c.ec2;
     ram(0x0292) = 0x77;
     ram(0x028E) = 0x05;
-    std::vector<uint8_t> before = snapshot();
     g_cpu.X = 0x12;
     g_cpu.Y = 0x34;
     returned(call(fn_04_D800_M1X1, 3), c.name);
+    Ram want = at_call();
+    upload_step(want, 0x0300);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x1601), c.mailbox_after) << c.name;
     EXPECT_EQ(g_cpu.X, 0x12) << c.name;
     EXPECT_EQ(g_cpu.Y, 0x34) << c.name;
     EXPECT_TRUE(writes().empty()) << c.name;
     if (!c.request) {
-      EXPECT_TRUE(changed(before).empty()) << c.name;
+      ram_is(at_call(), c.name);
       continue;
     }
     EXPECT_EQ(ram(0x028E), 1) << c.name;
@@ -201,6 +438,9 @@ TEST_F(Uploads, ApuCommandAndTileRequest) {
   ram(0x0BA5) = 1;
   ram(0x06D5) = 0x40;
   returned(call(fn_04_D820_M1X1, 3));
+  Ram want = at_call();
+  tile_request(want);
+  ram_is(want, "entered at $D820");
   EXPECT_EQ(ram(0x028E), 1);
   EXPECT_EQ(ram16(0x028F), 0x8800);
 }
@@ -233,6 +473,14 @@ TEST_F(Uploads, TenChunkSeries) {
     g_cpu.DB = 0x7E;
     g_cpu.PB = 0x04;  // as the JSL leaves it: PHK, PLB reach the bank's tables
     returned(call(bank_04_DD55_M1X1, 3));
+    Ram want = at_call();
+    want[0x0F83] = (uint8_t)(step + 1);
+    want[0x0287] = (uint8_t)(0x10 + step);
+    put16(want, 0x0288, 0x0800);
+    put16(want, 0x028A, (uint16_t)(0x4000 + 0x0400 * step));
+    put16(want, 0x0285, (uint16_t)(0x8000 + 0x0800 * step));
+    want[0x0B76]++;
+    ram_is(want, "step " + std::to_string(step));
     EXPECT_EQ(ram(0x0287), 0x10 + step);
     EXPECT_EQ(ram16(0x0285), 0x8000 + 0x0800 * step);
     EXPECT_EQ(ram16(0x0288), 0x0800);
@@ -243,9 +491,8 @@ TEST_F(Uploads, TenChunkSeries) {
     EXPECT_EQ(g_cpu.DB, 0x7E);
   }
   // Once the series is done nothing changes.
-  std::vector<uint8_t> before = snapshot();
   returned(call(bank_04_DD55_M1X1, 3));
-  EXPECT_TRUE(changed(before).empty());
+  ram_is(at_call(), "the series done");
 }
 
 // ---- palette row and display set-up ----
@@ -299,6 +546,9 @@ TEST_F(DisplaySetUp, RecordChoiceAndPalette) {
     g_cpu.DB = 0x7E;
     g_cpu.PB = 0x04;
     returned(call(bank_04_D860_M1X1, 3), c.name);
+    Ram want = at_call();
+    palette_row(want, image_, c.mark);
+    ram_is(want, c.name);
     for (uint16_t i = 0; i < 16; i++)
       ASSERT_EQ(ram16(0x1160 + 2 * i), (c.palette == 1 ? 0x1100 : 0x2200) + i) << c.name << " " << i;
     EXPECT_EQ(ram(0x115F), 0x66);
@@ -343,6 +593,9 @@ TEST_F(DisplaySetUp, SetUpOnItsOwnKeepsXAndTheDataBank) {
     g_cpu.DB = 0x7E;
     g_cpu.PB = 0x04;
     returned(call(bank_04_D8C3_M1X1));
+    Ram want = at_call();
+    display_setup(want, image_, c.mark);
+    ram_is(want, "record " + std::to_string(&c - cases));
     for (size_t i = 0; i < c.record.size(); i++) EXPECT_EQ(ram(0x1712 + i), c.record[i]) << (int)c.e7fc << " " << i;
     EXPECT_EQ(ram16(0x1700), 0x0010 + c.record.size() - 1);
     EXPECT_EQ(ram(0x075F), c.e75f);
@@ -418,6 +671,9 @@ TEST_F(Sequencers, StepFetchAndCountdown) {
     ram(0x0705) = ram(0x005D) = 0x33;
     g_cpu.X = 0x66;
     returned(call(bank_04_DBDA_M1X1, 3), c.name);
+    Ram want = at_call();
+    step_fetch(want, image_, c.mark, 0x0400);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0F84), c.f84_after) << c.name;
     EXPECT_EQ(ram(0x0F85), c.f85_after) << c.name;
     EXPECT_EQ(ram(0x0F86), c.y) << c.name;
@@ -452,6 +708,11 @@ TEST_F(Sequencers, PhaseAdvanceAndHandOver) {
     ram(0x0F88) = c.f88;
     ram(0x0219) = 0x90;
     returned(call(bank_04_DC5F_M1X1, 3), "phase");
+    Ram want = at_call();
+    phase_step(want, image_);
+    want[0x1F50] = (uint8_t)(2 * want[0x0F87]);  // the handler's notes: X and its phase
+    want[0x1F51] = want[0x0F87];
+    ram_is(want, "phase " + std::to_string(c.f87) + " " + std::to_string(c.f88));
     EXPECT_EQ(ram(0x0F87), c.f87_after) << (int)c.f87 << " " << (int)c.f88;
     EXPECT_EQ(ram(0x0F88), c.f88_after) << (int)c.f87 << " " << (int)c.f88;
     EXPECT_EQ(ram(0x0219), c.e219_after) << (int)c.f87 << " " << (int)c.f88;
@@ -490,6 +751,9 @@ TEST_F(Sequencers, FigureTileCompanionAndIcon) {
     g_cpu.X = 0x21;
     g_cpu.Y = 0x43;
     returned(call(bank_04_DCBB_M1X1, 3), c.name);
+    Ram want = at_call();
+    figure(want, image_, 0x0500);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x08B0), 0x37);
     EXPECT_EQ(ram(0x08B4), 0x37);
     EXPECT_EQ(ram(0x08B1), 0x50);
@@ -572,6 +836,9 @@ TEST_F(ScenePlayer, StepAdvanceRules) {
     ram(0x0F89) = 0x20;
     g_cpu.DB = 0x7E;
     returned(step(), c.name);
+    Ram want = at_call();
+    scene_step(want, image_, c.mark);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0F80), c.step_after) << c.name;
     EXPECT_EQ(ram(0x0F81), c.calls_after) << c.name;
     const bool final_step = c.mark == 0 ? c.step_after == 8 : (c.e75f < 8 ? c.step_after >= 6 : c.step_after == 9);
@@ -600,6 +867,9 @@ TEST_F(ScenePlayer, ListsShiftAndFinalSpriteZero) {
     ram(0x0818) = 0x77;
     g_cpu.DB = 0x00;
     returned(step());
+    Ram want = at_call();
+    scene_step(want, image_, 0);
+    ram_is(want, "$0753 = " + std::to_string(c.e753));
     // Sprite 1 and 2 from list A, sprite 3 from list B.
     const bool e221 = c.e753 != 0;
     EXPECT_EQ(ram(0x0805), 0x90);
@@ -631,6 +901,9 @@ TEST_F(ScenePlayer, ListsShiftAndFinalSpriteZero) {
   ram(0x0F80) = 8;
   ram(0x0F89) = 0x60;
   returned(step());
+  Ram want = at_call();
+  scene_step(want, image_, 0);
+  ram_is(want, "phase $60");
   EXPECT_EQ(ram(0x0802), 0xA6);
   EXPECT_EQ(ram(0x0F89), 0);
 }
@@ -643,6 +916,9 @@ TEST_F(ScenePlayer, EmptyListWritesNothing) {
   ram(0x0F80) = 2;
   ram(0x080C) = 0x77;
   returned(step());
+  Ram want = at_call();
+  scene_step(want, image_, 1);
+  ram_is(want, "script 3");
   EXPECT_EQ(ram(0x0806), 0xEE);
   EXPECT_EQ(ram(0x080A), 0x90);
   EXPECT_EQ(ram(0x080C), 0x77);
@@ -704,6 +980,9 @@ TEST_F(ScenePlayer, FinalCountdownAndClosingRecord) {
     g_cpu.PB = 0x04;
     g_cpu.DB = 0x04;
     returned(call(bank_04_FD43_M1X1), c.name);
+    Ram want = at_call();
+    final_countdown(want);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0EEE), c.delay_after) << c.name;
     EXPECT_EQ(ram(0x0BA3), c.count_after) << c.name;
     EXPECT_EQ(g_cpu.D, 0x0300);
@@ -745,15 +1024,23 @@ TEST_F(ScenePlayer, RetouchOnItsOwn) {
     g_cpu.flag_d = c.decimal;
     g_cpu.DB = 0x7E;
     g_cpu.PB = 0x04;
-    const std::vector<uint8_t> before = ram_now();
     returned(call(bank_04_E221_M1X1), c.name);
+    Ram want = at_call();
+    want[0x0804] = c.x1;  // the differences in the caller's decimal mode
+    want[0x0808] = c.x2;
+    if (c.retouched) {
+      want[0x0806] = 0x82;
+      want[0x080A] = 0x83;
+      want[0x080E] = 0x85;
+      want[0x0812] = 0x89;
+    }
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0804), c.x1) << c.name;
     EXPECT_EQ(ram(0x0808), c.x2) << c.name;
     EXPECT_EQ(ram(0x0806), c.retouched ? 0x82 : c.tile1) << c.name;
     EXPECT_EQ(ram(0x080A), c.retouched ? 0x83 : 0x44) << c.name;
     EXPECT_EQ(ram(0x080E), c.retouched ? 0x85 : 0x44) << c.name;
     EXPECT_EQ(ram(0x0812), c.retouched ? 0x89 : 0x44) << c.name;
-    EXPECT_EQ(changed_outside(before, {{0x0804, 0x0812}}), std::vector<uint32_t>{}) << c.name;
   }
 }
 
@@ -767,8 +1054,10 @@ TEST_F(ScenePlayer, ClosingRecordOnItsOwn) {
   g_cpu.D = 0x0300;
   g_cpu.PB = 0x04;
   g_cpu.DB = 0x04;
-  const std::vector<uint8_t> before = ram_now();
   returned(call(bank_04_FD74_M1X1));
+  Ram model = at_call();
+  closing_record(model);
+  ram_is(model, "the closing record");
   const uint8_t want[] = {0x5A, 0xF1, 0x00, 0x13, 0x19, 0, 0x1E, 0, 0x1C, 0, 0x11, 0, 0x28,
                           0,    0x1C, 0,    0x1D, 0,    0x0A, 0, 0x1B, 0, 0x1D, 0, 0xFF};
   for (uint16_t i = 0; i < sizeof want; i++) EXPECT_EQ(ram(0x1702 + i), want[i]) << i;
@@ -776,7 +1065,6 @@ TEST_F(ScenePlayer, ClosingRecordOnItsOwn) {
   EXPECT_EQ(ram16(0x1700), 0x0040);
   EXPECT_EQ(ram(0x1603), 0x15);
   EXPECT_EQ(g_cpu.D, 0x0300);
-  EXPECT_EQ(changed_outside(before, {{0x1702, 0x171A}, {0x1603, 0x1603}}), std::vector<uint32_t>{});
 }
 
 // ---- the set-up step that hands over ----
@@ -808,8 +1096,16 @@ TEST_F(SetUpStep, ClearsTheBlockAndRunsOnInTheInterpreter) {
     ram(0x075F) = c.e75f;
     for (uint16_t a = 0x0B9B; a <= 0x0BBF; a++) ram(a) = 0x77;
     g_cpu.DB = 0x04;
-    std::vector<uint8_t> before = snapshot();
     returned(call(bank_04_FBA4_M1X1, 3), "hand-over");
+    Ram want = at_call();
+    want[0x1600] = 0x0F;
+    want[0x03CE] = c.e3ce;
+    for (uint16_t a = 0x0B9C; a <= 0x0BBE; a++) want[a] = 0;
+    want[0x0B9C] = 1;
+    want[0x0BA6] = 0xFF;
+    put16(want, 0x0000, (uint16_t)(0xF100 + 16 * c.entry));
+    want[0x1F52] = c.entry;  // the entry's code
+    ram_is(want, "selection " + std::to_string(c.e75f));
     EXPECT_EQ(ram(0x1600), 0x0F);
     EXPECT_EQ(ram(0x03CE), c.e3ce) << (int)c.e754;
     EXPECT_EQ(ram(0x0B9B), 0x77);
@@ -818,10 +1114,6 @@ TEST_F(SetUpStep, ClearsTheBlockAndRunsOnInTheInterpreter) {
     for (uint16_t a = 0x0B9D; a <= 0x0BBE; a++) EXPECT_EQ(ram(a), a == 0x0BA6 ? 0xFF : 0) << std::hex << a;
     EXPECT_EQ(ram16(0x0000), 0xF100 + 16 * c.entry) << (int)c.e75f;
     EXPECT_EQ(ram(0x1F52), c.entry) << "the entry's code ran";
-    for (uint32_t a : changed(before)) {
-      bool ok = a == 0x1600 || a == 0x03CE || (a >= 0x0B9C && a <= 0x0BBE) || a < 2 || a == 0x1F52;
-      EXPECT_TRUE(ok) << std::hex << a;
-    }
   }
 }
 
