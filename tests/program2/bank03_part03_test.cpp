@@ -2,6 +2,7 @@
 // queued VRAM transfers, the transfer-list player, the digit tile records,
 // the digit string addition, the reset and set-up chains, the selector-2
 // set-up, the work-RAM clear and the state-0 set-up.
+#include "callee_models.h"
 #include "resume_check.h"
 
 uint32_t fn_03_9B1D_M1X1(CpuState* cpu);
@@ -30,6 +31,39 @@ namespace {
 using Bank03Part03 = Prog2;
 
 uint8_t reg(uint16_t a) { return cpu_read8(&g_cpu, 0x00, a); }
+
+using Ram = std::vector<uint8_t>;
+using callee_model::put16;
+using callee_model::w16;
+
+// $03:9B1D's work-RAM steps (D = $4300: its direct page is the channel's
+// registers): transfer A's chunk count and addresses, the skip flag.
+void queue_cells(Ram& m) {
+  if (m[0x0B76] && --m[0x0B76]) {
+    m[0x0286] = (uint8_t)(m[0x0286] + 8);
+    m[0x028B] = (uint8_t)(m[0x028B] + 4);
+  }
+  m[0x028C] = 0;
+}
+
+// $03:9BBC's direct-page cells (D = 0) after the list at dp $00-$02 (in
+// bank $7E or $7F): dp $06 cleared; per record dp $03-$04 the address,
+// then the step to the next record, dp $05 the fill bit, dp $07 bit 7.
+void list_cells(Ram& m) {
+  const uint32_t base = (m[0x02] == 0x7F ? 0x10000u : 0u) + (uint32_t)(m[0x01] << 8 | m[0x00]);
+  m[0x06] = 0;
+  for (uint32_t y = 0; !(m[base + y] & 0x80);) {
+    const uint8_t b2 = m[base + y + 2];
+    m[0x04] = m[base + y];
+    m[0x03] = m[base + y + 1];
+    m[0x07] = b2 >> 7;
+    m[0x05] = b2 & 0x40;
+    const uint16_t length = (uint16_t)(((b2 & 0x3F) << 8 | m[base + y + 3]) + 1);
+    const uint16_t step = (b2 & 0x40) ? 2 : length;
+    put16(m, 0x03, step);
+    y += 4u + step;
+  }
+}
 
 // ---- OAM upload and queued transfers ------------------------------------------
 
@@ -62,6 +96,9 @@ class OamUpload : public Prog2 {
 TEST_F(OamUpload, EveryCallUploadsTheWholeImage) {
   ram(0x028C) = 1;
   returned(call(fn_03_9B1D_M1X1));
+  Ram want = at_call();
+  queue_cells(want);
+  ram_is(want, "the skip flag");
   for (int k = 0; k < 256; k++)
     ASSERT_EQ(g_ppu->oam[k], (uint16_t)((uint8_t)(2 * k * 7 + 3) | (uint8_t)((2 * k + 1) * 7 + 3) << 8)) << k;
   for (int j = 0; j < 32; j++) EXPECT_EQ(g_ppu->high_oam[j], (uint8_t)((512 + j) * 7 + 3)) << j;
@@ -100,6 +137,9 @@ TEST_F(OamUpload, QueueCases) {
     for (int i = 0; i < 4; i++) ram((uint16_t)(c.c286 << 8 | (i & 0xFF))) = (uint8_t)(0xA0 + i);
     g_ppu->vram[(c.c28b << 8) & 0x7FFF] = 0x5555;
     returned(call(fn_03_9B1D_M1X1), c.name);
+    Ram want = at_call();
+    queue_cells(want);
+    ram_is(want, c.name);
     EXPECT_EQ(g_ppu->vram[(c.c28b << 8) & 0x7FFF] == 0xA1A0, c.a) << c.name;
     EXPECT_EQ(ran_b(), c.b) << c.name;
     EXPECT_EQ(ram(0x0B76), c.b76_after) << c.name;
@@ -122,20 +162,23 @@ TEST_F(OamUpload, TransferBRunsBeforeTransferA) {
   ram(0x028E) = 1;
   set16(0x028A, 0x3100);  // both to the same word: the later one stays
   returned(call(fn_03_9B1D_M1X1));
+  ram_is(at_call(), "no cell but the skip flag, already clear");
   EXPECT_EQ(g_ppu->vram[0x3100], 0xA1A0);
 }
 
 TEST_F(OamUpload, TheSkipFlagEntryAndTransferBAlone) {
   ram(0x028C) = 7;
   returned(call(fn_03_9B91_M1X1));
-  EXPECT_EQ(ram(0x028C), 0);
+  ram_is({{0x028C, 0}}, "the skip flag");
   g_cpu.X = 0x01;
   ram(0x028E) = 0;
   returned(call(fn_03_9B95_M1X1));
   EXPECT_FALSE(ran_b());
+  ram_is(at_call(), "B off");
   ram(0x028E) = 1;
   returned(call(fn_03_9B95_M1X1));
   EXPECT_TRUE(ran_b());
+  ram_is(at_call(), "B");
   EXPECT_EQ(g_cpu.X, 0x01);
 }
 
@@ -172,8 +215,7 @@ TEST_F(ListPlayer, EndByteFirstWritesOnlyTheBankAndTheScratchByte) {
     ram(0x0007) = 0x44;
     returned(play({end}));
     EXPECT_EQ(reg(0x4314), 0x03);
-    EXPECT_EQ(ram(0x0006), 0);
-    EXPECT_EQ(ram(0x0007), 0x44);
+    ram_is({{0x0006, 0}}, "the end byte first");
     EXPECT_TRUE(writes().empty());
     EXPECT_EQ(g_cpu.A & 0xFF, end);
     EXPECT_EQ(g_cpu.flag_x, 1);
@@ -184,6 +226,9 @@ TEST_F(ListPlayer, CopyRecordsInRowsAndColumns) {
   std::vector<uint8_t> list = bytes({0x58, 0x00, 0x00, 0x1F}, 32, 0x40);
   for (uint8_t b : {0x20, 0x10, 0x80, 0x03, 0x11, 0x22, 0x33, 0x44, 0xFF}) list.push_back(b);
   returned(play(list));
+  Ram want = at_call();
+  list_cells(want);
+  ram_is(want, "two copy records");
   for (int k = 0; k < 16; k++) EXPECT_EQ(g_ppu->vram[0x5800 + k], (0x41 + 2 * k) << 8 | (0x40 + 2 * k)) << k;
   EXPECT_EQ(g_ppu->vram[0x2010], 0x2211) << "the second record, 36 bytes on, goes down a column";
   EXPECT_EQ(g_ppu->vram[0x2030], 0x4433);
@@ -206,6 +251,9 @@ TEST_F(ListPlayer, FillRecords) {
     boot();
     for (uint32_t w = 0; w < 0x8000; w++) g_ppu->vram[w] = 0xABCD;
     returned(play({0x02, 0x40, c.len_hi, c.len_lo, 0x24, 0x20, 0x30, 0x00, 0x00, 0x01, 0x77, 0x66, 0xFF}), c.name);
+    Ram want = at_call();
+    list_cells(want);
+    ram_is(want, c.name);
     EXPECT_EQ(g_ppu->vram[0x0240], 0x2024) << c.name;
     EXPECT_EQ(g_ppu->vram[(0x0240 + c.words - 1) & 0x7FFF], 0x2024) << c.name;
     if (c.words < 8192) {
@@ -220,6 +268,9 @@ TEST_F(ListPlayer, DataComeFromBank03WhateverBankTheHeadersAreIn) {
   // The list in $7F:1800; its data bytes read from $03:1804 = $7E:1804.
   for (int i = 0; i < 4; i++) ram(0x1804 + i) = (uint8_t)(0xC0 + i);
   returned(play({0x31, 0x00, 0x00, 0x03, 0x01, 0x02, 0x03, 0x04, 0xFF}, 0x7F));
+  Ram want = at_call();
+  list_cells(want);
+  ram_is(want, "headers in bank $7F");
   EXPECT_EQ(g_ppu->vram[0x3100], 0xC1C0);
   EXPECT_EQ(g_ppu->vram[0x3101], 0xC3C2);
 }
@@ -263,6 +314,9 @@ TEST_F(DigitRecords, PackedCodes) {
   g_cpu.A = 0xA4;
   ram(0x1700) = 0x10;
   returned(call(fn_03_9C82_M1X1));
+  Ram want = at_call();
+  callee_model::digit_records(want, 0xA4, image_);
+  ram_is(want, "$A4");
   EXPECT_EQ(ram(0x1700), expect_record(5, 0x10, kN[5])) << "code 4 is record 5, $A none";
   EXPECT_EQ(ram(0x0000), 0xA4);
 
@@ -270,6 +324,9 @@ TEST_F(DigitRecords, PackedCodes) {
   g_cpu.A = 0xF0;
   ram(0x1700) = 0x00;
   returned(call(fn_03_9C82_M1X1));
+  want = at_call();
+  callee_model::digit_records(want, 0xF0, image_);
+  ram_is(want, "$F0");
   uint8_t o = expect_record(1, 0x00, kN[1], false);
   EXPECT_EQ(ram(0x1700), expect_record(0, o, kN[0])) << "the second record over the first one's end byte";
 
@@ -277,6 +334,9 @@ TEST_F(DigitRecords, PackedCodes) {
   g_cpu.A = 0x55;
   ram(0x1700) = 0x20;
   returned(call(fn_03_9C82_M1X1));
+  want = at_call();
+  callee_model::digit_records(want, 0x55, image_);
+  ram_is(want, "$55: no record");
   EXPECT_EQ(ram(0x1700), 0x20);
   EXPECT_EQ(ram(0x1722), 0x99);
 }
@@ -285,6 +345,9 @@ TEST_F(DigitRecords, ThreeTilesAndTheWrappingOffset) {
   g_cpu.A = 0x04;  // record 5, three tiles
   ram(0x1700) = 0x40;
   returned(call(fn_03_9C8D_M1X1));
+  Ram want = at_call();
+  callee_model::digit_record(want, 0x04, image_);
+  ram_is(want, "at $40");
   EXPECT_EQ(ram(0x1705 + 0x40), 0x05);
   EXPECT_EQ(ram(0x1700), 0x40 + 10);
 
@@ -292,6 +355,9 @@ TEST_F(DigitRecords, ThreeTilesAndTheWrappingOffset) {
   g_cpu.A = 0x04;
   ram(0x1700) = 0xF8;
   returned(call(fn_03_9C8D_M1X1));
+  want = at_call();
+  callee_model::digit_record(want, 0x04, image_);
+  ram_is(want, "at $F8");
   EXPECT_EQ(ram(0x17FA), 0x58) << "base + X does not wrap";
   EXPECT_EQ(ram(0x1804), 0xFF);
   EXPECT_EQ(ram(0x1700), 0x02);
@@ -303,6 +369,9 @@ TEST_F(DigitRecords, NoTilesRunsTheLoop256Times) {
   ram(0x1700) = 0x00;  // the header below $1706, where the loop does not reach it
   g_cpu.A = 0x00;      // record 1
   returned(call(fn_03_9C8D_M1X1));
+  Ram want = at_call();
+  callee_model::digit_record(want, 0x00, image_);
+  ram_is(want, "no tiles");
   EXPECT_EQ(ram(0x1705), 0xFF);
   EXPECT_EQ(ram(0x1706), 0xFF) << "the end byte right after the header";
   EXPECT_EQ(ram(0x1700), 0x04);
@@ -316,6 +385,9 @@ TEST_F(DigitRecords, LongFrameSetsTheDataBankAroundTheCall) {
   ram(0x1700) = 0;
   returned(call(fn_03_9CF1_M1X1, 3));
   EXPECT_EQ(g_cpu.DB, 0x7E);
+  Ram want = at_call();
+  callee_model::digit_records(want, 0xA4, image_);
+  ram_is(want, "the long frame");
   EXPECT_EQ(ram(0x1700), expect_record(5, 0, kN[5]));
 }
 
@@ -368,6 +440,9 @@ TEST_F(Bank03Part03, DigitAddition) {
     ram(0x0144) = 0x42;
     g_cpu.Y = c.y;
     returned(call(fn_03_9CF9_M1X1), c.name);
+    Ram want = at_call();
+    callee_model::digit_add(want, c.y);
+    ram_is(want, c.name);
     for (int k = 0; k < 6; k++) EXPECT_EQ(ram(0x07C8 + c.y - 5 + k), c.after[k]) << c.name << " digit " << k;
     for (int k = 0; k < 7; k++) EXPECT_EQ(ram(0x0144 + k), 0) << c.name << " addend " << k;
     if (c.y == 0x11) {
@@ -392,8 +467,10 @@ TEST_F(Bank03Part03, DigitAdditionFollowsTheDecimalFlag) {
   g_cpu.flag_d = 1;
   cpu_mirrors_to_p(&g_cpu);
   returned(call(fn_03_9CF9_M1X1));
-  EXPECT_EQ(ram(0x07CE), 0x03);
-  for (int k = 1; k < 6; k++) EXPECT_EQ(ram(0x07CE + k), 9) << k;
+  Ram want = at_call();
+  want[0x07CE] = 0x03;
+  want[0x014A] = 0;
+  ram_is(want, "decimal");
   EXPECT_EQ(g_cpu.flag_d, 1);
 }
 
@@ -403,7 +480,7 @@ TEST_F(Bank03Part03, AliasHandsOtherWidthsToTheInterpreter) {
   g_cpu.flag_x = 0;
   cpu_mirrors_to_p(&g_cpu);
   returned(call(fn_03_9CF9));
-  EXPECT_EQ(ram(0x1F70), 1);
+  ram_is({{0x1F70, 1}}, "the marker alone");
 }
 
 }  // namespace
@@ -436,6 +513,169 @@ class SetUpChains : public Prog2 {
       if (ram(a) != v) return false;
     return true;
   }
+
+  // The chains' steps on a model of work RAM (D = 0, $0F0B zero).
+  // $03:9F3E from Y (or $03:9F4E from page x with the value a): pages x
+  // down to 0 with the first pass from y, the upper stack page spared.
+  static void clear_pages(Ram& m, uint8_t y, int x = 7, uint8_t a = 0, bool entry = true) {
+    if (entry) {
+      if (m[0x00DB] == 0x21) m[0x0E7F]++;
+      m[0x06] = 0;
+    }
+    for (int first = y; x >= 0; x--, first = 0xFF) {
+      m[0x07] = (uint8_t)x;
+      for (int k = first; k >= 0; k--)
+        if (!(x == 1 && k >= 0x50)) m[(uint32_t)(m[0x07] << 8 | m[0x06]) + (uint32_t)k] = a;
+    }
+    m[0x1702] = 0xFF;
+    for (uint32_t c = 0x0B25; c <= 0x0B29; c++) m[c] = 0;
+    m[0x076A] = m[0x07FC];
+    for (uint32_t c = 0x0F40; c <= 0x0FFF; c++) m[c] = 0;
+  }
+  // $04:C00B (Part 0.12): the code from the cartridge's tables.
+  void entry_code(Ram& m) const {
+    if (m[0x075F] >= 8) m[0x0760] = m[0x075C] = m[0x075F] = 0;
+    const uint8_t i = (uint8_t)(image_[Prog2Image::offset(0x04C11C + m[0x075F])] + m[0x0760]);
+    m[0x0750] = image_[Prog2Image::offset(0x04C124 + i)];
+    m[0x5C] = (m[0x0750] >> 5) & 3;
+  }
+  // $03:9E98.
+  static void second_half(Ram& m) {
+    if (m[0x075B]) m[0x0710] = 2;
+    if (m[0xDB] != 0x21 && m[0xDB] != 0x02) m[0x1602] = 0x80;
+    m[0x0E7F] = 1;
+    m[0x0772]++;
+  }
+  // $03:9E0C. What $04:C041 (Part 0.12; its own tests hold it) writes is
+  // taken as the run left it: dp $BA, $5C, $DB, $F7-$FF, $074F, $0710,
+  // $0715, $0727, $0733, $0741-$0744, $0236, $0ED9-$0EDA, $0EE8.
+  void set_up_chain(Ram& m) const {
+    if (m[0x075F] >= 8) entry_code(m);
+    clear_pages(m, 0x4B);
+    for (uint32_t c = 0x0788; c <= 0x07B1; c++) m[c] = 0;
+    const uint8_t v = m[0x0752] ? m[0x0751] : m[0x075B];
+    m[0x071A] = m[0x0725] = m[0x0728] = v;
+    put16(m, 0x42, (uint16_t)(v << 8));
+    put16(m, 0x0EFD, (uint16_t)(v << 7));
+    put16(m, 0x0EEE, (uint16_t)(v << 6));
+    const uint16_t bound = (uint16_t)((m[0x071A] << 8 | m[0x071C]) + 0xFF);  // $03:AF0F
+    m[0x071B] = (uint8_t)(bound >> 8);
+    m[0x071D] = (uint8_t)bound;
+    const bool odd = m[0x071B] & 1;
+    m[0x0720] = odd ? 4 : 0;
+    m[0x0721] = 0;
+    m[0x06A0] = odd ? 0x10 : 0;
+    for (uint32_t c = 0x1300; c <= 0x1304; c++) m[c] = 0xFF;
+    m[0x071E] = 0x0B;
+    for (uint32_t c : {0xBAu, 0x5Cu, 0xDBu, 0x074Fu, 0x0710u, 0x0715u, 0x0727u, 0x0733u, 0x0236u, 0x0EE8u}) take(m, c, c);
+    take(m, 0xF7, 0xFF);
+    take(m, 0x0741, 0x0744);
+    take(m, 0x0ED9, 0x0EDA);
+    if (m[0x076A] || m[0x075F] > 4 || (m[0x075F] == 4 && m[0x075C] >= 2)) m[0x06CC]++;
+    second_half(m);
+  }
+  uint8_t rom(uint32_t a24) const { return image_[Prog2Image::offset(a24)]; }
+  // The callees of state 0, from their descriptions (Parts 0.16, 0.14 and
+  // 14.114), D = 0 and DB = $03. $03:EA2D for slot x with index y.
+  void positions(Ram& m, uint8_t x, uint8_t y) const {
+    m[0x00] = x;
+    m[0x02] = m[0x03B8 + y];
+    m[0x01] = m[0x03AD + y];
+    const uint32_t k = (uint8_t)(4 * m[0x048F + x]), e = (uint8_t)(4 * x);  // 8-bit registers
+    m[0x0F9C + e] = (uint8_t)(m[0x01] + rom(0x03E982 + k));
+    m[0x0F9E + e] = (uint8_t)(m[0x01] + rom(0x03E984 + k));
+    m[0x0F9D + e] = (uint8_t)(m[0x02] + rom(0x03E983 + k));
+    m[0x0F9F + e] = (uint8_t)(m[0x02] + rom(0x03E985 + k));
+  }
+  // $03:BF0D for slot x.
+  static void store_position(Ram& m, uint8_t x) {
+    const unsigned sum = m[0x0219] + 8u;
+    m[0x0226 + x] = m[0x0E16] = (uint8_t)(sum & 0xF0);
+    m[0x85 + x] = m[0x03EC + x] = m[0x0E17] = (uint8_t)(m[0x78] + (sum > 0xFF));
+    m[0xC8 + x] = m[0xBB];
+  }
+  // $03:B9FD: slot x set up from slot y.
+  static void slot_from(Ram& m, uint8_t x, uint8_t y) {
+    m[0x1C + x] = 0x2F;
+    m[0x10 + x] = 1;
+    m[0x79 + x] = m[0x0085 + y];
+    m[0x021A + x] = m[0x0226 + y];
+    const uint8_t v = m[0x0244 + y] ? m[0x0244 + y] : 0xF0;
+    m[0x0238 + x] = v;
+    if (!m[0x0398]) m[0x039D] = v;
+    m[0x039A + m[0x0398]] = x;
+    m[0x0398]++;
+    m[0x1603] = 3;
+  }
+  // $03:B793 for slot x: placement, then the step (binary mode).
+  void place_slot(Ram& m, uint8_t x) const {
+    const uint8_t in = m[0x0202] & 1;
+    const unsigned low = m[0x0219] + (in ? 8u + 1u : 0u);
+    m[0x0233 + x] = (uint8_t)low;
+    m[0x92 + x] = (uint8_t)(m[0x78] + (low > 0xFF));
+    m[0x0251 + x] = (uint8_t)(m[0x0237] + 8);
+    m[0xD5 + x] = 1;
+    m[0x079E] = rom(0x03B7DC + m[0x07]);
+    const uint16_t v = (uint16_t)((m[0x0251 + x] << 8 | m[0x0436 + x]) - rom(0x03B7DA + m[0x07]));
+    m[0x0436 + x] = (uint8_t)v;
+    m[0x0251 + x] = (v >> 8) < 0x20 ? 0xF8 : (uint8_t)(v >> 8);
+  }
+  // $03:9FBD.
+  void state_zero(Ram& m) const {
+    m[0x78] = m[0x071A];
+    m[0x070A] = 0x28;
+    m[0x0202] = m[0xBB] = 1;
+    m[0x28] = m[0x075B] = 0;
+    m[0x0480]--;
+    m[0x0704] = m[0x5C] ? 0 : 1;
+    const uint8_t y = m[0x0752], x = y <= 1 ? m[0x0710] : rom(0x039FA4 + y);
+    m[0x0219] = rom(0x039FA2 + y);
+    m[0x0237] = rom(0x039FA8 + x);
+    m[0x0256] = rom(0x039FB1 + x);
+    positions(m, 0, y);
+    m[kCntEA2D]++;
+    callee_model::fixed_colour(m, image_);
+    if (m[0x0715] && m[0x0757]) {
+      m[0x07E9] = rom(0x039FB9 + m[0x0715]);
+      m[0x07EB] = 1;
+      m[0x07EA] = m[0x0757] = m[0x07AF] = 0;
+    }
+    const bool second = m[0x0758];
+    if (second) {
+      m[0x28] = 3;
+      store_position(m, 0);
+      m[0x44] = 0xF0;
+      slot_from(m, 9, 0);
+    }
+    if (!m[0x5C]) place_slot(m, second ? 9 : 0);
+    m[0x0F] = 7;
+  }
+  // $03:9D91 (first) or $03:9DE3.
+  void reset_chain(Ram& m, bool first) const {
+    if (first) {
+      m[0x1201] = 0x80;
+      m[0x1102] = 0xFF;
+      m[0x1103] = 0x7F;
+      m[0x1200]++;
+      m[0x1702] = m[0x1703] = 0xFF;
+      m[0x120D] = 0x09;
+      m[0x120B] = 0x10;
+      m[0x120A] = 0x20;
+      m[0x0EE0] = 0x20;
+      m[0x0EE1] = 0x40;
+      m[0x0EE2] = 0x80;
+      bool digits = true;
+      for (uint32_t c = 0x07C8; c <= 0x07CD; c++) digits &= m[c] < 10;
+      clear_pages(m, digits && m[0x07FF] == 0xA5 ? 0xC7 : 0xFE);
+    }
+    m[0x07FF] = m[0x07B7] = 0xA5;
+    m[0x0EF6] = m[0x0EF9] = m[0x0EF7] = m[0x0EF8] = 0;
+    clear_pages(m, 0x6F);
+    m[0x07B2] = 0x18;
+    entry_code(m);
+    set_up_chain(m);
+    m[0x0E7F] = 0;
+  }
 };
 
 // ---- reset chain ---------------------------------------------------------------
@@ -456,6 +696,9 @@ TEST_F(SetUpChains, ResetChainKeepsTheDigitsOnlyWhenAllAreDigitsAndMarked) {
     ram(0x07FF) = c.marker;
     ram(0x1200) = 0xFF;
     returned(call(fn_03_9D91_M1X1), c.name);
+    Ram want = at_call();
+    reset_chain(want, true);
+    ram_is(want, c.name);
     for (int k = 0; k < 6; k++) EXPECT_EQ(ram(0x07C8 + k), c.kept ? c.digits[k] : 0) << c.name << " " << k;
     EXPECT_EQ(kept(0x07CE, 0x07FE, 0x5A), c.kept) << c.name;
     if (!c.kept) {
@@ -479,6 +722,9 @@ TEST_F(SetUpChains, SecondEntryOfTheResetChainRunsOnlyItsOwnSteps) {
   for (uint16_t a : {0x1201, 0x1102, 0x1103, 0x1200, 0x1703, 0x120D, 0x120B, 0x120A}) ram(a) = 0x33;
   ram(0x07FF) = 0;
   returned(call(fn_03_9DE3_M1X1));
+  Ram want = at_call();
+  reset_chain(want, false);
+  ram_is(want, "the second entry");
   for (uint16_t a : {0x1201, 0x1102, 0x1103, 0x1200, 0x1703, 0x120D, 0x120B, 0x120A})
     EXPECT_EQ(ram(a), 0x33) << std::hex << a;
   EXPECT_EQ(ram(0x07FF), 0xA5);
@@ -515,6 +761,9 @@ TEST_F(SetUpChains, SetUpChainCopiesTheSelectedByte) {
     ram(0x075B) = c.v75b;
     ram(0x0751) = c.v751;
     returned(call(fn_03_9E0C_M1X1), c.name);
+    Ram want = at_call();
+    set_up_chain(want);
+    ram_is(want, c.name);
     const uint8_t v = c.v752 ? c.v751 : c.v75b;
     EXPECT_EQ(ram(0x071A), v) << c.name;
     EXPECT_EQ(ram(0x0725), v) << c.name;
@@ -553,6 +802,9 @@ TEST_F(SetUpChains, SetUpChainCountsAndLooksUpTheEntryCode) {
     ram(0x0772) = 0xFF;
     ram(0x0750) = 0x11;
     returned(call(fn_03_9E0C_M1X1), "set-up");
+    Ram want = at_call();
+    set_up_chain(want);
+    ram_is(want, "selection " + std::to_string(c.v75f));
     EXPECT_EQ(ram(0x075F), c.v75f_after) << (int)c.v75f;
     EXPECT_EQ(ram(0x0750), c.v75f >= 8 ? 0x45 : 0x11) << (int)c.v75f << ": the lookup runs only past the table";
     // The clear zeroes $06CC before the count, so it never wraps here.
@@ -574,6 +826,9 @@ TEST_F(SetUpChains, SecondEntryOfTheSetUpChain) {
     ram(0x1602) = 0x33;
     ram(0x0772) = 4;
     returned(call(fn_03_9E98_M1X1), "second entry");
+    Ram want = at_call();
+    second_half(want);
+    ram_is(want, "scene " + std::to_string(c.db));
     EXPECT_EQ(ram(0x0710), c.v710 ? 2 : 0x33) << (int)c.db;
     EXPECT_EQ(ram(0x1602), c.v1602 ? 0x80 : 0x33) << (int)c.db;
     EXPECT_EQ(ram(0x0E7F), 1);
@@ -605,6 +860,21 @@ TEST_F(SetUpChains, SelectorTwoSetUp) {
     ram(0x0B44) = 0x99;
     ram(0x0B62) = 0x99;
     returned(call(fn_03_9ED8_M1X1), "selector 2");
+    Ram want = at_call();
+    want[0x0E7F] = 2;
+    want[0x1201] = want[0x0774] = 0;
+    for (uint32_t a = 0x0300; a <= 0x03FF; a++) want[a] = 0;
+    want[0x0759] = want[0x0769] = want[0x0728] = 0;
+    want[0x03A0] = want[0x1702] = 0xFF;
+    want[0x0778] = (uint8_t)((want[0x0778] & 0xFE) | (want[0x071A] & 1));
+    want[0x0B43] = 0x38;
+    want[0x0B42] = 0x48;
+    want[0x0B41] = 0x58;
+    for (uint32_t i = 0; i < 29; i++) want[0x0B45 + i] = (uint8_t)(0x40 + i);
+    want[0x06C9] = 0xFF;  // $03:A28F
+    want[0x0722]++;
+    want[0x0772]++;
+    ram_is(want, "selector 2");
     EXPECT_TRUE(kept(0x0300, 0x039F, 0) && kept(0x03A1, 0x03FF, 0));
     EXPECT_EQ(ram(0x03A0), 0xFF);
     EXPECT_EQ(ram(0x0778), c.v778_after) << (int)c.v71a;
@@ -651,6 +921,9 @@ TEST_F(SetUpChains, ClearKeepsTheUpperStackPageAndTheTopOfPageSeven) {
     ram(0x0F0B) = 0;
     g_cpu.Y = c.y;
     returned(call(fn_03_9F3E_M1X1), "clear");
+    Ram want = at_call();
+    clear_pages(want, c.y);
+    ram_is(want, "from " + std::to_string(c.y));
     EXPECT_TRUE(kept(0x0000, 0x014F, 0)) << (int)c.y;
     EXPECT_TRUE(kept(0x0200, c.last, 0)) << (int)c.y;
     if (c.last < 0x07FF) {
@@ -704,6 +977,16 @@ TEST_F(SetUpChains, ClearFromTheCallersPageIndexAndValue) {
   g_cpu.X = 0;
   g_cpu.Y = 0x0F;
   returned(call(fn_03_9F4E_M1X1));
+  Ram want = at_call();
+  // The caller's pointer low byte $20 at dp $06 (D = $0F00): page 0 from
+  // $20 + $0F down to $20; $0F07 the page.
+  for (uint32_t k = 0x20; k <= 0x2F; k++) want[k] = 0x55;
+  want[0x0F07] = 0;
+  want[0x1702] = 0xFF;
+  for (uint32_t c = 0x0B25; c <= 0x0B29; c++) want[c] = 0;
+  want[0x076A] = want[0x07FC];
+  for (uint32_t c = 0x0F40; c <= 0x0FFF; c++) want[c] = 0;
+  ram_is(want, "from the caller's page");
   EXPECT_TRUE(kept(0x0000, 0x001F, 0x5A));
   EXPECT_TRUE(kept(0x0020, 0x002F, 0x55));
   for (int k = 0x0030; k < 0x0800; k++) {
@@ -733,7 +1016,7 @@ TEST_F(SetUpChains, ClearAliasHandsOtherWidthsToTheInterpreter) {
   g_cpu.flag_m = 0;
   cpu_mirrors_to_p(&g_cpu);
   returned(call(fn_03_9F3E));
-  EXPECT_EQ(ram(0x1FA4), 1);
+  ram_is({{0x1FA4, 1}}, "the marker alone");
 }
 
 // ---- state 0 ------------------------------------------------------------------------
@@ -752,6 +1035,9 @@ TEST_F(SetUpChains, StateZeroStartPosition) {
     ram(0x005C) = 2;
     ram(0x0758) = 0;
     returned(call(fn_03_9FBD_M1X1), "start");
+    Ram want = at_call();
+    state_zero(want);
+    ram_is(want, "selection " + std::to_string(c.v752));
     EXPECT_EQ(ram(0x0219), c.x219) << (int)c.v752;
     EXPECT_EQ(ram(0x0237), c.x237) << (int)c.v752;
     EXPECT_EQ(ram(0x0256), c.x256) << (int)c.v752;
@@ -788,6 +1074,9 @@ TEST_F(SetUpChains, StateZeroTimerLoadAndSecondObject) {
     ram(0x0E16) = 0x5A;  // $BF0D (translated) stores slot 0's position here
     ram(0x0025) = 0x5A;  // and $B9FD slot 9's kind
     returned(call(fn_03_9FBD_M1X1), c.name);
+    Ram want = at_call();
+    state_zero(want);
+    ram_is(want, c.name);
     const bool load = c.v715 && c.v757;
     const uint8_t tbl[4] = {0x04, 0x03, 0x02, 0x07};
     EXPECT_EQ(ram(0x07E9), load ? tbl[c.v715] : 0x5A) << c.name;
