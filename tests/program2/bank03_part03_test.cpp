@@ -532,13 +532,7 @@ class SetUpChains : public Prog2 {
     m[0x076A] = m[0x07FC];
     for (uint32_t c = 0x0F40; c <= 0x0FFF; c++) m[c] = 0;
   }
-  // $04:C00B (Part 0.12): the code from the cartridge's tables.
-  void entry_code(Ram& m) const {
-    if (m[0x075F] >= 8) m[0x0760] = m[0x075C] = m[0x075F] = 0;
-    const uint8_t i = (uint8_t)(image_[Prog2Image::offset(0x04C11C + m[0x075F])] + m[0x0760]);
-    m[0x0750] = image_[Prog2Image::offset(0x04C124 + i)];
-    m[0x5C] = (m[0x0750] >> 5) & 3;
-  }
+  void entry_code(Ram& m) const { callee_model::entry_code(m, image_); }  // $04:C00B (Part 0.12)
   // $03:9E98.
   static void second_half(Ram& m) {
     if (m[0x075B]) m[0x0710] = 2;

@@ -1,6 +1,7 @@
 // Program 2, bank $03, $A000-$A7FF on the machine: the life loss and the
 // record hand-over with their shared tail, the table jump $A300 and the
 // counter step $A315, the dispatch-only routines and the record exchange.
+#include "callee_models.h"
 #include "resume_check.h"
 
 uint32_t fn_03_A300_M1X1(CpuState* cpu);
@@ -23,6 +24,15 @@ uint32_t fn_03_A294_M1X1(CpuState* cpu);
 namespace {
 
 constexpr uint16_t kCntA436 = 0x1F90;
+
+// $03:A315 on a model of work RAM.
+void counter_step(std::vector<uint8_t>& m) {
+  if (!(++m[0x0726] & 0x0F)) {
+    m[0x0726] = 0;
+    m[0x0725]++;
+  }
+  m[0x06A0] = (uint8_t)((m[0x06A0] + 1) & 0x1F);
+}
 
 class TableJump : public Prog2 {
  protected:
@@ -47,9 +57,24 @@ TEST_F(TableJump, EntryNumbers) {
     ram(0x0EC9) = 0;
     g_cpu.A = c.a;
     returned(call(fn_03_A300_M1X1), "entry");
-    EXPECT_EQ(ram(0x0726), c.a315 ? 0x02 : 0x01) << (int)c.a;
-    EXPECT_EQ(ram(kCntA436), c.a436 ? 1 : 0) << (int)c.a;
-    EXPECT_EQ(ram(kCntA000), c.a000 ? 1 : 0) << (int)c.a;
+    // $A315's counters; $03:922D's cells (Part 5.142, its own tests hold
+    // them) as the run left them: its records and list offset, the column
+    // address, its direct-page cells, $0773 and what $04:8D71 queues.
+    Ram want = at_call();
+    if (c.a315) counter_step(want);
+    want[kCntA436] = c.a436 ? 1 : 0;
+    want[kCntA000] = c.a000 ? 1 : 0;
+    if (!c.a315 && !c.a436 && !c.a000) {
+      take(want, 0x1A00, 0x1AFF);
+      take(want, 0x0720, 0x0721);
+      take(want, 0x0ECC, 0x0ECF);
+      take(want, 0x0EE6, 0x0EE6);
+      take(want, 0x0EF4, 0x0EF5);
+      take(want, 0x0773, 0x0773);
+      take(want, 0x0000, 0x0007);
+      take(want, 0x1700, 0x171F);
+    }
+    ram_is(want, "entry " + std::to_string(c.a));
     if (c.a315) {
       EXPECT_EQ(g_cpu.X, (uint8_t)(c.a << 1)) << (int)c.a;
       EXPECT_EQ(g_cpu.flag_c, c.a >> 7) << (int)c.a << ": the carry of the doubling reaches the target";
@@ -68,10 +93,13 @@ TEST_F(TableJump, Counters) {
     ram(0x0725) = c.v725;
     ram(0x06A0) = c.v6a0;
     returned(call(fn_03_A315_M1X1), "counters");
-    EXPECT_EQ(ram(0x0726), c.v726_after) << (int)c.v726;
-    EXPECT_EQ(ram(0x0725), c.v725_after) << (int)c.v726;
-    EXPECT_EQ(ram(0x06A0), c.v6a0_after) << (int)c.v6a0;
+    Ram want = at_call();
+    counter_step(want);
+    EXPECT_EQ(want[0x0726], c.v726_after);
+    EXPECT_EQ(want[0x0725], c.v725_after);
+    EXPECT_EQ(want[0x06A0], c.v6a0_after);
     EXPECT_EQ((uint8_t)g_cpu.A, c.v6a0_after) << (int)c.v6a0;
+    ram_is(want, "counters " + std::to_string(c.v726));
   }
 }
 
@@ -94,11 +122,13 @@ TEST_F(DispatchOnly, SelectorStep) {
   ram(0x0774) = 1;
   ram(0x0772) = 0xFF;
   returned(call(bank_03_A0B6_M1X1));
-  EXPECT_EQ(ram(0x073C), 0);
-  EXPECT_EQ(ram(0x0722), 0);
-  EXPECT_EQ(ram(0x1602), 0x0A);
-  EXPECT_EQ(ram(0x0774), 2);
-  EXPECT_EQ(ram(0x0772), 0) << "wraps";
+  Ram want = at_call();
+  want[0x073C] = 0;
+  want[0x0722] = 0;
+  want[0x1602] = 0x0A;
+  want[0x0774] = 2;
+  want[0x0772] = 0;  // wraps
+  ram_is(want, "");
 }
 
 TEST_F(DispatchOnly, FirstOamEntry) {
@@ -111,12 +141,14 @@ TEST_F(DispatchOnly, FirstOamEntry) {
     ram(0x0B78) = c.b78;
     ram(0x0F06) = c.f06;
     returned(call(bank_03_A142_M1X1), "entry");
-    EXPECT_EQ(ram(0x0B78), c.b78_after) << (int)c.b78;
-    EXPECT_EQ(ram(0x0C00), c.c00) << (int)c.b78;
-    EXPECT_EQ(ram(0x0800), 0x40) << (int)c.b78;
-    EXPECT_EQ(ram(0x0801), c.v801) << (int)c.b78 << ": the table by $0F06, not the entry's byte";
-    EXPECT_EQ(ram(0x0802), 0x60) << (int)c.b78;
-    EXPECT_EQ(ram(0x0803), 0x70) << (int)c.b78;
+    Ram want = at_call();
+    want[0x0B78] = c.b78_after;
+    want[0x0C00] = c.c00;
+    want[0x0800] = 0x40;
+    want[0x0801] = c.v801;  // : the table by $0F06, not the entry's byte
+    want[0x0802] = 0x60;
+    want[0x0803] = 0x70;
+    ram_is(want, "");
   }
 }
 
@@ -135,32 +167,42 @@ TEST_F(DispatchOnly, CounterWithWideIndexes) {
     ram(0x010C) = c.v10c;
     ram(0x072B) = 9;
     returned(call(fn_03_A675_M1X0), "counter");
-    EXPECT_EQ(ram16(0x072C), c.after) << std::hex << c.w << " " << (int)c.v10b;
-    EXPECT_EQ(ram(0x010B), 0);
-    EXPECT_EQ(ram(0x010C), c.v10c) << "the high half is only read";
-    EXPECT_EQ(ram(0x072B), 0);
+    Ram want = at_call();
+    put16(want, 0x072C, c.after);  //  
+    want[0x010B] = 0;
+    want[0x010C] = c.v10c;  // the high half is only read
+    want[0x072B] = 0;
     EXPECT_EQ(g_cpu.flag_m, 1);
     EXPECT_EQ(g_cpu.flag_x, 0);
+    ram_is(want, "");
   }
 }
 
 TEST_F(DispatchOnly, AliasesHandOtherWidthsAndUntranslatedRoutinesToTheInterpreter) {
   set16(0x072C, 0x0010);
   returned(call(fn_03_A675), "8-bit indexes");
-  EXPECT_EQ(ram(0x1F91), 1);
-  EXPECT_EQ(ram16(0x072C), 0x0010);
+  Ram want = at_call();
+  want[0x1F91] = 1;
+  put16(want, 0x072C, 0x0010);
+  ram_is(want, "");
   SetUp();
   g_cpu.flag_x = 0;
   cpu_mirrors_to_p(&g_cpu);
   set16(0x072C, 0x0010);
   returned(call(fn_03_A675), "16-bit indexes");
-  EXPECT_EQ(ram(0x1F91), 0);
-  EXPECT_EQ(ram16(0x072C), 0x0012);
+  want = at_call();
+  want[0x1F91] = 0;
+  put16(want, 0x072C, 0x0012);
+  ram_is(want, "");
   SetUp();
   returned(call(fn_03_A436), "interpreter only");
-  EXPECT_EQ(ram(0x1F92), 1);
+  want = at_call();
+  want[0x1F92] = 1;
+  ram_is(want, "");
   returned(call(fn_03_9EBA), "interpreter only");
-  EXPECT_EQ(ram(0x1F93), 1);
+  want = at_call();
+  want[0x1F93] = 1;
+  ram_is(want, "");
 }
 
 class RecordExchange : public Prog2 {
@@ -238,9 +280,12 @@ TEST_F(RecordExchange, CarryRuleAndTheLongForm) {
   g_cpu.DB = 0x7E;
   g_cpu.PB = 0x03;
   returned(call(bank_03_A287_M1X1, 3));
+  Ram want = at_call();
   EXPECT_EQ(g_cpu.DB, 0x7E);
-  EXPECT_EQ(ram(0x0754), 2) << "exchanged with DB $03";
+  EXPECT_TRUE(callee_model::exchange(want));  // exchanged with DB $03
+  EXPECT_EQ(want[0x0754], 2);
   EXPECT_EQ(g_cpu.flag_c, 0);
+  ram_is(want, "the long form");
 }
 
 }  // namespace
@@ -257,6 +302,43 @@ class HandOver : public Prog2 {
                          0x88});
     });
     ram(0x0F0F) = 0;  // nothing exchanged leaves the carry clear
+  }
+  // The steps on a model of work RAM (D = 0). The shared tail.
+  void shared_tail(Ram& m) const {
+    callee_model::entry_code(m, image_);
+    if (!m[0x1680] && !m[0x077A]) {
+      m[0x0754] = 1;
+      m[0x0756] = 0;
+    }
+    m[0x0757]++;
+    m[0x0747] = m[0x0F] = m[0x0772] = 0;
+    m[0x0770] = 1;
+  }
+  // $03:A060.
+  void life_loss(Ram& m) const {
+    m[0x0E7F] = m[0x0E67] = 1;
+    m[0x0722] = 0;
+    if (--m[0x075A] & 0x80) {
+      m[0x0772] = 0;
+      m[0x0770] = 3;
+      return;
+    }
+    const uint8_t x = (uint8_t)(2 * m[0x075F] + ((m[0x075C] & 2) ? 1 : 0));
+    const uint8_t b = image_[Prog2Image::offset(0x03A050 + x)];
+    uint8_t v = (m[0x075C] & 1) ? (b & 0x0F) : (b >> 4);
+    if (v > m[0x071A]) v = 0;
+    m[0x075B] = v;
+    callee_model::exchange(m);
+    shared_tail(m);
+  }
+  // $03:A1EF.
+  void hand_over(Ram& m) const {
+    if (!callee_model::exchange(m) && m[0x0F03]) {
+      m[0x07FD] = m[0x075F];
+      m[0x0772] = m[0x07B0] = m[0x0770] = 0;
+      return;
+    }
+    shared_tail(m);
   }
   // Work-RAM bytes a call changed, below $1E00 (the stack page of the test
   // frame stays out).
@@ -277,12 +359,13 @@ TEST_F(HandOver, OutOfLivesWritesOnlyItsFiveCells) {
     ram(0x000F) = 6;
     frame(2);
     const std::vector<uint8_t> before(g_ram, g_ram + sizeof g_ram);
+    note_ram();
     returned(fn_03_A060_M1X1(&g_cpu), "out of lives");
+    Ram want = at_call();
     EXPECT_EQ(changed(before), (std::vector<uint16_t>{0x0722, 0x075A, 0x0770, 0x0772, 0x0E67, 0x0E7F})) << (int)lives;
-    EXPECT_EQ(ram(0x075A), (uint8_t)(lives - 1));
-    EXPECT_EQ(ram(0x0770), 3);
-    EXPECT_EQ(ram(0x0772), 0);
-    EXPECT_EQ(ram(0x000F), 6) << "the state stays";
+    life_loss(want);
+    EXPECT_EQ(want[0x0770], 3);
+    ram_is(want, "lives " + std::to_string(lives));
   }
 }
 
@@ -305,11 +388,10 @@ TEST_F(HandOver, LifeLossTakesTheValueFromTheTableCappedByTheLimit) {
     ram(0x071A) = c.v71a;
     ram(0x075B) = 0x99;
     returned(call(fn_03_A060_M1X1), "life loss");
-    EXPECT_EQ(ram(0x075B), c.v75b) << (int)c.v75f << " " << (int)c.v75c;
-    EXPECT_EQ(ram(0x075A), 0);
-    EXPECT_EQ(ram(0x0770), 1);
-    EXPECT_EQ(ram(0x0772), 0);
-    EXPECT_EQ(ram(0x000F), 0);
+    Ram want = at_call();
+    life_loss(want);
+    EXPECT_EQ(want[0x075B], c.v75b);
+    ram_is(want, "selection " + std::to_string(c.v75f) + " " + std::to_string(c.v75c));
   }
   // The limit itself is kept: 9 with $071A = 9; with 8 it becomes 0.
   boot([](Prog2Image& img) { img.put(0x03A050, {0x90}); });
@@ -319,7 +401,10 @@ TEST_F(HandOver, LifeLossTakesTheValueFromTheTableCappedByTheLimit) {
     ram(0x075C) = 0;
     ram(0x071A) = limit;
     returned(call(fn_03_A060_M1X1), "limit");
-    EXPECT_EQ(ram(0x075B), limit == 9 ? 9 : 0) << (int)limit;
+    Ram want = at_call();
+    life_loss(want);
+    EXPECT_EQ(want[0x075B], limit == 9 ? 9 : 0);
+    ram_is(want, "limit " + std::to_string(limit));
   }
 }
 
@@ -342,15 +427,14 @@ TEST_F(HandOver, TheSharedTail) {
       ram(0x000F) = 6;
       ram(0x075F) = 9;  // the entry code lookup zeroes it
       returned(call(fn), "tail");
-      EXPECT_EQ(ram(0x0754), c.reset ? 1 : 5) << (int)c.v1680 << (int)c.v77a;
-      EXPECT_EQ(ram(0x0756), c.reset ? 0 : 2) << (int)c.v1680 << (int)c.v77a;
-      EXPECT_EQ(ram(0x0757), 0x00) << "wraps";
-      EXPECT_EQ(ram(0x0747), 0);
-      EXPECT_EQ(ram(0x000F), 0);
-      EXPECT_EQ(ram(0x0770), 1);
-      EXPECT_EQ(ram(0x0772), 0);
-      EXPECT_EQ(ram(0x075F), 0) << "$04:C00B ran";
-      EXPECT_EQ(ram(0x0750), 0x45);
+      Ram want = at_call();
+      if (fn == fn_03_A060_M1X1)
+        life_loss(want);
+      else
+        hand_over(want);
+      EXPECT_EQ(want[0x0754], c.reset ? 1 : 5);
+      EXPECT_EQ(want[0x0750], 0x45);
+      ram_is(want, "tail " + std::to_string(c.v1680) + std::to_string(c.v77a));
     }
   }
 }
@@ -365,14 +449,11 @@ TEST_F(HandOver, HandOverWithNothingExchangedKeepsTheRow) {
   ram(0x0750) = 0x11;
   ram(0x000F) = 6;
   returned(call(bank_03_A1EF_M1X1));
-  EXPECT_EQ(ram(0x07FD), 9);
-  EXPECT_EQ(ram(0x075F), 9) << "$04:C00B not called";
-  EXPECT_EQ(ram(0x0750), 0x11);
-  EXPECT_EQ(ram(0x0770), 0);
-  EXPECT_EQ(ram(0x0772), 0);
-  EXPECT_EQ(ram(0x07B0), 0);
-  EXPECT_EQ(ram(0x000F), 6);
+  Ram want = at_call();
+  hand_over(want);
+  EXPECT_EQ(want[0x07FD], 9);
   EXPECT_EQ(g_cpu.flag_c, 1);
+  ram_is(want, "nothing exchanged");
 }
 
 TEST_F(HandOver, StoppedAtTheFinalReturnResumesThere) {

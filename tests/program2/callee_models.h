@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "program2_fixture.h"
@@ -193,6 +194,29 @@ inline void digit_count_step(Ram& m, const std::vector<uint8_t>& rom) {
 
 inline uint16_t rom16(const std::vector<uint8_t>& rom, uint32_t a24) {
   return (uint16_t)(rom[Prog2Image::offset(a24)] | rom[Prog2Image::offset(a24 + 1)] << 8);
+}
+
+// $04:C00B (D = 0): $075F reset past the table, the entry code from the
+// cartridge's tables into $0750 and its group into dp $5C.
+inline void entry_code(Ram& m, const std::vector<uint8_t>& rom) {
+  if (m[0x075F] >= 8) m[0x0760] = m[0x075C] = m[0x075F] = 0;
+  const uint8_t i = (uint8_t)(rom[Prog2Image::offset(0x04C11C + m[0x075F])] + m[0x0760]);
+  m[0x0750] = rom[Prog2Image::offset(0x04C124 + i)];
+  m[0x005C] = (m[0x0750] >> 5) & 3;
+}
+
+// $03:A22B: with $077A set and bit 7 of $0761 clear, the three pairs and
+// the two records exchanged and bit 0 of $0753 toggled into $0EC2 too;
+// returns whether it exchanged (the carry is then clear).
+inline bool exchange(Ram& m) {
+  if (!m[0x077A] || (m[0x0761] & 0x80)) return false;
+  std::swap(m[0x0754], m[0x077F]);
+  std::swap(m[0x0756], m[0x0780]);
+  std::swap(m[0x07FC], m[0x0781]);
+  m[0x0753] ^= 1;
+  m[0x0EC2] = m[0x0753];
+  for (uint32_t x = 0; x < 7; x++) std::swap(m[0x075A + x], m[0x0761 + x]);
+  return true;
 }
 
 // $04:9A88 (D = 0): the fixed-colour bytes from the table colour or
