@@ -2,6 +2,7 @@
 // dispatchers and their table jumps.
 #include <algorithm>
 
+#include "callee_models.h"
 #include "program2_fixture.h"
 
 uint32_t fn_03_AF21_M1X1(CpuState* cpu);
@@ -83,7 +84,9 @@ TEST_F(Dispatchers, EachStateEntersItsRoutine) {
     g_br.lle_sched_depth = 1;
     g_br.bounce_owner_depth = 1;
     interp_bridge_set_master_deadline(g_cpu.master_cycles + 1);
+    note_ram();
     EXPECT_EQ(fn_03_AF21_M1X1(&g_cpu), kTrovikYield) << (int)st;
+    ram_is(at_call(), "the dispatcher writes nothing: state " + std::to_string(st));
     EXPECT_EQ(g_br.unwind_pc24, 0x030000u | kStates[st & 0x7F]) << (int)st;
     EXPECT_EQ(g_trovik_stack_top, 0) << (int)st;
     EXPECT_EQ(g_cpu.X, (uint8_t)(st << 1)) << (int)st;
@@ -164,8 +167,178 @@ TEST_F(Dispatchers, TheCaseResultGoesOutUnchanged) {
   EXPECT_EQ(results[1], results[0]) << "the dispatcher hands the case's count on as it is";
 }
 
+
+// ---- the routines' steps on a model of work RAM (binary mode) ----
+
+using Ram = std::vector<uint8_t>;
+using callee_model::put16;
+using callee_model::w16;
+
+// $03:A885 with the direct page at d: every slot of the kind released.
+void release_kind(Ram& m, uint16_t d, uint8_t kind) {
+  m[d] = kind;
+  for (uint32_t x = 0; x < 9; x++)
+    if (m[d + 0x1Cu + x] == kind) m[d + 0x10u + x] = 0;
+}
+// The fill loop $03:AC78 from cell x with the counter y and the value a.
+void fill_loop(Ram& m, uint8_t a, uint8_t x, uint8_t y) {
+  for (;;) {
+    m[0x0735] = y;
+    const uint8_t v = m[0x06A1 + x];
+    bool write = true;
+    if (v == 0x00 || v == 0xE7)
+      write = true;
+    else if (v == 0x1B || v == 0x1E || v == 0x46 || v == 0x4A || v >= 0xE7)
+      write = false;
+    else if (v == 0x56 || v == 0x57)
+      write = a != 0x50;
+    if (write) m[0x06A1 + x] = a;
+    if (++x >= 0x0D) return;
+    y = (uint8_t)(m[0x0735] - 1);
+    if (y & 0x80) return;
+  }
+}
+// $03:AC70: cells 8-12 reset.
+void strip_reset(Ram& m) { fill_loop(m, 0x00, 0x08, 0x0F); }
+
+class Bank03Part05 : public Prog2 {
+ protected:
+  uint8_t rom(uint32_t a24) const { return image_[Prog2Image::offset(a24)]; }
+  // $03:AA39 with the selector it pulls (D = 0).
+  void pair_into_strip(Ram& m, uint8_t selector) const {
+    uint8_t x = m[0x07];
+    m[0x06A1 + x] = rom(0x03A9EF + selector);
+    x++;
+    fill_loop(m, rom(0x03A9F1 + selector), x, (uint8_t)(m[0x06] - 1));
+  }
+  // $03:ACC2 for entry x: dp $07 the first nibble; returns the second.
+  static uint8_t nibbles(Ram& m, uint8_t x) {
+    const uint32_t base = (uint32_t)((m[0xFC] - 0x7E) << 16 | m[0xFB] << 8 | m[0xFA]);
+    const uint16_t off = w16(m, 0x1305 + 2u * x);
+    m[0x07] = m[base + off] & 0x0F;
+    return m[base + (uint16_t)(off + 1)] & 0x0F;
+  }
+  // $03:ACB6: an unsettled status byte becomes y; returns the carry.
+  static bool settle(Ram& m, uint8_t x, uint8_t y) {
+    if (!(m[0x1300 + x] & 0x80)) return false;
+    m[0x1300 + x] = y;
+    return true;
+  }
+  // $03:ACB3; the second nibble out through y.
+  static bool settle_by_record(Ram& m, uint8_t x, uint8_t* y = nullptr) {
+    const uint8_t n = nibbles(m, x);
+    if (y) *y = n;
+    return settle(m, x, n);
+  }
+  // $03:AA4D.
+  static void first_step(Ram& m, uint8_t x) {
+    settle(m, x, 1);
+    m[0x06] = nibbles(m, x) & 0x07;
+  }
+  // $03:A9F7 for entry x, with the slot set-up $03:CB99 (Part 0.15).
+  void strip_spawn(Ram& m, uint8_t x) const {
+    first_step(m, x);
+    const uint8_t selector = (uint8_t)(m[0x1300 + x] + (m[0x00] ? 4 : 0));
+    int slot = -1;
+    if ((m[0x0760] | m[0x075F]) && m[0x1300 + x])
+      for (int s = 8; s >= 0 && slot < 0; s--)
+        if (!m[0x10 + s]) slot = s;
+    if (slot >= 0) {
+      m[0x021A + slot] = (uint8_t)(((m[0x0726] << 4) & 0xFF) + 8);
+      m[0x79 + slot] = m[0x0725];
+      m[0xBC + slot] = m[0x10 + slot] = 1;
+      m[0x0238 + slot] = (uint8_t)(((m[0x07] << 4) & 0xFF) + 0x20);
+      m[0x1C + slot] = 0x0D;
+      m[0x5E + slot] = 1;
+      m[0x29 + slot] = m[0xA1 + slot] = 0;
+      m[0x043D + slot] = m[0x0238 + slot];
+      m[0x041D + slot] = (uint8_t)(m[0x0238 + slot] - 0x18);
+      m[0x0490 + slot] = 0x0C;
+    }
+    pair_into_strip(m, selector);
+  }
+  // $03:AC0F from step 7 with the table index y, entry x.
+  void table_cell(Ram& m, uint8_t x, uint8_t y) const {
+    const uint8_t a = rom(0x03BF87 + y);
+    nibbles(m, x);
+    m[0x06A1 + m[0x07]] = a;
+  }
+  // $03:AC05.
+  void requested_cell(Ram& m, uint8_t x) const {
+    if (!m[0x075D]) return;
+    m[0x075D] = 0;
+    m[0x07] = m[0x00];
+    table_cell(m, x, (uint8_t)((m[0x5C] - 1 ? 5 : 0) + m[0x07]));
+  }
+  // $03:AB63.
+  void selected_cell(Ram& m, uint8_t x) const {
+    const uint8_t a = rom(0x03AB5E + (m[0x0743] ? 4 : m[0x5C]));
+    settle_by_record(m, x);
+    fill_loop(m, a, m[0x07], 0);
+  }
+  // $03:AC3F.
+  static void ring_record(Ram& m, uint8_t x) {
+    uint8_t y = 0;
+    if (settle_by_record(m, x, &y) && !m[0x5C]) {
+      const uint8_t r = m[0x026A];
+      const uint8_t shifted = (uint8_t)(m[0x0726] << 4);
+      m[0x0271 + r] = (uint8_t)(shifted - 0x10);
+      m[0x026B + r] = (uint8_t)(m[0x0725] - (shifted < 0x10 ? 1 : 0));
+      m[0x0277 + r] = (uint8_t)((y + 2) << 4);
+      m[0x026A] = r + 1 < 5 ? (uint8_t)(r + 1) : 0;
+    }
+    strip_reset(m);
+  }
+  // $03:AF0F.
+  static void second_bound(Ram& m) {
+    const unsigned low = m[0x071C] + 0xFFu;
+    m[0x071D] = (uint8_t)low;
+    m[0x071B] = (uint8_t)(m[0x071A] + (low > 0xFF));
+  }
+  // The check at $AED8, with the flag byte of the stand-in for $03:FE1E.
+  void bound_check(Ram& m) const {
+    const uint8_t f = m[0x1F80];
+    m[0x00] = f;
+    const int y = (f & 0x80) ? 0 : (f & 0x20) ? 1 : -1;
+    if (y >= 0) {
+      const uint8_t t = rom(0x03AF0B + (uint32_t)y);
+      m[0x0219] = (uint8_t)(m[0x071C + y] - t);
+      m[0x78] = (uint8_t)(m[0x071A + y] - (m[0x071C + y] < t ? 1 : 0));
+      if (m[0x0C] != rom(0x03AF0D + (uint32_t)y)) m[0x5D] = 0;
+    }
+    m[0x03A1] = 0;
+  }
+  // $03:AE82 with the amount y.
+  void advance_by(Ram& m, uint8_t y) const {
+    m[0x0775] = y;
+    m[0x073D] = (uint8_t)(m[0x073D] + y);
+    const uint16_t v = (uint16_t)((m[0x071A] << 8 | m[0x071C]) + y);
+    put16(m, 0x00, v);
+    put16(m, 0x0EFD, (uint16_t)(v >> 1));
+    put16(m, 0x0EEE, (uint16_t)(v >> 2));
+    m[0x071C] = m[0x073F] = m[0x42] = (uint8_t)v;
+    m[0x071A] = m[0x43] = (uint8_t)(v >> 8);
+    m[0x00] = (v >> 8) & 1;
+    m[0x0778] = (uint8_t)((m[0x0778] & 0xFE) | ((v >> 8) & 1));
+    second_bound(m);
+    m[0x07A1] = 8;
+    bound_check(m);
+  }
+  // $03:AE4E.
+  void advance(Ram& m) const {
+    m[0x06FF] = (uint8_t)(m[0x06FF] + m[0x03A1]);
+    const uint8_t sum = m[0x06FF];
+    if (m[0x0723] || m[0x0755] < 0x50 || m[0x078D] || ((uint8_t)(sum - 1) & 0x80)) {
+      m[0x0775] = 0;
+      bound_check(m);
+      return;
+    }
+    advance_by(m, m[0x0755] >= 0x70 ? sum : sum >= 2 ? (uint8_t)(sum - 1) : 1);
+  }
+};
+
 // The slot scans on a direct page away from zero: dp cells only.
-class SlotScans : public Prog2 {
+class SlotScans : public Bank03Part05 {
  protected:
   static constexpr uint16_t kD = 0x0340;
   void SetUp() override {
@@ -189,6 +362,9 @@ TEST_F(SlotScans, ReleaseEverySlotOfAKind) {
     }
     g_cpu.A = 0xAB00 | c.kind;
     returned(call(bank_03_A885_M1X1), "kind");
+    Ram want = at_call();
+    release_kind(want, kD, c.kind);
+    ram_is(want, "kind " + std::to_string(c.kind));
     for (int k = 0; k < 9; k++)
       EXPECT_EQ(dp(0x10 + k), (c.released >> k & 1) || k == 2 ? 0 : 1) << (int)c.kind << " slot " << k;
     EXPECT_EQ(dp(0x00), c.kind);
@@ -206,19 +382,21 @@ TEST_F(SlotScans, HighestFreeSlot) {
   dp(0x17) = 0;
   g_cpu.flag_c = 1;
   returned(call(bank_03_AA6B_M1X1));
+  ram_is(at_call(), "a search only");
   EXPECT_EQ(g_cpu.flag_c, 0);
   EXPECT_EQ(g_cpu.X, 7);
   EXPECT_EQ((uint8_t)g_cpu.A, 0);
   SetUp();
   for (int k = 0; k < 9; k++) dp(0x10 + k) = (uint8_t)(k + 1);
   returned(call(bank_03_AA6B_M1X1));
+  ram_is(at_call(), "none free");
   EXPECT_EQ(g_cpu.flag_c, 1) << "none free";
   EXPECT_EQ(g_cpu.X, 0xFF);
   EXPECT_EQ((uint8_t)g_cpu.A, 1);
   for (int k = 0; k < 9; k++) EXPECT_EQ(dp(0x10 + k), k + 1);
 }
 
-class Nibbles : public Prog2 {
+class Nibbles : public Bank03Part05 {
  protected:
   void SetUp() override {
     boot([](Prog2Image& img) { img.put(0x03ACF2, {0x30, 0xF8, 0x06, 0x07, 0x48}); });
@@ -249,6 +427,9 @@ TEST_F(Nibbles, RecordReader) {
     ram(c.second) = 0x3C;
     g_cpu.X = c.x;
     returned(call(fn_03_ACC2_M1X1), c.name);
+    Ram want = at_call();
+    EXPECT_EQ(nibbles(want, c.x), 0x0C);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0007), 0x07) << c.name;
     EXPECT_EQ((uint8_t)g_cpu.A, 0x0C) << c.name;
     EXPECT_EQ(g_cpu.Y, 0x0C) << c.name;
@@ -271,6 +452,9 @@ TEST_F(Nibbles, StatusByte) {
     g_cpu.Y = c.y;
     g_cpu.flag_c = !c.carry;
     returned(call(fn_03_ACB6_M1X1), "status");
+    Ram want = at_call();
+    settle(want, 2, c.y);
+    ram_is(want, "status " + std::to_string(c.status));
     EXPECT_EQ(ram(0x1302), c.after) << (int)c.status;
     EXPECT_EQ((uint8_t)g_cpu.A, c.a) << (int)c.status;
     EXPECT_EQ(g_cpu.flag_c, c.carry ? 1 : 0) << (int)c.status;
@@ -284,6 +468,9 @@ TEST_F(Nibbles, StatusByte) {
   ram(0x1302) = 0xC0;
   g_cpu.X = 2;
   returned(call(fn_03_ACB3_M1X1));
+  Ram want = at_call();
+  settle_by_record(want, 2);
+  ram_is(want, "by the record");
   EXPECT_EQ(ram(0x1302), 0x0E);
   EXPECT_EQ(ram(0x0007), 0x05);
   EXPECT_EQ(g_cpu.flag_c, 1);
@@ -292,6 +479,7 @@ TEST_F(Nibbles, StatusByte) {
 TEST_F(Nibbles, NibbleMoves) {
   ram(0x0726) = 0x1F;
   returned(call(bank_03_ACE0_M1X1));
+  ram_is(at_call(), "reads only");
   EXPECT_EQ((uint8_t)g_cpu.A, 0xF0);
   EXPECT_EQ(g_cpu.flag_c, 1);
   ram(0x0726) = 0x20;
@@ -305,6 +493,7 @@ TEST_F(Nibbles, NibbleMoves) {
   EXPECT_EQ(g_cpu.flag_c, 1);
   ram(0x0007) = 0x06;
   returned(call(bank_03_ACE8_M1X1));
+  ram_is(at_call(), "reads only");
   EXPECT_EQ((uint8_t)g_cpu.A, 0x80);
   EXPECT_EQ(g_cpu.flag_v, 1);
 }
@@ -323,6 +512,7 @@ TEST_F(Nibbles, SplitIntoTheTwoByteValue) {
     g_cpu.A = c.a;
     g_cpu.X = 0x44;
     returned(call(fn_03_ACF6_M1X1), "split");
+    ram_is({{0x0006, c.dp06}, {0x0007, c.dp07}}, "split " + std::to_string(c.a));
     EXPECT_EQ(g_cpu.Y, c.y) << (int)c.a;
     EXPECT_EQ(ram(0x0006), c.dp06) << (int)c.a;
     EXPECT_EQ(ram(0x0007), c.dp07) << (int)c.a << ": no carry into it";
@@ -332,7 +522,7 @@ TEST_F(Nibbles, SplitIntoTheTwoByteValue) {
   }
 }
 
-class CellStrip : public Prog2 {
+class CellStrip : public Bank03Part05 {
  protected:
   void SetUp() override {
     boot([](Prog2Image& img) { img.put(0x03A9EF, {0x11, 0x22, 0x50, 0x44, 0x55, 0x66, 0x77, 0x88}); });
@@ -351,6 +541,7 @@ class CellStrip : public Prog2 {
     const uint16_t frame_s = g_cpu.S;
     kit_push8(&g_cpu, selector);
     cpu_tailcall_inherit_return_context(frame_s, 2);
+    note_ram();
     return fn_03_AA39_M1X1(&g_cpu);
   }
 };
@@ -359,6 +550,9 @@ TEST_F(CellStrip, ResetKeepsProtectedValues) {
   strip({1, 2, 3, 4, 5, 6, 7, 8, 0x1B, 0x56, 0xE7, 0xE8, 0x33});
   ram(0x06AE) = 0x99;
   returned(call(fn_03_AC70_M1X1));
+  Ram model = at_call();
+  strip_reset(model);
+  ram_is(model, "the reset");
   const uint8_t want[13] = {1, 2, 3, 4, 5, 6, 7, 8, 0x1B, 0x00, 0x00, 0xE8, 0x00};
   for (int k = 0; k < 13; k++) EXPECT_EQ(cell(k), want[k]) << k;
   EXPECT_EQ(ram(0x06AE), 0x99);
@@ -367,6 +561,7 @@ TEST_F(CellStrip, ResetKeepsProtectedValues) {
   EXPECT_EQ(g_cpu.flag_c, 1);
   EXPECT_EQ(ram(0x0735), 0x0B);
   returned(call(fn_03_AC70_M1X1), "again");
+  ram_is(at_call(), "again: nothing new");
   for (int k = 0; k < 13; k++) EXPECT_EQ(cell(k), want[k]) << k;
 }
 
@@ -388,6 +583,9 @@ TEST_F(CellStrip, PairIntoTheStrip) {
     ram(0x06AE) = 0x10;
     ram(0x06AF) = 0x10;
     returned(pair(c.sel, c.start, c.count), c.name);
+    Ram want = at_call();
+    pair_into_strip(want, c.sel);
+    ram_is(want, c.name);
     const uint8_t first = c.sel == 0 ? 0x11 : 0x22;
     for (int k = 0; k < 15; k++) {
       bool fill = std::find(c.filled.begin(), c.filled.end(), k) != c.filled.end();
@@ -400,17 +598,23 @@ TEST_F(CellStrip, ProtectedValuesAgainstTheFill) {
   // Fill $50 keeps $56 and $57; $E7 is written, $E8 kept.
   strip({0, 0x56, 0x57, 0xE7, 0xE8, 0x1E, 0x46, 0x4A, 0xFF, 0x00, 0x00, 0x00, 0x00});
   returned(pair(0, 0, 8));
+  Ram model = at_call();
+  pair_into_strip(model, 0);
+  ram_is(model, "fill $50");
   const uint8_t want[9] = {0x11, 0x56, 0x57, 0x50, 0xE8, 0x1E, 0x46, 0x4A, 0xFF};
   for (int k = 0; k < 9; k++) EXPECT_EQ(cell(k), want[k]) << k;
   SetUp();
   strip({0, 0x56, 0x57});
   returned(pair(1, 0, 2));
+  model = at_call();
+  pair_into_strip(model, 1);
+  ram_is(model, "fill $44");
   EXPECT_EQ(cell(1), 0x44);
   EXPECT_EQ(cell(2), 0x44) << "another fill value overwrites them";
 }
 
 // Entry 2's record at $7E:4000: start cell 4, second nibble 9.
-class CellWrites : public Prog2 {
+class CellWrites : public Bank03Part05 {
  protected:
   void SetUp() override {
     boot([](Prog2Image& img) {
@@ -453,6 +657,14 @@ TEST_F(CellWrites, TableByteIntoTheStartCell) {
     ram(0x06A1 + 4) = c.before;
     ram(0x1302) = 0x80;
     returned(call(c.fn), c.name);
+    Ram want = at_call();
+    if (c.fn == fn_03_AC0F_M1X1)
+      table_cell(want, 2, want[0x00]);
+    else if (c.fn == fn_03_AC05_M1X1)
+      requested_cell(want, 2);
+    else
+      selected_cell(want, 2);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x06A1 + 4), c.after) << c.name;
     EXPECT_EQ(ram(0x06A1 + 5), 0) << c.name << ": one cell only";
     EXPECT_EQ(ram(0x075D), 0) << c.name;
@@ -461,8 +673,12 @@ TEST_F(CellWrites, TableByteIntoTheStartCell) {
   SetUp();
   ram(0x075D) = 1;
   returned(call(fn_03_AC05_M1X1));
+  Ram want = at_call();
+  requested_cell(want, 2);
+  ram_is(want, "the request");
   ram(0x06A5) = 0;
   returned(call(fn_03_AC05_M1X1), "second call");
+  ram_is(at_call(), "no request");
   EXPECT_EQ(ram(0x06A5), 0) << "one request, one write";
   EXPECT_EQ((uint8_t)g_cpu.A, 0);
   EXPECT_EQ(g_cpu.flag_z, 1);
@@ -472,6 +688,7 @@ TEST_F(CellWrites, ExitStates) {
   ram(0x0000) = 0x85;
   g_cpu.flag_v = 1;
   returned(call(fn_03_AC38_M1X1));
+  ram_is(at_call(), "reads only");
   EXPECT_EQ((uint8_t)g_cpu.A, 0x85);
   EXPECT_EQ(g_cpu.Y, 0x85);
   EXPECT_EQ(g_cpu.flag_c, 1);
@@ -485,6 +702,9 @@ TEST_F(CellWrites, ExitStates) {
     SetUp();
     start(c.cell);
     returned(call(fn_03_AB63_M1X1), "one pass");
+    Ram want = at_call();
+    selected_cell(want, 2);
+    ram_is(want, "cell " + std::to_string(c.cell));
     EXPECT_EQ(g_cpu.flag_c, c.carry ? 1 : 0) << (int)c.cell;
     EXPECT_EQ(g_cpu.X, c.cell + 1) << (int)c.cell;
     if (!c.carry) {
@@ -494,6 +714,9 @@ TEST_F(CellWrites, ExitStates) {
   SetUp();
   start(14);
   returned(call(fn_03_AC0F_M1X1), "past the strip");
+  Ram model = at_call();
+  table_cell(model, 2, model[0x00]);
+  ram_is(model, "past the strip");
   EXPECT_EQ(ram(0x06A1 + 14), 0x60);
 }
 
@@ -521,6 +744,9 @@ TEST_F(CellWrites, RingRecord) {
     ram(0x0725) = c.v725;
     ram(0x06AD) = 0x44;
     returned(call(fn_03_AC3F_M1X1), c.name);
+    Ram want = at_call();
+    ring_record(want, 2);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x026A), c.cursor_after) << c.name;
     EXPECT_EQ(ram(0x0271 + c.at), c.lo) << c.name;
     EXPECT_EQ(ram(0x026B + c.at), c.hi) << c.name;
@@ -532,7 +758,7 @@ TEST_F(CellWrites, RingRecord) {
 }
 
 // Entry 1's record: start cell 2, count nibble $0B (3 cells).
-class StripSpawn : public Prog2 {
+class StripSpawn : public Bank03Part05 {
  protected:
   void SetUp() override {
     boot([](Prog2Image& img) {
@@ -573,6 +799,9 @@ TEST_F(StripSpawn, Cases) {
     ram(0x075F) = c.v75f;
     ram(0x0015) = c.slot5;
     returned(call(fn_03_A9F7_M1X1), c.name);
+    Ram want = at_call();
+    strip_spawn(want, 1);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x1301), c.status_after) << c.name;
     EXPECT_EQ(ram(0x0006), 3) << c.name;
     EXPECT_EQ(ram(0x06A1 + 2), 0x11 * (c.selector + 1)) << c.name << ": the start byte";
@@ -607,6 +836,9 @@ TEST_F(StripSpawn, FirstStepOnItsOwn) {
     ram(0x4001) = c.count;
     const std::vector<uint8_t> before = ram_now();
     returned(call(fn_03_AA4D_M1X1));
+    Ram want = at_call();
+    first_step(want, 1);
+    ram_is(want, "status " + std::to_string(c.status));
     EXPECT_EQ(ram(0x1301), c.status_after) << (int)c.status;
     EXPECT_EQ(ram(0x0007), 2) << (int)c.status;
     EXPECT_EQ(ram(0x0006), c.cells) << (int)c.status;
@@ -625,7 +857,7 @@ namespace {
 
 // $FE1E returns the flag byte held in $1F80 (the cases choose it); the bound
 // tables at $AF0B.
-class Advance : public Prog2 {
+class Advance : public Bank03Part05 {
  protected:
   void SetUp() override {
     boot([](Prog2Image& img) {
@@ -657,6 +889,9 @@ TEST_F(Advance, AmountByTheFourCells) {
     ram(0x071C) = 0xF0;
     ram(0x0778) = 0xFE;
     returned(call(fn_03_AE4E_M1X1), "advance");
+    Ram want = at_call();
+    advance(want);
+    ram_is(want, "sum " + std::to_string(c.sum));
     SCOPED_TRACE((int)c.sum);
     EXPECT_EQ(ram(0x06FF), c.sum);
     EXPECT_EQ(ram(0x03A1), 0);
@@ -703,6 +938,9 @@ TEST_F(Advance, AdvanceCodeOnItsOwn) {
     ram(0x1F80) = 0x00;  // the check's flag byte: no bound
     g_cpu.Y = c.y;
     returned(call(bank_03_AE82_M1X1), "advance code");
+    Ram want = at_call();
+    advance_by(want, c.y);
+    ram_is(want, "from " + std::to_string(c.v));
     SCOPED_TRACE((int)c.v);
     EXPECT_EQ(ram(0x0775), c.y);
     EXPECT_EQ(ram(0x073D), (uint8_t)(0x40 + c.y));
@@ -746,6 +984,9 @@ TEST_F(Advance, CheckMovesTheReferenceOntoABound) {
     ram(0x03A1) = 9;
     g_cpu.X = 0x33;
     returned(call(fn_03_AE4E_M1X1), "check");
+    Ram model = at_call();
+    advance(model);
+    ram_is(model, "flags " + std::to_string(c.flags));
     SCOPED_TRACE((int)c.flags);
     uint16_t w = (uint16_t)(ram(0x0078) << 8 | ram(0x0219));
     const uint16_t want[] = {0x6655, 0x1208 - 0x10, 0x1307 - 0x20};
@@ -771,6 +1012,9 @@ TEST_F(Advance, SecondBoundCarriesIntoItsHighByte) {
     ram(0x071A) = c.hi;
     ram(0x071C) = c.lo;
     returned(call(fn_03_AF0F_M1X1), "bound");
+    Ram want = at_call();
+    second_bound(want);
+    ram_is(want, "from " + std::to_string(c.lo));
     EXPECT_EQ(ram(0x071B), c.hi2) << (int)c.lo;
     EXPECT_EQ(ram(0x071D), c.lo2) << (int)c.lo;
     EXPECT_EQ((uint8_t)g_cpu.A, c.hi2) << (int)c.lo;
