@@ -601,19 +601,6 @@ class SetUpChains : public Prog2 {
     m[0x0398]++;
     m[0x1603] = 3;
   }
-  // $03:B793 for slot x: placement, then the step (binary mode).
-  void place_slot(Ram& m, uint8_t x) const {
-    const uint8_t in = m[0x0202] & 1;
-    const unsigned low = m[0x0219] + (in ? 8u + 1u : 0u);
-    m[0x0233 + x] = (uint8_t)low;
-    m[0x92 + x] = (uint8_t)(m[0x78] + (low > 0xFF));
-    m[0x0251 + x] = (uint8_t)(m[0x0237] + 8);
-    m[0xD5 + x] = 1;
-    m[0x079E] = rom(0x03B7DC + m[0x07]);
-    const uint16_t v = (uint16_t)((m[0x0251 + x] << 8 | m[0x0436 + x]) - rom(0x03B7DA + m[0x07]));
-    m[0x0436 + x] = (uint8_t)v;
-    m[0x0251 + x] = (v >> 8) < 0x20 ? 0xF8 : (uint8_t)(v >> 8);
-  }
   // $03:9FBD.
   void state_zero(Ram& m) const {
     m[0x78] = m[0x071A];
@@ -641,7 +628,7 @@ class SetUpChains : public Prog2 {
       m[0x44] = 0xF0;
       slot_from(m, 9, 0);
     }
-    if (!m[0x5C]) place_slot(m, second ? 9 : 0);
+    if (!m[0x5C]) callee_model::slot_step(m, second ? 9 : 0, image_, false);  // $03:B793
     m[0x0F] = 7;
   }
   // $03:9D91 (first) or $03:9DE3.

@@ -1,4 +1,5 @@
 // Program 2, bank $03, $B000-$B7FF on the machine: the timer digit check.
+#include "callee_models.h"
 #include "program2_fixture.h"
 
 uint32_t fn_03_B7DE_M1X1(CpuState* cpu);
@@ -32,6 +33,31 @@ class TimerCheck : public Prog2 {
     ram(0x07EA) = t;
     ram(0x07EB) = o;
   }
+  // $03:B7DE on a model of work RAM (D = 0): the digit
+  // adder and record writer of Parts 13.103-13.104, and for the time-out
+  // $03:DF52 as Part 0.15 tells it.
+  void timer_check(Ram& m) const {
+    if (!m[0x0770] || m[0x0F] < 8 || m[0x0F] == 0x0B || !((uint8_t)(m[0xBB] - 2) & 0x80) || m[0x078F]) return;
+    if (!(m[0x07E9] | m[0x07EA] | m[0x07EB])) {
+      m[0x0756] = 0;
+      m[0x5D] = 0;  // $DF52 with the power state 0
+      m[0x0754] = 1;
+      callee_model::fixed_colour(m, image_);
+      m[0x1602] = m[0x0E67] = m[0x0723] = 9;
+      m[0xA0] = 0xFC;
+      m[0x0F] = 0x0B;
+      Prog2::take(m, 0x28, 0x28);  // Y as $04:9A88 leaves it, which Part 12.110 does not fix
+      m[0x0747] = 0xFF;
+      m[0x0775] = 0;
+      m[0x0759]++;
+      return;
+    }
+    if (m[0x07E9] == 1 && !(m[0x07EA] | m[0x07EB])) m[0x1600] = 0xFF;
+    m[0x078F] = 0x18;
+    m[0x014A] = 0xFF;
+    if (!m[0x0E73]) callee_model::digit_add(m, 0x23);
+    callee_model::digit_records(m, 0xA4, image_);
+  }
 };
 
 TEST_F(TimerCheck, Guards) {
@@ -53,6 +79,9 @@ TEST_F(TimerCheck, Guards) {
     ram(0x078F) = c.delay;
     timer(1, 2, 3);
     returned(call(fn_03_B7DE_M1X1), c.name);
+    Ram want = at_call();
+    timer_check(want);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x078F), c.runs ? 0x18 : c.delay) << c.name;
     EXPECT_EQ(ram(0x07EB), c.runs ? 2 : 3) << c.name;
     EXPECT_EQ(ram(0x1700), c.runs ? 0x10 + 6 : 0x10) << c.name;
@@ -77,6 +106,9 @@ TEST_F(TimerCheck, CountDown) {
     timer(c.t[0], c.t[1], c.t[2]);
     ram(0x0E73) = c.e73;
     returned(call(fn_03_B7DE_M1X1), c.name);
+    Ram want = at_call();
+    timer_check(want);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x1600), c.signal ? 0xFF : 0x00) << c.name;
     EXPECT_EQ(ram(0x078F), 0x18) << c.name;
     EXPECT_EQ(ram(0x014A), c.e73 ? 0xFF : 0x00) << c.name << ": the adder clears its addend";
@@ -94,6 +126,9 @@ TEST_F(TimerCheck, CountDown) {
 TEST_F(TimerCheck, TimeOut) {
   timer(0, 0, 0);
   returned(call(fn_03_B7DE_M1X1));
+  Ram want = at_call();
+  timer_check(want);
+  ram_is(want, "the time-out");
   EXPECT_EQ(ram(0x0756), 0);
   EXPECT_EQ(ram(0x1602), 9) << "$DF52 on the cleared state cell";
   EXPECT_EQ(ram(0x0759), 0x00) << "$FF wraps";
@@ -106,13 +141,81 @@ TEST_F(TimerCheck, TimeOut) {
 TEST_F(TimerCheck, DeadlineAtEntryYieldsThere) {
   frame(2);
   deadline_passed();
+  note_ram();
   EXPECT_EQ(fn_03_B7DE_M1X1(&g_cpu), kTrovikYield);
+  ram_is(at_call(), "nothing before the yield");
   EXPECT_EQ(g_br.unwind_pc24, 0x03B7DEu);
   EXPECT_EQ(g_trovik_stack_top, 0);
 }
 
 class CaseSteps : public Prog2 {
  protected:
+  uint8_t rom(uint32_t a24) const { return image_[Prog2Image::offset(a24)]; }
+  // The steps on a model of work RAM (D = 0, binary mode). $03:B5F0.
+  void band(Ram& m) const {
+    const uint8_t v = m[0x0700], y = v >= 0x1C ? 0 : v >= 0x0E ? 1 : 2;
+    if (v >= 0x1C) {
+      m[0x0703] = v;
+    } else if (m[0x0FF4] & 0x7F) {
+      if ((m[0x0FF4] & 0x03) == m[0x46]) {
+        m[0x0703] = 0;
+      } else if (v < 0x0B) {
+        m[0x46] = m[0x0202];
+        m[0x5D] = 0;
+        m[0x0705] = 0;
+      }
+    }
+    m[0x070C] = rom(0x03B5ED + y);
+  }
+  // $03:B62B with a.
+  static void limited_step(Ram& m, uint8_t a) {
+    const uint8_t k = a & m[0x0480];
+    uint8_t result = 0;
+    const uint16_t v = (uint16_t)(m[0x5D] << 8 | m[0x0705]), step = (uint16_t)(m[0x0701] << 8 | m[0x0702]);
+    const bool add = k ? (k & 1) : (m[0x5D] & 0x80);
+    if (k || m[0x5D]) {
+      const uint16_t n = add ? (uint16_t)(v + step) : (uint16_t)(v - step);
+      m[0x5D] = (uint8_t)(n >> 8);
+      m[0x0705] = (uint8_t)n;
+      if (add && !((uint8_t)(m[0x5D] - m[0x0463]) & 0x80)) {
+        result = m[0x5D] = m[0x0463];
+      } else {
+        if (!add && ((uint8_t)(m[0x5D] - m[0x045D]) & 0x80)) m[0x5D] = m[0x045D];
+        result = m[0x5D];
+        if (result & 0x80) result = (uint8_t)(~result + 1);
+      }
+    }
+    m[0x0700] = result;
+  }
+  // $03:B41F.
+  void case_three(Ram& m) const {
+    const uint8_t sign = (m[0xA0] & 0x80) ? 0xFF : 0x00;
+    m[0x00] = sign;
+    const uint32_t v = (uint32_t)(m[0xBB] << 16 | m[0x0237] << 8 | m[0x041C]);
+    const uint32_t n = (v + (uint32_t)(sign << 16 | m[0xA0] << 8 | m[0x043C])) & 0xFFFFFF;
+    m[0xBB] = (uint8_t)(n >> 16);
+    m[0x0237] = (uint8_t)(n >> 8);
+    m[0x041C] = (uint8_t)n;
+    const uint8_t k = m[0x0C] & m[0x0480];
+    if (!k) {
+      m[0x0791] = 0;
+      return;
+    }
+    if (m[0x0791]) return;
+    m[0x0791] = 0x18;
+    uint8_t x;
+    if (k & 1)
+      x = 0;
+    else if (m[0x03AD] >= 0x10)
+      x = 2;
+    else
+      return;
+    if ((uint8_t)(m[0x0202] - 1)) x++;
+    const uint16_t p = (uint16_t)((m[0x78] << 8 | m[0x0219]) + (rom(0x03B41B + x) << 8 | rom(0x03B417 + x)));
+    m[0x78] = (uint8_t)(p >> 8);
+    m[0x0219] = (uint8_t)p;
+    m[0x0202] = m[0x0C] ^ 0x03;
+  }
   void SetUp() override {
     boot([](Prog2Image& img) {
       img.put(0x03B5ED, {0x11, 0x22, 0x33});              // $070C by band
@@ -147,6 +250,9 @@ TEST_F(CaseSteps, BandSelection) {
     ram(0x005D) = 0x44;
     ram(0x0705) = 0x66;
     returned(call(fn_03_B5F0_M1X1), c.name);
+    Ram want = at_call();
+    band(want);
+    ram_is(want, c.name);
     EXPECT_EQ(g_cpu.Y, c.band) << c.name;
     EXPECT_EQ(ram(0x070C), 0x11 * (c.band + 1)) << c.name;
     EXPECT_EQ((uint8_t)g_cpu.A, ram(0x070C)) << c.name;
@@ -183,6 +289,9 @@ TEST_F(CaseSteps, LimitedStep) {
     ram(0x045D) = c.limit_sub;
     g_cpu.A = c.a;
     returned(call(fn_03_B62B_M1X1), c.name);
+    Ram want = at_call();
+    limited_step(want, c.a);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x005D), c.hi_after) << c.name;
     EXPECT_EQ(ram(0x0705), c.lo_after) << c.name;
     EXPECT_EQ(ram(0x0700), c.v700) << c.name;
@@ -200,6 +309,8 @@ TEST_F(CaseSteps, LimitedStepMaskAndDecimalMode) {
   g_cpu.A = 0x03;
   g_cpu.flag_d = 1;
   returned(call(fn_03_B62B_M1X1));
+  // $10:$15 - $00:$06 in decimal is $10:$09; $10 - $05 keeps bit 7 clear.
+  ram_is({{0x0705, 0x09}, {0x0700, 0x10}}, "decimal");
   EXPECT_EQ(ram(0x0705), 0x09) << "$15 - $06 in decimal";
   EXPECT_EQ(ram(0x005D), 0x10);
 }
@@ -224,6 +335,9 @@ TEST_F(CaseSteps, CaseThreeAdvance) {
     ram(0x000C) = 0x01;
     ram(0x0480) = 0xFF;
     returned(call(bank_03_B41F_M1X1), c.name);
+    Ram want = at_call();
+    case_three(want);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x041C), c.v41c_after) << c.name;
     EXPECT_EQ(ram(0x0237), c.v237_after) << c.name;
     EXPECT_EQ(ram(0x00BB), c.bb_after) << c.name;
@@ -257,6 +371,9 @@ TEST_F(CaseSteps, CaseThreeTableStep) {
     ram(0x0219) = 0xF8;
     ram(0x0078) = 0x05;
     returned(call(bank_03_B41F_M1X1), c.name);
+    Ram want = at_call();
+    case_three(want);
+    ram_is(want, c.name);
     const uint8_t lo = c.x < 0 ? 0xF8 : (uint8_t)(0xF8 + 0x10 * (c.x + 1));
     const uint8_t hi = c.x < 0 ? 0x05 : (uint8_t)(0x05 + (c.x + 1) + 1);  // with the low carry
     EXPECT_EQ(ram(0x0219), lo) << c.name;
@@ -304,6 +421,9 @@ TEST_F(SlotPlacement, Guard) {
     ram(0x079E) = c.v79e;
     ram(0x0202) = c.v202;
     returned(call(bank_03_B780_M1X1), c.name);
+    Ram want = at_call();
+    callee_model::slot_step(want, kSlot, image_, true);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0007), 1) << c.name;
     EXPECT_EQ(v251(), c.v251_after) << c.name;
     EXPECT_EQ(ram(0x0436 + kSlot), c.v436_after) << c.name;
@@ -327,6 +447,9 @@ TEST_F(SlotPlacement, PlacementOffsets) {
     ram(0x0202) = c.v202;
     ram(0x0007) = c.dp07;
     returned(call(bank_03_B793_M1X1), c.name);
+    Ram want = at_call();
+    callee_model::slot_step(want, kSlot, image_, false);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0233 + kSlot), c.lo) << c.name;
     EXPECT_EQ(ram(0x0092 + kSlot), c.hi) << c.name;
     EXPECT_EQ(ram(0x00D5 + kSlot), 1) << c.name;

@@ -205,6 +205,31 @@ inline void entry_code(Ram& m, const std::vector<uint8_t>& rom) {
   m[0x005C] = (m[0x0750] >> 5) & 3;
 }
 
+// $03:B780 (guard) or $03:B793 for slot x (D = 0, binary mode): the
+// placement against the reference position, then the step.
+inline void slot_step(Ram& m, uint8_t x, const std::vector<uint8_t>& rom, bool guard) {
+  auto byte = [&](uint32_t a24) { return rom[Prog2Image::offset(a24)]; };
+  bool place = true;
+  if (guard) {
+    m[0x07] = m[0x07B8 + x] & 1;
+    if (m[0x0251 + x] != 0xF8)
+      place = false;
+    else if (m[0x079E])
+      return;
+  }
+  if (place) {
+    const unsigned low = m[0x0219] + ((m[0x0202] & 1) ? 9u : 0u);
+    m[0x0233 + x] = (uint8_t)low;
+    m[0x92 + x] = (uint8_t)(m[0x78] + (low > 0xFF));
+    m[0x0251 + x] = (uint8_t)(m[0x0237] + 8);
+    m[0xD5 + x] = 1;
+    m[0x079E] = byte(0x03B7DC + m[0x07]);
+  }
+  const uint16_t v = (uint16_t)((m[0x0251 + x] << 8 | m[0x0436 + x]) - byte(0x03B7DA + m[0x07]));
+  m[0x0436 + x] = (uint8_t)v;
+  m[0x0251 + x] = (v >> 8) < 0x20 ? 0xF8 : (uint8_t)(v >> 8);
+}
+
 // $03:A22B: with $077A set and bit 7 of $0761 clear, the three pairs and
 // the two records exchanged and bit 0 of $0753 toggled into $0EC2 too;
 // returns whether it exchanged (the carry is then clear).
