@@ -262,6 +262,50 @@ inline void fixed_colour(Ram& m, const std::vector<uint8_t>& rom) {
   m[0x1200]++;
 }
 
+// $05:CC6C (binary mode): each colour of $11E0-$11FF one step darker in
+// every component not yet 0, the last colour left in dp $E4-$E5 (D = 0),
+// and one more upload request.
+inline void darken(Ram& m) {
+  for (uint32_t x = 0; x < 0x20; x += 2) {
+    uint16_t c = w16(m, 0x11E0 + x);
+    if (c & 0x7C00) c = (uint16_t)(c - 0x0400);
+    if (c & 0x03E0) c = (uint16_t)(c - 0x0020);
+    if (c & 0x001F) c = (uint16_t)(c - 1);
+    put16(m, 0x11E0 + x, c);
+    put16(m, 0xE4, c);
+  }
+  m[0x1200]++;
+}
+
+// $05:CBE5 (D = 0, binary mode): one step of the threshold test, the
+// countdown or the finishing phase; returns its A.
+inline uint8_t sequence_step(Ram& m) {
+  if (m[0x03FA]) {
+    m[0xE4] = m[0x0219];
+    m[0xE5] = m[0x0078];
+    m[0x02FE] = 0;
+    if ((uint16_t)(w16(m, 0x02FD) + w16(m, 0x03CC)) >= w16(m, 0xE4)) return 1;
+    m[0x03FA] = 0;
+    m[0x02F7] = m[0x03CF] = 0x34;
+  }
+  if (m[0x03CF]) {
+    m[0x03CE] = m[0x03CF] >= 0x28 ? 0xF8 : 0xF0;
+    if (m[0x0754]) m[0x03CE] -= 0x10;
+    m[0x03CF]--;
+    m[0x5D] = m[0x0705] = 0;
+    return 0;
+  }
+  m[0x0723] = m[0x0254] = 1;
+  darken(m);
+  m[0x03CE] = 0;
+  if (m[0x03FB]) {
+    m[0x03FB]--;
+    return 1;
+  }
+  if (!m[0x0746]) m[0x0746] = 1;
+  return 0;
+}
+
 // $05:C800: the held, newly pressed and kept bytes of both pads from the
 // low and high bytes their register pairs read.
 inline void pads(Ram& m, uint8_t lo1, uint8_t hi1, uint8_t lo2, uint8_t hi2) {

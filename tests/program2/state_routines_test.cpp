@@ -1,6 +1,7 @@
 // Program 2, bank $03 on the machine: the state routines 1-5 and 9-12 of the
 // dispatcher $AF21 and the short routines they share ($B1FD, $B22B, $B248,
 // $B259, $B290, $B2AE), with resume pairs over the code several of them run.
+#include "chain_model.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -50,6 +51,126 @@ class StateRoutines : public Prog2 {
     // set its filter keeps $0FF4, so $0FF4 shows the A the chain got.
     ram(0x0B7A) = 0x77;
     ram(0x005C) = 1;
+    chain_past_the_gate();
+  }
+
+  // Models of the states' runs (D = 0), from their descriptions; the chain
+  // as its own model has it, with plain stand-ins.
+  chain_model::Chain chain() const { return {image_, 1, {}}; }
+  uint8_t byte(uint32_t a24) const { return image_[Prog2Image::offset(a24)]; }
+  static uint8_t add(uint8_t a, uint8_t b, bool decimal) {
+    if (!decimal) return (uint8_t)(a + b);
+    unsigned lo = (a & 0x0F) + (b & 0x0F);
+    if (lo > 9) lo += 6;
+    unsigned hi = (a >> 4) + (b >> 4) + (lo > 0x0F);
+    if (hi > 9) hi += 6;
+    return (uint8_t)(hi << 4 | (lo & 0x0F));
+  }
+  static void b1fd(Ram& m) {
+    m[0x0752] = 2;
+    chain_model::closing(m);
+  }
+  void b259(Ram& m) const {
+    m[0x5D] = (m[0x0219] & 0x0F) ? 8 : 0;
+    chain().chain(m, chain_model::kAFEA, m[0x5D] ? 1 : 0);
+  }
+  static void countdown(Ram& m, uint8_t outcome) {
+    if (--m[0x06DE]) return;
+    m[0x0752] = outcome;
+    chain_model::closing(m);
+  }
+  void state1(Ram& m) const {
+    if (!m[0xBB] && m[0x0237] < 0xE4) return b1fd(m);
+    m[0x0758] = m[0x0E67] = 8;
+    m[0x28] = 3;
+    chain().chain(m, chain_model::kAFEA, 8);
+  }
+  void state2(Ram& m) const {
+    m[0x0E67] = m[0x0E4F] = 1;
+    b259(m);
+    countdown(m, 2);
+  }
+  void state3(Ram& m, bool decimal = false) const {
+    m[0x0E4F] = m[0x0218] = 1;
+    if (m[0x09] & 1) m[0x0237] = add(m[0x0237], 1, decimal);
+    chain_model::Chain::advance(m);
+    countdown(m, m[0x06D6] ? 0 : m[0x5C] != 3 ? 1 : 2);
+  }
+  void state4(Ram& m) const {
+    if (m[0x21] != 0x30) {
+      m[0x0F]++;
+      return;
+    }
+    m[0x0713] = 0;
+    chain().chain(m, chain_model::kAFEA, m[0x0237] < 0x9E ? 4 : 0);
+  }
+  void state5(Ram& m) const {
+    if (callee_model::sequence_step(m)) {
+      chain().chain(m, chain_model::kAFEA, 1);
+      if (m[0x0237] >= 0xAE) m[0x0723] = 0;
+    }
+    if (m[0x0746] != 5) return;
+    if (++m[0x075C] == 3 && m[0x0748] >= byte(0x03B323 + m[0x075F])) m[0x075D]++;
+    m[0x0760]++;
+    m[0x075B] = 0;
+    callee_model::exchange(m);
+    callee_model::entry_code(m, image_);
+    m[0x0757]++;
+    chain_model::closing(m);
+  }
+  static void b290(Ram& m) {
+    if (m[0x070B]) return;
+    m[0x070D] = 0;
+    m[0x070B]++;
+    m[0x0754] ^= 1;
+  }
+  void b2ae(Ram& m) const {
+    m[0x0747] = 0;
+    if (fn_04_9A88_M1X1)
+      callee_model::fixed_colour(m, image_);
+    else
+      m[kSeen9A88] = m[0x0744];
+    m[0x0F] = 8;
+  }
+  void state9(Ram& m) const {
+    if (m[0x0747] == 0xF8)
+      b290(m);
+    else if (m[0x0747] == 0xC4)
+      b2ae(m);
+  }
+  void state10(Ram& m) const {
+    const uint8_t v = m[0x0747];
+    if (v == 0xC8)
+      b2ae(m);
+    else if (v < 0xF0)
+      chain().chain(m, chain_model::kAFF4, v);
+    else if (v == 0xF0)
+      b290(m);
+  }
+  void state11(Ram& m) const {
+    if (m[0x0747] < 0xF0) chain().chain(m, chain_model::kAFF4, m[0x0747]);
+  }
+  // $03:B2C4 with A = a: one row of $05:ED40.
+  void row(Ram& m, uint8_t a) const {
+    uint32_t x = (uint8_t)(a << 3) & 0x60;
+    if (m[0x0753]) x += 0x20;
+    for (uint32_t i = 0; i < 0x20; i++) m[0x11E0 + i] = byte(0x05ED40 + x + i);
+    m[0x1200] = 1;
+  }
+  void state12(Ram& m) const {
+    if (m[0x0747] != 0xC0) return row(m, (uint8_t)((m[0x0747] ^ 0xFF) << 1));
+    b2ae(m);
+    m[0x0256] |= 0x0E;
+  }
+  void state(Ram& m) const {
+    switch (m[0x0F]) {
+      case 1: return state1(m);
+      case 4: return state4(m);
+      case 9: return state9(m);
+      case 10: return state10(m);
+      case 12: return state12(m);
+      default: ADD_FAILURE() << "no model of state " << (int)m[0x0F];
+    }
   }
   static bool chain_entered() { return ram(0x0B7A) == 1; }
   static bool step_entered() { return ram(0x0B7A) == 0; }
@@ -93,6 +214,9 @@ TEST_F(StateRoutines, AddToTheVerticalPosition) {
     g_cpu.flag_c = 1;
     g_cpu.flag_d = c.decimal;
     returned(call(bank_03_B22B_M1X1), c.name);
+    Ram want = at_call();
+    want[0x0237] = add(c.v237, c.a, c.decimal);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0237), c.sum) << c.name;
     EXPECT_EQ((uint8_t)g_cpu.A, c.sum) << c.name;
     EXPECT_EQ(g_cpu.flag_c, c.carry) << c.name;
@@ -115,7 +239,10 @@ TEST_F(StateRoutines, ClosingStores) {
     g_cpu.X = 0x12;
     g_cpu.Y = 0x34;
     returned(call(c.fn), c.name);
-    EXPECT_TRUE(closed()) << c.name;
+    Ram want = at_call();
+    if (c.fn == bank_03_B1FD_M1X1) want[0x0752] = 2;
+    chain_model::closing(want);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0752), c.v752) << c.name;
     EXPECT_EQ((uint8_t)g_cpu.A, 0) << c.name;
     EXPECT_EQ(g_cpu.flag_z, 1) << c.name;
@@ -135,6 +262,9 @@ TEST_F(StateRoutines, ChainCallBySpeedBits) {
     ram(0x0FF4) = 0x77;
     chain_past_the_gate();
     returned(call(bank_03_B259_M1X1), "$B259");
+    Ram want = at_call();
+    b259(want);
+    ram_is(want, "$B259");
     EXPECT_EQ(ram(0x005D), c.dp5d) << (int)c.v219;
     EXPECT_TRUE(chain_entered()) << (int)c.v219;
     EXPECT_EQ(chain_a(), c.a) << (int)c.v219 << ": A";
@@ -159,6 +289,9 @@ TEST_F(StateRoutines, StateOneEndsBelowE4) {
     ram(0x0237) = c.v237;
     ram(0x0758) = 0x66;
     returned(call(bank_03_B1E3_M1X1), c.name);
+    Ram want = at_call();
+    state1(want);
+    ram_is(want, c.name);
     if (c.ends) {
       EXPECT_EQ(ram(0x0752), 2) << c.name;
       EXPECT_TRUE(closed()) << c.name;
@@ -196,14 +329,20 @@ TEST_F(StateRoutines, CountdownOfStatesTwoAndThree) {
     ram(0x0219) = 0x01;
     chain_past_the_gate();
     returned(call(c.fn), c.name);
-    const bool state2 = c.fn == bank_03_B233_M1X1;
+    const bool two = c.fn == bank_03_B233_M1X1;
+    Ram want = at_call();
+    if (two)
+      state2(want);
+    else
+      state3(want);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x06DE), c.after) << c.name;
     EXPECT_EQ(ram(0x0E4F), 1) << c.name;
-    EXPECT_EQ(ram(0x0752), c.ends ? (state2 ? 2 : 0) : 0x55) << c.name;
+    EXPECT_EQ(ram(0x0752), c.ends ? (two ? 2 : 0) : 0x55) << c.name;
     EXPECT_EQ(ram(0x0E7F), c.ends ? 1 : 0x55) << c.name;
     EXPECT_EQ(ram(0x0772), c.ends ? 0 : 0x55) << c.name;
     EXPECT_EQ(ram(0x0722), c.ends ? 0 : 0x55) << c.name;
-    if (!state2) {
+    if (!two) {
       EXPECT_EQ(ram(0x0218), 1) << c.name;
       EXPECT_EQ(ram(0x0E67), c.ends ? 1 : 0x55) << c.name;
     } else {
@@ -225,6 +364,9 @@ TEST_F(StateRoutines, StateThreeOutcome) {
     ram(0x06D6) = c.v6d6;
     ram(0x005C) = c.dp5c;
     returned(call(bank_03_B205_M1X1), "state 3");
+    Ram want = at_call();
+    state3(want);
+    ram_is(want, "state 3");
     EXPECT_EQ(ram(0x0752), c.outcome) << (int)c.v6d6 << " " << (int)c.dp5c;
   }
 }
@@ -245,6 +387,9 @@ TEST_F(StateRoutines, StateThreeStepsDownByBitZeroOfDp09) {
     ram(0x0237) = c.v237;
     g_cpu.flag_d = c.decimal;
     returned(call(bank_03_B205_M1X1), c.name);
+    Ram want = at_call();
+    state3(want, c.decimal);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0237), c.after) << c.name;
   }
 }
@@ -267,6 +412,9 @@ TEST_F(StateRoutines, StateFour) {
     ram(0x000F) = 4;
     ram(0x0713) = 0x44;
     returned(call(bank_03_B309_M1X1), c.name);
+    Ram want = at_call();
+    state4(want);
+    ram_is(want, c.name);
     if (!c.chain) {
       EXPECT_EQ(ram(0x000F), 5) << c.name;
       EXPECT_EQ(ram(0x0713), 0x44) << c.name;
@@ -303,6 +451,9 @@ TEST_F(StateRoutines, StateFiveChainByTheAnswerOfCBE5) {
     ram(0x0723) = 0x77;
     ram(0x0746) = 4;
     returned(call(bank_03_B32B_M1X1), c.name);
+    Ram want = at_call();
+    state5(want);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x02FE), c.answer ? 0 : 0x66) << c.name << ": the test ran";
     EXPECT_EQ(ram(0x03CF), c.answer ? 5 : 4) << c.name << ": the countdown stepped";
     EXPECT_EQ(ram(0x0752), 0x55) << c.name << ": no closing at $0746 = 4";
@@ -340,6 +491,9 @@ TEST_F(StateRoutines, StateFiveClosing) {
     ram(0x0757) = 0x07;
     ram(0x077A) = c.v77a;
     returned(call(bank_03_B32B_M1X1), c.name);
+    Ram want = at_call();
+    state5(want);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x075C), c.v75c_after) << c.name;
     EXPECT_EQ(ram(0x075D), c.v75d_after) << c.name;
     EXPECT_EQ(ram(0x0760), 0) << c.name << ": $FF wraps";
@@ -358,6 +512,9 @@ TEST_F(StateRoutines, StateFiveClosingExchangesTheRaisedRecord) {
   ram(0x0760) = 4;
   ram(0x0763) = 0x09;  // the waiting record's $075C
   returned(call(bank_03_B32B_M1X1));
+  Ram want = at_call();
+  state5(want);
+  ram_is(want);
   EXPECT_EQ(ram(0x0763), 2) << "raised, then exchanged";
   EXPECT_EQ(ram(0x0767), 5);
   EXPECT_EQ(ram(0x075C), 0x09);
@@ -394,6 +551,14 @@ TEST_F(StateRoutines, StatesNineToElevenByTheValueOf0747) {
       ram(0x0754) = 0x54;
       ram(0x0744) = 0xAB;
       returned(call(states[s].fn), states[s].name);
+      Ram want = at_call();
+      if (s == 0)
+        state9(want);
+      else if (s == 1)
+        state10(want);
+      else
+        state11(want);
+      ram_is(want, states[s].name);
       const Act a = acts[s];
       const std::string what = std::string(states[s].name) + " at " + std::to_string(c.v747);
       EXPECT_EQ(ram(0x0754), a == kToggle ? 0x55 : 0x54) << what;
@@ -421,9 +586,14 @@ TEST_F(StateRoutines, TheToggleHappensOnce) {
     ram(0x0754) = 0x01;
     ram(0x070D) = 0x77;
     returned(call(c.fn), c.name);
+    Ram want = at_call();
+    b290(want);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0754), 0x00) << c.name;
     ram(0x070D) = 0x77;
     returned(call(c.fn), c.name);
+    want = at_call();
+    ram_is(want, std::string(c.name) + ": the second pass");
     EXPECT_EQ(ram(0x0754), 0x00) << c.name << ": the second pass";
     EXPECT_EQ(ram(0x070B), 1) << c.name;
     EXPECT_EQ(ram(0x070D), 0x77) << c.name;
@@ -459,6 +629,12 @@ TEST_F(StateRoutines, StateTwelveCopiesOneRow) {
     g_cpu.X = 0x12;
     g_cpu.Y = 0x34;
     returned(call(c.fn), c.name);
+    Ram want = at_call();
+    if (c.fn == bank_03_B2BA_M1X1)
+      state12(want);
+    else
+      row(want, c.a);
+    ram_is(want, c.name);
     for (int i = 0; i < 0x20; i++) EXPECT_EQ(ram(0x11E0 + i), 0x10 * c.row + i) << c.name << " byte " << i;
     EXPECT_EQ(ram(0x11DF), 0xEE) << c.name;
     EXPECT_EQ(ram(0x1200), 1) << c.name;
@@ -483,6 +659,9 @@ TEST_F(StateRoutines, StateTwelveEndsAtC0) {
   ram(0x0753) = 0;
   ram(0x0756) = 0;
   returned(call(bank_03_B2BA_M1X1));
+  Ram want = at_call();
+  state12(want);
+  ram_is(want);
   EXPECT_EQ(ram(0x0256), 0x4F);
   EXPECT_EQ((uint8_t)g_cpu.A, 0x4F);
   EXPECT_EQ(g_cpu.flag_z, 0);
@@ -504,6 +683,9 @@ TEST_F(StateRoutines, StateTwelveEndsAtC0) {
   ram(0x0256) = 0xF0;
   ram(0x000F) = 12;
   returned(call(fn_03_B2FD_M1X1));
+  want = at_call();
+  want[0x0256] |= 0x0E;
+  ram_is(want, "$B2FD");
   EXPECT_EQ(ram(0x0256), 0xFE);
   EXPECT_EQ(ram(0x000F), 12) << "$B2FD alone leaves the state";
 }
@@ -531,6 +713,9 @@ TEST_F(StateRoutines, TheDispatcherEntersTheTranslatedStates) {
     ram(0x0237) = 0x10;
     ram(0x0256) = 0x40;
     returned(call(fn_03_AF21_M1X1), c.name);
+    Ram want = at_call();
+    state(want);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x000F), c.state_after) << c.name;
     EXPECT_EQ(ram(0x0752), c.v752) << c.name;
     EXPECT_EQ(ram(0x0256), c.v256) << c.name;
