@@ -306,6 +306,55 @@ inline uint8_t sequence_step(Ram& m) {
   return 0;
 }
 
+// $03:C18B for slot x (D = 0, binary mode): the speed onto the position,
+// the acceleration dp $00 onto the speed, clamped at the limit dp $02;
+// with the second stage the deceleration dp $01 off it, clamped at the
+// negated limit.
+inline void motion_step(Ram& m, uint8_t x, bool second) {
+  const unsigned f = m[0x041C + x] + m[0x043C + x];
+  m[0x041C + x] = (uint8_t)f;
+  const uint8_t speed = m[0xA0 + x];
+  m[0x07] = (speed & 0x80) ? 0xFF : 0x00;
+  const unsigned lo = m[0x0237 + x] + speed + (f > 0xFF);
+  m[0x0237 + x] = (uint8_t)lo;
+  m[0xBB + x] = (uint8_t)(m[0xBB + x] + m[0x07] + (lo > 0xFF));
+  const unsigned fr = m[0x043C + x] + m[0x00];
+  m[0x043C + x] = (uint8_t)fr;
+  m[0xA0 + x] = (uint8_t)(m[0xA0 + x] + (fr > 0xFF));
+  if (!((uint8_t)(m[0xA0 + x] - m[0x02]) & 0x80) && m[0x043C + x] >= 0x80) {
+    m[0xA0 + x] = m[0x02];
+    m[0x043C + x] = 0;
+  }
+  if (!second) return;
+  m[0x07] = (uint8_t)-m[0x02];
+  const int fr2 = m[0x043C + x] - m[0x01];
+  m[0x043C + x] = (uint8_t)fr2;
+  m[0xA0 + x] = (uint8_t)(m[0xA0 + x] - (fr2 < 0));
+  if (((uint8_t)(m[0xA0 + x] - m[0x07]) & 0x80) && m[0x043C + x] < 0x80) {
+    m[0xA0 + x] = m[0x07];
+    m[0x043C + x] = 0xFF;
+  }
+}
+
+// $03:C0BA for slot x (D = 0, binary mode): the packed speed dp $5D,X onto
+// the position; returns the A it leaves, the whole amount moved.
+inline uint8_t packed_step(Ram& m, uint8_t x) {
+  const uint8_t p = m[0x5D + x];
+  m[0x01] = (uint8_t)(p << 4);
+  const uint8_t whole = (p >> 4) >= 8 ? (uint8_t)((p >> 4) | 0xF0) : (uint8_t)(p >> 4);
+  m[0x00] = m[0x0EB6] = whole;
+  m[0x02] = (whole & 0x80) ? 0xFF : 0x00;
+  const unsigned f = m[0x0401 + x] + m[0x01];
+  m[0x0401 + x] = (uint8_t)f;
+  const unsigned lo = m[0x0219 + x] + whole + (f > 0xFF);
+  m[0x0219 + x] = (uint8_t)lo;
+  m[0x78 + x] = (uint8_t)(m[0x78 + x] + m[0x02] + (lo > 0xFF));
+  return (uint8_t)((f > 0xFF) + whole);
+}
+
+// $03:C0B4: slot 0's packed step while $070E is 0; returns its A.
+inline uint8_t slot0_step(Ram& m) { return m[0x070E] ? m[0x070E] : packed_step(m, 0); }
+
 // $05:C800: the held, newly pressed and kept bytes of both pads from the
 // low and high bytes their register pairs read.
 inline void pads(Ram& m, uint8_t lo1, uint8_t hi1, uint8_t lo2, uint8_t hi2) {

@@ -1,6 +1,7 @@
 // Program 2, bank $03 on the machine: the case dispatcher $B373, its step
 // set-up and branch chain ($B4AD, $B4E3, $B50A, $B57B and the limit tail)
 // and the cases 0-2 with the code they carry from $C0FD.
+#include "callee_models.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -48,6 +49,205 @@ class CaseChain : public Prog2 {
     ram(0x0202) = 1;
     ram(0x06FF) = ram(0x0002) = ram(0x0007) = kMark;
   }
+
+  // Models of the runs (D = 0, binary mode), from the routines'
+  // descriptions; $C0B4 and $C15C as their own models have them.
+  uint8_t byte(uint32_t a24) const { return image_[Prog2Image::offset(a24)]; }
+  static void put16(Ram& m, uint32_t hi, uint32_t lo, uint16_t v) {
+    m[hi] = (uint8_t)(v >> 8);
+    m[lo] = (uint8_t)v;
+  }
+  static uint16_t pair(const Ram& m, uint32_t hi, uint32_t lo) { return (uint16_t)(m[hi] << 8 | m[lo]); }
+  // $03:B373.
+  void dispatcher(Ram& m) const {
+    if (m[0x0754])
+      m[0x0714] = 0;
+    else if (!m[0x28])
+      m[0x0714] = m[0x0B] & 4;
+    b4ad(m);
+    if (m[0x070B]) return;
+    if (m[0x28] != 3) m[0x0791] = 0x18;
+    switch ((uint8_t)(2 * m[0x28])) {
+      case 0: return case0(m);
+      case 2: return case1(m);
+      case 4: return case2(m);
+      case 6: return case3(m);
+      default: m[kCntA000]++;  // the word at $B3A5 points at the counting stand-in
+    }
+  }
+  // $03:B5F0.
+  void band(Ram& m) const {
+    const uint8_t v = m[0x0700];
+    const uint8_t y = v >= 0x1C ? 0 : v >= 0x0E ? 1 : 2;
+    if (v >= 0x1C) {
+      m[0x0703] = v;
+    } else if (m[0x0FF4] & 0x7F) {
+      if ((m[0x0FF4] & 3) == m[0x46]) {
+        m[0x0703] = 0;
+      } else if (v < 0x0B) {
+        m[0x46] = m[0x0202];
+        m[0x5D] = m[0x0705] = 0;
+      }
+    }
+    m[0x070C] = byte(0x03B5ED + y);
+  }
+  // $03:B62B with A = a.
+  static void limited(Ram& m, uint8_t a) {
+    const uint8_t k = a & m[0x0480];
+    bool up;
+    if (k) {
+      up = k & 1;
+    } else if (!m[0x5D]) {
+      m[0x0700] = 0;
+      return;
+    } else {
+      up = m[0x5D] & 0x80;
+    }
+    const uint16_t by = pair(m, 0x0701, 0x0702);
+    if (up) {
+      put16(m, 0x5D, 0x0705, (uint16_t)(pair(m, 0x5D, 0x0705) + by));
+      if (!((uint8_t)(m[0x5D] - m[0x0463]) & 0x80)) {
+        m[0x5D] = m[0x0700] = m[0x0463];
+        return;
+      }
+    } else {
+      put16(m, 0x5D, 0x0705, (uint16_t)(pair(m, 0x5D, 0x0705) - by));
+      if ((uint8_t)(m[0x5D] - m[0x045D]) & 0x80) m[0x5D] = m[0x045D];
+    }
+    const uint8_t r = m[0x5D];
+    m[0x0700] = (r & 0x80) ? (uint8_t)(~r + 1) : r;
+  }
+  // $03:B3A6.
+  void case0(Ram& m) const {
+    band(m);
+    if (m[0x0C]) m[0x0202] = m[0x0C];
+    limited(m, m[0x0C]);
+    m[0x06FF] = callee_model::slot0_step(m);
+  }
+  // $03:B3FC with the code at $C0FD.
+  static void b3fc(Ram& m) {
+    if (m[0x0C]) limited(m, m[0x0C]);
+    m[0x06FF] = callee_model::slot0_step(m);
+    if (m[0x0F] == 0x0B) m[0x0709] = 0x28;
+    if (!m[0x0747] && m[0x070E]) return;
+    m[0x00] = m[0x0709];
+    m[0x02] = 4;  // $03:C15C
+    callee_model::motion_step(m, 0, false);
+  }
+  void case1(Ram& m) const {
+    if (!(m[0xA0] & 0x80) || (!(m[0x0A] & m[0x0D] & 0x80) && (uint8_t)(m[0x0708] - m[0x0237]) >= m[0x0706]))
+      m[0x0709] = m[0x070A];
+    if (m[0x0704]) {
+      band(m);
+      if (m[0x0237] < 0x14) m[0x0709] = 0x18;
+      if (m[0x0C]) m[0x0202] = m[0x0C];
+    }
+    b3fc(m);
+  }
+  static void case2(Ram& m) {
+    m[0x0709] = m[0x070A];
+    b3fc(m);
+  }
+  // $03:B41F.
+  void case3(Ram& m) const {
+    const uint8_t sign = (m[0xA0] & 0x80) ? 0xFF : 0x00;
+    m[0x00] = sign;
+    const unsigned lo = m[0x041C] + m[0x043C];
+    m[0x041C] = (uint8_t)lo;
+    const unsigned mid = m[0x0237] + m[0xA0] + (lo > 0xFF);
+    m[0x0237] = (uint8_t)mid;
+    m[0xBB] = (uint8_t)(m[0xBB] + sign + (mid > 0xFF));
+    const uint8_t k = m[0x0C] & m[0x0480];
+    if (!k) {
+      m[0x0791] = 0;
+      return;
+    }
+    if (m[0x0791]) return;
+    m[0x0791] = 0x18;
+    uint8_t x;
+    if (k & 1)
+      x = 0;
+    else if (m[0x03AD] >= 0x10)
+      x = 2;
+    else
+      return;
+    if (m[0x0202] != 1) x++;
+    put16(m, 0x78, 0x0219, (uint16_t)(pair(m, 0x78, 0x0219) + (byte(0x03B41B + x) << 8 | byte(0x03B417 + x))));
+    m[0x0202] = m[0x0C] ^ 3;
+  }
+  // $03:B4AD and the chain it heads.
+  void b4ad(Ram& m) const {
+    if (m[0x28] != 3) return b4e3(m);
+    const uint8_t k = m[0x0B] & m[0x0480];
+    const uint8_t y = !k ? 0 : (k & 8) ? 1 : 2;
+    if (y == 1 && !(m[0x09] & 7)) m[0x1600] = 0x30;
+    m[0x043C] = byte(0x03B4AA + y);
+    m[0xA0] = byte(0x03B4A7 + y);
+    m[0x070C] = (m[0xA0] & 0x80) ? 8 : 4;
+  }
+  void b4e3(Ram& m) const {
+    if (m[0x070E] || !(m[0x0A] & 0x80) || (m[0x0A] & m[0x0D] & 0x80)) return tail(m);
+    if (!m[0x28]) return b50a(m);
+    if (!m[0x0704]) return tail(m);
+    if (m[0x078A] || !(m[0xA0] & 0x80)) return b50a(m);
+    tail(m);
+  }
+  void b50a(Ram& m) const {
+    m[0x078A] = 0x20;
+    m[0x041C] = m[0x043C] = 0;
+    m[0x0707] = m[0xBB];
+    m[0x0708] = m[0x0237];
+    m[0x28] = 1;
+    const uint8_t v = m[0x0700];
+    uint8_t y = v < 0x09 ? 0 : v < 0x10 ? 1 : v < 0x19 ? 2 : v < 0x1C ? 3 : 4;
+    m[0x0706] = 1;
+    if (m[0x0704]) y = m[0x027D] ? 6 : 5;
+    m[0x0709] = byte(0x03B481 + y);
+    m[0x070A] = byte(0x03B488 + y);
+    m[0x043C] = byte(0x03B496 + y);
+    m[0xA0] = byte(0x03B48F + y);
+    if (!m[0x0704]) return b57b(m);
+    m[0x1600] = 0x0E;
+    if (m[0x0237] < 0x14) m[0xA0] = 0;
+    tail(m);
+  }
+  void b57b(Ram& m) const {
+    m[0x1601] = 1;
+    tail(m);
+  }
+  // The limit tail at $B580.
+  void tail(Ram& m) const {
+    uint8_t y = 0;
+    m[0x00] = 0;
+    bool t8 = false;
+    if (m[0x28]) {
+      t8 = m[0x0700] >= 0x19;
+    } else {
+      y = 1;
+      if (m[0x5C]) {
+        y = 0;
+        if (m[0x0C] == m[0x46]) {
+          if (m[0x0A] & 0x40) {
+            m[0x078B] = 0x0A;
+            t8 = true;
+          } else {
+            t8 = m[0x078B] != 0;
+          }
+        }
+      }
+    }
+    if (!t8) {
+      y++;
+      m[0x00]++;
+      if (m[0x0703] || m[0x0700] >= 0x21) m[0x00]++;
+    }
+    m[0x045D] = byte(0x03B49D + y);
+    if (m[0x0F] == 7) y = 3;
+    m[0x0463] = byte(0x03B4A0 + y);
+    m[0x0702] = byte(0x03B4A4 + m[0x00]);
+    m[0x0701] = 0;
+    if (m[0x0202] != m[0x46]) put16(m, 0x0701, 0x0702, (uint16_t)(pair(m, 0x0701, 0x0702) << 1));
+  }
 };
 
 TEST_F(CaseChain, DispatcherPicksTheCaseAfterTheCall) {
@@ -76,6 +276,9 @@ TEST_F(CaseChain, DispatcherPicksTheCaseAfterTheCall) {
     ram(0x000C) = 1;
     ram(0x0480) = 1;  // case 3: its table step waits on $0791
     returned(call(fn_03_B373_M1X1), c.name);
+    Ram want = at_call();
+    dispatcher(want);
+    ram_is(want, c.name);
     EXPECT_EQ(c0b4_ran(), c.c0b4 != 0) << c.name;
     EXPECT_EQ(c15c_ran(), c.c15c != 0) << c.name;
     if (c.dp28 != 3) {
@@ -98,6 +301,9 @@ TEST_F(CaseChain, DispatcherRefreshesBitTwoOfDpB) {
     ram(0x000B) = 0xFF;
     ram(0x070E) = 1;
     returned(call(fn_03_B373_M1X1), c.name);
+    Ram want = at_call();
+    dispatcher(want);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0714), c.v714) << c.name;
   }
 }
@@ -106,6 +312,9 @@ TEST_F(CaseChain, DispatcherIndexPastTheTableReadsTheCartridge) {
   ram(0x0028) = 4;
   ram(0x070E) = 1;  // the tail, so dp $28 stays 4
   returned(call(fn_03_B373_M1X1));
+  Ram want = at_call();
+  dispatcher(want);
+  ram_is(want);
   EXPECT_EQ(ram(kCntA000), 1);
   EXPECT_FALSE(c0b4_ran());
 }
@@ -135,6 +344,14 @@ TEST_F(CaseChain, SharedCodeAtC0FD) {
     ram(0x0700) = 0x99;
     ram(0x0000) = 0xCC;
     returned(call(c.fn), c.name);
+    Ram want = at_call();
+    if (c.fn == fn_03_B3FC_M1X1)
+      b3fc(want);
+    else if (c.fn == fn_03_B3A6_M1X1)
+      case0(want);
+    else
+      case2(want);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x06FF), c.v70e ? 0x5A : 0x00) << c.name << ": $C0B4's A";
     EXPECT_EQ(c15c_ran(), c.c15c) << c.name;
     EXPECT_EQ(ram(0x0709), c.v709) << c.name;
@@ -177,6 +394,9 @@ TEST_F(CaseChain, CaseOneReload) {
     ram(0x0709) = 0x66;
     ram(0x070A) = 0x44;
     returned(call(fn_03_B3C3_M1X1), c.name);
+    Ram want = at_call();
+    case1(want);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0709), c.v709) << c.name;
     EXPECT_EQ(ram(0x070C) != 0xEE, c.band) << c.name;
     EXPECT_EQ(ram(0x0202), c.v202) << c.name;
@@ -201,6 +421,9 @@ TEST_F(CaseChain, StepSetUp) {
     ram(0x0480) = c.mask;
     ram(0x0009) = c.dp09;
     returned(call(fn_03_B4AD_M1X1), c.name);
+    Ram want = at_call();
+    b4ad(want);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x00A0), c.a0) << c.name;
     EXPECT_EQ(ram(0x043C), c.s43c) << c.name;
     EXPECT_EQ(ram(0x1600), c.v1600) << c.name;
@@ -240,6 +463,12 @@ TEST_F(CaseChain, BranchTests) {
       ram(0x00A0) = c.a0;
       ram(0x0700) = 0x30;
       returned(call(fn), c.name);
+      Ram want = at_call();
+      if (fn == fn_03_B4AD_M1X1)
+        b4ad(want);
+      else
+        b4e3(want);
+      ram_is(want, c.name);
       EXPECT_EQ(ram(0x0028), c.b50a ? 1 : c.dp28) << c.name;
       EXPECT_EQ(ram(0x078A), c.b50a ? 0x20 : c.v78a) << c.name;
       EXPECT_EQ(ram(0x0463) != 0, true) << c.name << ": the tail ran";
@@ -256,6 +485,9 @@ TEST_F(CaseChain, ReloadByBand) {
     ram(0x0237) = 0x10;
     ram(0x00BB) = 0x02;
     returned(call(fn_03_B50A_M1X1));
+    Ram want = at_call();
+    b50a(want);
+    ram_is(want);
     EXPECT_EQ(ram(0x0709), 1 + band[k]) << k;
     EXPECT_EQ(ram(0x070A), 0x11 + band[k]) << k;
     EXPECT_EQ(ram(0x043C), 0x21 + band[k]) << k;
@@ -283,6 +515,9 @@ TEST_F(CaseChain, ReloadWhileSteering) {
     ram(0x0237) = c.v237;
     ram(0x0700) = 0x05;
     returned(call(fn_03_B50A_M1X1), c.name);
+    Ram want = at_call();
+    b50a(want);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0709), 1 + c.row) << c.name;
     EXPECT_EQ(ram(0x1600), 0x0E) << c.name;
     EXPECT_EQ(ram(0x1601), 0) << c.name;
@@ -321,6 +556,9 @@ TEST_F(CaseChain, LimitTail) {
     ram(0x0202) = c.v202;
     ram(0x0701) = 0x77;
     returned(call(fn_03_B57B_M1X1), c.name);
+    Ram want = at_call();
+    b57b(want);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x045D), c.v45d) << c.name;
     EXPECT_EQ(ram(0x0463), c.v463) << c.name;
     EXPECT_EQ(ram(0x0702), c.v702) << c.name;
