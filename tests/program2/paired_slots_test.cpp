@@ -1,6 +1,7 @@
 // Program 2, bank $03 on the machine: the slot spawn check $B680 with the
 // three-slot loop $B6CB and their RTS $B6E3, and the paired slot update
 // $B6E6 with the draw and the ending it carries ($F443, $F4A8).
+#include "callee_models.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -47,6 +48,120 @@ class Slots : public Prog2 {
     ram(0x03BA) = 0x50;
   }
   static uint8_t& state(int slot) { return ram(0x0033 + slot); }
+
+  // Models of the runs (D = 0, binary mode), from the routines'
+  // descriptions; $03:C18B, $03:C0BA and $03:B780 as their own models have
+  // them. The callees run here as the listings have them ($03:FD23,
+  // $03:E9B6, $03:E946 and the pair scan $03:DC70, described elsewhere)
+  // leave their cells as taken: the view results of $03:E9B6 with the
+  // records of $03:EA2D for objects 11 and 12, their direct-page scratch
+  // dp $00-$07, and the count of runs that reach $03:FD23's code.
+  uint8_t byte(uint32_t a24) const { return image_[Prog2Image::offset(a24)]; }
+  static void callee_cells(Ram& m) {
+    for (uint32_t a : {0x0F9Eu, 0x0FA0u, 0x03DBu, (uint32_t)kCntFD23}) m[a] = g_ram[a];
+    take(m, 0x0000, 0x0007);
+    take(m, 0x0FC8, 0x0FCF);
+  }
+  // $03:B6E6 for slot x.
+  void update(Ram& m, uint8_t x) const {
+    m[0x9E] = x;
+    const uint8_t st = m[0x33 + x];
+    if (st & 0x80) return ending(m, x);
+    if (!st) return;
+    if (st != 1) {
+      const unsigned lo = m[0x0219] + 4u;
+      m[0x0224 + x] = (uint8_t)lo;
+      m[0x83 + x] = (uint8_t)(m[0x78] + (lo > 0xFF));
+      m[0x0242 + x] = m[0x0237];
+      m[0xC6 + x] = 1;
+      m[0x68 + x] = byte(0x03B6E4 + (uint8_t)(m[0x0202] - 1));
+      m[0xAB + x] = 4;
+      m[0x049A + x] = 7;
+      m[0x33 + x]--;
+    }
+    m[0x00] = 0x50;
+    m[0x02] = 3;
+    callee_model::motion_step(m, (uint8_t)(x + 11), false);
+    callee_model::packed_step(m, (uint8_t)(x + 11));
+    for (uint16_t cnt : {kCntFDA3, kCntE9B6, kCntE946}) m[cnt]++;
+    callee_cells(m);
+    const uint8_t f = m[0x03D2];
+    const bool left = m[0x68 + x] & 0x80;
+    if (!(f & 0xFC)) {
+      m[kCntEAB9] = g_ram[kCntEAB9];  // the pair scan's touch test
+    } else if ((f & 0xF0) || (left ? (f & 0x0C) == 0x0C : (f & 0x0F) == 0x0F)) {
+      m[0x33 + x] = 0;
+      return;
+    }
+    const uint8_t y = m[0x0B56 + x];
+    m[0x0801 + y] = m[0x03BA];
+    m[0x0800 + y] = m[0x03AF];
+    m[0x0802 + y] = (uint8_t)(0xBE | ((m[0x09] >> 2) & 1));  // $BF with bit 2 set
+    m[0x0803 + y] = (m[0x09] & 8) ? 0xE8 : 0x28;
+    if (left && m[0x03AF] >= 0xF8) m[0x0C00 + y] = 1;
+  }
+  void ending(Ram& m, uint8_t x) const {
+    callee_cells(m);
+    const uint8_t y = m[0x0B51 + x];
+    if (!(m[0x68 + x] & 0x80)) {
+      m[0x03AF] -= 4;
+      if (m[0x03AF] >= 0xF8) m[0x0C08 + y] = m[0x0C0C + y] = 1;
+    } else if (m[0x03AF] >= 0xF8) {
+      m[0x0C00 + y] = m[0x0C04 + y] = 1;
+    } else if (m[0x03AF] >= 0xF0) {
+      m[0x0C00 + y] = m[0x0C04 + y] = m[0x0C08 + y] = m[0x0C0C + y] = 1;
+    }
+    const uint8_t f = (m[0x33 + x] >> 1) & 7;
+    m[0x33 + x]++;
+    if (f >= 3) {
+      m[0x33 + x] = 0;
+      return;
+    }
+    for (int e = 0; e < 4; e++) m[0x0802 + y + 4 * e] = byte(0x03F4A4 + f);  // $03:EC3C
+    m[0x0801 + y] = m[0x0809 + y] = (uint8_t)(m[0x03BA] - 4);
+    m[0x0805 + y] = m[0x080D + y] = (uint8_t)(m[0x03BA] + 4);
+    m[0x0800 + y] = m[0x0804 + y] = m[0x03AF];
+    m[0x0808 + y] = m[0x080C + y] = (uint8_t)(m[0x03AF] + 8);
+    m[0x0803 + y] = 0x28;
+    m[0x0807 + y] = 0xA8;
+    m[0x080B + y] = 0x68;
+    m[0x080F + y] = 0xE8;
+  }
+  // $03:B680.
+  void spawn_check(Ram& m) const {
+    if (m[0x0756] >= 2) {
+      const uint8_t x = m[0x06CE] & 1;
+      if ((m[0x0A] & 0x40) && !(m[0x0D] & 0x40) && !m[0x33 + x] && m[0xBB] == 1 && !m[0x0714] && m[0x28] != 3) {
+        m[0x1603] = 6;
+        m[0x33 + x] = 2;
+        m[0x0711] = m[0x070C];
+        m[0x0789] = (uint8_t)(m[0x070C] - 1);
+        m[0x06CE]++;
+      }
+      update(m, 0);
+      update(m, 1);
+    }
+    loop(m);
+  }
+  // $03:B6CB.
+  void loop(Ram& m) const {
+    if (m[0x5C]) return;
+    for (int x = 2; x >= 0; x--) {
+      m[0x9E] = (uint8_t)x;
+      callee_model::slot_step(m, (uint8_t)x, image_, true);
+      m[kCntFD1A]++;
+      m[kCntFDAD]++;
+      callee_cells(m);
+      // $05:E2AA: one sprite entry from $03B0 and $03BB.
+      if (!m[0x02F7] && m[0xBB] == 1 && !(m[0x03D3] & 0x08)) {
+        const uint8_t y = m[0x0B53 + x];
+        m[0x0800 + y] = m[0x03B0];
+        m[0x0801 + y] = m[0x03BB];
+        m[0x0802 + y] = 0x9F;
+        m[0x0803 + y] = m[0x0F] == 7 ? 0x0A : 0x2A;
+      }
+    }
+  }
 };
 
 TEST_F(Slots, SpawnCheck) {
@@ -83,6 +198,9 @@ TEST_F(Slots, SpawnCheck) {
     // $05:E2AA's sprite entry of each slot goes to [$0B53 + X].
     for (int k = 0; k < 3; k++) ram(0x0B53 + k) = (uint8_t)(0x20 + 4 * k);
     returned(call(fn_03_B680_M1X1), c.name);
+    Ram want = at_call();
+    spawn_check(want);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x1603), c.spawned >= 0 ? 6 : 0) << c.name;
     EXPECT_EQ(ram(0x06CE), c.spawned >= 0 ? c.v6ce + 1 : c.v6ce) << c.name;
     EXPECT_EQ(ram(0x0711), c.spawned >= 0 ? 5 : 0) << c.name;
@@ -119,6 +237,9 @@ TEST_F(Slots, SpawnWrapsAndTheLoopWaitsOnDp5C) {
   state(0) = 0x86;
   state(1) = 0x00;
   returned(call(fn_03_B680_M1X1));
+  Ram want = at_call();
+  spawn_check(want);
+  ram_is(want);
   EXPECT_EQ(ram(0x06CE), 0x00);
   EXPECT_EQ(ram(0x0711), 0x00);
   EXPECT_EQ(ram(0x0789), 0xFF);
@@ -130,12 +251,17 @@ TEST_F(Slots, SpawnWrapsAndTheLoopWaitsOnDp5C) {
   ram(0x00BB) = 1;
   for (int k = 0; k < 3; k++) ram(0x0B53 + k) = (uint8_t)(0x20 + 4 * k);
   returned(call(fn_03_B6CB_M1X1));
+  want = at_call();
+  loop(want);
+  ram_is(want);
   for (int k = 0; k < 3; k++) EXPECT_EQ(ram(0x0822 + 4 * k), 0) << "no loop, no sprite entry " << k;
   SetUp();
   g_cpu.A = 0x12;
   g_cpu.X = 0x34;
   std::vector<uint8_t> before(g_ram, g_ram + 0x2000);
   returned(call(fn_03_B6E3_M1X1));
+  want = at_call();
+  ram_is(want);
   EXPECT_EQ(g_cpu.A, 0x12);
   EXPECT_EQ(g_cpu.X, 0x34);
   for (uint32_t a = 0x0200; a < 0x2000; a++) ASSERT_EQ(g_ram[a], before[a]) << std::hex << a;
@@ -188,6 +314,9 @@ TEST_F(Slots, StartAndRun) {
     ram(0x001C + 5) = 1;
     g_cpu.X = 0;
     returned(call(bank_03_B6E6_M1X1), c.name);
+    Ram want = at_call();
+    update(want, 0);
+    ram_is(want, c.name);
     EXPECT_EQ(g_cpu.X, 0) << c.name;
     EXPECT_EQ(ram(0x009E), 0) << c.name;
     // The motion steps on object $0B: $C0BA's whole step (its copy in
@@ -236,6 +365,9 @@ TEST_F(Slots, RunningDraw) {
     ram(0x0068) = c.dir;
     ram(0x03AF) = c.x;
     returned(call(bank_03_B6E6_M1X1), c.name);
+    Ram want = at_call();
+    update(want, 0);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0840), c.x) << c.name;
     EXPECT_EQ(ram(0x0842), c.tile) << c.name;
     EXPECT_EQ(ram(0x0843), c.attr) << c.name;
@@ -255,6 +387,9 @@ TEST_F(Slots, EndingFrames) {
     ram(0x03AF) = 0x80;
     g_cpu.X = 0;
     returned(call(bank_03_B6E6_M1X1), "ending");
+    Ram want = at_call();
+    update(want, 0);
+    ram_is(want, "ending");
     EXPECT_EQ(g_cpu.X, 0) << call_n;
     if (call_n < 6) {
       EXPECT_EQ(state(0), 0x81 + call_n) << call_n;
@@ -271,10 +406,13 @@ TEST_F(Slots, EndingFrames) {
   ram(0x03AF) = 0x80;
   ram(0x03BA) = 0x50;
   returned(call(bank_03_B6E6_M1X1));
+  Ram want = at_call();
+  update(want, 0);
+  ram_is(want);
   EXPECT_EQ(ram(0x03AF), 0x7C);
-  const uint8_t want[16] = {0x7C, 0x4C, 0xC8, 0x28, 0x7C, 0x54, 0xC8, 0xA8,
+  const uint8_t group[16] = {0x7C, 0x4C, 0xC8, 0x28, 0x7C, 0x54, 0xC8, 0xA8,
                             0x84, 0x4C, 0xC8, 0x68, 0x84, 0x54, 0xC8, 0xE8};
-  for (int i = 0; i < 16; i++) EXPECT_EQ(ram(0x0860 + i), want[i]) << "byte " << i;
+  for (int i = 0; i < 16; i++) EXPECT_EQ(ram(0x0860 + i), group[i]) << "byte " << i;
   EXPECT_EQ(ram(kCntFD23), 1);
 }
 
@@ -297,6 +435,9 @@ TEST_F(Slots, EndingMarks) {
     ram(0x0068) = c.dir;
     ram(0x03AF) = c.x;
     returned(call(bank_03_B6E6_M1X1), c.name);
+    Ram want = at_call();
+    update(want, 0);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x03AF), c.x_after) << c.name;
     for (int e = 0; e < 4; e++) EXPECT_EQ(ram(0x0C60 + 4 * e), (c.marks >> e) & 1) << c.name << " entry " << e;
   }
@@ -306,6 +447,9 @@ TEST_F(Slots, StateZeroWritesOnlyDp9E) {
   g_cpu.X = 1;
   std::vector<uint8_t> before(g_ram, g_ram + 0x2000);
   returned(call(bank_03_B6E6_M1X1));
+  Ram want = at_call();
+  update(want, 1);
+  ram_is(want);
   for (uint32_t a = 0x0200; a < 0x2000; a++) ASSERT_EQ(g_ram[a], before[a]) << std::hex << a;
   for (uint32_t a = 0; a < 0x0100; a++) ASSERT_EQ(g_ram[a], a == 0x9E ? 1 : before[a]) << std::hex << a;
 }
@@ -317,6 +461,9 @@ TEST_F(Slots, TheRunningSpriteReachesOam) {
   ram(0x0068) = 0x10;
   ram(0x0B56) = 0x08;  // sprite 2
   returned(call(bank_03_B6E6_M1X1));
+  Ram want = at_call();
+  update(want, 0);
+  ram_is(want);
   // The vertical-blank upload with D at the DMA registers, as the handler
   // calls it.
   g_cpu.D = 0x4300;
