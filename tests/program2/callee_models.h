@@ -355,6 +355,18 @@ inline uint8_t packed_step(Ram& m, uint8_t x) {
 // $03:C0B4: slot 0's packed step while $070E is 0; returns its A.
 inline uint8_t slot0_step(Ram& m) { return m[0x070E] ? m[0x070E] : packed_step(m, 0); }
 
+// $03:CDE2 (whole) or $03:CDE5 for slot x (D = 0): the slot's cells back
+// to their reset values, slot 9's four extra cells too.
+inline void slot_reset(Ram& m, uint8_t x, bool whole = true) {
+  if (whole) m[0x07A2 + x] = 0;
+  if (x == 9) {
+    m[0x09E1] = m[0x09E5] = m[0x09E9] = m[0x09ED] = 0xF0;
+    if (m[0xDB] == 0x22) m[0x0743] = 0;
+  }
+  for (uint32_t a : {0x10u, 0x1Cu, 0x29u, 0x0110u, 0x012Eu, 0x0792u, 0x03A2u}) m[a + x] = 0;
+  m[0x0257 + x] = 0x20;
+}
+
 // $05:C800: the held, newly pressed and kept bytes of both pads from the
 // low and high bytes their register pairs read.
 inline void pads(Ram& m, uint8_t lo1, uint8_t hi1, uint8_t lo2, uint8_t hi2) {

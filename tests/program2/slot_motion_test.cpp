@@ -5,6 +5,7 @@
 // $C5FC and the kind dispatch $C60B.
 #include <random>
 
+#include "callee_models.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -89,6 +90,9 @@ TEST_F(SlotReset, OneSlot) {
     g_cpu.flag_v = 1;
     const std::vector<uint8_t> before = ram_now();
     returned(call(c.fn), c.name);
+    Ram want = at_call();
+    callee_model::slot_reset(want, c.x, c.fn == fn_03_CDE2_M1X1);
+    ram_is(want, c.name);
     for (uint16_t a : reset_cells(c.x)) EXPECT_EQ(ram(a), a == 0x0257 + c.x ? 0x20 : 0x00) << c.name << std::hex << a;
     EXPECT_EQ(ram(0x07A2 + c.x), c.keeps7a2 ? 0x77 : 0x00) << c.name;
     for (uint16_t a : {0x09E1, 0x09E5, 0x09E9, 0x09ED}) EXPECT_EQ(ram(a), c.hidden ? 0xF0 : 0x77) << c.name;
@@ -116,6 +120,10 @@ TEST_F(SlotReset, SlotsEightToZero) {
   ram(0x06CB) = 0x99;
   g_cpu.Y = 0x0042;
   returned(call(bank_03_D56B_M1X1));
+  Ram want = at_call();
+  for (int x = 8; x >= 0; x--) callee_model::slot_reset(want, (uint8_t)x);
+  want[0x06CB] = 0;
+  ram_is(want);
   for (uint8_t x = 0; x <= 8; x++) {
     for (uint16_t a : reset_cells(x)) EXPECT_EQ(ram(a), a == 0x0257 + x ? 0x20 : 0x00) << (int)x;
     EXPECT_EQ(ram(0x07A2 + x), 0) << (int)x;
@@ -225,6 +233,9 @@ TEST_F(MotionStep, AcceleratingStepAgainstItsModel) {
     g_cpu.X = x;
     g_cpu.A = m.a;
     returned(call(fn_03_C18B_M1X1));
+    Ram want = at_call();
+    callee_model::motion_step(want, x, m.a != 0);
+    ram_is(want, "case " + std::to_string(k));
     same(got(x), model_c18b(m), "case " + std::to_string(k));
     EXPECT_EQ(g_cpu.X, x);
     if (!m.a) {
@@ -258,6 +269,9 @@ TEST_F(MotionStep, AcceleratingStepEdges) {
     g_cpu.X = 3;
     g_cpu.A = c.in.a;
     returned(call(fn_03_C18B_M1X1), c.name);
+    Ram want = at_call();
+    callee_model::motion_step(want, 3, c.in.a != 0);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x00A3), c.s) << c.name;
     EXPECT_EQ(ram(0x043F), c.sf) << c.name;
     EXPECT_EQ(ram(0x023A), c.lo) << c.name;
@@ -298,6 +312,11 @@ TEST_F(MotionStep, PresetEntries) {
     g_cpu.Y = c.y;
     g_cpu.A = 0x07;
     returned(call(c.fn), c.name);
+    Ram want = at_call();
+    want[0x00] = c.acc;
+    want[0x02] = c.lim;
+    callee_model::motion_step(want, slot, false);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0000), c.acc) << c.name << ": acceleration";
     EXPECT_EQ(ram(0x0002), c.lim) << c.name << ": limit";
     EXPECT_EQ(ram(0x00A0 + slot), c.lim) << c.name << ": clamped speed";
@@ -326,6 +345,9 @@ TEST_F(PackedStep, AgainstItsModel) {
     ram(0x0078 + x) = hi;
     g_cpu.X = x;
     returned(call(fn_03_C0BA_M1X1));
+    Ram want = at_call();
+    callee_model::packed_step(want, x);
+    ram_is(want, "case " + std::to_string(k));
     uint8_t whole = p >> 4;
     if (whole >= 8) whole |= 0xF0;
     const uint8_t frac = (uint8_t)(p << 4), ext = (whole & 0x80) ? 0xFF : 0;
@@ -367,6 +389,9 @@ TEST_F(PackedStep, Edges) {
     ram(0x0078 + 2) = 0x12;
     g_cpu.X = 2;
     returned(call(fn_03_C0BA_M1X1), c.name);
+    Ram want = at_call();
+    callee_model::packed_step(want, 2);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0000), c.whole) << c.name;
     EXPECT_EQ(ram(0x0001), c.frac) << c.name;
     EXPECT_EQ(ram(0x0002), c.ext) << c.name;
@@ -384,6 +409,7 @@ TEST_F(PackedStep, SlotZeroAndNextSlotEntries) {
   g_cpu.Y = 0x33;
   std::vector<uint8_t> before = ram_now();
   returned(call(fn_03_C0B4_M1X1));
+  ram_is(at_call(), "$070E set");
   EXPECT_TRUE(changed_outside(before, {}).empty());
   EXPECT_EQ(g_cpu.A & 0xFF, 0x42);
   EXPECT_EQ(g_cpu.X, 5);
@@ -393,6 +419,9 @@ TEST_F(PackedStep, SlotZeroAndNextSlotEntries) {
   ram(0x005D) = 0x10;
   g_cpu.X = 5;
   returned(call(fn_03_C0B4_M1X1));
+  Ram want = at_call();
+  callee_model::slot0_step(want);
+  ram_is(want, "$070E clear");
   EXPECT_EQ(ram(0x0219), 0x01);
   EXPECT_EQ(g_cpu.X, 0);
   // $C0AD: the slot after the caller's, X back from dp $9E; $FF wraps to 0.
@@ -403,6 +432,9 @@ TEST_F(PackedStep, SlotZeroAndNextSlotEntries) {
     ram(0x005D + slot) = 0x20;
     g_cpu.X = x;
     returned(call(fn_03_C0AD_M1X1));
+    want = at_call();
+    callee_model::packed_step(want, slot);
+    ram_is(want, "$C0AD");
     EXPECT_EQ(ram(0x0219 + slot), 0x02) << (int)x;
     EXPECT_EQ(g_cpu.A & 0xFF, 0x02) << (int)x;
     EXPECT_EQ(g_cpu.X, 0x06) << (int)x;
@@ -447,6 +479,7 @@ TEST_F(SlotReset, LoneReturnsAndCounterStep) {
     g_cpu.flag_c = 1;
     const std::vector<uint8_t> before = ram_now();
     returned(call(fn));
+    ram_is(at_call());
     EXPECT_TRUE(changed_outside(before, {}).empty());
     EXPECT_EQ(g_cpu.A, 0x1234);
     EXPECT_EQ(g_cpu.X, 7);
@@ -458,6 +491,10 @@ TEST_F(SlotReset, LoneReturnsAndCounterStep) {
     ram(0x073B) = 0x55;
     ram(0x009E) = 0x84;
     returned(call(fn_03_C5FC_M1X1));
+    Ram model = at_call();
+    model[0x0739] = (uint8_t)(v + 3);
+    model[0x073B] = 0;
+    ram_is(model);
     EXPECT_EQ(ram(0x0739), want);
     EXPECT_EQ(ram(0x073B), 0);
     EXPECT_EQ(g_cpu.X, 0x84);
@@ -482,6 +519,16 @@ TEST_F(SlotReset, KindDispatchHandsOverThroughThePointer) {
     ram(0x0238 + 2) = c.v238;
     g_cpu.X = 2;
     returned(call(fn_03_C60B_M1X1), c.name);
+    Ram want = at_call();
+    if (c.kind < 0x15) {
+      want[0x0238 + 2] += 8;
+      want[0x03D9 + 2] = 1;
+    }
+    const uint8_t y = (uint8_t)(c.kind << 1);
+    want[0x04] = image_[Prog2Image::offset(0x03C62F + y)];
+    want[0x05] = image_[Prog2Image::offset(0x03C630 + y)];
+    want[0x1F70] = c.entry;  // the stand-in the pointer reaches
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0238 + 2), c.v238_after) << c.name;
     EXPECT_EQ(ram(0x03D9 + 2), c.v3d9_after) << c.name;
     // The guest's code at $C62C jumps through dp $04-$05: here to the
