@@ -2,6 +2,7 @@
 // its short path $C062. The motion steps $C153 and $C0BA and the entry
 // fillers $F3AC and $F358 run translated; the draw calls of the windows not
 // built here are counters that reload X from dp $9E as the real ones do.
+#include "callee_models.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -26,6 +27,54 @@ class Paired : public Prog2 {
     });
     ram(0x009E) = 2;
     ram(0x0B51 + 2) = 0x40;  // the slot's entries from $0840
+  }
+
+  // Models of the runs (D = 0, binary mode), from the routines'
+  // descriptions; $C153 and $C0BA as their own models have them. The
+  // callees described elsewhere ($03:FD40, $03:F3AC and $03:F358, run as
+  // the listings have them) leave their cells as taken: the sprite entries
+  // from $0840 with their marks, the screen-position bytes and the
+  // direct-page scratch.
+  uint8_t byte(uint32_t a24) const { return image_[Prog2Image::offset(a24)]; }
+  void c153(Ram& m, uint8_t x) const {
+    m[0x00] = 0x50;
+    m[0x02] = byte(0x03C14E);
+    callee_model::motion_step(m, x, false);
+  }
+  static void callees(Ram& m) {
+    m[kCntFD40] = g_ram[kCntFD40];
+    m[kCntFDD1]++;
+    const uint8_t y = m[0x0B51 + m[0x9E]];
+    take(m, 0x0000, 0x0007);
+    take(m, 0x00E4, 0x00E5);
+    take(m, 0x03BC, 0x03BD);  // $03:FD40's screen bytes of the two sub-slots
+    take(m, 0x0800 + y, 0x080F + y);
+    take(m, 0x0C00 + y, 0x0C0F + y);
+  }
+  // $03:C01F for slot x.
+  void update(Ram& m, uint8_t x) const {
+    if (!m[0x35 + x]) return;
+    const uint8_t n = m[0x35 + x] & 0x0F;
+    if (n == 1) return short_path(m, (uint8_t)(x + 13), n);
+    c153(m, (uint8_t)(x + 13));
+    callee_model::packed_step(m, (uint8_t)(x + 13));
+    c153(m, (uint8_t)(x + 15));
+    callee_model::packed_step(m, (uint8_t)(x + 15));
+    x = m[0x9E];
+    callees(m);
+    if (!m[0xC8 + x]) return;
+    if (m[0x0246 + x] > 0xF0) m[0x0246 + x] = 0xF0;
+    if (m[0x0244 + x] >= 0xF0) m[0x35 + x] = 0;
+  }
+  // $03:C062 on slot x with n pulled.
+  void short_path(Ram& m, uint8_t x, uint8_t n) const {
+    c153(m, x);
+    x = m[0x9E];
+    callees(m);
+    m[0x35 + x] = n;
+    if ((m[0x0244 + x] & 0x0F) >= 5) return;
+    m[0x03EE + x] = 1;
+    m[0x35 + x] = 0;
   }
 };
 
@@ -53,6 +102,9 @@ TEST_F(Paired, Update) {
     ram(0x0246 + 2) = c.v246;
     g_cpu.X = 2;
     returned(call(fn_03_C01F_M1X1), c.name);
+    Ram want = at_call();
+    update(want, 2);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0035 + 2), c.flags_after) << c.name;
     EXPECT_EQ(ram(0x0246 + 2), c.v246_after) << c.name;
     EXPECT_EQ(ram(0x03EE + 2), c.v3ee) << c.name;
@@ -80,6 +132,9 @@ TEST_F(Paired, SubSlotsWrap) {
   ram(0x0035 + 0xF5) = 0x20;
   g_cpu.X = 0xF5;
   returned(call(fn_03_C01F_M1X1));
+  Ram want = at_call();
+  update(want, 0xF5);
+  ram_is(want);
   EXPECT_EQ(ram(0x043C + 0x02), 0x50);
   EXPECT_EQ(ram(0x043C + 0x04), 0x50);
 }
@@ -89,6 +144,9 @@ TEST_F(Paired, ShortPathPullsTheTopByte) {
   ram(0x0244 + 2) = 0x07;
   g_cpu.X = 15;
   returned(call_pushed(fn_03_C062_M1X1, 0x0C));
+  Ram want = at_call();
+  short_path(want, 15, 0x0C);
+  ram_is(want);
   EXPECT_EQ(ram(0x0035 + 2), 0x0C);
   EXPECT_EQ(ram(0x03EE + 2), 0);
   EXPECT_EQ(g_cpu.A & 0xFF, 0x07);
