@@ -367,6 +367,37 @@ inline void slot_reset(Ram& m, uint8_t x, bool whole = true) {
   m[0x0257 + x] = 0x20;
 }
 
+// $03:93C1 (D = 0): X and Y into dp $00-$01, the block address from dp $02
+// and dp $06 into dp $03-$05, and the two records of table row r with
+// the end mark at $1701 + y on.
+inline void block_records(Ram& m, uint8_t r, uint8_t x, uint8_t y, const std::vector<uint8_t>& rom) {
+  m[0x00] = x;
+  m[0x01] = y;
+  m[0x03] = m[0x06] >= 0xD0 ? 4 : 0;
+  const uint16_t a = (uint16_t)((uint8_t)(m[0x02] + 0x20) * 4 + (m[0x06] & 0x0F) * 2 + (m[0x03] << 8));
+  put16(m, 0x04, a);
+  const uint16_t first = (uint16_t)(a >> 8 | a << 8);
+  put16(m, 0x1701 + y, first);
+  put16(m, 0x1709 + y, (uint16_t)(first + 0x2000));
+  put16(m, 0x1703 + y, 0x0300);
+  put16(m, 0x170B + y, 0x0300);
+  for (uint32_t i = 0; i < 4; i++) {
+    m[0x1705 + y + i] = rom[Prog2Image::offset(0x039353 + 8 * r + i)];
+    m[0x170D + y + i] = rom[Prog2Image::offset(0x039357 + 8 * r + i)];
+  }
+  put16(m, 0x1711 + y, 0xFFFF);
+}
+
+// $03:9384 with A = code for slot x: the block of the code's row queued,
+// the list on by $10, the report counted and $03EE + x lowered.
+inline void block_report(Ram& m, uint8_t code, uint8_t x, const std::vector<uint8_t>& rom) {
+  const uint8_t r = !code ? 3 : (code == 0x5B || code == 0x51) ? 0 : (code == 0x60 || code == 0x52) ? 1 : 2;
+  block_records(m, r, x, (uint8_t)(m[0x1700] + 1), rom);
+  put16(m, 0x1700, (uint16_t)(w16(m, 0x1700) + 0x10));
+  m[0x03F2]++;
+  m[0x03EE + x]--;
+}
+
 // $05:C800: the held, newly pressed and kept bytes of both pads from the
 // low and high bytes their register pairs read.
 inline void pads(Ram& m, uint8_t lo1, uint8_t hi1, uint8_t lo2, uint8_t hi2) {

@@ -1,5 +1,6 @@
 // Program 2, bank $03 on the machine: the pending byte-write flush $C084
 // and its loop step $C0A9, with the real write report $9384.
+#include "callee_models.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -15,6 +16,20 @@ class Pending : public Prog2 {
     ram(0x03E8 + slot) = base;
     ram(0x03E6 + slot) = off;
     ram(0x03EA + slot) = v;
+  }
+  // $03:C084 (from 1) or the loop from $03:C0A9 (from X - 1), from their
+  // description; $03:9384 as its model has it.
+  void flush(Ram& m, int from) const {
+    for (int x = from; x >= 0; x--) {
+      m[0x9E] = (uint8_t)x;
+      if (!m[0x03EE + x]) continue;
+      m[0x06] = m[0x03E8 + x];
+      m[0x07] = 0x05;
+      m[0x02] = m[0x03E6 + x];
+      m[(uint16_t)(m[0x07] << 8 | m[0x06]) + m[0x02]] = m[0x03EA + x];
+      callee_model::block_report(m, m[0x03EA + x], (uint8_t)x, image_);
+      m[0x03EE + x] = 0;
+    }
   }
 };
 
@@ -41,6 +56,9 @@ TEST_F(Pending, Flush) {
     request(1, c.f1, 0xFF, 0xFF, 0xA1);
     g_cpu.X = c.x;
     returned(call(c.fn), c.name);
+    Ram want = at_call();
+    flush(want, c.fn == fn_03_C084_M1X1 ? 1 : (int8_t)(c.x - 1));
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0515), c.w0 ? 0xA0 : 0x00) << c.name;
     EXPECT_EQ(ram(0x06FE), c.w1 ? 0xA1 : 0x00) << c.name << ": $FF + $FF from $0500";
     EXPECT_EQ(ram(0x03EE), c.w0 ? 0 : c.f0) << c.name;
