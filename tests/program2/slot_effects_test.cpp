@@ -14,6 +14,57 @@ uint32_t bank_03_D4A0_M1X1(CpuState* cpu);
 
 namespace {
 
+using Ram = std::vector<uint8_t>;
+
+// Models of the routines' runs (D = 0, binary mode), from their
+// descriptions.
+// $03:C726 for slot x, and $03:C6D3's and $03:C69E's tails before it.
+void tail_c726(Ram& m, uint8_t x) { m[0xA1 + x] = m[0x043D + x] = 0; }
+void c6d3(Ram& m, uint8_t x, const std::vector<uint8_t>& rom) {
+  m[0x5E + x] = rom[Prog2Image::offset(0x03C6D1 + (m[0x076A] ? 1 : 0))];
+  m[0x0490 + x] = 0x03;
+  m[0x47 + x] = 0x02;
+  tail_c726(m, x);
+}
+void c69e(Ram& m, uint8_t x, const std::vector<uint8_t>& rom) {
+  c6d3(m, x, rom);
+  m[0x0490 + x] = 0x09;
+}
+// $03:C27B for slot x with A = a.
+void effect_start(Ram& m, uint8_t x, uint8_t a) {
+  m[0x0E9D + x] = a;
+  m[0x0EA2 + x] = 0;
+  m[0x0EAC + x] = m[0x021A + x];
+  m[0x0EA7 + x] = m[0x79 + x];
+  m[0x0EB1 + x] = (uint8_t)(m[0x0238 + x] + 8);
+}
+// $03:C1FA for slot x.
+void effect_step(Ram& m, uint8_t x) {
+  if (!m[0x0E9D + x]) return;
+  const uint8_t n = (uint8_t)(++m[0x0EA2 + x] >> 3);
+  if (n == 3) {
+    m[0x0E9D + x] = 0;
+    m[0xE8] = (uint8_t)(8 * x);
+    const uint8_t y = (uint8_t)(24 * x);
+    m[0x0901 + y] = 0xF0;
+    m[0x0D00 + y] = 0;
+    return;
+  }
+  m[0xE4] = (uint8_t)(2 * n + 0x40);
+  m[0xE5] = m[0x0EAC + x];
+  m[0xE6] = m[0x0EA7 + x];
+  const uint16_t d = (uint16_t)((m[0xE6] << 8 | m[0xE5]) - (m[0x43] << 8 | m[0x42]));
+  const uint16_t v = (uint16_t)((m[0x0EB6] & 0x80) ? d - 12 : d + 12);
+  m[0xE5] = (uint8_t)v;
+  m[0xE6] = (uint8_t)(v >> 8);
+  const uint8_t y = m[0x0B46 + x];
+  m[0x0900 + y] = m[0xE5];
+  m[0x0901 + y] = m[0x0EB1 + x];
+  m[0x0902 + y] = m[0xE4];
+  m[0x0903 + y] = 0x2D;
+  m[0x0D00 + y] = m[0xE6] ? 0x03 : 0x02;
+}
+
 class Fields : public Prog2 {
  protected:
   void SetUp() override {
@@ -42,6 +93,14 @@ TEST_F(Fields, Setters) {
     const std::vector<uint8_t> before = ram_now();
     g_cpu.X = c.x;
     returned(call(c.fn), c.name);
+    Ram want = at_call();
+    if (c.fn == fn_03_C726_M1X1)
+      tail_c726(want, c.x);
+    else if (c.fn == fn_03_C6D3_M1X1)
+      c6d3(want, c.x, image_);
+    else
+      c69e(want, c.x, image_);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x005E + c.x), c.v5e < 0 ? 0x77 : c.v5e) << c.name;
     EXPECT_EQ(ram(0x0490 + c.x), c.v490 < 0 ? 0x77 : c.v490) << c.name;
     EXPECT_EQ(ram(0x0047 + c.x), c.v47 < 0 ? 0x77 : c.v47) << c.name;
@@ -67,6 +126,9 @@ TEST_F(Fields, IndexPastThePage) {
   ram(0x076A) = 0;
   g_cpu.X = 0xFF;
   returned(call(fn_03_C69E_M1X1));
+  Ram want = at_call();
+  c69e(want, 0xFF, image_);
+  ram_is(want);
   EXPECT_EQ(ram(0x015D), 0x3C);
   EXPECT_EQ(ram(0x0146), 0x02);
   EXPECT_EQ(ram(0x01A0), 0x00);
@@ -105,6 +167,9 @@ TEST_F(Effect, StartCopiesThePosition) {
     g_cpu.X = 2;
     g_cpu.A = 0x4A;
     returned(call(bank_03_C27B_M1X1));
+    Ram want = at_call();
+    effect_start(want, 2, 0x4A);
+    ram_is(want);
     EXPECT_EQ(ram(0x0E9D + 2), 0x4A);
     EXPECT_EQ(ram(0x0EA2 + 2), 0x00);
     EXPECT_EQ(ram(0x0EAC + 2), 0x30);
@@ -121,6 +186,9 @@ TEST_F(Effect, TwentyFourSteps) {
   set16(0x0EB5, 0x0000);
   for (int step = 1; step <= 24; step++) {
     returned(call(bank_03_C1FA_M1X1));
+    Ram want = at_call();
+    effect_step(want, 2);
+    ram_is(want, "step " + std::to_string(step));
     EXPECT_EQ(ram(0x0EA2 + 2), step);
     if (step < 24) {
       EXPECT_EQ(ram(0x0922), step < 8 ? 0x40 : step < 16 ? 0x42 : 0x44) << step;
@@ -162,6 +230,9 @@ TEST_F(Effect, DrawEdges) {
     set16(0x0042, c.dp42);
     g_cpu.Y = 0x77;
     returned(call(bank_03_C1FA_M1X1), c.name);
+    Ram want = at_call();
+    effect_step(want, 2);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0920), c.x_low) << c.name;
     EXPECT_EQ(ram(0x0D20), c.side) << c.name;
     EXPECT_EQ(ram(0x0922), c.tile) << c.name;
@@ -177,6 +248,9 @@ TEST_F(Effect, EndingOffsetWraps) {
   ram(0x0909) = 0x55;
   ram(0x0D08) = 0x55;
   returned(call(bank_03_C1FA_M1X1));
+  Ram want = at_call();
+  effect_step(want, 11);
+  ram_is(want);
   EXPECT_EQ(ram(0x0909), 0xF0);
   EXPECT_EQ(ram(0x0D08), 0x00);
   EXPECT_EQ(g_cpu.X, 11);
@@ -190,6 +264,13 @@ TEST_F(Fields, SlotSetUp) {
     g_cpu.X = 3;
     g_cpu.Y = 0x44;
     returned(call(bank_03_CB99_M1X1));
+    Ram want = at_call();
+    want[0x5E + 3] = 1;
+    want[0x29 + 3] = want[0xA1 + 3] = 0;
+    want[0x043D + 3] = v238;
+    want[0x041D + 3] = (uint8_t)(v238 - 0x18);
+    want[0x0490 + 3] = 0x0C;
+    ram_is(want);
     EXPECT_EQ(ram(0x005E + 3), 0x01);
     EXPECT_EQ(ram(0x0029 + 3), 0x00);
     EXPECT_EQ(ram(0x00A1 + 3), 0x00);
@@ -222,6 +303,16 @@ TEST_F(Fields, TableEntrySetUp) {
     g_cpu.X = 0x06;
     const std::vector<uint8_t> before = ram_now();
     returned(call(bank_03_D4A0_M1X1), c.name);
+    Ram want = at_call();
+    want[0x0334] = x;
+    if (c.a & 0x80) {
+      want[0x030D + x] = 0;
+      want[0x0300 + x] = 1;
+      want[0xE4] = (uint8_t)((want[0x04] & 0x1F) << 3);
+      want[0x031A + x] = (uint8_t)(want[0xE4] - want[0x42]);
+      want[0x0327 + x] = 3;
+    }
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0334), x) << c.name;
     if (c.fill) {
       EXPECT_EQ(ram(0x0300 + x), 0x01) << c.name;
