@@ -23,6 +23,41 @@ class SetUpSequence : public Prog2 {
     for (uint32_t a = 0x0800; a < 0x0E00; a++) ram(a) = 0x5A;
     for (uint32_t w = 0; w < 0x8000; w++) g_ppu->vram[w] = 0xABCD;
   }
+  // Models of the runs, from the routines' descriptions.
+  // $03:C33B.
+  static void clear(Ram& m) {
+    for (uint32_t x = 0; x < 0x100; x += 4) {
+      m[0x0801 + x] = m[0x0901 + x] = 0xF0;
+      m[0x0C00 + x] = m[0x0D00 + x] = 0;
+    }
+  }
+  // $03:C354.
+  static void hide_eight(Ram& m) {
+    for (uint32_t y = 0xD0; y != 0xF0; y += 4) m[0x0801 + y] = 0xF0;
+  }
+  // $03:C366 (bank $04's load writes only video memory).
+  static void load(Ram& m) {
+    for (uint32_t a : {0x0BA5u, 0x0F06u, 0x0ED1u, 0x0E40u, 0x0E41u, 0x0E42u, 0x0EDCu}) m[a] = 0;
+    if (m[0x0E66]) {
+      m[0x0E66] = 0;
+    } else {
+      m[0x03B8] = m[0x0237];
+      m[0x03AD] = m[0x0219];
+    }
+    m[0x0E] = 0;
+  }
+  // $03:C2D7 (bank $04's fill writes only video memory).
+  static void sequence(Ram& m) {
+    clear(m);
+    load(m);
+    m[0x0E7F] = 0;
+    m[0x0774] = 1;
+    if (!m[0x0E4F]) return;
+    clear(m);
+    m[0x0E7E] = (uint8_t)(((m[0x1201] ^ 0x0F) << 4) | 0x0F);
+    hide_eight(m);
+    if (m[0x1201] == 0x0F) m[0x0E4F] = 0;
+  }
   // Entries whose vertical position is $F0, of $0800-$09FF.
   static int hidden() {
     int n = 0;
@@ -49,6 +84,9 @@ TEST_F(SetUpSequence, Sequence) {
     ram(0x0237) = 0x37;
     ram(0x0219) = 0x19;
     returned(call(fn_03_C2D7_M1X1), "set-up sequence");
+    Ram want = at_call();
+    sequence(want);
+    ram_is(want, "set-up sequence");
     EXPECT_EQ(ram(0x0E7E), c.v0e7e) << (int)c.v1201;
     EXPECT_EQ(ram(0x0E4F), c.v0e4f_after) << (int)c.v1201;
     EXPECT_EQ(ram(0x0E7F), 0) << (int)c.v1201;
@@ -72,6 +110,9 @@ TEST_F(SetUpSequence, Sequence) {
 TEST_F(SetUpSequence, BufferClearing) {
   g_cpu.X = 0x37;
   returned(call(fn_03_C33B_M1X1));
+  Ram want = at_call();
+  clear(want);
+  ram_is(want, "$C33B");
   EXPECT_EQ(hidden(), 128);
   // One side byte per entry, at the entry's offset from $0C00 / $0D00.
   for (uint32_t a = 0x0C00; a < 0x0E00; a++) EXPECT_EQ(ram(a), a % 4 ? 0x5A : 0) << std::hex << a;
@@ -85,6 +126,9 @@ TEST_F(SetUpSequence, BufferClearing) {
   g_cpu.Y = 0x81;
   const std::vector<uint8_t> before = ram_now();
   returned(call(bank_03_C354_M1X1));
+  want = at_call();
+  hide_eight(want);
+  ram_is(want, "$C354");
   EXPECT_EQ(changed_outside(before, {{0x08D1, 0x08D1}, {0x08D5, 0x08D5}, {0x08D9, 0x08D9}, {0x08DD, 0x08DD},
                                      {0x08E1, 0x08E1}, {0x08E5, 0x08E5}, {0x08E9, 0x08E9}, {0x08ED, 0x08ED}}),
             std::vector<uint32_t>{});
@@ -102,6 +146,9 @@ TEST_F(SetUpSequence, VideoLoadAndStateCells) {
     ram(0x0237) = 0x37;
     ram(0x0219) = 0x19;
     returned(call(fn_03_C366_M1X1));
+    Ram want = at_call();
+    load(want);
+    ram_is(want, "$C366");
     for (uint16_t a : {0x0BA5, 0x0F06, 0x0ED1, 0x0E40, 0x0E41, 0x0E42, 0x0EDC}) EXPECT_EQ(ram(a), 0) << std::hex << a;
     EXPECT_EQ(ram(0x000E), 0);
     EXPECT_EQ(ram(0x0E66), 0);
