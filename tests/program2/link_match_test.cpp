@@ -2,6 +2,7 @@
 // RTS $C3D3, the table match $C43C, the counter reset $C3F5 and the
 // hand-off $C4C7. $D56B runs translated; the guest code at $C4DA and
 // $C5CA, which the interpreter runs, is a counter each.
+#include "callee_models.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -32,6 +33,73 @@ class LinkMatch : public Prog2 {
     ram(0x0078) = 0x40;
   }
   static bool called() { return ram(0x072C) != 0x5A; }  // $C3F5 loaded it
+
+  // Models of the runs (D = 0, binary mode), from the routines'
+  // descriptions; $03:D56B as the slot reset's model has it.
+  uint8_t byte(uint32_t a24) const { return image_[Prog2Image::offset(a24)]; }
+  void c3f5(Ram& m, uint8_t y) const {
+    for (uint32_t a : {0x78u, 0x0725u, 0x071Au, 0x071Bu, 0x072Au}) m[a] -= 4;
+    for (uint32_t a : {0x073Bu, 0x072Bu, 0x0739u, 0x073Au, 0x0EDBu}) m[a] = 0;
+    m[0x072C] = byte(0x04C000 + y);
+  }
+  static void hand_off(Ram& m, uint8_t x) {
+    const uint8_t v = m[0x06CD];
+    if (!v) {
+      m[kCntC4DA]++;
+      return;
+    }
+    m[0x1C + x] = v;
+    m[0x10 + x] = 1;
+    m[0x29 + x] = 0;
+    m[0x06CD] = 0;
+    m[kCntC5CA]++;
+  }
+  void match(Ram& m, uint8_t x) const {
+    int y = 0x0B;
+    bool found = false;
+    if (m[0x0745] && !m[0x0726])
+      while (--y >= 0 && !found) found = m[0x075F] == byte(0x03C3D4 + y) && m[0x0725] == byte(0x03C3DF + y);
+    if (found) {
+      y++;  // the loop's last decrement
+      int step;
+      if (m[0x0237] == byte(0x03C3EA + y) && !m[0x28]) {
+        if (m[0x0EDB]) {
+          step = 10;
+        } else {
+          m[0x1603] = 0x29;
+          step = m[0x075F] != 6 ? 12 : 10;
+          if (step == 10) m[0x06D9]++;
+        }
+      } else {
+        if (!m[0x0EDB]) m[0x1603] = m[0x0EDB] = 0x2A;
+        step = m[0x075F] == 6 ? 10 : 11;
+      }
+      if (step == 10) {
+        m[0x06DA]++;
+        step = m[0x06DA] != 3 ? 13 : m[0x06D9] != 3 ? 11 : 12;
+      }
+      if (step == 11) {
+        c3f5(m, (uint8_t)y);
+        for (int k = 8; k >= 0; k--) callee_model::slot_reset(m, (uint8_t)k);  // $03:D56B
+        m[0x06CB] = 0;
+        x = m[0x9E];
+        step = 12;
+      }
+      if (step == 12) m[0x06DA] = m[0x06D9] = 0;
+      m[0x0745] = 0;
+    }
+    hand_off(m, x);
+  }
+  void link_check(Ram& m, uint8_t x) const {
+    const uint8_t st = m[0x10 + x];
+    if (st & 0x80) {
+      if (!m[0x10 + (st & 0x0F)]) m[0x10 + x] = 0;
+    } else if (st) {
+      ADD_FAILURE() << "no model of $03:CCA8";
+    } else if ((m[0x071F] & 7) != 7) {
+      match(m, x);
+    }
+  }
 };
 
 TEST_F(LinkMatch, LinkCheck) {
@@ -55,6 +123,9 @@ TEST_F(LinkMatch, LinkCheck) {
     ram(0x0745) = 0;
     g_cpu.X = 2;
     returned(call(fn_03_C3B0_M1X1), c.name);
+    Ram want = at_call();
+    link_check(want, 2);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0012), c.state_after) << c.name;
     EXPECT_EQ(ram(kCntC4DA), c.matched ? 1 : 0) << c.name;
   }
@@ -91,6 +162,9 @@ TEST_F(LinkMatch, TableMatch) {
     ram(0x06D9) = c.v6d9;
     g_cpu.X = 2;
     returned(call(fn_03_C43C_M1X1), c.name);
+    Ram want = at_call();
+    match(want, 2);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x1603), c.v1603) << c.name;
     EXPECT_EQ(ram(0x0EDB), c.v0edb_after) << c.name;
     EXPECT_EQ(ram(0x06DA), c.v6da_after) << c.name;
@@ -113,6 +187,9 @@ TEST_F(LinkMatch, CounterReset) {
   g_cpu.X = 0x33;
   g_cpu.Y = 3;
   returned(call(bank_03_C3F5_M1X1));
+  Ram want = at_call();
+  c3f5(want, 3);
+  ram_is(want);
   EXPECT_EQ(ram(0x0078), 0x3C);
   EXPECT_EQ(ram(0x0725), 0x0C);
   EXPECT_EQ(ram(0x071A), 0x00);
@@ -132,6 +209,9 @@ TEST_F(LinkMatch, HandOff) {
     ram(0x001E) = ram(0x0012) = ram(0x002B) = 0x5A;
     g_cpu.X = 2;
     returned(call(fn_03_C4C7_M1X1));
+    Ram want = at_call();
+    hand_off(want, 2);
+    ram_is(want);
     EXPECT_EQ(ram(kCntC4DA), kind ? 0 : 1);
     EXPECT_EQ(ram(kCntC5CA), kind ? 1 : 0);
     EXPECT_EQ(ram(0x001E), kind ? kind : 0x5A);
