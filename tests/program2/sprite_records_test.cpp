@@ -80,6 +80,9 @@ TEST_F(SpriteRecords, StridedStores) {
       g_cpu.flag_z = 0;
       const auto before = ram_now();
       returned(call(c.fn), c.name);
+      Ram model = at_call();
+      for (uint16_t a : c.cells) model[a] = 0xC3;
+      ram_is(model, c.name);
       std::vector<uint32_t> want(c.cells.begin(), c.cells.end());
       std::sort(want.begin(), want.end());
       EXPECT_EQ(changed_outside(before, {}), want) << c.name;
