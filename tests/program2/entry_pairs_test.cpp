@@ -110,6 +110,12 @@ TEST_F(Pairs, PairWritersMatchTheModel) {
     }
     const PairModel m = pair_model(in, x, y, decimal);
     returned(call(via_table ? fn_03_F2F7_M1X1 : fn_03_F2FF_M1X1), "pair");
+    Ram want = at_call();
+    for (int k = 0; k < 8; k++) want[0x0900 + y + k] = m.bytes[k];
+    want[0x00] = in[0];
+    want[0x01] = in[1];
+    want[0x02] = m.dp02;
+    ram_is(want, "round " + std::to_string(round));
     for (int k = 0; k < 8; k++)
       ASSERT_EQ(ram(0x0900 + y + k), m.bytes[k]) << "round " << round << " byte " << k;
     ASSERT_EQ(ram(0x0000), in[0]) << "round " << round;
@@ -336,6 +342,14 @@ TEST_F(Fillers, OneEntryAndTheDifferenceF358) {
     set16(0x0042, c.dp42);
     const std::vector<uint8_t> before = ram_now();
     returned(call(fn_03_F358_M1X1), c.name);
+    Ram want = at_call();
+    want[0x0840] = 0x30;  // $03B1
+    want[0x0841] = 0x61;  // $03BC
+    want[0x0842] = c.byte2;
+    want[0x0843] = 0x2B;
+    want[0x0C40] = c.companion;
+    put16(want, 0x00E4, c.diff);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0840), 0x30) << c.name;
     EXPECT_EQ(ram(0x0841), 0x61) << c.name;
     EXPECT_EQ(ram(0x0842), c.byte2) << c.name;
@@ -409,6 +423,23 @@ TEST_F(Fillers, FourEntriesF3AC) {
     g_cpu.flag_d = c.decimal;
     const std::vector<uint8_t> before = ram_now();
     returned(call(bank_03_F3AC_M1X1), c.name);
+    Ram want = at_call();
+    for (int k = 0; k < 4; k++) {
+      want[0x0842 + 4 * k] = c.p;
+      want[0x0843 + 4 * k] = c.q;
+    }
+    want[0x0841] = want[0x0845] = c.b1_01;
+    want[0x0849] = want[0x084D] = c.b1_23;
+    want[0x0840] = 0x30;
+    want[0x0844] = c.e1b0;
+    want[0x0848] = 0x50;
+    want[0x084C] = c.e3b0;
+    want[0x0000] = (uint8_t)(c.v3f3 - c.v71c);
+    want[0x0C40] = c.c0;
+    want[0x0C44] = c.c1;
+    want[0x0C48] = c.c2;
+    want[0x0C4C] = c.c3;
+    ram_is(want, c.name);
     for (int k = 0; k < 4; k++) {
       EXPECT_EQ(ram(0x0842 + 4 * k), c.p) << c.name << " entry " << k;
       EXPECT_EQ(ram(0x0843 + 4 * k), c.q) << c.name << " entry " << k;
