@@ -2,6 +2,7 @@
 // the candidate $0753 chooses, most significant byte first.
 #include <random>
 
+#include "callee_models.h"
 #include "program2_fixture.h"
 
 uint32_t fn_05_EE3A_M1X1(CpuState* cpu);
@@ -42,6 +43,9 @@ TEST_F(Keeper, Cases) {
   for (const Case& c : cases) {
     SetUp();
     returned(keep(c.selector, c.kept, c.first, c.second));
+    Ram want = at_call();
+    callee_model::keep_maximum(want);
+    ram_is(want, std::to_string(c.selector));
     EXPECT_EQ(kept(), c.want) << (int)c.selector;
     const uint8_t start = c.selector ? 6 : 0;
     EXPECT_EQ(g_cpu.flag_c, c.copied ? 1 : 0);
@@ -70,6 +74,9 @@ TEST_F(Keeper, KeepsTheMaximumOverRandomNumbers) {
     const std::vector<uint8_t> before_kept = number(a);
     const std::vector<uint8_t> before = ram_now();
     returned(keep(selector, before_kept, selector ? other : number(b), selector ? number(b) : other));
+    Ram want = at_call();
+    callee_model::keep_maximum(want);
+    ram_is(want, std::to_string(round));
     const uint64_t chosen = b & 0xFFFFFFFFFFFFull;
     EXPECT_EQ(kept(), chosen >= a ? number(chosen) : before_kept) << round;
     EXPECT_TRUE(changed_outside(before, {{0x0753, 0x0753}, {0x07C8, 0x07D9}}).empty());

@@ -4,6 +4,7 @@
 // buttons into the high byte.
 #include <random>
 
+#include "callee_models.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 #include "snes/machine/joypad.h"
@@ -61,6 +62,9 @@ TEST_F(Pads, HeldNewlyPressedAndPreviousPerPad) {
   pad(1, 0x80, 0x09);  // A; up and right stay, down and left released
   pad(2, 0x80, 0x10);  // A still held; Start pressed
   returned(read_pads(0, 2));
+  Ram want = at_call();
+  callee_model::pads(want, 0x80, 0x09, 0x80, 0x10);
+  ram_is(want, "first call");
   EXPECT_EQ(cells(1), (Cells{0x09, 0x80, 0x00, 0x80, 0x09, 0x80}));
   EXPECT_EQ(cells(2), (Cells{0x10, 0x80, 0x10, 0x00, 0x10, 0x80}));
   // Registers at exit: X the pad-2 index, Y pad 2's high held, A its newly
@@ -73,6 +77,9 @@ TEST_F(Pads, HeldNewlyPressedAndPreviousPerPad) {
   EXPECT_EQ(g_cpu.DB, 0x03);
 
   returned(read_pads(0, 2));
+  want = at_call();
+  callee_model::pads(want, 0x80, 0x09, 0x80, 0x10);
+  ram_is(want, "second call");
   EXPECT_EQ(cells(1), (Cells{0x09, 0x80, 0x00, 0x00, 0x09, 0x80}));
   EXPECT_EQ(cells(2), (Cells{0x10, 0x80, 0x00, 0x00, 0x10, 0x80}));
   EXPECT_EQ(g_cpu.flag_z, 1);
@@ -99,6 +106,9 @@ TEST_F(Pads, IndexSelectsTheRegisterPair) {
     for (uint16_t a = 0x0FFC; a <= 0x0FFF; a++) ram(a) = 0;
     if (c.index1 == 6) ram(0x0FFC) = ram(0x0FFD) = 0xFF;  // released everything on port 4 (empty)
     returned(read_pads(c.index1, c.index2));
+    Ram want = at_call();
+    callee_model::pads(want, c.pad1.held_lo, c.pad1.held_hi, c.pad2.held_lo, c.pad2.held_hi);
+    ram_is(want, std::to_string(c.index1));
     EXPECT_EQ(cells(1), c.pad1) << (int)c.index1;
     EXPECT_EQ(cells(2), c.pad2) << (int)c.index1;
   }
