@@ -64,6 +64,13 @@ TEST_F(Grid, LookupReadsTheByteTheModelNames) {
     returned(call(fn_03_EB83_M1X1));
     const bool cleared = ram(0x00E4) == 0 && (cell == 0x62 || cell == 0x63);
     const uint8_t want = cleared ? 0 : cell;
+    Ram model = at_call();
+    model[0x02] = e.row;
+    model[0x03] = want;
+    model[0x04] = e.sub;
+    model[0x05] = e.low_sum;
+    put16(model, 0x06, (uint16_t)(e.addr - e.row));  // $03:ACF6's pointer
+    ram_is(model, "round " + std::to_string(round));
     EXPECT_EQ(g_cpu.A, 0xAB00 | want) << round;
     EXPECT_EQ(ram(0x0003), want) << round;
     EXPECT_EQ(g_cpu.flag_z, want == 0) << round;

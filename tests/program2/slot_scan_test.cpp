@@ -209,6 +209,18 @@ TEST_F(Scan, PointerDispatch) {
     ram(0x001C + (c.fn == fn_03_CCA8_M1X1 ? 3 : 2)) = c.kind;
     g_cpu.X = 2;
     returned(call(c.fn), c.name);
+    // From the routines' description: the pointer of the kind's entry into
+    // dp $04-$05, then the stand-in it reaches notes its entry (and X).
+    Ram want = at_call();
+    const bool by_9e = c.fn == fn_03_CCA8_M1X1;
+    const uint8_t kind = want[0x1C + (by_9e ? want[0x9E] : 2)];
+    const uint8_t y = by_9e ? (uint8_t)(2 * (kind < 0x15 ? 0 : (uint8_t)(kind - 0x14))) : (uint8_t)(2 * kind);
+    const uint32_t table = by_9e ? 0x03CCC4 : 0x03CD48;
+    want[0x04] = image_[Prog2Image::offset(table + y)];
+    want[0x05] = image_[Prog2Image::offset(table + y + 1)];
+    want[kEntry] = c.entry;
+    if (by_9e) want[kEntryX] = want[0x9E];
+    ram_is(want, c.name);
     EXPECT_EQ(ram(kEntry), c.entry) << c.name;
     EXPECT_EQ(g_cpu.Y & 0xFF, c.y) << c.name;
     if (c.fn == fn_03_CCA8_M1X1) { EXPECT_EQ(ram(kEntryX), 3) << c.name << ": X from dp $9E"; }

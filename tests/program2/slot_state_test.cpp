@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "callee_models.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -65,6 +66,29 @@ class SlotState : public Prog2 {
       img.put(0x03E010, {0x01, 0x02});
     });
     for (int i = 0; i < 5; i++) ram(kPool0 + i) = 0;
+  }
+  // Models of the state cell routines (D = 0), from their descriptions;
+  // $04:9A88 as its own model has it.
+  static void df6c(Ram& m, uint8_t a, uint8_t y) {
+    m[0x0F] = a;
+    m[0x28] = y;
+    m[0x0747] = 0xFF;
+    m[0x0775] = 0;
+  }
+  void df52(Ram& m, uint8_t a) const {
+    if (m[0x0756]) {
+      m[0x0756] = a;
+      m[0x07AE] = 8;
+      m[0x1600] = 4;
+      callee_model::fixed_colour(m, image_);
+      return df6c(m, 0x0A, 1);
+    }
+    m[0x5D] = 0;
+    m[0x0754] = 1;
+    callee_model::fixed_colour(m, image_);
+    m[0x1602] = m[0x0E67] = m[0x0723] = 9;
+    m[0xA0] = 0xFC;
+    df6c(m, 0x0B, 1);
   }
   static void apply(const Cells& cells) {
     for (auto [a, v] : cells) ram(a) = v;
@@ -195,6 +219,16 @@ TEST_F(SlotState, StateCellStepAndTail) {
     g_cpu.Y = c.y;
     g_cpu.X = 1;
     returned(call(c.fn), c.name);
+    Ram want = at_call();
+    if (c.fn == bank_03_DF52_M1X1) {
+      df52(want, c.a);
+    } else if (c.fn == fn_03_DF6C_M1X1) {
+      df6c(want, c.a, c.y);
+    } else {
+      want[0x0756] = 1;
+      df6c(want, 9, 0);
+    }
+    ram_is(want, c.name);
     expect(c.want, c.name);
     EXPECT_EQ(g_cpu.X, 0x86) << c.name;
     EXPECT_EQ(g_cpu.Y, 0) << c.name;
