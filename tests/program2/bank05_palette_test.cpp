@@ -64,6 +64,7 @@ TEST_F(Palette, CounterDrivenGroups) {
     ram(0x0E20) = c.e20;
     ram(0x03DB) = c.sel;
     const std::vector<uint8_t> before = ram_now();
+    note_ram();
     animate();
     EXPECT_EQ(ram(0x0E74), (uint8_t)(c.e74 + 1));
     EXPECT_EQ(ram(0x0E75), c.e75_after) << (int)c.e74;
@@ -79,6 +80,18 @@ TEST_F(Palette, CounterDrivenGroups) {
       EXPECT_EQ(colour(g.n), c.rec8 < 0 ? 0xEEEE : table_word((uint16_t)(g.table + c.rec8))) << g.n;
     for (auto g : four)
       EXPECT_EQ(colour(g.n), c.rec4 < 0 ? 0xEEEE : table_word((uint16_t)(g.table + c.rec4))) << g.n;
+    // The model: the counter, the record indexes, the request and the
+    // groups' colours from the tables, nothing else.
+    Ram want = at_call();
+    want[0x0E74] = (uint8_t)(c.e74 + 1);
+    want[0x0E75] = c.e75_after;
+    want[0x0E76] = c.e76_after;
+    want[0x1200] = c.raised;
+    if (c.rec8 >= 0)
+      for (auto g : eight) put16(want, 0x1000 + 2 * g.n, table_word((uint16_t)(g.table + c.rec8)));
+    if (c.rec4 >= 0)
+      for (auto g : four) put16(want, 0x1000 + 2 * g.n, table_word((uint16_t)(g.table + c.rec4)));
+    ram_is(want, std::to_string(c.e74));
     EXPECT_TRUE(changed_outside(before, {{0x0E74, 0x0E76}, {0x1000, 0x1037}, {0x1200, 0x1200}}).empty())
         << (int)c.e74;
   }
