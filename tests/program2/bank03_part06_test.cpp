@@ -151,71 +151,11 @@ TEST_F(TimerCheck, DeadlineAtEntryYieldsThere) {
 class CaseSteps : public Prog2 {
  protected:
   uint8_t rom(uint32_t a24) const { return image_[Prog2Image::offset(a24)]; }
-  // The steps on a model of work RAM (D = 0, binary mode). $03:B5F0.
-  void band(Ram& m) const {
-    const uint8_t v = m[0x0700], y = v >= 0x1C ? 0 : v >= 0x0E ? 1 : 2;
-    if (v >= 0x1C) {
-      m[0x0703] = v;
-    } else if (m[0x0FF4] & 0x7F) {
-      if ((m[0x0FF4] & 0x03) == m[0x46]) {
-        m[0x0703] = 0;
-      } else if (v < 0x0B) {
-        m[0x46] = m[0x0202];
-        m[0x5D] = 0;
-        m[0x0705] = 0;
-      }
-    }
-    m[0x070C] = rom(0x03B5ED + y);
-  }
-  // $03:B62B with a.
-  static void limited_step(Ram& m, uint8_t a) {
-    const uint8_t k = a & m[0x0480];
-    uint8_t result = 0;
-    const uint16_t v = (uint16_t)(m[0x5D] << 8 | m[0x0705]), step = (uint16_t)(m[0x0701] << 8 | m[0x0702]);
-    const bool add = k ? (k & 1) : (m[0x5D] & 0x80);
-    if (k || m[0x5D]) {
-      const uint16_t n = add ? (uint16_t)(v + step) : (uint16_t)(v - step);
-      m[0x5D] = (uint8_t)(n >> 8);
-      m[0x0705] = (uint8_t)n;
-      if (add && !((uint8_t)(m[0x5D] - m[0x0463]) & 0x80)) {
-        result = m[0x5D] = m[0x0463];
-      } else {
-        if (!add && ((uint8_t)(m[0x5D] - m[0x045D]) & 0x80)) m[0x5D] = m[0x045D];
-        result = m[0x5D];
-        if (result & 0x80) result = (uint8_t)(~result + 1);
-      }
-    }
-    m[0x0700] = result;
-  }
+  // The steps on a model of work RAM (D = 0, binary mode).
+  void band(Ram& m) const { callee_model::band(m, image_); }
+  static void limited_step(Ram& m, uint8_t a) { callee_model::limited_step(m, a); }
   // $03:B41F.
-  void case_three(Ram& m) const {
-    const uint8_t sign = (m[0xA0] & 0x80) ? 0xFF : 0x00;
-    m[0x00] = sign;
-    const uint32_t v = (uint32_t)(m[0xBB] << 16 | m[0x0237] << 8 | m[0x041C]);
-    const uint32_t n = (v + (uint32_t)(sign << 16 | m[0xA0] << 8 | m[0x043C])) & 0xFFFFFF;
-    m[0xBB] = (uint8_t)(n >> 16);
-    m[0x0237] = (uint8_t)(n >> 8);
-    m[0x041C] = (uint8_t)n;
-    const uint8_t k = m[0x0C] & m[0x0480];
-    if (!k) {
-      m[0x0791] = 0;
-      return;
-    }
-    if (m[0x0791]) return;
-    m[0x0791] = 0x18;
-    uint8_t x;
-    if (k & 1)
-      x = 0;
-    else if (m[0x03AD] >= 0x10)
-      x = 2;
-    else
-      return;
-    if ((uint8_t)(m[0x0202] - 1)) x++;
-    const uint16_t p = (uint16_t)((m[0x78] << 8 | m[0x0219]) + (rom(0x03B41B + x) << 8 | rom(0x03B417 + x)));
-    m[0x78] = (uint8_t)(p >> 8);
-    m[0x0219] = (uint8_t)p;
-    m[0x0202] = m[0x0C] ^ 0x03;
-  }
+  void case_three(Ram& m) const { callee_model::case_three(m, image_); }
   void SetUp() override {
     boot([](Prog2Image& img) {
       img.put(0x03B5ED, {0x11, 0x22, 0x33});              // $070C by band

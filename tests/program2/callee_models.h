@@ -398,6 +398,90 @@ inline void block_report(Ram& m, uint8_t code, uint8_t x, const std::vector<uint
   m[0x03EE + x]--;
 }
 
+// $03:B5F0 (D = 0): the band of $0700, $0703 or the reset by $0FF4 and
+// dp $46, and $070C from the band table.
+inline void band(Ram& m, const std::vector<uint8_t>& rom) {
+  const uint8_t v = m[0x0700], y = v >= 0x1C ? 0 : v >= 0x0E ? 1 : 2;
+  if (v >= 0x1C) {
+    m[0x0703] = v;
+  } else if (m[0x0FF4] & 0x7F) {
+    if ((m[0x0FF4] & 0x03) == m[0x46]) {
+      m[0x0703] = 0;
+    } else if (v < 0x0B) {
+      m[0x46] = m[0x0202];
+      m[0x5D] = 0;
+      m[0x0705] = 0;
+    }
+  }
+  m[0x070C] = rom[Prog2Image::offset(0x03B5ED + y)];
+}
+
+// $03:B62B with A = a (D = 0, binary mode): dp $5D:$0705 moved by
+// $0701:$0702 and limited, its magnitude into $0700.
+inline void limited_step(Ram& m, uint8_t a) {
+  const uint8_t k = a & m[0x0480];
+  uint8_t result = 0;
+  const uint16_t v = (uint16_t)(m[0x5D] << 8 | m[0x0705]), step = (uint16_t)(m[0x0701] << 8 | m[0x0702]);
+  const bool add = k ? (k & 1) : (m[0x5D] & 0x80);
+  if (k || m[0x5D]) {
+    const uint16_t n = add ? (uint16_t)(v + step) : (uint16_t)(v - step);
+    m[0x5D] = (uint8_t)(n >> 8);
+    m[0x0705] = (uint8_t)n;
+    if (add && !((uint8_t)(m[0x5D] - m[0x0463]) & 0x80)) {
+      result = m[0x5D] = m[0x0463];
+    } else {
+      if (!add && ((uint8_t)(m[0x5D] - m[0x045D]) & 0x80)) m[0x5D] = m[0x045D];
+      result = m[0x5D];
+      if (result & 0x80) result = (uint8_t)(~result + 1);
+    }
+  }
+  m[0x0700] = result;
+}
+
+// $03:B4AD with dp $28 = 3 (D = 0): the step from the two tables by
+// dp $0B AND $0480, with $1600 for the middle row when dp $09's low bits
+// are 0, and $070C from the step's sign.
+inline void step_setup(Ram& m, const std::vector<uint8_t>& rom) {
+  const uint8_t k = m[0x0B] & m[0x0480];
+  const uint8_t y = !k ? 0 : (k & 8) ? 1 : 2;
+  if (y == 1 && !(m[0x09] & 7)) m[0x1600] = 0x30;
+  m[0x043C] = rom[Prog2Image::offset(0x03B4AA + y)];
+  m[0xA0] = rom[Prog2Image::offset(0x03B4A7 + y)];
+  m[0x070C] = (m[0xA0] & 0x80) ? 8 : 4;
+}
+
+// $03:B41F (D = 0, binary mode): the 24-bit value on by the signed step,
+// then, by dp $0C AND $0480 and $0791, the table step of the second value.
+inline void case_three(Ram& m, const std::vector<uint8_t>& rom) {
+  const uint8_t sign = (m[0xA0] & 0x80) ? 0xFF : 0x00;
+  m[0x00] = sign;
+  const uint32_t v = (uint32_t)(m[0xBB] << 16 | m[0x0237] << 8 | m[0x041C]);
+  const uint32_t n = (v + (uint32_t)(sign << 16 | m[0xA0] << 8 | m[0x043C])) & 0xFFFFFF;
+  m[0xBB] = (uint8_t)(n >> 16);
+  m[0x0237] = (uint8_t)(n >> 8);
+  m[0x041C] = (uint8_t)n;
+  const uint8_t k = m[0x0C] & m[0x0480];
+  if (!k) {
+    m[0x0791] = 0;
+    return;
+  }
+  if (m[0x0791]) return;
+  m[0x0791] = 0x18;
+  uint8_t x;
+  if (k & 1)
+    x = 0;
+  else if (m[0x03AD] >= 0x10)
+    x = 2;
+  else
+    return;
+  if ((uint8_t)(m[0x0202] - 1)) x++;
+  const uint16_t p = (uint16_t)((m[0x78] << 8 | m[0x0219]) +
+                                (rom[Prog2Image::offset(0x03B41B + x)] << 8 | rom[Prog2Image::offset(0x03B417 + x)]));
+  m[0x78] = (uint8_t)(p >> 8);
+  m[0x0219] = (uint8_t)p;
+  m[0x0202] = m[0x0C] ^ 0x03;
+}
+
 // $05:C800: the held, newly pressed and kept bytes of both pads from the
 // low and high bytes their register pairs read.
 inline void pads(Ram& m, uint8_t lo1, uint8_t hi1, uint8_t lo2, uint8_t hi2) {

@@ -75,48 +75,8 @@ class CaseChain : public Prog2 {
       default: m[kCntA000]++;  // the word at $B3A5 points at the counting stand-in
     }
   }
-  // $03:B5F0.
-  void band(Ram& m) const {
-    const uint8_t v = m[0x0700];
-    const uint8_t y = v >= 0x1C ? 0 : v >= 0x0E ? 1 : 2;
-    if (v >= 0x1C) {
-      m[0x0703] = v;
-    } else if (m[0x0FF4] & 0x7F) {
-      if ((m[0x0FF4] & 3) == m[0x46]) {
-        m[0x0703] = 0;
-      } else if (v < 0x0B) {
-        m[0x46] = m[0x0202];
-        m[0x5D] = m[0x0705] = 0;
-      }
-    }
-    m[0x070C] = byte(0x03B5ED + y);
-  }
-  // $03:B62B with A = a.
-  static void limited(Ram& m, uint8_t a) {
-    const uint8_t k = a & m[0x0480];
-    bool up;
-    if (k) {
-      up = k & 1;
-    } else if (!m[0x5D]) {
-      m[0x0700] = 0;
-      return;
-    } else {
-      up = m[0x5D] & 0x80;
-    }
-    const uint16_t by = pair(m, 0x0701, 0x0702);
-    if (up) {
-      put16(m, 0x5D, 0x0705, (uint16_t)(pair(m, 0x5D, 0x0705) + by));
-      if (!((uint8_t)(m[0x5D] - m[0x0463]) & 0x80)) {
-        m[0x5D] = m[0x0700] = m[0x0463];
-        return;
-      }
-    } else {
-      put16(m, 0x5D, 0x0705, (uint16_t)(pair(m, 0x5D, 0x0705) - by));
-      if ((uint8_t)(m[0x5D] - m[0x045D]) & 0x80) m[0x5D] = m[0x045D];
-    }
-    const uint8_t r = m[0x5D];
-    m[0x0700] = (r & 0x80) ? (uint8_t)(~r + 1) : r;
-  }
+  void band(Ram& m) const { callee_model::band(m, image_); }
+  static void limited(Ram& m, uint8_t a) { callee_model::limited_step(m, a); }
   // $03:B3A6.
   void case0(Ram& m) const {
     band(m);
@@ -149,41 +109,11 @@ class CaseChain : public Prog2 {
     b3fc(m);
   }
   // $03:B41F.
-  void case3(Ram& m) const {
-    const uint8_t sign = (m[0xA0] & 0x80) ? 0xFF : 0x00;
-    m[0x00] = sign;
-    const unsigned lo = m[0x041C] + m[0x043C];
-    m[0x041C] = (uint8_t)lo;
-    const unsigned mid = m[0x0237] + m[0xA0] + (lo > 0xFF);
-    m[0x0237] = (uint8_t)mid;
-    m[0xBB] = (uint8_t)(m[0xBB] + sign + (mid > 0xFF));
-    const uint8_t k = m[0x0C] & m[0x0480];
-    if (!k) {
-      m[0x0791] = 0;
-      return;
-    }
-    if (m[0x0791]) return;
-    m[0x0791] = 0x18;
-    uint8_t x;
-    if (k & 1)
-      x = 0;
-    else if (m[0x03AD] >= 0x10)
-      x = 2;
-    else
-      return;
-    if (m[0x0202] != 1) x++;
-    put16(m, 0x78, 0x0219, (uint16_t)(pair(m, 0x78, 0x0219) + (byte(0x03B41B + x) << 8 | byte(0x03B417 + x))));
-    m[0x0202] = m[0x0C] ^ 3;
-  }
+  void case3(Ram& m) const { callee_model::case_three(m, image_); }
   // $03:B4AD and the chain it heads.
   void b4ad(Ram& m) const {
     if (m[0x28] != 3) return b4e3(m);
-    const uint8_t k = m[0x0B] & m[0x0480];
-    const uint8_t y = !k ? 0 : (k & 8) ? 1 : 2;
-    if (y == 1 && !(m[0x09] & 7)) m[0x1600] = 0x30;
-    m[0x043C] = byte(0x03B4AA + y);
-    m[0xA0] = byte(0x03B4A7 + y);
-    m[0x070C] = (m[0xA0] & 0x80) ? 8 : 4;
+    callee_model::step_setup(m, image_);
   }
   void b4e3(Ram& m) const {
     if (m[0x070E] || !(m[0x0A] & 0x80) || (m[0x0A] & m[0x0D] & 0x80)) return tail(m);

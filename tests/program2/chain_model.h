@@ -96,12 +96,7 @@ struct Chain {
       m[0x0714] = m[0x0B] & 4;
     ASSERT_EQ(m[0x28], 3) << "the model takes $03:B4AD's case 3 only";
     ASSERT_NE(m[0x070B], 0) << "the model runs no case routine";
-    const uint8_t k = m[0x0B] & m[0x0480];
-    const uint8_t y = !k ? 0 : (k & 8) ? 1 : 2;
-    if (y == 1 && !(m[0x09] & 7)) m[0x1600] = 0x30;
-    m[0x043C] = byte(0x03B4AA + y);
-    m[0xA0] = byte(0x03B4A7 + y);
-    m[0x070C] = (m[0xA0] & 0x80) ? 8 : 4;
+    callee_model::step_setup(m, rom);
   }
   // $03:B129 (entered) or the code from $B12C.
   void tail(Ram& m, bool entered) const {

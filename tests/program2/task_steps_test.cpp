@@ -78,11 +78,8 @@ TEST_F(Tasks, DecimalSplit) {
 TEST_F(Tasks, StoreAndReloadKeepsA) {
   ram(0x1FB00) = 0x44;
   g_cpu.A = 0x80;
-  ram(0x1FB01) = 0x31;
-  ram(0x1FB02) = 0x82;
-  ram(0x1FB03) = 0x33;
-  ram(0x1FB04) = 0x34;
-  ram(0x1FB05) = 0x35;
+  const uint8_t kept[5] = {0x31, 0x82, 0x33, 0x34, 0x35};  // $7F:FB01-$FB05
+  for (int k = 0; k < 5; k++) ram(0x1FB01 + k) = kept[k];
   set_sram(0x1FE0, 0x61);
   set_sram(0x1FE5, 0x66);
   returned(call(fn_03_8846_M1X1));
