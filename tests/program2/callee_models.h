@@ -485,18 +485,16 @@ inline void case_three(Ram& m, const std::vector<uint8_t>& rom) {
 // $05:C800: the held, newly pressed and kept bytes of both pads from the
 // low and high bytes their register pairs read.
 inline void pads(Ram& m, uint8_t lo1, uint8_t hi1, uint8_t lo2, uint8_t hi2) {
-  m[0x0FF8] = lo1;
-  m[0x0FFA] = (uint8_t)((lo1 ^ m[0x0FFD]) & lo1);
-  m[0x0FFD] = lo1;
-  m[0x0FF4] = hi1;
-  m[0x0FF6] = (uint8_t)((hi1 ^ m[0x0FFC]) & hi1);
-  m[0x0FFC] = hi1;
-  m[0x0FF9] = lo2;
-  m[0x0FFB] = (uint8_t)((lo2 ^ m[0x0FFE]) & lo2);
-  m[0x0FFE] = lo2;
-  m[0x0FF5] = hi2;
-  m[0x0FF7] = (uint8_t)((hi2 ^ m[0x0FFF]) & hi2);
-  m[0x0FFF] = hi2;
+  // Per pad and byte (low, high): the held, newly pressed and kept cells.
+  const uint32_t cells[4][3] = {{0x0FF8, 0x0FFA, 0x0FFD}, {0x0FF4, 0x0FF6, 0x0FFC},
+                                {0x0FF9, 0x0FFB, 0x0FFE}, {0x0FF5, 0x0FF7, 0x0FFF}};
+  const uint8_t read[4] = {lo1, hi1, lo2, hi2};
+  for (int i = 0; i < 4; i++) {
+    const uint8_t b = read[i];
+    m[cells[i][0]] = b;
+    m[cells[i][1]] = (uint8_t)((b ^ m[cells[i][2]]) & b);
+    m[cells[i][2]] = b;
+  }
 }
 
 }  // namespace callee_model
