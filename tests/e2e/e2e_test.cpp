@@ -427,10 +427,11 @@ RunResult finish_within(const fs::path& dir, pid_t pid, int limit_s) {
 }
 
 // A file the program writes that cannot be written, a pipe or a folder in its
-// place among them, is refused by name at once and the exit goes on. Lost
-// progress (battery RAM, the autosave slot) is said on screen and in the exit
-// status, and the previous file stays; a report that cannot be written costs
-// nothing else.
+// place among them, is refused by name at once and the run goes on (a pipe
+// would otherwise hold it until something reads). Lost progress (battery
+// RAM, the autosave slot) is said on screen and in the exit status, and the
+// previous file stays; a report or a picture dump that cannot be written
+// costs nothing else.
 TEST(EndToEnd, FilesThatCannotBeWrittenAreRefusedAndTheExitGoesOn) {
   const struct {
     const char* place;
@@ -438,15 +439,25 @@ TEST(EndToEnd, FilesThatCannotBeWrittenAreRefusedAndTheExitGoesOn) {
     bool autosave;
     int status;
     const char* said;
+    const char* env;  // the switch that names the place, when one does
   } cases[] = {
-      {"saves/save.srm.tmp", false, false, 1, "Battery RAM could not be saved: cannot create saves/save.srm.tmp: "},
+      {"saves/save.srm.tmp", false, false, 1,
+       "Battery RAM could not be saved: cannot create saves/save.srm.tmp: ", nullptr},
       {"saves/save.srm.tmp", true, false, 1,
-       "Battery RAM could not be saved: cannot create saves/save.srm.tmp: it is a pipe, not a regular file"},
+       "Battery RAM could not be saved: cannot create saves/save.srm.tmp: it is a pipe, not a regular file",
+       nullptr},
       {"saves/save_01.sav.tmp", true, true, 1,
-       "Could not save slot 1 to saves/save_01.sav: cannot create saves/save_01.sav.tmp: it is a pipe, not a regular "
-       "file"},
+       "Could not save slot 1 to saves/save_01.sav: cannot create saves/save_01.sav.tmp: it is a pipe, not a "
+       "regular "
+       "file",
+       nullptr},
       {"last_run_report.json", true, false, 0,
-       "[post_mortem] cannot write last_run_report.json: it is a pipe, not a regular file"},
+       "[post_mortem] cannot write last_run_report.json: it is a pipe, not a regular file", nullptr},
+      {"shot.ppm", true, false, 0, "screenshot: cannot create shot.ppm: it is a pipe, not a regular file",
+       "RERIRERIRU_SCREENSHOT=shot.ppm"},
+      {"presents.csv", true, false, 0,
+       "present log: cannot create presents.csv: it is a pipe, not a regular file",
+       "RERIRERIRU_PRESENT_LOG=presents.csv"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.place) + (c.pipe ? " as a pipe" : " as a folder"));
@@ -457,8 +468,10 @@ TEST(EndToEnd, FilesThatCannotBeWrittenAreRefusedAndTheExitGoesOn) {
     fs::create_directories((d / c.place).parent_path());
     if (c.pipe) ASSERT_EQ(mkfifo((d / c.place).c_str(), 0600), 0);
     else fs::create_directories(d / c.place);
-    pid_t pid = start_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--config", "config.ini", kImage},
-                              {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=10"});
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy",
+                                    "RERIRERIRU_RUN_FRAMES=10"};
+    if (c.env) env.push_back(c.env);
+    pid_t pid = start_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--config", "config.ini", kImage}, env);
     RunResult r = finish_within(d, pid, 30);
     EXPECT_EQ(r.status, c.status) << r.output;
     EXPECT_TRUE(has(r.output, c.said)) << r.output;
