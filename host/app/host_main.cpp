@@ -548,12 +548,17 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
 
   // 30-32: SDL, controller databases, keyboard binds.
   SDL_SetHint("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");
-  if (!SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) {
+  if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) {
     host_report_breadcrumb("SDL_Init FAILED: %s", SDL_GetError());
     std::printf("Failed to init SDL: %s\n", SDL_GetError());
     std::free(image.bytes);
     return 1;
   }
+  // Sound starts on its own: a machine whose audio SDL cannot start (no
+  // device, an audio driver SDL lacks) plays the game without sound.
+  char no_sound[512] = "";
+  if (g_config.enable_audio && !SDL_InitSubSystem(SDL_INIT_AUDIO))
+    std::snprintf(no_sound, sizeof no_sound, "%s", SDL_GetError());
   {
     const char* base = SDL_GetBasePath();
     std::string db = std::string(base ? base : "") + "assets/gamecontrollerdb.txt";
@@ -609,8 +614,8 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   if (!g_config.enable_audio) {
     host_report_breadcrumb("audio disabled in config");
     RtlSetAudioOutputRate(0);
-  } else if (!host_audio_open(g_config.audio_freq)) {
-    return 1;
+  } else if (no_sound[0] || !host_audio_open(g_config.audio_freq, no_sound, sizeof no_sound)) {
+    host_audio_play_silent(no_sound);
   }
 
   // 42-48: first frame surface, battery RAM, gamepads, autosave, resume, script.

@@ -483,6 +483,72 @@ TEST(EndToEnd, FilesThatCannotBeWrittenAreRefusedAndTheExitGoesOn) {
   }
 }
 
+// White pixels (the display's letters) in rows [y0, y1) of a PPM picture.
+size_t count_white(const std::string& img, int y0, int y1) {
+  int w = 0, h = 0;
+  if (std::sscanf(img.c_str(), "P6\n%d %d\n255\n", &w, &h) != 2 || w <= 0 || h <= 0) return 0;
+  const size_t start = img.size() - (size_t)w * h * 3;
+  size_t white = 0;
+  for (int y = y0; y < y1 && y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const size_t i = start + ((size_t)y * w + x) * 3;
+      white += (uint8_t)img[i] > 0xF0 && (uint8_t)img[i + 1] > 0xF0 && (uint8_t)img[i + 2] > 0xF0;
+    }
+  return white;
+}
+
+// A machine without sound: SDL's audio does not start (a driver SDL does
+// not have) or its device does not open (the disk driver into a folder that
+// is not there). The game plays every frame without sound and ends as
+// usual; standard error says why, and so does the display, over the first
+// frame, in two lines; config.ini stays as the player wrote it. With sound
+// nothing is said.
+TEST(EndToEnd, WithoutSoundTheGamePlaysSilentAndSaysWhy) {
+  const struct {
+    const char* what;
+    std::vector<std::string> env;
+    const char* reason;  // null: sound works
+  } cases[] = {
+      {"an audio driver SDL does not have", {"SDL_AUDIO_DRIVER=nosuchdriver"}, "nosuchdriver"},
+      {"a device that does not open",
+       {"SDL_AUDIO_DRIVER=disk", "SDL_AUDIO_DISK_OUTPUT_FILE=missing/sound.raw"},
+       "missing/sound.raw"},
+      {"sound", {"SDL_AUDIO_DRIVER=dummy"}, nullptr},
+  };
+  const std::string config = "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 1\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testdir::TempDir dir;
+    fs::path d = dir.path;
+    write_text(d / "config.ini", config);
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_VIDEO_DRIVER=dummy",
+                                    "RERIRERIRU_RUN_FRAMES=30", "RERIRERIRU_SCREENSHOT=shot.ppm",
+                                    "RERIRERIRU_SCREENSHOT_FRAME=10"};
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    RunResult r = run_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--config", "config.ini", kImage}, env);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(has(r.output, "exit: RUN_FRAMES reached after 30 frames")) << r.output;
+    const size_t said = r.output.find("[audio] No sound: ");
+    EXPECT_EQ(said != std::string::npos, c.reason != nullptr) << r.output;
+    if (c.reason && said != std::string::npos) {
+      const std::string line = r.output.substr(said, r.output.find('\n', said) - said);
+      EXPECT_TRUE(has(line, c.reason)) << line;
+      EXPECT_TRUE(has(line, "; the game plays without sound")) << line;
+    }
+    EXPECT_EQ(slurp(d / "config.ini"), config) << "the player's settings stay";
+    // A frame of the first seconds: the game's backdrop, and the message at the top left
+    // (two lines of 8-pixel letters from row 2).
+    const std::string shot = slurp(d / "shot.ppm");
+    EXPECT_GT(count_magenta(shot), 40000u);
+    if (c.reason) {
+      EXPECT_GT(count_white(shot, 2, 10), 100u) << "the first line";
+      EXPECT_GT(count_white(shot, 11, 19), 100u) << "the second line";
+    } else {
+      EXPECT_EQ(count_white(shot, 0, 40), 0u);
+    }
+  }
+}
+
 // A config.ini rewrite killed with SIGKILL leaves its temporary file; the
 // next start removes it, and config.ini is whole.
 TEST(EndToEnd, AStartRemovesWhatAKilledConfigRewriteLeft) {
