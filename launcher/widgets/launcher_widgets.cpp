@@ -142,7 +142,7 @@ void launcher_fit_size(int w, int h, float bw, float bh, float* ow, float* oh) {
   *oh = (float)h * s;
 }
 
-void image_fit(uint32_t tex, int w, int h, float bw, float bh) {
+void image_fit(uintptr_t tex, int w, int h, float bw, float bh) {
   if (!tex || w <= 0 || h <= 0) {
     ImGui::Dummy(ImVec2(bw, bh));
     return;

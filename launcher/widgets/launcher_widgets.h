@@ -16,7 +16,7 @@ void draw_crt_background(const ImVec2& pos, const ImVec2& size);
 bool neon_cta(const char* id, const char* label, const ImVec2& size, bool enabled, bool arrow);
 void eyebrow_tracked(const char* text);
 void state_mark(bool ok, const LauncherTheme& theme);
-void image_fit(uint32_t texture, int width, int height, float box_w, float box_h);
+void image_fit(uintptr_t texture, int width, int height, float box_w, float box_h);
 // Box for a picture fitted into a box: its drawn width and height.
 void launcher_fit_size(int width, int height, float box_w, float box_h, float* out_w, float* out_h);
 int elide_left(const char* text, float max_width, char* out, size_t size);

@@ -58,6 +58,15 @@ class PlayWindow : public ::testing::Test {
   int ended() { return run_.ended(); }
   bool press(const char* key) { return run_.press(key); }
   Picture shot() { return run_.shot(); }
+  // Presses `key` every `every_ms` until the log holds `mark` (30 s at most)
+  // or the program ended.
+  void press_until(const char* key, const std::string& mark, int every_ms) {
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    while (!has(log(), mark) && Clock::now() < until && ended() < 0) {
+      press(key);
+      usleep(every_ms * 1000);
+    }
+  }
   int stop() { return run_.stop(); }
 
   // Waits until the log holds `mark` or the program ended; false on a
@@ -112,6 +121,62 @@ TEST_F(PlayWindow, ARendererThatCannotStartFallsBackAndSaysSo) {
                         << p.count(0, 80, p.w, p.h, magenta) << "\n"
                         << log();
   EXPECT_EQ(p.count(0, 60, p.w, p.h, white), 0) << "the message sits in the top band";
+  EXPECT_EQ(stop(), 0) << log();
+}
+
+bool light(const unsigned char* p) { return p[0] > 180 && p[1] > 180 && p[2] > 180; }
+
+// Where OpenGL 3.3 is missing (Mesa held to 3.0), SDL's own renderer draws
+// the launcher, and standard error says why; the window shows the launcher
+// (its light letters on the dark theme, no game), and the script's
+// screenshot reads that renderer's picture.
+TEST_F(PlayWindow, WithoutOpenGl33SdlsRendererDrawsTheLauncher) {
+  dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n");
+  dir_.write("launcher-window.ini", "logical_width=1100\nlogical_height=880\n");
+  const std::string png = dir_.file("launcher.png");
+  start(KAVOSET_EXE, {"--launcher", kImage},
+        {"MESA_GL_VERSION_OVERRIDE=3.0", "DUD_FORCE_USABLE_BOUNDS=1280x1024",
+         "DUD_SCRIPT=wait:10;shot:" + png + ";wait:100000"});
+  // The launcher's lines wait in the output buffer until it closes.
+  const auto until = Clock::now() + std::chrono::seconds(60);
+  while (testdir::read_file(png).value_or("").size() < 10000 && Clock::now() < until && (status_ = ended()) < 0)
+    usleep(100 * 1000);
+  ASSERT_GT(testdir::read_file(png).value_or("").size(), 10000u) << "status " << status_ << "\n" << log();
+  auto drawn = [](const Picture& p) {
+    return p.count(0, 0, p.w, p.h, light) > 800 && p.count(0, 0, p.w, p.h, magenta) == 0;
+  };
+  Picture p = shot_until(drawn);
+  EXPECT_TRUE(drawn(p)) << "light " << p.count(0, 0, p.w, p.h, light) << ", magenta "
+                        << p.count(0, 0, p.w, p.h, magenta);
+  EXPECT_EQ(stop(), 0) << log();
+  EXPECT_TRUE(has(log(), "[launcher] no OpenGL 3.3 context (")) << log();
+  EXPECT_TRUE(has(log(), "); drawing with SDL's ")) << log();
+  EXPECT_TRUE(has(log(), "[dbg] shot -> " + png + " (")) << log();
+}
+
+// Where OpenGL 3.3 is missing, the game's OpenGL output gives way to SDL's
+// renderer, and Escape opens the in-game menu all the same: SDL's software
+// renderer draws it over the dimmed game.
+TEST_F(PlayWindow, WithoutOpenGl33EscapeOpensTheMenu) {
+  dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n[Graphics]\nOutputMethod = OpenGL\nWindowScale = 2\n");
+  start(KAVOSET_EXE, {kImage}, {"MESA_GL_VERSION_OVERRIDE=3.0"});
+  ASSERT_TRUE(wait_for("first frame simulated")) << "status " << status_ << "\n" << log();
+  EXPECT_TRUE(has(log(), "[video] Renderer OpenGL could not start (")) << log();
+  auto playing = [](const Picture& p) { return p.count(0, 80, p.w, p.h, magenta) > 100000; };
+  ASSERT_TRUE(playing(shot_until(playing))) << log();
+  press_until("Escape", "in-game menu OPEN", 500);
+  ASSERT_TRUE(has(log(), "in-game menu OPEN")) << log();
+  EXPECT_TRUE(has(log(), "runtime menu: drawing with SDL's software renderer")) << log();
+  // The game dimmed at the corners, the menu's dark panel in the middle with
+  // its light letters.
+  auto dimmed = [](const unsigned char* c) { return c[0] > 60 && c[0] < 200 && c[1] < 20 && c[2] > 60; };
+  auto menu = [&](const Picture& p) {
+    return p.w > 100 && p.h > 100 && dimmed(p.at(3, 3)) && dimmed(p.at(p.w - 4, p.h - 4)) &&
+           p.count(p.w / 4, p.h / 4, 3 * p.w / 4, 3 * p.h / 4, magenta) == 0 &&
+           p.count(0, 0, p.w, p.h, light) > 500;
+  };
+  Picture p = shot_until(menu);
+  EXPECT_TRUE(menu(p)) << "light " << p.count(0, 0, p.w, p.h, light) << "\n" << log();
   EXPECT_EQ(stop(), 0) << log();
 }
 
@@ -191,11 +256,7 @@ TEST_F(PlayWindow, AFailedSlotSaveShowsOnTheDisplay) {
   Picture before = shot_until(playing);
   ASSERT_TRUE(playing(before)) << log();
   EXPECT_EQ(before.count(0, 0, before.w, 60, white), 0) << "nothing on the display yet";
-  const auto until = Clock::now() + std::chrono::seconds(30);
-  while (!has(log(), "Could not save slot 1") && Clock::now() < until && ended() < 0) {
-    press("k");
-    usleep(300 * 1000);
-  }
+  press_until("k", "Could not save slot 1", 300);
   ASSERT_TRUE(has(log(), "Could not save slot 1 to saves/save_01.sav: ")) << log();
   EXPECT_TRUE(has(log(), "File too large")) << log();
   // "Slot 1 NOT saved: too large": 27 letters of 24 pixels.
