@@ -24,3 +24,12 @@ inline std::vector<uint32_t> work_ram_changed_outside(const std::vector<uint8_t>
   }
   return out;
 }
+
+// The offsets outside the stack page where work RAM differs from want (a
+// model of what a routine leaves), at most limit of them.
+inline std::vector<uint32_t> work_ram_differs_from(const std::vector<uint8_t>& want, size_t limit = 8) {
+  std::vector<uint32_t> out;
+  for (uint32_t a = 0; a < 0x20000 && out.size() < limit; a++)
+    if ((a < 0x0100 || a > 0x01FF) && g_ram[a] != want[a]) out.push_back(a);
+  return out;
+}
