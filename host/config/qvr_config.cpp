@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/config/host_commands.h"
@@ -17,6 +18,7 @@
 #include "host/base/util.h"
 #include "launcher/binds/launcher_hotkeys.h"
 #include "launcher/model/launcher_ini_writer.h"
+#include "runtime/base/text_lines.h"
 
 HostConfig g_config;
 
@@ -313,20 +315,19 @@ bool HandleIniConfig(int section, const char* key, char* value) {
 
 // ---- reading ----
 
-static int section_of(const char* header) {
+// The section a well-formed header names ("Graphics" of "[Graphics]").
+static int section_of(std::string_view name) {
   static const struct {
     const char* text;
     int section;
-  } kHeaders[] = {{"[KeyMap]", kCfgSecKeyMap},       {"[Graphics]", kCfgSecGraphics},
-                  {"[Sound]", kCfgSecSound},         {"[General]", kCfgSecGeneral},
-                  {"[Features]", kCfgSecFeatures},   {"[GamepadMap]", kCfgSecGamepadMap},
-                  {"[Netplay]", kCfgSecNetplay},     {"[Controller]", kCfgSecController}};
-  for (const auto& h : kHeaders)
-    if (StringEqualsNoCase(header, h.text)) return h.section;
-  if (StringStartsWithNoCase(header, "[Controller.")) return kCfgSecControllerProfile;
-  if (StringEqualsNoCase(header, "[Video]") || StringEqualsNoCase(header, "[Emulation]")) return kCfgSecVideo;
-  if (StringEqualsNoCase(header, "[Rewind]")) return kCfgSecRewind;
-  if (StringEqualsNoCase(header, "[Diagnostics]")) return kCfgSecDiagnostics;
+  } kNames[] = {{"KeyMap", kCfgSecKeyMap},     {"Graphics", kCfgSecGraphics},     {"Sound", kCfgSecSound},
+                {"General", kCfgSecGeneral},   {"Features", kCfgSecFeatures},     {"GamepadMap", kCfgSecGamepadMap},
+                {"Netplay", kCfgSecNetplay},   {"Controller", kCfgSecController}, {"Video", kCfgSecVideo},
+                {"Emulation", kCfgSecVideo},   {"Rewind", kCfgSecRewind},         {"Diagnostics", kCfgSecDiagnostics}};
+  const std::string text(name);
+  for (const auto& n : kNames)
+    if (StringEqualsNoCase(text.c_str(), n.text)) return n.section;
+  if (StringStartsWithNoCase(text.c_str(), "Controller.")) return kCfgSecControllerProfile;
   return kCfgSecInvalid;
 }
 
@@ -412,10 +413,16 @@ static bool walk_file(const char* path, int depth, const ConfigVisitor& v) {
     ++lineno;
     if (!*line) continue;
     if (line[0] == '[') {
-      section = section_of(line);
-      const char* close = std::strchr(line + 1, ']');
-      section_name.assign(line + 1, close ? (size_t)(close - (line + 1)) : std::strlen(line + 1));
-      if (section == kCfgSecInvalid && !quiet) std::fprintf(stderr, "%s:%d: Invalid .ini section %s\n", path, lineno, line);
+      // "[Graphics" and "[Graphics] more" name no section, as for the
+      // launcher's writer: nothing below them is read or written.
+      std::string_view name;
+      const bool named = text_section_header(line, &name) == TextHeader::kNamed;
+      section = named ? section_of(name) : kCfgSecInvalid;
+      section_name.assign(named ? name : std::string_view());
+      if (section == kCfgSecInvalid) {
+        if (!quiet) std::fprintf(stderr, "%s:%d: Invalid .ini section %s\n", path, lineno, line);
+        else v.visit(v.user, path, lineno, line, nullptr, nullptr);
+      }
       continue;
     }
     if (const char* rest = SkipPrefix(line, "!include ")) {
@@ -440,7 +447,7 @@ static bool walk_file(const char* path, int depth, const ConfigVisitor& v) {
       continue;
     }
     if (quiet) {
-      char* value = section == kCfgSecNone ? nullptr : SplitKeyValue(line);
+      char* value = section == kCfgSecNone || section == kCfgSecInvalid ? nullptr : SplitKeyValue(line);
       if (value) v.visit(v.user, path, lineno, section_name.c_str(), line, value);
       continue;
     }

@@ -63,7 +63,9 @@ bool HandleIniConfig(int section, const char* key, char* value);
 // reader above sees them (comments cut, blanks trimmed), without touching
 // the settings record and without messages: file, line number, the section's
 // name as written between the brackets, key and value. Lines before the
-// first section header are not reported. 0 when the file cannot be read.
+// first section header, and lines under a header the reader refuses, are
+// not reported; each refused header is, once, with the header line in place
+// of the section and null key and value. 0 when the file cannot be read.
 typedef void (*ConfigLineVisit)(void* user, const char* file, int line, const char* section, const char* key,
                                 const char* value);
 int ConfigWalkFile(const char* path, ConfigLineVisit visit, void* user);

@@ -13,9 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/base/player_files.h"
+#include "runtime/base/text_lines.h"
 
 namespace {
 
@@ -34,13 +36,16 @@ const char* after_prefix_ci(const char* text, const char* prefix, size_t n) {
   return text + n;
 }
 
-// A header line's name: the text after "[" up to "]" or the line's end.
-bool header_name(const std::string& line, std::string* name) {
-  const char* s = skip_blanks(line.c_str());
-  if (*s != '[') return false;
-  const char* close = std::strchr(s + 1, ']');
-  name->assign(s + 1, close ? (size_t)(close - (s + 1)) : std::strlen(s + 1));
-  return true;
+// Whether a line is a section header; *name is the section it names, if
+// any. By the game reader's rule "[Graphics" and "[Graphics] more" are
+// headers that name none (*named false), so no key is ever written under a
+// header the game would not read.
+bool header_name(const std::string& line, std::string* name, bool* named) {
+  std::string_view text;
+  const TextHeader h = text_section_header(line, &text);
+  *named = h == TextHeader::kNamed;
+  name->assign(*named ? text : std::string_view());
+  return h != TextHeader::kNone;
 }
 
 bool same_ci(const std::string& a, const char* b, size_t n) {
@@ -211,8 +216,9 @@ int launcher_ini_doc_set(LauncherIniDoc* doc, const char* section, const char* k
 
   size_t header = lines.size();
   std::string name;
+  bool named = false;
   for (size_t i = 0; i < lines.size(); ++i)
-    if (header_name(lines[i], &name) && same_ci(name, section, sn)) {
+    if (header_name(lines[i], &name, &named) && named && same_ci(name, section, sn)) {
       header = i;
       break;
     }
@@ -228,7 +234,7 @@ int launcher_ini_doc_set(LauncherIniDoc* doc, const char* section, const char* k
     return 1;
   }
   size_t end = header + 1;
-  while (end < lines.size() && !header_name(lines[end], &name)) ++end;
+  while (end < lines.size() && !header_name(lines[end], &name, &named)) ++end;
   size_t hit = end;
   for (size_t i = header + 1; i < end && hit == end; ++i) {
     const char* s = skip_blanks(lines[i].c_str());
@@ -254,13 +260,13 @@ void launcher_ini_doc_remove_key(LauncherIniDoc* doc, const char* section, const
   if (!doc || !section || !key) return;
   size_t sn = std::strlen(section), kn = std::strlen(key);
   sync_ends(doc);
-  bool inside = false;
+  bool inside = false, named = false;
   std::string name;
   std::vector<std::string> kept, kept_ends;
   for (size_t i = 0; i < doc->lines.size(); ++i) {
     std::string& line = doc->lines[i];
-    if (header_name(line, &name)) {
-      inside = same_ci(name, section, sn);
+    if (header_name(line, &name, &named)) {
+      inside = named && same_ci(name, section, sn);
     } else if (inside) {
       const char* s = skip_blanks(line.c_str());
       if (*s == '#') s = skip_blanks(s + 1);

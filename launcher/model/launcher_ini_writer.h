@@ -8,7 +8,9 @@
 #include <vector>
 
 // Sets [section] key = value (a null value writes an empty one) in path,
-// creating the file or the section when missing. Refuses (writes nothing) a
+// creating the file or the section when missing. Headers count by the game
+// reader's rule (text_section_header): nothing is written under "[Graphics"
+// or "[Graphics] more", which name no section. Refuses (writes nothing) a
 // section, key or value holding a line break or another control byte (a tab
 // is allowed in the value), and a file that is there but cannot be read.
 // Non-zero when the file was written.

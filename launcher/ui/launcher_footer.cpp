@@ -125,8 +125,8 @@ void play_tooltip(const LauncherModel* m) {
 // Why PLAY did not start the game, between the view's own control and the
 // buttons on the right: at most what the strip holds, all of it on hover.
 void status_note(const LauncherModel* m, const LauncherTheme& t, float left, float right, float top) {
-  if (!m->status_text[0] || right - left < 120) return;
-  const char* text = m->status_text;
+  const char* text = m->status_text[0] ? m->status_text : m->config_note;
+  if (!text[0] || right - left < 120) return;
   ImVec2 size = ImGui::CalcTextSize(text, nullptr, false, right - left);
   float y = top + (size.y < 46 ? (46 - size.y) / 2 : 0);
   ImGui::PushClipRect(ImVec2(left, top), ImVec2(right, top + 46), true);

@@ -45,7 +45,8 @@ const WriteCase kCases[] = {
     {"null value", "[A]\n", "A", "k", nullptr, "[A]\nk = \n"},
     {"other lines stay byte for byte", "; top\n[A]\n  weird line\t\nk=1 # c\n[B]\nk = 1\n", "B", "k", "2",
      "; top\n[A]\n  weird line\t\nk=1 # c\n[B]\nk = 2\n"},
-    {"header without a closing bracket", "[A\nk = 1\n", "A", "k", "2", "[A\nk = 2\n"},
+    {"a header without its closing bracket is none: a real one is added", "[A\nk = 1\n", "A", "k", "2",
+     "[A\nk = 1\n\n[A]\nk = 2\n"},
     {"indented header", "  [A]\nk = 1\n", "A", "k", "2", "  [A]\nk = 2\n"},
     {"a lone CR at the end is kept (its line is not ours)", "[A]\nk = 1\r", "A", "j", "2", "[A]\nk = 1\r\nj = 2\n"},
 };
