@@ -576,6 +576,8 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   // 33-34: window size and renderer.
   int win_w = 0, win_h = 0;
   host_initial_window_size(&win_w, &win_h);
+  // config.ini keeps the renderer the player set, whichever one runs.
+  ConfigKeepPlayerRenderer();
   RendererApply(RendererChoice());
 
   // 35-36: the image and the machine.

@@ -26,12 +26,24 @@ static int s_pad_seats = 2;
 static bool s_rewind_keys;
 static bool s_deadzone_migrated;
 static bool s_player_src_seen[8];
+// The player's renderer while a stand-in runs (see ConfigKeepPlayerRenderer).
+static bool s_renderer_kept;
+static char s_kept_renderer[sizeof g_config.renderer];
+static uint8_t s_kept_output_method;
 
 void ConfigSetPadSeats(int seats) { s_pad_seats = seats < 2 ? 2 : seats > 8 ? 8 : seats; }
 int ConfigPadSeats() { return s_pad_seats; }
 void ConfigEnableRewindKeys() { s_rewind_keys = true; }
 bool ConfigDeadzoneMigrated() { return s_deadzone_migrated; }
 bool ConfigHasPlayerSource(int n) { return n >= 0 && n < 8 && s_player_src_seen[n]; }
+
+void ConfigKeepPlayerRenderer() {
+  std::memcpy(s_kept_renderer, g_config.renderer, sizeof s_kept_renderer);
+  s_kept_renderer[sizeof s_kept_renderer - 1] = 0;
+  s_kept_output_method = g_config.output_method;
+  s_renderer_kept = true;
+}
+void ConfigRendererChosen() { s_renderer_kept = false; }
 
 // ---- values ----
 
@@ -500,6 +512,7 @@ void ParseConfigFile(const char* path) {
   }
   g_config.gamepad_deadzone = 3277;
   s_deadzone_migrated = false;
+  s_renderer_kept = false;
   HostCommandsReset();
   if (!ParseOneConfigFile(path, 0)) {
     if (s_read_failure.empty()) std::fprintf(stderr, "Warning: Unable to read config file %s\n", path);
@@ -565,7 +578,9 @@ static std::vector<KvsRow> build_rows() {
   set_row(rows, "WindowScale", num(c.window_scale ? c.window_scale : 3));
   set_row(rows, "Fullscreen", num(c.fullscreen));
   set_row(rows, "DisplayAspect", c.display_aspect == 1 ? "8:7" : c.display_aspect == 2 ? "1:1" : "4:3");
-  set_row(rows, "OutputMethod", c.output_method == 1 ? "SDL-Software" : c.output_method == 2 ? "OpenGL" : "SDL");
+  const uint8_t method = s_renderer_kept ? s_kept_output_method : c.output_method;
+  const char* renderer = s_renderer_kept ? s_kept_renderer : c.renderer;
+  set_row(rows, "OutputMethod", method == 1 ? "SDL-Software" : method == 2 ? "OpenGL" : "SDL");
   set_row(rows, "LinearFiltering", c.linear_filtering ? "1" : "0");
   set_row(rows, "IntegerScale", c.integer_scale ? "1" : "0");
   set_row(rows, "Shader", c.shader ? c.shader : "");
@@ -577,7 +592,7 @@ static std::vector<KvsRow> build_rows() {
   set_row(rows, "PlayerName", c.player_name);
   set_row(rows, "FrameBlend", c.frame_blend ? "1" : "0");
   set_row(rows, "VSync", c.vsync == 0 ? "0" : c.vsync == 2 ? "adaptive" : "1");
-  set_row(rows, "Renderer", c.renderer[0] ? c.renderer : "auto");
+  set_row(rows, "Renderer", renderer[0] ? renderer : "auto");
   set_row(rows, "RunAhead", num(c.run_ahead));
   set_row(rows, "Volume", num(c.volume));
   set_row(rows, "Enabled", num(c.rewind_enabled));

@@ -70,6 +70,14 @@ typedef void (*ConfigLineVisit)(void* user, const char* file, int line, const ch
                                 const char* value);
 int ConfigWalkFile(const char* path, ConfigLineVisit visit, void* user);
 void WriteConfigFile(const char* path);
+// The renderer the player set (Renderer and OutputMethod as they stand now),
+// which config.ini keeps whatever renderer runs: one that cannot start gives
+// way to another for this run only, and a rewrite of config.ini never saves
+// the stand-in over the player's choice. Start-up keeps it before applying
+// it; ConfigRendererChosen (the player picked a renderer again) lets the
+// running one be written from then on.
+void ConfigKeepPlayerRenderer();
+void ConfigRendererChosen();
 
 bool ConfigDeadzoneMigrated();
 bool ConfigHasPlayerSource(int n);

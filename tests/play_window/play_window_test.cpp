@@ -105,7 +105,10 @@ class PlayWindow : public ::testing::Test {
 // and the display says so.
 TEST_F(PlayWindow, ARendererThatCannotStartFallsBackAndSaysSo) {
   dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n[Graphics]\nRenderer = vulkan\nWindowScale = 3\n");
-  start(KAVOSET_EXE, {kImage});
+  // The menu opens a while after the message was seen, and turns the volume
+  // down (Audio is the third section, Volume its second entry).
+  start(KAVOSET_EXE, {kImage},
+        {"RERIRERIRU_RUNTIME_MENU_SELFTEST=600", "RERIRERIRU_RUNTIME_MENU_SCRIPT=down,down,accept,down,left"});
   ASSERT_TRUE(wait_for("first frame simulated")) << "status " << status_ << "\n" << log();
   if (has(log(), "is not available in this build")) GTEST_SKIP() << "SDL has no Vulkan renderer here";
   if (!has(log(), "could not start")) GTEST_SKIP() << "Vulkan starts on this machine";
@@ -121,6 +124,13 @@ TEST_F(PlayWindow, ARendererThatCannotStartFallsBackAndSaysSo) {
                         << p.count(0, 80, p.w, p.h, magenta) << "\n"
                         << log();
   EXPECT_EQ(p.count(0, 60, p.w, p.h, white), 0) << "the message sits in the top band";
+  // The stand-in is for this run: a change in the in-game menu (the volume,
+  // down by 5) rewrites config.ini with the player's renderer.
+  ASSERT_TRUE(wait_for("in-game menu CLOSED")) << log();
+  const std::string ini = testdir::read_file(dir_.file("config.ini")).value_or("");
+  EXPECT_TRUE(has(ini, "Volume = 95\n")) << ini;
+  EXPECT_TRUE(has(ini, "Renderer = vulkan\n")) << ini;
+  EXPECT_FALSE(has(ini, "Renderer = auto")) << ini;
   EXPECT_EQ(stop(), 0) << log();
 }
 
