@@ -1,5 +1,6 @@
 // The strip under every view: accent rule, the view's own control on the
 // left, and PLAY (or RESUME and QUIT GAME in game) on the right.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -137,7 +138,10 @@ void status_note(const LauncherModel* m, const LauncherTheme& t, float left, flo
   ImGui::PopStyleColor();
   ImGui::PopTextWrapPos();
   ImGui::PopClipRect();
-  if (ImGui::IsMouseHoveringRect(ImVec2(left, top), ImVec2(right, top + 46))) ImGui::SetTooltip("%s", text);
+  // The whole reason on hover, wrapped to the strip's width (at least 40
+  // letters' worth), never one line past the window's edges.
+  if (ImGui::IsMouseHoveringRect(ImVec2(left, top), ImVec2(right, top + 46)))
+    launcher_wrapped_tooltip(text, std::max(right - left, 40 * ImGui::GetFontSize() * 0.5f));
 }
 
 }  // namespace

@@ -187,6 +187,15 @@ int launcher_format(char* out, size_t size, const char* fmt, ...) {
   return (int)std::strlen(out);
 }
 
+void launcher_wrapped_tooltip(const char* text, float wrap) {
+  if (!text || !text[0]) return;
+  ImGui::BeginTooltip();
+  ImGui::PushTextWrapPos(wrap);
+  ImGui::TextUnformatted(text);
+  ImGui::PopTextWrapPos();
+  ImGui::EndTooltip();
+}
+
 int elide_left(const char* text, float max_w, char* out, size_t size) {
   return elide_left_with(text, max_w, out, size, measure_imgui);
 }

@@ -153,12 +153,24 @@ bool RtlSaveLoad(int operation, int slot) {
   std::printf("*** %s %s: %s\n", save ? "Saving" : "Loading", name.c_str(), path.c_str());
   if (s_save_note) s_save_note("savestate %s: %s", save ? "save" : "load", path.c_str());
   if (!save) return RtlLoadSnapshot(path.c_str());
+  return RtlSaveStateAs(path.c_str(), name.c_str(), nullptr);
+}
+
+bool RtlSaveStateAs(const char* path, const char* name, std::string* why) {
   s_last_error.clear();
-  if (RtlSaveSnapshot(path.c_str())) return true;
-  note_failure("Could not save " + name + " to " + path + ": " +
-               (s_last_error.empty() ? std::string("the state could not be built") : s_last_error) +
-               " (the previous file is kept)");
+  if (RtlSaveSnapshot(path)) return true;
+  const std::string reason = s_last_error.empty() ? std::string("the state could not be built") : s_last_error;
+  note_failure(std::string("Could not save ") + name + " to " + path + ": " + reason + " (the previous file is kept)");
+  if (why) *why = reason;
   return false;
+}
+
+const char* RtlSaveFailureWords(const char* reason) {
+  static const int kCauses[] = {ENOSPC, EDQUOT, EFBIG, EROFS, EACCES, EPERM};
+  static const char* const kWords[] = {"disk full", "disk full", "too large", "read-only", "no access", "no access"};
+  for (size_t i = 0; reason && i < sizeof kCauses / sizeof kCauses[0]; ++i)
+    if (std::strstr(reason, std::strerror(kCauses[i]))) return kWords[i];
+  return nullptr;
 }
 
 size_t RtlSramFilePath(char* buf, size_t size) {

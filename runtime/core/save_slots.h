@@ -21,6 +21,15 @@ size_t RtlSaveSlotPath(int slot, char* buf, size_t size);
 std::string rtl_save_slot_path(int slot);
 // 1 = save, anything else = load; the snapshot routine's result.
 bool RtlSaveLoad(int operation, int slot);
+// Saves the running machine into path as a slot save does: a failure is said
+// on standard error with its reason ("Could not save <name> to <path>:
+// <reason> (the previous file is kept)") and kept among the session's
+// failures; why, when given, gets the reason.
+bool RtlSaveStateAs(const char* path, const char* name, std::string* why);
+// A failed save's reason in at most nine letters for the display ("disk
+// full", "too large", "read-only", "no access"), or null when the reason is
+// none of those.
+const char* RtlSaveFailureWords(const char* reason);
 // Each slot save and load leaves a note ("savestate save: <path>") through
 // the sink the program installs (the host's crash-report breadcrumbs); none
 // by default.

@@ -247,35 +247,67 @@ TEST_F(PlayWindow, ScreenshotsAreOpaque) {
   EXPECT_TRUE(has(log(), "Screenshot saved: screenshots/screenshot_")) << log();
 }
 
-// A slot save that fails (here under a file-size limit smaller than a state)
-// says so on the display, not only on standard error.
-TEST_F(PlayWindow, AFailedSlotSaveShowsOnTheDisplay) {
-  dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n[Graphics]\nWindowScale = 3\n[KeyMap]\nSave = K\n");
-  // The limit binds the program (it ignores SIGXFSZ, so writes fail with
-  // EFBIG); the test's own limit is put back at once.
-  struct rlimit keep {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &keep), 0);
-  struct rlimit low {
-    256 * 1024, keep.rlim_max
+// The slot keys say on the display what they did: a save and a load that
+// work ("Slot 1 saved", "Slot 1 loaded"), and a save that fails (here under
+// a file-size limit smaller than a state) with its reason, not only on
+// standard error.
+TEST_F(PlayWindow, SlotKeysSayOnTheDisplayWhatTheyDid) {
+  struct Step {
+    const char* key;
+    const char* mark;  // the log's line once it acted
+    int white;         // the least white pixels of its message in the top band
   };
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
-  start(KAVOSET_E2E_HOST, {kImage});
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &keep), 0);
-  ASSERT_TRUE(wait_for("first frame simulated")) << "status " << status_ << "\n" << log();
+  struct Run {
+    const char* what;
+    bool limited;
+    std::vector<Step> steps;
+  } runs[] = {
+      // "Slot 1 saved": 10 letters of 24 pixels.
+      {"a save and a load", false,
+       {{"k", "savestate save: saves/save_01.sav", 250}, {"l", "savestate load: saves/save_01.sav", 250}}},
+      // "Slot 1 NOT saved: too large": 22 letters.
+      {"a save under a file-size limit", true, {{"k", "Could not save slot 1 to saves/save_01.sav: ", 1000}}},
+  };
   auto playing = [](const Picture& p) { return p.count(0, 80, p.w, p.h, magenta) > 100000; };
-  Picture before = shot_until(playing);
-  ASSERT_TRUE(playing(before)) << log();
-  EXPECT_EQ(before.count(0, 0, before.w, 60, white), 0) << "nothing on the display yet";
-  press_until("k", "Could not save slot 1", 300);
-  ASSERT_TRUE(has(log(), "Could not save slot 1 to saves/save_01.sav: ")) << log();
-  EXPECT_TRUE(has(log(), "File too large")) << log();
-  // "Slot 1 NOT saved: too large": 27 letters of 24 pixels.
-  auto told = [](const Picture& p) { return p.count(0, 0, p.w, 60, white) > 1000; };
-  Picture after = shot_until(told);
-  EXPECT_TRUE(told(after)) << "white " << after.count(0, 0, after.w, 60, white);
-  EXPECT_FALSE(fs::exists(dir_.file("saves/save_01.sav")));
-  // (A stop signal ends the program before the exit's box of failed saves.)
-  EXPECT_GE(stop(), 0) << log();
+  auto clear = [](const Picture& p) { return p.count(0, 0, p.w, 60, white) == 0; };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.what);
+    std::error_code ec;
+    fs::remove_all(dir_.file("saves"), ec);
+    dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n[Graphics]\nWindowScale = 3\n[KeyMap]\nSave = K\nLoad = L\n");
+    // The limit binds the program (it ignores SIGXFSZ, so writes fail with
+    // EFBIG); the test's own limit is put back at once.
+    struct rlimit keep {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &keep), 0);
+    struct rlimit low {
+      256 * 1024, keep.rlim_max
+    };
+    if (run.limited) {
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+    }
+    start(KAVOSET_E2E_HOST, {kImage});
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &keep), 0);
+    ASSERT_TRUE(wait_for("first frame simulated")) << "status " << status_ << "\n" << log();
+    Picture before = shot_until(playing);
+    ASSERT_TRUE(playing(before)) << log();
+    for (const Step& step : run.steps) {
+      SCOPED_TRACE(step.key);
+      ASSERT_TRUE(clear(shot_until(clear))) << "nothing on the display before the key";
+      press_until(step.key, step.mark, 300);
+      ASSERT_TRUE(has(log(), step.mark)) << log();
+      auto told = [&](const Picture& p) { return p.count(0, 0, p.w, 60, white) > step.white; };
+      Picture after = shot_until(told);
+      EXPECT_TRUE(told(after)) << "white " << after.count(0, 0, after.w, 60, white);
+    }
+    if (run.limited) {
+      EXPECT_TRUE(has(log(), "File too large")) << log();
+      EXPECT_FALSE(fs::exists(dir_.file("saves/save_01.sav")));
+    } else {
+      EXPECT_TRUE(fs::exists(dir_.file("saves/save_01.sav")));
+    }
+    // (A stop signal ends the program before the exit's box of failed saves.)
+    EXPECT_GE(stop(), 0) << log();
+  }
 }
 
 // The live children of a process, from /proc.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "services/play/play_core.h"
 #include "runtime/core/beam_frame_driver.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/cpu_state.h"
@@ -556,9 +557,16 @@ TEST_F(Saves, FailedSavesAreReportedAndTheOldFilesKept) {
   EXPECT_FALSE(RtlWriteSram());
   run_frame();
   EXPECT_FALSE(RtlSaveLoad(1, 4));
+  // The save-state browser's save: the same line, and its reason for the panel.
+  std::string why;
+  EXPECT_FALSE(play_core().save_file("saves/save_05.sav", &why));
   testing::internal::GetCapturedStdout();
   std::string err = testing::internal::GetCapturedStderr();
   rtl_sram_fail_at(kSramStepNone);
+  EXPECT_EQ(why.rfind("cannot create saves/save_05.sav.tmp", 0), 0u) << why;
+  EXPECT_NE(err.find("Could not save the state to saves/save_05.sav: cannot create saves/save_05.sav.tmp"),
+            std::string::npos)
+      << err;
   EXPECT_TRUE(RtlSramWriteFailed());
   std::string failures = RtlSaveFailures();
   EXPECT_NE(failures.find("Battery RAM could not be saved: cannot create saves/save.srm.tmp"), std::string::npos)
