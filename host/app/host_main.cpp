@@ -658,7 +658,10 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   if (args.start_paused) g_paused = true;
   if (args.script_path) LoadInputScript(args.script_path);
   if (args.framedump_dir) FrameDump_Init(args.framedump_dir);
-  if (host->rewind) snes_rewind_set_defaults(g_config.rewind_enabled, g_config.rewind_depth, g_config.rewind_interval);
+  // Rewind runs in every title, so its [Rewind] settings apply in every
+  // title; the descriptor's rewind flag only offers them in the launcher and
+  // the in-game menu.
+  snes_rewind_set_defaults(g_config.rewind_enabled, g_config.rewind_depth, g_config.rewind_interval);
   RtlEnableExtendedFrameTiming();
 
   // 49: the loop, then shut-down.

@@ -697,7 +697,12 @@ void WriteConfigFile(const char* path) {
   "# 0..100; VolumeUp / VolumeDown move it in 5% steps and show a bar.\n"                     \
   "Volume = 100\n"                                                                            \
   "\n"                                                                                        \
+  "# Output rate in Hz\n"                                                                     \
   "AudioFreq = 32000\n"                                                                       \
+  "\n"                                                                                        \
+  "# Not used: the output is always stereo, and the device takes one\n"                       \
+  "# emulated frame of sound per block whatever AudioSamples says (the\n"                     \
+  "# value is only shown in the log)\n"                                                       \
   "AudioChannels = 2\n"                                                                       \
   "AudioSamples = 512\n"                                                                      \
   "\n"                                                                                        \

@@ -145,6 +145,34 @@ TEST(EndToEnd, TimedOutUntilExitsWithThree) {
   EXPECT_NE(r.output.find("timed out"), std::string::npos);
 }
 
+// The [Rewind] settings size the ring in a title whose descriptor does not
+// offer rewind in its menus (this test host's, as the collection's): rewind
+// runs there, so its settings apply there.
+TEST(EndToEnd, RewindSettingsShapeTheRingInEveryTitle) {
+  struct Case {
+    const char* rewind;
+    const char* said;  // null: rewind is off and sets up no ring
+  } cases[] = {
+      {"", "[snes_rewind] 60 snapshots every 6 frames (6.0s of history)"},
+      {"[Rewind]\nDepth = 120\nInterval = 3\n", "[snes_rewind] 120 snapshots every 3 frames (6.0s of history)"},
+      {"[Rewind]\nEnabled = 0\nDepth = 120\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rewind);
+    testdir::TempDir dir;
+    fs::path d = dir.path;
+    write_text(d / "config.ini", std::string("[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n") + c.rewind);
+    RunResult r = run_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--config", "config.ini", kImage},
+                              {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=20"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    if (c.said) {
+      EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
+    } else {
+      EXPECT_EQ(r.output.find("[snes_rewind]"), std::string::npos) << r.output;
+    }
+  }
+}
+
 TEST(EndToEnd, BadDescriptorAndArguments) {
   testdir::TempDir dir;
   fs::path d = dir.path;

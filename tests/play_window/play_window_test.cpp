@@ -310,6 +310,27 @@ TEST_F(PlayWindow, SlotKeysSayOnTheDisplayWhatTheyDid) {
   }
 }
 
+// Rewind turned off in config.ini, in a title whose descriptor does not
+// offer rewind in its menus (this test host's, as the collection's): the
+// rewind key opens no filmstrip and says so on the display.
+TEST_F(PlayWindow, TheRewindKeySaysWhenRewindIsOff) {
+  dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n[Graphics]\nWindowScale = 3\n[Rewind]\nEnabled = 0\n");
+  start(KAVOSET_E2E_HOST, {kImage});
+  ASSERT_TRUE(wait_for("first frame simulated")) << "status " << status_ << "\n" << log();
+  auto playing = [](const Picture& p) { return p.count(0, 80, p.w, p.h, magenta) > 100000; };
+  ASSERT_TRUE(playing(shot_until(playing))) << log();
+  usleep(1500 * 1000);  // long enough for a ring that ran to hold snapshots
+  press_until("F12", "rewind asked for, but rewind is off", 300);
+  ASSERT_TRUE(has(log(), "rewind asked for, but rewind is off")) << log();
+  EXPECT_FALSE(has(log(), "rewind filmstrip OPEN")) << log();
+  // "Rewind is off": 11 letters of 24 pixels, over the playing game.
+  auto told = [](const Picture& p) { return p.count(0, 0, p.w, 60, white) > 250; };
+  Picture p = shot_until(told);
+  EXPECT_TRUE(told(p)) << "white " << p.count(0, 0, p.w, 60, white);
+  EXPECT_TRUE(playing(p));
+  EXPECT_EQ(stop(), 0) << log();
+}
+
 // The live children of a process, from /proc.
 std::vector<pid_t> children_of(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
