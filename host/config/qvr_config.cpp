@@ -739,7 +739,8 @@ static std::string default_ini_text(bool state_menu) {
   text += state_menu ? "Load = F1,F2,F3,F4,F5,F6,F11,F12,F9,F10\n"
                      : "Load =      F1,     F2,     F3,     F4,     F5,     F6,     F7,     F8,     F9,     F10\n";
   text += KV_CONFIG_TAIL_SAVE;
-  text += "# Screenshots (OpenGL output) go to screenshots/ in the working folder.\n";
+  text += "# Screenshots need OutputMethod = OpenGL; they go to screenshots/ beside\n";
+  text += "# saves/ (the executable's folder, unless --config names a file).\n";
   text += "Screenshot = PrintScreen\n";
   text += KV_CONFIG_TAIL;
   return text;

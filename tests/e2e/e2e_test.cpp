@@ -180,6 +180,11 @@ TEST(EndToEnd, BadDescriptorAndArguments) {
   EXPECT_EQ(r.status, 2) << r.output;
   RunResult help = run_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--help"}, kHeadless);
   EXPECT_EQ(help.status, 0) << help.output;
+  // A state the player names is loaded and kept.
+  EXPECT_NE(help.output.find("--resume-state <path> load this save state before the first frame;\n"
+                             "                        the file stays"),
+            std::string::npos)
+      << help.output;
   RunResult none =
       run_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--config", "config.ini", "missing.sfc"}, kHeadless);
   EXPECT_EQ(none.status, 1) << none.output;
