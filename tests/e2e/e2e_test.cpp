@@ -623,6 +623,37 @@ TEST(EndToEnd, AnEmptySettingsFileGetsTheDefaults) {
   EXPECT_TRUE(has(slurp(d / "bin/keybinds.ini"), "[player1]\n")) << r.output;
 }
 
+// The first start writes config.ini and keybinds.ini whole: killed the
+// moment either file is there, the start leaves it as a whole run writes it,
+// never cut or empty.
+TEST(EndToEnd, AStartKilledAsItWritesTheFirstSettingsLeavesThemWhole) {
+  const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"};
+  for (const char* name : {"bin/config.ini", "bin/keybinds.ini"}) {
+    SCOPED_TRACE(name);
+    std::string whole;
+    {
+      testdir::TempDir dir;
+      RunResult r = run_program(dir.path, exe_copy(dir, KAVOSET_E2E_HOST), {kImage}, env);
+      ASSERT_EQ(r.status, 0) << r.output;
+      whole = slurp(fs::path(dir.path) / name);
+      ASSERT_FALSE(whole.empty());
+    }
+    int cut = 0;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      testdir::TempDir dir;
+      const fs::path file = fs::path(dir.path) / name;
+      pid_t pid = start_program(dir.path, exe_copy(dir, KAVOSET_E2E_HOST), {kImage}, env);
+      std::error_code ec;
+      while (!fs::exists(file, ec) && waitpid(pid, nullptr, WNOHANG) == 0) {
+      }
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      if (fs::exists(file, ec) && slurp(file) != whole) ++cut;
+    }
+    EXPECT_EQ(cut, 0) << "starts that left " << name << " cut";
+  }
+}
+
 // An image that is missing, a pipe, a device or a folder is the player's
 // error: a message naming it, status 1 at once, and no crash report.
 TEST(EndToEnd, RefusedImagesAreOrdinaryErrors) {
