@@ -653,7 +653,9 @@ void WriteConfigFile(const char* path) {
 
 #define KV_CONFIG_HEAD                                                                        \
   "[General]\n"                                                                               \
-  "# Automatically save state on quit and reload on start\n"                                  \
+  "# Automatically save state on quit and reload on start, in slot 1 (the\n"                  \
+  "# slot F1 loads and Shift+F1 saves). A slot 1 that cannot be loaded (from\n"               \
+  "# a newer build or another image) is kept beside it as a dated .bak first\n"               \
   "Autosave = 0\n"                                                                            \
   "\n"                                                                                        \
   "# Disable the SDL_Delay that happens each frame (slightly better\n"                        \

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <string>
 
+#include "runtime/base/file_replace.h"
 #include "runtime/base/player_files.h"
 
 #include "services/play/netplay.h"
@@ -315,8 +316,7 @@ bool snes_thumb_read(const char* path, uint32_t* pixels) {
 }
 
 bool snes_thumb_write(const char* path, const uint32_t* pixels) {
-  std::FILE* f = path ? CreatePlayerFile(path, nullptr) : nullptr;  // never waits on a pipe in its place
-  if (!f) return false;
+  if (!path) return false;
   static uint8_t raw[kThumbFileBytes];
   std::memcpy(raw, "STHB", 4);
   const uint32_t fields[2] = {(uint32_t)kThumbWidth, (uint32_t)kThumbHeight};
@@ -324,8 +324,9 @@ bool snes_thumb_write(const char* path, const uint32_t* pixels) {
     for (int b = 0; b < 4; ++b) raw[4 + 4 * k + b] = (uint8_t)(fields[k] >> (8 * b));
   for (int i = 0; i < kThumbPixels; ++i)
     for (int b = 0; b < 4; ++b) raw[12 + 4 * i + b] = (uint8_t)(pixels[i] >> (8 * b));
-  bool ok = std::fwrite(raw, 1, sizeof raw, f) == sizeof raw;
-  return std::fclose(f) == 0 && ok;
+  // As the slot is: through a temporary file, so a stop mid-write leaves the
+  // old thumbnail or the new one.
+  return file_replace(path, raw, sizeof raw);
 }
 
 void snes_savestate_menu_set_compose(StateThumbnailFn compose) { s_compose = compose; }

@@ -339,8 +339,11 @@ TEST(EndToEnd, BatteryRamFromBeforeTheRecordStaysTheCollections) {
       EXPECT_EQ(r.status, 0) << r.output;
       return r.output;
     };
+    // The record says what the build decided: the image by its digest, or
+    // without a digest "the collection's".
+    const std::string record = digest ? title_sha + "\n" : "collection\n";
     std::string out = run(title);
-    EXPECT_EQ(slurp(d / "saves/save.srm.image"), title_sha + "\n") << out;
+    EXPECT_EQ(slurp(d / "saves/save.srm.image"), record) << out;
     dir.write("saves/save.srm", progress);
     dir.write("saves/save.srm.bak", before);
     fs::remove(d / "saves/save.srm.image");
@@ -349,7 +352,7 @@ TEST(EndToEnd, BatteryRamFromBeforeTheRecordStaysTheCollections) {
     out = run(other);
     EXPECT_EQ(held(own / "save.srm"), "8192 other bytes") << out;
     if (!digest) {
-      EXPECT_TRUE(has(out, "saves/save.srm has no record of the image that wrote it")) << out;
+      EXPECT_TRUE(has(out, "saves has no record of the image that wrote its files")) << out;
     }
     run(other);
     EXPECT_EQ(held(d / "saves/save.srm"), "the progress");
@@ -365,7 +368,7 @@ TEST(EndToEnd, BatteryRamFromBeforeTheRecordStaysTheCollections) {
       EXPECT_EQ(held(d / "saves/save.srm"), "the progress") << "read and written back by the collection's image";
       EXPECT_EQ(held(d / "saves/save.srm.unrecorded"), "the progress") << out;
       EXPECT_EQ(held(d / "saves/save.srm.bak.unrecorded"), "the previous progress");
-      EXPECT_EQ(slurp(d / "saves/save.srm.image"), title_sha + "\n");
+      EXPECT_EQ(slurp(d / "saves/save.srm.image"), record);
     }
   }
 }
@@ -459,12 +462,12 @@ RunResult finish_within(const fs::path& dir, pid_t pid, int limit_s) {
   return RunResult{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), slurp(dir / "run.log")};
 }
 
-// A file the program writes that cannot be written, a pipe or a folder in its
-// place among them, is refused by name at once and the run goes on (a pipe
-// would otherwise hold it until something reads). Lost progress (battery
-// RAM, the autosave slot) is said on screen and in the exit status, and the
-// previous file stays; a report or a picture dump that cannot be written
-// costs nothing else.
+// A file the program writes that cannot be written, a folder in its place or
+// a pipe where it is written in place, is refused by name at once and the
+// exit goes on (a pipe would otherwise hold it until something reads). Lost
+// progress (battery RAM, the autosave slot) is said on screen and in the exit
+// status, and the previous file stays; a report or a picture dump that cannot
+// be written costs nothing else.
 TEST(EndToEnd, FilesThatCannotBeWrittenAreRefusedAndTheExitGoesOn) {
   const struct {
     const char* place;
@@ -474,14 +477,10 @@ TEST(EndToEnd, FilesThatCannotBeWrittenAreRefusedAndTheExitGoesOn) {
     const char* said;
     const char* env;  // the switch that names the place, when one does
   } cases[] = {
-      {"saves/save.srm.tmp", false, false, 1,
-       "Battery RAM could not be saved: cannot create saves/save.srm.tmp: ", nullptr},
-      {"saves/save.srm.tmp", true, false, 1,
-       "Battery RAM could not be saved: cannot create saves/save.srm.tmp: it is a pipe, not a regular file",
-       nullptr},
-      {"saves/save_01.sav.tmp", true, true, 1,
-       "Could not save slot 1 to saves/save_01.sav: cannot create saves/save_01.sav.tmp: it is a pipe, not a "
-       "regular "
+      {"saves/save.srm", false, false, 1,
+       "Battery RAM could not be saved: cannot write saves/save.srm: it is a folder, not a regular file", nullptr},
+      {"saves/save_01.sav", false, true, 1,
+       "Could not save slot 1 to saves/save_01.sav: cannot write saves/save_01.sav: it is a folder, not a regular "
        "file",
        nullptr},
       {"last_run_report.json", true, false, 0,
@@ -509,9 +508,6 @@ TEST(EndToEnd, FilesThatCannotBeWrittenAreRefusedAndTheExitGoesOn) {
     EXPECT_EQ(r.status, c.status) << r.output;
     EXPECT_TRUE(has(r.output, c.said)) << r.output;
     EXPECT_EQ(has(r.output, "Some progress could not be saved:"), c.status == 1) << r.output;
-    if (c.status == 1 && !c.autosave) {
-      EXPECT_FALSE(fs::exists(d / "saves/save.srm"));
-    }
     EXPECT_TRUE(c.pipe ? fs::is_fifo(d / c.place) : fs::is_directory(d / c.place)) << "left as it was";
   }
 }
@@ -582,8 +578,18 @@ TEST(EndToEnd, WithoutSoundTheGamePlaysSilentAndSaysWhy) {
   }
 }
 
+// A pid no process has: a child that has ended and been reaped.
+pid_t ended_pid() {
+  pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
 // A config.ini rewrite killed with SIGKILL leaves its temporary file; the
-// next start removes it, and config.ini is whole.
+// next start removes it, and config.ini is whole. So it does with what other
+// killed writes left (rom.cfg's, battery RAM's, a thumbnail's; rom.cfg's of
+// earlier builds too), and never with a file a running copy is writing.
 TEST(EndToEnd, AStartRemovesWhatAKilledConfigRewriteLeft) {
   testdir::TempDir dir;
   fs::path d = dir.path;
@@ -610,13 +616,75 @@ TEST(EndToEnd, AStartRemovesWhatAKilledConfigRewriteLeft) {
     left = temporaries() > 0;
   }
   ASSERT_TRUE(left) << "no start was caught inside its rewrite";
+  const std::string dead = std::to_string(ended_pid());
+  const struct {
+    std::string name;
+    bool stays;
+  } leftovers[] = {
+      {"bin/rom.cfg.tmp-" + dead + "-aB3xYz", false},
+      {"bin/rom.cfg.tmp." + dead, false},  // an earlier build's rewrite
+      {"bin/rom.cfg.tmp.1", true},         // its writer runs (pid 1)
+      {"saves/save.srm.tmp-" + dead + "-aB3xYz", false},
+      {"saves/save.srm.bak.tmp-" + dead + "-aB3xYz", false},
+      {"saves/save_01.sav.thumb.tmp-" + dead + "-aB3xYz", false},
+      {"saves/save_02.sav.tmp-1-aB3xYz", true},
+  };
+  for (const auto& l : leftovers) dir.write(l.name, "partial");
   RunResult r = run_program(d, exe, {"--config", "config.ini", kImage},
                             {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"});
   EXPECT_EQ(r.status, 0) << r.output.substr(0, 2000);
   EXPECT_EQ(temporaries(), 0);
+  for (const auto& l : leftovers) EXPECT_EQ(fs::exists(d / l.name), l.stays) << l.name;
   const std::string now = slurp(d / "config.ini");
   EXPECT_TRUE(has(now, "GamepadDeadzone = ")) << now.substr(0, 300);
   EXPECT_TRUE(has(now, "a long comment line that the rewrite keeps as it is\n"));
+}
+
+// An empty config.ini or keybinds.ini (what a cut write of an older build
+// left) holds nothing to keep: a start writes the defaults in its place, as
+// for a missing one.
+TEST(EndToEnd, AnEmptySettingsFileGetsTheDefaults) {
+  testdir::TempDir dir;
+  fs::path d = dir.path;
+  const std::string exe = exe_copy(dir, KAVOSET_E2E_HOST);
+  dir.write("bin/config.ini", "");
+  dir.write("bin/keybinds.ini", "");
+  RunResult r = run_program(d, exe, {kImage},
+                            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(has(slurp(d / "bin/config.ini"), "Autosave = 0\n")) << r.output;
+  EXPECT_TRUE(has(slurp(d / "bin/keybinds.ini"), "[player1]\n")) << r.output;
+}
+
+// The first start writes config.ini and keybinds.ini whole: killed the
+// moment either file is there, the start leaves it as a whole run writes it,
+// never cut or empty.
+TEST(EndToEnd, AStartKilledAsItWritesTheFirstSettingsLeavesThemWhole) {
+  const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"};
+  for (const char* name : {"bin/config.ini", "bin/keybinds.ini"}) {
+    SCOPED_TRACE(name);
+    std::string whole;
+    {
+      testdir::TempDir dir;
+      RunResult r = run_program(dir.path, exe_copy(dir, KAVOSET_E2E_HOST), {kImage}, env);
+      ASSERT_EQ(r.status, 0) << r.output;
+      whole = slurp(fs::path(dir.path) / name);
+      ASSERT_FALSE(whole.empty());
+    }
+    int cut = 0;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      testdir::TempDir dir;
+      const fs::path file = fs::path(dir.path) / name;
+      pid_t pid = start_program(dir.path, exe_copy(dir, KAVOSET_E2E_HOST), {kImage}, env);
+      std::error_code ec;
+      while (!fs::exists(file, ec) && waitpid(pid, nullptr, WNOHANG) == 0) {
+      }
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      if (fs::exists(file, ec) && slurp(file) != whole) ++cut;
+    }
+    EXPECT_EQ(cut, 0) << "starts that left " << name << " cut";
+  }
 }
 
 // An image that is missing, a pipe, a device or a folder is the player's

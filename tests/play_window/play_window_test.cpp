@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/base/sha256.h"
+#include "tests/common/sha256_hex.h"
 #include "tests/common/test_dir.h"
 #include "tests/common/x_window_run.h"
 
@@ -31,13 +31,7 @@ const std::string kSavesImage = std::string(KAVOSET_GUEST_DIR) + "/saves_sram.sf
 
 bool has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
-std::string sha256_hex(const std::string& bytes) {
-  uint8_t d[32];
-  sha256_compute(bytes.data(), bytes.size(), d);
-  char hex[65];
-  for (int i = 0; i < 32; ++i) std::snprintf(hex + 2 * i, 3, "%02x", d[i]);
-  return hex;
-}
+using testdir::sha256_hex;
 
 using Picture = testdir::XPicture;
 
