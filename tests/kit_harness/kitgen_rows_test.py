@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """kitgen against the dispatch rows a window's listing names: a small
 listing of its own per case, assembled with ca65 and ld65 and run through
-`kitgen.py gen`. An interpreter-only routine declared where the table has
-no interpreter row for it, or under the name of another address, fails the
-window with the routine and the address; no unit is written.
+`kitgen.py gen`. A jump-table word that names no row (one inside another
+routine's first instruction) and an interpreter-only routine declared where
+the table has no interpreter row for it, or under the name of another
+address, fail the window with the routine and the address; no unit is
+written.
 
     kitgen_rows_test.py CA65 LD65
 """
@@ -63,6 +65,8 @@ GOOD = {"word": "$8020", "alias": "fn_3E_8030", "at": "$8030", "plan": "interpre
 
 CASES = [
     # (name, what differs from GOOD, error text)
+    ("a table word inside a routine's first instruction", {"word": "$8021"},
+     "fn_3E_8000_M1X1: word 1 of the table $8007 of $8004 is $8021, where the dispatch table has no row"),
     ("an interpreted routine one byte off its row", {"at": "$8031"},
      "fn_3E_8030: declared interpreted at $3E8031, where the dispatch table has no row"),
     ("an interpreted routine at a bare row", {"plan": "bare"},

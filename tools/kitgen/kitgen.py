@@ -536,6 +536,11 @@ class Routine:
         self.baked.append((i.operand, count))
         for k in range(count):
             w = self.lst.byte(i.operand + 2 * k) | self.lst.byte(i.operand + 2 * k + 1) << 8
+            # A word the translation knows is a routine's entry: one that
+            # names no row (inside another routine's code) is no target.
+            if self.lst.row(self.lst.a24(w)) is None:
+                raise GenError(f"{self.name}: word {k} of the table ${i.operand:04X} of ${i.addr:04X} is ${w:04X}, "
+                               "where the dispatch table has no row")
             self.call_target(self.lst.a24(w), kind, m8, x8)
 
     def executed(self):
