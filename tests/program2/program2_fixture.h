@@ -169,6 +169,7 @@ class Prog2 : public ::testing::Test {
     g_memsel = 0;
     routine_proof_clear();
     unwatch();
+    guest_run_budget_end();
   }
   // The counted callees of the image booted last, and their hook.
   static std::vector<std::pair<uint32_t, uint16_t>>& counted() {
