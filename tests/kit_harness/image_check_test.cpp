@@ -328,7 +328,7 @@ TEST_F(ImageCheck, TheInterruptHandlersStayOffAtStartUpWhenTheirBytesDiffer) {
   testdir::ScopedCwd cwd(tmp.path);
   struct SaveRootBack {
     ~SaveRootBack() {
-      RtlSetSaveImage(nullptr, false);
+      RtlSetSaveImage(RtlSaveImage{});
       RtlSetSaveRoot(nullptr);
     }
   } save_root_back;
