@@ -64,7 +64,7 @@ function(kavoset_listing_window w src dispatch routines_var manifest_var)
   endforeach()
   set(man "${gen_dir}/${w}_manifest.cpp")
   add_custom_command(
-    OUTPUT ${cpp} "${man}"
+    OUTPUT ${cpp} "${man}" "${out_dir}/${w}.dbg"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${out_dir}" "${gen_dir}"
     COMMAND ${Python3_EXECUTABLE} "${kitgen}" cfg "${src}" "${out_dir}/${w}.cfg"
     COMMAND ${CA65} --cpu 65816 -g -I "${src_dir}" -I "${inc_dir}" -o "${out_dir}/${w}.o" "${src}"
@@ -91,10 +91,12 @@ function(kavoset_listings lib manifest_lib)
   set(table "${PROJECT_SOURCE_DIR}/generated/dispatch_v2.txt")
   set(routines)
   set(manifests)
+  set(dbgs)
   foreach(w IN LISTS ARGN)
     kavoset_listing_window(${w} "${PROJECT_SOURCE_DIR}/generated/listings/${w}.s" "${table}" cpp man GATE)
     list(APPEND routines ${cpp})
     list(APPEND manifests "${man}")
+    list(APPEND dbgs "${PROJECT_BINARY_DIR}/listings/${w}.dbg")
   endforeach()
   # The harness's index of the windows, and the program's index of their
   # image-check records.
@@ -107,16 +109,17 @@ function(kavoset_listings lib manifest_lib)
     DEPENDS "${kitgen}"
     COMMENT "Indexing the listing windows"
     VERBATIM)
-  # The program's dispatch unit. The table is named from the source root, as
+  # The program's dispatch unit, every row held against what the listings
+  # declare (their debug files). The table is named from the source root, as
   # the unit's first line gives it.
   set(dispatch "${PROJECT_BINARY_DIR}/include/generated/dispatch_v2.cpp")
   file(RELATIVE_PATH table_name "${PROJECT_SOURCE_DIR}" "${table}")
   add_custom_command(
     OUTPUT "${dispatch}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${gen_dir}"
-    COMMAND ${Python3_EXECUTABLE} "${kitgen}" dispatch --table "${table_name}" --out "${dispatch}"
+    COMMAND ${Python3_EXECUTABLE} "${kitgen}" dispatch --table "${table_name}" --out "${dispatch}" --listings ${dbgs}
     WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
-    DEPENDS "${table}" "${kitgen}" "${PROJECT_SOURCE_DIR}/tools/kitgen/dispatch_table.py"
+    DEPENDS "${table}" "${kitgen}" "${PROJECT_SOURCE_DIR}/tools/kitgen/dispatch_table.py" ${dbgs}
     COMMENT "Writing the dispatch table"
     VERBATIM)
   set(ops "${gen_dir}/kitgen_ops.cpp")

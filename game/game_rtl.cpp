@@ -9,6 +9,7 @@
 #include "game/kavo_ui.h"
 #include "runtime/core/beam_frame_driver.h"
 #include "runtime/core/common_rtl.h"
+#include "runtime/core/save_owner.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/interp/interp816.h"
 #include "runtime/core/interp_bridge.h"
@@ -108,7 +109,7 @@ const GameHost kGameHost = [] {
   h.rom_crc32 = KAVOSET_IMAGE_CRC32;
   h.image_id = "kavoset-usa";
   h.version = "0.2.0";
-  h.default_sram_path = "saves/save.srm";
+  h.default_sram_path = kRtlTitleSramPath;
   h.game_info = &kGameInfo;
   h.players = 2;
   h.settings_loader = KavoUiLoad;

@@ -121,6 +121,9 @@ struct KitgenWindow {
   // carry inline.
   const uint32_t* tail_sites;
   uint32_t tail_site_count;
+  // The interpreter-only routines the listing declares (`interpreted`).
+  const uint32_t* interpreted;
+  uint32_t interpreted_count;
 };
 
 extern const KitgenWindow* const kKitgenWindows[];

@@ -61,6 +61,11 @@ uint32_t kit_yield_at(CpuState* cpu, uint16_t addr) {
   return interp_bridge_lle_yield_unwind(cpu, (uint32_t)cpu->PB << 16 | addr);
 }
 
+void kit_watchdog_look(uint16_t addr) {
+  g_watchdog_pc24 = addr ? (uint32_t)g_cpu.PB << 16 | addr : 0;
+  WatchdogCheckClock();
+}
+
 // ---- cycles ------------------------------------------------------------------
 
 namespace {

@@ -409,17 +409,19 @@ KIT_INLINE KitFrame kit_prologue(CpuState* cpu) {
 // Block start: watchdog, deadline test (nothing of the block has run), charge.
 // Returns 0 to go on, else the yield code the body must return.
 // The watchdog's work at a block start, WatchdogCheck in line up to its
-// look at the clock: the memory-refresh charge, then the call count.
-KIT_INLINE void kit_watchdog() {
+// look at the clock: the memory-refresh charge, then the call count. The
+// look notes the block (addr in PB; 0: a block without a resume point).
+[[gnu::noinline, gnu::cold]] void kit_watchdog_look(uint16_t addr);
+KIT_INLINE void kit_watchdog(uint16_t addr = 0) {
   snes_refresh_charge_at(g_cpu.master_cycles);
   if (snes_frame_counter == 0 || !g_watchdog_enabled) return;
   if (++g_watchdog_counter < 10000) [[likely]] return;
-  WatchdogCheckClock();
+  kit_watchdog_look(addr);
 }
 
 KIT_INLINE uint32_t kit_block(KitFrame f, uint16_t addr, uint32_t n) {
   CpuState* cpu = f.cpu;
-  kit_watchdog();
+  kit_watchdog(addr);
   if (kit_deadline_reached(cpu)) [[unlikely]]
     return kit_yield_at(cpu, addr);
   kit_charge(cpu, n);

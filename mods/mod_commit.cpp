@@ -32,6 +32,21 @@ static std::string what_to_do(const Runtime& rt, const Diagnostic& d) {
          "\", id = \"" + d.feature_id + "\", enabled = false)," + remove;
 }
 
+// Why a package's [[target]] rows leave out this program: another game id,
+// or the right one with another image's digest.
+static std::string target_cause(const Runtime& rt, const Package* p) {
+  std::string ids;
+  bool same_game = false;
+  for (const Target& t : p ? p->targets : std::vector<Target>{}) {
+    same_game = same_game || t.game_id == rt.game_id;
+    if (ids.find("\"" + t.game_id + "\"") == std::string::npos) ids += (ids.empty() ? "\"" : ", \"") + t.game_id + "\"";
+  }
+  if (same_game)
+    return "its [[target]] for game_id \"" + rt.game_id + "\" names another image (rom_sha256), not this one";
+  if (ids.empty()) return "it names no [[target]]";
+  return "its [[target]] names game_id " + ids + ", not this program's \"" + rt.game_id + "\"";
+}
+
 // The first finding by name, and how many more there are, and what to do.
 static std::string describe_findings(const Runtime& rt) {
   if (rt.diagnostics.empty()) return "the mod selection is not valid";
@@ -46,9 +61,13 @@ static std::string describe_findings(const Runtime& rt) {
   }
   // The Mods view's words ("Required: select a folder") name a choice that
   // no screen of this title offers.
-  if (d.message == "Required: select a folder") text += "no folder is set";
-  else if (d.message == "Required: select a file") text += "no file is set";
-  else text += d.message;
+  std::string cause = d.message;
+  if (d.subject.rfind("target:", 0) == 0) cause = target_cause(rt, p);
+  else if (d.message == "Required: select a folder") cause = "no folder is set";
+  else if (d.message == "Required: select a file") cause = "no file is set";
+  // What to do follows as a sentence of its own: one full stop between.
+  while (!cause.empty() && cause.back() == '.') cause.pop_back();
+  text += cause;
   if (rt.diagnostics.size() > 1) text += " (and " + std::to_string(rt.diagnostics.size() - 1) + " more)";
   return text + what_to_do(rt, d);
 }

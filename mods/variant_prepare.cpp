@@ -145,7 +145,7 @@ void snes_variant_refresh(const uint8_t* image, uint64_t length) {
 }
 
 int snes_variant_save_root(const VariantSlot* slot, int profile, const char* base, char* buffer, uint32_t capacity) {
-  const char* b = base && *base ? base : "saves";
+  const char* b = base && *base ? base : RtlSavesFolder();
   char folder[96];
   int n;
   if (!slot || (slot->builtin && profile <= 1)) {
@@ -167,7 +167,7 @@ int snes_variant_save_root(const VariantSlot* slot, int profile, const char* bas
 }
 
 int snes_variant_store_last_selection(const char* base, const VariantSlot* slot, int profile) {
-  std::string root = base && *base ? base : "saves";
+  std::string root = base && *base ? base : RtlSavesFolder();
   std::string folder = root + "/variants";
   make_folders(folder.c_str());
   std::FILE* f = CreatePlayerFile((folder + "/last-selection.txt").c_str(), nullptr);
@@ -177,7 +177,7 @@ int snes_variant_store_last_selection(const char* base, const VariantSlot* slot,
 }
 
 int snes_variant_load_last_selection(const char* base, char* id_buffer, uint32_t capacity, int* out_profile) {
-  std::string root = base && *base ? base : "saves";
+  std::string root = base && *base ? base : RtlSavesFolder();
   std::FILE* f = std::fopen((root + "/variants/last-selection.txt").c_str(), "r");
   if (!f) return 0;
   char line[128] = "";
@@ -226,7 +226,7 @@ int snes_variant_prepare(const char* id, int profile, const uint8_t* image, uint
   profile = profile < 1 ? 1 : profile > 3 ? 3 : profile;
   if (!s_base_root[0]) {
     const char* current = RtlSaveRoot();
-    std::snprintf(s_base_root, sizeof s_base_root, "%s", current && *current ? current : "saves");
+    std::snprintf(s_base_root, sizeof s_base_root, "%s", current && *current ? current : RtlSavesFolder());
   }
   char folder[96];
   if (snes_variant_save_root(slot, profile, s_base_root, folder, sizeof folder) < 0) {

@@ -125,11 +125,12 @@ block $F0B6
 block $F0BA
   and #$08
   beq $F11A
-; The guest charges this block 4 cycles, LDX and the two-byte branch to
-; $F0DD; the branch is taken (X = $B4 clears Z) and costs its cycle.
+; The guest charges this block 4 cycles in all: LDX and the two-byte
+; transfer to $F0DD, with no cycle for taking it.
 block $F0BE, 4
   ldx #$B4
-  bne $F0DD
+uncounted_taken $F0C0
+  bra $F0DD
 
 ; $F0C2: X = $48 to $F0DD; else the byte at $07A2 + Y: 5 or more to $F11A;
 ; X = $3C with 1 to $F11A, with 0, 2-4 dp $02 three up and on at $F10C;

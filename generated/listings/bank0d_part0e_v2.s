@@ -79,10 +79,12 @@ block $F04B, 5
 block $F04F, 4
   and #$08
   beq $F0B3
-; The branch is always taken (X = $B4 is negative).
+; The guest charges this block 4 cycles: LDX and the always-taken branch
+; at $F055, with no cycle for taking it.
 block $F053, 4
   ldx #$B4
-  bne $F072
+uncounted_taken $F055
+  bra $F072
 ; The offsets $48 and $3C against the slot's byte at $07A2.
 entry fn_0D_F057, M1X1, jsr, ysel6
 block $F057, 4
@@ -231,7 +233,7 @@ chunk $FF64
 block $FF64, 12
   row_kind $FF78
 block $FF6C, 17
-  row_mirrored $0800, $FF82
+  row_mirrored $0800, $FF82, $FF76
 block $FF78, 15
   row_normal $0800
 block $FF82, 71
@@ -241,7 +243,7 @@ chunk $FFAC
 block $FFAC, 12
   row_kind $FFC0
 block $FFB4, 17
-  row_mirrored $0900, $FFCA
+  row_mirrored $0900, $FFCA, $FFBE
 block $FFC0, 15
   row_normal $0900
 block $FFCA, 71

@@ -24,8 +24,9 @@ static const char kUsageBody[] =
     "  --paused              start paused.\n"
     "  --script <path>       run an input script.\n"
     "  --framedump <dir>     write frames to this directory.\n"
-    "  --resume-state <path> load this save state before the first frame,\n"
-    "                        then delete it (the in-game launcher's restart).\n"
+    "  --resume-state <path> load this save state before the first frame;\n"
+    "                        the file stays (only the in-game launcher's own\n"
+    "                        restart file is removed once loaded).\n"
     "  --help, -h            this message.\n";
 
 void rerireriru_host_args_usage(const char* program, const char* extra) {

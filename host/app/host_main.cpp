@@ -57,6 +57,7 @@
 #include "services/play/play_services.h"
 #include "snes/audio/msu1.h"
 #include "snes/machine/rom_loader.h"
+#include "runtime/base/file_replace.h"
 #include "runtime/base/player_files.h"
 #include "runtime/base/hex_text.h"
 
@@ -151,19 +152,21 @@ static const char* anchor_and_generate_config(const char* default_text) {
       }
     }
   }
-  if (access(config, F_OK) == 0) {
-  } else if (std::FILE* w = CreatePlayerFile(config, nullptr)) {
-    std::fputs(default_text, w);
-    std::fclose(w);
+  // Written whole through a temporary file: a stop mid-write leaves no cut
+  // config.ini. An empty one (what a cut write of an older build left) gets
+  // the defaults it stands for.
+  struct stat st;
+  const bool empty = stat(config, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+  const size_t default_size = std::strlen(default_text);
+  if (access(config, F_OK) == 0 && !empty) {
+  } else if (file_replace(config, default_text, default_size)) {
     if (config == kept) std::printf("[config.ini] Generated %s\n", kept);
     else std::printf("[config.ini] Generated config.ini in the anchored directory\n");
   } else {
     char exe_dir[1024];
     if (rerireriru_exe_dir_path("", exe_dir, sizeof exe_dir)) {
       std::string path = std::string(exe_dir) + "/config.ini";
-      if (std::FILE* w2 = CreatePlayerFile(path.c_str(), nullptr)) {
-        std::fputs(default_text, w2);
-        std::fclose(w2);
+      if (file_replace(path.c_str(), default_text, default_size)) {
         std::printf("[config.ini] Generated %s\n", path.c_str());
         if (chdir(exe_dir) != 0) std::fprintf(stderr, "Warning: could not chdir to %s\n", exe_dir);
       } else {
@@ -386,8 +389,10 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   g_config.integer_scale = true;
   ParseConfigFile(config_file);
   g_active_config_file = config_file;
-  // A rewrite of config.ini that a kill cut short leaves its temporary file.
+  // A rewrite of config.ini or rom.cfg that a kill cut short leaves its
+  // temporary file.
   launcher_file_replace_sweep(config_file);
+  rerireriru_rom_cache_sweep();
   char local_ini[1024] = "config.local.ini";
   if (config_file && !args.config_path) rerireriru_kept_file_path("config.local.ini", local_ini, sizeof local_ini);
   if (access(local_ini, F_OK) == 0) ParseConfigFileOnTop(local_ini);
@@ -475,6 +480,8 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
       lcfg->play_check = host_play_check;
       // The saves row shows the battery RAM of the image selected.
       lcfg->sram_file_for = host_play_sram_file;
+      lcfg->sram_import_for = host_play_sram_import;
+      lcfg->sram_clear_for = host_play_sram_clear;
       int r = trovik_launcher_run_window(g_launcher_title, settings, lcfg, ".", candidate, out, sizeof out);
       host_report_breadcrumb("launcher: action=%d rom=%s", r, out[0] ? out : "(none)");
       if (lcfg->after_close) lcfg->after_close(0);
@@ -548,12 +555,17 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
 
   // 30-32: SDL, controller databases, keyboard binds.
   SDL_SetHint("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");
-  if (!SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) {
+  if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) {
     host_report_breadcrumb("SDL_Init FAILED: %s", SDL_GetError());
     std::printf("Failed to init SDL: %s\n", SDL_GetError());
     std::free(image.bytes);
     return 1;
   }
+  // Sound starts on its own: a machine whose audio SDL cannot start (no
+  // device, an audio driver SDL lacks) plays the game without sound.
+  char no_sound[512] = "";
+  if (g_config.enable_audio && !SDL_InitSubSystem(SDL_INIT_AUDIO))
+    std::snprintf(no_sound, sizeof no_sound, "%s", SDL_GetError());
   {
     const char* base = SDL_GetBasePath();
     std::string db = std::string(base ? base : "") + "assets/gamecontrollerdb.txt";
@@ -571,6 +583,8 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   // 33-34: window size and renderer.
   int win_w = 0, win_h = 0;
   host_initial_window_size(&win_w, &win_h);
+  // config.ini keeps the renderer the player set, whichever one runs.
+  ConfigKeepPlayerRenderer();
   RendererApply(RendererChoice());
 
   // 35-36: the image and the machine.
@@ -609,13 +623,13 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   if (!g_config.enable_audio) {
     host_report_breadcrumb("audio disabled in config");
     RtlSetAudioOutputRate(0);
-  } else if (!host_audio_open(g_config.audio_freq)) {
-    return 1;
+  } else if (no_sound[0] || !host_audio_open(g_config.audio_freq, no_sound, sizeof no_sound)) {
+    host_audio_play_silent(no_sound);
   }
 
   // 42-48: first frame surface, battery RAM, gamepads, autosave, resume, script.
   PreparePpuFrame();
-  mkdir("saves", 0777);
+  RtlEnsureSaveDir();
   RtlReadSram();
   host_selftest_pad_attach();
   OpenAllGamepads();
@@ -638,10 +652,9 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
       host_report_breadcrumb("resume state %s: %s", "loaded", path);
       // Only the host's own resume file is consumed; a state the player named
       // on the command line stays.
-      char own[1100];
-      std::snprintf(own, sizeof own, "%s/resume.sav", RtlSaveRoot());
+      const std::string own = rtl_resume_state_path();
       char a[1024], b[1024];
-      if (rerireriru_abspath(path, a, sizeof a) && rerireriru_abspath(own, b, sizeof b) && !std::strcmp(a, b))
+      if (rerireriru_abspath(path, a, sizeof a) && rerireriru_abspath(own.c_str(), b, sizeof b) && !std::strcmp(a, b))
         std::remove(path);
     } else {
       host_report_breadcrumb("resume state %s: %s", "FAILED to load (kept)", path);
@@ -651,7 +664,10 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   if (args.start_paused) g_paused = true;
   if (args.script_path) LoadInputScript(args.script_path);
   if (args.framedump_dir) FrameDump_Init(args.framedump_dir);
-  if (host->rewind) snes_rewind_set_defaults(g_config.rewind_enabled, g_config.rewind_depth, g_config.rewind_interval);
+  // Rewind runs in every title, so its [Rewind] settings apply in every
+  // title; the descriptor's rewind flag only offers them in the launcher and
+  // the in-game menu.
+  snes_rewind_set_defaults(g_config.rewind_enabled, g_config.rewind_depth, g_config.rewind_interval);
   RtlEnableExtendedFrameTiming();
 
   // 49: the loop, then shut-down.

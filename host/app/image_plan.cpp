@@ -21,13 +21,17 @@ void host_image_sha256(const uint8_t* file, size_t size, uint8_t out[32]) {
 
 void host_image_saves_folder(bool foreign, const uint8_t image_sha256[32], char* out, size_t size) {
   if (!out || !size) return;
-  if (!foreign || !image_sha256) {
-    std::snprintf(out, size, "saves");
-    return;
-  }
-  char hex[65];
-  hex_encode(image_sha256, 32, hex);
-  std::snprintf(out, size, "saves/%s", hex);
+  char hex[65] = "";
+  if (image_sha256) hex_encode(image_sha256, 32, hex);
+  std::snprintf(out, size, "%s", rtl_saves_planned_folder(foreign, hex).c_str());
+}
+
+RtlSaveImage host_image_save_identity(const HostImagePlan& plan) {
+  RtlSaveImage image;
+  image.sha256_hex = plan.sha256_hex;
+  image.collection = plan.collection;
+  image.exact = !plan.check_decides;
+  return image;
 }
 
 HostImagePlan host_image_plan(bool build_has_digest, const uint8_t image_sha256[32],
@@ -98,6 +102,6 @@ bool host_image_plan_apply(HostImagePlan* plan) {
                  plan->saves_folder);
   if (!RtlSetSaveRoot(plan->saves_folder)) return false;
   RtlEnsureSaveDir();
-  RtlSetSaveImage(plan->sha256_hex[0] ? plan->sha256_hex : nullptr, plan->collection);
+  RtlSetSaveImage(host_image_save_identity(*plan));
   return true;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "runtime/core/routine_proof.h"
+#include "runtime/core/save_owner.h"
 
 struct HostImagePlan {
   bool interpreted;       // wholly on the 65816 interpreter, no translated routine
@@ -27,9 +28,14 @@ void host_image_sha256(const uint8_t* file, size_t size, uint8_t out[32]);
 HostImagePlan host_image_plan(bool build_has_digest, const uint8_t image_sha256[32],
                               const uint8_t expected_sha256[32], bool interpret);
 
-// The saves folder of an image: "saves" for the title's own image, else a
-// folder under it named by the image's digest.
+// The saves folder planned for an image (rtl_saves_planned_folder): saves/
+// for the title's own image, else the folder under it named by the image's
+// digest.
 void host_image_saves_folder(bool foreign, const uint8_t image_sha256[32], char* out, size_t size);
+
+// The image as the saves rule sees it: its digest, whether it is the
+// collection's, and whether a digest (not the image check) said so.
+RtlSaveImage host_image_save_identity(const HostImagePlan& plan);
 
 // The image check of the translated program against the loaded cartridge:
 // only the routines whose bytes the image holds stay native. One line on
@@ -46,7 +52,8 @@ bool host_image_holds_program(const uint8_t* file, size_t size);
 // save root; a foreign image gets one line on standard error saying so. In a
 // build without a digest the check (counted silently when interpreted) tells
 // whether this is the collection's image (rtl_image_holds_program). The save
-// root moves on to the image's own folder when "saves" holds another image's
-// battery RAM, or battery RAM without a record and this is not the
-// collection's image (RtlSetSaveImage). False when the save root was refused.
+// root moves on to the image's own folder when the saves rule says so
+// (RtlSetSaveImage): "saves" is another image's, or holds files without a
+// record and this is not the collection's image. False when the save root
+// was refused.
 bool host_image_plan_apply(HostImagePlan* plan);

@@ -7,6 +7,7 @@
 
 #include "host/base/host_globals.h"
 #include "mods/mod_runtime_host.h"
+#include "runtime/base/hex_text.h"
 #include "runtime/base/player_files.h"
 #include "runtime/base/rom_image.h"
 #include "runtime/core/save_slots.h"
@@ -42,21 +43,70 @@ bool host_play_read_image(const char* path, bool interpret, HostPlayImage* out, 
   return true;
 }
 
-int32_t host_play_sram_file(const char* path, char* out, uint32_t size, uint32_t* sram_bytes) {
+// The image at path as the saves rule sees it, and the battery-RAM file it
+// reads and writes. No path: the collection's image, whose file is known
+// only where no other image's record stands in saves/ (or, with a digest in
+// the build, by that digest). False when there is no such file.
+static bool saves_of(const char* path, RtlSaveImage* who, std::string* file, uint32_t* sram_bytes) {
+  *who = RtlSaveImage{};
+  *sram_bytes = 0;
+  std::string root = RtlSavesFolder();
+  if (!path || !path[0]) {
+    who->collection = true;
+    who->exact = g_rom_identity_ok != 0;
+    if (who->exact) {
+      char hex[65];
+      hex_encode(g_rom_sha256, 32, hex);
+      who->sha256_hex = hex;
+      root = rtl_save_folder_for(root, *who);
+    } else if (rtl_save_folder_owner(root, nullptr) != RtlSaveOwner::kNone &&
+               rtl_save_folder_owner(root, nullptr) != RtlSaveOwner::kCollection) {
+      return false;
+    }
+    *file = RtlSramPathIn(root, 0);
+    return true;
+  }
   HostPlayImage image;
   char why[640];
-  if (!out || !size || !host_play_read_image(path, false, &image, why, sizeof why)) return 0;
+  if (!host_play_read_image(path, false, &image, why, sizeof why)) return false;
   // The collection's image, as start-up would find it.
-  const bool collection = image.plan.check_decides
-                              ? host_image_holds_program(reinterpret_cast<const uint8_t*>(image.bytes), image.size)
-                              : image.plan.collection;
+  if (image.plan.check_decides)
+    image.plan.collection = host_image_holds_program(reinterpret_cast<const uint8_t*>(image.bytes), image.size);
   std::free(image.bytes);
-  const std::string root = RtlSaveRootForImage(image.plan.saves_folder, image.plan.sha256_hex, collection);
-  const std::string file = RtlSramPathIn(root, image.sram_bytes);
-  if (file.size() + 1 > size) return 0;
+  *who = host_image_save_identity(image.plan);
+  *sram_bytes = image.sram_bytes;
+  *file = RtlSramPathIn(rtl_save_folder_for(image.plan.saves_folder, *who), image.sram_bytes);
+  return true;
+}
+
+int32_t host_play_sram_file(const char* path, char* out, uint32_t size, uint32_t* sram_bytes) {
+  RtlSaveImage who;
+  std::string file;
+  uint32_t bytes = 0;
+  if (!out || !size || !saves_of(path, &who, &file, &bytes) || file.size() + 1 > size) return 0;
   std::memcpy(out, file.c_str(), file.size() + 1);
-  if (sram_bytes) *sram_bytes = image.sram_bytes;
+  if (sram_bytes) *sram_bytes = bytes;
   return 1;
+}
+
+int32_t host_play_sram_import(const char* path, const char* from) {
+  RtlSaveImage who;
+  std::string file, why;
+  uint32_t bytes = 0;
+  if (!saves_of(path, &who, &file, &bytes)) return 0;
+  if (RtlImportSram(file, &who, bytes, from, &why)) return 1;
+  std::fprintf(stderr, "[saves] cannot import %s as %s: %s\n", from ? from : "", file.c_str(), why.c_str());
+  return 0;
+}
+
+int32_t host_play_sram_clear(const char* path) {
+  RtlSaveImage who;
+  std::string file, why;
+  uint32_t bytes = 0;
+  if (!saves_of(path, &who, &file, &bytes)) return 0;
+  if (RtlClearSram(file, &why)) return 1;
+  std::fprintf(stderr, "[saves] cannot clear %s: %s\n", file.c_str(), why.c_str());
+  return 0;
 }
 
 bool host_play_commit_mods(const HostImagePlan& plan, const char* path, char* why, size_t size) {

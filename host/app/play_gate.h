@@ -28,8 +28,13 @@ bool host_play_commit_mods(const HostImagePlan& plan, const char* path, char* wh
 
 // The launcher's saves row: the battery-RAM file the image at path reads and
 // writes, by the runtime's rule for its saves folder, and its size; 0 when
-// the image cannot be read.
+// the image cannot be read. An empty path asks for the collection's.
 int32_t host_play_sram_file(const char* path, char* out, uint32_t size, uint32_t* sram_bytes);
+// The row's Import and Clear on that file (RtlImportSram, RtlClearSram): an
+// import makes the folder the image's as the game's own writes do. 1 done,
+// 0 refused (the reason on standard error, the files as they were).
+int32_t host_play_sram_import(const char* path, const char* from);
+int32_t host_play_sram_clear(const char* path);
 
 // Both, for the launcher's PLAY (the image is not kept): 1 to play, 0 with
 // the cause in why.

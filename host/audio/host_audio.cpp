@@ -1,6 +1,7 @@
 #include "host/audio/host_audio.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "host/base/host_report.h"
 #include "host/config/qvr_config.h"
 #include "runtime/core/rtl_apu.h"
+#include "services/overlay/osd.h"
 #include "services/play/play_services.h"
 #include "snes/audio/audio_trace.h"
 
@@ -124,7 +126,7 @@ void HandleVolumeAdjustment(int direction) {
   snes_osd_note_volume(g_config.volume);
 }
 
-bool host_audio_open(int freq) {
+bool host_audio_open(int freq, char* why, size_t why_size) {
   int count = 0;
   SDL_AudioDeviceID* devs = SDL_GetAudioPlaybackDevices(&count);
   host_report_breadcrumb("audio outputs: %d device(s)", count);
@@ -136,8 +138,8 @@ bool host_audio_open(int freq) {
   SDL_AudioSpec want{SDL_AUDIO_S16LE, 2, freq};
   g_audio_stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &want, AudioStreamCallback, nullptr);
   if (!g_audio_stream) {
-    host_report_breadcrumb("audio device open FAILED: %s", SDL_GetError());
-    std::printf("Failed to open audio device: %s\n", SDL_GetError());
+    std::snprintf(why, why_size, "%s", SDL_GetError());
+    host_report_breadcrumb("audio device open FAILED: %s", why);
     return false;
   }
   g_audio_device = SDL_GetAudioStreamDevice(g_audio_stream);
@@ -152,6 +154,19 @@ bool host_audio_open(int freq) {
   host_report_breadcrumb("audio device opened: freq=%d (want %d) ch=%d samples=%d frames_per_block=%d", have.freq,
                          freq, (int)g_audio_channels, sample_frames, (int)g_frames_per_block);
   return true;
+}
+
+void host_audio_play_silent(const char* why) {
+  if (!why || !*why) why = "no audio output";
+  // As with EnableAudio = 0: no stream, no device, nothing holds the guest
+  // back; the setting itself stays the player's.
+  g_audio_stream = nullptr;
+  g_audio_device = 0;
+  RtlSetAudioOutputRate(0);
+  std::fprintf(stderr, "[audio] No sound: %s; the game plays without sound\n", why);
+  char text[600];
+  std::snprintf(text, sizeof text, "No sound: %s", why);
+  snes_osd_push_wrapped(text, kAudioNoticeMs);
 }
 
 void host_audio_close() {

@@ -4,6 +4,7 @@
 
 #include <SDL3/SDL.h>
 
+#include <cstddef>
 #include <cstdint>
 
 extern SDL_AudioStream* g_audio_stream;
@@ -36,6 +37,12 @@ bool host_audio_produce(uint8_t* out, int bytes);
 void SDLCALL AudioStreamCallback(void* user, SDL_AudioStream* stream, int additional, int total);
 void AudioFlush();
 void HandleVolumeAdjustment(int direction);
-// Opens the default playback device (start-up); false after reporting.
-bool host_audio_open(int freq);
+// Opens the default playback device (start-up); false with SDL's reason in
+// why.
+bool host_audio_open(int freq, char* why, size_t why_size);
+// No sound this run (SDL's audio or its device did not start, for `why`): the
+// game plays silent, as with EnableAudio = 0, and the display and standard
+// error say why.
+void host_audio_play_silent(const char* why);
+constexpr int kAudioNoticeMs = 6000;
 void host_audio_close();

@@ -29,6 +29,39 @@ bool host_dialogs_headless() {
   return !(x && *x) && !(w && *w);
 }
 
+std::string host_box_wrap(const char* text, size_t columns) {
+  std::string out;
+  const char* p = text ? text : "";
+  if (columns < 1) columns = 1;
+  while (*p) {
+    const char* nl = std::strchr(p, '\n');
+    size_t n = nl ? (size_t)(nl - p) : std::strlen(p);
+    // One line of the text, broken at spaces into lines of at most columns.
+    while (n > columns) {
+      size_t cut = columns;
+      while (cut > 0 && p[cut] != ' ') --cut;
+      if (cut == 0) {  // one word longer than the line: to its end
+        cut = columns;
+        while (cut < n && p[cut] != ' ') ++cut;
+        if (cut == n) break;
+      }
+      size_t skip = cut;
+      while (skip < n && p[skip] == ' ') ++skip;
+      out.append(p, cut);
+      if (skip < n) out += '\n';
+      p += skip;
+      n -= skip;
+    }
+    out.append(p, n);
+    p += n;
+    if (*p == '\n') {
+      out += '\n';
+      ++p;
+    }
+  }
+  return out;
+}
+
 void host_message_box(HostBoxKind kind, const char* title, const char* text) {
   if (!title) title = "";
   if (!text) text = "";
@@ -45,7 +78,8 @@ void host_message_box(HostBoxKind kind, const char* title, const char* text) {
                               : kind == kHostBoxWarning ? SDL_MESSAGEBOX_WARNING
                                                         : SDL_MESSAGEBOX_INFORMATION;
   host_platform_modal(true);
-  bool shown = SDL_ShowSimpleMessageBox(flags, title, text, nullptr);
+  const std::string lines = host_box_wrap(text, kHostBoxColumns);
+  bool shown = SDL_ShowSimpleMessageBox(flags, title, lines.c_str(), nullptr);
   host_platform_modal(false);
   if (!shown) std::fprintf(stderr, "[%s] %s\n", *title ? title : "message", text);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 enum HostBoxKind { kHostBoxError, kHostBoxWarning, kHostBoxInfo };
 
@@ -14,8 +15,16 @@ struct HostFileFilter {
 
 bool host_dialogs_headless();
 
-// Shows a modal box with an OK button; no owner window.
+// Shows a modal box with an OK button; no owner window. The box's text is
+// wrapped (host_box_wrap): the system's box draws each line whole, however
+// long.
 void host_message_box(HostBoxKind kind, const char* title, const char* text);
+
+// The text with each line longer than columns broken at its last space
+// before the limit (a word longer than the line stays whole); line breaks
+// already there are kept.
+std::string host_box_wrap(const char* text, size_t columns);
+constexpr size_t kHostBoxColumns = 72;
 
 // Open-file dialog; true with the chosen path in out (emptied first).
 bool host_open_file_dialog(const char* title, const HostFileFilter* filters, int filter_count, char* out,

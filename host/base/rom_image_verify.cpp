@@ -1,5 +1,8 @@
 #include "host/base/rom_image_verify.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 #include "runtime/base/sha256.h"
 #include "host/base/util.h"
 #include "runtime/base/rom_image.h"
+#include "runtime/base/file_replace.h"
 #include "runtime/base/player_files.h"
 #include "runtime/base/hex_text.h"
 #include "runtime/base/text_lines.h"
@@ -70,26 +74,44 @@ static bool file_holds(const char* path, const std::string& text) {
 }
 
 // The image's absolute path (the next start may run from another folder),
-// written beside rom.cfg and renamed over it, so a crash never leaves half a
-// line behind. A rom.cfg that already says so is left alone (no write and
-// disk flush at every start).
+// written through a temporary file of its own and renamed over rom.cfg
+// (file_replace), so a crash never leaves half a line behind. A rom.cfg that
+// already says so is left alone (no write and disk flush at every start).
 bool rerireriru_rom_cache_write(const char* path) {
   if (!path || !*path) return false;
-  char cfg[512], absolute[1024], tmp[600];
+  char cfg[512], absolute[1024];
   cache_path(cfg, sizeof cfg);
   if (!rerireriru_abspath(path, absolute, sizeof absolute)) return false;
-  if (file_holds(cfg, std::string(absolute) + "\n")) return true;
-  int n = std::snprintf(tmp, sizeof tmp, "%s.tmp.%ld", cfg, (long)getpid());
-  if (n < 0 || (size_t)n >= sizeof tmp) return false;
-  FILE* f = CreatePlayerFile(tmp, nullptr);
-  if (!f) return false;
-  bool ok = std::fprintf(f, "%s\n", absolute) > 0;
-  ok = std::fflush(f) == 0 && ok;
-  ok = fsync(fileno(f)) == 0 && ok;
-  ok = (std::fclose(f) == 0) && ok;
-  if (ok && std::rename(tmp, cfg) == 0) return true;
-  std::remove(tmp);
-  return false;
+  const std::string line = std::string(absolute) + "\n";
+  if (file_holds(cfg, line)) return true;
+  return file_replace(cfg, line.data(), line.size());
+}
+
+int rerireriru_rom_cache_sweep() {
+  char cfg[512];
+  cache_path(cfg, sizeof cfg);
+  int removed = file_replace_sweep(cfg);
+  // Earlier builds wrote "rom.cfg.tmp.<pid>": one whose writer has ended is
+  // what a kill left.
+  const std::string target = cfg;
+  const size_t slash = target.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash ? slash : 1);
+  const std::string mark = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".tmp.";
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const char* n = e->d_name;
+      if (std::strncmp(n, mark.c_str(), mark.size()) != 0) continue;
+      char* end = nullptr;
+      const long pid = std::strtol(n + mark.size(), &end, 10);
+      if (end == n + mark.size() || *end || pid <= 0 || pid == (long)getpid()) continue;
+      if (kill((pid_t)pid, 0) == 0 || errno == EPERM) continue;
+      struct stat st;
+      if (fstatat(dirfd(d), n, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && unlinkat(dirfd(d), n, 0) == 0)
+        ++removed;
+    }
+    closedir(d);
+  }
+  return removed;
 }
 
 bool rerireriru_rom_is_readable(const char* path) {

@@ -14,6 +14,9 @@ int rerireriru_launcher_resolve_rom_sha256_multi(int argc, char** argv, char* ou
 
 bool rerireriru_rom_cache_read(char* buf, size_t size);
 bool rerireriru_rom_cache_write(const char* path);
+// Removes the temporary files that killed rewrites of rom.cfg left (never
+// one a running copy is writing); returns how many went.
+int rerireriru_rom_cache_sweep();
 // Where rom.cfg is kept: beside the executable, or in the settings folder of
 // a read-only install (the launcher is handed the same file).
 void rerireriru_rom_cache_file(char* buf, size_t size);

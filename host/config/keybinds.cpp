@@ -1,6 +1,7 @@
 #include "host/config/keybinds.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -96,24 +97,32 @@ static const char kHeader[] =
     "# Keyboard. With two players on the keyboard, rebind one of them.\n"
     "\n";
 
+// The whole file replaces the old one through a temporary file, so a stop
+// mid-write never leaves a cut or empty keybinds.ini.
 static bool write_file(const char* path) {
-  FILE* f = CreatePlayerFile(path, nullptr);  // never waits on a pipe in its place
-  if (!f) return false;
-  std::fputs(kHeader, f);
+  std::string text = kHeader;
   for (int p = 0; p < kKeybindPlayers; ++p) {
     bool any = false;
     for (int i = 0; i < kKeybindButtons; ++i) any |= s_binds[p][i] != 0;
     if (p >= 2 && !s_extra_named[p] && !any) continue;
-    char name[16];
-    std::snprintf(name, sizeof name, "player%d", p + 1);
-    std::fprintf(f, "[%s]\n", name);
+    char line[96];
+    std::snprintf(line, sizeof line, "[player%d]\n", p + 1);
+    text += line;
     for (int i = 0; i < kKeybindButtons; ++i) {
       const char* key = s_binds[p][i] ? SDL_GetScancodeName((SDL_Scancode)s_binds[p][i]) : "";
-      std::fprintf(f, "%-7s = %s\n", s_buttons[i], (key && *key) ? key : "None");
+      std::snprintf(line, sizeof line, "%-7s = %s\n", s_buttons[i], (key && *key) ? key : "None");
+      text += line;
     }
-    std::fputc('\n', f);
+    text += '\n';
   }
-  return std::fclose(f) == 0;
+  return launcher_file_replace(path, text.data(), text.size());
+}
+
+static bool file_is_empty(const char* path) {
+  size_t n = 1;
+  char* text = ReadPlayerFile(path, 1, &n, nullptr);
+  std::free(text);
+  return text && n == 0;
 }
 
 void keybinds_init_at(const char* ini_path) {
@@ -121,9 +130,12 @@ void keybinds_init_at(const char* ini_path) {
   launcher_file_replace_sweep(s_ini_path);  // the launcher rewrites it through a temporary file
   reset_all();
   bool exists = false;
-  if (read_file(s_ini_path, &exists)) {
+  // An empty file holds no binds to keep: what a cut write of an older build
+  // left. It gets the defaults, as a missing one does.
+  const bool empty = PlayerFileIsRegular(s_ini_path, nullptr) && file_is_empty(s_ini_path);
+  if (!empty && read_file(s_ini_path, &exists)) {
     std::printf("[Keybinds] Loaded %s\n", s_ini_path);
-  } else if (!exists && write_file(s_ini_path)) {
+  } else if ((empty || !exists) && write_file(s_ini_path)) {
     std::printf("[Keybinds] Wrote %s\n", s_ini_path);
   }
 }

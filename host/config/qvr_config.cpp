@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/config/host_commands.h"
@@ -17,6 +18,7 @@
 #include "host/base/util.h"
 #include "launcher/binds/launcher_hotkeys.h"
 #include "launcher/model/launcher_ini_writer.h"
+#include "runtime/base/text_lines.h"
 
 HostConfig g_config;
 
@@ -24,12 +26,24 @@ static int s_pad_seats = 2;
 static bool s_rewind_keys;
 static bool s_deadzone_migrated;
 static bool s_player_src_seen[8];
+// The player's renderer while a stand-in runs (see ConfigKeepPlayerRenderer).
+static bool s_renderer_kept;
+static char s_kept_renderer[sizeof g_config.renderer];
+static uint8_t s_kept_output_method;
 
 void ConfigSetPadSeats(int seats) { s_pad_seats = seats < 2 ? 2 : seats > 8 ? 8 : seats; }
 int ConfigPadSeats() { return s_pad_seats; }
 void ConfigEnableRewindKeys() { s_rewind_keys = true; }
 bool ConfigDeadzoneMigrated() { return s_deadzone_migrated; }
 bool ConfigHasPlayerSource(int n) { return n >= 0 && n < 8 && s_player_src_seen[n]; }
+
+void ConfigKeepPlayerRenderer() {
+  std::memcpy(s_kept_renderer, g_config.renderer, sizeof s_kept_renderer);
+  s_kept_renderer[sizeof s_kept_renderer - 1] = 0;
+  s_kept_output_method = g_config.output_method;
+  s_renderer_kept = true;
+}
+void ConfigRendererChosen() { s_renderer_kept = false; }
 
 // ---- values ----
 
@@ -313,20 +327,19 @@ bool HandleIniConfig(int section, const char* key, char* value) {
 
 // ---- reading ----
 
-static int section_of(const char* header) {
+// The section a well-formed header names ("Graphics" of "[Graphics]").
+static int section_of(std::string_view name) {
   static const struct {
     const char* text;
     int section;
-  } kHeaders[] = {{"[KeyMap]", kCfgSecKeyMap},       {"[Graphics]", kCfgSecGraphics},
-                  {"[Sound]", kCfgSecSound},         {"[General]", kCfgSecGeneral},
-                  {"[Features]", kCfgSecFeatures},   {"[GamepadMap]", kCfgSecGamepadMap},
-                  {"[Netplay]", kCfgSecNetplay},     {"[Controller]", kCfgSecController}};
-  for (const auto& h : kHeaders)
-    if (StringEqualsNoCase(header, h.text)) return h.section;
-  if (StringStartsWithNoCase(header, "[Controller.")) return kCfgSecControllerProfile;
-  if (StringEqualsNoCase(header, "[Video]") || StringEqualsNoCase(header, "[Emulation]")) return kCfgSecVideo;
-  if (StringEqualsNoCase(header, "[Rewind]")) return kCfgSecRewind;
-  if (StringEqualsNoCase(header, "[Diagnostics]")) return kCfgSecDiagnostics;
+  } kNames[] = {{"KeyMap", kCfgSecKeyMap},     {"Graphics", kCfgSecGraphics},     {"Sound", kCfgSecSound},
+                {"General", kCfgSecGeneral},   {"Features", kCfgSecFeatures},     {"GamepadMap", kCfgSecGamepadMap},
+                {"Netplay", kCfgSecNetplay},   {"Controller", kCfgSecController}, {"Video", kCfgSecVideo},
+                {"Emulation", kCfgSecVideo},   {"Rewind", kCfgSecRewind},         {"Diagnostics", kCfgSecDiagnostics}};
+  const std::string text(name);
+  for (const auto& n : kNames)
+    if (StringEqualsNoCase(text.c_str(), n.text)) return n.section;
+  if (StringStartsWithNoCase(text.c_str(), "Controller.")) return kCfgSecControllerProfile;
   return kCfgSecInvalid;
 }
 
@@ -412,10 +425,16 @@ static bool walk_file(const char* path, int depth, const ConfigVisitor& v) {
     ++lineno;
     if (!*line) continue;
     if (line[0] == '[') {
-      section = section_of(line);
-      const char* close = std::strchr(line + 1, ']');
-      section_name.assign(line + 1, close ? (size_t)(close - (line + 1)) : std::strlen(line + 1));
-      if (section == kCfgSecInvalid && !quiet) std::fprintf(stderr, "%s:%d: Invalid .ini section %s\n", path, lineno, line);
+      // "[Graphics" and "[Graphics] more" name no section, as for the
+      // launcher's writer: nothing below them is read or written.
+      std::string_view name;
+      const bool named = text_section_header(line, &name) == TextHeader::kNamed;
+      section = named ? section_of(name) : kCfgSecInvalid;
+      section_name.assign(named ? name : std::string_view());
+      if (section == kCfgSecInvalid) {
+        if (!quiet) std::fprintf(stderr, "%s:%d: Invalid .ini section %s\n", path, lineno, line);
+        else v.visit(v.user, path, lineno, line, nullptr, nullptr);
+      }
       continue;
     }
     if (const char* rest = SkipPrefix(line, "!include ")) {
@@ -440,7 +459,7 @@ static bool walk_file(const char* path, int depth, const ConfigVisitor& v) {
       continue;
     }
     if (quiet) {
-      char* value = section == kCfgSecNone ? nullptr : SplitKeyValue(line);
+      char* value = section == kCfgSecNone || section == kCfgSecInvalid ? nullptr : SplitKeyValue(line);
       if (value) v.visit(v.user, path, lineno, section_name.c_str(), line, value);
       continue;
     }
@@ -493,6 +512,7 @@ void ParseConfigFile(const char* path) {
   }
   g_config.gamepad_deadzone = 3277;
   s_deadzone_migrated = false;
+  s_renderer_kept = false;
   HostCommandsReset();
   if (!ParseOneConfigFile(path, 0)) {
     if (s_read_failure.empty()) std::fprintf(stderr, "Warning: Unable to read config file %s\n", path);
@@ -558,7 +578,9 @@ static std::vector<KvsRow> build_rows() {
   set_row(rows, "WindowScale", num(c.window_scale ? c.window_scale : 3));
   set_row(rows, "Fullscreen", num(c.fullscreen));
   set_row(rows, "DisplayAspect", c.display_aspect == 1 ? "8:7" : c.display_aspect == 2 ? "1:1" : "4:3");
-  set_row(rows, "OutputMethod", c.output_method == 1 ? "SDL-Software" : c.output_method == 2 ? "OpenGL" : "SDL");
+  const uint8_t method = s_renderer_kept ? s_kept_output_method : c.output_method;
+  const char* renderer = s_renderer_kept ? s_kept_renderer : c.renderer;
+  set_row(rows, "OutputMethod", method == 1 ? "SDL-Software" : method == 2 ? "OpenGL" : "SDL");
   set_row(rows, "LinearFiltering", c.linear_filtering ? "1" : "0");
   set_row(rows, "IntegerScale", c.integer_scale ? "1" : "0");
   set_row(rows, "Shader", c.shader ? c.shader : "");
@@ -570,7 +592,7 @@ static std::vector<KvsRow> build_rows() {
   set_row(rows, "PlayerName", c.player_name);
   set_row(rows, "FrameBlend", c.frame_blend ? "1" : "0");
   set_row(rows, "VSync", c.vsync == 0 ? "0" : c.vsync == 2 ? "adaptive" : "1");
-  set_row(rows, "Renderer", c.renderer[0] ? c.renderer : "auto");
+  set_row(rows, "Renderer", renderer[0] ? renderer : "auto");
   set_row(rows, "RunAhead", num(c.run_ahead));
   set_row(rows, "Volume", num(c.volume));
   set_row(rows, "Enabled", num(c.rewind_enabled));
@@ -631,7 +653,9 @@ void WriteConfigFile(const char* path) {
 
 #define KV_CONFIG_HEAD                                                                        \
   "[General]\n"                                                                               \
-  "# Automatically save state on quit and reload on start\n"                                  \
+  "# Automatically save state on quit and reload on start, in slot 1 (the\n"                  \
+  "# slot F1 loads and Shift+F1 saves). A slot 1 that cannot be loaded (from\n"               \
+  "# a newer build or another image) is kept beside it as a dated .bak first\n"               \
   "Autosave = 0\n"                                                                            \
   "\n"                                                                                        \
   "# Disable the SDL_Delay that happens each frame (slightly better\n"                        \
@@ -675,7 +699,12 @@ void WriteConfigFile(const char* path) {
   "# 0..100; VolumeUp / VolumeDown move it in 5% steps and show a bar.\n"                     \
   "Volume = 100\n"                                                                            \
   "\n"                                                                                        \
+  "# Output rate in Hz\n"                                                                     \
   "AudioFreq = 32000\n"                                                                       \
+  "\n"                                                                                        \
+  "# Not used: the output is always stereo, and the device takes one\n"                       \
+  "# emulated frame of sound per block whatever AudioSamples says (the\n"                     \
+  "# value is only shown in the log)\n"                                                       \
   "AudioChannels = 2\n"                                                                       \
   "AudioSamples = 512\n"                                                                      \
   "\n"                                                                                        \
@@ -712,7 +741,8 @@ static std::string default_ini_text(bool state_menu) {
   text += state_menu ? "Load = F1,F2,F3,F4,F5,F6,F11,F12,F9,F10\n"
                      : "Load =      F1,     F2,     F3,     F4,     F5,     F6,     F7,     F8,     F9,     F10\n";
   text += KV_CONFIG_TAIL_SAVE;
-  text += "# Screenshots (OpenGL output) go to screenshots/ in the working folder.\n";
+  text += "# Screenshots need OutputMethod = OpenGL; they go to screenshots/ beside\n";
+  text += "# saves/ (the executable's folder, unless --config names a file).\n";
   text += "Screenshot = PrintScreen\n";
   text += KV_CONFIG_TAIL;
   return text;

@@ -63,11 +63,21 @@ bool HandleIniConfig(int section, const char* key, char* value);
 // reader above sees them (comments cut, blanks trimmed), without touching
 // the settings record and without messages: file, line number, the section's
 // name as written between the brackets, key and value. Lines before the
-// first section header are not reported. 0 when the file cannot be read.
+// first section header, and lines under a header the reader refuses, are
+// not reported; each refused header is, once, with the header line in place
+// of the section and null key and value. 0 when the file cannot be read.
 typedef void (*ConfigLineVisit)(void* user, const char* file, int line, const char* section, const char* key,
                                 const char* value);
 int ConfigWalkFile(const char* path, ConfigLineVisit visit, void* user);
 void WriteConfigFile(const char* path);
+// The renderer the player set (Renderer and OutputMethod as they stand now),
+// which config.ini keeps whatever renderer runs: one that cannot start gives
+// way to another for this run only, and a rewrite of config.ini never saves
+// the stand-in over the player's choice. Start-up keeps it before applying
+// it; ConfigRendererChosen (the player picked a renderer again) lets the
+// running one be written from then on.
+void ConfigKeepPlayerRenderer();
+void ConfigRendererChosen();
 
 bool ConfigDeadzoneMigrated();
 bool ConfigHasPlayerSource(int n);

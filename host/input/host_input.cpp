@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -48,21 +47,22 @@ static std::string slot_name(int slot) {
   return slot == kQuickSlot ? std::string("Quick slot") : "Slot " + std::to_string(slot + 1);
 }
 
-// The display's words for a failed slot save, from its reason.
-static const char* host_save_failure_words(const char* reason) {
-  static const int kCauses[] = {ENOSPC, EDQUOT, EFBIG, EROFS, EACCES, EPERM};
-  // At most nine letters: "Quick slot NOT saved: " and the words fill the
-  // 31 letters of the display's line.
-  static const char* const kWords[] = {"disk full", "disk full", "too large", "read-only", "no access", "no access"};
-  for (size_t i = 0; reason && i < sizeof kCauses / sizeof kCauses[0]; ++i)
-    if (std::strstr(reason, std::strerror(kCauses[i]))) return kWords[i];
-  return nullptr;
+// A save or load that worked says so too, as the browser's do.
+static void say_slot_done(int slot, bool saved) {
+  if (slot == kQuickSlot) snes_osd_push(saved ? "Quick state saved" : "Quick state loaded", 2000);
+  else if (saved) snes_osd_push_slot_saved(slot + 1);
+  else snes_osd_push_slot_loaded(slot + 1);
 }
 
 bool host_player_save_slot(int slot) {
   const size_t before = std::strlen(RtlSaveFailures());
-  if (RtlSaveLoad(1, slot)) return true;
-  const char* words = host_save_failure_words(RtlSaveFailures() + before);
+  if (RtlSaveLoad(1, slot)) {
+    say_slot_done(slot, true);
+    return true;
+  }
+  // "Quick slot NOT saved: " and the at most nine letters of the words fill
+  // the 31 letters of the display's line.
+  const char* words = RtlSaveFailureWords(RtlSaveFailures() + before);
   const std::string text = slot_name(slot) + (words ? std::string(" NOT saved: ") + words : " could NOT be saved");
   snes_osd_push(text.c_str(), 5000);
   return false;
@@ -74,6 +74,7 @@ bool host_player_load_slot(int slot) {
   const bool there = stat(path.c_str(), &st) == 0;
   if (RtlSaveLoad(2, slot)) {
     GameReset();
+    say_slot_done(slot, false);
     return true;
   }
   const std::string text = slot_name(slot) + (there ? " could NOT be loaded" : " is empty");

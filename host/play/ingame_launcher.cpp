@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "host/base/host_contract.h"
 #include "host/video/frame_present.h"
@@ -139,10 +140,13 @@ void RunInGameLauncher(bool* running, const char** reason) {
                     chosen[0] ? chosen : (g_rom_path ? g_rom_path : ""));
       g_relaunch.has_resume_state = false;
       if (!new_image) {
-        char own[1100];
-        std::snprintf(own, sizeof own, "%s/resume.sav", RtlSaveRoot());
-        if (rerireriru_abspath(own, g_relaunch.resume_path, sizeof g_relaunch.resume_path))
+        // The resume state is one of the image's files in its saves folder.
+        std::string held;
+        if (rtl_save_root_take(&held) &&
+            rerireriru_abspath(rtl_resume_state_path().c_str(), g_relaunch.resume_path, sizeof g_relaunch.resume_path))
           g_relaunch.has_resume_state = RtlSaveSnapshot(g_relaunch.resume_path);
+        else if (!held.empty())
+          std::fprintf(stderr, "[saves] no resume state: %s\n", held.c_str());
       }
       if (new_image || g_relaunch.has_resume_state) {
         g_relaunch.requested = true;

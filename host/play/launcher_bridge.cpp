@@ -213,6 +213,9 @@ void BuildLauncherConfig(TrovikLauncherCSettings* s, TrovikLauncherCConfig* c, c
 
 void ApplyLauncherSettings(const TrovikLauncherCSettings* s, const char* config_path) {
   const GameHost* h = g_game;
+  // The launcher shows the running renderer; one the player picks there is
+  // theirs, and config.ini then records it.
+  if (s->output_method != g_config.output_method || s->renderer_index != RendererChoice()) ConfigRendererChosen();
   g_config.output_method = (uint8_t)s->output_method;
   g_config.window_scale = (uint8_t)s->window_scale;
   g_config.fullscreen = (uint8_t)s->fullscreen;

@@ -161,6 +161,12 @@ PlayScreenResult host_play_screens(uint32_t guest_bits, bool* running, const cha
     if (!*running) *reason = quit_reason();
     return kPlayScreenFilmstrip;
   }
+  if (rewind_asked && !overlay_open && !snes_rewind_enabled()) {
+    // Turned off ([Rewind] Enabled = 0, or RERIRERIRU_REWIND=0): the key
+    // says so rather than doing nothing.
+    host_report_breadcrumb("rewind asked for, but rewind is off");
+    snes_osd_push("Rewind is off", 3000);
+  }
   snes_savestate_menu_poll_open(guest_bits);
   if (g_savestate_menu_hotkey) {
     g_savestate_menu_hotkey = false;

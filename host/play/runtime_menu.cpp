@@ -153,10 +153,11 @@ void write_dump(const char* path, const uint32_t* menu, int w, int h) {
   std::vector<uint32_t> out((size_t)w * h);
   const bool frozen = g_frozen_w > 0 && g_frozen_h > 0;
   host_rtmenu_composite(menu, w, h, frozen ? g_frozen_frame : nullptr, g_frozen_w, g_frozen_h, out.data());
-  if (ppm_write_file(path, out.data(), w * 4, w, h))
+  std::string why;
+  if (ppm_write_file(path, out.data(), w * 4, w, h, &why))
     std::fprintf(stderr, "[runtime_menu] wrote %s (%dx%d)\n", path, w, h);
   else
-    std::fprintf(stderr, "[runtime_menu] cannot write %s\n", path);
+    std::fprintf(stderr, "[runtime_menu] cannot write %s: %s\n", path, why.c_str());
 }
 
 // The frozen frame goes to the renderer at the size the game presented it,

@@ -12,6 +12,7 @@
 #include "host/base/host_switches.h"
 #include "host/video/opengl.h"
 #include "host/config/qvr_config.h"
+#include "runtime/base/player_files.h"
 #include "host/video/renderer.h"
 #include "services/overlay/overlay_blit.h"
 #include "services/overlay/overlay_images.h"
@@ -35,8 +36,11 @@ bool ppm_write_stream(std::FILE* f, const uint32_t* pixels, int pitch, int width
   return true;
 }
 
-bool ppm_write_file(const char* path, const uint32_t* pixels, int pitch, int width, int height) {
-  std::FILE* f = std::fopen(path, "wb");
+// Every dump goes through the player-file writer: a pipe or a device at the
+// path is refused by name instead of holding the frame until something
+// reads it.
+bool ppm_write_file(const char* path, const uint32_t* pixels, int pitch, int width, int height, std::string* why) {
+  std::FILE* f = CreatePlayerFile(path, why);
   if (!f) return false;
   bool ok = ppm_write_stream(f, pixels, pitch, width, height);
   return std::fclose(f) == 0 && ok;
@@ -44,9 +48,10 @@ bool ppm_write_file(const char* path, const uint32_t* pixels, int pitch, int wid
 
 void WritePpm(const char* path, const uint32_t* pixels, int pitch, int width, int height, uint32_t frame,
               bool announce) {
-  std::FILE* f = std::fopen(path, "wb");
+  std::string why;
+  std::FILE* f = CreatePlayerFile(path, &why);
   if (!f) {
-    host_report_breadcrumb("screenshot: cannot open %s", path);
+    host_report_breadcrumb("screenshot: cannot create %s: %s", path, why.c_str());
     return;
   }
   ppm_write_stream(f, pixels, pitch, width, height);
@@ -121,10 +126,14 @@ void PresentFrozenWithOverlay() {
   if (browser || filmstrip) {
     const char* path = HostGetenv(browser ? "OVERLAY_DUMP" : "REWIND_DUMP");
     bool& done = browser ? s_dumped_browser : s_dumped_filmstrip;
-    if (path && !done && ppm_write_file(path, dst, pitch, W, H)) {
-      done = true;
-      std::fprintf(stderr, "[overlay_dump] wrote %s (%dx%d, %s)\n", path, W, H,
-                   browser ? "save-state browser" : "rewind filmstrip");
+    if (path && !done) {
+      done = true;  // one attempt: a refused path is said once
+      std::string why;
+      if (ppm_write_file(path, dst, pitch, W, H, &why))
+        std::fprintf(stderr, "[overlay_dump] wrote %s (%dx%d, %s)\n", path, W, H,
+                     browser ? "save-state browser" : "rewind filmstrip");
+      else
+        std::fprintf(stderr, "[overlay_dump] cannot write %s: %s\n", path, why.c_str());
     }
   }
   g_renderer_funcs.EndDraw();
@@ -161,6 +170,7 @@ struct DumpState {
   const char* log_path = nullptr;
   long from = 0, to = 2147483647;
   std::FILE* log = nullptr;
+  bool log_refused = false;  // said once; the series goes on without it
   uint32_t index = 0;
 };
 DumpState s_dump;
@@ -195,14 +205,20 @@ void host_present_dumps(const uint32_t* pixels, int pitch, int width, int height
   }
   if (!s_dump.dir && !s_dump.log_path) return;
   if ((long)g_present_frame < s_dump.from || (long)g_present_frame > s_dump.to) return;
-  if (!s_dump.log) {
+  if (!s_dump.log && !s_dump.log_refused) {
     char path[4096];
     if (s_dump.log_path)
       std::snprintf(path, sizeof path, "%s", s_dump.log_path);
     else
       std::snprintf(path, sizeof path, "%s/presents.csv", s_dump.dir);
-    s_dump.log = std::fopen(path, "w");
-    if (s_dump.log) std::fputs("present,frame,alpha,crc32,luma\n", s_dump.log);
+    std::string why;
+    s_dump.log = CreatePlayerFile(path, &why);
+    if (s_dump.log) {
+      std::fputs("present,frame,alpha,crc32,luma\n", s_dump.log);
+    } else {
+      s_dump.log_refused = true;
+      host_report_breadcrumb("present log: cannot create %s: %s", path, why.c_str());
+    }
   }
   if (s_dump.log) {
     uint32_t crc = 0;

@@ -4,10 +4,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // Writes a "P6" picture of 0x00RRGGBB pixels (rows `pitch` bytes apart).
 bool ppm_write_stream(std::FILE* f, const uint32_t* pixels, int pitch, int width, int height);
-bool ppm_write_file(const char* path, const uint32_t* pixels, int pitch, int width, int height);
+// The file is written only when it is (or becomes) a regular file; false with
+// the reason in why (when given) otherwise.
+bool ppm_write_file(const char* path, const uint32_t* pixels, int pitch, int width, int height,
+                    std::string* why = nullptr);
 void WritePpm(const char* path, const uint32_t* pixels, int pitch, int width, int height, uint32_t frame,
               bool announce);
 

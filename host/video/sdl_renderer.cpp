@@ -198,7 +198,9 @@ static void draw_overlay() {
     if (shot) {
       SDL_Surface* x = SDL_ConvertSurface(shot, SDL_PIXELFORMAT_XRGB8888);
       if (x) {
-        ppm_write_file(dump, static_cast<const uint32_t*>(x->pixels), x->pitch, x->w, x->h);
+        std::string why;
+        if (!ppm_write_file(dump, static_cast<const uint32_t*>(x->pixels), x->pitch, x->w, x->h, &why))
+          std::fprintf(stderr, "[runtime_menu] cannot write %s: %s\n", dump, why.c_str());
         SDL_DestroySurface(x);
       }
       SDL_DestroySurface(shot);

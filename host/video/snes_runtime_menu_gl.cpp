@@ -4,6 +4,7 @@
 #include <SDL3/SDL_opengl.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdlrenderer3.h>
 
 #include <unistd.h>
 
@@ -38,12 +39,17 @@ struct MenuGl {
   void(APIENTRY* ReadPixels)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
 };
 
+// OpenGL draws the menu off screen; where no OpenGL 3.3 context opens, SDL's
+// software renderer draws it straight into the picture (`soft`, over
+// `soft_target`, which wraps the picture's words).
 struct Surface {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   ImGuiContext* imgui = nullptr;
   MenuGl gl{};
   GLuint fbo = 0, texture = 0;
+  SDL_Surface* soft_target = nullptr;
+  SDL_Renderer* soft = nullptr;
   int w = 0, h = 0;
   std::vector<uint8_t> readback;
   std::vector<uint32_t> picture;
@@ -85,76 +91,166 @@ void release_targets() {
   s.w = s.h = 0;
 }
 
+// A colour channel of premultiplied alpha a (1..254) back to its own value.
+uint32_t straight(uint32_t c, uint32_t a) {
+  c = c * 255 / a;
+  return c > 255 ? 255 : c;
+}
+
+uint32_t straight_word(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+  if (a > 0 && a < 255) {
+    r = straight(r, a);
+    g = straight(g, a);
+    b = straight(b, a);
+  }
+  return a << 24 | r << 16 | g << 8 | b;
+}
+
+// The Dear ImGui context both ways share: no files, the dark style, the
+// launcher's text face when it is installed beside the program.
+ImGuiContext* create_imgui() {
+  ImGuiContext* c = ImGui::CreateContext();
+  ImGui::SetCurrentContext(c);
+  launcher_imgui_report_errors();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  ImGui::StyleColorsDark();
+  const std::string font = asset("assets/fonts/LatoLatin-Regular.ttf");
+  if (PlayerFileReadable(font.c_str(), kTextureFileMaxBytes)) io.Fonts->AddFontFromFileTTF(font.c_str(), 18.0f);
+  return c;
+}
+
+void release_soft() {
+  Surface& s = s_surface;
+  if (s.soft) SDL_DestroyRenderer(s.soft);
+  if (s.soft_target) SDL_DestroySurface(s.soft_target);
+  s.soft = nullptr;
+  s.soft_target = nullptr;
+}
+
+// The software renderer over a w x h picture; its Dear ImGui backend (the
+// surface's context is current) follows it, so the font atlas is uploaded
+// again to the new renderer.
+bool soft_target(int w, int h) {
+  Surface& s = s_surface;
+  if (s.soft && w == s.w && h == s.h) return true;
+  if (s.soft) ImGui_ImplSDLRenderer3_Shutdown();
+  release_soft();
+  s.w = s.h = 0;
+  s.picture.assign((size_t)w * h, 0);
+  s.soft_target = SDL_CreateSurfaceFrom(w, h, SDL_PIXELFORMAT_ARGB8888, s.picture.data(), w * 4);
+  s.soft = s.soft_target ? SDL_CreateSoftwareRenderer(s.soft_target) : nullptr;
+  if (!s.soft || !ImGui_ImplSDLRenderer3_Init(s.soft)) {
+    std::fprintf(stderr, "runtime menu: SDL's software renderer failed: %s\n", SDL_GetError());
+    release_soft();
+    return false;
+  }
+  s.w = w;
+  s.h = h;
+  return true;
+}
+
+// The menu surface without OpenGL (the caller's contexts are kept).
+bool init_soft() {
+  Surface& s = s_surface;
+  s.imgui = create_imgui();
+  if (!soft_target(64, 64)) {
+    ImGui::DestroyContext(s.imgui);
+    s.imgui = nullptr;
+    return false;
+  }
+  std::fprintf(stderr, "runtime menu: drawing with SDL's software renderer\n");
+  return true;
+}
+
 }  // namespace
 
 void snes_rtmenu_unpremultiply(const uint8_t* rgba, int w, int h, uint32_t* out) {
   for (int y = 0; y < h; ++y) {
     const uint8_t* row = rgba + (size_t)(h - 1 - y) * (size_t)w * 4;
     uint32_t* dst = out + (size_t)y * (size_t)w;
-    for (int x = 0; x < w; ++x) {
-      uint32_t r = row[4 * x], g = row[4 * x + 1], b = row[4 * x + 2], a = row[4 * x + 3];
-      if (a > 0 && a < 255) {
-        r = r * 255 / a;
-        g = g * 255 / a;
-        b = b * 255 / a;
-        if (r > 255) r = 255;
-        if (g > 255) g = 255;
-        if (b > 255) b = 255;
-      }
-      dst[x] = a << 24 | r << 16 | g << 8 | b;
-    }
+    for (int x = 0; x < w; ++x) dst[x] = straight_word(row[4 * x], row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]);
   }
 }
 
-int snes_rtmenu_gl_init() {
+// The OpenGL surface; false after saying why (nothing of it is left).
+static bool init_gl() {
   Surface& s = s_surface;
-  if (s.window) return 1;
-  KeepCurrent keep;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   s.window = SDL_CreateWindow("menu", 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (!s.window) {
     std::fprintf(stderr, "runtime menu: no hidden window: %s\n", SDL_GetError());
-    return 0;
+    return false;
   }
   s.context = SDL_GL_CreateContext(s.window);
   if (!s.context) {
     std::fprintf(stderr, "runtime menu: no OpenGL context: %s\n", SDL_GetError());
     SDL_DestroyWindow(s.window);
     s.window = nullptr;
-    return 0;
+    return false;
   }
   SDL_GL_MakeCurrent(s.window, s.context);
   if (!load_gl(&s.gl)) {
     std::fprintf(stderr, "runtime menu: ImGui OpenGL init failed\n");
     snes_rtmenu_gl_shutdown();
-    return 0;
+    return false;
   }
-  s.imgui = ImGui::CreateContext();
-  ImGui::SetCurrentContext(s.imgui);
-  launcher_imgui_report_errors();
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.LogFilename = nullptr;
-  ImGui::StyleColorsDark();
-  // The launcher's text face when it is installed beside the program.
-  const std::string font = asset("assets/fonts/LatoLatin-Regular.ttf");
-  if (PlayerFileReadable(font.c_str(), kTextureFileMaxBytes)) io.Fonts->AddFontFromFileTTF(font.c_str(), 18.0f);
+  s.imgui = create_imgui();
   if (!ImGui_ImplOpenGL3_Init("#version 150")) {
     std::fprintf(stderr, "runtime menu: ImGui OpenGL init failed\n");
     ImGui::DestroyContext(s.imgui);
     s.imgui = nullptr;
     snes_rtmenu_gl_shutdown();
-    return 0;
+    return false;
   }
-  return 1;
+  return true;
+}
+
+int snes_rtmenu_gl_init() {
+  Surface& s = s_surface;
+  if (s.window || s.soft) return 1;
+  KeepCurrent keep;
+  return init_gl() || init_soft() ? 1 : 0;
+}
+
+// The menu's Dear ImGui frame at w x h (the surface's context is current).
+static void menu_frame(TrovikRuntimeUi* model, int w, int h, void (*backend_new_frame)()) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2((float)w, (float)h);
+  io.DisplayFramebufferScale = ImVec2(1, 1);
+  io.DeltaTime = 1.0f / 60.0f;
+  backend_new_frame();
+  ImGui::NewFrame();
+  trovik_runtime_ui_render_imgui(model);
+  ImGui::Render();
+}
+
+// One frame of the menu on the software renderer, straight into the picture.
+static const uint32_t* render_soft(TrovikRuntimeUi* model, int w, int h) {
+  Surface& s = s_surface;
+  if (!soft_target(w, h)) return nullptr;
+  menu_frame(model, w, h, ImGui_ImplSDLRenderer3_NewFrame);
+  SDL_SetRenderDrawBlendMode(s.soft, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(s.soft, 0, 0, 0, 0);
+  SDL_RenderClear(s.soft);
+  ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), s.soft);
+  SDL_FlushRenderer(s.soft);
+  // Blending over transparent black leaves the colours premultiplied.
+  for (uint32_t& p : s.picture) p = straight_word(p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF, p >> 24);
+  return s.picture.data();
 }
 
 const uint32_t* snes_rtmenu_gl_render(TrovikRuntimeUi* model, int w, int h) {
   Surface& s = s_surface;
-  if (!s.window || !s.imgui || !model || w < 16 || h < 16) return nullptr;
+  if (!(s.window || s.soft) || !s.imgui || !model || w < 16 || h < 16) return nullptr;
   KeepCurrent keep;
+  if (s.soft) {
+    ImGui::SetCurrentContext(s.imgui);
+    return render_soft(model, w, h);
+  }
   SDL_GL_MakeCurrent(s.window, s.context);
   ImGui::SetCurrentContext(s.imgui);
   const MenuGl& gl = s.gl;
@@ -178,14 +274,7 @@ const uint32_t* snes_rtmenu_gl_render(TrovikRuntimeUi* model, int w, int h) {
     s.w = w;
     s.h = h;
   }
-  ImGuiIO& io = ImGui::GetIO();
-  io.DisplaySize = ImVec2((float)w, (float)h);
-  io.DisplayFramebufferScale = ImVec2(1, 1);
-  io.DeltaTime = 1.0f / 60.0f;
-  ImGui_ImplOpenGL3_NewFrame();
-  ImGui::NewFrame();
-  trovik_runtime_ui_render_imgui(model);
-  ImGui::Render();
+  menu_frame(model, w, h, ImGui_ImplOpenGL3_NewFrame);
   gl.BindFramebuffer(GL_FRAMEBUFFER, s.fbo);
   gl.Viewport(0, 0, w, h);
   gl.ClearColor(0, 0, 0, 0);
@@ -222,19 +311,30 @@ void snes_rtmenu_gl_mouse_wheel(float dy) {
   ImGui::SetCurrentContext(prev);
 }
 
+// The surface's Dear ImGui context with its renderer backend.
+static void destroy_imgui(void (*backend_shutdown)()) {
+  Surface& s = s_surface;
+  if (!s.imgui) return;
+  ImGuiContext* prev = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(s.imgui);
+  backend_shutdown();
+  ImGui::DestroyContext(s.imgui);
+  ImGui::SetCurrentContext(prev == s.imgui ? nullptr : prev);
+  s.imgui = nullptr;
+}
+
 void snes_rtmenu_gl_shutdown() {
   Surface& s = s_surface;
+  if (s.soft) {
+    destroy_imgui(ImGui_ImplSDLRenderer3_Shutdown);
+    release_soft();
+    s = Surface{};
+    return;
+  }
   if (!s.window) return;
   if (s.context) {
     SDL_GL_MakeCurrent(s.window, s.context);
-    if (s.imgui) {
-      ImGuiContext* prev = ImGui::GetCurrentContext();
-      ImGui::SetCurrentContext(s.imgui);
-      ImGui_ImplOpenGL3_Shutdown();
-      ImGui::DestroyContext(s.imgui);
-      ImGui::SetCurrentContext(prev == s.imgui ? nullptr : prev);
-      s.imgui = nullptr;
-    }
+    destroy_imgui(ImGui_ImplOpenGL3_Shutdown);
     if (s.gl.DeleteFramebuffers) release_targets();
     SDL_GL_MakeCurrent(s.window, nullptr);
     SDL_GL_DestroyContext(s.context);

@@ -1,7 +1,9 @@
 // The in-game menu's drawing surface: a hidden OpenGL window with its own
 // context and its own Dear ImGui context, rendering the menu off screen into
-// a 32-bit picture that the renderer lays over the frozen frame. Every entry
-// point keeps the caller's current window, GL context and ImGui context.
+// a 32-bit picture that the renderer lays over the frozen frame; where no
+// OpenGL 3.3 context opens, SDL's software renderer draws the same picture.
+// Every entry point keeps the caller's current window, GL context and ImGui
+// context.
 #pragma once
 
 #include <cstdint>

@@ -1,11 +1,10 @@
-// Save files the launcher touches: battery-RAM import and clearing, and the
-// save-file password record ("QVRPASS").
+// Save files the launcher touches: battery-RAM import and clearing (through
+// the game's own saves rule, runtime/core/save_slots.h), and the save-file
+// password record ("QVRPASS").
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <filesystem>
 #include <string>
 
 #include "launcher/jobs/launcher_device_options.h"
@@ -13,11 +12,9 @@
 #include "launcher/model/launcher_model_internal.h"
 #include "runtime/base/player_files.h"
 #include "runtime/base/text_lines.h"
+#include "runtime/core/save_slots.h"
 
 namespace {
-
-// Largest battery RAM accepted when the cartridge's size is unknown.
-constexpr long kSramUnknownMax = 1L << 20;
 
 constexpr uint8_t kPasswordCheckSeed = 0x5A;
 constexpr uint8_t kPasswordCheckMul = 0x1D;
@@ -27,34 +24,6 @@ long file_size(const char* path) {
   struct stat st;
   if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   return (long)st.st_size;
-}
-
-bool exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
-// "<file>.<yyyymmdd-hhmmss>.bak", with "-2", "-3"... when that name is taken.
-std::string backup_name(const char* path) {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-  std::string base = std::string(path) + "." + stamp;
-  std::string name = base + ".bak";
-  for (int i = 2; exists(name) && i < 1000; ++i) name = base + "-" + std::to_string(i) + ".bak";
-  return name;
-}
-
-// Copies the live file to a fresh backup; false (and no partial backup)
-// when the copy fails.
-bool back_up(const char* path) {
-  std::string name = backup_name(path);
-  if (exists(name)) return false;
-  if (lm_copy_file(path, name.c_str()) && file_size(name.c_str()) == file_size(path)) return true;
-  std::remove(name.c_str());
-  return false;
 }
 
 const char* sram_path(const LauncherModel* m) { return launcher_model_sram_file(m); }
@@ -120,8 +89,8 @@ bool write_record(const char* path, long offset, long save_size, const uint8_t d
 const char* launcher_model_sram_file(const LauncherModel* m) {
   const TrovikLauncherCConfig& c = lm_cfg(m);
   const char* fixed = c.sram_path && c.sram_path[0] ? c.sram_path : nullptr;
-  const char* image = launcher_model_effective_rom_path(m);
-  if (!fixed || !c.sram_file_for || !m->rom_selected || !image[0]) return fixed;
+  if (!fixed || !c.sram_file_for) return fixed;
+  const char* image = m->rom_selected ? launcher_model_effective_rom_path(m) : "";
   if (!m->sram_file_known || std::strcmp(image, m->sram_asked_for) != 0) {
     std::snprintf(m->sram_asked_for, sizeof m->sram_asked_for, "%s", image);
     m->sram_file[0] = 0;
@@ -140,38 +109,34 @@ long launcher_model_sram_expected_size(const LauncherModel* m) {
   return n > 0 ? n : 0;
 }
 
+// The file the row shows is asked again after a change: the folder's record
+// may have changed with it.
+static bool asked_again(LauncherModel* m, bool done) {
+  m->sram_file_known = 0;
+  return done;
+}
+
 bool launcher_model_import_sram(LauncherModel* m, const char* path) {
   const char* live = sram_path(m);
   if (!live || !path || !path[0]) return false;
-  long size = file_size(path);
-  long expected = launcher_model_sram_expected_size(m);
-  if (size <= 0 || (expected ? size != expected : size > kSramUnknownMax)) return false;
-  // The live file is replaced in one rename, never rewritten in place; an
-  // image's own saves folder may not exist before its first save.
-  std::error_code ec;
-  const std::filesystem::path folder = std::filesystem::path(live).parent_path();
-  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-  std::string tmp = std::string(live) + ".tmp";
-  if (!lm_copy_file(path, tmp.c_str()) || file_size(tmp.c_str()) != size) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  if (file_size(live) >= 0 && !back_up(live)) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  if (std::rename(tmp.c_str(), live) != 0) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
+  const TrovikLauncherCConfig& c = lm_cfg(m);
+  if (c.sram_file_for && c.sram_import_for)
+    return asked_again(m, c.sram_import_for(m->sram_asked_for, path) != 0);
+  std::string why;
+  if (RtlImportSram(live, nullptr, (size_t)launcher_model_sram_expected_size(m), path, &why)) return true;
+  std::fprintf(stderr, "[saves] cannot import %s as %s: %s\n", path, live, why.c_str());
+  return false;
 }
 
 bool launcher_model_clear_sram(LauncherModel* m) {
   const char* live = sram_path(m);
   if (!live || file_size(live) < 0) return false;
-  if (!back_up(live)) return false;
-  return std::remove(live) == 0;
+  const TrovikLauncherCConfig& c = lm_cfg(m);
+  if (c.sram_file_for && c.sram_clear_for) return asked_again(m, c.sram_clear_for(m->sram_asked_for) != 0);
+  std::string why;
+  if (RtlClearSram(live, &why)) return true;
+  std::fprintf(stderr, "[saves] cannot clear %s: %s\n", live, why.c_str());
+  return false;
 }
 
 uint8_t lm_password_check(const uint8_t digits[12]) {

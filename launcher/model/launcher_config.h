@@ -317,11 +317,16 @@ struct TrovikLauncherCConfig {
   int32_t setup_requires_verified_media;
   // Devices and saves.
   uint32_t sram_size;  // battery-RAM bytes of the cartridge; 0 = unknown
-  // The battery-RAM file of the image selected, by the rule the game uses to
-  // choose its saves folder (another image keeps saves of its own), and the
-  // image's battery-RAM bytes; 0 when the image cannot be read. Null:
-  // sram_path whatever the image.
+  // The battery-RAM file of the image selected (an empty path: none is), by
+  // the rule the game uses to choose its saves folder (another image keeps
+  // saves of its own), and the image's battery-RAM bytes; 0 when the image
+  // cannot be read. Null: sram_path whatever the image.
   int32_t (*sram_file_for)(const char* image_path, char* out, uint32_t size, uint32_t* sram_bytes);
+  // The row's Import and Clear of that file for the image selected, by the
+  // same rule: the import carries the image's record as the game's own
+  // writes do. 1 done, 0 refused. Null: sram_path is imported or cleared.
+  int32_t (*sram_import_for)(const char* image_path, const char* from);
+  int32_t (*sram_clear_for)(const char* image_path);
   const char* password_text_path;
   const char* password_save_path;
   int32_t password_save_size;  // 0 or less = 2048

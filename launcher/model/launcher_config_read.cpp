@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/base/text_lines.h"
+#include "runtime/base/utf8_cut.h"
+
 namespace {
 
 struct ReaderState {
@@ -21,8 +24,15 @@ bool same_ci(const std::string& a, const char* b) {
   return true;
 }
 
+struct Collected {
+  std::vector<LauncherConfigEntry>* entries;
+  std::vector<LauncherConfigEntry>* refused;  // may be null
+};
+
 void collect(void* user, const char* file, int line, const char* section, const char* key, const char* value) {
-  auto* out = static_cast<std::vector<LauncherConfigEntry>*>(user);
+  auto* c = static_cast<Collected*>(user);
+  std::vector<LauncherConfigEntry>* out = key ? c->entries : c->refused;
+  if (!out) return;
   out->push_back(LauncherConfigEntry{file ? file : "", line, section ? section : "", key ? key : "",
                                      value ? value : ""});
 }
@@ -36,12 +46,33 @@ void launcher_config_set_reader(LauncherConfigWalk walk, const char* local_path)
   std::snprintf(s_reader.local_path, sizeof s_reader.local_path, "%s", local_path ? local_path : "");
 }
 
-bool launcher_config_entries(const char* path, std::vector<LauncherConfigEntry>* out) {
+bool launcher_config_entries(const char* path, std::vector<LauncherConfigEntry>* out,
+                             std::vector<LauncherConfigEntry>* refused) {
   out->clear();
+  if (refused) refused->clear();
   if (!s_reader.walk) return false;
-  bool ok = s_reader.walk(main_path(path), collect, out) != 0;
-  if (s_reader.local_path[0]) s_reader.walk(s_reader.local_path, collect, out);
+  Collected c{out, refused};
+  bool ok = s_reader.walk(main_path(path), collect, &c) != 0;
+  if (s_reader.local_path[0]) s_reader.walk(s_reader.local_path, collect, &c);
   return ok;
+}
+
+int launcher_config_refused_note(const char* path, char* out, size_t size) {
+  if (out && size) out[0] = 0;
+  std::vector<LauncherConfigEntry> entries, refused;
+  launcher_config_entries(path, &entries, &refused);
+  if (refused.empty()) return 0;
+  const LauncherConfigEntry& e = refused.front();
+  const bool broken = text_section_header(e.section, nullptr) != TextHeader::kNamed;
+  std::string text = e.file + ":" + std::to_string(e.line) + ": ";
+  if (broken)
+    text += "\"" + e.section + "\" is not a section header (one is [Name] alone on its line): the game and the "
+            "launcher ignore the settings under it";
+  else
+    text += "the game knows no section " + e.section + ": it and the launcher ignore the settings under it";
+  if (refused.size() > 1) text += " (and " + std::to_string(refused.size() - 1) + " more such lines)";
+  if (out && size) utf8_copy_cut(out, size, text.c_str());
+  return 1;
 }
 
 const LauncherConfigEntry* launcher_config_find(const std::vector<LauncherConfigEntry>& entries, const char* section,

@@ -9,8 +9,10 @@
 #include <vector>
 
 // The host's reader: calls visit for every key line of path and its
-// includes in reading order (file, line, section name, key, value); 0 when
-// path cannot be read.
+// includes in reading order (file, line, section name, key, value), and for
+// every section header it refuses, with the header line as the section and
+// null key and value (nothing under such a header is visited); 0 when path
+// cannot be read.
 typedef void (*LauncherConfigVisit)(void* user, const char* file, int line, const char* section, const char* key,
                                     const char* value);
 typedef int (*LauncherConfigWalk)(const char* path, LauncherConfigVisit visit, void* user);
@@ -30,8 +32,10 @@ struct LauncherConfigEntry {
 
 // The key lines of path (null or empty: "config.ini"), its includes and the
 // local file, in reading order; false when path cannot be read (the local
-// file is then still read).
-bool launcher_config_entries(const char* path, std::vector<LauncherConfigEntry>* out);
+// file is then still read). With `refused`, also the section headers the
+// game's reader refuses, each with the header line as its section.
+bool launcher_config_entries(const char* path, std::vector<LauncherConfigEntry>* out,
+                             std::vector<LauncherConfigEntry>* refused = nullptr);
 
 // The last entry for section and key (ASCII case folded), or null.
 const LauncherConfigEntry* launcher_config_find(const std::vector<LauncherConfigEntry>& entries, const char* section,
@@ -44,3 +48,9 @@ int launcher_config_override_note(const char* path, const char* section, const c
 // The same over entries already read.
 int launcher_config_override_note_in(const std::vector<LauncherConfigEntry>& entries, const char* path,
                                      const char* section, const char* key, char* out, size_t size);
+
+// When a section header of path (its includes or the local file) is one the
+// game refuses, so that the settings under it do nothing, the first such
+// line by file and number, for the launcher's footer; 0 with an empty text
+// when there is none.
+int launcher_config_refused_note(const char* path, char* out, size_t size);

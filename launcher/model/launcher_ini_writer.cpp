@@ -1,21 +1,15 @@
 #include "launcher/model/launcher_ini_writer.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "runtime/base/file_replace.h"
 #include "runtime/base/player_files.h"
+#include "runtime/base/text_lines.h"
 
 namespace {
 
@@ -34,13 +28,16 @@ const char* after_prefix_ci(const char* text, const char* prefix, size_t n) {
   return text + n;
 }
 
-// A header line's name: the text after "[" up to "]" or the line's end.
-bool header_name(const std::string& line, std::string* name) {
-  const char* s = skip_blanks(line.c_str());
-  if (*s != '[') return false;
-  const char* close = std::strchr(s + 1, ']');
-  name->assign(s + 1, close ? (size_t)(close - (s + 1)) : std::strlen(s + 1));
-  return true;
+// Whether a line is a section header; *name is the section it names, if
+// any. By the game reader's rule "[Graphics" and "[Graphics] more" are
+// headers that name none (*named false), so no key is ever written under a
+// header the game would not read.
+bool header_name(const std::string& line, std::string* name, bool* named) {
+  std::string_view text;
+  const TextHeader h = text_section_header(line, &text);
+  *named = h == TextHeader::kNamed;
+  name->assign(*named ? text : std::string_view());
+  return h != TextHeader::kNone;
 }
 
 bool same_ci(const std::string& a, const char* b, size_t n) {
@@ -77,86 +74,10 @@ bool launcher_ini_text_clean(const char* text, bool allow_tab) {
   return true;
 }
 
-// The file a rewrite of path replaces: a symbolic link keeps pointing at it.
-static std::string replaced_file(const char* path) {
-  std::string target = path;
-  char resolved[PATH_MAX];
-  struct stat lst;
-  if (lstat(path, &lst) == 0 && S_ISLNK(lst.st_mode) && realpath(path, resolved)) target = resolved;
-  return target;
-}
-
-// Temporary files are "<file>.tmp-<pid>-XXXXXX", locked (flock) by their
-// writer from creation to rename: the pid says whose, the lock that it is
-// still being written.
-static const char kTempMark[] = ".tmp-";
-
-// The writer's pid when name is a temporary file of base, else 0.
-static long temp_file_writer(const char* name, const std::string& base) {
-  if (std::strncmp(name, base.c_str(), base.size()) != 0) return 0;
-  const char* p = name + base.size();
-  if (std::strncmp(p, kTempMark, sizeof kTempMark - 1) != 0) return 0;
-  p += sizeof kTempMark - 1;
-  long pid = 0;
-  const char* digits = p;
-  while (*p >= '0' && *p <= '9' && p - digits < 10) pid = pid * 10 + (*p++ - '0');
-  if (p == digits || pid <= 0 || *p++ != '-') return 0;
-  for (int i = 0; i < 6; ++i, ++p)
-    if (!((*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z'))) return 0;
-  return *p ? 0 : pid;
-}
-
-int launcher_file_replace_sweep(const char* path) {
-  if (!path || !path[0]) return 0;
-  const std::string target = replaced_file(path);
-  const size_t slash = target.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash ? slash : 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  DIR* d = opendir(dir.c_str());
-  if (!d) return 0;
-  int removed = 0;
-  while (dirent* e = readdir(d)) {
-    const long pid = temp_file_writer(e->d_name, base);
-    if (!pid || pid == (long)getpid()) continue;
-    if (kill((pid_t)pid, 0) == 0 || errno == EPERM) continue;  // its writer may still be at it
-    int fd = openat(dirfd(d), e->d_name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat st;
-    // A running writer holds the lock (say one in another pid namespace).
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        unlinkat(dirfd(d), e->d_name, 0) == 0)
-      ++removed;
-    close(fd);
-  }
-  closedir(d);
-  return removed;
-}
+int launcher_file_replace_sweep(const char* path) { return file_replace_sweep(path); }
 
 bool launcher_file_replace(const char* path, const void* data, size_t size) {
-  if (!path || !path[0]) return false;
-  launcher_file_replace_sweep(path);  // what an earlier rewrite cut short left
-  const std::string target = replaced_file(path);
-  struct stat st;
-  mode_t mode = stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  std::string tmp = target + kTempMark + std::to_string((long)getpid()) + "-XXXXXX";
-  int fd = mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  // Held until the file is renamed or removed, so that no sweep takes it.
-  (void)flock(fd, LOCK_EX);
-  // Without fchmod the new file keeps mkstemp's owner-only mode: still safe.
-  (void)fchmod(fd, mode);
-  bool ok = true;
-  const char* bytes = static_cast<const char*>(data);
-  for (size_t off = 0; ok && off < size;) {
-    ssize_t w = write(fd, bytes + off, size - off);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) ok = false;
-    else off += (size_t)w;
-  }
-  const bool replaced = ok && fsync(fd) == 0 && rename(tmp.c_str(), target.c_str()) == 0;
-  if (!replaced) unlink(tmp.c_str());
-  close(fd);
-  return replaced;
+  return file_replace(path, data, size, nullptr);
 }
 
 void launcher_ini_doc_split(const char* text, size_t size, LauncherIniDoc* doc) {
@@ -211,8 +132,9 @@ int launcher_ini_doc_set(LauncherIniDoc* doc, const char* section, const char* k
 
   size_t header = lines.size();
   std::string name;
+  bool named = false;
   for (size_t i = 0; i < lines.size(); ++i)
-    if (header_name(lines[i], &name) && same_ci(name, section, sn)) {
+    if (header_name(lines[i], &name, &named) && named && same_ci(name, section, sn)) {
       header = i;
       break;
     }
@@ -228,7 +150,7 @@ int launcher_ini_doc_set(LauncherIniDoc* doc, const char* section, const char* k
     return 1;
   }
   size_t end = header + 1;
-  while (end < lines.size() && !header_name(lines[end], &name)) ++end;
+  while (end < lines.size() && !header_name(lines[end], &name, &named)) ++end;
   size_t hit = end;
   for (size_t i = header + 1; i < end && hit == end; ++i) {
     const char* s = skip_blanks(lines[i].c_str());
@@ -254,13 +176,13 @@ void launcher_ini_doc_remove_key(LauncherIniDoc* doc, const char* section, const
   if (!doc || !section || !key) return;
   size_t sn = std::strlen(section), kn = std::strlen(key);
   sync_ends(doc);
-  bool inside = false;
+  bool inside = false, named = false;
   std::string name;
   std::vector<std::string> kept, kept_ends;
   for (size_t i = 0; i < doc->lines.size(); ++i) {
     std::string& line = doc->lines[i];
-    if (header_name(line, &name)) {
-      inside = same_ci(name, section, sn);
+    if (header_name(line, &name, &named)) {
+      inside = named && same_ci(name, section, sn);
     } else if (inside) {
       const char* s = skip_blanks(line.c_str());
       if (*s == '#') s = skip_blanks(s + 1);

@@ -8,7 +8,9 @@
 #include <vector>
 
 // Sets [section] key = value (a null value writes an empty one) in path,
-// creating the file or the section when missing. Refuses (writes nothing) a
+// creating the file or the section when missing. Headers count by the game
+// reader's rule (text_section_header): nothing is written under "[Graphics"
+// or "[Graphics] more", which name no section. Refuses (writes nothing) a
 // section, key or value holding a line break or another control byte (a tab
 // is allowed in the value), and a file that is there but cannot be read.
 // Non-zero when the file was written.
@@ -22,15 +24,13 @@ bool launcher_ini_line_sets(const std::string& line, const std::string& key);
 // allow_tab); null counts as clean.
 bool launcher_ini_text_clean(const char* text, bool allow_tab);
 
-// Writes size bytes to a new file beside path, flushes it and renames it
-// over path: a crash or a full disk leaves the old file or the new one,
-// never a cut one. A symbolic link keeps pointing at the file it named; an
-// existing file keeps its permissions. False when nothing was replaced.
+// file_replace and file_replace_sweep (runtime/base/file_replace.h) for the
+// launcher's writers: size bytes replace path through a temporary file of
+// its own, never leaving a cut file; a file that is there and not a regular
+// file is left alone. False when nothing was replaced. The sweep removes what
+// rewrites of path that were cut short left, never what a running copy is
+// writing; it returns how many files went.
 bool launcher_file_replace(const char* path, const void* data, size_t size);
-// Removes the temporary files that rewrites of path left when they were cut
-// short (the program killed mid-write): only "<path>.tmp-<pid>-XXXXXX" files
-// whose writer is no running process and that nobody holds locked, so the
-// file another running copy is writing stays. Returns how many went.
 int launcher_file_replace_sweep(const char* path);
 
 // The same steps on a file held in memory, for a writer that sets several

@@ -203,6 +203,7 @@ struct LauncherModel {
   uint8_t mods_show_features;
   char relaunch_exe[512];  // set by a rebuild that built a new executable
   char status_text[512];  // a refusal with what the player can do about it
+  char config_note[512];  // config.ini lines the game ignores, shown while no refusal is
   // The battery-save file of the image selected, asked of the title's host
   // when the selection changes (launcher_model_sram_file).
   mutable char sram_asked_for[512];

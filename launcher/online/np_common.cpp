@@ -15,8 +15,9 @@
 #include "launcher/online/trovik_moderation.h"
 #include "runtime/base/player_files.h"
 #include "runtime/base/text_lines.h"
+#include "runtime/core/save_owner.h"
 
-const char* const kNpNetworkSettingsPath = "saves/netplay/network settings";
+const char* const kNpNetworkSettingsPath = kRtlNetplaySettingsPath;
 
 static void status(LauncherModel* m, const char* text) {
   lm_copy_text(m->netplay_status, sizeof m->netplay_status, launcher_i18n_text(text));
@@ -292,8 +293,7 @@ int np_save_network_settings(LauncherModel* m) {
   // A line break in a value would add keys of its own to the file.
   const char* ip = m->preferred_ip[0] ? m->preferred_ip : m->host_ip;
   if (has_line_break(m->lobby_url) || has_line_break(ip) || has_line_break(m->host_port)) return -1;
-  ::mkdir("saves", 0777);
-  ::mkdir("saves/netplay", 0777);
+  rtl_saves_make_folders_for(kNpNetworkSettingsPath);
   std::string path = kNpNetworkSettingsPath;
   std::string tmp = path + ".tmp";
   FILE* f = CreatePlayerFile(tmp.c_str(), nullptr);

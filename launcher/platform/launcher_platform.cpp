@@ -1,8 +1,10 @@
 // The launcher window: SDL3 with an OpenGL 3.3 core context, sized to fit
-// the display and scaled for high-density screens.
+// the display and scaled for high-density screens. Where no OpenGL 3.3
+// context opens (an older driver, none at all), SDL's own renderer draws it.
 #include "launcher/platform/launcher_platform.h"
 
 #include <SDL3/SDL.h>
+#include <SDL3/SDL_opengl.h>
 #define SDL_MAIN_HANDLED
 #include <SDL3/SDL_main.h>
 
@@ -76,6 +78,34 @@ void boot_mark(const char* label) {
   std::fprintf(stderr, "[boot-timing] +%7.1f ms  total %7.1f ms  %s\n", (double)(now - last) * 1000.0 / freq,
                (double)(now - first) * 1000.0 / freq, label && label[0] ? label : "?");
   last = now;
+}
+
+// Whether the video driver shows nothing to anyone (SDL's dummy and
+// offscreen drivers): no player there to draw the launcher for.
+bool headless_driver() {
+  const char* d = SDL_GetCurrentVideoDriver();
+  return d && (!std::strcmp(d, "dummy") || !std::strcmp(d, "offscreen"));
+}
+
+// SDL's renderer for a window without an OpenGL 3.3 context: whichever SDL
+// finds first (its older OpenGL, OpenGL ES, software); false when none.
+bool open_renderer(LauncherPlatform* p, const char* no_gl) {
+  if (headless_driver()) {
+    std::fprintf(stderr, "[launcher] SDL_GL_CreateContext failed: %s\n", no_gl);
+    return false;
+  }
+  p->renderer = SDL_CreateRenderer(p->window, nullptr);
+  if (!p->renderer) p->renderer = SDL_CreateRenderer(p->window, SDL_SOFTWARE_RENDERER);
+  if (!p->renderer) {
+    std::fprintf(stderr, "[launcher] SDL_GL_CreateContext failed: %s; no SDL renderer either: %s\n", no_gl,
+                 SDL_GetError());
+    return false;
+  }
+  SDL_SetRenderVSync(p->renderer, 1);
+  launcher_texture_set_renderer(p->renderer);
+  std::fprintf(stderr, "[launcher] no OpenGL 3.3 context (%s); drawing with SDL's %s renderer\n", no_gl,
+               SDL_GetRendererName(p->renderer));
+  return true;
 }
 
 }  // namespace
@@ -166,22 +196,32 @@ int launcher_platform_open(LauncherPlatform* p, const char* title, int w, int h)
     }
     launcher_platform_creation_size(w, h, bw, bh, &cw, &ch);
   }
-  p->window = SDL_CreateWindow(title ? title : "Launcher", cw, ch, flags);
-  if (!p->window) {
-    std::fprintf(stderr, "[launcher] SDL_CreateWindow failed: %s\n", SDL_GetError());
-    quit_sdl_if_owned();
-    return 0;
+  const char* name = title ? title : "Launcher";
+  char no_gl[512] = "";
+  p->window = SDL_CreateWindow(name, cw, ch, flags);
+  if (p->window) {
+    p->gl_context = SDL_GL_CreateContext(p->window);
+    if (!p->gl_context) std::snprintf(no_gl, sizeof no_gl, "%s", SDL_GetError());
+  } else {
+    // No OpenGL at all may refuse the window itself: one without it (not
+    // where the driver shows nothing).
+    std::snprintf(no_gl, sizeof no_gl, "%s", SDL_GetError());
+    if (!headless_driver()) p->window = SDL_CreateWindow(name, cw, ch, flags & ~SDL_WINDOW_OPENGL);
+    if (!p->window) {
+      std::fprintf(stderr, "[launcher] SDL_CreateWindow failed: %s\n", headless_driver() ? no_gl : SDL_GetError());
+      quit_sdl_if_owned();
+      return 0;
+    }
   }
-  p->gl_context = SDL_GL_CreateContext(p->window);
-  if (!p->gl_context) {
-    std::fprintf(stderr, "[launcher] SDL_GL_CreateContext failed: %s\n", SDL_GetError());
+  if (p->gl_context) {
+    SDL_GL_MakeCurrent(p->window, p->gl_context);
+    SDL_GL_SetSwapInterval(1);
+  } else if (!open_renderer(p, no_gl)) {
     SDL_DestroyWindow(p->window);
     p->window = nullptr;
     quit_sdl_if_owned();
     return 0;
   }
-  SDL_GL_MakeCurrent(p->window, p->gl_context);
-  SDL_GL_SetSwapInterval(1);
   launcher_platform_refresh_metrics(p);
   if (w > 0 && h > 0) place_final(p, w, h);
   boot_mark("vui:platform_open:window+gl_ready");
@@ -211,11 +251,55 @@ void launcher_platform_set_icon(LauncherPlatform* p, const char* path) {
 }
 
 void launcher_platform_present(LauncherPlatform* p) {
-  if (p && p->window) SDL_GL_SwapWindow(p->window);
+  if (!p || !p->window) return;
+  if (p->renderer) SDL_RenderPresent(p->renderer);
+  else SDL_GL_SwapWindow(p->window);
+}
+
+std::vector<uint8_t> launcher_platform_read_rgb(LauncherPlatform* p) {
+  std::vector<uint8_t> rgb;
+  if (!p || !p->window || p->pixel_w <= 0 || p->pixel_h <= 0) return rgb;
+  const int w = p->pixel_w, h = p->pixel_h;
+  const size_t row = (size_t)w * 3;
+  if (p->renderer) {
+    SDL_Surface* shot = SDL_RenderReadPixels(p->renderer, nullptr);
+    SDL_Surface* x = shot ? SDL_ConvertSurface(shot, SDL_PIXELFORMAT_RGB24) : nullptr;
+    if (x && x->w == w && x->h == h) {
+      rgb.resize(row * h);
+      for (int y = 0; y < h; ++y)
+        std::memcpy(rgb.data() + row * y, static_cast<const uint8_t*>(x->pixels) + (size_t)x->pitch * y, row);
+    }
+    SDL_DestroySurface(x);
+    SDL_DestroySurface(shot);
+    return rgb;
+  }
+  return launcher_gl_read_rgb(w, h);
+}
+
+std::vector<uint8_t> launcher_gl_read_rgb(int w, int h) {
+  std::vector<uint8_t> rgb;
+  if (w <= 0 || h <= 0) return rgb;
+  std::vector<uint8_t> rgba((size_t)w * h * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  const size_t row = (size_t)w * 3;
+  rgb.resize(row * h);
+  // The framebuffer's first row is the bottom one.
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* src = rgba.data() + (size_t)(h - 1 - y) * w * 4;
+    uint8_t* dst = rgb.data() + row * y;
+    for (int x = 0; x < w; ++x) std::memcpy(dst + 3 * x, src + 4 * x, 3);
+  }
+  return rgb;
 }
 
 void launcher_platform_close(LauncherPlatform* p) {
   if (!p) return;
+  if (p->renderer) {
+    launcher_texture_set_renderer(nullptr);
+    SDL_DestroyRenderer(p->renderer);
+  }
+  p->renderer = nullptr;
   if (p->gl_context) SDL_GL_DestroyContext(p->gl_context);
   p->gl_context = nullptr;
   if (p->window) SDL_DestroyWindow(p->window);

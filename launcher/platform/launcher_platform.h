@@ -1,18 +1,21 @@
-// The launcher's own SDL3 window with an OpenGL 3.3 core context, its size
-// and scale metrics, pictures as GL textures, gamepads, and native file
-// pickers.
+// The launcher's own SDL3 window with an OpenGL 3.3 core context (SDL's own
+// renderer where OpenGL 3.3 is missing), its size and scale metrics,
+// pictures as textures of either, gamepads, and native file pickers.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "launcher/model/launcher_pad_info.h"
 
 struct SDL_Window;
 struct SDL_GLContextState;
+struct SDL_Renderer;
 
 struct LauncherPlatform {
   SDL_Window* window;
   SDL_GLContextState* gl_context;
+  SDL_Renderer* renderer;  // draws instead of OpenGL where no 3.3 context opens; else null
   int logical_w, logical_h;  // UI units the views lay out in
   int pixel_w, pixel_h;      // drawable size
   float display_scale;       // the display's content scale (1 when none)
@@ -23,6 +26,11 @@ int launcher_platform_open(LauncherPlatform* p, const char* title, int logical_w
 void launcher_platform_refresh_metrics(LauncherPlatform* p);
 void launcher_platform_set_icon(LauncherPlatform* p, const char* path);
 void launcher_platform_present(LauncherPlatform* p);
+// The drawn frame (pixel_w x pixel_h) as RGB rows, top row first, read before
+// it is presented; empty when it cannot be read.
+std::vector<uint8_t> launcher_platform_read_rgb(LauncherPlatform* p);
+// The same of the current OpenGL framebuffer, width x height.
+std::vector<uint8_t> launcher_gl_read_rgb(int width, int height);
 void launcher_platform_close(LauncherPlatform* p);
 void launcher_platform_set_quit_sdl(int quit);
 // Prints a boot-timing line when PSX_LAUNCHER_BOOT_TIMING or DUD_BOOT_TIMING
@@ -39,7 +47,7 @@ void launcher_platform_scale_metrics(LauncherPlatform* p, int win_w, int win_h, 
                                      const char* force_scale);
 
 struct LauncherTexture {
-  uint32_t id;  // GL texture name, 0 = none
+  uintptr_t id;  // GL texture name, or SDL texture with the platform's renderer; 0 = none
   int width, height;
 };
 
@@ -50,6 +58,9 @@ void launcher_image_colorkey(uint8_t* rgba, int w, int h, int tolerance);
 void launcher_texture_load(LauncherTexture* out, const char* path);
 void launcher_texture_load_colorkey(LauncherTexture* out, const char* path, int tolerance);
 void launcher_texture_free(LauncherTexture* t);
+// Textures go to this SDL renderer from now on (null: OpenGL); the platform
+// sets it when it opens and closes.
+void launcher_texture_set_renderer(SDL_Renderer* renderer);
 
 int launcher_input_poll(LauncherPadInfo* out, int max, int want_gyro);
 int launcher_input_gamepad_at_rest(uint32_t id);

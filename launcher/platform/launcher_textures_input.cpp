@@ -1,5 +1,6 @@
-// Pictures as OpenGL textures (with an optional colour key) and the
-// launcher's eight gamepad slots.
+// Pictures as OpenGL textures, or SDL textures where SDL's renderer draws
+// the launcher (with an optional colour key), and the launcher's eight
+// gamepad slots.
 #include <SDL3/SDL.h>
 #include <SDL3/SDL_opengl.h>
 #include <stb_image.h>
@@ -20,6 +21,7 @@ struct PadSlot {
   bool gyro;
 };
 PadSlot s_pads[8];
+SDL_Renderer* s_renderer = nullptr;  // the launcher window's, when SDL's renderer draws it
 
 PadSlot* slot_for(uint32_t id) {
   for (PadSlot& s : s_pads)
@@ -39,6 +41,17 @@ void load_texture(LauncherTexture* out, const char* path, int tolerance) {
   uint8_t* px = launcher_image_load_rgba(path, &w, &h);
   if (!px) return;
   if (tolerance >= 0) launcher_image_colorkey(px, w, h, tolerance);
+  if (s_renderer) {
+    SDL_Texture* t = SDL_CreateTexture(s_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (t) {
+      SDL_UpdateTexture(t, nullptr, px, w * 4);
+      SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+      SDL_SetTextureScaleMode(t, SDL_SCALEMODE_LINEAR);
+      *out = LauncherTexture{reinterpret_cast<uintptr_t>(t), w, h};
+    }
+    launcher_image_free(px);
+    return;
+  }
   GLuint id = 0;
   glGenTextures(1, &id);
   glBindTexture(GL_TEXTURE_2D, id);
@@ -107,12 +120,16 @@ void launcher_texture_load_colorkey(LauncherTexture* out, const char* path, int 
 
 void launcher_texture_free(LauncherTexture* t) {
   if (!t) return;
-  if (t->id) {
-    GLuint id = t->id;
+  if (t->id && s_renderer) {
+    SDL_DestroyTexture(reinterpret_cast<SDL_Texture*>(t->id));
+  } else if (t->id) {
+    GLuint id = (GLuint)t->id;
     glDeleteTextures(1, &id);
   }
   t->id = 0;
 }
+
+void launcher_texture_set_renderer(SDL_Renderer* renderer) { s_renderer = renderer; }
 
 int launcher_input_poll(LauncherPadInfo* out, int max, int want_gyro) {
   if (!out || max < 1) return 0;

@@ -5,6 +5,7 @@
 #include <SDL3/SDL_opengl.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl3.h>
+#include <imgui_impl_sdlrenderer3.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -340,6 +341,44 @@ void finish_preparation(LauncherModel* m, LauncherModCommitJob& job, bool* close
   *leave = m->exit_action != 0;
 }
 
+// The two ways a frame is drawn: OpenGL 3.3, or SDL's renderer where the
+// platform could not open an OpenGL 3.3 context.
+struct DrawPath {
+  void (*init)(LauncherPlatform* p);
+  void (*new_frame)();
+  void (*render)(LauncherPlatform* p, const float* background);
+  void (*shutdown)();
+};
+
+const DrawPath kOpenGlPath = {
+    [](LauncherPlatform* p) {
+      ImGui_ImplSDL3_InitForOpenGL(p->window, p->gl_context);
+      ImGui_ImplOpenGL3_Init("#version 330");
+    },
+    [] { ImGui_ImplOpenGL3_NewFrame(); },
+    [](LauncherPlatform* p, const float* bg) {
+      glViewport(0, 0, p->pixel_w, p->pixel_h);
+      glClearColor(bg[0], bg[1], bg[2], bg[3]);
+      glClear(GL_COLOR_BUFFER_BIT);
+      ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    },
+    [] { ImGui_ImplOpenGL3_Shutdown(); },
+};
+
+const DrawPath kSdlRendererPath = {
+    [](LauncherPlatform* p) {
+      ImGui_ImplSDL3_InitForSDLRenderer(p->window, p->renderer);
+      ImGui_ImplSDLRenderer3_Init(p->renderer);
+    },
+    [] { ImGui_ImplSDLRenderer3_NewFrame(); },
+    [](LauncherPlatform* p, const float* bg) {
+      SDL_SetRenderDrawColorFloat(p->renderer, bg[0], bg[1], bg[2], bg[3]);
+      SDL_RenderClear(p->renderer);
+      ImGui_ImplSDLRenderer3_RenderDrawData(ImGui::GetDrawData(), p->renderer);
+    },
+    [] { ImGui_ImplSDLRenderer3_Shutdown(); },
+};
+
 }  // namespace
 
 void launcher_scale_mouse_event(SDL_Event* e, float r) {
@@ -400,8 +439,8 @@ int launcher_backend_run(LauncherPlatform* p, LauncherModel* m, const LauncherTh
   s_pad_nav_armed = false;
 
   g_th = theme;
-  ImGui_ImplSDL3_InitForOpenGL(p->window, p->gl_context);
-  ImGui_ImplOpenGL3_Init("#version 330");
+  const DrawPath& draw = p->renderer ? kSdlRendererPath : kOpenGlPath;
+  draw.init(p);
   launcher_boot_timing_mark("vui:imgui_gl_ready");
 
   load_pictures(m);
@@ -455,7 +494,7 @@ int launcher_backend_run(LauncherPlatform* p, LauncherModel* m, const LauncherTh
       }
     }
 
-    ImGui_ImplOpenGL3_NewFrame();
+    draw.new_frame();
     bool pad_nav = !job.active && !any_capture(m) && s_pad_nav_armed;
     if (pad_nav)
       io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
@@ -477,11 +516,7 @@ int launcher_backend_run(LauncherPlatform* p, LauncherModel* m, const LauncherTh
       launcher_mod_job_start(&job);
     }
 
-    glViewport(0, 0, p->pixel_w, p->pixel_h);
-    const float* bg = theme->colours[kThBackground];
-    glClearColor(bg[0], bg[1], bg[2], bg[3]);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    draw.render(p, theme->colours[kThBackground]);
 
     if (!job.active)
       launcher_debug_step(p, m);
@@ -502,7 +537,7 @@ int launcher_backend_run(LauncherPlatform* p, LauncherModel* m, const LauncherTh
   g_pad_count = 0;
   launcher_boot_timing_mark("vui:input_closed");
   free_pictures();
-  ImGui_ImplOpenGL3_Shutdown();
+  draw.shutdown();
   ImGui_ImplSDL3_Shutdown();
   ImGui::DestroyContext();
   g_th = nullptr;

@@ -2,11 +2,11 @@
 #include "launcher/ui/launcher_debug.h"
 
 #include <SDL3/SDL.h>
-#include <SDL3/SDL_opengl.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "launcher/model/launcher_model.h"
 #include "launcher/platform/launcher_platform.h"
@@ -108,6 +108,26 @@ bool run_view(LauncherModel* m, const char* name) {
   return false;
 }
 
+bool write_png(const char* path, const std::vector<uint8_t>& rgb, int w, int h) {
+  bool ok = false;
+  int len = 0;
+  unsigned char* png = rgb.size() == (size_t)w * h * 3 && w > 0 && h > 0
+                           ? stbi_write_png_to_mem(rgb.data(), w * 3, w, h, 3, &len)
+                           : nullptr;
+  if (png) {
+    if (std::FILE* f = CreatePlayerFile(path, nullptr)) {
+      ok = std::fwrite(png, 1, (size_t)len, f) == (size_t)len;
+      ok = std::fclose(f) == 0 && ok;
+    }
+    std::free(png);
+  }
+  if (ok)
+    std::fprintf(stderr, "[dbg] shot -> %s (%dx%d)\n", path, w, h);
+  else
+    std::fprintf(stderr, "[dbg] shot FAILED -> %s\n", path);
+  return ok;
+}
+
 }  // namespace
 
 void launcher_debug_init() {
@@ -166,7 +186,7 @@ bool launcher_debug_step_impl(LauncherPlatform* p, LauncherModel* m) {
   } else if (starts(cmd, "wait:", &arg)) {
     s_script.wait = std::atoi(arg);
   } else if (starts(cmd, "shot:", &arg)) {
-    if (p && p->pixel_w > 0 && p->pixel_h > 0) launcher_capture_png(arg, p->pixel_w, p->pixel_h);
+    if (p && p->pixel_w > 0 && p->pixel_h > 0) write_png(arg, launcher_platform_read_rgb(p), p->pixel_w, p->pixel_h);
   } else if (!std::strcmp(cmd, "quit")) {
     return true;
   } else {
@@ -195,40 +215,8 @@ bool launcher_debug_step_pending(LauncherPlatform* p) {
   return launcher_debug_step_impl(p, nullptr);
 }
 
+
 bool launcher_capture_png(const char* path, int w, int h) {
   if (w <= 0 || h <= 0 || !path) return false;
-  size_t row = (size_t)w * 3;
-  uint8_t* px = static_cast<uint8_t*>(std::malloc((size_t)w * h * 4));
-  bool ok = false;
-  if (px) {
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px);
-    for (size_t i = 0, n = (size_t)w * h; i < n; ++i) std::memmove(px + i * 3, px + i * 4, 3);
-    // The framebuffer's first row is the bottom one.
-    if (uint8_t* tmp = static_cast<uint8_t*>(std::malloc(row))) {
-      for (int y = 0; y < h / 2; ++y) {
-        uint8_t* a = px + (size_t)y * row;
-        uint8_t* b = px + (size_t)(h - 1 - y) * row;
-        std::memcpy(tmp, a, row);
-        std::memcpy(a, b, row);
-        std::memcpy(b, tmp, row);
-      }
-      std::free(tmp);
-    }
-    int len = 0;
-    unsigned char* png = stbi_write_png_to_mem(px, (int)row, w, h, 3, &len);
-    std::free(px);
-    if (png) {
-      if (std::FILE* f = CreatePlayerFile(path, nullptr)) {
-        ok = std::fwrite(png, 1, (size_t)len, f) == (size_t)len;
-        ok = std::fclose(f) == 0 && ok;
-      }
-      std::free(png);
-    }
-  }
-  if (ok)
-    std::fprintf(stderr, "[dbg] shot -> %s (%dx%d)\n", path, w, h);
-  else
-    std::fprintf(stderr, "[dbg] shot FAILED -> %s\n", path);
-  return ok;
+  return write_png(path, launcher_gl_read_rgb(w, h), w, h);
 }

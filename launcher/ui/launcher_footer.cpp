@@ -1,5 +1,6 @@
 // The strip under every view: accent rule, the view's own control on the
 // left, and PLAY (or RESUME and QUIT GAME in game) on the right.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -125,8 +126,8 @@ void play_tooltip(const LauncherModel* m) {
 // Why PLAY did not start the game, between the view's own control and the
 // buttons on the right: at most what the strip holds, all of it on hover.
 void status_note(const LauncherModel* m, const LauncherTheme& t, float left, float right, float top) {
-  if (!m->status_text[0] || right - left < 120) return;
-  const char* text = m->status_text;
+  const char* text = m->status_text[0] ? m->status_text : m->config_note;
+  if (!text[0] || right - left < 120) return;
   ImVec2 size = ImGui::CalcTextSize(text, nullptr, false, right - left);
   float y = top + (size.y < 46 ? (46 - size.y) / 2 : 0);
   ImGui::PushClipRect(ImVec2(left, top), ImVec2(right, top + 46), true);
@@ -137,7 +138,10 @@ void status_note(const LauncherModel* m, const LauncherTheme& t, float left, flo
   ImGui::PopStyleColor();
   ImGui::PopTextWrapPos();
   ImGui::PopClipRect();
-  if (ImGui::IsMouseHoveringRect(ImVec2(left, top), ImVec2(right, top + 46))) ImGui::SetTooltip("%s", text);
+  // The whole reason on hover, wrapped to the strip's width (at least 40
+  // letters' worth), never one line past the window's edges.
+  if (ImGui::IsMouseHoveringRect(ImVec2(left, top), ImVec2(right, top + 46)))
+    launcher_wrapped_tooltip(text, std::max(right - left, 40 * ImGui::GetFontSize() * 0.5f));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "launcher/model/launcher_config.h"
+#include "launcher/model/launcher_config_read.h"
 #include "launcher/ui/launcher_imgui.h"
 #include "launcher/widgets/launcher_theme.h"
 #include "launcher/mods/launcher_mod_visibility.h"
@@ -223,6 +224,10 @@ unsigned trovik_launcher_run_window(const char* title, TrovikLauncherCSettings* 
     if (!config->in_game) settings_load(settings, config);
     launcher_model_init(model, settings, config, rom_path);
     model->config_rows = lps_streq_ci(config->console_label, kSnesConsoleLabel) ? 1 : 0;
+    // A section header the game refuses takes the settings under it along:
+    // the footer names the line, for nothing else would.
+    if (model->config_rows)
+      launcher_config_refused_note(config->config_path, model->config_note, sizeof model->config_note);
     binds_load(model, config->config_path, config->binds_path);
   } else {
     launcher_model_init(model, settings, nullptr, rom_path);

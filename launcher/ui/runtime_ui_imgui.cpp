@@ -26,13 +26,21 @@ ImU32 colour_u32(const LauncherTheme& t, int i, float alpha_scale = 1.0f) {
 
 const char* or_text(const char* s, const char* fallback) { return s && s[0] ? s : fallback; }
 
+// The pointer selects what it moves onto; resting, it leaves the selection
+// to the arrow keys and the pad.
+bool pointer_moved() {
+  const ImVec2 d = ImGui::GetIO().MouseDelta;
+  return d.x != 0 || d.y != 0;
+}
+bool hovered_by_motion() { return ImGui::IsItemHovered() && pointer_moved(); }
+
 void draw_sections(TrovikRuntimeUi* ui, const LauncherTheme& theme, bool sections_page) {
   const float row_h = theme.metrics[kThRowHeight];
   for (size_t i = 0; i < ui->section_count; ++i) {
     ImGui::PushID((int)i);
     const bool current = (int)i == ui->current_section;
     const bool clicked = ImGui::Selectable(ui->sections[i] ? ui->sections[i] : "", current, 0, ImVec2(0, row_h));
-    const bool hovered = ImGui::IsItemHovered();
+    const bool hovered = hovered_by_motion();
     if (sections_page) {
       if (clicked) {
         trovik_runtime_ui_enter_section(ui, (int)i);
@@ -113,7 +121,7 @@ void draw_items(TrovikRuntimeUi* ui, const LauncherTheme& theme, bool large) {
         char text[112];
         std::snprintf(text, sizeof text, "%s  >", name);
         bool clicked = ImGui::Selectable(text, selected, 0, ImVec2(0, row_h));
-        if (clicked || ImGui::IsItemHovered()) select_entry(ui, i);
+        if (clicked || hovered_by_motion()) select_entry(ui, i);
         if (clicked && trovik_runtime_ui_enter_folder(ui, i)) {
           ImGui::PopID();
           return;
@@ -133,7 +141,7 @@ void draw_items(TrovikRuntimeUi* ui, const LauncherTheme& theme, bool large) {
         h = d ? d->height * scale : 0;
       }
       const ImVec2 top = ImGui::GetCursorScreenPos();
-      if (ImGui::Selectable("##reading", selected, 0, ImVec2(0, h + 2 * gap)) || ImGui::IsItemHovered())
+      if (ImGui::Selectable("##reading", selected, 0, ImVec2(0, h + 2 * gap)) || hovered_by_motion())
         select_entry(ui, i);
       ImDrawList* dl = ImGui::GetWindowDrawList();
       const ImVec2 at(top.x + indent, top.y + gap);
@@ -178,7 +186,7 @@ void draw_items(TrovikRuntimeUi* ui, const LauncherTheme& theme, bool large) {
 
     const ImGuiSelectableFlags flags = (integer || text_item) ? ImGuiSelectableFlags_AllowOverlap : 0;
     const bool clicked = ImGui::Selectable("##setting", selected, flags, ImVec2(0, h));
-    if (clicked || ImGui::IsItemHovered()) select_entry(ui, i);
+    if (clicked || hovered_by_motion()) select_entry(ui, i);
     if (clicked && !integer) trovik_runtime_ui_adjust_current(ui, +1, 1, 0);
     const ImVec2 after = ImGui::GetCursorScreenPos();
     const float right = top.x + row_w;
@@ -407,8 +415,24 @@ void trovik_runtime_ui_render_imgui(TrovikRuntimeUi* ui) {
   ImGui::Separator();
 
   const float row_h = theme.metrics[kThRowHeight];
-  const float footer = large ? 2 * spacing + std::max(0.82f * row_h, ImGui::GetFrameHeight())
-                             : ImGui::GetTextLineHeightWithSpacing() + pad + 2;
+  const float text_w = ImGui::CalcTextSize("Resume").x;
+  float bw = 2 * pad + text_w, bh = 0;
+  if (large) {
+    bw = std::max(bw, 320.0f);
+    bh = std::max(0.82f * row_h, ImGui::GetFrameHeight());
+  }
+  // A status ("Slot 1 NOT saved: too large") takes the hints' place while
+  // it shows, wrapped to the room left of "Resume": the footer grows to hold
+  // all of it rather than cut it.
+  const bool status = ui->status_frames > 0;
+  const float note_right = ImGui::GetWindowWidth() - pad - bw - spacing;
+  const float note_w = std::max(40.0f, note_right - pad);
+  const float status_h = status ? ImGui::CalcTextSize(ui->status, nullptr, false, note_w).y : 0;
+  // Below the body: a spacing, the separator, a spacing and the row, whose
+  // height is the taller of the (wrapped) status and the button.
+  const float footer = std::max(large ? 2 * spacing + std::max(0.82f * row_h, ImGui::GetFrameHeight())
+                                      : ImGui::GetTextLineHeightWithSpacing() + pad + 2,
+                                2 * spacing + 2 + std::max({status_h, bh, ImGui::GetFrameHeight()}));
   const float body_h = ImGui::GetContentRegionAvail().y - footer;
   char page_title[256];
   if (ImGui::GetWindowWidth() >= threshold) {
@@ -443,27 +467,23 @@ void trovik_runtime_ui_render_imgui(TrovikRuntimeUi* ui) {
   }
 
   ImGui::Separator();
-  const float text_w = ImGui::CalcTextSize("Resume").x;
-  float bw = 2 * pad + text_w, bh = 0;
-  if (large) {
-    bw = std::max(bw, 320.0f);
-    bh = std::max(0.82f * row_h, ImGui::GetFrameHeight());
-  }
-  // In a narrow window the hints give way to "Resume" rather than run under it.
-  const ImVec2 wpos = ImGui::GetWindowPos();
-  ImGui::PushClipRect(wpos, ImVec2(wpos.x + ImGui::GetWindowWidth() - pad - bw - spacing, wpos.y + 1e6f), true);
-  if (large) {
-    ImGui::TextDisabled("%s", "Tap a section or setting");
-  } else {
-    ImGui::TextDisabled("%s  Select    %s  Back    D-pad / Arrows  Navigate", or_text(ui->desc.select_hint, "Select"),
-                        or_text(ui->desc.back_hint, "Back"));
-  }
-  if (ui->status_frames > 0) {
-    ImGui::SameLine();
+  if (status) {
+    ImGui::PushTextWrapPos(pad + note_w);
     ImGui::TextColored(colour(theme, kThLink), "%s", ui->status);
+    ImGui::PopTextWrapPos();
     trovik_runtime_ui_status_tick(ui, io.DeltaTime);
+  } else {
+    // In a narrow window the hints give way to "Resume" rather than run under it.
+    const ImVec2 wpos = ImGui::GetWindowPos();
+    ImGui::PushClipRect(wpos, ImVec2(wpos.x + note_right, wpos.y + 1e6f), true);
+    if (large) {
+      ImGui::TextDisabled("%s", "Tap a section or setting");
+    } else {
+      ImGui::TextDisabled("%s  Select    %s  Back    D-pad / Arrows  Navigate",
+                          or_text(ui->desc.select_hint, "Select"), or_text(ui->desc.back_hint, "Back"));
+    }
+    ImGui::PopClipRect();
   }
-  ImGui::PopClipRect();
   ImGui::SameLine();
   ImGui::SetCursorPosX(ImGui::GetWindowWidth() - pad - bw);
   if (ImGui::Button("Resume", ImVec2(bw, bh))) trovik_runtime_ui_close(ui);

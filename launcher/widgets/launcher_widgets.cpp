@@ -142,7 +142,7 @@ void launcher_fit_size(int w, int h, float bw, float bh, float* ow, float* oh) {
   *oh = (float)h * s;
 }
 
-void image_fit(uint32_t tex, int w, int h, float bw, float bh) {
+void image_fit(uintptr_t tex, int w, int h, float bw, float bh) {
   if (!tex || w <= 0 || h <= 0) {
     ImGui::Dummy(ImVec2(bw, bh));
     return;
@@ -185,6 +185,15 @@ int launcher_format(char* out, size_t size, const char* fmt, ...) {
   va_end(again);
   lm_copy_text(out, size, text.c_str());
   return (int)std::strlen(out);
+}
+
+void launcher_wrapped_tooltip(const char* text, float wrap) {
+  if (!text || !text[0]) return;
+  ImGui::BeginTooltip();
+  ImGui::PushTextWrapPos(wrap);
+  ImGui::TextUnformatted(text);
+  ImGui::PopTextWrapPos();
+  ImGui::EndTooltip();
 }
 
 int elide_left(const char* text, float max_w, char* out, size_t size) {

@@ -16,10 +16,13 @@ void draw_crt_background(const ImVec2& pos, const ImVec2& size);
 bool neon_cta(const char* id, const char* label, const ImVec2& size, bool enabled, bool arrow);
 void eyebrow_tracked(const char* text);
 void state_mark(bool ok, const LauncherTheme& theme);
-void image_fit(uint32_t texture, int width, int height, float box_w, float box_h);
+void image_fit(uintptr_t texture, int width, int height, float box_w, float box_h);
 // Box for a picture fitted into a box: its drawn width and height.
 void launcher_fit_size(int width, int height, float box_w, float box_h, float* out_w, float* out_h);
 int elide_left(const char* text, float max_width, char* out, size_t size);
+// A tooltip of the text wrapped at wrap pixels (a long reason stays on the
+// screen instead of running past its edges), shown now.
+void launcher_wrapped_tooltip(const char* text, float wrap);
 // snprintf that cuts on a UTF-8 character boundary when the text does not
 // fit; returns the length written.
 int launcher_format(char* out, size_t size, const char* fmt, ...) __attribute__((format(printf, 3, 4)));

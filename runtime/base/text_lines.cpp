@@ -53,3 +53,14 @@ bool text_cut_key_value(char* line, char** key, char** value, std::string_view b
   *value = text_trim_in_place(eq + 1, blanks);
   return true;
 }
+
+TextHeader text_section_header(std::string_view line, std::string_view* name) {
+  const size_t hash = line.find('#');
+  if (hash != std::string_view::npos) line = line.substr(0, hash);
+  line = text_trim_right(text_trim_left(line, kTextBlanks), " \t\r");
+  if (line.empty() || line[0] != '[') return TextHeader::kNone;
+  const size_t close = line.find(']');
+  if (close == std::string_view::npos || close + 1 != line.size()) return TextHeader::kBroken;
+  if (name) *name = line.substr(1, close - 1);
+  return TextHeader::kNamed;
+}

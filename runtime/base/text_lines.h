@@ -26,3 +26,12 @@ bool text_split_key_value(std::string_view line, std::string_view* key, std::str
                           std::string_view blanks = kTextSpace);
 // The same in place: the '=' becomes a NUL, each side is trimmed in place.
 bool text_cut_key_value(char* line, char** key, char** value, std::string_view blanks = kTextSpace);
+
+// A settings line's section header, by one rule for config.ini's reader and
+// for every writer of the file: the line up to its first '#', without the
+// spaces, tabs and carriage returns around it, when it begins with '['. It
+// names a section only when it ends at its first ']' ("[Graphics]", also
+// "  [Graphics]  # note"); "[Graphics" and "[Graphics] more" are headers
+// that name none: no key below them belongs to any section.
+enum class TextHeader { kNone, kNamed, kBroken };
+TextHeader text_section_header(std::string_view line, std::string_view* name);

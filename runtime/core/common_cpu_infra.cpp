@@ -330,6 +330,7 @@ void rtl_snes_charge_master_cycles(Snes* snes, uint64_t n) {
 int32_t g_watchdog_enabled;
 int32_t g_watchdog_tripped;
 uint32_t g_watchdog_counter;
+uint32_t g_watchdog_pc24;
 static uint64_t g_watchdog_calls;
 static uint64_t g_frame_start_clock;
 
@@ -350,6 +351,7 @@ void WatchdogFrameStart() {
   g_watchdog_tripped = 0;
   g_watchdog_counter = 0;
   g_watchdog_calls = 0;
+  g_watchdog_pc24 = 0;
   g_trovik_stack_top = 0;
   g_trovik_stack_dropped = 0;
   g_interrupt_context_depth = 0;
@@ -359,6 +361,7 @@ void WatchdogCheck() {
   snes_refresh_charge();
   if (snes_frame_counter == 0 || !g_watchdog_enabled) return;
   if (++g_watchdog_counter < 10000) return;
+  g_watchdog_pc24 = 0;  // no translated block's look
   WatchdogCheckClock();
 }
 
@@ -372,6 +375,7 @@ void WatchdogCheckClock() {
                "\n=== WATCHDOG: Frame %d exceeded %.1fs ===\nGame mode: %d | WatchdogCheck calls: %llu\nCall stack "
                "(most recent first):\n",
                snes_frame_counter, elapsed, g_ram[0x100], (unsigned long long)g_watchdog_calls);
+  if (g_watchdog_pc24) std::fprintf(stderr, "  at the block $%06X\n", g_watchdog_pc24);
   if (g_trovik_stack_top > 0) {
     for (int i = g_trovik_stack_top - 1; i >= 0; i--)
       std::fprintf(stderr, "  [%d] %s\n", g_trovik_stack_top - 1 - i, g_trovik_stack[i] ? g_trovik_stack[i] : "?");

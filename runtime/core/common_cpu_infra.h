@@ -94,5 +94,8 @@ void WatchdogCheck();
 // 10000th call): for callers that keep the rest of it in line.
 extern uint32_t g_watchdog_counter;
 void WatchdogCheckClock();
+// Where the last look was made: the translated block (bank << 16 | address)
+// whose start made it, 0 when no block did. The cut-off's report names it.
+extern uint32_t g_watchdog_pc24;
 void watchdog_set_clock(uint64_t (*now_ms)());
 uint64_t watchdog_now_ms();

@@ -1,5 +1,6 @@
 #include "runtime/core/save_slots.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,15 +9,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "runtime/base/file_replace.h"
 #include "runtime/base/player_files.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/state_snapshot.h"
 
-static std::string s_save_root = "saves";
+static std::string s_save_root = RtlSavesFolder();
 static std::string s_quick_save_root;
 static SramWriteStep s_fail_at = kSramStepNone;
 static std::string s_last_error;     // why the last file write failed
@@ -24,8 +27,8 @@ static std::string s_failures;       // saves that failed this session, one a li
 static bool s_sram_failed = false;   // battery RAM could not be written
 static std::vector<uint8_t> s_sram_seen;  // battery RAM as last read or written
 static double s_sram_changed_at = -1;     // when the guest last changed it; -1 clean
-static std::string s_image;               // the running image's SHA-256 in hex; empty: unknown
-static bool s_claims_unrecorded = false;  // it may take battery RAM that no record names
+static RtlSaveImage s_image;              // the running image
+static std::set<std::string> s_refused;   // slot files a load refused this session
 
 static void note_failure(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
@@ -71,12 +74,15 @@ static bool set_root(std::string* root, const char* folder, const char* fallback
   return true;
 }
 
-bool RtlSetSaveRoot(const char* folder) { return set_root(&s_save_root, folder, "saves"); }
+bool RtlSetSaveRoot(const char* folder) { return set_root(&s_save_root, folder, RtlSavesFolder()); }
 const char* RtlSaveRoot() { return s_save_root.c_str(); }
 bool RtlSetQuickSaveRoot(const char* folder) { return set_root(&s_quick_save_root, folder, ""); }
 
 static void ensure_one(const std::string& root) {
-  if (root.compare(0, 6, "saves/") == 0 || root.compare(0, 6, "saves\\") == 0) mkdir("saves", 0777);
+  const std::string saves = RtlSavesFolder();
+  if (root.size() > saves.size() && root.compare(0, saves.size(), saves) == 0 &&
+      (root[saves.size()] == '/' || root[saves.size()] == '\\'))
+    mkdir(saves.c_str(), 0777);
   mkdir(root.c_str(), 0777);
 }
 
@@ -140,6 +146,19 @@ static RtlSaveNoteFn s_save_note;
 
 void rtl_set_save_note(RtlSaveNoteFn note) { s_save_note = note; }
 
+// Before a save over a slot file that a load refused: the file as it was
+// is kept beside it, the player's state of another build or image.
+static bool keep_refused(const std::string& path, const std::string& name) {
+  // Only a regular file holds a state; anything else the write refuses.
+  if (!s_refused.count(path) || !PlayerFileIsRegular(path.c_str(), nullptr)) return true;
+  std::string kept;
+  if (!rtl_keep_copy(path, rtl_dated_copy_name(path), &kept, &s_last_error)) return false;
+  std::fprintf(stderr, "[saves] %s could not be loaded (%s); it is kept as %s before this save\n", path.c_str(),
+               name.c_str(), kept.c_str());
+  s_refused.erase(path);
+  return true;
+}
+
 bool RtlSaveLoad(int operation, int slot) {
   RtlEnsureSaveDir();
   std::string path = rtl_save_slot_path(slot);
@@ -152,13 +171,34 @@ bool RtlSaveLoad(int operation, int slot) {
   }
   std::printf("*** %s %s: %s\n", save ? "Saving" : "Loading", name.c_str(), path.c_str());
   if (s_save_note) s_save_note("savestate %s: %s", save ? "save" : "load", path.c_str());
-  if (!save) return RtlLoadSnapshot(path.c_str());
+  if (!save) {
+    if (RtlLoadSnapshot(path.c_str())) return true;
+    s_refused.insert(path);
+    return false;
+  }
+  return RtlSaveStateAs(path.c_str(), name.c_str(), nullptr);
+}
+
+bool RtlSaveStateAs(const char* path, const char* name, std::string* why) {
   s_last_error.clear();
-  if (RtlSaveSnapshot(path.c_str())) return true;
-  note_failure("Could not save " + name + " to " + path + ": " +
-               (s_last_error.empty() ? std::string("the state could not be built") : s_last_error) +
-               " (the previous file is kept)");
+  const std::string file = path;
+  const std::string folder = file.substr(0, file.find_last_of('/'));
+  if (rtl_save_folder_take(folder, s_image, &s_last_error) && keep_refused(file, name) && RtlSaveSnapshot(path)) {
+    s_refused.erase(file);
+    return true;
+  }
+  const std::string reason = s_last_error.empty() ? std::string("the state could not be built") : s_last_error;
+  note_failure(std::string("Could not save ") + name + " to " + file + ": " + reason + " (the previous file is kept)");
+  if (why) *why = reason;
   return false;
+}
+
+const char* RtlSaveFailureWords(const char* reason) {
+  static const int kCauses[] = {ENOSPC, EDQUOT, EFBIG, EROFS, EACCES, EPERM};
+  static const char* const kWords[] = {"disk full", "disk full", "too large", "read-only", "no access", "no access"};
+  for (size_t i = 0; reason && i < sizeof kCauses / sizeof kCauses[0]; ++i)
+    if (std::strstr(reason, std::strerror(kCauses[i]))) return kWords[i];
+  return nullptr;
 }
 
 size_t RtlSramFilePath(char* buf, size_t size) {
@@ -173,123 +213,67 @@ static bool file_exists(const std::string& p) {
 }
 
 // The file's size, or -1 when it does not exist.
+// The size of a regular file; -1 for none (a folder or a pipe in its place
+// holds no battery RAM, and the write refuses it by name).
 static long long file_size(const std::string& p) {
   struct stat st;
-  return stat(p.c_str(), &st) == 0 ? (long long)st.st_size : -1;
+  return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (long long)st.st_size : -1;
 }
 
-// ---- which image a save folder's battery RAM belongs to ----
-//
-// <root>/save.srm.image holds the SHA-256 (hex) of the image that wrote
-// save.srm there. Battery RAM without one was written before the record
-// existed, by the collection: only the collection's image takes it (and
-// records itself with its first write), after keeping a copy of it that no
-// rotation removes.
-
-static std::string record_path(const std::string& root) { return root + "/save.srm.image"; }
-
-static bool is_digest(const std::string& t) {
-  if (t.size() != 64) return false;
-  for (char c : t)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  return true;
-}
-
-// The digest the folder's record names; empty without a record. A record
-// that cannot be read or holds no digest counts as another image's.
-static std::string folder_owner(const std::string& root) {
-  const std::string path = record_path(root);
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0 && errno == ENOENT) return std::string();
-  size_t n = 0;
-  char* text = ReadPlayerFile(path.c_str(), 256, &n, nullptr);
-  std::string owner = text ? std::string(text, n) : std::string();
-  std::free(text);
-  while (!owner.empty() && (owner.back() == '\n' || owner.back() == '\r')) owner.pop_back();
-  return is_digest(owner) ? owner : std::string("unreadable");
-}
-
-// Battery RAM in root that no record names: save.srm or its .bak.
-static bool unrecorded_sram(const std::string& root) {
-  if (!folder_owner(root).empty()) return false;
-  return file_size(root + "/save.srm") > 0 || file_size(root + "/save.srm.bak") > 0;
-}
+// ---- which image a save folder belongs to (runtime/core/save_owner.h) ----
 
 bool rtl_image_holds_program(uint32_t matching, uint32_t translated) {
   return translated > 0 && (uint64_t)matching * 2 > translated;
 }
 
-std::string RtlSaveRootForImage(const std::string& root, const std::string& sha256_hex, bool claims_unrecorded) {
-  if (!is_digest(sha256_hex)) return root;
-  const std::string own = "saves/" + sha256_hex;
-  if (root == own) return root;  // named for this image
-  const std::string owner = folder_owner(root);
-  if (owner == sha256_hex) return root;
-  if (!owner.empty()) return own;
-  return unrecorded_sram(root) && !claims_unrecorded ? own : root;
-}
-
-// Another image's battery RAM in the save root: this image's saves go to
-// its own folder, saves/<digest>, as a build that knows the title does for
-// every other image.
+// Another image's files in the save root: this image's saves go to its own
+// folder, saves/<digest>, as a build that knows the title does for every
+// other image.
 static void keep_off_other_images() {
-  const std::string own = RtlSaveRootForImage(s_save_root, s_image, s_claims_unrecorded);
+  const std::string own = rtl_save_folder_for(s_save_root, s_image);
   if (own == s_save_root) return;
-  const std::string owner = folder_owner(s_save_root);
-  if (owner.empty())
-    std::fprintf(stderr,
-                 "[saves] %s/save.srm has no record of the image that wrote it, so it stays the collection's, and "
-                 "this image is not the collection's: it keeps its saves in %s\n",
-                 s_save_root.c_str(), own.c_str());
-  else
-    std::fprintf(stderr, "[saves] %s/save.srm belongs to another image (%s): this image keeps its saves in %s\n",
-                 s_save_root.c_str(), owner.size() == 64 ? owner.substr(0, 16).c_str() : "record unreadable",
-                 own.c_str());
+  std::string named;
+  switch (rtl_save_folder_owner(s_save_root, &named)) {
+    case RtlSaveOwner::kNone:
+      std::fprintf(stderr,
+                   "[saves] %s has no record of the image that wrote its files, so they stay the collection's, and "
+                   "this image is not the collection's: it keeps its saves in %s\n",
+                   s_save_root.c_str(), own.c_str());
+      break;
+    case RtlSaveOwner::kCollection:
+      std::fprintf(stderr, "[saves] %s/save.srm belongs to the collection's image: this image keeps its saves in %s\n",
+                   s_save_root.c_str(), own.c_str());
+      break;
+    case RtlSaveOwner::kImage:
+    case RtlSaveOwner::kUnreadable:
+      std::fprintf(stderr, "[saves] %s/save.srm belongs to another image (%s): this image keeps its saves in %s\n",
+                   s_save_root.c_str(), named.empty() ? "record unreadable" : named.substr(0, 16).c_str(), own.c_str());
+      break;
+  }
   s_save_root = own;
   RtlEnsureSaveDir();
 }
 
-bool RtlSetSaveImage(const char* sha256_hex, bool claims_unrecorded) {
-  s_image = sha256_hex && is_digest(sha256_hex) ? sha256_hex : "";
-  s_claims_unrecorded = claims_unrecorded;
+bool RtlSetSaveImage(const RtlSaveImage& image) {
+  s_image = image;
+  s_refused.clear();
   const std::string before = s_save_root;
   keep_off_other_images();
+  // What killed writes of earlier sessions left.
+  file_replace_sweep_folder(RtlSavesFolder());
+  if (s_save_root != RtlSavesFolder()) file_replace_sweep_folder(s_save_root.c_str());
   return s_save_root != before;
 }
 
-static bool copy_file(const std::string& from, const std::string& to);
+const RtlSaveImage& rtl_save_image() { return s_image; }
 
-// A copy of from at to, unless one is there already: through a temporary
-// file, so a copy that exists is whole.
-static bool keep_copy(const std::string& from, const std::string& to) {
-  if (file_size(from) <= 0 || file_exists(to)) return true;
-  const std::string t = to + ".tmp";
-  errno = 0;
-  if (copy_file(from, t) && std::rename(t.c_str(), to.c_str()) == 0) return true;
-  s_last_error = "cannot keep a copy of " + from + " as " + to + ": " + (errno ? std::strerror(errno) : "refused");
-  std::remove(t.c_str());
-  std::fprintf(stderr, "Unable to keep %s as %s\n", from.c_str(), to.c_str());
-  return false;
+bool rtl_save_root_take(std::string* why) {
+  keep_off_other_images();
+  RtlEnsureSaveDir();
+  return rtl_save_folder_take(s_save_root, s_image, why);
 }
 
-// The record beside the save.srm about to be written, before it: a crash
-// between the two leaves the record and the image's own older save. Battery
-// RAM that had no record is kept first, as save.srm.unrecorded and
-// save.srm.bak.unrecorded, which no later write touches.
-static bool record_owner(const std::string& root) {
-  if (s_image.empty()) return true;
-  const std::string owner = folder_owner(root);
-  if (owner == s_image) return true;
-  if (owner.empty() && unrecorded_sram(root)) {
-    const std::string p = root + "/save.srm";
-    if (!keep_copy(p, p + ".unrecorded") || !keep_copy(p + ".bak", p + ".bak.unrecorded")) return false;
-    std::fprintf(stderr, "[saves] %s had no image record: this image takes it; the files as they were are kept as "
-                         "%s.unrecorded and %s.bak.unrecorded\n",
-                 p.c_str(), p.c_str(), p.c_str());
-  }
-  const std::string line = s_image + "\n";
-  return rtl_write_file_atomic(record_path(root).c_str(), line.data(), line.size());
-}
+std::string rtl_resume_state_path() { return s_save_root + "/resume.sav"; }
 
 // Where this session's battery RAM goes when save.srm holds a file of
 // another size (another image's save): beside it, named for the size.
@@ -305,48 +289,49 @@ static bool foreign_sram(const std::string& p, size_t sram_bytes = g_sram_size) 
 
 std::string RtlSramPathIn(const std::string& root, size_t sram_bytes) {
   const std::string p = root + "/save.srm";
-  return foreign_sram(p, sram_bytes) ? sram_side_path(p, sram_bytes) : p;
+  return sram_bytes && foreign_sram(p, sram_bytes) ? sram_side_path(p, sram_bytes) : p;
 }
 
 static void sram_seen_now() { s_sram_seen.assign(g_sram, g_sram + g_sram_size); }
 
-static bool copy_file(const std::string& from, const std::string& to) {
-  std::FILE* in = FopenPlayerFile(from.c_str(), (size_t)-1, nullptr);  // never waits on a pipe
-  if (!in) return false;
-  std::FILE* out = CreatePlayerFile(to.c_str(), nullptr);
-  if (!out) {
-    std::fclose(in);
-    return false;
-  }
-  char buf[4096];
-  size_t n;
-  bool ok = true;
-  while ((n = std::fread(buf, 1, sizeof buf, in)) > 0)
-    if (std::fwrite(buf, 1, n, out) != n) ok = false;
-  std::fclose(in);
-  if (std::fflush(out) != 0 || fsync(fileno(out)) != 0) ok = false;
-  if (std::fclose(out) != 0) ok = false;
+// A whole copy of from replaces `to`, through a temporary file of its own.
+static bool copy_file(const std::string& from, const std::string& to, std::string* why) {
+  size_t n = 0;
+  char* bytes = ReadPlayerFile(from.c_str(), (size_t)-1, &n, why);  // never waits on a pipe
+  const bool ok = bytes && file_replace(to.c_str(), bytes, n, why);
+  std::free(bytes);
   return ok;
 }
 
-static void sync_folder_of(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1);
-  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd >= 0) {
-    fsync(fd);
-    close(fd);
+// Whether the folder holds battery RAM or ever did: save.srm, its .bak, or
+// a copy kept of one (a cleared or replaced save, one kept at a claim).
+static bool sram_history(const std::string& root) {
+  DIR* d = opendir(root.c_str());
+  if (!d) return false;
+  bool found = false;
+  while (dirent* e = readdir(d)) {
+    const char* n = e->d_name;
+    if (std::strncmp(n, "save.srm", 8) != 0 || (n[8] && n[8] != '.')) continue;
+    if (!std::strcmp(n, "save.srm.image") || file_replace_is_temp(n)) continue;
+    found = true;
+    break;
   }
+  closedir(d);
+  return found;
 }
 
 void RtlMigrateLegacySram(const char* id) {
-  if (!id || !*id || s_save_root != "saves") return;
-  const std::string now = "saves/save.srm";
-  char old[64];
-  std::snprintf(old, sizeof old, "saves/%s.srm", id);
-  if (file_exists(now) || now == old || !file_exists(old)) return;
+  const std::string saves = RtlSavesFolder();
+  if (!id || !*id || s_save_root != saves || std::strlen(id) > 48) return;
+  const std::string now = saves + "/save.srm", old = saves + "/" + id + ".srm";
+  if (now == old || !file_exists(old) || sram_history(saves)) return;
   RtlEnsureSaveDir();
-  if (copy_file(old, now)) std::fprintf(stderr, "[saves] migrated legacy %s -> %s\n", old, now.c_str());
+  std::string why;
+  if (!rtl_save_folder_take(saves, s_image, &why) || !copy_file(old, now, &why)) {
+    std::fprintf(stderr, "[saves] cannot migrate legacy %s -> %s: %s\n", old.c_str(), now.c_str(), why.c_str());
+    return;
+  }
+  std::fprintf(stderr, "[saves] migrated legacy %s -> %s\n", old.c_str(), now.c_str());
 }
 
 // Reads `path` fully into the battery RAM; the size must be exact.
@@ -391,32 +376,27 @@ void RtlReadSram() {
 }
 
 bool rtl_write_file_atomic(const char* path, const void* data, size_t size) {
-  const std::string t = std::string(path) + ".tmp";
+  FileReplaceTemp t;
   std::string why = "refused";
-  std::FILE* f = s_fail_at == kSramStepCreate ? nullptr : CreatePlayerFile(t.c_str(), &why);  // never waits on a pipe
-  if (!f) {
-    s_last_error = "cannot create " + t + ": " + why;
-    std::fprintf(stderr, "Unable to write %s\n", t.c_str());
+  if (s_fail_at == kSramStepCreate || !file_replace_begin(path, &t, &why)) {
+    s_last_error = std::string("cannot write ") + path + ": " + why;
+    std::fprintf(stderr, "Unable to write %s\n", path);
     return false;
   }
-  errno = 0;
-  bool ok = s_fail_at != kSramStepWrite && std::fwrite(data, 1, size, f) == size;
-  ok = ok && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
-  if (std::fclose(f) != 0) ok = false;
-  if (!ok) {
-    s_last_error = "cannot write " + t + ": " + (errno ? std::strerror(errno) : "short write");
-    std::fprintf(stderr, "Unable to write %s\n", t.c_str());
-    std::remove(t.c_str());
+  why = "short write";
+  if (s_fail_at == kSramStepWrite || !file_replace_write(&t, data, size, &why)) {
+    s_last_error = std::string("cannot write ") + path + ": " + why;
+    std::fprintf(stderr, "Unable to write %s\n", path);
+    file_replace_abandon(&t);
     return false;
   }
-  errno = 0;
-  if (s_fail_at == kSramStepPublish || std::rename(t.c_str(), path) != 0) {
-    s_last_error = std::string("cannot replace ") + path + ": " + (errno ? std::strerror(errno) : "refused");
+  why = "refused";
+  if (s_fail_at == kSramStepPublish) file_replace_abandon(&t);
+  if (s_fail_at == kSramStepPublish || !file_replace_commit(&t, &why)) {
+    s_last_error = std::string("cannot replace ") + path + ": " + why;
     std::fprintf(stderr, "Unable to publish %s\n", path);
-    std::remove(t.c_str());
     return false;
   }
-  sync_folder_of(path);
   return true;
 }
 
@@ -424,24 +404,19 @@ static bool write_sram() {
   keep_off_other_images();
   RtlEnsureSaveDir();
   const std::string p = RtlSramPathIn(s_save_root, g_sram_size);
-  if (p != s_save_root + "/save.srm") {
+  if (p != s_save_root + "/save.srm")
     std::fprintf(stderr, "[saves] battery RAM written to %s (%s/save.srm, of another size, kept)\n", p.c_str(),
                  s_save_root.c_str());
-  } else if (!record_owner(s_save_root)) {
-    return false;
-  }
+  if (!rtl_save_folder_take(s_save_root, s_image, &s_last_error)) return false;
   const std::string b = p + ".bak";
   // Keep the previous file as .bak without ever leaving the folder without a
   // save.srm: the old copy is made first, the new file replaces save.srm in
   // one rename. Only a whole save is kept as .bak: a short or empty file never
   // replaces the last good copy.
   if (file_size(p) == (long long)g_sram_size) {
-    const std::string bt = b + ".tmp";
-    errno = 0;
-    bool backed = s_fail_at != kSramStepBackup && copy_file(p, bt) && std::rename(bt.c_str(), b.c_str()) == 0;
-    if (!backed) {
-      s_last_error = "cannot copy " + p + " to " + b + ": " + (errno ? std::strerror(errno) : "refused");
-      std::remove(bt.c_str());
+    std::string why = "refused";
+    if (s_fail_at == kSramStepBackup || !copy_file(p, b, &why)) {
+      s_last_error = "cannot copy " + p + " to " + b + ": " + why;
       std::fprintf(stderr, "Unable to rotate %s to %s\n", p.c_str(), b.c_str());
       return false;
     }

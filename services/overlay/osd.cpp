@@ -3,6 +3,7 @@
 
 #include <SDL3/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -16,7 +17,9 @@ uint64_t sdl_frequency() { return SDL_GetPerformanceFrequency(); }
 const OsdClock kSdlClock{sdl_ticks, sdl_counter, sdl_frequency};
 const OsdClock* s_clock = &kSdlClock;
 
-constexpr int kImgPixels = 43344;
+constexpr int kMsgLines = 3, kLineChars = 63;
+// The widest line (63 letters) over a status line and three message lines.
+constexpr int kImgPixels = (16 * kLineChars + 8) * (6 + 18 * (1 + kMsgLines));
 constexpr int kVolW = 60, kVolH = 160;
 
 int s_fps_visible, s_turbo;
@@ -26,7 +29,7 @@ uint64_t s_fps_last_tick;
 float s_fps_history[64];
 int s_fps_pos, s_fps_filled;
 float s_fps_average;
-char s_msg[64];
+char s_msg[kMsgLines * (kLineChars + 1)];  // lines apart by line feeds
 int s_msg_active;
 uint32_t s_expire_ms;
 uint32_t s_img[kImgPixels];
@@ -64,10 +67,11 @@ void status_refresh() {
   s_img_dirty = 1;
 }
 
-// Text at twice the font size, top-left corner at pixel (2x, 2y).
+// Text at twice the font size, top-left corner at pixel (2x, 2y), up to the
+// end of its line.
 void draw_text_into(uint32_t* px, int w, int h, int x, int y, const char* text) {
   int pen = 2 * x;
-  for (int i = 0; i < 64 && text[i]; ++i, pen += 16) {
+  for (int i = 0; i < 64 && text[i] && text[i] != '\n'; ++i, pen += 16) {
     uint8_t c = (uint8_t)text[i];
     const uint8_t* g = FONT8X8[(c >= 32 && c <= 126) ? c - 32 : '?' - 32];
     for (int r = 0; r < 8; ++r)
@@ -91,20 +95,26 @@ void expire_message() {
   }
 }
 
-// The text panel, rebuilt when dirty; false with nothing to show.
+// The text panel, rebuilt when dirty; false with nothing to show. The
+// message's lines go under the status line, 18 pixels apart.
 bool panel() {
   expire_message();
   if (!s_status_active && !s_msg_active) return false;
   if (!s_img_dirty) return true;
-  int lines = (s_status_active ? 1 : 0) + (s_msg_active ? 1 : 0);
+  const char* line[1 + kMsgLines];
+  int lines = 0;
+  if (s_status_active) line[lines++] = s_status;
+  for (const char* m = s_msg_active ? s_msg : nullptr; m && lines < 1 + kMsgLines;) {
+    line[lines++] = m;
+    m = std::strchr(m, '\n');
+    if (m) ++m;
+  }
   size_t longest = 0;
-  if (s_status_active) longest = std::strlen(s_status);
-  if (s_msg_active && std::strlen(s_msg) > longest) longest = std::strlen(s_msg);
+  for (int i = 0; i < lines; ++i) longest = std::max(longest, std::strcspn(line[i], "\n"));
   s_img_w = 16 * (int)longest + 8;
-  s_img_h = lines == 2 ? 42 : lines == 1 ? 24 : 8;
+  s_img_h = lines ? 6 + 18 * lines : 8;
   for (int i = 0; i < s_img_w * s_img_h; ++i) s_img[i] = 0xFF202020u;
-  if (s_status_active) draw_text_into(s_img, s_img_w, s_img_h, 2, 2, s_status);
-  if (s_msg_active) draw_text_into(s_img, s_img_w, s_img_h, 2, s_status_active ? 11 : 2, s_msg);
+  for (int i = 0; i < lines; ++i) draw_text_into(s_img, s_img_w, s_img_h, 2, 2 + 9 * i, line[i]);
   s_img_dirty = 0;
   return true;
 }
@@ -195,7 +205,18 @@ int snes_osd_turbo() { return s_turbo; }
 
 void snes_osd_push(const char* text, int duration_ms) {
   if (!text || !*text) return;
-  std::snprintf(s_msg, sizeof s_msg, "%s", text);
+  // Each line cut to what the panel holds; a fourth line and on are dropped.
+  size_t n = 0;
+  for (int l = 0; l < kMsgLines && *text; ++l) {
+    const size_t len = std::strcspn(text, "\n");
+    if (l > 0) s_msg[n++] = '\n';
+    const size_t kept = len < (size_t)kLineChars ? len : (size_t)kLineChars;
+    std::memcpy(s_msg + n, text, kept);
+    n += kept;
+    text += len;
+    if (*text) ++text;
+  }
+  s_msg[n] = 0;
   s_msg_active = 1;
   s_needs_clear = 0;
   s_expire_ms = now_ms() + (uint32_t)(duration_ms <= 0 ? 2000 : duration_ms);
@@ -207,6 +228,34 @@ static void push_slot(const char* format, int slot) {
   std::snprintf(text, sizeof text, format, slot);
   snes_osd_push(text, 2000);
 }
+void snes_osd_push_wrapped(const char* text, int duration_ms) {
+  if (!text) return;
+  char out[sizeof s_msg];
+  size_t n = 0, line_start = 0;
+  int lines = 1;
+  for (const char* p = text; *p && n + 1 < sizeof out;) {
+    while (*p == ' ') ++p;
+    const size_t word = std::strcspn(p, " ");
+    if (!word) break;
+    const size_t used = n - line_start;
+    if (used > 0 && used + 1 + word > (size_t)kOsdLineLetters) {
+      if (lines == kMsgLines) break;
+      out[n++] = '\n';
+      line_start = n;
+      ++lines;
+    } else if (used > 0) {
+      out[n++] = ' ';
+    }
+    const size_t room = sizeof out - 1 - n;
+    const size_t take = std::min(word, room);
+    std::memcpy(out + n, p, take);
+    n += take;
+    p += word;
+  }
+  out[n] = 0;
+  snes_osd_push(out, duration_ms);
+}
+
 void snes_osd_push_slot_saved(int slot) { push_slot("Slot %d saved", slot); }
 void snes_osd_push_slot_loaded(int slot) { push_slot("Slot %d loaded", slot); }
 void snes_osd_push_slot_empty(int slot) { push_slot("Slot %d empty", slot); }

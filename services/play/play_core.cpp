@@ -14,6 +14,7 @@ bool rollback_supported() {
   const GameInfo* gi = g_rtl_game_info;
   return !(gi && gi->can_snapshot) || gi->can_snapshot();
 }
+bool save_file(const char* path, std::string* why) { return RtlSaveStateAs(path, "the state", why); }
 uint8_t* skip_draw() { return g_snes ? &g_snes->skipDraw : nullptr; }
 int32_t* frame_counter() { return &snes_frame_counter; }
 
@@ -36,7 +37,7 @@ const PlayCore kRuntime{
     frame_counter,
     RtlSaveSlotPath,
     RtlEnsureSaveDir,
-    RtlSaveSnapshot,
+    save_file,
     RtlLoadSnapshot,
 };
 const PlayCore* s_core = &kRuntime;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct PlayCore {
   int (*run_frame)(uint32_t input);
@@ -26,7 +27,8 @@ struct PlayCore {
   int32_t* (*frame_counter)();
   size_t (*slot_path)(int slot, char* buffer, size_t size);
   void (*ensure_save_dir)();
-  bool (*save_file)(const char* path);
+  // A failure is told on standard error; why gets its reason.
+  bool (*save_file)(const char* path, std::string* why);
   bool (*load_file)(const char* path);
 };
 

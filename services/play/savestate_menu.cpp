@@ -5,17 +5,20 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
 
+#include "runtime/base/file_replace.h"
 #include "runtime/base/player_files.h"
 
 #include "services/play/netplay.h"
 #include "services/overlay/osd.h"
 #include "services/overlay/overlay_blit.h"
 #include "services/play/play_core.h"
+#include "runtime/core/save_slots.h"
 
 namespace {
 
@@ -125,6 +128,26 @@ void request_close() {
   close_menu();
 }
 
+// A save that failed says why on the panel and on the display (standard
+// error has the whole reason already), in the words the slot keys use.
+void say_save_failure(int slot, const char* why) {
+  const bool quick = slot == kQuick;
+  const char* words = RtlSaveFailureWords(why);
+  const std::string name = quick ? std::string("Quick slot") : "Slot " + std::to_string(slot + 1);
+  const std::string shown = name + (words ? std::string(" NOT saved: ") + words : " could NOT be saved");
+  snes_osd_push(shown.c_str(), 5000);
+  if (!words) {
+    set_status(quick ? "QUICK SAVE FAILED" : "SAVE FAILED: SLOT %02d", slot + 1);
+    return;
+  }
+  char status[sizeof s_status];
+  if (quick) std::snprintf(status, sizeof status, "QUICK SLOT NOT SAVED: %s", words);
+  else std::snprintf(status, sizeof status, "SLOT %02d NOT SAVED: %s", slot + 1, words);
+  for (char* c = status; *c; ++c) *c = (char)std::toupper((unsigned char)*c);
+  std::memcpy(s_status, status, sizeof s_status);
+  s_dirty = 1;
+}
+
 void menu_submit(int save) {
   const int slot = s_selected;
   const bool quick = slot == kQuick;
@@ -145,14 +168,15 @@ void menu_submit(int save) {
   char path[192];
   if (save) {
     core.ensure_save_dir();
-    if (slot_path(slot, path) && core.save_file(path)) {
+    std::string why;
+    if (slot_path(slot, path) && core.save_file(path, &why)) {
       write_slot(slot);
       set_status(quick ? "QUICK STATE SAVED" : "SAVED SLOT %02d", slot + 1);
       // The player sees slots numbered from 01 on the panel; the message agrees.
       if (quick) snes_osd_push("Quick state saved", 0);
       else snes_osd_push_slot_saved(slot + 1);
     } else {
-      set_status(quick ? "QUICK SAVE FAILED" : "SAVE FAILED: SLOT %02d", slot + 1);
+      say_save_failure(slot, why.c_str());
     }
     return;
   }
@@ -292,8 +316,7 @@ bool snes_thumb_read(const char* path, uint32_t* pixels) {
 }
 
 bool snes_thumb_write(const char* path, const uint32_t* pixels) {
-  std::FILE* f = path ? CreatePlayerFile(path, nullptr) : nullptr;  // never waits on a pipe in its place
-  if (!f) return false;
+  if (!path) return false;
   static uint8_t raw[kThumbFileBytes];
   std::memcpy(raw, "STHB", 4);
   const uint32_t fields[2] = {(uint32_t)kThumbWidth, (uint32_t)kThumbHeight};
@@ -301,8 +324,9 @@ bool snes_thumb_write(const char* path, const uint32_t* pixels) {
     for (int b = 0; b < 4; ++b) raw[4 + 4 * k + b] = (uint8_t)(fields[k] >> (8 * b));
   for (int i = 0; i < kThumbPixels; ++i)
     for (int b = 0; b < 4; ++b) raw[12 + 4 * i + b] = (uint8_t)(pixels[i] >> (8 * b));
-  bool ok = std::fwrite(raw, 1, sizeof raw, f) == sizeof raw;
-  return std::fclose(f) == 0 && ok;
+  // As the slot is: through a temporary file, so a stop mid-write leaves the
+  // old thumbnail or the new one.
+  return file_replace(path, raw, sizeof raw);
 }
 
 void snes_savestate_menu_set_compose(StateThumbnailFn compose) { s_compose = compose; }
@@ -457,7 +481,7 @@ int snes_savestate_menu_netplay_write_slot(int slot) {
   const PlayCore& core = play_core();
   core.ensure_save_dir();
   char path[192];
-  if (!slot_path(slot, path) || !core.save_file(path)) return 0;
+  if (!slot_path(slot, path) || !core.save_file(path, nullptr)) return 0;
   return write_slot(slot);
 }
 

@@ -1,7 +1,9 @@
 // The machine as the caller of a translated routine leaves it: native
 // mode, 8-bit registers, interrupts off, binary arithmetic, S at $01F0,
 // the direct page at $0000 and both banks the routine's own, with work
-// RAM cleared and no scheduler slice, deadline or call name left over.
+// RAM cleared and no scheduler slice, deadline or call name left over; the
+// step budget of the runs that follow starts afresh (guest_run_budget.h;
+// the fixture's TearDown ends it).
 #pragma once
 
 #include <cstring>
@@ -9,6 +11,7 @@
 #include "runtime/core/common_cpu_infra.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/interp_bridge.h"
+#include "tests/common/guest_run_budget.h"
 
 inline void guest_entry_state(uint8_t bank) {
   interp_bridge_reset_scheduling_state();
@@ -28,4 +31,5 @@ inline void guest_entry_state(uint8_t bank) {
   g_cpu.PB = bank;
   g_cpu.host_return_valid = 0;
   cpu_mirrors_to_p(&g_cpu);
+  guest_run_budget_start();
 }

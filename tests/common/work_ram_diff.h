@@ -26,20 +26,27 @@ inline std::vector<uint32_t> work_ram_changed_outside(const std::vector<uint8_t>
   return out;
 }
 
-// Work RAM against a model of what a routine leaves (all 128 KiB, its
-// value at the call with the cells the routine is said to write): the
-// first `shown` differences outside the stack page as text, "" when
-// every cell agrees.
-inline std::string work_ram_mismatch(const std::vector<uint8_t>& want, int shown = 8) {
+// The offsets outside the stack page where work RAM differs from want (a
+// model of what a routine leaves), at most limit of them.
+inline std::vector<uint32_t> work_ram_differs_from(const std::vector<uint8_t>& want, size_t limit = 8) {
+  std::vector<uint32_t> out;
+  for (uint32_t a = 0; a < 0x20000 && out.size() < limit; a++)
+    if ((a < 0x0100 || a > 0x01FF) && g_ram[a] != want[a]) out.push_back(a);
+  return out;
+}
+
+// The same differences as text, each cell with its value and the model's
+// (the first `shown` of them), "" when every cell agrees.
+inline std::string work_ram_mismatch(const std::vector<uint8_t>& want, size_t shown = 8) {
   static const char hex[] = "0123456789ABCDEF";
+  const std::vector<uint32_t> cells = work_ram_differs_from(want, shown + 1);
   std::string out;
-  int n = 0;
-  for (uint32_t a = 0; a < 0x20000; a++) {
-    if ((a >= 0x0100 && a < 0x0200) || g_ram[a] == want[a]) continue;
-    if (n++ == shown) {
+  for (size_t n = 0; n < cells.size(); n++) {
+    if (n == shown) {
       out += " ...";
       break;
     }
+    const uint32_t a = cells[n];
     out += " $";
     for (int s = 16; s >= 0; s -= 4)
       if (s < 16 || a >> 16) out += hex[(a >> s) & 15];

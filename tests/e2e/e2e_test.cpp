@@ -145,6 +145,34 @@ TEST(EndToEnd, TimedOutUntilExitsWithThree) {
   EXPECT_NE(r.output.find("timed out"), std::string::npos);
 }
 
+// The [Rewind] settings size the ring in a title whose descriptor does not
+// offer rewind in its menus (this test host's, as the collection's): rewind
+// runs there, so its settings apply there.
+TEST(EndToEnd, RewindSettingsShapeTheRingInEveryTitle) {
+  struct Case {
+    const char* rewind;
+    const char* said;  // null: rewind is off and sets up no ring
+  } cases[] = {
+      {"", "[snes_rewind] 60 snapshots every 6 frames (6.0s of history)"},
+      {"[Rewind]\nDepth = 120\nInterval = 3\n", "[snes_rewind] 120 snapshots every 3 frames (6.0s of history)"},
+      {"[Rewind]\nEnabled = 0\nDepth = 120\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rewind);
+    testdir::TempDir dir;
+    fs::path d = dir.path;
+    write_text(d / "config.ini", std::string("[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n") + c.rewind);
+    RunResult r = run_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--config", "config.ini", kImage},
+                              {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=20"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    if (c.said) {
+      EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
+    } else {
+      EXPECT_EQ(r.output.find("[snes_rewind]"), std::string::npos) << r.output;
+    }
+  }
+}
+
 TEST(EndToEnd, BadDescriptorAndArguments) {
   testdir::TempDir dir;
   fs::path d = dir.path;
@@ -152,6 +180,11 @@ TEST(EndToEnd, BadDescriptorAndArguments) {
   EXPECT_EQ(r.status, 2) << r.output;
   RunResult help = run_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--help"}, kHeadless);
   EXPECT_EQ(help.status, 0) << help.output;
+  // A state the player names is loaded and kept.
+  EXPECT_NE(help.output.find("--resume-state <path> load this save state before the first frame;\n"
+                             "                        the file stays"),
+            std::string::npos)
+      << help.output;
   RunResult none =
       run_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--config", "config.ini", "missing.sfc"}, kHeadless);
   EXPECT_EQ(none.status, 1) << none.output;
@@ -306,8 +339,11 @@ TEST(EndToEnd, BatteryRamFromBeforeTheRecordStaysTheCollections) {
       EXPECT_EQ(r.status, 0) << r.output;
       return r.output;
     };
+    // The record says what the build decided: the image by its digest, or
+    // without a digest "the collection's".
+    const std::string record = digest ? title_sha + "\n" : "collection\n";
     std::string out = run(title);
-    EXPECT_EQ(slurp(d / "saves/save.srm.image"), title_sha + "\n") << out;
+    EXPECT_EQ(slurp(d / "saves/save.srm.image"), record) << out;
     dir.write("saves/save.srm", progress);
     dir.write("saves/save.srm.bak", before);
     fs::remove(d / "saves/save.srm.image");
@@ -316,7 +352,7 @@ TEST(EndToEnd, BatteryRamFromBeforeTheRecordStaysTheCollections) {
     out = run(other);
     EXPECT_EQ(held(own / "save.srm"), "8192 other bytes") << out;
     if (!digest) {
-      EXPECT_TRUE(has(out, "saves/save.srm has no record of the image that wrote it")) << out;
+      EXPECT_TRUE(has(out, "saves has no record of the image that wrote its files")) << out;
     }
     run(other);
     EXPECT_EQ(held(d / "saves/save.srm"), "the progress");
@@ -332,7 +368,7 @@ TEST(EndToEnd, BatteryRamFromBeforeTheRecordStaysTheCollections) {
       EXPECT_EQ(held(d / "saves/save.srm"), "the progress") << "read and written back by the collection's image";
       EXPECT_EQ(held(d / "saves/save.srm.unrecorded"), "the progress") << out;
       EXPECT_EQ(held(d / "saves/save.srm.bak.unrecorded"), "the previous progress");
-      EXPECT_EQ(slurp(d / "saves/save.srm.image"), title_sha + "\n");
+      EXPECT_EQ(slurp(d / "saves/save.srm.image"), record);
     }
   }
 }
@@ -426,11 +462,12 @@ RunResult finish_within(const fs::path& dir, pid_t pid, int limit_s) {
   return RunResult{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), slurp(dir / "run.log")};
 }
 
-// A file the program writes that cannot be written, a pipe or a folder in its
-// place among them, is refused by name at once and the exit goes on. Lost
+// A file the program writes that cannot be written, a folder in its place or
+// a pipe where it is written in place, is refused by name at once and the
+// exit goes on (a pipe would otherwise hold it until something reads). Lost
 // progress (battery RAM, the autosave slot) is said on screen and in the exit
-// status, and the previous file stays; a report that cannot be written costs
-// nothing else.
+// status, and the previous file stays; a report or a picture dump that cannot
+// be written costs nothing else.
 TEST(EndToEnd, FilesThatCannotBeWrittenAreRefusedAndTheExitGoesOn) {
   const struct {
     const char* place;
@@ -438,15 +475,21 @@ TEST(EndToEnd, FilesThatCannotBeWrittenAreRefusedAndTheExitGoesOn) {
     bool autosave;
     int status;
     const char* said;
+    const char* env;  // the switch that names the place, when one does
   } cases[] = {
-      {"saves/save.srm.tmp", false, false, 1, "Battery RAM could not be saved: cannot create saves/save.srm.tmp: "},
-      {"saves/save.srm.tmp", true, false, 1,
-       "Battery RAM could not be saved: cannot create saves/save.srm.tmp: it is a pipe, not a regular file"},
-      {"saves/save_01.sav.tmp", true, true, 1,
-       "Could not save slot 1 to saves/save_01.sav: cannot create saves/save_01.sav.tmp: it is a pipe, not a regular "
-       "file"},
+      {"saves/save.srm", false, false, 1,
+       "Battery RAM could not be saved: cannot write saves/save.srm: it is a folder, not a regular file", nullptr},
+      {"saves/save_01.sav", false, true, 1,
+       "Could not save slot 1 to saves/save_01.sav: cannot write saves/save_01.sav: it is a folder, not a regular "
+       "file",
+       nullptr},
       {"last_run_report.json", true, false, 0,
-       "[post_mortem] cannot write last_run_report.json: it is a pipe, not a regular file"},
+       "[post_mortem] cannot write last_run_report.json: it is a pipe, not a regular file", nullptr},
+      {"shot.ppm", true, false, 0, "screenshot: cannot create shot.ppm: it is a pipe, not a regular file",
+       "RERIRERIRU_SCREENSHOT=shot.ppm"},
+      {"presents.csv", true, false, 0,
+       "present log: cannot create presents.csv: it is a pipe, not a regular file",
+       "RERIRERIRU_PRESENT_LOG=presents.csv"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.place) + (c.pipe ? " as a pipe" : " as a folder"));
@@ -457,21 +500,96 @@ TEST(EndToEnd, FilesThatCannotBeWrittenAreRefusedAndTheExitGoesOn) {
     fs::create_directories((d / c.place).parent_path());
     if (c.pipe) ASSERT_EQ(mkfifo((d / c.place).c_str(), 0600), 0);
     else fs::create_directories(d / c.place);
-    pid_t pid = start_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--config", "config.ini", kImage},
-                              {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=10"});
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy",
+                                    "RERIRERIRU_RUN_FRAMES=10"};
+    if (c.env) env.push_back(c.env);
+    pid_t pid = start_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--config", "config.ini", kImage}, env);
     RunResult r = finish_within(d, pid, 30);
     EXPECT_EQ(r.status, c.status) << r.output;
     EXPECT_TRUE(has(r.output, c.said)) << r.output;
     EXPECT_EQ(has(r.output, "Some progress could not be saved:"), c.status == 1) << r.output;
-    if (c.status == 1 && !c.autosave) {
-      EXPECT_FALSE(fs::exists(d / "saves/save.srm"));
-    }
     EXPECT_TRUE(c.pipe ? fs::is_fifo(d / c.place) : fs::is_directory(d / c.place)) << "left as it was";
   }
 }
 
+// White pixels (the display's letters) in rows [y0, y1) of a PPM picture.
+size_t count_white(const std::string& img, int y0, int y1) {
+  int w = 0, h = 0;
+  if (std::sscanf(img.c_str(), "P6\n%d %d\n255\n", &w, &h) != 2 || w <= 0 || h <= 0) return 0;
+  const size_t start = img.size() - (size_t)w * h * 3;
+  size_t white = 0;
+  for (int y = y0; y < y1 && y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const size_t i = start + ((size_t)y * w + x) * 3;
+      white += (uint8_t)img[i] > 0xF0 && (uint8_t)img[i + 1] > 0xF0 && (uint8_t)img[i + 2] > 0xF0;
+    }
+  return white;
+}
+
+// A machine without sound: SDL's audio does not start (a driver SDL does
+// not have) or its device does not open (the disk driver into a folder that
+// is not there). The game plays every frame without sound and ends as
+// usual; standard error says why, and so does the display, over the first
+// frame, in two lines; config.ini stays as the player wrote it. With sound
+// nothing is said.
+TEST(EndToEnd, WithoutSoundTheGamePlaysSilentAndSaysWhy) {
+  const struct {
+    const char* what;
+    std::vector<std::string> env;
+    const char* reason;  // null: sound works
+  } cases[] = {
+      {"an audio driver SDL does not have", {"SDL_AUDIO_DRIVER=nosuchdriver"}, "nosuchdriver"},
+      {"a device that does not open",
+       {"SDL_AUDIO_DRIVER=disk", "SDL_AUDIO_DISK_OUTPUT_FILE=missing/sound.raw"},
+       "missing/sound.raw"},
+      {"sound", {"SDL_AUDIO_DRIVER=dummy"}, nullptr},
+  };
+  const std::string config = "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 1\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testdir::TempDir dir;
+    fs::path d = dir.path;
+    write_text(d / "config.ini", config);
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_VIDEO_DRIVER=dummy",
+                                    "RERIRERIRU_RUN_FRAMES=30", "RERIRERIRU_SCREENSHOT=shot.ppm",
+                                    "RERIRERIRU_SCREENSHOT_FRAME=10"};
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    RunResult r = run_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--config", "config.ini", kImage}, env);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(has(r.output, "exit: RUN_FRAMES reached after 30 frames")) << r.output;
+    const size_t said = r.output.find("[audio] No sound: ");
+    EXPECT_EQ(said != std::string::npos, c.reason != nullptr) << r.output;
+    if (c.reason && said != std::string::npos) {
+      const std::string line = r.output.substr(said, r.output.find('\n', said) - said);
+      EXPECT_TRUE(has(line, c.reason)) << line;
+      EXPECT_TRUE(has(line, "; the game plays without sound")) << line;
+    }
+    EXPECT_EQ(slurp(d / "config.ini"), config) << "the player's settings stay";
+    // A frame of the first seconds: the game's backdrop, and the message at the top left
+    // (two lines of 8-pixel letters from row 2).
+    const std::string shot = slurp(d / "shot.ppm");
+    EXPECT_GT(count_magenta(shot), 40000u);
+    if (c.reason) {
+      EXPECT_GT(count_white(shot, 2, 10), 100u) << "the first line";
+      EXPECT_GT(count_white(shot, 11, 19), 100u) << "the second line";
+    } else {
+      EXPECT_EQ(count_white(shot, 0, 40), 0u);
+    }
+  }
+}
+
+// A pid no process has: a child that has ended and been reaped.
+pid_t ended_pid() {
+  pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
 // A config.ini rewrite killed with SIGKILL leaves its temporary file; the
-// next start removes it, and config.ini is whole.
+// next start removes it, and config.ini is whole. So it does with what other
+// killed writes left (rom.cfg's, battery RAM's, a thumbnail's; rom.cfg's of
+// earlier builds too), and never with a file a running copy is writing.
 TEST(EndToEnd, AStartRemovesWhatAKilledConfigRewriteLeft) {
   testdir::TempDir dir;
   fs::path d = dir.path;
@@ -498,13 +616,75 @@ TEST(EndToEnd, AStartRemovesWhatAKilledConfigRewriteLeft) {
     left = temporaries() > 0;
   }
   ASSERT_TRUE(left) << "no start was caught inside its rewrite";
+  const std::string dead = std::to_string(ended_pid());
+  const struct {
+    std::string name;
+    bool stays;
+  } leftovers[] = {
+      {"bin/rom.cfg.tmp-" + dead + "-aB3xYz", false},
+      {"bin/rom.cfg.tmp." + dead, false},  // an earlier build's rewrite
+      {"bin/rom.cfg.tmp.1", true},         // its writer runs (pid 1)
+      {"saves/save.srm.tmp-" + dead + "-aB3xYz", false},
+      {"saves/save.srm.bak.tmp-" + dead + "-aB3xYz", false},
+      {"saves/save_01.sav.thumb.tmp-" + dead + "-aB3xYz", false},
+      {"saves/save_02.sav.tmp-1-aB3xYz", true},
+  };
+  for (const auto& l : leftovers) dir.write(l.name, "partial");
   RunResult r = run_program(d, exe, {"--config", "config.ini", kImage},
                             {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"});
   EXPECT_EQ(r.status, 0) << r.output.substr(0, 2000);
   EXPECT_EQ(temporaries(), 0);
+  for (const auto& l : leftovers) EXPECT_EQ(fs::exists(d / l.name), l.stays) << l.name;
   const std::string now = slurp(d / "config.ini");
   EXPECT_TRUE(has(now, "GamepadDeadzone = ")) << now.substr(0, 300);
   EXPECT_TRUE(has(now, "a long comment line that the rewrite keeps as it is\n"));
+}
+
+// An empty config.ini or keybinds.ini (what a cut write of an older build
+// left) holds nothing to keep: a start writes the defaults in its place, as
+// for a missing one.
+TEST(EndToEnd, AnEmptySettingsFileGetsTheDefaults) {
+  testdir::TempDir dir;
+  fs::path d = dir.path;
+  const std::string exe = exe_copy(dir, KAVOSET_E2E_HOST);
+  dir.write("bin/config.ini", "");
+  dir.write("bin/keybinds.ini", "");
+  RunResult r = run_program(d, exe, {kImage},
+                            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(has(slurp(d / "bin/config.ini"), "Autosave = 0\n")) << r.output;
+  EXPECT_TRUE(has(slurp(d / "bin/keybinds.ini"), "[player1]\n")) << r.output;
+}
+
+// The first start writes config.ini and keybinds.ini whole: killed the
+// moment either file is there, the start leaves it as a whole run writes it,
+// never cut or empty.
+TEST(EndToEnd, AStartKilledAsItWritesTheFirstSettingsLeavesThemWhole) {
+  const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"};
+  for (const char* name : {"bin/config.ini", "bin/keybinds.ini"}) {
+    SCOPED_TRACE(name);
+    std::string whole;
+    {
+      testdir::TempDir dir;
+      RunResult r = run_program(dir.path, exe_copy(dir, KAVOSET_E2E_HOST), {kImage}, env);
+      ASSERT_EQ(r.status, 0) << r.output;
+      whole = slurp(fs::path(dir.path) / name);
+      ASSERT_FALSE(whole.empty());
+    }
+    int cut = 0;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      testdir::TempDir dir;
+      const fs::path file = fs::path(dir.path) / name;
+      pid_t pid = start_program(dir.path, exe_copy(dir, KAVOSET_E2E_HOST), {kImage}, env);
+      std::error_code ec;
+      while (!fs::exists(file, ec) && waitpid(pid, nullptr, WNOHANG) == 0) {
+      }
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      if (fs::exists(file, ec) && slurp(file) != whole) ++cut;
+    }
+    EXPECT_EQ(cut, 0) << "starts that left " << name << " cut";
+  }
 }
 
 // An image that is missing, a pipe, a device or a folder is the player's

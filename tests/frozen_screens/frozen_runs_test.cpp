@@ -98,31 +98,42 @@ TEST_F(FrozenRuns, OnScreenDisplayLeavesTheBrowserTitleAlone) {
   EXPECT_GT(gold, 200) << "the title's letters";
 }
 
+// With OpenGL 3.3 and without it (Mesa held to 3.0), where SDL's software
+// renderer draws the menu: the same menu over the same dimmed game.
 TEST_F(FrozenRuns, MenuScriptRunsAndTheDumpShowsTheMenuOverTheGame) {
-  const std::string dump = dir_.file("menu.ppm");
-  HostRun r = run_host(dir_, {"RERIRERIRU_RUN_FRAMES=40", "RERIRERIRU_RUNTIME_MENU_SELFTEST=10",
-                          "RERIRERIRU_RUNTIME_MENU_SCRIPT=down,down,accept", "RERIRERIRU_RUNTIME_MENU_DUMP=" + dump});
-  ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_TRUE(has(r.output, "in-game menu OPEN - guest frozen until it closes (Esc, or Resume)")) << r.output;
-  EXPECT_TRUE(has(r.output, "in-game menu CLOSED after 121 pumps - guest resuming")) << r.output;
-  auto pic = testdir::read_file(dump);
-  ASSERT_TRUE(pic.has_value()) << r.output;
-  // The window is 299 x 224 at scale 2; the picture has the output's size.
-  ASSERT_EQ(pic->rfind("P6\n598 448\n255\n", 0), 0u) << pic->substr(0, 20);
-  const size_t header = std::string("P6\n598 448\n255\n").size();
-  ASSERT_EQ(pic->size(), header + 598u * 448u * 3u);
-  // Corners: the guest's magenta backdrop, dimmed; the centre: the menu panel.
-  auto px = [&](int x, int y) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(pic->data()) + header + (y * 598 + x) * 3;
-    return std::vector<int>{p[0], p[1], p[2]};
-  };
-  std::vector<int> corner = px(2, 2), centre = px(299, 300);
-  EXPECT_GT(corner[0], 60);
-  EXPECT_LT(corner[0], 200) << "dimmed";
-  EXPECT_LT(corner[1], 20);
-  EXPECT_GT(corner[2], 60);
-  EXPECT_LT(centre[0], 80) << "the panel covers the game";
-  EXPECT_LT(centre[2], 80);
+  for (const bool gl33 : {true, false}) {
+    SCOPED_TRACE(gl33 ? "OpenGL 3.3" : "OpenGL 3.0");
+    const std::string dump = dir_.file(gl33 ? "menu.ppm" : "menu_soft.ppm");
+    std::vector<std::string> env = {"RERIRERIRU_RUN_FRAMES=40", "RERIRERIRU_RUNTIME_MENU_SELFTEST=10",
+                                    "RERIRERIRU_RUNTIME_MENU_SCRIPT=down,down,accept",
+                                    "RERIRERIRU_RUNTIME_MENU_DUMP=" + dump};
+    if (!gl33) env.push_back("MESA_GL_VERSION_OVERRIDE=3.0");
+    HostRun r = run_host(dir_, env);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(has(r.output, "runtime menu: drawing with SDL's software renderer"), !gl33) << r.output;
+    EXPECT_TRUE(has(r.output, "in-game menu OPEN - guest frozen until it closes (Esc, or Resume)"))
+        << r.output;
+    EXPECT_TRUE(has(r.output, "in-game menu CLOSED after 121 pumps - guest resuming")) << r.output;
+    auto pic = testdir::read_file(dump);
+    ASSERT_TRUE(pic.has_value()) << r.output;
+    // The window is 299 x 224 at scale 2; the picture has the output's size.
+    ASSERT_EQ(pic->rfind("P6\n598 448\n255\n", 0), 0u) << pic->substr(0, 20);
+    const size_t header = std::string("P6\n598 448\n255\n").size();
+    ASSERT_EQ(pic->size(), header + 598u * 448u * 3u);
+    // Corners: the guest's magenta backdrop, dimmed; the centre: the menu panel.
+    auto px = [&](int x, int y) {
+      const unsigned char* p =
+          reinterpret_cast<const unsigned char*>(pic->data()) + header + (y * 598 + x) * 3;
+      return std::vector<int>{p[0], p[1], p[2]};
+    };
+    std::vector<int> corner = px(2, 2), centre = px(299, 300);
+    EXPECT_GT(corner[0], 60);
+    EXPECT_LT(corner[0], 200) << "dimmed";
+    EXPECT_LT(corner[1], 20);
+    EXPECT_GT(corner[2], 60);
+    EXPECT_LT(centre[0], 80) << "the panel covers the game";
+    EXPECT_LT(centre[2], 80);
+  }
 }
 
 TEST_F(FrozenRuns, InGameLauncherOpensOverTheGameAndResumes) {

@@ -147,6 +147,58 @@ TEST_F(MenuImgui, HelpTextsWrapInsideTheRow) {
   }
 }
 
+// A pointer that rests on a section leaves the selection to the arrow
+// keys: only moving it selects what it is over.
+TEST_F(MenuImgui, ARestingPointerLeavesTheSelectionToTheKeys) {
+  frame(1280, 720);
+  const float x = (1280 - 780) / 2 + 24 + 40;
+  float y = 0;
+  for (; y < 720 && ui_->current_section != 1; y += 4) {  // onto the second section
+    ImGui::GetIO().AddMousePosEvent(x, y);
+    frame(1280, 720);
+  }
+  ASSERT_EQ(ui_->current_section, 1);
+  trovik_runtime_ui_handle_input(ui_, TROVIK_UI_IN_DOWN, 1, 0);
+  ASSERT_EQ(ui_->current_section, 2);
+  for (int i = 0; i < 3; ++i) frame(1280, 720);
+  EXPECT_EQ(ui_->current_section, 2) << "the key's choice stays under a resting pointer";
+  ImGui::GetIO().AddMousePosEvent(x, y + 1);
+  frame(1280, 720);
+  EXPECT_EQ(ui_->current_section, 1) << "moving the pointer selects again";
+}
+
+// The footer's status line (a failed save's reason) is drawn whole: every
+// letter below the body, left of "Resume" and inside the panel's padding, at
+// the window sizes of scales 2 and 3, and wrapped in a narrow window.
+TEST_F(MenuImgui, TheStatusLineIsDrawnWhole) {
+  const char* status = "Slot 10 NOT saved: too large, and more words";
+  int letters = 0;
+  for (const char* c = status; *c; ++c) letters += *c != ' ';
+  for (ImVec2 size : {ImVec2(598, 448), ImVec2(897, 672), ImVec2(330, 448)}) {
+    SCOPED_TRACE(size.x);
+    trovik_runtime_ui_set_status(ui_, status);
+    frame(size.x, size.y);
+    frame(size.x, size.y);
+    ImGuiWindow* menu = ImGui::FindWindowByName("##trovik-runtime-ui");
+    ASSERT_NE(menu, nullptr);
+    float body_bottom = 0;
+    for (ImGuiWindow* child : menu->DC.ChildWindows) body_bottom = std::max(body_bottom, child->Pos.y + child->Size.y);
+    const float resume_left = menu->Pos.x + menu->Size.x - 3 * menu->WindowPadding.x - ImGui::CalcTextSize("Resume").x;
+    const float bottom = menu->Pos.y + menu->Size.y - menu->WindowPadding.y / 2;
+    // Clear of the rounded corners (the panel's and the body's), which are
+    // drawn from the font texture too.
+    const float corner = menu->WindowRounding + 2;
+    const float left = menu->Pos.x + corner, right = menu->Pos.x + menu->Size.x - corner;
+    int drawn = 0;
+    for (const auto& p : textured()) {
+      if (p.second < body_bottom + 2 || p.first < left || p.first > right) continue;
+      ASSERT_LT(p.second, bottom) << p.first;
+      drawn += p.first < resume_left;
+    }
+    EXPECT_EQ(drawn, 4 * letters);
+  }
+}
+
 TEST_F(MenuImgui, TheToastShowsWhileTheMenuIsClosed) {
   trovik_runtime_ui_close(ui_);
   trovik_runtime_ui_set_toast(ui_, "Saved", "Slot 3");

@@ -96,7 +96,7 @@ TEST(HostArgs, UsageTextAndNullArguments) {
   std::string usage = GetCapturedStderr();
   const std::string head = "usage: <game> [options] [<rom>]\n\n";
   ASSERT_EQ(usage.rfind(head, 0), 0u);
-  EXPECT_EQ(usage.size(), head.size() + 1012 + 6);
+  EXPECT_EQ(usage.size(), head.size() + 1073 + 6);
   EXPECT_NE(usage.find("  --coverage-capture=on|off override capture for this run.\n"), std::string::npos);
   int argc = 1;
   EXPECT_EQ(rerireriru_host_args_parse(&argc, nullptr, nullptr), 0);

@@ -182,6 +182,26 @@ TEST(HostReport, DieExitsOneAndKeepsCrashCopy) {
   EXPECT_EQ(read_text(copies[0]), r);
 }
 
+// The system's box draws each line whole: a long refusal is broken at its
+// spaces into lines of the box's width, its own line breaks kept, and a
+// word longer than a line (a path) left whole.
+TEST(HostDialogs, BoxTextsAreWrappedAtSpaces) {
+  const struct {
+    const char* text;
+    size_t columns;
+    const char* want;
+  } rows[] = {
+      {"short", 10, "short"},
+      {"one two three four", 9, "one two\nthree\nfour"},
+      {"exactly 9 x", 9, "exactly 9\nx"},
+      {"a\n\nparagraph two here", 9, "a\n\nparagraph\ntwo here"},
+      {"see mods/preloaded/state.toml now", 9, "see\nmods/preloaded/state.toml\nnow"},
+      {"trailing   ", 4, "trailing"},
+      {"", 9, ""},
+  };
+  for (const auto& r : rows) EXPECT_EQ(host_box_wrap(r.text, r.columns), r.want) << r.text;
+}
+
 // The next start: formats the crash record the last run left.
 int next_start(const TempDir& dir) {
   return run_child(dir, [] { _exit(post_mortem_format_pending() ? 0 : 3); });

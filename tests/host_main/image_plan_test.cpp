@@ -89,7 +89,7 @@ class ImagePlanApply : public ::testing::Test {
  protected:
   void TearDown() override {
     cpu_select_program(nullptr, 0, nullptr, 0);
-    RtlSetSaveImage(nullptr, false);
+    RtlSetSaveImage(RtlSaveImage{});
     RtlSetSaveRoot(nullptr);
   }
   testdir::TempDir tmp_;

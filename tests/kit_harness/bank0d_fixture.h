@@ -294,6 +294,7 @@ class Bank0d : public ::testing::Test {
     g_trovik_stack_top = 0;
     routine_proof_clear();
     unwatch();
+    guest_run_budget_end();
   }
   // Stand-ins a fixture adds for the callees its routines reach.
   virtual void callee_standins(Bank0dImage&) {}

@@ -9,6 +9,7 @@
 #include "bank0d_fixture.h"
 #include "bank0d_long_resume.h"
 #include "snes/video/ppu.h"
+#include "tests/common/work_ram_diff.h"
 
 uint32_t fn_0D_8003_M1X1(CpuState* cpu);
 uint32_t fn_0D_81C5_M1X1(CpuState* cpu);
@@ -290,6 +291,136 @@ TEST_F(Prog4Vblank, InnerEntriesResumeAsTheWholeHandler) {
     g_cpu.master_cycles = 100000;
     cpu_set_io_write_hook(nullptr);
     long_run_resumes_as_whole(fn_0D_8003_M1X1, c.at, c.inner, 3, c.lag ? "lag frame" : "upload frame");
+  }
+}
+
+// Entered at the upload-list step with X the list index: the frame flag
+// and the index substitution are behind it, the rest of the path runs on
+// (lists, OAM, list reset, register section) and the data bank its caller
+// pushed is pulled at the end.
+TEST_F(Prog4Vblank, UploadListEntryOnItsOwn) {
+  struct Case {
+    const char* name;
+    uint8_t x, index, alt, flag;
+    std::vector<uint8_t> lists;
+    uint16_t reset_offset;
+  } cases[] = {
+      {"X $1F, index $0C, no substitution", 0x1F, 0x0C, 1, 0, {0x1F}, 0x0000},
+      {"X $0C with the substitution on", 0x0C, 0x00, 1, 0, {0x0C}, 0x0000},
+      {"X 3 under index 6: list 0 as well", 0x03, 0x06, 0, 0, {0x03, 0x00}, 0x0020},
+      {"a lag frame's flag is not looked at", 0x05, 0x05, 0, 1, {0x05}, 0x0000},
+  };
+  frame_kind = 3;
+  frame_pushed = {0x7E};
+  for (const Case& c : cases) {
+    // HDMA off, as the handler's opening steps leave it: the last case's
+    // register section turned channel 1 on.
+    cpu_write8(&g_cpu, 0x00, 0x420C, 0x00);
+    start();
+    g_cpu.DB = 0x0D;
+    g_cpu.X = c.x;
+    ram(0x0773) = c.index;
+    ram(0x0753) = c.alt;
+    ram(0x0154) = c.flag;
+    ram(0x028C) = 1;
+    for (uint16_t k = 0; k < 8; k++) dp(k) = 0xCC;
+    const uint16_t shadows[] = {0x1209, 0x120A, 0x1204, 0x1205, 0x1206, 0x120B, 0x120C,
+                                0x1207, 0x1208, 0x0EE0, 0x0EE1, 0x0EE2, 0x120D, 0x0E7E};
+    for (size_t k = 0; k < 14; k++) ram(shadows[k]) = (uint8_t)(0xA0 + k);
+    ram(0x073F) = 0x22;
+    ram(0x0740) = 0x44;
+    std::vector<uint8_t> want = work_ram_now();
+    const uint8_t last = c.lists.back();
+    const uint8_t dp_after[8] = {(uint8_t)(8 * last), 0xA0, 0x0F, 0x02, 0x00, 0x00, 0x00, 0x00};
+    for (uint16_t k = 0; k < 8; k++) want[0x0300 + k] = dp_after[k];
+    want[0x1700 + c.reset_offset] = want[0x1701 + c.reset_offset] = 0x00;
+    want[0x1702 + c.reset_offset] = want[0x1703 + c.reset_offset] = 0xFF;
+    want[0x10000] = want[0x10001] = 0x00;
+    want[0x0773] = 0x00;
+    want[0x028C] = 0x00;
+    returned(call(fn_0D_81C5_M1X1), c.name);
+    EXPECT_EQ(work_ram_differs_from(want), std::vector<uint32_t>{}) << c.name;
+    for (uint16_t k = 0; k < 0x22; k++) {
+      const bool sent = std::count(c.lists.begin(), c.lists.end(), k) != 0;
+      EXPECT_EQ(vram((uint16_t)(0x1000 + k)), sent ? (uint16_t)(0x5A00 | k) : 0xEEEE) << c.name << " list " << k;
+    }
+    EXPECT_EQ(to(0x4314), std::vector<uint8_t>(c.lists.size(), 0x0F)) << c.name;
+    EXPECT_TRUE(to(0x2100).empty()) << c.name;
+    EXPECT_EQ(to(0x420C), std::vector<uint8_t>{0x42}) << c.name;
+    const Writes regs = {{0x2130, 0xA0}, {0x2131, 0xA1}, {0x2123, 0xA2}, {0x2124, 0xA3}, {0x2125, 0xA4},
+                         {0x212C, 0xA5}, {0x212D, 0xA6}, {0x212E, 0xA7}, {0x212F, 0xA8}, {0x2132, 0xA9},
+                         {0x2132, 0xAA}, {0x2132, 0xAB}, {0x2105, 0xAC}, {0x2106, 0xAD}, {0x2111, 0x00},
+                         {0x2111, 0x00}, {0x210D, 0x22}, {0x210D, 0x00}, {0x210F, 0x00}, {0x210F, 0x00},
+                         {0x210E, 0x44}, {0x210E, 0x00}, {0x2110, 0x00}, {0x2110, 0x00}, {0x4200, 0x81}};
+    Writes shadows_out = registers();
+    std::erase_if(shadows_out, [](const std::pair<uint16_t, uint8_t>& w) {
+      return w.first == 0x2104 || w.first == 0x2118 || w.first == 0x2119 || w.first == 0x2122;
+    });
+    EXPECT_EQ(shadows_out, regs) << c.name;
+    EXPECT_EQ(g_cpu.DB, 0x7E) << c.name;
+    EXPECT_EQ(g_cpu.D, 0x0300) << c.name;
+    EXPECT_EQ(g_cpu.flag_m, 1) << c.name;
+    EXPECT_EQ(g_cpu.flag_x, 1) << c.name;
+  }
+}
+
+// Entered at the scroll step with the caller's direct page on the PPU
+// block and its D and data bank pushed: the scroll writes, the line
+// interrupt and NMITIMEN, nothing else; D and the data bank are pulled.
+// Under another direct page the scroll bytes land in work RAM there.
+TEST_F(Prog4Vblank, ScrollEntryOnItsOwn) {
+  struct Case {
+    const char* name;
+    uint16_t d;
+    uint8_t ed1, e7f, ede;
+  } cases[] = {
+      {"BG2 from $0EFD, line armed", 0x2100, 0, 0, 1},
+      {"BG2 left to the split, not armed", 0x2100, 1, 0, 0},
+      {"scroll frozen, armed", 0x2100, 0, 1, 1},
+      {"a work-RAM direct page", 0x0400, 0, 0, 0},
+  };
+  frame_kind = 3;
+  frame_pushed = {0x7E, 0x03, 0x00};
+  for (const Case& c : cases) {
+    start();
+    g_cpu.DB = 0x0D;
+    g_cpu.D = c.d;
+    ram(0x0ED1) = c.ed1;
+    ram(0x0E7F) = c.e7f;
+    ram(0x0EDE) = c.ede;
+    ram(0x0EEE) = 0x11;
+    ram(0x073F) = 0x22;
+    ram(0x071A) = 0x02;
+    ram(0x0EFD) = 0x33;
+    ram(0x0EFE) = 0x03;
+    ram(0x0740) = 0x44;
+    ram(0x0ED2) = 0x55;
+    ram(0x0ED3) = 0x05;
+    ram(0x0EF2) = 0xB0;
+    ram(0x1201) = 0x00;
+    ram(0x0154) = 0;
+    ram(0x0EF9) = 1;
+    std::vector<uint8_t> want = work_ram_now();
+    Writes scroll;
+    if (!c.e7f) {
+      scroll = {{0x210D, 0x22}, {0x210D, 0x02}};
+      if (!c.ed1) scroll.insert(scroll.end(), {{0x210F, 0x33}, {0x210F, 0x03}});
+      scroll.insert(scroll.end(), {{0x210E, 0x44}, {0x210E, 0x00}, {0x2110, 0x55}, {0x2110, 0x05}});
+    }
+    Writes hw;
+    if (c.d == 0x2100) {
+      hw = scroll;
+    } else {
+      for (auto [reg, v] : scroll) want[c.d + (reg & 0xFF)] = v;
+    }
+    if (c.ede) hw.insert(hw.end(), {{0x4209, 0xB0}, {0x420A, 0x00}, {0x4207, 0x00}, {0x4208, 0x00}});
+    hw.push_back({0x4200, c.ede ? (uint8_t)0xA1 : (uint8_t)0x81});
+    returned(call(fn_0D_8350_M1X1), c.name);
+    EXPECT_EQ(writes_, hw) << c.name;
+    EXPECT_EQ(work_ram_differs_from(want), std::vector<uint32_t>{}) << c.name;
+    EXPECT_EQ(g_cpu.X & 0xFF, c.ede ? 0xA1 : 0x81) << c.name;
+    EXPECT_EQ(g_cpu.D, 0x0300) << c.name;
+    EXPECT_EQ(g_cpu.DB, 0x7E) << c.name;
   }
 }
 

@@ -2,6 +2,7 @@
 // $0D:B0E5 with the mode routines $0D:B118/$B125/$B135/$B13E/$B177/$B197 and
 // the step selection $0D:B236, on the machine.
 #include "bank0d_b000_fixture.h"
+#include "tests/common/work_ram_diff.h"
 
 uint32_t bank_0D_B002_M1X1(CpuState* cpu);
 uint32_t bank_0D_B00E_M1X1(CpuState* cpu);
@@ -258,6 +259,55 @@ TEST_F(Bank0dModeDispatch, ModeZeroAndTheSharedEnding) {
   ram(0x0C) = 0x01;
   ram(0x0480) = 0x03;
   resumes_as_whole(fn_0D_B118_M1X1, 0x0DB125, fn_0D_B125_M1X1, "$B118 at $B125");
+}
+
+// The shared ending called on its own: slot 0's step unless $070E holds
+// it, the step's result in $06FF, and $0F:F1FE only while $0F04 is set.
+TEST_F(Bank0dModeDispatch, SharedEndingOnItsOwn) {
+  struct Case {
+    const char* what;
+    uint8_t x70e, speed, mid, high, xf04;
+    // slot 0 after the step: middle, high; dp $00-$02; the change
+    uint8_t mid_after, high_after, d00, d02, change;
+  } cases[] = {
+      {"held: $070E is the result", 0x05, 0x10, 0x40, 0x02, 0x00, 0x40, 0x02, 0xAA, 0xAA, 0x05},
+      {"one unit forward", 0x00, 0x10, 0x40, 0x02, 0x00, 0x41, 0x02, 0x01, 0x00, 0x01},
+      {"one back across the high byte, $F1FE called", 0x00, 0xF0, 0x00, 0x05, 0x01, 0xFF, 0x04, 0xFF, 0xFF, 0xFF},
+      {"held with $F1FE", 0x07, 0x00, 0x12, 0x00, 0x01, 0x12, 0x00, 0xAA, 0xAA, 0x07},
+  };
+  for (const Case& c : cases) {
+    reset();
+    ram(0x070E) = c.x70e;
+    ram(0x5D) = c.speed;
+    ram(0x0219) = c.mid;
+    ram(0x78) = c.high;
+    ram(0x0F04) = c.xf04;
+    ram(0x00) = ram(0x01) = ram(0x02) = 0xAA;
+    ram(0x0EB6) = 0xAA;
+    ram(0x06FF) = 0x99;
+    g_cpu.X = 0x03;
+    std::vector<uint8_t> want = work_ram_now();
+    want[0x06FF] = c.change;
+    if (!c.x70e) {
+      want[0x0219] = c.mid_after;
+      want[0x78] = c.high_after;
+      want[0x00] = want[0x0EB6] = c.d00;
+      want[0x01] = 0x00;
+      want[0x02] = c.d02;
+    }
+    if (c.xf04) {
+      want[kCallLog] = 2;
+      want[kCallLog + 1] = kTagF1FE;
+      want[kCallLog + 2] = c.x70e ? 0x03 : 0x00;
+    }
+    returned(call(fn_0D_B125_M1X1), c.what);
+    EXPECT_EQ(work_ram_differs_from(want), std::vector<uint32_t>{}) << c.what;
+    EXPECT_EQ(g_cpu.X, c.x70e ? 0x03 : 0x00) << c.what;
+    if (!c.xf04) {
+      EXPECT_EQ(a(), 0x00) << c.what;
+      EXPECT_EQ(g_cpu.flag_z, 1) << c.what;
+    }
+  }
 }
 
 TEST_F(Bank0dModeDispatch, ModeOneCopyAndEnding) {

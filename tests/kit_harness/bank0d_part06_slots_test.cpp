@@ -4,6 +4,7 @@
 // counter tick $0D:B58D/$B5C5, the range pull $0D:B5FA, the slot 5 step
 // $0D:B6A1 and the slot copy $0D:B7C9, on the machine.
 #include "bank0d_b000_fixture.h"
+#include "tests/common/work_ram_diff.h"
 
 uint32_t fn_0D_B26C_M1X1(CpuState* cpu);
 uint32_t fn_0D_B322_M1X1(CpuState* cpu);
@@ -19,6 +20,8 @@ uint32_t fn_0D_B58D_M1X1(CpuState* cpu);
 uint32_t fn_0D_B5C5_M1X1(CpuState* cpu);
 uint32_t fn_0D_B5E7_M1X1(CpuState* cpu);
 uint32_t fn_0D_B5FA_M1X1(CpuState* cpu);
+uint32_t fn_0D_983D_M1X1(CpuState* cpu);
+uint32_t fn_0D_98AA_M1X1(CpuState* cpu);
 uint32_t fn_0D_B63B_M1X1(CpuState* cpu);
 uint32_t fn_0D_B6A1_M1X1(CpuState* cpu);
 uint32_t bank_0D_B7C9_M1X1(CpuState* cpu);
@@ -514,6 +517,77 @@ TEST_F(Bank0dCounterTick, GatesZeroAndOneHundred) {
   ram(0x0F) = 8;
   ram(0x0759) = 3;
   resumes_as_whole(fn_0D_B58D_M1X1, 0x0DB5E7, fn_0D_B5E7_M1X1, "$B58D at $B5E7");
+}
+
+// The tick entered on its own: none of the gates is looked at, the 100
+// mark is not set, the delay is reloaded and the counter lowered (held by
+// $0E73), then group 5 of the display is appended. The model: the tick's
+// own stores, then the counter step with Y = $23 and the display append
+// with A = $A4 run on their own.
+TEST_F(Bank0dCounterTick, TickEntryOnItsOwn) {
+  struct Case {
+    const char* what;
+    uint8_t x770, state, delay, d9, d10, d1, e73;
+    uint32_t counter_after;
+  } cases[] = {
+      {"gates closed: state 7, delay running", 1, 7, 5, 1, 2, 3, 0, 0x010202},
+      {"1 0 0 lowers without the mark", 1, 8, 0, 1, 0, 0, 0, 0x000909},
+      {"$0E73 holds the digits", 1, 8, 0, 1, 0, 1, 1, 0x010001},
+      {"$0770 zero: the step adds nothing", 0, 8, 0, 0, 0, 0, 0, 0x000000},
+  };
+  for (const Case& c : cases) {
+    auto arrange = [&] {
+      reset();
+      ram(0x0770) = c.x770;
+      ram(0x0F) = c.state;
+      ram(0x078F) = c.delay;
+      ram(0x07E9) = c.d9;
+      ram(0x07EA) = c.d10;
+      ram(0x07EB) = c.d1;
+      ram(0x0E73) = c.e73;
+      ram(0x0756) = 0x44;
+      ram(0x1600) = 0x11;
+      g_cpu.X = 0x05;
+    };
+    arrange();
+    ram(0x078F) = 0x18;
+    ram(0x014A) = 0xFF;
+    g_cpu.Y = 0x23;
+    if (!c.e73) returned(call(fn_0D_98AA_M1X1), c.what);
+    g_cpu.A = 0xA4;
+    returned(call(fn_0D_983D_M1X1), c.what);
+    const std::vector<uint8_t> want = work_ram_now();
+    CpuState want_cpu = g_cpu;
+    arrange();
+    returned(call(fn_0D_B5C5_M1X1), c.what);
+    EXPECT_EQ(work_ram_differs_from(want), std::vector<uint32_t>{}) << c.what;
+    EXPECT_EQ((uint32_t)(ram(0x07E9) << 16 | ram(0x07EA) << 8 | ram(0x07EB)), c.counter_after) << c.what;
+    EXPECT_EQ(ram(0x078F), 0x18) << c.what;
+    EXPECT_EQ(ram(0x014A), c.e73 ? 0xFF : 0x00) << c.what;
+    EXPECT_EQ(ram(0x1600), 0x11) << c.what;
+    EXPECT_EQ(ram(0x1700), 16) << c.what;
+    EXPECT_FALSE(called(kTagDE8A)) << c.what;
+    EXPECT_EQ(ram(0x0756), 0x44) << c.what;
+    EXPECT_EQ(g_cpu.A, want_cpu.A) << c.what;
+    EXPECT_EQ(g_cpu.X, want_cpu.X) << c.what;
+    EXPECT_EQ(g_cpu.Y, want_cpu.Y) << c.what;
+    EXPECT_EQ(p(), cpu_mirrors_to_p(&want_cpu)) << c.what;
+  }
+  // The routine's closing RTS on its own.
+  reset();
+  ram(0x0770) = 1;
+  g_cpu.A = 0x12;
+  g_cpu.X = 0x34;
+  g_cpu.Y = 0x56;
+  g_cpu.flag_c = 1;
+  const uint8_t p0 = p();
+  const std::vector<uint8_t> before = work_ram_now();
+  EXPECT_EQ(cycles_of(fn_0D_B5E7_M1X1), 6u);
+  EXPECT_EQ(work_ram_differs_from(before), std::vector<uint32_t>{});
+  EXPECT_EQ(a(), 0x12);
+  EXPECT_EQ(g_cpu.X, 0x34);
+  EXPECT_EQ(g_cpu.Y, 0x56);
+  EXPECT_EQ(p(), p0);
 }
 
 using Bank0dRangePull = Bank0dB000;

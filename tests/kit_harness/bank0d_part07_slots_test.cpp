@@ -7,6 +7,7 @@
 #include "bank0d_b000_fixture.h"
 #include "runtime/core/tier2_capture.h"
 #include "tests/common/test_dir.h"
+#include "tests/common/work_ram_diff.h"
 
 uint32_t fn_0D_B875_M1X1(CpuState* cpu);
 uint32_t fn_0D_B87B_M1X1(CpuState* cpu);
@@ -135,6 +136,60 @@ TEST_F(Bank0dArming, EveryUnarmedPassGoesToTheInterpreter) {
   ready(0, 5);
   returned(call(fn_0D_B87B_M1X1), "index 5");
   armed(0, 5, "index 5");
+}
+
+// The loop step called on its own with the slot just handled: the slots
+// below are visited from the next one down, and the step after slot 0
+// returns with X = $FF. A pass that hands over ends the loop there.
+TEST_F(Bank0dArming, LoopStepOnItsOwn) {
+  struct Case {
+    const char* what;
+    uint8_t x;
+    std::vector<uint8_t> armed;  // slots armed, in the order visited
+  } cases[] = {
+      {"after slot 0", 0, {}},
+      {"after slot 1", 1, {0}},
+      {"after slot 3", 3, {2, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    reset();
+    for (uint8_t x = 0; x < 4; x++) ready(x, (uint8_t)(x + 1));
+    ram(0x9E) = 0x66;
+    g_cpu.Y = 0x5A;
+    std::vector<uint8_t> want = work_ram_now();
+    for (uint8_t x : c.armed) {
+      const uint8_t y = (uint8_t)(x + 1);
+      want[0x9E] = x;
+      want[0x10 + x] = want[0xBC + x] = 1;
+      want[0x29 + x] = 0;
+      want[0x1C + x] = 0x33;
+      want[0x0490 + x] = 9;
+      want[0x79 + x] = (uint8_t)(0x10 + y);
+      want[0x021A + x] = (uint8_t)(0x20 + y);
+      want[0x0238 + x] = (uint8_t)(0x28 + y);
+      want[0x027D + y] = 0x0E;
+    }
+    g_cpu.X = c.x;
+    returned(call(fn_0D_B8E5_M1X1), c.what);
+    EXPECT_EQ(work_ram_differs_from(want), std::vector<uint32_t>{}) << c.what;
+    EXPECT_EQ(g_cpu.X, 0xFF) << c.what;
+    EXPECT_EQ(g_cpu.flag_n, 1) << c.what;
+    if (c.armed.empty()) {
+      EXPECT_EQ(g_cpu.Y, 0x5A) << c.what;
+    }
+  }
+  // Slot 1 in use: the pass after slot 2 hands over; slot 0 is left.
+  reset();
+  for (uint8_t x = 0; x < 3; x++) ready(x, 3);
+  ram(0x10 + 1) = 0x07;
+  g_cpu.X = 2;
+  returned(call(fn_0D_B8E5_M1X1), "slot 1 in use");
+  EXPECT_EQ(ram(kSeenB8D2 + 4), 1);
+  EXPECT_EQ(ram(kSeenB8D2 + 0), 0x07);
+  EXPECT_EQ(ram(kSeenB8D2 + 1), 1);
+  EXPECT_EQ(ram(0x9E), 1);
+  EXPECT_EQ(ram(0x10 + 0), 0);
+  EXPECT_EQ(ram(0x1C + 2), 0);
 }
 
 // The hand-overs name the block that holds the branch as their site, as

@@ -2,6 +2,7 @@
 // $0D:E08B on the machine; the callees in other windows are logging
 // stand-ins.
 #include "bank0d_fixture.h"
+#include "tests/common/work_ram_diff.h"
 
 uint32_t fn_0D_E003_M1X1(CpuState* cpu);
 uint32_t fn_0D_E078_M1X1(CpuState* cpu);
@@ -104,6 +105,58 @@ TEST_F(Bank0dContactScan, MarksOverTwoScans) {
     returned(call(fn_0D_E003_M1X1), "bit 7");
     EXPECT_EQ(responses() >= 1, true) << "scan " << scan;
     EXPECT_EQ(ram(0x0481 + 2), 0x08);
+  }
+}
+
+// The mid-loop entry called on its own, in the state a miss leaves: X = p,
+// Y = q = dp $01, p's box offset pushed. It clears q's mark for p and
+// carries on with the slots below q, returning with X = p, Y = the box
+// offset and the stack as it found it before the push.
+TEST_F(Bank0dContactScan, MidLoopEntryOnItsOwn) {
+  struct Case {
+    const char* what;
+    uint8_t q;
+    bool near1;  // slot 1's box overlaps p's
+  } cases[] = {
+      {"q = 2, slot 1 far, slot 0 not in use", 2, false},
+      {"q = 0: the last pass", 0, false},
+      {"q = 2, slot 1 overlapping", 2, true},
+  };
+  frame_pushed = {16};
+  for (const Case& c : cases) {
+    SetUp();
+    dp(0x9E) = 3;
+    dp(0x01) = c.q;
+    dp(0x06) = 0xAA;
+    dp(0x07) = 0xBB;
+    dp(0x10 + 0) = c.q == 0 ? 1 : 0;
+    dp(0x29 + 3) = 0x06;  // a response calls the stand-ins once
+    box(3, true);
+    box(2, false);
+    box(1, c.near1);
+    for (int q = 0; q < 3; q++) ram(0x0481 + q) = 0xFF;
+    ram(0x0481 + 1) = c.near1 ? 0x00 : 0xFF;
+    g_cpu.X = 3;
+    g_cpu.Y = c.q;
+    std::vector<uint8_t> want = work_ram_now();
+    want[0x0481 + c.q] = 0xF7;
+    if (c.q == 2) {
+      want[0x01] = 0;
+      want[0x06] = 16;
+      want[0x0481 + 1] = c.near1 ? 0x08 : 0xF7;
+      want[0x07] = c.near1 ? 0xFF : 1;
+    }
+    returned(call(fn_0D_E078_M1X1), c.what);
+    if (!c.near1) {
+      EXPECT_EQ(work_ram_differs_from(want), std::vector<uint32_t>{}) << c.what;
+    } else {
+      EXPECT_EQ(ram(0x0481 + 2), 0xF7) << c.what;
+      EXPECT_EQ(ram(0x0481 + 1), 0x08) << c.what;
+      EXPECT_EQ(ram(0x0481 + 0), 0xFF) << c.what;
+      EXPECT_EQ(responses(), 1) << c.what;
+    }
+    EXPECT_EQ(g_cpu.X, 3) << c.what;
+    EXPECT_EQ(g_cpu.Y, 16) << c.what;
   }
 }
 

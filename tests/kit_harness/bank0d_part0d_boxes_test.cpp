@@ -6,6 +6,7 @@
 #include "bank0d_fixture.h"
 #include "runtime/core/common_cpu_infra.h"
 #include "runtime/core/program_module.h"
+#include "tests/common/work_ram_diff.h"
 
 uint32_t fn_0D_EA30_M1X1(CpuState* cpu);
 uint32_t fn_0D_EA33_M1X1(CpuState* cpu);
@@ -102,6 +103,45 @@ TEST_F(Bank0dBoxOverlap, ObjectZerosBoxAndTheSlotCopy) {
   returned(call(fn_0D_EA30_M1X1), "$EA30");
   EXPECT_EQ(g_cpu.X, 0);
   EXPECT_EQ(g_cpu.flag_z, 1);
+}
+
+// The mid-axis entry called on its own, where the test goes once b's low
+// bound lies below both of a's bounds: the rest of that axis, then the
+// next one as the whole test takes it; only dp $07 changes.
+TEST_F(Bank0dBoxOverlap, MidAxisEntryOnItsOwn) {
+  struct Case {
+    const char* what;
+    uint8_t a[4], b[4];  // low 1, low 2, high 1, high 2
+    int axis;            // the axis entered on
+    bool hit;
+    uint8_t x_after, d07;
+  } cases[] = {
+      {"b's high bound in a, axis 2 overlapping", {0x20, 0x20, 0x60, 0x60}, {0x10, 0x30, 0x30, 0x50}, 0, true, 2, 0xFF},
+      {"b's high bound below a", {0x20, 0x20, 0x60, 0x60}, {0x10, 0x30, 0x18, 0x50}, 0, false, 0, 1},
+      {"a wraps, then a miss on axis 2", {0x60, 0x20, 0x20, 0x60}, {0x10, 0x70, 0x12, 0x80}, 0, false, 1, 0},
+      {"entered on axis 2, overlapping", {0x00, 0x20, 0x00, 0x60}, {0x00, 0x10, 0x00, 0x40}, 1, true, 2, 0xFF},
+      {"entered on axis 2, b below a", {0x00, 0x20, 0x00, 0x60}, {0x00, 0x10, 0x00, 0x18}, 1, false, 1, 0},
+  };
+  for (const Case& c : cases) {
+    reset();
+    for (int k = 0; k < 4; k++) {
+      ram(kBoxes + 8 + k) = c.a[k];
+      ram(kBoxes + 16 + k) = c.b[k];
+    }
+    ram(0x06) = 16;
+    ram(0x07) = (uint8_t)(1 - c.axis);
+    g_cpu.X = (uint16_t)(8 + c.axis);
+    g_cpu.Y = (uint16_t)(16 + c.axis);
+    std::vector<uint8_t> want = work_ram_now();
+    want[0x07] = c.d07;
+    returned(call(fn_0D_EA5A_M1X1), c.what);
+    EXPECT_EQ(work_ram_differs_from(want), std::vector<uint32_t>{}) << c.what;
+    EXPECT_EQ(g_cpu.flag_c, c.hit ? 1 : 0) << c.what;
+    EXPECT_EQ(g_cpu.X, 8 + c.x_after) << c.what;
+    EXPECT_EQ(g_cpu.Y, 16) << c.what;
+    EXPECT_EQ(g_cpu.flag_z, 0) << c.what;
+    EXPECT_EQ(g_cpu.flag_n, 0) << c.what;
+  }
 }
 
 TEST_F(Bank0dBoxOverlap, DeadlinesStopAtTheSecondAxisAndAtTheMidLoopEntry) {

@@ -92,6 +92,34 @@ TEST_F(Bank0dKindDispatch, Kinds) {
   }
 }
 
+// The second test called on its own: it takes the kind from A, not from
+// dp $1C,X, and knows only $33; every other kind, $0C and $08 too, goes
+// to the interpreter at $EE6F with A and X as they came.
+TEST_F(Bank0dKindDispatch, SecondTestOnItsOwn) {
+  struct Case {
+    uint8_t a, kind, bc;
+    uint8_t ccea, d22a, ee6f;
+  } cases[] = {{0x33, 0x00, 0x02, 1, 1, 0}, {0x33, 0x00, 0x03, 0, 1, 0},
+               {0x08, 0x08, 0x02, 0, 0, 1}, {0x0C, 0x0C, 0x02, 0, 0, 1}, {0x00, 0x33, 0x02, 0, 0, 1}};
+  for (const Case& c : cases) {
+    reset();
+    g_cpu.X = 5;
+    g_cpu.A = c.a;
+    dp(0x1C + 5) = c.kind;
+    dp(0xBC + 5) = c.bc;
+    arrange_sprite_callees();
+    returned(call(fn_0D_EE5D_M1X1), "second test");
+    EXPECT_EQ(f913_drew(), 0) << (int)c.a;
+    EXPECT_EQ(ram(kCntCCEA), c.ccea) << (int)c.a << " " << (int)c.bc;
+    EXPECT_EQ(d22a_drew(), c.d22a) << (int)c.a << " " << (int)c.bc;
+    EXPECT_EQ(ram(kSeenEE6F + 2), c.ee6f) << (int)c.a;
+    if (c.ee6f) {
+      EXPECT_EQ(ram(kSeenEE6F), c.a) << "A at $EE6F";
+      EXPECT_EQ(ram(kSeenEE6F + 1), 5) << "X at $EE6F";
+    }
+  }
+}
+
 TEST_F(Bank0dKindDispatch, DeadlineAtTheSecondTestYieldsThere) {
   g_cpu.X = 5;
   dp(0x1C + 5) = 0x33;

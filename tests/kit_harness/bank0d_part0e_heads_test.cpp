@@ -141,9 +141,9 @@ TEST_F(ChainHeads, DecisionOnModeAndFlags) {
       {"mode 4", 0x04, 0x00, 0x0DF057, 0x04, 0x33, 11},
       {"mode 6", 0x06, 0x00, 0x0DF057, 0x06, 0x33, 11},
       {"mode 5, $ED 0", 0x05, 0x00, 0x0DF072, 0x00, 0x33, 16},
-      // Printed 10 + 5 + 4 + 4 = 23: the always-taken branch at $F055 is
-      // charged its taken cycle, as on the console (NOTES.md).
-      {"mode 5, $ED bit 3", 0x05, 0x08, 0x0DF072, 0x08, 0xB4, 24},
+      // 10 + 5 + 4 + 4: the always-taken branch at $F055 gets no
+      // taken-branch cycle.
+      {"mode 5, $ED bit 3", 0x05, 0x08, 0x0DF072, 0x08, 0xB4, 23},
       {"mode 5, $ED $F7", 0x05, 0xF7, 0x0DF0B3, 0x00, 0x33, 20},
   };
   for (const Case& c : cases) {

@@ -205,6 +205,60 @@ TEST_F(Pool, SlotPositionCopy) {
 
 // The driver's step is an entry of its own: stopped at it, the step
 // called on the same state ends as the whole run.
+// The driver's loop step entered on its own with the slot just handled
+// and the driver's pushes (data bank, X, Y) on the stack: only the slots
+// above it are handled, then the pushes are pulled. Slot 3 in its second
+// phase draws one large sprite at its coordinate less the scroll.
+TEST_F(Pool, LoopStepOnItsOwn) {
+  struct Case {
+    const char* what;
+    uint8_t x, c3, c4;
+  } cases[] = {
+      {"after slot 4: nothing left", 4, 5, 12},
+      {"after slot 3: slot 4 freed", 3, 5, 12},
+      {"after slot 2: slot 3 drawn, slot 4 free", 2, 5, 0},
+      {"after slot 2: slot 3's screen position past 255", 2, 6, 0},
+  };
+  for (const Case& c : cases) {
+    enter();
+    const uint8_t counters[5] = {2, 5, 9, c.c3, c.c4};
+    for (int s = 0; s < 5; s++) {
+      ram(0x0B25 + s) = counters[s];
+      ram(0x0B2F + s) = (uint8_t)(0x30 + 0x10 * s);
+      ram(0x0B2A + s) = 0;
+      ram(0x0B34 + s) = (uint8_t)(0x20 + s);
+    }
+    if (c.c3 == 6) ram(0x0B2A + 3) = 1;
+    set16(0x0042, 0x0010);
+    g_cpu.X = c.x;
+    std::vector<uint8_t> want = ram_now();
+    if (c.x == 3) {
+      want[0x00E4] = 0x0C;
+      want[0x0B29] = 0;
+    }
+    if (c.x == 2) {
+      const uint8_t y = rom(0x0FE268 + 3);
+      const uint16_t at = (uint16_t)((c.c3 == 6 ? 0x0160 : 0x0060) - 0x10);
+      want[0x00E4] = 0x04;
+      want[0x0B39] = (uint8_t)at;
+      want[0x0B3A] = (uint8_t)(at >> 8);
+      want[0x0B3B] = 0x23;
+      want[0x0800 + y] = (uint8_t)at;
+      want[0x0801 + y] = 0x23;
+      want[0x0802 + y] = 0x60;
+      want[0x0803 + y] = 0x25;
+      want[0x0C00 + y] = at >> 8 ? 3 : 2;
+      want[0x0B28] = (uint8_t)(c.c3 + 1);
+    }
+    pushed_frame({0x7E, 0x44, 0x55});
+    returned(fn_0F_E12B_M1X1(&g_cpu), c.what);
+    EXPECT_EQ(work_ram_differs_from(want), std::vector<uint32_t>{}) << c.what;
+    EXPECT_EQ(g_cpu.DB, 0x7E) << c.what;
+    EXPECT_EQ(g_cpu.X, 0x44) << c.what;
+    EXPECT_EQ(g_cpu.Y, 0x55) << c.what;
+  }
+}
+
 TEST_F(Pool, ResumesAtTheDriversStep) {
   ram(0x0B25) = 2;
   ram(0x0B26) = 6;

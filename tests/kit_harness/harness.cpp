@@ -62,6 +62,16 @@ constexpr HarnessDescribedCharge kDescribedCharges[] = {
     // $0D:DD7D's block $DEC0-$DED9: 37 cycles plus its direct-page
     // penalty, one less than its instructions cost with the BRA taken.
     {0x0DDED8, 0x0DDEC0, 37, 38},
+    // $03:F08A's block $F0BE: LDX and the two-byte transfer at $F0C0 to
+    // $F0DD, 4 in all with no taken-branch cycle.
+    {0x03F0C0, 0x03F0BE, 4, 5},
+    // $0D:F043's block $F053: LDX #$B4 and the always-taken branch at
+    // $F055, 4 (the path to $F072 23 in all).
+    {0x0DF055, 0x0DF053, 4, 5},
+    // The mirrored rows of $0D:F2FE and $0D:F2E7: $FF6C and $FFB4 charge
+    // 17 each, the branch at $FF76 and $FFBE counted 2 (17, not 18).
+    {0x0DFF76, 0x0DFF6C, 17, 18},
+    {0x0DFFBE, 0x0DFFB4, 17, 18},
 };
 std::set<uint32_t> s_waits;      // wait loops on cells only interrupt code changes
 std::set<uint32_t> s_tail_sites;  // transfers that stay tail calls to a row carried inline

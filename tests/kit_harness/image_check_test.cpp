@@ -20,6 +20,7 @@
 #include "runtime/core/interp_bridge.h"
 #include "runtime/core/interp_bridge_internal.h"
 #include "runtime/core/routine_proof.h"
+#include "runtime/core/save_slots.h"
 #include "services/diag/state_dump.h"
 #include "snes/machine/snes.h"
 #include "tests/common/listing_image.h"
@@ -28,6 +29,11 @@
 uint32_t bank_03_85BF_M1X1(CpuState* cpu);
 uint32_t fn_03_85F3_M1X1(CpuState* cpu);
 uint32_t bank_03_85F8(CpuState* cpu);
+uint32_t fn_03_8846_M1X1(CpuState* cpu);
+uint32_t fn_03_8C18_M1X1(CpuState* cpu);
+uint32_t fn_03_FD13_M1X1(CpuState* cpu);
+uint32_t bank_03_FD1A_M1X1(CpuState* cpu);
+uint32_t fn_05_D472_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -45,7 +51,10 @@ class ImageCheck : public ::testing::Test {
   }
   // The machine over the listing image with the given bytes changed, and
   // the check run over it.
-  RoutineProofCounts load(std::initializer_list<std::pair<uint32_t, uint8_t>> changes = {}) {
+  // Without check the machine is left unchecked (for a test that runs the
+  // start-up's own check).
+  using Changes = std::initializer_list<std::pair<uint32_t, uint8_t>>;
+  RoutineProofCounts load(Changes changes = {}, bool check = true) {
     image_ = listing_image();
     for (auto [a24, v] : changes) image_[lorom(a24)] = v;
     info_ = GameInfo{};
@@ -58,7 +67,9 @@ class ImageCheck : public ::testing::Test {
     interp_bridge_reset_scheduling_state();
     interp_bridge_set_master_deadline(0);
     RoutineProofCounts c{};
-    EXPECT_TRUE(routine_proof_check(&g_program_module, g_snes->cart, &c));
+    if (check) {
+      EXPECT_TRUE(routine_proof_check(&g_program_module, g_snes->cart, &c));
+    }
     return c;
   }
   static std::set<std::string> off_names() {
@@ -68,9 +79,10 @@ class ImageCheck : public ::testing::Test {
       out.insert(name ? name : "(no listing)");
     return out;
   }
-  // A JSR (kind 2) or JSL (kind 3) frame returning to $00:9003, the usual
-  // registers, the beam in horizontal blank.
-  static void start(int kind) {
+  // A JSR (kind 2) or JSL (kind 3) frame returning to $9003 (in bank $00
+  // for a JSL), the usual registers, both banks bank, the beam in
+  // horizontal blank.
+  static void start(int kind, uint8_t bank = 0x03) {
     g_trovik_stack_top = 0;
     std::memset(g_ram, 0, sizeof g_ram);
     g_cpu.flag_e = 0;
@@ -78,8 +90,8 @@ class ImageCheck : public ::testing::Test {
     g_cpu.flag_d = 0;
     g_cpu.A = g_cpu.X = g_cpu.Y = 0;
     g_cpu.D = 0;
-    g_cpu.DB = 0x03;
-    g_cpu.PB = 0x03;
+    g_cpu.DB = bank;
+    g_cpu.PB = bank;
     g_cpu.S = 0x01F0;
     if (kind == 3) kit_push8(&g_cpu, 0x00);
     kit_push8(&g_cpu, 0x90);
@@ -88,6 +100,27 @@ class ImageCheck : public ::testing::Test {
     cpu_mirrors_to_p(&g_cpu);
     g_snes->vPos = 100;
     g_snes->hPos = 1100;
+  }
+  // The machine after a run: work RAM, registers and the cycles it took.
+  struct Outcome {
+    std::vector<uint8_t> wram;
+    uint16_t a, x, y, s;
+    uint8_t p;
+    uint64_t cycles;
+    bool operator==(const Outcome&) const = default;
+  };
+  static Outcome now() {
+    return Outcome{std::vector<uint8_t>(g_ram, g_ram + 0x20000), g_cpu.A, g_cpu.X, g_cpu.Y, g_cpu.S,
+                   cpu_mirrors_to_p(&g_cpu), g_cpu.cycles};
+  }
+  static void expect_same(const Outcome& native, const Outcome& interp) {
+    EXPECT_TRUE(native.wram == interp.wram);
+    EXPECT_EQ(native.a, interp.a);
+    EXPECT_EQ(native.x, interp.x);
+    EXPECT_EQ(native.y, interp.y);
+    EXPECT_EQ(native.s, interp.s);
+    EXPECT_EQ(native.p, interp.p);
+    EXPECT_EQ(native.cycles, interp.cycles);
   }
   std::vector<uint8_t> image_;
   static inline GameInfo info_;  // registered for the process, so it outlives the test
@@ -194,12 +227,6 @@ TEST_F(ImageCheck, EveryPathIntoADisabledRoutineRunsTheCartridgesCode) {
 // on the interpreter: the same machine afterwards.
 TEST_F(ImageCheck, ARunOverAChangedImageEqualsTheInterpretersRun) {
   load({{kHideImmediate, 0xE0}});
-  struct Outcome {
-    std::vector<uint8_t> wram;
-    uint16_t a, x, y, s;
-    uint8_t p;
-    uint64_t cycles;
-  };
   auto run = [&](bool translated) {
     start(3);
     if (translated)
@@ -209,19 +236,139 @@ TEST_F(ImageCheck, ARunOverAChangedImageEqualsTheInterpretersRun) {
     g_cpu.cycles = 0;
     uint32_t r = translated ? bank_03_85BF_M1X1(&g_cpu) : interp_tier_run_call_frame(&g_cpu, 0x0385BF, 0x009000, 3, nullptr);
     EXPECT_EQ(r, 0u);
-    return Outcome{std::vector<uint8_t>(g_ram, g_ram + 0x20000), g_cpu.A, g_cpu.X, g_cpu.Y, g_cpu.S,
-                   cpu_mirrors_to_p(&g_cpu), g_cpu.cycles};
+    return now();
   };
   Outcome native = run(true);
-  Outcome interp = run(false);
-  EXPECT_TRUE(native.wram == interp.wram);
-  EXPECT_EQ(native.a, interp.a);
-  EXPECT_EQ(native.x, interp.x);
-  EXPECT_EQ(native.y, interp.y);
-  EXPECT_EQ(native.s, interp.s);
-  EXPECT_EQ(native.p, interp.p);
-  EXPECT_EQ(native.cycles, interp.cycles);
+  expect_same(native, run(false));
   EXPECT_EQ(native.wram[0x0801], 0xE0);
+}
+
+// Every kind of transfer by which translated code reaches another
+// translated routine honours the image check: with a byte of the target's
+// own code changed the caller stays native, the target runs on the
+// interpreter, and the machine afterwards is the one the whole run on the
+// interpreter leaves, which the changed byte makes differ from the run over
+// the listing image.
+TEST_F(ImageCheck, EveryKindOfTransferToAnOffRoutineRunsItOnTheInterpreter) {
+  struct Case {
+    const char* transfer;
+    TrovikEntryFn caller;
+    uint32_t caller_at, target;
+    int frame;  // 2: entered by JSR, 3: by JSL
+    uint8_t bank;
+    uint32_t changed;
+    uint8_t value;
+    std::vector<std::pair<uint32_t, uint8_t>> cells;  // work RAM ($7E0000 on) set before the run
+  } cases[] = {
+      // JSR $85F8; $85FB: LDA #$F0.
+      {"JSR", bank_03_85BF_M1X1, 0x0385BF, 0x0385F8, 3, 0x03, kHideImmediate, 0xE0, {}},
+      // JSL $05C95B; $C95F: STA $075F of the kept byte $7F:FB00.
+      {"JSL", fn_03_8846_M1X1, 0x038846, 0x05C95B, 2, 0x03, 0x05C960, 0x5E, {{0x1FB00, 0x42}}},
+      // $0201 = 1: BEQ to $D4EE, JML $05E3BF; $E3BF: INC $0E74.
+      {"JML", fn_05_D472_M1X1, 0x05D472, 0x05E3BF, 3, 0x05, 0x05E3C0, 0x75, {{0x0201, 1}}},
+      // JMP $FD2A; $FD2D: LDX $9E (dp $9F is 0).
+      {"JMP", fn_03_FD13_M1X1, 0x03FD13, 0x03FD2A, 2, 0x03, 0x03FD2E, 0x9F, {{0x9E, 1}}},
+      // A branch out of the routine: with $0E67 set BNE $866C; $866C: LDA #$F0.
+      {"BNE out", fn_03_85F3_M1X1, 0x0385F3, 0x03866C, 2, 0x03, kTenImmediate, 0xE0, {{0x0E67, 1}}},
+      // JSR $FDC4, then BRA $FD2A.
+      {"BRA out", bank_03_FD1A_M1X1, 0x03FD1A, 0x03FD2A, 2, 0x03, 0x03FD2E, 0x9F, {{0x9E, 1}}},
+      // $073C = 0: JMP ($8C20,X) through word 0, $8C3E; $0770 set: its LDA #$01
+      // at $8C48 before STA $1200.
+      {"a jump table's word", fn_03_8C18_M1X1, 0x038C18, 0x038C3E, 2, 0x03, 0x038C49, 0x05, {{0x0770, 1}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.transfer);
+    auto run = [&](bool translated) {
+      start(k.frame, k.bank);
+      for (auto [a, v] : k.cells) g_ram[a] = v;
+      if (translated)
+        snes_program_module_select(&g_program_module);
+      else
+        cpu_select_interpreted_program();
+      g_cpu.cycles = 0;
+      const uint32_t site = k.frame == 3 ? 0x009000 : (uint32_t)k.bank << 16 | 0x9000;
+      EXPECT_EQ(translated ? k.caller(&g_cpu)
+                           : interp_tier_run_call_frame(&g_cpu, k.caller_at, site, k.frame, nullptr),
+                0u);
+      snes_program_module_select(&g_program_module);
+      return now();
+    };
+    load();
+    const Outcome listed = run(true);
+    ASSERT_NE(listing_image()[lorom(k.changed)], k.value);
+    load({{k.changed, k.value}});
+    g_cpu.flag_m = g_cpu.flag_x = 1;
+    EXPECT_NE(_cpu_dispatch_lookup(&g_cpu, k.caller_at), nullptr) << "the caller stays native";
+    EXPECT_EQ(_cpu_dispatch_lookup(&g_cpu, k.target), nullptr) << "the target is off";
+    const Outcome native = run(true);
+    expect_same(native, run(false));
+    EXPECT_FALSE(native == listed) << "the changed byte ran";
+  }
+}
+
+// The interrupt handlers are routines of the image check like any other: on
+// an image whose handler bytes differ the start-up leaves every state of
+// each off, and an interrupt runs the cartridge's bytes on the interpreter.
+TEST_F(ImageCheck, TheInterruptHandlersStayOffAtStartUpWhenTheirBytesDiffer) {
+  struct Handler {
+    uint32_t addr24;
+    uint32_t changed;
+    uint8_t value;
+  } handlers[] = {
+      {0x00836C, 0x00837C, 0x01},  // LDA $7FFF00, the program select: $7FFF01
+      {0x00838B, 0x00838C, 0x12},  // LDA $4211: $4212
+      {0x0083A2, 0x0083A3, 0x09},  // JSL $038006: $038009
+      {0x0083A7, 0x0083A8, 0x09},  // JSL $0D8006: $0D8009
+      {0x0083AC, 0x0083AF, 0x20},  // JSL $118006: $208006
+      {0x0083B1, 0x0083B2, 0x09},  // JSL $208006: $208009
+      {0x118006, 0x118007, 0x6D},  // JMP $956C: $956D
+      {0x208006, 0x208007, 0x09},  // JMP $F304: $F309
+  };
+  testdir::TempDir tmp;  // the start-up makes the save root
+  testdir::ScopedCwd cwd(tmp.path);
+  struct SaveRootBack {
+    ~SaveRootBack() {
+      RtlSetSaveImage(RtlSaveImage{});
+      RtlSetSaveRoot(nullptr);
+    }
+  } save_root_back;
+  load({}, false);
+  for (const Handler& h : handlers) image_[lorom(h.changed)] = h.value;
+  ASSERT_NE(SnesInit(image_.data(), (int)image_.size()), nullptr);
+  RtlReset(1);
+  snes_program_module_select(&g_program_module);
+  uint8_t sha[32];
+  host_image_sha256(image_.data(), image_.size(), sha);
+  HostImagePlan plan = host_image_plan(false, sha, nullptr, false);
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(host_image_plan_apply(&plan));
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(plan.collection);
+  for (const Handler& h : handlers) {
+    for (int s = 0; s < 4; s++) {
+      g_cpu.flag_m = (s >> 1) & 1;
+      g_cpu.flag_x = s & 1;
+      EXPECT_EQ(_cpu_dispatch_lookup(&g_cpu, h.addr24), nullptr) << std::hex << h.addr24 << " state " << s;
+    }
+  }
+  g_cpu.flag_m = g_cpu.flag_x = 1;
+  EXPECT_NE(_cpu_dispatch_lookup(&g_cpu, 0x0385F8), nullptr) << "the other routines stay native";
+
+  // The interrupt: the program select read from $7FFF01 (6: $83AC), whose
+  // call goes to $20:8006, whose jump skips to $F309.
+  static std::set<uint32_t> ran;
+  ran.clear();
+  start(2, 0x00);
+  g_ram[0x1FF00] = 0;
+  g_ram[0x1FF01] = 6;
+  for (uint8_t b : {(uint8_t)0x00, (uint8_t)0x81, (uint8_t)0x23, (uint8_t)0x00}) kit_push8(&g_cpu, b);
+  g_interp_bridge_pc_hook = [](uint32_t pc24, uint8_t, uint8_t) { ran.insert(pc24); };
+  interp_bridge_run_interrupt(&g_cpu, 0x00836C);
+  g_interp_bridge_pc_hook = nullptr;
+  for (uint32_t pc : {0x00836Cu, 0x0083ACu, 0x208006u, 0x20F309u})
+    EXPECT_TRUE(ran.count(pc)) << std::hex << pc;
+  for (uint32_t pc : {0x00838Bu, 0x118006u, 0x20F304u}) EXPECT_FALSE(ran.count(pc)) << std::hex << pc;
+  EXPECT_EQ(g_cpu.S, 0x01F0 - 2) << "RTI took the interrupt's frame";
 }
 
 // An image file that is not loaded (the launcher's saves row) is judged as

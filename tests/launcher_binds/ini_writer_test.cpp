@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "launcher/model/launcher_ini_writer.h"
+#include "runtime/base/file_replace.h"
 #include "tests/launcher_binds/binds_test_util.h"
 
 namespace {
@@ -45,7 +46,8 @@ const WriteCase kCases[] = {
     {"null value", "[A]\n", "A", "k", nullptr, "[A]\nk = \n"},
     {"other lines stay byte for byte", "; top\n[A]\n  weird line\t\nk=1 # c\n[B]\nk = 1\n", "B", "k", "2",
      "; top\n[A]\n  weird line\t\nk=1 # c\n[B]\nk = 2\n"},
-    {"header without a closing bracket", "[A\nk = 1\n", "A", "k", "2", "[A\nk = 2\n"},
+    {"a header without its closing bracket is none: a real one is added", "[A\nk = 1\n", "A", "k", "2",
+     "[A\nk = 1\n\n[A]\nk = 2\n"},
     {"indented header", "  [A]\nk = 1\n", "A", "k", "2", "  [A]\nk = 2\n"},
     {"a lone CR at the end is kept (its line is not ours)", "[A]\nk = 1\r", "A", "j", "2", "[A]\nk = 1\r\nj = 2\n"},
 };
@@ -152,8 +154,12 @@ TEST(IniWriter, TheSweepRemovesOnlyTheTemporaryFilesOfEndedRewrites) {
   ASSERT_GE(held, 0);
   ASSERT_EQ(flock(held, LOCK_EX), 0);
   EXPECT_EQ(launcher_file_replace_sweep(path.c_str()), 1);
-  close(held);
   for (const auto& f : files) EXPECT_EQ(std::filesystem::exists(dir / f.name), f.stays) << f.name;
+  // A folder's sweep (the saves folder at start) takes every file's.
+  EXPECT_EQ(file_replace_sweep_folder(dir.path.c_str()), 1);
+  close(held);
+  EXPECT_FALSE(std::filesystem::exists(dir / ("keybinds.ini.tmp-" + dead + "-aB3xYz")));
+  EXPECT_TRUE(std::filesystem::exists(dir / ("config.ini.tmp-" + dead + "-held00")));
   EXPECT_EQ(slurp(dir, "config.ini"), "[A]\nk = 1\n");
 }
 

@@ -250,3 +250,57 @@ TEST(SettingsTable, SaysWhenAnotherFileOverridesAKey) {
   EXPECT_EQ(slurp(dir, "config.ini"), "[Graphics]\nWindowScale = 2\n!include extra.ini\n[Sound]\nVolume = 30\n");
   EXPECT_EQ(slurp(dir, "config.local.ini"), "[Sound]\nVolume = 20\n");
 }
+
+// One rule for a section header, the game's: under a header the game's
+// reader refuses ("[Graphics" without its "]", "[Graphics] more", a section
+// it does not know) the launcher reads nothing and writes nothing, and its
+// footer names the line; a header the game reads, the launcher reads and
+// writes under.
+TEST(SettingsTable, ASectionHeaderCountsAsTheGameReadsIt) {
+  const struct {
+    const char* header;
+    bool game_reads;
+  } rows[] = {
+      {"[Graphics]", true},          {"  [graphics]  # the window", true}, {"[Graphics", false},
+      {"[Graphics] trailing", false}, {"[Graphics]]", false},               {"[ Graphics ]", false},
+      {"[Graphic]", false},
+  };
+  testdir::TempDir dir;
+  ScopedHostReader reader;
+  const HostConfig kept = g_config;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.header);
+    const std::string text = std::string("[Sound]\nVolume = 50\n") + row.header + "\nWindowScale = 5\n";
+    std::string path = dir.write("config.ini", text);
+    // The game's reader.
+    g_config.window_scale = 2;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(ParseOneConfigFile(path.c_str(), 0));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_config.window_scale == 5, row.game_reads);
+    EXPECT_EQ(said.find(path + ":3: Invalid .ini section") != std::string::npos, !row.game_reads) << said;
+    // The launcher's reader, and its footer.
+    TrovikLauncherCConfig cfg = snes_config(path);
+    TrovikLauncherCSettings s = baseline();
+    launcher_settings_load(&s, &cfg);
+    EXPECT_EQ(s.window_scale == 5, row.game_reads);
+    EXPECT_EQ(s.volume, 50);
+    char note[512];
+    EXPECT_EQ(launcher_config_refused_note(path.c_str(), note, sizeof note), row.game_reads ? 0 : 1);
+    if (!row.game_reads) {
+      EXPECT_EQ(std::string(note).rfind(path + ":3: ", 0), 0u) << note;
+    }
+    // The launcher's writer: the new value lands where the game reads it;
+    // the player's header line stays as written.
+    TrovikLauncherCSettings now = s;
+    now.window_scale = 4;
+    launcher_settings_save(&now, &s, &cfg);
+    g_config.window_scale = 2;
+    testing::internal::CaptureStderr();
+    ParseOneConfigFile(path.c_str(), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_config.window_scale, 4) << slurp(dir, "config.ini");
+    EXPECT_NE(slurp(dir, "config.ini").find(std::string("\n") + row.header + "\n"), std::string::npos);
+  }
+  g_config = kept;
+}

@@ -1,5 +1,6 @@
-// Gamepad polling through SDL's virtual joysticks, and picture loading and
-// GL texture upload (under Xvfb with Mesa; skipped without a display).
+// Gamepad polling through SDL's virtual joysticks, and picture loading with
+// GL texture upload (under Xvfb with Mesa; skipped without a display) and
+// SDL renderer textures.
 #include <SDL3/SDL.h>
 #include <SDL3/SDL_opengl.h>
 #include <gtest/gtest.h>
@@ -32,7 +33,19 @@ std::string write_ppm(const std::string& path, int w, int h, const std::vector<u
   return path;
 }
 
-class TexturesInput : public LauncherCoreTest {};
+class TexturesInput : public LauncherCoreTest {
+ protected:
+  // A 2 x 2 picture of red, green, blue and red, red keyed out, as a texture.
+  LauncherTexture load_keyed() {
+    std::string pic = write_ppm(dir_ / "tex.ppm", 2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFF0000});
+    LauncherTexture t{};
+    launcher_texture_load_colorkey(&t, pic.c_str(), 0);
+    EXPECT_NE(t.id, 0u);
+    EXPECT_EQ(t.width, 2);
+    EXPECT_EQ(t.height, 2);
+    return t;
+  }
+};
 
 }  // namespace
 
@@ -65,12 +78,8 @@ TEST_F(TexturesInput, TextureUploadUnderXvfb) {
   LauncherPlatform p{};
   ASSERT_EQ(launcher_platform_open(&p, "textures", 64, 64), 1);
   test_keep_gl_driver_loaded();  // closing the platform quits SDL, which would unload it
-  std::string pic = write_ppm(dir_ / "tex.ppm", 2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFF0000});
-  LauncherTexture t{};
-  launcher_texture_load_colorkey(&t, pic.c_str(), 0);
+  LauncherTexture t = load_keyed();
   ASSERT_NE(t.id, 0u);
-  EXPECT_EQ(t.width, 2);
-  EXPECT_EQ(t.height, 2);
   uint8_t back[16] = {};
   glBindTexture(GL_TEXTURE_2D, t.id);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -87,6 +96,38 @@ TEST_F(TexturesInput, TextureUploadUnderXvfb) {
   launcher_texture_load(&none, (dir_ / "absent.png").c_str());
   EXPECT_EQ(none.id, 0u);
   launcher_platform_close(&p);
+}
+
+// Where SDL's renderer draws the launcher, pictures become its textures:
+// drawn over white, the colour-keyed corner shows the white and the rest
+// their own colours. Freeing destroys the texture.
+TEST_F(TexturesInput, TexturesGoToTheSdlRendererThatDraws) {
+  SDL_Surface* target = SDL_CreateSurface(2, 2, SDL_PIXELFORMAT_XRGB8888);
+  ASSERT_NE(target, nullptr) << SDL_GetError();
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+  ASSERT_NE(r, nullptr) << SDL_GetError();
+  struct Target {
+    SDL_Renderer* r;
+    SDL_Surface* s;
+    ~Target() {
+      launcher_texture_set_renderer(nullptr);
+      SDL_DestroyRenderer(r);
+      SDL_DestroySurface(s);
+    }
+  } keep{r, target};
+  launcher_texture_set_renderer(r);
+  LauncherTexture t = load_keyed();
+  ASSERT_NE(t.id, 0u);
+  SDL_SetRenderDrawColor(r, 255, 255, 255, 255);
+  SDL_RenderClear(r);
+  EXPECT_TRUE(SDL_RenderTexture(r, reinterpret_cast<SDL_Texture*>(t.id), nullptr, nullptr)) << SDL_GetError();
+  SDL_FlushRenderer(r);
+  const uint32_t* px = static_cast<const uint32_t*>(target->pixels);
+  const uint32_t want[4] = {0xFFFFFF, 0x00FF00, 0x0000FF, 0xFFFFFF};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(px[(i / 2) * target->pitch / 4 + i % 2] & 0xFFFFFF, want[i]) << i;
+  launcher_texture_free(&t);
+  EXPECT_EQ(t.id, 0u);
 }
 
 TEST_F(TexturesInput, GamepadPollingFollowsAttachAndDetach) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "launcher/jobs/launcher_model_init.h"
+#include "launcher/mods/launcher_mod_commit.h"
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/ui/launcher_imgui.h"
 #include "launcher/widgets/launcher_widgets.h"
@@ -192,6 +193,21 @@ TEST_F(FooterFocus, PlayAsksTheTitleFirstAndKeepsItsRefusalOnScreen) {
   press_play();
   EXPECT_EQ(title.asked, 2);
   EXPECT_EQ(m_->exit_action, 0);
+}
+
+// A long refusal (a mod's, some 250 letters) shows whole on hover: its
+// tooltip wraps onto lines that stay inside the window.
+TEST_F(FooterFocus, TheRefusalsTooltipWrapsInsideTheWindow) {
+  std::string why = "The selected mods cannot run:";
+  while (why.size() < 250) why += " mod \"Demo\" (demo 1.0.0), feature \"F\": Pack: no folder is set.";
+  launcher_set_status(m_.get(), why.c_str());
+  ImGui::GetIO().AddMousePosEvent(500, 818);  // the strip between the view's control and PLAY
+  frames(3);
+  ImGuiWindow* tip = window_named("##Tooltip_");
+  ASSERT_NE(tip, nullptr) << "no tooltip over the footer's note";
+  EXPECT_GE(tip->Pos.x, 0);
+  EXPECT_LE(tip->Pos.x + tip->Size.x, 1100);
+  EXPECT_GT(tip->Size.y, 3 * ImGui::GetTextLineHeight()) << "on more lines than one";
 }
 
 }  // namespace

@@ -90,20 +90,37 @@ struct Startup : ::testing::Test {
 }  // namespace
 
 // A plan that cannot run is refused before SDL starts, by name: the mod,
-// its feature and what is missing, on standard error and in the box.
+// its feature and what is wrong (a resource no screen of this title sets, a
+// package made for another game id), with what to do, in one sentence each,
+// on standard error and in the box.
 TEST_F(Startup, ARejectedPlanEndsStartUpWithStatus1) {
-  install(mods(), "demo", "1.0.0",
-          package("[[resource]]\nfeature = \"f\"\nid = \"pack\"\nlabel = \"Pack\"\nformat = \"folder\"\n"));
-  HostRun r = run_host(dir.path, {"--config", "config.ini", image}, env);
-  EXPECT_EQ(r.status, 1) << r.output;
-  // No screen of this title offers the folder: the reason says where it goes.
-  const std::string cause =
-      "mod \"Demo\" (demo 1.0.0), feature \"F\": Pack: no folder is set. Give its path in mods/preloaded/state.toml "
-      "([[resource]] with package_id = \"demo\", feature_id = \"f\", id = \"pack\", path = \"...\"), or remove "
-      "mods/preloaded/packages/demo";
-  EXPECT_NE(r.output.find("mods: plan rejected: " + cause + "\n"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("The selected mods cannot run: " + cause), std::string::npos) << r.output;  // the box
-  EXPECT_EQ(r.output.find("SDL init ok"), std::string::npos) << r.output;
+  struct Case {
+    const char* what;
+    std::string manifest, cause;
+  } cases[] = {
+      {"a folder no screen sets",
+       package("[[resource]]\nfeature = \"f\"\nid = \"pack\"\nlabel = \"Pack\"\nformat = \"folder\"\n"),
+       "mod \"Demo\" (demo 1.0.0), feature \"F\": Pack: no folder is set. Give its path in mods/preloaded/state.toml "
+       "([[resource]] with package_id = \"demo\", feature_id = \"f\", id = \"pack\", path = \"...\"), or remove "
+       "mods/preloaded/packages/demo"},
+      {"another game id",
+       "format_version = 1\nid = \"demo\"\nversion = \"1.0.0\"\nname = \"Demo\"\n[[target]]\ngame_id = "
+       "\"another-game\"\nrom_sha256 = \"" + sha + "\"\n[[feature]]\nid = \"f\"\nname = \"F\"\ndefault_enabled = true\n",
+       "mod \"Demo\" (demo 1.0.0), feature \"F\": its [[target]] names game_id \"another-game\", not this program's \"" +
+           std::string(kGameId) +
+           "\". Turn it off in mods/preloaded/state.toml ([[feature]] with package_id = \"demo\", id = \"f\", "
+           "enabled = false), or remove mods/preloaded/packages/demo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(mods());
+    install(mods(), "demo", "1.0.0", c.manifest);
+    HostRun r = run_host(dir.path, {"--config", "config.ini", image}, env);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("mods: plan rejected: " + c.cause + "\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("The selected mods cannot run: " + c.cause), std::string::npos) << r.output;  // the box
+    EXPECT_EQ(r.output.find("SDL init ok"), std::string::npos) << r.output;
+  }
 }
 
 // With the launcher open, PLAY asks the same question: the refusal stays in

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/base/sha256.h"
+#include "tests/common/sha256_hex.h"
 #include "tests/common/test_dir.h"
 #include "tests/common/x_window_run.h"
 
@@ -31,13 +31,7 @@ const std::string kSavesImage = std::string(KAVOSET_GUEST_DIR) + "/saves_sram.sf
 
 bool has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
-std::string sha256_hex(const std::string& bytes) {
-  uint8_t d[32];
-  sha256_compute(bytes.data(), bytes.size(), d);
-  char hex[65];
-  for (int i = 0; i < 32; ++i) std::snprintf(hex + 2 * i, 3, "%02x", d[i]);
-  return hex;
-}
+using testdir::sha256_hex;
 
 using Picture = testdir::XPicture;
 
@@ -58,6 +52,15 @@ class PlayWindow : public ::testing::Test {
   int ended() { return run_.ended(); }
   bool press(const char* key) { return run_.press(key); }
   Picture shot() { return run_.shot(); }
+  // Presses `key` every `every_ms` until the log holds `mark` (30 s at most)
+  // or the program ended.
+  void press_until(const char* key, const std::string& mark, int every_ms) {
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    while (!has(log(), mark) && Clock::now() < until && ended() < 0) {
+      press(key);
+      usleep(every_ms * 1000);
+    }
+  }
   int stop() { return run_.stop(); }
 
   // Waits until the log holds `mark` or the program ended; false on a
@@ -96,7 +99,10 @@ class PlayWindow : public ::testing::Test {
 // and the display says so.
 TEST_F(PlayWindow, ARendererThatCannotStartFallsBackAndSaysSo) {
   dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n[Graphics]\nRenderer = vulkan\nWindowScale = 3\n");
-  start(KAVOSET_EXE, {kImage});
+  // The menu opens a while after the message was seen, and turns the volume
+  // down (Audio is the third section, Volume its second entry).
+  start(KAVOSET_EXE, {kImage},
+        {"RERIRERIRU_RUNTIME_MENU_SELFTEST=600", "RERIRERIRU_RUNTIME_MENU_SCRIPT=down,down,accept,down,left"});
   ASSERT_TRUE(wait_for("first frame simulated")) << "status " << status_ << "\n" << log();
   if (has(log(), "is not available in this build")) GTEST_SKIP() << "SDL has no Vulkan renderer here";
   if (!has(log(), "could not start")) GTEST_SKIP() << "Vulkan starts on this machine";
@@ -112,6 +118,69 @@ TEST_F(PlayWindow, ARendererThatCannotStartFallsBackAndSaysSo) {
                         << p.count(0, 80, p.w, p.h, magenta) << "\n"
                         << log();
   EXPECT_EQ(p.count(0, 60, p.w, p.h, white), 0) << "the message sits in the top band";
+  // The stand-in is for this run: a change in the in-game menu (the volume,
+  // down by 5) rewrites config.ini with the player's renderer.
+  ASSERT_TRUE(wait_for("in-game menu CLOSED")) << log();
+  const std::string ini = testdir::read_file(dir_.file("config.ini")).value_or("");
+  EXPECT_TRUE(has(ini, "Volume = 95\n")) << ini;
+  EXPECT_TRUE(has(ini, "Renderer = vulkan\n")) << ini;
+  EXPECT_FALSE(has(ini, "Renderer = auto")) << ini;
+  EXPECT_EQ(stop(), 0) << log();
+}
+
+bool light(const unsigned char* p) { return p[0] > 180 && p[1] > 180 && p[2] > 180; }
+
+// Where OpenGL 3.3 is missing (Mesa held to 3.0), SDL's own renderer draws
+// the launcher, and standard error says why; the window shows the launcher
+// (its light letters on the dark theme, no game), and the script's
+// screenshot reads that renderer's picture.
+TEST_F(PlayWindow, WithoutOpenGl33SdlsRendererDrawsTheLauncher) {
+  dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n");
+  dir_.write("launcher-window.ini", "logical_width=1100\nlogical_height=880\n");
+  const std::string png = dir_.file("launcher.png");
+  start(KAVOSET_EXE, {"--launcher", kImage},
+        {"MESA_GL_VERSION_OVERRIDE=3.0", "DUD_FORCE_USABLE_BOUNDS=1280x1024",
+         "DUD_SCRIPT=wait:10;shot:" + png + ";wait:100000"});
+  // The launcher's lines wait in the output buffer until it closes.
+  const auto until = Clock::now() + std::chrono::seconds(60);
+  while (testdir::read_file(png).value_or("").size() < 10000 && Clock::now() < until && (status_ = ended()) < 0)
+    usleep(100 * 1000);
+  ASSERT_GT(testdir::read_file(png).value_or("").size(), 10000u) << "status " << status_ << "\n" << log();
+  auto drawn = [](const Picture& p) {
+    return p.count(0, 0, p.w, p.h, light) > 800 && p.count(0, 0, p.w, p.h, magenta) == 0;
+  };
+  Picture p = shot_until(drawn);
+  EXPECT_TRUE(drawn(p)) << "light " << p.count(0, 0, p.w, p.h, light) << ", magenta "
+                        << p.count(0, 0, p.w, p.h, magenta);
+  EXPECT_EQ(stop(), 0) << log();
+  EXPECT_TRUE(has(log(), "[launcher] no OpenGL 3.3 context (")) << log();
+  EXPECT_TRUE(has(log(), "); drawing with SDL's ")) << log();
+  EXPECT_TRUE(has(log(), "[dbg] shot -> " + png + " (")) << log();
+}
+
+// Where OpenGL 3.3 is missing, the game's OpenGL output gives way to SDL's
+// renderer, and Escape opens the in-game menu all the same: SDL's software
+// renderer draws it over the dimmed game.
+TEST_F(PlayWindow, WithoutOpenGl33EscapeOpensTheMenu) {
+  dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n[Graphics]\nOutputMethod = OpenGL\nWindowScale = 2\n");
+  start(KAVOSET_EXE, {kImage}, {"MESA_GL_VERSION_OVERRIDE=3.0"});
+  ASSERT_TRUE(wait_for("first frame simulated")) << "status " << status_ << "\n" << log();
+  EXPECT_TRUE(has(log(), "[video] Renderer OpenGL could not start (")) << log();
+  auto playing = [](const Picture& p) { return p.count(0, 80, p.w, p.h, magenta) > 100000; };
+  ASSERT_TRUE(playing(shot_until(playing))) << log();
+  press_until("Escape", "in-game menu OPEN", 500);
+  ASSERT_TRUE(has(log(), "in-game menu OPEN")) << log();
+  EXPECT_TRUE(has(log(), "runtime menu: drawing with SDL's software renderer")) << log();
+  // The game dimmed at the corners, the menu's dark panel in the middle with
+  // its light letters.
+  auto dimmed = [](const unsigned char* c) { return c[0] > 60 && c[0] < 200 && c[1] < 20 && c[2] > 60; };
+  auto menu = [&](const Picture& p) {
+    return p.w > 100 && p.h > 100 && dimmed(p.at(3, 3)) && dimmed(p.at(p.w - 4, p.h - 4)) &&
+           p.count(p.w / 4, p.h / 4, 3 * p.w / 4, 3 * p.h / 4, magenta) == 0 &&
+           p.count(0, 0, p.w, p.h, light) > 500;
+  };
+  Picture p = shot_until(menu);
+  EXPECT_TRUE(menu(p)) << "light " << p.count(0, 0, p.w, p.h, light) << "\n" << log();
   EXPECT_EQ(stop(), 0) << log();
 }
 
@@ -172,39 +241,88 @@ TEST_F(PlayWindow, ScreenshotsAreOpaque) {
   EXPECT_TRUE(has(log(), "Screenshot saved: screenshots/screenshot_")) << log();
 }
 
-// A slot save that fails (here under a file-size limit smaller than a state)
-// says so on the display, not only on standard error.
-TEST_F(PlayWindow, AFailedSlotSaveShowsOnTheDisplay) {
-  dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n[Graphics]\nWindowScale = 3\n[KeyMap]\nSave = K\n");
-  // The limit binds the program (it ignores SIGXFSZ, so writes fail with
-  // EFBIG); the test's own limit is put back at once.
-  struct rlimit keep {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &keep), 0);
-  struct rlimit low {
-    256 * 1024, keep.rlim_max
+// The slot keys say on the display what they did: a save and a load that
+// work ("Slot 1 saved", "Slot 1 loaded"), and a save that fails (here under
+// a file-size limit smaller than a state) with its reason, not only on
+// standard error.
+TEST_F(PlayWindow, SlotKeysSayOnTheDisplayWhatTheyDid) {
+  struct Step {
+    const char* key;
+    const char* mark;  // the log's line once it acted
+    int white;         // the least white pixels of its message in the top band
   };
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+  struct Run {
+    const char* what;
+    bool limited;
+    std::vector<Step> steps;
+  } runs[] = {
+      // "Slot 1 saved": 10 letters of 24 pixels.
+      {"a save and a load", false,
+       {{"k", "savestate save: saves/save_01.sav", 250}, {"l", "savestate load: saves/save_01.sav", 250}}},
+      // "Slot 1 NOT saved: too large": 22 letters.
+      {"a save under a file-size limit", true, {{"k", "Could not save slot 1 to saves/save_01.sav: ", 1000}}},
+  };
+  auto playing = [](const Picture& p) { return p.count(0, 80, p.w, p.h, magenta) > 100000; };
+  auto clear = [](const Picture& p) { return p.count(0, 0, p.w, 60, white) == 0; };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.what);
+    std::error_code ec;
+    fs::remove_all(dir_.file("saves"), ec);
+    dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n[Graphics]\nWindowScale = 3\n[KeyMap]\nSave = K\nLoad = L\n");
+    // The limit binds the program (it ignores SIGXFSZ, so writes fail with
+    // EFBIG); the test's own limit is put back at once.
+    struct rlimit keep {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &keep), 0);
+    struct rlimit low {
+      256 * 1024, keep.rlim_max
+    };
+    if (run.limited) {
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+    }
+    start(KAVOSET_E2E_HOST, {kImage});
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &keep), 0);
+    ASSERT_TRUE(wait_for("first frame simulated")) << "status " << status_ << "\n" << log();
+    Picture before = shot_until(playing);
+    ASSERT_TRUE(playing(before)) << log();
+    for (const Step& step : run.steps) {
+      SCOPED_TRACE(step.key);
+      ASSERT_TRUE(clear(shot_until(clear))) << "nothing on the display before the key";
+      press_until(step.key, step.mark, 300);
+      ASSERT_TRUE(has(log(), step.mark)) << log();
+      auto told = [&](const Picture& p) { return p.count(0, 0, p.w, 60, white) > step.white; };
+      Picture after = shot_until(told);
+      EXPECT_TRUE(told(after)) << "white " << after.count(0, 0, after.w, 60, white);
+    }
+    if (run.limited) {
+      EXPECT_TRUE(has(log(), "File too large")) << log();
+      EXPECT_FALSE(fs::exists(dir_.file("saves/save_01.sav")));
+    } else {
+      EXPECT_TRUE(fs::exists(dir_.file("saves/save_01.sav")));
+    }
+    // (A stop signal ends the program before the exit's box of failed saves.)
+    EXPECT_GE(stop(), 0) << log();
+  }
+}
+
+// Rewind turned off in config.ini, in a title whose descriptor does not
+// offer rewind in its menus (this test host's, as the collection's): the
+// rewind key opens no filmstrip and says so on the display.
+TEST_F(PlayWindow, TheRewindKeySaysWhenRewindIsOff) {
+  dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n[Graphics]\nWindowScale = 3\n[Rewind]\nEnabled = 0\n");
   start(KAVOSET_E2E_HOST, {kImage});
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &keep), 0);
   ASSERT_TRUE(wait_for("first frame simulated")) << "status " << status_ << "\n" << log();
   auto playing = [](const Picture& p) { return p.count(0, 80, p.w, p.h, magenta) > 100000; };
-  Picture before = shot_until(playing);
-  ASSERT_TRUE(playing(before)) << log();
-  EXPECT_EQ(before.count(0, 0, before.w, 60, white), 0) << "nothing on the display yet";
-  const auto until = Clock::now() + std::chrono::seconds(30);
-  while (!has(log(), "Could not save slot 1") && Clock::now() < until && ended() < 0) {
-    press("k");
-    usleep(300 * 1000);
-  }
-  ASSERT_TRUE(has(log(), "Could not save slot 1 to saves/save_01.sav: ")) << log();
-  EXPECT_TRUE(has(log(), "File too large")) << log();
-  // "Slot 1 NOT saved: too large": 27 letters of 24 pixels.
-  auto told = [](const Picture& p) { return p.count(0, 0, p.w, 60, white) > 1000; };
-  Picture after = shot_until(told);
-  EXPECT_TRUE(told(after)) << "white " << after.count(0, 0, after.w, 60, white);
-  EXPECT_FALSE(fs::exists(dir_.file("saves/save_01.sav")));
-  // (A stop signal ends the program before the exit's box of failed saves.)
-  EXPECT_GE(stop(), 0) << log();
+  ASSERT_TRUE(playing(shot_until(playing))) << log();
+  usleep(1500 * 1000);  // long enough for a ring that ran to hold snapshots
+  press_until("F12", "rewind asked for, but rewind is off", 300);
+  ASSERT_TRUE(has(log(), "rewind asked for, but rewind is off")) << log();
+  EXPECT_FALSE(has(log(), "rewind filmstrip OPEN")) << log();
+  // "Rewind is off": 11 letters of 24 pixels, over the playing game.
+  auto told = [](const Picture& p) { return p.count(0, 0, p.w, 60, white) > 250; };
+  Picture p = shot_until(told);
+  EXPECT_TRUE(told(p)) << "white " << p.count(0, 0, p.w, 60, white);
+  EXPECT_TRUE(playing(p));
+  EXPECT_EQ(stop(), 0) << log();
 }
 
 // The live children of a process, from /proc.

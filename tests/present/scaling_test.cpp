@@ -1,9 +1,13 @@
 // The scaling rule, renderer choice and the vsync rule.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "host/base/host_globals.h"
 #include "host/config/qvr_config.h"
 #include "host/video/renderer.h"
+#include "tests/common/test_dir.h"
 
 namespace {
 
@@ -97,6 +101,44 @@ TEST_F(RendererChoiceTest, ChoiceFollowsRendererThenOutputMethod) {
   EXPECT_EQ(g_config.output_method, 0);
   RendererApply(99);  // out of range: Auto
   EXPECT_STREQ(g_config.renderer, "auto");
+}
+
+// A renderer that cannot start gives way for the run only: every later
+// rewrite of config.ini (the in-game menu's, a volume change's) keeps the
+// Renderer and OutputMethod the player set, until the player picks a
+// renderer again.
+TEST_F(RendererChoiceTest, ConfigKeepsThePlayersRendererOverAFallBack) {
+  struct {
+    const char* renderer;
+    int output_method;
+    const char* kept;     // the lines a rewrite keeps
+    const char* written;  // the lines once the player chose the running one
+  } cases[] = {
+      {"direct3d11", 0, "Renderer = direct3d11\nOutputMethod = SDL\n", "Renderer = auto\nOutputMethod = SDL\n"},
+      {"auto", 2, "Renderer = auto\nOutputMethod = OpenGL\n", "Renderer = auto\nOutputMethod = SDL\n"},
+  };
+  testdir::TempDir dir;
+  const std::string path = dir.file("config.ini");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.renderer);
+    // The file as the player wrote it, and the record as start-up read it.
+    dir.write("config.ini", std::string("[Graphics]\nRenderer = ") + c.renderer + "\nOutputMethod = " +
+                                (c.output_method == 2 ? "OpenGL" : "SDL") + "\n");
+    std::snprintf(g_config.renderer, sizeof g_config.renderer, "%s", c.renderer);
+    g_config.output_method = (uint8_t)c.output_method;
+    ConfigKeepPlayerRenderer();
+    RendererApply(RendererChoice());
+    renderer_fall_back();  // what start-up does when that renderer fails
+    g_config.volume = 40;  // a change of the player's, and the rewrite it makes
+    WriteConfigFile(path.c_str());
+    std::string text = dir.read("config.ini").value_or("");
+    EXPECT_NE(text.find(c.kept), std::string::npos) << text;
+    EXPECT_NE(text.find("Volume = 40\n"), std::string::npos) << text;
+    ConfigRendererChosen();
+    WriteConfigFile(path.c_str());
+    text = dir.read("config.ini").value_or("");
+    EXPECT_NE(text.find(c.written), std::string::npos) << text;
+  }
 }
 
 TEST_F(RendererChoiceTest, VsyncRule) {

@@ -233,6 +233,54 @@ TEST_F(Award, SlotSetUp) {
   }
 }
 
+// $BC8E entered by its own row with the slot in Y: its own stores (slot
+// Y's $00B1, $00CC and flag bytes, $1603, X into dp $9E), then the award
+// chain $BD2C as that entry does it from the same cells, then $0748 one
+// up; X back from dp $9E, Y = [$1700], N and Z from the increment.
+TEST_F(Award, SetUpCodeOnItsOwn) {
+  struct Case {
+    const char* name;
+    uint8_t y, x, v748;
+    uint16_t d;
+  } cases[] = {
+      {"slot 8", 8, 2, 0x00, 0x0000},
+      {"slot 6, $0748 to $80, direct page $0400", 6, 0x11, 0x7F, 0x0400},
+      {"slot 7, $0748 wraps", 7, 0x05, 0xFF, 0x0000},
+  };
+  for (const Case& c : cases) {
+    auto prepare = [&] {
+      SetUp();
+      g_cpu.D = c.d;
+      ram(0x075E) = 0x20;
+      ram(0x0748) = c.v748;
+      for (uint32_t a : {0x00B1u, 0x00CCu, 0x0039u}) ram(a + c.y) = 0x66;
+      ram(0x1603) = 0x66;
+      g_cpu.X = c.x;
+      g_cpu.Y = c.y;
+      g_cpu.A = 0x99;
+    };
+    // The model: the stores by hand, then the chain's own entry.
+    prepare();
+    ram(0x00B1 + c.y) = 0xFB;
+    ram(0x00CC + c.y) = 0x01;
+    ram(0x0039 + c.y) = 0x01;
+    ram(0x1603) = 0x01;
+    ram(c.d + 0x9E) = c.x;
+    returned(call(fn_03_BD2C_M1X1), c.name);
+    std::vector<uint8_t> want = ram_now();
+    want[0x0748] = (uint8_t)(c.v748 + 1);
+    prepare();
+    returned(call(fn_03_BC8E_M1X1), c.name);
+    for (uint32_t a : work_ram_differs_from(want))
+      ADD_FAILURE() << c.name << std::hex << ": $" << a << " is $" << (int)ram(a) << ", want $" << (int)want[a];
+    EXPECT_EQ(g_cpu.X, c.x) << c.name;
+    EXPECT_EQ(g_cpu.Y, ram(0x1700)) << c.name;
+    EXPECT_EQ(g_cpu.flag_n, (c.v748 + 1) & 0x80 ? 1 : 0) << c.name;
+    EXPECT_EQ(g_cpu.flag_z, (uint8_t)(c.v748 + 1) == 0 ? 1 : 0) << c.name;
+    EXPECT_NE(ram(0x1603), 0x66) << c.name;
+  }
+}
+
 TEST_F(Award, TransferStep) {
   struct Case {
     uint8_t sel;

@@ -391,6 +391,52 @@ TEST_F(DigitRecords, LongFrameSetsTheDataBankAroundTheCall) {
   EXPECT_EQ(ram(0x1700), expect_record(5, 0, kN[5]));
 }
 
+// The copy loop entered at $9CD2 by its own row, with the list offset in
+// X, the digit offset in Y, the count in dp $03 and the attribute in dp
+// $F9: the tile pairs, the end byte and [$1700], whole work RAM against the
+// model (the 8-bit X and Y wrap; the addresses base + X do not).
+TEST_F(DigitRecords, CopyLoopEnteredOnItsOwn) {
+  struct Case {
+    const char* name;
+    uint8_t x, y, count, attribute;
+    uint16_t d;
+  } cases[] = {
+      {"three pairs", 0x10, 0x05, 3, 0x20, 0x0000},
+      {"one pair, direct page $0400", 0x00, 0x00, 1, 0x28, 0x0400},
+      {"X from $FA: no wrap of base + X, [$1700] wraps", 0xFA, 0x20, 3, 0x31, 0x0000},
+      {"Y wraps past $FF", 0x40, 0xFE, 4, 0x20, 0x0000},
+      {"count 0 runs 256 passes", 0x08, 0x00, 0, 0x20, 0x0400},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    for (int k = 0; k < 0x100; k++) ram(0x07C8 + k) = (uint8_t)(k ^ 0xA5);
+    g_cpu.D = c.d;
+    ram(c.d + 0x03) = c.count;
+    ram(c.d + 0xF9) = c.attribute;
+    g_cpu.X = c.x;
+    g_cpu.Y = c.y;
+    std::vector<uint8_t> want = ram_now();
+    uint8_t x = c.x, y = c.y;
+    for (int k = 0; k < (c.count ? c.count : 256); k++) {
+      want[0x1706 + x] = want[0x07C8 + y];
+      want[0x1707 + x] = c.attribute;
+      x = (uint8_t)(x + 2);
+      y = (uint8_t)(y + 1);
+    }
+    want[0x1706 + x] = 0xFF;
+    x = (uint8_t)(x + 4);
+    want[0x1700] = x;
+    want[c.d + 0x03] = 0;
+    returned(call(fn_03_9CD2_M1X1), c.name);
+    for (uint32_t a : work_ram_differs_from(want))
+      ADD_FAILURE() << c.name << std::hex << ": $" << a << " is $" << (int)ram(a) << ", want $" << (int)want[a];
+    EXPECT_EQ(g_cpu.X, x) << c.name;
+    EXPECT_EQ(g_cpu.Y, y) << c.name;
+    EXPECT_EQ(g_cpu.D, c.d) << c.name;
+    EXPECT_EQ(g_cpu.DB, 0x03) << c.name;
+  }
+}
+
 TEST_F(DigitRecords, StoppedInsideTheSharedCodeResumesAtItsEntries) {
   g_cpu.A = 0x40;  // records 5 and 4
   frame(2);

@@ -456,6 +456,27 @@ TEST_F(HandOver, HandOverWithNothingExchangedKeepsTheRow) {
   ram_is(want, "nothing exchanged");
 }
 
+// The two short entries on their own: $A22A is the shared tail's RTS and
+// changes nothing; $A28F stores $FF to $06C9 of the caller's data bank and
+// returns with A = $FF.
+TEST_F(HandOver, FinalReturnAndTheFlagStoreOnTheirOwn) {
+  for (uint8_t db : {0x03, 0x7F}) {
+    SetUp();
+    g_cpu.DB = db;
+    lone_return(bank_03_A22A_M1X1, "$A22A");
+    std::vector<uint8_t> want = ram_now();
+    want[(db == 0x7F ? 0x10000u : 0u) + 0x06C9] = 0xFF;
+    returned(call(fn_03_A28F_M1X1), "$A28F");
+    for (uint32_t a : work_ram_differs_from(want))
+      ADD_FAILURE() << "$A28F, DB $" << std::hex << (int)db << ": $" << a << " is $" << (int)ram(a) << ", want $"
+                    << (int)want[a];
+    EXPECT_EQ(g_cpu.A, 0x12FF) << "8-bit A";
+    EXPECT_EQ(g_cpu.X, 0x56);
+    EXPECT_EQ(g_cpu.Y, 0x78);
+    EXPECT_EQ(g_cpu.DB, db);
+  }
+}
+
 TEST_F(HandOver, StoppedAtTheFinalReturnResumesThere) {
   ram(0x075A) = 3;
   frame(2);

@@ -116,6 +116,60 @@ TEST_F(Colour, ColourFieldsEntryResumesAsTheWholeSetUp) {
 // The palette copy $9AF9 on its own (16-bit registers, the data bank and
 // X pushed as $9A88 pushes them): the palette by the pair and $0753, no
 // colour bytes, the request incremented; $0254 set: nothing but the exit.
+// $9AB7 entered by its own row, with 16-bit registers, the colour's offset
+// in Y and the data bank and X byte that $9A88 pushed above the JSL frame:
+// the COLDATA bytes of the table colour ($0EE3 zero, $1000 left zero), then
+// the sprite palette of $0753 and $0756 with the request counted (none
+// with $0254 set), and the pushed X and data bank back at the RTL. Work RAM
+// whole against the model.
+TEST_F(Colour, ColourFieldsOnTheirOwn) {
+  struct Case {
+    const char* name;
+    uint16_t y;
+    uint8_t e254, e753, e756;
+    int palette;  // -1: none copied
+  } cases[] = {
+      {"colour 5, palette 0", 10, 0, 0, 0, 0},
+      {"colour 1, second of the second pair", 2, 0, 1, 2, 3},
+      {"colour 7, first of the second pair", 14, 0, 0, 2, 2},
+      {"colour 4, $0756 other than 2", 8, 0, 1, 3, 1},
+      {"colour 3, no palette", 6, 1, 1, 2, -1},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0254) = c.e254;
+    ram(0x0753) = c.e753;
+    ram(0x0756) = c.e756;
+    ram(0x1200) = 4;
+    for (int k = 0; k < 32; k++) ram(0x11E0 + k) = 0x77;
+    std::vector<uint8_t> want = ram_now();
+    const uint16_t colour = kColours[c.y / 2];
+    want[0x0EE0] = (uint8_t)((colour & 0x1F) | 0x20);
+    want[0x0EE1] = (uint8_t)(((colour >> 5) & 0x1F) | 0x40);
+    want[0x0EE2] = (uint8_t)(((colour >> 10) & 0x1F) | 0x80);
+    want[0x0EE3] = 0;
+    want[0x1000] = want[0x1001] = 0;
+    if (c.palette >= 0) {
+      for (int k = 0; k < 16; k++) {
+        want[0x11E0 + 2 * k] = (uint8_t)sprite_colour(c.palette, k);
+        want[0x11E1 + 2 * k] = (uint8_t)(sprite_colour(c.palette, k) >> 8);
+      }
+      want[0x1200] = 5;
+    }
+    g_cpu.PB = 0x04;
+    g_cpu.DB = 0x04;
+    prog2_pushed_frame({0x7E, 0x5A});
+    g_cpu.flag_m = g_cpu.flag_x = 0;
+    g_cpu.Y = c.y;
+    returned(fn_04_9AB7_M0X0(&g_cpu), c.name);
+    for (uint32_t a : work_ram_differs_from(want))
+      ADD_FAILURE() << c.name << std::hex << ": $" << a << " is $" << (int)ram(a) << ", want $" << (int)want[a];
+    EXPECT_EQ(g_cpu.DB, 0x7E) << c.name;
+    EXPECT_EQ(g_cpu.X, 0x5A) << c.name;
+    EXPECT_TRUE(g_cpu.flag_m && g_cpu.flag_x) << c.name;
+  }
+}
+
 TEST_F(Colour, PaletteCopyOnItsOwn) {
   struct Case {
     uint8_t e254, e753, e756;

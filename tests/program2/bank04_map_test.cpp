@@ -242,6 +242,117 @@ TEST_F(Map, ModeZeroPairOnItsOwn) {
 // The entries the column's bodies carry: the mode test $8B72 (reached after
 // DB, X and Y are pushed) and the row loop $8BA4. Stopped there, each
 // finishes the call as the uninterrupted run does.
+// One map column as the description builds it, into the work-RAM model m
+// (direct page at 0): the two record headers (not for the loop entry), the
+// rows from `from` on read through the map index in dp $00 and the
+// column-buffer offset fill + 4 * from, the end mark, the fill offset, the
+// next map column index and the pair two columns on.
+void model_column(std::vector<uint8_t>& m, int from, bool headers) {
+  auto w16 = [&](uint32_t a) { return (uint16_t)(m[a] | m[a + 1] << 8); };
+  auto p16 = [&](uint32_t a, uint16_t v) {
+    m[a] = (uint8_t)v;
+    m[a + 1] = (uint8_t)(v >> 8);
+  };
+  const uint16_t fill = w16(0x12000);
+  const uint16_t address = (uint16_t)(m[0xF3] << 8 | m[0xF4]);
+  if (headers) {
+    p16(0x12002 + fill, address);
+    p16(0x1203C + fill, (uint16_t)(address + 1));
+  }
+  uint16_t index = w16(0x0000);
+  uint32_t x = fill + 4u * (uint32_t)from;
+  for (int r = from; r < 14; r++) {
+    const uint8_t n = m[0x13000 + index];
+    p16(0x12004 + x, tile(n, 0));
+    p16(0x12006 + x, tile(n, 1));
+    p16(0x1203E + x, tile(n, 2));
+    p16(0x12040 + x, tile(n, 3));
+    x += 4;
+    index = (uint16_t)(index + 0x10);
+  }
+  p16(0x0000, index);
+  p16(0x00F7, 0);
+  p16(0x12076 + fill, 0xFFFF);
+  p16(0x12000, (uint16_t)(fill + 0x74));
+  uint16_t column = w16(0x0ED9);
+  column = ((column + 1) & 0x000F) ? (uint16_t)(column + 1) : (uint16_t)((column & 0xFFF0) + 0x00E0);
+  if (column >= 0x0A80) column = 0;
+  p16(0x0ED9, column);
+  m[0xF4] = (uint8_t)(m[0xF4] + 2);
+}
+
+// The three inner entries of the column code, each entered by its own row
+// with the data bank $04 its callers run with: $8B72 with the column mode
+// in A and the caller's data bank, X and Y pushed (mode 1 draws the column
+// and sets both flags, any other mode only pulls them back); $8B87 draws
+// one whole column; $8BA4, with 16-bit registers, goes on from the row its
+// offset, map index and count say. Work RAM whole against the model.
+TEST_F(Map, InnerEntriesOnTheirOwn) {
+  struct Case {
+    const char* name;
+    TrovikEntryFn fn;
+    uint8_t mode;  // A for $8B72
+    int from;      // first row for $8BA4
+    uint16_t index;
+    bool draws, flags;
+  } cases[] = {
+      {"$8B72, mode 1", fn_04_8B72_M1X1, 1, 0, 0x0005, true, true},
+      {"$8B72, mode 0", fn_04_8B72_M1X1, 0, 0, 0x0005, false, false},
+      {"$8B72, mode 2", fn_04_8B72_M1X1, 2, 0, 0x0005, false, false},
+      {"$8B87", fn_04_8B87_M1X1, 0, 0, 0x000F, true, false},
+      {"$8B87 at the map end", fn_04_8B87_M1X1, 0, 0, 0x0A7F, true, false},
+      {"$8BA4 from row 5", fn_04_8BA4_M0X0, 0, 5, 0x00EF, true, false},
+      {"$8BA4, last row", fn_04_8BA4_M0X0, 0, 13, 0x0A80, true, false},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    for (int r = 0; r < 14; r++) ram(0x13000 + c.index + 16 * r) = (uint8_t)(3 * r + 7);
+    set16(0x0ED9, c.index);
+    pair(0x58, 0x9E);
+    set_far16(0x7F2000, 0x0022);
+    set16(0x0000, 0x1111);
+    g_cpu.DB = 0x04;
+    g_cpu.PB = 0x04;
+    if (c.fn == fn_04_8BA4_M0X0) {
+      set16(0x0000, (uint16_t)(c.index + 0x10 * c.from));
+      set16(0x00F7, (uint16_t)(14 - c.from));
+    }
+    std::vector<uint8_t> want = ram_now();
+    if (c.draws) {
+      if (c.fn != fn_04_8BA4_M0X0) {  // the whole column starts at the map column index
+        want[0x0000] = (uint8_t)c.index;
+        want[0x0001] = (uint8_t)(c.index >> 8);
+      }
+      model_column(want, c.from, c.fn != fn_04_8BA4_M0X0);
+    }
+    if (c.flags) want[0x0ED4] = want[0x0EDE] = 1;
+    uint32_t r;
+    if (c.fn == fn_04_8B72_M1X1) {
+      prog2_pushed_frame({0x7E, 0x12, 0x34});
+      g_cpu.A = c.mode;
+      r = c.fn(&g_cpu);
+    } else if (c.fn == fn_04_8BA4_M0X0) {
+      g_cpu.flag_m = g_cpu.flag_x = 0;
+      g_cpu.X = (uint16_t)(0x0022 + 4 * c.from);
+      r = call(c.fn);
+    } else {
+      r = call(c.fn);
+    }
+    returned(r, c.name);
+    for (uint32_t a : work_ram_differs_from(want))
+      ADD_FAILURE() << c.name << std::hex << ": $" << a << " is $" << (int)ram(a) << ", want $" << (int)want[a];
+    EXPECT_TRUE(g_cpu.flag_m && g_cpu.flag_x) << c.name << ": 8-bit registers on return";
+    if (c.fn == fn_04_8B72_M1X1) {
+      EXPECT_EQ(g_cpu.DB, 0x7E) << c.name;
+      EXPECT_EQ(g_cpu.X, 0x12) << c.name;
+      EXPECT_EQ(g_cpu.Y, 0x34) << c.name;
+    } else {
+      EXPECT_EQ(g_cpu.DB, 0x04) << c.name;
+    }
+    EXPECT_TRUE(writes().empty()) << c.name << ": no hardware register";
+  }
+}
+
 TEST_F(Map, CarriedEntriesResumeAsTheWholeColumn) {
   struct Pair {
     TrovikEntryFn outer, inner;
@@ -627,6 +738,81 @@ TEST_F(Scene, ColumnHalfOnItsOwn) {
 // The entries the scene build's bodies carry: $960A and $96CF in the chain
 // from $95E2 (the first columns drawn too), and the clear loop $9743 in
 // $973C, reached after the caller's data bank is pushed.
+// $960A and $96CF entered by their own rows, with the data bank $04 of the
+// chain. $960A's own steps by hand (the fifteen palettes of the scene in dp
+// $DB, colours 112-127 built in when $02F8 and $0753 are both set, the
+// loop's counters in dp $02, $04 and $06, $0EEE, the screen count added up
+// into $0ED9, dp $F3 counted down to zero), then the chain goes on as $96CF
+// entered with 16-bit registers does; $96CF's own step ($0ED9 plus the
+// view's column, 0 from $0A80 on) by hand, then it goes on as $973C and
+// $96ED do. Work RAM whole against each model.
+TEST_F(Scene, PaletteAndMapEntriesOnTheirOwn) {
+  struct Case {
+    const char* name;
+    TrovikEntryFn fn;
+    uint8_t scene, e75f, builtin, edc;
+    uint16_t position, index;  // dp $42 for $960A; $0EEE and $0ED9 for $96CF
+  } cases[] = {
+      {"$960A, scene 2, two screens added", fn_04_960A_M1X1, 2, 1, 0, 1, 0x0C80, 0},
+      {"$960A, scene 9, built-in colours, no columns", fn_04_960A_M1X1, 9, 6, 1, 0, 0x07E0, 0},
+      {"$960A, twelve screens", fn_04_960A_M1X1, 30, 0, 0, 1, 0x3014, 0},
+      {"$96CF", fn_04_96CF_M0X0, 0, 0, 0, 1, 0x01F8, 0x00EF},
+      {"$96CF at the map end", fn_04_96CF_M0X0, 0, 0, 0, 0, 0x0010, 0x0A7F},
+  };
+  for (const Case& c : cases) {
+    auto prepare = [&] {
+      SetUp();
+      ram(0xDB) = c.scene;
+      ram(0x075F) = c.e75f;
+      ram(0x02F8) = ram(0x0753) = c.builtin;
+      ram(0x0EDC) = c.edc;
+      ram(0x5C) = 1;
+      ram(0x073C) = 3;
+      for (int r = 0; r < 0x60; r++) ram(0x1000 + 5 * r) = 0x66;
+      if (c.fn == fn_04_960A_M1X1) {
+        set16(0x42, c.position);
+      } else {
+        set16(0x0EEE, c.position);
+        set16(0x0ED9, c.index);
+      }
+      g_cpu.DB = 0x04;
+      g_cpu.PB = 0x04;
+    };
+    prepare();
+    if (c.fn == fn_04_960A_M1X1) {
+      for (int k = 0; k < 15; k++)
+        for (int n = 0; n < 16; n++) set16(0x1000 + 32 * k + 2 * n, colour(palette_of(c.scene, k), n));
+      if (c.builtin)
+        for (int n = 0; n < 16; n++) set16(0x10E0 + 2 * n, (uint16_t)(0x7000 + n));
+      set16(0x06, (uint16_t)(16 * c.scene + 15));
+      set16(0x02, 0x01E0);
+      set16(0x04, 0xFFFF);
+      const uint16_t view = (uint16_t)(c.position >> 2);
+      set16(0x0EEE, view);
+      const int screens = (view >> 8) + (2 * c.e75f < 12 ? 2 * c.e75f : 0);
+      set16(0x0ED9, (uint16_t)(0xE0 * screens));
+      set16(0xF3, 0);
+      g_cpu.flag_m = g_cpu.flag_x = 0;
+      returned(call(fn_04_96CF_M0X0), c.name);
+    } else {
+      const uint16_t sum = (uint16_t)(c.index + ((c.position >> 4) & 0x000F));
+      set16(0x0ED9, sum >= 0x0A80 ? 0 : sum);
+      returned(call(fn_04_973C_M1X1), c.name);
+      returned(call(fn_04_96ED_M1X1), c.name);
+    }
+    const std::vector<uint8_t> want = ram_now();
+    prepare();
+    if (c.fn == fn_04_96CF_M0X0) g_cpu.flag_m = g_cpu.flag_x = 0;
+    returned(call(c.fn), c.name);
+    for (uint32_t a : work_ram_differs_from(want))
+      ADD_FAILURE() << c.name << std::hex << ": $" << a << " is $" << (int)ram(a) << ", want $" << (int)want[a];
+    EXPECT_EQ(ram(0x1200), 1) << c.name;
+    EXPECT_EQ(ram(0x073C), 4) << c.name;
+    EXPECT_TRUE(g_cpu.flag_m && g_cpu.flag_x) << c.name;
+    EXPECT_EQ(g_cpu.DB, 0x04) << c.name;
+  }
+}
+
 TEST_F(Scene, CarriedEntriesResumeAsTheWholeBuild) {
   struct Pair {
     TrovikEntryFn outer, inner;

@@ -208,6 +208,39 @@ TEST_F(Cells, ReloadOfKeptValues) {
   }
 }
 
+// $05:C994 entered by its own row, as $03:9F3E's JSL enters it: the six
+// battery-RAM bytes $70:1FE0-$1FE5 to $07C8-$07CD of the caller's data bank
+// and nothing else; X kept (N and Z from it), Y untouched, A the last byte,
+// carry set.
+TEST_F(Cells, BatteryCopyTailOnItsOwn) {
+  struct Case {
+    uint8_t db, x;
+  } cases[] = {{0x03, 0x3C}, {0x7F, 0x00}, {0x7E, 0x80}};
+  for (const Case& c : cases) {
+    SetUp();
+    for (int i = 0; i < 6; i++) set_sram(0x1FE0 + i, (uint8_t)(0xC0 + 3 * i));
+    set_sram(0x1FE6, 0xEE);
+    for (int i = 0; i < 0x10; i++) g_ram[0x07C4 + i] = g_ram[0x107C4 + i] = 0x77;
+    std::vector<uint8_t> want = ram_now();
+    for (int i = 0; i < 6; i++) want[(c.db == 0x7F ? 0x10000u : 0u) + 0x07C8 + i] = (uint8_t)(0xC0 + 3 * i);
+    g_cpu.PB = 0x05;
+    g_cpu.DB = c.db;
+    g_cpu.X = c.x;
+    g_cpu.Y = 0x5D;
+    returned(call(fn_05_C994_M1X1, 3));
+    for (uint32_t a : work_ram_differs_from(want))
+      ADD_FAILURE() << "DB $" << std::hex << (int)c.db << ": $" << a << " is $" << (int)ram(a) << ", want $"
+                    << (int)want[a];
+    EXPECT_EQ(g_cpu.X, c.x);
+    EXPECT_EQ(g_cpu.Y, 0x5D);
+    EXPECT_EQ(g_cpu.A & 0xFF, 0xC0 + 15);
+    EXPECT_EQ(g_cpu.flag_n, c.x >> 7);
+    EXPECT_EQ(g_cpu.flag_z, c.x == 0 ? 1 : 0);
+    EXPECT_EQ(g_cpu.flag_c, 1);
+    EXPECT_EQ(g_cpu.DB, c.db);
+  }
+}
+
 // $05:C994, the reload's own tail, also as the stop point of the whole run.
 TEST_F(Cells, ReloadResumesAtItsTailEntry) {
   for (int i = 0; i < 6; i++) {

@@ -206,6 +206,30 @@ TEST_F(Pads, MergeCases) {
   }
 }
 
+// $05:C8F3 entered by its own row: the data bank pulled from the byte above
+// the JSL frame (N and Z from it) and a long return; nothing else changes.
+TEST_F(Pads, ExitEntryOnItsOwn) {
+  for (uint8_t db : {0x00, 0x7E, 0x80}) {
+    SetUp();
+    g_cpu.PB = 0x05;
+    g_cpu.A = 0x1234;
+    g_cpu.X = 0x56;
+    g_cpu.Y = 0x78;
+    g_cpu.flag_c = 1;
+    const std::vector<uint8_t> before = ram_now();
+    prog2_pushed_frame({db});
+    returned(fn_05_C8F3_M1X1(&g_cpu), "$C8F3");
+    EXPECT_TRUE(work_ram_differs_from(before).empty()) << (int)db;
+    EXPECT_EQ(g_cpu.DB, db);
+    EXPECT_EQ(g_cpu.flag_n, db >> 7);
+    EXPECT_EQ(g_cpu.flag_z, db == 0 ? 1 : 0);
+    EXPECT_EQ(g_cpu.flag_c, 1);
+    EXPECT_EQ(g_cpu.A, 0x1234);
+    EXPECT_EQ(g_cpu.X, 0x56);
+    EXPECT_EQ(g_cpu.Y, 0x78);
+  }
+}
+
 // $05:C8F3, the merge's own tail: a stop there finishes as the whole run.
 TEST_F(Pads, MergeResumesAtItsExitEntry) {
   for (uint8_t mode : {0, 1}) {

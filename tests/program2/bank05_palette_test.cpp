@@ -5,6 +5,7 @@
 #include "program2_fixture.h"
 
 uint32_t fn_05_E3BF_M1X1(CpuState* cpu);
+uint32_t fn_05_D4EE_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -28,9 +29,9 @@ class Palette : public Prog2 {
     ram(0x1200) = 0;
   }
   // Entered as from $D472: its data bank $03 pushed above the JSL frame.
-  void animate() {
+  void animate(uint32_t (*entry)(CpuState*) = fn_05_E3BF_M1X1) {
     prog2_pushed_frame({0x03});
-    EXPECT_EQ(fn_05_E3BF_M1X1(&g_cpu), 0u);
+    EXPECT_EQ(entry(&g_cpu), 0u);
     EXPECT_EQ(g_cpu.S, 0x01F0);
     EXPECT_EQ(g_trovik_stack_top, 0);
     EXPECT_EQ(g_cpu.DB, 0x03);
@@ -171,6 +172,35 @@ TEST_F(Palette, FadeColour) {
     EXPECT_EQ(colour(0x72), table_word(0xE551));
     EXPECT_EQ(ram(0x1200), 1);
   }
+}
+
+// The burst routine's closing jump entered on its own: the animation runs
+// for the routine's caller and returns past the data bank it pushed.
+TEST_F(Palette, TailJumpEntryAnimatesForItsCaller) {
+  ram(0x0E74) = 0x0F;
+  ram(0x0E75) = 0x02;
+  ram(0x0E76) = 0x02;
+  ram(0x0E20) = 0;
+  ram(0x03DB) = 0x05;
+  std::vector<uint8_t> want = ram_now();
+  want[0x0E74] = 0x10;
+  want[0x0E75] = 0x00;
+  want[0x0E76] = 0x00;
+  want[0x1200] = 1;
+  const struct {
+    int n;
+    uint16_t table;
+  } words[] = {{0x13, 0xE2DF}, {0x14, 0xE2E1}, {0x15, 0xE2E3}, {0x16, 0xE2F7}, {0x17, 0xE2F9},
+               {0x18, 0xE2FB}, {0x05, 0xE327}, {0x06, 0xE329}, {0x07, 0xE32B}, {0x19, 0xE30F},
+               {0x1A, 0xE311}, {0x1B, 0xE313}};
+  for (auto w : words) {
+    const uint16_t v = table_word(w.table);
+    want[0x1000 + 2 * w.n] = (uint8_t)v;
+    want[0x1001 + 2 * w.n] = (uint8_t)(v >> 8);
+  }
+  animate(fn_05_D4EE_M1X1);
+  EXPECT_TRUE(changed_outside(want, {{0x0100, 0x01FF}}).empty());
+  EXPECT_EQ(g_cpu.flag_x, 1);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include "program2_fixture.h"
 
 uint32_t fn_03_85BE_M1X1(CpuState* cpu);
+uint32_t fn_03_85F3_M1X1(CpuState* cpu);
+uint32_t bank_03_85F8_M1X1(CpuState* cpu);
+uint32_t fn_03_866C_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -168,6 +171,50 @@ TEST_F(Sprites, SetUpWithoutDp96HidesAllOrTenByE67) {
   row_values(want);
   for (int e : {20, 21, 44, 45, 46, 47, 48, 49, 50, 51}) want[0x0801 + 4 * e] = 0xF0;
   ram_is(want, "$0E67 set: ten vertical positions, no byte at $0C00");
+}
+
+// The three hiding entries on their own, each as a caller enters it: work
+// RAM whole against what their description stores, over a sprite table
+// whose bytes are all distinct from $F0 and 0. $85F8 hides every entry
+// whatever $0E67 holds; $85F3 hides every entry or, with $0E67 non-zero,
+// goes on in $866C, which stores $F0 to ten vertical positions and nothing
+// at $0C00.
+TEST_F(Sprites, EachHidingEntryStoresWhatItsDescriptionSays) {
+  enum Hide { kAll, kTen };
+  struct Case {
+    const char* name;
+    TrovikEntryFn fn;
+    uint8_t e67;
+    Hide hide;
+  } cases[] = {
+      {"$85F8", bank_03_85F8_M1X1, 0, kAll},
+      {"$85F8 with $0E67 set", bank_03_85F8_M1X1, 1, kAll},
+      {"$85F3, $0E67 = 0", fn_03_85F3_M1X1, 0, kAll},
+      {"$85F3, $0E67 = 1", fn_03_85F3_M1X1, 1, kTen},
+      {"$85F3, $0E67 = $80", fn_03_85F3_M1X1, 0x80, kTen},
+      {"$866C", fn_03_866C_M1X1, 0, kTen},
+  };
+  for (const Case& c : cases) {
+    boot();
+    for (uint32_t a = 0x0780; a < 0x0E80; a++) ram(a) = (uint8_t)(0x40 | (a & 0x3F));
+    ram(0x0E67) = c.e67;
+    g_cpu.D = 0x0B00;  // nothing here goes through the direct page
+    std::vector<uint8_t> want = ram_now();
+    if (c.hide == kAll) {
+      for (uint32_t k = 0; k < 128; k++) {
+        want[0x0801 + 4 * k] = 0xF0;
+        want[0x0C00 + 4 * k] = 0;
+      }
+    } else {
+      for (uint32_t a : {0x0851, 0x0855, 0x08B1, 0x08B5, 0x08B9, 0x08BD, 0x08C1, 0x08C5, 0x08C9, 0x08CD}) want[a] = 0xF0;
+    }
+    returned(call(c.fn), c.name);
+    for (uint32_t a : work_ram_differs_from(want))
+      ADD_FAILURE() << c.name << std::hex << ": $" << a << " is $" << (int)ram(a) << ", want $" << (int)want[a];
+    EXPECT_EQ(g_cpu.D, 0x0B00) << c.name;
+    EXPECT_EQ(g_cpu.DB, 0x03) << c.name;
+    EXPECT_TRUE(g_cpu.flag_m && g_cpu.flag_x) << c.name;
+  }
 }
 
 TEST_F(FrameWork, StartBranchGoesToTheNextStateOrTheInterpreter) {

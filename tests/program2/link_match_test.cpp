@@ -221,6 +221,10 @@ TEST_F(LinkMatch, HandOff) {
   }
 }
 
+// $C3D3 on its own: the RTS that ends the link check, a routine of its own
+// that changes nothing.
+TEST_F(LinkMatch, FinalReturnOnItsOwn) { lone_return(fn_03_C3D3_M1X1, "$C3D3"); }
+
 TEST_F(LinkMatch, StopsResumeInTheCarriedCopies) {
   ram(0x0012) = 0x85;
   g_cpu.X = 2;

@@ -611,7 +611,7 @@ TEST_F(LongChain, SecondHalfOfF08A) {
 }
 
 // The printed charges: $F090 14 (15 taken), $F0AE 10 (11 taken), two more
-// each with D.low not zero; $F0BE's 4 (and the cycle of its taken branch).
+// each with D.low not zero; $F0BE's 4 in all, whatever D is.
 TEST_F(LongChain, PrintedChargesOfF08A) {
   auto charge = [&](uint16_t a, uint16_t b, uint16_t d, uint8_t ef, uint8_t ed) {
     SetUp();
@@ -629,10 +629,9 @@ TEST_F(LongChain, PrintedChargesOfF08A) {
   EXPECT_EQ(charge(0xF0AE, 0xF0B6, 0, 5, 0), 10);
   EXPECT_EQ(charge(0xF0AE, 0xF0C2, 0, 3, 0), 11);
   EXPECT_EQ(charge(0xF0AE, 0xF0B6, 1, 5, 0), 12);
-  // The guest's count for $F0BE is 4; the interpreter charges its taken
-  // branch one more, and so does the translation (NOTES.md).
-  EXPECT_EQ(charge(0xF0BE, 0xF0DD, 0, 5, 0x08), 5);
-  EXPECT_EQ(charge(0xF0BE, 0xF0DD, 1, 5, 0x08), 5);
+  // $F0BE charges 4 in all: no taken-branch cycle for its transfer.
+  EXPECT_EQ(charge(0xF0BE, 0xF0DD, 0, 5, 0x08), 4);
+  EXPECT_EQ(charge(0xF0BE, 0xF0DD, 1, 5, 0x08), 4);
 }
 
 // ---- $F003, $F04A and $F05E ------------------------------------------------------

@@ -170,6 +170,7 @@ class Prog2 : public ::testing::Test {
     g_memsel = 0;
     routine_proof_clear();
     unwatch();
+    guest_run_budget_end();
   }
   // The counted callees of the image booted last, and their hook.
   static std::vector<std::pair<uint32_t, uint16_t>>& counted() {
@@ -277,6 +278,27 @@ class Prog2 : public ::testing::Test {
     EXPECT_EQ(r, 0u) << what;
     EXPECT_EQ(g_cpu.S, 0x01F0) << what;
     EXPECT_EQ(g_trovik_stack_top, 0) << what;
+  }
+  // An entry that is one RTS of the guest's: called as a JSR entry, it
+  // returns after 6 cycles with registers, flags and work RAM unchanged.
+  void lone_return(TrovikEntryFn fn, const char* what) {
+    g_cpu.A = 0x1234;
+    g_cpu.X = 0x56;
+    g_cpu.Y = 0x78;
+    g_cpu.flag_c = g_cpu.flag_n = g_cpu.flag_v = 1;
+    const uint8_t p = cpu_mirrors_to_p(&g_cpu);
+    const uint16_t d = g_cpu.D;
+    const uint8_t db = g_cpu.DB;
+    const std::vector<uint8_t> before = work_ram_now();
+    returned(call(fn), what);
+    EXPECT_TRUE(work_ram_differs_from(before).empty()) << what;
+    EXPECT_EQ(g_cpu.A, 0x1234) << what;
+    EXPECT_EQ(g_cpu.X, 0x56) << what;
+    EXPECT_EQ(g_cpu.Y, 0x78) << what;
+    EXPECT_EQ(cpu_mirrors_to_p(&g_cpu), p) << what;
+    EXPECT_EQ(g_cpu.D, d) << what;
+    EXPECT_EQ(g_cpu.DB, db) << what;
+    EXPECT_EQ(cycles(), 6u) << what;
   }
   static uint8_t& ram(uint32_t a) { return g_ram[a]; }
   static std::vector<uint8_t> ram_now() { return work_ram_now(); }

@@ -279,6 +279,59 @@ TEST_F(Ranges, SetUpLoopOverThreeSlots) {
   EXPECT_EQ(ram(kCntBAFF), 0);
 }
 
+// The loop step $BB12 entered by its own row, and the two lone returns:
+// $B88F and $B98C change nothing at all; $BB12 takes X one down and, while
+// it is not negative, runs the body for that slot (here through slots 1
+// and 0, with the direct page at $0400), else returns. Work RAM whole
+// against the model of the set-up.
+TEST_F(Ranges, LoopStepAndTheLoneReturnsOnTheirOwn) {
+  lone_return(fn_03_B88F_M1X1, "$B88F");
+  SetUp();
+  lone_return(fn_03_B98C_M1X1, "$B98C");
+  struct Case {
+    const char* name;
+    uint8_t x, taken0;
+    uint8_t x_after;
+    bool to_baff;
+  } cases[] = {
+      {"slot 0 just handled", 0, 0, 0xFF, false},
+      {"slots 1 and 0 set up", 2, 0, 0xFF, false},
+      {"slot 0 taken", 1, 1, 0x00, true},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    g_cpu.D = 0x0400;
+    ram(0x0400 + 0x9E) = 0x77;
+    ram(0x0400 + 0x10) = c.taken0;
+    for (int e = 0; e < 3; e++) {
+      ram(0x07B8 + e) = (uint8_t)(0x18 + e);  // masked by $07 (selector 0): entry e
+      range(e, (uint16_t)(0x2130 + 0x0101 * e), (uint8_t)(0x20 + e));
+    }
+    std::vector<uint8_t> want = ram_now();
+    for (int x = c.x - 1; x >= 0 && !c.to_baff; x--) {
+      want[0x027D + x] = 0x0E;
+      want[0x0400 + 0x79 + x] = want[0x026B + x];
+      want[0x021A + x] = want[0x0271 + x];
+      want[0x0238 + x] = (uint8_t)(want[0x0277 + x] - 8);
+      want[0x0400 + 0xBC + x] = 1;
+      want[0x0400 + 0x10 + x] = 1;
+      want[0x0400 + 0x29 + x] = 0;
+      want[0x0490 + x] = 9;
+      want[0x0400 + 0x1C + x] = 0x33;
+      want[0x0400 + 0x9E] = (uint8_t)x;
+    }
+    if (c.to_baff) {
+      want[0x0400 + 0x9E] = 0;
+      want[kCntBAFF] = 1;
+    }
+    g_cpu.X = c.x;
+    returned(call(fn_03_BB12_M1X1), c.name);
+    for (uint32_t a : work_ram_differs_from(want))
+      ADD_FAILURE() << c.name << std::hex << ": $" << a << " is $" << (int)ram(a) << ", want $" << (int)want[a];
+    EXPECT_EQ(g_cpu.X & 0xFF, c.x_after) << c.name;
+  }
+}
+
 TEST_F(Ranges, SetUpLoopResumesInItsStep) {
   ram(0x005C) = 1;
   for (int s = 0; s < 3; s++) {

@@ -13,6 +13,7 @@ uint32_t fn_03_F736_M1X1(CpuState* cpu);
 uint32_t fn_03_F7AF_M1X1(CpuState* cpu);
 uint32_t fn_03_F7BE_M1X1(CpuState* cpu);
 uint32_t fn_03_F7DC_M1X1(CpuState* cpu);
+uint32_t fn_05_D7A1_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -103,6 +104,58 @@ TEST_F(Second, StartAndRunOfD7A1) {
     EXPECT_EQ(ram(0x0E40), c.e40_after) << c.name;
     // $D7A1 draws its four sprites from $0830 down: untouched when it did not run.
     EXPECT_EQ(ram(0x0E42) != 0x5A || ram(0x0831) != 0, c.ran) << c.name;
+  }
+}
+
+// $F72F entered by its own row, as $F710's tail call enters it: $0E40
+// cleared, then $05:D7A1 (whose set-up, finding $0E40 zero, counts it up
+// to 1), then the code of $F736. The model runs those steps one by one,
+// $05:D7A1 and $F736 through their own entries; $0E41 stays as it was.
+TEST_F(Second, StartEntryOnItsOwn) {
+  struct Case {
+    const char* name;
+    uint8_t dp0f, v7ae, dp09, v754;
+  } cases[] = {
+      {"early return of $F736", 0x05, 1, 1, 1},
+      {"$F7AF, then no table update", 0x03, 0, 0, 1},
+      {"$F7AF, then the table update", 0x03, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    auto prepare = [&] {
+      SetUp();
+      ram(0x0E41) = 0;
+      ram(0x0E40) = 5;
+      ram(0x0E42) = 0;
+      ram(0x06D5) = 0x30;
+      ram(0x000F) = c.dp0f;
+      ram(0x07AE) = c.v7ae;
+      ram(0x0009) = c.dp09;
+      ram(0x070B) = 0;
+      ram(0x0754) = c.v754;
+      ram(0x0202) = 1;
+      for (int k = 0; k < 0x10; k++) ram(0x0850 + k) = (uint8_t)(0xE8 + k);
+      g_cpu.A = 0x21;
+      g_cpu.X = 0x43;
+      g_cpu.Y = 0x65;
+    };
+    prepare();
+    ram(0x0E40) = 0;
+    g_cpu.PB = 0x05;  // as the JSL leaves it: the routine takes its data bank from PB
+    returned(call(fn_05_D7A1_M1X1, 3), c.name);
+    g_cpu.PB = 0x03;
+    returned(call(fn_03_F736_M1X1), c.name);
+    const std::vector<uint8_t> want = ram_now();
+    const uint16_t a = g_cpu.A, x = g_cpu.X, y = g_cpu.Y;
+    prepare();
+    returned(call(fn_03_F72F_M1X1), c.name);
+    for (uint32_t at : work_ram_differs_from(want))
+      ADD_FAILURE() << c.name << std::hex << ": $" << at << " is $" << (int)ram(at) << ", want $" << (int)want[at];
+    EXPECT_EQ(ram(0x0E40), 1) << c.name << ": cleared before $05:D7A1, whose set-up counts it";
+    EXPECT_EQ(ram(0x0E41), 0) << c.name;
+    EXPECT_EQ(g_cpu.A, a) << c.name;
+    EXPECT_EQ(g_cpu.X, x) << c.name;
+    EXPECT_EQ(g_cpu.Y, y) << c.name;
+    EXPECT_EQ(g_cpu.DB, 0x03) << c.name;
   }
 }
 

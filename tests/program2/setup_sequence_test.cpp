@@ -161,6 +161,10 @@ TEST_F(SetUpSequence, VideoLoadAndStateCells) {
   }
 }
 
+// $C33A on its own: the RTS that ends the sequence, a routine of its own
+// that changes nothing.
+TEST_F(SetUpSequence, FinalReturnOnItsOwn) { lone_return(fn_03_C33A_M1X1, "$C33A"); }
+
 TEST_F(SetUpSequence, StopAtTheReturnResumes) {
   ram(0x0E4F) = 1;
   ram(0x1201) = 0x0F;

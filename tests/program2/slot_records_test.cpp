@@ -239,6 +239,33 @@ TEST_F(SlotRecords, WorkersMatchTheModel) {
 // $FE97 entered on its own: the in-window index from dp $07 below the
 // width dp $06, plus the base A only for reference point 0; outside the
 // window X stays; dp $05 takes the base either way.
+// The shared tail $FD2A entered by its own row, as the tail calls of
+// $FD13, $FD1A and $FD30 enter it: the record of the slot in X into the
+// index in Y (Y of $80 and more wrapping the word's offset), then X from
+// dp $9E; and the lone return $FD12, which changes nothing.
+TEST_F(SlotRecords, SharedTailMatchesTheModel) {
+  std::mt19937 rng(0xFD2A);
+  for (int n = 0; n < 200; n++) {
+    guest_entry_state(0x03);
+    random_state(rng, (n & 1) ? 0x0400 : 0x0000);
+    Mem w{std::vector<uint8_t>(g_ram, g_ram + 0x10000), g_cpu.D};
+    const uint8_t s = (uint8_t)rng(), y = (uint8_t)(n % 5 == 0 ? 0x80 + rng() % 0x80 : rng() % 8);
+    g_cpu.X = s;
+    g_cpu.Y = y;
+    model_record(w, s, y);
+    const std::string what = "case " + std::to_string(n);
+    returned(call(fn_03_FD2A_M1X1), what.c_str());
+    expect_ram(w, "$FD2A " + what);
+    EXPECT_EQ(x8(), w.dp(0x9E)) << what;
+    EXPECT_EQ(y8(), y) << what;
+    EXPECT_EQ(a8(), w.abs(0x0E87 + (uint8_t)(2 * y))) << what;
+    EXPECT_TRUE(g_cpu.flag_m && g_cpu.flag_x) << what;
+    if (HasFailure()) return;
+  }
+  guest_entry_state(0x03);
+  lone_return(fn_03_FD12_M1X1, "$FD12");
+}
+
 TEST_F(SlotRecords, InWindowIndex) {
   struct Case {
     const char* name;

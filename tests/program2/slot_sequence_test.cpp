@@ -224,6 +224,53 @@ TEST_F(Sequence, WindowCheck) {
   }
 }
 
+// $DC5E entered by its own row: the window check's reset call and return,
+// which reset slot X as $CDE2 does (its cells 0, $0257,X = $20; slot 9
+// also hides four sprite entries and, with dp $DB = $22, clears $0743).
+// Work RAM whole against that model; A = 0 with Z set, X and Y kept, the
+// carry from the compare of X with 9 (of dp $DB with $22 for slot 9).
+TEST_F(Sequence, ResetCallOnItsOwn) {
+  struct Case {
+    const char* name;
+    uint8_t x, db;
+    uint16_t d;
+  } cases[] = {
+      {"slot 2", 2, 0x22, 0x0000},
+      {"slot 8, direct page $0400", 8, 0x22, 0x0400},
+      {"slot 9, dp $DB = $22", 9, 0x22, 0x0400},
+      {"slot 9, dp $DB = $21", 9, 0x21, 0x0000},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    for (uint32_t a = 0x0000; a < 0x1000; a++)
+      if (a < 0x0100 || a > 0x01FF) ram(a) = (uint8_t)(0x41 + (a % 0x3B));
+    g_cpu.D = c.d;
+    ram(c.d + 0xDB) = c.db;
+    std::vector<uint8_t> want = ram_now();
+    want[0x07A2 + c.x] = 0;
+    for (uint32_t dp : {0x10u, 0x1Cu, 0x29u}) want[c.d + dp + c.x] = 0;
+    for (uint32_t a : {0x0110u, 0x012Eu, 0x0792u, 0x03A2u}) want[a + c.x] = 0;
+    want[0x0257 + c.x] = 0x20;
+    if (c.x == 9) {
+      for (uint32_t a : {0x09E1u, 0x09E5u, 0x09E9u, 0x09EDu}) want[a] = 0xF0;
+      if (c.db == 0x22) want[0x0743] = 0;
+    }
+    g_cpu.X = c.x;
+    g_cpu.Y = 0x5C;
+    g_cpu.flag_v = 1;
+    returned(call(fn_03_DC5E_M1X1), c.name);
+    for (uint32_t a : work_ram_differs_from(want))
+      ADD_FAILURE() << c.name << std::hex << ": $" << a << " is $" << (int)ram(a) << ", want $" << (int)want[a];
+    EXPECT_EQ(g_cpu.A & 0xFF, 0) << c.name;
+    EXPECT_EQ(g_cpu.flag_z, 1) << c.name;
+    EXPECT_EQ(g_cpu.flag_n, 0) << c.name;
+    EXPECT_EQ(g_cpu.flag_c, c.x == 9 ? c.db >= 0x22 : c.x >= 9) << c.name;
+    EXPECT_EQ(g_cpu.flag_v, 1) << c.name;
+    EXPECT_EQ(g_cpu.X, c.x) << c.name;
+    EXPECT_EQ(g_cpu.Y, 0x5C) << c.name;
+  }
+}
+
 TEST_F(Sequence, Slot9Start) {
   struct Case {
     TrovikEntryFn fn;

@@ -600,6 +600,53 @@ TEST_F(StateRoutines, TheToggleHappensOnce) {
   }
 }
 
+// $B2AE entered by its own row, as state 9's JSR and state 12's enter it:
+// $0747 cleared, the colour set-up $04:9A88 run, state 8 in dp $0F (the
+// caller's direct page) and A = 8. Work RAM whole against the model: the
+// colour set-up stores the fixed-colour fields of its colour at
+// $0EE0-$0EE2 ($0EE3 zero) and leaves $1000 zero; with $0254 set it copies no palette.
+TEST_F(StateRoutines, StateEndOnItsOwn) {
+  struct Case {
+    const char* name;
+    uint16_t d;
+    uint8_t v743, v744;
+  } cases[] = {
+      {"fixed colour $522A", 0x0000, 1, 0x00},
+      {"fixed colour, direct page $0400", 0x0400, 1, 0x02},
+      {"colour from the table at $04:99ED", 0x0000, 0, 0x03},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    g_cpu.D = c.d;
+    ram(0x0747) = 0xC4;
+    ram(c.d + 0x0F) = 9;
+    ram(0x0743) = c.v743;
+    ram(0x0744) = c.v744;
+    ram(0x075A) = 0x02;
+    ram(0x0254) = 1;
+    ram(0x1000) = 0x5A;
+    ram(0x1001) = 0xA5;
+    g_cpu.X = 0x3C;
+    std::vector<uint8_t> want = ram_now();
+    const uint16_t colour = c.v743 ? 0x522A : cpu_read16(&g_cpu, 0x04, (uint16_t)(0x99ED + 2 * c.v744));
+    want[0x0747] = 0;
+    want[c.d + 0x0F] = 8;
+    want[0x0EE0] = (uint8_t)((colour & 0x1F) | 0x20);
+    want[0x0EE1] = (uint8_t)(((colour >> 5) & 0x1F) | 0x40);
+    want[0x0EE2] = (uint8_t)(((colour >> 10) & 0x1F) | 0x80);
+    want[0x0EE3] = 0;  // the third of the overlapping word stores
+    want[0x1000] = want[0x1001] = 0;
+    returned(call(fn_03_B2AE_M1X1), c.name);
+    for (uint32_t a : work_ram_differs_from(want))
+      ADD_FAILURE() << c.name << std::hex << ": $" << a << " is $" << (int)ram(a) << ", want $" << (int)want[a];
+    EXPECT_EQ((uint8_t)g_cpu.A, 8) << c.name;
+    EXPECT_EQ(g_cpu.X, 0x3C) << c.name << ": the colour set-up keeps X";
+    EXPECT_EQ(g_cpu.DB, 0x03) << c.name;
+    EXPECT_EQ(g_cpu.D, c.d) << c.name;
+    EXPECT_TRUE(g_cpu.flag_m && g_cpu.flag_x) << c.name;
+  }
+}
+
 // ---- state 12 -------------------------------------------------------------------
 
 TEST_F(StateRoutines, StateTwelveCopiesOneRow) {

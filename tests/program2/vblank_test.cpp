@@ -259,4 +259,163 @@ TEST_F(VBlank, TailEntryPullsTheCallersDirectPageAndDataBank) {
   EXPECT_EQ(writes_to(0x210E), (std::vector<uint8_t>{0x00, 0x00}));
 }
 
+// The handler entered at $8308 itself, as the vector's jump enters it, with
+// the caller's direct page and data bank other than its own.
+class VBlankHandler : public VBlank {
+ protected:
+  void SetUp() override {
+    VBlank::SetUp();
+    for (uint16_t a = 0x1203; a <= 0x1210; a++) ram(a) = (uint8_t)(0x30 + a - 0x1203);
+    const std::pair<uint16_t, uint8_t> cells[] = {
+        {0x0EE0, 0xE0}, {0x0EE1, 0xE1}, {0x0EE2, 0xE2}, {0x0E7E, 0x7E}, {0x073F, 0x3F}, {0x071A, 0x1A},
+        {0x0740, 0x40}, {0x0ED2, 0xD2}, {0x0ED3, 0xD3}, {0x0EFD, 0xFD}, {0x0EFE, 0xFE}, {0x0EEE, 0xEE},
+        {0x0EEF, 0xEF}, {0x0EF2, 0x9C}};
+    for (auto [a, v] : cells) ram(a) = v;
+    // List 0 at $1702: one copy record down a column (byte 2 bit 7).
+    const uint8_t list0[] = {0x21, 0x00, 0x80, 0x01, 0x34, 0x12, 0xFF};
+    for (int i = 0; i < 7; i++) ram(0x1702 + i) = list0[i];
+  }
+  uint32_t enter(uint16_t d) {
+    g_cpu.D = d;
+    g_cpu.DB = 0x00;
+    IoWriteLog::start();
+    const uint32_t r = call(fn_03_8308_M1X1, 3);
+    IoWriteLog::stop();
+    return r;
+  }
+  // Phases 7 to 9 in the order the description gives their writes.
+  static Writes register_phases() {
+    Writes w;
+    const std::pair<uint16_t, uint16_t> copies[] = {
+        {0x120E, 0x2128}, {0x120F, 0x2129}, {0x1210, 0x2132}, {0x1209, 0x2130}, {0x120A, 0x2131}, {0x1204, 0x2123},
+        {0x1205, 0x2124}, {0x1206, 0x2125}, {0x120B, 0x212C}, {0x120C, 0x212D}, {0x1207, 0x212E}, {0x1208, 0x212F},
+        {0x0EE0, 0x2132}, {0x0EE1, 0x2132}, {0x0EE2, 0x2132}, {0x120D, 0x2105}, {0x0E7E, 0x2106}};
+    for (auto [cell, reg] : copies) w.emplace_back(reg, ram(cell));
+    w.insert(w.end(), {{0x2111, 0}, {0x2111, 0}});
+    if (ram(0x0ED1)) w.insert(w.end(), {{0x210F, ram(0x0EEE)}, {0x210F, ram(0x0EEF)}});
+    if (!ram(0x0E7F)) {
+      w.insert(w.end(), {{0x210D, ram(0x073F)}, {0x210D, ram(0x071A)}});
+      if (!ram(0x0ED1)) w.insert(w.end(), {{0x210F, ram(0x0EFD)}, {0x210F, ram(0x0EFE)}});
+      w.insert(w.end(), {{0x210E, ram(0x0740)}, {0x210E, 0}, {0x2110, ram(0x0ED2)}, {0x2110, ram(0x0ED3)}});
+    }
+    w.emplace_back(0x420C, ram(0x1203));
+    if (ram(0x0EDE)) w.insert(w.end(), {{0x4209, ram(0x0EF2)}, {0x420A, 0}, {0x4207, 0}, {0x4208, 0}});
+    w.emplace_back(0x4200, ram(0x0EDE) ? 0xA1 : 0x81);
+    return w;
+  }
+  static void ram_is(const std::vector<uint8_t>& want, const char* what) {
+    for (uint32_t a : work_ram_differs_from(want))
+      ADD_FAILURE() << what << std::hex << ": $" << a << " is $" << (int)ram(a) << ", want $" << (int)want[a];
+  }
+  static void left_as_entered(uint16_t d, const char* what) {
+    EXPECT_EQ(g_cpu.D, d) << what;
+    EXPECT_EQ(g_cpu.DB, 0x00) << what;
+    EXPECT_TRUE(g_cpu.flag_m && g_cpu.flag_x) << what;
+  }
+};
+
+// A frame still being worked on: nothing but the register phases, every
+// write of the handler in the order of its steps, work RAM untouched.
+TEST_F(VBlankHandler, WorkingFrameWritesOnlyTheRegisterPhasesInOrder) {
+  struct Case {
+    const char* name;
+    uint8_t brightness, which, skip, split;
+  } cases[] = {
+      {"forced blank, BG3 split, no timer", 0x00, 0, 0, 0},
+      {"BG2 split, timer", 0x0F, 1, 0, 1},
+      {"scroll skipped, BG3", 0x87, 0, 1, 0},
+      {"scroll skipped, BG2, timer", 0x0F, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0154) = 2;
+    ram(0x0773) = 6;
+    ram(0x1200) = 1;
+    ram(0x0EF9) = 1;
+    ram(0x1201) = c.brightness;
+    ram(0x0ED1) = c.which;
+    ram(0x0E7F) = c.skip;
+    ram(0x0EDE) = c.split;
+    Writes want = {{0x2100, c.brightness ? c.brightness : (uint8_t)0x80}, {0x420C, 0}};
+    const Writes phases = register_phases();
+    want.insert(want.end(), phases.begin(), phases.end());
+    const std::vector<uint8_t> before = ram_now();
+    returned(enter(0x0400), c.name);
+    EXPECT_EQ(IoWriteLog::writes(), want) << c.name;
+    ram_is(before, c.name);
+    left_as_entered(0x0400, c.name);
+  }
+}
+
+// A finished frame: the uploads, then the same register phases. Work RAM
+// against the model of what the handler and its two callees store: $0154
+// set, the list pointer in dp $00-$02 (the caller's direct page), the list
+// player's dp $03-$07 (the step to the next record, the fill bit, dp $06
+// zero, the column bit), $028C cleared by the sprite upload, the request
+// cells, the emptied list and $7F:0000 (and $7F:2000 with $005C set).
+TEST_F(VBlankHandler, FinishedFrameAgainstTheModel) {
+  struct Case {
+    const char* name;
+    uint8_t selector;
+    uint16_t d;
+    uint8_t columns1, columns2, palette, flag5c;
+  } cases[] = {
+      {"list 0", 0, 0x0000, 0, 0, 0x00, 0},
+      {"list 6 then list 0, direct page $0400", 6, 0x0400, 0, 0, 0x00, 0},
+      {"both column lists, $005C set", 0, 0x0000, 1, 1, 0x00, 1},
+      {"palette postponed", 0, 0x0400, 0, 0, 0x80, 0},
+      {"palette sent", 0, 0x0000, 0, 0, 0x01, 1},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x0154) = 0;
+    ram(0x0773) = c.selector;
+    ram(0x0EF9) = c.columns1;
+    ram(0x0ED4) = c.columns2;
+    ram(0x0ED5) = c.columns2;
+    ram(0x1200) = c.palette;
+    ram(0x005C) = c.flag5c;
+    column_record(0x10002, 0x0400, 32, 0x5100);
+    set16(0x10002 + 66, 0xFFFF);
+    column_record(0x12002, 0x0800, 28, 0x6100);
+    set16(0x12002 + 58, 0x8000);
+    set16(0x12000, 0x1234);
+    set16(0x1A00, 0x0042);
+    set16(0x1700, 0x0007);
+    std::vector<uint8_t> want = ram_now();
+    want[0x0154] = 1;
+    want[c.d + 0] = 0x02;  // list 0's pointer, the last one sent: $03:1702
+    want[c.d + 1] = 0x17;
+    want[c.d + 2] = 0x03;
+    want[c.d + 3] = 0x02;  // its record: two bytes, no fill, down a column
+    want[c.d + 4] = 0x00;
+    want[c.d + 5] = 0x00;
+    want[c.d + 6] = 0x00;
+    want[c.d + 7] = 0x01;
+    want[0x028C] = 0;
+    want[0x0EF9] = 0;
+    if (c.columns2) want[0x0ED4] = want[0x0ED5] = 0;
+    if (c.palette) want[0x1200] = c.palette & 0x80 ? 0x01 : 0x00;
+    const uint32_t list = c.selector == 6 ? 0x1A00 : 0x1700;
+    want[list] = want[list + 1] = 0;
+    want[list + 2] = want[list + 3] = 0xFF;
+    want[0x10000] = want[0x10001] = 0;
+    if (c.flag5c) want[0x12000] = want[0x12001] = 0;
+    want[0x0773] = 0;
+    const Writes phases = register_phases();
+    returned(enter(c.d), c.name);
+    ram_is(want, c.name);
+    left_as_entered(c.d, c.name);
+    const Writes& log = IoWriteLog::writes();
+    ASSERT_GE(log.size(), 2 + phases.size()) << c.name;
+    EXPECT_EQ(Writes(log.begin(), log.begin() + 2), (Writes{{0x2100, 0x0F}, {0x420C, 0}})) << c.name;
+    EXPECT_EQ(Writes(log.end() - (long)phases.size(), log.end()), phases) << c.name;
+    EXPECT_TRUE(sent_list0()) << c.name;
+    EXPECT_EQ(sent_list6(), c.selector == 6) << c.name;
+    EXPECT_TRUE(sprites_uploaded()) << c.name;
+    EXPECT_EQ(g_ppu->vram[0x0400 + 32 * 31] == 0x5100 + 31, c.columns1 != 0) << c.name;
+    EXPECT_EQ(g_ppu->vram[0x0800 + 32 * 27] == 0x6100 + 27, c.columns2 != 0) << c.name;
+  }
+}
+
 }  // namespace

@@ -1,15 +1,22 @@
 // Save states, slots and battery RAM on the real machine.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <set>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "host/config/keybinds.h"
+#include "runtime/base/file_replace.h"
+#include "services/play/play_core.h"
 #include "runtime/core/beam_frame_driver.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/cpu_state.h"
@@ -17,6 +24,7 @@
 #include "runtime/core/snapshot_guard.h"
 #include "runtime/core/state_snapshot.h"
 #include "runtime/base/state_stream.h"
+#include "services/play/savestate_menu.h"
 #include "snes/audio/apu.h"
 #include "snes/audio/dsp.h"
 #include "snes/machine/snes.h"
@@ -53,6 +61,14 @@ std::string difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>
   std::snprintf(text, sizeof text, "%zu and %zu bytes, first difference at %zu (%d, %d), %zu bytes differ", a.size(),
                 b.size(), i, i < a.size() ? a[i] : -1, i < b.size() ? b[i] : -1, n);
   return text;
+}
+
+// Whether a write left a temporary file in saves/.
+bool temporaries_left() {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("saves", ec))
+    if (file_replace_is_temp(e.path().filename().c_str()) || e.path().extension() == ".tmp") return true;
+  return false;
 }
 
 void run_frame() {
@@ -132,7 +148,7 @@ TEST_F(Saves, SlotFileCarriesTheLiveCpu) {
   std::vector<uint8_t> ram(g_ram, g_ram + sizeof g_ram);
   ASSERT_TRUE(RtlSaveLoad(1, 3));
   EXPECT_TRUE(fs::exists("saves/save_04.sav"));
-  EXPECT_FALSE(fs::exists("saves/save_04.sav.tmp"));
+  EXPECT_FALSE(temporaries_left());
   for (int i = 0; i < 4; ++i) run_frame();
   ASSERT_TRUE(RtlSaveLoad(2, 3));
   EXPECT_EQ(g_cpu.A, at_save.A);
@@ -334,7 +350,7 @@ TEST_F(Saves, BatteryRamRotationAndFailures) {
   ASSERT_TRUE(RtlWriteSram());
   EXPECT_EQ(read_all("saves/save.srm"), std::vector<uint8_t>(8192, 0x22));
   EXPECT_EQ(read_all("saves/save.srm.bak"), std::vector<uint8_t>(8192, 0x11));
-  EXPECT_FALSE(fs::exists("saves/save.srm.tmp"));
+  EXPECT_FALSE(temporaries_left());
   // A failure at any step leaves a loadable save.srm with the last good data.
   for (SramWriteStep step : {kSramStepCreate, kSramStepWrite, kSramStepBackup, kSramStepPublish}) {
     std::memset(g_sram, 0x33, g_sram_size);
@@ -346,7 +362,7 @@ TEST_F(Saves, BatteryRamRotationAndFailures) {
     std::memset(g_sram, 0, g_sram_size);
     RtlReadSram();
     EXPECT_EQ(g_sram[0], 0x22) << step;
-    EXPECT_FALSE(fs::exists("saves/save.srm.tmp")) << step;
+    EXPECT_FALSE(temporaries_left()) << step;
   }
   // save.srm missing or short: the backup is read.
   std::memset(g_sram, 0x44, g_sram_size);
@@ -426,7 +442,7 @@ TEST_F(Saves, BatteryRamOfAnotherSizeIsKept) {
 TEST_F(Saves, BatteryRamBelongsToTheImageThatWroteIt) {
   struct Forget {
     ~Forget() {
-      RtlSetSaveImage(nullptr, false);
+      RtlSetSaveImage(RtlSaveImage{});
       RtlSetSaveRoot(nullptr);
     }
   } forget;
@@ -440,7 +456,7 @@ TEST_F(Saves, BatteryRamBelongsToTheImageThatWroteIt) {
   auto image = [](const std::string& digest, bool collection) {
     RtlSetSaveRoot(nullptr);
     testing::internal::CaptureStderr();
-    RtlSetSaveImage(digest.c_str(), collection);
+    RtlSetSaveImage(RtlSaveImage{digest, collection, true});
     return testing::internal::GetCapturedStderr();
   };
   // Nothing saved yet: any image is at home in saves.
@@ -452,12 +468,11 @@ TEST_F(Saves, BatteryRamBelongsToTheImageThatWroteIt) {
   write_all("saves/save.srm", bytes(0x11));
   write_all("saves/save.srm.bak", bytes(0x10));
   std::string err = image(b, false);
-  EXPECT_NE(err.find("saves/save.srm has no record of the image that wrote it, so it stays the collection's, and this "
-                     "image is not the collection's: it keeps its saves in saves/" + b),
+  EXPECT_NE(err.find("saves has no record of the image that wrote its files, so they stay the collection's, and "
+                     "this image is not the collection's: it keeps its saves in saves/" + b),
             std::string::npos)
       << err;
   EXPECT_EQ(std::string(RtlSaveRoot()), "saves/" + b);
-  EXPECT_EQ(RtlSaveRootForImage("saves", b, false), "saves/" + b);
   EXPECT_EQ(rtl_save_slot_path(3), "saves/" + b + "/save_04.sav");
   fill(0x33);
   RtlReadSram();
@@ -473,7 +488,6 @@ TEST_F(Saves, BatteryRamBelongsToTheImageThatWroteIt) {
   EXPECT_FALSE(fs::exists("saves/save.srm.image"));
 
   // The collection's image takes it: the files as they were are kept aside.
-  EXPECT_EQ(RtlSaveRootForImage("saves", a, true), "saves");
   err = image(a, true);
   EXPECT_STREQ(RtlSaveRoot(), "saves");
   fill(0);
@@ -488,6 +502,22 @@ TEST_F(Saves, BatteryRamBelongsToTheImageThatWroteIt) {
   EXPECT_EQ(text("saves/save.srm.image"), a + "\n");
   EXPECT_EQ(read_all("saves/save.srm"), bytes(0x23));
   EXPECT_EQ(read_all("saves/save.srm.bak"), bytes(0x22));
+  EXPECT_EQ(read_all("saves/save.srm.unrecorded"), bytes(0x11));
+  EXPECT_EQ(read_all("saves/save.srm.bak.unrecorded"), bytes(0x10));
+
+  // A second save from before the record, after that claim: what the claim
+  // promises to keep is kept under fresh names, the first copies untouched.
+  fs::remove("saves/save.srm.image");
+  write_all("saves/save.srm", bytes(0x55));
+  write_all("saves/save.srm.bak", bytes(0x54));
+  image(a, true);
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(RtlWriteSram());
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("kept as saves/save.srm.unrecorded-2 and saves/save.srm.bak.unrecorded-2"), std::string::npos)
+      << err;
+  EXPECT_EQ(read_all("saves/save.srm.unrecorded-2"), bytes(0x55));
+  EXPECT_EQ(read_all("saves/save.srm.bak.unrecorded-2"), bytes(0x54));
   EXPECT_EQ(read_all("saves/save.srm.unrecorded"), bytes(0x11));
   EXPECT_EQ(read_all("saves/save.srm.bak.unrecorded"), bytes(0x10));
 
@@ -511,6 +541,177 @@ TEST_F(Saves, BatteryRamBelongsToTheImageThatWroteIt) {
     image(a, true);
     EXPECT_EQ(std::string(RtlSaveRoot()), "saves/" + a) << folder;
   }
+}
+
+// The rule from everything a folder holds: which folder an image's files go
+// to, for the collection's image (by the build's digest or by the image
+// check) and another image.
+TEST(SaveFolder, EveryFileOfTheFolderCountsForWhoseItIs) {
+  testdir::TempDir dir;
+  testdir::ScopedCwd in_dir(dir.path);
+  const std::string a(64, 'a'), b(64, 'b');
+  const RtlSaveImage exact{a, true, true}, checked{a, true, false}, near{b, true, false}, other{b, false, false};
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::pair<const RtlSaveImage*, std::string>> goes;
+  } cases[] = {
+      {"an empty folder", {}, {{&other, "saves"}, {&exact, "saves"}}},
+      {"only folders of other images", {{"saves/" + std::string(64, 'd') + "/save.srm", "x"}}, {{&other, "saves"}}},
+      {"only temporary files", {{"saves/save.srm.tmp-1-abcdef", "x"}, {"saves/save.srm.tmp", "x"}}, {{&other, "saves"}}},
+      {"battery RAM without a record", {{"saves/save.srm", "x"}}, {{&other, "saves/" + b}, {&exact, "saves"}}},
+      {"the old per-title file", {{"saves/kavoset.srm", "x"}}, {{&other, "saves/" + b}, {&checked, "saves"}}},
+      {"slots without battery RAM", {{"saves/save_01.sav", "x"}}, {{&other, "saves/" + b}, {&checked, "saves"}}},
+      {"a thumbnail alone", {{"saves/save_03.sav.thumb", "x"}}, {{&other, "saves/" + b}}},
+      {"the collection's record",
+       {{"saves/save.srm.image", "collection\n"}},
+       {{&other, "saves/" + b}, {&near, "saves"}, {&checked, "saves"}, {&exact, "saves"}}},
+      {"a record of this image", {{"saves/save.srm.image", b + "\n"}}, {{&other, "saves"}, {&exact, "saves/" + a}}},
+      {"a folder named for the image", {{"saves/" + b + "/save.srm.image", a + "\n"}}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all("saves");
+    fs::create_directories("saves");
+    for (const auto& [name, bytes] : c.files) {
+      fs::create_directories(fs::path(name).parent_path());
+      write_all(name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    }
+    for (const auto& [who, folder] : c.goes) EXPECT_EQ(rtl_save_folder_for("saves", *who), folder) << who->sha256_hex;
+  }
+  EXPECT_EQ(rtl_save_folder_for("saves/" + b, other), "saves/" + b);
+}
+
+// Without a digest in the build, the record says what the check decided:
+// "collection", for every image it counts as the collection's. A record of
+// the image's own digest from an earlier build becomes that record; another
+// image's record shuts the collection's images out.
+TEST(SaveFolder, WithoutADigestTheRecordNamesTheCollection) {
+  testdir::TempDir dir;
+  testdir::ScopedCwd in_dir(dir.path);
+  const std::string a(64, 'a'), b(64, 'b'), n(64, 'e');
+  const RtlSaveImage checked{a, true, false}, near{n, true, false}, other{b, false, false};
+  auto record = [] { return testdir::read_file("saves/save.srm.image").value_or("<none>"); };
+  fs::create_directories("saves");
+  std::string why;
+  ASSERT_TRUE(rtl_save_folder_take("saves", near, &why)) << why;
+  EXPECT_EQ(record(), "collection\n");
+  EXPECT_EQ(rtl_save_folder_for("saves", checked), "saves");
+  EXPECT_EQ(rtl_save_folder_for("saves", other), "saves/" + b);
+  EXPECT_FALSE(rtl_save_folder_take("saves", other, &why));
+  EXPECT_EQ(why, "saves belongs to another image");
+  write_all("saves/save.srm.image", std::vector<uint8_t>(a.begin(), a.end()));
+  ASSERT_TRUE(rtl_save_folder_take("saves", checked, &why)) << why;
+  EXPECT_EQ(record(), "collection\n");
+  // A folder named for an image records that image.
+  fs::create_directories("saves/" + a);
+  ASSERT_TRUE(rtl_save_folder_take("saves/" + a, checked, &why)) << why;
+  EXPECT_EQ(testdir::read_file("saves/" + a + "/save.srm.image").value_or(""), a + "\n");
+}
+
+// A state a load refused is kept beside its slot before anything is saved
+// over it: the autosave at exit, Shift+F1, the browser.
+TEST_F(Saves, ASlotALoadRefusedIsKeptBeforeASaveOverIt) {
+  run_frame();
+  fs::create_directories("saves");
+  std::vector<uint8_t> newer = {'S', 'L', 'T', 'R', 99, 0, 0, 0};
+  newer.resize(4000, 0x11);
+  write_all("saves/save_01.sav", newer);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(RtlSaveLoad(2, 0));
+  ASSERT_TRUE(RtlSaveLoad(1, 0));
+  ASSERT_TRUE(RtlSaveLoad(1, 0));  // once kept, the next save is an ordinary one
+  testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  std::vector<std::string> kept;
+  for (const auto& e : fs::directory_iterator("saves"))
+    if (e.path().filename().string().rfind("save_01.sav.", 0) == 0) kept.push_back(e.path().string());
+  ASSERT_EQ(kept.size(), 1u) << err;
+  EXPECT_EQ(read_all(kept[0]), newer);
+  EXPECT_NE(err.find("saves/save_01.sav could not be loaded (slot 1); it is kept as " + kept[0]), std::string::npos)
+      << err;
+  EXPECT_NE(read_all("saves/save_01.sav"), newer);
+  RtlSaveFailuresReset();
+}
+
+// A write killed at any moment leaves the file as it was or as it was
+// written, never cut or empty: each row's writer runs in a child that is
+// killed again and again, and after every kill the file is checked.
+TEST_F(Saves, KilledWritesLeaveTheOldFileOrTheNew) {
+  std::vector<uint32_t> pixels_a(kThumbWidth * kThumbHeight, 0x11223344u), pixels_b(pixels_a.size(), 0x55667788u);
+  const struct {
+    const char* what;
+    std::string file;
+    std::function<void(int)> write;  // the nth write of the file
+  } rows[] = {
+      {"a slot's thumbnail", "saves/save_01.sav.thumb",
+       [&](int n) { snes_thumb_write("saves/save_01.sav.thumb", (n & 1 ? pixels_a : pixels_b).data()); }},
+      {"battery RAM", "saves/save.srm",
+       [](int n) {
+         std::memset(g_sram, n & 1 ? 0x21 : 0x43, g_sram_size);
+         RtlWriteSram();
+       }},
+      {"the first keybinds.ini", "keybinds.ini",
+       [](int) {
+         std::remove("keybinds.ini");
+         keybinds_init_at("keybinds.ini");
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::create_directories("saves");
+    // The whole files this writer writes.
+    std::set<std::vector<uint8_t>> whole;
+    for (int n = 0; n < 2; ++n) {
+      testing::internal::CaptureStdout();
+      row.write(n);
+      testing::internal::GetCapturedStdout();
+      whole.insert(read_all(row.file));
+    }
+    int torn = 0;
+    for (int kill_at = 0; kill_at < 100; ++kill_at) {
+      pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        for (int n = 0;; ++n) row.write(n);
+      }
+      usleep(200 + (kill_at * 97) % 2500);
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+      if (fs::exists(row.file) && !whole.count(read_all(row.file))) ++torn;
+    }
+    EXPECT_EQ(torn, 0) << "kills that left " << row.file << " cut";
+    fs::remove_all("saves");
+  }
+}
+
+// Two copies of the program in one folder write battery RAM at the same
+// time: neither one's write fails for the other's temporary file.
+TEST_F(Saves, TwoCopiesWriteBatteryRamSideBySide) {
+  fs::create_directories("saves");
+  pid_t copies[2];
+  for (int i = 0; i < 2; ++i) {
+    copies[i] = fork();
+    ASSERT_GE(copies[i], 0);
+    if (copies[i] == 0) {
+      std::freopen("/dev/null", "w", stderr);
+      int failed = 0;
+      for (int n = 0; n < 200; ++n) {
+        std::memset(g_sram, 0x30 + i, g_sram_size);
+        failed += RtlWriteSram() ? 0 : 1;
+      }
+      _exit(failed > 0 ? 1 : 0);
+    }
+  }
+  for (pid_t c : copies) {
+    int st = 0;
+    waitpid(c, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "a battery-RAM write failed";
+  }
+  EXPECT_FALSE(temporaries_left());
+  RtlSaveFailuresReset();
 }
 
 // The collection's image is the one the check finds the translated program
@@ -556,14 +757,21 @@ TEST_F(Saves, FailedSavesAreReportedAndTheOldFilesKept) {
   EXPECT_FALSE(RtlWriteSram());
   run_frame();
   EXPECT_FALSE(RtlSaveLoad(1, 4));
+  // The save-state browser's save: the same line, and its reason for the panel.
+  std::string why;
+  EXPECT_FALSE(play_core().save_file("saves/save_05.sav", &why));
   testing::internal::GetCapturedStdout();
   std::string err = testing::internal::GetCapturedStderr();
   rtl_sram_fail_at(kSramStepNone);
+  EXPECT_EQ(why, "cannot write saves/save_05.sav: refused");
+  EXPECT_NE(err.find("Could not save the state to saves/save_05.sav: cannot write saves/save_05.sav: refused"),
+            std::string::npos)
+      << err;
   EXPECT_TRUE(RtlSramWriteFailed());
   std::string failures = RtlSaveFailures();
-  EXPECT_NE(failures.find("Battery RAM could not be saved: cannot create saves/save.srm.tmp"), std::string::npos)
+  EXPECT_NE(failures.find("Battery RAM could not be saved: cannot write saves/save.srm: refused"), std::string::npos)
       << failures;
-  EXPECT_NE(failures.find("Could not save slot 5 to saves/save_05.sav: cannot create saves/save_05.sav.tmp"),
+  EXPECT_NE(failures.find("Could not save slot 5 to saves/save_05.sav: cannot write saves/save_05.sav: refused"),
             std::string::npos)
       << failures;
   EXPECT_NE(err.find("Could not save slot 5"), std::string::npos) << err;
@@ -664,6 +872,64 @@ TEST_F(Saves, OlderVersionsLoad) {
     ASSERT_FALSE(s.fail) << v;
     EXPECT_TRUE(RtlLoadSnapshotFromMemory(buf.data(), (size_t)s.cursor)) << "version " << v;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The program's code past its comments: string literals stay, with their
+// quotes, and everything else is kept as it is.
+std::string without_comments(const std::string& src) {
+  std::string out;
+  for (size_t i = 0; i < src.size(); ++i) {
+    const char c = src[i];
+    if (c == '"' || c == '\'') {
+      size_t j = i + 1;
+      while (j < src.size() && src[j] != c && src[j] != '\n') j += src[j] == '\\' ? 2 : 1;
+      out.append(src, i, j + 1 - i);
+      i = j;
+    } else if (c == '/' && i + 1 < src.size() && src[i + 1] == '/') {
+      while (i < src.size() && src[i] != '\n') ++i;
+      out += '\n';
+    } else if (c == '/' && i + 1 < src.size() && src[i + 1] == '*') {
+      size_t end = src.find("*/", i + 2);
+      i = end == std::string::npos ? src.size() : end + 1;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Every path under saves/ comes from the saves module (runtime/core/save_*),
+// which decides which folder an image's files go to: no other code of the
+// program names the folder, battery RAM or the resume state in a literal.
+TEST(SaveFolder, NoOtherCodeBuildsAPathUnderSaves) {
+  const fs::path root = fs::path(KAVOSET_TEST_DATA_DIR).parent_path().parent_path();
+  const std::regex literal("\"((?:[^\"\\\\\\n]|\\\\.)*)\"");
+  std::vector<std::string> found;
+  size_t scanned = 0;
+  for (const char* top : {"runtime", "snes", "generated", "services", "mods", "launcher", "host", "game"}) {
+    for (const auto& e : fs::recursive_directory_iterator(root / top)) {
+      const std::string ext = e.path().extension().string();
+      if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h" && ext != ".c")) continue;
+      const std::string rel = fs::relative(e.path(), root).string();
+      if (rel.rfind("runtime/core/save_", 0) == 0) continue;
+      ++scanned;
+      const std::string code = without_comments(testdir::read_file(e.path().string()).value_or(""));
+      for (auto it = std::sregex_iterator(code.begin(), code.end(), literal); it != std::sregex_iterator(); ++it) {
+        const std::string text = (*it)[1];
+        if (text == "saves" || text.rfind("saves/", 0) == 0 || text.rfind("saves\\\\", 0) == 0 ||
+            text.find("save.srm") != std::string::npos || text.find("resume.sav") != std::string::npos)
+          found.push_back(rel + ": \"" + text + "\"");
+      }
+    }
+  }
+  EXPECT_GT(scanned, 500u) << "the program's sources under " << root;
+  std::string list;
+  for (const std::string& f : found) list += "  " + f + "\n";
+  EXPECT_TRUE(found.empty()) << "paths under saves/ built outside the saves module:\n" << list;
 }
 
 }  // namespace

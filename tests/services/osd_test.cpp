@@ -124,6 +124,64 @@ TEST_F(Osd, MessagesAndPanelLayout) {
   EXPECT_EQ(panel_size().first, 1016);
 }
 
+// A message of several lines: line feeds part it (three lines at most, each
+// cut to 63), the lines stand 18 pixels apart under the status line, and the
+// wrapped form breaks between words at the frame's 31 letters.
+TEST_F(Osd, MessagesOfSeveralLines) {
+  const struct {
+    const char* text;
+    bool wrapped;
+    const char* kept;
+  } cases[] = {
+      {"one\ntwo", false, "one\ntwo"},
+      {"a\nb\nc\nd", false, "a\nb\nc"},
+      {"No sound: Audio target 'nosuchdriver' not available", true,
+       "No sound: Audio target\n'nosuchdriver' not available"},
+      {"  several   blanks  between  ", true, "several blanks between"},
+      {"a-word-longer-than-one-line-of-the-display-runs-on", true,
+       "a-word-longer-than-one-line-of-the-display-runs-on"},
+      {"words words words words words words words words words words words words words words words words "
+       "words "
+       "words words words",
+       true, "words words words words words\nwords words words words words\nwords words words words words"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    if (c.wrapped)
+      snes_osd_push_wrapped(c.text, 0);
+    else
+      snes_osd_push(c.text, 0);
+    EXPECT_STREQ(snes_osd_message_text(), c.kept);
+  }
+  snes_osd_push(std::string(70, 'x').append("\n").append(std::string(70, 'y')).c_str(), 0);
+  EXPECT_EQ(std::string(snes_osd_message_text()), std::string(63, 'x') + "\n" + std::string(63, 'y'));
+  EXPECT_EQ(panel_size(), std::make_pair(1016, 42));
+
+  snes_osd_push("ab\nabcd\nabc", 0);
+  EXPECT_EQ(panel_size(), std::make_pair(16 * 4 + 8, 6 + 18 * 3));
+  snes_osd_set_turbo(1);
+  EXPECT_EQ(panel_size(), std::make_pair(16 * 5 + 8, 6 + 18 * 4)) << "TURBO over three lines";
+  const uint32_t* p = nullptr;
+  int w = 0, h = 0;
+  ASSERT_TRUE(snes_osd_image(&p, &w, &h));
+  // Ink in each line's 16 rows from 4, 22, 40 and 58, none between them.
+  auto ink = [&](int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < w; ++x) n += p[y * w + x] == 0xFFFFFFFFu;
+    return n;
+  };
+  for (int line = 0; line < 4; ++line) {
+    EXPECT_GT(ink(4 + 18 * line, 20 + 18 * line), 0) << line;
+    EXPECT_EQ(ink(20 + 18 * line, 22 + 18 * line), 0) << line;
+  }
+  // "ab" leaves the columns of "abcd"'s last two letters bare in its line.
+  int bare = 0;
+  for (int y = 22; y < 38; ++y)
+    for (int x = 4 + 32; x < 4 + 64; ++x) bare += p[y * w + x] == 0xFFFFFFFFu;
+  EXPECT_EQ(bare, 0);
+}
+
 TEST_F(Osd, DeadlinesSurviveTheMillisecondCounterWrapping) {
   g_ms = 0xFFFFFF00u;
   snes_osd_push("Slot 1 loaded", 1000);  // deadline wraps past zero

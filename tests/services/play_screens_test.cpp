@@ -9,6 +9,7 @@
 #include "host/input/host_input.h"
 #include "host/base/host_report.h"
 #include "host/play/play_screens.h"
+#include "services/overlay/osd.h"
 #include "services/play/rewind.h"
 #include "services/play/savestate_menu.h"
 #include "services_fixture.h"
@@ -92,6 +93,27 @@ TEST_F(PlayScreens, RewindHotkeyOpensTheFilmstripOnlyWithTwoSnapshots) {
   EXPECT_FALSE(running);
   EXPECT_FALSE(snes_rewind_is_open());
   EXPECT_EQ(last_breadcrumb(), "rewind filmstrip CLOSED after 0 pumps - guest resuming");
+}
+
+// Rewind turned off: the rewind key opens nothing and says so on the
+// display.
+TEST_F(PlayScreens, RewindKeyWithRewindOffSaysSo) {
+  snes_osd_reset();
+  snes_rewind_shutdown();
+  snes_rewind_set_defaults(0, 8, 1);
+  snes_rewind_configure();
+  for (int i = 0; i < 3; ++i) {
+    ++machine_.frame;
+    snes_rewind_note_frame();
+  }
+  bool running = true;
+  const char* reason = "";
+  g_rewind_hotkey = true;
+  EXPECT_EQ(host_play_screens(0, &running, &reason), kPlayScreenNone);
+  EXPECT_TRUE(running);
+  EXPECT_STREQ(snes_osd_message_text(), "Rewind is off");
+  EXPECT_EQ(last_breadcrumb(), "rewind asked for, but rewind is off");
+  snes_osd_reset();
 }
 
 }  // namespace

@@ -130,9 +130,25 @@ TEST_F(Browser, SaveAndLoadTextsAgreeWithThePanelNumbering) {
   EXPECT_STREQ(snes_savestate_menu_status(), "LOAD FAILED: SLOT 05");
   EXPECT_TRUE(snes_savestate_menu_is_open());
 
+  // A failed save says why on the panel and the display, as the slot keys do.
   machine_.file_save_ok = false;
-  tap(kX);
-  EXPECT_STREQ(snes_savestate_menu_status(), "SAVE FAILED: SLOT 05");
+  const struct {
+    const char* reason;
+    const char* panel;
+    const char* shown;
+  } failures[] = {
+      {"cannot write saves/save_05.sav.tmp: No space left on device", "SLOT 05 NOT SAVED: DISK FULL",
+       "Slot 5 NOT saved: disk full"},
+      {"cannot create saves/save_05.sav.tmp: Read-only file system", "SLOT 05 NOT SAVED: READ-ONLY",
+       "Slot 5 NOT saved: read-only"},
+      {"the state could not be built", "SAVE FAILED: SLOT 05", "Slot 5 could NOT be saved"},
+  };
+  for (const auto& f : failures) {
+    machine_.save_failure = f.reason;
+    tap(kX);
+    EXPECT_STREQ(snes_savestate_menu_status(), f.panel);
+    EXPECT_STREQ(snes_osd_message_text(), f.shown);
+  }
 
   machine_.file_load_ok = true;
   machine_.log.clear();

@@ -59,6 +59,7 @@ struct FakeMachine {
   bool load_ok = true;
   bool file_load_ok = true;
   bool file_save_ok = true;
+  std::string save_failure;  // the reason a refused save gives
   size_t snapshot_bytes = 64;
   size_t bound = 128;
   uint32_t cursor = 0;
@@ -125,9 +126,12 @@ inline const PlayCore kFakeCore{
       return n < 0 ? 0 : (size_t)n;
     },
     [] { fake_log("ensure dir"); },
-    [](const char* path) {
+    [](const char* path, std::string* why) {
       fake_log(std::string("save ") + fs::path(path).filename().string());
-      if (!g_fake_machine->file_save_ok) return false;
+      if (!g_fake_machine->file_save_ok) {
+        if (why) *why = g_fake_machine->save_failure;
+        return false;
+      }
       std::FILE* f = std::fopen(path, "wb");
       if (!f) return false;
       std::fputs("state", f);

@@ -407,3 +407,30 @@ TEST_F(Family, EveryCallFormRunsAGatedCalleeOnTheInterpreter) {
     EXPECT_EQ(g_interp_bridge_steps > steps, off == 1);
   }
 }
+
+// A routine that never ends fails its test at once: past the step budget
+// the next block start throws, naming the routine and the block, and the
+// budget starts afresh for the next run.
+static uint32_t endless_body(CpuState* cpu) {
+  KitFrame f = kit_prologue(cpu);
+  for (;;) KIT_BLOCK(f, 0x9A10, kit_ops_cycles({0x80}, true, true));  // BRA $9A10
+}
+static uint32_t t_endless_M1X1(CpuState* cpu) {
+  return kit_variant(cpu, "fn_00_9A10_M1X1", 0x9A10, false, endless_body);
+}
+
+TEST_F(Family, ARoutineThatNeverEndsFailsPastTheStepBudgetNamingItAndTheBlock) {
+  jsr_frame(0x1233);
+  std::string what = "no exception";
+  try {
+    t_endless_M1X1(&g_cpu);
+  } catch (const std::runtime_error& e) {
+    what = e.what();
+  }
+  EXPECT_EQ(what, "fn_00_9A10_M1X1 ran past its budget of 50000000 block starts, at the block $009A10");
+  SetUp();
+  jsr_frame(0x1233);
+  g_ram[0x10] = 0x01;
+  EXPECT_EQ(t_leaf_M1X1(&g_cpu), 0u);
+  EXPECT_EQ(g_ram[0x11], 0x06);
+}

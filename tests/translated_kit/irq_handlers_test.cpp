@@ -1,6 +1,8 @@
 // The cartridge's interrupt routine, the menu program's interrupt work, the
 // trampolines and the raster-split handlers of programs 6 and 8.
 #include "kit_fixture.h"
+#include "runtime/core/program_module.h"
+#include "runtime/core/routine_proof.h"
 #include "tests/common/work_ram_diff.h"
 
 namespace {
@@ -389,6 +391,219 @@ TEST_F(Program8, OtherScenesBlankSwitchLayersAndRestoreBrightness) {
                               {0x2100, 0x0F}}));
   want_[0x021C] = 6;
   ram_is(want_, "other scenes");
+}
+
+// ---- the four trampolines ----
+
+// Cells that make each game's handler leave writes of its own: programs 2
+// and 4 split BG2 from $0EFD-$0EFE, program 6 splits BG1 from dp $F3 and
+// $024F, program 8 makes the first split of scene $60 from $1000 and $1003.
+// All of them are set in every case, so a trampoline that reached another
+// game's handler leaves that game's writes instead.
+class Trampolines : public Irq {
+ protected:
+  void SetUp() override {
+    Irq::SetUp();
+    g_snes->irqCondition = 1;
+    g_snes->vIrqEnabled = 1;
+    g_ram[0x0EDE] = 1;
+    g_ram[0x0ED1] = 1;
+    g_ram[0x0EFD] = 0xFD;
+    g_ram[0x0EFE] = 0xFE;
+    g_ram[0x024B] = 0xBE;
+    g_ram[0x00F3] = 0xF3;
+    g_ram[0x024F] = 0x4F;
+    g_ram[0x0101] = 0x60;
+    g_ram[0x037C] = 0;
+    g_ram[0x1000] = 0xA0;
+    g_ram[0x1003] = 0xB1;
+  }
+  struct Game {
+    const char* name;
+    TrovikEntryFn trampoline;
+    uint32_t handler24;
+    Writes writes;     // what its handler writes from the cells above
+    uint64_t handler;  // the handler's cycles with them (0: not checked here)
+    uint32_t cell;     // the work-RAM byte the image's stand-in at handler24 increments
+  };
+  static const std::vector<Game>& games() {
+    static const std::vector<Game> g = {
+        {"program 2", bank_00_83A2_M1X1, 0x038006, {{0x210F, 0xFD}, {0x210F, 0xFE}}, 0, 0x21},
+        {"program 4", bank_00_83A7_M1X1, 0x0D8006, {{0x210F, 0xFD}, {0x210F, 0xFE}}, 0, 0x22},
+        // Bank $11 of the test image reads the bytes of bank $0D.
+        {"program 6", bank_00_83AC_M1X1, 0x118006, {{0x210D, 0xF3}, {0x210D, 0x4F}, {0x210E, 0}, {0x210E, 0}},
+         3 + 16 + 6 + 4 + 1 + 6 + 23 + 8 + 1 + 10, 0x22},
+        {"program 8", bank_00_83B1_M1X1, 0x208006, {{0x210E, 0}, {0x210E, 0}, {0x210D, 0xA0}, {0x210D, 0x01}},
+         3 + 7 + 18 + 5 + 5 + 4 + 3 + 8 + 6 + 58 + 6, 0x23},
+    };
+    return g;
+  }
+  // The handler's own writes to work RAM and the timer, as its description
+  // gives them for the cells above.
+  static void handler_left(const Game& g, uint16_t timer_before) {
+    const bool p8 = g.handler24 == 0x208006;
+    EXPECT_EQ(g_ram[0x037C], p8 ? 1 : 0) << g.name;
+    EXPECT_EQ(g_snes->vTimer, p8 ? 0x10 : timer_before) << g.name << ": the next line from $21:CEE4";
+    EXPECT_EQ(g_ram[0x024B], 0xBE) << g.name;
+    EXPECT_EQ(g_snes->vIrqEnabled, 1) << g.name;
+  }
+  // The image check left the handler's slot off: every path reaches it on
+  // the interpreter.
+  static void handler_off(uint32_t a24) {
+    for (uint32_t r = 0; r < g_dispatch_table_count; r++)
+      if (g_dispatch_table[r].addr == a24)
+        for (uint32_t v = 0; v < 4; v++) g_dispatch_slot_off[r * 4 + v] = 1;
+  }
+  static uint8_t stand_in_cells() { return (uint8_t)(g_ram[0x21] + g_ram[0x22] + g_ram[0x23]); }
+};
+
+// Each program-select value of a game, odd ones included (they take the
+// entry below them), reaches that game's handler through its trampoline:
+// its writes, and for programs 6 and 8 the cycles of the whole interrupt.
+TEST_F(Trampolines, ProgramSelectReachesEachGamesHandler) {
+  for (uint8_t select = 2; select <= 9; select++) {
+    const Game& g = games()[select / 2 - 1];
+    SetUp();
+    g_cpu.A = 0x1234;
+    g_cpu.X = 0x56;
+    g_cpu.Y = 0x78;
+    g_cpu.D = 0x0300;
+    g_cpu.DB = 0x7E;
+    interrupt_frame();
+    const uint8_t p = cpu_mirrors_to_p(&g_cpu);
+    select_program(select);
+    const uint16_t timer = g_snes->vTimer;
+    const int mark = ppu_mark();
+    const uint64_t cyc = g_cpu.cycles;
+    EXPECT_EQ(I_IRQ(&g_cpu), 0u) << (int)select;
+    EXPECT_EQ(ppu_writes_since(mark), g.writes) << g.name << ", select " << (int)select;
+    if (g.handler) {
+      EXPECT_EQ(g_cpu.cycles - cyc, 52 + 8 + g.handler + 6 + 34) << g.name << ", select " << (int)select;
+    }
+    handler_left(g, timer);
+    EXPECT_EQ(stand_in_cells(), 0) << "no stand-in ran";
+    EXPECT_EQ(g_cpu.PB, 0x00);
+    EXPECT_EQ(g_cpu.S, 0x01F0);
+    EXPECT_EQ(g_cpu.A, 0x1234);
+    EXPECT_EQ(g_cpu.X, 0x56);
+    EXPECT_EQ(g_cpu.Y, 0x78);
+    EXPECT_EQ(g_cpu.D, 0x0300);
+    EXPECT_EQ(g_cpu.DB, 0x7E);
+    EXPECT_EQ(g_cpu.P, p);
+    EXPECT_EQ(g_trovik_stack_top, 0);
+  }
+}
+
+// Each trampoline entered on its own, as the interrupt routine's indexed
+// call enters it: the long call into its game's handler, PB back at $00 for
+// its RTS, 8 + 6 cycles of its own.
+TEST_F(Trampolines, EachTrampolineCallsItsGamesHandlerAndReturns) {
+  for (const Game& g : games()) {
+    SetUp();
+    jsr_frame(0x8382);
+    const uint16_t timer = g_snes->vTimer;
+    const int mark = ppu_mark();
+    const uint64_t cyc = g_cpu.cycles;
+    EXPECT_EQ(g.trampoline(&g_cpu), 0u) << g.name;
+    EXPECT_EQ(ppu_writes_since(mark), g.writes) << g.name;
+    if (g.handler) {
+      EXPECT_EQ(g_cpu.cycles - cyc, 8 + g.handler + 6) << g.name;
+    }
+    handler_left(g, timer);
+    EXPECT_EQ(stand_in_cells(), 0) << g.name;
+    EXPECT_EQ(g_cpu.PB, 0x00) << g.name;
+    EXPECT_EQ(g_cpu.DB, 0x00) << g.name << ": the handler restores it";
+    EXPECT_EQ(g_cpu.S, 0x01F0) << g.name;
+    EXPECT_EQ(g_cpu.flag_m && g_cpu.flag_x, true) << g.name;
+    EXPECT_EQ(g_trovik_stack_top, 0) << g.name;
+  }
+}
+
+// A handler the image check turned off (the image holds other bytes there)
+// runs on the interpreter from the image, entered by the trampoline's long
+// call at exactly that address in that bank; the other games' handlers stay
+// native and are not reached.
+TEST_F(Trampolines, AHandlerTurnedOffRunsTheImagesCodeAtItsAddress) {
+  for (const Game& g : games()) {
+    SetUp();
+    handler_off(g.handler24);
+    jsr_frame(0x8382);
+    const int mark = ppu_mark();
+    EXPECT_EQ(g.trampoline(&g_cpu), 0u) << g.name;
+    EXPECT_EQ(g_ram[g.cell], 1) << g.name << ": the image's code at $" << std::hex << g.handler24 << " ran";
+    EXPECT_EQ(stand_in_cells(), 1) << g.name;
+    EXPECT_TRUE(ppu_writes_since(mark).empty()) << g.name << ": no translated handler ran";
+    EXPECT_EQ(g_cpu.PB, 0x00) << g.name;
+    EXPECT_EQ(g_cpu.S, 0x01F0) << g.name;
+    EXPECT_EQ(g_trovik_stack_top, 0) << g.name;
+    routine_proof_clear();
+  }
+}
+
+// A handler that yields (entered in a scheduler run, it yields at its own
+// address) unwinds through the trampoline, one less per frame, without the
+// trampoline's RTS.
+TEST_F(Trampolines, AYieldInTheHandlerUnwindsWithoutTheReturn) {
+  for (const Game& g : games()) {
+    SetUp();
+    jsr_frame(0x8382);
+    g_br.lle_sched_depth = 1;
+    EXPECT_EQ(g.trampoline(&g_cpu), kTrovikYield - 1) << g.name;
+    EXPECT_EQ(g_br.unwind_pc24, g.handler24) << g.name;
+    EXPECT_EQ(g_cpu.S, 0x01F0 - 2 - 3) << g.name << ": the JSL's return address stays pushed";
+    EXPECT_EQ(g_trovik_stack_top, 0) << g.name;
+  }
+}
+
+// The four variant entries of the interrupt routine share one body and
+// differ in the name they push; each restores every register whatever the
+// widths it was entered with. Program-select 12 runs the image's table word
+// ($00:9800) on the interpreter, which sees the entry's name below it.
+TEST_F(Irq, EachVariantEntryRunsTheSharedBodyUnderItsOwnName) {
+  static const char* seen;
+  struct Case {
+    TrovikEntryFn fn;
+    uint8_t m, x;
+    const char* name;
+  } cases[] = {{I_IRQ_M0X0, 0, 0, "I_IRQ_M0X0"},
+               {I_IRQ_M0X1, 0, 1, "I_IRQ_M0X1"},
+               {I_IRQ_M1X0, 1, 0, "I_IRQ_M1X0"},
+               {I_IRQ_M1X1, 1, 1, "I_IRQ_M1X1"}};
+  interp_bridge_add_pre_opcode_hook(0x009800, [](CpuState*, uint32_t) {
+    seen = g_trovik_stack_top > 0 ? g_trovik_stack[0] : "(none)";
+  });
+  for (const Case& c : cases) {
+    SetUp();
+    seen = nullptr;
+    g_cpu.flag_m = c.m;
+    g_cpu.flag_x = c.x;
+    g_cpu.flag_d = 1;
+    g_cpu.A = 0xABCD;
+    g_cpu.X = c.x ? 0x00EF : 0x4321;
+    g_cpu.Y = c.x ? 0x0012 : 0x8765;
+    g_cpu.D = 0x1200;
+    g_cpu.DB = 0x7F;
+    interrupt_frame();
+    const uint8_t p = cpu_mirrors_to_p(&g_cpu);
+    select_program(12);
+    const uint64_t cyc = g_cpu.cycles;
+    EXPECT_EQ(c.fn(&g_cpu), 0u) << c.name;
+    ASSERT_NE(seen, nullptr) << c.name << ": the table word's target ran";
+    EXPECT_STREQ(seen, c.name);
+    EXPECT_EQ(g_ram[0x20], 1) << c.name;
+    EXPECT_GT(g_cpu.cycles - cyc, 52u + 34) << c.name;
+    EXPECT_EQ(g_cpu.A, 0xABCD) << c.name;
+    EXPECT_EQ(g_cpu.X, c.x ? 0x00EF : 0x4321) << c.name;
+    EXPECT_EQ(g_cpu.Y, c.x ? 0x0012 : 0x8765) << c.name;
+    EXPECT_EQ(g_cpu.D, 0x1200) << c.name;
+    EXPECT_EQ(g_cpu.DB, 0x7F) << c.name;
+    EXPECT_EQ(g_cpu.P, p) << c.name;
+    EXPECT_EQ(g_cpu.flag_m, c.m) << c.name;
+    EXPECT_EQ(g_cpu.flag_x, c.x) << c.name;
+    EXPECT_EQ(g_cpu.S, 0x01F0) << c.name;
+    EXPECT_EQ(g_trovik_stack_top, 0) << c.name;
+  }
+  interp_bridge_set_pre_opcode_hook(0, nullptr);
 }
 
 }  // namespace

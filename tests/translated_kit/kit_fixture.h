@@ -16,6 +16,7 @@
 #include "runtime/core/interp_bridge_internal.h"
 #include "snes/video/ppu.h"
 #include "snes/machine/snes.h"
+#include "tests/common/guest_run_budget.h"
 
 // 128 KiB LoROM: four banks, bank b at offset (b & 3) * $8000.
 class KitImage {
@@ -97,6 +98,7 @@ class KitMachine : public ::testing::Test {
     g_snes->hPos = 0;
     ppu_rasterReset();
     ppu_rasterBegin(g_ppu);  // record PPU writes so the tests can read them back
+    guest_run_budget_start();
   }
   void TearDown() override {
     snes_program_module_select(&g_program_module);
@@ -105,6 +107,7 @@ class KitMachine : public ::testing::Test {
     g_memsel = 0;
     t_caller_target = t_leaf_M1X1;
     routine_proof_clear();  // the slot flags a test set
+    guest_run_budget_end();
   }
   // Native mode, 8-bit registers, bank 0, stack at s.
   static void native(uint16_t s) {

@@ -30,6 +30,7 @@ KitImage kit_test_image() {
   img.put(0x009800, {0xE6, 0x20, 0x60});              // INC $20; RTS
   img.put(0x038006, {0xE6, 0x21, 0x6B});              // program 2's handler: INC $21; RTL
   img.put(0x0D8006, {0xE6, 0x22, 0x6B});              // program 4's handler: INC $22; RTL
+  img.put(0x208006, {0xE6, 0x23, 0x6B});              // program 8's handler, for the interpreter: INC $23; RTL
   img.put(0x21CEE4, {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80});  // program 8's next lines
   return img;
 }

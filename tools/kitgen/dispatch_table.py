@@ -18,6 +18,15 @@ STATES = ("M0X0", "M0X1", "M1X0", "M1X1")  # by (m << 1) | x
 PLANS = {"variants": "kPlanVariants", "interpreter": "kPlanInterpreterOnly", "bare": "kPlanBare"}
 ADDRESS = re.compile(r"[0-9A-F]{6}")
 ROUTINE = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
+# A routine named for its address (fn_03_F074, bank_0D_F2AF): the name's
+# bank and address, which the row's must be.
+NAMED_ADDRESS = re.compile(r"(?:fn|bank)_([0-9A-F]{2})_([0-9A-F]{4})")
+
+
+def named_address(name):
+    """The 24-bit address a routine's name carries, or None."""
+    m = NAMED_ADDRESS.fullmatch(name)
+    return int(m.group(1), 16) << 16 | int(m.group(2), 16) if m else None
 
 
 class TableError(Exception):
@@ -54,6 +63,9 @@ def parse_row(fields, line, where):
     routine, names = rest[0], rest[1:]
     if not ROUTINE.fullmatch(routine) or routine in STATES:
         raise TableError(f"{where}: ${addr}: {routine!r} is no routine name")
+    named = named_address(routine)
+    if named is not None and named != int(addr, 16):
+        raise TableError(f"{where}: ${addr}: {routine} is the routine of ${named:06X}")
     states = []
     for st in names:
         if st not in STATES:
@@ -86,9 +98,43 @@ def read(path):
 
 
 def slot_map(rows):
-    """What the generator reads: addr24 -> the slot names by state, and
-    addr24 -> the row's number in the table."""
-    return {r.addr: r.slots() for r in rows}, {r.addr: k for k, r in enumerate(rows)}
+    """What the generator reads: addr24 -> the slot names by state,
+    addr24 -> the row's number in the table, and addr24 -> the row's plan."""
+    return {r.addr: r.slots() for r in rows}, {r.addr: k for k, r in enumerate(rows)}, {r.addr: r.plan for r in rows}
+
+
+def held(rows, entries, interpreted):
+    """Every row against what the listings declare, entries as
+    {addr24: {(routine, state number): [window, ...]}} and interpreter-only
+    routines as {addr24: [(alias, window), ...]}: a translated row is
+    declared with exactly its states, under its routine's name; an
+    interpreter row by one listing alone, as interpreted; a bare row by
+    none. A declaration at an address with no row is refused too. Returns
+    the first row (or declaration) that is not held, as text, or None."""
+    by_addr = {r.addr: r for r in rows}
+    for r in rows:
+        got = set(entries.get(r.addr, {}))
+        interp = interpreted.get(r.addr, [])
+        where = f"${r.addr:06X} ({r.plan}, line {r.line})"
+        if r.plan == "variants":
+            want = {(r.routine, k) for k in r.states}
+            if interp:
+                return f"{where}: {interp[0][1]} declares {interp[0][0]} interpreted there"
+            if got != want:
+                have = ", ".join(f"{n}_{STATES[k]}" for n, k in sorted(got)) or "no entry"
+                return f"{where}: the listings declare {have} there, not {' '.join(r.slots()[k] for k in r.states)}"
+        elif r.plan == "interpreter":
+            if got:
+                return f"{where}: the listings declare an entry there"
+            if len(interp) != 1:
+                return f"{where}: " + ("no listing declares an interpreted routine there" if not interp else
+                                       "declared interpreted by " + " and ".join(w for _, w in interp))
+        elif got or interp:
+            return f"{where}: a listing declares a routine there"
+    for a in sorted(set(entries) | set(interpreted)):
+        if a not in by_addr:
+            return f"${a:06X}: a listing declares a routine there, and the table has no row for it"
+    return None
 
 
 def cpp(rows, source):

@@ -11,10 +11,13 @@
       program's own table) every direct call tests the callee's slot flag
       of the image check, and the first unit holds the window's proofs:
       per variant entry the guest bytes it runs natively and their FNV-1a.
-  kitgen.py dispatch --table TABLE.txt --out OUT.cpp
+  kitgen.py dispatch --table TABLE.txt --out OUT.cpp [--listings DBG...]
       the program's dispatch unit (its table, the weak reference behind each
       slot, the plan of entry states) from the dispatch table, the plain file
-      (generated/dispatch_v2.txt) that gen reads as well.
+      (generated/dispatch_v2.txt) that gen reads as well. With the debug
+      files of the program's listings every row is held against them first:
+      a translated row's entries, an interpreter row's one `interpreted`
+      declaration, nothing at a bare row.
   kitgen.py index --out INDEX.cpp --proofs PROOFS.cpp WINDOW...
       the harness's list of the windows and the program's list of their
       proofs.
@@ -70,8 +73,8 @@ def read_cycles(path):
 
 
 def read_dispatch(path):
-    """addr24 -> [slot names or None] * 4 from the dispatch table, and
-    addr24 -> the row's number in it."""
+    """addr24 -> [slot names or None] * 4 from the dispatch table, addr24 ->
+    the row's number in it, and addr24 -> its plan."""
     return dispatch_table.slot_map(dispatch_table.read(path))
 
 
@@ -245,7 +248,7 @@ def read_labels(lst, syms):
 class Listing:
     def __init__(self, window, bank, binary, syms, segs, dispatch, cycles, gated=False):
         self.window = window
-        dispatch, self.row_index = dispatch
+        dispatch, self.row_index, self.plans = dispatch
         self.gated = gated  # calls test the image check's flag of the callee
         self.bank = bank
         self.bin = binary
@@ -533,6 +536,11 @@ class Routine:
         self.baked.append((i.operand, count))
         for k in range(count):
             w = self.lst.byte(i.operand + 2 * k) | self.lst.byte(i.operand + 2 * k + 1) << 8
+            # A word the translation knows is a routine's entry: one that
+            # names no row (inside another routine's code) is no target.
+            if self.lst.row(self.lst.a24(w)) is None:
+                raise GenError(f"{self.name}: word {k} of the table ${i.operand:04X} of ${i.addr:04X} is ${w:04X}, "
+                               "where the dispatch table has no row")
             self.call_target(self.lst.a24(w), kind, m8, x8)
 
     def executed(self):
@@ -918,6 +926,17 @@ def generate(lst, parts=1):
         row = lst.row(lst.a24(r.addr))
         if row is None or row[r.state] != r.name:
             raise GenError(f"{r.name}: the dispatch table has no slot for it at ${lst.bank:02X}:{r.addr:04X}")
+    # Every interpreter-only routine the listing declares has its row, and
+    # its name, where it carries an address, carries this one.
+    for addr, alias in sorted(lst.interp.items()):
+        a24 = lst.a24(addr)
+        plan = lst.plans.get(a24)
+        if plan != "interpreter":
+            raise GenError(f"{alias}: declared interpreted at ${a24:06X}, where the dispatch table has "
+                           + (f"a {plan} row" if plan else "no row"))
+        named = dispatch_table.named_address(alias)
+        if named is not None and named != a24:
+            raise GenError(f"{alias}: declared interpreted at ${a24:06X}, but it is the routine of ${named:06X}")
     # Every planned slot of an address the listing starts a block at must be
     # filled here.
     for a24, row in sorted(lst.dispatch.items()):
@@ -1115,6 +1134,8 @@ def manifest(lst, routines):
         h6(lst.a24(a)) for a in sorted(lst.waits)) or "0") + "};")
     out.append("static const uint32_t kTailSites[] = {" + (", ".join(
         h6(lst.a24(a)) for a in sorted(lst.tail_sites)) or "0") + "};")
+    out.append("static const uint32_t kInterpreted[] = {" + (", ".join(
+        h6(lst.a24(a)) for a in sorted(lst.interp)) or "0") + "};")
     # The blocks each variant entry's body holds, with the widths of each
     # copy: the harness counts its coverage per body copy.
     body_blocks, body_at = [], {}
@@ -1140,7 +1161,8 @@ def manifest(lst, routines):
                f"{len(blocks)}, kTables, {len(tables)}, kHandovers, {len(hands)}, kExternals, {len(ext)}, kEntries, "
                f"{len(ents)}, kCells, {len(cells)}, kCellValues, kVramEvents, {len(lst.vram_events)}, "
                f"kRomBytes, {len(lst.rom_bytes)}, kPlps, {len(plps)}, kUncounted, {len(lst.uncounted)}, "
-               f"kWaits, {len(lst.waits)}, kBodyBlocks, kTailSites, {len(lst.tail_sites)}}};")
+               f"kWaits, {len(lst.waits)}, kBodyBlocks, kTailSites, {len(lst.tail_sites)}, "
+               f"kInterpreted, {len(lst.interp)}}};")
     return "\n".join(out) + "\n"
 
 
@@ -1288,8 +1310,38 @@ def cmd_forms(a):
     write_if_changed(a.out, "\n".join(out) + "\n")
 
 
+def listing_declarations(dbgs):
+    """What the assembled listings declare, from their debug files (each
+    named for its window, bank first): {addr24: {(routine, state): [window,
+    ...]}} of the variant entries and {addr24: [(alias, window), ...]} of
+    the interpreter-only routines."""
+    entries, interpreted = {}, {}
+    for path in dbgs:
+        window = os.path.basename(path).rsplit(".", 1)[0]
+        m = re.match(r"bank([0-9A-Fa-f]{2})", window)
+        if not m:
+            raise GenError(f"{path}: the window's name does not start with bank and two hex digits")
+        bank = int(m.group(1), 16)
+        syms, _ = read_dbg(path)
+        for name, val in syms.items():
+            e = ENTRY_LABEL.fullmatch(name)
+            if e:
+                key = (e.group(1), STATES[e.group(2)])
+                entries.setdefault(bank << 16 | val, {}).setdefault(key, []).append(window)
+            i = re.fullmatch(r"I__(\w+)", name)
+            if i:
+                interpreted.setdefault(bank << 16 | val, []).append((i.group(1), window))
+    return entries, interpreted
+
+
 def cmd_dispatch(a):
     rows = dispatch_table.read(a.table)
+    if a.listings:
+        # The table is the program's: every row as the listings declare it.
+        entries, interpreted = listing_declarations(a.listings)
+        fault = dispatch_table.held(rows, entries, interpreted)
+        if fault:
+            raise GenError(f"{a.table}: {fault}")
     write_if_changed(a.out, dispatch_table.cpp(rows, a.table))
 
 
@@ -1333,6 +1385,8 @@ def main():
     d = sub.add_parser("dispatch")
     d.add_argument("--table", required=True)
     d.add_argument("--out", required=True)
+    d.add_argument("--listings", nargs="*", default=[],
+                   help="the debug files of the program's listings: every row is held against them")
     ix = sub.add_parser("index")
     ix.add_argument("--out", required=True)
     ix.add_argument("--proofs", required=True, help="the program's index of the windows' image-check records")

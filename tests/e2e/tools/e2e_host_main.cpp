@@ -1,12 +1,14 @@
 // A test program with its own host descriptor: no mod id, two seats, every
-// frame through the beam frame driver, and no digest unless E2E_ROM_SHA256
-// names one (a build that knows the title's image).
+// frame through the beam frame driver, the launcher's saves row, and no
+// digest unless E2E_ROM_SHA256 names one (a build that knows the title's
+// image).
 #include <cstdlib>
 
 #include "host/base/host_contract.h"
 #include "host/app/host_main.h"
 #include "runtime/core/beam_frame_driver.h"
 #include "runtime/core/common_rtl.h"
+#include "runtime/core/save_owner.h"
 
 static const GameInfo kTestInfo = [] {
   GameInfo g{};
@@ -22,6 +24,7 @@ static const GameHost kTestHost = [] {
   h.display_name = "Kavoset end-to-end";
   h.game_info = &kTestInfo;
   h.players = 2;
+  h.default_sram_path = kRtlTitleSramPath;
   return h;
 }();
 
