@@ -74,13 +74,19 @@ std::vector<HarnessCallOut> gated_calls(const HarnessCase& c, HarnessOutcome* ou
 
 // Every start state, native against the listing: the hand-back of every
 // call site the start states reach (the coverage gate holds them to reach
-// every block) after its callee ran on the interpreter.
+// every block) after its callee ran on the interpreter. Then, once per call
+// site and entry, the same start state inside a scheduler slice whose
+// deadline passes while that callee runs: the callee runs on to its return
+// (or yields where the interpreter does), and the call site must hand on
+// what follows as the listing run does (the yield at its return point, the
+// call-name stack, the result code of its frames).
 TEST_P(KitHarnessCalleesOff, EveryEntryAgreesWithItsListing) {
   const KitgenWindow& w = window();
   std::set<uint32_t> sites;
-  uint32_t transfers = 0;
+  uint32_t transfers = 0, at_return = 0, elsewhere = 0;
   for (uint32_t e = 0; e < w.entry_count; e++) {
     const KitgenEntry& en = w.entries[e];
+    std::set<uint32_t> swept;
     for (uint32_t seed = 0; seed < seeds_of(en); seed++) {
       const HarnessCase c{&w, &en, seed, 0};
       HarnessOutcome l;
@@ -90,41 +96,23 @@ TEST_P(KitHarnessCalleesOff, EveryEntryAgreesWithItsListing) {
       if (n.result != kHarnessCutOff) {
         EXPECT_EQ(n.name_depth, 0) << en.name << " seed " << seed;
       }
-      for (const HarnessCallOut& x : out) sites.insert(x.site24);
       transfers += (uint32_t)out.size();
-    }
-  }
-  std::printf("%s: %zu call sites, %u transfers to translated callees on the interpreter\n", w.name, sites.size(),
-              transfers);
-}
-
-// Inside a scheduler slice, a deadline that passes while a callee runs on
-// the interpreter: the callee runs on to its return (or yields where the
-// interpreter does), and the call site must hand on what follows as the
-// listing run does: the yield at its return point with the call-name stack
-// and the result code of its frames. Each call site once per entry.
-TEST_P(KitHarnessCalleesOff, YieldsWhenTheDeadlinePassesInsideACallee) {
-  const KitgenWindow& w = window();
-  uint32_t at_return = 0, elsewhere = 0;
-  for (uint32_t e = 0; e < w.entry_count; e++) {
-    const KitgenEntry& en = w.entries[e];
-    std::set<uint32_t> swept;
-    for (uint32_t seed = 0; seed < seeds_of(en); seed++) {
-      HarnessOutcome whole;
-      const std::vector<HarnessCallOut> out =
-          gated_calls({&w, &en, seed, harness_start_master() + (1ull << 40)}, &whole);
       for (const HarnessCallOut& x : out) {
+        sites.insert(x.site24);
         if (!swept.insert(x.site24).second) continue;
         const uint64_t span = x.master_after - x.master_before;
-        const HarnessCase c{&w, &en, seed, x.master_before + (span > 1 ? span / 2 : 1)};
-        const HarnessOutcome n = harness_run_native(c);
-        ASSERT_EQ(harness_compare(n, harness_run_listing(c)), "")
-            << en.name << " seed " << seed << " call at $" << std::hex << x.site24 << " to $" << x.target24;
-        if (n.result >= 0x3FFFFF00u) (n.resume > x.site24 && n.resume <= x.site24 + 4 ? at_return : elsewhere)++;
+        const HarnessCase d{&w, &en, seed, x.master_before + (span > 1 ? span / 2 : 1)};
+        const HarnessOutcome y = harness_run_native(d);
+        EXPECT_EQ(harness_compare(y, harness_run_listing(d)), "")
+            << en.name << " seed " << seed << " with the deadline inside the call at $" << std::hex << x.site24
+            << " to $" << x.target24;
+        if (y.result >= 0x3FFFFF00u) (y.resume > x.site24 && y.resume <= x.site24 + 4 ? at_return : elsewhere)++;
       }
     }
   }
-  std::printf("%s: yields at the call site's return point %u, elsewhere %u\n", w.name, at_return, elsewhere);
+  std::printf("%s: %zu call sites, %u transfers to translated callees on the interpreter; with the deadline inside "
+              "one, yields at its return point %u, elsewhere %u\n",
+              w.name, sites.size(), transfers, at_return, elsewhere);
 }
 
 std::string window_name(const ::testing::TestParamInfo<uint32_t>& info) { return harness_window(info.param)->name; }
