@@ -159,21 +159,30 @@ struct BridgeGapCache {
     std::memset(key, 0xFF, sizeof key);
     sequence = tier2_capture_sequence_counter();
   }
-  __attribute__((always_inline)) void observe(uint32_t site, uint32_t target, const Interp816& in, uint8_t kind) {
+  static uint32_t flags_of(const Interp816& in, uint8_t kind) {
     uint32_t f;
     std::memcpy(&f, &in.flag_x, 4);
-    f = (f & 0xFFFFFF) | (uint32_t)kind << 24;
-    // (The mask keeps the compiler from sharing the step's widened PC, which
-    // it would then keep on the stack at every step.)
-    const uint64_t k = (site & 0xFFFFFF) | (uint64_t)target << 32;
+    return (f & 0xFFFFFF) | (uint32_t)kind << 24;
+  }
+  // (The mask keeps the compiler from sharing the step's widened PC, which
+  // it would then keep on the stack at every step.)
+  static uint64_t key_of(uint32_t site, uint32_t target) { return (site & 0xFFFFFF) | (uint64_t)target << 32; }
+  __attribute__((always_inline)) void observe(uint32_t site, uint32_t target, const Interp816& in, uint8_t kind) {
+    const uint32_t f = flags_of(in, kind);
+    const uint64_t k = key_of(site, target);
     const uint32_t i = site & 15;
     if (__builtin_expect(key[i] == k && flags[i] == f && kept[i].record, 1) &&
         tier2_observer_hit(kept[i], sequence, (uint32_t)snes_frame_counter))
       return;
-    miss(i, k, f, site, target, in, kind);
+    miss(site, target, in, kind);
   }
-  __attribute__((noinline)) void miss(uint32_t i, uint64_t k, uint32_t f, uint32_t site, uint32_t target,
-                                      const Interp816& in, uint8_t kind) {
+  // The slot, key and flags worked out again from the arguments, so that
+  // every argument goes in a register: one passed on the stack makes the
+  // run loop keep a frame pointer, a register fewer for its step.
+  __attribute__((noinline)) void miss(uint32_t site, uint32_t target, const Interp816& in, uint8_t kind) {
+    const uint32_t f = flags_of(in, kind);
+    const uint64_t k = key_of(site, target);
+    const uint32_t i = site & 15;
     if (key[i] != k || flags[i] != f) {
       const uint32_t before = tier2_cov_count();
       const int r = tier2_cov_find(site, target, (uint8_t)(in.flag_e * 4u + in.flag_m * 2u + in.flag_x), kind);

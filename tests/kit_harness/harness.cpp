@@ -82,6 +82,7 @@ std::vector<HarnessIoWrite> s_io_log;             // the running case's hardware
 uint8_t s_data_reach = 0;  // how far the listing run's accesses through DB reached
 std::vector<HarnessBlockStop>* s_block_trace = nullptr;  // deadline tests of the listing run
 std::set<uint64_t>* s_reached = nullptr;  // the body copies the listing runs reach
+std::vector<HarnessCallOut>* s_calls_out = nullptr;  // the transfers the listing runs hand to the interpreter
 std::vector<const KitgenEntry*> s_entry_list;        // by the number a copy key holds
 std::map<const KitgenEntry*, uint32_t> s_entry_ids;
 std::set<uint64_t> s_body_copies;  // every body copy the generator wrote
@@ -879,7 +880,9 @@ class Stepper {
       }
       sync();
       g_cpu.host_return_valid = kind;
+      const uint64_t before = g_cpu.master_cycles;
       uint32_t r = fn ? fn(&g_cpu) : interp_tier_run_call_frame(&g_cpu, to24, pc24, kind, nullptr);
+      if (!fn && s_calls_out) s_calls_out->push_back({pc24, to24, kind, before, g_cpu.master_cycles});
       load();
       s_in->pb = pb_before;
       if (r == 0) {
@@ -919,7 +922,9 @@ class Stepper {
         cpu_tailcall_inherit_return_context(a.v, a.k);
         r = fn(&g_cpu);
       } else {
+        const uint64_t before = g_cpu.master_cycles;
         r = interp_tier_dispatch_tail(&g_cpu, to24, pc24, a.v, a.k);
+        if (s_calls_out) s_calls_out->push_back({pc24, to24, 0, before, g_cpu.master_cycles});
       }
       load();
       return !end_activation(r, true);
@@ -1045,6 +1050,7 @@ HarnessOutcome harness_run_listing(const HarnessCase& c) {
 }
 
 void harness_record_reached(std::set<uint64_t>* sink) { s_reached = sink; }
+void harness_record_calls_out(std::vector<HarnessCallOut>* sink) { s_calls_out = sink; }
 
 int harness_other_data_bank(const HarnessCase& c, uint8_t reach) {
   const uint8_t own = c.window->data_bank, pb = (uint8_t)(c.entry->addr24 >> 16);

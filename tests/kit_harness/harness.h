@@ -132,3 +132,14 @@ std::vector<HarnessBlockStop> harness_listing_blocks(const HarnessCase& c, Harne
 // While a sink is set, every listing run adds the body copies it reaches
 // to it (harness_copy_key).
 void harness_record_reached(std::set<uint64_t>* sink);
+// One transfer a listing run hands to the interpreter because the callee
+// has no variant it may run (untranslated, or kept off by the image
+// check): the site, the target, the kind (2 JSR, 3 JSL, 0 a tail
+// transfer) and the master clock before and after the callee's run.
+struct HarnessCallOut {
+  uint32_t site24, target24;
+  uint8_t kind;
+  uint64_t master_before, master_after;
+};
+// While a sink is set, every listing run adds those transfers to it.
+void harness_record_calls_out(std::vector<HarnessCallOut>* sink);
