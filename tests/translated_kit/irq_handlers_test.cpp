@@ -155,12 +155,12 @@ TEST_F(Irq, ProgramSelectPicksTheTrampolineAndTheHandlerRuns) {
 TEST_F(Irq, ProgramFourTrampolineLeavesPbAtZeroForItsReturn) {
   jsr_frame(0x8382);
   select_program(4);
+  Ram want = work_ram_now();
   EXPECT_EQ(bank_00_83A7_M1X1(&g_cpu), 0u);
   EXPECT_EQ(g_cpu.PB, 0x00);
   EXPECT_EQ(g_cpu.S, 0x01F0);
-  if (!bank_0D_8006_M1X1) {
-    EXPECT_EQ(g_ram[0x22], 1);
-  }
+  if (!bank_0D_8006_M1X1) want[0x22]++;
+  ram_is(want, "program 4");
 }
 
 TEST_F(Irq, AYieldInTheCalledWorkUnwindsWithoutTheRestoringBlock) {
@@ -438,13 +438,14 @@ class Trampolines : public Irq {
     };
     return g;
   }
-  // The handler's own writes to work RAM and the timer, as its description
-  // gives them for the cells above.
-  static void handler_left(const Game& g, uint16_t timer_before) {
+  // The handler's own writes to work RAM (want is work RAM at the call) and
+  // the timer, as its description gives them for the cells above: program 8
+  // steps its counter $037C, $024B stays, no stand-in cell is touched.
+  static void handler_left(const Game& g, uint16_t timer_before, Ram want) {
     const bool p8 = g.handler24 == 0x208006;
-    EXPECT_EQ(g_ram[0x037C], p8 ? 1 : 0) << g.name;
+    if (p8) want[0x037C] = 1;
+    ram_is(want, g.name);
     EXPECT_EQ(g_snes->vTimer, p8 ? 0x10 : timer_before) << g.name << ": the next line from $21:CEE4";
-    EXPECT_EQ(g_ram[0x024B], 0xBE) << g.name;
     EXPECT_EQ(g_snes->vIrqEnabled, 1) << g.name;
   }
   // The image check left the handler's slot off: every path reaches it on
@@ -454,7 +455,6 @@ class Trampolines : public Irq {
       if (g_dispatch_table[r].addr == a24)
         for (uint32_t v = 0; v < 4; v++) g_dispatch_slot_off[r * 4 + v] = 1;
   }
-  static uint8_t stand_in_cells() { return (uint8_t)(g_ram[0x21] + g_ram[0x22] + g_ram[0x23]); }
 };
 
 // Each program-select value of a game, odd ones included (they take the
@@ -473,6 +473,7 @@ TEST_F(Trampolines, ProgramSelectReachesEachGamesHandler) {
     const uint8_t p = cpu_mirrors_to_p(&g_cpu);
     select_program(select);
     const uint16_t timer = g_snes->vTimer;
+    const Ram want = work_ram_now();
     const int mark = ppu_mark();
     const uint64_t cyc = g_cpu.cycles;
     EXPECT_EQ(I_IRQ(&g_cpu), 0u) << (int)select;
@@ -480,8 +481,7 @@ TEST_F(Trampolines, ProgramSelectReachesEachGamesHandler) {
     if (g.handler) {
       EXPECT_EQ(g_cpu.cycles - cyc, 52 + 8 + g.handler + 6 + 34) << g.name << ", select " << (int)select;
     }
-    handler_left(g, timer);
-    EXPECT_EQ(stand_in_cells(), 0) << "no stand-in ran";
+    handler_left(g, timer, want);
     EXPECT_EQ(g_cpu.PB, 0x00);
     EXPECT_EQ(g_cpu.S, 0x01F0);
     EXPECT_EQ(g_cpu.A, 0x1234);
@@ -502,6 +502,7 @@ TEST_F(Trampolines, EachTrampolineCallsItsGamesHandlerAndReturns) {
     SetUp();
     jsr_frame(0x8382);
     const uint16_t timer = g_snes->vTimer;
+    const Ram want = work_ram_now();
     const int mark = ppu_mark();
     const uint64_t cyc = g_cpu.cycles;
     EXPECT_EQ(g.trampoline(&g_cpu), 0u) << g.name;
@@ -509,8 +510,7 @@ TEST_F(Trampolines, EachTrampolineCallsItsGamesHandlerAndReturns) {
     if (g.handler) {
       EXPECT_EQ(g_cpu.cycles - cyc, 8 + g.handler + 6) << g.name;
     }
-    handler_left(g, timer);
-    EXPECT_EQ(stand_in_cells(), 0) << g.name;
+    handler_left(g, timer, want);
     EXPECT_EQ(g_cpu.PB, 0x00) << g.name;
     EXPECT_EQ(g_cpu.DB, 0x00) << g.name << ": the handler restores it";
     EXPECT_EQ(g_cpu.S, 0x01F0) << g.name;
@@ -528,10 +528,11 @@ TEST_F(Trampolines, AHandlerTurnedOffRunsTheImagesCodeAtItsAddress) {
     SetUp();
     handler_off(g.handler24);
     jsr_frame(0x8382);
+    Ram want = work_ram_now();
     const int mark = ppu_mark();
     EXPECT_EQ(g.trampoline(&g_cpu), 0u) << g.name;
-    EXPECT_EQ(g_ram[g.cell], 1) << g.name << ": the image's code at $" << std::hex << g.handler24 << " ran";
-    EXPECT_EQ(stand_in_cells(), 1) << g.name;
+    want[g.cell]++;
+    ram_is(want, std::string(g.name) + ": the image's code at its handler's address ran, no other");
     EXPECT_TRUE(ppu_writes_since(mark).empty()) << g.name << ": no translated handler ran";
     EXPECT_EQ(g_cpu.PB, 0x00) << g.name;
     EXPECT_EQ(g_cpu.S, 0x01F0) << g.name;
@@ -586,11 +587,13 @@ TEST_F(Irq, EachVariantEntryRunsTheSharedBodyUnderItsOwnName) {
     interrupt_frame();
     const uint8_t p = cpu_mirrors_to_p(&g_cpu);
     select_program(12);
+    Ram want = work_ram_now();
+    want[0x20]++;  // the image's code at the table word
     const uint64_t cyc = g_cpu.cycles;
     EXPECT_EQ(c.fn(&g_cpu), 0u) << c.name;
     ASSERT_NE(seen, nullptr) << c.name << ": the table word's target ran";
     EXPECT_STREQ(seen, c.name);
-    EXPECT_EQ(g_ram[0x20], 1) << c.name;
+    ram_is(want, c.name);
     EXPECT_GT(g_cpu.cycles - cyc, 52u + 34) << c.name;
     EXPECT_EQ(g_cpu.A, 0xABCD) << c.name;
     EXPECT_EQ(g_cpu.X, c.x ? 0x00EF : 0x4321) << c.name;
