@@ -25,6 +25,7 @@
 #include "runtime/core/rtl_apu.h"
 #include "snes/machine/snes.h"
 #include "tests/common/guest_entry_state.h"
+#include "tests/common/work_ram_diff.h"
 
 // Work-RAM cells the calls are counted in.
 enum : uint16_t {
@@ -401,6 +402,61 @@ class Bank0d : public ::testing::Test {
       EXPECT_EQ(g_ram[0x0773], 6) << what;
     }
   }
+  // Work RAM as a model of what a routine leaves: a copy taken before the
+  // run, with every cell its description says it writes set to the value
+  // written, compared whole (outside the stack page) with what the run
+  // left.
+  using Ram = std::vector<uint8_t>;
+  static Ram ram_now() { return work_ram_now(); }
+  // got equals want outside the stack page; the first differences are
+  // reported.
+  static void ram_is(const Ram& got, const Ram& want, const std::string& what) {
+    int shown = 0;
+    for (uint32_t a = 0; a < 0x20000 && shown < 8; a++)
+      if ((a < 0x0100 || a > 0x01FF) && got[a] != want[a]) {
+        ADD_FAILURE() << what << std::hex << ": $" << a << " is $" << (int)got[a] << ", want $" << (int)want[a];
+        shown++;
+      }
+  }
+  static void ram_is(const Ram& want, const std::string& what) { ram_is(ram_now(), want, what); }
+  // The byte of m at the direct-page offset off (bank 0, D as now).
+  static uint8_t& dpm(Ram& m, uint32_t off) { return m[(g_cpu.D + off) & 0xFFFF]; }
+  // Little-endian words of m.
+  static uint16_t w16(const Ram& m, uint32_t a) { return (uint16_t)(m[a] | m[a + 1] << 8); }
+  static void put16(Ram& m, uint32_t a, uint16_t v) {
+    m[a] = (uint8_t)v;
+    m[a + 1] = (uint8_t)(v >> 8);
+  }
+  // Cells a real callee writes that its own description and tests cover,
+  // taken from the run got into the model (inclusive).
+  static void from_run(Ram& m, const Ram& got, uint32_t first, uint32_t last) {
+    for (uint32_t a = first; a <= last; a++) m[a] = got[a];
+  }
+  // The work RAM fn leaves when called (returning normally) from the
+  // current state with A and X as given; the state is then put back. What
+  // a dispatcher's arm must leave: its target entered directly.
+  static Ram ram_after(TrovikEntryFn fn, uint16_t a, uint16_t x) {
+    const CpuState cpu0 = g_cpu;
+    const Ram ram0 = ram_now();
+    g_cpu.A = a;
+    g_cpu.X = x;
+    returned(call(fn), "entered directly");
+    const Ram out = ram_now();
+    std::memcpy(g_ram, ram0.data(), ram0.size());
+    g_cpu = cpu0;
+    g_trovik_stack_top = 0;
+    return out;
+  }
+  // The call log of m holding the calls given, as the loggers and watches
+  // append them.
+  static void logged(Ram& m, const std::vector<std::pair<uint8_t, uint8_t>>& want) {
+    m[kCallLog] = (uint8_t)(2 * want.size());
+    for (size_t k = 0; k < want.size(); k++) {
+      m[kCallLog + 1 + 2 * k] = want[k].first;
+      m[kCallLog + 2 + 2 * k] = want[k].second;
+    }
+  }
+
   // A byte of the image the routines read their cartridge tables from.
   uint8_t rom(uint32_t a24) const { return image_[Bank0dImage::offset(a24)]; }
   static uint8_t& dp(uint32_t off) { return g_ram[(g_cpu.D + off) & 0xFFFF]; }

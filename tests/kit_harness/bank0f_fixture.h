@@ -45,7 +45,6 @@ class Bank0f : public Bank0d {
     g_ram[a] = (uint8_t)v;
     g_ram[a + 1] = (uint8_t)(v >> 8);
   }
-  static std::vector<uint8_t> ram_now() { return work_ram_now(); }
   static std::vector<uint32_t> changed_outside(const std::vector<uint8_t>& before,
                                                std::initializer_list<std::pair<uint32_t, uint32_t>> allowed) {
     return work_ram_changed_outside(before, allowed);
