@@ -447,6 +447,40 @@ class Bank0d : public ::testing::Test {
     g_trovik_stack_top = 0;
     return out;
   }
+  // Work RAM as steps leave it, run from the current state: a routine's
+  // own steps written into RAM, its callees entered directly. The state
+  // is then put back.
+  static Ram built(const std::function<void()>& steps) {
+    const CpuState cpu0 = g_cpu;
+    const Ram ram0 = ram_now();
+    steps();
+    const Ram out = ram_now();
+    std::memcpy(g_ram, ram0.data(), ram0.size());
+    g_cpu = cpu0;
+    g_trovik_stack_top = 0;
+    return out;
+  }
+  // fn entered directly with the registers as they are, returning normally.
+  static void enter(TrovikEntryFn fn) { returned(call(fn), "entered directly"); }
+  // The same for a routine of the given bank reached by JSL: PB is its
+  // bank during the call, as the JSL sets it.
+  static void enter_long(TrovikEntryFn fn, uint8_t bank) {
+    const uint8_t pb = g_cpu.PB;
+    const uint8_t kind = frame_kind;
+    frame_kind = 3;
+    g_cpu.PB = bank;
+    enter(fn);
+    g_cpu.PB = pb;
+    frame_kind = kind;
+  }
+  // A call appended to the log as a watch notes it (for a watched callee
+  // entered directly).
+  static void note(uint8_t tag, uint8_t x) {
+    const uint8_t n = g_ram[kCallLog];
+    g_ram[0x1F30 + n] = tag;
+    g_ram[0x1F31 + n] = x;
+    g_ram[kCallLog] = (uint8_t)(n + 2);
+  }
   // The call log of m holding the calls given, as the loggers and watches
   // append them.
   static void logged(Ram& m, const std::vector<std::pair<uint8_t, uint8_t>>& want) {
