@@ -473,6 +473,18 @@ class Bank0d : public ::testing::Test {
     g_cpu.PB = pb;
     frame_kind = kind;
   }
+  // A watched callee entered directly: its run on the interpreter notes
+  // none of its own calls, so the counts and the call log ($1F00-$1FFF)
+  // are put back as they were.
+  static void enter_watched(TrovikEntryFn fn, uint8_t long_bank = 0) {
+    uint8_t keep[0x100];
+    std::memcpy(keep, g_ram + 0x1F00, sizeof keep);
+    if (long_bank)
+      enter_long(fn, long_bank);
+    else
+      enter(fn);
+    std::memcpy(g_ram + 0x1F00, keep, sizeof keep);
+  }
   // A call appended to the log as a watch notes it (for a watched callee
   // entered directly).
   static void note(uint8_t tag, uint8_t x) {

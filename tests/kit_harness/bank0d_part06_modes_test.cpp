@@ -57,7 +57,7 @@ class Bank0dStateHandlers : public Bank0dB000 {
     ram(0x06FF) = (uint8_t)g_cpu.A;
     if (!ram(0x0F04)) return;
     note(kTagF1FE, (uint8_t)g_cpu.X);
-    enter_long(bank_0F_F1FE_M1X1, 0x0F);
+    enter_watched(bank_0F_F1FE_M1X1, 0x0F);
   }
   // $0D:B177: $0D:B3D8 when dp $0C is set, the ending, $0709 = $28 in
   // state $0B, then the speed step $0D:BF4F with dp $00 = $0709 and A = 4
@@ -217,7 +217,7 @@ TEST_F(Bank0dStateHandlers, StateFiveCounters) {
     const uint8_t x0 = (uint8_t)g_cpu.X;
     uint8_t a_out = 0;
     const Ram want = built([&] {
-      enter_long(bank_0F_D2CD_M1X1, 0x0F);
+      enter_watched(bank_0F_D2CD_M1X1, 0x0F);
       ram(kCntD2CD)++;
       if (!g_cpu.flag_z) {
         note(1, (uint8_t)g_cpu.Y);  // $0D:AE12 with A = 1
@@ -236,7 +236,7 @@ TEST_F(Bank0dStateHandlers, StateFiveCounters) {
       enter_long(fn_0E_C34C_M1X1, 0x0E);
       ram(0x0757)++;
       note(kTagAF8F, (uint8_t)g_cpu.X);
-      enter(bank_0D_AF8F_M1X1);
+      enter_watched(bank_0D_AF8F_M1X1);
       a_out = ram(0x075B) = (uint8_t)g_cpu.A;
     });
     g_cpu.X = x0;

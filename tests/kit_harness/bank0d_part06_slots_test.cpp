@@ -307,7 +307,7 @@ class Bank0dThreeSlots : public Bank0dB000 {
       enter(bank_0D_FD30_M1X1);
       enter(bank_0D_FDC3_M1X1);
       note(kTagEC20, (uint8_t)g_cpu.X);
-      enter_long(bank_0F_EC20_M1X1, 0x0F);
+      enter_watched(bank_0F_EC20_M1X1, 0x0F);
     }
   }
 };
@@ -435,11 +435,7 @@ class Bank0dTwoSlots : public Bank0dB000 {
     note(0xB9, (uint8_t)g_cpu.X);
     enter(bank_0D_E932_M1X1);
     note(0xC2, (uint8_t)g_cpu.X);
-    // Run on the interpreter as a watched callee, the gate's own calls of
-    // the counted $0D:AA8F are not counted.
-    const uint8_t n = ram(kCntAA8F);
-    enter(bank_0D_E8C2_M1X1);
-    ram(kCntAA8F) = n;
+    enter_watched(bank_0D_E8C2_M1X1);
     const uint8_t d = ram(0x03D2), xs = (uint8_t)g_cpu.X;
     if (d & 0xFC) {
       const bool down = ram(0x0068 + xs) & 0x80;
@@ -449,7 +445,7 @@ class Bank0dTwoSlots : public Bank0dB000 {
       }
     } else {
       note(kTagDB80, xs);
-      enter(bank_0D_DB80_M1X1);
+      enter_watched(bank_0D_DB80_M1X1);
     }
     const uint8_t xr = (uint8_t)g_cpu.X, y = ram(0x0B56 + xr);
     ram(0x0801 + y) = ram(0x03BA);
@@ -879,7 +875,7 @@ class Bank0dSlotFive : public Bank0dB000 {
     enter(fn_0D_FDE1_M1X1);
     enter(fn_0D_FD4F_M1X1);
     note(kTagFC40, (uint8_t)g_cpu.X);
-    enter_long(bank_0F_FC40_M1X1, 0x0F);
+    enter_watched(bank_0F_FC40_M1X1, 0x0F);
   }
 };
 
