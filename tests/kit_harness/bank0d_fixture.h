@@ -474,16 +474,19 @@ class Bank0d : public ::testing::Test {
     frame_kind = kind;
   }
   // A watched callee entered directly: its run on the interpreter notes
-  // none of its own calls, so the counts and the call log ($1F00-$1FFF)
-  // are put back as they were.
+  // none of its own calls, so the call log and the watches' counts are put
+  // back as they were (what stand-ins it reaches write stays).
   static void enter_watched(TrovikEntryFn fn, uint8_t long_bank = 0) {
-    uint8_t keep[0x100];
-    std::memcpy(keep, g_ram + 0x1F00, sizeof keep);
+    const Ram keep = ram_now();
     if (long_bank)
       enter_long(fn, long_bank);
     else
       enter(fn);
-    std::memcpy(g_ram + 0x1F00, keep, sizeof keep);
+    for (uint32_t a = kCallLog + 1 + keep[kCallLog]; a <= (uint32_t)(kCallLog + 1 + g_ram[kCallLog]); a++)
+      g_ram[a] = keep[a];
+    g_ram[kCallLog] = keep[kCallLog];
+    for (const Bank0dImage::Watch& w : watches())
+      if (w.cell) g_ram[w.cell] = keep[w.cell];
   }
   // A call appended to the log as a watch notes it (for a watched callee
   // entered directly).
