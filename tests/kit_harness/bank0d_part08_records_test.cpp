@@ -25,6 +25,7 @@ uint32_t fn_0D_C4B9_M1X1(CpuState* cpu);
 uint32_t fn_0D_C587_M1X1(CpuState* cpu);
 uint32_t fn_0D_C597_M1X1(CpuState* cpu);
 uint32_t fn_0D_C5E1_M1X1(CpuState* cpu);
+uint32_t bank_0D_D462_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -35,6 +36,35 @@ class Prog4TimedRecords : public Prog4Slots {
     boot_slots([](Bank0dImage& img) {
       for (uint8_t y = 0; y < 12; y++) img.put(0x0EC4E0 + y, {(uint8_t)(0xA0 + y)});
     });
+  }
+  // $0D:C2E9's steps, $0D:C2A4 and $0D:D462 entered directly, then the
+  // hand-over of $0D:C354's code to its logging stand-in.
+  void trigger() const {
+    if (ram(0x0745) && !ram(0x0726)) {
+      int y = 12;
+      while (--y >= 0 && !(ram(0x075F) == rom(0x0DC274 + y) && ram(0x0725) == rom(0x0DC280 + y) &&
+                           ram(0x0237) == rom(0x0DC28C + y))) {
+      }
+      if (y >= 0) {
+        if (!dp(0x28)) {
+          ram(0x06D9)++;
+          if (!ram(0x0EDB)) ram(0x1603) = 0x29;
+        } else if (!ram(0x0EDB)) {
+          ram(0x1603) = ram(0x0EDB) = 0x2A;
+        }
+        const uint8_t limit = rom(0x0DC298 + y);
+        if (++ram(0x06DA) == limit) {
+          if (ram(0x06D9) != limit) {
+            g_cpu.Y = (uint8_t)y;
+            enter(bank_0D_C2A4_M1X1);
+            enter(bank_0D_D462_M1X1);
+          }
+          ram(0x06DA) = ram(0x06D9) = 0;
+        }
+        ram(0x0745) = 0;
+      }
+    }
+    note(ram(0x06CD) ? kTagC461 : kTagC367, (uint8_t)g_cpu.X);
   }
   // The cycles a call of fn adds, with the state as set.
   static uint64_t cycles_of(TrovikEntryFn fn, const std::string& what) {
@@ -165,17 +195,18 @@ TEST_F(Prog4TimedRecords, TableMatchedTrigger) {
     ram(0x1603) = 0x77;
     ram(0x072C) = 0x77;
     ram(0x06CB) = 0x77;
-    Ram want = ram_now();
-    want[0x0745] = c.enable_after;
-    want[0x06DA] = c.da_after;
-    want[0x06D9] = c.d9_after;
-    want[0x1603] = c.req_after;
-    want[0x0EDB] = c.fired ? 0 : c.edb_after;
-    want[0x072C] = c.fired ? (c.f == 0x55 ? 0xA5 : 0xA9) : 0x77;
-    want[0x06CB] = c.fired ? 0x00 : 0x77;
-    logged(want, {{kTagC367, 3}});
+    const Ram want = built([this] { trigger(); });
     returned(call(fn_0D_C2E9_M1X1), c.name);
     ram_is(want, c.name);
+    EXPECT_EQ(ram(0x0745), c.enable_after) << c.name;
+    EXPECT_EQ(ram(0x06DA), c.da_after) << c.name;
+    EXPECT_EQ(ram(0x06D9), c.d9_after) << c.name;
+    EXPECT_EQ(ram(0x1603), c.req_after) << c.name;
+    // $C2A4 clears $0EDB and $D462 writes $06CB.
+    EXPECT_EQ(ram(0x0EDB), c.fired ? 0 : c.edb_after) << c.name;
+    EXPECT_EQ(ram(0x072C), c.fired ? (c.f == 0x55 ? 0xA5 : 0xA9) : 0x77) << c.name;
+    EXPECT_EQ(ram(0x06CB), c.fired ? 0x00 : 0x77) << c.name;
+    EXPECT_EQ(tags(), std::vector<uint8_t>{kTagC367}) << c.name << ": $06CD was 0";
     EXPECT_EQ(ram(0x0745), c.enable_after) << c.name;
     EXPECT_EQ(ram(0x06DA), c.da_after) << c.name;
     EXPECT_EQ(ram(0x06D9), c.d9_after) << c.name;
