@@ -207,15 +207,6 @@ TEST_F(Prog4TimedRecords, TableMatchedTrigger) {
     EXPECT_EQ(ram(0x072C), c.fired ? (c.f == 0x55 ? 0xA5 : 0xA9) : 0x77) << c.name;
     EXPECT_EQ(ram(0x06CB), c.fired ? 0x00 : 0x77) << c.name;
     EXPECT_EQ(tags(), std::vector<uint8_t>{kTagC367}) << c.name << ": $06CD was 0";
-    EXPECT_EQ(ram(0x0745), c.enable_after) << c.name;
-    EXPECT_EQ(ram(0x06DA), c.da_after) << c.name;
-    EXPECT_EQ(ram(0x06D9), c.d9_after) << c.name;
-    EXPECT_EQ(ram(0x1603), c.req_after) << c.name;
-    // $C2A4 clears $0EDB and $D462 writes $06CB.
-    EXPECT_EQ(ram(0x0EDB), c.fired ? 0 : c.edb_after) << c.name;
-    EXPECT_EQ(ram(0x072C), c.fired ? (c.f == 0x55 ? 0xA5 : 0xA9) : 0x77) << c.name;
-    EXPECT_EQ(ram(0x06CB), c.fired ? 0x00 : 0x77) << c.name;
-    EXPECT_EQ(tags(), std::vector<uint8_t>{kTagC367}) << c.name << ": $06CD was 0";
   }
 }
 
