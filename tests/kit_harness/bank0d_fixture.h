@@ -488,6 +488,24 @@ class Bank0d : public ::testing::Test {
     for (const Bank0dImage::Watch& w : watches())
       if (w.cell) g_ram[w.cell] = keep[w.cell];
   }
+  // ADC with the carry clear and SBC with it set, in decimal when the D
+  // flag is set (8-bit).
+  static uint8_t adc_clear(uint8_t a, uint8_t b) {
+    if (!g_cpu.flag_d) return (uint8_t)(a + b);
+    int lo = (a & 0x0F) + (b & 0x0F);
+    if (lo >= 0x0A) lo = ((lo + 0x06) & 0x0F) + 0x10;
+    int r = (a & 0xF0) + (b & 0xF0) + lo;
+    if (r >= 0xA0) r += 0x60;
+    return (uint8_t)r;
+  }
+  static uint8_t sbc_set(uint8_t a, uint8_t b) {
+    if (!g_cpu.flag_d) return (uint8_t)(a - b);
+    int lo = (a & 0x0F) - (b & 0x0F);
+    if (lo < 0) lo = ((lo - 0x06) & 0x0F) - 0x10;
+    int r = (a & 0xF0) - (b & 0xF0) + lo;
+    if (r < 0) r -= 0x60;
+    return (uint8_t)r;
+  }
   // A call appended to the log as a watch notes it (for a watched callee
   // entered directly).
   static void note(uint8_t tag, uint8_t x) {
