@@ -40,6 +40,15 @@ class Bank0f : public Bank0d {
     for (uint8_t b : bytes) kit_push8(&g_cpu, b);
     cpu_tailcall_inherit_return_context(entry_s, 3);
   }
+  // A callee reached by JSR entered directly (for a model), its data bank
+  // $0F as the routines set it.
+  static void enter_near(TrovikEntryFn fn) {
+    const uint8_t kind = frame_kind;
+    frame_kind = 2;
+    g_cpu.DB = 0x0F;
+    Bank0d::enter(fn);
+    frame_kind = kind;
+  }
   static uint16_t ram16(uint32_t a) { return (uint16_t)(g_ram[a] | g_ram[a + 1] << 8); }
   static void set16(uint32_t a, uint16_t v) {
     g_ram[a] = (uint8_t)v;
