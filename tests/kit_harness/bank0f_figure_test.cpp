@@ -39,6 +39,7 @@ class Figure : public Bank0f {
   // The routine's steps for the slot in X.
   void figure() const {
     const uint8_t s = (uint8_t)g_cpu.X;
+    g_cpu.DB = 0x0F;
     if (ram(0x03CB)) enter_near(bank_0F_D6D0_M1X1);
     uint8_t f;
     if (ram(0x0F4C)) {

@@ -40,12 +40,11 @@ class Bank0f : public Bank0d {
     for (uint8_t b : bytes) kit_push8(&g_cpu, b);
     cpu_tailcall_inherit_return_context(entry_s, 3);
   }
-  // A callee reached by JSR entered directly (for a model), its data bank
-  // $0F as the routines set it.
+  // A callee reached by JSR entered directly (for a model), the registers
+  // as they are.
   static void enter_near(TrovikEntryFn fn) {
     const uint8_t kind = frame_kind;
     frame_kind = 2;
-    g_cpu.DB = 0x0F;
     Bank0d::enter(fn);
     frame_kind = kind;
   }
