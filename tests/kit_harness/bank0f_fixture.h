@@ -40,6 +40,12 @@ class Bank0f : public Bank0d {
     for (uint8_t b : bytes) kit_push8(&g_cpu, b);
     cpu_tailcall_inherit_return_context(entry_s, 3);
   }
+  // fn called, work RAM compared whole with what steps leave.
+  static void is_after(TrovikEntryFn fn, const std::function<void()>& steps, const std::string& what) {
+    const Ram want = built(steps);
+    returned(call(fn), what);
+    ram_is(want, what);
+  }
   // A callee reached by JSR entered directly (for a model), the registers
   // as they are.
   static void enter_near(TrovikEntryFn fn) {

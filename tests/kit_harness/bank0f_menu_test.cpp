@@ -189,11 +189,6 @@ class Menu : public Bank0f {
   static void empty() {
     for (uint32_t n = 0; n < 0xE0; n++) window_is(n, 0x00FF), window_is(0x100 + n, 0x00FF);
   }
-  void is_after(TrovikEntryFn fn, const std::function<void()>& steps, const std::string& what) {
-    const Ram want = built(steps);
-    returned(call(fn), what);
-    ram_is(want, what);
-  }
   // The whole buffer: the box's pair at byte offsets [first, end), the
   // empty window elsewhere.
   static void expect_box(uint16_t first, uint16_t end, uint16_t w, const std::string& what) {

@@ -85,11 +85,6 @@ class ObjectSprites : public Bank0f {
         ram(0x0900 + at + y) = tile;
     ram(0x0F4A)++;
   }
-  void is_after(TrovikEntryFn fn, const std::function<void()>& steps, const std::string& what) {
-    const Ram want = built(steps);
-    returned(call(fn), what);
-    ram_is(want, what);
-  }
 };
 
 TEST_F(ObjectSprites, SlotSpriteHiddenAndItsExtraByte) {
