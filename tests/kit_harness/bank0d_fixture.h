@@ -25,6 +25,7 @@
 #include "runtime/core/rtl_apu.h"
 #include "snes/machine/snes.h"
 #include "tests/common/guest_entry_state.h"
+#include "tests/common/work_ram_diff.h"
 
 // Work-RAM cells the calls are counted in.
 enum : uint16_t {
@@ -402,6 +403,128 @@ class Bank0d : public ::testing::Test {
       EXPECT_EQ(g_ram[0x0773], 6) << what;
     }
   }
+  // Work RAM as a model of what a routine leaves: a copy taken before the
+  // run, with every cell its description says it writes set to the value
+  // written, compared whole (outside the stack page) with what the run
+  // left.
+  using Ram = std::vector<uint8_t>;
+  static Ram ram_now() { return work_ram_now(); }
+  // got equals want outside the stack page; the first differences are
+  // reported.
+  static void ram_is(const Ram& got, const Ram& want, const std::string& what) {
+    int shown = 0;
+    for (uint32_t a = 0; a < 0x20000 && shown < 8; a++)
+      if ((a < 0x0100 || a > 0x01FF) && got[a] != want[a]) {
+        ADD_FAILURE() << what << std::hex << ": $" << a << " is $" << (int)got[a] << ", want $" << (int)want[a];
+        shown++;
+      }
+  }
+  static void ram_is(const Ram& want, const std::string& what) { ram_is(ram_now(), want, what); }
+  // The byte of m at the direct-page offset off (bank 0, D as now).
+  static uint8_t& dpm(Ram& m, uint32_t off) { return m[(g_cpu.D + off) & 0xFFFF]; }
+  // Little-endian words of m.
+  static uint16_t w16(const Ram& m, uint32_t a) { return (uint16_t)(m[a] | m[a + 1] << 8); }
+  static void put16(Ram& m, uint32_t a, uint16_t v) {
+    m[a] = (uint8_t)v;
+    m[a + 1] = (uint8_t)(v >> 8);
+  }
+  // Cells a real callee writes that its own description and tests cover,
+  // taken from the run got into the model (inclusive).
+  static void from_run(Ram& m, const Ram& got, uint32_t first, uint32_t last) {
+    for (uint32_t a = first; a <= last; a++) m[a] = got[a];
+  }
+  // The work RAM fn leaves when called (returning normally) from the
+  // current state with A and X as given; the state is then put back. What
+  // a dispatcher's arm must leave: its target entered directly.
+  static Ram ram_after(TrovikEntryFn fn, uint16_t a, uint16_t x) {
+    const CpuState cpu0 = g_cpu;
+    const Ram ram0 = ram_now();
+    g_cpu.A = a;
+    g_cpu.X = x;
+    returned(call(fn), "entered directly");
+    const Ram out = ram_now();
+    std::memcpy(g_ram, ram0.data(), ram0.size());
+    g_cpu = cpu0;
+    g_trovik_stack_top = 0;
+    return out;
+  }
+  // Work RAM as steps leave it, run from the current state: a routine's
+  // own steps written into RAM, its callees entered directly. The state
+  // is then put back.
+  static Ram built(const std::function<void()>& steps) {
+    const CpuState cpu0 = g_cpu;
+    const Ram ram0 = ram_now();
+    steps();
+    const Ram out = ram_now();
+    std::memcpy(g_ram, ram0.data(), ram0.size());
+    g_cpu = cpu0;
+    g_trovik_stack_top = 0;
+    return out;
+  }
+  // fn entered directly with the registers as they are, returning normally.
+  static void enter(TrovikEntryFn fn) { returned(call(fn), "entered directly"); }
+  // The same for a routine of the given bank reached by JSL: PB is its
+  // bank during the call, as the JSL sets it.
+  static void enter_long(TrovikEntryFn fn, uint8_t bank) {
+    const uint8_t pb = g_cpu.PB;
+    const uint8_t kind = frame_kind;
+    frame_kind = 3;
+    g_cpu.PB = bank;
+    enter(fn);
+    g_cpu.PB = pb;
+    frame_kind = kind;
+  }
+  // A watched callee entered directly: its run on the interpreter notes
+  // none of its own calls, so the call log and the watches' counts are put
+  // back as they were (what stand-ins it reaches write stays).
+  static void enter_watched(TrovikEntryFn fn, uint8_t long_bank = 0) {
+    const Ram keep = ram_now();
+    if (long_bank)
+      enter_long(fn, long_bank);
+    else
+      enter(fn);
+    for (uint32_t a = kCallLog + 1 + keep[kCallLog]; a <= (uint32_t)(kCallLog + 1 + g_ram[kCallLog]); a++)
+      g_ram[a] = keep[a];
+    g_ram[kCallLog] = keep[kCallLog];
+    for (const Bank0dImage::Watch& w : watches())
+      if (w.cell) g_ram[w.cell] = keep[w.cell];
+  }
+  // ADC with the carry clear and SBC with it set, in decimal when the D
+  // flag is set (8-bit).
+  static uint8_t adc_clear(uint8_t a, uint8_t b) {
+    if (!g_cpu.flag_d) return (uint8_t)(a + b);
+    int lo = (a & 0x0F) + (b & 0x0F);
+    if (lo >= 0x0A) lo = ((lo + 0x06) & 0x0F) + 0x10;
+    int r = (a & 0xF0) + (b & 0xF0) + lo;
+    if (r >= 0xA0) r += 0x60;
+    return (uint8_t)r;
+  }
+  static uint8_t sbc_set(uint8_t a, uint8_t b) {
+    if (!g_cpu.flag_d) return (uint8_t)(a - b);
+    int lo = (a & 0x0F) - (b & 0x0F);
+    if (lo < 0) lo = ((lo - 0x06) & 0x0F) - 0x10;
+    int r = (a & 0xF0) - (b & 0xF0) + lo;
+    if (r < 0) r -= 0x60;
+    return (uint8_t)r;
+  }
+  // A call appended to the log as a watch notes it (for a watched callee
+  // entered directly).
+  static void note(uint8_t tag, uint8_t x) {
+    const uint8_t n = g_ram[kCallLog];
+    g_ram[0x1F30 + n] = tag;
+    g_ram[0x1F31 + n] = x;
+    g_ram[kCallLog] = (uint8_t)(n + 2);
+  }
+  // The call log of m holding the calls given, as the loggers and watches
+  // append them.
+  static void logged(Ram& m, const std::vector<std::pair<uint8_t, uint8_t>>& want) {
+    m[kCallLog] = (uint8_t)(2 * want.size());
+    for (size_t k = 0; k < want.size(); k++) {
+      m[kCallLog + 1 + 2 * k] = want[k].first;
+      m[kCallLog + 2 + 2 * k] = want[k].second;
+    }
+  }
+
   // A byte of the image the routines read their cartridge tables from.
   uint8_t rom(uint32_t a24) const { return image_[Bank0dImage::offset(a24)]; }
   static uint8_t& dp(uint32_t off) { return g_ram[(g_cpu.D + off) & 0xFFFF]; }

@@ -31,14 +31,6 @@ class Prog4Sprites : public Bank0d {
   static void fill() {
     for (uint32_t a = 0x0800; a < 0x0E00; a++) ram(a) = (uint8_t)(a * 5 + 3) | 1;
   }
-  // The bytes of $0800-$0DFF that differ from the pattern, but for the nine
-  // at $0B62 that $83EC sets (checked on their own).
-  static std::vector<uint16_t> changed() {
-    std::vector<uint16_t> out;
-    for (uint32_t a = 0x0800; a < 0x0E00; a++)
-      if (ram(a) != (uint8_t)((a * 5 + 3) | 1) && (a < 0x0B62 || a > 0x0B6A)) out.push_back((uint16_t)a);
-    return out;
-  }
   static std::vector<uint16_t> hidden_from(int first) {
     std::vector<uint16_t> out;
     for (int k = first; k < 128; k++) out.push_back((uint16_t)(0x0801 + 4 * k));
@@ -72,6 +64,12 @@ TEST_F(Prog4Sprites, HidingFamily) {
     fill();
     ram(0x0E67) = c.mode;
     dp(0x96) = c.keep16;
+    Ram want = ram_now();
+    for (uint16_t a : c.want) want[a] = a < 0x0C00 ? 0xF0 : 0x00;
+    if (c.fn == fn_0D_83EC_M1X1) {
+      const uint8_t b62[] = {0x90, 0x94, 0x98, 0x9C, 0xA0, 0xA4, 0xA8, 0xAC, 0x58};
+      for (int k = 0; k < 9; k++) want[0x0B62 + k] = b62[k];
+    }
     if (c.jsl) {
       kit_push8(&g_cpu, 0x00);
       kit_push8(&g_cpu, 0x90);
@@ -81,17 +79,12 @@ TEST_F(Prog4Sprites, HidingFamily) {
     } else {
       returned(call(c.fn), c.name);
     }
-    EXPECT_EQ(changed(), c.want) << c.name;
-    for (uint16_t a : c.want) EXPECT_EQ(ram(a), a < 0x0C00 ? 0xF0 : 0x00) << c.name << " $" << std::hex << a;
+    ram_is(want, c.name);
     EXPECT_EQ((uint8_t)g_cpu.A, 0xF0) << c.name;
     if (c.want.size() > 10) {
       EXPECT_EQ(g_cpu.X, 0x40) << c.name;
     }
     EXPECT_EQ(g_cpu.D, 0x0300) << c.name;
-    if (c.fn == fn_0D_83EC_M1X1) {
-      const uint8_t b62[] = {0x90, 0x94, 0x98, 0x9C, 0xA0, 0xA4, 0xA8, 0xAC, 0x58};
-      for (int k = 0; k < 9; k++) EXPECT_EQ(ram(0x0B62 + k), b62[k]) << c.name << " " << k;
-    }
   }
 }
 
@@ -115,12 +108,18 @@ TEST_F(Prog4Sprites, InnerEntriesResumeAsTheWholeHiding) {
 
 TEST_F(Prog4Sprites, SmallServices) {
   ram(0x1602) = 0x80;
+  ram(0x1601) = ram(0x1603) = 0x81;
+  Ram want = ram_now();
+  want[0x1602] = 0x00;
   returned(call(fn_0D_84D1_M1X1), "$84D1");
-  EXPECT_EQ(ram(0x1602), 0x00);
+  ram_is(want, "$84D1");
 
   g_cpu.A = 0x0C;
+  ram(0x075E) = ram(0x0760) = 0x0D;
+  want = ram_now();
+  want[0x075F] = 0x0C;
   returned(call(bank_0D_8663_M1X1), "$8663");
-  EXPECT_EQ(ram(0x075F), 0x0C);
+  ram_is(want, "$8663");
 
   struct Case {
     uint8_t a;
@@ -132,9 +131,11 @@ TEST_F(Prog4Sprites, SmallServices) {
     dp(0xE4) = 0x10;
     g_cpu.A = c.a;
     g_cpu.flag_d = c.decimal;
+    Ram m = ram_now();
+    dpm(m, 0xE4) = (uint8_t)(0x10 + c.tens);
     returned(call(fn_0D_8657_M1X1), "$8657");
     EXPECT_EQ((uint8_t)g_cpu.A, c.rest) << (int)c.a;
-    EXPECT_EQ(dp(0xE4), 0x10 + c.tens) << (int)c.a;
+    ram_is(m, "$8657 of " + std::to_string(c.a));
   }
 }
 
@@ -159,19 +160,23 @@ TEST_F(Prog4Sprites, StartHeldSetUp) {
     ram(0x1FB05) = 0x66;
     g_snes->cart->ram[8] = c.world;
     g_snes->cart->ram[9] = 0x02;
+    ram(0x0EC2) = ram(0x0753) = 0x21;
+    ram(0x075F) = ram(0x0760) = ram(0x075C) = 0x22;
+    Ram want = ram_now();
+    if (c.set_up) {
+      want[0x0EC2] = want[0x0753] = 0x5A;
+      want[0x077A] = want[0x0F08] = want[0x0F09] = 0x00;
+      want[0x075F] = c.world;
+      want[0x0760] = 0x02;
+      want[0x075C] = 0x03;
+      want[0x1FB05] = 0x00;
+      want[kCntD051] = want[kCnt85FE] = 1;
+    } else {
+      want[kCnt8558] = 1;
+    }
+    want[0x07FB] = c.fb;
     returned(call(fn_0D_84DD_M1X1), c.name);
-    EXPECT_EQ(ram(kCnt8558), c.set_up ? 0 : 1) << c.name;
-    EXPECT_EQ(ram(kCnt85FE), c.set_up ? 1 : 0) << c.name;
-    EXPECT_EQ(ram(kCntD051), c.set_up ? 1 : 0) << c.name;
-    EXPECT_EQ(ram(0x0EC2), c.set_up ? 0x5A : 0x00) << c.name;
-    EXPECT_EQ(ram(0x0753), c.set_up ? 0x5A : 0x00) << c.name;
-    EXPECT_EQ(ram(0x077A), c.set_up ? 0x00 : 0x5A) << c.name;
-    EXPECT_EQ(ram(0x0F08), c.set_up ? 0x00 : 0x44) << c.name;
-    EXPECT_EQ(ram(0x07FB), c.fb) << c.name;
-    EXPECT_EQ(ram(0x075F), c.set_up ? c.world : 0x00) << c.name;
-    EXPECT_EQ(ram(0x0760), c.set_up ? 0x02 : 0x00) << c.name;
-    EXPECT_EQ(ram(0x075C), c.set_up ? 0x03 : 0x00) << c.name;
-    EXPECT_EQ(ram(0x1FB05), c.set_up ? 0x00 : 0x66) << c.name;
+    ram_is(want, c.name);
   }
   g_snes->cart->ram[8] = g_snes->cart->ram[9] = 0;
 }

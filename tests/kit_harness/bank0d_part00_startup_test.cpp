@@ -26,6 +26,7 @@ enum : uint16_t {
   kCnt810A = 0x1F4A,
   kCnt80DE = 0x1F4B,
   kCntWait = 0x1F4C,  // the interpreter at $0D:8062 (the loop head, see kPatchWait)
+  kCnt8163 = 0x1F4D,  // $04:8163, the sound ports
   kFlagIn = 0x1F60,  // the frame flag the vertical blank during $04:80AE's fill leaves
 };
 
@@ -65,6 +66,8 @@ class Prog4Frame : public Bank0d {
       img.count_calls(0x0E834E, kCnt834E);
       img.counter(0x0D810A, kCnt810A);
       img.counter(0x0080DE, kCnt80DE);
+      // The port hand-shake's own cells are its business; here it counts.
+      img.counter(0x048163, kCnt8163, true);
       if (wait_patch) img.counter(0x0D8062, kCntWait);
     });
   }
@@ -73,6 +76,52 @@ class Prog4Frame : public Bank0d {
   static void log_writes(std::vector<std::pair<uint16_t, uint8_t>>* sink) {
     s_writes = sink;
     cpu_set_io_write_hook(log_write);
+  }
+  // The joypad read of $0D:96A8 in m: the pad's two bytes held, and the
+  // bits that were clear at the last read newly pressed.
+  static void pad_read(Ram& m, uint8_t lo, uint8_t hi) {
+    m[0x0FFA] = (uint8_t)((lo ^ m[0x0FFD]) & lo);
+    m[0x0FF6] = (uint8_t)((hi ^ m[0x0FFC]) & hi);
+    m[0x0FF8] = m[0x0FFD] = lo;
+    m[0x0FF4] = m[0x0FFC] = hi;
+  }
+  // The start-up's own writes before its main loop, $0E:8000 counted and
+  // $0E67 clear (so $0D:841C hides every sprite), $04:80AE's fill byte dp
+  // $00 left 0.
+  static void startup_cells(Ram& m) {
+    for (uint16_t a : {0x1608, 0x1609, 0x160F, 0x160E, 0x160A}) m[a] = 0x00;
+    m[0x160D] = 0xF0;  // A as $0D:841C leaves it
+    m[0x160C] = 0x01;
+    dpm(m, 0x09) = 0x81;
+    dpm(m, 0x00) = 0x00;
+    for (int k = 0; k < 128; k++) {
+      m[0x0801 + 4 * k] = 0xF0;
+      m[0x0C00 + 4 * k] = 0x00;
+    }
+    m[kCnt8000]++;
+  }
+  // One step of the shift register $07B7-$07BD: t = bit 1 of $07B7 XOR
+  // bit 1 of $07B8 into bit 7 of $07B7, each byte's low bit into the next
+  // one's bit 7, the last one's dropped; $07C7 = $07B7 AND 2.
+  static void step_shift_register(Ram& m) {
+    bool carry = ((m[0x07B7] >> 1) ^ (m[0x07B8] >> 1)) & 1;
+    m[0x07C7] = m[0x07B7] & 0x02;
+    for (int i = 0; i < 7; i++) {
+      const uint8_t b = m[0x07B7 + i];
+      m[0x07B7 + i] = (uint8_t)(b >> 1 | (carry ? 0x80 : 0));
+      carry = b & 1;
+    }
+  }
+  // What the real per-frame callees of the frame tail write, from the run
+  // got: $0F:EFAF's transfer block and request, $0E:834E's word table in
+  // bank $7F and its $0EEC.
+  static void per_frame_cells(Ram& m, const Ram& got) {
+    for (uint32_t a = 0x0285; a <= 0x028D; a++) m[a] = got[a];
+    for (uint32_t a = 0x12000; a <= 0x121FF; a++) m[a] = got[a];
+    m[0x0EEC] = got[0x0EEC];
+    m[0x0EED] = got[0x0EED];
+    // $0E:834E's direct-page scratch words $F3-$F7.
+    for (uint32_t a = 0xF3; a <= 0xF7; a++) m[a] = got[a];
   }
 };
 
@@ -83,9 +132,21 @@ TEST_F(Prog4Frame, StartUpSetsTheMachineUpAndWaits) {
   boot_stand_ins(true);
   ram(kFlagIn) = 0;
   ram(0x0FFA) = 0x5A;
+  // Every cell the start-up writes holds something else before.
+  for (uint16_t a = 0x1608; a <= 0x160F; a++) ram(a) = 0x3C;
+  dp(0x09) = 0x42;
+  dp(0x00) = 0x99;  // $04:80AE's fill byte, left 0
+  for (int k = 0; k < 128; k++) {
+    ram(0x0801 + 4 * k) = (uint8_t)k;
+    ram(0x0C00 + 4 * k) = (uint8_t)(k | 1);
+  }
+  Ram want = ram_now();
+  startup_cells(want);
+  want[kCntWait] = 1;  // no joypad read before the flag
   std::vector<std::pair<uint16_t, uint8_t>> w;
   log_writes(&w);
   returned(run(fn_0D_8000_M1X1), "$8000");
+  ram_is(want, "$8000");
   // Step 1 in its order, then NMITIMEN $81, the only other write to it.
   std::vector<std::pair<uint16_t, uint8_t>> hw;
   for (const auto& x : w)
@@ -99,15 +160,6 @@ TEST_F(Prog4Frame, StartUpSetsTheMachineUpAndWaits) {
   EXPECT_EQ(g_snes->autoJoyRead, 1);
   EXPECT_EQ(g_cpu.flag_i, 0);
   EXPECT_EQ(g_cpu.DB, 0x0D);
-  for (uint16_t a : {0x1608, 0x1609, 0x160F, 0x160E, 0x160A}) EXPECT_EQ(ram(a), 0x00) << std::hex << a;
-  EXPECT_EQ(ram(0x160D), 0xF0) << "A as $0D:841C leaves it";
-  EXPECT_EQ(ram(0x160C), 0x01);
-  EXPECT_EQ(dp(0x09), 0x81);
-  EXPECT_EQ(ram(kCnt8000), 1);
-  EXPECT_EQ(ram(0x0801), 0xF0) << "the sprites hidden";
-  EXPECT_EQ(ram(0x09FD), 0xF0);
-  EXPECT_EQ(ram(kCntWait), 1);
-  EXPECT_EQ(ram(0x0FFA), 0x5A) << "no joypad read before the flag";
   EXPECT_EQ((uint8_t)g_cpu.A, 0x00) << "the interpreter took over after the flag's read";
 }
 
@@ -115,14 +167,18 @@ TEST_F(Prog4Frame, OnePassRunsIntoTheFrameTail) {
   ram(kFlagIn) = 1;
   g_snes->cart->ram[0x1FF4] = 0;
   g_snes->padInput1 = joypad_auto_read_word(0x0880);
+  ram(0x0FFC) = 0x0C;  // the high byte's last read: $08 held, not new
+  Ram want = ram_now();
+  startup_cells(want);
+  pad_read(want, 0x80, 0x08);
+  step_shift_register(want);
+  // The main loop's head leaves the flag to the frame's own code.
+  want[0x0154] = 1;
+  for (uint16_t c : {kCnt8000, kCnt8163, kCntEFAF, kCntD94F, kCnt834E, kCnt810A}) want[c] = 1;
   returned(run(fn_0D_8000_M1X1), "$8000");
-  EXPECT_EQ(ram(0x0FF8), 0x80) << "the joypad read";
-  EXPECT_EQ(ram(0x0FF4), 0x08);
-  for (uint16_t c : {kCnt8000, kCntEFAF, kCntD94F, kCnt834E, kCnt810A}) EXPECT_EQ(ram(c), 1) << std::hex << c;
-  EXPECT_EQ(ram(kCntEBC6), 0);
-  EXPECT_EQ(ram(kCnt80DE), 0);
-  EXPECT_EQ(ram(kCntWait), 0);
-  EXPECT_EQ(ram(0x0154), 1) << "the main loop's head leaves the flag to the frame's own code";
+  const Ram got = ram_now();
+  per_frame_cells(want, got);
+  ram_is(got, want, "$8000");
   g_snes->padInput1 = 0;
 }
 
@@ -159,15 +215,16 @@ TEST_F(Prog4Frame, ShiftRegisterStep) {
     ram(kFlagIn) = 1;
     const uint8_t seed[7] = {c.b7, c.b8, 0x81, 0x00, 0xFF, 0x01, 0x80};
     for (int i = 0; i < 7; i++) ram(0x07B7 + i) = seed[i];
+    ram(0x07C7) = 0x5D;
+    Ram want = ram_now();
+    startup_cells(want);
+    step_shift_register(want);
+    want[0x0154] = 1;
+    for (uint16_t t : {kCnt8163, kCntEFAF, kCntD94F, kCnt834E, kCnt810A}) want[t] = 1;
     returned(run(fn_0D_800D_M1X1), "$800D");
-    // Written from the description: t into bit 7 of $07B7, each byte's low
-    // bit into the next one's bit 7, the last one's dropped.
-    bool carry = ((c.b7 >> 1) ^ (c.b8 >> 1)) & 1;
-    for (int i = 0; i < 7; i++) {
-      EXPECT_EQ(ram(0x07B7 + i), (uint8_t)(seed[i] >> 1 | (carry ? 0x80 : 0))) << i << " of " << (int)c.b7;
-      carry = seed[i] & 1;
-    }
-    EXPECT_EQ(ram(0x07C7), c.b7 & 0x02);
+    const Ram got = ram_now();
+    per_frame_cells(want, got);
+    ram_is(got, want, "$800D of " + std::to_string(c.b7));
   }
   // The description's own figures.
   reset();
@@ -211,13 +268,23 @@ TEST_F(Prog4Frame, FreezeAndStep) {
     ram(0x15E5) = c.count;
     g_snes->cart->ram[0x1FF4] = 0;
     g_snes->padInput1 = joypad_auto_read_word(c.pad);
+    Ram want = ram_now();
+    startup_cells(want);
+    pad_read(want, c.pad, 0x00);
+    step_shift_register(want);
+    want[kCnt8163] = 1;
+    want[0x15E5] = c.count_after;
+    if (c.frozen) {
+      want[kCntEBC6] = want[kCntWait] = 1;
+      want[0x0154] = 0;
+    } else {
+      want[0x0154] = 1;
+      for (uint16_t t : {kCntEFAF, kCntD94F, kCnt834E, kCnt810A}) want[t] = 1;
+    }
     returned(run(fn_0D_800D_M1X1), c.name);
-    EXPECT_EQ(ram(0x15E5), c.count_after) << c.name;
-    EXPECT_EQ(ram(0x0FFA), c.pad) << c.name << ": the joypad read";
-    EXPECT_EQ(ram(kCntEBC6), c.frozen ? 1 : 0) << c.name;
-    EXPECT_EQ(ram(kCntWait), c.frozen ? 1 : 0) << c.name;
-    EXPECT_EQ(ram(0x0154), c.frozen ? 0 : 1) << c.name;
-    for (uint16_t t : {kCntEFAF, kCntD94F, kCnt810A}) EXPECT_EQ(ram(t), c.frozen ? 0 : 1) << c.name;
+    const Ram got = ram_now();
+    if (!c.frozen) per_frame_cells(want, got);
+    ram_is(got, want, c.name);
   }
   sram7(0);
   g_snes->padInput1 = 0;
@@ -250,12 +317,16 @@ TEST_F(Prog4Frame, FrameTailChecks) {
     ram(0x0FF6) = c.ff6;
     ram(0x1201) = c.f1201;
     ram(0x1602) = 0x11;
+    Ram want = ram_now();
+    for (uint16_t t : {kCntEFAF, kCntD94F, kCnt834E}) want[t] = 1;
+    want[c.exit ? kCnt80DE : kCnt810A] = 1;
+    if (c.exit) want[0x1602] = 0x80;
+    want[0x0ED6] = c.ed6_after;
+    want[0x07B0] = c.b0_after;
     returned(run(fn_0D_80B8_M1X1), c.name);
-    EXPECT_EQ(ram(kCnt80DE), c.exit ? 1 : 0) << c.name;
-    EXPECT_EQ(ram(kCnt810A), c.exit ? 0 : 1) << c.name;
-    EXPECT_EQ(ram(0x1602), c.exit ? 0x80 : 0x11) << c.name;
-    EXPECT_EQ(ram(0x0ED6), c.ed6_after) << c.name;
-    EXPECT_EQ(ram(0x07B0), c.b0_after) << c.name;
+    const Ram got = ram_now();
+    per_frame_cells(want, got);
+    ram_is(got, want, c.name);
   }
 }
 
@@ -268,12 +339,16 @@ TEST_F(Prog4Frame, FrameTailPerFrameCalls) {
     ram(0x0B76) = c.b76;
     dp(0x5C) = c.d5c;
     ram(0x07D3) = 0x01;  // the six-digit row above the kept maximum
+    Ram want = ram_now();
+    want[kCntEFAF] = c.b76 == 0 ? 1 : 0;
+    want[kCntD94F] = 1;
+    want[0x07CD] = 0x01;  // the kept maximum ($0D:98F2)
+    want[kCnt834E] = c.d5c == 0 ? 1 : 0;
+    want[kCnt810A] = 1;
     returned(run(fn_0D_80B8_M1X1), "$80B8");
-    EXPECT_EQ(ram(kCntEFAF), c.b76 == 0 ? 1 : 0) << (int)c.b76;
-    EXPECT_EQ(ram(kCntD94F), 1);
-    EXPECT_EQ(ram(0x07CD), 0x01) << "the kept maximum ($0D:98F2)";
-    EXPECT_EQ(ram(kCnt834E), c.d5c == 0 ? 1 : 0) << (int)c.d5c;
-    EXPECT_EQ(ram(kCnt810A), 1);
+    const Ram got = ram_now();
+    per_frame_cells(want, got);
+    ram_is(got, want, "$80B8 with $0B76 " + std::to_string(c.b76) + ", dp $5C " + std::to_string(c.d5c));
   }
 }
 
@@ -304,6 +379,7 @@ TEST_F(Prog4Frame, IrqHandlerReloadsOneBackgroundsScroll) {
     g_cpu.X = 0x12;
     g_cpu.Y = 0x34;
     g_cpu.D = 0x0300;
+    const Ram want = ram_now();  // the handler writes no work RAM
     std::vector<std::pair<uint16_t, uint8_t>> w;
     log_writes(&w);
     kit_push8(&g_cpu, 0x00);
@@ -321,6 +397,7 @@ TEST_F(Prog4Frame, IrqHandlerReloadsOneBackgroundsScroll) {
     EXPECT_EQ(g_cpu.X, 0x12) << c.name;
     EXPECT_EQ(g_cpu.Y, 0x34) << c.name;
     EXPECT_EQ(g_cpu.D, 0x0300) << c.name;
+    ram_is(want, c.name);
   }
 }
 

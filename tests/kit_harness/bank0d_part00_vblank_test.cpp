@@ -73,6 +73,30 @@ class Prog4Vblank : public Bank0d {
     return out;
   }
   static uint16_t vram(uint16_t w) { return g_ppu->vram[w & 0x7FFF]; }
+  // What an upload frame writes to work RAM: the frame flag raised, the
+  // pointer of the last ROM list sent in dp $00-$02 (the stand-in table
+  // puts list k at $0F:A000 + 8 k) and the list walk's scratch, the
+  // requests consumed, the list state
+  // reset at the offset the $0D:8189 table gives, $0D:96DD's skip request
+  // cleared.
+  static void upload_frame(Ram& m, uint8_t last_list, uint16_t reset_offset) {
+    m[0x0154]++;
+    dpm(m, 0x00) = (uint8_t)(8 * last_list);
+    dpm(m, 0x01) = (uint8_t)(0xA0 + (8 * last_list >> 8));
+    dpm(m, 0x02) = 0x0F;
+    // $0D:977C's scratch after the list's one record (two data bytes,
+    // no fill, one-word steps).
+    dpm(m, 0x03) = 0x02;
+    dpm(m, 0x04) = dpm(m, 0x05) = dpm(m, 0x06) = dpm(m, 0x07) = 0x00;
+    m[0x0EF9] = m[0x0ED4] = 0;
+    if (m[0x1200]) m[0x1200] = (m[0x1200] & 0x80) ? 0x01 : 0x00;
+    put16(m, 0x1700 + reset_offset, 0x0000);
+    put16(m, 0x1702 + reset_offset, 0xFFFF);
+    put16(m, 0x10000, 0x0000);
+    if (dpm(m, 0x5C)) put16(m, 0x12000, 0x0000);
+    m[0x0773] = 0;
+    m[0x028C] = 0;
+  }
   Writes writes_;
 };
 
@@ -101,19 +125,17 @@ TEST_F(Prog4Vblank, UploadFrameRunsTheRomListsAndResetsTheListState) {
       ram(0x1702 + x) = ram(0x1703 + x) = 0x44;
     }
     ram(0x7F0000) = ram(0x7F0001) = 0x55;
+    for (uint8_t a = 0; a < 8; a++) dp(a) = 0x66;
+    ram(0x028C) = 0x01;
+    Ram want = ram_now();
+    upload_frame(want, c.lists.back(), c.reset_offset);
     returned(run(), c.name);
-    EXPECT_EQ(ram(0x0154), 1) << c.name;
+    ram_is(want, c.name);
     for (uint16_t k = 0; k < 0x22; k++) {
       const bool sent = std::count(c.lists.begin(), c.lists.end(), k) != 0;
       EXPECT_EQ(vram((uint16_t)(0x1000 + k)), sent ? (uint16_t)(0x5A00 | k) : 0xEEEE) << c.name << " list " << k;
     }
     EXPECT_EQ(to(0x4314), std::vector<uint8_t>(c.lists.size(), 0x0F)) << c.name;
-    EXPECT_EQ(ram16(0x1700 + c.reset_offset), 0x0000) << c.name;
-    EXPECT_EQ(ram16(0x1702 + c.reset_offset), 0xFFFF) << c.name;
-    const uint16_t other = c.reset_offset ^ 0x0020;
-    EXPECT_EQ(ram16(0x1700 + other), 0x3333) << c.name;
-    EXPECT_EQ(ram16(0x7F0000), 0x0000) << c.name;
-    EXPECT_EQ(ram(0x0773), 0x00) << c.name;
     EXPECT_EQ(g_cpu.DB, 0x7E) << c.name;
     EXPECT_EQ(g_cpu.D, 0x0300) << c.name;
   }
@@ -124,7 +146,9 @@ TEST_F(Prog4Vblank, DisplayControlAndHdma) {
     start();
     ram(0x1201) = v;
     ram(0x0154) = 1;
+    const Ram want = ram_now();  // a lag frame writes no work RAM
     returned(run(), "INIDISP");
+    ram_is(want, "INIDISP");
     EXPECT_EQ(to(0x2100), std::vector<uint8_t>{v == 0 ? (uint8_t)0x80 : v}) << (int)v;
     EXPECT_EQ(to(0x420C), (std::vector<uint8_t>{0x00, 0x42})) << (int)v;
   }
@@ -139,16 +163,11 @@ TEST_F(Prog4Vblank, LagFrameSkipsEveryUpload) {
   ram(0x7F0003) = 0x11;
   ram(0x1702) = 0x12;
   ram(0x7F0000) = 0x34;
+  const Ram want = ram_now();
   returned(run(), "lag");
+  ram_is(want, "lag");
   EXPECT_TRUE(to(0x420B).empty());
   EXPECT_TRUE(to(0x4314).empty());
-  EXPECT_EQ(ram(0x0154), 1);
-  EXPECT_EQ(ram(0x0773), 0x06);
-  EXPECT_EQ(ram(0x0EF9), 1);
-  EXPECT_EQ(ram(0x0ED4), 1);
-  EXPECT_EQ(ram(0x1200), 0x05);
-  EXPECT_EQ(ram(0x1702), 0x12);
-  EXPECT_EQ(ram(0x7F0000), 0x34);
   EXPECT_EQ(to(0x4200), std::vector<uint8_t>{0x81});
   EXPECT_FALSE(to(0x2130).empty()) << "the register section runs on lag frames";
 }
@@ -178,7 +197,10 @@ TEST_F(Prog4Vblank, RecordListsOneColumnPerRecord) {
     ram(c.first ? 0x0EF9 : 0x0ED4) = 1;
     dp(0x5C) = 0x01;
     ram(0x7F2000) = 0x77;
+    Ram want = ram_now();
+    upload_frame(want, 0, 0);
     returned(run(), c.name);
+    ram_is(want, c.name);
     const size_t sent = c.a1t_low.size();
     std::vector<uint8_t> low;
     for (const auto& w : writes_)
@@ -192,29 +214,34 @@ TEST_F(Prog4Vblank, RecordListsOneColumnPerRecord) {
       EXPECT_EQ(vram(v), (uint16_t)(b | (b + 1) << 8)) << c.name << " record " << r;
       EXPECT_EQ(vram((uint16_t)(v + 32)), (uint16_t)((b + 2) | (b + 3) << 8)) << c.name << " record " << r;
     }
-    EXPECT_EQ(ram(0x0EF9), 0) << c.name;
-    EXPECT_EQ(ram(0x0ED4), 0) << c.name;
-    EXPECT_EQ(ram16(0x7F2000), 0x0000) << c.name << ": dp $5C's low byte set";
   }
   // With dp $5C's low byte clear the second list's offset stays.
   start();
   dp(0x5C) = 0x00;
   dp(0x5D) = 0x01;
   ram(0x7F2000) = 0x77;
+  Ram want = ram_now();
+  upload_frame(want, 0, 0);
   returned(run(), "$5C clear");
-  EXPECT_EQ(ram(0x7F2000), 0x77);
+  ram_is(want, "$5C clear");
 }
 
 TEST_F(Prog4Vblank, PaletteRequest) {
   for (int k = 0; k < 512; k++) ram(0x1000 + k) = (uint8_t)(k * 3);
   ram(0x1200) = 0x80;
+  Ram want = ram_now();
+  upload_frame(want, 0, 0);
+  EXPECT_EQ(want[0x1200], 0x01);
   returned(run(), "delayed");
-  EXPECT_EQ(ram(0x1200), 0x01);
+  ram_is(want, "delayed");
   EXPECT_TRUE(to(0x2121).empty());
   // The next upload frame sends it.
   ram(0x0154) = 0;
+  want = ram_now();
+  upload_frame(want, 0, 0);
+  EXPECT_EQ(want[0x1200], 0x00);
   returned(run(), "sent");
-  EXPECT_EQ(ram(0x1200), 0x00);
+  ram_is(want, "sent");
   EXPECT_EQ(to(0x2121), std::vector<uint8_t>{0x00});
   EXPECT_EQ(g_ppu->cgram[0], ram16(0x1000));
   EXPECT_EQ(g_ppu->cgram[255], ram16(0x11FE));
@@ -251,7 +278,9 @@ TEST_F(Prog4Vblank, RegisterSectionScrollAndLineInterrupt) {
     ram(0x0ED2) = 0x55;
     ram(0x0ED3) = 0x05;
     ram(0x0EF2) = 0xB0;
+    const Ram same = ram_now();
     returned(run(), c.name);
+    ram_is(same, c.name);
     Writes want = {{0x2130, 0xA0}, {0x2131, 0xA1}, {0x2123, 0xA2}, {0x2124, 0xA3}, {0x2125, 0xA4},
                    {0x212C, 0xA5}, {0x212D, 0xA6}, {0x212E, 0xA7}, {0x212F, 0xA8}, {0x2132, 0xA9},
                    {0x2132, 0xAA}, {0x2132, 0xAB}, {0x2105, 0xAC}, {0x2106, 0xAD}, {0x2111, 0x00},

@@ -27,10 +27,12 @@ TEST_F(Prog4Advance, StateAdvance) {
     ram(0x07B0) = c.b0;
     ram(0x0770) = c.mode;
     ram(0x073C) = c.state;
+    Ram want = ram_now();
+    want[0x07B0] = c.b0_after;
+    want[0x0E7F] = c.hold_after;
+    want[0x073C] = c.state_after;
     returned(call(c.inner ? fn_0D_8EE7_M1X1 : fn_0D_8ED6_M1X1), c.name);
-    EXPECT_EQ(ram(0x07B0), c.b0_after) << c.name;
-    EXPECT_EQ(ram(0x0E7F), c.hold_after) << c.name;
-    EXPECT_EQ(ram(0x073C), c.state_after) << c.name;
+    ram_is(want, c.name);
     if (c.b0 && !c.inner) {
       EXPECT_EQ((uint8_t)g_cpu.A, c.b0) << c.name;
     }

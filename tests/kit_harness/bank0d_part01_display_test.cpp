@@ -21,22 +21,51 @@ class Prog4Display : public Prog4 {
     ram(0x0B58) = 0x08;
     ram(0x0809) = 0xF0;
   }
+  // Steps 9-16 in m: slot x's pair drawn at offset y of the OAM buffer,
+  // the line moved up, the scratch cells as the steps leave them.
+  void drawn(Ram& m, uint8_t x, uint8_t y) const {
+    if (m[0x0124 + x] >= 0x18) m[0x0124 + x]--;
+    m[0x0801 + y] = m[0x0805 + y] = m[0x0124 + x];
+    dpm(m, 0xE0) = x;
+    const uint16_t p0 = w16(m, 0x0E50 + 2 * x), p1 = (uint16_t)(p0 + 8);
+    dpm(m, 0xE2) = (uint8_t)p0;
+    dpm(m, 0xE3) = (uint8_t)(p0 >> 8);
+    dpm(m, 0xDE) = (uint8_t)p1;
+    dpm(m, 0xDF) = (uint8_t)(p1 >> 8);
+    const uint8_t code = m[0x0110 + x];
+    m[0x0C00 + y] = (p0 >> 8) ? 1 : 0;
+    dpm(m, 0xDD) = m[0x0C04 + y] = (uint8_t)((code >= 6 && code != 0x0B ? 2 : 0) | ((p1 >> 8) ? 1 : 0));
+    m[0x0800 + y] = (uint8_t)p0;
+    m[0x0804 + y] = (uint8_t)p1;
+    m[0x0802 + y] = rom(0x0D88B1 + 2 * code);
+    m[0x0806 + y] = rom(0x0D88B2 + 2 * code);
+    m[0x0803 + y] = 0x32;
+    m[0x0807 + y] = m[0x0806 + y] == 0x0E ? 0x33 : 0x32;
+  }
+  // The scratch cells filled, so that each write of the steps shows.
+  static void scratch() {
+    for (uint8_t a : {0xDD, 0xDE, 0xDF, 0xE0, 0xE2, 0xE3}) dp(a) = 0x5C;
+  }
 };
 
 TEST_F(Prog4Display, OffAndSwitchingOff) {
   slot(3, 0, 5, 0x40, 0x0020);
   ram(0x0284) = 0x77;
+  scratch();
+  Ram want = ram_now();
   returned(call(fn_0D_88D5_M1X1), "code 0");
-  EXPECT_EQ(ram(0x0138 + 3), 5);
-  EXPECT_EQ(ram(0x0284), 0x77);
-  EXPECT_EQ(ram(0x0809), 0xF0);
+  ram_is(want, "code 0");
   reset();
   slot(3, 4, 0, 0x40, 0x0020);
+  scratch();
+  want = ram_now();
+  want[0x0110 + 3] = 0;  // no pair drawn
   returned(call(fn_0D_88D5_M1X1), "countdown 0");
-  EXPECT_EQ(ram(0x0110 + 3), 0);
-  EXPECT_EQ(ram(0x0809), 0xF0) << "no pair drawn";
+  ram_is(want, "countdown 0");
   reset();
+  want = ram_now();
   returned(call(fn_0D_8898_M1X1), "$8898");
+  ram_is(want, "$8898");
 }
 
 TEST_F(Prog4Display, CodeCapAndCredit) {
@@ -70,19 +99,36 @@ TEST_F(Prog4Display, CodeCapAndCredit) {
     ram(0x0284) = 0x77;
     ram(0x075A) = 3;
     ram(0x0770) = 1;
+    scratch();
+    Ram want = ram_now();
+    want[0x0110 + c.x] = c.code_after;
+    want[0x0138 + c.x] = c.count_after;
+    want[0x0284] = c.flag0284;
+    want[0x075A] = c.lives_after;
+    if (c.life) want[0x1603] = 5;
+    drawn(want, c.x, 0x08);
     returned(call(fn_0D_88D5_M1X1), c.what);
-    EXPECT_EQ(ram(0x0110 + c.x), c.code_after) << c.what;
-    EXPECT_EQ(ram(0x0138 + c.x), c.count_after) << c.what;
-    EXPECT_EQ(ram(0x0284), c.flag0284) << c.what;
-    EXPECT_EQ(ram(0x075A), c.lives_after) << c.what;
-    EXPECT_EQ(ram(0x1603), c.life ? 5 : 0) << c.what;
-    EXPECT_EQ(called(kTagBB27), c.delta_cell >= 0) << c.what;
-    int want = 0;
+    const Ram got = ram_now();
     if (c.delta_cell >= 0) {
-      want = c.delta;
-      for (int k = c.delta_cell; k < 5; k++) want *= 10;
+      // $0D:BB27's digit row, delta cells and display records: checked
+      // below and in its own tests.
+      logged(want, {{kTagBB27, (uint8_t)c.delta_cell}});  // X the credit byte's high nibble
+      from_run(want, got, 0x07C8, 0x07EB);
+      from_run(want, got, 0x0144, 0x014A);
+      from_run(want, got, 0x16F0, 0x17FF);
+      // $0D:983D keeps its selectors (the byte at $BAFD) in dp $00;
+      // $0D:9848's scratch dp $02, $03 and $F9.
+      dpm(want, 0x00) = rom(0x0DBAFD);
+      from_run(want, got, 0x0002, 0x0003);
+      from_run(want, got, 0x00F9, 0x00F9);
     }
-    EXPECT_EQ(counter(), want) << c.what;
+    ram_is(got, want, c.what);
+    int credit = 0;
+    if (c.delta_cell >= 0) {
+      credit = c.delta;
+      for (int k = c.delta_cell; k < 5; k++) credit *= 10;
+    }
+    EXPECT_EQ(counter(), credit) << c.what;
     for (int n = 0; n < 6; n++) EXPECT_EQ(ram(0x0145 + n), 0) << c.what << " delta " << n;
     EXPECT_EQ(g_cpu.X, c.x) << c.what;
   }
@@ -92,6 +138,7 @@ TEST_F(Prog4Display, CodeCapAndCredit) {
   ram(0x075A) = 0x7F;
   returned(call(fn_0D_88D5_M1X1), "lives $7F");
   EXPECT_EQ(ram(0x075A), 0x7F);
+  EXPECT_EQ(ram(0x1603), 5);
 }
 
 TEST_F(Prog4Display, PairDrawn) {
@@ -118,27 +165,31 @@ TEST_F(Prog4Display, PairDrawn) {
     if (c.free_at) ram(0x0801 + c.free_at) = 0xF0;
     ram(0x0C00 + c.y) = 0xEE;
     ram(0x0C04 + c.y) = 0xEE;
+    scratch();
+    Ram want = ram_now();
+    want[0x0138 + 3] = 4;
+    if (c.code >= 0x0B) want[0x0284] = 0x0B;
+    drawn(want, 3, c.y);
+    // The table's own figures for the pair.
+    EXPECT_EQ(want[0x0124 + 3], c.line_after) << c.what;
+    EXPECT_EQ(want[0x0800 + c.y], c.low0) << c.what;
+    EXPECT_EQ(want[0x0804 + c.y], c.low1) << c.what;
+    EXPECT_EQ(want[0x0C00 + c.y], c.extra0) << c.what;
+    EXPECT_EQ(want[0x0C04 + c.y], c.extra1) << c.what;
     returned(call(fn_0D_88D5_M1X1), c.what);
     EXPECT_EQ(g_cpu.Y, c.y) << c.what;
-    EXPECT_EQ(ram(0x0124 + 3), c.line_after) << c.what;
-    const uint32_t e = 0x0800 + c.y;
-    EXPECT_EQ(ram(e + 1), c.line_after) << c.what;
-    EXPECT_EQ(ram(e + 5), c.line_after) << c.what;
-    EXPECT_EQ(ram(e + 0), c.low0) << c.what;
-    EXPECT_EQ(ram(e + 4), c.low1) << c.what;
-    EXPECT_EQ(ram(e + 2), rom(0x0D88B1 + 2 * c.code)) << c.what;
-    EXPECT_EQ(ram(e + 6), rom(0x0D88B2 + 2 * c.code)) << c.what;
-    EXPECT_EQ(ram(e + 3), 0x32) << c.what;
-    EXPECT_EQ(ram(e + 7), 0x32) << c.what;
-    EXPECT_EQ(ram(0x0C00 + c.y), c.extra0) << c.what;
-    EXPECT_EQ(ram(0x0C04 + c.y), c.extra1) << c.what;
+    ram_is(want, c.what);
   }
   // Code 5's second tile is $0E: attributes $33.
   reset();
   slot(3, 5, 5, 0x40, 0x0020);
   ASSERT_EQ(rom(0x0D88B2 + 10), 0x0E);
+  Ram want = ram_now();
+  want[0x0138 + 3] = 4;
+  drawn(want, 3, 0x08);
+  EXPECT_EQ(want[0x0807 + 8], 0x33);
   returned(call(fn_0D_88D5_M1X1), "tile $0E");
-  EXPECT_EQ(ram(0x0807 + 8), 0x33);
+  ram_is(want, "tile $0E");
 }
 
 }  // namespace

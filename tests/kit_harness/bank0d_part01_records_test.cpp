@@ -26,16 +26,83 @@ class Prog4Records : public Prog4 {
     ram(0x0720) = 0x12;
     ram(0x0721) = 0x05;
     std::memset(g_ram + 0x1A02 + start, 0xEE, 0x50);
+    for (uint8_t a : {0x00, 0x01, 0x02, 0x03, 0x04, 0x06, 0x07}) dp(a) = 0x5C;
+  }
+  uint16_t rom16(uint32_t a24) const { return (uint16_t)(rom(a24) | rom(a24 + 1) << 8); }
+  static uint16_t dp16(const Ram& m, uint32_t off) {
+    return (uint16_t)(m[(g_cpu.D + off) & 0xFFFF] | m[(g_cpu.D + off + 1) & 0xFFFF] << 8);
+  }
+  static void set_dp16(Ram& m, uint32_t off, uint16_t v) {
+    dpm(m, off) = (uint8_t)v;
+    dpm(m, off + 1) = (uint8_t)(v >> 8);
+  }
+  // The path in m from $0D:8EF0 (from 0), from $0D:8F34 with the first
+  // cell x (1) or from $0D:8FA9 (2), step by step with the d flag clear.
+  // What $0E:87FF does is left out; the result says whether step 15 calls
+  // it.
+  bool record(Ram& m, int from, uint8_t x = 0) const {
+    if (from == 0) {
+      if (m[0x0EC9]) return false;
+      const uint16_t y = w16(m, 0x1A00);
+      set_dp16(m, 0x00, y);
+      m[0x1A02 + y] = m[0x0720];
+      m[0x1A03 + y] = m[0x0721];
+      m[0x0ECC] = m[0x0721];
+      m[0x0ECD] = m[0x0720];
+      put16(m, 0x1A04 + y, 0x3D80);
+      for (int k = 0; k < 4; k++) put16(m, 0x1A06 + y + 2 * k, 0x0024);
+      if (m[0x0EE7]) {
+        m[0x0EE6] = m[0x0EE7];
+        m[0x0EF5] = m[0x0720];
+        m[0x0EF4] = (uint8_t)(m[0x0721] + 1);
+      }
+    }
+    if (from <= 1) {
+      do {
+        dpm(m, 0x02) = x;
+        const uint8_t cell = m[0x06A1 + x];
+        dpm(m, 0x06) = rom(0x0D910B + (cell >> 6));
+        dpm(m, 0x07) = rom(0x0D910F + (cell >> 6));
+        const uint16_t t = dp16(m, 0x06);
+        set_dp16(m, 0x03, (uint16_t)((cell & 0x3F) * 8));
+        const uint16_t y = (uint16_t)((m[0x071F] & 1 ? 0 : 4) + (cell & 0x3F) * 8);
+        const uint16_t off = dp16(m, 0x00);
+        put16(m, 0x1A0E + off, rom16(0x0D0000 | (uint16_t)(t + y)));
+        put16(m, 0x1A10 + off, rom16(0x0D0000 | (uint16_t)(t + y + 2)));
+        set_dp16(m, 0x00, (uint16_t)(off + 4));
+      } while (++x < 13);
+      const uint16_t y = w16(m, 0x1A00), first = w16(m, 0x1A0E + y);
+      if (first == 0x18A2 || first == 0x18A3)
+        for (int k = 0; k < 4; k++) put16(m, 0x1A06 + y + 2 * k, first);
+    }
+    const uint16_t y = (uint16_t)(dp16(m, 0x00) + 14);
+    put16(m, 0x1A02 + y, 0xFFFF);
+    put16(m, 0x1A00, y);
+    const bool calls87ff = !m[0x0743] && dpm(m, 0x5C) != 0 && dpm(m, 0x5C) != 3;
+    if (calls87ff) {
+      const uint16_t w = w16(m, 0x19F8 + y);
+      if (w == 0x086A || w == 0x0863) put16(m, 0x0ECE, (uint16_t)(w16(m, 0x0ECE) + 1));
+      if (w == 0x0024 || w == 0x10A4) {
+        m[0x0ECF] |= 0x01;
+      } else if (w == 0x0A08) {
+        m[0x0ECE] = 0;
+      }
+    }
+    if (!(++m[0x0721] & 0x1F)) {
+      m[0x0721] = 0;
+      m[0x0720] ^= 0x04;
+    }
+    m[0x0773] = 6;
+    return calls87ff;
   }
 };
 
 TEST_F(Prog4Records, NothingWhileHeld) {
   ram(0x0EC9) = 1;
   set16(0x1A00, 0x0010);
+  const Ram want = ram_now();
   returned(call(fn_0D_8EF0_M1X1), "$0EC9 set");
-  EXPECT_EQ(ram16(0x1A00), 0x0010);
-  EXPECT_EQ(ram(0x0773), 0);
-  EXPECT_EQ(ram(0x1A12), 0);
+  ram_is(want, "$0EC9 set");
 }
 
 TEST_F(Prog4Records, FullRecord) {
@@ -46,7 +113,10 @@ TEST_F(Prog4Records, FullRecord) {
     dp(0x5C) = 0;  // no $0ECE step
     ram(0x0EE7) = 0;
     ram(0x0EE6) = 0x99;
+    Ram want = ram_now();
+    EXPECT_FALSE(record(want, 0));
     returned(call(fn_0D_8EF0_M1X1), "full");
+    ram_is(want, "full, pair " + std::to_string(pair));
     const uint32_t r = 0x1A02 + 0x10;
     EXPECT_EQ(ram(r + 0), 0x12);
     EXPECT_EQ(ram(r + 1), 0x05);
@@ -84,7 +154,10 @@ TEST_F(Prog4Records, CopiesForTheSecondList) {
   dp(0x5C) = 0;
   ram(0x0EE7) = 0x05;
   ram(0x0721) = 0xFF;
+  Ram want = ram_now();
+  record(want, 0);
   returned(call(fn_0D_8EF0_M1X1), "$0EE7 set");
+  ram_is(want, "$0EE7 set");
   EXPECT_EQ(ram(0x0EE6), 0x05);
   EXPECT_EQ(ram(0x0EF5), 0x12);
   EXPECT_EQ(ram(0x0EF4), 0x00);
@@ -119,11 +192,16 @@ TEST_F(Prog4Records, CountOfTheTestedWord) {
     ram(0x0743) = c.guard;
     dp(0x5C) = c.dp5c;
     set16(0x0ECE, 0x1205);
+    Ram want = ram_now();
+    EXPECT_EQ(record(want, 0), c.call) << c.what;
+    // $0E:87FF's own part: with $0A08 and $0ECF set it clears $0ECE and
+    // appends a record to the list at $1700 (its own tests').
+    put16(want, 0x0ECE, c.after);
+    if (c.call) logged(want, {{kTag87FF, 13}});
     returned(call(fn_0D_8EF0_M1X1), c.what);
-    EXPECT_EQ(ram16(0x0ECE), c.after) << c.what;
-    EXPECT_EQ(called(kTag87FF), c.call) << c.what;
-    EXPECT_EQ(ram16(0x1A00), 0x0020 + 66) << c.what;
-    EXPECT_EQ(ram(0x0773), 6) << c.what;
+    const Ram got = ram_now();
+    from_run(want, got, 0x1700, 0x17FF);
+    ram_is(got, want, c.what);
   }
 }
 
@@ -133,7 +211,10 @@ TEST_F(Prog4Records, AddressStep) {
     pass(std::vector<uint8_t>(13, 0x05), 1, 0);
     dp(0x5C) = 0;
     ram(0x0721) = (uint8_t)low;
+    Ram want = ram_now();
+    record(want, 0);
     returned(call(fn_0D_8EF0_M1X1), "step");
+    ram_is(want, "step of " + std::to_string(low));
     EXPECT_EQ(ram(0x0721), low_after) << low;
     EXPECT_EQ(ram(0x0720), high_after) << low;
   }
@@ -147,7 +228,10 @@ TEST_F(Prog4Records, InnerEntries) {
   dp(0x00) = 0x20;
   dp(0x01) = 0x00;
   g_cpu.X = 12;
+  Ram want = ram_now();
+  record(want, 1, 12);
   returned(call(fn_0D_8F34_M1X1), "$8F34");
+  ram_is(want, "$8F34");
   EXPECT_EQ(ram16(0x1A0E + 0x20), entry_word(4, 0));
   EXPECT_EQ(ram16(0x1A10 + 0x20), entry_word(4, 1));
   EXPECT_EQ(dp(0x00), 0x24);
@@ -159,7 +243,10 @@ TEST_F(Prog4Records, InnerEntries) {
   dp(0x00) = 0x40;
   dp(0x01) = 0x00;
   dp(0x5C) = 0;
+  want = ram_now();
+  record(want, 2);
   returned(call(fn_0D_8FA9_M0X0), "$8FA9");
+  ram_is(want, "$8FA9");
   EXPECT_EQ(ram16(0x1A02 + 0x4E), 0xFFFF);
   EXPECT_EQ(ram16(0x1A00), 0x4E);
   EXPECT_EQ(ram(0x0773), 6);

@@ -17,7 +17,27 @@ uint32_t fn_0D_8BCB_M1X1(CpuState* cpu);
 
 namespace {
 
-using Prog4States = Prog4;
+class Prog4States : public Prog4 {
+ protected:
+  uint16_t rom16(uint32_t a24) const { return (uint16_t)(rom(a24) | rom(a24 + 1) << 8); }
+  // $0F:E893: $0EC8 = 1, the words of $0F:E653 up to the first $FFFF
+  // copied to the list at its offset, which then names that $FFFF;
+  // $0F2B = 0.
+  void list_words_e893(Ram& m) const {
+    m[0x0EC8] = 1;
+    uint16_t off = w16(m, 0x1700);
+    for (uint32_t a = 0x0FE653;; a += 2, off = (uint16_t)(off + 2)) {
+      put16(m, 0x1702 + off, rom16(a));
+      if (rom16(a) == 0xFFFF) break;
+    }
+    put16(m, 0x1700, off);
+    m[0x0F2B] = 0;
+  }
+  // $0F:F317 with $077A clear: $1700-$170C from $0F:F30A-$0F:F316.
+  void list_reset_f317(Ram& m) const {
+    for (uint32_t k = 0; k < 13; k++) m[0x1700 + k] = rom(0x0FF30A + k);
+  }
+};
 
 // Every arm of the table, entered through the dispatcher with $0770 = 0.
 TEST_F(Prog4States, DispatcherArms) {
@@ -70,25 +90,30 @@ TEST_F(Prog4States, StateZeroAndTheTwoStepAdvance) {
   ram(0x0773) = 0x55;
   ram(0x1200) = 0x66;
   g_cpu.X = 0x44;
+  Ram want = ram_now();
+  want[0x073C] = 1;
   returned(call(fn_0D_89E5_M1X1), "$0770 = 0");
-  EXPECT_EQ(ram(0x073C), 1);
-  EXPECT_EQ(ram(0x0773), 0x55);
-  EXPECT_EQ(ram(0x1200), 0x66);
+  ram_is(want, "$0770 = 0");
   EXPECT_EQ(g_cpu.X, 0x44);
   EXPECT_EQ((uint8_t)g_cpu.A, 0);
   reset();
   ram(0x0770) = 1;
   ram(0x0773) = 0x55;
+  ram(0x1200) = 0x66;
+  want = ram_now();
+  want[0x073C] = 1;
+  want[0x0773] = 0;
+  want[0x1200] = 1;
   returned(call(fn_0D_89E5_M1X1), "$0770 = 1");
-  EXPECT_EQ(ram(0x073C), 1);
-  EXPECT_EQ(ram(0x0773), 0);
-  EXPECT_EQ(ram(0x1200), 1);
+  ram_is(want, "$0770 = 1");
   EXPECT_EQ(g_cpu.X, 3);
   EXPECT_EQ((uint8_t)g_cpu.A, 1);
   reset();
   ram(0x073C) = 0xFE;
+  want = ram_now();
+  want[0x073C] = 0x00;
   returned(call(fn_0D_8ADA_M1X1), "$8ADA");
-  EXPECT_EQ(ram(0x073C), 0x00);
+  ram_is(want, "$8ADA");
 }
 
 // State 1: the colour work sees $0744 = 2 and $0756 = 0; both come back.
@@ -103,12 +128,13 @@ TEST_F(Prog4States, StateOneKeepsItsCells) {
   });
   ram(0x0744) = 0x07;
   ram(0x0756) = 0x01;
+  ram(0x1F50) = ram(0x1F51) = 0x55;
+  Ram want = ram_now();
+  want[0x1F50] = 2;
+  want[0x1F51] = 0;
+  want[0x073C] = 1;
   returned(call(fn_0D_89EE_M1X1), "state 1");
-  EXPECT_EQ(ram(0x1F50), 2);
-  EXPECT_EQ(ram(0x1F51), 0);
-  EXPECT_EQ(ram(0x0744), 0x07);
-  EXPECT_EQ(ram(0x0756), 0x01);
-  EXPECT_EQ(ram(0x073C), 1);
+  ram_is(want, "state 1");
   EXPECT_EQ((uint8_t)g_cpu.A, 0x07);
 }
 
@@ -117,21 +143,26 @@ TEST_F(Prog4States, StateTwoText) {
     reset();
     ram(0x0753) = patch;
     ram(0x077A) = 0;
-    returned(call(fn_0D_8A32_M1X1), "state 2");
-    // Text 0 (selector 0 with $077A = 0) is the stand-in text 1, 2, 3.
-    std::vector<uint8_t> list(g_ram + 0x1702, g_ram + 0x1710);
-    std::vector<uint8_t> want = {0x01, 0x02, 0x03, 0xFF};
-    EXPECT_TRUE(std::equal(want.begin(), want.end(), list.begin())) << (int)patch;
+    for (uint32_t a = 0x1702; a < 0x1712; a++) ram(a) = 0x77;
+    dp(0xF3) = dp(0xDE) = dp(0xDF) = 0x66;
+    Ram want = ram_now();
+    // Text 0 (selector 0 with $077A = 0) is the stand-in text 1, 2, 3,
+    // copied by $0D:8DBF with its scratch cells.
+    const uint8_t text[] = {0x01, 0x02, 0x03, 0xFF};
+    for (int k = 0; k < 4; k++) want[0x1702 + k] = text[k];
+    dpm(want, 0xF3) = 0;
+    dpm(want, 0xDE) = 0;
+    dpm(want, 0xDF) = rom(0x0D8DAD);
     if (patch) {
-      EXPECT_EQ(ram(0x1706), 0x15);
-      EXPECT_EQ(ram(0x1708), 0x1E);
-      EXPECT_EQ(ram(0x170A), 0x12);
-      EXPECT_EQ(ram(0x170E), 0x12);
-      EXPECT_EQ(ram(0x170C), 0x10);
-    } else {
-      for (uint32_t a : {0x1706, 0x1708, 0x170A, 0x170C, 0x170E}) EXPECT_EQ(ram(a), 0) << std::hex << a;
+      want[0x1706] = 0x15;
+      want[0x1708] = 0x1E;
+      want[0x170A] = 0x12;
+      want[0x170E] = 0x12;
+      want[0x170C] = 0x10;
     }
-    EXPECT_EQ(ram(0x073C), 1);
+    want[0x073C] = 1;
+    returned(call(fn_0D_8A32_M1X1), "state 2");
+    ram_is(want, "state 2, $0753 " + std::to_string(patch));
   }
 }
 
@@ -165,16 +196,21 @@ TEST_F(Prog4States, StateThreeRecord) {
     g_ram[0x1FB05] = c.fb05;
     g_ram[0x1FB00] = 0x09;
     g_ram[0x1FB01] = 0x0B;
+    Ram want = ram_now();
+    // $0D:BB2D's own step: the byte at $16F6 + the offset's low byte, zero,
+    // becomes $28 ($16F2 + it is not 2); X the slot dp $9E.
+    logged(want, {{kTagBB2D, (uint8_t)g_cpu.X}});
+    want[0x16F6 + (c.offset & 0xFF)] = 0x28;
+    const uint8_t record[] = {0x58, 0x73, 0x00, 0x05, c.digit0, 0x20, 0x24, 0x20, c.digit1, 0x20, 0xFF};
+    for (int k = 0; k < 11; k++) want[0x1702 + c.offset + k] = record[k];
+    put16(want, 0x1700, (uint16_t)(c.offset + 0x0A));
+    want[0x073C] = 1;
+    dpm(want, 0x00) = 0x55;  // $0D:983D keeps its selectors there
     returned(call(fn_0D_8A56_M1X1), c.what);
-    const uint32_t at = 0x1702 + c.offset;
-    std::vector<uint8_t> want = {0x58, 0x73, 0x00, 0x05, c.digit0, 0x20, 0x24, 0x20, c.digit1, 0x20, 0xFF};
-    EXPECT_TRUE(std::equal(want.begin(), want.end(), g_ram + at)) << c.what;
-    EXPECT_EQ(ram16(0x1700), c.offset + 0x0A) << c.what;
-    EXPECT_EQ(ram(0x073C), 1) << c.what;
+    ram_is(want, c.what);
     EXPECT_EQ(g_cpu.flag_m, 1) << c.what;
     EXPECT_EQ(g_cpu.flag_x, 1) << c.what;
     EXPECT_EQ(g_cpu.X >> 8, 0) << c.what;
-    EXPECT_TRUE(called(kTagBB2D)) << c.what;
   }
 }
 
@@ -187,20 +223,26 @@ TEST_F(Prog4States, StatesElevenAndTwelve) {
     ram(0x073C) = 0x0B;
     ram(0x0E22) = e22;
     ram(0x0EE3) = 0xFF;
+    Ram want = ram_now();
+    logged(want, {{kTag98B8, (uint8_t)g_cpu.X}});
     returned(call(fn_0D_8A23_M1X1), "state 11");
-    EXPECT_EQ(ram(0x073C), e22 ? 0x0B : 0x0C) << (int)e22;
-    EXPECT_EQ(ram(0x0EE3), e22 ? 0xFF : 0x00) << (int)e22 << ": the colour bytes only past the gate";
-    EXPECT_EQ(tags(), std::vector<uint8_t>{kTag98B8}) << (int)e22;
+    const Ram got = ram_now();
+    if (!e22) {
+      // Past the gate: $073C advanced, then the colour work of $0E:98C3
+      // (its fixed-colour bytes, palette buffer and request).
+      want[0x073C] = 0x0C;
+      from_run(want, got, 0x0EE0, 0x0EE3);
+      from_run(want, got, 0x1000, 0x1200);
+      EXPECT_EQ(got[0x0EE3], 0x00);
+    }
+    ram_is(got, want, "state 11, $0E22 " + std::to_string(e22));
   }
   reset();
   ram(0x073C) = 0x0C;
-  const std::vector<uint8_t> before(g_ram, g_ram + 0x2000);
+  Ram want = ram_now();
+  want[0x073C] = 0x0D;
   returned(call(fn_0D_8A28_M1X1), "state 12");
-  EXPECT_EQ(ram(0x073C), 0x0D);
-  for (uint32_t a = 0; a < 0x2000; a++)
-    if (a != 0x073C && (a < 0x0100 || a >= 0x0200)) {
-      ASSERT_EQ(g_ram[a], before[a]) << std::hex << a;
-    }
+  ram_is(want, "state 12");
 }
 
 TEST_F(Prog4States, StatesThirteenToFifteen) {
@@ -211,48 +253,65 @@ TEST_F(Prog4States, StatesThirteenToFifteen) {
     ram(0x073C) = 0x0D;
     ram(0x0773) = 0x44;
     std::memset(g_ram + 0x0300, 0x5A, 0x200);
+    Ram want = ram_now();
+    want[0x0772] = 1;
     returned(call(fn), "$0770 set");
-    EXPECT_EQ(ram(0x0772), 1);
-    EXPECT_EQ(ram(0x073C), 0x0D);
-    EXPECT_EQ(ram(0x0773), 0x44);
-    EXPECT_EQ(ram(0x0300), 0x5A);
-    EXPECT_EQ(ram(0x04FF), 0x5A);
-    EXPECT_TRUE(calls().empty());
+    ram_is(want, "$0770 set");
   }
   reset();
   ram(0x0ED6) = 0x12;
   ram(0x0EC2) = 0x34;
+  ram(0x0EC8) = ram(0x0F2B) = 0x56;
+  Ram want = ram_now();
+  logged(want, {{kTagE893, (uint8_t)g_cpu.X}});
+  list_words_e893(want);
+  want[0x0EC2] = 0;
+  want[0x0ED6] = 0x80;
+  want[0x0773] = 5;
+  want[0x073C] = 1;
   returned(call(fn_0D_8B9D_M1X1), "state 13");
-  EXPECT_EQ(tags(), std::vector<uint8_t>{kTagE893});
-  EXPECT_EQ(ram(0x0EC2), 0);
-  EXPECT_EQ(ram(0x0ED6), 0x80);
-  EXPECT_EQ(ram(0x0773), 5);
-  EXPECT_EQ(ram(0x073C), 1);
+  ram_is(want, "state 13");
   reset();
   std::memset(g_ram + 0x0300, 0x5A, 0x200);
+  std::memset(g_ram + 0x1700, 0x5B, 0x10);
+  want = ram_now();
+  std::memset(want.data() + 0x0300, 0, 0x200);
+  logged(want, {{kTagF317, 0}});
+  list_reset_f317(want);
+  want[0x073C] = 1;
   returned(call(fn_0D_8BB3_M1X1), "state 14");
-  for (uint32_t a = 0x0300; a < 0x0500; a++) ASSERT_EQ(ram(a), 0) << std::hex << a;
-  EXPECT_EQ(calls(), (std::vector<std::pair<uint8_t, uint8_t>>{{kTagF317, 0}}));
-  EXPECT_EQ(ram(0x073C), 1);
+  ram_is(want, "state 14");
   reset();
   ram(0x073C) = 0x0F;
+  want = ram_now();
+  want[0x0772] = 1;
   returned(call(fn_0D_8BCB_M1X1), "state 15");
+  const Ram got = ram_now();
   EXPECT_EQ(calls().at(0).first, 0xFA) << "$BB30 called with A = $FA";
-  EXPECT_EQ(ram(0x073C), 0x0F);
-  EXPECT_EQ(ram(0x0772), 1);
+  // What $0D:BB30 appends for $FA is its own tests' business.
+  from_run(want, got, kCallLog, kCallLog + 2);
+  from_run(want, got, 0x16F0, 0x17FF);
+  // $0D:983D keeps its selectors in dp $00; $0D:9848's scratch dp $02,
+  // $03 and $F9.
+  dpm(want, 0x00) = 0xFA;
+  from_run(want, got, 0x0002, 0x0003);
+  from_run(want, got, 0x00F9, 0x00F9);
+  ram_is(got, want, "state 15");
 }
 
 TEST_F(Prog4States, ClearLoopFromItsOwnEntry) {
   std::memset(g_ram + 0x0300, 0x11, 0x200);
+  std::memset(g_ram + 0x1700, 0x5B, 0x10);
   g_cpu.A = 0xAA;
   g_cpu.X = 3;
+  Ram want = ram_now();
+  for (uint32_t page : {0x0300u, 0x0400u})
+    for (uint32_t k = 1; k <= 3; k++) want[page + k] = 0xAA;
+  logged(want, {{kTagF317, 0}});
+  list_reset_f317(want);
+  want[0x073C] = 1;
   returned(call(fn_0D_8BBA_M1X1), "$8BBA");
-  for (uint32_t page : {0x0300u, 0x0400u}) {
-    EXPECT_EQ(ram(page), 0x11);
-    for (uint32_t k = 1; k <= 3; k++) EXPECT_EQ(ram(page + k), 0xAA) << std::hex << page + k;
-    EXPECT_EQ(ram(page + 4), 0x11);
-  }
-  EXPECT_EQ(ram(0x073C), 1);
+  ram_is(want, "$8BBA");
 }
 
 // A stop in state 14's clear loop, resumed at its own entry, ends as the

@@ -22,10 +22,76 @@ class Prog4Text : public Prog4 {
     return t;
   }
   static bool list_starts_with(const std::vector<uint8_t>& t) { return std::equal(t.begin(), t.end(), g_ram + 0x1702); }
-  uint32_t run(uint8_t selector) {
+  // The list and the scratch cells filled, so that each write shows.
+  static void fill() {
     std::memset(g_ram + 0x1702, 0xEE, 0x40);
+    dp(0xF3) = dp(0xDE) = dp(0xDF) = 0x5C;
+    dp(0xE4) = dp(0xE5) = dp(0xE6) = 0x5D;
+  }
+  // The path in m for selector s, step by step (the d flag clear).
+  void built(Ram& m, uint8_t s) const {
+    uint8_t y = (uint8_t)(s << 1);
+    if (y == 0) {
+      y = m[0x077A] ? 1 : 0;
+    } else if (y >= 8) {
+      y = m[0x077A] ? 8 : 9;
+    } else if (y >= 4 && !m[0x077A]) {
+      y++;
+    }
+    if (m[0x075F] == 8 && y == 7) y = 6;
+    dpm(m, 0xF3) = y;
+    dpm(m, 0xDE) = 0;
+    dpm(m, 0xDF) = rom(0x0D8DAD + y);
+    uint16_t x = (uint16_t)(rom(0x0D8DAD + y) << 8 | rom(0x0D8DA3 + y));
+    uint16_t k = 0;
+    for (; rom(0x0D8BD4 + x) != 0xFF; x++, k++) m[0x1702 + k] = rom(0x0D8BD4 + x);
+    m[0x1702 + k] = 0xFF;
+    if (s >= 4) {
+      uint8_t at = m[0x1700], a;
+      for (uint8_t i = 0;; i++) {
+        a = rom(0x0D8D39 + i);
+        m[0x1702 + at++] = a;
+        if (a == 0xFF) break;
+      }
+      m[0x1700] = at;
+      m[0x16F9 + at] = rom(0x0D8D98 + (uint8_t)(s - 0x80));
+    } else if (s == 1) {
+      const uint8_t lives = (uint8_t)(m[0x075A] + 1);
+      if (lives < 10) {
+        m[0x1712] = lives;
+      } else {
+        dpm(m, 0xE4) = (uint8_t)(lives / 100);
+        dpm(m, 0xE5) = (uint8_t)(lives % 100 / 10);
+        dpm(m, 0xE6) = (uint8_t)(lives % 10);
+        if (lives >= 100) m[0x170E] = (uint8_t)(lives / 100);
+        m[0x1710] = dpm(m, 0xE5);
+        m[0x1712] = dpm(m, 0xE6);
+      }
+      m[0x172C] = (uint8_t)(m[0x075F] + 1);
+      m[0x1730] = (uint8_t)(m[0x075C] + 1);
+    } else if (m[0x077A]) {
+      uint8_t a = m[0x0753];
+      if (s == 2 && m[0x0770] != 3 && !(m[0x0761] & 0x80)) a ^= 1;
+      if (a & 1) {
+        const bool pair = y == 4 || y == 6;
+        for (int i = 0; i < 10; i++) {
+          m[0x1706 + i] = rom((pair ? 0x0D8D7A : 0x0D8D8E) + i);
+          if (pair) m[0x1714 + i] = rom(0x0D8D84 + i);
+        }
+      }
+    }
+  }
+  uint32_t run(uint8_t selector) {
     g_cpu.A = selector;
     return call(fn_0D_8DBF_M1X1);
+  }
+  // The path of selector s from the current state, held to the model.
+  void runs_as_built(uint8_t selector, const std::string& what) {
+    fill();
+    Ram want = ram_now();
+    built(want, selector);
+    returned(run(selector), what);
+    ram_is(want, what);
   }
 };
 
@@ -45,10 +111,9 @@ TEST_F(Prog4Text, TextOfEachSelector) {
     ram(0x0770) = 3;     // no overlay
     ram(0x1700) = 0x30;  // an appended text lies past the first
     const std::string what = "selector " + std::to_string(c.selector) + " pair " + std::to_string(c.pair);
-    returned(run(c.selector), what);
+    runs_as_built(c.selector, what);
     EXPECT_TRUE(list_starts_with(text(c.text))) << what << " wants text " << c.text;
     EXPECT_EQ(dp(0xF3), c.text) << what;
-    EXPECT_EQ(dp(0xDE), 0) << what;
   }
 }
 
@@ -68,7 +133,7 @@ TEST_F(Prog4Text, LivesAndCountsOfSelectorOne) {
     ram(0x075A) = c.lives;
     ram(0x075F) = 0x04;
     ram(0x075C) = 0xFF;
-    returned(run(0x01), "lives " + std::to_string(c.lives));
+    runs_as_built(0x01, "lives " + std::to_string(c.lives));
     EXPECT_EQ(ram(0x170E), c.hundreds < 0 ? 0xEE : c.hundreds) << (int)c.lives;
     EXPECT_EQ(ram(0x1710), c.tens < 0 ? 0xEE : c.tens) << (int)c.lives;
     EXPECT_EQ(ram(0x1712), c.ones) << (int)c.lives;
@@ -99,7 +164,7 @@ TEST_F(Prog4Text, Overlay) {
     ram(0x0753) = c.flags;
     ram(0x0770) = c.mode;
     ram(0x0761) = c.second;
-    returned(run(c.selector), c.what);
+    runs_as_built(c.selector, c.what);
     for (int k = 0; k < 10; k++) {
       const uint8_t want_lo = c.table == 1   ? rom(0x0D8D8E + k)
                               : c.table == 2 ? rom(0x0D8D7A + k)
@@ -128,9 +193,13 @@ TEST_F(Prog4Text, AppendedText) {
     ram(0x077A) = 1;
     ram(0x1700) = c.offset;
     ram(0x1701) = 0x12;
+    fill();
     std::memset(g_ram + 0x1702, 0xEE, 0x100);
+    Ram want = ram_now();
+    built(want, c.selector);
     g_cpu.A = c.selector;
     returned(call(fn_0D_8DBF_M1X1), "append");
+    ram_is(want, "append " + std::to_string(c.selector));
     const uint8_t end = (uint8_t)(c.offset + sizeof appended);
     EXPECT_EQ(ram(0x1700), end) << (int)c.selector;
     EXPECT_EQ(ram(0x1701), 0x12) << "only the offset's low byte";
@@ -158,7 +227,12 @@ TEST_F(Prog4Text, SharedPathPullsTheCallersByte) {
   ram(0x075A) = 0x08;
   ram(0x075F) = 0x04;
   ram(0x075C) = 0x01;
+  fill();
+  Ram want = ram_now();
+  built(want, 0x01);
+  dpm(want, 0xF3) = 0x5C;  // the index is stored before $8DEA
   returned(fn_0D_8DEA_M1X1(&g_cpu), "$8DEA");
+  ram_is(want, "$8DEA");
   EXPECT_TRUE(list_starts_with(text(2)));
   EXPECT_EQ(ram(0x1712), 9) << "selector 1 came from the stack";
   EXPECT_EQ(ram(0x172C), 5);

@@ -73,15 +73,16 @@ TEST_F(Prog4Io, JoypadCurrentPreviousAndNewlyPressed) {
     pads(c.pad1, c.pad2);
     ram(0x0FFD) = c.prev_lo;
     ram(0x0FFC) = c.prev_hi;
+    for (uint16_t a : {0x0FF4, 0x0FF6, 0x0FF8, 0x0FFA}) ram(a) = 0x5A;
+    Ram want = ram_now();
+    want[0x0FF8] = want[0x0FFD] = c.lo;
+    want[0x0FFA] = c.new_lo;
+    want[0x0FF4] = want[0x0FFC] = c.hi;
+    want[0x0FF6] = c.new_hi;
     log_writes();
     returned(call(fn_0D_96A8_M1X1), c.name);
     EXPECT_EQ(to(0x4016), std::vector<uint8_t>{0x00}) << c.name;
-    EXPECT_EQ(ram(0x0FF8), c.lo) << c.name;
-    EXPECT_EQ(ram(0x0FFA), c.new_lo) << c.name;
-    EXPECT_EQ(ram(0x0FFD), c.lo) << c.name;
-    EXPECT_EQ(ram(0x0FF4), c.hi) << c.name;
-    EXPECT_EQ(ram(0x0FF6), c.new_hi) << c.name;
-    EXPECT_EQ(ram(0x0FFC), c.hi) << c.name;
+    ram_is(want, c.name);
     EXPECT_EQ((uint8_t)g_cpu.A, c.new_hi) << c.name;
     EXPECT_EQ(g_cpu.X, c.pad_index) << c.name;
     EXPECT_EQ(g_cpu.Y, c.hi) << c.name;
@@ -89,9 +90,10 @@ TEST_F(Prog4Io, JoypadCurrentPreviousAndNewlyPressed) {
     EXPECT_EQ(g_cpu.flag_x, 1);
   }
   // The same state on the next call reports nothing new.
+  Ram want = ram_now();
+  want[0x0FFA] = want[0x0FF6] = 0x00;
   returned(call(fn_0D_96A8_M1X1), "again");
-  EXPECT_EQ(ram(0x0FFA), 0x00);
-  EXPECT_EQ(ram(0x0FF6), 0x00);
+  ram_is(want, "again");
   g_snes->cart->ram[0x1FF4] = 0;
 }
 
@@ -103,6 +105,7 @@ TEST_F(Prog4Io, JoypadWaitsForTheAutomaticReadAndYieldsThereAtTheDeadline) {
   g_br.lle_sched_depth = 1;
   g_br.bounce_owner_depth = 1;
   interp_bridge_set_master_deadline(100000 + 400);
+  const Ram want = ram_now();
   log_writes();
   const uint32_t r = fn_0D_96A8_M1X1(&g_cpu);
   const uint32_t at = g_br.unwind_pc24;
@@ -112,7 +115,7 @@ TEST_F(Prog4Io, JoypadWaitsForTheAutomaticReadAndYieldsThereAtTheDeadline) {
   EXPECT_EQ(at, 0x0D96A8u);
   EXPECT_GT(g_cpu.master_cycles, 100000u + 100) << "some polls ran";
   EXPECT_TRUE(to(0x4016).empty());
-  EXPECT_EQ(ram(0x0FF8), 0x00);
+  ram_is(want, "waiting");
 }
 
 class Prog4Oam : public Prog4Io {
@@ -164,8 +167,12 @@ TEST_F(Prog4Oam, OamBufferThenTheDescriptorsAsTheFlagsSay) {
     ram(0x028E) = c.a_on;
     ram(0x028C) = c.skip;
     ram(0x028D) = c.b_on;
+    Ram want = ram_now();
+    want[0x028C] = 0x00;
+    want[0x0B76] = 0x00;  // the last chunk: no advance
     log_writes();
     returned(call(fn_0D_96DD_M1X1), c.name);
+    ram_is(want, c.name);
     // OAM: the address cleared by a word store, the buffer, then $80 and $00.
     EXPECT_EQ(to(0x2102), (std::vector<uint8_t>{0x00, 0x00})) << c.name;
     EXPECT_EQ(to(0x2103), (std::vector<uint8_t>{0x00, 0x80})) << c.name;
@@ -177,12 +184,6 @@ TEST_F(Prog4Oam, OamBufferThenTheDescriptorsAsTheFlagsSay) {
     EXPECT_EQ(vram(0x3000), c.a_runs ? src16(0x1100) : 0xEEEE) << c.name;
     EXPECT_EQ(vram(0x2000), c.b_runs ? src16(0x1000) : 0xEEEE) << c.name;
     EXPECT_EQ(vram(0x2001), c.b_runs ? src16(0x1002) : 0xEEEE) << c.name;
-    EXPECT_EQ(ram(0x028C), 0x00) << c.name;
-    EXPECT_EQ(ram(0x028D), c.b_on) << c.name;
-    EXPECT_EQ(ram(0x028E), c.a_on) << c.name;
-    EXPECT_EQ(ram(0x0B76), 0x00) << c.name;
-    EXPECT_EQ(ram(0x0286), 0x10) << c.name << ": no advance on the last chunk";
-    EXPECT_EQ(ram(0x028B), 0x20) << c.name;
     EXPECT_EQ(g_cpu.X, 0x01) << c.name;
     EXPECT_EQ(g_cpu.D, 0x4300) << c.name;
   }
@@ -191,9 +192,17 @@ TEST_F(Prog4Oam, OamBufferThenTheDescriptorsAsTheFlagsSay) {
 TEST_F(Prog4Oam, ThreeChunksOnThreeCalls) {
   ram(0x0B76) = 3;
   ram(0x028E) = 1;
+  ram(0x028C) = 1;
   for (int call_no = 0; call_no < 3; call_no++) {
+    Ram want = ram_now();
+    want[0x028C] = 0;
+    want[0x0B76] = (uint8_t)(2 - call_no);
+    if (call_no < 2) {
+      want[0x0286] += 8;
+      want[0x028B] += 4;
+    }
     returned(call(fn_0D_96DD_M1X1), "chunk");
-    EXPECT_EQ(ram(0x0B76), 2 - call_no);
+    ram_is(want, "chunk " + std::to_string(call_no));
   }
   for (int k = 0; k < 3; k++) {
     EXPECT_EQ(vram((uint16_t)(0x2000 + 0x400 * k)), src16((uint16_t)(0x1000 + 0x800 * k))) << k;
@@ -202,7 +211,6 @@ TEST_F(Prog4Oam, ThreeChunksOnThreeCalls) {
   EXPECT_EQ(vram(0x3000), 0xEEEE) << "descriptor A is not looked at while chunks run";
   EXPECT_EQ(ram(0x0286), 0x20);
   EXPECT_EQ(ram(0x028B), 0x28);
-  EXPECT_EQ(ram(0x0287), 0x7E) << "no carry into the bank";
 }
 
 TEST_F(Prog4Oam, ChunkAdvanceAddsWithoutCarry) {
@@ -210,11 +218,12 @@ TEST_F(Prog4Oam, ChunkAdvanceAddsWithoutCarry) {
   ram(0x0286) = 0xFC;
   ram(0x028B) = 0xFE;
   ram(0x0287) = 0x7E;
+  Ram want = ram_now();
+  want[0x0B76] = 1;
+  want[0x0286] = 0x04;  // no carry into $0287 or $028B
+  want[0x028B] = 0x02;
   returned(call(fn_0D_96DD_M1X1), "wrap");
-  EXPECT_EQ(ram(0x0286), 0x04);
-  EXPECT_EQ(ram(0x0287), 0x7E);
-  EXPECT_EQ(ram(0x028B), 0x02);
-  EXPECT_EQ(ram(0x028A), 0x00);
+  ram_is(want, "wrap");
 }
 
 TEST_F(Prog4Oam, SharedExitAndDescriptorAAlone) {
@@ -222,8 +231,10 @@ TEST_F(Prog4Oam, SharedExitAndDescriptorAAlone) {
   g_cpu.A = 0x33;
   g_cpu.X = 0x44;
   g_cpu.Y = 0x55;
+  Ram want = ram_now();
+  want[0x028C] = 0x00;
   returned(call(fn_0D_9751_M1X1), "$9751");
-  EXPECT_EQ(ram(0x028C), 0x00);
+  ram_is(want, "$9751");
   EXPECT_EQ(g_cpu.A, 0x33);
   EXPECT_EQ(g_cpu.X, 0x44);
   EXPECT_EQ(g_cpu.Y, 0x55);
@@ -232,11 +243,12 @@ TEST_F(Prog4Oam, SharedExitAndDescriptorAAlone) {
     start();
     ram(0x028E) = on;
     g_cpu.X = 0x01;
+    const Ram same = ram_now();
     log_writes();
     returned(call(fn_0D_9755_M1X1), "$9755");
     EXPECT_EQ(to(0x420B), on ? std::vector<uint8_t>{0x01} : std::vector<uint8_t>{});
     EXPECT_EQ(vram(0x3000), on ? src16(0x1100) : 0xEEEE);
-    EXPECT_EQ(ram(0x028E), on) << "left as it was";
+    ram_is(same, "$9755");
     EXPECT_EQ(g_cpu.X, 0x01);
   }
 }
@@ -281,9 +293,12 @@ class Prog4List : public Prog4Io {
 TEST_F(Prog4List, EmptyListWritesNothing) {
   list({0x80});
   g_cpu.Y = 0x33;
+  ram(0x03) = ram(0x04) = ram(0x05) = ram(0x07) = 0x66;
+  Ram want = ram_now();
+  want[0x06] = 0x00;
   returned(call(fn_0D_977C_M1X1), "empty");
   EXPECT_TRUE(writes_.empty());
-  EXPECT_EQ(ram(0x06), 0x00);
+  ram_is(want, "empty");
   EXPECT_EQ(g_cpu.flag_m, 1);
   EXPECT_EQ(g_cpu.flag_x, 1);
   EXPECT_EQ(g_cpu.Y, 0x00);
@@ -297,21 +312,33 @@ TEST_F(Prog4List, Records) {
     std::vector<std::pair<uint16_t, uint16_t>> words;  // VRAM word, value
     std::vector<uint8_t> vmain;
     uint8_t end_y;
+    // The scratch the last record leaves: dp $03-$04 its data bytes
+    // consumed, $05 its fill flag, $07 its step bit.
+    uint16_t consumed;
+    uint8_t fill, step;
   } cases[] = {
       {"normal, 4 bytes", {0x10, 0x00, 0x00, 0x03, 0x11, 0x22, 0x33, 0x44, 0xFF},
-       {{0x1000, 0x2211}, {0x1001, 0x4433}, {0x1002, 0xEEEE}}, {0x80}, 8},
+       {{0x1000, 0x2211}, {0x1001, 0x4433}, {0x1002, 0xEEEE}}, {0x80}, 8, 4, 0x00, 0},
       {"fill of length 5: three words", {0x10, 0x10, 0x40, 0x04, 0x34, 0x12, 0x80},
-       {{0x1010, 0x1234}, {0x1011, 0x1234}, {0x1012, 0x1234}, {0x1013, 0xEEEE}}, {0x00, 0x80}, 6},
+       {{0x1010, 0x1234}, {0x1011, 0x1234}, {0x1012, 0x1234}, {0x1013, 0xEEEE}}, {0x00, 0x80}, 6, 2, 0x40, 0},
       {"one word, 32-word step", {0x10, 0x20, 0x80, 0x01, 0x78, 0x56, 0xC0},
-       {{0x1020, 0x5678}, {0x1021, 0xEEEE}}, {0x81}, 6},
+       {{0x1020, 0x5678}, {0x1021, 0xEEEE}}, {0x81}, 6, 2, 0x00, 1},
       {"two records", {0x10, 0x00, 0x00, 0x01, 0xAA, 0xBB, 0x10, 0x05, 0x40, 0x01, 0xCD, 0xAB, 0xFE},
-       {{0x1000, 0xBBAA}, {0x1005, 0xABCD}, {0x1006, 0xEEEE}}, {0x80, 0x00, 0x80}, 12},
+       {{0x1000, 0xBBAA}, {0x1005, 0xABCD}, {0x1006, 0xEEEE}}, {0x80, 0x00, 0x80}, 12, 2, 0x40, 0},
   };
   for (const Case& c : cases) {
     list({});
     uint16_t a = 0x1702;
     for (uint8_t b : c.bytes) ram(a++) = b;
+    ram(0x03) = ram(0x04) = ram(0x05) = ram(0x07) = 0x66;
+    Ram want = ram_now();
+    want[0x03] = (uint8_t)c.consumed;
+    want[0x04] = (uint8_t)(c.consumed >> 8);
+    want[0x05] = c.fill;
+    want[0x06] = 0x00;
+    want[0x07] = c.step;
     returned(call(fn_0D_977C_M1X1), c.name);
+    ram_is(want, c.name);
     for (const auto& [w, v] : c.words) EXPECT_EQ(vram(w), v) << c.name << " word " << std::hex << w;
     EXPECT_EQ(to(0x2115), c.vmain) << c.name;
     EXPECT_EQ(g_cpu.Y, c.end_y) << c.name;

@@ -25,6 +25,31 @@ class Prog4Digits : public Bank0d {
     for (int k = 0; k < n; k++) out.push_back(ram((uint16_t)(at + k)));
     return out;
   }
+  // $0D:9848's steps in m for the selector in v's low nibble (the d flag
+  // clear).
+  void row_record(Ram& m, uint8_t v) const {
+    const uint8_t d = (uint8_t)((v + 1) & 0x0F);
+    if (d >= 6) return;
+    const uint8_t attr = d ? 0x20 : 0x08, n = rom(0x0D9821 + 4 * d);
+    uint8_t x = m[0x1700];
+    dpm(m, 0xF9) = attr;
+    m[0x1702 + x] = d ? 0x58 : 0x02;
+    m[0x1703 + x] = rom(0x0D981F + 4 * d);
+    m[0x1704 + x] = rom(0x0D9820 + 4 * d);
+    m[0x1705 + x] = (uint8_t)(2 * n - 1);
+    dpm(m, 0x02) = x;
+    uint8_t y = (uint8_t)(rom(0x0D9837 + d) - n);
+    for (int i = 0; i < n; i++, x = (uint8_t)(x + 2), y++) {
+      m[0x1706 + x] = m[0x07C8 + y];
+      m[0x1707 + x] = attr;
+    }
+    dpm(m, 0x03) = 0;
+    m[0x1706 + x] = 0xFF;
+    m[0x1700] = (uint8_t)(x + 4);
+  }
+  static void scratch() {
+    for (uint8_t a : {0x00, 0x02, 0x03, 0xF9}) dp(a) = 0x5C;
+  }
 };
 
 TEST_F(Prog4Digits, DigitRowAdder) {
@@ -49,9 +74,11 @@ TEST_F(Prog4Digits, DigitRowAdder) {
     ram(0x0144) = 0x77;
     for (int k = 0; k < 6; k++) ram(c.at + k) = c.before[k];
     g_cpu.Y = c.y;
+    Ram want = ram_now();
+    for (int k = 0; k < 6; k++) want[c.at + k] = c.after[k];
+    for (int k = 0; k < 7; k++) want[0x0144 + k] = 0;
     returned(call(fn_0D_98AA_M1X1), c.name);
-    EXPECT_EQ(bytes(c.at, 6), c.after) << c.name;
-    EXPECT_EQ(bytes(0x0144, 7), std::vector<uint8_t>(7, 0)) << c.name;
+    ram_is(want, c.name);
     EXPECT_EQ((uint8_t)g_cpu.A, 0) << c.name;
     EXPECT_EQ(g_cpu.X, 0xFF) << c.name;
     EXPECT_EQ(g_cpu.Y, c.enable ? (uint8_t)(c.y - 6) : c.y) << c.name;
@@ -64,7 +91,13 @@ TEST_F(Prog4Digits, UploadRecords) {
   row(0x07E6, {1, 2, 3, 4, 5, 6});
   ram(0x1700) = 0x10;
   g_cpu.A = 0xA4;
+  scratch();
+  Ram want = ram_now();
+  dpm(want, 0x00) = 0xA4;
+  row_record(want, 0xA4);
+  row_record(want, 0x0A);
   returned(call(fn_0D_983D_M1X1), "$A4");
+  ram_is(want, "$A4");
   EXPECT_EQ(bytes(0x1712, 17), (std::vector<uint8_t>{0x58, 0x46, 0x00, 0x0B, 1, 0x20, 2, 0x20, 3, 0x20, 4, 0x20, 5,
                                                       0x20, 6, 0x20, 0xFF}));
   EXPECT_EQ(ram(0x1700), 0x10 + 4 + 12);
@@ -73,7 +106,13 @@ TEST_F(Prog4Digits, UploadRecords) {
   reset();
   row(0x07C8, {9, 8, 7, 6, 5, 4});
   g_cpu.A = 0xFF;
+  scratch();
+  want = ram_now();
+  dpm(want, 0x00) = 0xFF;
+  row_record(want, 0xFF);
+  row_record(want, 0x0F);
   returned(call(fn_0D_983D_M1X1), "$FF");
+  ram_is(want, "$FF");
   const std::vector<uint8_t> rec = {0x02, 0x41, 0x00, 0x0B, 9, 8, 8, 8, 7, 8, 6, 8, 5, 8, 4, 8};
   std::vector<uint8_t> two = rec;
   two.insert(two.end(), rec.begin(), rec.end());
@@ -87,7 +126,11 @@ TEST_F(Prog4Digits, UploadRecords) {
   ram(0x1700) = 0x10;
   g_cpu.A = 0x01;
   g_cpu.X = 0x55;
+  scratch();
+  want = ram_now();
+  row_record(want, 0x01);
   returned(call(fn_0D_9848_M1X1), "d = 2");
+  ram_is(want, "d = 2");
   EXPECT_EQ(bytes(0x1712, 11), (std::vector<uint8_t>{0x58, 0x43, 0x00, 0x05, 3, 0x20, 1, 0x20, 4, 0x20, 0xFF}));
   EXPECT_EQ(ram(0x1700), 0x1A);
   EXPECT_EQ((uint8_t)g_cpu.A, 0xFF);
@@ -99,9 +142,10 @@ TEST_F(Prog4Digits, UploadRecords) {
     ram(0x1700) = 0x10;
     g_cpu.A = v;
     g_cpu.X = 0x55;
+    scratch();
+    const Ram same = ram_now();
     returned(call(fn_0D_9848_M1X1), "no row");
-    EXPECT_EQ(ram(0x1700), 0x10) << (int)v;
-    EXPECT_EQ(ram(0x1712), 0x00) << (int)v;
+    ram_is(same, "no row " + std::to_string(v));
     EXPECT_EQ(g_cpu.flag_c, 1) << (int)v;
     EXPECT_EQ(g_cpu.X, 0x55) << (int)v;
   }
@@ -130,9 +174,11 @@ TEST_F(Prog4Digits, KeptMaximum) {
       ram(0x07CE + k) = c.score[k];
       ram(0x07C8 + k) = c.best[k];
     }
+    Ram want = ram_now();
+    if (c.copies)
+      for (int k = 0; k < 6; k++) want[0x07C8 + k] = c.score[k];
     returned(call(fn_0D_98F2_M1X1), "$98F2");
-    EXPECT_EQ(bytes(0x07C8, 6), c.copies ? c.score : c.best);
-    EXPECT_EQ(bytes(0x07CE, 6), c.score);
+    ram_is(want, "$98F2");
     EXPECT_EQ(g_cpu.D, 0x0300);
   }
 }
@@ -153,10 +199,14 @@ TEST_F(Prog4Digits, BlinkingCursor) {
     ram(0x1603) = c.request;
     ram(0x0B78) = c.count;
     ram(0x0F06) = c.cursor;
+    for (uint16_t a = 0x0800; a < 0x0808; a++) ram(a) = 0x5C;
+    Ram want = ram_now();
+    want[0x0B78] = c.count_after;
+    want[0x0C00] = c.state;
+    const uint8_t sprite[] = {0x30, (uint8_t)(0x90 + 0x10 * c.cursor), 0x2E, 0x20};
+    for (int k = 0; k < 4; k++) want[0x0800 + k] = sprite[k];
     returned(call(c.fn), "cursor");
-    EXPECT_EQ(ram(0x0B78), c.count_after);
-    EXPECT_EQ(ram(0x0C00), c.state);
-    EXPECT_EQ(bytes(0x0800, 4), (std::vector<uint8_t>{0x30, (uint8_t)(0x90 + 0x10 * c.cursor), 0x2E, 0x20}));
+    ram_is(want, "cursor");
     EXPECT_EQ(g_cpu.Y, c.cursor);
     EXPECT_EQ((uint8_t)g_cpu.A, 0x90 + 0x10 * c.cursor);
   }

@@ -29,6 +29,42 @@ class Prog4Modes : public Bank0d {
       img.log_calls(0x0DB542, kTagB542);
     });
   }
+  // Mode step 0 in m.
+  static void step_zero(Ram& m) {
+    for (uint16_t a : {0x073C, 0x0722, 0x0F06, 0x0B78}) m[a] = 0;
+    m[0x1602] = 0x0A;
+    m[0x0774]++;
+    m[0x0772]++;
+  }
+  // $0D:A026 in m: the blocks $075A-$0760 and $0761-$0767 exchanged and
+  // bit 0 of $0753 flipped, unless $077A is 0 or bit 7 of $0761 is set.
+  static void exchange(Ram& m) {
+    if (!m[0x077A] || (m[0x0761] & 0x80)) return;
+    for (int k = 0; k < 7; k++) std::swap(m[0x075A + k], m[0x0761 + k]);
+    m[0x0753] ^= 0x01;
+  }
+  // $0D:9F7E's cells: one life fewer, the flags and steps, and with a life
+  // left the restart point, the exchange and the area selected again.
+  static void life_lost(Ram& m, bool last, uint8_t restart) {
+    m[0x075A]--;
+    m[0x0E7F] = m[0x0E67] = 1;
+    m[0x0722] = m[0x0772] = 0;
+    m[0x0770] = last ? 3 : 1;
+    if (last) return;
+    m[0x075B] = restart;
+    exchange(m);
+    m[kCntC34C] = 1;
+    m[0x0754] = 1;
+    m[0x0757]++;
+    m[0x0747] = m[0x0756] = 0;
+    dpm(m, 0x0F) = 0;
+  }
+  // $0E:C34C's cells: the area byte and what it derives from it.
+  static void area_cells(Ram& m, const Ram& got) {
+    for (uint16_t a : {0x0750, 0x075F, 0x0760, 0x075C}) m[a] = got[a];
+    dpm(m, 0x5C) = got[(g_cpu.D + 0x5C) & 0xFFFF];
+    dpm(m, 0xBA) = got[(g_cpu.D + 0xBA) & 0xFFFF];
+  }
 };
 
 TEST_F(Prog4Modes, ModeStepDispatcher) {
@@ -36,30 +72,35 @@ TEST_F(Prog4Modes, ModeStepDispatcher) {
   ram(0x0772) = 0;
   for (uint16_t a : {0x073C, 0x0722, 0x0F06, 0x0B78}) ram(a) = 0x5A;
   ram(0x0774) = 0x41;
+  Ram want = ram_now();
+  step_zero(want);
+  EXPECT_EQ(want[0x0774], 0x42);
   returned(call(fn_0D_9FC6_M1X1), "step 0");
-  for (uint16_t a : {0x073C, 0x0722, 0x0F06, 0x0B78}) EXPECT_EQ(ram(a), 0) << std::hex << a;
-  EXPECT_EQ(ram(0x1602), 0x0A);
-  EXPECT_EQ(ram(0x0774), 0x42);
-  EXPECT_EQ(ram(0x0772), 1);
+  ram_is(want, "step 0");
   // Step 1: the game-state dispatcher with A = X = 2 and the carry clear.
   reset();
   ram(0x0772) = 1;
   g_cpu.flag_c = 1;
+  want = ram_now();
+  logged(want, {{kTag89BD, 2}});
   returned(call(fn_0D_9FC6_M1X1), "step 1");
-  EXPECT_EQ(calls(), (std::vector<std::pair<uint8_t, uint8_t>>{{kTag89BD, 2}}));
+  ram_is(want, "step 1");
   EXPECT_EQ((uint8_t)g_cpu.A, 2);
   EXPECT_EQ(g_cpu.flag_c, 0);
   // Step 2 on the interpreter.
   reset();
   ram(0x0772) = 2;
+  want = ram_now();
+  want[kCnt9FEC] = 1;
   returned(call(fn_0D_9FC6_M1X1), "step 2");
-  EXPECT_EQ(ram(kCnt9FEC), 1);
-  EXPECT_TRUE(calls().empty());
+  ram_is(want, "step 2");
   // Bit 7 of the step goes to the carry and out of the index.
   reset();
   ram(0x0772) = 0x80;
+  want = ram_now();
+  step_zero(want);  // index 0 again
   returned(call(fn_0D_9FC6_M1X1), "step $80");
-  EXPECT_EQ(ram(0x1602), 0x0A) << "index 0 again";
+  ram_is(want, "step $80");
 }
 
 // Mode step 0 entered on its own (its dispatch row): the four cells
@@ -72,19 +113,12 @@ TEST_F(Prog4Modes, StepZeroOnItsOwn) {
     for (uint16_t a : {0x073C, 0x0722, 0x0F06, 0x0B78}) ram(a) = 0x5A;
     ram(0x0774) = 0xFF;
     ram(0x1602) = 0x00;
-    const std::vector<uint8_t> before(g_ram, g_ram + 0x2000);
+    Ram want = ram_now();
+    step_zero(want);
+    EXPECT_EQ(want[0x0774], 0x00);
+    EXPECT_EQ(want[0x0772], (uint8_t)(step + 1));
     returned(call(fn_0D_9FD4_M1X1), "step 0");
-    for (uint16_t a : {0x073C, 0x0722, 0x0F06, 0x0B78}) EXPECT_EQ(ram(a), 0) << std::hex << a;
-    EXPECT_EQ(ram(0x1602), 0x0A);
-    EXPECT_EQ(ram(0x0774), 0x00);
-    EXPECT_EQ(ram(0x0772), (uint8_t)(step + 1));
-    EXPECT_TRUE(calls().empty());
-    for (uint32_t a = 0; a < 0x2000; a++) {
-      if ((a >= 0x0100 && a < 0x0200) || a == 0x073C || a == 0x0722 || a == 0x0F06 || a == 0x0B78 ||
-          a == 0x1602 || a == 0x0774 || a == 0x0772)
-        continue;
-      ASSERT_EQ(g_ram[a], before[a]) << std::hex << a;
-    }
+    ram_is(want, "step 0 from " + std::to_string(step));
   }
 }
 
@@ -106,13 +140,19 @@ TEST_F(Prog4Modes, GameState7) {
     ram(0x073C) = 0x10;
     ram(0x0772) = 0x01;
     ram(0x0774) = 0x66;
+    ram(0x07B0) = 0x5B;
+    Ram want = ram_now();
+    want[0x0773] = c.request;
+    want[0x0F07] = c.once_after;
+    want[0x073C] = c.state_after;
+    want[0x0772] = c.step_after;
+    if (c.mode == 3) {
+      want[0x07B0] = c.b0;
+    } else {
+      want[0x0774] = 0x00;
+    }
     returned(call(fn_0D_9A4C_M1X1), "state 7");
-    EXPECT_EQ(ram(0x0773), c.request) << (int)c.mode << (int)c.once;
-    EXPECT_EQ(ram(0x0F07), c.once_after) << (int)c.mode << (int)c.once;
-    EXPECT_EQ(ram(0x073C), c.state_after) << (int)c.mode << (int)c.once;
-    EXPECT_EQ(ram(0x0772), c.step_after) << (int)c.mode << (int)c.once;
-    EXPECT_EQ(ram(0x07B0), c.b0) << (int)c.mode << (int)c.once;
-    EXPECT_EQ(ram(0x0774), c.mode == 3 ? 0x66 : 0x00) << (int)c.mode << (int)c.once;
+    ram_is(want, "state 7, mode " + std::to_string(c.mode) + ", once " + std::to_string(c.once));
   }
 }
 
@@ -144,20 +184,12 @@ TEST_F(Prog4Modes, LifeLoss) {
     ram(0x0756) = 0x02;
     ram(0x075B) = 0x44;
     dp(0x0F) = 0x06;
+    Ram want = ram_now();
+    life_lost(want, c.last, c.restart);
     returned(call(fn_0D_9F7E_M1X1), c.name);
-    EXPECT_EQ(ram(0x075A), (uint8_t)(c.lives - 1)) << c.name;
-    EXPECT_EQ(ram(0x0E7F), 1) << c.name;
-    EXPECT_EQ(ram(0x0E67), 1) << c.name;
-    EXPECT_EQ(ram(0x0722), 0) << c.name;
-    EXPECT_EQ(ram(0x0772), 0) << c.name;
-    EXPECT_EQ(ram(0x0770), c.last ? 3 : 1) << c.name;
-    EXPECT_EQ(ram(kCntC34C), c.last ? 0 : 1) << c.name;
-    EXPECT_EQ(dp(0x0F), c.last ? 0x06 : 0x00) << c.name;
-    EXPECT_EQ(ram(0x075B), c.last ? 0x44 : c.restart) << c.name;
-    EXPECT_EQ(ram(0x0754), c.last ? 0 : 1) << c.name;
-    EXPECT_EQ(ram(0x0757), c.last ? 4 : 5) << c.name;
-    EXPECT_EQ(ram(0x0747), c.last ? 0x12 : 0) << c.name;
-    EXPECT_EQ(ram(0x0756), c.last ? 0x02 : 0) << c.name;
+    const Ram got = ram_now();
+    if (!c.last) area_cells(want, got);
+    ram_is(got, want, c.name);
   }
   // With the exchange allowed the play cells, the restart point among them,
   // go to the second block after the restart point is chosen.
@@ -168,7 +200,12 @@ TEST_F(Prog4Modes, LifeLoss) {
   ram(0x071A) = 0x0F;
   ram(0x077A) = 1;
   ram(0x0761) = 0x05;
+  Ram want = ram_now();
+  life_lost(want, false, 0x0A);
   returned(call(fn_0D_9F7E_M1X1), "exchange");
+  const Ram got = ram_now();
+  area_cells(want, got);
+  ram_is(got, want, "exchange");
   EXPECT_EQ(ram(0x0761), 0x01) << "the lives, one fewer";
   EXPECT_EQ(ram(0x0762), 0x0A) << "the restart point";
   EXPECT_EQ(ram(0x075A), 0x05);
@@ -202,33 +239,63 @@ TEST_F(Prog4Modes, LevelStart) {
     ram(0x07EA) = 0x08;
     ram(0x07EB) = 0x08;
     ram(0x07AF) = 0x55;
+    for (uint8_t a : {0x00, 0x01, 0x02, 0x28, 0x44, 0x78, 0xBB}) dp(a) = 0x5C;
+    ram(0x070A) = ram(0x0202) = ram(0x0704) = 0x5D;
+    Ram want = ram_now();
+    dpm(want, 0x78) = 0x07;
+    want[0x070A] = 0x28;
+    want[0x0202] = 1;
+    dpm(want, 0xBB) = 1;
+    dpm(want, 0x28) = c.objects ? 3 : 0;
+    want[0x0480] = 0x0F;
+    want[0x075B] = 0;
+    want[0x0704] = c.d5c == 0 ? 1 : 0;
+    want[0x0219] = c.x219;
+    want[0x0237] = c.x237;
+    want[0x0256] = c.x256;
+    // $0D:E9A9 with X = 0, Y = $0752: the box of slot 0 in $0F9C-$0F9F.
+    dpm(want, 0x00) = 0;
+    dpm(want, 0x02) = want[0x03B8 + c.row];
+    dpm(want, 0x01) = want[0x03AD + c.row];
+    const uint8_t k = (uint8_t)(4 * want[0x048F]);
+    want[0x0F9C] = (uint8_t)(dpm(want, 0x01) + rom(0x0DE8FE + k));
+    want[0x0F9E] = (uint8_t)(dpm(want, 0x01) + rom(0x0DE900 + k));
+    want[0x0F9D] = (uint8_t)(dpm(want, 0x02) + rom(0x0DE8FF + k));
+    want[0x0F9F] = (uint8_t)(dpm(want, 0x02) + rom(0x0DE901 + k));
+    want[kCnt98C3] = 1;
+    if (c.timer_row != 0 && c.deaths != 0) {
+      const uint8_t hundreds[] = {0x05, 0x06, 0x04, 0x07};
+      want[0x07E9] = hundreds[c.timer_row];
+      want[0x07EA] = 0;
+      want[0x07EB] = 1;
+      want[0x0757] = 0;
+      want[0x07AF] = 0;
+    }
+    if (c.objects) dpm(want, 0x44) = 0xF0;
+    dpm(want, 0x0F) = 7;
     returned(call(fn_0D_9ED1_M1X1), c.name);
-    EXPECT_EQ(dp(0x78), 0x07) << c.name;
-    EXPECT_EQ(ram(0x070A), 0x28) << c.name;
-    EXPECT_EQ(ram(0x0202), 1) << c.name;
-    EXPECT_EQ(dp(0xBB), 1) << c.name;
-    EXPECT_EQ(ram(0x0480), 0x0F) << c.name;
-    EXPECT_EQ(ram(0x075B), 0) << c.name;
-    EXPECT_EQ(ram(0x0704), c.d5c == 0 ? 1 : 0) << c.name;
-    EXPECT_EQ(ram(0x0219), c.x219) << c.name;
-    EXPECT_EQ(ram(0x0237), c.x237) << c.name;
-    EXPECT_EQ(ram(0x0256), c.x256) << c.name;
-    EXPECT_EQ(ram(kCnt98C3), 1) << c.name;
-    const bool reload = c.timer_row != 0 && c.deaths != 0;
-    const uint8_t hundreds[] = {0x05, 0x06, 0x04, 0x07};
-    EXPECT_EQ(ram(0x07E9), reload ? hundreds[c.timer_row] : 0x08) << c.name;
-    EXPECT_EQ(ram(0x07EA), reload ? 0 : 0x08) << c.name;
-    EXPECT_EQ(ram(0x07EB), reload ? 1 : 0x08) << c.name;
-    EXPECT_EQ(ram(0x0757), reload ? 0 : c.deaths) << c.name;
-    EXPECT_EQ(ram(0x07AF), reload ? 0 : 0x55) << c.name;
+    const Ram got = ram_now();
+    from_run(want, got, kCallLog, kCallLog + 6);  // checked below
+    // The cells the callees own: $0E:98C3's colour and palette, the slot
+    // set-ups of $0D:BCE2 (slot 0), $0D:B7C9 (slot 9) and $0D:B542.
+    from_run(want, got, 0x0EE0, 0x0EE3);
+    from_run(want, got, 0x1000, 0x1200);
+    if (c.objects) {
+      for (uint32_t a : {0x0226u, 0x0E16u, 0x0E17u, 0x03ECu, 0x0085u, 0x00C8u, 0x0025u, 0x0019u, 0x0082u, 0x0223u,
+                         0x0241u, 0x039Du, 0x039Au, 0x0398u, 0x1603u})
+        from_run(want, got, a, a);
+    }
+    if (c.d5c == 0) {
+      const uint8_t x = c.objects ? 9 : 0;
+      for (uint32_t a : {0x0233u + x, 0x0092u + x, 0x0251u + x, 0x00D5u + x, 0x079Eu, 0x0436u + x})
+        from_run(want, got, a, a);
+    }
+    ram_is(got, want, c.name);
     // $0D:B542 gets X as the calls before it leave it: 9 after $0D:B7C9.
-    std::vector<std::pair<uint8_t, uint8_t>> want;
-    if (c.objects) want.insert(want.end(), {{kTagBCE2, 0}, {kTagB7C9, 9}});
-    if (c.d5c == 0) want.push_back({kTagB542, c.objects ? 9 : calls().empty() ? 0 : calls().back().second});
-    EXPECT_EQ(calls(), want) << c.name;
-    EXPECT_EQ(dp(0x28), c.objects ? 3 : 0) << c.name;
-    EXPECT_EQ(dp(0x44), c.objects ? 0xF0 : 0x00) << c.name;
-    EXPECT_EQ(dp(0x0F), 7) << c.name;
+    std::vector<std::pair<uint8_t, uint8_t>> want_calls;
+    if (c.objects) want_calls.insert(want_calls.end(), {{kTagBCE2, 0}, {kTagB7C9, 9}});
+    if (c.d5c == 0) want_calls.push_back({kTagB542, c.objects ? 9 : calls().empty() ? 0 : calls().back().second});
+    EXPECT_EQ(calls(), want_calls) << c.name;
   }
 }
 

@@ -13,7 +13,48 @@ uint32_t fn_0D_9E5A_M1X1(CpuState* cpu);
 
 namespace {
 
-using Prog4Reset = Prog4;
+class Prog4Reset : public Prog4 {
+ protected:
+  // $0D:9D90 in m from its step 1 (or from $0D:9E1D, step 11), the
+  // callees the logging stand-ins (their log left to the run) and the
+  // real right-edge sum of $0D:AD3E.
+  static void area_start_up(Ram& m, bool from_9e1d = false) {
+    if (!from_9e1d) {
+      for (uint32_t a = 0x0788; a <= 0x07B1; a++) m[a] = 0;
+      const uint8_t v = m[0x0752] ? m[0x0751] : m[0x075B];
+      m[0x071A] = m[0x0725] = m[0x0728] = v;
+      dpm(m, 0x42) = 0x00;
+      dpm(m, 0x43) = v;
+      put16(m, 0x0EFD, (uint16_t)(v << 7));
+      put16(m, 0x0EEE, (uint16_t)(v << 6));
+      const uint16_t edge = (uint16_t)((m[0x071A] << 8 | m[0x071C]) + 0x00FF);
+      m[0x071B] = (uint8_t)(edge >> 8);
+      m[0x071D] = (uint8_t)edge;
+      const bool odd = m[0x071B] & 1;
+      m[0x0720] = odd ? 4 : 0;
+      m[0x0721] = 0;
+      m[0x06A0] = odd ? 0x10 : 0x00;
+      for (uint32_t a = 0x1300; a <= 0x1304; a++) m[a] = 0xFF;
+      m[0x071E] = 0x0B;
+      if (m[0x07FB] || m[0x075F] > 3 || (m[0x075F] == 3 && m[0x075C] >= 3)) m[0x06CC]++;
+    }
+    if (m[0x075B]) m[0x0710] = 2;
+    if (dpm(m, 0xDB) != 0x07 && dpm(m, 0xDB) != 0x41) m[0x1602] = 0x80;
+    m[0x0E7F] = 1;
+    m[0x0772]++;
+  }
+  // The reset tail $0D:9D66 in m.
+  static void reset_tail(Ram& m) {
+    m[0x07FF] = m[0x07B7] = 0xA5;
+    for (uint32_t a = 0x0EF6; a <= 0x0EF9; a++) m[a] = 0;
+    m[0x07B2] = 0x18;
+    area_start_up(m);
+    m[0x0E7F] = 0;
+  }
+  // The call log from the run: the stand-ins' tags and Y are checked on
+  // their own.
+  static void log_as_run(Ram& m, const Ram& got) { from_run(m, got, kCallLog, kCallLog + 0x20); }
+};
 
 TEST_F(Prog4Reset, SavedDigitCheck) {
   struct Case {
@@ -32,39 +73,45 @@ TEST_F(Prog4Reset, SavedDigitCheck) {
     for (int k = 0; k < 6; k++) ram(0x07C8 + k) = c.digits[k];
     ram(0x07FF) = c.marker;
     ram(0x0E7F) = 1;
+    Ram want = ram_now();
+    want[0x1201] = 0x80;
+    want[0x1102] = 0xFF;
+    want[0x1103] = 0x7F;
+    want[0x1200]++;
+    want[0x1702] = want[0x1703] = 0xFF;
+    want[0x120D] = 0x09;
+    want[0x120B] = 0x10;
+    want[0x120A] = 0x20;
+    want[0x0EE0] = 0x20;
+    want[0x0EE1] = 0x40;
+    want[0x0EE2] = 0x80;
+    reset_tail(want);
+    EXPECT_EQ(want[0x0772], 1) << c.what << ": the area start-up's step";
     returned(call(fn_0D_9D11_M1X1), c.what);
-    const std::vector<std::pair<uint8_t, uint8_t>> want = {
+    const Ram got = ram_now();
+    log_as_run(want, got);
+    ram_is(got, want, c.what);
+    const std::vector<std::pair<uint8_t, uint8_t>> want_calls = {
         {kTagF733, c.y}, {kTagF733, 0x6F}, {kTagC34C, 0}, {kTagF733, 0x4B}, {kTagC3BD, 0}};
-    std::vector<std::pair<uint8_t, uint8_t>> got = calls();
-    ASSERT_EQ(got.size(), want.size()) << c.what;
-    for (size_t k = 0; k < want.size(); k++) EXPECT_EQ(got[k].first, want[k].first) << c.what << " call " << k;
-    EXPECT_EQ(got[0].second, c.y) << c.what;
-    EXPECT_EQ(got[1].second, 0x6F) << c.what;
-    EXPECT_EQ(got[3].second, 0x4B) << c.what;
-    EXPECT_EQ(ram(0x07FF), 0xA5) << c.what;
-    EXPECT_EQ(ram(0x07B7), 0xA5) << c.what;
-    EXPECT_EQ(ram(0x1201), 0x80) << c.what;
-    EXPECT_EQ(g_ram[0x1102], 0xFF) << c.what;
-    EXPECT_EQ(g_ram[0x1103], 0x7F) << c.what;
-    EXPECT_EQ(ram(0x1200), 1) << c.what;
-    EXPECT_EQ(ram(0x1702), 0xFF) << c.what;
-    EXPECT_EQ(ram(0x1703), 0xFF) << c.what;
-    EXPECT_EQ(ram(0x120D), 0x09) << c.what;
-    EXPECT_EQ(ram(0x120B), 0x10) << c.what;
-    EXPECT_EQ(ram(0x120A), 0x20) << c.what;
-    EXPECT_EQ(ram(0x0EE0), 0x20) << c.what;
-    EXPECT_EQ(ram(0x0EE1), 0x40) << c.what;
-    EXPECT_EQ(ram(0x0EE2), 0x80) << c.what;
-    EXPECT_EQ(ram(0x07B2), 0x18) << c.what;
-    EXPECT_EQ(ram(0x0E7F), 0) << c.what;
-    EXPECT_EQ(ram(0x0772), 1) << c.what << ": the area start-up's step";
+    std::vector<std::pair<uint8_t, uint8_t>> log = calls();
+    ASSERT_EQ(log.size(), want_calls.size()) << c.what;
+    for (size_t k = 0; k < want_calls.size(); k++)
+      EXPECT_EQ(log[k].first, want_calls[k].first) << c.what << " call " << k;
+    EXPECT_EQ(log[0].second, c.y) << c.what;
+    EXPECT_EQ(log[1].second, 0x6F) << c.what;
+    EXPECT_EQ(log[3].second, 0x4B) << c.what;
   }
 }
 
 TEST_F(Prog4Reset, ResetTail) {
   for (uint32_t a : {0x0EF6, 0x0EF7, 0x0EF8, 0x0EF9}) ram(a) = 0x33;
+  ram(0x0E7F) = 1;
+  Ram want = ram_now();
+  reset_tail(want);
   returned(call(fn_0D_9D66_M1X1), "$9D66");
-  for (uint32_t a : {0x0EF6, 0x0EF7, 0x0EF8, 0x0EF9}) EXPECT_EQ(ram(a), 0) << std::hex << a;
+  const Ram got = ram_now();
+  log_as_run(want, got);
+  ram_is(got, want, "$9D66");
   EXPECT_EQ(tags(), (std::vector<uint8_t>{kTagF733, kTagC34C, kTagF733, kTagC3BD}));
 }
 
@@ -95,9 +142,14 @@ TEST_F(Prog4Reset, AreaStartUp) {
     ram(0x0710) = 0x5A;
     std::memset(g_ram + 0x0788, 0x77, 42);
     ram(0x07B2) = 0x77;
+    for (uint32_t a : {0x0725, 0x0728, 0x0720, 0x0721, 0x06A0, 0x071E}) ram(a) = 0x66;
+    dp(0x42) = dp(0x43) = 0x66;
+    Ram want = ram_now();
+    area_start_up(want);
     returned(call(fn_0D_9D90_M1X1), c.what);
-    for (uint32_t a = 0x0788; a < 0x07B2; a++) ASSERT_EQ(ram(a), 0) << c.what << std::hex << " " << a;
-    EXPECT_EQ(ram(0x07B2), 0x77) << c.what;
+    const Ram got = ram_now();
+    log_as_run(want, got);
+    ram_is(got, want, c.what);
     EXPECT_EQ(ram(0x071A), c.v) << c.what;
     EXPECT_EQ(ram(0x0725), c.v) << c.what;
     EXPECT_EQ(ram(0x0728), c.v) << c.what;
@@ -107,18 +159,18 @@ TEST_F(Prog4Reset, AreaStartUp) {
     EXPECT_EQ(ram(0x0710), c.mode_after) << c.what;
     EXPECT_EQ(ram(0x06CC), c.counted) << c.what;
     EXPECT_EQ(called(kTagC34C), c.area_byte) << c.what;
-    for (uint32_t a = 0x1300; a <= 0x1304; a++) EXPECT_EQ(ram(a), 0xFF) << c.what;
-    EXPECT_EQ(ram(0x071E), 0x0B) << c.what;
-    EXPECT_EQ(ram(0x0721), 0) << c.what;
-    EXPECT_EQ(ram(0x0E7F), 1) << c.what;
-    EXPECT_EQ(ram(0x0772), 1) << c.what;
   }
   // The right edge's high byte odd or even: $0720 and $06A0.
   for (auto [high, tile, col] : {std::tuple{0x04, 4, 0x10}, {0x05, 0, 0x00}}) {
     reset();
     ram(0x075B) = (uint8_t)high;
     ram(0x071C) = 0x01;
+    Ram want = ram_now();
+    area_start_up(want);
     returned(call(fn_0D_9D90_M1X1), "edge");
+    const Ram got = ram_now();
+    log_as_run(want, got);
+    ram_is(got, want, "edge");
     EXPECT_EQ(ram(0x071B), (high + 1) & 0xFF) << high;
     EXPECT_EQ(ram(0x0720), tile) << high << ": bit 0 of $071B";
     EXPECT_EQ(ram(0x06A0), col) << high;
@@ -131,11 +183,11 @@ TEST_F(Prog4Reset, AreaKindRequest) {
     dp(0xDB) = (uint8_t)kind;
     ram(0x1602) = 0x33;
     ram(0x075B) = 1;
+    Ram want = ram_now();
+    area_start_up(want, true);
+    EXPECT_EQ(want[0x1602], request) << kind;
     returned(call(fn_0D_9E1D_M1X1), "$9E1D");
-    EXPECT_EQ(ram(0x1602), request) << kind;
-    EXPECT_EQ(ram(0x0710), 2) << kind;
-    EXPECT_EQ(ram(0x0E7F), 1) << kind;
-    EXPECT_EQ(ram(0x0772), 1) << kind;
+    ram_is(want, "$9E1D, kind " + std::to_string(kind));
   }
 }
 
@@ -145,20 +197,23 @@ TEST_F(Prog4Reset, ModeStepTwo) {
   ram(0x1201) = 0x0F;
   ram(0x071A) = 0x05;
   ram(0x0772) = 2;
+  for (uint32_t a : {0x0774, 0x0F04, 0x0F02, 0x0759, 0x0769, 0x0728, 0x0F05}) ram(a) = 0x66;
+  Ram want = ram_now();
+  want[0x0E7F] = 2;
+  want[0x1601] = 0x23;
+  for (uint32_t a : {0x1201, 0x0774, 0x0F04, 0x0F02, 0x0759, 0x0769, 0x0728}) want[a] = 0;
+  for (uint32_t a = 0x0300; a < 0x0400; a++) want[a] = a == 0x03A0 ? 0xFF : 0;
+  want[0x1702] = 0xFF;
+  want[0x0F05] = 1;
+  want[0x0B41] = 0x58;
+  want[0x0B42] = 0x48;
+  want[0x0B43] = 0x38;
+  for (int k = 0; k < 29; k++) want[0x0B45 + k] = rom(0x0D9CF0 + k);
+  want[0x06C9] = 0xFF;  // the flag store of $0D:A04E
+  want[0x0722] = 1;
+  want[0x0772] = 3;
   returned(call(fn_0D_9E5A_M1X1), "$9E5A");
-  for (uint32_t a = 0x0300; a < 0x0400; a++) ASSERT_EQ(ram(a), a == 0x03A0 ? 0xFF : 0) << std::hex << a;
-  EXPECT_EQ(ram(0x1601), 0x23);
-  EXPECT_EQ(ram(0x1201), 0);
-  EXPECT_EQ(ram(0x0E7F), 2);
-  EXPECT_EQ(ram(0x1702), 0xFF);
-  EXPECT_EQ(ram(0x0F05), 1);
-  EXPECT_EQ(ram(0x0B41), 0x58);
-  EXPECT_EQ(ram(0x0B42), 0x48);
-  EXPECT_EQ(ram(0x0B43), 0x38);
-  for (int k = 0; k < 29; k++) EXPECT_EQ(ram(0x0B45 + k), rom(0x0D9CF0 + k)) << k;
-  EXPECT_EQ(ram(0x06C9), 0xFF) << "the flag store";
-  EXPECT_EQ(ram(0x0722), 1);
-  EXPECT_EQ(ram(0x0772), 3);
+  ram_is(want, "$9E5A");
 }
 
 TEST_F(Prog4Reset, ResumingInTheSharedPaths) {

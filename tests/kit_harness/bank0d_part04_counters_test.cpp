@@ -8,7 +8,17 @@ uint32_t fn_0D_A3BF_M1X0(CpuState* cpu);
 
 namespace {
 
-using Prog4Counters = Prog4;
+class Prog4Counters : public Prog4 {
+ protected:
+  // $0D:A0D4 in m.
+  static void counted(Ram& m) {
+    if (!(++m[0x0726] & 0x0F)) {
+      m[0x0726] = 0;
+      m[0x0725]++;
+    }
+    m[0x06A0] = (uint8_t)((m[0x06A0] + 1) & 0x1F);
+  }
+};
 
 TEST_F(Prog4Counters, JumpTable) {
   struct Case {
@@ -26,9 +36,21 @@ TEST_F(Prog4Counters, JumpTable) {
     reset();
     g_cpu.A = c.a;
     ram(0x0726) = 0x02;
+    Ram want = ram_now();
+    if (c.counters) counted(want);
+    if (c.records) want[0x0773] = 6;
+    if (c.interpreted) logged(want, {{kTagA165, c.x_after}});
     returned(call(fn_0D_A0BF_M1X1), c.what);
+    const Ram got = ram_now();
+    if (c.records) {
+      // The record of $0D:8EF0 and its cells, its own tests' business.
+      from_run(want, got, 0x0000, 0x0007);
+      from_run(want, got, 0x1A00, 0x1AFF);
+      from_run(want, got, 0x0720, 0x0721);
+      from_run(want, got, 0x0ECC, 0x0ECD);
+    }
+    ram_is(got, want, c.what);
     EXPECT_EQ(ram(0x0726), c.counters ? 3 : 2) << c.what;
-    EXPECT_EQ(ram(0x0773), c.records ? 6 : 0) << c.what;
     EXPECT_EQ(called(kTagA165), c.interpreted) << c.what;
     if (c.interpreted) {
       EXPECT_EQ(x_of(kTagA165), c.x_after) << c.what;
@@ -44,9 +66,16 @@ TEST_F(Prog4Counters, JumpTable) {
   ASSERT_EQ(target, 0xAD07);
   ram(0x03A1) = 5;
   g_cpu.A = 0x09;
+  Ram want = ram_now();
+  want[0x03A1] = 0;
   returned(call(fn_0D_A0BF_M1X1), "index 9");
-  EXPECT_EQ(ram(0x03A1), 0);
-  EXPECT_EQ(ram(0x0726), 0);
+  const Ram got = ram_now();
+  // The code $0D:FE34 returns, kept in dp $00, and its scratch dp $04-$07;
+  // with bits 7 and 5 of the code clear no edge is corrected.
+  from_run(want, got, 0x0000, 0x0000);
+  from_run(want, got, 0x0004, 0x0007);
+  EXPECT_EQ(got[0x0000] & 0xA0, 0);
+  ram_is(got, want, "index 9");
 }
 
 TEST_F(Prog4Counters, Counters) {
@@ -66,10 +95,12 @@ TEST_F(Prog4Counters, Counters) {
     ram(0x06A0) = c.tile;
     g_cpu.X = 0x12;
     g_cpu.Y = 0x34;
+    Ram want = ram_now();
+    want[0x0726] = c.low_after;
+    want[0x0725] = c.high_after;
+    want[0x06A0] = c.tile_after;
     returned(call(fn_0D_A0D4_M1X1), "$A0D4");
-    EXPECT_EQ(ram(0x0726), c.low_after) << (int)c.low;
-    EXPECT_EQ(ram(0x0725), c.high_after) << (int)c.low;
-    EXPECT_EQ(ram(0x06A0), c.tile_after) << (int)c.low;
+    ram_is(want, "$A0D4 from " + std::to_string(c.low));
     EXPECT_EQ((uint8_t)g_cpu.A, c.tile_after);
     EXPECT_EQ(g_cpu.X, 0x12);
     EXPECT_EQ(g_cpu.Y, 0x34);
@@ -91,11 +122,11 @@ TEST_F(Prog4Counters, WordCounter) {
     ram(0x010B) = c.request;
     ram(0x010C) = c.next;
     ram(0x072B) = 0x77;
+    Ram want = ram_now();
+    put16(want, 0x072C, c.after);
+    want[0x010B] = want[0x072B] = 0;
     returned(call(fn_0D_A3BF_M1X0), "$A3BF");
-    EXPECT_EQ(ram16(0x072C), c.after) << std::hex << c.word << " " << (int)c.request;
-    EXPECT_EQ(ram(0x010B), 0);
-    EXPECT_EQ(ram(0x010C), c.next);
-    EXPECT_EQ(ram(0x072B), 0);
+    ram_is(want, "$A3BF of " + std::to_string(c.word));
     EXPECT_EQ((uint8_t)g_cpu.A, 0);
     EXPECT_EQ(g_cpu.flag_m, 1);
     EXPECT_EQ(g_cpu.X, 0x1234);

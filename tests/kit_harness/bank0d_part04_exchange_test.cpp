@@ -34,13 +34,11 @@ TEST_F(Prog4Exchange, ExchangeOfThePlayCells) {
       ram(0x0761 + k) = (uint8_t)(k ? 11 + k : c.second0);
     }
     g_cpu.X = 0x44;
+    Ram want = ram_now();
+    for (int k = 0; k < 7 && c.swapped; k++) std::swap(want[0x075A + k], want[0x0761 + k]);
+    want[0x0753] = c.flags_after;
     returned(call(fn_0D_A026_M1X1), c.name);
-    for (int k = 0; k < 7; k++) {
-      const uint8_t first = (uint8_t)(1 + k), second = (uint8_t)(k ? 11 + k : c.second0);
-      EXPECT_EQ(ram(0x075A + k), c.swapped ? second : first) << c.name << " " << k;
-      EXPECT_EQ(ram(0x0761 + k), c.swapped ? first : second) << c.name << " " << k;
-    }
-    EXPECT_EQ(ram(0x0753), c.flags_after) << c.name;
+    ram_is(want, c.name);
     EXPECT_EQ(g_cpu.flag_c, c.swapped ? 0 : 1) << c.name;
     EXPECT_EQ(g_cpu.X, c.swapped ? 0xFF : 0x44) << c.name;
   }
@@ -48,22 +46,24 @@ TEST_F(Prog4Exchange, ExchangeOfThePlayCells) {
   reset();
   ram(0x077A) = 1;
   for (int k = 0; k < 14; k++) ram(0x075A + k) = (uint8_t)(k + 1);
+  const Ram same = ram_now();
   returned(call(fn_0D_A026_M1X1), "once");
   returned(call(fn_0D_A026_M1X1), "twice");
-  for (int k = 0; k < 14; k++) EXPECT_EQ(ram(0x075A + k), k + 1) << k;
-  EXPECT_EQ(ram(0x0753), 0);
+  ram_is(same, "twice");
 }
 
 TEST_F(Prog4Exchange, ReturnOnlyEntryAndFlagStore) {
   g_cpu.A = 0x12;
   g_cpu.flag_c = 1;
   ram(0x077A) = 1;
+  Ram want = ram_now();
   returned(call(fn_0D_A04D_M1X1), "$A04D");
+  ram_is(want, "$A04D");
   EXPECT_EQ(g_cpu.A, 0x12);
   EXPECT_EQ(g_cpu.flag_c, 1);
-  EXPECT_EQ(ram(0x0753), 0);
+  want[0x06C9] = 0xFF;
   returned(call(fn_0D_A04E_M1X1), "$A04E");
-  EXPECT_EQ(ram(0x06C9), 0xFF);
+  ram_is(want, "$A04E");
   EXPECT_EQ((uint8_t)g_cpu.A, 0xFF);
   EXPECT_EQ(g_cpu.flag_n, 1);
   EXPECT_EQ(g_cpu.flag_z, 0);
@@ -83,9 +83,12 @@ TEST_F(Prog4Exchange, ClearMatchingSlots) {
     dp(0x1C + n) = (n == 0 || n == 8 || n == 9) ? 0x33 : (uint8_t)(0x20 + n);
   }
   g_cpu.A = 0x33;
+  dp(0x00) = 0x5C;
+  Ram want = ram_now();
+  dpm(want, 0x10) = dpm(want, 0x18) = 0;  // slot 9 is not looked at
+  dpm(want, 0x00) = 0x33;
   returned(call(bank_0D_A61A_M1X1), "$A61A");
-  for (int n = 0; n < 10; n++) EXPECT_EQ(dp(0x10 + n), (n == 0 || n == 8) ? 0 : 0x40 + n) << n << ": slot 9 is not looked at";
-  EXPECT_EQ(dp(0x00), 0x33);
+  ram_is(want, "$A61A");
   EXPECT_EQ((uint8_t)g_cpu.A, 0x00);
   EXPECT_EQ(g_cpu.X, 0xFF);
   EXPECT_EQ(g_cpu.Y, 0x33) << "slot 0's identifier";
@@ -106,7 +109,9 @@ TEST_F(Prog4Exchange, FirstFreeSlot) {
     reset();
     g_cpu.D = 0x0200;
     for (int n = 0; n < 9; n++) dp(0x10 + n) = c.states[n];
+    const Ram same = ram_now();
     returned(call(bank_0D_A7F1_M1X1), "$A7F1");
+    ram_is(same, "$A7F1");
     EXPECT_EQ(g_cpu.X, c.x);
     EXPECT_EQ(g_cpu.flag_c, c.carry);
     if (!c.carry) {

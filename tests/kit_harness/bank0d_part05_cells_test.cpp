@@ -19,6 +19,9 @@ uint32_t fn_0D_AAB4_M1X1(CpuState* cpu);
 uint32_t bank_0D_AABC_M1X1(CpuState* cpu);
 uint32_t bank_0D_AAC4_M1X1(CpuState* cpu);
 uint32_t fn_0D_AB70_M1X1(CpuState* cpu);
+uint32_t fn_0D_9D90_M1X1(CpuState* cpu);
+uint32_t fn_0D_9E5A_M1X1(CpuState* cpu);
+uint32_t fn_0D_8A28_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -37,6 +40,33 @@ class Prog4Cells : public Prog4 {
     g_ram[0x2000 + 0x0100 + 0x10 * x] = first;
     g_ram[0x2001 + 0x0100 + 0x10 * x] = second;
   }
+  // The fill loop in m from its step 1 (or from the store step of $AA3D,
+  // the count already in $0735): code a from cell x for the count y.
+  static void filled(Ram& m, uint8_t a, uint8_t x, uint8_t y, bool from_store = false) {
+    for (;; from_store = false) {
+      bool write = true;
+      if (!from_store) {
+        m[0x0735] = y;
+        const uint8_t c = m[0x06A1 + x];
+        if (c == 0x1F || c == 0x22 || c == 0x0F || c == 0x13 || c > 0xE7) write = false;
+        if (c == 0x4E) write = a != 0x48;
+      }
+      if (write) m[0x06A1 + x] = a;
+      if (++x >= 13) return;
+      y = (uint8_t)(m[0x0735] - 1);
+      if (y & 0x80) return;
+    }
+  }
+  // The slot's record read into dp $07 (the first nibble), and the count
+  // nibble it returns.
+  static uint8_t record_read(Ram& m, uint8_t x) {
+    const uint16_t off = w16(m, 0x1305 + 2 * x);
+    dpm(m, 0x07) = m[0x2000 + off] & 0x0F;
+    return m[0x2001 + off] & 0x0F;
+  }
+  static void slot_byte(Ram& m, uint8_t x, uint8_t y) {
+    if (m[0x1300 + x] & 0x80) m[0x1300 + x] = y;
+  }
 };
 
 TEST_F(Prog4Cells, FillLoopProtection) {
@@ -52,10 +82,12 @@ TEST_F(Prog4Cells, FillLoopProtection) {
     g_cpu.A = c.code;
     g_cpu.X = 1;
     g_cpu.Y = 0;
+    ram(0x0735) = 0x66;
+    Ram want = ram_now();
+    want[0x0735] = 0;
+    if (c.written) want[0x06A2] = c.code;  // count 0: one cell
     returned(call(fn_0D_AA15_M1X1), "fill");
-    EXPECT_EQ(ram(0x06A2), c.written ? c.code : c.old) << std::hex << (int)c.old << " " << (int)c.code;
-    EXPECT_EQ(ram(0x06A1), 0x55);
-    EXPECT_EQ(ram(0x06A3), 0x55) << "count 0: one cell";
+    ram_is(want, "fill of " + std::to_string(c.old) + " with " + std::to_string(c.code));
     EXPECT_EQ((uint8_t)g_cpu.A, c.code);
   }
 }
@@ -76,9 +108,12 @@ TEST_F(Prog4Cells, FillLoopBounds) {
     g_cpu.A = 0x30;
     g_cpu.X = c.x;
     g_cpu.Y = c.y;
-    returned(call(fn_0D_AA15_M1X1), c.what);
+    Ram want = ram_now();
+    filled(want, 0x30, c.x, c.y);
     for (int k = 0; k < 16; k++)
-      EXPECT_EQ(ram(0x06A1 + k), k >= c.first && k <= c.last ? 0x30 : 0x31) << c.what << " cell " << k;
+      EXPECT_EQ(want[0x06A1 + k], k >= c.first && k <= c.last ? 0x30 : 0x31) << c.what << " cell " << k;
+    returned(call(fn_0D_AA15_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(g_cpu.X, c.x_after) << c.what;
   }
   // The store step writes a protected cell, then goes on with $0735.
@@ -87,8 +122,12 @@ TEST_F(Prog4Cells, FillLoopBounds) {
   ram(0x0735) = 1;
   g_cpu.A = 0x30;
   g_cpu.X = 0;
+  Ram want = ram_now();
+  filled(want, 0x30, 0, 0, true);
+  EXPECT_EQ(std::vector<uint8_t>(want.begin() + 0x06A1, want.begin() + 0x06A5),
+            (std::vector<uint8_t>{0x30, 0x1F, 0x1F, 0x1F}));
   returned(call(fn_0D_AA3D_M1X1), "$AA3D");
-  EXPECT_EQ(cells_now(4), (std::vector<uint8_t>{0x30, 0x1F, 0x1F, 0x1F}));
+  ram_is(want, "$AA3D");
   EXPECT_EQ(g_cpu.X, 2);
 }
 
@@ -113,8 +152,11 @@ TEST_F(Prog4Cells, SlotByteAndRecord) {
     ram(0x1300 + 4) = (uint8_t)old;
     g_cpu.X = 4;
     g_cpu.Y = 0x2C;
+    Ram want = ram_now();
+    slot_byte(want, 4, 0x2C);
+    EXPECT_EQ(want[0x1304], replaced ? 0x2C : old) << old;
     returned(call(fn_0D_AA4F_M1X1), "$AA4F");
-    EXPECT_EQ(ram(0x1304), replaced ? 0x2C : old) << old;
+    ram_is(want, "$AA4F of " + std::to_string(old));
     EXPECT_EQ(g_cpu.flag_c, replaced ? 1 : 0) << old;
     EXPECT_EQ((uint8_t)g_cpu.A, replaced ? 0x2C : old) << old;
   }
@@ -125,8 +167,11 @@ TEST_F(Prog4Cells, SlotByteAndRecord) {
     g_ram[0x2130] = 0xA3;
     g_ram[0x2131] = 0xB5;
     g_cpu.X = x;
+    dp(0x07) = 0x5C;
+    Ram want = ram_now();
+    dpm(want, 0x07) = 3;
     returned(call(fn_0D_AA5B_M1X1), "$AA5B");
-    EXPECT_EQ(dp(0x07), 3);
+    ram_is(want, "$AA5B of " + std::to_string(x));
     EXPECT_EQ(g_cpu.Y, 5);
     EXPECT_EQ((uint8_t)g_cpu.A, 5);
     EXPECT_EQ(g_cpu.A >> 8, x >> 7) << "bit 7 of the slot in A's high byte";
@@ -138,8 +183,11 @@ TEST_F(Prog4Cells, SlotByteAndRecord) {
   record(2, 0x01, 0x36);
   ram(0x1302) = 0x80;
   g_cpu.X = 2;
+  Ram want = ram_now();
+  slot_byte(want, 2, record_read(want, 2));
+  EXPECT_EQ(want[0x1302], 6) << "the count nibble";
   returned(call(fn_0D_AA4C_M1X1), "$AA4C");
-  EXPECT_EQ(ram(0x1302), 6) << "the count nibble";
+  ram_is(want, "$AA4C");
   EXPECT_EQ(g_cpu.flag_c, 1);
 }
 
@@ -152,11 +200,14 @@ TEST_F(Prog4Cells, CodesFromTables) {
     ram(0x0743) = (uint8_t)guard;
     dp(0x5C) = (uint8_t)dp5c;
     g_cpu.X = 2;
+    ram(0x1302) = 0x80;
+    Ram want = ram_now();
+    slot_byte(want, 2, record_read(want, 2));
+    filled(want, code, dpm(want, 0x07), 0);  // one cell
+    EXPECT_EQ(want[0x06A1 + 5], code) << guard << dp5c;
     returned(call(fn_0D_A8F6_M1X1), "$A8F6");
     EXPECT_EQ(rom(0x0DA8F1 + (guard ? 4 : dp5c)), code);
-    EXPECT_EQ(ram(0x06A1 + 5), code) << guard << dp5c;
-    EXPECT_EQ(ram(0x06A1 + 4), 0x31);
-    EXPECT_EQ(ram(0x06A1 + 6), 0x31) << "one cell";
+    ram_is(want, "$A8F6");
   }
   // $A91C: count + 1 cells from the first nibble.
   reset();
@@ -164,19 +215,25 @@ TEST_F(Prog4Cells, CodesFromTables) {
   std::memset(g_ram + 0x06A1, 0x31, 13);
   dp(0x5C) = 2;
   g_cpu.X = 1;
+  Ram want = ram_now();
+  const uint8_t count = record_read(want, 1);
+  filled(want, rom(0x0DA8ED + 2), dpm(want, 0x07), count);
   returned(call(fn_0D_A91C_M1X1), "$A91C");
   EXPECT_EQ(cells_now(8), (std::vector<uint8_t>{0x31, 0x31, 0x48, 0x48, 0x48, 0x48, 0x31, 0x31}));
+  ram_is(want, "$A91C");
   // $A835: $E7 in cell 7 over a protected code.
   reset();
   record(0, 0x00, 0x01);
   ram(0x06A8) = 0x1F;
   ram(0x1300) = 0x80;
   g_cpu.X = 0;
+  want = ram_now();
+  slot_byte(want, 0, record_read(want, 0));
+  want[0x06A8] = 0xE7;
   returned(call(fn_0D_A835_M1X1), "$A835");
-  EXPECT_EQ(ram(0x06A8), 0xE7);
+  ram_is(want, "$A835");
   EXPECT_EQ(g_cpu.X, 7);
   EXPECT_EQ(g_cpu.flag_c, 1);
-  EXPECT_EQ(ram(0x1300), 1);
   // $A9B5: $BD6E by dp $00, plus 6 unless dp $5C is 1.
   for (auto [dp5c, offset] : {std::pair{1, 0}, {0, 6}, {2, 6}}) {
     reset();
@@ -185,14 +242,19 @@ TEST_F(Prog4Cells, CodesFromTables) {
     dp(0x5C) = (uint8_t)dp5c;
     ram(0x06A1 + 9) = 0x1F;
     g_cpu.X = 3;
+    Ram want = ram_now();
+    record_read(want, 3);
+    want[0x06A1 + 9] = rom(0x0DBD6E + 4 + offset);
     returned(call(fn_0D_A9B5_M1X1), "$A9B5");
-    EXPECT_EQ(ram(0x06A1 + 9), rom(0x0DBD6E + 4 + offset)) << dp5c;
+    ram_is(want, "$A9B5 with dp $5C " + std::to_string(dp5c));
     EXPECT_EQ(g_cpu.X, 9);
     EXPECT_EQ(g_cpu.Y, 2);
   }
   reset();
   dp(0x00) = 0x9C;
+  want = ram_now();
   returned(call(fn_0D_A9D5_M1X1), "$A9D5");
+  ram_is(want, "$A9D5");
   EXPECT_EQ(g_cpu.Y, 0x9C);
   EXPECT_EQ(g_cpu.flag_c, 1);
 }
@@ -201,7 +263,9 @@ TEST_F(Prog4Cells, Nibbles) {
   for (auto [v, a, carry] : {std::tuple{0x1F, 0xF0, 1}, {0x0F, 0xF0, 0}, {0xA5, 0x50, 0}}) {
     reset();
     ram(0x0726) = (uint8_t)v;
+    const Ram same = ram_now();
     returned(call(bank_0D_AA79_M1X1), "$AA79");
+    ram_is(same, "$AA79");
     EXPECT_EQ((uint8_t)g_cpu.A, a) << v;
     EXPECT_EQ(g_cpu.flag_c, carry) << v;
   }
@@ -209,10 +273,12 @@ TEST_F(Prog4Cells, Nibbles) {
     reset();
     g_cpu.A = a;
     g_cpu.X = 0x77;
-    returned(call(fn_0D_AA8F_M1X1), "$AA8F");
     const int h = a >> 4;
-    EXPECT_EQ(dp(0x07), rom(0x0DAA8D + h)) << (int)a;
-    EXPECT_EQ(dp(0x06), (uint8_t)(rom(0x0DAA8B + h) + (a & 0x0F))) << (int)a;
+    Ram want = ram_now();
+    dpm(want, 0x07) = rom(0x0DAA8D + h);
+    dpm(want, 0x06) = (uint8_t)(rom(0x0DAA8B + h) + (a & 0x0F));
+    returned(call(fn_0D_AA8F_M1X1), "$AA8F");
+    ram_is(want, "$AA8F of " + std::to_string(a));
     EXPECT_EQ(g_cpu.Y, h);
     EXPECT_EQ(g_cpu.X, 0x77);
   }
@@ -232,7 +298,10 @@ TEST_F(Prog4Cells, LongCallEntriesKeepTheCallersDataBank) {
     for (int k = 0; k < 8; k++) dp(0x10 + k) = k == 3 ? 0 : 1;
     g_cpu.X = 1;
     g_cpu.Y = 0x42;
+    Ram want = ram_now();
+    if (c.fn == fn_0D_AAB4_M1X1) want[0x1301] = 0x42;
     returned(call(c.fn), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(g_cpu.DB, 0x7E) << c.what;
     EXPECT_EQ(g_cpu.flag_n, 0) << c.what;
     EXPECT_EQ(g_cpu.flag_z, 0) << c.what;
@@ -244,14 +313,18 @@ TEST_F(Prog4Cells, LongCallEntriesKeepTheCallersDataBank) {
   ram(0x1301) = 0x80;
   g_cpu.X = 1;
   g_cpu.Y = 0x42;
+  Ram want = ram_now();
+  want[0x1301] = 0x42;
   returned(call(fn_0D_AAB4_M1X1), "$AAB4 into DB $80");
-  EXPECT_EQ(ram(0x1301), 0x42);
+  ram_is(want, "$AAB4 into DB $80");
   EXPECT_EQ(g_cpu.flag_c, 1);
   EXPECT_EQ(g_cpu.flag_n, 1) << "n from the restored data bank";
   reset();
   g_cpu.DB = 0x7E;
   for (int k = 0; k < 8; k++) dp(0x10 + k) = 5;
+  want = ram_now();
   returned(call(bank_0D_AAC4_M1X1), "$AAC4 none free");
+  ram_is(want, "$AAC4 none free");
   EXPECT_EQ(g_cpu.X, 8);
   EXPECT_EQ(g_cpu.flag_c, 1);
 }
@@ -262,26 +335,36 @@ TEST_F(Prog4Cells, ModeDispatcher) {
     img.put(0x0DAB82, {0x00, 0xC2});
     img.counter(0x0DC200, 0x1F43);
   });
+  // Each translated arm leaves what its target entered directly leaves
+  // (with A = X = twice the mode step).
   struct Case {
     uint8_t mode;
     uint8_t mode_after;
-    int tag;
-  } cases[] = {{0x03, 0x03, kTagAB99}, {0x02, 0x03, -1}, {0x00, 0x01, kTagC3BD}, {0x81, 0x81, -1}};
+    TrovikEntryFn target;  // null: the interpreter's
+  } cases[] = {{0x03, 0x03, nullptr}, {0x02, 0x03, fn_0D_9E5A_M1X1}, {0x00, 0x01, fn_0D_9D90_M1X1},
+               {0x81, 0x81, fn_0D_8A28_M1X1}};
   for (const Case& c : cases) {
     reset();
     ram(0x0772) = c.mode;
     ram(0x073C) = 0x0C;
-    returned(call(fn_0D_AB70_M1X1), "mode " + std::to_string(c.mode));
-    EXPECT_EQ(ram(0x0772), c.mode_after) << (int)c.mode;
-    if (c.tag >= 0) {
-      EXPECT_TRUE(called((uint8_t)c.tag)) << (int)c.mode;
+    const uint8_t x = (uint8_t)(c.mode << 1);
+    Ram want = ram_now();
+    if (c.target) {
+      want = ram_after(c.target, x, x);
+    } else {
+      logged(want, {{kTagAB99, x}});
     }
+    returned(call(fn_0D_AB70_M1X1), "mode " + std::to_string(c.mode));
+    ram_is(want, "mode " + std::to_string(c.mode));
+    EXPECT_EQ(ram(0x0772), c.mode_after) << (int)c.mode;
   }
   EXPECT_EQ(ram(0x073C), 0x0D) << "$81 doubles to 2: the game-state dispatcher's state 12";
   reset();
   ram(0x0772) = 0x05;
+  Ram want = ram_now();
+  want[0x1F43] = 1;  // the word at $AB82, read from the image
   returned(call(fn_0D_AB70_M1X1), "mode 5");
-  EXPECT_EQ(ram(0x1F43), 1) << "the word at $AB82, read from the image";
+  ram_is(want, "mode 5");
 }
 
 }  // namespace

@@ -34,6 +34,39 @@ class Prog4Scroll : public Bank0d {
     ram(0x0755) = speed;
   }
   static uint16_t word(uint16_t a) { return (uint16_t)(ram(a) | ram((uint16_t)(a + 1)) << 8); }
+  // $0D:AC76 in m, step by step (the d flag clear), with the stand-in
+  // $0D:FE34 counted and its code taken from kCode.
+  void stepped(Ram& m) const {
+    const uint8_t acc = m[0x06FF] = (uint8_t)(m[0x06FF] + m[0x03A1]);
+    if (m[0x0723] || m[0x0755] < 0x50 || m[0x078D] || (int8_t)(acc - 1) < 0) {
+      m[0x0775] = 0;
+    } else {
+      uint8_t y = acc >= 2 ? (uint8_t)(acc - 1) : 1;
+      if (m[0x0755] >= 0x70) y = acc;
+      m[0x0775] = y;
+      m[0x073D] = (uint8_t)(m[0x073D] + y);
+      const uint16_t p = (uint16_t)((m[0x071A] << 8 | m[0x071C]) + y);
+      put16(m, 0x0EFD, (uint16_t)(p >> 1));
+      put16(m, 0x0EEE, (uint16_t)(p >> 2));
+      m[0x071C] = m[0x073F] = dpm(m, 0x42) = (uint8_t)p;
+      m[0x071A] = dpm(m, 0x43) = dpm(m, 0x01) = (uint8_t)(p >> 8);
+      m[0x0778] = (uint8_t)((m[0x0778] & 0xFE) | ((p >> 8) & 1));
+      const uint16_t edge = (uint16_t)(p + 0x00FF);
+      m[0x071D] = (uint8_t)edge;
+      m[0x071B] = (uint8_t)(edge >> 8);
+      m[0x07A1] = 8;
+    }
+    m[kCntFE34]++;
+    const uint8_t code = dpm(m, 0x00) = m[kCode];
+    const int y = (code & 0x80) ? 0 : (code & 0x20) ? 1 : -1;
+    if (y >= 0) {
+      const uint16_t at = (uint16_t)((m[0x071A + y] << 8 | m[0x071C + y]) - rom(0x0DAD3A + y));
+      m[0x0219] = (uint8_t)at;
+      dpm(m, 0x78) = (uint8_t)(at >> 8);
+      if (dpm(m, 0x0C) != rom(0x0DAD3C + y)) dpm(m, 0x5D) = 0;
+    }
+    m[0x03A1] = 0;
+  }
 };
 
 TEST_F(Prog4Scroll, StepFromTheAccumulatedAmount) {
@@ -62,7 +95,11 @@ TEST_F(Prog4Scroll, StepFromTheAccumulatedAmount) {
     ram(0x0775) = 0x99;
     ram(0x07A1) = 0x55;
     ram(0x071B) = 0x77;
+    dp(0x00) = dp(0x01) = 0x5C;
+    Ram want = ram_now();
+    stepped(want);
     returned(call(fn_0D_AC76_M1X1), c.name);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x06FF), (uint8_t)(c.acc + c.add)) << c.name;
     EXPECT_EQ(ram(0x0775), c.step) << c.name;
     const uint16_t p = (uint16_t)(0x0340 + c.step);
@@ -79,7 +116,10 @@ TEST_F(Prog4Scroll, StepFromTheAccumulatedAmount) {
 TEST_F(Prog4Scroll, PositionAndTheValuesDerivedFromIt) {
   cells(0x00FF, 1, 0, 0x60);
   ram(0x0778) = 0xF0;
+  Ram want = ram_now();
+  stepped(want);
   returned(call(fn_0D_AC76_M1X1), "$00FF + 1");
+  ram_is(want, "$00FF + 1");
   EXPECT_EQ(ram(0x071C), 0x00);
   EXPECT_EQ(ram(0x071A), 0x01);
   EXPECT_EQ(ram(0x073F), 0x00);
@@ -94,7 +134,10 @@ TEST_F(Prog4Scroll, PositionAndTheValuesDerivedFromIt) {
   reset();
   cells(0x01FE, 2, 0, 0x70);
   ram(0x0778) = 0x0F;
+  want = ram_now();
+  stepped(want);
   returned(call(fn_0D_AC76_M1X1), "$01FE + 2");
+  ram_is(want, "$01FE + 2");
   EXPECT_EQ(ram(0x071A), 0x02);
   EXPECT_EQ(ram(0x0778), 0x0E);
   EXPECT_EQ(word(0x0EFD), 0x0100);
@@ -125,7 +168,10 @@ TEST_F(Prog4Scroll, SlotZeroAtAnEdge) {
     dp(0x78) = 0x22;
     dp(0x0C) = c.d0c;
     dp(0x5D) = 0x33;
+    Ram want = ram_now();
+    stepped(want);
     returned(call(fn_0D_AC76_M1X1), c.name);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0219), c.moved ? (uint8_t)c.pos : 0x11) << c.name;
     EXPECT_EQ(dp(0x78), c.moved ? (uint8_t)(c.pos >> 8) : 0x22) << c.name;
     EXPECT_EQ(dp(0x5D), c.cleared ? 0x00 : 0x33) << c.name;
@@ -141,6 +187,7 @@ TEST_F(Prog4Scroll, SlotZeroAtAnEdge) {
 TEST_F(Prog4Scroll, WaitOnTheFlag) {
   cells(0x0340, 5, 0, 0x60);
   ram(0x0F01) = 1;
+  const Ram same = ram_now();
   frame();
   g_br.lle_sched_depth = 1;
   g_br.bounce_owner_depth = 1;
@@ -149,26 +196,28 @@ TEST_F(Prog4Scroll, WaitOnTheFlag) {
   interp_bridge_reset_scheduling_state();
   EXPECT_GE(r, 0x3FFFFF00u);
   EXPECT_EQ(at, 0x0DAC76u);
-  EXPECT_EQ(ram(0x06FF), 0) << "nothing ran";
+  ram_is(same, "nothing ran");
   g_trovik_stack_top = 0;
 
   boot_with(true);
   cells(0x0340, 5, 0, 0x60);
   ram(0x0F01) = 1;
   ram(0x0775) = 0x99;
+  Ram want = ram_now();
+  want[0x06FF] = 5;
+  want[kCntWait] = 1;  // the step is the interpreter's to apply
   returned(call(fn_0D_AC76_M1X1), "handed over");
-  EXPECT_EQ(ram(kCntWait), 1);
-  EXPECT_EQ(ram(0x06FF), 5);
-  EXPECT_EQ(ram(0x0775), 0x99) << "the step is the interpreter's to apply";
-  EXPECT_EQ(ram(kCntFE34), 0);
+  ram_is(want, "handed over");
   EXPECT_EQ(g_cpu.Y, 4) << "the step in Y, as the loop head needs it";
 }
 
 TEST_F(Prog4Scroll, LastStepAndRightEdge) {
   ram(0x03A1) = 0x42;
   g_cpu.A = 0x77;
+  Ram want = ram_now();
+  want[0x03A1] = 0;
   returned(call(fn_0D_AD34_M1X1), "$AD34");
-  EXPECT_EQ(ram(0x03A1), 0);
+  ram_is(want, "$AD34");
   EXPECT_EQ((uint8_t)g_cpu.A, 0);
   EXPECT_EQ(g_cpu.flag_z, 1);
   EXPECT_EQ(g_cpu.flag_n, 0);
@@ -182,9 +231,12 @@ TEST_F(Prog4Scroll, LastStepAndRightEdge) {
     ram(0x071C) = (uint8_t)c.p;
     ram(0x071A) = (uint8_t)(c.p >> 8);
     g_cpu.flag_c = 1;
+    ram(0x071B) = ram(0x071D) = 0x5C;
+    Ram want = ram_now();
+    want[0x071D] = c.lo;
+    want[0x071B] = c.hi;
     returned(call(fn_0D_AD3E_M1X1), "$AD3E");
-    EXPECT_EQ(ram(0x071D), c.lo) << std::hex << c.p;
-    EXPECT_EQ(ram(0x071B), c.hi) << std::hex << c.p;
+    ram_is(want, "$AD3E of " + std::to_string(c.p));
     EXPECT_EQ((uint8_t)g_cpu.A, c.hi) << std::hex << c.p;
     EXPECT_EQ(g_cpu.flag_c, c.carry) << std::hex << c.p;
   }

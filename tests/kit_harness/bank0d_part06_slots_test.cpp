@@ -2,7 +2,9 @@
 // the signed-value stepping $0D:B3D8, the three-slot loop $0D:B42F/$B47A,
 // the two-slot state handler $0D:B495, the slot re-arm $0D:B52F/$B542, the
 // counter tick $0D:B58D/$B5C5, the range pull $0D:B5FA, the slot 5 step
-// $0D:B6A1 and the slot copy $0D:B7C9, on the machine.
+// $0D:B6A1 and the slot copy $0D:B7C9, on the machine. Each run is
+// compared, work RAM whole, with a model: the routine's own steps, with
+// its callees of other Parts entered directly on the way.
 #include "bank0d_b000_fixture.h"
 #include "tests/common/work_ram_diff.h"
 
@@ -25,10 +27,61 @@ uint32_t fn_0D_98AA_M1X1(CpuState* cpu);
 uint32_t fn_0D_B63B_M1X1(CpuState* cpu);
 uint32_t fn_0D_B6A1_M1X1(CpuState* cpu);
 uint32_t bank_0D_B7C9_M1X1(CpuState* cpu);
+uint32_t fn_0D_BF7E_M1X1(CpuState* cpu);
+uint32_t fn_0D_BEAD_M1X1(CpuState* cpu);
+uint32_t bank_0D_E932_M1X1(CpuState* cpu);
+uint32_t bank_0D_E8C2_M1X1(CpuState* cpu);
+uint32_t bank_0D_DB80_M1X1(CpuState* cpu);
+uint32_t fn_0D_98AA_M1X1(CpuState* cpu);
+uint32_t fn_0D_983D_M1X1(CpuState* cpu);
+uint32_t bank_04_8378_M1X1(CpuState* cpu);
+uint32_t bank_04_8596_M1X1(CpuState* cpu);
+uint32_t bank_0D_BB27_M1X1(CpuState* cpu);
+uint32_t fn_0D_FDE1_M1X1(CpuState* cpu);
+uint32_t fn_0D_FD4F_M1X1(CpuState* cpu);
+uint32_t bank_0D_FD30_M1X1(CpuState* cpu);
+uint32_t bank_0D_FDC3_M1X1(CpuState* cpu);
+uint32_t bank_0F_EC20_M1X1(CpuState* cpu);
+uint32_t bank_0F_FC40_M1X1(CpuState* cpu);
 
 namespace {
 
-using Bank0dStepSelection = Bank0dB000;
+class Bank0dStepSelection : public Bank0dB000 {
+ protected:
+  // The common tail $B327-$B399 in m, from $0D:B322 (bit 0 of $1601 set
+  // first) or jumped to: the limits' index, the step count in dp $00, the
+  // limits and the step.
+  void tail(Ram& m, bool from_b322) const {
+    if (from_b322) m[0x1601] |= 0x01;
+    int y = 0;
+    bool counts = m[0x28] ? m[0x0700] < 0x19 : true;
+    if (!m[0x28] && m[0x5C] && m[0x0C] == m[0x46]) {
+      if (m[0x0A] & 0x40) {
+        m[0x078B] = 0x0A;
+        counts = false;
+      } else if (m[0x078B]) {
+        counts = false;
+      }
+    } else if (!m[0x28] && !m[0x5C]) {
+      y = 1;
+    }
+    uint8_t n = 0;
+    if (counts) {
+      y++;
+      n = m[0x0703] || m[0x0700] >= 0x21 ? 2 : 1;
+    }
+    m[0x00] = n;
+    m[0x045D] = rom(0x0DB229 + y);
+    m[0x0463] = rom(0x0DB22C + (m[0x0F] == 7 ? 3 : y));
+    const uint8_t step = rom(0x0DB207 + n);
+    m[0x0702] = step;
+    m[0x0701] = 0;
+    if (m[0x0202] != m[0x46] && !m[0x0EC2]) {
+      m[0x0702] = (uint8_t)(step << 1);
+      m[0x0701] = step >> 7;
+    }
+  }
+};
 
 TEST_F(Bank0dStepSelection, BandsAndTheSetUp) {
   struct Case {
@@ -50,20 +103,22 @@ TEST_F(Bank0dStepSelection, BandsAndTheSetUp) {
     ram(0x0237) = 0x20;
     ram(0xBB) = 0x03;
     ram(0x041C) = ram(0x043C) = 0x99;
-    returned(call(fn_0D_B26C_M1X1), c.what);
-    EXPECT_EQ(ram(0x0709), rom(0x0DB1F9 + c.band)) << c.what;
-    EXPECT_EQ(ram(0x070A), rom(0x0DB200 + c.band)) << c.what;
-    EXPECT_EQ(ram(0x043C), rom(0x0DB222 + c.band)) << c.what;
-    EXPECT_EQ(ram(0xA0), rom(0x0DB21B + c.band)) << c.what;
-    EXPECT_EQ(ram(0x041C), 0) << c.what;
-    EXPECT_EQ(ram(0x078A), 0x20) << c.what;
-    EXPECT_EQ(ram(0x28), 1) << c.what;
-    EXPECT_EQ(ram(0x0706), 1) << c.what;
-    EXPECT_EQ(ram(0x0707), 0x03) << c.what;
-    EXPECT_EQ(ram(0x0708), 0x20) << c.what;
+    Ram want = ram_now();
+    want[0x0709] = rom(0x0DB1F9 + c.band);
+    want[0x070A] = rom(0x0DB200 + c.band);
+    want[0x043C] = rom(0x0DB222 + c.band);
+    want[0xA0] = rom(0x0DB21B + c.band);
+    want[0x041C] = 0;
+    want[0x078A] = 0x20;
+    want[0x28] = 1;
+    want[0x0706] = 1;
+    want[0x0707] = 0x03;
+    want[0x0708] = 0x20;
     // $0704 zero ends as $B322 does: bit 0 of $1601; set, $1600 = $0E.
-    EXPECT_EQ(ram(0x1601), c.x704 ? 0 : 1) << c.what;
-    EXPECT_EQ(ram(0x1600), c.x704 ? 0x0E : 0) << c.what;
+    if (c.x704) want[0x1600] = 0x0E;
+    tail(want, !c.x704);
+    returned(call(fn_0D_B26C_M1X1), c.what);
+    ram_is(want, c.what);
   }
   // $0753 picks the second pair; $0237 below $14 clears dp $A0.
   reset();
@@ -71,10 +126,20 @@ TEST_F(Bank0dStepSelection, BandsAndTheSetUp) {
   ram(0x0753) = 1;
   ram(0x0704) = 1;
   ram(0x0237) = 0x13;
+  Ram want = ram_now();
+  want[0x0709] = rom(0x0DB20A + 5);
+  want[0x070A] = rom(0x0DB211 + 5);
+  want[0x043C] = rom(0x0DB222 + 5);
+  want[0x041C] = 0;
+  want[0x078A] = 0x20;
+  want[0x28] = 1;
+  want[0x0706] = 1;
+  want[0x0708] = 0x13;
+  want[0x1600] = 0x0E;
+  want[0xA0] = 0;  // $0237 below $14
+  tail(want, false);
   returned(call(fn_0D_B26C_M1X1), "$0753");
-  EXPECT_EQ(ram(0x0709), rom(0x0DB20A + 5));
-  EXPECT_EQ(ram(0x070A), rom(0x0DB211 + 5));
-  EXPECT_EQ(ram(0xA0), 0);
+  ram_is(want, "$0753");
 }
 
 TEST_F(Bank0dStepSelection, StraightToTheTail) {
@@ -98,12 +163,10 @@ TEST_F(Bank0dStepSelection, StraightToTheTail) {
     ram(0x078A) = c.x78a;
     ram(0xA0) = c.a0;
     ram(0x0709) = ram(0x043C) = ram(0x041C) = 0x99;
+    Ram want = ram_now();
+    tail(want, false);
     returned(call(fn_0D_B26C_M1X1), c.what);
-    EXPECT_EQ(ram(0x0709), 0x99) << c.what;
-    EXPECT_EQ(ram(0x043C), 0x99) << c.what;
-    EXPECT_EQ(ram(0x078A), c.x78a) << c.what;
-    EXPECT_EQ(ram(0x1601), 0) << c.what;
-    EXPECT_EQ(ram(0x045D), rom(0x0DB229 + (c.mode ? 1 : 2))) << c.what;  // the tail ran
+    ram_is(want, c.what);
   }
 }
 
@@ -141,14 +204,16 @@ TEST_F(Bank0dStepSelection, LimitsAndStepOfTheTail) {
     ram(0x0F) = c.state;
     ram(0x0202) = c.x202;
     ram(0x0EC2) = c.xec2;
-    returned(call(fn_0D_B322_M1X1), c.what);
-    EXPECT_EQ(ram(0x1601), 1) << c.what;
-    EXPECT_EQ(ram(0x045D), rom(0x0DB229 + c.y)) << c.what;
-    EXPECT_EQ(ram(0x0463), rom(0x0DB22C + (c.state == 7 ? 3 : c.y))) << c.what;
+    Ram want = ram_now();
+    tail(want, true);
+    EXPECT_EQ(want[0x045D], rom(0x0DB229 + c.y)) << c.what;
+    EXPECT_EQ(want[0x0463], rom(0x0DB22C + (c.state == 7 ? 3 : c.y))) << c.what;
     const uint8_t step = rom(0x0DB207 + c.n);
-    EXPECT_EQ(ram(0x0702), c.doubled ? (uint8_t)(step << 1) : step) << c.what;
-    EXPECT_EQ(ram(0x0701), c.doubled ? step >> 7 : 0) << c.what;
-    EXPECT_EQ(ram(0x078B), c.x78b_after) << c.what;
+    EXPECT_EQ(want[0x0702], c.doubled ? (uint8_t)(step << 1) : step) << c.what;
+    EXPECT_EQ(want[0x0701], c.doubled ? step >> 7 : 0) << c.what;
+    EXPECT_EQ(want[0x078B], c.x78b_after) << c.what;
+    returned(call(fn_0D_B322_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(g_cpu.Y, c.n) << c.what;
   }
 }
@@ -184,10 +249,12 @@ TEST_F(Bank0dSignedValue, DirectionClampsAndMagnitude) {
     g_cpu.A = c.a;
     g_cpu.X = 0x31;
     g_cpu.Y = 0x32;
+    Ram want = ram_now();
+    want[0x5D] = c.v_after;
+    want[0x0705] = c.f_after;
+    want[0x0700] = c.x700;
     returned(call(fn_0D_B3D8_M1X1), c.what);
-    EXPECT_EQ(ram(0x5D), c.v_after) << c.what;
-    EXPECT_EQ(ram(0x0705), c.f_after) << c.what;
-    EXPECT_EQ(ram(0x0700), c.x700) << c.what;
+    ram_is(want, c.what);
     EXPECT_EQ(a(), c.x700) << c.what;
     EXPECT_EQ(g_cpu.X, 0x31) << c.what;
     EXPECT_EQ(g_cpu.Y, 0x32) << c.what;
@@ -217,17 +284,36 @@ TEST_F(Bank0dSignedValue, BandOfTheMagnitude) {
     ram(0x5D) = 0x12;
     ram(0x0705) = 0x34;
     ram(0x0202) = 0x03;
+    Ram want = ram_now();
+    want[0x070C] = rom(0x0DB39A + c.band);
+    want[0x0703] = c.x703;
+    if (c.value_reset) {
+      want[0x5D] = want[0x0705] = 0;
+      want[0x46] = 0x03;
+    }
     returned(call(fn_0D_B39D_M1X1), c.what);
-    EXPECT_EQ(ram(0x070C), rom(0x0DB39A + c.band)) << c.what;
+    ram_is(want, c.what);
     EXPECT_EQ(g_cpu.Y, c.band) << c.what;
-    EXPECT_EQ(ram(0x0703), c.x703) << c.what;
-    EXPECT_EQ(ram(0x5D), c.value_reset ? 0 : 0x12) << c.what;
-    EXPECT_EQ(ram(0x0705), c.value_reset ? 0 : 0x34) << c.what;
-    EXPECT_EQ(ram(0x46), c.value_reset ? 0x03 : c.d46) << c.what;
   }
 }
 
-using Bank0dThreeSlots = Bank0dB000;
+class Bank0dThreeSlots : public Bank0dB000 {
+ protected:
+  // $0D:B47A: unless dp $5C is set, slots 2, 1 and 0 each through $B52F,
+  // $FD30, $FDC3 and $0F:EC20 (watched: its call noted).
+  static void loop() {
+    if (ram(0x5C)) return;
+    for (int x = 2; x >= 0; x--) {
+      g_cpu.X = (uint8_t)x;
+      ram(0x9E) = (uint8_t)x;
+      enter(bank_0D_B52F_M1X1);
+      enter(bank_0D_FD30_M1X1);
+      enter(bank_0D_FDC3_M1X1);
+      note(kTagEC20, (uint8_t)g_cpu.X);
+      enter_watched(bank_0F_EC20_M1X1, 0x0F);
+    }
+  }
+};
 
 TEST_F(Bank0dThreeSlots, StartOfASlotThenBothPasses) {
   struct Case {
@@ -257,16 +343,26 @@ TEST_F(Bank0dThreeSlots, StartOfASlotThenBothPasses) {
     ram(0x28) = c.mode;
     ram(0x070C) = 0x0E;
     ram(0x5C) = 1;  // no slot loop
-    returned(call(fn_0D_B42F_M1X1), c.what);
     const uint8_t s = c.x6ce & 1;
-    EXPECT_EQ(ram(0x06CE), c.start ? c.x6ce + 1 : c.x6ce) << c.what;
-    EXPECT_EQ(ram(0x1603), c.start ? 0x06 : 0) << c.what;
-    EXPECT_EQ(ram(0x0711), c.start ? 0x0E : 0) << c.what;
-    EXPECT_EQ(ram(0x0789), c.start ? 0x0D : 0) << c.what;
+    const Ram want = built([&] {
+      if (c.start) {
+        ram(0x1603) = 0x06;
+        ram(0x33 + s) = 0x02;
+        ram(0x0711) = ram(0x070C);
+        ram(0x0789) = (uint8_t)(ram(0x070C) - 1);
+        ram(0x06CE)++;
+      }
+      if (c.x756 >= 2)
+        for (uint8_t x : {0, 1}) {
+          g_cpu.X = x;
+          enter(bank_0D_B495_M1X1);
+        }
+      loop();
+    });
+    returned(call(fn_0D_B42F_M1X1), c.what);
+    ram_is(want, c.what);
     // The started slot's state 2 runs its set-up pass at once.
     EXPECT_EQ(ram(0xC6 + s), c.start ? 1 : 0) << c.what;
-    // Both slots pass when $0756 is 2 or more (dp $9E ends at 1).
-    EXPECT_EQ(ram(0x9E), c.x756 >= 2 ? 1 : 0) << c.what;
   }
 }
 
@@ -277,10 +373,11 @@ TEST_F(Bank0dThreeSlots, LoopOverSlotsTwoToZero) {
   EXPECT_EQ(g_cpu.X, 0x44);
   EXPECT_TRUE(calls().empty());
   reset();
+  const Ram want = built(loop);
   returned(call(fn_0D_B47A_M1X1), "the loop");
+  ram_is(want, "the loop");
   EXPECT_EQ(calls(), (std::vector<std::pair<uint8_t, uint8_t>>{{kTagEC20, 2}, {kTagEC20, 1}, {kTagEC20, 0}}));
   EXPECT_EQ(g_cpu.X, 0xFF);
-  EXPECT_EQ(ram(0x9E), 0);
   reset();
   g_cpu.A = 0x12;
   returned(call(fn_0D_B492_M1X1), "$B492");
@@ -311,6 +408,81 @@ class Bank0dTwoSlots : public Bank0dB000 {
     ram(0x0B51 + kSlot) = kRec;
     ram(0x03BA) = 0x50;
   }
+  // One pass of $0D:B495 for the slot in X, its callees of other Parts
+  // entered directly and the stand-ins' calls noted.
+  void pass() const {
+    const uint8_t x = (uint8_t)g_cpu.X;
+    ram(0x9E) = x;
+    const uint8_t st = ram(0x33 + x);
+    if (st & 0x80) return second(x);
+    if (!st) return;
+    if (st >= 2) {
+      const unsigned lo = ram(0x0219) + 4u;
+      ram(0x0224 + x) = (uint8_t)lo;
+      ram(0x83 + x) = (uint8_t)(ram(0x78) + (lo >> 8));
+      ram(0x0242 + x) = ram(0x0237);
+      ram(0xC6 + x) = 1;
+      ram(0x68 + x) = rom(0x0DB493 + (uint8_t)(ram(0x0202) - 1));
+      ram(0xAB + x) = 4;
+      ram(0x049A + x) = 7;
+      ram(0x33 + x)--;
+    }
+    g_cpu.X = (uint8_t)(x + 0x0B);
+    ram(0x00) = 0x50;
+    ram(0x02) = 0x03;
+    g_cpu.A = 0;
+    enter(fn_0D_BF7E_M1X1);
+    enter(fn_0D_BEAD_M1X1);
+    g_cpu.X = ram(0x9E);
+    note(0x39, (uint8_t)g_cpu.X);
+    note(0xB9, (uint8_t)g_cpu.X);
+    enter(bank_0D_E932_M1X1);
+    note(0xC2, (uint8_t)g_cpu.X);
+    enter_watched(bank_0D_E8C2_M1X1);
+    const uint8_t d = ram(0x03D2), xs = (uint8_t)g_cpu.X;
+    if (d & 0xFC) {
+      const bool down = ram(0x0068 + xs) & 0x80;
+      if ((d & 0xF0) || (down ? (d & 0x0C) == 0x0C : (d & 0x0F) == 0x0F)) {
+        ram(0x33 + xs) = 0;
+        return;
+      }
+    } else {
+      note(kTagDB80, xs);
+      enter_watched(bank_0D_DB80_M1X1);
+    }
+    const uint8_t xr = (uint8_t)g_cpu.X, y = ram(0x0B56 + xr);
+    ram(0x0801 + y) = ram(0x03BA);
+    ram(0x0800 + y) = ram(0x03AF);
+    ram(0x0802 + y) = (uint8_t)(((ram(0x09) >> 2) & 1) | 0xBE);
+    ram(0x0803 + y) = ram(0x09) & 0x08 ? 0xE8 : 0x28;
+    if ((ram(0x0068 + xr) & 0x80) && ram(0x03AF) >= 0xF8) ram(0x0C00 + y) = 1;
+  }
+  // The second phase: the four-record group, or the slot's end.
+  void second(uint8_t x) const {
+    note(0x39, x);
+    const uint8_t y = ram(0x0B51 + x);
+    const uint8_t af = ram(0x03AF);
+    if (!(ram(0x0068 + x) & 0x80)) {
+      ram(0x03AF) = (uint8_t)(af - 4);
+      if (ram(0x03AF) >= 0xF8) ram(0x0C08 + y) = ram(0x0C0C + y) = 1;
+    } else if (af >= 0xF0) {
+      ram(0x0C00 + y) = ram(0x0C04 + y) = 1;
+      if (af < 0xF8) ram(0x0C08 + y) = ram(0x0C0C + y) = 1;
+    }
+    const uint8_t k = (ram(0x33 + x)++ >> 1) & 7;
+    if (k >= 3) {
+      ram(0x33 + x) = 0;
+      return;
+    }
+    const uint8_t t = rom(0x0DF494 + k), v = ram(0x03BA), h = ram(0x03AF);
+    const uint8_t attr[4] = {0x28, 0xA8, 0x68, 0xE8};
+    for (int j = 0; j < 4; j++) {
+      ram(0x0800 + y + 4 * j) = (uint8_t)(h + (j >= 2 ? 8 : 0));
+      ram(0x0801 + y + 4 * j) = (uint8_t)(v - 4 + (j & 1 ? 8 : 0));
+      ram(0x0802 + y + 4 * j) = t;
+      ram(0x0803 + y + 4 * j) = attr[j];
+    }
+  }
 };
 
 TEST_F(Bank0dTwoSlots, FirstPhase) {
@@ -338,20 +510,14 @@ TEST_F(Bank0dTwoSlots, FirstPhase) {
     ram(0x03AF) = c.af;
     ram(0x09) = c.d09;
     ram(0x0202) = 2;
+    const Ram want = built([this] { pass(); });
     returned(call(bank_0D_B495_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(ram(0x33 + kSlot), c.state_after) << c.what;
     EXPECT_EQ(g_cpu.X, kSlot) << c.what;
-    EXPECT_EQ(ram(0x9E), kSlot) << c.what;
     EXPECT_EQ(called(kTagDB80), c.db80) << c.what;
     EXPECT_EQ(ram(0x0803 + kRec) != 0, c.record) << c.what;
-    if (c.record) {
-      EXPECT_EQ(ram(0x0800 + kRec), c.af) << c.what;
-      EXPECT_EQ(ram(0x0801 + kRec), 0x50) << c.what;
-      EXPECT_EQ(ram(0x0802 + kRec), c.d09 & 0x04 ? 0xBF : 0xBE) << c.what;
-      EXPECT_EQ(ram(0x0803 + kRec), c.d09 & 0x08 ? 0xE8 : 0x28) << c.what;
-    }
     EXPECT_EQ(ram(0x0C00 + kRec), c.flag ? 1 : 0) << c.what;
-    EXPECT_EQ(ram(0xC6 + kSlot), c.state == 2 ? 1 : 0) << c.what;  // the set-up's mark
   }
   // The set-up: the source plus 4, $0237, the direction byte by $0202.
   for (uint8_t x202 : {0x02, 0x00}) {
@@ -361,7 +527,9 @@ TEST_F(Bank0dTwoSlots, FirstPhase) {
     ram(0x0219) = 0xFE;
     ram(0x0237) = 0x66;
     ram(0x0202) = x202;
+    const Ram want = built([this] { pass(); });
     returned(call(bank_0D_B495_M1X1));
+    ram_is(want, "set-up, $0202 " + std::to_string(x202));
     const uint8_t dir = rom(0x0DB493 + (uint8_t)(x202 - 1));  // $0202 0 reads $B592
     EXPECT_EQ(ram(0x68 + kSlot), dir);
     // The pass's steps then move what the set-up placed: $0D:BEAD the
@@ -392,7 +560,9 @@ TEST_F(Bank0dTwoSlots, SecondPhase) {
   for (const Case& c : cases) {
     slot(c.state, c.dir);
     ram(0x03AF) = c.af;
+    const Ram want = built([this] { pass(); });
     returned(call(bank_0D_B495_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(ram(0x03AF), c.af_after) << c.what;
     for (int k = 0; k < 4; k++) EXPECT_EQ(ram(0x0C00 + kRec + 4 * k), (c.flags >> k) & 1) << c.what << " flag " << k;
     EXPECT_EQ(ram(0x33 + kSlot), c.tile < 0 ? 0 : c.state + 1) << c.what;
@@ -442,7 +612,28 @@ TEST_F(Bank0dRearm, ParkedSlotsRearmAndDescend) {
     ram(0x78) = 0x03;
     ram(0x0219) = c.x219;
     ram(0x0237) = c.x237;
+    Ram want = ram_now();
+    const bool b52f = c.fn == bank_0D_B52F_M1X1;
+    if (b52f) want[0x07] = c.byte & 1;
+    const uint8_t d = want[0x07];
+    const bool descent_only = b52f && c.x251 != 0xF8;
+    if (!descent_only && !(b52f && c.gate)) {
+      const bool odd = c.x202 & 1;
+      const unsigned sum = (odd ? 8u : 0u) + c.x219 + (odd ? 1u : 0u);
+      want[0x0233 + x] = (uint8_t)sum;
+      want[0x92 + x] = (uint8_t)(0x03 + (sum >> 8));
+      want[0x0251 + x] = (uint8_t)(c.x237 + 8);
+      want[0xD5 + x] = 1;
+      want[0x079E] = rom(0x0DB58B + d);
+    }
+    if (!(b52f && !descent_only && c.gate)) {
+      const int f = want[0x0436 + x] - rom(0x0DB589 + d);
+      want[0x0436 + x] = (uint8_t)f;
+      const uint8_t hi = (uint8_t)(want[0x0251 + x] - (f < 0 ? 1 : 0));
+      want[0x0251 + x] = hi >= 0x20 ? hi : 0xF8;
+    }
     returned(call(c.fn), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(ram(0x07), c.index) << c.what;
     EXPECT_EQ(ram(0x0251 + x), c.x251_after) << c.what;
     EXPECT_EQ(ram(0x0436 + x), c.frac_after) << c.what;
@@ -463,7 +654,28 @@ TEST_F(Bank0dRearm, ParkedSlotsRearmAndDescend) {
   resumes_as_whole(bank_0D_B52F_M1X1, 0x0DB542, bank_0D_B542_M1X1, "$B52F at $B542");
 }
 
-using Bank0dCounterTick = Bank0dB000;
+class Bank0dCounterTick : public Bank0dB000 {
+ protected:
+  // $0D:B58D's steps; $0D:98AA and $0D:983D entered directly, the call of
+  // $0D:DE8A noted.
+  static void tick() {
+    const uint8_t st = ram(0x0F);
+    if (!ram(0x0770) || st < 8 || st == 0x0B || !((uint8_t)(ram(0xBB) - 2) & 0x80) || ram(0x078F)) return;
+    if (!(ram(0x07E9) | ram(0x07EA) | ram(0x07EB))) {
+      ram(0x0756) = 0;
+      note(kTagDE8A, (uint8_t)g_cpu.X);
+      ram(0x0759)++;
+      return;
+    }
+    if (ram(0x07E9) == 1 && !(ram(0x07EA) | ram(0x07EB))) ram(0x1600) = 0xFF;
+    ram(0x078F) = 0x18;
+    g_cpu.Y = 0x23;
+    ram(0x014A) = 0xFF;
+    if (!ram(0x0E73)) enter(fn_0D_98AA_M1X1);
+    g_cpu.A = 0xA4;
+    enter(fn_0D_983D_M1X1);
+  }
+};
 
 TEST_F(Bank0dCounterTick, GatesZeroAndOneHundred) {
   struct Case {
@@ -496,7 +708,9 @@ TEST_F(Bank0dCounterTick, GatesZeroAndOneHundred) {
     ram(0x0E73) = c.e73;
     ram(0x0756) = 0x44;
     ram(0x1700) = 0x00;
+    const Ram want = built(tick);
     returned(call(fn_0D_B58D_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ((uint32_t)(ram(0x07E9) << 16 | ram(0x07EA) << 8 | ram(0x07EB)), c.counter_after) << c.what;
     EXPECT_EQ(ram(0x078F), c.tick ? 0x18 : c.delay) << c.what;
     EXPECT_EQ(ram(0x014A), c.tick && c.e73 ? 0xFF : 0) << c.what;  // cleared by $98AA when it ran
@@ -590,7 +804,53 @@ TEST_F(Bank0dCounterTick, TickEntryOnItsOwn) {
   EXPECT_EQ(p(), p0);
 }
 
-using Bank0dRangePull = Bank0dB000;
+class Bank0dRangePull : public Bank0dB000 {
+ protected:
+  // $0D:B5FA's steps; $04:8378 and the speed step $0D:BF7E entered
+  // directly.
+  static void pull() {
+    if (ram(0x5C)) return;
+    ram(0x027D) = 0;
+    enter_long(bank_04_8378_M1X1, 0x04);
+    if (ram(0x0747)) return;
+    const uint16_t pos = (uint16_t)(ram(0x78) << 8 | ram(0x0219));
+    int found = -1;
+    for (int y = 4; y >= 0 && found < 0; y--) {
+      const unsigned end_lo = ram(0x0271 + y) + ram(0x0277 + y);
+      ram(0x02) = (uint8_t)end_lo;
+      if (!ram(0x026B + y)) continue;
+      ram(0x01) = (uint8_t)(ram(0x026B + y) + (end_lo >> 8));
+      const uint16_t start = (uint16_t)(ram(0x026B + y) << 8 | ram(0x0271 + y));
+      const uint16_t end = (uint16_t)(ram(0x01) << 8 | ram(0x02));
+      if (((pos - start) & 0x8000) == 0 && ((end - pos) & 0x8000) == 0) found = y;
+    }
+    if (found < 0) {
+      g_cpu.Y = 0xFF;
+      return;
+    }
+    const uint8_t half = ram(0x0277 + found) >> 1;
+    const unsigned mid_lo = ram(0x0271 + found) + half;
+    ram(0x01) = (uint8_t)mid_lo;
+    ram(0x00) = (uint8_t)(ram(0x026B + found) + (mid_lo >> 8));
+    const uint16_t mid = (uint16_t)(ram(0x00) << 8 | ram(0x01));
+    uint16_t p = pos;
+    if (ram(0x09) & 1) {
+      if ((mid - pos) & 0x8000)
+        p--;
+      else if (ram(0x0480) & 1)
+        p++;
+    }
+    ram(0x0219) = (uint8_t)p;
+    ram(0x78) = (uint8_t)(p >> 8);
+    ram(0x00) = 0x10;
+    ram(0x027D) = 1;
+    ram(0x02) = 1;
+    g_cpu.A = 0;
+    g_cpu.X = 0;
+    g_cpu.flag_c = 1;
+    enter(fn_0D_BF7E_M1X1);
+  }
+};
 
 TEST_F(Bank0dRangePull, EntriesAndThePull) {
   struct Case {
@@ -631,20 +891,15 @@ TEST_F(Bank0dRangePull, EntriesAndThePull) {
     ram(0x0277 + 3) = 0xFF;  // empty although its span would hold the position
     ram(0x78) = (uint8_t)(c.pos >> 8);
     ram(0x0219) = (uint8_t)c.pos;
+    const Ram want = built(pull);
     returned(call(fn_0D_B5FA_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(ram(0x78) << 8 | ram(0x0219), c.pos_after) << c.what;
     EXPECT_EQ(ram(0x15E0), c.d5c ? 0x02 : 0x01) << c.what;
-    if (c.found == -2) {
-      EXPECT_EQ(ram(0x027D), 0x66) << c.what;
-    } else if (c.found == -1) {
-      EXPECT_EQ(ram(0x027D), 0) << c.what;
-      if (!c.gate) {
-        EXPECT_EQ(g_cpu.Y, 0xFF) << c.what;
-      }
-    } else {
-      EXPECT_EQ(ram(0x027D), 1) << c.what;
-      EXPECT_EQ(ram(0x00), 0x10) << c.what;
-      EXPECT_EQ(ram(0x02), 0x01) << c.what;
+    if (c.found == -1 && !c.gate) {
+      EXPECT_EQ(g_cpu.Y, 0xFF) << c.what;
+    }
+    if (c.found >= 0) {
       EXPECT_EQ(ram(0x043C), 0x10) << c.what;  // slot 0's speed raised by $10
       EXPECT_EQ(g_cpu.X, 0) << c.what;
     }
@@ -655,7 +910,48 @@ TEST_F(Bank0dRangePull, EntriesAndThePull) {
   EXPECT_EQ(a(), 0x21);
 }
 
-using Bank0dSlotFive = Bank0dB000;
+class Bank0dSlotFive : public Bank0dB000 {
+ protected:
+  // $0D:B6A1's steps; $04:8596, $0D:BB27, $0D:FDE1, $0D:FD4F and
+  // $0F:FC40 (watched: its call noted) entered directly.
+  void slot_five() const {
+    g_cpu.X = 5;
+    ram(0x9E) = 5;
+    if (ram(0x21) != 0x30) return;
+    if (ram(0x0F) == 4 && ram(0x28) == 3) {
+      if (ram(0x023D) < 0xAA && ram(0x0237) < 0xA2) {
+        const uint16_t v = (uint16_t)((ram(0x023D) << 8 | ram(0x0422)) + 0x01FF);
+        ram(0x0422) = (uint8_t)v;
+        ram(0x023D) = (uint8_t)(v >> 8);
+        const uint16_t w = (uint16_t)((ram(0x010D) << 8 | ram(0x010E)) - 0x01FF);
+        ram(0x010E) = (uint8_t)w;
+        ram(0x010D) = (uint8_t)(w >> 8);
+      } else {
+        const uint8_t y = ram(0x010F);
+        if (y == 5) {
+          enter_long(bank_04_8596_M1X1, 0x04);
+          ram(0x1603) = 5;
+        } else {
+          g_cpu.A = rom(0x0DB697 + y);
+          g_cpu.X = rom(0x0DB69C + y);
+          g_cpu.Y = y;
+          ram(0x0145 + g_cpu.X) = (uint8_t)g_cpu.A;
+          enter(bank_0D_BB27_M1X1);
+        }
+        ram(0x0F) = 5;
+        ram(0x1602) = 0x0C;
+        ram(0x02FD) = ram(0x0202) & 0x02 ? 0x60 : 0x6E;
+        ram(0x03CC) = ram(0x0219);
+        ram(0x03CD) = ram(0x78);
+        ram(0x03FB) = ram(0x03FA) = 0x20;
+      }
+    }
+    enter(fn_0D_FDE1_M1X1);
+    enter(fn_0D_FD4F_M1X1);
+    note(kTagFC40, (uint8_t)g_cpu.X);
+    enter_watched(bank_0F_FC40_M1X1, 0x0F);
+  }
+};
 
 TEST_F(Bank0dSlotFive, StateFourAndTheStep) {
   struct Case {
@@ -685,7 +981,9 @@ TEST_F(Bank0dSlotFive, StateFourAndTheStep) {
     ram(0x0202) = 0x02;
     ram(0x78) = 0x04;
     ram(0x0219) = 0x33;
+    const Ram want = built([this] { slot_five(); });
     returned(call(fn_0D_B6A1_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(ram(0x9E), 5) << c.what;
     EXPECT_EQ(called(kTagFC40), c.d21 == 0x30) << c.what;
     if (c.moved) {
@@ -729,16 +1027,18 @@ TEST_F(Bank0dSlotFive, SlotCopyAndList) {
     ram(0x0244 + y) = c.second;
     ram(0x0398) = c.count;
     ram(0x039D) = 0x77;
+    Ram want = ram_now();
+    want[0x1C + x] = 0x2F;
+    want[0x10 + x] = 1;
+    want[0x79 + x] = 0x02;
+    want[0x021A + x] = 0x44;
+    want[0x0238 + x] = c.x238;
+    want[0x039D] = c.x39d;
+    want[0x039A + c.count] = x;
+    want[0x0398] = (uint8_t)(c.count + 1);
+    want[0x1603] = 3;
     returned(call(bank_0D_B7C9_M1X1));
-    EXPECT_EQ(ram(0x1C + x), 0x2F);
-    EXPECT_EQ(ram(0x10 + x), 1);
-    EXPECT_EQ(ram(0x79 + x), 0x02);
-    EXPECT_EQ(ram(0x021A + x), 0x44);
-    EXPECT_EQ(ram(0x0238 + x), c.x238);
-    EXPECT_EQ(ram(0x039D), c.x39d);
-    EXPECT_EQ(ram(0x039A + c.count), x);
-    EXPECT_EQ(ram(0x0398), c.count + 1);
-    EXPECT_EQ(ram(0x1603), 3);
+    ram_is(want, "slot copy");
     EXPECT_EQ(a(), 3);
     EXPECT_EQ(g_cpu.X, x);
     EXPECT_EQ(g_cpu.Y, c.count);

@@ -1,7 +1,9 @@
 // Program 4's tally entries $0D:BB27/$BB2D/$BB30, the pointed-byte
 // replacement $0D:BC49, the aligned placement $0D:BCE2, the code dispatch
 // $0D:BD01/$BD83 and the companion-slot routines $0D:BD8F-$0D:BE0F, on the
-// machine.
+// machine. Each run is compared, work RAM whole, with a model: the
+// routine's own steps, with its callees of other routines entered
+// directly on the way.
 #include "bank0d_b000_fixture.h"
 
 uint32_t bank_0D_BB27_M1X1(CpuState* cpu);
@@ -15,10 +17,110 @@ uint32_t bank_0D_BD8F_M1X1(CpuState* cpu);
 uint32_t bank_0D_BDB4_M1X1(CpuState* cpu);
 uint32_t bank_0D_BDDB_M1X1(CpuState* cpu);
 uint32_t fn_0D_BE0F_M1X1(CpuState* cpu);
+uint32_t fn_0D_98AA_M1X1(CpuState* cpu);
+uint32_t fn_0D_983D_M1X1(CpuState* cpu);
+uint32_t bank_0D_9046_M1X1(CpuState* cpu);
+uint32_t bank_0D_9061_M1X1(CpuState* cpu);
+uint32_t bank_0D_BA46_M1X1(CpuState* cpu);
+uint32_t bank_0D_BDB4_M1X1(CpuState* cpu);
+uint32_t fn_0D_BEAD_M1X1(CpuState* cpu);
+uint32_t bank_0D_BF46_M1X1(CpuState* cpu);
+uint32_t bank_0D_FD56_M1X1(CpuState* cpu);
+uint32_t bank_0D_FDE7_M1X1(CpuState* cpu);
+uint32_t bank_0D_F39C_M1X1(CpuState* cpu);
+uint32_t bank_0D_F348_M1X1(CpuState* cpu);
 
 namespace {
 
-using Bank0dTallyEntries = Bank0dB000;
+// What every routine of this window leaves: its steps in work RAM, the
+// callees of other routines entered directly.
+class Bank0dCodes : public Bank0dB000 {
+ protected:
+  // The shared tail of the tally entries.
+  static void tally_tail() {
+    const uint8_t y = ram(0x1700);
+    if (!ram(0x16F6 + y)) ram(0x16F6 + y) = ram(0x16F2 + y) == 2 ? 0x24 : 0x28;
+    g_cpu.X = ram(0x9E);
+    g_cpu.Y = y;
+  }
+  void bb27() const {
+    g_cpu.Y = rom(0x0DBAFB);
+    enter(fn_0D_98AA_M1X1);
+    bb2d();
+  }
+  void bb2d() const {
+    g_cpu.A = rom(0x0DBAFD);
+    enter(fn_0D_983D_M1X1);
+    tally_tail();
+  }
+  // The index of A in the code table $BD6E (entries 20 down to 0), -1 for none.
+  int code_index(uint8_t a) const {
+    for (int y = 20; y >= 0; y--)
+      if (rom(0x0DBD6E + y) == a) return y;
+    return -1;
+  }
+  static uint8_t& pointed(uint8_t y) { return ram((uint16_t)((ram(0x07) << 8 | ram(0x06)) + y)); }
+  // $0D:BDB4: the offset one row back; the marker there cleared, counted,
+  // and slot 8 claimed through $0D:BA46.
+  static void step_back() {
+    g_cpu.X = ram(0x03F0);
+    if (!ram(0x02)) return;
+    ram(0x02) -= 0x10;
+    g_cpu.Y = ram(0x02);
+    if (pointed(ram(0x02)) != 0xEA) return;
+    pointed(ram(0x02)) = 0;
+    ram(0x1603) = 1;
+    ram(kCnt9046)++;
+    enter_watched(bank_0D_9046_M1X1);
+    g_cpu.X = ram(0x03F0);
+    enter(bank_0D_BA46_M1X1);
+  }
+  static void companions() {
+    const uint8_t x = (uint8_t)g_cpu.X;
+    ram(0x03F3 + x) = ram(0x0226 + x);
+    ram(0x6A + x) = ram(0x6C + x) = 0xF0;
+    ram(0xAF + x) = 0xFC;
+    ram(0x0449 + x) = ram(0x044B + x) = 0;
+    ram(0x87 + x) = ram(0x85 + x);
+    ram(0x0228 + x) = ram(0x0226 + x);
+    ram(0x0246 + x) = (uint8_t)(ram(0x0244 + x) + 8);
+    ram(0xAD + x) = 0xFA;
+  }
+  void bd8f() const {
+    step_back();
+    ram(0x03EE + g_cpu.X) = 1;
+    if (!ram(0x1603)) ram(0x1603) = 7;
+    companions();
+    ram(0xA0) = 0xFE;
+    ram(0x014A) = 5;
+    bb27();
+    g_cpu.X = ram(0x03F0);
+  }
+  static void placed() {
+    const uint8_t x = (uint8_t)g_cpu.X;
+    const unsigned lo = ram(0x0219) + 8u;
+    ram(0x0226 + x) = ram(0x0E16) = (uint8_t)(lo & 0xF0);
+    ram(0x85 + x) = ram(0x03EC + x) = ram(0x0E17) = (uint8_t)(ram(0x78) + (lo >> 8));
+    ram(0xC8 + x) = ram(0xBB);
+  }
+  // $0D:BD01 up to its hand-over: the handler of a found code is the
+  // logger at the pointer the fixture's table names (tag given).
+  void bd01(int handler_tag) const {
+    step_back();
+    const uint8_t x = (uint8_t)g_cpu.X;
+    ram(0x1600) = 1;
+    ram(0x6A + x) = ram(0x0449 + x) = ram(0xA0) = 0;
+    ram(0xAD + x) = 0xFE;
+    const int i = code_index(ram(0x05));
+    if (i < 0) return;
+    const int k = i < 13 ? i : i - 6;
+    ram(0x04) = rom(0x0DBD33 + 2 * k);
+    ram(0x05) = rom(0x0DBD34 + 2 * k);
+    if (handler_tag >= 0) note((uint8_t)handler_tag, x);
+  }
+};
+
+using Bank0dTallyEntries = Bank0dCodes;
 
 TEST_F(Bank0dTallyEntries, LastRecordsFirstDigit) {
   struct Case {
@@ -39,7 +141,12 @@ TEST_F(Bank0dTallyEntries, LastRecordsFirstDigit) {
     ram(0x16F6 + 0x20) = c.digit;
     ram(0x9E) = 0x03;
     g_cpu.A = c.a;
+    const Ram want = built([] {
+      enter(fn_0D_983D_M1X1);
+      tally_tail();
+    });
     returned(call(fn_0D_BB30_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(ram(0x1700), c.end) << c.what;
     EXPECT_EQ(ram(0x16F6 + c.end), c.want) << c.what;
     EXPECT_EQ(g_cpu.X, 3) << c.what;
@@ -55,14 +162,18 @@ TEST_F(Bank0dTallyEntries, CallersDigitsAndTheRomSelectors) {
     ram(0x0770) = 1;
     ram(0x07D3) = 0x04;
     ram(0x0149) = d;
+    const Ram want = built([this] { bb27(); });
     returned(call(bank_0D_BB27_M1X1));
+    ram_is(want, "$BB27");
     EXPECT_EQ(ram(0x07D3), 0x04) << (int)d;
     EXPECT_EQ(ram(0x07D2), d) << (int)d;
     EXPECT_EQ(ram(0x0149), 0) << (int)d;
     EXPECT_EQ(ram(0x1700), 32) << (int)d;
   }
   reset();
+  const Ram want = built([this] { bb2d(); });
   returned(call(fn_0D_BB2D_M1X1), "$BB2D");
+  ram_is(want, "$BB2D");
   EXPECT_EQ(ram(0x1700), 32);
   EXPECT_EQ(ram(0x16F2 + 32), 0x02);
   EXPECT_EQ(ram(0x16F2 + 16), 0x58);
@@ -70,8 +181,46 @@ TEST_F(Bank0dTallyEntries, CallersDigitsAndTheRomSelectors) {
   resumes_as_whole(bank_0D_BB27_M1X1, 0x0DBB2D, fn_0D_BB2D_M1X1, "$BB27 at $BB2D");
 }
 
-class Bank0dPointedByte : public Bank0dB000 {
+class Bank0dPointedByte : public Bank0dCodes {
  protected:
+  // $0D:BC49 with the caller's A.
+  void bc49() const {
+    const uint8_t pushed = (uint8_t)g_cpu.A;
+    const uint8_t x = ram(0x03F0);
+    g_cpu.X = x;
+    g_cpu.Y = ram(0x0754);
+    g_cpu.A = ram(0x35 + x) = ram(0x0754) ? 0x11 : 0x12;
+    note(kTag9061, x);
+    enter_watched(bank_0D_9061_M1X1);
+    ram(0x03E6 + x) = ram(0x02);
+    ram(0x03E8 + x) = ram(0x06);
+    const uint8_t b = pointed(ram(0x02));
+    ram(0x00) = b;
+    uint8_t a = ram(0x0754) ? b : 0;
+    if (code_index(b) >= 0) {
+      ram(0x35 + x) = 0x11;
+      a = 0xFD;
+      if (b == 0x54 || b == 0x5A) {
+        if (!ram(0x06BC)) {
+          ram(0x07AD) = 0x0B;
+          ram(0x06BC)++;
+        }
+        a = ram(0x07AD) ? b : 0xFD;
+      }
+    }
+    ram(0x03EA + x) = a;
+    g_cpu.X = x;
+    placed();
+    pointed(ram(0x02)) = 0x2C;
+    ram(0x078C) = 0x10;
+    ram(0x05) = pushed;
+    const int y = ram(0x0714) || ram(0x0754) ? 1 : 0;
+    ram(0x0244 + x) = (uint8_t)((ram(0x0237) + rom(0x0DBC47 + y)) & 0xF0);
+    g_cpu.X = x;
+    g_cpu.Y = ram(0x35 + x);
+    enter(ram(0x35 + x) == 0x11 ? bank_0D_BD01_M1X1 : bank_0D_BD8F_M1X1);
+    ram(0x03F0) ^= 0x01;
+  }
   static constexpr uint16_t kAt = 0x0520;  // the pointer $0500 plus the offset $20
   void SetUp() override {
     Bank0dB000::SetUp();
@@ -107,7 +256,9 @@ TEST_F(Bank0dPointedByte, ModeValueAndHandOverBySlot) {
     ram(0x07AD) = c.x7ad;
     ram(0x0237) = 0x39;
     g_cpu.A = 0x6A;
+    const Ram want = built([this] { bc49(); });
     returned(call(bank_0D_BC49_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(ram(0x35 + x), c.mode) << c.what;
     EXPECT_EQ(ram(0x03EA + x), c.value) << c.what;
     EXPECT_EQ(ram(0x06BC), c.x6bc_after) << c.what;
@@ -130,7 +281,9 @@ TEST_F(Bank0dPointedByte, ModeValueAndHandOverBySlot) {
   ram(0x03F0) = 2;
   ram(0x0754) = 1;
   ram(kAt) = 0x77;
+  const Ram want = built([this] { bc49(); });
   returned(call(bank_0D_BC49_M1X1), "slot 2");
+  ram_is(want, "slot 2");
   EXPECT_EQ(ram(0x03F0), 3);
 }
 
@@ -146,7 +299,9 @@ TEST_F(Bank0dPointedByte, AlignedPlacement) {
     ram(0x0219) = c.low;
     ram(0x78) = 0x12;
     ram(0xBB) = 0x5C;
+    const Ram want = built(placed);
     EXPECT_EQ(cycles_of(bank_0D_BCE2_M1X1), 50u);  // one block, the RTS included
+    ram_is(want, "placement " + std::to_string(c.low));
     for (uint16_t lo : {0x0226 + x, 0x0E16}) EXPECT_EQ(ram(lo), c.lo_want) << (int)c.low;
     for (uint16_t hi : {0x85 + x, 0x03EC + x, 0x0E17}) EXPECT_EQ(ram(hi), c.hi_want) << (int)c.low;
     EXPECT_EQ(ram(0xC8 + x), 0x5C);
@@ -156,7 +311,7 @@ TEST_F(Bank0dPointedByte, AlignedPlacement) {
   }
 }
 
-class Bank0dCodeDispatch : public Bank0dB000 {
+class Bank0dCodeDispatch : public Bank0dCodes {
  protected:
   // The pointer entries 1, 7, 12 and 14 to handlers that log their tag.
   void callee_standins(Bank0dImage& img) override {
@@ -183,7 +338,9 @@ TEST_F(Bank0dCodeDispatch, TableSearch) {
     reset();
     g_cpu.A = c.a;
     g_cpu.X = 0x37;
+    const Ram want = ram_now();
     returned(call(bank_0D_BD83_M1X1));
+    ram_is(want, "search " + std::to_string(c.a));
     EXPECT_EQ(g_cpu.Y, c.y) << (int)c.a;
     EXPECT_EQ(g_cpu.flag_c, c.c) << (int)c.a;
     EXPECT_EQ(a(), c.a) << (int)c.a;
@@ -204,7 +361,9 @@ TEST_F(Bank0dCodeDispatch, HandlerByFoldedIndex) {
     ram(0x6A + x) = 0x55;
     ram(0x0449 + x) = 0x55;
     ram(0xA0) = 0x55;
+    const Ram want = built([&] { bd01(c.tag); });
     returned(call(bank_0D_BD01_M1X1), std::to_string(c.code));
+    ram_is(want, "code " + std::to_string(c.code));
     EXPECT_EQ(ram(0x1600), 1);
     EXPECT_EQ(ram(0x6A + x), 0);
     EXPECT_EQ(ram(0x0449 + x), 0);
@@ -221,7 +380,44 @@ TEST_F(Bank0dCodeDispatch, HandlerByFoldedIndex) {
   }
 }
 
-using Bank0dCompanions = Bank0dB000;
+class Bank0dCompanions : public Bank0dCodes {
+ protected:
+  // $0D:BE0F for the slot in X.
+  static void state_update() {
+    const uint8_t x0 = (uint8_t)g_cpu.X, st = ram(0x35 + x0);
+    if (!st) return;
+    const uint8_t n = st & 0x0F;
+    g_cpu.X = (uint8_t)(x0 + 13);
+    if (n == 1) {
+      enter(bank_0D_BF46_M1X1);
+      g_cpu.X = ram(0x9E);
+      enter(bank_0D_FD56_M1X1);
+      enter(bank_0D_FDE7_M1X1);
+      note(kTagF348, (uint8_t)g_cpu.X);
+      enter_watched(bank_0D_F348_M1X1);
+      const uint8_t x = (uint8_t)g_cpu.X;
+      ram(0x35 + x) = 1;
+      if (!((uint8_t)((ram(0x0244 + x) & 0x0F) - 5) & 0x80)) return;
+      ram(0x03EE + x) = 1;
+      ram(0x35 + x) = 0;
+      return;
+    }
+    enter(bank_0D_BF46_M1X1);
+    enter(fn_0D_BEAD_M1X1);
+    g_cpu.X = (uint8_t)(x0 + 15);
+    enter(bank_0D_BF46_M1X1);
+    enter(fn_0D_BEAD_M1X1);
+    g_cpu.X = ram(0x9E);
+    enter(bank_0D_FD56_M1X1);
+    enter(bank_0D_FDE7_M1X1);
+    note(kTagF39C, (uint8_t)g_cpu.X);
+    enter_watched(bank_0D_F39C_M1X1);
+    const uint8_t x = (uint8_t)g_cpu.X;
+    if (!ram(0xC8 + x)) return;
+    if (ram(0x0246 + x) > 0xF0) ram(0x0246 + x) = 0xF0;
+    if (ram(0x0244 + x) >= 0xF0) ram(0x35 + x) = 0;
+  }
+};
 
 TEST_F(Bank0dCompanions, StepBack) {
   struct Case {
@@ -241,7 +437,9 @@ TEST_F(Bank0dCompanions, StepBack) {
     ram(0x07) = 0x05;
     ram(0x02) = c.off;
     ram((uint16_t)(0x0500 + (uint8_t)(c.off - 0x10))) = c.byte;
+    const Ram want = built(step_back);
     returned(call(bank_0D_BDB4_M1X1), c.what);
+    ram_is(want, c.what);
     // With the marker found the tally's display records follow, and dp
     // $02 is theirs: the marker cleared one row back shows the step.
     if (!c.marker) {
@@ -267,7 +465,9 @@ TEST_F(Bank0dCompanions, FlagCompanionsAndTally) {
     ram(0x03F0) = 1;
     ram(0x1603) = f;
     ram(0x0226 + 1) = 0x44;
+    const Ram want = built([this] { bd8f(); });
     returned(call(bank_0D_BD8F_M1X1));
+    ram_is(want, "$BD8F " + std::to_string(f));
     EXPECT_EQ(ram(0x1603), f ? f : 7) << (int)f;
     EXPECT_EQ(ram(0x03EE + 1), 1);
     EXPECT_EQ(ram(0xA0), 0xFE);
@@ -286,7 +486,9 @@ TEST_F(Bank0dCompanions, CompanionSetUpInOneBlock) {
   ram(0x85 + x) = 0x03;
   ram(0x0244 + x) = 0xFC;
   ram(0x0449 + x) = ram(0x044B + x) = 0x99;
+  const Ram want = built(companions);
   EXPECT_EQ(cycles_of(bank_0D_BDDB_M1X1), 85u);
+  ram_is(want, "$BDDB");
   EXPECT_EQ(ram(0x03F3 + x), 0x77);
   EXPECT_EQ(ram(0x6A + x), 0xF0);
   EXPECT_EQ(ram(0x6C + x), 0xF0);
@@ -327,7 +529,9 @@ TEST_F(Bank0dCompanions, StateUpdate) {
     ram(0xC8 + x) = c.c8;
     ram(0x0244 + x) = c.x244;
     ram(0x0246 + x) = c.x246;
+    const Ram want = built(state_update);
     returned(call(fn_0D_BE0F_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(ram(0x35 + x), c.state_after) << c.what;
     EXPECT_EQ(ram(0x0246 + x), c.x246_after) << c.what;
     EXPECT_EQ(ram(0x03EE + x), c.request) << c.what;

@@ -1,6 +1,7 @@
 // Program 4's speed step $0D:BF7E with its parameter entries, the timed
 // records $0D:BFED, the 4.4 position step $0D:BEAD with $BEA0/$BEA7 and the
-// pending-byte writer $0D:BE77/$BE9C, on the machine.
+// pending-byte writer $0D:BE77/$BE9C, on the machine. Each run is
+// compared, work RAM whole, with a model of the routine's steps.
 #include "bank0d_b000_fixture.h"
 
 uint32_t fn_0D_BF7E_M1X1(CpuState* cpu);
@@ -16,10 +17,60 @@ uint32_t fn_0D_BEA7_M1X1(CpuState* cpu);
 uint32_t fn_0D_BE76_M1X1(CpuState* cpu);
 uint32_t fn_0D_BE77_M1X1(CpuState* cpu);
 uint32_t fn_0D_BE9C_M1X1(CpuState* cpu);
+uint32_t bank_0D_9057_M1X1(CpuState* cpu);
 
 namespace {
 
-using Bank0dSpeedStep = Bank0dB000;
+class Bank0dMotion : public Bank0dB000 {
+ protected:
+  // $0D:BF7E for slot X with the mode in A: the position by the speed,
+  // then the rise against the limit dp $02 and, in mode 1, the fall.
+  static void speed_step() {
+    const uint8_t x = (uint8_t)g_cpu.X, mode = (uint8_t)g_cpu.A;
+    unsigned t = ram(0x041C + x) + ram(0x043C + x);
+    ram(0x041C + x) = (uint8_t)t;
+    const uint8_t hi = ram(0xA0 + x);
+    ram(0x07) = hi & 0x80 ? 0xFF : 0x00;
+    t = ram(0x0237 + x) + hi + (t >> 8);
+    ram(0x0237 + x) = (uint8_t)t;
+    ram(0xBB + x) = (uint8_t)(ram(0xBB + x) + ram(0x07) + (t >> 8));
+    t = ram(0x043C + x) + ram(0x00);
+    ram(0x043C + x) = (uint8_t)t;
+    ram(0xA0 + x) = (uint8_t)(ram(0xA0 + x) + (t >> 8));
+    if (!((uint8_t)(ram(0xA0 + x) - ram(0x02)) & 0x80) && ram(0x043C + x) >= 0x80) {
+      ram(0xA0 + x) = ram(0x02);
+      ram(0x043C + x) = 0;
+    }
+    g_cpu.Y = ram(0x07);
+    if (!mode) return;
+    ram(0x07) = (uint8_t)((ram(0x02) ^ 0xFF) + 1);
+    const int d = ram(0x043C + x) - ram(0x01);
+    ram(0x043C + x) = (uint8_t)d;
+    ram(0xA0 + x) = (uint8_t)(ram(0xA0 + x) - (d < 0 ? 1 : 0));
+    if (((uint8_t)(ram(0xA0 + x) - ram(0x07)) & 0x80) && ram(0x043C + x) < 0x80) {
+      ram(0xA0 + x) = ram(0x07);
+      ram(0x043C + x) = 0xFF;
+    }
+  }
+  // $0D:BEAD for slot X: the signed 4.4 speed dp $5D + X on the position.
+  static void position_step() {
+    const uint8_t x = (uint8_t)g_cpu.X, v = ram(0x5D + x);
+    ram(0x01) = (uint8_t)(v << 4);
+    const uint8_t whole = (v >> 4) >= 8 ? (uint8_t)((v >> 4) | 0xF0) : (uint8_t)(v >> 4);
+    ram(0x00) = ram(0x0EB6) = whole;
+    ram(0x02) = whole & 0x80 ? 0xFF : 0x00;
+    g_cpu.Y = ram(0x02);
+    unsigned t = ram(0x0401 + x) + ram(0x01);
+    ram(0x0401 + x) = (uint8_t)t;
+    const unsigned c = t >> 8;
+    t = ram(0x0219 + x) + whole + c;
+    ram(0x0219 + x) = (uint8_t)t;
+    ram(0x78 + x) = (uint8_t)(ram(0x78 + x) + ram(0x02) + (t >> 8));
+    g_cpu.A = (uint8_t)(whole + c);
+  }
+};
+
+using Bank0dSpeedStep = Bank0dMotion;
 
 // Slot 3's speed ($A0+3 : $043C+3) and position ($BB+3 : $0237+3 :
 // $041C+3).
@@ -53,7 +104,9 @@ TEST_F(Bank0dSpeedStep, RiseAndFallAgainstTheLimits) {
     ram(0x02) = 0x03;
     g_cpu.X = 3;
     g_cpu.A = c.mode;
+    const Ram want = built(speed_step);
     returned(call(fn_0D_BF7E_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(speed(), c.want) << c.what;
     EXPECT_EQ(g_cpu.Y, c.hi & 0x80 ? 0xFF : 0x00) << c.what;
     if (c.mode == 0) {
@@ -83,7 +136,9 @@ TEST_F(Bank0dSpeedStep, PositionMovesByTheSpeedHeldBeforeTheCall) {
     ram(0x00) = 0x20;  // the rise, which only the next call's step sees
     ram(0x02) = 0x03;
     g_cpu.X = 3;
+    const Ram want = built(speed_step);
     returned(call(fn_0D_BF7E_M1X1));
+    ram_is(want, "position " + std::to_string(c.pos));
     EXPECT_EQ((uint32_t)(ram(0xBB + 3) << 16 | ram(0x0237 + 3) << 8 | ram(0x041C + 3)), c.want) << std::hex << c.pos;
     EXPECT_EQ(speed(), (uint16_t)((c.hi << 8 | c.lo) + 0x20)) << std::hex << c.pos;
   }
@@ -107,7 +162,15 @@ TEST_F(Bank0dSpeedStep, ParameterEntries) {
     ram(0x29 + c.x) = c.state29;
     ram(0x9E) = 7;
     speed(0x01, 0x00);
+    const Ram want = built([&] {
+      ram(0x00) = c.inc;
+      ram(0x02) = c.limit ? c.limit : rom(0x0DBF41);
+      g_cpu.X = (uint8_t)(c.slot);
+      g_cpu.A = 0;
+      speed_step();
+    });
     returned(call(c.fn), c.what);
+    ram_is(want, c.what);
     const uint8_t limit = c.limit ? c.limit : rom(0x0DBF41);
     EXPECT_EQ(ram(0x00), c.inc) << c.what;
     EXPECT_EQ(ram(0x02), limit) << c.what;
@@ -121,12 +184,20 @@ TEST_F(Bank0dSpeedStep, ParameterEntries) {
   g_cpu.A = 0x02;
   ram(0x00) = 0x90;
   speed(0x02, 0x00);
+  Ram want = built([] {
+    ram(0x02) = (uint8_t)g_cpu.A;
+    g_cpu.A = 0;
+    speed_step();
+  });
   returned(call(fn_0D_BF4F_M1X1), "$BF4F");
+  ram_is(want, "$BF4F");
   EXPECT_EQ(ram(0x02), 0x02);
   EXPECT_EQ(speed(), 0x0200);  // 2.$90 at the limit 2 is set to 2.$00
   reset();
   g_cpu.A = 0x5A;
+  want = ram_now();
   returned(call(fn_0D_BFEC_M1X1), "$BFEC");
+  ram_is(want, "$BFEC");
   EXPECT_EQ(a(), 0x5A);
 }
 
@@ -183,7 +254,26 @@ TEST_F(Bank0dTimedRecords, AgePhaseEntryAndRetirement) {
     ram(0x0B46 + x) = n;
     ram(0x0D00 + n) = 0x77;
     ram(0x0D00 + 48) = 0x77;
+    Ram want = ram_now();
+    want[0x0EA2 + x] = c.age_after;
+    if (c.retires) {
+      want[0x0E9D + x] = 0;
+      want[0xE8] = (uint8_t)(x << 3);
+      want[0x0901 + 48] = 0xF0;
+      want[0x0D00 + 48] = 0x00;
+    } else {
+      const uint16_t v = (uint16_t)(c.coord - c.sub + (c.sign & 0x8000 ? -12 : 12));
+      want[0xE4] = c.phase_byte;
+      want[0xE5] = (uint8_t)v;
+      want[0xE6] = (uint8_t)(v >> 8);
+      want[0x0900 + n] = c.byte0;
+      want[0x0901 + n] = 0x5B;
+      want[0x0902 + n] = c.phase_byte;
+      want[0x0903 + n] = 0x2D;
+      want[0x0D00 + n] = want[0xE6] ? 0x03 : 0x02;
+    }
     returned(call(bank_0D_BFED_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(ram(0x0EA2 + x), c.age_after) << c.what;
     EXPECT_EQ(g_cpu.X, x) << c.what;
     EXPECT_EQ(g_cpu.Y, 0x33) << c.what;
@@ -219,7 +309,7 @@ TEST_F(Bank0dTimedRecords, AgePhaseEntryAndRetirement) {
   EXPECT_EQ(ram(0x0EA2 + 1), 0x05);
 }
 
-using Bank0dPositionStep = Bank0dB000;
+using Bank0dPositionStep = Bank0dMotion;
 
 TEST_F(Bank0dPositionStep, SignedNibblesOnTheThreeBytePosition) {
   struct Case {
@@ -245,7 +335,9 @@ TEST_F(Bank0dPositionStep, SignedNibblesOnTheThreeBytePosition) {
     ram(0x0219 + x) = (uint8_t)(c.pos >> 8);
     ram(0x0401 + x) = (uint8_t)c.pos;
     ram(0x02) = 0x5A;
+    const Ram want = built(position_step);
     returned(call(fn_0D_BEAD_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ((uint32_t)(ram(0x78 + x) << 16 | ram(0x0219 + x) << 8 | ram(0x0401 + x)), c.want) << c.what;
     EXPECT_EQ(a(), c.a) << c.what;
     EXPECT_EQ(g_cpu.Y, c.y) << c.what;
@@ -264,7 +356,9 @@ TEST_F(Bank0dPositionStep, EntriesAroundTheStep) {
   ram(0x5D) = 0x10;
   g_cpu.X = 6;
   g_cpu.Y = 9;
+  Ram want = ram_now();
   returned(call(fn_0D_BEA7_M1X1), "held");
+  ram_is(want, "held");
   EXPECT_EQ(a(), 0x03);
   EXPECT_EQ(g_cpu.X, 6);
   EXPECT_EQ(g_cpu.Y, 9);
@@ -274,7 +368,12 @@ TEST_F(Bank0dPositionStep, EntriesAroundTheStep) {
   reset();
   ram(0x5D) = 0x10;
   g_cpu.X = 6;
+  want = built([] {
+    g_cpu.X = 0;
+    position_step();
+  });
   returned(call(fn_0D_BEA7_M1X1), "slot 0");
+  ram_is(want, "slot 0");
   EXPECT_EQ(g_cpu.X, 0);
   EXPECT_EQ(ram(0x0219), 0x01);
   EXPECT_EQ(a(), 0x01);
@@ -283,7 +382,12 @@ TEST_F(Bank0dPositionStep, EntriesAroundTheStep) {
   ram(0x5D) = 0x20;
   ram(0x9E) = 0x07;
   g_cpu.X = 0xFF;
+  want = built([] {
+    g_cpu.X = 0;
+    position_step();
+  });
   returned(call(fn_0D_BEA0_M1X1), "$BEA0");
+  ram_is(want, "$BEA0");
   EXPECT_EQ(ram(0x0219), 0x02);
   EXPECT_EQ(a(), 0x02);
   EXPECT_EQ(g_cpu.X, 0x07);
@@ -291,7 +395,9 @@ TEST_F(Bank0dPositionStep, EntriesAroundTheStep) {
   reset();
   g_cpu.A = 0x44;
   g_cpu.flag_c = 1;
+  want = ram_now();
   returned(call(fn_0D_BE76_M1X1), "$BE76");
+  ram_is(want, "$BE76");
   EXPECT_EQ(a(), 0x44);
   EXPECT_EQ(g_cpu.flag_c, 1);
 }
@@ -332,7 +438,29 @@ TEST_F(Bank0dPendingBytes, SlotsOneThenZero) {
       ram(0x03E6 + k) = (uint8_t)(0x03 + k);         // the offset
       ram(0x03EA + k) = (uint8_t)(0xB0 + k);         // the byte
     }
+    // The loop from slot X - 1 ($BE77: from 1) down to 0: each request's
+    // byte at $0500 + pointer + offset, $0D:9057 (watched: its call noted)
+    // with A the byte, the request cleared.
+    const Ram want = built([&] {
+      int x = c.fn == fn_0D_BE77_M1X1 ? 2 : c.x;
+      while (!((uint8_t)(--x) & 0x80)) {
+        ram(0x9E) = (uint8_t)x;
+        if (!ram(0x03EE + x)) continue;
+        ram(0x06) = ram(0x03E8 + x);
+        ram(0x07) = 0x05;
+        ram(0x02) = ram(0x03E6 + x);
+        const uint8_t b = ram(0x03EA + x);
+        ram((uint16_t)(0x0500 + ram(0x06) + ram(0x02))) = b;
+        g_cpu.A = b;
+        g_cpu.X = (uint8_t)x;
+        g_cpu.Y = ram(0x02);
+        note(b, (uint8_t)x);
+        enter_watched(bank_0D_9057_M1X1);
+        ram(0x03EE + x) = 0;
+      }
+    });
     returned(call(c.fn), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(calls(), c.calls) << c.what;
     EXPECT_EQ(g_cpu.X, c.x_after) << c.what;
     EXPECT_EQ(ram(0x9E), c.dp9e) << c.what;

@@ -1,7 +1,9 @@
 // Program 4's slot arming loop $0D:B875/$B87B/$B8E5 with the hand-over to
 // $0D:B8D2, the distance step $0D:B8EB, the slot step loop $0D:BA8C/$BAF5
 // with $0D:B990, the slot claim $0D:BA46/$BA7A and the tally step $0D:BAFF,
-// on the machine.
+// on the machine. Each run is compared, work RAM whole, with a model: the
+// routine's own steps, with its callees of other routines entered
+// directly on the way.
 #include <memory>
 
 #include "bank0d_b000_fixture.h"
@@ -20,6 +22,27 @@ uint32_t bank_0D_BA46_M1X1(CpuState* cpu);
 uint32_t bank_0D_BA7A_M1X1(CpuState* cpu);
 uint32_t bank_0D_BAFF_M1X1(CpuState* cpu);
 uint32_t fn_0D_BB2D_M1X1(CpuState* cpu);
+uint32_t fn_0D_E828_M1X1(CpuState* cpu);
+uint32_t fn_0D_E948_M1X1(CpuState* cpu);
+uint32_t bank_0D_E93B_M1X1(CpuState* cpu);
+uint32_t fn_0D_DD7D_M1X1(CpuState* cpu);
+uint32_t fn_0D_EE40_M1X1(CpuState* cpu);
+uint32_t bank_0D_C06E_M1X1(CpuState* cpu);
+uint32_t bank_0D_FD46_M1X1(CpuState* cpu);
+uint32_t bank_0D_FDCD_M1X1(CpuState* cpu);
+uint32_t fn_0D_FD4F_M1X1(CpuState* cpu);
+uint32_t fn_0D_FDE1_M1X1(CpuState* cpu);
+uint32_t bank_0D_BF06_M1X1(CpuState* cpu);
+uint32_t fn_0D_BEA0_M1X1(CpuState* cpu);
+uint32_t fn_0D_BEAD_M1X1(CpuState* cpu);
+uint32_t bank_0D_BFED_M1X1(CpuState* cpu);
+uint32_t fn_0D_BF7E_M1X1(CpuState* cpu);
+uint32_t bank_0F_EB53_M1X1(CpuState* cpu);
+uint32_t bank_0F_EACA_M1X1(CpuState* cpu);
+uint32_t bank_0F_EAEC_M1X1(CpuState* cpu);
+uint32_t fn_0D_98AA_M1X1(CpuState* cpu);
+uint32_t fn_0D_983D_M1X1(CpuState* cpu);
+uint32_t bank_04_8596_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -32,6 +55,48 @@ class Bank0dArming : public Bank0dB000 {
     ram(0x0271 + y) = (uint8_t)(0x20 + y);
     ram(0x0277 + y) = (uint8_t)(0x30 + y);
   }
+  // $0D:B87B from slot X through the chain $B8E5 down to slot 0: every
+  // ready slot armed; the first pass that does not arm hands over to
+  // $0D:B8D2, whose stand-in keeps A, X, Y and P (P from the run) and
+  // counts, and the run ends there.
+  void chain() const {
+    for (uint8_t x = (uint8_t)g_cpu.X;; x--) {
+      ram(0x9E) = x;
+      const uint8_t y = ram(0x07B8 + x) & rom(0x0DB873 + ram(0x06CC));
+      int a = -1, yy = y;
+      if (ram(0x10 + x)) {
+        a = ram(0x10 + x);
+        yy = (uint8_t)g_cpu.Y;
+      } else if (y >= 6) {
+        a = y;
+        yy = ram(0x06CC);
+      } else if (!ram(0x026B + y)) {
+        a = 0;
+      } else if (ram(0x027D + y)) {
+        a = --ram(0x027D + y);
+      } else if (ram(0x0747)) {
+        a = ram(0x0747);
+      }
+      if (a >= 0) {
+        ram(kSeenB8D2) = (uint8_t)a;
+        ram(kSeenB8D2 + 1) = x;
+        ram(kSeenB8D2 + 2) = (uint8_t)yy;
+        ram(kSeenB8D2 + 4)++;
+        return;
+      }
+      ram(0x027D + y) = 0x0E;
+      ram(0x79 + x) = ram(0x026B + y);
+      ram(0x021A + x) = ram(0x0271 + y);
+      ram(0x0238 + x) = (uint8_t)(ram(0x0277 + y) - 8);
+      ram(0xBC + x) = ram(0x10 + x) = 1;
+      ram(0x29 + x) = 0;
+      ram(0x0490 + x) = 9;
+      ram(0x1C + x) = 0x33;
+      if (x == 0) return;
+    }
+  }
+  // The stand-in's P, taken from the run got.
+  static void seen_p(Ram& want, const Ram& got) { want[kSeenB8D2 + 3] = got[kSeenB8D2 + 3]; }
   static void armed(uint8_t x, uint8_t y, const std::string& what) {
     EXPECT_EQ(ram(0x10 + x), 1) << what;
     EXPECT_EQ(ram(0xBC + x), 1) << what;
@@ -51,7 +116,9 @@ TEST_F(Bank0dArming, LoopArmsTheFreeSlotsTwoToZero) {
   g_cpu.Y = 0x55;
   ram(0x9E) = 0x66;
   ready(2, 1);
+  Ram want = ram_now();
   returned(call(fn_0D_B875_M1X1), "$5C zero");
+  ram_is(want, "$5C zero");
   EXPECT_EQ(g_cpu.X, 0x44);
   EXPECT_EQ(g_cpu.Y, 0x55);
   EXPECT_EQ(ram(0x9E), 0x66);
@@ -61,7 +128,12 @@ TEST_F(Bank0dArming, LoopArmsTheFreeSlotsTwoToZero) {
   ram(0x5C) = 1;
   for (uint8_t x = 0; x < 3; x++) ready(x, (uint8_t)(x + 2));
   ram(0x0277 + 2) = 0x03;  // the second position wraps below 0
+  want = built([this] {
+    g_cpu.X = 2;
+    chain();
+  });
   returned(call(fn_0D_B875_M1X1), "all ready");
+  ram_is(want, "all ready");
   armed(1, 3, "slot 1");
   armed(2, 4, "slot 2");
   EXPECT_EQ(ram(0x0238 + 0), 0xFB);
@@ -74,7 +146,9 @@ TEST_F(Bank0dArming, LoopArmsTheFreeSlotsTwoToZero) {
 TEST_F(Bank0dArming, SixSlotsChainOneFramePerSlot) {
   for (uint8_t x = 0; x < 6; x++) ready(x, 5 - x);
   g_cpu.X = 5;
+  const Ram want = built([this] { chain(); });
   returned(call(fn_0D_B87B_M1X1), "six slots");
+  ram_is(want, "six slots");
   for (uint8_t x = 0; x < 6; x++) armed(x, 5 - x, "slot " + std::to_string(x));
   EXPECT_EQ(g_cpu.X, 0xFF);
   EXPECT_EQ(ram(kSeenB8D2 + 4), 0);
@@ -111,7 +185,13 @@ TEST_F(Bank0dArming, EveryUnarmedPassGoesToTheInterpreter) {
     g_cpu.X = c.fn == fn_0D_B875_M1X1 ? 0x99 : 1;
     g_cpu.Y = 0x5A;
     g_cpu.flag_c = 1;
+    Ram want = built([&] {
+      if (c.fn == fn_0D_B875_M1X1) g_cpu.X = 2;
+      chain();
+    });
     returned(call(c.fn), c.what);
+    seen_p(want, ram_now());
+    ram_is(want, c.what);
     const uint8_t slot = c.fn == fn_0D_B875_M1X1 ? 2 : 1;
     EXPECT_EQ(ram(kSeenB8D2 + 4), 1) << c.what;
     EXPECT_EQ(ram(kSeenB8D2 + 0), c.a) << c.what;
@@ -126,15 +206,19 @@ TEST_F(Bank0dArming, EveryUnarmedPassGoesToTheInterpreter) {
   reset();
   ready(0, 4);
   ram(0x027D + 4) = 1;
-  returned(call(fn_0D_B87B_M1X1), "delay 1");
-  EXPECT_EQ(ram(0x027D + 4), 0);
-  EXPECT_EQ(ram(0x10), 0);
-  returned(call(fn_0D_B87B_M1X1), "next visit");
+  for (const char* what : {"delay 1", "next visit"}) {
+    Ram want = built([this] { chain(); });
+    returned(call(fn_0D_B87B_M1X1), what);
+    seen_p(want, ram_now());
+    ram_is(want, what);
+  }
   armed(0, 4, "next visit");
   // Index 5 is used.
   reset();
   ready(0, 5);
+  const Ram want = built([this] { chain(); });
   returned(call(fn_0D_B87B_M1X1), "index 5");
+  ram_is(want, "index 5");
   armed(0, 5, "index 5");
 }
 
@@ -233,7 +317,46 @@ TEST_F(Bank0dArming, HandOverSitesAreTheBranchesBlocks) {
   tier2_capture_reset_for_test();
 }
 
-using Bank0dDistanceStep = Bank0dB000;
+class Bank0dDistanceStep : public Bank0dB000 {
+ protected:
+  // $0D:B8EB for the slot in X.
+  void distance() const {
+    const uint8_t x = (uint8_t)g_cpu.X;
+    bool tail = true;
+    if (!ram(0x0747)) {
+      if (!ram(0x29 + x)) {
+        if ((ram(0x03D1) & 0x0C) == 0x0C) return reset_slot();
+        g_cpu.Y = 1;
+        enter(fn_0D_E828_M1X1);
+        const uint8_t y = g_cpu.A & 0x80 ? 1 : 2;
+        ram(0x47 + x) = y;
+        ram(0x5E + x) = rom(0x0DB8E9 + y - 1);
+        if ((uint8_t)(ram(0x00) + 0x28 + g_cpu.flag_c) < 0x50) return reset_slot();
+        ram(0x29 + x) = 1;
+        ram(0x0792 + x) = 0x0A;
+        g_cpu.A = ram(0x1603) = 0x4A;
+        note(kTagC06E, (uint8_t)g_cpu.X);
+        enter_watched(bank_0D_C06E_M1X1);
+      }
+      if ((ram(0x03D1) & 0xF0) == 0xF0) return reset_slot();
+      if (ram(0x29 + x) & 0x20) enter(bank_0D_BF06_M1X1);
+      if (!ram(0x0E67)) {
+        enter(fn_0D_BEA0_M1X1);
+        enter(bank_0D_BFED_M1X1);
+      }
+    }
+    if (!tail) return;
+    enter(fn_0D_FDE1_M1X1);
+    enter(fn_0D_FD4F_M1X1);
+    enter(fn_0D_E948_M1X1);
+    note(kTagDD7D, (uint8_t)g_cpu.X);
+    enter_watched(fn_0D_DD7D_M1X1);
+    note(kTagEE40, (uint8_t)g_cpu.X);
+    enter_watched(fn_0D_EE40_M1X1);
+  }
+  // $0D:CCEA's stand-in counts.
+  static void reset_slot() { ram(kCntCCEA)++; }
+};
 
 TEST_F(Bank0dDistanceStep, FirstArmingResetsAndCalls) {
   struct Case {
@@ -266,7 +389,9 @@ TEST_F(Bank0dDistanceStep, FirstArmingResetsAndCalls) {
     ram(0x78) = (uint8_t)(c.ref_pos >> 8);
     ram(0x0219) = (uint8_t)c.ref_pos;
     ram(0x0E67) = 1;
+    const Ram want = built([this] { distance(); });
     returned(call(bank_0D_B8EB_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(ram(kCntCCEA), c.reset ? 1 : 0) << c.what;
     EXPECT_EQ(called(kTagC06E), c.record) << c.what;
     EXPECT_EQ(called(kTagDD7D), c.tail) << c.what;
@@ -295,7 +420,9 @@ TEST_F(Bank0dDistanceStep, OptionalSteps) {
     ram(0x0E67) = c.e67;
     ram(0x0E9D + x) = 1;    // the timed record $BFED steps
     ram(0x5D + x + 1) = 0x10;  // the 4.4 speed $BEA0 adds
+    const Ram want = built([this] { distance(); });
     returned(call(bank_0D_B8EB_M1X1));
+    ram_is(want, "optional steps " + std::to_string(c.flags));
     EXPECT_EQ(ram(0x043C + x + 1), c.bf06 ? 0x3D : 0) << (int)c.flags;
     EXPECT_EQ(ram(0x0EA2 + x), c.steps ? 1 : 0) << (int)c.flags;
     EXPECT_EQ(ram(0x0219 + x + 1), c.steps ? 1 : 0) << (int)c.flags;
@@ -303,11 +430,92 @@ TEST_F(Bank0dDistanceStep, OptionalSteps) {
   }
 }
 
-class Bank0dSlotLoop : public Bank0dB000 {};
+class Bank0dSlotLoop : public Bank0dB000 {
+ protected:
+  // $0D:BAF5 and on: slots X - 1 down to 0 ($0D:BA8C: from 8).
+  static void loop(int x) {
+    while (--x >= 0) {
+      ram(0x9E) = (uint8_t)x;
+      const uint8_t st = ram(0x39 + x);
+      if (!st) continue;
+      g_cpu.X = (uint8_t)x;
+      if (st & 0x80) {
+        enter(bank_0D_B990_M1X1);
+        continue;
+      }
+      if (st != 1) {
+        ram(0x39 + x)++;
+        const unsigned t = ram(0x022A + x) + ram(0x0775);
+        ram(0x022A + x) = (uint8_t)t;
+        ram(0x89 + x) = (uint8_t)(ram(0x89 + x) + (t >> 8));
+        if (ram(0x39 + x) == 0x30) {
+          ram(0x39 + x) = 0;
+          continue;
+        }
+      } else {
+        g_cpu.X = (uint8_t)(x + 0x11);
+        ram(0x00) = 0x50;
+        ram(0x02) = 0x06;
+        ram(0x01) = 0x03;
+        g_cpu.A = 0;
+        enter(fn_0D_BF7E_M1X1);
+        g_cpu.X = ram(0x9E);
+        if (ram(0xB1 + x) == 5) ram(0x39 + x)++;
+      }
+      if (!ram(0xB1 + x)) {
+        note(kTagEACA, (uint8_t)g_cpu.X);
+        enter_watched(bank_0F_EACA_M1X1, 0x0F);
+      }
+      enter(bank_0D_FD46_M1X1);
+      enter(bank_0D_FDCD_M1X1);
+      enter(bank_0D_E93B_M1X1);
+      note(kTagEAEC, (uint8_t)g_cpu.X);
+      enter_watched(bank_0F_EAEC_M1X1, 0x0F);
+    }
+  }
+  // $0D:B990 for the slot in X.
+  void bit_seven() const {
+    const uint8_t x = (uint8_t)g_cpu.X;
+    if (!ram(0x0747)) {
+      const uint8_t cnt = ram(0x39 + x) & 0x7F, y = ram(0x06AE + x);
+      if (cnt < 2) {
+        g_cpu.X = (uint8_t)(x + 0x11);
+        ram(0x00) = 0x10;
+        ram(0x01) = 0x0F;
+        ram(0x02) = 0x04;
+        g_cpu.A = 0;
+        enter(fn_0D_BF7E_M1X1);
+        enter(fn_0D_BEAD_M1X1);
+        g_cpu.Y = ram(0x9E);
+        note(kTagDCD9, (uint8_t)g_cpu.X);
+      } else {
+        if (cnt == 2) {
+          ram(0xB1 + x) = 0xFE;
+          ram(0x0029 + y) &= 0xF7;
+          ram(0x6E + x) = rom(0x0DB95F + (uint8_t)(ram(0x47 + y) - 1));
+        }
+        if (--ram(0x39 + x) == 0x81) ram(0x1600) = 0x37;
+        const uint8_t add = ram(0x001C + y) == 0x2D ? 8 : ram(0x0047 + y) == 2 ? 6 : 2;
+        const unsigned t = add + ram(0x021A + y);
+        ram(0x022A + x) = (uint8_t)t;
+        ram(0x89 + x) = (uint8_t)(ram(0x0079 + y) + (t >> 8));
+        ram(0x0248 + x) = (uint8_t)(ram(0x0238 + y) - 0x0A);
+        ram(0xCC + x) = 1;
+      }
+    }
+    enter(bank_0D_FDCD_M1X1);
+    enter(bank_0D_FD46_M1X1);
+    enter(bank_0D_E93B_M1X1);
+    enter_long(bank_0F_EB53_M1X1, 0x0F);
+  }
+};
 
 TEST_F(Bank0dSlotLoop, StatesOfTheNineSlots) {
   // All idle: only dp $9E, no call.
+  Ram want = ram_now();
+  want[0x9E] = 0;
   returned(call(fn_0D_BA8C_M1X1), "idle");
+  ram_is(want, "idle");
   EXPECT_EQ(g_cpu.X, 0xFF);
   EXPECT_EQ(ram(0x9E), 0);
   EXPECT_TRUE(calls().empty());
@@ -331,7 +539,9 @@ TEST_F(Bank0dSlotLoop, StatesOfTheNineSlots) {
     ram(0x89 + x) = 0x01;
     ram(0x022A + x) = 0x00;
     ram(0x0775) = 0x40;
+    want = built([] { loop(9); });
     returned(call(fn_0D_BA8C_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(ram(0x39 + x), c.state_after) << c.what;
     EXPECT_EQ(ram(0x89 + x) << 8 | ram(0x022A + x), c.first_after) << c.what;
     EXPECT_EQ(tags(), c.tags) << c.what;
@@ -347,7 +557,9 @@ TEST_F(Bank0dSlotLoop, ContinuationFromTheSlotBelow) {
     reset();
     for (uint8_t x = 0; x < 9; x++) ram(0x39 + x) = 0x2F;
     g_cpu.X = x0;
+    const Ram want = built([x0] { loop(x0); });
     returned(call(fn_0D_BAF5_M1X1));
+    ram_is(want, "from slot " + std::to_string(x0));
     for (uint8_t x = 0; x < 9; x++) EXPECT_EQ(ram(0x39 + x), x < x0 ? 0 : 0x2F) << (int)x0 << " slot " << (int)x;
     EXPECT_EQ(g_cpu.X, 0xFF);
   }
@@ -387,7 +599,9 @@ TEST_F(Bank0dSlotLoop, BitSevenStep) {
     ram(0x79 + y) = 0x02;
     ram(0x021A + y) = 0xFC;
     ram(0x0238 + y) = 0x50;
+    const Ram want = built([this] { bit_seven(); });
     returned(call(bank_0D_B990_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(ram(0x39 + x), c.state_after) << c.what;
     EXPECT_EQ(called(kTagDCD9), c.dcd9) << c.what;
     EXPECT_EQ(ram(0x1600), c.x1600) << c.what;
@@ -412,11 +626,42 @@ TEST_F(Bank0dSlotLoop, BitSevenStep) {
   ram(0x9E) = 3;
   ram(0x39 + 3) = 0x82;
   ram(0x06AE + 3) = 6;
+  const Ram want = built([this] { bit_seven(); });
   returned(call(bank_0D_B990_M1X1), "side 0");
+  ram_is(want, "side 0");
   EXPECT_EQ(ram(0x6E + 3), rom(0x0DB95F + 0xFF));
 }
 
-using Bank0dClaimAndTally = Bank0dB000;
+class Bank0dClaimAndTally : public Bank0dB000 {
+ protected:
+  // $0D:BA7A: the first of slots 8, 7, 6 whose state is 0, else 8.
+  static uint8_t choice() {
+    uint8_t y = 8;
+    while (ram(0x0039 + y) && --y != 5) {
+    }
+    if (y == 5) y = 8;
+    ram(0x06B7) = y;
+    return y;
+  }
+  // $0D:BAFF.
+  void tally() const {
+    ram(0x014A) = 1;
+    g_cpu.Y = rom(0x0DBAF9);
+    enter(fn_0D_98AA_M1X1);
+    if (++ram(0x075E) == 0x64) {
+      ram(0x075E) = 0;
+      enter_long(bank_04_8596_M1X1, 0x04);
+      ram(0x1603) = 5;
+    }
+    ram(0x0149) = 2;
+    g_cpu.Y = rom(0x0DBAFB);
+    enter(fn_0D_98AA_M1X1);
+    g_cpu.A = rom(0x0DBAFD);
+    enter(fn_0D_983D_M1X1);
+    const uint8_t y = ram(0x1700);
+    if (!ram(0x16F6 + y)) ram(0x16F6 + y) = ram(0x16F2 + y) == 2 ? 0x24 : 0x28;
+  }
+};
 
 TEST_F(Bank0dClaimAndTally, ClaimsAFreeSlotOrSlotEight) {
   struct Case {
@@ -432,7 +677,21 @@ TEST_F(Bank0dClaimAndTally, ClaimsAFreeSlotOrSlotEight) {
     ram(0x03EC + 1) = 0x05;
     ram(0x06) = 0x1B;  // bit 4 set: the carry into the second axis
     ram(0x02) = 0x30;
+    const Ram want = built([this] {
+      const uint8_t x = (uint8_t)g_cpu.X, y = choice();
+      ram(0x0089 + y) = ram(0x03EC + x);
+      const unsigned t = ram(0x06) << 4;
+      ram(0x022A + y) = (uint8_t)(t | 0x05);
+      ram(0x0248 + y) = (uint8_t)(ram(0x02) + 0x20 + ((t >> 8) & 1));
+      ram(0x00B1 + y) = 0xFB;
+      ram(0x00CC + y) = ram(0x0039 + y) = ram(0x1603) = 1;
+      ram(0x9E) = y;
+      g_cpu.Y = y;
+      tally();
+      ram(0x0748)++;
+    });
     returned(call(bank_0D_BA46_M1X1));
+    ram_is(want, "claim " + std::to_string(c.want));
     const uint8_t y = c.want;
     EXPECT_EQ(ram(0x06B7), y);
     EXPECT_EQ(ram(0x9E), y);
@@ -462,15 +721,12 @@ TEST_F(Bank0dClaimAndTally, SlotChoiceOnItsOwn) {
     ram(0x39 + 6) = c.s6;
     ram(0x39 + 5) = 0;
     g_cpu.X = 0x22;
-    const std::vector<uint8_t> before(g_ram, g_ram + 0x2000);
+    Ram want = ram_now();
+    want[0x06B7] = c.want;
     returned(call(bank_0D_BA7A_M1X1));
+    ram_is(want, "choice " + std::to_string(c.want));
     EXPECT_EQ(g_cpu.Y, c.want);
-    EXPECT_EQ(ram(0x06B7), c.want);
     EXPECT_EQ(g_cpu.X, 0x22);
-    for (uint32_t a = 0; a < 0x2000; a++)
-      if (a != 0x06B7 && (a < 0x0100 || a >= 0x0200)) {
-        ASSERT_EQ(g_ram[a], before[a]) << std::hex << a;
-      }
   }
 }
 
@@ -492,7 +748,9 @@ TEST_F(Bank0dClaimAndTally, TallyStep) {
     ram(0x9E) = 4;
     ram(0x014A) = 0x09;
     ram(0x0144) = 0x05;  // $98AA clears seven source bytes, $0144 among them
+    const Ram want = built([this] { tally(); });
     returned(call(bank_0D_BAFF_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(ram(0x075E), c.count_after) << c.what;
     EXPECT_EQ(ram(0x1603), c.x1603) << c.what;
     EXPECT_EQ(ram(0x075A), c.life ? 3 : 2) << c.what;

@@ -4,6 +4,8 @@
 // dispatch and the slot resets. The trigger's rows hold the listing's
 // stand-in bytes: row k is ($50 + k, $60 + k, $70 + k) with row 3 equal to
 // row 9 ($59, $69, $79), and the limits of rows 3, 5 and 9 are 5, 1 and 2.
+// Each run is compared, work RAM whole, with a model of the routine's
+// steps.
 #include <memory>
 
 #include "bank0d_slots_fixture.h"
@@ -23,6 +25,7 @@ uint32_t fn_0D_C4B9_M1X1(CpuState* cpu);
 uint32_t fn_0D_C587_M1X1(CpuState* cpu);
 uint32_t fn_0D_C597_M1X1(CpuState* cpu);
 uint32_t fn_0D_C5E1_M1X1(CpuState* cpu);
+uint32_t bank_0D_D462_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -33,6 +36,35 @@ class Prog4TimedRecords : public Prog4Slots {
     boot_slots([](Bank0dImage& img) {
       for (uint8_t y = 0; y < 12; y++) img.put(0x0EC4E0 + y, {(uint8_t)(0xA0 + y)});
     });
+  }
+  // $0D:C2E9's steps, $0D:C2A4 and $0D:D462 entered directly, then the
+  // hand-over of $0D:C354's code to its logging stand-in.
+  void trigger() const {
+    if (ram(0x0745) && !ram(0x0726)) {
+      int y = 12;
+      while (--y >= 0 && !(ram(0x075F) == rom(0x0DC274 + y) && ram(0x0725) == rom(0x0DC280 + y) &&
+                           ram(0x0237) == rom(0x0DC28C + y))) {
+      }
+      if (y >= 0) {
+        if (!dp(0x28)) {
+          ram(0x06D9)++;
+          if (!ram(0x0EDB)) ram(0x1603) = 0x29;
+        } else if (!ram(0x0EDB)) {
+          ram(0x1603) = ram(0x0EDB) = 0x2A;
+        }
+        const uint8_t limit = rom(0x0DC298 + y);
+        if (++ram(0x06DA) == limit) {
+          if (ram(0x06D9) != limit) {
+            g_cpu.Y = (uint8_t)y;
+            enter(bank_0D_C2A4_M1X1);
+            enter(bank_0D_D462_M1X1);
+          }
+          ram(0x06DA) = ram(0x06D9) = 0;
+        }
+        ram(0x0745) = 0;
+      }
+    }
+    note(ram(0x06CD) ? kTagC461 : kTagC367, (uint8_t)g_cpu.X);
   }
   // The cycles a call of fn adds, with the state as set.
   static uint64_t cycles_of(TrovikEntryFn fn, const std::string& what) {
@@ -49,45 +81,39 @@ TEST_F(Prog4TimedRecords, TimedRecordStartCopiesTheSlot) {
   dp(0x79 + 2) = 0x12;
   ram(0x0238 + 2) = 0xF9;
   ram(0x0EA2 + 2) = 0x77;
-  const auto before = snapshot();
+  Ram want = ram_now();
+  want[0x0E9D + 2] = 0x5A;
+  want[0x0EA2 + 2] = 0x00;
+  want[0x0EAC + 2] = 0x34;
+  want[0x0EA7 + 2] = 0x12;
+  want[0x0EB1 + 2] = 0x01;  // $F9 + 8 wraps
   EXPECT_EQ(cycles_of(bank_0D_C06E_M1X1, "start"), 47u);
-  EXPECT_EQ(ram(0x0E9D + 2), 0x5A);
-  EXPECT_EQ(ram(0x0EA2 + 2), 0x00);
-  EXPECT_EQ(ram(0x0EAC + 2), 0x34);
-  EXPECT_EQ(ram(0x0EA7 + 2), 0x12);
-  EXPECT_EQ(ram(0x0EB1 + 2), 0x01) << "$F9 + 8 wraps";
-  EXPECT_EQ(changed(before), (std::vector<uint16_t>{0x0E9F, 0x0EA4, 0x0EA9, 0x0EAE, 0x0EB3}));
+  ram_is(want, "start");
 }
 
 TEST_F(Prog4TimedRecords, EntryTableClearsTouchOnlyTheirBytes) {
   std::memset(&g_ram[0x0800], 0x77, 0x600);
   g_cpu.X = 0x33;
   g_cpu.A = 0x00;
+  Ram all = ram_now();
+  for (uint32_t k = 0; k < 0x200; k += 4) {
+    all[0x0801 + k] = 0xF0;
+    all[0x0C00 + k] = 0x00;
+  }
   EXPECT_EQ(cycles_of(fn_0D_C124_M1X1, "all"), 7u + 64 * 30 + 63 + 10) << "63 taken loop branches";
+  ram_is(all, "all");
   EXPECT_EQ(g_cpu.X, 0x33);
   EXPECT_EQ(g_cpu.A & 0xFF, 0xF0);
-  int written = 0;
-  for (uint32_t a = 0x0800; a < 0x0E00; a++) {
-    const uint32_t off = a & 0xFF, page = a >> 8;
-    uint8_t want = 0x77;
-    if ((page == 0x08 || page == 0x09) && off % 4 == 1) want = 0xF0;
-    if ((page == 0x0C || page == 0x0D) && off % 4 == 0) want = 0x00;
-    EXPECT_EQ(ram(a), want) << std::hex << a;
-    written += want != 0x77;
-  }
-  EXPECT_EQ(written, 256);
 
   reset();
   std::memset(&g_ram[0x0800], 0x77, 0x600);
   g_cpu.Y = 0x44;
-  const auto before = snapshot();
+  Ram want = ram_now();
+  for (uint16_t a = 0x08D1; a <= 0x08ED; a += 4) want[a] = 0xF0;
   EXPECT_EQ(cycles_of(bank_0D_C13D_M1X1, "eight"), 7u + 8 * 17 + 7 + 10);
+  ram_is(want, "eight");
   EXPECT_EQ(g_cpu.Y, 0x44);
   EXPECT_EQ(g_cpu.A & 0xFF, 0xF0);
-  std::vector<uint16_t> want;
-  for (uint16_t a = 0x08D1; a <= 0x08ED; a += 4) want.push_back(a);
-  EXPECT_EQ(changed(before), want);
-  for (uint16_t a : want) EXPECT_EQ(ram(a), 0xF0);
 }
 
 // The lone RTS $C123: its one block of 6 cycles, nothing changed.
@@ -95,9 +121,9 @@ TEST_F(Prog4TimedRecords, LoneReturn) {
   g_cpu.A = 0x12;
   g_cpu.X = 0x34;
   g_cpu.Y = 0x56;
-  const auto before = snapshot();
+  const Ram want = ram_now();
   EXPECT_EQ(cycles_of(fn_0D_C123_M1X1, "RTS"), 6u);
-  EXPECT_EQ(changed(before), std::vector<uint16_t>{});
+  ram_is(want, "RTS");
   EXPECT_EQ(g_cpu.A, 0x12);
   EXPECT_EQ(g_cpu.X, 0x34);
   EXPECT_EQ(g_cpu.Y, 0x56);
@@ -125,16 +151,15 @@ TEST_F(Prog4TimedRecords, SlotStateCheck) {
     ram(0x071F) = c.gate;
     dp(0x1C + 3) = 0x16;  // type $16: $CBB0's entry 2
     dp(0x04) = dp(0x05) = 0x99;
-    const auto before = snapshot();
-    returned(call(fn_0D_C250_M1X1), c.name);
-    EXPECT_EQ(dp(0x10 + 3), c.state_after) << c.name;
-    EXPECT_EQ(tags(), c.tags) << c.name;
+    Ram want = ram_now();
+    want[0x10 + 3] = c.state_after;
     if (c.dispatched) {
-      EXPECT_EQ(dp(0x04), rom(0x0DCBCC + 4)) << c.name;
-      EXPECT_EQ(dp(0x05), rom(0x0DCBCD + 4)) << c.name;
-    } else if (c.tags.empty()) {
-      EXPECT_EQ(changed(before).size(), c.state == c.state_after ? 0u : 1u) << c.name;
+      want[0x04] = rom(0x0DCBCC + 4);
+      want[0x05] = rom(0x0DCBCD + 4);
     }
+    if (!c.tags.empty()) logged(want, {{c.tags[0], 3}});
+    returned(call(fn_0D_C250_M1X1), c.name);
+    ram_is(want, c.name);
   }
 }
 
@@ -170,7 +195,9 @@ TEST_F(Prog4TimedRecords, TableMatchedTrigger) {
     ram(0x1603) = 0x77;
     ram(0x072C) = 0x77;
     ram(0x06CB) = 0x77;
+    const Ram want = built([this] { trigger(); });
     returned(call(fn_0D_C2E9_M1X1), c.name);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0745), c.enable_after) << c.name;
     EXPECT_EQ(ram(0x06DA), c.da_after) << c.name;
     EXPECT_EQ(ram(0x06D9), c.d9_after) << c.name;
@@ -186,22 +213,24 @@ TEST_F(Prog4TimedRecords, TableMatchedTrigger) {
 TEST_F(Prog4TimedRecords, PendingStateHandsOver) {
   slot(4);
   ram(0x06CD) = 0;
-  const auto before = snapshot();
+  Ram want = ram_now();
+  logged(want, {{kTagC367, 4}});
   returned(call(fn_0D_C354_M1X1), "none pending");
-  EXPECT_TRUE(changed(before).empty());
-  EXPECT_EQ(calls(), (std::vector<std::pair<uint8_t, uint8_t>>{{kTagC367, 4}}));
+  ram_is(want, "none pending");
 
   reset();
   slot(4);
   ram(0x06CD) = 0x1B;
   dp(0x29 + 4) = 0x55;
   g_cpu.Y = 0x66;
+  want = ram_now();
+  want[0x1C + 4] = 0x1B;
+  want[0x10 + 4] = 0x01;
+  want[0x29 + 4] = 0x00;
+  want[0x06CD] = 0x00;
+  logged(want, {{kTagC461, 4}});
   returned(call(fn_0D_C354_M1X1), "pending $1B");
-  EXPECT_EQ(dp(0x1C + 4), 0x1B);
-  EXPECT_EQ(dp(0x10 + 4), 0x01);
-  EXPECT_EQ(dp(0x29 + 4), 0x00);
-  EXPECT_EQ(ram(0x06CD), 0x00);
-  EXPECT_EQ(calls(), (std::vector<std::pair<uint8_t, uint8_t>>{{kTagC461, 4}}));
+  ram_is(want, "pending $1B");
 }
 
 // The hand-overs to the interpreter name the block that makes them as the
@@ -241,13 +270,14 @@ TEST_F(Prog4TimedRecords, LoweringStep) {
     g_cpu.Y = 7;
     for (uint16_t a : {0x0078, 0x0725, 0x071A, 0x071B, 0x072A}) ram(a) = 0x10;
     for (uint16_t a : {0x073B, 0x072B, 0x0739, 0x073A, 0x0EDB}) ram(a) = 0x55;
+    Ram want = ram_now();
+    for (uint16_t a : {0x0078, 0x0725, 0x071A, 0x071B, 0x072A}) want[a] = decimal ? 0x06 : 0x0C;
+    for (uint16_t a : {0x073B, 0x072B, 0x0739, 0x073A, 0x0EDB}) want[a] = 0;
+    want[0x072C] = 0xA7;
     const uint64_t c0 = g_cpu.cycles;
     returned(call(bank_0D_C2A4_M1X1), decimal ? "decimal" : "binary");
+    ram_is(want, decimal ? "decimal" : "binary");
     EXPECT_EQ(g_cpu.cycles - c0, 102u);
-    for (uint16_t a : {0x0078, 0x0725, 0x071A, 0x071B, 0x072A})
-      EXPECT_EQ(ram(a), decimal ? 0x06 : 0x0C) << std::hex << a;
-    for (uint16_t a : {0x073B, 0x072B, 0x0739, 0x073A, 0x0EDB}) EXPECT_EQ(ram(a), 0) << std::hex << a;
-    EXPECT_EQ(ram(0x072C), 0xA7);
     EXPECT_EQ(g_cpu.A & 0xFF, 0xA7);
     EXPECT_EQ(g_cpu.X, 0x21);
     EXPECT_EQ(g_cpu.Y, 7);
@@ -263,8 +293,10 @@ TEST_F(Prog4TimedRecords, ScaleModel) {
       g_cpu.X = 0x12;
       g_cpu.Y = 0x34;
       ram(0x07FB) = fb;
+      const Ram before = ram_now();
       const uint64_t c0 = g_cpu.cycles;
       returned(call(bank_0D_C4A7_M1X1), "scale");
+      ram_is(before, "scale");
       const uint8_t want = (uint8_t)((a >> 5) + (fb ? 9 : 0));
       EXPECT_EQ(g_cpu.A, 0x3C00 | want) << a << " " << (int)fb;
       EXPECT_EQ(g_cpu.flag_z, want == 0) << a;
@@ -298,12 +330,16 @@ TEST_F(Prog4TimedRecords, StateDispatch) {
     ram(0x0238 + 6) = 0xFC;
     ram(0x03D9 + 6) = 0x00;
     g_cpu.flag_c = 1;
+    Ram want = ram_now();
+    want[0x04] = rom(0x0DC4DD + c.index);
+    want[0x05] = rom(0x0DC4DE + c.index);
+    if (c.adjusted) {
+      want[0x0238 + 6] = 0x04;  // 8 added, wrapping
+      want[0x03D9 + 6] = 1;
+    }
     returned(call(fn_0D_C4B9_M1X1), "state");
+    ram_is(want, "state " + std::to_string(c.state));
     EXPECT_EQ(g_cpu.Y, c.index) << (int)c.state;
-    EXPECT_EQ(dp(0x04), rom(0x0DC4DD + c.index)) << (int)c.state;
-    EXPECT_EQ(dp(0x05), rom(0x0DC4DE + c.index)) << (int)c.state;
-    EXPECT_EQ(ram(0x0238 + 6), c.adjusted ? 0x04 : 0xFC) << (int)c.state << ": 8 added, wrapping";
-    EXPECT_EQ(ram(0x03D9 + 6), c.adjusted ? 1 : 0) << (int)c.state;
   }
 }
 
@@ -314,22 +350,27 @@ TEST_F(Prog4TimedRecords, SlotResets) {
     ram(0x076A) = sel ? 0x80 : 0;
     dp(0xA1 + 5) = dp(0x47 + 5) = dp(0x29 + 5) = 0x77;
     ram(0x043D + 5) = ram(0x0490 + 5) = 0x77;
+    Ram want = ram_now();
+    want[0x5E + 5] = rom(0x0DC585 + sel);
+    want[0x0490 + 5] = 3;
+    want[0x47 + 5] = 2;
+    want[0xA1 + 5] = 0;
+    want[0x043D + 5] = 0;
     returned(call(fn_0D_C587_M1X1), "reset");
-    EXPECT_EQ(dp(0x5E + 5), rom(0x0DC585 + sel)) << (int)sel;
-    EXPECT_EQ(ram(0x0490 + 5), 3);
-    EXPECT_EQ(dp(0x47 + 5), 2);
-    EXPECT_EQ(dp(0xA1 + 5), 0);
-    EXPECT_EQ(ram(0x043D + 5), 0);
-    EXPECT_EQ(dp(0x29 + 5), 0x77);
+    ram_is(want, "reset " + std::to_string(sel));
     EXPECT_EQ(g_cpu.A & 0xFF, 2);
     EXPECT_EQ(g_cpu.Y, sel);
 
     reset();
     slot(5);
     ram(0x076A) = sel;
+    want = ram_now();
+    want[0x5E + 5] = rom(0x0DC585 + sel);
+    want[0x0490 + 5] = 3;
+    want[0x47 + 5] = 2;
+    want[0x29 + 5] = 1;
     returned(call(fn_0D_C597_M1X1), "reset and flag");
-    EXPECT_EQ(dp(0x5E + 5), rom(0x0DC585 + sel));
-    EXPECT_EQ(dp(0x29 + 5), 1);
+    ram_is(want, "reset and flag " + std::to_string(sel));
     EXPECT_EQ(g_cpu.A & 0xFF, 1);
   }
   reset();
@@ -337,9 +378,10 @@ TEST_F(Prog4TimedRecords, SlotResets) {
   g_cpu.A = 0x3D;
   dp(0xA1 + 5) = 0x77;
   ram(0x043D + 5) = 0x77;
-  const auto before = snapshot();
+  Ram want = ram_now();
+  want[0xA1 + 5] = want[0x043D + 5] = 0;
   returned(call(fn_0D_C5E1_M1X1), "speed only");
-  EXPECT_EQ(changed(before), (std::vector<uint16_t>{0x00A6, 0x0442}));
+  ram_is(want, "speed only");
   EXPECT_EQ(g_cpu.A & 0xFF, 0x3D);
   EXPECT_EQ(g_cpu.X, 5);
 }

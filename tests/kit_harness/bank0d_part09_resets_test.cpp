@@ -5,7 +5,8 @@
 // entry. $0D:BF06, $0D:BF33 and $0D:BEA0 are logging stand-ins; $BEA0 also
 // keeps the speed dp $5E,X it was called with. The speed tables hold the
 // listing's stand-in bytes ($CD67: $02, $FE, $03, $FD; $CD6B: $11, $EF,
-// $12, $EE).
+// $12, $EE). Each run is compared, work RAM whole, with a model of the
+// routine's steps, its callees of other routines entered directly.
 #include "bank0d_slots_fixture.h"
 
 uint32_t fn_0D_CAFE_M1X1(CpuState* cpu);
@@ -17,10 +18,77 @@ uint32_t fn_0D_CE10_M1X1(CpuState* cpu);
 uint32_t fn_0D_CE4D_M1X1(CpuState* cpu);
 uint32_t fn_0D_CE92_M1X1(CpuState* cpu);
 uint32_t bank_0D_D462_M1X1(CpuState* cpu);
+uint32_t bank_0D_BF06_M1X1(CpuState* cpu);
+uint32_t fn_0D_BF33_M1X1(CpuState* cpu);
+uint32_t fn_0D_BEA0_M1X1(CpuState* cpu);
 
 namespace {
 
-using Prog4Resets = Prog4Slots;
+class Prog4Resets : public Prog4Slots {
+ protected:
+  // $0D:CCEA (or from $CCED) for slot X.
+  static void reset_slot(bool ccea) {
+    const uint8_t x = (uint8_t)g_cpu.X;
+    if (ccea) ram(0x07A2 + x) = 0;
+    if (x == 9) {
+      for (uint16_t a : {0x09E1, 0x09E5, 0x09E9, 0x09ED}) ram(a) = 0xF0;
+      if (dp(0xDB) == 0x22) ram(0x0743) = 0;
+    }
+    for (uint16_t a : {0x10, 0x1C, 0x29}) dp(a + x) = 0;
+    for (uint16_t a : {0x0110, 0x012E, 0x0792, 0x03A2}) ram(a + x) = 0;
+    ram(0x0257 + x) = 0x20;
+  }
+  // The watched $0D:BEA0 (noted with the speed dp $5E + X) and $0D:BF06.
+  static void bea0() {
+    note(kTagBEA0, dp(0x5E + (uint8_t)g_cpu.X));
+    enter_watched(fn_0D_BEA0_M1X1);
+  }
+  static void bf06() {
+    note(kTagBF06, (uint8_t)g_cpu.X);
+    enter_watched(bank_0D_BF06_M1X1);
+  }
+  // $0D:CE4D: the speed offset by $CD67 + Y (+2 when negative) for the
+  // step, then put back.
+  static void inner(uint8_t y) {
+    const uint8_t x = (uint8_t)g_cpu.X, v = dp(0x5E + x);
+    if (v & 0x80) y += 2;
+    dp(0x5E + x) = (uint8_t)(v + rom_byte(0x0DCD67 + y));
+    bea0();
+    dp(0x5E + (uint8_t)g_cpu.X) = v;
+  }
+  static uint8_t rom_byte(uint32_t a24) { return Bank0dImage::listing_byte(a24); }
+  // $0D:CE10 for slot X.
+  static void by_flags() {
+    uint8_t x = (uint8_t)g_cpu.X;
+    const uint8_t f = dp(0x29 + x);
+    if (!(f & 0x40)) {
+      if (f & 0x80) return inner(0);
+      if (f & 0x20) {
+        bf06();
+        return bea0();
+      }
+      const uint8_t k = f & 0x07;
+      if (!k) return inner(0);
+      if (k != 5 && k >= 3) {
+        if (ram(0x07A2 + x)) {
+          if (x == 0x0E && dp(0x1C + x) == 0x06) reset_slot(true);
+          return;
+        }
+        dp(0x29 + x) = 0;
+        uint8_t y = (uint8_t)((dp(0x09) & 1) + 1);
+        dp(0x47 + x) = y--;
+        if (ram(0x076A)) y += 2;
+        dp(0x5E + x) = rom_byte(0x0DCD6B + y);
+        return;
+      }
+    }
+    bf06();
+    x = (uint8_t)g_cpu.X;
+    if (dp(0x29 + x) == 2) return bea0();
+    if (!(dp(0x29 + x) & 0x40) || dp(0x1C + x) == 0x2E) return inner(0);
+    inner(1);
+  }
+};
 
 // Every cell the reset of slot x clears, set to $77 first.
 void dirty_slot(uint8_t x) {
@@ -31,7 +99,12 @@ void dirty_slot(uint8_t x) {
 TEST_F(Prog4Resets, StartingValues) {
   slot(4);
   g_cpu.Y = 0x5C;
+  Ram want = ram_now();
+  want[0x47 + 4] = 2;
+  want[0x5E + 4] = 0xF4;
+  want[0x0490 + 4] = 3;
   returned(call(fn_0D_CAFE_M1X1));
+  ram_is(want, "starting values");
   EXPECT_EQ(dp(0x47 + 4), 2);
   EXPECT_EQ(dp(0x5E + 4), 0xF4);
   EXPECT_EQ(ram(0x0490 + 4), 3);
@@ -63,7 +136,9 @@ TEST_F(Prog4Resets, SlotReset) {
     dp(0xDB) = c.dbyte;
     ram(0x0743) = 0x77;
     for (uint16_t a : {0x09E1, 0x09E5, 0x09E9, 0x09ED}) ram(a) = 0x77;
+    const Ram want = built([&] { reset_slot(c.fn == bank_0D_CCEA_M1X1); });
     returned(call(c.fn), c.name);
+    ram_is(want, c.name);
     for (uint16_t a : {0x10, 0x1C, 0x29, 0x0110, 0x012E, 0x0792, 0x03A2}) EXPECT_EQ(ram(a + c.x), 0) << c.name << " " << std::hex << a;
     EXPECT_EQ(ram(0x0257 + c.x), 0x20) << c.name;
     EXPECT_EQ(ram(0x07A2 + c.x), c.clears_07a2 ? 0 : 0x77) << c.name;
@@ -83,7 +158,15 @@ TEST_F(Prog4Resets, ResetOfSlotsEightToZero) {
   dp(0x9E) = 6;
   ram(0x06CB) = 0x77;
   g_cpu.Y = 0x42;
+  const Ram want = built([] {
+    for (int x = 8; x >= 0; x--) {
+      g_cpu.X = (uint8_t)x;
+      reset_slot(true);
+    }
+    ram(0x06CB) = 0;
+  });
   returned(call(bank_0D_D462_M1X1));
+  ram_is(want, "slots 8-0");
   for (uint8_t x = 0; x <= 8; x++) {
     EXPECT_EQ(ram(0x1C + x), 0) << (int)x;
     EXPECT_EQ(ram(0x07A2 + x), 0) << (int)x;
@@ -111,7 +194,11 @@ TEST_F(Prog4Resets, TypeDispatchers) {
     g_cpu.X = 0x0B;  // $CBB0 takes its slot from dp $9E
     dp(0x9E) = 3;
     dp(0x1C + 3) = c.type;
+    Ram want = ram_now();
+    want[0x04] = rom(0x0DCBCC + c.cbb0_index);
+    want[0x05] = rom(0x0DCBCD + c.cbb0_index);
     returned(call(fn_0D_CBB0_M1X1), "CBB0");
+    ram_is(want, "CBB0 " + std::to_string(c.type));
     EXPECT_EQ(g_cpu.X, 3) << (int)c.type;
     EXPECT_EQ(g_cpu.Y, c.cbb0_index) << (int)c.type;
     EXPECT_EQ(dp(0x04), rom(0x0DCBCC + c.cbb0_index)) << (int)c.type;
@@ -121,7 +208,11 @@ TEST_F(Prog4Resets, TypeDispatchers) {
     reset();
     g_cpu.X = 3;
     dp(0x1C + 3) = c.type;
+    want = ram_now();
+    want[0x04] = rom(0x0DCC50 + c.cc3f_index);
+    want[0x05] = rom(0x0DCC51 + c.cc3f_index);
     returned(call(fn_0D_CC3F_M1X1), "CC3F");
+    ram_is(want, "CC3F " + std::to_string(c.type));
     EXPECT_EQ(g_cpu.Y, c.cc3f_index) << (int)c.type;
     EXPECT_EQ(dp(0x04), rom(0x0DCC50 + c.cc3f_index)) << (int)c.type;
     EXPECT_EQ(dp(0x05), rom(0x0DCC51 + c.cc3f_index)) << (int)c.type;
@@ -162,7 +253,9 @@ TEST_F(Prog4Resets, StepByFlagByte) {
     dp(0x47 + c.x) = 0x77;
     dp(0x5E + c.x) = 0x10;
     ram(0x0257 + c.x) = 0x77;
+    const Ram want = built(by_flags);
     returned(call(fn_0D_CE10_M1X1), c.name);
+    ram_is(want, c.name);
     EXPECT_EQ(tags(), c.tags) << c.name;
     EXPECT_EQ(dp(0x29 + c.x), c.flags_after) << c.name;
     EXPECT_EQ(dp(0x47 + c.x), c.side_after) << c.name;
@@ -188,7 +281,9 @@ TEST_F(Prog4Resets, InnerEntryStepsWithTheOffsetSpeed) {
     slot(7);
     g_cpu.Y = c.y;
     dp(0x5E + 7) = c.speed;
+    const Ram want = built([&] { inner(c.y); });
     returned(call(fn_0D_CE4D_M1X1), "inner");
+    ram_is(want, "inner " + std::to_string(c.y) + " " + std::to_string(c.speed));
     ASSERT_FALSE(calls().empty());
     EXPECT_EQ(calls()[0], std::make_pair((uint8_t)kTagBEA0, c.at_step)) << (int)c.y << " " << (int)c.speed;
     EXPECT_EQ(dp(0x5E + 7), c.speed) << "the entry's speed back";
@@ -200,7 +295,13 @@ TEST_F(Prog4Resets, InnerEntryStepsWithTheOffsetSpeed) {
 
 TEST_F(Prog4Resets, StepThenPositionStep) {
   slot(2);
+  const Ram want = built([] {
+    note(kTagBF33, (uint8_t)g_cpu.X);
+    enter_watched(fn_0D_BF33_M1X1);
+    bea0();
+  });
   returned(call(fn_0D_CE92_M1X1));
+  ram_is(want, "$CE92");
   EXPECT_EQ(tags(), (std::vector<uint8_t>{kTagBF33, kTagBEA0}));
 }
 

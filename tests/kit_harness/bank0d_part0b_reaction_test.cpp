@@ -4,16 +4,183 @@
 // $0D:DFC3/$DF94, slot resets $0D:CCED and $0D:C5E1; logging stand-ins for
 // $0D:E6E7, $0D:E706, $0D:E10A, $0E:98C3 and $0F:E0AC. The tables hold the
 // listing's stand-in bytes: $DD79 $13 $EC, $DD7B $24 $DB, $DDCF $31 $42
-// $53, $DEDA $64 $75 $86 $97, $DF47 $1A $2B.
+// $53, $DEDA $64 $75 $86 $97, $DF47 $1A $2B. Each run is compared, work
+// RAM whole, with a model of the routine's steps, its callees of other
+// routines entered directly.
 #include "bank0d_slots_fixture.h"
 
 uint32_t bank_0D_DC98_M1X1(CpuState* cpu);
 uint32_t fn_0D_DD7D_M1X1(CpuState* cpu);
 uint32_t fn_0D_DD76_M1X1(CpuState* cpu);
+uint32_t fn_0D_E247_M1X1(CpuState* cpu);
+uint32_t fn_0D_E251_M1X1(CpuState* cpu);
+uint32_t fn_0D_EA33_M1X1(CpuState* cpu);
+uint32_t fn_0D_C5E1_M1X1(CpuState* cpu);
+uint32_t bank_0D_CCED_M1X1(CpuState* cpu);
+uint32_t bank_0D_DF66_M1X1(CpuState* cpu);
+uint32_t bank_0D_DF88_M1X1(CpuState* cpu);
+uint32_t bank_0D_DF94_M1X1(CpuState* cpu);
+uint32_t bank_0D_E706_M1X1(CpuState* cpu);
+uint32_t bank_0D_E10A_M1X1(CpuState* cpu);
+uint32_t fn_0E_98C3_M1X1(CpuState* cpu);
+uint32_t bank_0F_E0AC_M1X1(CpuState* cpu);
 
 namespace {
 
-using Prog4Reaction = Prog4Slots;
+// The model of $0D:DD7D and $0D:DC98 for slot X; the logged callees noted
+// and entered directly.
+class Prog4Reaction : public Prog4Slots {
+ protected:
+  static void reaction() {
+    if (dp(0x09) & 1) return;
+    enter(fn_0D_E247_M1X1);
+    if (g_cpu.flag_c) return;
+    const uint8_t e = ram(0x03AE);
+    if (!(x() == 9 && (e & 0x80) && e >= 0xF4) && ram(0x03D9 + x())) return;
+    if (dp(0x0F) != 0x08 || (dp(0x29 + x()) & 0x20)) return;
+    enter(fn_0D_E251_M1X1);
+    enter(fn_0D_EA33_M1X1);
+    const bool met = g_cpu.flag_c;
+    g_cpu.X = dp(0x9E);
+    if (!met) {
+      ram(0x0481 + x()) &= 0xFE;
+      return;
+    }
+    type_stage();
+  }
+  static void type_stage() {
+    const uint8_t y = dp(0x1C + x());
+    if (y == 0x2E) return reset_stage();
+    if (ram(0x07AF)) return mark();
+    if ((ram(0x0481 + x()) & 1) | ram(0x03D9 + x())) return;
+    ram(0x0481 + x()) |= 1;
+    if (y == 0x12 || y == 0x33) return check_stage();
+    if (y == 0x0D || y == 0x04 || y == 0x0C || y >= 0x15 || !dp(0x5C)) return mode_stage();
+    if ((dp(0x29 + x()) & 0x80) || (dp(0x29 + x()) & 0x07) < 2) return check_stage();
+    if (dp(0x1C + x()) == 0x06) return;
+    ram(0x1600) = 3;
+    watched(kTagE0AC, bank_0F_E0AC_M1X1, 0x0F);
+    ram(0x0F40 + x()) = 0;
+    dp(0x29 + x()) |= 0x80;
+    enter(bank_0D_DF88_M1X1);
+    dp(0x5E + x()) = rom_byte(0x0DDD79 + (uint8_t)g_cpu.Y);
+    const uint8_t hold = ram(0x07A2 + x());
+    side_record(hold < 3 ? rom_byte(0x0DDDCF + hold) : (uint8_t)(3 + ram(0x0284)));
+  }
+  static void check_stage() {
+    if (!((uint8_t)(ram(0x00A0) - 1) & 0x80)) return class_stage();
+    if (dp(0x1C + x()) >= 0x07 && (uint8_t)(ram(0x0237) + 0x0C) < ram(0x0238 + x())) return class_stage();
+    if (ram(0x079D)) return class_stage();
+    if (ram(0x07AE)) {
+      g_cpu.X = dp(0x9E);
+      return;
+    }
+    if ((ram(0x03AD) >= ram(0x03AE)) != (dp(0x47 + x()) == 1)) watched(kTagE10A, bank_0D_E10A_M1X1);
+    mode_stage();
+  }
+  static void class_stage() {
+    const uint8_t t = dp(0x1C + x());
+    if (t == 0x12) return mode_stage();
+    ram(0x1600) = 2;
+    const int y = t == 0x14 || t == 0x08 || t == 0x33 || t == 0x0C ? 0 : t == 0x05 ? 1 : t == 0x11 ? 2 : t == 0x07 ? 3 : -1;
+    if (y >= 0) {
+      side_record(rom_byte(0x0DDEDA + y));
+      const uint8_t side = dp(0x47 + x());
+      watched(kTagE706, bank_0D_E706_M1X1);
+      dp(0x47 + x()) = side;
+      dp(0x29 + x()) = 0x20;
+      enter(fn_0D_C5E1_M1X1);
+      dp(0x5E + x()) = 0;
+      return timer();
+    }
+    if (t >= 0x09) {
+      timer();
+      dp(0x1C + x()) = t & 1;
+      dp(0x29 + x()) = 0;
+      side_record(3);
+      enter(fn_0D_C5E1_M1X1);
+      enter(bank_0D_DF88_M1X1);
+      dp(0x5E + x()) = rom_byte(0x0DDD7B + (uint8_t)g_cpu.Y);
+      return;
+    }
+    dp(0x29 + x()) = 4;
+    ram(0x0284)++;
+    side_record((uint8_t)(ram(0x0284) + ram(0x079D)));
+    ram(0x079D)++;
+    ram(0x07A2 + x()) = rom_byte(0x0DDF47 + ram(0x076A));
+    timer();
+  }
+  // $0D:DF66's code.
+  static void timer() {
+    const uint8_t t = ram(0x001C + x());
+    ram(0x00A0) = t == 0x0F || t == 0x10 ? 0xF8 : 0xFA;
+  }
+  // The mode stage, and $0D:DEA4 with A and Y.
+  static void mode_stage() {
+    if (ram(0x07AE) | ram(0x07AF)) {
+      g_cpu.X = dp(0x9E);
+      return;
+    }
+    const uint8_t phase = ram(0x0756);
+    uint8_t a;
+    if (phase) {
+      ram(0x0756) = 0;
+      ram(0x07AE) = 8;
+      ram(0x1600) = 4;
+      g_cpu.X = phase;
+      watched(kTag98C3, fn_0E_98C3_M1X1, 0x0E);
+      a = 0x0A;
+    } else {
+      dp(0x5D) = 0;
+      ram(0x0754) = 1;
+      g_cpu.X = 0;
+      watched(kTag98C3, fn_0E_98C3_M1X1, 0x0E);
+      ram(0x1601) |= 0x20;
+      for (uint16_t c : {0x1602, 0x0E67, 0x0723}) ram(c) = 9;
+      dp(0xA0) = 0xFC;
+      a = 0x0B;
+    }
+    mode_tail(a, 1);
+  }
+  static void mode_tail(uint8_t a, uint8_t y) {
+    dp(0x0F) = a;
+    dp(0x28) = y;
+    ram(0x0747) = 0xFF;
+    ram(0x0775) = 0;
+    g_cpu.X = dp(0x9E);
+  }
+  static void reset_stage() {
+    enter(bank_0D_CCED_M1X1);
+    if (ram(0x020C) == 4) return mode_stage();
+    g_cpu.A = 6;
+    enter(bank_0D_DF94_M1X1);
+    ram(0x1600) = 0x0A;
+    const uint8_t code = ram(0x020C);
+    if (code >= 2) {
+      if (code == 3) {
+        ram(0x0110 + x()) = 0x0B;
+        ram(0x1600) = 0;
+      } else {
+        ram(0x07AF) = 0x23;
+        ram(0x1602) = 0x0D;
+      }
+      return;
+    }
+    uint8_t a = 0x09;
+    if (ram(0x0756) == 0) {
+      ram(0x0756) = 1;
+    } else if (ram(0x0756) != 1) {
+      return;
+    } else {
+      g_cpu.X = dp(0x9E);
+      ram(0x0756) = 2;
+      watched(kTag98C3, fn_0E_98C3_M1X1, 0x0E);
+      g_cpu.X = dp(0x9E);
+      a = 0x0C;
+    }
+    mode_tail(a, 0);
+  }
+};
 using Calls = std::vector<std::pair<uint8_t, uint8_t>>;
 
 // Slot x through every gate, its box meeting the reference box unless
@@ -55,7 +222,9 @@ TEST_F(Prog4Reaction, GatesReturnWithoutWrites) {
     ram(0x0481 + c.x) = 0xFF;
     c.set(c.x);
     const auto before = snapshot();
+    const Ram want = built(reaction);
     returned(call(fn_0D_DD7D_M1X1), c.name);
+    ram_is(want, c.name);
     EXPECT_TRUE(calls().empty()) << c.name;
     // The box test's scratch dp $06-$07 and the latch.
     const std::vector<uint16_t> boxed{0x0006, 0x0007, (uint16_t)(0x0481 + c.x)};
@@ -65,7 +234,9 @@ TEST_F(Prog4Reaction, GatesReturnWithoutWrites) {
   reset();
   gates_open(3);
   dp(0x09) = 0x03;
+  const Ram want = ram_now();
   returned(call(fn_0D_DD7D_M1X1), "dp $09 bit 0");
+  ram_is(want, "dp $09 bit 0");
   EXPECT_EQ(g_cpu.A & 0xFF, 0x01);
   EXPECT_EQ(g_cpu.flag_c, 1);
 }
@@ -95,7 +266,9 @@ TEST_F(Prog4Reaction, TypeStage) {
     ram(0x0284) = 0x10;
     ram(0x0F40 + 3) = 0x77;
     dp(0x5E + 3) = 0x77;
+    const Ram want = built(reaction);
     returned(call(fn_0D_DD7D_M1X1), c.name);
+    ram_is(want, c.name);
     EXPECT_EQ(calls(), c.calls) << c.name;
     EXPECT_EQ(ram(0x0481 + 3), c.latch_after) << c.name;
     EXPECT_EQ(dp(0x29 + 3), c.flags_after) << c.name;
@@ -130,8 +303,10 @@ TEST_F(Prog4Reaction, ClassStage) {
     ram(0x0284) = 0x10;
     ram(0x079D) = 0x01;
     ram(0x076A) = 1;
+    const Ram want = built(reaction);
     returned(call(fn_0D_DD7D_M1X1), "class");
     const std::string what = "type " + std::to_string(c.type);
+    ram_is(want, what);
     EXPECT_EQ(ram(0x1600), 2) << what;
     if (c.table >= 0) {
       EXPECT_EQ(ram(0x0110 + 3), 0x64 + 0x11 * c.table) << what;
@@ -163,7 +338,9 @@ TEST_F(Prog4Reaction, ClassStage) {
   gates_open(3);
   dp(0x1C + 3) = 0x12;
   ram(0x00A0) = 0x05;
+  const Ram want = built(reaction);
   returned(call(fn_0D_DD7D_M1X1), "type $12");
+  ram_is(want, "type $12");
   EXPECT_EQ(ram(0x1600), 0);
   EXPECT_EQ(dp(0x0F), 0x0B);
 }
@@ -201,7 +378,9 @@ TEST_F(Prog4Reaction, CheckStage) {
     ram(0x03AD) = c.ad;
     ram(0x03AE) = c.ae;
     dp(0x47 + 3) = c.side;
+    const Ram want = built(reaction);
     returned(call(fn_0D_DD7D_M1X1), c.name);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x1600), c.out == kClass ? 2 : 0) << c.name;
     EXPECT_EQ(dp(0x0F), c.out == kMode || c.out == kModeE10A ? 0x0B : 0x08) << c.name;
     EXPECT_EQ(calls(), c.out == kModeE10A ? (Calls{{kTagE10A, 3}, {kTag98C3, 0}}) : c.out == kMode ? (Calls{{kTag98C3, 0}}) : c.out == kClass ? (Calls{{kTagE706, 3}}) : Calls{}) << c.name;
@@ -226,7 +405,9 @@ TEST_F(Prog4Reaction, ModeStage) {
     ram(0x1601) = 0x41;
     ram(0x0747) = ram(0x0775) = 0x77;
     const auto before = snapshot();
+    const Ram want = built(reaction);
     returned(call(fn_0D_DD7D_M1X1), c.name);
+    ram_is(want, c.name);
     EXPECT_EQ(g_cpu.X, 3) << c.name;
     if (c.hold) {
       EXPECT_EQ(changed(before), (std::vector<uint16_t>{0x0006, 0x0007, 0x0481 + 3}))
@@ -277,7 +458,9 @@ TEST_F(Prog4Reaction, ResetStage) {
     ram(0x0756) = c.phase;
     ram(0x0110 + 3) = 0x77;
     dp(0x28) = 0x77;
+    const Ram want = built(reaction);
     returned(call(fn_0D_DD7D_M1X1), c.name);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0257 + 3), 0x20) << c.name << ": the slot reset";
     EXPECT_EQ(ram(0x0110 + 3), c.code == 4 ? 0x00 : c.kind_after) << c.name;
     EXPECT_EQ(ram(0x0138 + 3), c.code == 4 ? 0x00 : 0x30) << c.name << ": the side record";
@@ -305,8 +488,10 @@ TEST_F(Prog4Reaction, SlotMark) {
     ram(0x0238 + 3) = 0x30;
     dp(0x29 + 3) = 0xC7;
     ram(0x021A + 3) = c.pos;  // the side record's difference: its low byte is what $DFC3 leaves in A
+    const Ram want = built(mark);
     returned(call(bank_0D_DC98_M1X1), "mark");
     const std::string what = "type " + std::to_string(c.type);
+    ram_is(want, what);
     EXPECT_EQ(ram(0x0238 + 3), c.entry_after) << what;
     EXPECT_EQ(dp(0x29 + 3), 0x27) << what;
     EXPECT_EQ(ram(0x0110 + 3), c.kind) << what;
@@ -323,7 +508,9 @@ TEST_F(Prog4Reaction, LoneReturn) {
   g_cpu.X = 0x56;
   g_cpu.Y = 0x78;
   g_cpu.flag_z = 1;
+  const Ram want = ram_now();
   returned(call(fn_0D_DD76_M1X1));
+  ram_is(want, "$DD76");
   EXPECT_EQ(g_cpu.A, 0x1234);
   EXPECT_EQ(g_cpu.X, 0x56);
   EXPECT_EQ(g_cpu.Y, 0x78);

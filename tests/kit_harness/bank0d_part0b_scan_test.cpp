@@ -2,7 +2,9 @@
 // $0D:DBEC, on the machine, with the real slot reset $0D:CCEA, box test
 // $0D:EA35, slot speed clear $0D:C5E1 and side record $0D:DFC3; $0D:FD4F
 // and $0D:E6E7 are logging stand-ins. The new types at $DBDF hold the
-// listing's stand-in bytes: $2D for $075F = 1 and 4, $0B for 5.
+// listing's stand-in bytes: $2D for $075F = 1 and 4, $0B for 5. Each run
+// is compared, work RAM whole, with a model of the routine's steps, its
+// callees of other routines entered directly.
 #include <random>
 
 #include "bank0d_slots_fixture.h"
@@ -12,10 +14,13 @@ uint32_t fn_0D_DB62_M1X1(CpuState* cpu);
 uint32_t bank_0D_DB63_M1X1(CpuState* cpu);
 uint32_t bank_0D_DB80_M1X1(CpuState* cpu);
 uint32_t bank_0D_DBEC_M1X1(CpuState* cpu);
+uint32_t bank_0D_CCEA_M1X1(CpuState* cpu);
+uint32_t fn_0D_EA35_M1X1(CpuState* cpu);
+uint32_t fn_0D_C5E1_M1X1(CpuState* cpu);
+uint32_t fn_0D_FD4F_M1X1(CpuState* cpu);
 
 namespace {
 
-using Prog4Scan = Prog4Slots;
 using Calls = std::vector<std::pair<uint8_t, uint8_t>>;
 
 // The window check as its steps read (decimal flag clear): the bounds it
@@ -58,6 +63,98 @@ Window window_model(uint8_t type, uint8_t flags, uint16_t pos, uint8_t lo_hi, ui
   return w;
 }
 
+class Prog4Scan : public Prog4Slots {
+ protected:
+  // $0D:DAFC for slot X.
+  static void window() {
+    const uint8_t t = dp(0x1C + x());
+    if (t == 0x14) return;
+    const uint16_t pos = (uint16_t)(dp(0x79 + x()) << 8 | ram(0x021A + x()));
+    const Window w = window_model(t, dp(0x29 + x()), pos, ram(0x071A), ram(0x071B), ram(0x071C), ram(0x071D));
+    dp(0x00) = w.b0;
+    dp(0x01) = w.b1;
+    dp(0x02) = w.b2;
+    dp(0x03) = w.b3;
+    if (w.reset) enter(bank_0D_CCEA_M1X1);
+  }
+  // $0D:DB80 for slot X.
+  static void scan() {
+    const uint8_t m = dp(0x33 + x());
+    if (m && !(m & 0x80) && !(dp(0x09) & 1)) {
+      const uint8_t y = (uint8_t)(4 * x() + 0x2C);
+      for (int k = 8; k >= 0; k--) {
+        dp(0x01) = (uint8_t)k;
+        const uint8_t f = dp(0x29 + k), t = dp(0x1C + k);
+        if ((f & 0x20) || !dp(0x10 + k) || (t >= 0x24 && t < 0x2B) || (t == 0x06 && f >= 0x02) || ram(0x03D9 + k))
+          continue;
+        dp(0xE4) = (uint8_t)k;
+        g_cpu.X = (uint8_t)(4 * k + 4);
+        g_cpu.Y = y;
+        enter(fn_0D_EA35_M1X1);
+        const bool met = g_cpu.flag_c;
+        g_cpu.X = dp(0x9E);
+        if (!met) continue;
+        dp(0x33 + x()) = 0x80;
+        g_cpu.X = dp(0x01);
+        hit();
+      }
+    }
+    g_cpu.X = dp(0x9E);
+  }
+  // $0D:DBEC for the slot in dp $01.
+  static void hit() {
+    watched(kTagFD4F, fn_0D_FD4F_M1X1);
+    ram(0x1600) = 3;
+    g_cpu.X = dp(0x01);
+    const uint8_t used = dp(0x10 + x());
+    bool counted = false;
+    if (used & 0x80) {
+      g_cpu.X = used & 0x0F;
+      counted = dp(0x1C + x()) == 0x2D;
+      if (!counted) g_cpu.X = dp(0x01);
+    }
+    if (!counted) {
+      const uint8_t t = dp(0x1C + x());
+      if (t == 0x02) return;
+      if (t != 0x2D) {
+        if (t == 0x08 || t == 0x0C || t >= 0x15) return;
+        return mark();
+      }
+    }
+    ram(0x014B) = 8;
+    ram(0x0F4C) = 0x18;
+    if (--ram(0x0283)) {
+      if (ram(0x0283) == 1) {
+        ram(0x03CA) = 0;
+        ram(0x03CB) = 1;
+      }
+      return;
+    }
+    ram(0x0F4C) = 0xFF;
+    g_cpu.A = 0xFF;
+    enter(fn_0D_C5E1_M1X1);
+    const uint8_t s = x();
+    dp(0x5E + s) = 0xFF;
+    ram(0x06CB) = 0;
+    dp(0xA1 + s) = 0xFE;
+    const uint8_t sel = ram(0x075F), t = rom_byte(0x0DDBDF + sel);
+    dp(0x1C + s) = t;
+    ram(0x02FC) = (uint8_t)(s + 1);
+    if (t != 0x2D && dp(0xDB) != 0x21) {
+      ram(0x0077) = (uint8_t)(s + 1);
+      for (int k = 8; k >= 1; k--)
+        if (dp(0x1C + k) == 0x2D) {
+          dp(0x10 + k) = dp(0x1C + k) = 0;
+          break;
+        }
+    }
+    dp(0x29 + s) = sel < 3 ? 0x23 : 0x20;
+    g_cpu.X = dp(0x01);
+    side_record(0x09);
+    if ((g_cpu.A & 0xFF) != 3) ram(0x1600) = 3;
+  }
+};
+
 TEST_F(Prog4Scan, WindowCheckModel) {
   std::mt19937 rng(0xDAFC);
   const uint8_t types[] = {0x14, 0x05, 0x04, 0x0D, 0x0C, 0x0E, 0x02, 0x30, 0x31, 0x32, 0x33};
@@ -80,7 +177,9 @@ TEST_F(Prog4Scan, WindowCheckModel) {
     ram(0x071D) = (uint8_t)(ref + 0xFF);
     for (uint8_t k = 0; k < 4; k++) dp(k) = 0x99;
     ram(0x0257 + 6) = 0x77;
+    const Ram want = built(window);
     returned(call(fn_0D_DAFC_M1X1), "window");
+    ram_is(want, "window " + std::to_string(n));
     EXPECT_EQ(g_cpu.X, 6);
     if (type == 0x14) {
       EXPECT_EQ(dp(0x1C + 6), 0x14);
@@ -138,7 +237,9 @@ TEST_F(Prog4Scan, WindowCheckEdges) {
     ram(0x071B) = 0x11;
     ram(0x071D) = 0x00;
     ram(0x0257 + 2) = 0x77;
+    const Ram want = built(window);
     returned(call(fn_0D_DAFC_M1X1), c.name);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0257 + 2), c.reset ? 0x20 : 0x77) << c.name;
   }
 }
@@ -148,7 +249,9 @@ TEST_F(Prog4Scan, LoneReturnAndCounterStep) {
   g_cpu.X = 0x56;
   g_cpu.Y = 0x78;
   g_cpu.flag_c = 1;
+  const Ram unchanged = ram_now();
   returned(call(fn_0D_DB62_M1X1), "lone RTS");
+  ram_is(unchanged, "lone RTS");
   EXPECT_EQ(g_cpu.A, 0x1234);
   EXPECT_EQ(g_cpu.X, 0x56);
   EXPECT_EQ(g_cpu.Y, 0x78);
@@ -165,7 +268,13 @@ TEST_F(Prog4Scan, LoneReturnAndCounterStep) {
     ram(0x0F4C) = 0x77;
     g_cpu.X = 3;
     g_cpu.Y = 4;
+    Ram want = ram_now();
+    if (c.gate) {
+      want[0x0201]++;
+      want[0x0F4C] = 0;
+    }
     returned(call(bank_0D_DB63_M1X1), "counter");
+    ram_is(want, "counter " + std::to_string(c.gate));
     EXPECT_EQ(ram(0x0201), c.count_after) << (int)c.gate;
     EXPECT_EQ(ram(0x0F4C), c.clear_after) << (int)c.gate;
     EXPECT_EQ(g_cpu.A & 0xFF, 0x2D);
@@ -213,7 +322,9 @@ TEST_F(Prog4Scan, ScanFilters) {
     ram(0x03D9 + 5) = c.busy;
     boxes(5, c.hit);
     g_cpu.Y = 0x99;
+    const Ram want = built(scan);
     returned(call(bank_0D_DB80_M1X1), c.name);
+    ram_is(want, c.name);
     EXPECT_EQ(calls(), c.calls) << c.name;
     EXPECT_EQ(dp(0x33 + 2), c.calls.empty() ? 0x40 : 0x80) << c.name;
     EXPECT_EQ(g_cpu.X, 2) << c.name;
@@ -230,7 +341,9 @@ TEST_F(Prog4Scan, ScanVisitsEverySlotAndGoesOnAfterHits) {
     boxes(k, k == 8 || k == 2 || k == 0);
   }
   dp(0x1C + 2) = 0x15;  // the current slot's own hit returns at once in $DBEC
+  const Ram want = built(scan);
   returned(call(bank_0D_DB80_M1X1));
+  ram_is(want, "every slot");
   EXPECT_EQ(calls(), (Calls{{kTagFD4F, 8}, {kTagFD4F, 2}, {kTagFD4F, 0}}));
   EXPECT_EQ(dp(0x33 + 2), 0x80);
   EXPECT_EQ(dp(0x01), 0) << "the last slot scanned";
@@ -255,7 +368,9 @@ TEST_F(Prog4Scan, ScanDoesNothing) {
     }
     g_cpu.Y = 0x99;
     const auto before = snapshot();
+    const Ram want = ram_now();
     returned(call(bank_0D_DB80_M1X1), c.name);
+    ram_is(want, c.name);
     EXPECT_TRUE(changed(before).empty()) << c.name;
     EXPECT_TRUE(calls().empty()) << c.name;
     EXPECT_EQ(g_cpu.X, 2) << c.name << ": X from dp $9E";
@@ -309,7 +424,9 @@ TEST_F(Prog4Scan, HitHandling) {
     // The search finds slot 6 (slot 1 of the same type is lower).
     dp(0x10 + 6) = dp(0x10 + 1) = 0x01;
     dp(0x1C + 6) = dp(0x1C + 1) = 0x2D;
+    const Ram want = built(hit);
     returned(call(bank_0D_DBEC_M1X1), c.name);
+    ram_is(want, c.name);
     EXPECT_EQ(calls(), c.calls) << c.name;
     EXPECT_EQ(ram(0x1600), 3) << c.name;
     EXPECT_EQ(ram(0x0283), c.count_after) << c.name;
@@ -341,7 +458,9 @@ TEST_F(Prog4Scan, SearchNeverClearsSlotZero) {
   dp(0x10 + 0) = 1;
   ram(0x0283) = 1;
   ram(0x075F) = 5;
+  const Ram want = built(hit);
   returned(call(bank_0D_DBEC_M1X1));
+  ram_is(want, "slot 0 of type $2D");
   EXPECT_EQ(dp(0x1C + 0), 0x2D);
   EXPECT_EQ(dp(0x10 + 0), 1);
   EXPECT_EQ(ram(0x0077), 4);

@@ -2,6 +2,8 @@
 // $0D:DFC3, on the machine: the side record with and without the kind
 // test (against a model of its steps), the side byte through the real
 // $0D:E828, the $00A0 byte by type, the mode writer and the lone return.
+// Each run is compared, work RAM whole, with a model of the routine's
+// steps, its callees of other routines entered directly.
 #include <random>
 
 #include "bank0d_slots_fixture.h"
@@ -11,7 +13,7 @@ uint32_t bank_0D_DF66_M1X1(CpuState* cpu);
 uint32_t bank_0D_DF88_M1X1(CpuState* cpu);
 uint32_t bank_0D_DF94_M1X1(CpuState* cpu);
 uint32_t fn_0D_DFC2_M1X1(CpuState* cpu);
-uint32_t bank_0D_DFC3_M1X1(CpuState* cpu);
+uint32_t fn_0D_E828_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -44,8 +46,19 @@ TEST_F(Prog4Side, SideRecordModel) {
     dp(0x43) = (uint8_t)(ref >> 8);
     ram(0x03AE) = (uint8_t)rng();
     const auto before = snapshot();
+    Ram want = ram_now();
+    if (!test_kind || kind >= old) {
+      const uint16_t d = (uint16_t)(pos - ref);
+      want[0x0110 + x] = kind;
+      want[0x0138 + x] = 0x30;
+      want[0x0124 + x] = want[0x0238 + x];
+      want[0x011A + x] = test_kind ? (uint8_t)d : want[0x03AE];
+      put16(want, test_kind ? 0xE4 : 0xED, pos);
+      put16(want, 0x0E50 + (uint8_t)(2 * x), d);
+    }
     returned(call(test_kind ? bank_0D_DFC3_M1X1 : bank_0D_DF94_M1X1), "record");
     const std::string what = std::to_string(n);
+    ram_is(want, what);
     EXPECT_EQ(g_cpu.X, x) << what;
     EXPECT_EQ(g_cpu.Y, y) << what;
     EXPECT_EQ(g_cpu.flag_m, 1) << what;
@@ -93,7 +106,17 @@ TEST_F(Prog4Side, SideRecordEdges) {
     ram(0x021A + c.x) = 0x10;  // $0010 less the reference $0020: borrows
     dp(0x42) = 0x20;
     ram(0x03AE) = 0x5A;
+    Ram want = ram_now();
+    if (c.recorded) {
+      want[0x0110 + c.x] = c.kind;
+      want[0x0138 + c.x] = 0x30;
+      want[0x0124 + c.x] = 0;
+      want[0x011A + c.x] = c.fn == bank_0D_DF94_M1X1 ? 0x5A : 0xF0;
+      put16(want, c.fn == bank_0D_DF94_M1X1 ? 0xED : 0xE4, 0x0010);
+      put16(want, c.word_at, 0xFFF0);
+    }
     returned(call(c.fn), c.name);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0110 + c.x), c.recorded ? c.kind : c.old) << c.name;
     if (!c.recorded) continue;
     EXPECT_EQ(word(c.word_at), 0xFFF0) << c.name;
@@ -114,7 +137,13 @@ TEST_F(Prog4Side, SideByte) {
     dp(0x79 + 4) = (uint8_t)(c.pos >> 8);
     ram(0x0219) = (uint8_t)c.ref;
     dp(0x78) = (uint8_t)(c.ref >> 8);
+    const Ram want = built([] {
+      g_cpu.Y = 1;
+      enter(fn_0D_E828_M1X1);
+      dp(0x47 + 4) = g_cpu.flag_n ? 2 : 1;
+    });
     returned(call(bank_0D_DF88_M1X1), "side");
+    ram_is(want, "side " + std::to_string(c.pos));
     EXPECT_EQ(g_cpu.Y, c.y) << c.pos;
     EXPECT_EQ(dp(0x47 + 4), c.side) << c.pos;
     EXPECT_EQ(g_cpu.flag_z, c.y == 0) << c.pos;
@@ -133,8 +162,11 @@ TEST_F(Prog4Side, A0ByType) {
     ram(0x001C + 2) = (uint8_t)t;
     ram(0x031C + 2) = 0x0F;
     ram(0x00A0) = 0x77;
-    returned(call(bank_0D_DF66_M1X1), "type");
     const uint8_t want = t == 0x0F || t == 0x10 ? 0xF8 : 0xFA;
+    Ram model = ram_now();
+    model[0x00A0] = want;
+    returned(call(bank_0D_DF66_M1X1), "type");
+    ram_is(model, "type " + std::to_string(t));
     EXPECT_EQ(ram(0x00A0), want) << t;
     EXPECT_EQ(ram(0x03A0), 0) << t;
     EXPECT_EQ(g_cpu.Y, want) << t;
@@ -152,7 +184,13 @@ TEST_F(Prog4Side, ModeWriter) {
     g_cpu.Y = y;
     g_cpu.A = 0x0A;
     g_cpu.flag_c = 1;
+    Ram want = ram_now();
+    want[0x0F] = 0x0A;
+    want[0x28] = y;
+    want[0x0747] = 0xFF;
+    want[0x0775] = 0x00;
     returned(call(bank_0D_DEA4_M1X1), "mode");
+    ram_is(want, "mode " + std::to_string(y));
     EXPECT_EQ(dp(0x0F), 0x0A);
     EXPECT_EQ(dp(0x28), y);
     EXPECT_EQ(ram(0x0747), 0xFF);
@@ -171,7 +209,9 @@ TEST_F(Prog4Side, LoneReturn) {
   g_cpu.Y = 0x78;
   g_cpu.flag_n = 1;
   const auto before = snapshot();
+  const Ram want = ram_now();
   returned(call(fn_0D_DFC2_M1X1));
+  ram_is(want, "lone RTS");
   EXPECT_EQ(g_cpu.A, 0x1234);
   EXPECT_EQ(g_cpu.X, 0x56);
   EXPECT_EQ(g_cpu.Y, 0x78);

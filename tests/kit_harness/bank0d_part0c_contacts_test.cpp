@@ -1,19 +1,106 @@
 // Program 4's slot contact scan $0D:E003/$0D:E078 and contact response
 // $0D:E08B on the machine; the callees in other windows are logging
-// stand-ins.
+// stand-ins. Each run is compared, work RAM whole, with a model of the
+// routine's steps, its callees of other routines entered directly.
 #include "bank0d_fixture.h"
 #include "tests/common/work_ram_diff.h"
 
 uint32_t fn_0D_E003_M1X1(CpuState* cpu);
 uint32_t fn_0D_E078_M1X1(CpuState* cpu);
 uint32_t bank_0D_E08B_M1X1(CpuState* cpu);
+uint32_t bank_0D_DFC3_M1X1(CpuState* cpu);
+uint32_t bank_0D_E10A_M1X1(CpuState* cpu);
+uint32_t fn_0D_E251_M1X1(CpuState* cpu);
+uint32_t fn_0D_EA35_M1X1(CpuState* cpu);
+uint32_t bank_0F_E0AC_M1X1(CpuState* cpu);
 
 namespace {
 
 using Calls = std::vector<std::pair<uint8_t, uint8_t>>;
 constexpr uint16_t kBoxes = 0x0F9C;
 
-class Bank0dContactScan : public Bank0d {
+// The model of the scan $0D:E003 and the response $0D:E08B.
+class ContactModel : public Bank0d {
+ protected:
+  static uint8_t x() { return (uint8_t)g_cpu.X; }
+  static bool excluded(uint8_t kind) { return kind >= 0x15 || kind == 0x11 || kind == 0x0D || kind == 0x04; }
+  // The logged $0D:DFC3 with A, and the $0D:DC98 logger, for slot X.
+  static void dfc3(uint8_t a) {
+    note(a, x());
+    g_cpu.A = a;
+    enter_watched(bank_0D_DFC3_M1X1);
+  }
+  static void dc98() { note(kTagDC98, x()); }
+  void scan() {
+    if (!(dp(0x09) & 1) || !dp(0x5C)) return;
+    if (!excluded(dp(0x1C + x())) && !ram(0x03D9 + x())) {
+      enter(fn_0D_E251_M1X1);
+      for (uint8_t q = (uint8_t)(x() - 1); !(q & 0x80); q = (uint8_t)(dp(0x01) - 1)) {
+        dp(0x01) = q;
+        const uint16_t y = g_cpu.Y;
+        if (dp(0x10 + q) && !excluded(dp(0x1C + q)) && !ram(0x03D9 + q)) {
+          g_cpu.X = (uint8_t)(4 * q + 4);
+          enter(fn_0D_EA35_M1X1);
+          const bool met = g_cpu.flag_c;
+          const uint8_t p = dp(0x9E);
+          g_cpu.X = p;
+          g_cpu.Y = q;
+          if (!met) {
+            ram(0x0481 + q) &= rom(0x0DDFFC + p);
+          } else if ((dp(0x29 + p) | ram(0x0029 + q)) & 0x80) {
+            response();
+          } else if (!(ram(0x0481 + q) & rom(0x0DDFF5 + p))) {
+            ram(0x0481 + q) |= rom(0x0DDFF5 + p);
+            response();
+          }
+        }
+        g_cpu.Y = y;
+      }
+    }
+    g_cpu.X = dp(0x9E);
+  }
+  // $0D:E08B for p = X, q = Y (and dp $01).
+  void response() {
+    const uint8_t p = x(), q = (uint8_t)g_cpu.Y;
+    if (!((ram(0x0029 + q) | dp(0x29 + p)) & 0x20)) {
+      if (dp(0x1C + p) == 0x05) dp(0x29 + p) = 0;
+      if (dp(0x29 + p) >= 0x06) {
+        if (ram(0x0029 + q) & 0x80) {
+          dfc3(6);
+          dc98();
+        }
+        g_cpu.X = q;
+        dc98();
+        g_cpu.X = q;
+        dfc3(adc_clear(ram(0x012E + dp(0x9E)), 4));
+        g_cpu.X = dp(0x9E);
+        ram(0x012E + x())++;
+        return counted();
+      }
+    }
+    if (ram(0x0029 + q) >= 0x06) {
+      if (ram(0x001C + q) == 0x05) return;
+      dc98();
+      enter_long(bank_0F_E0AC_M1X1, 0x0F);
+      g_cpu.X = dp(0x9E);
+      dfc3(adc_clear(ram(0x012E + dp(0x01)), 4));
+      g_cpu.X = dp(0x01);
+      ram(0x012E + x())++;
+      return counted();
+    }
+    g_cpu.X = q;
+    enter(bank_0D_E10A_M1X1);
+    g_cpu.X = dp(0x9E);
+    enter(bank_0D_E10A_M1X1);
+  }
+  // $E0F3 for the slot X whose counter was stepped.
+  static void counted() {
+    const uint8_t a = adc_clear(ram(0x012E + x()), 0x12);
+    ram(0x1600) = a >= 0x1A ? 0 : a;
+  }
+};
+
+class Bank0dContactScan : public ContactModel {
  protected:
   void SetUp() override {
     Bank0d::SetUp();
@@ -63,7 +150,9 @@ TEST_F(Bank0dContactScan, EnableTestsAndSkippedSlots) {
     box(2, true);
     box(1, true);
     box(0, true);
+    const Ram want = built([this] { scan(); });
     returned(call(fn_0D_E003_M1X1), c.what);
+    ram_is(want, c.what);
     if (c.a != 0xFF) { EXPECT_EQ((uint8_t)g_cpu.A, c.a) << c.what; }
     EXPECT_EQ(g_cpu.X, c.early ? 3 : 2) << c.what;
     EXPECT_EQ(g_cpu.Y, c.scanned ? 12 : 0x77) << c.what;
@@ -73,7 +162,9 @@ TEST_F(Bank0dContactScan, EnableTestsAndSkippedSlots) {
   SetUp();
   dp(0x9E) = 2;
   g_cpu.X = 0;
+  const Ram want = built([this] { scan(); });
   returned(call(fn_0D_E003_M1X1), "X = 0");
+  ram_is(want, "X = 0");
   EXPECT_EQ(g_cpu.X, 2);
   EXPECT_EQ(g_cpu.Y, 12);
   EXPECT_TRUE(calls().empty());
@@ -89,21 +180,25 @@ TEST_F(Bank0dContactScan, MarksOverTwoScans) {
   box(1, false);
   dp(0x10 + 0) = 0;
   ram(0x0481 + 1) = 0xFF;
-  for (int scan = 0; scan < 2; scan++) {
+  for (int pass = 0; pass < 2; pass++) {
     g_ram[kCallLog] = 0;
     g_cpu.X = 3;
+    const Ram want = built([this] { scan(); });
     returned(call(fn_0D_E003_M1X1), "scan");
-    EXPECT_EQ(ram(0x0481 + 2), 0x08) << "slot 3's bit set in q = 2's marks, scan " << scan;
-    EXPECT_EQ(ram(0x0481 + 1), 0xF7) << "slot 3's bit cleared in q = 1's marks, scan " << scan;
-    EXPECT_EQ(responses(), scan == 0 ? 1 : 0) << "scan " << scan;
+    ram_is(want, "scan " + std::to_string(pass));
+    EXPECT_EQ(ram(0x0481 + 2), 0x08) << "slot 3's bit set in q = 2's marks, scan " << pass;
+    EXPECT_EQ(ram(0x0481 + 1), 0xF7) << "slot 3's bit cleared in q = 1's marks, scan " << pass;
+    EXPECT_EQ(responses(), pass == 0 ? 1 : 0) << "scan " << pass;
   }
   // Bit 7 of a state byte: a response every scan, the mark as it is.
   dp(0x29 + 2) = 0x80;
-  for (int scan = 0; scan < 2; scan++) {
+  for (int pass = 0; pass < 2; pass++) {
     g_ram[kCallLog] = 0;
     g_cpu.X = 3;
+    const Ram want = built([this] { scan(); });
     returned(call(fn_0D_E003_M1X1), "bit 7");
-    EXPECT_EQ(responses() >= 1, true) << "scan " << scan;
+    ram_is(want, "bit 7, scan " + std::to_string(pass));
+    EXPECT_EQ(responses() >= 1, true) << "scan " << pass;
     EXPECT_EQ(ram(0x0481 + 2), 0x08);
   }
 }
@@ -188,7 +283,7 @@ TEST_F(Bank0dContactScan, DeadlineInsideAPassKeepsItsByteAndTheMidLoopEntryResum
   EXPECT_EQ(ram(0x0481 + 2), 0xF7);
 }
 
-using Bank0dContactResponse = Bank0d;
+using Bank0dContactResponse = ContactModel;
 
 TEST_F(Bank0dContactResponse, Outcomes) {
   struct Case {
@@ -223,7 +318,9 @@ TEST_F(Bank0dContactResponse, Outcomes) {
     ram(0x012E + 1) = c.cnt_q;
     dp(0x5E + 4) = 0x04;
     dp(0x5E + 1) = 0x02;
+    const Ram want = built([this] { response(); });
     returned(call(bank_0D_E08B_M1X1), c.what);
+    ram_is(want, c.what);
     calls_and_spawn(c.calls, c.what);
     EXPECT_EQ(ram(0x012E + 4), c.cnt_p_after) << c.what;
     EXPECT_EQ(ram(0x012E + 1), c.cnt_q_after) << c.what;
@@ -243,7 +340,9 @@ TEST_F(Bank0dContactResponse, DecimalCounter) {
   g_cpu.flag_d = 1;
   dp(0x29 + 4) = 0x06;
   ram(0x012E + 4) = 0x07;
+  const Ram want = built([this] { response(); });
   returned(call(bank_0D_E08B_M1X1), "decimal");
+  ram_is(want, "decimal");
   EXPECT_EQ(ram(0x012E + 4), 0x08);
   EXPECT_EQ(ram(0x1600), 0x00) << "$08 + $12 is $20 in decimal";
   EXPECT_EQ(calls().back(), (std::pair<uint8_t, uint8_t>{0x11, 1})) << "$07 + 4 in decimal";

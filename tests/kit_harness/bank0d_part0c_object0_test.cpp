@@ -1,5 +1,7 @@
 // Program 4's block check of object 0: the guarded prologue $0D:E263, the
 // two-point probe $0D:E2FA and the probe pairs with their outcomes $0D:E391.
+// Each run is compared, work RAM whole, with a model of the routine's
+// steps, its callees of other routines entered directly.
 #include <optional>
 #include <set>
 
@@ -8,10 +10,230 @@
 uint32_t fn_0D_E263_M1X1(CpuState* cpu);
 uint32_t fn_0D_E2FA_M1X1(CpuState* cpu);
 uint32_t fn_0D_E391_M1X1(CpuState* cpu);
+uint32_t bank_0D_BAFF_M1X1(CpuState* cpu);
+uint32_t bank_0D_BC49_M1X1(CpuState* cpu);
+uint32_t bank_0D_E46A_M1X1(CpuState* cpu);
+uint32_t fn_0D_E55A_M1X1(CpuState* cpu);
+uint32_t fn_0D_E571_M1X1(CpuState* cpu);
+uint32_t fn_0D_E58D_M1X1(CpuState* cpu);
+uint32_t fn_0D_E598_M1X1(CpuState* cpu);
+uint32_t bank_0D_E614_M1X1(CpuState* cpu);
+uint32_t bank_0D_E65A_M1X1(CpuState* cpu);
+uint32_t fn_0D_E665_M1X1(CpuState* cpu);
+uint32_t fn_0D_E66C_M1X1(CpuState* cpu);
+uint32_t fn_0D_EAF6_M1X1(CpuState* cpu);
+uint32_t fn_0D_EAF7_M1X1(CpuState* cpu);
+uint32_t fn_0D_EAFB_M1X1(CpuState* cpu);
+uint32_t bank_0E_877D_M1X1(CpuState* cpu);
+uint32_t bank_0F_D73D_M1X1(CpuState* cpu);
 
 namespace {
 
-class Bank0dObjectZero : public Bank0d {
+// The model of the three entries.
+class ObjectZeroModel : public Bank0d {
+ protected:
+  static uint8_t a8() { return (uint8_t)g_cpu.A; }
+  // A probe with dp $E4 = 0 and Y as it is.
+  static void probe(TrovikEntryFn fn) {
+    dp(0xE4) = 0;
+    enter(fn);
+  }
+  // $E420: the probed byte cleared, $0748 counted, then $0D:BAFF.
+  static void clear_probed() {
+    enter(bank_0D_E46A_M1X1);
+    ram(0x0748)++;
+    enter(bank_0D_BAFF_M1X1);
+  }
+  // $0D:E263.
+  void prologue() {
+    if (ram(0x0716) || dp(0x0F) == 0x0B || dp(0x0F) < 0x04) return;
+    if (ram(0x0704))
+      dp(0x28) = 1;
+    else if (dp(0x28) == 0 || dp(0x28) == 3)
+      dp(0x28) = 2;
+    if (dp(0xBB) != 1) return;
+    ram(0x0480) = 0xFF;
+    if (ram(0x0237) >= 0xCF) return;
+    const uint8_t y = ram(0x0714) || ram(0x0754) ? 2 : ram(0x0704) ? 1 : 0;
+    const uint8_t k = rom(0x0DEABB + y);
+    dp(0xEB) = k;
+    const uint8_t x = (uint8_t)(ram(0x0754) + (ram(0x0714) ? 1 : 0));
+    if (ram(0x0237) >= rom(0x0DE261 + x)) {
+      dp(0xE4) = 1;
+      g_cpu.Y = k;
+      enter(fn_0D_EAF7_M1X1);
+      if (!g_cpu.flag_z) {
+        enter(fn_0D_E66C_M1X1);
+        if (g_cpu.flag_c) return clear_probed();
+        if ((dp(0xA0) & 0x80) && dp(0x04) >= 0x04) {
+          enter(bank_0D_E65A_M1X1);
+          if (g_cpu.flag_c) {
+            if (a8() != 0x2F) ram(0x1600) = 1;
+            dp(0xA0) = 1;
+          } else if (!dp(0x5C) || ram(0x078C)) {
+            dp(0xA0) = 1;
+          } else {
+            enter(bank_0D_BC49_M1X1);
+          }
+        }
+      }
+    }
+    two_point();
+  }
+  // $0D:E2FA.
+  void two_point() {
+    g_cpu.Y = dp(0xEB);
+    if (ram(0x0237) < 0xCF && classify()) return;
+    g_cpu.Y = (uint8_t)(dp(0xEB) + 2);
+    dp(0x00) = 0x02;
+    pairs(true);
+  }
+  // Steps 2-19 of $0D:E2FA; true when the routine ends there.
+  bool classify() {
+    probe(fn_0D_EAF6_M1X1);
+    const uint8_t first = a8();
+    enter(fn_0D_E66C_M1X1);
+    if (g_cpu.flag_c) return clear_probed(), true;
+    probe(fn_0D_EAF6_M1X1);
+    const uint8_t second = a8();
+    dp(0x00) = second;
+    dp(0x01) = first;
+    g_cpu.A = first;
+    if (!first) {
+      if (!second) return false;
+      g_cpu.A = second;
+      enter(fn_0D_E66C_M1X1);
+      if (g_cpu.flag_c) return clear_probed(), true;
+    }
+    enter(fn_0D_E665_M1X1);
+    if (g_cpu.flag_c || (dp(0xA0) & 0x80)) return false;
+    if (a8() == 0xFE) return report(), true;
+    enter(fn_0D_E55A_M1X1);
+    if (g_cpu.flag_z) return false;
+    if (!ram(0x070E)) {
+      if (dp(0x04) >= 0x05) {
+        dp(0x00) = dp(0x46);
+        return enter(bank_0D_E614_M1X1), true;
+      }
+      enter(fn_0D_E571_M1X1);
+      ram(0x0237) &= 0xF0;
+      enter(fn_0D_E598_M1X1);
+      dp(0xA0) = 0;
+      ram(0x043C) = ram(0x0284) = 0;
+    }
+    dp(0x28) = 0;
+    return false;
+  }
+  // The $FE path, $E429 on.
+  static void report() {
+    ram(0x0772) = 0;
+    ram(0x0770) = 2;
+    if (cpu_read8(&g_cpu, 0, 0x2142) != 0x0B) ram(0x1602) = 0xF0;
+    dp(0x5D) = 0x18;
+    const uint16_t x0 = g_cpu.X;
+    for (uint8_t x = 0; x < 9; x++)
+      if (dp(0x1C + x) == 0x2D && dp(0x10 + x) == 0x01) {
+        ram(0x03AE) = sbc_set(ram(0x021A + x), ram(0x073F));
+        ram(0x03B9) = ram(0x0238 + x);
+        g_cpu.X = x;
+        enter_long(bank_0F_D73D_M1X1, 0x0F);
+      }
+    g_cpu.X = x0;
+    enter(bank_0D_E46A_M1X1);
+  }
+  // $0D:E391 (or its loop at $E36F): the probe pairs.
+  void pairs(bool loop) {
+    for (;; loop = true) {
+      if (loop) {
+        g_cpu.Y = (uint8_t)(g_cpu.Y + 1);
+        dp(0xEB) = (uint8_t)g_cpu.Y;
+        if (ram(0x0237) >= 0x20) {
+          if (ram(0x0237) >= 0xE4) return;
+          probe(fn_0D_EAFB_M1X1);
+          const uint8_t v = a8();
+          if (v && v != 0x25 && v != 0x76) {
+            enter(fn_0D_E665_M1X1);
+            if (!g_cpu.flag_c) return act();
+          }
+        }
+      }
+      g_cpu.Y = (uint8_t)(dp(0xEB) + 1);
+      if (ram(0x0237) < 0x08 || ram(0x0237) >= 0xD0) return;
+      probe(fn_0D_EAFB_M1X1);
+      if (a8()) return act();
+      if (!--dp(0x00)) return;
+    }
+  }
+  // Steps 7-18 of $0D:E391, A the block value.
+  void act() {
+    enter(fn_0D_E55A_M1X1);
+    if (g_cpu.flag_z) return;
+    enter(fn_0D_E665_M1X1);
+    if (g_cpu.flag_c) return window();
+    enter(fn_0D_E66C_M1X1);
+    if (g_cpu.flag_c) return clear_probed();
+    enter(fn_0D_E58D_M1X1);
+    if (g_cpu.flag_c) {
+      if (ram(0x070E)) return;
+      return enter(bank_0D_E614_M1X1);
+    }
+    if (dp(0x28) || ram(0x0202) != 1 || (a8() != 0x77 && a8() != 0x28)) return enter(bank_0D_E614_M1X1);
+    const uint8_t a = ram(0x0256);
+    if (a && !dp(0x9A)) {
+      ram(0x1600) = 0x04;
+      dp(0x9A) = 0x04;
+      ram(0x07AF) = 0x00;
+    }
+    ram(0x0256) = a & 0xCF;
+    if (ram(0x0219) & 0x0F) ram(0x06DE) = rom(0x0DE41E + (ram(0x071A) ? 1 : 0));
+    if (dp(0x0F) == 0x08) dp(0x0F) = 0x02;
+  }
+  // Steps 19-29 of $0D:E391.
+  void window() {
+    if (dp(0x04) < 0x06 || dp(0x04) >= 0x0A) return;
+    const uint8_t a = a8();
+    if (a == 0x2D || a == 0x2E) {
+      if (dp(0x0F) != 0x05) {
+        ram(0x0723)++;
+        if (dp(0x0F) != 0x04) {
+          note(kTagA61A, (uint8_t)g_cpu.X);
+          note(kTag877D, (uint8_t)g_cpu.X);
+          enter_watched(bank_0E_877D_M1X1, 0x0E);
+          ram(0x1602) = 0xF0;
+          ram(0x1600) = 0x46;
+          ram(0x0713) = 0x23;
+          const uint8_t h = ram(0x0237);
+          ram(0x070F) = h;
+          uint8_t x = 4;
+          while (x && h < rom(0x0DE477 + x)) x--;
+          ram(0x010F) = x;
+          if (ram(0x07DE) == ram(0x07DF) && ram(0x07DE) == ram(0x07EB)) ram(0x010F) = 0x05;
+        }
+        dp(0x0F) = 0x04;
+      }
+    } else if (a == 0x2F && ram(0x0237) < 0x20) {
+      dp(0x0F) = 0x01;
+    }
+    dp(0x28) = 0x03;
+    dp(0x5D) = 0;
+    ram(0x0705) = 0;
+    if (ram(0x0398) && (ram(0x03AE) & 0x80) && ram(0x03AE) >= 0xF8) {
+      const uint16_t w = (uint16_t)((ram(0x0082) << 8 | ram(0x0223)) + 7);
+      dp(0xE4) = (uint8_t)w;
+      dp(0xE5) = (uint8_t)(w >> 8);
+      ram(0x0219) = (uint8_t)w;
+      dp(0x78) = (uint8_t)(w >> 8);
+      ram(0x0202) = 0x02;
+      return;
+    }
+    if (sbc_set(ram(0x0219), ram(0x071C)) < 0x10) ram(0x0202) = 0x02;
+    const uint8_t y = ram(0x0202);
+    ram(0x0219) = (uint8_t)((dp(0x06) << 4) + rom(0x0DE472 + y));
+    if (!dp(0x06)) dp(0x78) = (uint8_t)(ram(0x071B) + rom(0x0DE474 + y));
+  }
+};
+
+class Bank0dObjectZero : public ObjectZeroModel {
  protected:
   // The map byte the probe reads for table index k: the column's address
   // as $0D:AA8F forms it from its base tables, plus the row the probe forms.
@@ -89,7 +311,9 @@ TEST_F(Bank0dObjectZero, PrologueGuardsAndTheRefreshOfDp28) {
     ram(0x0237) = c.v237;
     ram(0x0219) = 0x07;
     dp(0xEB) = 0x55;
+    const Ram want = built([this] { prologue(); });
     returned(call(fn_0D_E263_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(dp(0x28), c.passes_guard ? c.d28_after : c.d28) << c.what;
     EXPECT_EQ(ram(0x0480), c.stores_480 ? 0xFF : 0x00) << c.what;
     EXPECT_EQ(probes(), c.probes) << c.what;
@@ -125,7 +349,9 @@ TEST_F(Bank0dObjectZero, ProbeIndexAndThreshold) {
     ram(0x0237) = c.v237;
     ram(0x0219) = 0x07;
     dp(0xE4) = 0x33;
+    const Ram want = built([this] { prologue(); });
     returned(call(fn_0D_E263_M1X1), c.what);
+    ram_is(want, c.what);
     // The index is kept in dp $EB; the two pairs after it leave it 5 on.
     EXPECT_EQ(dp(0xEB), (uint8_t)(rom(0x0DEABB + c.index) + 5)) << c.what;
     // Over an empty map: the prologue's probe, two of $E2FA's and two pairs.
@@ -165,7 +391,9 @@ TEST_F(Bank0dObjectZero, PrologueReactsToTheBlockAhead) {
     const int k = rom(0x0DEABB);
     map(k, {c.value});
     const uint16_t at = cell(k);
+    const Ram want = built([this] { prologue(); });
     returned(call(fn_0D_E263_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(dp(0xA0), c.da0_after) << c.what;
     EXPECT_EQ(ram(0x1600), c.v1600) << c.what;
     // $0D:BC49 replaces the byte by $2C, switches $03F0 and, the byte being
@@ -227,7 +455,9 @@ TEST_F(Bank0dObjectZero, TwoPointProbe) {
     // From index 2 the points of the pairs that follow are other cells.
     map(2, {c.first, c.second});
     const uint16_t at1 = cell(2), at2 = cell(3);
+    const Ram want = built([this] { two_point(); });
     returned(call(fn_0D_E2FA_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(probes(), c.probes) << c.what;
     EXPECT_EQ(dp(0x28), c.d28_after) << c.what;
     EXPECT_EQ(ram(0x0237), c.v237_after) << c.what;
@@ -290,7 +520,9 @@ TEST_F(Bank0dObjectZero, ValueFEReportsTheSlotsAndClearsTheSecondPoint) {
     map(3, {c.first, c.second});
     const uint16_t at1 = cell(3), at2 = cell(4);
     g_cpu.X = 0x33;
+    const Ram want = built([this] { two_point(); });
     returned(call(fn_0D_E2FA_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(ram(0x0770), 0x02) << c.what;
     EXPECT_EQ(ram(0x0772), 0x00) << c.what;
     EXPECT_EQ(ram(0x1602), v1602) << c.what;
@@ -357,7 +589,9 @@ TEST_F(Bank0dObjectZero, ProbePairs) {
     ram(0x0219) = 0x07;
     ram(0x0202) = 1;
     map(1, c.values);
+    const Ram want = built([this] { pairs(false); });
     returned(call(fn_0D_E391_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(probes(), c.probes) << c.what;
     EXPECT_EQ(dp(0x00), c.d00_after) << c.what;
     EXPECT_EQ(dp(0xEB), c.deb_after) << c.what;
@@ -382,7 +616,9 @@ class Bank0dBlockOutcomes : public Bank0dObjectZero {
     map(3, {value});
     at_ = cell(3);
     column_ = 0;
+    const Ram want = built([this] { pairs(false); });
     returned(call(fn_0D_E391_M1X1), what);
+    ram_is(want, what);
     column_ = dp(0x06);
   }
   uint16_t at_ = 0;
@@ -562,7 +798,9 @@ TEST_F(Bank0dBlockOutcomes, HeightClassAndPlacementTables) {
   dp(0xEB) = 0xFF;
   dp(0x00) = 1;
   map(0, {0xA8});
+  const Ram want = built([this] { pairs(false); });
   returned(call(fn_0D_E391_M1X1), "column 0");
+  ram_is(want, "column 0");
   ASSERT_EQ(dp(0x06), 0) << "index 0 keeps object 0's column";
   EXPECT_EQ(ram(0x0202), 2);
   EXPECT_EQ(ram(0x0219), rom(0x0DE472 + 2));

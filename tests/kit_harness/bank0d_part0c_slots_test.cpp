@@ -1,14 +1,173 @@
 // Program 4's slot reversal and the two status-nibble tests, $0D:E10A,
-// $0D:E247 and $0D:E251, on the machine.
+// $0D:E247 and $0D:E251, the slot set-up $0D:E6E7/$E706, the state step
+// $0D:E743/$E7D9 and the slot step $0D:E68D on the machine. Each run is
+// compared, work RAM whole, with a model of the routine's steps, its
+// callees of other routines entered directly.
 #include "bank0d_fixture.h"
 
 uint32_t bank_0D_E10A_M1X1(CpuState* cpu);
 uint32_t fn_0D_E247_M1X1(CpuState* cpu);
 uint32_t fn_0D_E251_M1X1(CpuState* cpu);
+uint32_t bank_0D_DFC3_M1X1(CpuState* cpu);
+uint32_t bank_0D_E800_M1X1(CpuState* cpu);
+uint32_t fn_0D_E828_M1X1(CpuState* cpu);
+uint32_t fn_0D_E836_M1X1(CpuState* cpu);
+uint32_t fn_0D_E844_M1X1(CpuState* cpu);
+uint32_t fn_0D_E898_M1X1(CpuState* cpu);
+uint32_t fn_0D_E89F_M1X1(CpuState* cpu);
+uint32_t fn_0D_EA96_M1X1(CpuState* cpu);
 
 namespace {
 
-using Bank0dSlotReversal = Bank0d;
+// The model of the routines for slot X.
+class SlotModel : public Bank0d {
+ protected:
+  static uint8_t x() { return (uint8_t)g_cpu.X; }
+  static uint8_t& st() { return dp(0x29 + x()); }
+  // $0D:E10A.
+  static void reversal() {
+    const uint8_t t = dp(0x1C + x());
+    if (t <= 0x03 || t == 0x06 || t == 0x0E || t == 0x12) {
+      dp(0x5E + x()) = (uint8_t)-dp(0x5E + x());
+      dp(0x47 + x()) ^= 3;
+    }
+  }
+  // The side $0D:E828 gives: 1, or 2 when it leaves N set.
+  static uint8_t side() {
+    g_cpu.Y = 1;
+    enter(fn_0D_E828_M1X1);
+    return g_cpu.flag_n ? 2 : 1;
+  }
+  // $0D:E6E7.
+  void fold() {
+    uint8_t a = ram(0x001C + x());
+    if (a == 0x09 || a == 0x0E || a == 0x0F || a == 0x10) dp(0x1C + x()) = a &= 1;
+    set_up(a);
+  }
+  // $0D:E706 with A.
+  void set_up(uint8_t a) {
+    if (a != 0x2E && a != 0x06) st() = 0x02;
+    ram(0x0238 + x()) -= 2;
+    dp(0xA1 + x()) = dp(0x1C + x()) == 0x07 || !dp(0x5C) ? 0xFF : 0xFD;
+    const uint8_t y = side();
+    if (dp(0x1C + x()) != 0x33 && dp(0x1C + x()) != 0x08) dp(0x47 + x()) = y;
+    dp(0x5E + x()) = rom(0x0DE68B + y - 1);
+  }
+  // $0D:E743.
+  void state_step() {
+    if (sbc_set(dp(0x04), 0x08) >= 0x05) return upper();
+    const uint8_t s = st();
+    if (s & 0x40) return settle();
+    if ((s & 0x80) || s == 0) return side_probe();
+    if (s != 0x05) {
+      if (s >= 0x03) return;
+      if (s == 0x02) {
+        ram(0x07A2 + x()) = dp(0x1C + x()) == 0x12 ? 0x00 : 0x10;
+        st() = 0x03;
+        enter(fn_0D_E836_M1X1);
+        return;
+      }
+    }
+    const uint8_t t = dp(0x1C + x());
+    if (t == 0x06) return settle();
+    if (t == 0x12) {
+      dp(0x47 + x()) = 0x01;
+      dp(0x5E + x()) = 0x08;
+      if (!(dp(0x09) & 0x07)) return settle();
+    }
+    if (side() == dp(0x47 + x())) enter(bank_0D_E800_M1X1);
+    settle();
+  }
+  // $E7A9 on: $0D:E836, then the state byte.
+  static void settle() {
+    enter(fn_0D_E836_M1X1);
+    if (st() & 0x80)
+      st() &= 0xBF;
+    else
+      st() = 0;
+  }
+  // $E7BE on.
+  void upper() {
+    if (dp(0x1C + x()) == 0x03 && st() == 0) return enter(bank_0D_E800_M1X1);
+    const uint8_t s = st();
+    st() = s & 0x80 ? s | 0x40 : rom(0x0DE685 + s);
+    side_probe();
+  }
+  // $0D:E7D9.
+  static void side_probe() {
+    if (ram(0x0238 + x()) < 0x20) return;
+    g_cpu.Y = 0x16;
+    dp(0xEB) = 0x02;
+    do {
+      if (dp(0xEB) == dp(0x47 + x())) {
+        g_cpu.A = 0x01;
+        enter(fn_0D_EA96_M1X1);
+        if (!g_cpu.flag_z) {
+          enter(fn_0D_E89F_M1X1);
+          if (!g_cpu.flag_z) return enter(bank_0D_E800_M1X1);
+        }
+      }
+      dp(0xEB)--;
+      g_cpu.Y = (uint8_t)(g_cpu.Y + 1);
+    } while (g_cpu.Y < 0x18);
+  }
+  // $0D:E878: the $DC98 logger, then dp $A1,X.
+  static void e878() {
+    note(kTagDC98, x());
+    dp(0xA1 + x()) = 0xFC;
+  }
+  // $0D:E68D.
+  void slot_step() {
+    if (st() & 0x20) return;
+    enter(fn_0D_E844_M1X1);
+    if (!g_cpu.flag_c) return;
+    const uint8_t y = dp(0x1C + x());
+    if (y == 0x12 && ram(0x0238 + x()) < 0x25) return;
+    if (y == 0x0E) {
+      enter(fn_0D_E844_M1X1);
+      if (g_cpu.flag_c && adc_clear(dp(0xA1 + x()), 0x02) >= 0x03) {
+        enter(fn_0D_E898_M1X1);
+        if (!g_cpu.flag_z) {
+          enter(fn_0D_E89F_M1X1);
+          if (!g_cpu.flag_z) {
+            enter(fn_0D_E836_M1X1);
+            dp(0xA1 + x()) = 0xFD;
+          }
+        }
+      }
+      return side_probe();
+    }
+    if (y == 0x05) {
+      enter(fn_0D_E898_M1X1);
+      if (!g_cpu.flag_z) {
+        if ((g_cpu.A & 0xFF) == 0x2C) return e878();
+        if (!ram(0x0792 + x())) {
+          st() &= 0x88;
+          enter(fn_0D_E836_M1X1);
+          return side_probe();
+        }
+      }
+      st() |= 0x01;
+      return;
+    }
+    if (y != 0x12 && y != 0x2E && (y == 0x04 || y >= 0x07)) return;
+    enter(fn_0D_E898_M1X1);
+    if (g_cpu.flag_z) return upper();
+    enter(fn_0D_E89F_M1X1);
+    if (g_cpu.flag_z) return upper();
+    if ((g_cpu.A & 0xFF) != 0x2C) return state_step();
+    const uint8_t t = dp(0x1C + x());
+    if (t < 0x15) {
+      if (t == 0x06) e878();
+      note(0x01, x());
+      g_cpu.A = 0x01;
+      enter_watched(bank_0D_DFC3_M1X1);
+    }
+    fold();
+  }
+};
+
+using Bank0dSlotReversal = SlotModel;
 
 TEST_F(Bank0dSlotReversal, KindsThatTurn) {
   for (int kind = 0; kind < 256; kind++) {
@@ -18,7 +177,9 @@ TEST_F(Bank0dSlotReversal, KindsThatTurn) {
     dp(0x1C + 4) = (uint8_t)kind;
     dp(0x5E + 4) = 0x05;
     dp(0x47 + 4) = 0xA1;
+    const Ram want = built(reversal);
     returned(call(bank_0D_E10A_M1X1), "kind");
+    ram_is(want, "kind " + std::to_string(kind));
     const bool turns = kind <= 0x03 || kind == 0x06 || kind == 0x0E || kind == 0x12;
     EXPECT_EQ(dp(0x5E + 4), turns ? 0xFB : 0x05) << kind;
     EXPECT_EQ(dp(0x47 + 4), turns ? 0xA2 : 0xA1) << kind;
@@ -42,7 +203,9 @@ TEST_F(Bank0dSlotReversal, SpeedEdgesAndTwiceIsNone) {
     dp(0x1C + 2) = 0x06;
     dp(0x5E + 2) = v;
     dp(0x47 + 2) = 0x01;
+    const Ram want = built(reversal);
     returned(call(bank_0D_E10A_M1X1), "once");
+    ram_is(want, "once " + std::to_string(v));
     EXPECT_EQ(dp(0x5E + 2), (uint8_t)-v) << (int)v;
     EXPECT_EQ(g_cpu.Y, (uint8_t)-v) << (int)v;
     returned(call(bank_0D_E10A_M1X1), "twice");
@@ -62,7 +225,7 @@ TEST_F(Bank0dSlotReversal, DeadlineAfterTheKindTestsLeavesTheSlotUntouched) {
   EXPECT_EQ(s.at(0x0DE128).ram[0x47 + 2], 0x02);
 }
 
-using Bank0dStatusNibbles = Bank0d;
+using Bank0dStatusNibbles = SlotModel;
 
 TEST_F(Bank0dStatusNibbles, HighNibbleOf03D0) {
   struct Case {
@@ -74,7 +237,9 @@ TEST_F(Bank0dStatusNibbles, HighNibbleOf03D0) {
     ram(0x03D0) = c.v;
     g_cpu.X = 0x11;
     g_cpu.Y = 0x22;
+    const Ram want = ram_now();
     returned(call(fn_0D_E247_M1X1), "$E247");
+    ram_is(want, "$E247");
     EXPECT_EQ((uint8_t)g_cpu.A, c.a) << (int)c.v;
     EXPECT_EQ(g_cpu.flag_c, c.c ? 1 : 0) << (int)c.v;
     EXPECT_EQ(g_cpu.flag_z, c.a == 0 ? 1 : 0) << (int)c.v;
@@ -101,7 +266,9 @@ TEST_F(Bank0dStatusNibbles, BoxOffsetAndLowNibbleOf03D1) {
     ram(0x03D1) = c.d1;
     g_cpu.flag_d = c.decimal;
     g_cpu.X = 0x55;
+    const Ram want = ram_now();
     returned(call(fn_0D_E251_M1X1), "$E251");
+    ram_is(want, "$E251");
     EXPECT_EQ(g_cpu.Y, c.y) << (int)c.slot << (c.decimal ? " decimal" : "");
     EXPECT_EQ((uint8_t)g_cpu.A, c.a) << (int)c.d1;
     EXPECT_EQ(g_cpu.flag_c, c.cz ? 1 : 0) << (int)c.d1;
@@ -118,7 +285,7 @@ uint32_t bank_0D_E706_M1X1(CpuState* cpu);
 
 namespace {
 
-class Bank0dSlotSetUp : public Bank0d {
+class Bank0dSlotSetUp : public SlotModel {
  protected:
   // Slot 2 at $0150 against object 0 at $0100 (difference positive) or the
   // other way round.
@@ -136,7 +303,9 @@ TEST_F(Bank0dSlotSetUp, KindFold) {
     reset();
     place(false);
     ram(0x1C + 2) = (uint8_t)kind;
+    const Ram want = built([this] { fold(); });
     returned(call(bank_0D_E6E7_M1X1), "fold");
+    ram_is(want, "fold " + std::to_string(kind));
     const bool folds = kind == 0x09 || kind == 0x0E || kind == 0x0F || kind == 0x10;
     EXPECT_EQ(ram(0x1C + 2), folds ? (kind & 1) : kind) << kind;
     // The value reaching $E706 is never $2E or $06 here but for kind $06.
@@ -166,7 +335,9 @@ TEST_F(Bank0dSlotSetUp, SetUp) {
     ram(0x5C) = c.d5c;
     ram(0x0238 + 2) = c.y238;
     ram(0x47 + 2) = 0x99;
+    const Ram want = built([&] { set_up(c.a); });
     returned(call(bank_0D_E706_M1X1), "set-up");
+    ram_is(want, "set-up " + std::to_string(c.a) + " " + std::to_string(c.kind));
     EXPECT_EQ(ram(0x29 + 2), c.d29) << (int)c.a;
     EXPECT_EQ(ram(0x0238 + 2), c.y238_after) << (int)c.y238;
     EXPECT_EQ(ram(0xA1 + 2), c.a1) << (int)c.kind;
@@ -197,10 +368,10 @@ uint32_t fn_0D_E7D9_M1X1(CpuState* cpu);
 namespace {
 
 // The state step with slot 2.
-class Bank0dStateStep : public Bank0d {
+class Bank0dStateStep : public SlotModel {
  protected:
   void SetUp() override {
-    Bank0d::SetUp();
+    SlotModel::SetUp();
     g_cpu.X = 2;
     dp(0x9E) = 2;
     ram(0x0238 + 2) = 0x10;  // below $20: the side probe returns at once
@@ -240,7 +411,9 @@ TEST_F(Bank0dStateStep, States) {
     dp(0x09) = c.d09;
     dp(0x47 + 2) = c.side;  // the slot stands at object 0's position: side 1
     g_cpu.flag_d = c.decimal;
+    const Ram want = built([this] { state_step(); });
     returned(call(fn_0D_E743_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(dp(0x29 + 2), c.state_after) << c.what;
     EXPECT_EQ(ram(kCntC5E1), c.e836) << c.what;
     // The slot reaction $E800 reverses a slot of these kinds: its side
@@ -261,7 +434,9 @@ TEST_F(Bank0dStateStep, States) {
   dp(0x1C + 2) = 0x12;
   dp(0x29 + 2) = 0x02;
   ram(0x07A2 + 2) = 0x55;
+  const Ram want = built([this] { state_step(); });
   returned(call(fn_0D_E743_M1X1), "state 2, kind $12");
+  ram_is(want, "state 2, kind $12");
   EXPECT_EQ(ram(0x07A2 + 2), 0x00);
   EXPECT_EQ(dp(0x29 + 2), 0x03);
 }
@@ -283,7 +458,9 @@ TEST_F(Bank0dStateStep, SideProbe) {
     dp(0x47 + 2) = c.side;
     dp(0xEB) = 0x77;
     dp(0xE4) = 1;
+    const Ram want = built(side_probe);
     returned(call(fn_0D_E7D9_M1X1), c.what);  // map bytes 0: every probe moves on
+    ram_is(want, c.what);
     EXPECT_EQ(ram(kCntAA8F), c.probes) << c.what;
     EXPECT_EQ(dp(0xEB), c.eb_after) << c.what;
     if (c.v238 >= 0x20) { EXPECT_EQ(g_cpu.Y, 0x18) << c.what; }
@@ -307,7 +484,7 @@ uint32_t fn_0D_E68D_M1X1(CpuState* cpu);
 
 namespace {
 
-using Bank0dSlotStep = Bank0d;
+using Bank0dSlotStep = SlotModel;
 
 TEST_F(Bank0dSlotStep, Paths) {
   using Calls = std::vector<std::pair<uint8_t, uint8_t>>;
@@ -359,7 +536,9 @@ TEST_F(Bank0dSlotStep, Paths) {
     dp(0x47 + 2) = 0;  // the side probe of $E7D9 makes no probe
     dp(0xE4) = 1;
     for (int k = 0; k < 0x200; k++) ram(0x0500 + k) = c.value;
+    const Ram want = built([this] { slot_step(); });
     returned(call(fn_0D_E68D_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(ram(kCntAA8F), c.probes) << c.what;
     if (c.e800) { EXPECT_EQ(dp(0x47 + 2), 0x03) << c.what << ": reversed by the slot reaction"; }
     EXPECT_EQ(calls(), c.calls) << c.what;

@@ -1,6 +1,8 @@
 // Program 4, $0D:E800-$0D:EFFF on the machine: the box overlap test, the
 // position difference, the box builder and the slot byte leaves, and the
-// entry rules of the range.
+// entry rules of the range. Each run is compared, work RAM whole, with a
+// model of the routine's steps, its callees of other routines entered
+// directly.
 #include <random>
 
 #include "bank0d_fixture.h"
@@ -18,6 +20,9 @@ uint32_t fn_0D_E844_M1X1(CpuState* cpu);
 uint32_t bank_0D_E878_M1X1(CpuState* cpu);
 uint32_t fn_0D_E9A9_M1X1(CpuState* cpu);
 uint32_t fn_0D_EA30(CpuState* cpu);
+uint32_t fn_0D_C5E1_M1X1(CpuState* cpu);
+uint32_t fn_0D_CE10_M1X1(CpuState* cpu);
+uint32_t bank_0F_E0AC_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -31,7 +36,103 @@ bool axis_overlaps(uint8_t la, uint8_t ha, uint8_t lb, uint8_t hb) {
   return hb < lb || hb >= la;
 }
 
-using Bank0dBoxOverlap = Bank0d;
+// The model of the range's routines.
+class BoxModel : public Bank0d {
+ protected:
+  static uint8_t x() { return (uint8_t)g_cpu.X; }
+  // $0D:EA35 for boxes X and Y: dp $06 = Y, dp $07 counted down per axis
+  // that overlaps.
+  static void overlap() {
+    const uint8_t bx = x(), by = (uint8_t)g_cpu.Y;
+    int axes = 0;
+    while (axes < 2 && axis_overlaps(ram(kBoxes + bx + axes), ram(kBoxes + bx + axes + 2), ram(kBoxes + by + axes),
+                                     ram(kBoxes + by + axes + 2)))
+      axes++;
+    dp(0x06) = by;
+    dp(0x07) = (uint8_t)(1 - axes);
+  }
+  // $0D:E828: dp $00 the low byte of the position difference.
+  static void difference() { dp(0x00) = (uint8_t)(ram(0x021A + x()) - ram(0x0219)); }
+  // $0D:E836 (the counted $0D:C5E1 entered directly).
+  static void settle() {
+    enter_watched(fn_0D_C5E1_M1X1);
+    ram(kCntC5E1)++;
+    ram(0x0238 + x()) = (uint8_t)((ram(0x0238 + x()) & 0xF0) | 0x08);
+  }
+  // $0D:E9A9 for entry X from coordinate pair Y.
+  void build() {
+    const uint8_t n = x(), y = (uint8_t)g_cpu.Y;
+    dp(0x00) = n;
+    dp(0x02) = ram(0x03B8 + y);
+    dp(0x01) = ram(0x03AD + y);
+    const uint16_t box = (uint16_t)(kBoxes + (uint8_t)(4 * n));
+    const uint32_t shape = 0x0DE8FE + 4 * (ram(0x048F + n) & 0x3F);
+    ram(box + 0) = (uint8_t)(dp(0x01) + rom(shape + 0));
+    ram(box + 2) = (uint8_t)(dp(0x01) + rom(shape + 2));
+    ram(box + 1) = (uint8_t)(dp(0x02) + rom(shape + 1));
+    ram(box + 3) = (uint8_t)(dp(0x02) + rom(shape + 3));
+  }
+  // $E932/$E93B/$E989: entry X + add from pair y, then clamped.
+  void place(uint8_t add, uint8_t y) {
+    g_cpu.X = (uint8_t)(x() + add);
+    g_cpu.Y = y;
+    build();
+    const uint8_t n = x();
+    const uint16_t box = (uint16_t)(kBoxes + (uint8_t)(4 * n));
+    const uint16_t edge = (uint16_t)((ram(0x071A) << 8 | ram(0x071C)) + 0x80);
+    dp(0x02) = (uint8_t)edge;
+    dp(0x01) = (uint8_t)(edge >> 8);
+    if ((uint16_t)(dp(0x78 + n) << 8 | ram(0x0219 + n)) >= edge) {
+      if (!(ram(box + 2) & 0x80)) {
+        if (!(ram(box) & 0x80)) ram(box) = 0xFF;
+        ram(box + 2) = 0xFF;
+      }
+    } else if ((ram(box) & 0x80) && ram(box) >= 0xA0) {
+      if (ram(box + 2) & 0x80) ram(box + 2) = 0x00;
+      ram(box) = 0x00;
+    }
+  }
+  // $0D:E948 for slot X.
+  void side() {
+    dp(0x00) = 0x48;
+    const uint16_t d = (uint16_t)((dp(0x79 + x()) << 8 | ram(0x021A + x())) - (ram(0x071A) << 8 | ram(0x071C)));
+    dp(0x01) = (uint8_t)d;
+    const uint8_t code = (uint8_t)((!(d & 0x8000) && d ? 0x48 : 0x44) & ram(0x03D1));
+    ram(0x03D9 + x()) = code;
+    if (x() == 9 || !code) return place(1, 1);
+    for (int k = 0; k < 4; k++) ram(0x0FA0 + (uint8_t)(4 * x()) + k) = 0xFF;
+  }
+  // $0D:E800 for slot X.
+  void reaction() {
+    if (x() != 9 && (dp(0x29 + x()) & 0x80)) {
+      ram(0x1600) = 0x01;
+      enter_long(bank_0F_E0AC_M1X1, 0x0F);
+    }
+    if (dp(0x1C + x()) != 0x05) {
+      dp(0x5E + x()) = (uint8_t)-dp(0x5E + x());
+      dp(0x47 + x()) ^= 3;
+      return;
+    }
+    dp(0x00) = 0;
+    dp(0xA1 + x()) = 0xFA;
+    dp(0x29 + x()) |= 0x01;
+    const uint8_t y = ram(0x06CC) ? (uint8_t)(dp(0x00) & ram(0x07B9 + x())) : 0;
+    ram(0x0792 + x()) = rom(0x0DCDA9 + y);
+    ram(0x020F + x()) = ram(0x07B8 + x()) | 0xC0;
+    dp(0x5E + x()) = dp(0x09) & 0x40 ? 0xFC : 0x04;
+    difference();
+    uint8_t side = 1;
+    if (!((dp(0x79 + x()) - dp(0x78) - (ram(0x021A + x()) < ram(0x0219))) & 0x80)) {
+      side = 2;
+      if (!ram(0x07A2 + x())) dp(0x5E + x()) = 0xF8;
+    }
+    dp(0x47 + x()) = side;
+    g_cpu.Y = side;
+    enter(fn_0D_CE10_M1X1);
+  }
+};
+
+using Bank0dBoxOverlap = BoxModel;
 
 TEST_F(Bank0dBoxOverlap, SweptAgainstTheAxisTable) {
   std::mt19937 rng(0xEA35);
@@ -48,7 +149,9 @@ TEST_F(Bank0dBoxOverlap, SweptAgainstTheAxisTable) {
     while (axes < 2 && axis_overlaps(ram(kBoxes + x + axes), ram(kBoxes + x + axes + 2), ram(kBoxes + y + axes),
                                      ram(kBoxes + y + axes + 2)))
       axes++;
+    const Ram want = built(overlap);
     returned(call(fn_0D_EA35_M1X1), "overlap");
+    ram_is(want, "overlap " + std::to_string(n));
     EXPECT_EQ(g_cpu.flag_c, axes == 2 ? 1 : 0) << n;
     EXPECT_EQ(g_cpu.X, x + axes) << n;
     EXPECT_EQ(g_cpu.Y, y) << n;
@@ -80,7 +183,9 @@ TEST_F(Bank0dBoxOverlap, EdgeCases) {
     }
     g_cpu.X = 8;
     g_cpu.Y = 16;
+    const Ram want = built(overlap);
     returned(call(fn_0D_EA35_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(g_cpu.flag_c, c.hit ? 1 : 0) << c.what;
     EXPECT_EQ(g_cpu.X, 8 + c.x_after) << c.what;
     EXPECT_EQ(g_cpu.Y, 16) << c.what;
@@ -95,12 +200,19 @@ TEST_F(Bank0dBoxOverlap, ObjectZerosBoxAndTheSlotCopy) {
   }
   g_cpu.X = 0x55;
   g_cpu.Y = 12;  // slot 2
+  Ram want = built([] {
+    g_cpu.X = 0;
+    overlap();
+  });
   returned(call(fn_0D_EA33_M1X1), "$EA33");
+  ram_is(want, "$EA33");
   EXPECT_EQ(g_cpu.flag_c, 1);
   EXPECT_EQ(g_cpu.X, 2) << "X starts at 0";
   ram(0x9E) = 0;
   g_cpu.X = 0x33;
+  want = ram_now();
   returned(call(fn_0D_EA30_M1X1), "$EA30");
+  ram_is(want, "$EA30");
   EXPECT_EQ(g_cpu.X, 0);
   EXPECT_EQ(g_cpu.flag_z, 1);
 }
@@ -195,7 +307,7 @@ TEST_F(Bank0dBoxOverlap, EntryRules) {
   EXPECT_EQ(g_cpu.X, 0x1234);
 }
 
-using Bank0dSlotLeaves = Bank0d;
+using Bank0dSlotLeaves = BoxModel;
 
 TEST_F(Bank0dSlotLeaves, PositionDifference) {
   struct Case {
@@ -213,7 +325,9 @@ TEST_F(Bank0dSlotLeaves, PositionDifference) {
     ram(0x79 + 3) = (uint8_t)(c.slot >> 8);
     ram(0x0219) = (uint8_t)c.obj;
     ram(0x78) = (uint8_t)(c.obj >> 8);
+    const Ram want = built(difference);
     returned(call(fn_0D_E828_M1X1), "difference");
+    ram_is(want, "difference");
     EXPECT_EQ(ram(0x00), c.d00) << std::hex << c.slot << " " << c.obj;
     EXPECT_EQ((uint8_t)g_cpu.A, c.a) << std::hex << c.slot << " " << c.obj;
     EXPECT_EQ(g_cpu.flag_c, c.c ? 1 : 0) << std::hex << c.slot << " " << c.obj;
@@ -233,7 +347,9 @@ TEST_F(Bank0dSlotLeaves, WindowTest) {
     reset();
     g_cpu.X = 7;
     ram(0x0238 + 7) = c.v;
+    const Ram want = ram_now();
     returned(call(fn_0D_E844_M1X1), "window");
+    ram_is(want, "window");
     EXPECT_EQ((uint8_t)g_cpu.A, c.a) << (int)c.v;
     EXPECT_EQ(g_cpu.flag_c, c.c ? 1 : 0) << (int)c.v;
     EXPECT_EQ(g_cpu.flag_z, c.z ? 1 : 0) << (int)c.v;
@@ -245,7 +361,9 @@ TEST_F(Bank0dSlotLeaves, ByteLeavesAfterTheirCallees) {
     reset();
     g_cpu.X = 2;
     ram(0x0238 + 2) = v;
+    const Ram want = built(settle);
     returned(call(fn_0D_E836_M1X1), "$E836");
+    ram_is(want, "$E836");
     EXPECT_EQ(ram(kCntC5E1), 1);
     EXPECT_EQ(ram(0x0238 + 2), after) << (int)v;
     EXPECT_EQ((uint8_t)g_cpu.A, after);
@@ -253,7 +371,11 @@ TEST_F(Bank0dSlotLeaves, ByteLeavesAfterTheirCallees) {
   }
   SetUp();
   g_cpu.X = 5;
+  Ram want = ram_now();
+  logged(want, {{kTagDC98, 5}});
+  want[0xA1 + 5] = 0xFC;
   returned(call(bank_0D_E878_M1X1), "$E878");
+  ram_is(want, "$E878");
   EXPECT_EQ(calls(), (std::vector<std::pair<uint8_t, uint8_t>>{{kTagDC98, 5}}));
   EXPECT_EQ(ram(0xA1 + 5), 0xFC);
   EXPECT_EQ(g_cpu.flag_n, 1);
@@ -288,7 +410,9 @@ TEST_F(Bank0dSlotLeaves, BoxBuilder) {
     ram(0x048F + c.x) = c.shape;
     ram(0x03AD + 9) = c.c1;
     ram(0x03B8 + 9) = c.c2;
+    const Ram want = built([this] { build(); });
     returned(call(fn_0D_E9A9_M1X1), "builder");
+    ram_is(want, "builder");
     EXPECT_EQ(ram(c.box + 0), (uint8_t)(c.c1 + shape1[0])) << (int)c.x;
     EXPECT_EQ(ram(c.box + 1), (uint8_t)(c.c2 + shape1[1])) << (int)c.x;
     EXPECT_EQ(ram(c.box + 2), (uint8_t)(c.c1 + shape1[2])) << (int)c.x;
@@ -304,7 +428,9 @@ TEST_F(Bank0dSlotLeaves, BoxBuilder) {
   g_cpu.X = 1;
   g_cpu.Y = 0;
   ram(0x03AD) = 0xF8;
+  const Ram want = built([this] { build(); });
   returned(call(fn_0D_E9A9_M1X1), "wrap");
+  ram_is(want, "wrap");
   EXPECT_EQ(ram(kBoxes + 4), 0x08);
 }
 
@@ -317,7 +443,7 @@ uint32_t fn_0D_E989_M1X1(CpuState* cpu);
 
 namespace {
 
-class Bank0dBoxPlacement : public Bank0d {
+class Bank0dBoxPlacement : public BoxModel {
  protected:
   static void base(uint16_t b) {
     ram(0x071C) = (uint8_t)b;
@@ -355,7 +481,9 @@ TEST_F(Bank0dBoxPlacement, ClampAgainstTheBasePoint) {
     ram(0x03AD + 1) = c.lo;
     base(c.base);
     position(4, c.pos);
+    const Ram want = built([this] { place(1, 1); });
     returned(call(fn_0D_E989_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(ram(kBoxes + 16), c.lo_after) << c.what;
     EXPECT_EQ(ram(kBoxes + 18), c.hi_after) << c.what;
     EXPECT_EQ(g_cpu.X, 0x21) << c.what;
@@ -376,7 +504,9 @@ TEST_F(Bank0dBoxPlacement, EntriesAndPairs) {
     base(0x0000);
     const uint8_t n = (uint8_t)(2 + c.add);
     position(n, 0x0000);  // before base + $80: low bounds below $A0 stay
+    const Ram want = built([&] { place(c.add, c.pair); });
     returned(call(c.fn), "placement");
+    ram_is(want, "placement " + std::to_string(c.add));
     EXPECT_EQ(ram(kBoxes + 4 * n), 0x20 + c.pair + 0x10) << (int)c.add;
     EXPECT_EQ(g_cpu.X, 0x07) << (int)c.add;
     EXPECT_EQ(g_cpu.Y, (uint8_t)(4 * n)) << (int)c.add;
@@ -391,7 +521,9 @@ TEST_F(Bank0dBoxPlacement, EntriesAndPairs) {
   std::map<uint32_t, Stop> s = stops(fn_0D_E989_M1X1);
   ASSERT_TRUE(s.count(0x0DE993));
   EXPECT_EQ(s.at(0x0DE993).ram[kBoxes + 16], 0x08) << "$F8 + $10, before the clamp";
+  const Ram want = built([this] { place(1, 1); });
   returned(call(fn_0D_E989_M1X1), "clamped");
+  ram_is(want, "clamped");
   EXPECT_EQ(ram(kBoxes + 16), 0xFF);
 }
 
@@ -418,7 +550,9 @@ TEST_F(Bank0dBoxPlacement, SideCodeAndFill) {
     ram(0x79 + c.x) = (uint8_t)(c.pos >> 8);
     base(c.basept);
     ram(0x03D1) = c.mask;
+    const Ram want = built([this] { side(); });
     returned(call(fn_0D_E948_M1X1), "side");
+    ram_is(want, "side " + std::to_string(c.x) + " " + std::to_string(c.pos));
     EXPECT_EQ(ram(0x03D9 + c.x), c.code) << (int)c.x << " " << c.pos;
     const uint16_t box = kBoxes + 4 * (c.x + 1);
     if (c.built) {
@@ -446,7 +580,7 @@ using Calls = std::vector<std::pair<uint8_t, uint8_t>>;
 // The slot reaction: marker request, kind-5 restart through the code of
 // $CDCF and $CE10, or reversal. $0F:E0AC logs its calls; the real $BF06 and
 // $BEA0 step the slot (element X + 1) on its second and first axis.
-class Bank0dSlotReaction : public Bank0d {
+class Bank0dSlotReaction : public BoxModel {
  protected:
   // Element X + 1's first position (dp $78, $0219, $0401 + X + 1).
   static uint32_t first(uint8_t x) {
@@ -496,7 +630,9 @@ TEST_F(Bank0dSlotReaction, Paths) {
     ram(0x076A) = c.v76a;
     ram(0x06CC) = c.v6cc;
     ram(0x07B9 + c.x) = 0xFF;  // dp $00 is cleared first: index 0 either way
+    const Ram want = built([this] { reaction(); });
     returned(call(bank_0D_E800_M1X1), c.what);
+    ram_is(want, c.what);
     calls_and_spawn(c.calls, c.what);
     EXPECT_EQ(dp(0x5E + c.x), c.d5e) << c.what;
     EXPECT_EQ(dp(0x47 + c.x), c.d47) << c.what;

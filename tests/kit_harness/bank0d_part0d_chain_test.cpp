@@ -1,7 +1,9 @@
 // Program 4's selector test for $90 at $0D:EFF3 and the six-sprite chain it
 // runs whole ($0D:F0B3-$0D:F2E6): the callees of bank $0F and of the
 // $F800 range are logging stand-ins, those of the $F000 range ($F009,
-// $F2E7, $F303, $F26B) the window's own routines.
+// $F2E7, $F303, $F26B) the window's own routines. Each run is compared,
+// work RAM whole, with a model of the routine's steps, its callees of other
+// routines entered directly.
 #include <algorithm>
 #include <tuple>
 #include <utility>
@@ -10,10 +12,139 @@
 
 uint32_t fn_0D_EFF3_M1X1(CpuState* cpu);
 uint32_t fn_0D_F0CD_M1X1(CpuState* cpu);
+uint32_t fn_0D_F009_M1X1(CpuState* cpu);
+uint32_t fn_0D_F26B_M1X1(CpuState* cpu);
+uint32_t fn_0D_F2E7_M1X1(CpuState* cpu);
+uint32_t bank_0D_F303_M1X1(CpuState* cpu);
+uint32_t bank_0D_EB93_M1X1(CpuState* cpu);
+uint32_t fn_0D_FF51_M1X1(CpuState* cpu);
+uint32_t fn_0F_FA4D_M1X1(CpuState* cpu);
 
 namespace {
 
-class Bank0dChain : public Bank0d {
+// The model of $0D:EFF3 and the chain it runs.
+class ChainModel : public Bank0d {
+ protected:
+  static uint8_t x() { return (uint8_t)g_cpu.X; }
+  static uint8_t y() { return (uint8_t)g_cpu.Y; }
+  static uint8_t& at(uint16_t base) { return ram(base + y()); }
+  void selector() {
+    if (x() != 0x90) return enter(fn_0D_F009_M1X1);
+    if (!(dp(0xED) & 0x20) && ram(0x079B) < 0x10) g_cpu.X = 0x96;
+    if (ram(0x00EF) == 0x04 || ((dp(0xED) & 0x20) && dp(0xEF) >= 0x04)) {
+      dp(0xF0) = 1;
+      dp(0xEC) = 0;
+    }
+    // The compares leave the carry set when the mode is 4 or more.
+    banks(dp(0xEF) >= 0x04);
+  }
+  // $F0CD on, with the carry the $0F:F96C logger hands back.
+  void banks(bool carry) {
+    g_cpu.Y = dp(0xEB);
+    note(kTagF96C, x());
+    if (!carry) {
+      for (int k = 0; k < 3; k++) enter(fn_0D_F2E7_M1X1);
+      note(kTagFA4D, x());
+      enter_watched(fn_0F_FA4D_M1X1, 0x0F);
+    }
+    g_cpu.X = dp(0x9E);
+    g_cpu.Y = ram(0x0B46 + x());
+    if (dp(0x1C + x()) == 0x0C) {
+      uint8_t a = ++ram(0x0E1B + x());
+      if (a >= 0x12) a = ram(0x0E1B + x()) = 0;
+      const uint8_t frame = rom(0x0DEE1C + a);
+      for (int k = 0; k < 6; k++) at(0x0902 + 4 * k) = rom(0x0DEE2E + frame + k);
+    }
+    if (dp(0xEF) == 0x08) return hiding();
+    if (dp(0xF0)) {
+      g_cpu.A = at(0x0903) | 0x80;
+      g_cpu.Y = (uint8_t)(y() + 2);
+      enter(bank_0D_EB93_M1X1);
+      g_cpu.Y = (uint8_t)(y() - 2);
+      const uint8_t m = dp(0xEF);
+      const uint8_t sx = m == 0x05 || m == 0x04 || m == 0x11 || m >= 0x15 ? y() : adc_clear(y(), 0x08);
+      const uint8_t t0 = ram(0x0902 + sx), t1 = ram(0x0906 + sx);
+      ram(0x0902 + sx) = at(0x0912);
+      ram(0x0906 + sx) = at(0x0916);
+      at(0x0916) = t1;
+      at(0x0912) = t0;
+    }
+    if (ram(0x036A) || dp(0xEF) == 0x05) return hiding();
+    attributes();
+    hiding();
+  }
+  static void attributes() {
+    const uint8_t m = dp(0xEF), ec = dp(0xEC);
+    const bool rule = m == 0x07 || m == 0x0D || m == 0x04 || m == 0x0C ? true : m == 0x12 ? ec == 5 : ec >= 2;
+    if (rule && !ram(0x036A) && !ram(0x0F49)) {
+      uint8_t a = at(0x0903) & 0xBE;
+      at(0x0903) = at(0x090B) = at(0x0913) = a;
+      a |= 0x40;
+      if (ec == 5) a |= 0x80;
+      at(0x0907) = at(0x090F) = at(0x0917) = a;
+      if (ec == 4) {
+        a = at(0x090B) | 0x80;
+        at(0x090B) = at(0x0913) = a;
+        at(0x090F) = at(0x0917) = a | 0x40;
+      }
+    }
+    if (m == 0x11) {
+      if (!dp(0xF0)) {
+        at(0x0913) &= 0xBF;
+        const uint8_t a = at(0x0917) | 0x40;
+        at(0x0917) = a;
+        if (ram(0x079B) < 0x10) {
+          at(0x090F) = a;
+          at(0x090B) = a & 0xBF;
+        }
+        return;
+      }
+      at(0x0903) &= 0xBF;
+      at(0x0907) |= 0x40;
+    }
+    if (m >= 0x18) {
+      uint8_t a = ram(0x0F30) & 1 ? 0xAA : 0xAC;
+      at(0x090B) = at(0x0913) = a;
+      a |= 0x40;
+      at(0x090F) = at(0x0917) = a;
+      a &= 0x3F;
+      at(0x0903) = a;
+      at(0x0907) = a | 0x40;
+    }
+  }
+  // $F247 on.
+  static void hiding() {
+    g_cpu.X = dp(0x9E);
+    g_cpu.A = dp(0xEF);
+    if (dp(0xEF) != 0x0D) return enter(fn_0D_F26B_M1X1);
+    if (dp(0x29 + x()) & 0x20) {
+      for (uint16_t c : {0x0901, 0x0905, 0x0909, 0x090D, 0x0911, 0x0915}) at(c) = 0xF0;
+    } else {
+      at(0x0913) = (uint8_t)((at(0x0913) & 0xF0) | 0x08);
+      at(0x0917) = (uint8_t)((at(0x0917) & 0xF0) | 0x08);
+    }
+    g_cpu.X = dp(0x9E);
+    note(kTagFEC2, x());
+    dp(0x04) = 0;
+    note(kTagFEFB, x());
+    note(kTagFF51, x());
+    enter_watched(fn_0D_FF51_M1X1);
+    dp(0x04) = 0;
+    note(kTagFEFB, x());
+    g_cpu.Y = (uint8_t)(y() - 4);
+    const uint8_t rows = ram(0x03D1) >> 5;
+    for (int k = 0; k < 3; k++)
+      if (rows & (1 << k)) {
+        g_cpu.A = (uint8_t)(0x10 - 8 * k);
+        enter(bank_0D_F303_M1X1);
+      }
+    // The top row's bit clear returns at once ($F2D0's branch to $F2E6).
+    if (!(rows & 4)) return;
+    if (dp(0x1C + x()) != 0x0C && dp(0xBC + x()) == 0x02) ram(kCntCCEA)++;
+  }
+};
+
+class Bank0dChain : public ChainModel {
  protected:
   void SetUp() override { boot([](Bank0dImage& img) { img.keep_listing("bank0d_part0e_v2"); }); }
   static constexpr uint8_t kSlot = 2, kOffset = 0x20;
@@ -64,7 +195,9 @@ TEST_F(Bank0dChain, SelectorAndTheBank0FCalls) {
     dp(0xED) = c.ded;
     ram(0x079B) = c.v79b;
     dp(0xEB) = 0x44;
+    const Ram want = built([this] { selector(); });
     returned(call(fn_0D_EFF3_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(first_calls(c.head.size()), c.head) << c.what;
   }
   // Mode 4 (read through $00EF) or a mode of 4 or more with dp $ED bit 5:
@@ -75,7 +208,9 @@ TEST_F(Bank0dChain, SelectorAndTheBank0FCalls) {
     dp(0xED) = (uint8_t)ded;
     dp(0xF0) = 0x00;
     dp(0xEC) = 0x03;
+    const Ram want = built([this] { selector(); });
     returned(call(fn_0D_EFF3_M1X1), "flip state");
+    ram_is(want, "flip state");
     EXPECT_EQ(dp(0xF0), sets ? 1 : 0) << mode << " " << ded;
     EXPECT_EQ(dp(0xEC), sets ? 0 : 3) << mode << " " << ded;
   }
@@ -90,7 +225,9 @@ TEST_F(Bank0dChain, TileAnimation) {
     dp(0x1C + kSlot) = c.kind;
     ram(0x0E1B + kSlot) = c.counter;
     const std::vector<uint8_t> before = entries();
+    const Ram want = built([this] { selector(); });
     returned(call(fn_0D_EFF3_M1X1), "animation");
+    ram_is(want, "animation");
     EXPECT_EQ(ram(0x0E1B + kSlot), c.counter_after) << (int)c.counter;
     for (int k = 0; k < 6; k++) {
       const uint8_t want = c.kind == 0x0C ? rom(0x0DEE2E + rom(0x0DEE1C + c.counter_after) + k) : before[4 * k + 2];
@@ -115,7 +252,9 @@ TEST_F(Bank0dChain, FlipAndSwap) {
     setup(mode);
     dp(0xF0) = 1;
     const std::vector<uint8_t> b = entries();
+    const Ram model = built([this] { selector(); });
     returned(call(fn_0D_EFF3_M1X1), "flip");
+    ram_is(model, "flip");
     std::vector<uint8_t> want = b;
     if (mode != 0x08) {
       for (int k = 0; k < 6; k++) want[4 * k + 3] = (uint8_t)(b[3] | 0x80);
@@ -140,7 +279,9 @@ TEST_F(Bank0dChain, FlipAndSwap) {
   ram(0x0906) = 0xA2;
   ram(0x0A0A) = 0xB1;
   ram(0x0A0E) = 0xB2;
+  const Ram model = built([this] { selector(); });
   returned(call(fn_0D_EFF3_M1X1), "wrap");
+  ram_is(model, "wrap");
   EXPECT_EQ(ram(0x0902), 0xB1);
   EXPECT_EQ(ram(0x0906), 0xB2);
   EXPECT_EQ(ram(0x0A0A), 0xA1);
@@ -177,7 +318,9 @@ TEST_F(Bank0dChain, AttributeRules) {
     ram(0x079B) = c.v79b;
     for (int k = 0; k < 6; k++) entry(k, 3) = (uint8_t)(0x0F + k * 0x10);
     const std::vector<uint8_t> b = entries();
+    const Ram want = built([this] { selector(); });
     returned(call(fn_0D_EFF3_M1X1), c.what);
+    ram_is(want, c.what);
     for (int k = 0; k < 6; k++)
       EXPECT_EQ(entry(k, 3), c.attr[0] ? c.attr[k] : b[4 * k + 3]) << c.what << " entry " << k;
   }
@@ -190,7 +333,9 @@ TEST_F(Bank0dChain, AttributeRules) {
     ram(0x079B) = (uint8_t)v79b;
     for (int k = 0; k < 6; k++) entry(k, 3) = 0x80 | (uint8_t)(k * 0x11 & 0x3F);
     const std::vector<uint8_t> b = entries();
+    const Ram model = built([this] { selector(); });
     returned(call(fn_0D_EFF3_M1X1), "mode $11");
+    ram_is(model, "mode $11");
     std::vector<uint8_t> want = b;
     if (df0) {
       // Flipped and swapped first (dp $F0 set, mode $11: X = Y).
@@ -236,7 +381,9 @@ TEST_F(Bank0dChain, HidingPositionBitsAndRelease) {
     ram(0x0E1B + kSlot) = 0x03;
     ram(0x0F49) = 1;  // no attribute rule before
     const std::vector<uint8_t> b = entries();
+    const Ram want = built([this] { selector(); });
     returned(call(fn_0D_EFF3_M1X1), c.what);
+    ram_is(want, c.what);
     std::vector<uint8_t> rest;
     for (auto [tag, x] : calls()) {
       if (tag == kTagF96C || tag == kTagFA4D) continue;
@@ -262,7 +409,9 @@ TEST_F(Bank0dChain, EntryF0CD) {
     setup(0x18);
     g_cpu.flag_c = (uint8_t)carry;
     g_cpu.X = 0x44;
+    const Ram model = built([&] { banks(carry); });
     returned(call(fn_0D_F0CD_M1X1), "carry");
+    ram_is(model, "carry " + std::to_string(carry));
     // Carry clear: three rows by $F2E7 (X two on each), then $0F:FA4D; the
     // tail call of $F26B goes on to the position bits.
     std::vector<std::pair<uint8_t, uint8_t>> want = {{kTagF96C, 0x44}};
@@ -281,7 +430,9 @@ TEST_F(Bank0dChain, EntryF0CD) {
     dp(0x1C + kSlot) = c.kind;
     ram(0x0E1B + kSlot) = c.counter;
     const std::vector<uint8_t> b = entries();
+    const Ram model = built([this] { banks(true); });
     returned(call(fn_0D_F0CD_M1X1), "counter");
+    ram_is(model, "counter");
     EXPECT_EQ(ram(0x0E1B + kSlot), c.counter_after) << (int)c.kind << " " << (int)c.counter;
     for (int k = 0; k < 6; k++) {
       const uint8_t want = c.tiles ? rom(0x0DEE2E + rom(0x0DEE1C + c.counter_after) + k) : b[4 * k + 2];
@@ -293,7 +444,9 @@ TEST_F(Bank0dChain, EntryF0CD) {
   g_cpu.flag_c = 1;
   ram(0x0B46 + kSlot) = 0xF0;
   dp(0x1C + kSlot) = 0x0C;
+  const Ram model = built([this] { banks(true); });
   returned(call(fn_0D_F0CD_M1X1), "Y $F0");
+  ram_is(model, "Y $F0");
   EXPECT_EQ(ram(0x0A02), rom(0x0DEE2E + rom(0x0DEE1C + 1) + 4));
   EXPECT_EQ(ram(0x0A06), rom(0x0DEE2E + rom(0x0DEE1C + 1) + 5));
   // A deadline at $F0DE: the three rows written (from dp $EB, lines 0, 8

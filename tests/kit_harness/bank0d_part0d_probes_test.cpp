@@ -1,7 +1,8 @@
 // Program 4's block-map probes at an offset from an object's coordinates,
 // the entries that set them up, and the nine-value block test. The column
 // routine $0D:AA8F runs its own code (counted): the column's address from
-// its two base tables by the column's high nibble.
+// its two base tables by the column's high nibble. Each run is compared,
+// work RAM whole, with a model of the routine's steps.
 #include <random>
 
 #include "bank0d_fixture.h"
@@ -46,6 +47,15 @@ class Bank0dProbes : public Bank0d {
     e.carry = g_ram[0xE4] ? masked >= 0x20 : byte >= 0x62;
     return e;
   }
+  // Work RAM as the probe e leaves it: dp $02-$07 and one column call.
+  static Ram probed(const ProbeEnd& e) {
+    Ram m = ram_now();
+    for (auto [off, v] : {std::pair<int, uint8_t>{2, e.d02}, {3, e.d03}, {4, e.d04}, {5, e.d05}, {6, e.d06}, {7, e.d07}})
+      dpm(m, off) = v;
+    m[kCntAA8F]++;
+    return m;
+  }
+  static bool listed(uint8_t a) { return a == 0x2F || a == 0xEA || a == 0xEB || (a >= 0x5C && a <= 0x61); }
   void expect(const ProbeEnd& e, const std::string& what) const {
     EXPECT_EQ((uint8_t)g_cpu.A, e.a) << what;
     EXPECT_EQ(g_cpu.flag_z, e.a == 0 ? 1 : 0) << what;
@@ -74,7 +84,9 @@ TEST_F(Bank0dProbes, SweptAgainstTheSteps) {
     g_cpu.X = x;
     g_cpu.Y = idx;
     const ProbeEnd want = model(sel, x, idx);
+    const Ram after = probed(want);
     returned(call(fn_0D_EAFF_M1X1), "probe");
+    ram_is(after, "case " + std::to_string(n));
     expect(want, "case " + std::to_string(n));
     EXPECT_EQ(g_cpu.flag_c, want.carry ? 1 : 0) << n;
     EXPECT_EQ(g_cpu.X, x) << n;
@@ -113,7 +125,9 @@ TEST_F(Bank0dProbes, PresetEntries) {
     g_cpu.X = c.x;
     g_cpu.Y = c.y;
     const ProbeEnd want = model(c.sel, c.entry, c.idx);
+    const Ram after = probed(want);
     returned(call(c.fn), c.what);
+    ram_is(after, c.what);
     expect(want, c.what);
     EXPECT_EQ(g_cpu.X, c.x_after) << c.what;
     EXPECT_EQ(g_cpu.Y, c.idx) << c.what;
@@ -157,7 +171,9 @@ TEST_F(Bank0dProbes, EdgeCases) {
     g_cpu.A = 0;
     g_cpu.X = 3;
     g_cpu.Y = 0;
+    const Ram after = probed(model(0, 3, 0));
     returned(call(fn_0D_EAFF_M1X1), "edge");
+    ram_is(after, "edge " + std::to_string(c.lo) + " " + std::to_string(c.vert) + " " + std::to_string(c.byte));
     EXPECT_EQ(ram(0x06) | ram(0x07) << 8, column) << (int)c.lo << " " << (int)c.hi;
     EXPECT_EQ(ram(0x02), c.row) << (int)c.vert;
     EXPECT_EQ((uint8_t)g_cpu.A, c.a) << (int)c.byte;
@@ -185,8 +201,10 @@ TEST_F(Bank0dProbes, NineBlockValues) {
     g_cpu.A = (uint16_t)a;
     g_cpu.X = 0x21;
     g_cpu.Y = 0x43;
+    const Ram want = ram_now();
     returned(call(fn_0D_E89F_M1X1), "values");
-    const bool listed = a == 0x2F || a == 0xEA || a == 0xEB || (a >= 0x5C && a <= 0x61);
+    ram_is(want, "values");
+    const bool listed = Bank0dProbes::listed((uint8_t)a);
     EXPECT_EQ(g_cpu.flag_z, listed ? 1 : 0) << a;
     if (listed) { EXPECT_EQ(g_cpu.flag_c, 1) << a; }
     if (!listed) { EXPECT_EQ(g_cpu.flag_c, a >= 0x5F ? 1 : 0) << a; }
@@ -231,7 +249,27 @@ TEST_F(Bank0dSlotBlockCheck, Paths) {
     // it reads.
     const ProbeEnd at = model(0, 0x0E, 0x1A);
     ram((uint16_t)((at.d07 << 8 | at.d06) + at.d02)) = c.byte;
+    Ram want = ram_now();
+    if (c.v242 >= 0x18) {
+      const ProbeEnd e = model(0, 0x0E, 0x1A);
+      want = probed(e);
+      if (e.a && !listed(e.a)) {
+        if (!(want[0xAB + 3] & 0x80) && !want[0x020D + 3]) {
+          want[0xAB + 3] = 0xFD;
+          want[0x020D + 3] = 0x01;
+          want[0x0242 + 3] &= 0xF8;
+        } else {
+          want[0x33 + 3] = 0x80;
+          want[0x1600] = 0x01;
+        }
+      } else {
+        want[0x020D + 3] = 0;
+      }
+    } else {
+      want[0x020D + 3] = 0;
+    }
     returned(call(bank_0D_E8C2_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(ram(kCntAA8F), c.v242 >= 0x18 ? 1 : 0) << c.what;
     EXPECT_EQ(ram(0x020D + 3), c.path == kCleared ? 0 : (c.path == kArmed ? 1 : c.f20d)) << c.what;
     EXPECT_EQ(ram(0xAB + 3), c.path == kArmed ? 0xFD : c.ab) << c.what;

@@ -1,5 +1,7 @@
 // Program 4's sprite-buffer column stores and the slot kind dispatch at
-// $0D:EE40, on the machine.
+// $0D:EE40, on the machine, and the sprite parameter set-up with its
+// selector choice. Each run is compared, work RAM whole, with a model of
+// the routine's steps, its callees of other routines entered directly.
 #include "bank0d_fixture.h"
 
 uint32_t bank_0D_EB84_M1X1(CpuState* cpu);
@@ -7,10 +9,133 @@ uint32_t fn_0D_EB8A_M1X1(CpuState* cpu);
 uint32_t bank_0D_EB93_M1X1(CpuState* cpu);
 uint32_t fn_0D_EE40_M1X1(CpuState* cpu);
 uint32_t fn_0D_EE5D_M1X1(CpuState* cpu);
+uint32_t fn_0D_EFDF_M1X1(CpuState* cpu);
+uint32_t fn_0D_EFF3_M1X1(CpuState* cpu);
+uint32_t fn_0D_F0CD_M1X1(CpuState* cpu);
+uint32_t bank_0F_D22A_M1X1(CpuState* cpu);
+uint32_t bank_0F_F913_M1X1(CpuState* cpu);
 
 namespace {
 
-using Bank0dColumnStores = Bank0d;
+// The model of the routines for slot X.
+class SpriteModel : public Bank0d {
+ protected:
+  static uint8_t x() { return (uint8_t)g_cpu.X; }
+  // $0D:EE40, and $0D:EE5D with the kind in A.
+  static void dispatch() {
+    const uint8_t k = dp(0x1C + x());
+    if (k == 0x0C) return enter_long(bank_0F_F913_M1X1, 0x0F);
+    if (k == 0x08) return drawer();
+    kind33(k);
+  }
+  static void kind33(uint8_t a) {
+    if (a == 0x33) return drawer();
+    // $0D:EE6F's stand-in keeps A and X and counts.
+    ram(kSeenEE6F) = a;
+    ram(kSeenEE6F + 1) = x();
+    ram(kSeenEE6F + 2)++;
+  }
+  static void drawer() {
+    if (dp(0xBC + x()) == 0x02) ram(kCntCCEA)++;
+    enter_long(bank_0F_D22A_M1X1, 0x0F);
+  }
+  // $0D:EE91.
+  void set_up() {
+    const uint8_t v = ram(0x075F);
+    const uint8_t size = v == 0x01 || v == 0x02 || v == 0x06 || v == 0x0B ? 1 : 2;
+    for (int k = 0; k < 3; k++) ram(0x0F30 + k) = size;
+    dp(0x02) = ram(0x0238 + x());
+    dp(0x05) = ram(0x03AE);
+    dp(0xEB) = ram(0x0B46 + x());
+    dp(0xF0) = 0;
+    dp(0x03) = dp(0x47 + x());
+    dp(0x04) = ram(0x0257 + x());
+    if (dp(0x1C + x()) == 0x0D && !(dp(0x5E + x()) & 0x80) && ram(0x0792 + x())) return;
+    modes();
+  }
+  // $0D:EEDC.
+  void modes() {
+    dp(0xED) = dp(0x29 + x());
+    uint8_t y = dp(0xED) & 0x1F, a = dp(0x1C + x());
+    if (a == 0x35) {
+      y = 0;
+      dp(0x03) = 0x01;
+      a = 0x15;
+    }
+    if (a == 0x33) {
+      dp(0x02)--;
+      dp(0x04) = ram(0x0792 + x()) ? 0x10 : 0x20;
+      y = 0;
+      dp(0xED) = 0;
+      a = 0x08;
+    }
+    mode(a, y);
+  }
+  // $0D:EF08 with A and Y.
+  void mode(uint8_t a, uint8_t y) {
+    if (a == 0x32) {
+      y = 0x03;
+      a = rom(0x0DEE17 + ram(0x070E));
+    }
+    dp(0xEF) = a;
+    dp(0xEC) = y;
+    g_cpu.X = dp(0x9E);
+    if (a == 0x0C && !(dp(0xA1 + x()) & 0x80)) dp(0xF0)++;
+    if (ram(0x036A)) dp(0xEF) = ram(0x036A) == 0x01 ? 0x16 : 0x17;
+    const uint8_t m = dp(0xEF);
+    if (m == 0x06) {
+      const uint8_t st = dp(0x29 + x());
+      if (st >= 0x02) {
+        g_cpu.X = 0x04;
+        dp(0xEC) = 0x04;
+      }
+      if (!((st & 0x20) | ram(0x0747)) && !(dp(0x09) & 0x08)) dp(0x03) ^= 0x03;
+    }
+    g_cpu.Y = m;
+    if (m == 0x0D) return fold(ram(0x0F24));
+    if (m == 0x14) return stored(0x3C);
+    fold(m == 0x16 || m == 0x17 ? (ram(0x0201) & 1 ? 0x06 : 0x00) : rom(0x0DEDFA + m));
+  }
+  // $0D:EF7D with A, Y.
+  void fold(uint8_t a) { stored((uint8_t)(a ^ dp(0x04))); }
+  void stored(uint8_t a) {
+    dp(0x04) = a;
+    if (g_cpu.Y == 0x15 && (ram(0x075F) == 0x07 || ram(0x075F) == 0x0C)) dp(0x04) = (uint8_t)((a & 0xF0) | 0x04);
+    choose();
+  }
+  // $0D:EF98 with Y.
+  void choose() {
+    const uint8_t t = rom(0x0DEDDF + (uint8_t)g_cpu.Y);
+    g_cpu.X = ram(0x0E85) ? adc_clear(t, 0x06) : t;
+    g_cpu.Y = dp(0xEC);
+    const uint8_t v = ram(0x036A);
+    if (!v) return enter(fn_0D_EFDF_M1X1);
+    g_cpu.flag_c = 1;  // from the compare with 1, or the subtraction below
+    if (v == 0x01) {
+      if (ram(0x0363) & 0x80) g_cpu.X = 0xDE;
+    } else {
+      if (ram(0x0363) & 0x01) g_cpu.X = 0xE4;
+      if (dp(0xED) & 0x20) {
+        g_cpu.flag_c = dp(0x02) >= 0x10;
+        dp(0x02) = sbc_set(dp(0x02), 0x10);
+      }
+    }
+    if (dp(0xED) & 0x20) dp(0xF0) = x();
+    enter(fn_0D_F0CD_M1X1);
+  }
+  // $0D:EFDF, $0D:F043 a logger.
+  static void test24() {
+    if (x() != 0x24) return enter(fn_0D_EFF3_M1X1);
+    if (g_cpu.Y == 0x05) {
+      g_cpu.X = 0x30;
+      dp(0x03) = 0x02;
+      dp(0xEC) = 0x05;
+    }
+    note(kTagF043, x());
+  }
+};
+
+using Bank0dColumnStores = SpriteModel;
 
 TEST_F(Bank0dColumnStores, BytesWrittenAndNothingElse) {
   struct Case {
@@ -34,7 +159,10 @@ TEST_F(Bank0dColumnStores, BytesWrittenAndNothingElse) {
     g_cpu.flag_c = 1;
     g_cpu.flag_z = 1;
     const uint8_t p = cpu_mirrors_to_p(&g_cpu);
+    Ram want = ram_now();
+    for (uint16_t a : c.cells) want[a] = 0xF0;
     returned(call(c.fn), c.what);
+    ram_is(want, c.what);
     for (int k = 0x0800; k < 0x0A20; k++) {
       const bool listed = std::find(c.cells.begin(), c.cells.end(), k) != c.cells.end();
       EXPECT_EQ(ram(k), listed ? 0xF0 : 0x5A) << c.what << " $" << std::hex << k;
@@ -58,7 +186,7 @@ TEST_F(Bank0dColumnStores, OneDeadlineTestAtTheEntry) {
 // The two sprite drawers of bank $0F, real callees: slot 5's block at
 // $0940 in the second page; $0F:F913 writes its first entry's horizontal
 // position, $0F:D22A its second's, both from $03AE.
-class Bank0dKindDispatch : public Bank0d {
+class Bank0dKindDispatch : public SpriteModel {
  protected:
   static void arrange_sprite_callees() {
     ram(0x0B46 + 5) = 0x40;
@@ -80,7 +208,9 @@ TEST_F(Bank0dKindDispatch, Kinds) {
     dp(0x1C + 5) = c.kind;
     dp(0xBC + 5) = c.bc;
     arrange_sprite_callees();
+    const Ram want = built(dispatch);
     returned(call(fn_0D_EE40_M1X1), "dispatch");
+    ram_is(want, "dispatch " + std::to_string(c.kind) + " " + std::to_string(c.bc));
     EXPECT_EQ(f913_drew(), c.f913) << (int)c.kind << " " << (int)c.bc;
     EXPECT_EQ(ram(kCntCCEA), c.ccea) << (int)c.kind << " " << (int)c.bc;
     EXPECT_EQ(d22a_drew(), c.d22a) << (int)c.kind << " " << (int)c.bc;
@@ -131,7 +261,9 @@ TEST_F(Bank0dKindDispatch, DeadlineAtTheSecondTestYieldsThere) {
   EXPECT_EQ(s.at(0x0DEE5D).ram[kCntCCEA], 0);
   // Entered at $EE5D with the kind in A.
   g_cpu.A = 0x33;
+  const Ram want = built([] { kind33(0x33); });
   returned(call(fn_0D_EE5D_M1X1), "$EE5D");
+  ram_is(want, "$EE5D");
   EXPECT_EQ(ram(kCntCCEA), 1);
   EXPECT_EQ(d22a_drew(), 1);
 }
@@ -152,7 +284,7 @@ using Calls = std::vector<std::pair<uint8_t, uint8_t>>;
 // The selector code's ends: $F043 after the $24 test is a logging stand-in;
 // $EFF3 and $F0CD are translated, and their first call, of the stand-in of
 // $0F:F96C, logs the selector in X.
-class Bank0dSpriteSetUp : public Bank0d {
+class Bank0dSpriteSetUp : public SpriteModel {
  protected:
   // The mode and value set-up runs on into the chain at $F0CD; the chain's
   // callees stay loggers here, as their own code sets dp $EC, $03 and $04
@@ -193,7 +325,9 @@ TEST_F(Bank0dSpriteSetUp, SizesAndTheEarlyReturn) {
     dp(0x47 + 2) = 0x02;
     ram(0x0257 + 2) = 0x65;
     dp(0xF0) = 0x77;
+    const Ram want = built([this] { set_up(); });
     returned(call(fn_0D_EE91_M1X1), "set-up");
+    ram_is(want, "set-up " + std::to_string(c.v75f) + " " + std::to_string(c.kind));
     for (int k = 0; k < 3; k++) EXPECT_EQ(ram(0x0F30 + k), c.size) << (int)c.v75f;
     EXPECT_EQ(calls().empty(), !c.drawn) << (int)c.kind << " " << (int)c.d5e << " " << (int)c.v792;
     if (!c.drawn) {
@@ -232,7 +366,9 @@ TEST_F(Bank0dSpriteSetUp, ModeBytes) {
     ram(0x070E) = c.v70e;
     dp(0x02) = 0x40;  // as $EE91 leaves them
     dp(0x04) = 0x81;
+    const Ram want = built([this] { modes(); });
     returned(call(fn_0D_EEDC_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(dp(0xEF), c.mode) << c.what;
     EXPECT_EQ(dp(0xEC), c.secondary) << c.what;
     // The value folded into dp $04 at $EF7D.
@@ -272,7 +408,9 @@ TEST_F(Bank0dSpriteSetUp, ModeSixAndTheFixedValues) {
     dp(0x03) = 0x02;
     g_cpu.A = c.a;
     g_cpu.Y = 0x09;
+    const Ram want = built([&] { mode(c.a, 0x09); });
     returned(call(fn_0D_EF08_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(dp(0xEC), c.ec) << c.what;
     EXPECT_EQ(dp(0x03), c.d03) << c.what << ": low bits inverted only with all three clear";
   }
@@ -280,19 +418,25 @@ TEST_F(Bank0dSpriteSetUp, ModeSixAndTheFixedValues) {
   reset();
   dp(0x04) = 0x55;
   g_cpu.A = 0x14;
+  Ram want = built([this] { mode(0x14, (uint8_t)g_cpu.Y); });
   returned(call(fn_0D_EF08_M1X1), "$14");
+  ram_is(want, "$14");
   EXPECT_EQ(dp(0x04), 0x3C);
   reset();
   dp(0x04) = 0x55;
   ram(0x0F24) = 0x0F;
   g_cpu.A = 0x0D;
+  want = built([this] { mode(0x0D, (uint8_t)g_cpu.Y); });
   returned(call(fn_0D_EF08_M1X1), "$0D");
+  ram_is(want, "$0D");
   EXPECT_EQ(dp(0x04), 0x5A);
   reset();
   ram(0x070E) = 1;
   g_cpu.A = 0x32;
   g_cpu.Y = 0x44;
+  want = built([this] { mode(0x32, 0x44); });
   returned(call(fn_0D_EF08_M1X1), "$32");
+  ram_is(want, "$32");
   EXPECT_EQ(dp(0xEC), 0x03);
   EXPECT_EQ(dp(0xEF), rom(0x0DEE18));
   // Mode $0C counts dp $F0 up while dp $A1,X is below $80.
@@ -301,7 +445,9 @@ TEST_F(Bank0dSpriteSetUp, ModeSixAndTheFixedValues) {
     dp(0x9E) = 2;
     dp(0xA1 + 2) = a1;
     g_cpu.A = 0x0C;
+    const Ram model = built([this] { mode(0x0C, (uint8_t)g_cpu.Y); });
     returned(call(fn_0D_EF08_M1X1), "$0C");
+    ram_is(model, "$0C");
     EXPECT_EQ(dp(0xF0), a1 < 0x80 ? 1 : 0);
   }
   // A deadline at $EF08 inside $EEDC's body yields there.
@@ -337,7 +483,9 @@ TEST_F(Bank0dSpriteSetUp, SelectorChoice) {
     dp(0x02) = c.d02;
     dp(0xF0) = 0x77;
     g_cpu.Y = 3;
+    const Ram want = built([this] { choose(); });
     returned(call(fn_0D_EF98_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(first_calls(c.calls.size()), c.calls) << c.what;
     EXPECT_EQ(dp(0xF0), c.f0) << c.what;
     EXPECT_EQ(dp(0x02), c.d02_after) << c.what;
@@ -355,7 +503,9 @@ TEST_F(Bank0dSpriteSetUp, AttributeFold) {
     dp(0x04) = c.d04;
     g_cpu.A = c.a;
     g_cpu.Y = c.y;
+    const Ram want = built([&] { fold(c.a); });
     returned(call(fn_0D_EF7D_M1X1), "fold");
+    ram_is(want, "fold " + std::to_string(c.a) + " " + std::to_string(c.y));
     EXPECT_EQ(dp(0x04), c.after) << (int)c.a << " " << (int)c.y << " " << (int)c.v75f;
   }
 }
@@ -372,7 +522,9 @@ TEST_F(Bank0dSpriteSetUp, SelectorTest24) {
     reset();
     g_cpu.X = c.x;
     g_cpu.Y = c.y;
+    const Ram want = built(test24);
     returned(call(fn_0D_EFDF_M1X1), "$24 test");
+    ram_is(want, "$24 test " + std::to_string(c.x) + " " + std::to_string(c.y));
     EXPECT_EQ(first_calls(c.calls.size()), c.calls) << (int)c.x << " " << (int)c.y;
     EXPECT_EQ(dp(0x03), c.d03);
     EXPECT_EQ(dp(0xEC), c.ec);

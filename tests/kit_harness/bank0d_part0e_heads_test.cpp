@@ -1,6 +1,7 @@
 // The chain's heads at $0D:F009-$0D:F0CC: each region's outcome read at the
 // block the run goes on to (a deadline stop there), with the cycles up to
-// it, from the regions' descriptions.
+// it, from the regions' descriptions. The work RAM at each stop is compared
+// whole with the state before and the cells the region writes.
 #include <tuple>
 
 #include "bank0d_part0e_fixture.h"
@@ -33,6 +34,13 @@ class ChainHeads : public SpriteWindow {
     ADD_FAILURE() << "none of the blocks reached";
     return Stop{0, g_cpu, {}};
   }
+  // The stop's work RAM is the present one with the direct-page cells
+  // given (as offsets) set.
+  static void only(const Stop& s, std::initializer_list<std::pair<uint16_t, uint8_t>> cells, const std::string& what) {
+    Ram want = ram_now();
+    for (auto [off, v] : cells) dpm(want, off) = v;
+    ram_is(s.ram, want, what);
+  }
 };
 
 // $F009: X = $5A or $7E from dp $EF and Y, dp $02 one down for mode 2.
@@ -59,6 +67,7 @@ TEST_F(ChainHeads, PictureChoice) {
     g_cpu.X = 0x33;
     g_cpu.Y = c.y;
     const Stop s = stop_at(fn_0D_F009_M1X1, 0x0DF01F);
+    only(s, {{0x02, c.d02_after}}, c.what);
     EXPECT_EQ(s.cpu.X, c.x) << c.what;
     EXPECT_EQ(s.cpu.Y, c.y_after) << c.what;
     EXPECT_EQ((uint8_t)s.cpu.A, c.ef) << c.what;
@@ -74,6 +83,7 @@ TEST_F(ChainHeads, PictureChoice) {
   g_cpu.X = 0x33;
   g_cpu.Y = 0x02;
   const Stop s = stop_at(fn_0D_F009_M1X1, 0x0DF013);
+  only(s, {}, "at $F013");
   EXPECT_EQ(s.cpu.X, 0x33);
   EXPECT_EQ(s.cpu.Y, 0x02);
   EXPECT_EQ(s.ram[0x02], 0x10);
@@ -109,6 +119,7 @@ TEST_F(ChainHeads, TileSetAndLineNudge) {
     g_cpu.X = 0x33;
     g_cpu.Y = 0x44;
     const Stop s = stop_at(fn_0D_F01F_M1X1, 0x0DF043);
+    only(s, {{0x02, c.d02_after}}, c.what);
     EXPECT_EQ(s.cpu.X, c.x) << c.what;
     EXPECT_EQ(s.ram[0x02], c.d02_after) << c.what;
     EXPECT_EQ((uint8_t)s.cpu.A, c.a) << c.what;
@@ -153,6 +164,7 @@ TEST_F(ChainHeads, DecisionOnModeAndFlags) {
     g_cpu.Y = 0x44;
     uint64_t cycles = 0;
     const Stop s = first_of(fn_0D_F043_M1X1, {0x0DF057, 0x0DF072, 0x0DF0B3}, &cycles);
+    only(s, {}, c.what);
     EXPECT_EQ(s.pc24, c.to) << c.what;
     EXPECT_EQ((uint8_t)s.cpu.A, c.a) << c.what;
     EXPECT_EQ(s.cpu.X, c.x) << c.what;
@@ -195,6 +207,7 @@ TEST_F(ChainHeads, OffsetAndSlotByteTests) {
     g_cpu.Y = c.y;
     uint64_t cycles = 0;
     const Stop s = first_of(fn_0D_F057_M1X1, {0x0DF072, 0x0DF0A5, 0x0DF0B3}, &cycles);
+    only(s, {{0x02, c.to == 0x0DF0A5 ? 0x43 : 0x40}}, c.what);
     EXPECT_EQ(s.pc24, c.to) << c.what;
     EXPECT_EQ(cycles, c.cycles) << c.what;
     if (c.to == 0x0DF0A5) {
@@ -210,6 +223,7 @@ TEST_F(ChainHeads, OffsetAndSlotByteTests) {
     g_cpu.X = 0x3C;
     g_cpu.Y = kSlot;
     const Stop s = stop_at(fn_0D_F057_M1X1, 0x0DF0A5);
+    only(s, {{0x02, (uint8_t)after}}, "three increments");
     EXPECT_EQ(s.ram[0x02], after);
     EXPECT_EQ(s.cpu.flag_z, z);
     EXPECT_EQ(s.cpu.flag_n, 0);
@@ -247,6 +261,7 @@ TEST_F(ChainHeads, CompareLadder) {
     g_cpu.Y = 0x44;
     uint64_t cycles = 0;
     const Stop s = first_of(fn_0D_F072_M1X1, {0x0DF09E, 0x0DF0B3}, &cycles);
+    only(s, {{0xEC, c.ec}}, c.what);
     EXPECT_EQ(s.pc24, c.to) << c.what;
     EXPECT_EQ(s.cpu.X, c.x) << c.what;
     EXPECT_EQ(s.cpu.Y, c.y) << c.what;
@@ -307,6 +322,8 @@ TEST_F(ChainHeads, PictureStepAndFlagTests) {
     EXPECT_EQ(s.pc24, c.to) << c.what;
     EXPECT_EQ(cycles, c.cycles) << c.what;
     const Stop b = stop_at(fn_0D_F09E_M1X1, 0x0DF0B3);
+    only(s, {}, c.what);
+    only(b, {}, c.what);
     EXPECT_EQ(b.cpu.X, c.x_after) << c.what;
     if (c.x == 0xFA) {
       EXPECT_EQ(b.cpu.flag_c, 1);
@@ -340,6 +357,7 @@ TEST_F(ChainHeads, PictureStepAndFlagTests) {
     dp(0xEC) = 0x07;
     g_cpu.Y = 0x01;
     const Stop s = stop_at(fn_0D_F09E_M1X1, 0x0DF0CD);
+    only(s, {{0xF0, f.sets ? 1 : 7}, {0xEC, f.sets ? 0 : 7}}, f.what);
     EXPECT_EQ(s.ram[0x02F0], f.sets ? 1 : 7) << f.what;
     EXPECT_EQ(s.ram[0x02EC], f.sets ? 0 : 7) << f.what;
     if (f.sets) {

@@ -1,11 +1,57 @@
 // The routines of $0D:F000-$0D:F7FF that stand alone: the row writers
 // $F2E7 (to $0900 + Y) and $F2FE (to $0800 + Y), the row removal $F303, the
 // large sprite $F348 and the group of four $F39C, from their descriptions.
+// Each run is compared, work RAM whole, with a model of the routine's
+// steps.
+#include <algorithm>
+
 #include "bank0d_part0e_fixture.h"
 
 namespace {
 
-using SpriteRows = SpriteWindow;
+class SpriteRows : public SpriteWindow {
+ protected:
+  // $0D:F303 with A and X.
+  static void row_off() {
+    const uint8_t x = (uint8_t)g_cpu.X;
+    dp(0x9E) = x;
+    const uint8_t y = adc_clear((uint8_t)g_cpu.A, ram(0x0B46 + (x == 0x0A ? 0x09 : x)));
+    ram(0x0905 + y) = ram(0x0901 + y) = 0xF0;
+  }
+  // $0D:EB84 and $0D:EB8A: A to the entries' byte at Y.
+  static void four(uint8_t y, uint8_t a) {
+    ram(0x080D + y) = ram(0x0809 + y) = a;
+    two(y, a);
+  }
+  static void two(uint8_t y, uint8_t a) { ram(0x0805 + y) = ram(0x0801 + y) = a; }
+  // Steps 8 and 10 of $0D:F39C: P - v, plus P and the carries, plus 6.
+  static uint8_t column(uint8_t p, uint8_t v) {
+    const int c1 = p >= v;
+    const int s = (uint8_t)(p - v) + p + c1;
+    return (uint8_t)((s & 0xFF) + 6 + (s > 0xFF));
+  }
+  // $0D:F39C for slot X.
+  static void group() {
+    const uint8_t x = (uint8_t)g_cpu.X;
+    const bool five = dp(0x0F) == 0x05;
+    dp(0x00) = five ? 0x2C : 0x2A;
+    uint8_t y = (uint8_t)(ram(0x0B51 + x) + 1);
+    four(y, five ? 0x75 : 0x84);
+    four(++y, (uint8_t)(((dp(0x09) << 4) & 0xC0) | dp(0x00)));
+    y = (uint8_t)(y - 2);
+    two(y, std::min<uint8_t>(ram(0x03BC), 0xF0));
+    ram(0x0800 + y) = ram(0x03B1);
+    const uint8_t p = (uint8_t)(ram(0x03F3 + x) - ram(0x071C));
+    dp(0x00) = p;
+    ram(0x0804 + y) = column(p, ram(0x03B1));
+    ram(0x0809 + y) = ram(0x080D + y) = std::min<uint8_t>(ram(0x03BD), 0xF0);
+    ram(0x0808 + y) = ram(0x03B2);
+    ram(0x080C + y) = column(p, ram(0x03B2));
+    if (ram(0x03D4) & 0x80) two(y, 0xF0);
+    if (ram(0x03D4)) ram(0x0C00 + y) = ram(0x0C08 + y) = 1;
+    if (ram(0x03D5)) ram(0x0C04 + y) = ram(0x0C0C + y) = 1;
+  }
+};
 
 // The row a writer leaves at page + Y, as its description tabulates it.
 struct Row {
@@ -54,8 +100,15 @@ TEST_F(SpriteRows, RowOfTwoFromTheTilePairTable) {
     g_cpu.X = c.x;
     g_cpu.Y = c.y;
     const uint64_t c0 = g_cpu.cycles;
-    returned(call(fn_0D_F2E7_M1X1), c.what);
     const uint8_t t0 = rom(0x0DECDD + c.x), t1 = rom(0x0DECDE + c.x);
+    Ram want = ram_now();
+    const std::vector<uint8_t> r = row_bytes({t0, t1, c.line, c.d03, c.d04, c.d05});
+    for (int k = 0; k < 8; k++) want[0x0900 + c.y + k] = r[k];
+    want[0x00] = t0;
+    want[0x01] = t1;
+    want[0x02] = c.d02_after;
+    returned(call(fn_0D_F2E7_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(bytes_at(0x0900 + c.y, 8), row_bytes({t0, t1, c.line, c.d03, c.d04, c.d05})) << c.what;
     EXPECT_EQ(dp(0x00), t0) << c.what;
     EXPECT_EQ(dp(0x01), t1) << c.what;
@@ -106,7 +159,13 @@ TEST_F(SpriteRows, RowOfTwoIntoTheFirstHalf) {
     g_cpu.A = 0xA5;
     g_cpu.X = 0x10;
     g_cpu.Y = c.y;
+    Ram want = ram_now();
+    const std::vector<uint8_t> r = row_bytes({0x5A, 0xA5, c.d02, c.d03, c.d04, c.d05});
+    for (int k = 0; k < 8; k++) want[0x0800 + c.y + k] = r[k];
+    want[0x01] = 0xA5;
+    want[0x02] = (uint8_t)(c.d02 + 8);
     returned(call(fn_0D_F2FE_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(bytes_at(0x0800 + c.y, 8), row_bytes({0x5A, 0xA5, c.d02, c.d03, c.d04, c.d05})) << c.what;
     EXPECT_EQ(dp(0x01), 0xA5) << c.what;
     EXPECT_EQ(dp(0x02), (uint8_t)(c.d02 + 8)) << c.what;
@@ -161,7 +220,9 @@ TEST_F(SpriteRows, RowOffThePicture) {
     g_cpu.A = 0x7700 | c.a;
     g_cpu.flag_d = c.decimal;
     const uint64_t c0 = g_cpu.cycles;
+    const Ram want = built(row_off);
     returned(call(bank_0D_F303_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(g_cpu.Y, c.y) << c.what;
     EXPECT_EQ(ram(0x0901 + c.y), 0xF0) << c.what;
     EXPECT_EQ(ram(0x0905 + c.y), 0xF0) << c.what;
@@ -211,7 +272,13 @@ TEST_F(SpriteRows, LargeSpriteOfASlot) {
     g_cpu.flag_d = c.decimal;
     EXPECT_EQ(cycles_to(bank_0D_F348_M1X1, 0x0DF36E), c.to36e) << c.what;
     EXPECT_EQ(cycles_to(bank_0D_F348_M1X1, 0x0DF38E) - c.to36e, c.from36e) << c.what;
+    Ram want = ram_now();
+    for (auto [a, v] : {std::pair<uint16_t, uint8_t>{0x0840, 0x66}, {0x0841, 0x77}, {0x0842, c.tile}, {0x0843, 0x2B}})
+      want[a] = v;
+    want[0x0C40] = c.high;
+    put16(want, 0xE4, c.diff);
     returned(call(bank_0D_F348_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(bytes_at(0x0840, 4), (std::vector<uint8_t>{0x66, 0x77, c.tile, 0x2B})) << c.what;
     EXPECT_EQ(ram(0x0C40), c.high) << c.what;
     EXPECT_EQ((uint8_t)g_cpu.A, c.a) << c.what;
@@ -267,7 +334,9 @@ TEST_F(SpriteRows, GroupOfFour) {
     ram(0x03D5) = c.v3d5;
     for (int k = 0; k < 16; k++) ram(0x0C00 + kB + k) = 0x77;
     g_cpu.X = 2;
+    const Ram want = built(group);
     returned(call(bank_0D_F39C_M1X1), c.what);
+    ram_is(want, c.what);
     for (int k = 0; k < 4; k++) {
       EXPECT_EQ(ram(0x0802 + kB + 4 * k), c.tile) << c.what << " entry " << k;
       EXPECT_EQ(ram(0x0803 + kB + 4 * k), c.attr) << c.what << " entry " << k;
@@ -296,7 +365,9 @@ TEST_F(SpriteRows, GroupOfFour) {
   ram(0x03D4) = 0x01;
   ram(0x03D5) = 0x01;
   g_cpu.X = 2;
+  const Ram want = built(group);
   returned(call(bank_0D_F39C_M1X1), "B $FE");
+  ram_is(want, "B $FE");
   for (uint16_t a : {0x0900, 0x0904, 0x0908, 0x090C}) EXPECT_EQ(ram(a), 0x75) << std::hex << a;
   for (uint16_t a : {0x0801, 0x0805, 0x0809, 0x080D}) EXPECT_EQ(ram(a), 0x2C) << std::hex << a;
   for (uint16_t a : {0x0CFE, 0x0D02, 0x0D06, 0x0D0A}) EXPECT_EQ(ram(a), 1) << std::hex << a;

@@ -1,12 +1,57 @@
 // The chain's tail: the entry $0D:F26B (hiding or the top row's palette),
 // the position bits of $0D:F29F, the row removal by $03D1 and the release
-// from $0D:F2B1 on, and the entry $0D:F2AF on the operand of a JSR.
+// from $0D:F2B1 on, and the entry $0D:F2AF on the operand of a JSR. Each
+// run (or stop) is compared, work RAM whole, with a model of the routine's
+// steps, its callees of other routines entered directly.
 #include "bank0d_part0e_fixture.h"
+
+uint32_t bank_0D_CCEA_M1X1(CpuState* cpu);
+uint32_t fn_0D_FEC2_M1X1(CpuState* cpu);
+uint32_t fn_0D_FEFB_M1X1(CpuState* cpu);
+uint32_t fn_0D_FF51_M1X1(CpuState* cpu);
 
 namespace {
 
 class ChainTail : public SpriteWindow {
  protected:
+  static uint8_t x() { return (uint8_t)g_cpu.X; }
+  static uint8_t& at(uint16_t base) { return ram(base + (uint8_t)g_cpu.Y); }
+  // $F26B with A, up to $F29F.
+  static void top_row() {
+    if ((g_cpu.A & 0xFF) != 0x04) return;
+    if (dp(0x29 + x()) & 0x20) {
+      for (int k = 0; k < 6; k++) at(0x0901 + 4 * k) = 0xF0;
+    } else {
+      at(0x0903) = (uint8_t)((at(0x0903) & 0xF0) | 0x08);
+      at(0x0907) = (uint8_t)((at(0x0907) & 0xF0) | 0x08);
+    }
+  }
+  // $F29F up to $F2B1: the callees real, or the fixture's loggers (and
+  // the logged $FF51).
+  static void position_bits(bool real) {
+    g_cpu.X = dp(0x9E);
+    real ? enter(fn_0D_FEC2_M1X1) : note(kTagFEC2, x());
+    dp(0x04) = 0;
+    real ? enter(fn_0D_FEFB_M1X1) : note(kTagFEFB, x());
+    if (!real) note(kTagFF51, x());
+    real ? enter(fn_0D_FF51_M1X1) : enter_watched(fn_0D_FF51_M1X1);
+    dp(0x04) = 0;
+    real ? enter(fn_0D_FEFB_M1X1) : note(kTagFEFB, x());
+  }
+  // $F2B1 on (its four DEYs when decs): the rows by $03D1, the release.
+  static void rows(bool decs) {
+    if (decs) g_cpu.Y = (uint8_t)(g_cpu.Y - 4);
+    const uint8_t bits = ram(0x03D1) >> 5;
+    for (int k = 0; k < 3; k++)
+      if (bits & (1 << k)) {
+        g_cpu.A = (uint8_t)(0x10 - 8 * k);
+        note((uint8_t)g_cpu.A, x());
+        enter_watched(bank_0D_F303_M1X1);
+      }
+    if (!(bits & 4) || dp(0x1C + x()) == 0x0C || dp(0xBC + x()) != 0x02) return;
+    enter_watched(bank_0D_CCEA_M1X1);
+    ram(kReleased)++;
+  }
   static constexpr uint8_t kSlot = 2, kOffset = 0x20;
   static constexpr uint16_t kReleased = 0x1F06;  // the $CCEA stand-in's count
   // $0D:F303 logs the A it is passed; $0D:CCEA's calls are counted.
@@ -52,7 +97,9 @@ TEST_F(ChainTail, EntryF26B) {
     dp(0x29 + kSlot) = d29;
     ram(0x0903 + kOffset) = 0xFF;
     ram(0x0907 + kOffset) = 0x00;
+    const Ram want = built(top_row);
     const Stop s = stop_at(fn_0D_F26B_M1X1, 0x0DF29F);
+    ram_is(s.ram, want, "$F26B " + std::to_string(d29));
     for (int k = 0; k < 6; k++) {
       const uint8_t want = d29 == 0x20 ? 0xF0 : (uint8_t)(0x31 + 4 * k);
       EXPECT_EQ(s.ram[0x0901 + kOffset + 4 * k], want) << (int)d29 << " entry " << k;
@@ -99,7 +146,12 @@ TEST_F(ChainTail, RowsOffAndRelease) {
     dp(0xBC + kSlot) = c.release;
     g_cpu.A = 0x77;
     const Stop at_b1 = stop_at(fn_0D_F29F_M1X1, 0x0DF2B1);
+    const Ram want = built([] {
+      position_bits(false);
+      rows(true);
+    });
     returned(call(fn_0D_F29F_M1X1), c.what);
+    ram_is(want, c.what);
     std::vector<uint8_t> rows;
     for (auto [tag, x] : calls())
       if (tag != kTagFEC2 && tag != kTagFEFB && tag != kTagFF51) rows.push_back(tag);
@@ -135,12 +187,18 @@ TEST_F(ChainTail, EntryOnTheJsrOperand) {
   ram(0x8888 + 8) = 0xFF;
   ram(0x03D1) = 0x40;
   dp(0x1C + 8) = 0x0C;
+  const Ram want = built([] {
+    ram(0x8888 + 8)++;
+    g_cpu.Y = (uint8_t)(g_cpu.Y - 2);
+    rows(false);
+  });
   const Stop s = stop_at(bank_0D_F2AF_M1X1, 0x0DF2C6);
   EXPECT_EQ(s.cpu.flag_e, 0);
   EXPECT_EQ(s.cpu.Y, 0xFF);
   EXPECT_EQ(s.ram[0x8888 + 8], 0x00);
   EXPECT_EQ(s.cpu.cycles - g_cpu.cycles, 35u) << "34 and the taken branch (bit 5 clear)";
   returned(call(bank_0D_F2AF_M1X1), "native");
+  ram_is(want, "native");
   EXPECT_EQ(g_cpu.flag_e, 0);
   EXPECT_EQ(calls(), (std::vector<std::pair<uint8_t, uint8_t>>{{0x08, 8}}));
   // Carry set: into emulation mode, where the rest runs on the interpreter
@@ -211,7 +269,11 @@ TEST_F(ChainTail, PositionBits) {
     dp(0x42) = (uint8_t)c.scroll;
     dp(0x43) = (uint8_t)(c.scroll >> 8);
     for (int k = 0; k < 0x120; k++) ram(0x0D00 + k) = 0x77;
+    // The attribute byte cleared before each column, its neighbours kept.
+    dp(0x03) = dp(0x04) = dp(0x05) = 0x77;
+    const Ram want = built([] { position_bits(true); });
     const Stop s = stop_at(fn_0D_F29F_M1X1, 0x0DF2B1);
+    ram_is(s.ram, want, c.what);
     const uint8_t ry = (uint8_t)(c.y + 4);
     for (int k = 0; k < 3; k++) {
       EXPECT_EQ(s.ram[0x0D00 + c.y + 8 * k], c.left) << c.what << " left " << k;
@@ -226,7 +288,15 @@ TEST_F(ChainTail, PositionBits) {
   dp(0x79 + kSlot) = 0x01;
   ram(0x021A + kSlot) = 0xF8;
   dp(0x43) = 0x01;
+  dp(0x04) = 0x77;
+  const Ram want = built([] {
+    g_cpu.X = dp(0x9E);
+    enter(fn_0D_FEC2_M1X1);
+    dp(0x04) = 0;
+    enter(fn_0D_FEFB_M1X1);
+  });
   const Stop s = stop_at(fn_0D_F29F_M1X1, 0x0DF2A9);
+  ram_is(s.ram, want, "at $F2A9");
   EXPECT_EQ(s.ram[0x0E14] | s.ram[0x0E15] << 8, 0x01F8);
   EXPECT_EQ(s.ram[0x0E12] | s.ram[0x0E13] << 8, 0x00F8);
   EXPECT_EQ(s.ram[0x0D00 + kOffset], 0);

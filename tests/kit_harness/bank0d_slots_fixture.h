@@ -6,6 +6,8 @@
 
 #include "bank0d_fixture.h"
 
+uint32_t bank_0D_DFC3_M1X1(CpuState* cpu);
+
 // The tags of this fixture's logged calls (the call log of
 // bank0d_fixture.h); $0D:BEA0 logs the speed dp $5E,X in place of X.
 enum : uint8_t {
@@ -59,6 +61,28 @@ class Prog4Slots : public Bank0d {
     std::vector<uint8_t> out;
     for (auto& [t, x] : calls()) out.push_back(t);
     return out;
+  }
+  static uint8_t x() { return (uint8_t)g_cpu.X; }
+  static uint8_t rom_byte(uint32_t a24) { return Bank0dImage::listing_byte(a24); }
+  // A logged callee of slot X, noted and entered directly.
+  static void watched(uint8_t tag, TrovikEntryFn fn, uint8_t bank = 0) {
+    note(tag, x());
+    enter_watched(fn, bank);
+  }
+  // $0D:DFC3 with A.
+  static void side_record(uint8_t a) {
+    g_cpu.A = a;
+    enter(bank_0D_DFC3_M1X1);
+  }
+  // The model of $0D:DC98 for slot X ($E6E7 the logger).
+  static void mark() {
+    const uint8_t t = dp(0x1C + x());
+    if (t == 0x04) ram(0x0238 + x()) -= 0x18;
+    if (t == 0x0D) ram(0x0238 + x()) += 0x19;
+    note(kTagE6E7, x());
+    dp(0x29 + x()) = (uint8_t)((dp(0x29 + x()) & 0x1F) | 0x20);
+    side_record(t == 0x05 ? 6 : t == 0x06 ? 1 : 2);
+    if ((g_cpu.A & 0xFF) != 3) ram(0x1600) = 3;
   }
   // Work RAM as it is now, to compare a run's writes with.
   static std::vector<uint8_t> snapshot() { return std::vector<uint8_t>(g_ram, g_ram + 0x2000); }

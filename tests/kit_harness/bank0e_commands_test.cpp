@@ -68,7 +68,15 @@ TEST_F(CommandByte, AddressWordFromTheLowSevenBits) {
     ram(0x9E) = 0x03;
     ram(0xF7) = 0x81;
     wram(c.at) = c.command;
+    Ram want = ram_now();
+    want[0xF3] = want[0xFA];
+    want[0xF4] = want[0xFB];
+    want[0xF5] = want[0xFC];
+    want[0x00] = rom(c.word_at);
+    want[0x01] = rom(c.word_at + 1);
+    want[kSeenDb] = 0x0E;  // the recorder in place of $88EB
     returned(jsl(fn_0E_88C0_M1X0), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(ram(0x00), rom(c.word_at)) << c.what;
     EXPECT_EQ(ram(0x01), rom(c.word_at + 1)) << c.what;
     EXPECT_EQ(ram(0xF3) | ram(0xF4) << 8 | ram(0xF5) << 16, c.stream) << c.what;
@@ -110,7 +118,10 @@ TEST_F(ArgumentNibbles, ByteBehindTheObjectsOffset) {
     point_stream_at(c.stream);
     set16(0x1305 + 2 * c.x, c.offset);
     wram(c.at) = c.arg;
+    Ram want = ram_now();
+    want[0x07] = c.arg >> 4;
     returned(jsr0e(fn_0E_8D11_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(g_cpu.Y, c.y) << c.what;
     EXPECT_EQ(g_cpu.A, c.a) << c.what;
     EXPECT_EQ(ram(0x07), c.high) << c.what;

@@ -1,7 +1,8 @@
 // Program 4's decoded map and palette copy ($0E:9327, $930F), the column
 // drawing ($0E:85D8-$8714), the display rebuild ($0E:905C, $8F35), the
 // update-list writers ($0E:877D-$88A2) and the VRAM transfer queue
-// ($0E:9970-$9A58), on the machine.
+// ($0E:9970-$9A58), on the machine. Each run's work RAM is compared whole
+// with the state before and the cells its description writes.
 #include "bank0e_fixture.h"
 
 uint32_t fn_0E_930F_M0X0(CpuState* cpu);
@@ -31,7 +32,15 @@ TEST_F(MapBuilder, CommandWordsRunsAndScreens) {
   });
   for (uint32_t a = 0x3000; a < 0x3B00; a++) map7f(a) = 0x99;
   g_cpu.DB = 0x0E;
+  Ram want = ram_now();
   returned(jsr0e(fn_0E_9327_M1X1), "$9327");
+  // The decoded screens, checked below cell by cell, and the pointers.
+  from_run(want, ram_now(), 0x13000, 0x13AFF);
+  put16(want, 0xF3, 0x30E0);
+  put16(want, 0xF8, 0x0008);
+  want[0xF5] = 0x7F;
+  from_run(want, ram_now(), 0xF6, 0xF7);  // the last word's run flag and value
+  ram_is(want, "$9327");
   auto at = [](int screen, int pos) { return map7f(0x3000 + 0xE0 * screen + pos); };
   EXPECT_EQ(at(0, 0x12), 0x00);
   for (int r = 0; r < 16; r++) EXPECT_EQ(at(0, r * 16 + 3), r >= 2 && r <= 13 ? 0x05 : 0x00) << r;
@@ -50,7 +59,13 @@ TEST_F(MapBuilder, PaletteCopyStepsBothIndexes) {
   dp(0x03) = 0x98;
   g_cpu.X = 0x0040;
   g_cpu.Y = 0x0010;
+  Ram want = ram_now();
+  for (int i = 0; i < 0x20; i++) want[0x1040 + i] = rom(0x0E9810 + i);
+  want[0x04] = 0x0E;
+  want[0x05] = 0x00;
+  want[0x00] = want[0x01] = 0x00;
   returned(jsr0e(fn_0E_930F_M0X0), "$930F");
+  ram_is(want, "$930F");
   for (int i = 0; i < 0x20; i++) EXPECT_EQ(ram(0x1040 + i), rom(0x0E9810 + i)) << i;
   EXPECT_EQ(g_cpu.X, 0x0060);
   EXPECT_EQ(g_cpu.Y, 0x0030);
@@ -70,8 +85,16 @@ TEST_F(ColumnDrawing, CellListRecordsOfModeZero) {
   ram(0x0ED4) = 0x33;
   g_cpu.X = 0x12;
   g_cpu.Y = 0x34;
-  returned(jsl(fn_0E_85D8_M1X1), "$85D8");
   const uint8_t want[] = {0x58, 0x80, 0x00, 0x01, 0x2E, 0x2C, 0x58, 0x81, 0x00, 0x01, 0x2F, 0x2C, 0xFF, 0xFF};
+  Ram model = ram_now();
+  for (int i = 0; i < 14; i++) model[0x1A02 + i] = want[i];
+  put16(model, 0x1A00, 0x000C);
+  model[0xF4] = 0x82;
+  model[0x0773] = 0x06;
+  model[0x0EDE] = 0x01;
+  model[0x0ED6] = 0x80;
+  returned(jsl(fn_0E_85D8_M1X1), "$85D8");
+  ram_is(model, "$85D8");
   for (int i = 0; i < 14; i++) EXPECT_EQ(ram(0x1A02 + i), want[i]) << i;
   EXPECT_EQ(ram16(0x1A00), 0x000C);
   EXPECT_EQ(dp(0xF4), 0x82);
@@ -100,7 +123,27 @@ TEST_F(ColumnDrawing, QueuedColumnsOfModeOne) {
     map7f(0x0000 + 0x2000) = 0;
     map7f(0x2001) = 0;
     for (int r = 0; r < 14; r++) map7f(0x3000 + c.offset + 0x10 * r) = (uint8_t)(r & 1);
+    Ram want = ram_now();
+    put16(want, 0x12002, 0x5C9E);
+    put16(want, 0x1203C, 0x5C9F);
+    for (int r = 0; r < 14; r++) {
+      const uint32_t rec = 0x0EBB6D + 8 * (r & 1);
+      for (int k = 0; k < 2; k++) {
+        want[0x12004 + 4 * r + k] = rom(rec + k);
+        want[0x12006 + 4 * r + k] = rom(rec + 2 + k);
+        want[0x1203E + 4 * r + k] = rom(rec + 4 + k);
+        want[0x12040 + 4 * r + k] = rom(rec + 6 + k);
+      }
+    }
+    put16(want, 0x12076, 0xFFFF);
+    put16(want, 0x12000, 0x0074);
+    put16(want, 0x0ED9, c.want_offset);
+    want[0xF4] = 0xA0;
+    want[0x0ED4] = 0x01;
+    want[0x0EDE] = 0x01;
     returned(jsl(fn_0E_85D8_M1X1), "$85D8 mode 1");
+    from_run(want, ram_now(), 0x00, 0x01);  // the map offset of the last row
+    ram_is(want, "$85D8 mode 1 " + std::to_string(c.offset));
     EXPECT_EQ(map7f(0x2002) | map7f(0x2003) << 8, 0x5C9E);
     EXPECT_EQ(map7f(0x203C) | map7f(0x203D) << 8, 0x5C9F);
     for (int r = 0; r < 14; r++) {
@@ -125,7 +168,11 @@ TEST_F(ColumnDrawing, OtherModesAndTheHeldBackEntry) {
     dp(0x5C) = mode;
     dp(0xF4) = 0x80;
     ram(0x0ED6) = 0xC5;
+    Ram want = ram_now();
+    want[0x0ED6] = 0x80;
+    want[0x0EDE] = 0x00;
     returned(jsl(fn_0E_85D8_M1X1), "other mode");
+    ram_is(want, "other mode");
     EXPECT_EQ(ram(0x0ED6), 0x80);
     EXPECT_EQ(ram(0x0EDE), 0x00);
     EXPECT_EQ(dp(0xF4), 0x80);
@@ -134,7 +181,9 @@ TEST_F(ColumnDrawing, OtherModesAndTheHeldBackEntry) {
   reset();
   ram(0x0EDC) = 0;
   ram(0x0ED6) = 0xC5;
+  Ram want = ram_now();
   returned(jsl(fn_0E_85DD_M1X1), "$85DD held");
+  ram_is(want, "$85DD held");
   EXPECT_EQ(ram(0x0ED6), 0xC5);
   EXPECT_EQ(g_cpu.A & 0xFF, 0x00);
   struct Case {
@@ -146,14 +195,22 @@ TEST_F(ColumnDrawing, OtherModesAndTheHeldBackEntry) {
     ram(0x0EDC) = 1;
     dp(0x5C) = 2;
     set16(0x0EEE, c.pos);
+    want = ram_now();
+    want[0xF3] = c.f3;
+    want[0xF4] = c.f4;
     returned(jsl(fn_0E_85DD_M1X1), "$85DD");
+    ram_is(want, "$85DD");
     EXPECT_EQ(dp(0xF3), c.f3);
     EXPECT_EQ(dp(0xF4), c.f4);
   }
   reset();
   dp(0xF3) = 0xFF;
   dp(0xF4) = 0xFF;
+  want = ram_now();
+  want[0xF3] = 0x5C;
+  want[0xF4] = 0x9F;
   returned(jsr0e(fn_0E_8714_M1X1), "$8714");
+  ram_is(want, "$8714");
   EXPECT_EQ(dp(0xF3), 0x5C);
   EXPECT_EQ(dp(0xF4), 0x9F);
 }
@@ -164,7 +221,10 @@ TEST_F(DisplayRebuild, PaletteSetTableByte) {
   g_cpu.DB = 0x7E;
   ram(0x00DB) = 0x37;
   g_cpu.D = 0x0000;
+  Ram want = ram_now();
+  want[0x0F26] = rom(0x0E8E6E);
   returned(jsl(fn_0E_8F35_M1X1), "$8F35");
+  ram_is(want, "$8F35");
   EXPECT_EQ(ram(0x0F26), rom(0x0E8E6E));
   EXPECT_EQ(g_cpu.Y, 0x37);
   EXPECT_EQ(g_cpu.DB, 0x7E);
@@ -185,7 +245,23 @@ TEST_F(UpdateList, TemplateAndItsAddressWords) {
     ram(0x0EE6) = c.sel;
     set16(0x0EF4, c.pos);
     set16(0x1700, 0x0024);
+    Ram want = ram_now();
+    const uint32_t tt = (c.sel & 1) ? 0x0EF030 : 0x0EF000;
+    for (int k = 0; k < 0x24; k++) want[0x1702 + 0x24 + k] = rom(tt + k);
+    for (auto [at, w] : {std::pair<uint16_t, uint16_t>{0x1702, c.w0}, {0x170E, c.w1}, {0x171A, c.w2}}) {
+      want[at + 0x24] = (uint8_t)(w >> 8);
+      want[at + 0x25] = (uint8_t)w;
+    }
+    put16(want, 0x0EF4, c.want_pos);
+    put16(want, 0x1700, 0x0048);
+    want[0x0EE6] = 0x00;
+    want[0x0773] = 0x06;
+    want[0xF3] = (uint8_t)tt;
+    want[0xF4] = (uint8_t)(tt >> 8);
+    want[0xF5] = 0x0E;
     returned(jsl(bank_0E_877D_M1X1), "$877D");
+    from_run(want, ram_now(), 0x174A, 0x174B);  // the list's end word
+    ram_is(want, "$877D " + std::to_string(c.pos));
     const uint32_t t = (c.sel & 1) ? 0x0EF030 : 0x0EF000;
     EXPECT_EQ(ram(0x1702 + 0x24 + 2), rom(t + 2)) << "template copied";
     auto word_be = [](uint32_t a) { return (uint16_t)(g_ram[a] << 8 | g_ram[a + 1]); };
@@ -223,7 +299,18 @@ TEST_F(UpdateList, GuardedRecordsOfTheCellListWord) {
     dp(0x44) = 0;
     set16(0x1700, 0x0010);
     set16(0x1712, 0x1234);
+    Ram want = ram_now();
+    if (c.record) {
+      put16(want, 0x1700, 0x001C);
+      want[0x1712] = c.first;
+      put16(want, 0x1714, 0x0780);
+      put16(want, 0x171E, 0xFFFF);
+    }
+    want[0x0ECE] = c.ece_after;
+    want[0x0ECF] = c.ecf_after;
     returned(jsl(fn_0E_87FF_M0X0), "$87FF");
+    if (c.record) from_run(want, ram_now(), 0x1713, 0x171D);  // the record's rest, below
+    ram_is(want, "$87FF " + std::to_string(c.word));
     EXPECT_EQ(ram16(0x1700), c.record ? 0x001C : 0x0010) << std::hex << c.word;
     EXPECT_EQ(ram(0x1712), c.record ? c.first : 0x34) << std::hex << c.word;
     if (c.record) {
@@ -245,7 +332,25 @@ TEST_F(TransferQueue, FourColumnsIntoAnEmptyQueue) {
   set16(0x0EF7, 0x083C);
   dp(0xBA) = 0;
   for (uint32_t k = 0; k < 0x2000; k++) g_ram[0x2000 + k] = (uint8_t)(k * 7);
+  Ram want = ram_now();
+  {
+    const uint16_t addr[] = {0x081E, 0x081F, 0x0C00, 0x0C01};
+    const uint16_t src[] = {0x083C, 0x083E, 0x1000, 0x1002};
+    for (int e = 0; e < 4; e++) {
+      const uint32_t at = 0x10002 + 0x42 * e;
+      put16(want, at, addr[e]);
+      for (int r = 0; r < 31; r++) put16(want, at + 2 + 2 * r, w16(want, 0x2000 + src[e] + 0x40 * r));
+      put16(want, at + 0x40, 0x0024);
+    }
+    put16(want, 0x1010A, 0xFFFF);
+    put16(want, 0x10000, 0x0108);
+    want[0x0EF9] = 0x01;
+    put16(want, 0x00, 0x1402);
+    put16(want, 0x0EF7, 0x1004);
+  }
   returned(jsr0e(fn_0E_9A06_M1X1), "$9A06");
+  from_run(want, ram_now(), 0x02, 0x05);  // the row count and source offset
+  ram_is(want, "$9A06");
   const uint16_t addr[] = {0x081E, 0x081F, 0x0C00, 0x0C01};
   const uint16_t src[] = {0x083C, 0x083E, 0x1000, 0x1002};
   for (int e = 0; e < 4; e++) {
@@ -279,7 +384,13 @@ TEST_F(TransferQueue, EightColumnsForKindThree) {
 TEST_F(TransferQueue, ColumnsAtAndAheadOfThePosition) {
   ram(0x0EFD) = 0x35;
   ram(0x0EFE) = 0x03;
+  Ram want = ram_now();
+  want[0x0EF7] = 0x0C;
+  want[0x00] = 0x06;
+  want[0x0EF8] = 0x18;
+  want[0x01] = 0x14;
   returned(jsr0e(fn_0E_99E0_M1X1), "$99E0");
+  ram_is(want, "$99E0");
   EXPECT_EQ(ram(0x0EF7), 0x0C);
   EXPECT_EQ(dp(0x00), 0x06);
   EXPECT_EQ(ram(0x0EF8), 0x18);

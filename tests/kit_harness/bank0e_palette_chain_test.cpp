@@ -2,6 +2,8 @@
 // selector switch through $0E65, the 15 palettes of the set into the CGRAM
 // shadow with the fixed slot 7, the map offset from the position and
 // $075F, the column calls and the closing requests, from its description.
+// Each run is compared, work RAM whole, with a model of the chain's steps,
+// the map rebuild $0E:9327 and the pair $0E:8714 entered directly.
 #include <tuple>
 
 #include "bank0e_fixture.h"
@@ -10,6 +12,8 @@ uint32_t fn_0E_91C1_M1X1(CpuState* cpu);
 uint32_t fn_0E_91F8_M1X1(CpuState* cpu);
 uint32_t fn_0E_92BA_M0X0(CpuState* cpu);
 uint32_t fn_0E_92D8_M1X1(CpuState* cpu);
+uint32_t fn_0E_9327_M1X1(CpuState* cpu);
+uint32_t fn_0E_8714_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -62,6 +66,67 @@ class PaletteChain : public Bank0e {
       }
     EXPECT_EQ(ram16(0x11E0), 0x5A5A) << what << ": the last slot untouched";
   }
+  // The chain from $91C1 (0), $91F8 (1), $92BA (2) or $92D8 (3).
+  void chain(int from) {
+    if (from == 0) {
+      if (const uint8_t saved = ram(0x0E65)) {
+        ram(0xDB) = saved;
+        ram(0x0E65) = 0;
+      } else if (ram(0xDB) == 0x17 || ram(0xDB) == 0x26) {
+        ram(0x0E65) = ram(0xDB);
+        const uint8_t v = ram(0x075F);
+        if (v == 0x00 || v == 0x04 || v == 0x09) {
+          ram(0xDB) = 0x37;
+          ram(0x0F26) = 0x03;
+        } else {
+          ram(0xDB) = 0x3E;
+        }
+      }
+    }
+    if (from <= 1) {
+      const uint16_t y = (uint16_t)(ram(0xDB) * 16);
+      for (int k = 0; k < 15; k++) {
+        const uint8_t p = rom(0x0E93B8 + y + k);
+        const uint16_t off = (uint16_t)(rom(0x0EACA3 + 2 * p) | rom(0x0EACA4 + 2 * p) << 8);
+        for (int b = 0; b < 0x20; b++) ram(0x1000 + 0x20 * k + b) = rom(0x0EAD27 + off + b);
+      }
+      set16(0x06, (uint16_t)(y + 15));
+      set16(0x02, 0x01E0);
+      set16(0x04, 0xFFFF);
+      if (ram16(0x02F8) && ram(0x0753))
+        for (int b = 0; b < 0x20; b++) ram(0x10E0 + b) = rom(0x0E9264 + b);
+      const uint16_t a = (uint16_t)(ram16(0x42) >> 2);
+      set16(0x0EEE, a);
+      uint16_t screens = (uint16_t)(a >> 8);
+      const uint16_t more = (uint16_t)(ram(0x075F) * 2);
+      screens = (uint16_t)(screens + (more >= 0x0C ? 0 : more));
+      set16(0x0ED9, (uint16_t)(0xE0 * screens));
+      set16(0xF3, 0x0000);
+    }
+    if (from <= 2) {
+      const uint16_t ed9 = (uint16_t)(ram16(0x0ED9) + ((ram16(0x0EEE) >> 4) & 0x0F));
+      set16(0x0ED9, ed9 >= 0x0A80 ? 0 : ed9);
+      g_cpu.flag_m = g_cpu.flag_x = 1;
+      EXPECT_EQ(jsr0e(fn_0E_9327_M1X1), 0u);
+    }
+    if (ram(0x0EDC)) {
+      ram(0xF3) = ram(0x0EEF);
+      ram(0xF4) = ram(0x0EEE);
+      EXPECT_EQ(jsr0e(fn_0E_8714_M1X1), 0u);
+      for (ram(0xF5) = 0x13; ram(0xF5); ram(0xF5)--) {
+        // The column drawer's stand-in: dp $F3 logged, dp $F4 two on.
+        ram(kColumnLog + 1 + ram(kColumnLog)) = ram(0xF3);
+        ram(kColumnLog)++;
+        ram(0xF4) += 2;
+        if (ram(0xF4) >= 0xA0) {
+          ram(0xF3) ^= 0x04;
+          ram(0xF4) = 0x80;
+        }
+      }
+    }
+    ram(0x1200) = 0x01;
+    ram(0x073C)++;
+  }
 };
 
 TEST_F(PaletteChain, SelectorSwitchAndPalettes) {
@@ -80,7 +145,9 @@ TEST_F(PaletteChain, SelectorSwitchAndPalettes) {
   for (const Case& c : cases) {
     setup(c.db, c.e65, c.v75f, 0x0000);
     ram(0x11E0) = ram(0x11E1) = 0x5A;
+    const Ram want = built([this] { chain(0); });
     returned(jsr0e(fn_0E_91C1_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(ram(0xDB), c.db_after) << c.what;
     EXPECT_EQ(ram(0x0E65), c.e65_after) << c.what;
     EXPECT_EQ(ram(0x0F26), c.f26_after) << c.what;
@@ -92,7 +159,9 @@ TEST_F(PaletteChain, SelectorSwitchAndPalettes) {
     ram(0x11E0) = ram(0x11E1) = 0x5A;
     set16(0x02F8, (uint16_t)f8);
     ram(0x0753) = (uint8_t)v753;
+    const Ram want = built([this] { chain(0); });
     returned(jsr0e(fn_0E_91C1_M1X1), "slot 7");
+    ram_is(want, "slot 7");
     palettes_of(0x20, fixed, fixed ? "fixed slot 7" : "the set's slot 7");
   }
 }
@@ -114,7 +183,9 @@ TEST_F(PaletteChain, MapOffsetAndTheClosingRequests) {
   for (const Case& c : cases) {
     setup(0x20, 0x00, c.v75f, c.pos);
     ram(0x0EDC) = 0x00;
+    const Ram want = built([this] { chain(0); });
     returned(jsr0e(fn_0E_91C1_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(ram16(0x0EEE), c.eee) << c.what;
     EXPECT_EQ(ram16(0x0ED9), c.ed9) << c.what;
     // $0EDC clear: no column call, the requests all the same.
@@ -131,7 +202,9 @@ TEST_F(PaletteChain, MapOffsetAndTheClosingRequests) {
   // between $58 and $5C and $F4 starts again at $80.
   setup(0x20, 0x00, 0x06, 0x03C0);
   ram(0x0EDC) = 0x01;
+  const Ram model = built([this] { chain(0); });
   returned(jsr0e(fn_0E_91C1_M1X1), "columns");
+  ram_is(model, "columns");
   ASSERT_EQ(ram(kColumnLog), 19);
   std::vector<uint8_t> f3(g_ram + kColumnLog + 1, g_ram + kColumnLog + 20), want;
   want.push_back(0x58);
@@ -149,7 +222,9 @@ TEST_F(PaletteChain, PaletteEntryWithoutTheSwitch) {
   setup(0x17, 0x00, 0x04, 0x0850);
   ram(0x11E0) = ram(0x11E1) = 0x5A;
   ram(0x0EDC) = 0x00;
+  const Ram want = built([this] { chain(1); });
   returned(jsr0e(fn_0E_91F8_M1X1), "$91F8");
+  ram_is(want, "$91F8");
   EXPECT_EQ(ram(0xDB), 0x17);
   EXPECT_EQ(ram(0x0E65), 0x00);
   EXPECT_EQ(ram(0x0F26), 0xAA);
@@ -176,7 +251,9 @@ TEST_F(PaletteChain, ColumnEntry) {
     ram(0x0EDC) = 0x00;
     g_cpu.flag_m = g_cpu.flag_x = 0;
     dp(0xF5) = 0x00;
+    const Ram want = built([this] { chain(2); });
     returned(jsr0e(fn_0E_92BA_M0X0), "$92BA");
+    ram_is(want, "$92BA " + std::to_string(c.ed9));
     EXPECT_EQ(ram16(0x0ED9), c.want) << std::hex << c.ed9;
     EXPECT_EQ(dp(0xF5), 0x7F) << "the map rebuild's pointer bank";
     EXPECT_EQ(ram(kColumnLog), 0);
@@ -194,7 +271,9 @@ TEST_F(PaletteChain, ColumnCallsEntry) {
     setup(0x20, 0x00, 0x00, 0x0000);
     set16(0x0EEE, 0x01F8);  // $F3 $5C, $F4 $80 + $1F
     ram(0x0EDC) = edc;
+    const Ram want = built([this] { chain(3); });
     returned(jsr0e(fn_0E_92D8_M1X1), "$92D8");
+    ram_is(want, "$92D8 " + std::to_string(edc));
     ASSERT_EQ(ram(kColumnLog), edc ? 19 : 0);
     if (edc) {
       std::vector<uint8_t> f3(g_ram + kColumnLog + 1, g_ram + kColumnLog + 20), want;

@@ -1,6 +1,8 @@
 // Program 4's start-up set-up $0E:8000 and work block reset $0E:82EE, the
 // selector look-up $0E:C34C-$C47E, the fixed colour and last palette
 // $0E:98B8-$9934 and the curve offset table $0E:834E, on the machine.
+// Each run is compared, work RAM whole, with a model of the routine's
+// steps.
 #include "bank0e_fixture.h"
 
 uint32_t fn_0E_8000_M1X1(CpuState* cpu);
@@ -17,7 +19,125 @@ uint32_t fn_0E_98C3_M1X1(CpuState* cpu);
 
 namespace {
 
-using SetUpRoutines = Bank0e;
+// The routines' steps written into work RAM, as their descriptions give
+// them.
+class SetUpModel : public Bank0e {
+ protected:
+  void start_up() {
+    for (auto [a, v] : {std::pair<uint16_t, uint8_t>{0x028C, 0x01}, {0x0F0B, 0x03}, {0x028E, 0x00}, {0x0E67, 0x00}})
+      ram(a) = v;
+    const uint8_t s9 = sram(0x0009), s8 = sram(0x0008);
+    ram(0x0E24) = g_ram[0x1FB01] = s9;
+    ram(0x075F) = g_ram[0x1FB00] = s8;
+    const uint8_t t = rom(0x0FE06D + (uint8_t)(4 * s8 + s9));
+    g_ram[0x1FB02] = ram(0x0760) = t;
+    for (uint16_t a : {0x0770, 0x0772, 0x073F, 0x0740}) ram(a) = 0;
+    g_ram[0x1FFFF] = 0;
+    const std::pair<uint16_t, uint8_t> cells[] = {
+        {0x120D, 0x09}, {0x0E7E, 0x00}, {0x120B, 0x10}, {0x120C, 0x00}, {0x1204, 0x00}, {0x1205, 0x00}, {0x1206, 0x00},
+        {0x1209, 0x00}, {0x120A, 0x20}, {0x0EE0, 0x20}, {0x0EE1, 0x40}, {0x0EE2, 0x80}, {0x1203, 0x00}, {0x1201, 0x80},
+        {0x0154, 0x00}, {0x15E5, 0x00}, {0x0E7F, 0x00}, {0x0776, 0x00}, {0x0722, 0x80}, {0x0EC9, 0x00}, {0x0ED6, 0x00},
+        {0x0EF9, 0x00}, {0x0ED4, 0x00}, {0x1200, 0x00}, {0x0773, 0x00}, {0x028D, 0x00}};
+    for (auto [a, v] : cells) ram(a) = v;
+    dp(0xBA) = 0;
+    set16(0x1000, 0x0000);
+    set16(0x1100, 0x0000);
+    set16(0x1702, 0xFFFF);
+    for (uint32_t a : {0x10002u, 0x12002u}) g_ram[a] = g_ram[a + 1] = 0xFF;
+  }
+  static void block_reset() {
+    for (uint16_t a = 0x05D0; a < 0x06A0; a++) ram(a) = 0;
+    for (uint16_t a : {0x0640, 0x0641, 0x0642, 0x0673, 0x0674, 0x0675, 0x0676, 0x0649, 0x064A, 0x064B, 0x064C, 0x064D,
+                       0x064E})
+      ram(a) = 0x66;
+    ram(0x0EC9) = 1;
+  }
+  void curve_table() {
+    dp(0xF6) = 0;
+    uint16_t k = ram16(0x0EEC);
+    for (uint16_t x = 0; x < 0x40; x += 2) {
+      const uint8_t g = rom(0x0E83D8 + k), j = rom(0x0E83D9 + k);
+      dp(0xF5) = g >> 7;
+      const uint16_t v = (uint8_t)((j << 1) | (g >> 7));
+      const uint16_t w = (uint16_t)((v >= 0x80 ? v | 0xFF00 : v) + ram16(0x0EFD) + 8);
+      for (int c = 0; c < 8; c++) g_ram[0x12000 + 0x40 * c + x] = (uint8_t)w, g_ram[0x12001 + 0x40 * c + x] = w >> 8;
+      k = (k + 0x10) & 0x1FF;
+    }
+    dp(0xF3) = (uint8_t)k;
+    dp(0xF4) = (uint8_t)(k >> 8);
+    dp(0xF7) = 0x40;
+    dp(0xF8) = 0x00;
+    set16(0x0EEC, (ram16(0x0EEC) + 4) & 0x1FF);
+  }
+  // $C374: the selector's index, the out-of-range indices cleared.
+  uint8_t selector_index() {
+    if (ram(0x075F) >= 0x0D) ram(0x0760) = ram(0x075C) = ram(0x075F) = 0;
+    return adc_clear(rom(0x0EC499 + ram(0x075F)), ram(0x0760));
+  }
+  // The kind into dp $5C and $BA, $BA 3 for the indices 7 and 3.
+  static uint8_t kind_of(uint8_t sel) {
+    const uint8_t kind = (sel >> 5) & 3;
+    dp(0x5C) = dp(0xBA) = kind;
+    if (ram(0x075F) == 7 && ram(0x0760) == 3) dp(0xBA) = 3;
+    return kind;
+  }
+  void selector() { kind_of(ram(0x0750) = rom(0x0EC4A6 + selector_index())); }
+  uint8_t number(uint8_t n) const {
+    if (ram(0x075F) < 9 || (ram(0x0750) & 0x60) != 0x20) return n;
+    return n == 0x1F ? 0x09 : n == 0x1E ? 0x1B : adc_clear(n, 0x1D);
+  }
+  static void flag_cell() {
+    if (ram(0x0743)) return;
+    if (dp(0xDB) == 0x22 || (dp(0xDB) == 0x23 && dp(0x42) == 0)) ram(0x0236) = 1;
+  }
+  // $C3BD, or from $C3E0 on (the kind then taken from dp $5C).
+  void pointers(bool inner) {
+    const uint8_t kind = inner ? dp(0x5C) : kind_of(ram(0x0750));
+    ram(0x074F) = number(ram(0x0750) & 0x1F);
+    const uint8_t i = adc_clear(rom(0x0EC4EC + kind), ram(0x074F));
+    dp(0xFD) = rom(0x0EC4F0 + i);
+    dp(0xFE) = rom(0x0EC537 + i);
+    dp(0xFF) = 0x0E;
+    const uint8_t j = dp(0xDB) = adc_clear(rom(0x0EC57E + dp(0x5C)), ram(0x074F));
+    dp(0xFA) = rom(0x0EC582 + j);
+    dp(0xFB) = rom(0x0EC5C9 + j);
+    dp(0xFC) = 0x0E;
+    const uint16_t at = (uint16_t)(dp(0xFA) | dp(0xFB) << 8);
+    // The 24-bit pointer plus Y: $0E:FFFF + 1 reads $0F:0000.
+    const uint8_t b1 = rom(0x0E0000 + at), b2 = rom(0x0E0000 + at + 1);
+    uint8_t v = b1 & 7;
+    if (v >= 4) ram(0x0744) = v, v = 0;
+    ram(0x0741) = v;
+    ram(0x0710) = (b1 >> 3) & 7;
+    ram(0x0715) = b1 >> 6;
+    ram(0x0727) = b2 & 0x0F;
+    ram(0x0742) = (b2 >> 4) & 3;
+    uint8_t w = b2 >> 6;
+    if (w == 3) ram(0x0743) = 3, w = 0;
+    ram(0x0733) = w;
+    flag_cell();
+    const uint16_t on = (uint16_t)(at + 2);
+    dp(0xFA) = (uint8_t)on;
+    dp(0xFB) = (uint8_t)(on >> 8);
+    ram(0x0EE8) = 0;
+  }
+  // $98C3 (after $98B8's own step when held is false).
+  void fixed_colour() {
+    const uint8_t i = ram(0x0744) ? ram(0x0744) : dp(0xBA);
+    const bool table = !ram(0x0743) || (ram(0x0744) & 4) || (ram(0x075A) & 0x80);
+    const uint16_t k = table ? (uint16_t)(rom(0x0E9828 + 2 * i) | rom(0x0E9829 + 2 * i) << 8) : 0x522A;
+    set16(0x0EE0, (k & 0x1F) + 0x20);
+    set16(0x0EE1, ((k >> 5) & 0x1F) + 0x40);
+    set16(0x0EE2, ((k >> 10) & 0x1F) + 0x80);
+    set16(0x1000, 0x0000);
+    if (ram(0x0254)) return;
+    const uint8_t o = (uint8_t)((ram(0x0753) ? 0x20 : 0) + (ram(0x0756) == 2 ? 0x40 : 0));
+    for (int b = 0; b < 0x20; b++) ram(0x11E0 + b) = rom(0x0E9838 + o + b);
+    ram(0x1200)++;
+  }
+};
+
+using SetUpRoutines = SetUpModel;
 
 TEST_F(SetUpRoutines, StartUpTakesThePositionThroughTheTableAndFillsVram) {
   struct Case {
@@ -37,7 +157,9 @@ TEST_F(SetUpRoutines, StartUpTakesThePositionThroughTheTableAndFillsVram) {
     g_cpu.DB = 0x0D;
     const uint16_t d = g_cpu.D;
     log_io();
+    const Ram want = built([this] { start_up(); });
     returned(jsl(fn_0E_8000_M1X1), "$8000");
+    ram_is(want, "$8000");
     const uint8_t t = rom(0x0FE06D + c.index);
     EXPECT_EQ(ram(0x0E24), c.s9);
     EXPECT_EQ(g_ram[0x1FB01], c.s9);
@@ -73,7 +195,9 @@ TEST_F(SetUpRoutines, WorkBlockResetClearsAndMarks) {
   g_cpu.flag_x = 0;
   g_cpu.X = 0x1234;
   g_cpu.Y = 0x5678;
+  const Ram want = built(block_reset);
   returned(jsl(bank_0E_82EE_M1X0), "$82EE");
+  ram_is(want, "$82EE");
   const std::vector<int> sixes = {0x0640, 0x0641, 0x0642, 0x0673, 0x0674, 0x0675, 0x0676,
                                   0x0649, 0x064A, 0x064B, 0x064C, 0x064D, 0x064E};
   for (int k = 0x05C0; k < 0x06B0; k++) {
@@ -92,7 +216,7 @@ int16_t curve(uint8_t g, uint8_t j) {
   return (int16_t)(int8_t)v;
 }
 
-using CurveTable = Bank0e;
+using CurveTable = SetUpModel;
 
 TEST_F(CurveTable, EntriesSignAndPhase) {
   struct Case {
@@ -108,7 +232,9 @@ TEST_F(CurveTable, EntriesSignAndPhase) {
     boot_with([&](Bank0dImage& img) { img.put(0x0E83D8 + c.phase, {c.g, c.j}); });
     set16(0x0EEC, c.phase);
     set16(0x0EFD, c.base);
+    const Ram want = built([this] { curve_table(); });
     returned(jsl(fn_0E_834E_M1X1), "$834E");
+    ram_is(want, "$834E");
     EXPECT_EQ(g_ram[0x12000] | g_ram[0x12001] << 8, c.want0) << std::hex << c.phase;
     EXPECT_EQ(ram16(0x0EEC), (c.phase + 4) & 0x1FF);
   }
@@ -118,7 +244,9 @@ TEST_F(CurveTable, ThirtyTwoEntriesRepeatedEightTimes) {
   set16(0x0EEC, 0x01FE);
   set16(0x0EFD, 0x0200);
   g_cpu.DB = 0x7E;
+  const Ram want = built([this] { curve_table(); });
   returned(jsl(fn_0E_834E_M1X1), "$834E");
+  ram_is(want, "$834E");
   EXPECT_EQ(g_cpu.DB, 0x7E);
   EXPECT_EQ(ram16(0x0EEC), 0x0002);
   uint16_t k = 0x01FE;
@@ -136,7 +264,7 @@ TEST_F(CurveTable, ThirtyTwoEntriesRepeatedEightTimes) {
   EXPECT_EQ(g_cpu.Y, 0xFE);
 }
 
-using SelectorLookUp = Bank0e;
+using SelectorLookUp = SetUpModel;
 
 TEST_F(SelectorLookUp, IndexesKindsAndTheOutOfRangeReset) {
   struct Case {
@@ -149,7 +277,9 @@ TEST_F(SelectorLookUp, IndexesKindsAndTheOutOfRangeReset) {
     ram(0x0760) = c.i2;
     ram(0x075C) = 0x44;
     const uint8_t db = g_cpu.DB;
+    const Ram want = built([this] { selector(); });
     returned(jsl(fn_0E_C34C_M1X1), "$C34C");
+    ram_is(want, "$C34C");
     const uint8_t sel = rom(0x0EC4A6 + c.sel_at);
     EXPECT_EQ(ram(0x0750), sel) << (int)c.i1;
     EXPECT_EQ(ram(0x075F), c.want_i1);
@@ -171,7 +301,9 @@ TEST_F(SelectorLookUp, NumberMapping) {
     ram(0x0750) = c.sel;
     g_cpu.A = c.sel & 0x1F;
     const uint16_t s = g_cpu.S;
+    const Ram want = ram_now();
     returned(jsr0e(fn_0E_C396_M1X1), "$C396");
+    ram_is(want, "$C396 writes no cell");
     EXPECT_EQ(g_cpu.A & 0xFF, c.want) << std::hex << (int)c.sel;
     EXPECT_EQ(g_cpu.S, s);
   }
@@ -185,6 +317,7 @@ TEST_F(SelectorLookUp, HeaderDecodeAndPointerStep) {
       {0x05, 0xC0, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00},
       {0x03, 0x80, 0xEE, 0x03, 0x00, 0x00, 0x00, 0x00, 0xEE, 0x02},
       {0xFF, 0x30, 0x07, 0x00, 0x07, 0x03, 0x00, 0x03, 0xEE, 0x00},
+      {0x06, 0x5B, 0x06, 0x00, 0x00, 0x00, 0x0B, 0x01, 0xEE, 0x01},
   };
   for (const Case& c : cases) {
     // Kind 1, number 0: j = [$C57F] = 2, its pointer set to $C610.
@@ -199,7 +332,9 @@ TEST_F(SelectorLookUp, HeaderDecodeAndPointerStep) {
     ram(0x0743) = 0xEE;
     ram(0x0236) = 0x00;
     ram(0x0EE8) = 0x77;
+    const Ram want = built([this] { pointers(false); });
     returned(jsl(fn_0E_C3BD_M1X1), "$C3BD");
+    ram_is(want, "$C3BD");
     EXPECT_EQ(dp(0xDB), 0x02);
     EXPECT_EQ(dp(0xFD) | dp(0xFE) << 8, rom(0x0EC4F0 + 0) | rom(0x0EC537 + 0) << 8) << "kind 1's first pointer, base 0";
     EXPECT_EQ(dp(0xFF), 0x0E);
@@ -228,7 +363,9 @@ TEST_F(SelectorLookUp, PointerStepCarriesIntoTheHighByteOnly) {
     });
     ram(0x0750) = 0x00;
     ram(0x075F) = 0x00;
+    const Ram want = built([this] { pointers(false); });
     returned(jsl(fn_0E_C3BD_M1X1), "$C3BD");
+    ram_is(want, "$C3BD");
     EXPECT_EQ(dp(0xFA) | dp(0xFB) << 8, (uint16_t)(ptr + 2)) << std::hex << ptr;
     EXPECT_EQ(dp(0xFC), 0x0E);
   }
@@ -246,12 +383,14 @@ TEST_F(SelectorLookUp, FlagCellOfTheSecondIndex) {
     dp(0xDB) = c.db;
     dp(0x42) = c.dp42;
     ram(0x0236) = 0;
+    const Ram want = built(flag_cell);
     returned(jsr0e(fn_0E_C47E_M1X1), "$C47E");
+    ram_is(want, "$C47E");
     EXPECT_EQ(ram(0x0236), c.want) << std::hex << (int)c.db << " " << (int)c.dp42;
   }
 }
 
-using FixedColour = Bank0e;
+using FixedColour = SetUpModel;
 
 TEST_F(FixedColour, ColourChoiceAndPalette) {
   struct Case {
@@ -282,7 +421,9 @@ TEST_F(FixedColour, ColourChoiceAndPalette) {
     for (int k = 0x11E0; k < 0x1200; k++) ram(k) = 0x5A;
     g_cpu.X = 0x37;
     g_cpu.DB = 0x7E;
+    const Ram want = built([this] { fixed_colour(); });
     returned(jsl(fn_0E_98C3_M1X1), c.what);
+    ram_is(want, c.what);
     const uint16_t k = c.colour_at < 0 ? 0x522A : (uint16_t)(rom(0x0E0000 + c.colour_at) | rom(0x0E0001 + c.colour_at) << 8);
     EXPECT_EQ(ram(0x0EE0), 0x20 + (k & 0x1F)) << c.what;
     EXPECT_EQ(ram(0x0EE1), 0x40 + ((k >> 5) & 0x1F)) << c.what;
@@ -303,7 +444,12 @@ TEST_F(FixedColour, WorkedValuesAndTheHeldBackEntry) {
   ram(0x0743) = 1;
   ram(0x0744) = 3;
   ram(0x073C) = 4;
+  const Ram want = built([this] {
+    ram(0x073C)++;
+    fixed_colour();
+  });
   returned(jsl(fn_0E_98B8_M1X1), "$98B8");
+  ram_is(want, "$98B8");
   EXPECT_EQ(ram(0x0EE0), 0x2A);
   EXPECT_EQ(ram(0x0EE1), 0x51);
   EXPECT_EQ(ram(0x0EE2), 0x94);
@@ -316,9 +462,9 @@ TEST_F(FixedColour, WorkedValuesAndTheHeldBackEntry) {
   g_cpu.DB = 0x7E;
   g_cpu.flag_c = 1;
   g_cpu.flag_v = 1;
-  const std::vector<uint8_t> before(g_ram, g_ram + 0x2000);
+  const Ram before = ram_now();
   returned(jsl(fn_0E_98B8_M1X1), "$98B8 held");
-  for (int k = 0x0200; k < 0x2000; k++) EXPECT_EQ(g_ram[k], before[k]) << "no cell changed: $" << std::hex << k;
+  ram_is(before, "$98B8 held: no cell changed");
   EXPECT_EQ(g_cpu.A & 0xFF, 0x42);
   EXPECT_EQ(g_cpu.X, 0x12);
   EXPECT_EQ(g_cpu.Y, 0x34);
@@ -338,7 +484,9 @@ TEST_F(FixedColour, PrintedCyclesOfTheFixedPath) {
   dp(0x00) = 0;
   g_cpu.D = 0x0000;
   const uint64_t c0 = g_cpu.cycles;
+  const Ram want = built([this] { fixed_colour(); });
   returned(jsl(fn_0E_98C3_M1X1), "$98C3");
+  ram_is(want, "$98C3");
   EXPECT_EQ(g_cpu.cycles - c0, 19u + 1 + 20 + 10 + 10 + 6 + 78 + 9 + 8 + 1 + 8 + 1 + 5 + 8 * 34 + 7 + 9 + 14);
 }
 
@@ -350,7 +498,9 @@ TEST_F(SetUpRoutines, StartUpRegisterWritesInOrder) {
   sram(0x0008) = 0x02;
   sram(0x0009) = 0x01;
   log_io();
+  const Ram want_ram = built([this] { start_up(); });
   returned(jsl(fn_0E_8000_M1X1), "$8000");
+  ram_is(want_ram, "$8000");
   IoWrites rest;
   int mode_at = -1, first_start = -1;
   for (size_t k = 0; k < io().size(); k++) {
@@ -405,7 +555,9 @@ TEST_F(SelectorLookUp, SelectorLeaf) {
     ram(0x0760) = c.i2;
     ram(0x075C) = 0x44;
     g_cpu.DB = 0x7E;
+    const Ram want = built([this] { selector_index(); });
     returned(jsl(fn_0E_C374_M1X1), "$C374");
+    ram_is(want, "$C374");
     const uint8_t y = c.out ? rom(0x0EC499) : (uint8_t)(rom(0x0EC499 + c.i1) + c.i2);
     EXPECT_EQ(g_cpu.Y, y) << (int)c.i1;
     EXPECT_EQ(g_cpu.A & 0xFF, rom(0x0EC4A6 + y)) << (int)c.i1;
@@ -425,12 +577,16 @@ TEST_F(SelectorLookUp, KindTwoAndTheInnerEntry) {
   boot_with([&](Bank0dImage& img) { img.put(0x0EC4A6 + (uint8_t)(0x1C + 3), {0x41}); img.put(0x0EC499 + 7, {0x1C}); });
   ram(0x075F) = 7;
   ram(0x0760) = 3;
+  const Ram want = built([this] { selector(); });
   returned(jsl(fn_0E_C34C_M1X1), "$C34C");
+  ram_is(want, "$C34C");
   EXPECT_EQ(ram(0x0750), 0x41);
   EXPECT_EQ(dp(0x5C), 2);
   EXPECT_EQ(dp(0xBA), 3);
   dp(0x5C) = dp(0xBA) = 0;
+  const Ram want2 = built([this] { pointers(false); });
   returned(jsl(fn_0E_C3BD_M1X1), "$C3BD");
+  ram_is(want2, "$C3BD");
   EXPECT_EQ(dp(0x5C), 2);
   EXPECT_EQ(dp(0xBA), 3);
   const uint8_t n = ram(0x074F);
@@ -450,7 +606,9 @@ TEST_F(SelectorLookUp, KindTwoAndTheInnerEntry) {
   ram(0x075F) = 0x02;
   frame_kind = 3;
   frame_pushed = {0x3C};
+  const Ram want3 = built([this] { pointers(true); });
   returned(call(fn_0E_C3E0_M1X1), "$C3E0");
+  ram_is(want3, "$C3E0");
   frame_pushed.clear();
   EXPECT_EQ(dp(0x5C), 1);
   EXPECT_EQ(dp(0xBA), 0x77);
@@ -479,7 +637,9 @@ TEST_F(SelectorLookUp, HeaderKeepsTheFlagCell) {
     ram(0x075F) = 0x02;
     ram(0x0743) = 0x00;
     ram(0x0236) = 0x00;
+    const Ram want = built([this] { pointers(false); });
     returned(jsl(fn_0E_C3BD_M1X1), "$C3BD");
+    ram_is(want, "$C3BD");
     EXPECT_EQ(dp(0xDB), 0x22);
     EXPECT_EQ(ram(0x0743), b2 == 0xC0 ? 3 : 0);
     EXPECT_EQ(ram(0x0236), b2 == 0xC0 ? 0 : 1) << std::hex << (int)b2;

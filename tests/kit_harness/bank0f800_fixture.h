@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "bank0e_fixture.h"
-#include "tests/common/work_ram_diff.h"
 
 class Window0f800 : public Bank0e {
  protected:
@@ -20,26 +19,6 @@ class Window0f800 : public Bank0e {
       img.keep_window("bank0d_part0f");
       if (patch) patch(img);
     });
-  }
-  using Ram = std::vector<uint8_t>;
-  static Ram ram_now() { return work_ram_now(); }
-  // Work RAM equals want outside the stack page; the first differences
-  // are reported.
-  static void ram_is(const Ram& want, const std::string& what) {
-    int shown = 0;
-    for (uint32_t a = 0; a < 0x20000 && shown < 8; a++)
-      if ((a < 0x0100 || a > 0x01FF) && g_ram[a] != want[a]) {
-        ADD_FAILURE() << what << std::hex << ": $" << a << " is $" << (int)g_ram[a] << ", want $" << (int)want[a];
-        shown++;
-      }
-  }
-  // The byte of m at the direct-page offset off (bank 0, D as now).
-  static uint8_t& dpm(Ram& m, uint32_t off) { return m[(g_cpu.D + off) & 0xFFFF]; }
-  // Little-endian words of m.
-  static uint16_t w16(const Ram& m, uint32_t a) { return (uint16_t)(m[a] | m[a + 1] << 8); }
-  static void put16(Ram& m, uint32_t a, uint16_t v) {
-    m[a] = (uint8_t)v;
-    m[a + 1] = (uint8_t)(v >> 8);
   }
   // A JSR (kind 2) or JSL (kind 3) frame, then the bytes the caller pushed
   // above it, with the frame armed as the entry's own.

@@ -1,9 +1,13 @@
 // Bank $0F's button-driven adjustment mode, from the routine's
 // description: the A, X and Select presses, the mode byte and the carry,
-// R's timed actions, B's toggles and the two coordinates' moves.
+// R's timed actions, B's toggles and the two coordinates' moves. Each
+// run is compared, work RAM whole, with a model of the routine's steps,
+// its two callees entered directly.
 #include "bank0f_fixture.h"
 
 uint32_t bank_0F_DEFE_M1X1(CpuState* cpu);
+uint32_t bank_04_8596_M1X1(CpuState* cpu);
+uint32_t fn_0E_98C3_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -33,9 +37,53 @@ class Adjust : public Bank0f {
     ram(0x0237) = 0x80;
     dp(0xBB) = 0xFF;
     ram(0x0743) = 1;  // $0E:98C3 stores its fixed colour bytes
+    const Ram want = built([this] { adjust(); });
     returned(call(bank_0F_DEFE_M1X1));
+    ram_is(want, "$DEFE");
     EXPECT_EQ(g_cpu.DB, 0x7E);
     EXPECT_EQ(g_cpu.X, 0x44);
+  }
+  // The routine's steps.
+  void adjust() const {
+    const uint8_t a = ram(0x0FFA + ram(0x0EC3));
+    if (a & 0xC0) {
+      ram(0x0754) = 0;
+      ram(0x0756) = a & 0x80 ? 1 : 2;
+    }
+    if (ram(0x0FF6) & 0x20) {
+      ram(0x0E73) ^= 0x20;
+      ram(0x0716) = ram(0x0E73) >> 5;
+    }
+    if (!ram(0x0E73)) return;
+    ram(0x07AF) = 0x10;
+    const bool timed = !(dp(0x09) & 7);
+    const uint8_t held = ram(0x0FF4);
+    if ((ram(0x0FF8) & 0x10) && timed) {
+      if (held & 1) {
+        ram(0x07E9) = ram(0x07EA) = ram(0x07EB) = 9;
+      } else if (held & 2) {
+        ram(0x07E9) = ram(0x07EA) = ram(0x07EB) = ram(0x0E73) = 0;
+      } else if (!(held & 4) && (held & 8)) {
+        enter_long(bank_04_8596_M1X1, 0x04);
+      }
+      return;
+    }
+    if (timed && (ram(0x0FF6) & 0x80)) {
+      ram(0x0754) ^= 1;
+      ram(0x0756) ^= 2;
+      enter_long(fn_0E_98C3_M1X1, 0x0E);
+    }
+    if (const int y = held & 3) {
+      ram(0x0202) = dp(0x0C);
+      const uint16_t h = (uint16_t)(horizontal() + step(y));
+      ram(0x0219) = (uint8_t)h;
+      dp(0x78) = (uint8_t)(h >> 8);
+    }
+    if (const int y = (held >> 2) & 3) {
+      const uint16_t v = (uint16_t)(vertical() + step(y));
+      ram(0x0237) = (uint8_t)v;
+      dp(0xBB) = (uint8_t)(v >> 8);
+    }
   }
   uint16_t step(int y) const { return (uint16_t)(rom(0x0FDFEC + y) | rom(0x0FDFEE + y) << 8); }
   static uint16_t horizontal() { return (uint16_t)(ram(0x0219) | dp(0x78) << 8); }
@@ -124,7 +172,9 @@ TEST_F(Adjust, LivesStopAt7F) {
   for (uint8_t v : {0x7E, 0x7F, 0xFF}) {
     ram(0x075A) = v;
     frame_kind = 3;
+    const Ram want = built([this] { adjust(); });
     returned(call(bank_0F_DEFE_M1X1));
+    ram_is(want, "$DEFE");
     EXPECT_EQ(ram(0x075A), v == 0x7E ? 0x7F : v == 0x7F ? 0x7F : 0x00) << (int)v;
   }
 }

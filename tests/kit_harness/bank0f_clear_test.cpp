@@ -2,17 +2,30 @@
 // from the routines' descriptions: the thirteen bytes at $1700 and their
 // variant, the script's steps and its end, and the clear of $0000-$07FF
 // with its spared ranges, the further cells and the countdown with the
-// battery-RAM copy (on the machine's battery RAM).
+// battery-RAM copy (on the machine's battery RAM). Each run is compared,
+// work RAM whole, with a model of the routine's steps.
 #include "bank0f_fixture.h"
 
 uint32_t fn_0F_F317_M1X1(CpuState* cpu);
 uint32_t bank_0F_F70F_M1X1(CpuState* cpu);
 uint32_t fn_0F_F733_M1X1(CpuState* cpu);
 uint32_t fn_0F_F739_M1X1(CpuState* cpu);
+uint32_t fn_0F_D085_M1X1(CpuState* cpu);
 
 namespace {
 
-class TableCopy : public Bank0f {};
+class TableCopy : public Bank0f {
+ protected:
+  void copy() const {
+    for (uint32_t y = 0; y < 13; y++) ram(0x1700 + y) = rom(0x0FF30A + y);
+    if (ram(0x077A)) {
+      ram(0x1706) = 0x24;
+      ram(0x1707) = 0x10;
+      ram(0x170A) = 0x2E;
+      ram(0x170B) = 0x12;
+    }
+  }
+};
 
 TEST_F(TableCopy, ThirteenBytesAndTheVariant) {
   for (uint8_t sel : {0x00, 0x01, 0x80}) {
@@ -20,7 +33,9 @@ TEST_F(TableCopy, ThirteenBytesAndTheVariant) {
     g_cpu.DB = 0x7E;
     ram(0x077A) = sel;
     ram(0x170D) = 0x55;
+    const Ram want = built([this] { copy(); });
     returned(call(fn_0F_F317_M1X1));
+    ram_is(want, "$F317");
     for (uint32_t y = 0; y < 13; y++) {
       uint8_t want = rom(0x0FF30A + y);
       if (sel) {
@@ -43,8 +58,19 @@ class Script : public Bank0f {
     bool ended;
     uint8_t held, step, left;
   };
+  void script() const {
+    const uint8_t x = ram(0x0717);
+    if (!ram(0x0718)) {
+      ram(0x0717) = (uint8_t)(x + 1);
+      if (!(ram(0x0718) = rom(0x0FF6FC + ram(0x0717)))) return;
+    }
+    ram(0x0FF4) = rom(0x0FF6EB + ram(0x0717));
+    ram(0x0718)--;
+  }
   Out step() {
+    const Ram want = built([this] { script(); });
     returned(call(bank_0F_F70F_M1X1));
+    ram_is(want, "$F70F");
     EXPECT_EQ(g_cpu.X, ram(0x0717));
     EXPECT_EQ(g_cpu.DB, 0x7E);
     return {g_cpu.flag_c == 1, ram(0x0FF4), ram(0x0717), ram(0x0718)};
@@ -101,12 +127,37 @@ class Clear : public Bank0f {
     g_cpu.DB = 0x7E;
   }
   void battery(uint16_t a, uint8_t v) { cpu_write8(&g_cpu, 0x70, a, v); }
+  // The byte at DB:a (a 24-bit sum) in work RAM.
+  static uint8_t& at_db(uint32_t a) {
+    a += (uint32_t)g_cpu.DB << 16;
+    return (a >> 16) >= 0x7E ? g_ram[a - 0x7E0000] : g_ram[a & 0x1FFF];
+  }
+  // $F739 with X, Y and A as given.
+  static void clear(uint8_t x, uint8_t y, uint8_t a) {
+    do {
+      dp(0x07) = x;
+      do {
+        if (!(x == 1 && y >= 0x50)) at_db((uint32_t)(dp(0x06) | dp(0x07) << 8) + y) = a;
+      } while (--y != 0xFF);
+    } while (!(--x & 0x80));
+    ram(0x1702) = 0xFF;
+    for (uint32_t k = 0x0B25; k <= 0x0B29; k++) ram(k) = 0;
+    for (uint32_t k = 0x0F40; k < 0x1000; k++) ram(k) = 0;
+    if (ram(0x0F0B) && !--ram(0x0F0B)) enter_long(fn_0F_D085_M1X1, 0x0F);
+  }
+  // $F733: page 7 down, filled with 0 from the pointer $0700.
+  static void clear_all() {
+    dp(0x06) = 0;
+    clear(7, g_cpu.Y, 0);
+  }
 };
 
 TEST_F(Clear, FromPageSevenDown) {
   g_cpu.Y = 0x4B;
   ram(0x0F0B) = 0;
+  const Ram want = built(clear_all);
   returned(call(fn_0F_F733_M1X1));
+  ram_is(want, "$F733");
   for (uint32_t a = 0; a < 0x0800; a++) {
     if (a >= 0x01E0 && a < 0x0200) continue;  // the call's frame
     const bool spared = (a >= 0x0150 && a < 0x0200) || a >= 0x074C;
@@ -131,7 +182,9 @@ TEST_F(Clear, CountdownAndTheBatteryCopy) {
     for (uint16_t k = 0; k < 6; k++) battery((uint16_t)(0x1FE8 + k), (uint8_t)(0x31 + k));
     g_cpu.Y = 0xC7;
     ram(0x0F0B) = c.count;
+    const Ram want = built(clear_all);
     returned(call(fn_0F_F733_M1X1));
+    ram_is(want, "$F733");
     EXPECT_EQ(ram(0x0F0B), c.after) << (int)c.count;
     for (uint32_t k = 0; k < 6; k++) EXPECT_EQ(ram(0x07C8 + k), c.copied ? 0x31 + k : 0xAA) << (int)c.count << " " << k;
     EXPECT_EQ(g_cpu.X, 0);
@@ -169,7 +222,9 @@ TEST_F(Clear, CallersPageAndPointer) {
     g_cpu.Y = c.y;
     g_cpu.A = c.a;
     const std::vector<uint8_t> before = ram_now();
+    const Ram want = built([&c] { clear(c.x, c.y, c.a); });
     returned(call(fn_0F_F739_M1X1), c.what);
+    ram_is(want, c.what);
     for (uint32_t a = 0; a < 0x10000; a++) {
       bool in = false;
       for (auto& r : c.filled) in |= a >= (r.first & 0xFFFF) && a <= (r.second & 0xFFFF);

@@ -2,7 +2,8 @@
 // it, from the routines' descriptions: the twelve colours in three phases
 // by the counter $0E74 with the hand-over at $EDAC, the frame-gated step
 // of the coordinate at $0219/dp $78, the four colours by dp $09 and the
-// fixed three-sprite group.
+// fixed three-sprite group. Each run is compared, work RAM whole, with a
+// model of the routine's steps.
 #include "bank0f_fixture.h"
 
 uint32_t fn_0F_ED35_M1X1(CpuState* cpu);
@@ -33,6 +34,55 @@ class Colours : public Bank0f {
       EXPECT_EQ(ram16(0x100A + 2 * k), rom16(0x0FEC9D + x + 2 * k)) << what;
     }
   }
+  void words(uint32_t to, uint32_t table, uint32_t x, int n) const {
+    for (int k = 0; k < 2 * n; k++) ram(to + k) = rom(table + x + k);
+  }
+  // $ED35's steps.
+  void cycle() const {
+    if (ram(0x0200)) return;
+    if (++ram(0x0E74) & 7) return three();
+    if (++ram(0x0E75) == 3) ram(0x0E75) = 0;
+    const uint32_t x = (uint8_t)(ram(0x0E75) * 8);
+    words(0x1026, 0x0FEC55, x, 3);
+    words(0x102C, 0x0FEC6D, x, 3);
+    words(0x100A, 0x0FEC9D, x, 3);
+    if (const uint8_t sel = ram(0x0F26)) {
+      const uint32_t k = (uint8_t)((sel - 1) * 2);
+      dp(0xE4) = rom(0x0FEDAF + k);
+      dp(0xE5) = rom(0x0FEDB0 + k);
+      dp(0xE6) = 5;
+      return;
+    }
+    second_half();
+  }
+  // $EDB7's steps, and from its second on.
+  void second_half() const {
+    ram(0x1200) = 1;
+    three();
+  }
+  void three() const {
+    if (ram(0x0E74) & 3) return;
+    if (++ram(0x0E76) == 3) ram(0x0E76) = 0;
+    words(0x1032, 0x0FEC85, (uint8_t)(ram(0x0E76) * 8), 3);
+    ram(0x1200) = 1;
+  }
+  // $F1FE's steps (absolute cells through DB in bank 0's mirror).
+  static void gated_step() {
+    if (!ram(0x0F04) || dp(0x5C) != 1) return;
+    ram(0x0000) = ram(0x0009) & 0x80 ? 1 : 3;
+    if (ram(0x0009) & ram(0x0000)) return;
+    if (!++ram(0x0219)) ram(0x0078)++;
+    ram(0x06FF)++;
+  }
+  // $FB49's steps.
+  void four() const {
+    const uint32_t x = (dp(0x09) & 0x18) >> 2;
+    words(0x10CC, 0x0FFB29, x, 1);
+    words(0x10CE, 0x0FFB31, x, 1);
+    words(0x10D0, 0x0FFB39, x, 1);
+    words(0x10DA, 0x0FFB41, x, 1);
+    ram(0x1200)++;
+  }
   void expect_three(uint8_t q, const std::string& what) const {
     for (int k = 0; k < 3; k++) EXPECT_EQ(ram16(0x1032 + 2 * k), rom16(0x0FEC85 + (uint8_t)(q * 8) + 2 * k)) << what;
   }
@@ -56,7 +106,9 @@ TEST_F(Colours, CyclingByTheCounter) {
     ram(0x1200) = 0x77;
     from_e26d();
     const std::vector<uint8_t> before = ram_now();
+    const Ram want = built([this] { cycle(); });
     returned_pushed(fn_0F_ED35_M1X1(&g_cpu), what);
+    ram_is(want, what);
     EXPECT_EQ(ram(0x0E74), (uint8_t)(c.count + 1)) << what;
     EXPECT_EQ(ram(0x0E75), c.p_after) << what;
     EXPECT_EQ(ram(0x0E76), c.q_after) << what;
@@ -81,6 +133,7 @@ TEST_F(Colours, GateLeavesEverything) {
   from_e26d();
   const std::vector<uint8_t> before = ram_now();
   returned_pushed(fn_0F_ED35_M1X1(&g_cpu), "gate");
+  ram_is(before, "gate");
   EXPECT_TRUE(changed_outside(before, {}).empty());
 }
 
@@ -94,7 +147,9 @@ TEST_F(Colours, HandOverAtEDAC) {
     ram(0x0F26) = sel;
     ram(0x1200) = 0x77;
     from_e26d();
+    const Ram want = built([this] { cycle(); });
     returned_pushed(fn_0F_ED35_M1X1(&g_cpu), "hand-over");
+    ram_is(want, "hand-over");
     expect_nine(1, "hand-over");
     EXPECT_EQ(ram16(0x00E4), rom16(0x0FEDAF + 2 * (sel - 1)));
     EXPECT_EQ(ram(0x00E6), 5);
@@ -112,7 +167,9 @@ TEST_F(Colours, SecondHalfOnItsOwn) {
     ram(0x0E74) = count;
     ram(0x0E76) = 2;
     from_e26d();
+    const Ram want = built([this] { second_half(); });
     returned_pushed(fn_0F_EDB7_M1X1(&g_cpu), "EDB7");
+    ram_is(want, "EDB7");
     EXPECT_EQ(ram(0x1200), 1);
     EXPECT_EQ(ram(0x0E74), count);
     EXPECT_EQ(ram(0x0E76), count == 4 ? 0 : 2);
@@ -149,7 +206,9 @@ TEST_F(Colours, FrameGatedStep) {
     ram(0x0219) = 0xFF;
     dp(0x78) = 0x00;
     ram(0x06FF) = 0xFF;
+    const Ram want = built(gated_step);
     returned(call(bank_0F_F1FE_M1X1));
+    ram_is(want, "$F1FE");
     const std::string what = std::to_string(c.f04) + "/" + std::to_string(c.d5c) + "/" + std::to_string(c.c09);
     EXPECT_EQ(ram(0x0219), c.steps ? 0x00 : 0xFF) << what;
     EXPECT_EQ(dp(0x78), c.steps ? 0x01 : 0x00) << what;
@@ -165,7 +224,9 @@ TEST_F(Colours, FourColoursByThePhase) {
     ram(0x1200) = 0xFF;
     dp(0x09) = c09;
     const std::vector<uint8_t> before = ram_now();
+    const Ram want = built([this] { four(); });
     returned(call(fn_0F_FB49_M1X1));
+    ram_is(want, "$FB49");
     const uint32_t x = (c09 & 0x18) >> 2;
     EXPECT_EQ(ram16(0x10CC), rom16(0x0FFB29 + x)) << (int)c09;
     EXPECT_EQ(ram16(0x10CE), rom16(0x0FFB31 + x)) << (int)c09;
@@ -197,6 +258,38 @@ class Trio : public Bank0f {
     for (uint32_t a = 0x08F0; a < 0x08FC; a++) ram(a) = 0xEE;
     for (uint32_t a : {0x0CF0, 0x0CF4, 0x0CF8}) ram(a) = 0xEE;
   }
+  // $FC40's steps for the slot in X.
+  void trio() const {
+    const uint8_t s = (uint8_t)g_cpu.X;
+    const uint16_t p = (uint16_t)((ram(0x021A + s) | dp(0x79 + s) << 8) - (dp(0x42) | dp(0x43) << 8));
+    const uint16_t at[] = {p, (uint16_t)(p + 4), (uint16_t)(p + 12)};
+    for (int k = 0; k < 3; k++) {
+      dp(0xE4 + 2 * k) = (uint8_t)at[k];
+      dp(0xE5 + 2 * k) = (uint8_t)(at[k] >> 8);
+    }
+    if (at[2] >= 0x8000 && at[2] <= 0xFF7F) return;
+    ram(0x08F0) = (uint8_t)p;
+    ram(0x08F1) = ram(0x0238 + s);
+    ram(0x08F3) = 0x2B;
+    uint8_t f = (dp(0x09) & 0x18) >> 3;
+    if (f == 3) f = 1;
+    ram(0x08F2) = rom(0x0FFC3D + f);
+    uint8_t x = s;
+    if (ram(0x070F)) {
+      x = (uint8_t)(ram(0x010F) << 1);
+      ram(0x08F4) = (uint8_t)at[1];
+      ram(0x08F8) = (uint8_t)at[2];
+      ram(0x08F5) = ram(0x08F9) = ram(0x010D);
+      ram(0x08F6) = rom(0x0FFC31 + x);
+      ram(0x08FA) = rom(0x0FFC32 + x);
+      ram(0x08F7) = 0x22;
+      ram(0x08FB) = x < 4 ? 0x23 : 0x22;
+    }
+    ram(0x0CF0) = dp(0xE5) ? 3 : 2;
+    ram(0x0CF4) = dp(0xE7) ? 1 : 0;
+    dp(0xDD) = x < 4 ? 2 : 0;
+    ram(0x0CF8) = (uint8_t)((dp(0xE9) ? 1 : 0) | dp(0xDD));
+  }
 };
 
 TEST_F(Trio, DrawnInsideTheLimits) {
@@ -212,7 +305,9 @@ TEST_F(Trio, DrawnInsideTheLimits) {
   for (const Case& c : cases) {
     arrange(c.p);
     const std::vector<uint8_t> before = ram_now();
+    const Ram want = built([this] { trio(); });
     returned(call(bank_0F_FC40_M1X1));
+    ram_is(want, "p " + std::to_string(c.p));
     const std::string what = "p " + std::to_string(c.p);
     EXPECT_EQ(ram16(0x00E4), (uint16_t)c.p) << what;
     EXPECT_EQ(ram16(0x00E6), (uint16_t)(c.p + 4)) << what;
@@ -250,7 +345,9 @@ TEST_F(Trio, TilesAttributesAndSizes) {
   };
   for (const Case& c : cases) {
     arrange(0x20, c.on, c.sel, c.c09);
+    const Ram want = built([this] { trio(); });
     returned(call(bank_0F_FC40_M1X1));
+    ram_is(want, "$FC40");
     const std::string what = std::to_string(c.on) + "/" + std::to_string(c.sel) + "/" + std::to_string(c.c09);
     EXPECT_EQ(ram(0x08F2), rom(0x0FFC3D + c.f)) << what;
     const uint32_t x = (uint8_t)(c.sel << 1);

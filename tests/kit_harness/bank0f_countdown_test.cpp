@@ -1,7 +1,8 @@
 // Bank $0F's countdown step, colour fade and slot set-up, from the
 // routines' description: the three phases of the step with their answers,
 // the whole countdown's outputs, the fade of the sixteen colours against a
-// model, and the slot set up from another.
+// model, and the slot set up from another. Each run is compared, work RAM
+// whole, with a model of the routine's steps.
 #include <random>
 #include <string>
 
@@ -13,8 +14,50 @@ uint32_t bank_0F_D399_M1X1(CpuState* cpu);
 
 namespace {
 
+// The fade against a model written from the steps: each non-zero 5-bit
+// field one lower, bit 15 kept.
+uint16_t faded(uint16_t w) {
+  if (w & 0x7C00) w = (uint16_t)(w - 0x0400);
+  if (w & 0x03E0) w = (uint16_t)(w - 0x0020);
+  if (w & 0x001F) w = (uint16_t)(w - 1);
+  return w;
+}
+
 class Countdown : public Bank0f {
  protected:
+  // $D354's steps: dp $E4 keeps the last word.
+  static void fade() {
+    for (uint32_t k = 0x11E0; k < 0x1200; k += 2) {
+      set16(k, faded(ram16(k)));
+      dp(0xE4) = ram(k);
+      dp(0xE5) = ram(k + 1);
+    }
+    ram(0x1200)++;
+  }
+  // $D2CD's steps.
+  static void sequence() {
+    if (ram(0x03FA)) {
+      dp(0xE4) = ram(0x0219);
+      dp(0xE5) = ram(0x0078);
+      ram(0x02FE) = 0;
+      if ((uint16_t)(ram16(0x02FD) + ram16(0x03CC)) >= (uint16_t)(dp(0xE4) | dp(0xE5) << 8)) return;
+      ram(0x03FA) = 0;
+      ram(0x02F7) = ram(0x03CF) = 0x34;
+    }
+    if (ram(0x03CF)) {
+      ram(0x03CE) = (uint8_t)((ram(0x03CF) >= 0x28 ? 0xF8 : 0xF0) - (ram(0x0754) ? 0x10 : 0));
+      ram(0x03CF)--;
+      dp(0x5D) = ram(0x0705) = 0;
+      return;
+    }
+    ram(0x0723) = ram(0x0254) = 1;
+    fade();
+    ram(0x03CE) = 0;
+    if (ram(0x03FB))
+      ram(0x03FB)--;
+    else if (!ram(0x0746))
+      ram(0x0746) = 1;
+  }
   void arrange() {
     enter();
     g_cpu.DB = 0x00;
@@ -22,7 +65,9 @@ class Countdown : public Bank0f {
   }
   // One step: the answer in A must match the zero flag.
   int step() {
+    const Ram want = built(sequence);
     returned(call(bank_0F_D2CD_M1X1));
+    ram_is(want, "$D2CD");
     EXPECT_EQ(g_cpu.flag_z, (g_cpu.A & 0xFF) == 0);
     EXPECT_EQ(g_cpu.flag_m, 1);
     return g_cpu.A & 0xFF;
@@ -112,15 +157,6 @@ TEST_F(Countdown, FadePhaseAndTheLatch) {
   }
 }
 
-// The fade against a model written from the steps: each non-zero 5-bit
-// field one lower, bit 15 kept.
-uint16_t faded(uint16_t w) {
-  if (w & 0x7C00) w = (uint16_t)(w - 0x0400);
-  if (w & 0x03E0) w = (uint16_t)(w - 0x0020);
-  if (w & 0x001F) w = (uint16_t)(w - 1);
-  return w;
-}
-
 TEST_F(Countdown, FadeStepAsTheModel) {
   frame_kind = 2;
   const uint16_t named[] = {0x7FFF, 0x0000, 0x8000, 0x0421, 0xFC00, 0x03E0, 0x001F, 0x8421};
@@ -134,7 +170,9 @@ TEST_F(Countdown, FadeStepAsTheModel) {
       set16(0x11E0 + 2 * k, w[k]);
     }
     const std::vector<uint8_t> before = ram_now();
+    const Ram model = built(fade);
     returned(call(bank_0F_D354_M1X1));
+    ram_is(model, "$D354");
     for (int k = 0; k < 16; k++) {
       EXPECT_EQ(ram16(0x11E0 + 2 * k), faded(w[k])) << round << " " << k;
       if (round == 0 && k < 8) {
@@ -148,7 +186,22 @@ TEST_F(Countdown, FadeStepAsTheModel) {
   }
 }
 
-class SlotSetUp : public Bank0f {};
+class SlotSetUp : public Bank0f {
+ protected:
+  // $D399's steps.
+  void set_up() const {
+    const uint8_t y = ram(0x0368), x = ram(0x0F4E);
+    ram(0x021A + x) = (uint8_t)(ram(0x021A + y) - 0x0E);
+    dp(0x79 + x) = ram(0x0079 + y);
+    ram(0x0238 + x) = (uint8_t)(ram(0x0238 + y) + 8);
+    const uint8_t sel = ram(0x041D + x) = ram(0x07B7 + x) & 3;
+    ram(0x043D + x) = rom(0x0FD397 + (rom(0x0FD393 + sel) >= ram(0x0238 + x) ? 1 : 0));
+    ram(0x06CB) = 0;
+    ram(0x0490 + x) = 8;
+    dp(0xBC + x) = dp(0x10 + x) = 1;
+    ram(0x0402 + x) = dp(0x29 + x) = 0;
+  }
+};
 
 TEST_F(SlotSetUp, TargetFromTheSource) {
   struct Case {
@@ -175,7 +228,9 @@ TEST_F(SlotSetUp, TargetFromTheSource) {
     ram(0x06CB) = 0x33;
     const std::vector<uint8_t> before = ram_now();
     frame_kind = 2;
+    const Ram want = built([this] { set_up(); });
     returned(call(bank_0F_D399_M1X1));
+    ram_is(want, "$D399");
     const std::string what = std::to_string(&c - cases);
     const uint8_t y_after = (uint8_t)(c.ypos + 8);
     EXPECT_EQ(ram(0x021A + 1), c.low_after) << what;

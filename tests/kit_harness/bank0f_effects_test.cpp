@@ -1,7 +1,8 @@
 // Bank $0F's effect-slot sprite animation, from the routines' description:
 // the eight entries of a slot by its frame (positions, attributes, tiles),
 // the timer and frame steps with the slot freed past frame 8, and the two
-// column routines.
+// column routines. Each run is compared, work RAM whole, with a model of
+// the routine's steps.
 #include "bank0f_fixture.h"
 
 uint32_t bank_0F_D116_M1X1(CpuState* cpu);
@@ -27,6 +28,37 @@ class EffectSlots : public Bank0f {
   }
   // Entry k (0-3 the left column, 4-7 the right) of the slot at e7.
   static uint8_t field(uint8_t e7, int k, int b) { return ram(0x0900 + (uint8_t)(e7 + 4 * k) + b); }
+  // $D1BB: one field of four entries from Y, Y on by 16.
+  static void field4(uint8_t& y, uint8_t a) {
+    for (int k = 0; k < 4; k++) ram(0x0900 + y + 4 * k) = a;
+    y = (uint8_t)(y + 16);
+  }
+  // $D1A5: four vertical positions 8 apart from a.
+  static void tops(uint8_t y, uint8_t a) {
+    for (int k = 0; k < 4; k++) ram(0x0901 + y + 4 * k) = (uint8_t)(a + 8 * k);
+  }
+  // $D116's steps for the slot in X.
+  void draw() const {
+    const uint8_t x = (uint8_t)g_cpu.X;
+    ram(0x02FC) = (uint8_t)(dp(0x9E) + 1);
+    const uint8_t f = dp(0xE6) = ram(0x030D + x);
+    dp(0xE4) = (uint8_t)(rom(0x0FD215 + f) + 0xA0);
+    dp(0xE5) = (uint8_t)(rom(0x0FD216 + f) + 0xA0);
+    uint8_t y = dp(0xE7);
+    field4(y, ram(0x031A + x));
+    field4(y, (uint8_t)(ram(0x031A + x) + 8));
+    tops(dp(0xE7), dp(0xE4));
+    tops((uint8_t)(dp(0xE7) + 16), dp(0xE5));
+    y = (uint8_t)(dp(0xE7) + 3);
+    field4(y, f < 4 ? 0x22 : 0x23);
+    field4(y, f < 4 ? 0x22 : 0x23);
+    y = dp(0xE7);
+    for (uint8_t k = 0, t = (uint8_t)(f * 8); k < 8; k++, t++, y = (uint8_t)(y + 4)) ram(0x0902 + y) = rom(0x0FD1CD + t);
+    dp(0xE8) = 0;
+    if (--ram(0x0327 + x)) return;
+    ram(0x0327 + x) = 3;
+    if ((++ram(0x030D + x) & 0x0F) == 9) ram(0x0300 + x) = 0;
+  }
 };
 
 TEST_F(EffectSlots, EightEntriesByTheFrame) {
@@ -36,7 +68,9 @@ TEST_F(EffectSlots, EightEntriesByTheFrame) {
   } cases[] = {{0, 0x40, 0x22}, {3, 0x40, 0x22}, {4, 0x40, 0x23}, {8, 0x00, 0x23}, {0x21, 0x80, 0x23}, {5, 0xE0, 0x23}, {5, 0xF0, 0x23}};
   for (const Case& c : cases) {
     arrange(c.f, 2, c.e7);
+    const Ram want = built([this] { draw(); });
     returned(call(bank_0F_D116_M1X1));
+    ram_is(want, "$D116");
     const uint8_t top_l = (uint8_t)(rom(0x0FD215 + c.f) + 0xA0), top_r = (uint8_t)(rom(0x0FD216 + c.f) + 0xA0);
     for (int k = 0; k < 8; k++) {
       const std::string what = std::to_string(c.f) + " entry " + std::to_string(k);
@@ -66,7 +100,9 @@ TEST_F(EffectSlots, TimerFrameAndTheEnd) {
   for (const Case& c : cases) {
     arrange(c.f, c.t);
     const std::vector<uint8_t> before = ram_now();
+    const Ram want = built([this] { draw(); });
     returned(call(bank_0F_D116_M1X1));
+    ram_is(want, "$D116");
     EXPECT_EQ(ram(0x030D + 6), c.f_after) << (int)c.f << " " << (int)c.t;
     EXPECT_EQ(ram(0x0327 + 6), c.t_after) << (int)c.f << " " << (int)c.t;
     EXPECT_EQ(ram(0x0300 + 6), c.active) << (int)c.f << " " << (int)c.t;
@@ -78,7 +114,9 @@ TEST_F(EffectSlots, TimerFrameAndTheEnd) {
 
 TEST_F(EffectSlots, CandidateSlotWrapsToNone) {
   arrange(0, 2, 0x40, 0xFF);
+  const Ram want = built([this] { draw(); });
   returned(call(bank_0F_D116_M1X1));
+  ram_is(want, "$D116");
   EXPECT_EQ(ram(0x02FC), 0);
 }
 
@@ -87,7 +125,9 @@ TEST_F(EffectSlots, ColumnRoutines) {
   // Four positions 8 apart from A, wrapping; Y kept, A the last.
   g_cpu.A = 0xF0;
   g_cpu.Y = 0x20;
+  const Ram want = built([] { tops(0x20, 0xF0); });
   returned(call(bank_0F_D1A5_M1X1));
+  ram_is(want, "$D1A5");
   EXPECT_EQ(ram(0x0921), 0xF0);
   EXPECT_EQ(ram(0x0925), 0xF8);
   EXPECT_EQ(ram(0x0929), 0x00);
@@ -97,7 +137,12 @@ TEST_F(EffectSlots, ColumnRoutines) {
   // One field of four entries, Y on by 16 with the 8-bit wrap.
   g_cpu.A = 0x6B;
   g_cpu.Y = 0xF0;
+  const Ram want2 = built([] {
+    uint8_t y = 0xF0;
+    field4(y, 0x6B);
+  });
   returned(call(bank_0F_D1BB_M1X1));
+  ram_is(want2, "$D1BB");
   for (int k = 0; k < 4; k++) EXPECT_EQ(ram(0x09F0 + 4 * k), 0x6B) << k;
   EXPECT_EQ(g_cpu.Y, 0x00);
   EXPECT_EQ(g_cpu.A & 0xFF, 0x00);

@@ -85,7 +85,11 @@ TEST_F(Entries, InterpretedStateRunsTheGuestCode) {
   g_cpu.A = 0x6B;
   g_cpu.Y = 0x0020;
   frame_kind = 2;
+  const Ram want = built([] {
+    for (int k = 0; k < 4; k++) ram(0x0920 + 4 * k) = 0x6B;
+  });
   returned(call(bank_0F_D1BB));
+  ram_is(want, "$D1BB on the interpreter");
   for (int k = 0; k < 4; k++) EXPECT_EQ(ram(0x0920 + 4 * k), 0x6B) << k;
 }
 

@@ -1,10 +1,15 @@
 // Bank $0F's six-entry figure drawing, from the routine's description: the
 // entries' positions, the tile row by the phase counter and the timer, the
 // two facings, the columns' bit 8, the slot cleared far left of the
-// scroll, the timed action and the vertical mirroring.
+// scroll, the timed action and the vertical mirroring. Each run is
+// compared, work RAM whole, with a model of the routine's steps, its three
+// callees entered directly.
 #include "bank0f_fixture.h"
 
 uint32_t bank_0F_D73D_M1X1(CpuState* cpu);
+uint32_t bank_0F_D6D0_M1X1(CpuState* cpu);
+uint32_t bank_0F_D399_M1X1(CpuState* cpu);
+uint32_t bank_0F_D0BB_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -31,6 +36,74 @@ class Figure : public Bank0f {
   static uint8_t entry(int n, int b) { return ram(0x0900 + kOff + 4 * n + b); }
   static uint8_t extra(int n) { return ram(0x0D00 + kOff + 4 * n); }
   uint8_t row_of(uint8_t f) const { return rom(0x0FD65C + f); }
+  // The routine's steps for the slot in X.
+  void figure() const {
+    const uint8_t s = (uint8_t)g_cpu.X;
+    g_cpu.DB = 0x0F;
+    if (ram(0x03CB)) enter_near(bank_0F_D6D0_M1X1);
+    uint8_t f;
+    if (ram(0x0F4C)) {
+      f = ram(0x014B);
+      if (f == 8) f = rom(0x0FD666 + ((ram(0x0F4C) >> 2) & 1));
+    } else {
+      if (!ram(0x0792 + s)) ram(0x014B) = 0;
+      f = ram(0x014B) >> 3;
+    }
+    const uint8_t row = ram(0x014C) = row_of(f);
+    const uint32_t e = 0x0900 + ram(0x0B46 + s), x = 0x0D00 + ram(0x0B46 + s);
+    const uint8_t x0 = ram(0x03AE), y0 = ram(0x03B9), y1 = (uint8_t)(y0 + 0x10), y2 = (uint8_t)(y1 - 0x18);
+    const uint8_t xs[6] = {x0, x0, (uint8_t)(x0 + 8), (uint8_t)(x0 + 0x10), (uint8_t)(x0 + 0x10), (uint8_t)(x0 + 0x10)};
+    const uint8_t ys[6] = {y0, y1, y2, y0, y1, y2};
+    const uint8_t facing = dp(0xDE) = dp(0x47 + s);
+    dp(0x9E) = s;
+    uint8_t t = (uint8_t)(6 * row), end = (uint8_t)(t + 6);
+    if (facing != 1) {
+      end = (uint8_t)(end + 0x2A);
+      t = (uint8_t)(end - 6);
+    }
+    dp(0xDD) = end;
+    for (int n = 0; n < 6; n++) {
+      ram(e + 4 * n) = xs[n];
+      ram(e + 4 * n + 1) = ys[n];
+      ram(e + 4 * n + 2) = rom(0x0FD608 + (uint8_t)(t + n));
+      ram(e + 4 * n + 3) = facing == 1 ? 0x21 : 0x61;
+      ram(x + 4 * n) = n == 2 || n == 5 ? 0 : 2;
+    }
+    const uint16_t w = (uint16_t)((ram(0x021A + s) | dp(0x79 + s) << 8) - (dp(0x42) | dp(0x43) << 8));
+    for (auto [at, v] : {std::pair<uint8_t, uint16_t>{0xE4, w}, {0xE6, w + 8}, {0xE8, w + 16}, {0xE2, w + 0x40}}) {
+      dp(at) = (uint8_t)v;
+      dp(at + 1) = (uint8_t)(v >> 8);
+    }
+    if (dp(0xE3) == 0xFF) dp(0x10 + s) = dp(0x29 + s) = dp(0x1C + s) = 0;
+    if (dp(0xE5)) ram(x) = ram(x + 4) = 3;
+    if (dp(0xE7)) ram(x + 8) = 1;
+    if (dp(0xE9)) ram(x + 12) = ram(x + 16) = ram(x + 20) = 1;
+    if (!ram(0x0F4C)) {
+      if (++ram(0x014B) >= 0x30) ram(0x014B) = 0;
+    } else if (!--ram(0x0F4C)) {
+      if (ram(0x014B) == 6) {
+        ram(0x014B) = 7;
+        ram(0x0F4C) = 0x28;
+        ram(0x1600) = 0x3A;
+        enter_near(bank_0F_D399_M1X1);
+      } else {
+        ram(0x014B) = 0;
+      }
+    }
+    if (!ram(0x0283)) {
+      for (int n = 0; n < 6; n++) ram(e + 4 * n + 3) |= 0x80;
+      const uint8_t v[3] = {(uint8_t)(ram(e + 1) + 8), (uint8_t)(ram(e + 5) - 0x18), (uint8_t)(ram(e + 9) + 0x20)};
+      for (int n = 0; n < 6; n++) ram(e + 4 * n + 1) = v[n % 3];
+    }
+    g_cpu.X = s;
+    g_cpu.Y = ram(0x0B46 + s);
+    enter_near(bank_0F_D0BB_M1X1);
+  }
+  void drawn(const std::string& what) {
+    const Ram want = built([this] { figure(); });
+    returned(call(bank_0F_D73D_M1X1));
+    ram_is(want, what);
+  }
 };
 
 TEST_F(Figure, PositionsFacingsAndTiles) {
@@ -42,7 +115,7 @@ TEST_F(Figure, PositionsFacingsAndTiles) {
   for (const Case& c : cases) {
     arrange(0x20, c.facing);
     ram(0x014B) = 0x10;  // frame index 2
-    returned(call(bank_0F_D73D_M1X1));
+    drawn("$D73D");
     const uint8_t row = row_of(2);
     EXPECT_EQ(ram(0x014C), row);
     for (int n = 0; n < 6; n++) {
@@ -66,13 +139,13 @@ TEST_F(Figure, PositionsFacingsAndTiles) {
 TEST_F(Figure, PhaseCounterCycle) {
   arrange(0x20);
   for (int k = 0; k < 48; k++) {
-    returned(call(bank_0F_D73D_M1X1));
+    drawn("$D73D");
     EXPECT_EQ(ram(0x014C), row_of((uint8_t)(k / 8))) << k;
     EXPECT_EQ(ram(0x014B), (k + 1) % 48) << k;
   }
   ram(0x0792 + kSlot) = 0;
   ram(0x014B) = 0x2F;
-  returned(call(bank_0F_D73D_M1X1));
+  drawn("$D73D");
   EXPECT_EQ(ram(0x014C), row_of(0));
   EXPECT_EQ(ram(0x014B), 1);
 }
@@ -96,7 +169,7 @@ TEST_F(Figure, TimedPhases) {
     ram(0x0368) = 2;  // $D399's source and target slots
     ram(0x0F4E) = 3;
     ram(0x021A + 2) = 0x40;
-    returned(call(bank_0F_D73D_M1X1));
+    drawn("$D73D");
     // 0xFF / 0xFE: the two phase-8 bytes at $D666, by bit 2 of the timer.
     const uint8_t f = c.frame == 0xFF ? rom(0x0FD666) : c.frame == 0xFE ? rom(0x0FD667) : c.frame;
     const std::string what = std::to_string(c.phase) + "/" + std::to_string(c.timer);
@@ -125,7 +198,7 @@ TEST_F(Figure, FarLeftAndColumnBits) {
   };
   for (const Case& c : cases) {
     arrange(c.w);
-    returned(call(bank_0F_D73D_M1X1));
+    drawn("$D73D");
     const std::string what = "w " + std::to_string(c.w);
     for (int n = 0; n < 6; n++) EXPECT_EQ(extra(n), c.ex[n]) << what << " entry " << n;
     for (uint8_t b : {0x10, 0x29, 0x1C}) EXPECT_EQ(dp(b + kSlot), c.cleared ? 0 : 0x77) << what;
@@ -138,7 +211,7 @@ TEST_F(Figure, FarLeftAndColumnBits) {
 // vertical positions rewritten.
 TEST_F(Figure, VerticalMirroring) {
   arrange(0x20, 0, true);
-  returned(call(bank_0F_D73D_M1X1));
+  drawn("$D73D");
   const uint8_t ys[6] = {kY0 + 8, kY0 - 8, kY0 + 0x18, kY0 + 8, kY0 - 8, kY0 + 0x18};
   for (int n = 0; n < 6; n++) {
     EXPECT_EQ(entry(n, 1), ys[n]) << n;
@@ -156,12 +229,12 @@ TEST_F(Figure, SequenceAndEffectSlots) {
   ram(0x03CA) = 0x10;
   ram(0x0300 + 4) = 1;  // effect slot 4
   ram(0x0327 + 4) = 2;
-  returned(call(bank_0F_D73D_M1X1));
+  drawn("$D73D");
   EXPECT_EQ(ram(0x03CA), 0x11);
   EXPECT_EQ(ram(0x03CB), 1);
   EXPECT_EQ(ram(0x0327 + 4), 1) << "effect slot 4 drawn";
   ram(0x03CA) = 0x33;
-  returned(call(bank_0F_D73D_M1X1));
+  drawn("$D73D");
   EXPECT_EQ(ram(0x03CB), 0) << "the sequence ends";
 }
 

@@ -40,12 +40,25 @@ class Bank0f : public Bank0d {
     for (uint8_t b : bytes) kit_push8(&g_cpu, b);
     cpu_tailcall_inherit_return_context(entry_s, 3);
   }
+  // fn called, work RAM compared whole with what steps leave.
+  static void is_after(TrovikEntryFn fn, const std::function<void()>& steps, const std::string& what) {
+    const Ram want = built(steps);
+    returned(call(fn), what);
+    ram_is(want, what);
+  }
+  // A callee reached by JSR entered directly (for a model), the registers
+  // as they are.
+  static void enter_near(TrovikEntryFn fn) {
+    const uint8_t kind = frame_kind;
+    frame_kind = 2;
+    Bank0d::enter(fn);
+    frame_kind = kind;
+  }
   static uint16_t ram16(uint32_t a) { return (uint16_t)(g_ram[a] | g_ram[a + 1] << 8); }
   static void set16(uint32_t a, uint16_t v) {
     g_ram[a] = (uint8_t)v;
     g_ram[a + 1] = (uint8_t)(v >> 8);
   }
-  static std::vector<uint8_t> ram_now() { return work_ram_now(); }
   static std::vector<uint32_t> changed_outside(const std::vector<uint8_t>& before,
                                                std::initializer_list<std::pair<uint32_t, uint32_t>> allowed) {
     return work_ram_changed_outside(before, allowed);

@@ -2,7 +2,8 @@
 // from the routines' descriptions: every code's values and its zero cell,
 // the map index's bank carry, the runs of blocks into the byte map, the
 // table word with its hand-over, the two short routines, the HDMA effect
-// selector, and the tilemap from the byte map.
+// selector, and the tilemap from the byte map. Each run is compared, work
+// RAM whole, with a model of the routine's steps.
 #include "bank0f_fixture.h"
 
 uint32_t fn_0F_88E9_M1X0(CpuState* cpu);
@@ -13,6 +14,7 @@ uint32_t fn_0F_9096_M0X0(CpuState* cpu);
 uint32_t fn_0F_9152_M0X0(CpuState* cpu);
 uint32_t fn_0F_9156_M0X0(CpuState* cpu);
 uint32_t fn_0F_91CF_M0X0(CpuState* cpu);
+uint32_t fn_04_825E_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -26,7 +28,10 @@ class CodeSubstitution : public Bank0f {
     g_cpu.Y = 0x4567;
     g_cpu.A = (uint16_t)(0xAB00 | code);
     g_ram[(0xD000 + x) & 0x1FFFF] = cell;
+    Ram want = ram_now();
+    dpm(want, 0xE4) = code;
     returned(call(fn_0F_88E9_M1X0));
+    ram_is(want, "$88E9");
     EXPECT_EQ(g_cpu.A >> 8, 0xAB);
     EXPECT_EQ(g_cpu.X, x);
     EXPECT_EQ(g_cpu.Y, 0x4567);
@@ -73,7 +78,10 @@ TEST_F(CodeSubstitution, MapIndexCarriesIntoBank7F) {
   g_cpu.X = 0x2FFF;
   g_cpu.A = 0x03;
   frame_kind = 2;
+  Ram want = ram_now();
+  dpm(want, 0xE4) = 0x03;
   returned(call(fn_0F_88E9_M1X0));
+  ram_is(want, "$88E9");
   EXPECT_EQ(g_cpu.A & 0xFF, 0x36) << "$7E:FFFF read";
 }
 
@@ -88,7 +96,9 @@ TEST_F(CodeSubstitution, ZeroCellOfCode18ThroughItsTail) {
   frame_kind = 2;
   g_cpu.flag_x = 0;
   dp(0xE4) = 0x99;
+  const Ram want = ram_now();
   returned(call(fn_0F_89BE_M1X0));
+  ram_is(want, "$89BE writes no cell");
   EXPECT_EQ(g_cpu.A & 0xFF, 0x99);
   EXPECT_EQ(g_cpu.flag_n, 1);
 }
@@ -97,6 +107,32 @@ class MapBuild : public Bank0f {
  protected:
   static void wide() { g_cpu.flag_m = g_cpu.flag_x = 0; }
   uint16_t rom16(uint32_t a) const { return (uint16_t)(rom(a) | rom(a + 1) << 8); }
+  static uint16_t dp16(uint8_t at) { return (uint16_t)(dp(at) | dp(at + 1) << 8); }
+  static void set_dp16(uint8_t at, uint16_t v) {
+    dp(at) = (uint8_t)v;
+    dp(at + 1) = (uint8_t)(v >> 8);
+  }
+  // $8F1D's steps (DB $0F).
+  void blocks() const {
+    const uint8_t k = dp(0x5C);
+    set_dp16(0xD9, 0x0F00);
+    set_dp16(0xD8, rom16(0x0F8E91 + 2 * k));
+    uint16_t x = k < 2 ? (uint16_t)(dp16(0xEB) + 0x10) : dp16(0xEB);
+    const uint32_t y = 0x0F0000 + dp16(0xD8) + (uint16_t)((dp16(0xEF) - 0x10) * 4);
+    do {
+      for (int b = 0; b < 4; b++) g_ram[0xD020 + x + (b & 1) + (b >> 1) * 0x10] = rom(y + b);
+      x = (uint16_t)(x + 2);
+      set_dp16(0xF1, (uint16_t)(dp16(0xF1) - 1));
+    } while (!(dp16(0xF1) & 0x8000));
+  }
+  // $9156's steps, bank $04's set-up entered directly.
+  static void selector() {
+    uint8_t sel = ram(0x075F) == 1 && dp(0x5C) != 2 ? 1 : dp(0xF1) == 2 ? 0xFF : dp(0xF1);
+    if (sel == 1) ram(0x0ED1) = 1;
+    g_cpu.flag_m = g_cpu.flag_x = 1;
+    g_cpu.A = sel;
+    enter_long(fn_04_825E_M1X1, 0x04);
+  }
 };
 
 TEST_F(MapBuild, RunsOfBlocks) {
@@ -117,7 +153,9 @@ TEST_F(MapBuild, RunsOfBlocks) {
     set16(0x00F1, c.count);
     set16(0x00EB, c.start);
     set16(0x00EF, c.block);
+    const Ram want = built([this] { blocks(); });
     returned(call(bank_0F_8F1D_M0X0));
+    ram_is(want, "$8F1D");
     const std::string what = std::to_string(c.kind) + "/" + std::to_string(c.count);
     const uint32_t ptr = 0x0F0000 + rom16(0x0F8E91 + 2 * (c.kind & 0xFF));
     EXPECT_EQ(ram16(0x00D8), (uint16_t)ptr) << what;
@@ -144,7 +182,9 @@ TEST_F(MapBuild, CountFromBit15) {
   wide();
   set16(0x00F1, 0x8000);
   set16(0x00EF, 0x0010);
+  const Ram want = built([this] { blocks(); });
   returned(call(bank_0F_8F1D_M0X0));
+  ram_is(want, "$8F1D");
   EXPECT_EQ(ram16(0x00F1), 0xFFFF);
   EXPECT_EQ(g_cpu.X, (uint16_t)(0x0010 + 2 * 0x8001));
 }
@@ -155,7 +195,10 @@ TEST_F(MapBuild, TableWordThenTheInterpreter) {
     frame_kind = 2;
     wide();
     set16(0x00EF, i);
+    Ram want = ram_now();
+    put16(want, g_cpu.D, rom16(0x0F8FC1 + 2 * i));
     returned(call(fn_0F_8FB5_M0X0));
+    ram_is(want, "$8FB5");
     EXPECT_EQ(ram16(0x0000), rom16(0x0F8FC1 + 2 * i));
     EXPECT_EQ(g_cpu.A, rom16(0x0F8FC1 + 2 * i));
     EXPECT_EQ(g_cpu.X, 2 * i);
@@ -167,13 +210,19 @@ TEST_F(MapBuild, ShortRoutines) {
   wide();
   set16(0x00F1, 0x5AA5);
   g_cpu.A = 0x1234;
+  Ram want = ram_now();
+  want[0x0EDC] = 0xA5;
   returned(call(fn_0F_9096_M0X0));
+  ram_is(want, "$9096");
   EXPECT_EQ(ram(0x0EDC), 0xA5);
   EXPECT_EQ(g_cpu.A, 0x12A5);
   EXPECT_EQ(g_cpu.flag_m, 0);
   for (uint16_t v : {0x0000, 0x7FFF, 0xFFFF}) {
     set16(0x0EC0, v);
+    Ram model = ram_now();
+    put16(model, 0x0EC0, (uint16_t)(v + 1));
     returned(call(fn_0F_9152_M0X0));
+    ram_is(model, "$9152");
     EXPECT_EQ(ram16(0x0EC0), (uint16_t)(v + 1));
     EXPECT_EQ(g_cpu.flag_z, v == 0xFFFF);
     EXPECT_EQ(g_cpu.flag_n, v == 0x7FFF);
@@ -196,7 +245,9 @@ TEST_F(MapBuild, HdmaEffectSelector) {
     dp(0x5C) = c.d5c;
     dp(0xF1) = c.f1;
     ram(0x1203) = 0x77;
+    const Ram want = built(selector);
     returned(call(fn_0F_9156_M0X0));
+    ram_is(want, "$9156");
     const std::string what = std::to_string(c.v75f) + "/" + std::to_string(c.d5c) + "/" + std::to_string(c.f1);
     EXPECT_EQ(ram(0x0ED1), c.sel == 1 ? 1 : 0) << what;
     EXPECT_EQ(ram(0x120A), 0x20) << what;
@@ -215,12 +266,31 @@ class Tilemap : public MapBuild {
     wide();
     set16(0x00DB, area);
     ram(0x0F35) = 0x5A;
+    const Ram want = built([this] { tiles(); });
     pushed_frame({0x7E});
     returned(fn_0F_91CF_M0X0(&g_cpu));
+    ram_is(want, "$91CF");
     EXPECT_EQ(g_cpu.DB, 0x7E);
     EXPECT_EQ(dp(0xDB), 0x5A);
     EXPECT_EQ(g_cpu.flag_m, 1);
     EXPECT_EQ(g_cpu.flag_x, 1);
+  }
+  // $91CF's steps (DB $0F, then the pulled $7E).
+  void tiles() const {
+    const uint32_t defs = definitions(dp16(0xDB));
+    set_dp16(0x00, (uint16_t)defs);
+    set_dp16(0x02, 0x000F);
+    uint32_t x = 0;
+    for (uint32_t y = 0; y != 0x1200;) {
+      set_dp16(0xE4, (uint16_t)x);
+      const uint16_t w = (uint16_t)(g_ram[0xD000 + y] | g_ram[0xD001 + y] << 8);
+      if (w == 0xFFFF) break;
+      const uint32_t d = defs + 8u * (w & 0xFF);
+      for (uint32_t k = 0; k < 8; k++) g_ram[0x2000 + x + (k & 3) + (k >> 2) * 0x40] = rom(d + k);
+      if (!(++y & 0x0F)) x += 0x40;
+      x += 4;
+    }
+    dp(0xDB) = ram(0x0F35);
   }
   static uint16_t tile(uint32_t x) { return (uint16_t)(g_ram[0x2000 + x] | g_ram[0x2001 + x] << 8); }
   uint32_t definitions(uint16_t area) const {

@@ -2,6 +2,8 @@
 // its conditions and its set-up, the box's growth and shrinking in the
 // window buffer at $7F:F000, the menu sprites, the countdown with its
 // long jump out, and HDMA channel 3 set up for window 1 on the machine.
+// Each run is compared, work RAM whole, with a model of the routine's
+// steps, the callees of other descriptions entered directly.
 #include "bank0f_fixture.h"
 #include "tests/common/hdma_window_frame.h"
 
@@ -16,6 +18,9 @@ uint32_t bank_0F_DD6A_M1X1(CpuState* cpu);
 uint32_t bank_0F_DDFC_M1X1(CpuState* cpu);
 uint32_t bank_0F_DE22_M1X1(CpuState* cpu);
 uint32_t bank_0F_DE85_M1X1(CpuState* cpu);
+uint32_t bank_0F_D9BB_M1X1(CpuState* cpu);
+uint32_t bank_0F_D9DA_M1X1(CpuState* cpu);
+uint32_t bank_0D_83E8_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -35,6 +40,154 @@ class Menu : public Bank0f {
     set16(0x0B6F, right);
     set16(0x0B71, first);
     set16(0x0B73, end);
+  }
+  static void window_is(uint32_t n, uint16_t v) {
+    g_ram[0x1F000 + 2 * n] = (uint8_t)v;
+    g_ram[0x1F001 + 2 * n] = (uint8_t)(v >> 8);
+  }
+  // $D8F6's steps.
+  void sound() const {
+    if (!ram(0x0770)) return;
+    uint8_t y = 5;
+    if (ram(0x0752) == 2 || (ram(0x0710) != 6 && ram(0x0710) != 7)) y = ram(0x0743) ? 4 : dp(0xBA);
+    uint8_t a = dp(0x0F);
+    if (a != 4 && a != 5) {
+      a = dp(0xDB) == 0x39 || dp(0xDB) == 0x3B || dp(0xDB) == 0x3D ? 1 : rom(0x0FD8F0 + y);
+      if (!ram(0x0EDF)) ram(0x1602) = a;
+    }
+    if (dp(0xDB) == 7) ram(0x0EDF) = a;
+  }
+  // $D94F's steps.
+  static void opening() {
+    if (ram(0x0770) != 1 || ram(0x0772) != 3 || ram(0x0E67) || ram(0x1201) != 0x0F) return;
+    if (ram(0x0777)) {
+      ram(0x0777)--;
+      return;
+    }
+    if (dp(0x0F) == 2 || dp(0x0F) == 3 || ram(0x0B7A) || ram(0x0B75) >= 2) return;
+    if (ram(0x0F8A)) {
+      ram(0x0F8A)--;
+      return;
+    }
+    if (ram(0x0B75) || !(ram(0x0FF6) & 0x10)) return;
+    ram(0x0777) = 0x11;
+    ram(0x1602) = 0xF1;
+    ram(0x1600) = 0x43;
+    g_cpu.DB = 0x0F;
+    set_up();
+  }
+  // $DA18's steps, through the caller's data bank (with $7E, the channel's
+  // register stores of $DE22 land in work RAM at $4330-$4337).
+  static void set_up() {
+    enter_near(bank_0F_DE85_M1X1);
+    enter_near(bank_0F_DE22_M1X1);
+    box();
+    enter_near(bank_0F_D9BB_M1X1);
+    ram(0x0776) = 1;
+    ram(0x0B77) = ram(0x0B78) = ram(0x0F8A) = 0;
+  }
+  // $DA4C's steps.
+  static void box() { geometry(0x0010, 0x0064, 0x00A4, 0x00C4, 0x00D0); }
+  // $DC34's steps.
+  void sprites() const {
+    const uint32_t text = ram(0x1680) && !(ram(0x1680) & 0x10) ? 0x0FDBE5 : 0x0FDB96;
+    uint32_t x = 0, y = 0x10;
+    auto put = [&y](uint8_t tile, uint8_t extra) {
+      ram(0x0800 + y) = dp(0x00);
+      ram(0x0801 + y) = dp(0x01);
+      ram(0x0802 + y) = tile;
+      ram(0x0803 + y) = 0x21;
+      ram(0x0C00 + y) = extra;
+      y += 4;
+    };
+    dp(0x01) = 0x48;
+    for (bool done = false; !done;) {
+      dp(0x00) = 0x58;
+      for (;;) {
+        const uint8_t c = rom(text + x++);
+        if (c == 0xFF) {
+          done = true;
+          break;
+        }
+        if (c < 0x80) put((uint8_t)(c + 0xC0), 0);
+        if ((dp(0x00) = (uint8_t)(dp(0x00) + 8)) >= 0xC0) break;
+      }
+      if (!done) dp(0x01) = (uint8_t)(dp(0x01) + 8);
+    }
+    for (dp(0x01) = 0x40;; dp(0x01) = (uint8_t)(dp(0x01) + 0x10)) {
+      dp(0x00) = 0x40;
+      do {
+        put(0xCD, 2);
+        dp(0x00) = (uint8_t)(dp(0x00) + 0x10);
+      } while (dp(0x00) < 0xC0);
+      if (dp(0x01) >= 0x80) break;
+    }
+    ram(0x0800) = 0x4C;
+    ram(0x0801) = rom(0x0FDB91 + ram(0x0B77));
+    ram(0x0802) = rom(0x0FDB94 + ((ram(0x0B78) & 0x10) >> 4));
+    ram(0x0803) = 0x21;
+    ram(0x0C00) = 0;
+  }
+  // The buffer emptied, then the box's pair from [$0B71] to [$0B73].
+  static void rectangle() {
+    for (uint32_t n = 0; n < 0x100; n++) window_is(n, 0x00FF);
+    const uint16_t w = (uint16_t)((ram16(0x0B6F) << 8 | ram16(0x0B6F) >> 8) | ram16(0x0B6D));
+    uint16_t x = ram16(0x0B71);
+    do {
+      window_is(x / 2u, w);
+      x = (uint16_t)(x + 2);
+    } while (x != ram16(0x0B73));
+  }
+  static bool no_steps() { return !ram(0x0B6B) || (ram(0x0B6B) & 0x80); }
+  // $DD00's steps.
+  void grow() const {
+    if (no_steps()) {
+      ram(0x0B75)++;
+    } else {
+      geometry((uint16_t)(ram16(0x0B6B) - 1), (uint16_t)(ram16(0x0B6D) - 2), (uint16_t)(ram16(0x0B6F) + 2),
+               (uint16_t)(ram16(0x0B71) - 4), (uint16_t)(ram16(0x0B73) + 4));
+      rectangle();
+    }
+    sprites();
+  }
+  // $DD6A's steps.
+  static void shrink() {
+    if (no_steps()) {
+      ram(0x0B75) = 0;
+      ram(0x1201) = 0x0F;
+      ram(0x0776) = 0;
+      ram(0x1206) ^= 0x03;
+      ram(0x1207) ^= 0x10;
+      enter_near(bank_0F_D9DA_M1X1);
+      enter_long(bank_0D_83E8_M1X1, 0x0D);
+      ram(0x1203) &= 0xF7;
+      return;
+    }
+    geometry((uint16_t)(ram16(0x0B6B) - 1), (uint16_t)(ram16(0x0B6D) + 2), (uint16_t)(ram16(0x0B6F) - 2),
+             (uint16_t)(ram16(0x0B71) + 4), (uint16_t)(ram16(0x0B73) - 4));
+    rectangle();
+    enter_near(bank_0F_DC34_M1X1);
+  }
+  // $DDFC's steps ($00:80DE, the test's, returns at once).
+  static void countdown() {
+    if (!--ram(0x0F8A)) {
+      ram(0x0B75)++;
+      ram(0x0B6B) = ram(0x0F8A) = 0x10;
+      if (ram(0x1680) == 1 || ram(0x0B77) == 2) return;
+    }
+    enter_near(bank_0F_DC34_M1X1);
+  }
+  // $DE22's steps in work RAM.
+  static void channel() {
+    for (uint32_t n = 0; n < 0x100; n++) window_is(n, 0);
+    ram(0x1204) = ram(0x1205) = ram(0x1208) = 0;
+    ram(0x1206) |= 0x03;
+    ram(0x1207) |= 0x10;
+    ram(0x1203) |= 0x08;
+  }
+  // $DE85's steps.
+  static void empty() {
+    for (uint32_t n = 0; n < 0xE0; n++) window_is(n, 0x00FF), window_is(0x100 + n, 0x00FF);
   }
   // The whole buffer: the box's pair at byte offsets [first, end), the
   // empty window elsewhere.
@@ -82,7 +235,7 @@ TEST_F(Menu, Port2SoundSelection) {
     dp(0xDB) = c.area;
     ram(0x0EDF) = c.saved;
     ram(0x1602) = 0xEE;
-    returned(call(fn_0F_D8F6_M1X1), c.what);
+    is_after(fn_0F_D8F6_M1X1, [this] { sound(); }, c.what);
     auto want = [&](int v, uint8_t kept) { return v == kKeep ? kept : v >= kLit ? (uint8_t)(v - kLit) : rom(0x0FD8F0 + v); };
     EXPECT_EQ(ram(0x1602), want(c.req, 0xEE)) << c.what;
     EXPECT_EQ(ram(0x0EDF), want(c.saved_after, c.saved)) << c.what;
@@ -140,7 +293,7 @@ TEST_F(MenuOpen, OpensOnlyWhenAllHold) {
       }
     }
     const bool all = c.cell == 0;
-    returned(call(fn_0F_D94F_M1X1), c.what);
+    is_after(fn_0F_D94F_M1X1, opening, c.what);
     EXPECT_EQ(g_cpu.DB, 0x7E) << c.what;
     EXPECT_EQ(opened(), all) << c.what;
     EXPECT_EQ(ram(0x0777), c.v777) << c.what;
@@ -173,7 +326,7 @@ TEST_F(Menu, SetUpOnItsOwn) {
   ram(0x0B77) = ram(0x0B78) = ram(0x0F8A) = 0x55;
   ram(0x0B76) = 0;
   ram(0x1203) = 0x00;
-  returned(call(bank_0F_DA18_M1X1));
+  is_after(bank_0F_DA18_M1X1, set_up, "$DA18");
   // $DE85 fills both buffers with the empty window, then $DE22 clears
   // the first one's 256 entries as it switches channel 3 on.
   for (uint32_t n = 0; n < 0x100; n++) ASSERT_EQ(window(n), 0) << n;
@@ -204,14 +357,16 @@ TEST_F(MenuOpen, LockOutWithTheModeTestsOnly) {
   ram(0x0777) = 1;
   dp(0x0F) = 2;  // would keep the menu shut, but the lock-out comes first
   const std::vector<uint8_t> before = ram_now();
-  returned(call(fn_0F_D94F_M1X1));
+  is_after(fn_0F_D94F_M1X1, opening, "lock-out");
   EXPECT_EQ(ram(0x0777), 0);
   EXPECT_TRUE(changed_outside(before, {{0x0777, 0x0777}}).empty());
 }
 
 TEST_F(MenuOpen, ExitAlone) {
   pushed_frame({0x3C});
+  const Ram before = ram_now();
   EXPECT_EQ(fn_0F_D9B9_M1X1(&g_cpu), 0u);
+  ram_is(before, "$D9B9 writes no cell");
   EXPECT_EQ(g_cpu.DB, 0x3C);
   EXPECT_EQ(g_cpu.S, 0x01F0);
   EXPECT_EQ(g_trovik_stack_top, 0);
@@ -236,7 +391,7 @@ TEST_F(Menu, Sprites) {
     ram(0x1680) = c.mode;
     ram(0x0B77) = c.cursor;
     ram(0x0B78) = c.blink;
-    returned(call(bank_0F_DC34_M1X1));
+    is_after(bank_0F_DC34_M1X1, [this] { sprites(); }, "$DC34");
     const std::string what = "mode " + std::to_string(c.mode);
     // The text, from the description's rules: 13 positions a row from
     // $58, 8 lines a row from $48; bytes $80-$FE leave a gap; $FF ends.
@@ -288,9 +443,9 @@ TEST_F(Menu, BoxGrowth) {
   enter();
   frame_kind = 2;
   fill_windows(0x1234);
-  returned(call(bank_0F_DA4C_M1X1));
+  is_after(bank_0F_DA4C_M1X1, box, "$DA4C");
   for (int k = 1; k <= 16; k++) {
-    returned(call(bank_0F_DD00_M1X1));
+    is_after(bank_0F_DD00_M1X1, [this] { grow(); }, "$DD00 step " + std::to_string(k));
     const uint16_t l = (uint16_t)(0x64 - 2 * k), r = (uint16_t)(0xA4 + 2 * k);
     EXPECT_EQ(ram16(0x0B6D), l) << k;
     EXPECT_EQ(ram16(0x0B6F), r) << k;
@@ -303,12 +458,12 @@ TEST_F(Menu, BoxGrowth) {
   EXPECT_EQ(ram16(0x0B73), 0x110);
   fill_windows(0x1234);
   ram(0x0800) = 0;
-  returned(call(bank_0F_DD00_M1X1));
+  is_after(bank_0F_DD00_M1X1, [this] { grow(); }, "$DD00 grown");
   EXPECT_EQ(ram(0x0B75), 1);
   EXPECT_EQ(window(0), 0x1234) << "the buffer no longer rewritten";
   EXPECT_EQ(ram(0x0800), 0x4C);
   set16(0x0B6B, 0x0080);
-  returned(call(bank_0F_DD00_M1X1));
+  is_after(bank_0F_DD00_M1X1, [this] { grow(); }, "$DD00 bit 7");
   EXPECT_EQ(ram(0x0B75), 2);
   EXPECT_EQ(ram16(0x0B6B), 0x0080);
   EXPECT_EQ(g_cpu.flag_m, 1);
@@ -319,9 +474,9 @@ TEST_F(Menu, BoxShrinkingAndTheEnd) {
   enter();
   frame_kind = 2;
   geometry(0x0002, 0x0044, 0x00C4, 0x0084, 0x0110);
-  returned(call(bank_0F_DD6A_M1X1));
+  is_after(bank_0F_DD6A_M1X1, shrink, "shrink 1");
   expect_box(0x88, 0x10C, 0xC2 << 8 | 0x46, "shrink 1");
-  returned(call(bank_0F_DD6A_M1X1));
+  is_after(bank_0F_DD6A_M1X1, shrink, "shrink 2");
   expect_box(0x8C, 0x108, 0xC0 << 8 | 0x48, "shrink 2");
   EXPECT_EQ(ram16(0x0B6B), 0);
   EXPECT_EQ(ram(0x0800), 0x4C) << "the menu drawn";
@@ -337,7 +492,7 @@ TEST_F(Menu, BoxShrinkingAndTheEnd) {
   for (uint8_t steps : {0x00, 0x80, 0xFF}) {
     ram(0x0B6B) = steps;
     fill_windows(0x1234);
-    returned(call(bank_0F_DD6A_M1X1));
+    is_after(bank_0F_DD6A_M1X1, shrink, "the end");
     EXPECT_EQ(ram(0x1203), 0xF7) << (int)steps;
     EXPECT_EQ(ram(0x1201), 0x0F) << (int)steps;
     EXPECT_EQ(ram(0x0B75), 0) << (int)steps;
@@ -361,7 +516,7 @@ TEST_F(Menu, HighBytesMixIntoThePair) {
   enter();
   frame_kind = 2;
   geometry(0x0001, 0x0140, 0x02C0, 0x0080, 0x0090);
-  returned(call(bank_0F_DD6A_M1X1));
+  is_after(bank_0F_DD6A_M1X1, shrink, "mixed");
   const uint16_t w = (uint16_t)((0x02BE << 8 | 0x02BE >> 8) | 0x0142);
   expect_box(0x84, 0x8C, w, "mixed");
 }
@@ -384,7 +539,7 @@ TEST_F(Menu, CountdownAndTheLongJump) {
     ram(0x1680) = c.mode;
     ram(0x0B77) = c.cursor;
     ram(0x0B75) = 4;
-    returned(call(bank_0F_DDFC_M1X1));
+    is_after(bank_0F_DDFC_M1X1, countdown, "$DDFC");
     const std::string what = std::to_string(c.count) + "/" + std::to_string(c.mode) + "/" + std::to_string(c.cursor);
     EXPECT_EQ(ram(0x0F8A), c.count_after) << what;
     EXPECT_EQ(ram(0x0B75), c.phase ? 5 : 4) << what;
@@ -398,7 +553,7 @@ TEST_F(Menu, BuffersFilledWithTheEmptyWindow) {
   frame_kind = 2;
   g_cpu.DB = 0x7E;
   fill_windows(0x1234);
-  returned(call(bank_0F_DE85_M1X1));
+  is_after(bank_0F_DE85_M1X1, empty, "$DE85");
   for (uint32_t n = 0; n < 0x200; n++) ASSERT_EQ(window(n), (n & 0xFF) < 0xE0 ? 0x00FF : 0x1234) << n;
   EXPECT_EQ(g_cpu.DB, 0x7E);
   EXPECT_EQ(g_cpu.flag_m, 1);
@@ -418,7 +573,10 @@ TEST_F(Menu, HdmaChannelSetUp) {
   ram(0x1206) = 0x40;
   ram(0x1207) = 0x01;
   log_io();
+  const Ram model = built(channel);
+  log_io();
   returned(call(bank_0F_DE22_M1X1));
+  ram_is(model, "$DE22");
   const Writes want = {{0x4330, 0x41}, {0x4331, 0x26}, {0x4332, 0x7E}, {0x4333, 0xDE}, {0x4334, 0x0F}, {0x4337, 0x7F}};
   EXPECT_EQ(io_writes(), want);
   const uint8_t regs[8] = {0x41, 0x26, 0x7E, 0xDE, 0x0F, 0, 0, 0x7F};
@@ -443,7 +601,7 @@ TEST_F(Menu, HdmaChannelSetUp) {
 TEST_F(Menu, HdmaFeedsWindowOneFromTheBuffer) {
   enter();
   frame_kind = 2;
-  returned(call(bank_0F_DE22_M1X1));
+  is_after(bank_0F_DE22_M1X1, channel, "$DE22");
   const uint8_t first[2] = {0x30, 0xC0}, second[2] = {0x48, 0x90};
   g_ram[0x1F000] = first[0];
   g_ram[0x1F001] = first[1];

@@ -2,6 +2,8 @@
 // sprite of a slot with its hiding and extra byte, four sprites of the
 // current slot with the drawn-or-declined carry and the animation counter,
 // the 32-step vertical offsets of kind-$35 slots, and the three helpers.
+// Each run is compared, work RAM whole, with a model of the routine's
+// steps.
 #include <string>
 #include <tuple>
 
@@ -16,7 +18,74 @@ uint32_t bank_0F_FAB0_M1X1(CpuState* cpu);
 
 namespace {
 
-class ObjectSprites : public Bank0f {};
+class ObjectSprites : public Bank0f {
+ protected:
+  // $F913's steps for the slot in X.
+  static void one() {
+    const uint8_t s = (uint8_t)g_cpu.X, y = ram(0x0B46 + s);
+    ram(0x0900 + y) = ram(0x03AE);
+    ram(0x0901 + y) = dp(0xBC + s) >= 2 || ram(0x03B9) >= 0xE8 ? 0xF0 : ram(0x03B9);
+    ram(0x0903 + y) = dp(0xA1 + s) & 0x80 ? 0x29 : 0xA9;
+    ram(0x0902 + y) = (uint8_t)(((ram(0x0E68) >> 2) & 6) + 0x62);
+    dp(0xE4) = ram(0x021A + s);
+    dp(0xE5) = dp(0x79 + s);
+    const uint16_t w = (uint16_t)((dp(0xE4) | dp(0xE5) << 8) - (dp(0x42) | dp(0x43) << 8));
+    dp(0xE6) = (uint8_t)w;
+    dp(0xE7) = (uint8_t)(w >> 8);
+    ram(0x0D00 + y) = dp(0xE7) ? 3 : 2;
+  }
+  // $FAB0's steps: two sprites side by side at Y.
+  void pair(uint8_t y, uint8_t x, uint8_t a) const {
+    ram(0x0901 + y) = ram(0x0905 + y) = a;
+    ram(0x0900 + y) = ram(0x03AE);
+    ram(0x0904 + y) = (uint8_t)(ram(0x03AE) + 8);
+    ram(0x0902 + y) = rom(0x0FFAD9 + x);
+    ram(0x0906 + y) = rom(0x0FFADA + x);
+  }
+  // $F96C's steps (absolute cells through DB $0F).
+  void four() const {
+    ram(0x0F49) = 0;
+    const uint8_t s = dp(0x9E);
+    if (dp(0x1C + s) >= 4 || (!(dp(0x29 + s) & 0x80) && (dp(0x29 + s) & 6))) return;
+    const uint8_t v = dp(0xE0) = ram(0x0029 + s);
+    if (v == 2 || v == 3 || v == 4) {
+      ram(0x0F40 + s) = 0;
+    } else {
+      if (!(v & 0x80)) return;
+      if (dp(0x0F) < 10) ram(0x0F40 + s)++;
+    }
+    const uint8_t g = dp(0xE4) = ram(0x0F40 + s) & 0x0C;
+    uint8_t x = (uint8_t)(g + (dp(0x1C + s) == 2 ? 0x10 : 0));
+    if ((v & 0x0F) == 4) {
+      x = (uint8_t)(x + 0x20);
+      dp(0x04) |= 0x80;
+    }
+    const bool flip = dp(0x04) & 0x80;
+    uint8_t y = (uint8_t)(g_cpu.Y + 8), t = (uint8_t)(ram(0x03B9) + 8);
+    if (t >= 0xF0) t = 0xF0;
+    pair(y, x, flip ? (uint8_t)(t + 2) : t);
+    y = (uint8_t)(y + 8);
+    pair(y, (uint8_t)(x + 2), (uint8_t)(ram(0x03B9) + (flip ? 0x12 : 0x10)));
+    y = (uint8_t)(y + 8);
+    for (int k = 0; k < 4; k++) ram(0x08F3 + y + 4 * k) = rom(0x0FFB19 + g + k) | dp(0x04);
+    ram(0x0F49) = 1;
+  }
+  // $FAA2's steps.
+  static void offset(uint8_t y) { ram(0x0901 + y) = (uint8_t)(ram(0x0901 + y) + dp(0xDD)); }
+  // $FA4D's steps.
+  void offsets() const {
+    const uint8_t s = dp(0x9E);
+    if (dp(0x1C + s) != 0x35 || ram(0x0EC4)) return;
+    const uint8_t k = ram(0x0F4A) & 0x1F, y = ram(0x0B46 + s);
+    dp(0xDD) = rom(0x0FFA2D + k);
+    for (int e = 0; e < 6; e++) offset((uint8_t)(y + 4 * e));
+    if (k < 0x10)
+      for (auto [at, tile] : {std::pair<int, uint8_t>{0x02, 0xFF}, {0x06, 0xFF}, {0x0A, 0xD7}, {0x0E, 0xD7}, {0x12, 0xEE},
+                              {0x16, 0xEE}})
+        ram(0x0900 + at + y) = tile;
+    ram(0x0F4A)++;
+  }
+};
 
 TEST_F(ObjectSprites, SlotSpriteHiddenAndItsExtraByte) {
   struct Case {
@@ -46,7 +115,7 @@ TEST_F(ObjectSprites, SlotSpriteHiddenAndItsExtraByte) {
     dp(0x79 + 2) = (uint8_t)(c.coord >> 8);
     set16(0x0042, c.scroll);
     const std::vector<uint8_t> before = ram_now();
-    returned(call(bank_0F_F913_M1X1));
+    is_after(bank_0F_F913_M1X1, one, "$F913");
     EXPECT_EQ(ram(0x091C), 0x5A) << "the screen position, not the difference";
     EXPECT_EQ(ram(0x091D), c.want_y) << std::hex << (int)c.ypos;
     EXPECT_EQ(ram(0x091E), c.tile);
@@ -59,7 +128,7 @@ TEST_F(ObjectSprites, SlotSpriteHiddenAndItsExtraByte) {
   }
 }
 
-class FourSprites : public Bank0f {
+class FourSprites : public ObjectSprites {
  protected:
   // Slot 1 current with D = $0200, so that the state byte's two forms are
   // two cells: dp $29+s (pass: negative lets it on) and v at $0029+s; its
@@ -95,7 +164,7 @@ TEST_F(FourSprites, DeclinedWithCarryClearAndNothingDrawn) {
   for (const Case& c : cases) {
     arrange(c.kind, c.v, 0, 0, 0x40, 0x07, c.pass);
     const std::vector<uint8_t> before = ram_now();
-    returned(call(fn_0F_F96C_M1X1));
+    is_after(fn_0F_F96C_M1X1, [this] { four(); }, "declined");
     EXPECT_EQ(g_cpu.flag_c, 0) << (int)c.kind << " " << (int)c.v;
     EXPECT_EQ(ram(0x0F49), 0);
     EXPECT_EQ(g_cpu.Y, 0x20);
@@ -126,7 +195,7 @@ TEST_F(FourSprites, DrawnRowsTilesAndAttributes) {
   for (const Case& c : cases) {
     arrange(c.kind, c.v, 9, c.flags, c.ypos, c.counter);
     const std::vector<uint8_t> before = ram_now();
-    returned(call(fn_0F_F96C_M1X1));
+    is_after(fn_0F_F96C_M1X1, [this] { four(); }, "drawn");
     const std::string what = std::to_string(&c - cases);
     EXPECT_EQ(g_cpu.flag_c, 1) << what;
     EXPECT_EQ(ram(0x0F49), 1);
@@ -158,12 +227,12 @@ TEST_F(FourSprites, CounterGatedByDirectPageF) {
   for (auto [gate, v, after] : {std::tuple<uint8_t, uint8_t, uint8_t>{9, 0x82, 0x08}, {10, 0x82, 0x07}, {0xFF, 0x82, 0x07},
                                 {0, 0x80, 0x08}, {9, 0x02, 0x00}}) {
     arrange(0, v, gate, 0, 0x40);
-    returned(call(fn_0F_F96C_M1X1));
+    is_after(fn_0F_F96C_M1X1, [this] { four(); }, "counter");
     EXPECT_EQ(ram(0x0F41), after) << (int)gate << " " << (int)v;
   }
 }
 
-class Offsets : public Bank0f {
+class Offsets : public ObjectSprites {
  protected:
   void arrange(uint8_t kind, uint8_t gate, uint8_t cycle) {
     enter();
@@ -183,7 +252,7 @@ TEST_F(Offsets, SixEntriesMovedAndFixedTilesInTheFirstHalf) {
   for (uint8_t cycle : {0x00, 0x0F, 0x10, 0x1F, 0x2E, 0xFF}) {
     arrange(0x35, 0, cycle);
     const uint8_t k = cycle & 0x1F, dd = rom(0x0FFA2D + k);
-    returned(call(fn_0F_FA4D_M1X1));
+    is_after(fn_0F_FA4D_M1X1, [this] { offsets(); }, "$FA4D");
     const uint8_t tiles[6] = {0xFF, 0xFF, 0xD7, 0xD7, 0xEE, 0xEE};
     for (int e = 0; e < 6; e++) {
       EXPECT_EQ(entry_byte(e, 1), (uint8_t)(0x10 * (4 * e + 1) + 3 + dd)) << (int)cycle << " " << e;
@@ -202,7 +271,7 @@ TEST_F(Offsets, OtherKindsAndTheGateLeaveEverything) {
   for (auto [kind, gate] : {std::pair<uint8_t, uint8_t>{0x34, 0}, {0x36, 0}, {0x35, 1}, {0x35, 0x80}}) {
     arrange(kind, gate, 0x05);
     const std::vector<uint8_t> before = ram_now();
-    returned(call(fn_0F_FA4D_M1X1));
+    is_after(fn_0F_FA4D_M1X1, [this] { offsets(); }, "$FA4D");
     EXPECT_TRUE(changed_outside(before, {}).empty()) << (int)kind << " " << (int)gate;
     EXPECT_EQ(g_cpu.X, 0x44);
   }
@@ -211,7 +280,9 @@ TEST_F(Offsets, OtherKindsAndTheGateLeaveEverything) {
 // The tail alone: X and a data bank byte above a long return.
 TEST_F(Offsets, TailEntryPullsXAndTheDataBank) {
   pushed_frame({0x7E, 0x5B});
+  const Ram before = ram_now();
   returned(fn_0F_FA9F_M1X1(&g_cpu));
+  ram_is(before, "$FA9F writes no cell");
   EXPECT_EQ(g_cpu.X, 0x5B);
   EXPECT_EQ(g_cpu.DB, 0x7E);
 }
@@ -224,7 +295,7 @@ TEST_F(Offsets, HelpersStepAndWrap) {
   ram(0x0911) = 0xF0;
   dp(0xDD) = 0x20;
   g_cpu.Y = 0x10;
-  returned(call(bank_0F_FAA2_M1X1));
+  is_after(bank_0F_FAA2_M1X1, [] { offset(0x10); }, "$FAA2");
   EXPECT_EQ(ram(0x0911), 0x10);
   EXPECT_EQ(g_cpu.Y, 0x14);
   // Two sprites side by side: the right one at $03AE + 8 (wrapping), tiles
@@ -235,7 +306,7 @@ TEST_F(Offsets, HelpersStepAndWrap) {
   g_cpu.A = 0x77;
   g_cpu.X = 0x06;
   g_cpu.Y = 0x40;
-  returned(call(bank_0F_FAB0_M1X1));
+  is_after(bank_0F_FAB0_M1X1, [this] { pair(0x40, 0x06, 0x77); }, "$FAB0");
   EXPECT_EQ(ram(0x0940), 0xFC);
   EXPECT_EQ(ram(0x0941), 0x77);
   EXPECT_EQ(ram(0x0942), rom(0x0FFAD9 + 6));

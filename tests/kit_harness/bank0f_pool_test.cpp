@@ -1,7 +1,10 @@
 // Bank $0F's five-slot short sprite effect and the burst sprite effect,
 // from the routines' descriptions: the spawn next to an object, the
 // driver's three phases and the freeing, the slot position copy, the
-// burst's start by its gates and search, and its drawing and end.
+// burst's start by its gates and search, and its drawing and end. Each
+// run is compared, work RAM whole, with a model of the routine's steps.
+#include <tuple>
+
 #include "bank0f_fixture.h"
 
 uint32_t bank_0F_E0AC_M1X1(CpuState* cpu);
@@ -28,6 +31,89 @@ class Pool : public Bank0f {
     g_cpu.X = 3;
   }
   static uint16_t slot_x(int s) { return (uint16_t)(ram(0x0B2F + s) | ram(0x0B2A + s) << 8); }
+  static uint16_t scroll() { return (uint16_t)(dp(0x42) | dp(0x43) << 8); }
+  // $E0AC's steps for the object in X.
+  static void spawn() {
+    const uint8_t x = (uint8_t)g_cpu.X;
+    int s = 0;
+    while (ram(0x0B25 + s) && ++s < 5) {
+    }
+    if (s == 5) s = 0;
+    ram(0x0B25 + s) = 1;
+    const uint16_t c = (uint16_t)(ram(0x021A + x) | dp(0x79 + x) << 8), p = dp(0x5E + x) & 0x80 ? c - 8 : c + 8;
+    ram(0x0B2F + s) = (uint8_t)p;
+    ram(0x0B2A + s) = (uint8_t)(p >> 8);
+    ram(0x0B34 + s) = (uint8_t)(ram(0x03B9) + 0x0C);
+  }
+  // $E253's steps.
+  static void record(uint8_t x) {
+    ram(0x0B3B) = ram(0x0B34 + x);
+    ram(0x0B39) = ram(0x0B2F + x);
+    ram(0x0B3A) = ram(0x0B2A + x);
+  }
+  // $E134's, $E16F's and $E1AF's steps for slot x at offset y.
+  static void small(uint8_t x, uint8_t y) {
+    record(x);
+    ram(0x0801 + y) = (uint8_t)(ram(0x0B3B) + 4);
+    ram(0x0802 + y) = 0x26;
+    ram(0x0803 + y) = 0x25;
+    set16(0x0B39, (uint16_t)(ram16(0x0B39) + 4 - scroll()));
+    ram(0x0800 + y) = ram(0x0B39);
+    ram(0x0C00 + y) = ram(0x0B3A) ? 1 : 0;
+    ram(0x0B25 + x)++;
+  }
+  static void large(uint8_t x, uint8_t y) {
+    record(x);
+    ram(0x0801 + y) = ram(0x0B3B);
+    ram(0x0802 + y) = 0x60;
+    ram(0x0803 + y) = 0x25;
+    set16(0x0B39, (uint16_t)(ram16(0x0B39) - scroll()));
+    ram(0x0800 + y) = ram(0x0B39);
+    ram(0x0C00 + y) = ram(0x0B3A) ? 3 : 2;
+    ram(0x0B25 + x)++;
+  }
+  void four(uint8_t x, uint8_t y) const {
+    dp(0xF1) = x;
+    record(x);
+    const int k = ram(0x0B25 + x) & 3;
+    const uint8_t t1 = rom(0x0FE1A7 + k), t2 = rom(0x0FE1AB + k);
+    ram(0x0801 + y) = ram(0x0805 + y) = (uint8_t)(ram(0x0B3B) + t1);
+    ram(0x0809 + y) = ram(0x080D + y) = (uint8_t)(ram(0x0B3B) + t2 + 8);
+    for (int e = 0; e < 4; e++) {
+      ram(0x0802 + y + 4 * e) = 0x39;
+      ram(0x0803 + y + 4 * e) = 0x25;
+    }
+    for (auto [at, off, t] : {std::tuple<int, int, uint16_t>{0, 0, (uint16_t)(0xFF00 | t1)}, {4, 8, t2}}) {
+      dp(0xEF) = (uint8_t)t;
+      dp(0xF0) = (uint8_t)(t >> 8);
+      const uint16_t h = (uint16_t)(ram16(0x0B39) + off - scroll() + t);
+      dp(0xED) = (uint8_t)h;
+      dp(0xEE) = (uint8_t)(h >> 8);
+      ram(0x0800 + at + y) = ram(0x0808 + at + y) = dp(0xED);
+      ram(0x0C00 + at + y) = ram(0x0C08 + at + y) = dp(0xEE) ? 1 : 0;
+    }
+    ram(0x0B25 + x)++;
+  }
+  // $E0FB's steps.
+  void driver() const {
+    for (uint8_t x = 0; x < 5; x++) {
+      const uint8_t y = rom(0x0FE268 + x);
+      if (!ram(0x0B25 + x)) continue;
+      switch (dp(0xE4) = ram(0x0B25 + x) & 0x0C) {
+        case 0x00:
+          small(x, y);
+          break;
+        case 0x04:
+          large(x, y);
+          break;
+        case 0x08:
+          four(x, y);
+          break;
+        default:
+          ram(0x0B25 + x) = 0;
+      }
+    }
+  }
 };
 
 TEST_F(Pool, SpawnBesideTheObject) {
@@ -49,7 +135,7 @@ TEST_F(Pool, SpawnBesideTheObject) {
     object(c.c, c.left);
     ram(0x03B9) = c.y;
     g_cpu.Y = 0x5A;
-    returned(call(bank_0F_E0AC_M1X1));
+    is_after(bank_0F_E0AC_M1X1, spawn, "$E0AC");
     EXPECT_EQ(ram(0x0B25 + c.slot), 1);
     for (int s = 0; s < 5; s++) {
       if (s != c.slot) {
@@ -79,7 +165,7 @@ TEST_F(Pool, DriverPhases) {
   g_cpu.DB = 0x7E;
   g_cpu.X = 0x44;
   g_cpu.Y = 0x55;
-  returned(call(fn_0F_E0FB_M1X1));
+  is_after(fn_0F_E0FB_M1X1, [this] { driver(); }, "$E0FB");
   EXPECT_EQ(g_cpu.DB, 0x7E);
   EXPECT_EQ(g_cpu.X, 0x44);
   EXPECT_EQ(g_cpu.Y, 0x55);
@@ -148,7 +234,8 @@ TEST_F(Pool, PhaseDrawingOnItsOwn) {
     g_cpu.X = s;
     g_cpu.Y = y;
     const std::string what = "phase " + std::to_string(c.phase) + " counter " + std::to_string(c.counter);
-    returned(call(c.phase == 0 ? bank_0F_E134_M1X1 : c.phase == 4 ? bank_0F_E16F_M1X1 : bank_0F_E1AF_M1X1), what);
+    is_after(c.phase == 0 ? bank_0F_E134_M1X1 : c.phase == 4 ? bank_0F_E16F_M1X1 : bank_0F_E1AF_M1X1,
+             [&, this] { c.phase == 0 ? small(s, y) : c.phase == 4 ? large(s, y) : four(s, y); }, what);
     EXPECT_EQ(ram(0x0B25 + s), c.counter + 1) << what;
     EXPECT_EQ(g_cpu.X, s) << what;
     EXPECT_EQ(g_cpu.Y, y) << what;
@@ -195,7 +282,7 @@ TEST_F(Pool, SlotPositionCopy) {
   ram(0x0B2A + 4) = 0x01;
   ram(0x0B34 + 4) = 0x77;
   g_cpu.X = 4;
-  returned(call(bank_0F_E253_M1X1));
+  is_after(bank_0F_E253_M1X1, [] { record(4); }, "$E253");
   EXPECT_EQ(ram16(0x0B39), 0x019A);
   EXPECT_EQ(ram(0x0B3B), 0x77);
   EXPECT_EQ(g_cpu.A, 0x019A);
@@ -267,6 +354,57 @@ TEST_F(Pool, ResumesAtTheDriversStep) {
 
 class Burst : public Bank0f {
  protected:
+  // $E2ED's steps.
+  void draw_burst() const {
+    dp(0xE4) = dp(0x96);
+    const uint8_t k = ++ram(0x02F9) >> 2;
+    if (k >= 6) {
+      ram(0x02FC) = dp(0x96) = 0;
+      return;
+    }
+    dp(0xDD) = k;
+    uint8_t x = (uint8_t)(k * 8), y = 0x20;
+    dp(0xE9) = 0;
+    do {
+      const uint16_t h = (uint16_t)(((x & 1 ? 0x0000 : 0xFF00) | rom(0x0FE35E + x)) + ram16(0x02FA) -
+                                    (dp(0x42) | dp(0x43) << 8));
+      dp(0xE7) = (uint8_t)h;
+      dp(0xE8) = (uint8_t)(h >> 8);
+      ram(0x0800 + y) = dp(0xE7);
+      ram(0x0C00 + y) = dp(0xE9);
+      ram(0x0801 + y) = (uint8_t)(rom(0x0FE386 + x) + 0xD8);
+      ram(0x0802 + y) = rom(0x0FE3B7 + dp(0xDD));
+      ram(0x0803 + y) = rom(0x0FE3AE + dp(0xE4));
+      x++;
+      y = (uint8_t)(y + 4);
+    } while (--dp(0xE4));
+  }
+  // $E26D's steps; the colour cycling it runs into returns at once
+  // ($0200 set).
+  void burst() const {
+    EXPECT_NE(ram(0x0200), 0) << "the colour cycling left out of the model";
+    if (ram(0x0201) == 1 || ram(0x075F) == 8 || dp(0xBA) != 3) return;
+    if (!dp(0x96)) {
+      if (!ram(0x02FC)) return;
+      int x = 8;
+      for (; x >= 0; x--)
+        if (dp(0x1C + x) == 0x2D) {
+          if (ram(0x0238 + x) < 0xB8) return;
+          if (!(dp(0x10 + x) & 0x80)) break;
+        }
+      uint8_t o = 0x10, n = 8;
+      if (x < 0) {
+        x = (uint8_t)(ram(0x02FC) - 1);
+        if (ram(0x0238 + x) < 0xB8) return;
+        o = n = 4;
+      }
+      set16(0x02FA, (uint16_t)((ram(0x021A + x) | dp(0x79 + x) << 8) + o));
+      dp(0x96) = n;
+      ram(0x1600) = 0x25;
+      ram(0x1603) = 0x20;
+    }
+    draw_burst();
+  }
   // The gates open, no burst running, slot $02FC - 1 = 1 low enough; the
   // colour cycling after it returns at once ($0200 set).
   void arrange() {
@@ -328,7 +466,7 @@ TEST_F(Burst, StartBySearchOrFallback) {
       dp(0x79 + c.kind2d_low) = 0x02;
     }
     frame_kind = 3;
-    returned(call(fn_0F_E26D_M1X1), c.what);
+    is_after(fn_0F_E26D_M1X1, [this] { burst(); }, c.what);
     EXPECT_EQ(g_cpu.DB, 0x00) << c.what << ": the pushed data bank pulled by $ED35";
     EXPECT_EQ(dp(0x96), c.n) << c.what;
     EXPECT_EQ(ram(0x1600), c.n ? 0x25 : 0) << c.what;
@@ -360,7 +498,7 @@ TEST_F(Burst, Gates) {
     ram(0x02FC) = c.fc;
     set16(0x02FA, 0x0040);
     frame_kind = 3;
-    returned(call(fn_0F_E26D_M1X1));
+    is_after(fn_0F_E26D_M1X1, [this] { burst(); }, "$E26D");
     EXPECT_EQ(ram(0x02F9), c.drawn ? 0x08 : 0x07);
     EXPECT_EQ(ram(0x1600), 0);
     if (c.drawn) expect_drawn(c.d96, 2, 0x0040, "running");
@@ -382,7 +520,7 @@ TEST_F(Burst, DrawingAndEnd) {
     ram(0x02FC) = 3;
     set16(0x02FA, 0x0123);
     set16(0x0042, 0x0100);
-    returned(call(bank_0F_E2ED_M1X1));
+    is_after(bank_0F_E2ED_M1X1, [this] { draw_burst(); }, "$E2ED");
     EXPECT_EQ(ram(0x02F9), (uint8_t)(c.counter + 1));
     EXPECT_EQ(dp(0x96), c.ends ? 0 : c.n);
     EXPECT_EQ(ram(0x02FC), c.ends ? 0 : 3);
@@ -401,7 +539,7 @@ TEST_F(Burst, CountZeroDrawsTheWholePage) {
   g_cpu.DB = 0x0F;
   ram(0x02F9) = 0x03;
   for (uint32_t a = 0x0800; a < 0x0A00; a++) ram(a) = 0xEE;
-  returned(call(bank_0F_E2ED_M1X1));
+  is_after(bank_0F_E2ED_M1X1, [this] { draw_burst(); }, "$E2ED");
   for (uint32_t e = 0; e < 64; e++) EXPECT_EQ(ram(0x0802 + 4 * e), rom(0x0FE3B7 + 1)) << e;
   EXPECT_EQ(ram(0x0902), 0xEE) << "the second page untouched";
   EXPECT_EQ(dp(0xE4), 0);
@@ -424,7 +562,9 @@ TEST_F(Burst, ResumesAtTheTailJump) {
 TEST_F(Burst, TailJumpAlone) {
   ram(0x0200) = 1;
   pushed_frame({0x3C});
+  const Ram before = ram_now();
   EXPECT_EQ(fn_0F_E2E9_M1X1(&g_cpu), 0u);
+  ram_is(before, "$E2E9 with the colour cycling gated");
   EXPECT_EQ(g_cpu.S, 0x01F0);
   EXPECT_EQ(g_cpu.DB, 0x3C);
   EXPECT_EQ(g_trovik_stack_top, 0);

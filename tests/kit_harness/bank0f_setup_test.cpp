@@ -2,7 +2,8 @@
 // sprite staging, from the routines' descriptions: the two mappings, the
 // shared exit entered on its own, both set-up paths with the battery-RAM
 // copy (and its own entry), and the move of a slot's entries to the front
-// before the effect slots are drawn.
+// before the effect slots are drawn. Each run is compared, work RAM whole,
+// with a model of the routine's steps.
 #include "bank0f_fixture.h"
 
 uint32_t fn_0F_D000_M1X1(CpuState* cpu);
@@ -10,12 +11,49 @@ uint32_t fn_0F_D04F_M1X1(CpuState* cpu);
 uint32_t fn_0F_D051_M1X1(CpuState* cpu);
 uint32_t fn_0F_D085_M1X1(CpuState* cpu);
 uint32_t bank_0F_D0BB_M1X1(CpuState* cpu);
+uint32_t bank_0F_D116_M1X1(CpuState* cpu);
 
 namespace {
 
 class GameState : public Bank0f {
  protected:
   static void set_sram(uint16_t a, uint8_t v) { cpu_write8(&g_cpu, 0x70, a, v); }
+  static uint8_t sram(uint16_t a) { return cpu_read8(&g_cpu, 0x70, a); }
+  // $D000's steps.
+  static void mapping() {
+    if (!sram(0x0006)) {
+      ram(0x0FF4) |= ram(0x0FF8) & 0xC0;
+      ram(0x0FF6) |= ram(0x0FFA) & 0xC0;
+      return;
+    }
+    for (auto [p, q] : {std::pair<uint32_t, uint32_t>{0x0FF4, 0x0FF8}, {0x0FF6, 0x0FFA}}) {
+      ram(p) |= (ram(p) & 0x80) >> 1;
+      dp(0x00) = ram(q) & 0xC0;
+      ram(p) = (uint8_t)((ram(p) & 0x7F) | dp(0x00));
+    }
+  }
+  // $D085's steps.
+  static void battery_copy() {
+    for (int k = 0; k < 6; k++) ram(0x07C8 + k) = sram((uint16_t)(0x1FE8 + k));
+  }
+  // $D051's steps.
+  static void set_up() {
+    if (ram(0x0F03)) {
+      ram(0x0760) = sram(0x0009);
+      ram(0x075C) = ram(0x0E24);
+      ram(0x075A) = 2;
+      ram(0x075E) = ram(0x0F2B) = 0;
+      for (int k = 0; k < 6; k++) ram(0x07CE + k) = 0;
+      return;
+    }
+    ram(0x075F) = ram(0x0766) = g_ram[0x1FB00];
+    ram(0x075C) = ram(0x0763) = g_ram[0x1FB01];
+    const uint8_t v = g_ram[0x1FB02];
+    ram(0x0760) = ram(0x0767) = v & 0x80 ? (uint8_t)(v + 1) : v;
+    ram(0x075A) = g_ram[0x1FB03];
+    ram(0x0F2B) = g_ram[0x1FB04];
+    battery_copy();
+  }
 };
 
 TEST_F(GameState, ButtonMappingByTheBatteryOption) {
@@ -37,7 +75,7 @@ TEST_F(GameState, ButtonMappingByTheBatteryOption) {
     ram(0x0FF6) = c.new_hi;
     ram(0x0FFA) = c.new_lo;
     const std::vector<uint8_t> before = ram_now();
-    returned(call(fn_0F_D000_M1X1));
+    is_after(fn_0F_D000_M1X1, mapping, "$D000");
     const std::string what = std::to_string(&c - cases);
     EXPECT_EQ(ram(0x0FF4), c.want_held) << what;
     EXPECT_EQ(ram(0x0FF6), c.want_new) << what;
@@ -53,7 +91,9 @@ TEST_F(GameState, SharedExitPullsTheDataBank) {
   for (uint8_t db : {0x00, 0x80}) {
     enter();
     pushed_frame({db});
+    const Ram before = ram_now();
     returned(fn_0F_D04F_M1X1(&g_cpu));
+    ram_is(before, "$D04F writes no cell");
     EXPECT_EQ(g_cpu.DB, db);
     EXPECT_EQ(g_cpu.flag_n, db >> 7);
     EXPECT_EQ(g_cpu.flag_z, db == 0);
@@ -81,7 +121,7 @@ class SetUpPaths : public GameState {
 TEST_F(SetUpPaths, FromBatteryRamAndFixedValues) {
   arrange(0x01, 0x00);
   const std::vector<uint8_t> before = ram_now();
-  returned(call(fn_0F_D051_M1X1));
+  is_after(fn_0F_D051_M1X1, set_up, "first path");
   EXPECT_EQ(ram(0x0760), 0x99);
   EXPECT_EQ(ram(0x075C), 0x24);
   EXPECT_EQ(ram(0x075A), 0x02);
@@ -99,7 +139,7 @@ TEST_F(SetUpPaths, FromTheRecordAndTheSixBatteryBytes) {
   for (auto [fb02, want] : {std::pair<uint8_t, uint8_t>{0xFF, 0x00}, {0x80, 0x81}, {0x7F, 0x7F}, {0x00, 0x00}}) {
     arrange(0x00, fb02);
     const std::vector<uint8_t> before = ram_now();
-    returned(call(fn_0F_D051_M1X1));
+    is_after(fn_0F_D051_M1X1, set_up, "second path");
     EXPECT_EQ(ram(0x075F), 0x31);
     EXPECT_EQ(ram(0x0766), 0x31);
     EXPECT_EQ(ram(0x075C), 0x32);
@@ -119,7 +159,7 @@ TEST_F(SetUpPaths, FromTheRecordAndTheSixBatteryBytes) {
 TEST_F(SetUpPaths, BatteryCopyOnItsOwn) {
   arrange(0x00, 0x00);
   const std::vector<uint8_t> before = ram_now();
-  returned(call(fn_0F_D085_M1X1));
+  is_after(fn_0F_D085_M1X1, battery_copy, "$D085");
   for (int k = 0; k < 6; k++) EXPECT_EQ(ram(0x07C8 + k), 0xA1 + k) << k;
   EXPECT_TRUE(changed_outside(before, {{0x07C8, 0x07CD}}).empty());
   EXPECT_EQ(g_cpu.X, 0x5A);
@@ -151,6 +191,30 @@ class Staging : public Bank0f {
       ram(0x0327 + k) = 2;
     }
   }
+  // $D0BB's steps for the slot in X, $D116 entered directly.
+  static void staging() {
+    const uint8_t slot = (uint8_t)g_cpu.X;
+    if (ram(0x0369)) {
+      uint8_t y = ram(0x0B46 + slot);
+      for (int x = 0; x < 0x20; x++, y++) {
+        ram(0x0800 + x) = ram(0x0900 + y);
+        if ((y & 3) == 1 && ram(0x0800 + x) >= 0xF0) {
+          ram(0x0800 + x) = 0xF0;
+          ram(0x0D00 + y) = 0;
+        }
+        ram(0x0C00 + x) = ram(0x0D00 + y);
+        ram(0x0D00 + y) = 0;
+        ram(0x0900 + y) = 0xF0;
+      }
+    }
+    dp(0xE7) = 0;
+    for (uint8_t x = 0; x < 13; x++)
+      if (ram(0x0300 + x)) {
+        g_cpu.X = x;
+        enter_near(bank_0F_D116_M1X1);
+        dp(0xE7) = (uint8_t)(dp(0xE7) + 0x20);
+      }
+  }
 };
 
 TEST_F(Staging, SlotEntriesMovedToTheFront) {
@@ -164,7 +228,7 @@ TEST_F(Staging, SlotEntriesMovedToTheFront) {
       src[k] = ram(0x0900 + (uint8_t)(offset + k));
       extra[k] = ram(0x0D00 + (uint8_t)(offset + k));
     }
-    returned(call(bank_0F_D0BB_M1X1));
+    is_after(bank_0F_D0BB_M1X1, staging, "$D0BB");
     for (int k = 0; k < 32; k++) {
       const bool hidden = (k & 3) == 1 && src[k] >= 0xF0;
       EXPECT_EQ(ram(0x0800 + k), hidden ? 0xF0 : src[k]) << std::hex << (int)offset << " " << k;
@@ -187,7 +251,7 @@ TEST_F(Staging, ActiveEffectSlotsAtGrowingOffsets) {
   for (uint16_t active : {0x0000, 0x0005, 0x1FFF}) {
     arrange(0, 0x10, active);
     const std::vector<uint8_t> before = ram_now();
-    returned(call(bank_0F_D0BB_M1X1));
+    is_after(bank_0F_D0BB_M1X1, staging, "$D0BB");
     uint8_t e7 = 0;
     for (int k = 0; k < 13; k++) {
       const bool drawn = (active >> k) & 1;

@@ -1,7 +1,8 @@
 // Bank $0F's slot sprite in its two forms and the six-step effect, from
 // the routines' descriptions: the extra-byte marking by the position, the
 // effect's start, the two forms' entries, and the effect's steps with
-// their timer.
+// their timer. Each run is compared, work RAM whole, with a model of the
+// routine's steps.
 #include "bank0f_fixture.h"
 
 uint32_t bank_0F_EABB_M1X1(CpuState* cpu);
@@ -30,6 +31,72 @@ class SlotEffect : public Bank0f {
     ram(0x0E6E) = t;
     ram(0x0E6F) = k;
   }
+  // $EABB's steps.
+  static void mark(uint8_t a, uint8_t y) {
+    if (a >= 0xF8) ram(0x0C00 + y) = ram(0x0C04 + y) = 1;
+  }
+  // $EACA's steps for the slot in X.
+  static void start() {
+    const uint8_t x = (uint8_t)g_cpu.X;
+    ram(0x0E6D) = (uint8_t)(ram(0x0248 + x) + 4);
+    ram(0x0E70) = ram(0x022A + x);
+    ram(0x0E71) = ram(0x0089 + x);
+    ram(0x0E6E) = 6;
+    ram(0x0E6F) = 0;
+  }
+  static void step_timer() {
+    if (!--ram(0x0E6E)) {
+      ram(0x0E6E) = 6;
+      ram(0x0E6F)++;
+    }
+  }
+  // $EAEC's steps for the slot in X.
+  void slot_effect() const {
+    const uint8_t x = (uint8_t)g_cpu.X;
+    uint8_t y = ram(0x0B62 + x);
+    if (dp(0x39 + x) >= 2) {
+      if (!(dp(0x09) & 1)) ram(0x0248 + x)--;
+      ram(0x0801 + y) = ram(0x0248 + x);
+      ram(0x0800 + y) = ram(0x03B3);
+      ram(0x0C00 + y) = 2;
+      ram(0x0803 + y) = 0x23;
+      ram(0x0802 + y) = 0x2E;
+    } else if (dp(0xB1 + x) & 0x80) {
+      ram(0x0801 + y) = ram(0x0248 + x);
+      dp(0xE4) = (uint8_t)(ram(0x03B3) - 4);
+      ram(0x0C00 + y) = dp(0xE4) < 0xF0 ? 2 : 3;
+      ram(0x0800 + y) = dp(0xE4);
+      ram(0x0802 + y) = rom(0x0FEAE8 + ((dp(0x09) >> 1) & 3));
+      ram(0x0803 + y) = 0x28;
+      return;
+    }
+    y = ram(0x0B53);
+    set16(0x0E6B, (uint16_t)(ram16(0x0E70) - (dp(0x42) | dp(0x43) << 8)));
+    const uint8_t k = ram(0x0E6F), h = ram(0x0E6B), v = ram(0x0E6D);
+    if (k == 0) {
+      ram(0x0801 + y) = v;
+      mark(h, y);
+      ram(0x0800 + y) = h;
+      ram(0x0802 + y) = 0x26;
+      ram(0x0803 + y) = 0x29;
+      step_timer();
+    } else if (k <= 5) {
+      const uint8_t l = (uint8_t)(rom(0x0FEA81 + k) + h), r = (uint8_t)(rom(0x0FEA87 + k) + h);
+      const uint8_t top = (uint8_t)(rom(0x0FEA8D + k) + v);
+      ram(0x0800 + y) = ram(0x0804 + y) = l;
+      mark(l, y);
+      ram(0x0801 + y) = ram(0x0809 + y) = top;
+      ram(0x0805 + y) = ram(0x080D + y) = (uint8_t)(top + 8);
+      ram(0x0808 + y) = ram(0x080C + y) = r;
+      mark(r, y);
+      for (int i = 0; i < 4; i++) {
+        ram(0x0802 + y + 4 * i) = rom(0x0FEA93 + 4 * (k - 1) + i);
+        ram(0x0803 + y + 4 * i) = rom(0x0FEAA7 + 4 * (k - 1) + i);
+      }
+      dp(0x04) = 0xFF;
+      step_timer();
+    }
+  }
 };
 
 TEST_F(SlotEffect, MarkingByThePosition) {
@@ -43,7 +110,7 @@ TEST_F(SlotEffect, MarkingByThePosition) {
     g_cpu.X = 0x21;
     g_cpu.Y = 0x10;
     ram(0x0C10) = ram(0x0C14) = c.before;
-    returned(call(bank_0F_EABB_M1X1));
+    is_after(bank_0F_EABB_M1X1, [&c] { mark(c.a, 0x10); }, "$EABB");
     EXPECT_EQ(ram(0x0C10), c.after) << (int)c.a;
     EXPECT_EQ(ram(0x0C14), c.after) << (int)c.a;
     EXPECT_EQ(g_cpu.A & 0xFF, c.a);
@@ -60,7 +127,7 @@ TEST_F(SlotEffect, EffectStart) {
   ram(0x0089 + 2) = 0x12;
   g_cpu.D = 0x0100;
   dp(0x89 + 2) = 0x99;  // the high byte is read absolute, not from the direct page
-  returned(call(bank_0F_EACA_M1X1));
+  is_after(bank_0F_EACA_M1X1, start, "$EACA");
   EXPECT_EQ(ram(0x0E6D), 0x02);
   EXPECT_EQ(ram16(0x0E70), 0x1234);
   EXPECT_EQ(ram(0x0E6E), 6);
@@ -88,7 +155,7 @@ TEST_F(SlotEffect, TheTwoForms) {
     ram(0x03B3) = c.x3b3;
     for (uint32_t a = 0; a < 4; a++) ram(0x0800 + kOwn + a) = 0xEE;
     ram(0x0C00 + kOwn) = 0xEE;
-    returned(call(bank_0F_EAEC_M1X1), c.what);
+    is_after(bank_0F_EAEC_M1X1, [this] { slot_effect(); }, c.what);
     EXPECT_EQ(g_cpu.DB, 0x0F) << c.what;
     if (c.form == 0) {
       EXPECT_EQ(ram(0x0800 + kOwn + 1), 0xEE) << c.what;
@@ -122,7 +189,7 @@ TEST_F(SlotEffect, EffectSteps) {
     arrange(0x01, 0x00, c.k, c.t);
     set16(0x0E70, 0x01F8);  // screen position $F8: the marking
     for (uint32_t a = 0x0800 + kFx; a < 0x0810 + kFx; a++) ram(a) = 0xEE;
-    returned(call(bank_0F_EAEC_M1X1));
+    is_after(bank_0F_EAEC_M1X1, [this] { slot_effect(); }, "$EAEC");
     const std::string what = "step " + std::to_string(c.k) + " timer " + std::to_string(c.t);
     EXPECT_EQ(ram(0x0E6F), c.k_after) << what;
     EXPECT_EQ(ram(0x0E6E), c.t_after) << what;

@@ -2,7 +2,8 @@
 // bits, from the routines' descriptions: the four-phase sprite of a slot,
 // the 128 extra bytes into the high table (a model over random bytes, the
 // named cases, the loop-head entry and a resume there) and the fixed tile
-// $9F sprite behind its three gates.
+// $9F sprite behind its three gates. Each run is compared, work RAM whole,
+// with a model of the routine's steps.
 #include <random>
 
 #include "bank0f_fixture.h"
@@ -32,6 +33,20 @@ class SlotSprite : public Bank0f {
     set16(0x0E93, x);
     ram(0x03D6) = d6;
   }
+  // $EB53's steps for the slot in X.
+  void slot_sprite() const {
+    const uint8_t s = (uint8_t)g_cpu.X, y = ram(0x0B62 + s);
+    const int f = ram(0x0747) || (dp(0x39 + s) & 0x7F) != 1 ? 0 : (dp(0x09) >> 2) & 3;
+    ram(0x0801 + y) = (uint8_t)(ram(0x03BE) + rom(0x0FEB3B + f));
+    const uint16_t p = (uint16_t)(rom(0x0FEB37 + f) + ram16(0x0E93) - 8);
+    dp(0xE4) = (uint8_t)p;
+    dp(0xE5) = (uint8_t)(p >> 8);
+    ram(0x0800 + y) = (uint8_t)p;
+    ram(0x0C00 + y) = p >> 8 ? 3 : 2;
+    ram(0x0802 + y) = rom(0x0FEB47 + f);
+    ram(0x0803 + y) = rom(0x0FEB4F + f);
+    if ((ram(0x03D6) & 0x0F) == 0x0F || (ram(0x03D6) & 0xF0)) dp(0x39 + dp(0x9E)) = 0;
+  }
 };
 
 TEST_F(SlotSprite, PhaseByCounterAndGates) {
@@ -46,7 +61,7 @@ TEST_F(SlotSprite, PhaseByCounterAndGates) {
   for (const Case& c : cases) {
     arrange(c.f0747, c.state, c.counter, 0x0040, 0);
     const std::vector<uint8_t> before = ram_now();
-    returned(call(bank_0F_EB53_M1X1));
+    is_after(bank_0F_EB53_M1X1, [this] { slot_sprite(); }, "$EB53");
     const int f = c.phase;
     const uint16_t p = (uint16_t)(rom(0x0FEB37 + f) + 0x0040 - 8);
     EXPECT_EQ(ram(0x0800 + 0x24), (uint8_t)p) << f;
@@ -72,7 +87,7 @@ TEST_F(SlotSprite, HorizontalBitEightFromTheSixteenBitPosition) {
   for (const Case& c : cases) {
     arrange(1, 0x01, 0, c.x, 0);  // phase 0
     ASSERT_EQ(rom(0x0FEB37), 0x00);
-    returned(call(bank_0F_EB53_M1X1));
+    is_after(bank_0F_EB53_M1X1, [this] { slot_sprite(); }, "$EB53");
     EXPECT_EQ(ram(0x0824), c.low) << std::hex << c.x;
     EXPECT_EQ(ram(0x0C24), c.extra) << std::hex << c.x;
   }
@@ -83,7 +98,7 @@ TEST_F(SlotSprite, HorizontalBitEightFromTheSixteenBitPosition) {
 TEST_F(SlotSprite, StateByteOfTheHandledSlotCleared) {
   for (auto [d6, cleared] : {std::pair<uint8_t, bool>{0x0F, true}, {0x10, true}, {0x8E, true}, {0x0E, false}, {0x00, false}}) {
     arrange(0, 0x01, 0, 0x0040, d6);
-    returned(call(bank_0F_EB53_M1X1));
+    is_after(bank_0F_EB53_M1X1, [this] { slot_sprite(); }, "$EB53");
     EXPECT_EQ(dp(0x39 + 2), cleared ? 0 : 0x55) << std::hex << (int)d6;
     EXPECT_EQ(dp(0x39 + 1), 0x01);
   }
@@ -107,6 +122,15 @@ class HighTable : public Bank0f {
     return call(fn_0F_EBC6_M1X1);
   }
   static uint8_t& extra(int n) { return ram(0x0C00 + 4 * n); }
+  // The loop's passes from X and Y, the scratch at dp $01 with D = $0C00.
+  static void packed(uint32_t x, uint32_t y) {
+    for (; x < 0x0200; x += 0x20)
+      for (uint32_t half : {0x00, 0x10}) {
+        const uint32_t b = x + half;
+        ram(0x0C01) = (uint8_t)(scratch_of(ram(0x0C04 + b), ram(0x0C08 + b), ram(0x0C0C + b)));
+        ram(0x0A00 + y++) = ram(0x0C00 + b) | ram(0x0C01);
+      }
+  }
 };
 
 TEST_F(HighTable, PackedAsTheModelOverRandomBytes) {
@@ -115,7 +139,9 @@ TEST_F(HighTable, PackedAsTheModelOverRandomBytes) {
     enter();
     for (int a = 0x0C00; a < 0x0E00; a++) ram(a) = (uint8_t)(round & 1 ? rng() : rng() & 3);
     const std::vector<uint8_t> before = ram_now();
+    const Ram want = built([] { packed(0, 0); });
     returned(pack());
+    ram_is(want, "$EBC6");
     for (int j = 0; j < 32; j++) {
       const int n = 4 * j;
       EXPECT_EQ(ram(0x0A00 + j), extra(n) | scratch_of(extra(n + 1), extra(n + 2), extra(n + 3))) << round << " " << j;
@@ -147,7 +173,9 @@ TEST_F(HighTable, NamedCases) {
     enter();
     for (int j = 0; j < 32; j++) ram(0x0A00 + j) = 0xEE;
     if (c.cell >= 0) ram(c.cell) = c.v;
+    const Ram want = built([] { packed(0, 0); });
     returned(pack());
+    ram_is(want, "$EBC6");
     for (int j = 0; j < 32; j++) EXPECT_EQ(ram(0x0A00 + j), j == c.byte ? c.want : 0) << std::hex << c.cell << " " << j;
   }
 }
@@ -164,7 +192,9 @@ TEST_F(HighTable, LoopHeadEntryRunsTheLastPasses) {
   g_cpu.X = 0x01C0;
   g_cpu.Y = 0x001C;
   cpu_mirrors_to_p(&g_cpu);
+  const Ram want = built([] { packed(0x01C0, 0x1C); });
   returned(fn_0F_EBD3_M1X0(&g_cpu));
+  ram_is(want, "$EBD3");
   for (int j = 0; j < 32; j++) EXPECT_EQ(ram(0x0A00 + j), j < 0x1C ? 0xEE : 0x55) << j;
   EXPECT_EQ(g_cpu.D, 0x0456);
   EXPECT_EQ(g_cpu.X, 0x00);
@@ -180,7 +210,18 @@ TEST_F(HighTable, ResumesAtTheLoopHead) {
   EXPECT_GE(stops(fn_0F_EBC6_M1X1).size(), 2u);
 }
 
-class FixedSprite : public Bank0f {};
+class FixedSprite : public Bank0f {
+ protected:
+  // $EC20's steps for the slot in X.
+  static void fixed() {
+    if (ram(0x02F7) || dp(0xBB) != 1 || (ram(0x03D3) & 8)) return;
+    const uint8_t y = ram(0x0B53 + (uint8_t)g_cpu.X);
+    ram(0x0800 + y) = ram(0x03B0);
+    ram(0x0801 + y) = ram(0x03BB);
+    ram(0x0802 + y) = 0x9F;
+    ram(0x0803 + y) = dp(0x0F) == 7 ? 0x0A : 0x2A;
+  }
+};
 
 TEST_F(FixedSprite, WrittenOnlyThroughItsThreeGates) {
   struct Case {
@@ -207,7 +248,7 @@ TEST_F(FixedSprite, WrittenOnlyThroughItsThreeGates) {
     g_cpu.X = 2;
     g_cpu.Y = 0x77;
     const std::vector<uint8_t> before = ram_now();
-    returned(call(bank_0F_EC20_M1X1));
+    is_after(bank_0F_EC20_M1X1, fixed, "$EC20");
     EXPECT_EQ(g_cpu.X, 2);
     if (c.written) {
       EXPECT_EQ(ram(0x0834), 0x4A);

@@ -3,7 +3,10 @@
 // the counter's step, the numbered transfer on the machine (parameter
 // block, register writes in their order, VRAM after it), the
 // transfer-and-dispatch step with its hand-over and its two handlers.
+// Each run is compared, work RAM whole, with a model of the routine's
+// steps.
 #include "bank0f_fixture.h"
+#include "bank0f_requests_model.h"
 #include "snes/video/ppu.h"
 
 uint32_t bank_0F_D9BB_M1X1(CpuState* cpu);
@@ -36,6 +39,29 @@ class Transfers : public Bank0f {
     const uint32_t x = (uint8_t)(n << 1);
     auto word = [&](uint32_t t) { return (uint16_t)(rom(t + x) | rom(t + x + 1) << 8); };
     return {rom(0x0FF0E7 + x), word(0x0FF119), word(0x0FF14B), word(0x0FF17D)};
+  }
+  // $F1AF's steps in work RAM ($F1D1 writes none).
+  void numbered(uint8_t n) const {
+    const Block b = entry(n);
+    bank0f_requests::block(b.bank, b.source, b.count, b.vram);
+  }
+  // $F027's steps; the harness's code at $F04E only pulls and returns.
+  void dispatch() const {
+    if (dp(0x99) == 1) {
+      ram(0x02F8) = 1;
+      dp(0x99) = rom(0x0FF025 + ram(0x0753));
+    }
+    numbered(dp(0x99));
+    const uint8_t x = (uint8_t)(dp(0x99) << 1);
+    dp(0x00) = rom(0x0FF051 + x);
+    dp(0x01) = rom(0x0FF052 + x);
+  }
+  // $F0AC's and $F0E0's steps with transfer n, then the shared tail.
+  void handler(uint8_t n) const {
+    numbered(n);
+    dp(0x99) = 0;
+    ram(0x028D) = 0;
+    ram(0x028C) = 1;
   }
   static void expect_block(const Block& b, const std::string& what) {
     EXPECT_EQ(ram16(0x0285), b.source) << what;
@@ -87,7 +113,7 @@ TEST_F(Transfers, FixedRequestsCountedInTheChunkCounter) {
     ram(0x028D) = 0x5D;
     log_io();
     const std::vector<uint8_t> before = ram_now();
-    returned(call(c.fn));
+    is_after(c.fn, [&c] { bank0f_requests::fixed(c.want.bank, c.want.source); }, "fixed");
     expect_block(c.want, "fixed");
     EXPECT_EQ(ram(0x0B76), (uint8_t)(c.chunks + 1));
     EXPECT_TRUE(changed_outside(before, {{0x0285, 0x028B}, {0x0B76, 0x0B76}}).empty());
@@ -118,7 +144,7 @@ TEST_F(Transfers, DeferredRequestByTheCountersStep) {
     g_cpu.X = 0x42;
     log_io();
     const std::vector<uint8_t> before = ram_now();
-    returned(call(fn_0F_EFAF_M1X1));
+    is_after(fn_0F_EFAF_M1X1, bank0f_requests::deferred, "$EFAF");
     EXPECT_TRUE(io_writes().empty());
     EXPECT_EQ(ram(0x028D), c.requested ? 1 : 0) << std::hex << (int)c.counter;
     EXPECT_EQ(ram(0x028C), 0xEE);
@@ -147,7 +173,7 @@ TEST_F(Transfers, NumberedTransferOnChannelZero) {
     ASSERT_TRUE(b.bank == 0x0F || b.bank == 0x7E);
     log_io();
     g_cpu.A = n;
-    returned(call(fn_0F_F1AF_M1X1));
+    is_after(fn_0F_F1AF_M1X1, [&, this] { numbered(n); }, "$F1AF");
     expect_block(b, "numbered");
     EXPECT_EQ(io_writes(), transfer_writes(b)) << (int)n;
     expect_vram(b);
@@ -168,7 +194,9 @@ TEST_F(Transfers, ImmediateTransferOfTheBlockAsItStands) {
   set16(0x0288, b.count);
   set16(0x028A, b.vram);
   log_io();
+  const Ram before = ram_now();
   returned(call(fn_0F_F1D1_M1X1));
+  ram_is(before, "$F1D1 writes no cell");
   EXPECT_EQ(io_writes(), transfer_writes(b));
   expect_vram(b);
   EXPECT_EQ(g_cpu.X, 0x01);
@@ -198,8 +226,10 @@ TEST_F(Transfers, DispatchStepRunsTheNumberAndHandsOver) {
     }
     const uint8_t n = c.number == 1 ? rom(0x0FF025 + c.selector) : c.number;
     const uint8_t x = (uint8_t)(n << 1);
+    const Ram want = built([this] { dispatch(); });
     log_io();
     returned(call(c.m0x0 ? fn_0F_F027_M0X0 : fn_0F_F027_M1X1));
+    ram_is(want, "$F027");
     EXPECT_EQ(dp(0x99), n);
     EXPECT_EQ(ram(0x02F8), c.number == 1 ? 1 : 0);
     EXPECT_EQ(dp(0x00), rom(0x0FF051 + x)) << (int)c.number;
@@ -227,9 +257,11 @@ TEST_F(Transfers, HandlersRunTheirTransferThenTheSharedTail) {
     dp(0xDB) = c.area;
     dp(0x99) = 0x33;
     ram(0x028D) = 0x01;
+    const Ram want = built([&, this] { handler(c.number); });
     pushed_frame({0x00});  // the caller's data bank
     log_io();
     returned(c.fn(&g_cpu));
+    ram_is(want, "handler");
     expect_block(entry(c.number), "handler");
     EXPECT_EQ(io_writes(), transfer_writes(entry(c.number))) << (int)c.area;
     EXPECT_EQ(dp(0x99), 0);

@@ -1,8 +1,10 @@
 // Bank $0F's deferred VRAM transfer requests on the machine: each request
 // ($38:B000, $07:B800, $10:C000 + n x $800, $0C:FB00 + m x $40) carried
 // out by program 4's vertical-blank transfer ($0D:96DD, channel 0 with the
-// direct page on the DMA registers), VRAM checked word by word.
+// direct page on the DMA registers), VRAM checked word by word; the
+// request's work RAM compared whole with a model of its steps.
 #include "bank0f_fixture.h"
+#include "bank0f_requests_model.h"
 #include "snes/video/ppu.h"
 
 uint32_t bank_0F_D9BB_M1X1(CpuState* cpu);
@@ -37,7 +39,12 @@ TEST_F(VramRequests, CarriedOutByTheVerticalBlankTransfer) {
     g_cpu.DB = 0x00;
     frame_kind = c.kind;
     dp(0x09) = c.d09;
-    returned(call(c.request));
+    is_after(c.request, [&c] {
+      if (c.request == fn_0F_EFAF_M1X1)
+        bank0f_requests::deferred();
+      else
+        bank0f_requests::fixed((uint8_t)(c.source >> 16), (uint16_t)c.source);
+    }, "the request");
     // The vertical-blank transfer: direct page on the DMA registers.
     frame_kind = 2;
     g_cpu.DB = 0x00;
