@@ -154,13 +154,19 @@ TEST_F(ZoneLookUp, ReferenceBelowTakesTheFirstFallBack) {
   place(2, 0x0101, (uint16_t)(0x0101 + rom(0x0DFE77)), 0x0100, 0x0000);
   dp(0x06) = 0xEE;
   g_cpu.X = 2;
+  Ram want = ram_now();
+  axis(want, 2, true);
   returned(call(fn_0D_FE34_M1X1), "$FE34");
+  ram_is(want, "$FE34");
   EXPECT_EQ(g_cpu.A & 0xFF, 0x5A);
   EXPECT_EQ(g_cpu.Y, 1);
   EXPECT_EQ(dp(0x06), 0xEE) << "no $FEAD";
   EXPECT_EQ(dp(0x07), 0xFF);
   g_cpu.X = 2;
+  want = ram_now();
+  axis(want, 2, false);
   returned(call(fn_0D_FE78_M1X1), "$FE78");
+  ram_is(want, "$FE78");
   EXPECT_EQ(g_cpu.A & 0xFF, 0x6C);
   EXPECT_EQ(g_cpu.Y, 1);
   EXPECT_EQ(dp(0x06), 0xEE) << "no $FEAD";
@@ -277,8 +283,15 @@ TEST_F(ZoneLookUp, ZoneCodeValues) {
       place(obj, 0x0100, (uint16_t)(0x0100 | rom(0x0DFE77)), 0x0100, 0x0000);
       dp(0x9E) = 0x09;
       g_cpu.X = x;
-      returned(call(fn), "worked code");
       const uint8_t want = zero ? 0x00 : 0xCA;
+      Ram model = ram_now();
+      both(model, obj);
+      dpm(model, 0x00) = want;
+      model[0x03D0 + slot] = want;
+      model[0x0E08 + slot] = 0x00;
+      model[0x0E00 + slot] = want >> 3;
+      returned(call(fn), "worked code");
+      ram_is(model, "worked code " + std::to_string(slot));
       EXPECT_EQ(ram(0x03D0 + slot), want) << (int)slot;
       EXPECT_EQ(ram(0x0E08 + slot), 0x00) << (int)slot;
       EXPECT_EQ(ram(0x0E00 + slot), zero ? 0x00 : 0x19) << (int)slot;
@@ -399,6 +412,12 @@ class SlotFillEntries : public Window0f800 {
     EXPECT_EQ(g_cpu.flag_n, nz >> 7) << what;
     EXPECT_EQ(g_cpu.flag_m, 1) << what;
   }
+  // fn run from the current registers against the model, as above.
+  void run(TrovikEntryFn fn, const std::string& what) {
+    for (const Entry& e : kEntries)
+      if (e.fn == fn) return run_and_match(e, (uint8_t)g_cpu.X, (uint8_t)g_cpu.A, (uint8_t)g_cpu.Y, what);
+    ADD_FAILURE() << what << ": not a fill entry";
+  }
   static constexpr Entry kEntries[] = {
       {"$FD29", fn_0D_FD29_M1X1, true},   {"$FD30", bank_0D_FD30_M1X1, true}, {"$FD39", bank_0D_FD39_M1X1, true},
       {"$FD40", fn_0D_FD40_M1X1, true},   {"$FD46", bank_0D_FD46_M1X1, true}, {"$FD4F", fn_0D_FD4F_M1X1, true},
@@ -424,7 +443,8 @@ TEST_F(SlotFillEntries, EveryEntrySeeded) {
     }
 }
 
-// The edge list, item by item, with literal expectations.
+// The edge list, item by item, with literal expectations (each run also
+// against the model, work RAM whole).
 TEST_F(SlotFillEntries, EdgeCases) {
   auto base = [](uint8_t sw) {
     reset();
@@ -443,7 +463,7 @@ TEST_F(SlotFillEntries, EdgeCases) {
   ram(0x0219 + 5) = 0x99;
   dp(0x9E) = 0x07;
   g_cpu.X = 5;
-  returned(call(fn_0D_FD29_M1X1), "$FD29");
+  run(fn_0D_FD29_M1X1, "$FD29");
   EXPECT_EQ(ram(0x03B8), 0x5A);
   EXPECT_EQ(ram(0x03AD), 0x33);
   EXPECT_EQ(ram(0x03C1), 0x01);
@@ -462,7 +482,7 @@ TEST_F(SlotFillEntries, EdgeCases) {
   dp(0x78) = 0x02;
   g_cpu.X = 0;
   g_cpu.Y = 3;
-  returned(call(fn_0D_FD6E_M1X1), "$FD6E short path");
+  run(fn_0D_FD6E_M1X1, "$FD6E short path");
   EXPECT_EQ(ram(0x0219), 0x28);
   EXPECT_EQ(ram(0x03AD + 3), 0xEE);
   EXPECT_EQ(ram(0x03C1 + 3), 0xEE);
@@ -479,7 +499,7 @@ TEST_F(SlotFillEntries, EdgeCases) {
     dp(0x78 + 4) = 0x01;
     g_cpu.X = 4;
     g_cpu.Y = 2;
-    returned(call(fn_0D_FD6E_M1X1), "$FD6E with X 4");
+    run(fn_0D_FD6E_M1X1, "$FD6E with X 4");
     EXPECT_EQ(ram(0x0219), zero_at_0 ? 0x28 : 0x40) << zero_at_0;
     EXPECT_EQ(ram(0x03AD + 2), zero_at_0 ? 0xEE : 0xFF) << zero_at_0;
     EXPECT_EQ(ram(0x03C1 + 2), zero_at_0 ? 0xEE : 0x00) << zero_at_0;
@@ -492,7 +512,7 @@ TEST_F(SlotFillEntries, EdgeCases) {
   dp(0x78 + 2) = 0x01;
   g_cpu.X = 2;
   g_cpu.Y = 5;
-  returned(call(fn_0D_FD84_M1X1), "$FD84");
+  run(fn_0D_FD84_M1X1, "$FD84");
   EXPECT_EQ(ram(0x03AD + 5), 0xFF);
   EXPECT_EQ(ram(0x03C1 + 5), 0x00);
   EXPECT_EQ(ram(0x03B8 + 5), 0x00) << "$FD84 does not copy the second axis";
@@ -507,7 +527,7 @@ TEST_F(SlotFillEntries, EdgeCases) {
   set16(0x0E91, 0xEEEE);
   set16(0x0E95, 0xEEEE);
   g_cpu.X = 0x10;
-  returned(call(bank_0D_FD46_M1X1), "$FD46");
+  run(bank_0D_FD46_M1X1, "$FD46");
   EXPECT_EQ(ram16(0x0E93), 0x0370);
   EXPECT_EQ(ram16(0x0E91), 0xEEEE);
   EXPECT_EQ(ram16(0x0E95), 0xEEEE);
@@ -529,7 +549,7 @@ TEST_F(SlotFillEntries, EdgeCases) {
     dp(0x78 + o) = 0x02;
     ram(0x0237 + o) = 0x77;
     g_cpu.X = 0x20;
-    returned(call(p.fn), "slot " + std::to_string(p.slot));
+    run(p.fn, "slot " + std::to_string(p.slot));
     for (int s = 0; s < 7; s++) {
       EXPECT_EQ(ram(0x03B8 + s), s == p.slot ? 0x77 : 0x00) << (int)p.slot << " " << s;
       EXPECT_EQ(ram16(0x0E87 + 2 * s), s == p.slot ? 0x0201 : 0x0000) << (int)p.slot << " " << s;
@@ -546,7 +566,7 @@ TEST_F(SlotFillEntries, EdgeCases) {
   g_cpu.A = 0x0D;
   g_cpu.X = 0xF8;
   g_cpu.Y = 6;
-  returned(call(fn_0D_FD62_M1X1), "$FD62");
+  run(fn_0D_FD62_M1X1, "$FD62");
   EXPECT_EQ(ram(0x03B8 + 6), 0x55);
   EXPECT_EQ(dp(0x00), 0xF8);
   EXPECT_EQ(g_cpu.X, 0x01);
@@ -557,7 +577,7 @@ TEST_F(SlotFillEntries, EdgeCases) {
   for (int o = 0; o < 0x40; o++) ram(0x0237 + o) = (uint8_t)(0x80 + o);
   dp(0x9E) = 0x03;
   g_cpu.X = 0x20;
-  returned(call(bank_0D_FD56_M1X1), "$FD56");
+  run(bank_0D_FD56_M1X1, "$FD56");
   EXPECT_EQ(ram(0x03B8 + 4), 0x80 + 0x2D);
   EXPECT_EQ(ram(0x03B8 + 5), 0x80 + 0x12);
   EXPECT_EQ(dp(0x00), 0x05);
@@ -570,7 +590,7 @@ TEST_F(SlotFillEntries, EdgeCases) {
   dp(0x78) = 0x01;
   g_cpu.X = 0;
   g_cpu.Y = 1;
-  returned(call(fn_0D_FD40_M1X1), "$FD40");
+  run(fn_0D_FD40_M1X1, "$FD40");
   EXPECT_EQ(ram(0x0219), 0x00);
   EXPECT_EQ(ram(0x03AD + 1), 0xFF);
   EXPECT_EQ(ram(0x03C1 + 1), 0x00);
@@ -578,7 +598,7 @@ TEST_F(SlotFillEntries, EdgeCases) {
   base(0);
   ram(0x0237 + 0x31) = 0x3C;
   g_cpu.X = 0x30;
-  returned(call(fn_0D_FD4F_M1X1), "$FD4F");
+  run(fn_0D_FD4F_M1X1, "$FD4F");
   EXPECT_EQ(ram(0x03B8 + 1), 0x3C);
   EXPECT_EQ(dp(0x00), 0x30);
   EXPECT_EQ(g_cpu.Y, 1);

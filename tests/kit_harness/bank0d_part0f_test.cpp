@@ -1,6 +1,7 @@
 // Program 4's routines of $0D:F800-$0D:FFFF on the machine: the zone
 // look-up and its slot entries, the slot fill, the coordinate flags, the
-// phase-stepped values, the sprite records and the two-table look-up.
+// phase-stepped values, the sprite records and the two-table look-up. Each
+// run's work RAM is compared whole with the cells its description writes.
 #include "bank0e_fixture.h"
 
 uint32_t fn_0D_FE34_M1X1(CpuState* cpu);
@@ -48,7 +49,11 @@ TEST_F(Zones, FineZoneModel) {
     g_cpu.A = base;
     g_cpu.X = x;
     g_cpu.Y = y;
+    // The base index is kept in dp $05; nothing else is written.
+    Ram want = ram_now();
+    dpm(want, 0x05) = base;
     returned(call(fn_0D_FEAD_M1X1), "$FEAD");
+    ram_is(want, "$FEAD");
     EXPECT_EQ(g_cpu.X, fine_zone(base, limit, diff, y, x)) << (int)base << " " << (int)limit << " " << (int)diff;
   }
 }
@@ -59,11 +64,13 @@ TEST_F(Zones, FirstAxisPasses) {
     const char* what;
     uint16_t obj, ref1, ref0;
     uint8_t a, y;
+    uint8_t d07;  // the last pass's low difference
+    bool near;    // a pass reached the fine zone: dp $05 = 8 and $06 = $38
   } cases[] = {
-      {"equal: fine zone 0", 0x0100, 0x0100, 0x0000, 0x10, 0x01},
-      {"at the limit, then below", 0x0100, 0x0138, 0x0000, 0x00, 0xFF},
-      {"one below", 0x0101, 0x0100, 0x0000, 0xF8, 0x01},
-      {"pass 0 near: base 8", 0x0100, 0x0300, 0x0110, 0xA3, 0x00},
+      {"equal: fine zone 0", 0x0100, 0x0100, 0x0000, 0x10, 0x01, 0x00, true},
+      {"at the limit, then below", 0x0100, 0x0138, 0x0000, 0x00, 0xFF, 0x00, true},
+      {"one below", 0x0101, 0x0100, 0x0000, 0xF8, 0x01, 0xFF, false},
+      {"pass 0 near: base 8", 0x0100, 0x0300, 0x0110, 0xA3, 0x00, 0x10, true},
   };
   for (const Case& c : cases) {
     reset();
@@ -74,7 +81,16 @@ TEST_F(Zones, FirstAxisPasses) {
     ram(0x071B) = (uint8_t)(c.ref1 >> 8);
     ram(0x071C) = (uint8_t)c.ref0;
     ram(0x071A) = (uint8_t)(c.ref0 >> 8);
+    dp(0x05) = dp(0x06) = dp(0x07) = 0xEE;
+    Ram want = ram_now();
+    dpm(want, 0x04) = 3;
+    dpm(want, 0x07) = c.d07;
+    if (c.near) {
+      dpm(want, 0x05) = 0x08;
+      dpm(want, 0x06) = 0x38;
+    }
     returned(call(fn_0D_FE34_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(g_cpu.X, 3) << c.what;
     EXPECT_EQ(g_cpu.A & 0xFF, c.a) << c.what;
     EXPECT_EQ(g_cpu.Y, c.y) << c.what;
@@ -98,9 +114,20 @@ TEST_F(SlotEntries, ZoneCodeCellsAndOffsets) {
     ram(0x071B) = 0x01;
     ram(0x0237 + obj) = rom(0x0DFE77) - 0x08;
     dp(0xBB + obj) = 0x01;
+    const Ram before = ram_now();
     returned(call(which == 0 ? bank_0D_FDB9_M1X1 : fn_0D_FDE1_M1X1), "slot entry");
     const uint8_t first = rom(0x0DFE21 + 1), second = rom(0x0DFE6A + 1);
     const uint8_t code = (uint8_t)((second << 4) | (first >> 4));
+    // The slot's three cells and the code in dp $00; the look-up's own
+    // work cells dp $04-$07 (held to their model by the look-up's tests)
+    // taken from the run.
+    Ram want = before;
+    from_run(want, ram_now(), (g_cpu.D + 0x04) & 0xFFFF, (g_cpu.D + 0x07) & 0xFFFF);
+    dpm(want, 0x00) = code;
+    want[0x03D0 + slot] = code;
+    want[0x0E08 + slot] = (code >> 2) & 1;
+    want[0x0E00 + slot] = code >> 3;
+    ram_is(want, "slot entry " + std::to_string(which));
     EXPECT_EQ(ram(0x03D0 + slot), code) << which;
     EXPECT_EQ(ram(0x0E08 + slot), (code >> 2) & 1) << which;
     EXPECT_EQ(ram(0x0E00 + slot), code >> 3) << which;
@@ -111,7 +138,9 @@ TEST_F(SlotEntries, ZoneCodeCellsAndOffsets) {
   reset();
   g_cpu.X = 0xFE;
   g_cpu.Y = 1;
+  const Ram before = ram_now();
   returned(call(bank_0D_FDDA_M1X1), "$FDDA");
+  ram_is(before, "$FDDA writes nothing");
   EXPECT_EQ(g_cpu.X, (uint8_t)(0xFE + rom(0x0DFDD8)));
   EXPECT_EQ(g_cpu.A & 0xFF, g_cpu.X);
   EXPECT_EQ(g_cpu.flag_c, 0xFE + rom(0x0DFDD8) > 0xFF ? 1 : 0);
@@ -136,8 +165,23 @@ TEST_F(SlotFill, FullPathAndTheSwitch) {
     dp(0x42) = 0x10;
     dp(0x43) = 0x00;
     ram(0x03AD) = ram(0x03C1) = 0xEE;
-    returned(call(fn_0D_FD29_M1X1), "$FD29");
     const uint8_t low = c.full ? c.low0 : 0x28;
+    // Slot 0 from object 0: its second coordinate, the difference from
+    // the reference on the full path (else $0219 = $28), the coordinate in
+    // dp $E4-$E5 and less the scroll word at $0E87.
+    const uint16_t cw = (uint16_t)(0x0100 | low);
+    Ram want = ram_now();
+    want[0x0219] = low;
+    want[0x03B8] = 0x5A;
+    if (c.full) {
+      want[0x03AD] = (uint8_t)(cw - 0x0001);
+      want[0x03C1] = (uint8_t)((cw - 0x0001) >> 8);
+    }
+    dpm(want, 0xE4) = low;
+    dpm(want, 0xE5) = 0x01;
+    put16(want, 0x0E87, (uint16_t)(cw - 0x0010));
+    returned(call(fn_0D_FD29_M1X1), "$FD29");
+    ram_is(want, "$FD29 switch " + std::to_string(c.sw));
     EXPECT_EQ(ram(0x0219), low);
     EXPECT_EQ(ram(0x03B8), 0x5A);
     const uint16_t coord = (uint16_t)(0x0100 | low);
@@ -153,7 +197,12 @@ TEST_F(SlotFill, FullPathAndTheSwitch) {
   g_cpu.X = 0xF8;
   g_cpu.Y = 6;
   ram(0x0237 + 5) = 0x77;
+  // Object A + X = 5 into slot Y = 6 (every coordinate 0), X kept in dp $00.
+  Ram want = ram_now();
+  want[0x03B8 + 6] = 0x77;
+  dpm(want, 0x00) = 0xF8;
   returned(call(fn_0D_FD62_M1X1), "$FD62");
+  ram_is(want, "$FD62");
   EXPECT_EQ(ram(0x03B8 + 6), 0x77) << "object $05";
   EXPECT_EQ(g_cpu.Y, 6);
 }
@@ -167,14 +216,27 @@ TEST_F(ColumnFlags, PathOfTheFifteenRoutines) {
   dp(0x42) = 0x00;
   dp(0x43) = 0x01;
   g_cpu.Y = 0;
+  for (int k = 0; k < 0x18; k++) ram(0x0D00 + k) = 0x77;
+  // The work word, the difference and the flags at Y, call by call.
+  Ram want = ram_now();
+  put16(want, 0x0E14, 0x01FC);
   returned(call(fn_0D_FEC2_M1X1), "$FEC2");
+  ram_is(want, "$FEC2");
   EXPECT_EQ(ram16(0x0E14), 0x01FC);
+  put16(want, 0x0E12, 0x00FC);
+  for (uint16_t a : {0x0D00, 0x0D08, 0x0D10}) want[a] = 0x00;
   returned(call(fn_0D_FEFB_M1X1), "$FEFB");
+  ram_is(want, "$FEFB");
   EXPECT_EQ(ram16(0x0E12), 0x00FC);
   EXPECT_EQ(g_cpu.flag_z, 1);
+  put16(want, 0x0E14, 0x0204);
   returned(call(fn_0D_FF51_M1X1), "$FF51");
+  ram_is(want, "$FF51");
   EXPECT_EQ(g_cpu.Y, 4);
+  put16(want, 0x0E12, 0x0104);
+  for (uint16_t a : {0x0D04, 0x0D0C, 0x0D14}) want[a] = 0x01;
   returned(call(fn_0D_FEFB_M1X1), "$FEFB");
+  ram_is(want, "$FEFB at Y 4");
   for (uint16_t a : {0x0D00, 0x0D08, 0x0D10}) {
     EXPECT_EQ(ram(a), 0x00) << std::hex << a;
     EXPECT_EQ(ram(a + 4), 0x01) << std::hex << a;
@@ -182,7 +244,10 @@ TEST_F(ColumnFlags, PathOfTheFifteenRoutines) {
   reset();
   set16(0x0E14, 0xFFFC);
   g_cpu.Y = 0xFC;
+  want = ram_now();
+  put16(want, 0x0E14, 0x0004);
   returned(call(fn_0D_FF51_M1X1), "$FF51 wrap");
+  ram_is(want, "$FF51 wrap");
   EXPECT_EQ(ram16(0x0E14), 0x0004);
   EXPECT_EQ(g_cpu.Y, 0x00);
 }
@@ -200,7 +265,11 @@ TEST_F(PhaseValues, CounterStepAndRows) {
     ram(0x070D) = c.cnt;
     ram(0x070B) = c.b70b;
     ram(0x0754) = c.sw;
+    Ram want = ram_now();
+    want[0x070D] = c.want_cnt;
+    want[0x070B] = c.want_70b;
     returned(call(bank_0D_FC76_M1X1), "$FC76");
+    ram_is(want, "$FC76");
     EXPECT_EQ(ram(0x070D), c.want_cnt);
     EXPECT_EQ(ram(0x070B), c.want_70b);
     const uint8_t v = rom(0x0DFC62 + c.want_cnt);
@@ -211,7 +280,9 @@ TEST_F(PhaseValues, CounterStepAndRows) {
   dp(0x09) = 0x01;
   ram(0x070D) = 3;
   ram(0x0754) = 1;
+  const Ram paced = ram_now();  // dp $09 bit 0 set: the counter not stepped
   returned(call(bank_0D_FC76_M1X1), "$FC76 row 1");
+  ram_is(paced, "$FC76 row 1");
   EXPECT_EQ(g_cpu.X, 0x0D);
   EXPECT_EQ(g_cpu.A & 0xFF, rom(0x0DFC6F) ? rom(0x0DF627) : rom(0x0DF61F));
 }
@@ -225,7 +296,9 @@ TEST_F(PhaseValues, ValueTest) {
     dp(0x0F) = cs.d0f;
     ram(0x06D5) = cs.v6d5;
     ram(0x0B45) = 0x21;
+    const Ram before = ram_now();
     returned(call(fn_0D_FCAF_M1X1), "$FCAF");
+    ram_is(before, "$FCAF writes nothing");
     EXPECT_EQ(g_cpu.flag_z, cs.z) << std::hex << (int)cs.v6d5;
     EXPECT_EQ(g_cpu.flag_c, cs.c) << std::hex << (int)cs.v6d5;
     EXPECT_EQ(g_cpu.Y, 0x21);
@@ -262,7 +335,15 @@ TEST_F(PhaseValues, SelectorWays) {
     ram(0x0700) = c.v0700;
     dp(0x46) = c.d46;
     ram(0x0202) = 0xFF;
+    // The counter, the hold timer and (stepped) the phase count in dp $00.
+    Ram want = ram_now();
+    want[0x070D] = c.want_cnt;
+    if (c.phases > 0) {
+      want[0x0789] = c.want_hold;
+      dpm(want, 0x00) = (uint8_t)c.phases;
+    }
     returned(call(fn_0D_FBB8_M1X1), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(g_cpu.Y, c.row) << c.what;
     const uint8_t t = rom(0x0DF61E + c.row);
     EXPECT_EQ(g_cpu.A & 0xFF, c.phases == 0 ? t : (uint8_t)(8 * c.cnt + t)) << c.what;
@@ -275,7 +356,9 @@ TEST_F(PhaseValues, SelectorWays) {
   reset();
   ram(0x0754) = 0x80;
   g_cpu.Y = 6;
+  const Ram before = ram_now();
   returned(call(fn_0D_FC57_M1X1), "$FC57");
+  ram_is(before, "$FC57 writes nothing");
   EXPECT_EQ(g_cpu.Y, 14);
   EXPECT_EQ(g_cpu.A & 0xFF, 14);
 }
@@ -286,7 +369,16 @@ TEST_F(SpriteRecords, MoveAndHide) {
   for (int k = 0x0800; k < 0x0E00; k++) ram(k) = (uint8_t)(k * 3);
   ram(0x0E4E) = 0x80;
   std::vector<uint8_t> before(g_ram, g_ram + 0x0E00);
+  // The 32 bytes moved, byte 1 of each source record $F0, the companion
+  // bytes of the records copied.
+  Ram want = ram_now();
+  for (int k = 0; k < 0x20; k++) want[0x09E0 + k] = before[0x08D0 + k];
+  for (int k = 0; k < 0x20; k += 4) {
+    want[0x08D1 + k] = 0xF0;
+    want[0x0DE0 + k] = before[0x0CD0 + k];
+  }
   returned(call(fn_0D_FCCC_M1X1), "$FCCC");
+  ram_is(want, "$FCCC");
   for (int k = 0; k < 0x20; k++) {
     EXPECT_EQ(ram(0x09E0 + k), before[0x08D0 + k]) << k;
     EXPECT_EQ(ram(0x08D0 + k), (k & 3) == 1 ? 0xF0 : before[0x08D0 + k]) << k;
@@ -296,7 +388,9 @@ TEST_F(SpriteRecords, MoveAndHide) {
   reset();
   ram(0x0E4E) = 0;
   ram(0x09E0) = 0x12;
+  want = ram_now();
   returned(call(fn_0D_FCCC_M1X1), "$FCCC off");
+  ram_is(want, "$FCCC off");
   EXPECT_EQ(ram(0x09E0), 0x12);
   EXPECT_EQ(g_cpu.flag_z, 1);
 }
@@ -306,7 +400,14 @@ TEST_F(SpriteRecords, PairHidingBySlotZerosCode) {
   ram(0x03D0) = 0xA5;
   ram(0x0B45) = 0x40;
   ram(0x0E4E) = 0;
+  dp(0x00) = 0x5A;
+  // Bytes 1 and 5 of the pairs bits 5 and 7 select, dp $00 shifted to 0;
+  // $FCCC moves nothing ($0E4E 0).
+  Ram want = ram_now();
+  for (int a : {0x0851, 0x0855, 0x0841, 0x0845}) want[a] = 0xF0;
+  dpm(want, 0x00) = 0;
   returned(call(fn_0D_F832_M1X1), "$F832");
+  ram_is(want, "$F832");
   for (int a : {0x0851, 0x0855, 0x0841, 0x0845}) EXPECT_EQ(ram(a), 0xF0) << std::hex << a;
   for (int a : {0x0859, 0x085D, 0x0849, 0x084D}) EXPECT_EQ(ram(a), 0x11) << std::hex << a;
   EXPECT_EQ(dp(0x00), 0);
@@ -323,11 +424,15 @@ TEST_F(SpriteRecords, PairWriters) {
     dp(0x05) = 0xF8;
     g_cpu.Y = 0x10;
     g_cpu.X = 0x00;
-    returned(call(half ? fn_0D_FFCA_M1X1 : fn_0D_FF78_M1X1), "pair writer");
     const uint16_t b = half ? 0x0910 : 0x0810;
     const uint8_t attr = half ? 0x71 : 0x31;
-    const uint8_t want[] = {0xF8, 0x40, (uint8_t)(half ? 0xEE : 0x20), attr, 0x00, 0x40, (uint8_t)(half ? 0xEE : 0x21), attr};
-    for (int i = 0; i < 8; i++) EXPECT_EQ(ram(b + i), want[i]) << half << " " << i;
+    const uint8_t pair[] = {0xF8, 0x40, (uint8_t)(half ? 0xEE : 0x20), attr, 0x00, 0x40, (uint8_t)(half ? 0xEE : 0x21), attr};
+    Ram want = ram_now();
+    for (int i = 0; i < 8; i++) want[b + i] = pair[i];
+    dpm(want, 0x02) = 0x48;
+    returned(call(half ? fn_0D_FFCA_M1X1 : fn_0D_FF78_M1X1), "pair writer");
+    ram_is(want, half ? "$FFCA" : "$FF78");
+    for (int i = 0; i < 8; i++) EXPECT_EQ(ram(b + i), pair[i]) << half << " " << i;
     EXPECT_EQ(dp(0x02), 0x48);
     EXPECT_EQ(g_cpu.Y, 0x18);
     EXPECT_EQ(g_cpu.X, 0x02);
@@ -341,7 +446,24 @@ TEST_F(SpriteRecords, ObjectSetUpAndGroup) {
   g_cpu.Y = 0;
   ram(0x075F) = 7;
   dp(0xE2) = 0x20;
+  ram(0x0E85) = 0x77;
+  dp(0xBC + 3) = 0x77;
+  Ram want = ram_now();
+  {
+    const uint8_t rec[] = {0x3B, 0x8E, 0x44, 0x2A};
+    for (int i = 0; i < 4; i++) want[0x0880 + i] = rec[i];
+    want[0x0C80] = 2;
+    want[0x0E85] = 5;
+    dpm(want, 0xBC + 3) = 0;
+    dpm(want, 0x1C + 3) = 5;
+    want[0x0238 + 3] = 0x98;
+    dpm(want, 0xE2) = 0x38;
+    want[0x03AE] = 0x38;
+    want[0x0257 + 3] = 0x20;
+    dpm(want, 0x47 + 3) = 2;
+  }
   returned(call(fn_0D_F920_M1X1), "$F920 kind 5");
+  ram_is(want, "$F920 kind 5");
   EXPECT_EQ(dp(0xE2), 0x38);
   EXPECT_EQ(ram(0x03AE), 0x38);
   EXPECT_EQ(ram(0x0238 + 3), 0x98);
@@ -356,7 +478,12 @@ TEST_F(SpriteRecords, ObjectSetUpAndGroup) {
   g_cpu.Y = 2;
   ram(0x075F) = 7;
   dp(0xE2) = 0xF0;
+  ram(0x0E85) = 0x77;
+  want = ram_now();
+  want[0x0E85] = 0;
+  dpm(want, 0xE2) = 0x08;
   returned(call(fn_0D_F920_M1X1), "$F920 empty");
+  ram_is(want, "$F920 empty");
   EXPECT_EQ(dp(0xE2), 0x08);
   EXPECT_EQ(g_cpu.A & 0xFF, 0x08);
   reset();
@@ -364,7 +491,25 @@ TEST_F(SpriteRecords, ObjectSetUpAndGroup) {
   g_cpu.Y = 0x55;
   ram(0x03AE) = 0x08;
   ram(0x0238 + 3) = 0x04;
+  for (int k = 0x0C90; k < 0x0CB0; k++) ram(k) = 0x77;
+  for (int k = 0x0D90; k < 0x0DB0; k++) ram(k) = 0x77;
+  // x = $F8, y = $FC: the eight records of the fixed group and their
+  // companions ($0CA0 and $0CA4 for the two records at $09A0).
+  want = ram_now();
+  want[0x03AE] = 0xF8;
+  want[0x03B9] = 0xFC;
+  {
+    const uint8_t group[8][6] = {
+        {0x90, 0xF8, 0xFC, 0xEE, 0x61, 2}, {0x94, 0x08, 0xFC, 0xC0, 0x61, 2}, {0x98, 0xF8, 0x0C, 0xE2, 0x61, 2},
+        {0x9C, 0x08, 0x0C, 0xE0, 0x61, 2}, {0xA0, 0x00, 0xF4, 0xC5, 0x61, 0}, {0xA4, 0x08, 0xF4, 0xC4, 0x61, 0},
+        {0xF0, 0x70, 0x98, 0x86, 0x21, 2}, {0xF4, 0x78, 0x98, 0x87, 0x21, 2}};
+    for (const auto& r : group) {
+      for (int i = 0; i < 4; i++) want[0x0900 + r[0] + i] = r[1 + i];
+      want[(r[0] == 0xA0 || r[0] == 0xA4 ? 0x0C00 : 0x0D00) + r[0]] = r[5];
+    }
+  }
   returned(call(bank_0D_FA84_M1X1), "$FA84");
+  ram_is(want, "$FA84");
   EXPECT_EQ(ram(0x03AE), 0xF8);
   const uint8_t r0[] = {0xF8, 0xFC, 0xEE, 0x61};
   for (int i = 0; i < 4; i++) EXPECT_EQ(ram(0x0990 + i), r0[i]) << i;
@@ -391,9 +536,18 @@ TEST_F(TwoTables, IndexFiveTimesAndTheScroll) {
     dp(0x9B) = 0xFF;
     ram(0x071C) = 0x12;
     ram(0x071A) = 0x34;
+    for (uint16_t a : {0x073F, 0x0EFD, 0x0EFE, 0x0EEE, 0x0EEF}) ram(a) = 0x77;
+    const uint8_t v = rom(0x0E8EF4 + c.x);
+    Ram want = ram_now();
+    want[0x0E22] = rom(0x0E8EB3 + c.x);
+    want[0x0E21] = v;
+    dpm(want, 0x9C) = 0x12;
+    dpm(want, 0x9D) = 0x34;
+    dpm(want, 0x9B) = 0x00;
+    for (uint16_t a : {0x071A, 0x073F, 0x0EFD, 0x0EFE, 0x0EEE, 0x0EEF}) want[a] = 0;
     log_io();
     returned(call(fn_0D_F999_M1X1), "$F999");
-    const uint8_t v = rom(0x0E8EF4 + c.x);
+    ram_is(want, "$F999");
     EXPECT_EQ(g_cpu.X, c.x);
     EXPECT_EQ(ram(0x0E22), rom(0x0E8EB3 + c.x));
     EXPECT_EQ(ram(0x0E21), v);

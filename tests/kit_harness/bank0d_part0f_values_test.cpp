@@ -317,7 +317,12 @@ TEST_F(Selector, WorkedCases) {
     ram(0x070D) = c.cnt;
     ram(0x0789) = c.hold;
     ram(0x070C) = 6;
+    Ram want = ram_now();
+    dpm(want, 0x00) = 2;
+    want[0x0789] = c.want_hold;
+    want[0x070D] = c.want_cnt;
     returned(call(fn_0D_FBB8_M1X1), "worked");
+    ram_is(want, "worked, counter " + std::to_string(c.cnt));
     EXPECT_EQ(g_cpu.A & 0xFF, (uint8_t)(c.a_add + rom(0x0DF61E + 13)));
     EXPECT_EQ(g_cpu.Y, 13);
     EXPECT_EQ(dp(0x00), 2);

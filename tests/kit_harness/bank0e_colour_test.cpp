@@ -9,6 +9,7 @@ uint32_t fn_0E_9934_M0X0(CpuState* cpu);
 uint32_t fn_0E_905C_M0X0(CpuState* cpu);
 uint32_t fn_0E_98C3(CpuState* cpu);
 uint32_t fn_0E_98C3_M1X1(CpuState* cpu);
+uint32_t fn_0E_91C1_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -105,8 +106,32 @@ TEST_F(Colour, DisplayRebuild) {
     ram(0x0EDC) = 0x00;
     for (int b = 0x11E0; b < 0x1200; b++) ram(b) = 0x5A;
     for (uint16_t a : {0x0EDE, 0x0ED2, 0x0ED3, 0x120B, 0x0773}) ram(a) = 0x99;
+    dp(0xEB) = 0x99;
+    // The steps, the palette chain and the fixed colour entered directly.
+    const uint8_t index = c.index;
+    const Ram want = built([index] {
+      ram(0x1A00) = 0x34;
+      ram(0x1A01) = 0x01;
+      g_cpu.flag_m = g_cpu.flag_x = 1;
+      g_cpu.X &= 0xFF;
+      g_cpu.Y &= 0xFF;
+      enter(fn_0E_91C1_M1X1);
+      ram(0x073C)--;
+      ram(0x1200) = 0x01;
+      ram(0x1000) = ram(0x1001) = 0x00;
+      dp(0xEB) = ram(0x0756);
+      ram(0x0756) = 0x01;
+      ram(0x0744) = index;
+      enter_long(fn_0E_98C3_M1X1, 0x0E);
+      ram(0x1200)--;
+      ram(0x0756) = dp(0xEB);
+      for (uint16_t a : {0x0E22, 0x0EDE, 0x0ED2, 0x0ED3}) ram(a) = 0x00;
+      ram(0x120B) = 0x17;
+      ram(0x0773) = 0x06;
+    });
     log_io();
     returned(call_pushed(fn_0E_905C_M0X0, 3, {0x7E, 0x56, 0x78}), c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(ram16(0x1A00), 0x0134) << c.what;
     EXPECT_EQ(ram(0x0744), c.index) << c.what;
     // $98C3's colour: the table's when $0743 is 0 or bit 2 of the index is

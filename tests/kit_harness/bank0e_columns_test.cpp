@@ -123,7 +123,10 @@ TEST_F(Columns, HighestBlockNumber) {
   g_cpu.DB = 0x0E;
   mode1_state(0, 0x58, 0x80, 0x0000);
   for (int r = 0; r < 14; r++) g_ram[0x13000 + 0x10 * r] = 0xFF;
+  Ram want = ram_now();
+  queue(want, 0);
   returned(jsr0e(fn_0E_8616_M1X1), "$8616");
+  ram_is(want, "$8616 block $FF");
   for (int k = 0; k < 4; k++) {
     const uint16_t want = (uint16_t)(rom(0x0EBB6D + 0x7F8 + 2 * k) | rom(0x0EBB6E + 0x7F8 + 2 * k) << 8);
     const uint32_t at = k < 2 ? 0x12004 + 2 * k : 0x1203E + 2 * (k - 2);
