@@ -78,7 +78,28 @@ TEST_F(SpriteMove, LoneReturns) {
   }
 }
 
-using PairHiding = Window0f800;
+class PairHiding : public Window0f800 {
+ protected:
+  // The rows of $FB94 from table offset x and buffer offset y (both 8-bit,
+  // wrapping), dp $02-$05 as they stand: one pair per row, the last row's
+  // tiles in dp $00 and $01, dp $02 eight lines on per row, the count 0.
+  void column(Ram& m, int rows, uint8_t x, uint8_t y) const {
+    const uint8_t top = dpm(m, 0x02), flip = dpm(m, 0x03), left = dpm(m, 0x05);
+    const uint8_t attr = (uint8_t)(dpm(m, 0x04) | (flip & 2 ? 0x40 : 0));
+    for (int r = 0; r < rows; r++) {
+      const uint16_t at = (uint16_t)(0x0800 + (uint8_t)(y + 8 * r));
+      const uint8_t xr = (uint8_t)(x + 2 * r);
+      const uint8_t t0 = rom(0x0DF62E + xr), t1 = rom(0x0DF62F + xr);
+      const uint8_t v = (uint8_t)(top + 8 * r);
+      const uint8_t rec[8] = {left, v, flip & 2 ? t1 : t0, attr, (uint8_t)(left + 8), v, flip & 2 ? t0 : t1, attr};
+      for (int i = 0; i < 8; i++) m[at + i] = rec[i];
+      dpm(m, 0x00) = t0;
+      dpm(m, 0x01) = t1;
+    }
+    dpm(m, 0x02) = (uint8_t)(top + 8 * rows);
+    dpm(m, 0x07) = 0;
+  }
+};
 
 // $F832: bits 4-7 of $03D0 hide the pairs from $0800 + $0B45 + $18 down
 // in steps of 8 (vertical bytes 1 and 5 to $F0), then $FCCC runs with
@@ -114,7 +135,15 @@ TEST_F(PairHiding, SelectedPairs) {
   ram(0x03D0) = 0x0F;
   ram(0x0E4E) = 1;
   const uint8_t src = ram(0x08D2);
+  Ram want = ram_now();
+  for (int k = 0; k < 0x20; k++) want[0x09E0 + k] = want[0x08D0 + k];
+  for (int k = 0; k < 0x20; k += 4) {
+    want[0x08D1 + k] = 0xF0;
+    want[0x0DE0 + k] = want[0x0CD0 + k];
+  }
+  dpm(want, 0x00) = 0;
   returned(call(fn_0D_F832_M1X1), "$F832 then the move");
+  ram_is(want, "$F832 then the move");
   EXPECT_EQ(ram(0x09E2), src);
   EXPECT_EQ(ram(0x08D1), 0xF0);
 }
@@ -140,18 +169,7 @@ TEST_F(PairHiding, SpriteColumn) {
     g_cpu.X = c.x;
     g_cpu.Y = c.y;
     Ram want = ram_now();
-    for (int r = 0; r < c.rows; r++) {
-      const uint16_t at = 0x0800 + c.y + 8 * r;
-      const uint8_t t0 = rom(0x0DF62E + c.x + 2 * r), t1 = rom(0x0DF62F + c.x + 2 * r);
-      const uint8_t v = (uint8_t)(c.top + 8 * r);
-      const uint8_t attr = (uint8_t)(0x31 | (c.flip & 2 ? 0x40 : 0));
-      const uint8_t rec[8] = {c.left, v, c.flip & 2 ? t1 : t0, attr, (uint8_t)(c.left + 8), v, c.flip & 2 ? t0 : t1, attr};
-      for (int i = 0; i < 8; i++) want[at + i] = rec[i];
-    }
-    dpm(want, 0x00) = rom(0x0DF62E + c.x + 2 * (c.rows - 1));
-    dpm(want, 0x01) = rom(0x0DF62F + c.x + 2 * (c.rows - 1));
-    dpm(want, 0x02) = (uint8_t)(c.top + 8 * c.rows);
-    dpm(want, 0x07) = 0;
+    column(want, c.rows, c.x, c.y);
     if (c.marked)
       for (uint16_t a : {0x0CD0, 0x0CD8, 0x0CE0, 0x0CE8}) want[a] = 1;
     returned(call(fn_0D_FB94_M1X1), "$FB94");
@@ -166,7 +184,10 @@ TEST_F(PairHiding, SpriteColumn) {
   dp(0x05) = 0x20;
   g_cpu.X = 0;
   g_cpu.Y = 0;
+  Ram want = ram_now();
+  column(want, 256, 0, 0);
   returned(call(fn_0D_FB94_M1X1), "$FB94 256 rows");
+  ram_is(want, "$FB94 256 rows");
   EXPECT_EQ(dp(0x07), 0);
   EXPECT_EQ(dp(0x02), 0x10);
   EXPECT_EQ(g_cpu.X, 0);
