@@ -497,4 +497,60 @@ inline void pads(Ram& m, uint8_t lo1, uint8_t hi1, uint8_t lo2, uint8_t hi2) {
   }
 }
 
+// $05:DFFD with the data bank $05 (direct page at D): the cell sprites from
+// the table $05:DFAE (13 to a row) from entry 4 on, the 8 x 5 panel after
+// them, the marker in entry 0 by $0B77 and bit 4 of $0B78; dp $00 and $01
+// left $C0 and $80.
+inline void box_sprites(Ram& m, const std::vector<uint8_t>& rom, uint16_t d = 0) {
+  auto rom8 = [&](uint32_t a24) { return rom[Prog2Image::offset(a24)]; };
+  uint16_t y = 0x10;
+  uint8_t col = 0x54, row = 0x48;
+  for (uint16_t x = 0;; x++) {
+    const uint8_t a = rom8(0x05DFAE + x);
+    if (a == 0xFF) break;
+    if (a < 0x80) {
+      m[0x0802 + y] = (uint8_t)(a + 0xC0);
+      m[0x0800 + y] = col;
+      m[0x0801 + y] = row;
+      m[0x0803 + y] = 0x21;
+      m[0x0C00 + y] = 0x00;
+      y += 4;
+    }
+    col = (uint8_t)(col + 8);
+    if (col >= 0xB8) col = 0x54, row = (uint8_t)(row + 8);
+  }
+  for (unsigned r = 0x40; r <= 0x80; r += 0x10)
+    for (unsigned c = 0x40; c < 0xC0; c += 0x10, y += 4) {
+      m[0x0800 + y] = (uint8_t)c;
+      m[0x0801 + y] = (uint8_t)r;
+      m[0x0802 + y] = 0xCD;
+      m[0x0803 + y] = 0x21;
+      m[0x0C00 + y] = 0x02;
+    }
+  m[(uint16_t)(d + 0)] = 0xC0;
+  m[(uint16_t)(d + 1)] = 0x80;
+  m[0x0800] = 0x4C;
+  m[0x0801] = rom8(0x05DFA9 + m[0x0B77]);
+  m[0x0802] = rom8(0x05DFAC + (m[0x0B78] & 0x10 ? 1 : 0));
+  m[0x0803] = 0x21;
+  m[0x0C00] = 0x00;
+}
+
+// $05:DDF3: one more transfer request, from $07:B800 to VRAM $7C00.
+inline void closing_transfer(Ram& m) {
+  m[0x0B76]++;
+  m[0x0287] = 0x07;
+  put16(m, 0x0285, 0xB800);
+  put16(m, 0x0288, 0x0800);
+  put16(m, 0x028A, 0x7C00);
+}
+
+// $03:85F8 (and $03:85BF): all 128 sprites hidden, their extra bits cleared.
+inline void hide_sprites(Ram& m) {
+  for (int k = 0; k < 128; k++) {
+    m[0x0801 + 4 * k] = 0xF0;
+    m[0x0C00 + 4 * k] = 0x00;
+  }
+}
+
 }  // namespace callee_model
