@@ -2,6 +2,7 @@
 // three phases with their sprites and extra-bits bytes, the freeing state,
 // and the loop's second entry, with expectations from the pool's
 // description over stand-in tables patched into the image.
+#include "callee_models.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -23,22 +24,8 @@ using Ram = std::vector<uint8_t>;
 constexpr uint8_t kOffsets[5] = {0x40, 0x50, 0x60, 0x70, 0xF0};
 constexpr uint8_t kNear[4] = {0x10, 0x20, 0x30, 0x7F}, kFar[4] = {0x04, 0x08, 0x0C, 0xF8};
 
-uint16_t w16(const Ram& m, uint32_t a) { return (uint16_t)(m[a] | m[a + 1] << 8); }
-void put16(Ram& m, uint32_t a, uint16_t v) {
-  m[a] = (uint8_t)v;
-  m[a + 1] = (uint8_t)(v >> 8);
-}
-void start(Ram& m, uint8_t x, uint16_t d) {  // $D2B1
-  int i = 0;
-  while (i < 5 && m[0x0B25 + i]) i++;
-  if (i == 5) i = 0;
-  m[0x0B25 + i] = 1;
-  uint16_t p = (uint16_t)(m[(uint16_t)(d + 0x79 + x)] << 8 | m[0x021A + x]);
-  p = (uint16_t)(m[(uint16_t)(d + 0x5E + x)] & 0x80 ? p - 8 : p + 8);
-  m[0x0B2F + i] = (uint8_t)p;
-  m[0x0B2A + i] = (uint8_t)(p >> 8);
-  m[0x0B34 + i] = (uint8_t)(m[0x03B9] + 0x0C);
-}
+using callee_model::put16;
+using callee_model::w16;
 void load(Ram& m, int x) {  // $D458
   m[0x0B3B] = m[0x0B34 + x];
   m[0x0B39] = m[0x0B2F + x];
@@ -146,7 +133,7 @@ TEST_F(Pool, StartBesideAnObject) {
     g_cpu.Y = 0x66;
     returned(call(bank_05_D2B1_M1X1, 3));
     Ram want = at_call();
-    start(want, obj, 0x0200);
+    callee_model::effect_start(want, obj, 0x0200);
     ram_is(want, std::to_string(c.busy));
     const int s = c.want_slot;
     EXPECT_EQ(ram(0x0B25 + s), 0x01);

@@ -553,4 +553,55 @@ inline void hide_sprites(Ram& m) {
   }
 }
 
+// The processor's ADC of n nibbles with the carry in, decimal or binary;
+// the carry out in *carry.
+inline uint16_t adc(uint16_t a, uint16_t b, int nibbles, bool decimal, bool* carry) {
+  unsigned c = *carry, out = 0;
+  if (!decimal) {
+    const unsigned sum = a + b + c;
+    *carry = sum >> (4 * nibbles) & 1;
+    return (uint16_t)(sum & ((1u << 4 * nibbles) - 1));
+  }
+  for (int i = 0; i < nibbles; i++) {
+    unsigned d = (a >> 4 * i & 15) + (b >> 4 * i & 15) + c;
+    if (d > 9) d += 6;
+    c = d > 15;
+    out |= (d & 15) << 4 * i;
+  }
+  *carry = c;
+  return (uint16_t)out;
+}
+// SBC of valid decimal digits (or binary), the carry as no borrow.
+inline uint16_t sbc(uint16_t a, uint16_t b, int nibbles, bool decimal, bool* carry) {
+  if (!decimal) return adc(a, (uint16_t)~b, nibbles, false, carry);
+  int borrow = !*carry;
+  unsigned out = 0;
+  for (int i = 0; i < nibbles; i++) {
+    int d = (a >> 4 * i & 15) - (b >> 4 * i & 15) - borrow;
+    borrow = d < 0;
+    if (borrow) d += 10;
+    out |= (unsigned)d << 4 * i;
+  }
+  *carry = !borrow;
+  return (uint16_t)out;
+}
+
+// $05:D2B1 (direct page at d): the first free effect slot of five (slot 0
+// when none is) started beside object x, 8 pixels to the side bit 7 of
+// dp $5E + X picks, at the vertical position $03B9 + $0C; sums in decimal
+// when the caller left the decimal flag set.
+inline void effect_start(Ram& m, uint8_t x, uint16_t d, bool decimal = false) {
+  int i = 0;
+  while (i < 5 && m[0x0B25 + i]) i++;
+  if (i == 5) i = 0;
+  m[0x0B25 + i] = 1;
+  uint16_t p = (uint16_t)(m[(uint16_t)(d + 0x79 + x)] << 8 | m[0x021A + x]);
+  bool c = m[(uint16_t)(d + 0x5E + x)] & 0x80;
+  p = c ? sbc(p, 8, 4, decimal, &c) : adc(p, 8, 4, decimal, &c);
+  m[0x0B2F + i] = (uint8_t)p;
+  m[0x0B2A + i] = (uint8_t)(p >> 8);
+  c = false;
+  m[0x0B34 + i] = (uint8_t)adc(m[0x03B9], 0x0C, 2, decimal, &c);
+}
+
 }  // namespace callee_model
