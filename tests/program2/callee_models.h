@@ -604,4 +604,27 @@ inline void effect_start(Ram& m, uint8_t x, uint16_t d, bool decimal = false) {
   m[0x0B34 + i] = (uint8_t)adc(m[0x03B9], 0x0C, 2, decimal, &c);
 }
 
+// $03:FD58 (D = 0): output record y from slot x: the copied byte, the
+// differences against $071C/$071A (unless dp $0E is set and $0219 is 0,
+// which then becomes $28) and the word against dp $42 at $0E87 + 2y.
+inline void slot_record(Ram& m, uint8_t x, uint8_t y) {
+  m[0x03B8 + y] = m[0x0237 + x];
+  if (!m[0x0E] || m[0x0219]) {
+    const unsigned lo = m[0x0219 + x] - m[0x071C];
+    m[0x03AD + y] = (uint8_t)lo;
+    m[0x03C1 + y] = (uint8_t)(m[0x78 + x] - m[0x071A] - (lo >> 8 & 1));
+  } else {
+    m[0x0219] = 0x28;
+  }
+  m[0xE4] = m[0x0219 + x];
+  m[0xE5] = m[0x0078 + x];
+  put16(m, 0x0E87 + (uint8_t)(2 * y), (uint16_t)(w16(m, 0xE4) - w16(m, 0x42)));
+}
+
+// $03:FD39 with X = the slot (D = 0): record 1 from slot X + 1, dp $00 = X.
+inline void next_slot_record(Ram& m, uint8_t x) {
+  m[0x00] = x;
+  slot_record(m, (uint8_t)(x + 1), 1);
+}
+
 }  // namespace callee_model
