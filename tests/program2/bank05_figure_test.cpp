@@ -2,6 +2,7 @@
 // mirrored and flipped layouts, the column tests of the extra-bits bytes,
 // the countdown's hand-over to the child slot set-up, and the overlay's
 // two sprites, over stand-in tables patched into the image.
+#include "callee_models.h"
 #include "program2_fixture.h"
 
 uint32_t bank_05_D055_M1X1(CpuState* cpu);
@@ -34,21 +35,6 @@ struct FigureModel {
     m[0x08FE] = b(0x05CFC1 + s);
     m[0x08FB] = b(0x05CFCE + s);
     m[0x08FF] = b(0x05CFDB + s);
-  }
-  void child(Ram& m) const {  // $05:CCB1
-    const uint8_t p = m[0x0368], q = m[0x0F4E];
-    m[0x021A + q] = (uint8_t)(m[0x021A + p] - 0x0E);
-    dp(m, 0x79 + q) = m[0x0079 + p];
-    m[0x0238 + q] = (uint8_t)(m[0x0238 + p] + 8);
-    const uint8_t i = m[0x07B7 + q] & 3;
-    m[0x041D + q] = i;
-    m[0x043D + q] = b(0x05CCAF + (b(0x05CCAB + i) >= m[0x0238 + q] ? 1 : 0));
-    m[0x06CB] = 0;
-    m[0x0490 + q] = 8;
-    dp(m, 0xBC + q) = 1;
-    dp(m, 0x10 + q) = 1;
-    m[0x0402 + q] = 0;
-    dp(m, 0x29 + q) = 0;
   }
   void draw(Ram& m, uint8_t x) const {  // $D055
     if (m[0x03CB]) overlay(m);
@@ -94,7 +80,7 @@ struct FigureModel {
           m[0x014B] = 7;
           m[0x0F4C] = 0x28;
           m[0x1600] = 0x3A;
-          child(m);
+          callee_model::child_slot(m, rom, d);
         } else {
           m[0x014B] = 0;
         }

@@ -627,4 +627,23 @@ inline void next_slot_record(Ram& m, uint8_t x) {
   slot_record(m, (uint8_t)(x + 1), 1);
 }
 
+// $05:CCB1 (direct page at d): child slot [$0F4E] set up from parent slot
+// [$0368], its value from the table $05:CCAF by the limit $05:CCAB.
+inline void child_slot(Ram& m, const std::vector<uint8_t>& rom, uint16_t d) {
+  auto b = [&](uint32_t a24) { return rom[Prog2Image::offset(a24)]; };
+  const uint8_t p = m[0x0368], q = m[0x0F4E];
+  m[0x021A + q] = (uint8_t)(m[0x021A + p] - 0x0E);
+  m[(uint16_t)(d + 0x79 + q)] = m[0x0079 + p];
+  m[0x0238 + q] = (uint8_t)(m[0x0238 + p] + 8);
+  const uint8_t i = m[0x07B7 + q] & 3;
+  m[0x041D + q] = i;
+  m[0x043D + q] = b(0x05CCAF + (b(0x05CCAB + i) >= m[0x0238 + q] ? 1 : 0));
+  m[0x06CB] = 0;
+  m[0x0490 + q] = 8;
+  m[(uint16_t)(d + 0xBC + q)] = 1;
+  m[(uint16_t)(d + 0x10 + q)] = 1;
+  m[0x0402 + q] = 0;
+  m[(uint16_t)(d + 0x29 + q)] = 0;
+}
+
 }  // namespace callee_model
