@@ -41,6 +41,8 @@ TEST_F(SlotTests, SignAgainstIndexZero) {
     set_value(3, c.slot);
     g_cpu.X = 2;
     returned(call(bank_03_E043_M1X1));
+    // dp $47+X by the sign, and $E8BC's low difference in dp $00.
+    ram_is({{0x0047 + 2, (uint8_t)(c.y + 1)}, {0x0000, (uint8_t)(c.slot - c.ref)}}, std::to_string(c.slot));
     EXPECT_EQ(g_cpu.Y, c.y) << std::hex << c.slot;
     EXPECT_EQ(g_cpu.flag_z, c.z) << std::hex << c.slot;
     EXPECT_EQ(g_cpu.flag_n, 0);
@@ -78,16 +80,25 @@ TEST_F(SlotTests, Refresh) {
     g_cpu.A = (uint16_t)(0xCD00 | c.a);
     g_cpu.X = c.slot;
     g_cpu.Y = 0x5E;
-    const auto before = ram_now();
     returned(call(c.e07e ? fn_03_E07E_M1X1 : fn_03_E04F_M1X1), c.name);
     if (!c.written) {
-      EXPECT_TRUE(changed_outside(before, {}).empty()) << c.name;
+      ram_is(at_call(), c.name);
       EXPECT_EQ(g_cpu.A, 0xCD00 | c.a) << c.name;
       EXPECT_EQ(g_cpu.flag_c, 0) << c.name;
       EXPECT_EQ(g_cpu.flag_z, 0) << c.name;
       continue;
     }
     const uint16_t word_at = (uint16_t)(0x0E50 + (uint8_t)(2 * c.slot));
+    // The stored byte, $30, the row, $03AE (or, for $E07E, the low byte of
+    // the difference), the value in dp $ED or dp $E4, the difference.
+    Ram want = at_call();
+    want[0x0110 + c.slot] = c.a;
+    want[0x0138 + c.slot] = 0x30;
+    want[0x0124 + c.slot] = 0x66;
+    want[0x011A + c.slot] = c.e07e ? (uint8_t)c.diff : 0x77;
+    put16(want, word_at, c.diff);
+    put16(want, c.e07e ? 0x00E4 : 0x00ED, c.value);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0110 + c.slot), c.a) << c.name;
     EXPECT_EQ(ram(0x0138 + c.slot), 0x30) << c.name;
     EXPECT_EQ(ram(0x0124 + c.slot), 0x66) << c.name;
@@ -111,6 +122,7 @@ TEST_F(SlotTests, TestsOfTheTwoFlagBytes) {
     SetUp();
     ram(0x03D0) = c.v;
     returned(call(fn_03_E2ED_M1X1));
+    ram_is(at_call(), "the test writes nothing");
     EXPECT_EQ(g_cpu.A & 0xFF, c.a) << (int)c.v;
     EXPECT_EQ(g_cpu.flag_c, c.c) << (int)c.v;
     EXPECT_EQ(g_cpu.flag_z, c.z) << (int)c.v;
@@ -127,6 +139,7 @@ TEST_F(SlotTests, TestsOfTheTwoFlagBytes) {
     ram(0x03D1) = 0xFF;
     g_cpu.flag_d = o.decimal;
     returned(call(fn_03_E2F7_M1X1));
+    ram_is(at_call(), "the test writes nothing");
     EXPECT_EQ(g_cpu.Y, o.y) << (int)o.slot;
     EXPECT_EQ(g_cpu.flag_c + g_cpu.flag_z, 2) << (int)o.slot;
   }
@@ -153,6 +166,7 @@ TEST_F(SlotTests, Turn) {
     ram(0x0047 + 4) = c.v47;
     g_cpu.X = 4;
     returned(call(fn_03_E1BE_M1X1));
+    ram_is({{0x005E + 4, c.w5e}, {0x0047 + 4, c.w47}}, std::to_string(c.code));
     EXPECT_EQ(ram(0x005E + 4), c.w5e) << (int)c.code;
     EXPECT_EQ(ram(0x0047 + 4), c.w47) << (int)c.code;
     if (c.w47 != c.v47) {
@@ -423,6 +437,7 @@ TEST_F(SlotTests, DifferenceAgainstIndexZero) {
     g_cpu.X = 2;
     g_cpu.Y = 0x31;
     returned(call(bank_03_E8BC_M1X1));
+    ram_is({{0x0000, c.dp00}}, std::to_string(c.lo));
     EXPECT_EQ(ram(0x0000), c.dp00);
     EXPECT_EQ(g_cpu.A & 0xFF, c.a);
     EXPECT_EQ(g_cpu.flag_n, c.n);
@@ -442,6 +457,8 @@ TEST_F(SlotTests, ResetAndRangeTests) {
     g_cpu.X = 2;
     g_cpu.flag_c = 1;
     returned(call(fn_03_E8CA_M1X1));
+    // $C726 clears dp $A1+X and $043D+X; the row to its 16, plus 8.
+    ram_is({{0x0238 + 2, want}, {0x00A1 + 2, 0x00}, {0x043D + 2, 0x00}}, std::to_string(v));
     EXPECT_EQ(ram(0x0238 + 2), want);
     EXPECT_EQ(ram(0x00A1 + 2), 0);
     EXPECT_EQ(ram(0x043D + 2), 0);
@@ -458,6 +475,7 @@ TEST_F(SlotTests, ResetAndRangeTests) {
     ram(0x0238 + 2) = r.v;
     g_cpu.X = 2;
     returned(call(fn_03_E8D8_M1X1));
+    ram_is(at_call(), "the range test writes nothing");
     EXPECT_EQ(g_cpu.flag_c, r.c) << (int)r.v;
     EXPECT_EQ(g_cpu.flag_z, r.z) << (int)r.v;
   }
@@ -472,6 +490,7 @@ TEST_F(SlotTests, FiveValues) {
     SetUp();
     g_cpu.A = c.a;
     returned(call(fn_03_E933_M1X1));
+    ram_is(at_call(), "the test writes nothing");
     EXPECT_EQ(g_cpu.flag_z, c.z) << (int)c.a;
     EXPECT_EQ(g_cpu.flag_c, c.c) << (int)c.a;
     EXPECT_EQ(g_cpu.flag_n, c.n) << (int)c.a;
