@@ -198,6 +198,26 @@ class PairPass : public SlotTests {
     ram(0x0F9E + 4 * n) = hi0;
     ram(0x0F9F + 4 * n) = hi1;
   }
+  // A pass of slot a = dp $9E over the slots from X - 1 down to 0: dp $01
+  // ends at 0, dp $06 holds a's record offset, $E143's log gains the pairs
+  // (a, c) given, the pair bytes as listed. dp $07 is the overlap test's
+  // own pass count, which its own tests hold.
+  Ram passed(std::initializer_list<uint8_t> given, std::initializer_list<std::pair<uint16_t, uint8_t>> bits) const {
+    Ram want = at_call();
+    const uint8_t a = want[0x9E];
+    want[0x01] = 0x00;
+    want[0x06] = (uint8_t)(4 * a + 4);
+    take(want, 0x07, 0x07);
+    uint8_t n = want[kCntE143];
+    for (uint8_t c : given) {
+      want[kCntE143 + 1 + n] = a;
+      want[kCntE143 + 2 + n] = c;
+      n += 2;
+    }
+    want[kCntE143] = n;
+    for (auto [cell, v] : bits) want[cell] = v;
+    return want;
+  }
 };
 
 // The pass: slots below X against slot a = dp $9E, a bit per pair in
@@ -219,6 +239,7 @@ TEST_F(PairPass, PassesOverTheSlotsBelow) {
   ram(0x0481 + 1) = 0x08;  // cleared: apart
   g_cpu.X = 3;
   returned(call(fn_03_E0C4_M1X1));
+  ram_is(passed({2}, {{0x0481 + 2, 0x08}, {0x0481 + 1, 0x00}}));
   ASSERT_EQ(calls(), 1);
   EXPECT_EQ(ram(kCntE143 + 1), 3);
   EXPECT_EQ(ram(kCntE143 + 2), 2);
@@ -254,6 +275,11 @@ TEST_F(PairPass, GatesAndEarlyExits) {
     g_cpu.X = c.x;
     g_cpu.Y = 0x77;
     returned(call(fn_03_E0C4_M1X1), c.name);
+    if (c.walked) {
+      ram_is(passed({2, 1, 0}, {{0x0481 + 2, 0x08}, {0x0481 + 1, 0x08}, {0x0481 + 0, 0x08}}), c.name);
+    } else {
+      ram_is(at_call(), c.name);
+    }
     EXPECT_EQ(calls(), c.walked) << c.name;
     if (c.dp09 == 0) {
       EXPECT_EQ(g_cpu.flag_c, 0) << c.name;
@@ -284,6 +310,11 @@ TEST_F(PairPass, SlotsKeptOut) {
     for (int n = 0; n < 3; n++) record(n, 10, 10, 20, 20);
     g_cpu.X = 1;
     returned(call(fn_03_E0C4_M1X1), c.name);
+    if (c.part) {
+      ram_is(passed({0}, {{0x0481, 0x02}}), c.name);
+    } else {
+      ram_is({{0x0001, 0x00}}, c.name);  // slot 0 passed over before the overlap test
+    }
     EXPECT_EQ(calls(), c.part ? 1 : 0) << c.name;
   }
 }
@@ -300,12 +331,18 @@ TEST_F(PairPass, PairBitPersists) {
   for (int pass = 0; pass < 2; pass++) {
     g_cpu.X = 1;
     returned(call(fn_03_E0C4_M1X1));
+    if (pass == 0) {
+      ram_is(passed({0}, {{0x0481, 0x02}}), "first pass");
+    } else {
+      ram_is(passed({}, {}), "second pass");
+    }
     EXPECT_EQ(calls(), 1) << pass;
     EXPECT_EQ(ram(0x0481), 0x02) << pass;
   }
   record(1, 40, 40, 50, 50);
   g_cpu.X = 1;
   returned(call(fn_03_E0C4_M1X1));
+  ram_is(passed({}, {{0x0481, 0x00}}), "apart");
   EXPECT_EQ(calls(), 1);
   EXPECT_EQ(ram(0x0481), 0x00);
 }
@@ -322,6 +359,7 @@ TEST_F(PairPass, MarkedPairIgnoresTheBit) {
   ram(0x0481) = 0x02;  // slot a = 1's bit already set
   g_cpu.X = 1;
   returned(call(fn_03_E0C4_M1X1));
+  ram_is(passed({0}, {}));
   EXPECT_EQ(calls(), 1);
 }
 
