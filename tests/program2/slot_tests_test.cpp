@@ -1,6 +1,7 @@
 // Program 2, bank $03 on the machine: the slot refresh $E04F / $E07E and
 // the small tests $E043, $E2ED, $E2F7; the slot pair pass $E0C4 with $E143
 // and $E1BE; the shared small routines $E8BC-$E933.
+#include "callee_models.h"
 #include "program2_fixture.h"
 
 uint32_t bank_03_E043_M1X1(CpuState* cpu);
@@ -377,6 +378,65 @@ class OnePair : public SlotTests {
     g_cpu.X = 4;
     g_cpu.Y = 3;
   }
+  // $E07E for slot x with A: when A is not below $0110+x the refresh (A,
+  // $30, the row, the slot's value in dp $E4, its difference from dp $42
+  // in the word table by twice the slot and its low byte at $011A+x).
+  static void refresh(Ram& m, uint8_t x, uint8_t a) {
+    if (a < m[0x0110 + x]) return;
+    m[0x0110 + x] = a;
+    m[0x0138 + x] = 0x30;
+    m[0x0124 + x] = m[0x0238 + x];
+    const uint16_t v = (uint16_t)(m[0x021A + x] | m[0x0079 + x] << 8);
+    put16(m, 0x00E4, v);
+    const uint16_t d = (uint16_t)(v - (m[0x0042] | m[0x0043] << 8));
+    put16(m, 0x0E50 + (uint8_t)(2 * x), d);
+    m[0x011A + x] = (uint8_t)d;
+  }
+  // $E1BE on slot x: codes $00-$04 and $06 negate dp $5E+x and swap dp $47+x.
+  static void turn(Ram& m, uint8_t x) {
+    const uint8_t code = m[0x001C + x];
+    if (code >= 0x07 || code == 0x05) return;
+    m[0x005E + x] = (uint8_t)-m[0x005E + x];
+    m[0x0047 + x] ^= 0x03;
+  }
+  // One pair, slot a = dp $9E and b = dp $01, on the work RAM at the call:
+  // the stand-in's log of $DD81's slots, the refreshes, the counter of the
+  // slot that rises and $1600 by it, or both slots turned. The additions
+  // follow D.
+  Ram one_pair(bool decimal) const {
+    Ram m = at_call();
+    const uint8_t a = m[0x9E], b = m[0x01];
+    auto dd81 = [&](uint8_t x) { m[kCntDD81 + 1 + m[kCntDD81]++] = x; };
+    auto add = [&](uint8_t v, uint8_t k) {
+      bool carry = false;
+      return (uint8_t)callee_model::adc(v, k, 2, decimal, &carry);
+    };
+    if ((m[0x0029 + a] | m[0x0029 + b]) & 0x20) return m;
+    if (m[0x001C + a] == 0x05) m[0x0029 + a] = 0;
+    uint8_t counted;
+    if (m[0x0029 + a] >= 0x06) {
+      if (m[0x0029 + b] & 0x80) {
+        refresh(m, a, 0x06);
+        dd81(a);
+      }
+      dd81(b);
+      refresh(m, b, add(m[0x012E + a], 0x04));
+      counted = a;
+    } else if (m[0x0029 + b] >= 0x06) {
+      if (m[0x001C + b] == 0x05) return m;
+      dd81(a);
+      refresh(m, a, add(m[0x012E + b], 0x04));
+      counted = b;
+    } else {
+      turn(m, b);
+      turn(m, a);
+      return m;
+    }
+    m[0x012E + counted]++;
+    const uint8_t v = add(m[0x012E + counted], 0x12);
+    m[0x1600] = v < 0x1A ? v : 0x00;
+    return m;
+  }
 };
 
 TEST_F(OnePair, Counter) {
@@ -394,6 +454,7 @@ TEST_F(OnePair, Counter) {
     ram(0x012E + 4) = c.counter;
     g_cpu.flag_d = c.decimal;
     returned(call(fn_03_E143_M1X1));
+    ram_is(one_pair(c.decimal), std::to_string(c.counter));
     EXPECT_EQ(ram(0x012E + 4), c.want_counter) << (int)c.counter;
     EXPECT_EQ(ram(0x1600), c.want_1600) << (int)c.counter;
     EXPECT_EQ(ram(kCntDD81), 1);
@@ -431,6 +492,7 @@ TEST_F(OnePair, Paths) {
     ram(0x012E + 3) = 0x20;
     ram(0x1600) = 0xAA;
     returned(call(fn_03_E143_M1X1), c.name);
+    ram_is(one_pair(false), c.name);
     ASSERT_EQ(ram(kCntDD81), c.dd81.size()) << c.name;
     for (size_t i = 0; i < c.dd81.size(); i++) EXPECT_EQ(ram(kCntDD81 + 1 + i), c.dd81[i]) << c.name;
     EXPECT_EQ(ram(0x012E + 4), c.counted == 4 ? 0x11 : 0x10) << c.name;
