@@ -2,6 +2,7 @@
 // digit counter transfer step $D809, the counter award chain $BD2C-$BD64 and the slot search and
 // set-up $BC59, $BC73, $BC8E, $BCA7, with the real digit adder, record
 // writer and lives counter.
+#include "callee_models.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -35,6 +36,50 @@ class Award : public Prog2 {
     ram(0x0770) = 1;
     ram(0x1700) = 0x10;
     ram(0x009E) = 0x05;
+  }
+  // The chain's run from the entry at `from` over a model of work RAM
+  // (D = 0), with its callees' models; a the caller's A for $BD64.
+  void chain(Ram& m, uint16_t from, uint8_t a) const {
+    auto rom = [&](uint32_t a24) { return image_[Prog2Image::offset(a24)]; };
+    if (from == 0xBD2C) {
+      m[0x014A] = 1;
+      callee_model::digit_add(m, rom(0x03BD26 + m[0x0753]));
+      if (++m[0x075E] == 0x64) {
+        m[0x075E] = 0;
+        if (++m[0x075A] & 0x80) m[0x075A] = 0x7F;  // $04:8596
+        m[0x1603] = 5;
+      }
+    }
+    if (from <= 0xBD50) m[0x0149] = 2;
+    if (from <= 0xBD55) callee_model::digit_add(m, rom(0x03BD28 + m[0x0753]));
+    if (from <= 0xBD5E) a = rom(0x03BD2A + m[0x0EC3]);
+    callee_model::award_records(m, a, image_);
+  }
+  // $BCA7: the first free slot of 8, 7 and 6 (8 when none is) into $06B7;
+  // the carry as it leaves it.
+  static uint8_t search(Ram& m, bool* carry) {
+    uint8_t y = 8;
+    while (m[0x0039 + y] && y > 6) y--, *carry = true;
+    if (m[0x0039 + y]) y = 8, *carry = true;
+    return m[0x06B7] = y;
+  }
+  // $BC59 or $BC73 for slot x, then $BC8E's code.
+  void setup(Ram& m, bool first, uint8_t x, bool carry) const {
+    const uint8_t y = search(m, &carry);
+    if (first) {
+      m[0x0089 + y] = m[0x85 + x];
+      m[0x022A + y] = m[0x0226 + x] | 5;
+      m[0x0248 + y] = (uint8_t)(m[0x0244 + x] - 0x10 - !carry);
+    } else {
+      m[0x0089 + y] = m[0x03EC + x];
+      m[0x022A + y] = (uint8_t)(m[0x06] << 4 | 5);
+      m[0x0248 + y] = (uint8_t)(m[0x02] + 0x20 + (m[0x06] >> 4 & 1));
+    }
+    m[0x00B1 + y] = 0xFB;
+    m[0x00CC + y] = m[0x0039 + y] = m[0x1603] = 1;
+    m[0x9E] = x;
+    chain(m, 0xBD2C, 0);
+    m[0x0748]++;
   }
   // The six digits whose lowest is $07C8 + y, as a number.
   static int counter(uint8_t y) {
@@ -74,6 +119,14 @@ TEST_F(Award, ChainEntries) {
     g_cpu.A = 0xEE;
     g_cpu.X = 0x44;
     returned(call(c.fn), c.name);
+    Ram want = at_call();
+    const uint16_t from = c.fn == fn_03_BD2C_M1X1   ? 0xBD2C
+                          : c.fn == fn_03_BD50_M1X1 ? 0xBD50
+                          : c.fn == fn_03_BD55_M1X1 ? 0xBD55
+                          : c.fn == fn_03_BD5E_M1X1 ? 0xBD5E
+                                                    : 0xBD64;
+    chain(want, from, 0xEE);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x075E), c.pass_after) << c.name;
     EXPECT_EQ(ram(0x075A), c.lives_after) << c.name;
     EXPECT_EQ(ram(0x1603), c.req1603) << c.name;
@@ -107,6 +160,9 @@ TEST_F(Award, ListPatch) {
     ram(0x1706) = c.b16f6;
     ram(0x1702) = c.b16f2;
     returned(call(fn_03_BD5E_M1X1), c.name);
+    Ram want = at_call();
+    chain(want, 0xBD5E, 0);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x1700), c.end) << c.name;
     if (c.end == 0x10) {
       EXPECT_EQ(ram(0x1706), c.patched) << c.name;
@@ -153,6 +209,12 @@ TEST_F(Award, TimeCounterStep) {
     ram(0x07EA) = c.tens;
     ram(0x07E9) = 1;
     returned(call(fn_03_B816_M1X1), c.name);
+    Ram want = at_call();
+    want[0x078F] = 0x18;
+    want[0x014A] = 0xFF;
+    if (!want[0x0E73]) callee_model::digit_add(want, 0x23);
+    callee_model::digit_records(want, 0xA4, image_);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x078F), 0x18) << c.name;
     EXPECT_EQ(ram(0x07EB), c.ones_after) << c.name;
     EXPECT_EQ(ram(0x07EA), c.tens_after) << c.name;
@@ -184,6 +246,10 @@ TEST_F(Award, SlotSearch) {
     ram(0x003E) = 0;  // slot 5 is never taken
     g_cpu.flag_c = c.carry_in;
     returned(call(fn_03_BCA7_M1X1), c.name);
+    Ram want = at_call();
+    bool carry = c.carry_in;
+    search(want, &carry);
+    ram_is(want, c.name);
     EXPECT_EQ(g_cpu.Y, c.y) << c.name;
     EXPECT_EQ(ram(0x06B7), c.y) << c.name;
     EXPECT_EQ(g_cpu.A & 0xFF, c.a) << c.name;
@@ -219,6 +285,9 @@ TEST_F(Award, SlotSetUp) {
     ram(0x0EC3) = 0;
     g_cpu.flag_c = c.carry_in;
     returned(call(c.fn), c.name);
+    Ram want = at_call();
+    setup(want, c.fn == fn_03_BC59_M1X1, 2, c.carry_in);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0089 + 8), c.v89) << c.name;
     EXPECT_EQ(ram(0x022A + 8), c.v22a) << c.name;
     EXPECT_EQ(ram(0x0248 + 8), c.v248) << c.name;
@@ -292,6 +361,9 @@ TEST_F(Award, TransferStep) {
     ram(0x0753) = c.sel;
     ram(0x07EB) = 3;
     returned(call(bank_03_D809_M1X1));
+    Ram want = at_call();
+    callee_model::digit_count_step(want, image_);
+    ram_is(want, std::to_string(c.sel));
     EXPECT_EQ(ram(0x07EB), 2) << (int)c.sel;
     EXPECT_EQ(ram(c.five), 5) << (int)c.sel;
     EXPECT_EQ(ram(c.five == 0x07D3 ? 0x07D9 : 0x07D3), 0) << (int)c.sel;

@@ -39,12 +39,41 @@ class BlockMap : public Prog2 {
     g_cpu.PB = g_cpu.DB = 0x05;
     cpu_mirrors_to_p(&g_cpu);
   }
-  static uint8_t map(uint32_t k) { return g_ram[0xD000 + k]; }
-  static uint16_t buffer(uint32_t byte) { return ram16(0x2000 + byte); }
   // The expansion: DB pushed above the long return address.
   uint32_t expand(uint8_t caller_db) {
     prog2_pushed_frame({caller_db});
+    note_ram();
     return fn_05_9166_M0X0(&g_cpu);
+  }
+  // The expansion's work RAM: the words of the first n map bytes' blocks in
+  // the buffer, the definition pointer at dp $00-$03 and the last block's
+  // offset at dp $E4.
+  Ram expanded(const std::vector<uint8_t>& blocks) const {
+    Ram want = at_call();
+    for (size_t k = 0; k < blocks.size(); k++) {
+      const uint32_t o = 0x80 * (uint32_t)(k / 16) + 4 * (uint32_t)(k % 16);
+      for (int q = 0; q < 4; q++) put16(want, 0x2000 + o + (q & 1) * 2 + (q >> 1) * 0x40, definition(1, blocks[k], q));
+    }
+    put16(want, 0x00, 0xB000);
+    put16(want, 0x02, 0x0005);
+    const uint32_t n = (uint32_t)blocks.size(), last = 0x80 * (n / 16) + 4 * (n % 16);
+    put16(want, 0xE4, (uint16_t)last);
+    return want;
+  }
+  // The run's work RAM: each group's four bytes in two map rows from map
+  // byte $20 + at, the set's pointer at dp $D8-$DA, the count run out.
+  Ram run_of(uint32_t at, int set, uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3, int groups) const {
+    Ram want = at_call();
+    for (int j = 0; j < groups; j++) {
+      want[0xD020 + at + 2 * j] = b0;
+      want[0xD021 + at + 2 * j] = b1;
+      want[0xD030 + at + 2 * j] = b2;
+      want[0xD031 + at + 2 * j] = b3;
+    }
+    put16(want, 0xD8, (uint16_t)(0xA000 + 0x100 * set));
+    want[0xDA] = 0x05;
+    put16(want, 0xF1, 0xFFFF);
+    return want;
   }
 };
 
@@ -63,22 +92,11 @@ TEST_F(BlockMap, RunOfGroups) {
     set16(0xEB, c.start);
     set16(0xEF, c.entry);
     set16(0xF1, c.count);
-    const std::vector<uint8_t> before = ram_now();
     returned(call(bank_05_8E85_M0X0));
     const int e = c.entry - 0x10;
-    for (int j = 0; j < c.groups; j++) {
-      const uint32_t at = c.start + c.row_shift + 2 * j;
-      EXPECT_EQ(map(0x20 + at), group_byte(c.set, e, 0)) << j;
-      EXPECT_EQ(map(0x21 + at), group_byte(c.set, e, 1)) << j;
-      EXPECT_EQ(map(0x30 + at), group_byte(c.set, e, 2)) << j;
-      EXPECT_EQ(map(0x31 + at), group_byte(c.set, e, 3)) << j;
-    }
-    const uint32_t first = 0xD020 + c.start + c.row_shift, end = first + 2 * c.groups;
-    EXPECT_TRUE(changed_outside(before, {{first, end - 1}, {first + 0x10, end + 0x0F}, {0xD8, 0xDA}, {0xF1, 0xF2}})
-                    .empty());
-    EXPECT_EQ(ram16(0xD8), 0xA000 + 0x100 * c.set);
-    EXPECT_EQ(ram(0xDA), 0x05);
-    EXPECT_EQ(ram16(0xF1), 0xFFFF);
+    ram_is(run_of(c.start + c.row_shift, c.set, group_byte(c.set, e, 0), group_byte(c.set, e, 1),
+                  group_byte(c.set, e, 2), group_byte(c.set, e, 3), c.groups),
+           std::to_string(c.selector));
     EXPECT_EQ(g_cpu.A, 0xFFFF);
     EXPECT_EQ(g_cpu.flag_n, 1);
     EXPECT_EQ(g_cpu.X, c.start + c.row_shift + 2 * c.groups);
@@ -96,10 +114,7 @@ TEST_F(BlockMap, EntryBelowTheBaseReadsIntoTheNextBank) {
   set16(0xEF, 0x0F);
   set16(0xF1, 0);
   returned(call(bank_05_8E85_M0X0));
-  EXPECT_EQ(map(0x20), 0xE0);
-  EXPECT_EQ(map(0x21), 0xE1);
-  EXPECT_EQ(map(0x30), 0xE2);
-  EXPECT_EQ(map(0x31), 0xE3);
+  ram_is(run_of(0, 3, 0xE0, 0xE1, 0xE2, 0xE3, 1));
 }
 
 TEST_F(BlockMap, ExpansionUpToTheEndMark) {
@@ -110,47 +125,35 @@ TEST_F(BlockMap, ExpansionUpToTheEndMark) {
   for (size_t k = 0; k < blocks.size(); k++) g_ram[0xD000 + k] = blocks[k];
   g_ram[0xD000 + blocks.size()] = g_ram[0xD001 + blocks.size()] = 0xFF;
   set16(0xDB, 2);
-  const std::vector<uint8_t> before = ram_now();
   returned(expand(0x7E));
-  for (size_t k = 0; k < blocks.size(); k++) {
-    const uint32_t o = 0x80 * (uint32_t)(k / 16) + 4 * (uint32_t)(k % 16);
-    for (int q = 0; q < 4; q++) {
-      const uint32_t at = o + (q & 1) * 2 + (q >> 1) * 0x40;
-      EXPECT_EQ(buffer(at), definition(1, blocks[k], q)) << k << " " << q;
-    }
-  }
-  const uint32_t n = (uint32_t)blocks.size(), last = 0x80 * (n / 16) + 4 * (n % 16);
-  EXPECT_EQ(ram16(0x00), 0xB000);
-  EXPECT_EQ(ram16(0x02), 0x0005);
-  EXPECT_EQ(ram16(0xE4), last);
+  ram_is(expanded(blocks));
+  const uint32_t n = (uint32_t)blocks.size();
   EXPECT_EQ(g_cpu.DB, 0x7E);
   EXPECT_EQ(g_cpu.A, 0xFFFF);
   EXPECT_EQ(g_cpu.X, n & 0xFF);
   EXPECT_EQ(g_cpu.Y, n & 0xFF);
   EXPECT_EQ(g_cpu.flag_m, 1);
   EXPECT_EQ(g_cpu.flag_x, 1);
-  // Only the buffer's rows of the blocks, the pointer and $E4.
-  EXPECT_TRUE(changed_outside(before, {{0x2000, 0x2000 + last + 0x43}, {0x00, 0x03}, {0xE4, 0xE5}}).empty());
 }
 
 TEST_F(BlockMap, ExpansionOfAnEmptyMapAndOfAFullOne) {
   g_ram[0xD000] = g_ram[0xD001] = 0xFF;
   set16(0xDB, 2);
-  const std::vector<uint8_t> before = ram_now();
   returned(expand(0x05));
-  EXPECT_TRUE(changed_outside(before, {{0x00, 0x03}, {0xE4, 0xE5}}).empty());
-  EXPECT_EQ(ram16(0xE4), 0);
-  EXPECT_EQ(ram16(0x00), 0xB000);
+  ram_is(expanded({}), "empty map");
 
   SetUp();
   for (uint32_t k = 0; k < 0x1000; k++) g_ram[0xD000 + k] = (uint8_t)(k * 3);  // no $FF $FF pair
   set16(0xDB, 2);
   g_ram[0x0A000] = 0x77;  // past the buffer's last block
   returned(expand(0x05));
-  EXPECT_EQ(buffer(0x7FBC), definition(1, (uint8_t)(0xFFF * 3), 0));
-  EXPECT_EQ(buffer(0x7FFE), definition(1, (uint8_t)(0xFFF * 3), 3));
-  EXPECT_EQ(g_ram[0x0A000], 0x77);
-  EXPECT_EQ(ram16(0xE4), 0x7FBC);
+  // All $1000 map bytes' blocks fill the buffer to $9FFF; the offset of the
+  // last one is $7FBC, not the one after it.
+  std::vector<uint8_t> all(0x1000);
+  for (uint32_t k = 0; k < 0x1000; k++) all[k] = (uint8_t)(k * 3);
+  Ram want = expanded(all);
+  put16(want, 0xE4, 0x7FBC);
+  ram_is(want, "full map");
   EXPECT_EQ(g_cpu.Y, 0x00);
   EXPECT_EQ(g_cpu.X, 0x00);  // $8000
   EXPECT_EQ(g_cpu.A, 0x7FFC);
@@ -194,7 +197,7 @@ TEST_F(BlockCodes, EveryCodeAgainstTheTable) {
       returned(select((uint8_t)code, 0x0123));
       const uint8_t want = variant((uint8_t)code, b);
       ASSERT_EQ(g_cpu.A, 0xAB00 | want) << std::hex << code << " " << (int)b;
-      EXPECT_EQ(ram(0x03E4), code);
+      ram_is({{0x03E4, (uint8_t)code}}, "code " + std::to_string(code));
       EXPECT_EQ(g_cpu.X, 0x0123);
       EXPECT_EQ(g_cpu.Y, 0x1234);
       EXPECT_EQ(g_cpu.flag_x, 0);
@@ -219,6 +222,7 @@ TEST_F(BlockCodes, MapIndexIntoBankSevenFAndTheReload) {
   g_ram[0xD000] = 0x16;  // $7E:D000 + $3000 wrapped in the bank would give $0E
   returned(select(0x07, 0x3000));
   EXPECT_EQ(g_cpu.A & 0xFF, 0x90);
+  ram_is({{0x03E4, 0x07}}, "bank $7F map byte");
   EXPECT_EQ(g_cpu.flag_n, 1);
 
   g_cpu.D = 0x0300;
@@ -228,6 +232,7 @@ TEST_F(BlockCodes, MapIndexIntoBankSevenFAndTheReload) {
   cpu_mirrors_to_p(&g_cpu);
   returned(call(fn_05_8949_M1X0));
   EXPECT_EQ(g_cpu.A, 0x1242);
+  ram_is(at_call(), "$8949 writes nothing");
 }
 
 }  // namespace

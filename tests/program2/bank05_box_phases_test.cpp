@@ -1,6 +1,7 @@
 // Bank $05's window box phases: the opening step $E0B3, the countdown
 // $E1AF with its long jump out of the program, the closing step and
 // tear-down $E11D, and the fill that runs on through bank $80.
+#include "callee_models.h"
 #include "program2_fixture.h"
 
 uint32_t bank_05_E0B3_M1X1(CpuState* cpu);
@@ -8,6 +9,61 @@ uint32_t bank_05_E11D_M1X1(CpuState* cpu);
 uint32_t bank_05_E1AF_M1X1(CpuState* cpu);
 
 namespace {
+
+using Ram = std::vector<uint8_t>;
+using callee_model::put16;
+using callee_model::w16;
+
+// The three phases' steps over a model of work RAM (the direct page at 0):
+// buffer A redrawn from the rectangle, the box sprites of $05:DFFD.
+void redraw(Ram& m) {
+  for (uint32_t i = 0; i < 0x200; i += 2) put16(m, 0x1F000 + i, 0x00FF);
+  const uint16_t right = w16(m, 0x0B6F);
+  const uint16_t w = (uint16_t)((right << 8 | right >> 8) | w16(m, 0x0B6D));
+  for (uint16_t x = w16(m, 0x0B71); x != w16(m, 0x0B73); x += 2) put16(m, 0x1F000 + x, w);
+}
+bool no_steps(const Ram& m) { return m[0x0B6B] == 0 || m[0x0B6B] & 0x80; }
+void resize(Ram& m, int by) {  // by -1 opens, +1 closes
+  put16(m, 0x0B6B, (uint16_t)(w16(m, 0x0B6B) - 1));
+  put16(m, 0x0B6D, (uint16_t)(w16(m, 0x0B6D) + 2 * by));
+  put16(m, 0x0B6F, (uint16_t)(w16(m, 0x0B6F) - 2 * by));
+  put16(m, 0x0B71, (uint16_t)(w16(m, 0x0B71) + 4 * by));
+  put16(m, 0x0B73, (uint16_t)(w16(m, 0x0B73) - 4 * by));
+  redraw(m);
+}
+void opening(Ram& m, const std::vector<uint8_t>& rom) {  // $E0B3
+  if (no_steps(m))
+    m[0x0B75]++;
+  else
+    resize(m, -1);
+  callee_model::box_sprites(m, rom);
+}
+void closing(Ram& m, const std::vector<uint8_t>& rom) {  // $E11D
+  if (!no_steps(m)) {
+    resize(m, +1);
+    callee_model::box_sprites(m, rom);
+    return;
+  }
+  m[0x0B75] = 0;
+  m[0x1201] = 0x0F;
+  m[0x0776] = 0;
+  m[0x1206] ^= 0x03;
+  m[0x1207] ^= 0x10;
+  callee_model::closing_transfer(m);
+  callee_model::hide_sprites(m);
+  m[0x1203] &= 0xF7;
+}
+void countdown(Ram& m, const std::vector<uint8_t>& rom) {  // $E1AF; $00:80DE counts
+  if (--m[0x0F8A] == 0) {
+    m[0x0B75]++;
+    m[0x0B6B] = m[0x0F8A] = 0x10;
+    if (m[0x0B77] == 2) {
+      m[kCnt80DE]++;
+      return;
+    }
+  }
+  callee_model::box_sprites(m, rom);
+}
 
 class BoxPhases : public Prog2 {
  protected:
@@ -38,12 +94,18 @@ class BoxPhases : public Prog2 {
     for (uint16_t i = 0; i < 0x200; i += 2) EXPECT_EQ(line(i), i >= first && i < last ? w : 0x00FF) << std::hex << i;
   }
   static bool sprites_drawn() { return ram(0x0800) == 0x4C; }
+  void is_model(void (*phase)(Ram&, const std::vector<uint8_t>&), const std::string& what) const {
+    Ram want = at_call();
+    phase(want, image_);
+    ram_is(want, what);
+  }
 };
 
 TEST_F(BoxPhases, OpeningStep) {
   box(0x0010, 0x0064, 0x00A4, 0x00C4, 0x00D0);
   ram(0x0B75) = 3;
   returned(call(bank_05_E0B3_M1X1), "a step");
+  is_model(opening, "a step");
   EXPECT_EQ(ram16(0x0B6B), 0x000F);
   EXPECT_EQ(ram16(0x0B6D), 0x0062);
   EXPECT_EQ(ram16(0x0B6F), 0x00A6);
@@ -59,6 +121,7 @@ TEST_F(BoxPhases, OpeningStep) {
     box(steps, 0x0064, 0x00A4, 0x00C4, 0x00D0);
     ram(0x0B75) = 3;
     returned(call(bank_05_E0B3_M1X1), "no steps");
+    is_model(opening, "no steps");
     EXPECT_EQ(ram(0x0B75), 4);
     EXPECT_EQ(ram16(0x0B6D), 0x0064);
     EXPECT_EQ(line(0x00C4), 0x5A5A);
@@ -67,12 +130,14 @@ TEST_F(BoxPhases, OpeningStep) {
   // A right position from $100 on: its high byte lands in the left one.
   box(0x0001, 0x0064, 0x0105, 0x00C4, 0x00D0);
   returned(call(bank_05_E0B3_M1X1), "right past $FF");
+  is_model(opening, "right past $FF");
   window_lines(0x00C0, 0x00D4, 0x0763);
 }
 
 TEST_F(BoxPhases, ClosingStepAndTearDown) {
   box(0x0010, 0x0044, 0x00C4, 0x0084, 0x0110);
   returned(call(bank_05_E11D_M1X1), "a step");
+  is_model(closing, "a step");
   EXPECT_EQ(ram16(0x0B6B), 0x000F);
   EXPECT_EQ(ram16(0x0B6D), 0x0046);
   EXPECT_EQ(ram16(0x0B6F), 0x00C2);
@@ -97,6 +162,7 @@ TEST_F(BoxPhases, ClosingStepAndTearDown) {
       ram(0x0C00 + 4 * k) = 0x03;
     }
     returned(call(bank_05_E11D_M1X1), "tear-down");
+    is_model(closing, "tear-down");
     EXPECT_EQ(ram(0x0B75), 0);
     EXPECT_EQ(ram(0x1201), 0x0F);
     EXPECT_EQ(ram(0x0776), 0);
@@ -133,6 +199,7 @@ TEST_F(BoxPhases, CountdownAndTheLongJumpOut) {
     ram(0x0B75) = 0x07;
     ram(kCnt80DE) = 0;
     returned(call(bank_05_E1AF_M1X1), c.what);
+    is_model(countdown, c.what);
     EXPECT_EQ(ram(0x0F8A), c.f8a_after) << c.what;
     EXPECT_EQ(ram(0x0B75), c.b75_after) << c.what;
     EXPECT_EQ(ram16(0x0B6B), c.steps_after) << c.what;

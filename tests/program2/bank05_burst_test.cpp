@@ -37,6 +37,72 @@ class Burst : public Prog2 {
     }
   }
   static uint8_t& dp(int off) { return ram(0x0200 + off); }
+  // The burst's steps over a model of work RAM (D = $0200), the tables as
+  // rom() reads them.
+  static uint8_t& dp(Ram& m, int off) { return m[0x0200 + off]; }
+  static void frame_model(Ram& m) {  // $D4F2
+    dp(m, 0xE4) = dp(m, 0x96);
+    const uint8_t p = ++m[0x02F9] >> 2;
+    if (p >= 6) {
+      m[0x02FC] = dp(m, 0x96) = 0;
+      return;
+    }
+    dp(m, 0xDD) = p;
+    dp(m, 0xE9) = 0;
+    const uint16_t centre = (uint16_t)(m[0x02FA] | m[0x02FB] << 8), origin = (uint16_t)(dp(m, 0x42) | dp(m, 0x43) << 8);
+    for (uint8_t x = (uint8_t)(8 * p), y = 0x20; dp(m, 0xE4); x++, y += 4, dp(m, 0xE4)--) {
+      const uint16_t off = (uint16_t)((x & 1 ? 0x0000 : 0xFF00) | rom((uint16_t)(0xD563 + x)));
+      const uint16_t h = (uint16_t)(off + centre - origin);
+      dp(m, 0xE7) = (uint8_t)h;
+      dp(m, 0xE8) = (uint8_t)(h >> 8);
+      m[0x0800 + y] = (uint8_t)h;
+      m[0x0C00 + y] = 0;
+      m[0x0801 + y] = (uint8_t)(rom((uint16_t)(0xD58B + x)) + 0xD8);
+      m[0x0802 + y] = rom((uint16_t)(0xD5BC + p));
+      m[0x0803 + y] = rom((uint16_t)(0xD5B3 + dp(m, 0xE4)));
+    }
+  }
+  static void centre_on(Ram& m, int x, uint8_t by) {
+    const unsigned lo = m[0x021A + x] + by;
+    m[0x02FA] = (uint8_t)lo;
+    m[0x02FB] = (uint8_t)(dp(m, 0x79 + x) + (lo >> 8));
+  }
+  static void burst_model(Ram& m) {  // $D472
+    if (m[0x0201] != 1 && m[0x075F] != 8 && dp(m, 0xBA) == 3) {
+      bool draw = dp(m, 0x96) != 0;
+      if (!draw && m[0x02FC]) {
+        bool ended = false;
+        for (int x = 8; x >= 0 && !draw && !ended; x--) {
+          if (dp(m, 0x1C + x) != 0x2D) continue;
+          if (m[0x0238 + x] < 0xB8) {
+            ended = true;
+          } else if (!(dp(m, 0x10 + x) & 0x80)) {
+            centre_on(m, x, 0x10);
+            dp(m, 0x96) = 8;
+            draw = true;
+          }
+        }
+        const int x = m[0x02FC] - 1;
+        if (!draw && !ended && m[0x0238 + x] >= 0xB8) {
+          centre_on(m, x, 4);
+          dp(m, 0x96) = 4;
+          draw = true;
+        }
+        if (draw) {
+          m[0x1600] = 0x25;
+          m[0x1603] = 0x20;
+        }
+      }
+      if (draw) frame_model(m);
+    }
+    // $05:E3BF with $0E74 at 0: the counter alone (no group's turn).
+    m[0x0E74]++;
+  }
+  void is_model(void (*model)(Ram&), const std::string& what) const {
+    Ram want = at_call();
+    model(want);
+    ram_is(want, what);
+  }
   static void figure(int x, uint8_t height, uint8_t skip, uint16_t pos) {
     dp(0x1C + x) = 0x2D;
     dp(0x10 + x) = skip;
@@ -83,9 +149,8 @@ TEST_F(Burst, GatesLeaveItToThePalette) {
     if (gate == 0) ram(0x0201) = 1;
     if (gate == 1) ram(0x075F) = 8;
     if (gate == 2) dp(0xBA) = 2;
-    const std::vector<uint8_t> before = ram_now();
     returned(run());
-    EXPECT_TRUE(changed_outside(before, {{0x0E74, 0x0E74}}).empty()) << gate;
+    is_model(burst_model, std::to_string(gate));
   }
 }
 
@@ -113,12 +178,9 @@ TEST_F(Burst, StartAtAFigureOrTheFallback) {
     ram(0x021A + 2) = 0xFE;
     dp(0x79 + 2) = 0x00;
     for (auto [x, h, skip, pos] : c.figures) figure(x, h, skip, pos);
-    const std::vector<uint8_t> before = ram_now();
     returned(run());
-    if (c.sprites == 0) {
-      EXPECT_TRUE(changed_outside(before, {{0x0E74, 0x0E74}}).empty());
-      continue;
-    }
+    is_model(burst_model, std::to_string(c.sprites) + " " + std::to_string(c.centre));
+    if (c.sprites == 0) continue;
     EXPECT_EQ(ram16(0x02FA), c.centre);
     EXPECT_EQ(dp(0x96), c.sprites);
     EXPECT_EQ(ram(0x1600), 0x25);
@@ -128,10 +190,6 @@ TEST_F(Burst, StartAtAFigureOrTheFallback) {
     const uint16_t last = (uint16_t)(0x30 + c.sprites - 1 + c.centre - 0x0200);  // odd: right of the centre
     EXPECT_EQ(ram16(0x02E7), last);
     EXPECT_EQ(ram(0x02E9), 0x00);
-    EXPECT_TRUE(changed_outside(before, {{0x0820, 0x083F}, {0x0C20, 0x0C3C}, {0x02F9, 0x02FB}, {0x1600, 0x1600},
-                                         {0x1603, 0x1603}, {0x0E74, 0x0E74}, {0x0296, 0x0296}, {0x02DD, 0x02DD},
-                                         {0x02E4, 0x02E9}})
-                    .empty());
   }
 }
 
@@ -151,12 +209,11 @@ TEST_F(Burst, RunningFramesAndEnd) {
     figure(8, 0xB7, 0x00, 0x0100);
     const std::vector<uint8_t> before = ram_now();
     returned(run());
+    is_model(burst_model, std::to_string(c.count));
     EXPECT_EQ(ram(0x02F9), c.count + 1);
     if (c.phase < 0) {
       EXPECT_EQ(dp(0x96), 0x00);
       EXPECT_EQ(ram(0x02FC), 0x00);
-      EXPECT_TRUE(changed_outside(before, {{0x02F9, 0x02FC}, {0x0E74, 0x0E74}, {0x0296, 0x0296}, {0x02E4, 0x02E4}})
-                      .empty());
     } else {
       EXPECT_EQ(dp(0x96), c.n);
       EXPECT_EQ(ram(0x02FC), 9);
@@ -185,16 +242,14 @@ TEST_F(Burst, OneFrameOnItsOwn) {
     ram(0x02FC) = 7;
     set16(0x02FA, c.centre);
     for (int k = 0; k < 8; k++) ram(0x0C20 + 4 * k) = 0x55;
-    const std::vector<uint8_t> before = ram_now();
     returned(call(bank_05_D4F2_M1X1));
+    is_model(frame_model, std::to_string(c.count));
     EXPECT_EQ(ram(0x02F9), c.count + 1);
     EXPECT_EQ(ram(0x0E74), 0x00) << "no palette animation";
     EXPECT_EQ(g_cpu.DB, 0x05);
     if (c.phase < 0) {
       EXPECT_EQ(dp(0x96), 0x00);
       EXPECT_EQ(ram(0x02FC), 0x00);
-      EXPECT_TRUE(changed_outside(before, {{0x02F9, 0x02F9}, {0x02FC, 0x02FC}, {0x0296, 0x0296}, {0x02E4, 0x02E4}})
-                      .empty());
       continue;
     }
     EXPECT_EQ(dp(0x96), c.n);

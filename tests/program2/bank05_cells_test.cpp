@@ -2,6 +2,7 @@
 // its printed 23 cycles, the cell copy, the counter and the HDMA effect
 // choice; the audio request byte; the reload of kept values; the
 // battery-RAM copy with the state reset.
+#include "callee_models.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -51,6 +52,11 @@ TEST_F(Cells, TableWordFetchHandsOnAtItsTail) {
     g_cpu.PB = g_cpu.DB = 0x05;
     set16(0xEF, c.index);
     returned(call(fn_05_8F19_M0X0));
+    // The table word into dp $00-$01; the interpreter's $8F22 stores it at
+    // $40-$41.
+    ram_is({{0x0000, (uint8_t)c.want_a}, {0x0001, (uint8_t)(c.want_a >> 8)}, {0x0040, (uint8_t)c.want_a},
+            {0x0041, (uint8_t)(c.want_a >> 8)}},
+           std::to_string(c.index));
     EXPECT_EQ(g_cpu.X, c.want_x);
     EXPECT_EQ(g_cpu.A, c.want_a);
     EXPECT_EQ(ram16(0x00), c.want_a);
@@ -74,7 +80,7 @@ TEST_F(Cells, CopyAndCounter) {
   g_cpu.A = 0x5A00;
   ram(0xF1) = 0x83;
   returned(call(fn_05_8FFA_M0X0));
-  EXPECT_EQ(ram(0x0EDC), 0x83);
+  ram_is({{0x0EDC, 0x83}}, "$8FFA");
   EXPECT_EQ(g_cpu.A, 0x5A83) << "the high byte stays";
   EXPECT_EQ(g_cpu.flag_n, 1);
   EXPECT_EQ(g_cpu.flag_m, 0);
@@ -91,7 +97,7 @@ TEST_F(Cells, CopyAndCounter) {
     g_cpu.Y = 0x3333;
     set16(0x0EC0, c.before);
     returned(call(fn_05_90B6_M0X0));
-    EXPECT_EQ(ram16(0x0EC0), c.after);
+    ram_is({{0x0EC0, (uint8_t)c.after}, {0x0EC1, (uint8_t)(c.after >> 8)}}, std::to_string(c.before));
     EXPECT_EQ(g_cpu.flag_n, c.n);
     EXPECT_EQ(g_cpu.flag_z, c.z);
     EXPECT_EQ(g_cpu.A, 0x1111);
@@ -162,11 +168,9 @@ TEST_F(Cells, AudioRequestByte) {
     g_cpu.DB = 0x7E;
     g_cpu.X = 0x42;
     g_cpu.Y = 0x99;
-    const std::vector<uint8_t> before = ram_now();
     returned(call(fn_05_C8FB_M1X1, 3));
-    EXPECT_EQ(ram(0x1602), c.req < 0 ? 0x55 : c.req) << c.name;
-    EXPECT_EQ(ram(0x0EDF), c.latch < 0 ? c.edf : c.latch) << c.name;
-    EXPECT_TRUE(changed_outside(before, {{0x1602, 0x1602}, {0x0EDF, 0x0EDF}}).empty()) << c.name;
+    ram_is({{0x1602, (uint8_t)(c.req < 0 ? 0x55 : c.req)}, {0x0EDF, (uint8_t)(c.latch < 0 ? c.edf : c.latch)}},
+           c.name);
     EXPECT_EQ(g_cpu.A & 0xFF, c.a) << c.name;
     EXPECT_EQ(g_cpu.Y, c.y) << c.name;
     EXPECT_EQ(g_cpu.X, 0x42) << c.name;
@@ -191,16 +195,15 @@ TEST_F(Cells, ReloadOfKeptValues) {
     g_cpu.PB = 0x05;
     g_cpu.X = 0x3C;
     g_cpu.Y = 0x5D;
-    const std::vector<uint8_t> before = ram_now();
     returned(call(fn_05_C95B_M1X1, 3));
     const std::pair<uint16_t, uint8_t> want[] = {{0x075F, 0x11}, {0x0766, 0x11}, {0x075C, 0x22}, {0x0763, 0x22},
                                                  {0x0760, c.stored}, {0x0767, c.stored}, {0x075A, 0x44},
                                                  {0x0761, 0x55}, {0x07FC, 0x66}, {0x0781, 0x66}};
-    for (auto [cell, v] : want) EXPECT_EQ(ram(cell), v) << std::hex << cell;
-    for (int i = 0; i < 6; i++) EXPECT_EQ(ram(0x07C8 + i), 0xC0 + i);
-    EXPECT_EQ(ram(0x07CE), 0x77);
-    EXPECT_EQ(changed_outside(before, {{0x075A, 0x0767}, {0x0781, 0x0781}, {0x07C8, 0x07CD}, {0x07FC, 0x07FC}}).size(),
-              0u);
+    // The kept values, then the battery bytes into $07C8-$07CD; nothing else.
+    Ram model = at_call();
+    for (auto [cell, v] : want) model[cell] = v;
+    for (int i = 0; i < 6; i++) model[0x07C8 + i] = (uint8_t)(0xC0 + i);
+    ram_is(model, std::to_string(c.fb02));
     EXPECT_EQ(g_cpu.X, 0x3C);
     EXPECT_EQ(g_cpu.Y, 0x5D);
     EXPECT_EQ(g_cpu.A & 0xFF, 0xC5);
@@ -311,6 +314,9 @@ TEST_F(Cells, ThresholdCountdownAndFinish) {
     ram(0x0078) = (uint8_t)(c.limit >> 8);
     g_cpu.PB = 0x05;
     returned(call(bank_05_CBE5_M1X1, 3), c.name);
+    Ram model = at_call();
+    callee_model::sequence_step(model);
+    ram_is(model, c.name);
     EXPECT_EQ(g_cpu.A & 0xFF, c.a) << c.name;
     EXPECT_EQ(g_cpu.flag_z, c.a == 0) << c.name;
     EXPECT_EQ(g_cpu.flag_m, 1) << c.name;
@@ -335,6 +341,9 @@ TEST_F(Cells, PaletteRowOneStepDarker) {
   ram(0x1200) = 0xFF;
   g_cpu.Y = 0x42;
   returned(call(bank_05_CC6C_M1X1));
+  Ram model = at_call();
+  callee_model::darken(model);
+  ram_is(model);
   const uint16_t want[8] = {0x7BDE, 0x0000, 0x0000, 0x0000, 0x7800, 0x03C0, 0x001E, 0x0E13};
   for (int k = 0; k < 8; k++) EXPECT_EQ(ram16(0x11E0 + 2 * k), want[k]) << k;
   EXPECT_EQ(ram16(0x11DE), 0x7FFF);

@@ -10,6 +10,46 @@ uint32_t fn_05_D7D1_M1X1(CpuState* cpu);
 
 namespace {
 
+using Ram = std::vector<uint8_t>;
+
+// The group's steps as described, over a model of work RAM, with the image's
+// tables: the vertical offset $D795, the frames' tiles $D799 and the start
+// values $D79D.
+constexpr uint8_t kOffset = 0x04;
+constexpr uint8_t kTiles[3] = {0xC1, 0xC2, 0xC3};
+constexpr uint8_t kStart[4] = {0x00, 0x1F, 0x05, 0xFF};
+
+uint8_t place(Ram& m, int x) {  // $D815
+  m[0x0E46 + x] = (uint8_t)(m[0x0219] + (m[0x0202] & 1 ? 6 : 2));
+  if (m[0x06D5] != 0x18 && m[0x06D5] != 0x78) return m[0x0E4A + x] = 0xF8;
+  const unsigned first = (uint8_t)((m[0x07B8] & 4) - 2) + m[0x03B8];
+  return m[0x0E4A + x] = (uint8_t)(first + kOffset + (first >> 8));
+}
+void load(Ram& m) {  // $D7C2
+  for (int x = 0; x < 4; x++) m[0x0E42 + x] = kStart[x];
+  m[0x0E40]++;
+}
+void draw(Ram& m) {  // $D7D1
+  for (int x = 3, y = 0x30; x >= 0; x--, y += 4) {
+    const uint8_t c = m[0x0E42 + x];
+    const uint8_t f = c & 0x80 ? 0xFF : (uint8_t)((c ? c : place(m, x)) >> 2);
+    if (f >= 3) {
+      m[0x0801 + y] = 0xF0;
+    } else {
+      m[0x0802 + y] = kTiles[f];
+      m[0x0803 + y] = 0x38;
+      m[0x0800 + y] = (uint8_t)(m[0x0E46 + x] - m[0x071C]);
+      m[0x0801 + y] = m[0x0E4A + x];
+    }
+    m[0x0E42 + x]++;
+  }
+}
+void animate_model(Ram& m) {  // $D7A1
+  if (!m[0x0E40]) load(m);
+  draw(m);
+  if (m[0x0E42] & 0x20) m[0x0E40] = m[0x0E41] = 0;
+}
+
 class Cycling : public Prog2 {
  protected:
   void SetUp() override {
@@ -61,8 +101,10 @@ class Cycling : public Prog2 {
 // frame 1 with its horizontal byte wrapped, sprite 3 is hidden by bit 7.
 TEST_F(Cycling, LoadPlaceAndDraw) {
   ram(0x0E40) = 0;
-  const std::vector<uint8_t> before = ram_now();
   animate();
+  Ram want = at_call();
+  animate_model(want);
+  ram_is(want);
   EXPECT_EQ(ram(0x0E40), 1);
   EXPECT_EQ(ram(0x0E41), 1);
   EXPECT_EQ(ram(0x0E42), 0x01);
@@ -75,7 +117,6 @@ TEST_F(Cycling, LoadPlaceAndDraw) {
   hidden(1);
   shown(2, 0xF2, 0x52, 0xC2);  // $12 - $20
   hidden(3);
-  EXPECT_TRUE(changed_outside(before, {{0x0830, 0x083F}, {0x0E40, 0x0E4D}}).empty());
   EXPECT_EQ(g_cpu.A & 0xFF, 0x00);
 }
 
@@ -86,6 +127,9 @@ TEST_F(Cycling, ReloadWhenBitFiveComesUp) {
   const uint8_t counters[4] = {0x1F, 0x0B, 0xFF, 0x01};
   for (int i = 0; i < 4; i++) ram(0x0E42 + i) = counters[i];
   animate();
+  Ram want = at_call();
+  animate_model(want);
+  ram_is(want);
   EXPECT_EQ(ram(0x0E40), 0);
   EXPECT_EQ(ram(0x0E41), 0);
   EXPECT_EQ(ram(0x0E42), 0x20);
@@ -106,20 +150,20 @@ TEST_F(Cycling, ReloadWhenBitFiveComesUp) {
 TEST_F(Cycling, LoadAndDrawOnTheirOwn) {
   ram(0x0E40) = 5;
   g_cpu.DB = 0x05;
-  std::vector<uint8_t> before = ram_now();
   returned(call(fn_05_D7C2_M1X1));
   const uint8_t start[4] = {0x00, 0x1F, 0x05, 0xFF};
   for (int i = 0; i < 4; i++) EXPECT_EQ(ram(0x0E42 + i), start[i]) << i;
   EXPECT_EQ(ram(0x0E40), 6);
   EXPECT_EQ(g_cpu.X, 0xFF);
-  EXPECT_TRUE(changed_outside(before, {{0x0E40, 0x0E45}}).empty());
+  Ram want = at_call();
+  load(want);
+  ram_is(want, "$D7C2");
 
   SetUp();
   ram(0x0E40) = 1;
   const uint8_t counters[4] = {0x1F, 0x00, 0x80, 0x08};
   for (int i = 0; i < 4; i++) ram(0x0E42 + i) = counters[i];
   g_cpu.DB = 0x05;
-  before = ram_now();
   returned(call(fn_05_D7D1_M1X1));
   const uint8_t after[4] = {0x20, 0x01, 0x81, 0x09};
   for (int i = 0; i < 4; i++) EXPECT_EQ(ram(0x0E42 + i), after[i]) << i;
@@ -133,7 +177,9 @@ TEST_F(Cycling, LoadAndDrawOnTheirOwn) {
   shown(3, 0xF3, 0x53, 0xC3);
   EXPECT_EQ(g_cpu.X, 0xFF);
   EXPECT_EQ(g_cpu.Y, 0x40);
-  EXPECT_TRUE(changed_outside(before, {{0x0830, 0x083F}, {0x0E42, 0x0E45}, {0x0E47, 0x0E47}, {0x0E4B, 0x0E4B}}).empty());
+  want = at_call();
+  draw(want);
+  ram_is(want, "$D7D1");
 }
 
 // The placing: the two horizontal offsets (wrapping), the two vertical
@@ -157,14 +203,13 @@ TEST_F(Cycling, PlaceFromTheGameCells) {
     g_cpu.DB = 0x05;
     g_cpu.X = 2;
     g_cpu.Y = 0x44;
-    const std::vector<uint8_t> before = ram_now();
     returned(call(fn_05_D815_M1X1));
     EXPECT_EQ(ram(0x0E48), c.h) << (int)c.x219;
     EXPECT_EQ(ram(0x0E4C), c.v) << (int)c.pic << " " << (int)c.y3b8;
     EXPECT_EQ(g_cpu.A & 0xFF, c.v);
     EXPECT_EQ(g_cpu.X, 2);
     EXPECT_EQ(g_cpu.Y, 0x44);
-    EXPECT_TRUE(changed_outside(before, {{0x0E48, 0x0E48}, {0x0E4C, 0x0E4C}}).empty());
+    ram_is({{0x0E48, c.h}, {0x0E4C, c.v}}, std::to_string(c.pic));
   }
 }
 

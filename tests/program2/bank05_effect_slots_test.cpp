@@ -1,6 +1,7 @@
 // Bank $05's sprite buffer move and effect slots, the animated entry of an
 // object slot and the child slot set-up: expectations from the routines'
 // descriptions over stand-in tables patched into the image.
+#include "callee_models.h"
 #include "program2_fixture.h"
 
 uint32_t bank_05_C9D3_M1X1(CpuState* cpu);
@@ -32,6 +33,72 @@ class EffectSlots : public Prog2 {
     g_cpu.D = 0;
   }
   static uint8_t entry(int offset, int byte) { return ram(0x0900 + offset + byte); }
+  // The routines' steps over a model of work RAM (binary mode), the tables
+  // read from the image.
+  uint8_t rom(uint32_t a24) const { return image_[Prog2Image::offset(a24)]; }
+  static uint8_t column(Ram& m, uint8_t a, uint8_t y) {  // $CAD3
+    for (int k = 0; k < 4; k++) m[0x0900 + y + 4 * k] = a;
+    return (uint8_t)(y + 0x10);
+  }
+  static void heights(Ram& m, uint8_t a, uint8_t y) {  // $CABD
+    for (int k = 0; k < 4; k++) m[0x0901 + y + 4 * k] = (uint8_t)(a + 8 * k);
+  }
+  void slot_block(Ram& m, uint8_t x) const {  // $CA2E (D = 0)
+    const uint8_t b = m[0xE7];
+    m[0x02FC] = (uint8_t)(m[0x9E] + 1);
+    const uint8_t f = m[0xE6] = m[0x030D + x];
+    m[0xE4] = (uint8_t)(rom(0x05CB2D + f) + 0xA0);
+    m[0xE5] = (uint8_t)(rom(0x05CB2E + f) + 0xA0);
+    column(m, (uint8_t)(m[0x031A + x] + 8), column(m, m[0x031A + x], b));
+    heights(m, m[0xE4], b);
+    heights(m, m[0xE5], (uint8_t)(b + 0x10));
+    const uint8_t attr = f < 4 ? 0x22 : 0x23;
+    column(m, attr, column(m, attr, (uint8_t)(b + 3)));
+    for (uint8_t k = 0, t = (uint8_t)(8 * f), y = b; k < 8; k++, t++, y += 4) m[0x0902 + y] = rom(0x05CAE5 + t);
+    m[0xE8] = 0;
+    if (--m[0x0327 + x]) return;
+    m[0x0327 + x] = 3;
+    if ((++m[0x030D + x] & 0x0F) == 9) m[0x0300 + x] = 0;
+  }
+  void buffer_move(Ram& m, uint8_t x) const {  // $C9D3 (D = 0)
+    if (m[0x0369])
+      for (uint8_t k = 0, y = m[0x0B46 + x]; k < 0x20; k++, y++) {
+        m[0x0800 + k] = m[0x0900 + y];
+        if ((y & 3) == 1 && m[0x0800 + k] >= 0xF0) {
+          m[0x0800 + k] = 0xF0;
+          m[0x0D00 + y] = 0;
+        }
+        m[0x0C00 + k] = m[0x0D00 + y];
+        m[0x0D00 + y] = 0;
+        m[0x0900 + y] = 0xF0;
+      }
+    m[0xE7] = 0;
+    for (uint8_t s = 0; s < 13; s++)
+      if (m[0x0300 + s]) {
+        slot_block(m, s);
+        m[0xE7] = (uint8_t)(m[0xE7] + 0x20);
+      }
+  }
+  void animated_entry(Ram& m, uint8_t x, uint16_t d) const {  // $CB42
+    auto dp = [&](int off) -> uint8_t& { return m[(uint16_t)(d + off)]; };
+    const uint8_t e = (uint8_t)(m[0x0B46 + x] + 4);
+    const uint8_t a = dp(0x47 + x) == 2 ? 0x41 : dp(0x47 + x);
+    m[0x0903 + e] = a ^ 0x2B;
+    if (dp(0x1C + x) != 8 && m[0x0EA2 + x] < 0x0A) m[0x0903 + e] ^= 0x20;
+    const uint8_t v = dp(0xE4) = (m[0x0F4F + x] >> 2) & 0x0F;
+    if (dp(0x29 + x) & 0x20 || v >= 9) m[0x0F4F + x] = 0;
+    if (dp(0x0F) < 9 && !m[0x0E67]) m[0x0F4F + x]++;
+    m[0x0900 + e] = m[0x03AE];
+    m[0x0901 + e] = (uint8_t)(m[0x03B9] + 8);
+    m[0x0902 + e] = rom(0x05CB38 + v);
+    m[0x0D00 + e] = 2;
+    const uint8_t o = dp(0x9E);
+    const uint16_t s = (uint16_t)((m[0x021A + o] | dp(0x79 + o) << 8) - (dp(0x42) | dp(0x43) << 8));
+    dp(0xE4) = (uint8_t)s;
+    dp(0xE5) = (uint8_t)(s >> 8);
+    if (s >> 8) m[0x0D00 + e] = 3;
+    if (m[0x03B9] >= 0xE0 || dp(0xBC + o) != 1) m[0x0901 + e] = 0xF0;
+  }
   bool entry_tiles_ = false;
 };
 
@@ -54,8 +121,10 @@ TEST_F(EffectSlots, MoveToTheLowerHalf) {
     ram(0x0B48) = src;
     g_cpu.X = 2;
     g_cpu.Y = 0x77;
-    const std::vector<uint8_t> before = ram_now();
     returned(call(bank_05_C9D3_M1X1));
+    Ram want = at_call();
+    buffer_move(want, 2);
+    ram_is(want, std::to_string(src));
     for (int k = 0; k < 0x20; k++) {
       const uint8_t y = (uint8_t)(src + k);
       const bool clamp = (y & 3) == 1 && upper[y] >= 0xF0;
@@ -76,9 +145,6 @@ TEST_F(EffectSlots, MoveToTheLowerHalf) {
     if (src == 0xF0) {
       EXPECT_EQ(ram(0x0810), 0x11) << "wraps to $0900";
     }
-    std::vector<uint32_t> moved = changed_outside(
-        before, {{0x0800, 0x081F}, {0x0C00, 0x0C1F}, {0x0900, 0x09FF}, {0x0D00, 0x0DFF}, {0xE7, 0xE7}});
-    EXPECT_TRUE(moved.empty()) << (int)src;
     EXPECT_EQ(g_cpu.X, 2);
     EXPECT_EQ(g_cpu.Y, 0x77);
   }
@@ -97,10 +163,10 @@ TEST_F(EffectSlots, SlotsDrawnByRank) {
     }
     ram(0x0369) = 0;
     for (int k = 0; k < 0x20; k++) ram(0x0800 + k) = 0x66;
-    const std::vector<uint8_t> before = ram_now();
     returned(call(bank_05_C9D3_M1X1));
-    EXPECT_TRUE(changed_outside(before, {{0x0900, 0x09FF}, {0x02FC, 0x02FC}, {0x0327, 0x0333}, {0xE4, 0xE8}})
-                    .empty());
+    Ram want = at_call();
+    buffer_move(want, 0);
+    ram_is(want, std::to_string(active));
     for (int i = 0; i < active; i++) EXPECT_EQ(ram(0x0327 + i), 0x01) << i;
     for (int i = active; i < 13; i++) EXPECT_EQ(ram(0x0327 + i), 0x02) << i;
     for (int r = 0; r < std::min(active, 8); r++) {
@@ -137,8 +203,10 @@ TEST_F(EffectSlots, OneSlotDrawnAndAdvanced) {
     ram(0xE7) = 0x40;
     ram(0x9E) = 0x07;
     g_cpu.X = slot;
-    const std::vector<uint8_t> before = ram_now();
     returned(call(bank_05_CA2E_M1X1));
+    Ram want = at_call();
+    slot_block(want, slot);
+    ram_is(want, std::to_string(c.frame));
     for (int n = 0; n < 4; n++) {
       const int left = 0x40 + 4 * n, right = 0x50 + 4 * n;
       EXPECT_EQ(entry(left, 0), 0xF9);
@@ -155,10 +223,6 @@ TEST_F(EffectSlots, OneSlotDrawnAndAdvanced) {
     EXPECT_EQ(ram(0x0327 + slot), c.count_after);
     EXPECT_EQ(ram(0x0300 + slot), c.active_after);
     EXPECT_EQ(ram(0xE6), c.frame);
-    EXPECT_TRUE(changed_outside(before, {{0x0940, 0x095F}, {0x02FC, 0x02FC}, {0x0300 + slot, 0x0300 + slot},
-                                         {0x030D + slot, 0x030D + slot}, {0x0327 + slot, 0x0327 + slot},
-                                         {0xE4, 0xE8}})
-                    .empty());
     EXPECT_EQ(g_cpu.X, slot);
   }
 }
@@ -169,6 +233,9 @@ TEST_F(EffectSlots, ColumnWriters) {
   g_cpu.A = 0xE8;
   g_cpu.Y = 0x10;
   returned(call(bank_05_CABD_M1X1));
+  Ram want = at_call();
+  heights(want, 0xE8, 0x10);
+  ram_is(want, "$CABD");
   EXPECT_EQ(ram(0x0911), 0xE8);
   EXPECT_EQ(ram(0x0915), 0xF0);
   EXPECT_EQ(ram(0x0919), 0xF8);
@@ -180,11 +247,11 @@ TEST_F(EffectSlots, ColumnWriters) {
   SetUp();
   g_cpu.A = 0x33;
   g_cpu.Y = 0xF8;
-  const std::vector<uint8_t> before = ram_now();
   returned(call(bank_05_CAD3_M1X1));
+  want = at_call();
+  column(want, 0x33, 0xF8);
+  ram_is(want, "$CAD3");
   for (uint32_t a : {0x09F8u, 0x09FCu, 0x0A00u, 0x0A04u}) EXPECT_EQ(ram(a), 0x33) << std::hex << a;
-  EXPECT_TRUE(changed_outside(before, {{0x09F8, 0x09F8}, {0x09FC, 0x09FC}, {0x0A00, 0x0A00}, {0x0A04, 0x0A04}})
-                  .empty());
   EXPECT_EQ(g_cpu.Y, 0x08);
   EXPECT_EQ(g_cpu.A & 0xFF, 0x08);
   EXPECT_EQ(g_cpu.flag_c, 1);
@@ -238,8 +305,10 @@ TEST_F(EffectSlots, AnimatedEntry) {
     ram(0x02BC + other) = c.vis;
     g_cpu.X = slot;
     g_cpu.Y = 0x55;
-    const std::vector<uint8_t> before = ram_now();
     returned(call(bank_05_CB42_M1X1, 3));
+    Ram want = at_call();
+    animated_entry(want, slot, 0x0200);
+    ram_is(want, std::to_string(c.src) + " " + std::to_string(c.counter));
     EXPECT_EQ(entry(0x14, 0), 0x77);
     EXPECT_EQ(entry(0x14, 1), c.vpos) << (int)c.b9 << " " << (int)c.vis;
     EXPECT_EQ(entry(0x14, 2), c.tile) << (int)c.counter;
@@ -247,9 +316,6 @@ TEST_F(EffectSlots, AnimatedEntry) {
     EXPECT_EQ(ram(0x0D14), c.extra) << c.pos;
     EXPECT_EQ(ram(0x0F4F + slot), c.counter_after) << (int)c.counter << " " << (int)c.d29;
     EXPECT_EQ(ram16(0x02E4), (uint16_t)(c.pos - c.origin));
-    EXPECT_TRUE(changed_outside(before, {{0x0914, 0x0917}, {0x0D14, 0x0D14}, {0x0F4F + slot, 0x0F4F + slot},
-                                         {0x02E4, 0x02E5}})
-                    .empty());
     EXPECT_EQ(g_cpu.X, other) << "X is the second object's index";
     EXPECT_EQ(g_cpu.Y, 0x55);
     EXPECT_EQ(g_cpu.DB, 0x03);
@@ -263,6 +329,9 @@ TEST_F(EffectSlots, AnimatedEntry) {
   ram(0x03B9) = 0x20;
   g_cpu.X = 0;
   returned(call(bank_05_CB42_M1X1, 3));
+  Ram want = at_call();
+  animated_entry(want, 0, 0);
+  ram_is(want, "offset $FC");
   EXPECT_EQ(entry(0, 1), 0x28);
   EXPECT_EQ(ram(0x0D00) & 2, 2);
 }
@@ -297,8 +366,10 @@ TEST_F(EffectSlots, ChildSlotFromItsParent) {
     for (uint32_t a : {0x0490u, 0x02BCu, 0x0210u, 0x0402u, 0x0229u}) ram(a + c.q) = 0x99;
     g_cpu.X = 0x42;
     g_cpu.Y = 0x43;
-    const std::vector<uint8_t> before = ram_now();
     returned(call(bank_05_CCB1_M1X1));
+    Ram want = at_call();
+    callee_model::child_slot(want, image_, 0x0200);
+    ram_is(want, std::to_string(c.p) + " " + std::to_string(c.q));
     const uint8_t q = c.q;
     EXPECT_EQ(ram(0x021A + q), c.want21a);
     EXPECT_EQ(ram(0x0279 + q), 0x3C) << "the parent's absolute $0079 byte";
@@ -311,12 +382,6 @@ TEST_F(EffectSlots, ChildSlotFromItsParent) {
     EXPECT_EQ(ram(0x0210 + q), 0x01);
     EXPECT_EQ(ram(0x0402 + q), 0x00);
     EXPECT_EQ(ram(0x0229 + q), 0x00);
-    std::vector<uint32_t> allowed;
-    for (uint32_t a : {0x021Au, 0x0279u, 0x0238u, 0x041Du, 0x043Du, 0x0490u, 0x02BCu, 0x0210u, 0x0402u, 0x0229u})
-      allowed.push_back(a + q);
-    allowed.push_back(0x06CB);
-    for (uint32_t a : changed_outside(before, {}))
-      EXPECT_NE(std::find(allowed.begin(), allowed.end(), a), allowed.end()) << std::hex << a;
     EXPECT_EQ(g_cpu.X, 0x42);
     EXPECT_EQ(g_cpu.Y, 0x43);
     EXPECT_EQ(g_cpu.A & 0xFF, 0x00);

@@ -81,10 +81,8 @@ TEST_F(Entries, InterpreterOnlyAliasesRunTheGuestCode) {
       SetUp();
       flags((uint8_t)(state >> 1), (uint8_t)(state & 1));
       g_trovik_stack[0] = nullptr;
-      const std::vector<uint8_t> before = ram_now();
       returned(call(kRows[i].alias, 3), "row");
-      EXPECT_EQ(ram(kRuns + i), 1) << std::hex << kRows[i].addr24 << " state " << state;
-      EXPECT_TRUE(changed_outside(before, {{kRuns + i, kRuns + i}}).empty()) << std::hex << kRows[i].addr24;
+      ram_is({{(uint16_t)(kRuns + i), 1}}, "row " + std::to_string(i) + " state " + std::to_string(state));
       const char* top = g_trovik_stack[0];
       EXPECT_TRUE(top == nullptr || std::strncmp(top, "interp", 6) == 0) << top;
     }
@@ -105,11 +103,15 @@ TEST_F(Entries, AliasByTheFlags) {
     g_cpu.D = 0x0300;
     g_trovik_stack[0] = nullptr;
     returned(call(fn_05_8874));
-    EXPECT_EQ(ram(kRuns8874), c.translated ? 0 : 1) << (int)c.m << (int)c.x;
+    // The variant keeps the code in dp $E4 and writes nothing else; the
+    // guest code at $8874 only counts.
+    if (c.translated)
+      ram_is({{0x03E4, 0x03}}, "M1X0");
+    else
+      ram_is({{kRuns8874, 1}}, std::to_string(c.m) + std::to_string(c.x));
     if (c.translated) {
       ASSERT_NE(g_trovik_stack[0], nullptr);
       EXPECT_STREQ(g_trovik_stack[0], "fn_05_8874_M1X0");
-      EXPECT_EQ(ram(0x03E4), 0x03) << "the code kept in dp $E4";
     } else {
       const char* top = g_trovik_stack[0];
       EXPECT_TRUE(top == nullptr || std::strncmp(top, "interp", 6) == 0) << top;
@@ -129,7 +131,7 @@ TEST_F(Entries, PastTheDeadlineNothingRuns) {
     frame(2);
     deadline_passed();
     const CpuState before = g_cpu;
-    const std::vector<uint8_t> ram0 = ram_now();
+    note_ram();
     EXPECT_EQ(fn(&g_cpu), 0x40000000u);
     EXPECT_EQ(g_br.unwind_pc24, fn == fn_05_8874_M1X0 ? 0x058874u : 0x05DD87u);
     EXPECT_EQ(g_trovik_stack_top, 0);
@@ -137,7 +139,7 @@ TEST_F(Entries, PastTheDeadlineNothingRuns) {
     EXPECT_EQ(g_cpu.X, before.X);
     EXPECT_EQ(g_cpu.S, before.S);
     EXPECT_EQ(g_cpu.master_cycles, before.master_cycles);
-    EXPECT_TRUE(changed_outside(ram0, {}).empty());
+    ram_is(at_call(), "a yield at entry writes nothing");
     interp_bridge_reset_scheduling_state();
     interp_bridge_set_master_deadline(0);
   }

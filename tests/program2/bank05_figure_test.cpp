@@ -2,6 +2,7 @@
 // mirrored and flipped layouts, the column tests of the extra-bits bytes,
 // the countdown's hand-over to the child slot set-up, and the overlay's
 // two sprites, over stand-in tables patched into the image.
+#include "callee_models.h"
 #include "program2_fixture.h"
 
 uint32_t bank_05_D055_M1X1(CpuState* cpu);
@@ -10,6 +11,95 @@ uint32_t bank_05_CFE8_M1X1(CpuState* cpu);
 namespace {
 
 const uint8_t kFrames[10] = {1, 2, 3, 4, 5, 6, 0, 2, 3, 4};
+
+using Ram = std::vector<uint8_t>;
+
+// The figure's steps over a model of work RAM (the direct page at d), the
+// tables read from the image.
+struct FigureModel {
+  const std::vector<uint8_t>& rom;
+  uint16_t d;
+  uint8_t b(uint32_t a24) const { return rom[Prog2Image::offset(a24)]; }
+  uint8_t& dp(Ram& m, int off) const { return m[(uint16_t)(d + off)]; }
+  void overlay(Ram& m) const {  // $CFE8
+    if (++m[0x03CA] >= 0x34) {
+      m[0x03CB] = 0;
+      return;
+    }
+    const uint8_t s = m[0x03CA] >> 2;
+    m[0x08F8] = (uint8_t)(b(0x05CF80 + s) + m[0x03AE] + 0x18);
+    m[0x08FC] = (uint8_t)(b(0x05CF8D + s) + m[0x03AE] + 0x18);
+    m[0x08F9] = b(0x05CF9A + s) ? (uint8_t)(b(0x05CF9A + s) + m[0x03B9] + 0x10) : 0xF0;
+    m[0x08FD] = b(0x05CFA7 + s) ? (uint8_t)(b(0x05CFA7 + s) + 0x10 + m[0x03B9]) : 0xF0;
+    m[0x08FA] = b(0x05CFB4 + s);
+    m[0x08FE] = b(0x05CFC1 + s);
+    m[0x08FB] = b(0x05CFCE + s);
+    m[0x08FF] = b(0x05CFDB + s);
+  }
+  void draw(Ram& m, uint8_t x) const {  // $D055
+    if (m[0x03CB]) overlay(m);
+    uint8_t f;
+    if (m[0x0F4C]) {
+      f = m[0x014B] == 8 ? b(0x05CF7E + ((m[0x0F4C] >> 2) & 1)) : m[0x014B];
+    } else {
+      if (!m[0x0792 + x]) m[0x014B] = 0;
+      f = m[0x014B] >> 3;
+    }
+    const uint8_t n = b(0x05CF74 + f);
+    m[0x014C] = n;
+    const uint8_t y = m[0x0B46 + x];
+    const uint32_t e = 0x0900 + y, xb = 0x0D00 + y;
+    const uint8_t h = m[0x03AE], v = m[0x03B9];
+    const uint8_t hs[6] = {h, h, (uint8_t)(h + 8), (uint8_t)(h + 0x10), (uint8_t)(h + 0x10), (uint8_t)(h + 0x10)};
+    const uint8_t vs[6] = {v, (uint8_t)(v + 0x10), (uint8_t)(v - 8), v, (uint8_t)(v + 0x10), (uint8_t)(v - 8)};
+    dp(m, 0xDE) = dp(m, 0x47 + x);
+    const bool plain = dp(m, 0xDE) == 1;
+    dp(m, 0x9E) = x;
+    const uint8_t first = (uint8_t)(6 * n + (plain ? 0 : 0x2A));
+    dp(m, 0xDD) = (uint8_t)(first + 6);
+    for (int k = 0; k < 6; k++) {
+      m[e + 4 * k] = hs[k];
+      m[e + 4 * k + 1] = vs[k];
+      m[e + 4 * k + 2] = b(0x05CF20 + (uint8_t)(first + k));
+      m[e + 4 * k + 3] = plain ? 0x21 : 0x61;
+      m[xb + 4 * k] = k % 3 == 2 ? 0 : 2;
+    }
+    dp(m, 0xE4) = m[0x021A + x];
+    dp(m, 0xE5) = dp(m, 0x79 + x);
+    const uint16_t s = (uint16_t)((dp(m, 0xE4) | dp(m, 0xE5) << 8) - (dp(m, 0x42) | dp(m, 0x43) << 8));
+    for (int k = 0; k < 3; k++) {
+      dp(m, 0xE4 + 2 * k) = (uint8_t)(s + 8 * k);
+      dp(m, 0xE5 + 2 * k) = (uint8_t)((s + 8 * k) >> 8);
+    }
+    if (dp(m, 0xE5)) m[xb] = m[xb + 4] = 3;
+    if (dp(m, 0xE7)) m[xb + 8] = 1;
+    if (dp(m, 0xE9)) m[xb + 12] = m[xb + 16] = m[xb + 20] = 1;
+    if (m[0x0F4C]) {
+      if (--m[0x0F4C] == 0) {
+        if (m[0x014B] == 6) {
+          m[0x014B] = 7;
+          m[0x0F4C] = 0x28;
+          m[0x1600] = 0x3A;
+          callee_model::child_slot(m, rom, d);
+        } else {
+          m[0x014B] = 0;
+        }
+      }
+    } else if (++m[0x014B] >= 0x30) {
+      m[0x014B] = 0;
+    }
+    if (!m[0x0283]) {
+      for (int k = 0; k < 6; k++) m[e + 4 * k + 3] |= 0x80;
+      m[e + 0xD] = m[e + 1] = (uint8_t)(m[e + 1] + 8);
+      m[e + 0x11] = m[e + 5] = (uint8_t)(m[e + 5] - 0x18);
+      m[e + 0x15] = m[e + 9] = (uint8_t)(m[e + 9] + 0x20);
+    }
+    // $05:C9D3 with the move off and every effect slot idle (as the
+    // fixture leaves them): only its block offset.
+    EXPECT_EQ(m[0x0369], 0);
+    dp(m, 0xE7) = 0;
+  }
+};
 
 class Figure : public Prog2 {
  protected:
@@ -55,6 +145,9 @@ class Figure : public Prog2 {
   void draw() {
     g_cpu.X = kObj;
     returned(call(bank_05_D055_M1X1, 3));
+    Ram want = at_call();
+    FigureModel{image_, 0x0200}.draw(want, kObj);
+    ram_is(want, "the figure");
     EXPECT_EQ(g_cpu.DB, 0x03);
     EXPECT_EQ(g_cpu.X, kObj);
     EXPECT_EQ(g_cpu.Y, 0x40);
@@ -168,15 +261,16 @@ TEST_F(Figure, OverlaySteps) {
     ram(0x03CA) = c.count;
     ram(0x03CB) = 1;
     for (int i = 0; i < 8; i++) ram(0x08F8 + i) = 0xEE;
-    const std::vector<uint8_t> before = ram_now();
     g_cpu.X = 0x33;
     g_cpu.DB = 0x05;  // as $D055 calls it
     returned(call(bank_05_CFE8_M1X1));
+    Ram want = at_call();
+    FigureModel{image_, 0x0200}.overlay(want);
+    ram_is(want, std::to_string(c.count));
     EXPECT_EQ(g_cpu.X, 0x33);
     EXPECT_EQ(ram(0x03CA), (uint8_t)(c.count + 1));
     if (!c.drawn) {
       EXPECT_EQ(ram(0x03CB), 0);
-      EXPECT_TRUE(changed_outside(before, {{0x03CA, 0x03CB}}).empty());
       continue;
     }
     const int s = (c.count + 1) >> 2;
@@ -189,7 +283,6 @@ TEST_F(Figure, OverlaySteps) {
     EXPECT_EQ(ram(0x08FE), 0xA0 + s);
     EXPECT_EQ(ram(0x08FB), 0x30 + s);
     EXPECT_EQ(ram(0x08FF), 0x70 + s);
-    EXPECT_TRUE(changed_outside(before, {{0x03CA, 0x03CA}, {0x08F8, 0x08FF}}).empty());
   }
   // Through the figure: the overlay runs first, once.
   SetUp();

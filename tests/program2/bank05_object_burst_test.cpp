@@ -47,6 +47,95 @@ class ObjectBurst : public Prog2 {
   }
   static constexpr int kObj = 3;
   static uint8_t& dp(int off) { return ram(0x0100 + off); }
+  // The routines' steps over a model of work RAM (D = $0100, binary mode),
+  // the tables read from the image.
+  uint8_t rom(uint32_t a24) const { return image_[Prog2Image::offset(a24)]; }
+  static uint8_t& dp(Ram& m, int off) { return m[(uint16_t)(0x0100 + off)]; }
+  static void capture(Ram& m, uint8_t x) {  // $DC7E
+    m[0x0E6D] = (uint8_t)(m[0x0248 + x] + 4);
+    m[0x0E70] = m[0x022A + x];
+    m[0x0E71] = m[0x0089 + x];
+    m[0x0E6E] = 6;
+    m[0x0E6F] = 0;
+  }
+  static void mark(Ram& m, uint8_t a, uint16_t y) {  // $DC6F
+    if (a >= 0xF8) m[0x0C00 + y] = m[0x0C04 + y] = 1;
+  }
+  static void next_count(Ram& m) {
+    if (--m[0x0E6E] == 0) {
+      m[0x0E6E] = 6;
+      m[0x0E6F]++;
+    }
+  }
+  void burst(Ram& m) const {  // $DB49
+    uint16_t y = m[0x0B53];
+    const uint16_t screen = (uint16_t)((m[0x0E70] | m[0x0E71] << 8) - (dp(m, 0x42) | dp(m, 0x43) << 8));
+    m[0x0E6B] = (uint8_t)screen;
+    m[0x0E6C] = (uint8_t)(screen >> 8);
+    const uint8_t lo = (uint8_t)screen, p = m[0x0E6F];
+    if (p == 0) {
+      m[0x0801 + y] = m[0x0E6D];
+      mark(m, lo, y);
+      m[0x0800 + y] = lo;
+      m[0x0802 + y] = 0x26;
+      m[0x0803 + y] = 0x29;
+      next_count(m);
+      return;
+    }
+    if (p >= 6) return;
+    const uint8_t l = (uint8_t)(rom(0x05DC35 + p) + lo), t = (uint8_t)(rom(0x05DC41 + p) + m[0x0E6D]);
+    const uint8_t r = (uint8_t)(rom(0x05DC3B + p) + lo);
+    m[0x0800 + y] = m[0x0804 + y] = l;
+    mark(m, l, y);
+    m[0x0801 + y] = m[0x0809 + y] = t;
+    m[0x0805 + y] = m[0x080D + y] = (uint8_t)(t + 8);
+    m[0x0808 + y] = m[0x080C + y] = r;
+    mark(m, r, y);
+    for (int k = 0; k < 4; k++, y += 4) {
+      m[0x0802 + y] = rom(0x05DC47 + 4 * (p - 1) + k);
+      m[0x0803 + y] = rom(0x05DC5B + 4 * (p - 1) + k);
+    }
+    dp(m, 0x04) = 0xFF;
+    next_count(m);
+  }
+  void object(Ram& m, uint8_t x) const {  // $DCA0
+    const uint16_t y = m[0x0B62 + x];
+    if (dp(m, 0x39 + x) >= 2) {
+      if (!(dp(m, 0x09) & 1)) m[0x0248 + x]--;
+      m[0x0801 + y] = m[0x0248 + x];
+      m[0x0800 + y] = m[0x03B3];
+      m[0x0C00 + y] = 2;
+      m[0x0803 + y] = 0x23;
+      m[0x0802 + y] = 0x2E;
+    } else if (dp(m, 0xB1 + x) & 0x80) {
+      m[0x0801 + y] = m[0x0248 + x];
+      const uint8_t h = dp(m, 0xE4) = (uint8_t)(m[0x03B3] - 4);
+      m[0x0C00 + y] = h >= 0xF0 ? 3 : 2;
+      m[0x0800 + y] = h;
+      m[0x0802 + y] = rom(0x05DC9C + ((dp(m, 0x09) >> 1) & 3));
+      m[0x0803 + y] = 0x28;
+      return;
+    }
+    burst(m);
+  }
+  void four_frame(Ram& m, uint8_t x) const {  // $DD07
+    const uint16_t y = m[0x0B62 + x];
+    const uint8_t k = m[0x0747] ? 0 : (dp(m, 0x39 + x) & 0x7F) == 1 ? (dp(m, 0x09) >> 2) & 3 : 0;
+    m[0x0801 + y] = (uint8_t)(m[0x03BE] + rom(0x05DCEF + k));
+    const uint16_t p = (uint16_t)(rom(0x05DCEB + k) + (m[0x0E93] | m[0x0E94] << 8) - 8);
+    dp(m, 0xE4) = (uint8_t)p;
+    dp(m, 0xE5) = (uint8_t)(p >> 8);
+    m[0x0800 + y] = (uint8_t)p;
+    m[0x0C00 + y] = p >> 8 ? 3 : 2;
+    m[0x0802 + y] = rom(0x05DCFB + k);
+    m[0x0803 + y] = rom(0x05DD03 + k);
+    if ((m[0x03D6] & 0x0F) == 0x0F || (m[0x03D6] & 0xF0)) dp(m, 0x39 + dp(m, 0x9E)) = 0;
+  }
+  void is_model(const std::string& what, const std::function<void(Ram&)>& model) const {
+    Ram want = at_call();
+    model(want);
+    ram_is(want, what);
+  }
   uint32_t draw() {
     g_cpu.X = kObj;
     const uint32_t r = call(fn_05_DCA0_M1X1, 3);
@@ -61,8 +150,8 @@ TEST_F(ObjectBurst, Capture) {
   ram(0x0089 + kObj) = 0x12;
   g_cpu.X = kObj;
   g_cpu.Y = 0x21;
-  const std::vector<uint8_t> before = ram_now();
   returned(call(fn_05_DC7E_M1X1, 3));
+  is_model("$DC7E", [&](Ram& m) { capture(m, kObj); });
   EXPECT_EQ(ram(0x0E6D), 0x02);
   EXPECT_EQ(ram16(0x0E70), 0x1234);
   EXPECT_EQ(ram(0x0E6E), 0x06);
@@ -70,7 +159,6 @@ TEST_F(ObjectBurst, Capture) {
   EXPECT_EQ(g_cpu.A & 0xFF, 0x06);
   EXPECT_EQ(g_cpu.X, kObj);
   EXPECT_EQ(g_cpu.Y, 0x21);
-  EXPECT_TRUE(changed_outside(before, {{0x0E6D, 0x0E71}}).empty());
 }
 
 // The object's forms: rising (one line up on even counts, extra-bits 2
@@ -98,8 +186,8 @@ TEST_F(ObjectBurst, ObjectForms) {
     for (int k = 0; k < 4; k++) ram(0x0880 + k) = 0x77;
     ram(0x0C80) = 0x77;
     set16(0x0E6B, 0xEEEE);
-    const std::vector<uint8_t> before = ram_now();
     returned(draw());
+    is_model(std::to_string(c.d39) + " " + std::to_string(c.b1), [&](Ram& m) { object(m, kObj); });
     if (c.drawn) {
       EXPECT_EQ(ram(0x0880), c.x) << (int)c.b3;
       EXPECT_EQ(ram(0x0881), c.y) << (int)c.d09;
@@ -117,9 +205,6 @@ TEST_F(ObjectBurst, ObjectForms) {
     EXPECT_EQ(ram16(0x0E6B), c.third ? 0xEEEE : 0x0050);
     EXPECT_EQ(g_cpu.Y, c.third ? 0x80 : 0x40);
     EXPECT_EQ(ram(0x0E6F), 6);
-    EXPECT_TRUE(changed_outside(before, {{0x0880, 0x0883}, {0x0C80, 0x0C80}, {0x0248 + kObj, 0x0248 + kObj},
-                                         {0x0E6B, 0x0E6C}, {0x01E4, 0x01E4}})
-                    .empty());
   }
 }
 
@@ -149,7 +234,9 @@ TEST_F(ObjectBurst, BurstPhases) {
     g_cpu.DB = 0x05;
     g_cpu.X = 0x12;
     prog2_pushed_frame({0x03});
+    note_ram();
     EXPECT_EQ(fn_05_DB49_M1X1(&g_cpu), 0u);
+    is_model(std::to_string(c.phase), [&](Ram& m) { burst(m); });
     EXPECT_EQ(g_cpu.S, 0x01F0);
     EXPECT_EQ(g_cpu.DB, 0x03);
     EXPECT_EQ(g_cpu.X, 0x12);
@@ -195,12 +282,11 @@ TEST_F(ObjectBurst, ColumnMarkOnItsOwn) {
     g_cpu.X = 0x12;
     g_cpu.Y = 0x40;
     ram(0x0C40) = ram(0x0C44) = 0x02;
-    const std::vector<uint8_t> before = ram_now();
     returned(call(fn_05_DC6F_M1X1));
+    is_model(std::to_string(a), [&](Ram& m) { mark(m, a, 0x40); });
     const bool marked = a >= 0xF8;
     EXPECT_EQ(ram(0x0C40), marked ? 1 : 2) << (int)a;
     EXPECT_EQ(ram(0x0C44), marked ? 1 : 2) << (int)a;
-    EXPECT_TRUE(changed_outside(before, {{0x0C40, 0x0C40}, {0x0C44, 0x0C44}}).empty()) << (int)a;
     EXPECT_EQ(g_cpu.A, 0x3300 | a);
     EXPECT_EQ(g_cpu.flag_c, marked) << (int)a;
     EXPECT_EQ(g_cpu.flag_n, a >> 7) << (int)a;
@@ -238,6 +324,7 @@ TEST_F(ObjectBurst, FourFrameSprite) {
     dp(0x39 + 7) = 0x44;
     g_cpu.X = kObj;
     returned(call(bank_05_DD07_M1X1, 3));
+    is_model(std::to_string(c.state) + " " + std::to_string(c.pos), [&](Ram& m) { four_frame(m, kObj); });
     const uint16_t p = (uint16_t)(c.pos + 3 * c.frame - 8);
     EXPECT_EQ(ram(0x0880), (uint8_t)p) << (int)c.state << " " << (int)c.d09;
     EXPECT_EQ(ram(0x0881), 0x70 + 0x10 * (c.frame + 1));

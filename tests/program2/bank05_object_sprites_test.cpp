@@ -37,6 +37,97 @@ class ObjectSprites : public Prog2 {
     g_cpu.DB = 0x03;
   }
   static std::vector<uint8_t> bytes(uint16_t a, int n) { return std::vector<uint8_t>(g_ram + a, g_ram + a + n); }
+  // The routines' steps over a model of work RAM (D = 0, binary mode), the
+  // tables read from the image.
+  uint8_t rom(uint32_t a24) const { return image_[Prog2Image::offset(a24)]; }
+  void row(Ram& m, uint8_t a, uint8_t& x, uint8_t& y) const {  // $E9BF
+    m[0x0901 + y] = m[0x0905 + y] = a;
+    m[0x0900 + y] = m[0x03AE];
+    m[0x0904 + y] = (uint8_t)(m[0x03AE] + 8);
+    m[0x0902 + y] = rom(0x05E9E8 + x);
+    m[0x0906 + y] = rom(0x05E9E9 + x);
+    y = (uint8_t)(y + 8);
+    x = (uint8_t)(x + 2);
+  }
+  void block(Ram& m, uint8_t y) const {  // $E879
+    m[0x0F49] = 0;
+    const uint8_t s = m[0x9E];
+    if (m[0x1C + s] >= 4 || (!(m[0x29 + s] & 0x80) && m[0x29 + s] & 6)) return;
+    const uint8_t a = m[0xE0] = m[0x0029 + s];
+    if (a == 2 || a == 3 || a == 4)
+      m[0x0F40 + s] = 0;
+    else if (!(a & 0x80))
+      return;
+    else if (m[0x0F] < 0x0A)
+      m[0x0F40 + s]++;
+    uint8_t x = m[0xE4] = m[0x0F40 + s] & 0x0C;
+    if (m[0x1C + s] == 2) x += 0x10;
+    if ((m[0xE0] & 0x0F) == 4) {
+      x += 0x20;
+      m[0x04] |= 0x80;
+    }
+    y = (uint8_t)(y + 8);
+    uint8_t t = (uint8_t)(m[0x03B9] + 8);
+    if (t >= 0xF0) t = 0xF0;
+    if (m[0x04] & 0x80) t = (uint8_t)(t + 2);
+    row(m, t, x, y);
+    row(m, (uint8_t)(m[0x03B9] + (m[0x04] & 0x80 ? 0x12 : 0x10)), x, y);
+    for (int k = 0; k < 4; k++) m[0x08F3 + 4 * k + y] = rom(0x05EA28 + m[0xE4] + k) | m[0x04];
+    m[0x0F49]++;
+  }
+  void offsets(Ram& m) const {  // $E95A
+    const uint8_t s = m[0x9E];
+    if (m[0x1C + s] != 0x35 || m[0x075F] == 7) return;
+    const uint8_t t = m[0x0F4A] & 0x1F, o = m[0x0B46 + s];
+    m[0xDD] = rom(0x05E93A + t);
+    for (uint8_t k = 0, y = o; k < 6; k++, y += 4) m[0x0901 + y] = (uint8_t)(m[0x0901 + y] + m[0xDD]);
+    if (t < 0x10) {
+      const uint8_t fixed[6] = {0xFF, 0xFF, 0xD7, 0xD7, 0xEE, 0xEE};
+      for (int k = 0; k < 6; k++) m[0x0902 + o + 4 * k] = fixed[k];
+    }
+    m[0x0F4A]++;
+  }
+  void single(Ram& m, uint8_t x) const {  // $EA38
+    const uint8_t y = m[0x0B46 + x];
+    m[0x0900 + y] = m[0x03AE];
+    m[0x0901 + y] = m[0x00BC + x] >= 2 || m[0x03B9] >= 0xE8 ? 0xF0 : m[0x03B9];
+    m[0x0903 + y] = m[0x00A1 + x] & 0x80 ? 0x29 : 0xA9;
+    m[0x0902 + y] = (uint8_t)(((m[0x0E68] >> 2) & 6) + 0x62);
+    m[0xE4] = m[0x021A + x];
+    m[0xE5] = m[0x79 + x];
+    const uint16_t d = (uint16_t)((m[0xE4] | m[0xE5] << 8) - (m[0x42] | m[0x43] << 8));
+    m[0xE6] = (uint8_t)d;
+    m[0xE7] = (uint8_t)(d >> 8);
+    m[0x0D00 + y] = m[0xE7] ? 3 : 2;
+  }
+  void three(Ram& m, uint8_t x) const {  // $EAA0
+    const uint16_t p = (uint16_t)((m[0x021A + x] | m[0x79 + x] << 8) + 0x10 - (m[0x42] | m[0x43] << 8));
+    const uint16_t w[3] = {p, (uint16_t)(p + 4), (uint16_t)(p + 12)};
+    for (int k = 0; k < 3; k++) {
+      m[0xE4 + 2 * k] = (uint8_t)w[k];
+      m[0xE5 + 2 * k] = (uint8_t)(w[k] >> 8);
+    }
+    m[0x08F0] = m[0xE4];
+    m[0x08F1] = m[0x0238 + x];
+    m[0x08F3] = 0x2B;
+    uint8_t f = (m[0x09] & 0x18) >> 3;
+    if (f == 3) f = 1;
+    m[0x08F2] = rom(0x05EA9D + f);
+    if (m[0x070F]) {
+      x = (uint8_t)(2 * m[0x010F]);
+      m[0x08F4] = m[0xE6];
+      m[0x08F8] = m[0xE8];
+      m[0x08F5] = m[0x08F9] = m[0x010D];
+      m[0x08F6] = rom(0x05EA93 + x);
+      m[0x08FA] = rom(0x05EA94 + x);
+      m[0x08F7] = m[0x08FB] = 0x22;
+      if (x < 4) m[0x08FB] = 0x23;
+    }
+    m[0x0CF0] = 2 | (m[0xE5] ? 1 : 0);
+    m[0x0CF4] = m[0xE7] ? 1 : 0;
+    m[0xDD] = x < 4 ? 2 : 0;
+    m[0x0CF8] = m[0xDD] | (m[0xE9] ? 1 : 0);
+  }
 };
 
 TEST_F(ObjectSprites, FourSpriteBlock) {
@@ -78,6 +169,9 @@ TEST_F(ObjectSprites, FourSpriteBlock) {
     g_cpu.X = 0x77;
     g_cpu.Y = c.y0;
     returned(call(fn_05_E879_M1X1, 3), c.what);
+    Ram model = at_call();
+    block(model, c.y0);
+    ram_is(model, c.what);
     EXPECT_EQ(g_cpu.flag_c, c.drawn ? 1 : 0) << c.what;
     EXPECT_EQ(ram(0x0F49), c.drawn ? 1 : 0) << c.what;
     EXPECT_EQ(ram(0x0F40 + kSlot), c.counter_after) << c.what;
@@ -133,12 +227,14 @@ TEST_F(ObjectSprites, RowWriterOnItsOwn) {
     g_cpu.Y = c.y;
     const uint16_t at = (uint16_t)(0x0900 + c.y);
     ram(at + 3) = ram(at + 7) = 0x5A;
-    const std::vector<uint8_t> before = ram_now();
     returned(call(bank_05_E9BF_M1X1));
+    Ram model = at_call();
+    uint8_t x = c.x, y = c.y;
+    row(model, c.a, x, y);
+    ram_is(model, std::to_string(c.x));
     // $E9E8 + X reads the tile table or, past its 64 bytes, what follows it.
     const uint8_t t0 = c.x < 64 ? tile_of(c.x) : 0x00, t1 = (uint8_t)(c.x + 1) < 64 ? tile_of(c.x + 1) : 0x00;
     EXPECT_EQ(bytes(at, 8), (std::vector<uint8_t>{c.column, c.a, t0, 0x5A, c.right, c.a, t1, 0x5A})) << (int)c.x;
-    EXPECT_TRUE(changed_outside(before, {{at, at + 2u}, {at + 4u, at + 6u}}).empty());
     EXPECT_EQ(g_cpu.Y, (uint8_t)(c.y + 8));
     EXPECT_EQ(g_cpu.X, (uint8_t)(c.x + 2));
     EXPECT_EQ(g_cpu.A & 0xFF, t1);
@@ -174,6 +270,9 @@ TEST_F(ObjectSprites, SixEntryVerticalOffset) {
     g_cpu.X = 0x66;
     g_cpu.Y = 0x44;
     returned(call(fn_05_E95A_M1X1, 3), c.what);
+    Ram model = at_call();
+    offsets(model);
+    ram_is(model, c.what);
     EXPECT_EQ(g_cpu.X, 0x66) << c.what;
     EXPECT_EQ(g_cpu.DB, 0x03) << c.what;
     EXPECT_EQ(ram(0x0A00), 0x5A) << c.what;
@@ -201,13 +300,16 @@ TEST_F(ObjectSprites, SixEntryVerticalOffset) {
   ram(0x0901 + 0xFC) = 0xFE;
   g_cpu.Y = 0xFC;
   returned(call(bank_05_E9B1_M1X1), "$E9B1");
+  ram_is({{0x09FD, 0x02}}, "$E9B1");
   EXPECT_EQ(ram(0x09FD), 0x02);
   EXPECT_EQ(g_cpu.Y, 0x00);
   EXPECT_EQ(g_cpu.flag_c, 1);
   guest_entry_state(0x03);
   g_cpu.PB = 0x05;
   prog2_pushed_frame({0x7E, 0x31});
+  note_ram();
   EXPECT_EQ(fn_05_E9AE_M1X1(&g_cpu), 0u);
+  ram_is(at_call(), "$E9AE");
   EXPECT_EQ(g_cpu.X, 0x31);
   EXPECT_EQ(g_cpu.DB, 0x7E);
   EXPECT_EQ(g_cpu.S, 0x01F0);
@@ -242,6 +344,9 @@ TEST_F(ObjectSprites, SingleSprite) {
     ram(0x43) = (uint8_t)(c.ref >> 8);
     g_cpu.X = kSlot;
     returned(call(bank_05_EA38_M1X1, 3), c.what);
+    Ram model = at_call();
+    single(model, kSlot);
+    ram_is(model, c.what);
     EXPECT_EQ(bytes(0x0900 + kY, 4), (std::vector<uint8_t>{0x5C, c.y, c.tile, c.attr})) << c.what;
     EXPECT_EQ(ram(0x0D00 + kY), c.extra) << c.what;
     EXPECT_EQ(ram16(0x00E6), c.diff) << c.what;
@@ -283,6 +388,9 @@ TEST_F(ObjectSprites, ThreeSprites) {
     for (int k = 0; k < 12; k++) ram(0x08F0 + k) = 0xEE;
     g_cpu.X = c.slot;
     returned(call(bank_05_EAA0_M1X1, 3), c.what);
+    Ram model = at_call();
+    three(model, c.slot);
+    ram_is(model, c.what);
     const uint16_t p = (uint16_t)(c.pos + 0x10);
     EXPECT_EQ(bytes(0x08F0, 4), (std::vector<uint8_t>{(uint8_t)p, 0x44, c.tile0, 0x2B})) << c.what;
     if (c.more) {

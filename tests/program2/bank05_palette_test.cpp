@@ -15,6 +15,74 @@ uint16_t table_word(uint16_t addr) {
   return (uint16_t)(0x1000 + (addr - 0xE2DF) / 2);
 }
 
+// The animation's steps over a model of work RAM (the direct page at d),
+// the tables' words from table_word().
+void animation(std::vector<uint8_t>& m, uint16_t d) {
+  auto copy = [&](uint16_t table, int n) {
+    const uint16_t v = table_word(table);
+    m[0x1000 + 2 * n] = (uint8_t)v;
+    m[0x1001 + 2 * n] = (uint8_t)(v >> 8);
+  };
+  auto next = [&](uint32_t cell) {
+    if (++m[cell] == 3) m[cell] = 0;
+  };
+  const uint8_t count = ++m[0x0E74];
+  if ((count & 7) == 0) {
+    next(0x0E75);
+    const uint8_t x = (uint8_t)(m[0x0E75] * 8);
+    for (int k = 0; k < 3; k++) {
+      copy((uint16_t)(0xE2DF + 2 * k + x), 0x13 + k);
+      copy((uint16_t)(0xE327 + 2 * k + x), 0x05 + k);
+      copy((uint16_t)(0xE2F7 + 2 * k + x), 0x16 + k);
+    }
+    if (!m[0x0E20]) {
+      const uint8_t sel = m[(uint16_t)(d + 0xDB)], r = (count >> 3) & 7;
+      if (sel == 0x00 || sel == 0x1B) return;
+      if (sel == 0x21) {
+        const uint8_t x21 = count & 0x38;
+        for (int k = 0; k < 4; k++) copy((uint16_t)(0xE527 + x21 + 2 * k), 0x71 + k);
+        for (int k = 0; k < 2; k++) copy((uint16_t)(0xE567 + x21 / 2 + 2 * k), 0x7E + k);
+        if (m[(uint16_t)(d + 0x1C)] != 0x35) {
+          bool fade = true;
+          if (m[0x0EB7]) {
+            m[0x0EB8] -= 2;
+            m[0x0EB9] -= 4;
+            m[0x0EBA] -= 4;
+            if (m[0x0EB8] == 3) m[0x0EB7] = 0;
+          } else if (m[0x07B8] & 0x0F) {
+            fade = false;
+          } else {
+            if (m[(uint16_t)(d + 0x0F)] == 8) m[0x1603] = 0x18;
+            m[0x0EB8] = 0x11;
+            m[0x0EB9] = m[0x0EBA] = 0x1F;
+            m[0x0EB7]++;
+          }
+          if (fade) {
+            const uint16_t w = (uint16_t)(m[0x0EB8] << 10 | m[0x0EB9] << 5 | (m[0x0EBA] | m[0x0EBB] << 8));
+            for (uint32_t a : {(uint32_t)(uint16_t)(d + 0xE4), (uint32_t)0x1000 + 2 * 0x71}) {
+              m[a] = (uint8_t)w;
+              m[a + 1] = (uint8_t)(w >> 8);
+            }
+          }
+        }
+      } else if (sel == 0x09) {
+        const uint16_t tables[5] = {0xE4D7, 0xE4E7, 0xE4F7, 0xE507, 0xE517};
+        const int entries[5] = {0x73, 0x74, 0x7D, 0x7E, 0x7F};
+        for (int k = 0; k < 5; k++) copy((uint16_t)(tables[k] + 2 * r), entries[k]);
+      } else if (sel == 0x19 || sel == 0x1A) {
+        for (int k = 0; k < 6; k++) copy((uint16_t)(0xE33F + 16 * r + 2 * k), 0x73 + k);
+      }
+      m[0x1200] = 1;
+    }
+  }
+  if ((count & 3) == 0) {
+    next(0x0E76);
+    const uint8_t x = (uint8_t)(m[0x0E76] * 8);
+    for (int k = 0; k < 3; k++) copy((uint16_t)(0xE30F + 2 * k + x), 0x19 + k);
+    m[0x1200] = 1;
+  }
+}
+
 class Palette : public Prog2 {
  protected:
   void SetUp() override {
@@ -116,8 +184,11 @@ TEST_F(Palette, SelectorGroups) {
     ram(0x03DB) = c.sel;
     ram(0x031C) = 0x35;  // no fade
     ram(0x0EB7) = 0;
-    const std::vector<uint8_t> before = ram_now();
+    note_ram();
     animate();
+    Ram want = at_call();
+    animation(want, 0x0300);
+    ram_is(want, std::to_string(c.sel));
     std::vector<bool> set(256);
     for (auto [n, table] : c.want) {
       EXPECT_EQ(colour(n), table_word(table)) << (int)c.sel << " " << n;
@@ -128,7 +199,6 @@ TEST_F(Palette, SelectorGroups) {
         EXPECT_EQ(colour(n), 0xEEEE) << (int)c.sel << " " << n;
       }
     EXPECT_EQ(ram(0x1200), 1);
-    EXPECT_TRUE(changed_outside(before, {{0x0E74, 0x0E76}, {0x1000, 0x11FF}, {0x1200, 0x1200}}).empty());
   }
 }
 
@@ -162,7 +232,11 @@ TEST_F(Palette, FadeColour) {
     ram(0x0EBB) = c.ebb;
     ram(0x1603) = 0;
     set16(0x03E4, 0x1234);
+    note_ram();
     animate();
+    Ram want = at_call();
+    animation(want, 0x0300);
+    ram_is(want, std::to_string(c.eb8));
     const uint16_t table71 = table_word(0xE54F);
     EXPECT_EQ(colour(0x71), c.want71 ? c.want71 : table71) << (int)c.eb8;
     EXPECT_EQ(ram16(0x03E4), c.want71 ? c.want71 : 0x1234);

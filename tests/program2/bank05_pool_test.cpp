@@ -2,6 +2,7 @@
 // three phases with their sprites and extra-bits bytes, the freeing state,
 // and the loop's second entry, with expectations from the pool's
 // description over stand-in tables patched into the image.
+#include "callee_models.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -14,6 +15,71 @@ uint32_t bank_05_D3B4_M1X1(CpuState* cpu);
 uint32_t bank_05_D458_M1X1(CpuState* cpu);
 
 namespace {
+
+using Ram = std::vector<uint8_t>;
+
+// The pool's steps over a model of work RAM (the direct page at d), with
+// the image's tables: the sprite offsets $D46D and the spread offsets
+// $D3AC (top, left) and $D3B0 (bottom, right).
+constexpr uint8_t kOffsets[5] = {0x40, 0x50, 0x60, 0x70, 0xF0};
+constexpr uint8_t kNear[4] = {0x10, 0x20, 0x30, 0x7F}, kFar[4] = {0x04, 0x08, 0x0C, 0xF8};
+
+using callee_model::put16;
+using callee_model::w16;
+void load(Ram& m, int x) {  // $D458
+  m[0x0B3B] = m[0x0B34 + x];
+  m[0x0B39] = m[0x0B2F + x];
+  m[0x0B3A] = m[0x0B2A + x];
+}
+void one(Ram& m, int x, uint16_t y, bool large, uint16_t d) {  // $D339, $D374
+  load(m, x);
+  m[0x0801 + y] = (uint8_t)(m[0x0B3B] + (large ? 0 : 4));
+  m[0x0802 + y] = large ? 0x60 : 0x26;
+  m[0x0803 + y] = 0x25;
+  const uint16_t h = (uint16_t)(w16(m, 0x0B39) + (large ? 0 : 4) - w16(m, (uint16_t)(d + 0x42)));
+  put16(m, 0x0B39, h);
+  m[0x0800 + y] = (uint8_t)h;
+  m[0x0C00 + y] = (uint8_t)((large ? 2 : 0) | (h >> 8 ? 1 : 0));
+  m[0x0B25 + x]++;
+}
+void spread(Ram& m, int x, uint16_t y, uint16_t d) {  // $D3B4
+  m[(uint16_t)(d + 0xF1)] = (uint8_t)x;
+  load(m, x);
+  const uint8_t a = kNear[m[0x0B25 + x] & 3], b = kFar[m[0x0B25 + x] & 3];
+  const uint8_t top = (uint8_t)(m[0x0B3B] + a), bottom = (uint8_t)(m[0x0B3B] + b + 8);
+  for (int k = 0; k < 4; k++) {
+    m[0x0801 + y + 4 * k] = k < 2 ? top : bottom;
+    m[0x0802 + y + 4 * k] = 0x39;
+    m[0x0803 + y + 4 * k] = 0x25;
+  }
+  const uint16_t origin = w16(m, (uint16_t)(d + 0x42));
+  const uint16_t left = (uint16_t)(w16(m, 0x0B39) - origin + (0xFF00 | a));
+  const uint16_t right = (uint16_t)(w16(m, 0x0B39) + 8 - origin + b);
+  for (int k : {0, 8}) {
+    m[0x0800 + y + k] = (uint8_t)left;
+    m[0x0C00 + y + k] = left >> 8 ? 1 : 0;
+    m[0x0804 + y + k] = (uint8_t)right;
+    m[0x0C04 + y + k] = right >> 8 ? 1 : 0;
+  }
+  m[(uint16_t)(d + 0xEF)] = b;
+  m[(uint16_t)(d + 0xF0)] = 0;
+  put16(m, (uint16_t)(d + 0xED), right);
+  m[0x0B25 + x]++;
+}
+void update(Ram& m, int from, uint16_t d) {  // $D300 from slot 0, $D330 after slot from - 1
+  for (int x = from; x < 5; x++) {
+    const uint8_t state = m[0x0B25 + x];
+    if (!state) continue;
+    const uint8_t k = state & 0x0C;
+    m[(uint16_t)(d + 0xE4)] = k;
+    if (k == 0x0C)
+      m[0x0B25 + x] = 0;
+    else if (k == 0x08)
+      spread(m, x, kOffsets[x], d);
+    else
+      one(m, x, kOffsets[x], k == 0x04, d);
+  }
+}
 
 class Pool : public Prog2 {
  protected:
@@ -65,16 +131,15 @@ TEST_F(Pool, StartBesideAnObject) {
     ram(0x03B9) = 0xF8;
     g_cpu.X = obj;
     g_cpu.Y = 0x66;
-    const std::vector<uint8_t> before = ram_now();
     returned(call(bank_05_D2B1_M1X1, 3));
+    Ram want = at_call();
+    callee_model::effect_start(want, obj, 0x0200);
+    ram_is(want, std::to_string(c.busy));
     const int s = c.want_slot;
     EXPECT_EQ(ram(0x0B25 + s), 0x01);
     EXPECT_EQ(ram(0x0B2F + s), (uint8_t)c.want_pos) << (int)c.busy;
     EXPECT_EQ(ram(0x0B2A + s), c.want_pos >> 8) << (int)c.busy;
     EXPECT_EQ(ram(0x0B34 + s), 0x04) << "8-bit sum";
-    std::vector<uint32_t> changed = changed_outside(before, {});
-    for (uint32_t a : changed) EXPECT_TRUE(a == 0x0B25u + s || a == 0x0B2Au + s || a == 0x0B2Fu + s || a == 0x0B34u + s)
-        << std::hex << a;
     EXPECT_EQ(g_cpu.X, obj);
     EXPECT_EQ(g_cpu.Y, 0x66);
   }
@@ -106,6 +171,9 @@ TEST_F(Pool, PhasesDrawTheirSprites) {
     g_cpu.X = 1;
     g_cpu.Y = 0x20;
     returned(call(c.fn));
+    Ram want = at_call();
+    one(want, 1, 0x20, c.fn == bank_05_D374_M1X1, 0);
+    ram_is(want, std::to_string(c.state) + " " + std::to_string(c.pos));
     sprite(0x20, c.x, c.y, c.tile, c.extra);
     EXPECT_EQ(ram16(0x0B39), c.h);
     EXPECT_EQ(ram(0x0B3B), 0x50);
@@ -123,8 +191,10 @@ TEST_F(Pool, PhasesDrawTheirSprites) {
     set16(0x42, 0x0080);
     g_cpu.X = 0;
     g_cpu.Y = 0x30;
-    const std::vector<uint8_t> before = ram_now();
     returned(call(bank_05_D3B4_M1X1));
+    Ram want = at_call();
+    spread(want, 0, 0x30, 0);
+    ram_is(want, std::to_string(c.state));
     sprite(0x30, c.lx, c.top, 0x39, c.l_extra);
     sprite(0x34, c.rx, c.top, 0x39, c.r_extra);
     sprite(0x38, c.lx, c.bottom, 0x39, c.l_extra);
@@ -133,9 +203,6 @@ TEST_F(Pool, PhasesDrawTheirSprites) {
     EXPECT_EQ(ram16(0x0B39), 0x0100) << "not written back";
     EXPECT_EQ(ram(0xF1), 0x00);
     EXPECT_EQ(g_cpu.X, 0);
-    EXPECT_TRUE(changed_outside(before, {{0x0830, 0x083F}, {0x0C30, 0x0C3F}, {0x0B25, 0x0B25}, {0x0B39, 0x0B3B},
-                                         {0xED, 0xF1}})
-                    .empty());
   }
 }
 
@@ -143,6 +210,7 @@ TEST_F(Pool, PositionLoad) {
   slot(3, 0x01, 0x5634, 0x12);
   g_cpu.X = 3;
   returned(call(bank_05_D458_M1X1));
+  ram_is({{0x0B39, 0x34}, {0x0B3A, 0x56}, {0x0B3B, 0x12}});
   EXPECT_EQ(ram(0x0B39), 0x34);
   EXPECT_EQ(ram(0x0B3A), 0x56);
   EXPECT_EQ(ram(0x0B3B), 0x12);
@@ -161,8 +229,10 @@ TEST_F(Pool, UpdateAdvancesEverySlot) {
   g_cpu.DB = 0x03;
   g_cpu.X = 0x11;
   g_cpu.Y = 0x22;
-  const std::vector<uint8_t> before = ram_now();
   returned(call(fn_05_D300_M1X1, 3));
+  Ram want = at_call();
+  update(want, 0, 0);
+  ram_is(want);
   EXPECT_EQ(ram(0x0B25), 0x02);
   EXPECT_EQ(ram(0x0B26), 0x05);
   EXPECT_EQ(ram(0x0B27), 0x09);
@@ -174,9 +244,6 @@ TEST_F(Pool, UpdateAdvancesEverySlot) {
   sprite(0x64, 0x8C, 0x50, 0x39, 0);
   sprite(0x68, 0x90, 0x4C, 0x39, 1);
   sprite(0x6C, 0x8C, 0x4C, 0x39, 0);
-  EXPECT_TRUE(changed_outside(before, {{0x0840, 0x086F}, {0x0C40, 0x0C6F}, {0x0B25, 0x0B29}, {0x0B39, 0x0B3B},
-                                       {0xE4, 0xE4}, {0xED, 0xF1}})
-                  .empty());
   EXPECT_EQ(ram(0xE4), 0x0C) << "the last slot handled's masked state";
   EXPECT_EQ(g_cpu.X, 0x11);
   EXPECT_EQ(g_cpu.Y, 0x22);
@@ -192,16 +259,17 @@ TEST_F(Pool, NextSlotEntry) {
     set16(0x42, 0);
     prog2_pushed_frame({0x03, 0x11, 0x22});  // PHB, PHX, PHY
     g_cpu.X = x;
-    const std::vector<uint8_t> before = ram_now();
+    note_ram();
     EXPECT_EQ(fn_05_D330_M1X1(&g_cpu), 0u);
+    Ram want = at_call();
+    update(want, x + 1, 0);
+    ram_is(want, std::to_string(x));
     EXPECT_EQ(g_cpu.S, 0x01F0);
     EXPECT_EQ(g_trovik_stack_top, 0);
     EXPECT_EQ(g_cpu.X, 0x11);
     EXPECT_EQ(g_cpu.Y, 0x22);
     EXPECT_EQ(g_cpu.DB, 0x03);
-    if (x == 4) {
-      EXPECT_TRUE(changed_outside(before, {}).empty());
-    } else {
+    if (x != 4) {
       EXPECT_EQ(ram(0x0B25 + 2), 0x04);
       EXPECT_EQ(ram(0x0B25 + 3), 0x05);
       EXPECT_EQ(ram(0x0B25 + 4), 0x05);

@@ -44,11 +44,13 @@ TEST_F(HighTable, PackedAsTheModelOverRandomBytes) {
     // The three bytes between two extra-bits bytes never count.
     for (int n = 0; n < 128; n++)
       for (int k = 1; k < 4; k++) ram(0x0C00 + 4 * n + k) = (uint8_t)rng();
-    const std::vector<uint8_t> before = ram_now();
     returned(pack());
-    for (int j = 0; j < 32; j++) EXPECT_EQ(ram(0x0A00 + j), packed(&e[4 * j])) << round << " " << j;
-    EXPECT_EQ(ram(0x0C01), partial(&e[124])) << "the last byte's partial value";
-    EXPECT_TRUE(changed_outside(before, {{0x0A00, 0x0A1F}, {0x0C01, 0x0C01}}).empty()) << round;
+    // The 32 packed bytes and the scratch byte dp $01 (D = $0C00 inside)
+    // with the last byte's partial value; nothing else.
+    Ram want = at_call();
+    for (int j = 0; j < 32; j++) want[0x0A00 + j] = packed(&e[4 * j]);
+    want[0x0C01] = partial(&e[124]);
+    ram_is(want, std::to_string(round));
     EXPECT_EQ(g_cpu.D, 0x0123);
     EXPECT_EQ(g_cpu.X, 0x00);
     EXPECT_EQ(g_cpu.Y, 0x20);
@@ -76,7 +78,12 @@ TEST_F(HighTable, NamedCases) {
     for (auto [slot, v] : c.slots) extra(slot, v);
     for (int j = 0; j < 32; j++) ram(0x0A00 + j) = 0xEE;
     returned(pack());
-    for (int j = 0; j < 32; j++) EXPECT_EQ(ram(0x0A00 + j), j == c.byte ? c.want : 0) << j;
+    Ram want = at_call();
+    for (int j = 0; j < 32; j++) want[0x0A00 + j] = j == c.byte ? c.want : 0;
+    uint8_t last[4];
+    for (int k = 0; k < 4; k++) last[k] = want[0x0C00 + 4 * (124 + k)];
+    want[0x0C01] = partial(last);
+    ram_is(want, std::to_string(c.byte));
   }
 }
 
@@ -92,10 +99,11 @@ TEST_F(HighTable, LoopHeadEntryWritesWhatIsLeft) {
   g_cpu.X = 0x01E0;
   g_cpu.Y = 0x001E;
   cpu_mirrors_to_p(&g_cpu);
+  note_ram();
   returned(fn_05_DD87_M1X0(&g_cpu));
-  for (int j = 0; j < 30; j++) EXPECT_EQ(ram(0x0A00 + j), 0xEE) << j;
-  EXPECT_EQ(ram(0x0A1E), 0x55);
-  EXPECT_EQ(ram(0x0A1F), 0x55);
+  // The last two bytes ($55 from four slots holding 1) and dp $01's
+  // partial value; the first thirty stay.
+  ram_is({{0x0A1E, 0x55}, {0x0A1F, 0x55}, {0x0C01, 0x54}});
   EXPECT_EQ(g_cpu.D, 0x0456);
   EXPECT_EQ(g_cpu.Y, 0x20);
 }
@@ -136,19 +144,14 @@ TEST_F(HighTable, SingleSpriteEntryForASlot) {
       g_cpu.PB = 0x05;
       g_cpu.X = slot;
       g_cpu.Y = 0x77;
-      const std::vector<uint8_t> before = ram_now();
       returned(call(bank_05_E2AA_M1X1, 3));
       const uint16_t at = (uint16_t)(0x0800 + 0x10 + 0x24 * slot);
       if (c.written) {
-        EXPECT_EQ(ram(at), 0x4A);
-        EXPECT_EQ(ram(at + 1), 0x5C);
-        EXPECT_EQ(ram(at + 2), 0x9F);
-        EXPECT_EQ(ram(at + 3), c.attr);
-        EXPECT_TRUE(changed_outside(before, {{at, at + 3u}}).empty());
+        ram_is({{at, 0x4A}, {(uint16_t)(at + 1), 0x5C}, {(uint16_t)(at + 2), 0x9F}, {(uint16_t)(at + 3), c.attr}});
         EXPECT_EQ(g_cpu.Y, 0x10 + 0x24 * slot);
         EXPECT_EQ(g_cpu.A & 0xFF, c.attr);
       } else {
-        EXPECT_TRUE(changed_outside(before, {}).empty()) << (int)c.bb;
+        ram_is(at_call(), std::to_string(c.bb));
         EXPECT_EQ(g_cpu.Y, c.y) << (int)c.f7 << " " << (int)c.bb << " " << (int)c.d3;
       }
       EXPECT_EQ(g_cpu.X, slot);

@@ -30,6 +30,17 @@ uint16_t handler(int n) { return (uint16_t)(0x9000 + 0x11 * n); }
 
 uint8_t source_byte(uint32_t a) { return (uint8_t)(a * 7 + (a >> 8)); }
 
+// $05:E82A's record of an element: source, bank, count and VRAM address.
+void record(std::vector<uint8_t>& m, const Element& e) {
+  m[0x0285] = (uint8_t)e.source;
+  m[0x0286] = (uint8_t)(e.source >> 8);
+  m[0x0287] = e.bank;
+  m[0x0288] = (uint8_t)e.count;
+  m[0x0289] = (uint8_t)(e.count >> 8);
+  m[0x028A] = (uint8_t)e.vram;
+  m[0x028B] = (uint8_t)(e.vram >> 8);
+}
+
 class VramUploads : public Prog2 {
  protected:
   void SetUp() override {
@@ -104,14 +115,12 @@ TEST_F(VramUploads, NumberedUploadThroughChannelZero) {
     ram(0x028D) = 0x5D;
     g_cpu.A = c.number;
     g_cpu.PB = g_cpu.DB = 0x05;
-    const std::vector<uint8_t> before = ram_now();
     returned(call(fn_05_E82A_M1X1));
-    expect_record(c.e, "E82A");
+    Ram want = at_call();
+    record(want, c.e);
+    ram_is(want, std::to_string(c.number));
     EXPECT_EQ(IoWriteLog::writes(), upload_writes(c.e)) << (int)c.number;
     expect_vram(c.e);
-    EXPECT_EQ(ram(0x028C), 0x5C);
-    EXPECT_EQ(ram(0x028D), 0x5D);
-    EXPECT_TRUE(changed_outside(before, {{0x0285, 0x028B}}).empty());
     EXPECT_EQ(g_cpu.X, 0x01);
     EXPECT_EQ(g_cpu.A, c.e.count);
     EXPECT_EQ(g_cpu.flag_c, c.carry);
@@ -131,6 +140,7 @@ TEST_F(VramUploads, RecordAloneReproducesTheTransfer) {
   IoWriteLog::writes().clear();
   g_cpu.flag_c = 1;
   returned(call(fn_05_E84C_M1X1));
+  ram_is(at_call(), "the record is only read");
   EXPECT_EQ(IoWriteLog::writes(), upload_writes(element(9)));
   expect_vram(element(9));
   EXPECT_EQ(g_cpu.flag_c, 1);
@@ -165,14 +175,22 @@ TEST_F(VramUploads, QueuedTransferByPhase) {
     g_cpu.PB = 0x05;
     g_cpu.X = 0x42;
     g_cpu.Y = 0x33;
-    const std::vector<uint8_t> before = ram_now();
     returned(call(fn_05_E634_M1X1, 3));
     EXPECT_TRUE(IoWriteLog::writes().empty());
     EXPECT_EQ(g_cpu.X, 0x42);
-    if (c.chunks) {
-      EXPECT_TRUE(changed_outside(before, {}).empty());
-      continue;
+    // The request flag, dp $04 (D = $0200) at phase 0, and either the whole
+    // record or its byte $0285 with the counter plus 4.
+    Ram want = at_call();
+    if (!c.chunks) {
+      want[0x028D] = c.queued;
+      if ((c.counter & 7) == 0) want[0x0204] = (c.counter >> 3) & 7;
+      if (c.queued)
+        record(want, {c.bank, c.source, c.vram, c.count});
+      else
+        want[0x0285] = (uint8_t)(c.counter + 4);
     }
+    ram_is(want, std::to_string(c.counter));
+    if (c.chunks) continue;
     EXPECT_EQ(ram(0x028D), c.queued ? 1 : 0) << std::hex << (int)c.counter;
     EXPECT_EQ(ram(0x028C), 0xEE);
     const bool phase0 = (c.counter & 7) == 0;
@@ -190,7 +208,6 @@ TEST_F(VramUploads, QueuedTransferByPhase) {
     } else {
       // Only the byte $0285, with the counter plus 4.
       EXPECT_EQ(ram(0x0285), (uint8_t)(c.counter + 4));
-      EXPECT_TRUE(changed_outside(before, {{0x0285, 0x0285}, {0x028D, 0x028D}}).empty());
     }
   }
 }
@@ -220,6 +237,18 @@ TEST_F(VramUploads, RequestLoadThenTheHandlersAddress) {
         cpu_mirrors_to_p(&g_cpu);
       }
       returned(call(wide ? fn_05_E6B1_M0X0 : fn_05_E6B1_M1X1, 3));
+      // The entry's record, the handler's address in dp $00-$01 (D =
+      // $0400) and, for request 1, $02F8 and the replaced number; the code
+      // at $E6D8 only pulls the data bank.
+      Ram want = at_call();
+      record(want, element(c.entry));
+      want[0x0400] = (uint8_t)handler(c.entry & 0x7F);
+      want[0x0401] = (uint8_t)(handler(c.entry & 0x7F) >> 8);
+      if (c.replaced) {
+        want[0x02F8] = 1;
+        want[0x0499] = (uint8_t)c.entry;
+      }
+      ram_is(want, std::to_string(c.request) + (wide ? " M0X0" : " M1X1"));
       expect_record(element(c.entry), "E6B1");
       expect_vram(element(c.entry));
       EXPECT_EQ(ram(0x02F8), c.replaced ? 1 : 0x5F);
@@ -293,7 +322,14 @@ TEST_F(VramUploads, HandlerUploadAndTail) {
     g_cpu.PB = g_cpu.DB = 0x05;
     prog2_pushed_frame({0x7E});  // the data bank $E6B1 saved
     cyc_ = g_cpu.cycles;
+    note_ram();
     returned(fn_05_E727_M1X1(&g_cpu));
+    Ram want = at_call();
+    record(want, element(c.entry));
+    want[0x0499] = 0;
+    want[0x028D] = 0;
+    want[0x028C] = 1;
+    ram_is(want, std::to_string(c.db));
     expect_record(element(c.entry), "E727");
     expect_vram(element(c.entry));
     EXPECT_EQ(ram(0x0499), 0);

@@ -2,6 +2,7 @@
 // registers in their order and the window shadows, on the machine; the two
 // set-up sequences with the box's rectangle and the VRAM transfer requests;
 // the box's sprites.
+#include "callee_models.h"
 #include "program2_fixture.h"
 #include "tests/common/hdma_window_frame.h"
 
@@ -15,6 +16,24 @@ uint32_t bank_05_DE65_M1X1(CpuState* cpu);
 uint32_t bank_05_DFFD_M1X1(CpuState* cpu);
 
 namespace {
+
+using Ram = std::vector<uint8_t>;
+
+// $05:E231: the first 448 bytes of buffer A and all of buffer B $00FF.
+void fill_buffers(Ram& m) {
+  for (uint32_t i = 0; i < 0x1C0; i += 2) {
+    callee_model::put16(m, 0x1F000 + i, 0x00FF);
+    callee_model::put16(m, 0x1F200 + i, 0x00FF);
+  }
+}
+// $05:E1CE: buffer A cleared, the window shadows for sprites through window 1.
+void window_one(Ram& m) {
+  for (uint32_t a = 0x1F000; a < 0x1F200; a++) m[a] = 0;
+  m[0x1204] = m[0x1205] = m[0x1208] = 0;
+  m[0x1206] |= 0x03;
+  m[0x1207] |= 0x10;
+  m[0x1203] |= 0x08;
+}
 
 class Window : public Prog2 {
  protected:
@@ -43,6 +62,9 @@ TEST_F(Window, BuffersChannelThreeAndShadows) {
   ram(0x1206) = 0x40;
   ram(0x1207) = 0x01;
   returned(call(bank_05_E231_M1X1));
+  Ram want = at_call();
+  fill_buffers(want);
+  ram_is(want, "$E231");
   EXPECT_EQ(g_cpu.DB, 0x05);
   EXPECT_EQ(g_cpu.X, 0xE0);
   EXPECT_EQ(g_cpu.A & 0xFF, 0xE0);
@@ -53,6 +75,9 @@ TEST_F(Window, BuffersChannelThreeAndShadows) {
     IoWriteLog::start();
     returned(call(bank_05_E1CE_M1X1));
     IoWriteLog::stop();
+    want = at_call();
+    window_one(want);
+    ram_is(want, "$E1CE " + std::to_string(pass));
     const Writes want = {{0x4330, 0x41}, {0x4331, 0x26}, {0x4332, 0x2A},
                          {0x4333, 0xE2}, {0x4334, 0x05}, {0x4337, 0x7F}};
     EXPECT_EQ(IoWriteLog::writes(), want) << pass;
@@ -108,6 +133,9 @@ TEST_F(Window, BoxSetUp) {
   ram(0x0B77) = ram(0x0B78) = ram(0x0F8A) = 0x55;
   g_cpu.Y = 0x66;
   returned(call(bank_05_DE31_M1X1, 3));
+  Ram want = at_call();
+  callee_model::window_box_setup(want);
+  ram_is(want);
   EXPECT_EQ(g_cpu.A & 0xFF, 0x01);
   EXPECT_EQ(g_cpu.Y, 0x66);
   EXPECT_EQ(buffer(0x200), 0x00FF);
@@ -137,6 +165,14 @@ TEST_F(Window, BackgroundWindow) {
   g_cpu.X = 0x11;
   g_cpu.Y = 0x22;
   returned(call(bank_05_DE12_M1X1, 3));
+  Ram want = at_call();
+  fill_buffers(want);
+  window_one(want);
+  want[0x1204] = 0x22;
+  want[0x1205] = 0x02;
+  want[0x1207] = 0x15;
+  want[0x1208] = 0x02;
+  ram_is(want);
   EXPECT_EQ(ram(0x1204), 0x22);
   EXPECT_EQ(ram(0x1205), 0x02);
   EXPECT_EQ(ram(0x1207), 0x15);
@@ -159,10 +195,12 @@ TEST_F(Window, StepCountAndRequests) {
     ram(0x077A) = b;
     g_cpu.X = 0x12;
     g_cpu.Y = 0x34;
-    const std::vector<uint8_t> before = ram_now();
     returned(call(bank_05_DE65_M1X1));
     EXPECT_EQ(ram16(0x0B6B), want) << (int)a << " " << (int)b;
-    EXPECT_TRUE(changed_outside(before, {{0x0B6B, 0x0B74}}).empty());
+    Ram model = at_call();
+    const uint16_t rect[5] = {want, 0x0064, 0x00A4, 0x00C4, 0x00D0};
+    for (int i = 0; i < 5; i++) put16(model, 0x0B6B + 2 * i, rect[i]);
+    ram_is(model, std::to_string(a) + " " + std::to_string(b));
     EXPECT_EQ(g_cpu.X, 0x12);
     EXPECT_EQ(g_cpu.Y, 0x34);
     EXPECT_EQ(g_cpu.flag_m, 1);
@@ -171,14 +209,19 @@ TEST_F(Window, StepCountAndRequests) {
                                {bank_05_DDF3_M1X1, 0x07, 0xB800}}) {
     SetUp();
     ram(0x0B76) = 0xFF;
-    const std::vector<uint8_t> before = ram_now();
     returned(call(fn));
+    Ram model = at_call();
+    model[0x0B76] = 0x00;
+    model[0x0287] = bank;
+    put16(model, 0x0285, src);
+    put16(model, 0x0288, 0x0800);
+    put16(model, 0x028A, 0x7C00);
+    ram_is(model, std::to_string(bank));
     EXPECT_EQ(ram(0x0B76), 0x00);
     EXPECT_EQ(ram(0x0287), bank);
     EXPECT_EQ(ram16(0x0285), src);
     EXPECT_EQ(ram16(0x0288), 0x0800);
     EXPECT_EQ(ram16(0x028A), 0x7C00);
-    EXPECT_TRUE(changed_outside(before, {{0x0285, 0x028B}, {0x0B76, 0x0B76}}).empty());
     EXPECT_EQ(g_cpu.flag_m, 1);
   }
 }
@@ -206,6 +249,9 @@ TEST_F(Window, BoxSprites) {
     ram(0x0B77) = c.b77;
     ram(0x0B78) = c.b78;
     returned(call(bank_05_DFFD_M1X1));
+    Ram want = at_call();
+    callee_model::box_sprites(want, image_);
+    ram_is(want, std::to_string(c.b77));
     int entry = 4;
     for (size_t i = 0; i < c.cells.size() && c.cells[i] != 0xFF; i++) {
       if (c.cells[i] >= 0x80) continue;

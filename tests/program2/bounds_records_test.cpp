@@ -4,6 +4,7 @@
 // models of the records and the interval decision.
 #include <random>
 
+#include "callee_models.h"
 #include "program2_fixture.h"
 
 uint32_t fn_03_EA2D_M1X1(CpuState* cpu);
@@ -36,6 +37,47 @@ class Bounds : public Prog2 {
     ram(0x071A) = (uint8_t)(v >> 8);
     ram(0x071C) = (uint8_t)v;
   }
+  // The routines' steps over a model of work RAM (D = 0), the offset
+  // table read from the image.
+  uint8_t offset_byte(uint32_t i) const { return image_[Prog2Image::offset(0x03E982 + i)]; }
+  void builder(Ram& m, uint8_t x, uint8_t y) const {  // $EA2D
+    m[0x00] = x;
+    m[0x02] = m[0x03B8 + y];
+    m[0x01] = m[0x03AD + y];
+    const uint8_t r = (uint8_t)(4 * x), k = (uint8_t)(4 * m[0x048F + x]);
+    m[0x0F9C + r] = (uint8_t)(m[0x01] + offset_byte(k));
+    m[0x0F9E + r] = (uint8_t)(m[0x01] + offset_byte(k + 2));
+    const uint8_t r1 = (uint8_t)(r + 1), k1 = (uint8_t)(k + 1);
+    m[0x0F9C + r1] = (uint8_t)(m[0x02] + offset_byte(k1));
+    m[0x0F9E + r1] = (uint8_t)(m[0x02] + offset_byte(k1 + 2));
+  }
+  void slot_entry(Ram& m, uint8_t x, uint8_t add, uint8_t c, bool decimal = false) const {
+    bool carry = false;
+    const uint8_t n = (uint8_t)callee_model::adc(x, add, 2, decimal, &carry);
+    builder(m, n, c);
+    const unsigned lo = m[0x071C] + 0x80;
+    m[0x02] = (uint8_t)lo;
+    m[0x01] = (uint8_t)(m[0x071A] + (lo >> 8));
+    const bool above = (m[0x78 + n] << 8 | m[0x0219 + n]) >= (m[0x01] << 8 | m[0x02]);
+    const uint8_t r = (uint8_t)(4 * n);
+    if (above && !(m[0x0F9E + r] & 0x80)) {
+      if (!(m[0x0F9C + r] & 0x80)) m[0x0F9C + r] = 0xFF;
+      m[0x0F9E + r] = 0xFF;
+    } else if (!above && m[0x0F9C + r] >= 0xA0) {
+      if (m[0x0F9E + r] & 0x80) m[0x0F9E + r] = 0;
+      m[0x0F9C + r] = 0;
+    }
+  }
+  void side_mask(Ram& m, uint8_t x) const {  // $E9CC
+    m[0x00] = 0x48;
+    const uint16_t diff = (uint16_t)((m[0x79 + x] << 8 | m[0x021A + x]) - (m[0x071A] << 8 | m[0x071C]));
+    m[0x01] = (uint8_t)diff;
+    m[0x03D9 + x] = (uint8_t)((diff & 0x8000 || !diff ? 0x44 : 0x48) & m[0x03D1]);
+    if (x == 9 || !m[0x03D9 + x])
+      slot_entry(m, x, 1, 1);
+    else
+      for (int b = 0; b < 4; b++) m[0x0FA0 + (uint8_t)(4 * x) + b] = 0xFF;
+  }
 };
 
 // Record n from the bases at $03AD+Y / $03B8+Y and kind k's four offsets,
@@ -53,6 +95,9 @@ TEST_F(Bounds, BuilderWritesTheRecordOfTheKind) {
     g_cpu.X = n;
     g_cpu.Y = y;
     returned(call(fn_03_EA2D_M1X1));
+    Ram model = at_call();
+    builder(model, n, y);
+    ram_is(model, std::to_string(round));
     const uint8_t t = (uint8_t)(4 * kind);
     const uint8_t want[4] = {(uint8_t)(b0 + offset_of(t)), (uint8_t)(b1 + offset_of((uint8_t)(t + 1))),
                              (uint8_t)(b0 + offset_of((uint8_t)(t + 2))), (uint8_t)(b1 + offset_of((uint8_t)(t + 3)))};
@@ -73,6 +118,9 @@ TEST_F(Bounds, RecordSixtyFourOverwritesRecordZero) {
   ram(0x03B8) = 0x80;
   g_cpu.X = 64;
   returned(call(fn_03_EA2D_M1X1));
+  Ram model = at_call();
+  builder(model, 64, 0);
+  ram_is(model);
   EXPECT_EQ(rec(0, 0), (uint8_t)(0x40 + offset_of(4)));
   EXPECT_EQ(rec(0, 3), (uint8_t)(0x80 + offset_of(7)));
   EXPECT_EQ(ram(0x0F9C + 0x100), 0);
@@ -101,6 +149,9 @@ TEST_F(Bounds, SlotEntriesBuildAndClamp) {
     set_reference(reference);
     g_cpu.X = slot;
     returned(call(e.fn));
+    Ram model = at_call();
+    slot_entry(model, slot, e.add, e.base);
+    ram_is(model, std::to_string(round));
     uint8_t w0 = (uint8_t)(b0 + offset_of(4 * kind)), w2 = (uint8_t)(b0 + offset_of(4 * kind + 2));
     if (value >= (uint16_t)(reference + 0x80)) {
       if (!(w2 & 0x80)) {
@@ -150,6 +201,9 @@ TEST_F(Bounds, ClampCasesAsDescribed) {
     set_value(n, c.above ? 0x0480 : 0x047F);
     g_cpu.X = slot;
     returned(call(fn_03_EA0D_M1X1), c.name);
+    Ram model = at_call();
+    slot_entry(model, slot, 1, 1);
+    ram_is(model, c.name);
     EXPECT_EQ(rec(n, 0), c.want0) << c.name;
     EXPECT_EQ(rec(n, 2), c.want2) << c.name;
   }
@@ -161,6 +215,9 @@ TEST_F(Bounds, SlotEntryRecordNumberWrapsAndFollowsD) {
   ram(0x009E) = 0xF8;
   g_cpu.X = 0xF8;
   returned(call(bank_03_E9B6_M1X1));
+  Ram model = at_call();
+  slot_entry(model, 0xF8, 0x0B, 2);
+  ram_is(model, "binary");
   EXPECT_NE(rec(3, 1), 0);
   EXPECT_EQ(g_cpu.Y, 0x0C);
   SetUp();
@@ -168,6 +225,9 @@ TEST_F(Bounds, SlotEntryRecordNumberWrapsAndFollowsD) {
   ram(0x009E) = 0x02;
   g_cpu.X = 0x02;
   returned(call(bank_03_E9B6_M1X1));
+  model = at_call();
+  slot_entry(model, 0x02, 0x0B, 2, true);
+  ram_is(model, "decimal");
   EXPECT_EQ(g_cpu.Y, (uint8_t)(4 * 0x13));
 }
 
@@ -200,6 +260,9 @@ TEST_F(Bounds, SideMaskBlanksOrBuilds) {
     ram(0x03D1) = c.mask;
     g_cpu.X = c.slot;
     returned(call(fn_03_E9CC_M1X1), c.name);
+    Ram model = at_call();
+    side_mask(model, c.slot);
+    ram_is(model, c.name);
     EXPECT_EQ(ram(0x03D9 + c.slot), c.want_side) << c.name;
     const int n = c.slot + 1;
     if (c.blanked) {
@@ -224,6 +287,9 @@ TEST_F(Bounds, SideMaskOfSlotSixtyThree) {
   ram(0x03D1) = 0xFF;
   g_cpu.X = 63;
   returned(call(fn_03_E9CC_M1X1));
+  Ram model = at_call();
+  side_mask(model, 63);
+  ram_is(model);
   for (int b = 0; b < 4; b++) EXPECT_EQ(ram(0x109C + b), 0xFF);
   EXPECT_EQ(rec(0, 0), 0x00);
 }
@@ -264,6 +330,7 @@ TEST_F(Bounds, OverlapTestFollowsTheTable) {
     g_cpu.Y = y;
     if (!entry_b && x != 0) continue;  // $EAB7 tests record 0 only
     returned(call(entry_b ? fn_03_EAB9_M1X1 : fn_03_EAB7_M1X1));
+    ram_is({{0x0006, y}, {0x0007, (uint8_t)(1 - passes)}}, std::to_string(round));
     EXPECT_EQ(g_cpu.flag_c, sep ? 0 : 1) << "x " << (int)x << " y " << (int)y;
     EXPECT_EQ(g_cpu.X, (uint8_t)(x + passes));
     EXPECT_EQ(g_cpu.Y, y);
@@ -294,6 +361,7 @@ TEST_F(Bounds, OverlapEdgeCases) {
     g_cpu.X = 8;
     g_cpu.Y = 16;
     returned(call(fn_03_EAB9_M1X1), c.name);
+    ram_is({{0x0006, 16}, {0x0007, c.dp07}}, c.name);
     EXPECT_EQ(g_cpu.flag_c, c.carry) << c.name;
     EXPECT_EQ(g_cpu.X, 8 + c.x_adv) << c.name;
     EXPECT_EQ(g_cpu.Y, 16) << c.name;
@@ -317,6 +385,7 @@ TEST_F(Bounds, OverlapContinuationUsesTheCounterItFinds) {
     g_cpu.X = 0;
     g_cpu.Y = 8;
     returned(call(fn_03_EADE_M1X1));
+    ram_is({{0x0007, (uint8_t)(counter ? 0 : 0xFF)}}, std::to_string(counter));
     if (counter == 1) {
       // Second interval: b0 = 30 > a1 = 20 and b0 <= b1: apart.
       EXPECT_EQ(g_cpu.flag_c, 0);

@@ -497,4 +497,153 @@ inline void pads(Ram& m, uint8_t lo1, uint8_t hi1, uint8_t lo2, uint8_t hi2) {
   }
 }
 
+// $05:DFFD with the data bank $05 (direct page at D): the cell sprites from
+// the table $05:DFAE (13 to a row) from entry 4 on, the 8 x 5 panel after
+// them, the marker in entry 0 by $0B77 and bit 4 of $0B78; dp $00 and $01
+// left $C0 and $80.
+inline void box_sprites(Ram& m, const std::vector<uint8_t>& rom, uint16_t d = 0) {
+  auto rom8 = [&](uint32_t a24) { return rom[Prog2Image::offset(a24)]; };
+  uint16_t y = 0x10;
+  uint8_t col = 0x54, row = 0x48;
+  for (uint16_t x = 0;; x++) {
+    const uint8_t a = rom8(0x05DFAE + x);
+    if (a == 0xFF) break;
+    if (a < 0x80) {
+      m[0x0802 + y] = (uint8_t)(a + 0xC0);
+      m[0x0800 + y] = col;
+      m[0x0801 + y] = row;
+      m[0x0803 + y] = 0x21;
+      m[0x0C00 + y] = 0x00;
+      y += 4;
+    }
+    col = (uint8_t)(col + 8);
+    if (col >= 0xB8) col = 0x54, row = (uint8_t)(row + 8);
+  }
+  for (unsigned r = 0x40; r <= 0x80; r += 0x10)
+    for (unsigned c = 0x40; c < 0xC0; c += 0x10, y += 4) {
+      m[0x0800 + y] = (uint8_t)c;
+      m[0x0801 + y] = (uint8_t)r;
+      m[0x0802 + y] = 0xCD;
+      m[0x0803 + y] = 0x21;
+      m[0x0C00 + y] = 0x02;
+    }
+  m[(uint16_t)(d + 0)] = 0xC0;
+  m[(uint16_t)(d + 1)] = 0x80;
+  m[0x0800] = 0x4C;
+  m[0x0801] = rom8(0x05DFA9 + m[0x0B77]);
+  m[0x0802] = rom8(0x05DFAC + (m[0x0B78] & 0x10 ? 1 : 0));
+  m[0x0803] = 0x21;
+  m[0x0C00] = 0x00;
+}
+
+// $05:DDF3: one more transfer request, from $07:B800 to VRAM $7C00.
+inline void closing_transfer(Ram& m) {
+  m[0x0B76]++;
+  m[0x0287] = 0x07;
+  put16(m, 0x0285, 0xB800);
+  put16(m, 0x0288, 0x0800);
+  put16(m, 0x028A, 0x7C00);
+}
+
+// $03:85F8 (and $03:85BF): all 128 sprites hidden, their extra bits cleared.
+inline void hide_sprites(Ram& m) {
+  for (int k = 0; k < 128; k++) {
+    m[0x0801 + 4 * k] = 0xF0;
+    m[0x0C00 + 4 * k] = 0x00;
+  }
+}
+
+// The processor's ADC of n nibbles with the carry in, decimal or binary;
+// the carry out in *carry.
+inline uint16_t adc(uint16_t a, uint16_t b, int nibbles, bool decimal, bool* carry) {
+  unsigned c = *carry, out = 0;
+  if (!decimal) {
+    const unsigned sum = a + b + c;
+    *carry = sum >> (4 * nibbles) & 1;
+    return (uint16_t)(sum & ((1u << 4 * nibbles) - 1));
+  }
+  for (int i = 0; i < nibbles; i++) {
+    unsigned d = (a >> 4 * i & 15) + (b >> 4 * i & 15) + c;
+    if (d > 9) d += 6;
+    c = d > 15;
+    out |= (d & 15) << 4 * i;
+  }
+  *carry = c;
+  return (uint16_t)out;
+}
+// SBC of valid decimal digits (or binary), the carry as no borrow.
+inline uint16_t sbc(uint16_t a, uint16_t b, int nibbles, bool decimal, bool* carry) {
+  if (!decimal) return adc(a, (uint16_t)~b, nibbles, false, carry);
+  int borrow = !*carry;
+  unsigned out = 0;
+  for (int i = 0; i < nibbles; i++) {
+    int d = (a >> 4 * i & 15) - (b >> 4 * i & 15) - borrow;
+    borrow = d < 0;
+    if (borrow) d += 10;
+    out |= (unsigned)d << 4 * i;
+  }
+  *carry = !borrow;
+  return (uint16_t)out;
+}
+
+// $05:D2B1 (direct page at d): the first free effect slot of five (slot 0
+// when none is) started beside object x, 8 pixels to the side bit 7 of
+// dp $5E + X picks, at the vertical position $03B9 + $0C; sums in decimal
+// when the caller left the decimal flag set.
+inline void effect_start(Ram& m, uint8_t x, uint16_t d, bool decimal = false) {
+  int i = 0;
+  while (i < 5 && m[0x0B25 + i]) i++;
+  if (i == 5) i = 0;
+  m[0x0B25 + i] = 1;
+  uint16_t p = (uint16_t)(m[(uint16_t)(d + 0x79 + x)] << 8 | m[0x021A + x]);
+  bool c = m[(uint16_t)(d + 0x5E + x)] & 0x80;
+  p = c ? sbc(p, 8, 4, decimal, &c) : adc(p, 8, 4, decimal, &c);
+  m[0x0B2F + i] = (uint8_t)p;
+  m[0x0B2A + i] = (uint8_t)(p >> 8);
+  c = false;
+  m[0x0B34 + i] = (uint8_t)adc(m[0x03B9], 0x0C, 2, decimal, &c);
+}
+
+// $03:FD58 (D = 0): output record y from slot x: the copied byte, the
+// differences against $071C/$071A (unless dp $0E is set and $0219 is 0,
+// which then becomes $28) and the word against dp $42 at $0E87 + 2y.
+inline void slot_record(Ram& m, uint8_t x, uint8_t y) {
+  m[0x03B8 + y] = m[0x0237 + x];
+  if (!m[0x0E] || m[0x0219]) {
+    const unsigned lo = m[0x0219 + x] - m[0x071C];
+    m[0x03AD + y] = (uint8_t)lo;
+    m[0x03C1 + y] = (uint8_t)(m[0x78 + x] - m[0x071A] - (lo >> 8 & 1));
+  } else {
+    m[0x0219] = 0x28;
+  }
+  m[0xE4] = m[0x0219 + x];
+  m[0xE5] = m[0x0078 + x];
+  put16(m, 0x0E87 + (uint8_t)(2 * y), (uint16_t)(w16(m, 0xE4) - w16(m, 0x42)));
+}
+
+// $03:FD39 with X = the slot (D = 0): record 1 from slot X + 1, dp $00 = X.
+inline void next_slot_record(Ram& m, uint8_t x) {
+  m[0x00] = x;
+  slot_record(m, (uint8_t)(x + 1), 1);
+}
+
+// $05:CCB1 (direct page at d): child slot [$0F4E] set up from parent slot
+// [$0368], its value from the table $05:CCAF by the limit $05:CCAB.
+inline void child_slot(Ram& m, const std::vector<uint8_t>& rom, uint16_t d) {
+  auto b = [&](uint32_t a24) { return rom[Prog2Image::offset(a24)]; };
+  const uint8_t p = m[0x0368], q = m[0x0F4E];
+  m[0x021A + q] = (uint8_t)(m[0x021A + p] - 0x0E);
+  m[(uint16_t)(d + 0x79 + q)] = m[0x0079 + p];
+  m[0x0238 + q] = (uint8_t)(m[0x0238 + p] + 8);
+  const uint8_t i = m[0x07B7 + q] & 3;
+  m[0x041D + q] = i;
+  m[0x043D + q] = b(0x05CCAF + (b(0x05CCAB + i) >= m[0x0238 + q] ? 1 : 0));
+  m[0x06CB] = 0;
+  m[0x0490 + q] = 8;
+  m[(uint16_t)(d + 0xBC + q)] = 1;
+  m[(uint16_t)(d + 0x10 + q)] = 1;
+  m[0x0402 + q] = 0;
+  m[(uint16_t)(d + 0x29 + q)] = 0;
+}
+
 }  // namespace callee_model

@@ -33,8 +33,10 @@ TEST_F(EntryFrame, AliasTestsBitZeroOfEachCopy) {
     g_cpu.flag_m = c.m;
     g_cpu.flag_x = c.x;
     frame(2);
+    note_ram();
     EXPECT_EQ(fn_03_E933(&g_cpu), 0u);
-    EXPECT_EQ(ram(kCntE933), c.native ? 0 : 1) << (int)c.m << (int)c.x;
+    // $E933 writes nothing: only the marker's count, when it ran.
+    ram_is({{kCntE933, (uint8_t)(c.native ? 0 : 1)}}, std::to_string(c.m) + std::to_string(c.x));
     EXPECT_EQ(g_trovik_stack_top, 0);
     EXPECT_EQ(g_cpu.S, 0x01F0);
   }
@@ -43,8 +45,9 @@ TEST_F(EntryFrame, AliasTestsBitZeroOfEachCopy) {
 TEST_F(EntryFrame, InterpreterOnlyAliasEvenInM1X1) {
   boot([](Prog2Image& img) { img.counter(0x03EF1E, kCntE933, false); });
   frame(2);
+  note_ram();
   EXPECT_EQ(fn_03_EF1E(&g_cpu), 0u);
-  EXPECT_EQ(ram(kCntE933), 1);
+  ram_is({{kCntE933, 1}});
 }
 
 // A variant that meets the deadline at entry pops its own name and
@@ -55,7 +58,9 @@ TEST_F(EntryFrame, YieldAtEntryKeepsTheNameStackDepth) {
     frame(2);
     deadline_passed();
     const int depth = g_trovik_stack_top;
+    note_ram();
     EXPECT_EQ(fn(&g_cpu), kTrovikYield);
+    ram_is(at_call(), "a yield at entry writes nothing");
     EXPECT_EQ(g_trovik_stack_top, depth);
     EXPECT_EQ(g_br.unwind_pc24, fn == fn_03_E933_M1X1 ? 0x03E933u : 0x03E92Cu);
     interp_bridge_reset_scheduling_state();

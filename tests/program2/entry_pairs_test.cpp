@@ -138,15 +138,14 @@ TEST_F(Pairs, PairWriterEdges) {
     uint8_t dp02, dp03, x, y;
     bool decimal;
     uint8_t b1, dp02_after, x_after, y_after;
-    uint16_t lo, hi;  // the cells written
   } cases[] = {
-      {"$F9 becomes $F0", fn_03_F2FF_M1X1, 0xF9, 0x00, 0x00, 0x10, false, 0xF0, 0xF8, 0x02, 0x18, 0x0910, 0x0917},
-      {"$F8 is written as it is", fn_03_F2FF_M1X1, 0xF8, 0x00, 0x00, 0x10, false, 0xF8, 0x00, 0x02, 0x18, 0x0910, 0x0917},
-      {"$F2F7 replaces $F9 as well", fn_03_F2F7_M1X1, 0xF9, 0x00, 0x00, 0x10, false, 0xF0, 0xF8, 0x02, 0x18, 0x0910, 0x0917},
-      {"Y = $F8: up to $09FF, Y wraps to 0", fn_03_F2F7_M1X1, 0x20, 0x00, 0x00, 0xF8, false, 0x20, 0x28, 0x02, 0x00, 0x09F8, 0x09FF},
-      {"Y = $FC: up to $0A03", fn_03_F2FF_M1X1, 0x20, 0x00, 0x00, 0xFC, false, 0x20, 0x28, 0x02, 0x04, 0x09FC, 0x0A03},
-      {"X = $FE: the pair at $EE8A, X ends 0", fn_03_F2F7_M1X1, 0x20, 0x00, 0xFE, 0x10, false, 0x20, 0x28, 0x00, 0x18, 0x0910, 0x0917},
-      {"decimal: $15 becomes $23", fn_03_F2FF_M1X1, 0x15, 0x00, 0x00, 0x10, true, 0x15, 0x23, 0x02, 0x18, 0x0910, 0x0917},
+      {"$F9 becomes $F0", fn_03_F2FF_M1X1, 0xF9, 0x00, 0x00, 0x10, false, 0xF0, 0xF8, 0x02, 0x18},
+      {"$F8 is written as it is", fn_03_F2FF_M1X1, 0xF8, 0x00, 0x00, 0x10, false, 0xF8, 0x00, 0x02, 0x18},
+      {"$F2F7 replaces $F9 as well", fn_03_F2F7_M1X1, 0xF9, 0x00, 0x00, 0x10, false, 0xF0, 0xF8, 0x02, 0x18},
+      {"Y = $F8: up to $09FF, Y wraps to 0", fn_03_F2F7_M1X1, 0x20, 0x00, 0x00, 0xF8, false, 0x20, 0x28, 0x02, 0x00},
+      {"Y = $FC: up to $0A03", fn_03_F2FF_M1X1, 0x20, 0x00, 0x00, 0xFC, false, 0x20, 0x28, 0x02, 0x04},
+      {"X = $FE: the pair at $EE8A, X ends 0", fn_03_F2F7_M1X1, 0x20, 0x00, 0xFE, 0x10, false, 0x20, 0x28, 0x00, 0x18},
+      {"decimal: $15 becomes $23", fn_03_F2FF_M1X1, 0x15, 0x00, 0x00, 0x10, true, 0x15, 0x23, 0x02, 0x18},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -159,8 +158,21 @@ TEST_F(Pairs, PairWriterEdges) {
     g_cpu.X = c.x;
     g_cpu.Y = c.y;
     g_cpu.flag_d = c.decimal;
-    const std::vector<uint8_t> before = ram_now();
     returned(call(c.fn), c.name);
+    // The model's eight bytes from $0900 + Y (16-bit: from Y = $F9 on they
+    // run past $09FF), dp $00-$02 as it leaves them.
+    uint8_t in[6] = {0x31, 0x32, c.dp02, c.dp03, 0x05, 0x60};
+    if (c.fn == fn_03_F2F7_M1X1) {
+      in[0] = image_[Prog2Image::offset(0x03ED8C + c.x)];
+      in[1] = image_[Prog2Image::offset(0x03ED8D + c.x)];
+    }
+    const PairModel m = pair_model(in, c.x, c.y, c.decimal);
+    Ram want = at_call();
+    for (int k = 0; k < 8; k++) want[0x0900 + c.y + k] = m.bytes[k];
+    want[0x00] = in[0];
+    want[0x01] = in[1];
+    want[0x02] = m.dp02;
+    ram_is(want, c.name);
     const uint16_t at = (uint16_t)(0x0900 + c.y);
     EXPECT_EQ(ram(at + 1), c.b1) << c.name;
     EXPECT_EQ(ram(at + 5), c.b1) << c.name;
@@ -171,7 +183,6 @@ TEST_F(Pairs, PairWriterEdges) {
       EXPECT_EQ(ram(at + 2), 0xA1) << c.name << ": dp $00 from $EE8A";
       EXPECT_EQ(ram(at + 6), 0xA2) << c.name << ": dp $01 from $EE8B";
     }
-    EXPECT_EQ(changed_outside(before, {{0x0000, 0x0002}, {c.lo, c.hi}}), std::vector<uint32_t>{}) << c.name;
   }
 }
 
@@ -186,6 +197,13 @@ TEST_F(Pairs, ByteOrderFollowsBit1OfDp03) {
     g_cpu.A = 0x32;
     g_cpu.Y = 0x20;
     returned(call(fn_03_F2FF_M1X1));
+    const uint8_t in[6] = {0x31, 0x32, 0x40, dp03, 0x05, 0x60};
+    const PairModel m = pair_model(in, 0, 0x20, false);
+    Ram model = at_call();
+    for (int k = 0; k < 8; k++) model[0x0920 + k] = m.bytes[k];
+    model[0x01] = 0x32;
+    model[0x02] = m.dp02;
+    ram_is(model, std::to_string(dp03));
     const bool set = dp03 & 0x02;
     const uint8_t want[8] = {0x60, 0x40, (uint8_t)(set ? 0x32 : 0x31), (uint8_t)(set ? 0x45 : 0x05),
                              0x68, 0x40, (uint8_t)(set ? 0x31 : 0x32), (uint8_t)(set ? 0x45 : 0x05)};
@@ -216,11 +234,13 @@ TEST_F(Pairs, YieldAtFFB4) {
   g_cpu.A = 0x32;
   g_cpu.Y = 0x20;
   frame(2);
+  note_ram();
   Prog2Resume rs(fn_03_F2FF_M1X1);
   bool seen = false;
   for (uint64_t d = 1; d < rs.length() && !seen; d += 2) {
     if (!rs.stop(d) || !rs.stopped_at(0x03FFB4)) continue;
     seen = true;
+    ram_is({{0x0922, 0x31}, {0x0926, 0x32}, {0x0001, 0x32}}, "stopped at $FFB4");
     EXPECT_EQ(ram(0x0922), 0x31);
     EXPECT_EQ(ram(0x0926), 0x32);
     for (int k : {0, 1, 3, 4, 5, 7}) EXPECT_EQ(ram(0x0920 + k), 0) << k;
@@ -238,6 +258,7 @@ TEST_F(Pairs, LoneReturnAndTheTailCallOfF30E) {
   g_cpu.Y = 0x56;
   g_cpu.flag_c = 1;
   returned(call(fn_03_F2F6_M1X1));
+  ram_is(at_call(), "$F2F6 writes nothing");
   EXPECT_EQ(cycles(), 6u);
   EXPECT_EQ(g_cpu.A, 0x12);
   EXPECT_EQ(g_cpu.X, 0x34);
@@ -252,6 +273,11 @@ TEST_F(Pairs, LoneReturnAndTheTailCallOfF30E) {
     g_cpu.A = 0x77;
     g_cpu.Y = 0x18;
     returned(call(fn_03_F30E_M1X1), "$F30E");
+    // dp $01 from A; the stand-in of $FF4E notes dp $00, dp $01 and Y and
+    // counts.
+    ram_is({{(uint32_t)(d + 1), 0x77}, {kSeenFF4E, 0x31}, {kSeenFF4E + 1, 0x77}, {kSeenFF4E + 2, 0x18},
+            {kSeenFF4E + 3, (uint8_t)(at_call()[kSeenFF4E + 3] + 1)}},
+           std::to_string(d));
     return cycles();
   };
   const uint64_t plain = run(0);
@@ -284,17 +310,14 @@ TEST_F(Pairs, MarkerF313) {
     g_cpu.A = (uint16_t)(0x4400 | c.a);
     g_cpu.X = c.x;
     g_cpu.flag_d = c.decimal;
-    const std::vector<uint8_t> before = ram_now();
     returned(call(bank_03_F313_M1X1), c.name);
+    ram_is({{0x009E, c.x}, {(uint32_t)(0x0901 + c.y), 0xF0}, {(uint32_t)(0x0905 + c.y), 0xF0}}, c.name);
     EXPECT_EQ(g_cpu.Y, c.y) << c.name;
     EXPECT_EQ(g_cpu.X, c.x) << c.name;
     EXPECT_EQ(g_cpu.A, 0x44F0) << c.name;
     EXPECT_EQ(ram(0x009E), c.x) << c.name;
     EXPECT_EQ(ram(0x0905 + c.y), 0xF0) << c.name;
     EXPECT_EQ(ram(0x0901 + c.y), 0xF0) << c.name;
-    EXPECT_EQ(changed_outside(before, {{0x009E, 0x009E}, {0x0901u + c.y, 0x0901u + c.y}, {0x0905u + c.y, 0x0905u + c.y}}),
-              std::vector<uint32_t>{})
-        << c.name;
     EXPECT_EQ(g_cpu.flag_z, c.x == 0) << c.name << ": N and Z from X";
   }
   auto run = [&](uint8_t x) {
@@ -340,7 +363,6 @@ TEST_F(Fillers, OneEntryAndTheDifferenceF358) {
     ram(0x0085 + 2) = c.hi;
     ram(0x0226 + 2) = c.lo;
     set16(0x0042, c.dp42);
-    const std::vector<uint8_t> before = ram_now();
     returned(call(fn_03_F358_M1X1), c.name);
     Ram want = at_call();
     want[0x0840] = 0x30;  // $03B1
@@ -359,8 +381,6 @@ TEST_F(Fillers, OneEntryAndTheDifferenceF358) {
     EXPECT_EQ(g_cpu.X, 2) << c.name;
     EXPECT_EQ(g_cpu.Y, 0x40) << c.name;
     EXPECT_EQ(g_cpu.flag_m, 1) << c.name;
-    EXPECT_EQ(changed_outside(before, {{0x0840, 0x0843}, {0x0C40, 0x0C40}, {0x00E4, 0x00E5}}), std::vector<uint32_t>{})
-        << c.name;
   }
 }
 
@@ -421,7 +441,6 @@ TEST_F(Fillers, FourEntriesF3AC) {
     ram(0x03D4) = c.v3d4;
     ram(0x03D5) = c.v3d5;
     g_cpu.flag_d = c.decimal;
-    const std::vector<uint8_t> before = ram_now();
     returned(call(bank_03_F3AC_M1X1), c.name);
     Ram want = at_call();
     for (int k = 0; k < 4; k++) {
@@ -459,8 +478,6 @@ TEST_F(Fillers, FourEntriesF3AC) {
     EXPECT_EQ(ram(0x0C4C), c.c3) << c.name;
     EXPECT_EQ(g_cpu.X, 2) << c.name;
     EXPECT_EQ(g_cpu.Y, 0x40) << c.name;
-    EXPECT_EQ(changed_outside(before, {{0x0840, 0x084F}, {0x0C40, 0x0C4C}, {0x0000, 0x0000}}), std::vector<uint32_t>{})
-        << c.name;
   }
 }
 

@@ -7,6 +7,51 @@ namespace {
 
 class ObjectSets : public Part0f {
  protected:
+  // The routines' steps over a model of work RAM (D = 0, binary mode), the
+  // tables read from the image.
+  uint8_t rom(uint32_t a24) const { return image_[Prog2Image::offset(a24)]; }
+  static void marker(Ram& m, uint8_t x) {  // $FB36
+    m[0x0881] = (uint8_t)(m[0x0238 + x] - 0x0A);
+    m[0x0880] = (uint8_t)(m[0x03AE] + 3);
+    m[0x0883] = 0x2A;
+    m[0x0882] = 0x44;
+    m[0x0C80] = 2;
+  }
+  void placement(Ram& m, uint8_t x, uint8_t y) const {  // $F922
+    m[0x0E85] = 0;
+    const uint8_t k = rom((m[0x07FC] ? 0x05EC41 : 0x05EB9C) + y);
+    m[0xE2] = (uint8_t)(m[0xE2] + 0x18);
+    if (k == 0xFF) return;
+    m[0x00BC + x] = 0;
+    m[0x1C + x] = k;
+    m[0x0238 + x] = k == 0x0E || k == 0x0F || k == 0x10 || k == 0x14 || k == 0x08 ? 0x88 : 0x98;
+    m[0x03AE] = m[0xE2];
+    m[0x0257 + x] = 0x20;
+    if (rom(0x05EB9C + y) == 5) {
+      m[0x0E85] = 5;
+      marker(m, x);
+    }
+    m[0x47 + x] = 2;
+  }
+  static void fixed_set(Ram& m, uint8_t x) {  // $FA6E
+    const uint8_t v = m[0x03B9] = (uint8_t)(m[0x0238 + x] - 8);
+    const uint8_t h = m[0x03AE] = (uint8_t)(m[0x03AE] - 0x10);
+    const uint8_t e[6][3] = {{h, v, 0xEE},
+                             {(uint8_t)(h + 16), v, 0xC0},
+                             {h, (uint8_t)(v + 16), 0xE2},
+                             {(uint8_t)(h + 16), (uint8_t)(v + 16), 0xE0},
+                             {(uint8_t)(h + 8), (uint8_t)(v - 8), 0xC5},
+                             {(uint8_t)(h + 16), (uint8_t)(v - 8), 0xC4}};
+    for (int k = 0; k < 6; k++) {
+      for (int b = 0; b < 3; b++) m[0x0990 + 4 * k + b] = e[k][b];
+      m[0x0993 + 4 * k] = 0x61;
+    }
+    m[0x0CA0] = m[0x0CA4] = 0;
+    m[0x0D90] = m[0x0D94] = m[0x0D98] = m[0x0D9C] = 2;
+    const uint8_t tail[8] = {0x70, 0x98, 0x86, 0x21, 0x78, 0x98, 0x87, 0x21};
+    for (int b = 0; b < 8; b++) m[0x09F0 + b] = tail[b];
+    m[0x0DF0] = m[0x0DF4] = 2;
+  }
   // Table A ($05:EB9C) and table B ($05:EC41), by place index.
   void SetUp() override {
     boot_with([](Prog2Image& img) {
@@ -60,14 +105,15 @@ TEST_F(ObjectSets, PlacementByKind) {
     ram(0x03AE) = 0x66;
     g_cpu.X = slot;
     g_cpu.Y = c.place;
-    const auto before = ram_now();
     returned(call(fn_03_F922_M1X1), c.name);
+    Ram want = at_call();
+    placement(want, slot, c.place);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x00E2), c.row_after) << c.name;
     EXPECT_EQ(x8(), slot) << c.name;
     EXPECT_EQ(y8(), c.place) << c.name;
     if (c.kind < 0) {
       EXPECT_EQ(ram(0x0E85), 0) << c.name;
-      EXPECT_EQ(changed_outside(before, {{0x00E2, 0x00E2}, {0x0E85, 0x0E85}}), std::vector<uint32_t>{}) << c.name;
       continue;
     }
     EXPECT_EQ(ram(0x00BC + slot), 0) << c.name;
@@ -81,11 +127,6 @@ TEST_F(ObjectSets, PlacementByKind) {
       EXPECT_EQ(ram(0x0881), (uint8_t)(c.vpos - 0x0A)) << c.name;
       EXPECT_EQ(ram(0x0880), (uint8_t)(c.row_after + 3)) << c.name;
     }
-    std::initializer_list<std::pair<uint32_t, uint32_t>> allowed = {
-        {0x00BC + slot, 0x00BC + slot}, {0x001C + slot, 0x001C + slot}, {0x0238 + slot, 0x0238 + slot},
-        {0x00E2, 0x00E2}, {0x03AE, 0x03AE}, {0x0257 + slot, 0x0257 + slot}, {0x0047 + slot, 0x0047 + slot},
-        {0x0E85, 0x0E85}, {0x0880, 0x0883}, {0x0C80, 0x0C80}};
-    EXPECT_EQ(changed_outside(before, allowed), std::vector<uint32_t>{}) << c.name;
     if (!c.marker) { EXPECT_EQ(ram(0x0882), 0) << c.name << ": no marker"; }
   }
 }
@@ -94,15 +135,16 @@ TEST_F(ObjectSets, Marker) {
   ram(0x0238 + 2) = 0x05;
   ram(0x03AE) = 0xFE;
   g_cpu.X = 2;
-  const auto before = ram_now();
   returned(call(bank_03_FB36_M1X1));
+  Ram want = at_call();
+  marker(want, 2);
+  ram_is(want);
   EXPECT_EQ(ram(0x0881), 0xFB);
   EXPECT_EQ(ram(0x0880), 0x01);
   EXPECT_EQ(ram(0x0882), 0x44);
   EXPECT_EQ(ram(0x0883), 0x2A);
   EXPECT_EQ(ram(0x0C80), 2);
   EXPECT_EQ(a8(), 2);
-  EXPECT_EQ(changed_outside(before, {{0x0880, 0x0883}, {0x0C80, 0x0C80}}), std::vector<uint32_t>{});
 }
 
 TEST_F(ObjectSets, FixedSet) {
@@ -117,8 +159,10 @@ TEST_F(ObjectSets, FixedSet) {
     ram(0x0CA0) = ram(0x0CA4) = 0x33;
     g_cpu.X = 4;
     g_cpu.Y = 0x21;
-    const auto before = ram_now();
     returned(call(bank_03_FA6E_M1X1));
+    Ram model = at_call();
+    fixed_set(model, 4);
+    ram_is(model, std::to_string(c.h0));
     const uint8_t h = (uint8_t)(c.h0 - 0x10), v = (uint8_t)(c.vpos - 8);
     EXPECT_EQ(ram(0x03AE), h);
     EXPECT_EQ(ram(0x03B9), v);
@@ -147,9 +191,6 @@ TEST_F(ObjectSets, FixedSet) {
     EXPECT_EQ(x8(), 4);
     EXPECT_EQ(y8(), 0x21);
     EXPECT_EQ(a8(), 2);
-    EXPECT_EQ(changed_outside(before, {{0x03AE, 0x03AE}, {0x03B9, 0x03B9}, {0x0990, 0x09A7}, {0x09F0, 0x09F7},
-                                       {0x0CA0, 0x0CA4}, {0x0D90, 0x0D9C}, {0x0DF0, 0x0DF4}}),
-              std::vector<uint32_t>{});
   }
   // Twice moves the set 32 to the left.
   SetUp();
@@ -197,7 +238,6 @@ TEST_F(ObjectSets, LookUpAndScrollReset) {
       cpu_write8(&g_cpu, 0, r, 0x03);
     }
     const uint16_t vofs0 = g_ppu->regs.vofs[0], hofs3 = g_ppu->regs.hofs[3];
-    const auto before = ram_now();
     IoWriteLog::start();
     returned(call(fn_03_F98F_M1X1), c.name);
     IoWriteLog::stop();
@@ -215,10 +255,9 @@ TEST_F(ObjectSets, LookUpAndScrollReset) {
     for (int bg = 0; bg < 3; bg++) EXPECT_EQ(g_ppu->regs.hofs[bg], 0) << c.name << " BG" << bg + 1;
     EXPECT_EQ(g_ppu->regs.vofs[0], vofs0) << c.name;
     EXPECT_EQ(g_ppu->regs.hofs[3], hofs3) << c.name;
-    EXPECT_EQ(changed_outside(before, {{0x009B, 0x009D}, {0x071A, 0x071A}, {0x073F, 0x073F}, {0x0E21, 0x0E22},
-                                       {0x0EEE, 0x0EEF}, {0x0EFD, 0x0EFE}}),
-              std::vector<uint32_t>{})
-        << c.name;
+    ram_is({{0x0E22, c.byte1}, {0x0E21, c.byte2}, {0x009C, 0x5C}, {0x009D, 0x1A}, {0x009B, c.dp9b_after},
+            {0x071A, 0}, {0x073F, 0}, {0x0EFD, 0}, {0x0EFE, 0}, {0x0EEE, 0}, {0x0EEF, 0}},
+           c.name);
   }
 }
 

@@ -25,29 +25,30 @@ TEST_F(PictureSelect, ModeAndStateCellsPickTheIndex) {
     uint8_t y;       // the final table index
     uint8_t a;       // the picture number
     uint8_t step_after, countdown_after;
+    uint8_t limit;   // the step limit the animated paths leave in dp $00; 0: not written
   } cases[] = {
       // Still pictures: $070D reset, the countdown untouched.
-      {"mode 3, dp $A0 = 0", 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 4, 5, 0x45, 0, 4},
-      {"mode 3, dp $A0 = 0, second half", 3, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 13, 0x4D, 0, 4},
-      {"mode 1, $0704 = 0, $0714 set", 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 4, 6, 0x46, 0, 4},
-      {"mode 1, $0704 = 0", 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 4, 0, 0x40, 0, 4},
-      {"other mode, $0714 set", 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 4, 6, 0x46, 0, 4},
-      {"other mode, dp $5D | dp $0C = 0", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 4, 2, 0x42, 0, 4},
-      {"other mode, $0700 = 9, dp $46 & $0202 = 0", 7, 0, 0, 0, 0, 0, 1, 9, 0, 0, 1, 4, 3, 0x43, 0, 4},
+      {"mode 3, dp $A0 = 0", 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 4, 5, 0x45, 0, 4, 0},
+      {"mode 3, dp $A0 = 0, second half", 3, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 13, 0x4D, 0, 4, 0},
+      {"mode 1, $0704 = 0, $0714 set", 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 4, 6, 0x46, 0, 4, 0},
+      {"mode 1, $0704 = 0", 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 4, 0, 0x40, 0, 4, 0},
+      {"other mode, $0714 set", 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 4, 6, 0x46, 0, 4, 0},
+      {"other mode, dp $5D | dp $0C = 0", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 4, 2, 0x42, 0, 4, 0},
+      {"other mode, $0700 = 9, dp $46 & $0202 = 0", 7, 0, 0, 0, 0, 0, 1, 9, 0, 0, 1, 4, 3, 0x43, 0, 4, 0},
       // The current step's picture ($FC13's code): $070D kept.
-      {"mode 2", 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 4, 0x4C, 1, 0},
-      {"mode 2, second half", 2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 12, 0x54, 1, 0},
-      {"mode 1, nothing animates", 1, 0, 1, 0, 0, 0x7F, 0, 0, 0, 0, 0, 0, 1, 0x41, 0, 0},
+      {"mode 2", 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 4, 0x4C, 1, 0, 0},
+      {"mode 2, second half", 2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 12, 0x54, 1, 0, 0},
+      {"mode 1, nothing animates", 1, 0, 1, 0, 0, 0x7F, 0, 0, 0, 0, 0, 0, 1, 0x41, 0, 0, 0},
       // Animated: the current step's picture, then the next step when the
       // countdown has run out (reloaded from $070C = 6).
-      {"mode 3 animated, step 1 wraps at 2", 3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 5, 0x4D, 0, 6},
-      {"mode 3 animated, countdown running", 3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 4, 5, 0x4D, 1, 4},
-      {"mode 1, $078A set: limit 3", 1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 1, 0x49, 2, 6},
-      {"mode 1, bit 7 of dp $0A", 1, 0, 1, 0, 0, 0x80, 0, 0, 0, 0, 2, 0, 1, 0x51, 0, 6},
-      {"mode 1, step 1: animated", 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0x49, 2, 6},
-      {"other mode, $0700 = 8", 0, 0, 0, 0, 0, 0, 1, 8, 0, 0, 0, 0, 4, 0x44, 1, 6},
-      {"other mode, $0700 = 9, dp $46 & $0202 set", 0, 0, 0, 0, 0, 0, 1, 9, 1, 0, 2, 0, 4, 0x54, 0, 6},
-      {"other mode, second half", 0, 0, 0, 0, 0, 0, 1, 8, 0, 1, 0, 0, 12, 0x4C, 1, 6},
+      {"mode 3 animated, step 1 wraps at 2", 3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 5, 0x4D, 0, 6, 2},
+      {"mode 3 animated, countdown running", 3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 4, 5, 0x4D, 1, 4, 2},
+      {"mode 1, $078A set: limit 3", 1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 1, 0x49, 2, 6, 3},
+      {"mode 1, bit 7 of dp $0A", 1, 0, 1, 0, 0, 0x80, 0, 0, 0, 0, 2, 0, 1, 0x51, 0, 6, 3},
+      {"mode 1, step 1: animated", 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0x49, 2, 6, 3},
+      {"other mode, $0700 = 8", 0, 0, 0, 0, 0, 0, 1, 8, 0, 0, 0, 0, 4, 0x44, 1, 6, 3},
+      {"other mode, $0700 = 9, dp $46 & $0202 set", 0, 0, 0, 0, 0, 0, 1, 9, 1, 0, 2, 0, 4, 0x54, 0, 6, 3},
+      {"other mode, second half", 0, 0, 0, 0, 0, 0, 1, 8, 0, 1, 0, 0, 12, 0x4C, 1, 6, 3},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -65,14 +66,14 @@ TEST_F(PictureSelect, ModeAndStateCellsPickTheIndex) {
     ram(0x070D) = c.step;
     ram(0x0789) = c.countdown;
     ram(0x070C) = 6;
-    const auto before = ram_now();
+    ram(0x0000) = 0xEE;
     returned(call(fn_03_FBA2_M1X1), c.name);
     EXPECT_EQ(a8(), c.a) << c.name;
     EXPECT_EQ(y8(), c.y) << c.name;
-    EXPECT_EQ(ram(0x070D), c.step_after) << c.name;
-    EXPECT_EQ(ram(0x0789), c.countdown_after) << c.name;
-    EXPECT_EQ(changed_outside(before, {{0x0000, 0x0000}, {0x070D, 0x070D}, {0x0789, 0x0789}}), std::vector<uint32_t>{})
-        << c.name;
+    // The step, the countdown and, on the animated paths, the limit in dp
+    // $00; nothing else.
+    ram_is({{0x070D, c.step_after}, {0x0789, c.countdown_after}, {0x0000, c.limit ? c.limit : (uint8_t)0xEE}},
+           c.name);
   }
 }
 
@@ -87,6 +88,7 @@ TEST_F(PictureSelect, StepPictureAndSecondHalf) {
     g_cpu.Y = c.y;
     returned(call(fn_03_FC13_M1X1));
     EXPECT_EQ(a8(), c.a) << "step " << (int)c.step;
+    ram_is(at_call(), "$FC13 writes nothing");
   }
   // $FC41: Y + 8 only with $0754 set; A is $0754 or the new Y.
   for (uint8_t half : {0, 1, 0x80}) {
@@ -96,6 +98,7 @@ TEST_F(PictureSelect, StepPictureAndSecondHalf) {
     returned(call(fn_03_FC41_M1X1));
     EXPECT_EQ(y8(), half ? 13 : 5);
     EXPECT_EQ(a8(), half ? 13 : 0);
+    ram_is(at_call(), "$FC41 writes nothing");
   }
 }
 
@@ -120,8 +123,7 @@ TEST_F(PictureSelect, TenStepCycle) {
     ram(0x0754) = c.half;
     ram(0x070B) = 0xAA;
     returned(call(fn_03_FC60_M1X1), c.name);
-    EXPECT_EQ(ram(0x070D), c.step_after) << c.name;
-    EXPECT_EQ(ram(0x070B), c.c070b_after) << c.name;
+    ram_is({{0x070D, c.step_after}, {0x070B, c.c070b_after}}, c.name);
     EXPECT_EQ(a8(), c.a) << c.name;
   }
 }
@@ -146,12 +148,11 @@ TEST_F(PictureSelect, ComparisonWritesNothing) {
     ram(0x000F) = c.dp0f;
     ram(0x06D5) = c.picture;
     ram(0x0B45) = 0x38;
-    const auto before = ram_now();
     returned(call(fn_03_FC99_M1X1), c.name);
     EXPECT_EQ(a8(), c.a) << c.name;
     EXPECT_EQ(g_cpu.flag_z, c.z) << c.name;
     EXPECT_EQ(y8(), 0x38) << c.name;
-    EXPECT_EQ(changed_outside(before, {}), std::vector<uint32_t>{}) << c.name;
+    ram_is(at_call(), c.name);
   }
 }
 

@@ -3,6 +3,7 @@
 // $BF95, and the follow-ups $BF2C / $BFA1 with the step back $BFC6 and the
 // slot pair set-up $BFED. The callees $938E, $9373, $BD55 and $BC73 run
 // translated; the jump at $BF59 runs on the interpreter into counters.
+#include "callee_models.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -154,6 +155,16 @@ TEST_F(Probe, PositionStore) {
     g_cpu.Y = 0x44;
     g_cpu.flag_d = c.decimal;
     returned(call(fn_03_BF0D_M1X1));
+    // The position $0219 + 8 to its 16, the carry into dp $78, both ADCs
+    // following D; dp $BB copied.
+    Ram want = at_call();
+    bool carry = false;
+    const uint8_t pos = (uint8_t)(callee_model::adc(c.x219, 0x08, 2, c.decimal, &carry) & 0xF0);
+    const uint8_t high = (uint8_t)callee_model::adc(c.dp78, 0x00, 2, c.decimal, &carry);
+    want[0x0226 + 3] = want[0x0E16] = pos;
+    want[0x0085 + 3] = want[0x03EC + 3] = want[0x0E17] = high;
+    want[0x00C8 + 3] = 0x5E;
+    ram_is(want, std::to_string(c.x219));
     EXPECT_EQ(ram(0x0226 + 3), c.pos) << (int)c.x219;
     EXPECT_EQ(ram(0x0E16), c.pos) << (int)c.x219;
     EXPECT_EQ(ram(0x0085 + 3), c.high) << (int)c.x219;
@@ -176,6 +187,7 @@ TEST_F(Probe, CodeSearch) {
     g_cpu.A = c.a;
     g_cpu.X = 0x42;
     returned(call(fn_03_BF95_M1X1));
+    ram_is(at_call(), "the search writes nothing");
     EXPECT_EQ(g_cpu.flag_c, c.found ? 1 : 0) << (int)c.a;
     EXPECT_EQ(g_cpu.Y & 0xFF, c.y) << (int)c.a;
     EXPECT_EQ(g_cpu.A & 0xFF, c.a) << (int)c.a;
@@ -246,6 +258,7 @@ TEST_F(Probe, StepBack) {
     returned(call(fn_03_BFC6_M1X1), c.name);
     EXPECT_EQ(g_cpu.X, 1) << c.name;
     if (!c.cleared) {
+      ram_is({{0x0002, c.dp02_after}}, c.name);
       EXPECT_EQ(ram(0x0002), c.dp02_after) << c.name;
       EXPECT_EQ(ram(0x1603), 0x44) << c.name;
       EXPECT_EQ(ram(kEntries + (uint8_t)(c.dp02 - 0x10)), c.entry) << c.name;
@@ -285,6 +298,17 @@ TEST_F(Probe, PairSetUp) {
     g_cpu.Y = 0x21;
     g_cpu.flag_d = decimal;
     returned(call(bank_03_BFED_M1X1));
+    // The pair's cells from slot X's; $0244 + 8 following D.
+    Ram want = at_call();
+    bool carry = false;
+    want[0x03F3 + 1] = want[0x0228 + 1] = 0x48;
+    want[0x006A + 1] = want[0x006C + 1] = 0xF0;
+    want[0x00AD + 1] = 0xFA;
+    want[0x00AF + 1] = 0xFC;
+    want[0x0449 + 1] = want[0x044B + 1] = 0x00;
+    want[0x0087 + 1] = 0x07;
+    want[0x0246 + 1] = (uint8_t)callee_model::adc(0x15, 0x08, 2, decimal, &carry);
+    ram_is(want, decimal ? "decimal" : "binary");
     EXPECT_EQ(ram(0x03F3 + 1), 0x48);
     EXPECT_EQ(ram(0x0228 + 1), 0x48);
     EXPECT_EQ(ram(0x0087 + 1), 0x07);
@@ -304,6 +328,15 @@ TEST_F(Probe, PairSetUp) {
   ram(0x0244) = 0xF8;
   g_cpu.X = 0;
   returned(call(bank_03_BFED_M1X1));
+  Ram want = at_call();
+  want[0x03F3] = want[0x0228] = want[0x0226];
+  want[0x006A] = want[0x006C] = 0xF0;
+  want[0x00AD] = 0xFA;
+  want[0x00AF] = 0xFC;
+  want[0x0449] = want[0x044B] = 0x00;
+  want[0x0087] = want[0x0085];
+  want[0x0246] = 0x00;
+  ram_is(want, "slot 0, $F8 + 8");
   EXPECT_EQ(ram(0x0246), 0x00);
   EXPECT_EQ(g_cpu.flag_c, 1);
 }

@@ -1,6 +1,7 @@
 // Program 2, bank $03 on the machine: the slot pair scan $DC70 with its
 // reaction $DCD5, and the pointer-table dispatches $CCA8 and $CD37 with the
 // call chain $CD09. Subsystem 16, 18 and 19 callees are guest stand-ins.
+#include "callee_models.h"
 #include "program2_fixture.h"
 
 uint32_t bank_03_DC70_M1X1(CpuState* cpu);
@@ -55,6 +56,80 @@ class Scan : public Prog2 {
     for (int i = 0; i < 5; i++) ram(kPool0 + i) = 0;
     ram(0x009E) = 3;
   }
+  // The two routines' steps over a model of work RAM (D = 0), with the
+  // stand-ins: $EAB9 notes X and Y, counts and answers with kOverlap's bit
+  // 0; $E789 counts; $E07E notes A. $FD39 runs its own code, counted.
+  void reaction(Ram& m, uint8_t x) const {  // $DCD5
+    callee_model::next_slot_record(m, x);
+    m[kCntFD39]++;
+    m[0x1600] = 3;
+    x = m[0x01];
+    uint8_t a = m[0x10 + x];
+    bool setup = false;
+    if (a & 0x80 && m[0x1C + (a & 0x0F)] == 0x2D) {
+      x = a & 0x0F;
+      setup = true;
+    }
+    a = m[0x1C + x];
+    if (!setup && a == 2) return;
+    if (setup || a == 0x2D) {
+      m[0x014B] = 8;
+      m[0x0F4C] = 0x18;
+      if (--m[0x0283]) {
+        if (m[0x0283] == 1) m[0x03CA] = 0, m[0x03CB] = 1;
+        return;
+      }
+      m[0x014B] = 8;
+      m[0x0F4C] = 0xFF;
+      m[0xA1 + x] = 0;  // $C726
+      m[0x043D + x] = 0;
+      m[0x5E + x] = 0;
+      m[0x06CB] = 0;
+      m[0xA1 + x] = 0xFE;
+      const uint8_t y = m[0x075F];
+      a = m[0x1C + x] = image_[Prog2Image::offset(0x03DCCD + y)];
+      m[0x02FC] = (uint8_t)(y + 1);
+      if (a != 0x2D && m[0xDB] != 0x21) {
+        m[0x0077] = (uint8_t)(x + 1);
+        for (int k = 8; k >= 0; k--)
+          if (m[0x1C + k] == 0x2D) {
+            m[0x10 + k] = m[0x1C + k] = 0;
+            break;
+          }
+      }
+      m[0x29 + x] = y < 3 ? 0x23 : 0x20;
+      x = m[0x01];
+      m[kSeenE07E] = 9;
+    } else {
+      if (a == 8 || a == 0x0C || a >= 0x15) return;
+      if (a == 0x0D) a = m[0x0238 + x] = (uint8_t)(m[0x0238 + x] + 0x19);
+      m[kCntE789]++;
+      m[0x29 + x] = (uint8_t)((m[0x29 + x] & 0x1F) | 0x20);
+      const uint8_t kind = m[0x1C + x];
+      m[kSeenE07E] = kind == 5 ? 6 : kind == 6 ? 1 : 2;
+    }
+    if (m[0x1600] != 3) {
+      m[0x1600] = 3;
+      callee_model::effect_start(m, x, 0);
+    }
+  }
+  void scan(Ram& m, uint8_t x) const {  // $DC70
+    if (!m[0x33 + x] || m[0x33 + x] & 0x80 || m[0x09] & 1) return;
+    const uint8_t y = (uint8_t)(4 * x + 0x2C);
+    for (int n = 8; n >= 0; n = (int8_t)(m[0x01] - 1)) {
+      m[0x01] = (uint8_t)n;
+      const uint8_t kind = m[0x1C + n];
+      if (m[0x29 + n] & 0x20 || !m[0x10 + n] || (kind >= 0x24 && kind < 0x2B) || (kind == 6 && m[0x29 + n] >= 2) ||
+          m[0x03D9 + n])
+        continue;
+      m[kSeenX] = (uint8_t)(4 * n + 4);
+      m[kSeenY] = y;
+      m[kCntEAB9]++;
+      if (!(m[kOverlap] & 1)) continue;
+      m[0x33 + m[0x9E]] = 0x80;
+      reaction(m, (uint8_t)n);
+    }
+  }
   // Slot n passes every gate of the scan.
   static void open(uint8_t n, uint8_t kind) {
     ram(0x0010 + n) = 1;
@@ -94,6 +169,9 @@ TEST_F(Scan, PairScan) {
     g_cpu.X = c.x;
     g_cpu.Y = 0x77;
     returned(call(bank_03_DC70_M1X1), c.name);
+    Ram want = at_call();
+    scan(want, c.x);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(kCntEAB9), c.tested) << c.name;
     if (c.tested) {
       EXPECT_EQ(ram(kSeenX), 0x14) << c.name << ": slot 4's record";
@@ -112,6 +190,9 @@ TEST_F(Scan, PairScan) {
   g_cpu.X = 0x35;
   returned(call(bank_03_DC70_M1X1));
   EXPECT_EQ(ram(kSeenY), 0x00);
+  Ram want = at_call();
+  scan(want, 0x35);
+  ram_is(want, "entry slot $35");
 }
 
 TEST_F(Scan, Reaction) {
@@ -148,6 +229,9 @@ TEST_F(Scan, Reaction) {
     ram(kSeenE07E) = 0xEE;
     g_cpu.X = 2;
     returned(call(bank_03_DCD5_M1X1), c.name);
+    Ram want = at_call();
+    reaction(want, 2);
+      ram_is(want, c.name);
     EXPECT_EQ(ram(kCntFD39), 1) << c.name;
     EXPECT_EQ(ram(0x1600), 3) << c.name;
     EXPECT_EQ(ram(0x0283), c.count_after) << c.name;
@@ -187,6 +271,9 @@ TEST_F(Scan, Reaction) {
   g_cpu.X = 2;
   returned(call(bank_03_DCD5_M1X1));
   EXPECT_EQ(ram(0x0283), 4);
+  Ram want = at_call();
+  reaction(want, 2);
+  ram_is(want, "by bit 7 of dp $10,X");
 }
 
 TEST_F(Scan, PointerDispatch) {

@@ -3,6 +3,7 @@
 // slot 9 sequence $BF6E, $BF76, $BDC3, $BDEC and $BE60. The callees of
 // subsystems 16 and 18 are counted guest stand-ins (for the reason given
 // with the fixture).
+#include "callee_models.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -124,7 +125,7 @@ TEST_F(Sequence, ReloadAndResetTest) {
   g_cpu.X = 2;
   g_cpu.A = 0x0D;
   returned(call(fn_03_CF7C_M1X1));
-  EXPECT_EQ(ram(0x0257 + 2), 0x77);
+  ram_is(at_call(), "$CF7C with A = $0D");
 }
 
 TEST_F(Sequence, OffsetStepAcrossSlots) {
@@ -216,6 +217,17 @@ TEST_F(Sequence, WindowCheck) {
     g_cpu.X = 2;
     g_cpu.Y = 0x44;
     returned(call(fn_03_DC03_M1X1), c.name);
+    // The bounds high byte first in dp $00-$01 and dp $02-$03, then the
+    // reset of $CDE2.
+    Ram want = at_call();
+    if (c.lower != 0xFFFF) {
+      want[0x0000] = (uint8_t)(c.lower >> 8);
+      want[0x0001] = (uint8_t)c.lower;
+      want[0x0002] = 0x02;
+      want[0x0003] = 0x58;
+    }
+    if (c.reset) callee_model::slot_reset(want, 2);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0000) << 8 | ram(0x0001), c.lower) << c.name;
     if (c.lower != 0xFFFF) { EXPECT_EQ(ram(0x0002) << 8 | ram(0x0003), 0x0258) << c.name; }
     EXPECT_EQ(ram(0x0257 + 2), c.reset ? 0x20 : 0x77) << c.name;

@@ -104,7 +104,9 @@ class SlotState : public Prog2 {
     Cells set, want;
     uint8_t x_after;
   };
-  void run(TrovikEntryFn fn, const Cells& base, const std::vector<Case>& cases) {
+  // With a model, all of work RAM is held to it as well.
+  void run(TrovikEntryFn fn, const Cells& base, const std::vector<Case>& cases,
+           void (SlotState::*model)(Ram&, uint8_t) const = nullptr) {
     for (const Case& c : cases) {
       SetUp();
       apply(base);
@@ -113,7 +115,31 @@ class SlotState : public Prog2 {
       returned(call(fn), c.name);
       expect(c.want, c.name);
       EXPECT_EQ(g_cpu.X, c.x_after) << c.name;
+      if (model) {
+        Ram want = at_call();
+        (this->*model)(want, c.x);
+        ram_is(want, c.name);
+      }
     }
+  }
+
+ public:
+  // $DDBE (D = 0) with the stand-in of $EAB7: it notes Y, counts and
+  // answers with bit 0 of kOverlap.
+  void ddbe(Ram& m, uint8_t x) const {
+    if (!(m[0x09] & 1) || (m[0x0747] | m[0x03D6])) return;
+    m[kSeenY] = (uint8_t)(4 * x + 0x34);
+    m[kCntEAB7]++;
+    const uint8_t slot = m[0x9E];
+    if (!(m[kOverlap] & 1)) {
+      m[0x06BE + slot] = 0;
+      return;
+    }
+    if (m[0x06BE + slot]) return;
+    m[0x06BE + slot] = 1;
+    m[0x6E + slot] = (uint8_t)-m[0x6E + slot];
+    if (m[0x07AF] || m[0x07AE]) return;
+    df52(m, 0);
   }
 };
 
@@ -193,7 +219,9 @@ TEST_F(SlotState, ReferenceRecordTest) {
       {"on into $DF52 with A = 0", 2, {{0x71, 0x80}, {0x0756, 2}},
        {{0x71, 0x80}, {0x0756, 0}, {0x07AE, 8}, {0x1600, 4}, {0x0747, 0xFF}, {0x28, 1}}, 3},
       {"$07AE set: returns", 2, {{0x07AE, 8}, {0x0756, 2}}, {{0x0756, 2}, {0x0747, 0x00}}, 3},
-      });
+      {"$0747 set: nothing", 2, {{0x0747, 1}}, {{kCntEAB7, 0}}, 2},
+      },
+      &SlotState::ddbe);
 }
 
 TEST_F(SlotState, StateCellStepAndTail) {
@@ -259,6 +287,28 @@ TEST_F(SlotState, SlotUpdate) {
     g_cpu.flag_d = c.decimal;
     g_cpu.X = 2;
     returned(call(bank_03_DD81_M1X1), c.name);
+    // The update's steps (D = 0, slot 2), $E789's own code up to the
+    // stand-in at $E79D, which sets dp $47+X to 9 and counts.
+    Ram want = at_call();
+    uint8_t a = want[0x1E];
+    if (a == 0x0D) {
+      const uint8_t v = want[0x023A];
+      bool carry = true;  // from the equal compare
+      a = (uint8_t)callee_model::adc(v, 0x18, 2, c.decimal, &carry);
+      want[0x023A] = a;
+    }
+    if (a >= 0x09 && a < 0x11 && (a == 0x09 || a >= 0x0D)) want[0x1E] = a & 1;
+    want[0x0049] = 0x09;
+    want[kCntE79D]++;
+    want[kCntE789]++;
+    want[0x2B] = (uint8_t)((want[0x2B] & 0x1F) | 0x20);
+    want[kSeenE07E] = want[0x1E] == 5 ? 6 : want[0x1E] == 6 ? 1 : 2;
+    want[kCntE07E]++;
+    if (want[0x1600] != 3) {
+      want[0x1600] = 3;
+      callee_model::effect_start(want, 2, 0, c.decimal);
+    }
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0238 + 2), c.v238_after) << c.name;
     EXPECT_EQ(ram(0x0029 + 2), 0x3F) << c.name;
     EXPECT_EQ(ram(kSeenE07E), c.e07e) << c.name;

@@ -1,6 +1,7 @@
 // Program 2, bank $03 on the machine: the slot refresh $E04F / $E07E and
 // the small tests $E043, $E2ED, $E2F7; the slot pair pass $E0C4 with $E143
 // and $E1BE; the shared small routines $E8BC-$E933.
+#include "callee_models.h"
 #include "program2_fixture.h"
 
 uint32_t bank_03_E043_M1X1(CpuState* cpu);
@@ -41,6 +42,8 @@ TEST_F(SlotTests, SignAgainstIndexZero) {
     set_value(3, c.slot);
     g_cpu.X = 2;
     returned(call(bank_03_E043_M1X1));
+    // dp $47+X by the sign, and $E8BC's low difference in dp $00.
+    ram_is({{0x0047 + 2, (uint8_t)(c.y + 1)}, {0x0000, (uint8_t)(c.slot - c.ref)}}, std::to_string(c.slot));
     EXPECT_EQ(g_cpu.Y, c.y) << std::hex << c.slot;
     EXPECT_EQ(g_cpu.flag_z, c.z) << std::hex << c.slot;
     EXPECT_EQ(g_cpu.flag_n, 0);
@@ -78,16 +81,25 @@ TEST_F(SlotTests, Refresh) {
     g_cpu.A = (uint16_t)(0xCD00 | c.a);
     g_cpu.X = c.slot;
     g_cpu.Y = 0x5E;
-    const auto before = ram_now();
     returned(call(c.e07e ? fn_03_E07E_M1X1 : fn_03_E04F_M1X1), c.name);
     if (!c.written) {
-      EXPECT_TRUE(changed_outside(before, {}).empty()) << c.name;
+      ram_is(at_call(), c.name);
       EXPECT_EQ(g_cpu.A, 0xCD00 | c.a) << c.name;
       EXPECT_EQ(g_cpu.flag_c, 0) << c.name;
       EXPECT_EQ(g_cpu.flag_z, 0) << c.name;
       continue;
     }
     const uint16_t word_at = (uint16_t)(0x0E50 + (uint8_t)(2 * c.slot));
+    // The stored byte, $30, the row, $03AE (or, for $E07E, the low byte of
+    // the difference), the value in dp $ED or dp $E4, the difference.
+    Ram want = at_call();
+    want[0x0110 + c.slot] = c.a;
+    want[0x0138 + c.slot] = 0x30;
+    want[0x0124 + c.slot] = 0x66;
+    want[0x011A + c.slot] = c.e07e ? (uint8_t)c.diff : 0x77;
+    put16(want, word_at, c.diff);
+    put16(want, c.e07e ? 0x00E4 : 0x00ED, c.value);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0110 + c.slot), c.a) << c.name;
     EXPECT_EQ(ram(0x0138 + c.slot), 0x30) << c.name;
     EXPECT_EQ(ram(0x0124 + c.slot), 0x66) << c.name;
@@ -111,6 +123,7 @@ TEST_F(SlotTests, TestsOfTheTwoFlagBytes) {
     SetUp();
     ram(0x03D0) = c.v;
     returned(call(fn_03_E2ED_M1X1));
+    ram_is(at_call(), "the test writes nothing");
     EXPECT_EQ(g_cpu.A & 0xFF, c.a) << (int)c.v;
     EXPECT_EQ(g_cpu.flag_c, c.c) << (int)c.v;
     EXPECT_EQ(g_cpu.flag_z, c.z) << (int)c.v;
@@ -127,6 +140,7 @@ TEST_F(SlotTests, TestsOfTheTwoFlagBytes) {
     ram(0x03D1) = 0xFF;
     g_cpu.flag_d = o.decimal;
     returned(call(fn_03_E2F7_M1X1));
+    ram_is(at_call(), "the test writes nothing");
     EXPECT_EQ(g_cpu.Y, o.y) << (int)o.slot;
     EXPECT_EQ(g_cpu.flag_c + g_cpu.flag_z, 2) << (int)o.slot;
   }
@@ -153,6 +167,7 @@ TEST_F(SlotTests, Turn) {
     ram(0x0047 + 4) = c.v47;
     g_cpu.X = 4;
     returned(call(fn_03_E1BE_M1X1));
+    ram_is({{0x005E + 4, c.w5e}, {0x0047 + 4, c.w47}}, std::to_string(c.code));
     EXPECT_EQ(ram(0x005E + 4), c.w5e) << (int)c.code;
     EXPECT_EQ(ram(0x0047 + 4), c.w47) << (int)c.code;
     if (c.w47 != c.v47) {
@@ -184,6 +199,26 @@ class PairPass : public SlotTests {
     ram(0x0F9E + 4 * n) = hi0;
     ram(0x0F9F + 4 * n) = hi1;
   }
+  // A pass of slot a = dp $9E over the slots from X - 1 down to 0: dp $01
+  // ends at 0, dp $06 holds a's record offset, $E143's log gains the pairs
+  // (a, c) given, the pair bytes as listed. dp $07 is the overlap test's
+  // own pass count, which its own tests hold.
+  Ram passed(std::initializer_list<uint8_t> given, std::initializer_list<std::pair<uint16_t, uint8_t>> bits) const {
+    Ram want = at_call();
+    const uint8_t a = want[0x9E];
+    want[0x01] = 0x00;
+    want[0x06] = (uint8_t)(4 * a + 4);
+    take(want, 0x07, 0x07);
+    uint8_t n = want[kCntE143];
+    for (uint8_t c : given) {
+      want[kCntE143 + 1 + n] = a;
+      want[kCntE143 + 2 + n] = c;
+      n += 2;
+    }
+    want[kCntE143] = n;
+    for (auto [cell, v] : bits) want[cell] = v;
+    return want;
+  }
 };
 
 // The pass: slots below X against slot a = dp $9E, a bit per pair in
@@ -205,6 +240,7 @@ TEST_F(PairPass, PassesOverTheSlotsBelow) {
   ram(0x0481 + 1) = 0x08;  // cleared: apart
   g_cpu.X = 3;
   returned(call(fn_03_E0C4_M1X1));
+  ram_is(passed({2}, {{0x0481 + 2, 0x08}, {0x0481 + 1, 0x00}}));
   ASSERT_EQ(calls(), 1);
   EXPECT_EQ(ram(kCntE143 + 1), 3);
   EXPECT_EQ(ram(kCntE143 + 2), 2);
@@ -240,6 +276,11 @@ TEST_F(PairPass, GatesAndEarlyExits) {
     g_cpu.X = c.x;
     g_cpu.Y = 0x77;
     returned(call(fn_03_E0C4_M1X1), c.name);
+    if (c.walked) {
+      ram_is(passed({2, 1, 0}, {{0x0481 + 2, 0x08}, {0x0481 + 1, 0x08}, {0x0481 + 0, 0x08}}), c.name);
+    } else {
+      ram_is(at_call(), c.name);
+    }
     EXPECT_EQ(calls(), c.walked) << c.name;
     if (c.dp09 == 0) {
       EXPECT_EQ(g_cpu.flag_c, 0) << c.name;
@@ -270,6 +311,11 @@ TEST_F(PairPass, SlotsKeptOut) {
     for (int n = 0; n < 3; n++) record(n, 10, 10, 20, 20);
     g_cpu.X = 1;
     returned(call(fn_03_E0C4_M1X1), c.name);
+    if (c.part) {
+      ram_is(passed({0}, {{0x0481, 0x02}}), c.name);
+    } else {
+      ram_is({{0x0001, 0x00}}, c.name);  // slot 0 passed over before the overlap test
+    }
     EXPECT_EQ(calls(), c.part ? 1 : 0) << c.name;
   }
 }
@@ -286,12 +332,18 @@ TEST_F(PairPass, PairBitPersists) {
   for (int pass = 0; pass < 2; pass++) {
     g_cpu.X = 1;
     returned(call(fn_03_E0C4_M1X1));
+    if (pass == 0) {
+      ram_is(passed({0}, {{0x0481, 0x02}}), "first pass");
+    } else {
+      ram_is(passed({}, {}), "second pass");
+    }
     EXPECT_EQ(calls(), 1) << pass;
     EXPECT_EQ(ram(0x0481), 0x02) << pass;
   }
   record(1, 40, 40, 50, 50);
   g_cpu.X = 1;
   returned(call(fn_03_E0C4_M1X1));
+  ram_is(passed({}, {{0x0481, 0x00}}), "apart");
   EXPECT_EQ(calls(), 1);
   EXPECT_EQ(ram(0x0481), 0x00);
 }
@@ -308,6 +360,7 @@ TEST_F(PairPass, MarkedPairIgnoresTheBit) {
   ram(0x0481) = 0x02;  // slot a = 1's bit already set
   g_cpu.X = 1;
   returned(call(fn_03_E0C4_M1X1));
+  ram_is(passed({0}, {}));
   EXPECT_EQ(calls(), 1);
 }
 
@@ -324,6 +377,65 @@ class OnePair : public SlotTests {
     ram(0x0001) = 3;
     g_cpu.X = 4;
     g_cpu.Y = 3;
+  }
+  // $E07E for slot x with A: when A is not below $0110+x the refresh (A,
+  // $30, the row, the slot's value in dp $E4, its difference from dp $42
+  // in the word table by twice the slot and its low byte at $011A+x).
+  static void refresh(Ram& m, uint8_t x, uint8_t a) {
+    if (a < m[0x0110 + x]) return;
+    m[0x0110 + x] = a;
+    m[0x0138 + x] = 0x30;
+    m[0x0124 + x] = m[0x0238 + x];
+    const uint16_t v = (uint16_t)(m[0x021A + x] | m[0x0079 + x] << 8);
+    put16(m, 0x00E4, v);
+    const uint16_t d = (uint16_t)(v - (m[0x0042] | m[0x0043] << 8));
+    put16(m, 0x0E50 + (uint8_t)(2 * x), d);
+    m[0x011A + x] = (uint8_t)d;
+  }
+  // $E1BE on slot x: codes $00-$04 and $06 negate dp $5E+x and swap dp $47+x.
+  static void turn(Ram& m, uint8_t x) {
+    const uint8_t code = m[0x001C + x];
+    if (code >= 0x07 || code == 0x05) return;
+    m[0x005E + x] = (uint8_t)-m[0x005E + x];
+    m[0x0047 + x] ^= 0x03;
+  }
+  // One pair, slot a = dp $9E and b = dp $01, on the work RAM at the call:
+  // the stand-in's log of $DD81's slots, the refreshes, the counter of the
+  // slot that rises and $1600 by it, or both slots turned. The additions
+  // follow D.
+  Ram one_pair(bool decimal) const {
+    Ram m = at_call();
+    const uint8_t a = m[0x9E], b = m[0x01];
+    auto dd81 = [&](uint8_t x) { m[kCntDD81 + 1 + m[kCntDD81]++] = x; };
+    auto add = [&](uint8_t v, uint8_t k) {
+      bool carry = false;
+      return (uint8_t)callee_model::adc(v, k, 2, decimal, &carry);
+    };
+    if ((m[0x0029 + a] | m[0x0029 + b]) & 0x20) return m;
+    if (m[0x001C + a] == 0x05) m[0x0029 + a] = 0;
+    uint8_t counted;
+    if (m[0x0029 + a] >= 0x06) {
+      if (m[0x0029 + b] & 0x80) {
+        refresh(m, a, 0x06);
+        dd81(a);
+      }
+      dd81(b);
+      refresh(m, b, add(m[0x012E + a], 0x04));
+      counted = a;
+    } else if (m[0x0029 + b] >= 0x06) {
+      if (m[0x001C + b] == 0x05) return m;
+      dd81(a);
+      refresh(m, a, add(m[0x012E + b], 0x04));
+      counted = b;
+    } else {
+      turn(m, b);
+      turn(m, a);
+      return m;
+    }
+    m[0x012E + counted]++;
+    const uint8_t v = add(m[0x012E + counted], 0x12);
+    m[0x1600] = v < 0x1A ? v : 0x00;
+    return m;
   }
 };
 
@@ -342,6 +454,7 @@ TEST_F(OnePair, Counter) {
     ram(0x012E + 4) = c.counter;
     g_cpu.flag_d = c.decimal;
     returned(call(fn_03_E143_M1X1));
+    ram_is(one_pair(c.decimal), std::to_string(c.counter));
     EXPECT_EQ(ram(0x012E + 4), c.want_counter) << (int)c.counter;
     EXPECT_EQ(ram(0x1600), c.want_1600) << (int)c.counter;
     EXPECT_EQ(ram(kCntDD81), 1);
@@ -379,6 +492,7 @@ TEST_F(OnePair, Paths) {
     ram(0x012E + 3) = 0x20;
     ram(0x1600) = 0xAA;
     returned(call(fn_03_E143_M1X1), c.name);
+    ram_is(one_pair(false), c.name);
     ASSERT_EQ(ram(kCntDD81), c.dd81.size()) << c.name;
     for (size_t i = 0; i < c.dd81.size(); i++) EXPECT_EQ(ram(kCntDD81 + 1 + i), c.dd81[i]) << c.name;
     EXPECT_EQ(ram(0x012E + 4), c.counted == 4 ? 0x11 : 0x10) << c.name;
@@ -423,6 +537,7 @@ TEST_F(SlotTests, DifferenceAgainstIndexZero) {
     g_cpu.X = 2;
     g_cpu.Y = 0x31;
     returned(call(bank_03_E8BC_M1X1));
+    ram_is({{0x0000, c.dp00}}, std::to_string(c.lo));
     EXPECT_EQ(ram(0x0000), c.dp00);
     EXPECT_EQ(g_cpu.A & 0xFF, c.a);
     EXPECT_EQ(g_cpu.flag_n, c.n);
@@ -442,6 +557,8 @@ TEST_F(SlotTests, ResetAndRangeTests) {
     g_cpu.X = 2;
     g_cpu.flag_c = 1;
     returned(call(fn_03_E8CA_M1X1));
+    // $C726 clears dp $A1+X and $043D+X; the row to its 16, plus 8.
+    ram_is({{0x0238 + 2, want}, {0x00A1 + 2, 0x00}, {0x043D + 2, 0x00}}, std::to_string(v));
     EXPECT_EQ(ram(0x0238 + 2), want);
     EXPECT_EQ(ram(0x00A1 + 2), 0);
     EXPECT_EQ(ram(0x043D + 2), 0);
@@ -458,6 +575,7 @@ TEST_F(SlotTests, ResetAndRangeTests) {
     ram(0x0238 + 2) = r.v;
     g_cpu.X = 2;
     returned(call(fn_03_E8D8_M1X1));
+    ram_is(at_call(), "the range test writes nothing");
     EXPECT_EQ(g_cpu.flag_c, r.c) << (int)r.v;
     EXPECT_EQ(g_cpu.flag_z, r.z) << (int)r.v;
   }
@@ -472,6 +590,7 @@ TEST_F(SlotTests, FiveValues) {
     SetUp();
     g_cpu.A = c.a;
     returned(call(fn_03_E933_M1X1));
+    ram_is(at_call(), "the test writes nothing");
     EXPECT_EQ(g_cpu.flag_z, c.z) << (int)c.a;
     EXPECT_EQ(g_cpu.flag_c, c.c) << (int)c.a;
     EXPECT_EQ(g_cpu.flag_n, c.n) << (int)c.a;

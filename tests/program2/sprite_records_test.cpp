@@ -266,6 +266,79 @@ class Frames : public Prog2 {
   static constexpr uint8_t kSlot = 2;
   static uint8_t& slot(uint16_t table) { return ram(table + kSlot); }
   static int drawn() { return ram(kDraw); }
+  // The selection's steps on the work RAM at the call, entered at $EF3C
+  // (0), $EF68 (1) or $EF94 (2, with A and Y), and the stand-in's log of
+  // the continuation: the tag, X, Y and A. The tables: $EE8E + i holds
+  // $10 + i, $EEA9 + i holds $80 | i, $EEC6 the four bytes above; D clear.
+  Ram selected(int entry, uint8_t a = 0, uint8_t y = 0) const {
+    static const uint8_t kEEC6[] = {0x06, 0x0C, 0x14, 0x15};
+    Ram m = at_call();
+    uint8_t x = kSlot;
+    if (entry == 0) {
+      m[0x02] = m[0x0238 + x];
+      m[0x05] = m[0x03AE];
+      y = m[0x0B46 + x];
+      m[0xEB] = y;
+      m[0xF0] = 0;
+      m[0x03] = m[0x0047 + x];
+      m[0x04] = m[0x0257 + x];
+      if (m[0x001C + x] == 0x0D && !(m[0x005E + x] & 0x80) && m[0x0792 + x] != 0) return m;
+    }
+    if (entry <= 1) {
+      a = m[0x0029 + x];
+      m[0xED] = a;
+      y = a & 0x1F;
+      a = m[0x001C + x];
+      if (a == 0x35) {
+        y = 0;
+        m[0x03] = 0x01;
+        a = 0x15;
+      }
+      if (a == 0x33) {
+        m[0x02]--;
+        m[0x04] = m[0x0792 + x] ? 0x10 : 0x20;
+        y = 0;
+        m[0xED] = 0;
+        a = 0x08;
+      }
+    }
+    if (a == 0x32) {
+      y = 3;
+      a = kEEC6[m[0x070E]];
+    }
+    m[0xEF] = a;
+    m[0xEC] = y;
+    x = m[0x9E];
+    if (a == 0x0C && !(m[0x00A1 + x] & 0x80)) m[0xF0]++;
+    if (m[0x036A]) m[0xEF] = m[0x036A] == 1 ? 0x16 : 0x17;
+    y = m[0xEF];
+    if (y == 0x06) {
+      a = m[0x0029 + x];
+      if (a >= 0x02) m[0xEC] = 0x04;
+      if (((a & 0x20) | m[0x0747]) == 0 && !(m[0x09] & 0x08)) m[0x03] ^= 0x03;
+    }
+    m[0x04] = y == 0x14 ? 0x3C : (uint8_t)((0x80 | y) ^ m[0x04]);
+    if (y == 0x15 && m[0x075F] == 0x07) m[0x04] = (uint8_t)((m[0x04] & 0xF0) | 0x04);
+    x = (uint8_t)(0x10 + y + (m[0x0E85] ? 6 : 0));
+    y = m[0xEC];
+    const uint8_t mode = m[0x036A];
+    uint8_t tag = 1;
+    a = 0;
+    if (mode) {
+      tag = 2;
+      if (mode == 1 ? (m[0x0363] & 0x80) : (m[0x0363] & 0x01)) x = mode == 1 ? 0xDE : 0xE4;
+      a = m[0xED] & 0x20;  // A as the continuation finds it
+      if (a) {
+        if (mode >= 2) a = m[0x02] = (uint8_t)(m[0x02] - 0x10);
+        m[0xF0] = x;
+      }
+    }
+    m[kDraw] = tag;
+    m[kDraw + 1] = x;
+    m[kDraw + 2] = y;
+    m[kDraw + 3] = a;
+    return m;
+  }
   static uint8_t drawn_x() { return ram(kDraw + 1); }
   static uint8_t drawn_y() { return ram(kDraw + 2); }
 };
@@ -293,6 +366,7 @@ TEST_F(Frames, ParametersAndTheStateOfThirteen) {
     ram(0x03AE) = 0x66;
     ram(0x00F0) = 0x77;
     returned(call(fn_03_EF3C_M1X1), c.name);
+    ram_is(selected(0), c.name);
     EXPECT_EQ(drawn() != 0, c.drawn) << c.name;
     EXPECT_EQ(ram(0x0002), 0x44) << c.name;
     EXPECT_EQ(ram(0x0003), 0x02) << c.name;
@@ -332,6 +406,7 @@ TEST_F(Frames, StatesAndTheTableIndex) {
     ram(0x0002) = 0x00;
     ram(0x0004) = 0x40;
     returned(call(fn_03_EF68_M1X1), c.name);
+    ram_is(selected(1), c.name);
     EXPECT_EQ(ram(0x00EF), c.want_ef) << c.name;
     EXPECT_EQ(ram(0x00EC), c.want_ec) << c.name;
     EXPECT_EQ(ram(0x0002), c.want02) << c.name;
@@ -366,6 +441,7 @@ TEST_F(Frames, TableIndexSixAndTheCounter) {
     g_cpu.A = c.a;
     g_cpu.Y = 0x07;
     returned(call(fn_03_EF94_M1X1), c.name);
+    ram_is(selected(2, c.a, 0x07), c.name);
     EXPECT_EQ(ram(0x0003), c.want03) << c.name;
     EXPECT_EQ(ram(0x00EC), c.want_ec) << c.name;
     EXPECT_EQ(ram(0x00F0), c.want_f0) << c.name;
