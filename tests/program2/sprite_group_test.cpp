@@ -2,6 +2,7 @@
 // loop $FB7E and RTS $FBA1, the hand-over $FCB6, the refresh $F804 with
 // the row hiding $F834, and the record pair writer $FF4E / $FF62; the
 // resume pairs of the code they share.
+#include "callee_models_16_19.h"
 #include "part0f_fixture.h"
 
 namespace {
@@ -20,6 +21,13 @@ class SpriteGroup : public Part0f {
   }
   // Entry n of the sprite buffer.
   static std::vector<uint8_t> entry(int n) { return {ram(0x0800 + 4 * n), ram(0x0801 + 4 * n), ram(0x0802 + 4 * n), ram(0x0803 + 4 * n)}; }
+  // The model of the fixture's $03:EC42 stand-in: the row hidden, its Y
+  // logged.
+  static void ec42(callee_model::Ram& m, uint8_t y) {
+    callee_model::hide_row(m, y);
+    m[kLogEC42 + 1 + m[kLogEC42]] = y;
+    m[kLogEC42]++;
+  }
 };
 
 using Bytes = std::vector<uint8_t>;
@@ -44,6 +52,9 @@ TEST_F(SpriteGroup, DrawsRowsOfTwoFromTheTilePairs) {
     g_cpu.A = c.rows;
     const auto before = ram_now();
     returned(call(fn_03_FB58_M1X1), c.name);
+    Ram want = at_call();
+    callee_model::group_draw(want, image_, c.rows);
+    ram_is(want, c.name);
     for (int r = 0; r < c.rows; r++) {
       const uint8_t a = part0f_tile(c.start + 2 * r), b = part0f_tile(c.start + 2 * r + 1);
       const uint8_t attr = c.mirrored ? 0x71 : 0x31;
@@ -76,6 +87,9 @@ TEST_F(SpriteGroup, ZeroRowsDrawTwoHundredFiftySixWithinTheBuffer) {
   g_cpu.A = 0;
   const auto before = ram_now();
   returned(call(fn_03_FB58_M1X1));
+  Ram want = at_call();
+  callee_model::group_draw(want, image_, 0);
+  ram_is(want, "256 rows");
   EXPECT_EQ(ram(0x0007), 0);
   EXPECT_EQ(ram(0x0002), 0x20) << "256 rows of 8 wrap dp $02 round";
   EXPECT_EQ(y8(), 0xFF);
@@ -100,6 +114,12 @@ TEST_F(SpriteGroup, RowLoopEntryAndLoneReturn) {
   g_cpu.X = 4;
   g_cpu.Y = 0x10;
   returned(call(fn_03_FB7E_M1X1), "$FB7E");
+  {
+    Ram want = at_call();
+    uint8_t x = 4, y = 0x10;
+    callee_model::group_rows(want, image_, x, y);
+    ram_is(want, "$FB7E");
+  }
   EXPECT_EQ(entry(4), (Bytes{0xF9, 0x40, part0f_tile(4), 0x22}));
   EXPECT_EQ(entry(5), (Bytes{0x01, 0x40, part0f_tile(5), 0x22}));
   for (uint16_t a : {0x0CD0, 0x0CD8, 0x0CE0, 0x0CE8}) EXPECT_EQ(ram(a), 1) << "x $F9 marks";
@@ -109,6 +129,7 @@ TEST_F(SpriteGroup, RowLoopEntryAndLoneReturn) {
   const auto before = ram_now();
   g_cpu.A = 0x5A;
   returned(call(fn_03_FBA1_M1X1), "$FBA1");
+  ram_is(at_call(), "$FBA1");
   EXPECT_EQ(a8(), 0x5A);
   EXPECT_EQ(changed_outside(before, {}), std::vector<uint32_t>{});
 }
@@ -123,6 +144,9 @@ TEST_F(SpriteGroup, HandOverCopiesEntries52To59) {
     g_cpu.A = 0x77;
     const auto before = ram_now();
     returned(call(fn_03_FCB6_M1X1));
+    Ram want = at_call();
+    callee_model::hand_over(want);
+    ram_is(want, enabled ? "enabled" : "disabled");
     if (!enabled) {
       EXPECT_EQ(changed_outside(before, {}), std::vector<uint32_t>{}) << "disabled";
       EXPECT_EQ(a8(), 0);
@@ -164,6 +188,9 @@ TEST_F(SpriteGroup, RefreshLowersThePendingValueAndRedraws) {
     ram(0x005D) = c.dp5d;
     for (int i = 0; i < 32; i++) ram(0x08D0 + i) = 0xAA;
     returned(call(fn_03_F804_M1X1), c.name);
+    Ram want = at_call();
+    callee_model::group_refresh(want, image_, ec42);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0711), c.pending_after) << c.name;
     EXPECT_EQ(ram(0x06D5), c.picture_reset ? part0f_value(7) : 0x02) << c.name;
     const uint8_t start = c.picture_reset ? (part0f_value(7) & 7) : 2;
@@ -196,6 +223,9 @@ TEST_F(SpriteGroup, RowHidingByBits4To7) {
     for (int i = 0; i < 32; i++) ram(0x08D0 + i) = 0x55;
     const auto before = ram_now();
     returned(call(fn_03_F834_M1X1), c.name);
+    Ram want = at_call();
+    callee_model::hide_rows(want, ec42);
+    ram_is(want, c.name);
     EXPECT_EQ(ec42_log(), c.calls) << c.name;
     for (int r = 0; r < 4; r++) {
       const bool hidden = std::find(c.calls.begin(), c.calls.end(), 0xD0 + 8 * r) != c.calls.end();
@@ -216,6 +246,9 @@ TEST_F(SpriteGroup, RowHidingByBits4To7) {
   ram(0x0E4E) = 1;
   ram(0x08D4) = 0x12;
   returned(call(fn_03_F834_M1X1));
+  Ram want = at_call();
+  callee_model::hide_rows(want, ec42);
+  ram_is(want, "with the hand-over");
   EXPECT_EQ(ram(0x09E4), 0x12);
   EXPECT_EQ(ram(0x09E1), 0xF0) << "the first row was hidden before the copy";
   EXPECT_EQ(x8(), 0x20);
@@ -262,6 +295,10 @@ TEST_F(SpriteGroup, RecordPairWriter) {
     g_cpu.Y = c.y;
     const auto before = ram_now();
     returned(call(c.fn), c.name);
+    Ram want = at_call();
+    uint8_t x = 0xFF, y = c.y;
+    callee_model::pair_row(want, c.fn == fn_03_FF62_M1X1 ? c.a : want[0x0000], x, y, c.fn == fn_03_FF4E_M1X1);
+    ram_is(want, c.name);
     EXPECT_EQ(entry(c.y / 4), c.first) << c.name;
     EXPECT_EQ(entry(c.y / 4 + 1), c.second) << c.name;
     EXPECT_EQ(ram(0x0002), c.y0_after) << c.name;

@@ -1,0 +1,204 @@
+// Models of what program 2's sprite-group routines of bank $03 and their
+// bank-$04 graphics request leave in work RAM, written from the routines'
+// descriptions (binary mode, the direct page at 0), for the tests of the
+// routines and of their callers.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "callee_models.h"
+
+namespace callee_model {
+
+// $03:FF62 with A as the first entry's tile (the unmirrored row), or the
+// whole of $03:FF4E when mirror is asked for by bit 1 of dp $03: the two
+// entries at $0800 + y, dp $02 on by 8; y on by 8 and x on by 2 (8-bit).
+inline void pair_row(Ram& m, uint8_t first_tile, uint8_t& x, uint8_t& y, bool from_ff4e = true) {
+  const bool mirrored = from_ff4e && (m[0x0003] & 0x02);
+  const uint8_t left = mirrored ? m[0x0001] : first_tile, right = mirrored ? first_tile : m[0x0001];
+  const uint8_t attr = (uint8_t)(m[0x0004] | (mirrored ? 0x40 : 0));
+  const uint8_t v = m[0x0002], h = m[0x0005];
+  const uint8_t row[8] = {h, v, left, attr, (uint8_t)(h + 8), v, right, attr};
+  for (int k = 0; k < 8; k++) m[0x0800 + y + k] = row[k];
+  m[0x0002] = (uint8_t)(v + 8);
+  y = (uint8_t)(y + 8);
+  x = (uint8_t)(x + 2);
+}
+
+// $04:D800: the sprite group's graphics transfer queued for the picture
+// $06D5, unless $0BA5 holds a request already.
+inline void group_transfer(Ram& m) {
+  if (m[0x0BA5]) return;
+  const uint8_t pic = m[0x06D5];
+  if ((pic == 0x18 || pic == 0x78) && (m[0x0009] & 7) == 0 && m[0x1601] == 0) m[0x1601] = 4;
+  m[0x028E] = 1;
+  put16(m, 0x028F, (uint16_t)((pic >> 3) * 0x100 + 0x8000));
+  put16(m, 0x0295, 0x6000);
+  put16(m, 0x0293, 0x0100);
+  if (m[0x0EC2]) m[0x0290] |= 0x40;
+  m[0x0291] = 0x0A;
+}
+
+// $03:FB7E: the rows by dp $07 from the tile pairs at $03:F63E + x (each
+// through $03:F30E: dp $01 = the right tile, then $03:FF4E), then the four
+// marks when dp $05 is $F8 or more.
+inline void group_rows(Ram& m, const std::vector<uint8_t>& rom, uint8_t& x, uint8_t& y) {
+  do {
+    m[0x0000] = rom[Prog2Image::offset(0x03F63E + x)];
+    m[0x0001] = rom[Prog2Image::offset(0x03F63F + x)];
+    pair_row(m, m[0x0000], x, y);
+    m[0x0007]--;
+  } while (m[0x0007]);
+  if (m[0x0005] >= 0xF8)
+    for (uint16_t a : {0x0CD0, 0x0CD8, 0x0CE0, 0x0CE8}) m[a] = 1;
+}
+
+// $03:FB58 with A = rows: the group's cells into the direct page, the
+// transfer, then the rows from the picture's start index and [$0B45].
+inline void group_draw(Ram& m, const std::vector<uint8_t>& rom, uint8_t rows) {
+  m[0x0007] = rows;
+  m[0x0755] = m[0x03AD];
+  m[0x0005] = m[0x03AD];
+  m[0x0002] = m[0x03B8];
+  m[0x0003] = m[0x0202];
+  group_transfer(m);
+  uint8_t x = m[0x06D5] & 7, y = m[0x0B45];
+  m[0x0004] = m[0x0256];
+  group_rows(m, rom, x, y);
+}
+
+// $03:FCB6: with $0E4E set, entries 52-59 copied to 120-127 with their
+// extra-bits bytes, then hidden.
+inline void hand_over(Ram& m) {
+  if (!m[0x0E4E]) return;
+  for (int i = 0; i < 32; i++) m[0x09E0 + i] = m[0x08D0 + i];
+  for (int k = 0; k < 8; k++) m[0x08D1 + 4 * k] = 0xF0;
+  for (int k = 0; k < 8; k++) m[0x0DE0 + 4 * k] = m[0x0CD0 + 4 * k];
+}
+
+// $03:F834: the rows whose bit of $03D0 (bits 7-4, the first row first)
+// is set hidden through $03:EC42, the fourth row first; dp $00 ends 0;
+// then the hand-over. ec42(m, y) is the model of the $03:EC42 a test has.
+template <class Ec42>
+inline void hide_rows(Ram& m, Ec42 ec42) {
+  m[0x0000] = m[0x03D0] >> 4;
+  uint8_t y = (uint8_t)(m[0x0B45] + 0x18);
+  for (int x = 3; x >= 0; x--) {
+    const bool hide = m[0x0000] & 1;
+    m[0x0000] >>= 1;
+    if (hide) ec42(m, y);
+    y = (uint8_t)(y - 8);
+  }
+  hand_over(m);
+}
+
+// $03:EC42 (A = $F0): the row's two vertical positions.
+inline void hide_row(Ram& m, uint8_t y) {
+  m[(uint16_t)(0x0801 + y)] = 0xF0;
+  m[(uint16_t)(0x0805 + y)] = 0xF0;
+}
+
+// $03:F804: the pending value $0711 cleared or lowered to $0789; when
+// lowered, the picture reset (unless dp $28 is 1) and the group redrawn
+// with 4 rows (3 with dp $5D or dp $0C set); then $03:F834.
+template <class Ec42>
+inline void group_refresh(Ram& m, const std::vector<uint8_t>& rom, Ec42 ec42) {
+  if (m[0x0711]) {
+    const uint8_t old = m[0x0711], target = m[0x0789];
+    m[0x0711] = 0;
+    if (target < old) {
+      m[0x0711] = target;
+      if (m[0x0028] != 1) m[0x06D5] = rom[Prog2Image::offset(0x03F635)];
+      group_draw(m, rom, (m[0x005D] | m[0x000C]) ? 3 : 4);
+    }
+  }
+  hide_rows(m, ec42);
+}
+
+// $05:EA38 (binary mode): slot x's one entry at $0900 + [$0B46 + x], its
+// extra-bits byte, and the difference of its position and dp $42 in dp
+// $E4-$E7.
+inline void single_sprite(Ram& m, uint8_t x) {
+  const uint8_t y = m[0x0B46 + x];
+  m[0x0900 + y] = m[0x03AE];
+  m[0x0901 + y] = (m[0x00BC + x] >= 2 || m[0x03B9] >= 0xE8) ? 0xF0 : m[0x03B9];
+  m[0x0903 + y] = (m[0x00A1 + x] & 0x80) ? 0x29 : 0xA9;
+  m[0x0902 + y] = (uint8_t)(((m[0x0E68] >> 2) & 6) + 0x62);
+  m[0x00E4] = m[0x021A + x];
+  m[0x00E5] = m[0x0079 + x];
+  put16(m, 0x00E6, (uint16_t)(w16(m, 0x00E4) - w16(m, 0x0042)));
+  m[0x0D00 + y] = m[0x00E7] ? 3 : 2;
+}
+
+// $05:CB42 (binary mode): slot x's second entry of its block, the tile by
+// its counter $0F4F + x (advanced, wrapped), the position and visibility
+// by the object in dp $9E.
+inline void counter_sprite(Ram& m, const std::vector<uint8_t>& rom, uint8_t x) {
+  const uint8_t e = (uint8_t)(m[0x0B46 + x] + 4);
+  uint8_t a = m[0x0047 + x];
+  if (a == 2) a = 0x41;
+  m[0x0903 + e] = a ^ 0x2B;
+  if (m[0x001C + x] != 8 && m[0x0EA2 + x] < 0x0A) m[0x0903 + e] ^= 0x20;
+  const uint8_t v = (m[0x0F4F + x] >> 2) & 0x0F;
+  m[0x00E4] = v;
+  if ((m[0x0029 + x] & 0x20) || v >= 9) m[0x0F4F + x] = 0;
+  if (m[0x000F] < 9 && m[0x0E67] == 0) m[0x0F4F + x]++;
+  m[0x0900 + e] = m[0x03AE];
+  m[0x0901 + e] = (uint8_t)(m[0x03B9] + 8);
+  m[0x0902 + e] = rom[Prog2Image::offset(0x05CB38 + v)];
+  m[0x0D00 + e] = 2;
+  const uint8_t o = m[0x009E];
+  m[0x00E4] = m[0x021A + o];
+  m[0x00E5] = m[0x0079 + o];
+  put16(m, 0x00E4, (uint16_t)(w16(m, 0x00E4) - w16(m, 0x0042)));
+  if (m[0x00E5]) m[0x0D00 + e] = 3;
+  if (m[0x03B9] >= 0xE0 || m[0x00BC + o] != 1) m[0x0901 + e] = 0xF0;
+}
+
+// $03:ED2D from its loop head: rows by dp $07 (until it turns negative),
+// each through row(m, x, y) for $03:F2FF with dp $00 the left tile and
+// the right one handed in A; then by the selector (the byte pulled) the
+// attribute rewrite; last $03:ED82, Y := [$0B4F] + 8 and on into
+// finish(m, y) for $03:F2AF. Binary mode, or decimal additions of 8.
+template <class Row, class Finish>
+inline void two_rows_from_loop(Ram& m, const std::vector<uint8_t>& rom, uint8_t x, uint8_t y, uint8_t selector,
+                               Row row, Finish finish, bool decimal = false) {
+  auto plus8 = [&](uint8_t v) {
+    bool c = false;
+    return (uint8_t)adc(v, 8, 2, decimal, &c);
+  };
+  do {
+    m[0x0000] = rom[Prog2Image::offset(0x03ECEF + x)];
+    row(m, rom[Prog2Image::offset(0x03ECF0 + x)], x, y);
+    m[0x0007]--;
+  } while (!(m[0x0007] & 0x80));
+  y = plus8(m[0x0B4F]);
+  if (selector != 0x00 && selector != 0x03) {
+    m[0x0000] = selector;
+    uint8_t a = m[0x0009] & 6;
+    if (a == 6) a = 0x0E;
+    a = (uint8_t)((a | m[0x0260]) ^ 0x28);
+    for (uint16_t k : {0x0903, 0x0907, 0x090B, 0x090F}) m[k + y] = a;
+    m[0x0907 + y] |= 0x40;
+    m[0x090F + y] |= 0x40;
+  }
+  finish(m, plus8(m[0x0B4F]));
+}
+
+// $03:ED03: the set-up, then the loop from the selector's tile pairs.
+template <class Row, class Finish>
+inline void two_rows(Ram& m, const std::vector<uint8_t>& rom, Row row, Finish finish, bool decimal = false) {
+  bool c = false;
+  const uint8_t y = (uint8_t)adc(m[0x0B4F], 8, 2, decimal, &c);
+  c = false;
+  m[0x0002] = (uint8_t)adc(m[0x03B9], 8, 2, decimal, &c);
+  m[0x0005] = m[0x03AE];
+  const uint8_t sel = m[0x020C];
+  m[0x0004] = rom[Prog2Image::offset(0x03ECFF + sel)] ^ m[0x0260];
+  m[0x0007] = 1;
+  m[0x0003] = 1;
+  two_rows_from_loop(m, rom, (uint8_t)(sel << 2), y, sel, row, finish, decimal);
+}
+
+}  // namespace callee_model
