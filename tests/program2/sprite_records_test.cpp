@@ -3,6 +3,7 @@
 // $ED82 (with recording stand-ins for the record writer $F2FF and the
 // finishing code $F2AF of the $F000 window), and the slot drawing dispatch
 // $EEEF / $EF0C with the interpreter-only $EF1E.
+#include "callee_models_16_19.h"
 #include "program2_fixture.h"
 
 uint32_t bank_03_EC3C_M1X1(CpuState* cpu);
@@ -52,6 +53,33 @@ class SpriteRecords : public Prog2 {
     });
   }
   static uint8_t pair(int row, int k) { return ram(kPairLog + 4 * row + k); }
+  // Models of the fixture's stand-ins: $F2FF's log and row count with the
+  // writer's advances, $F2AF's Y and count.
+  static void row(callee_model::Ram& m, uint8_t right, uint8_t& x, uint8_t& y) { row_in(m, right, x, y, false); }
+  static void decimal_row(callee_model::Ram& m, uint8_t right, uint8_t& x, uint8_t& y) {
+    row_in(m, right, x, y, true);
+  }
+  static void row_in(callee_model::Ram& m, uint8_t right, uint8_t& x, uint8_t& y, bool decimal) {
+    auto plus8 = [&](uint8_t v) {
+      bool c = false;
+      return (uint8_t)callee_model::adc(v, 8, 2, decimal, &c);
+    };
+    m[0x0001] = right;
+    const uint8_t at = m[0x1F00];
+    m[kPairLog + at] = m[0x0000];
+    m[kPairLog + (uint8_t)(at + 1)] = right;
+    m[kPairLog + (uint8_t)(at + 2)] = y;
+    m[kPairLog + (uint8_t)(at + 3)] = m[0x0002];
+    m[0x1F00] = (uint8_t)(at + 4);
+    callee_model::put16(m, kRows, (uint16_t)(callee_model::w16(m, kRows) + 1));
+    y = plus8(y);
+    x = (uint8_t)(x + 2);
+    m[0x0002] = plus8(m[0x0002]);
+  }
+  static void finish(callee_model::Ram& m, uint8_t y) {
+    m[kFinishY] = y;
+    m[kFinishCount]++;
+  }
 };
 
 // The stores land every fourth byte, highest first, and leave A, X, Y and
@@ -123,6 +151,9 @@ TEST_F(SpriteRecords, TwoRowBuilder) {
     ram(0x0009) = c.dp09;
     for (int r = 0; r < 4; r++) ram(0x0903 + 0x18 + 4 * r) = 0x81;
     returned(call(fn_03_ED03_M1X1), c.name);
+    Ram want = at_call();
+    callee_model::two_rows(want, image_, row, finish);
+    ram_is(want, c.name);
     const uint8_t x = (uint8_t)(4 * c.selector);
     ASSERT_EQ(ram16(kRows), 2) << c.name;
     for (int row = 0; row < 2; row++) {
@@ -150,6 +181,9 @@ TEST_F(SpriteRecords, TwoRowBuilder) {
 TEST_F(SpriteRecords, SelectorHighBitsDropFromTheTileIndex) {
   ram(0x020C) = 0x41;
   returned(call(fn_03_ED03_M1X1));
+  Ram want = at_call();
+  callee_model::two_rows(want, image_, row, finish);
+  ram_is(want);
   EXPECT_EQ(ram(0x0004), 0x42);
   EXPECT_EQ(pair(0, 0), 0xA4);
   EXPECT_EQ(pair(1, 1), 0xA7);
@@ -161,12 +195,16 @@ TEST_F(SpriteRecords, DecimalAdditionsOfEight) {
   ram(0x0B4F) = 0x19;
   ram(0x03B9) = 0x19;
   returned(call(fn_03_ED82_M1X1));
+  ram_is({{kFinishY, 0x27}, {kFinishCount, 1}}, "$ED82");
   EXPECT_EQ(ram(kFinishY), 0x27);
   SetUp();
   g_cpu.flag_d = 1;
   ram(0x0B4F) = 0x19;
   ram(0x03B9) = 0x19;
   returned(call(fn_03_ED03_M1X1));
+  Ram want = at_call();
+  callee_model::two_rows(want, image_, decimal_row, finish, true);
+  ram_is(want, "$ED03");
   EXPECT_EQ(pair(0, 2), 0x27);
   EXPECT_EQ(pair(0, 3), 0x27);
 }
@@ -182,7 +220,11 @@ TEST_F(SpriteRecords, RowLoopEntry) {
     frame(2);
     kit_push8(&g_cpu, 0x00);  // the selector the loop's end pulls
     cpu_tailcall_inherit_return_context((uint16_t)(g_cpu.S + 1), 2);
+    note_ram();
     EXPECT_EQ(fn_03_ED2D_M1X1(&g_cpu), 0u);
+    Ram want = at_call();
+    callee_model::two_rows_from_loop(want, image_, 0, 0, 0x00, row, finish);
+    ram_is(want, std::to_string(rows) + " rows");
     EXPECT_EQ(g_cpu.S, 0x01F0);
     EXPECT_EQ(ram16(kRows), rows);
     EXPECT_EQ(ram(kFinishCount), 1);
@@ -214,6 +256,18 @@ TEST_F(SpriteRecords, DrawingDispatch) {
     ram(0x0257 + slot) = 0x77;
     g_cpu.X = slot;
     returned(call(fn_03_EEEF_M1X1), c.name);
+    Ram want = at_call();
+    if (c.ea38) {
+      callee_model::single_sprite(want, slot);
+      want[kCntEA38]++;
+    } else if (c.cb42) {
+      if (c.reset) callee_model::slot_reset(want, slot);
+      callee_model::counter_sprite(want, image_, slot);
+      want[kCntCB42]++;
+    } else {
+      want[kCntEF1E]++;
+    }
+    ram_is(want, c.name);
     EXPECT_EQ(ram(kCntEA38), c.ea38) << c.name;
     EXPECT_EQ(ram(kCntCB42), c.cb42) << c.name;
     EXPECT_EQ(ram(kCntEF1E), c.ef1e) << c.name;
@@ -229,6 +283,10 @@ TEST_F(SpriteRecords, SecondHalfTestsA) {
   g_cpu.X = 2;
   g_cpu.A = 0x33;
   returned(call(fn_03_EF0C_M1X1));
+  Ram want = at_call();
+  callee_model::counter_sprite(want, image_, 2);
+  want[kCntCB42]++;
+  ram_is(want);
   EXPECT_EQ(ram(kCntCB42), 1);
   EXPECT_EQ(ram(kCntEF1E), 0);
 }
@@ -237,7 +295,9 @@ TEST_F(SpriteRecords, SecondHalfTestsA) {
 // the flags.
 TEST_F(SpriteRecords, InterpreterOnlyAliasRunsTheInterpreter) {
   frame(2);
+  note_ram();
   EXPECT_EQ(fn_03_EF1E(&g_cpu), 0u);
+  ram_is({{kCntEF1E, 1}});
   EXPECT_EQ(ram(kCntEF1E), 1);
   EXPECT_EQ(g_trovik_stack_top, 0);
 }
