@@ -124,6 +124,21 @@ TEST_F(Cells, HdmaEffectChoice) {
     ram(0x0ED1) = 0x44;
     ram(0x120A) = 0;
     returned(call(fn_05_90BA_M0X0));
+    Ram want = at_call();
+    if (c.f1 == 1) want[0x0ED1] = 1;
+    // $04:825E with the effect (2 asks for $FF): the HDMA shadows off,
+    // and for an effect the number in dp $00, the six tables (copied from
+    // bank $04's by that number: the run's bytes), the channel flag and
+    // $1203's $E0.
+    for (uint16_t a = 0x1203; a <= 0x1209; a++) want[a] = 0;
+    want[0x120A] = 0x20;
+    if (c.to_setup) {
+      want[0x0000] = c.f1;
+      take(want, 0x1400, 0x15DF);
+      want[0x15E0] = 1;
+      want[0x1203] = 0xE0;
+    }
+    ram_is(want, std::to_string(c.f1));
     EXPECT_EQ(ram(0x0ED1), c.ed1) << (int)c.f1;
     EXPECT_EQ(ram(0x00), c.to_setup ? c.f1 : 0xEE) << (int)c.f1;
     EXPECT_EQ(ram(0x120A), 0x20) << "bank $04 ran";
@@ -267,6 +282,16 @@ TEST_F(Cells, BatteryCopyAndStateReset) {
   g_cpu.PB = 0x05;
   g_cpu.DB = 0x03;
   returned(call(bank_05_EB5A_M1X1, 3));
+  // The reset's cells; $03:A287 writes nothing with $077A clear.
+  auto reset = [](Ram& m) {
+    for (uint16_t a : {0x07FC, 0x075D, 0x07FB, 0x076A}) m[a] = 1;
+    m[0x1FB05] = 1;
+    m[0x1602] = 0x80;
+    for (uint16_t a : {0x075F, 0x0760, 0x075C, 0x075B, 0x0F0B}) m[a] = 0;
+  };
+  Ram want = at_call();
+  reset(want);
+  ram_is(want, "the reset");
   EXPECT_EQ(sram(0x1FF8), 0x05);
   EXPECT_EQ(sram(0x1FF9), 0x03);
   for (uint16_t a : {0x075D, 0x07FB, 0x076A}) EXPECT_EQ(ram(a), 1) << std::hex << a;
@@ -278,6 +303,9 @@ TEST_F(Cells, BatteryCopyAndStateReset) {
   // them in between.
   const uint8_t fc = ram(0x07FC), f5f = ram(0x075F);
   returned(call(bank_05_EB5A_M1X1, 3));
+  want = at_call();
+  reset(want);
+  ram_is(want, "again");
   EXPECT_EQ(sram(0x1FF8), fc);
   EXPECT_EQ(sram(0x1FF9), f5f);
 }
