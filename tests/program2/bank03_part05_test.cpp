@@ -8,6 +8,8 @@
 uint32_t fn_03_AF21_M1X1(CpuState* cpu);
 uint32_t fn_03_9FBD_M1X1(CpuState* cpu);
 uint32_t fn_03_AD60_M1X1(CpuState* cpu);
+uint32_t fn_03_9E0C_M1X1(CpuState* cpu);
+uint32_t fn_03_9ED8_M1X1(CpuState* cpu);
 uint32_t bank_03_A885_M1X1(CpuState* cpu);
 uint32_t bank_03_AA6B_M1X1(CpuState* cpu);
 uint32_t fn_03_ACB3_M1X1(CpuState* cpu);
@@ -97,6 +99,7 @@ TEST_F(Dispatchers, EachStateEntersItsRoutine) {
     SetUp();
     ram(0x000F) = st;
     returned(call(fn_03_AF21_M1X1), "state");
+    ram_is({{(uint16_t)(kStateCnt + (st & 0x7F)), 1}}, "state " + std::to_string(st));
     EXPECT_EQ(only_counter(kStateCnt, 13), st & 0x7F) << (int)st;
   }
 }
@@ -106,6 +109,7 @@ TEST_F(Dispatchers, StatesPastTheTableReadItsEndAtRunTime) {
   boot_with([](Prog2Image& img) { img.word(0x03AF42, 0xA000); });
   ram(0x000F) = 13;
   returned(call(fn_03_AF21_M1X1));
+  ram_is({{kCntA000, 1}}, "state 13");
   EXPECT_EQ(ram(kCntA000), 1);
   EXPECT_EQ(only_counter(kStateCnt, 13), -1);
 }
@@ -119,10 +123,27 @@ TEST_F(Dispatchers, SelectorCases) {
   } cases[] = {{0, -1, false, 1},    {1, -1, true, 0},     {2, -1, false, 2},
                {3, 3, false, 0},     {0x82, -1, false, 2}, {0x83, 3, false, 0}};
   for (const Case& c : cases) {
+    // The dispatcher writes nothing of its own: the cases run natively
+    // (0 and 2, routines of their own with their own tests) leave work RAM
+    // as they do called alone on the same start.
+    Ram want;
+    if (c.e7f) {
+      SetUp();
+      ram(0x0772) = c.sel;
+      ram(0x073C) = 15;
+      returned(call((c.sel & 0x7F) == 0 ? fn_03_9E0C_M1X1 : fn_03_9ED8_M1X1), "the case alone");
+      want = ram_now();
+    }
     SetUp();
     ram(0x0772) = c.sel;
     ram(0x073C) = 15;
     returned(call(fn_03_AD60_M1X1), "selector");
+    if (!c.e7f) {
+      want = at_call();
+      if (c.counter >= 0) want[kSelCnt + c.counter]++;
+      if (c.state15) want[kCntA000]++;
+    }
+    ram_is(want, "selector " + std::to_string(c.sel));
     EXPECT_EQ(only_counter(kSelCnt, 4), c.counter) << (int)c.sel;
     EXPECT_EQ(ram(kCntA000), c.state15 ? 1 : 0) << (int)c.sel;
     if (c.e7f) {
@@ -136,6 +157,7 @@ TEST_F(Dispatchers, SelectorFourReadsTheWordAfterTheTable) {
   boot_with([](Prog2Image& img) { img.word(0x03AD70, 0xA000); });
   ram(0x0772) = 4;
   returned(call(fn_03_AD60_M1X1));
+  ram_is({{kCntA000, 1}}, "selector 4");
   EXPECT_EQ(ram(kCntA000), 1);
 }
 
