@@ -201,4 +201,64 @@ inline void two_rows(Ram& m, const std::vector<uint8_t>& rom, Row row, Finish fi
   two_rows_from_loop(m, rom, (uint8_t)(sel << 2), y, sel, row, finish, decimal);
 }
 
+// $03:E625 past its guards (bit 2 of dp $0B, dp $00 = $15, dp $01 =
+// $14): the fixed cells, and for a selector the row of the four-by-four
+// table at $03:90D8 and bank $04's two-level byte, the reset cells and the
+// counters; last $1600.
+inline void guarded_setup(Ram& m, const std::vector<uint8_t>& rom) {
+  auto b = [&](uint32_t a24) { return rom[Prog2Image::offset(a24)]; };
+  if (!(m[0x000B] & 0x04) || m[0x0000] != 0x15 || m[0x0001] != 0x14) return;
+  m[0x06DE] = 0x30;
+  m[0x000F] = 0x03;
+  m[0x07AE] = 0x04;
+  m[0x07AF] = 0x00;
+  m[0x0256] = 0x00;
+  uint8_t a = m[0x06D6];
+  if (a) {
+    if (a < 4) {
+      a = 4;
+      if (m[0x075F]) a = m[0x005C] == 1 ? 6 : 5;
+      m[0x06D6] = a;
+    }
+    uint8_t x = (uint8_t)((a & 3) * 4);
+    if (m[0x0219] >= 0x60) x += m[0x0219] >= 0xA0 ? 2 : 1;
+    const uint8_t y = (uint8_t)(b(0x0390D8 + x) - 1);
+    m[0x075F] = y;
+    m[0x0750] = b(0x04C124 + b(0x04C11C + y));
+    for (uint16_t c : {0x0751, 0x0760, 0x075C, 0x0752}) m[c] = 0;
+    m[0x075D]++;
+    m[0x0757]++;
+    m[0x1602] = 0xF3;
+    m[0x0E1A] = 0xF3;
+  }
+  m[0x1600] = 0x04;
+}
+
+// $03:E6B5: the 16-bit value ($0219 low, dp $78 high) stepped by -1 or +1
+// by the direction dp $00 and the signed byte dp $5D, or not; a bit of
+// $0480 cleared either way.
+inline void one_step(Ram& m, bool decimal) {
+  const uint8_t y = m[0x005D];
+  const bool dir1 = m[0x0000] == 0x01;
+  const uint8_t x = dir1 ? 1 : 2;
+  bool step;
+  uint8_t a = 0;
+  if (dir1) {
+    step = y < 0x80;
+    a = 0xFF;
+  } else {
+    step = ((uint8_t)(y - 1) & 0x80) != 0;
+    a = 0x01;
+  }
+  if (step) {
+    m[0x078D] = 0x10;
+    m[0x005D] = 0;
+    m[0x0000] = a >= 0x80 ? 0xFF : 0x00;
+    bool c = false;
+    m[0x0219] = (uint8_t)adc(m[0x0219], a, 2, decimal, &c);
+    m[0x0078] = (uint8_t)adc(m[0x0078], m[0x0000], 2, decimal, &c);
+  }
+  m[0x0480] &= (uint8_t)(x ^ 0xFF);
+}
+
 }  // namespace callee_model

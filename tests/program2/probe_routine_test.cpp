@@ -2,6 +2,7 @@
 // stretch $E3A0 it shares (probes, scan, the hand-overs $E4C8, $E4D1 with
 // its read of APU port 2 and $E526), the small routines $E514-$E61A, the
 // guarded set-up $E625, the one-step move $E6B5 and the byte classifiers.
+#include "callee_models_16_19.h"
 #include "grid_image.h"
 
 uint32_t fn_03_E309_M1X1(CpuState* cpu);
@@ -424,6 +425,7 @@ TEST_F(ProbeRoutine, SmallPredicates) {
     g_cpu.X = 0x12;
     g_cpu.Y = 0x34;
     returned(call(c.fn));
+    ram_is(at_call(), "a predicate writes nothing");
     if (c.z >= 0) {
       EXPECT_EQ(g_cpu.flag_z, c.z) << (int)c.a;
     }
@@ -437,6 +439,10 @@ TEST_F(ProbeRoutine, SmallPredicates) {
     g_cpu.A = a;
     const auto before = ram_now();
     returned(call(fn_03_E601_M1X1));
+    if (a == 0x70)
+      ram_is({{0x0709, 0x70}, {0x06DB, 0xF9}, {0x078E, 0x03}, {0x070E, 0x01}}, "$E601 on a match");
+    else
+      ram_is(at_call(), "$E601, no match");
     if (a == 0x70) {
       EXPECT_EQ(ram(0x0709), 0x70);
       EXPECT_EQ(ram(0x06DB), 0xF9);
@@ -453,6 +459,7 @@ TEST_F(ProbeRoutine, SmallPredicates) {
   g_cpu.A = 0x1234;
   g_cpu.X = 0x56;
   returned(call(fn_03_E619_M1X1));
+  ram_is(at_call(), "$E619");
   EXPECT_EQ(g_cpu.A, 0x1234);
   EXPECT_EQ(g_cpu.X, 0x56);
 }
@@ -468,6 +475,16 @@ TEST_F(ProbeRoutine, ClearThroughThePointer) {
   ram(0x00010) = 0x98;
   g_cpu.A = 0xAB77;
   returned(call(bank_03_E514_M1X1));
+  Ram want = at_call();
+  want[0x10010] = 0x00;
+  // Then $03:9373: $03:93C1's block records at the list's end (Y = [$1700]
+  // + 1) with its scratch dp $00-$06, both as the run left them; $0773 :=
+  // 6 and the list word $1700 on by $10.
+  take(want, 0x0000, 0x0006);
+  take(want, 0x1702, 0x1713);
+  want[0x0773] = 0x06;
+  put16(want, 0x1700, (uint16_t)(callee_model::w16(want, 0x1700) + 0x10));
+  ram_is(want, "the clear, then $9373");
   EXPECT_EQ(ram(0x10010), 0x00);
   EXPECT_EQ(ram(0x00010), 0x98);
   EXPECT_EQ(ram(0x0773), 0x06) << "on through $9373";
@@ -510,6 +527,9 @@ TEST_F(ProbeRoutine, GuardedSetUp) {
     ram(0x0750) = 0x99;
     const auto before = ram_now();
     returned(call(fn_03_E625_M1X1), c.name);
+    Ram want = at_call();
+    callee_model::guarded_setup(want, image_);
+    ram_is(want, c.name);
     if (!c.past) {
       EXPECT_TRUE(changed_outside(before, {}).empty()) << c.name;
       EXPECT_EQ(g_cpu.A & 0xFF, c.dp0b ? c.dp01 : 0x00) << c.name;
@@ -562,6 +582,9 @@ TEST_F(ProbeRoutine, OneStepMove) {
     ram(0x0078) = c.dp78;
     ram(0x0480) = 0xFF;
     returned(call(fn_03_E6B5_M1X1), c.name);
+    Ram want = at_call();
+    callee_model::one_step(want, c.decimal);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0219), c.w219) << c.name;
     EXPECT_EQ(ram(0x0078), c.w78) << c.name;
     EXPECT_EQ(ram(0x0000), c.w00) << c.name;
@@ -585,6 +608,7 @@ TEST_F(ProbeRoutine, Classifiers) {
     g_cpu.A = s.a;
     g_cpu.flag_c = 1;
     returned(call(fn_03_E71D_M1X1));
+    ram_is(at_call(), "$E71D writes nothing");
     EXPECT_EQ(g_cpu.X, s.x) << (int)s.a;
     EXPECT_EQ(g_cpu.Y, s.a) << (int)s.a;
     EXPECT_EQ(g_cpu.A & 0xFF, s.a) << (int)s.a;
@@ -604,6 +628,7 @@ TEST_F(ProbeRoutine, Classifiers) {
     SetUp();
     g_cpu.A = t.a;
     returned(call(t.fn));
+    ram_is(at_call(), "a threshold test writes nothing");
     EXPECT_EQ(g_cpu.flag_c, t.c) << (int)t.a;
     EXPECT_EQ(g_cpu.flag_z, t.z) << (int)t.a;
     EXPECT_EQ(g_cpu.A & 0xFF, t.a);
@@ -615,6 +640,10 @@ TEST_F(ProbeRoutine, Classifiers) {
       g_cpu.A = a;
       returned(call(fn_03_E70D_M1X1));
       const bool match = a == 0xE9 || a == 0xEA;
+      if (match)
+        ram_is({{0x1603, 0x01}}, "$E70D on a match");
+      else
+        ram_is(at_call(), "$E70D, no match");
       EXPECT_EQ(g_cpu.flag_c, match) << (int)a;
       EXPECT_EQ(g_cpu.A & 0xFF, match ? 0x01 : a) << (int)a;
       EXPECT_EQ(ram(0x1603), match ? 0x01 : 0x00) << (int)a;
