@@ -54,6 +54,35 @@ class Step : public Prog2 {
   static uint8_t& slot(uint16_t table) { return ram(table + kSlot); }
   // The byte $E92C's probe reads for the slot (index slot + 1, Y = $15).
   static uint8_t& probed(int y = 0x15) { return ram(grid_cell(kSlot + 1, y)); }
+
+  // Models of the steps, slot kSlot, binary mode.
+  // A grid probe ($03:EB1A / $03:EB2E into the lookup $03:EB83, which
+  // calls $03:ACF6): its scratch dp $02-$07 as the run left them.
+  static void probe(Ram& m) { take(m, 0x0002, 0x0007); }
+  static bool one_of_five(uint8_t b) { return b == 0x2A || b == 0xE9 || b == 0xEA || b == 0x62 || b == 0x63; }
+  // $03:E8CA: $03:C726's clears, then the low nibble of $0238+X set to 8.
+  static void reset_nibble(Ram& m) {
+    m[0x00A1 + kSlot] = 0;
+    m[0x043D + kSlot] = 0;
+    m[0x0238 + kSlot] = (uint8_t)((m[0x0238 + kSlot] & 0xF0) | 0x08);
+  }
+  // $03:E86D with the bytes at table index $16 and $17 beside the slot;
+  // the stand-in $E894 counts its entry.
+  static void side_probe(Ram& m, uint8_t at16, uint8_t at17) {
+    if (m[0x0238 + kSlot] < 0x20) return;
+    m[0x00EB] = 2;
+    for (uint8_t y = 0x16; y < 0x18; y++) {
+      if (m[0x00EB] == m[0x0047 + kSlot]) {
+        probe(m);
+        const uint8_t b = y == 0x16 ? at16 : at17;
+        if (b && !one_of_five(b)) {
+          m[kCntE894]++;
+          return;
+        }
+      }
+      m[0x00EB]--;
+    }
+  }
 };
 
 // $E789 / $E79D: the selector adjustment, then the rewrite of the slot.
@@ -115,6 +144,10 @@ TEST_F(Step, FlagClear) {
     slot(0x0238) = 0x37;
     slot(0x00A1) = 0x44;
     returned(call(fn_03_E83C_M1X1));
+    Ram m = at_call();
+    reset_nibble(m);
+    m[0x0029 + kSlot] = (m[0x0029 + kSlot] & 0x80) ? m[0x0029 + kSlot] & 0xBF : 0;
+    ram_is(m, std::to_string(v));
     EXPECT_EQ(slot(0x0029), want) << (int)v;
     EXPECT_EQ(slot(0x0238), 0x38) << (int)v;
     EXPECT_EQ(slot(0x00A1), 0x00) << (int)v;
@@ -144,6 +177,9 @@ TEST_F(Step, SideProbe) {
     probed(0x16) = c.at16;
     probed(0x17) = c.at17;
     returned(call(fn_03_E86D_M1X1), c.name);
+    Ram m = at_call();
+    side_probe(m, c.at16, c.at17);
+    ram_is(m, c.name);
     EXPECT_EQ(ram(kCntE894), c.probe_leaves ? 1 : 0) << c.name;
     if (c.v238 < 0x20) {
       EXPECT_EQ(g_cpu.flag_c, 0) << c.name;
@@ -181,6 +217,16 @@ TEST_F(Step, MarkBeforeTheSideProbe) {
     slot(0x043D) = 0x66;
     probed() = c.probe;
     returned(call(bank_03_E8E1_M1X1), c.name);
+    Ram m = at_call();
+    if ((uint8_t)(m[0x0238 + kSlot] + 0x3E) >= 0x44 && (uint8_t)(m[0x00A1 + kSlot] + 2) >= 3) {
+      probe(m);
+      if (c.probe && !one_of_five(c.probe)) {
+        reset_nibble(m);
+        m[0x00A1 + kSlot] = 0xFD;
+      }
+    }
+    side_probe(m, 0, 0);
+    ram_is(m, c.name);
     EXPECT_EQ(slot(0x00A1), c.marked ? 0xFD : c.a1) << c.name;
     EXPECT_EQ(slot(0x043D), c.marked ? 0x00 : 0x66) << c.name;
     EXPECT_EQ(slot(0x0238), c.marked ? 0x18 : c.v238) << c.name;
@@ -193,6 +239,9 @@ TEST_F(Step, ProbeSetUp) {
   probed() = 0x44;
   g_cpu.A = 0xAB99;
   returned(call(fn_03_E92C_M1X1));
+  Ram m = at_call();
+  probe(m);
+  ram_is(m, "the probe's scratch only");
   EXPECT_EQ(g_cpu.A, 0xAB44);
   EXPECT_EQ(g_cpu.Y, 0x15);
   EXPECT_EQ(g_cpu.X, kSlot);
@@ -202,6 +251,7 @@ TEST_F(Step, ProbeSetUp) {
 // $E90C: $DD81, then dp $A1+X := $FC.
 TEST_F(Step, UpdateMark) {
   returned(call(bank_03_E90C_M1X1));
+  ram_is({{kCntDD81, 1}, {0x00A1 + kSlot, 0xFC}}, "$DD81, then the mark");
   EXPECT_EQ(ram(kCntDD81), 1);
   EXPECT_EQ(slot(0x00A1), 0xFC);
   EXPECT_EQ(g_cpu.flag_n, 1);
@@ -228,6 +278,24 @@ TEST_F(Step, ProbeBelow) {
     slot(0x020D) = c.v20d;
     ram(grid_cell(kSlot + 0x0B, 0x1A)) = c.probe;
     returned(call(bank_03_E946_M1X1), c.name);
+    Ram m = at_call();
+    auto cleared = [&] { m[0x020D + kSlot] = 0; };
+    if (m[0x0242 + kSlot] < 0x18) {
+      cleared();
+    } else {
+      probe(m);
+      if (!c.probe || one_of_five(c.probe)) {
+        cleared();
+      } else if ((m[0x00AB + kSlot] & 0x80) || m[0x020D + kSlot]) {
+        m[0x0033 + kSlot] = 0x80;
+        m[0x1600] = 0x01;
+      } else {
+        m[0x00AB + kSlot] = 0xFD;
+        m[0x020D + kSlot] = 0x01;
+        m[0x0242 + kSlot] &= 0xF8;
+      }
+    }
+    ram_is(m, c.name);
     EXPECT_EQ(slot(0x0242), c.want242) << c.name;
     EXPECT_EQ(slot(0x020D), c.want20d) << c.name;
     EXPECT_EQ(slot(0x00AB), c.wantab) << c.name;
