@@ -2,6 +2,7 @@
 // entry running its own region and the later ones as its own code down to
 // the RTS at $F2F6, with its tail calls, and the printed block charges.
 #include "block_path.h"
+#include "callee_models.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -79,6 +80,50 @@ class LongChain : public Prog2 {
     for (int k = 0; k < 6; k++) out.push_back(ram(kSix + y + 4 * k));
     return out;
   }
+  // Models of the chain's last regions on work RAM (binary mode), entry
+  // offset y. $F2AF: the stand-ins' records ($FEAC, then $FEE5 twice with
+  // dp $04 cleared before each), $FF3B's 8 on the word $0E14 and 4 on Y,
+  // $F313's marks by bits 5-7 of $03D1 (A = $10, $08, 0 on [$0B46 + X]),
+  // and for bit 7 the reset $CDE2 of slot dp $9E in state other than $0C
+  // with dp $BC + X = 2.
+  static void tail_f2af(Ram& m, uint8_t y) {
+    const uint8_t x = m[0x009E];
+    m[kFEACX] = x;
+    m[kFEACCount]++;
+    auto fee5 = [&](uint8_t at) {
+      m[0x0004] = 0;
+      const uint8_t n = m[kFEE5Count];
+      m[kFEE5Y + n] = at;
+      m[kFEE5Dp04 + n] = 0;
+      m[kFEE5Count]++;
+    };
+    fee5(y);
+    callee_model::put16(m, 0x0E14, (uint16_t)(callee_model::w16(m, 0x0E14) + 8));
+    fee5((uint8_t)(y + 4));
+    const uint8_t bits = m[0x03D1];
+    const uint8_t as[3] = {0x10, 0x08, 0x00};
+    for (int k = 0; k < 3; k++)
+      if (bits & (0x20 << k)) {
+        const uint8_t e = (uint8_t)(as[k] + m[0x0B46 + x]);
+        m[0x0901 + e] = 0xF0;
+        m[0x0905 + e] = 0xF0;
+      }
+    if ((bits & 0x80) && m[0x001C + x] != 0x0C && m[0x00BC + x] == 0x02) callee_model::slot_reset(m, x);
+  }
+  // $F295: selector $0D sets the low nibbles of the last two bytes to 8.
+  static void tail_f295(Ram& m, uint8_t y) {
+    if (m[0x00EF] == 0x0D)
+      for (uint16_t a : {0x0913, 0x0917}) m[a + y] = (uint8_t)((m[a + y] & 0xF0) | 0x08);
+    tail_f2af(m, y);
+  }
+  // $F275: selector $18 or more writes the six constants.
+  static void tail_f275(Ram& m, uint8_t y) {
+    if (m[0x00EF] >= 0x18) {
+      const uint8_t v[6] = {0x2C, 0x6C, 0xAC, 0xEC, 0xAC, 0xEC};
+      for (int k = 0; k < 6; k++) m[kSix + y + 4 * k] = v[k];
+    }
+    tail_f295(m, y);
+  }
   // The path of fn from the state now, then the whole run.
   std::vector<uint32_t> path_then_run(TrovikEntryFn fn, const char* what = "") {
     frame(2);
@@ -116,6 +161,9 @@ TEST_F(LongChain, SelectorRewritesOfF275AndF295) {
     six(0x10, {0x11, 0x22, 0x33, 0x44, 0x3F, 0xC5});
     g_cpu.Y = 0x10;
     returned(call(c.fn), c.name);
+    Ram want = at_call();
+    (c.fn == fn_03_F275_M1X1 ? tail_f275 : tail_f295)(want, 0x10);
+    ram_is(want, c.name);
     EXPECT_EQ(six_of(0x10), c.after) << c.name;
   }
 }
@@ -144,6 +192,9 @@ TEST_F(LongChain, CallsOfF2AF) {
     g_cpu.X = 0x77;
     g_cpu.Y = 0x10;
     returned(call(fn_03_F2AF_M1X1), c.name);
+    Ram want = at_call();
+    tail_f2af(want, 0x10);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(kFEACCount), 1) << c.name;
     EXPECT_EQ(ram(kFEACX), 2) << c.name << ": X = dp $9E";
     EXPECT_EQ(ram(kFEE5Count), 2) << c.name;
@@ -167,6 +218,11 @@ TEST_F(LongChain, F2AFIndexesWrapAndCross) {
   ram(0x00EF) = 0x00;
   g_cpu.Y = 0xFD;
   returned(call(fn_03_F2AF_M1X1));
+  {
+    Ram want = at_call();
+    tail_f2af(want, 0xFD);
+    ram_is(want, "Y = $FD");
+  }
   EXPECT_EQ(ram(kFEE5Y), 0xFD);
   EXPECT_EQ(ram(kFEE5Y + 1), 0x01);
   EXPECT_EQ(g_cpu.Y, 0xFD);
@@ -176,6 +232,9 @@ TEST_F(LongChain, F2AFIndexesWrapAndCross) {
     ram(0x00EF) = 0x0D;
     g_cpu.Y = y;
     returned(call(fn_03_F295_M1X1));
+    Ram want = at_call();
+    tail_f295(want, y);
+    ram_is(want, "$F295");
     return cycles();
   };
   const uint64_t inside = run(0x10);
