@@ -124,6 +124,56 @@ class LongChain : public Prog2 {
     }
     tail_f295(m, y);
   }
+  // $F1D2 with X = dp $EC: the bit patterns on the six bytes, selector
+  // $11's bit 6 moves, then on at $F275 or $F295.
+  static void region_f1d2(Ram& m, uint8_t y) {
+    const uint8_t x = m[0x00EC], sel = m[0x00EF];
+    if (m[0x036A] || sel == 0x05) return tail_f295(m, y);
+    const bool listed = sel == 0x07 || sel == 0x0C || sel == 0x0D;
+    const bool other = !listed && sel != 0x05 && sel != 0x12;
+    if (m[0x0F49] == 0 && (listed || (sel == 0x12 && x == 0x05) || (other && x >= 0x02))) {
+      const uint8_t v = m[kSix + y] & (uint8_t)~0x41;
+      uint8_t add[6] = {0, 0x40, 0, 0x40, 0, 0x40};
+      if (x == 0x05) {
+        const uint8_t a5[6] = {0, 0xC0, 0, 0xC0, 0, 0xC0};
+        std::copy(a5, a5 + 6, add);
+      } else if (x == 0x04) {
+        const uint8_t a4[6] = {0, 0x40, 0x80, 0xC0, 0x80, 0xC0};
+        std::copy(a4, a4 + 6, add);
+      }
+      for (int k = 0; k < 6; k++) m[kSix + y + 4 * k] = v | add[k];
+    }
+    if (sel != 0x11) return tail_f275(m, y);
+    if (m[0x00F0] == 0) {
+      m[0x0913 + y] &= (uint8_t)~0x40;
+      m[0x0917 + y] |= 0x40;
+      const uint8_t u = m[0x0917 + y];
+      if (m[0x079B] < 0x10) {
+        m[0x090F + y] = u;
+        m[0x090B + y] = u & (uint8_t)~0x40;
+      }
+      return tail_f295(m, y);
+    }
+    m[0x0903 + y] &= (uint8_t)~0x40;
+    m[0x0907 + y] |= 0x40;
+    tail_f275(m, y);
+  }
+  // $F188: selector 8 on at $F295; dp $F0 set: the six bytes := the old
+  // first with bit 7, and the exchange of $0902/$0906 + X with $0912/$0916
+  // + Y; then (on) the region of $F1D2.
+  static void region_f188(Ram& m, uint8_t y, bool decimal, bool on = true) {
+    const uint8_t sel = m[0x00EF];
+    if (sel == 0x08) return tail_f295(m, y);
+    if (m[0x00F0]) {
+      const uint8_t a = m[kSix + y] | 0x80;
+      for (int k = 0; k < 6; k++) m[kSix + y + 4 * k] = a;
+      bool c = false;
+      const uint8_t x = (sel == 0x05 || sel == 0x11 || sel >= 0x15) ? y : (uint8_t)callee_model::adc(y, 8, 2, decimal, &c);
+      std::swap(m[(uint16_t)(0x0902 + x)], m[(uint16_t)(0x0912 + y)]);
+      std::swap(m[(uint16_t)(0x0906 + x)], m[(uint16_t)(0x0916 + y)]);
+    }
+    if (on) region_f1d2(m, y);
+  }
   // The path of fn from the state now, then the whole run.
   std::vector<uint32_t> path_then_run(TrovikEntryFn fn, const char* what = "") {
     frame(2);
@@ -295,8 +345,12 @@ TEST_F(LongChain, MarkAndExchangeOfF188) {
     ram((uint16_t)(0x0916 + c.y)) = 0xB6;
     g_cpu.Y = c.y;
     g_cpu.flag_d = c.decimal;
+    note_ram();
     frame(2);
     ASSERT_TRUE(prog2_stop_at(fn_03_F188_M1X1, B(0xF1D2))) << c.name;
+    Ram want = at_call();
+    region_f188(want, c.y, c.decimal, false);
+    ram_is(want, c.name);
     EXPECT_EQ(g_cpu.X, c.x) << c.name;
     EXPECT_EQ(g_cpu.Y, c.y) << c.name;
     EXPECT_EQ(g_cpu.A & 0xFF, 0xA2) << c.name << ": A = the old $0902 + X";
@@ -314,7 +368,11 @@ TEST_F(LongChain, WaysThroughF188) {
   ram(0x00F0) = 1;
   six(0x10, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66});
   g_cpu.Y = 0x10;
+  note_ram();
   std::vector<uint32_t> path = path_then_run(fn_03_F188_M1X1);
+  Ram want = at_call();
+  region_f188(want, 0x10, false);
+  ram_is(want, "selector 8");
   EXPECT_TRUE(prog2_on_path(path, B(0xF18E)));
   EXPECT_TRUE(prog2_on_path(path, B(0xF295)));
   for (uint16_t a : {0xF191, 0xF1D2, 0xF275}) EXPECT_FALSE(prog2_on_path(path, B(a))) << std::hex << a;
@@ -326,8 +384,10 @@ TEST_F(LongChain, WaysThroughF188) {
   six(0x10, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66});
   g_cpu.X = 0x5C;
   g_cpu.Y = 0x10;
+  note_ram();
   frame(2);
   ASSERT_TRUE(prog2_stop_at(fn_03_F188_M1X1, B(0xF1D2)));
+  ram_is(at_call(), "dp $F0 zero: nothing before $F1D2");
   EXPECT_EQ(g_cpu.X, 0x5C);
   EXPECT_EQ(six_of(0x10), (Six{0x11, 0x22, 0x33, 0x44, 0x55, 0x66}));
 }
@@ -366,7 +426,11 @@ TEST_F(LongChain, BitPatternsOfF1D2) {
     ram(0x036A) = c.v36a;
     six(0x10, {c.first, 0x22, 0x33, 0x44, 0x55, 0x66});
     g_cpu.Y = 0x10;
+    note_ram();
     std::vector<uint32_t> path = path_then_run(fn_03_F1D2_M1X1, c.name);
+    Ram want = at_call();
+    region_f1d2(want, 0x10);
+    ram_is(want, c.name);
     EXPECT_EQ(six_of(0x10), c.after) << c.name;
     EXPECT_EQ(prog2_on_path(path, B(0xF204)), c.patterns) << c.name;
     if (c.v36a) {
