@@ -174,6 +174,43 @@ class LongChain : public Prog2 {
     }
     if (on) region_f1d2(m, y);
   }
+  // $F2F7 (binary mode): the byte pair at $ED8C + x into dp $00/$01, the
+  // pair of entries at $0900 + y, dp $02, y and x on.
+  void pair_f2f7(Ram& m, uint8_t& x, uint8_t& y) const {
+    m[0x0000] = image_[Prog2Image::offset(0x03ED8C + x)];
+    m[0x0001] = image_[Prog2Image::offset(0x03ED8D + x)];
+    if (m[0x0002] == 0xF9) m[0x0002] = 0xF0;
+    const bool mirrored = m[0x0003] & 0x02;
+    const uint8_t f = mirrored ? 0x40 : 0x00, v = m[0x0002], h = m[0x0005];
+    const uint8_t e[8] = {h, v, mirrored ? m[0x0001] : m[0x0000], (uint8_t)(m[0x0004] | f),
+                          (uint8_t)(h + 8), v, mirrored ? m[0x0000] : m[0x0001], (uint8_t)(m[0x0004] | f)};
+    for (int k = 0; k < 8; k++) m[0x0900 + y + k] = e[k];
+    m[0x0002] = (uint8_t)(v + 8);
+    y = (uint8_t)(y + 8);
+    x = (uint8_t)(x + 2);
+  }
+  // $F12D with X = x: $05:E879's stand-in record; with its carry clear the
+  // three pairs (and $05:E95A, counted); the slot's counter and group for
+  // state $0C; then (on) the region of $F188.
+  void region_f12d(Ram& m, uint8_t x, bool on = true) const {
+    uint8_t y = m[0x00EB];
+    m[kE879Y] = y;
+    m[kE879Count]++;
+    if (!(m[kE879Carry] & 1)) {
+      for (int k = 0; k < 3; k++) pair_f2f7(m, x, y);
+      m[kE95ACount]++;
+    }
+    const uint8_t slot = m[0x009E];
+    y = m[0x0B46 + slot];
+    if (m[0x001C + slot] == 0x0C) {
+      uint8_t n = (uint8_t)(m[0x0E1B + slot] + 1);
+      if (n == 0x12) n = 0;
+      m[0x0E1B + slot] = n;
+      const uint8_t g = image_[Prog2Image::offset(0x03EECB + n)];
+      for (int k = 0; k < 6; k++) m[0x0902 + y + 4 * k] = image_[Prog2Image::offset(0x03EEDD + g + k)];
+    }
+    if (on) region_f188(m, y, false);
+  }
   // The path of fn from the state now, then the whole run.
   std::vector<uint32_t> path_then_run(TrovikEntryFn fn, const char* what = "") {
     frame(2);
@@ -476,8 +513,13 @@ TEST_F(LongChain, TestsOfF105) {
     g_cpu.X = c.x;
     g_cpu.Y = c.y;
     g_cpu.flag_d = c.decimal;
+    note_ram();
     frame(2);
     ASSERT_TRUE(prog2_stop_at(fn_03_F105_M1X1, B(0xF12D))) << c.name;
+    if (c.f126)
+      ram_is({{0x00F0, 0x01}, {0x00EC, 0x00}}, c.name);
+    else
+      ram_is(at_call(), c.name);
     EXPECT_EQ(g_cpu.X, c.x_after) << c.name;
     if (c.x == 0xFC) {
       EXPECT_EQ(g_cpu.flag_c, 1) << c.name;
@@ -522,6 +564,9 @@ TEST_F(LongChain, CallsAndCounterOfF12D) {
     ram(0x0002) = 0x40;
     g_cpu.X = 0x04;
     returned(call(fn_03_F12D_M1X1), c.name);
+    Ram want = at_call();
+    region_f12d(want, 0x04);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(kE879Count), 1) << c.name;
     EXPECT_EQ(ram(kE879Y), 0x20) << c.name << ": Y = dp $EB";
     EXPECT_EQ(ram(kE95ACount), c.carry ? 0 : 1) << c.name;
@@ -546,8 +591,17 @@ TEST_F(LongChain, YieldBetweenThePairsOfF12D) {
   ram(0x00EB) = 0x20;
   ram(0x0002) = 0x40;
   g_cpu.X = 0x04;
+  note_ram();
   frame(2);
   ASSERT_TRUE(prog2_stop_at(fn_03_F12D_M1X1, B(0xF138)));
+  {
+    Ram want = at_call();
+    uint8_t x = 0x04, y = 0x20;
+    want[kE879Y] = y;
+    want[kE879Count]++;
+    pair_f2f7(want, x, y);
+    ram_is(want, "stopped after the first pair");
+  }
   EXPECT_EQ(ram(0x0922), 0x14);
   EXPECT_EQ(ram(0x092A), 0x00);
   EXPECT_EQ(ram(kE95ACount), 0);
