@@ -652,10 +652,12 @@ TEST_F(LongChain, ClassesOfF0DD) {
     ram(0x00EC) = 0x44;
     g_cpu.X = 0x33;
     g_cpu.Y = 0x99;
+    note_ram();
     frame(2);
     std::vector<uint32_t> path = prog2_block_path(fn_03_F0DD_M1X1);
     EXPECT_EQ(prog2_on_path(path, B(0xF105)), c.next == 0xF105) << c.name;
     ASSERT_TRUE(prog2_stop_at(fn_03_F0DD_M1X1, B(c.next))) << c.name;
+    ram_is({{0x00EC, c.ec}}, c.name);
     EXPECT_EQ(g_cpu.A & 0xFF, c.a) << c.name;
     EXPECT_EQ(g_cpu.X, c.x) << c.name;
     EXPECT_EQ(g_cpu.Y, c.y) << c.name;
@@ -684,10 +686,12 @@ TEST_F(LongChain, ClassesOfF0C2) {
     ram(0x0002) = 0xFE;
     g_cpu.X = c.x;
     g_cpu.Y = 3;
+    note_ram();
     frame(2);
     std::vector<uint32_t> path = prog2_block_path(fn_03_F0C2_M1X1);
     EXPECT_EQ(prog2_on_path(path, B(0xF0C6)), c.x != 0x48) << c.name;
     ASSERT_TRUE(prog2_stop_at(fn_03_F0C2_M1X1, B(c.next))) << c.name;
+    ram_is({{0x0002, c.next == 0xF10C ? (uint8_t)(0xFE + 3) : (uint8_t)0xFE}}, c.name);
     EXPECT_EQ(ram(0x0002), c.dp02) << c.name;
     if (c.next != 0xF0DD) {
       EXPECT_FALSE(prog2_on_path(path, B(0xF105))) << c.name << ": $F105's first block is not held";
@@ -746,8 +750,11 @@ TEST_F(LongChain, FirstHalvesOfF074AndF08A) {
     ram(0x0002) = c.dp02;
     g_cpu.X = 0x33;
     g_cpu.Y = c.y;
+    note_ram();
     frame(2);
     ASSERT_TRUE(prog2_stop_at(c.fn, B(c.stop))) << c.name;
+    // Of work RAM the two halves write dp $02 alone.
+    ram_is({{0x0002, c.dp02_after}}, c.name);
     EXPECT_EQ(g_cpu.X, c.x) << c.name;
     EXPECT_EQ(ram(0x0002), c.dp02_after) << c.name;
     EXPECT_EQ(g_cpu.Y, c.y_after) << c.name;
@@ -775,8 +782,10 @@ TEST_F(LongChain, SecondHalfOfF08A) {
     ram(0x00EC) = 3;
     ram(0x00ED) = c.ed;
     g_cpu.X = 0x33;
+    note_ram();
     frame(2);
     ASSERT_TRUE(prog2_stop_at(fn_03_F08A_M1X1, B(c.next))) << c.name;
+    ram_is(at_call(), c.name);
     EXPECT_EQ(g_cpu.A & 0xFF, c.a) << c.name;
     EXPECT_EQ(g_cpu.X, c.x) << c.name;
     EXPECT_EQ(g_cpu.Y, 2) << c.name << ": Y = dp $9E";
@@ -834,8 +843,10 @@ TEST_F(LongChain, TableByteOfF003) {
     g_cpu.Y = c.y;
     g_cpu.flag_d = c.decimal;
     g_cpu.flag_c = 0;
+    note_ram();
     frame(2);
     ASSERT_TRUE(prog2_stop_at(fn_03_F003_M1X1, B(0xF015))) << c.name;
+    ram_is(at_call(), c.name);
     EXPECT_EQ(g_cpu.X, c.x) << c.name;
     EXPECT_EQ(g_cpu.A & 0xFF, c.x) << c.name;
     EXPECT_EQ(g_cpu.flag_c, c.c) << c.name;
@@ -876,7 +887,9 @@ TEST_F(LongChain, ExitsOfF003) {
     g_cpu.flag_d = c.decimal;
     frame(2);
     const std::vector<uint8_t> before = ram_now();
+    note_ram();
     ASSERT_TRUE(prog2_stop_at(fn_03_F003_M1X1, B(c.next))) << c.name;
+    ram_is({{0x00F0, c.f0}, {0x0002, c.dp02_after}}, c.name);
     EXPECT_EQ(g_cpu.X, c.x) << c.name;
     EXPECT_EQ(g_cpu.Y, 0x05) << c.name << ": Y = dp $EC";
     EXPECT_EQ(g_cpu.A & 0xFF, c.a) << c.name;
@@ -916,9 +929,11 @@ TEST_F(LongChain, TestsOfF04AAndF05E) {
     ram(0x00EC) = 0x77;
     g_cpu.X = c.x;
     g_cpu.Y = c.y;
+    note_ram();
     frame(2);
     std::vector<uint32_t> path = prog2_block_path(c.fn);
     ASSERT_TRUE(prog2_stop_at(c.fn, B(c.next))) << c.name;
+    ram_is({{0x0003, c.dp03}, {0x00EC, c.ec}}, c.name);
     EXPECT_EQ(g_cpu.X, c.x_after) << c.name;
     EXPECT_EQ(ram(0x0003), c.dp03) << c.name;
     EXPECT_EQ(ram(0x00EC), c.ec) << c.name;
