@@ -4,6 +4,7 @@
 #include <set>
 
 #include "block_path.h"
+#include "callee_models.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -65,6 +66,52 @@ class Second : public Prog2 {
     for (uint16_t a = 0x0800; a < 0x0A00; a++)
       if (ram(a) == 0xF0) out.insert(a);
     return out;
+  }
+  // Models on work RAM of the chain's last regions with the stand-ins.
+  // $FB58's stand-in: the count and $06D5 kept, dp $02 from kFB58Dp02.
+  static void fb58(Ram& m, uint8_t n) {
+    const uint8_t k = m[kFB58Count];
+    m[kFB58A + k] = n;
+    m[kFB58Pic + k] = m[0x06D5];
+    m[kFB58Count]++;
+    m[0x0002] = m[kFB58Dp02];
+  }
+  // $F7DC: the group drawn, $FC99 (counted), the marks when dp $02 is 3
+  // and the difference leaves a high byte, the pending value and the
+  // second drawing, the row hiding through the real $EC42, $FCB6's count.
+  static void region_f7dc(Ram& m, bool decimal) {
+    fb58(m, 4);
+    m[kFC99Count]++;
+    if (m[0x0002] == 3) {
+      bool c = true;
+      const uint16_t d = callee_model::sbc((uint16_t)(m[0x0078] << 8 | m[0x0219]),
+                                           (uint16_t)(m[0x0043] << 8 | m[0x0042]), 4, decimal, &c);
+      if (d >> 8)
+        for (uint16_t a : {0x0CD0, 0x0CD8, 0x0CE0, 0x0CE8}) m[a] = 1;
+    }
+    if (m[0x0711]) {
+      const uint8_t old = m[0x0711];
+      m[0x0711] = 0;
+      if (m[0x0789] < old) {
+        m[0x0711] = m[0x0789];
+        if (m[0x0028] != 1) m[0x06D5] = kF635;
+        fb58(m, (m[0x005D] | m[0x000C]) ? 3 : 4);
+      }
+    }
+    m[0x0000] = m[0x03D0] >> 4;
+    bool c = false;
+    uint8_t y = (uint8_t)callee_model::adc(m[0x0B45], 0x18, 2, decimal, &c);
+    for (int x = 3; x >= 0; x--) {
+      const bool hide = m[0x0000] & 1;
+      m[0x0000] >>= 1;
+      if (hide) {
+        m[(uint16_t)(0x0801 + y)] = 0xF0;
+        m[(uint16_t)(0x0805 + y)] = 0xF0;
+      }
+      c = true;
+      y = (uint8_t)callee_model::sbc(y, 8, 2, decimal, &c);
+    }
+    m[kFCB6Count]++;
   }
   static std::set<uint16_t> marks_of(const std::vector<uint16_t>& rows) {
     std::set<uint16_t> out;
@@ -317,10 +364,15 @@ TEST_F(Second, PictureByteOfF7BE) {
     ram(0x0218) = c.v218;
     ram(0x0754) = c.v754;
     g_cpu.A = c.a;
+    note_ram();
     frame(2);
     std::vector<uint32_t> path = prog2_block_path(c.fn);
     EXPECT_EQ(prog2_on_path(path, B(0xF7C6)), c.read218) << c.name;
     ASSERT_TRUE(prog2_stop_at(c.fn, B(0xF7DC))) << c.name;
+    if (c.fn == fn_03_F7AF_M1X1)
+      ram_is({{0x06D5, c.pic}, {kFBA2Count, 1}}, c.name);
+    else
+      ram_is({{0x06D5, c.pic}}, c.name);
     EXPECT_EQ(ram(0x06D5), c.pic) << c.name;
     EXPECT_EQ(g_trovik_stack_top, 0) << c.name;
   }
@@ -328,6 +380,11 @@ TEST_F(Second, PictureByteOfF7BE) {
   SetUp();
   ram(0x06D5) = 0x33;
   returned(call(fn_03_F7DC_M1X1));
+  {
+    Ram want = at_call();
+    region_f7dc(want, false);
+    ram_is(want, "$F7DC");
+  }
   EXPECT_EQ(ram(kFB58Pic), 0x33);
   EXPECT_EQ(ram(kFB58A), 4);
   EXPECT_EQ(ram(kFC99Count), 1);
@@ -352,10 +409,14 @@ TEST_F(Second, MarksOfTheDifference) {
     ram(0x0219) = c.v219;
     ram(0x0043) = c.dp43;
     ram(0x0042) = c.dp42;
+    note_ram();
     frame(2);
     std::vector<uint32_t> path = prog2_block_path(fn_03_F7DC_M1X1);
     cyc_ = g_cpu.cycles;
     returned(fn_03_F7DC_M1X1(&g_cpu), c.name);
+    Ram want = at_call();
+    region_f7dc(want, false);
+    ram_is(want, c.name);
     EXPECT_EQ(prog2_on_path(path, B(0xF7EA)), c.formed) << c.name;
     for (uint16_t a : {0x0CD0, 0x0CD8, 0x0CE0, 0x0CE8}) EXPECT_EQ(ram(a), c.marks ? 1 : 0) << c.name;
   }
@@ -384,6 +445,9 @@ TEST_F(Second, PendingValueAndTheSecondCall) {
     ram(0x005D) = c.dp5d;
     ram(0x000C) = c.dp0c;
     returned(call(fn_03_F7DC_M1X1), c.name);
+    Ram want = at_call();
+    region_f7dc(want, false);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0711), c.v711_after) << c.name;
     EXPECT_EQ(ram(0x06D5), c.pic) << c.name;
     EXPECT_EQ(ram(kFB58Count), c.calls) << c.name;
@@ -418,6 +482,9 @@ TEST_F(Second, RowLoopAndReturn) {
     ram(0x0CEC) = 0x5E;
     g_cpu.flag_d = c.decimal;
     returned(call(fn_03_F7DC_M1X1), c.name);
+    Ram want = at_call();
+    region_f7dc(want, c.decimal);
+    ram_is(want, c.name);
     EXPECT_EQ(marked(), marks_of(c.rows)) << c.name;
     EXPECT_EQ(g_cpu.Y, c.y) << c.name;
     EXPECT_EQ(g_cpu.X, c.e4e ? 0x20 : 0xFF) << c.name;
