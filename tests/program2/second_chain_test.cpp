@@ -4,7 +4,7 @@
 #include <set>
 
 #include "block_path.h"
-#include "callee_models.h"
+#include "callee_models_16_19.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -109,9 +109,51 @@ class Second : public Prog2 {
         m[(uint16_t)(0x0805 + y)] = 0xF0;
       }
       c = true;
-      y = (uint8_t)callee_model::sbc(y, 8, 2, decimal, &c);
+      y = callee_model::sbc8(y, 8, decimal, &c);
     }
     m[kFCB6Count]++;
+  }
+  // $F7BE with A: $06D5 by $03CE, $0218 and $0754; then $F7DC.
+  static void region_f7be(Ram& m, uint8_t a, bool decimal) {
+    m[0x06D5] = a;
+    if (m[0x03CE])
+      m[0x06D5] = m[0x03CE];
+    else if (m[0x0218])
+      m[0x06D5] = m[0x0754] ? 0xE0 : 0xD8;
+    region_f7dc(m, decimal);
+  }
+  // $F7AF: $FBA2's stand-in (counted, its byte), then $F7BE.
+  static void region_f7af(Ram& m, bool decimal) {
+    m[kFBA2Count]++;
+    region_f7be(m, m[kFBA2A], decimal);
+  }
+  // $F736: the early return, the ways on into $F7BE or $F7AF, or the call
+  // of $F7AF and the update of the entry at $0B45 (+ 4).
+  static void region_f736(Ram& m, bool decimal) {
+    const uint8_t dp0f = m[0x000F];
+    if (dp0f != 3 && m[0x07AE] && (m[0x0009] & 1)) return;
+    if (dp0f == 0x0B) return region_f7be(m, kF63C, decimal);
+    if (m[0x070B]) {
+      m[kFC60Count]++;
+      return region_f7be(m, m[kFC60A], decimal);
+    }
+    if (m[0x0704] == 0 || m[0x0028] == 0) return region_f7af(m, decimal);
+    region_f7af(m, decimal);
+    const uint8_t y = (uint8_t)(m[0x0B45] + ((m[0x0202] & 1) ? 0 : 4));
+    if (m[0x0754]) return;
+    bool c = true;
+    if (m[0x0202] != 2) {
+      m[0x0810 + y] = callee_model::sbc8(m[0x0810 + y], 8, decimal, &c);
+      m[0x0C10 + y] = c ? 2 : 3;
+    } else {
+      m[0x0C10 + y] = 2;
+    }
+    c = true;
+    const uint8_t t = (uint8_t)(callee_model::sbc8(m[0x06D5], 0x28, decimal, &c) >> 2);
+    c = false;
+    m[0x0812 + y] = (uint8_t)callee_model::adc(t, 8, 2, decimal, &c);
+    if (m[0x0819 + y] >= 0xF0) m[0x0811 + y] = 0xF0;
+    m[0x0819 + y] = 0xF0;
   }
   static std::set<uint16_t> marks_of(const std::vector<uint16_t>& rows) {
     std::set<uint16_t> out;
@@ -261,6 +303,9 @@ TEST_F(Second, DecisionsOfF736) {
     const std::vector<uint8_t> before = ram_now();
     cyc_ = g_cpu.cycles;
     returned(fn_03_F736_M1X1(&g_cpu), c.name);
+    Ram want = before;
+    region_f736(want, false);
+    ram_is(want, c.name);
     if (c.via) {
       EXPECT_TRUE(prog2_on_path(path, B(c.via))) << c.name;
     } else {
@@ -311,6 +356,9 @@ TEST_F(Second, EntryUpdateOfF736) {
     g_cpu.X = 0x77;
     const std::vector<uint8_t> before = ram_now();
     returned(call(fn_03_F736_M1X1), c.name);
+    Ram want = at_call();
+    region_f736(want, c.decimal);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x06D5), c.pic) << c.name;
     if (!c.y) {
       // Nothing of the entry update (and no marks: $03D0 is zero).
