@@ -180,15 +180,33 @@ TEST_F(Second, StartAndRunOfD7A1) {
       {"$0E41 set: run, $0E40 kept", 1, 0x17, 1, 5, true},
   };
   for (const Case& c : cases) {
-    SetUp();
-    ram(0x0E41) = c.e41;
-    ram(0x0E40) = 5;
-    ram(0x06D5) = c.pic;
-    ram(0x000F) = 0x03;
-    ram(0x070B) = 0;
-    ram(0x0754) = 1;  // the update returns after $F7AF
-    ram(0x0E42) = 0x5A;
+    auto prepare = [&] {
+      SetUp();
+      ram(0x0E41) = c.e41;
+      ram(0x0E40) = 5;
+      ram(0x06D5) = c.pic;
+      ram(0x000F) = 0x03;
+      ram(0x070B) = 0;
+      ram(0x0754) = 1;  // the update returns after $F7AF
+      ram(0x0E42) = 0x5A;
+    };
+    // The model: the steps one by one, $05:D7A1 and $F736 through their
+    // own entries (each held to its own description by its own tests).
+    prepare();
+    if (c.e41 == 0 && c.ran) {
+      ram(0x0E41) = 1;
+      ram(0x0E40) = 0;
+    }
+    if (c.ran) {
+      g_cpu.PB = 0x05;
+      returned(call(fn_05_D7A1_M1X1, 3), c.name);
+      g_cpu.PB = 0x03;
+    }
+    returned(call(fn_03_F736_M1X1), c.name);
+    const Ram want = ram_now();
+    prepare();
     returned(call(fn_03_F710_M1X1), c.name);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0E41), c.e41_after) << c.name;
     EXPECT_EQ(ram(0x0E40), c.e40_after) << c.name;
     // $D7A1 draws its four sprites from $0830 down: untouched when it did not run.
