@@ -66,6 +66,22 @@ class Step : public Prog2 {
     m[0x043D + kSlot] = 0;
     m[0x0238 + kSlot] = (uint8_t)((m[0x0238 + kSlot] & 0xF0) | 0x08);
   }
+  // $03:E79D: the flag and position bytes, dp $A1+X, the side by the sign
+  // of the slot's position against index 0 ($03:E8BC leaves the low byte
+  // of the difference in dp $00), the offset from $E72C. $03:E789 with A
+  // first rewrites the slot's state for the selectors $09 and $0D-$10.
+  void rewrite(Ram& m, int a = -1) const {
+    const uint8_t x = kSlot;
+    if (a >= 0x09 && a < 0x11 && (a == 0x09 || a >= 0x0D)) m[0x001C + x] = a & 1;
+    m[0x0029 + x] = (uint8_t)((m[0x0029 + x] & 0xF0) | 0x02);
+    m[0x0238 + x] = (uint8_t)(m[0x0238 + x] - 2);
+    m[0x00A1 + x] = (m[0x001C + x] == 0x07 || !m[0x005C]) ? 0xFF : 0xFD;
+    const uint16_t d = (uint16_t)((m[0x0079 + x] << 8 | m[0x021A + x]) - (m[0x0078] << 8 | m[0x0219]));
+    m[0x0000] = (uint8_t)d;
+    const uint8_t y = (d & 0x8000) ? 2 : 1;
+    if (m[0x001C + x] != 0x33 && m[0x001C + x] != 0x08) m[0x0047 + x] = y;
+    m[0x005E + x] = image_[Prog2Image::offset(0x03E72C + y - 1)];
+  }
   // $03:E86D with the bytes at table index $16 and $17 beside the slot;
   // the stand-in $E894 counts its entry.
   static void side_probe(Ram& m, uint8_t at16, uint8_t at17) {
@@ -98,6 +114,9 @@ TEST_F(Step, SelectorAdjustmentAndRewrite) {
     ram(0x005C) = 1;
     g_cpu.A = c.a;
     returned(call(bank_03_E789_M1X1));
+    Ram m = at_call();
+    rewrite(m, c.a);
+    ram_is(m, std::to_string(c.a));
     EXPECT_EQ(slot(0x001C), c.want1c < 0 ? 0x07 : c.want1c) << (int)c.a;
     // Step 5 tests the selector as written: $07 gives $FF, else dp $5C set
     // gives $FD.
@@ -127,6 +146,9 @@ TEST_F(Step, SelectorAdjustmentAndRewrite) {
     slot(0x021A) = (uint8_t)r.slot_value;
     slot(0x0079) = (uint8_t)(r.slot_value >> 8);
     returned(call(bank_03_E79D_M1X1), r.name);
+    Ram m = at_call();
+    rewrite(m);
+    ram_is(m, r.name);
     EXPECT_EQ(slot(0x0238), r.want238) << r.name;
     EXPECT_EQ(slot(0x0029), r.want29) << r.name;
     EXPECT_EQ(slot(0x00A1), r.wanta1) << r.name;
