@@ -2,6 +2,7 @@
 // routines it runs or leaves into ($E789 / $E79D, $E7D6, $E83C, $E86D,
 // $E894, $E8E1) and $E946, with recording stand-ins for the slot routines
 // of the $C000 window they call.
+#include "callee_models.h"
 #include "grid_image.h"
 
 uint32_t fn_03_E72E_M1X1(CpuState* cpu);
@@ -349,6 +350,17 @@ TEST_F(Step, TurnOrRewrite) {
     ram(0x0047 + c.x) = 0x01;
     g_cpu.X = c.x;
     returned(call(bank_03_E894_M1X1), c.name);
+    // Phase A's effect start ($05:D2B1, counted) for bit 7 of dp $29+X
+    // outside slot 9, then phase B's turn.
+    Ram m = at_call();
+    if (c.x != 0x09 && (m[0x0029 + c.x] & 0x80)) {
+      m[0x1600] = 0x01;
+      callee_model::effect_start(m, c.x, 0);
+      m[kCntD2B1]++;
+    }
+    m[0x005E + c.x] = (uint8_t)(-m[0x005E + c.x]);
+    m[0x0047 + c.x] ^= 0x03;
+    ram_is(m, c.name);
     EXPECT_EQ(ram(kCntD2B1), c.d2b1) << c.name;
     EXPECT_EQ(ram(0x1600), c.d2b1 ? 0x01 : 0x00) << c.name;
     EXPECT_EQ(ram(0x005E + c.x), c.want5e) << c.name;
