@@ -83,6 +83,79 @@ class Step : public Prog2 {
     if (m[0x001C + x] != 0x33 && m[0x001C + x] != 0x08) m[0x0047 + x] = y;
     m[0x005E + x] = image_[Prog2Image::offset(0x03E72C + y - 1)];
   }
+  // $03:E894 for a slot x in state $05 (with dp $9E = x): phase A's
+  // effect start, then phase C's rewrite through the counted $C113 (its
+  // preset and the motion step of the next slot) and $C0AD (the packed
+  // step of the next slot).
+  void long_rewrite(Ram& m, uint8_t x) const {
+    auto rom = [&](uint32_t a24) { return image_[Prog2Image::offset(a24)]; };
+    if (x != 0x09 && (m[0x0029 + x] & 0x80)) {
+      m[0x1600] = 0x01;
+      callee_model::effect_start(m, x, 0);
+      m[kCntD2B1]++;
+    }
+    auto c113 = [&] {
+      m[0x0000] = m[0x0029 + x] == 0x05 ? 0x20 : 0x3D;
+      m[0x0002] = 0x03;
+      callee_model::motion_step(m, (uint8_t)(x + 1), false);
+      m[kCntC113]++;
+    };
+    auto c0ad = [&] {
+      callee_model::packed_step(m, (uint8_t)(x + 1));
+      m[kCntC0AD]++;
+    };
+    m[0x0000] = 0;
+    m[0x00A1 + x] = 0xFA;
+    m[0x0029 + x] |= 0x01;
+    m[0x0792 + x] = rom(0x03CEA1);
+    m[0x020F + x] = m[0x07B8 + x] | 0xC0;
+    m[0x005E + x] = (m[0x0009] & 0x40) ? 0xFC : 0x04;
+    const uint16_t d = (uint16_t)((m[0x0079 + x] << 8 | m[0x021A + x]) - (m[0x0078] << 8 | m[0x0219]));
+    m[0x0000] = (uint8_t)d;
+    uint8_t y = 1;
+    if (!(d & 0x8000)) {
+      y = 2;
+      if (!m[0x07A2 + x]) m[0x005E + x] = 0xF8;
+    }
+    m[0x0047 + x] = y;
+    y = 0;
+    const uint8_t v = m[0x0029 + x];
+    bool at12 = false;
+    if (v & 0x40) {
+      at12 = true;
+    } else if (!(v & 0x80)) {
+      if (v & 0x20) {
+        c113();
+        return c0ad();
+      }
+      // $CF21 and $CF25 compare dp $29+X AND 7 (as the slot flag step's
+      // description has it), not X.
+      if (v & 0x07) {
+        if ((v & 0x07) == 0x05 || (v & 0x07) < 0x03) {
+          at12 = true;
+        } else {
+          if (m[0x07A2 + x]) return (void)m[kCntCF7C]++;
+          m[0x0029 + x] = 0;
+          y = (uint8_t)((m[0x0009] & 1) + 1);
+          m[0x0047 + x] = y;
+          y = (uint8_t)(y - 1 + (m[0x076A] ? 2 : 0));
+          m[0x005E + x] = rom(0x03CE63 + y);
+          return;
+        }
+      }
+    }
+    if (at12) {
+      c113();
+      const uint8_t a = m[0x0029 + x];
+      if (a == 0x02) return c0ad();
+      if ((a & 0x40) && m[0x001C + x] != 0x2E) y = 1;
+    }
+    const uint8_t a = m[0x005E + x];
+    if (a & 0x80) y += 2;
+    m[0x005E + x] = (uint8_t)(a + rom(0x03CE5F + y));
+    c0ad();
+    m[0x005E + x] = a;
+  }
   // $03:E86D with the bytes at table index $16 and $17 beside the slot;
   // the stand-in $E894 counts its entry.
   static void side_probe(Ram& m, uint8_t at16, uint8_t at17) {
@@ -401,6 +474,9 @@ TEST_F(Step, LongRewrite) {
     ram(0x0079 + c.x) = (uint8_t)(c.value >> 8);
     g_cpu.X = c.x;
     returned(call(bank_03_E894_M1X1), c.name);
+    Ram m = at_call();
+    long_rewrite(m, c.x);
+    ram_is(m, c.name);
     EXPECT_EQ(ram(0x00A1 + c.x), 0xFA) << c.name;
     EXPECT_EQ(ram(0x0792 + c.x), 0x5A) << c.name << ": index 0 of $CEA1";
     EXPECT_EQ(ram(0x020F + c.x), 0xC3) << c.name;
@@ -431,6 +507,9 @@ TEST_F(Step, LongRewriteKeepsDp5E) {
     slot(0x021A) = (uint8_t)c.value;
     slot(0x0079) = (uint8_t)(c.value >> 8);
     returned(call(bank_03_E894_M1X1));
+    Ram m = at_call();
+    long_rewrite(m, kSlot);
+    ram_is(m, std::to_string(c.want5e));
     EXPECT_EQ(slot(0x005E), c.want5e) << (int)c.want5e;
     EXPECT_EQ(g_cpu.A & 0xFF, c.want5e);
   }
