@@ -515,6 +515,11 @@ TEST_F(ProbeRoutine, GuardedSetUp) {
       for (int i = 0; i < 16; i++) img.put(0x0390D8 + i, {(uint8_t)(0x11 + i)});
       for (int i = 0; i < 0x108; i++) img.put(0x04C11C + i, {(uint8_t)(0xC0 + (i ^ 0x5A))});
     });
+    // Cells the set-up clears hold a pattern first (so do their
+    // neighbours), so that a store of zero shows.
+    for (uint16_t a = 0x0740; a < 0x07C0; a++) ram(a) = 0xA5;
+    ram(0x0256) = 0xA5;
+    ram(0x0257) = 0xA5;
     ram(0x000B) = c.dp0b;
     ram(0x0000) = c.dp00;
     ram(0x0001) = c.dp01;
