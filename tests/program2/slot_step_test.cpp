@@ -156,6 +156,42 @@ class Step : public Prog2 {
     c0ad();
     m[0x005E + x] = a;
   }
+  // $03:E83C's code: the reset, then dp $29+X cleared or its bit 6 dropped.
+  static void flag_clear(Ram& m) {
+    reset_nibble(m);
+    uint8_t& v = m[0x0029 + kSlot];
+    v = (v & 0x80) ? (uint8_t)(v & 0xBF) : 0;
+  }
+  // $03:E7D6 (binary mode) with $0238+X below $20, so that the code of
+  // $03:E86D returns at once: the stretch $E851 for dp $04 - 8 of 5 or
+  // more, else the ways by dp $29+X and the state; the call of $E894 of
+  // step 11 is not taken by these cases.
+  void by_place(Ram& m) const {
+    const uint8_t x = kSlot;
+    uint8_t& v29 = m[0x0029 + x];
+    if ((uint8_t)(m[0x0004] - 8) >= 5) {
+      v29 = (v29 & 0x80) ? (uint8_t)(v29 | 0x40) : image_[Prog2Image::offset(0x03E726 + v29)];
+      return;
+    }
+    const uint8_t v = v29;
+    if (v & 0x40) return flag_clear(m);
+    if ((v & 0x80) || v == 0) return;
+    if (v != 0x05) {
+      if (v >= 0x03) return;
+      if (v == 0x02) {
+        m[0x07A2 + x] = m[0x001C + x] == 0x12 ? 0x00 : 0x10;
+        v29 = 0x03;
+        return reset_nibble(m);
+      }
+    }
+    const uint8_t code = m[0x001C + x];
+    if (code == 0x12) {
+      m[0x0047 + x] = 0x01;
+      m[0x005E + x] = 0x08;
+    }
+    if (code != 0x06 && !(code == 0x12 && (m[0x0009] & 7) == 0)) ADD_FAILURE() << "step 11 is not modelled";
+    flag_clear(m);
+  }
   // $03:E86D with the bytes at table index $16 and $17 beside the slot;
   // the stand-in $E894 counts its entry.
   static void side_probe(Ram& m, uint8_t at16, uint8_t at17) {
@@ -241,8 +277,7 @@ TEST_F(Step, FlagClear) {
     slot(0x00A1) = 0x44;
     returned(call(fn_03_E83C_M1X1));
     Ram m = at_call();
-    reset_nibble(m);
-    m[0x0029 + kSlot] = (m[0x0029 + kSlot] & 0x80) ? m[0x0029 + kSlot] & 0xBF : 0;
+    flag_clear(m);
     ram_is(m, std::to_string(v));
     EXPECT_EQ(slot(0x0029), want) << (int)v;
     EXPECT_EQ(slot(0x0238), 0x38) << (int)v;
@@ -543,6 +578,9 @@ TEST_F(Step, ByTheProbedPlace) {
     slot(0x0238) = 0x1F;  // the code of $E86D returns at once
     slot(0x07A2) = 0x77;
     returned(call(fn_03_E7D6_M1X1), c.name);
+    Ram m = at_call();
+    by_place(m);
+    ram_is(m, c.name);
     const uint8_t v29 = slot(0x0029);
     switch (c.path) {
       case 'S':
