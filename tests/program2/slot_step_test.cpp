@@ -164,12 +164,17 @@ class Step : public Prog2 {
   }
   // $03:E7D6 (binary mode) with $0238+X below $20, so that the code of
   // $03:E86D returns at once: the stretch $E851 for dp $04 - 8 of 5 or
-  // more, else the ways by dp $29+X and the state; the call of $E894 of
-  // step 11 is not taken by these cases.
-  void by_place(Ram& m) const {
+  // more, else the ways by dp $29+X and the state. $E894 is modelled only
+  // as the counting stand-in (e894_standin).
+  void by_place(Ram& m, bool e894_standin = false) const {
     const uint8_t x = kSlot;
     uint8_t& v29 = m[0x0029 + x];
+    auto e894 = [&] {
+      if (!e894_standin) ADD_FAILURE() << "$E894 is modelled as its stand-in only";
+      m[kCntE894]++;
+    };
     if ((uint8_t)(m[0x0004] - 8) >= 5) {
+      if (m[0x001C + x] == 0x03 && v29 == 0) return e894();
       v29 = (v29 & 0x80) ? (uint8_t)(v29 | 0x40) : image_[Prog2Image::offset(0x03E726 + v29)];
       return;
     }
@@ -189,7 +194,12 @@ class Step : public Prog2 {
       m[0x0047 + x] = 0x01;
       m[0x005E + x] = 0x08;
     }
-    if (code != 0x06 && !(code == 0x12 && (m[0x0009] & 7) == 0)) ADD_FAILURE() << "step 11 is not modelled";
+    if (code != 0x06 && !(code == 0x12 && (m[0x0009] & 7) == 0)) {
+      // Step 11: the side by $03:E8BC (dp $00 the difference's low byte).
+      const uint16_t d = (uint16_t)((m[0x0079 + x] << 8 | m[0x021A + x]) - (m[0x0078] << 8 | m[0x0219]));
+      m[0x0000] = (uint8_t)d;
+      if (((d & 0x8000) ? 2 : 1) == m[0x0047 + x]) e894();
+    }
     flag_clear(m);
   }
   // $03:E86D with the bytes at table index $16 and $17 beside the slot;
@@ -615,6 +625,11 @@ TEST_F(Step, SelectorTwelve) {
   slot(0x0029) = 0x02;
   slot(0x001C) = 0x12;
   returned(call(fn_03_E7D6_M1X1));
+  {
+    Ram m = at_call();
+    by_place(m);
+    ram_is(m, "step 8, selector $12");
+  }
   EXPECT_EQ(slot(0x07A2), 0x00);
   struct Case {
     uint8_t dp09;
@@ -631,6 +646,9 @@ TEST_F(Step, SelectorTwelve) {
     slot(0x021A) = (uint8_t)c.value;
     slot(0x0079) = (uint8_t)(c.value >> 8);
     returned(call(fn_03_E7D6_M1X1));
+    Ram m = at_call();
+    by_place(m, true);
+    ram_is(m, std::to_string(c.dp09) + " " + std::to_string(c.value));
     EXPECT_EQ(slot(0x0047), 0x01);
     EXPECT_EQ(slot(0x005E), 0x08);
     EXPECT_EQ(ram(kCntE894), c.e894) << (int)c.dp09 << " " << c.value;
@@ -650,6 +668,9 @@ TEST_F(Step, StretchOfE851) {
     slot(0x0029) = c.v29;
     slot(0x0238) = 0x1F;
     returned(call(fn_03_E7D6_M1X1));
+    Ram m = at_call();
+    by_place(m, true);
+    ram_is(m, std::to_string(c.code) + " " + std::to_string(c.v29));
     EXPECT_EQ(ram(kCntE894), c.e894) << (int)c.code << " " << (int)c.v29;
     EXPECT_EQ(slot(0x0029), c.want29) << (int)c.code << " " << (int)c.v29;
   }
