@@ -34,4 +34,36 @@ inline void award_tail(Ram& m, const std::vector<uint8_t>& rom) {
   award_records(m, byte(0x03BD2A + m[0x0EC3]), rom);
 }
 
+// $03:B9FD for slot x from source entry y (D = 0): the slot's kind,
+// flag, value and position byte, and the slot number appended to the
+// list at $039A (the position byte also into $039D when the list was
+// empty).
+inline void slot_from_source(Ram& m, uint8_t x, uint8_t y) {
+  m[0x1C + x] = 0x2F;
+  m[0x10 + x] = 0x01;
+  m[0x79 + x] = m[0x0085 + y];
+  m[0x021A + x] = m[0x0226 + y];
+  const uint8_t a = m[0x0244 + y] ? m[0x0244 + y] : 0xF0;
+  m[0x0238 + x] = a;
+  const uint8_t n = m[0x0398];
+  if (!n) m[0x039D] = a;
+  m[0x039A + n] = x;
+  m[0x0398]++;
+  m[0x1603] = 0x03;
+}
+
+// $03:C142 for the slot after x: acceleration acc, limit 3, no second
+// stage ($03:C15C's run of $03:C18B).
+inline void next_slot_motion(Ram& m, uint8_t x, uint8_t acc) {
+  m[0x00] = acc;
+  m[0x02] = 0x03;
+  motion_step(m, (uint8_t)(x + 1), false);
+}
+// $03:C113: acceleration $20 when dp $29,X is $05, else $3D.
+inline void slot_acceleration_step(Ram& m, uint8_t x) { next_slot_motion(m, x, m[0x29 + x] == 0x05 ? 0x20 : 0x3D); }
+// $03:C140: acceleration $1C.
+inline void slot_c140(Ram& m, uint8_t x) { next_slot_motion(m, x, 0x1C); }
+// $03:C0AD: the packed-speed step for the slot after x; returns its A.
+inline uint8_t next_slot_packed_step(Ram& m, uint8_t x) { return packed_step(m, (uint8_t)(x + 1)); }
+
 }  // namespace callee_model

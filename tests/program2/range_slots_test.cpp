@@ -47,20 +47,6 @@ class Ranges : public Prog2 {
   static uint16_t position() { return (uint16_t)(ram(0x0078) << 8 | ram(0x0219)); }
   uint8_t rom(uint32_t a24) const { return image_[Prog2Image::offset(a24)]; }
 
-  // $B9FD for slot x from source entry y (D = 0).
-  static void slot_from_source(Ram& m, uint8_t x, uint8_t y) {
-    m[0x1C + x] = 0x2F;
-    m[0x10 + x] = 0x01;
-    m[0x79 + x] = m[0x0085 + y];
-    m[0x021A + x] = m[0x0226 + y];
-    const uint8_t a = m[0x0244 + y] ? m[0x0244 + y] : 0xF0;
-    m[0x0238 + x] = a;
-    const uint8_t n = m[0x0398];
-    if (!n) m[0x039D] = a;
-    m[0x039A + n] = x;
-    m[0x0398]++;
-    m[0x1603] = 0x03;
-  }
   // $B84E (D = 0, binary mode): $04:8378, the search from entry 4 down,
   // the step toward the matched range's centre and the hand-over to
   // $C18B for slot 0 with acceleration $10, limit $01 and no second stage.
@@ -193,7 +179,7 @@ TEST_F(Ranges, SlotFromSourceEntry) {
     g_cpu.Y = c.y;
     returned(call(bank_03_B9FD_M1X1), c.name);
     Ram want = at_call();
-    slot_from_source(want, c.x, c.y);
+    callee_model::slot_from_source(want, c.x, c.y);
     ram_is(want, c.name);
     EXPECT_EQ(ram(0x001C + c.x), 0x2F) << c.name;
     EXPECT_EQ(ram(0x0010 + c.x), 0x01) << c.name;
