@@ -66,4 +66,39 @@ inline void slot_c140(Ram& m, uint8_t x) { next_slot_motion(m, x, 0x1C); }
 // $03:C0AD: the packed-speed step for the slot after x; returns its A.
 inline uint8_t next_slot_packed_step(Ram& m, uint8_t x) { return packed_step(m, (uint8_t)(x + 1)); }
 
+// $03:C27B for slot x with the active value a: the effect started, its
+// position from the slot's.
+inline void effect_arm(Ram& m, uint8_t x, uint8_t a) {
+  m[0x0E9D + x] = a;
+  m[0x0EA2 + x] = 0;
+  m[0x0EAC + x] = m[0x021A + x];
+  m[0x0EA7 + x] = m[0x79 + x];
+  m[0x0EB1 + x] = (uint8_t)(m[0x0238 + x] + 8);
+}
+// $03:C1FA for slot x (D = 0, binary mode): while active, one step: the
+// entry at $0900 + [$0B46+X] drawn 12 pixels to the side $0EB5 picks, or
+// at step 24 the effect ended and the entry at 24·X hidden.
+inline void effect_tick(Ram& m, uint8_t x) {
+  if (!m[0x0E9D + x]) return;
+  const uint8_t a = (uint8_t)(++m[0x0EA2 + x] >> 3);
+  if (a == 3) {
+    m[0x0E9D + x] = 0;
+    m[0xE8] = (uint8_t)(8 * x);
+    const uint8_t o = (uint8_t)(24 * x);
+    m[0x0901 + o] = 0xF0;
+    m[0x0D00 + o] = 0;
+    return;
+  }
+  m[0xE4] = (uint8_t)(2 * a + 0x40);
+  uint16_t p = (uint16_t)((m[0x0EA7 + x] << 8 | m[0x0EAC + x]) - w16(m, 0x42));
+  p = (uint16_t)((w16(m, 0x0EB5) & 0x8000) ? p - 12 : p + 12);
+  put16(m, 0xE5, p);
+  const uint8_t y = m[0x0B46 + x];
+  m[0x0900 + y] = (uint8_t)p;
+  m[0x0901 + y] = m[0x0EB1 + x];
+  m[0x0902 + y] = m[0xE4];
+  m[0x0903 + y] = 0x2D;
+  m[0x0D00 + y] = (p >> 8) ? 0x03 : 0x02;
+}
+
 }  // namespace callee_model

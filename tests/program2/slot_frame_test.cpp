@@ -2,7 +2,9 @@
 // calls $BB18, and the slot update loop $BCB9 with its linked-slot step
 // $BBBD. The callees of subsystems 16, 18 and 19 are guest stand-ins that
 // count their calls and, as those routines do, reload X from dp $9E; the
-// object sprite and burst of bank $05 run as translated.
+// object sprite and burst of bank $05 run as translated. The activation
+// check is held, work RAM whole, to a model of its steps and callees.
+#include "callee_models_14_15.h"
 #include "program2_fixture.h"
 
 uint32_t bank_03_BB18_M1X1(CpuState* cpu);
@@ -65,6 +67,40 @@ class Frame : public Prog2 {
     ram(0x0219) = (uint8_t)v;
     ram(0x0078) = (uint8_t)(v >> 8);
   }
+  uint8_t rom(uint32_t a24) const { return image_[Prog2Image::offset(a24)]; }
+  // $BB18 for slot x (D = 0, binary mode, dp $9E = x) with this fixture's
+  // stand-ins: the closing chain counts, and $DE55 (dp $09 even) ends at
+  // its busy gate $E2ED.
+  void activation(Ram& m, uint8_t x) const {
+    auto closing = [&] {
+      for (uint16_t cnt : {kCntFDCB, kCntFD39, kCntE9CC}) m[cnt]++;
+      if (!(m[0x09] & 1)) m[kCntE2ED]++;
+      m[kCntEEEF]++;
+    };
+    if (m[0x0747]) return closing();
+    if (!m[0x29 + x]) {
+      if ((m[0x03D1] & 0x0C) == 0x0C) return callee_model::slot_reset(m, x);
+      const uint16_t v = (uint16_t)(m[0x79 + x] << 8 | m[0x021A + x]), r = (uint16_t)(m[0x78] << 8 | m[0x0219]);
+      const uint16_t d = (uint16_t)(v - r);
+      m[0x00] = (uint8_t)d;
+      m[kSeenE8BC] = (uint8_t)(d >> 8);
+      const uint8_t y = (d & 0x8000) ? 1 : 2;
+      m[0x47 + x] = y;
+      m[0x5E + x] = rom(0x03BB16 + y - 1);
+      if ((uint8_t)(m[0x00] + 0x28 + (v >= r)) < 0x50) return callee_model::slot_reset(m, x);
+      m[0x29 + x] = 0x01;
+      m[0x0792 + x] = 0x0A;
+      m[0x1603] = 0x4A;
+      callee_model::effect_arm(m, x, 0x4A);
+    }
+    if ((m[0x03D1] & 0xF0) == 0xF0) return callee_model::slot_reset(m, x);
+    if (m[0x29 + x] & 0x20) callee_model::slot_acceleration_step(m, x);
+    if (!m[0x0E67]) {
+      callee_model::next_slot_packed_step(m, x);
+      callee_model::effect_tick(m, x);
+    }
+    closing();
+  }
 };
 
 TEST_F(Frame, ActivationAndFrameCalls) {
@@ -102,6 +138,9 @@ TEST_F(Frame, ActivationAndFrameCalls) {
     value(2, (uint16_t)(0x1000 + c.diff));
     g_cpu.X = 2;
     returned(call(bank_03_BB18_M1X1), c.name);
+    Ram want = at_call();
+    activation(want, 2);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0257 + 2), c.reset ? 0x20 : 0x77) << c.name << ": $CDE2";
     for (uint16_t cnt : {kCntFDCB, kCntFD39, kCntE9CC, kCntE2ED, kCntEEEF})
       EXPECT_EQ(ram(cnt), c.chain ? 1 : 0) << c.name << ": chain " << std::hex << cnt;
