@@ -101,4 +101,53 @@ inline void effect_tick(Ram& m, uint8_t x) {
   m[0x0D00 + y] = (p >> 8) ? 0x03 : 0x02;
 }
 
+// $03:FE97: the in-window index for the difference's low byte dp $07
+// within the width dp $06 (plus the base a for reference point 0), or x
+// when it lies outside.
+inline uint8_t zone_window(Ram& m, uint8_t a, uint8_t y, uint8_t x) {
+  m[0x05] = a;
+  if (m[0x07] >= m[0x06]) return x;
+  uint8_t i = (m[0x07] >> 3) & 7;
+  if (y == 0) i = (uint8_t)(i + m[0x05]);
+  return i;
+}
+// $03:FE1E (first) or $03:FE62 (second) for slot x (binary mode): the
+// first non-zero result byte over reference points 1 then 0, or 0.
+inline uint8_t zone_search(Ram& m, uint8_t x, const std::vector<uint8_t>& rom, bool second) {
+  auto byte = [&](uint32_t a24) { return rom[Prog2Image::offset(a24)]; };
+  m[0x04] = x;
+  for (int y = 1; y >= 0; y--) {
+    const uint8_t ref_lo = second ? byte(0x03FE60 + y) : m[0x071C + y];
+    const uint8_t ref_hi = second ? 0x01 : m[0x071A + y];
+    const uint8_t lo = second ? m[0x0237 + x] : m[0x0219 + x];
+    const uint8_t hi = second ? m[0xBB + x] : m[0x78 + x];
+    m[0x07] = (uint8_t)(ref_lo - lo);
+    const uint8_t d = (uint8_t)(ref_hi - hi - (ref_lo < lo));
+    const uint32_t below = second ? 0x03FE5D : 0x03FE1B;
+    uint8_t i = byte(below + y);
+    if (!(d & 0x80)) {
+      i = byte(below + 1 + y);
+      if (d == 0) {
+        m[0x06] = second ? 0x20 : 0x38;
+        i = zone_window(m, second ? 4 : 8, (uint8_t)y, i);
+      }
+    }
+    const uint8_t r = byte((second ? 0x03FE54 : 0x03FE0B) + i);
+    if (r) return r;
+  }
+  return 0;
+}
+// $03:FDCB for slot x (binary mode): zone record 1 from slot x + 1, its
+// code in dp $00.
+inline void zone_record(Ram& m, uint8_t x, const std::vector<uint8_t>& rom) {
+  const uint8_t s = (uint8_t)(x + 1);
+  m[0x00] = x;
+  m[0x00] = zone_search(m, s, rom, false) >> 4;
+  const uint8_t code = (uint8_t)(zone_search(m, s, rom, true) << 4 | m[0x00]);
+  m[0x00] = code;
+  m[0x03D1] = code;
+  m[0x0E09] = (code >> 2) & 1;
+  m[0x0E01] = code >> 3;
+}
+
 }  // namespace callee_model

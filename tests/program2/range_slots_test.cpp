@@ -111,14 +111,12 @@ class Ranges : public Prog2 {
     m[0x03FB] = m[0x03FA] = 0x20;
     return true;
   }
-  // The closing calls for slot 5: $03:FD39's record 1 from slot 6 as
-  // modelled; as the run left them, the cells of $03:FDCB's zone record 1
-  // ($03D1, $0E09, $0E01) and its search's work cells dp $04-$07, and
-  // $05:EAA0's dp $E4-$E9, dp $DD, sprite entries $08F0-$08FB and side
-  // bytes $0CF0, $0CF4, $0CF8. Each callee's own tests hold those.
-  static void closing_calls(Ram& m) {
-    take(m, 0x0004, 0x0007);
-    for (uint32_t a : {0x03D1u, 0x0E09u, 0x0E01u}) take(m, a, a);
+  // The closing calls for slot 5: $03:FDCB's zone record 1 and $03:FD39's
+  // offset record 1, both from slot 6; as the run left them, $05:EAA0's
+  // dp $E4-$E9, dp $DD, sprite entries $08F0-$08FB and side bytes $0CF0,
+  // $0CF4 and $0CF8, which its own tests hold.
+  void closing_calls(Ram& m) const {
+    callee_model::zone_record(m, 5, image_);
     m[kCntFDCB]++;
     callee_model::next_slot_record(m, 5);
     m[kCntFD39]++;
