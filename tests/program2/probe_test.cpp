@@ -3,7 +3,8 @@
 // $BF95, and the follow-ups $BF2C / $BFA1 with the step back $BFC6 and the
 // slot pair set-up $BFED. The callees $938E, $9373, $BD55 and $BC73 run
 // translated; the jump at $BF59 runs on the interpreter into counters.
-#include "callee_models.h"
+// The follow-ups are held, work RAM whole, to a model of their steps.
+#include "callee_models_14_15.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -47,6 +48,45 @@ class Probe : public Prog2 {
   }
   static bool default_ran(uint8_t x) {
     return ram(0x00A0) == 0xFE && ram(0x1600) == 0 && (x >= 2 || ram(0x03EE + x) == 1);
+  }
+  uint8_t rom(uint32_t a24) const { return image_[Prog2Image::offset(a24)]; }
+  // $BFED for slot x (binary mode): the pair's cells from slot x's.
+  static void pair_set_up(Ram& m, uint8_t x) {
+    m[0x03F3 + x] = m[0x0228 + x] = m[0x0226 + x];
+    m[0x6A + x] = m[0x6C + x] = 0xF0;
+    m[0xAD + x] = 0xFA;
+    m[0xAF + x] = 0xFC;
+    m[0x0449 + x] = m[0x044B + x] = 0x00;
+    m[0x87 + x] = m[0x85 + x];
+    m[0x0246 + x] = (uint8_t)(m[0x0244 + x] + 8);
+  }
+  // $BF2C with dp $02 = 0 (its step back $BFC6 then reads nothing): the
+  // slot's cells, and for a code the table holds (the higher index of
+  // two) the pointer of its folded index into dp $04-$05, which the jump
+  // at $BF59 takes to that index's counter.
+  void coded(Ram& m) const {
+    const uint8_t x = m[0x03F0];
+    m[0x1600] = 0x01;
+    m[0x6A + x] = m[0x0449 + x] = m[0xA0] = 0x00;
+    m[0xAD + x] = 0xFE;
+    int y = 13;
+    while (y >= 0 && rom(0x03BF87 + y) != m[0x05]) y--;
+    if (y < 0) return;
+    const int i = y >= 9 ? y - 5 : y;
+    m[0x04] = rom(0x03BF5C + 2 * i);
+    m[0x05] = rom(0x03BF5D + 2 * i);
+    m[kCntJump + i]++;
+  }
+  // $BFA1 with dp $02 = 0: the slot's mark, the request byte, the pair
+  // set-up, then 5 added through $03:BD55.
+  void default_action(Ram& m) const {
+    const uint8_t x = m[0x03F0];
+    m[0x03EE + x] = 0x01;
+    if (!m[0x1603]) m[0x1603] = 0x07;
+    pair_set_up(m, x);
+    m[0xA0] = 0xFE;
+    m[0x014A] = 0x05;
+    callee_model::award_tail(m, image_);
   }
 };
 
@@ -219,6 +259,9 @@ TEST_F(Probe, CodedActionFoldsTheIndex) {
     ram(0x006A + 2) = ram(0x0449 + 2) = 0x33;
     ram(0x00A0) = 0x33;
     returned(call(fn_03_BF2C_M1X1), "coded action");
+    Ram want = at_call();
+    coded(want);
+    ram_is(want, std::to_string(c.code));
     EXPECT_EQ(ram(0x1600), 1) << (int)c.code;
     EXPECT_EQ(ram(0x006A + 2), 0) << (int)c.code;
     EXPECT_EQ(ram(0x0449 + 2), 0) << (int)c.code;
@@ -279,6 +322,9 @@ TEST_F(Probe, DefaultActionRequestAndAward) {
     ram(0x1603) = v1603;
     ram(0x014A) = 9;
     returned(call(bank_03_BFA1_M1X1), "default action");
+    Ram want = at_call();
+    default_action(want);
+    ram_is(want, std::to_string(v1603));
     EXPECT_EQ(ram(0x03EE + 1), 1);
     EXPECT_EQ(ram(0x1603), v1603 ? v1603 : 0x07);
     EXPECT_EQ(ram(0x00A0), 0xFE);
