@@ -101,6 +101,90 @@ class Frame : public Prog2 {
     }
     closing();
   }
+  // $03:FD30 for slot x: offset record 6 from slot x + [$FDC3].
+  void offset_record_6(Ram& m, uint8_t x) const {
+    callee_model::slot_record(m, (uint8_t)(x + rom(0x03FDC3)), 6);
+    m[kCntFD30]++;
+  }
+  // What the drawing callees own, as the run left it: $03:E9BF's bounds
+  // records $0F9C-$109B and its work cells dp $00-$02 (after the slot's
+  // own use of dp $00-$02 for $C18B), and $05:DD07's and $05:DCA0's
+  // object attribute entries $0800-$09FF, side bytes $0C00-$0DFF, burst
+  // cells $0E6B-$0E71, scratch dp $E4-$EF and loop counter dp $04.
+  // Their own tests hold them.
+  static void drawn(Ram& m) {
+    take(m, 0x0000, 0x0002);
+    take(m, 0x0004, 0x0004);  // $05:DB49's loop counter
+    take(m, 0x0F9C, 0x109B);
+    take(m, 0x0800, 0x09FF);
+    take(m, 0x0C00, 0x0DFF);
+    take(m, 0x0E6B, 0x0E71);
+    take(m, 0x00E4, 0x00EF);
+  }
+  // $BBBD for slot x (D = 0, binary mode, dp $9E = x) up to its drawing
+  // calls; returns whether it made its closing calls.
+  void linked_step(Ram& m, uint8_t x) const {
+    auto closing = [&] {
+      m[kCntFDB7]++;
+      offset_record_6(m, x);
+      m[kCntE9BF]++;
+    };
+    if (m[0x0747]) return closing();
+    const uint8_t a = m[0x39 + x] & 0x7F, y = m[0x06AE + x];
+    if (a < 2) {
+      m[0x00] = 0x10;
+      m[0x01] = 0x0F;
+      m[0x02] = 0x04;
+      callee_model::motion_step(m, (uint8_t)(x + 0x11), false);
+      callee_model::packed_step(m, (uint8_t)(x + 0x11));
+      return closing();
+    }
+    if (a == 2) {
+      m[0xB1 + x] = 0xFE;
+      m[0x29 + y] &= 0xF7;
+      m[0x6E + x] = rom(0x03BB8C + m[0x47 + y] - 1);
+    }
+    if (--m[0x39 + x] == 0x81) m[0x1600] = 0x37;
+    const uint8_t off = m[0x1C + y] == 0x2D ? 8 : m[0x47 + y] == 2 ? 6 : 2;
+    const unsigned lo = off + m[0x021A + y];
+    m[0x022A + x] = (uint8_t)lo;
+    m[0x89 + x] = (uint8_t)(m[0x79 + y] + (lo >> 8));
+    m[0x0248 + x] = (uint8_t)(m[0x0238 + y] - 0x0A);
+    m[0xCC + x] = 0x01;
+    closing();
+  }
+  // $BCB9 (D = 0, binary mode) up to the drawing callees' cells.
+  void update_loop(Ram& m) const {
+    for (int x = 8; x >= 0; x--) {
+      m[0x9E] = (uint8_t)x;
+      const uint8_t st = m[0x39 + x];
+      if (!st) continue;
+      if (st & 0x80) {
+        linked_step(m, (uint8_t)x);
+        continue;
+      }
+      if (st != 1) {
+        m[0x39 + x]++;
+        const unsigned lo = m[0x022A + x] + m[0x0775];
+        m[0x022A + x] = (uint8_t)lo;
+        m[0x89 + x] = (uint8_t)(m[0x89 + x] + (lo >> 8));
+        if (m[0x39 + x] == 0x30) {
+          m[0x39 + x] = 0;
+          continue;
+        }
+      } else {
+        m[0x00] = 0x50;
+        m[0x02] = 0x06;
+        m[0x01] = 0x03;
+        callee_model::motion_step(m, (uint8_t)(x + 0x11), false);
+        if (m[0xB1 + x] == 0x05) m[0x39 + x]++;
+      }
+      offset_record_6(m, (uint8_t)x);
+      m[kCntFDB7]++;
+      m[kCntE9BF]++;
+      take(m, 0x0248 + x, 0x0248 + x);  // $05:DCA0's rising form lowers it
+    }
+  }
 };
 
 TEST_F(Frame, ActivationAndFrameCalls) {
@@ -195,6 +279,10 @@ TEST_F(Frame, UpdateLoop) {
     ram(0x0E6F) = 0x06;
     set16(0x0042, 0x0000);
     returned(call(fn_03_BCB9_M1X1), c.name);
+    Ram want = at_call();
+    update_loop(want);
+    drawn(want);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0039 + c.slot), c.state_after) << c.name;
     const uint16_t burst = c.dc7e ? 0x07F0 : 0x1234;
     EXPECT_EQ(ram16(0x0E6B), c.chains ? burst : 0xEEEE) << c.name << ": $DCA0 drew";
@@ -246,6 +334,13 @@ TEST_F(Frame, LinkedSlotStep) {
     ram(0x03D6) = 0x00;
     g_cpu.X = x;
     returned(call(bank_03_BBBD_M1X1), c.name);
+    // The restart's $DDBE goes on into the state step its own tests hold.
+    if (!c.restart) {
+      Ram want = at_call();
+      linked_step(want, x);
+      drawn(want);
+      ram_is(want, c.name);
+    }
     EXPECT_EQ(ram(0x0039 + x), c.state_after) << c.name;
     EXPECT_EQ(ram(0x1600), c.v1600) << c.name;
     for (uint16_t cnt : {kCntFDB7, kCntFD30, kCntE9BF}) EXPECT_EQ(ram(cnt), 1) << c.name;
