@@ -357,6 +357,20 @@ TEST_F(Sequence, Slot9Start) {
     g_cpu.X = 2;
     g_cpu.Y = 0x66;
     returned(call(c.fn));
+    // $BD80's stretch: slot 9 placed at slot 2, its flag and the mode.
+    Ram want = at_call();
+    want[0x020C] = c.fn == fn_03_BF76_M1X1 ? 0x03 : 0x00;
+    want[0x25] = 0x2E;
+    want[0x82] = want[0x85 + 2];
+    want[0x0223] = want[0x0226 + 2];
+    want[0xC5] = 0x01;
+    want[0x0241] = (uint8_t)(want[0x0244 + 2] - 8);
+    want[0x32] = want[0x19] = 0x01;
+    want[0x0499] = 0x03;
+    if (want[0x020C] < 2) want[0x020C] = want[0x0756] >= 2 ? want[0x0756] >> 1 : want[0x0756];
+    want[0x0260] = 0x30;
+    want[0x1603] = 0x02;
+    ram_is(want, std::to_string(c.power));
     EXPECT_EQ(ram(0x020C), c.mode) << (int)c.power;
     EXPECT_EQ(ram(0x0025), 0x2E);
     EXPECT_EQ(ram(0x0082), 0x12);
