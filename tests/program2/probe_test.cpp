@@ -125,6 +125,12 @@ class Probe : public Prog2 {
         a = m[0x07AD] ? entry : 0xFC;
       }
     }
+    second_entry(m, a, pushed);
+  }
+  // From $BEC9 on, with A = a and `pushed` the byte on top of the stack.
+  void second_entry(Ram& m, uint8_t a, uint8_t pushed) const {
+    const uint8_t x = m[0x03F0];
+    const uint16_t at = (uint16_t)(callee_model::w16(m, 0x06) + m[0x02]);
     m[0x03EA + x] = a;
     const unsigned lo = m[0x0219] + 8;  // $BF0D
     m[0x0226 + x] = m[0x0E16] = (uint8_t)(lo & 0xF0);
@@ -206,6 +212,9 @@ TEST_F(Probe, SecondEntryPullsTheTopByte) {
   g_cpu.X = 1;
   g_cpu.A = 0x00;
   returned(call_pushed(fn_03_BEC9_M1X1, 0xC4));
+  Ram want = at_call();
+  second_entry(want, 0x00, 0xC4);
+  ram_is(want);
   EXPECT_EQ(ram(0x03EA + 1), 0x00);
   EXPECT_EQ(ram(kEntries + 0x20), 0x27);
   EXPECT_EQ(ram(0x0005), 0xC4);
