@@ -3,7 +3,8 @@
 // $BF95, and the follow-ups $BF2C / $BFA1 with the step back $BFC6 and the
 // slot pair set-up $BFED. The callees $938E, $9373, $BD55 and $BC73 run
 // translated; the jump at $BF59 runs on the interpreter into counters.
-#include "callee_models.h"
+// The follow-ups are held, work RAM whole, to a model of their steps.
+#include "callee_models_14_15.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -48,6 +49,104 @@ class Probe : public Prog2 {
   static bool default_ran(uint8_t x) {
     return ram(0x00A0) == 0xFE && ram(0x1600) == 0 && (x >= 2 || ram(0x03EE + x) == 1);
   }
+  uint8_t rom(uint32_t a24) const { return image_[Prog2Image::offset(a24)]; }
+  // $BFED for slot x (binary mode): the pair's cells from slot x's.
+  static void pair_set_up(Ram& m, uint8_t x) {
+    m[0x03F3 + x] = m[0x0228 + x] = m[0x0226 + x];
+    m[0x6A + x] = m[0x6C + x] = 0xF0;
+    m[0xAD + x] = 0xFA;
+    m[0xAF + x] = 0xFC;
+    m[0x0449 + x] = m[0x044B + x] = 0x00;
+    m[0x87 + x] = m[0x85 + x];
+    m[0x0246 + x] = (uint8_t)(m[0x0244 + x] + 8);
+  }
+  // $BF2C with dp $02 = 0 (its step back $BFC6 then reads nothing): the
+  // slot's cells, and for a code the table holds (the higher index of
+  // two) the pointer of its folded index into dp $04-$05, which the jump
+  // at $BF59 takes to that index's counter.
+  // $BFC6 over entries whose stepped-back entry is not $E9: dp $02 lowered
+  // by $10 unless it is 0.
+  static void step_back(Ram& m) {
+    if (!m[0x02]) return;
+    m[0x02] = (uint8_t)(m[0x02] - 0x10);
+    EXPECT_NE(m[(uint16_t)(callee_model::w16(m, 0x06) + m[0x02])], 0xE9) << "outside the model";
+  }
+  void coded(Ram& m) const {
+    step_back(m);
+    const uint8_t x = m[0x03F0];
+    m[0x1600] = 0x01;
+    m[0x6A + x] = m[0x0449 + x] = m[0xA0] = 0x00;
+    m[0xAD + x] = 0xFE;
+    int y = 13;
+    while (y >= 0 && rom(0x03BF87 + y) != m[0x05]) y--;
+    if (y < 0) return;
+    const int i = y >= 9 ? y - 5 : y;
+    m[0x04] = rom(0x03BF5C + 2 * i);
+    m[0x05] = rom(0x03BF5D + 2 * i);
+    m[kCntJump + i]++;
+  }
+  // $BFA1 with dp $02 = 0: the slot's mark, the request byte, the pair
+  // set-up, then 5 added through $03:BD55.
+  void default_action(Ram& m) const {
+    step_back(m);
+    const uint8_t x = m[0x03F0];
+    m[0x03EE + x] = 0x01;
+    if (!m[0x1603]) m[0x1603] = 0x07;
+    pair_set_up(m, x);
+    m[0xA0] = 0xFE;
+    m[0x014A] = 0x05;
+    callee_model::award_tail(m, image_);
+  }
+  // $BE75 with the code `pushed` in A (D = 0, binary mode, the entry
+  // table in low work RAM): $938E's record, the probed entry coded, the
+  // position stored, the entry marked $27 and the follow-up its action
+  // picks; then the other slot index.
+  void probe(Ram& m, uint8_t pushed) const {
+    const uint8_t x = m[0x03F0];
+    m[0x35 + x] = m[0x0754] ? 0x11 : 0x12;
+    callee_model::block_records(m, 3, x, (uint8_t)(m[0x1700] + 1), image_);
+    callee_model::put16(m, 0x1700, (uint16_t)(callee_model::w16(m, 0x1700) + 0x10));
+    m[0x03E6 + x] = m[0x02];
+    m[0x03E8 + x] = m[0x06];
+    const uint16_t at = (uint16_t)(callee_model::w16(m, 0x06) + m[0x02]);
+    const uint8_t entry = m[at];
+    m[0x00] = entry;
+    uint8_t a = m[0x0754] ? entry : 0x00;
+    bool found = false;
+    for (int i = 0; i < 14; i++) found |= rom(0x03BF87 + i) == entry;
+    if (found) {
+      m[0x35 + x] = 0x11;
+      a = 0xFC;
+      if (entry == 0x5B || entry == 0x60) {
+        if (!m[0x06BC]) {
+          m[0x07AD] = 0x0B;
+          m[0x06BC]++;
+        }
+        a = m[0x07AD] ? entry : 0xFC;
+      }
+    }
+    second_entry(m, a, pushed);
+  }
+  // From $BEC9 on, with A = a and `pushed` the byte on top of the stack.
+  void second_entry(Ram& m, uint8_t a, uint8_t pushed) const {
+    const uint8_t x = m[0x03F0];
+    const uint16_t at = (uint16_t)(callee_model::w16(m, 0x06) + m[0x02]);
+    m[0x03EA + x] = a;
+    const unsigned lo = m[0x0219] + 8;  // $BF0D
+    m[0x0226 + x] = m[0x0E16] = (uint8_t)(lo & 0xF0);
+    m[0x85 + x] = m[0x03EC + x] = m[0x0E17] = (uint8_t)(m[0x78] + (lo >> 8));
+    m[0xC8 + x] = m[0xBB];
+    m[at] = 0x27;
+    m[0x078C] = 0x10;
+    m[0x05] = pushed;
+    const uint8_t y = (m[0x0714] || m[0x0754]) ? 1 : 0;
+    m[0x0244 + x] = (uint8_t)((m[0x0237] + rom(0x03BE73 + y)) & 0xF0);
+    if (m[0x35 + x] == 0x11)
+      coded(m);
+    else
+      default_action(m);
+    m[0x03F0] ^= 1;
+  }
 };
 
 TEST_F(Probe, ProbeCodesTheEntry) {
@@ -82,6 +181,9 @@ TEST_F(Probe, ProbeCodesTheEntry) {
     const uint8_t x = c.slot_index;
     g_cpu.A = 0x99;  // the code $BF2C looks up: not in the table
     returned(call(fn_03_BE75_M1X1), c.name);
+    Ram want = at_call();
+    probe(want, 0x99);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x03F0), c.slot_index ^ 1) << c.name;
     EXPECT_EQ(g_cpu.A & 0xFF, c.slot_index ^ 1) << c.name;
     EXPECT_EQ(ram(0x0035 + x), c.action) << c.name;
@@ -110,6 +212,9 @@ TEST_F(Probe, SecondEntryPullsTheTopByte) {
   g_cpu.X = 1;
   g_cpu.A = 0x00;
   returned(call_pushed(fn_03_BEC9_M1X1, 0xC4));
+  Ram want = at_call();
+  second_entry(want, 0x00, 0xC4);
+  ram_is(want);
   EXPECT_EQ(ram(0x03EA + 1), 0x00);
   EXPECT_EQ(ram(kEntries + 0x20), 0x27);
   EXPECT_EQ(ram(0x0005), 0xC4);
@@ -219,6 +324,9 @@ TEST_F(Probe, CodedActionFoldsTheIndex) {
     ram(0x006A + 2) = ram(0x0449 + 2) = 0x33;
     ram(0x00A0) = 0x33;
     returned(call(fn_03_BF2C_M1X1), "coded action");
+    Ram want = at_call();
+    coded(want);
+    ram_is(want, std::to_string(c.code));
     EXPECT_EQ(ram(0x1600), 1) << (int)c.code;
     EXPECT_EQ(ram(0x006A + 2), 0) << (int)c.code;
     EXPECT_EQ(ram(0x0449 + 2), 0) << (int)c.code;
@@ -279,6 +387,9 @@ TEST_F(Probe, DefaultActionRequestAndAward) {
     ram(0x1603) = v1603;
     ram(0x014A) = 9;
     returned(call(bank_03_BFA1_M1X1), "default action");
+    Ram want = at_call();
+    default_action(want);
+    ram_is(want, std::to_string(v1603));
     EXPECT_EQ(ram(0x03EE + 1), 1);
     EXPECT_EQ(ram(0x1603), v1603 ? v1603 : 0x07);
     EXPECT_EQ(ram(0x00A0), 0xFE);

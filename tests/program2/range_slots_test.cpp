@@ -3,6 +3,8 @@
 // lone RTS $B88F), slot 5's check $B8F5 (and $B98C), and the range-driven
 // slot set-up loop $BAA2 / $BAA8 / $BB12. $04:8378, $C18B and $BD55 run
 // translated; the closing calls and the guest code at $BAFF are counters.
+// Work RAM whole against a model of each routine's steps.
+#include "callee_models_14_15.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -43,6 +45,112 @@ class Ranges : public Prog2 {
     ram(0x0078) = (uint8_t)(p >> 8);
   }
   static uint16_t position() { return (uint16_t)(ram(0x0078) << 8 | ram(0x0219)); }
+  uint8_t rom(uint32_t a24) const { return image_[Prog2Image::offset(a24)]; }
+
+  // $B84E (D = 0, binary mode): $04:8378, the search from entry 4 down,
+  // the step toward the matched range's centre and the hand-over to
+  // $C18B for slot 0 with acceleration $10, limit $01 and no second stage.
+  void range_search(Ram& m) const {
+    if (m[0x5C]) return;
+    m[0x027D] = 0;
+    callee_model::colour_animation(m, image_);
+    if (m[0x0747]) return;
+    int y = 4;
+    for (; y >= 0; y--) {
+      const unsigned lo = m[0x0271 + y] + m[0x0277 + y];
+      m[0x02] = (uint8_t)lo;
+      if (!m[0x026B + y]) continue;
+      m[0x01] = (uint8_t)(m[0x026B + y] + (lo >> 8));
+      const uint16_t start = (uint16_t)(m[0x026B + y] << 8 | m[0x0271 + y]);
+      const uint16_t pos = (uint16_t)(m[0x78] << 8 | m[0x0219]);
+      const uint16_t end = (uint16_t)(m[0x01] << 8 | m[0x02]);
+      if ((uint16_t)(pos - start) & 0x8000) continue;
+      if (!((uint16_t)(end - pos) & 0x8000)) break;
+    }
+    if (y < 0) return;
+    const unsigned c = m[0x0271 + y] + (m[0x0277 + y] >> 1);
+    m[0x01] = (uint8_t)c;
+    m[0x00] = (uint8_t)(m[0x026B + y] + (c >> 8));
+    if (m[0x09] & 1) {
+      const uint16_t centre = (uint16_t)(m[0x00] << 8 | m[0x01]);
+      uint16_t pos = (uint16_t)(m[0x78] << 8 | m[0x0219]);
+      if ((uint16_t)(centre - pos) & 0x8000)
+        pos--;
+      else if (m[0x0480] & 1)
+        pos++;
+      m[0x0219] = (uint8_t)pos;
+      m[0x78] = (uint8_t)(pos >> 8);
+    }
+    m[0x00] = 0x10;
+    m[0x027D] = m[0x02] = 0x01;
+    callee_model::motion_step(m, 0, false);
+  }
+  // $B8F5 (D = 0, binary mode), up to its three closing calls, which the
+  // caller's run adds.
+  bool slot_five(Ram& m) const {
+    m[0x9E] = 5;
+    if (m[0x21] != 0x30) return false;
+    if (m[0x0F] != 4 || m[0x28] != 3) return true;
+    if (m[0x023D] < 0xAA && m[0x0237] < 0xA2) {
+      const bool carry = m[0x0422] != 0;
+      m[0x0422]--;
+      m[0x023D] = (uint8_t)(m[0x023D] + 1 + carry);
+      const bool carry2 = m[0x010E] == 0xFF;
+      m[0x010E]++;
+      m[0x010D] = (uint8_t)(m[0x010D] - 1 - !carry2);
+      return true;
+    }
+    const uint8_t y = m[0x010F];
+    m[0x0145 + rom(0x03B8F0 + y)] = rom(0x03B8EB + y);
+    callee_model::award_tail(m, image_);
+    m[0x0F] = 0x05;
+    m[0x1602] = 0x0C;
+    m[0x02FD] = (m[0x0202] & 0x02) ? 0x60 : 0x6E;
+    m[0x03CC] = m[0x0219];
+    m[0x03CD] = m[0x78];
+    m[0x03FB] = m[0x03FA] = 0x20;
+    return true;
+  }
+  // The closing calls for slot 5: $03:FDCB's zone record 1 and $03:FD39's
+  // offset record 1, both from slot 6; as the run left them, $05:EAA0's
+  // dp $E4-$E9, dp $DD, sprite entries $08F0-$08FB and side bytes $0CF0,
+  // $0CF4 and $0CF8, which its own tests hold.
+  void closing_calls(Ram& m) const {
+    callee_model::zone_record(m, 5, image_);
+    m[kCntFDCB]++;
+    callee_model::next_slot_record(m, 5);
+    m[kCntFD39]++;
+    for (uint32_t a : {0x00DDu, 0x0CF0u, 0x0CF4u, 0x0CF8u}) take(m, a, a);
+    take(m, 0x00E4, 0x00E9);
+    take(m, 0x08F0, 0x08FB);
+  }
+  // $BAA2 (start) or $BAA8 / $BB12's body from slot x, with the direct
+  // page at d: the set-up of each free slot from its range entry until a
+  // slot leaves for the counter at $BAFF.
+  void set_up_loop(Ram& m, int x, bool start, uint16_t d = 0) const {
+    if (start) {
+      if (!m[d + 0x5C]) return;
+      x = 2;
+    }
+    for (; x >= 0; x--) {
+      m[d + 0x9E] = (uint8_t)x;
+      const uint8_t a = m[0x07B8 + x] & rom(0x03BAA0 + m[0x06CC]);
+      const uint8_t y = a;
+      if (m[d + 0x10 + x] || a >= 6 || !m[0x026B + y] || m[0x027D + y] || m[0x0747]) {
+        if (!m[d + 0x10 + x] && a < 6 && m[0x026B + y] && m[0x027D + y]) m[0x027D + y]--;
+        m[kCntBAFF]++;
+        return;
+      }
+      m[0x027D + y] = 0x0E;
+      m[d + 0x79 + x] = m[0x026B + y];
+      m[0x021A + x] = m[0x0271 + y];
+      m[0x0238 + x] = (uint8_t)(m[0x0277 + y] - 8);
+      m[d + 0xBC + x] = m[d + 0x10 + x] = 1;
+      m[d + 0x29 + x] = 0;
+      m[0x0490 + x] = 9;
+      m[d + 0x1C + x] = 0x33;
+    }
+  }
 };
 
 TEST_F(Ranges, SlotFromSourceEntry) {
@@ -68,6 +176,9 @@ TEST_F(Ranges, SlotFromSourceEntry) {
     g_cpu.X = c.x;
     g_cpu.Y = c.y;
     returned(call(bank_03_B9FD_M1X1), c.name);
+    Ram want = at_call();
+    callee_model::slot_from_source(want, c.x, c.y);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x001C + c.x), 0x2F) << c.name;
     EXPECT_EQ(ram(0x0010 + c.x), 0x01) << c.name;
     EXPECT_EQ(ram(0x0079 + c.x), 0x11) << c.name;
@@ -112,6 +223,9 @@ TEST_F(Ranges, RangeSearchAndStep) {
     ram(0x0009) = c.dp09;
     ram(0x0480) = c.v480;
     returned(call(fn_03_B84E_M1X1), c.name);
+    Ram want = at_call();
+    range_search(want);
+    ram_is(want, c.name);
     EXPECT_EQ(position(), c.pos_after) << c.name;
     EXPECT_EQ(ram(0x0001), c.centre_lo) << c.name;
     EXPECT_EQ(ram(0x0000), 0x10) << c.name;
@@ -125,13 +239,19 @@ TEST_F(Ranges, RangeSearchEarlyEnds) {
   ram(0x005C) = 7;
   ram(0x027D) = 0x77;
   returned(call(fn_03_B84E_M1X1));
+  ram_is(at_call(), "dp $5C set");
   EXPECT_EQ(ram(0x027D), 0x77);
   EXPECT_EQ(g_cpu.A & 0xFF, 7);
   // $0747 set: the countdown cleared, then back.
   SetUp();
   ram(0x0747) = 1;
   ram(0x027D) = 0x77;
+  ram(0x15E0) = 1;  // $04:8378 animates on this call
+  ram(0x15E2) = 3;
   returned(call(fn_03_B84E_M1X1));
+  Ram want = at_call();
+  range_search(want);
+  ram_is(want, "$0747 set");
   EXPECT_EQ(ram(0x027D), 0x00);
   // No entry filled: five passes, Y = $FF, dp $02 from entry 0, dp $01 not written.
   SetUp();
@@ -141,6 +261,9 @@ TEST_F(Ranges, RangeSearchEarlyEnds) {
   ram(0x027D) = 0x77;
   position(0x1234);
   returned(call(fn_03_B84E_M1X1));
+  want = at_call();
+  range_search(want);
+  ram_is(want, "no entry filled");
   EXPECT_EQ(g_cpu.Y & 0xFF, 0xFF);
   EXPECT_EQ(ram(0x0002), 0x70);
   EXPECT_EQ(ram(0x0001), 0x5A);
@@ -182,6 +305,9 @@ TEST_F(Ranges, SlotFiveCheck) {
     ram(0x0202) = 0x02;
     position(0x1234);
     returned(call(fn_03_B8F5_M1X1), c.name);
+    Ram want = at_call();
+    if (slot_five(want)) closing_calls(want);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x009E), 5) << c.name;
     EXPECT_EQ(ram(kCntFDCB), c.calls ? 1 : 0) << c.name;
     EXPECT_EQ(ram(kCntFD39), c.calls ? 1 : 0) << c.name;
@@ -210,6 +336,9 @@ TEST_F(Ranges, SlotFiveCheck) {
   ram(0x0028) = 3;
   ram(0x023D) = 0xAA;
   returned(call(fn_03_B8F5_M1X1));
+  Ram want = at_call();
+  if (slot_five(want)) closing_calls(want);
+  ram_is(want, "bit 1 of $0202 clear");
   EXPECT_EQ(ram(0x02FD), 0x6E);
 }
 
@@ -244,6 +373,9 @@ TEST_F(Ranges, SetUpLoop) {
     range(5, 0x1234, c.width, c.countdown);
     g_cpu.X = c.x;
     returned(call(c.fn), c.name);
+    Ram want = at_call();
+    set_up_loop(want, c.x, c.fn == fn_03_BAA2_M1X1);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(kCntBAFF), c.to_baff ? 1 : 0) << c.name;
     EXPECT_EQ(g_cpu.X & 0xFF, c.x_after) << c.name;
     EXPECT_EQ(ram(0x027D + 5), c.countdown_after) << c.name;

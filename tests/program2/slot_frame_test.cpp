@@ -2,7 +2,9 @@
 // calls $BB18, and the slot update loop $BCB9 with its linked-slot step
 // $BBBD. The callees of subsystems 16, 18 and 19 are guest stand-ins that
 // count their calls and, as those routines do, reload X from dp $9E; the
-// object sprite and burst of bank $05 run as translated.
+// object sprite and burst of bank $05 run as translated. The activation
+// check is held, work RAM whole, to a model of its steps and callees.
+#include "callee_models_14_15.h"
 #include "program2_fixture.h"
 
 uint32_t bank_03_BB18_M1X1(CpuState* cpu);
@@ -65,6 +67,124 @@ class Frame : public Prog2 {
     ram(0x0219) = (uint8_t)v;
     ram(0x0078) = (uint8_t)(v >> 8);
   }
+  uint8_t rom(uint32_t a24) const { return image_[Prog2Image::offset(a24)]; }
+  // $BB18 for slot x (D = 0, binary mode, dp $9E = x) with this fixture's
+  // stand-ins: the closing chain counts, and $DE55 (dp $09 even) ends at
+  // its busy gate $E2ED.
+  void activation(Ram& m, uint8_t x) const {
+    auto closing = [&] {
+      for (uint16_t cnt : {kCntFDCB, kCntFD39, kCntE9CC}) m[cnt]++;
+      if (!(m[0x09] & 1)) m[kCntE2ED]++;
+      m[kCntEEEF]++;
+    };
+    if (m[0x0747]) return closing();
+    if (!m[0x29 + x]) {
+      if ((m[0x03D1] & 0x0C) == 0x0C) return callee_model::slot_reset(m, x);
+      const uint16_t v = (uint16_t)(m[0x79 + x] << 8 | m[0x021A + x]), r = (uint16_t)(m[0x78] << 8 | m[0x0219]);
+      const uint16_t d = (uint16_t)(v - r);
+      m[0x00] = (uint8_t)d;
+      m[kSeenE8BC] = (uint8_t)(d >> 8);
+      const uint8_t y = (d & 0x8000) ? 1 : 2;
+      m[0x47 + x] = y;
+      m[0x5E + x] = rom(0x03BB16 + y - 1);
+      if ((uint8_t)(m[0x00] + 0x28 + (v >= r)) < 0x50) return callee_model::slot_reset(m, x);
+      m[0x29 + x] = 0x01;
+      m[0x0792 + x] = 0x0A;
+      m[0x1603] = 0x4A;
+      callee_model::effect_arm(m, x, 0x4A);
+    }
+    if ((m[0x03D1] & 0xF0) == 0xF0) return callee_model::slot_reset(m, x);
+    if (m[0x29 + x] & 0x20) callee_model::slot_acceleration_step(m, x);
+    if (!m[0x0E67]) {
+      callee_model::next_slot_packed_step(m, x);
+      callee_model::effect_tick(m, x);
+    }
+    closing();
+  }
+  // $03:FD30 for slot x: offset record 6 from slot x + [$FDC3].
+  void offset_record_6(Ram& m, uint8_t x) const {
+    callee_model::slot_record(m, (uint8_t)(x + rom(0x03FDC3)), 6);
+    m[kCntFD30]++;
+  }
+  // What the drawing callees own, as the run left it: $03:E9BF's bounds
+  // records $0F9C-$109B and its work cells dp $00-$02 (after the slot's
+  // own use of dp $00-$02 for $C18B), and $05:DD07's and $05:DCA0's
+  // object attribute entries $0800-$09FF, side bytes $0C00-$0DFF, burst
+  // cells $0E6B-$0E71, scratch dp $E4-$EF and loop counter dp $04.
+  // Their own tests hold them.
+  static void drawn(Ram& m) {
+    take(m, 0x0000, 0x0002);
+    take(m, 0x0004, 0x0004);  // $05:DB49's loop counter
+    take(m, 0x0F9C, 0x109B);
+    take(m, 0x0800, 0x09FF);
+    take(m, 0x0C00, 0x0DFF);
+    take(m, 0x0E6B, 0x0E71);
+    take(m, 0x00E4, 0x00EF);
+  }
+  // $BBBD for slot x (D = 0, binary mode, dp $9E = x) up to its drawing
+  // calls; returns whether it made its closing calls.
+  void linked_step(Ram& m, uint8_t x) const {
+    auto closing = [&] {
+      m[kCntFDB7]++;
+      offset_record_6(m, x);
+      m[kCntE9BF]++;
+    };
+    if (m[0x0747]) return closing();
+    const uint8_t a = m[0x39 + x] & 0x7F, y = m[0x06AE + x];
+    if (a < 2) {
+      m[0x00] = 0x10;
+      m[0x01] = 0x0F;
+      m[0x02] = 0x04;
+      callee_model::motion_step(m, (uint8_t)(x + 0x11), false);
+      callee_model::packed_step(m, (uint8_t)(x + 0x11));
+      return closing();
+    }
+    if (a == 2) {
+      m[0xB1 + x] = 0xFE;
+      m[0x29 + y] &= 0xF7;
+      m[0x6E + x] = rom(0x03BB8C + m[0x47 + y] - 1);
+    }
+    if (--m[0x39 + x] == 0x81) m[0x1600] = 0x37;
+    const uint8_t off = m[0x1C + y] == 0x2D ? 8 : m[0x47 + y] == 2 ? 6 : 2;
+    const unsigned lo = off + m[0x021A + y];
+    m[0x022A + x] = (uint8_t)lo;
+    m[0x89 + x] = (uint8_t)(m[0x79 + y] + (lo >> 8));
+    m[0x0248 + x] = (uint8_t)(m[0x0238 + y] - 0x0A);
+    m[0xCC + x] = 0x01;
+    closing();
+  }
+  // $BCB9 (D = 0, binary mode) up to the drawing callees' cells.
+  void update_loop(Ram& m) const {
+    for (int x = 8; x >= 0; x--) {
+      m[0x9E] = (uint8_t)x;
+      const uint8_t st = m[0x39 + x];
+      if (!st) continue;
+      if (st & 0x80) {
+        linked_step(m, (uint8_t)x);
+        continue;
+      }
+      if (st != 1) {
+        m[0x39 + x]++;
+        const unsigned lo = m[0x022A + x] + m[0x0775];
+        m[0x022A + x] = (uint8_t)lo;
+        m[0x89 + x] = (uint8_t)(m[0x89 + x] + (lo >> 8));
+        if (m[0x39 + x] == 0x30) {
+          m[0x39 + x] = 0;
+          continue;
+        }
+      } else {
+        m[0x00] = 0x50;
+        m[0x02] = 0x06;
+        m[0x01] = 0x03;
+        callee_model::motion_step(m, (uint8_t)(x + 0x11), false);
+        if (m[0xB1 + x] == 0x05) m[0x39 + x]++;
+      }
+      offset_record_6(m, (uint8_t)x);
+      m[kCntFDB7]++;
+      m[kCntE9BF]++;
+      take(m, 0x0248 + x, 0x0248 + x);  // $05:DCA0's rising form lowers it
+    }
+  }
 };
 
 TEST_F(Frame, ActivationAndFrameCalls) {
@@ -102,6 +222,9 @@ TEST_F(Frame, ActivationAndFrameCalls) {
     value(2, (uint16_t)(0x1000 + c.diff));
     g_cpu.X = 2;
     returned(call(bank_03_BB18_M1X1), c.name);
+    Ram want = at_call();
+    activation(want, 2);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0257 + 2), c.reset ? 0x20 : 0x77) << c.name << ": $CDE2";
     for (uint16_t cnt : {kCntFDCB, kCntFD39, kCntE9CC, kCntE2ED, kCntEEEF})
       EXPECT_EQ(ram(cnt), c.chain ? 1 : 0) << c.name << ": chain " << std::hex << cnt;
@@ -156,6 +279,10 @@ TEST_F(Frame, UpdateLoop) {
     ram(0x0E6F) = 0x06;
     set16(0x0042, 0x0000);
     returned(call(fn_03_BCB9_M1X1), c.name);
+    Ram want = at_call();
+    update_loop(want);
+    drawn(want);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0039 + c.slot), c.state_after) << c.name;
     const uint16_t burst = c.dc7e ? 0x07F0 : 0x1234;
     EXPECT_EQ(ram16(0x0E6B), c.chains ? burst : 0xEEEE) << c.name << ": $DCA0 drew";
@@ -207,6 +334,13 @@ TEST_F(Frame, LinkedSlotStep) {
     ram(0x03D6) = 0x00;
     g_cpu.X = x;
     returned(call(bank_03_BBBD_M1X1), c.name);
+    // The restart's $DDBE goes on into the state step its own tests hold.
+    if (!c.restart) {
+      Ram want = at_call();
+      linked_step(want, x);
+      drawn(want);
+      ram_is(want, c.name);
+    }
     EXPECT_EQ(ram(0x0039 + x), c.state_after) << c.name;
     EXPECT_EQ(ram(0x1600), c.v1600) << c.name;
     for (uint16_t cnt : {kCntFDB7, kCntFD30, kCntE9BF}) EXPECT_EQ(ram(cnt), 1) << c.name;

@@ -1,7 +1,7 @@
 // Program 2, bank $03 on the machine: the slot pair scan $DC70 with its
 // reaction $DCD5, and the pointer-table dispatches $CCA8 and $CD37 with the
 // call chain $CD09. Subsystem 16, 18 and 19 callees are guest stand-ins.
-#include "callee_models.h"
+#include "callee_models_14_15.h"
 #include "program2_fixture.h"
 
 uint32_t bank_03_DC70_M1X1(CpuState* cpu);
@@ -317,6 +317,14 @@ TEST_F(Scan, PointerDispatch) {
 TEST_F(Scan, CallChain) {
   g_cpu.X = 2;
   returned(call(bank_03_CD09_M1X1));
+  // $FDCB's zone record and $FD39's offset record, then $EEEF's note.
+  Ram want = at_call();
+  callee_model::zone_record(want, 2, image_);
+  want[kCntFDCB]++;
+  callee_model::next_slot_record(want, want[0x9E]);
+  want[kCntFD39]++;
+  want[kSeenEEEF] = want[0x9E];
+  ram_is(want);
   EXPECT_EQ(ram(kCntFDCB), 1);
   EXPECT_EQ(ram(kCntFD39), 1);
   EXPECT_EQ(ram(kSeenEEEF), 3) << "$EEEF on the dp $9E slot";

@@ -2,8 +2,9 @@
 // $CF45, $CF7C and $CF8A, the slot window check $DC03 with $DC5E, and the
 // slot 9 sequence $BF6E, $BF76, $BDC3, $BDEC and $BE60. The callees of
 // subsystems 16 and 18 are counted guest stand-ins (for the reason given
-// with the fixture).
-#include "callee_models.h"
+// with the fixture). The flag step routines are held, work RAM whole, to
+// a model of their steps and of the step routines they call.
+#include "callee_models_14_15.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -48,6 +49,51 @@ class Sequence : public Prog2 {
       img.standin(0x03E2ED, {0xAF, 0xA6, 0x1F, 0x7E, 0x1A, 0x8F, 0xA6, 0x1F, 0x7E, 0x38, 0x60});
     });
   }
+  uint8_t rom(uint32_t a24) const { return image_[Prog2Image::offset(a24)]; }
+  // $CF45 for slot x with table index y (D = 0, binary mode): the offset
+  // value for one packed step, then the old value back into the slot
+  // dp $9E names.
+  void offset_step(Ram& m, uint8_t x, uint8_t y) const {
+    const uint8_t saved = m[0x5E + x];
+    if (saved & 0x80) y = (uint8_t)(y + 2);
+    m[0x5E + x] = (uint8_t)(saved + rom(0x03CE5F + y));
+    callee_model::next_slot_packed_step(m, x);
+    m[0x5E + m[0x9E]] = saved;
+  }
+  // $CF7C with code a for slot x.
+  static void reset_check(Ram& m, uint8_t a, uint8_t x) {
+    if (a == 0x0E && m[0x1C + x] == 0x06) callee_model::slot_reset(m, x);
+  }
+  // $CF08 for slot x (D = 0, binary mode).
+  void flag_step(Ram& m, uint8_t x) const {
+    const uint8_t f = m[0x29 + x];
+    auto after_c113 = [&] {
+      callee_model::slot_acceleration_step(m, x);
+      x = m[0x9E];
+      const uint8_t g = m[0x29 + x];
+      if (g == 0x02) {
+        callee_model::next_slot_packed_step(m, x);
+        return;
+      }
+      offset_step(m, x, (g & 0x40) && m[0x1C + x] != 0x2E ? 1 : 0);
+    };
+    if (f & 0x40) return after_c113();
+    if (f & 0x80) return offset_step(m, x, 0);
+    if (f & 0x20) {
+      callee_model::slot_acceleration_step(m, x);
+      callee_model::next_slot_packed_step(m, m[0x9E]);
+      return;
+    }
+    const uint8_t a = f & 0x07;
+    if (!a) return offset_step(m, x, 0);
+    if (a == 0x05 || a < 0x03) return after_c113();
+    if (m[0x07A2 + x]) return reset_check(m, m[0x07A2 + x], x);
+    m[0x29 + x] = 0;
+    uint8_t y = m[0x09] & 1;
+    m[0x47 + x] = (uint8_t)(y + 1);
+    if (m[0x076A]) y = (uint8_t)(y + 2);
+    m[0x5E + x] = rom(0x03CE63 + y);
+  }
 };
 
 // $C113's acceleration ($3D, or $20 for the flag byte $05) shows in slot
@@ -80,6 +126,9 @@ TEST_F(Sequence, FlagStep) {
     ram(0x0404) = 0x00;
     g_cpu.X = 2;
     returned(call(fn_03_CF08_M1X1), c.name);
+    Ram want = at_call();
+    flag_step(want, 2);
+    ram_is(want, c.name);
     // $C113 steps slot 3 (X + 1): its acceleration lands in $043F.
     EXPECT_EQ(ram(0x043C + 3), c.acc < 0 ? 0x00 : c.acc) << c.name << ": $C113";
     EXPECT_EQ(ram(0x0404), c.frac) << c.name;
@@ -113,6 +162,9 @@ TEST_F(Sequence, ReloadAndResetTest) {
     ram(0x0257 + 2) = 0x77;
     g_cpu.X = 2;
     returned(call(fn_03_CF08_M1X1), c.name);
+    Ram want = at_call();
+    flag_step(want, 2);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0257 + 2), c.reset ? 0x20 : 0x77) << c.name;
     EXPECT_EQ(ram(0x005E + 2), c.value < 0 ? 0x77 : c.value) << c.name;
     EXPECT_EQ(ram(0x0047 + 2), c.side < 0 ? 0x77 : c.side) << c.name;
@@ -136,6 +188,9 @@ TEST_F(Sequence, OffsetStepAcrossSlots) {
   g_cpu.X = 2;
   g_cpu.Y = 0;
   returned(call(fn_03_CF45_M1X1));
+  Ram want = at_call();
+  offset_step(want, 2, 0);
+  ram_is(want, "dp $9E = 4");
   EXPECT_EQ(ram(0x005E + 2), 0x01);
   EXPECT_EQ(ram(0x005E + 4), 0x00);
   EXPECT_EQ(g_cpu.X, 4);
@@ -156,6 +211,10 @@ TEST_F(Sequence, OffsetStepAcrossSlots) {
   ram(0x005E + 2) = 0x30;
   g_cpu.X = 2;
   returned(call(bank_03_CF8A_M1X1));
+  want = at_call();
+  callee_model::slot_c140(want, 2);
+  callee_model::next_slot_packed_step(want, want[0x9E]);
+  ram_is(want, "$CF8A");
   EXPECT_EQ(ram(0x0000), 0x03) << "$C0AD's whole step";
   EXPECT_EQ(ram(0x043C + 3), 0x1C) << "$C140's acceleration";
   EXPECT_EQ(g_cpu.X, 2);
@@ -298,6 +357,20 @@ TEST_F(Sequence, Slot9Start) {
     g_cpu.X = 2;
     g_cpu.Y = 0x66;
     returned(call(c.fn));
+    // $BD80's stretch: slot 9 placed at slot 2, its flag and the mode.
+    Ram want = at_call();
+    want[0x020C] = c.fn == fn_03_BF76_M1X1 ? 0x03 : 0x00;
+    want[0x25] = 0x2E;
+    want[0x82] = want[0x85 + 2];
+    want[0x0223] = want[0x0226 + 2];
+    want[0xC5] = 0x01;
+    want[0x0241] = (uint8_t)(want[0x0244 + 2] - 8);
+    want[0x32] = want[0x19] = 0x01;
+    want[0x0499] = 0x03;
+    if (want[0x020C] < 2) want[0x020C] = want[0x0756] >= 2 ? want[0x0756] >> 1 : want[0x0756];
+    want[0x0260] = 0x30;
+    want[0x1603] = 0x02;
+    ram_is(want, std::to_string(c.power));
     EXPECT_EQ(ram(0x020C), c.mode) << (int)c.power;
     EXPECT_EQ(ram(0x0025), 0x2E);
     EXPECT_EQ(ram(0x0082), 0x12);

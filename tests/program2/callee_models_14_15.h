@@ -1,0 +1,153 @@
+// Models of what more of program 2's translated callees leave in work RAM,
+// written from their descriptions, for the tests of the slot routines of
+// bank $03 that call them (the same form as callee_models.h).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "callee_models.h"
+
+namespace callee_model {
+
+// $04:8378 (data bank $04, binary mode): the countdown $15E0 one down;
+// when it reaches 0, reloaded from $04:8368 by the phase $15E2, the byte of
+// the three channel tables at $04:8360's offset set to channel 5's byte plus
+// $04:8370's delta, and the phase on by one (mod 8).
+inline void colour_animation(Ram& m, const std::vector<uint8_t>& rom) {
+  if (--m[0x15E0]) return;
+  auto byte = [&](uint32_t a24) { return rom[Prog2Image::offset(a24)]; };
+  const uint8_t x = m[0x15E2];
+  m[0x15E0] = byte(0x048368 + x);
+  const uint8_t y = byte(0x048360 + x);
+  const uint8_t a = (uint8_t)(m[0x1520 + y] + byte(0x048370 + x));
+  m[0x1520 + y] = m[0x1560 + y] = m[0x15A0 + y] = a;
+  m[0x15E2] = (uint8_t)((x + 1) & 7);
+}
+
+// $03:BD55 (D = 0): the caller's addend added into the current player's
+// six digits (the offset from $03:BD28), then the records of the selector
+// at $03:BD2A by $0EC3, and the list's closing byte.
+inline void award_tail(Ram& m, const std::vector<uint8_t>& rom) {
+  auto byte = [&](uint32_t a24) { return rom[Prog2Image::offset(a24)]; };
+  digit_add(m, byte(0x03BD28 + m[0x0753]));
+  award_records(m, byte(0x03BD2A + m[0x0EC3]), rom);
+}
+
+// $03:B9FD for slot x from source entry y (D = 0): the slot's kind,
+// flag, value and position byte, and the slot number appended to the
+// list at $039A (the position byte also into $039D when the list was
+// empty).
+inline void slot_from_source(Ram& m, uint8_t x, uint8_t y) {
+  m[0x1C + x] = 0x2F;
+  m[0x10 + x] = 0x01;
+  m[0x79 + x] = m[0x0085 + y];
+  m[0x021A + x] = m[0x0226 + y];
+  const uint8_t a = m[0x0244 + y] ? m[0x0244 + y] : 0xF0;
+  m[0x0238 + x] = a;
+  const uint8_t n = m[0x0398];
+  if (!n) m[0x039D] = a;
+  m[0x039A + n] = x;
+  m[0x0398]++;
+  m[0x1603] = 0x03;
+}
+
+// $03:C142 for the slot after x: acceleration acc, limit 3, no second
+// stage ($03:C15C's run of $03:C18B).
+inline void next_slot_motion(Ram& m, uint8_t x, uint8_t acc) {
+  m[0x00] = acc;
+  m[0x02] = 0x03;
+  motion_step(m, (uint8_t)(x + 1), false);
+}
+// $03:C113: acceleration $20 when dp $29,X is $05, else $3D.
+inline void slot_acceleration_step(Ram& m, uint8_t x) { next_slot_motion(m, x, m[0x29 + x] == 0x05 ? 0x20 : 0x3D); }
+// $03:C140: acceleration $1C.
+inline void slot_c140(Ram& m, uint8_t x) { next_slot_motion(m, x, 0x1C); }
+// $03:C0AD: the packed-speed step for the slot after x; returns its A.
+inline uint8_t next_slot_packed_step(Ram& m, uint8_t x) { return packed_step(m, (uint8_t)(x + 1)); }
+
+// $03:C27B for slot x with the active value a: the effect started, its
+// position from the slot's.
+inline void effect_arm(Ram& m, uint8_t x, uint8_t a) {
+  m[0x0E9D + x] = a;
+  m[0x0EA2 + x] = 0;
+  m[0x0EAC + x] = m[0x021A + x];
+  m[0x0EA7 + x] = m[0x79 + x];
+  m[0x0EB1 + x] = (uint8_t)(m[0x0238 + x] + 8);
+}
+// $03:C1FA for slot x (D = 0, binary mode): while active, one step: the
+// entry at $0900 + [$0B46+X] drawn 12 pixels to the side $0EB5 picks, or
+// at step 24 the effect ended and the entry at 24·X hidden.
+inline void effect_tick(Ram& m, uint8_t x) {
+  if (!m[0x0E9D + x]) return;
+  const uint8_t a = (uint8_t)(++m[0x0EA2 + x] >> 3);
+  if (a == 3) {
+    m[0x0E9D + x] = 0;
+    m[0xE8] = (uint8_t)(8 * x);
+    const uint8_t o = (uint8_t)(24 * x);
+    m[0x0901 + o] = 0xF0;
+    m[0x0D00 + o] = 0;
+    return;
+  }
+  m[0xE4] = (uint8_t)(2 * a + 0x40);
+  uint16_t p = (uint16_t)((m[0x0EA7 + x] << 8 | m[0x0EAC + x]) - w16(m, 0x42));
+  p = (uint16_t)((w16(m, 0x0EB5) & 0x8000) ? p - 12 : p + 12);
+  put16(m, 0xE5, p);
+  const uint8_t y = m[0x0B46 + x];
+  m[0x0900 + y] = (uint8_t)p;
+  m[0x0901 + y] = m[0x0EB1 + x];
+  m[0x0902 + y] = m[0xE4];
+  m[0x0903 + y] = 0x2D;
+  m[0x0D00 + y] = (p >> 8) ? 0x03 : 0x02;
+}
+
+// $03:FE97: the in-window index for the difference's low byte dp $07
+// within the width dp $06 (plus the base a for reference point 0), or x
+// when it lies outside.
+inline uint8_t zone_window(Ram& m, uint8_t a, uint8_t y, uint8_t x) {
+  m[0x05] = a;
+  if (m[0x07] >= m[0x06]) return x;
+  uint8_t i = (m[0x07] >> 3) & 7;
+  if (y == 0) i = (uint8_t)(i + m[0x05]);
+  return i;
+}
+// $03:FE1E (first) or $03:FE62 (second) for slot x (binary mode): the
+// first non-zero result byte over reference points 1 then 0, or 0.
+inline uint8_t zone_search(Ram& m, uint8_t x, const std::vector<uint8_t>& rom, bool second) {
+  auto byte = [&](uint32_t a24) { return rom[Prog2Image::offset(a24)]; };
+  m[0x04] = x;
+  for (int y = 1; y >= 0; y--) {
+    const uint8_t ref_lo = second ? byte(0x03FE60 + y) : m[0x071C + y];
+    const uint8_t ref_hi = second ? 0x01 : m[0x071A + y];
+    const uint8_t lo = second ? m[0x0237 + x] : m[0x0219 + x];
+    const uint8_t hi = second ? m[0xBB + x] : m[0x78 + x];
+    m[0x07] = (uint8_t)(ref_lo - lo);
+    const uint8_t d = (uint8_t)(ref_hi - hi - (ref_lo < lo));
+    const uint32_t below = second ? 0x03FE5D : 0x03FE1B;
+    uint8_t i = byte(below + y);
+    if (!(d & 0x80)) {
+      i = byte(below + 1 + y);
+      if (d == 0) {
+        m[0x06] = second ? 0x20 : 0x38;
+        i = zone_window(m, second ? 4 : 8, (uint8_t)y, i);
+      }
+    }
+    const uint8_t r = byte((second ? 0x03FE54 : 0x03FE0B) + i);
+    if (r) return r;
+  }
+  return 0;
+}
+// $03:FDCB for slot x (binary mode): zone record 1 from slot x + 1, its
+// code in dp $00.
+inline void zone_record(Ram& m, uint8_t x, const std::vector<uint8_t>& rom) {
+  const uint8_t s = (uint8_t)(x + 1);
+  m[0x00] = x;
+  m[0x00] = zone_search(m, s, rom, false) >> 4;
+  const uint8_t code = (uint8_t)(zone_search(m, s, rom, true) << 4 | m[0x00]);
+  m[0x00] = code;
+  m[0x03D1] = code;
+  m[0x0E09] = (code >> 2) & 1;
+  m[0x0E01] = code >> 3;
+}
+
+}  // namespace callee_model
