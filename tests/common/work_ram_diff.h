@@ -1,5 +1,5 @@
 // Work RAM before and after a guest routine: a copy of all 128 KiB, and
-// the offsets that changed outside the stack page and the ranges a test
+// the offsets that changed outside the stack and the ranges a test
 // allows.
 #pragma once
 
@@ -11,6 +11,11 @@
 
 #include "runtime/core/cpu_state.h"
 
+// The cells the guest stack of these tests can reach: it starts at $01F0
+// or above and never runs 112 bytes deep. The rest of page 1 holds game
+// cells (the digit addend $0144-$014A) and is compared like any other.
+inline bool work_ram_in_stack(uint32_t a) { return a >= 0x0180 && a < 0x0200; }
+
 inline std::vector<uint8_t> work_ram_now() { return std::vector<uint8_t>(g_ram, g_ram + 0x20000); }
 
 // The given ranges are inclusive.
@@ -18,7 +23,7 @@ inline std::vector<uint32_t> work_ram_changed_outside(const std::vector<uint8_t>
                                                       std::initializer_list<std::pair<uint32_t, uint32_t>> allowed) {
   std::vector<uint32_t> out;
   for (uint32_t a = 0; a < 0x20000; a++) {
-    if (g_ram[a] == before[a] || (a >= 0x0100 && a < 0x0200)) continue;
+    if (g_ram[a] == before[a] || work_ram_in_stack(a)) continue;
     bool ok = false;
     for (auto [first, last] : allowed) ok |= a >= first && a <= last;
     if (!ok) out.push_back(a);
@@ -26,12 +31,12 @@ inline std::vector<uint32_t> work_ram_changed_outside(const std::vector<uint8_t>
   return out;
 }
 
-// The offsets outside the stack page where work RAM differs from want (a
+// The offsets outside the stack where work RAM differs from want (a
 // model of what a routine leaves), at most limit of them.
 inline std::vector<uint32_t> work_ram_differs_from(const std::vector<uint8_t>& want, size_t limit = 8) {
   std::vector<uint32_t> out;
   for (uint32_t a = 0; a < 0x20000 && out.size() < limit; a++)
-    if ((a < 0x0100 || a > 0x01FF) && g_ram[a] != want[a]) out.push_back(a);
+    if (!work_ram_in_stack(a) && g_ram[a] != want[a]) out.push_back(a);
   return out;
 }
 

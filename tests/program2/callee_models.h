@@ -573,7 +573,7 @@ inline uint16_t adc(uint16_t a, uint16_t b, int nibbles, bool decimal, bool* car
 }
 // SBC of valid decimal digits (or binary), the carry as no borrow.
 inline uint16_t sbc(uint16_t a, uint16_t b, int nibbles, bool decimal, bool* carry) {
-  if (!decimal) return adc(a, (uint16_t)~b, nibbles, false, carry);
+  if (!decimal) return adc(a, (uint16_t)(~b & ((1u << 4 * nibbles) - 1)), nibbles, false, carry);
   int borrow = !*carry;
   unsigned out = 0;
   for (int i = 0; i < nibbles; i++) {

@@ -12,10 +12,7 @@
 namespace callee_model {
 
 // An 8-bit SBC (binary or decimal), the carry as no borrow.
-inline uint8_t sbc8(uint8_t a, uint8_t b, bool decimal, bool* carry) {
-  if (!decimal) return (uint8_t)adc(a, (uint8_t)~b, 2, false, carry);
-  return (uint8_t)sbc(a, b, 2, decimal, carry);
-}
+inline uint8_t sbc8(uint8_t a, uint8_t b, bool decimal, bool* carry) { return (uint8_t)sbc(a, b, 2, decimal, carry); }
 
 // $03:FF62 with A as the first entry's tile (the unmirrored row), or the
 // whole of $03:FF4E when mirror is asked for by bit 1 of dp $03: the two
