@@ -142,6 +142,17 @@ class Wizard : public ::testing::Test {
     float x, y, w, h;
     return setup_wizard_button_rect(id, &x, &y, &w, &h);
   }
+  // A run whose one click should leave `id` drawn. Every window test shares
+  // the X server's one pointer, and a window another test maps over this one
+  // can take the pointer between the pushed press and release; such a click
+  // is lost, so the run is made again (a click that never works still fails).
+  bool run_until_drawn(const std::string& script, const char* id) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (run(script, image_.c_str()) != 1u) return false;
+      if (drawn(id)) return true;
+    }
+    return false;
+  }
 
   testdir::TempDir dir_;
   std::unique_ptr<testdir::ScopedCwd> cwd_;
@@ -160,8 +171,7 @@ TEST_F(Wizard, ToolchainThenGenerateAfterConfirmingTheTreeThenRelaunch) {
   ASSERT_TRUE(drawn("Next##tc_next")) << err_;
   EXPECT_FALSE(drawn("Browse zip…##tc"));
   std::string tick = click("download##tc"), next = click("Next##tc_next");
-  EXPECT_EQ(run(settle + tick + ";wait:4" + shot("wizard_zip.png") + ";quit", image_.c_str()), 1u) << err_;
-  ASSERT_TRUE(drawn("Browse zip…##tc")) << err_;
+  ASSERT_TRUE(run_until_drawn(settle + tick + ";wait:4" + shot("wizard_zip.png") + ";quit", "Browse zip…##tc")) << err_;
   std::string next_unticked = click("Next##tc_next");
   EXPECT_EQ(run(settle + tick + ";wait:4;" + next_unticked + ";wait:4;quit", image_.c_str()), 1u) << err_;
   EXPECT_EQ(g_fake.ensure_calls, 0);
@@ -176,9 +186,10 @@ TEST_F(Wizard, ToolchainThenGenerateAfterConfirmingTheTreeThenRelaunch) {
   ASSERT_TRUE(drawn("Generate & rebuild…##setup_generate"));
   EXPECT_FALSE(drawn("Next##tc_next"));
   std::string generate = click("Generate & rebuild…##setup_generate");
-  EXPECT_EQ(run(settle + generate + ";wait:4" + shot("wizard_confirm.png") + ";quit", image_.c_str()), 1u) << err_;
+  ASSERT_TRUE(run_until_drawn(settle + generate + ";wait:4" + shot("wizard_confirm.png") + ";quit",
+                              "Trust and generate##gen_confirm"))
+      << err_;
   EXPECT_EQ(g_fake.generate_calls, 0);
-  ASSERT_TRUE(drawn("Trust and generate##gen_confirm")) << err_;
   std::string cancel = click("Cancel##gen_confirm"), trust = click("Trust and generate##gen_confirm");
   EXPECT_EQ(run(settle + generate + ";wait:4;" + cancel + ";wait:4;quit", image_.c_str()), 1u) << err_;
   EXPECT_EQ(g_fake.generate_calls, 0);
