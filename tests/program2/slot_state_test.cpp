@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "callee_models.h"
+#include "callee_models_14_15.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -69,27 +69,8 @@ class SlotState : public Prog2 {
   }
   // Models of the state cell routines (D = 0), from their descriptions;
   // $04:9A88 as its own model has it.
-  static void df6c(Ram& m, uint8_t a, uint8_t y) {
-    m[0x0F] = a;
-    m[0x28] = y;
-    m[0x0747] = 0xFF;
-    m[0x0775] = 0;
-  }
-  void df52(Ram& m, uint8_t a) const {
-    if (m[0x0756]) {
-      m[0x0756] = a;
-      m[0x07AE] = 8;
-      m[0x1600] = 4;
-      callee_model::fixed_colour(m, image_);
-      return df6c(m, 0x0A, 1);
-    }
-    m[0x5D] = 0;
-    m[0x0754] = 1;
-    callee_model::fixed_colour(m, image_);
-    m[0x1602] = m[0x0E67] = m[0x0723] = 9;
-    m[0xA0] = 0xFC;
-    df6c(m, 0x0B, 1);
-  }
+  static void df6c(Ram& m, uint8_t a, uint8_t y) { callee_model::state_tail(m, a, y); }
+  void df52(Ram& m, uint8_t a) const { callee_model::state_step(m, a, image_); }
   static void apply(const Cells& cells) {
     for (auto [a, v] : cells) ram(a) = v;
   }
@@ -127,19 +108,10 @@ class SlotState : public Prog2 {
   // $DDBE (D = 0) with the stand-in of $EAB7: it notes Y, counts and
   // answers with bit 0 of kOverlap.
   void ddbe(Ram& m, uint8_t x) const {
-    if (!(m[0x09] & 1) || (m[0x0747] | m[0x03D6])) return;
+    if (!callee_model::reference_gate(m)) return;
     m[kSeenY] = (uint8_t)(4 * x + 0x34);
     m[kCntEAB7]++;
-    const uint8_t slot = m[0x9E];
-    if (!(m[kOverlap] & 1)) {
-      m[0x06BE + slot] = 0;
-      return;
-    }
-    if (m[0x06BE + slot]) return;
-    m[0x06BE + slot] = 1;
-    m[0x6E + slot] = (uint8_t)-m[0x6E + slot];
-    if (m[0x07AF] || m[0x07AE]) return;
-    df52(m, 0);
+    callee_model::reference_result(m, m[kOverlap] & 1, image_);
   }
 };
 
