@@ -85,9 +85,9 @@ class SlotState : public Prog2 {
     Cells set, want;
     uint8_t x_after;
   };
-  // With a model, all of work RAM is held to it as well.
+  // With a model, all of work RAM is held to it as well where it reaches.
   void run(TrovikEntryFn fn, const Cells& base, const std::vector<Case>& cases,
-           void (SlotState::*model)(Ram&, uint8_t) const = nullptr) {
+           bool (SlotState::*model)(Ram&, uint8_t) const = nullptr) {
     for (const Case& c : cases) {
       SetUp();
       apply(base);
@@ -98,8 +98,7 @@ class SlotState : public Prog2 {
       EXPECT_EQ(g_cpu.X, c.x_after) << c.name;
       if (model) {
         Ram want = at_call();
-        (this->*model)(want, c.x);
-        ram_is(want, c.name);
+        if ((this->*model)(want, c.x)) ram_is(want, c.name);
       }
     }
   }
@@ -107,11 +106,52 @@ class SlotState : public Prog2 {
  public:
   // $DDBE (D = 0) with the stand-in of $EAB7: it notes Y, counts and
   // answers with bit 0 of kOverlap.
-  void ddbe(Ram& m, uint8_t x) const {
-    if (!callee_model::reference_gate(m)) return;
+  // $DE55 for slot x (D = 0, binary mode) with this fixture's stand-ins,
+  // for the gates, the mark, the state decision and the start of the slot;
+  // the kind $2E reset ($DDFA), $DD81 and the follow-up stage ($DF15) are
+  // held by their own cells in the cases below.
+  bool de55(Ram& m, uint8_t x) const {
+    if ((m[0x09] & 1) || (m[kBusy] & 1)) return true;
+    const bool past = x == 9 && (m[0x03AE] & 0x80) && m[0x03AE] >= 0xF4;
+    if (!past && m[0x03D9 + x]) return true;
+    if (m[0x0F] != 8 || (m[0x29 + x] & 0x20)) return true;
+    m[kSeenY] = (uint8_t)(4 * m[0x9E] + 4);  // from $E2F7
+    m[kCntEAB7]++;
+    const uint8_t s = m[0x9E], kind = m[0x1C + s];
+    if (!(m[kOverlap] & 1)) {
+      m[0x0481 + s] &= 0xFE;
+      return true;
+    }
+    if (kind == 0x2E || m[0x07AF]) return false;
+    if ((m[0x0481 + s] & 1) | m[0x03D9 + s]) return true;
+    m[0x0481 + s] |= 1;
+    if (kind == 0x12 || kind == 0x33) return false;
+    if (kind == 0x0D || kind == 0x0C || kind >= 0x15 || !m[0x5C]) {
+      if (!m[0x07AE]) callee_model::state_step(m, 0, image_);
+      return true;
+    }
+    if ((m[0x29 + s] & 0x80) || (m[0x29 + s] & 7) < 2) return false;
+    if (kind == 0x06) return true;
+    m[0x1600] = 0x03;
+    callee_model::effect_start(m, s, 0);
+    m[0x0F40 + s] = 0;
+    m[0x29 + s] |= 0x80;
+    const uint8_t y = m[kSide];  // $E043
+    m[0x47 + s] = (uint8_t)(y + 1);
+    m[0x5E + s] = rom(0x03DE51 + y);
+    const uint8_t v = m[0x07A2 + s];
+    m[kSeenE07E] = v < 3 ? rom(0x03DEA1 + v) : (uint8_t)(3 + m[0x0284]);
+    m[kCntE07E]++;
+    return true;
+  }
+  uint8_t rom(uint32_t a24) const { return image_[Prog2Image::offset(a24)]; }
+
+  bool ddbe(Ram& m, uint8_t x) const {
+    if (!callee_model::reference_gate(m)) return true;
     m[kSeenY] = (uint8_t)(4 * x + 0x34);
     m[kCntEAB7]++;
     callee_model::reference_result(m, m[kOverlap] & 1, image_);
+    return true;
   }
 };
 
@@ -176,7 +216,8 @@ TEST_F(SlotState, OverlapHandler) {
       {"follow-up: kind 7 and $0237 + $0C below", 2,
        {{0x1F, 0x07}, {0x2C, 0x80}, {0xA0, 0}, {0x0237, 0xF8}, {0x023B, 0x05}},
        {{kSeenE07E, 0x44}, {0xA0, 0xFD}}, 3},
-      });
+      },
+      &SlotState::de55);
 }
 
 TEST_F(SlotState, ReferenceRecordTest) {
