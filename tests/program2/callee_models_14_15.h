@@ -219,4 +219,21 @@ inline void reference_test(Ram& m, uint8_t x, const std::vector<uint8_t>& rom) {
   if (reference_gate(m)) reference_result(m, bounds_overlap(m, (uint8_t)(4 * x + 0x34)), rom);
 }
 
+// $03:C0BA for slot x (D = 0) with the decimal flag as its caller left
+// it: each add of the packed step in that mode; returns the A it leaves.
+inline uint8_t packed_step_in(Ram& m, uint8_t x, bool decimal) {
+  const uint8_t p = m[0x5D + x];
+  m[0x01] = (uint8_t)(p << 4);
+  const uint8_t whole = (p >> 4) >= 8 ? (uint8_t)((p >> 4) | 0xF0) : (uint8_t)(p >> 4);
+  m[0x00] = m[0x0EB6] = whole;
+  m[0x02] = (whole & 0x80) ? 0xFF : 0x00;
+  bool c = false;
+  m[0x0401 + x] = (uint8_t)adc(m[0x0401 + x], m[0x01], 2, decimal, &c);
+  const bool fraction = c;
+  m[0x0219 + x] = (uint8_t)adc(m[0x0219 + x], whole, 2, decimal, &c);
+  m[0x78 + x] = (uint8_t)adc(m[0x78 + x], m[0x02], 2, decimal, &c);
+  c = false;
+  return (uint8_t)adc(fraction, whole, 2, decimal, &c);
+}
+
 }  // namespace callee_model
