@@ -150,4 +150,90 @@ inline void zone_record(Ram& m, uint8_t x, const std::vector<uint8_t>& rom) {
   m[0x0E01] = code >> 3;
 }
 
+// $03:EAB7 (Y = the record's offset): the record at $0F9C+Y against
+// record 0, one axis after the other (bytes $0F9C/$0F9E, then $0F9D/$0F9F),
+// as the routine's compares go; true (carry set) when no axis keeps them
+// apart. dp $06 keeps Y, dp $07 counts the axes down.
+inline bool bounds_overlap(Ram& m, uint8_t y) {
+  m[0x06] = y;
+  m[0x07] = 1;
+  for (uint8_t x = 0;; x++, y++) {
+    const uint8_t lo = m[0x0F9C + y], hi = m[0x0F9E + y], rlo = m[0x0F9C + x], rhi = m[0x0F9E + x];
+    bool apart;
+    if (lo < rlo)
+      apart = lo < rhi ? rhi >= rlo && hi < rlo : lo != rhi && hi >= lo && hi < rlo;
+    else
+      apart = lo > rlo && lo > rhi && (lo <= hi || hi < rlo);
+    if (apart) return false;
+    if (--m[0x07] & 0x80) return true;
+  }
+}
+
+// $03:DF6C (D = 0): the state a and step y, the slots held and the speed
+// cleared.
+inline void state_tail(Ram& m, uint8_t a, uint8_t y) {
+  m[0x0F] = a;
+  m[0x28] = y;
+  m[0x0747] = 0xFF;
+  m[0x0775] = 0;
+}
+// $03:DF52 with A = a (D = 0): by the power state $0756, the step down
+// (a stored, the wait and sound set) or the end of the round, each with
+// $04:9A88's colour.
+inline void state_step(Ram& m, uint8_t a, const std::vector<uint8_t>& rom) {
+  if (m[0x0756]) {
+    m[0x0756] = a;
+    m[0x07AE] = 8;
+    m[0x1600] = 4;
+    fixed_colour(m, rom);
+    return state_tail(m, 0x0A, 1);
+  }
+  m[0x5D] = 0;
+  m[0x0754] = 1;
+  fixed_colour(m, rom);
+  m[0x1602] = m[0x0E67] = m[0x0723] = 9;
+  m[0xA0] = 0xFC;
+  state_tail(m, 0x0B, 1);
+}
+// $03:DDBE (D = 0): it tests the record only with dp $09 odd and $0747
+// and $03D6 clear.
+inline bool reference_gate(const Ram& m) { return (m[0x09] & 1) && !(m[0x0747] | m[0x03D6]); }
+// $03:DDBE past $EAB7's answer: a first overlap marks the dp $9E slot,
+// negates its dp $6E byte and, with $07AF and $07AE clear, runs on into
+// $DF52 with A = 0; no overlap clears the mark.
+inline void reference_result(Ram& m, bool overlap, const std::vector<uint8_t>& rom) {
+  const uint8_t slot = m[0x9E];
+  if (!overlap) {
+    m[0x06BE + slot] = 0;
+    return;
+  }
+  if (m[0x06BE + slot]) return;
+  m[0x06BE + slot] = 1;
+  m[0x6E + slot] = (uint8_t)-m[0x6E + slot];
+  if (m[0x07AF] || m[0x07AE]) return;
+  state_step(m, 0, rom);
+}
+// $03:DDBE for slot x with $EAB7's own code: the record at 4 x + $34
+// against the reference record.
+inline void reference_test(Ram& m, uint8_t x, const std::vector<uint8_t>& rom) {
+  if (reference_gate(m)) reference_result(m, bounds_overlap(m, (uint8_t)(4 * x + 0x34)), rom);
+}
+
+// $03:C0BA for slot x (D = 0) with the decimal flag as its caller left
+// it: each add of the packed step in that mode; returns the A it leaves.
+inline uint8_t packed_step_in(Ram& m, uint8_t x, bool decimal) {
+  const uint8_t p = m[0x5D + x];
+  m[0x01] = (uint8_t)(p << 4);
+  const uint8_t whole = (p >> 4) >= 8 ? (uint8_t)((p >> 4) | 0xF0) : (uint8_t)(p >> 4);
+  m[0x00] = m[0x0EB6] = whole;
+  m[0x02] = (whole & 0x80) ? 0xFF : 0x00;
+  bool c = false;
+  m[0x0401 + x] = (uint8_t)adc(m[0x0401 + x], m[0x01], 2, decimal, &c);
+  const bool fraction = c;
+  m[0x0219 + x] = (uint8_t)adc(m[0x0219 + x], whole, 2, decimal, &c);
+  m[0x78 + x] = (uint8_t)adc(m[0x78 + x], m[0x02], 2, decimal, &c);
+  c = false;
+  return (uint8_t)adc(fraction, whole, 2, decimal, &c);
+}
+
 }  // namespace callee_model

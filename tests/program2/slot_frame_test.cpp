@@ -122,7 +122,7 @@ class Frame : public Prog2 {
     take(m, 0x00E4, 0x00EF);
   }
   // $BBBD for slot x (D = 0, binary mode, dp $9E = x) up to its drawing
-  // calls; returns whether it made its closing calls.
+  // calls; a restart runs $DDBE (and on into $DF52) first.
   void linked_step(Ram& m, uint8_t x) const {
     auto closing = [&] {
       m[kCntFDB7]++;
@@ -137,6 +137,8 @@ class Frame : public Prog2 {
       m[0x02] = 0x04;
       callee_model::motion_step(m, (uint8_t)(x + 0x11), false);
       callee_model::packed_step(m, (uint8_t)(x + 0x11));
+      if (callee_model::reference_gate(m)) m[kCntEAB7]++;  // $DDBE reaches $EAB7
+      callee_model::reference_test(m, x, image_);
       return closing();
     }
     if (a == 2) {
@@ -334,12 +336,16 @@ TEST_F(Frame, LinkedSlotStep) {
     ram(0x03D6) = 0x00;
     g_cpu.X = x;
     returned(call(bank_03_BBBD_M1X1), c.name);
-    // The restart's $DDBE goes on into the state step its own tests hold.
-    if (!c.restart) {
-      Ram want = at_call();
-      linked_step(want, x);
-      drawn(want);
-      ram_is(want, c.name);
+    // The restart's $DDBE finds the record over the reference record (all
+    // bounds 0 before $E9BF) and goes on into the state step.
+    Ram want = at_call();
+    linked_step(want, x);
+    drawn(want);
+    ram_is(want, c.name);
+    if (c.restart) {
+      EXPECT_EQ(ram(0x06BE + x), 1) << c.name << ": marked";
+      EXPECT_EQ(ram(0x0F), 0x0B) << c.name << ": $DF52 with the power state 0";
+      EXPECT_EQ(ram(0x0747), 0xFF) << c.name;
     }
     EXPECT_EQ(ram(0x0039 + x), c.state_after) << c.name;
     EXPECT_EQ(ram(0x1600), c.v1600) << c.name;

@@ -50,14 +50,15 @@ class Sequence : public Prog2 {
     });
   }
   uint8_t rom(uint32_t a24) const { return image_[Prog2Image::offset(a24)]; }
-  // $CF45 for slot x with table index y (D = 0, binary mode): the offset
-  // value for one packed step, then the old value back into the slot
-  // dp $9E names.
-  void offset_step(Ram& m, uint8_t x, uint8_t y) const {
+  // $CF45 for slot x with table index y (D = 0, binary mode unless
+  // decimal): the offset value for one packed step, then the old value
+  // back into the slot dp $9E names.
+  void offset_step(Ram& m, uint8_t x, uint8_t y, bool decimal = false) const {
     const uint8_t saved = m[0x5E + x];
     if (saved & 0x80) y = (uint8_t)(y + 2);
-    m[0x5E + x] = (uint8_t)(saved + rom(0x03CE5F + y));
-    callee_model::next_slot_packed_step(m, x);
+    bool c = false;
+    m[0x5E + x] = (uint8_t)callee_model::adc(saved, rom(0x03CE5F + y), 2, decimal, &c);
+    callee_model::packed_step_in(m, (uint8_t)(x + 1), decimal);
     m[0x5E + m[0x9E]] = saved;
   }
   // $CF7C with code a for slot x.
@@ -203,6 +204,9 @@ TEST_F(Sequence, OffsetStepAcrossSlots) {
   g_cpu.Y = 0;
   g_cpu.flag_d = 1;
   returned(call(fn_03_CF45_M1X1));
+  want = at_call();
+  offset_step(want, 2, 0, true);
+  ram_is(want, "decimal");
   EXPECT_EQ(ram(0x0000), 0x01);
   EXPECT_EQ(ram(0x005E + 2), 0x09);
   // $CF8A: $C140 on slot 3, then $C0AD on slot 3, X from dp $9E.

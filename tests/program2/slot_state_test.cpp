@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "callee_models.h"
+#include "callee_models_14_15.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -69,27 +69,8 @@ class SlotState : public Prog2 {
   }
   // Models of the state cell routines (D = 0), from their descriptions;
   // $04:9A88 as its own model has it.
-  static void df6c(Ram& m, uint8_t a, uint8_t y) {
-    m[0x0F] = a;
-    m[0x28] = y;
-    m[0x0747] = 0xFF;
-    m[0x0775] = 0;
-  }
-  void df52(Ram& m, uint8_t a) const {
-    if (m[0x0756]) {
-      m[0x0756] = a;
-      m[0x07AE] = 8;
-      m[0x1600] = 4;
-      callee_model::fixed_colour(m, image_);
-      return df6c(m, 0x0A, 1);
-    }
-    m[0x5D] = 0;
-    m[0x0754] = 1;
-    callee_model::fixed_colour(m, image_);
-    m[0x1602] = m[0x0E67] = m[0x0723] = 9;
-    m[0xA0] = 0xFC;
-    df6c(m, 0x0B, 1);
-  }
+  static void df6c(Ram& m, uint8_t a, uint8_t y) { callee_model::state_tail(m, a, y); }
+  void df52(Ram& m, uint8_t a) const { callee_model::state_step(m, a, image_); }
   static void apply(const Cells& cells) {
     for (auto [a, v] : cells) ram(a) = v;
   }
@@ -104,9 +85,9 @@ class SlotState : public Prog2 {
     Cells set, want;
     uint8_t x_after;
   };
-  // With a model, all of work RAM is held to it as well.
+  // With a model, all of work RAM is held to it as well where it reaches.
   void run(TrovikEntryFn fn, const Cells& base, const std::vector<Case>& cases,
-           void (SlotState::*model)(Ram&, uint8_t) const = nullptr) {
+           bool (SlotState::*model)(Ram&, uint8_t) const = nullptr) {
     for (const Case& c : cases) {
       SetUp();
       apply(base);
@@ -117,8 +98,7 @@ class SlotState : public Prog2 {
       EXPECT_EQ(g_cpu.X, c.x_after) << c.name;
       if (model) {
         Ram want = at_call();
-        (this->*model)(want, c.x);
-        ram_is(want, c.name);
+        if ((this->*model)(want, c.x)) ram_is(want, c.name);
       }
     }
   }
@@ -126,20 +106,52 @@ class SlotState : public Prog2 {
  public:
   // $DDBE (D = 0) with the stand-in of $EAB7: it notes Y, counts and
   // answers with bit 0 of kOverlap.
-  void ddbe(Ram& m, uint8_t x) const {
-    if (!(m[0x09] & 1) || (m[0x0747] | m[0x03D6])) return;
+  // $DE55 for slot x (D = 0, binary mode) with this fixture's stand-ins,
+  // for the gates, the mark, the state decision and the start of the slot;
+  // the kind $2E reset ($DDFA), $DD81 and the follow-up stage ($DF15) are
+  // held by their own cells in the cases below.
+  bool de55(Ram& m, uint8_t x) const {
+    if ((m[0x09] & 1) || (m[kBusy] & 1)) return true;
+    const bool past = x == 9 && (m[0x03AE] & 0x80) && m[0x03AE] >= 0xF4;
+    if (!past && m[0x03D9 + x]) return true;
+    if (m[0x0F] != 8 || (m[0x29 + x] & 0x20)) return true;
+    m[kSeenY] = (uint8_t)(4 * m[0x9E] + 4);  // from $E2F7
+    m[kCntEAB7]++;
+    const uint8_t s = m[0x9E], kind = m[0x1C + s];
+    if (!(m[kOverlap] & 1)) {
+      m[0x0481 + s] &= 0xFE;
+      return true;
+    }
+    if (kind == 0x2E || m[0x07AF]) return false;
+    if ((m[0x0481 + s] & 1) | m[0x03D9 + s]) return true;
+    m[0x0481 + s] |= 1;
+    if (kind == 0x12 || kind == 0x33) return false;
+    if (kind == 0x0D || kind == 0x0C || kind >= 0x15 || !m[0x5C]) {
+      if (!m[0x07AE]) callee_model::state_step(m, 0, image_);
+      return true;
+    }
+    if ((m[0x29 + s] & 0x80) || (m[0x29 + s] & 7) < 2) return false;
+    if (kind == 0x06) return true;
+    m[0x1600] = 0x03;
+    callee_model::effect_start(m, s, 0);
+    m[0x0F40 + s] = 0;
+    m[0x29 + s] |= 0x80;
+    const uint8_t y = m[kSide];  // $E043
+    m[0x47 + s] = (uint8_t)(y + 1);
+    m[0x5E + s] = rom(0x03DE51 + y);
+    const uint8_t v = m[0x07A2 + s];
+    m[kSeenE07E] = v < 3 ? rom(0x03DEA1 + v) : (uint8_t)(3 + m[0x0284]);
+    m[kCntE07E]++;
+    return true;
+  }
+  uint8_t rom(uint32_t a24) const { return image_[Prog2Image::offset(a24)]; }
+
+  bool ddbe(Ram& m, uint8_t x) const {
+    if (!callee_model::reference_gate(m)) return true;
     m[kSeenY] = (uint8_t)(4 * x + 0x34);
     m[kCntEAB7]++;
-    const uint8_t slot = m[0x9E];
-    if (!(m[kOverlap] & 1)) {
-      m[0x06BE + slot] = 0;
-      return;
-    }
-    if (m[0x06BE + slot]) return;
-    m[0x06BE + slot] = 1;
-    m[0x6E + slot] = (uint8_t)-m[0x6E + slot];
-    if (m[0x07AF] || m[0x07AE]) return;
-    df52(m, 0);
+    callee_model::reference_result(m, m[kOverlap] & 1, image_);
+    return true;
   }
 };
 
@@ -204,7 +216,8 @@ TEST_F(SlotState, OverlapHandler) {
       {"follow-up: kind 7 and $0237 + $0C below", 2,
        {{0x1F, 0x07}, {0x2C, 0x80}, {0xA0, 0}, {0x0237, 0xF8}, {0x023B, 0x05}},
        {{kSeenE07E, 0x44}, {0xA0, 0xFD}}, 3},
-      });
+      },
+      &SlotState::de55);
 }
 
 TEST_F(SlotState, ReferenceRecordTest) {
