@@ -402,4 +402,58 @@ inline void port_two_pass(Ram& m, uint8_t port, bool decimal, Slot slot) {
   }
 }
 
+// $03:E526 with the code a the scan found ($E706's C set), dp $04 in
+// $06-$09 or it returns: codes $28/$29 (unless dp $0F is 5) set $0202,
+// count $0723 and unless dp $0F is 4 run calls(m) for $03:A885 (A = $33)
+// and $04:8CEE, the requests, $070F and the threshold index 4..1 (0 when
+// none is reached) into $010F, then dp $0F := 4; code $2A with $0237
+// below $20 sets dp $0F := 1. Then dp $28, dp $5D, $0705, and $0219 with
+// dp $78 anew: the word $0082:$0223 plus 7 (with $0398 set and $03AE at
+// $F8 or more), else from dp $06 and the bytes at $03:E51C/E51E by $0202
+// ($0202 := 2 when $0219 is less than $10 past $071C). By the D flag.
+template <class Calls>
+inline void scan_code(Ram& m, const std::vector<uint8_t>& rom, uint8_t a, bool decimal, Calls calls) {
+  auto b = [&](uint32_t a24) { return rom[Prog2Image::offset(a24)]; };
+  if (m[0x0004] < 0x06 || m[0x0004] >= 0x0A) return;
+  if (a == 0x28 || a == 0x29) {
+    if (m[0x000F] != 0x05) {
+      m[0x0202] = 1;
+      m[0x0723]++;
+      if (m[0x000F] != 0x04) {
+        calls(m);
+        m[0x1602] = 0xF0;
+        m[0x1600] = 0x46;
+        m[0x0713] = 0x23;
+        m[0x070F] = m[0x0237];
+        uint8_t x = 4;
+        while (m[0x0237] < b(0x03E521 + x) && --x) {
+        }
+        m[0x010F] = x;
+      }
+      m[0x000F] = 0x04;
+    }
+  } else if (a == 0x2A && m[0x0237] < 0x20) {
+    m[0x000F] = 0x01;
+  }
+  m[0x0028] = 0x03;
+  m[0x005D] = 0x00;
+  m[0x0705] = 0x00;
+  bool c = false;
+  if (m[0x0398] && m[0x03AE] >= 0xF8) {
+    const uint16_t w = adc((uint16_t)(m[0x0082] << 8 | m[0x0223]), 7, 4, decimal, &c);
+    put16(m, 0x00E4, w);
+    m[0x0219] = (uint8_t)w;
+    m[0x0078] = (uint8_t)(w >> 8);
+    m[0x0202] = 0x02;
+    return;
+  }
+  c = true;
+  if (sbc8(m[0x0219], m[0x071C], decimal, &c) < 0x10) m[0x0202] = 0x02;
+  const uint8_t y = m[0x0202];
+  c = false;
+  m[0x0219] = (uint8_t)adc((uint8_t)(m[0x0006] << 4), b(0x03E51C + y), 2, decimal, &c);
+  c = false;
+  if (!m[0x0006]) m[0x0078] = (uint8_t)adc(m[0x071B], b(0x03E51E + y), 2, decimal, &c);
+}
+
 }  // namespace callee_model

@@ -89,6 +89,27 @@ class ProbeRoutine : public Prog2 {
     want[0x0773] = 0x06;
     put16(want, 0x1700, (uint16_t)(callee_model::w16(want, 0x1700) + 0x10));
   }
+  // $03:A885 and $04:8CEE, counted: the kind A885 keeps in dp $00, and
+  // 8CEE's string (its pointer dp $F4-$F5, $0773, the record list word
+  // $1700 and the records it adds), both held by their own tests: taken.
+  static void calls(Ram& m) {
+    m[kCntA885]++;
+    m[kCnt8CEE]++;
+    take(m, 0x0000, 0x0000);
+    take(m, 0x00F4, 0x00F5);
+    take(m, 0x0773, 0x0773);
+    take(m, 0x1700, 0x1727);
+  }
+  // The stretch on the model to a code the scan found, on into $E526;
+  // calls(m) for $03:A885 and $04:8CEE.
+  template <class Calls>
+  void scan_finds(Ram& want, const char* what, bool decimal, Calls calls) const {
+    uint8_t code = 0;
+    EXPECT_EQ(callee_model::probe_stretch(want, image_, decimal, &code), callee_model::ProbeStretch::kScanCode)
+        << what;
+    EXPECT_TRUE(callee_model::e706(image_, code)) << what;
+    callee_model::scan_code(want, image_, code, decimal, calls);
+  }
   // The stretch on the model to the code $FD at a probe, then $E4D1 with
   // the port's byte; the stand-in $05:D055 logs each slot.
   void port_two(Ram& want, uint8_t port, bool decimal) const {
@@ -400,6 +421,9 @@ TEST_F(ProbeRoutine, CodesTwentyEightToTwentyA) {
     // find nothing; its second lookup (row $14, step 27) finds the code.
     ram(grid_cell(0, 0x14)) = c.code;
     returned(call(fn_03_E3A0_M1X1), c.name);
+    Ram want = at_call();
+    scan_finds(want, c.name, false, calls);
+    ram_is(want, c.name);
     if (c.low < 6 || c.low > 9) {
       EXPECT_EQ(ram(0x0028), 0x07) << c.name << ": returned at once";
       continue;
@@ -426,6 +450,9 @@ TEST_F(ProbeRoutine, ThresholdIndex) {
     ram(0x00EB) = 0x10;
     ram(grid_cell(0, 0x14)) = 0x29;
     returned(call(fn_03_E3A0_M1X1));
+    Ram want = at_call();
+    scan_finds(want, "threshold", false, calls);
+    ram_is(want, "threshold " + std::to_string(c.v237));
     EXPECT_EQ(ram(0x010F), c.want) << (int)c.v237;
     EXPECT_EQ(ram(0x070F), c.v237) << (int)c.v237;
     EXPECT_EQ(ram(0x1600), 0x46);
@@ -471,6 +498,9 @@ TEST_F(ProbeRoutine, PositionAtTheEnd) {
     // dp $04 = $0219's low nibble, in $06-$09 for every case.
     ram(grid_cell(0, 0x14)) = 0x29;
     returned(call(fn_03_E3A0_M1X1), c.name);
+    Ram want = at_call();
+    scan_finds(want, c.name, c.decimal, [](Ram&) { ADD_FAILURE() << "dp $0F = 5 makes no calls"; });
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0202), c.want202) << c.name;
     if (c.by_word) {
       const uint16_t sum = c.decimal ? 0x0106 : (uint16_t)(c.word + 7);
