@@ -702,6 +702,32 @@ TEST_F(Step, PerSlotStep) {
     probed() = c.probe;
     const auto before = ram_now();
     returned(call(fn_03_E72E_M1X1), c.name);
+    Ram m = at_call();
+    switch (c.path) {
+      case 'G':
+        break;
+      case 'L':
+        // $E92C's probe finds the byte, not one of the five, not $27: on
+        // into $E7D6 with the probe's nibble in dp $04; dp $29+X is 0, so
+        // $E86D is not reached.
+        probe(m);
+        by_place(m);
+        break;
+      case 'E':
+        // $E8E1: in range with dp $A1+X = 1, the probe, the mark; then
+        // $E86D, whose side 0 probes nothing.
+        probe(m);
+        reset_nibble(m);
+        m[0x00A1 + kSlot] = 0xFD;
+        side_probe(m, 0, 0);
+        break;
+      case 'F':
+        // $E903: the probe finds zero; bit 0 of dp $29+X set.
+        probe(m);
+        m[0x0029 + kSlot] |= 0x01;
+        break;
+    }
+    ram_is(m, c.name);
     switch (c.path) {
       case 'G':
         EXPECT_TRUE(changed_outside(before, {}).empty()) << c.name;
