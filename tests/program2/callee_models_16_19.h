@@ -456,4 +456,21 @@ inline void scan_code(Ram& m, const std::vector<uint8_t>& rom, uint8_t a, bool d
   if (!m[0x0006]) m[0x0078] = (uint8_t)adc(m[0x071B], b(0x03E51E + y), 2, decimal, &c);
 }
 
+// $03:E07E for slot x with A = a: unless a is below $0110 + x (A kept),
+// the slot's refresh: $0110 + x := a, the timer $0138 + x, the row $0124
+// + x, its position against dp $42 in the word at $0E50 + 2x and its low
+// byte in $011A + x (A too), the position in dp $E4-$E5. Returns A.
+inline uint8_t slot_refresh(Ram& m, uint8_t x, uint8_t a) {
+  if (a < m[0x0110 + x]) return a;
+  m[0x0110 + x] = a;
+  m[0x0138 + x] = 0x30;
+  m[0x0124 + x] = m[0x0238 + x];
+  m[0x00E4] = m[0x021A + x];
+  m[0x00E5] = m[0x0079 + x];
+  const uint16_t d = (uint16_t)(w16(m, 0x00E4) - w16(m, 0x0042));
+  put16(m, 0x0E50 + 2 * x, d);
+  m[0x011A + x] = (uint8_t)d;
+  return (uint8_t)d;
+}
+
 }  // namespace callee_model
