@@ -264,4 +264,213 @@ inline void one_step(Ram& m, bool decimal) {
   m[0x0480] &= (uint8_t)(x ^ 0xFF);
 }
 
+// $03:EB83 with index x and table index y: dp $04 = y, dp $05 the column
+// sum, $03:ACF6's column pointer in dp $06-$07, the row in dp $02, the
+// grid byte in dp $03 ($62 and $63 read as zero unless dp $E4 is set),
+// then dp $04 the low nibble of $0219 + x ($EB7F) or $0237 + x ($EB7A,
+// $EB7B). Returns the byte.
+inline uint8_t grid_lookup(Ram& m, const std::vector<uint8_t>& rom, uint8_t x, uint8_t y, bool by_0219,
+                           bool decimal) {
+  auto b = [&](uint32_t a24) { return rom[Prog2Image::offset(a24)]; };
+  bool c = false;
+  m[0x0004] = y;
+  m[0x0005] = (uint8_t)adc(b(0x03EB42 + y), m[0x0219 + x], 2, decimal, &c);
+  const uint8_t hi = (uint8_t)adc(m[0x0078 + x], 0, 2, decimal, &c);
+  const uint8_t column = (uint8_t)((((hi & 1) << 7) | (m[0x0005] >> 1)) >> 3);
+  const uint8_t t = column >> 4;
+  m[0x0007] = b(0x03ACF4 + t);
+  c = false;
+  m[0x0006] = (uint8_t)adc(column & 0x0F, b(0x03ACF2 + t), 2, decimal, &c);
+  c = false;
+  const uint8_t row = (uint8_t)(adc(m[0x0237 + x], b(0x03EB5E + y), 2, decimal, &c) & 0xF0);
+  c = true;
+  m[0x0002] = sbc8(row, 0x20, decimal, &c);
+  m[0x0003] = m[(uint32_t)w16(m, 0x0006) + m[0x0002]];
+  m[0x0004] = (by_0219 ? m[0x0219 + x] : m[0x0237 + x]) & 0x0F;
+  if (!m[0x00E4] && (m[0x0003] == 0x62 || m[0x0003] == 0x63)) m[0x0003] = 0;
+  return m[0x0003];
+}
+
+// $03:E70D: codes $E9 and $EA set $1603 (C set).
+inline bool hand_over_code(Ram& m, uint8_t a) {
+  if (a != 0xE9 && a != 0xEA) return false;
+  m[0x1603] = 1;
+  return true;
+}
+
+// Where $03:E309 stops before its stretch: returned, the threshold passed
+// by (no lookup), or the lookup made (its byte in *code).
+enum class ProbeEntry { kReturned, kSkipped, kLooked };
+
+// $03:E309 up to its lookup: the entry tests with dp $28 and $0480 on the
+// way, the start row by class into dp $EB, the threshold by $0754 (+1
+// with $0714), then the lookup with dp $E4 = 1.
+inline ProbeEntry probe_entry(Ram& m, const std::vector<uint8_t>& rom, bool decimal, uint8_t* code) {
+  auto b = [&](uint32_t a24) { return rom[Prog2Image::offset(a24)]; };
+  if (m[0x0716] || m[0x000F] == 0x0B || m[0x000F] < 4) return ProbeEntry::kReturned;
+  if (m[0x0704])
+    m[0x0028] = 1;
+  else if (m[0x0028] == 0 || m[0x0028] == 3)
+    m[0x0028] = 2;
+  if (m[0x00BB] != 1) return ProbeEntry::kReturned;
+  m[0x0480] = 0xFF;
+  if (m[0x0237] >= 0xCF) return ProbeEntry::kReturned;
+  const uint8_t cls = (m[0x0714] || m[0x0754]) ? 2 : m[0x0704] ? 1 : 0;
+  m[0x00EB] = b(0x03EB3F + cls);
+  const uint8_t x = (uint8_t)(m[0x0754] + (m[0x0714] ? 1 : 0));
+  if (m[0x0237] < b(0x03E307 + x)) return ProbeEntry::kSkipped;
+  m[0x00E4] = 1;
+  *code = grid_lookup(m, rom, 0, m[0x00EB], false, decimal);
+  return ProbeEntry::kLooked;
+}
+
+// $03:E706's C: the code at or above its quarter's threshold at $03:E702.
+inline bool e706(const std::vector<uint8_t>& rom, uint8_t a) { return a >= rom[Prog2Image::offset(0x03E702 + (a >> 6))]; }
+
+// Where $03:E3A0 leaves its probes and scan: returned, at the hand-over
+// $E4C8 (codes $E9/$EA, $1603 set), or with a code the probes ($E3CC) or
+// the scan ($E453) found, in *code.
+enum class ProbeStretch { kReturned, kHandOver, kProbeCode, kScanCode };
+
+// $03:E3A0's two probes (rows dp $EB + 1 and + 2, dp $00 the second byte,
+// dp $01 the first) unless $0237 is $CF or more, then the scan: two passes
+// of two lookups by $0219's nibble, dp $EB on by 3 and 2, dp $00 the
+// passes left; the first lookup of a pass with $0237 in $20-$E3 (codes
+// $20, $75 and those $E706 passes skipped), the second with $0237 in
+// $08-$CF.
+inline ProbeStretch probe_stretch(Ram& m, const std::vector<uint8_t>& rom, bool decimal, uint8_t* code) {
+  uint8_t y = m[0x00EB];
+  if (m[0x0237] < 0xCF) {
+    m[0x00E4] = 0;
+    const uint8_t first = grid_lookup(m, rom, 0, ++y, false, decimal);
+    if (hand_over_code(m, first)) return ProbeStretch::kHandOver;
+    m[0x00E4] = 0;
+    m[0x0000] = grid_lookup(m, rom, 0, ++y, false, decimal);
+    m[0x0001] = first;
+    if (first) {
+      *code = first;
+      return ProbeStretch::kProbeCode;
+    }
+    if (m[0x0000]) {
+      if (hand_over_code(m, m[0x0000])) return ProbeStretch::kHandOver;
+      *code = m[0x0000];
+      return ProbeStretch::kProbeCode;
+    }
+  }
+  y = (uint8_t)(m[0x00EB] + 2);
+  m[0x0000] = 2;
+  do {
+    m[0x00EB] = ++y;
+    const uint8_t v = m[0x0237];
+    if (v >= 0x20) {
+      if (v >= 0xE4) return ProbeStretch::kReturned;
+      m[0x00E4] = 0;
+      const uint8_t a = grid_lookup(m, rom, 0, y, true, decimal);
+      if (a && a != 0x20 && a != 0x75 && !e706(rom, a)) {
+        *code = a;
+        return ProbeStretch::kScanCode;
+      }
+    }
+    y = (uint8_t)(m[0x00EB] + 1);
+    if (v < 0x08 || v >= 0xD0) return ProbeStretch::kReturned;
+    m[0x00E4] = 0;
+    const uint8_t a = grid_lookup(m, rom, 0, y, true, decimal);
+    if (a) {
+      *code = a;
+      return ProbeStretch::kScanCode;
+    }
+  } while (--m[0x0000]);
+  return ProbeStretch::kReturned;
+}
+
+// $03:E4D1 (code $FD), the APU port 2 read handed in: $0772, $0770, $1602
+// unless the port reads $0B, dp $5D; then for slots 0-8 of code $2D in
+// state 1 $03AE (the slot's $021A less $073F, by the D flag) and $03B9,
+// each handed to $05:D055 by slot(m, x).
+template <class Slot>
+inline void port_two_pass(Ram& m, uint8_t port, bool decimal, Slot slot) {
+  m[0x0772] = 0x00;
+  m[0x0770] = 0x02;
+  if (port != 0x0B) m[0x1602] = 0xF0;
+  m[0x005D] = 0x18;
+  for (uint8_t x = 0; x < 9; x++) {
+    if (m[0x001C + x] != 0x2D || m[0x0010 + x] != 0x01) continue;
+    bool c = true;
+    m[0x03AE] = sbc8(m[0x021A + x], m[0x073F], decimal, &c);
+    m[0x03B9] = m[0x0238 + x];
+    slot(m, x);
+  }
+}
+
+// $03:E526 with the code a the scan found ($E706's C set), dp $04 in
+// $06-$09 or it returns: codes $28/$29 (unless dp $0F is 5) set $0202,
+// count $0723 and unless dp $0F is 4 run calls(m) for $03:A885 (A = $33)
+// and $04:8CEE, the requests, $070F and the threshold index 4..1 (0 when
+// none is reached) into $010F, then dp $0F := 4; code $2A with $0237
+// below $20 sets dp $0F := 1. Then dp $28, dp $5D, $0705, and $0219 with
+// dp $78 anew: the word $0082:$0223 plus 7 (with $0398 set and $03AE at
+// $F8 or more), else from dp $06 and the bytes at $03:E51C/E51E by $0202
+// ($0202 := 2 when $0219 is less than $10 past $071C). By the D flag.
+template <class Calls>
+inline void scan_code(Ram& m, const std::vector<uint8_t>& rom, uint8_t a, bool decimal, Calls calls) {
+  auto b = [&](uint32_t a24) { return rom[Prog2Image::offset(a24)]; };
+  if (m[0x0004] < 0x06 || m[0x0004] >= 0x0A) return;
+  if (a == 0x28 || a == 0x29) {
+    if (m[0x000F] != 0x05) {
+      m[0x0202] = 1;
+      m[0x0723]++;
+      if (m[0x000F] != 0x04) {
+        calls(m);
+        m[0x1602] = 0xF0;
+        m[0x1600] = 0x46;
+        m[0x0713] = 0x23;
+        m[0x070F] = m[0x0237];
+        uint8_t x = 4;
+        while (m[0x0237] < b(0x03E521 + x) && --x) {
+        }
+        m[0x010F] = x;
+      }
+      m[0x000F] = 0x04;
+    }
+  } else if (a == 0x2A && m[0x0237] < 0x20) {
+    m[0x000F] = 0x01;
+  }
+  m[0x0028] = 0x03;
+  m[0x005D] = 0x00;
+  m[0x0705] = 0x00;
+  bool c = false;
+  if (m[0x0398] && m[0x03AE] >= 0xF8) {
+    const uint16_t w = adc((uint16_t)(m[0x0082] << 8 | m[0x0223]), 7, 4, decimal, &c);
+    put16(m, 0x00E4, w);
+    m[0x0219] = (uint8_t)w;
+    m[0x0078] = (uint8_t)(w >> 8);
+    m[0x0202] = 0x02;
+    return;
+  }
+  c = true;
+  if (sbc8(m[0x0219], m[0x071C], decimal, &c) < 0x10) m[0x0202] = 0x02;
+  const uint8_t y = m[0x0202];
+  c = false;
+  m[0x0219] = (uint8_t)adc((uint8_t)(m[0x0006] << 4), b(0x03E51C + y), 2, decimal, &c);
+  c = false;
+  if (!m[0x0006]) m[0x0078] = (uint8_t)adc(m[0x071B], b(0x03E51E + y), 2, decimal, &c);
+}
+
+// $03:E07E for slot x with A = a: unless a is below $0110 + x (A kept),
+// the slot's refresh: $0110 + x := a, the timer $0138 + x, the row $0124
+// + x, its position against dp $42 in the word at $0E50 + 2x and its low
+// byte in $011A + x (A too), the position in dp $E4-$E5. Returns A.
+inline uint8_t slot_refresh(Ram& m, uint8_t x, uint8_t a) {
+  if (a < m[0x0110 + x]) return a;
+  m[0x0110 + x] = a;
+  m[0x0138 + x] = 0x30;
+  m[0x0124 + x] = m[0x0238 + x];
+  m[0x00E4] = m[0x021A + x];
+  m[0x00E5] = m[0x0079 + x];
+  const uint16_t d = (uint16_t)(w16(m, 0x00E4) - w16(m, 0x0042));
+  put16(m, 0x0E50 + 2 * x, d);
+  m[0x011A + x] = (uint8_t)d;
+  return (uint8_t)d;
+}
+
 }  // namespace callee_model

@@ -71,6 +71,61 @@ class ProbeRoutine : public Prog2 {
     s_port2_reads = 0;
     s_port2 = 0;
   }
+  // $E4C8 on the model: the byte found cleared through $E514, then
+  // $03:9373's block records at the list's end with its scratch dp $00-$06
+  // (as its own tests hold them), $0773 := 6 and the list word on by $10;
+  // $0748 counted; then $03:BD2C (counted), whose award counts its pass
+  // in $075E (far from the 100th); the blank award tables add nothing.
+  void hand_over(Ram& want) const {
+    clear_through_pointer(want);
+    want[0x0748]++;
+    want[kCntBD2C]++;
+    want[0x075E]++;
+  }
+  static void clear_through_pointer(Ram& want) {
+    want[(uint32_t)callee_model::w16(want, 0x0006) + want[0x0002]] = 0;
+    take(want, 0x0000, 0x0006);
+    take(want, 0x1702, 0x1713);
+    want[0x0773] = 0x06;
+    put16(want, 0x1700, (uint16_t)(callee_model::w16(want, 0x1700) + 0x10));
+  }
+  // $03:A885 and $04:8CEE, counted: the kind A885 keeps in dp $00, and
+  // 8CEE's string (its pointer dp $F4-$F5, $0773, the record list word
+  // $1700 and the records it adds), both held by their own tests: taken.
+  static void calls(Ram& m) {
+    m[kCntA885]++;
+    m[kCnt8CEE]++;
+    take(m, 0x0000, 0x0000);
+    take(m, 0x00F4, 0x00F5);
+    take(m, 0x0773, 0x0773);
+    take(m, 0x1700, 0x1727);
+  }
+  // The stretch on the model to a code the scan found, on into $E526;
+  // calls(m) for $03:A885 and $04:8CEE.
+  template <class Calls>
+  void scan_finds(Ram& want, const char* what, bool decimal, Calls calls) const {
+    uint8_t code = 0;
+    EXPECT_EQ(callee_model::probe_stretch(want, image_, decimal, &code), callee_model::ProbeStretch::kScanCode)
+        << what;
+    EXPECT_TRUE(callee_model::e706(image_, code)) << what;
+    callee_model::scan_code(want, image_, code, decimal, calls);
+  }
+  // The stretch on the model to the code $FD at a probe, then $E4D1 with
+  // the port's byte; the stand-in $05:D055 logs each slot.
+  void port_two(Ram& want, uint8_t port, bool decimal) const {
+    uint8_t code = 0;
+    EXPECT_EQ(callee_model::probe_stretch(want, image_, decimal, &code), callee_model::ProbeStretch::kProbeCode);
+    EXPECT_EQ(code, 0xFD);
+    EXPECT_FALSE(callee_model::e706(image_, code));
+    callee_model::port_two_pass(want, port, decimal, [](Ram& m, uint8_t x) { m[kCntD055 + 1 + m[kCntD055]++] = x; });
+    clear_through_pointer(want);
+  }
+  // The stretch on the model to where it returns, nothing found.
+  void stretch_returns(Ram& want, const char* what, bool decimal = false) const {
+    uint8_t code = 0;
+    EXPECT_EQ(callee_model::probe_stretch(want, image_, decimal, &code), callee_model::ProbeStretch::kReturned)
+        << what;
+  }
 };
 
 // The entry tests of $E309 and the update of dp $28; a pass that goes on
@@ -107,6 +162,13 @@ TEST_F(ProbeRoutine, EntryTests) {
     ram(0x00EB) = 0x77;
     const auto before = ram_now();
     returned(call(fn_03_E309_M1X1), c.name);
+    Ram want = at_call();
+    uint8_t code = 0;
+    if (callee_model::probe_entry(want, image_, false, &code) != callee_model::ProbeEntry::kReturned) {
+      EXPECT_EQ(code, 0) << c.name << ": the grid is empty";
+      stretch_returns(want, c.name);
+    }
+    ram_is(want, c.name);
     if (c.v716 || c.dp0f == 3 || c.dp0f == 0x0B) {
       EXPECT_TRUE(changed_outside(before, {}).empty()) << c.name;
       continue;
@@ -145,6 +207,17 @@ TEST_F(ProbeRoutine, StartRowAndThreshold) {
     // into $E4C8, which counts $0748.
     ram(grid_cell(0, c.row)) = 0xE9;
     returned(call(fn_03_E309_M1X1), c.name);
+    Ram want = at_call();
+    uint8_t code = 0;
+    const auto entry = callee_model::probe_entry(want, image_, false, &code);
+    EXPECT_EQ(entry, c.looked_up ? callee_model::ProbeEntry::kLooked : callee_model::ProbeEntry::kSkipped) << c.name;
+    if (entry == callee_model::ProbeEntry::kLooked) {
+      EXPECT_TRUE(callee_model::hand_over_code(want, code)) << c.name;
+      hand_over(want);
+    } else {
+      stretch_returns(want, c.name);
+    }
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0748), c.looked_up ? 1 : 0) << c.name;
     if (c.looked_up) {
       EXPECT_EQ(ram(0x1603), 1) << c.name;
@@ -181,6 +254,17 @@ TEST_F(ProbeRoutine, FirstCode) {
     ram(0x078C) = c.v78c;
     ram(grid_cell(0, 1)) = c.code;
     returned(call(fn_03_E309_M1X1), c.name);
+    // The code's way by the case: dp $A0, $1600 and the count of the
+    // stand-in $BE75; then the stretch, which finds nothing below row 1.
+    Ram want = at_call();
+    uint8_t code = 0;
+    EXPECT_EQ(callee_model::probe_entry(want, image_, false, &code), callee_model::ProbeEntry::kLooked) << c.name;
+    EXPECT_EQ(code, c.code) << c.name;
+    want[0x00A0] = c.want_a0;
+    want[0x1600] = c.want_1600;
+    want[kCntBE75] = (uint8_t)c.be75;
+    stretch_returns(want, c.name);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x00A0), c.want_a0) << c.name;
     EXPECT_EQ(ram(0x1600), c.want_1600) << c.name;
     EXPECT_EQ(ram(kCntBE75), c.be75) << c.name;
@@ -212,6 +296,12 @@ TEST_F(ProbeRoutine, ProbesAndScan) {
     ram(grid_cell(0, (uint8_t)(c.eb + 1))) = c.first;
     ram(grid_cell(0, (uint8_t)(c.eb + 2))) = c.second;
     returned(call(fn_03_E3A0_M1X1), c.name);
+    Ram want = at_call();
+    uint8_t code = 0;
+    const auto end = callee_model::probe_stretch(want, image_, false, &code);
+    EXPECT_EQ(end, c.e4c8 ? callee_model::ProbeStretch::kHandOver : callee_model::ProbeStretch::kReturned) << c.name;
+    if (end == callee_model::ProbeStretch::kHandOver) hand_over(want);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x00EB), c.want_eb) << c.name;
     EXPECT_EQ(ram(0x0748), c.e4c8) << c.name;
     if (!c.e4c8) {
@@ -238,6 +328,9 @@ TEST_F(ProbeRoutine, ScanBounds) {
     ram(0x00EB) = c.eb;
     // The probes of the entry gate see the same empty grid.
     returned(call(fn_03_E3A0_M1X1), c.name);
+    Ram want = at_call();
+    stretch_returns(want, c.name);
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x00EB), c.want_eb) << c.name;
   }
 }
@@ -262,6 +355,9 @@ TEST_F(ProbeRoutine, PortTwoAndTheSlotPass) {
     ram(0x073F) = 0x20;
     ram(0x0238 + 3) = 0x66;
     returned(call(fn_03_E3A0_M1X1));
+    Ram want = at_call();
+    port_two(want, port, false);
+    ram_is(want, "port " + std::to_string(port));
     EXPECT_EQ(s_port2_reads, 1) << (int)port;
     EXPECT_EQ(ram(0x1602), port == 0x0B ? 0x44 : 0xF0) << (int)port;
     EXPECT_EQ(ram(0x0772), 0x00);
@@ -287,6 +383,9 @@ TEST_F(ProbeRoutine, SlotPassSubtractionFollowsD) {
     ram(0x021A + 3) = 0x10;
     ram(0x073F) = 0x20;
     returned(call(fn_03_E3A0_M1X1));
+    Ram want = at_call();
+    port_two(want, s_port2, decimal);
+    ram_is(want, decimal ? "decimal" : "binary");
     EXPECT_EQ(ram(0x03AE), decimal ? 0x90 : 0xF0);
   }
 }
@@ -322,6 +421,9 @@ TEST_F(ProbeRoutine, CodesTwentyEightToTwentyA) {
     // find nothing; its second lookup (row $14, step 27) finds the code.
     ram(grid_cell(0, 0x14)) = c.code;
     returned(call(fn_03_E3A0_M1X1), c.name);
+    Ram want = at_call();
+    scan_finds(want, c.name, false, calls);
+    ram_is(want, c.name);
     if (c.low < 6 || c.low > 9) {
       EXPECT_EQ(ram(0x0028), 0x07) << c.name << ": returned at once";
       continue;
@@ -348,6 +450,9 @@ TEST_F(ProbeRoutine, ThresholdIndex) {
     ram(0x00EB) = 0x10;
     ram(grid_cell(0, 0x14)) = 0x29;
     returned(call(fn_03_E3A0_M1X1));
+    Ram want = at_call();
+    scan_finds(want, "threshold", false, calls);
+    ram_is(want, "threshold " + std::to_string(c.v237));
     EXPECT_EQ(ram(0x010F), c.want) << (int)c.v237;
     EXPECT_EQ(ram(0x070F), c.v237) << (int)c.v237;
     EXPECT_EQ(ram(0x1600), 0x46);
@@ -393,6 +498,9 @@ TEST_F(ProbeRoutine, PositionAtTheEnd) {
     // dp $04 = $0219's low nibble, in $06-$09 for every case.
     ram(grid_cell(0, 0x14)) = 0x29;
     returned(call(fn_03_E3A0_M1X1), c.name);
+    Ram want = at_call();
+    scan_finds(want, c.name, c.decimal, [](Ram&) { ADD_FAILURE() << "dp $0F = 5 makes no calls"; });
+    ram_is(want, c.name);
     EXPECT_EQ(ram(0x0202), c.want202) << c.name;
     if (c.by_word) {
       const uint16_t sum = c.decimal ? 0x0106 : (uint16_t)(c.word + 7);

@@ -2,7 +2,7 @@
 // routines it runs or leaves into ($E789 / $E79D, $E7D6, $E83C, $E86D,
 // $E894, $E8E1) and $E946, with recording stand-ins for the slot routines
 // of the $C000 window they call.
-#include "callee_models.h"
+#include "callee_models_16_19.h"
 #include "grid_image.h"
 
 uint32_t fn_03_E72E_M1X1(CpuState* cpu);
@@ -702,6 +702,32 @@ TEST_F(Step, PerSlotStep) {
     probed() = c.probe;
     const auto before = ram_now();
     returned(call(fn_03_E72E_M1X1), c.name);
+    Ram m = at_call();
+    switch (c.path) {
+      case 'G':
+        break;
+      case 'L':
+        // $E92C's probe finds the byte, not one of the five, not $27: on
+        // into $E7D6 with the probe's nibble in dp $04; dp $29+X is 0, so
+        // $E86D is not reached.
+        probe(m);
+        by_place(m);
+        break;
+      case 'E':
+        // $E8E1: in range with dp $A1+X = 1, the probe, the mark; then
+        // $E86D, whose side 0 probes nothing.
+        probe(m);
+        reset_nibble(m);
+        m[0x00A1 + kSlot] = 0xFD;
+        side_probe(m, 0, 0);
+        break;
+      case 'F':
+        // $E903: the probe finds zero; bit 0 of dp $29+X set.
+        probe(m);
+        m[0x0029 + kSlot] |= 0x01;
+        break;
+    }
+    ram_is(m, c.name);
     switch (c.path) {
       case 'G':
         EXPECT_TRUE(changed_outside(before, {}).empty()) << c.name;
@@ -740,6 +766,23 @@ TEST_F(Step, ByteTwentySeven) {
     slot(0x0029) = 0x07;
     probed() = 0x27;
     returned(call(fn_03_E72E_M1X1), c.name);
+    // The probe finds $27: cleared through the probe's pointer; below $15
+    // the selector goes through $E90C (for $06: $DD81 and the mark) and
+    // $E07E with A = 1, whose A $E789 then takes; else $E789 with A = the
+    // selector.
+    Ram m = at_call();
+    probe(m);
+    m[(uint32_t)callee_model::w16(m, 0x0006) + m[0x0002]] = 0x00;
+    uint8_t a = c.code;
+    if (a < 0x15) {
+      if (a == 0x06) {
+        m[kCntDD81]++;
+        m[0x00A1 + kSlot] = 0xFC;
+      }
+      a = callee_model::slot_refresh(m, kSlot, 0x01);
+    }
+    rewrite(m, a);
+    ram_is(m, c.name);
     EXPECT_EQ(probed(), 0x00) << c.name;
     EXPECT_EQ(ram(kCntDD81), c.dd81) << c.name;
     EXPECT_EQ(slot(0x0110), c.refreshed ? 0x01 : 0x00) << c.name;
@@ -753,6 +796,11 @@ TEST_F(Step, ByteTwentySeven) {
     slot(0x0029) = 0x01;
     probed() = probe;
     returned(call(fn_03_E72E_M1X1));
+    // Zero or one of the five: the stretch $E851 by dp $29+X.
+    Ram m = at_call();
+    this->probe(m);
+    m[0x0029 + kSlot] = image_[Prog2Image::offset(0x03E726 + m[0x0029 + kSlot])];
+    ram_is(m, std::to_string(probe));
     EXPECT_EQ(slot(0x0029), 0x22) << (int)probe << ": the stretch $E851";
   }
 }
