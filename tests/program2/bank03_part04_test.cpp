@@ -57,7 +57,7 @@ TEST_F(TableJump, EntryNumbers) {
     ram(0x0EC9) = 0;
     g_cpu.A = c.a;
     returned(call(fn_03_A300_M1X1), "entry");
-    // $A315's counters; $03:922D's cells (Part 5.142, its own tests hold
+    // $A315's counters; $03:922D's cells (its own tests hold
     // them) as the run left them: its records and list offset, the column
     // address, its direct-page cells, $0773 and what $04:8D71 queues.
     Ram want = at_call();

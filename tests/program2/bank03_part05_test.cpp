@@ -257,7 +257,7 @@ class Bank03Part05 : public Prog2 {
     settle(m, x, 1);
     m[0x06] = nibbles(m, x) & 0x07;
   }
-  // $03:A9F7 for entry x, with the slot set-up $03:CB99 (Part 0.15).
+  // $03:A9F7 for entry x, with the slot set-up $03:CB99.
   void strip_spawn(Ram& m, uint8_t x) const {
     first_step(m, x);
     const uint8_t selector = (uint8_t)(m[0x1300 + x] + (m[0x00] ? 4 : 0));

@@ -34,8 +34,8 @@ class TimerCheck : public Prog2 {
     ram(0x07EB) = o;
   }
   // $03:B7DE on a model of work RAM (D = 0): the digit
-  // adder and record writer of Parts 13.103-13.104, and for the time-out
-  // $03:DF52 as Part 0.15 tells it.
+  // adder and record writer, and for the time-out $03:DF52 as its
+  // description tells it.
   void timer_check(Ram& m) const {
     if (!m[0x0770] || m[0x0F] < 8 || m[0x0F] == 0x0B || !((uint8_t)(m[0xBB] - 2) & 0x80) || m[0x078F]) return;
     if (!(m[0x07E9] | m[0x07EA] | m[0x07EB])) {
@@ -46,7 +46,7 @@ class TimerCheck : public Prog2 {
       m[0x1602] = m[0x0E67] = m[0x0723] = 9;
       m[0xA0] = 0xFC;
       m[0x0F] = 0x0B;
-      Prog2::take(m, 0x28, 0x28);  // Y as $04:9A88 leaves it, which Part 12.110 does not fix
+      Prog2::take(m, 0x28, 0x28);  // Y as $04:9A88 leaves it, which its description does not fix
       m[0x0747] = 0xFF;
       m[0x0775] = 0;
       m[0x0759]++;

@@ -110,7 +110,7 @@ void palette_row(Ram& m, const Ram& rom, uint8_t mark) {
   display_setup(m, rom, mark);
 }
 
-// $04:8600 (Part 12.106): the transition's countdown.
+// $04:8600: the transition's countdown.
 void transition_step(Ram& m) {
   if (m[0x1680] & 0x80) return;
   if (!m[0x1680]) {
