@@ -2,7 +2,7 @@
 // queued VRAM transfers, the transfer-list player, the digit tile records,
 // the digit string addition, the reset and set-up chains, the selector-2
 // set-up, the work-RAM clear and the state-0 set-up.
-#include "callee_models.h"
+#include "callee_models_14_15.h"
 #include "resume_check.h"
 
 uint32_t fn_03_9B1D_M1X1(CpuState* cpu);
@@ -578,7 +578,7 @@ class SetUpChains : public Prog2 {
     m[0x076A] = m[0x07FC];
     for (uint32_t c = 0x0F40; c <= 0x0FFF; c++) m[c] = 0;
   }
-  void entry_code(Ram& m) const { callee_model::entry_code(m, image_); }  // $04:C00B (Part 0.12)
+  void entry_code(Ram& m) const { callee_model::entry_code(m, image_); }  // $04:C00B
   // $03:9E98.
   static void second_half(Ram& m) {
     if (m[0x075B]) m[0x0710] = 2;
@@ -586,7 +586,7 @@ class SetUpChains : public Prog2 {
     m[0x0E7F] = 1;
     m[0x0772]++;
   }
-  // $03:9E0C. What $04:C041 (Part 0.12; its own tests hold it) writes is
+  // $03:9E0C. What $04:C041 (its own tests hold it) writes is
   // taken as the run left it: dp $BA, $5C, $DB, $F7-$FF, $074F, $0710,
   // $0715, $0727, $0733, $0741-$0744, $0236, $0ED9-$0EDA, $0EE8.
   void set_up_chain(Ram& m) const {
@@ -615,8 +615,7 @@ class SetUpChains : public Prog2 {
     second_half(m);
   }
   uint8_t rom(uint32_t a24) const { return image_[Prog2Image::offset(a24)]; }
-  // The callees of state 0, from their descriptions (Parts 0.16, 0.14 and
-  // 14.114), D = 0 and DB = $03. $03:EA2D for slot x with index y.
+  // The callees of state 0, from their descriptions, D = 0 and DB = $03. $03:EA2D for slot x with index y.
   void positions(Ram& m, uint8_t x, uint8_t y) const {
     m[0x00] = x;
     m[0x02] = m[0x03B8 + y];
@@ -633,19 +632,6 @@ class SetUpChains : public Prog2 {
     m[0x0226 + x] = m[0x0E16] = (uint8_t)(sum & 0xF0);
     m[0x85 + x] = m[0x03EC + x] = m[0x0E17] = (uint8_t)(m[0x78] + (sum > 0xFF));
     m[0xC8 + x] = m[0xBB];
-  }
-  // $03:B9FD: slot x set up from slot y.
-  static void slot_from(Ram& m, uint8_t x, uint8_t y) {
-    m[0x1C + x] = 0x2F;
-    m[0x10 + x] = 1;
-    m[0x79 + x] = m[0x0085 + y];
-    m[0x021A + x] = m[0x0226 + y];
-    const uint8_t v = m[0x0244 + y] ? m[0x0244 + y] : 0xF0;
-    m[0x0238 + x] = v;
-    if (!m[0x0398]) m[0x039D] = v;
-    m[0x039A + m[0x0398]] = x;
-    m[0x0398]++;
-    m[0x1603] = 3;
   }
   // $03:9FBD.
   void state_zero(Ram& m) const {
@@ -672,7 +658,7 @@ class SetUpChains : public Prog2 {
       m[0x28] = 3;
       store_position(m, 0);
       m[0x44] = 0xF0;
-      slot_from(m, 9, 0);
+      callee_model::slot_from_source(m, 9, 0);
     }
     if (!m[0x5C]) callee_model::slot_step(m, second ? 9 : 0, image_, false);  // $03:B793
     m[0x0F] = 7;

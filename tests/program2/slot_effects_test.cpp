@@ -1,6 +1,7 @@
 // Program 2, bank $03 on the machine: the slot field setters $C69E, $C6D3
 // and $C726, the slot sprite effect start $C27B and step $C1FA, and the
 // slot and table-entry set-ups $CB99 and $D4A0.
+#include "callee_models_14_15.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -17,7 +18,7 @@ namespace {
 using Ram = std::vector<uint8_t>;
 
 // Models of the routines' runs (D = 0, binary mode), from their
-// descriptions.
+// descriptions; the effect's start and step are callee_model's.
 // $03:C726 for slot x, and $03:C6D3's and $03:C69E's tails before it.
 void tail_c726(Ram& m, uint8_t x) { m[0xA1 + x] = m[0x043D + x] = 0; }
 void c6d3(Ram& m, uint8_t x, const std::vector<uint8_t>& rom) {
@@ -29,40 +30,6 @@ void c6d3(Ram& m, uint8_t x, const std::vector<uint8_t>& rom) {
 void c69e(Ram& m, uint8_t x, const std::vector<uint8_t>& rom) {
   c6d3(m, x, rom);
   m[0x0490 + x] = 0x09;
-}
-// $03:C27B for slot x with A = a.
-void effect_start(Ram& m, uint8_t x, uint8_t a) {
-  m[0x0E9D + x] = a;
-  m[0x0EA2 + x] = 0;
-  m[0x0EAC + x] = m[0x021A + x];
-  m[0x0EA7 + x] = m[0x79 + x];
-  m[0x0EB1 + x] = (uint8_t)(m[0x0238 + x] + 8);
-}
-// $03:C1FA for slot x.
-void effect_step(Ram& m, uint8_t x) {
-  if (!m[0x0E9D + x]) return;
-  const uint8_t n = (uint8_t)(++m[0x0EA2 + x] >> 3);
-  if (n == 3) {
-    m[0x0E9D + x] = 0;
-    m[0xE8] = (uint8_t)(8 * x);
-    const uint8_t y = (uint8_t)(24 * x);
-    m[0x0901 + y] = 0xF0;
-    m[0x0D00 + y] = 0;
-    return;
-  }
-  m[0xE4] = (uint8_t)(2 * n + 0x40);
-  m[0xE5] = m[0x0EAC + x];
-  m[0xE6] = m[0x0EA7 + x];
-  const uint16_t d = (uint16_t)((m[0xE6] << 8 | m[0xE5]) - (m[0x43] << 8 | m[0x42]));
-  const uint16_t v = (uint16_t)((m[0x0EB6] & 0x80) ? d - 12 : d + 12);
-  m[0xE5] = (uint8_t)v;
-  m[0xE6] = (uint8_t)(v >> 8);
-  const uint8_t y = m[0x0B46 + x];
-  m[0x0900 + y] = m[0xE5];
-  m[0x0901 + y] = m[0x0EB1 + x];
-  m[0x0902 + y] = m[0xE4];
-  m[0x0903 + y] = 0x2D;
-  m[0x0D00 + y] = m[0xE6] ? 0x03 : 0x02;
 }
 
 class Fields : public Prog2 {
@@ -168,7 +135,7 @@ TEST_F(Effect, StartCopiesThePosition) {
     g_cpu.A = 0x4A;
     returned(call(bank_03_C27B_M1X1));
     Ram want = at_call();
-    effect_start(want, 2, 0x4A);
+    callee_model::effect_arm(want, 2, 0x4A);
     ram_is(want);
     EXPECT_EQ(ram(0x0E9D + 2), 0x4A);
     EXPECT_EQ(ram(0x0EA2 + 2), 0x00);
@@ -187,7 +154,7 @@ TEST_F(Effect, TwentyFourSteps) {
   for (int step = 1; step <= 24; step++) {
     returned(call(bank_03_C1FA_M1X1));
     Ram want = at_call();
-    effect_step(want, 2);
+    callee_model::effect_tick(want, 2);
     ram_is(want, "step " + std::to_string(step));
     EXPECT_EQ(ram(0x0EA2 + 2), step);
     if (step < 24) {
@@ -231,7 +198,7 @@ TEST_F(Effect, DrawEdges) {
     g_cpu.Y = 0x77;
     returned(call(bank_03_C1FA_M1X1), c.name);
     Ram want = at_call();
-    effect_step(want, 2);
+    callee_model::effect_tick(want, 2);
     ram_is(want, c.name);
     EXPECT_EQ(ram(0x0920), c.x_low) << c.name;
     EXPECT_EQ(ram(0x0D20), c.side) << c.name;
@@ -249,7 +216,7 @@ TEST_F(Effect, EndingOffsetWraps) {
   ram(0x0D08) = 0x55;
   returned(call(bank_03_C1FA_M1X1));
   Ram want = at_call();
-  effect_step(want, 11);
+  callee_model::effect_tick(want, 11);
   ram_is(want);
   EXPECT_EQ(ram(0x0909), 0xF0);
   EXPECT_EQ(ram(0x0D08), 0x00);
