@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "runtime/core/rtl_apu.h"
+#include "runtime/core/audio/rtl_apu.h"
 #include "snes/audio/apu.h"
 #include "snes/audio/dsp.h"
 #include "snes/audio/spc.h"

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "bench/bench_env.h"
-#include "runtime/core/beam_frame_driver.h"
+#include "runtime/core/frames/beam_frame_driver.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/interp_bridge.h"
+#include "runtime/core/bridge/interp_bridge.h"
 #include "runtime/core/program_module.h"
-#include "runtime/core/tier2_capture.h"
+#include "runtime/core/coverage/tier2_capture.h"
 
 namespace {
 

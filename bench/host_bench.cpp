@@ -18,7 +18,7 @@
 #include "bench/bench_files.h"
 #include "host/base/host_contract.h"
 #include "host/app/host_main.h"
-#include "runtime/core/beam_frame_driver.h"
+#include "runtime/core/frames/beam_frame_driver.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/routine_proof.h"
 

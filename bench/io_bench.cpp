@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/beam_frame_driver.h"
+#include "runtime/core/frames/beam_frame_driver.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/cpu_state.h"
 #include "bench/bench_files.h"
 #include "runtime/core/program_module.h"
-#include "runtime/core/rtl_apu.h"
+#include "runtime/core/audio/rtl_apu.h"
 #include "snes/machine/snes.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/bench_files.h"
-#include "runtime/core/beam_frame_driver.h"
+#include "runtime/core/frames/beam_frame_driver.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/program_module.h"
 #include "services/play/rewind.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/core/beam_frame_driver.h"
+#include "runtime/core/frames/beam_frame_driver.h"
 #include "runtime/core/common_rtl.h"
-#include "runtime/core/state_snapshot.h"
+#include "runtime/core/saves/state_snapshot.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "generated/routine_kit.h"
 #include "runtime/core/common_rtl.h"
-#include "runtime/core/interp_bridge.h"
+#include "runtime/core/bridge/interp_bridge.h"
 #include "snes/machine/snes.h"
 
 namespace {

@@ -72,6 +72,17 @@ foreach(_row IN LISTS _kavoset_layer_rows)
   set(_folder "${CMAKE_MATCH_1}")
   set(_uses "${CMAKE_MATCH_2}")
   separate_arguments(_uses UNIX_COMMAND "${_uses}")
+  set(_first "")
+  if(_uses)
+    list(GET _uses 0 _first)
+  endif()
+  if(_first STREQUAL "=")
+    # "folder: = other": the folder's sources go into other's library.
+    list(GET _uses 1 _into)
+    list(APPEND KAVOSET_LAYER_JOINS_${_into} "${_folder}")
+    list(APPEND KAVOSET_LAYER_JOINED "${_folder}")
+    continue()
+  endif()
   list(APPEND KAVOSET_LAYERS "${_folder}")
   set(KAVOSET_LAYER_USES_${_folder} "${_uses}")
 endforeach()
@@ -82,14 +93,19 @@ function(kavoset_layer_target out folder)
 endfunction()
 
 # kavoset_layer(<folder> [EXCLUDE <file>...] [SOURCES ...] [LIBS <external>...]):
-# the library of one folder of the table, from its own *.cpp (not those of
-# sub-folders) but the excluded ones, plus SOURCES.
+# the library of one folder of the table, from its own *.cpp and those of the
+# folders joined to it (not those of other sub-folders) but the excluded
+# ones, plus SOURCES.
 function(kavoset_layer folder)
   cmake_parse_arguments(L "" "" "EXCLUDE;SOURCES;LIBS" ${ARGN})
   if(NOT folder IN_LIST KAVOSET_LAYERS)
-    message(FATAL_ERROR "${folder} is not a folder of cmake/layers.txt")
+    message(FATAL_ERROR "${folder} is not a library's folder of cmake/layers.txt")
   endif()
-  file(GLOB srcs CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp" "${PROJECT_SOURCE_DIR}/${folder}/*.c")
+  set(srcs)
+  foreach(f IN ITEMS ${folder} ${KAVOSET_LAYER_JOINS_${folder}})
+    file(GLOB own CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${f}/*.cpp" "${PROJECT_SOURCE_DIR}/${f}/*.c")
+    list(APPEND srcs ${own})
+  endforeach()
   foreach(e IN LISTS L_EXCLUDE)
     list(REMOVE_ITEM srcs "${PROJECT_SOURCE_DIR}/${folder}/${e}")
   endforeach()

@@ -1,2 +1,2 @@
-kavoset_fuzz(apu_state SOURCES ${PROJECT_SOURCE_DIR}/fuzz/apu_state_fuzz.cpp ${PROJECT_SOURCE_DIR}/runtime/core/rtl_apu_machine.cpp
+kavoset_fuzz(apu_state SOURCES ${PROJECT_SOURCE_DIR}/fuzz/apu_state_fuzz.cpp ${PROJECT_SOURCE_DIR}/runtime/core/audio/rtl_apu_machine.cpp
              LIBS kavoset_snes_audio RUNS 300)

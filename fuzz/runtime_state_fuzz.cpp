@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "runtime/core/common_rtl.h"
-#include "runtime/core/state_snapshot.h"
+#include "runtime/core/saves/state_snapshot.h"
 
 static std::vector<uint8_t> s_valid;
 

@@ -7,12 +7,12 @@
 #include "host/base/host_contract.h"
 #include "game/kavo_extras.h"
 #include "game/kavo_ui.h"
-#include "runtime/core/beam_frame_driver.h"
+#include "runtime/core/frames/beam_frame_driver.h"
 #include "runtime/core/common_rtl.h"
-#include "runtime/core/save_owner.h"
+#include "runtime/core/saves/save_owner.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/interp/interp816.h"
-#include "runtime/core/interp_bridge.h"
+#include "runtime/core/bridge/interp_bridge.h"
 #include "snes/machine/dma.h"
 
 #ifndef KAVOSET_IMAGE_SHA256

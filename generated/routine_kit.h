@@ -47,7 +47,7 @@
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/interp/interp816.h"
-#include "runtime/core/interp_bridge.h"
+#include "runtime/core/bridge/interp_bridge.h"
 #include "runtime/core/program_module.h"
 #include "snes/machine/cart.h"
 #include "snes/machine/snes.h"

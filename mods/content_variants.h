@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "runtime/core/generic_frame_driver.h"
+#include "runtime/core/frames/generic_frame_driver.h"
 
 struct GameInfo;
 struct ProgramModule;

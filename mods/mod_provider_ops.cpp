@@ -7,7 +7,7 @@
 #include "mods/mod_archive_internal.h"
 #include "mods/mod_internal.h"
 #include "mods/mod_provider_internal.h"
-#include "runtime/core/tier2_capture.h"
+#include "runtime/core/coverage/tier2_capture.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 
 #include "mods/mod_internal.h"
 #include "mods/mod_runtime_host.h"
-#include "runtime/core/tier2_capture.h"
+#include "runtime/core/coverage/tier2_capture.h"
 
 namespace fs = std::filesystem;
 

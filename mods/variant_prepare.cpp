@@ -17,7 +17,7 @@
 #include "mods/variant_internal.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/program_module.h"
-#include "runtime/core/save_slots.h"
+#include "runtime/core/saves/save_slots.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include "runtime/base/sha256.h"
 #include "runtime/base/hex_text.h"
 #include "runtime/core/program_module.h"
-#include "runtime/core/save_slots.h"
+#include "runtime/core/saves/save_slots.h"
 #include "snes/machine/cart.h"
 #include "snes/machine/rom_loader.h"
 #include "snes/machine/snes.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "runtime/core/routine_proof.h"
-#include "runtime/core/save_owner.h"
+#include "runtime/core/saves/save_owner.h"
 
 struct HostImagePlan {
   bool interpreted;       // wholly on the 65816 interpreter, no translated routine

@@ -10,7 +10,7 @@
 #include "runtime/base/hex_text.h"
 #include "runtime/base/player_files.h"
 #include "runtime/base/rom_image.h"
-#include "runtime/core/save_slots.h"
+#include "runtime/core/saves/save_slots.h"
 #include "snes/machine/rom_loader.h"
 
 bool host_play_read_image(const char* path, bool interpret, HostPlayImage* out, char* why, size_t size) {

@@ -8,7 +8,7 @@
 #include "runtime/base/audio_lock.h"
 #include "host/base/host_report.h"
 #include "host/config/qvr_config.h"
-#include "runtime/core/rtl_apu.h"
+#include "runtime/core/audio/rtl_apu.h"
 #include "services/overlay/osd.h"
 #include "services/play/play_services.h"
 #include "snes/audio/audio_trace.h"

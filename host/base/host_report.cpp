@@ -22,7 +22,7 @@
 #include "host/base/sdl_compat.h"
 #include "runtime/base/player_files.h"
 #include "runtime/base/hex_text.h"
-#include "runtime/core/save_slots.h"
+#include "runtime/core/saves/save_slots.h"
 
 static HostBreadcrumb g_bc_ring[kHostReportRingSize];
 static uint32_t g_bc_write_idx;

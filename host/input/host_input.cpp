@@ -18,7 +18,7 @@
 #include "host/video/picture_dumps.h"
 #include "host/config/qvr_config.h"
 #include "host/video/renderer.h"
-#include "runtime/core/save_slots.h"
+#include "runtime/core/saves/save_slots.h"
 #include "services/overlay/osd.h"
 #include "services/play/play_services.h"
 

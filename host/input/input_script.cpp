@@ -13,7 +13,7 @@
 #include "host/base/util.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/save_slots.h"
+#include "runtime/core/saves/save_slots.h"
 #include "services/play/play_services.h"
 #include "services/diag/state_dump.h"
 

@@ -26,8 +26,8 @@
 #include "host/base/util.h"
 #include "launcher/model/launcher_config.h"
 #include "launcher/ui/launcher_ng_capi.h"
-#include "runtime/core/save_slots.h"
-#include "runtime/core/state_snapshot.h"
+#include "runtime/core/saves/save_slots.h"
+#include "runtime/core/saves/state_snapshot.h"
 
 namespace {
 

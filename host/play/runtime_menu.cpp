@@ -22,7 +22,7 @@
 #include "launcher/ui/runtime_ui_imgui.h"
 #include "launcher/model/system_profile.h"
 #include "runtime/core/common_rtl.h"
-#include "runtime/core/save_slots.h"
+#include "runtime/core/saves/save_slots.h"
 #include "services/overlay/osd.h"
 
 TrovikRuntimeUi* g_rtui = nullptr;

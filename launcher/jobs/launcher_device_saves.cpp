@@ -1,5 +1,5 @@
 // Save files the launcher touches: battery-RAM import and clearing (through
-// the game's own saves rule, runtime/core/save_slots.h), and the save-file
+// the game's own saves rule, runtime/core/saves/save_slots.h), and the save-file
 // password record ("QVRPASS").
 #include <sys/stat.h>
 
@@ -12,7 +12,7 @@
 #include "launcher/model/launcher_model_internal.h"
 #include "runtime/base/player_files.h"
 #include "runtime/base/text_lines.h"
-#include "runtime/core/save_slots.h"
+#include "runtime/core/saves/save_slots.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "launcher/online/trovik_moderation.h"
 #include "runtime/base/player_files.h"
 #include "runtime/base/text_lines.h"
-#include "runtime/core/save_owner.h"
+#include "runtime/core/saves/save_owner.h"
 
 const char* const kNpNetworkSettingsPath = kRtlNetplaySettingsPath;
 

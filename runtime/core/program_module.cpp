@@ -6,7 +6,7 @@
 
 #include "runtime/base/sha256.h"
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/interp_bridge.h"
+#include "runtime/core/bridge/interp_bridge.h"
 #include "snes/machine/cart.h"
 #include "snes/machine/snes.h"
 

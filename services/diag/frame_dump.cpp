@@ -8,7 +8,7 @@
 
 #include "runtime/base/crc32.h"
 #include "services/diag/dump_files.h"
-#include "runtime/core/frame_hooks.h"
+#include "runtime/core/frames/frame_hooks.h"
 #include "snes/video/ppu.h"
 #include "runtime/base/player_files.h"
 

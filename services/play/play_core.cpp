@@ -1,9 +1,9 @@
 #include "services/play/play_core.h"
 
 #include "runtime/core/common_rtl.h"
-#include "runtime/core/rtl_apu.h"
-#include "runtime/core/save_slots.h"
-#include "runtime/core/state_snapshot.h"
+#include "runtime/core/audio/rtl_apu.h"
+#include "runtime/core/saves/save_slots.h"
+#include "runtime/core/saves/state_snapshot.h"
 #include "snes/machine/snes.h"
 
 namespace {

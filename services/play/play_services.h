@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "runtime/core/frame_hooks.h"
+#include "runtime/core/frames/frame_hooks.h"
 #include "services/overlay/osd.h"
 #include "services/play/rewind.h"
 #include "services/play/runahead.h"

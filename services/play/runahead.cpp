@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "runtime/core/rtl_apu.h"
+#include "runtime/core/audio/rtl_apu.h"
 #include "services/play/play_core.h"
 
 namespace {

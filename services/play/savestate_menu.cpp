@@ -18,7 +18,7 @@
 #include "services/overlay/osd.h"
 #include "services/overlay/overlay_blit.h"
 #include "services/play/play_core.h"
-#include "runtime/core/save_slots.h"
+#include "runtime/core/saves/save_slots.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "tests/audio/fakes.h"
 
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/interp_bridge.h"
-#include "runtime/core/rtl_apu.h"
+#include "runtime/core/bridge/interp_bridge.h"
+#include "runtime/core/audio/rtl_apu.h"
 #include "snes/audio/apu.h"
 #include "snes/audio/audio_trace.h"
 #include "snes/machine/snes.h"

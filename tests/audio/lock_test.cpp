@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "runtime/base/audio_lock.h"
-#include "runtime/core/rtl_apu.h"
+#include "runtime/core/audio/rtl_apu.h"
 #include "tests/audio/audio_fixture.h"
 
 namespace {

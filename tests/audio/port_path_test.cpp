@@ -2,7 +2,7 @@
 
 #include "runtime/base/audio_lock.h"
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/rtl_apu.h"
+#include "runtime/core/audio/rtl_apu.h"
 #include "snes/machine/snes.h"
 #include "tests/audio/audio_fixture.h"
 #include "tests/audio/fakes.h"

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "runtime/base/crc32.h"
-#include "runtime/core/beam_frame_driver.h"
+#include "runtime/core/frames/beam_frame_driver.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/interp/interp816.h"
-#include "runtime/core/interp_bridge.h"
+#include "runtime/core/bridge/interp_bridge.h"
 #include "runtime/core/program_module.h"
-#include "runtime/core/rtl_apu.h"
-#include "runtime/core/tier2_capture.h"
+#include "runtime/core/audio/rtl_apu.h"
+#include "runtime/core/coverage/tier2_capture.h"
 #include "snes/audio/apu.h"
 #include "snes/audio/audio_trace.h"
 #include "snes/machine/cart.h"

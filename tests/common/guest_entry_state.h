@@ -10,7 +10,7 @@
 
 #include "runtime/core/common_cpu_infra.h"
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/interp_bridge.h"
+#include "runtime/core/bridge/interp_bridge.h"
 #include "tests/common/guest_run_budget.h"
 
 inline void guest_entry_state(uint8_t bank) {

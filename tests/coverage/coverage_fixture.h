@@ -16,7 +16,7 @@
 
 #include "json_mini.h"
 #include "runtime/core/common_rtl.h"
-#include "runtime/core/tier2_capture.h"
+#include "runtime/core/coverage/tier2_capture.h"
 #include "tests/common/test_dir.h"
 
 inline const char* const kCaptureSwitches[] = {

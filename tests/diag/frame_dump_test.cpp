@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "diag_test_util.h"
-#include "runtime/core/frame_hooks.h"
+#include "runtime/core/frames/frame_hooks.h"
 #include "snes/video/ppu.h"
 
 namespace {

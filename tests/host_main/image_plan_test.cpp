@@ -19,7 +19,7 @@
 #include "host/config/qvr_config.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/program_module.h"
-#include "runtime/core/save_slots.h"
+#include "runtime/core/saves/save_slots.h"
 
 namespace {
 namespace fs = std::filesystem;

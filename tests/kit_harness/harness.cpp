@@ -1,6 +1,6 @@
 // The differential harness: machine, start states, the native run and the
 // interpreter run over the listing.
-#include "runtime/core/rtl_apu.h"
+#include "runtime/core/audio/rtl_apu.h"
 #include "harness.h"
 
 #include <cstring>
@@ -13,7 +13,7 @@
 #include "generated/routine_kit.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/interp/interp816.h"
-#include "runtime/core/interp_bridge_internal.h"
+#include "runtime/core/bridge/interp_bridge_internal.h"
 #include "snes/machine/cart.h"
 #include "snes/machine/dma.h"
 #include "snes/machine/joypad.h"

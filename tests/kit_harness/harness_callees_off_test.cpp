@@ -16,7 +16,7 @@
 #include "generated/dispatch_v2.h"
 #include "harness.h"
 #include "runtime/core/common_cpu_infra.h"
-#include "runtime/core/interp_bridge.h"
+#include "runtime/core/bridge/interp_bridge.h"
 #include "runtime/core/routine_proof.h"
 
 namespace {

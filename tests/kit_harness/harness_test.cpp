@@ -15,7 +15,7 @@
 #include "coverage_gaps.h"
 #include "harness.h"
 #include "runtime/core/common_cpu_infra.h"
-#include "runtime/core/interp_bridge.h"
+#include "runtime/core/bridge/interp_bridge.h"
 #include "runtime/core/program_module.h"
 #include "runtime/core/routine_proof.h"
 #include "runtime/interp/interp816.h"

@@ -10,7 +10,7 @@
 #include "generated/routine_kit.h"
 #include "harness.h"
 #include "runtime/core/common_cpu_infra.h"
-#include "runtime/core/interp_bridge.h"
+#include "runtime/core/bridge/interp_bridge.h"
 #include "snes/machine/cart.h"
 #include "snes/video/ppu.h"
 #include "snes/machine/snes.h"

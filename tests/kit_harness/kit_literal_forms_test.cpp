@@ -11,7 +11,7 @@
 #include "generated/routine_kit.h"
 #include "harness.h"
 #include "runtime/core/common_cpu_infra.h"
-#include "runtime/core/interp_bridge.h"
+#include "runtime/core/bridge/interp_bridge.h"
 
 // Each window in a namespace of its own: its bodies, aliases and manifest
 // (whose entries point at these bodies) beside the program's symbols. The

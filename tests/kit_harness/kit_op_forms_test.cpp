@@ -22,7 +22,7 @@
 #include "generated/kitgen_manifest.h"
 #include "generated/routine_kit.h"
 #include "harness.h"
-#include "runtime/core/interp_bridge.h"
+#include "runtime/core/bridge/interp_bridge.h"
 #include "runtime/interp/interp816.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // window shape through the multiplier and the game-state steps.
 #include "callee_models.h"
 #include "program2_fixture.h"
-#include "runtime/core/rtl_apu.h"
+#include "runtime/core/audio/rtl_apu.h"
 #include "snes/machine/dma.h"
 
 uint32_t fn_04_8000_M1X1(CpuState* cpu);

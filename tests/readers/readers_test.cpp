@@ -30,7 +30,7 @@
 #include "runtime/base/player_files.h"
 #include "runtime/base/rom_image.h"
 #include "runtime/core/common_rtl.h"
-#include "runtime/core/state_snapshot.h"
+#include "runtime/core/saves/state_snapshot.h"
 #include "services/play/savestate_menu.h"
 #include "snes/machine/snes.h"
 #include "tests/common/test_dir.h"

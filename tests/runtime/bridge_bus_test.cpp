@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/interp_bridge_internal.h"
+#include "runtime/core/bridge/interp_bridge_internal.h"
 #include "runtime_fixture.h"
 #include "snes/machine/cart.h"
 

@@ -6,10 +6,10 @@
 
 #include <unistd.h>
 
-#include "runtime/core/generic_frame_driver.h"
-#include "runtime/core/interp_bridge_internal.h"
-#include "runtime/core/rtl_apu.h"
-#include "runtime/core/tier2_capture.h"
+#include "runtime/core/frames/generic_frame_driver.h"
+#include "runtime/core/bridge/interp_bridge_internal.h"
+#include "runtime/core/audio/rtl_apu.h"
+#include "runtime/core/coverage/tier2_capture.h"
 #include "runtime_fixture.h"
 #include "snes/audio/apu.h"
 #include "snes/machine/joypad.h"

@@ -1,8 +1,8 @@
 // STP and WAI halts across slices, frames, drivers and saved execution state.
 #include <vector>
 
-#include "runtime/core/generic_frame_driver.h"
-#include "runtime/core/state_snapshot.h"
+#include "runtime/core/frames/generic_frame_driver.h"
+#include "runtime/core/saves/state_snapshot.h"
 #include "runtime_fixture.h"
 
 TEST_F(GuestFrames, StpStopsTheCpuAcrossSlicesFramesAndInterrupts) {

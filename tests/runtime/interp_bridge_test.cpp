@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/interp_bridge_internal.h"
+#include "runtime/core/bridge/interp_bridge_internal.h"
 #include "runtime_fixture.h"
 
 TEST(BridgeRings, RepeatedBranchCoalescesIntoOneEdge) {

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "runtime/core/beam_frame_driver.h"
+#include "runtime/core/frames/beam_frame_driver.h"
 #include "runtime/core/common_cpu_infra.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/interp_bridge.h"
+#include "runtime/core/bridge/interp_bridge.h"
 #include "runtime/core/program_module.h"
 #include "snes/machine/snes.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/core/rtl_apu.h"
+#include "runtime/core/audio/rtl_apu.h"
 #include "runtime_fixture.h"
 #include "snes/audio/apu.h"
 #include "snes/audio/spc.h"

@@ -17,12 +17,12 @@
 #include "host/config/keybinds.h"
 #include "runtime/base/file_replace.h"
 #include "services/play/play_core.h"
-#include "runtime/core/beam_frame_driver.h"
+#include "runtime/core/frames/beam_frame_driver.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/save_slots.h"
-#include "runtime/core/snapshot_guard.h"
-#include "runtime/core/state_snapshot.h"
+#include "runtime/core/saves/save_slots.h"
+#include "runtime/core/saves/snapshot_guard.h"
+#include "runtime/core/saves/state_snapshot.h"
 #include "runtime/base/state_stream.h"
 #include "services/play/savestate_menu.h"
 #include "snes/audio/apu.h"
@@ -902,7 +902,7 @@ std::string without_comments(const std::string& src) {
   return out;
 }
 
-// Every path under saves/ comes from the saves module (runtime/core/save_*),
+// Every path under saves/ comes from the saves module (runtime/core/saves/save_*),
 // which decides which folder an image's files go to: no other code of the
 // program names the folder, battery RAM or the resume state in a literal.
 TEST(SaveFolder, NoOtherCodeBuildsAPathUnderSaves) {
@@ -915,7 +915,7 @@ TEST(SaveFolder, NoOtherCodeBuildsAPathUnderSaves) {
       const std::string ext = e.path().extension().string();
       if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h" && ext != ".c")) continue;
       const std::string rel = fs::relative(e.path(), root).string();
-      if (rel.rfind("runtime/core/save_", 0) == 0) continue;
+      if (rel.rfind("runtime/core/saves/save_", 0) == 0) continue;
       ++scanned;
       const std::string code = without_comments(testdir::read_file(e.path().string()).value_or(""));
       for (auto it = std::sregex_iterator(code.begin(), code.end(), literal); it != std::sregex_iterator(); ++it) {

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "runtime/base/crc32.h"
-#include "runtime/core/beam_frame_driver.h"
+#include "runtime/core/frames/beam_frame_driver.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/program_module.h"
-#include "runtime/core/state_snapshot.h"
+#include "runtime/core/saves/state_snapshot.h"
 #include "services/play/play_core.h"
 #include "services/play/rewind.h"
 #include "services/play/runahead.h"

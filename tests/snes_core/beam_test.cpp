@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "machine_fixture.h"
-#include "runtime/core/interp_bridge.h"
+#include "runtime/core/bridge/interp_bridge.h"
 #include "runtime/base/state_stream.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include "host/base/host_contract.h"
 #include "host/app/host_main.h"
-#include "runtime/core/beam_frame_driver.h"
+#include "runtime/core/frames/beam_frame_driver.h"
 #include "runtime/core/common_rtl.h"
-#include "runtime/core/save_owner.h"
+#include "runtime/core/saves/save_owner.h"
 
 static const GameInfo kTestInfo = [] {
   GameInfo g{};

@@ -2,7 +2,7 @@
 // with one title item in the settings menu.
 #include "host/base/host_contract.h"
 #include "host/app/host_main.h"
-#include "runtime/core/beam_frame_driver.h"
+#include "runtime/core/frames/beam_frame_driver.h"
 #include "runtime/core/common_rtl.h"
 
 static const GameInfo kTestInfo = [] {

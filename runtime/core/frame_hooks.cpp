@@ -1,3 +1,0 @@
-#include "runtime/core/frame_hooks.h"
-
-FrameDumpFn g_framedump_callback;

@@ -1,0 +1,3 @@
+#include "runtime/core/frames/frame_hooks.h"
+
+FrameDumpFn g_framedump_callback;

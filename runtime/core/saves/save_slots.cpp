@@ -1,0 +1,455 @@
+#include "runtime/core/saves/save_slots.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "runtime/base/file_replace.h"
+#include "runtime/base/player_files.h"
+#include "runtime/core/common_rtl.h"
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/saves/state_snapshot.h"
+
+static std::string s_save_root = RtlSavesFolder();
+static std::string s_quick_save_root;
+static SramWriteStep s_fail_at = kSramStepNone;
+static std::string s_last_error;     // why the last file write failed
+static std::string s_failures;       // saves that failed this session, one a line
+static bool s_sram_failed = false;   // battery RAM could not be written
+static std::vector<uint8_t> s_sram_seen;  // battery RAM as last read or written
+static double s_sram_changed_at = -1;     // when the guest last changed it; -1 clean
+static RtlSaveImage s_image;              // the running image
+static std::set<std::string> s_refused;   // slot files a load refused this session
+
+static void note_failure(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  if (s_failures.size() < 4096) s_failures += line + "\n";
+}
+
+const char* RtlSaveFailures() { return s_failures.c_str(); }
+bool RtlSramWriteFailed() { return s_sram_failed; }
+void RtlSaveFailuresReset() {
+  s_failures.clear();
+  s_sram_failed = false;
+}
+
+void rtl_sram_fail_at(SramWriteStep step) { s_fail_at = step; }
+
+// A save root moves every save of the game: keep it a plain relative folder
+// so that a mod variant cannot point saves anywhere on the disk.
+static bool root_is_safe(const std::string& r) {
+  if (r.empty() || r[0] == '/' || r[0] == '\\' || r.find(':') != std::string::npos) return false;
+  size_t start = 0;
+  while (start <= r.size()) {
+    size_t end = r.find_first_of("/\\", start);
+    std::string part = r.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (part == "..") return false;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return true;
+}
+
+static bool set_root(std::string* root, const char* folder, const char* fallback) {
+  if (!folder || !*folder) {
+    *root = fallback;
+    return true;
+  }
+  std::string r(folder, strnlen(folder, 95));
+  while (r.size() >= 2 && (r.back() == '/' || r.back() == '\\')) r.pop_back();
+  if (!root_is_safe(r)) {
+    std::fprintf(stderr, "[saves] refusing save root '%s': only folders below the working directory\n", folder);
+    return false;
+  }
+  *root = r;
+  return true;
+}
+
+bool RtlSetSaveRoot(const char* folder) { return set_root(&s_save_root, folder, RtlSavesFolder()); }
+const char* RtlSaveRoot() { return s_save_root.c_str(); }
+bool RtlSetQuickSaveRoot(const char* folder) { return set_root(&s_quick_save_root, folder, ""); }
+
+static void ensure_one(const std::string& root) {
+  const std::string saves = RtlSavesFolder();
+  if (root.size() > saves.size() && root.compare(0, saves.size(), saves) == 0 &&
+      (root[saves.size()] == '/' || root[saves.size()] == '\\'))
+    mkdir(saves.c_str(), 0777);
+  mkdir(root.c_str(), 0777);
+}
+
+void RtlEnsureSaveDir() {
+  ensure_one(s_save_root);
+  if (!s_quick_save_root.empty() && s_quick_save_root != s_save_root) ensure_one(s_quick_save_root);
+}
+
+// A slot's file, named by the number the player reads (slot 1 for the
+// first) or "quick"; `legacy` gives the names that counted from 0.
+static std::string slot_file(int slot, bool legacy) {
+  const GameInfo* gi = g_rtl_game_info;
+  const std::string& quick = s_quick_save_root.empty() ? s_save_root : s_quick_save_root;
+  char num[16];
+  if (legacy) std::snprintf(num, sizeof num, "%d", slot);
+  else std::snprintf(num, sizeof num, "_%02d", slot + 1);
+  if (gi && gi->save_prefix) {
+    if (slot == kQuickSlot) return quick + "/" + gi->save_prefix + "quick.sav";
+    return s_save_root + "/" + gi->save_prefix + num + ".sav";
+  }
+  if (gi && gi->id) {
+    if (slot == kQuickSlot) return quick + "/" + gi->id + "_quick.sav";
+    return s_save_root + "/" + gi->id + "_save" + num + ".sav";
+  }
+  if (slot == kQuickSlot) return quick + "/quick.sav";
+  return s_save_root + "/save" + num + ".sav";
+}
+
+static bool file_exists(const std::string& p);
+
+// A state saved under the name that counted from 0 (save0.sav for slot 1)
+// takes the slot's name, with its thumbnail, the first time the slot is
+// looked at, so the player finds it in the slot it always was.
+static void adopt_legacy(int slot, const std::string& path) {
+  if (slot == kQuickSlot || file_exists(path)) return;
+  const std::string old = slot_file(slot, true);
+  struct stat st;
+  if (stat(old.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;  // a pipe or a folder is not a state
+  if (std::rename(old.c_str(), path.c_str()) != 0) {
+    std::fprintf(stderr, "[saves] cannot rename %s to %s: %s\n", old.c_str(), path.c_str(), std::strerror(errno));
+    return;
+  }
+  const std::string thumb = path + ".thumb";
+  if (file_exists(old + ".thumb") && !file_exists(thumb)) std::rename((old + ".thumb").c_str(), thumb.c_str());
+  std::printf("[saves] slot %d: %s is now %s\n", slot + 1, old.c_str(), path.c_str());
+}
+
+std::string rtl_save_slot_path(int slot) {
+  std::string path = slot_file(slot, false);
+  adopt_legacy(slot, path);
+  return path;
+}
+
+size_t RtlSaveSlotPath(int slot, char* buf, size_t size) {
+  std::string p = rtl_save_slot_path(slot);
+  if (buf && size) std::snprintf(buf, size, "%s", p.c_str());
+  return p.size();
+}
+
+static RtlSaveNoteFn s_save_note;
+
+void rtl_set_save_note(RtlSaveNoteFn note) { s_save_note = note; }
+
+// Before a save over a slot file that a load refused: the file as it was
+// is kept beside it, the player's state of another build or image.
+static bool keep_refused(const std::string& path, const std::string& name) {
+  // Only a regular file holds a state; anything else the write refuses.
+  if (!s_refused.count(path) || !PlayerFileIsRegular(path.c_str(), nullptr)) return true;
+  std::string kept;
+  if (!rtl_keep_copy(path, rtl_dated_copy_name(path), &kept, &s_last_error)) return false;
+  std::fprintf(stderr, "[saves] %s could not be loaded (%s); it is kept as %s before this save\n", path.c_str(),
+               name.c_str(), kept.c_str());
+  s_refused.erase(path);
+  return true;
+}
+
+bool RtlSaveLoad(int operation, int slot) {
+  RtlEnsureSaveDir();
+  std::string path = rtl_save_slot_path(slot);
+  bool save = operation == 1;
+  // The player's numbers: slot 1 is the first; the quick slot by name.
+  const std::string name = slot == kQuickSlot ? "the quick slot" : "slot " + std::to_string(slot + 1);
+  if (!save && !file_exists(path)) {
+    std::printf("*** Nothing loaded: %s is empty (%s)\n", name.c_str(), path.c_str());
+    return false;
+  }
+  std::printf("*** %s %s: %s\n", save ? "Saving" : "Loading", name.c_str(), path.c_str());
+  if (s_save_note) s_save_note("savestate %s: %s", save ? "save" : "load", path.c_str());
+  if (!save) {
+    if (RtlLoadSnapshot(path.c_str())) return true;
+    s_refused.insert(path);
+    return false;
+  }
+  return RtlSaveStateAs(path.c_str(), name.c_str(), nullptr);
+}
+
+bool RtlSaveStateAs(const char* path, const char* name, std::string* why) {
+  s_last_error.clear();
+  const std::string file = path;
+  const std::string folder = file.substr(0, file.find_last_of('/'));
+  if (rtl_save_folder_take(folder, s_image, &s_last_error) && keep_refused(file, name) && RtlSaveSnapshot(path)) {
+    s_refused.erase(file);
+    return true;
+  }
+  const std::string reason = s_last_error.empty() ? std::string("the state could not be built") : s_last_error;
+  note_failure(std::string("Could not save ") + name + " to " + file + ": " + reason + " (the previous file is kept)");
+  if (why) *why = reason;
+  return false;
+}
+
+const char* RtlSaveFailureWords(const char* reason) {
+  static const int kCauses[] = {ENOSPC, EDQUOT, EFBIG, EROFS, EACCES, EPERM};
+  static const char* const kWords[] = {"disk full", "disk full", "too large", "read-only", "no access", "no access"};
+  for (size_t i = 0; reason && i < sizeof kCauses / sizeof kCauses[0]; ++i)
+    if (std::strstr(reason, std::strerror(kCauses[i]))) return kWords[i];
+  return nullptr;
+}
+
+size_t RtlSramFilePath(char* buf, size_t size) {
+  std::string p = s_save_root + "/save.srm";
+  if (buf && size) std::snprintf(buf, size, "%s", p.c_str());
+  return p.size();
+}
+
+static bool file_exists(const std::string& p) {
+  struct stat st;
+  return stat(p.c_str(), &st) == 0;
+}
+
+// The file's size, or -1 when it does not exist.
+// The size of a regular file; -1 for none (a folder or a pipe in its place
+// holds no battery RAM, and the write refuses it by name).
+static long long file_size(const std::string& p) {
+  struct stat st;
+  return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (long long)st.st_size : -1;
+}
+
+// ---- which image a save folder belongs to (runtime/core/saves/save_owner.h) ----
+
+bool rtl_image_holds_program(uint32_t matching, uint32_t translated) {
+  return translated > 0 && (uint64_t)matching * 2 > translated;
+}
+
+// Another image's files in the save root: this image's saves go to its own
+// folder, saves/<digest>, as a build that knows the title does for every
+// other image.
+static void keep_off_other_images() {
+  const std::string own = rtl_save_folder_for(s_save_root, s_image);
+  if (own == s_save_root) return;
+  std::string named;
+  switch (rtl_save_folder_owner(s_save_root, &named)) {
+    case RtlSaveOwner::kNone:
+      std::fprintf(stderr,
+                   "[saves] %s has no record of the image that wrote its files, so they stay the collection's, and "
+                   "this image is not the collection's: it keeps its saves in %s\n",
+                   s_save_root.c_str(), own.c_str());
+      break;
+    case RtlSaveOwner::kCollection:
+      std::fprintf(stderr, "[saves] %s/save.srm belongs to the collection's image: this image keeps its saves in %s\n",
+                   s_save_root.c_str(), own.c_str());
+      break;
+    case RtlSaveOwner::kImage:
+    case RtlSaveOwner::kUnreadable:
+      std::fprintf(stderr, "[saves] %s/save.srm belongs to another image (%s): this image keeps its saves in %s\n",
+                   s_save_root.c_str(), named.empty() ? "record unreadable" : named.substr(0, 16).c_str(), own.c_str());
+      break;
+  }
+  s_save_root = own;
+  RtlEnsureSaveDir();
+}
+
+bool RtlSetSaveImage(const RtlSaveImage& image) {
+  s_image = image;
+  s_refused.clear();
+  const std::string before = s_save_root;
+  keep_off_other_images();
+  // What killed writes of earlier sessions left.
+  file_replace_sweep_folder(RtlSavesFolder());
+  if (s_save_root != RtlSavesFolder()) file_replace_sweep_folder(s_save_root.c_str());
+  return s_save_root != before;
+}
+
+const RtlSaveImage& rtl_save_image() { return s_image; }
+
+bool rtl_save_root_take(std::string* why) {
+  keep_off_other_images();
+  RtlEnsureSaveDir();
+  return rtl_save_folder_take(s_save_root, s_image, why);
+}
+
+std::string rtl_resume_state_path() { return s_save_root + "/resume.sav"; }
+
+// Where this session's battery RAM goes when save.srm holds a file of
+// another size (another image's save): beside it, named for the size.
+static std::string sram_side_path(const std::string& p, size_t sram_bytes = g_sram_size) {
+  return p.substr(0, p.size() - 4) + "." + std::to_string(sram_bytes) + ".srm";
+}
+
+// A save.srm worth keeping that this session must not overwrite.
+static bool foreign_sram(const std::string& p, size_t sram_bytes = g_sram_size) {
+  long long n = file_size(p);
+  return n > 0 && n != (long long)sram_bytes;
+}
+
+std::string RtlSramPathIn(const std::string& root, size_t sram_bytes) {
+  const std::string p = root + "/save.srm";
+  return sram_bytes && foreign_sram(p, sram_bytes) ? sram_side_path(p, sram_bytes) : p;
+}
+
+static void sram_seen_now() { s_sram_seen.assign(g_sram, g_sram + g_sram_size); }
+
+// A whole copy of from replaces `to`, through a temporary file of its own.
+static bool copy_file(const std::string& from, const std::string& to, std::string* why) {
+  size_t n = 0;
+  char* bytes = ReadPlayerFile(from.c_str(), (size_t)-1, &n, why);  // never waits on a pipe
+  const bool ok = bytes && file_replace(to.c_str(), bytes, n, why);
+  std::free(bytes);
+  return ok;
+}
+
+// Whether the folder holds battery RAM or ever did: save.srm, its .bak, or
+// a copy kept of one (a cleared or replaced save, one kept at a claim).
+static bool sram_history(const std::string& root) {
+  DIR* d = opendir(root.c_str());
+  if (!d) return false;
+  bool found = false;
+  while (dirent* e = readdir(d)) {
+    const char* n = e->d_name;
+    if (std::strncmp(n, "save.srm", 8) != 0 || (n[8] && n[8] != '.')) continue;
+    if (!std::strcmp(n, "save.srm.image") || file_replace_is_temp(n)) continue;
+    found = true;
+    break;
+  }
+  closedir(d);
+  return found;
+}
+
+void RtlMigrateLegacySram(const char* id) {
+  const std::string saves = RtlSavesFolder();
+  if (!id || !*id || s_save_root != saves || std::strlen(id) > 48) return;
+  const std::string now = saves + "/save.srm", old = saves + "/" + id + ".srm";
+  if (now == old || !file_exists(old) || sram_history(saves)) return;
+  RtlEnsureSaveDir();
+  std::string why;
+  if (!rtl_save_folder_take(saves, s_image, &why) || !copy_file(old, now, &why)) {
+    std::fprintf(stderr, "[saves] cannot migrate legacy %s -> %s: %s\n", old.c_str(), now.c_str(), why.c_str());
+    return;
+  }
+  std::fprintf(stderr, "[saves] migrated legacy %s -> %s\n", old.c_str(), now.c_str());
+}
+
+// Reads `path` fully into the battery RAM; the size must be exact.
+static bool read_sram_file(const std::string& path, bool report) {
+  std::FILE* f = FopenPlayerFile(path.c_str(), (size_t)-1, nullptr);
+  if (!f) return false;
+  size_t n = std::fread(g_sram, 1, g_sram_size, f);
+  std::fclose(f);
+  if (n < g_sram_size) {
+    if (report) std::fprintf(stderr, "Error reading %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+static void read_sram() {
+  keep_off_other_images();
+  RtlMigrateLegacySram(g_rtl_game_info ? g_rtl_game_info->id : nullptr);
+  const std::string p = s_save_root + "/save.srm", b = p + ".bak";
+  if (file_size(p) == (long long)g_sram_size && read_sram_file(p, true)) return;
+  if (foreign_sram(p)) {
+    // Another size: another image's save, or a damaged file. It stays as it
+    // is; this session reads and writes its own file beside it.
+    const std::string side = sram_side_path(p);
+    std::fprintf(stderr,
+                 "[saves] %s holds %lld bytes but this image has %u bytes of battery RAM: the file is kept, and "
+                 "this session's battery RAM is saved as %s\n",
+                 p.c_str(), file_size(p), (unsigned)g_sram_size, side.c_str());
+    if (file_size(side) == (long long)g_sram_size && read_sram_file(side, true)) return;
+  }
+  // A missing or short save.srm (an interrupted write by an older build, a
+  // damaged disk): the previous copy is the best save there is.
+  if (file_size(b) == (long long)g_sram_size && read_sram_file(b, false))
+    std::fprintf(stderr, "[saves] %s missing or short; loaded %s\n", p.c_str(), b.c_str());
+}
+
+void RtlReadSram() {
+  if (!g_sram || !g_sram_size) return;
+  read_sram();
+  sram_seen_now();
+  s_sram_changed_at = -1;
+}
+
+bool rtl_write_file_atomic(const char* path, const void* data, size_t size) {
+  FileReplaceTemp t;
+  std::string why = "refused";
+  if (s_fail_at == kSramStepCreate || !file_replace_begin(path, &t, &why)) {
+    s_last_error = std::string("cannot write ") + path + ": " + why;
+    std::fprintf(stderr, "Unable to write %s\n", path);
+    return false;
+  }
+  why = "short write";
+  if (s_fail_at == kSramStepWrite || !file_replace_write(&t, data, size, &why)) {
+    s_last_error = std::string("cannot write ") + path + ": " + why;
+    std::fprintf(stderr, "Unable to write %s\n", path);
+    file_replace_abandon(&t);
+    return false;
+  }
+  why = "refused";
+  if (s_fail_at == kSramStepPublish) file_replace_abandon(&t);
+  if (s_fail_at == kSramStepPublish || !file_replace_commit(&t, &why)) {
+    s_last_error = std::string("cannot replace ") + path + ": " + why;
+    std::fprintf(stderr, "Unable to publish %s\n", path);
+    return false;
+  }
+  return true;
+}
+
+static bool write_sram() {
+  keep_off_other_images();
+  RtlEnsureSaveDir();
+  const std::string p = RtlSramPathIn(s_save_root, g_sram_size);
+  if (p != s_save_root + "/save.srm")
+    std::fprintf(stderr, "[saves] battery RAM written to %s (%s/save.srm, of another size, kept)\n", p.c_str(),
+                 s_save_root.c_str());
+  if (!rtl_save_folder_take(s_save_root, s_image, &s_last_error)) return false;
+  const std::string b = p + ".bak";
+  // Keep the previous file as .bak without ever leaving the folder without a
+  // save.srm: the old copy is made first, the new file replaces save.srm in
+  // one rename. Only a whole save is kept as .bak: a short or empty file never
+  // replaces the last good copy.
+  if (file_size(p) == (long long)g_sram_size) {
+    std::string why = "refused";
+    if (s_fail_at == kSramStepBackup || !copy_file(p, b, &why)) {
+      s_last_error = "cannot copy " + p + " to " + b + ": " + why;
+      std::fprintf(stderr, "Unable to rotate %s to %s\n", p.c_str(), b.c_str());
+      return false;
+    }
+  }
+  return rtl_write_file_atomic(p.c_str(), g_sram, g_sram_size);
+}
+
+bool RtlWriteSram() {
+  if (!g_sram || !g_sram_size) return true;
+  if (!write_sram()) {
+    if (!s_sram_failed)
+      note_failure("Battery RAM could not be saved: " + s_last_error + " (the previous file is kept)");
+    s_sram_failed = true;
+    return false;
+  }
+  s_sram_failed = false;
+  sram_seen_now();
+  s_sram_changed_at = -1;
+  return true;
+}
+
+bool RtlSramNoteFrame(double now, double settle_seconds) {
+  if (!g_sram || !g_sram_size) return false;
+  if (s_sram_seen.size() != g_sram_size) sram_seen_now();
+  if (std::memcmp(s_sram_seen.data(), g_sram, g_sram_size) != 0) {
+    std::memcpy(s_sram_seen.data(), g_sram, g_sram_size);
+    s_sram_changed_at = now;
+    return false;
+  }
+  if (s_sram_changed_at < 0 || now - s_sram_changed_at < settle_seconds) return false;
+  if (RtlWriteSram()) return true;
+  s_sram_changed_at = now;  // try again after another quiet spell
+  return false;
+}
+
+bool RtlTryWriteSram() { return RtlWriteSram(); }

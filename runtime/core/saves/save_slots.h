@@ -1,0 +1,109 @@
+// Save-state slots (0-11 and the quick slot 12) and the battery-RAM file,
+// all under one save root folder ("saves" by default).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "runtime/core/saves/save_owner.h"
+
+constexpr int kSaveSlotCount = 12;
+constexpr int kQuickSlot = 12;
+
+// A null or empty root restores "saves". Roots are relative folders below
+// the working directory; anything else (absolute, "..") is refused with a
+// message and the root is left as it was. False when refused.
+bool RtlSetSaveRoot(const char* folder);
+const char* RtlSaveRoot();
+bool RtlSetQuickSaveRoot(const char* folder);
+void RtlEnsureSaveDir();
+// The slot's file path (no length limit); returns its length.
+size_t RtlSaveSlotPath(int slot, char* buf, size_t size);
+std::string rtl_save_slot_path(int slot);
+// 1 = save, anything else = load; the snapshot routine's result. A slot
+// whose file a load refused (made by a newer build, by another image, or
+// damaged) is never saved over before a copy of it is kept beside it
+// (rtl_dated_copy_name); a copy that cannot be made fails the save.
+bool RtlSaveLoad(int operation, int slot);
+// Saves the running machine into path as a slot save does: a failure is said
+// on standard error with its reason ("Could not save <name> to <path>:
+// <reason> (the previous file is kept)") and kept among the session's
+// failures; why, when given, gets the reason.
+bool RtlSaveStateAs(const char* path, const char* name, std::string* why);
+// A failed save's reason in at most nine letters for the display ("disk
+// full", "too large", "read-only", "no access"), or null when the reason is
+// none of those.
+const char* RtlSaveFailureWords(const char* reason);
+// Each slot save and load leaves a note ("savestate save: <path>") through
+// the sink the program installs (the host's crash-report breadcrumbs); none
+// by default.
+using RtlSaveNoteFn = void (*)(const char* format, ...);
+void rtl_set_save_note(RtlSaveNoteFn note);
+size_t RtlSramFilePath(char* buf, size_t size);
+// The running image (runtime/core/saves/save_owner.h; an unknown SHA-256 keeps no
+// record). Its saves, battery RAM and slots, go to the folder the saves rule
+// gives it for the save root (rtl_save_folder_for), with one line on
+// standard error when that is not the root: saves/<its SHA-256>. Every
+// write into the folder first makes it the image's (rtl_save_folder_take).
+// Temporary files that killed writes left in saves/ and the root go. True
+// when the root moved.
+bool RtlSetSaveImage(const RtlSaveImage& image);
+const RtlSaveImage& rtl_save_image();
+// The running image's claim on its save root before a write of its own that
+// is not a slot or battery RAM (the resume state); false with the reason in
+// why.
+bool rtl_save_root_take(std::string* why);
+// The resume state's file in the save root.
+std::string rtl_resume_state_path();
+// Whether the image check found the translated program in an image
+// (`matching` of `translated` routines hold their bytes): more than half of
+// them. A build without the title's digest counts such an image as the
+// collection's.
+bool rtl_image_holds_program(uint32_t matching, uint32_t translated);
+// The battery-RAM file of a cartridge with `sram_bytes` of it in that root:
+// save.srm, or save.<size>.srm beside a save.srm of another size (save.srm
+// when the size is not known, 0).
+std::string RtlSramPathIn(const std::string& root, size_t sram_bytes);
+// Battery RAM in <root>/save.srm, the previous copy in save.srm.bak. A
+// save.srm of another size (another image's save) is never overwritten:
+// the session reads and writes <root>/save.<size>.srm beside it.
+void RtlReadSram();
+bool RtlWriteSram();
+bool RtlTryWriteSram();
+// Once a frame: writes battery RAM when the guest changed it and then left
+// it alone for settle_seconds (so a crash loses little). True when written.
+bool RtlSramNoteFrame(double now, double settle_seconds);
+
+// Saves that failed this session (a slot, battery RAM), one line each with
+// the file and the reason; already printed on standard error.
+const char* RtlSaveFailures();
+bool RtlSramWriteFailed();
+void RtlSaveFailuresReset();
+// The old per-title battery-RAM file, saves/<id>.srm, copied in once: into
+// a save root of exactly "saves" that holds no battery RAM and never held
+// any (no save.srm, no .bak, no kept copy), after the folder is made the
+// running image's. The old file stays.
+void RtlMigrateLegacySram(const char* id);
+
+// The launcher's saves row. The battery-RAM file `file` replaced by the
+// bytes of `from` (exactly sram_bytes of them, or at most 1 MiB when 0), or
+// cleared; what is there first is kept as "<file>.<yyyymmdd-hhmmss>.bak".
+// Clearing keeps and removes its .bak too, so the next start begins with
+// empty battery RAM. With the image given, the import makes the folder the
+// image's as the game's own writes do. False (the files as they were) with
+// the reason in why.
+bool RtlImportSram(const std::string& file, const RtlSaveImage* image, size_t sram_bytes, const char* from,
+                   std::string* why);
+bool RtlClearSram(const std::string& file, std::string* why);
+
+// The file-system steps of a battery-RAM write, for tests that inject a
+// failure at each step.
+enum SramWriteStep { kSramStepNone, kSramStepCreate, kSramStepWrite, kSramStepBackup, kSramStepPublish };
+void rtl_sram_fail_at(SramWriteStep step);
+
+// Writes `size` bytes to `path` through a temporary file of its own
+// (file_replace), flushed and committed, then renamed over `path`, and the
+// folder committed. False (the old file untouched) on any failure, the
+// reason kept for the failure's report.
+bool rtl_write_file_atomic(const char* path, const void* data, size_t size);
