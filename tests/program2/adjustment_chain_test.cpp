@@ -49,6 +49,10 @@ class Chain : public Prog2 {
     ram(0x0009) = 0x01;
     ram(0x0714) = 0x77;
     ram(0x0754) = 0x01;
+    // No power bits for entry 0 ($0FF8 + $0EC3), no toggle ($0FF6), no
+    // phase 5 ($0FF8 + $0753), no pad byte held, no speed in dp $5D, the
+    // reference at height 0 and below the $0256 line.
+    for (uint16_t a : {0x0EC3, 0x0753, 0x0FF8, 0x0FF6, 0x0FF4, 0x005D, 0x00BB, 0x0237}) ram(a) = 0;
   }
   using Entry = chain_model::Entry;
   static constexpr Entry kAFEA = chain_model::kAFEA, kAFF4 = chain_model::kAFF4, kB035 = chain_model::kB035;
@@ -182,6 +186,7 @@ TEST_F(Chain, OneActionByTheLowestBit) {
     ram(0x0FF8 + 0x20) = c.v753_byte;
     for (int k = 0; k < 3; k++) ram(0x07E9 + k) = 5;
     ram(0x0219) = 0x00;
+    ram(0x075A) = 0x00;  // lives, below the cap
     returned(call(fn_03_B035_M1X1), c.name);
     Ram want = at_call();
     chain(want, kB035, 0);
@@ -413,6 +418,7 @@ class State7 : public Chain {
     ram(0x0219) = 0x00;
     ram(0x0FF4) = 0x77;
     ram(0x0B7A) = 0x77;
+    ram(0x005C) = 0;  // the chain's filter clears the byte: no step
   }
   // Work RAM after state 7 (binary mode), from its description.
   void state7(Ram& m) const {

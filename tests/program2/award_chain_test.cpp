@@ -2,7 +2,7 @@
 // digit counter transfer step $D809, the counter award chain $BD2C-$BD64 and the slot search and
 // set-up $BC59, $BC73, $BC8E, $BCA7, with the real digit adder, record
 // writer and lives counter.
-#include "callee_models.h"
+#include "callee_models_14_15.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -36,25 +36,13 @@ class Award : public Prog2 {
     ram(0x0770) = 1;
     ram(0x1700) = 0x10;
     ram(0x009E) = 0x05;
+    // The digit counters the chain adds into, its pending addend, the
+    // current player and the record selector (code $EE: no record).
+    for (uint16_t a = 0x07C8; a <= 0x07EB; a++) ram(a) = 0;
+    for (uint16_t a = 0x0144; a <= 0x014A; a++) ram(a) = 0;
+    ram(0x0753) = ram(0x0EC3) = 0;
   }
-  // The chain's run from the entry at `from` over a model of work RAM
-  // (D = 0), with its callees' models; a the caller's A for $BD64.
-  void chain(Ram& m, uint16_t from, uint8_t a) const {
-    auto rom = [&](uint32_t a24) { return image_[Prog2Image::offset(a24)]; };
-    if (from == 0xBD2C) {
-      m[0x014A] = 1;
-      callee_model::digit_add(m, rom(0x03BD26 + m[0x0753]));
-      if (++m[0x075E] == 0x64) {
-        m[0x075E] = 0;
-        if (++m[0x075A] & 0x80) m[0x075A] = 0x7F;  // $04:8596
-        m[0x1603] = 5;
-      }
-    }
-    if (from <= 0xBD50) m[0x0149] = 2;
-    if (from <= 0xBD55) callee_model::digit_add(m, rom(0x03BD28 + m[0x0753]));
-    if (from <= 0xBD5E) a = rom(0x03BD2A + m[0x0EC3]);
-    callee_model::award_records(m, a, image_);
-  }
+  void chain(Ram& m, uint16_t from, uint8_t a) const { callee_model::award_chain(m, from, a, image_); }
   // $BCA7: the first free slot of 8, 7 and 6 (8 when none is) into $06B7;
   // the carry as it leaves it.
   static uint8_t search(Ram& m, bool* carry) {
@@ -129,7 +117,7 @@ TEST_F(Award, ChainEntries) {
     ram_is(want, c.name);
     EXPECT_EQ(ram(0x075E), c.pass_after) << c.name;
     EXPECT_EQ(ram(0x075A), c.lives_after) << c.name;
-    EXPECT_EQ(ram(0x1603), c.req1603) << c.name;
+    EXPECT_EQ(ram(0x1603), c.req1603 ? c.req1603 : at_call()[0x1603]) << c.name;
     EXPECT_EQ(counter(0x0B) - c1, c.add1) << c.name;
     EXPECT_EQ(counter(0x11) - c20, c.add20) << c.name;
     for (int k = 0; k < 7; k++) EXPECT_EQ(ram(0x0144 + k), c.fn == fn_03_BD5E_M1X1 || c.fn == fn_03_BD64_M1X1
@@ -283,6 +271,7 @@ TEST_F(Award, SlotSetUp) {
     ram(0x0006) = 0x13;
     ram(0x0002) = 0xF0;
     ram(0x0EC3) = 0;
+    ram(0x075E) = 0;  // the award's pass count
     g_cpu.flag_c = c.carry_in;
     returned(call(c.fn), c.name);
     Ram want = at_call();
@@ -295,7 +284,7 @@ TEST_F(Award, SlotSetUp) {
     EXPECT_EQ(ram(0x00CC + 8), 0x01) << c.name;
     EXPECT_EQ(ram(0x0039 + 8), 0x01) << c.name;
     EXPECT_EQ(ram(0x009E), 2) << c.name;
-    EXPECT_EQ(ram(0x0748), 1) << c.name;
+    EXPECT_EQ(ram(0x0748), (uint8_t)(at_call()[0x0748] + 1)) << c.name;
     EXPECT_EQ(ram(0x075E), 1) << c.name << ": the award chain ran";
     EXPECT_EQ(g_cpu.X, 2) << c.name;
     EXPECT_EQ(g_cpu.Y, 0x10) << c.name;

@@ -88,6 +88,11 @@ class OamUpload : public Prog2 {
       ram(0x1100 + i) = (uint8_t)(0xB0 + i);
     }
     g_ppu->vram[0x3000] = g_ppu->vram[0x3100] = 0x5555;
+    // Nothing queued and no chunked upload: the cases set what they test.
+    ram(0x0B76) = 0;
+    ram(0x028C) = 0;
+    ram(0x028D) = 0;
+    ram(0x028E) = 0;
   }
   static bool ran_a() { return g_ppu->vram[0x3000] == 0xA1A0; }
   static bool ran_b() { return g_ppu->vram[0x3100] == 0xB1B0; }
@@ -508,6 +513,7 @@ TEST_F(Bank03Part03, DigitAdditionFollowsTheDecimalFlag) {
   // (9 in binary mode).
   ram(0x0770) = 1;
   for (int k = 0; k < 6; k++) ram(0x07CE + k) = 9;
+  for (uint16_t a = 0x0144; a < 0x014A; a++) ram(a) = 0;  // the addend 000001
   ram(0x014A) = 1;
   g_cpu.Y = 0x0B;
   g_cpu.flag_d = 1;

@@ -189,10 +189,11 @@ TEST_F(DispatchOnly, AliasesHandOtherWidthsAndUntranslatedRoutinesToTheInterpret
   g_cpu.flag_x = 0;
   cpu_mirrors_to_p(&g_cpu);
   set16(0x072C, 0x0010);
+  ram(0x010B) = 0;
   returned(call(fn_03_A675), "16-bit indexes");
   want = at_call();
-  want[0x1F91] = 0;
   put16(want, 0x072C, 0x0012);
+  want[0x010B] = want[0x072B] = 0;
   ram_is(want, "");
   SetUp();
   returned(call(fn_03_A436), "interpreter only");
@@ -301,7 +302,7 @@ class HandOver : public Prog2 {
       img.put(0x03A050, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
                          0x88});
     });
-    ram(0x0F0F) = 0;  // nothing exchanged leaves the carry clear
+    ram(0x0F03) = 0;  // nothing exchanged leaves the carry clear
   }
   // The steps on a model of work RAM (D = 0). The shared tail.
   void shared_tail(Ram& m) const {

@@ -54,6 +54,7 @@ class Dispatchers : public Prog2 {
       img.counter(0x039E0C, kSelCnt + 0, false);
       img.counter(0x039ED8, kSelCnt + 2, false);
       img.counter(0x03AD70, kSelCnt + 3, false);
+      img.own(kSelCnt, kSelCnt + 3);
       if (more) more(img);
     });
   }
@@ -643,6 +644,7 @@ class CellWrites : public Bank03Part05 {
       img.put(0x03AB5E, {0x31, 0x32, 0x33, 0x34, 0x35});
       img.put(0x03BF87, {0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67});
     });
+    ram(0x00FA) = 0x00;  // records from $7E:4000
     ram(0x00FB) = 0x40;
     ram(0x00FC) = 0x7E;
     set16(0x1305 + 4, 0x0000);
@@ -688,7 +690,7 @@ TEST_F(CellWrites, TableByteIntoTheStartCell) {
       selected_cell(want, 2);
     ram_is(want, c.name);
     EXPECT_EQ(ram(0x06A1 + 4), c.after) << c.name;
-    EXPECT_EQ(ram(0x06A1 + 5), 0) << c.name << ": one cell only";
+    EXPECT_EQ(ram(0x06A1 + 5), at_call()[0x06A1 + 5]) << c.name << ": one cell only";
     EXPECT_EQ(ram(0x075D), 0) << c.name;
     EXPECT_EQ(ram(0x1302), c.fn == fn_03_AB63_M1X1 ? 9 : 0x80) << c.name << ": $AB63 settles the status byte";
   }
@@ -735,6 +737,7 @@ TEST_F(CellWrites, ExitStates) {
   }
   SetUp();
   start(14);
+  ram(0x0000) = 0;  // table byte 0
   returned(call(fn_03_AC0F_M1X1), "past the strip");
   Ram model = at_call();
   table_cell(model, 2, model[0x00]);
@@ -770,9 +773,10 @@ TEST_F(CellWrites, RingRecord) {
     ring_record(want, 2);
     ram_is(want, c.name);
     EXPECT_EQ(ram(0x026A), c.cursor_after) << c.name;
-    EXPECT_EQ(ram(0x0271 + c.at), c.lo) << c.name;
-    EXPECT_EQ(ram(0x026B + c.at), c.hi) << c.name;
-    EXPECT_EQ(ram(0x0277 + c.at), c.third) << c.name;
+    const Ram& was = at_call();
+    EXPECT_EQ(ram(0x0271 + c.at), c.record ? c.lo : was[0x0271 + c.at]) << c.name;
+    EXPECT_EQ(ram(0x026B + c.at), c.record ? c.hi : was[0x026B + c.at]) << c.name;
+    EXPECT_EQ(ram(0x0277 + c.at), c.record ? c.third : was[0x0277 + c.at]) << c.name;
     EXPECT_EQ(ram(0x1302), c.status & 0x80 ? c.nibble2 : c.status) << c.name;
     EXPECT_EQ(ram(0x06AD), 0) << c.name << ": the strip reset runs";
     EXPECT_EQ(g_cpu.X, 0x0D) << c.name;
@@ -786,12 +790,14 @@ class StripSpawn : public Bank03Part05 {
     boot([](Prog2Image& img) {
       img.put(0x03A9EF, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA});
     });
+    ram(0x00FA) = 0x00;  // records from $7E:4000
     ram(0x00FB) = 0x40;
     ram(0x00FC) = 0x7E;
     set16(0x1305 + 2, 0x0000);
     ram(0x4000) = 0x02;
     ram(0x4001) = 0x0B;
     ram(0x075F) = 1;
+    ram(0x0760) = 0;  // with $075F, the lives bytes
     ram(0x0725) = 0x12;
     ram(0x0726) = 0x03;
     for (int k = 0; k < 9; k++) ram(0x0010 + k) = 1;
@@ -828,9 +834,10 @@ TEST_F(StripSpawn, Cases) {
     EXPECT_EQ(ram(0x0006), 3) << c.name;
     EXPECT_EQ(ram(0x06A1 + 2), 0x11 * (c.selector + 1)) << c.name << ": the start byte";
     for (int k = 3; k < 6; k++) EXPECT_EQ(ram(0x06A1 + k), 0x11 * (c.selector + 3)) << c.name << " cell " << k;
-    EXPECT_EQ(ram(0x06A1 + 6), 0) << c.name;
+    const Ram& was = at_call();
+    EXPECT_EQ(ram(0x06A1 + 6), was[0x06A1 + 6]) << c.name;
     // The slot set-up $CB99 runs translated: it gives slot 5's $0490 $0C.
-    EXPECT_EQ(ram(0x0490 + 5), c.spawn ? 0x0C : 0x00) << c.name;
+    EXPECT_EQ(ram(0x0490 + 5), c.spawn ? 0x0C : was[0x0490 + 5]) << c.name;
     if (c.spawn) {
       EXPECT_EQ(ram(0x0015), 1) << c.name;
       EXPECT_EQ(ram(0x001C + 5), 0x0D) << c.name;
@@ -839,7 +846,7 @@ TEST_F(StripSpawn, Cases) {
       EXPECT_EQ(ram(0x021A + 5), 0x38) << c.name;
       EXPECT_EQ(ram(0x0238 + 5), 0x40) << c.name << ": start cell 2";
     } else {
-      EXPECT_EQ(ram(0x001C + 5), 0) << c.name;
+      EXPECT_EQ(ram(0x001C + 5), was[0x001C + 5]) << c.name;
     }
   }
 }
@@ -884,6 +891,7 @@ class Advance : public Bank03Part05 {
   void SetUp() override {
     boot([](Prog2Image& img) {
       img.standin(0x03FE1E, {0xAD, 0x80, 0x1F, 0x60});
+      img.own(0x1F80, 0x1F80);
       img.put(0x03AF0B, {0x10, 0x20, 0x05, 0x06});
     });
   }
@@ -921,7 +929,7 @@ TEST_F(Advance, AmountByTheFourCells) {
     EXPECT_EQ(ram(0x073D), 0x40 + c.amount);
     if (!c.amount) {
       EXPECT_EQ(v(), 0x12F0);
-      EXPECT_EQ(ram(0x07A1), 0);
+      EXPECT_EQ(ram(0x07A1), at_call()[0x07A1]);
       continue;
     }
     uint16_t nv = (uint16_t)(0x12F0 + c.amount);

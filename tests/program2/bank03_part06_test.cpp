@@ -27,6 +27,10 @@ class TimerCheck : public Prog2 {
     ram(0x0756) = 3;
     ram(0x1700) = 0x10;
     ram(0x07AE) = 0;
+    ram(0x078F) = 0;  // no delay running
+    ram(0x0E73) = 0;
+    // The pending addend holds nothing but the routine's own minus one.
+    for (uint16_t a = 0x0144; a <= 0x014A; a++) ram(a) = 0;
   }
   static void timer(uint8_t h, uint8_t t, uint8_t o) {
     ram(0x07E9) = h;
@@ -109,7 +113,7 @@ TEST_F(TimerCheck, CountDown) {
     Ram want = at_call();
     timer_check(want);
     ram_is(want, c.name);
-    EXPECT_EQ(ram(0x1600), c.signal ? 0xFF : 0x00) << c.name;
+    EXPECT_EQ(ram(0x1600), c.signal ? 0xFF : at_call()[0x1600]) << c.name;
     EXPECT_EQ(ram(0x078F), 0x18) << c.name;
     EXPECT_EQ(ram(0x014A), c.e73 ? 0xFF : 0x00) << c.name << ": the adder clears its addend";
     for (int k = 0; k < 3; k++) EXPECT_EQ(ram(0x07E9 + k), c.after[k]) << c.name << " digit " << k;
@@ -134,7 +138,7 @@ TEST_F(TimerCheck, TimeOut) {
   EXPECT_EQ(ram(0x0759), 0x00) << "$FF wraps";
   EXPECT_EQ(ram(0x078F), 0);
   EXPECT_EQ(ram(0x014A), 0);
-  EXPECT_EQ(ram(0x1600), 0);
+  EXPECT_EQ(ram(0x1600), at_call()[0x1600]);
   EXPECT_EQ(ram(0x1700), 0x10) << "no records";
 }
 

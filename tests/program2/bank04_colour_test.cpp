@@ -22,6 +22,11 @@ class Colour : public Prog2 {
         for (int c = 0; c < 16; c++) img.word(0x0499FD + 32 * p + 2 * c, sprite_colour(p, c));
     });
     ram(0x0EE3) = ram(0x1000) = ram(0x1001) = 0xFF;
+    // The choices the set-up reads: the table colour number, the sprite
+    // palette by pair and its request.
+    ram(0x0743) = ram(0x0744) = ram(0xBA) = ram(0x075A) = 0;
+    ram(0x0254) = ram(0x0753) = ram(0x0756) = 0;
+    ram(0x1200) = 0;
   }
   uint32_t run(TrovikEntryFn fn) {
     g_cpu.X = 0x5A;
@@ -91,7 +96,7 @@ TEST_F(Colour, SpritePaletteByPairAndItsUploadRequest) {
     ram_is(want, "case " + std::to_string(&c - cases));
     EXPECT_EQ(sprite_palette(), c.palette) << (int)c.e254 << " " << (int)c.e753 << " " << (int)c.e756;
     EXPECT_EQ(ram(0x1200), c.palette < 0 ? 1 : 2) << "incremented, not set";
-    EXPECT_EQ(ram(0x11DE), 0) << "only colours 240-255";
+    EXPECT_EQ(ram(0x11DE), at_call()[0x11DE]) << "only colours 240-255";
     EXPECT_EQ(coldata()[3], 0) << "the colour bytes come first on every path";
   }
 }

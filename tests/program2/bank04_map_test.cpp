@@ -186,14 +186,15 @@ TEST_F(Map, ModeZeroQueuesOneTileEachAndOtherModesNothing) {
     Ram model = at_call();
     column_call(model, false);
     ram_is(model, "mode " + std::to_string(c.mode));
+    const Ram& was = at_call();
     EXPECT_EQ(ram(0x0ED6), 0x80) << (int)c.mode;
     EXPECT_EQ(ram16(0x0ED9), 0x0123);
-    EXPECT_EQ(ram(0x0ED4), 0);
+    EXPECT_EQ(ram(0x0ED4), was[0x0ED4]);
     if (c.mode != 0) {
       EXPECT_EQ(ram16(0x1A00), 0x0006);
       EXPECT_EQ(pair(), 0x5800 | c.lo);
-      EXPECT_EQ(ram(0x0EDE), 0);
-      EXPECT_EQ(ram(0x0773), 0);
+      EXPECT_EQ(ram(0x0EDE), was[0x0EDE]);
+      EXPECT_EQ(ram(0x0773), was[0x0773]);
       continue;
     }
     const uint8_t want[18] = {0x58, c.lo, 0x00, 0x01, (uint8_t)c.tiles[0], (uint8_t)(c.tiles[0] >> 8),
@@ -381,6 +382,9 @@ TEST_F(Map, ColumnAfterTheScreenEdgeOnlyWhenAsked) {
   ram(0x5C) = 1;
   set16(0x0EEE, 0x00E0);
   ram(0x0ED6) = 0xFF;
+  ram(0x0EDC) = 0;
+  set16(0x0ED9, 0x0000);  // the map column index
+  set_far16(0x7F2000, 0x0000);  // the column buffer empty
   returned(column(fn_04_8B4E_M1X1));
   ram_is(at_call(), "$0EDC zero: nothing at all");
   EXPECT_EQ(g_cpu.DB, 0x03);
@@ -431,7 +435,13 @@ void scene_tables(Prog2Image& img) {
 
 class Scene : public Map {
  protected:
-  void SetUp() override { boot(scene_tables); }
+  void SetUp() override {
+    boot(scene_tables);
+    // Scene 0 chosen afresh at position 0 of stage 0, no built-in palette,
+    // no columns asked for.
+    for (uint16_t a : {0x0E65, 0x00DB, 0x02F8, 0x0753, 0x0042, 0x0043, 0x075F, 0x0EDC}) ram(a) = 0;
+    set_far16(0x7F2000, 0x0000);  // the column buffer empty
+  }
   // The chain from its start, as $04:9483 calls it with the data bank $04.
   void build() {
     g_cpu.DB = 0x04;
@@ -562,8 +572,8 @@ TEST_F(Scene, SceneTwelveAlternatesWithTwentyFiveOrOne) {
       EXPECT_EQ(ram(0x073C), 6 + call) << "the next state, with no column drawn";
     }
   }
-  EXPECT_EQ(far16(0x7F2000), 0);
-  EXPECT_EQ(ram16(0x11E0), 0) << "the sprite palette is left alone";
+  EXPECT_EQ(far16(0x7F2000), callee_model::w16(at_call(), 0x12000));
+  EXPECT_EQ(ram16(0x11E0), callee_model::w16(at_call(), 0x11E0)) << "the sprite palette is left alone";
 }
 
 TEST_F(Scene, StartingMapOffsetFromThePositionAndTheSelection) {
@@ -893,6 +903,7 @@ void note_cells(Prog2Image& img) {
   img.put(0x049BBC, {0xAD, 0xF7, 0x0E, 0x8F, 0x50, 0x1F, 0x7E, 0xAD, 0xF8, 0x0E, 0x8F, 0x51, 0x1F, 0x7E,
                      0xA5, 0x00, 0x8F, 0x52, 0x1F, 0x7E, 0xA5, 0x01, 0x8F, 0x53, 0x1F, 0x7E, 0xA9, 0x01,
                      0x8F, 0x54, 0x1F, 0x7E, 0x60});
+  img.own(0x1F50, 0x1F54);
 }
 
 TEST_F(Map, LookAheadCellsAndTheMapTurns) {

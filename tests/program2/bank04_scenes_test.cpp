@@ -315,7 +315,7 @@ TEST_F(ColumnList, ColumnsFromTheClassWordWrapAndPage) {
     EXPECT_EQ(list(0xCA), buffer_word(0x0802));
     EXPECT_EQ(ram16(0x0EF7), 0x0800 + 2 * (c.columns - 1));
     EXPECT_EQ(ram16(0x0200), 0x1400 + c.columns - 1);
-    EXPECT_EQ(list(0x42), 0) << "the list before the batch stays";
+    EXPECT_EQ(list(0x42), w16(at_call(), 0x10042)) << "the list before the batch stays";
     EXPECT_TRUE(writes().empty()) << "the vertical-blank code sends the list";
   }
 }
@@ -437,6 +437,7 @@ TEST_F(Uploads, ApuCommandAndTileRequest) {
   boot();
   ram(0x0BA5) = 1;
   ram(0x06D5) = 0x40;
+  ram(0x0EC2) = 0;
   returned(call(fn_04_D820_M1X1, 3));
   Ram want = at_call();
   tile_request(want);
@@ -680,7 +681,7 @@ TEST_F(Sequencers, StepFetchAndCountdown) {
     EXPECT_EQ(g_cpu.Y, c.y) << c.name;
     EXPECT_EQ(ram(0x040D), c.dp0d) << c.name;
     EXPECT_EQ(ram(0x0219), c.e219_after) << c.name;
-    EXPECT_EQ(ram(0x0772), c.e772_after) << c.name;
+    EXPECT_EQ(ram(0x0772), (uint8_t)(at_call()[0x0772] + c.e772_after)) << c.name << ": one on";
     EXPECT_EQ(ram(0x0705), c.e772_after ? 0 : 0x33) << c.name;
     EXPECT_EQ(ram(0x005D), c.e772_after ? 0 : 0x33) << c.name;
     EXPECT_EQ(ram(0x00A1), c.a1) << c.name;
@@ -884,7 +885,7 @@ TEST_F(ScenePlayer, ListsShiftAndFinalSpriteZero) {
     EXPECT_EQ(ram(0x080C), c.x_second) << (int)c.e753 << ": $50 + $C0, then $0753 four times with the carry";
     EXPECT_EQ(ram(0x080E), e221 ? 0x85 : 0x05);
     EXPECT_EQ(ram(0x080F), 0x20 | c.e753) << "tile $05 takes $0753";
-    EXPECT_EQ(ram(0x0812), e221 ? 0x89 : 0x00);
+    EXPECT_EQ(ram(0x0812), e221 ? 0x89 : at_call()[0x0812]);
     for (uint16_t a : {0x0C04, 0x0C08, 0x0C0C}) EXPECT_EQ(ram(a), 2) << std::hex << a;
     EXPECT_EQ(ram(0x0818), 0x77) << "nothing past the lists";
     // Sprite 0: phase $5F.
@@ -914,6 +915,7 @@ TEST_F(ScenePlayer, EmptyListWritesNothing) {
   set_sram(0x000F, 1);
   ram(0x075F) = 8;
   ram(0x0F80) = 2;
+  ram(0x0753) = 0;  // no retouch
   ram(0x080C) = 0x77;
   returned(step());
   Ram want = at_call();

@@ -178,6 +178,10 @@ class FrameRecords : public Prog2 {
     ram(0x0E22) = e22;
     ram(0x073C) = 5;
     ram(0x0756) = 2;
+    // What the fixed colour reads besides $0744: the table colour (dp $BA
+    // for number 0), the first pair's palette, no hold.
+    ram(0x0743) = ram(0x075A) = ram(0xBA) = 0;
+    ram(0x0753) = ram(0x0254) = 0;
     g_cpu.PB = 0x04;
     frame(3);
     uint16_t s = g_cpu.S;
@@ -203,8 +207,9 @@ class FrameRecords : public Prog2 {
     take(m, 0x1000, 0x11DF);
     take(m, 0x0000, 0x0008);
     take(m, 0x00DB, 0x00DB);
-    take(m, 0x00F3, 0x00F8);
+    take(m, 0x00F3, 0x00F9);
     take(m, 0x0E65, 0x0E65);
+    take(m, 0x0ED6, 0x0ED6);
     take(m, 0x0ED9, 0x0EDA);
     take(m, 0x0EEE, 0x0EEF);
     take(m, 0x13000, 0x13AFF);

@@ -39,7 +39,9 @@ TEST_F(Bank04, FillsVramWordsThroughTwoPassesEach) {
   EXPECT_EQ(g_ppu->vram[0x0C00], 0xABCD);
   EXPECT_EQ(g_ppu->vram[0x5877], 0xABCD);
   EXPECT_EQ(g_ppu->vram[0x6000], 0xABCD);
-  ram_is(at_call(), "the fills write no work-RAM cell");
+  Ram want = at_call();
+  want[0x0000] = want[0x0001] = 0x00;  // the source cell's last 16-bit clear
+  ram_is(want, "the fills leave only the cleared source word");
   EXPECT_EQ(g_cpu.A & 0xFF, 0x78);
   EXPECT_EQ(g_cpu.X, 0x19);
   EXPECT_EQ(g_cpu.D, 0);
@@ -78,7 +80,9 @@ TEST_F(Bank04, HalfFillLeavesTheOtherBytesAndItsStrayStore) {
   EXPECT_EQ(g_ppu->vram[0x0800], 0x00CD);
   EXPECT_EQ(g_ppu->vram[0x0BFF], 0x00CD);
   EXPECT_EQ(g_ppu->vram[0x0C00], 0xABCD);
-  ram_is(at_call(), "no work-RAM cell");
+  Ram want = at_call();
+  want[0x0000] = 0x00;  // the last pass's source byte
+  ram_is(want, "only the source byte");
   EXPECT_EQ(cpu_read8(&g_cpu, 0x00, 0x430B), 0x01) << "STY $0B with D = $4300";
   EXPECT_EQ(g_cpu.A, 0x0819);
   EXPECT_EQ(g_cpu.X, 0x24);
@@ -251,6 +255,8 @@ class Mailbox : public Prog2 {
     ram(0x1605) = 0x05;
     ram(0x1606) = 0x01;
     ram(0x1607) = 0x05;
+    ram(0x160A) = ram(0x160B) = ram(0x160D) = 0;
+    ram(0x160F) = 0x00;  // port 3's toggle clear
     std::memset(s_echo, 0, sizeof s_echo);
   }
   // One pass with the given commands posted; the accesses of port p.
@@ -259,11 +265,8 @@ class Mailbox : public Prog2 {
     for (uint8_t v : posted) ram(a++) = v;
     s_log.clear();
     returned(call(fn_04_8163_M1X1, 3));
-    // Mailboxes empty after every pass; nothing written outside the
-    // pass's own cells (the kept values and counts, which the cases check).
     Ram want = at_call();
-    for (uint32_t m = 0x1600; m < 0x1604; m++) want[m] = 0;
-    take(want, 0x1604, 0x160F);
+    callee_model::mailbox_pass(want, s_echo);
     ram_is(want, "the pass");
     std::vector<PortAccess> out;
     for (const PortAccess& x : s_log)
@@ -275,21 +278,19 @@ class Mailbox : public Prog2 {
   using Log = std::vector<PortAccess>;
 };
 
-// The third mismatch on port 0 with port 2's echo differing: the whole
-// ordered log and the two cells it changes.
+// The third mismatch on port 0 with port 2's echo differing and ports 1 and
+// 3 idle (their echo 0 matches the 0 they keep): the whole ordered log, and
+// the cells the pass clears.
 TEST_F(Mailbox, ThirdMismatchClearsPortZero) {
   ram(0x1604) = 0x43;
   ram(0x160A) = 2;
   ram(0x1606) = 0x01;
-  std::vector<uint8_t> before(g_ram, g_ram + 0x20000);
+  ram(0x1605) = ram(0x1607) = 0x00;
   pass(0);
   EXPECT_EQ(s_log, (Log{R(0, 0), W(0, 0), R(1, 0), W(1, 0), R(2, 0), R(3, 0), W(3, 0)}));
-  for (uint32_t a = 0; a < 0x20000; a++) {
-    if (a == 0x1604 || a == 0x160A || (a >= 0x0100 && a < 0x0200)) continue;  // the frame's stack bytes
-    ASSERT_EQ(g_ram[a], before[a]) << std::hex << a;
-  }
-  EXPECT_EQ(ram(0x1604), 0);
-  EXPECT_EQ(ram(0x160A), 0);
+  for (uint16_t a : {0x1604, 0x160A, 0x160B, 0x160D}) EXPECT_EQ(ram(a), 0) << std::hex << a;
+  EXPECT_EQ(ram(0x1606), 0x01);
+  EXPECT_EQ(ram(0x160C), at_call()[0x160C]) << "port 2's count left";
 }
 
 TEST_F(Mailbox, PortZeroAndOneEchoRules) {
@@ -407,6 +408,7 @@ TEST_F(Hdma, OffClearsTheShadowsOnly) {
   g_cpu.DB = 0x7E;
   returned(call(fn_04_825E_M1X1, 3));
   Ram want = at_call();
+  want[0x420C] = 0;  // HDMAEN's store lands in bank $7E
   for (uint32_t a = 0x1203; a <= 0x1209; a++) want[a] = 0;
   want[0x120A] = 0x20;
   ram_is(want, "effect off: the shadows only");
@@ -467,26 +469,7 @@ TEST_F(Hdma, EffectsProgramTheChannelsAndRunOnTheMachine) {
     // The three channel tables with their colour bytes, the animation's
     // countdown, the shadows and, for effect 2, the colour-math cells.
     Ram model = at_call();
-    for (uint32_t ch = 0; ch < 3; ch++) {
-      const uint16_t table = (uint16_t)(0x1520 + 0x40 * ch), data = (uint16_t)(0x1400 + 0x60 * ch);
-      model[table] = 0x01;
-      put16(model, table + 1, data);
-      model[data] = (uint8_t)((0x20 << ch) | (e + 1) * (ch + 3));
-      model[data + 1] = 0x00;
-    }
-    model[0x15E0] = 1;
-    model[0x0000] = e;  // direct-page scratch: the effect and the last loop bound
-    model[0x0001] = 2;
-    for (uint32_t a = 0x1203; a <= 0x1209; a++) model[a] = 0;
-    model[0x1203] = two ? 0xF0 : 0xE0;
-    model[0x1207] = two ? 0x17 : 0x00;
-    model[0x1206] = two ? 0x80 : 0x00;
-    model[0x1209] = two ? 0x10 : 0x00;
-    model[0x120A] = two ? 0x33 : 0x20;
-    if (two) {
-      model[0x1200] = 0x02;
-      put16(model, 0x1000, 0x0000);
-    }
+    callee_model::hdma_effect(model, e, image_, 0x7E);
     ram_is(model, "effect " + std::to_string(e));
 
     // The vertical-blank code's HDMAEN copy, then the first line.
@@ -598,6 +581,7 @@ class WindowShape : public Prog2 {
     });
     g_cpu.PB = 0x04;
     for (uint32_t a = 0x1F000; a < 0x1F200; a++) ram(a) = 0xEE;
+    ram(0x0B9B) = 0;  // the radius's high byte in the 16-bit compares
   }
 };
 
@@ -681,16 +665,18 @@ TEST_F(Bank04, CounterCapsAt7F) {
 }
 
 TEST_F(Bank04, TransitionStep) {
+  constexpr int kKeeps = -1;  // the cell is left as it was
   struct Case {
     const char* name;
     uint8_t flag1680, entry_flags, radius;
-    uint8_t flag_after, radius_after, port0, state;
+    uint8_t flag_after, radius_after;
+    int port0, state;
   } cases[] = {
-      {"stopped", 0x80, 0x10, 0x20, 0x80, 0x20, 0x00, 0x00},
-      {"not started, bit 4 clear", 0x00, 0xEF, 0x20, 0x00, 0x20, 0x00, 0x00},
-      {"starts: $43 on port 0", 0x00, 0x10, 0x20, 0x01, 0x1E, 0x43, 0x00},
-      {"running", 0x05, 0x00, 0x03, 0x05, 0x01, 0x00, 0x00},
-      {"below zero sets the state", 0x05, 0x00, 0x01, 0x05, 0xFF, 0x00, 0x0D},
+      {"stopped", 0x80, 0x10, 0x20, 0x80, 0x20, kKeeps, kKeeps},
+      {"not started, bit 4 clear", 0x00, 0xEF, 0x20, 0x00, 0x20, kKeeps, kKeeps},
+      {"starts: $43 on port 0", 0x00, 0x10, 0x20, 0x01, 0x1E, 0x43, kKeeps},
+      {"running", 0x05, 0x00, 0x03, 0x05, 0x01, kKeeps, kKeeps},
+      {"below zero sets the state", 0x05, 0x00, 0x01, 0x05, 0xFF, kKeeps, 0x0D},
   };
   for (const Case& c : cases) {
     boot();
@@ -699,7 +685,12 @@ TEST_F(Bank04, TransitionStep) {
     ram(0x1680) = c.flag1680;
     ram(0x0B9A) = c.radius;
     returned(call(bank_04_8600_M1X1, 3), c.name);
-    ram_is({{0x1680, c.flag_after}, {0x0B9A, c.radius_after}, {0x1600, c.port0}, {0x0772, c.state}}, c.name);
+    Ram want = at_call();
+    want[0x1680] = c.flag_after;
+    want[0x0B9A] = c.radius_after;
+    if (c.port0 != kKeeps) want[0x1600] = (uint8_t)c.port0;
+    if (c.state != kKeeps) want[0x0772] = (uint8_t)c.state;
+    ram_is(want, c.name);
   }
 }
 
@@ -821,7 +812,7 @@ TEST_F(Bank04, WordListAppendsThroughItsTerminator) {
   g_cpu.PB = 0x04;  // as the JSL leaves it: PHK, PLB reach the bank's list
   returned(call(bank_04_86DF_M1X1, 3));
   ram_is({{0x1712, 0x34}, {0x1713, 0x12}, {0x1714, 0x78}, {0x1715, 0x56}, {0x1716, 0xFF}, {0x1717, 0xFF},
-          {0x1700, 0x16}},
+          {0x1700, 0x16}, {0x1701, 0x00}},
          "the word list");
   EXPECT_EQ(g_cpu.flag_m, 1);
   EXPECT_EQ(g_cpu.flag_x, 1);

@@ -52,6 +52,7 @@ TEST_F(Wave, SignedOffsetsFromBitsSevenToFourteenWrappingThePhase) {
 
 TEST_F(Wave, BaseWrapsAndThePhaseMovesTwoWordsACall) {
   with_table({{0x0004, 0x0080}});
+  set16(0x0EEC, 0x0000);
   set16(0x0EFD, 0xFFF8);
   g_cpu.PB = 0x04;
   returned(call(fn_04_88BF_M1X1, 3));

@@ -123,21 +123,12 @@ TEST_F(Cells, HdmaEffectChoice) {
     ram(0x00) = 0xEE;
     ram(0x0ED1) = 0x44;
     ram(0x120A) = 0;
+    const uint8_t db = g_cpu.DB;
     returned(call(fn_05_90BA_M0X0));
     Ram want = at_call();
     if (c.f1 == 1) want[0x0ED1] = 1;
-    // $04:825E with the effect (2 asks for $FF): the HDMA shadows off,
-    // and for an effect the number in dp $00, the six tables (copied from
-    // bank $04's by that number: the run's bytes), the channel flag and
-    // $1203's $E0.
-    for (uint16_t a = 0x1203; a <= 0x1209; a++) want[a] = 0;
-    want[0x120A] = 0x20;
-    if (c.to_setup) {
-      want[0x0000] = c.f1;
-      take(want, 0x1400, 0x15DF);
-      want[0x15E0] = 1;
-      want[0x1203] = 0xE0;
-    }
+    // $04:825E with the effect (2 asks for $FF).
+    callee_model::hdma_effect(want, c.to_setup ? c.f1 : 0xFF, image_, db);
     ram_is(want, std::to_string(c.f1));
     EXPECT_EQ(ram(0x0ED1), c.ed1) << (int)c.f1;
     EXPECT_EQ(ram(0x00), c.to_setup ? c.f1 : 0xEE) << (int)c.f1;
@@ -357,8 +348,8 @@ TEST_F(Cells, ThresholdCountdownAndFinish) {
       EXPECT_EQ(ram(0x02FE), 0) << c.name;
     }
     const bool finished = !c.fa && !c.cf;
-    EXPECT_EQ(ram(0x1200), finished ? 1 : 0) << c.name << ": the palette row darkened";
-    EXPECT_EQ(ram(0x0723), finished ? 1 : 0) << c.name;
+    EXPECT_EQ(ram(0x1200), (uint8_t)(at_call()[0x1200] + (finished ? 1 : 0))) << c.name << ": the palette row darkened";
+    EXPECT_EQ(ram(0x0723), finished ? 1 : at_call()[0x0723]) << c.name;
   }
 }
 

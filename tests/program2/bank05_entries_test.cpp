@@ -59,6 +59,7 @@ class Entries : public Prog2 {
       img.put(0x058874, {0xEE, (uint8_t)kRuns8874, (uint8_t)(kRuns8874 >> 8), 0x60});
     });
     g_cpu.PB = g_cpu.DB = 0x05;
+    for (uint16_t a = kRuns; a <= kRuns8874; a++) ram(a) = 0;  // the counts start at 0
     saved_ = g_trovik_stack[0];
   }
   void TearDown() override {

@@ -2,6 +2,7 @@
 // capture, the object's three forms, the burst's phases with their
 // extra-bits marks and its end) and the one from the four-frame tables,
 // over stand-in tables patched into the image.
+#include "callee_models.h"
 #include "program2_fixture.h"
 
 uint32_t fn_05_DB49_M1X1(CpuState* cpu);
@@ -51,86 +52,11 @@ class ObjectBurst : public Prog2 {
   // the tables read from the image.
   uint8_t rom(uint32_t a24) const { return image_[Prog2Image::offset(a24)]; }
   static uint8_t& dp(Ram& m, int off) { return m[(uint16_t)(0x0100 + off)]; }
-  static void capture(Ram& m, uint8_t x) {  // $DC7E
-    m[0x0E6D] = (uint8_t)(m[0x0248 + x] + 4);
-    m[0x0E70] = m[0x022A + x];
-    m[0x0E71] = m[0x0089 + x];
-    m[0x0E6E] = 6;
-    m[0x0E6F] = 0;
-  }
-  static void mark(Ram& m, uint8_t a, uint16_t y) {  // $DC6F
-    if (a >= 0xF8) m[0x0C00 + y] = m[0x0C04 + y] = 1;
-  }
-  static void next_count(Ram& m) {
-    if (--m[0x0E6E] == 0) {
-      m[0x0E6E] = 6;
-      m[0x0E6F]++;
-    }
-  }
-  void burst(Ram& m) const {  // $DB49
-    uint16_t y = m[0x0B53];
-    const uint16_t screen = (uint16_t)((m[0x0E70] | m[0x0E71] << 8) - (dp(m, 0x42) | dp(m, 0x43) << 8));
-    m[0x0E6B] = (uint8_t)screen;
-    m[0x0E6C] = (uint8_t)(screen >> 8);
-    const uint8_t lo = (uint8_t)screen, p = m[0x0E6F];
-    if (p == 0) {
-      m[0x0801 + y] = m[0x0E6D];
-      mark(m, lo, y);
-      m[0x0800 + y] = lo;
-      m[0x0802 + y] = 0x26;
-      m[0x0803 + y] = 0x29;
-      next_count(m);
-      return;
-    }
-    if (p >= 6) return;
-    const uint8_t l = (uint8_t)(rom(0x05DC35 + p) + lo), t = (uint8_t)(rom(0x05DC41 + p) + m[0x0E6D]);
-    const uint8_t r = (uint8_t)(rom(0x05DC3B + p) + lo);
-    m[0x0800 + y] = m[0x0804 + y] = l;
-    mark(m, l, y);
-    m[0x0801 + y] = m[0x0809 + y] = t;
-    m[0x0805 + y] = m[0x080D + y] = (uint8_t)(t + 8);
-    m[0x0808 + y] = m[0x080C + y] = r;
-    mark(m, r, y);
-    for (int k = 0; k < 4; k++, y += 4) {
-      m[0x0802 + y] = rom(0x05DC47 + 4 * (p - 1) + k);
-      m[0x0803 + y] = rom(0x05DC5B + 4 * (p - 1) + k);
-    }
-    dp(m, 0x04) = 0xFF;
-    next_count(m);
-  }
-  void object(Ram& m, uint8_t x) const {  // $DCA0
-    const uint16_t y = m[0x0B62 + x];
-    if (dp(m, 0x39 + x) >= 2) {
-      if (!(dp(m, 0x09) & 1)) m[0x0248 + x]--;
-      m[0x0801 + y] = m[0x0248 + x];
-      m[0x0800 + y] = m[0x03B3];
-      m[0x0C00 + y] = 2;
-      m[0x0803 + y] = 0x23;
-      m[0x0802 + y] = 0x2E;
-    } else if (dp(m, 0xB1 + x) & 0x80) {
-      m[0x0801 + y] = m[0x0248 + x];
-      const uint8_t h = dp(m, 0xE4) = (uint8_t)(m[0x03B3] - 4);
-      m[0x0C00 + y] = h >= 0xF0 ? 3 : 2;
-      m[0x0800 + y] = h;
-      m[0x0802 + y] = rom(0x05DC9C + ((dp(m, 0x09) >> 1) & 3));
-      m[0x0803 + y] = 0x28;
-      return;
-    }
-    burst(m);
-  }
-  void four_frame(Ram& m, uint8_t x) const {  // $DD07
-    const uint16_t y = m[0x0B62 + x];
-    const uint8_t k = m[0x0747] ? 0 : (dp(m, 0x39 + x) & 0x7F) == 1 ? (dp(m, 0x09) >> 2) & 3 : 0;
-    m[0x0801 + y] = (uint8_t)(m[0x03BE] + rom(0x05DCEF + k));
-    const uint16_t p = (uint16_t)(rom(0x05DCEB + k) + (m[0x0E93] | m[0x0E94] << 8) - 8);
-    dp(m, 0xE4) = (uint8_t)p;
-    dp(m, 0xE5) = (uint8_t)(p >> 8);
-    m[0x0800 + y] = (uint8_t)p;
-    m[0x0C00 + y] = p >> 8 ? 3 : 2;
-    m[0x0802 + y] = rom(0x05DCFB + k);
-    m[0x0803 + y] = rom(0x05DD03 + k);
-    if ((m[0x03D6] & 0x0F) == 0x0F || (m[0x03D6] & 0xF0)) dp(m, 0x39 + dp(m, 0x9E)) = 0;
-  }
+  static void capture(Ram& m, uint8_t x) { callee_model::burst_capture(m, x); }
+  static void mark(Ram& m, uint8_t a, uint16_t y) { callee_model::burst_mark(m, a, y); }
+  void burst(Ram& m) const { callee_model::burst(m, image_, 0x0100); }
+  void object(Ram& m, uint8_t x) const { callee_model::object_sprite(m, x, image_, 0x0100); }
+  void four_frame(Ram& m, uint8_t x) const { callee_model::four_frame_sprite(m, x, image_, 0x0100); }
   void is_model(const std::string& what, const std::function<void(Ram&)>& model) const {
     Ram want = at_call();
     model(want);

@@ -2,6 +2,7 @@
 // four-sprite block $E879 with its row writer $E9BF, the six-entry
 // vertical offset $E95A with $E9B1 and its exit $E9AE, and the single and
 // three-sprite writers $EA38 and $EAA0, from their descriptions.
+#include "callee_models.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -100,34 +101,6 @@ class ObjectSprites : public Prog2 {
     m[0xE7] = (uint8_t)(d >> 8);
     m[0x0D00 + y] = m[0xE7] ? 3 : 2;
   }
-  void three(Ram& m, uint8_t x) const {  // $EAA0
-    const uint16_t p = (uint16_t)((m[0x021A + x] | m[0x79 + x] << 8) + 0x10 - (m[0x42] | m[0x43] << 8));
-    const uint16_t w[3] = {p, (uint16_t)(p + 4), (uint16_t)(p + 12)};
-    for (int k = 0; k < 3; k++) {
-      m[0xE4 + 2 * k] = (uint8_t)w[k];
-      m[0xE5 + 2 * k] = (uint8_t)(w[k] >> 8);
-    }
-    m[0x08F0] = m[0xE4];
-    m[0x08F1] = m[0x0238 + x];
-    m[0x08F3] = 0x2B;
-    uint8_t f = (m[0x09] & 0x18) >> 3;
-    if (f == 3) f = 1;
-    m[0x08F2] = rom(0x05EA9D + f);
-    if (m[0x070F]) {
-      x = (uint8_t)(2 * m[0x010F]);
-      m[0x08F4] = m[0xE6];
-      m[0x08F8] = m[0xE8];
-      m[0x08F5] = m[0x08F9] = m[0x010D];
-      m[0x08F6] = rom(0x05EA93 + x);
-      m[0x08FA] = rom(0x05EA94 + x);
-      m[0x08F7] = m[0x08FB] = 0x22;
-      if (x < 4) m[0x08FB] = 0x23;
-    }
-    m[0x0CF0] = 2 | (m[0xE5] ? 1 : 0);
-    m[0x0CF4] = m[0xE7] ? 1 : 0;
-    m[0xDD] = x < 4 ? 2 : 0;
-    m[0x0CF8] = m[0xDD] | (m[0xE9] ? 1 : 0);
-  }
 };
 
 TEST_F(ObjectSprites, FourSpriteBlock) {
@@ -154,7 +127,7 @@ TEST_F(ObjectSprites, FourSpriteBlock) {
       {"Y0 $E8", 0x00, 0x80, 0x00, 0x0A, 0x00, 0x40, 0x30, 0xE8, true, 0x00},
   };
   for (const Case& c : cases) {
-    guest_entry_state(0x03);
+    entry_state();
     g_cpu.PB = 0x05;
     ram(0x9E) = kSlot;
     ram(0x1C + kSlot) = c.state;
@@ -257,7 +230,7 @@ TEST_F(ObjectSprites, SixEntryVerticalOffset) {
       {"offset $E8", 0x35, 0x08, 0x02, 0xE8, true, true},
   };
   for (const Case& c : cases) {
-    guest_entry_state(0x03);
+    entry_state();
     g_cpu.PB = 0x05;
     ram(0x9E) = kSlot;
     ram(0x1C + kSlot) = c.state;
@@ -294,7 +267,7 @@ TEST_F(ObjectSprites, SixEntryVerticalOffset) {
     EXPECT_EQ(g_cpu.Y, c.o) << c.what;
   }
   // One entry: Y $FC comes back $00; the exit pulls X and the data bank.
-  guest_entry_state(0x03);
+  entry_state();
   g_cpu.PB = 0x05;
   ram(0xDD) = 0x04;
   ram(0x0901 + 0xFC) = 0xFE;
@@ -304,7 +277,7 @@ TEST_F(ObjectSprites, SixEntryVerticalOffset) {
   EXPECT_EQ(ram(0x09FD), 0x02);
   EXPECT_EQ(g_cpu.Y, 0x00);
   EXPECT_EQ(g_cpu.flag_c, 1);
-  guest_entry_state(0x03);
+  entry_state();
   g_cpu.PB = 0x05;
   prog2_pushed_frame({0x7E, 0x31});
   note_ram();
@@ -329,7 +302,7 @@ TEST_F(ObjectSprites, SingleSprite) {
       {"$00BC + X 2", 0x02, 0x40, 0x00, 0x08, 0x0220, 0x0120, 0xF0, 0xA9, 0x64, 0x03, 0x0100},
   };
   for (const Case& c : cases) {
-    guest_entry_state(0x03);
+    entry_state();
     g_cpu.PB = 0x05;
     g_cpu.DB = 0x05;
     ram(0x0B46 + kSlot) = kY;
@@ -375,13 +348,14 @@ TEST_F(ObjectSprites, ThreeSprites) {
       {"past the reference's 256", 0x02, 0x00, 0x01, 0x00, 0x01F8, 0x71, true, 0x23, 0x03, 0x01, 0x03},
   };
   for (const Case& c : cases) {
-    guest_entry_state(0x03);
+    entry_state();
     g_cpu.PB = 0x05;
     g_cpu.DB = 0x03;
     ram(0x09) = c.d09;
     ram(0x070F) = c.v70f;
     ram(0x010F) = c.v10f;
     ram(0x010D) = 0x66;
+    ram(0x42) = ram(0x43) = 0;  // the reference position
     ram(0x0238 + c.slot) = 0x44;
     ram(0x021A + c.slot) = (uint8_t)c.pos;
     ram(0x79 + c.slot) = (uint8_t)(c.pos >> 8);
@@ -389,7 +363,7 @@ TEST_F(ObjectSprites, ThreeSprites) {
     g_cpu.X = c.slot;
     returned(call(bank_05_EAA0_M1X1, 3), c.what);
     Ram model = at_call();
-    three(model, c.slot);
+    callee_model::three_sprites(model, c.slot, image_);
     ram_is(model, c.what);
     const uint16_t p = (uint16_t)(c.pos + 0x10);
     EXPECT_EQ(bytes(0x08F0, 4), (std::vector<uint8_t>{(uint8_t)p, 0x44, c.tile0, 0x2B})) << c.what;

@@ -95,6 +95,9 @@ class Palette : public Prog2 {
     g_cpu.D = 0x0300;
     for (int n = 0; n < 256; n++) set16(0x1000 + 2 * n, 0xEEEE);
     ram(0x1200) = 0;
+    // The record indexes (0-2) and the gate of the selector's groups.
+    ram(0x0E75) = ram(0x0E76) = 0;
+    ram(0x0E20) = 0;
   }
   // Entered as from $D472: its data bank $03 pushed above the JSL frame.
   void animate(uint32_t (*entry)(CpuState*) = fn_05_E3BF_M1X1) {

@@ -3,6 +3,7 @@
 // description, the named cases, and the loop-head entry.
 #include <random>
 
+#include "callee_models.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -12,14 +13,7 @@ uint32_t bank_05_E2AA_M1X1(CpuState* cpu);
 
 namespace {
 
-// Output byte j from slots 4j..4j+3: e0 whole, e1 and e2 shifted left by 2
-// and 4 within the byte, e3's bits 1-0 at 7-6 and its bits 7-3 at 4-0.
-// The scratch byte is all of it but e0.
-uint8_t partial(const uint8_t* e) {
-  const uint8_t s = (uint8_t)((e[3] & 3) << 6 | e[3] >> 3);
-  return (uint8_t)(s | (uint8_t)(e[2] << 4) | (uint8_t)(e[1] << 2));
-}
-uint8_t packed(const uint8_t* e) { return (uint8_t)(e[0] | partial(e)); }
+using callee_model::extra_partial;
 
 class HighTable : public Prog2 {
  protected:
@@ -48,9 +42,10 @@ TEST_F(HighTable, PackedAsTheModelOverRandomBytes) {
     // The 32 packed bytes and the scratch byte dp $01 (D = $0C00 inside)
     // with the last byte's partial value; nothing else.
     Ram want = at_call();
-    for (int j = 0; j < 32; j++) want[0x0A00 + j] = packed(&e[4 * j]);
-    want[0x0C01] = partial(&e[124]);
+    callee_model::high_table(want);
     ram_is(want, std::to_string(round));
+    for (int j = 0; j < 32; j++) EXPECT_EQ(ram(0x0A00 + j), e[4 * j] | extra_partial(&e[4 * j])) << j;
+    EXPECT_EQ(ram(0x0C01), extra_partial(&e[124]));
     EXPECT_EQ(g_cpu.D, 0x0123);
     EXPECT_EQ(g_cpu.X, 0x00);
     EXPECT_EQ(g_cpu.Y, 0x20);
@@ -82,7 +77,7 @@ TEST_F(HighTable, NamedCases) {
     for (int j = 0; j < 32; j++) want[0x0A00 + j] = j == c.byte ? c.want : 0;
     uint8_t last[4];
     for (int k = 0; k < 4; k++) last[k] = want[0x0C00 + 4 * (124 + k)];
-    want[0x0C01] = partial(last);
+    want[0x0C01] = extra_partial(last);
     ram_is(want, std::to_string(c.byte));
   }
 }

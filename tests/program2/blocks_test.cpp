@@ -11,6 +11,8 @@ class Blocks : public Prog2 {
       for (int r = 0; r < 4; r++)
         for (int w = 0; w < 4; w++) img.word(0x039353 + 8 * r + 2 * w, (uint16_t)(0x1000 * (r + 1) + w));
     });
+    ram(0x0002) = 0x00;  // the block at VRAM $0080 unless a case moves it
+    ram(0x0006) = 0x00;
   }
   // The two records a block writes at list offset off for address a, row r.
   static std::vector<uint8_t> records(uint16_t a, int r) {
@@ -126,6 +128,7 @@ TEST_F(Blocks, EntriesAroundTheBlockWriter) {
   SetUp();
   g_cpu.A = 0x60;
   g_cpu.X = 2;
+  set16(0x1700, 0x0000);
   ram(0x03F0) = 5;
   ram(0x03F2) = 9;
   returned(call(fn_03_9384_M1X1), "$9384");
@@ -175,18 +178,27 @@ TEST_F(Blocks, ListIndexIsEightBitsWide) {
 TEST_F(Blocks, StateStepAndLoneReturns) {
   struct Case {
     uint8_t timer, mode;
-    uint8_t timer_after, e7f_after, state_after;
-  } cases[] = {{1, 0, 1, 0, 0}, {0, 3, 7, 0, 1}, {0, 0, 7, 1, 1}};
+    bool steps, flags;  // $07B0 := 7 and $073C one on; $0E7F := 1
+  } cases[] = {{1, 0, false, false}, {0, 3, true, false}, {0, 0, true, true}};
   for (const Case& c : cases) {
     SetUp();
     ram(0x07B0) = c.timer;
     ram(0x0770) = c.mode;
     returned(call(fn_03_9213_M1X1));
-    ram_is({{0x07B0, c.timer_after}, {0x0E7F, c.e7f_after}, {0x073C, c.state_after}}, "the state step");
+    Ram want = at_call();
+    if (c.flags) want[0x0E7F] = 1;
+    if (c.steps) {
+      want[0x07B0] = 7;
+      want[0x073C]++;
+    }
+    ram_is(want, "the state step");
   }
   SetUp();
   returned(call(fn_03_9224_M1X1));
-  ram_is({{0x07B0, 7}, {0x073C, 1}}, "$9224");
+  Ram want = at_call();
+  want[0x07B0] = 7;
+  want[0x073C]++;
+  ram_is(want, "$9224");
   for (TrovikEntryFn fn : {fn_03_9351_M1X1, fn_03_9352_M1X1}) {
     SetUp();
     g_cpu.A = 0x42;
@@ -200,14 +212,16 @@ TEST_F(Blocks, StateStepAndLoneReturns) {
 // Every block starts with the deadline test: a deadline passing in $9213's
 // first block yields at the next one, $9218, before anything is written.
 TEST_F(Blocks, DeadlineYieldsAtTheNextBlock) {
+  ram(0x07B0) = 0;
+  ram(0x0770) = 0;
   frame(2);
+  note_ram();
   g_br.lle_sched_depth = 1;
   g_br.bounce_owner_depth = 1;
   interp_bridge_set_master_deadline(g_cpu.master_cycles + 1);
   EXPECT_EQ(fn_03_9213_M1X1(&g_cpu), kTrovikYield);
   EXPECT_EQ(g_br.unwind_pc24, 0x039218u);
-  EXPECT_EQ(ram(0x0E7F), 0) << "the yielding block did not run";
-  EXPECT_EQ(ram(0x07B0), 0);
+  ram_is(at_call(), "the yielding block did not run");
   EXPECT_EQ(g_trovik_stack_top, 0);
 }
 

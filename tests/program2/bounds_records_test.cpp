@@ -37,47 +37,13 @@ class Bounds : public Prog2 {
     ram(0x071A) = (uint8_t)(v >> 8);
     ram(0x071C) = (uint8_t)v;
   }
-  // The routines' steps over a model of work RAM (D = 0), the offset
-  // table read from the image.
-  uint8_t offset_byte(uint32_t i) const { return image_[Prog2Image::offset(0x03E982 + i)]; }
-  void builder(Ram& m, uint8_t x, uint8_t y) const {  // $EA2D
-    m[0x00] = x;
-    m[0x02] = m[0x03B8 + y];
-    m[0x01] = m[0x03AD + y];
-    const uint8_t r = (uint8_t)(4 * x), k = (uint8_t)(4 * m[0x048F + x]);
-    m[0x0F9C + r] = (uint8_t)(m[0x01] + offset_byte(k));
-    m[0x0F9E + r] = (uint8_t)(m[0x01] + offset_byte(k + 2));
-    const uint8_t r1 = (uint8_t)(r + 1), k1 = (uint8_t)(k + 1);
-    m[0x0F9C + r1] = (uint8_t)(m[0x02] + offset_byte(k1));
-    m[0x0F9E + r1] = (uint8_t)(m[0x02] + offset_byte(k1 + 2));
-  }
+  // The routines' steps (callee_models.h), the offset table read from
+  // the image.
+  void builder(Ram& m, uint8_t x, uint8_t y) const { callee_model::bounds_record(m, x, y, image_); }
   void slot_entry(Ram& m, uint8_t x, uint8_t add, uint8_t c, bool decimal = false) const {
-    bool carry = false;
-    const uint8_t n = (uint8_t)callee_model::adc(x, add, 2, decimal, &carry);
-    builder(m, n, c);
-    const unsigned lo = m[0x071C] + 0x80;
-    m[0x02] = (uint8_t)lo;
-    m[0x01] = (uint8_t)(m[0x071A] + (lo >> 8));
-    const bool above = (m[0x78 + n] << 8 | m[0x0219 + n]) >= (m[0x01] << 8 | m[0x02]);
-    const uint8_t r = (uint8_t)(4 * n);
-    if (above && !(m[0x0F9E + r] & 0x80)) {
-      if (!(m[0x0F9C + r] & 0x80)) m[0x0F9C + r] = 0xFF;
-      m[0x0F9E + r] = 0xFF;
-    } else if (!above && m[0x0F9C + r] >= 0xA0) {
-      if (m[0x0F9E + r] & 0x80) m[0x0F9E + r] = 0;
-      m[0x0F9C + r] = 0;
-    }
+    callee_model::slot_bounds_record(m, x, add, c, image_, decimal);
   }
-  void side_mask(Ram& m, uint8_t x) const {  // $E9CC
-    m[0x00] = 0x48;
-    const uint16_t diff = (uint16_t)((m[0x79 + x] << 8 | m[0x021A + x]) - (m[0x071A] << 8 | m[0x071C]));
-    m[0x01] = (uint8_t)diff;
-    m[0x03D9 + x] = (uint8_t)((diff & 0x8000 || !diff ? 0x44 : 0x48) & m[0x03D1]);
-    if (x == 9 || !m[0x03D9 + x])
-      slot_entry(m, x, 1, 1);
-    else
-      for (int b = 0; b < 4; b++) m[0x0FA0 + (uint8_t)(4 * x) + b] = 0xFF;
-  }
+  void side_mask(Ram& m, uint8_t x) const { callee_model::side_mask(m, x, image_); }
 };
 
 // Record n from the bases at $03AD+Y / $03B8+Y and kind k's four offsets,
@@ -86,7 +52,7 @@ class Bounds : public Prog2 {
 TEST_F(Bounds, BuilderWritesTheRecordOfTheKind) {
   std::mt19937 rng(7);
   for (int round = 0; round < 200; round++) {
-    guest_entry_state(0x03);  // the image stays
+    entry_state();  // the image stays
     const uint8_t n = (uint8_t)(rng() % 80), y = (uint8_t)(rng() % 12), kind = (uint8_t)rng();
     const uint8_t b0 = (uint8_t)rng(), b1 = (uint8_t)rng();
     ram(0x048F + n) = kind;
@@ -123,7 +89,7 @@ TEST_F(Bounds, RecordSixtyFourOverwritesRecordZero) {
   ram_is(model);
   EXPECT_EQ(rec(0, 0), (uint8_t)(0x40 + offset_of(4)));
   EXPECT_EQ(rec(0, 3), (uint8_t)(0x80 + offset_of(7)));
-  EXPECT_EQ(ram(0x0F9C + 0x100), 0);
+  EXPECT_EQ(ram(0x0F9C + 0x100), at_call()[0x0F9C + 0x100]);
 }
 
 // The slot entries, against a model: record X + constant built from base
@@ -137,7 +103,7 @@ TEST_F(Bounds, SlotEntriesBuildAndClamp) {
   std::mt19937 rng(5);
   for (int round = 0; round < 300; round++) {
     const Entry& e = entries[round % 3];
-    guest_entry_state(0x03);  // the image stays
+    entry_state();  // the image stays
     const uint8_t slot = (uint8_t)(rng() % 9), n = (uint8_t)(slot + e.add), kind = (uint8_t)(rng() % 13);
     const uint8_t b0 = (uint8_t)rng(), b1 = (uint8_t)rng();
     const uint16_t value = (uint16_t)rng(), reference = (uint16_t)rng();
@@ -220,9 +186,16 @@ TEST_F(Bounds, SlotEntryRecordNumberWrapsAndFollowsD) {
   ram_is(model, "binary");
   EXPECT_NE(rec(3, 1), 0);
   EXPECT_EQ(g_cpu.Y, 0x0C);
+  // Decimal: every sum is, so the record's bases, kind offsets, value and
+  // reference are decimal digits.
   SetUp();
   g_cpu.flag_d = 1;
   ram(0x009E) = 0x02;
+  ram(0x048F + 0x13) = 0;  // offsets $01, $12, $23, $34
+  ram(0x03AD + 2) = 0x45;
+  ram(0x03B8 + 2) = 0x38;
+  set_value(0x13, 0x0561);
+  set_reference(0x0499);
   g_cpu.X = 0x02;
   returned(call(bank_03_E9B6_M1X1));
   model = at_call();
@@ -258,6 +231,8 @@ TEST_F(Bounds, SideMaskBlanksOrBuilds) {
     set_value(c.slot + 1, c.value);
     set_reference(c.reference);
     ram(0x03D1) = c.mask;
+    ram(0x048F + c.slot + 1) = 0;         // kind 0
+    ram(0x03AD + 1) = ram(0x03B8 + 1) = 0;  // base index 1
     g_cpu.X = c.slot;
     returned(call(fn_03_E9CC_M1X1), c.name);
     Ram model = at_call();
@@ -291,7 +266,7 @@ TEST_F(Bounds, SideMaskOfSlotSixtyThree) {
   side_mask(model, 63);
   ram_is(model);
   for (int b = 0; b < 4; b++) EXPECT_EQ(ram(0x109C + b), 0xFF);
-  EXPECT_EQ(rec(0, 0), 0x00);
+  EXPECT_EQ(rec(0, 0), at_call()[0x0F9C]);
 }
 
 // One interval of the overlap test as the description's table decides it:
@@ -311,7 +286,7 @@ bool apart(uint8_t a0, uint8_t a1, uint8_t b0, uint8_t b1) {
 TEST_F(Bounds, OverlapTestFollowsTheTable) {
   std::mt19937 rng(11);
   for (int round = 0; round < 3000; round++) {
-    guest_entry_state(0x03);  // the image stays
+    entry_state();  // the image stays
     const uint8_t x = (uint8_t)(4 * (rng() % 10)), y = (uint8_t)(4 * (rng() % 10));
     // Small values so that every row of the table comes up.
     for (int b = 0; b < 4; b++) {

@@ -5,6 +5,7 @@
 // tests hold it to the same description.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -43,6 +44,85 @@ inline void wave_table(Ram& m, const std::vector<uint8_t>& rom) {
   m[0x00F5] = bit7;
   m[0x00F6] = 0;
   put16(m, 0x00F7, 0x0040);
+}
+
+// $04:8163: one mailbox pass with the ports reading the echoes: each posted
+// command is kept (port 1 its low four bits, port 2 one below $F0) and its
+// count reset; with none posted a matching echo, or the third mismatch in a
+// row, clears the kept value and the count; port 2 counts four matching
+// echoes down and holds at 1; port 3 toggles bit 7 of $01/$05/$06/$4A (any
+// other command leaves $160D). The mailboxes end empty.
+inline void mailbox_pass(Ram& m, const uint8_t (&echo)[4]) {
+  for (int p = 0; p < 2; p++) {
+    const uint8_t mask = p ? 0x0F : 0xFF, post = m[0x1600 + p];
+    uint8_t& kept = m[0x1604 + p];
+    uint8_t& misses = m[0x160A + p];
+    if (post || (echo[p] & mask) == kept || ++misses >= 3) {
+      kept = post & mask;
+      misses = 0;
+    }
+  }
+  if (const uint8_t post = m[0x1602]) {
+    m[0x160C] = 4;
+    if (post < 0xF0) m[0x1606] = post;
+  } else if (echo[2] == m[0x1606] && --m[0x160C] == 0) {
+    m[0x160C] = 1;
+  }
+  if (const uint8_t post = m[0x1603]) {
+    m[0x1607] = post;
+    if (post == 0x01 || post == 0x05 || post == 0x06 || post == 0x4A) {
+      m[0x160F] ^= 0x80;
+      m[0x160D] = 0;
+    }
+  } else if ((echo[3] & 0x7F) == m[0x1607] || ++m[0x160D] >= 3) {
+    m[0x1607] = m[0x160D] = 0;
+  }
+  for (uint32_t a = 0x1600; a < 0x1604; a++) m[a] = 0;
+}
+
+// $04:825E with effect e (D = 0) in data bank db: the HDMAEN clear and the
+// HDMA shadows cleared and $120A = $20 in that bank (in $7E or $7F the
+// HDMAEN store lands in work RAM); for an effect other than
+// $FF, its three channel tables and three colour tables copied from bank
+// $04's by the start offsets and counts of $823E-$825D (the bound is
+// tested after each copy: a count of 0 copies 256 bytes), dp $00 the
+// effect and dp $01 the colour count, the countdown $15E0 = 1 and the
+// channel enables; effect 2 also the window and colour-math shadows,
+// colour 0 black and one more palette request.
+inline void hdma_effect(Ram& m, uint8_t e, const std::vector<uint8_t>& rom, uint8_t db) {
+  auto rom8 = [&](uint32_t a24) { return rom[Prog2Image::offset(a24)]; };
+  const bool wram_bank = db == 0x7E || db == 0x7F;
+  const uint32_t base = db == 0x7F ? 0x10000 : 0;
+  if (wram_bank) m[base + 0x420C] = 0;
+  for (uint32_t a : {0x1203u, 0x1207u, 0x1208u, 0x1204u, 0x1205u, 0x1206u, 0x1209u}) m[base + a] = 0;
+  m[base + 0x120A] = 0x20;
+  if (e == 0xFF) return;
+  m[0x00] = e;
+  const uint8_t y2 = (uint8_t)(e << 1);
+  auto copy = [&](uint32_t count_at, uint32_t start_at, const uint32_t (&to)[3], const uint32_t (&from)[3]) {
+    m[0x01] = rom8(count_at + y2);
+    uint8_t x = rom8(start_at + y2), y = 0;
+    do {
+      for (int k = 0; k < 3; k++) m[to[k] + y] = rom8(from[k] + x);
+      x++;
+      y++;
+    } while (y != m[0x01]);
+  };
+  copy(0x04824E, 0x04823E, {0x1520, 0x1560, 0x15A0}, {0x0483AC, 0x04840E, 0x048470});
+  copy(0x048256, 0x048246, {0x1400, 0x1460, 0x14C0}, {0x0484D2, 0x048512, 0x048552});
+  m[0x15E0] = 1;
+  if (e != 2) {
+    m[0x1203] = 0xE0;
+    return;
+  }
+  m[0x1207] = 0x17;
+  m[0x1208] = m[0x1204] = m[0x1205] = 0;
+  m[0x1206] = 0x80;
+  m[0x1209] = 0x10;
+  m[0x120A] = 0x33;
+  m[0x1203] = 0xF0;
+  m[0x1000] = m[0x1001] = 0;
+  m[0x1200]++;
 }
 
 // $05:E634 with the direct page at 0: with $0B76 clear, the request flag
@@ -178,8 +258,8 @@ inline void digit_records(Ram& m, uint8_t packed, const std::vector<uint8_t>& ro
 // $03:BD64: $03:9C82 with the selector, then the list's closing byte.
 inline void award_records(Ram& m, uint8_t selector, const std::vector<uint8_t>& rom) {
   digit_records(m, selector, rom);
-  const uint16_t len = w16(m, 0x1700);
-  if (m[0x16F6 + len] == 0) m[0x16F6 + len] = m[0x16F2 + len] == 2 ? 0x24 : 0x28;
+  const uint8_t y = m[0x1700];  // an 8-bit index
+  if (m[0x16F6 + y] == 0) m[0x16F6 + y] = m[0x16F2 + y] == 2 ? 0x24 : 0x28;
 }
 
 // $03:D809: one off the counter $07E6-$07EB, five onto the current
@@ -368,9 +448,15 @@ inline void slot_reset(Ram& m, uint8_t x, bool whole = true) {
 }
 
 // $03:93C1 (D = 0): X and Y into dp $00-$01, the block address from dp $02
-// and dp $06 into dp $03-$05, and the two records of table row r with
-// the end mark at $1701 + y on.
-inline void block_records(Ram& m, uint8_t r, uint8_t x, uint8_t y, const std::vector<uint8_t>& rom) {
+// and dp $06 into dp $03-$05, and the two records of table row r (of the
+// table at $9353 in the data bank db: bank $03, or work RAM for $7E/$7F)
+// with the end mark at $1701 + y on.
+inline void block_records(Ram& m, uint8_t r, uint8_t x, uint8_t y, const std::vector<uint8_t>& rom,
+                          uint8_t db = 0x03) {
+  auto table = [&](uint32_t i) {
+    const uint16_t a = (uint16_t)(0x9353 + 8 * r + i);
+    return db == 0x7E || db == 0x7F ? m[(uint32_t)(db - 0x7E) << 16 | a] : rom[Prog2Image::offset(0x030000 | a)];
+  };
   m[0x00] = x;
   m[0x01] = y;
   m[0x03] = m[0x06] >= 0xD0 ? 4 : 0;
@@ -382,10 +468,18 @@ inline void block_records(Ram& m, uint8_t r, uint8_t x, uint8_t y, const std::ve
   put16(m, 0x1703 + y, 0x0300);
   put16(m, 0x170B + y, 0x0300);
   for (uint32_t i = 0; i < 4; i++) {
-    m[0x1705 + y + i] = rom[Prog2Image::offset(0x039353 + 8 * r + i)];
-    m[0x170D + y + i] = rom[Prog2Image::offset(0x039357 + 8 * r + i)];
+    m[0x1705 + y + i] = table(i);
+    m[0x170D + y + i] = table(4 + i);
   }
   put16(m, 0x1711 + y, 0xFFFF);
+}
+
+// $03:9373 with X = x: the block of row 3 queued at the list's end, $0773
+// = 6, and the list on by $10.
+inline void queue_block(Ram& m, uint8_t x, const std::vector<uint8_t>& rom, uint8_t db = 0x03) {
+  block_records(m, 3, x, (uint8_t)(m[0x1700] + 1), rom, db);
+  m[0x0773] = 6;
+  put16(m, 0x1700, (uint16_t)(w16(m, 0x1700) + 0x10));
 }
 
 // $03:9384 with A = code for slot x: the block of the code's row queued,
@@ -553,6 +647,23 @@ inline void hide_sprites(Ram& m) {
   }
 }
 
+// $05:DD7A: the 128 extra-bits bytes at $0C00 + 4n, four to a byte, into
+// $0A00-$0A1F: e0 whole, e1 and e2 shifted left by 2 and 4 within the
+// byte, e3's bits 1-0 at 7-6 and its bits 7-3 at 4-0. The scratch dp $01
+// ($0C01 inside) keeps the last byte's value without e0.
+inline uint8_t extra_partial(const uint8_t* e) {
+  const uint8_t s = (uint8_t)((e[3] & 3) << 6 | e[3] >> 3);
+  return (uint8_t)(s | (uint8_t)(e[2] << 4) | (uint8_t)(e[1] << 2));
+}
+inline void high_table(Ram& m) {
+  for (int j = 0; j < 32; j++) {
+    uint8_t e[4];
+    for (int k = 0; k < 4; k++) e[k] = m[0x0C00 + 16 * j + 4 * k];
+    m[0x0C01] = extra_partial(e);
+    m[0x0A00 + j] = (uint8_t)(e[0] | m[0x0C01]);
+  }
+}
+
 // The processor's ADC of n nibbles with the carry in, decimal or binary;
 // the carry out in *carry.
 inline uint16_t adc(uint16_t a, uint16_t b, int nibbles, bool decimal, bool* carry) {
@@ -604,27 +715,244 @@ inline void effect_start(Ram& m, uint8_t x, uint16_t d, bool decimal = false) {
   m[0x0B34 + i] = (uint8_t)adc(m[0x03B9], 0x0C, 2, decimal, &c);
 }
 
+// $03:EA2D (D = 0): bounds record x (at $0F9C + 4x, the index wrapping
+// at 8 bits) from the bases $03AD+y and $03B8+y and the four offsets of
+// kind [$048F+x] in the cartridge's table $03:E982, in the order 0, 2,
+// 1, 3; dp $00-$02 left with x and the two bases. The sums follow the
+// decimal flag.
+inline void bounds_record(Ram& m, uint8_t x, uint8_t y, const std::vector<uint8_t>& rom, bool decimal = false) {
+  auto offset = [&](uint8_t i) { return rom[Prog2Image::offset(0x03E982 + i)]; };
+  auto sum = [&](uint8_t a, uint8_t b) {
+    bool c = false;
+    return (uint8_t)adc(a, b, 2, decimal, &c);
+  };
+  m[0x00] = x;
+  m[0x02] = m[0x03B8 + y];
+  m[0x01] = m[0x03AD + y];
+  const uint8_t r = (uint8_t)(4 * x), k = (uint8_t)(4 * m[0x048F + x]);
+  m[0x0F9C + r] = sum(m[0x01], offset(k));
+  m[0x0F9E + r] = sum(m[0x01], offset((uint8_t)(k + 2)));
+  const uint8_t r1 = (uint8_t)(r + 1), k1 = (uint8_t)(k + 1);
+  m[0x0F9C + r1] = sum(m[0x02], offset(k1));
+  m[0x0F9E + r1] = sum(m[0x02], offset((uint8_t)(k1 + 2)));
+}
+
+// $03:E9B6 (add $0B, bases 2), $03:E9BF ($0D, 6) and $03:EA0D ($01, 1)
+// for slot x (D = 0): bounds record x + add from bases c, then its bytes
+// 0 and 2 clamped by the value of that index against the reference plus
+// $0080 (dp $01-$02); the sums follow the decimal flag.
+inline void slot_bounds_record(Ram& m, uint8_t x, uint8_t add, uint8_t c, const std::vector<uint8_t>& rom,
+                               bool decimal = false) {
+  bool carry = false;
+  const uint8_t n = (uint8_t)adc(x, add, 2, decimal, &carry);
+  bounds_record(m, n, c, rom, decimal);
+  carry = false;
+  m[0x02] = (uint8_t)adc(m[0x071C], 0x80, 2, decimal, &carry);
+  m[0x01] = (uint8_t)adc(m[0x071A], 0x00, 2, decimal, &carry);
+  const bool above = (m[0x78 + n] << 8 | m[0x0219 + n]) >= (m[0x01] << 8 | m[0x02]);
+  const uint8_t r = (uint8_t)(4 * n);
+  if (above && !(m[0x0F9E + r] & 0x80)) {
+    if (!(m[0x0F9C + r] & 0x80)) m[0x0F9C + r] = 0xFF;
+    m[0x0F9E + r] = 0xFF;
+  } else if (!above && m[0x0F9C + r] >= 0xA0) {
+    if (m[0x0F9E + r] & 0x80) m[0x0F9E + r] = 0;
+    m[0x0F9C + r] = 0;
+  }
+}
+
+// $03:E9CC for slot x (D = 0, binary mode): the side by the sign of the
+// slot's value less the reference, masked by $03D1 into $03D9+x; a side
+// left (or slot 9) builds record x + 1 through $03:EA0D, any other blanks
+// it with $FF.
+inline void side_mask(Ram& m, uint8_t x, const std::vector<uint8_t>& rom) {
+  m[0x00] = 0x48;
+  const uint16_t diff = (uint16_t)((m[0x79 + x] << 8 | m[0x021A + x]) - (m[0x071A] << 8 | m[0x071C]));
+  m[0x01] = (uint8_t)diff;
+  m[0x03D9 + x] = (uint8_t)((diff & 0x8000 || !diff ? 0x44 : 0x48) & m[0x03D1]);
+  if (x == 9 || !m[0x03D9 + x])
+    slot_bounds_record(m, x, 1, 1, rom);
+  else
+    for (int b = 0; b < 4; b++) m[0x0FA0 + (uint8_t)(4 * x) + b] = 0xFF;
+}
+
 // $03:FD58 (D = 0): output record y from slot x: the copied byte, the
 // differences against $071C/$071A (unless dp $0E is set and $0219 is 0,
-// which then becomes $28) and the word against dp $42 at $0E87 + 2y.
-inline void slot_record(Ram& m, uint8_t x, uint8_t y) {
+// which then becomes $28) and the word against dp $42 at $0E87 + 2y; the
+// subtractions decimal when the caller left the decimal flag set.
+inline void slot_record(Ram& m, uint8_t x, uint8_t y, bool decimal = false) {
   m[0x03B8 + y] = m[0x0237 + x];
+  bool c = true;
   if (!m[0x0E] || m[0x0219]) {
-    const unsigned lo = m[0x0219 + x] - m[0x071C];
-    m[0x03AD + y] = (uint8_t)lo;
-    m[0x03C1 + y] = (uint8_t)(m[0x78 + x] - m[0x071A] - (lo >> 8 & 1));
+    m[0x03AD + y] = (uint8_t)sbc(m[0x0219 + x], m[0x071C], 2, decimal, &c);
+    m[0x03C1 + y] = (uint8_t)sbc(m[0x78 + x], m[0x071A], 2, decimal, &c);
   } else {
     m[0x0219] = 0x28;
   }
   m[0xE4] = m[0x0219 + x];
   m[0xE5] = m[0x0078 + x];
-  put16(m, 0x0E87 + (uint8_t)(2 * y), (uint16_t)(w16(m, 0xE4) - w16(m, 0x42)));
+  c = true;
+  put16(m, 0x0E87 + (uint8_t)(2 * y), sbc(w16(m, 0xE4), w16(m, 0x42), 4, decimal, &c));
+}
+
+// $03:FD4C with A = a for slot x (D = 0): dp $00 = x, then record y from
+// slot a + x (an 8-bit add, decimal with the decimal flag).
+inline void offset_record(Ram& m, uint8_t a, uint8_t x, uint8_t y, bool decimal = false) {
+  m[0x00] = x;
+  bool c = false;
+  slot_record(m, (uint8_t)adc(a, x, 2, decimal, &c), y, decimal);
 }
 
 // $03:FD39 with X = the slot (D = 0): record 1 from slot X + 1, dp $00 = X.
-inline void next_slot_record(Ram& m, uint8_t x) {
-  m[0x00] = x;
-  slot_record(m, (uint8_t)(x + 1), 1);
+inline void next_slot_record(Ram& m, uint8_t x, bool decimal = false) { offset_record(m, 1, x, 1, decimal); }
+
+// $03:FD40 (X = dp $9E): records 4 and 5 from the two sub-slots
+// [$9E] + $0D and [$9E] + 2 + $0D.
+inline void sub_slot_records(Ram& m, bool decimal = false) {
+  offset_record(m, 0x0D, m[0x9E], 4, decimal);
+  offset_record(m, 0x0D, (uint8_t)(m[0x9E] + 2), 5, decimal);
+}
+
+// $03:F358 for index x (D = 0): entry 0 at $0800 + [$0B51 + x] from $03B1,
+// $03BC and $03EA + x, its companion 2; the word dp $85+x:$0226+x less
+// dp $42 into dp $E4, and the companion 3 when its high byte is set.
+inline void one_entry(Ram& m, uint8_t x, bool decimal = false) {
+  const uint8_t y = m[0x0B51 + x];
+  m[0x0800 + y] = m[0x03B1];
+  m[0x0801 + y] = m[0x03BC];
+  m[0x0802 + y] = m[0x03EA + x] == 0xFC ? 0 : 2;
+  m[0x0803 + y] = 0x2B;
+  m[0x0C00 + y] = 2;
+  bool c = true;
+  put16(m, 0xE4, sbc((uint16_t)(m[0x85 + x] << 8 | m[0x0226 + x]), w16(m, 0x42), 4, decimal, &c));
+  if (m[0xE5]) m[0x0C00 + y] = 3;
+}
+
+// $03:F3AC for index x (D = 0): four entries at $0800 + [$0B51 + x] in
+// the order they are written, companions only ever set to 1; dp $00 left
+// with d = [$03F3 + x] - $071C.
+inline void four_entries(Ram& m, uint8_t x, bool decimal = false) {
+  const uint8_t y = m[0x0B51 + x];
+  const bool five = m[0x0F] == 5;
+  m[0x00] = five ? 0x2C : 0x2A;
+  const uint8_t q = (uint8_t)(m[0x00] | (m[0x09] & 0x0C) << 4);
+  for (int k = 0; k < 4; k++) m[0x0802 + y + 4 * k] = five ? 0x75 : 0x84;
+  for (int k = 0; k < 4; k++) m[0x0803 + y + 4 * k] = q;
+  m[0x0801 + y] = m[0x0805 + y] = std::min<uint8_t>(m[0x03BC], 0xF0);
+  m[0x0800 + y] = m[0x03B1];
+  bool c = true;
+  const uint8_t d = (uint8_t)sbc(m[0x03F3 + x], m[0x071C], 2, decimal, &c);
+  m[0x00] = d;
+  auto chained = [&](uint8_t b) {
+    bool k = true;
+    uint8_t v = (uint8_t)sbc(d, b, 2, decimal, &k);
+    v = (uint8_t)adc(v, d, 2, decimal, &k);
+    return (uint8_t)adc(v, 6, 2, decimal, &k);
+  };
+  m[0x0804 + y] = chained(m[0x03B1]);
+  m[0x0809 + y] = m[0x080D + y] = std::min<uint8_t>(m[0x03BD], 0xF0);
+  m[0x0808 + y] = m[0x03B2];
+  m[0x080C + y] = chained(m[0x03B2]);
+  if (m[0x03D4] & 0x80) m[0x0801 + y] = m[0x0805 + y] = 0xF0;
+  if (m[0x03D4]) m[0x0C00 + y] = m[0x0C08 + y] = 1;
+  if (m[0x03D5]) m[0x0C04 + y] = m[0x0C0C + y] = 1;
+}
+
+// $05:DC7E for object x: the burst captured at the object and restarted
+// at phase 0 with six calls left.
+inline void burst_capture(Ram& m, uint8_t x) {
+  m[0x0E6D] = (uint8_t)(m[0x0248 + x] + 4);
+  m[0x0E70] = m[0x022A + x];
+  m[0x0E71] = m[0x0089 + x];
+  m[0x0E6E] = 6;
+  m[0x0E6F] = 0;
+}
+
+// $05:DC6F: a horizontal byte of $F8 or more marks the slots at y and y + 4.
+inline void burst_mark(Ram& m, uint8_t a, uint16_t y) {
+  if (a >= 0xF8) m[0x0C00 + y] = m[0x0C04 + y] = 1;
+}
+
+// $05:DB49 (direct page at d, binary mode): the burst's screen position,
+// its phase's sprites from $0800 + [$0B53] and the phase's count stepped.
+inline void burst(Ram& m, const std::vector<uint8_t>& rom, uint16_t d = 0) {
+  auto b = [&](uint32_t a24) { return rom[Prog2Image::offset(a24)]; };
+  auto next_count = [&] {
+    if (--m[0x0E6E] == 0) {
+      m[0x0E6E] = 6;
+      m[0x0E6F]++;
+    }
+  };
+  uint16_t y = m[0x0B53];
+  const uint16_t screen = (uint16_t)(w16(m, 0x0E70) - w16(m, (uint16_t)(d + 0x42)));
+  put16(m, 0x0E6B, screen);
+  const uint8_t lo = (uint8_t)screen, p = m[0x0E6F];
+  if (p == 0) {
+    m[0x0801 + y] = m[0x0E6D];
+    burst_mark(m, lo, y);
+    m[0x0800 + y] = lo;
+    m[0x0802 + y] = 0x26;
+    m[0x0803 + y] = 0x29;
+    return next_count();
+  }
+  if (p >= 6) return;
+  const uint8_t l = (uint8_t)(b(0x05DC35 + p) + lo), t = (uint8_t)(b(0x05DC41 + p) + m[0x0E6D]);
+  const uint8_t r = (uint8_t)(b(0x05DC3B + p) + lo);
+  m[0x0800 + y] = m[0x0804 + y] = l;
+  burst_mark(m, l, y);
+  m[0x0801 + y] = m[0x0809 + y] = t;
+  m[0x0805 + y] = m[0x080D + y] = (uint8_t)(t + 8);
+  m[0x0808 + y] = m[0x080C + y] = r;
+  burst_mark(m, r, y);
+  for (int k = 0; k < 4; k++, y += 4) {
+    m[0x0802 + y] = b(0x05DC47 + 4 * (p - 1) + k);
+    m[0x0803 + y] = b(0x05DC5B + 4 * (p - 1) + k);
+  }
+  m[(uint16_t)(d + 0x04)] = 0xFF;
+  next_count();
+}
+
+// $05:DCA0 for object x (direct page at d, binary mode): the object's
+// sprite in its rising form, or in the third form (which ends there), then
+// the burst.
+inline void object_sprite(Ram& m, uint8_t x, const std::vector<uint8_t>& rom, uint16_t d = 0) {
+  auto dp = [&](int off) -> uint8_t& { return m[(uint16_t)(d + off)]; };
+  const uint16_t y = m[0x0B62 + x];
+  if (dp(0x39 + x) >= 2) {
+    if (!(dp(0x09) & 1)) m[0x0248 + x]--;
+    m[0x0801 + y] = m[0x0248 + x];
+    m[0x0800 + y] = m[0x03B3];
+    m[0x0C00 + y] = 2;
+    m[0x0803 + y] = 0x23;
+    m[0x0802 + y] = 0x2E;
+  } else if (dp(0xB1 + x) & 0x80) {
+    m[0x0801 + y] = m[0x0248 + x];
+    const uint8_t h = dp(0xE4) = (uint8_t)(m[0x03B3] - 4);
+    m[0x0C00 + y] = h >= 0xF0 ? 3 : 2;
+    m[0x0800 + y] = h;
+    m[0x0802 + y] = rom[Prog2Image::offset(0x05DC9C + ((dp(0x09) >> 1) & 3))];
+    m[0x0803 + y] = 0x28;
+    return;
+  }
+  burst(m, rom, d);
+}
+
+// $05:DD07 for object x (direct page at d, binary mode): the object's
+// sprite from the four-frame tables, its state byte (of object [dp $9E])
+// cleared by the $03D6 condition.
+inline void four_frame_sprite(Ram& m, uint8_t x, const std::vector<uint8_t>& rom, uint16_t d = 0) {
+  auto b = [&](uint32_t a24) { return rom[Prog2Image::offset(a24)]; };
+  auto dp = [&](int off) -> uint8_t& { return m[(uint16_t)(d + off)]; };
+  const uint16_t y = m[0x0B62 + x];
+  const uint8_t k = m[0x0747] ? 0 : (dp(0x39 + x) & 0x7F) == 1 ? (dp(0x09) >> 2) & 3 : 0;
+  m[0x0801 + y] = (uint8_t)(m[0x03BE] + b(0x05DCEF + k));
+  const uint16_t p = (uint16_t)(b(0x05DCEB + k) + w16(m, 0x0E93) - 8);
+  dp(0xE4) = (uint8_t)p;
+  dp(0xE5) = (uint8_t)(p >> 8);
+  m[0x0800 + y] = (uint8_t)p;
+  m[0x0C00 + y] = p >> 8 ? 3 : 2;
+  m[0x0802 + y] = b(0x05DCFB + k);
+  m[0x0803 + y] = b(0x05DD03 + k);
+  if ((m[0x03D6] & 0x0F) == 0x0F || (m[0x03D6] & 0xF0)) dp(0x39 + dp(0x9E)) = 0;
 }
 
 // $05:CCB1 (direct page at d): child slot [$0F4E] set up from parent slot
@@ -644,6 +972,45 @@ inline void child_slot(Ram& m, const std::vector<uint8_t>& rom, uint16_t d) {
   m[(uint16_t)(d + 0x10 + q)] = 1;
   m[0x0402 + q] = 0;
   m[(uint16_t)(d + 0x29 + q)] = 0;
+}
+
+// $05:EAA0 for slot x (D = 0): the first entry at $08F0 from the slot's
+// position + $10 less the reference at dp $42, its tile cycling with dp
+// $09; with $070F set the second and third, 4 and 12 pixels on, from the
+// pair $010F picks; the three extra-bits bytes and dp $DD.
+inline void three_sprites(Ram& m, uint8_t x, const std::vector<uint8_t>& rom, bool decimal = false) {
+  auto byte = [&](uint32_t a24) { return rom[Prog2Image::offset(a24)]; };
+  bool c = false;
+  uint16_t p = adc((uint16_t)(m[0x021A + x] | m[0x79 + x] << 8), 0x0010, 4, decimal, &c);
+  c = true;
+  p = sbc(p, (uint16_t)(m[0x42] | m[0x43] << 8), 4, decimal, &c);
+  c = false;
+  const uint16_t p4 = adc(p, 4, 4, decimal, &c);
+  c = false;
+  const uint16_t p12 = adc(p4, 8, 4, decimal, &c);
+  put16(m, 0xE4, p);
+  put16(m, 0xE6, p4);
+  put16(m, 0xE8, p12);
+  m[0x08F0] = m[0xE4];
+  m[0x08F1] = m[0x0238 + x];
+  m[0x08F3] = 0x2B;
+  uint8_t f = (m[0x09] & 0x18) >> 3;
+  if (f == 3) f = 1;
+  m[0x08F2] = byte(0x05EA9D + f);
+  if (m[0x070F]) {
+    x = (uint8_t)(2 * m[0x010F]);
+    m[0x08F4] = m[0xE6];
+    m[0x08F8] = m[0xE8];
+    m[0x08F5] = m[0x08F9] = m[0x010D];
+    m[0x08F6] = byte(0x05EA93 + x);
+    m[0x08FA] = byte(0x05EA94 + x);
+    m[0x08F7] = m[0x08FB] = 0x22;
+    if (x < 4) m[0x08FB] = 0x23;
+  }
+  m[0x0CF0] = 2 | (m[0xE5] ? 1 : 0);
+  m[0x0CF4] = m[0xE7] ? 1 : 0;
+  m[0xDD] = x < 4 ? 2 : 0;
+  m[0x0CF8] = m[0xDD] | (m[0xE9] ? 1 : 0);
 }
 
 }  // namespace callee_model

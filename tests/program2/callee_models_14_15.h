@@ -25,14 +25,30 @@ inline void colour_animation(Ram& m, const std::vector<uint8_t>& rom) {
   m[0x15E2] = (uint8_t)((x + 1) & 7);
 }
 
-// $03:BD55 (D = 0): the caller's addend added into the current player's
-// six digits (the offset from $03:BD28), then the records of the selector
-// at $03:BD2A by $0EC3, and the list's closing byte.
-inline void award_tail(Ram& m, const std::vector<uint8_t>& rom) {
+// The award chain's run from its entry at `from` ($03:BD2C, $BD50, $BD55,
+// $BD5E or $BD64; D = 0): one added into the digits by $03:BD26 and the
+// pass counted in $075E (the hundredth one more life, $04:8596), two
+// pending, the addend into the current player's digits by $03:BD28, then
+// the records of the selector at $03:BD2A by $0EC3 (or the caller's a
+// for $BD64) and the list's closing byte.
+inline void award_chain(Ram& m, uint16_t from, uint8_t a, const std::vector<uint8_t>& rom) {
   auto byte = [&](uint32_t a24) { return rom[Prog2Image::offset(a24)]; };
-  digit_add(m, byte(0x03BD28 + m[0x0753]));
-  award_records(m, byte(0x03BD2A + m[0x0EC3]), rom);
+  if (from == 0xBD2C) {
+    m[0x014A] = 1;
+    digit_add(m, byte(0x03BD26 + m[0x0753]));
+    if (++m[0x075E] == 0x64) {
+      m[0x075E] = 0;
+      if (++m[0x075A] & 0x80) m[0x075A] = 0x7F;  // $04:8596
+      m[0x1603] = 5;
+    }
+  }
+  if (from <= 0xBD50) m[0x0149] = 2;
+  if (from <= 0xBD55) digit_add(m, byte(0x03BD28 + m[0x0753]));
+  if (from <= 0xBD5E) a = byte(0x03BD2A + m[0x0EC3]);
+  award_records(m, a, rom);
 }
+// $03:BD55 with the caller's addend.
+inline void award_tail(Ram& m, const std::vector<uint8_t>& rom) { award_chain(m, 0xBD55, 0, rom); }
 
 // $03:B9FD for slot x from source entry y (D = 0): the slot's kind,
 // flag, value and position byte, and the slot number appended to the
@@ -217,6 +233,70 @@ inline void reference_result(Ram& m, bool overlap, const std::vector<uint8_t>& r
 // against the reference record.
 inline void reference_test(Ram& m, uint8_t x, const std::vector<uint8_t>& rom) {
   if (reference_gate(m)) reference_result(m, bounds_overlap(m, (uint8_t)(4 * x + 0x34)), rom);
+}
+
+// $03:E8BC for slot x (D = 0): the slot's value less the reference, its
+// low byte into dp $00; returns the high byte.
+inline uint8_t reference_difference(Ram& m, uint8_t x, bool decimal = false) {
+  bool c = true;
+  m[0x00] = (uint8_t)sbc(m[0x021A + x], m[0x0219], 2, decimal, &c);
+  return (uint8_t)sbc(m[0x79 + x], m[0x78], 2, decimal, &c);
+}
+
+// $03:E789 with A = a, or $03:E79D (a < 0), for slot x (D = 0): the kind
+// rewritten for a of $09 or $0D-$10, then the flag byte's low nibble 2,
+// $0238+X two lower, dp $A1+X, the side by the sign of $03:E8BC's
+// difference and dp $5E+X from the table $E72C by it.
+inline void slot_side(Ram& m, uint8_t x, int a, const std::vector<uint8_t>& rom, bool decimal = false) {
+  if (a >= 0x09 && a < 0x11 && (a == 0x09 || a >= 0x0D)) m[0x1C + x] = a & 1;
+  m[0x29 + x] = (uint8_t)((m[0x29 + x] & 0xF0) | 0x02);
+  m[0x0238 + x] = (uint8_t)(m[0x0238 + x] - 2);
+  m[0xA1 + x] = m[0x1C + x] != 0x07 && m[0x5C] ? 0xFD : 0xFF;
+  const uint8_t y = (reference_difference(m, x, decimal) & 0x80) ? 2 : 1;
+  if (m[0x1C + x] != 0x33 && m[0x1C + x] != 0x08) m[0x47 + x] = y;
+  m[0x5E + x] = rom[Prog2Image::offset(0x03E72C + y - 1)];
+}
+
+// $03:E1BE for slot x: for the kinds $00-$04 and $06, dp $5E+X negated and
+// the side dp $47+X exchanged between 1 and 2.
+inline void side_swap(Ram& m, uint8_t x) {
+  const uint8_t k = m[0x1C + x];
+  if (k == 0x05 || k >= 0x07) return;
+  m[0x5E + x] = (uint8_t)-m[0x5E + x];
+  m[0x47 + x] ^= 0x03;
+}
+
+// $03:C726 for slot x (D = 0): dp $A1+X and $043D+X cleared.
+inline void clear_speed(Ram& m, uint8_t x) { m[0xA1 + x] = m[0x043D + x] = 0; }
+
+// $03:DC03 for slot x (D = 0): unless the kind is $14, the window's bounds
+// (high byte first) into dp $00-$01 and dp $02-$03, then the slot reset
+// below the lower bound, and at or above the upper one unless the flag
+// byte is $05 or the kind $0D or $30-$32. Each add and subtract takes the
+// carry the step before it left, and follows the decimal flag.
+inline void window_check(Ram& m, uint8_t x, bool decimal = false) {
+  const uint8_t kind = m[0x1C + x];
+  if (kind == 0x14) return;
+  uint8_t a = m[0x071C];
+  bool c = kind >= 0x0D;
+  if (kind == 0x05 || kind == 0x0D) {
+    c = true;
+    a = (uint8_t)adc(a, 0x38, 2, decimal, &c);
+  }
+  m[0x01] = (uint8_t)sbc(a, 0x48, 2, decimal, &c);
+  m[0x00] = (uint8_t)sbc(m[0x071A], 0x00, 2, decimal, &c);
+  c = false;
+  m[0x03] = (uint8_t)adc(m[0x071D], 0x48, 2, decimal, &c);
+  m[0x02] = (uint8_t)adc(m[0x071B], 0x00, 2, decimal, &c);
+  auto below = [&](uint8_t lo, uint8_t hi) {
+    bool k = m[0x021A + x] >= lo;
+    return (sbc(m[0x79 + x], hi, 2, decimal, &k) & 0x80) != 0;
+  };
+  if (!below(m[0x01], m[0x00])) {
+    if (below(m[0x03], m[0x02])) return;
+    if (m[0x29 + x] == 0x05 || kind == 0x0D || kind == 0x30 || kind == 0x31 || kind == 0x32) return;
+  }
+  slot_reset(m, x);
 }
 
 // $03:C0BA for slot x (D = 0) with the decimal flag as its caller left

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "callee_models.h"
+#include "callee_models_14_15.h"
 
 namespace callee_model {
 
@@ -204,6 +204,26 @@ inline void two_rows(Ram& m, const std::vector<uint8_t>& rom, Row row, Finish fi
   two_rows_from_loop(m, rom, (uint8_t)(sel << 2), y, sel, row, finish, decimal);
 }
 
+// $03:F2FF with A = the right tile: the record pair at $0900 + y from dp
+// $00-$05 (mirrored by bit 1 of dp $03), dp $02 on by 8 ($F9 read as
+// $F0), y on by 8 and x by 2; the additions of 8 follow the decimal flag.
+inline void record_pair(Ram& m, uint8_t right, uint8_t& x, uint8_t& y, bool decimal = false) {
+  auto plus8 = [&](uint8_t v) {
+    bool c = false;
+    return (uint8_t)adc(v, 8, 2, decimal, &c);
+  };
+  m[0x0001] = right;
+  if (m[0x0002] == 0xF9) m[0x0002] = 0xF0;
+  const bool mirrored = m[0x0003] & 0x02;
+  const uint8_t left = mirrored ? m[0x0001] : m[0x0000], second = mirrored ? m[0x0000] : m[0x0001];
+  const uint8_t attr = (uint8_t)(m[0x0004] | (mirrored ? 0x40 : 0));
+  const uint8_t row[8] = {m[0x0005], m[0x0002], left, attr, plus8(m[0x0005]), m[0x0002], second, attr};
+  for (int k = 0; k < 8; k++) m[0x0900 + y + k] = row[k];
+  m[0x0002] = plus8(m[0x0002]);
+  y = plus8(y);
+  x = (uint8_t)(x + 2);
+}
+
 // $03:E625 past its guards (bit 2 of dp $0B, dp $00 = $15, dp $01 =
 // $14): the fixed cells, and for a selector the row of the four-by-four
 // table at $03:90D8 and bank $04's two-level byte, the reset cells and the
@@ -289,6 +309,40 @@ inline uint8_t grid_lookup(Ram& m, const std::vector<uint8_t>& rom, uint8_t x, u
   m[0x0004] = (by_0219 ? m[0x0219 + x] : m[0x0237 + x]) & 0x0F;
   if (!m[0x00E4] && (m[0x0003] == 0x62 || m[0x0003] == 0x63)) m[0x0003] = 0;
   return m[0x0003];
+}
+
+// $03:E933: the five bytes that count as no find.
+inline bool no_find(uint8_t a) { return a == 0x2A || a == 0xE9 || a == 0xEA || a == 0x62 || a == 0x63; }
+
+// $03:EB1A with A = selector for slot x (binary mode): the lookup for the
+// slot after x, by $0219 with a non-zero selector, else by $0237.
+inline uint8_t next_slot_probe(Ram& m, const std::vector<uint8_t>& rom, uint8_t x, uint8_t y, uint8_t selector) {
+  return grid_lookup(m, rom, (uint8_t)(x + 1), y, selector != 0, false);
+}
+
+// $03:E8E1 for slot x (D = 0, binary mode, X = dp $9E): the mark ($03:E8CA,
+// dp $A1+X = $FD) when $0238+X lies in $06-$C1, dp $A1+X + 2 is 3 or more
+// and the probe with Y = $15 finds a byte; then $03:E86D, which probes with
+// Y = $16 or $17 for dp $47+X = 2 or 1. Returns false where a find there
+// would go on into $03:E894, which this model leaves out.
+inline bool slot_mark(Ram& m, const std::vector<uint8_t>& rom, uint8_t x) {
+  if ((uint8_t)(m[0x0238 + x] + 0x3E) >= 0x44 && (uint8_t)(m[0xA1 + x] + 2) >= 3) {
+    const uint8_t b = next_slot_probe(m, rom, x, 0x15, 0x00);
+    x = m[0x9E];
+    if (b && !no_find(b)) {
+      clear_speed(m, x);
+      m[0x0238 + x] = (uint8_t)((m[0x0238 + x] & 0xF0) | 0x08);
+      m[0xA1 + x] = 0xFD;
+    }
+  }
+  if (m[0x0238 + x] < 0x20) return true;
+  for (m[0xEB] = 2; m[0xEB]; m[0xEB]--) {
+    if (m[0xEB] != m[0x47 + x]) continue;
+    const uint8_t b = next_slot_probe(m, rom, x, (uint8_t)(0x18 - m[0xEB]), 0x01);
+    x = m[0x9E];
+    if (b && !no_find(b)) return false;
+  }
+  return true;
 }
 
 // $03:E70D: codes $E9 and $EA set $1603 (C set).

@@ -48,6 +48,11 @@ class CaseChain : public Prog2 {
     ram(0x0046) = 1;
     ram(0x0202) = 1;
     ram(0x06FF) = ram(0x0002) = ram(0x0007) = kMark;
+    // The chain's other gates and inputs as the cases leave them unless
+    // they say: case 0 with nothing held or set, slot 0 standing.
+    for (uint16_t a : {0x0754, 0x070B, 0x070E, 0x0704, 0x0028, 0x000A, 0x000B, 0x000C, 0x000D, 0x000F, 0x005C,
+                       0x005D, 0x0705, 0x00A0, 0x078A, 0x078B, 0x0700, 0x0703, 0x027D, 0x0480, 0x0FF4})
+      ram(a) = 0;
   }
 
   // Models of the runs (D = 0, binary mode), from the routines'
@@ -356,7 +361,7 @@ TEST_F(CaseChain, StepSetUp) {
     ram_is(want, c.name);
     EXPECT_EQ(ram(0x00A0), c.a0) << c.name;
     EXPECT_EQ(ram(0x043C), c.s43c) << c.name;
-    EXPECT_EQ(ram(0x1600), c.v1600) << c.name;
+    EXPECT_EQ(ram(0x1600), c.v1600 ? c.v1600 : at_call()[0x1600]) << c.name << ": 0 when none is posted";
     EXPECT_EQ(ram(0x070C), c.v70c) << c.name;
     EXPECT_EQ(ram(0x078A), 0) << c.name << ": the chain stopped here";
   }
@@ -422,7 +427,7 @@ TEST_F(CaseChain, ReloadByBand) {
     EXPECT_EQ(ram(0x070A), 0x11 + band[k]) << k;
     EXPECT_EQ(ram(0x043C), 0x21 + band[k]) << k;
     EXPECT_EQ(ram(0x1601), 1) << k << ": $0704 clear, so $B57B ran";
-    EXPECT_EQ(ram(0x1600), 0) << k;
+    EXPECT_EQ(ram(0x1600), at_call()[0x1600]) << k;
     EXPECT_EQ(ram(0x0028), 1) << k;
     EXPECT_EQ(ram(0x0706), 1) << k;
     EXPECT_EQ(ram(0x0707), 0x02) << k;
@@ -450,7 +455,7 @@ TEST_F(CaseChain, ReloadWhileSteering) {
     ram_is(want, c.name);
     EXPECT_EQ(ram(0x0709), 1 + c.row) << c.name;
     EXPECT_EQ(ram(0x1600), 0x0E) << c.name;
-    EXPECT_EQ(ram(0x1601), 0) << c.name;
+    EXPECT_EQ(ram(0x1601), at_call()[0x1601]) << c.name;
     EXPECT_EQ(ram(0x00A0), c.a0) << c.name;
   }
 }

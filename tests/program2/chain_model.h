@@ -133,25 +133,30 @@ struct Chain {
       if (!below(6) && !m[0x07B1]) m[0x0F] = 6;
     }
   }
-  // $03:AE4E with the check's flag byte 0: W and dp $5D alone.
-  static void advance(Ram& m) {
-    m[0x06FF] += m[0x03A1];
+  // $03:AE4E with the check's flag byte 0: W and dp $5D alone; its sums in
+  // the caller's decimal mode.
+  static void advance(Ram& m, bool decimal = false) {
+    auto add = [decimal](uint16_t a, uint16_t b, int nibbles) {
+      bool c = false;
+      return callee_model::adc(a, b, nibbles, decimal, &c);
+    };
+    m[0x06FF] = (uint8_t)add(m[0x06FF], m[0x03A1], 2);
     const uint8_t sum = m[0x06FF];
     if (m[0x0723] || m[0x0755] < 0x50 || m[0x078D] || (((uint8_t)(sum - 1)) & 0x80)) {
       m[0x0775] = 0;
     } else {
       const uint8_t y = m[0x0755] >= 0x70 ? sum : sum >= 2 ? (uint8_t)(sum - 1) : 1;
       m[0x0775] = y;
-      m[0x073D] += y;
-      const uint16_t v = (uint16_t)((m[0x071A] << 8 | m[0x071C]) + y);
+      m[0x073D] = (uint8_t)add(m[0x073D], y, 2);
+      const uint16_t v = add((uint16_t)(m[0x071A] << 8 | m[0x071C]), y, 4);
       callee_model::put16(m, 0x0EFD, (uint16_t)(v >> 1));
       callee_model::put16(m, 0x0EEE, (uint16_t)(v >> 2));
       m[0x071C] = m[0x073F] = m[0x42] = (uint8_t)v;
       m[0x071A] = m[0x43] = m[0x01] = (uint8_t)(v >> 8);
       m[0x0778] = (uint8_t)((m[0x0778] & 0xFE) | ((v >> 8) & 1));
-      const uint16_t second = (uint16_t)(v + 0xFF);
-      m[0x071D] = (uint8_t)second;
-      m[0x071B] = (uint8_t)(second >> 8);
+      bool c = false;
+      m[0x071D] = (uint8_t)callee_model::adc((uint8_t)v, 0xFF, 2, decimal, &c);
+      m[0x071B] = (uint8_t)callee_model::adc((uint8_t)(v >> 8), 0, 2, decimal, &c);
       m[0x07A1] = 8;
     }
     m[0x00] = 0;

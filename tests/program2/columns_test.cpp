@@ -37,6 +37,10 @@ class Columns : public Prog2 {
     ram(0x06A2) = 0xC5;  // row 1: table 3, entry 5
     ram(0x06A3) = 0x45;  // row 2: table 1, entry 5
     set16(0x0ECE, 0x0033);
+    ram(0x0EC9) = 0;      // the builder runs
+    ram(0x0EE7) = 0;      // no mark to copy
+    ram(0x0743) = 0;      // $04:8D71 may run
+    set16(0x1700, 0);     // the tile-string buffer empty
   }
   uint16_t rom16(uint32_t a24) const {
     return (uint16_t)(image_[Prog2Image::offset(a24)] | image_[Prog2Image::offset(a24 + 1)] << 8);
@@ -262,10 +266,11 @@ TEST_F(Columns, OverlappingEntries) {
   for (uint8_t x : {12, 13}) {
     SetUp();
     set16(0x0000, 0x0010 + 4 * 12);
+    ram(0x06A1 + 13) = 0x00;  // past the rows: from X = 13 the one pass reads it (table 0, entry 0)
     g_cpu.X = x;
     returned(call(fn_03_9271_M1X1));
     EXPECT_EQ(ram16(0x1A0E + 0x10 + 48), tile(0, x == 12 ? 12 : 0, 0)) << (int)x;
-    EXPECT_EQ(ram16(0x1A0E + 0x10 + 44), 0) << "only one row";
+    EXPECT_EQ(ram16(0x1A0E + 0x10 + 44), w16(at_call(), 0x1A0E + 0x10 + 44)) << "only one row";
     EXPECT_EQ(ram16(0x1A00), 0x10 + 66);
     built_is(1, x, "$9271 from row " + std::to_string(x));
   }
@@ -287,9 +292,10 @@ TEST_F(Columns, YieldsAtTheBlockAfterTheFirst) {
   g_br.lle_sched_depth = 1;
   g_br.bounce_owner_depth = 1;
   interp_bridge_set_master_deadline(g_cpu.master_cycles + 1);
+  note_ram();
   EXPECT_EQ(fn_03_922D_M1X1(&g_cpu), kTrovikYield);
   EXPECT_EQ(g_br.unwind_pc24, 0x039232u);
-  EXPECT_EQ(ram(0x1A14), 0) << "no header yet";
+  EXPECT_EQ(ram(0x1A14), at_call()[0x1A14]) << "no header yet";
   EXPECT_EQ(g_trovik_stack_top, 0);
 }
 

@@ -65,8 +65,12 @@ class WindowResume : public Prog2 {
 };
 
 TEST_F(WindowResume, ProbeRoutineIntoItsStretch) {
+  ram(0x0716) = 0;
   ram(0x000F) = 5;
+  ram(0x0704) = 0;
+  ram(0x0028) = 0;
   ram(0x00BB) = 1;
+  ram(0x0714) = ram(0x0754) = 0;
   ram(0x0237) = 0x30;  // below the threshold: straight to $E3A0
   check(fn_03_E309_M1X1, fn_03_E3A0_M1X1, 0x03E3A0, "$E309 at $E3A0");
 }

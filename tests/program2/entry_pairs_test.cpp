@@ -4,6 +4,7 @@
 // $F358 and $F3AC with their companion bytes.
 #include <random>
 
+#include "callee_models.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -32,6 +33,7 @@ class Pairs : public Prog2 {
       // $03:FF4E keeps dp $00, dp $01 and Y and counts.
       img.standin(0x03FF4E, {0xA5, 0x00, 0x8D, 0xC0, 0x1F, 0xA5, 0x01, 0x8D, 0xC1, 0x1F, 0x8C, 0xC2, 0x1F,
                          0xEE, 0xC3, 0x1F, 0x60});
+      img.own(kSeenFF4E, kSeenFF4E + 3);
       // $03:EC3C as described: A to byte n + 1 of four entries from $0800 + Y.
       img.standin(0x03EC3C, {0x99, 0x0D, 0x08, 0x99, 0x09, 0x08, 0x99, 0x05, 0x08, 0x99, 0x01, 0x08, 0x60});
     });
@@ -88,7 +90,7 @@ PairModel pair_model(const uint8_t dp[6], uint8_t x, uint8_t y, bool decimal) {
 TEST_F(Pairs, PairWritersMatchTheModel) {
   std::mt19937 rng(0x64F2);
   for (int round = 0; round < 200; round++) {
-    guest_entry_state(0x03);
+    entry_state();
     const bool via_table = round & 1;
     uint8_t dp[6];
     for (uint8_t& b : dp) b = (uint8_t)rng();
@@ -229,6 +231,7 @@ TEST_F(Pairs, TableReadsCrossingAPageCostACycle) {
 TEST_F(Pairs, YieldAtFFB4) {
   ram(0x0000) = 0x31;
   ram(0x0002) = 0x40;
+  ram(0x0003) = 0x00;  // bytes in their own order
   ram(0x0004) = 0x05;
   ram(0x0005) = 0x60;
   g_cpu.A = 0x32;
@@ -243,7 +246,7 @@ TEST_F(Pairs, YieldAtFFB4) {
     ram_is({{0x0922, 0x31}, {0x0926, 0x32}, {0x0001, 0x32}}, "stopped at $FFB4");
     EXPECT_EQ(ram(0x0922), 0x31);
     EXPECT_EQ(ram(0x0926), 0x32);
-    for (int k : {0, 1, 3, 4, 5, 7}) EXPECT_EQ(ram(0x0920 + k), 0) << k;
+    for (int k : {0, 1, 3, 4, 5, 7}) EXPECT_EQ(ram(0x0920 + k), at_call()[0x0920 + k]) << k;
     EXPECT_EQ(ram(0x0002), 0x40);
     EXPECT_EQ(g_cpu.Y, 0x20);
     EXPECT_EQ(g_cpu.X, 0x00);
@@ -372,6 +375,9 @@ TEST_F(Fillers, OneEntryAndTheDifferenceF358) {
     want[0x0C40] = c.companion;
     put16(want, 0x00E4, c.diff);
     ram_is(want, c.name);
+    Ram model = at_call();
+    callee_model::one_entry(model, 2);
+    ram_is(model, std::string(c.name) + ": the callers' model");
     EXPECT_EQ(ram(0x0840), 0x30) << c.name;
     EXPECT_EQ(ram(0x0841), 0x61) << c.name;
     EXPECT_EQ(ram(0x0842), c.byte2) << c.name;
@@ -454,11 +460,14 @@ TEST_F(Fillers, FourEntriesF3AC) {
     want[0x0848] = 0x50;
     want[0x084C] = c.e3b0;
     want[0x0000] = (uint8_t)(c.v3f3 - c.v71c);
-    want[0x0C40] = c.c0;
-    want[0x0C44] = c.c1;
-    want[0x0C48] = c.c2;
-    want[0x0C4C] = c.c3;
+    // The companions are written only as 1.
+    const uint8_t comp[4] = {c.c0, c.c1, c.c2, c.c3};
+    for (int k = 0; k < 4; k++)
+      if (comp[k]) want[0x0C40 + 4 * k] = comp[k];
     ram_is(want, c.name);
+    Ram model = at_call();
+    callee_model::four_entries(model, 2, c.decimal);
+    ram_is(model, std::string(c.name) + ": the callers' model");
     for (int k = 0; k < 4; k++) {
       EXPECT_EQ(ram(0x0842 + 4 * k), c.p) << c.name << " entry " << k;
       EXPECT_EQ(ram(0x0843 + 4 * k), c.q) << c.name << " entry " << k;
@@ -472,10 +481,7 @@ TEST_F(Fillers, FourEntriesF3AC) {
     EXPECT_EQ(ram(0x0848), 0x50) << c.name;
     EXPECT_EQ(ram(0x084C), c.e3b0) << c.name;
     EXPECT_EQ(ram(0x0000), (uint8_t)(c.v3f3 - c.v71c)) << c.name << ": d in dp $00";
-    EXPECT_EQ(ram(0x0C40), c.c0) << c.name;
-    EXPECT_EQ(ram(0x0C44), c.c1) << c.name;
-    EXPECT_EQ(ram(0x0C48), c.c2) << c.name;
-    EXPECT_EQ(ram(0x0C4C), c.c3) << c.name;
+    for (int k = 0; k < 4; k++) EXPECT_EQ(ram(0x0C40 + 4 * k), want[0x0C40 + 4 * k]) << c.name << " companion " << k;
     EXPECT_EQ(g_cpu.X, 2) << c.name;
     EXPECT_EQ(g_cpu.Y, 0x40) << c.name;
   }
@@ -498,6 +504,9 @@ TEST_F(Fillers, ByteZeroOfEntryOneChainsTheCarries) {
 // limited $03BC and Y the offset, byte 1 not written yet.
 TEST_F(Fillers, YieldAtF3DE) {
   ram(0x03BC) = 0xF4;
+  ram(0x000F) = 0;  // p = $84, q = $2A
+  ram(0x0009) = 0;
+  const std::vector<uint8_t> before = ram_now();
   frame(2);
   Prog2Resume rs(bank_03_F3AC_M1X1);
   int seen = 0;
@@ -510,8 +519,8 @@ TEST_F(Fillers, YieldAtF3DE) {
       EXPECT_EQ(ram(0x0842 + 4 * k), 0x84) << k;
       EXPECT_EQ(ram(0x0843 + 4 * k), 0x2A) << k;
     }
-    EXPECT_EQ(ram(0x0841), 0x00) << "byte 1 not yet written";
-    EXPECT_EQ(ram(0x0840), 0x00) << "byte 0 not yet written";
+    EXPECT_EQ(ram(0x0841), before[0x0841]) << "byte 1 not yet written";
+    EXPECT_EQ(ram(0x0840), before[0x0840]) << "byte 0 not yet written";
   }
   EXPECT_GT(seen, 0);
 }

@@ -30,6 +30,9 @@ TEST_F(FrameWork, FrameWorkLeavesOnlyForXOrYAtFullBrightnessAndClearsTheTimerOnA
   };
   for (const Case& c : cases) {
     boot();
+    ram(0x0770) = 0;  // the pause request returns at once
+    ram(0x005C) = 0;  // the wave table is made
+    set16(0x0EEC, ram16(0x0EEC) & 0x01FE);  // its phase, which stays even and below $200
     ram(0x0ED6) = c.ed6;
     ram(0x07B0) = c.b0;
     ram(0x0753) = c.player;
@@ -119,6 +122,8 @@ class Sprites : public FrameWork {
     FrameWork::SetUp();
     std::memset(&g_ram[0x0800], 0x11, 0x200);
     std::memset(&g_ram[0x0C00], 0x22, 0x200);
+    ram(0x0096) = 0;
+    ram(0x0E67) = 0;
   }
   // Entries first..last hidden: vertical position $F0 and the extra-bits
   // byte 0.

@@ -8,10 +8,18 @@
 #include "program2_fixture.h"
 
 inline void grid_tables(Prog2Image& img) {
-  // The column table's 28 bytes end where the row table starts.
+  // The column table's 28 bytes end where the row table starts; the row
+  // table's 28 end where the lookup's own code starts (which a counted
+  // caller runs from the image).
   for (int y = 0; y < 28; y++) img.put(0x03EB42 + y, {0x00});
-  for (int y = 0; y < 0x40; y++) img.put(0x03EB5E + y, {(uint8_t)(0x20 + 0x10 * y)});
+  for (int y = 0; y < 28; y++) img.put(0x03EB5E + y, {(uint8_t)(0x20 + 0x10 * y)});
   img.put(0x03ACF2, {0x00, 0x00, 0x10, 0x11});
+}
+
+// The grid itself, which the lookup reads: empty (every byte a blank 0)
+// but for the bytes a case places.
+inline void grid_empty() {
+  for (uint32_t a = 0x1000; a < 0x1200; a++) g_ram[a] = 0;
 }
 
 // The work-RAM address of the byte the lookup reads with index x (the

@@ -48,7 +48,7 @@ class Grid : public Prog2 {
 TEST_F(Grid, LookupReadsTheByteTheModelNames) {
   std::mt19937 rng(3);
   for (int round = 0; round < 400; round++) {
-    guest_entry_state(0x03);  // the image stays
+    entry_state();  // the image stays
     const int x = (int)(rng() % 3), y = (int)(rng() % 28);
     const uint8_t selector = (uint8_t)(rng() % 3 == 0 ? 0 : rng());
     ram(0x0219 + x) = (uint8_t)rng();

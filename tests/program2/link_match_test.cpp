@@ -31,6 +31,7 @@ class LinkMatch : public Prog2 {
     ram(0x009E) = 2;
     ram(0x072C) = 0x5A;
     ram(0x0078) = 0x40;
+    ram(0x06CD) = 0;  // the hand-off's kind: none, the guest code at $C4DA
   }
   static bool called() { return ram(0x072C) != 0x5A; }  // $C3F5 loaded it
 
@@ -165,7 +166,7 @@ TEST_F(LinkMatch, TableMatch) {
     Ram want = at_call();
     match(want, 2);
     ram_is(want, c.name);
-    EXPECT_EQ(ram(0x1603), c.v1603) << c.name;
+    EXPECT_EQ(ram(0x1603), c.v1603 ? c.v1603 : at_call()[0x1603]) << c.name;
     EXPECT_EQ(ram(0x0EDB), c.v0edb_after) << c.name;
     EXPECT_EQ(ram(0x06DA), c.v6da_after) << c.name;
     EXPECT_EQ(ram(0x06D9), c.v6d9_after) << c.name;

@@ -64,6 +64,8 @@ class LongChain : public Prog2 {
     for (uint32_t j = 0; j < 0x6C; j++) img.put(0x03EEDD + j, {(uint8_t)(0x80 + j)});
     // $F2F7's byte pairs: $10 + X.
     for (uint32_t x = 0; x < 0x80; x++) img.put(0x03ED8C + x, {(uint8_t)(0x10 + x)});
+    img.own(kE879Carry, kE95ACount);
+    img.own(kFEACX, kFEE5Dp04 + 7);
   }
   void SetUp() override {
     boot(stand_ins);
@@ -290,9 +292,9 @@ TEST_F(LongChain, CallsOfF2AF) {
     EXPECT_EQ(ram(kFEE5Dp04), 0) << c.name << ": dp $04 cleared first";
     EXPECT_EQ(ram(kFEE5Dp04 + 1), 0) << c.name;
     for (uint16_t y : {0x50, 0x48, 0x40}) {
-      const bool want = std::find(c.marked.begin(), c.marked.end(), y) != c.marked.end();
-      EXPECT_EQ(ram(0x0901 + y), want ? 0xF0 : 0x00) << c.name << " entry " << y;
-      EXPECT_EQ(ram(0x0905 + y), want ? 0xF0 : 0x00) << c.name << " entry " << y;
+      const bool marked = std::find(c.marked.begin(), c.marked.end(), y) != c.marked.end();
+      EXPECT_EQ(ram(0x0901 + y), marked ? 0xF0 : want[0x0901 + y]) << c.name << " entry " << y;
+      EXPECT_EQ(ram(0x0905 + y), marked ? 0xF0 : want[0x0905 + y]) << c.name << " entry " << y;
     }
     EXPECT_EQ(g_cpu.Y, c.marked.empty() ? 0x10 : c.marked.back()) << c.name;
     EXPECT_EQ(g_cpu.X, 2) << c.name;
@@ -303,6 +305,7 @@ TEST_F(LongChain, CallsOfF2AF) {
 TEST_F(LongChain, F2AFIndexesWrapAndCross) {
   // Y = $FD: $FF3B leaves 1, the four decrements bring it back.
   ram(0x00EF) = 0x00;
+  ram(0x03D1) = 0x00;  // no marks: Y comes back as it went in
   g_cpu.Y = 0xFD;
   returned(call(fn_03_F2AF_M1X1));
   {
@@ -317,6 +320,9 @@ TEST_F(LongChain, F2AFIndexesWrapAndCross) {
   auto run = [&](uint8_t y) {
     SetUp();
     ram(0x00EF) = 0x0D;
+    ram(0x03D1) = 0x00;
+    ram(0x0913 + y) = 0x53;  // low nibbles other than the 8 stored
+    ram(0x0917 + y) = 0xA4;
     g_cpu.Y = y;
     returned(call(fn_03_F295_M1X1));
     Ram want = at_call();
@@ -326,8 +332,8 @@ TEST_F(LongChain, F2AFIndexesWrapAndCross) {
   };
   const uint64_t inside = run(0x10);
   EXPECT_EQ(run(0xFE), inside + 2);
-  EXPECT_EQ(ram(0x0A11), 0x08);
-  EXPECT_EQ(ram(0x0A15), 0x08);
+  EXPECT_EQ(ram(0x0A11), 0x58);
+  EXPECT_EQ(ram(0x0A15), 0xA8);
 }
 
 TEST_F(LongChain, YieldInsideTheMarksKeepsTheByteOnTheStack) {
@@ -564,7 +570,8 @@ TEST_F(LongChain, CallsAndCounterOfF12D) {
     ram(0x0002) = 0x40;
     g_cpu.X = 0x04;
     returned(call(fn_03_F12D_M1X1), c.name);
-    Ram want = at_call();
+    const Ram start = at_call();
+    Ram want = start;
     region_f12d(want, 0x04);
     ram_is(want, c.name);
     EXPECT_EQ(ram(kE879Count), 1) << c.name;
@@ -572,12 +579,12 @@ TEST_F(LongChain, CallsAndCounterOfF12D) {
     EXPECT_EQ(ram(kE95ACount), c.carry ? 0 : 1) << c.name;
     // Three pairs from X = 4, 6, 8 at $0920, $0928, $0930, byte 1 8 apart.
     for (int k = 0; k < 3; k++) {
-      EXPECT_EQ(ram(0x0922 + 8 * k), c.carry ? 0 : 0x14 + 2 * k) << c.name << " pair " << k;
-      EXPECT_EQ(ram(0x0921 + 8 * k), c.carry ? 0 : 0x40 + 8 * k) << c.name << " pair " << k;
+      EXPECT_EQ(ram(0x0922 + 8 * k), c.carry ? start[0x0922 + 8 * k] : 0x14 + 2 * k) << c.name << " pair " << k;
+      EXPECT_EQ(ram(0x0921 + 8 * k), c.carry ? start[0x0921 + 8 * k] : 0x40 + 8 * k) << c.name << " pair " << k;
     }
     EXPECT_EQ(ram(0x0E1B + 2), c.counter_after) << c.name;
     for (int k = 0; k < 6; k++) {
-      const uint8_t want = c.state == 0x0C ? (uint8_t)(0x80 + 6 * c.counter_after + k) : 0;
+      const uint8_t want = c.state == 0x0C ? (uint8_t)(0x80 + 6 * c.counter_after + k) : start[0x0942 + 4 * k];
       EXPECT_EQ(ram(0x0942 + 4 * k), want) << c.name << " group byte " << k;
     }
     EXPECT_EQ(g_cpu.X, 2) << c.name;
@@ -594,8 +601,9 @@ TEST_F(LongChain, YieldBetweenThePairsOfF12D) {
   note_ram();
   frame(2);
   ASSERT_TRUE(prog2_stop_at(fn_03_F12D_M1X1, B(0xF138)));
+  const Ram start = at_call();
   {
-    Ram want = at_call();
+    Ram want = start;
     uint8_t x = 0x04, y = 0x20;
     want[kE879Y] = y;
     want[kE879Count]++;
@@ -603,7 +611,7 @@ TEST_F(LongChain, YieldBetweenThePairsOfF12D) {
     ram_is(want, "stopped after the first pair");
   }
   EXPECT_EQ(ram(0x0922), 0x14);
-  EXPECT_EQ(ram(0x092A), 0x00);
+  EXPECT_EQ(ram(0x092A), start[0x092A]);
   EXPECT_EQ(ram(kE95ACount), 0);
   EXPECT_EQ(g_cpu.X, 0x06);
   EXPECT_EQ(g_cpu.Y, 0x28);
@@ -883,6 +891,7 @@ TEST_F(LongChain, ExitsOfF003) {
     ram(0x0002) = c.dp02;
     ram(0x00F0) = 0x77;
     ram(0x00EC) = 0x05;
+    ram(0x0E85) = 0;  // the table's byte as it stands
     g_cpu.Y = 0;  // the table's $24
     g_cpu.flag_d = c.decimal;
     frame(2);

@@ -127,7 +127,7 @@ TEST_F(ObjectSets, PlacementByKind) {
       EXPECT_EQ(ram(0x0881), (uint8_t)(c.vpos - 0x0A)) << c.name;
       EXPECT_EQ(ram(0x0880), (uint8_t)(c.row_after + 3)) << c.name;
     }
-    if (!c.marker) { EXPECT_EQ(ram(0x0882), 0) << c.name << ": no marker"; }
+    if (!c.marker) { EXPECT_EQ(ram(0x0882), at_call()[0x0882]) << c.name << ": no marker"; }
   }
 }
 

@@ -2,6 +2,7 @@
 // three-slot loop $B6CB and their RTS $B6E3, and the paired slot update
 // $B6E6 with the draw and the ending it carries ($F443, $F4A8).
 #include "callee_models.h"
+#include "grid_image.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -39,6 +40,7 @@ class Slots : public Prog2 {
       img.standin_counter(0x03EAB9, kCntEAB9, false);
       img.put(0x03B6E4, {0x10, 0xF0});
       img.put(0x03F4A4, {0xC4, 0xC6, 0xC8});
+      grid_tables(img);
     });
     ram(0x0B56) = 0x40;  // slot 0's sprite at $0840
     ram(0x0B57) = 0x44;
@@ -46,6 +48,10 @@ class Slots : public Prog2 {
     ram(0x0B52) = 0x70;
     ram(0x03AF) = 0x80;
     ram(0x03BA) = 0x50;
+    grid_empty();  // $03:E946's probe finds a blank
+    ram(0x005C) = 0;  // the three-slot loop runs
+    ram(0x02F7) = ram(0x03D3) = 0;  // and draws its sprite entries at height 1
+    ram(0x03D2) = 0;  // a running slot's touch test
   }
   static uint8_t& state(int slot) { return ram(0x0033 + slot); }
 
@@ -84,6 +90,7 @@ class Slots : public Prog2 {
     callee_model::motion_step(m, (uint8_t)(x + 11), false);
     callee_model::packed_step(m, (uint8_t)(x + 11));
     for (uint16_t cnt : {kCntFDA3, kCntE9B6, kCntE946}) m[cnt]++;
+    m[0x020D + x] = 0;  // $03:E946: below $18, or a blank probed
     callee_cells(m);
     const uint8_t f = m[0x03D2];
     const bool left = m[0x68 + x] & 0x80;
@@ -195,16 +202,18 @@ TEST_F(Slots, SpawnCheck) {
     state(1) = c.s1;
     ram(0x070C) = 0x05;
     ram(0x0202) = 1;
+    ram(0x0219) = ram(0x0078) = 0;  // the reference a spawned slot starts from
     // $05:E2AA's sprite entry of each slot goes to [$0B53 + X].
     for (int k = 0; k < 3; k++) ram(0x0B53 + k) = (uint8_t)(0x20 + 4 * k);
     returned(call(fn_03_B680_M1X1), c.name);
     Ram want = at_call();
     spawn_check(want);
     ram_is(want, c.name);
-    EXPECT_EQ(ram(0x1603), c.spawned >= 0 ? 6 : 0) << c.name;
+    const Ram& was = at_call();
+    EXPECT_EQ(ram(0x1603), c.spawned >= 0 ? 6 : was[0x1603]) << c.name;
     EXPECT_EQ(ram(0x06CE), c.spawned >= 0 ? c.v6ce + 1 : c.v6ce) << c.name;
-    EXPECT_EQ(ram(0x0711), c.spawned >= 0 ? 5 : 0) << c.name;
-    EXPECT_EQ(ram(0x0789), c.spawned >= 0 ? 4 : 0) << c.name;
+    EXPECT_EQ(ram(0x0711), c.spawned >= 0 ? 5 : was[0x0711]) << c.name;
+    EXPECT_EQ(ram(0x0789), c.spawned >= 0 ? 4 : was[0x0789]) << c.name;
     for (int s = 0; s < 2; s++) {
       const uint8_t before = s == 0 ? c.s0 : c.s1;
       // Spawned: state 2 started and run at once (1). An ending past its
@@ -221,7 +230,8 @@ TEST_F(Slots, SpawnCheck) {
     // The three-slot loop, X = 2, 1, 0.
     EXPECT_EQ(ram(kCntFD1A), 3) << c.name;
     EXPECT_EQ(ram(kCntFDAD), 3) << c.name;
-    for (int k = 0; k < 3; k++) EXPECT_EQ(ram(0x0822 + 4 * k), c.bb == 1 ? 0x9F : 0) << c.name << " slot " << k;
+    for (int k = 0; k < 3; k++)
+      EXPECT_EQ(ram(0x0822 + 4 * k), c.bb == 1 ? 0x9F : was[0x0822 + 4 * k]) << c.name << " slot " << k;
     EXPECT_EQ(ram(0x009E), 0) << c.name;
     EXPECT_EQ(g_cpu.X, 0xFF) << c.name;
   }
@@ -230,6 +240,9 @@ TEST_F(Slots, SpawnCheck) {
 TEST_F(Slots, SpawnWrapsAndTheLoopWaitsOnDp5C) {
   ram(0x0756) = 2;
   ram(0x000A) = 0x40;
+  ram(0x000D) = 0x00;
+  ram(0x0714) = 0x00;
+  ram(0x0028) = 0x00;
   ram(0x00BB) = 1;
   ram(0x06CE) = 0xFF;
   ram(0x070C) = 0x00;
@@ -254,7 +267,7 @@ TEST_F(Slots, SpawnWrapsAndTheLoopWaitsOnDp5C) {
   want = at_call();
   loop(want);
   ram_is(want);
-  for (int k = 0; k < 3; k++) EXPECT_EQ(ram(0x0822 + 4 * k), 0) << "no loop, no sprite entry " << k;
+  for (int k = 0; k < 3; k++) EXPECT_EQ(ram(0x0822 + 4 * k), at_call()[0x0822 + 4 * k]) << "no loop, no sprite entry " << k;
   SetUp();
   g_cpu.A = 0x12;
   g_cpu.X = 0x34;
@@ -310,8 +323,13 @@ TEST_F(Slots, StartAndRun) {
     ram(0x0219) = 0xFE;
     ram(0x0078) = 0x00;
     ram(0x0237) = 0x77;
-    ram(0x0010 + 5) = 1;  // slot 5 passes the pair scan's gates
+    for (int n = 0; n <= 8; n++) ram(0x0010 + n) = 0;  // the pair scan skips all slots
+    ram(0x0010 + 5) = 1;  // but slot 5, which passes its gates
     ram(0x001C + 5) = 1;
+    ram(0x0029 + 5) = 0;
+    ram(0x03D9 + 5) = 0;
+    ram(0x0009) = 0;  // the scan runs
+    ram(0x0447) = 0;      // the speed fraction $C18B adds to
     g_cpu.X = 0;
     returned(call(bank_03_B6E6_M1X1), c.name);
     Ram want = at_call();
@@ -339,9 +357,10 @@ TEST_F(Slots, StartAndRun) {
     // The pair scan $DC70 runs translated: it tests slot 5's record.
     EXPECT_EQ(ram(kCntEAB9), c.touch ? 1 : 0) << c.name << ": the touch test";
     EXPECT_EQ(state(0), c.st_after) << c.name;
-    EXPECT_EQ(ram(0x0842), c.drawn ? 0xBE : 0x00) << c.name;
-    EXPECT_EQ(ram(0x0840), c.drawn ? 0x80 : 0x00) << c.name;
-    EXPECT_EQ(ram(0x0841), c.drawn ? 0x50 : 0x00) << c.name;
+    const Ram& was = at_call();
+    EXPECT_EQ(ram(0x0842), c.drawn ? 0xBE : was[0x0842]) << c.name;
+    EXPECT_EQ(ram(0x0840), c.drawn ? 0x80 : was[0x0840]) << c.name;
+    EXPECT_EQ(ram(0x0841), c.drawn ? 0x50 : was[0x0841]) << c.name;
   }
 }
 
@@ -364,6 +383,7 @@ TEST_F(Slots, RunningDraw) {
     ram(0x0009) = c.dp09;
     ram(0x0068) = c.dir;
     ram(0x03AF) = c.x;
+    ram(0x0C40) = 0;  // not the mark
     returned(call(bank_03_B6E6_M1X1), c.name);
     Ram want = at_call();
     update(want, 0);
@@ -434,6 +454,7 @@ TEST_F(Slots, EndingMarks) {
     state(0) = 0x80;
     ram(0x0068) = c.dir;
     ram(0x03AF) = c.x;
+    for (int e = 0; e < 4; e++) ram(0x0C60 + 4 * e) = 0;  // not the mark
     returned(call(bank_03_B6E6_M1X1), c.name);
     Ram want = at_call();
     update(want, 0);
@@ -444,6 +465,7 @@ TEST_F(Slots, EndingMarks) {
 }
 
 TEST_F(Slots, StateZeroWritesOnlyDp9E) {
+  state(1) = 0;
   g_cpu.X = 1;
   std::vector<uint8_t> before(g_ram, g_ram + 0x2000);
   returned(call(bank_03_B6E6_M1X1));

@@ -59,6 +59,7 @@ TEST_F(PictureSelect, ModeAndStateCellsPickTheIndex) {
     ram(0x078A) = c.c078a;
     ram(0x000A) = c.dp0a;
     ram(0x005D) = c.dp5d;
+    ram(0x000C) = 0;
     ram(0x0700) = c.c0700;
     ram(0x0046) = c.dp46;
     ram(0x0202) = 1;

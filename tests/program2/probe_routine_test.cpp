@@ -66,37 +66,43 @@ class ProbeRoutine : public Prog2 {
       // was handed, in order).
       img.standin(0x05D055, {0x5A, 0xAF, 0x61, 0x1F, 0x7E, 0xA8, 0x8A, 0x99, 0x62, 0x1F, 0xC8, 0x98, 0x8F,
                              0x61, 0x1F, 0x7E, 0x7A, 0x6B});
+      img.own(kCntD055, kCntD055 + 9);
     });
+    grid_empty();
+    // The entry tests' cells as the cases assume them unless they set them
+    // (class 0, threshold index 0); the update list empty.
+    for (uint16_t a : {0x0716, 0x0704, 0x0714, 0x0754, 0x0028}) ram(a) = 0;
+    set16(0x1700, 0);
     RtlAddApuPortReadObserver(read_port2);
     s_port2_reads = 0;
     s_port2 = 0;
   }
   // $E4C8 on the model: the byte found cleared through $E514, then
-  // $03:9373's block records at the list's end with its scratch dp $00-$06
-  // (as its own tests hold them), $0773 := 6 and the list word on by $10;
-  // $0748 counted; then $03:BD2C (counted), whose award counts its pass
-  // in $075E (far from the 100th); the blank award tables add nothing.
+  // $03:9373's block records at the list's end with its scratch dp $00-$06,
+  // $0773 := 6 and the list word on by $10; $0748 counted; then $03:BD2C
+  // (counted).
   void hand_over(Ram& want) const {
-    clear_through_pointer(want);
+    clear_through_pointer(want, 0);  // X as the lookup left it
     want[0x0748]++;
     want[kCntBD2C]++;
-    want[0x075E]++;
+    callee_model::award_chain(want, 0xBD2C, 0, image_);
   }
-  static void clear_through_pointer(Ram& want) {
+  // $E514 with X = x: the byte at (dp $06),Y cleared, then $03:9373.
+  void clear_through_pointer(Ram& want, uint8_t x) const {
     want[(uint32_t)callee_model::w16(want, 0x0006) + want[0x0002]] = 0;
-    take(want, 0x0000, 0x0006);
-    take(want, 0x1702, 0x1713);
-    want[0x0773] = 0x06;
-    put16(want, 0x1700, (uint16_t)(callee_model::w16(want, 0x1700) + 0x10));
+    callee_model::queue_block(want, x, image_);
   }
   // $03:A885 and $04:8CEE, counted: the kind A885 keeps in dp $00, and
-  // 8CEE's string (its pointer dp $F4-$F5, $0773, the record list word
-  // $1700 and the records it adds), both held by their own tests: taken.
+  // 8CEE's string (its scratch dp $F3-$F5, $0EE6 and $0EF4-$0EF5, $0773,
+  // the record list word $1700 and the records it adds), both held by
+  // their own tests: taken.
   static void calls(Ram& m) {
     m[kCntA885]++;
     m[kCnt8CEE]++;
     take(m, 0x0000, 0x0000);
-    take(m, 0x00F4, 0x00F5);
+    take(m, 0x00F3, 0x00F5);
+    take(m, 0x0EE6, 0x0EE6);
+    take(m, 0x0EF4, 0x0EF5);
     take(m, 0x0773, 0x0773);
     take(m, 0x1700, 0x1727);
   }
@@ -118,7 +124,7 @@ class ProbeRoutine : public Prog2 {
     EXPECT_EQ(code, 0xFD);
     EXPECT_FALSE(callee_model::e706(image_, code));
     callee_model::port_two_pass(want, port, decimal, [](Ram& m, uint8_t x) { m[kCntD055 + 1 + m[kCntD055]++] = x; });
-    clear_through_pointer(want);
+    clear_through_pointer(want, code >> 6);  // the X $E706 left, pulled back
   }
   // The stretch on the model to where it returns, nothing found.
   void stretch_returns(Ram& want, const char* what, bool decimal = false) const {
@@ -174,7 +180,7 @@ TEST_F(ProbeRoutine, EntryTests) {
       continue;
     }
     EXPECT_EQ(ram(0x0028), c.want28) << c.name;
-    EXPECT_EQ(ram(0x0480), c.sets0480 ? 0xFF : 0x00) << c.name;
+    EXPECT_EQ(ram(0x0480), c.sets0480 ? 0xFF : at_call()[0x0480]) << c.name;
     // A pass that goes on picks a start row ($EB3F+class) into dp $EB.
     EXPECT_EQ(ram(0x00EB) != 0x77, c.goes_on) << c.name;
   }
@@ -218,7 +224,7 @@ TEST_F(ProbeRoutine, StartRowAndThreshold) {
       stretch_returns(want, c.name);
     }
     ram_is(want, c.name);
-    EXPECT_EQ(ram(0x0748), c.looked_up ? 1 : 0) << c.name;
+    EXPECT_EQ((uint8_t)(ram(0x0748) - at_call()[0x0748]), c.looked_up ? 1 : 0) << c.name;
     if (c.looked_up) {
       EXPECT_EQ(ram(0x1603), 1) << c.name;
       EXPECT_EQ(ram(0x00E4), 1) << c.name;
@@ -261,12 +267,12 @@ TEST_F(ProbeRoutine, FirstCode) {
     EXPECT_EQ(callee_model::probe_entry(want, image_, false, &code), callee_model::ProbeEntry::kLooked) << c.name;
     EXPECT_EQ(code, c.code) << c.name;
     want[0x00A0] = c.want_a0;
-    want[0x1600] = c.want_1600;
+    if (c.want_1600) want[0x1600] = c.want_1600;
     want[kCntBE75] = (uint8_t)c.be75;
     stretch_returns(want, c.name);
     ram_is(want, c.name);
     EXPECT_EQ(ram(0x00A0), c.want_a0) << c.name;
-    EXPECT_EQ(ram(0x1600), c.want_1600) << c.name;
+    EXPECT_EQ(ram(0x1600), c.want_1600 ? c.want_1600 : at_call()[0x1600]) << c.name;
     EXPECT_EQ(ram(kCntBE75), c.be75) << c.name;
   }
 }
@@ -303,7 +309,7 @@ TEST_F(ProbeRoutine, ProbesAndScan) {
     if (end == callee_model::ProbeStretch::kHandOver) hand_over(want);
     ram_is(want, c.name);
     EXPECT_EQ(ram(0x00EB), c.want_eb) << c.name;
-    EXPECT_EQ(ram(0x0748), c.e4c8) << c.name;
+    EXPECT_EQ((uint8_t)(ram(0x0748) - at_call()[0x0748]), c.e4c8) << c.name;
     if (!c.e4c8) {
       EXPECT_EQ(ram(0x0000), c.want00) << c.name;
     }
@@ -352,6 +358,7 @@ TEST_F(ProbeRoutine, PortTwoAndTheSlotPass) {
       ram(0x0010 + s) = state[s];
     }
     ram(0x021A + 3) = 0x10;
+    ram(0x021A + 8) = 0x00;
     ram(0x073F) = 0x20;
     ram(0x0238 + 3) = 0x66;
     returned(call(fn_03_E3A0_M1X1));
@@ -377,6 +384,8 @@ TEST_F(ProbeRoutine, SlotPassSubtractionFollowsD) {
     g_cpu.flag_d = decimal;
     ram(0x0237) = 0x50;
     ram(0x00EB) = 0x10;
+    // At column 0 the lookup's decimal sums find the same byte.
+    ram(0x0219) = ram(0x0078) = 0;
     ram(grid_cell(0, 0x11)) = 0xFD;
     ram(0x001C + 3) = 0x2D;
     ram(0x0010 + 3) = 0x01;
@@ -582,16 +591,13 @@ TEST_F(ProbeRoutine, ClearThroughThePointer) {
   ram(0x10010) = 0x99;
   ram(0x00010) = 0x98;
   g_cpu.A = 0xAB77;
+  g_cpu.X = 0x05;
   returned(call(bank_03_E514_M1X1));
   Ram want = at_call();
   want[0x10010] = 0x00;
-  // Then $03:9373: $03:93C1's block records at the list's end (Y = [$1700]
-  // + 1) with its scratch dp $00-$06, both as the run left them; $0773 :=
-  // 6 and the list word $1700 on by $10.
-  take(want, 0x0000, 0x0006);
-  take(want, 0x1702, 0x1713);
-  want[0x0773] = 0x06;
-  put16(want, 0x1700, (uint16_t)(callee_model::w16(want, 0x1700) + 0x10));
+  // Then $03:9373 with X kept: $03:93C1's block records at the list's end
+  // with its scratch dp $00-$06, $0773 := 6 and the list word on by $10.
+  callee_model::queue_block(want, 0x05, image_, 0x7E);
   ram_is(want, "the clear, then $9373");
   EXPECT_EQ(ram(0x10010), 0x00);
   EXPECT_EQ(ram(0x00010), 0x98);
@@ -702,7 +708,7 @@ TEST_F(ProbeRoutine, OneStepMove) {
     EXPECT_EQ(ram(0x0078), c.w78) << c.name;
     EXPECT_EQ(ram(0x0000), c.w00) << c.name;
     EXPECT_EQ(ram(0x0480), (uint8_t)~(1 << c.bit)) << c.name;
-    EXPECT_EQ(ram(0x078D), c.stepped ? 0x10 : 0x00) << c.name;
+    EXPECT_EQ(ram(0x078D), c.stepped ? 0x10 : at_call()[0x078D]) << c.name;
     EXPECT_EQ(ram(0x005D), c.stepped ? 0x00 : c.dp5d) << c.name;
     EXPECT_EQ(g_cpu.X, c.bit + 1) << c.name;
     if (!c.stepped) {
@@ -759,7 +765,7 @@ TEST_F(ProbeRoutine, Classifiers) {
         ram_is(at_call(), "$E70D, no match");
       EXPECT_EQ(g_cpu.flag_c, match) << (int)a;
       EXPECT_EQ(g_cpu.A & 0xFF, match ? 0x01 : a) << (int)a;
-      EXPECT_EQ(ram(0x1603), match ? 0x01 : 0x00) << (int)a;
+      EXPECT_EQ(ram(0x1603), match ? 0x01 : at_call()[0x1603]) << (int)a;
     }
   }
 }

@@ -26,6 +26,7 @@
 #include "snes/machine/snes.h"
 #include "snes/video/ppu.h"
 #include "tests/common/guest_entry_state.h"
+#include "tests/common/guest_ram_pattern.h"
 #include "tests/common/work_ram_diff.h"
 
 class Prog2Image {
@@ -76,6 +77,7 @@ class Prog2Image {
   // work-RAM byte cell counts one. An entry its own code branches back to
   // counts once per pass.
   void count_calls(uint32_t a24, uint16_t cell) {
+    own(cell, cell);
     std::erase(standins_, a24);
     // A stand-in put there before gives way to the listing's bytes.
     for (auto it = puts_.begin(); it != puts_.end();) {
@@ -115,8 +117,13 @@ class Prog2Image {
       }
     }
   }
+  // Work-RAM cells the test's own guest code counts or logs in (inclusive
+  // range): they start at 0, not with the pattern, at every entry state.
+  void own(uint16_t first, uint16_t last) { own_.emplace_back(first, last); }
+  const std::vector<std::pair<uint16_t, uint16_t>>& owned() const { return own_; }
   // Guest stand-in: increment the work-RAM byte cell, then return.
   void counter(uint32_t a24, uint16_t cell, bool long_return) {
+    own(cell, cell);
     uint8_t lo = (uint8_t)cell, hi = (uint8_t)(cell >> 8);
     put(a24, {0xAF, lo, hi, 0x7E, 0x1A, 0x8F, lo, hi, 0x7E, (uint8_t)(long_return ? 0x6B : 0x60)});
   }
@@ -140,6 +147,7 @@ class Prog2Image {
   std::vector<uint32_t> standins_;
   std::vector<std::pair<uint32_t, uint32_t>> puts_;  // the bytes put, (address, count)
   std::vector<std::pair<uint32_t, uint16_t>> counted_;
+  std::vector<std::pair<uint16_t, uint16_t>> own_;
   bool listings_in_ = false;
 };
 
@@ -164,6 +172,7 @@ class Prog2 : public ::testing::Test {
   ~Prog2() override { rtl_apu_set_wallclock_fallback(wallclock_); }
   void SetUp() override { boot(); }
   void TearDown() override {
+    owned().clear();
     snes_program_module_select(&g_program_module);
     interp_bridge_reset_scheduling_state();
     interp_bridge_set_master_deadline(0);
@@ -171,6 +180,11 @@ class Prog2 : public ::testing::Test {
     routine_proof_clear();
     unwatch();
     guest_run_budget_end();
+  }
+  // The cells of the image booted last that its stand-ins count or log in.
+  static std::vector<std::pair<uint16_t, uint16_t>>& owned() {
+    static std::vector<std::pair<uint16_t, uint16_t>> c;
+    return c;
   }
   // The counted callees of the image booted last, and their hook.
   static std::vector<std::pair<uint32_t, uint16_t>>& counted() {
@@ -228,12 +242,38 @@ class Prog2 : public ::testing::Test {
       for (uint32_t r = 0; r < g_dispatch_table_count; r++)
         if (g_dispatch_table[r].addr == a24)
           for (uint32_t v = 0; v < 4; v++) g_dispatch_slot_off[r * 4 + v] = 1;
-    guest_entry_state(0x03);
+    owned() = img.owned();
+    entry_state();
     g_snes->vPos = 100;
     g_snes->hPos = 1100;  // in h-blank: each wait for it ends at once
     g_snes->irqCondition = 0;
     ppu_rasterReset();
     ppu_rasterBegin(g_ppu);
+  }
+  // The caller's state at a routine's entry, over work RAM that holds the
+  // pattern (never cleared: a store left out shows against it).
+  static void entry_state() {
+    guest_entry_state(0x03);
+    guest_ram_fill_pattern();
+    for (auto [first, last] : owned())
+      for (uint32_t a = first; a <= last; a++) g_ram[a] = 0;
+  }
+  // Runs body twice, entering the routine (through call() and
+  // call_pushed()) with the carry clear, then set: for the routines whose
+  // steps add or subtract, a CLC or SEC left out shows in one of the two.
+  void both_carries(const std::function<void()>& body) {
+    for (int c : {0, 1}) {
+      SCOPED_TRACE(c ? "entered with the carry set" : "entered with the carry clear");
+      carry_in_ = c;
+      body();
+    }
+    carry_in_ = -1;
+  }
+  // The carry both_carries() enters with; -1: as the test left it.
+  void enter_carry() const {
+    if (carry_in_ < 0) return;
+    g_cpu.flag_c = (uint8_t)carry_in_;
+    cpu_mirrors_to_p(&g_cpu);
   }
   // A JSR frame (kind 2) or JSL frame from $00 (kind 3) above S.
   static void frame(int kind) {
@@ -244,6 +284,7 @@ class Prog2 : public ::testing::Test {
   }
   // Run a variant as if called (JSR by default) and note the cycles it took.
   uint32_t call(TrovikEntryFn fn, int kind = 2) {
+    enter_carry();
     frame(kind);
     mark_ = ppu_rasterFieldInfo(1).count;
     cyc_ = g_cpu.cycles;
@@ -254,6 +295,7 @@ class Prog2 : public ::testing::Test {
   // Run a second entry as its routine reaches it: one byte pushed above
   // the JSR frame, which the entry takes as its own.
   uint32_t call_pushed(TrovikEntryFn fn, uint8_t pushed) {
+    enter_carry();
     frame(2);
     const uint16_t frame_s = g_cpu.S;
     kit_push8(&g_cpu, pushed);
@@ -358,6 +400,7 @@ class Prog2 : public ::testing::Test {
   GameInfo info_;
   bool wallclock_;
   int mark_ = 0;
+  int carry_in_ = -1;
   uint64_t cyc_ = 0;
   Ram at_call_ = Ram(0x20000);
 };

@@ -32,6 +32,13 @@ class Ranges : public Prog2 {
       img.put(0x03B8F0, {0x05, 0x04, 0x03, 0x02, 0x01});
       img.put(0x03BAA0, {0x07, 0x0F});
     });
+    ram(0x005C) = 0;  // the search runs; the set-up loop returns
+    ram(0x0747) = 0;
+    ram(0x06CC) = 0;  // the set-up loop's mask $07
+  }
+  // Slots 0-2 free (their dp $10 field clear) in the direct page at d.
+  static void free_slots(uint16_t d = 0) {
+    for (int x = 0; x < 3; x++) ram(d + 0x10 + x) = 0;
   }
   // Range entry y: start (16 bits), width, countdown.
   static void range(int y, uint16_t start, uint8_t width, uint8_t countdown = 0) {
@@ -112,17 +119,14 @@ class Ranges : public Prog2 {
     return true;
   }
   // The closing calls for slot 5: $03:FDCB's zone record 1 and $03:FD39's
-  // offset record 1, both from slot 6; as the run left them, $05:EAA0's
-  // dp $E4-$E9, dp $DD, sprite entries $08F0-$08FB and side bytes $0CF0,
-  // $0CF4 and $0CF8, which its own tests hold.
+  // offset record 1, both from slot 6, then $05:EAA0's sprites for the
+  // slot in dp $9E.
   void closing_calls(Ram& m) const {
     callee_model::zone_record(m, 5, image_);
     m[kCntFDCB]++;
     callee_model::next_slot_record(m, 5);
     m[kCntFD39]++;
-    for (uint32_t a : {0x00DDu, 0x0CF0u, 0x0CF4u, 0x0CF8u}) take(m, a, a);
-    take(m, 0x00E4, 0x00E9);
-    take(m, 0x08F0, 0x08FB);
+    callee_model::three_sprites(m, m[0x9E], image_);
   }
   // $BAA2 (start) or $BAA8 / $BB12's body from slot x, with the direct
   // page at d: the set-up of each free slot from its range entry until a
@@ -311,19 +315,20 @@ TEST_F(Ranges, SlotFiveCheck) {
     EXPECT_EQ(ram(0x009E), 5) << c.name;
     EXPECT_EQ(ram(kCntFDCB), c.calls ? 1 : 0) << c.name;
     EXPECT_EQ(ram(kCntFD39), c.calls ? 1 : 0) << c.name;
+    const Ram& was = at_call();
     // The real $05:EAA0 draws the first of its sprites (attribute $2B).
-    EXPECT_EQ(ram(0x08F3), c.calls ? 0x2B : 0x00) << c.name;
+    EXPECT_EQ(ram(0x08F3), c.calls ? 0x2B : was[0x08F3]) << c.name;
     EXPECT_EQ(ram(0x0422), c.v422_after) << c.name;
     EXPECT_EQ(ram(0x023D), c.v23d_after) << c.name;
     EXPECT_EQ(ram(0x010E), c.v10e_after) << c.name;
     EXPECT_EQ(ram(0x010D), c.v10d_after) << c.name;
     EXPECT_EQ(ram(0x000F), c.table ? 5 : c.dp0f) << c.name;
-    EXPECT_EQ(ram(0x1602), c.table ? 0x0C : 0x00) << c.name;
-    EXPECT_EQ(ram(0x02FD), c.table ? 0x60 : 0x00) << c.name;
-    EXPECT_EQ(ram(0x03CC), c.table ? 0x34 : 0x00) << c.name;
-    EXPECT_EQ(ram(0x03CD), c.table ? 0x12 : 0x00) << c.name;
-    EXPECT_EQ(ram(0x03FA), c.table ? 0x20 : 0x00) << c.name;
-    EXPECT_EQ(ram(0x03FB), c.table ? 0x20 : 0x00) << c.name;
+    EXPECT_EQ(ram(0x1602), c.table ? 0x0C : was[0x1602]) << c.name;
+    EXPECT_EQ(ram(0x02FD), c.table ? 0x60 : was[0x02FD]) << c.name;
+    EXPECT_EQ(ram(0x03CC), c.table ? 0x34 : was[0x03CC]) << c.name;
+    EXPECT_EQ(ram(0x03CD), c.table ? 0x12 : was[0x03CD]) << c.name;
+    EXPECT_EQ(ram(0x03FA), c.table ? 0x20 : was[0x03FA]) << c.name;
+    EXPECT_EQ(ram(0x03FB), c.table ? 0x20 : was[0x03FB]) << c.name;
     if (!c.calls) {
       EXPECT_EQ(g_cpu.X, 5) << c.name;
       EXPECT_EQ(g_cpu.A & 0xFF, c.dp21) << c.name;
@@ -335,6 +340,7 @@ TEST_F(Ranges, SlotFiveCheck) {
   ram(0x000F) = 4;
   ram(0x0028) = 3;
   ram(0x023D) = 0xAA;
+  ram(0x0202) = 0x00;
   returned(call(fn_03_B8F5_M1X1));
   Ram want = at_call();
   if (slot_five(want)) closing_calls(want);
@@ -365,6 +371,7 @@ TEST_F(Ranges, SetUpLoop) {
   };
   for (const Case& c : cases) {
     SetUp();
+    free_slots();
     ram(0x009E) = 0x77;
     ram(0x005C) = c.dp5c;
     ram(0x0010 + 2) = c.taken;
@@ -395,6 +402,7 @@ TEST_F(Ranges, SetUpLoop) {
 }
 
 TEST_F(Ranges, SetUpLoopOverThreeSlots) {
+  free_slots();
   ram(0x005C) = 1;
   for (int s = 0; s < 3; s++) {
     ram(0x07B8 + s) = (uint8_t)s;
@@ -433,6 +441,7 @@ TEST_F(Ranges, LoopStepAndTheLoneReturnsOnTheirOwn) {
   for (const Case& c : cases) {
     SetUp();
     g_cpu.D = 0x0400;
+    free_slots(0x0400);
     ram(0x0400 + 0x9E) = 0x77;
     ram(0x0400 + 0x10) = c.taken0;
     for (int e = 0; e < 3; e++) {
@@ -465,6 +474,7 @@ TEST_F(Ranges, LoopStepAndTheLoneReturnsOnTheirOwn) {
 }
 
 TEST_F(Ranges, SetUpLoopResumesInItsStep) {
+  free_slots();
   ram(0x005C) = 1;
   for (int s = 0; s < 3; s++) {
     ram(0x07B8 + s) = (uint8_t)s;

@@ -53,11 +53,17 @@ class Second : public Prog2 {
       img.standin(0x03FCB6, {0xEE, 0xD8, 0x1F, 0xAD, 0x4E, 0x0E, 0xF0, 0x05, 0xAD, 0xEC, 0x0C, 0xA2, 0x20, 0x60});
       img.put(0x03F635, {kF635});
       img.put(0x03F63C, {kF63C});
+      img.own(kFB58Count, kFCB6Count);  // the stand-ins' counts and logs
     });
     ram(kFB58Dp02) = 0x20;
     ram(0x0B45) = 0x40;
     ram(0x0704) = 1;
     ram(0x0028) = 2;
+    // The chain's other gates: no early return ($07AE clear, dp $0F not
+    // $0B), no $FC60 ($070B), the entry update on ($0754 clear), $06D5 from
+    // A ($03CE and $0218 clear), nothing pending ($0711), no row hidden
+    // ($03D0) and $FCB6's A of 0 ($0E4E).
+    for (uint16_t a : {0x07AE, 0x000F, 0x070B, 0x0754, 0x03CE, 0x0218, 0x0711, 0x03D0, 0x0E4E}) ram(a) = 0;
   }
   // The cells from $0800 holding $F0, and those $EC42's marks for rows
   // at Y give ($0801 + Y and $0805 + Y).
@@ -189,6 +195,7 @@ TEST_F(Second, StartAndRunOfD7A1) {
       ram(0x070B) = 0;
       ram(0x0754) = 1;  // the update returns after $F7AF
       ram(0x0E42) = 0x5A;
+      ram(0x0831) = 0;  // not what $05:D7A1's sprites leave there
     };
     // The model: the steps one by one, $05:D7A1 and $F736 through their
     // own entries (each held to its own description by its own tests).
@@ -339,7 +346,7 @@ TEST_F(Second, DecisionsOfF736) {
     }
     if (c.via == 0xF7AF) {
       // A tail call: no entry update follows.
-      EXPECT_EQ(ram(0x0C10 + 0x44), 0) << c.name;
+      EXPECT_EQ(ram(0x0C10 + 0x44), before[0x0C10 + 0x44]) << c.name;
       EXPECT_FALSE(prog2_on_path(path, B(0xF75F))) << c.name;
     }
   }
@@ -370,6 +377,7 @@ TEST_F(Second, EntryUpdateOfF736) {
     if (c.y) {
       ram(0x0810 + c.y) = c.v810;
       ram(0x0819 + c.y) = c.v819;
+      ram(0x0811 + c.y) = 0x00;  // not the $F0 a hidden entry gets
     }
     g_cpu.X = 0x77;
     const std::vector<uint8_t> before = ram_now();
@@ -400,6 +408,8 @@ TEST_F(Second, EntryUpdateReadsCrossingAPage) {
     SetUp();
     ram(0x0B45) = y;
     ram(0x0202) = 0x01;
+    ram(0x0810 + y) = 0x00;  // lowered past 0: on through $F785
+    ram(0x0819 + y) = 0x00;  // below $F0: on to $F7A8
     frame(2);
     return prog2_charge_between(fn_03_F736_M1X1, B(a), B(b));
   };
@@ -475,6 +485,7 @@ TEST_F(Second, MarksOfTheDifference) {
     ram(0x0219) = c.v219;
     ram(0x0043) = c.dp43;
     ram(0x0042) = c.dp42;
+    for (uint16_t a : {0x0CD0, 0x0CD8, 0x0CE0, 0x0CE8}) ram(a) = 0;  // not the mark's 1
     note_ram();
     frame(2);
     std::vector<uint32_t> path = prog2_block_path(fn_03_F7DC_M1X1);
@@ -546,6 +557,8 @@ TEST_F(Second, RowLoopAndReturn) {
     ram(0x0B45) = c.b45;
     ram(0x0E4E) = c.e4e;
     ram(0x0CEC) = 0x5E;
+    for (uint16_t a = 0x0800; a < 0x0A00; a++)
+      if (ram(a) == 0xF0) ram(a) = 0xF1;  // no cell starts as a mark
     g_cpu.flag_d = c.decimal;
     returned(call(fn_03_F7DC_M1X1), c.name);
     Ram want = at_call();

@@ -46,8 +46,9 @@ class SetUpSequence : public Prog2 {
     }
     m[0x0E] = 0;
   }
-  // $03:C2D7 (bank $04's fill writes only video memory).
+  // $03:C2D7; bank $04's fill leaves its source bytes $0000-$0001 zero.
   static void sequence(Ram& m) {
+    m[0x0000] = m[0x0001] = 0;
     clear(m);
     load(m);
     m[0x0E7F] = 0;
@@ -107,34 +108,46 @@ TEST_F(SetUpSequence, Sequence) {
   }
 }
 
+// Each clearing routine pulls the index register it saved last, so it
+// leaves N and Z as that register gives them: zero, negative and neither.
 TEST_F(SetUpSequence, BufferClearing) {
-  g_cpu.X = 0x37;
-  returned(call(fn_03_C33B_M1X1));
-  Ram want = at_call();
-  clear(want);
-  ram_is(want, "$C33B");
-  EXPECT_EQ(hidden(), 128);
-  // One side byte per entry, at the entry's offset from $0C00 / $0D00.
-  for (uint32_t a = 0x0C00; a < 0x0E00; a++) EXPECT_EQ(ram(a), a % 4 ? 0x5A : 0) << std::hex << a;
-  EXPECT_EQ(ram(0x0800), 0x5A) << "only the vertical positions";
-  EXPECT_EQ(g_cpu.X, 0x37);
-  EXPECT_EQ(g_cpu.A & 0xFF, 0xF0);
-  EXPECT_EQ(g_cpu.flag_z, 0);
-  EXPECT_EQ(g_cpu.flag_n, 0);
-
-  SetUp();
-  g_cpu.Y = 0x81;
-  const std::vector<uint8_t> before = ram_now();
-  returned(call(bank_03_C354_M1X1));
-  want = at_call();
-  hide_eight(want);
-  ram_is(want, "$C354");
-  EXPECT_EQ(changed_outside(before, {{0x08D1, 0x08D1}, {0x08D5, 0x08D5}, {0x08D9, 0x08D9}, {0x08DD, 0x08DD},
-                                     {0x08E1, 0x08E1}, {0x08E5, 0x08E5}, {0x08E9, 0x08E9}, {0x08ED, 0x08ED}}),
-            std::vector<uint32_t>{});
-  EXPECT_EQ(hidden(), 8);
-  EXPECT_EQ(g_cpu.Y, 0x81);
-  EXPECT_EQ(g_cpu.A & 0xFF, 0xF0);
+  for (uint8_t x : {0x37, 0x00, 0x80}) {
+    SetUp();
+    g_cpu.X = x;
+    g_cpu.Y = 0x44;
+    returned(call(fn_03_C33B_M1X1));
+    Ram want = at_call();
+    clear(want);
+    ram_is(want, "$C33B");
+    EXPECT_EQ(hidden(), 128);
+    // One side byte per entry, at the entry's offset from $0C00 / $0D00.
+    for (uint32_t a = 0x0C00; a < 0x0E00; a++) EXPECT_EQ(ram(a), a % 4 ? 0x5A : 0) << std::hex << a;
+    EXPECT_EQ(ram(0x0800), 0x5A) << "only the vertical positions";
+    EXPECT_EQ(g_cpu.X, x);
+    EXPECT_EQ(g_cpu.Y, 0x44);
+    EXPECT_EQ(g_cpu.A & 0xFF, 0xF0);
+    EXPECT_EQ(g_cpu.flag_z, x == 0) << "X = " << (int)x;
+    EXPECT_EQ(g_cpu.flag_n, x >= 0x80) << "X = " << (int)x;
+  }
+  for (uint8_t y : {0x81, 0x00, 0x37}) {
+    SetUp();
+    g_cpu.X = 0x44;
+    g_cpu.Y = y;
+    const std::vector<uint8_t> before = ram_now();
+    returned(call(bank_03_C354_M1X1));
+    Ram want = at_call();
+    hide_eight(want);
+    ram_is(want, "$C354");
+    EXPECT_EQ(changed_outside(before, {{0x08D1, 0x08D1}, {0x08D5, 0x08D5}, {0x08D9, 0x08D9}, {0x08DD, 0x08DD},
+                                       {0x08E1, 0x08E1}, {0x08E5, 0x08E5}, {0x08E9, 0x08E9}, {0x08ED, 0x08ED}}),
+              std::vector<uint32_t>{});
+    EXPECT_EQ(hidden(), 8);
+    EXPECT_EQ(g_cpu.Y, y);
+    EXPECT_EQ(g_cpu.X, 0x44);
+    EXPECT_EQ(g_cpu.A & 0xFF, 0xF0);
+    EXPECT_EQ(g_cpu.flag_z, y == 0) << "Y = " << (int)y;
+    EXPECT_EQ(g_cpu.flag_n, y >= 0x80) << "Y = " << (int)y;
+  }
 }
 
 TEST_F(SetUpSequence, VideoLoadAndStateCells) {

@@ -56,6 +56,7 @@ class Frame : public Prog2 {
       img.count_calls(0x03EAB7, kCntEAB7);
       img.put(0x03BB16, {0x0E, 0xF2});
       img.put(0x03BB8C, {0x0C, 0xF4});
+      img.own(kSeenE8BC, kCntEAB7);
     });
     ram(0x009E) = 2;
   }
@@ -106,28 +107,19 @@ class Frame : public Prog2 {
     callee_model::slot_record(m, (uint8_t)(x + rom(0x03FDC3)), 6);
     m[kCntFD30]++;
   }
-  // What the drawing callees own, as the run left it: $03:E9BF's bounds
-  // records $0F9C-$109B and its work cells dp $00-$02 (after the slot's
-  // own use of dp $00-$02 for $C18B), and $05:DD07's and $05:DCA0's
-  // object attribute entries $0800-$09FF, side bytes $0C00-$0DFF, burst
-  // cells $0E6B-$0E71, scratch dp $E4-$EF and loop counter dp $04.
-  // Their own tests hold them.
-  static void drawn(Ram& m) {
-    take(m, 0x0000, 0x0002);
-    take(m, 0x0004, 0x0004);  // $05:DB49's loop counter
-    take(m, 0x0F9C, 0x109B);
-    take(m, 0x0800, 0x09FF);
-    take(m, 0x0C00, 0x0DFF);
-    take(m, 0x0E6B, 0x0E71);
-    take(m, 0x00E4, 0x00EF);
+  // $03:E9BF for slot x: bounds record x + $0D from bases 6, clamped.
+  void bounds_e9bf(Ram& m, uint8_t x) const {
+    callee_model::slot_bounds_record(m, x, 0x0D, 6, image_);
+    m[kCntE9BF]++;
   }
-  // $BBBD for slot x (D = 0, binary mode, dp $9E = x) up to its drawing
-  // calls; a restart runs $DDBE (and on into $DF52) first.
+  // $BBBD for slot x (D = 0, binary mode, dp $9E = x); a restart runs
+  // $DDBE (and on into $DF52) first.
   void linked_step(Ram& m, uint8_t x) const {
     auto closing = [&] {
       m[kCntFDB7]++;
       offset_record_6(m, x);
-      m[kCntE9BF]++;
+      bounds_e9bf(m, x);
+      callee_model::four_frame_sprite(m, x, image_);
     };
     if (m[0x0747]) return closing();
     const uint8_t a = m[0x39 + x] & 0x7F, y = m[0x06AE + x];
@@ -155,7 +147,7 @@ class Frame : public Prog2 {
     m[0xCC + x] = 0x01;
     closing();
   }
-  // $BCB9 (D = 0, binary mode) up to the drawing callees' cells.
+  // $BCB9 (D = 0, binary mode).
   void update_loop(Ram& m) const {
     for (int x = 8; x >= 0; x--) {
       m[0x9E] = (uint8_t)x;
@@ -181,10 +173,11 @@ class Frame : public Prog2 {
         callee_model::motion_step(m, (uint8_t)(x + 0x11), false);
         if (m[0xB1 + x] == 0x05) m[0x39 + x]++;
       }
+      if (!m[0xB1 + x]) callee_model::burst_capture(m, (uint8_t)x);
       offset_record_6(m, (uint8_t)x);
       m[kCntFDB7]++;
-      m[kCntE9BF]++;
-      take(m, 0x0248 + x, 0x0248 + x);  // $05:DCA0's rising form lowers it
+      bounds_e9bf(m, (uint8_t)x);
+      callee_model::object_sprite(m, (uint8_t)x, image_);
     }
   }
 };
@@ -264,8 +257,11 @@ TEST_F(Frame, UpdateLoop) {
       {"new, dp $B1 = 0: $DC7E", 4, 0x01, 0x00, 0x01, 1, 1},
       {"bit 7: the linked-slot step", 5, 0x85, 0x00, 0x84, 0, 0},
   };
+  // X + $11 and the value's step add: with either carry on entry.
+  both_carries([&] {
   for (const Case& c : cases) {
     SetUp();
+    for (uint8_t x = 0; x < 9; x++) ram(0x0039 + x) = 0;  // the other slots free
     ram(0x0039 + c.slot) = c.state;
     ram(0x00B1 + c.slot) = c.b1;
     ram(0x06AE + c.slot) = 1;
@@ -280,10 +276,11 @@ TEST_F(Frame, UpdateLoop) {
     ram(0x0E6E) = 0x55;
     ram(0x0E6F) = 0x06;
     set16(0x0042, 0x0000);
+    ram(0x0747) = 0;  // $BBBD does its own work
+    ram(0x03D6) = 0;  // $05:DD07 keeps the state
     returned(call(fn_03_BCB9_M1X1), c.name);
     Ram want = at_call();
     update_loop(want);
-    drawn(want);
     ram_is(want, c.name);
     EXPECT_EQ(ram(0x0039 + c.slot), c.state_after) << c.name;
     const uint16_t burst = c.dc7e ? 0x07F0 : 0x1234;
@@ -300,6 +297,7 @@ TEST_F(Frame, UpdateLoop) {
     EXPECT_EQ(g_cpu.flag_n, 1) << c.name;
     EXPECT_EQ(ram(0x009E), 0) << c.name;
   }
+  });
 }
 
 TEST_F(Frame, LinkedSlotStep) {
@@ -316,6 +314,8 @@ TEST_F(Frame, LinkedSlotStep) {
       {"$85, kind $2D: offset 8", 0, 0x85, 0x2D, 0x01, 0x84, 0x77, 8, false},
       {"$85, side 2: offset 6", 0, 0x85, 0x00, 0x02, 0x84, 0x77, 6, false},
   };
+  // X + $11 and the placement add: with either carry on entry.
+  both_carries([&] {
   for (const Case& c : cases) {
     SetUp();
     const uint8_t x = 2, y = 3;
@@ -334,13 +334,18 @@ TEST_F(Frame, LinkedSlotStep) {
     ram(0x0B62 + x) = 0x60;  // $05:DD07's sprite slot
     ram(0x0C60) = 0x77;
     ram(0x03D6) = 0x00;
+    // A restart's $DDBE: the slot's record over the reference record (both
+    // at 0), the slot not yet marked, on into $DF52 with the power state 0.
+    for (uint32_t a : {0x0F9Cu, 0x0F9C + 4u * x + 0x34}) ram(a) = ram(a + 1) = ram(a + 2) = ram(a + 3) = 0;
+    ram(0x06BE + x) = 0;
+    ram(0x07AE) = ram(0x07AF) = 0;
+    ram(0x0756) = 0;
     g_cpu.X = x;
     returned(call(bank_03_BBBD_M1X1), c.name);
     // The restart's $DDBE finds the record over the reference record (all
     // bounds 0 before $E9BF) and goes on into the state step.
     Ram want = at_call();
     linked_step(want, x);
-    drawn(want);
     ram_is(want, c.name);
     if (c.restart) {
       EXPECT_EQ(ram(0x06BE + x), 1) << c.name << ": marked";
@@ -365,6 +370,7 @@ TEST_F(Frame, LinkedSlotStep) {
     }
     EXPECT_EQ(g_cpu.X, x) << c.name;
   }
+  });
 }
 
 }  // namespace

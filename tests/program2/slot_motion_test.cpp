@@ -308,6 +308,7 @@ TEST_F(MotionStep, PresetEntries) {
     const uint8_t slot = c.slot;
     ram(0x00A0 + slot) = 0x40;
     ram(0x043C + slot) = 0x78;
+    ram(0x0237 + slot) = ram(0x041C + slot) = 0;  // the position, from 0
     g_cpu.X = c.x;
     g_cpu.Y = c.y;
     g_cpu.A = 0x07;
@@ -416,6 +417,8 @@ TEST_F(PackedStep, SlotZeroAndNextSlotEntries) {
   EXPECT_EQ(g_cpu.Y, 0x33);
   // With $070E clear: slot 0, X = 0.
   SetUp();
+  ram(0x070E) = 0;
+  ram(0x0219) = ram(0x0401) = 0;
   ram(0x005D) = 0x10;
   g_cpu.X = 5;
   returned(call(fn_03_C0B4_M1X1));
@@ -430,6 +433,7 @@ TEST_F(PackedStep, SlotZeroAndNextSlotEntries) {
     ram(0x009E) = 0x06;
     const uint8_t slot = (uint8_t)(x + 1);
     ram(0x005D + slot) = 0x20;
+    ram(0x0219 + slot) = ram(0x0401 + slot) = 0;
     g_cpu.X = x;
     returned(call(fn_03_C0AD_M1X1));
     want = at_call();
@@ -457,6 +461,7 @@ TEST_F(MotionStep, ResumeAtTheSharedEntries) {
   for (const Pair& p : pairs) {
     SetUp();
     ram(0x009E) = 0x02;
+    ram(0x070E) = 0;  // $C0B4 goes on into $C0BA
     ram(0x005D) = 0x35;
     ram(0x00A3) = 0x12;
     g_cpu.X = 2;
@@ -530,7 +535,7 @@ TEST_F(SlotReset, KindDispatchHandsOverThroughThePointer) {
     want[0x1F70] = c.entry;  // the stand-in the pointer reaches
     ram_is(want, c.name);
     EXPECT_EQ(ram(0x0238 + 2), c.v238_after) << c.name;
-    EXPECT_EQ(ram(0x03D9 + 2), c.v3d9_after) << c.name;
+    EXPECT_EQ(ram(0x03D9 + 2), c.v3d9_after ? c.v3d9_after : at_call()[0x03D9 + 2]) << c.name;
     // The guest's code at $C62C jumps through dp $04-$05: here to the
     // stand-in, which notes the entry it came from.
     EXPECT_EQ(ram(0x1F70), c.entry) << c.name;

@@ -174,7 +174,7 @@ TEST_F(SlotRecords, EntriesMatchTheModel) {
   std::mt19937 rng(0x5EED0F);
   for (const EntryModel& e : entry_models()) {
     for (int n = 0; n < 200; n++) {
-      guest_entry_state(0x03);
+      entry_state();
       const uint16_t D = (n & 1) ? 0x0400 : 0x0000;
       random_state(rng, D);
       Mem w{std::vector<uint8_t>(g_ram, g_ram + 0x10000), D};
@@ -208,7 +208,7 @@ TEST_F(SlotRecords, EntriesMatchTheModel) {
 TEST_F(SlotRecords, WorkersMatchTheModel) {
   std::mt19937 rng(0xFD6E);
   for (int n = 0; n < 400; n++) {
-    guest_entry_state(0x03);
+    entry_state();
     random_state(rng, (n & 1) ? 0x0400 : 0x0000);
     Mem w{std::vector<uint8_t>(g_ram, g_ram + 0x10000), g_cpu.D};
     const uint8_t s = (uint8_t)rng(), y = (uint8_t)(rng() % 8);
@@ -246,7 +246,7 @@ TEST_F(SlotRecords, WorkersMatchTheModel) {
 TEST_F(SlotRecords, SharedTailMatchesTheModel) {
   std::mt19937 rng(0xFD2A);
   for (int n = 0; n < 200; n++) {
-    guest_entry_state(0x03);
+    entry_state();
     random_state(rng, (n & 1) ? 0x0400 : 0x0000);
     Mem w{std::vector<uint8_t>(g_ram, g_ram + 0x10000), g_cpu.D};
     const uint8_t s = (uint8_t)rng(), y = (uint8_t)(n % 5 == 0 ? 0x80 + rng() % 0x80 : rng() % 8);
@@ -262,7 +262,7 @@ TEST_F(SlotRecords, SharedTailMatchesTheModel) {
     EXPECT_TRUE(g_cpu.flag_m && g_cpu.flag_x) << what;
     if (HasFailure()) return;
   }
-  guest_entry_state(0x03);
+  entry_state();
   lone_return(fn_03_FD12_M1X1, "$FD12");
 }
 
@@ -306,7 +306,7 @@ TEST_F(SlotRecords, SearchesMatchTheModel) {
   std::mt19937 rng(0xF1E1D);
   for (int second = 0; second < 2; second++) {
     for (int n = 0; n < 400; n++) {
-      guest_entry_state(0x03);
+      entry_state();
       random_state(rng, (n & 1) ? 0x0400 : 0x0000);
       Mem w{std::vector<uint8_t>(g_ram, g_ram + 0x10000), g_cpu.D};
       const uint8_t s = x8();

@@ -4,7 +4,7 @@
 // subsystems 16 and 18 are counted guest stand-ins (for the reason given
 // with the fixture). The flag step routines are held, work RAM whole, to
 // a model of their steps and of the step routines they call.
-#include "callee_models_14_15.h"
+#include "callee_models_16_19.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
 
@@ -30,6 +30,8 @@ enum : uint16_t {
   kCntE9CC,
   kCntED03,
   kCntE2ED,
+  kSeenF2AF,  // the Y $ED03 hands on to $F2AF
+  kCntF2AF,
 };
 
 class Sequence : public Prog2 {
@@ -47,6 +49,10 @@ class Sequence : public Prog2 {
       img.standin_counter(0x03E72E, kCntE72E, false);
       // $E2ED busy: $DE55 ends at its gate.
       img.standin(0x03E2ED, {0xAF, 0xA6, 0x1F, 0x7E, 0x1A, 0x8F, 0xA6, 0x1F, 0x7E, 0x38, 0x60});
+      // $ED03's finishing code $F2AF: notes Y, counts and reloads X from
+      // dp $9E (its own tests hold the rest).
+      img.standin(0x03F2AF, {0x8C, 0xA7, 0x1F, 0xEE, 0xA8, 0x1F, 0xA6, 0x9E, 0x60});
+      img.own(kCntFD39, kCntF2AF);
     });
   }
   uint8_t rom(uint32_t a24) const { return image_[Prog2Image::offset(a24)]; }
@@ -64,6 +70,61 @@ class Sequence : public Prog2 {
   // $CF7C with code a for slot x.
   static void reset_check(Ram& m, uint8_t a, uint8_t x) {
     if (a == 0x0E && m[0x1C + x] == 0x06) callee_model::slot_reset(m, x);
+  }
+  // $BE60's chain for slot x (D = 0, binary mode, dp $9E = x): $FD39,
+  // $FDCB, $E9CC, $ED03 (with $F2FF's own code), $DE55 ending at its busy
+  // gate, then $DC03.
+  void chain(Ram& m, uint8_t x) const {
+    callee_model::next_slot_record(m, x);
+    m[kCntFD39]++;
+    x = m[0x9E];
+    callee_model::zone_record(m, x, image_);
+    m[kCntFDCB]++;
+    callee_model::side_mask(m, x, image_);
+    m[kCntE9CC]++;
+    callee_model::two_rows(
+        m, image_, [](Ram& r, uint8_t right, uint8_t& i, uint8_t& y) { callee_model::record_pair(r, right, i, y); },
+        [](Ram& r, uint8_t y) {
+          r[kSeenF2AF] = y;
+          r[kCntF2AF]++;
+        });
+    m[kCntED03]++;
+    if (!(m[0x09] & 1)) m[kCntE2ED]++;
+    callee_model::window_check(m, m[0x9E]);
+  }
+  // $BDEC for slot x: $CF08 and $E72E, then the chain.
+  void pair_and_chain(Ram& m, uint8_t x) const {
+    flag_step(m, x);
+    m[kCntE72E]++;
+    chain(m, m[0x9E]);
+  }
+  // $BDC3 (D = 0, binary mode): slot 9's count, the end of it, and from 6
+  // on (or past the end) the pair $020C picks and the chain.
+  void slot9_step(Ram& m) const {
+    m[0x9E] = 9;
+    const uint8_t f = m[0x32];
+    if (!f) return;
+    if (f & 0x80) {
+      const uint8_t mode = m[0x020C];
+      if (!m[0x0747] && (mode == 0 || mode == 3)) return pair_and_chain(m, 9);
+      if (!m[0x0747] && mode == 2) {
+        callee_model::slot_c140(m, 9);  // $CF8A
+        callee_model::next_slot_packed_step(m, m[0x9E]);
+        m[kCntE8E1]++;
+        EXPECT_TRUE(callee_model::slot_mark(m, image_, m[0x9E])) << "$E86D's find: outside the model";
+      }
+      return chain(m, 9);
+    }
+    if (!(m[0x09] & 3)) {
+      m[0x0241]--;
+      if (m[0x32]++ >= 0x11) {
+        m[0x67] = 0x10;
+        m[0x32] = 0x80;
+        m[0x0260] = 0x00;
+        m[0x50] = 0x01;
+      }
+    }
+    if (m[0x32] >= 6) chain(m, 9);
   }
   // $CF08 for slot x (D = 0, binary mode).
   void flag_step(Ram& m, uint8_t x) const {
@@ -125,6 +186,7 @@ TEST_F(Sequence, FlagStep) {
     ram(0x001C + 2) = c.kind;
     ram(0x005E + 2) = c.value;
     ram(0x0404) = 0x00;
+    ram(0x00A0 + 3) = ram(0x043C + 3) = 0;  // slot 3's speed, from 0
     g_cpu.X = 2;
     returned(call(fn_03_CF08_M1X1), c.name);
     Ram want = at_call();
@@ -213,6 +275,7 @@ TEST_F(Sequence, OffsetStepAcrossSlots) {
   SetUp();
   ram(0x009E) = 2;
   ram(0x005E + 2) = 0x30;
+  ram(0x00A0 + 3) = ram(0x043C + 3) = 0;  // slot 3's speed, from 0
   g_cpu.X = 2;
   returned(call(bank_03_CF8A_M1X1));
   want = at_call();
@@ -411,31 +474,49 @@ TEST_F(Sequence, Slot9Step) {
       {"$80, mode 2", 0x80, 0, 0, 2, 0x80, 0, 1, 0, 1},
       {"$80, mode 1", 0x80, 0, 0, 1, 0x80, 0, 1, 0, 0},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0032) = c.flag;
-    ram(0x0009) = c.dp09;
-    ram(0x0747) = c.v747;
-    ram(0x020C) = c.mode;
-    ram(0x0241) = 0x40;
-    ram(0x0260) = 0x30;
-    returned(call(fn_03_BDC3_M1X1), c.name);
-    EXPECT_EQ(ram(0x0032), c.flag_after) << c.name;
-    EXPECT_EQ(ram(0x0241), 0x40 - c.v241_drop) << c.name;
-    EXPECT_EQ(ram(0x009E), 9) << c.name;
-    for (uint16_t cnt : {kCntFD39, kCntFDCB, kCntE9CC, kCntED03, kCntE2ED})
-      EXPECT_EQ(ram(cnt), c.chain) << c.name << std::hex << ": " << cnt;
-    EXPECT_EQ(ram(kCntE72E), c.e72e) << c.name;
-    EXPECT_EQ(ram(kCntE8E1), c.e8e1) << c.name;
-    const bool ended = c.flag != 0x80 && c.flag_after == 0x80;
-    EXPECT_EQ(ram(0x0067), ended ? 0x10 : 0x00) << c.name;
-    EXPECT_EQ(ram(0x0050), ended ? 0x01 : 0x00) << c.name;
-    EXPECT_EQ(ram(0x0260), ended ? 0x00 : 0x30) << c.name;
-    if (!c.chain) {
-      EXPECT_EQ(g_cpu.X, 9) << c.name;
-      EXPECT_EQ(g_cpu.A & 0xFF, c.flag_after) << c.name;
+  // The chain's records and the mode's pair add: with either carry on entry.
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0032) = c.flag;
+      ram(0x0009) = c.dp09;
+      ram(0x0747) = c.v747;
+      ram(0x020C) = c.mode;
+      ram(0x0241) = 0x40;
+      ram(0x0260) = 0x30;
+      ram(0x0050) = 0;  // $E86D probes for no side
+      // Slot 9's value $0150 inside $DC03's window ($00D7-$0258): kept.
+      ram(0x071A) = 0x01;
+      ram(0x071C) = 0x20;
+      ram(0x071B) = 0x02;
+      ram(0x071D) = 0x10;
+      ram(0x0223) = 0x50;
+      ram(0x0082) = 0x01;
+      returned(call(fn_03_BDC3_M1X1), c.name);
+      Ram want = at_call();
+      slot9_step(want);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x0032), c.flag_after) << c.name;
+      // (Mode 2's $CF8A moves slot 10, whose position byte $0237 + 10 it is.)
+      if (!c.e8e1) EXPECT_EQ(ram(0x0241), 0x40 - c.v241_drop) << c.name;
+      EXPECT_EQ(ram(0x009E), 9) << c.name;
+      for (uint16_t cnt : {kCntFD39, kCntFDCB, kCntE9CC, kCntED03, kCntE2ED})
+        EXPECT_EQ(ram(cnt), c.chain) << c.name << std::hex << ": " << cnt;
+      EXPECT_EQ(ram(kCntE72E), c.e72e) << c.name;
+      EXPECT_EQ(ram(kCntE8E1), c.e8e1) << c.name;
+      const bool ended = c.flag != 0x80 && c.flag_after == 0x80;
+      EXPECT_EQ(ram(0x0067), ended ? 0x10 : at_call()[0x0067]) << c.name;
+      EXPECT_EQ(ram(0x0050), ended ? 0x01 : 0x00) << c.name;
+      EXPECT_EQ(ram(0x0260), ended ? 0x00 : 0x30) << c.name;
+      if (!c.chain) {
+        // Returned by itself: X = 9, A = dp $32 (zero set only for 0).
+        EXPECT_EQ(g_cpu.X, 9) << c.name;
+        EXPECT_EQ(g_cpu.A & 0xFF, c.flag_after) << c.name;
+        EXPECT_EQ(g_cpu.flag_z, c.flag_after == 0) << c.name;
+        if (c.flag_after) EXPECT_EQ(g_cpu.flag_c, 0) << c.name << ": below 6";
+      }
     }
-  }
+  });
 }
 
 // $BDEC and $BE60 entered from the interpreter directly (their dispatch
@@ -450,18 +531,15 @@ TEST_F(Sequence, PairAndChainEnteredDirectly) {
   ram(0x07A2 + 2) = 0x00;
   ram(0x0009) = 0x05;
   ram(0x076A) = 0x01;
-  ram(0x0029 + 9) = 0x80;
-  ram(0x005E + 9) = 0x77;
-  ram(0x0047 + 9) = 0x77;
   g_cpu.X = 2;
   g_cpu.A = 0x44;
   returned(call(fn_03_BDEC_M1X1));
+  Ram want = at_call();
+  pair_and_chain(want, 2);
+  ram_is(want, "$BDEC");
   EXPECT_EQ(ram(0x0029 + 2), 0x00);
   EXPECT_EQ(ram(0x0047 + 2), 0x02);
   EXPECT_EQ(ram(0x005E + 2), 0x34);
-  EXPECT_EQ(ram(0x0029 + 9), 0x80);
-  EXPECT_EQ(ram(0x005E + 9), 0x77);
-  EXPECT_EQ(ram(0x0047 + 9), 0x77);
   EXPECT_EQ(ram(kCntE72E), 1);
   EXPECT_EQ(ram(kCntE8E1), 0);
   for (uint16_t cnt : {kCntFD39, kCntFDCB, kCntE9CC, kCntED03}) EXPECT_EQ(ram(cnt), 1) << std::hex << cnt;
@@ -469,8 +547,12 @@ TEST_F(Sequence, PairAndChainEnteredDirectly) {
 
   SetUp();
   ram(0x009E) = 4;
+  ram(0x0009) = 0x04;
   g_cpu.X = 4;
   returned(call(fn_03_BE60_M1X1));
+  want = at_call();
+  chain(want, 4);
+  ram_is(want, "$BE60");
   for (uint16_t cnt : {kCntFD39, kCntFDCB, kCntE9CC, kCntED03, kCntE2ED})
     EXPECT_EQ(ram(cnt), 1) << std::hex << cnt;
   EXPECT_EQ(ram(kCntE72E), 0);

@@ -64,6 +64,7 @@ class SlotState : public Prog2 {
       img.put(0x03DEA1, {0x31, 0x32, 0x33});
       img.put(0x03DFA2, {0x41, 0x42, 0x43, 0x44});
       img.put(0x03E010, {0x01, 0x02});
+      img.own(kOverlap, kCntE04F);
     });
     for (int i = 0; i < 5; i++) ram(kPool0 + i) = 0;
   }
@@ -87,7 +88,7 @@ class SlotState : public Prog2 {
   };
   // With a model, all of work RAM is held to it as well where it reaches.
   void run(TrovikEntryFn fn, const Cells& base, const std::vector<Case>& cases,
-           bool (SlotState::*model)(Ram&, uint8_t) const = nullptr) {
+           void (SlotState::*model)(Ram&, uint8_t) const = nullptr) {
     for (const Case& c : cases) {
       SetUp();
       apply(base);
@@ -98,60 +99,154 @@ class SlotState : public Prog2 {
       EXPECT_EQ(g_cpu.X, c.x_after) << c.name;
       if (model) {
         Ram want = at_call();
-        if ((this->*model)(want, c.x)) ram_is(want, c.name);
+        (this->*model)(want, c.x);
+        ram_is(want, c.name);
       }
     }
   }
 
  public:
-  // $DDBE (D = 0) with the stand-in of $EAB7: it notes Y, counts and
-  // answers with bit 0 of kOverlap.
-  // $DE55 for slot x (D = 0, binary mode) with this fixture's stand-ins,
-  // for the gates, the mark, the state decision and the start of the slot;
-  // the kind $2E reset ($DDFA), $DD81 and the follow-up stage ($DF15) are
-  // held by their own cells in the cases below.
-  bool de55(Ram& m, uint8_t x) const {
-    if ((m[0x09] & 1) || (m[kBusy] & 1)) return true;
+  // $DE55 for slot x (D = 0, binary mode) with this fixture's stand-ins:
+  // the gates, the overlap test, then by kind the reset of kind $2E, the
+  // hand-over to $DD81, the mark and the start, the state decision or the
+  // follow-up stage.
+  void de55(Ram& m, uint8_t x) const {
+    if ((m[0x09] & 1) || (m[kBusy] & 1)) return;
     const bool past = x == 9 && (m[0x03AE] & 0x80) && m[0x03AE] >= 0xF4;
-    if (!past && m[0x03D9 + x]) return true;
-    if (m[0x0F] != 8 || (m[0x29 + x] & 0x20)) return true;
+    if (!past && m[0x03D9 + x]) return;
+    if (m[0x0F] != 8 || (m[0x29 + x] & 0x20)) return;
     m[kSeenY] = (uint8_t)(4 * m[0x9E] + 4);  // from $E2F7
     m[kCntEAB7]++;
     const uint8_t s = m[0x9E], kind = m[0x1C + s];
     if (!(m[kOverlap] & 1)) {
       m[0x0481 + s] &= 0xFE;
-      return true;
+      return;
     }
-    if (kind == 0x2E || m[0x07AF]) return false;
-    if ((m[0x0481 + s] & 1) | m[0x03D9 + s]) return true;
+    if (kind == 0x2E) return kind_2e(m, s);
+    if (m[0x07AF]) return dd81(m, s, false);
+    if ((m[0x0481 + s] & 1) | m[0x03D9 + s]) return;
     m[0x0481 + s] |= 1;
-    if (kind == 0x12 || kind == 0x33) return false;
-    if (kind == 0x0D || kind == 0x0C || kind >= 0x15 || !m[0x5C]) {
-      if (!m[0x07AE]) callee_model::state_step(m, 0, image_);
-      return true;
-    }
-    if ((m[0x29 + s] & 0x80) || (m[0x29 + s] & 7) < 2) return false;
-    if (kind == 0x06) return true;
+    if (kind == 0x12 || kind == 0x33) return follow_up(m, s);
+    if (kind == 0x0D || kind == 0x0C || kind >= 0x15 || !m[0x5C]) return decision(m);
+    if ((m[0x29 + s] & 0x80) || (m[0x29 + s] & 7) < 2) return follow_up(m, s);
+    if (kind == 0x06) return;
     m[0x1600] = 0x03;
     callee_model::effect_start(m, s, 0);
     m[0x0F40 + s] = 0;
     m[0x29 + s] |= 0x80;
-    const uint8_t y = m[kSide];  // $E043
-    m[0x47 + s] = (uint8_t)(y + 1);
+    const uint8_t y = e043(m, s);
     m[0x5E + s] = rom(0x03DE51 + y);
     const uint8_t v = m[0x07A2 + s];
-    m[kSeenE07E] = v < 3 ? rom(0x03DEA1 + v) : (uint8_t)(3 + m[0x0284]);
+    e07e(m, v < 3 ? rom(0x03DEA1 + v) : (uint8_t)(3 + m[0x0284]));
+  }
+  // The stand-ins: $E07E notes A and counts, $E043 answers kSide.
+  static void e07e(Ram& m, uint8_t a) {
+    m[kSeenE07E] = a;
     m[kCntE07E]++;
-    return true;
+  }
+  static uint8_t e043(Ram& m, uint8_t x) {
+    m[0x47 + x] = (uint8_t)(m[kSide] + 1);
+    return m[kSide];
+  }
+  // The state decision ($DF4D): $DF52 with A = 0 unless $07AE is set.
+  void decision(Ram& m) const {
+    if (!m[0x07AE]) callee_model::state_step(m, 0, image_);
+  }
+  // Kind $2E ($DDFA): the reset, then by $020C.
+  void kind_2e(Ram& m, uint8_t s) const {
+    callee_model::slot_reset(m, s, false);
+    m[kCntE04F]++;
+    m[0x1600] = 0x0A;
+    const uint8_t mode = m[0x020C];
+    if (mode == 3) {
+      m[0x0110 + s] = 0x0B;
+      m[0x1600] = 0x00;
+    } else if (mode >= 2) {
+      m[0x07AF] = 0x23;
+      m[0x1602] = 0x0D;
+    } else if (m[0x0756] == 0) {
+      m[0x0756] = 1;  // $DE42
+      callee_model::state_tail(m, 9, 0);
+    } else if (m[0x0756] == 1) {
+      m[0x0756] = 2;
+      callee_model::fixed_colour(m, image_);
+      callee_model::state_tail(m, 0x0C, 0);
+    }
+  }
+  // $DD81 for slot x with $E789's own code up to the stand-in at $E79D,
+  // which sets dp $47+X to 9 and counts.
+  static void dd81(Ram& m, uint8_t x, bool decimal) {
+    uint8_t a = m[0x1C + x];
+    if (a == 0x0D) {
+      bool carry = true;  // from the equal compare
+      a = m[0x0238 + x] = (uint8_t)callee_model::adc(m[0x0238 + x], 0x18, 2, decimal, &carry);
+    }
+    if (a >= 0x09 && a < 0x11 && (a == 0x09 || a >= 0x0D)) m[0x1C + x] = a & 1;
+    m[0x47 + x] = 0x09;
+    m[kCntE79D]++;
+    m[kCntE789]++;
+    m[0x29 + x] = (uint8_t)((m[0x29 + x] & 0x1F) | 0x20);
+    e07e(m, m[0x1C + x] == 5 ? 6 : m[0x1C + x] == 6 ? 1 : 2);
+    if (m[0x1600] != 3) {
+      m[0x1600] = 3;
+      callee_model::effect_start(m, x, 0, decimal);
+    }
+  }
+  // The follow-up stage ($DF15).
+  void follow_up(Ram& m, uint8_t s) const {
+    const uint8_t a0 = m[0xA0];
+    if ((a0 && !(a0 & 0x80)) || (m[0x1C + s] >= 7 && (uint8_t)(m[0x0237] + 0x0C) < m[0x0238 + s]) || m[0x079D])
+      return kind_change(m, s);
+    if (m[0x07AE]) return;
+    if ((m[0x03AD] >= m[0x03AE]) == (m[0x47 + s] != 1)) {
+      callee_model::side_swap(m, s);  // $E1BE
+      m[kCntE1BE]++;
+    }
+    decision(m);
+  }
+  // The kind change ($DFA6).
+  void kind_change(Ram& m, uint8_t s) const {
+    const uint8_t kind = m[0x1C + s];
+    if (kind == 0x12) return decision(m);
+    m[0x1600] = 0x02;
+    const int cls = kind == 0x14 || kind == 0x08 || kind == 0x33 || kind == 0x0C ? 0
+                    : kind == 0x05                                               ? 1
+                    : kind == 0x11                                               ? 2
+                    : kind == 0x07                                               ? 3
+                                                                                 : -1;
+    if (cls >= 0) {
+      e07e(m, rom(0x03DFA2 + cls));
+      m[kCntE79D]++;  // its dp $47+X put back
+      m[0x29 + s] = 0x20;
+      callee_model::clear_speed(m, s);  // $C726, A = 0
+      m[0x5E + s] = 0x00;
+      m[0xA0] = 0xFD;
+      return;
+    }
+    if (kind >= 9) {
+      m[0x1C + s] = kind & 1;
+      m[0x29 + s] = 0;
+      e07e(m, 3);
+      callee_model::clear_speed(m, s);
+      m[0x5E + s] = rom(0x03DE53 + e043(m, s));
+    } else {
+      m[0x29 + s] = 0x04;
+      m[0x0284]++;
+      e07e(m, (uint8_t)(m[0x0284] + m[0x079D]));
+      m[0x079D]++;
+      m[0x07A2 + s] = rom(0x03E010 + m[0x076A]);
+    }
+    m[0xA0] = 0xFB;
   }
   uint8_t rom(uint32_t a24) const { return image_[Prog2Image::offset(a24)]; }
 
-  bool ddbe(Ram& m, uint8_t x) const {
-    if (!callee_model::reference_gate(m)) return true;
+  // $DDBE (D = 0) with the stand-in of $EAB7: it notes Y, counts and
+  // answers with bit 0 of kOverlap.
+  void ddbe(Ram& m, uint8_t x) const {
+    if (!callee_model::reference_gate(m)) return;
     m[kSeenY] = (uint8_t)(4 * x + 0x34);
     m[kCntEAB7]++;
     callee_model::reference_result(m, m[kOverlap] & 1, image_);
-    return true;
   }
 };
 
@@ -159,7 +254,8 @@ class SlotState : public Prog2 {
 TEST_F(SlotState, OverlapHandler) {
   run(fn_03_DE55_M1X1,
       {{0x0113, 0x77}, {0x1600, 0x77}, {0x0747, 0x77}, {0x001F, 0x77}, {0x0013, 0x77}, {kOverlap, 1}, {0x0F, 8},
-       {0x9E, 3}, {0x5C, 1}, {0x0484, 0}, {0x0756, 2}},
+       {0x9E, 3}, {0x5C, 1}, {0x0484, 0}, {0x0756, 2}, {0x09, 0}, {0x03DB, 0}, {0x2B, 0}, {0x03E2, 0}, {0x32, 0},
+       {0x03DC, 0}, {0x07AF, 0}, {0x07AE, 0}, {0x079D, 0}},
       {
       {"dp $09 odd: at once", 2, {{0x09, 0x03}, {0x0484, 0x01}}, {{0x1F5A, 0}, {0x0484, 0x01}}, 2},
       {"$E2ED busy", 2, {{kBusy, 1}}, {{0x1F5A, 0}}, 2},
@@ -221,7 +317,8 @@ TEST_F(SlotState, OverlapHandler) {
 }
 
 TEST_F(SlotState, ReferenceRecordTest) {
-  run(bank_03_DDBE_M1X1, {{kOverlap, 1}, {0x09, 1}, {0x9E, 3}},
+  run(bank_03_DDBE_M1X1,
+      {{kOverlap, 1}, {0x09, 1}, {0x9E, 3}, {0x0747, 0}, {0x03D6, 0}, {0x06C1, 0}, {0x07AF, 0}, {0x07AE, 0}},
       {
       {"dp $09 even: nothing", 2, {{0x09, 0x02}}, {{kCntEAB7, 0}}, 2},
       {"$03D6 set: nothing", 2, {{0x03D6, 1}}, {{kCntEAB7, 0}}, 2},
@@ -300,27 +397,8 @@ TEST_F(SlotState, SlotUpdate) {
     g_cpu.flag_d = c.decimal;
     g_cpu.X = 2;
     returned(call(bank_03_DD81_M1X1), c.name);
-    // The update's steps (D = 0, slot 2), $E789's own code up to the
-    // stand-in at $E79D, which sets dp $47+X to 9 and counts.
     Ram want = at_call();
-    uint8_t a = want[0x1E];
-    if (a == 0x0D) {
-      const uint8_t v = want[0x023A];
-      bool carry = true;  // from the equal compare
-      a = (uint8_t)callee_model::adc(v, 0x18, 2, c.decimal, &carry);
-      want[0x023A] = a;
-    }
-    if (a >= 0x09 && a < 0x11 && (a == 0x09 || a >= 0x0D)) want[0x1E] = a & 1;
-    want[0x0049] = 0x09;
-    want[kCntE79D]++;
-    want[kCntE789]++;
-    want[0x2B] = (uint8_t)((want[0x2B] & 0x1F) | 0x20);
-    want[kSeenE07E] = want[0x1E] == 5 ? 6 : want[0x1E] == 6 ? 1 : 2;
-    want[kCntE07E]++;
-    if (want[0x1600] != 3) {
-      want[0x1600] = 3;
-      callee_model::effect_start(want, 2, 0, c.decimal);
-    }
+    dd81(want, 2, c.decimal);
     ram_is(want, c.name);
     EXPECT_EQ(ram(0x0238 + 2), c.v238_after) << c.name;
     EXPECT_EQ(ram(0x0029 + 2), 0x3F) << c.name;
@@ -352,6 +430,9 @@ TEST_F(SlotState, ResumePairs) {
     ram(0x000F) = 8;
     ram(0x009E) = 3;
     ram(0x005C) = 1;
+    // The gates and marks both routines read, open.
+    apply({{0x09, 0}, {0x03DB, 0}, {0x2B, 0}, {0x03DC, 0}, {0x0484, 0}, {0x07AF, 0}, {0x07AE, 0}, {0x0747, 0},
+           {0x03D6, 0}, {0x06C1, 0}});
     apply(p.set);
     g_cpu.X = 2;
     frame(2);

@@ -57,9 +57,12 @@ class Step : public Prog2 {
   static uint8_t& probed(int y = 0x15) { return ram(grid_cell(kSlot + 1, y)); }
 
   // Models of the steps, slot kSlot, binary mode.
-  // A grid probe ($03:EB1A / $03:EB2E into the lookup $03:EB83, which
-  // calls $03:ACF6): its scratch dp $02-$07 as the run left them.
-  static void probe(Ram& m) { take(m, 0x0002, 0x0007); }
+  // The grid probe $03:EB1A for the slot after kSlot (table index y, by
+  // $0219 with a non-zero selector) into the lookup $03:EB83; returns the
+  // byte.
+  uint8_t probe(Ram& m, uint8_t y = 0x15, uint8_t selector = 0) const {
+    return callee_model::next_slot_probe(m, image_, kSlot, y, selector);
+  }
   static bool one_of_five(uint8_t b) { return b == 0x2A || b == 0xE9 || b == 0xEA || b == 0x62 || b == 0x63; }
   // $03:E8CA: $03:C726's clears, then the low nibble of $0238+X set to 8.
   static void reset_nibble(Ram& m) {
@@ -162,8 +165,7 @@ class Step : public Prog2 {
     uint8_t& v = m[0x0029 + kSlot];
     v = (v & 0x80) ? (uint8_t)(v & 0xBF) : 0;
   }
-  // $03:E7D6 (binary mode) with $0238+X below $20, so that the code of
-  // $03:E86D returns at once: the stretch $E851 for dp $04 - 8 of 5 or
+  // $03:E7D6 (binary mode): the stretch $E851 for dp $04 - 8 of 5 or
   // more, else the ways by dp $29+X and the state. $E894 is modelled only
   // as the counting stand-in (e894_standin).
   void by_place(Ram& m, bool e894_standin = false) const {
@@ -176,11 +178,15 @@ class Step : public Prog2 {
     if ((uint8_t)(m[0x0004] - 8) >= 5) {
       if (m[0x001C + x] == 0x03 && v29 == 0) return e894();
       v29 = (v29 & 0x80) ? (uint8_t)(v29 | 0x40) : image_[Prog2Image::offset(0x03E726 + v29)];
+      if (side_probe(m)) e894();
       return;
     }
     const uint8_t v = v29;
     if (v & 0x40) return flag_clear(m);
-    if ((v & 0x80) || v == 0) return;
+    if ((v & 0x80) || v == 0) {
+      if (side_probe(m)) e894();
+      return;
+    }
     if (v != 0x05) {
       if (v >= 0x03) return;
       if (v == 0x02) {
@@ -202,23 +208,18 @@ class Step : public Prog2 {
     }
     flag_clear(m);
   }
-  // $03:E86D with the bytes at table index $16 and $17 beside the slot;
-  // the stand-in $E894 counts its entry.
-  static void side_probe(Ram& m, uint8_t at16, uint8_t at17) {
-    if (m[0x0238 + kSlot] < 0x20) return;
-    m[0x00EB] = 2;
-    for (uint8_t y = 0x16; y < 0x18; y++) {
-      if (m[0x00EB] == m[0x0047 + kSlot]) {
-        probe(m);
-        const uint8_t b = y == 0x16 ? at16 : at17;
-        if (b && !one_of_five(b)) {
-          m[kCntE894]++;
-          return;
-        }
-      }
-      m[0x00EB]--;
+  // $03:E86D: the probes at table index $16 and $17 beside the slot for
+  // the side dp $47+X names; true where a find goes on into $E894.
+  bool side_probe(Ram& m) const {
+    if (m[0x0238 + kSlot] < 0x20) return false;
+    for (m[0x00EB] = 2; m[0x00EB]; m[0x00EB]--) {
+      if (m[0x00EB] != m[0x0047 + kSlot]) continue;
+      const uint8_t b = probe(m, (uint8_t)(0x18 - m[0x00EB]), 1);
+      if (b && !one_of_five(b)) return true;
     }
+    return false;
   }
+
 };
 
 // $E789 / $E79D: the selector adjustment, then the rewrite of the slot.
@@ -319,7 +320,7 @@ TEST_F(Step, SideProbe) {
     probed(0x17) = c.at17;
     returned(call(fn_03_E86D_M1X1), c.name);
     Ram m = at_call();
-    side_probe(m, c.at16, c.at17);
+    if (side_probe(m)) m[kCntE894]++;
     ram_is(m, c.name);
     EXPECT_EQ(ram(kCntE894), c.probe_leaves ? 1 : 0) << c.name;
     if (c.v238 < 0x20) {
@@ -366,7 +367,7 @@ TEST_F(Step, MarkBeforeTheSideProbe) {
         m[0x00A1 + kSlot] = 0xFD;
       }
     }
-    side_probe(m, 0, 0);
+    if (side_probe(m)) m[kCntE894]++;
     ram_is(m, c.name);
     EXPECT_EQ(slot(0x00A1), c.marked ? 0xFD : c.a1) << c.name;
     EXPECT_EQ(slot(0x043D), c.marked ? 0x00 : 0x66) << c.name;
@@ -424,7 +425,7 @@ TEST_F(Step, ProbeBelow) {
     if (m[0x0242 + kSlot] < 0x18) {
       cleared();
     } else {
-      probe(m);
+      callee_model::grid_lookup(m, image_, kSlot + 0x0B, 0x1A, false, false);  // $EB2E
       if (!c.probe || one_of_five(c.probe)) {
         cleared();
       } else if ((m[0x00AB + kSlot] & 0x80) || m[0x020D + kSlot]) {
@@ -440,8 +441,9 @@ TEST_F(Step, ProbeBelow) {
     EXPECT_EQ(slot(0x0242), c.want242) << c.name;
     EXPECT_EQ(slot(0x020D), c.want20d) << c.name;
     EXPECT_EQ(slot(0x00AB), c.wantab) << c.name;
-    EXPECT_EQ(slot(0x0033), c.want33) << c.name;
-    EXPECT_EQ(ram(0x1600), c.want1600) << c.name;
+    const Ram start = at_call();
+    EXPECT_EQ(slot(0x0033), c.want33 ? c.want33 : start[0x0033 + kSlot]) << c.name;
+    EXPECT_EQ(ram(0x1600), c.want1600 ? c.want1600 : start[0x1600]) << c.name;
     EXPECT_EQ(g_cpu.A & 0xFF, c.a) << c.name;
   }
 }
@@ -480,7 +482,7 @@ TEST_F(Step, TurnOrRewrite) {
     m[0x0047 + c.x] ^= 0x03;
     ram_is(m, c.name);
     EXPECT_EQ(ram(kCntD2B1), c.d2b1) << c.name;
-    EXPECT_EQ(ram(0x1600), c.d2b1 ? 0x01 : 0x00) << c.name;
+    EXPECT_EQ(ram(0x1600), c.d2b1 ? 0x01 : at_call()[0x1600]) << c.name;
     EXPECT_EQ(ram(0x005E + c.x), c.want5e) << c.name;
     EXPECT_EQ(ram(0x0047 + c.x), c.want47) << c.name;
   }
@@ -719,7 +721,7 @@ TEST_F(Step, PerSlotStep) {
         probe(m);
         reset_nibble(m);
         m[0x00A1 + kSlot] = 0xFD;
-        side_probe(m, 0, 0);
+        if (side_probe(m)) m[kCntE894]++;
         break;
       case 'F':
         // $E903: the probe finds zero; bit 0 of dp $29+X set.
@@ -764,7 +766,9 @@ TEST_F(Step, ByteTwentySeven) {
     slot(0x0238) = 0x40;
     slot(0x001C) = c.code;
     slot(0x0029) = 0x07;
-    probed() = 0x27;
+    slot(0x0110) = 0x00;  // below $E07E's A of 1: refreshed
+    uint8_t& found = probed();  // where the probe reads before the rewrite moves the slot
+    found = 0x27;
     returned(call(fn_03_E72E_M1X1), c.name);
     // The probe finds $27: cleared through the probe's pointer; below $15
     // the selector goes through $E90C (for $06: $DD81 and the mark) and
@@ -783,9 +787,9 @@ TEST_F(Step, ByteTwentySeven) {
     }
     rewrite(m, a);
     ram_is(m, c.name);
-    EXPECT_EQ(probed(), 0x00) << c.name;
+    EXPECT_EQ(found, 0x00) << c.name;
     EXPECT_EQ(ram(kCntDD81), c.dd81) << c.name;
-    EXPECT_EQ(slot(0x0110), c.refreshed ? 0x01 : 0x00) << c.name;
+    EXPECT_EQ(slot(0x0110), c.refreshed ? 0x01 : at_call()[0x0110 + kSlot]) << c.name;
     EXPECT_EQ(slot(0x0029), 0x02) << c.name << ": $E79D's rewrite";
     EXPECT_EQ(slot(0x0238), 0x3E) << c.name;
   }
@@ -800,6 +804,7 @@ TEST_F(Step, ByteTwentySeven) {
     Ram m = at_call();
     this->probe(m);
     m[0x0029 + kSlot] = image_[Prog2Image::offset(0x03E726 + m[0x0029 + kSlot])];
+    if (side_probe(m)) m[kCntE894]++;
     ram_is(m, std::to_string(probe));
     EXPECT_EQ(slot(0x0029), 0x22) << (int)probe << ": the stretch $E851";
   }

@@ -189,7 +189,11 @@ class PairPass : public SlotTests {
         img.put(0x03E0B6 + a, {(uint8_t)(1 << a)});
         img.put(0x03E0BD + a, {(uint8_t)~(1 << a)});
       }
+      img.own(kCntE143, kCntE143 + 0x0F);
     });
+    // The slots as the cases do not set them: no bits of pairs, none marked
+    // or kept out, codes 0.
+    for (int s = 0; s < 9; s++) ram(0x0481 + s) = ram(0x0029 + s) = ram(0x03D9 + s) = ram(0x001C + s) = 0;
   }
   // The calls of $E143 so far (two bytes logged each).
   static int calls() { return ram(kCntE143) / 2; }
@@ -372,6 +376,7 @@ class OnePair : public SlotTests {
       // bytes the paths' cases check).
       img.standin(0x03DD81, {0x5A, 0xAC, 0x40, 0x1F, 0x8A, 0x99, 0x41, 0x1F, 0xC8, 0x8C, 0x40, 0x1F, 0x7A,
                              0x60});
+      img.own(kCntDD81, kCntDD81 + 0x0F);
     });
     ram(0x009E) = 4;
     ram(0x0001) = 3;
@@ -490,6 +495,7 @@ TEST_F(OnePair, Paths) {
     ram(0x0047 + 3) = 0x01;
     ram(0x012E + 4) = 0x10;
     ram(0x012E + 3) = 0x20;
+    ram(0x0110 + 4) = ram(0x0110 + 3) = 0;  // below every refresh value
     ram(0x1600) = 0xAA;
     returned(call(fn_03_E143_M1X1), c.name);
     ram_is(one_pair(false), c.name);

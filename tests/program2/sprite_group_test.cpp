@@ -9,6 +9,16 @@ namespace {
 
 class SpriteGroup : public Part0f {
  protected:
+  // No transfer pending and the low graphics half, no row hidden, no
+  // hand-over, four rows to a redraw: the cases set what they test.
+  void SetUp() override {
+    Part0f::SetUp();
+    ram(0x0BA5) = 0;
+    ram(0x0EC2) = 0;
+    ram(0x03D0) = 0;
+    ram(0x0E4E) = 0;
+    ram(0x000C) = 0;
+  }
   // The group's cells: horizontal position x, top row y, orientation o,
   // attribute bits, picture number, first offset.
   static void group(uint8_t x, uint8_t y, uint8_t o, uint8_t attr, uint8_t pic, uint8_t first) {
@@ -123,7 +133,7 @@ TEST_F(SpriteGroup, RowLoopEntryAndLoneReturn) {
   EXPECT_EQ(entry(4), (Bytes{0xF9, 0x40, part0f_tile(4), 0x22}));
   EXPECT_EQ(entry(5), (Bytes{0x01, 0x40, part0f_tile(5), 0x22}));
   for (uint16_t a : {0x0CD0, 0x0CD8, 0x0CE0, 0x0CE8}) EXPECT_EQ(ram(a), 1) << "x $F9 marks";
-  EXPECT_EQ(ram(0x028E), 0) << "no transfer request from the loop";
+  EXPECT_EQ(ram(0x028E), at_call()[0x028E]) << "no transfer request from the loop";
   // $FBA1: nothing but the return.
   SetUp();
   const auto before = ram_now();
@@ -199,7 +209,7 @@ TEST_F(SpriteGroup, RefreshLowersThePendingValueAndRedraws) {
       EXPECT_EQ(ram(0x08D2 + 8 * r), drawn ? part0f_tile(start + 2 * r) : 0xAA) << c.name << " row " << r;
       EXPECT_EQ(ram(0x08D1 + 8 * r), drawn ? 0x40 + 8 * r : 0xAA) << c.name << " row " << r;
     }
-    EXPECT_EQ(ram(0x028E), c.rows ? 1 : 0) << c.name << ": the graphics queued only with a redraw";
+    EXPECT_EQ(ram(0x028E), c.rows ? 1 : at_call()[0x028E]) << c.name << ": the graphics queued only with a redraw";
     EXPECT_EQ(y8(), 0xC8) << c.name << ": [$0B45] - 8";
     EXPECT_EQ(x8(), 0xFF) << c.name;
   }

@@ -50,7 +50,11 @@ class SpriteRecords : public Prog2 {
       // Tile pairs by selector, attribute seeds.
       for (int i = 0; i < 0x100; i++) img.put(0x03ECEF + i, {(uint8_t)(0xA0 + i)});
       for (int i = 0; i < 0x50; i++) img.put(0x03ECFF + i, {(uint8_t)(0x01 + i)});
+      img.own(kPairLog, kRows + 1);  // the stand-ins' log and counts
     });
+    // The builder's inputs the cases do not set: the record at $0900 + 8,
+    // the position (0, 0), no seed flip, dp $09 clear.
+    for (uint16_t a : {0x0B4F, 0x03B9, 0x03AE, 0x0260, 0x0009}) ram(a) = 0;
   }
   static uint8_t pair(int row, int k) { return ram(kPairLog + 4 * row + k); }
   // Models of the fixture's stand-ins: $F2FF's log and row count with the
@@ -319,7 +323,10 @@ class Frames : public Prog2 {
         img.put(0x03EEA9 + i, {(uint8_t)(0x80 | i)});
       }
       img.put(0x03EEC6, {0x06, 0x0C, 0x14, 0x15});
+      img.own(kDraw, kDraw + 3);
     });
+    // No frame mode ($036A), no frame offset ($0E85), $EEC6's first byte.
+    for (uint16_t a : {0x036A, 0x0E85, 0x070E}) ram(a) = 0;
     ram(0x009E) = kSlot;
     g_cpu.X = kSlot;
   }

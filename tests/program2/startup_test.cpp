@@ -2,6 +2,7 @@
 // and the timer-interrupt scroll split.
 #include "callee_models.h"
 #include "program2_fixture.h"
+#include "runtime/core/audio/rtl_apu.h"
 #include "snes/machine/dma.h"
 #include "snes/machine/joypad.h"
 
@@ -18,14 +19,22 @@ void handshake_with_the_fill(uint8_t, uint16_t, uint16_t vram_addr, uint16_t) {
   g_ram[0x0154] = 1;
   if (s_copy_counter) g_ram[0x15E5] = g_ram[0x1F60];
 }
+// The sound ports read 0: no echo matches a kept command.
+const uint8_t kNoEcho[4] = {0, 0, 0, 0};
+int no_echo(uint16_t addr, uint8_t* value) {
+  *value = kNoEcho[addr & 3];
+  return 1;
+}
 
 class Startup : public Prog2 {
  protected:
   void SetUp() override {
     Prog2::SetUp();
     dma_set_vram_notify_hook(handshake_with_the_fill);
+    RtlAddApuPortReadObserver(no_echo);
   }
   void TearDown() override {
+    RtlRemoveApuPortReadObserver(no_echo);
     dma_set_vram_notify_hook(nullptr);
     s_copy_counter = false;
     Prog2::TearDown();
@@ -41,13 +50,36 @@ class Startup : public Prog2 {
     });
     set_sram(0x0008, 0x41);
     set_sram(0x0009, 0x02);
+    frame_inputs();
+  }
+  // The cells the first frame reads that the start-up leaves: nothing held
+  // the frame before, nothing posted to the sound ports, the wave on at
+  // phase 0 over base 0, step mode reading pad 1.
+  static void frame_inputs() {
+    for (uint32_t a = 0x0FFC; a <= 0x0FFF; a++) ram(a) = 0;
+    for (uint32_t a = 0x1600; a <= 0x1603; a++) ram(a) = 0;
+    ram(0x005C) = 0;
+    set16(0x0EEC, 0x0000);
+    set16(0x0EFD, 0x0000);
+    ram(0x0EC3) = 0;
   }
   // One pass of the frame loop into the frame work and its hand-over,
   // both logical pads on port 1 (battery-RAM indexes 0) reading lo and hi,
-  // and no step mode: the pads, the random step, $04:8163 (the requests
-  // $1600-$1603 sent and cleared; its handshake cells $1604-$160F taken
-  // as its own tests hold them), then $8205 with its callees.
+  // and no step mode: the pads, the random step, $04:8163 with no echo,
+  // then $8205 with its callees.
   void frame_cells(Ram& m, uint8_t lo, uint8_t hi) const {
+    loop_cells(m, lo, hi);
+    work_cells(m);
+  }
+  // $8205 with its callees.
+  void work_cells(Ram& m) const {
+    callee_model::queued_transfer(m);
+    callee_model::keep_maximum(m);
+    callee_model::wave_table(m, image_);
+    m[kCnt825F]++;
+  }
+  // The loop's pass before the step-mode test.
+  static void loop_cells(Ram& m, uint8_t lo, uint8_t hi) {
     callee_model::pads(m, lo, hi, lo, hi);
     bool carry = ((m[0x07B7] ^ m[0x07B8]) & 2) != 0;
     m[0x07C7] = m[0x07B7] & 2;
@@ -56,12 +88,7 @@ class Startup : public Prog2 {
       m[0x07B7 + i] = (uint8_t)(m[0x07B7 + i] >> 1 | (carry ? 0x80 : 0));
       carry = out;
     }
-    for (uint32_t a = 0x1600; a <= 0x1603; a++) m[a] = 0;
-    take(m, 0x1604, 0x160F);
-    callee_model::queued_transfer(m);
-    callee_model::keep_maximum(m);
-    callee_model::wave_table(m, image_);
-    m[kCnt825F]++;
+    callee_model::mailbox_pass(m, kNoEcho);
   }
   // The start-up's own stores, as its steps list them, over the model m
   // (the saved bytes $41 and $02, the table value $5A).
@@ -218,7 +245,7 @@ TEST_F(Startup, StepModeSkipsAFrozenFrameUnlessRIsPressed) {
   for (const Case& c : cases) {
     // The handshake and $15E5 arrive with $04:80AE's fill (see the hook above).
     s_copy_counter = true;
-    boot([](Prog2Image&) {});
+    boot_with_graphics();
     set_sram(0x0007, c.step_switch);
     ram(0x1F60) = c.counter;
     g_snes->padInput1 = joypad_auto_read_word(c.pad);
@@ -240,9 +267,20 @@ TEST_F(Startup, StepModeSkipsAFrozenFrameUnlessRIsPressed) {
     g_watchdog_enabled = saved_enabled;
     EXPECT_EQ(cut, c.skipped) << c.name << ": only the wait after a skipped frame never ends";
     EXPECT_EQ(ram(0x0FFA), c.pad) << c.name;
-    // A skipped frame packs the high table (its scratch byte from the last
-    // four extra-bits bytes, all zero) before it waits again.
-    EXPECT_EQ(ram(0x0C01), c.skipped ? 0 : 0x5A) << c.name;
+    // A skipped frame packs the high table before it waits again.
+    Ram want = at_call();
+    startup_cells(want);
+    want[0x0154] = 1;
+    want[0x15E5] = c.counter;
+    loop_cells(want, c.pad, 0);
+    if (c.step_switch && (c.pad & 0x20)) want[0x15E5]++;
+    if (c.skipped) {
+      callee_model::high_table(want);
+      want[0x0154] = 0;
+    } else {
+      work_cells(want);
+    }
+    ram_is(want, c.name);
     EXPECT_EQ(ram(kCnt825F), c.skipped ? 0 : 1) << c.name;
     EXPECT_EQ(ram(0x0154), c.skipped ? 0 : 1) << c.name;
     EXPECT_EQ(ram(0x15E5), c.counter_after) << c.name;

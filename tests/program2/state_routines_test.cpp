@@ -52,6 +52,10 @@ class StateRoutines : public Prog2 {
     ram(0x0B7A) = 0x77;
     ram(0x005C) = 1;
     chain_past_the_gate();
+    // The chain quiet unless a case says otherwise: no pad byte held, no
+    // power or toggle flags for entry 0, no advance, the vertical high byte
+    // 0 (the tail returns at once; state 1 ends).
+    for (uint16_t a : {0x0FF4, 0x0EC3, 0x0753, 0x0FF6, 0x0FF8, 0x0723, 0x0755, 0x00BB}) ram(a) = 0;
   }
 
   // Models of the states' runs (D = 0), from their descriptions; the chain
@@ -93,7 +97,7 @@ class StateRoutines : public Prog2 {
   void state3(Ram& m, bool decimal = false) const {
     m[0x0E4F] = m[0x0218] = 1;
     if (m[0x09] & 1) m[0x0237] = add(m[0x0237], 1, decimal);
-    chain_model::Chain::advance(m);
+    chain_model::Chain::advance(m, decimal);
     countdown(m, m[0x06D6] ? 0 : m[0x5C] != 3 ? 1 : 2);
   }
   void state4(Ram& m) const {
@@ -457,7 +461,7 @@ TEST_F(StateRoutines, StateFiveChainByTheAnswerOfCBE5) {
     EXPECT_EQ(ram(0x02FE), c.answer ? 0 : 0x66) << c.name << ": the test ran";
     EXPECT_EQ(ram(0x03CF), c.answer ? 5 : 4) << c.name << ": the countdown stepped";
     EXPECT_EQ(ram(0x0752), 0x55) << c.name << ": no closing at $0746 = 4";
-    EXPECT_EQ(ram(0x0757), 0) << c.name;
+    EXPECT_EQ(ram(0x0757), at_call()[0x0757]) << c.name;
     EXPECT_EQ(ram(0x0B7A), c.chain ? 1 : 0x77) << c.name << ": the chain entered at $AFEA";
     if (c.chain) {
       EXPECT_EQ(chain_a(), 1) << c.name << ": A";
@@ -511,6 +515,8 @@ TEST_F(StateRoutines, StateFiveClosingExchangesTheRaisedRecord) {
   ram(0x075C) = 1;
   ram(0x0760) = 4;
   ram(0x0763) = 0x09;  // the waiting record's $075C
+  ram(0x0761) = 0x00;  // bit 7 clear: the records are exchanged
+  ram(0x0766) = 0x02;  // the waiting record's stage, kept by $04:C00B
   returned(call(bank_03_B32B_M1X1));
   Ram want = at_call();
   state5(want);
@@ -518,7 +524,7 @@ TEST_F(StateRoutines, StateFiveClosingExchangesTheRaisedRecord) {
   EXPECT_EQ(ram(0x0763), 2) << "raised, then exchanged";
   EXPECT_EQ(ram(0x0767), 5);
   EXPECT_EQ(ram(0x075C), 0x09);
-  EXPECT_EQ(ram(0x0757), 1);
+  EXPECT_EQ(ram(0x0757), (uint8_t)(at_call()[0x0757] + 1));
 }
 
 // ---- states 9-11 ----------------------------------------------------------------
@@ -584,6 +590,7 @@ TEST_F(StateRoutines, TheToggleHappensOnce) {
     SetUp();
     ram(0x0747) = c.v747;
     ram(0x0754) = 0x01;
+    ram(0x070B) = 0x00;
     ram(0x070D) = 0x77;
     returned(call(c.fn), c.name);
     Ram want = at_call();

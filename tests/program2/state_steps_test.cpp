@@ -86,7 +86,7 @@ TEST_F(States, DispatcherRunsOneStepPerCall) {
     returned(call(fn_03_8C18_M1X1), c.name);
     Ram want = at_call();
     want[0x073C] = c.state_after;
-    want[0x0772] = c.task_after;
+    if (c.task_after) want[0x0772]++;
     if (c.counter) want[c.counter] = 1;
     if (c.state == 0x07) {
       want[0x07B0] = 7;
@@ -137,11 +137,14 @@ TEST_F(States, DispatcherWithOtherFlagsHandsTheStepToTheInterpreter) {
 TEST_F(States, State2WritesTemplateZeroAndState10LeavesTheStateToItsCallee) {
   boot([](Prog2Image& img) { img.put(0x038F1A, {0x27, 0xFF}); });
   set16(0x1700, 0x0003);
+  ram(0x077A) = 0;  // no patch of the template
   returned(call(fn_03_8C83_M1X1));
   // $90FC with A = 0: selector 0, the template from $8F1A + 0 at $1702 + 3
   // with its end mark, dp $E4-$E5 = the offset of that mark; $077A clear
   // leaves it as copied.
-  ram_is({{0x1705, 0x27}, {0x1706, 0xFF}, {0x00F3, 0}, {0x00E4, 0x04}, {0x00E5, 0x00}, {0x073C, 1}}, "state 2");
+  ram_is({{0x1705, 0x27}, {0x1706, 0xFF}, {0x00F3, 0}, {0x00E4, 0x04}, {0x00E5, 0x00},
+          {0x073C, (uint8_t)(at_call()[0x073C] + 1)}},
+         "state 2");
   for (uint8_t e22 : {0, 1}) {
     boot();
     ram(0x073C) = 0x0A;
@@ -165,6 +168,7 @@ TEST_F(States, State1ForcesTwoCellsForItsCallAndRestoresThem) {
   });
   ram(0x0744) = 5;
   ram(0x0756) = 2;
+  ram(0x0743) = ram(0x0254) = ram(0x0753) = 0;  // the table colour, the first player's sprite palette
   returned(call(fn_03_8C50_M1X1));
   EXPECT_EQ(ram(0x0EE0), 0x3F) << "the colour set-up saw $0744 = 2";
   EXPECT_EQ(ram16(0x11E0), 0x1111) << "and $0756 = 0";
@@ -174,7 +178,7 @@ TEST_F(States, State1ForcesTwoCellsForItsCallAndRestoresThem) {
   callee_model::fixed_colour(want, image_);
   want[0x0744] = 5;
   want[0x0756] = 2;
-  want[0x073C] = 1;
+  want[0x073C]++;
   ram_is(want, "state 1: both cells back");
 }
 
@@ -182,9 +186,9 @@ TEST_F(States, State0WithTheModeSetArmsThePaletteAndSelector) {
   ram(0x0770) = 1;
   ram(0x0773) = 4;
   returned(call(fn_03_8C3E_M1X1));
-  ram_is({{0x0773, 0}, {0x1200, 1}, {0x073C, 1}}, "state 0 with the mode");
+  const uint8_t state = (uint8_t)(at_call()[0x073C] + 1);
+  ram_is({{0x0773, 0}, {0x1200, 1}, {0x073C, state}}, "state 0 with the mode");
   EXPECT_EQ(g_cpu.X, 3);
-  EXPECT_EQ(ram(0x073C), 1);
 }
 
 TEST_F(States, State3AppendsTheTwelveByteRecord) {
@@ -209,13 +213,14 @@ TEST_F(States, State3AppendsTheTwelveByteRecord) {
     set_sram(0x1FF2, c.battery);
     ram(0x1FB06) = c.fb06;
     ram(0x1FB00) = 0x0F;
+    ram(0x0EC3) = 0;  // the award's record code $EE: no record
     returned(call(fn_03_8C8B_M1X1), c.name);
     const uint8_t record[] = {0x58, 0x72, 0x00, 0x07, c.t, 0x20, c.d1, 0x20, 0x24, 0x20, 0x02, 0x20, 0xFF};
     Ram want = at_call();
     award_tail(want);  // $BD5E
     for (int i = 0; i < 13; i++) want[0x1706 + i] = record[i];
     put16(want, 0x1700, 0x0010);
-    want[0x073C] = 1;
+    want[0x073C]++;
     ram_is(want, c.name);
     EXPECT_EQ(g_cpu.flag_x, 1) << c.name;
   }
@@ -233,6 +238,7 @@ class State12 : public States {
       img.word(0x038EEF, 0x0200);
     });
     set16(0x1700, 0x0002);
+    ram(0x0770) = 0;  // not the mode's short path
   }
 };
 
@@ -270,7 +276,7 @@ TEST_F(State12, Bit7OfFB06LeavesOutTheRowAndTheModeSkipsEverything) {
   SetUp();
   ram(0x0770) = 1;
   returned(call(fn_03_8E65_M1X1));
-  ram_is({{0x0772, 1}}, "the mode: only the task byte");
+  ram_is({{0x0772, (uint8_t)(at_call()[0x0772] + 1)}}, "the mode: only the task byte");
 }
 
 TEST_F(State12, BlankRowRecordIsOneBlockAndKeepsXAndY) {
@@ -294,12 +300,13 @@ TEST_F(States, State13ClearsTheBufferCopiesFB06AndStartsTheList) {
   });
   std::memset(&g_ram[0x02FF], 0xAA, 0x202);
   ram(0x1FB06) = 0x05;
+  ram(0x0770) = 0;  // not the mode's short path
   returned(call(fn_03_8EF1_M1X1));
   Ram want = at_call();
   for (int a = 0x0300; a < 0x0500; a++) want[a] = 0;
   want[0x077A] = 0x05;
   list_start(want);  // $8861 with $077A set
-  want[0x073C] = 1;
+  want[0x073C]++;
   ram_is(want, "state 13");
 
   boot();
@@ -312,7 +319,7 @@ TEST_F(States, State13ClearsTheBufferCopiesFB06AndStartsTheList) {
   want = at_call();
   for (int a = 1; a <= 5; a++) want[0x0300 + a] = want[0x0400 + a] = 0x77;
   list_start(want);  // bit 7 of $7F:FB06 set: $077A kept
-  want[0x073C] = 1;
+  want[0x073C]++;
   ram_is(want, "$8EF8 with X = 5");
 }
 
@@ -338,6 +345,12 @@ class Objects : public States {
       img.put(0x038B24 + 3, {0x13});
     });
     for (int e = 0; e < 128; e++) ram(0x0801 + 4 * e) = 0xF0;
+    ram(0x0B58) = 0;  // the search for a free sprite pair starts at entry 0
+    // The award's digit counters, its pending addend, the current player
+    // and its record selector (code $EE: no record).
+    for (uint16_t a = 0x07C8; a <= 0x07EB; a++) ram(a) = 0;
+    for (uint16_t a = 0x0144; a <= 0x014A; a++) ram(a) = 0;
+    ram(0x0753) = ram(0x0EC3) = 0;
     g_cpu.X = 2;
     ram(0x009E) = 2;
   }

@@ -80,13 +80,13 @@ TEST_F(Tasks, StoreAndReloadKeepsA) {
   g_cpu.A = 0x80;
   const uint8_t kept[5] = {0x31, 0x82, 0x33, 0x34, 0x35};  // $7F:FB01-$FB05
   for (int k = 0; k < 5; k++) ram(0x1FB01 + k) = kept[k];
-  set_sram(0x1FE0, 0x61);
-  set_sram(0x1FE5, 0x66);
+  for (int i = 0; i < 6; i++) set_sram(0x1FE0 + i, (uint8_t)(0x61 + i));
   returned(call(fn_03_8846_M1X1));
   // A at $075F and $0766, then $05:C95B's reload over both and its other
-  // cells.
+  // cells, the battery bytes into $07C8-$07CD.
   ram_is({{0x075F, 0x44}, {0x0766, 0x44}, {0x075C, 0x31}, {0x0763, 0x31}, {0x0760, 0x83}, {0x0767, 0x83},
-          {0x075A, 0x33}, {0x0761, 0x34}, {0x07FC, 0x35}, {0x0781, 0x35}, {0x07C8, 0x61}, {0x07CD, 0x66}},
+          {0x075A, 0x33}, {0x0761, 0x34}, {0x07FC, 0x35}, {0x0781, 0x35}, {0x07C8, 0x61}, {0x07C9, 0x62},
+          {0x07CA, 0x63}, {0x07CB, 0x64}, {0x07CC, 0x65}, {0x07CD, 0x66}},
          "the store and the reload");
   EXPECT_EQ(g_cpu.A & 0xFF, 0x80);
   EXPECT_EQ(g_cpu.flag_n, 1);
@@ -150,16 +150,18 @@ TEST_F(Tasks, InputSequencePlayer) {
   boot(tables);
   ram(0x0717) = 1;
   ram(0x0718) = 2;
+  ram(0x07FB) = 0;
   returned(call(fn_03_8883_M1X1));
   EXPECT_EQ(cycles(), 10u + 1 + 6 + 8 + 12 + 6);
 }
 
 TEST_F(Tasks, SimpleSteps) {
+  constexpr int kSets = -1;
   struct Case {
     const char* name;
     TrovikEntryFn fn;
     uint8_t e754;
-    uint8_t task_after;
+    int task;         // what the step adds to the task byte, or kSets: $04:8640's $0C
     uint64_t cycles;  // 0: a guest callee runs too
     void (*more)(const Tasks&, Ram&);  // the other cells: its own and its callees'
   } cases[] = {
@@ -204,16 +206,17 @@ TEST_F(Tasks, SimpleSteps) {
          m[0x1204] = 0x22;
          m[0x1205] = 0x02;
        }},
-      {"$898E", bank_03_898E_M1X1, 0, 0x0C, 0,  // $04:8640 reads port 0 as 0
+      {"$898E", bank_03_898E_M1X1, 0, kSets, 0,  // $04:8640 reads port 0 as 0
        [](const Tasks&, Ram& m) { m[0x1680] = 0x80; }},
       {"$8B07", fn_03_8B07_M1X1, 0, 0, 6, nullptr},
   };
   for (const Case& c : cases) {
     boot();
     ram(0x0754) = c.e754;
+    set16(0x1700, 0x0010);  // the tile-string fill offset ($896B's callee)
     returned(call(c.fn), c.name);
     Ram want = at_call();
-    want[0x0772] = c.task_after;
+    want[0x0772] = c.task == kSets ? 0x0C : (uint8_t)(want[0x0772] + c.task);
     if (c.more) c.more(*this, want);
     ram_is(want, c.name);
     if (c.cycles) {
@@ -231,6 +234,8 @@ TEST_F(Tasks, DigitTally) {
 
   for (uint8_t port : {0x4B, 0xCB}) {
     boot();
+    ram(0x07B1) = 5;
+    ram(0x0770) = 0;
     ram(0x07EB) = 2;
     g_snes->apu->portOut[3] = port;
     returned(call(bank_03_8993_M1X1));
@@ -244,8 +249,11 @@ TEST_F(Tasks, DigitTally) {
   // $D809 runs translated: with the gate $0770 open it takes one off the
   // counter $07E6-$07EB through the digit adder.
   boot();
+  ram(0x07B1) = 5;
   ram(0x0770) = 1;
+  ram(0x07E9) = ram(0x07EA) = 0;
   ram(0x07EB) = 2;
+  for (uint16_t a = 0x0144; a <= 0x014A; a++) ram(a) = 0;  // no addend pending
   returned(call(bank_03_8993_M1X1));
   Ram want = at_call();
   want[0x1603] = 0x4B;
@@ -260,7 +268,7 @@ TEST_F(Tasks, DigitTally) {
   want[0x1603] = want[0x0E1A] = 0x4C;
   want[0x0788] = 0x30;
   want[0x07B1] = 6;
-  want[0x0772] = 1;
+  want[0x0772]++;
   ram_is(want, "the tally done");
 }
 
@@ -268,41 +276,47 @@ TEST_F(Tasks, TransferSetUpSteps) {
   ram(0x071B) = 4;
   ram(0x0F83) = 3;
   ram(0x0717) = 2;
+  ram(0x07FC) = 0;
   returned(call(bank_03_89CC_M1X1));
   // $04:DE54 (battery-RAM $0F clear, $07FC clear: $075F and $0E24 cleared
   // and put back), then the shared tail.
-  ram_is({{0x0F82, 1}, {0x0F83, 0}, {0x0717, 0}, {0x0203, 5}, {0x0772, 1}}, "$89CC");
+  const uint8_t task = at_call()[0x0772];
+  ram_is({{0x0F82, 1}, {0x0F83, 0}, {0x0717, 0}, {0x0203, 5}, {0x0772, (uint8_t)(task + 1)}}, "$89CC");
   boot();
   ram(0x071B) = 4;
   ram(0x0F7E) = 9;
   ram(0x0B9C) = 9;
+  ram(0x0B76) = 0;  // the first pass
+  ram(0x075F) = 3;  // not 7: the $C000 source
   returned(call(bank_03_89D2_M1X1));
   // First pass: $04:ECCA ($075F is not 7: source $C000) and no more.
   ram_is({{0x0287, 0x1E}, {0x0288, 0x00}, {0x0289, 0x08}, {0x028A, 0x00}, {0x028B, 0x78}, {0x0285, 0x00},
-          {0x0286, 0xC0}, {0x0F7E, 0}, {0x0B9C, 0}, {0x0B76, 2}},
+          {0x0286, 0xC0}, {0x0F7D, 0}, {0x0F7E, 0}, {0x0F7F, 0}, {0x0B9C, 0}, {0x0B76, 2}},
          "$89D2, first pass");
   uint64_t before = g_cpu.cycles;
   returned(call(bank_03_89D2_M1X1));
   // Second pass: $04:ED07 (VRAM $7C00, source from $04:ED5A + 0), then
   // the shared tail.
   ram_is({{0x028B, 0x7C}, {0x0285, (uint8_t)rom16(0x04ED5A)}, {0x0286, (uint8_t)(rom16(0x04ED5A) >> 8)}, {0x0203, 5},
-          {0x0772, 1}},
+          {0x0772, (uint8_t)(at_call()[0x0772] + 1)}},
          "$89D2, second pass");
   EXPECT_GE(g_cpu.cycles - before, 6u + 8 + 13 + 12);
 }
 
 TEST_F(Tasks, WaitStepFinishesOnThe112thCall) {
+  ram(0x0F7F) = 0;
+  const uint8_t task = ram(0x0772);
   for (int n = 1; n <= 112; n++) {
     returned(call(bank_03_8A55_M1X1));
     if (n < 112) {
       ASSERT_NO_FATAL_FAILURE(ram_is({{0x0F7F, (uint8_t)n}}, "counting"));
     }
     if (n == 111) {
-      EXPECT_EQ(ram(0x0772), 0);
+      EXPECT_EQ(ram(0x0772), task);
       EXPECT_EQ(cycles(), 14u + 1 + 6);
     }
   }
-  ram_is({{0x0772, 1}, {0x0F7E, 1}, {0x0F7F, 0}}, "the 112th call");
+  ram_is({{0x0772, (uint8_t)(task + 1)}, {0x0F7E, 1}, {0x0F7F, 0}}, "the 112th call");
   EXPECT_EQ(cycles(), 14u + 16 + 6);
 }
 
@@ -353,6 +367,8 @@ TEST_F(Tasks, TimedStepCallCountsAndSelectors) {
     boot();
     ram(0x075F) = c.stage;
     ram(0x0753) = c.player;
+    ram(0x0749) = ram(0x0719) = 0;  // the call counter's start
+    const uint8_t task = ram(0x0772);
     for (int n = 1; n <= c.finish_call; n++) {
       ram(0x0773) = 0;
       returned(call(bank_03_8A6B_M1X1));
@@ -365,17 +381,19 @@ TEST_F(Tasks, TimedStepCallCountsAndSelectors) {
         }
       }
       if (n < c.finish_call) {
-        ASSERT_EQ(ram(0x0772), 0) << (int)c.stage << " call " << n;
+        ASSERT_EQ(ram(0x0772), task) << (int)c.stage << " call " << n;
       }
     }
-    EXPECT_EQ(ram(0x0772), 1) << (int)c.stage;
+    EXPECT_EQ(ram(0x0772), (uint8_t)(task + 1)) << (int)c.stage;
     EXPECT_EQ(ram(0x07B1), 6);
     EXPECT_EQ(ram(0x0E67), 6);
   }
   boot();
   ram(0x0719) = 4;
+  ram(0x0749) = 0;
+  ram(0x075F) = 3;
   returned(call(bank_03_8A6B_M1X1));
-  ram_is({{0x07B1, 6}, {0x0E67, 6}, {0x0772, 1}}, "finished at once, $0749 not advanced");
+  ram_is({{0x07B1, 6}, {0x0E67, 6}, {0x0772, (uint8_t)(at_call()[0x0772] + 1)}}, "finished at once, $0749 not advanced");
 }
 
 TEST_F(Tasks, TaskEnd) {
@@ -385,34 +403,48 @@ TEST_F(Tasks, TaskEnd) {
   EXPECT_EQ(cycles(), 6u + 1 + 6);
 
   boot();
+  ram(0x07B1) = 0;
+  ram(0x1680) = 0;
+  ram(0x077A) = 0;
   ram(0x075F) = 3;
   ram(0x0772) = 9;
   ram(0x0760) = 1;
   returned(call(bank_03_8AD4_M1X1));
   // $03:A22B changes nothing ($077A clear); $04:C00B stores the entry
   // code and its group.
-  ram_is({{0x075F, 4}, {0x0760, 0}, {0x075C, 0}, {0x0772, 0}, {0x0BA5, 1}, {0x0757, 1}, {0x0770, 1}, {0x0750, 0x45},
-          {0x005C, 2}},
-         "the stage moved on");
+  {
+    Ram want = at_call();
+    want[0x0760] = want[0x075C] = want[0x0772] = 0;
+    want[0x075F] = 4;
+    want[0x0BA5] = 1;
+    callee_model::entry_code(want, image_);
+    want[0x0757]++;
+    want[0x0770] = 1;
+    EXPECT_EQ(want[0x0750], 0x45) << "the cartridge's code for stage 4";
+    EXPECT_EQ(want[0x005C], 2);
+    ram_is(want, "the stage moved on");
+  }
 
   for (uint8_t flag : {0, 1}) {
     boot();
+    ram(0x07B1) = 0;
+    ram(0x077A) = 0;
     ram(0x075F) = 7;
     ram(0x1680) = flag;
     ram(0x0756) = 3;
     ram(0x0747) = 2;
     ram(0x000F) = 5;
+    ram(0x0772) = 9;
     returned(call(bank_03_8AD4_M1X1));
     Ram want = at_call();  // the $A204 path
+    callee_model::entry_code(want, image_);
     if (!flag) {
       want[0x0754] = 1;
       want[0x0756] = 0;
     }
-    want[0x0757] = 1;
+    want[0x0757]++;
     want[0x0747] = want[0x000F] = want[0x0772] = 0;
     want[0x0770] = 1;
-    want[0x0750] = 0x45;
-    want[0x005C] = 2;
     ram_is(want, flag ? "$A204 with $1680" : "$A204");
   }
 }

@@ -16,6 +16,20 @@ class VBlank : public Prog2 {
       img.put(0x03A100, {0x22, 0x00, 0x00, 0x01, 0x78, 0x56, 0xFF});  // list 6: word $2200
     });
     ram(0x1201) = 0x0F;
+    // A finished frame with no request but list 0's: the cells the handler
+    // reads for its choices.
+    ram(0x0154) = 0;
+    ram(0x0773) = 0;
+    ram(0x0EF9) = 0;
+    ram(0x0ED4) = ram(0x0ED5) = 0;
+    ram(0x1200) = 0;
+    ram(0x005C) = 0;
+    ram(0x0ED1) = 0;
+    ram(0x0E7F) = 0;
+    ram(0x0EDE) = 0;
+    // The sprite upload's queued transfers: none.
+    ram(0x0B76) = 0;
+    ram(0x028D) = ram(0x028E) = 0;
     // List 0: word $2100; a marker the sprite upload clears.
     const uint8_t list0[] = {0x21, 0x00, 0x00, 0x01, 0x34, 0x12, 0xFF};
     for (int i = 0; i < 7; i++) ram(0x1702 + i) = list0[i];
@@ -238,6 +252,7 @@ TEST_F(VBlank, TailEntryPullsTheCallersDirectPageAndDataBank) {
   ram(0x0EDE) = 1;
   ram(0x0EF2) = 0x40;
   ram(0x1203) = 0x02;
+  ram(0x0740) = 0x4E;
   kit_push8(&g_cpu, 0x00);  // JSL frame from $00:9000
   kit_push8(&g_cpu, 0x90);
   kit_push8(&g_cpu, 0x02);
@@ -256,7 +271,7 @@ TEST_F(VBlank, TailEntryPullsTheCallersDirectPageAndDataBank) {
   EXPECT_EQ(g_snes->vTimer, 0x40);
   EXPECT_EQ(writes_to(0x420C), std::vector<uint8_t>{0x02});
   EXPECT_EQ(writes_to(0x2111), std::vector<uint8_t>{}) << "the shadow copies come before this entry";
-  EXPECT_EQ(writes_to(0x210E), (std::vector<uint8_t>{0x00, 0x00}));
+  EXPECT_EQ(writes_to(0x210E), (std::vector<uint8_t>{0x4E, 0x00}));
 }
 
 // The handler entered at $8308 itself, as the vector's jump enters it, with
@@ -374,7 +389,10 @@ TEST_F(VBlankHandler, FinishedFrameAgainstTheModel) {
     ram(0x0ED4) = c.columns2;
     ram(0x0ED5) = c.columns2;
     ram(0x1200) = c.palette;
-    ram(0x005C) = c.flag5c;
+    // "The byte $005C" is read through the direct page the caller gave
+    // (the two-byte form the RTL at $850C leaves room for): $005C with D
+    // at 0, $045C with D at $0400.
+    ram(0x005C) = ram((uint16_t)(c.d + 0x5C)) = c.flag5c;
     column_record(0x10002, 0x0400, 32, 0x5100);
     set16(0x10002 + 66, 0xFFFF);
     column_record(0x12002, 0x0800, 28, 0x6100);
