@@ -99,21 +99,24 @@ class OamUpload : public Prog2 {
 };
 
 TEST_F(OamUpload, EveryCallUploadsTheWholeImage) {
-  ram(0x028C) = 1;
-  returned(call(fn_03_9B1D_M1X1));
-  Ram want = at_call();
-  queue_cells(want);
-  ram_is(want, "the skip flag");
-  for (int k = 0; k < 256; k++)
-    ASSERT_EQ(g_ppu->oam[k], (uint16_t)((uint8_t)(2 * k * 7 + 3) | (uint8_t)((2 * k + 1) * 7 + 3) << 8)) << k;
-  for (int j = 0; j < 32; j++) EXPECT_EQ(g_ppu->high_oam[j], (uint8_t)((512 + j) * 7 + 3)) << j;
-  EXPECT_EQ(reg(0x4300), 0x00);
-  EXPECT_EQ(reg(0x4301), 0x04);
-  EXPECT_EQ(writes_to(0x2103).back(), 0x80);
-  EXPECT_EQ(writes_to(0x2102), (std::vector<uint8_t>{0x00, 0x00}));
-  EXPECT_EQ(ram(0x028C), 0);
-  EXPECT_EQ(g_cpu.X, 0x01);
-  EXPECT_EQ(g_cpu.D, 0x4300);
+  both_carries_afresh([&] {
+    ram(0x028C) = 1;
+    returned(call(fn_03_9B1D_M1X1));
+    Ram want = at_call();
+    queue_cells(want);
+    ram_is(want, "the skip flag");
+    for (int k = 0; k < 256; k++)
+      ASSERT_EQ(g_ppu->oam[k], (uint16_t)((uint8_t)(2 * k * 7 + 3) | (uint8_t)((2 * k + 1) * 7 + 3) << 8))
+          << k;
+    for (int j = 0; j < 32; j++) EXPECT_EQ(g_ppu->high_oam[j], (uint8_t)((512 + j) * 7 + 3)) << j;
+    EXPECT_EQ(reg(0x4300), 0x00);
+    EXPECT_EQ(reg(0x4301), 0x04);
+    EXPECT_EQ(writes_to(0x2103).back(), 0x80);
+    EXPECT_EQ(writes_to(0x2102), (std::vector<uint8_t>{0x00, 0x00}));
+    EXPECT_EQ(ram(0x028C), 0);
+    EXPECT_EQ(g_cpu.X, 0x01);
+    EXPECT_EQ(g_cpu.D, 0x4300);
+  });
 }
 
 TEST_F(OamUpload, QueueCases) {
@@ -130,45 +133,49 @@ TEST_F(OamUpload, QueueCases) {
       {"A not enabled", 0, 0, 0, 1, 0x10, 0x30, false, true, 0, 0x10, 0x30},
       {"both", 0, 0, 1, 1, 0x10, 0x30, true, true, 0, 0x10, 0x30},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0B76) = c.b76;
-    ram(0x028C) = c.c28c;
-    ram(0x028D) = c.c28d;
-    ram(0x028E) = c.c28e;
-    ram(0x0286) = c.c286;
-    ram(0x028B) = c.c28b;
-    // Chunked upload reads from the source as it stands.
-    for (int i = 0; i < 4; i++) ram((uint16_t)(c.c286 << 8 | (i & 0xFF))) = (uint8_t)(0xA0 + i);
-    g_ppu->vram[(c.c28b << 8) & 0x7FFF] = 0x5555;
-    returned(call(fn_03_9B1D_M1X1), c.name);
-    Ram want = at_call();
-    queue_cells(want);
-    ram_is(want, c.name);
-    EXPECT_EQ(g_ppu->vram[(c.c28b << 8) & 0x7FFF] == 0xA1A0, c.a) << c.name;
-    EXPECT_EQ(ran_b(), c.b) << c.name;
-    EXPECT_EQ(ram(0x0B76), c.b76_after) << c.name;
-    EXPECT_EQ(ram(0x0286), c.c286_after) << c.name;
-    EXPECT_EQ(ram(0x0287), 0x7E) << c.name;
-    EXPECT_EQ(ram(0x028B), c.c28b_after) << c.name;
-    EXPECT_EQ(ram(0x028C), 0) << c.name;
-    if (!c.a && !c.b) {
-      EXPECT_EQ(reg(0x4300), 0x00) << c.name;
-      EXPECT_EQ(reg(0x4301), 0x04) << c.name;
-    } else {
-      EXPECT_EQ(reg(0x4300), 0x01) << c.name;
-      EXPECT_EQ(reg(0x4301), 0x18) << c.name;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0B76) = c.b76;
+      ram(0x028C) = c.c28c;
+      ram(0x028D) = c.c28d;
+      ram(0x028E) = c.c28e;
+      ram(0x0286) = c.c286;
+      ram(0x028B) = c.c28b;
+      // Chunked upload reads from the source as it stands.
+      for (int i = 0; i < 4; i++) ram((uint16_t)(c.c286 << 8 | (i & 0xFF))) = (uint8_t)(0xA0 + i);
+      g_ppu->vram[(c.c28b << 8) & 0x7FFF] = 0x5555;
+      returned(call(fn_03_9B1D_M1X1), c.name);
+      Ram want = at_call();
+      queue_cells(want);
+      ram_is(want, c.name);
+      EXPECT_EQ(g_ppu->vram[(c.c28b << 8) & 0x7FFF] == 0xA1A0, c.a) << c.name;
+      EXPECT_EQ(ran_b(), c.b) << c.name;
+      EXPECT_EQ(ram(0x0B76), c.b76_after) << c.name;
+      EXPECT_EQ(ram(0x0286), c.c286_after) << c.name;
+      EXPECT_EQ(ram(0x0287), 0x7E) << c.name;
+      EXPECT_EQ(ram(0x028B), c.c28b_after) << c.name;
+      EXPECT_EQ(ram(0x028C), 0) << c.name;
+      if (!c.a && !c.b) {
+        EXPECT_EQ(reg(0x4300), 0x00) << c.name;
+        EXPECT_EQ(reg(0x4301), 0x04) << c.name;
+      } else {
+        EXPECT_EQ(reg(0x4300), 0x01) << c.name;
+        EXPECT_EQ(reg(0x4301), 0x18) << c.name;
+      }
     }
-  }
+  });
 }
 
 TEST_F(OamUpload, TransferBRunsBeforeTransferA) {
-  ram(0x028D) = 1;
-  ram(0x028E) = 1;
-  set16(0x028A, 0x3100);  // both to the same word: the later one stays
-  returned(call(fn_03_9B1D_M1X1));
-  ram_is(at_call(), "no cell but the skip flag, already clear");
-  EXPECT_EQ(g_ppu->vram[0x3100], 0xA1A0);
+  both_carries_afresh([&] {
+    ram(0x028D) = 1;
+    ram(0x028E) = 1;
+    set16(0x028A, 0x3100);  // both to the same word: the later one stays
+    returned(call(fn_03_9B1D_M1X1));
+    ram_is(at_call(), "no cell but the skip flag, already clear");
+    EXPECT_EQ(g_ppu->vram[0x3100], 0xA1A0);
+  });
 }
 
 TEST_F(OamUpload, TheSkipFlagEntryAndTransferBAlone) {
@@ -316,72 +323,78 @@ class DigitRecords : public Prog2 {
 };
 
 TEST_F(DigitRecords, PackedCodes) {
-  g_cpu.A = 0xA4;
-  ram(0x1700) = 0x10;
-  returned(call(fn_03_9C82_M1X1));
-  Ram want = at_call();
-  callee_model::digit_records(want, 0xA4, image_);
-  ram_is(want, "$A4");
-  EXPECT_EQ(ram(0x1700), expect_record(5, 0x10, kN[5])) << "code 4 is record 5, $A none";
-  EXPECT_EQ(ram(0x0000), 0xA4);
+  both_carries_afresh([&] {
+    g_cpu.A = 0xA4;
+    ram(0x1700) = 0x10;
+    returned(call(fn_03_9C82_M1X1));
+    Ram want = at_call();
+    callee_model::digit_records(want, 0xA4, image_);
+    ram_is(want, "$A4");
+    EXPECT_EQ(ram(0x1700), expect_record(5, 0x10, kN[5])) << "code 4 is record 5, $A none";
+    EXPECT_EQ(ram(0x0000), 0xA4);
 
-  SetUp();
-  g_cpu.A = 0xF0;
-  ram(0x1700) = 0x00;
-  returned(call(fn_03_9C82_M1X1));
-  want = at_call();
-  callee_model::digit_records(want, 0xF0, image_);
-  ram_is(want, "$F0");
-  uint8_t o = expect_record(1, 0x00, kN[1], false);
-  EXPECT_EQ(ram(0x1700), expect_record(0, o, kN[0])) << "the second record over the first one's end byte";
+    SetUp();
+    g_cpu.A = 0xF0;
+    ram(0x1700) = 0x00;
+    returned(call(fn_03_9C82_M1X1));
+    want = at_call();
+    callee_model::digit_records(want, 0xF0, image_);
+    ram_is(want, "$F0");
+    uint8_t o = expect_record(1, 0x00, kN[1], false);
+    EXPECT_EQ(ram(0x1700), expect_record(0, o, kN[0])) << "the second record over the first one's end byte";
 
-  SetUp();
-  g_cpu.A = 0x55;
-  ram(0x1700) = 0x20;
-  returned(call(fn_03_9C82_M1X1));
-  want = at_call();
-  callee_model::digit_records(want, 0x55, image_);
-  ram_is(want, "$55: no record");
-  EXPECT_EQ(ram(0x1700), 0x20);
-  EXPECT_EQ(ram(0x1722), 0x99);
+    SetUp();
+    g_cpu.A = 0x55;
+    ram(0x1700) = 0x20;
+    returned(call(fn_03_9C82_M1X1));
+    want = at_call();
+    callee_model::digit_records(want, 0x55, image_);
+    ram_is(want, "$55: no record");
+    EXPECT_EQ(ram(0x1700), 0x20);
+    EXPECT_EQ(ram(0x1722), 0x99);
+  });
 }
 
 TEST_F(DigitRecords, ThreeTilesAndTheWrappingOffset) {
-  g_cpu.A = 0x04;  // record 5, three tiles
-  ram(0x1700) = 0x40;
-  returned(call(fn_03_9C8D_M1X1));
-  Ram want = at_call();
-  callee_model::digit_record(want, 0x04, image_);
-  ram_is(want, "at $40");
-  EXPECT_EQ(ram(0x1705 + 0x40), 0x05);
-  EXPECT_EQ(ram(0x1700), 0x40 + 10);
+  both_carries_afresh([&] {
+    g_cpu.A = 0x04;  // record 5, three tiles
+    ram(0x1700) = 0x40;
+    returned(call(fn_03_9C8D_M1X1));
+    Ram want = at_call();
+    callee_model::digit_record(want, 0x04, image_);
+    ram_is(want, "at $40");
+    EXPECT_EQ(ram(0x1705 + 0x40), 0x05);
+    EXPECT_EQ(ram(0x1700), 0x40 + 10);
 
-  SetUp();
-  g_cpu.A = 0x04;
-  ram(0x1700) = 0xF8;
-  returned(call(fn_03_9C8D_M1X1));
-  want = at_call();
-  callee_model::digit_record(want, 0x04, image_);
-  ram_is(want, "at $F8");
-  EXPECT_EQ(ram(0x17FA), 0x58) << "base + X does not wrap";
-  EXPECT_EQ(ram(0x1804), 0xFF);
-  EXPECT_EQ(ram(0x1700), 0x02);
+    SetUp();
+    g_cpu.A = 0x04;
+    ram(0x1700) = 0xF8;
+    returned(call(fn_03_9C8D_M1X1));
+    want = at_call();
+    callee_model::digit_record(want, 0x04, image_);
+    ram_is(want, "at $F8");
+    EXPECT_EQ(ram(0x17FA), 0x58) << "base + X does not wrap";
+    EXPECT_EQ(ram(0x1804), 0xFF);
+    EXPECT_EQ(ram(0x1700), 0x02);
+  });
 }
 
 TEST_F(DigitRecords, NoTilesRunsTheLoop256Times) {
-  const uint8_t n[6] = {2, 0, 1, 6, 4, 3};
-  table(n);
-  ram(0x1700) = 0x00;  // the header below $1706, where the loop does not reach it
-  g_cpu.A = 0x00;      // record 1
-  returned(call(fn_03_9C8D_M1X1));
-  Ram want = at_call();
-  callee_model::digit_record(want, 0x00, image_);
-  ram_is(want, "no tiles");
-  EXPECT_EQ(ram(0x1705), 0xFF);
-  EXPECT_EQ(ram(0x1706), 0xFF) << "the end byte right after the header";
-  EXPECT_EQ(ram(0x1700), 0x04);
-  EXPECT_EQ(ram(0x1806), 0x99) << "the loop's stores stay in $1706-$1805";
-  EXPECT_NE(ram(0x1805), 0x99);
+  both_carries_afresh([&] {
+    const uint8_t n[6] = {2, 0, 1, 6, 4, 3};
+    table(n);
+    ram(0x1700) = 0x00;  // the header below $1706, where the loop does not reach it
+    g_cpu.A = 0x00;      // record 1
+    returned(call(fn_03_9C8D_M1X1));
+    Ram want = at_call();
+    callee_model::digit_record(want, 0x00, image_);
+    ram_is(want, "no tiles");
+    EXPECT_EQ(ram(0x1705), 0xFF);
+    EXPECT_EQ(ram(0x1706), 0xFF) << "the end byte right after the header";
+    EXPECT_EQ(ram(0x1700), 0x04);
+    EXPECT_EQ(ram(0x1806), 0x99) << "the loop's stores stay in $1706-$1805";
+    EXPECT_NE(ram(0x1805), 0x99);
+  });
 }
 
 TEST_F(DigitRecords, LongFrameSetsTheDataBankAroundTheCall) {
@@ -477,53 +490,59 @@ TEST_F(Bank03Part03, DigitAddition) {
       {"big addend digits give one carry", 1, 0, 0x0B, {0, 0, 0, 0, 9, 9}, {0, 0, 0, 0, 9, 1}, {0, 0, 0, 1, 9, 0},
        false},
   };
-  for (const Case& c : cases) {
-    boot();
-    ram(0x0770) = c.gate;
-    ram(0x0772) = c.state;
-    for (int k = 0; k < 6; k++) {
-      ram(0x07C8 + c.y - 5 + k) = c.digits[k];
-      ram(0x0145 + k) = c.addend[k];
+  both_carries([&] {
+    for (const Case& c : cases) {
+      boot();
+      ram(0x0770) = c.gate;
+      ram(0x0772) = c.state;
+      for (int k = 0; k < 6; k++) {
+        ram(0x07C8 + c.y - 5 + k) = c.digits[k];
+        ram(0x0145 + k) = c.addend[k];
+      }
+      if (c.y == 0x11) {
+        for (int k = 0; k < 6; k++) ram(0x07CE + k) = 0;
+      }
+      ram(0x0144) = 0x42;
+      g_cpu.Y = c.y;
+      returned(call(fn_03_9CF9_M1X1), c.name);
+      Ram want = at_call();
+      callee_model::digit_add(want, c.y);
+      ram_is(want, c.name);
+      for (int k = 0; k < 6; k++)
+        EXPECT_EQ(ram(0x07C8 + c.y - 5 + k), c.after[k]) << c.name << " digit " << k;
+      for (int k = 0; k < 7; k++) EXPECT_EQ(ram(0x0144 + k), 0) << c.name << " addend " << k;
+      if (c.y == 0x11) {
+        for (int k = 1; k < 6; k++)
+          EXPECT_EQ(ram(0x07CE + k), c.saturated ? 9 : 0) << c.name << " $07CE+" << k;
+        EXPECT_EQ(ram(0x07CE), 0) << c.name;
+      }
+      const bool added = c.gate != 0 && !(c.gate == 2 && c.state != 5);
+      EXPECT_EQ(g_cpu.Y, added ? c.y - 6 : c.y) << c.name;
+      EXPECT_EQ(g_cpu.A & 0xFF, 0) << c.name;
+      EXPECT_EQ(g_cpu.X, 0xFF) << c.name;
     }
-    if (c.y == 0x11) {
-      for (int k = 0; k < 6; k++) ram(0x07CE + k) = 0;
-    }
-    ram(0x0144) = 0x42;
-    g_cpu.Y = c.y;
-    returned(call(fn_03_9CF9_M1X1), c.name);
-    Ram want = at_call();
-    callee_model::digit_add(want, c.y);
-    ram_is(want, c.name);
-    for (int k = 0; k < 6; k++) EXPECT_EQ(ram(0x07C8 + c.y - 5 + k), c.after[k]) << c.name << " digit " << k;
-    for (int k = 0; k < 7; k++) EXPECT_EQ(ram(0x0144 + k), 0) << c.name << " addend " << k;
-    if (c.y == 0x11) {
-      for (int k = 1; k < 6; k++) EXPECT_EQ(ram(0x07CE + k), c.saturated ? 9 : 0) << c.name << " $07CE+" << k;
-      EXPECT_EQ(ram(0x07CE), 0) << c.name;
-    }
-    const bool added = c.gate != 0 && !(c.gate == 2 && c.state != 5);
-    EXPECT_EQ(g_cpu.Y, added ? c.y - 6 : c.y) << c.name;
-    EXPECT_EQ(g_cpu.A & 0xFF, 0) << c.name;
-    EXPECT_EQ(g_cpu.X, 0xFF) << c.name;
-  }
+  });
 }
 
 TEST_F(Bank03Part03, DigitAdditionFollowsTheDecimalFlag) {
-  // 999999 + 1 with D set: each position sums to BCD $10 and carries; out
-  // of the first one the saturation's SBC is decimal too: $13 - $0A = $03
-  // (9 in binary mode).
-  ram(0x0770) = 1;
-  for (int k = 0; k < 6; k++) ram(0x07CE + k) = 9;
-  for (uint16_t a = 0x0144; a < 0x014A; a++) ram(a) = 0;  // the addend 000001
-  ram(0x014A) = 1;
-  g_cpu.Y = 0x0B;
-  g_cpu.flag_d = 1;
-  cpu_mirrors_to_p(&g_cpu);
-  returned(call(fn_03_9CF9_M1X1));
-  Ram want = at_call();
-  want[0x07CE] = 0x03;
-  want[0x014A] = 0;
-  ram_is(want, "decimal");
-  EXPECT_EQ(g_cpu.flag_d, 1);
+  both_carries_afresh([&] {
+    // 999999 + 1 with D set: each position sums to BCD $10 and carries; out
+    // of the first one the saturation's SBC is decimal too: $13 - $0A = $03
+    // (9 in binary mode).
+    ram(0x0770) = 1;
+    for (int k = 0; k < 6; k++) ram(0x07CE + k) = 9;
+    for (uint16_t a = 0x0144; a < 0x014A; a++) ram(a) = 0;  // the addend 000001
+    ram(0x014A) = 1;
+    g_cpu.Y = 0x0B;
+    g_cpu.flag_d = 1;
+    cpu_mirrors_to_p(&g_cpu);
+    returned(call(fn_03_9CF9_M1X1));
+    Ram want = at_call();
+    want[0x07CE] = 0x03;
+    want[0x014A] = 0;
+    ram_is(want, "decimal");
+    EXPECT_EQ(g_cpu.flag_d, 1);
+  });
 }
 
 TEST_F(Bank03Part03, AliasHandsOtherWidthsToTheInterpreter) {

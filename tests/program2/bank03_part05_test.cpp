@@ -500,25 +500,27 @@ TEST_F(Nibbles, StatusByte) {
 }
 
 TEST_F(Nibbles, NibbleMoves) {
-  ram(0x0726) = 0x1F;
-  returned(call(bank_03_ACE0_M1X1));
-  ram_is(at_call(), "reads only");
-  EXPECT_EQ((uint8_t)g_cpu.A, 0xF0);
-  EXPECT_EQ(g_cpu.flag_c, 1);
-  ram(0x0726) = 0x20;
-  returned(call(bank_03_ACE0_M1X1));
-  EXPECT_EQ((uint8_t)g_cpu.A, 0x00);
-  EXPECT_EQ(g_cpu.flag_c, 0);
-  EXPECT_EQ(g_cpu.flag_z, 1);
-  ram(0x0007) = 0x0E;
-  returned(call(bank_03_ACE8_M1X1));
-  EXPECT_EQ((uint8_t)g_cpu.A, 0x00);
-  EXPECT_EQ(g_cpu.flag_c, 1);
-  ram(0x0007) = 0x06;
-  returned(call(bank_03_ACE8_M1X1));
-  ram_is(at_call(), "reads only");
-  EXPECT_EQ((uint8_t)g_cpu.A, 0x80);
-  EXPECT_EQ(g_cpu.flag_v, 1);
+  both_carries_afresh([&] {
+    ram(0x0726) = 0x1F;
+    returned(call(bank_03_ACE0_M1X1));
+    ram_is(at_call(), "reads only");
+    EXPECT_EQ((uint8_t)g_cpu.A, 0xF0);
+    EXPECT_EQ(g_cpu.flag_c, 1);
+    ram(0x0726) = 0x20;
+    returned(call(bank_03_ACE0_M1X1));
+    EXPECT_EQ((uint8_t)g_cpu.A, 0x00);
+    EXPECT_EQ(g_cpu.flag_c, 0);
+    EXPECT_EQ(g_cpu.flag_z, 1);
+    ram(0x0007) = 0x0E;
+    returned(call(bank_03_ACE8_M1X1));
+    EXPECT_EQ((uint8_t)g_cpu.A, 0x00);
+    EXPECT_EQ(g_cpu.flag_c, 1);
+    ram(0x0007) = 0x06;
+    returned(call(bank_03_ACE8_M1X1));
+    ram_is(at_call(), "reads only");
+    EXPECT_EQ((uint8_t)g_cpu.A, 0x80);
+    EXPECT_EQ(g_cpu.flag_v, 1);
+  });
 }
 
 TEST_F(Nibbles, SplitIntoTheTwoByteValue) {
@@ -530,19 +532,21 @@ TEST_F(Nibbles, SplitIntoTheTwoByteValue) {
                {0x0F, 0, 0x0F + 0x30, 0x06, false},
                {0x1F, 1, 0x07, 0x07, true},
                {0x20, 2, 0x06, 0x48, false}};  // index 2 reads into the code bytes
-  for (const Case& c : cases) {
-    SetUp();
-    g_cpu.A = c.a;
-    g_cpu.X = 0x44;
-    returned(call(fn_03_ACF6_M1X1), "split");
-    ram_is({{0x0006, c.dp06}, {0x0007, c.dp07}}, "split " + std::to_string(c.a));
-    EXPECT_EQ(g_cpu.Y, c.y) << (int)c.a;
-    EXPECT_EQ(ram(0x0006), c.dp06) << (int)c.a;
-    EXPECT_EQ(ram(0x0007), c.dp07) << (int)c.a << ": no carry into it";
-    EXPECT_EQ((uint8_t)g_cpu.A, c.dp06) << (int)c.a;
-    EXPECT_EQ(g_cpu.flag_c, c.carry ? 1 : 0) << (int)c.a;
-    EXPECT_EQ(g_cpu.X, 0x44) << (int)c.a;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      g_cpu.A = c.a;
+      g_cpu.X = 0x44;
+      returned(call(fn_03_ACF6_M1X1), "split");
+      ram_is({{0x0006, c.dp06}, {0x0007, c.dp07}}, "split " + std::to_string(c.a));
+      EXPECT_EQ(g_cpu.Y, c.y) << (int)c.a;
+      EXPECT_EQ(ram(0x0006), c.dp06) << (int)c.a;
+      EXPECT_EQ(ram(0x0007), c.dp07) << (int)c.a << ": no carry into it";
+      EXPECT_EQ((uint8_t)g_cpu.A, c.dp06) << (int)c.a;
+      EXPECT_EQ(g_cpu.flag_c, c.carry ? 1 : 0) << (int)c.a;
+      EXPECT_EQ(g_cpu.X, 0x44) << (int)c.a;
+    }
+  });
 }
 
 class CellStrip : public Bank03Part05 {
@@ -672,28 +676,31 @@ TEST_F(CellWrites, TableByteIntoTheStartCell) {
       {"$AB63, $0743 set: entry 4", fn_03_AB63_M1X1, 0, 2, 1, 0, 0x00, 0x35},
       {"$AB63 keeps a protected cell", fn_03_AB63_M1X1, 0, 2, 0, 0, 0x1B, 0x1B},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0000) = c.dp00;
-    ram(0x005C) = c.dp5c;
-    ram(0x0743) = c.v743;
-    ram(0x075D) = c.v75d;
-    ram(0x06A1 + 4) = c.before;
-    ram(0x1302) = 0x80;
-    returned(call(c.fn), c.name);
-    Ram want = at_call();
-    if (c.fn == fn_03_AC0F_M1X1)
-      table_cell(want, 2, want[0x00]);
-    else if (c.fn == fn_03_AC05_M1X1)
-      requested_cell(want, 2);
-    else
-      selected_cell(want, 2);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x06A1 + 4), c.after) << c.name;
-    EXPECT_EQ(ram(0x06A1 + 5), at_call()[0x06A1 + 5]) << c.name << ": one cell only";
-    EXPECT_EQ(ram(0x075D), 0) << c.name;
-    EXPECT_EQ(ram(0x1302), c.fn == fn_03_AB63_M1X1 ? 9 : 0x80) << c.name << ": $AB63 settles the status byte";
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0000) = c.dp00;
+      ram(0x005C) = c.dp5c;
+      ram(0x0743) = c.v743;
+      ram(0x075D) = c.v75d;
+      ram(0x06A1 + 4) = c.before;
+      ram(0x1302) = 0x80;
+      returned(call(c.fn), c.name);
+      Ram want = at_call();
+      if (c.fn == fn_03_AC0F_M1X1)
+        table_cell(want, 2, want[0x00]);
+      else if (c.fn == fn_03_AC05_M1X1)
+        requested_cell(want, 2);
+      else
+        selected_cell(want, 2);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x06A1 + 4), c.after) << c.name;
+      EXPECT_EQ(ram(0x06A1 + 5), at_call()[0x06A1 + 5]) << c.name << ": one cell only";
+      EXPECT_EQ(ram(0x075D), 0) << c.name;
+      EXPECT_EQ(ram(0x1302), c.fn == fn_03_AB63_M1X1 ? 9 : 0x80)
+          << c.name << ": $AB63 settles the status byte";
+    }
+  });
   SetUp();
   ram(0x075D) = 1;
   returned(call(fn_03_AC05_M1X1));
@@ -722,19 +729,21 @@ TEST_F(CellWrites, ExitStates) {
     uint8_t cell;
     bool carry;
   } cases[] = {{12, true}, {4, false}};
-  for (const Case& c : cases) {
-    SetUp();
-    start(c.cell);
-    returned(call(fn_03_AB63_M1X1), "one pass");
-    Ram want = at_call();
-    selected_cell(want, 2);
-    ram_is(want, "cell " + std::to_string(c.cell));
-    EXPECT_EQ(g_cpu.flag_c, c.carry ? 1 : 0) << (int)c.cell;
-    EXPECT_EQ(g_cpu.X, c.cell + 1) << (int)c.cell;
-    if (!c.carry) {
-      EXPECT_EQ(g_cpu.Y, 0xFF);
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      start(c.cell);
+      returned(call(fn_03_AB63_M1X1), "one pass");
+      Ram want = at_call();
+      selected_cell(want, 2);
+      ram_is(want, "cell " + std::to_string(c.cell));
+      EXPECT_EQ(g_cpu.flag_c, c.carry ? 1 : 0) << (int)c.cell;
+      EXPECT_EQ(g_cpu.X, c.cell + 1) << (int)c.cell;
+      if (!c.carry) {
+        EXPECT_EQ(g_cpu.Y, 0xFF);
+      }
     }
-  }
+  });
   SetUp();
   start(14);
   ram(0x0000) = 0;  // table byte 0
@@ -759,28 +768,30 @@ TEST_F(CellWrites, RingRecord) {
       {"settled already", 0x05, 0, 1, 0x13, 0x07, 9, false, 1, 1, 0, 0, 0},
       {"dp $5C set", 0x80, 1, 1, 0x13, 0x07, 9, false, 1, 1, 0, 0, 0},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x4001) = c.nibble2;
-    ram(0x1302) = c.status;
-    ram(0x005C) = c.dp5c;
-    ram(0x026A) = c.cursor;
-    ram(0x0726) = c.v726;
-    ram(0x0725) = c.v725;
-    ram(0x06AD) = 0x44;
-    returned(call(fn_03_AC3F_M1X1), c.name);
-    Ram want = at_call();
-    ring_record(want, 2);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x026A), c.cursor_after) << c.name;
-    const Ram& was = at_call();
-    EXPECT_EQ(ram(0x0271 + c.at), c.record ? c.lo : was[0x0271 + c.at]) << c.name;
-    EXPECT_EQ(ram(0x026B + c.at), c.record ? c.hi : was[0x026B + c.at]) << c.name;
-    EXPECT_EQ(ram(0x0277 + c.at), c.record ? c.third : was[0x0277 + c.at]) << c.name;
-    EXPECT_EQ(ram(0x1302), c.status & 0x80 ? c.nibble2 : c.status) << c.name;
-    EXPECT_EQ(ram(0x06AD), 0) << c.name << ": the strip reset runs";
-    EXPECT_EQ(g_cpu.X, 0x0D) << c.name;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x4001) = c.nibble2;
+      ram(0x1302) = c.status;
+      ram(0x005C) = c.dp5c;
+      ram(0x026A) = c.cursor;
+      ram(0x0726) = c.v726;
+      ram(0x0725) = c.v725;
+      ram(0x06AD) = 0x44;
+      returned(call(fn_03_AC3F_M1X1), c.name);
+      Ram want = at_call();
+      ring_record(want, 2);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x026A), c.cursor_after) << c.name;
+      const Ram& was = at_call();
+      EXPECT_EQ(ram(0x0271 + c.at), c.record ? c.lo : was[0x0271 + c.at]) << c.name;
+      EXPECT_EQ(ram(0x026B + c.at), c.record ? c.hi : was[0x026B + c.at]) << c.name;
+      EXPECT_EQ(ram(0x0277 + c.at), c.record ? c.third : was[0x0277 + c.at]) << c.name;
+      EXPECT_EQ(ram(0x1302), c.status & 0x80 ? c.nibble2 : c.status) << c.name;
+      EXPECT_EQ(ram(0x06AD), 0) << c.name << ": the strip reset runs";
+      EXPECT_EQ(g_cpu.X, 0x0D) << c.name;
+    }
+  });
 }
 
 // Entry 1's record: start cell 2, count nibble $0B (3 cells).
@@ -820,35 +831,38 @@ TEST_F(StripSpawn, Cases) {
       {"no lives bytes: no spawn", 0x80, 0, 0, 0, false, 1, 1},
       {"no free slot", 0x80, 0, 1, 1, false, 1, 1},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x1301) = c.status;
-    ram(0x0000) = c.dp00;
-    ram(0x075F) = c.v75f;
-    ram(0x0015) = c.slot5;
-    returned(call(fn_03_A9F7_M1X1), c.name);
-    Ram want = at_call();
-    strip_spawn(want, 1);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x1301), c.status_after) << c.name;
-    EXPECT_EQ(ram(0x0006), 3) << c.name;
-    EXPECT_EQ(ram(0x06A1 + 2), 0x11 * (c.selector + 1)) << c.name << ": the start byte";
-    for (int k = 3; k < 6; k++) EXPECT_EQ(ram(0x06A1 + k), 0x11 * (c.selector + 3)) << c.name << " cell " << k;
-    const Ram& was = at_call();
-    EXPECT_EQ(ram(0x06A1 + 6), was[0x06A1 + 6]) << c.name;
-    // The slot set-up $CB99 runs translated: it gives slot 5's $0490 $0C.
-    EXPECT_EQ(ram(0x0490 + 5), c.spawn ? 0x0C : was[0x0490 + 5]) << c.name;
-    if (c.spawn) {
-      EXPECT_EQ(ram(0x0015), 1) << c.name;
-      EXPECT_EQ(ram(0x001C + 5), 0x0D) << c.name;
-      EXPECT_EQ(ram(0x00BC + 5), 1) << c.name;
-      EXPECT_EQ(ram(0x0079 + 5), 0x12) << c.name;
-      EXPECT_EQ(ram(0x021A + 5), 0x38) << c.name;
-      EXPECT_EQ(ram(0x0238 + 5), 0x40) << c.name << ": start cell 2";
-    } else {
-      EXPECT_EQ(ram(0x001C + 5), was[0x001C + 5]) << c.name;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x1301) = c.status;
+      ram(0x0000) = c.dp00;
+      ram(0x075F) = c.v75f;
+      ram(0x0015) = c.slot5;
+      returned(call(fn_03_A9F7_M1X1), c.name);
+      Ram want = at_call();
+      strip_spawn(want, 1);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x1301), c.status_after) << c.name;
+      EXPECT_EQ(ram(0x0006), 3) << c.name;
+      EXPECT_EQ(ram(0x06A1 + 2), 0x11 * (c.selector + 1)) << c.name << ": the start byte";
+      for (int k = 3; k < 6; k++)
+        EXPECT_EQ(ram(0x06A1 + k), 0x11 * (c.selector + 3)) << c.name << " cell " << k;
+      const Ram& was = at_call();
+      EXPECT_EQ(ram(0x06A1 + 6), was[0x06A1 + 6]) << c.name;
+      // The slot set-up $CB99 runs translated: it gives slot 5's $0490 $0C.
+      EXPECT_EQ(ram(0x0490 + 5), c.spawn ? 0x0C : was[0x0490 + 5]) << c.name;
+      if (c.spawn) {
+        EXPECT_EQ(ram(0x0015), 1) << c.name;
+        EXPECT_EQ(ram(0x001C + 5), 0x0D) << c.name;
+        EXPECT_EQ(ram(0x00BC + 5), 1) << c.name;
+        EXPECT_EQ(ram(0x0079 + 5), 0x12) << c.name;
+        EXPECT_EQ(ram(0x021A + 5), 0x38) << c.name;
+        EXPECT_EQ(ram(0x0238 + 5), 0x40) << c.name << ": start cell 2";
+      } else {
+        EXPECT_EQ(ram(0x001C + 5), was[0x001C + 5]) << c.name;
+      }
     }
-  }
+  });
 }
 
 // The first step $AA4D on its own: the status byte settled (bit 7 set
@@ -906,43 +920,45 @@ TEST_F(Advance, AmountByTheFourCells) {
                {0x15, 1, 0x60, 0, 0},    {0x15, 0, 0x60, 1, 0},    {0x01, 0, 0x50, 0, 1},
                {0x02, 0, 0x50, 0, 1},    {0x80, 0, 0x6F, 0, 0x7F}, {0x81, 0, 0x70, 0, 0},
                {0x00, 0, 0x70, 0, 0}};
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x06FF) = (uint8_t)(c.sum - 3);
-    ram(0x03A1) = 3;
-    ram(0x0723) = c.stop23;
-    ram(0x0755) = c.level55;
-    ram(0x078D) = c.stop8d;
-    ram(0x073D) = 0x40;
-    ram(0x0775) = 0xEE;
-    ram(0x071A) = 0x12;
-    ram(0x071C) = 0xF0;
-    ram(0x0778) = 0xFE;
-    returned(call(fn_03_AE4E_M1X1), "advance");
-    Ram want = at_call();
-    advance(want);
-    ram_is(want, "sum " + std::to_string(c.sum));
-    SCOPED_TRACE((int)c.sum);
-    EXPECT_EQ(ram(0x06FF), c.sum);
-    EXPECT_EQ(ram(0x03A1), 0);
-    EXPECT_EQ(ram(0x0775), c.amount);
-    EXPECT_EQ(ram(0x073D), 0x40 + c.amount);
-    if (!c.amount) {
-      EXPECT_EQ(v(), 0x12F0);
-      EXPECT_EQ(ram(0x07A1), at_call()[0x07A1]);
-      continue;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x06FF) = (uint8_t)(c.sum - 3);
+      ram(0x03A1) = 3;
+      ram(0x0723) = c.stop23;
+      ram(0x0755) = c.level55;
+      ram(0x078D) = c.stop8d;
+      ram(0x073D) = 0x40;
+      ram(0x0775) = 0xEE;
+      ram(0x071A) = 0x12;
+      ram(0x071C) = 0xF0;
+      ram(0x0778) = 0xFE;
+      returned(call(fn_03_AE4E_M1X1), "advance");
+      Ram want = at_call();
+      advance(want);
+      ram_is(want, "sum " + std::to_string(c.sum));
+      SCOPED_TRACE((int)c.sum);
+      EXPECT_EQ(ram(0x06FF), c.sum);
+      EXPECT_EQ(ram(0x03A1), 0);
+      EXPECT_EQ(ram(0x0775), c.amount);
+      EXPECT_EQ(ram(0x073D), 0x40 + c.amount);
+      if (!c.amount) {
+        EXPECT_EQ(v(), 0x12F0);
+        EXPECT_EQ(ram(0x07A1), at_call()[0x07A1]);
+        continue;
+      }
+      uint16_t nv = (uint16_t)(0x12F0 + c.amount);
+      EXPECT_EQ(v(), nv);
+      EXPECT_EQ(v2(), nv + 0xFF);
+      EXPECT_EQ(ram(0x0EFD) | ram(0x0EFE) << 8, nv >> 1);
+      EXPECT_EQ(ram(0x0EEE) | ram(0x0EEF) << 8, nv >> 2);
+      EXPECT_EQ(ram(0x073F), (uint8_t)nv);
+      EXPECT_EQ(ram(0x0042), (uint8_t)nv);
+      EXPECT_EQ(ram(0x0043), nv >> 8);
+      EXPECT_EQ(ram(0x0778), 0xFE | ((nv >> 8) & 1));
+      EXPECT_EQ(ram(0x07A1), 8);
     }
-    uint16_t nv = (uint16_t)(0x12F0 + c.amount);
-    EXPECT_EQ(v(), nv);
-    EXPECT_EQ(v2(), nv + 0xFF);
-    EXPECT_EQ(ram(0x0EFD) | ram(0x0EFE) << 8, nv >> 1);
-    EXPECT_EQ(ram(0x0EEE) | ram(0x0EEF) << 8, nv >> 2);
-    EXPECT_EQ(ram(0x073F), (uint8_t)nv);
-    EXPECT_EQ(ram(0x0042), (uint8_t)nv);
-    EXPECT_EQ(ram(0x0043), nv >> 8);
-    EXPECT_EQ(ram(0x0778), 0xFE | ((nv >> 8) & 1));
-    EXPECT_EQ(ram(0x07A1), 8);
-  }
+  });
 }
 
 // The advance code $AE82 entered on its own with the amount in Y: the
@@ -955,40 +971,42 @@ TEST_F(Advance, AdvanceCodeOnItsOwn) {
     uint16_t v, nv;
   } cases[] = {
       {0x00, 0x12F0, 0x12F0}, {0x01, 0x00FF, 0x0100}, {0x01, 0xFFFF, 0x0000}, {0x80, 0x1234, 0x12B4}};
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x071A) = (uint8_t)(c.v >> 8);
-    ram(0x071C) = (uint8_t)c.v;
-    ram(0x073D) = 0x40;
-    ram(0x0775) = 0xEE;
-    ram(0x0778) = 0xFE;
-    ram(0x07A1) = 0;
-    ram(0x03A1) = 9;
-    ram(0x06FF) = 0x33;
-    ram(0x1F80) = 0x00;  // the check's flag byte: no bound
-    g_cpu.Y = c.y;
-    returned(call(bank_03_AE82_M1X1), "advance code");
-    Ram want = at_call();
-    advance_by(want, c.y);
-    ram_is(want, "from " + std::to_string(c.v));
-    SCOPED_TRACE((int)c.v);
-    EXPECT_EQ(ram(0x0775), c.y);
-    EXPECT_EQ(ram(0x073D), (uint8_t)(0x40 + c.y));
-    EXPECT_EQ(ram(0x06FF), 0x33) << "the sum is $AE4E's";
-    EXPECT_EQ(v(), c.nv);
-    EXPECT_EQ(v2(), (uint16_t)(c.nv + 0xFF));
-    EXPECT_EQ(ram(0x0EFD) | ram(0x0EFE) << 8, c.nv >> 1);
-    EXPECT_EQ(ram(0x0EEE) | ram(0x0EEF) << 8, c.nv >> 2);
-    EXPECT_EQ(ram(0x073F), (uint8_t)c.nv);
-    EXPECT_EQ(ram(0x0042), (uint8_t)c.nv);
-    EXPECT_EQ(ram(0x0043), c.nv >> 8);
-    EXPECT_EQ(ram(0x0778), 0xFE | ((c.nv >> 8) & 1));
-    EXPECT_EQ(ram(0x07A1), 8);
-    EXPECT_EQ(ram(0x03A1), 0);
-    EXPECT_EQ(g_cpu.Y, 1);
-    EXPECT_EQ(g_cpu.X, 0);
-    EXPECT_EQ((uint8_t)g_cpu.A, 0);
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x071A) = (uint8_t)(c.v >> 8);
+      ram(0x071C) = (uint8_t)c.v;
+      ram(0x073D) = 0x40;
+      ram(0x0775) = 0xEE;
+      ram(0x0778) = 0xFE;
+      ram(0x07A1) = 0;
+      ram(0x03A1) = 9;
+      ram(0x06FF) = 0x33;
+      ram(0x1F80) = 0x00;  // the check's flag byte: no bound
+      g_cpu.Y = c.y;
+      returned(call(bank_03_AE82_M1X1), "advance code");
+      Ram want = at_call();
+      advance_by(want, c.y);
+      ram_is(want, "from " + std::to_string(c.v));
+      SCOPED_TRACE((int)c.v);
+      EXPECT_EQ(ram(0x0775), c.y);
+      EXPECT_EQ(ram(0x073D), (uint8_t)(0x40 + c.y));
+      EXPECT_EQ(ram(0x06FF), 0x33) << "the sum is $AE4E's";
+      EXPECT_EQ(v(), c.nv);
+      EXPECT_EQ(v2(), (uint16_t)(c.nv + 0xFF));
+      EXPECT_EQ(ram(0x0EFD) | ram(0x0EFE) << 8, c.nv >> 1);
+      EXPECT_EQ(ram(0x0EEE) | ram(0x0EEF) << 8, c.nv >> 2);
+      EXPECT_EQ(ram(0x073F), (uint8_t)c.nv);
+      EXPECT_EQ(ram(0x0042), (uint8_t)c.nv);
+      EXPECT_EQ(ram(0x0043), c.nv >> 8);
+      EXPECT_EQ(ram(0x0778), 0xFE | ((c.nv >> 8) & 1));
+      EXPECT_EQ(ram(0x07A1), 8);
+      EXPECT_EQ(ram(0x03A1), 0);
+      EXPECT_EQ(g_cpu.Y, 1);
+      EXPECT_EQ(g_cpu.X, 0);
+      EXPECT_EQ((uint8_t)g_cpu.A, 0);
+    }
+  });
 }
 
 TEST_F(Advance, CheckMovesTheReferenceOntoABound) {
@@ -999,37 +1017,39 @@ TEST_F(Advance, CheckMovesTheReferenceOntoABound) {
     uint8_t y;
   } cases[] = {{0x80, 0x05, 0, false, 0}, {0xA0, 0x06, 0, true, 0}, {0x20, 0x06, 1, false, 1},
                {0x20, 0x05, 1, true, 1},  {0x00, 0x00, -1, false, 1}, {0x5F, 0x00, -1, false, 1}};
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0723) = 1;  // no advance: the bounds stay as set
-    ram(0x071A) = 0x12;
-    ram(0x071C) = 0x08;
-    ram(0x071B) = 0x13;
-    ram(0x071D) = 0x07;
-    ram(0x0219) = 0x55;
-    ram(0x0078) = 0x66;
-    ram(0x000C) = c.dp0c;
-    ram(0x005D) = 0x77;
-    ram(0x1F80) = c.flags;
-    ram(0x03A1) = 9;
-    g_cpu.X = 0x33;
-    returned(call(fn_03_AE4E_M1X1), "check");
-    Ram model = at_call();
-    advance(model);
-    ram_is(model, "flags " + std::to_string(c.flags));
-    SCOPED_TRACE((int)c.flags);
-    uint16_t w = (uint16_t)(ram(0x0078) << 8 | ram(0x0219));
-    const uint16_t want[] = {0x6655, 0x1208 - 0x10, 0x1307 - 0x20};
-    EXPECT_EQ(w, want[c.bound + 1]);
-    EXPECT_EQ(ram(0x005D), c.clears5d ? 0 : 0x77);
-    EXPECT_EQ(ram(0x0000), c.flags);
-    EXPECT_EQ(ram(0x03A1), 0);
-    EXPECT_EQ(ram(0x0775), 0);
-    EXPECT_EQ(g_cpu.Y, c.y);
-    EXPECT_EQ(g_cpu.X, 0);
-    EXPECT_EQ((uint8_t)g_cpu.A, 0);
-    EXPECT_EQ(g_cpu.flag_z, 1);
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0723) = 1;  // no advance: the bounds stay as set
+      ram(0x071A) = 0x12;
+      ram(0x071C) = 0x08;
+      ram(0x071B) = 0x13;
+      ram(0x071D) = 0x07;
+      ram(0x0219) = 0x55;
+      ram(0x0078) = 0x66;
+      ram(0x000C) = c.dp0c;
+      ram(0x005D) = 0x77;
+      ram(0x1F80) = c.flags;
+      ram(0x03A1) = 9;
+      g_cpu.X = 0x33;
+      returned(call(fn_03_AE4E_M1X1), "check");
+      Ram model = at_call();
+      advance(model);
+      ram_is(model, "flags " + std::to_string(c.flags));
+      SCOPED_TRACE((int)c.flags);
+      uint16_t w = (uint16_t)(ram(0x0078) << 8 | ram(0x0219));
+      const uint16_t want[] = {0x6655, 0x1208 - 0x10, 0x1307 - 0x20};
+      EXPECT_EQ(w, want[c.bound + 1]);
+      EXPECT_EQ(ram(0x005D), c.clears5d ? 0 : 0x77);
+      EXPECT_EQ(ram(0x0000), c.flags);
+      EXPECT_EQ(ram(0x03A1), 0);
+      EXPECT_EQ(ram(0x0775), 0);
+      EXPECT_EQ(g_cpu.Y, c.y);
+      EXPECT_EQ(g_cpu.X, 0);
+      EXPECT_EQ((uint8_t)g_cpu.A, 0);
+      EXPECT_EQ(g_cpu.flag_z, 1);
+    }
+  });
 }
 
 TEST_F(Advance, SecondBoundCarriesIntoItsHighByte) {
@@ -1037,19 +1057,21 @@ TEST_F(Advance, SecondBoundCarriesIntoItsHighByte) {
     uint8_t hi, lo, hi2, lo2;
     bool carry;
   } cases[] = {{0x12, 0x00, 0x12, 0xFF, false}, {0x12, 0x01, 0x13, 0x00, false}, {0xFF, 0x80, 0x00, 0x7F, true}};
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x071A) = c.hi;
-    ram(0x071C) = c.lo;
-    returned(call(fn_03_AF0F_M1X1), "bound");
-    Ram want = at_call();
-    second_bound(want);
-    ram_is(want, "from " + std::to_string(c.lo));
-    EXPECT_EQ(ram(0x071B), c.hi2) << (int)c.lo;
-    EXPECT_EQ(ram(0x071D), c.lo2) << (int)c.lo;
-    EXPECT_EQ((uint8_t)g_cpu.A, c.hi2) << (int)c.lo;
-    EXPECT_EQ(g_cpu.flag_c, c.carry ? 1 : 0) << (int)c.lo;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x071A) = c.hi;
+      ram(0x071C) = c.lo;
+      returned(call(fn_03_AF0F_M1X1), "bound");
+      Ram want = at_call();
+      second_bound(want);
+      ram_is(want, "from " + std::to_string(c.lo));
+      EXPECT_EQ(ram(0x071B), c.hi2) << (int)c.lo;
+      EXPECT_EQ(ram(0x071D), c.lo2) << (int)c.lo;
+      EXPECT_EQ((uint8_t)g_cpu.A, c.hi2) << (int)c.lo;
+      EXPECT_EQ(g_cpu.flag_c, c.carry ? 1 : 0) << (int)c.lo;
+    }
+  });
 }
 
 }  // namespace

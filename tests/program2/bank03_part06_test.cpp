@@ -222,41 +222,45 @@ TEST_F(CaseSteps, LimitedStep) {
       {"add limit: $0463 itself, no magnitude", 0x01, 0xF4, 0xF0, 0xF0, 0x00, 0xF0, 0x10, 0xF0},
       {"subtract limit: its magnitude", 0x02, 0x80, 0x10, 0x00, 0x90, 0x90, 0xF0, 0x70},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0480) = 0xFF;
-    ram(0x005D) = c.hi;
-    ram(0x0705) = c.lo;
-    ram(0x0701) = 0x00;
-    ram(0x0702) = 0x20;
-    ram(0x0463) = c.limit_add;
-    ram(0x045D) = c.limit_sub;
-    g_cpu.A = c.a;
-    returned(call(fn_03_B62B_M1X1), c.name);
-    Ram want = at_call();
-    limited_step(want, c.a);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x005D), c.hi_after) << c.name;
-    EXPECT_EQ(ram(0x0705), c.lo_after) << c.name;
-    EXPECT_EQ(ram(0x0700), c.v700) << c.name;
-    EXPECT_EQ((uint8_t)g_cpu.A, c.v700) << c.name;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0480) = 0xFF;
+      ram(0x005D) = c.hi;
+      ram(0x0705) = c.lo;
+      ram(0x0701) = 0x00;
+      ram(0x0702) = 0x20;
+      ram(0x0463) = c.limit_add;
+      ram(0x045D) = c.limit_sub;
+      g_cpu.A = c.a;
+      returned(call(fn_03_B62B_M1X1), c.name);
+      Ram want = at_call();
+      limited_step(want, c.a);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x005D), c.hi_after) << c.name;
+      EXPECT_EQ(ram(0x0705), c.lo_after) << c.name;
+      EXPECT_EQ(ram(0x0700), c.v700) << c.name;
+      EXPECT_EQ((uint8_t)g_cpu.A, c.v700) << c.name;
+    }
+  });
 }
 
 TEST_F(CaseSteps, LimitedStepMaskAndDecimalMode) {
-  ram(0x0480) = 0x02;  // A = $03 masked to $02: subtract
-  ram(0x005D) = 0x10;
-  ram(0x0705) = 0x15;
-  ram(0x0701) = 0x00;
-  ram(0x0702) = 0x06;
-  ram(0x045D) = 0x05;
-  g_cpu.A = 0x03;
-  g_cpu.flag_d = 1;
-  returned(call(fn_03_B62B_M1X1));
-  // $10:$15 - $00:$06 in decimal is $10:$09; $10 - $05 keeps bit 7 clear.
-  ram_is({{0x0705, 0x09}, {0x0700, 0x10}}, "decimal");
-  EXPECT_EQ(ram(0x0705), 0x09) << "$15 - $06 in decimal";
-  EXPECT_EQ(ram(0x005D), 0x10);
+  both_carries_afresh([&] {
+    ram(0x0480) = 0x02;  // A = $03 masked to $02: subtract
+    ram(0x005D) = 0x10;
+    ram(0x0705) = 0x15;
+    ram(0x0701) = 0x00;
+    ram(0x0702) = 0x06;
+    ram(0x045D) = 0x05;
+    g_cpu.A = 0x03;
+    g_cpu.flag_d = 1;
+    returned(call(fn_03_B62B_M1X1));
+    // $10:$15 - $00:$06 in decimal is $10:$09; $10 - $05 keeps bit 7 clear.
+    ram_is({{0x0705, 0x09}, {0x0700, 0x10}}, "decimal");
+    EXPECT_EQ(ram(0x0705), 0x09) << "$15 - $06 in decimal";
+    EXPECT_EQ(ram(0x005D), 0x10);
+  });
 }
 
 TEST_F(CaseSteps, CaseThreeAdvance) {
@@ -268,26 +272,28 @@ TEST_F(CaseSteps, CaseThreeAdvance) {
       {"negative step", 0xFF, 0x00, 0x00, 0x00, 0x01, 0x00, 0xFF, 0x00, 0xFF},
       {"low carry", 0x01, 0x20, 0xF0, 0x05, 0x02, 0x10, 0x07, 0x02, 0x00},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x00A0) = c.a0;
-    ram(0x043C) = c.s43c;
-    ram(0x041C) = c.v41c;
-    ram(0x0237) = c.v237;
-    ram(0x00BB) = c.bb;
-    ram(0x0791) = 0x18;  // no table step
-    ram(0x000C) = 0x01;
-    ram(0x0480) = 0xFF;
-    returned(call(bank_03_B41F_M1X1), c.name);
-    Ram want = at_call();
-    case_three(want);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x041C), c.v41c_after) << c.name;
-    EXPECT_EQ(ram(0x0237), c.v237_after) << c.name;
-    EXPECT_EQ(ram(0x00BB), c.bb_after) << c.name;
-    EXPECT_EQ(ram(0x0000), c.sign) << c.name;
-    EXPECT_EQ(ram(0x0791), 0x18) << c.name;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x00A0) = c.a0;
+      ram(0x043C) = c.s43c;
+      ram(0x041C) = c.v41c;
+      ram(0x0237) = c.v237;
+      ram(0x00BB) = c.bb;
+      ram(0x0791) = 0x18;  // no table step
+      ram(0x000C) = 0x01;
+      ram(0x0480) = 0xFF;
+      returned(call(bank_03_B41F_M1X1), c.name);
+      Ram want = at_call();
+      case_three(want);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x041C), c.v41c_after) << c.name;
+      EXPECT_EQ(ram(0x0237), c.v237_after) << c.name;
+      EXPECT_EQ(ram(0x00BB), c.bb_after) << c.name;
+      EXPECT_EQ(ram(0x0000), c.sign) << c.name;
+      EXPECT_EQ(ram(0x0791), 0x18) << c.name;
+    }
+  });
 }
 
 TEST_F(CaseSteps, CaseThreeTableStep) {
@@ -305,26 +311,28 @@ TEST_F(CaseSteps, CaseThreeTableStep) {
       {"masked off: $0791 cleared", 0x03, 0x00, 0x18, 0x10, 0x05, -1, 0x00, 0x05},
       {"$0791 set: no step", 0x01, 0xFF, 0x07, 0x10, 0x01, -1, 0x07, 0x01},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x000C) = c.dp0c;
-    ram(0x0480) = c.mask;
-    ram(0x0791) = c.v791;
-    ram(0x03AD) = c.v3ad;
-    ram(0x0202) = c.v202;
-    ram(0x0219) = 0xF8;
-    ram(0x0078) = 0x05;
-    returned(call(bank_03_B41F_M1X1), c.name);
-    Ram want = at_call();
-    case_three(want);
-    ram_is(want, c.name);
-    const uint8_t lo = c.x < 0 ? 0xF8 : (uint8_t)(0xF8 + 0x10 * (c.x + 1));
-    const uint8_t hi = c.x < 0 ? 0x05 : (uint8_t)(0x05 + (c.x + 1) + 1);  // with the low carry
-    EXPECT_EQ(ram(0x0219), lo) << c.name;
-    EXPECT_EQ(ram(0x0078), hi) << c.name;
-    EXPECT_EQ(ram(0x0791), c.v791_after) << c.name;
-    EXPECT_EQ(ram(0x0202), c.v202_after) << c.name;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x000C) = c.dp0c;
+      ram(0x0480) = c.mask;
+      ram(0x0791) = c.v791;
+      ram(0x03AD) = c.v3ad;
+      ram(0x0202) = c.v202;
+      ram(0x0219) = 0xF8;
+      ram(0x0078) = 0x05;
+      returned(call(bank_03_B41F_M1X1), c.name);
+      Ram want = at_call();
+      case_three(want);
+      ram_is(want, c.name);
+      const uint8_t lo = c.x < 0 ? 0xF8 : (uint8_t)(0xF8 + 0x10 * (c.x + 1));
+      const uint8_t hi = c.x < 0 ? 0x05 : (uint8_t)(0x05 + (c.x + 1) + 1);  // with the low carry
+      EXPECT_EQ(ram(0x0219), lo) << c.name;
+      EXPECT_EQ(ram(0x0078), hi) << c.name;
+      EXPECT_EQ(ram(0x0791), c.v791_after) << c.name;
+      EXPECT_EQ(ram(0x0202), c.v202_after) << c.name;
+    }
+  });
 }
 
 class SlotPlacement : public Prog2 {
@@ -359,23 +367,25 @@ TEST_F(SlotPlacement, Guard) {
       {"$1F after the step parks", 0x20, 0, 0, false, 0xF8, 0xE0, 0},
       {"$00 wraps to $FF and stays", 0x00, 0, 0, false, 0xFF, 0xE0, 0},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    v251() = c.v251;
-    ram(0x079E) = c.v79e;
-    ram(0x0202) = c.v202;
-    returned(call(bank_03_B780_M1X1), c.name);
-    Ram want = at_call();
-    callee_model::slot_step(want, kSlot, image_, true);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x0007), 1) << c.name;
-    EXPECT_EQ(v251(), c.v251_after) << c.name;
-    EXPECT_EQ(ram(0x0436 + kSlot), c.v436_after) << c.name;
-    EXPECT_EQ(ram(0x079E), c.v79e_after) << c.name;
-    EXPECT_EQ(ram(0x00D5 + kSlot), c.placed ? 1 : 0xAA) << c.name;
-    EXPECT_EQ(ram(0x0233 + kSlot), c.placed ? 0xF7 : 0xAA) << c.name;
-    EXPECT_EQ(g_cpu.X, kSlot) << c.name;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      v251() = c.v251;
+      ram(0x079E) = c.v79e;
+      ram(0x0202) = c.v202;
+      returned(call(bank_03_B780_M1X1), c.name);
+      Ram want = at_call();
+      callee_model::slot_step(want, kSlot, image_, true);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x0007), 1) << c.name;
+      EXPECT_EQ(v251(), c.v251_after) << c.name;
+      EXPECT_EQ(ram(0x0436 + kSlot), c.v436_after) << c.name;
+      EXPECT_EQ(ram(0x079E), c.v79e_after) << c.name;
+      EXPECT_EQ(ram(0x00D5 + kSlot), c.placed ? 1 : 0xAA) << c.name;
+      EXPECT_EQ(ram(0x0233 + kSlot), c.placed ? 0xF7 : 0xAA) << c.name;
+      EXPECT_EQ(g_cpu.X, kSlot) << c.name;
+    }
+  });
 }
 
 TEST_F(SlotPlacement, PlacementOffsets) {
@@ -386,21 +396,23 @@ TEST_F(SlotPlacement, PlacementOffsets) {
   } cases[] = {{"offset 9 carries", 0x01, 0, 0x00, 0x02, 0x05},
                {"offset 0", 0x02, 0, 0xF7, 0x01, 0x05},
                {"dp $07 past the tables", 0x02, 2, 0xF7, 0x01, 0x99}};
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0202) = c.v202;
-    ram(0x0007) = c.dp07;
-    returned(call(bank_03_B793_M1X1), c.name);
-    Ram want = at_call();
-    callee_model::slot_step(want, kSlot, image_, false);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x0233 + kSlot), c.lo) << c.name;
-    EXPECT_EQ(ram(0x0092 + kSlot), c.hi) << c.name;
-    EXPECT_EQ(ram(0x00D5 + kSlot), 1) << c.name;
-    EXPECT_EQ(ram(0x079E), c.v79e) << c.name;
-    EXPECT_EQ(g_cpu.Y, c.dp07) << c.name;
-    EXPECT_EQ((uint8_t)g_cpu.A, v251()) << c.name;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0202) = c.v202;
+      ram(0x0007) = c.dp07;
+      returned(call(bank_03_B793_M1X1), c.name);
+      Ram want = at_call();
+      callee_model::slot_step(want, kSlot, image_, false);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x0233 + kSlot), c.lo) << c.name;
+      EXPECT_EQ(ram(0x0092 + kSlot), c.hi) << c.name;
+      EXPECT_EQ(ram(0x00D5 + kSlot), 1) << c.name;
+      EXPECT_EQ(ram(0x079E), c.v79e) << c.name;
+      EXPECT_EQ(g_cpu.Y, c.dp07) << c.name;
+      EXPECT_EQ((uint8_t)g_cpu.A, v251()) << c.name;
+    }
+  });
 }
 
 }  // namespace

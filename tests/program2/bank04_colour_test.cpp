@@ -59,24 +59,27 @@ TEST_F(Colour, TableColourOrTheFixedOne) {
       {0x00, 0x00, 0x02, 0x00, {0x3F, 0x40, 0x80, 0x00}},  // the number from dp $BA
       {0x00, 0x05, 0x00, 0x00, {0x34, 0x51, 0x84, 0x00}},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0743) = c.e743;
-    ram(0x0744) = c.e744;
-    ram(0xBA) = c.ba;
-    ram(0x075A) = c.e75a;
-    returned(run(fn_04_9A88_M1X1));
-    Ram want = at_call();
-    callee_model::fixed_colour(want, image_);
-    ram_is(want, "case " + std::to_string(&c - cases));
-    EXPECT_EQ(coldata(), c.bytes) << (int)c.e743 << " " << (int)c.e744 << " " << (int)c.ba << " " << (int)c.e75a;
-    EXPECT_EQ(ram16(0x1000), 0) << "colour 0 ends black";
-    EXPECT_EQ(g_cpu.X, 0x5A);
-    EXPECT_EQ(g_cpu.DB, 0x03);
-    EXPECT_EQ(g_cpu.flag_m, 1);
-    EXPECT_EQ(g_cpu.flag_x, 1);
-    EXPECT_TRUE(writes().empty()) << "the vertical-blank code writes COLDATA, not this";
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0743) = c.e743;
+      ram(0x0744) = c.e744;
+      ram(0xBA) = c.ba;
+      ram(0x075A) = c.e75a;
+      returned(run(fn_04_9A88_M1X1));
+      Ram want = at_call();
+      callee_model::fixed_colour(want, image_);
+      ram_is(want, "case " + std::to_string(&c - cases));
+      EXPECT_EQ(coldata(), c.bytes) << (int)c.e743 << " " << (int)c.e744 << " " << (int)c.ba << " "
+                                    << (int)c.e75a;
+      EXPECT_EQ(ram16(0x1000), 0) << "colour 0 ends black";
+      EXPECT_EQ(g_cpu.X, 0x5A);
+      EXPECT_EQ(g_cpu.DB, 0x03);
+      EXPECT_EQ(g_cpu.flag_m, 1);
+      EXPECT_EQ(g_cpu.flag_x, 1);
+      EXPECT_TRUE(writes().empty()) << "the vertical-blank code writes COLDATA, not this";
+    }
+  });
 }
 
 TEST_F(Colour, SpritePaletteByPairAndItsUploadRequest) {
@@ -84,21 +87,23 @@ TEST_F(Colour, SpritePaletteByPairAndItsUploadRequest) {
     uint8_t e254, e753, e756;
     int palette;  // -1: none copied
   } cases[] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 0, 2, 2}, {0, 1, 2, 3}, {0, 1, 1, 1}, {0, 0, 3, 0}, {1, 1, 2, -1}};
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0254) = c.e254;
-    ram(0x0753) = c.e753;
-    ram(0x0756) = c.e756;
-    ram(0x1200) = 1;
-    returned(run(fn_04_9A88_M1X1));
-    Ram want = at_call();
-    callee_model::fixed_colour(want, image_);
-    ram_is(want, "case " + std::to_string(&c - cases));
-    EXPECT_EQ(sprite_palette(), c.palette) << (int)c.e254 << " " << (int)c.e753 << " " << (int)c.e756;
-    EXPECT_EQ(ram(0x1200), c.palette < 0 ? 1 : 2) << "incremented, not set";
-    EXPECT_EQ(ram(0x11DE), at_call()[0x11DE]) << "only colours 240-255";
-    EXPECT_EQ(coldata()[3], 0) << "the colour bytes come first on every path";
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0254) = c.e254;
+      ram(0x0753) = c.e753;
+      ram(0x0756) = c.e756;
+      ram(0x1200) = 1;
+      returned(run(fn_04_9A88_M1X1));
+      Ram want = at_call();
+      callee_model::fixed_colour(want, image_);
+      ram_is(want, "case " + std::to_string(&c - cases));
+      EXPECT_EQ(sprite_palette(), c.palette) << (int)c.e254 << " " << (int)c.e753 << " " << (int)c.e756;
+      EXPECT_EQ(ram(0x1200), c.palette < 0 ? 1 : 2) << "incremented, not set";
+      EXPECT_EQ(ram(0x11DE), at_call()[0x11DE]) << "only colours 240-255";
+      EXPECT_EQ(coldata()[3], 0) << "the colour bytes come first on every path";
+    }
+  });
 }
 
 // $9AB7, which the set-up's body carries after pushing DB and X: stopped
@@ -140,39 +145,42 @@ TEST_F(Colour, ColourFieldsOnTheirOwn) {
       {"colour 4, $0756 other than 2", 8, 0, 1, 3, 1},
       {"colour 3, no palette", 6, 1, 1, 2, -1},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0254) = c.e254;
-    ram(0x0753) = c.e753;
-    ram(0x0756) = c.e756;
-    ram(0x1200) = 4;
-    for (int k = 0; k < 32; k++) ram(0x11E0 + k) = 0x77;
-    std::vector<uint8_t> want = ram_now();
-    const uint16_t colour = kColours[c.y / 2];
-    want[0x0EE0] = (uint8_t)((colour & 0x1F) | 0x20);
-    want[0x0EE1] = (uint8_t)(((colour >> 5) & 0x1F) | 0x40);
-    want[0x0EE2] = (uint8_t)(((colour >> 10) & 0x1F) | 0x80);
-    want[0x0EE3] = 0;
-    want[0x1000] = want[0x1001] = 0;
-    if (c.palette >= 0) {
-      for (int k = 0; k < 16; k++) {
-        want[0x11E0 + 2 * k] = (uint8_t)sprite_colour(c.palette, k);
-        want[0x11E1 + 2 * k] = (uint8_t)(sprite_colour(c.palette, k) >> 8);
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0254) = c.e254;
+      ram(0x0753) = c.e753;
+      ram(0x0756) = c.e756;
+      ram(0x1200) = 4;
+      for (int k = 0; k < 32; k++) ram(0x11E0 + k) = 0x77;
+      std::vector<uint8_t> want = ram_now();
+      const uint16_t colour = kColours[c.y / 2];
+      want[0x0EE0] = (uint8_t)((colour & 0x1F) | 0x20);
+      want[0x0EE1] = (uint8_t)(((colour >> 5) & 0x1F) | 0x40);
+      want[0x0EE2] = (uint8_t)(((colour >> 10) & 0x1F) | 0x80);
+      want[0x0EE3] = 0;
+      want[0x1000] = want[0x1001] = 0;
+      if (c.palette >= 0) {
+        for (int k = 0; k < 16; k++) {
+          want[0x11E0 + 2 * k] = (uint8_t)sprite_colour(c.palette, k);
+          want[0x11E1 + 2 * k] = (uint8_t)(sprite_colour(c.palette, k) >> 8);
+        }
+        want[0x1200] = 5;
       }
-      want[0x1200] = 5;
+      g_cpu.PB = 0x04;
+      g_cpu.DB = 0x04;
+      prog2_pushed_frame({0x7E, 0x5A});
+      g_cpu.flag_m = g_cpu.flag_x = 0;
+      g_cpu.Y = c.y;
+      returned(fn_04_9AB7_M0X0(&g_cpu), c.name);
+      for (uint32_t a : work_ram_differs_from(want))
+        ADD_FAILURE() << c.name << std::hex << ": $" << a << " is $" << (int)ram(a) << ", want $"
+                      << (int)want[a];
+      EXPECT_EQ(g_cpu.DB, 0x7E) << c.name;
+      EXPECT_EQ(g_cpu.X, 0x5A) << c.name;
+      EXPECT_TRUE(g_cpu.flag_m && g_cpu.flag_x) << c.name;
     }
-    g_cpu.PB = 0x04;
-    g_cpu.DB = 0x04;
-    prog2_pushed_frame({0x7E, 0x5A});
-    g_cpu.flag_m = g_cpu.flag_x = 0;
-    g_cpu.Y = c.y;
-    returned(fn_04_9AB7_M0X0(&g_cpu), c.name);
-    for (uint32_t a : work_ram_differs_from(want))
-      ADD_FAILURE() << c.name << std::hex << ": $" << a << " is $" << (int)ram(a) << ", want $" << (int)want[a];
-    EXPECT_EQ(g_cpu.DB, 0x7E) << c.name;
-    EXPECT_EQ(g_cpu.X, 0x5A) << c.name;
-    EXPECT_TRUE(g_cpu.flag_m && g_cpu.flag_x) << c.name;
-  }
+  });
 }
 
 TEST_F(Colour, PaletteCopyOnItsOwn) {
@@ -180,35 +188,38 @@ TEST_F(Colour, PaletteCopyOnItsOwn) {
     uint8_t e254, e753, e756;
     int palette;
   } cases[] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 0, 2, 2}, {0, 1, 2, 3}, {1, 1, 2, -1}};
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0254) = c.e254;
-    ram(0x0753) = c.e753;
-    ram(0x0756) = c.e756;
-    ram(0x1200) = 3;
-    g_cpu.flag_m = g_cpu.flag_x = 0;
-    g_cpu.X = 0x1111;
-    g_cpu.Y = 0x2222;
-    cpu_mirrors_to_p(&g_cpu);
-    g_cpu.PB = g_cpu.DB = 0x04;
-    prog2_pushed_frame({0x03, 0x5A});
-    note_ram();
-    returned(fn_04_9AF9_M0X0(&g_cpu));
-    EXPECT_EQ(sprite_palette(), c.palette) << (int)c.e254 << " " << (int)c.e753 << " " << (int)c.e756;
-    // The sprite palette by $0753 and the pair, and the request on; with
-    // $0254 set nothing.
-    Ram want = at_call();
-    if (!c.e254) {
-      for (uint32_t i = 0; i < 32; i++) want[0x11E0 + i] = (uint8_t)(sprite_colour(c.palette, (int)i / 2) >> (8 * (i & 1)));
-      want[0x1200]++;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0254) = c.e254;
+      ram(0x0753) = c.e753;
+      ram(0x0756) = c.e756;
+      ram(0x1200) = 3;
+      g_cpu.flag_m = g_cpu.flag_x = 0;
+      g_cpu.X = 0x1111;
+      g_cpu.Y = 0x2222;
+      cpu_mirrors_to_p(&g_cpu);
+      g_cpu.PB = g_cpu.DB = 0x04;
+      prog2_pushed_frame({0x03, 0x5A});
+      note_ram();
+      returned(fn_04_9AF9_M0X0(&g_cpu));
+      EXPECT_EQ(sprite_palette(), c.palette) << (int)c.e254 << " " << (int)c.e753 << " " << (int)c.e756;
+      // The sprite palette by $0753 and the pair, and the request on; with
+      // $0254 set nothing.
+      Ram want = at_call();
+      if (!c.e254) {
+        for (uint32_t i = 0; i < 32; i++)
+          want[0x11E0 + i] = (uint8_t)(sprite_colour(c.palette, (int)i / 2) >> (8 * (i & 1)));
+        want[0x1200]++;
+      }
+      ram_is(want, "case " + std::to_string(&c - cases));
+      EXPECT_EQ(ram(0x0EE3), 0xFF) << "no colour bytes";
+      EXPECT_EQ(g_cpu.X, 0x5A);
+      EXPECT_EQ(g_cpu.DB, 0x03);
+      EXPECT_EQ(g_cpu.flag_m, 1);
+      EXPECT_EQ(g_cpu.flag_x, 1);
     }
-    ram_is(want, "case " + std::to_string(&c - cases));
-    EXPECT_EQ(ram(0x0EE3), 0xFF) << "no colour bytes";
-    EXPECT_EQ(g_cpu.X, 0x5A);
-    EXPECT_EQ(g_cpu.DB, 0x03);
-    EXPECT_EQ(g_cpu.flag_m, 1);
-    EXPECT_EQ(g_cpu.flag_x, 1);
-  }
+  });
 }
 
 TEST_F(Colour, GateHoldsTheStateOrRunsTheSetUp) {

@@ -55,20 +55,22 @@ TEST_F(Lookup, SelectionAndSubIndexGiveTheCode) {
     bool reset;     // $075F, $0760 and $075C cleared
   } cases[] = {{3, 2, 14, false}, {0, 0, 0, false}, {7, 0x20, 0x10, false},  // base $F0 + $20 wraps to $10
                {8, 5, 0, true},   {0xFF, 9, 0, true}};
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x075F) = c.sel;
-    ram(0x0760) = c.sub;
-    ram(0x075C) = 0x33;
-    returned(run(fn_04_C01F_M1X1));
-    EXPECT_EQ(g_cpu.A & 0xFF, code_at(c.index)) << (int)c.sel;
-    EXPECT_EQ(g_cpu.Y, c.index) << (int)c.sel;
-    Ram want = at_call();
-    if (c.reset) want[0x075F] = want[0x0760] = want[0x075C] = 0;
-    ram_is(want, "selection " + std::to_string(c.sel));
-    EXPECT_EQ(g_cpu.X, 0x5A);
-    EXPECT_EQ(g_cpu.DB, 0x03);
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x075F) = c.sel;
+      ram(0x0760) = c.sub;
+      ram(0x075C) = 0x33;
+      returned(run(fn_04_C01F_M1X1));
+      EXPECT_EQ(g_cpu.A & 0xFF, code_at(c.index)) << (int)c.sel;
+      EXPECT_EQ(g_cpu.Y, c.index) << (int)c.sel;
+      Ram want = at_call();
+      if (c.reset) want[0x075F] = want[0x0760] = want[0x075C] = 0;
+      ram_is(want, "selection " + std::to_string(c.sel));
+      EXPECT_EQ(g_cpu.X, 0x5A);
+      EXPECT_EQ(g_cpu.DB, 0x03);
+    }
+  });
 }
 
 // $C00B: the code into $0750, its bits 5-6 as the group into A and dp $5C
@@ -93,20 +95,22 @@ TEST_F(Lookup, EntryCodeAndGroup) {
 // $C034: the table read with the data bank $04, Y the selection and the
 // caller's data bank pushed above the return address.
 TEST_F(Lookup, TableReadEntry) {
-  ram(0x0760) = 2;
-  g_cpu.PB = 0x04;
-  frame(3);
-  const uint16_t s = g_cpu.S;
-  kit_push8(&g_cpu, 0x03);
-  cpu_tailcall_inherit_return_context(s, 3);
-  g_cpu.DB = 0x04;
-  g_cpu.Y = 5;
-  note_ram();
-  returned(fn_04_C034_M1X1(&g_cpu));
-  ram_is(at_call(), "a read only");
-  EXPECT_EQ(g_cpu.A & 0xFF, code_at(kBase[5] + 2));
-  EXPECT_EQ(g_cpu.Y, kBase[5] + 2);
-  EXPECT_EQ(g_cpu.DB, 0x03);
+  both_carries_afresh([&] {
+    ram(0x0760) = 2;
+    g_cpu.PB = 0x04;
+    frame(3);
+    const uint16_t s = g_cpu.S;
+    kit_push8(&g_cpu, 0x03);
+    cpu_tailcall_inherit_return_context(s, 3);
+    g_cpu.DB = 0x04;
+    g_cpu.Y = 5;
+    note_ram();
+    returned(fn_04_C034_M1X1(&g_cpu));
+    ram_is(at_call(), "a read only");
+    EXPECT_EQ(g_cpu.A & 0xFF, code_at(kBase[5] + 2));
+    EXPECT_EQ(g_cpu.Y, kBase[5] + 2);
+    EXPECT_EQ(g_cpu.DB, 0x03);
+  });
 }
 
 struct Decode {
@@ -145,54 +149,56 @@ constexpr Decode kDecodes[] = {
 };
 
 TEST_F(Lookup, HeaderDecode) {
-  for (const Decode& c : kDecodes) {
-    const int group = (c.code >> 5) & 3, entry = c.code & 0x1F;
-    const uint16_t at = c.pointer ? c.pointer : stream_pointer(c.scene);
-    boot([&](Prog2Image& img) {
-      tables(img);
-      if (c.pointer) {
-        img.put(0x04C194 + c.scene, {(uint8_t)c.pointer});
-        img.put(0x04C1B6 + c.scene, {(uint8_t)(c.pointer >> 8)});
+  both_carries_afresh([&] {
+    for (const Decode& c : kDecodes) {
+      const int group = (c.code >> 5) & 3, entry = c.code & 0x1F;
+      const uint16_t at = c.pointer ? c.pointer : stream_pointer(c.scene);
+      boot([&](Prog2Image& img) {
+        tables(img);
+        if (c.pointer) {
+          img.put(0x04C194 + c.scene, {(uint8_t)c.pointer});
+          img.put(0x04C1B6 + c.scene, {(uint8_t)(c.pointer >> 8)});
+        }
+        img.put(0x040000 | at, {c.header[0], c.header[1]});
+      });
+      ram(0x0750) = c.code;
+      ram(0x0743) = c.e743;
+      ram(0x0744) = 0x99;
+      ram(0x0236) = 0x55;
+      ram(0x0EE8) = 0x77;
+      ram(0xBA) = 0x66;
+      returned(run(fn_04_C041_M1X1), c.name);
+      // The first data pointer comes from the tables at the index, within
+      // them or past them (index 34 and on read the next table's bytes).
+      const uint32_t index = (uint32_t)(kGroupIndex[group] + entry);
+      Ram want = at_call();
+      want[0x5C] = (uint8_t)group;
+      want[0x074F] = (uint8_t)entry;
+      want[0xDB] = c.scene;
+      want[0xBA] = c.cls;
+      want[0xFD] = image_[Prog2Image::offset(0x04C14C + index)];
+      want[0xFE] = image_[Prog2Image::offset(0x04C16E + index)];
+      if (index < 34) {
+        EXPECT_EQ((uint16_t)(want[0xFD] | want[0xFE] << 8), first_pointer((int)index)) << c.name;
       }
-      img.put(0x040000 | at, {c.header[0], c.header[1]});
-    });
-    ram(0x0750) = c.code;
-    ram(0x0743) = c.e743;
-    ram(0x0744) = 0x99;
-    ram(0x0236) = 0x55;
-    ram(0x0EE8) = 0x77;
-    ram(0xBA) = 0x66;
-    returned(run(fn_04_C041_M1X1), c.name);
-    // The first data pointer comes from the tables at the index, within
-    // them or past them (index 34 and on read the next table's bytes).
-    const uint32_t index = (uint32_t)(kGroupIndex[group] + entry);
-    Ram want = at_call();
-    want[0x5C] = (uint8_t)group;
-    want[0x074F] = (uint8_t)entry;
-    want[0xDB] = c.scene;
-    want[0xBA] = c.cls;
-    want[0xFD] = image_[Prog2Image::offset(0x04C14C + index)];
-    want[0xFE] = image_[Prog2Image::offset(0x04C16E + index)];
-    if (index < 34) {
-      EXPECT_EQ((uint16_t)(want[0xFD] | want[0xFE] << 8), first_pointer((int)index)) << c.name;
+      want[0xFF] = 0x04;
+      put16(want, 0xFA, (uint16_t)(at + 2));  // past the two header bytes
+      want[0xFC] = 0x04;
+      want[0x0741] = c.e741;
+      want[0x0744] = c.e744;
+      want[0x0710] = c.e710;
+      want[0x0715] = c.e715;
+      want[0x0727] = c.e727;
+      want[0x0742] = c.e742;
+      want[0x0743] = c.e743_after;
+      want[0x0733] = c.e733;
+      want[0x0236] = c.e236;
+      want[0x0EE8] = 0;
+      ram_is(want, c.name);
+      EXPECT_EQ(g_cpu.X, 0x5A) << c.name;
+      EXPECT_EQ(g_cpu.DB, 0x03) << c.name;
     }
-    want[0xFF] = 0x04;
-    put16(want, 0xFA, (uint16_t)(at + 2));  // past the two header bytes
-    want[0xFC] = 0x04;
-    want[0x0741] = c.e741;
-    want[0x0744] = c.e744;
-    want[0x0710] = c.e710;
-    want[0x0715] = c.e715;
-    want[0x0727] = c.e727;
-    want[0x0742] = c.e742;
-    want[0x0743] = c.e743_after;
-    want[0x0733] = c.e733;
-    want[0x0236] = c.e236;
-    want[0x0EE8] = 0;
-    ram_is(want, c.name);
-    EXPECT_EQ(g_cpu.X, 0x5A) << c.name;
-    EXPECT_EQ(g_cpu.DB, 0x03) << c.name;
-  }
+  });
 }
 
 // $C10B alone: $0236 = 1 only for scene $12 with $0743 zero.

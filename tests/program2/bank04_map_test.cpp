@@ -221,23 +221,26 @@ TEST_F(Map, ModeZeroPairOnItsOwn) {
                {0x58, 0x82, 0x83, 0x84, {0x2C2C, 0x2C2D}},
                {0x5C, 0x9D, 0x9E, 0x9F, {0x2C2E, 0x2C2F}},
                {0x58, 0xFF, 0x00, 0x01, {0x2C2C, 0x2C2D}}};
-  for (const Case& c : cases) {
-    SetUp();
-    pair(c.hi, c.lo);
-    set16(0x1A00, 0x0020);
-    returned(call(bank_04_8C28_M1X1));
-    Ram model = at_call();
-    pair_column(model);
-    ram_is(model, "pair " + std::to_string(c.hi) + " " + std::to_string(c.lo));
-    const uint8_t want[14] = {c.hi, c.lo, 0x00, 0x01, (uint8_t)c.tiles[0], (uint8_t)(c.tiles[0] >> 8),
-                              c.hi, c.second_lo, 0x00, 0x01, (uint8_t)c.tiles[1], (uint8_t)(c.tiles[1] >> 8),
-                              0xFF, 0xFF};
-    for (int i = 0; i < 14; i++) EXPECT_EQ(ram(0x1A22 + i), want[i]) << std::hex << (int)c.lo << " " << i;
-    EXPECT_EQ(ram16(0x1A00), 0x002C);
-    EXPECT_EQ(pair(), (uint16_t)(c.hi << 8 | c.pair_lo));
-    EXPECT_EQ(g_cpu.flag_m, 1);
-    EXPECT_EQ(g_cpu.flag_x, 1);
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      pair(c.hi, c.lo);
+      set16(0x1A00, 0x0020);
+      returned(call(bank_04_8C28_M1X1));
+      Ram model = at_call();
+      pair_column(model);
+      ram_is(model, "pair " + std::to_string(c.hi) + " " + std::to_string(c.lo));
+      const uint8_t want[14] = {
+          c.hi, c.lo,        0x00, 0x01, (uint8_t)c.tiles[0], (uint8_t)(c.tiles[0] >> 8),
+          c.hi, c.second_lo, 0x00, 0x01, (uint8_t)c.tiles[1], (uint8_t)(c.tiles[1] >> 8),
+          0xFF, 0xFF};
+      for (int i = 0; i < 14; i++) EXPECT_EQ(ram(0x1A22 + i), want[i]) << std::hex << (int)c.lo << " " << i;
+      EXPECT_EQ(ram16(0x1A00), 0x002C);
+      EXPECT_EQ(pair(), (uint16_t)(c.hi << 8 | c.pair_lo));
+      EXPECT_EQ(g_cpu.flag_m, 1);
+      EXPECT_EQ(g_cpu.flag_x, 1);
+    }
+  });
 }
 
 // The entries the column's bodies carry: the mode test $8B72 (reached after
@@ -305,53 +308,56 @@ TEST_F(Map, InnerEntriesOnTheirOwn) {
       {"$8BA4 from row 5", fn_04_8BA4_M0X0, 0, 5, 0x00EF, true, false},
       {"$8BA4, last row", fn_04_8BA4_M0X0, 0, 13, 0x0A80, true, false},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    for (int r = 0; r < 14; r++) ram(0x13000 + c.index + 16 * r) = (uint8_t)(3 * r + 7);
-    set16(0x0ED9, c.index);
-    pair(0x58, 0x9E);
-    set_far16(0x7F2000, 0x0022);
-    set16(0x0000, 0x1111);
-    g_cpu.DB = 0x04;
-    g_cpu.PB = 0x04;
-    if (c.fn == fn_04_8BA4_M0X0) {
-      set16(0x0000, (uint16_t)(c.index + 0x10 * c.from));
-      set16(0x00F7, (uint16_t)(14 - c.from));
-    }
-    std::vector<uint8_t> want = ram_now();
-    if (c.draws) {
-      if (c.fn != fn_04_8BA4_M0X0) {  // the whole column starts at the map column index
-        want[0x0000] = (uint8_t)c.index;
-        want[0x0001] = (uint8_t)(c.index >> 8);
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      for (int r = 0; r < 14; r++) ram(0x13000 + c.index + 16 * r) = (uint8_t)(3 * r + 7);
+      set16(0x0ED9, c.index);
+      pair(0x58, 0x9E);
+      set_far16(0x7F2000, 0x0022);
+      set16(0x0000, 0x1111);
+      g_cpu.DB = 0x04;
+      g_cpu.PB = 0x04;
+      if (c.fn == fn_04_8BA4_M0X0) {
+        set16(0x0000, (uint16_t)(c.index + 0x10 * c.from));
+        set16(0x00F7, (uint16_t)(14 - c.from));
       }
-      model_column(want, c.from, c.fn != fn_04_8BA4_M0X0);
+      std::vector<uint8_t> want = ram_now();
+      if (c.draws) {
+        if (c.fn != fn_04_8BA4_M0X0) {  // the whole column starts at the map column index
+          want[0x0000] = (uint8_t)c.index;
+          want[0x0001] = (uint8_t)(c.index >> 8);
+        }
+        model_column(want, c.from, c.fn != fn_04_8BA4_M0X0);
+      }
+      if (c.flags) want[0x0ED4] = want[0x0EDE] = 1;
+      uint32_t r;
+      if (c.fn == fn_04_8B72_M1X1) {
+        prog2_pushed_frame({0x7E, 0x12, 0x34});
+        g_cpu.A = c.mode;
+        r = c.fn(&g_cpu);
+      } else if (c.fn == fn_04_8BA4_M0X0) {
+        g_cpu.flag_m = g_cpu.flag_x = 0;
+        g_cpu.X = (uint16_t)(0x0022 + 4 * c.from);
+        r = call(c.fn);
+      } else {
+        r = call(c.fn);
+      }
+      returned(r, c.name);
+      for (uint32_t a : work_ram_differs_from(want))
+        ADD_FAILURE() << c.name << std::hex << ": $" << a << " is $" << (int)ram(a) << ", want $"
+                      << (int)want[a];
+      EXPECT_TRUE(g_cpu.flag_m && g_cpu.flag_x) << c.name << ": 8-bit registers on return";
+      if (c.fn == fn_04_8B72_M1X1) {
+        EXPECT_EQ(g_cpu.DB, 0x7E) << c.name;
+        EXPECT_EQ(g_cpu.X, 0x12) << c.name;
+        EXPECT_EQ(g_cpu.Y, 0x34) << c.name;
+      } else {
+        EXPECT_EQ(g_cpu.DB, 0x04) << c.name;
+      }
+      EXPECT_TRUE(writes().empty()) << c.name << ": no hardware register";
     }
-    if (c.flags) want[0x0ED4] = want[0x0EDE] = 1;
-    uint32_t r;
-    if (c.fn == fn_04_8B72_M1X1) {
-      prog2_pushed_frame({0x7E, 0x12, 0x34});
-      g_cpu.A = c.mode;
-      r = c.fn(&g_cpu);
-    } else if (c.fn == fn_04_8BA4_M0X0) {
-      g_cpu.flag_m = g_cpu.flag_x = 0;
-      g_cpu.X = (uint16_t)(0x0022 + 4 * c.from);
-      r = call(c.fn);
-    } else {
-      r = call(c.fn);
-    }
-    returned(r, c.name);
-    for (uint32_t a : work_ram_differs_from(want))
-      ADD_FAILURE() << c.name << std::hex << ": $" << a << " is $" << (int)ram(a) << ", want $" << (int)want[a];
-    EXPECT_TRUE(g_cpu.flag_m && g_cpu.flag_x) << c.name << ": 8-bit registers on return";
-    if (c.fn == fn_04_8B72_M1X1) {
-      EXPECT_EQ(g_cpu.DB, 0x7E) << c.name;
-      EXPECT_EQ(g_cpu.X, 0x12) << c.name;
-      EXPECT_EQ(g_cpu.Y, 0x34) << c.name;
-    } else {
-      EXPECT_EQ(g_cpu.DB, 0x04) << c.name;
-    }
-    EXPECT_TRUE(writes().empty()) << c.name << ": no hardware register";
-  }
+  });
 }
 
 TEST_F(Map, CarriedEntriesResumeAsTheWholeColumn) {
@@ -383,7 +389,7 @@ TEST_F(Map, ColumnAfterTheScreenEdgeOnlyWhenAsked) {
   set16(0x0EEE, 0x00E0);
   ram(0x0ED6) = 0xFF;
   ram(0x0EDC) = 0;
-  set16(0x0ED9, 0x0000);  // the map column index
+  set16(0x0ED9, 0x0000);        // the map column index
   set_far16(0x7F2000, 0x0000);  // the column buffer empty
   returned(column(fn_04_8B4E_M1X1));
   ram_is(at_call(), "$0EDC zero: nothing at all");
@@ -403,16 +409,20 @@ TEST_F(Map, PixelPositionToColumnAddress) {
   struct Case {
     uint16_t position, address;
   } cases[] = {{0x01F8, 0x5C9F}, {0x0000, 0x5880}, {0x0107, 0x5C80}, {0x02FF, 0x589F}};
-  for (const Case& c : cases) {
-    pair((uint8_t)(c.position >> 8), (uint8_t)c.position);
-    returned(call(fn_04_8C85_M1X1));
-    ram_is({{0xF3, (uint8_t)(c.address >> 8)}, {0xF4, (uint8_t)c.address}}, "position " + std::to_string(c.position));
-  }
-  for (const Case& c : {Case{0x00E0, 0x5880}, Case{0x0100, 0x5884}, Case{0x01F0, 0x5C82}}) {
-    set16(0x0EEE, c.position);
-    returned(call(fn_04_8C77_M1X1));
-    ram_is({{0xF3, (uint8_t)(c.address >> 8)}, {0xF4, (uint8_t)c.address}}, "view " + std::to_string(c.position));
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      pair((uint8_t)(c.position >> 8), (uint8_t)c.position);
+      returned(call(fn_04_8C85_M1X1));
+      ram_is({{0xF3, (uint8_t)(c.address >> 8)}, {0xF4, (uint8_t)c.address}},
+             "position " + std::to_string(c.position));
+    }
+    for (const Case& c : {Case{0x00E0, 0x5880}, Case{0x0100, 0x5884}, Case{0x01F0, 0x5C82}}) {
+      set16(0x0EEE, c.position);
+      returned(call(fn_04_8C77_M1X1));
+      ram_is({{0xF3, (uint8_t)(c.address >> 8)}, {0xF4, (uint8_t)c.address}},
+             "view " + std::to_string(c.position));
+    }
+  });
 }
 
 // ---- the scene build ----
@@ -618,59 +628,63 @@ TEST_F(Scene, BuiltInPaletteOnlyWithBothCells) {
 // entry, a filled column from row 14 (it wraps through the 256-byte window
 // to row 13) and $7FFF (next screen, cell $FF, value $3F, filled).
 TEST_F(Scene, PlacementListDecode) {
-  boot([](Prog2Image& img) {
-    scene_tables(img);
-    const uint16_t list[] = {0x4155, 0x0203, 0x8312, 0xC7E5, 0x7FFF, 0xFFFF};
-    for (int i = 0; i < 6; i++) img.word(0x04B683 + 2 * i, list[i]);
+  both_carries_afresh([&] {
+    boot([](Prog2Image& img) {
+      scene_tables(img);
+      const uint16_t list[] = {0x4155, 0x0203, 0x8312, 0xC7E5, 0x7FFF, 0xFFFF};
+      for (int i = 0; i < 6; i++) img.word(0x04B683 + 2 * i, list[i]);
+    });
+    std::memset(&g_ram[0x13000], 0xAA, 0xC00);
+    g_cpu.DB = 0x03;
+    g_cpu.PB = 0x04;
+    returned(call(fn_04_973C_M1X1));
+    Ram model = at_call();
+    build_map(model);
+    ram_is(model, "the placement list");
+    std::vector<uint8_t> want(0xB00, 0);
+    for (int r = 5; r < 14; r++) want[0x05 + 16 * r] = 1;
+    want[0x03] = 2;
+    want[0xE0 + 0x12] = 3;
+    for (int y = 0xE5;; y = (y + 0x10) & 0xFF) {
+      want[0x1C0 + y] = 7;
+      if ((y & 0xF0) == 0xD0) break;
+    }
+    for (int y = 0xFF;; y = (y + 0x10) & 0xFF) {
+      want[0x2A0 + y] = 0x3F;
+      if ((y & 0xF0) == 0xD0) break;
+    }
+    for (int i = 0; i < 0xB00; i++) ASSERT_EQ(ram(0x13000 + i), want[i]) << std::hex << i;
+    EXPECT_EQ(ram(0x13B00), 0xAA) << "the clear ends at $7F:3AFF";
+    EXPECT_EQ(g_cpu.DB, 0x03);
   });
-  std::memset(&g_ram[0x13000], 0xAA, 0xC00);
-  g_cpu.DB = 0x03;
-  g_cpu.PB = 0x04;
-  returned(call(fn_04_973C_M1X1));
-  Ram model = at_call();
-  build_map(model);
-  ram_is(model, "the placement list");
-  std::vector<uint8_t> want(0xB00, 0);
-  for (int r = 5; r < 14; r++) want[0x05 + 16 * r] = 1;
-  want[0x03] = 2;
-  want[0xE0 + 0x12] = 3;
-  for (int y = 0xE5;; y = (y + 0x10) & 0xFF) {
-    want[0x1C0 + y] = 7;
-    if ((y & 0xF0) == 0xD0) break;
-  }
-  for (int y = 0xFF;; y = (y + 0x10) & 0xFF) {
-    want[0x2A0 + y] = 0x3F;
-    if ((y & 0xF0) == 0xD0) break;
-  }
-  for (int i = 0; i < 0xB00; i++) ASSERT_EQ(ram(0x13000 + i), want[i]) << std::hex << i;
-  EXPECT_EQ(ram(0x13B00), 0xAA) << "the clear ends at $7F:3AFF";
-  EXPECT_EQ(g_cpu.DB, 0x03);
 }
 
 TEST_F(Scene, ClearLoopEnteredWithItsOwnCount) {
-  std::memset(&g_ram[0x13000], 0xAA, 0xB00);
-  frame(2);
-  uint16_t s = g_cpu.S;
-  kit_push8(&g_cpu, 0x03);  // the caller's data bank, as $04:973C pushes it
-  cpu_tailcall_inherit_return_context(s, 2);
-  g_cpu.DB = 0x7F;
-  g_cpu.PB = 0x04;
-  g_cpu.X = 0x10;
-  note_ram();
-  returned(fn_04_9743_M1X1(&g_cpu));
-  // Offsets $01-$10 of each page cleared, then the (empty) list as step 3 on.
-  Ram model = at_call();
-  for (uint32_t page = 0; page < 11; page++)
-    for (uint32_t i = 1; i <= 0x10; i++) model[0x13000 + 256 * page + i] = 0;
-  model[0xF5] = 0x7F;
-  model[0xF6] = 0;
-  put16(model, 0xF3, 0x3000);
-  put16(model, 0xF8, 0);
-  ram_is(model, "the short clear");
-  for (int page = 0; page < 11; page++)
-    for (int i = 0; i < 0x100; i++)
-      ASSERT_EQ(ram(0x13000 + 256 * page + i), (i >= 1 && i <= 0x10) ? 0 : 0xAA) << page << " " << i;
-  EXPECT_EQ(g_cpu.DB, 0x03);
+  both_carries_afresh([&] {
+    std::memset(&g_ram[0x13000], 0xAA, 0xB00);
+    frame(2);
+    uint16_t s = g_cpu.S;
+    kit_push8(&g_cpu, 0x03);  // the caller's data bank, as $04:973C pushes it
+    cpu_tailcall_inherit_return_context(s, 2);
+    g_cpu.DB = 0x7F;
+    g_cpu.PB = 0x04;
+    g_cpu.X = 0x10;
+    note_ram();
+    returned(fn_04_9743_M1X1(&g_cpu));
+    // Offsets $01-$10 of each page cleared, then the (empty) list as step 3 on.
+    Ram model = at_call();
+    for (uint32_t page = 0; page < 11; page++)
+      for (uint32_t i = 1; i <= 0x10; i++) model[0x13000 + 256 * page + i] = 0;
+    model[0xF5] = 0x7F;
+    model[0xF6] = 0;
+    put16(model, 0xF3, 0x3000);
+    put16(model, 0xF8, 0);
+    ram_is(model, "the short clear");
+    for (int page = 0; page < 11; page++)
+      for (int i = 0; i < 0x100; i++)
+        ASSERT_EQ(ram(0x13000 + 256 * page + i), (i >= 1 && i <= 0x10) ? 0 : 0xAA) << page << " " << i;
+    EXPECT_EQ(g_cpu.DB, 0x03);
+  });
 }
 
 TEST_F(Scene, FirstNineteenColumnsFromTheView) {
@@ -769,58 +783,61 @@ TEST_F(Scene, PaletteAndMapEntriesOnTheirOwn) {
       {"$96CF", fn_04_96CF_M0X0, 0, 0, 0, 1, 0x01F8, 0x00EF},
       {"$96CF at the map end", fn_04_96CF_M0X0, 0, 0, 0, 0, 0x0010, 0x0A7F},
   };
-  for (const Case& c : cases) {
-    auto prepare = [&] {
-      SetUp();
-      ram(0xDB) = c.scene;
-      ram(0x075F) = c.e75f;
-      ram(0x02F8) = ram(0x0753) = c.builtin;
-      ram(0x0EDC) = c.edc;
-      ram(0x5C) = 1;
-      ram(0x073C) = 3;
-      for (int r = 0; r < 0x60; r++) ram(0x1000 + 5 * r) = 0x66;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      auto prepare = [&] {
+        SetUp();
+        ram(0xDB) = c.scene;
+        ram(0x075F) = c.e75f;
+        ram(0x02F8) = ram(0x0753) = c.builtin;
+        ram(0x0EDC) = c.edc;
+        ram(0x5C) = 1;
+        ram(0x073C) = 3;
+        for (int r = 0; r < 0x60; r++) ram(0x1000 + 5 * r) = 0x66;
+        if (c.fn == fn_04_960A_M1X1) {
+          set16(0x42, c.position);
+        } else {
+          set16(0x0EEE, c.position);
+          set16(0x0ED9, c.index);
+        }
+        g_cpu.DB = 0x04;
+        g_cpu.PB = 0x04;
+      };
+      prepare();
       if (c.fn == fn_04_960A_M1X1) {
-        set16(0x42, c.position);
+        for (int k = 0; k < 15; k++)
+          for (int n = 0; n < 16; n++) set16(0x1000 + 32 * k + 2 * n, colour(palette_of(c.scene, k), n));
+        if (c.builtin)
+          for (int n = 0; n < 16; n++) set16(0x10E0 + 2 * n, (uint16_t)(0x7000 + n));
+        set16(0x06, (uint16_t)(16 * c.scene + 15));
+        set16(0x02, 0x01E0);
+        set16(0x04, 0xFFFF);
+        const uint16_t view = (uint16_t)(c.position >> 2);
+        set16(0x0EEE, view);
+        const int screens = (view >> 8) + (2 * c.e75f < 12 ? 2 * c.e75f : 0);
+        set16(0x0ED9, (uint16_t)(0xE0 * screens));
+        set16(0xF3, 0);
+        g_cpu.flag_m = g_cpu.flag_x = 0;
+        returned(call(fn_04_96CF_M0X0), c.name);
       } else {
-        set16(0x0EEE, c.position);
-        set16(0x0ED9, c.index);
+        const uint16_t sum = (uint16_t)(c.index + ((c.position >> 4) & 0x000F));
+        set16(0x0ED9, sum >= 0x0A80 ? 0 : sum);
+        returned(call(fn_04_973C_M1X1), c.name);
+        returned(call(fn_04_96ED_M1X1), c.name);
       }
-      g_cpu.DB = 0x04;
-      g_cpu.PB = 0x04;
-    };
-    prepare();
-    if (c.fn == fn_04_960A_M1X1) {
-      for (int k = 0; k < 15; k++)
-        for (int n = 0; n < 16; n++) set16(0x1000 + 32 * k + 2 * n, colour(palette_of(c.scene, k), n));
-      if (c.builtin)
-        for (int n = 0; n < 16; n++) set16(0x10E0 + 2 * n, (uint16_t)(0x7000 + n));
-      set16(0x06, (uint16_t)(16 * c.scene + 15));
-      set16(0x02, 0x01E0);
-      set16(0x04, 0xFFFF);
-      const uint16_t view = (uint16_t)(c.position >> 2);
-      set16(0x0EEE, view);
-      const int screens = (view >> 8) + (2 * c.e75f < 12 ? 2 * c.e75f : 0);
-      set16(0x0ED9, (uint16_t)(0xE0 * screens));
-      set16(0xF3, 0);
-      g_cpu.flag_m = g_cpu.flag_x = 0;
-      returned(call(fn_04_96CF_M0X0), c.name);
-    } else {
-      const uint16_t sum = (uint16_t)(c.index + ((c.position >> 4) & 0x000F));
-      set16(0x0ED9, sum >= 0x0A80 ? 0 : sum);
-      returned(call(fn_04_973C_M1X1), c.name);
-      returned(call(fn_04_96ED_M1X1), c.name);
+      const std::vector<uint8_t> want = ram_now();
+      prepare();
+      if (c.fn == fn_04_96CF_M0X0) g_cpu.flag_m = g_cpu.flag_x = 0;
+      returned(call(c.fn), c.name);
+      for (uint32_t a : work_ram_differs_from(want))
+        ADD_FAILURE() << c.name << std::hex << ": $" << a << " is $" << (int)ram(a) << ", want $"
+                      << (int)want[a];
+      EXPECT_EQ(ram(0x1200), 1) << c.name;
+      EXPECT_EQ(ram(0x073C), 4) << c.name;
+      EXPECT_TRUE(g_cpu.flag_m && g_cpu.flag_x) << c.name;
+      EXPECT_EQ(g_cpu.DB, 0x04) << c.name;
     }
-    const std::vector<uint8_t> want = ram_now();
-    prepare();
-    if (c.fn == fn_04_96CF_M0X0) g_cpu.flag_m = g_cpu.flag_x = 0;
-    returned(call(c.fn), c.name);
-    for (uint32_t a : work_ram_differs_from(want))
-      ADD_FAILURE() << c.name << std::hex << ": $" << a << " is $" << (int)ram(a) << ", want $" << (int)want[a];
-    EXPECT_EQ(ram(0x1200), 1) << c.name;
-    EXPECT_EQ(ram(0x073C), 4) << c.name;
-    EXPECT_TRUE(g_cpu.flag_m && g_cpu.flag_x) << c.name;
-    EXPECT_EQ(g_cpu.DB, 0x04) << c.name;
-  }
+  });
 }
 
 TEST_F(Scene, CarriedEntriesResumeAsTheWholeBuild) {
@@ -916,79 +933,85 @@ TEST_F(Map, LookAheadCellsAndTheMapTurns) {
       {0x10, 0x03, 0x13, 0x00, 0x14, 0x0A, 0x10, 0x20, 0x00},  // class 3 looks twice as far
       {0x10, 0x00, 0x02, 0x10, 0x0C, 0x06, 0x14, 0x18, 0x10},
   };
-  for (const Case& c : cases) {
-    auto start = [&] {
-      boot(note_cells);
-      ram(0x0EFD) = c.efd;
-      ram(0xBA) = c.ba;
-      ram(0x0EFE) = c.efe;
-      ram(0x0EF6) = c.ef6;
-      g_cpu.PB = 0x04;
-    };
-    start();
-    returned(call(fn_04_9B35_M1X1, 3));
-    std::vector<uint8_t> seen = {ram(0x1F50), ram(0x1F52), ram(0x1F53), ram(0x1F51)};
-    // The set-up's cells, and what the guest code at $9BBC notes of them.
-    Ram want = at_call();
-    want[0x0EF6] = c.ef6_after;
-    want[0x0EF7] = c.ef7;
-    want[0x0EF8] = c.ef8;
-    want[0x00] = c.dp00;
-    want[0x01] = c.map;
-    if (ram(0x1F54)) {
-      want[0x1F50] = c.ef7;
-      want[0x1F51] = c.ef8;
-      want[0x1F52] = c.dp00;
-      want[0x1F53] = c.map;
-      want[0x1F54] = 1;
-      ram_is(want, "noted at $9BBC");
-    } else {
-      uint64_t deadline = 0;
-      for (int tries = 0; tries < 40 && g_br.unwind_pc24 != 0x049BBC; tries++) {
-        start();
-        frame(3);
-        if (!deadline) deadline = g_cpu.master_cycles + 1;
-        g_br.lle_sched_depth = 1;
-        g_br.bounce_owner_depth = 1;
-        interp_bridge_set_master_deadline(deadline);
-        // A yield inside the translated $9BBC comes back one call level down.
-        note_ram();
-        const uint32_t r = fn_04_9B35_M1X1(&g_cpu);
-        ASSERT_TRUE(r == kTrovikYield || r == kTrovikYield - 1) << "the run ended before it reached $04:9BBC";
-        deadline = g_cpu.master_cycles + 1;
-      }
-      ASSERT_EQ(g_br.unwind_pc24, 0x049BBCu);
-      want = at_call();
+  both_carries([&] {
+    for (const Case& c : cases) {
+      auto start = [&] {
+        boot(note_cells);
+        ram(0x0EFD) = c.efd;
+        ram(0xBA) = c.ba;
+        ram(0x0EFE) = c.efe;
+        ram(0x0EF6) = c.ef6;
+        g_cpu.PB = 0x04;
+      };
+      start();
+      returned(call(fn_04_9B35_M1X1, 3));
+      std::vector<uint8_t> seen = {ram(0x1F50), ram(0x1F52), ram(0x1F53), ram(0x1F51)};
+      // The set-up's cells, and what the guest code at $9BBC notes of them.
+      Ram want = at_call();
       want[0x0EF6] = c.ef6_after;
       want[0x0EF7] = c.ef7;
       want[0x0EF8] = c.ef8;
       want[0x00] = c.dp00;
       want[0x01] = c.map;
-      ram_is(want, "stopped at $9BBC");
-      seen = {ram(0x0EF7), ram(0x00), ram(0x01), ram(0x0EF8)};
-      interp_bridge_reset_scheduling_state();
-      interp_bridge_set_master_deadline(0);
-      g_trovik_stack_top = 0;
+      if (ram(0x1F54)) {
+        want[0x1F50] = c.ef7;
+        want[0x1F51] = c.ef8;
+        want[0x1F52] = c.dp00;
+        want[0x1F53] = c.map;
+        want[0x1F54] = 1;
+        ram_is(want, "noted at $9BBC");
+      } else {
+        uint64_t deadline = 0;
+        for (int tries = 0; tries < 40 && g_br.unwind_pc24 != 0x049BBC; tries++) {
+          start();
+          frame(3);
+          if (!deadline) deadline = g_cpu.master_cycles + 1;
+          g_br.lle_sched_depth = 1;
+          g_br.bounce_owner_depth = 1;
+          interp_bridge_set_master_deadline(deadline);
+          // A yield inside the translated $9BBC comes back one call level down.
+          note_ram();
+          const uint32_t r = fn_04_9B35_M1X1(&g_cpu);
+          ASSERT_TRUE(r == kTrovikYield || r == kTrovikYield - 1)
+              << "the run ended before it reached $04:9BBC";
+          deadline = g_cpu.master_cycles + 1;
+        }
+        ASSERT_EQ(g_br.unwind_pc24, 0x049BBCu);
+        want = at_call();
+        want[0x0EF6] = c.ef6_after;
+        want[0x0EF7] = c.ef7;
+        want[0x0EF8] = c.ef8;
+        want[0x00] = c.dp00;
+        want[0x01] = c.map;
+        ram_is(want, "stopped at $9BBC");
+        seen = {ram(0x0EF7), ram(0x00), ram(0x01), ram(0x0EF8)};
+        interp_bridge_reset_scheduling_state();
+        interp_bridge_set_master_deadline(0);
+        g_trovik_stack_top = 0;
+      }
+      EXPECT_EQ(seen, (std::vector<uint8_t>{c.ef7, c.dp00, c.map, c.ef8}))
+          << std::hex << (int)c.efd << " " << (int)c.ef6;
+      EXPECT_EQ(ram(0x0EF6), c.ef6_after) << std::hex << (int)c.efd;
     }
-    EXPECT_EQ(seen, (std::vector<uint8_t>{c.ef7, c.dp00, c.map, c.ef8})) << std::hex << (int)c.efd << " " << (int)c.ef6;
-    EXPECT_EQ(ram(0x0EF6), c.ef6_after) << std::hex << (int)c.efd;
-  }
+  });
 }
 
 TEST_F(Map, LookAheadKeepsTheCallersRegisters) {
-  boot(note_cells);
-  g_cpu.A = 0x77;
-  g_cpu.X = 0x12;
-  g_cpu.Y = 0x34;
-  g_cpu.DB = 0x03;
-  g_cpu.PB = 0x04;
-  returned(call(fn_04_9B35_M1X1, 3));
-  EXPECT_EQ(g_cpu.A & 0xFF, 0x77);
-  EXPECT_EQ(g_cpu.X, 0x12);
-  EXPECT_EQ(g_cpu.Y, 0x34);
-  EXPECT_EQ(g_cpu.DB, 0x03);
-  EXPECT_EQ(g_cpu.flag_m, 1);
-  EXPECT_EQ(g_cpu.flag_x, 1);
+  both_carries_afresh([&] {
+    boot(note_cells);
+    g_cpu.A = 0x77;
+    g_cpu.X = 0x12;
+    g_cpu.Y = 0x34;
+    g_cpu.DB = 0x03;
+    g_cpu.PB = 0x04;
+    returned(call(fn_04_9B35_M1X1, 3));
+    EXPECT_EQ(g_cpu.A & 0xFF, 0x77);
+    EXPECT_EQ(g_cpu.X, 0x12);
+    EXPECT_EQ(g_cpu.Y, 0x34);
+    EXPECT_EQ(g_cpu.DB, 0x03);
+    EXPECT_EQ(g_cpu.flag_m, 1);
+    EXPECT_EQ(g_cpu.flag_x, 1);
+  });
 }
 
 // The entries without a translation: their aliases run the guest code.
@@ -1013,21 +1036,23 @@ TEST_F(Map, DeadlineAtEntryYieldsAtTheRoutine) {
     uint32_t addr;
   } cases[] = {{fn_04_88BF_M1X1, 0x0488BF}, {fn_04_8B49_M1X1, 0x048B49}, {fn_04_95E2_M1X1, 0x0495E2},
                {fn_04_9A88_M1X1, 0x049A88}, {fn_04_9B35_M1X1, 0x049B35}};
-  for (const Case& c : cases) {
-    boot();
-    ram(0x0EEC) = 0x55;
-    g_cpu.PB = 0x04;
-    frame(3);
-    uint16_t s = g_cpu.S;
-    deadline_passed();
-    EXPECT_EQ(c.fn(&g_cpu), kTrovikYield);
-    EXPECT_EQ(g_br.unwind_pc24, c.addr);
-    EXPECT_EQ(g_cpu.S, s);
-    EXPECT_EQ(ram(0x0EEC), 0x55);
-    EXPECT_EQ(g_trovik_stack_top, 0);
-    interp_bridge_reset_scheduling_state();
-    interp_bridge_set_master_deadline(0);
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      boot();
+      ram(0x0EEC) = 0x55;
+      g_cpu.PB = 0x04;
+      frame(3);
+      uint16_t s = g_cpu.S;
+      deadline_passed();
+      EXPECT_EQ(c.fn(&g_cpu), kTrovikYield);
+      EXPECT_EQ(g_br.unwind_pc24, c.addr);
+      EXPECT_EQ(g_cpu.S, s);
+      EXPECT_EQ(ram(0x0EEC), 0x55);
+      EXPECT_EQ(g_trovik_stack_top, 0);
+      interp_bridge_reset_scheduling_state();
+      interp_bridge_set_master_deadline(0);
+    }
+  });
 }
 
 }  // namespace

@@ -281,93 +281,99 @@ TEST_F(ColumnList, ColumnsFromTheClassWordWrapAndPage) {
     uint16_t ba;  // the word at dp $BA: its high byte is another object's cell
     int columns;
   } cases[] = {{0x0003, 8}, {0x0103, 4}, {0x0002, 4}};
-  for (const Case& c : cases) {
-    SetUp();
-    g_cpu.D = 0x0200;
-    set16(0x02BA, c.ba);
-    set16(0x0200, 0x101F);  // column 31 of the first map: the next one wraps to $1400
-    set16(0x0EF7, 0x003E);  // the last column of its row before bit 6
-    set16(0x10000, 0x0042);
-    returned(call(fn_04_9BBC_M1X1));
-    Ram want = at_call();
-    column_list(want, 0x0200);
-    ram_is(want, "class word " + std::to_string(c.ba));
-    const uint16_t end = (uint16_t)(0x42 + 66 * c.columns);
-    EXPECT_EQ(list(0), end) << c.ba;
-    EXPECT_EQ(list(2 + end), 0xFFFF) << "terminator";
-    EXPECT_EQ(ram(0x0EF9), 1);
-    EXPECT_EQ(ram16(0x0EFA), 0);
-    EXPECT_EQ(g_cpu.A & 0xFF, 1);
-    EXPECT_EQ(g_cpu.X, end & 0xFF);
-    EXPECT_EQ(g_cpu.Y, end & 0xFF);
-    EXPECT_EQ(g_cpu.flag_m, 1);
-    EXPECT_EQ(g_cpu.flag_x, 1);
-    // Column 0 at VRAM $081F from offset $3E; column 1 at $0C00 from the
-    // next page's column 0 ($0040 becomes $0800).
-    EXPECT_EQ(list(0x44), 0x081F);
-    for (uint32_t r = 0; r < 31; r++) ASSERT_EQ(list(0x46 + 2 * r), buffer_word(0x3E + 64 * r)) << r;
-    EXPECT_EQ(list(0x46 + 62), 0x0024) << "row 31 is always $0024";
-    EXPECT_EQ(list(0x86), 0x0C00);
-    EXPECT_EQ(list(0x88), buffer_word(0x0800));
-    EXPECT_EQ(list(0x88 + 2 * 30), buffer_word(0x0800 + 64 * 30));
-    EXPECT_EQ(list(0x88 + 62), 0x0024);
-    EXPECT_EQ(list(0xC8), 0x0C01);
-    EXPECT_EQ(list(0xCA), buffer_word(0x0802));
-    EXPECT_EQ(ram16(0x0EF7), 0x0800 + 2 * (c.columns - 1));
-    EXPECT_EQ(ram16(0x0200), 0x1400 + c.columns - 1);
-    EXPECT_EQ(list(0x42), w16(at_call(), 0x10042)) << "the list before the batch stays";
-    EXPECT_TRUE(writes().empty()) << "the vertical-blank code sends the list";
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      g_cpu.D = 0x0200;
+      set16(0x02BA, c.ba);
+      set16(0x0200, 0x101F);  // column 31 of the first map: the next one wraps to $1400
+      set16(0x0EF7, 0x003E);  // the last column of its row before bit 6
+      set16(0x10000, 0x0042);
+      returned(call(fn_04_9BBC_M1X1));
+      Ram want = at_call();
+      column_list(want, 0x0200);
+      ram_is(want, "class word " + std::to_string(c.ba));
+      const uint16_t end = (uint16_t)(0x42 + 66 * c.columns);
+      EXPECT_EQ(list(0), end) << c.ba;
+      EXPECT_EQ(list(2 + end), 0xFFFF) << "terminator";
+      EXPECT_EQ(ram(0x0EF9), 1);
+      EXPECT_EQ(ram16(0x0EFA), 0);
+      EXPECT_EQ(g_cpu.A & 0xFF, 1);
+      EXPECT_EQ(g_cpu.X, end & 0xFF);
+      EXPECT_EQ(g_cpu.Y, end & 0xFF);
+      EXPECT_EQ(g_cpu.flag_m, 1);
+      EXPECT_EQ(g_cpu.flag_x, 1);
+      // Column 0 at VRAM $081F from offset $3E; column 1 at $0C00 from the
+      // next page's column 0 ($0040 becomes $0800).
+      EXPECT_EQ(list(0x44), 0x081F);
+      for (uint32_t r = 0; r < 31; r++) ASSERT_EQ(list(0x46 + 2 * r), buffer_word(0x3E + 64 * r)) << r;
+      EXPECT_EQ(list(0x46 + 62), 0x0024) << "row 31 is always $0024";
+      EXPECT_EQ(list(0x86), 0x0C00);
+      EXPECT_EQ(list(0x88), buffer_word(0x0800));
+      EXPECT_EQ(list(0x88 + 2 * 30), buffer_word(0x0800 + 64 * 30));
+      EXPECT_EQ(list(0x88 + 62), 0x0024);
+      EXPECT_EQ(list(0xC8), 0x0C01);
+      EXPECT_EQ(list(0xCA), buffer_word(0x0802));
+      EXPECT_EQ(ram16(0x0EF7), 0x0800 + 2 * (c.columns - 1));
+      EXPECT_EQ(ram16(0x0200), 0x1400 + c.columns - 1);
+      EXPECT_EQ(list(0x42), w16(at_call(), 0x10042)) << "the list before the batch stays";
+      EXPECT_TRUE(writes().empty()) << "the vertical-blank code sends the list";
+    }
+  });
 }
 
 // A source offset of $E000 or more reads bank $7F.
 TEST_F(ColumnList, SourceCarriesIntoBankSeventyF) {
-  set16(0x0EF7, 0xE700);
-  set16(0x10700, 0x1234);
-  set16(0x10740, 0x5678);
-  set16(0x0700, 0x9999);  // where a source wrapping inside bank $7E would read
-  set16(0x0000, 0x0005);
-  set16(0x10000, 0x0000);
-  returned(call(fn_04_9BBC_M1X1));
-  Ram want = at_call();
-  column_list(want, 0);
-  ram_is(want, "from bank $7F");
-  EXPECT_EQ(list(2), 0xF805) << "$0005 - $0800";
-  EXPECT_EQ(list(4), 0x1234);
-  EXPECT_EQ(list(6), 0x5678);
-  EXPECT_EQ(list(0), 4 * 66) << "four columns with dp $BA = 0";
+  both_carries_afresh([&] {
+    set16(0x0EF7, 0xE700);
+    set16(0x10700, 0x1234);
+    set16(0x10740, 0x5678);
+    set16(0x0700, 0x9999);  // where a source wrapping inside bank $7E would read
+    set16(0x0000, 0x0005);
+    set16(0x10000, 0x0000);
+    returned(call(fn_04_9BBC_M1X1));
+    Ram want = at_call();
+    column_list(want, 0);
+    ram_is(want, "from bank $7F");
+    EXPECT_EQ(list(2), 0xF805) << "$0005 - $0800";
+    EXPECT_EQ(list(4), 0x1234);
+    EXPECT_EQ(list(6), 0x5678);
+    EXPECT_EQ(list(0), 4 * 66) << "four columns with dp $BA = 0";
+  });
 }
 
 // Entered at the row loop's head, with one column's second row next: the
 // rest of that column, its row 31, the terminator and the request.
 TEST_F(ColumnList, RowLoopEntryFinishesTheColumn) {
-  set16(0x0EF7, 0x0010);
-  set16(0x0EFA, 1);
-  set16(0x0000, 0x1005);
-  set16(0x0002, 0x001F);
-  set16(0x0004, 0x0050);
-  set16(0x10002, 0xAAAA);
-  set16(0x10004, 0xBBBB);
-  g_cpu.flag_m = g_cpu.flag_x = 0;
-  g_cpu.X = 0x0050;
-  g_cpu.Y = 0x0002;
-  cpu_mirrors_to_p(&g_cpu);
-  returned(call(fn_04_9C13_M0X0));
-  Ram want = at_call();
-  column_list(want, 0, true, 0x0050, 0x0002);
-  ram_is(want, "from the row loop");
-  EXPECT_EQ(list(2), 0xAAAA) << "the column's address slot is not rewritten";
-  EXPECT_EQ(list(4), 0xBBBB) << "nor its first row";
-  for (uint32_t r = 1; r < 31; r++) ASSERT_EQ(list(4 + 2 * r), buffer_word(0x10 + 64 * r)) << r;
-  EXPECT_EQ(list(4 + 62), 0x0024);
-  EXPECT_EQ(list(0), 0x0042);
-  EXPECT_EQ(list(0x44), 0xFFFF);
-  EXPECT_EQ(ram16(0x0EF7), 0x0012);
-  EXPECT_EQ(ram16(0x0000), 0x1006);
-  EXPECT_EQ(ram16(0x0002), 0xFFFF);
-  EXPECT_EQ(ram16(0x0004), 0x0010 + 64 * 33);
-  EXPECT_EQ(ram(0x0EF9), 1);
-  EXPECT_EQ(g_cpu.flag_x, 1);
+  both_carries_afresh([&] {
+    set16(0x0EF7, 0x0010);
+    set16(0x0EFA, 1);
+    set16(0x0000, 0x1005);
+    set16(0x0002, 0x001F);
+    set16(0x0004, 0x0050);
+    set16(0x10002, 0xAAAA);
+    set16(0x10004, 0xBBBB);
+    g_cpu.flag_m = g_cpu.flag_x = 0;
+    g_cpu.X = 0x0050;
+    g_cpu.Y = 0x0002;
+    cpu_mirrors_to_p(&g_cpu);
+    returned(call(fn_04_9C13_M0X0));
+    Ram want = at_call();
+    column_list(want, 0, true, 0x0050, 0x0002);
+    ram_is(want, "from the row loop");
+    EXPECT_EQ(list(2), 0xAAAA) << "the column's address slot is not rewritten";
+    EXPECT_EQ(list(4), 0xBBBB) << "nor its first row";
+    for (uint32_t r = 1; r < 31; r++) ASSERT_EQ(list(4 + 2 * r), buffer_word(0x10 + 64 * r)) << r;
+    EXPECT_EQ(list(4 + 62), 0x0024);
+    EXPECT_EQ(list(0), 0x0042);
+    EXPECT_EQ(list(0x44), 0xFFFF);
+    EXPECT_EQ(ram16(0x0EF7), 0x0012);
+    EXPECT_EQ(ram16(0x0000), 0x1006);
+    EXPECT_EQ(ram16(0x0002), 0xFFFF);
+    EXPECT_EQ(ram16(0x0004), 0x0010 + 64 * 33);
+    EXPECT_EQ(ram(0x0EF9), 1);
+    EXPECT_EQ(g_cpu.flag_x, 1);
+  });
 }
 
 // The row loop the column's body carries: stopped at $9C13, the entry
@@ -401,38 +407,40 @@ TEST_F(Uploads, ApuCommandAndTileRequest) {
       {"$FF", 0, 0xFF, 0x01, 0, 0, 0, 0x9F, true},
       {"$FF with $0EC2", 0, 0xFF, 0x01, 0, 1, 0, 0xDF, true},
   };
-  for (const Case& c : cases) {
-    boot();
-    g_cpu.D = 0x0300;
-    ram(0x0BA5) = c.ba5;
-    ram(0x06D5) = c.d5;
-    ram(0x0309) = c.dp09;
-    ram(0x1601) = c.mailbox;
-    ram(0x0EC2) = c.ec2;
-    ram(0x0292) = 0x77;
-    ram(0x028E) = 0x05;
-    g_cpu.X = 0x12;
-    g_cpu.Y = 0x34;
-    returned(call(fn_04_D800_M1X1, 3), c.name);
-    Ram want = at_call();
-    upload_step(want, 0x0300);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x1601), c.mailbox_after) << c.name;
-    EXPECT_EQ(g_cpu.X, 0x12) << c.name;
-    EXPECT_EQ(g_cpu.Y, 0x34) << c.name;
-    EXPECT_TRUE(writes().empty()) << c.name;
-    if (!c.request) {
-      ram_is(at_call(), c.name);
-      continue;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      boot();
+      g_cpu.D = 0x0300;
+      ram(0x0BA5) = c.ba5;
+      ram(0x06D5) = c.d5;
+      ram(0x0309) = c.dp09;
+      ram(0x1601) = c.mailbox;
+      ram(0x0EC2) = c.ec2;
+      ram(0x0292) = 0x77;
+      ram(0x028E) = 0x05;
+      g_cpu.X = 0x12;
+      g_cpu.Y = 0x34;
+      returned(call(fn_04_D800_M1X1, 3), c.name);
+      Ram want = at_call();
+      upload_step(want, 0x0300);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x1601), c.mailbox_after) << c.name;
+      EXPECT_EQ(g_cpu.X, 0x12) << c.name;
+      EXPECT_EQ(g_cpu.Y, 0x34) << c.name;
+      EXPECT_TRUE(writes().empty()) << c.name;
+      if (!c.request) {
+        ram_is(at_call(), c.name);
+        continue;
+      }
+      EXPECT_EQ(ram(0x028E), 1) << c.name;
+      EXPECT_EQ(ram16(0x028F), c.src_high << 8) << c.name;
+      EXPECT_EQ(ram(0x0291), 0x0A) << c.name;
+      EXPECT_EQ(ram(0x0292), 0x77) << c.name << ": not written";
+      EXPECT_EQ(ram16(0x0293), 0x0100) << c.name;
+      EXPECT_EQ(ram16(0x0295), 0x6000) << c.name;
+      EXPECT_EQ(g_cpu.flag_m, 1);
     }
-    EXPECT_EQ(ram(0x028E), 1) << c.name;
-    EXPECT_EQ(ram16(0x028F), c.src_high << 8) << c.name;
-    EXPECT_EQ(ram(0x0291), 0x0A) << c.name;
-    EXPECT_EQ(ram(0x0292), 0x77) << c.name << ": not written";
-    EXPECT_EQ(ram16(0x0293), 0x0100) << c.name;
-    EXPECT_EQ(ram16(0x0295), 0x6000) << c.name;
-    EXPECT_EQ(g_cpu.flag_m, 1);
-  }
+  });
   // Entered directly the request is filled whatever $0BA5 says.
   boot();
   ram(0x0BA5) = 1;
@@ -733,47 +741,50 @@ TEST_F(Sequencers, FigureTileCompanionAndIcon) {
       {"phase 3, bit 2 set", 3, 0x04, 0xFC, 0x00, 0x00, 0x01, 0x00, 0, 0x4C, 0xFF},
       {"phase 1 ignores dp $09", 1, 0x00, 0x10, 0x20, 0x01, 0x00, 0x00, 0, 0x44, 0x02},
   };
-  for (const Case& c : cases) {
-    boot_tables({});
-    g_cpu.D = 0x0500;
-    ram(0x0F87) = c.phase;
-    ram(0x0509) = c.dp09;
-    ram(0x0525) = c.dp25;
-    ram(0x03AE) = 0x30;
-    ram(0x03B9) = 0x50;
-    ram(0x021A) = c.x21a;
-    ram(0x0042) = c.x42;
-    ram(0x0079) = c.x79;
-    ram(0x0043) = c.x43;
-    ram(0x0B58) = 0x10;
-    ram(0x0812) = c.tested_tile;
-    ram(0x0811) = ram(0x0815) = 0x70;
-    for (uint16_t a = 0x09E0; a < 0x09F0; a++) ram(a) = 0x5A;
-    g_cpu.X = 0x21;
-    g_cpu.Y = 0x43;
-    returned(call(bank_04_DCBB_M1X1, 3), c.name);
-    Ram want = at_call();
-    figure(want, image_, 0x0500);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x08B0), 0x37);
-    EXPECT_EQ(ram(0x08B4), 0x37);
-    EXPECT_EQ(ram(0x08B1), 0x50);
-    EXPECT_EQ(ram(0x08B5), 0x60);
-    EXPECT_EQ(ram(0x08B2), c.tile) << c.name;
-    EXPECT_EQ(ram(0x08B6), c.tile + 0x20) << c.name;
-    EXPECT_EQ(ram(0x08B3), 0x25);
-    EXPECT_EQ(ram(0x08B7), 0x25);
-    EXPECT_EQ(ram(0x0CB0), c.companion) << c.name;
-    EXPECT_EQ(ram(0x0CB4), c.companion) << c.name;
-    const bool hidden = c.tested_tile == 0xF6;
-    EXPECT_EQ(ram(0x0811), hidden ? 0xF0 : 0x70) << c.name;
-    EXPECT_EQ(ram(0x0815), hidden ? 0xF0 : 0x70) << c.name;
-    const uint8_t icon[16] = {0x5A, 0x5A, 0x80, 0x1C, 0x5A, 0x5A, 0x81, 0x1C,
-                              0x5A, 0x5A, 0x90, 0x1C, 0x5A, 0x5A, 0x91, 0x1C};
-    for (uint16_t i = 0; i < 16; i++) EXPECT_EQ(ram(0x09E0 + i), c.dp25 ? icon[i] : 0x5A) << c.name << " " << i;
-    EXPECT_EQ(g_cpu.X, 0x21);
-    EXPECT_EQ(g_cpu.Y, 0x43);
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      boot_tables({});
+      g_cpu.D = 0x0500;
+      ram(0x0F87) = c.phase;
+      ram(0x0509) = c.dp09;
+      ram(0x0525) = c.dp25;
+      ram(0x03AE) = 0x30;
+      ram(0x03B9) = 0x50;
+      ram(0x021A) = c.x21a;
+      ram(0x0042) = c.x42;
+      ram(0x0079) = c.x79;
+      ram(0x0043) = c.x43;
+      ram(0x0B58) = 0x10;
+      ram(0x0812) = c.tested_tile;
+      ram(0x0811) = ram(0x0815) = 0x70;
+      for (uint16_t a = 0x09E0; a < 0x09F0; a++) ram(a) = 0x5A;
+      g_cpu.X = 0x21;
+      g_cpu.Y = 0x43;
+      returned(call(bank_04_DCBB_M1X1, 3), c.name);
+      Ram want = at_call();
+      figure(want, image_, 0x0500);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x08B0), 0x37);
+      EXPECT_EQ(ram(0x08B4), 0x37);
+      EXPECT_EQ(ram(0x08B1), 0x50);
+      EXPECT_EQ(ram(0x08B5), 0x60);
+      EXPECT_EQ(ram(0x08B2), c.tile) << c.name;
+      EXPECT_EQ(ram(0x08B6), c.tile + 0x20) << c.name;
+      EXPECT_EQ(ram(0x08B3), 0x25);
+      EXPECT_EQ(ram(0x08B7), 0x25);
+      EXPECT_EQ(ram(0x0CB0), c.companion) << c.name;
+      EXPECT_EQ(ram(0x0CB4), c.companion) << c.name;
+      const bool hidden = c.tested_tile == 0xF6;
+      EXPECT_EQ(ram(0x0811), hidden ? 0xF0 : 0x70) << c.name;
+      EXPECT_EQ(ram(0x0815), hidden ? 0xF0 : 0x70) << c.name;
+      const uint8_t icon[16] = {0x5A, 0x5A, 0x80, 0x1C, 0x5A, 0x5A, 0x81, 0x1C,
+                                0x5A, 0x5A, 0x90, 0x1C, 0x5A, 0x5A, 0x91, 0x1C};
+      for (uint16_t i = 0; i < 16; i++)
+        EXPECT_EQ(ram(0x09E0 + i), c.dp25 ? icon[i] : 0x5A) << c.name << " " << i;
+      EXPECT_EQ(g_cpu.X, 0x21);
+      EXPECT_EQ(g_cpu.Y, 0x43);
+    }
+  });
 }
 
 // ---- the sprite scene player ----
@@ -1016,34 +1027,36 @@ TEST_F(ScenePlayer, RetouchOnItsOwn) {
                {"entry 1 not $EE", 1, 0xED, false, false, 0x20, 0x77},
                {"retouched", 1, 0xEE, false, true, 0x1E, 0x26},
                {"retouched, decimal", 0x80, 0xEE, true, true, 0x18, 0x26}};
-  for (const Case& c : cases) {
-    boot();
-    ram(0x0753) = c.e753;
-    ram(0x0804) = 0x20;
-    ram(0x0806) = c.tile1;
-    ram(0x0808) = 0x77;
-    ram(0x080A) = ram(0x080E) = ram(0x0812) = 0x44;
-    g_cpu.flag_d = c.decimal;
-    g_cpu.DB = 0x7E;
-    g_cpu.PB = 0x04;
-    returned(call(bank_04_E221_M1X1), c.name);
-    Ram want = at_call();
-    want[0x0804] = c.x1;  // the differences in the caller's decimal mode
-    want[0x0808] = c.x2;
-    if (c.retouched) {
-      want[0x0806] = 0x82;
-      want[0x080A] = 0x83;
-      want[0x080E] = 0x85;
-      want[0x0812] = 0x89;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      boot();
+      ram(0x0753) = c.e753;
+      ram(0x0804) = 0x20;
+      ram(0x0806) = c.tile1;
+      ram(0x0808) = 0x77;
+      ram(0x080A) = ram(0x080E) = ram(0x0812) = 0x44;
+      g_cpu.flag_d = c.decimal;
+      g_cpu.DB = 0x7E;
+      g_cpu.PB = 0x04;
+      returned(call(bank_04_E221_M1X1), c.name);
+      Ram want = at_call();
+      want[0x0804] = c.x1;  // the differences in the caller's decimal mode
+      want[0x0808] = c.x2;
+      if (c.retouched) {
+        want[0x0806] = 0x82;
+        want[0x080A] = 0x83;
+        want[0x080E] = 0x85;
+        want[0x0812] = 0x89;
+      }
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x0804), c.x1) << c.name;
+      EXPECT_EQ(ram(0x0808), c.x2) << c.name;
+      EXPECT_EQ(ram(0x0806), c.retouched ? 0x82 : c.tile1) << c.name;
+      EXPECT_EQ(ram(0x080A), c.retouched ? 0x83 : 0x44) << c.name;
+      EXPECT_EQ(ram(0x080E), c.retouched ? 0x85 : 0x44) << c.name;
+      EXPECT_EQ(ram(0x0812), c.retouched ? 0x89 : 0x44) << c.name;
     }
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x0804), c.x1) << c.name;
-    EXPECT_EQ(ram(0x0808), c.x2) << c.name;
-    EXPECT_EQ(ram(0x0806), c.retouched ? 0x82 : c.tile1) << c.name;
-    EXPECT_EQ(ram(0x080A), c.retouched ? 0x83 : 0x44) << c.name;
-    EXPECT_EQ(ram(0x080E), c.retouched ? 0x85 : 0x44) << c.name;
-    EXPECT_EQ(ram(0x0812), c.retouched ? 0x89 : 0x44) << c.name;
-  }
+  });
 }
 
 // The closing record $FD74 on its own: at $1702 whatever the fill offset
@@ -1092,31 +1105,33 @@ TEST_F(SetUpStep, ClearsTheBlockAndRunsOnInTheInterpreter) {
     uint8_t e754, e75f;
     uint8_t e3ce, entry;
   } cases[] = {{0, 1, 0xF8, 1}, {1, 3, 0xE8, 3}, {0, 0x81, 0xF8, 1}};  // $81 x 2 wraps to 2
-  for (const Case& c : cases) {
-    boot_step();
-    ram(0x0754) = c.e754;
-    ram(0x075F) = c.e75f;
-    for (uint16_t a = 0x0B9B; a <= 0x0BBF; a++) ram(a) = 0x77;
-    g_cpu.DB = 0x04;
-    returned(call(bank_04_FBA4_M1X1, 3), "hand-over");
-    Ram want = at_call();
-    want[0x1600] = 0x0F;
-    want[0x03CE] = c.e3ce;
-    for (uint16_t a = 0x0B9C; a <= 0x0BBE; a++) want[a] = 0;
-    want[0x0B9C] = 1;
-    want[0x0BA6] = 0xFF;
-    put16(want, 0x0000, (uint16_t)(0xF100 + 16 * c.entry));
-    want[0x1F52] = c.entry;  // the entry's code
-    ram_is(want, "selection " + std::to_string(c.e75f));
-    EXPECT_EQ(ram(0x1600), 0x0F);
-    EXPECT_EQ(ram(0x03CE), c.e3ce) << (int)c.e754;
-    EXPECT_EQ(ram(0x0B9B), 0x77);
-    EXPECT_EQ(ram(0x0BBF), 0x77);
-    EXPECT_EQ(ram(0x0B9C), 1);
-    for (uint16_t a = 0x0B9D; a <= 0x0BBE; a++) EXPECT_EQ(ram(a), a == 0x0BA6 ? 0xFF : 0) << std::hex << a;
-    EXPECT_EQ(ram16(0x0000), 0xF100 + 16 * c.entry) << (int)c.e75f;
-    EXPECT_EQ(ram(0x1F52), c.entry) << "the entry's code ran";
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      boot_step();
+      ram(0x0754) = c.e754;
+      ram(0x075F) = c.e75f;
+      for (uint16_t a = 0x0B9B; a <= 0x0BBF; a++) ram(a) = 0x77;
+      g_cpu.DB = 0x04;
+      returned(call(bank_04_FBA4_M1X1, 3), "hand-over");
+      Ram want = at_call();
+      want[0x1600] = 0x0F;
+      want[0x03CE] = c.e3ce;
+      for (uint16_t a = 0x0B9C; a <= 0x0BBE; a++) want[a] = 0;
+      want[0x0B9C] = 1;
+      want[0x0BA6] = 0xFF;
+      put16(want, 0x0000, (uint16_t)(0xF100 + 16 * c.entry));
+      want[0x1F52] = c.entry;  // the entry's code
+      ram_is(want, "selection " + std::to_string(c.e75f));
+      EXPECT_EQ(ram(0x1600), 0x0F);
+      EXPECT_EQ(ram(0x03CE), c.e3ce) << (int)c.e754;
+      EXPECT_EQ(ram(0x0B9B), 0x77);
+      EXPECT_EQ(ram(0x0BBF), 0x77);
+      EXPECT_EQ(ram(0x0B9C), 1);
+      for (uint16_t a = 0x0B9D; a <= 0x0BBE; a++) EXPECT_EQ(ram(a), a == 0x0BA6 ? 0xFF : 0) << std::hex << a;
+      EXPECT_EQ(ram16(0x0000), 0xF100 + 16 * c.entry) << (int)c.e75f;
+      EXPECT_EQ(ram(0x1F52), c.entry) << "the entry's code ran";
+    }
+  });
 }
 
 }  // namespace

@@ -53,50 +53,52 @@ TEST_F(Strings, FixedStringByTheStateByteWithYWrapping) {
 }
 
 TEST_F(Strings, PatchAddressesFollowTheCursorAcrossScreens) {
-  boot([](Prog2Image& img) {
-    img.word(0x048CEA, 0xB000);
-    img.word(0x048CEC, 0xB026);
-    for (int s = 0; s < 2; s++) {
-      for (int k = 0; k < 18; k++) img.word(0x04B000 + 0x26 * s + 2 * k, (uint16_t)(0x1000 * (s + 1) + k));
-      img.word(0x04B000 + 0x26 * s + 36, 0xFFFF);
-    }
+  both_carries_afresh([&] {
+    boot([](Prog2Image& img) {
+      img.word(0x048CEA, 0xB000);
+      img.word(0x048CEC, 0xB026);
+      for (int s = 0; s < 2; s++) {
+        for (int k = 0; k < 18; k++) img.word(0x04B000 + 0x26 * s + 2 * k, (uint16_t)(0x1000 * (s + 1) + k));
+        img.word(0x04B000 + 0x26 * s + 36, 0xFFFF);
+      }
+    });
+    struct Case {
+      uint16_t ef4, ef4_after, a0, a1, a2;
+    } cases[] = {
+        {0x001E, 0x001E, 0x02DF, 0x06C0, 0x06C1}, {0x041E, 0x041E, 0x06DF, 0x02C0, 0x02C1},
+        {0x001F, 0x001F, 0x02C0, 0x02C1, 0x02C2}, {0x001D, 0x001D, 0x02DE, 0x02DF, 0x02E0},
+        {0x0020, 0x0400, 0x06C1, 0x06C2, 0x06C3},
+    };
+    for (const Case& c : cases)
+      for (uint8_t stripe : {0, 1}) {
+        set16(0x0EF4, c.ef4);
+        set16(0x1700, 0x0020);
+        ram(0x0EE6) = (uint8_t)(0xF0 | stripe);
+        g_cpu.PB = 0x04;
+        returned(call(bank_04_8CEE_M1X1, 3));
+        // The stripe copied with its end word, the three addresses over its
+        // first words (high byte first), the pointer in direct page $F3-$F5,
+        // the fill offset short of the end word, the cursor and the cells.
+        const uint16_t addr[3] = {c.a0, c.a1, c.a2};
+        Ram want = at_call();
+        for (int k = 0; k < 18; k++) put16(want, 0x1722 + 2 * k, (uint16_t)(0x1000 * (stripe + 1) + k));
+        put16(want, 0x1722 + 36, 0xFFFF);
+        for (int r = 0; r < 3; r++) put16(want, 0x1722 + 12 * r, (uint16_t)(addr[r] << 8 | addr[r] >> 8));
+        put16(want, 0x00F3, (uint16_t)(0xB000 + 0x26 * stripe));
+        want[0x00F5] = 0x04;
+        put16(want, 0x1700, 0x0020 + 36);
+        put16(want, 0x0EF4, c.ef4_after);
+        want[0x0EE6] = 0;
+        want[0x0773] = 6;
+        std::ostringstream what;
+        what << std::hex << "cursor " << c.ef4 << " stripe " << (int)stripe;
+        ram_is(want, what.str());
+        EXPECT_EQ(g_cpu.A & 0xFF, 6);
+        EXPECT_EQ(g_cpu.flag_m, 1);
+        EXPECT_EQ(g_cpu.flag_x, 1);
+        EXPECT_EQ(g_cpu.DB, 0x03);
+      }
   });
-  struct Case {
-    uint16_t ef4, ef4_after, a0, a1, a2;
-  } cases[] = {
-      {0x001E, 0x001E, 0x02DF, 0x06C0, 0x06C1}, {0x041E, 0x041E, 0x06DF, 0x02C0, 0x02C1},
-      {0x001F, 0x001F, 0x02C0, 0x02C1, 0x02C2}, {0x001D, 0x001D, 0x02DE, 0x02DF, 0x02E0},
-      {0x0020, 0x0400, 0x06C1, 0x06C2, 0x06C3},
-  };
-  for (const Case& c : cases)
-    for (uint8_t stripe : {0, 1}) {
-      set16(0x0EF4, c.ef4);
-      set16(0x1700, 0x0020);
-      ram(0x0EE6) = (uint8_t)(0xF0 | stripe);
-      g_cpu.PB = 0x04;
-      returned(call(bank_04_8CEE_M1X1, 3));
-      // The stripe copied with its end word, the three addresses over its
-      // first words (high byte first), the pointer in direct page $F3-$F5,
-      // the fill offset short of the end word, the cursor and the cells.
-      const uint16_t addr[3] = {c.a0, c.a1, c.a2};
-      Ram want = at_call();
-      for (int k = 0; k < 18; k++) put16(want, 0x1722 + 2 * k, (uint16_t)(0x1000 * (stripe + 1) + k));
-      put16(want, 0x1722 + 36, 0xFFFF);
-      for (int r = 0; r < 3; r++) put16(want, 0x1722 + 12 * r, (uint16_t)(addr[r] << 8 | addr[r] >> 8));
-      put16(want, 0x00F3, (uint16_t)(0xB000 + 0x26 * stripe));
-      want[0x00F5] = 0x04;
-      put16(want, 0x1700, 0x0020 + 36);
-      put16(want, 0x0EF4, c.ef4_after);
-      want[0x0EE6] = 0;
-      want[0x0773] = 6;
-      std::ostringstream what;
-      what << std::hex << "cursor " << c.ef4 << " stripe " << (int)stripe;
-      ram_is(want, what.str());
-      EXPECT_EQ(g_cpu.A & 0xFF, 6);
-      EXPECT_EQ(g_cpu.flag_m, 1);
-      EXPECT_EQ(g_cpu.flag_x, 1);
-      EXPECT_EQ(g_cpu.DB, 0x03);
-    }
 }
 
 TEST_F(Strings, ColumnBesideTheCallersByTheWordBeforeTheFill) {

@@ -495,26 +495,28 @@ TEST_F(Hdma, AnimationStepsThePhase) {
       {0x02, 2, 0, false, 0, 0, 2, 1},
       {0x00, 2, 0, false, 0, 0, 2, 0xFF},
   };
-  for (const Case& c : cases) {
-    boot_effects();
-    for (uint16_t a = 0; a < 3; a++) ram(0x1520 + a) = ram(0x1560 + a) = ram(0x15A0 + a) = 0x18;
-    ram(0x1563) = 0x44;
-    ram(0x15E0) = c.countdown;
-    ram(0x15E2) = c.phase;
-    g_cpu.flag_d = c.d;
-    cpu_mirrors_to_p(&g_cpu);
-    returned(call(bank_04_8378_M1X1, 3));
-    Ram want = at_call();
-    want[0x15E0] = c.countdown_after;
-    want[0x15E2] = c.phase_after;
-    if (c.animates) want[0x1520 + c.offset] = want[0x1560 + c.offset] = want[0x15A0 + c.offset] = c.sum;
-    ram_is(want, "phase " + std::to_string(c.phase));
-    if (c.animates) {
-      EXPECT_EQ(g_cpu.X, c.phase + 1);
-      EXPECT_EQ(g_cpu.Y, c.offset);
+  both_carries([&] {
+    for (const Case& c : cases) {
+      boot_effects();
+      for (uint16_t a = 0; a < 3; a++) ram(0x1520 + a) = ram(0x1560 + a) = ram(0x15A0 + a) = 0x18;
+      ram(0x1563) = 0x44;
+      ram(0x15E0) = c.countdown;
+      ram(0x15E2) = c.phase;
+      g_cpu.flag_d = c.d;
+      cpu_mirrors_to_p(&g_cpu);
+      returned(call(bank_04_8378_M1X1, 3));
+      Ram want = at_call();
+      want[0x15E0] = c.countdown_after;
+      want[0x15E2] = c.phase_after;
+      if (c.animates) want[0x1520 + c.offset] = want[0x1560 + c.offset] = want[0x15A0 + c.offset] = c.sum;
+      ram_is(want, "phase " + std::to_string(c.phase));
+      if (c.animates) {
+        EXPECT_EQ(g_cpu.X, c.phase + 1);
+        EXPECT_EQ(g_cpu.Y, c.offset);
+      }
+      EXPECT_EQ(cycles(), c.animates ? 18u + 51 + 10 : 18u + 1 + 10);
     }
-    EXPECT_EQ(cycles(), c.animates ? 18u + 51 + 10 : 18u + 1 + 10);
-  }
+  });
 }
 
 // ---- window shape ----
@@ -766,40 +768,42 @@ TEST_F(Bank04, SceneSetUpByTheEntryFlags) {
       {"both: $29 stays", 0, 0x14, 0x05, false, 0x29, 0x01, 0x15, 0x1C, 2, true, 0x00, 0x99, 0x99, 0x02},
       {"bit 4 only, mode 0", 1, 0x10, 0x00, false, 0x29, 0x10, 0x00, 0x07, 3, true, 0x99, 0x04, 0x9A, 0x10},
   };
-  for (const Case& c : cases) {
-    boot([](Prog2Image& img) { img.put(0x0486D9, {0x02, 0x10, 0x11, 0x07, 0x33, 0x44}); });
-    for (uint16_t a = 0x07CE; a < 0x0800; a++) ram(a) = 0xEE;
-    for (uint16_t a : {0x075A, 0x075B, 0x075C, 0x075D, 0x075E, 0x075F, 0x0760}) ram(a) = 0x99;
-    ram(0x0753) = c.sel;
-    ram(0x0FF6 + c.sel) = c.flags;
-    ram(0x0F06) = c.mode;
-    ram(0x1603) = 0x77;
-    ram(0x0B78) = 0x0F;
-    g_cpu.flag_d = c.decimal;
-    g_cpu.PB = 0x04;
-    returned(call(bank_04_8650_M1X1, 3), c.name);
-    Ram want = at_call();
-    want[0x1603] = c.port3;
-    want[0x0B78] = c.count;
-    want[0x0F06] = c.mode_after;
-    want[0x0800] = 0x11;
-    want[0x0801] = c.y1;
-    want[0x0802] = 0x33;
-    want[0x0803] = 0x44;
-    want[0x0C00] = c.c00;
-    if (c.bit4)
-      for (uint16_t a : {0x075B, 0x075C, 0x075E, 0x0760}) want[a] = 0;
-    want[0x075F] = c.e75f;
-    want[0x075A] = c.e75a;
-    want[0x075D] = c.e75d;
-    if (c.bit4)
-      for (uint16_t k = 0; k < 7; k++) want[0x07CE + c.cleared + k] = want[0x07DA + c.cleared + k] = 0;
-    ram_is(want, c.name);
-    if (c.bit4) {
-      EXPECT_EQ(g_cpu.X, 2) << c.name;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      boot([](Prog2Image& img) { img.put(0x0486D9, {0x02, 0x10, 0x11, 0x07, 0x33, 0x44}); });
+      for (uint16_t a = 0x07CE; a < 0x0800; a++) ram(a) = 0xEE;
+      for (uint16_t a : {0x075A, 0x075B, 0x075C, 0x075D, 0x075E, 0x075F, 0x0760}) ram(a) = 0x99;
+      ram(0x0753) = c.sel;
+      ram(0x0FF6 + c.sel) = c.flags;
+      ram(0x0F06) = c.mode;
+      ram(0x1603) = 0x77;
+      ram(0x0B78) = 0x0F;
+      g_cpu.flag_d = c.decimal;
+      g_cpu.PB = 0x04;
+      returned(call(bank_04_8650_M1X1, 3), c.name);
+      Ram want = at_call();
+      want[0x1603] = c.port3;
+      want[0x0B78] = c.count;
+      want[0x0F06] = c.mode_after;
+      want[0x0800] = 0x11;
+      want[0x0801] = c.y1;
+      want[0x0802] = 0x33;
+      want[0x0803] = 0x44;
+      want[0x0C00] = c.c00;
+      if (c.bit4)
+        for (uint16_t a : {0x075B, 0x075C, 0x075E, 0x0760}) want[a] = 0;
+      want[0x075F] = c.e75f;
+      want[0x075A] = c.e75a;
+      want[0x075D] = c.e75d;
+      if (c.bit4)
+        for (uint16_t k = 0; k < 7; k++) want[0x07CE + c.cleared + k] = want[0x07DA + c.cleared + k] = 0;
+      ram_is(want, c.name);
+      if (c.bit4) {
+        EXPECT_EQ(g_cpu.X, 2) << c.name;
+      }
+      EXPECT_EQ(g_cpu.DB, 0x03) << c.name;
     }
-    EXPECT_EQ(g_cpu.DB, 0x03) << c.name;
-  }
+  });
 }
 
 TEST_F(Bank04, WordListAppendsThroughItsTerminator) {
@@ -811,8 +815,14 @@ TEST_F(Bank04, WordListAppendsThroughItsTerminator) {
   g_cpu.Y = 0x10;
   g_cpu.PB = 0x04;  // as the JSL leaves it: PHK, PLB reach the bank's list
   returned(call(bank_04_86DF_M1X1, 3));
-  ram_is({{0x1712, 0x34}, {0x1713, 0x12}, {0x1714, 0x78}, {0x1715, 0x56}, {0x1716, 0xFF}, {0x1717, 0xFF},
-          {0x1700, 0x16}, {0x1701, 0x00}},
+  ram_is({{0x1712, 0x34},
+          {0x1713, 0x12},
+          {0x1714, 0x78},
+          {0x1715, 0x56},
+          {0x1716, 0xFF},
+          {0x1717, 0xFF},
+          {0x1700, 0x16},
+          {0x1701, 0x00}},
          "the word list");
   EXPECT_EQ(g_cpu.flag_m, 1);
   EXPECT_EQ(g_cpu.flag_x, 1);
@@ -865,18 +875,26 @@ TEST_F(Bank04, SpritePairPositionAndItsBitEight) {
     uint8_t pos, high;
   } cases[] = {{0x0018, 0x0000, 0x10, 0x02}, {0x0100, 0x0108, 0xF0, 0x03}, {0x0208, 0x0100, 0x00, 0x03},
                {0x00FF, 0x0000, 0xF7, 0x02}};
-  for (const Case& c : cases) {
-    boot();
-    set16(0x0042, c.e42);
-    g_cpu.A = c.a;  // the hidden high byte counts
-    g_cpu.Y = 0x08;
-    returned(call(bank_04_FCFD_M1X1));
-    const uint16_t d = (uint16_t)(c.a - 8 - c.e42);
-    ram_is({{0x0908, c.pos}, {0x0910, c.pos}, {0x090B, 0x2D}, {0x0913, 0x2D}, {0x0D08, c.high}, {0x0D10, c.high},
-            {0x0001, (uint8_t)d}, {0x0002, (uint8_t)(d >> 8)}},
-           "the sprite pair");
-    EXPECT_EQ(g_cpu.flag_m, 1);
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      boot();
+      set16(0x0042, c.e42);
+      g_cpu.A = c.a;  // the hidden high byte counts
+      g_cpu.Y = 0x08;
+      returned(call(bank_04_FCFD_M1X1));
+      const uint16_t d = (uint16_t)(c.a - 8 - c.e42);
+      ram_is({{0x0908, c.pos},
+              {0x0910, c.pos},
+              {0x090B, 0x2D},
+              {0x0913, 0x2D},
+              {0x0D08, c.high},
+              {0x0D10, c.high},
+              {0x0001, (uint8_t)d},
+              {0x0002, (uint8_t)(d >> 8)}},
+             "the sprite pair");
+      EXPECT_EQ(g_cpu.flag_m, 1);
+    }
+  });
 }
 
 }  // namespace

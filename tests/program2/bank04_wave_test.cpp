@@ -25,48 +25,52 @@ class Wave : public Prog2 {
 };
 
 TEST_F(Wave, SignedOffsetsFromBitsSevenToFourteenWrappingThePhase) {
-  // From phase $01FC the entries read offsets $01FC, $000C, $001C, ...
-  with_table({{0x01FC, 0x4000}, {0x000C, 0x3F80}, {0x001C, 0x007F}, {0x002C, 0x8100}, {0x01FA, 0x7FFF}});
-  set16(0x0EEC, 0x01FC);
-  set16(0x0EFD, 0x0100);
-  g_cpu.DB = 0x03;
-  g_cpu.PB = 0x04;
-  returned(call(fn_04_88BF_M1X1, 3));
-  Ram want = at_call();
-  callee_model::wave_table(want, image_);
-  ram_is(want, "the wave table");
-  EXPECT_EQ(entry(0), 0x0100 - 128 + 8);
-  EXPECT_EQ(entry(1), 0x0100 + 127 + 8);
-  EXPECT_EQ(entry(2), 0x0108) << "bit 7 of $007F is clear";
-  EXPECT_EQ(entry(3), 0x0108 + 2) << "$8100: bit 15 plays no part";
-  for (int k = 4; k < 32; k++) EXPECT_EQ(entry(k), 0x0108) << k;
-  for (int k = 32; k < 256; k++) ASSERT_EQ(entry(k), entry(k % 32)) << k;
-  EXPECT_EQ(ram16(0x0EEC), 0x0000);
-  EXPECT_EQ(g_cpu.DB, 0x03);
-  EXPECT_EQ(g_cpu.flag_m, 1);
-  EXPECT_EQ(g_cpu.flag_x, 1);
-  EXPECT_EQ(ram(0xF6), 0);
-  EXPECT_EQ(ram16(0xF7), 0x0040);
-  EXPECT_TRUE(writes().empty());
+  both_carries_afresh([&] {
+    // From phase $01FC the entries read offsets $01FC, $000C, $001C, ...
+    with_table({{0x01FC, 0x4000}, {0x000C, 0x3F80}, {0x001C, 0x007F}, {0x002C, 0x8100}, {0x01FA, 0x7FFF}});
+    set16(0x0EEC, 0x01FC);
+    set16(0x0EFD, 0x0100);
+    g_cpu.DB = 0x03;
+    g_cpu.PB = 0x04;
+    returned(call(fn_04_88BF_M1X1, 3));
+    Ram want = at_call();
+    callee_model::wave_table(want, image_);
+    ram_is(want, "the wave table");
+    EXPECT_EQ(entry(0), 0x0100 - 128 + 8);
+    EXPECT_EQ(entry(1), 0x0100 + 127 + 8);
+    EXPECT_EQ(entry(2), 0x0108) << "bit 7 of $007F is clear";
+    EXPECT_EQ(entry(3), 0x0108 + 2) << "$8100: bit 15 plays no part";
+    for (int k = 4; k < 32; k++) EXPECT_EQ(entry(k), 0x0108) << k;
+    for (int k = 32; k < 256; k++) ASSERT_EQ(entry(k), entry(k % 32)) << k;
+    EXPECT_EQ(ram16(0x0EEC), 0x0000);
+    EXPECT_EQ(g_cpu.DB, 0x03);
+    EXPECT_EQ(g_cpu.flag_m, 1);
+    EXPECT_EQ(g_cpu.flag_x, 1);
+    EXPECT_EQ(ram(0xF6), 0);
+    EXPECT_EQ(ram16(0xF7), 0x0040);
+    EXPECT_TRUE(writes().empty());
+  });
 }
 
 TEST_F(Wave, BaseWrapsAndThePhaseMovesTwoWordsACall) {
-  with_table({{0x0004, 0x0080}});
-  set16(0x0EEC, 0x0000);
-  set16(0x0EFD, 0xFFF8);
-  g_cpu.PB = 0x04;
-  returned(call(fn_04_88BF_M1X1, 3));
-  Ram want = at_call();
-  callee_model::wave_table(want, image_);
-  ram_is(want, "the first call");
-  EXPECT_EQ(entry(0), 0x0000) << "an offset of 0 plus $FFF8 plus 8";
-  EXPECT_EQ(ram16(0x0EEC), 0x0004);
-  returned(call(fn_04_88BF_M1X1, 3));
-  want = at_call();
-  callee_model::wave_table(want, image_);
-  ram_is(want, "the second call");
-  EXPECT_EQ(entry(0), 0x0001) << "the next call starts at the next two words";
-  EXPECT_EQ(ram16(0x0EEC), 0x0008);
+  both_carries_afresh([&] {
+    with_table({{0x0004, 0x0080}});
+    set16(0x0EEC, 0x0000);
+    set16(0x0EFD, 0xFFF8);
+    g_cpu.PB = 0x04;
+    returned(call(fn_04_88BF_M1X1, 3));
+    Ram want = at_call();
+    callee_model::wave_table(want, image_);
+    ram_is(want, "the first call");
+    EXPECT_EQ(entry(0), 0x0000) << "an offset of 0 plus $FFF8 plus 8";
+    EXPECT_EQ(ram16(0x0EEC), 0x0004);
+    returned(call(fn_04_88BF_M1X1, 3));
+    want = at_call();
+    callee_model::wave_table(want, image_);
+    ram_is(want, "the second call");
+    EXPECT_EQ(entry(0), 0x0001) << "the next call starts at the next two words";
+    EXPECT_EQ(ram16(0x0EEC), 0x0008);
+  });
 }
 
 // The code at $04:8E40 jumps through dp $00; the handler notes A, X, Y and

@@ -86,35 +86,39 @@ TEST_F(BlockMap, RunOfGroups) {
       {0x0001, 0x0004, 0x10, 2, 1, 0x10, 3},  // set 1, one map row down
       {0x0002, 0x000C, 0x11, 3, 2, 0, 4},     // passes the row's end into the next row
   };
-  for (const Case& c : cases) {
-    SetUp();
-    set16(0x5C, c.selector);
-    set16(0xEB, c.start);
-    set16(0xEF, c.entry);
-    set16(0xF1, c.count);
-    returned(call(bank_05_8E85_M0X0));
-    const int e = c.entry - 0x10;
-    ram_is(run_of(c.start + c.row_shift, c.set, group_byte(c.set, e, 0), group_byte(c.set, e, 1),
-                  group_byte(c.set, e, 2), group_byte(c.set, e, 3), c.groups),
-           std::to_string(c.selector));
-    EXPECT_EQ(g_cpu.A, 0xFFFF);
-    EXPECT_EQ(g_cpu.flag_n, 1);
-    EXPECT_EQ(g_cpu.X, c.start + c.row_shift + 2 * c.groups);
-    EXPECT_EQ(g_cpu.Y, 4 * e + 3);
-    EXPECT_EQ(g_cpu.flag_m, 0);
-    EXPECT_EQ(g_cpu.flag_x, 0);
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      set16(0x5C, c.selector);
+      set16(0xEB, c.start);
+      set16(0xEF, c.entry);
+      set16(0xF1, c.count);
+      returned(call(bank_05_8E85_M0X0));
+      const int e = c.entry - 0x10;
+      ram_is(run_of(c.start + c.row_shift, c.set, group_byte(c.set, e, 0), group_byte(c.set, e, 1),
+                    group_byte(c.set, e, 2), group_byte(c.set, e, 3), c.groups),
+             std::to_string(c.selector));
+      EXPECT_EQ(g_cpu.A, 0xFFFF);
+      EXPECT_EQ(g_cpu.flag_n, 1);
+      EXPECT_EQ(g_cpu.X, c.start + c.row_shift + 2 * c.groups);
+      EXPECT_EQ(g_cpu.Y, 4 * e + 3);
+      EXPECT_EQ(g_cpu.flag_m, 0);
+      EXPECT_EQ(g_cpu.flag_x, 0);
+    }
+  });
 }
 
 // An entry number below $10: Y wraps to 4 x $FFFF and the entry is read
 // from the next bank.
 TEST_F(BlockMap, EntryBelowTheBaseReadsIntoTheNextBank) {
-  set16(0x5C, 3);
-  set16(0xEB, 0);
-  set16(0xEF, 0x0F);
-  set16(0xF1, 0);
-  returned(call(bank_05_8E85_M0X0));
-  ram_is(run_of(0, 3, 0xE0, 0xE1, 0xE2, 0xE3, 1));
+  both_carries_afresh([&] {
+    set16(0x5C, 3);
+    set16(0xEB, 0);
+    set16(0xEF, 0x0F);
+    set16(0xF1, 0);
+    returned(call(bank_05_8E85_M0X0));
+    ram_is(run_of(0, 3, 0xE0, 0xE1, 0xE2, 0xE3, 1));
+  });
 }
 
 TEST_F(BlockMap, ExpansionUpToTheEndMark) {

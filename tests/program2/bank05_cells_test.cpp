@@ -348,7 +348,8 @@ TEST_F(Cells, ThresholdCountdownAndFinish) {
       EXPECT_EQ(ram(0x02FE), 0) << c.name;
     }
     const bool finished = !c.fa && !c.cf;
-    EXPECT_EQ(ram(0x1200), (uint8_t)(at_call()[0x1200] + (finished ? 1 : 0))) << c.name << ": the palette row darkened";
+    EXPECT_EQ(ram(0x1200), (uint8_t)(at_call()[0x1200] + (finished ? 1 : 0)))
+        << c.name << ": the palette row darkened";
     EXPECT_EQ(ram(0x0723), finished ? 1 : at_call()[0x0723]) << c.name;
   }
 }

@@ -148,38 +148,40 @@ TEST_F(Cycling, ReloadWhenBitFiveComesUp) {
 // the four, re-placing the one at zero, and leaves the reload to $D7A1:
 // sprite 0 stepping to $20 clears neither flag here.
 TEST_F(Cycling, LoadAndDrawOnTheirOwn) {
-  ram(0x0E40) = 5;
-  g_cpu.DB = 0x05;
-  returned(call(fn_05_D7C2_M1X1));
-  const uint8_t start[4] = {0x00, 0x1F, 0x05, 0xFF};
-  for (int i = 0; i < 4; i++) EXPECT_EQ(ram(0x0E42 + i), start[i]) << i;
-  EXPECT_EQ(ram(0x0E40), 6);
-  EXPECT_EQ(g_cpu.X, 0xFF);
-  Ram want = at_call();
-  load(want);
-  ram_is(want, "$D7C2");
+  both_carries_afresh([&] {
+    ram(0x0E40) = 5;
+    g_cpu.DB = 0x05;
+    returned(call(fn_05_D7C2_M1X1));
+    const uint8_t start[4] = {0x00, 0x1F, 0x05, 0xFF};
+    for (int i = 0; i < 4; i++) EXPECT_EQ(ram(0x0E42 + i), start[i]) << i;
+    EXPECT_EQ(ram(0x0E40), 6);
+    EXPECT_EQ(g_cpu.X, 0xFF);
+    Ram want = at_call();
+    load(want);
+    ram_is(want, "$D7C2");
 
-  SetUp();
-  ram(0x0E40) = 1;
-  const uint8_t counters[4] = {0x1F, 0x00, 0x80, 0x08};
-  for (int i = 0; i < 4; i++) ram(0x0E42 + i) = counters[i];
-  g_cpu.DB = 0x05;
-  returned(call(fn_05_D7D1_M1X1));
-  const uint8_t after[4] = {0x20, 0x01, 0x81, 0x09};
-  for (int i = 0; i < 4; i++) EXPECT_EQ(ram(0x0E42 + i), after[i]) << i;
-  EXPECT_EQ(ram(0x0E40), 1);
-  EXPECT_EQ(ram(0x0E41), 1);
-  hidden(0);
-  EXPECT_EQ(ram(0x0E47), 0x32);
-  EXPECT_EQ(ram(0x0E4B), 0x09);
-  shown(1, 0x12, 0x09, 0xC3);
-  hidden(2);
-  shown(3, 0xF3, 0x53, 0xC3);
-  EXPECT_EQ(g_cpu.X, 0xFF);
-  EXPECT_EQ(g_cpu.Y, 0x40);
-  want = at_call();
-  draw(want);
-  ram_is(want, "$D7D1");
+    SetUp();
+    ram(0x0E40) = 1;
+    const uint8_t counters[4] = {0x1F, 0x00, 0x80, 0x08};
+    for (int i = 0; i < 4; i++) ram(0x0E42 + i) = counters[i];
+    g_cpu.DB = 0x05;
+    returned(call(fn_05_D7D1_M1X1));
+    const uint8_t after[4] = {0x20, 0x01, 0x81, 0x09};
+    for (int i = 0; i < 4; i++) EXPECT_EQ(ram(0x0E42 + i), after[i]) << i;
+    EXPECT_EQ(ram(0x0E40), 1);
+    EXPECT_EQ(ram(0x0E41), 1);
+    hidden(0);
+    EXPECT_EQ(ram(0x0E47), 0x32);
+    EXPECT_EQ(ram(0x0E4B), 0x09);
+    shown(1, 0x12, 0x09, 0xC3);
+    hidden(2);
+    shown(3, 0xF3, 0x53, 0xC3);
+    EXPECT_EQ(g_cpu.X, 0xFF);
+    EXPECT_EQ(g_cpu.Y, 0x40);
+    want = at_call();
+    draw(want);
+    ram_is(want, "$D7D1");
+  });
 }
 
 // The placing: the two horizontal offsets (wrapping), the two vertical
@@ -193,24 +195,26 @@ TEST_F(Cycling, PlaceFromTheGameCells) {
       {0xFE, 0x30, 0x78, 0x04, 0xFE, 0x32, 0x05}, {0x03, 0x10, 0x78, 0xFF, 0x10, 0x16, 0x16},
       {0x00, 0x10, 0x00, 0x04, 0x10, 0x12, 0xF8},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0202) = c.b202;
-    ram(0x0219) = c.x219;
-    ram(0x06D5) = c.pic;
-    ram(0x07B8) = c.b7b8;
-    ram(0x03B8) = c.y3b8;
-    g_cpu.DB = 0x05;
-    g_cpu.X = 2;
-    g_cpu.Y = 0x44;
-    returned(call(fn_05_D815_M1X1));
-    EXPECT_EQ(ram(0x0E48), c.h) << (int)c.x219;
-    EXPECT_EQ(ram(0x0E4C), c.v) << (int)c.pic << " " << (int)c.y3b8;
-    EXPECT_EQ(g_cpu.A & 0xFF, c.v);
-    EXPECT_EQ(g_cpu.X, 2);
-    EXPECT_EQ(g_cpu.Y, 0x44);
-    ram_is({{0x0E48, c.h}, {0x0E4C, c.v}}, std::to_string(c.pic));
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0202) = c.b202;
+      ram(0x0219) = c.x219;
+      ram(0x06D5) = c.pic;
+      ram(0x07B8) = c.b7b8;
+      ram(0x03B8) = c.y3b8;
+      g_cpu.DB = 0x05;
+      g_cpu.X = 2;
+      g_cpu.Y = 0x44;
+      returned(call(fn_05_D815_M1X1));
+      EXPECT_EQ(ram(0x0E48), c.h) << (int)c.x219;
+      EXPECT_EQ(ram(0x0E4C), c.v) << (int)c.pic << " " << (int)c.y3b8;
+      EXPECT_EQ(g_cpu.A & 0xFF, c.v);
+      EXPECT_EQ(g_cpu.X, 2);
+      EXPECT_EQ(g_cpu.Y, 0x44);
+      ram_is({{0x0E48, c.h}, {0x0E4C, c.v}}, std::to_string(c.pic));
+    }
+  });
 }
 
 }  // namespace

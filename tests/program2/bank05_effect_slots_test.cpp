@@ -105,77 +105,81 @@ class EffectSlots : public Prog2 {
 // The move of eight entries, with the clamp of vertical positions at $F0
 // and their extra-area bytes, from offsets aligned or not and past $09FF.
 TEST_F(EffectSlots, MoveToTheLowerHalf) {
-  for (uint8_t src : {0x40, 0xF0, 0xF2, 0x00}) {
-    SetUp();
-    for (int y = 0; y < 0x100; y++) {
-      ram(0x0900 + y) = (uint8_t)(0x11 + y);
-      ram(0x0D00 + y) = (uint8_t)(0x80 | y);
+  both_carries_afresh([&] {
+    for (uint8_t src : {0x40, 0xF0, 0xF2, 0x00}) {
+      SetUp();
+      for (int y = 0; y < 0x100; y++) {
+        ram(0x0900 + y) = (uint8_t)(0x11 + y);
+        ram(0x0D00 + y) = (uint8_t)(0x80 | y);
+      }
+      ram(0x0900 + ((src + 1) & 0xFF)) = 0xF5;
+      ram(0x0900 + ((src + 5) & 0xFF)) = 0xEF;
+      ram(0x0900 + ((src + 9) & 0xFF)) = 0xF0;
+      ram(0x0900 + ((src + 13) & 0xFF)) = 0xF5;
+      const std::vector<uint8_t> upper(g_ram + 0x0900, g_ram + 0x0A00), extra(g_ram + 0x0D00, g_ram + 0x0E00);
+      for (int i = 0; i < 13; i++) ram(0x0300 + i) = 0;
+      ram(0x0369) = 1;
+      ram(0x0B48) = src;
+      g_cpu.X = 2;
+      g_cpu.Y = 0x77;
+      returned(call(bank_05_C9D3_M1X1));
+      Ram want = at_call();
+      buffer_move(want, 2);
+      ram_is(want, std::to_string(src));
+      for (int k = 0; k < 0x20; k++) {
+        const uint8_t y = (uint8_t)(src + k);
+        const bool clamp = (y & 3) == 1 && upper[y] >= 0xF0;
+        EXPECT_EQ(ram(0x0800 + k), clamp ? 0xF0 : upper[y]) << (int)src << " " << k;
+        EXPECT_EQ(ram(0x0C00 + k), clamp ? 0 : extra[y]) << (int)src << " " << k;
+        EXPECT_EQ(ram(0x0900 + y), 0xF0);
+        EXPECT_EQ(ram(0x0D00 + y), 0x00);
+      }
+      if (src == 0x40) {
+        EXPECT_EQ(ram(0x0801), 0xF0);
+        EXPECT_EQ(ram(0x0C01), 0x00);
+        EXPECT_EQ(ram(0x0C00), 0xC0) << "the entry's own extra-bits byte is kept";
+        EXPECT_EQ(ram(0x0805), 0xEF);
+        EXPECT_EQ(ram(0x0C05), 0xC5);
+        EXPECT_EQ(ram(0x0809), 0xF0);
+        EXPECT_EQ(ram(0x0C09), 0x00);
+      }
+      if (src == 0xF0) {
+        EXPECT_EQ(ram(0x0810), 0x11) << "wraps to $0900";
+      }
+      EXPECT_EQ(g_cpu.X, 2);
+      EXPECT_EQ(g_cpu.Y, 0x77);
     }
-    ram(0x0900 + ((src + 1) & 0xFF)) = 0xF5;
-    ram(0x0900 + ((src + 5) & 0xFF)) = 0xEF;
-    ram(0x0900 + ((src + 9) & 0xFF)) = 0xF0;
-    ram(0x0900 + ((src + 13) & 0xFF)) = 0xF5;
-    const std::vector<uint8_t> upper(g_ram + 0x0900, g_ram + 0x0A00), extra(g_ram + 0x0D00, g_ram + 0x0E00);
-    for (int i = 0; i < 13; i++) ram(0x0300 + i) = 0;
-    ram(0x0369) = 1;
-    ram(0x0B48) = src;
-    g_cpu.X = 2;
-    g_cpu.Y = 0x77;
-    returned(call(bank_05_C9D3_M1X1));
-    Ram want = at_call();
-    buffer_move(want, 2);
-    ram_is(want, std::to_string(src));
-    for (int k = 0; k < 0x20; k++) {
-      const uint8_t y = (uint8_t)(src + k);
-      const bool clamp = (y & 3) == 1 && upper[y] >= 0xF0;
-      EXPECT_EQ(ram(0x0800 + k), clamp ? 0xF0 : upper[y]) << (int)src << " " << k;
-      EXPECT_EQ(ram(0x0C00 + k), clamp ? 0 : extra[y]) << (int)src << " " << k;
-      EXPECT_EQ(ram(0x0900 + y), 0xF0);
-      EXPECT_EQ(ram(0x0D00 + y), 0x00);
-    }
-    if (src == 0x40) {
-      EXPECT_EQ(ram(0x0801), 0xF0);
-      EXPECT_EQ(ram(0x0C01), 0x00);
-      EXPECT_EQ(ram(0x0C00), 0xC0) << "the entry's own extra-bits byte is kept";
-      EXPECT_EQ(ram(0x0805), 0xEF);
-      EXPECT_EQ(ram(0x0C05), 0xC5);
-      EXPECT_EQ(ram(0x0809), 0xF0);
-      EXPECT_EQ(ram(0x0C09), 0x00);
-    }
-    if (src == 0xF0) {
-      EXPECT_EQ(ram(0x0810), 0x11) << "wraps to $0900";
-    }
-    EXPECT_EQ(g_cpu.X, 2);
-    EXPECT_EQ(g_cpu.Y, 0x77);
-  }
+  });
 }
 
 // $0369 clear: the lower half stays; active slots get the blocks $00, $20,
 // ... by rank, and the ninth active slot's block wraps onto the first's.
 TEST_F(EffectSlots, SlotsDrawnByRank) {
-  for (int active : {2, 9}) {
-    SetUp();
-    for (int i = 0; i < 13; i++) {
-      ram(0x0300 + i) = (uint8_t)(i < active ? 0x01 : 0x00);
-      ram(0x030D + i) = 0x01;
-      ram(0x031A + i) = (uint8_t)(0x10 * i + 3);
-      ram(0x0327 + i) = 0x02;
+  both_carries_afresh([&] {
+    for (int active : {2, 9}) {
+      SetUp();
+      for (int i = 0; i < 13; i++) {
+        ram(0x0300 + i) = (uint8_t)(i < active ? 0x01 : 0x00);
+        ram(0x030D + i) = 0x01;
+        ram(0x031A + i) = (uint8_t)(0x10 * i + 3);
+        ram(0x0327 + i) = 0x02;
+      }
+      ram(0x0369) = 0;
+      for (int k = 0; k < 0x20; k++) ram(0x0800 + k) = 0x66;
+      returned(call(bank_05_C9D3_M1X1));
+      Ram want = at_call();
+      buffer_move(want, 0);
+      ram_is(want, std::to_string(active));
+      for (int i = 0; i < active; i++) EXPECT_EQ(ram(0x0327 + i), 0x01) << i;
+      for (int i = active; i < 13; i++) EXPECT_EQ(ram(0x0327 + i), 0x02) << i;
+      for (int r = 0; r < std::min(active, 8); r++) {
+        const int slot = active == 9 && r == 0 ? 8 : r;
+        EXPECT_EQ(entry(0x20 * r, 0), 0x10 * slot + 3) << r;
+        EXPECT_EQ(entry(0x20 * r + 0x10, 0), 0x10 * slot + 11) << r;
+      }
+      EXPECT_EQ(ram(0xE7), (uint8_t)(0x20 * active));
     }
-    ram(0x0369) = 0;
-    for (int k = 0; k < 0x20; k++) ram(0x0800 + k) = 0x66;
-    returned(call(bank_05_C9D3_M1X1));
-    Ram want = at_call();
-    buffer_move(want, 0);
-    ram_is(want, std::to_string(active));
-    for (int i = 0; i < active; i++) EXPECT_EQ(ram(0x0327 + i), 0x01) << i;
-    for (int i = active; i < 13; i++) EXPECT_EQ(ram(0x0327 + i), 0x02) << i;
-    for (int r = 0; r < std::min(active, 8); r++) {
-      const int slot = active == 9 && r == 0 ? 8 : r;
-      EXPECT_EQ(entry(0x20 * r, 0), 0x10 * slot + 3) << r;
-      EXPECT_EQ(entry(0x20 * r + 0x10, 0), 0x10 * slot + 11) << r;
-    }
-    EXPECT_EQ(ram(0xE7), (uint8_t)(0x20 * active));
-  }
+  });
 }
 
 // One slot drawn: the two columns, the attribute's step at frame 4, the
@@ -193,38 +197,40 @@ TEST_F(EffectSlots, OneSlotDrawnAndAdvanced) {
       {0x0F, 0x01, 0x23, 0x18, 0x20, 0xB8, 0x10, 0x03, 0x01},
       {0x21, 0x00, 0x23, 0xA8, 0xB0, 0x48, 0x21, 0xFF, 0x01},  // f x 8 = $108: frame 1's tiles
   };
-  for (const Case& c : cases) {
-    SetUp();
-    const int slot = 4;
-    ram(0x0300 + slot) = 0x01;
-    ram(0x030D + slot) = c.frame;
-    ram(0x031A + slot) = 0xF9;
-    ram(0x0327 + slot) = c.count;
-    ram(0xE7) = 0x40;
-    ram(0x9E) = 0x07;
-    g_cpu.X = slot;
-    returned(call(bank_05_CA2E_M1X1));
-    Ram want = at_call();
-    slot_block(want, slot);
-    ram_is(want, std::to_string(c.frame));
-    for (int n = 0; n < 4; n++) {
-      const int left = 0x40 + 4 * n, right = 0x50 + 4 * n;
-      EXPECT_EQ(entry(left, 0), 0xF9);
-      EXPECT_EQ(entry(right, 0), 0x01) << "8-bit sum";
-      EXPECT_EQ(entry(left, 1), (uint8_t)(c.top_left + 8 * n)) << (int)c.frame;
-      EXPECT_EQ(entry(right, 1), (uint8_t)(c.top_right + 8 * n)) << (int)c.frame;
-      EXPECT_EQ(entry(left, 2), (uint8_t)(c.tile0 + n)) << (int)c.frame;
-      EXPECT_EQ(entry(right, 2), (uint8_t)(c.tile0 + 4 + n)) << (int)c.frame;
-      EXPECT_EQ(entry(left, 3), c.attr);
-      EXPECT_EQ(entry(right, 3), c.attr);
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      const int slot = 4;
+      ram(0x0300 + slot) = 0x01;
+      ram(0x030D + slot) = c.frame;
+      ram(0x031A + slot) = 0xF9;
+      ram(0x0327 + slot) = c.count;
+      ram(0xE7) = 0x40;
+      ram(0x9E) = 0x07;
+      g_cpu.X = slot;
+      returned(call(bank_05_CA2E_M1X1));
+      Ram want = at_call();
+      slot_block(want, slot);
+      ram_is(want, std::to_string(c.frame));
+      for (int n = 0; n < 4; n++) {
+        const int left = 0x40 + 4 * n, right = 0x50 + 4 * n;
+        EXPECT_EQ(entry(left, 0), 0xF9);
+        EXPECT_EQ(entry(right, 0), 0x01) << "8-bit sum";
+        EXPECT_EQ(entry(left, 1), (uint8_t)(c.top_left + 8 * n)) << (int)c.frame;
+        EXPECT_EQ(entry(right, 1), (uint8_t)(c.top_right + 8 * n)) << (int)c.frame;
+        EXPECT_EQ(entry(left, 2), (uint8_t)(c.tile0 + n)) << (int)c.frame;
+        EXPECT_EQ(entry(right, 2), (uint8_t)(c.tile0 + 4 + n)) << (int)c.frame;
+        EXPECT_EQ(entry(left, 3), c.attr);
+        EXPECT_EQ(entry(right, 3), c.attr);
+      }
+      EXPECT_EQ(ram(0x02FC), 0x08);
+      EXPECT_EQ(ram(0x030D + slot), c.frame_after);
+      EXPECT_EQ(ram(0x0327 + slot), c.count_after);
+      EXPECT_EQ(ram(0x0300 + slot), c.active_after);
+      EXPECT_EQ(ram(0xE6), c.frame);
+      EXPECT_EQ(g_cpu.X, slot);
     }
-    EXPECT_EQ(ram(0x02FC), 0x08);
-    EXPECT_EQ(ram(0x030D + slot), c.frame_after);
-    EXPECT_EQ(ram(0x0327 + slot), c.count_after);
-    EXPECT_EQ(ram(0x0300 + slot), c.active_after);
-    EXPECT_EQ(ram(0xE6), c.frame);
-    EXPECT_EQ(g_cpu.X, slot);
-  }
+  });
 }
 
 // The column writers: the sums wrap, the entry offsets do not, and the

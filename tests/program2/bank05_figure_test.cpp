@@ -256,34 +256,36 @@ TEST_F(Figure, OverlaySteps) {
     uint8_t count;
     bool drawn;
   } cases[] = {{0x0B, true}, {0x07, true}, {0x33, false}, {0x40, false}};
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x03CA) = c.count;
-    ram(0x03CB) = 1;
-    for (int i = 0; i < 8; i++) ram(0x08F8 + i) = 0xEE;
-    g_cpu.X = 0x33;
-    g_cpu.DB = 0x05;  // as $D055 calls it
-    returned(call(bank_05_CFE8_M1X1));
-    Ram want = at_call();
-    FigureModel{image_, 0x0200}.overlay(want);
-    ram_is(want, std::to_string(c.count));
-    EXPECT_EQ(g_cpu.X, 0x33);
-    EXPECT_EQ(ram(0x03CA), (uint8_t)(c.count + 1));
-    if (!c.drawn) {
-      EXPECT_EQ(ram(0x03CB), 0);
-      continue;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x03CA) = c.count;
+      ram(0x03CB) = 1;
+      for (int i = 0; i < 8; i++) ram(0x08F8 + i) = 0xEE;
+      g_cpu.X = 0x33;
+      g_cpu.DB = 0x05;  // as $D055 calls it
+      returned(call(bank_05_CFE8_M1X1));
+      Ram want = at_call();
+      FigureModel{image_, 0x0200}.overlay(want);
+      ram_is(want, std::to_string(c.count));
+      EXPECT_EQ(g_cpu.X, 0x33);
+      EXPECT_EQ(ram(0x03CA), (uint8_t)(c.count + 1));
+      if (!c.drawn) {
+        EXPECT_EQ(ram(0x03CB), 0);
+        continue;
+      }
+      const int s = (c.count + 1) >> 2;
+      EXPECT_EQ(ram(0x03CB), 1);
+      EXPECT_EQ(ram(0x08F8), (uint8_t)(s + 0x50 + 0x18));
+      EXPECT_EQ(ram(0x08FC), (uint8_t)(0x40 + s + 0x50 + 0x18));
+      EXPECT_EQ(ram(0x08F9), s & 1 ? (uint8_t)(s + 0x60 + 0x10) : 0xF0) << s;
+      EXPECT_EQ(ram(0x08FD), s & 1 ? 0xF0 : (uint8_t)(0x20 + 0x10 + 0x60)) << s;
+      EXPECT_EQ(ram(0x08FA), 0x80 + s);
+      EXPECT_EQ(ram(0x08FE), 0xA0 + s);
+      EXPECT_EQ(ram(0x08FB), 0x30 + s);
+      EXPECT_EQ(ram(0x08FF), 0x70 + s);
     }
-    const int s = (c.count + 1) >> 2;
-    EXPECT_EQ(ram(0x03CB), 1);
-    EXPECT_EQ(ram(0x08F8), (uint8_t)(s + 0x50 + 0x18));
-    EXPECT_EQ(ram(0x08FC), (uint8_t)(0x40 + s + 0x50 + 0x18));
-    EXPECT_EQ(ram(0x08F9), s & 1 ? (uint8_t)(s + 0x60 + 0x10) : 0xF0) << s;
-    EXPECT_EQ(ram(0x08FD), s & 1 ? 0xF0 : (uint8_t)(0x20 + 0x10 + 0x60)) << s;
-    EXPECT_EQ(ram(0x08FA), 0x80 + s);
-    EXPECT_EQ(ram(0x08FE), 0xA0 + s);
-    EXPECT_EQ(ram(0x08FB), 0x30 + s);
-    EXPECT_EQ(ram(0x08FF), 0x70 + s);
-  }
+  });
   // Through the figure: the overlay runs first, once.
   SetUp();
   ram(0x03CA) = 0x00;

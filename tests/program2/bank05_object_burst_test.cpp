@@ -239,31 +239,33 @@ TEST_F(ObjectBurst, FourFrameSprite) {
       {0, 0x01, 0x04, 0x0040, 0x0E, 1, 2, false}, {0, 0x00, 0x00, 0x0005, 0x0F, 0, 3, true},
       {0, 0x00, 0x00, 0x0100, 0x10, 0, 2, true},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0747) = c.v747;
-    dp(0x39 + kObj) = c.state;
-    dp(0x09) = c.d09;
-    set16(0x0E93, c.pos);
-    ram(0x03BE) = 0x70;
-    ram(0x03D6) = c.cond;
-    dp(0x39 + 7) = 0x44;
-    g_cpu.X = kObj;
-    returned(call(bank_05_DD07_M1X1, 3));
-    is_model(std::to_string(c.state) + " " + std::to_string(c.pos), [&](Ram& m) { four_frame(m, kObj); });
-    const uint16_t p = (uint16_t)(c.pos + 3 * c.frame - 8);
-    EXPECT_EQ(ram(0x0880), (uint8_t)p) << (int)c.state << " " << (int)c.d09;
-    EXPECT_EQ(ram(0x0881), 0x70 + 0x10 * (c.frame + 1));
-    EXPECT_EQ(ram(0x0882), 0xE1 + c.frame);
-    EXPECT_EQ(ram(0x0883), 0x31 + c.frame);
-    EXPECT_EQ(ram(0x0C80), c.extra) << c.pos;
-    EXPECT_EQ(ram16(0x01E4), p);
-    EXPECT_EQ(dp(0x39 + 7), c.cleared ? 0x00 : 0x44) << (int)c.cond;
-    EXPECT_EQ(dp(0x39 + kObj), c.state) << "the entry object's state stays";
-    EXPECT_EQ(g_cpu.X, 7);
-    EXPECT_EQ(g_cpu.Y, 0x80);
-    EXPECT_EQ(g_cpu.DB, 0x03);
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0747) = c.v747;
+      dp(0x39 + kObj) = c.state;
+      dp(0x09) = c.d09;
+      set16(0x0E93, c.pos);
+      ram(0x03BE) = 0x70;
+      ram(0x03D6) = c.cond;
+      dp(0x39 + 7) = 0x44;
+      g_cpu.X = kObj;
+      returned(call(bank_05_DD07_M1X1, 3));
+      is_model(std::to_string(c.state) + " " + std::to_string(c.pos), [&](Ram& m) { four_frame(m, kObj); });
+      const uint16_t p = (uint16_t)(c.pos + 3 * c.frame - 8);
+      EXPECT_EQ(ram(0x0880), (uint8_t)p) << (int)c.state << " " << (int)c.d09;
+      EXPECT_EQ(ram(0x0881), 0x70 + 0x10 * (c.frame + 1));
+      EXPECT_EQ(ram(0x0882), 0xE1 + c.frame);
+      EXPECT_EQ(ram(0x0883), 0x31 + c.frame);
+      EXPECT_EQ(ram(0x0C80), c.extra) << c.pos;
+      EXPECT_EQ(ram16(0x01E4), p);
+      EXPECT_EQ(dp(0x39 + 7), c.cleared ? 0x00 : 0x44) << (int)c.cond;
+      EXPECT_EQ(dp(0x39 + kObj), c.state) << "the entry object's state stays";
+      EXPECT_EQ(g_cpu.X, 7);
+      EXPECT_EQ(g_cpu.Y, 0x80);
+      EXPECT_EQ(g_cpu.DB, 0x03);
+    }
+  });
 }
 
 }  // namespace

@@ -191,27 +191,31 @@ TEST_F(ObjectSprites, RowWriterOnItsOwn) {
     uint8_t a, column, x, y;
     uint8_t right;
   } cases[] = {{0x40, 0x30, 0x06, 0x10, 0x38}, {0xF0, 0xF8, 0x3E, 0xF8, 0x00}, {0x00, 0x00, 0xFE, 0x00, 0x08}};
-  for (const Case& c : cases) {
-    SetUp();
-    g_cpu.DB = 0x05;
-    ram(0x03AE) = c.column;
-    g_cpu.A = c.a;
-    g_cpu.X = c.x;
-    g_cpu.Y = c.y;
-    const uint16_t at = (uint16_t)(0x0900 + c.y);
-    ram(at + 3) = ram(at + 7) = 0x5A;
-    returned(call(bank_05_E9BF_M1X1));
-    Ram model = at_call();
-    uint8_t x = c.x, y = c.y;
-    row(model, c.a, x, y);
-    ram_is(model, std::to_string(c.x));
-    // $E9E8 + X reads the tile table or, past its 64 bytes, what follows it.
-    const uint8_t t0 = c.x < 64 ? tile_of(c.x) : 0x00, t1 = (uint8_t)(c.x + 1) < 64 ? tile_of(c.x + 1) : 0x00;
-    EXPECT_EQ(bytes(at, 8), (std::vector<uint8_t>{c.column, c.a, t0, 0x5A, c.right, c.a, t1, 0x5A})) << (int)c.x;
-    EXPECT_EQ(g_cpu.Y, (uint8_t)(c.y + 8));
-    EXPECT_EQ(g_cpu.X, (uint8_t)(c.x + 2));
-    EXPECT_EQ(g_cpu.A & 0xFF, t1);
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      g_cpu.DB = 0x05;
+      ram(0x03AE) = c.column;
+      g_cpu.A = c.a;
+      g_cpu.X = c.x;
+      g_cpu.Y = c.y;
+      const uint16_t at = (uint16_t)(0x0900 + c.y);
+      ram(at + 3) = ram(at + 7) = 0x5A;
+      returned(call(bank_05_E9BF_M1X1));
+      Ram model = at_call();
+      uint8_t x = c.x, y = c.y;
+      row(model, c.a, x, y);
+      ram_is(model, std::to_string(c.x));
+      // $E9E8 + X reads the tile table or, past its 64 bytes, what follows it.
+      const uint8_t t0 = c.x < 64 ? tile_of(c.x) : 0x00,
+                    t1 = (uint8_t)(c.x + 1) < 64 ? tile_of(c.x + 1) : 0x00;
+      EXPECT_EQ(bytes(at, 8), (std::vector<uint8_t>{c.column, c.a, t0, 0x5A, c.right, c.a, t1, 0x5A}))
+          << (int)c.x;
+      EXPECT_EQ(g_cpu.Y, (uint8_t)(c.y + 8));
+      EXPECT_EQ(g_cpu.X, (uint8_t)(c.x + 2));
+      EXPECT_EQ(g_cpu.A & 0xFF, t1);
+    }
+  });
 }
 
 TEST_F(ObjectSprites, SixEntryVerticalOffset) {
@@ -229,43 +233,45 @@ TEST_F(ObjectSprites, SixEntryVerticalOffset) {
       {"counter $FF: t $1F, wraps", 0x35, 0x00, 0xFF, kO, true, false},
       {"offset $E8", 0x35, 0x08, 0x02, 0xE8, true, true},
   };
-  for (const Case& c : cases) {
-    entry_state();
-    g_cpu.PB = 0x05;
-    ram(0x9E) = kSlot;
-    ram(0x1C + kSlot) = c.state;
-    ram(0x075F) = c.v75f;
-    ram(0x0F4A) = c.counter;
-    ram(0x0B46 + kSlot) = c.o;
-    for (int k = 0; k < 24; k++) ram(0x0900 + c.o + k) = (uint8_t)(0xF8 + k);
-    ram(0x0A00) = 0x5A;
-    const std::vector<uint8_t> before = bytes(0x0900 + c.o, 24);
-    g_cpu.X = 0x66;
-    g_cpu.Y = 0x44;
-    returned(call(fn_05_E95A_M1X1, 3), c.what);
-    Ram model = at_call();
-    offsets(model);
-    ram_is(model, c.what);
-    EXPECT_EQ(g_cpu.X, 0x66) << c.what;
-    EXPECT_EQ(g_cpu.DB, 0x03) << c.what;
-    EXPECT_EQ(ram(0x0A00), 0x5A) << c.what;
-    if (!c.acts) {
-      EXPECT_EQ(bytes(0x0900 + c.o, 24), before) << c.what;
-      EXPECT_EQ(ram(0x0F4A), c.counter) << c.what;
-      EXPECT_EQ(g_cpu.Y, 0x44) << c.what;
-      continue;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      entry_state();
+      g_cpu.PB = 0x05;
+      ram(0x9E) = kSlot;
+      ram(0x1C + kSlot) = c.state;
+      ram(0x075F) = c.v75f;
+      ram(0x0F4A) = c.counter;
+      ram(0x0B46 + kSlot) = c.o;
+      for (int k = 0; k < 24; k++) ram(0x0900 + c.o + k) = (uint8_t)(0xF8 + k);
+      ram(0x0A00) = 0x5A;
+      const std::vector<uint8_t> before = bytes(0x0900 + c.o, 24);
+      g_cpu.X = 0x66;
+      g_cpu.Y = 0x44;
+      returned(call(fn_05_E95A_M1X1, 3), c.what);
+      Ram model = at_call();
+      offsets(model);
+      ram_is(model, c.what);
+      EXPECT_EQ(g_cpu.X, 0x66) << c.what;
+      EXPECT_EQ(g_cpu.DB, 0x03) << c.what;
+      EXPECT_EQ(ram(0x0A00), 0x5A) << c.what;
+      if (!c.acts) {
+        EXPECT_EQ(bytes(0x0900 + c.o, 24), before) << c.what;
+        EXPECT_EQ(ram(0x0F4A), c.counter) << c.what;
+        EXPECT_EQ(g_cpu.Y, 0x44) << c.what;
+        continue;
+      }
+      const int t = c.counter & 0x1F;
+      std::vector<uint8_t> want = before;
+      for (int k = 0; k < 6; k++) want[4 * k + 1] = (uint8_t)(before[4 * k + 1] + offset_of(t));
+      if (c.tiles) {
+        const uint8_t fixed[6] = {0xFF, 0xFF, 0xD7, 0xD7, 0xEE, 0xEE};
+        for (int k = 0; k < 6; k++) want[4 * k + 2] = fixed[k];
+      }
+      EXPECT_EQ(bytes(0x0900 + c.o, 24), want) << c.what;
+      EXPECT_EQ(ram(0x0F4A), (uint8_t)(c.counter + 1)) << c.what;
+      EXPECT_EQ(g_cpu.Y, c.o) << c.what;
     }
-    const int t = c.counter & 0x1F;
-    std::vector<uint8_t> want = before;
-    for (int k = 0; k < 6; k++) want[4 * k + 1] = (uint8_t)(before[4 * k + 1] + offset_of(t));
-    if (c.tiles) {
-      const uint8_t fixed[6] = {0xFF, 0xFF, 0xD7, 0xD7, 0xEE, 0xEE};
-      for (int k = 0; k < 6; k++) want[4 * k + 2] = fixed[k];
-    }
-    EXPECT_EQ(bytes(0x0900 + c.o, 24), want) << c.what;
-    EXPECT_EQ(ram(0x0F4A), (uint8_t)(c.counter + 1)) << c.what;
-    EXPECT_EQ(g_cpu.Y, c.o) << c.what;
-  }
+  });
   // One entry: Y $FC comes back $00; the exit pulls X and the data bank.
   entry_state();
   g_cpu.PB = 0x05;
@@ -301,32 +307,34 @@ TEST_F(ObjectSprites, SingleSprite) {
       {"line $E8", 0x01, 0xE8, 0x00, 0x04, 0x0120, 0x0121, 0xF0, 0xA9, 0x62, 0x03, 0xFFFF},
       {"$00BC + X 2", 0x02, 0x40, 0x00, 0x08, 0x0220, 0x0120, 0xF0, 0xA9, 0x64, 0x03, 0x0100},
   };
-  for (const Case& c : cases) {
-    entry_state();
-    g_cpu.PB = 0x05;
-    g_cpu.DB = 0x05;
-    ram(0x0B46 + kSlot) = kY;
-    ram(0x03AE) = 0x5C;
-    ram(0x03B9) = c.line;
-    ram(0x00BC + kSlot) = c.hide;
-    ram(0x00A1 + kSlot) = c.a1;
-    ram(0x0E68) = c.e68;
-    ram(0x021A + kSlot) = (uint8_t)c.pos;
-    ram(0x79 + kSlot) = (uint8_t)(c.pos >> 8);
-    ram(0x42) = (uint8_t)c.ref;
-    ram(0x43) = (uint8_t)(c.ref >> 8);
-    g_cpu.X = kSlot;
-    returned(call(bank_05_EA38_M1X1, 3), c.what);
-    Ram model = at_call();
-    single(model, kSlot);
-    ram_is(model, c.what);
-    EXPECT_EQ(bytes(0x0900 + kY, 4), (std::vector<uint8_t>{0x5C, c.y, c.tile, c.attr})) << c.what;
-    EXPECT_EQ(ram(0x0D00 + kY), c.extra) << c.what;
-    EXPECT_EQ(ram16(0x00E6), c.diff) << c.what;
-    EXPECT_EQ(g_cpu.Y, kY) << c.what;
-    EXPECT_EQ(g_cpu.X, kSlot) << c.what;
-    EXPECT_EQ(g_cpu.DB, 0x05) << c.what;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      entry_state();
+      g_cpu.PB = 0x05;
+      g_cpu.DB = 0x05;
+      ram(0x0B46 + kSlot) = kY;
+      ram(0x03AE) = 0x5C;
+      ram(0x03B9) = c.line;
+      ram(0x00BC + kSlot) = c.hide;
+      ram(0x00A1 + kSlot) = c.a1;
+      ram(0x0E68) = c.e68;
+      ram(0x021A + kSlot) = (uint8_t)c.pos;
+      ram(0x79 + kSlot) = (uint8_t)(c.pos >> 8);
+      ram(0x42) = (uint8_t)c.ref;
+      ram(0x43) = (uint8_t)(c.ref >> 8);
+      g_cpu.X = kSlot;
+      returned(call(bank_05_EA38_M1X1, 3), c.what);
+      Ram model = at_call();
+      single(model, kSlot);
+      ram_is(model, c.what);
+      EXPECT_EQ(bytes(0x0900 + kY, 4), (std::vector<uint8_t>{0x5C, c.y, c.tile, c.attr})) << c.what;
+      EXPECT_EQ(ram(0x0D00 + kY), c.extra) << c.what;
+      EXPECT_EQ(ram16(0x00E6), c.diff) << c.what;
+      EXPECT_EQ(g_cpu.Y, kY) << c.what;
+      EXPECT_EQ(g_cpu.X, kSlot) << c.what;
+      EXPECT_EQ(g_cpu.DB, 0x05) << c.what;
+    }
+  });
 }
 
 TEST_F(ObjectSprites, ThreeSprites) {
@@ -347,42 +355,44 @@ TEST_F(ObjectSprites, ThreeSprites) {
       {"pair 2", 0x05, 0x00, 0x01, 0x02, 0x00E8, 0x71, true, 0x22, 0x02, 0x00, 0x01},
       {"past the reference's 256", 0x02, 0x00, 0x01, 0x00, 0x01F8, 0x71, true, 0x23, 0x03, 0x01, 0x03},
   };
-  for (const Case& c : cases) {
-    entry_state();
-    g_cpu.PB = 0x05;
-    g_cpu.DB = 0x03;
-    ram(0x09) = c.d09;
-    ram(0x070F) = c.v70f;
-    ram(0x010F) = c.v10f;
-    ram(0x010D) = 0x66;
-    ram(0x42) = ram(0x43) = 0;  // the reference position
-    ram(0x0238 + c.slot) = 0x44;
-    ram(0x021A + c.slot) = (uint8_t)c.pos;
-    ram(0x79 + c.slot) = (uint8_t)(c.pos >> 8);
-    for (int k = 0; k < 12; k++) ram(0x08F0 + k) = 0xEE;
-    g_cpu.X = c.slot;
-    returned(call(bank_05_EAA0_M1X1, 3), c.what);
-    Ram model = at_call();
-    callee_model::three_sprites(model, c.slot, image_);
-    ram_is(model, c.what);
-    const uint16_t p = (uint16_t)(c.pos + 0x10);
-    EXPECT_EQ(bytes(0x08F0, 4), (std::vector<uint8_t>{(uint8_t)p, 0x44, c.tile0, 0x2B})) << c.what;
-    if (c.more) {
-      const int x = 2 * c.v10f;
-      const uint8_t pair[] = {0xA1, 0xA2, 0xB1, 0xB2, 0xC1, 0xC2, 0xD1, 0xD2, 0xE1, 0xE2};
-      EXPECT_EQ(bytes(0x08F4, 8), (std::vector<uint8_t>{(uint8_t)(p + 4), 0x66, pair[x], 0x22, (uint8_t)(p + 12), 0x66,
-                                                         pair[x + 1], c.x8fb}))
-          << c.what;
-    } else {
-      EXPECT_EQ(bytes(0x08F4, 8), std::vector<uint8_t>(8, 0xEE)) << c.what;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      entry_state();
+      g_cpu.PB = 0x05;
+      g_cpu.DB = 0x03;
+      ram(0x09) = c.d09;
+      ram(0x070F) = c.v70f;
+      ram(0x010F) = c.v10f;
+      ram(0x010D) = 0x66;
+      ram(0x42) = ram(0x43) = 0;  // the reference position
+      ram(0x0238 + c.slot) = 0x44;
+      ram(0x021A + c.slot) = (uint8_t)c.pos;
+      ram(0x79 + c.slot) = (uint8_t)(c.pos >> 8);
+      for (int k = 0; k < 12; k++) ram(0x08F0 + k) = 0xEE;
+      g_cpu.X = c.slot;
+      returned(call(bank_05_EAA0_M1X1, 3), c.what);
+      Ram model = at_call();
+      callee_model::three_sprites(model, c.slot, image_);
+      ram_is(model, c.what);
+      const uint16_t p = (uint16_t)(c.pos + 0x10);
+      EXPECT_EQ(bytes(0x08F0, 4), (std::vector<uint8_t>{(uint8_t)p, 0x44, c.tile0, 0x2B})) << c.what;
+      if (c.more) {
+        const int x = 2 * c.v10f;
+        const uint8_t pair[] = {0xA1, 0xA2, 0xB1, 0xB2, 0xC1, 0xC2, 0xD1, 0xD2, 0xE1, 0xE2};
+        EXPECT_EQ(bytes(0x08F4, 8), (std::vector<uint8_t>{(uint8_t)(p + 4), 0x66, pair[x], 0x22,
+                                                          (uint8_t)(p + 12), 0x66, pair[x + 1], c.x8fb}))
+            << c.what;
+      } else {
+        EXPECT_EQ(bytes(0x08F4, 8), std::vector<uint8_t>(8, 0xEE)) << c.what;
+      }
+      EXPECT_EQ(ram(0x0CF0), c.cf0) << c.what;
+      EXPECT_EQ(ram(0x0CF4), c.cf4) << c.what;
+      EXPECT_EQ(ram(0x0CF8), c.cf8) << c.what;
+      EXPECT_EQ(g_cpu.Y, 0xF0) << c.what;
+      EXPECT_EQ(g_cpu.DB, 0x03) << c.what;
+      EXPECT_EQ(g_cpu.X, c.more ? 2 * c.v10f : c.slot) << c.what;
     }
-    EXPECT_EQ(ram(0x0CF0), c.cf0) << c.what;
-    EXPECT_EQ(ram(0x0CF4), c.cf4) << c.what;
-    EXPECT_EQ(ram(0x0CF8), c.cf8) << c.what;
-    EXPECT_EQ(g_cpu.Y, 0xF0) << c.what;
-    EXPECT_EQ(g_cpu.DB, 0x03) << c.what;
-    EXPECT_EQ(g_cpu.X, c.more ? 2 * c.v10f : c.slot) << c.what;
-  }
+  });
 }
 
 // $E95A stopped at its exit $E9AE (X and the data bank pushed) finishes

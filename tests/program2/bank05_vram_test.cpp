@@ -312,36 +312,38 @@ TEST_F(VramUploads, HandlerUploadAndTail) {
     uint8_t db;
     int entry;
   } cases[] = {{0x0D, 0x12}, {0x14, 0x12}, {0x16, 0x12}, {0x00, 0x17}, {0x15, 0x17}, {0x17, 0x17}, {0xFF, 0x17}};
-  for (const Case& c : cases) {
-    SetUp();
-    g_cpu.D = 0x0400;
-    ram(0x04DB) = c.db;
-    ram(0x0499) = 0x33;
-    ram(0x028C) = 0;
-    ram(0x028D) = 1;
-    g_cpu.PB = g_cpu.DB = 0x05;
-    prog2_pushed_frame({0x7E});  // the data bank $E6B1 saved
-    cyc_ = g_cpu.cycles;
-    note_ram();
-    returned(fn_05_E727_M1X1(&g_cpu));
-    Ram want = at_call();
-    record(want, element(c.entry));
-    want[0x0499] = 0;
-    want[0x028D] = 0;
-    want[0x028C] = 1;
-    ram_is(want, std::to_string(c.db));
-    expect_record(element(c.entry), "E727");
-    expect_vram(element(c.entry));
-    EXPECT_EQ(ram(0x0499), 0);
-    EXPECT_EQ(ram(0x028D), 0);
-    EXPECT_EQ(ram(0x028C), 1);
-    EXPECT_EQ(g_cpu.DB, 0x7E);
-    EXPECT_EQ(g_cpu.A & 0xFF, 1);
-    EXPECT_EQ(g_cpu.X, 1);
-    EXPECT_EQ(g_cpu.flag_n, 0);
-    EXPECT_EQ(g_cpu.flag_z, 0);
-    EXPECT_EQ(g_cpu.flag_c, 0);
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      g_cpu.D = 0x0400;
+      ram(0x04DB) = c.db;
+      ram(0x0499) = 0x33;
+      ram(0x028C) = 0;
+      ram(0x028D) = 1;
+      g_cpu.PB = g_cpu.DB = 0x05;
+      prog2_pushed_frame({0x7E});  // the data bank $E6B1 saved
+      cyc_ = g_cpu.cycles;
+      note_ram();
+      returned(fn_05_E727_M1X1(&g_cpu));
+      Ram want = at_call();
+      record(want, element(c.entry));
+      want[0x0499] = 0;
+      want[0x028D] = 0;
+      want[0x028C] = 1;
+      ram_is(want, std::to_string(c.db));
+      expect_record(element(c.entry), "E727");
+      expect_vram(element(c.entry));
+      EXPECT_EQ(ram(0x0499), 0);
+      EXPECT_EQ(ram(0x028D), 0);
+      EXPECT_EQ(ram(0x028C), 1);
+      EXPECT_EQ(g_cpu.DB, 0x7E);
+      EXPECT_EQ(g_cpu.A & 0xFF, 1);
+      EXPECT_EQ(g_cpu.X, 1);
+      EXPECT_EQ(g_cpu.flag_n, 0);
+      EXPECT_EQ(g_cpu.flag_z, 0);
+      EXPECT_EQ(g_cpu.flag_c, 0);
+    }
+  });
 }
 
 }  // namespace

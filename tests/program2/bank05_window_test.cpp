@@ -237,55 +237,57 @@ TEST_F(Window, BoxSprites) {
     std::vector<uint8_t> cells;
     uint8_t b77, b78, tile;
   } cases[] = {{grid, 2, 0x10, 0xE1}, {grid, 0, 0xF0, 0xE1}, {{0xFF}, 1, 0xEF, 0xE0}};
-  for (const Case& c : cases) {
-    boot([&](Prog2Image& img) {
-      img.put(0x05DFA9, {0x48, 0x58, 0x68, 0xE0, 0xE1});
-      img.put(0x05DFAE, c.cells);
-    });
-    g_cpu.PB = g_cpu.DB = 0x05;
-    g_cpu.D = 0;
-    for (int a = 0x0800; a < 0x0A00; a++) ram(a) = 0xEE;
-    for (int a = 0x0C00; a < 0x0E00; a++) ram(a) = 0xEE;
-    ram(0x0B77) = c.b77;
-    ram(0x0B78) = c.b78;
-    returned(call(bank_05_DFFD_M1X1));
-    Ram want = at_call();
-    callee_model::box_sprites(want, image_);
-    ram_is(want, std::to_string(c.b77));
-    int entry = 4;
-    for (size_t i = 0; i < c.cells.size() && c.cells[i] != 0xFF; i++) {
-      if (c.cells[i] >= 0x80) continue;
-      const uint16_t at = (uint16_t)(4 * entry++);
-      EXPECT_EQ(ram(0x0800 + at), 0x54 + 8 * (i % 13)) << i;
-      EXPECT_EQ(ram(0x0801 + at), 0x48 + 8 * (i / 13)) << i;
-      EXPECT_EQ(ram(0x0802 + at), (uint8_t)(c.cells[i] + 0xC0)) << i;
-      EXPECT_EQ(ram(0x0803 + at), 0x21);
-      EXPECT_EQ(ram(0x0C00 + at), 0x00);
-    }
-    for (int r = 0; r < 5; r++)
-      for (int col = 0; col < 8; col++) {
+  both_carries([&] {
+    for (const Case& c : cases) {
+      boot([&](Prog2Image& img) {
+        img.put(0x05DFA9, {0x48, 0x58, 0x68, 0xE0, 0xE1});
+        img.put(0x05DFAE, c.cells);
+      });
+      g_cpu.PB = g_cpu.DB = 0x05;
+      g_cpu.D = 0;
+      for (int a = 0x0800; a < 0x0A00; a++) ram(a) = 0xEE;
+      for (int a = 0x0C00; a < 0x0E00; a++) ram(a) = 0xEE;
+      ram(0x0B77) = c.b77;
+      ram(0x0B78) = c.b78;
+      returned(call(bank_05_DFFD_M1X1));
+      Ram want = at_call();
+      callee_model::box_sprites(want, image_);
+      ram_is(want, std::to_string(c.b77));
+      int entry = 4;
+      for (size_t i = 0; i < c.cells.size() && c.cells[i] != 0xFF; i++) {
+        if (c.cells[i] >= 0x80) continue;
         const uint16_t at = (uint16_t)(4 * entry++);
-        EXPECT_EQ(ram(0x0800 + at), 0x40 + 0x10 * col) << r << " " << col;
-        EXPECT_EQ(ram(0x0801 + at), 0x40 + 0x10 * r);
-        EXPECT_EQ(ram(0x0802 + at), 0xCD);
+        EXPECT_EQ(ram(0x0800 + at), 0x54 + 8 * (i % 13)) << i;
+        EXPECT_EQ(ram(0x0801 + at), 0x48 + 8 * (i / 13)) << i;
+        EXPECT_EQ(ram(0x0802 + at), (uint8_t)(c.cells[i] + 0xC0)) << i;
         EXPECT_EQ(ram(0x0803 + at), 0x21);
-        EXPECT_EQ(ram(0x0C00 + at), 0x02);
+        EXPECT_EQ(ram(0x0C00 + at), 0x00);
       }
-    EXPECT_EQ(ram(0x0800 + 4 * entry), 0xEE) << "past the panel";
-    EXPECT_EQ(ram(0x0C00 + 4 * entry), 0xEE);
-    for (int a = 0x0804; a < 0x0810; a++) EXPECT_EQ(ram(a), 0xEE) << std::hex << a;
-    EXPECT_EQ(ram(0x0800), 0x4C);
-    EXPECT_EQ(ram(0x0801), 0x48 + 0x10 * c.b77);
-    EXPECT_EQ(ram(0x0802), c.tile) << (int)c.b78;
-    EXPECT_EQ(ram(0x0803), 0x21);
-    EXPECT_EQ(ram(0x0C00), 0x00);
-    EXPECT_EQ(ram(0x00), 0xC0);
-    EXPECT_EQ(ram(0x01), 0x80);
-    EXPECT_EQ(g_cpu.A & 0xFF, 0x00);
-    EXPECT_EQ(g_cpu.X, c.tile - 0xE0);
-    EXPECT_EQ(g_cpu.Y, (uint8_t)(4 * entry));
-    EXPECT_EQ(g_cpu.flag_x, 1);
-  }
+      for (int r = 0; r < 5; r++)
+        for (int col = 0; col < 8; col++) {
+          const uint16_t at = (uint16_t)(4 * entry++);
+          EXPECT_EQ(ram(0x0800 + at), 0x40 + 0x10 * col) << r << " " << col;
+          EXPECT_EQ(ram(0x0801 + at), 0x40 + 0x10 * r);
+          EXPECT_EQ(ram(0x0802 + at), 0xCD);
+          EXPECT_EQ(ram(0x0803 + at), 0x21);
+          EXPECT_EQ(ram(0x0C00 + at), 0x02);
+        }
+      EXPECT_EQ(ram(0x0800 + 4 * entry), 0xEE) << "past the panel";
+      EXPECT_EQ(ram(0x0C00 + 4 * entry), 0xEE);
+      for (int a = 0x0804; a < 0x0810; a++) EXPECT_EQ(ram(a), 0xEE) << std::hex << a;
+      EXPECT_EQ(ram(0x0800), 0x4C);
+      EXPECT_EQ(ram(0x0801), 0x48 + 0x10 * c.b77);
+      EXPECT_EQ(ram(0x0802), c.tile) << (int)c.b78;
+      EXPECT_EQ(ram(0x0803), 0x21);
+      EXPECT_EQ(ram(0x0C00), 0x00);
+      EXPECT_EQ(ram(0x00), 0xC0);
+      EXPECT_EQ(ram(0x01), 0x80);
+      EXPECT_EQ(g_cpu.A & 0xFF, 0x00);
+      EXPECT_EQ(g_cpu.X, c.tile - 0xE0);
+      EXPECT_EQ(g_cpu.Y, (uint8_t)(4 * entry));
+      EXPECT_EQ(g_cpu.flag_x, 1);
+    }
+  });
 }
 
 }  // namespace

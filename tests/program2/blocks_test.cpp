@@ -63,24 +63,26 @@ TEST_F(Blocks, BlockAddressFromPosition) {
       {0x00, 0xC5, 0x008A}, {0x00, 0xD5, 0x048A}, {0x00, 0xCF, 0x009E}, {0x00, 0xD0, 0x0480},
       {0xE0, 0x00, 0x0000}, {0x1C, 0xD0, 0x04F0}, {0x40, 0x03, 0x0186},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0002) = c.dp02;
-    ram(0x0006) = c.dp06;
-    g_cpu.A = 2;
-    g_cpu.X = 0x33;
-    g_cpu.Y = 0x05;  // list offset 4, plus one
-    returned(call(fn_03_93C1_M1X1));
-    Ram want = at_call();
-    block_cells(want, 0x33, 0x05, c.addr);
-    put_records(want, 4, c.addr, 2);
-    ram_is(want, "block at $" + std::to_string(c.addr));
-    EXPECT_EQ(g_cpu.X, 0x33);
-    EXPECT_EQ(g_cpu.Y, 0x05);
-    EXPECT_EQ(g_cpu.A & 0xFF, 0xFF);
-    EXPECT_EQ(g_cpu.flag_m, 1);
-    EXPECT_EQ(g_cpu.flag_x, 1);
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0002) = c.dp02;
+      ram(0x0006) = c.dp06;
+      g_cpu.A = 2;
+      g_cpu.X = 0x33;
+      g_cpu.Y = 0x05;  // list offset 4, plus one
+      returned(call(fn_03_93C1_M1X1));
+      Ram want = at_call();
+      block_cells(want, 0x33, 0x05, c.addr);
+      put_records(want, 4, c.addr, 2);
+      ram_is(want, "block at $" + std::to_string(c.addr));
+      EXPECT_EQ(g_cpu.X, 0x33);
+      EXPECT_EQ(g_cpu.Y, 0x05);
+      EXPECT_EQ(g_cpu.A & 0xFF, 0xFF);
+      EXPECT_EQ(g_cpu.flag_m, 1);
+      EXPECT_EQ(g_cpu.flag_x, 1);
+    }
+  });
 }
 
 TEST_F(Blocks, BlockCodesPickTheTableRowAndTheListGrowsBySixteen) {
@@ -88,91 +90,97 @@ TEST_F(Blocks, BlockCodesPickTheTableRowAndTheListGrowsBySixteen) {
     uint8_t code;
     int row;
   } cases[] = {{0x00, 3}, {0x5B, 0}, {0x51, 0}, {0x60, 1}, {0x52, 1}, {0x01, 2}, {0xFF, 2}};
-  for (const Case& c : cases) {
-    SetUp();
-    set16(0x1700, 0x0008);
-    g_cpu.A = c.code;
-    g_cpu.X = 0x07;
-    returned(call(fn_03_9390_M1X1));
-    Ram want = at_call();
-    block_cells(want, 0x07, 0x09, 0x0080);
-    put_records(want, 8, 0x0080, c.row);
-    put16(want, 0x1700, 0x0018);
-    ram_is(want, "code " + std::to_string(c.code));
-    EXPECT_EQ(g_cpu.A & 0xFF, 0x18);
-    EXPECT_EQ(g_cpu.X, 0x07);
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      set16(0x1700, 0x0008);
+      g_cpu.A = c.code;
+      g_cpu.X = 0x07;
+      returned(call(fn_03_9390_M1X1));
+      Ram want = at_call();
+      block_cells(want, 0x07, 0x09, 0x0080);
+      put_records(want, 8, 0x0080, c.row);
+      put16(want, 0x1700, 0x0018);
+      ram_is(want, "code " + std::to_string(c.code));
+      EXPECT_EQ(g_cpu.A & 0xFF, 0x18);
+      EXPECT_EQ(g_cpu.X, 0x07);
+    }
+  });
 }
 
 TEST_F(Blocks, EntriesAroundTheBlockWriter) {
-  set16(0x1700, 0x0004);
-  g_cpu.X = 0x21;
-  returned(call(fn_03_938E_M1X1), "$938E");
-  Ram want = at_call();
-  block_cells(want, 0x21, 0x05, 0x0080);
-  put_records(want, 4, 0x0080, 3);
-  put16(want, 0x1700, 0x0014);
-  ram_is(want, "$938E");
+  both_carries_afresh([&] {
+    set16(0x1700, 0x0004);
+    g_cpu.X = 0x21;
+    returned(call(fn_03_938E_M1X1), "$938E");
+    Ram want = at_call();
+    block_cells(want, 0x21, 0x05, 0x0080);
+    put_records(want, 4, 0x0080, 3);
+    put16(want, 0x1700, 0x0014);
+    ram_is(want, "$938E");
 
-  SetUp();
-  set16(0x1700, 0x0004);
-  g_cpu.X = 0x22;
-  returned(call(bank_03_9373_M1X1), "$9373");
-  want = at_call();
-  block_cells(want, 0x22, 0x05, 0x0080);
-  put_records(want, 4, 0x0080, 3);
-  want[0x0773] = 6;
-  put16(want, 0x1700, 0x0014);
-  ram_is(want, "$9373");
+    SetUp();
+    set16(0x1700, 0x0004);
+    g_cpu.X = 0x22;
+    returned(call(bank_03_9373_M1X1), "$9373");
+    want = at_call();
+    block_cells(want, 0x22, 0x05, 0x0080);
+    put_records(want, 4, 0x0080, 3);
+    want[0x0773] = 6;
+    put16(want, 0x1700, 0x0014);
+    ram_is(want, "$9373");
 
-  SetUp();
-  g_cpu.A = 0x60;
-  g_cpu.X = 2;
-  set16(0x1700, 0x0000);
-  ram(0x03F0) = 5;
-  ram(0x03F2) = 9;
-  returned(call(fn_03_9384_M1X1), "$9384");
-  want = at_call();
-  block_cells(want, 0x02, 0x01, 0x0080);
-  put_records(want, 0, 0x0080, 1);
-  put16(want, 0x1700, 0x0010);
-  want[0x03F2] = 10;
-  want[0x03F0] = 4;
-  ram_is(want, "$9384");
+    SetUp();
+    g_cpu.A = 0x60;
+    g_cpu.X = 2;
+    set16(0x1700, 0x0000);
+    ram(0x03F0) = 5;
+    ram(0x03F2) = 9;
+    returned(call(fn_03_9384_M1X1), "$9384");
+    want = at_call();
+    block_cells(want, 0x02, 0x01, 0x0080);
+    put_records(want, 0, 0x0080, 1);
+    put16(want, 0x1700, 0x0010);
+    want[0x03F2] = 10;
+    want[0x03F0] = 4;
+    ram_is(want, "$9384");
 
-  SetUp();
-  set16(0x1700, 0x00F8);
-  returned(call(bank_03_93B2_M1X1), "$93B2");
-  ram_is({{0x1700, 0x08}, {0x1701, 0x01}}, "$93B2");
-  EXPECT_EQ(g_cpu.A & 0xFF, 0x08);
-  EXPECT_EQ(g_cpu.flag_m, 1);
+    SetUp();
+    set16(0x1700, 0x00F8);
+    returned(call(bank_03_93B2_M1X1), "$93B2");
+    ram_is({{0x1700, 0x08}, {0x1701, 0x01}}, "$93B2");
+    EXPECT_EQ(g_cpu.A & 0xFF, 0x08);
+    EXPECT_EQ(g_cpu.flag_m, 1);
 
-  SetUp();
-  ram(0x0004) = 0xF0;
-  ram(0x0005) = 0x04;
-  g_cpu.X = 8;  // row 1
-  g_cpu.Y = 1;
-  ram(0x0000) = 0x44;
-  returned(call(bank_03_93F3_M1X1), "$93F3");
-  EXPECT_EQ(list_at(0), records(0x04F0, 1)) << "the second address wraps inside its low byte: $0410";
-  want = at_call();
-  put_records(want, 0, 0x04F0, 1);
-  ram_is(want, "$93F3 writes no direct-page cell");
-  EXPECT_EQ(g_cpu.X, 0x44);
-  EXPECT_EQ(g_cpu.Y, 1);
+    SetUp();
+    ram(0x0004) = 0xF0;
+    ram(0x0005) = 0x04;
+    g_cpu.X = 8;  // row 1
+    g_cpu.Y = 1;
+    ram(0x0000) = 0x44;
+    returned(call(bank_03_93F3_M1X1), "$93F3");
+    EXPECT_EQ(list_at(0), records(0x04F0, 1)) << "the second address wraps inside its low byte: $0410";
+    want = at_call();
+    put_records(want, 0, 0x04F0, 1);
+    ram_is(want, "$93F3 writes no direct-page cell");
+    EXPECT_EQ(g_cpu.X, 0x44);
+    EXPECT_EQ(g_cpu.Y, 1);
+  });
 }
 
 TEST_F(Blocks, ListIndexIsEightBitsWide) {
-  set16(0x1700, 0x00FF);
-  g_cpu.X = 0;
-  returned(call(fn_03_938E_M1X1));
-  // The records start at $1701; the word at $1700 is then $00FF with the
-  // first address byte 0 over $1701, plus $10.
-  Ram want = at_call();
-  block_cells(want, 0x00, 0x00, 0x0080);
-  put_records(want, -1, 0x0080, 3);
-  put16(want, 0x1700, 0x010F);
-  ram_is(want, "the list index wraps");
+  both_carries_afresh([&] {
+    set16(0x1700, 0x00FF);
+    g_cpu.X = 0;
+    returned(call(fn_03_938E_M1X1));
+    // The records start at $1701; the word at $1700 is then $00FF with the
+    // first address byte 0 over $1701, plus $10.
+    Ram want = at_call();
+    block_cells(want, 0x00, 0x00, 0x0080);
+    put_records(want, -1, 0x0080, 3);
+    put16(want, 0x1700, 0x010F);
+    ram_is(want, "the list index wraps");
+  });
 }
 
 TEST_F(Blocks, StateStepAndLoneReturns) {

@@ -50,91 +50,98 @@ class Bounds : public Prog2 {
 // written in the order 0, 2, 1, 3; X, Y, A, dp $00-$02 and the stack as
 // the builder leaves them.
 TEST_F(Bounds, BuilderWritesTheRecordOfTheKind) {
-  std::mt19937 rng(7);
-  for (int round = 0; round < 200; round++) {
-    entry_state();  // the image stays
-    const uint8_t n = (uint8_t)(rng() % 80), y = (uint8_t)(rng() % 12), kind = (uint8_t)rng();
-    const uint8_t b0 = (uint8_t)rng(), b1 = (uint8_t)rng();
-    ram(0x048F + n) = kind;
-    ram(0x03AD + y) = b0;
-    ram(0x03B8 + y) = b1;
-    g_cpu.X = n;
-    g_cpu.Y = y;
-    returned(call(fn_03_EA2D_M1X1));
-    Ram model = at_call();
-    builder(model, n, y);
-    ram_is(model, std::to_string(round));
-    const uint8_t t = (uint8_t)(4 * kind);
-    const uint8_t want[4] = {(uint8_t)(b0 + offset_of(t)), (uint8_t)(b1 + offset_of((uint8_t)(t + 1))),
-                             (uint8_t)(b0 + offset_of((uint8_t)(t + 2))), (uint8_t)(b1 + offset_of((uint8_t)(t + 3)))};
-    for (int b = 0; b < 4; b++) EXPECT_EQ(rec(n, b), want[b]) << "record " << (int)n << " byte " << b;
-    EXPECT_EQ(g_cpu.X, n);
-    EXPECT_EQ(g_cpu.Y, (uint8_t)(4 * n));
-    EXPECT_EQ(g_cpu.A & 0xFF, (uint8_t)(4 * n));
-    EXPECT_EQ(ram(0x0000), n);
-    EXPECT_EQ(ram(0x0001), b0);
-    EXPECT_EQ(ram(0x0002), b1);
-  }
+  both_carries_afresh([&] {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 200; round++) {
+      entry_state();  // the image stays
+      const uint8_t n = (uint8_t)(rng() % 80), y = (uint8_t)(rng() % 12), kind = (uint8_t)rng();
+      const uint8_t b0 = (uint8_t)rng(), b1 = (uint8_t)rng();
+      ram(0x048F + n) = kind;
+      ram(0x03AD + y) = b0;
+      ram(0x03B8 + y) = b1;
+      g_cpu.X = n;
+      g_cpu.Y = y;
+      returned(call(fn_03_EA2D_M1X1));
+      Ram model = at_call();
+      builder(model, n, y);
+      ram_is(model, std::to_string(round));
+      const uint8_t t = (uint8_t)(4 * kind);
+      const uint8_t want[4] = {(uint8_t)(b0 + offset_of(t)), (uint8_t)(b1 + offset_of((uint8_t)(t + 1))),
+                               (uint8_t)(b0 + offset_of((uint8_t)(t + 2))),
+                               (uint8_t)(b1 + offset_of((uint8_t)(t + 3)))};
+      for (int b = 0; b < 4; b++) EXPECT_EQ(rec(n, b), want[b]) << "record " << (int)n << " byte " << b;
+      EXPECT_EQ(g_cpu.X, n);
+      EXPECT_EQ(g_cpu.Y, (uint8_t)(4 * n));
+      EXPECT_EQ(g_cpu.A & 0xFF, (uint8_t)(4 * n));
+      EXPECT_EQ(ram(0x0000), n);
+      EXPECT_EQ(ram(0x0001), b0);
+      EXPECT_EQ(ram(0x0002), b1);
+    }
+  });
 }
 
 // Record 64 lands on record 0: 4 x 64 wraps in the 8-bit index.
 TEST_F(Bounds, RecordSixtyFourOverwritesRecordZero) {
-  ram(0x048F + 64) = 1;
-  ram(0x03AD) = 0x40;
-  ram(0x03B8) = 0x80;
-  g_cpu.X = 64;
-  returned(call(fn_03_EA2D_M1X1));
-  Ram model = at_call();
-  builder(model, 64, 0);
-  ram_is(model);
-  EXPECT_EQ(rec(0, 0), (uint8_t)(0x40 + offset_of(4)));
-  EXPECT_EQ(rec(0, 3), (uint8_t)(0x80 + offset_of(7)));
-  EXPECT_EQ(ram(0x0F9C + 0x100), at_call()[0x0F9C + 0x100]);
+  both_carries_afresh([&] {
+    ram(0x048F + 64) = 1;
+    ram(0x03AD) = 0x40;
+    ram(0x03B8) = 0x80;
+    g_cpu.X = 64;
+    returned(call(fn_03_EA2D_M1X1));
+    Ram model = at_call();
+    builder(model, 64, 0);
+    ram_is(model);
+    EXPECT_EQ(rec(0, 0), (uint8_t)(0x40 + offset_of(4)));
+    EXPECT_EQ(rec(0, 3), (uint8_t)(0x80 + offset_of(7)));
+    EXPECT_EQ(ram(0x0F9C + 0x100), at_call()[0x0F9C + 0x100]);
+  });
 }
 
 // The slot entries, against a model: record X + constant built from base
 // index c, then bytes 0 and 2 clamped by the value of that index against
 // the reference plus $0080; X back from dp $9E.
 TEST_F(Bounds, SlotEntriesBuildAndClamp) {
-  struct Entry {
-    TrovikEntryFn fn;
-    uint8_t add, base;
-  } entries[] = {{bank_03_E9B6_M1X1, 0x0B, 2}, {fn_03_E9BF_M1X1, 0x0D, 6}, {fn_03_EA0D_M1X1, 0x01, 1}};
-  std::mt19937 rng(5);
-  for (int round = 0; round < 300; round++) {
-    const Entry& e = entries[round % 3];
-    entry_state();  // the image stays
-    const uint8_t slot = (uint8_t)(rng() % 9), n = (uint8_t)(slot + e.add), kind = (uint8_t)(rng() % 13);
-    const uint8_t b0 = (uint8_t)rng(), b1 = (uint8_t)rng();
-    const uint16_t value = (uint16_t)rng(), reference = (uint16_t)rng();
-    ram(0x009E) = slot;
-    ram(0x048F + n) = kind;
-    ram(0x03AD + e.base) = b0;
-    ram(0x03B8 + e.base) = b1;
-    set_value(n, value);
-    set_reference(reference);
-    g_cpu.X = slot;
-    returned(call(e.fn));
-    Ram model = at_call();
-    slot_entry(model, slot, e.add, e.base);
-    ram_is(model, std::to_string(round));
-    uint8_t w0 = (uint8_t)(b0 + offset_of(4 * kind)), w2 = (uint8_t)(b0 + offset_of(4 * kind + 2));
-    if (value >= (uint16_t)(reference + 0x80)) {
-      if (!(w2 & 0x80)) {
-        if (!(w0 & 0x80)) w0 = 0xFF;
-        w2 = 0xFF;
+  both_carries_afresh([&] {
+    struct Entry {
+      TrovikEntryFn fn;
+      uint8_t add, base;
+    } entries[] = {{bank_03_E9B6_M1X1, 0x0B, 2}, {fn_03_E9BF_M1X1, 0x0D, 6}, {fn_03_EA0D_M1X1, 0x01, 1}};
+    std::mt19937 rng(5);
+    for (int round = 0; round < 300; round++) {
+      const Entry& e = entries[round % 3];
+      entry_state();  // the image stays
+      const uint8_t slot = (uint8_t)(rng() % 9), n = (uint8_t)(slot + e.add), kind = (uint8_t)(rng() % 13);
+      const uint8_t b0 = (uint8_t)rng(), b1 = (uint8_t)rng();
+      const uint16_t value = (uint16_t)rng(), reference = (uint16_t)rng();
+      ram(0x009E) = slot;
+      ram(0x048F + n) = kind;
+      ram(0x03AD + e.base) = b0;
+      ram(0x03B8 + e.base) = b1;
+      set_value(n, value);
+      set_reference(reference);
+      g_cpu.X = slot;
+      returned(call(e.fn));
+      Ram model = at_call();
+      slot_entry(model, slot, e.add, e.base);
+      ram_is(model, std::to_string(round));
+      uint8_t w0 = (uint8_t)(b0 + offset_of(4 * kind)), w2 = (uint8_t)(b0 + offset_of(4 * kind + 2));
+      if (value >= (uint16_t)(reference + 0x80)) {
+        if (!(w2 & 0x80)) {
+          if (!(w0 & 0x80)) w0 = 0xFF;
+          w2 = 0xFF;
+        }
+      } else if (w0 >= 0xA0) {
+        if (w2 & 0x80) w2 = 0x00;
+        w0 = 0x00;
       }
-    } else if (w0 >= 0xA0) {
-      if (w2 & 0x80) w2 = 0x00;
-      w0 = 0x00;
+      EXPECT_EQ(rec(n, 0), w0) << round;
+      EXPECT_EQ(rec(n, 2), w2) << round;
+      EXPECT_EQ(rec(n, 1), (uint8_t)(b1 + offset_of(4 * kind + 1))) << round;
+      EXPECT_EQ(rec(n, 3), (uint8_t)(b1 + offset_of(4 * kind + 3))) << round;
+      EXPECT_EQ(g_cpu.X, slot) << round;
+      EXPECT_EQ(g_cpu.Y, (uint8_t)(4 * n)) << round;
     }
-    EXPECT_EQ(rec(n, 0), w0) << round;
-    EXPECT_EQ(rec(n, 2), w2) << round;
-    EXPECT_EQ(rec(n, 1), (uint8_t)(b1 + offset_of(4 * kind + 1))) << round;
-    EXPECT_EQ(rec(n, 3), (uint8_t)(b1 + offset_of(4 * kind + 3))) << round;
-    EXPECT_EQ(g_cpu.X, slot) << round;
-    EXPECT_EQ(g_cpu.Y, (uint8_t)(4 * n)) << round;
-  }
+  });
 }
 
 // The clamp table of the description, with records written so that
@@ -153,55 +160,59 @@ TEST_F(Bounds, ClampCasesAsDescribed) {
       {"below: byte 0 $80-$9F left", false, 0x9F, 0x80, 0x9F, 0x80},
       {"below: byte 0 $00-$7F left", false, 0x7F, 0x80, 0x7F, 0x80},
   };
-  for (const Case& c : cases) {
-    const uint8_t slot = 3, n = 4;  // $EA0D: record slot + 1
-    // Byte 2 is base + kind 0's third offset: that offset makes it the case's.
-    boot([&](Prog2Image& img) {
-      for (uint32_t i = 0; i < 0x100; i++) img.put(0x03E982 + i, {offset_of(i)});
-      img.put(0x03E984, {(uint8_t)(c.byte2 - (uint8_t)(c.byte0 - offset_of(0)))});
-    });
-    ram(0x009E) = slot;
-    ram(0x048F + n) = 0;
-    ram(0x03AD + 1) = (uint8_t)(c.byte0 - offset_of(0));
-    set_reference(0x0400);
-    set_value(n, c.above ? 0x0480 : 0x047F);
-    g_cpu.X = slot;
-    returned(call(fn_03_EA0D_M1X1), c.name);
-    Ram model = at_call();
-    slot_entry(model, slot, 1, 1);
-    ram_is(model, c.name);
-    EXPECT_EQ(rec(n, 0), c.want0) << c.name;
-    EXPECT_EQ(rec(n, 2), c.want2) << c.name;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      const uint8_t slot = 3, n = 4;  // $EA0D: record slot + 1
+      // Byte 2 is base + kind 0's third offset: that offset makes it the case's.
+      boot([&](Prog2Image& img) {
+        for (uint32_t i = 0; i < 0x100; i++) img.put(0x03E982 + i, {offset_of(i)});
+        img.put(0x03E984, {(uint8_t)(c.byte2 - (uint8_t)(c.byte0 - offset_of(0)))});
+      });
+      ram(0x009E) = slot;
+      ram(0x048F + n) = 0;
+      ram(0x03AD + 1) = (uint8_t)(c.byte0 - offset_of(0));
+      set_reference(0x0400);
+      set_value(n, c.above ? 0x0480 : 0x047F);
+      g_cpu.X = slot;
+      returned(call(fn_03_EA0D_M1X1), c.name);
+      Ram model = at_call();
+      slot_entry(model, slot, 1, 1);
+      ram_is(model, c.name);
+      EXPECT_EQ(rec(n, 0), c.want0) << c.name;
+      EXPECT_EQ(rec(n, 2), c.want2) << c.name;
+    }
+  });
 }
 
 // With D clear X = $F8 + $0B builds record $03; with D set the addition is
 // decimal ($02 + $0B = $13).
 TEST_F(Bounds, SlotEntryRecordNumberWrapsAndFollowsD) {
-  ram(0x009E) = 0xF8;
-  g_cpu.X = 0xF8;
-  returned(call(bank_03_E9B6_M1X1));
-  Ram model = at_call();
-  slot_entry(model, 0xF8, 0x0B, 2);
-  ram_is(model, "binary");
-  EXPECT_NE(rec(3, 1), 0);
-  EXPECT_EQ(g_cpu.Y, 0x0C);
-  // Decimal: every sum is, so the record's bases, kind offsets, value and
-  // reference are decimal digits.
-  SetUp();
-  g_cpu.flag_d = 1;
-  ram(0x009E) = 0x02;
-  ram(0x048F + 0x13) = 0;  // offsets $01, $12, $23, $34
-  ram(0x03AD + 2) = 0x45;
-  ram(0x03B8 + 2) = 0x38;
-  set_value(0x13, 0x0561);
-  set_reference(0x0499);
-  g_cpu.X = 0x02;
-  returned(call(bank_03_E9B6_M1X1));
-  model = at_call();
-  slot_entry(model, 0x02, 0x0B, 2, true);
-  ram_is(model, "decimal");
-  EXPECT_EQ(g_cpu.Y, (uint8_t)(4 * 0x13));
+  both_carries_afresh([&] {
+    ram(0x009E) = 0xF8;
+    g_cpu.X = 0xF8;
+    returned(call(bank_03_E9B6_M1X1));
+    Ram model = at_call();
+    slot_entry(model, 0xF8, 0x0B, 2);
+    ram_is(model, "binary");
+    EXPECT_NE(rec(3, 1), 0);
+    EXPECT_EQ(g_cpu.Y, 0x0C);
+    // Decimal: every sum is, so the record's bases, kind offsets, value and
+    // reference are decimal digits.
+    SetUp();
+    g_cpu.flag_d = 1;
+    ram(0x009E) = 0x02;
+    ram(0x048F + 0x13) = 0;  // offsets $01, $12, $23, $34
+    ram(0x03AD + 2) = 0x45;
+    ram(0x03B8 + 2) = 0x38;
+    set_value(0x13, 0x0561);
+    set_reference(0x0499);
+    g_cpu.X = 0x02;
+    returned(call(bank_03_E9B6_M1X1));
+    model = at_call();
+    slot_entry(model, 0x02, 0x0B, 2, true);
+    ram_is(model, "decimal");
+    EXPECT_EQ(g_cpu.Y, (uint8_t)(4 * 0x13));
+  });
 }
 
 // $E9CC: the selector by the sign of slot value minus reference, masked
@@ -225,48 +236,52 @@ TEST_F(Bounds, SideMaskBlanksOrBuilds) {
       {"shared bit $40: blanked", 0x0100, 0x0100, 0x40, 2, 0x40, true},
       {"slot 9: always built", 0x0101, 0x0100, 0xFF, 9, 0x48, false},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x009E) = c.slot;
-    set_value(c.slot + 1, c.value);
-    set_reference(c.reference);
-    ram(0x03D1) = c.mask;
-    ram(0x048F + c.slot + 1) = 0;         // kind 0
-    ram(0x03AD + 1) = ram(0x03B8 + 1) = 0;  // base index 1
-    g_cpu.X = c.slot;
-    returned(call(fn_03_E9CC_M1X1), c.name);
-    Ram model = at_call();
-    side_mask(model, c.slot);
-    ram_is(model, c.name);
-    EXPECT_EQ(ram(0x03D9 + c.slot), c.want_side) << c.name;
-    const int n = c.slot + 1;
-    if (c.blanked) {
-      for (int b = 0; b < 4; b++) EXPECT_EQ(rec(n, b), 0xFF) << c.name;
-      EXPECT_EQ(g_cpu.Y, (uint8_t)(4 * c.slot)) << c.name;
-      EXPECT_EQ(g_cpu.A & 0xFF, 0xFF) << c.name;
-      EXPECT_EQ(ram(0x0000), 0x48) << c.name;
-      EXPECT_EQ(ram(0x0001), (uint8_t)(c.value - c.reference)) << c.name;
-    } else {
-      // Built by $EA0D from base index 1 (zero) and kind 0's offsets.
-      EXPECT_EQ(rec(n, 1), offset_of(1)) << c.name;
-      EXPECT_EQ(g_cpu.Y, (uint8_t)(4 * n)) << c.name;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x009E) = c.slot;
+      set_value(c.slot + 1, c.value);
+      set_reference(c.reference);
+      ram(0x03D1) = c.mask;
+      ram(0x048F + c.slot + 1) = 0;           // kind 0
+      ram(0x03AD + 1) = ram(0x03B8 + 1) = 0;  // base index 1
+      g_cpu.X = c.slot;
+      returned(call(fn_03_E9CC_M1X1), c.name);
+      Ram model = at_call();
+      side_mask(model, c.slot);
+      ram_is(model, c.name);
+      EXPECT_EQ(ram(0x03D9 + c.slot), c.want_side) << c.name;
+      const int n = c.slot + 1;
+      if (c.blanked) {
+        for (int b = 0; b < 4; b++) EXPECT_EQ(rec(n, b), 0xFF) << c.name;
+        EXPECT_EQ(g_cpu.Y, (uint8_t)(4 * c.slot)) << c.name;
+        EXPECT_EQ(g_cpu.A & 0xFF, 0xFF) << c.name;
+        EXPECT_EQ(ram(0x0000), 0x48) << c.name;
+        EXPECT_EQ(ram(0x0001), (uint8_t)(c.value - c.reference)) << c.name;
+      } else {
+        // Built by $EA0D from base index 1 (zero) and kind 0's offsets.
+        EXPECT_EQ(rec(n, 1), offset_of(1)) << c.name;
+        EXPECT_EQ(g_cpu.Y, (uint8_t)(4 * n)) << c.name;
+      }
+      EXPECT_EQ(g_cpu.X, c.slot) << c.name;
     }
-    EXPECT_EQ(g_cpu.X, c.slot) << c.name;
-  }
+  });
 }
 
 // Slot 63 blanks $109C-$109F (4 x 63 = $FC), not record 0.
 TEST_F(Bounds, SideMaskOfSlotSixtyThree) {
-  set_value(64, 0x0200);
-  set_reference(0x0100);
-  ram(0x03D1) = 0xFF;
-  g_cpu.X = 63;
-  returned(call(fn_03_E9CC_M1X1));
-  Ram model = at_call();
-  side_mask(model, 63);
-  ram_is(model);
-  for (int b = 0; b < 4; b++) EXPECT_EQ(ram(0x109C + b), 0xFF);
-  EXPECT_EQ(rec(0, 0), at_call()[0x0F9C]);
+  both_carries_afresh([&] {
+    set_value(64, 0x0200);
+    set_reference(0x0100);
+    ram(0x03D1) = 0xFF;
+    g_cpu.X = 63;
+    returned(call(fn_03_E9CC_M1X1));
+    Ram model = at_call();
+    side_mask(model, 63);
+    ram_is(model);
+    for (int b = 0; b < 4; b++) EXPECT_EQ(ram(0x109C + b), 0xFF);
+    EXPECT_EQ(rec(0, 0), at_call()[0x0F9C]);
+  });
 }
 
 // One interval of the overlap test as the description's table decides it:

@@ -99,7 +99,7 @@ inline void hdma_effect(Ram& m, uint8_t e, const std::vector<uint8_t>& rom, uint
   if (e == 0xFF) return;
   m[0x00] = e;
   const uint8_t y2 = (uint8_t)(e << 1);
-  auto copy = [&](uint32_t count_at, uint32_t start_at, const uint32_t (&to)[3], const uint32_t (&from)[3]) {
+  auto copy = [&](uint32_t count_at, uint32_t start_at, const uint32_t(&to)[3], const uint32_t(&from)[3]) {
     m[0x01] = rom8(count_at + y2);
     uint8_t x = rom8(start_at + y2), y = 0;
     do {
@@ -455,7 +455,8 @@ inline void block_records(Ram& m, uint8_t r, uint8_t x, uint8_t y, const std::ve
                           uint8_t db = 0x03) {
   auto table = [&](uint32_t i) {
     const uint16_t a = (uint16_t)(0x9353 + 8 * r + i);
-    return db == 0x7E || db == 0x7F ? m[(uint32_t)(db - 0x7E) << 16 | a] : rom[Prog2Image::offset(0x030000 | a)];
+    return db == 0x7E || db == 0x7F ? m[(uint32_t)(db - 0x7E) << 16 | a]
+                                    : rom[Prog2Image::offset(0x030000 | a)];
   };
   m[0x00] = x;
   m[0x01] = y;
@@ -720,7 +721,8 @@ inline void effect_start(Ram& m, uint8_t x, uint16_t d, bool decimal = false) {
 // kind [$048F+x] in the cartridge's table $03:E982, in the order 0, 2,
 // 1, 3; dp $00-$02 left with x and the two bases. The sums follow the
 // decimal flag.
-inline void bounds_record(Ram& m, uint8_t x, uint8_t y, const std::vector<uint8_t>& rom, bool decimal = false) {
+inline void bounds_record(Ram& m, uint8_t x, uint8_t y, const std::vector<uint8_t>& rom,
+                          bool decimal = false) {
   auto offset = [&](uint8_t i) { return rom[Prog2Image::offset(0x03E982 + i)]; };
   auto sum = [&](uint8_t a, uint8_t b) {
     bool c = false;

@@ -316,7 +316,8 @@ inline bool no_find(uint8_t a) { return a == 0x2A || a == 0xE9 || a == 0xEA || a
 
 // $03:EB1A with A = selector for slot x (binary mode): the lookup for the
 // slot after x, by $0219 with a non-zero selector, else by $0237.
-inline uint8_t next_slot_probe(Ram& m, const std::vector<uint8_t>& rom, uint8_t x, uint8_t y, uint8_t selector) {
+inline uint8_t next_slot_probe(Ram& m, const std::vector<uint8_t>& rom, uint8_t x, uint8_t y,
+                               uint8_t selector) {
   return grid_lookup(m, rom, (uint8_t)(x + 1), y, selector != 0, false);
 }
 

@@ -316,26 +316,28 @@ TEST_F(CaseChain, CaseOneReload) {
       {"$0704 set, $0237 $13", 0x10, 0, 0, 0, 0x13, 0, 1, 2, 0x18, true, 0x02},
       {"$0704 clear: no band, no $0202", 0x10, 0, 0, 0, 0x13, 0, 0, 2, 0x44, false, 0x01},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x00A0) = c.a0;
-    ram(0x000A) = c.dp0a;
-    ram(0x000D) = c.dp0d;
-    ram(0x0708) = c.v708;
-    ram(0x0237) = c.v237;
-    ram(0x0706) = c.v706;
-    ram(0x0704) = c.v704;
-    ram(0x000C) = c.dp0c;
-    ram(0x0709) = 0x66;
-    ram(0x070A) = 0x44;
-    returned(call(fn_03_B3C3_M1X1), c.name);
-    Ram want = at_call();
-    case1(want);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x0709), c.v709) << c.name;
-    EXPECT_EQ(ram(0x070C) != 0xEE, c.band) << c.name;
-    EXPECT_EQ(ram(0x0202), c.v202) << c.name;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x00A0) = c.a0;
+      ram(0x000A) = c.dp0a;
+      ram(0x000D) = c.dp0d;
+      ram(0x0708) = c.v708;
+      ram(0x0237) = c.v237;
+      ram(0x0706) = c.v706;
+      ram(0x0704) = c.v704;
+      ram(0x000C) = c.dp0c;
+      ram(0x0709) = 0x66;
+      ram(0x070A) = 0x44;
+      returned(call(fn_03_B3C3_M1X1), c.name);
+      Ram want = at_call();
+      case1(want);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x0709), c.v709) << c.name;
+      EXPECT_EQ(ram(0x070C) != 0xEE, c.band) << c.name;
+      EXPECT_EQ(ram(0x0202), c.v202) << c.name;
+    }
+  });
 }
 
 TEST_F(CaseChain, StepSetUp) {

@@ -37,10 +37,10 @@ class Columns : public Prog2 {
     ram(0x06A2) = 0xC5;  // row 1: table 3, entry 5
     ram(0x06A3) = 0x45;  // row 2: table 1, entry 5
     set16(0x0ECE, 0x0033);
-    ram(0x0EC9) = 0;      // the builder runs
-    ram(0x0EE7) = 0;      // no mark to copy
-    ram(0x0743) = 0;      // $04:8D71 may run
-    set16(0x1700, 0);     // the tile-string buffer empty
+    ram(0x0EC9) = 0;   // the builder runs
+    ram(0x0EE7) = 0;   // no mark to copy
+    ram(0x0743) = 0;   // $04:8D71 may run
+    set16(0x1700, 0);  // the tile-string buffer empty
   }
   uint16_t rom16(uint32_t a24) const {
     return (uint16_t)(image_[Prog2Image::offset(a24)] | image_[Prog2Image::offset(a24 + 1)] << 8);
@@ -148,35 +148,39 @@ class Columns : public Prog2 {
 };
 
 TEST_F(Columns, BuildsAndClosesOneRecord) {
-  returned(call(fn_03_922D_M1X1));
-  EXPECT_EQ(ram(0x1A12), 0x12);
-  EXPECT_EQ(ram(0x1A13), 0x05);
-  EXPECT_EQ(ram(0x1A14), 0x80);
-  EXPECT_EQ(ram(0x1A15), 0x3D);
-  for (int t = 0; t < 4; t++) EXPECT_EQ(ram16(0x1A16 + 2 * t), 0x0024) << t;
-  expect_row(0, 0, 0, 0);
-  expect_row(1, 3, 5, 0);
-  expect_row(2, 1, 5, 0);
-  expect_row(12, 0, 12, 0);
-  EXPECT_EQ(ram16(0x1A02 + 0x10 + 66), 0xFFFF);
-  EXPECT_EQ(ram16(0x1A00), 0x10 + 66);
-  EXPECT_EQ(ram16(0x0ECC), 0x1205);
-  EXPECT_EQ(ram(0x0721), 0x06);
-  EXPECT_EQ(ram(0x0720), 0x12);
-  EXPECT_EQ(ram(0x0773), 6);
-  EXPECT_EQ(ram16(0x0ECE), 0x0033);
-  EXPECT_EQ(g_cpu.A & 0xFF, 6);
-  EXPECT_EQ(g_cpu.flag_m, 1);
-  EXPECT_EQ(g_cpu.flag_x, 1);
-  built_is(0, 0, "one record");
+  both_carries_afresh([&] {
+    returned(call(fn_03_922D_M1X1));
+    EXPECT_EQ(ram(0x1A12), 0x12);
+    EXPECT_EQ(ram(0x1A13), 0x05);
+    EXPECT_EQ(ram(0x1A14), 0x80);
+    EXPECT_EQ(ram(0x1A15), 0x3D);
+    for (int t = 0; t < 4; t++) EXPECT_EQ(ram16(0x1A16 + 2 * t), 0x0024) << t;
+    expect_row(0, 0, 0, 0);
+    expect_row(1, 3, 5, 0);
+    expect_row(2, 1, 5, 0);
+    expect_row(12, 0, 12, 0);
+    EXPECT_EQ(ram16(0x1A02 + 0x10 + 66), 0xFFFF);
+    EXPECT_EQ(ram16(0x1A00), 0x10 + 66);
+    EXPECT_EQ(ram16(0x0ECC), 0x1205);
+    EXPECT_EQ(ram(0x0721), 0x06);
+    EXPECT_EQ(ram(0x0720), 0x12);
+    EXPECT_EQ(ram(0x0773), 6);
+    EXPECT_EQ(ram16(0x0ECE), 0x0033);
+    EXPECT_EQ(g_cpu.A & 0xFF, 6);
+    EXPECT_EQ(g_cpu.flag_m, 1);
+    EXPECT_EQ(g_cpu.flag_x, 1);
+    built_is(0, 0, "one record");
+  });
 }
 
 TEST_F(Columns, SecondPairWhenBit0IsClear) {
-  ram(0x071F) = 0xFE;
-  returned(call(fn_03_922D_M1X1));
-  expect_row(0, 0, 0, 1);
-  expect_row(1, 3, 5, 1);
-  built_is(0, 0, "the second pair");
+  both_carries_afresh([&] {
+    ram(0x071F) = 0xFE;
+    returned(call(fn_03_922D_M1X1));
+    expect_row(0, 0, 0, 1);
+    expect_row(1, 3, 5, 1);
+    built_is(0, 0, "the second pair");
+  });
 }
 
 // Tile word 26 sets or clears the marks, then $04:8D71 reads the same word
@@ -189,100 +193,110 @@ TEST_F(Columns, TileWord26DecidesTheMarkBeforeTheCall) {
   } cases[] = {{60, 0x0033, 0x0133, 0}, {58, 0x0033, 0x0133, 0},      {59, 0x0033, 0x0000, 0},
                {11, 0x0033, 0x0033, 0}, {60, 0x0000, 0x0101, 0x0344}, {58, 0x0000, 0x0101, 0x0344},
                {59, 0x0100, 0x0000, 0x1545}};
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x06A1 + 11) = c.code;
-    set16(0x0ECE, c.ece_before);
-    returned(call(fn_03_922D_M1X1));
-    EXPECT_EQ(ram16(0x0ECE), c.ece) << (int)c.code << " " << std::hex << c.ece_before;
-    EXPECT_EQ(ram16(0x1700), c.queued ? 12 : 0) << (int)c.code << " " << std::hex << c.ece_before;
-    if (c.queued) {
-      EXPECT_EQ(ram(0x1702), c.queued >> 8);
-      EXPECT_EQ(ram(0x1703), c.queued & 0xFF);
-      EXPECT_EQ(ram16(0x1706), c.code == 59 ? 0x0A0C : 0x0A0D) << "the second kind beside the column";
-      EXPECT_EQ(ram16(0x170E), 0xFFFF);
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x06A1 + 11) = c.code;
+      set16(0x0ECE, c.ece_before);
+      returned(call(fn_03_922D_M1X1));
+      EXPECT_EQ(ram16(0x0ECE), c.ece) << (int)c.code << " " << std::hex << c.ece_before;
+      EXPECT_EQ(ram16(0x1700), c.queued ? 12 : 0) << (int)c.code << " " << std::hex << c.ece_before;
+      if (c.queued) {
+        EXPECT_EQ(ram(0x1702), c.queued >> 8);
+        EXPECT_EQ(ram(0x1703), c.queued & 0xFF);
+        EXPECT_EQ(ram16(0x1706), c.code == 59 ? 0x0A0C : 0x0A0D) << "the second kind beside the column";
+        EXPECT_EQ(ram16(0x170E), 0xFFFF);
+      }
+      built_is(0, 0, "tile word 26 from code " + std::to_string(c.code));
     }
-    built_is(0, 0, "tile word 26 from code " + std::to_string(c.code));
-  }
+  });
 }
 
 TEST_F(Columns, NoCallWhenStageOrModeSaySo) {
   struct Case {
     uint8_t e743, dp5c;
   } cases[] = {{1, 1}, {0, 0}, {0, 3}};
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0743) = c.e743;
-    ram(0x005C) = c.dp5c;
-    ram(0x06A1 + 11) = 60;
-    set16(0x0ECE, 0x0000);  // $04:8D71 would queue a column
-    returned(call(fn_03_922D_M1X1));
-    EXPECT_EQ(ram16(0x0ECE), 0x0000);
-    EXPECT_EQ(ram16(0x1700), 0) << "no column queued";
-    EXPECT_EQ(ram16(0x1A00), 0x10 + 66) << "closed all the same";
-    built_is(0, 0, "no call");
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0743) = c.e743;
+      ram(0x005C) = c.dp5c;
+      ram(0x06A1 + 11) = 60;
+      set16(0x0ECE, 0x0000);  // $04:8D71 would queue a column
+      returned(call(fn_03_922D_M1X1));
+      EXPECT_EQ(ram16(0x0ECE), 0x0000);
+      EXPECT_EQ(ram16(0x1700), 0) << "no column queued";
+      EXPECT_EQ(ram16(0x1A00), 0x10 + 66) << "closed all the same";
+      built_is(0, 0, "no call");
+    }
+  });
 }
 
 TEST_F(Columns, FirstTileWordChecks) {
-  ram(0x06A1) = 62;  // $18A2
-  returned(call(fn_03_922D_M1X1));
-  EXPECT_EQ(ram16(0x1A00), 0x0010);
-  EXPECT_NE(ram16(0x1A02 + 0x10 + 66), 0xFFFF);
-  EXPECT_EQ(ram(0x0721), 0x06);
-  EXPECT_EQ(ram(0x0773), 6);
-  built_is(0, 0, "$18A2: left open");
+  both_carries_afresh([&] {
+    ram(0x06A1) = 62;  // $18A2
+    returned(call(fn_03_922D_M1X1));
+    EXPECT_EQ(ram16(0x1A00), 0x0010);
+    EXPECT_NE(ram16(0x1A02 + 0x10 + 66), 0xFFFF);
+    EXPECT_EQ(ram(0x0721), 0x06);
+    EXPECT_EQ(ram(0x0773), 6);
+    built_is(0, 0, "$18A2: left open");
 
-  SetUp();
-  ram(0x06A1) = 61;  // $18A3
-  returned(call(fn_03_922D_M1X1));
-  for (int t = 0; t < 4; t++) EXPECT_EQ(ram16(0x1A16 + 2 * t), 0x18A3) << t;
-  EXPECT_EQ(ram16(0x1A00), 0x10 + 66);
-  built_is(0, 0, "$18A3");
+    SetUp();
+    ram(0x06A1) = 61;  // $18A3
+    returned(call(fn_03_922D_M1X1));
+    for (int t = 0; t < 4; t++) EXPECT_EQ(ram16(0x1A16 + 2 * t), 0x18A3) << t;
+    EXPECT_EQ(ram16(0x1A00), 0x10 + 66);
+    built_is(0, 0, "$18A3");
+  });
 }
 
 TEST_F(Columns, ColumnAddressWrapsAndTheEarlyReturn) {
-  ram(0x0721) = 31;
-  returned(call(fn_03_922D_M1X1));
-  EXPECT_EQ(ram(0x0721), 0);
-  EXPECT_EQ(ram(0x0720), 0x16);
-  built_is(0, 0, "the address wraps");
+  both_carries_afresh([&] {
+    ram(0x0721) = 31;
+    returned(call(fn_03_922D_M1X1));
+    EXPECT_EQ(ram(0x0721), 0);
+    EXPECT_EQ(ram(0x0720), 0x16);
+    built_is(0, 0, "the address wraps");
 
-  SetUp();
-  ram(0x0EC9) = 1;
-  returned(call(fn_03_922D_M1X1));
-  ram_is(at_call(), "$0EC9: at once");
+    SetUp();
+    ram(0x0EC9) = 1;
+    returned(call(fn_03_922D_M1X1));
+    ram_is(at_call(), "$0EC9: at once");
 
-  SetUp();
-  ram(0x0EE7) = 0x77;
-  returned(call(fn_03_922D_M1X1));
-  EXPECT_EQ(ram(0x0EE6), 0x77);
-  EXPECT_EQ(ram(0x0EF5), 0x12);
-  EXPECT_EQ(ram(0x0EF4), 0x06);
-  built_is(0, 0, "$0EE7");
+    SetUp();
+    ram(0x0EE7) = 0x77;
+    returned(call(fn_03_922D_M1X1));
+    EXPECT_EQ(ram(0x0EE6), 0x77);
+    EXPECT_EQ(ram(0x0EF5), 0x12);
+    EXPECT_EQ(ram(0x0EF4), 0x06);
+    built_is(0, 0, "$0EE7");
+  });
 }
 
 TEST_F(Columns, OverlappingEntries) {
-  for (uint8_t x : {12, 13}) {
+  both_carries_afresh([&] {
+    for (uint8_t x : {12, 13}) {
+      SetUp();
+      set16(0x0000, 0x0010 + 4 * 12);
+      ram(0x06A1 + 13) = 0x00;  // past the rows: from X = 13 the one pass reads it (table 0, entry 0)
+      g_cpu.X = x;
+      returned(call(fn_03_9271_M1X1));
+      EXPECT_EQ(ram16(0x1A0E + 0x10 + 48), tile(0, x == 12 ? 12 : 0, 0)) << (int)x;
+      EXPECT_EQ(ram16(0x1A0E + 0x10 + 44), w16(at_call(), 0x1A0E + 0x10 + 44)) << "only one row";
+      EXPECT_EQ(ram16(0x1A00), 0x10 + 66);
+      built_is(1, x, "$9271 from row " + std::to_string(x));
+    }
     SetUp();
-    set16(0x0000, 0x0010 + 4 * 12);
-    ram(0x06A1 + 13) = 0x00;  // past the rows: from X = 13 the one pass reads it (table 0, entry 0)
-    g_cpu.X = x;
-    returned(call(fn_03_9271_M1X1));
-    EXPECT_EQ(ram16(0x1A0E + 0x10 + 48), tile(0, x == 12 ? 12 : 0, 0)) << (int)x;
-    EXPECT_EQ(ram16(0x1A0E + 0x10 + 44), w16(at_call(), 0x1A0E + 0x10 + 44)) << "only one row";
-    EXPECT_EQ(ram16(0x1A00), 0x10 + 66);
-    built_is(1, x, "$9271 from row " + std::to_string(x));
-  }
-  SetUp();
-  g_cpu.flag_m = g_cpu.flag_x = 0;
-  set16(0x0000, 0x0044);
-  returned(call(fn_03_92E6_M0X0));
-  EXPECT_EQ(ram16(0x1A02 + 0x52), 0xFFFF);
-  EXPECT_EQ(ram16(0x1A00), 0x52);
-  EXPECT_EQ(ram(0x0721), 0x06);
-  EXPECT_EQ(g_cpu.flag_m, 1);
-  built_is(2, 0, "$92E6");
+    g_cpu.flag_m = g_cpu.flag_x = 0;
+    set16(0x0000, 0x0044);
+    returned(call(fn_03_92E6_M0X0));
+    EXPECT_EQ(ram16(0x1A02 + 0x52), 0xFFFF);
+    EXPECT_EQ(ram16(0x1A00), 0x52);
+    EXPECT_EQ(ram(0x0721), 0x06);
+    EXPECT_EQ(g_cpu.flag_m, 1);
+    built_is(2, 0, "$92E6");
+  });
 }
 
 // A deadline passing in the first block yields at the next, $9232, before

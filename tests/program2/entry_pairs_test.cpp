@@ -305,24 +305,26 @@ TEST_F(Pairs, MarkerF313) {
       {"X = $0A reads $0B4F (X = 9)", 0x10, 0x0A, false, 0x10 + 0x29},
       {"decimal addition", 0x18, 0x03, true, 0x41},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0B46 + 3) = 0x23;
-    ram(0x0B46 + 9) = 0x29;
-    ram(0x0B46 + 10) = 0x2A;
-    g_cpu.A = (uint16_t)(0x4400 | c.a);
-    g_cpu.X = c.x;
-    g_cpu.flag_d = c.decimal;
-    returned(call(bank_03_F313_M1X1), c.name);
-    ram_is({{0x009E, c.x}, {(uint32_t)(0x0901 + c.y), 0xF0}, {(uint32_t)(0x0905 + c.y), 0xF0}}, c.name);
-    EXPECT_EQ(g_cpu.Y, c.y) << c.name;
-    EXPECT_EQ(g_cpu.X, c.x) << c.name;
-    EXPECT_EQ(g_cpu.A, 0x44F0) << c.name;
-    EXPECT_EQ(ram(0x009E), c.x) << c.name;
-    EXPECT_EQ(ram(0x0905 + c.y), 0xF0) << c.name;
-    EXPECT_EQ(ram(0x0901 + c.y), 0xF0) << c.name;
-    EXPECT_EQ(g_cpu.flag_z, c.x == 0) << c.name << ": N and Z from X";
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0B46 + 3) = 0x23;
+      ram(0x0B46 + 9) = 0x29;
+      ram(0x0B46 + 10) = 0x2A;
+      g_cpu.A = (uint16_t)(0x4400 | c.a);
+      g_cpu.X = c.x;
+      g_cpu.flag_d = c.decimal;
+      returned(call(bank_03_F313_M1X1), c.name);
+      ram_is({{0x009E, c.x}, {(uint32_t)(0x0901 + c.y), 0xF0}, {(uint32_t)(0x0905 + c.y), 0xF0}}, c.name);
+      EXPECT_EQ(g_cpu.Y, c.y) << c.name;
+      EXPECT_EQ(g_cpu.X, c.x) << c.name;
+      EXPECT_EQ(g_cpu.A, 0x44F0) << c.name;
+      EXPECT_EQ(ram(0x009E), c.x) << c.name;
+      EXPECT_EQ(ram(0x0905 + c.y), 0xF0) << c.name;
+      EXPECT_EQ(ram(0x0901 + c.y), 0xF0) << c.name;
+      EXPECT_EQ(g_cpu.flag_z, c.x == 0) << c.name << ": N and Z from X";
+    }
+  });
   auto run = [&](uint8_t x) {
     SetUp();
     g_cpu.X = x;
@@ -360,58 +362,62 @@ TEST_F(Fillers, OneEntryAndTheDifferenceF358) {
       {"$0000 - 1: the companion 3", 0x00, 0x00, 0x00, 0x0001, 0x02, 0x03, 0xFFFF},
       {"$0234 - $0100", 0xFC, 0x02, 0x34, 0x0100, 0x00, 0x03, 0x0134},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x03EA + 2) = c.v3ea;
-    ram(0x0085 + 2) = c.hi;
-    ram(0x0226 + 2) = c.lo;
-    set16(0x0042, c.dp42);
-    returned(call(fn_03_F358_M1X1), c.name);
-    Ram want = at_call();
-    want[0x0840] = 0x30;  // $03B1
-    want[0x0841] = 0x61;  // $03BC
-    want[0x0842] = c.byte2;
-    want[0x0843] = 0x2B;
-    want[0x0C40] = c.companion;
-    put16(want, 0x00E4, c.diff);
-    ram_is(want, c.name);
-    Ram model = at_call();
-    callee_model::one_entry(model, 2);
-    ram_is(model, std::string(c.name) + ": the callers' model");
-    EXPECT_EQ(ram(0x0840), 0x30) << c.name;
-    EXPECT_EQ(ram(0x0841), 0x61) << c.name;
-    EXPECT_EQ(ram(0x0842), c.byte2) << c.name;
-    EXPECT_EQ(ram(0x0843), 0x2B) << c.name;
-    EXPECT_EQ(ram(0x0C40), c.companion) << c.name;
-    EXPECT_EQ(ram16(0x00E4), c.diff) << c.name;
-    EXPECT_EQ(g_cpu.X, 2) << c.name;
-    EXPECT_EQ(g_cpu.Y, 0x40) << c.name;
-    EXPECT_EQ(g_cpu.flag_m, 1) << c.name;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x03EA + 2) = c.v3ea;
+      ram(0x0085 + 2) = c.hi;
+      ram(0x0226 + 2) = c.lo;
+      set16(0x0042, c.dp42);
+      returned(call(fn_03_F358_M1X1), c.name);
+      Ram want = at_call();
+      want[0x0840] = 0x30;  // $03B1
+      want[0x0841] = 0x61;  // $03BC
+      want[0x0842] = c.byte2;
+      want[0x0843] = 0x2B;
+      want[0x0C40] = c.companion;
+      put16(want, 0x00E4, c.diff);
+      ram_is(want, c.name);
+      Ram model = at_call();
+      callee_model::one_entry(model, 2);
+      ram_is(model, std::string(c.name) + ": the callers' model");
+      EXPECT_EQ(ram(0x0840), 0x30) << c.name;
+      EXPECT_EQ(ram(0x0841), 0x61) << c.name;
+      EXPECT_EQ(ram(0x0842), c.byte2) << c.name;
+      EXPECT_EQ(ram(0x0843), 0x2B) << c.name;
+      EXPECT_EQ(ram(0x0C40), c.companion) << c.name;
+      EXPECT_EQ(ram16(0x00E4), c.diff) << c.name;
+      EXPECT_EQ(g_cpu.X, 2) << c.name;
+      EXPECT_EQ(g_cpu.Y, 0x40) << c.name;
+      EXPECT_EQ(g_cpu.flag_m, 1) << c.name;
+    }
+  });
 }
 
 TEST_F(Fillers, IndexedReadsCrossingAPage) {
-  // Each X sets one read across a page: $0B51 + X from $AF, $03EA + X
-  // from $16, $0226 + X from $DA (all at once from $DA on).
-  auto run = [&](uint8_t x) {
-    SetUp();
-    g_cpu.X = x;
-    ram(0x0B51 + x) = 0x40;
-    returned(call(fn_03_F358_M1X1));
-    return cycles();
-  };
-  EXPECT_EQ(run(0x16), run(0x15) + 1);
-  EXPECT_EQ(run(0xAF), run(0xAE) + 1);
-  EXPECT_EQ(run(0xDA), run(0xD9) + 1);
-  auto run_f3ac = [&](uint8_t x) {
-    SetUp();
-    g_cpu.X = x;
-    ram(0x0B51 + x) = 0x40;
-    returned(call(bank_03_F3AC_M1X1));
-    return cycles();
-  };
-  EXPECT_EQ(run_f3ac(0x0D), run_f3ac(0x0C) + 1) << "$03F3 + X";
-  EXPECT_EQ(run_f3ac(0xAF), run_f3ac(0xAE) + 1) << "$0B51 + X";
+  both_carries_afresh([&] {
+    // Each X sets one read across a page: $0B51 + X from $AF, $03EA + X
+    // from $16, $0226 + X from $DA (all at once from $DA on).
+    auto run = [&](uint8_t x) {
+      SetUp();
+      g_cpu.X = x;
+      ram(0x0B51 + x) = 0x40;
+      returned(call(fn_03_F358_M1X1));
+      return cycles();
+    };
+    EXPECT_EQ(run(0x16), run(0x15) + 1);
+    EXPECT_EQ(run(0xAF), run(0xAE) + 1);
+    EXPECT_EQ(run(0xDA), run(0xD9) + 1);
+    auto run_f3ac = [&](uint8_t x) {
+      SetUp();
+      g_cpu.X = x;
+      ram(0x0B51 + x) = 0x40;
+      returned(call(bank_03_F3AC_M1X1));
+      return cycles();
+    };
+    EXPECT_EQ(run_f3ac(0x0D), run_f3ac(0x0C) + 1) << "$03F3 + X";
+    EXPECT_EQ(run_f3ac(0xAF), run_f3ac(0xAE) + 1) << "$0B51 + X";
+  });
 }
 
 TEST_F(Fillers, FourEntriesF3AC) {
@@ -436,68 +442,73 @@ TEST_F(Fillers, FourEntriesF3AC) {
       {"$03D4 = 1: companions only", 5, 0x00, 0x61, 0x62, 0x30, 0x10, 0x01, 0x00, false, 0x75, 0x2C, 0x61, 0x62, 0x17, 0xF6, 1, 0, 1, 0},
       {"$03D5 set", 5, 0x00, 0x61, 0x62, 0x30, 0x10, 0x00, 0x02, false, 0x75, 0x2C, 0x61, 0x62, 0x17, 0xF6, 0, 1, 0, 1},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x000F) = c.dp0f;
-    ram(0x0009) = c.dp09;
-    ram(0x03BC) = c.v3bc;
-    ram(0x03BD) = c.v3bd;
-    ram(0x03F3 + 2) = c.v3f3;
-    ram(0x071C) = c.v71c;
-    ram(0x03D4) = c.v3d4;
-    ram(0x03D5) = c.v3d5;
-    g_cpu.flag_d = c.decimal;
-    returned(call(bank_03_F3AC_M1X1), c.name);
-    Ram want = at_call();
-    for (int k = 0; k < 4; k++) {
-      want[0x0842 + 4 * k] = c.p;
-      want[0x0843 + 4 * k] = c.q;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x000F) = c.dp0f;
+      ram(0x0009) = c.dp09;
+      ram(0x03BC) = c.v3bc;
+      ram(0x03BD) = c.v3bd;
+      ram(0x03F3 + 2) = c.v3f3;
+      ram(0x071C) = c.v71c;
+      ram(0x03D4) = c.v3d4;
+      ram(0x03D5) = c.v3d5;
+      g_cpu.flag_d = c.decimal;
+      returned(call(bank_03_F3AC_M1X1), c.name);
+      Ram want = at_call();
+      for (int k = 0; k < 4; k++) {
+        want[0x0842 + 4 * k] = c.p;
+        want[0x0843 + 4 * k] = c.q;
+      }
+      want[0x0841] = want[0x0845] = c.b1_01;
+      want[0x0849] = want[0x084D] = c.b1_23;
+      want[0x0840] = 0x30;
+      want[0x0844] = c.e1b0;
+      want[0x0848] = 0x50;
+      want[0x084C] = c.e3b0;
+      want[0x0000] = (uint8_t)(c.v3f3 - c.v71c);
+      // The companions are written only as 1.
+      const uint8_t comp[4] = {c.c0, c.c1, c.c2, c.c3};
+      for (int k = 0; k < 4; k++)
+        if (comp[k]) want[0x0C40 + 4 * k] = comp[k];
+      ram_is(want, c.name);
+      Ram model = at_call();
+      callee_model::four_entries(model, 2, c.decimal);
+      ram_is(model, std::string(c.name) + ": the callers' model");
+      for (int k = 0; k < 4; k++) {
+        EXPECT_EQ(ram(0x0842 + 4 * k), c.p) << c.name << " entry " << k;
+        EXPECT_EQ(ram(0x0843 + 4 * k), c.q) << c.name << " entry " << k;
+      }
+      EXPECT_EQ(ram(0x0841), c.b1_01) << c.name;
+      EXPECT_EQ(ram(0x0845), c.b1_01) << c.name;
+      EXPECT_EQ(ram(0x0849), c.b1_23) << c.name;
+      EXPECT_EQ(ram(0x084D), c.b1_23) << c.name;
+      EXPECT_EQ(ram(0x0840), 0x30) << c.name;
+      EXPECT_EQ(ram(0x0844), c.e1b0) << c.name;
+      EXPECT_EQ(ram(0x0848), 0x50) << c.name;
+      EXPECT_EQ(ram(0x084C), c.e3b0) << c.name;
+      EXPECT_EQ(ram(0x0000), (uint8_t)(c.v3f3 - c.v71c)) << c.name << ": d in dp $00";
+      for (int k = 0; k < 4; k++)
+        EXPECT_EQ(ram(0x0C40 + 4 * k), want[0x0C40 + 4 * k]) << c.name << " companion " << k;
+      EXPECT_EQ(g_cpu.X, 2) << c.name;
+      EXPECT_EQ(g_cpu.Y, 0x40) << c.name;
     }
-    want[0x0841] = want[0x0845] = c.b1_01;
-    want[0x0849] = want[0x084D] = c.b1_23;
-    want[0x0840] = 0x30;
-    want[0x0844] = c.e1b0;
-    want[0x0848] = 0x50;
-    want[0x084C] = c.e3b0;
-    want[0x0000] = (uint8_t)(c.v3f3 - c.v71c);
-    // The companions are written only as 1.
-    const uint8_t comp[4] = {c.c0, c.c1, c.c2, c.c3};
-    for (int k = 0; k < 4; k++)
-      if (comp[k]) want[0x0C40 + 4 * k] = comp[k];
-    ram_is(want, c.name);
-    Ram model = at_call();
-    callee_model::four_entries(model, 2, c.decimal);
-    ram_is(model, std::string(c.name) + ": the callers' model");
-    for (int k = 0; k < 4; k++) {
-      EXPECT_EQ(ram(0x0842 + 4 * k), c.p) << c.name << " entry " << k;
-      EXPECT_EQ(ram(0x0843 + 4 * k), c.q) << c.name << " entry " << k;
-    }
-    EXPECT_EQ(ram(0x0841), c.b1_01) << c.name;
-    EXPECT_EQ(ram(0x0845), c.b1_01) << c.name;
-    EXPECT_EQ(ram(0x0849), c.b1_23) << c.name;
-    EXPECT_EQ(ram(0x084D), c.b1_23) << c.name;
-    EXPECT_EQ(ram(0x0840), 0x30) << c.name;
-    EXPECT_EQ(ram(0x0844), c.e1b0) << c.name;
-    EXPECT_EQ(ram(0x0848), 0x50) << c.name;
-    EXPECT_EQ(ram(0x084C), c.e3b0) << c.name;
-    EXPECT_EQ(ram(0x0000), (uint8_t)(c.v3f3 - c.v71c)) << c.name << ": d in dp $00";
-    for (int k = 0; k < 4; k++) EXPECT_EQ(ram(0x0C40 + 4 * k), want[0x0C40 + 4 * k]) << c.name << " companion " << k;
-    EXPECT_EQ(g_cpu.X, 2) << c.name;
-    EXPECT_EQ(g_cpu.Y, 0x40) << c.name;
-  }
+  });
 }
 
 TEST_F(Fillers, ByteZeroOfEntryOneChainsTheCarries) {
-  // d = $20: $03B1 = $10 gives $10 (carry), $31 (no carry), $37; $30 gives
-  // $F0 (borrow), $10 (carry), $17.
-  for (auto [b1, want] : {std::pair<uint8_t, uint8_t>{0x10, 0x37}, {0x30, 0x17}}) {
-    SetUp();
-    ram(0x03F3 + 2) = 0x25;
-    ram(0x071C) = 0x05;
-    ram(0x03B1) = b1;
-    returned(call(bank_03_F3AC_M1X1));
-    EXPECT_EQ(ram(0x0844), want) << (int)b1;
-  }
+  both_carries_afresh([&] {
+    // d = $20: $03B1 = $10 gives $10 (carry), $31 (no carry), $37; $30 gives
+    // $F0 (borrow), $10 (carry), $17.
+    for (auto [b1, want] : {std::pair<uint8_t, uint8_t>{0x10, 0x37}, {0x30, 0x17}}) {
+      SetUp();
+      ram(0x03F3 + 2) = 0x25;
+      ram(0x071C) = 0x05;
+      ram(0x03B1) = b1;
+      returned(call(bank_03_F3AC_M1X1));
+      EXPECT_EQ(ram(0x0844), want) << (int)b1;
+    }
+  });
 }
 
 // Stopped at $F3DE: bytes 2 and 3 of the four entries written, A the

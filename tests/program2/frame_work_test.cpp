@@ -30,8 +30,8 @@ TEST_F(FrameWork, FrameWorkLeavesOnlyForXOrYAtFullBrightnessAndClearsTheTimerOnA
   };
   for (const Case& c : cases) {
     boot();
-    ram(0x0770) = 0;  // the pause request returns at once
-    ram(0x005C) = 0;  // the wave table is made
+    ram(0x0770) = 0;                        // the pause request returns at once
+    ram(0x005C) = 0;                        // the wave table is made
     set16(0x0EEC, ram16(0x0EEC) & 0x01FE);  // its phase, which stays even and below $200
     ram(0x0ED6) = c.ed6;
     ram(0x07B0) = c.b0;

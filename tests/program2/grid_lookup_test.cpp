@@ -46,41 +46,43 @@ class Grid : public Prog2 {
 };
 
 TEST_F(Grid, LookupReadsTheByteTheModelNames) {
-  std::mt19937 rng(3);
-  for (int round = 0; round < 400; round++) {
-    entry_state();  // the image stays
-    const int x = (int)(rng() % 3), y = (int)(rng() % 28);
-    const uint8_t selector = (uint8_t)(rng() % 3 == 0 ? 0 : rng());
-    ram(0x0219 + x) = (uint8_t)rng();
-    ram(0x0078 + x) = (uint8_t)rng();
-    ram(0x0237 + x) = (uint8_t)rng();
-    ram(0x00E4) = (uint8_t)(rng() & 1);
-    const Expect e = expect(x, y, selector);
-    const uint8_t cell = (uint8_t)(0x60 + rng() % 8);
-    ram(e.addr) = cell;
-    g_cpu.A = (uint16_t)(0xAB00 | selector);
-    g_cpu.X = (uint16_t)x;
-    g_cpu.Y = (uint16_t)y;
-    returned(call(fn_03_EB83_M1X1));
-    const bool cleared = ram(0x00E4) == 0 && (cell == 0x62 || cell == 0x63);
-    const uint8_t want = cleared ? 0 : cell;
-    Ram model = at_call();
-    model[0x02] = e.row;
-    model[0x03] = want;
-    model[0x04] = e.sub;
-    model[0x05] = e.low_sum;
-    put16(model, 0x06, (uint16_t)(e.addr - e.row));  // $03:ACF6's pointer
-    ram_is(model, "round " + std::to_string(round));
-    EXPECT_EQ(g_cpu.A, 0xAB00 | want) << round;
-    EXPECT_EQ(ram(0x0003), want) << round;
-    EXPECT_EQ(g_cpu.flag_z, want == 0) << round;
-    EXPECT_EQ(ram(0x0002), e.row) << round;
-    EXPECT_EQ(ram(0x0004), e.sub) << round;
-    EXPECT_EQ(ram(0x0005), e.low_sum) << round;
-    EXPECT_EQ(ram16(0x0006), (uint16_t)(e.addr - e.row)) << round;
-    EXPECT_EQ(g_cpu.X, x) << round;
-    EXPECT_EQ(g_cpu.Y, y) << round;
-  }
+  both_carries_afresh([&] {
+    std::mt19937 rng(3);
+    for (int round = 0; round < 400; round++) {
+      entry_state();  // the image stays
+      const int x = (int)(rng() % 3), y = (int)(rng() % 28);
+      const uint8_t selector = (uint8_t)(rng() % 3 == 0 ? 0 : rng());
+      ram(0x0219 + x) = (uint8_t)rng();
+      ram(0x0078 + x) = (uint8_t)rng();
+      ram(0x0237 + x) = (uint8_t)rng();
+      ram(0x00E4) = (uint8_t)(rng() & 1);
+      const Expect e = expect(x, y, selector);
+      const uint8_t cell = (uint8_t)(0x60 + rng() % 8);
+      ram(e.addr) = cell;
+      g_cpu.A = (uint16_t)(0xAB00 | selector);
+      g_cpu.X = (uint16_t)x;
+      g_cpu.Y = (uint16_t)y;
+      returned(call(fn_03_EB83_M1X1));
+      const bool cleared = ram(0x00E4) == 0 && (cell == 0x62 || cell == 0x63);
+      const uint8_t want = cleared ? 0 : cell;
+      Ram model = at_call();
+      model[0x02] = e.row;
+      model[0x03] = want;
+      model[0x04] = e.sub;
+      model[0x05] = e.low_sum;
+      put16(model, 0x06, (uint16_t)(e.addr - e.row));  // $03:ACF6's pointer
+      ram_is(model, "round " + std::to_string(round));
+      EXPECT_EQ(g_cpu.A, 0xAB00 | want) << round;
+      EXPECT_EQ(ram(0x0003), want) << round;
+      EXPECT_EQ(g_cpu.flag_z, want == 0) << round;
+      EXPECT_EQ(ram(0x0002), e.row) << round;
+      EXPECT_EQ(ram(0x0004), e.sub) << round;
+      EXPECT_EQ(ram(0x0005), e.low_sum) << round;
+      EXPECT_EQ(ram16(0x0006), (uint16_t)(e.addr - e.row)) << round;
+      EXPECT_EQ(g_cpu.X, x) << round;
+      EXPECT_EQ(g_cpu.Y, y) << round;
+    }
+  });
 }
 
 TEST_F(Grid, EdgeCases) {
@@ -99,19 +101,21 @@ TEST_F(Grid, EdgeCases) {
       {"$62 with dp $E4 = 1 unchanged", 0x35, 0, 0x47, 0, 1, 0x62, 0, 0x62, 0x07},
       {"$63 with dp $E4 = 1 unchanged", 0x35, 0, 0x47, 0, 1, 0x63, 0, 0x63, 0x07},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0219) = c.low;
-    ram(0x0078) = c.high;
-    ram(0x0237) = c.row;
-    ram(0x00E4) = c.e4;
-    ram(expect(0, c.y, c.selector).addr) = c.cell;
-    g_cpu.A = c.selector;
-    g_cpu.Y = (uint16_t)c.y;
-    returned(call(fn_03_EB83_M1X1), c.name);
-    EXPECT_EQ(g_cpu.A & 0xFF, c.want_a) << c.name;
-    EXPECT_EQ(ram(0x0004), c.want_sub) << c.name;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0219) = c.low;
+      ram(0x0078) = c.high;
+      ram(0x0237) = c.row;
+      ram(0x00E4) = c.e4;
+      ram(expect(0, c.y, c.selector).addr) = c.cell;
+      g_cpu.A = c.selector;
+      g_cpu.Y = (uint16_t)c.y;
+      returned(call(fn_03_EB83_M1X1), c.name);
+      EXPECT_EQ(g_cpu.A & 0xFF, c.want_a) << c.name;
+      EXPECT_EQ(ram(0x0004), c.want_sub) << c.name;
+    }
+  });
 }
 
 // The column number: $0219 = $F8 with offset $10 is $0108, column $10; the
@@ -121,47 +125,54 @@ TEST_F(Grid, ColumnFromTheSixteenBitSum) {
     uint8_t low, high;
     uint8_t want_column;
   } cases[] = {{0xF8, 0x00, 0x10}, {0x00, 0x01, 0x11}, {0x00, 0x02, 0x01}};
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0219) = c.low;
-    ram(0x0078) = c.high;
-    // Table index 0 adds $10.
-    g_cpu.Y = 0;
-    returned(call(fn_03_EB83_M1X1));
-    const uint16_t ptr = ram16(0x0006);
-    EXPECT_EQ(ptr, (uint16_t)(0x1000 + 0x100 * (c.want_column >> 4) + (c.want_column & 0x0F))) << (int)c.low;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0219) = c.low;
+      ram(0x0078) = c.high;
+      // Table index 0 adds $10.
+      g_cpu.Y = 0;
+      returned(call(fn_03_EB83_M1X1));
+      const uint16_t ptr = ram16(0x0006);
+      EXPECT_EQ(ptr, (uint16_t)(0x1000 + 0x100 * (c.want_column >> 4) + (c.want_column & 0x0F)))
+          << (int)c.low;
+    }
+  });
 }
 
 // The row wraps at 8 bits: $F0 + $20 is $10 before the mask, row index
 // $F0; a masked $00 gives $E0.
 TEST_F(Grid, RowIndexWraps) {
-  for (auto [row, want] : {std::pair<uint8_t, uint8_t>{0xF0, 0xF0}, {0xE0, 0xE0}}) {
-    SetUp();
-    ram(0x0237) = row;
-    g_cpu.Y = 0;  // row offset $20
-    returned(call(fn_03_EB83_M1X1));
-    EXPECT_EQ(ram(0x0002), want) << (int)row;
-  }
+  both_carries_afresh([&] {
+    for (auto [row, want] : {std::pair<uint8_t, uint8_t>{0xF0, 0xF0}, {0xE0, 0xE0}}) {
+      SetUp();
+      ram(0x0237) = row;
+      g_cpu.Y = 0;  // row offset $20
+      returned(call(fn_03_EB83_M1X1));
+      EXPECT_EQ(ram(0x0002), want) << (int)row;
+    }
+  });
 }
 
 // A pointer of $FFF8 with row index $10 reads offset $0008 of the bank
 // after DB (DB = $7E here, so that the two banks hold different bytes).
 TEST_F(Grid, IndirectReadCarriesIntoTheNextBank) {
-  g_cpu.DB = 0x7E;
-  for (int y = 0; y < 28; y++) ram(0xEB42 + y) = column_offset(y);
-  for (int y = 0; y < 0x40; y++) ram(0xEB5E + y) = row_offset(y);
-  const uint8_t pair[4] = {0xF8, 0xF8, 0xFF, 0xFF};
-  for (int k = 0; k < 4; k++) ram(0xACF2 + k) = pair[k];
-  ram(0x10008) = 0x5C;
-  ram(0x00008) = 0x11;
-  ram(0x0219) = 0xF0;  // + $10: $0100, column $10, pointer $FFF8
-  ram(0x0237) = 0x10;  // + $20: row index $10
-  g_cpu.Y = 0;
-  returned(call(fn_03_EB83_M1X1));
-  EXPECT_EQ(ram16(0x0006), 0xFFF8);
-  EXPECT_EQ(ram(0x0002), 0x10);
-  EXPECT_EQ(g_cpu.A & 0xFF, 0x5C);
+  both_carries_afresh([&] {
+    g_cpu.DB = 0x7E;
+    for (int y = 0; y < 28; y++) ram(0xEB42 + y) = column_offset(y);
+    for (int y = 0; y < 0x40; y++) ram(0xEB5E + y) = row_offset(y);
+    const uint8_t pair[4] = {0xF8, 0xF8, 0xFF, 0xFF};
+    for (int k = 0; k < 4; k++) ram(0xACF2 + k) = pair[k];
+    ram(0x10008) = 0x5C;
+    ram(0x00008) = 0x11;
+    ram(0x0219) = 0xF0;  // + $10: $0100, column $10, pointer $FFF8
+    ram(0x0237) = 0x10;  // + $20: row index $10
+    g_cpu.Y = 0;
+    returned(call(fn_03_EB83_M1X1));
+    EXPECT_EQ(ram16(0x0006), 0xFFF8);
+    EXPECT_EQ(ram(0x0002), 0x10);
+    EXPECT_EQ(g_cpu.A & 0xFF, 0x5C);
+  });
 }
 
 // The entries in front of the stretch: $EB7A adds one to Y (and returns
@@ -177,20 +188,22 @@ TEST_F(Grid, EntriesSetTheSelectorAndIndex) {
       {"$EB7B: selector 0", fn_03_EB7B_M1X1, 4, 4, 0},
       {"$EB7F: selector 1", fn_03_EB7F_M1X1, 4, 4, 1},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0219) = 0x23;
-    ram(0x0237) = 0x45;
-    ram(0x0219 + 1) = 0x99;  // index 1, which X = 0 must not reach
-    ram(expect(0, c.y_used, c.selector).addr) = 0x3A;
-    g_cpu.X = 1;
-    g_cpu.Y = c.y_in;
-    returned(call(c.fn), c.name);
-    EXPECT_EQ(g_cpu.A & 0xFF, 0x3A) << c.name;
-    EXPECT_EQ(g_cpu.X, 0) << c.name;
-    EXPECT_EQ(g_cpu.Y, c.y_used) << c.name;
-    EXPECT_EQ(ram(0x0004), c.selector ? 0x03 : 0x05) << c.name;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0219) = 0x23;
+      ram(0x0237) = 0x45;
+      ram(0x0219 + 1) = 0x99;  // index 1, which X = 0 must not reach
+      ram(expect(0, c.y_used, c.selector).addr) = 0x3A;
+      g_cpu.X = 1;
+      g_cpu.Y = c.y_in;
+      returned(call(c.fn), c.name);
+      EXPECT_EQ(g_cpu.A & 0xFF, 0x3A) << c.name;
+      EXPECT_EQ(g_cpu.X, 0) << c.name;
+      EXPECT_EQ(g_cpu.Y, c.y_used) << c.name;
+      EXPECT_EQ(ram(0x0004), c.selector ? 0x03 : 0x05) << c.name;
+    }
+  });
 }
 
 // The front ends: X + 1 ($EB1A), X + $0B with Y = $1A and selector 0
@@ -209,30 +222,31 @@ TEST_F(Grid, FrontEnds) {
       {"$EB2E: X + $0B, Y = $1A, selector 0", bank_03_EB2E_M1X1, 2, 0x0D, 0x1A, 0, false},
       {"$EB2E: X = $F5 becomes 0", bank_03_EB2E_M1X1, 0xF5, 0, 0x1A, 0, false},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    g_cpu.flag_d = c.decimal;
-    ram(0x0219 + c.index) = 0x2B;
-    ram(0x0237 + c.index) = 0x4C;
-    ram(0x009E) = 0x07;
-    // The decimal additions of the lookup move the place; look it up in
-    // binary only.
-    if (!c.decimal) ram(expect(c.index, c.y, c.selector).addr) = 0x81;
-    g_cpu.A = c.selector;
-    g_cpu.X = c.x_in;
-    g_cpu.Y = c.y;
-    g_cpu.flag_c = 0;
-    returned(call(c.fn), c.name);
-    if (!c.decimal) {
-      EXPECT_EQ(g_cpu.A & 0xFF, 0x81) << c.name;
-      EXPECT_EQ(g_cpu.flag_n, 1) << c.name;
-      EXPECT_EQ(g_cpu.flag_z, 0) << c.name;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      g_cpu.flag_d = c.decimal;
+      ram(0x0219 + c.index) = 0x2B;
+      ram(0x0237 + c.index) = 0x4C;
+      ram(0x009E) = 0x07;
+      // The decimal additions of the lookup move the place; look it up in
+      // binary only.
+      if (!c.decimal) ram(expect(c.index, c.y, c.selector).addr) = 0x81;
+      g_cpu.A = c.selector;
+      g_cpu.X = c.x_in;
+      g_cpu.Y = c.y;
+      returned(call(c.fn), c.name);
+      if (!c.decimal) {
+        EXPECT_EQ(g_cpu.A & 0xFF, 0x81) << c.name;
+        EXPECT_EQ(g_cpu.flag_n, 1) << c.name;
+        EXPECT_EQ(g_cpu.flag_z, 0) << c.name;
+      }
+      EXPECT_EQ(ram(0x0004), c.selector ? 0x0B : 0x0C) << c.name << ": the index the lookup used";
+      EXPECT_EQ(g_cpu.X, 0x07) << c.name;
+      EXPECT_EQ(g_cpu.Y, c.y) << c.name;
+      EXPECT_EQ(g_cpu.flag_c, 1) << c.name;
     }
-    EXPECT_EQ(ram(0x0004), c.selector ? 0x0B : 0x0C) << c.name << ": the index the lookup used";
-    EXPECT_EQ(g_cpu.X, 0x07) << c.name;
-    EXPECT_EQ(g_cpu.Y, c.y) << c.name;
-    EXPECT_EQ(g_cpu.flag_c, 1) << c.name;
-  }
+  });
 }
 
 }  // namespace

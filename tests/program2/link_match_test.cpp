@@ -180,27 +180,29 @@ TEST_F(LinkMatch, TableMatch) {
 }
 
 TEST_F(LinkMatch, CounterReset) {
-  ram(0x0725) = 0x10;
-  ram(0x071A) = 0x04;
-  ram(0x071B) = 0x00;
-  ram(0x072A) = 0x02;
-  for (uint16_t a : {0x073B, 0x072B, 0x0739, 0x073A, 0x0EDB}) ram(a) = 0x5A;
-  g_cpu.X = 0x33;
-  g_cpu.Y = 3;
-  returned(call(bank_03_C3F5_M1X1));
-  Ram want = at_call();
-  c3f5(want, 3);
-  ram_is(want);
-  EXPECT_EQ(ram(0x0078), 0x3C);
-  EXPECT_EQ(ram(0x0725), 0x0C);
-  EXPECT_EQ(ram(0x071A), 0x00);
-  EXPECT_EQ(ram(0x071B), 0xFC);
-  EXPECT_EQ(ram(0x072A), 0xFE);
-  for (uint16_t a : {0x073B, 0x072B, 0x0739, 0x073A, 0x0EDB}) EXPECT_EQ(ram(a), 0) << std::hex << a;
-  EXPECT_EQ(ram(0x072C), 0xA3);
-  EXPECT_EQ(g_cpu.A & 0xFF, 0xA3);
-  EXPECT_EQ(g_cpu.X, 0x33);
-  EXPECT_EQ(g_cpu.flag_c, 0) << "from $072A's subtraction";
+  both_carries_afresh([&] {
+    ram(0x0725) = 0x10;
+    ram(0x071A) = 0x04;
+    ram(0x071B) = 0x00;
+    ram(0x072A) = 0x02;
+    for (uint16_t a : {0x073B, 0x072B, 0x0739, 0x073A, 0x0EDB}) ram(a) = 0x5A;
+    g_cpu.X = 0x33;
+    g_cpu.Y = 3;
+    returned(call(bank_03_C3F5_M1X1));
+    Ram want = at_call();
+    c3f5(want, 3);
+    ram_is(want);
+    EXPECT_EQ(ram(0x0078), 0x3C);
+    EXPECT_EQ(ram(0x0725), 0x0C);
+    EXPECT_EQ(ram(0x071A), 0x00);
+    EXPECT_EQ(ram(0x071B), 0xFC);
+    EXPECT_EQ(ram(0x072A), 0xFE);
+    for (uint16_t a : {0x073B, 0x072B, 0x0739, 0x073A, 0x0EDB}) EXPECT_EQ(ram(a), 0) << std::hex << a;
+    EXPECT_EQ(ram(0x072C), 0xA3);
+    EXPECT_EQ(g_cpu.A & 0xFF, 0xA3);
+    EXPECT_EQ(g_cpu.X, 0x33);
+    EXPECT_EQ(g_cpu.flag_c, 0) << "from $072A's subtraction";
+  });
 }
 
 TEST_F(LinkMatch, HandOff) {

@@ -508,32 +508,34 @@ TEST_F(LongChain, TestsOfF105) {
       {"bit 5 of dp $ED, dp $EF 3: no $F126", 0x00, 0x00, 0x20, 0x00, 0x03, 0x10, false, 0x10, false},
       {"bit 5 of dp $ED, dp $EF 4: $F126", 0x00, 0x00, 0x20, 0x00, 0x04, 0x10, false, 0x10, true},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0009) = c.dp09;
-    ram(0x00ED) = c.ed;
-    ram(0x0747) = c.v747;
-    ram(0x00EF) = c.ef;
-    ram(0x00F0) = 0x77;
-    ram(0x00EC) = 0x77;
-    g_cpu.X = c.x;
-    g_cpu.Y = c.y;
-    g_cpu.flag_d = c.decimal;
-    note_ram();
-    frame(2);
-    ASSERT_TRUE(prog2_stop_at(fn_03_F105_M1X1, B(0xF12D))) << c.name;
-    if (c.f126)
-      ram_is({{0x00F0, 0x01}, {0x00EC, 0x00}}, c.name);
-    else
-      ram_is(at_call(), c.name);
-    EXPECT_EQ(g_cpu.X, c.x_after) << c.name;
-    if (c.x == 0xFC) {
-      EXPECT_EQ(g_cpu.flag_c, 1) << c.name;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0009) = c.dp09;
+      ram(0x00ED) = c.ed;
+      ram(0x0747) = c.v747;
+      ram(0x00EF) = c.ef;
+      ram(0x00F0) = 0x77;
+      ram(0x00EC) = 0x77;
+      g_cpu.X = c.x;
+      g_cpu.Y = c.y;
+      g_cpu.flag_d = c.decimal;
+      note_ram();
+      frame(2);
+      ASSERT_TRUE(prog2_stop_at(fn_03_F105_M1X1, B(0xF12D))) << c.name;
+      if (c.f126)
+        ram_is({{0x00F0, 0x01}, {0x00EC, 0x00}}, c.name);
+      else
+        ram_is(at_call(), c.name);
+      EXPECT_EQ(g_cpu.X, c.x_after) << c.name;
+      if (c.x == 0xFC) {
+        EXPECT_EQ(g_cpu.flag_c, 1) << c.name;
+      }
+      EXPECT_EQ(ram(0x00F0), c.f126 ? 0x01 : 0x77) << c.name;
+      EXPECT_EQ(ram(0x00EC), c.f126 ? 0x00 : 0x77) << c.name;
+      EXPECT_EQ(g_cpu.Y, c.f126 ? 0x00 : c.y) << c.name;
     }
-    EXPECT_EQ(ram(0x00F0), c.f126 ? 0x01 : 0x77) << c.name;
-    EXPECT_EQ(ram(0x00EC), c.f126 ? 0x00 : 0x77) << c.name;
-    EXPECT_EQ(g_cpu.Y, c.f126 ? 0x00 : c.y) << c.name;
-  }
+  });
   // $EEC4 + Y from Y = $3C on crosses a page.
   auto run = [&](uint8_t y) {
     SetUp();
@@ -579,12 +581,15 @@ TEST_F(LongChain, CallsAndCounterOfF12D) {
     EXPECT_EQ(ram(kE95ACount), c.carry ? 0 : 1) << c.name;
     // Three pairs from X = 4, 6, 8 at $0920, $0928, $0930, byte 1 8 apart.
     for (int k = 0; k < 3; k++) {
-      EXPECT_EQ(ram(0x0922 + 8 * k), c.carry ? start[0x0922 + 8 * k] : 0x14 + 2 * k) << c.name << " pair " << k;
-      EXPECT_EQ(ram(0x0921 + 8 * k), c.carry ? start[0x0921 + 8 * k] : 0x40 + 8 * k) << c.name << " pair " << k;
+      EXPECT_EQ(ram(0x0922 + 8 * k), c.carry ? start[0x0922 + 8 * k] : 0x14 + 2 * k)
+          << c.name << " pair " << k;
+      EXPECT_EQ(ram(0x0921 + 8 * k), c.carry ? start[0x0921 + 8 * k] : 0x40 + 8 * k)
+          << c.name << " pair " << k;
     }
     EXPECT_EQ(ram(0x0E1B + 2), c.counter_after) << c.name;
     for (int k = 0; k < 6; k++) {
-      const uint8_t want = c.state == 0x0C ? (uint8_t)(0x80 + 6 * c.counter_after + k) : start[0x0942 + 4 * k];
+      const uint8_t want =
+          c.state == 0x0C ? (uint8_t)(0x80 + 6 * c.counter_after + k) : start[0x0942 + 4 * k];
       EXPECT_EQ(ram(0x0942 + 4 * k), want) << c.name << " group byte " << k;
     }
     EXPECT_EQ(g_cpu.X, 2) << c.name;
@@ -653,24 +658,26 @@ TEST_F(LongChain, ClassesOfF0DD) {
       {"0", 0, 0, 0xF105, 0, 0x33, 0x00, 0x44},
       {"22", 22, 0, 0xF105, 22, 0x33, 0x00, 0x44},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x00EF) = c.ef;
-    ram(0x075F) = c.v75f;
-    ram(0x00EC) = 0x44;
-    g_cpu.X = 0x33;
-    g_cpu.Y = 0x99;
-    note_ram();
-    frame(2);
-    std::vector<uint32_t> path = prog2_block_path(fn_03_F0DD_M1X1);
-    EXPECT_EQ(prog2_on_path(path, B(0xF105)), c.next == 0xF105) << c.name;
-    ASSERT_TRUE(prog2_stop_at(fn_03_F0DD_M1X1, B(c.next))) << c.name;
-    ram_is({{0x00EC, c.ec}}, c.name);
-    EXPECT_EQ(g_cpu.A & 0xFF, c.a) << c.name;
-    EXPECT_EQ(g_cpu.X, c.x) << c.name;
-    EXPECT_EQ(g_cpu.Y, c.y) << c.name;
-    EXPECT_EQ(ram(0x00EC), c.ec) << c.name;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x00EF) = c.ef;
+      ram(0x075F) = c.v75f;
+      ram(0x00EC) = 0x44;
+      g_cpu.X = 0x33;
+      g_cpu.Y = 0x99;
+      note_ram();
+      frame(2);
+      std::vector<uint32_t> path = prog2_block_path(fn_03_F0DD_M1X1);
+      EXPECT_EQ(prog2_on_path(path, B(0xF105)), c.next == 0xF105) << c.name;
+      ASSERT_TRUE(prog2_stop_at(fn_03_F0DD_M1X1, B(c.next))) << c.name;
+      ram_is({{0x00EC, c.ec}}, c.name);
+      EXPECT_EQ(g_cpu.A & 0xFF, c.a) << c.name;
+      EXPECT_EQ(g_cpu.X, c.x) << c.name;
+      EXPECT_EQ(g_cpu.Y, c.y) << c.name;
+      EXPECT_EQ(ram(0x00EC), c.ec) << c.name;
+    }
+  });
 }
 
 TEST_F(LongChain, ClassesOfF0C2) {
@@ -688,26 +695,28 @@ TEST_F(LongChain, ClassesOfF0C2) {
       {"X $3C, 3: three up, $F10C", 0x3C, 0x03, 0xF10C, 0x01},
       {"X $3C, $80: $F11A", 0x3C, 0x80, 0xF11A, 0xFE},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x07A2 + 3) = c.table;
-    ram(0x0002) = 0xFE;
-    g_cpu.X = c.x;
-    g_cpu.Y = 3;
-    note_ram();
-    frame(2);
-    std::vector<uint32_t> path = prog2_block_path(fn_03_F0C2_M1X1);
-    EXPECT_EQ(prog2_on_path(path, B(0xF0C6)), c.x != 0x48) << c.name;
-    ASSERT_TRUE(prog2_stop_at(fn_03_F0C2_M1X1, B(c.next))) << c.name;
-    ram_is({{0x0002, c.next == 0xF10C ? (uint8_t)(0xFE + 3) : (uint8_t)0xFE}}, c.name);
-    EXPECT_EQ(ram(0x0002), c.dp02) << c.name;
-    if (c.next != 0xF0DD) {
-      EXPECT_FALSE(prog2_on_path(path, B(0xF105))) << c.name << ": $F105's first block is not held";
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x07A2 + 3) = c.table;
+      ram(0x0002) = 0xFE;
+      g_cpu.X = c.x;
+      g_cpu.Y = 3;
+      note_ram();
+      frame(2);
+      std::vector<uint32_t> path = prog2_block_path(fn_03_F0C2_M1X1);
+      EXPECT_EQ(prog2_on_path(path, B(0xF0C6)), c.x != 0x48) << c.name;
+      ASSERT_TRUE(prog2_stop_at(fn_03_F0C2_M1X1, B(c.next))) << c.name;
+      ram_is({{0x0002, c.next == 0xF10C ? (uint8_t)(0xFE + 3) : (uint8_t)0xFE}}, c.name);
+      EXPECT_EQ(ram(0x0002), c.dp02) << c.name;
+      if (c.next != 0xF0DD) {
+        EXPECT_FALSE(prog2_on_path(path, B(0xF105))) << c.name << ": $F105's first block is not held";
+      }
+      if (c.x != 0x48) {
+        EXPECT_EQ(g_cpu.A & 0xFF, c.table) << c.name;
+      }
     }
-    if (c.x != 0x48) {
-      EXPECT_EQ(g_cpu.A & 0xFF, c.table) << c.name;
-    }
-  }
+  });
 }
 
 TEST_F(LongChain, ChargesOfF0C2AndF0DD) {
@@ -750,26 +759,28 @@ TEST_F(LongChain, FirstHalvesOfF074AndF08A) {
       {"$F08A, $EC 4, $EF 3", fn_03_F08A_M1X1, 0xF0AE, 3, 4, 0x00, 0, 0x40, 0x66, 0x42, 3},
       {"$F08A, $EC 3, $EF 5: nothing", fn_03_F08A_M1X1, 0xF0AE, 5, 3, 0x00, 0x99, 0x40, 0x33, 0x40, 0x99},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x00EF) = c.ef;
-    ram(0x00EC) = c.ec;
-    ram(0x00ED) = c.ed;
-    ram(0x0002) = c.dp02;
-    g_cpu.X = 0x33;
-    g_cpu.Y = c.y;
-    note_ram();
-    frame(2);
-    ASSERT_TRUE(prog2_stop_at(c.fn, B(c.stop))) << c.name;
-    // Of work RAM the two halves write dp $02 alone.
-    ram_is({{0x0002, c.dp02_after}}, c.name);
-    EXPECT_EQ(g_cpu.X, c.x) << c.name;
-    EXPECT_EQ(ram(0x0002), c.dp02_after) << c.name;
-    EXPECT_EQ(g_cpu.Y, c.y_after) << c.name;
-    if (c.ef == 7) {
-      EXPECT_EQ(g_cpu.A & 0xFF, 7) << c.name;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x00EF) = c.ef;
+      ram(0x00EC) = c.ec;
+      ram(0x00ED) = c.ed;
+      ram(0x0002) = c.dp02;
+      g_cpu.X = 0x33;
+      g_cpu.Y = c.y;
+      note_ram();
+      frame(2);
+      ASSERT_TRUE(prog2_stop_at(c.fn, B(c.stop))) << c.name;
+      // Of work RAM the two halves write dp $02 alone.
+      ram_is({{0x0002, c.dp02_after}}, c.name);
+      EXPECT_EQ(g_cpu.X, c.x) << c.name;
+      EXPECT_EQ(ram(0x0002), c.dp02_after) << c.name;
+      EXPECT_EQ(g_cpu.Y, c.y_after) << c.name;
+      if (c.ef == 7) {
+        EXPECT_EQ(g_cpu.A & 0xFF, 7) << c.name;
+      }
     }
-  }
+  });
 }
 
 TEST_F(LongChain, SecondHalfOfF08A) {
@@ -784,24 +795,26 @@ TEST_F(LongChain, SecondHalfOfF08A) {
       {"$EF 5, dp $ED 1: $F11A with A = 0", 5, 0x01, 0xF11A, 0x00, 0x33},
       {"$EF 4: $F0C2's code", 4, 0x00, 0xF0C2, 0x04, 0x33},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x00EF) = c.ef;
-    ram(0x00EC) = 3;
-    ram(0x00ED) = c.ed;
-    g_cpu.X = 0x33;
-    note_ram();
-    frame(2);
-    ASSERT_TRUE(prog2_stop_at(fn_03_F08A_M1X1, B(c.next))) << c.name;
-    ram_is(at_call(), c.name);
-    EXPECT_EQ(g_cpu.A & 0xFF, c.a) << c.name;
-    EXPECT_EQ(g_cpu.X, c.x) << c.name;
-    EXPECT_EQ(g_cpu.Y, 2) << c.name << ": Y = dp $9E";
-    if (c.next == 0xF0DD) {
-      // The tail call's entry yields: its name and the caller's both gone.
-      EXPECT_EQ(g_trovik_stack_top, 0) << c.name;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x00EF) = c.ef;
+      ram(0x00EC) = 3;
+      ram(0x00ED) = c.ed;
+      g_cpu.X = 0x33;
+      note_ram();
+      frame(2);
+      ASSERT_TRUE(prog2_stop_at(fn_03_F08A_M1X1, B(c.next))) << c.name;
+      ram_is(at_call(), c.name);
+      EXPECT_EQ(g_cpu.A & 0xFF, c.a) << c.name;
+      EXPECT_EQ(g_cpu.X, c.x) << c.name;
+      EXPECT_EQ(g_cpu.Y, 2) << c.name << ": Y = dp $9E";
+      if (c.next == 0xF0DD) {
+        // The tail call's entry yields: its name and the caller's both gone.
+        EXPECT_EQ(g_trovik_stack_top, 0) << c.name;
+      }
     }
-  }
+  });
 }
 
 // The printed charges: $F090 14 (15 taken), $F0AE 10 (11 taken), two more
@@ -845,24 +858,27 @@ TEST_F(LongChain, TableByteOfF003) {
       {"decimal $97 + 6", 4, 1, true, 0x03, true, false, false},
       {"decimal $94 + 6", 5, 1, true, 0x00, true, false, true},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0E85) = c.e85;
-    g_cpu.Y = c.y;
-    g_cpu.flag_d = c.decimal;
-    g_cpu.flag_c = 0;
-    note_ram();
-    frame(2);
-    ASSERT_TRUE(prog2_stop_at(fn_03_F003_M1X1, B(0xF015))) << c.name;
-    ram_is(at_call(), c.name);
-    EXPECT_EQ(g_cpu.X, c.x) << c.name;
-    EXPECT_EQ(g_cpu.A & 0xFF, c.x) << c.name;
-    EXPECT_EQ(g_cpu.flag_c, c.c) << c.name;
-    if (c.e85) {
-      EXPECT_EQ(g_cpu.flag_v, c.v) << c.name;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0E85) = c.e85;
+      g_cpu.Y = c.y;
+      g_cpu.flag_d = c.decimal;
+      enter_carry();
+      const uint8_t entered = g_cpu.flag_c;
+      note_ram();
+      frame(2);
+      ASSERT_TRUE(prog2_stop_at(fn_03_F003_M1X1, B(0xF015))) << c.name;
+      ram_is(at_call(), c.name);
+      EXPECT_EQ(g_cpu.X, c.x) << c.name;
+      EXPECT_EQ(g_cpu.A & 0xFF, c.x) << c.name;
+      EXPECT_EQ(g_cpu.flag_c, c.e85 ? c.c : entered) << c.name << ": without the addition the carry stays";
+      if (c.e85) {
+        EXPECT_EQ(g_cpu.flag_v, c.v) << c.name;
+      }
+      EXPECT_EQ(g_cpu.flag_z, c.z) << c.name;
     }
-    EXPECT_EQ(g_cpu.flag_z, c.z) << c.name;
-  }
+  });
 }
 
 TEST_F(LongChain, ExitsOfF003) {
@@ -883,32 +899,35 @@ TEST_F(LongChain, ExitsOfF003) {
       {"2, dp $02 5, decimal", 2, 0x01, 0x20, 0x05, true, 0xF12D, 0xE4, 0x95, 0xE4, 0x95},
       {"2, bit 5 clear", 2, 0x01, 0x00, 0x35, false, 0xF12D, 0xE4, 0x00, 0x77, 0x35},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x036A) = c.v36a;
-    ram(0x0363) = c.v363;
-    ram(0x00ED) = c.ed;
-    ram(0x0002) = c.dp02;
-    ram(0x00F0) = 0x77;
-    ram(0x00EC) = 0x05;
-    ram(0x0E85) = 0;  // the table's byte as it stands
-    g_cpu.Y = 0;  // the table's $24
-    g_cpu.flag_d = c.decimal;
-    frame(2);
-    const std::vector<uint8_t> before = ram_now();
-    note_ram();
-    ASSERT_TRUE(prog2_stop_at(fn_03_F003_M1X1, B(c.next))) << c.name;
-    ram_is({{0x00F0, c.f0}, {0x0002, c.dp02_after}}, c.name);
-    EXPECT_EQ(g_cpu.X, c.x) << c.name;
-    EXPECT_EQ(g_cpu.Y, 0x05) << c.name << ": Y = dp $EC";
-    EXPECT_EQ(g_cpu.A & 0xFF, c.a) << c.name;
-    EXPECT_EQ(ram(0x00F0), c.f0) << c.name;
-    EXPECT_EQ(ram(0x0002), c.dp02_after) << c.name;
-    if (c.decimal || c.dp02 == 0x05) {
-      EXPECT_EQ(g_cpu.flag_c, 0) << c.name;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x036A) = c.v36a;
+      ram(0x0363) = c.v363;
+      ram(0x00ED) = c.ed;
+      ram(0x0002) = c.dp02;
+      ram(0x00F0) = 0x77;
+      ram(0x00EC) = 0x05;
+      ram(0x0E85) = 0;  // the table's byte as it stands
+      g_cpu.Y = 0;      // the table's $24
+      g_cpu.flag_d = c.decimal;
+      frame(2);
+      const std::vector<uint8_t> before = ram_now();
+      note_ram();
+      ASSERT_TRUE(prog2_stop_at(fn_03_F003_M1X1, B(c.next))) << c.name;
+      ram_is({{0x00F0, c.f0}, {0x0002, c.dp02_after}}, c.name);
+      EXPECT_EQ(g_cpu.X, c.x) << c.name;
+      EXPECT_EQ(g_cpu.Y, 0x05) << c.name << ": Y = dp $EC";
+      EXPECT_EQ(g_cpu.A & 0xFF, c.a) << c.name;
+      EXPECT_EQ(ram(0x00F0), c.f0) << c.name;
+      EXPECT_EQ(ram(0x0002), c.dp02_after) << c.name;
+      if (c.decimal || c.dp02 == 0x05) {
+        EXPECT_EQ(g_cpu.flag_c, 0) << c.name;
+      }
+      EXPECT_EQ(changed_outside(before, {{0x0002, 0x0002}, {0x00F0, 0x00F0}}), std::vector<uint32_t>{})
+          << c.name;
     }
-    EXPECT_EQ(changed_outside(before, {{0x0002, 0x0002}, {0x00F0, 0x00F0}}), std::vector<uint32_t>{}) << c.name;
-  }
+  });
 }
 
 TEST_F(LongChain, TestsOfF04AAndF05E) {

@@ -92,43 +92,47 @@ TEST_F(ObjectSets, PlacementByKind) {
       {"row $F0 wraps to $08", 0, 1, 0xF0, 0x10, 0x88, false, 0x08},
   };
   const uint8_t slot = 3;
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x07FC) = c.choice;
-    ram(0x00E2) = c.row;
-    ram(0x0E85) = 0x77;
-    ram(0x00BC + slot) = 0x66;
-    ram(0x001C + slot) = 0x66;
-    ram(0x0238 + slot) = 0x50;
-    ram(0x0257 + slot) = 0x66;
-    ram(0x0047 + slot) = 0x66;
-    ram(0x03AE) = 0x66;
-    g_cpu.X = slot;
-    g_cpu.Y = c.place;
-    returned(call(fn_03_F922_M1X1), c.name);
-    Ram want = at_call();
-    placement(want, slot, c.place);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x00E2), c.row_after) << c.name;
-    EXPECT_EQ(x8(), slot) << c.name;
-    EXPECT_EQ(y8(), c.place) << c.name;
-    if (c.kind < 0) {
-      EXPECT_EQ(ram(0x0E85), 0) << c.name;
-      continue;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x07FC) = c.choice;
+      ram(0x00E2) = c.row;
+      ram(0x0E85) = 0x77;
+      ram(0x00BC + slot) = 0x66;
+      ram(0x001C + slot) = 0x66;
+      ram(0x0238 + slot) = 0x50;
+      ram(0x0257 + slot) = 0x66;
+      ram(0x0047 + slot) = 0x66;
+      ram(0x03AE) = 0x66;
+      g_cpu.X = slot;
+      g_cpu.Y = c.place;
+      returned(call(fn_03_F922_M1X1), c.name);
+      Ram want = at_call();
+      placement(want, slot, c.place);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x00E2), c.row_after) << c.name;
+      EXPECT_EQ(x8(), slot) << c.name;
+      EXPECT_EQ(y8(), c.place) << c.name;
+      if (c.kind < 0) {
+        EXPECT_EQ(ram(0x0E85), 0) << c.name;
+        continue;
+      }
+      EXPECT_EQ(ram(0x00BC + slot), 0) << c.name;
+      EXPECT_EQ(ram(0x001C + slot), c.kind) << c.name;
+      EXPECT_EQ(ram(0x0238 + slot), c.vpos) << c.name;
+      EXPECT_EQ(ram(0x03AE), c.row_after) << c.name;
+      EXPECT_EQ(ram(0x0257 + slot), 0x20) << c.name;
+      EXPECT_EQ(ram(0x0047 + slot), 2) << c.name;
+      EXPECT_EQ(ram(0x0E85), c.marker ? 5 : 0) << c.name;
+      if (c.marker) {
+        EXPECT_EQ(ram(0x0881), (uint8_t)(c.vpos - 0x0A)) << c.name;
+        EXPECT_EQ(ram(0x0880), (uint8_t)(c.row_after + 3)) << c.name;
+      }
+      if (!c.marker) {
+        EXPECT_EQ(ram(0x0882), at_call()[0x0882]) << c.name << ": no marker";
+      }
     }
-    EXPECT_EQ(ram(0x00BC + slot), 0) << c.name;
-    EXPECT_EQ(ram(0x001C + slot), c.kind) << c.name;
-    EXPECT_EQ(ram(0x0238 + slot), c.vpos) << c.name;
-    EXPECT_EQ(ram(0x03AE), c.row_after) << c.name;
-    EXPECT_EQ(ram(0x0257 + slot), 0x20) << c.name;
-    EXPECT_EQ(ram(0x0047 + slot), 2) << c.name;
-    EXPECT_EQ(ram(0x0E85), c.marker ? 5 : 0) << c.name;
-    if (c.marker) {
-      EXPECT_EQ(ram(0x0881), (uint8_t)(c.vpos - 0x0A)) << c.name;
-      EXPECT_EQ(ram(0x0880), (uint8_t)(c.row_after + 3)) << c.name;
-    }
-    if (!c.marker) { EXPECT_EQ(ram(0x0882), at_call()[0x0882]) << c.name << ": no marker"; }
-  }
+  });
 }
 
 TEST_F(ObjectSets, Marker) {
@@ -225,40 +229,52 @@ TEST_F(ObjectSets, LookUpAndScrollReset) {
       {"index 13", 2, 3, 0x10, 13, 0xAD, 0x33, 0xFF, 0x11},
       {"5 x $34 wraps to index 4", 0x34, 0, 0xFF, 4, 0xA4, 0x34, 0x04, 0x00},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x075F) = c.first;
-    ram(0x0760) = c.second;
-    ram(0x009B) = c.dp9b;
-    ram(0x071C) = 0x5C;
-    ram(0x071A) = 0x1A;
-    for (uint16_t a : {0x073F, 0x0EFD, 0x0EFE, 0x0EEE, 0x0EEF}) ram(a) = 0x77;
-    for (uint16_t r = 0x210D; r <= 0x2112; r++) {
-      cpu_write8(&g_cpu, 0, r, 0x5A);
-      cpu_write8(&g_cpu, 0, r, 0x03);
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x075F) = c.first;
+      ram(0x0760) = c.second;
+      ram(0x009B) = c.dp9b;
+      ram(0x071C) = 0x5C;
+      ram(0x071A) = 0x1A;
+      for (uint16_t a : {0x073F, 0x0EFD, 0x0EFE, 0x0EEE, 0x0EEF}) ram(a) = 0x77;
+      for (uint16_t r = 0x210D; r <= 0x2112; r++) {
+        cpu_write8(&g_cpu, 0, r, 0x5A);
+        cpu_write8(&g_cpu, 0, r, 0x03);
+      }
+      const uint16_t vofs0 = g_ppu->regs.vofs[0], hofs3 = g_ppu->regs.hofs[3];
+      IoWriteLog::start();
+      returned(call(fn_03_F98F_M1X1), c.name);
+      IoWriteLog::stop();
+      EXPECT_EQ(x8(), c.index) << c.name;
+      EXPECT_EQ(ram(0x0E22), c.byte1) << c.name;
+      EXPECT_EQ(ram(0x0E21), c.byte2) << c.name;
+      EXPECT_EQ(y8(), c.y) << c.name;
+      EXPECT_EQ(a8(), 0x1A) << c.name << ": the old $071A";
+      EXPECT_EQ(ram(0x009C), 0x5C) << c.name;
+      EXPECT_EQ(ram(0x009D), 0x1A) << c.name;
+      EXPECT_EQ(ram(0x009B), c.dp9b_after) << c.name;
+      for (uint16_t a : {0x071A, 0x073F, 0x0EFD, 0x0EFE, 0x0EEE, 0x0EEF})
+        EXPECT_EQ(ram(a), 0) << c.name << std::hex << a;
+      const Writes want = {{0x210D, 0}, {0x210D, 0}, {0x210F, 0}, {0x210F, 0}, {0x2111, 0}, {0x2111, 0}};
+      EXPECT_EQ(IoWriteLog::writes(), want) << c.name;
+      for (int bg = 0; bg < 3; bg++) EXPECT_EQ(g_ppu->regs.hofs[bg], 0) << c.name << " BG" << bg + 1;
+      EXPECT_EQ(g_ppu->regs.vofs[0], vofs0) << c.name;
+      EXPECT_EQ(g_ppu->regs.hofs[3], hofs3) << c.name;
+      ram_is({{0x0E22, c.byte1},
+              {0x0E21, c.byte2},
+              {0x009C, 0x5C},
+              {0x009D, 0x1A},
+              {0x009B, c.dp9b_after},
+              {0x071A, 0},
+              {0x073F, 0},
+              {0x0EFD, 0},
+              {0x0EFE, 0},
+              {0x0EEE, 0},
+              {0x0EEF, 0}},
+             c.name);
     }
-    const uint16_t vofs0 = g_ppu->regs.vofs[0], hofs3 = g_ppu->regs.hofs[3];
-    IoWriteLog::start();
-    returned(call(fn_03_F98F_M1X1), c.name);
-    IoWriteLog::stop();
-    EXPECT_EQ(x8(), c.index) << c.name;
-    EXPECT_EQ(ram(0x0E22), c.byte1) << c.name;
-    EXPECT_EQ(ram(0x0E21), c.byte2) << c.name;
-    EXPECT_EQ(y8(), c.y) << c.name;
-    EXPECT_EQ(a8(), 0x1A) << c.name << ": the old $071A";
-    EXPECT_EQ(ram(0x009C), 0x5C) << c.name;
-    EXPECT_EQ(ram(0x009D), 0x1A) << c.name;
-    EXPECT_EQ(ram(0x009B), c.dp9b_after) << c.name;
-    for (uint16_t a : {0x071A, 0x073F, 0x0EFD, 0x0EFE, 0x0EEE, 0x0EEF}) EXPECT_EQ(ram(a), 0) << c.name << std::hex << a;
-    const Writes want = {{0x210D, 0}, {0x210D, 0}, {0x210F, 0}, {0x210F, 0}, {0x2111, 0}, {0x2111, 0}};
-    EXPECT_EQ(IoWriteLog::writes(), want) << c.name;
-    for (int bg = 0; bg < 3; bg++) EXPECT_EQ(g_ppu->regs.hofs[bg], 0) << c.name << " BG" << bg + 1;
-    EXPECT_EQ(g_ppu->regs.vofs[0], vofs0) << c.name;
-    EXPECT_EQ(g_ppu->regs.hofs[3], hofs3) << c.name;
-    ram_is({{0x0E22, c.byte1}, {0x0E21, c.byte2}, {0x009C, 0x5C}, {0x009D, 0x1A}, {0x009B, c.dp9b_after},
-            {0x071A, 0}, {0x073F, 0}, {0x0EFD, 0}, {0x0EFE, 0}, {0x0EEE, 0}, {0x0EEF, 0}},
-           c.name);
-  }
+  });
 }
 
 }  // namespace

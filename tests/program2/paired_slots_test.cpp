@@ -48,10 +48,10 @@ class Slots : public Prog2 {
     ram(0x0B52) = 0x70;
     ram(0x03AF) = 0x80;
     ram(0x03BA) = 0x50;
-    grid_empty();  // $03:E946's probe finds a blank
-    ram(0x005C) = 0;  // the three-slot loop runs
+    grid_empty();                   // $03:E946's probe finds a blank
+    ram(0x005C) = 0;                // the three-slot loop runs
     ram(0x02F7) = ram(0x03D3) = 0;  // and draws its sprite entries at height 1
-    ram(0x03D2) = 0;  // a running slot's touch test
+    ram(0x03D2) = 0;                // a running slot's touch test
   }
   static uint8_t& state(int slot) { return ram(0x0033 + slot); }
 
@@ -267,7 +267,8 @@ TEST_F(Slots, SpawnWrapsAndTheLoopWaitsOnDp5C) {
   want = at_call();
   loop(want);
   ram_is(want);
-  for (int k = 0; k < 3; k++) EXPECT_EQ(ram(0x0822 + 4 * k), at_call()[0x0822 + 4 * k]) << "no loop, no sprite entry " << k;
+  for (int k = 0; k < 3; k++)
+    EXPECT_EQ(ram(0x0822 + 4 * k), at_call()[0x0822 + 4 * k]) << "no loop, no sprite entry " << k;
   SetUp();
   g_cpu.A = 0x12;
   g_cpu.X = 0x34;
@@ -324,12 +325,12 @@ TEST_F(Slots, StartAndRun) {
     ram(0x0078) = 0x00;
     ram(0x0237) = 0x77;
     for (int n = 0; n <= 8; n++) ram(0x0010 + n) = 0;  // the pair scan skips all slots
-    ram(0x0010 + 5) = 1;  // but slot 5, which passes its gates
+    ram(0x0010 + 5) = 1;                               // but slot 5, which passes its gates
     ram(0x001C + 5) = 1;
     ram(0x0029 + 5) = 0;
     ram(0x03D9 + 5) = 0;
     ram(0x0009) = 0;  // the scan runs
-    ram(0x0447) = 0;      // the speed fraction $C18B adds to
+    ram(0x0447) = 0;  // the speed fraction $C18B adds to
     g_cpu.X = 0;
     returned(call(bank_03_B6E6_M1X1), c.name);
     Ram want = at_call();
@@ -477,22 +478,24 @@ TEST_F(Slots, StateZeroWritesOnlyDp9E) {
 }
 
 TEST_F(Slots, TheRunningSpriteReachesOam) {
-  state(0) = 1;
-  ram(0x03D2) = 0x03;
-  ram(0x0009) = 0x08;
-  ram(0x0068) = 0x10;
-  ram(0x0B56) = 0x08;  // sprite 2
-  returned(call(bank_03_B6E6_M1X1));
-  Ram want = at_call();
-  update(want, 0);
-  ram_is(want);
-  // The vertical-blank upload with D at the DMA registers, as the handler
-  // calls it.
-  g_cpu.D = 0x4300;
-  cpu_write8(&g_cpu, 0, 0x2115, 0x80);
-  returned(call(fn_03_9B1D_M1X1));
-  EXPECT_EQ(g_ppu->oam[4], 0x5080) << "horizontal, vertical";
-  EXPECT_EQ(g_ppu->oam[5], 0xE8BE) << "tile, attributes";
+  both_carries_afresh([&] {
+    state(0) = 1;
+    ram(0x03D2) = 0x03;
+    ram(0x0009) = 0x08;
+    ram(0x0068) = 0x10;
+    ram(0x0B56) = 0x08;  // sprite 2
+    returned(call(bank_03_B6E6_M1X1));
+    Ram want = at_call();
+    update(want, 0);
+    ram_is(want);
+    // The vertical-blank upload with D at the DMA registers, as the handler
+    // calls it.
+    g_cpu.D = 0x4300;
+    cpu_write8(&g_cpu, 0, 0x2115, 0x80);
+    returned(call(fn_03_9B1D_M1X1));
+    EXPECT_EQ(g_ppu->oam[4], 0x5080) << "horizontal, vertical";
+    EXPECT_EQ(g_ppu->oam[5], 0xE8BE) << "tile, attributes";
+  });
 }
 
 }  // namespace

@@ -108,53 +108,55 @@ TEST_F(Paired, Update) {
   };
   // X + 13 is a CLC and an ADC: with either carry on entry.
   both_carries([&] {
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0035 + 2) = c.flags;
-    ram(0x00C8 + 2) = c.c8;
-    ram(0x0244 + 2) = c.v244;
-    ram(0x0246 + 2) = c.v246;
-    g_cpu.X = 2;
-    returned(call(fn_03_C01F_M1X1), c.name);
-    Ram want = at_call();
-    update(want, 2);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x0035 + 2), c.flags_after) << c.name;
-    EXPECT_EQ(ram(0x0246 + 2), c.v246_after) << c.name;
-    EXPECT_EQ(ram(0x03EE + 2), c.v3ee ? c.v3ee : at_call()[0x03EE + 2]) << c.name;
-    if (c.flags) {
-      // $C153 on sub-slot 15 (acceleration $50), and on 17 only on the full path.
-      EXPECT_EQ(ram(0x043C + 15), 0x50) << c.name;
-      EXPECT_EQ(ram(0x043C + 17), c.full ? 0x50 : at_call()[0x043C + 17]) << c.name;
-      // $F3AC fills four entries (byte 2 $84, byte 3 $2A with dp $0F not 5),
-      // $F358 one (byte 2 2, byte 3 $2B, its companion 2).
-      EXPECT_EQ(ram(0x0842), c.full ? 0x84 : 0x02) << c.name;
-      EXPECT_EQ(ram(0x0843), c.full ? 0x2A : 0x2B) << c.name;
-      EXPECT_EQ(ram(0x084E), c.full ? 0x84 : at_call()[0x084E]) << c.name;
-      EXPECT_EQ(ram(0x0C40), c.full ? at_call()[0x0C40] : 0x02) << c.name;
-      EXPECT_EQ(ram(kCntFD40), 1) << c.name;
-      EXPECT_EQ(ram(kCntFDD1), 1) << c.name;
-      EXPECT_EQ(g_cpu.X, 2) << c.name;
-      // dp $C8,X after the full path; $F358's offset after the short one.
-      EXPECT_EQ(g_cpu.Y, c.full ? c.c8 : 0x40) << c.name;
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0035 + 2) = c.flags;
+      ram(0x00C8 + 2) = c.c8;
+      ram(0x0244 + 2) = c.v244;
+      ram(0x0246 + 2) = c.v246;
+      g_cpu.X = 2;
+      returned(call(fn_03_C01F_M1X1), c.name);
+      Ram want = at_call();
+      update(want, 2);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x0035 + 2), c.flags_after) << c.name;
+      EXPECT_EQ(ram(0x0246 + 2), c.v246_after) << c.name;
+      EXPECT_EQ(ram(0x03EE + 2), c.v3ee ? c.v3ee : at_call()[0x03EE + 2]) << c.name;
+      if (c.flags) {
+        // $C153 on sub-slot 15 (acceleration $50), and on 17 only on the full path.
+        EXPECT_EQ(ram(0x043C + 15), 0x50) << c.name;
+        EXPECT_EQ(ram(0x043C + 17), c.full ? 0x50 : at_call()[0x043C + 17]) << c.name;
+        // $F3AC fills four entries (byte 2 $84, byte 3 $2A with dp $0F not 5),
+        // $F358 one (byte 2 2, byte 3 $2B, its companion 2).
+        EXPECT_EQ(ram(0x0842), c.full ? 0x84 : 0x02) << c.name;
+        EXPECT_EQ(ram(0x0843), c.full ? 0x2A : 0x2B) << c.name;
+        EXPECT_EQ(ram(0x084E), c.full ? 0x84 : at_call()[0x084E]) << c.name;
+        EXPECT_EQ(ram(0x0C40), c.full ? at_call()[0x0C40] : 0x02) << c.name;
+        EXPECT_EQ(ram(kCntFD40), 1) << c.name;
+        EXPECT_EQ(ram(kCntFDD1), 1) << c.name;
+        EXPECT_EQ(g_cpu.X, 2) << c.name;
+        // dp $C8,X after the full path; $F358's offset after the short one.
+        EXPECT_EQ(g_cpu.Y, c.full ? c.c8 : 0x40) << c.name;
+      }
+      EXPECT_EQ(g_cpu.A & 0xFF, c.a) << c.name;
     }
-    EXPECT_EQ(g_cpu.A & 0xFF, c.a) << c.name;
-  }
   });
 }
 
 // Sub-slots X + 13 and X + 15 wrap within 8 bits.
 TEST_F(Paired, SubSlotsWrap) {
-  ram(0x009E) = 0xF5;
-  still(0xF5);
-  ram(0x0035 + 0xF5) = 0x20;
-  g_cpu.X = 0xF5;
-  returned(call(fn_03_C01F_M1X1));
-  Ram want = at_call();
-  update(want, 0xF5);
-  ram_is(want);
-  EXPECT_EQ(ram(0x043C + 0x02), 0x50);
-  EXPECT_EQ(ram(0x043C + 0x04), 0x50);
+  both_carries_afresh([&] {
+    ram(0x009E) = 0xF5;
+    still(0xF5);
+    ram(0x0035 + 0xF5) = 0x20;
+    g_cpu.X = 0xF5;
+    returned(call(fn_03_C01F_M1X1));
+    Ram want = at_call();
+    update(want, 0xF5);
+    ram_is(want);
+    EXPECT_EQ(ram(0x043C + 0x02), 0x50);
+    EXPECT_EQ(ram(0x043C + 0x04), 0x50);
+  });
 }
 
 // Entered directly, $C062 pulls the byte on top of the stack as its nibble.

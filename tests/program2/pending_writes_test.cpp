@@ -63,7 +63,8 @@ TEST_F(Pending, Flush) {
     EXPECT_EQ(ram(0x06FE), c.w1 ? 0xA1 : at_call()[0x06FE]) << c.name << ": $FF + $FF from $0500";
     EXPECT_EQ(ram(0x03EE), c.w0 ? 0 : c.f0) << c.name;
     EXPECT_EQ(ram(0x03EF), c.w1 ? 0 : c.f1) << c.name;
-    EXPECT_EQ(ram(0x03F2), (uint8_t)(at_call()[0x03F2] + (c.w0 ? 1 : 0) + (c.w1 ? 1 : 0))) << c.name << ": reported";
+    EXPECT_EQ(ram(0x03F2), (uint8_t)(at_call()[0x03F2] + (c.w0 ? 1 : 0) + (c.w1 ? 1 : 0)))
+        << c.name << ": reported";
     EXPECT_EQ(g_cpu.X, c.x_after) << c.name;
     EXPECT_EQ(ram(0x009E), c.dp9e) << c.name;
     if (c.w1 && !c.w0) { EXPECT_EQ(ram(0x0002), 0xFF) << c.name; }

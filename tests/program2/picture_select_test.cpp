@@ -83,14 +83,16 @@ TEST_F(PictureSelect, StepPictureAndSecondHalf) {
   struct Case {
     uint8_t step, y, a;
   } cases[] = {{0, 3, 0x43}, {2, 1, 0x51}, {0x21, 0, 0x49}};
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x070D) = c.step;
-    g_cpu.Y = c.y;
-    returned(call(fn_03_FC13_M1X1));
-    EXPECT_EQ(a8(), c.a) << "step " << (int)c.step;
-    ram_is(at_call(), "$FC13 writes nothing");
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x070D) = c.step;
+      g_cpu.Y = c.y;
+      returned(call(fn_03_FC13_M1X1));
+      EXPECT_EQ(a8(), c.a) << "step " << (int)c.step;
+      ram_is(at_call(), "$FC13 writes nothing");
+    }
+  });
   // $FC41: Y + 8 only with $0754 set; A is $0754 or the new Y.
   for (uint8_t half : {0, 1, 0x80}) {
     SetUp();
@@ -117,16 +119,18 @@ TEST_F(PictureSelect, TenStepCycle) {
       {"second half, byte 10 + 3 zero", 2, 0x00, 1, 3, 0xAA, 0x41},
       {"second half, step 9 to 0: byte 10 zero", 9, 0x08, 1, 0, 0, 0x41},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x070D) = c.step;
-    ram(0x0009) = c.dp09;
-    ram(0x0754) = c.half;
-    ram(0x070B) = 0xAA;
-    returned(call(fn_03_FC60_M1X1), c.name);
-    ram_is({{0x070D, c.step_after}, {0x070B, c.c070b_after}}, c.name);
-    EXPECT_EQ(a8(), c.a) << c.name;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x070D) = c.step;
+      ram(0x0009) = c.dp09;
+      ram(0x0754) = c.half;
+      ram(0x070B) = 0xAA;
+      returned(call(fn_03_FC60_M1X1), c.name);
+      ram_is({{0x070D, c.step_after}, {0x070B, c.c070b_after}}, c.name);
+      EXPECT_EQ(a8(), c.a) << c.name;
+    }
+  });
 }
 
 TEST_F(PictureSelect, ComparisonWritesNothing) {

@@ -692,30 +692,32 @@ TEST_F(ProbeRoutine, OneStepMove) {
       {"dir 3, step $81: up", 0x03, 0x81, 0x10, 0x05, false, 0x11, 0x05, 0x00, 1, true},
       {"decimal: $09 + 1 = $10", 0x00, 0x00, 0x09, 0x05, true, 0x10, 0x05, 0x00, 1, true},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    g_cpu.flag_d = c.decimal;
-    ram(0x0000) = c.dp00;
-    ram(0x005D) = c.dp5d;
-    ram(0x0219) = c.v219;
-    ram(0x0078) = c.dp78;
-    ram(0x0480) = 0xFF;
-    returned(call(fn_03_E6B5_M1X1), c.name);
-    Ram want = at_call();
-    callee_model::one_step(want, c.decimal);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x0219), c.w219) << c.name;
-    EXPECT_EQ(ram(0x0078), c.w78) << c.name;
-    EXPECT_EQ(ram(0x0000), c.w00) << c.name;
-    EXPECT_EQ(ram(0x0480), (uint8_t)~(1 << c.bit)) << c.name;
-    EXPECT_EQ(ram(0x078D), c.stepped ? 0x10 : at_call()[0x078D]) << c.name;
-    EXPECT_EQ(ram(0x005D), c.stepped ? 0x00 : c.dp5d) << c.name;
-    EXPECT_EQ(g_cpu.X, c.bit + 1) << c.name;
-    if (!c.stepped) {
-      EXPECT_EQ(g_cpu.Y, c.dp5d) << c.name;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      g_cpu.flag_d = c.decimal;
+      ram(0x0000) = c.dp00;
+      ram(0x005D) = c.dp5d;
+      ram(0x0219) = c.v219;
+      ram(0x0078) = c.dp78;
+      ram(0x0480) = 0xFF;
+      returned(call(fn_03_E6B5_M1X1), c.name);
+      Ram want = at_call();
+      callee_model::one_step(want, c.decimal);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x0219), c.w219) << c.name;
+      EXPECT_EQ(ram(0x0078), c.w78) << c.name;
+      EXPECT_EQ(ram(0x0000), c.w00) << c.name;
+      EXPECT_EQ(ram(0x0480), (uint8_t) ~(1 << c.bit)) << c.name;
+      EXPECT_EQ(ram(0x078D), c.stepped ? 0x10 : at_call()[0x078D]) << c.name;
+      EXPECT_EQ(ram(0x005D), c.stepped ? 0x00 : c.dp5d) << c.name;
+      EXPECT_EQ(g_cpu.X, c.bit + 1) << c.name;
+      if (!c.stepped) {
+        EXPECT_EQ(g_cpu.Y, c.dp5d) << c.name;
+      }
+      EXPECT_EQ(g_cpu.A & 0xFF, (uint8_t) ~(1 << c.bit)) << c.name;
     }
-    EXPECT_EQ(g_cpu.A & 0xFF, (uint8_t)~(1 << c.bit)) << c.name;
-  }
+  });
 }
 
 TEST_F(ProbeRoutine, Classifiers) {

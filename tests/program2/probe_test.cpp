@@ -165,64 +165,68 @@ TEST_F(Probe, ProbeCodesTheEntry) {
       {"$5B with $07AD set", 0, 0x5B, 0, 0, 1, 5, 0x11, 0x5B, 5, 1, true, 0},
       {"$0714 set picks the second byte", 0, 0x21, 0, 7, 0, 0, 0x11, 0xFC, 0, 0, true, 1},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x03F0) = c.slot_index;
-    ram(kEntries + 0x20) = c.entry;
-    ram(kEntries + 0x10) = 0x44;  // what $BFC6 steps back to: not $E9
-    ram(0x0754) = c.v754;
-    ram(0x0714) = c.v714;
-    ram(0x06BC) = c.v6bc;
-    ram(0x07AD) = c.v7ad;
-    ram(0x0237) = 0x35;
-    ram(0x0219) = 0x41;
-    ram(0x0078) = 0x06;
-    ram(0x00BB) = 0x77;
-    const uint8_t x = c.slot_index;
-    g_cpu.A = 0x99;  // the code $BF2C looks up: not in the table
-    returned(call(fn_03_BE75_M1X1), c.name);
-    Ram want = at_call();
-    probe(want, 0x99);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x03F0), c.slot_index ^ 1) << c.name;
-    EXPECT_EQ(g_cpu.A & 0xFF, c.slot_index ^ 1) << c.name;
-    EXPECT_EQ(ram(0x0035 + x), c.action) << c.name;
-    EXPECT_EQ(ram(0x03EA + x), c.result) << c.name;
-    EXPECT_EQ(ram(0x07AD), c.v7ad_after) << c.name;
-    EXPECT_EQ(ram(0x06BC), c.v6bc_after) << c.name;
-    EXPECT_EQ(ram(0x03E6 + x), 0x20) << c.name;
-    EXPECT_EQ(ram(0x03E8 + x), 0x60) << c.name;
-    EXPECT_EQ(ram(kEntries + 0x20), 0x27) << c.name;
-    EXPECT_EQ(ram(0x078C), 0x10) << c.name;
-    EXPECT_EQ(ram(0x0005), 0x99) << c.name << ": the pushed code";
-    EXPECT_EQ(ram(0x0244 + x), (uint8_t)((0x35 + (c.y_table ? 0x18 : 0x08)) & 0xF0)) << c.name;
-    EXPECT_EQ(ram(0x0226 + x), 0x40) << c.name;
-    EXPECT_EQ(ram(0x0085 + x), 0x06) << c.name;
-    EXPECT_EQ(ram(0x00C8 + x), 0x77) << c.name;
-    // Lowered by the follow-up's $BFC6; on the default path the award
-    // chain's record writer then leaves its list index there.
-    if (c.coded) EXPECT_EQ(ram(0x0002), 0x10) << c.name << ": lowered by the follow-up's $BFC6";
-    EXPECT_EQ(c.coded ? coded_ran(x) : default_ran(x), true) << c.name;
-    // $938E appends one record; the default path's award chain may add its own.
-    if (c.coded) EXPECT_EQ(ram16(0x1700), 0x10) << c.name << ": $938E appended one record";
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x03F0) = c.slot_index;
+      ram(kEntries + 0x20) = c.entry;
+      ram(kEntries + 0x10) = 0x44;  // what $BFC6 steps back to: not $E9
+      ram(0x0754) = c.v754;
+      ram(0x0714) = c.v714;
+      ram(0x06BC) = c.v6bc;
+      ram(0x07AD) = c.v7ad;
+      ram(0x0237) = 0x35;
+      ram(0x0219) = 0x41;
+      ram(0x0078) = 0x06;
+      ram(0x00BB) = 0x77;
+      const uint8_t x = c.slot_index;
+      g_cpu.A = 0x99;  // the code $BF2C looks up: not in the table
+      returned(call(fn_03_BE75_M1X1), c.name);
+      Ram want = at_call();
+      probe(want, 0x99);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x03F0), c.slot_index ^ 1) << c.name;
+      EXPECT_EQ(g_cpu.A & 0xFF, c.slot_index ^ 1) << c.name;
+      EXPECT_EQ(ram(0x0035 + x), c.action) << c.name;
+      EXPECT_EQ(ram(0x03EA + x), c.result) << c.name;
+      EXPECT_EQ(ram(0x07AD), c.v7ad_after) << c.name;
+      EXPECT_EQ(ram(0x06BC), c.v6bc_after) << c.name;
+      EXPECT_EQ(ram(0x03E6 + x), 0x20) << c.name;
+      EXPECT_EQ(ram(0x03E8 + x), 0x60) << c.name;
+      EXPECT_EQ(ram(kEntries + 0x20), 0x27) << c.name;
+      EXPECT_EQ(ram(0x078C), 0x10) << c.name;
+      EXPECT_EQ(ram(0x0005), 0x99) << c.name << ": the pushed code";
+      EXPECT_EQ(ram(0x0244 + x), (uint8_t)((0x35 + (c.y_table ? 0x18 : 0x08)) & 0xF0)) << c.name;
+      EXPECT_EQ(ram(0x0226 + x), 0x40) << c.name;
+      EXPECT_EQ(ram(0x0085 + x), 0x06) << c.name;
+      EXPECT_EQ(ram(0x00C8 + x), 0x77) << c.name;
+      // Lowered by the follow-up's $BFC6; on the default path the award
+      // chain's record writer then leaves its list index there.
+      if (c.coded) EXPECT_EQ(ram(0x0002), 0x10) << c.name << ": lowered by the follow-up's $BFC6";
+      EXPECT_EQ(c.coded ? coded_ran(x) : default_ran(x), true) << c.name;
+      // $938E appends one record; the default path's award chain may add its own.
+      if (c.coded) EXPECT_EQ(ram16(0x1700), 0x10) << c.name << ": $938E appended one record";
+    }
+  });
 }
 
 TEST_F(Probe, SecondEntryPullsTheTopByte) {
-  ram(0x03F0) = 1;
-  ram(kEntries + 0x20) = 0x33;
-  ram(0x0036) = 0x12;  // the default follow-up
-  g_cpu.X = 1;
-  g_cpu.A = 0x00;
-  returned(call_pushed(fn_03_BEC9_M1X1, 0xC4));
-  Ram want = at_call();
-  second_entry(want, 0x00, 0xC4);
-  ram_is(want);
-  EXPECT_EQ(ram(0x03EA + 1), 0x00);
-  EXPECT_EQ(ram(kEntries + 0x20), 0x27);
-  EXPECT_EQ(ram(0x0005), 0xC4);
-  EXPECT_TRUE(default_ran(1));
-  EXPECT_EQ(ram(0x03F0), 0);
+  both_carries_afresh([&] {
+    ram(0x03F0) = 1;
+    ram(kEntries + 0x20) = 0x33;
+    ram(0x0036) = 0x12;  // the default follow-up
+    g_cpu.X = 1;
+    g_cpu.A = 0x00;
+    returned(call_pushed(fn_03_BEC9_M1X1, 0xC4));
+    Ram want = at_call();
+    second_entry(want, 0x00, 0xC4);
+    ram_is(want);
+    EXPECT_EQ(ram(0x03EA + 1), 0x00);
+    EXPECT_EQ(ram(kEntries + 0x20), 0x27);
+    EXPECT_EQ(ram(0x0005), 0xC4);
+    EXPECT_TRUE(default_ran(1));
+    EXPECT_EQ(ram(0x03F0), 0);
+  });
 }
 
 TEST_F(Probe, ProbeResumesInItsSecondEntry) {
@@ -235,13 +239,15 @@ TEST_F(Probe, ProbeResumesInItsSecondEntry) {
 }
 
 TEST_F(Probe, EntryAcrossTheBank) {
-  // $FFF0 + $20 in the data bank $03 is $04:0010, low work RAM.
-  set16(0x0006, 0xFFF0);
-  ram(0x0010) = 0x99;
-  ram(0x03F0) = 0;
-  returned(call(fn_03_BE75_M1X1));
-  EXPECT_EQ(ram(0x0010), 0x27);
-  EXPECT_EQ(ram(0x03E8), 0xF0);
+  both_carries_afresh([&] {
+    // $FFF0 + $20 in the data bank $03 is $04:0010, low work RAM.
+    set16(0x0006, 0xFFF0);
+    ram(0x0010) = 0x99;
+    ram(0x03F0) = 0;
+    returned(call(fn_03_BE75_M1X1));
+    EXPECT_EQ(ram(0x0010), 0x27);
+    EXPECT_EQ(ram(0x03E8), 0xF0);
+  });
 }
 
 TEST_F(Probe, PositionStore) {
@@ -254,35 +260,37 @@ TEST_F(Probe, PositionStore) {
       {false, 0x95, 0x12, 0x90, 0x12},
       {true, 0x95, 0x12, 0x00, 0x13},  // 95 + 08 = 103
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0219) = c.x219;
-    ram(0x0078) = c.dp78;
-    ram(0x00BB) = 0x5E;
-    g_cpu.X = 3;
-    g_cpu.Y = 0x44;
-    g_cpu.flag_d = c.decimal;
-    returned(call(fn_03_BF0D_M1X1));
-    // The position $0219 + 8 to its 16, the carry into dp $78, both ADCs
-    // following D; dp $BB copied.
-    Ram want = at_call();
-    bool carry = false;
-    const uint8_t pos = (uint8_t)(callee_model::adc(c.x219, 0x08, 2, c.decimal, &carry) & 0xF0);
-    const uint8_t high = (uint8_t)callee_model::adc(c.dp78, 0x00, 2, c.decimal, &carry);
-    want[0x0226 + 3] = want[0x0E16] = pos;
-    want[0x0085 + 3] = want[0x03EC + 3] = want[0x0E17] = high;
-    want[0x00C8 + 3] = 0x5E;
-    ram_is(want, std::to_string(c.x219));
-    EXPECT_EQ(ram(0x0226 + 3), c.pos) << (int)c.x219;
-    EXPECT_EQ(ram(0x0E16), c.pos) << (int)c.x219;
-    EXPECT_EQ(ram(0x0085 + 3), c.high) << (int)c.x219;
-    EXPECT_EQ(ram(0x03EC + 3), c.high) << (int)c.x219;
-    EXPECT_EQ(ram(0x0E17), c.high) << (int)c.x219;
-    EXPECT_EQ(ram(0x00C8 + 3), 0x5E) << (int)c.x219;
-    EXPECT_EQ(g_cpu.A & 0xFF, 0x5E);
-    EXPECT_EQ(g_cpu.X, 3);
-    EXPECT_EQ(g_cpu.Y, 0x44);
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0219) = c.x219;
+      ram(0x0078) = c.dp78;
+      ram(0x00BB) = 0x5E;
+      g_cpu.X = 3;
+      g_cpu.Y = 0x44;
+      g_cpu.flag_d = c.decimal;
+      returned(call(fn_03_BF0D_M1X1));
+      // The position $0219 + 8 to its 16, the carry into dp $78, both ADCs
+      // following D; dp $BB copied.
+      Ram want = at_call();
+      bool carry = false;
+      const uint8_t pos = (uint8_t)(callee_model::adc(c.x219, 0x08, 2, c.decimal, &carry) & 0xF0);
+      const uint8_t high = (uint8_t)callee_model::adc(c.dp78, 0x00, 2, c.decimal, &carry);
+      want[0x0226 + 3] = want[0x0E16] = pos;
+      want[0x0085 + 3] = want[0x03EC + 3] = want[0x0E17] = high;
+      want[0x00C8 + 3] = 0x5E;
+      ram_is(want, std::to_string(c.x219));
+      EXPECT_EQ(ram(0x0226 + 3), c.pos) << (int)c.x219;
+      EXPECT_EQ(ram(0x0E16), c.pos) << (int)c.x219;
+      EXPECT_EQ(ram(0x0085 + 3), c.high) << (int)c.x219;
+      EXPECT_EQ(ram(0x03EC + 3), c.high) << (int)c.x219;
+      EXPECT_EQ(ram(0x0E17), c.high) << (int)c.x219;
+      EXPECT_EQ(ram(0x00C8 + 3), 0x5E) << (int)c.x219;
+      EXPECT_EQ(g_cpu.A & 0xFF, 0x5E);
+      EXPECT_EQ(g_cpu.X, 3);
+      EXPECT_EQ(g_cpu.Y, 0x44);
+    }
+  });
 }
 
 TEST_F(Probe, CodeSearch) {
@@ -318,33 +326,36 @@ TEST_F(Probe, CodedActionFoldsTheIndex) {
     uint8_t code;
     int jump;  // the counter reached, -1: none
   } cases[] = {{0x5B, 0}, {0x54, 4}, {0x98, 4}, {0xDC, 8}, {0x65, 6}, {0x99, -1}};
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0002) = 0;  // $BFC6 reads nothing
-    ram(0x03F0) = 2;
-    ram(0x0005) = c.code;
-    set16(0x0004, (uint16_t)(c.code << 8 | 0xAB));
-    ram(0x006A + 2) = ram(0x0449 + 2) = 0x33;
-    ram(0x00A0) = 0x33;
-    returned(call(fn_03_BF2C_M1X1), "coded action");
-    Ram want = at_call();
-    coded(want);
-    ram_is(want, std::to_string(c.code));
-    EXPECT_EQ(ram(0x1600), 1) << (int)c.code;
-    EXPECT_EQ(ram(0x006A + 2), 0) << (int)c.code;
-    EXPECT_EQ(ram(0x0449 + 2), 0) << (int)c.code;
-    EXPECT_EQ(ram(0x00A0), 0) << (int)c.code;
-    EXPECT_EQ(ram(0x00AD + 2), 0xFE) << (int)c.code;
-    for (int i = 0; i < 9; i++) EXPECT_EQ(ram(kCntJump + i), i == c.jump ? 1 : 0) << (int)c.code << " " << i;
-    if (c.jump < 0) {
-      EXPECT_EQ(g_cpu.flag_c, 0);
-      EXPECT_EQ(g_cpu.Y & 0xFF, 0xFF);
-      EXPECT_EQ(g_cpu.X, 2);
-      EXPECT_EQ(ram(0x0004), 0xAB) << "dp $04-$05 kept";
-    } else {
-      EXPECT_EQ(ram16(0x0004), 0xFF00 + 0x10 * c.jump) << (int)c.code;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0002) = 0;  // $BFC6 reads nothing
+      ram(0x03F0) = 2;
+      ram(0x0005) = c.code;
+      set16(0x0004, (uint16_t)(c.code << 8 | 0xAB));
+      ram(0x006A + 2) = ram(0x0449 + 2) = 0x33;
+      ram(0x00A0) = 0x33;
+      returned(call(fn_03_BF2C_M1X1), "coded action");
+      Ram want = at_call();
+      coded(want);
+      ram_is(want, std::to_string(c.code));
+      EXPECT_EQ(ram(0x1600), 1) << (int)c.code;
+      EXPECT_EQ(ram(0x006A + 2), 0) << (int)c.code;
+      EXPECT_EQ(ram(0x0449 + 2), 0) << (int)c.code;
+      EXPECT_EQ(ram(0x00A0), 0) << (int)c.code;
+      EXPECT_EQ(ram(0x00AD + 2), 0xFE) << (int)c.code;
+      for (int i = 0; i < 9; i++)
+        EXPECT_EQ(ram(kCntJump + i), i == c.jump ? 1 : 0) << (int)c.code << " " << i;
+      if (c.jump < 0) {
+        EXPECT_EQ(g_cpu.flag_c, 0);
+        EXPECT_EQ(g_cpu.Y & 0xFF, 0xFF);
+        EXPECT_EQ(g_cpu.X, 2);
+        EXPECT_EQ(ram(0x0004), 0xAB) << "dp $04-$05 kept";
+      } else {
+        EXPECT_EQ(ram16(0x0004), 0xFF00 + 0x10 * c.jump) << (int)c.code;
+      }
     }
-  }
+  });
 }
 
 TEST_F(Probe, StepBack) {
@@ -359,27 +370,32 @@ TEST_F(Probe, StepBack) {
       {"other entry", 0x30, 0x11, 0x20, false},
       {"$E9 is cleared", 0x30, 0xE9, 0x20, true},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x03F0) = 1;
-    ram(0x0002) = c.dp02;
-    ram(kEntries + (uint8_t)(c.dp02 - 0x10)) = c.entry;
-    ram(0x1603) = 0x44;
-    ram(0x0773) = 0;
-    returned(call(fn_03_BFC6_M1X1), c.name);
-    EXPECT_EQ(g_cpu.X, 1) << c.name;
-    if (!c.cleared) {
-      ram_is({{0x0002, c.dp02_after}}, c.name);
-      EXPECT_EQ(ram(0x0002), c.dp02_after) << c.name;
-      EXPECT_EQ(ram(0x1603), 0x44) << c.name;
-      EXPECT_EQ(ram(kEntries + (uint8_t)(c.dp02 - 0x10)), c.entry) << c.name;
-      if (c.dp02) { EXPECT_EQ(g_cpu.A & 0xFF, c.entry) << c.name; }
-      else { EXPECT_EQ(g_cpu.flag_z, 1) << c.name; }
-    } else {
-      EXPECT_EQ(ram(kEntries + 0x20), 0x00) << c.name;
-      EXPECT_EQ(ram(0x0773), 0x06) << c.name << ": $9373 ran";
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x03F0) = 1;
+      ram(0x0002) = c.dp02;
+      ram(kEntries + (uint8_t)(c.dp02 - 0x10)) = c.entry;
+      ram(0x1603) = 0x44;
+      ram(0x0773) = 0;
+      returned(call(fn_03_BFC6_M1X1), c.name);
+      EXPECT_EQ(g_cpu.X, 1) << c.name;
+      if (!c.cleared) {
+        ram_is({{0x0002, c.dp02_after}}, c.name);
+        EXPECT_EQ(ram(0x0002), c.dp02_after) << c.name;
+        EXPECT_EQ(ram(0x1603), 0x44) << c.name;
+        EXPECT_EQ(ram(kEntries + (uint8_t)(c.dp02 - 0x10)), c.entry) << c.name;
+        if (c.dp02) {
+          EXPECT_EQ(g_cpu.A & 0xFF, c.entry) << c.name;
+        } else {
+          EXPECT_EQ(g_cpu.flag_z, 1) << c.name;
+        }
+      } else {
+        EXPECT_EQ(ram(kEntries + 0x20), 0x00) << c.name;
+        EXPECT_EQ(ram(0x0773), 0x06) << c.name << ": $9373 ran";
+      }
     }
-  }
+  });
 }
 
 TEST_F(Probe, DefaultActionRequestAndAward) {
@@ -403,56 +419,58 @@ TEST_F(Probe, DefaultActionRequestAndAward) {
 }
 
 TEST_F(Probe, PairSetUp) {
-  for (bool decimal : {false, true}) {
+  both_carries_afresh([&] {
+    for (bool decimal : {false, true}) {
+      SetUp();
+      ram(0x0226 + 1) = 0x48;
+      ram(0x0085 + 1) = 0x07;
+      ram(0x0244 + 1) = 0x15;
+      g_cpu.X = 1;
+      g_cpu.Y = 0x21;
+      g_cpu.flag_d = decimal;
+      returned(call(bank_03_BFED_M1X1));
+      // The pair's cells from slot X's; $0244 + 8 following D.
+      Ram want = at_call();
+      bool carry = false;
+      want[0x03F3 + 1] = want[0x0228 + 1] = 0x48;
+      want[0x006A + 1] = want[0x006C + 1] = 0xF0;
+      want[0x00AD + 1] = 0xFA;
+      want[0x00AF + 1] = 0xFC;
+      want[0x0449 + 1] = want[0x044B + 1] = 0x00;
+      want[0x0087 + 1] = 0x07;
+      want[0x0246 + 1] = (uint8_t)callee_model::adc(0x15, 0x08, 2, decimal, &carry);
+      ram_is(want, decimal ? "decimal" : "binary");
+      EXPECT_EQ(ram(0x03F3 + 1), 0x48);
+      EXPECT_EQ(ram(0x0228 + 1), 0x48);
+      EXPECT_EQ(ram(0x0087 + 1), 0x07);
+      EXPECT_EQ(ram(0x006A + 1), 0xF0);
+      EXPECT_EQ(ram(0x006C + 1), 0xF0);
+      EXPECT_EQ(ram(0x00AD + 1), 0xFA);
+      EXPECT_EQ(ram(0x00AF + 1), 0xFC);
+      EXPECT_EQ(ram(0x0449 + 1), 0);
+      EXPECT_EQ(ram(0x044B + 1), 0);
+      EXPECT_EQ(ram(0x0246 + 1), decimal ? 0x23 : 0x1D);
+      EXPECT_EQ(g_cpu.A & 0xFF, 0xFA);
+      EXPECT_EQ(g_cpu.flag_n, 1);
+      EXPECT_EQ(g_cpu.X, 1);
+      EXPECT_EQ(g_cpu.Y, 0x21);
+    }
     SetUp();
-    ram(0x0226 + 1) = 0x48;
-    ram(0x0085 + 1) = 0x07;
-    ram(0x0244 + 1) = 0x15;
-    g_cpu.X = 1;
-    g_cpu.Y = 0x21;
-    g_cpu.flag_d = decimal;
+    ram(0x0244) = 0xF8;
+    g_cpu.X = 0;
     returned(call(bank_03_BFED_M1X1));
-    // The pair's cells from slot X's; $0244 + 8 following D.
     Ram want = at_call();
-    bool carry = false;
-    want[0x03F3 + 1] = want[0x0228 + 1] = 0x48;
-    want[0x006A + 1] = want[0x006C + 1] = 0xF0;
-    want[0x00AD + 1] = 0xFA;
-    want[0x00AF + 1] = 0xFC;
-    want[0x0449 + 1] = want[0x044B + 1] = 0x00;
-    want[0x0087 + 1] = 0x07;
-    want[0x0246 + 1] = (uint8_t)callee_model::adc(0x15, 0x08, 2, decimal, &carry);
-    ram_is(want, decimal ? "decimal" : "binary");
-    EXPECT_EQ(ram(0x03F3 + 1), 0x48);
-    EXPECT_EQ(ram(0x0228 + 1), 0x48);
-    EXPECT_EQ(ram(0x0087 + 1), 0x07);
-    EXPECT_EQ(ram(0x006A + 1), 0xF0);
-    EXPECT_EQ(ram(0x006C + 1), 0xF0);
-    EXPECT_EQ(ram(0x00AD + 1), 0xFA);
-    EXPECT_EQ(ram(0x00AF + 1), 0xFC);
-    EXPECT_EQ(ram(0x0449 + 1), 0);
-    EXPECT_EQ(ram(0x044B + 1), 0);
-    EXPECT_EQ(ram(0x0246 + 1), decimal ? 0x23 : 0x1D);
-    EXPECT_EQ(g_cpu.A & 0xFF, 0xFA);
-    EXPECT_EQ(g_cpu.flag_n, 1);
-    EXPECT_EQ(g_cpu.X, 1);
-    EXPECT_EQ(g_cpu.Y, 0x21);
-  }
-  SetUp();
-  ram(0x0244) = 0xF8;
-  g_cpu.X = 0;
-  returned(call(bank_03_BFED_M1X1));
-  Ram want = at_call();
-  want[0x03F3] = want[0x0228] = want[0x0226];
-  want[0x006A] = want[0x006C] = 0xF0;
-  want[0x00AD] = 0xFA;
-  want[0x00AF] = 0xFC;
-  want[0x0449] = want[0x044B] = 0x00;
-  want[0x0087] = want[0x0085];
-  want[0x0246] = 0x00;
-  ram_is(want, "slot 0, $F8 + 8");
-  EXPECT_EQ(ram(0x0246), 0x00);
-  EXPECT_EQ(g_cpu.flag_c, 1);
+    want[0x03F3] = want[0x0228] = want[0x0226];
+    want[0x006A] = want[0x006C] = 0xF0;
+    want[0x00AD] = 0xFA;
+    want[0x00AF] = 0xFC;
+    want[0x0449] = want[0x044B] = 0x00;
+    want[0x0087] = want[0x0085];
+    want[0x0246] = 0x00;
+    ram_is(want, "slot 0, $F8 + 8");
+    EXPECT_EQ(ram(0x0246), 0x00);
+    EXPECT_EQ(g_cpu.flag_c, 1);
+  });
 }
 
 }  // namespace

@@ -18,10 +18,10 @@
 #include "generated/bank03_v2.h"
 #include "generated/dispatch_v2.h"
 #include "generated/kitgen_manifest.h"
-#include "runtime/core/common_rtl.h"
-#include "runtime/core/bridge/interp_bridge_internal.h"
-#include "runtime/core/routine_proof.h"
 #include "runtime/core/audio/rtl_apu.h"
+#include "runtime/core/bridge/interp_bridge_internal.h"
+#include "runtime/core/common_rtl.h"
+#include "runtime/core/routine_proof.h"
 #include "snes/audio/apu.h"
 #include "snes/machine/snes.h"
 #include "snes/video/ppu.h"
@@ -268,6 +268,19 @@ class Prog2 : public ::testing::Test {
       body();
     }
     carry_in_ = -1;
+  }
+  // The carry the later calls enter with, for tests of many random
+  // rounds that take the two in turn.
+  void enter_with_carry(int c) { carry_in_ = c; }
+  // both_carries() over a whole test body: the second pass starts again
+  // from SetUp().
+  void both_carries_afresh(const std::function<void()>& body) {
+    bool first = true;
+    both_carries([&] {
+      if (!first) SetUp();
+      first = false;
+      body();
+    });
   }
   // The carry both_carries() enters with; -1: as the test left it.
   void enter_carry() const {

@@ -218,61 +218,65 @@ TEST_F(Ranges, RangeSearchAndStep) {
       {"down from $1300", 0x12E0, 0, 0x30, 0, 0x1300, 1, 0, 0x12FF, 0xF8},
       {"up from $12FF", 0x12F0, 0, 0x40, 0, 0x12FF, 1, 1, 0x1300, 0x10},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    for (int y = 0; y < 6; y++) range(y, 0, 0);
-    if (c.start_a) range(1, c.start_a, c.width_a);
-    if (c.start_b) range(3, c.start_b, c.width_b);
-    position(c.pos);
-    ram(0x0009) = c.dp09;
-    ram(0x0480) = c.v480;
-    returned(call(fn_03_B84E_M1X1), c.name);
-    Ram want = at_call();
-    range_search(want);
-    ram_is(want, c.name);
-    EXPECT_EQ(position(), c.pos_after) << c.name;
-    EXPECT_EQ(ram(0x0001), c.centre_lo) << c.name;
-    EXPECT_EQ(ram(0x0000), 0x10) << c.name;
-    EXPECT_EQ(ram(0x0002), 0x01) << c.name;
-    EXPECT_EQ(ram(0x027D), 0x01) << c.name;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      for (int y = 0; y < 6; y++) range(y, 0, 0);
+      if (c.start_a) range(1, c.start_a, c.width_a);
+      if (c.start_b) range(3, c.start_b, c.width_b);
+      position(c.pos);
+      ram(0x0009) = c.dp09;
+      ram(0x0480) = c.v480;
+      returned(call(fn_03_B84E_M1X1), c.name);
+      Ram want = at_call();
+      range_search(want);
+      ram_is(want, c.name);
+      EXPECT_EQ(position(), c.pos_after) << c.name;
+      EXPECT_EQ(ram(0x0001), c.centre_lo) << c.name;
+      EXPECT_EQ(ram(0x0000), 0x10) << c.name;
+      EXPECT_EQ(ram(0x0002), 0x01) << c.name;
+      EXPECT_EQ(ram(0x027D), 0x01) << c.name;
+    }
+  });
 }
 
 TEST_F(Ranges, RangeSearchEarlyEnds) {
-  // dp $5C set: nothing written.
-  ram(0x005C) = 7;
-  ram(0x027D) = 0x77;
-  returned(call(fn_03_B84E_M1X1));
-  ram_is(at_call(), "dp $5C set");
-  EXPECT_EQ(ram(0x027D), 0x77);
-  EXPECT_EQ(g_cpu.A & 0xFF, 7);
-  // $0747 set: the countdown cleared, then back.
-  SetUp();
-  ram(0x0747) = 1;
-  ram(0x027D) = 0x77;
-  ram(0x15E0) = 1;  // $04:8378 animates on this call
-  ram(0x15E2) = 3;
-  returned(call(fn_03_B84E_M1X1));
-  Ram want = at_call();
-  range_search(want);
-  ram_is(want, "$0747 set");
-  EXPECT_EQ(ram(0x027D), 0x00);
-  // No entry filled: five passes, Y = $FF, dp $02 from entry 0, dp $01 not written.
-  SetUp();
-  for (int y = 0; y < 6; y++) range(y, 0, 0x30 + y);
-  ram(0x0271) = 0x40;
-  ram(0x0001) = 0x5A;
-  ram(0x027D) = 0x77;
-  position(0x1234);
-  returned(call(fn_03_B84E_M1X1));
-  want = at_call();
-  range_search(want);
-  ram_is(want, "no entry filled");
-  EXPECT_EQ(g_cpu.Y & 0xFF, 0xFF);
-  EXPECT_EQ(ram(0x0002), 0x70);
-  EXPECT_EQ(ram(0x0001), 0x5A);
-  EXPECT_EQ(ram(0x027D), 0x00);
-  EXPECT_EQ(position(), 0x1234);
+  both_carries_afresh([&] {
+    // dp $5C set: nothing written.
+    ram(0x005C) = 7;
+    ram(0x027D) = 0x77;
+    returned(call(fn_03_B84E_M1X1));
+    ram_is(at_call(), "dp $5C set");
+    EXPECT_EQ(ram(0x027D), 0x77);
+    EXPECT_EQ(g_cpu.A & 0xFF, 7);
+    // $0747 set: the countdown cleared, then back.
+    SetUp();
+    ram(0x0747) = 1;
+    ram(0x027D) = 0x77;
+    ram(0x15E0) = 1;  // $04:8378 animates on this call
+    ram(0x15E2) = 3;
+    returned(call(fn_03_B84E_M1X1));
+    Ram want = at_call();
+    range_search(want);
+    ram_is(want, "$0747 set");
+    EXPECT_EQ(ram(0x027D), 0x00);
+    // No entry filled: five passes, Y = $FF, dp $02 from entry 0, dp $01 not written.
+    SetUp();
+    for (int y = 0; y < 6; y++) range(y, 0, 0x30 + y);
+    ram(0x0271) = 0x40;
+    ram(0x0001) = 0x5A;
+    ram(0x027D) = 0x77;
+    position(0x1234);
+    returned(call(fn_03_B84E_M1X1));
+    want = at_call();
+    range_search(want);
+    ram_is(want, "no entry filled");
+    EXPECT_EQ(g_cpu.Y & 0xFF, 0xFF);
+    EXPECT_EQ(ram(0x0002), 0x70);
+    EXPECT_EQ(ram(0x0001), 0x5A);
+    EXPECT_EQ(ram(0x027D), 0x00);
+    EXPECT_EQ(position(), 0x1234);
+  });
 }
 
 TEST_F(Ranges, RangeSearchResumesAtItsReturn) {
@@ -369,54 +373,61 @@ TEST_F(Ranges, SetUpLoop) {
       {"entry 5 sets slot 0 up", fn_03_BAA8_M1X1, 0, 1, 0, 5, 0, 0, 0x20, false, true, 0xFF, 0x0E},
       {"narrow entry wraps", fn_03_BAA8_M1X1, 0, 1, 0, 5, 0, 0, 0x05, false, true, 0xFF, 0x0E},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    free_slots();
-    ram(0x009E) = 0x77;
-    ram(0x005C) = c.dp5c;
-    ram(0x0010 + 2) = c.taken;
-    ram(0x07B8 + c.x) = c.masked_src;
-    ram(0x06CC) = c.sel;
-    range(5, 0x1234, c.width, c.countdown);
-    g_cpu.X = c.x;
-    returned(call(c.fn), c.name);
-    Ram want = at_call();
-    set_up_loop(want, c.x, c.fn == fn_03_BAA2_M1X1);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(kCntBAFF), c.to_baff ? 1 : 0) << c.name;
-    EXPECT_EQ(g_cpu.X & 0xFF, c.x_after) << c.name;
-    EXPECT_EQ(ram(0x027D + 5), c.countdown_after) << c.name;
-    if (c.dp5c) { EXPECT_EQ(ram(0x009E), c.fn == fn_03_BAA2_M1X1 ? 2 : c.x) << c.name; }
-    else { EXPECT_EQ(ram(0x009E), 0x77) << c.name; }
-    if (c.set_up) {
-      EXPECT_EQ(ram(0x0079), 0x12) << c.name;
-      EXPECT_EQ(ram(0x021A), 0x34) << c.name;
-      EXPECT_EQ(ram(0x0238), (uint8_t)(c.width - 8)) << c.name;
-      EXPECT_EQ(ram(0x00BC), 1) << c.name;
-      EXPECT_EQ(ram(0x0010), 1) << c.name;
-      EXPECT_EQ(ram(0x0029), 0) << c.name;
-      EXPECT_EQ(ram(0x0490), 9) << c.name;
-      EXPECT_EQ(ram(0x001C), 0x33) << c.name;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      free_slots();
+      ram(0x009E) = 0x77;
+      ram(0x005C) = c.dp5c;
+      ram(0x0010 + 2) = c.taken;
+      ram(0x07B8 + c.x) = c.masked_src;
+      ram(0x06CC) = c.sel;
+      range(5, 0x1234, c.width, c.countdown);
+      g_cpu.X = c.x;
+      returned(call(c.fn), c.name);
+      Ram want = at_call();
+      set_up_loop(want, c.x, c.fn == fn_03_BAA2_M1X1);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(kCntBAFF), c.to_baff ? 1 : 0) << c.name;
+      EXPECT_EQ(g_cpu.X & 0xFF, c.x_after) << c.name;
+      EXPECT_EQ(ram(0x027D + 5), c.countdown_after) << c.name;
+      if (c.dp5c) {
+        EXPECT_EQ(ram(0x009E), c.fn == fn_03_BAA2_M1X1 ? 2 : c.x) << c.name;
+      } else {
+        EXPECT_EQ(ram(0x009E), 0x77) << c.name;
+      }
+      if (c.set_up) {
+        EXPECT_EQ(ram(0x0079), 0x12) << c.name;
+        EXPECT_EQ(ram(0x021A), 0x34) << c.name;
+        EXPECT_EQ(ram(0x0238), (uint8_t)(c.width - 8)) << c.name;
+        EXPECT_EQ(ram(0x00BC), 1) << c.name;
+        EXPECT_EQ(ram(0x0010), 1) << c.name;
+        EXPECT_EQ(ram(0x0029), 0) << c.name;
+        EXPECT_EQ(ram(0x0490), 9) << c.name;
+        EXPECT_EQ(ram(0x001C), 0x33) << c.name;
+      }
     }
-  }
+  });
 }
 
 TEST_F(Ranges, SetUpLoopOverThreeSlots) {
-  free_slots();
-  ram(0x005C) = 1;
-  for (int s = 0; s < 3; s++) {
-    ram(0x07B8 + s) = (uint8_t)s;
-    range(s, (uint16_t)(0x1100 + 0x100 * s), 0x20);
-  }
-  frame(2);
-  EXPECT_GT(prog2_resume_check(fn_03_BAA2_M1X1, fn_03_BAA8_M1X1, 0x03BAA8), 0);
-  EXPECT_EQ(g_cpu.X & 0xFF, 0xFF);
-  EXPECT_EQ(ram(0x009E), 0);
-  for (int s = 0; s < 3; s++) {
-    EXPECT_EQ(ram(0x0079 + s), 0x11 + s) << s;
-    EXPECT_EQ(ram(0x027D + s), 0x0E) << s;
-  }
-  EXPECT_EQ(ram(kCntBAFF), 0);
+  both_carries_afresh([&] {
+    free_slots();
+    ram(0x005C) = 1;
+    for (int s = 0; s < 3; s++) {
+      ram(0x07B8 + s) = (uint8_t)s;
+      range(s, (uint16_t)(0x1100 + 0x100 * s), 0x20);
+    }
+    frame(2);
+    EXPECT_GT(prog2_resume_check(fn_03_BAA2_M1X1, fn_03_BAA8_M1X1, 0x03BAA8), 0);
+    EXPECT_EQ(g_cpu.X & 0xFF, 0xFF);
+    EXPECT_EQ(ram(0x009E), 0);
+    for (int s = 0; s < 3; s++) {
+      EXPECT_EQ(ram(0x0079 + s), 0x11 + s) << s;
+      EXPECT_EQ(ram(0x027D + s), 0x0E) << s;
+    }
+    EXPECT_EQ(ram(kCntBAFF), 0);
+  });
 }
 
 // The loop step $BB12 entered by its own row, and the two lone returns:

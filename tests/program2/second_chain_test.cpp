@@ -185,40 +185,42 @@ TEST_F(Second, StartAndRunOfD7A1) {
       {"$0E41 0, $06D5 $79", 0, 0x79, 0, 5, false},
       {"$0E41 set: run, $0E40 kept", 1, 0x17, 1, 5, true},
   };
-  for (const Case& c : cases) {
-    auto prepare = [&] {
-      SetUp();
-      ram(0x0E41) = c.e41;
-      ram(0x0E40) = 5;
-      ram(0x06D5) = c.pic;
-      ram(0x000F) = 0x03;
-      ram(0x070B) = 0;
-      ram(0x0754) = 1;  // the update returns after $F7AF
-      ram(0x0E42) = 0x5A;
-      ram(0x0831) = 0;  // not what $05:D7A1's sprites leave there
-    };
-    // The model: the steps one by one, $05:D7A1 and $F736 through their
-    // own entries (each held to its own description by its own tests).
-    prepare();
-    if (c.e41 == 0 && c.ran) {
-      ram(0x0E41) = 1;
-      ram(0x0E40) = 0;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      auto prepare = [&] {
+        SetUp();
+        ram(0x0E41) = c.e41;
+        ram(0x0E40) = 5;
+        ram(0x06D5) = c.pic;
+        ram(0x000F) = 0x03;
+        ram(0x070B) = 0;
+        ram(0x0754) = 1;  // the update returns after $F7AF
+        ram(0x0E42) = 0x5A;
+        ram(0x0831) = 0;  // not what $05:D7A1's sprites leave there
+      };
+      // The model: the steps one by one, $05:D7A1 and $F736 through their
+      // own entries (each held to its own description by its own tests).
+      prepare();
+      if (c.e41 == 0 && c.ran) {
+        ram(0x0E41) = 1;
+        ram(0x0E40) = 0;
+      }
+      if (c.ran) {
+        g_cpu.PB = 0x05;
+        returned(call(fn_05_D7A1_M1X1, 3), c.name);
+        g_cpu.PB = 0x03;
+      }
+      returned(call(fn_03_F736_M1X1), c.name);
+      const Ram want = ram_now();
+      prepare();
+      returned(call(fn_03_F710_M1X1), c.name);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x0E41), c.e41_after) << c.name;
+      EXPECT_EQ(ram(0x0E40), c.e40_after) << c.name;
+      // $D7A1 draws its four sprites from $0830 down: untouched when it did not run.
+      EXPECT_EQ(ram(0x0E42) != 0x5A || ram(0x0831) != 0, c.ran) << c.name;
     }
-    if (c.ran) {
-      g_cpu.PB = 0x05;
-      returned(call(fn_05_D7A1_M1X1, 3), c.name);
-      g_cpu.PB = 0x03;
-    }
-    returned(call(fn_03_F736_M1X1), c.name);
-    const Ram want = ram_now();
-    prepare();
-    returned(call(fn_03_F710_M1X1), c.name);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x0E41), c.e41_after) << c.name;
-    EXPECT_EQ(ram(0x0E40), c.e40_after) << c.name;
-    // $D7A1 draws its four sprites from $0830 down: untouched when it did not run.
-    EXPECT_EQ(ram(0x0E42) != 0x5A || ram(0x0831) != 0, c.ran) << c.name;
-  }
+  });
 }
 
 // $F72F entered by its own row, as $F710's tail call enters it: $0E40
@@ -234,43 +236,46 @@ TEST_F(Second, StartEntryOnItsOwn) {
       {"$F7AF, then no table update", 0x03, 0, 0, 1},
       {"$F7AF, then the table update", 0x03, 0, 0, 0},
   };
-  for (const Case& c : cases) {
-    auto prepare = [&] {
-      SetUp();
-      ram(0x0E41) = 0;
-      ram(0x0E40) = 5;
-      ram(0x0E42) = 0;
-      ram(0x06D5) = 0x30;
-      ram(0x000F) = c.dp0f;
-      ram(0x07AE) = c.v7ae;
-      ram(0x0009) = c.dp09;
-      ram(0x070B) = 0;
-      ram(0x0754) = c.v754;
-      ram(0x0202) = 1;
-      for (int k = 0; k < 0x10; k++) ram(0x0850 + k) = (uint8_t)(0xE8 + k);
-      g_cpu.A = 0x21;
-      g_cpu.X = 0x43;
-      g_cpu.Y = 0x65;
-    };
-    prepare();
-    ram(0x0E40) = 0;
-    g_cpu.PB = 0x05;  // as the JSL leaves it: the routine takes its data bank from PB
-    returned(call(fn_05_D7A1_M1X1, 3), c.name);
-    g_cpu.PB = 0x03;
-    returned(call(fn_03_F736_M1X1), c.name);
-    const std::vector<uint8_t> want = ram_now();
-    const uint16_t a = g_cpu.A, x = g_cpu.X, y = g_cpu.Y;
-    prepare();
-    returned(call(fn_03_F72F_M1X1), c.name);
-    for (uint32_t at : work_ram_differs_from(want))
-      ADD_FAILURE() << c.name << std::hex << ": $" << at << " is $" << (int)ram(at) << ", want $" << (int)want[at];
-    EXPECT_EQ(ram(0x0E40), 1) << c.name << ": cleared before $05:D7A1, whose set-up counts it";
-    EXPECT_EQ(ram(0x0E41), 0) << c.name;
-    EXPECT_EQ(g_cpu.A, a) << c.name;
-    EXPECT_EQ(g_cpu.X, x) << c.name;
-    EXPECT_EQ(g_cpu.Y, y) << c.name;
-    EXPECT_EQ(g_cpu.DB, 0x03) << c.name;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      auto prepare = [&] {
+        SetUp();
+        ram(0x0E41) = 0;
+        ram(0x0E40) = 5;
+        ram(0x0E42) = 0;
+        ram(0x06D5) = 0x30;
+        ram(0x000F) = c.dp0f;
+        ram(0x07AE) = c.v7ae;
+        ram(0x0009) = c.dp09;
+        ram(0x070B) = 0;
+        ram(0x0754) = c.v754;
+        ram(0x0202) = 1;
+        for (int k = 0; k < 0x10; k++) ram(0x0850 + k) = (uint8_t)(0xE8 + k);
+        g_cpu.A = 0x21;
+        g_cpu.X = 0x43;
+        g_cpu.Y = 0x65;
+      };
+      prepare();
+      ram(0x0E40) = 0;
+      g_cpu.PB = 0x05;  // as the JSL leaves it: the routine takes its data bank from PB
+      returned(call(fn_05_D7A1_M1X1, 3), c.name);
+      g_cpu.PB = 0x03;
+      returned(call(fn_03_F736_M1X1), c.name);
+      const std::vector<uint8_t> want = ram_now();
+      const uint16_t a = g_cpu.A, x = g_cpu.X, y = g_cpu.Y;
+      prepare();
+      returned(call(fn_03_F72F_M1X1), c.name);
+      for (uint32_t at : work_ram_differs_from(want))
+        ADD_FAILURE() << c.name << std::hex << ": $" << at << " is $" << (int)ram(at) << ", want $"
+                      << (int)want[at];
+      EXPECT_EQ(ram(0x0E40), 1) << c.name << ": cleared before $05:D7A1, whose set-up counts it";
+      EXPECT_EQ(ram(0x0E41), 0) << c.name;
+      EXPECT_EQ(g_cpu.A, a) << c.name;
+      EXPECT_EQ(g_cpu.X, x) << c.name;
+      EXPECT_EQ(g_cpu.Y, y) << c.name;
+      EXPECT_EQ(g_cpu.DB, 0x03) << c.name;
+    }
+  });
 }
 
 TEST_F(Second, YieldsOfF710) {
@@ -310,46 +315,48 @@ TEST_F(Second, DecisionsOfF736) {
       {"$0704 0: on at $F7AF", 0x00, 0, 0x00, 0, 0, 2, 0xF7AF, 0x61},
       {"dp $28 0: on at $F7AF", 0x00, 0, 0x00, 0, 1, 0, 0xF7AF, 0x61},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x000F) = c.dp0f;
-    ram(0x07AE) = c.v7ae;
-    ram(0x0009) = c.dp09;
-    ram(0x070B) = c.v70b;
-    ram(0x0704) = c.v704;
-    ram(0x0028) = c.dp28;
-    ram(0x06D5) = 0x33;
-    ram(kFBA2A) = 0x61;
-    ram(kFC60A) = 0x62;
-    ram(0x0754) = 0;
-    ram(0x0202) = 1;
-    frame(2);
-    std::vector<uint32_t> path = prog2_block_path(fn_03_F736_M1X1);
-    const std::vector<uint8_t> before = ram_now();
-    cyc_ = g_cpu.cycles;
-    returned(fn_03_F736_M1X1(&g_cpu), c.name);
-    Ram want = before;
-    region_f736(want, false);
-    ram_is(want, c.name);
-    if (c.via) {
-      EXPECT_TRUE(prog2_on_path(path, B(c.via))) << c.name;
-    } else {
-      EXPECT_EQ(path.back(), B(0xF7AE)) << c.name;
-      EXPECT_EQ(changed_outside(before, {}), std::vector<uint32_t>{}) << c.name << ": nothing written";
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x000F) = c.dp0f;
+      ram(0x07AE) = c.v7ae;
+      ram(0x0009) = c.dp09;
+      ram(0x070B) = c.v70b;
+      ram(0x0704) = c.v704;
+      ram(0x0028) = c.dp28;
+      ram(0x06D5) = 0x33;
+      ram(kFBA2A) = 0x61;
+      ram(kFC60A) = 0x62;
+      ram(0x0754) = 0;
+      ram(0x0202) = 1;
+      frame(2);
+      std::vector<uint32_t> path = prog2_block_path(fn_03_F736_M1X1);
+      const std::vector<uint8_t> before = ram_now();
+      cyc_ = g_cpu.cycles;
+      returned(fn_03_F736_M1X1(&g_cpu), c.name);
+      Ram want = before;
+      region_f736(want, false);
+      ram_is(want, c.name);
+      if (c.via) {
+        EXPECT_TRUE(prog2_on_path(path, B(c.via))) << c.name;
+      } else {
+        EXPECT_EQ(path.back(), B(0xF7AE)) << c.name;
+        EXPECT_EQ(changed_outside(before, {}), std::vector<uint32_t>{}) << c.name << ": nothing written";
+      }
+      EXPECT_EQ(ram(0x06D5), c.pic) << c.name;
+      EXPECT_EQ(prog2_on_path(path, B(0xF74C)), c.dp0f != 0x0B && c.via != 0) << c.name << ": $070B read";
+      EXPECT_EQ(ram(kFC60Count), c.via == 0xF7B4 ? 1 : 0) << c.name;
+      if (c.via == 0xF7B9) {
+        ASSERT_TRUE(prog2_stop_at(fn_03_F736_M1X1, B(0xF7BE))) << c.name;
+        EXPECT_EQ(g_cpu.Y, 0x0E) << c.name;
+      }
+      if (c.via == 0xF7AF) {
+        // A tail call: no entry update follows.
+        EXPECT_EQ(ram(0x0C10 + 0x44), before[0x0C10 + 0x44]) << c.name;
+        EXPECT_FALSE(prog2_on_path(path, B(0xF75F))) << c.name;
+      }
     }
-    EXPECT_EQ(ram(0x06D5), c.pic) << c.name;
-    EXPECT_EQ(prog2_on_path(path, B(0xF74C)), c.dp0f != 0x0B && c.via != 0) << c.name << ": $070B read";
-    EXPECT_EQ(ram(kFC60Count), c.via == 0xF7B4 ? 1 : 0) << c.name;
-    if (c.via == 0xF7B9) {
-      ASSERT_TRUE(prog2_stop_at(fn_03_F736_M1X1, B(0xF7BE))) << c.name;
-      EXPECT_EQ(g_cpu.Y, 0x0E) << c.name;
-    }
-    if (c.via == 0xF7AF) {
-      // A tail call: no entry update follows.
-      EXPECT_EQ(ram(0x0C10 + 0x44), before[0x0C10 + 0x44]) << c.name;
-      EXPECT_FALSE(prog2_on_path(path, B(0xF75F))) << c.name;
-    }
-  }
+  });
 }
 
 TEST_F(Second, EntryUpdateOfF736) {
@@ -367,54 +374,58 @@ TEST_F(Second, EntryUpdateOfF736) {
       {"decimal: $50 - $28 = $22, / 4 = 8, + 8 = $16", 0x40, 0x01, 0, 0x15, 0x50, 0xEF, true, 0x40, 0x07, 0x16, 2, 0x00, 0xF0},
       {"$0754 set: no update", 0x40, 0x01, 1, 0x08, 0x28, 0xEF, false, 0, 0, 0, 0, 0, 0},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0B45) = c.b45;
-    ram(0x0202) = c.v202;
-    ram(0x0754) = c.v754;
-    ram(kFBA2A) = c.pic;  // $06D5 by $F7BE ($03CE and $0218 zero)
-    g_cpu.flag_d = c.decimal;
-    if (c.y) {
-      ram(0x0810 + c.y) = c.v810;
-      ram(0x0819 + c.y) = c.v819;
-      ram(0x0811 + c.y) = 0x00;  // not the $F0 a hidden entry gets
-    }
-    g_cpu.X = 0x77;
-    const std::vector<uint8_t> before = ram_now();
-    returned(call(fn_03_F736_M1X1), c.name);
-    Ram want = at_call();
-    region_f736(want, c.decimal);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x06D5), c.pic) << c.name;
-    if (!c.y) {
-      // Nothing of the entry update (and no marks: $03D0 is zero).
-      for (uint16_t a = 0x0810; a < 0x0910; a++) {
-        EXPECT_EQ(ram(a), before[a]) << c.name << std::hex << " $" << a;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0B45) = c.b45;
+      ram(0x0202) = c.v202;
+      ram(0x0754) = c.v754;
+      ram(kFBA2A) = c.pic;  // $06D5 by $F7BE ($03CE and $0218 zero)
+      g_cpu.flag_d = c.decimal;
+      if (c.y) {
+        ram(0x0810 + c.y) = c.v810;
+        ram(0x0819 + c.y) = c.v819;
+        ram(0x0811 + c.y) = 0x00;  // not the $F0 a hidden entry gets
       }
-      for (uint16_t a = 0x0C10; a < 0x0D10; a++) EXPECT_EQ(ram(a), before[a]) << c.name;
-      continue;
+      g_cpu.X = 0x77;
+      const std::vector<uint8_t> before = ram_now();
+      returned(call(fn_03_F736_M1X1), c.name);
+      Ram want = at_call();
+      region_f736(want, c.decimal);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x06D5), c.pic) << c.name;
+      if (!c.y) {
+        // Nothing of the entry update (and no marks: $03D0 is zero).
+        for (uint16_t a = 0x0810; a < 0x0910; a++) {
+          EXPECT_EQ(ram(a), before[a]) << c.name << std::hex << " $" << a;
+        }
+        for (uint16_t a = 0x0C10; a < 0x0D10; a++) EXPECT_EQ(ram(a), before[a]) << c.name;
+        continue;
+      }
+      EXPECT_EQ(ram(0x0810 + c.y), c.v810_after) << c.name;
+      EXPECT_EQ(ram(0x0812 + c.y), c.v812) << c.name;
+      EXPECT_EQ(ram(0x0C10 + c.y), c.c10) << c.name;
+      EXPECT_EQ(ram(0x0811 + c.y), c.v811) << c.name;
+      EXPECT_EQ(ram(0x0819 + c.y), c.v819_after) << c.name;
+      EXPECT_EQ(g_cpu.X, 0x00) << c.name << ": A from $F7AF ($0E4E zero)";
     }
-    EXPECT_EQ(ram(0x0810 + c.y), c.v810_after) << c.name;
-    EXPECT_EQ(ram(0x0812 + c.y), c.v812) << c.name;
-    EXPECT_EQ(ram(0x0C10 + c.y), c.c10) << c.name;
-    EXPECT_EQ(ram(0x0811 + c.y), c.v811) << c.name;
-    EXPECT_EQ(ram(0x0819 + c.y), c.v819_after) << c.name;
-    EXPECT_EQ(g_cpu.X, 0x00) << c.name << ": A from $F7AF ($0E4E zero)";
-  }
+  });
 }
 
 TEST_F(Second, EntryUpdateReadsCrossingAPage) {
-  auto run = [&](uint8_t y, uint16_t a, uint16_t b) {
-    SetUp();
-    ram(0x0B45) = y;
-    ram(0x0202) = 0x01;
-    ram(0x0810 + y) = 0x00;  // lowered past 0: on through $F785
-    ram(0x0819 + y) = 0x00;  // below $F0: on to $F7A8
-    frame(2);
-    return prog2_charge_between(fn_03_F736_M1X1, B(a), B(b));
-  };
-  EXPECT_EQ(run(0xF0, 0xF77A, 0xF785), run(0xEF, 0xF77A, 0xF785) + 1) << "$0810 + $F0";
-  EXPECT_EQ(run(0xE7, 0xF78B, 0xF7A8), run(0xE6, 0xF78B, 0xF7A8) + 1) << "$0819 + $E7";
+  both_carries_afresh([&] {
+    auto run = [&](uint8_t y, uint16_t a, uint16_t b) {
+      SetUp();
+      ram(0x0B45) = y;
+      ram(0x0202) = 0x01;
+      ram(0x0810 + y) = 0x00;  // lowered past 0: on through $F785
+      ram(0x0819 + y) = 0x00;  // below $F0: on to $F7A8
+      frame(2);
+      return prog2_charge_between(fn_03_F736_M1X1, B(a), B(b));
+    };
+    EXPECT_EQ(run(0xF0, 0xF77A, 0xF785), run(0xEF, 0xF77A, 0xF785) + 1) << "$0810 + $F0";
+    EXPECT_EQ(run(0xE7, 0xF78B, 0xF7A8), run(0xE6, 0xF78B, 0xF7A8) + 1) << "$0819 + $E7";
+  });
 }
 
 // ---- $F7AF, $F7BE, $F7DC ---------------------------------------------------------
@@ -433,25 +444,27 @@ TEST_F(Second, PictureByteOfF7BE) {
       {"$F7BE, $0218 1, $0754 1", fn_03_F7BE_M1X1, 0x12, 0x00, 0x01, 0x01, 0xE0, true},
       {"$F7BE, $0218 0", fn_03_F7BE_M1X1, 0x12, 0x00, 0x00, 0x01, 0x12, true},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(kFBA2A) = 0x61;
-    ram(0x03CE) = c.v3ce;
-    ram(0x0218) = c.v218;
-    ram(0x0754) = c.v754;
-    g_cpu.A = c.a;
-    note_ram();
-    frame(2);
-    std::vector<uint32_t> path = prog2_block_path(c.fn);
-    EXPECT_EQ(prog2_on_path(path, B(0xF7C6)), c.read218) << c.name;
-    ASSERT_TRUE(prog2_stop_at(c.fn, B(0xF7DC))) << c.name;
-    if (c.fn == fn_03_F7AF_M1X1)
-      ram_is({{0x06D5, c.pic}, {kFBA2Count, 1}}, c.name);
-    else
-      ram_is({{0x06D5, c.pic}}, c.name);
-    EXPECT_EQ(ram(0x06D5), c.pic) << c.name;
-    EXPECT_EQ(g_trovik_stack_top, 0) << c.name;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(kFBA2A) = 0x61;
+      ram(0x03CE) = c.v3ce;
+      ram(0x0218) = c.v218;
+      ram(0x0754) = c.v754;
+      g_cpu.A = c.a;
+      note_ram();
+      frame(2);
+      std::vector<uint32_t> path = prog2_block_path(c.fn);
+      EXPECT_EQ(prog2_on_path(path, B(0xF7C6)), c.read218) << c.name;
+      ASSERT_TRUE(prog2_stop_at(c.fn, B(0xF7DC))) << c.name;
+      if (c.fn == fn_03_F7AF_M1X1)
+        ram_is({{0x06D5, c.pic}, {kFBA2Count, 1}}, c.name);
+      else
+        ram_is({{0x06D5, c.pic}}, c.name);
+      EXPECT_EQ(ram(0x06D5), c.pic) << c.name;
+      EXPECT_EQ(g_trovik_stack_top, 0) << c.name;
+    }
+  });
   // Entered at $F7DC, $06D5 is as it was at the first call of $FB58.
   SetUp();
   ram(0x06D5) = 0x33;
@@ -478,25 +491,27 @@ TEST_F(Second, MarksOfTheDifference) {
       {"dp $02 2: none formed", 2, 0x01, 0x30, 0x00, 0x20, false, false},
       {"dp $02 4: none formed", 4, 0x01, 0x30, 0x00, 0x20, false, false},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(kFB58Dp02) = c.dp02;
-    ram(0x0078) = c.dp78;
-    ram(0x0219) = c.v219;
-    ram(0x0043) = c.dp43;
-    ram(0x0042) = c.dp42;
-    for (uint16_t a : {0x0CD0, 0x0CD8, 0x0CE0, 0x0CE8}) ram(a) = 0;  // not the mark's 1
-    note_ram();
-    frame(2);
-    std::vector<uint32_t> path = prog2_block_path(fn_03_F7DC_M1X1);
-    cyc_ = g_cpu.cycles;
-    returned(fn_03_F7DC_M1X1(&g_cpu), c.name);
-    Ram want = at_call();
-    region_f7dc(want, false);
-    ram_is(want, c.name);
-    EXPECT_EQ(prog2_on_path(path, B(0xF7EA)), c.formed) << c.name;
-    for (uint16_t a : {0x0CD0, 0x0CD8, 0x0CE0, 0x0CE8}) EXPECT_EQ(ram(a), c.marks ? 1 : 0) << c.name;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(kFB58Dp02) = c.dp02;
+      ram(0x0078) = c.dp78;
+      ram(0x0219) = c.v219;
+      ram(0x0043) = c.dp43;
+      ram(0x0042) = c.dp42;
+      for (uint16_t a : {0x0CD0, 0x0CD8, 0x0CE0, 0x0CE8}) ram(a) = 0;  // not the mark's 1
+      note_ram();
+      frame(2);
+      std::vector<uint32_t> path = prog2_block_path(fn_03_F7DC_M1X1);
+      cyc_ = g_cpu.cycles;
+      returned(fn_03_F7DC_M1X1(&g_cpu), c.name);
+      Ram want = at_call();
+      region_f7dc(want, false);
+      ram_is(want, c.name);
+      EXPECT_EQ(prog2_on_path(path, B(0xF7EA)), c.formed) << c.name;
+      for (uint16_t a : {0x0CD0, 0x0CD8, 0x0CE0, 0x0CE8}) EXPECT_EQ(ram(a), c.marks ? 1 : 0) << c.name;
+    }
+  });
 }
 
 TEST_F(Second, PendingValueAndTheSecondCall) {
@@ -513,26 +528,28 @@ TEST_F(Second, PendingValueAndTheSecondCall) {
       {"dp $0C set: three rows", 5, 4, 2, 0, 1, 4, kF635, 2, 3},
       {"dp $28 1: $06D5 kept", 5, 4, 1, 0, 0, 4, 0x33, 2, 4},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x06D5) = 0x33;
-    ram(0x0711) = c.v711;
-    ram(0x0789) = c.v789;
-    ram(0x0028) = c.dp28;
-    ram(0x005D) = c.dp5d;
-    ram(0x000C) = c.dp0c;
-    returned(call(fn_03_F7DC_M1X1), c.name);
-    Ram want = at_call();
-    region_f7dc(want, false);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x0711), c.v711_after) << c.name;
-    EXPECT_EQ(ram(0x06D5), c.pic) << c.name;
-    EXPECT_EQ(ram(kFB58Count), c.calls) << c.name;
-    if (c.calls == 2) {
-      EXPECT_EQ(ram(kFB58A + 1), c.n2) << c.name;
-      EXPECT_EQ(ram(kFB58Pic + 1), c.pic) << c.name << ": $06D5 before the second call";
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x06D5) = 0x33;
+      ram(0x0711) = c.v711;
+      ram(0x0789) = c.v789;
+      ram(0x0028) = c.dp28;
+      ram(0x005D) = c.dp5d;
+      ram(0x000C) = c.dp0c;
+      returned(call(fn_03_F7DC_M1X1), c.name);
+      Ram want = at_call();
+      region_f7dc(want, false);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x0711), c.v711_after) << c.name;
+      EXPECT_EQ(ram(0x06D5), c.pic) << c.name;
+      EXPECT_EQ(ram(kFB58Count), c.calls) << c.name;
+      if (c.calls == 2) {
+        EXPECT_EQ(ram(kFB58A + 1), c.n2) << c.name;
+        EXPECT_EQ(ram(kFB58Pic + 1), c.pic) << c.name << ": $06D5 before the second call";
+      }
     }
-  }
+  });
 }
 
 TEST_F(Second, RowLoopAndReturn) {
@@ -551,25 +568,27 @@ TEST_F(Second, RowLoopAndReturn) {
       {"decimal $0B45 9: BCD steps, $27 down to $95", 0x10, 0x09, 0, true, {0x27}, 0x95},
       {"$0E4E set", 0x00, 0x40, 1, false, {}, 0x38},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x03D0) = c.d0;
-    ram(0x0B45) = c.b45;
-    ram(0x0E4E) = c.e4e;
-    ram(0x0CEC) = 0x5E;
-    for (uint16_t a = 0x0800; a < 0x0A00; a++)
-      if (ram(a) == 0xF0) ram(a) = 0xF1;  // no cell starts as a mark
-    g_cpu.flag_d = c.decimal;
-    returned(call(fn_03_F7DC_M1X1), c.name);
-    Ram want = at_call();
-    region_f7dc(want, c.decimal);
-    ram_is(want, c.name);
-    EXPECT_EQ(marked(), marks_of(c.rows)) << c.name;
-    EXPECT_EQ(g_cpu.Y, c.y) << c.name;
-    EXPECT_EQ(g_cpu.X, c.e4e ? 0x20 : 0xFF) << c.name;
-    EXPECT_EQ(g_cpu.A & 0xFF, c.e4e ? 0x5E : 0x00) << c.name;
-    EXPECT_EQ(ram(kFCB6Count), 1) << c.name;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x03D0) = c.d0;
+      ram(0x0B45) = c.b45;
+      ram(0x0E4E) = c.e4e;
+      ram(0x0CEC) = 0x5E;
+      for (uint16_t a = 0x0800; a < 0x0A00; a++)
+        if (ram(a) == 0xF0) ram(a) = 0xF1;  // no cell starts as a mark
+      g_cpu.flag_d = c.decimal;
+      returned(call(fn_03_F7DC_M1X1), c.name);
+      Ram want = at_call();
+      region_f7dc(want, c.decimal);
+      ram_is(want, c.name);
+      EXPECT_EQ(marked(), marks_of(c.rows)) << c.name;
+      EXPECT_EQ(g_cpu.Y, c.y) << c.name;
+      EXPECT_EQ(g_cpu.X, c.e4e ? 0x20 : 0xFF) << c.name;
+      EXPECT_EQ(g_cpu.A & 0xFF, c.e4e ? 0x5E : 0x00) << c.name;
+      EXPECT_EQ(ram(kFCB6Count), 1) << c.name;
+    }
+  });
 }
 
 // ---- Resume consistency and the family's forms -----------------------------------

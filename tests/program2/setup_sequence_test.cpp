@@ -138,8 +138,14 @@ TEST_F(SetUpSequence, BufferClearing) {
     Ram want = at_call();
     hide_eight(want);
     ram_is(want, "$C354");
-    EXPECT_EQ(changed_outside(before, {{0x08D1, 0x08D1}, {0x08D5, 0x08D5}, {0x08D9, 0x08D9}, {0x08DD, 0x08DD},
-                                       {0x08E1, 0x08E1}, {0x08E5, 0x08E5}, {0x08E9, 0x08E9}, {0x08ED, 0x08ED}}),
+    EXPECT_EQ(changed_outside(before, {{0x08D1, 0x08D1},
+                                       {0x08D5, 0x08D5},
+                                       {0x08D9, 0x08D9},
+                                       {0x08DD, 0x08DD},
+                                       {0x08E1, 0x08E1},
+                                       {0x08E5, 0x08E5},
+                                       {0x08E9, 0x08E9},
+                                       {0x08ED, 0x08ED}}),
               std::vector<uint32_t>{});
     EXPECT_EQ(hidden(), 8);
     EXPECT_EQ(g_cpu.Y, y);

@@ -125,55 +125,59 @@ class Effect : public Prog2 {
 };
 
 TEST_F(Effect, StartCopiesThePosition) {
-  for (auto [v238, sum, carry] : {std::tuple<uint8_t, uint8_t, int>{0x60, 0x68, 0}, {0xF8, 0x00, 1}}) {
-    SetUp();
-    ram(0x0EA2 + 2) = 0x33;
-    ram(0x021A + 2) = 0x30;
-    ram(0x0079 + 2) = 0x01;
-    ram(0x0238 + 2) = v238;
-    g_cpu.X = 2;
-    g_cpu.A = 0x4A;
-    returned(call(bank_03_C27B_M1X1));
-    Ram want = at_call();
-    callee_model::effect_arm(want, 2, 0x4A);
-    ram_is(want);
-    EXPECT_EQ(ram(0x0E9D + 2), 0x4A);
-    EXPECT_EQ(ram(0x0EA2 + 2), 0x00);
-    EXPECT_EQ(ram(0x0EAC + 2), 0x30);
-    EXPECT_EQ(ram(0x0EA7 + 2), 0x01);
-    EXPECT_EQ(ram(0x0EB1 + 2), sum);
-    EXPECT_EQ(g_cpu.A & 0xFF, sum);
-    EXPECT_EQ(g_cpu.flag_c, carry);
-  }
+  both_carries_afresh([&] {
+    for (auto [v238, sum, carry] : {std::tuple<uint8_t, uint8_t, int>{0x60, 0x68, 0}, {0xF8, 0x00, 1}}) {
+      SetUp();
+      ram(0x0EA2 + 2) = 0x33;
+      ram(0x021A + 2) = 0x30;
+      ram(0x0079 + 2) = 0x01;
+      ram(0x0238 + 2) = v238;
+      g_cpu.X = 2;
+      g_cpu.A = 0x4A;
+      returned(call(bank_03_C27B_M1X1));
+      Ram want = at_call();
+      callee_model::effect_arm(want, 2, 0x4A);
+      ram_is(want);
+      EXPECT_EQ(ram(0x0E9D + 2), 0x4A);
+      EXPECT_EQ(ram(0x0EA2 + 2), 0x00);
+      EXPECT_EQ(ram(0x0EAC + 2), 0x30);
+      EXPECT_EQ(ram(0x0EA7 + 2), 0x01);
+      EXPECT_EQ(ram(0x0EB1 + 2), sum);
+      EXPECT_EQ(g_cpu.A & 0xFF, sum);
+      EXPECT_EQ(g_cpu.flag_c, carry);
+    }
+  });
 }
 
 TEST_F(Effect, TwentyFourSteps) {
-  start(2);
-  set16(0x0042, 0x0100);
-  set16(0x0EB5, 0x0000);
-  for (int step = 1; step <= 24; step++) {
-    returned(call(bank_03_C1FA_M1X1));
-    Ram want = at_call();
-    callee_model::effect_tick(want, 2);
-    ram_is(want, "step " + std::to_string(step));
-    EXPECT_EQ(ram(0x0EA2 + 2), step);
-    if (step < 24) {
-      EXPECT_EQ(ram(0x0922), step < 8 ? 0x40 : step < 16 ? 0x42 : 0x44) << step;
-      EXPECT_EQ(ram(0x0920), 0x3C) << step;  // $0130 - $0100 + 12
-      EXPECT_EQ(ram(0x0921), 0x68) << step;
-      EXPECT_EQ(ram(0x0923), 0x2D) << step;
-      EXPECT_EQ(ram(0x0D20), 0x02) << step;
-      EXPECT_EQ(ram(0x0E9D + 2), 0x4A) << step;
+  both_carries_afresh([&] {
+    start(2);
+    set16(0x0042, 0x0100);
+    set16(0x0EB5, 0x0000);
+    for (int step = 1; step <= 24; step++) {
+      returned(call(bank_03_C1FA_M1X1));
+      Ram want = at_call();
+      callee_model::effect_tick(want, 2);
+      ram_is(want, "step " + std::to_string(step));
+      EXPECT_EQ(ram(0x0EA2 + 2), step);
+      if (step < 24) {
+        EXPECT_EQ(ram(0x0922), step < 8 ? 0x40 : step < 16 ? 0x42 : 0x44) << step;
+        EXPECT_EQ(ram(0x0920), 0x3C) << step;  // $0130 - $0100 + 12
+        EXPECT_EQ(ram(0x0921), 0x68) << step;
+        EXPECT_EQ(ram(0x0923), 0x2D) << step;
+        EXPECT_EQ(ram(0x0D20), 0x02) << step;
+        EXPECT_EQ(ram(0x0E9D + 2), 0x4A) << step;
+      }
     }
-  }
-  EXPECT_EQ(ram(0x0E9D + 2), 0x00);
-  EXPECT_EQ(ram(0x0901 + 48), 0xF0);
-  EXPECT_EQ(ram(0x00E8), 0x10);
-  EXPECT_EQ(g_cpu.X, 2);
-  // Then nothing until the next start.
-  const std::vector<uint8_t> before = ram_now();
-  returned(call(bank_03_C1FA_M1X1));
-  EXPECT_TRUE(changed_outside(before, {}).empty());
+    EXPECT_EQ(ram(0x0E9D + 2), 0x00);
+    EXPECT_EQ(ram(0x0901 + 48), 0xF0);
+    EXPECT_EQ(ram(0x00E8), 0x10);
+    EXPECT_EQ(g_cpu.X, 2);
+    // Then nothing until the next start.
+    const std::vector<uint8_t> before = ram_now();
+    returned(call(bank_03_C1FA_M1X1));
+    EXPECT_TRUE(changed_outside(before, {}).empty());
+  });
 }
 
 TEST_F(Effect, DrawEdges) {
@@ -189,66 +193,72 @@ TEST_F(Effect, DrawEdges) {
       {"count 32 on: tile $48", 0x0000, 0x0100, 0x1F, 0x3C, 0x02, 0x48},
       {"count $FF wraps to 0", 0x0000, 0x0100, 0xFF, 0x3C, 0x02, 0x40},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    start(2);
-    ram(0x0EA2 + 2) = c.count;
-    set16(0x0EB5, c.eb5);
-    set16(0x0042, c.dp42);
-    g_cpu.Y = 0x77;
-    returned(call(bank_03_C1FA_M1X1), c.name);
-    Ram want = at_call();
-    callee_model::effect_tick(want, 2);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x0920), c.x_low) << c.name;
-    EXPECT_EQ(ram(0x0D20), c.side) << c.name;
-    EXPECT_EQ(ram(0x0922), c.tile) << c.name;
-    EXPECT_EQ(g_cpu.Y, 0x77) << c.name;
-    EXPECT_EQ(g_cpu.flag_m, 1) << c.name;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      start(2);
+      ram(0x0EA2 + 2) = c.count;
+      set16(0x0EB5, c.eb5);
+      set16(0x0042, c.dp42);
+      g_cpu.Y = 0x77;
+      returned(call(bank_03_C1FA_M1X1), c.name);
+      Ram want = at_call();
+      callee_model::effect_tick(want, 2);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x0920), c.x_low) << c.name;
+      EXPECT_EQ(ram(0x0D20), c.side) << c.name;
+      EXPECT_EQ(ram(0x0922), c.tile) << c.name;
+      EXPECT_EQ(g_cpu.Y, 0x77) << c.name;
+      EXPECT_EQ(g_cpu.flag_m, 1) << c.name;
+    }
+  });
 }
 
 // Slot 11's ending wraps 24 X to $08.
 TEST_F(Effect, EndingOffsetWraps) {
-  start(11);
-  ram(0x0EA2 + 11) = 23;
-  ram(0x0909) = 0x55;
-  ram(0x0D08) = 0x55;
-  returned(call(bank_03_C1FA_M1X1));
-  Ram want = at_call();
-  callee_model::effect_tick(want, 11);
-  ram_is(want);
-  EXPECT_EQ(ram(0x0909), 0xF0);
-  EXPECT_EQ(ram(0x0D08), 0x00);
-  EXPECT_EQ(g_cpu.X, 11);
+  both_carries_afresh([&] {
+    start(11);
+    ram(0x0EA2 + 11) = 23;
+    ram(0x0909) = 0x55;
+    ram(0x0D08) = 0x55;
+    returned(call(bank_03_C1FA_M1X1));
+    Ram want = at_call();
+    callee_model::effect_tick(want, 11);
+    ram_is(want);
+    EXPECT_EQ(ram(0x0909), 0xF0);
+    EXPECT_EQ(ram(0x0D08), 0x00);
+    EXPECT_EQ(g_cpu.X, 11);
+  });
 }
 
 TEST_F(Fields, SlotSetUp) {
-  for (auto [v238, v41d, carry] : {std::tuple<uint8_t, uint8_t, int>{0x10, 0xF8, 0}, {0x18, 0x00, 1}}) {
-    SetUp();
-    ram(0x0238 + 3) = v238;
-    ram(0x0029 + 3) = ram(0x00A1 + 3) = 0x77;
-    g_cpu.X = 3;
-    g_cpu.Y = 0x44;
-    returned(call(bank_03_CB99_M1X1));
-    Ram want = at_call();
-    want[0x5E + 3] = 1;
-    want[0x29 + 3] = want[0xA1 + 3] = 0;
-    want[0x043D + 3] = v238;
-    want[0x041D + 3] = (uint8_t)(v238 - 0x18);
-    want[0x0490 + 3] = 0x0C;
-    ram_is(want);
-    EXPECT_EQ(ram(0x005E + 3), 0x01);
-    EXPECT_EQ(ram(0x0029 + 3), 0x00);
-    EXPECT_EQ(ram(0x00A1 + 3), 0x00);
-    EXPECT_EQ(ram(0x043D + 3), v238);
-    EXPECT_EQ(ram(0x041D + 3), v41d);
-    EXPECT_EQ(ram(0x0490 + 3), 0x0C);
-    EXPECT_EQ(g_cpu.A & 0xFF, 0x0C);
-    EXPECT_EQ(g_cpu.flag_c, carry);
-    EXPECT_EQ(g_cpu.X, 3);
-    EXPECT_EQ(g_cpu.Y, 0x44);
-  }
+  both_carries_afresh([&] {
+    for (auto [v238, v41d, carry] : {std::tuple<uint8_t, uint8_t, int>{0x10, 0xF8, 0}, {0x18, 0x00, 1}}) {
+      SetUp();
+      ram(0x0238 + 3) = v238;
+      ram(0x0029 + 3) = ram(0x00A1 + 3) = 0x77;
+      g_cpu.X = 3;
+      g_cpu.Y = 0x44;
+      returned(call(bank_03_CB99_M1X1));
+      Ram want = at_call();
+      want[0x5E + 3] = 1;
+      want[0x29 + 3] = want[0xA1 + 3] = 0;
+      want[0x043D + 3] = v238;
+      want[0x041D + 3] = (uint8_t)(v238 - 0x18);
+      want[0x0490 + 3] = 0x0C;
+      ram_is(want);
+      EXPECT_EQ(ram(0x005E + 3), 0x01);
+      EXPECT_EQ(ram(0x0029 + 3), 0x00);
+      EXPECT_EQ(ram(0x00A1 + 3), 0x00);
+      EXPECT_EQ(ram(0x043D + 3), v238);
+      EXPECT_EQ(ram(0x041D + 3), v41d);
+      EXPECT_EQ(ram(0x0490 + 3), 0x0C);
+      EXPECT_EQ(g_cpu.A & 0xFF, 0x0C);
+      EXPECT_EQ(g_cpu.flag_c, carry);
+      EXPECT_EQ(g_cpu.X, 3);
+      EXPECT_EQ(g_cpu.Y, 0x44);
+    }
+  });
 }
 
 TEST_F(Fields, TableEntrySetUp) {
@@ -259,41 +269,43 @@ TEST_F(Fields, TableEntrySetUp) {
   } cases[] = {{"A = $7F: the index only", 0x7F, 0x05, false},
                {"A = $80, $0369 = 1: entry $FF", 0x80, 0x01, true},
                {"A = $80, $0369 = 5: entry 3", 0x80, 0x05, true}};
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0369) = c.index;
-    ram(0x0004) = 0x25;
-    ram(0x0042) = 0x10;
-    const uint8_t x = (uint8_t)(c.index - 2);
-    ram(0x030D + x) = 0x77;
-    g_cpu.A = c.a;
-    g_cpu.X = 0x06;
-    const std::vector<uint8_t> before = ram_now();
-    returned(call(bank_03_D4A0_M1X1), c.name);
-    Ram want = at_call();
-    want[0x0334] = x;
-    if (c.a & 0x80) {
-      want[0x030D + x] = 0;
-      want[0x0300 + x] = 1;
-      want[0xE4] = (uint8_t)((want[0x04] & 0x1F) << 3);
-      want[0x031A + x] = (uint8_t)(want[0xE4] - want[0x42]);
-      want[0x0327 + x] = 3;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0369) = c.index;
+      ram(0x0004) = 0x25;
+      ram(0x0042) = 0x10;
+      const uint8_t x = (uint8_t)(c.index - 2);
+      ram(0x030D + x) = 0x77;
+      g_cpu.A = c.a;
+      g_cpu.X = 0x06;
+      const std::vector<uint8_t> before = ram_now();
+      returned(call(bank_03_D4A0_M1X1), c.name);
+      Ram want = at_call();
+      want[0x0334] = x;
+      if (c.a & 0x80) {
+        want[0x030D + x] = 0;
+        want[0x0300 + x] = 1;
+        want[0xE4] = (uint8_t)((want[0x04] & 0x1F) << 3);
+        want[0x031A + x] = (uint8_t)(want[0xE4] - want[0x42]);
+        want[0x0327 + x] = 3;
+      }
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x0334), x) << c.name;
+      if (c.fill) {
+        EXPECT_EQ(ram(0x0300 + x), 0x01) << c.name;
+        EXPECT_EQ(ram(0x030D + x), 0x00) << c.name;
+        EXPECT_EQ(ram(0x031A + x), 0x18) << c.name;
+        EXPECT_EQ(ram(0x0327 + x), 0x03) << c.name;
+        EXPECT_EQ(ram(0x00E4), 0x28) << c.name;
+        EXPECT_EQ(g_cpu.A & 0xFF, 0x03) << c.name;
+      } else {
+        EXPECT_EQ(changed_outside(before, {{0x0334, 0x0334}}).size(), 0u) << c.name;
+        EXPECT_EQ(g_cpu.A & 0xFF, 0x00) << c.name;
+      }
+      EXPECT_EQ(g_cpu.X, 0x06) << c.name;
     }
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x0334), x) << c.name;
-    if (c.fill) {
-      EXPECT_EQ(ram(0x0300 + x), 0x01) << c.name;
-      EXPECT_EQ(ram(0x030D + x), 0x00) << c.name;
-      EXPECT_EQ(ram(0x031A + x), 0x18) << c.name;
-      EXPECT_EQ(ram(0x0327 + x), 0x03) << c.name;
-      EXPECT_EQ(ram(0x00E4), 0x28) << c.name;
-      EXPECT_EQ(g_cpu.A & 0xFF, 0x03) << c.name;
-    } else {
-      EXPECT_EQ(changed_outside(before, {{0x0334, 0x0334}}).size(), 0u) << c.name;
-      EXPECT_EQ(g_cpu.A & 0xFF, 0x00) << c.name;
-    }
-    EXPECT_EQ(g_cpu.X, 0x06) << c.name;
-  }
+  });
 }
 
 }  // namespace

@@ -203,44 +203,46 @@ TEST_F(Frame, ActivationAndFrameCalls) {
       {"active, $0E67 set: the chain only", 0, 0x01, 0, 1, 0, false, true, false, true, false, false, 0},
       {"active, bit 5: $C113", 0, 0x21, 0, 1, 0, false, true, false, true, false, true, 0},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0747) = c.v747;
-    ram(0x0029 + 2) = c.flags;
-    ram(0x03D1) = c.v3d1;
-    ram(0x0E67) = c.v0e67;
-    ram(0x0257 + 2) = 0x77;
-    ram(0x0EB6) = 0x5A;  // $C0BA's copy of its whole step
-    ram(0x0000) = 0x00;
-    ram(kSeenE8BC) = 0x77;
-    reference(0x1000);
-    value(2, (uint16_t)(0x1000 + c.diff));
-    g_cpu.X = 2;
-    returned(call(bank_03_BB18_M1X1), c.name);
-    Ram want = at_call();
-    activation(want, 2);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x0257 + 2), c.reset ? 0x20 : 0x77) << c.name << ": $CDE2";
-    for (uint16_t cnt : {kCntFDCB, kCntFD39, kCntE9CC, kCntE2ED, kCntEEEF})
-      EXPECT_EQ(ram(cnt), c.chain ? 1 : 0) << c.name << ": chain " << std::hex << cnt;
-    EXPECT_EQ(ram(kSeenE8BC) != 0x77, c.e8bc) << c.name;
-    if (c.reset) {
-      EXPECT_EQ(ram(0x0029 + 2), 0) << c.name;
-    } else {
-      EXPECT_EQ(ram(0x0029 + 2) != 0, c.active) << c.name;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0747) = c.v747;
+      ram(0x0029 + 2) = c.flags;
+      ram(0x03D1) = c.v3d1;
+      ram(0x0E67) = c.v0e67;
+      ram(0x0257 + 2) = 0x77;
+      ram(0x0EB6) = 0x5A;  // $C0BA's copy of its whole step
+      ram(0x0000) = 0x00;
+      ram(kSeenE8BC) = 0x77;
+      reference(0x1000);
+      value(2, (uint16_t)(0x1000 + c.diff));
+      g_cpu.X = 2;
+      returned(call(bank_03_BB18_M1X1), c.name);
+      Ram want = at_call();
+      activation(want, 2);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x0257 + 2), c.reset ? 0x20 : 0x77) << c.name << ": $CDE2";
+      for (uint16_t cnt : {kCntFDCB, kCntFD39, kCntE9CC, kCntE2ED, kCntEEEF})
+        EXPECT_EQ(ram(cnt), c.chain ? 1 : 0) << c.name << ": chain " << std::hex << cnt;
+      EXPECT_EQ(ram(kSeenE8BC) != 0x77, c.e8bc) << c.name;
+      if (c.reset) {
+        EXPECT_EQ(ram(0x0029 + 2), 0) << c.name;
+      } else {
+        EXPECT_EQ(ram(0x0029 + 2) != 0, c.active) << c.name;
+      }
+      EXPECT_EQ(ram(0x0EB6) != 0x5A, c.moved) << c.name << ": $C0AD and $C1FA";
+      EXPECT_EQ(ram(0x0000) == 0x3D, c.c113) << c.name << ": $C113's acceleration";
+      if (c.side) {
+        EXPECT_EQ(ram(0x0047 + 2), c.side) << c.name;
+        EXPECT_EQ(ram(0x005E + 2), c.side == 1 ? 0x0E : 0xF2) << c.name;
+      }
+      if (c.active && !c.flags) {
+        EXPECT_EQ(ram(0x0792 + 2), c.reset ? 0x00 : 0x0A) << c.name;
+        EXPECT_EQ(ram(0x1603), 0x4A) << c.name;
+        EXPECT_EQ(ram(0x0E9D + 2), 0x4A) << c.name << ": $C27B";
+      }
     }
-    EXPECT_EQ(ram(0x0EB6) != 0x5A, c.moved) << c.name << ": $C0AD and $C1FA";
-    EXPECT_EQ(ram(0x0000) == 0x3D, c.c113) << c.name << ": $C113's acceleration";
-    if (c.side) {
-      EXPECT_EQ(ram(0x0047 + 2), c.side) << c.name;
-      EXPECT_EQ(ram(0x005E + 2), c.side == 1 ? 0x0E : 0xF2) << c.name;
-    }
-    if (c.active && !c.flags) {
-      EXPECT_EQ(ram(0x0792 + 2), c.reset ? 0x00 : 0x0A) << c.name;
-      EXPECT_EQ(ram(0x1603), 0x4A) << c.name;
-      EXPECT_EQ(ram(0x0E9D + 2), 0x4A) << c.name << ": $C27B";
-    }
-  }
+  });
 }
 
 TEST_F(Frame, UpdateLoop) {
@@ -259,44 +261,44 @@ TEST_F(Frame, UpdateLoop) {
   };
   // X + $11 and the value's step add: with either carry on entry.
   both_carries([&] {
-  for (const Case& c : cases) {
-    SetUp();
-    for (uint8_t x = 0; x < 9; x++) ram(0x0039 + x) = 0;  // the other slots free
-    ram(0x0039 + c.slot) = c.state;
-    ram(0x00B1 + c.slot) = c.b1;
-    ram(0x06AE + c.slot) = 1;
-    ram(0x0775) = 0x20;
-    ram(0x022A + c.slot) = 0xF0;
-    ram(0x0089 + c.slot) = 0x07;
-    // A finished burst: $05:DCA0 then only recomputes its screen position,
-    // and $05:DC7E's capture starts it again at phase 0 (one call of it
-    // run at once).
-    set16(0x0E6B, 0xEEEE);
-    set16(0x0E70, 0x1234);
-    ram(0x0E6E) = 0x55;
-    ram(0x0E6F) = 0x06;
-    set16(0x0042, 0x0000);
-    ram(0x0747) = 0;  // $BBBD does its own work
-    ram(0x03D6) = 0;  // $05:DD07 keeps the state
-    returned(call(fn_03_BCB9_M1X1), c.name);
-    Ram want = at_call();
-    update_loop(want);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x0039 + c.slot), c.state_after) << c.name;
-    const uint16_t burst = c.dc7e ? 0x07F0 : 0x1234;
-    EXPECT_EQ(ram16(0x0E6B), c.chains ? burst : 0xEEEE) << c.name << ": $DCA0 drew";
-    EXPECT_EQ(ram(kCntFD30), c.chains + (c.state & 0x80 ? 1 : 0)) << c.name;
-    EXPECT_EQ(ram16(0x0E70), burst) << c.name << ": $DC7E captured";
-    EXPECT_EQ(ram(0x0E6E), c.dc7e ? 0x05 : 0x55) << c.name;
-    EXPECT_EQ(ram(0x0E6F), c.dc7e ? 0x00 : 0x06) << c.name;
-    if (c.state >= 2 && c.state < 0x80) {
-      EXPECT_EQ(ram(0x022A + c.slot), 0x10) << c.name << ": stepped by $0775";
-      EXPECT_EQ(ram(0x0089 + c.slot), 0x08) << c.name;
+    for (const Case& c : cases) {
+      SetUp();
+      for (uint8_t x = 0; x < 9; x++) ram(0x0039 + x) = 0;  // the other slots free
+      ram(0x0039 + c.slot) = c.state;
+      ram(0x00B1 + c.slot) = c.b1;
+      ram(0x06AE + c.slot) = 1;
+      ram(0x0775) = 0x20;
+      ram(0x022A + c.slot) = 0xF0;
+      ram(0x0089 + c.slot) = 0x07;
+      // A finished burst: $05:DCA0 then only recomputes its screen position,
+      // and $05:DC7E's capture starts it again at phase 0 (one call of it
+      // run at once).
+      set16(0x0E6B, 0xEEEE);
+      set16(0x0E70, 0x1234);
+      ram(0x0E6E) = 0x55;
+      ram(0x0E6F) = 0x06;
+      set16(0x0042, 0x0000);
+      ram(0x0747) = 0;  // $BBBD does its own work
+      ram(0x03D6) = 0;  // $05:DD07 keeps the state
+      returned(call(fn_03_BCB9_M1X1), c.name);
+      Ram want = at_call();
+      update_loop(want);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x0039 + c.slot), c.state_after) << c.name;
+      const uint16_t burst = c.dc7e ? 0x07F0 : 0x1234;
+      EXPECT_EQ(ram16(0x0E6B), c.chains ? burst : 0xEEEE) << c.name << ": $DCA0 drew";
+      EXPECT_EQ(ram(kCntFD30), c.chains + (c.state & 0x80 ? 1 : 0)) << c.name;
+      EXPECT_EQ(ram16(0x0E70), burst) << c.name << ": $DC7E captured";
+      EXPECT_EQ(ram(0x0E6E), c.dc7e ? 0x05 : 0x55) << c.name;
+      EXPECT_EQ(ram(0x0E6F), c.dc7e ? 0x00 : 0x06) << c.name;
+      if (c.state >= 2 && c.state < 0x80) {
+        EXPECT_EQ(ram(0x022A + c.slot), 0x10) << c.name << ": stepped by $0775";
+        EXPECT_EQ(ram(0x0089 + c.slot), 0x08) << c.name;
+      }
+      EXPECT_EQ(g_cpu.X, 0xFF) << c.name;
+      EXPECT_EQ(g_cpu.flag_n, 1) << c.name;
+      EXPECT_EQ(ram(0x009E), 0) << c.name;
     }
-    EXPECT_EQ(g_cpu.X, 0xFF) << c.name;
-    EXPECT_EQ(g_cpu.flag_n, 1) << c.name;
-    EXPECT_EQ(ram(0x009E), 0) << c.name;
-  }
   });
 }
 
@@ -316,60 +318,60 @@ TEST_F(Frame, LinkedSlotStep) {
   };
   // X + $11 and the placement add: with either carry on entry.
   both_carries([&] {
-  for (const Case& c : cases) {
-    SetUp();
-    const uint8_t x = 2, y = 3;
-    ram(0x009E) = x;
-    ram(0x0009) = 1;  // $DDBE tests the record (counted at $EAB7)
-    ram(0x0747) = c.v747;
-    ram(0x0039 + x) = c.state;
-    ram(0x06AE + x) = y;
-    ram(0x001C + y) = c.kind_y;
-    ram(0x0047 + y) = c.side_y;
-    ram(0x0029 + y) = 0xFF;
-    ram(0x021A + y) = 0x40;
-    ram(0x0079 + y) = 0x05;
-    ram(0x0238 + y) = 0x30;
-    ram(0x1600) = 0x77;
-    ram(0x0B62 + x) = 0x60;  // $05:DD07's sprite slot
-    ram(0x0C60) = 0x77;
-    ram(0x03D6) = 0x00;
-    // A restart's $DDBE: the slot's record over the reference record (both
-    // at 0), the slot not yet marked, on into $DF52 with the power state 0.
-    for (uint32_t a : {0x0F9Cu, 0x0F9C + 4u * x + 0x34}) ram(a) = ram(a + 1) = ram(a + 2) = ram(a + 3) = 0;
-    ram(0x06BE + x) = 0;
-    ram(0x07AE) = ram(0x07AF) = 0;
-    ram(0x0756) = 0;
-    g_cpu.X = x;
-    returned(call(bank_03_BBBD_M1X1), c.name);
-    // The restart's $DDBE finds the record over the reference record (all
-    // bounds 0 before $E9BF) and goes on into the state step.
-    Ram want = at_call();
-    linked_step(want, x);
-    ram_is(want, c.name);
-    if (c.restart) {
-      EXPECT_EQ(ram(0x06BE + x), 1) << c.name << ": marked";
-      EXPECT_EQ(ram(0x0F), 0x0B) << c.name << ": $DF52 with the power state 0";
-      EXPECT_EQ(ram(0x0747), 0xFF) << c.name;
+    for (const Case& c : cases) {
+      SetUp();
+      const uint8_t x = 2, y = 3;
+      ram(0x009E) = x;
+      ram(0x0009) = 1;  // $DDBE tests the record (counted at $EAB7)
+      ram(0x0747) = c.v747;
+      ram(0x0039 + x) = c.state;
+      ram(0x06AE + x) = y;
+      ram(0x001C + y) = c.kind_y;
+      ram(0x0047 + y) = c.side_y;
+      ram(0x0029 + y) = 0xFF;
+      ram(0x021A + y) = 0x40;
+      ram(0x0079 + y) = 0x05;
+      ram(0x0238 + y) = 0x30;
+      ram(0x1600) = 0x77;
+      ram(0x0B62 + x) = 0x60;  // $05:DD07's sprite slot
+      ram(0x0C60) = 0x77;
+      ram(0x03D6) = 0x00;
+      // A restart's $DDBE: the slot's record over the reference record (both
+      // at 0), the slot not yet marked, on into $DF52 with the power state 0.
+      for (uint32_t a : {0x0F9Cu, 0x0F9C + 4u * x + 0x34}) ram(a) = ram(a + 1) = ram(a + 2) = ram(a + 3) = 0;
+      ram(0x06BE + x) = 0;
+      ram(0x07AE) = ram(0x07AF) = 0;
+      ram(0x0756) = 0;
+      g_cpu.X = x;
+      returned(call(bank_03_BBBD_M1X1), c.name);
+      // The restart's $DDBE finds the record over the reference record (all
+      // bounds 0 before $E9BF) and goes on into the state step.
+      Ram want = at_call();
+      linked_step(want, x);
+      ram_is(want, c.name);
+      if (c.restart) {
+        EXPECT_EQ(ram(0x06BE + x), 1) << c.name << ": marked";
+        EXPECT_EQ(ram(0x0F), 0x0B) << c.name << ": $DF52 with the power state 0";
+        EXPECT_EQ(ram(0x0747), 0xFF) << c.name;
+      }
+      EXPECT_EQ(ram(0x0039 + x), c.state_after) << c.name;
+      EXPECT_EQ(ram(0x1600), c.v1600) << c.name;
+      for (uint16_t cnt : {kCntFDB7, kCntFD30, kCntE9BF}) EXPECT_EQ(ram(cnt), 1) << c.name;
+      EXPECT_EQ(ram(0x0C60) & 0xFE, 0x02) << c.name << ": $05:DD07 drew the sprite";
+      EXPECT_EQ(ram(kCntEAB7), c.restart ? 1 : 0) << c.name << ": $DDBE";
+      if (c.offset) {
+        EXPECT_EQ(ram(0x022A + x), 0x40 + c.offset) << c.name;
+        EXPECT_EQ(ram(0x0089 + x), 0x05) << c.name;
+        EXPECT_EQ(ram(0x0248 + x), 0x26) << c.name;
+        EXPECT_EQ(ram(0x00CC + x), 0x01) << c.name;
+      }
+      if (c.state == 0x82) {
+        EXPECT_EQ(ram(0x00B1 + x), 0xFE) << c.name;
+        EXPECT_EQ(ram(0x0029 + y), 0xF7) << c.name;
+        EXPECT_EQ(ram(0x006E + x), 0x0C) << c.name;
+      }
+      EXPECT_EQ(g_cpu.X, x) << c.name;
     }
-    EXPECT_EQ(ram(0x0039 + x), c.state_after) << c.name;
-    EXPECT_EQ(ram(0x1600), c.v1600) << c.name;
-    for (uint16_t cnt : {kCntFDB7, kCntFD30, kCntE9BF}) EXPECT_EQ(ram(cnt), 1) << c.name;
-    EXPECT_EQ(ram(0x0C60) & 0xFE, 0x02) << c.name << ": $05:DD07 drew the sprite";
-    EXPECT_EQ(ram(kCntEAB7), c.restart ? 1 : 0) << c.name << ": $DDBE";
-    if (c.offset) {
-      EXPECT_EQ(ram(0x022A + x), 0x40 + c.offset) << c.name;
-      EXPECT_EQ(ram(0x0089 + x), 0x05) << c.name;
-      EXPECT_EQ(ram(0x0248 + x), 0x26) << c.name;
-      EXPECT_EQ(ram(0x00CC + x), 0x01) << c.name;
-    }
-    if (c.state == 0x82) {
-      EXPECT_EQ(ram(0x00B1 + x), 0xFE) << c.name;
-      EXPECT_EQ(ram(0x0029 + y), 0xF7) << c.name;
-      EXPECT_EQ(ram(0x006E + x), 0x0C) << c.name;
-    }
-    EXPECT_EQ(g_cpu.X, x) << c.name;
-  }
   });
 }
 

@@ -224,6 +224,7 @@ TEST_F(MotionStep, AcceleratingStepAgainstItsModel) {
   std::mt19937 rng(0xC18B);
   for (int k = 0; k < 400; k++) {
     SetUp();
+    enter_with_carry(k & 1);
     Motion m{};
     uint8_t* b = &m.s;
     for (int i = 0; i < 9; i++) b[i] = (uint8_t)rng();
@@ -263,20 +264,22 @@ TEST_F(MotionStep, AcceleratingStepEdges) {
       {"second stage clamps", {0xFB, 0x40, 0, 0, 0, 0x00, 0x20, 0x04, 1}, 0xFC, 0xFF, 0xFB, 0xFF},
       {"second stage, no clamp", {0x00, 0x30, 0, 0, 0, 0x00, 0x20, 0x04, 1}, 0x00, 0x10, 0x00, 0x00},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    put(3, c.in);
-    g_cpu.X = 3;
-    g_cpu.A = c.in.a;
-    returned(call(fn_03_C18B_M1X1), c.name);
-    Ram want = at_call();
-    callee_model::motion_step(want, 3, c.in.a != 0);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x00A3), c.s) << c.name;
-    EXPECT_EQ(ram(0x043F), c.sf) << c.name;
-    EXPECT_EQ(ram(0x023A), c.lo) << c.name;
-    EXPECT_EQ(ram(0x00BE), c.hi) << c.name;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      put(3, c.in);
+      g_cpu.X = 3;
+      g_cpu.A = c.in.a;
+      returned(call(fn_03_C18B_M1X1), c.name);
+      Ram want = at_call();
+      callee_model::motion_step(want, 3, c.in.a != 0);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x00A3), c.s) << c.name;
+      EXPECT_EQ(ram(0x043F), c.sf) << c.name;
+      EXPECT_EQ(ram(0x023A), c.lo) << c.name;
+      EXPECT_EQ(ram(0x00BE), c.hi) << c.name;
+    }
+  });
 }
 
 // The presets: the acceleration, the limit, the slot and the X returned.
@@ -338,6 +341,7 @@ TEST_F(PackedStep, AgainstItsModel) {
   std::mt19937 rng(0xC0BA);
   for (int k = 0; k < 400; k++) {
     SetUp();
+    enter_with_carry(k & 1);
     const uint8_t x = (uint8_t)(rng() % 9), p = (uint8_t)rng(), pf = (uint8_t)rng(), lo = (uint8_t)rng(),
                   hi = (uint8_t)rng();
     ram(0x005D + x) = p;
@@ -381,68 +385,72 @@ TEST_F(PackedStep, Edges) {
       {"$F0: one down", 0xF0, 0x00, 0xFF, 0x00, 0xFF, 0xFF, 0, 0x1233},
       {"$FF with $10: the fraction carries", 0xFF, 0x10, 0xFF, 0xF0, 0xFF, 0x00, 1, 0x1234},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x005D + 2) = c.p;
-    ram(0x0401 + 2) = c.pf;
-    set16(0x0219 + 2, 0);
-    ram(0x0219 + 2) = 0x34;
-    ram(0x0078 + 2) = 0x12;
-    g_cpu.X = 2;
-    returned(call(fn_03_C0BA_M1X1), c.name);
-    Ram want = at_call();
-    callee_model::packed_step(want, 2);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x0000), c.whole) << c.name;
-    EXPECT_EQ(ram(0x0001), c.frac) << c.name;
-    EXPECT_EQ(ram(0x0002), c.ext) << c.name;
-    EXPECT_EQ(g_cpu.A & 0xFF, c.a) << c.name;
-    EXPECT_EQ(g_cpu.flag_c, c.c) << c.name;
-    EXPECT_EQ(ram(0x0219 + 2) | ram(0x0078 + 2) << 8, c.pos) << c.name;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x005D + 2) = c.p;
+      ram(0x0401 + 2) = c.pf;
+      set16(0x0219 + 2, 0);
+      ram(0x0219 + 2) = 0x34;
+      ram(0x0078 + 2) = 0x12;
+      g_cpu.X = 2;
+      returned(call(fn_03_C0BA_M1X1), c.name);
+      Ram want = at_call();
+      callee_model::packed_step(want, 2);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x0000), c.whole) << c.name;
+      EXPECT_EQ(ram(0x0001), c.frac) << c.name;
+      EXPECT_EQ(ram(0x0002), c.ext) << c.name;
+      EXPECT_EQ(g_cpu.A & 0xFF, c.a) << c.name;
+      EXPECT_EQ(g_cpu.flag_c, c.c) << c.name;
+      EXPECT_EQ(ram(0x0219 + 2) | ram(0x0078 + 2) << 8, c.pos) << c.name;
+    }
+  });
 }
 
 TEST_F(PackedStep, SlotZeroAndNextSlotEntries) {
-  // $C0B4 with $070E set: nothing changes, A = $070E.
-  ram(0x070E) = 0x42;
-  ram(0x005D) = 0x10;
-  g_cpu.X = 5;
-  g_cpu.Y = 0x33;
-  std::vector<uint8_t> before = ram_now();
-  returned(call(fn_03_C0B4_M1X1));
-  ram_is(at_call(), "$070E set");
-  EXPECT_TRUE(changed_outside(before, {}).empty());
-  EXPECT_EQ(g_cpu.A & 0xFF, 0x42);
-  EXPECT_EQ(g_cpu.X, 5);
-  EXPECT_EQ(g_cpu.Y, 0x33);
-  // With $070E clear: slot 0, X = 0.
-  SetUp();
-  ram(0x070E) = 0;
-  ram(0x0219) = ram(0x0401) = 0;
-  ram(0x005D) = 0x10;
-  g_cpu.X = 5;
-  returned(call(fn_03_C0B4_M1X1));
-  Ram want = at_call();
-  callee_model::slot0_step(want);
-  ram_is(want, "$070E clear");
-  EXPECT_EQ(ram(0x0219), 0x01);
-  EXPECT_EQ(g_cpu.X, 0);
-  // $C0AD: the slot after the caller's, X back from dp $9E; $FF wraps to 0.
-  for (uint8_t x : {0x03, 0xFF}) {
+  both_carries_afresh([&] {
+    // $C0B4 with $070E set: nothing changes, A = $070E.
+    ram(0x070E) = 0x42;
+    ram(0x005D) = 0x10;
+    g_cpu.X = 5;
+    g_cpu.Y = 0x33;
+    std::vector<uint8_t> before = ram_now();
+    returned(call(fn_03_C0B4_M1X1));
+    ram_is(at_call(), "$070E set");
+    EXPECT_TRUE(changed_outside(before, {}).empty());
+    EXPECT_EQ(g_cpu.A & 0xFF, 0x42);
+    EXPECT_EQ(g_cpu.X, 5);
+    EXPECT_EQ(g_cpu.Y, 0x33);
+    // With $070E clear: slot 0, X = 0.
     SetUp();
-    ram(0x009E) = 0x06;
-    const uint8_t slot = (uint8_t)(x + 1);
-    ram(0x005D + slot) = 0x20;
-    ram(0x0219 + slot) = ram(0x0401 + slot) = 0;
-    g_cpu.X = x;
-    returned(call(fn_03_C0AD_M1X1));
-    want = at_call();
-    callee_model::packed_step(want, slot);
-    ram_is(want, "$C0AD");
-    EXPECT_EQ(ram(0x0219 + slot), 0x02) << (int)x;
-    EXPECT_EQ(g_cpu.A & 0xFF, 0x02) << (int)x;
-    EXPECT_EQ(g_cpu.X, 0x06) << (int)x;
-  }
+    ram(0x070E) = 0;
+    ram(0x0219) = ram(0x0401) = 0;
+    ram(0x005D) = 0x10;
+    g_cpu.X = 5;
+    returned(call(fn_03_C0B4_M1X1));
+    Ram want = at_call();
+    callee_model::slot0_step(want);
+    ram_is(want, "$070E clear");
+    EXPECT_EQ(ram(0x0219), 0x01);
+    EXPECT_EQ(g_cpu.X, 0);
+    // $C0AD: the slot after the caller's, X back from dp $9E; $FF wraps to 0.
+    for (uint8_t x : {0x03, 0xFF}) {
+      SetUp();
+      ram(0x009E) = 0x06;
+      const uint8_t slot = (uint8_t)(x + 1);
+      ram(0x005D + slot) = 0x20;
+      ram(0x0219 + slot) = ram(0x0401 + slot) = 0;
+      g_cpu.X = x;
+      returned(call(fn_03_C0AD_M1X1));
+      want = at_call();
+      callee_model::packed_step(want, slot);
+      ram_is(want, "$C0AD");
+      EXPECT_EQ(ram(0x0219 + slot), 0x02) << (int)x;
+      EXPECT_EQ(g_cpu.A & 0xFF, 0x02) << (int)x;
+      EXPECT_EQ(g_cpu.X, 0x06) << (int)x;
+    }
+  });
 }
 
 // $C142 stopped at its call of $C15C ends as the whole run, and $C13A's
@@ -518,30 +526,32 @@ TEST_F(SlotReset, KindDispatchHandsOverThroughThePointer) {
       {"kind $80: entry 0", 0x80, 0x20, 0x20, 0x00, 0x00},
       {"kind 0", 0x00, 0x20, 0x28, 0x01, 0x00},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x001C + 2) = c.kind;
-    ram(0x0238 + 2) = c.v238;
-    g_cpu.X = 2;
-    returned(call(fn_03_C60B_M1X1), c.name);
-    Ram want = at_call();
-    if (c.kind < 0x15) {
-      want[0x0238 + 2] += 8;
-      want[0x03D9 + 2] = 1;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x001C + 2) = c.kind;
+      ram(0x0238 + 2) = c.v238;
+      g_cpu.X = 2;
+      returned(call(fn_03_C60B_M1X1), c.name);
+      Ram want = at_call();
+      if (c.kind < 0x15) {
+        want[0x0238 + 2] += 8;
+        want[0x03D9 + 2] = 1;
+      }
+      const uint8_t y = (uint8_t)(c.kind << 1);
+      want[0x04] = image_[Prog2Image::offset(0x03C62F + y)];
+      want[0x05] = image_[Prog2Image::offset(0x03C630 + y)];
+      want[0x1F70] = c.entry;  // the stand-in the pointer reaches
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x0238 + 2), c.v238_after) << c.name;
+      EXPECT_EQ(ram(0x03D9 + 2), c.v3d9_after ? c.v3d9_after : at_call()[0x03D9 + 2]) << c.name;
+      // The guest's code at $C62C jumps through dp $04-$05: here to the
+      // stand-in, which notes the entry it came from.
+      EXPECT_EQ(ram(0x1F70), c.entry) << c.name;
+      EXPECT_EQ(g_cpu.Y & 0xFF, (uint8_t)(c.kind << 1)) << c.name;
+      EXPECT_EQ(g_cpu.X, 2) << c.name;
     }
-    const uint8_t y = (uint8_t)(c.kind << 1);
-    want[0x04] = image_[Prog2Image::offset(0x03C62F + y)];
-    want[0x05] = image_[Prog2Image::offset(0x03C630 + y)];
-    want[0x1F70] = c.entry;  // the stand-in the pointer reaches
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x0238 + 2), c.v238_after) << c.name;
-    EXPECT_EQ(ram(0x03D9 + 2), c.v3d9_after ? c.v3d9_after : at_call()[0x03D9 + 2]) << c.name;
-    // The guest's code at $C62C jumps through dp $04-$05: here to the
-    // stand-in, which notes the entry it came from.
-    EXPECT_EQ(ram(0x1F70), c.entry) << c.name;
-    EXPECT_EQ(g_cpu.Y & 0xFF, (uint8_t)(c.kind << 1)) << c.name;
-    EXPECT_EQ(g_cpu.X, 2) << c.name;
-  }
+  });
 }
 
 }  // namespace

@@ -209,6 +209,7 @@ TEST_F(SlotRecords, WorkersMatchTheModel) {
   std::mt19937 rng(0xFD6E);
   for (int n = 0; n < 400; n++) {
     entry_state();
+    enter_with_carry(n >> 1 & 1);
     random_state(rng, (n & 1) ? 0x0400 : 0x0000);
     Mem w{std::vector<uint8_t>(g_ram, g_ram + 0x10000), g_cpu.D};
     const uint8_t s = (uint8_t)rng(), y = (uint8_t)(rng() % 8);
@@ -282,22 +283,24 @@ TEST_F(SlotRecords, InWindowIndex) {
       {"width $FF: $F8 >> 3 and 7 is 7", 8, 1, 0xFF, 0xF8, 0x33, false, 0x07},
       {"decimal: 5 + 8 is $13", 8, 0, 0x38, 0x28, 0x77, true, 0x13},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    set_dp(0x06, c.width);
-    set_dp(0x07, c.diff);
-    set_dp(0x05, 0xEE);
-    g_cpu.A = c.base;
-    g_cpu.X = c.x;
-    g_cpu.Y = c.y;
-    g_cpu.flag_d = c.decimal;
-    const std::vector<uint8_t> before = ram_now();
-    returned(call(fn_03_FE97_M1X1), c.name);
-    EXPECT_EQ(x8(), c.x_after) << c.name;
-    EXPECT_EQ(dp(0x05), c.base) << c.name;
-    EXPECT_EQ(y8(), c.y) << c.name;
-    EXPECT_TRUE(changed_outside(before, {{0x0005, 0x0005}}).empty()) << c.name;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      set_dp(0x06, c.width);
+      set_dp(0x07, c.diff);
+      set_dp(0x05, 0xEE);
+      g_cpu.A = c.base;
+      g_cpu.X = c.x;
+      g_cpu.Y = c.y;
+      g_cpu.flag_d = c.decimal;
+      const std::vector<uint8_t> before = ram_now();
+      returned(call(fn_03_FE97_M1X1), c.name);
+      EXPECT_EQ(x8(), c.x_after) << c.name;
+      EXPECT_EQ(dp(0x05), c.base) << c.name;
+      EXPECT_EQ(y8(), c.y) << c.name;
+      EXPECT_TRUE(changed_outside(before, {{0x0005, 0x0005}}).empty()) << c.name;
+    }
+  });
 }
 
 // The two searches on their own, against the model: the result in A and the
@@ -307,6 +310,7 @@ TEST_F(SlotRecords, SearchesMatchTheModel) {
   for (int second = 0; second < 2; second++) {
     for (int n = 0; n < 400; n++) {
       entry_state();
+      enter_with_carry(n >> 1 & 1);
       random_state(rng, (n & 1) ? 0x0400 : 0x0000);
       Mem w{std::vector<uint8_t>(g_ram, g_ram + 0x10000), g_cpu.D};
       const uint8_t s = x8();
@@ -334,26 +338,28 @@ TEST_F(SlotRecords, RecordEdges) {
        0x0228 - 0x0010},
       {"Y = $80 lands on record 0's word", 0, 0x40, 0x01, 0x40, 0x01, 0x80, true, 0x00, 0x00, 0x0140 - 0x0010},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x000E) = c.mode;
-    ram(0x0219) = c.slot_lo;  // slot 0's low byte is $0219 itself
-    ram(0x0078) = c.slot_hi;
-    ram(0x0237) = 0x5B;
-    ram(0x071C) = c.ref_lo;
-    ram(0x071A) = c.ref_hi;
-    set16(0x0042, 0x0010);
-    ram(0x03AD + c.y) = ram(0x03C1 + c.y) = 0xAA;
-    g_cpu.X = 0;
-    g_cpu.Y = c.y;
-    returned(call(fn_03_FD58_M1X1), c.name);
-    EXPECT_EQ(ram(0x03B8 + c.y), 0x5B) << c.name;
-    EXPECT_EQ(ram(0x03AD + c.y), c.lo_diff) << c.name;
-    EXPECT_EQ(ram(0x03C1 + c.y), c.hi_diff) << c.name;
-    EXPECT_EQ(ram16(0x0E87 + (uint8_t)(2 * c.y)), c.word) << c.name;
-    EXPECT_EQ(ram(0x0219), c.full ? c.slot_lo : 0x28) << c.name;
-    EXPECT_EQ(y8(), c.y) << c.name;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x000E) = c.mode;
+      ram(0x0219) = c.slot_lo;  // slot 0's low byte is $0219 itself
+      ram(0x0078) = c.slot_hi;
+      ram(0x0237) = 0x5B;
+      ram(0x071C) = c.ref_lo;
+      ram(0x071A) = c.ref_hi;
+      set16(0x0042, 0x0010);
+      ram(0x03AD + c.y) = ram(0x03C1 + c.y) = 0xAA;
+      g_cpu.X = 0;
+      g_cpu.Y = c.y;
+      returned(call(fn_03_FD58_M1X1), c.name);
+      EXPECT_EQ(ram(0x03B8 + c.y), 0x5B) << c.name;
+      EXPECT_EQ(ram(0x03AD + c.y), c.lo_diff) << c.name;
+      EXPECT_EQ(ram(0x03C1 + c.y), c.hi_diff) << c.name;
+      EXPECT_EQ(ram16(0x0E87 + (uint8_t)(2 * c.y)), c.word) << c.name;
+      EXPECT_EQ(ram(0x0219), c.full ? c.slot_lo : 0x28) << c.name;
+      EXPECT_EQ(y8(), c.y) << c.name;
+    }
+  });
   // $FD6E on its own with dp $0E set and $0219 = 0: the full computation
   // all the same, $0219 and $03B8 + Y untouched, X and Y kept.
   SetUp();
@@ -434,30 +440,32 @@ TEST_F(SlotRecords, SearchEdges) {
       {"second: point 0 in window: index + 4", true, 0x38, 0x01, 0, 0, 0, 0, kResults2[1 + 4], 0, true},
       {"second: both points below", true, 0x00, 0x02, 0, 0, 0, 0, kResults2[8], 0, false},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    const uint8_t s = 6;
-    ram(0x009E) = s;
-    if (c.second) {
-      ram(0x0237 + s) = c.val_lo;
-      ram(0x00BB + s) = c.val_hi;
-    } else {
-      ram(0x0219 + s) = c.val_lo;
-      ram(0x0078 + s) = c.val_hi;
-      ram(0x071D) = c.ref1_lo;
-      ram(0x071B) = c.ref1_hi;
-      ram(0x071C) = c.ref0_lo;
-      ram(0x071A) = c.ref0_hi;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      const uint8_t s = 6;
+      ram(0x009E) = s;
+      if (c.second) {
+        ram(0x0237 + s) = c.val_lo;
+        ram(0x00BB + s) = c.val_hi;
+      } else {
+        ram(0x0219 + s) = c.val_lo;
+        ram(0x0078 + s) = c.val_hi;
+        ram(0x071D) = c.ref1_lo;
+        ram(0x071B) = c.ref1_hi;
+        ram(0x071C) = c.ref0_lo;
+        ram(0x071A) = c.ref0_hi;
+      }
+      ram(0x0006) = 0x99;
+      g_cpu.X = s;
+      returned(call(c.second ? fn_03_FE62_M1X1 : fn_03_FE1E_M1X1), c.name);
+      EXPECT_EQ(a8(), c.a) << c.name;
+      EXPECT_EQ(y8(), c.y) << c.name;
+      EXPECT_EQ(x8(), s) << c.name;
+      EXPECT_EQ(ram(0x0004), s) << c.name;
+      EXPECT_EQ(ram(0x0006) != 0x99, c.window) << c.name;
     }
-    ram(0x0006) = 0x99;
-    g_cpu.X = s;
-    returned(call(c.second ? fn_03_FE62_M1X1 : fn_03_FE1E_M1X1), c.name);
-    EXPECT_EQ(a8(), c.a) << c.name;
-    EXPECT_EQ(y8(), c.y) << c.name;
-    EXPECT_EQ(x8(), s) << c.name;
-    EXPECT_EQ(ram(0x0004), s) << c.name;
-    EXPECT_EQ(ram(0x0006) != 0x99, c.window) << c.name;
-  }
+  });
   // Results $A5 and $3C pack into the zone code $CA.
   boot_with([](Prog2Image& img) {
     img.put(0x03FE0B, std::vector<uint8_t>(16, 0xA5));
@@ -486,20 +494,22 @@ TEST_F(SlotRecords, ColumnFlags) {
       {"$01FF - $0100", 0x01FF, 0x0100, 0x00FF, 0},
       {"$0207 - $0100", 0x0207, 0x0100, 0x0107, 1},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    set16(0x0E14, c.work);
-    set16(0x0042, c.ref);
-    g_cpu.Y = 3;
-    returned(call(fn_03_FEE5_M1X1), c.name);
-    EXPECT_EQ(ram16(0x0E12), c.diff) << c.name;
-    for (uint16_t t : {0x0D00, 0x0D08, 0x0D10}) EXPECT_EQ(ram(t + 3), c.flag) << c.name << std::hex << t;
-    EXPECT_EQ(a8(), c.flag) << c.name;
-    EXPECT_EQ(g_cpu.flag_z, c.flag == 0) << c.name;
-    EXPECT_EQ(g_cpu.flag_n, 0) << c.name;
-    EXPECT_EQ(g_cpu.flag_c, c.work >= c.ref) << c.name;
-    EXPECT_EQ(y8(), 3) << c.name;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      set16(0x0E14, c.work);
+      set16(0x0042, c.ref);
+      g_cpu.Y = 3;
+      returned(call(fn_03_FEE5_M1X1), c.name);
+      EXPECT_EQ(ram16(0x0E12), c.diff) << c.name;
+      for (uint16_t t : {0x0D00, 0x0D08, 0x0D10}) EXPECT_EQ(ram(t + 3), c.flag) << c.name << std::hex << t;
+      EXPECT_EQ(a8(), c.flag) << c.name;
+      EXPECT_EQ(g_cpu.flag_z, c.flag == 0) << c.name;
+      EXPECT_EQ(g_cpu.flag_n, 0) << c.name;
+      EXPECT_EQ(g_cpu.flag_c, c.work >= c.ref) << c.name;
+      EXPECT_EQ(y8(), 3) << c.name;
+    }
+  });
   // The step: $01FF + 8, Y + 4 (8-bit); $FFFC wraps to $0004.
   struct Step {
     uint16_t work, after;

@@ -159,31 +159,35 @@ TEST_F(Scan, PairScan) {
       {"kind $2B: tested", 2, 0x01, 0, 0x2B, 0, 0, 1, false},
       {"flag bit 5: skipped", 2, 0x01, 0, 0x01, 0x20, 1, 0, false},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0033 + c.x) = c.v33;
-    ram(0x0009) = c.dp09;
-    open(4, c.kind4);
-    ram(0x0029 + 4) = c.flag4;
-    ram(kOverlap) = c.overlap;
-    ram(0x0033 + 3) = 0x00;
-    g_cpu.X = c.x;
-    g_cpu.Y = 0x77;
-    returned(call(bank_03_DC70_M1X1), c.name);
-    Ram want = at_call();
-    scan(want, c.x);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(kCntEAB9), c.tested) << c.name;
-    if (c.tested) {
-      EXPECT_EQ(ram(kSeenX), 0x14) << c.name << ": slot 4's record";
-      EXPECT_EQ(ram(kSeenY), 0x34) << c.name << ": the entry slot's";
-      EXPECT_EQ(g_cpu.Y, 0x34) << c.name;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0033 + c.x) = c.v33;
+      ram(0x0009) = c.dp09;
+      open(4, c.kind4);
+      ram(0x0029 + 4) = c.flag4;
+      ram(kOverlap) = c.overlap;
+      ram(0x0033 + 3) = 0x00;
+      g_cpu.X = c.x;
+      g_cpu.Y = 0x77;
+      returned(call(bank_03_DC70_M1X1), c.name);
+      Ram want = at_call();
+      scan(want, c.x);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(kCntEAB9), c.tested) << c.name;
+      if (c.tested) {
+        EXPECT_EQ(ram(kSeenX), 0x14) << c.name << ": slot 4's record";
+        EXPECT_EQ(ram(kSeenY), 0x34) << c.name << ": the entry slot's";
+        EXPECT_EQ(g_cpu.Y, 0x34) << c.name;
+      }
+      EXPECT_EQ(ram(0x0033 + 3), c.hit ? 0x80 : 0x00) << c.name << ": the dp $9E slot marked";
+      EXPECT_EQ(ram(kCntFD39), c.hit ? 1 : 0) << c.name << ": the reaction";
+      EXPECT_EQ(g_cpu.X, 3) << c.name;
+      if (!c.v33 || c.v33 == 0x80 || c.dp09) {
+        EXPECT_EQ(g_cpu.Y, 0x77) << c.name;
+      }
     }
-    EXPECT_EQ(ram(0x0033 + 3), c.hit ? 0x80 : 0x00) << c.name << ": the dp $9E slot marked";
-    EXPECT_EQ(ram(kCntFD39), c.hit ? 1 : 0) << c.name << ": the reaction";
-    EXPECT_EQ(g_cpu.X, 3) << c.name;
-    if (!c.v33 || c.v33 == 0x80 || c.dp09) { EXPECT_EQ(g_cpu.Y, 0x77) << c.name; }
-  }
+  });
   // Entry slot $35: 4 X + $2C wraps to 0.
   SetUp();
   ram(0x0033 + 0x35) = 1;
@@ -291,28 +295,33 @@ TEST_F(Scan, PointerDispatch) {
       {"$CD37, kind 1", fn_03_CD37_M1X1, 0x01, 0x11, 2},
       {"$CD37, kind $80: entry 0", fn_03_CD37_M1X1, 0x80, 0x10, 0},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    // $CCA8 reads the dp $9E slot (3), $CD37 slot X (2).
-    ram(0x001C + (c.fn == fn_03_CCA8_M1X1 ? 3 : 2)) = c.kind;
-    g_cpu.X = 2;
-    returned(call(c.fn), c.name);
-    // From the routines' description: the pointer of the kind's entry into
-    // dp $04-$05, then the stand-in it reaches notes its entry (and X).
-    Ram want = at_call();
-    const bool by_9e = c.fn == fn_03_CCA8_M1X1;
-    const uint8_t kind = want[0x1C + (by_9e ? want[0x9E] : 2)];
-    const uint8_t y = by_9e ? (uint8_t)(2 * (kind < 0x15 ? 0 : (uint8_t)(kind - 0x14))) : (uint8_t)(2 * kind);
-    const uint32_t table = by_9e ? 0x03CCC4 : 0x03CD48;
-    want[0x04] = image_[Prog2Image::offset(table + y)];
-    want[0x05] = image_[Prog2Image::offset(table + y + 1)];
-    want[kEntry] = c.entry;
-    if (by_9e) want[kEntryX] = want[0x9E];
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(kEntry), c.entry) << c.name;
-    EXPECT_EQ(g_cpu.Y & 0xFF, c.y) << c.name;
-    if (c.fn == fn_03_CCA8_M1X1) { EXPECT_EQ(ram(kEntryX), 3) << c.name << ": X from dp $9E"; }
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      // $CCA8 reads the dp $9E slot (3), $CD37 slot X (2).
+      ram(0x001C + (c.fn == fn_03_CCA8_M1X1 ? 3 : 2)) = c.kind;
+      g_cpu.X = 2;
+      returned(call(c.fn), c.name);
+      // From the routines' description: the pointer of the kind's entry into
+      // dp $04-$05, then the stand-in it reaches notes its entry (and X).
+      Ram want = at_call();
+      const bool by_9e = c.fn == fn_03_CCA8_M1X1;
+      const uint8_t kind = want[0x1C + (by_9e ? want[0x9E] : 2)];
+      const uint8_t y =
+          by_9e ? (uint8_t)(2 * (kind < 0x15 ? 0 : (uint8_t)(kind - 0x14))) : (uint8_t)(2 * kind);
+      const uint32_t table = by_9e ? 0x03CCC4 : 0x03CD48;
+      want[0x04] = image_[Prog2Image::offset(table + y)];
+      want[0x05] = image_[Prog2Image::offset(table + y + 1)];
+      want[kEntry] = c.entry;
+      if (by_9e) want[kEntryX] = want[0x9E];
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(kEntry), c.entry) << c.name;
+      EXPECT_EQ(g_cpu.Y & 0xFF, c.y) << c.name;
+      if (c.fn == fn_03_CCA8_M1X1) {
+        EXPECT_EQ(ram(kEntryX), 3) << c.name << ": X from dp $9E";
+      }
+    }
+  });
 }
 
 TEST_F(Scan, CallChain) {

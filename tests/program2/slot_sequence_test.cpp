@@ -83,7 +83,8 @@ class Sequence : public Prog2 {
     callee_model::side_mask(m, x, image_);
     m[kCntE9CC]++;
     callee_model::two_rows(
-        m, image_, [](Ram& r, uint8_t right, uint8_t& i, uint8_t& y) { callee_model::record_pair(r, right, i, y); },
+        m, image_,
+        [](Ram& r, uint8_t right, uint8_t& i, uint8_t& y) { callee_model::record_pair(r, right, i, y); },
         [](Ram& r, uint8_t y) {
           r[kSeenF2AF] = y;
           r[kCntF2AF]++;
@@ -244,47 +245,49 @@ TEST_F(Sequence, ReloadAndResetTest) {
 }
 
 TEST_F(Sequence, OffsetStepAcrossSlots) {
-  // dp $9E = 4: the offset goes to slot 2's byte, the restore to slot 4's.
-  ram(0x009E) = 4;
-  ram(0x005E + 2) = 0x00;
-  ram(0x005E + 4) = 0x55;
-  g_cpu.X = 2;
-  g_cpu.Y = 0;
-  returned(call(fn_03_CF45_M1X1));
-  Ram want = at_call();
-  offset_step(want, 2, 0);
-  ram_is(want, "dp $9E = 4");
-  EXPECT_EQ(ram(0x005E + 2), 0x01);
-  EXPECT_EQ(ram(0x005E + 4), 0x00);
-  EXPECT_EQ(g_cpu.X, 4);
-  EXPECT_EQ(g_cpu.A & 0xFF, 0x00);
-  // Decimal: $09 + 1 is $10, a whole step of 1.
-  SetUp();
-  ram(0x009E) = 2;
-  ram(0x005E + 2) = 0x09;
-  g_cpu.X = 2;
-  g_cpu.Y = 0;
-  g_cpu.flag_d = 1;
-  returned(call(fn_03_CF45_M1X1));
-  want = at_call();
-  offset_step(want, 2, 0, true);
-  ram_is(want, "decimal");
-  EXPECT_EQ(ram(0x0000), 0x01);
-  EXPECT_EQ(ram(0x005E + 2), 0x09);
-  // $CF8A: $C140 on slot 3, then $C0AD on slot 3, X from dp $9E.
-  SetUp();
-  ram(0x009E) = 2;
-  ram(0x005E + 2) = 0x30;
-  ram(0x00A0 + 3) = ram(0x043C + 3) = 0;  // slot 3's speed, from 0
-  g_cpu.X = 2;
-  returned(call(bank_03_CF8A_M1X1));
-  want = at_call();
-  callee_model::slot_c140(want, 2);
-  callee_model::next_slot_packed_step(want, want[0x9E]);
-  ram_is(want, "$CF8A");
-  EXPECT_EQ(ram(0x0000), 0x03) << "$C0AD's whole step";
-  EXPECT_EQ(ram(0x043C + 3), 0x1C) << "$C140's acceleration";
-  EXPECT_EQ(g_cpu.X, 2);
+  both_carries_afresh([&] {
+    // dp $9E = 4: the offset goes to slot 2's byte, the restore to slot 4's.
+    ram(0x009E) = 4;
+    ram(0x005E + 2) = 0x00;
+    ram(0x005E + 4) = 0x55;
+    g_cpu.X = 2;
+    g_cpu.Y = 0;
+    returned(call(fn_03_CF45_M1X1));
+    Ram want = at_call();
+    offset_step(want, 2, 0);
+    ram_is(want, "dp $9E = 4");
+    EXPECT_EQ(ram(0x005E + 2), 0x01);
+    EXPECT_EQ(ram(0x005E + 4), 0x00);
+    EXPECT_EQ(g_cpu.X, 4);
+    EXPECT_EQ(g_cpu.A & 0xFF, 0x00);
+    // Decimal: $09 + 1 is $10, a whole step of 1.
+    SetUp();
+    ram(0x009E) = 2;
+    ram(0x005E + 2) = 0x09;
+    g_cpu.X = 2;
+    g_cpu.Y = 0;
+    g_cpu.flag_d = 1;
+    returned(call(fn_03_CF45_M1X1));
+    want = at_call();
+    offset_step(want, 2, 0, true);
+    ram_is(want, "decimal");
+    EXPECT_EQ(ram(0x0000), 0x01);
+    EXPECT_EQ(ram(0x005E + 2), 0x09);
+    // $CF8A: $C140 on slot 3, then $C0AD on slot 3, X from dp $9E.
+    SetUp();
+    ram(0x009E) = 2;
+    ram(0x005E + 2) = 0x30;
+    ram(0x00A0 + 3) = ram(0x043C + 3) = 0;  // slot 3's speed, from 0
+    g_cpu.X = 2;
+    returned(call(bank_03_CF8A_M1X1));
+    want = at_call();
+    callee_model::slot_c140(want, 2);
+    callee_model::next_slot_packed_step(want, want[0x9E]);
+    ram_is(want, "$CF8A");
+    EXPECT_EQ(ram(0x0000), 0x03) << "$C0AD's whole step";
+    EXPECT_EQ(ram(0x043C + 3), 0x1C) << "$C140's acceleration";
+    EXPECT_EQ(g_cpu.X, 2);
+  });
 }
 
 TEST_F(Sequence, FlagStepResumesInItsEntries) {
@@ -328,38 +331,42 @@ TEST_F(Sequence, WindowCheck) {
       {"at the upper bound, kind $32: kept", 0x32, 0, 0x0258, 0x00D8, false},
       {"one below the upper bound", 0x02, 0, 0x0257, 0x00D7, false},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x071A) = 0x01;
-    ram(0x071C) = 0x20;
-    ram(0x071B) = 0x02;
-    ram(0x071D) = 0x10;
-    ram(0x001C + 2) = c.kind;
-    ram(0x0029 + 2) = c.flags;
-    ram(0x021A + 2) = (uint8_t)c.value;
-    ram(0x0079 + 2) = (uint8_t)(c.value >> 8);
-    ram(0x0257 + 2) = 0x77;
-    ram(0x0000) = ram(0x0001) = 0xFF;
-    g_cpu.X = 2;
-    g_cpu.Y = 0x44;
-    returned(call(fn_03_DC03_M1X1), c.name);
-    // The bounds high byte first in dp $00-$01 and dp $02-$03, then the
-    // reset of $CDE2.
-    Ram want = at_call();
-    if (c.lower != 0xFFFF) {
-      want[0x0000] = (uint8_t)(c.lower >> 8);
-      want[0x0001] = (uint8_t)c.lower;
-      want[0x0002] = 0x02;
-      want[0x0003] = 0x58;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x071A) = 0x01;
+      ram(0x071C) = 0x20;
+      ram(0x071B) = 0x02;
+      ram(0x071D) = 0x10;
+      ram(0x001C + 2) = c.kind;
+      ram(0x0029 + 2) = c.flags;
+      ram(0x021A + 2) = (uint8_t)c.value;
+      ram(0x0079 + 2) = (uint8_t)(c.value >> 8);
+      ram(0x0257 + 2) = 0x77;
+      ram(0x0000) = ram(0x0001) = 0xFF;
+      g_cpu.X = 2;
+      g_cpu.Y = 0x44;
+      returned(call(fn_03_DC03_M1X1), c.name);
+      // The bounds high byte first in dp $00-$01 and dp $02-$03, then the
+      // reset of $CDE2.
+      Ram want = at_call();
+      if (c.lower != 0xFFFF) {
+        want[0x0000] = (uint8_t)(c.lower >> 8);
+        want[0x0001] = (uint8_t)c.lower;
+        want[0x0002] = 0x02;
+        want[0x0003] = 0x58;
+      }
+      if (c.reset) callee_model::slot_reset(want, 2);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x0000) << 8 | ram(0x0001), c.lower) << c.name;
+      if (c.lower != 0xFFFF) {
+        EXPECT_EQ(ram(0x0002) << 8 | ram(0x0003), 0x0258) << c.name;
+      }
+      EXPECT_EQ(ram(0x0257 + 2), c.reset ? 0x20 : 0x77) << c.name;
+      EXPECT_EQ(g_cpu.Y, c.kind == 0x14 ? 0x44 : c.kind) << c.name;
+      EXPECT_EQ(g_cpu.X, 2) << c.name;
     }
-    if (c.reset) callee_model::slot_reset(want, 2);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x0000) << 8 | ram(0x0001), c.lower) << c.name;
-    if (c.lower != 0xFFFF) { EXPECT_EQ(ram(0x0002) << 8 | ram(0x0003), 0x0258) << c.name; }
-    EXPECT_EQ(ram(0x0257 + 2), c.reset ? 0x20 : 0x77) << c.name;
-    EXPECT_EQ(g_cpu.Y, c.kind == 0x14 ? 0x44 : c.kind) << c.name;
-    EXPECT_EQ(g_cpu.X, 2) << c.name;
-  }
+  });
 }
 
 // $DC5E entered by its own row: the window check's reset call and return,

@@ -195,7 +195,8 @@ class SlotState : public Prog2 {
   // The follow-up stage ($DF15).
   void follow_up(Ram& m, uint8_t s) const {
     const uint8_t a0 = m[0xA0];
-    if ((a0 && !(a0 & 0x80)) || (m[0x1C + s] >= 7 && (uint8_t)(m[0x0237] + 0x0C) < m[0x0238 + s]) || m[0x079D])
+    if ((a0 && !(a0 & 0x80)) || (m[0x1C + s] >= 7 && (uint8_t)(m[0x0237] + 0x0C) < m[0x0238 + s]) ||
+        m[0x079D])
       return kind_change(m, s);
     if (m[0x07AE]) return;
     if ((m[0x03AD] >= m[0x03AE]) == (m[0x47 + s] != 1)) {
@@ -252,86 +253,173 @@ class SlotState : public Prog2 {
 
 // The overlap handler: the caller's slot 2 at the gate, dp $9E = 3 after.
 TEST_F(SlotState, OverlapHandler) {
-  run(fn_03_DE55_M1X1,
-      {{0x0113, 0x77}, {0x1600, 0x77}, {0x0747, 0x77}, {0x001F, 0x77}, {0x0013, 0x77}, {kOverlap, 1}, {0x0F, 8},
-       {0x9E, 3}, {0x5C, 1}, {0x0484, 0}, {0x0756, 2}, {0x09, 0}, {0x03DB, 0}, {0x2B, 0}, {0x03E2, 0}, {0x32, 0},
-       {0x03DC, 0}, {0x07AF, 0}, {0x07AE, 0}, {0x079D, 0}},
+  run(fn_03_DE55_M1X1, {{0x0113, 0x77}, {0x1600, 0x77}, {0x0747, 0x77}, {0x001F, 0x77}, {0x0013, 0x77},
+                        {kOverlap, 1},  {0x0F, 8},      {0x9E, 3},      {0x5C, 1},      {0x0484, 0},
+                        {0x0756, 2},    {0x09, 0},      {0x03DB, 0},    {0x2B, 0},      {0x03E2, 0},
+                        {0x32, 0},      {0x03DC, 0},    {0x07AF, 0},    {0x07AE, 0},    {0x079D, 0}},
       {
-      {"dp $09 odd: at once", 2, {{0x09, 0x03}, {0x0484, 0x01}}, {{0x1F5A, 0}, {0x0484, 0x01}}, 2},
-      {"$E2ED busy", 2, {{kBusy, 1}}, {{0x1F5A, 0}}, 2},
-      {"slot 9, $03AE = $F4: past $03D9+9", 9, {{0x03E2, 1}, {0x03AE, 0xF4}}, {{kCntEAB7, 1}, {kSeenY, 0x10}}, 3},
-      {"slot 9, $03AE = $F3: stops", 9, {{0x03E2, 1}, {0x03AE, 0xF3}}, {{kCntEAB7, 0}}, 9},
-      {"slot 2, $03D9+2 set", 2, {{0x03DB, 1}, {0x03AE, 0xF4}}, {{kCntEAB7, 0}}, 2},
-      {"dp $0F not 8", 2, {{0x0F, 9}}, {{kCntEAB7, 0}}, 2},
-      {"flag bit 5", 2, {{0x2B, 0x20}}, {{kCntEAB7, 0}}, 2},
-      {"no overlap: the dp $9E slot's mark cleared", 2, {{kOverlap, 0}, {0x0484, 0xFF}}, {{0x0484, 0xFE}}, 3},
-      {"kind $2E, $020C = 3", 2, {{0x1F, 0x2E}, {0x020C, 3}, {0x0484, 1}},
-       {{0x0113, 0x0B}, {0x1600, 0x00}, {0x001F, 0x00}, {0x0013, 0x00}, {kCntE04F, 1}, {0x0484, 1}}, 3},
-      {"kind $2E, $020C = 2", 2, {{0x1F, 0x2E}, {0x020C, 2}},
-       {{0x07AF, 0x23}, {0x1602, 0x0D}, {0x1600, 0x0A}, {0x0113, 0x00}}, 3},
-      {"kind $2E, $020C = $FF", 2, {{0x1F, 0x2E}, {0x020C, 0xFF}}, {{0x07AF, 0x23}, {0x1602, 0x0D}}, 3},
-      {"kind $2E, state 0 to 1", 2, {{0x1F, 0x2E}, {0x020C, 0}, {0x0756, 0}},
-       {{0x0756, 1}, {0x0F, 9}, {0x28, 0}, {0x0747, 0xFF}, {0x0775, 0}}, 3},
-      {"kind $2E, state 1 to 2", 2, {{0x1F, 0x2E}, {0x020C, 1}, {0x0756, 1}},
-       {{0x0756, 2}, {0x0F, 0x0C}, {0x28, 0}, {0x0747, 0xFF}}, 3},
-      {"kind $2E, state 2: only the reset", 2, {{0x1F, 0x2E}, {0x020C, 1}, {0x0756, 2}},
-       {{0x0756, 2}, {0x0F, 8}, {0x1600, 0x0A}, {0x0747, 0x77}}, 3},
-      {"$07AF set: on to $DD81", 2, {{0x1F, 0x05}, {0x07AF, 1}, {0x2C, 0xC7}},
-       {{0x2C, 0x27}, {kCntE789, 1}, {kSeenE07E, 6}, {0x1600, 3}, {kPool0, 1}, {0x0484, 0x00}}, 3},
-      {"contact already marked", 2, {{0x1F, 0x01}, {0x0484, 0x01}}, {{kCntE07E, 0}, {0x1600, 0x77}}, 3},
-      {"kind $0D: the state decision, state 1", 2, {{0x1F, 0x0D}, {0x0756, 1}},
-       {{0x0484, 0x01}, {0x0756, 0}, {0x07AE, 8}, {0x1600, 4}, {0x0F, 0x0A}, {0x28, 1}, {0x0747, 0xFF}}, 3},
-      {"kind $0C, state 0", 2, {{0x1F, 0x0C}, {0x0756, 0}},
-       {{0x0754, 1}, {0x1602, 9}, {0x0E67, 9}, {0x0723, 9}, {0xA0, 0xFC}, {0x0F, 0x0B}, {0x5D, 0}}, 3},
-      {"dp $5C = 0: the state decision", 2, {{0x1F, 0x01}, {0x5C, 0}, {0x0756, 1}}, {{0x07AE, 8}}, 3},
-      {"$07AE set: no change", 2, {{0x1F, 0x0D}, {0x07AE, 8}, {0x0756, 1}}, {{0x0756, 1}, {0x0F, 8}}, 3},
-      {"kind 6: only the mark", 2, {{0x1F, 0x06}, {0x2C, 0x02}}, {{0x0484, 0x01}, {kCntE07E, 0}, {0x1600, 0x77}}, 3},
-      {"start: table value by $07A2", 2, {{0x1F, 0x01}, {0x2C, 0x02}, {0x07A5, 1}, {kSide, 1}},
-       {{0x1600, 3}, {kPool0, 1}, {0x0F43, 0}, {0x2C, 0x82}, {0x4A, 2}, {0x61, 0x12}, {kSeenE07E, 0x32}}, 3},
-      {"start: 3 + $0284", 2, {{0x1F, 0x01}, {0x2C, 0x02}, {0x07A5, 3}, {0x0284, 0x09}, {kSide, 0}},
-       {{0x61, 0x11}, {kSeenE07E, 0x0C}}, 3},
-      {"kind $12, dp $A0 = 1: the kind change sends it on", 2, {{0x1F, 0x12}, {0xA0, 1}, {0x0756, 1}},
-       {{0x07AE, 8}, {0x1600, 4}}, 3},
-      {"kind $14: class 0", 2, {{0x1F, 0x14}, {0x2C, 0x80}, {0xA0, 1}, {0x4A, 1}},
-       {{kSeenE07E, 0x41}, {kCntE79D, 1}, {0x4A, 1}, {0x2C, 0x20}, {0x61, 0x00}, {0xA0, 0xFD}, {0x1600, 2}}, 3},
-      {"kind $11: class 2", 2, {{0x1F, 0x11}, {0x2C, 0x80}, {0xA0, 1}}, {{kSeenE07E, 0x43}}, 3},
-      {"kind $07: class 3", 2, {{0x1F, 0x07}, {0x2C, 0x80}, {0xA0, 1}}, {{kSeenE07E, 0x44}}, 3},
-      {"kind $0A: no class, its bit 0", 2, {{0x1F, 0x0A}, {0x2C, 0x80}, {0xA0, 1}, {kSide, 1}},
-       {{0x1F, 0x00}, {0x2C, 0x00}, {kSeenE07E, 3}, {0x61, 0x22}, {0xA0, 0xFB}}, 3},
-      {"kind $01: counters", 2, {{0x1F, 0x01}, {0x2C, 0x80}, {0xA0, 1}, {0x0284, 4}, {0x079D, 2}, {0x076A, 1}},
-       {{0x2C, 0x04}, {0x0284, 5}, {kSeenE07E, 7}, {0x079D, 3}, {0x07A5, 0x02}, {0xA0, 0xFB}}, 3},
-      {"follow-up: $03AD not below, side 2 negates", 2,
-       {{0x1F, 0x01}, {0x2C, 0x80}, {0xA0, 0}, {0x03AD, 0x30}, {0x03AE, 0x20}, {0x4A, 2}, {0x0756, 1}},
-       {{kCntE1BE, 1}, {0x07AE, 8}}, 3},
-      {"follow-up: $03AD below, side 1 negates", 2,
-       {{0x1F, 0x01}, {0x2C, 0x80}, {0xA0, 0x80}, {0x03AD, 0x10}, {0x03AE, 0x20}, {0x4A, 1}},
-       {{kCntE1BE, 1}}, 3},
-      {"follow-up: $03AD below, side 2 does not", 2,
-       {{0x1F, 0x01}, {0x2C, 0x80}, {0xA0, 0x80}, {0x03AD, 0x10}, {0x03AE, 0x20}, {0x4A, 2}},
-       {{kCntE1BE, 0}}, 3},
-      {"follow-up: kind 7 and $0237 + $0C below", 2,
-       {{0x1F, 0x07}, {0x2C, 0x80}, {0xA0, 0}, {0x0237, 0xF8}, {0x023B, 0x05}},
-       {{kSeenE07E, 0x44}, {0xA0, 0xFD}}, 3},
+          {"dp $09 odd: at once", 2, {{0x09, 0x03}, {0x0484, 0x01}}, {{0x1F5A, 0}, {0x0484, 0x01}}, 2},
+          {"$E2ED busy", 2, {{kBusy, 1}}, {{0x1F5A, 0}}, 2},
+          {"slot 9, $03AE = $F4: past $03D9+9",
+           9,
+           {{0x03E2, 1}, {0x03AE, 0xF4}},
+           {{kCntEAB7, 1}, {kSeenY, 0x10}},
+           3},
+          {"slot 9, $03AE = $F3: stops", 9, {{0x03E2, 1}, {0x03AE, 0xF3}}, {{kCntEAB7, 0}}, 9},
+          {"slot 2, $03D9+2 set", 2, {{0x03DB, 1}, {0x03AE, 0xF4}}, {{kCntEAB7, 0}}, 2},
+          {"dp $0F not 8", 2, {{0x0F, 9}}, {{kCntEAB7, 0}}, 2},
+          {"flag bit 5", 2, {{0x2B, 0x20}}, {{kCntEAB7, 0}}, 2},
+          {"no overlap: the dp $9E slot's mark cleared",
+           2,
+           {{kOverlap, 0}, {0x0484, 0xFF}},
+           {{0x0484, 0xFE}},
+           3},
+          {"kind $2E, $020C = 3",
+           2,
+           {{0x1F, 0x2E}, {0x020C, 3}, {0x0484, 1}},
+           {{0x0113, 0x0B}, {0x1600, 0x00}, {0x001F, 0x00}, {0x0013, 0x00}, {kCntE04F, 1}, {0x0484, 1}},
+           3},
+          {"kind $2E, $020C = 2",
+           2,
+           {{0x1F, 0x2E}, {0x020C, 2}},
+           {{0x07AF, 0x23}, {0x1602, 0x0D}, {0x1600, 0x0A}, {0x0113, 0x00}},
+           3},
+          {"kind $2E, $020C = $FF", 2, {{0x1F, 0x2E}, {0x020C, 0xFF}}, {{0x07AF, 0x23}, {0x1602, 0x0D}}, 3},
+          {"kind $2E, state 0 to 1",
+           2,
+           {{0x1F, 0x2E}, {0x020C, 0}, {0x0756, 0}},
+           {{0x0756, 1}, {0x0F, 9}, {0x28, 0}, {0x0747, 0xFF}, {0x0775, 0}},
+           3},
+          {"kind $2E, state 1 to 2",
+           2,
+           {{0x1F, 0x2E}, {0x020C, 1}, {0x0756, 1}},
+           {{0x0756, 2}, {0x0F, 0x0C}, {0x28, 0}, {0x0747, 0xFF}},
+           3},
+          {"kind $2E, state 2: only the reset",
+           2,
+           {{0x1F, 0x2E}, {0x020C, 1}, {0x0756, 2}},
+           {{0x0756, 2}, {0x0F, 8}, {0x1600, 0x0A}, {0x0747, 0x77}},
+           3},
+          {"$07AF set: on to $DD81",
+           2,
+           {{0x1F, 0x05}, {0x07AF, 1}, {0x2C, 0xC7}},
+           {{0x2C, 0x27}, {kCntE789, 1}, {kSeenE07E, 6}, {0x1600, 3}, {kPool0, 1}, {0x0484, 0x00}},
+           3},
+          {"contact already marked", 2, {{0x1F, 0x01}, {0x0484, 0x01}}, {{kCntE07E, 0}, {0x1600, 0x77}}, 3},
+          {"kind $0D: the state decision, state 1",
+           2,
+           {{0x1F, 0x0D}, {0x0756, 1}},
+           {{0x0484, 0x01}, {0x0756, 0}, {0x07AE, 8}, {0x1600, 4}, {0x0F, 0x0A}, {0x28, 1}, {0x0747, 0xFF}},
+           3},
+          {"kind $0C, state 0",
+           2,
+           {{0x1F, 0x0C}, {0x0756, 0}},
+           {{0x0754, 1}, {0x1602, 9}, {0x0E67, 9}, {0x0723, 9}, {0xA0, 0xFC}, {0x0F, 0x0B}, {0x5D, 0}},
+           3},
+          {"dp $5C = 0: the state decision", 2, {{0x1F, 0x01}, {0x5C, 0}, {0x0756, 1}}, {{0x07AE, 8}}, 3},
+          {"$07AE set: no change", 2, {{0x1F, 0x0D}, {0x07AE, 8}, {0x0756, 1}}, {{0x0756, 1}, {0x0F, 8}}, 3},
+          {"kind 6: only the mark",
+           2,
+           {{0x1F, 0x06}, {0x2C, 0x02}},
+           {{0x0484, 0x01}, {kCntE07E, 0}, {0x1600, 0x77}},
+           3},
+          {"start: table value by $07A2",
+           2,
+           {{0x1F, 0x01}, {0x2C, 0x02}, {0x07A5, 1}, {kSide, 1}},
+           {{0x1600, 3}, {kPool0, 1}, {0x0F43, 0}, {0x2C, 0x82}, {0x4A, 2}, {0x61, 0x12}, {kSeenE07E, 0x32}},
+           3},
+          {"start: 3 + $0284",
+           2,
+           {{0x1F, 0x01}, {0x2C, 0x02}, {0x07A5, 3}, {0x0284, 0x09}, {kSide, 0}},
+           {{0x61, 0x11}, {kSeenE07E, 0x0C}},
+           3},
+          {"kind $12, dp $A0 = 1: the kind change sends it on",
+           2,
+           {{0x1F, 0x12}, {0xA0, 1}, {0x0756, 1}},
+           {{0x07AE, 8}, {0x1600, 4}},
+           3},
+          {"kind $14: class 0",
+           2,
+           {{0x1F, 0x14}, {0x2C, 0x80}, {0xA0, 1}, {0x4A, 1}},
+           {{kSeenE07E, 0x41},
+            {kCntE79D, 1},
+            {0x4A, 1},
+            {0x2C, 0x20},
+            {0x61, 0x00},
+            {0xA0, 0xFD},
+            {0x1600, 2}},
+           3},
+          {"kind $11: class 2", 2, {{0x1F, 0x11}, {0x2C, 0x80}, {0xA0, 1}}, {{kSeenE07E, 0x43}}, 3},
+          {"kind $07: class 3", 2, {{0x1F, 0x07}, {0x2C, 0x80}, {0xA0, 1}}, {{kSeenE07E, 0x44}}, 3},
+          {"kind $0A: no class, its bit 0",
+           2,
+           {{0x1F, 0x0A}, {0x2C, 0x80}, {0xA0, 1}, {kSide, 1}},
+           {{0x1F, 0x00}, {0x2C, 0x00}, {kSeenE07E, 3}, {0x61, 0x22}, {0xA0, 0xFB}},
+           3},
+          {"kind $01: counters",
+           2,
+           {{0x1F, 0x01}, {0x2C, 0x80}, {0xA0, 1}, {0x0284, 4}, {0x079D, 2}, {0x076A, 1}},
+           {{0x2C, 0x04}, {0x0284, 5}, {kSeenE07E, 7}, {0x079D, 3}, {0x07A5, 0x02}, {0xA0, 0xFB}},
+           3},
+          {"follow-up: $03AD not below, side 2 negates",
+           2,
+           {{0x1F, 0x01}, {0x2C, 0x80}, {0xA0, 0}, {0x03AD, 0x30}, {0x03AE, 0x20}, {0x4A, 2}, {0x0756, 1}},
+           {{kCntE1BE, 1}, {0x07AE, 8}},
+           3},
+          {"follow-up: $03AD below, side 1 negates",
+           2,
+           {{0x1F, 0x01}, {0x2C, 0x80}, {0xA0, 0x80}, {0x03AD, 0x10}, {0x03AE, 0x20}, {0x4A, 1}},
+           {{kCntE1BE, 1}},
+           3},
+          {"follow-up: $03AD below, side 2 does not",
+           2,
+           {{0x1F, 0x01}, {0x2C, 0x80}, {0xA0, 0x80}, {0x03AD, 0x10}, {0x03AE, 0x20}, {0x4A, 2}},
+           {{kCntE1BE, 0}},
+           3},
+          {"follow-up: kind 7 and $0237 + $0C below",
+           2,
+           {{0x1F, 0x07}, {0x2C, 0x80}, {0xA0, 0}, {0x0237, 0xF8}, {0x023B, 0x05}},
+           {{kSeenE07E, 0x44}, {0xA0, 0xFD}},
+           3},
       },
       &SlotState::de55);
 }
 
 TEST_F(SlotState, ReferenceRecordTest) {
-  run(bank_03_DDBE_M1X1,
-      {{kOverlap, 1}, {0x09, 1}, {0x9E, 3}, {0x0747, 0}, {0x03D6, 0}, {0x06C1, 0}, {0x07AF, 0}, {0x07AE, 0}},
-      {
-      {"dp $09 even: nothing", 2, {{0x09, 0x02}}, {{kCntEAB7, 0}}, 2},
-      {"$03D6 set: nothing", 2, {{0x03D6, 1}}, {{kCntEAB7, 0}}, 2},
-      {"no overlap: the mark cleared", 2, {{kOverlap, 0}, {0x06C1, 0}}, {{kSeenY, 0x3C}, {0x06C1, 0}}, 3},
-      {"overlap, marked: nothing more", 2, {{0x06C1, 1}, {0x71, 0x05}}, {{0x71, 0x05}}, 3},
-      {"first overlap, $07AF set: negated only", 2, {{0x71, 0x05}, {0x07AF, 1}},
-       {{0x06C1, 1}, {0x71, 0xFB}, {0x0747, 0x00}}, 3},
-      {"on into $DF52 with A = 0", 2, {{0x71, 0x80}, {0x0756, 2}},
-       {{0x71, 0x80}, {0x0756, 0}, {0x07AE, 8}, {0x1600, 4}, {0x0747, 0xFF}, {0x28, 1}}, 3},
-      {"$07AE set: returns", 2, {{0x07AE, 8}, {0x0756, 2}}, {{0x0756, 2}, {0x0747, 0x00}}, 3},
-      {"$0747 set: nothing", 2, {{0x0747, 1}}, {{kCntEAB7, 0}}, 2},
-      },
-      &SlotState::ddbe);
+  both_carries_afresh([&] {
+    run(bank_03_DDBE_M1X1,
+        {{kOverlap, 1},
+         {0x09, 1},
+         {0x9E, 3},
+         {0x0747, 0},
+         {0x03D6, 0},
+         {0x06C1, 0},
+         {0x07AF, 0},
+         {0x07AE, 0}},
+        {
+            {"dp $09 even: nothing", 2, {{0x09, 0x02}}, {{kCntEAB7, 0}}, 2},
+            {"$03D6 set: nothing", 2, {{0x03D6, 1}}, {{kCntEAB7, 0}}, 2},
+            {"no overlap: the mark cleared",
+             2,
+             {{kOverlap, 0}, {0x06C1, 0}},
+             {{kSeenY, 0x3C}, {0x06C1, 0}},
+             3},
+            {"overlap, marked: nothing more", 2, {{0x06C1, 1}, {0x71, 0x05}}, {{0x71, 0x05}}, 3},
+            {"first overlap, $07AF set: negated only",
+             2,
+             {{0x71, 0x05}, {0x07AF, 1}},
+             {{0x06C1, 1}, {0x71, 0xFB}, {0x0747, 0x00}},
+             3},
+            {"on into $DF52 with A = 0",
+             2,
+             {{0x71, 0x80}, {0x0756, 2}},
+             {{0x71, 0x80}, {0x0756, 0}, {0x07AE, 8}, {0x1600, 4}, {0x0747, 0xFF}, {0x28, 1}},
+             3},
+            {"$07AE set: returns", 2, {{0x07AE, 8}, {0x0756, 2}}, {{0x0756, 2}, {0x0747, 0x00}}, 3},
+            {"$0747 set: nothing", 2, {{0x0747, 1}}, {{kCntEAB7, 0}}, 2},
+        },
+        &SlotState::ddbe);
+  });
 }
 
 TEST_F(SlotState, StateCellStepAndTail) {
@@ -375,39 +463,41 @@ TEST_F(SlotState, StateCellStepAndTail) {
 }
 
 TEST_F(SlotState, SlotUpdate) {
-  struct Update {
-    const char* name;
-    uint8_t kind, v238, v1600;
-    bool decimal;
-    uint8_t v238_after, e07e;
-    int d2b1;
-  } cases[] = {
-      {"kind $0D: + $19", 0x0D, 0xF0, 0, false, 0x09, 2, 1},
-      {"kind $0D, decimal: $81 + $19", 0x0D, 0x81, 0, true, 0x00, 2, 1},
-      {"kind 5: 6", 0x05, 0x20, 0, false, 0x20, 6, 1},
-      {"kind 6: 1", 0x06, 0x20, 0, false, 0x20, 1, 1},
-      {"kind 1: 2; $1600 already 3", 0x01, 0x20, 3, false, 0x20, 2, 0},
-  };
-  for (const Update& c : cases) {
-    SetUp();
-    ram(0x001C + 2) = c.kind;
-    ram(0x0238 + 2) = c.v238;
-    ram(0x0029 + 2) = 0xDF;
-    ram(0x1600) = c.v1600;
-    g_cpu.flag_d = c.decimal;
-    g_cpu.X = 2;
-    returned(call(bank_03_DD81_M1X1), c.name);
-    Ram want = at_call();
-    dd81(want, 2, c.decimal);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x0238 + 2), c.v238_after) << c.name;
-    EXPECT_EQ(ram(0x0029 + 2), 0x3F) << c.name;
-    EXPECT_EQ(ram(kSeenE07E), c.e07e) << c.name;
-    EXPECT_EQ(ram(kCntE789), 1) << c.name;
-    EXPECT_EQ(ram(kPool0), c.d2b1) << c.name;
-    EXPECT_EQ(ram(0x1600), 3) << c.name;
-    EXPECT_EQ(g_cpu.X, 2) << c.name;
-  }
+  both_carries_afresh([&] {
+    struct Update {
+      const char* name;
+      uint8_t kind, v238, v1600;
+      bool decimal;
+      uint8_t v238_after, e07e;
+      int d2b1;
+    } cases[] = {
+        {"kind $0D: + $19", 0x0D, 0xF0, 0, false, 0x09, 2, 1},
+        {"kind $0D, decimal: $81 + $19", 0x0D, 0x81, 0, true, 0x00, 2, 1},
+        {"kind 5: 6", 0x05, 0x20, 0, false, 0x20, 6, 1},
+        {"kind 6: 1", 0x06, 0x20, 0, false, 0x20, 1, 1},
+        {"kind 1: 2; $1600 already 3", 0x01, 0x20, 3, false, 0x20, 2, 0},
+    };
+    for (const Update& c : cases) {
+      SetUp();
+      ram(0x001C + 2) = c.kind;
+      ram(0x0238 + 2) = c.v238;
+      ram(0x0029 + 2) = 0xDF;
+      ram(0x1600) = c.v1600;
+      g_cpu.flag_d = c.decimal;
+      g_cpu.X = 2;
+      returned(call(bank_03_DD81_M1X1), c.name);
+      Ram want = at_call();
+      dd81(want, 2, c.decimal);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x0238 + 2), c.v238_after) << c.name;
+      EXPECT_EQ(ram(0x0029 + 2), 0x3F) << c.name;
+      EXPECT_EQ(ram(kSeenE07E), c.e07e) << c.name;
+      EXPECT_EQ(ram(kCntE789), 1) << c.name;
+      EXPECT_EQ(ram(kPool0), c.d2b1) << c.name;
+      EXPECT_EQ(ram(0x1600), 3) << c.name;
+      EXPECT_EQ(g_cpu.X, 2) << c.name;
+    }
+  });
 }
 
 // The handler stopped where $DE42 and $DF52 begin (in its own frame) ends as
@@ -431,8 +521,16 @@ TEST_F(SlotState, ResumePairs) {
     ram(0x009E) = 3;
     ram(0x005C) = 1;
     // The gates and marks both routines read, open.
-    apply({{0x09, 0}, {0x03DB, 0}, {0x2B, 0}, {0x03DC, 0}, {0x0484, 0}, {0x07AF, 0}, {0x07AE, 0}, {0x0747, 0},
-           {0x03D6, 0}, {0x06C1, 0}});
+    apply({{0x09, 0},
+           {0x03DB, 0},
+           {0x2B, 0},
+           {0x03DC, 0},
+           {0x0484, 0},
+           {0x07AF, 0},
+           {0x07AE, 0},
+           {0x0747, 0},
+           {0x03D6, 0},
+           {0x06C1, 0}});
     apply(p.set);
     g_cpu.X = 2;
     frame(2);

@@ -219,7 +219,6 @@ class Step : public Prog2 {
     }
     return false;
   }
-
 };
 
 // $E789 / $E79D: the selector adjustment, then the rewrite of the slot.
@@ -352,28 +351,30 @@ TEST_F(Step, MarkBeforeTheSideProbe) {
       {"probed zero: no mark", 0x10, 0x01, 0x00, false},
       {"probed $2A: no mark", 0x10, 0x01, 0x2A, false},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    slot(0x0238) = c.v238;
-    slot(0x00A1) = c.a1;
-    slot(0x043D) = 0x66;
-    probed() = c.probe;
-    returned(call(bank_03_E8E1_M1X1), c.name);
-    Ram m = at_call();
-    if ((uint8_t)(m[0x0238 + kSlot] + 0x3E) >= 0x44 && (uint8_t)(m[0x00A1 + kSlot] + 2) >= 3) {
-      probe(m);
-      if (c.probe && !one_of_five(c.probe)) {
-        reset_nibble(m);
-        m[0x00A1 + kSlot] = 0xFD;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      slot(0x0238) = c.v238;
+      slot(0x00A1) = c.a1;
+      slot(0x043D) = 0x66;
+      probed() = c.probe;
+      returned(call(bank_03_E8E1_M1X1), c.name);
+      Ram m = at_call();
+      if ((uint8_t)(m[0x0238 + kSlot] + 0x3E) >= 0x44 && (uint8_t)(m[0x00A1 + kSlot] + 2) >= 3) {
+        probe(m);
+        if (c.probe && !one_of_five(c.probe)) {
+          reset_nibble(m);
+          m[0x00A1 + kSlot] = 0xFD;
+        }
       }
+      if (side_probe(m)) m[kCntE894]++;
+      ram_is(m, c.name);
+      EXPECT_EQ(slot(0x00A1), c.marked ? 0xFD : c.a1) << c.name;
+      EXPECT_EQ(slot(0x043D), c.marked ? 0x00 : 0x66) << c.name;
+      EXPECT_EQ(slot(0x0238), c.marked ? 0x18 : c.v238) << c.name;
+      EXPECT_EQ(g_cpu.flag_c, 0) << c.name << ": $E86D returned at once";
     }
-    if (side_probe(m)) m[kCntE894]++;
-    ram_is(m, c.name);
-    EXPECT_EQ(slot(0x00A1), c.marked ? 0xFD : c.a1) << c.name;
-    EXPECT_EQ(slot(0x043D), c.marked ? 0x00 : 0x66) << c.name;
-    EXPECT_EQ(slot(0x0238), c.marked ? 0x18 : c.v238) << c.name;
-    EXPECT_EQ(g_cpu.flag_c, 0) << c.name << ": $E86D returned at once";
-  }
+  });
 }
 
 // $E92C: the probe through $EB1A with Y = $15 and A's high byte kept.
@@ -582,41 +583,43 @@ TEST_F(Step, ByTheProbedPlace) {
       {"$01, code $06: $E83C", 0x0A, 0x01, 0x06, 'C'},
       {"$05, code $06: $E83C", 0x0C, 0x05, 0x06, 'C'},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0004) = c.dp04;
-    slot(0x0029) = c.v29;
-    slot(0x001C) = c.code;
-    slot(0x0238) = 0x1F;  // the code of $E86D returns at once
-    slot(0x07A2) = 0x77;
-    returned(call(fn_03_E7D6_M1X1), c.name);
-    Ram m = at_call();
-    by_place(m);
-    ram_is(m, c.name);
-    const uint8_t v29 = slot(0x0029);
-    switch (c.path) {
-      case 'S':
-        EXPECT_EQ(v29, 0x22) << c.name << ": $E726 + 1";
-        break;
-      case 'C':
-        EXPECT_EQ(slot(0x0238), 0x18) << c.name;
-        EXPECT_EQ(v29, (c.v29 & 0x80) ? (uint8_t)(c.v29 & 0xBF) : 0x00) << c.name;
-        break;
-      case 'P':
-        EXPECT_EQ(v29, c.v29) << c.name;
-        EXPECT_EQ(g_cpu.flag_c, 0) << c.name;
-        break;
-      case '8':
-        EXPECT_EQ(v29, 0x03) << c.name;
-        EXPECT_EQ(slot(0x07A2), 0x10) << c.name;
-        EXPECT_EQ(slot(0x0238), 0x18) << c.name;
-        break;
-      case 'R':
-        EXPECT_EQ(v29, c.v29) << c.name;
-        EXPECT_EQ(slot(0x0238), 0x1F) << c.name;
-        break;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0004) = c.dp04;
+      slot(0x0029) = c.v29;
+      slot(0x001C) = c.code;
+      slot(0x0238) = 0x1F;  // the code of $E86D returns at once
+      slot(0x07A2) = 0x77;
+      returned(call(fn_03_E7D6_M1X1), c.name);
+      Ram m = at_call();
+      by_place(m);
+      ram_is(m, c.name);
+      const uint8_t v29 = slot(0x0029);
+      switch (c.path) {
+        case 'S':
+          EXPECT_EQ(v29, 0x22) << c.name << ": $E726 + 1";
+          break;
+        case 'C':
+          EXPECT_EQ(slot(0x0238), 0x18) << c.name;
+          EXPECT_EQ(v29, (c.v29 & 0x80) ? (uint8_t)(c.v29 & 0xBF) : 0x00) << c.name;
+          break;
+        case 'P':
+          EXPECT_EQ(v29, c.v29) << c.name;
+          EXPECT_EQ(g_cpu.flag_c, 0) << c.name;
+          break;
+        case '8':
+          EXPECT_EQ(v29, 0x03) << c.name;
+          EXPECT_EQ(slot(0x07A2), 0x10) << c.name;
+          EXPECT_EQ(slot(0x0238), 0x18) << c.name;
+          break;
+        case 'R':
+          EXPECT_EQ(v29, c.v29) << c.name;
+          EXPECT_EQ(slot(0x0238), 0x1F) << c.name;
+          break;
+      }
     }
-  }
+  });
 }
 
 // Step 8 stores $00 at $07A2+X for selector $12; step 10's selector $12
@@ -638,23 +641,25 @@ TEST_F(Step, SelectorTwelve) {
     uint16_t value;
     int e894;
   } cases[] = {{0x00, 0x0200, 0}, {0x01, 0x0200, 1}, {0x01, 0x0080, 0}};
-  for (const Case& c : cases) {
-    boot_with(true);
-    ram(0x0004) = 0x0A;
-    slot(0x0029) = 0x01;
-    slot(0x001C) = 0x12;
-    ram(0x0009) = c.dp09;
-    ram(0x0078) = 0x01;
-    slot(0x021A) = (uint8_t)c.value;
-    slot(0x0079) = (uint8_t)(c.value >> 8);
-    returned(call(fn_03_E7D6_M1X1));
-    Ram m = at_call();
-    by_place(m, true);
-    ram_is(m, std::to_string(c.dp09) + " " + std::to_string(c.value));
-    EXPECT_EQ(slot(0x0047), 0x01);
-    EXPECT_EQ(slot(0x005E), 0x08);
-    EXPECT_EQ(ram(kCntE894), c.e894) << (int)c.dp09 << " " << c.value;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      boot_with(true);
+      ram(0x0004) = 0x0A;
+      slot(0x0029) = 0x01;
+      slot(0x001C) = 0x12;
+      ram(0x0009) = c.dp09;
+      ram(0x0078) = 0x01;
+      slot(0x021A) = (uint8_t)c.value;
+      slot(0x0079) = (uint8_t)(c.value >> 8);
+      returned(call(fn_03_E7D6_M1X1));
+      Ram m = at_call();
+      by_place(m, true);
+      ram_is(m, std::to_string(c.dp09) + " " + std::to_string(c.value));
+      EXPECT_EQ(slot(0x0047), 0x01);
+      EXPECT_EQ(slot(0x005E), 0x08);
+      EXPECT_EQ(ram(kCntE894), c.e894) << (int)c.dp09 << " " << c.value;
+    }
+  });
 }
 
 // The stretch $E851: a selector $03 with dp $29+X zero leaves into $E894.
@@ -663,19 +668,21 @@ TEST_F(Step, StretchOfE851) {
     uint8_t code, v29, want29;
     int e894;
   } cases[] = {{0x03, 0x00, 0x00, 1}, {0x03, 0x02, 0x33, 0}, {0x02, 0x00, 0x11, 0}, {0x02, 0x80, 0xC0, 0}, {0x02, 0xC1, 0xC1, 0}};
-  for (const Case& c : cases) {
-    boot_with(true);
-    ram(0x0004) = 0x00;
-    slot(0x001C) = c.code;
-    slot(0x0029) = c.v29;
-    slot(0x0238) = 0x1F;
-    returned(call(fn_03_E7D6_M1X1));
-    Ram m = at_call();
-    by_place(m, true);
-    ram_is(m, std::to_string(c.code) + " " + std::to_string(c.v29));
-    EXPECT_EQ(ram(kCntE894), c.e894) << (int)c.code << " " << (int)c.v29;
-    EXPECT_EQ(slot(0x0029), c.want29) << (int)c.code << " " << (int)c.v29;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      boot_with(true);
+      ram(0x0004) = 0x00;
+      slot(0x001C) = c.code;
+      slot(0x0029) = c.v29;
+      slot(0x0238) = 0x1F;
+      returned(call(fn_03_E7D6_M1X1));
+      Ram m = at_call();
+      by_place(m, true);
+      ram_is(m, std::to_string(c.code) + " " + std::to_string(c.v29));
+      EXPECT_EQ(ram(kCntE894), c.e894) << (int)c.code << " " << (int)c.v29;
+      EXPECT_EQ(slot(0x0029), c.want29) << (int)c.code << " " << (int)c.v29;
+    }
+  });
 }
 
 // $E72E: the gates, the dispatch on the selector and the byte found.
@@ -766,7 +773,7 @@ TEST_F(Step, ByteTwentySeven) {
     slot(0x0238) = 0x40;
     slot(0x001C) = c.code;
     slot(0x0029) = 0x07;
-    slot(0x0110) = 0x00;  // below $E07E's A of 1: refreshed
+    slot(0x0110) = 0x00;        // below $E07E's A of 1: refreshed
     uint8_t& found = probed();  // where the probe reads before the rewrite moves the slot
     found = 0x27;
     returned(call(fn_03_E72E_M1X1), c.name);

@@ -70,84 +70,88 @@ TEST_F(SlotTests, Refresh) {
       {"$E07E, A one below", true, 2, 0x08, 0x09, 0x0100, 0x0001, false, 0, 0},
       {"$E07E, slot $81: word at $0E52", true, 0x81, 0x09, 0x00, 0x1234, 0x0034, true, 0x1200, 1},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0110 + c.slot) = c.stored;
-    ram(0x0238 + c.slot) = 0x66;
-    ram(0x03AE) = 0x77;
-    set_value(c.slot + 1, c.value);
-    ram(0x0042) = (uint8_t)c.word;
-    ram(0x0043) = (uint8_t)(c.word >> 8);
-    g_cpu.A = (uint16_t)(0xCD00 | c.a);
-    g_cpu.X = c.slot;
-    g_cpu.Y = 0x5E;
-    returned(call(c.e07e ? fn_03_E07E_M1X1 : fn_03_E04F_M1X1), c.name);
-    if (!c.written) {
-      ram_is(at_call(), c.name);
-      EXPECT_EQ(g_cpu.A, 0xCD00 | c.a) << c.name;
-      EXPECT_EQ(g_cpu.flag_c, 0) << c.name;
-      EXPECT_EQ(g_cpu.flag_z, 0) << c.name;
-      continue;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0110 + c.slot) = c.stored;
+      ram(0x0238 + c.slot) = 0x66;
+      ram(0x03AE) = 0x77;
+      set_value(c.slot + 1, c.value);
+      ram(0x0042) = (uint8_t)c.word;
+      ram(0x0043) = (uint8_t)(c.word >> 8);
+      g_cpu.A = (uint16_t)(0xCD00 | c.a);
+      g_cpu.X = c.slot;
+      g_cpu.Y = 0x5E;
+      returned(call(c.e07e ? fn_03_E07E_M1X1 : fn_03_E04F_M1X1), c.name);
+      if (!c.written) {
+        ram_is(at_call(), c.name);
+        EXPECT_EQ(g_cpu.A, 0xCD00 | c.a) << c.name;
+        EXPECT_EQ(g_cpu.flag_c, 0) << c.name;
+        EXPECT_EQ(g_cpu.flag_z, 0) << c.name;
+        continue;
+      }
+      const uint16_t word_at = (uint16_t)(0x0E50 + (uint8_t)(2 * c.slot));
+      // The stored byte, $30, the row, $03AE (or, for $E07E, the low byte of
+      // the difference), the value in dp $ED or dp $E4, the difference.
+      Ram want = at_call();
+      want[0x0110 + c.slot] = c.a;
+      want[0x0138 + c.slot] = 0x30;
+      want[0x0124 + c.slot] = 0x66;
+      want[0x011A + c.slot] = c.e07e ? (uint8_t)c.diff : 0x77;
+      put16(want, word_at, c.diff);
+      put16(want, c.e07e ? 0x00E4 : 0x00ED, c.value);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x0110 + c.slot), c.a) << c.name;
+      EXPECT_EQ(ram(0x0138 + c.slot), 0x30) << c.name;
+      EXPECT_EQ(ram(0x0124 + c.slot), 0x66) << c.name;
+      EXPECT_EQ(ram(0x011A + c.slot), c.e07e ? (uint8_t)c.diff : 0x77) << c.name;
+      EXPECT_EQ(ram16(word_at), c.diff) << c.name;
+      EXPECT_EQ(ram16(c.e07e ? 0x00E4 : 0x00ED), c.value) << c.name;
+      EXPECT_EQ(g_cpu.A, c.diff) << c.name << ": the low byte in A, the high byte above it";
+      EXPECT_EQ(g_cpu.flag_c, c.carry) << c.name;
+      EXPECT_EQ(g_cpu.X, c.slot) << c.name;
+      EXPECT_EQ(g_cpu.Y, 0x5E) << c.name;
+      EXPECT_EQ(g_cpu.flag_m, 1) << c.name;
     }
-    const uint16_t word_at = (uint16_t)(0x0E50 + (uint8_t)(2 * c.slot));
-    // The stored byte, $30, the row, $03AE (or, for $E07E, the low byte of
-    // the difference), the value in dp $ED or dp $E4, the difference.
-    Ram want = at_call();
-    want[0x0110 + c.slot] = c.a;
-    want[0x0138 + c.slot] = 0x30;
-    want[0x0124 + c.slot] = 0x66;
-    want[0x011A + c.slot] = c.e07e ? (uint8_t)c.diff : 0x77;
-    put16(want, word_at, c.diff);
-    put16(want, c.e07e ? 0x00E4 : 0x00ED, c.value);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x0110 + c.slot), c.a) << c.name;
-    EXPECT_EQ(ram(0x0138 + c.slot), 0x30) << c.name;
-    EXPECT_EQ(ram(0x0124 + c.slot), 0x66) << c.name;
-    EXPECT_EQ(ram(0x011A + c.slot), c.e07e ? (uint8_t)c.diff : 0x77) << c.name;
-    EXPECT_EQ(ram16(word_at), c.diff) << c.name;
-    EXPECT_EQ(ram16(c.e07e ? 0x00E4 : 0x00ED), c.value) << c.name;
-    EXPECT_EQ(g_cpu.A, c.diff) << c.name << ": the low byte in A, the high byte above it";
-    EXPECT_EQ(g_cpu.flag_c, c.carry) << c.name;
-    EXPECT_EQ(g_cpu.X, c.slot) << c.name;
-    EXPECT_EQ(g_cpu.Y, 0x5E) << c.name;
-    EXPECT_EQ(g_cpu.flag_m, 1) << c.name;
-  }
+  });
 }
 
 TEST_F(SlotTests, TestsOfTheTwoFlagBytes) {
-  struct Case {
-    uint8_t v;
-    uint8_t a, c, z, n;
-  } d0[] = {{0x0F, 0x00, 0, 1, 0}, {0x10, 0x10, 1, 0, 0}, {0xF0, 0xF0, 1, 0, 1}};
-  for (const Case& c : d0) {
-    SetUp();
-    ram(0x03D0) = c.v;
-    returned(call(fn_03_E2ED_M1X1));
-    ram_is(at_call(), "the test writes nothing");
-    EXPECT_EQ(g_cpu.A & 0xFF, c.a) << (int)c.v;
-    EXPECT_EQ(g_cpu.flag_c, c.c) << (int)c.v;
-    EXPECT_EQ(g_cpu.flag_z, c.z) << (int)c.v;
-    EXPECT_EQ(g_cpu.flag_n, c.n) << (int)c.v;
-  }
-  struct Offset {
-    uint8_t slot;
-    bool decimal;
-    uint8_t y;
-  } offsets[] = {{2, false, 0x0C}, {2, true, 0x12}, {0x3F, false, 0x00}, {0x40, false, 0x04}};
-  for (const Offset& o : offsets) {
-    SetUp();
-    ram(0x009E) = o.slot;
-    ram(0x03D1) = 0xFF;
-    g_cpu.flag_d = o.decimal;
+  both_carries_afresh([&] {
+    struct Case {
+      uint8_t v;
+      uint8_t a, c, z, n;
+    } d0[] = {{0x0F, 0x00, 0, 1, 0}, {0x10, 0x10, 1, 0, 0}, {0xF0, 0xF0, 1, 0, 1}};
+    for (const Case& c : d0) {
+      SetUp();
+      ram(0x03D0) = c.v;
+      returned(call(fn_03_E2ED_M1X1));
+      ram_is(at_call(), "the test writes nothing");
+      EXPECT_EQ(g_cpu.A & 0xFF, c.a) << (int)c.v;
+      EXPECT_EQ(g_cpu.flag_c, c.c) << (int)c.v;
+      EXPECT_EQ(g_cpu.flag_z, c.z) << (int)c.v;
+      EXPECT_EQ(g_cpu.flag_n, c.n) << (int)c.v;
+    }
+    struct Offset {
+      uint8_t slot;
+      bool decimal;
+      uint8_t y;
+    } offsets[] = {{2, false, 0x0C}, {2, true, 0x12}, {0x3F, false, 0x00}, {0x40, false, 0x04}};
+    for (const Offset& o : offsets) {
+      SetUp();
+      ram(0x009E) = o.slot;
+      ram(0x03D1) = 0xFF;
+      g_cpu.flag_d = o.decimal;
+      returned(call(fn_03_E2F7_M1X1));
+      ram_is(at_call(), "the test writes nothing");
+      EXPECT_EQ(g_cpu.Y, o.y) << (int)o.slot;
+      EXPECT_EQ(g_cpu.flag_c + g_cpu.flag_z, 2) << (int)o.slot;
+    }
+    ram(0x03D1) = 0xFE;
     returned(call(fn_03_E2F7_M1X1));
-    ram_is(at_call(), "the test writes nothing");
-    EXPECT_EQ(g_cpu.Y, o.y) << (int)o.slot;
-    EXPECT_EQ(g_cpu.flag_c + g_cpu.flag_z, 2) << (int)o.slot;
-  }
-  ram(0x03D1) = 0xFE;
-  returned(call(fn_03_E2F7_M1X1));
-  EXPECT_EQ(g_cpu.flag_c + g_cpu.flag_z, 0);
-  EXPECT_EQ(g_cpu.flag_n, 1);
+    EXPECT_EQ(g_cpu.flag_c + g_cpu.flag_z, 0);
+    EXPECT_EQ(g_cpu.flag_n, 1);
+  });
 }
 
 // $E1BE: codes $00-$04 and $06 negate dp $5E+X and swap dp $47+X.
@@ -228,30 +232,32 @@ class PairPass : public SlotTests {
 // The pass: slots below X against slot a = dp $9E, a bit per pair in
 // $0481+c, $E143 for a new overlap or a marked pair.
 TEST_F(PairPass, PassesOverTheSlotsBelow) {
-  // Slot a = 3 (record 4), slots 0-2 (records 1-3): 2 overlaps, 1 apart,
-  // 0 overlaps but has the bit already.
-  ram(0x0009) = 1;
-  ram(0x005C) = 1;
-  ram(0x009E) = 3;
-  ram(0x001C + 3) = 0x14;
-  for (int s = 0; s < 3; s++) ram(0x0010 + s) = 1;
-  record(4, 10, 10, 20, 20);
-  record(3, 12, 12, 18, 18);
-  record(2, 40, 40, 50, 50);
-  record(1, 12, 12, 18, 18);
-  // Bits by slot a from $E0B6+a (stand-in 1 << a): slot a = 3, bit 8.
-  ram(0x0481 + 0) = 0x08;
-  ram(0x0481 + 1) = 0x08;  // cleared: apart
-  g_cpu.X = 3;
-  returned(call(fn_03_E0C4_M1X1));
-  ram_is(passed({2}, {{0x0481 + 2, 0x08}, {0x0481 + 1, 0x00}}));
-  ASSERT_EQ(calls(), 1);
-  EXPECT_EQ(ram(kCntE143 + 1), 3);
-  EXPECT_EQ(ram(kCntE143 + 2), 2);
-  EXPECT_EQ(ram(0x0481 + 2), 0x08);
-  EXPECT_EQ(ram(0x0481 + 1), 0x00);
-  EXPECT_EQ(ram(0x0481 + 0), 0x08);
-  EXPECT_EQ(g_cpu.X, 3);
+  both_carries_afresh([&] {
+    // Slot a = 3 (record 4), slots 0-2 (records 1-3): 2 overlaps, 1 apart,
+    // 0 overlaps but has the bit already.
+    ram(0x0009) = 1;
+    ram(0x005C) = 1;
+    ram(0x009E) = 3;
+    ram(0x001C + 3) = 0x14;
+    for (int s = 0; s < 3; s++) ram(0x0010 + s) = 1;
+    record(4, 10, 10, 20, 20);
+    record(3, 12, 12, 18, 18);
+    record(2, 40, 40, 50, 50);
+    record(1, 12, 12, 18, 18);
+    // Bits by slot a from $E0B6+a (stand-in 1 << a): slot a = 3, bit 8.
+    ram(0x0481 + 0) = 0x08;
+    ram(0x0481 + 1) = 0x08;  // cleared: apart
+    g_cpu.X = 3;
+    returned(call(fn_03_E0C4_M1X1));
+    ram_is(passed({2}, {{0x0481 + 2, 0x08}, {0x0481 + 1, 0x00}}));
+    ASSERT_EQ(calls(), 1);
+    EXPECT_EQ(ram(kCntE143 + 1), 3);
+    EXPECT_EQ(ram(kCntE143 + 2), 2);
+    EXPECT_EQ(ram(0x0481 + 2), 0x08);
+    EXPECT_EQ(ram(0x0481 + 1), 0x00);
+    EXPECT_EQ(ram(0x0481 + 0), 0x08);
+    EXPECT_EQ(g_cpu.X, 3);
+  });
 }
 
 TEST_F(PairPass, GatesAndEarlyExits) {
@@ -269,29 +275,31 @@ TEST_F(PairPass, GatesAndEarlyExits) {
       {"X = $81: no slot walked", 1, 1, 0x81, 0x14, 0},
       {"code $14 takes part", 1, 1, 3, 0x14, 3},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0009) = c.dp09;
-    ram(0x005C) = c.dp5c;
-    ram(0x009E) = c.x == 3 ? 3 : 0;
-    ram(0x001C + c.x) = c.code;
-    for (int s = 0; s < 3; s++) ram(0x0010 + s) = 1;
-    for (int n = 0; n < 16; n++) record(n, 10, 10, 20, 20);
-    g_cpu.X = c.x;
-    g_cpu.Y = 0x77;
-    returned(call(fn_03_E0C4_M1X1), c.name);
-    if (c.walked) {
-      ram_is(passed({2, 1, 0}, {{0x0481 + 2, 0x08}, {0x0481 + 1, 0x08}, {0x0481 + 0, 0x08}}), c.name);
-    } else {
-      ram_is(at_call(), c.name);
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0009) = c.dp09;
+      ram(0x005C) = c.dp5c;
+      ram(0x009E) = c.x == 3 ? 3 : 0;
+      ram(0x001C + c.x) = c.code;
+      for (int s = 0; s < 3; s++) ram(0x0010 + s) = 1;
+      for (int n = 0; n < 16; n++) record(n, 10, 10, 20, 20);
+      g_cpu.X = c.x;
+      g_cpu.Y = 0x77;
+      returned(call(fn_03_E0C4_M1X1), c.name);
+      if (c.walked) {
+        ram_is(passed({2, 1, 0}, {{0x0481 + 2, 0x08}, {0x0481 + 1, 0x08}, {0x0481 + 0, 0x08}}), c.name);
+      } else {
+        ram_is(at_call(), c.name);
+      }
+      EXPECT_EQ(calls(), c.walked) << c.name;
+      if (c.dp09 == 0) {
+        EXPECT_EQ(g_cpu.flag_c, 0) << c.name;
+        EXPECT_EQ(g_cpu.X, c.x) << c.name;
+        EXPECT_EQ(g_cpu.Y, 0x77) << c.name;
+      }
     }
-    EXPECT_EQ(calls(), c.walked) << c.name;
-    if (c.dp09 == 0) {
-      EXPECT_EQ(g_cpu.flag_c, 0) << c.name;
-      EXPECT_EQ(g_cpu.X, c.x) << c.name;
-      EXPECT_EQ(g_cpu.Y, 0x77) << c.name;
-    }
-  }
+  });
 }
 
 TEST_F(PairPass, SlotsKeptOut) {
@@ -303,69 +311,75 @@ TEST_F(PairPass, SlotsKeptOut) {
       {"state 0", 0, 0x14, 0, false}, {"code $15", 1, 0x15, 0, false}, {"code $11", 1, 0x11, 0, false},
       {"code $0D", 1, 0x0D, 0, false}, {"$03D9+c set", 1, 0x02, 1, false}, {"code $14", 1, 0x14, 0, true},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0009) = 1;
-    ram(0x005C) = 1;
-    ram(0x009E) = 1;
-    ram(0x001C + 1) = 0x02;
-    ram(0x0010) = c.state;
-    ram(0x001C) = c.code;
-    ram(0x03D9) = c.d9;
-    for (int n = 0; n < 3; n++) record(n, 10, 10, 20, 20);
-    g_cpu.X = 1;
-    returned(call(fn_03_E0C4_M1X1), c.name);
-    if (c.part) {
-      ram_is(passed({0}, {{0x0481, 0x02}}), c.name);
-    } else {
-      ram_is({{0x0001, 0x00}}, c.name);  // slot 0 passed over before the overlap test
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0009) = 1;
+      ram(0x005C) = 1;
+      ram(0x009E) = 1;
+      ram(0x001C + 1) = 0x02;
+      ram(0x0010) = c.state;
+      ram(0x001C) = c.code;
+      ram(0x03D9) = c.d9;
+      for (int n = 0; n < 3; n++) record(n, 10, 10, 20, 20);
+      g_cpu.X = 1;
+      returned(call(fn_03_E0C4_M1X1), c.name);
+      if (c.part) {
+        ram_is(passed({0}, {{0x0481, 0x02}}), c.name);
+      } else {
+        ram_is({{0x0001, 0x00}}, c.name);  // slot 0 passed over before the overlap test
+      }
+      EXPECT_EQ(calls(), c.part ? 1 : 0) << c.name;
     }
-    EXPECT_EQ(calls(), c.part ? 1 : 0) << c.name;
-  }
+  });
 }
 
 // The bit of a pair persists between passes: a second pass over the same
 // overlap makes no call, a pass that finds the records apart clears it.
 TEST_F(PairPass, PairBitPersists) {
-  ram(0x0009) = 1;
-  ram(0x005C) = 1;
-  ram(0x009E) = 1;
-  ram(0x0010) = 1;
-  record(1, 10, 10, 20, 20);
-  record(2, 10, 10, 20, 20);
-  for (int pass = 0; pass < 2; pass++) {
+  both_carries_afresh([&] {
+    ram(0x0009) = 1;
+    ram(0x005C) = 1;
+    ram(0x009E) = 1;
+    ram(0x0010) = 1;
+    record(1, 10, 10, 20, 20);
+    record(2, 10, 10, 20, 20);
+    for (int pass = 0; pass < 2; pass++) {
+      g_cpu.X = 1;
+      returned(call(fn_03_E0C4_M1X1));
+      if (pass == 0) {
+        ram_is(passed({0}, {{0x0481, 0x02}}), "first pass");
+      } else {
+        ram_is(passed({}, {}), "second pass");
+      }
+      EXPECT_EQ(calls(), 1) << pass;
+      EXPECT_EQ(ram(0x0481), 0x02) << pass;
+    }
+    record(1, 40, 40, 50, 50);
     g_cpu.X = 1;
     returned(call(fn_03_E0C4_M1X1));
-    if (pass == 0) {
-      ram_is(passed({0}, {{0x0481, 0x02}}), "first pass");
-    } else {
-      ram_is(passed({}, {}), "second pass");
-    }
-    EXPECT_EQ(calls(), 1) << pass;
-    EXPECT_EQ(ram(0x0481), 0x02) << pass;
-  }
-  record(1, 40, 40, 50, 50);
-  g_cpu.X = 1;
-  returned(call(fn_03_E0C4_M1X1));
-  ram_is(passed({}, {{0x0481, 0x00}}), "apart");
-  EXPECT_EQ(calls(), 1);
-  EXPECT_EQ(ram(0x0481), 0x00);
+    ram_is(passed({}, {{0x0481, 0x00}}), "apart");
+    EXPECT_EQ(calls(), 1);
+    EXPECT_EQ(ram(0x0481), 0x00);
+  });
 }
 
 // A marked pair (bit 7 of either $29 byte) calls $E143 on every pass.
 TEST_F(PairPass, MarkedPairIgnoresTheBit) {
-  ram(0x0009) = 1;
-  ram(0x005C) = 1;
-  ram(0x009E) = 1;
-  ram(0x0010) = 1;
-  ram(0x0029 + 1) = 0x80;
-  record(1, 10, 10, 20, 20);
-  record(2, 10, 10, 20, 20);
-  ram(0x0481) = 0x02;  // slot a = 1's bit already set
-  g_cpu.X = 1;
-  returned(call(fn_03_E0C4_M1X1));
-  ram_is(passed({0}, {}));
-  EXPECT_EQ(calls(), 1);
+  both_carries_afresh([&] {
+    ram(0x0009) = 1;
+    ram(0x005C) = 1;
+    ram(0x009E) = 1;
+    ram(0x0010) = 1;
+    ram(0x0029 + 1) = 0x80;
+    record(1, 10, 10, 20, 20);
+    record(2, 10, 10, 20, 20);
+    ram(0x0481) = 0x02;  // slot a = 1's bit already set
+    g_cpu.X = 1;
+    returned(call(fn_03_E0C4_M1X1));
+    ram_is(passed({0}, {}));
+    EXPECT_EQ(calls(), 1);
+  });
 }
 
 class OnePair : public SlotTests {
@@ -450,21 +464,23 @@ TEST_F(OnePair, Counter) {
     bool decimal;
     uint8_t want_counter, want_1600;
   } cases[] = {{0x06, false, 0x07, 0x19}, {0x07, false, 0x08, 0x00}, {0x07, true, 0x08, 0x00}, {0xFF, false, 0x00, 0x12}};
-  for (const Case& c : cases) {
-    SetUp();
-    // Both $29 bytes at $06 or more, b's bit 7 clear: $DD81 on b, then the
-    // counter of slot a.
-    ram(0x0029 + 4) = 0x07;
-    ram(0x0029 + 3) = 0x07;
-    ram(0x012E + 4) = c.counter;
-    g_cpu.flag_d = c.decimal;
-    returned(call(fn_03_E143_M1X1));
-    ram_is(one_pair(c.decimal), std::to_string(c.counter));
-    EXPECT_EQ(ram(0x012E + 4), c.want_counter) << (int)c.counter;
-    EXPECT_EQ(ram(0x1600), c.want_1600) << (int)c.counter;
-    EXPECT_EQ(ram(kCntDD81), 1);
-    EXPECT_EQ(ram(kCntDD81 + 1), 3);
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      // Both $29 bytes at $06 or more, b's bit 7 clear: $DD81 on b, then the
+      // counter of slot a.
+      ram(0x0029 + 4) = 0x07;
+      ram(0x0029 + 3) = 0x07;
+      ram(0x012E + 4) = c.counter;
+      g_cpu.flag_d = c.decimal;
+      returned(call(fn_03_E143_M1X1));
+      ram_is(one_pair(c.decimal), std::to_string(c.counter));
+      EXPECT_EQ(ram(0x012E + 4), c.want_counter) << (int)c.counter;
+      EXPECT_EQ(ram(0x1600), c.want_1600) << (int)c.counter;
+      EXPECT_EQ(ram(kCntDD81), 1);
+      EXPECT_EQ(ram(kCntDD81 + 1), 3);
+    }
+  });
 }
 
 TEST_F(OnePair, Paths) {
@@ -483,42 +499,44 @@ TEST_F(OnePair, Paths) {
       {"a below, b below: both turned", 0x03, 0x03, 0x02, 0x06, {}, -1, true},
       {"a below, b at $06+ of code $05: nothing", 0x03, 0x07, 0x02, 0x05, {}, -1, false},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0029 + 4) = c.a29;
-    ram(0x0029 + 3) = c.b29;
-    ram(0x001C + 4) = c.a1c;
-    ram(0x001C + 3) = c.b1c;
-    ram(0x005E + 4) = 0x01;
-    ram(0x005E + 3) = 0x01;
-    ram(0x0047 + 4) = 0x01;
-    ram(0x0047 + 3) = 0x01;
-    ram(0x012E + 4) = 0x10;
-    ram(0x012E + 3) = 0x20;
-    ram(0x0110 + 4) = ram(0x0110 + 3) = 0;  // below every refresh value
-    ram(0x1600) = 0xAA;
-    returned(call(fn_03_E143_M1X1), c.name);
-    ram_is(one_pair(false), c.name);
-    ASSERT_EQ(ram(kCntDD81), c.dd81.size()) << c.name;
-    for (size_t i = 0; i < c.dd81.size(); i++) EXPECT_EQ(ram(kCntDD81 + 1 + i), c.dd81[i]) << c.name;
-    EXPECT_EQ(ram(0x012E + 4), c.counted == 4 ? 0x11 : 0x10) << c.name;
-    EXPECT_EQ(ram(0x012E + 3), c.counted == 3 ? 0x21 : 0x20) << c.name;
-    EXPECT_EQ(ram(0x1600), c.counted < 0 ? 0xAA : 0x00) << c.name;
-    EXPECT_EQ(ram(0x005E + 4), c.turned ? 0xFF : 0x01) << c.name;
-    EXPECT_EQ(ram(0x005E + 3), c.turned ? 0xFF : 0x01) << c.name;
-    // The refreshes through $E07E: slot a with 6 when b's bit 7 is set,
-    // the counted slot with the other's counter + 4.
-    if (c.counted == 4) {
-      EXPECT_EQ(ram(0x0110 + 3), 0x14) << c.name << ": b refreshed with a's counter + 4";
-      EXPECT_EQ(ram(0x0110 + 4), (c.b29 & 0x80) ? 0x06 : 0x00) << c.name;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0029 + 4) = c.a29;
+      ram(0x0029 + 3) = c.b29;
+      ram(0x001C + 4) = c.a1c;
+      ram(0x001C + 3) = c.b1c;
+      ram(0x005E + 4) = 0x01;
+      ram(0x005E + 3) = 0x01;
+      ram(0x0047 + 4) = 0x01;
+      ram(0x0047 + 3) = 0x01;
+      ram(0x012E + 4) = 0x10;
+      ram(0x012E + 3) = 0x20;
+      ram(0x0110 + 4) = ram(0x0110 + 3) = 0;  // below every refresh value
+      ram(0x1600) = 0xAA;
+      returned(call(fn_03_E143_M1X1), c.name);
+      ram_is(one_pair(false), c.name);
+      ASSERT_EQ(ram(kCntDD81), c.dd81.size()) << c.name;
+      for (size_t i = 0; i < c.dd81.size(); i++) EXPECT_EQ(ram(kCntDD81 + 1 + i), c.dd81[i]) << c.name;
+      EXPECT_EQ(ram(0x012E + 4), c.counted == 4 ? 0x11 : 0x10) << c.name;
+      EXPECT_EQ(ram(0x012E + 3), c.counted == 3 ? 0x21 : 0x20) << c.name;
+      EXPECT_EQ(ram(0x1600), c.counted < 0 ? 0xAA : 0x00) << c.name;
+      EXPECT_EQ(ram(0x005E + 4), c.turned ? 0xFF : 0x01) << c.name;
+      EXPECT_EQ(ram(0x005E + 3), c.turned ? 0xFF : 0x01) << c.name;
+      // The refreshes through $E07E: slot a with 6 when b's bit 7 is set,
+      // the counted slot with the other's counter + 4.
+      if (c.counted == 4) {
+        EXPECT_EQ(ram(0x0110 + 3), 0x14) << c.name << ": b refreshed with a's counter + 4";
+        EXPECT_EQ(ram(0x0110 + 4), (c.b29 & 0x80) ? 0x06 : 0x00) << c.name;
+      }
+      if (c.counted == 3) {
+        EXPECT_EQ(ram(0x0110 + 4), 0x24) << c.name << ": a refreshed with b's counter + 4";
+      }
+      if (c.a1c == 0x05 && c.a29 == 0x07) {
+        EXPECT_EQ(ram(0x0029 + 4), 0x00) << c.name;
+      }
     }
-    if (c.counted == 3) {
-      EXPECT_EQ(ram(0x0110 + 4), 0x24) << c.name << ": a refreshed with b's counter + 4";
-    }
-    if (c.a1c == 0x05 && c.a29 == 0x07) {
-      EXPECT_EQ(ram(0x0029 + 4), 0x00) << c.name;
-    }
-  }
+  });
 }
 
 // The shared small routines of $E8BC-$E933.
@@ -533,25 +551,27 @@ TEST_F(SlotTests, DifferenceAgainstIndexZero) {
       {0x05, 0x03, 0x05, 0x05, false, 0x02, 0x00, 0, 1, 1},
       {0x10, 0x01, 0x05, 0x05, true, 0x09, 0x00, 0, 1, 1},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0219) = c.ref_lo;
-    ram(0x0078) = c.ref_hi;
-    ram(0x021A + 2) = c.lo;
-    ram(0x0079 + 2) = c.hi;
-    g_cpu.flag_d = c.decimal;
-    g_cpu.X = 2;
-    g_cpu.Y = 0x31;
-    returned(call(bank_03_E8BC_M1X1));
-    ram_is({{0x0000, c.dp00}}, std::to_string(c.lo));
-    EXPECT_EQ(ram(0x0000), c.dp00);
-    EXPECT_EQ(g_cpu.A & 0xFF, c.a);
-    EXPECT_EQ(g_cpu.flag_n, c.n);
-    EXPECT_EQ(g_cpu.flag_c, c.c);
-    EXPECT_EQ(g_cpu.flag_z, c.z);
-    EXPECT_EQ(g_cpu.X, 2);
-    EXPECT_EQ(g_cpu.Y, 0x31);
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0219) = c.ref_lo;
+      ram(0x0078) = c.ref_hi;
+      ram(0x021A + 2) = c.lo;
+      ram(0x0079 + 2) = c.hi;
+      g_cpu.flag_d = c.decimal;
+      g_cpu.X = 2;
+      g_cpu.Y = 0x31;
+      returned(call(bank_03_E8BC_M1X1));
+      ram_is({{0x0000, c.dp00}}, std::to_string(c.lo));
+      EXPECT_EQ(ram(0x0000), c.dp00);
+      EXPECT_EQ(g_cpu.A & 0xFF, c.a);
+      EXPECT_EQ(g_cpu.flag_n, c.n);
+      EXPECT_EQ(g_cpu.flag_c, c.c);
+      EXPECT_EQ(g_cpu.flag_z, c.z);
+      EXPECT_EQ(g_cpu.X, 2);
+      EXPECT_EQ(g_cpu.Y, 0x31);
+    }
+  });
 }
 
 TEST_F(SlotTests, ResetAndRangeTests) {

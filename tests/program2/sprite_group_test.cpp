@@ -189,30 +189,33 @@ TEST_F(SpriteGroup, RefreshLowersThePendingValueAndRedraws) {
       {"dp $28 = 1 keeps the picture", 5, 3, 1, 0, 3, 4, false},
       {"dp $5D set: three rows", 5, 3, 1, 2, 3, 3, false},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    group(0x30, 0x40, 0x00, 0x31, 0x02, 0xD0);
-    ram(0x0711) = c.pending;
-    ram(0x0789) = c.target;
-    ram(0x0028) = c.dp28;
-    ram(0x005D) = c.dp5d;
-    for (int i = 0; i < 32; i++) ram(0x08D0 + i) = 0xAA;
-    returned(call(fn_03_F804_M1X1), c.name);
-    Ram want = at_call();
-    callee_model::group_refresh(want, image_, ec42);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x0711), c.pending_after) << c.name;
-    EXPECT_EQ(ram(0x06D5), c.picture_reset ? part0f_value(7) : 0x02) << c.name;
-    const uint8_t start = c.picture_reset ? (part0f_value(7) & 7) : 2;
-    for (int r = 0; r < 4; r++) {
-      const bool drawn = r < c.rows;
-      EXPECT_EQ(ram(0x08D2 + 8 * r), drawn ? part0f_tile(start + 2 * r) : 0xAA) << c.name << " row " << r;
-      EXPECT_EQ(ram(0x08D1 + 8 * r), drawn ? 0x40 + 8 * r : 0xAA) << c.name << " row " << r;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      group(0x30, 0x40, 0x00, 0x31, 0x02, 0xD0);
+      ram(0x0711) = c.pending;
+      ram(0x0789) = c.target;
+      ram(0x0028) = c.dp28;
+      ram(0x005D) = c.dp5d;
+      for (int i = 0; i < 32; i++) ram(0x08D0 + i) = 0xAA;
+      returned(call(fn_03_F804_M1X1), c.name);
+      Ram want = at_call();
+      callee_model::group_refresh(want, image_, ec42);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x0711), c.pending_after) << c.name;
+      EXPECT_EQ(ram(0x06D5), c.picture_reset ? part0f_value(7) : 0x02) << c.name;
+      const uint8_t start = c.picture_reset ? (part0f_value(7) & 7) : 2;
+      for (int r = 0; r < 4; r++) {
+        const bool drawn = r < c.rows;
+        EXPECT_EQ(ram(0x08D2 + 8 * r), drawn ? part0f_tile(start + 2 * r) : 0xAA) << c.name << " row " << r;
+        EXPECT_EQ(ram(0x08D1 + 8 * r), drawn ? 0x40 + 8 * r : 0xAA) << c.name << " row " << r;
+      }
+      EXPECT_EQ(ram(0x028E), c.rows ? 1 : at_call()[0x028E])
+          << c.name << ": the graphics queued only with a redraw";
+      EXPECT_EQ(y8(), 0xC8) << c.name << ": [$0B45] - 8";
+      EXPECT_EQ(x8(), 0xFF) << c.name;
     }
-    EXPECT_EQ(ram(0x028E), c.rows ? 1 : at_call()[0x028E]) << c.name << ": the graphics queued only with a redraw";
-    EXPECT_EQ(y8(), 0xC8) << c.name << ": [$0B45] - 8";
-    EXPECT_EQ(x8(), 0xFF) << c.name;
-  }
+  });
 }
 
 TEST_F(SpriteGroup, RowHidingByBits4To7) {
@@ -226,28 +229,31 @@ TEST_F(SpriteGroup, RowHidingByBits4To7) {
       {"$A5: the first and third rows", 0xA5, {0xE0, 0xD0}},
       {"$10: the fourth row", 0x10, {0xE8}},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x03D0) = c.mask;
-    ram(0x0B45) = 0xD0;
-    for (int i = 0; i < 32; i++) ram(0x08D0 + i) = 0x55;
-    const auto before = ram_now();
-    returned(call(fn_03_F834_M1X1), c.name);
-    Ram want = at_call();
-    callee_model::hide_rows(want, ec42);
-    ram_is(want, c.name);
-    EXPECT_EQ(ec42_log(), c.calls) << c.name;
-    for (int r = 0; r < 4; r++) {
-      const bool hidden = std::find(c.calls.begin(), c.calls.end(), 0xD0 + 8 * r) != c.calls.end();
-      for (uint16_t a : {0x08D1, 0x08D5}) EXPECT_EQ(ram(a + 8 * r), hidden ? 0xF0 : 0x55) << c.name << " row " << r;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x03D0) = c.mask;
+      ram(0x0B45) = 0xD0;
+      for (int i = 0; i < 32; i++) ram(0x08D0 + i) = 0x55;
+      const auto before = ram_now();
+      returned(call(fn_03_F834_M1X1), c.name);
+      Ram want = at_call();
+      callee_model::hide_rows(want, ec42);
+      ram_is(want, c.name);
+      EXPECT_EQ(ec42_log(), c.calls) << c.name;
+      for (int r = 0; r < 4; r++) {
+        const bool hidden = std::find(c.calls.begin(), c.calls.end(), 0xD0 + 8 * r) != c.calls.end();
+        for (uint16_t a : {0x08D1, 0x08D5})
+          EXPECT_EQ(ram(a + 8 * r), hidden ? 0xF0 : 0x55) << c.name << " row " << r;
+      }
+      EXPECT_EQ(ram(0x0000), 0) << c.name << ": the mask shifted out";
+      EXPECT_EQ(y8(), 0xC8) << c.name;
+      EXPECT_EQ(x8(), 0xFF) << c.name << ": no hand-over";
+      EXPECT_EQ(changed_outside(before, {{0x0000, 0x0000}, {0x08D1, 0x08ED}, {kLogEC42, kLogEC42 + 8}}),
+                std::vector<uint32_t>{})
+          << c.name;
     }
-    EXPECT_EQ(ram(0x0000), 0) << c.name << ": the mask shifted out";
-    EXPECT_EQ(y8(), 0xC8) << c.name;
-    EXPECT_EQ(x8(), 0xFF) << c.name << ": no hand-over";
-    EXPECT_EQ(changed_outside(before, {{0x0000, 0x0000}, {0x08D1, 0x08ED}, {kLogEC42, kLogEC42 + 8}}),
-              std::vector<uint32_t>{})
-        << c.name;
-  }
+  });
   // With the hand-over on, the group moves to entries 120-127 after the
   // hiding; X ends as the copy's $20.
   SetUp();

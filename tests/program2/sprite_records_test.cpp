@@ -145,94 +145,102 @@ TEST_F(SpriteRecords, TwoRowBuilder) {
       {"selector 2: rewrite and the second pair", 0x02, 0x04, true, true, 0x04},
       {"dp $09 AND 6 = 6: palette bits $0E", 0x02, 0x06, true, true, 0x0E},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0B4F) = 0x10;
-    ram(0x03B9) = 0x40;
-    ram(0x03AE) = 0x70;
-    ram(0x020C) = c.selector;
-    ram(0x0260) = 0x30;
-    ram(0x0009) = c.dp09;
-    for (int r = 0; r < 4; r++) ram(0x0903 + 0x18 + 4 * r) = 0x81;
-    returned(call(fn_03_ED03_M1X1), c.name);
-    Ram want = at_call();
-    callee_model::two_rows(want, image_, row, finish);
-    ram_is(want, c.name);
-    const uint8_t x = (uint8_t)(4 * c.selector);
-    ASSERT_EQ(ram16(kRows), 2) << c.name;
-    for (int row = 0; row < 2; row++) {
-      EXPECT_EQ(pair(row, 0), (uint8_t)(0xA0 + x + 2 * row)) << c.name;
-      EXPECT_EQ(pair(row, 1), (uint8_t)(0xA1 + x + 2 * row)) << c.name;
-      EXPECT_EQ(pair(row, 2), 0x18 + 8 * row) << c.name;
-      EXPECT_EQ(pair(row, 3), 0x48 + 8 * row) << c.name;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0B4F) = 0x10;
+      ram(0x03B9) = 0x40;
+      ram(0x03AE) = 0x70;
+      ram(0x020C) = c.selector;
+      ram(0x0260) = 0x30;
+      ram(0x0009) = c.dp09;
+      for (int r = 0; r < 4; r++) ram(0x0903 + 0x18 + 4 * r) = 0x81;
+      returned(call(fn_03_ED03_M1X1), c.name);
+      Ram want = at_call();
+      callee_model::two_rows(want, image_, row, finish);
+      ram_is(want, c.name);
+      const uint8_t x = (uint8_t)(4 * c.selector);
+      ASSERT_EQ(ram16(kRows), 2) << c.name;
+      for (int row = 0; row < 2; row++) {
+        EXPECT_EQ(pair(row, 0), (uint8_t)(0xA0 + x + 2 * row)) << c.name;
+        EXPECT_EQ(pair(row, 1), (uint8_t)(0xA1 + x + 2 * row)) << c.name;
+        EXPECT_EQ(pair(row, 2), 0x18 + 8 * row) << c.name;
+        EXPECT_EQ(pair(row, 3), 0x48 + 8 * row) << c.name;
+      }
+      EXPECT_EQ(ram(0x0003), 0x01) << c.name;
+      EXPECT_EQ(ram(0x0004), (uint8_t)((0x01 + c.selector) ^ 0x30)) << c.name;
+      EXPECT_EQ(ram(0x0005), 0x70) << c.name;
+      EXPECT_EQ(ram(0x0007), 0xFF) << c.name;
+      const uint8_t attr = (uint8_t)((c.palette | 0x30) ^ 0x28);
+      for (int r = 0; r < 4; r++) {
+        const uint8_t want = !c.rewrite ? 0x81 : (r & 1) ? (uint8_t)(attr | 0x40) : attr;
+        EXPECT_EQ(ram(0x0903 + 0x18 + 4 * r), want) << c.name << " record " << r;
+      }
+      EXPECT_EQ(ram(kFinishY), 0x18) << c.name;
+      EXPECT_EQ(ram(kFinishCount), 1) << c.name;
+      EXPECT_EQ(ram(0x0000), c.rewrite ? c.selector : (uint8_t)(0xA2 + x)) << c.name;
     }
-    EXPECT_EQ(ram(0x0003), 0x01) << c.name;
-    EXPECT_EQ(ram(0x0004), (uint8_t)((0x01 + c.selector) ^ 0x30)) << c.name;
-    EXPECT_EQ(ram(0x0005), 0x70) << c.name;
-    EXPECT_EQ(ram(0x0007), 0xFF) << c.name;
-    const uint8_t attr = (uint8_t)((c.palette | 0x30) ^ 0x28);
-    for (int r = 0; r < 4; r++) {
-      const uint8_t want = !c.rewrite ? 0x81 : (r & 1) ? (uint8_t)(attr | 0x40) : attr;
-      EXPECT_EQ(ram(0x0903 + 0x18 + 4 * r), want) << c.name << " record " << r;
-    }
-    EXPECT_EQ(ram(kFinishY), 0x18) << c.name;
-    EXPECT_EQ(ram(kFinishCount), 1) << c.name;
-    EXPECT_EQ(ram(0x0000), c.rewrite ? c.selector : (uint8_t)(0xA2 + x)) << c.name;
-  }
+  });
 }
 
 // Selector $41: the seed comes from $ECFF + $41, the tiles from X = $04.
 TEST_F(SpriteRecords, SelectorHighBitsDropFromTheTileIndex) {
-  ram(0x020C) = 0x41;
-  returned(call(fn_03_ED03_M1X1));
-  Ram want = at_call();
-  callee_model::two_rows(want, image_, row, finish);
-  ram_is(want);
-  EXPECT_EQ(ram(0x0004), 0x42);
-  EXPECT_EQ(pair(0, 0), 0xA4);
-  EXPECT_EQ(pair(1, 1), 0xA7);
+  both_carries_afresh([&] {
+    ram(0x020C) = 0x41;
+    returned(call(fn_03_ED03_M1X1));
+    Ram want = at_call();
+    callee_model::two_rows(want, image_, row, finish);
+    ram_is(want);
+    EXPECT_EQ(ram(0x0004), 0x42);
+    EXPECT_EQ(pair(0, 0), 0xA4);
+    EXPECT_EQ(pair(1, 1), 0xA7);
+  });
 }
 
 // With D set the additions of 8 are decimal: $0B4F = $19 gives Y = $27.
 TEST_F(SpriteRecords, DecimalAdditionsOfEight) {
-  g_cpu.flag_d = 1;
-  ram(0x0B4F) = 0x19;
-  ram(0x03B9) = 0x19;
-  returned(call(fn_03_ED82_M1X1));
-  ram_is({{kFinishY, 0x27}, {kFinishCount, 1}}, "$ED82");
-  EXPECT_EQ(ram(kFinishY), 0x27);
-  SetUp();
-  g_cpu.flag_d = 1;
-  ram(0x0B4F) = 0x19;
-  ram(0x03B9) = 0x19;
-  returned(call(fn_03_ED03_M1X1));
-  Ram want = at_call();
-  callee_model::two_rows(want, image_, decimal_row, finish, true);
-  ram_is(want, "$ED03");
-  EXPECT_EQ(pair(0, 2), 0x27);
-  EXPECT_EQ(pair(0, 3), 0x27);
+  both_carries_afresh([&] {
+    g_cpu.flag_d = 1;
+    ram(0x0B4F) = 0x19;
+    ram(0x03B9) = 0x19;
+    returned(call(fn_03_ED82_M1X1));
+    ram_is({{kFinishY, 0x27}, {kFinishCount, 1}}, "$ED82");
+    EXPECT_EQ(ram(kFinishY), 0x27);
+    SetUp();
+    g_cpu.flag_d = 1;
+    ram(0x0B4F) = 0x19;
+    ram(0x03B9) = 0x19;
+    returned(call(fn_03_ED03_M1X1));
+    Ram want = at_call();
+    callee_model::two_rows(want, image_, decimal_row, finish, true);
+    ram_is(want, "$ED03");
+    EXPECT_EQ(pair(0, 2), 0x27);
+    EXPECT_EQ(pair(0, 3), 0x27);
+  });
 }
 
 // Entered at $ED2D the loop runs by the dp $07 it finds, then pulls the
 // byte on top of the stack as the selector.
 TEST_F(SpriteRecords, RowLoopEntry) {
-  for (auto [count, rows] : {std::pair<uint8_t, uint16_t>{0x00, 1}, {0x7F, 128}}) {
-    SetUp();
-    ram(0x0007) = count;
-    g_cpu.X = 0;
-    g_cpu.Y = 0;
-    frame(2);
-    kit_push8(&g_cpu, 0x00);  // the selector the loop's end pulls
-    cpu_tailcall_inherit_return_context((uint16_t)(g_cpu.S + 1), 2);
-    note_ram();
-    EXPECT_EQ(fn_03_ED2D_M1X1(&g_cpu), 0u);
-    Ram want = at_call();
-    callee_model::two_rows_from_loop(want, image_, 0, 0, 0x00, row, finish);
-    ram_is(want, std::to_string(rows) + " rows");
-    EXPECT_EQ(g_cpu.S, 0x01F0);
-    EXPECT_EQ(ram16(kRows), rows);
-    EXPECT_EQ(ram(kFinishCount), 1);
-  }
+  both_carries_afresh([&] {
+    for (auto [count, rows] : {std::pair<uint8_t, uint16_t>{0x00, 1}, {0x7F, 128}}) {
+      SetUp();
+      ram(0x0007) = count;
+      g_cpu.X = 0;
+      g_cpu.Y = 0;
+      frame(2);
+      kit_push8(&g_cpu, 0x00);  // the selector the loop's end pulls
+      cpu_tailcall_inherit_return_context((uint16_t)(g_cpu.S + 1), 2);
+      note_ram();
+      EXPECT_EQ(fn_03_ED2D_M1X1(&g_cpu), 0u);
+      Ram want = at_call();
+      callee_model::two_rows_from_loop(want, image_, 0, 0, 0x00, row, finish);
+      ram_is(want, std::to_string(rows) + " rows");
+      EXPECT_EQ(g_cpu.S, 0x01F0);
+      EXPECT_EQ(ram16(kRows), rows);
+      EXPECT_EQ(ram(kFinishCount), 1);
+    }
+  });
 }
 
 // The dispatch by the state byte: $0C draws by $05:EA38; $08 and $33 by

@@ -209,24 +209,25 @@ TEST_F(StateRoutines, AddToTheVerticalPosition) {
       {"$10 + $20, the carry in ignored", 0x10, 0x20, false, 0x30, false},
       {"$09 + $01 decimal", 0x09, 0x01, true, 0x10, false},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0237) = c.v237;
-    g_cpu.A = c.a;
-    g_cpu.X = 0x12;
-    g_cpu.Y = 0x34;
-    g_cpu.flag_c = 1;
-    g_cpu.flag_d = c.decimal;
-    returned(call(bank_03_B22B_M1X1), c.name);
-    Ram want = at_call();
-    want[0x0237] = add(c.v237, c.a, c.decimal);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x0237), c.sum) << c.name;
-    EXPECT_EQ((uint8_t)g_cpu.A, c.sum) << c.name;
-    EXPECT_EQ(g_cpu.flag_c, c.carry) << c.name;
-    EXPECT_EQ(g_cpu.X, 0x12) << c.name;
-    EXPECT_EQ(g_cpu.Y, 0x34) << c.name;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0237) = c.v237;
+      g_cpu.A = c.a;
+      g_cpu.X = 0x12;
+      g_cpu.Y = 0x34;
+      g_cpu.flag_d = c.decimal;
+      returned(call(bank_03_B22B_M1X1), c.name);
+      Ram want = at_call();
+      want[0x0237] = add(c.v237, c.a, c.decimal);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x0237), c.sum) << c.name;
+      EXPECT_EQ((uint8_t)g_cpu.A, c.sum) << c.name;
+      EXPECT_EQ(g_cpu.flag_c, c.carry) << c.name;
+      EXPECT_EQ(g_cpu.X, 0x12) << c.name;
+      EXPECT_EQ(g_cpu.Y, 0x34) << c.name;
+    }
+  });
 }
 
 TEST_F(StateRoutines, ClosingStores) {
@@ -325,54 +326,58 @@ TEST_F(StateRoutines, CountdownOfStatesTwoAndThree) {
       {"state 3 at 1 ends", bank_03_B205_M1X1, 1, 0, true},
       {"state 3 at 0 wraps", bank_03_B205_M1X1, 0, 0xFF, false},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    mark_closing_cells();
-    ram(0x06DE) = c.v6de;
-    ram(0x06D6) = 1;  // state 3's outcome 0
-    ram(0x0219) = 0x01;
-    chain_past_the_gate();
-    returned(call(c.fn), c.name);
-    const bool two = c.fn == bank_03_B233_M1X1;
-    Ram want = at_call();
-    if (two)
-      state2(want);
-    else
-      state3(want);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x06DE), c.after) << c.name;
-    EXPECT_EQ(ram(0x0E4F), 1) << c.name;
-    EXPECT_EQ(ram(0x0752), c.ends ? (two ? 2 : 0) : 0x55) << c.name;
-    EXPECT_EQ(ram(0x0E7F), c.ends ? 1 : 0x55) << c.name;
-    EXPECT_EQ(ram(0x0772), c.ends ? 0 : 0x55) << c.name;
-    EXPECT_EQ(ram(0x0722), c.ends ? 0 : 0x55) << c.name;
-    if (!two) {
-      EXPECT_EQ(ram(0x0218), 1) << c.name;
-      EXPECT_EQ(ram(0x0E67), c.ends ? 1 : 0x55) << c.name;
-    } else {
-      EXPECT_EQ(ram(0x0E67), 1) << c.name << ": after every pass";
-      EXPECT_TRUE(chain_entered()) << c.name << ": $B259 ran the chain";
-      EXPECT_EQ(chain_a(), 1) << c.name;
-      EXPECT_EQ(ram(0x005D), 8) << c.name;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      mark_closing_cells();
+      ram(0x06DE) = c.v6de;
+      ram(0x06D6) = 1;  // state 3's outcome 0
+      ram(0x0219) = 0x01;
+      chain_past_the_gate();
+      returned(call(c.fn), c.name);
+      const bool two = c.fn == bank_03_B233_M1X1;
+      Ram want = at_call();
+      if (two)
+        state2(want);
+      else
+        state3(want);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x06DE), c.after) << c.name;
+      EXPECT_EQ(ram(0x0E4F), 1) << c.name;
+      EXPECT_EQ(ram(0x0752), c.ends ? (two ? 2 : 0) : 0x55) << c.name;
+      EXPECT_EQ(ram(0x0E7F), c.ends ? 1 : 0x55) << c.name;
+      EXPECT_EQ(ram(0x0772), c.ends ? 0 : 0x55) << c.name;
+      EXPECT_EQ(ram(0x0722), c.ends ? 0 : 0x55) << c.name;
+      if (!two) {
+        EXPECT_EQ(ram(0x0218), 1) << c.name;
+        EXPECT_EQ(ram(0x0E67), c.ends ? 1 : 0x55) << c.name;
+      } else {
+        EXPECT_EQ(ram(0x0E67), 1) << c.name << ": after every pass";
+        EXPECT_TRUE(chain_entered()) << c.name << ": $B259 ran the chain";
+        EXPECT_EQ(chain_a(), 1) << c.name;
+        EXPECT_EQ(ram(0x005D), 8) << c.name;
+      }
     }
-  }
+  });
 }
 
 TEST_F(StateRoutines, StateThreeOutcome) {
   struct Case {
     uint8_t v6d6, dp5c, outcome;
   } cases[] = {{1, 3, 0}, {0x80, 0, 0}, {0, 2, 1}, {0, 0, 1}, {0, 3, 2}};
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x06DE) = 1;
-    ram(0x06D6) = c.v6d6;
-    ram(0x005C) = c.dp5c;
-    returned(call(bank_03_B205_M1X1), "state 3");
-    Ram want = at_call();
-    state3(want);
-    ram_is(want, "state 3");
-    EXPECT_EQ(ram(0x0752), c.outcome) << (int)c.v6d6 << " " << (int)c.dp5c;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x06DE) = 1;
+      ram(0x06D6) = c.v6d6;
+      ram(0x005C) = c.dp5c;
+      returned(call(bank_03_B205_M1X1), "state 3");
+      Ram want = at_call();
+      state3(want);
+      ram_is(want, "state 3");
+      EXPECT_EQ(ram(0x0752), c.outcome) << (int)c.v6d6 << " " << (int)c.dp5c;
+    }
+  });
 }
 
 TEST_F(StateRoutines, StateThreeStepsDownByBitZeroOfDp09) {
@@ -384,18 +389,20 @@ TEST_F(StateRoutines, StateThreeStepsDownByBitZeroOfDp09) {
   } cases[] = {{"even: untouched", 0x02, 0x19, false, 0x19},
                {"odd: one more", 0x03, 0x19, false, 0x1A},
                {"odd in decimal mode", 0x01, 0x19, true, 0x20}};
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x06DE) = 5;
-    ram(0x0009) = c.dp09;
-    ram(0x0237) = c.v237;
-    g_cpu.flag_d = c.decimal;
-    returned(call(bank_03_B205_M1X1), c.name);
-    Ram want = at_call();
-    state3(want, c.decimal);
-    ram_is(want, c.name);
-    EXPECT_EQ(ram(0x0237), c.after) << c.name;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x06DE) = 5;
+      ram(0x0009) = c.dp09;
+      ram(0x0237) = c.v237;
+      g_cpu.flag_d = c.decimal;
+      returned(call(bank_03_B205_M1X1), c.name);
+      Ram want = at_call();
+      state3(want, c.decimal);
+      ram_is(want, c.name);
+      EXPECT_EQ(ram(0x0237), c.after) << c.name;
+    }
+  });
 }
 
 // ---- states 4 and 5 -------------------------------------------------------------
@@ -671,77 +678,81 @@ TEST_F(StateRoutines, StateTwelveCopiesOneRow) {
       {"$B2C4 with A bits 3-2 = 01", fn_03_B2C4_M1X1, 0x04, 0xC0, 0, 0, 1},
       {"$B2C4 with A = $FF, $0753 set", fn_03_B2C4_M1X1, 0xFF, 0xC0, 2, 0, 4},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    ram(0x0747) = c.v747;
-    ram(0x0753) = c.v753;
-    ram(0x0754) = c.v754;
-    ram(0x0256) = 0x40;
-    ram(0x11DF) = 0xEE;
-    ram(0x1200) = 0x00;
-    g_cpu.A = c.a;
-    g_cpu.X = 0x12;
-    g_cpu.Y = 0x34;
-    returned(call(c.fn), c.name);
-    Ram want = at_call();
-    if (c.fn == bank_03_B2BA_M1X1)
-      state12(want);
-    else
-      row(want, c.a);
-    ram_is(want, c.name);
-    for (int i = 0; i < 0x20; i++) EXPECT_EQ(ram(0x11E0 + i), 0x10 * c.row + i) << c.name << " byte " << i;
-    EXPECT_EQ(ram(0x11DF), 0xEE) << c.name;
-    EXPECT_EQ(ram(0x1200), 1) << c.name;
-    EXPECT_EQ(ram(0x0256), 0x40) << c.name;
-    EXPECT_EQ(ram(0x0747), c.v747) << c.name;
-    EXPECT_EQ((uint8_t)g_cpu.A, 0x01) << c.name;
-    EXPECT_EQ(g_cpu.X, 0x12) << c.name;
-    EXPECT_EQ(g_cpu.Y, 0x34) << c.name;
-    EXPECT_TRUE(g_cpu.flag_m && g_cpu.flag_x) << c.name;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      ram(0x0747) = c.v747;
+      ram(0x0753) = c.v753;
+      ram(0x0754) = c.v754;
+      ram(0x0256) = 0x40;
+      ram(0x11DF) = 0xEE;
+      ram(0x1200) = 0x00;
+      g_cpu.A = c.a;
+      g_cpu.X = 0x12;
+      g_cpu.Y = 0x34;
+      returned(call(c.fn), c.name);
+      Ram want = at_call();
+      if (c.fn == bank_03_B2BA_M1X1)
+        state12(want);
+      else
+        row(want, c.a);
+      ram_is(want, c.name);
+      for (int i = 0; i < 0x20; i++) EXPECT_EQ(ram(0x11E0 + i), 0x10 * c.row + i) << c.name << " byte " << i;
+      EXPECT_EQ(ram(0x11DF), 0xEE) << c.name;
+      EXPECT_EQ(ram(0x1200), 1) << c.name;
+      EXPECT_EQ(ram(0x0256), 0x40) << c.name;
+      EXPECT_EQ(ram(0x0747), c.v747) << c.name;
+      EXPECT_EQ((uint8_t)g_cpu.A, 0x01) << c.name;
+      EXPECT_EQ(g_cpu.X, 0x12) << c.name;
+      EXPECT_EQ(g_cpu.Y, 0x34) << c.name;
+      EXPECT_TRUE(g_cpu.flag_m && g_cpu.flag_x) << c.name;
+    }
+  });
 }
 
 TEST_F(StateRoutines, StateTwelveEndsAtC0) {
-  ram(0x0747) = 0xC0;
-  ram(0x000F) = 12;
-  ram(0x0256) = 0x41;
-  ram(0x1200) = 0x77;
-  ram(0x11E0) = 0x77;
-  // The colour set-up $04:9A88 takes sprite palette 7 from its first table
-  // entry ($0254, $0753 and $0756 all 0) and counts the upload request.
-  ram(0x0254) = 0;
-  ram(0x0753) = 0;
-  ram(0x0756) = 0;
-  returned(call(bank_03_B2BA_M1X1));
-  Ram want = at_call();
-  state12(want);
-  ram_is(want);
-  EXPECT_EQ(ram(0x0256), 0x4F);
-  EXPECT_EQ((uint8_t)g_cpu.A, 0x4F);
-  EXPECT_EQ(g_cpu.flag_z, 0);
-  EXPECT_EQ(ram(0x000F), 8);
-  EXPECT_EQ(ram(0x0747), 0);
-  if (fn_04_9A88_M1X1 == nullptr) {
-    // The base image's stand-in leaves the mirror alone.
-    EXPECT_EQ(ram(0x1200), 0x77);
-    EXPECT_EQ(ram(0x11E0), 0x77);
-  } else {
-    EXPECT_EQ(ram(0x1200), 0x78);
-    for (uint16_t i = 0; i < 0x10; i++) {
-      EXPECT_EQ(ram(0x11E0 + i), cpu_read8(&g_cpu, 0x04, (uint16_t)(0x99FD + i))) << i;
-      EXPECT_EQ(ram(0x11F0 + i), cpu_read8(&g_cpu, 0x04, (uint16_t)(0x9A0D + i))) << i;
+  both_carries_afresh([&] {
+    ram(0x0747) = 0xC0;
+    ram(0x000F) = 12;
+    ram(0x0256) = 0x41;
+    ram(0x1200) = 0x77;
+    ram(0x11E0) = 0x77;
+    // The colour set-up $04:9A88 takes sprite palette 7 from its first table
+    // entry ($0254, $0753 and $0756 all 0) and counts the upload request.
+    ram(0x0254) = 0;
+    ram(0x0753) = 0;
+    ram(0x0756) = 0;
+    returned(call(bank_03_B2BA_M1X1));
+    Ram want = at_call();
+    state12(want);
+    ram_is(want);
+    EXPECT_EQ(ram(0x0256), 0x4F);
+    EXPECT_EQ((uint8_t)g_cpu.A, 0x4F);
+    EXPECT_EQ(g_cpu.flag_z, 0);
+    EXPECT_EQ(ram(0x000F), 8);
+    EXPECT_EQ(ram(0x0747), 0);
+    if (fn_04_9A88_M1X1 == nullptr) {
+      // The base image's stand-in leaves the mirror alone.
+      EXPECT_EQ(ram(0x1200), 0x77);
+      EXPECT_EQ(ram(0x11E0), 0x77);
+    } else {
+      EXPECT_EQ(ram(0x1200), 0x78);
+      for (uint16_t i = 0; i < 0x10; i++) {
+        EXPECT_EQ(ram(0x11E0 + i), cpu_read8(&g_cpu, 0x04, (uint16_t)(0x99FD + i))) << i;
+        EXPECT_EQ(ram(0x11F0 + i), cpu_read8(&g_cpu, 0x04, (uint16_t)(0x9A0D + i))) << i;
+      }
     }
-  }
 
-  SetUp();
-  ram(0x0256) = 0xF0;
-  ram(0x000F) = 12;
-  returned(call(fn_03_B2FD_M1X1));
-  want = at_call();
-  want[0x0256] |= 0x0E;
-  ram_is(want, "$B2FD");
-  EXPECT_EQ(ram(0x0256), 0xFE);
-  EXPECT_EQ(ram(0x000F), 12) << "$B2FD alone leaves the state";
+    SetUp();
+    ram(0x0256) = 0xF0;
+    ram(0x000F) = 12;
+    returned(call(fn_03_B2FD_M1X1));
+    want = at_call();
+    want[0x0256] |= 0x0E;
+    ram_is(want, "$B2FD");
+    EXPECT_EQ(ram(0x0256), 0xFE);
+    EXPECT_EQ(ram(0x000F), 12) << "$B2FD alone leaves the state";
+  });
 }
 
 // ---- through the dispatcher ----------------------------------------------------

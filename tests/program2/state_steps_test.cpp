@@ -142,7 +142,11 @@ TEST_F(States, State2WritesTemplateZeroAndState10LeavesTheStateToItsCallee) {
   // $90FC with A = 0: selector 0, the template from $8F1A + 0 at $1702 + 3
   // with its end mark, dp $E4-$E5 = the offset of that mark; $077A clear
   // leaves it as copied.
-  ram_is({{0x1705, 0x27}, {0x1706, 0xFF}, {0x00F3, 0}, {0x00E4, 0x04}, {0x00E5, 0x00},
+  ram_is({{0x1705, 0x27},
+          {0x1706, 0xFF},
+          {0x00F3, 0},
+          {0x00E4, 0x04},
+          {0x00E5, 0x00},
           {0x073C, (uint8_t)(at_call()[0x073C] + 1)}},
          "state 2");
   for (uint8_t e22 : {0, 1}) {
@@ -203,27 +207,29 @@ TEST_F(States, State3AppendsTheTwelveByteRecord) {
       {"bit 7 of $7F:FB06 keeps it", 0, 0, 0x85, 0, 0x04, 0x28},
       {"battery byte keeps it", 0, 1, 0x05, 0, 0x04, 0x28},
   };
-  for (const Case& c : cases) {
-    boot();
-    set16(0x1700, 0x0004);
-    ram(0x075F) = 3;
-    ram(0x075C) = 1;
-    ram(0x0770) = c.mode;
-    ram(0x07FC) = c.twos;
-    set_sram(0x1FF2, c.battery);
-    ram(0x1FB06) = c.fb06;
-    ram(0x1FB00) = 0x0F;
-    ram(0x0EC3) = 0;  // the award's record code $EE: no record
-    returned(call(fn_03_8C8B_M1X1), c.name);
-    const uint8_t record[] = {0x58, 0x72, 0x00, 0x07, c.t, 0x20, c.d1, 0x20, 0x24, 0x20, 0x02, 0x20, 0xFF};
-    Ram want = at_call();
-    award_tail(want);  // $BD5E
-    for (int i = 0; i < 13; i++) want[0x1706 + i] = record[i];
-    put16(want, 0x1700, 0x0010);
-    want[0x073C]++;
-    ram_is(want, c.name);
-    EXPECT_EQ(g_cpu.flag_x, 1) << c.name;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      boot();
+      set16(0x1700, 0x0004);
+      ram(0x075F) = 3;
+      ram(0x075C) = 1;
+      ram(0x0770) = c.mode;
+      ram(0x07FC) = c.twos;
+      set_sram(0x1FF2, c.battery);
+      ram(0x1FB06) = c.fb06;
+      ram(0x1FB00) = 0x0F;
+      ram(0x0EC3) = 0;  // the award's record code $EE: no record
+      returned(call(fn_03_8C8B_M1X1), c.name);
+      const uint8_t record[] = {0x58, 0x72, 0x00, 0x07, c.t, 0x20, c.d1, 0x20, 0x24, 0x20, 0x02, 0x20, 0xFF};
+      Ram want = at_call();
+      award_tail(want);  // $BD5E
+      for (int i = 0; i < 13; i++) want[0x1706 + i] = record[i];
+      put16(want, 0x1700, 0x0010);
+      want[0x073C]++;
+      ram_is(want, c.name);
+      EXPECT_EQ(g_cpu.flag_x, 1) << c.name;
+    }
+  });
 }
 
 // $03:BD5E: the selector from $03:BD2A + [$0EC3] through $BD64.
@@ -280,18 +286,27 @@ TEST_F(State12, Bit7OfFB06LeavesOutTheRowAndTheModeSkipsEverything) {
 }
 
 TEST_F(State12, BlankRowRecordIsOneBlockAndKeepsXAndY) {
-  ram(0x1FB06) = 0x00;
-  g_cpu.X = 0x12;
-  g_cpu.Y = 0x34;
-  returned(call(bank_03_8EB0_M1X1));
-  EXPECT_EQ(cycles(), 109u);
-  EXPECT_EQ(g_cpu.X, 0x12);
-  EXPECT_EQ(g_cpu.Y, 0x34);
-  // $024A + $0100, high byte first; the repeated word; the end mark.
-  ram_is({{0x1704, 0x03}, {0x1705, 0x4A}, {0x1706, 0x40}, {0x1707, 0x18}, {0x1708, 0x24}, {0x1709, 0x00},
-          {0x170A, 0xFF}, {0x170B, 0xFF}, {0x1700, 0x08}},
-         "the blank-row record");
-  EXPECT_EQ(g_cpu.flag_m, 1);
+  both_carries_afresh([&] {
+    ram(0x1FB06) = 0x00;
+    g_cpu.X = 0x12;
+    g_cpu.Y = 0x34;
+    returned(call(bank_03_8EB0_M1X1));
+    EXPECT_EQ(cycles(), 109u);
+    EXPECT_EQ(g_cpu.X, 0x12);
+    EXPECT_EQ(g_cpu.Y, 0x34);
+    // $024A + $0100, high byte first; the repeated word; the end mark.
+    ram_is({{0x1704, 0x03},
+            {0x1705, 0x4A},
+            {0x1706, 0x40},
+            {0x1707, 0x18},
+            {0x1708, 0x24},
+            {0x1709, 0x00},
+            {0x170A, 0xFF},
+            {0x170B, 0xFF},
+            {0x1700, 0x08}},
+           "the blank-row record");
+    EXPECT_EQ(g_cpu.flag_m, 1);
+  });
 }
 
 TEST_F(States, State13ClearsTheBufferCopiesFB06AndStartsTheList) {
@@ -478,25 +493,27 @@ TEST_F(Objects, DrawsTwoSpritesWithHighBitsFromTheHorizontalPosition) {
 }
 
 TEST_F(Objects, LaterEntriesTakeTheAwardSelectorInAOrDrawOnly) {
-  object(7, 0x2B, 0x30, 0x10);
-  ram(0x0770) = 1;
-  g_cpu.A = 3;
-  returned(call(fn_03_8B45_M1X1));
-  EXPECT_EQ(ram(0x07CF), 3) << "award by A, not by the kind";
-  EXPECT_EQ(ram(0x0802), 0x47) << "tiles by the kind";
-  Ram want = at_call();
-  want[0x0138 + 2] = 0x2A;
-  awarded(want, 3);
-  drawn(want, 2, 0);
-  ram_is(want, "$8B45 with A = 3");
-  SetUp();
-  object(2, 0, 0x30, 0x10);
-  g_cpu.Y = 0x20;
-  returned(call(fn_03_8B91_M1X1));
-  EXPECT_EQ(ram(0x0822), 0x42);
-  want = at_call();
-  drawn(want, 2, 0x20);
-  ram_is(want, "$8B91 at offset $20: no timer test from here");
+  both_carries_afresh([&] {
+    object(7, 0x2B, 0x30, 0x10);
+    ram(0x0770) = 1;
+    g_cpu.A = 3;
+    returned(call(fn_03_8B45_M1X1));
+    EXPECT_EQ(ram(0x07CF), 3) << "award by A, not by the kind";
+    EXPECT_EQ(ram(0x0802), 0x47) << "tiles by the kind";
+    Ram want = at_call();
+    want[0x0138 + 2] = 0x2A;
+    awarded(want, 3);
+    drawn(want, 2, 0);
+    ram_is(want, "$8B45 with A = 3");
+    SetUp();
+    object(2, 0, 0x30, 0x10);
+    g_cpu.Y = 0x20;
+    returned(call(fn_03_8B91_M1X1));
+    EXPECT_EQ(ram(0x0822), 0x42);
+    want = at_call();
+    drawn(want, 2, 0x20);
+    ram_is(want, "$8B91 at offset $20: no timer test from here");
+  });
 }
 
 TEST_F(Objects, SpriteScanAndVerticalFloor) {

@@ -58,21 +58,23 @@ TEST_F(Tasks, DecimalSplit) {
       {12, 0xFF, 0x0100, 2, 0x00, 16 + 5 + 6},
       {12, 0, 0x0001, 2, 1, 16 + 1 + 5 + 6},
   };
-  for (const Case& c : cases) {
-    boot();
-    g_cpu.D = c.d;
-    ram((uint16_t)(c.d + 0xE4)) = c.e4;
-    g_cpu.A = 0xAB00 | c.a;
-    g_cpu.X = 0x12;
-    g_cpu.Y = 0x34;
-    returned(call(fn_03_883A_M1X1));
-    EXPECT_EQ(g_cpu.A, 0xAB00 | c.a_after) << (int)c.a;
-    ram_is({{(uint16_t)(c.d + 0xE4), c.e4_after}}, "the tens counter alone");
-    EXPECT_EQ(g_cpu.flag_c, 0);
-    EXPECT_EQ(g_cpu.X, 0x12);
-    EXPECT_EQ(g_cpu.Y, 0x34);
-    EXPECT_EQ(cycles(), c.cycles) << (int)c.a;
-  }
+  both_carries([&] {
+    for (const Case& c : cases) {
+      boot();
+      g_cpu.D = c.d;
+      ram((uint16_t)(c.d + 0xE4)) = c.e4;
+      g_cpu.A = 0xAB00 | c.a;
+      g_cpu.X = 0x12;
+      g_cpu.Y = 0x34;
+      returned(call(fn_03_883A_M1X1));
+      EXPECT_EQ(g_cpu.A, 0xAB00 | c.a_after) << (int)c.a;
+      ram_is({{(uint16_t)(c.d + 0xE4), c.e4_after}}, "the tens counter alone");
+      EXPECT_EQ(g_cpu.flag_c, 0);
+      EXPECT_EQ(g_cpu.X, 0x12);
+      EXPECT_EQ(g_cpu.Y, 0x34);
+      EXPECT_EQ(cycles(), c.cycles) << (int)c.a;
+    }
+  });
 }
 
 TEST_F(Tasks, StoreAndReloadKeepsA) {
@@ -84,9 +86,22 @@ TEST_F(Tasks, StoreAndReloadKeepsA) {
   returned(call(fn_03_8846_M1X1));
   // A at $075F and $0766, then $05:C95B's reload over both and its other
   // cells, the battery bytes into $07C8-$07CD.
-  ram_is({{0x075F, 0x44}, {0x0766, 0x44}, {0x075C, 0x31}, {0x0763, 0x31}, {0x0760, 0x83}, {0x0767, 0x83},
-          {0x075A, 0x33}, {0x0761, 0x34}, {0x07FC, 0x35}, {0x0781, 0x35}, {0x07C8, 0x61}, {0x07C9, 0x62},
-          {0x07CA, 0x63}, {0x07CB, 0x64}, {0x07CC, 0x65}, {0x07CD, 0x66}},
+  ram_is({{0x075F, 0x44},
+          {0x0766, 0x44},
+          {0x075C, 0x31},
+          {0x0763, 0x31},
+          {0x0760, 0x83},
+          {0x0767, 0x83},
+          {0x075A, 0x33},
+          {0x0761, 0x34},
+          {0x07FC, 0x35},
+          {0x0781, 0x35},
+          {0x07C8, 0x61},
+          {0x07C9, 0x62},
+          {0x07CA, 0x63},
+          {0x07CB, 0x64},
+          {0x07CC, 0x65},
+          {0x07CD, 0x66}},
          "the store and the reload");
   EXPECT_EQ(g_cpu.A & 0xFF, 0x80);
   EXPECT_EQ(g_cpu.flag_n, 1);
@@ -290,14 +305,27 @@ TEST_F(Tasks, TransferSetUpSteps) {
   ram(0x075F) = 3;  // not 7: the $C000 source
   returned(call(bank_03_89D2_M1X1));
   // First pass: $04:ECCA ($075F is not 7: source $C000) and no more.
-  ram_is({{0x0287, 0x1E}, {0x0288, 0x00}, {0x0289, 0x08}, {0x028A, 0x00}, {0x028B, 0x78}, {0x0285, 0x00},
-          {0x0286, 0xC0}, {0x0F7D, 0}, {0x0F7E, 0}, {0x0F7F, 0}, {0x0B9C, 0}, {0x0B76, 2}},
+  ram_is({{0x0287, 0x1E},
+          {0x0288, 0x00},
+          {0x0289, 0x08},
+          {0x028A, 0x00},
+          {0x028B, 0x78},
+          {0x0285, 0x00},
+          {0x0286, 0xC0},
+          {0x0F7D, 0},
+          {0x0F7E, 0},
+          {0x0F7F, 0},
+          {0x0B9C, 0},
+          {0x0B76, 2}},
          "$89D2, first pass");
   uint64_t before = g_cpu.cycles;
   returned(call(bank_03_89D2_M1X1));
   // Second pass: $04:ED07 (VRAM $7C00, source from $04:ED5A + 0), then
   // the shared tail.
-  ram_is({{0x028B, 0x7C}, {0x0285, (uint8_t)rom16(0x04ED5A)}, {0x0286, (uint8_t)(rom16(0x04ED5A) >> 8)}, {0x0203, 5},
+  ram_is({{0x028B, 0x7C},
+          {0x0285, (uint8_t)rom16(0x04ED5A)},
+          {0x0286, (uint8_t)(rom16(0x04ED5A) >> 8)},
+          {0x0203, 5},
           {0x0772, (uint8_t)(at_call()[0x0772] + 1)}},
          "$89D2, second pass");
   EXPECT_GE(g_cpu.cycles - before, 6u + 8 + 13 + 12);
@@ -363,37 +391,40 @@ TEST_F(Tasks, TimedStepCallCountsAndSelectors) {
       {3, 1, 257, {{1, 0x0D}, {65, 0x00}, {129, 0x0E}, {193, 0x00}}},
       {7, 0, 448, {{1, 0x0C}, {129, 0x00}, {193, 0x0F}, {257, 0x10}, {385, 0x12}}},
   };
-  for (const Case& c : cases) {
-    boot();
-    ram(0x075F) = c.stage;
-    ram(0x0753) = c.player;
-    ram(0x0749) = ram(0x0719) = 0;  // the call counter's start
-    const uint8_t task = ram(0x0772);
-    for (int n = 1; n <= c.finish_call; n++) {
-      ram(0x0773) = 0;
-      returned(call(bank_03_8A6B_M1X1));
-      Ram want = at_call();
-      timed_step(want);
-      ASSERT_EQ(work_ram_mismatch(want), "") << (int)c.stage << " call " << n;
-      for (auto& s : c.selectors) {
-        if (s.first == n) {
-          EXPECT_EQ(ram(0x0773), s.second) << (int)c.stage << " call " << n;
+  both_carries([&] {
+    for (const Case& c : cases) {
+      boot();
+      ram(0x075F) = c.stage;
+      ram(0x0753) = c.player;
+      ram(0x0749) = ram(0x0719) = 0;  // the call counter's start
+      const uint8_t task = ram(0x0772);
+      for (int n = 1; n <= c.finish_call; n++) {
+        ram(0x0773) = 0;
+        returned(call(bank_03_8A6B_M1X1));
+        Ram want = at_call();
+        timed_step(want);
+        ASSERT_EQ(work_ram_mismatch(want), "") << (int)c.stage << " call " << n;
+        for (auto& s : c.selectors) {
+          if (s.first == n) {
+            EXPECT_EQ(ram(0x0773), s.second) << (int)c.stage << " call " << n;
+          }
+        }
+        if (n < c.finish_call) {
+          ASSERT_EQ(ram(0x0772), task) << (int)c.stage << " call " << n;
         }
       }
-      if (n < c.finish_call) {
-        ASSERT_EQ(ram(0x0772), task) << (int)c.stage << " call " << n;
-      }
+      EXPECT_EQ(ram(0x0772), (uint8_t)(task + 1)) << (int)c.stage;
+      EXPECT_EQ(ram(0x07B1), 6);
+      EXPECT_EQ(ram(0x0E67), 6);
     }
-    EXPECT_EQ(ram(0x0772), (uint8_t)(task + 1)) << (int)c.stage;
-    EXPECT_EQ(ram(0x07B1), 6);
-    EXPECT_EQ(ram(0x0E67), 6);
-  }
+  });
   boot();
   ram(0x0719) = 4;
   ram(0x0749) = 0;
   ram(0x075F) = 3;
   returned(call(bank_03_8A6B_M1X1));
-  ram_is({{0x07B1, 6}, {0x0E67, 6}, {0x0772, (uint8_t)(at_call()[0x0772] + 1)}}, "finished at once, $0749 not advanced");
+  ram_is({{0x07B1, 6}, {0x0E67, 6}, {0x0772, (uint8_t)(at_call()[0x0772] + 1)}},
+         "finished at once, $0749 not advanced");
 }
 
 TEST_F(Tasks, TaskEnd) {
