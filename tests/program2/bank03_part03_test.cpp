@@ -573,8 +573,6 @@ class SetUpChains : public Prog2 {
       for (int i = 0; i < 8; i++) img.put(0x039FB1 + i, {(uint8_t)(0xC0 + i)});
       img.put(0x039FB9, {0x04, 0x03, 0x02, 0x07});
     });
-    for (int k = 0; k < 0x800; k++) ram(k) = 0x5A;  // the clears show as zeroes
-    for (int k = 0x150; k < 0x200; k++) ram(k) = 0;  // the stack page above $0150
     ram(0x00DB) = 0;
     ram(0x0F0B) = 0;
   }
@@ -582,6 +580,12 @@ class SetUpChains : public Prog2 {
   static bool kept(uint16_t from, uint16_t to, uint8_t v) {
     for (uint32_t a = from; a <= to; a++)
       if (ram(a) != v) return false;
+    return true;
+  }
+  // Bytes as they were at the call.
+  bool unchanged(uint16_t from, uint16_t to) const {
+    for (uint32_t a = from; a <= to; a++)
+      if (ram(a) != at_call()[a]) return false;
     return true;
   }
 
@@ -738,7 +742,7 @@ TEST_F(SetUpChains, ResetChainKeepsTheDigitsOnlyWhenAllAreDigitsAndMarked) {
     reset_chain(want, true);
     ram_is(want, c.name);
     for (int k = 0; k < 6; k++) EXPECT_EQ(ram(0x07C8 + k), c.kept ? c.digits[k] : 0) << c.name << " " << k;
-    EXPECT_EQ(kept(0x07CE, 0x07FE, 0x5A), c.kept) << c.name;
+    EXPECT_EQ(unchanged(0x07CE, 0x07FE), c.kept) << c.name;
     if (!c.kept) {
       EXPECT_TRUE(kept(0x07CE, 0x07FE, 0x00)) << c.name;
     }
@@ -767,8 +771,8 @@ TEST_F(SetUpChains, SecondEntryOfTheResetChainRunsOnlyItsOwnSteps) {
     EXPECT_EQ(ram(a), 0x33) << std::hex << a;
   EXPECT_EQ(ram(0x07FF), 0xA5);
   EXPECT_EQ(ram(0x076F), 0) << "the clear to $076F";
-  EXPECT_EQ(ram(0x07C8), 0x5A);
-  EXPECT_EQ(ram(0x07FE), 0x5A);
+  EXPECT_EQ(ram(0x07C8), at_call()[0x07C8]);
+  EXPECT_EQ(ram(0x07FE), at_call()[0x07FE]);
   for (uint16_t a : {0x0EF6, 0x0EF7, 0x0EF8, 0x0EF9}) EXPECT_EQ(ram(a), 0) << std::hex << a;
   EXPECT_EQ(ram(0x0E7F), 0);
 }
@@ -816,7 +820,7 @@ TEST_F(SetUpChains, SetUpChainCopiesTheSelectedByte) {
     for (int k = 0; k < 5; k++) EXPECT_EQ(ram(0x1300 + k), 0xFF) << c.name;
     EXPECT_TRUE(kept(0x0788, 0x07B1, 0x00)) << c.name;
     EXPECT_EQ(ram(0x074B), 0) << c.name;
-    EXPECT_EQ(ram(0x074C), 0x5A) << c.name << ": the clear ends at $074B";
+    EXPECT_EQ(ram(0x074C), at_call()[0x074C]) << c.name << ": the clear ends at $074B";
     EXPECT_EQ(ram(0x0E7F), 1) << c.name;
   }
 }
@@ -965,7 +969,7 @@ TEST_F(SetUpChains, ClearKeepsTheUpperStackPageAndTheTopOfPageSeven) {
     EXPECT_TRUE(kept(0x0000, 0x014F, 0)) << (int)c.y;
     EXPECT_TRUE(kept(0x0200, c.last, 0)) << (int)c.y;
     if (c.last < 0x07FF) {
-      EXPECT_TRUE(kept(c.last + 1, 0x07FF, 0x5A)) << (int)c.y;
+      EXPECT_TRUE(unchanged(c.last + 1, 0x0769) && unchanged(0x076B, 0x07FF)) << (int)c.y;
     }
     for (int k = 0x0150; k < 0x01EE; k++) ASSERT_EQ(ram(k), 0x5B) << std::hex << k;
     EXPECT_TRUE(kept(0x0F00, 0x0F0A, 0x66) && kept(0x0F0C, 0x0F3F, 0x66)) << (int)c.y;
@@ -996,12 +1000,20 @@ TEST_F(SetUpChains, ClearCountsDownToTheReload) {
       ram(0x07C8 + k) = 0x66;
     }
     returned(call(fn_03_9F3E_M1X1), "clear");
+    // The clear, then the countdown; at its end the reload.
+    Ram want = at_call();
+    clear_pages(want, 0x4B);
+    if (want[0x0F0B] && !--want[0x0F0B]) {
+      want[0x07FB] = want[0x076A] = want[0x07FC] = want[0x1FB05];
+      for (uint16_t k = 0; k < 6; k++) want[0x07C8 + k] = (uint8_t)(0xB0 + k);  // $05:C994
+    }
+    ram_is(want, "clear");
     EXPECT_EQ(ram(0x0E7F), c.db == 0x21 ? 5 : 4) << (int)c.f0b;
     EXPECT_EQ(ram(0x00DB), 0) << "cleared with page $00";
     EXPECT_EQ(ram(0x0F0B), c.f0b_after) << (int)c.f0b;
     EXPECT_EQ(ram(0x076A), c.reload ? 0x34 : 0x12) << (int)c.f0b;
     EXPECT_EQ(ram(0x07FC), c.reload ? 0x34 : 0x12) << (int)c.f0b;
-    EXPECT_EQ(ram(0x07FB), c.reload ? 0x34 : 0x5A) << (int)c.f0b;
+    EXPECT_EQ(ram(0x07FB), c.reload ? 0x34 : at_call()[0x07FB]) << (int)c.f0b;
     for (uint16_t k = 0; k < 6; k++) EXPECT_EQ(ram(0x07C8 + k), c.reload ? 0xB0 + k : 0x66) << (int)c.f0b << " " << k;
   }
 }
@@ -1025,13 +1037,10 @@ TEST_F(SetUpChains, ClearFromTheCallersPageIndexAndValue) {
   want[0x076A] = want[0x07FC];
   for (uint32_t c = 0x0F40; c <= 0x0FFF; c++) want[c] = 0;
   ram_is(want, "from the caller's page");
-  EXPECT_TRUE(kept(0x0000, 0x001F, 0x5A));
+  EXPECT_TRUE(unchanged(0x0000, 0x001F));
   EXPECT_TRUE(kept(0x0020, 0x002F, 0x55));
-  for (int k = 0x0030; k < 0x0800; k++) {
-    if (k < 0x0150 || k >= 0x0200) {
-      ASSERT_EQ(ram(k), 0x5A) << std::hex << k;
-    }
-  }
+  EXPECT_TRUE(unchanged(0x0030, 0x014F) && unchanged(0x0200, 0x0769) && unchanged(0x076B, 0x07FF))
+      << "no byte but the caller's sixteen and the copy into $076A";
   EXPECT_EQ(ram(0x1702), 0xFF);
   EXPECT_TRUE(kept(0x0F40, 0x0FFF, 0x00));
   EXPECT_EQ(ram(0x0F07), 0x00) << "the page";
@@ -1117,11 +1126,11 @@ TEST_F(SetUpChains, StateZeroTimerLoadAndSecondObject) {
     ram_is(want, c.name);
     const bool load = c.v715 && c.v757;
     const uint8_t tbl[4] = {0x04, 0x03, 0x02, 0x07};
-    EXPECT_EQ(ram(0x07E9), load ? tbl[c.v715] : 0x5A) << c.name;
-    EXPECT_EQ(ram(0x07EA), load ? 0 : 0x5A) << c.name;
-    EXPECT_EQ(ram(0x07EB), load ? 1 : 0x5A) << c.name;
+    EXPECT_EQ(ram(0x07E9), load ? tbl[c.v715] : at_call()[0x07E9]) << c.name;
+    EXPECT_EQ(ram(0x07EA), load ? 0 : at_call()[0x07EA]) << c.name;
+    EXPECT_EQ(ram(0x07EB), load ? 1 : at_call()[0x07EB]) << c.name;
     EXPECT_EQ(ram(0x0757), load ? 0 : c.v757) << c.name;
-    EXPECT_EQ(ram(0x07AF), load ? 0 : 0x5A) << c.name;
+    EXPECT_EQ(ram(0x07AF), load ? 0 : at_call()[0x07AF]) << c.name;
     EXPECT_EQ(ram(0x0E16), c.v758 ? (uint8_t)((ram(0x0219) + 8) & 0xF0) : 0x5A) << c.name << ": $BF0D ran";
     if (c.v758) {
       EXPECT_EQ(ram(0x0226), ram(0x0E16)) << c.name;

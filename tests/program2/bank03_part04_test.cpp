@@ -248,6 +248,9 @@ TEST_F(RecordExchange, ExchangeIsItsOwnInverse) {
   g_cpu.Y = 0x33;
   const std::vector<uint8_t> before = cells();
   returned(call(fn_03_A22B_M1X1));
+  Ram want = at_call();
+  EXPECT_TRUE(callee_model::exchange(want));
+  ram_is(want, "exchanged");
   EXPECT_EQ(g_cpu.flag_c, 0);
   EXPECT_EQ(g_cpu.X, 0xFF);
   EXPECT_EQ(g_cpu.Y, 0x33);
@@ -262,6 +265,9 @@ TEST_F(RecordExchange, ExchangeIsItsOwnInverse) {
   EXPECT_EQ(ram(0x0753), 0x41);
   EXPECT_EQ(ram(0x0EC2), 0x41);
   returned(call(fn_03_A22B_M1X1), "again");
+  want = at_call();
+  EXPECT_TRUE(callee_model::exchange(want));
+  ram_is(want, "exchanged back");
   std::vector<uint8_t> after = cells();
   after.back() = before.back();  // $0EC2 keeps the last value written
   EXPECT_TRUE(after == before);
@@ -269,13 +275,18 @@ TEST_F(RecordExchange, ExchangeIsItsOwnInverse) {
 }
 
 TEST_F(RecordExchange, CarryRuleAndTheLongForm) {
-  ram(0x0F03) = 1;
-  g_cpu.flag_c = 0;
-  returned(call(fn_03_A280_M1X1));
-  EXPECT_EQ(g_cpu.flag_c, 0) << "kept";
+  for (uint8_t carry : {0, 1}) {
+    SetUp();
+    ram(0x0F03) = 1;
+    g_cpu.flag_c = carry;
+    returned(call(fn_03_A280_M1X1));
+    ram_is(at_call(), "kept");
+    EXPECT_EQ(g_cpu.flag_c, carry) << "kept";
+  }
   g_cpu.flag_c = 1;
   ram(0x0F03) = 0;
   returned(call(fn_03_A280_M1X1));
+  ram_is(at_call(), "cleared");
   EXPECT_EQ(g_cpu.flag_c, 0) << "cleared";
   SetUp();
   g_cpu.DB = 0x7E;

@@ -508,11 +508,13 @@ TEST_F(Nibbles, NibbleMoves) {
     EXPECT_EQ(g_cpu.flag_c, 1);
     ram(0x0726) = 0x20;
     returned(call(bank_03_ACE0_M1X1));
+    ram_is(at_call(), "reads only");
     EXPECT_EQ((uint8_t)g_cpu.A, 0x00);
     EXPECT_EQ(g_cpu.flag_c, 0);
     EXPECT_EQ(g_cpu.flag_z, 1);
     ram(0x0007) = 0x0E;
     returned(call(bank_03_ACE8_M1X1));
+    ram_is(at_call(), "reads only");
     EXPECT_EQ((uint8_t)g_cpu.A, 0x00);
     EXPECT_EQ(g_cpu.flag_c, 1);
     ram(0x0007) = 0x06;

@@ -121,6 +121,9 @@ TEST_F(Pads, WaitsForTheAutomaticReadThenStrobesOnce) {
   pad(1, 0x80, 0x00);
   returned(read_pads(0, 2));
   const uint64_t one_pass = cycles();
+  Ram want = at_call();
+  callee_model::pads(want, 0x80, 0x00, 0x00, 0x00);
+  ram_is(want, "no wait");
   EXPECT_EQ(IoWriteLog::writes(), (Writes{{0x4016, 0x00}}));
 
   SetUp();
@@ -130,6 +133,9 @@ TEST_F(Pads, WaitsForTheAutomaticReadThenStrobesOnce) {
   // time reaches the beam.
   g_snes->autoJoyTimer = 4000;
   returned(read_pads(0, 2));
+  want = at_call();
+  callee_model::pads(want, 0x80, 0x00, 0x00, 0x00);
+  ram_is(want, "after the wait");
   EXPECT_GT(cycles(), one_pass + 9 * 10) << "ten polls of $4212 at least";
   EXPECT_EQ(g_snes->autoJoyTimer, 0);
   EXPECT_EQ(IoWriteLog::writes(), (Writes{{0x4016, 0x00}}));
@@ -164,6 +170,9 @@ TEST_F(Pads, MergesMatchTheirStatedResults) {
     g_cpu.PB = 0x05;
     const std::vector<uint8_t> before = ram_now();
     returned(call(fn_05_C860_M1X1, 3));
+    Ram want = at_call();
+    callee_model::button_merge(want, move, g_cpu.D);
+    ram_is(want, std::to_string(round));
     for (int k = 0; k < 4; k++) {
       uint8_t want = move ? (uint8_t)((s[k] & 0x80) | (d[k] & 0x3F) | ((d[k] | d[k] >> 1 | s[k]) & 0x40))
                           : (uint8_t)(d[k] | (s[k] & 0xC0));
@@ -201,6 +210,9 @@ TEST_F(Pads, MergeCases) {
     for (uint16_t a : {0x0FF5, 0x0FF6, 0x0FF7, 0x0FF9, 0x0FFA, 0x0FFB}) ram(a) = 0;
     g_cpu.PB = 0x05;
     returned(call(fn_05_C860_M1X1, 3));
+    Ram want = at_call();
+    callee_model::button_merge(want, c.mode != 0);
+    ram_is(want, std::to_string(c.mode));
     EXPECT_EQ(ram(0x0FF4), c.want) << (int)c.mode << " " << (int)c.high << " " << (int)c.low;
     EXPECT_EQ(ram(0x0FF6), 0);
   }

@@ -592,6 +592,24 @@ inline void pads(Ram& m, uint8_t lo1, uint8_t hi1, uint8_t lo2, uint8_t hi2) {
   }
 }
 
+// $05:C860 (direct page at d): the low byte's buttons into the high byte
+// of both pads' held and newly pressed cells: OR its bits 7-6 in, or (the
+// move, battery byte $70:0006 set) bit 7 from the low byte and bit 6 set
+// by the old bits 7 and 6 and the low byte's bit 6; the move leaves dp $00
+// the last low byte's bits 7-6.
+inline void button_merge(Ram& m, bool move, uint16_t d = 0) {
+  const uint16_t dst[] = {0x0FF4, 0x0FF6, 0x0FF5, 0x0FF7}, src[] = {0x0FF8, 0x0FFA, 0x0FF9, 0x0FFB};
+  for (int k = 0; k < 4; k++) {
+    const uint8_t s = m[src[k]], h = m[dst[k]];
+    if (!move) {
+      m[dst[k]] = (uint8_t)(h | (s & 0xC0));
+      continue;
+    }
+    m[d] = s & 0xC0;
+    m[dst[k]] = (uint8_t)((s & 0x80) | (h & 0x3F) | ((h | h >> 1 | s) & 0x40));
+  }
+}
+
 // $05:DFFD with the data bank $05 (direct page at D): the cell sprites from
 // the table $05:DFAE (13 to a row) from entry 4 on, the 8 x 5 panel after
 // them, the marker in entry 0 by $0B77 and bit 4 of $0B78; dp $00 and $01

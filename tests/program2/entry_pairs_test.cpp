@@ -506,6 +506,9 @@ TEST_F(Fillers, ByteZeroOfEntryOneChainsTheCarries) {
       ram(0x071C) = 0x05;
       ram(0x03B1) = b1;
       returned(call(bank_03_F3AC_M1X1));
+      Ram model = at_call();
+      callee_model::four_entries(model, 2, false);
+      ram_is(model, std::to_string(b1));
       EXPECT_EQ(ram(0x0844), want) << (int)b1;
     }
   });

@@ -3,6 +3,7 @@
 // against a model of the column, the row and the $62/$63 rule.
 #include <random>
 
+#include "callee_models_16_19.h"
 #include "program2_fixture.h"
 
 uint32_t fn_03_EB83_M1X1(CpuState* cpu);
@@ -42,6 +43,13 @@ class Grid : public Prog2 {
     const uint16_t base = (uint16_t)(0x1000 + 0x100 * (column >> 4) + (column & 0x0F));
     const uint8_t sub = (uint8_t)((selector ? ram(0x0219 + x) : ram(0x0237 + x)) & 0x0F);
     return {(uint16_t)(base + row), row, column, sub, (uint8_t)sum};
+  }
+  // Work RAM as the callers' model of the lookup leaves it (index x, table
+  // index y).
+  void lookup_is(uint8_t x, uint8_t y, uint8_t selector, bool decimal, const std::string& what) const {
+    Ram m = at_call();
+    callee_model::grid_lookup(m, image_, x, y, selector != 0, decimal);
+    ram_is(m, what);
   }
 };
 
@@ -112,6 +120,7 @@ TEST_F(Grid, EdgeCases) {
       g_cpu.A = c.selector;
       g_cpu.Y = (uint16_t)c.y;
       returned(call(fn_03_EB83_M1X1), c.name);
+      lookup_is(0, (uint8_t)c.y, c.selector, false, c.name);
       EXPECT_EQ(g_cpu.A & 0xFF, c.want_a) << c.name;
       EXPECT_EQ(ram(0x0004), c.want_sub) << c.name;
     }
@@ -132,7 +141,9 @@ TEST_F(Grid, ColumnFromTheSixteenBitSum) {
       ram(0x0078) = c.high;
       // Table index 0 adds $10.
       g_cpu.Y = 0;
+      const uint8_t selector = (uint8_t)g_cpu.A;
       returned(call(fn_03_EB83_M1X1));
+      lookup_is(0, 0, selector, false, std::to_string(c.low));
       const uint16_t ptr = ram16(0x0006);
       EXPECT_EQ(ptr, (uint16_t)(0x1000 + 0x100 * (c.want_column >> 4) + (c.want_column & 0x0F)))
           << (int)c.low;
@@ -148,7 +159,9 @@ TEST_F(Grid, RowIndexWraps) {
       SetUp();
       ram(0x0237) = row;
       g_cpu.Y = 0;  // row offset $20
+      const uint8_t selector = (uint8_t)g_cpu.A;
       returned(call(fn_03_EB83_M1X1));
+      lookup_is(0, 0, selector, false, std::to_string(row));
       EXPECT_EQ(ram(0x0002), want) << (int)row;
     }
   });
@@ -198,6 +211,7 @@ TEST_F(Grid, EntriesSetTheSelectorAndIndex) {
       g_cpu.X = 1;
       g_cpu.Y = c.y_in;
       returned(call(c.fn), c.name);
+      lookup_is(0, c.y_used, c.selector, false, c.name);
       EXPECT_EQ(g_cpu.A & 0xFF, 0x3A) << c.name;
       EXPECT_EQ(g_cpu.X, 0) << c.name;
       EXPECT_EQ(g_cpu.Y, c.y_used) << c.name;
@@ -236,6 +250,7 @@ TEST_F(Grid, FrontEnds) {
       g_cpu.X = c.x_in;
       g_cpu.Y = c.y;
       returned(call(c.fn), c.name);
+      lookup_is(c.index, c.y, c.selector, c.decimal, c.name);
       if (!c.decimal) {
         EXPECT_EQ(g_cpu.A & 0xFF, 0x81) << c.name;
         EXPECT_EQ(g_cpu.flag_n, 1) << c.name;

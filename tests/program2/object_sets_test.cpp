@@ -199,8 +199,13 @@ TEST_F(ObjectSets, FixedSet) {
   // Twice moves the set 32 to the left.
   SetUp();
   ram(0x03AE) = 0x60;
+  g_cpu.X = 4;
+  Ram model = ram_now();
   returned(call(bank_03_FA6E_M1X1));
   returned(call(bank_03_FA6E_M1X1));
+  fixed_set(model, 4);
+  fixed_set(model, 4);
+  ram_is(model, "twice");
   EXPECT_EQ(ram(0x03AE), 0x40);
   EXPECT_EQ(ram(0x0990), 0x40);
 }

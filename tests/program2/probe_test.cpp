@@ -244,7 +244,11 @@ TEST_F(Probe, EntryAcrossTheBank) {
     set16(0x0006, 0xFFF0);
     ram(0x0010) = 0x99;
     ram(0x03F0) = 0;
+    g_cpu.A = 0x99;  // the code $BF2C looks up: not in the table
     returned(call(fn_03_BE75_M1X1));
+    Ram want = at_call();
+    probe(want, 0x99);
+    ram_is(want, "across the bank");
     EXPECT_EQ(ram(0x0010), 0x27);
     EXPECT_EQ(ram(0x03E8), 0xF0);
   });
@@ -318,6 +322,7 @@ TEST_F(Probe, CodeSearchReturnsTheHigherOfTwo) {
   });
   g_cpu.A = 0x32;
   returned(call(fn_03_BF95_M1X1));
+  ram_is(at_call(), "the search only reads");
   EXPECT_EQ(g_cpu.Y & 0xFF, 11);
 }
 

@@ -4,6 +4,7 @@
 // slot states, and tables of the edge cases.
 #include <random>
 
+#include "callee_models_16_19.h"
 #include "part0f_fixture.h"
 
 namespace {
@@ -26,34 +27,57 @@ struct Mem {
   uint8_t& dp(uint32_t off) { return m[(uint16_t)(D + off)]; }
 };
 
-// The two differences of slot s into record y.
-void model_differences(Mem& w, uint8_t s, uint8_t y) {
-  const int lo = w.abs(0x0219 + s) - w.abs(0x071C);
-  w.abs(0x03AD + y) = (uint8_t)lo;
-  w.abs(0x03C1 + y) = (uint8_t)(w.dp(0x78 + s) - w.abs(0x071A) - (lo < 0 ? 1 : 0));
+// The two differences of slot s into record y (decimal with the d flag).
+void model_differences(Mem& w, uint8_t s, uint8_t y, bool decimal = false) {
+  bool c = true;
+  w.abs(0x03AD + y) = callee_model::sbc8(w.abs(0x0219 + s), w.abs(0x071C), decimal, &c);
+  w.abs(0x03C1 + y) = callee_model::sbc8(w.dp(0x78 + s), w.abs(0x071A), decimal, &c);
 }
 // The word of slot s into record y.
-void model_word(Mem& w, uint8_t s, uint8_t y);
+void model_word(Mem& w, uint8_t s, uint8_t y, bool decimal = false);
 
 // One output record of slot s into record y, from the formulas.
-void model_record(Mem& w, uint8_t s, uint8_t y) {
+void model_record(Mem& w, uint8_t s, uint8_t y, bool decimal = false) {
   w.abs(0x03B8 + y) = w.abs(0x0237 + s);
   if (w.dp(0x0E) == 0 || w.abs(0x0219) != 0)
-    model_differences(w, s, y);
+    model_differences(w, s, y, decimal);
   else
     w.abs(0x0219) = 0x28;
-  model_word(w, s, y);
+  model_word(w, s, y, decimal);
 }
 
-void model_word(Mem& w, uint8_t s, uint8_t y) {
+uint16_t word_at(Mem& w, uint32_t a) { return (uint16_t)(w.abs(a) | w.abs(a + 1) << 8); }
+void put_word(Mem& w, uint32_t a, uint16_t v) {
+  w.abs(a) = (uint8_t)v;
+  w.abs(a + 1) = (uint8_t)(v >> 8);
+}
+
+void model_word(Mem& w, uint8_t s, uint8_t y, bool decimal) {
   w.dp(0xE4) = w.abs(0x0219 + s);
   w.dp(0xE5) = w.abs(0x0078 + s);
   const uint16_t v = (uint16_t)(w.dp(0xE4) | w.dp(0xE5) << 8);
   const uint16_t r = (uint16_t)(w.dp(0x42) | w.dp(0x43) << 8);
-  const uint16_t d = (uint16_t)(v - r);
-  const uint8_t at = (uint8_t)(2 * y);
-  w.abs(0x0E87 + at) = (uint8_t)d;
-  w.abs(0x0E88 + at) = (uint8_t)(d >> 8);
+  bool c = true;
+  put_word(w, 0x0E87 + (uint8_t)(2 * y), callee_model::sbc(v, r, 4, decimal, &c));
+}
+
+// $03:FEAC: slot X + 1's value (X + 1 not wrapped) into the work word.
+void model_fetch(Mem& w, uint8_t x) {
+  w.abs(0x0E15) = w.dp(0x79 + x);
+  w.abs(0x0E14) = w.abs(0x021A + x);
+}
+// $03:FEE5: the difference word and the three flags of column y.
+void model_flags(Mem& w, uint8_t y, bool decimal = false) {
+  bool c = true;
+  const uint16_t d =
+      callee_model::sbc(word_at(w, 0x0E14), (uint16_t)(w.dp(0x42) | w.dp(0x43) << 8), 4, decimal, &c);
+  put_word(w, 0x0E12, d);
+  for (uint32_t t : {0x0D10u, 0x0D08u, 0x0D00u}) w.abs(t + y) = (d >> 8) ? 1 : 0;
+}
+// $03:FF3B: the work word on by 8.
+void model_step(Mem& w, bool decimal = false) {
+  bool c = false;
+  put_word(w, 0x0E14, callee_model::adc(word_at(w, 0x0E14), 8, 4, decimal, &c));
 }
 
 // One search: the reference points 1 then 0 against the slot's value, the
@@ -92,10 +116,10 @@ uint8_t model_search(Mem& w, const SearchKind& k, uint8_t s) {
   return 0;
 }
 
-void model_zone(Mem& w, uint8_t s, uint8_t y) {
-  const uint8_t first = model_search(w, kFirst, s);
+void model_zone(Mem& w, uint8_t s, uint8_t y, const SearchKind& k1 = kFirst, const SearchKind& k2 = kSecond) {
+  const uint8_t first = model_search(w, k1, s);
   w.dp(0x00) = first >> 4;
-  const uint8_t second = model_search(w, kSecond, s);
+  const uint8_t second = model_search(w, k2, s);
   const uint8_t zone = (uint8_t)(second << 4 | first >> 4);
   w.dp(0x00) = zone;
   w.abs(0x03D0 + y) = zone;
@@ -105,15 +129,14 @@ void model_zone(Mem& w, uint8_t s, uint8_t y) {
 
 class SlotRecords : public Part0f {
  protected:
-  void SetUp() override {
-    boot_with([](Prog2Image& img) {
-      img.put(0x03FDC1, std::vector<uint8_t>(kOffsets, kOffsets + 3));
-      img.put(0x03FE0B, std::vector<uint8_t>(kResults1, kResults1 + 16));
-      img.put(0x03FE1B, std::vector<uint8_t>(kOut1, kOut1 + 3));
-      img.put(0x03FE54, std::vector<uint8_t>(kResults2, kResults2 + 9));
-      img.put(0x03FE5D, std::vector<uint8_t>(kOut2, kOut2 + 3));
-      img.put(0x03FE60, std::vector<uint8_t>(kRef2, kRef2 + 2));
-    });
+  void SetUp() override { boot_with(tables); }
+  static void tables(Prog2Image& img) {
+    img.put(0x03FDC1, std::vector<uint8_t>(kOffsets, kOffsets + 3));
+    img.put(0x03FE0B, std::vector<uint8_t>(kResults1, kResults1 + 16));
+    img.put(0x03FE1B, std::vector<uint8_t>(kOut1, kOut1 + 3));
+    img.put(0x03FE54, std::vector<uint8_t>(kResults2, kResults2 + 9));
+    img.put(0x03FE5D, std::vector<uint8_t>(kOut2, kOut2 + 3));
+    img.put(0x03FE60, std::vector<uint8_t>(kRef2, kRef2 + 2));
   }
   // A random slot state with values near the reference points (so that
   // every window case comes up), the slot index in dp $9E and X.
@@ -132,6 +155,14 @@ class SlotRecords : public Part0f {
     dp(0x9E) = (uint8_t)rng();
     g_cpu.X = dp(0x9E);
   }
+  // The random state's bytes as two decimal digits each, for decimal mode.
+  static void to_digits() {
+    for (uint32_t a = 0; a < 0x1000; a++)
+      if (a < 0x0100 || a >= 0x0200) g_ram[a] = (uint8_t)((g_ram[a] >> 4) % 10 << 4 | (g_ram[a] & 15) % 10);
+    g_cpu.X = g_ram[(uint16_t)(g_cpu.D + 0x9E)];
+  }
+  // The model's memory as work RAM was at the call.
+  Mem at_entry() const { return Mem{at_call(), g_cpu.D}; }
   static void expect_ram(const Mem& w, const std::string& what) {
     for (uint32_t a = 0; a < 0x2000; a++) {
       if (a >= 0x0100 && a < 0x0200) continue;  // the stack page
@@ -177,20 +208,33 @@ TEST_F(SlotRecords, EntriesMatchTheModel) {
       entry_state();
       const uint16_t D = (n & 1) ? 0x0400 : 0x0000;
       random_state(rng, D);
+      // Every fourth state of the record entries in decimal mode (over
+      // decimal digits): their slot sums and subtractions are decimal.
+      const bool decimal = !e.zone && n % 4 == 3;
+      if (decimal) to_digits();
       Mem w{std::vector<uint8_t>(g_ram, g_ram + 0x10000), D};
       const uint8_t base = w.dp(0x9E);
+      auto add = [&](uint8_t a, uint8_t b) {
+        bool c = false;
+        return (uint8_t)callee_model::adc(a, b, 2, decimal, &c);
+      };
       for (const auto& [off, y] : e.records) {
-        const uint8_t s = off < 0 ? 0 : (uint8_t)(base + off);
+        // $FD40's second record: [$9E] + 2, then $FD4C's $0D.
+        const uint8_t s = off < 0       ? 0
+                          : off == 0x0F ? add((uint8_t)(base + 2), 0x0D)
+                                        : add(base, (uint8_t)off);
         if (e.zone) {
           model_zone(w, s, y);
         } else {
           // $FD4C keeps the slot it adds to in dp $00.
           if (off == 1 || off == 0x0D) w.dp(0x00) = base;
           if (off == 0x0F) w.dp(0x00) = (uint8_t)(base + 2);
-          model_record(w, s, y);
+          model_record(w, s, y, decimal);
         }
       }
-      const std::string what = std::string(e.name) + " case " + std::to_string(n);
+      const std::string what =
+          std::string(e.name) + (decimal ? " decimal" : "") + " case " + std::to_string(n);
+      g_cpu.flag_d = decimal;
       returned(call(e.fn), what.c_str());
       expect_ram(w, what);
       EXPECT_EQ(x8(), base) << what;
@@ -352,6 +396,9 @@ TEST_F(SlotRecords, RecordEdges) {
       g_cpu.X = 0;
       g_cpu.Y = c.y;
       returned(call(fn_03_FD58_M1X1), c.name);
+      Mem w = at_entry();
+      model_record(w, 0, c.y);
+      expect_ram(w, c.name);
       EXPECT_EQ(ram(0x03B8 + c.y), 0x5B) << c.name;
       EXPECT_EQ(ram(0x03AD + c.y), c.lo_diff) << c.name;
       EXPECT_EQ(ram(0x03C1 + c.y), c.hi_diff) << c.name;
@@ -374,6 +421,10 @@ TEST_F(SlotRecords, RecordEdges) {
   g_cpu.X = 3;
   g_cpu.Y = 1;
   returned(call(fn_03_FD6E_M1X1));
+  Mem w = at_entry();
+  model_differences(w, 3, 1);
+  model_word(w, 3, 1);
+  expect_ram(w, "$FD6E");
   EXPECT_EQ(ram(0x03AD + 1), 0x20);
   EXPECT_EQ(ram(0x03C1 + 1), 0x01);
   EXPECT_EQ(ram16(0x0E87 + 2), 0x0220);
@@ -391,6 +442,10 @@ TEST_F(SlotRecords, RecordEdges) {
   g_cpu.X = 0xF8;
   g_cpu.Y = 2;
   returned(call(fn_03_FD4C_M1X1));
+  w = at_entry();
+  w.dp(0x00) = 0xF8;
+  model_record(w, 5, 2);
+  expect_ram(w, "$FD4C");
   EXPECT_EQ(ram(0x03BA), 0x99);
   EXPECT_EQ(ram(0x0000), 0xF8);
   EXPECT_EQ(x8(), 0x31);
@@ -400,6 +455,7 @@ TEST_F(SlotRecords, RecordEdges) {
     g_cpu.X = 0xFE;
     g_cpu.Y = y;
     returned(call(fn_03_FDC4_M1X1));
+    expect_ram(at_entry(), "$FDC4 writes nothing");
     EXPECT_EQ(x8(), (uint8_t)(0xFE + kOffsets[y]));
     EXPECT_EQ(a8(), x8());
     EXPECT_EQ(g_cpu.flag_c, 1) << "the add carried";
@@ -413,6 +469,9 @@ TEST_F(SlotRecords, RecordEdges) {
   set16(0x0042, 0x0001);
   g_cpu.flag_d = 1;
   returned(call(fn_03_FD13_M1X1));
+  w = at_entry();
+  model_record(w, 0, 0, true);
+  expect_ram(w, "decimal");
   EXPECT_EQ(ram(0x03AD), 0x09);
   EXPECT_EQ(ram(0x03C1), 0x02);
   EXPECT_EQ(ram16(0x0E87), 0x0209);
@@ -459,6 +518,9 @@ TEST_F(SlotRecords, SearchEdges) {
       ram(0x0006) = 0x99;
       g_cpu.X = s;
       returned(call(c.second ? fn_03_FE62_M1X1 : fn_03_FE1E_M1X1), c.name);
+      Mem w = at_entry();
+      model_search(w, c.second ? kSecond : kFirst, s);
+      expect_ram(w, c.name);
       EXPECT_EQ(a8(), c.a) << c.name;
       EXPECT_EQ(y8(), c.y) << c.name;
       EXPECT_EQ(x8(), s) << c.name;
@@ -468,12 +530,20 @@ TEST_F(SlotRecords, SearchEdges) {
   });
   // Results $A5 and $3C pack into the zone code $CA.
   boot_with([](Prog2Image& img) {
+    tables(img);
     img.put(0x03FE0B, std::vector<uint8_t>(16, 0xA5));
     img.put(0x03FE54, std::vector<uint8_t>(9, 0x3C));
   });
   ram(0x009E) = 2;
   g_cpu.X = 2;
   returned(call(fn_03_FDD1_M1X1));
+  Mem w = at_entry();
+  const std::vector<uint8_t> r1(16, 0xA5), r2(9, 0x3C);
+  SearchKind k1 = kFirst, k2 = kSecond;
+  k1.results = r1.data();
+  k2.results = r2.data();
+  model_zone(w, 2 + 0x0D, 4, k1, k2);
+  expect_ram(w, "the zone code");
   EXPECT_EQ(ram(0x03D0 + 4), 0xCA);
   EXPECT_EQ(ram(0x0E08 + 4), 0x00);
   EXPECT_EQ(ram(0x0E00 + 4), 0x19);
@@ -501,6 +571,9 @@ TEST_F(SlotRecords, ColumnFlags) {
       set16(0x0042, c.ref);
       g_cpu.Y = 3;
       returned(call(fn_03_FEE5_M1X1), c.name);
+      Mem w = at_entry();
+      model_flags(w, 3);
+      expect_ram(w, c.name);
       EXPECT_EQ(ram16(0x0E12), c.diff) << c.name;
       for (uint16_t t : {0x0D00, 0x0D08, 0x0D10}) EXPECT_EQ(ram(t + 3), c.flag) << c.name << std::hex << t;
       EXPECT_EQ(a8(), c.flag) << c.name;
@@ -520,6 +593,9 @@ TEST_F(SlotRecords, ColumnFlags) {
     set16(0x0E14, s.work);
     g_cpu.Y = s.y;
     returned(call(fn_03_FF3B_M1X1));
+    Mem w = at_entry();
+    model_step(w);
+    expect_ram(w, "the step");
     EXPECT_EQ(ram16(0x0E14), s.after);
     EXPECT_EQ(y8(), s.y_after);
     EXPECT_EQ(a8(), (uint8_t)s.after);
@@ -530,12 +606,19 @@ TEST_F(SlotRecords, ColumnFlags) {
   set16(0x0E14, 0x0100);
   set16(0x0042, 0x0001);
   g_cpu.flag_d = 1;
+  g_cpu.Y = 2;
   returned(call(fn_03_FEE5_M1X1));
+  Mem w = at_entry();
+  model_flags(w, 2, true);
+  expect_ram(w, "decimal difference");
   EXPECT_EQ(ram16(0x0E12), 0x0099);
   SetUp();
   set16(0x0E14, 0x0009);
   g_cpu.flag_d = 1;
   returned(call(fn_03_FF3B_M1X1));
+  w = at_entry();
+  model_step(w, true);
+  expect_ram(w, "decimal step");
   EXPECT_EQ(ram16(0x0E14), 0x0017);
   // The work word from slot X + 1, without a wrap of X + 1.
   SetUp();
@@ -545,6 +628,9 @@ TEST_F(SlotRecords, ColumnFlags) {
   ram(0x0078) = 0x77;
   g_cpu.X = 0xFF;
   returned(call(fn_03_FEAC_M1X1));
+  w = at_entry();
+  model_fetch(w, 0xFF);
+  expect_ram(w, "the fetch");
   EXPECT_EQ(ram16(0x0E14), 0x1234);
   EXPECT_EQ(a8(), 0x34);
 }

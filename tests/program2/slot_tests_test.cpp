@@ -149,6 +149,7 @@ TEST_F(SlotTests, TestsOfTheTwoFlagBytes) {
     }
     ram(0x03D1) = 0xFE;
     returned(call(fn_03_E2F7_M1X1));
+    ram_is(at_call(), "the test writes nothing");
     EXPECT_EQ(g_cpu.flag_c + g_cpu.flag_z, 0);
     EXPECT_EQ(g_cpu.flag_n, 1);
   });
