@@ -13,6 +13,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,14 @@
 #include "runtime/core/bridge/interp_bridge_internal.h"
 #include "runtime/core/program_module.h"
 #include "runtime/core/audio/rtl_apu.h"
+#include "snes/machine/dma.h"
 #include "snes/machine/snes.h"
+#include "snes/video/ppu.h"
 #include "tests/common/guest_entry_state.h"
+#include "tests/common/guest_ram_pattern.h"
 #include "tests/common/work_ram_diff.h"
 
-// Work-RAM cells the calls are counted in.
+// Work-RAM cells the calls are counted in ($1F00-$1F7F, the tests' own).
 enum : uint16_t {
   kCntC5E1 = 0x1F00,
   kCnt9046 = 0x1F02,  // for tests that count the tile-block appends by call
@@ -367,9 +371,15 @@ class Bank0d : public ::testing::Test {
     watches().clear();
     interp_bridge_set_pre_opcode_hook(0, nullptr);
   }
-  // Work RAM cleared and the CPU at the routines' entry state, on the
-  // machine already booted (for the cases of one test).
-  static void reset() { guest_entry_state(0x0D); }
+  // Work RAM filled with the pattern and the CPU at the routines' entry
+  // state, on the machine already booted (for the cases of one test). The
+  // stand-ins' counts and call log start empty: they live in
+  // $1F00-$1F7F, which no routine of program 4 addresses.
+  static void reset() {
+    guest_entry_state(0x0D);
+    guest_ram_fill_pattern();
+    std::memset(g_ram + kCntC5E1, 0, 0x80);
+  }
   // A JSR frame above S, returning to $0D:9003 (a JSL frame from bank $0D
   // while frame_kind is 3).
   // Then the bytes frame_pushed names above it, with the frame armed as
@@ -385,8 +395,92 @@ class Bank0d : public ::testing::Test {
     cpu_tailcall_inherit_return_context(entry_s, frame_kind);
   }
   static uint32_t call(TrovikEntryFn fn) {
-    frame();
-    return fn(&g_cpu);
+    return both_carries(fn, [fn] {
+      frame();
+      return fn(&g_cpu);
+    });
+  }
+  // A routine that reads the carry its caller left (its description says
+  // so) is called with this set: its tests give the carry both ways.
+  static inline bool carry_read = false;
+  // run (a call of fn from the current state) once as the test set it up
+  // and once more from the same start with the carry the other way, the
+  // register writes of the second run unlogged. Both must end alike,
+  // registers, flags and work RAM (outside the stack's reach): a routine
+  // clears or sets the carry before it adds or subtracts, and a carry it
+  // never touches comes back as it went in. The machine is left as the
+  // first run left it. Inside a scheduler slice (a deadline set) the run
+  // is made once.
+  // The machine as a run found it: the CPU record, work and battery RAM,
+  // and the machine's own state (timing, DMA channels, the PPU and its
+  // memories).
+  struct Kept {
+    CpuState cpu;
+    std::vector<uint8_t> work;
+    std::vector<uint8_t> sram;
+    int top;
+    Snes snes;
+    Dma dma;
+    std::unique_ptr<Ppu> ppu;
+    uint8_t hdmaen;
+    Kept()
+        : cpu(g_cpu), work(g_ram, g_ram + sizeof g_ram), sram(g_sram, g_sram + g_sram_size), top(g_trovik_stack_top), snes(*g_snes),
+          dma(*g_snes->dma), ppu(std::make_unique<Ppu>(*g_ppu)), hdmaen(g_rerireriru_last_hdmaen) {}
+    void put_back() const {
+      std::memcpy(g_ram, work.data(), work.size());
+      std::copy(sram.begin(), sram.end(), g_sram);
+      g_cpu = cpu;
+      g_trovik_stack_top = top;
+      *g_snes = snes;
+      *g_snes->dma = dma;
+      *g_ppu = *ppu;
+      g_rerireriru_last_hdmaen = hdmaen;
+    }
+  };
+  template <class Run>
+  static uint32_t both_carries(TrovikEntryFn fn, const Run& run) {
+    if (carry_read || getenv("FC2_NOCARRY") || interp_bridge_master_deadline() || g_br.lle_sched_depth) return run();
+    const Kept before;
+    const CpuState& cpu0 = before.cpu;
+    const uint32_t r1 = run();
+    const Kept after;
+    const CpuState& cpu1 = after.cpu;
+    const std::vector<uint8_t>& ram1 = after.work;
+    before.put_back();
+    g_cpu.flag_c ^= 1;
+    cpu_mirrors_to_p(&g_cpu);
+    const CpuIoWriteHook hook = g_cpu_io_write_hook;
+    cpu_set_io_write_hook(nullptr);
+    const uint32_t r2 = run();
+    cpu_set_io_write_hook(hook);
+    const std::string what = routine_name(fn) + " entered with the carry " + (cpu0.flag_c ? "clear" : "set");
+    EXPECT_EQ(r2, r1) << what;
+    const bool passed_through = cpu1.flag_c == cpu0.flag_c && g_cpu.flag_c != cpu0.flag_c;
+    EXPECT_TRUE(g_cpu.flag_c == cpu1.flag_c || passed_through) << what << ": carry out " << (int)g_cpu.flag_c;
+    g_cpu.flag_c = cpu1.flag_c;
+    CpuState want = cpu1;
+    EXPECT_EQ(cpu_mirrors_to_p(&g_cpu), cpu_mirrors_to_p(&want)) << what << ": P";
+    EXPECT_EQ(g_cpu.A, cpu1.A) << what << ": A";
+    EXPECT_EQ(g_cpu.X, cpu1.X) << what << ": X";
+    EXPECT_EQ(g_cpu.Y, cpu1.Y) << what << ": Y";
+    EXPECT_EQ(g_cpu.S, cpu1.S) << what << ": S";
+    EXPECT_EQ(g_cpu.D, cpu1.D) << what << ": D";
+    EXPECT_EQ(g_cpu.DB, cpu1.DB) << what << ": DB";
+    const std::string cells = work_ram_mismatch(ram1);
+    EXPECT_EQ(cells, "") << what << ", against the run with it " << (cpu0.flag_c ? "set" : "clear");
+    after.put_back();
+    return r1;
+  }
+  // "$BB:AAAA" of a variant entry, from the dispatch table.
+  static std::string routine_name(TrovikEntryFn fn) {
+    for (uint32_t r = 0; r < g_dispatch_table_count; r++)
+      for (TrovikEntryFn f : g_dispatch_table[r].fn)
+        if (f == fn) {
+          char out[16];
+          std::snprintf(out, sizeof out, "$%02X:%04X", g_dispatch_table[r].addr >> 16, g_dispatch_table[r].addr & 0xFFFF);
+          return out;
+        }
+    return "the routine";
   }
   // Returned normally: result 0, the frame gone, no name left behind.
   static void returned(uint32_t r, const std::string& what = "") {
