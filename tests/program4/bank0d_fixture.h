@@ -38,6 +38,7 @@ enum : uint16_t {
   kCntAA8F = 0x1F03,
   kCnt9061 = 0x1F04,
   kCntCCEA = 0x1F05,
+  kF96cCarry = 0x1F08,  // bit 0: the carry the stand-in of $0F:F96C hands back
   kSeenEE6F = 0x1F10,  // A and X at $0D:EE6F, then its count
   kCallLog = 0x1F2F,   // count of bytes, then (tag, X) per logged call
 };
@@ -89,12 +90,13 @@ class Bank0dImage {
     log_calls(0x0DFF51, kTagFF51);
     log_calls(0x0DF303, -1);
     // Stand-ins: $0F:F96C's own tile animation takes the chain on past the
-    // blocks whose resume points the chain's tables list; $0D:F2E7 and
+    // blocks whose resume points the chain's tables list (its answer, the
+    // carry, is the test's); $0D:F2E7 and
     // $0D:F26B set dp $02 and dp $04 from the sprite tables, over the
     // selector and mode bytes the set-up's tables check; $0D:FEC2 and
     // $0D:FEFB stay a logger's fixed length, which the tail's direct-page
     // cost compares between two runs.
-    logger(0x0FF96C, kTagF96C, true);
+    logger(0x0FF96C, kTagF96C, true, kF96cCarry);
     logger(0x0DF2E7, kTagF2E7);
     logger(0x0DFEC2, kTagFEC2);
     logger(0x0DFEFB, kTagFEFB);
@@ -205,14 +207,16 @@ class Bank0dImage {
     put(a24, {0xEE, (uint8_t)cell, (uint8_t)(cell >> 8), (uint8_t)(long_return ? 0x6B : 0x60)});
   }
   // Appends (tag, X) to the call log, or (A, X) for tag -1, keeping A, X
-  // and Y; then RTS or RTL.
-  void logger(uint32_t a24, int tag, bool long_return = false) {
+  // and Y (and the carry, or with carry_cell the carry from its bit 0);
+  // then RTS or RTL.
+  void logger(uint32_t a24, int tag, bool long_return = false, int carry_cell = -1) {
     unwatch(a24);
     standins_.push_back(a24);
     std::vector<uint8_t> code = {0x5A, 0x48, 0xAC, 0x2F, 0x1F};
     if (tag >= 0) code.insert(code.end(), {0xA9, (uint8_t)tag});
-    code.insert(code.end(), {0x99, 0x30, 0x1F, 0xC8, 0x8A, 0x99, 0x30, 0x1F, 0xC8, 0x8C, 0x2F, 0x1F, 0x68, 0x7A,
-                             (uint8_t)(long_return ? 0x6B : 0x60)});
+    code.insert(code.end(), {0x99, 0x30, 0x1F, 0xC8, 0x8A, 0x99, 0x30, 0x1F, 0xC8, 0x8C, 0x2F, 0x1F});
+    if (carry_cell >= 0) code.insert(code.end(), {0xAD, (uint8_t)carry_cell, (uint8_t)(carry_cell >> 8), 0x4A});
+    code.insert(code.end(), {0x68, 0x7A, (uint8_t)(long_return ? 0x6B : 0x60)});
     spans_.emplace_back(a24, (uint32_t)code.size());
     uint32_t at = offset(a24);
     for (uint8_t b : code) rom_[at++] = b;
@@ -403,6 +407,15 @@ class Bank0d : public ::testing::Test {
   // A routine that reads the carry its caller left (its description says
   // so) is called with this set: its tests give the carry both ways.
   static inline bool carry_read = false;
+  // Held over the runs of a routine that hands its caller's carry on (to
+  // the interpreter, or a stand-in that shows it): the test gives it both
+  // ways itself.
+  struct CallersCarry {
+    CallersCarry() { carry_read = true; }
+    ~CallersCarry() { carry_read = false; }
+    CallersCarry(const CallersCarry&) = delete;
+    CallersCarry& operator=(const CallersCarry&) = delete;
+  };
   // run (a call of fn from the current state) once as the test set it up
   // and once more from the same start with the carry the other way, the
   // register writes of the second run unlogged. Both must end alike,
@@ -439,7 +452,7 @@ class Bank0d : public ::testing::Test {
   };
   template <class Run>
   static uint32_t both_carries(TrovikEntryFn fn, const Run& run) {
-    if (carry_read || getenv("FC2_NOCARRY") || interp_bridge_master_deadline() || g_br.lle_sched_depth) return run();
+    if (carry_read || interp_bridge_master_deadline() || g_br.lle_sched_depth) return run();
     const Kept before;
     const CpuState& cpu0 = before.cpu;
     const uint32_t r1 = run();
@@ -508,7 +521,7 @@ class Bank0d : public ::testing::Test {
   static void ram_is(const Ram& got, const Ram& want, const std::string& what) {
     int shown = 0;
     for (uint32_t a = 0; a < 0x20000 && shown < 8; a++)
-      if ((a < 0x0100 || a > 0x01FF) && got[a] != want[a]) {
+      if (!work_ram_in_stack(a) && got[a] != want[a]) {
         ADD_FAILURE() << what << std::hex << ": $" << a << " is $" << (int)got[a] << ", want $" << (int)want[a];
         shown++;
       }
@@ -601,6 +614,36 @@ class Bank0d : public ::testing::Test {
     if (r < 0) r -= 0x60;
     return (uint8_t)r;
   }
+  // The processor's 8-bit ADC and SBC with the carry in c and out in c,
+  // in decimal when the D flag is set (any nibbles, as the 65816 adjusts
+  // them).
+  static uint8_t adc_carry(uint8_t a, uint8_t b, bool& c) {
+    int r;
+    if (!g_cpu.flag_d) {
+      r = a + b + c;
+    } else {
+      r = (a & 0x0F) + (b & 0x0F) + c;
+      if (r > 0x09) r += 0x06;
+      r = (a & 0xF0) + (b & 0xF0) + (r > 0x0F ? 0x10 : 0) + (r & 0x0F);
+      if (r > 0x9F) r += 0x60;
+    }
+    c = r > 0xFF;
+    return (uint8_t)r;
+  }
+  static uint8_t sbc_carry(uint8_t a, uint8_t b, bool& c) {
+    const uint8_t n = (uint8_t)~b;
+    int r;
+    if (!g_cpu.flag_d) {
+      r = a + n + c;
+    } else {
+      r = (a & 0x0F) + (n & 0x0F) + c;
+      if (r <= 0x0F) r -= 0x06;
+      r = (a & 0xF0) + (n & 0xF0) + (r > 0x0F ? 0x10 : 0) + (r & 0x0F);
+      if (r <= 0xFF) r -= 0x60;
+    }
+    c = r > 0xFF;
+    return (uint8_t)r;
+  }
   // A call appended to the log as a watch notes it (for a watched callee
   // entered directly).
   static void note(uint8_t tag, uint8_t x) {
@@ -621,7 +664,29 @@ class Bank0d : public ::testing::Test {
 
   // A byte of the image the routines read their cartridge tables from.
   uint8_t rom(uint32_t a24) const { return image_[Bank0dImage::offset(a24)]; }
+  // A data read at a24 as the bus answers it: $0000-$1FFF of banks
+  // $00-$3F and $80-$BF is low work RAM, the rest of these tests' reads the
+  // cartridge.
+  uint8_t bus8(uint32_t a24) const {
+    return (a24 & 0xFFFF) < 0x2000 && (a24 & 0x400000) == 0 ? g_ram[a24 & 0x1FFF] : rom(a24);
+  }
   static uint8_t& dp(uint32_t off) { return g_ram[(g_cpu.D + off) & 0xFFFF]; }
+  // The registers an ordered write list sets up, holding other values than
+  // the list's own before the run: a write left out, or moved past the
+  // start it should come before, then shows in what the transfer does.
+  // The VRAM port (increment after the low byte, by 128 words) and
+  // address, the OAM and CGRAM addresses, every DMA channel's set-up;
+  // no channel started.
+  static void registers_elsewhere() {
+    const CpuIoWriteHook hook = g_cpu_io_write_hook;
+    cpu_set_io_write_hook(nullptr);
+    for (auto [reg, v] : {std::pair<uint16_t, uint8_t>{0x2115, 0x03}, {0x2116, 0x5A}, {0x2117, 0x3C}, {0x2102, 0x41},
+                          {0x2103, 0x00}, {0x2121, 0x33}})
+      cpu_write8(&g_cpu, 0x00, reg, v);
+    for (uint16_t ch = 0; ch < 8; ch++)
+      for (uint16_t r = 0; r <= 0x0A; r++) cpu_write8(&g_cpu, 0x00, (uint16_t)(0x4300 | ch << 4 | r), (uint8_t)(0xA5 ^ (ch << 4 | r)));
+    cpu_set_io_write_hook(hook);
+  }
   // The logging stand-ins' calls so far, as (tag or A, X).
   static std::vector<std::pair<uint8_t, uint8_t>> calls() {
     std::vector<std::pair<uint8_t, uint8_t>> out;
@@ -629,9 +694,27 @@ class Bank0d : public ::testing::Test {
     return out;
   }
 
+  // Every block-map byte a probe can reach 0: each column $0D:AA8F forms
+  // (high nibbles 0 and 1, their sixteen low nibbles), every row.
+  void map_empty() const {
+    for (uint8_t n = 0; n < 2; n++)
+      for (uint8_t lo = 0; lo < 16; lo++)
+        for (int row = 0; row < 0x100; row += 0x10)
+          g_ram[(uint16_t)((rom(0x0DAA8D + n) << 8 | (uint8_t)(rom(0x0DAA8B + n) + lo)) + row)] = 0;
+  }
+  // $0F:D73D draws its figure and nothing else: no sequence of $0F:D6D0,
+  // no timer, no move to the front and no active effect slot for $0F:D0BB.
+  static void figure_alone() {
+    g_ram[0x03CB] = g_ram[0x0F4C] = g_ram[0x0369] = 0;
+    for (uint16_t a = 0x0300; a <= 0x030C; a++) g_ram[a] = 0;
+  }
+  // The five short-effect slots free: a spawn of $0F:E0AC takes slot 0.
+  static void effects_free() {
+    for (int s = 0; s < 5; s++) g_ram[0x0B25 + s] = 0;
+  }
   // An expected call list whose kTagE0AC entry stands for the real
   // $0F:E0AC: the loggers' calls match the rest, and the spawn shows in
-  // short-effect slot 0 (work RAM starts cleared), 12 lines below $03B9.
+  // short-effect slot 0 (the slots freed first), 12 lines below $03B9.
   void calls_and_spawn(std::vector<std::pair<uint8_t, uint8_t>> want, const std::string& what) {
     bool spawned = false;
     for (auto it = want.begin(); it != want.end();)
@@ -694,11 +777,12 @@ class Bank0d : public ::testing::Test {
   // Resume consistency: outer stopped by a deadline at inner24 (an entry
   // its run reaches), then inner called on the state the stop left in
   // outer's frame, ends as the uninterrupted run of outer.
-  void resumes_as_whole(TrovikEntryFn outer, uint32_t inner24, TrovikEntryFn inner, const std::string& what) {
+  void resumes_as_whole(TrovikEntryFn outer, uint32_t inner24, TrovikEntryFn inner, const std::string& what,
+                        uint64_t limit = 4000) {
     if (g_cpu.master_cycles < 16) g_cpu.master_cycles = 16;
     const CpuState cpu0 = g_cpu;
     const std::vector<uint8_t> ram0(g_ram, g_ram + sizeof g_ram);
-    const std::map<uint32_t, Stop> s = stops(outer);
+    const std::map<uint32_t, Stop> s = stops(outer, limit);
     ASSERT_TRUE(s.count(inner24)) << what;
     frame();
     returned(outer(&g_cpu), what + ", whole");

@@ -78,6 +78,7 @@ class Prog4Frame : public Bank0d {
   static void sram7(uint8_t v) { g_snes->cart->ram[7] = v; }
   static uint32_t run(TrovikEntryFn fn) { return call(fn); }
   static void log_writes(std::vector<std::pair<uint16_t, uint8_t>>* sink) {
+    registers_elsewhere();
     s_writes = sink;
     cpu_set_io_write_hook(log_write);
   }
@@ -191,6 +192,7 @@ TEST_F(Prog4Frame, StartUpSetsTheMachineUpAndWaits) {
   Ram want = ram_now();
   startup_cells(want);
   want[kCntWait] = 1;  // no joypad read before the flag
+  want[0x0154] = 0;  // the fill's vertical blank: no frame yet
   std::vector<std::pair<uint16_t, uint8_t>> w;
   log_writes(&w);
   returned(run(fn_0D_8000_M1X1), "$8000");

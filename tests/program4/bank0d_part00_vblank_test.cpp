@@ -52,6 +52,7 @@ class Prog4Vblank : public Bank0d {
     ram(0x0EDE) = ram(0x0E7F) = ram(0x0ED1) = 0;
     dp(0x5C) = 0;
     ram(0x0B76) = ram(0x028D) = ram(0x028E) = 0;  // $0D:96DD's two descriptors off
+    registers_elsewhere();
     writes_.clear();
     s_writes = &writes_;
     cpu_set_io_write_hook(log_write);

@@ -105,6 +105,7 @@ TEST_F(Prog4Digits, UploadRecords) {
   // attribute $08.
   reset();
   row(0x07C8, {9, 8, 7, 6, 5, 4});
+  ram(0x1700) = 0x00;
   g_cpu.A = 0xFF;
   scratch();
   want = ram_now();
