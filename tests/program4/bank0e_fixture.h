@@ -65,7 +65,9 @@ class Bank0e : public Bank0d {
     static IoWrites log;
     return log;
   }
+  // The registers elsewhere first, then every write logged.
   static void log_io() {
+    registers_elsewhere();
     io().clear();
     cpu_set_io_write_hook([](uint8_t, uint16_t addr, uint8_t value) { io().emplace_back(addr, value); });
   }

@@ -155,6 +155,7 @@ TEST_F(HighTable, NamedCases) {
   for (const Case& c : cases) {
     enter();
     for (int j = 0; j < 32; j++) ram(0x0A00 + j) = 0xEE;
+    for (int n = 0; n < 128; n++) extra(n) = 0;  // the bytes the loop reads: one entry's set
     if (c.cell >= 0) ram(c.cell) = c.v;
     const Ram want = built([] { packed(0, 0); });
     returned(pack());
