@@ -50,6 +50,7 @@
 #include "runtime/core/coverage/tier2_capture.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/audio/rtl_apu.h"
+#include "runtime/core/saves/autosave_start.h"
 #include "runtime/core/saves/save_slots.h"
 #include "runtime/core/saves/state_snapshot.h"
 #include "services/diag/frame_dump.h"
@@ -634,7 +635,10 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   host_selftest_pad_attach();
   OpenAllGamepads();
   if (g_config.autosave) {
-    RtlSaveLoad(2, 0);
+    // Never over newer battery RAM: a slot saved with other battery RAM than
+    // the start read stays for the player to load by hand.
+    if (RtlAutosaveLoad(0) == RtlAutosaveStart::kOtherBatteryRam)
+      snes_osd_push_wrapped("Slot 1 not loaded at start: the battery save differs; load it by hand.", 8000);
     game_reset_steps();
   }
   if (args.resume_state_path) {
@@ -688,11 +692,14 @@ static int shutdown_and_exit(const char* reason, double loop_start, double cpu_s
                          (unsigned long long)g_loop_stats.presentations, wall);
   host_report_breadcrumb("frame service: implementation=%s seconds=%.9f fps=%.3f cpu_seconds=%.9f", "HLE", wall,
                          wall > 0 ? g_loop_stats.frames / wall : 0.0, cpu);
-  // A failed autosave loses the session's progress as a failed battery-RAM
-  // write does: both are said in the box and in the exit status.
+  // Battery RAM before the autosave's slot: a stop or a failure between the
+  // two leaves the newest battery RAM on disk, and the start does not load
+  // the slot over it. A failed autosave loses the session's progress as a
+  // failed battery-RAM write does: both are said in the box and in the exit
+  // status.
+  RtlWriteSram();
   const bool autosave_failed = g_config.autosave && !RtlSaveLoad(1, 0);
   if (g_volume_changed || g_fullscreen_changed) WriteConfigFile(g_active_config_file);
-  RtlWriteSram();
   const bool saves_failed = RtlSaveFailures()[0] != 0;
   host_rtmenu_shutdown();
   snes_rewind_shutdown();

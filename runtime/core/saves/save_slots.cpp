@@ -159,6 +159,8 @@ static bool keep_refused(const std::string& path, const std::string& name) {
   return true;
 }
 
+void rtl_slot_keep_before_save(const std::string& path) { s_refused.insert(path); }
+
 bool RtlSaveLoad(int operation, int slot) {
   RtlEnsureSaveDir();
   std::string path = rtl_save_slot_path(slot);
@@ -303,15 +305,17 @@ static bool copy_file(const std::string& from, const std::string& to, std::strin
   return ok;
 }
 
-// Whether the folder holds battery RAM or ever did: save.srm, its .bak, or
-// a copy kept of one (a cleared or replaced save, one kept at a claim).
-static bool sram_history(const std::string& root) {
+// Whether the folder holds the battery-RAM file `name` or ever did: the
+// file, its .bak, or a copy kept of one (a cleared or replaced save, one kept
+// at a claim).
+static bool sram_history(const std::string& root, const char* name = "save.srm") {
   DIR* d = opendir(root.c_str());
   if (!d) return false;
+  const size_t len = std::strlen(name);
   bool found = false;
   while (dirent* e = readdir(d)) {
     const char* n = e->d_name;
-    if (std::strncmp(n, "save.srm", 8) != 0 || (n[8] && n[8] != '.')) continue;
+    if (std::strncmp(n, name, len) != 0 || (n[len] && n[len] != '.')) continue;
     if (!std::strcmp(n, "save.srm.image") || file_replace_is_temp(n)) continue;
     found = true;
     break;
@@ -320,11 +324,18 @@ static bool sram_history(const std::string& root) {
   return found;
 }
 
-void RtlMigrateLegacySram(const char* id) {
+// The old per-title file the next start in root copies in, or empty.
+static std::string legacy_to_migrate(const std::string& root, const char* id) {
   const std::string saves = RtlSavesFolder();
-  if (!id || !*id || s_save_root != saves || std::strlen(id) > 48) return;
+  if (!id || !*id || root != saves || std::strlen(id) > 48) return "";
   const std::string now = saves + "/save.srm", old = saves + "/" + id + ".srm";
-  if (now == old || !file_exists(old) || sram_history(saves)) return;
+  return now == old || !file_exists(old) || sram_history(saves) ? "" : old;
+}
+
+void RtlMigrateLegacySram(const char* id) {
+  const std::string old = legacy_to_migrate(s_save_root, id);
+  if (old.empty()) return;
+  const std::string saves = RtlSavesFolder(), now = saves + "/save.srm";
   RtlEnsureSaveDir();
   std::string why;
   if (!rtl_save_folder_take(saves, s_image, &why) || !copy_file(old, now, &why)) {
@@ -347,25 +358,51 @@ static bool read_sram_file(const std::string& path, bool report) {
   return true;
 }
 
+// The file a start reads battery RAM of `sram_bytes` from in root (any
+// size but none when 0): save.srm; beside a save.srm of another size the
+// session's own file, then that file's .bak once it was ever written; else
+// (a missing or short save.srm: an interrupted write by an older build, a
+// damaged disk) save.srm.bak, the best save there is. Empty when none.
+static std::string sram_source(const std::string& root, size_t sram_bytes) {
+  auto whole = [&](const std::string& f) {
+    const long long n = file_size(f);
+    return sram_bytes ? n == (long long)sram_bytes : n > 0;
+  };
+  const std::string p = root + "/save.srm";
+  if (whole(p)) return p;
+  std::string b = p + ".bak";
+  if (sram_bytes && foreign_sram(p, sram_bytes)) {
+    const std::string side = sram_side_path(p, sram_bytes);
+    if (whole(side)) return side;
+    // A cleared side file stays cleared: the other size's .bak is not its.
+    if (sram_history(root, side.substr(root.size() + 1).c_str())) b = side + ".bak";
+  }
+  return whole(b) ? b : "";
+}
+
+std::string RtlSramLoadsFrom(const std::string& root, size_t sram_bytes, const char* legacy_id) {
+  const std::string old = legacy_to_migrate(root, legacy_id);
+  if (!old.empty() && (!sram_bytes || file_size(old) == (long long)sram_bytes)) return old;
+  return sram_source(root, sram_bytes);
+}
+
 static void read_sram() {
   keep_off_other_images();
   RtlMigrateLegacySram(g_rtl_game_info ? g_rtl_game_info->id : nullptr);
-  const std::string p = s_save_root + "/save.srm", b = p + ".bak";
-  if (file_size(p) == (long long)g_sram_size && read_sram_file(p, true)) return;
+  const std::string p = s_save_root + "/save.srm";
   if (foreign_sram(p)) {
     // Another size: another image's save, or a damaged file. It stays as it
     // is; this session reads and writes its own file beside it.
-    const std::string side = sram_side_path(p);
     std::fprintf(stderr,
                  "[saves] %s holds %lld bytes but this image has %u bytes of battery RAM: the file is kept, and "
                  "this session's battery RAM is saved as %s\n",
-                 p.c_str(), file_size(p), (unsigned)g_sram_size, side.c_str());
-    if (file_size(side) == (long long)g_sram_size && read_sram_file(side, true)) return;
+                 p.c_str(), file_size(p), (unsigned)g_sram_size, sram_side_path(p).c_str());
   }
-  // A missing or short save.srm (an interrupted write by an older build, a
-  // damaged disk): the previous copy is the best save there is.
-  if (file_size(b) == (long long)g_sram_size && read_sram_file(b, false))
-    std::fprintf(stderr, "[saves] %s missing or short; loaded %s\n", p.c_str(), b.c_str());
+  const std::string from = sram_source(s_save_root, g_sram_size);
+  const bool previous = from.size() > 4 && from.compare(from.size() - 4, 4, ".bak") == 0;
+  if (!from.empty() && read_sram_file(from, !previous) && previous)
+    std::fprintf(stderr, "[saves] %s missing or short; loaded %s\n", from.substr(0, from.size() - 4).c_str(),
+                 from.c_str());
 }
 
 void RtlReadSram() {
