@@ -20,6 +20,7 @@
 #include "runtime/core/frames/beam_frame_driver.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/cpu_state.h"
+#include "runtime/core/saves/autosave_start.h"
 #include "runtime/core/saves/save_slots.h"
 #include "runtime/core/saves/snapshot_guard.h"
 #include "runtime/core/saves/state_snapshot.h"
@@ -424,6 +425,23 @@ TEST_F(Saves, BatteryRamOfAnotherSizeIsKept) {
   EXPECT_EQ(read_all("saves/save.srm.bak"), std::vector<uint8_t>(8192, 0x22));
   EXPECT_EQ(read_all("saves/save.srm"), (std::vector<uint8_t>{1, 2, 3}));
 
+  // The session's file cleared beside a save.srm of another size: the next
+  // start reads none, not save.srm.bak (an older save beside the other size).
+  fs::remove_all("saves");
+  fs::create_directories("saves");
+  write_all("saves/save.srm", other);
+  write_all("saves/save.srm.bak", std::vector<uint8_t>(8192, 0x22));
+  write_all("saves/save.8192.srm", std::vector<uint8_t>(8192, 0x66));
+  write_all("saves/save.8192.srm.bak", std::vector<uint8_t>(8192, 0x65));
+  std::string why;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(RtlClearSram("saves/save.8192.srm", &why)) << why;
+  std::memset(g_sram, 0x77, g_sram_size);
+  RtlReadSram();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(g_sram[10], 0x77) << "nothing read";
+  EXPECT_EQ(read_all("saves/save.srm.bak"), std::vector<uint8_t>(8192, 0x22));
+
   // An empty save.srm holds nothing worth keeping: it is replaced.
   fs::remove_all("saves");
   fs::create_directories("saves");
@@ -633,6 +651,45 @@ TEST_F(Saves, ASlotALoadRefusedIsKeptBeforeASaveOverIt) {
       << err;
   EXPECT_NE(read_all("saves/save_01.sav"), newer);
   RtlSaveFailuresReset();
+}
+
+// Autosave's load at start: a slot is loaded over the battery RAM it was
+// saved with only; over other battery RAM (written since, imported or
+// cleared) it is not, the machine stays as the start left it, and the slot
+// is kept before the next save over it.
+TEST_F(Saves, AutosaveLoadsASlotOnlyOverTheBatteryRamItCarries) {
+  run_frame();
+  std::memset(g_sram, 0x21, g_sram_size);
+  g_ram[0x100] = 0x5A;
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(RtlSaveLoad(1, 0));
+  const std::vector<uint8_t> slot = read_all("saves/save_01.sav");
+  g_ram[0x100] = 0;
+  EXPECT_EQ(RtlAutosaveLoad(0), RtlAutosaveStart::kLoaded);
+  EXPECT_EQ(g_ram[0x100], 0x5A);
+  for (uint8_t newer : {0x22, 0x00}) {
+    SCOPED_TRACE(newer);
+    std::memset(g_sram, newer, g_sram_size);
+    g_ram[0x100] = 0x11;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RtlAutosaveLoad(0), RtlAutosaveStart::kOtherBatteryRam);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("slot 1 (saves/save_01.sav) is not loaded at start: it was saved with other battery RAM than "
+                       "the empty battery RAM this play starts with (saves/save.srm is not there)"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(g_ram[0x100], 0x11);
+    EXPECT_EQ(std::vector<uint8_t>(g_sram, g_sram + g_sram_size), std::vector<uint8_t>(g_sram_size, newer));
+  }
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(RtlSaveLoad(1, 0));
+  const std::string err = testing::internal::GetCapturedStderr();
+  testing::internal::GetCapturedStdout();
+  std::vector<std::string> kept;
+  for (const auto& e : fs::directory_iterator("saves"))
+    if (e.path().filename().string().rfind("save_01.sav.", 0) == 0) kept.push_back(e.path().string());
+  ASSERT_EQ(kept.size(), 1u) << err;
+  EXPECT_EQ(read_all(kept[0]), slot);
 }
 
 // A write killed at any moment leaves the file as it was or as it was
