@@ -223,6 +223,18 @@ std::string poke(int value) {
 }
 const char kNotLoaded[] = "is not loaded at start: it was saved with other battery RAM";
 
+// Three plays of the other guest with Autosave = 1 after battery RAM in srm
+// was written apart from slot 1: each runs and keeps `newest`; the first
+// says it did not load the slot, the others load the slot its exit wrote.
+void plays_run(World& w, const std::string& srm, const std::string& newest) {
+  for (int play = 0; play < 3; ++play) {
+    const std::string out = w.run(kWord, true);
+    EXPECT_EQ(has(out, kNotLoaded), play == 0) << play << "\n" << out;
+    EXPECT_EQ(has(out, "*** Loading slot 1"), play > 0) << play << "\n" << out;
+    EXPECT_EQ(w.held(srm), World::about(newest)) << play << "\n" << out << w.listing();
+  }
+}
+
 const Sequence kSequences[] = {
     {"TheLaunchersImportForAnotherImageCarriesItsRecord", true,
      [](World& w) {
@@ -368,11 +380,7 @@ const Sequence kSequences[] = {
        const std::string imported = sram('I');
        w.launcher(kWord, "save:import:" + w.put("import.srm", imported) + ";wait:3;save:yes");
        ASSERT_EQ(w.held(srm), World::about(imported)) << w.last() << w.listing();
-       for (int play = 0; play < 3; ++play) {
-         const std::string out = w.run(kWord, true);
-         EXPECT_EQ(has(out, kNotLoaded), play == 0) << play << "\n" << out;
-         EXPECT_EQ(w.held(srm), World::about(imported)) << play << "\n" << out << w.listing();
-       }
+       plays_run(w, srm, imported);
      }},
     {"AutosaveKeepsBatteryRamWrittenDuringAKilledPlay", false,
      [](World& w) {
@@ -382,11 +390,7 @@ const Sequence kSequences[] = {
        w.play_killed_after_write(kWord, poke(0x7777), srm);
        const std::string newer = w.get(srm);
        ASSERT_EQ(word(newer), 0x7777) << w.last() << w.listing();
-       for (int play = 0; play < 3; ++play) {
-         const std::string out = w.run(kWord, true);
-         EXPECT_EQ(has(out, kNotLoaded), play == 0) << play << "\n" << out;
-         EXPECT_EQ(w.held(srm), World::about(newer)) << play << "\n" << out << w.listing();
-       }
+       plays_run(w, srm, newer);
      }},
     {"AutosaveKeepsBatteryRamOfAPlayWhoseSlotWriteFailed", false,
      [](World& w) {
@@ -401,11 +405,7 @@ const Sequence kSequences[] = {
        EXPECT_EQ(w.get(slot), old_slot) << out;
        const std::string newer = w.get(srm);
        ASSERT_EQ(word(newer), 0x6565) << out << w.listing();
-       for (int play = 0; play < 3; ++play) {
-         out = w.run(kWord, true);
-         EXPECT_EQ(has(out, kNotLoaded), play == 0) << play << "\n" << out;
-         EXPECT_EQ(w.held(srm), World::about(newer)) << play << "\n" << out << w.listing();
-       }
+       plays_run(w, srm, newer);
        EXPECT_FALSE(w.holding(old_slot).empty()) << "the slot not loaded is kept" << w.listing();
      }},
     // The saves row shows what the next play loads and Clear clears that.
