@@ -691,6 +691,7 @@ static int shutdown_and_exit(const char* reason, double loop_start, double cpu_s
   // A failed autosave loses the session's progress as a failed battery-RAM
   // write does: both are said in the box and in the exit status.
   const bool autosave_failed = g_config.autosave && !RtlSaveLoad(1, 0);
+  if (g_config.autosave && !autosave_failed) snes_savestate_menu_note_slot_saved(0);  // its thumbnail too
   if (g_volume_changed || g_fullscreen_changed) WriteConfigFile(g_active_config_file);
   RtlWriteSram();
   const bool saves_failed = RtlSaveFailures()[0] != 0;
