@@ -62,7 +62,8 @@ void item_row(const TrovikLauncherCGameOptions* ops, const TrovikRuntimeUiItem& 
 }  // namespace
 
 void draw_game_page(LauncherModel* m, const LauncherTheme& t) {
-  ImGui::BeginChild("game_page", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+  ImGui::BeginChild("game_page", ImVec2(0, 0),
+                    ImGuiChildFlags_NavFlattened | ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
   const TrovikLauncherCGameOptions* ops = m ? m->game_options : nullptr;
   if (ops && m->game_items && m->game_item_count > 0) {
     const char* previous = nullptr;

@@ -568,9 +568,10 @@ void panel_video_draw(LauncherModel* m, const LauncherTheme* theme) {
   const LauncherTheme& t = *theme;
   bool grow = any_display_offer(m) || !g_settings_two_col;
   if (grow)
-    ImGui::BeginChild("disp", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+    ImGui::BeginChild("disp", ImVec2(0, 0),
+                      ImGuiChildFlags_NavFlattened | ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
   else
-    ImGui::BeginChild("disp", ImVec2(0, 0), ImGuiChildFlags_Borders,
+    ImGui::BeginChild("disp", ImVec2(0, 0), ImGuiChildFlags_NavFlattened | ImGuiChildFlags_Borders,
                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   draw_display_controls(m, t);
   ImGui::EndChild();
