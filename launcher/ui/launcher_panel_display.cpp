@@ -285,7 +285,13 @@ void renderer_row(LauncherModel* m, const LauncherTheme& t) {
   settings_row_label(T("Renderer"), t);
   settings_row_widget(150, t);
   ImGui::SetNextItemWidth(150);
-  if (ImGui::BeginCombo("##renderer", T(launcher_model_renderer_label(m)))) {
+  // The list's own padding as tall as a row's: with the window's it reads
+  // as an empty row above the first choice.
+  const ImGuiStyle& style = ImGui::GetStyle();
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(style.WindowPadding.x, style.FramePadding.y));
+  const bool open = ImGui::BeginCombo("##renderer", T(launcher_model_renderer_label(m)));
+  ImGui::PopStyleVar();
+  if (open) {
     for (int i = 0; i < launcher_model_renderer_count(m); ++i) {
       const char* l = launcher_model_renderer_label_at(m, i);
       if (!l[0]) continue;
