@@ -13,6 +13,7 @@
 #include "launcher/online/np_views.h"
 #include "launcher/ui/launcher_imgui.h"
 #include "launcher/widgets/imgui_compat.h"
+#include <imgui_internal.h>
 #include "launcher/widgets/launcher_widgets.h"
 
 namespace {
@@ -150,8 +151,9 @@ void status_note(const LauncherModel* m, const LauncherTheme& t, float left, flo
   }
   ImVec2 size = ImGui::CalcTextSize(shown.c_str(), nullptr, false, width);
   float y = top + (size.y < 46 ? (46 - size.y) / 2 : 0);
-  ImGui::GetWindowDrawList()->AddText(ImGui::GetFont(), ImGui::GetFontSize(), ImVec2(left, y),
-                                      u32(t, kThWarning, 1), shown.c_str(), nullptr, width);
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(u32(t, kThWarning, 1)));
+  ImGui::RenderTextWrapped(ImVec2(left, y), shown.c_str(), nullptr, width);
+  ImGui::PopStyleColor();
   // The whole reason on hover, wrapped to the strip's width (at least 40
   // letters' worth), never one line past the window's edges.
   if (ImGui::IsMouseHoveringRect(ImVec2(left, top), ImVec2(right, top + 46)))
