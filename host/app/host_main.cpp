@@ -699,6 +699,7 @@ static int shutdown_and_exit(const char* reason, double loop_start, double cpu_s
   // status.
   RtlWriteSram();
   const bool autosave_failed = g_config.autosave && !RtlSaveLoad(1, 0);
+  if (g_config.autosave && !autosave_failed) snes_savestate_menu_note_slot_saved(0);  // its thumbnail too
   if (g_volume_changed || g_fullscreen_changed) WriteConfigFile(g_active_config_file);
   const bool saves_failed = RtlSaveFailures()[0] != 0;
   host_rtmenu_shutdown();

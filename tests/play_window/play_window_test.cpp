@@ -325,6 +325,32 @@ TEST_F(PlayWindow, TheRewindKeySaysWhenRewindIsOff) {
   EXPECT_EQ(stop(), 0) << log();
 }
 
+// A slot saved by its key gets the thumbnail the save-state browser shows,
+// as a save from the browser does.
+TEST_F(PlayWindow, ASlotSavedByItsKeyHasItsThumbnail) {
+  dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n[Graphics]\nWindowScale = 3\n[KeyMap]\nLoad = F1\nSave = F2\n");
+  start(KAVOSET_E2E_HOST, {kImage});
+  ASSERT_TRUE(wait_for("first frame simulated")) << "status " << status_ << "\n" << log();
+  auto playing = [](const Picture& p) { return p.count(0, 80, p.w, p.h, magenta) > 100000; };
+  ASSERT_TRUE(playing(shot_until(playing))) << log();
+  const std::string thumb = dir_.file("saves/save_01.sav.thumb");
+  const auto until = Clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(dir_.file("saves/save_01.sav")) && Clock::now() < until && ended() < 0) {
+    press("F2");
+    usleep(300 * 1000);
+  }
+  ASSERT_TRUE(fs::exists(dir_.file("saves/save_01.sav"))) << log();
+  EXPECT_EQ(stop(), 0) << log();
+  const std::string bytes = testdir::read_file(thumb).value_or("");
+  ASSERT_EQ(bytes.size(), 12u + 128u * 112u * 4u) << "no thumbnail beside the slot";
+  EXPECT_EQ(bytes.substr(0, 4), "STHB");
+  // The game's magenta picture, not an empty one.
+  size_t magenta_words = 0;
+  for (size_t i = 12; i + 4 <= bytes.size(); i += 4)
+    if ((uint8_t)bytes[i] > 0xF0 && (uint8_t)bytes[i + 1] < 0x10 && (uint8_t)bytes[i + 2] > 0xF0) ++magenta_words;
+  EXPECT_GT(magenta_words, 128u * 112u / 2) << magenta_words;
+}
+
 // The live children of a process, from /proc.
 std::vector<pid_t> children_of(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
