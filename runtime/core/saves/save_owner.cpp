@@ -65,6 +65,7 @@ bool write_record(const std::string& folder, const std::string& owner, std::stri
 
 // Whether the file holds exactly these bytes.
 bool holds_bytes(const std::string& file, const char* bytes, size_t size) {
+  if (file_size(file) != (long long)size) return false;
   size_t n = 0;
   char* x = ReadPlayerFile(file.c_str(), kCopyMaxBytes, &n, nullptr);
   const bool same = x && n == size && std::memcmp(x, bytes, n) == 0;

@@ -252,7 +252,7 @@ static void keep_off_other_images() {
   const std::string own = rtl_save_folder_for(s_save_root, s_image);
   if (own == s_save_root) return;
   std::string named;
-  switch (rtl_save_folder_owner(s_save_root, &named)) {
+  switch (rtl_save_folder_owner_of(s_save_root, s_image, &named)) {
     case RtlSaveOwner::kNone:
       std::fprintf(stderr,
                    "[saves] %s has no record of the image that wrote its files, so they stay the collection's, and "
