@@ -354,7 +354,7 @@ TEST(EndToEnd, BatteryRamFromBeforeTheRecordStaysTheCollections) {
     out = run(other);
     EXPECT_EQ(held(own / "save.srm"), "8192 other bytes") << out;
     if (!digest) {
-      EXPECT_TRUE(has(out, "saves has no record of the image that wrote its files")) << out;
+      EXPECT_TRUE(has(out, "saves has no image record, so it and any files in it are the collection's")) << out;
     }
     run(other);
     EXPECT_EQ(held(d / "saves/save.srm"), "the progress");

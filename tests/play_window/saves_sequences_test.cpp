@@ -166,6 +166,7 @@ const Sequence kSequences[] = {
        const std::string file = w.holding(imported)[0];
        const std::string folder = fs::path(file).parent_path().string();
        EXPECT_EQ(w.get(folder + "/save.srm.image"), w.other_sha() + "\n") << "the import says whose it is";
+       EXPECT_EQ(folder, w.own(kOther)) << "saves/ stays the collection's";
        // The other image plays the save it was given...
        std::string out = w.run(kOther);
        EXPECT_EQ(w.held(folder + "/save.srm.bak"), World::about(imported)) << out << w.listing();

@@ -488,8 +488,8 @@ TEST_F(Saves, BatteryRamBelongsToTheImageThatWroteIt) {
   write_all("saves/save.srm", bytes(0x11));
   write_all("saves/save.srm.bak", bytes(0x10));
   std::string err = image(b, false);
-  EXPECT_NE(err.find("saves has no record of the image that wrote its files, so they stay the collection's, and "
-                     "this image is not the collection's: it keeps its saves in saves/" + b),
+  EXPECT_NE(err.find("saves has no image record, so it and any files in it are the collection's, and this image "
+                     "is not the collection's: it keeps its saves in saves/" + b),
             std::string::npos)
       << err;
   EXPECT_EQ(std::string(RtlSaveRoot()), "saves/" + b);

@@ -255,15 +255,19 @@ bool rtl_save_folder_take(const std::string& folder, const RtlSaveImage& image, 
   return false;
 }
 
-bool rtl_keep_copy(const std::string& from, const std::string& to, std::string* kept, std::string* why) {
+// The bytes of a file about to be kept; null with the reason in why.
+static char* read_to_keep(const std::string& from, size_t* n, std::string* why) {
   std::string reason;
+  char* bytes = ReadPlayerFile(from.c_str(), kCopyMaxBytes, n, &reason);
+  if (!bytes && why) *why = "cannot keep a copy of " + from + ": " + reason;
+  return bytes;
+}
+
+bool rtl_keep_copy(const std::string& from, const std::string& to, std::string* kept, std::string* why) {
   size_t n = 0;
-  char* bytes = ReadPlayerFile(from.c_str(), kCopyMaxBytes, &n, &reason);
-  if (!bytes) {
-    if (why) *why = "cannot keep a copy of " + from + ": " + reason;
-    return false;
-  }
-  std::string name = to;
+  char* bytes = read_to_keep(from, &n, why);
+  if (!bytes) return false;
+  std::string reason, name = to;
   bool ok = false;
   for (int i = 2;; ++i) {
     if (PlayerFileMissing(name.c_str())) {
@@ -293,13 +297,9 @@ bool rtl_keep_copy(const std::string& from, const std::string& to, std::string* 
 }
 
 bool rtl_keep_dated_copy(const std::string& file, std::string* kept, std::string* why) {
-  std::string reason;
   size_t n = 0;
-  char* bytes = ReadPlayerFile(file.c_str(), kCopyMaxBytes, &n, &reason);
-  if (!bytes) {
-    if (why) *why = "cannot keep a copy of " + file + ": " + reason;
-    return false;
-  }
+  char* bytes = read_to_keep(file, &n, why);
+  if (!bytes) return false;
   const size_t slash = file.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
   const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);

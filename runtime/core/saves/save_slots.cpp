@@ -255,8 +255,8 @@ static void keep_off_other_images() {
   switch (rtl_save_folder_owner_of(s_save_root, s_image, &named)) {
     case RtlSaveOwner::kNone:
       std::fprintf(stderr,
-                   "[saves] %s has no record of the image that wrote its files, so they stay the collection's, and "
-                   "this image is not the collection's: it keeps its saves in %s\n",
+                   "[saves] %s has no image record, so it and any files in it are the collection's, and this "
+                   "image is not the collection's: it keeps its saves in %s\n",
                    s_save_root.c_str(), own.c_str());
       break;
     case RtlSaveOwner::kCollection:
