@@ -392,7 +392,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   g_active_config_file = config_file;
   // A rewrite of config.ini or rom.cfg that a kill cut short leaves its
   // temporary file.
-  launcher_file_replace_sweep(config_file);
+  launcher_file_replace_sweep(config_file ? config_file : "config.ini");
   rerireriru_rom_cache_sweep();
   char local_ini[1024] = "config.local.ini";
   if (config_file && !args.config_path) rerireriru_kept_file_path("config.local.ini", local_ini, sizeof local_ini);

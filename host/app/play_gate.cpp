@@ -52,7 +52,7 @@ bool host_play_read_image(const char* path, bool interpret, HostPlayImage* out, 
 static bool saves_folder_of(const char* path, RtlSaveImage* who, std::string* folder, uint32_t* sram_bytes) {
   *who = RtlSaveImage{};
   *sram_bytes = 0;
-  std::string root = RtlSavesFolder();
+  std::string root = rtl_saves_planned_folder(false, "");
   if (!path || !path[0]) {
     who->collection = true;
     who->exact = g_rom_identity_ok != 0;

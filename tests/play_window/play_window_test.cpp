@@ -32,6 +32,8 @@ const std::string kSavesImage = std::string(KAVOSET_GUEST_DIR) + "/saves_sram.sf
 bool has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 using testdir::sha256_hex;
+// kImage is not the collection's image: its slots live in its own folder.
+const std::string kImageSlot = "saves/" + sha256_hex(testdir::read_file(kImage).value_or("")) + "/save_01.sav";
 
 using Picture = testdir::XPicture;
 
@@ -241,6 +243,30 @@ TEST_F(PlayWindow, ScreenshotsAreOpaque) {
   EXPECT_TRUE(has(log(), "Screenshot saved: screenshots/screenshot_")) << log();
 }
 
+// A record of saves/ that cannot be read (here cut short): the collection's
+// image keeps its saves in its own folder and the files in saves/ stay,
+// and the display says which record is damaged and where this image's
+// saves go, in three lines over the first frames.
+TEST_F(PlayWindow, ADamagedRecordOfSavesIsSaidOnTheDisplay) {
+  const std::string sha = sha256_hex(testdir::read_file(kImage).value_or(""));
+  const std::string save(8192, 'S');
+  dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n[Graphics]\nWindowScale = 3\n");
+  dir_.write("saves/save.srm", save);
+  dir_.write("saves/save.srm.image", sha.substr(0, 20));
+  // A build that names this image's digest: it is the collection's.
+  start(KAVOSET_E2E_HOST, {kImage}, {"E2E_ROM_SHA256=" + sha});
+  ASSERT_TRUE(wait_for("first frame simulated")) << "status " << status_ << "\n" << log();
+  EXPECT_TRUE(has(log(), "[saves] saves/save.srm.image is damaged (it names no image): the files in saves stay as "
+                         "they are, and this image keeps its saves in saves/" + sha))
+      << log();
+  // About 80 letters of 24 pixels in the top band, over the game's backdrop.
+  auto told = [](const Picture& p) { return p.count(0, 0, p.w, 200, white) > 2000; };
+  Picture p = shot_until(told);
+  EXPECT_TRUE(told(p)) << "white " << p.count(0, 0, p.w, 200, white) << "\n" << log();
+  EXPECT_EQ(stop(), 0) << log();
+  EXPECT_EQ(testdir::read_file(dir_.file("saves/save.srm")).value_or(""), save);
+}
+
 // The slot keys say on the display what they did: a save and a load that
 // work ("Slot 1 saved", "Slot 1 loaded"), and a save that fails (here under
 // a file-size limit smaller than a state) with its reason, not only on
@@ -248,7 +274,7 @@ TEST_F(PlayWindow, ScreenshotsAreOpaque) {
 TEST_F(PlayWindow, SlotKeysSayOnTheDisplayWhatTheyDid) {
   struct Step {
     const char* key;
-    const char* mark;  // the log's line once it acted
+    std::string mark;  // the log's line once it acted
     int white;         // the least white pixels of its message in the top band
   };
   struct Run {
@@ -258,9 +284,9 @@ TEST_F(PlayWindow, SlotKeysSayOnTheDisplayWhatTheyDid) {
   } runs[] = {
       // "Slot 1 saved": 10 letters of 24 pixels.
       {"a save and a load", false,
-       {{"k", "savestate save: saves/save_01.sav", 250}, {"l", "savestate load: saves/save_01.sav", 250}}},
+       {{"k", "savestate save: " + kImageSlot, 250}, {"l", "savestate load: " + kImageSlot, 250}}},
       // "Slot 1 NOT saved: too large": 22 letters.
-      {"a save under a file-size limit", true, {{"k", "Could not save slot 1 to saves/save_01.sav: ", 1000}}},
+      {"a save under a file-size limit", true, {{"k", "Could not save slot 1 to " + kImageSlot + ": ", 1000}}},
   };
   auto playing = [](const Picture& p) { return p.count(0, 80, p.w, p.h, magenta) > 100000; };
   auto clear = [](const Picture& p) { return p.count(0, 0, p.w, 60, white) == 0; };
@@ -295,9 +321,9 @@ TEST_F(PlayWindow, SlotKeysSayOnTheDisplayWhatTheyDid) {
     }
     if (run.limited) {
       EXPECT_TRUE(has(log(), "File too large")) << log();
-      EXPECT_FALSE(fs::exists(dir_.file("saves/save_01.sav")));
+      EXPECT_FALSE(fs::exists(dir_.file(kImageSlot)));
     } else {
-      EXPECT_TRUE(fs::exists(dir_.file("saves/save_01.sav")));
+      EXPECT_TRUE(fs::exists(dir_.file(kImageSlot)));
     }
     // (A stop signal ends the program before the exit's box of failed saves.)
     EXPECT_GE(stop(), 0) << log();

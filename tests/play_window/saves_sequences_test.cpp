@@ -246,6 +246,7 @@ const Sequence kSequences[] = {
        const std::string file = w.holding(imported)[0];
        const std::string folder = fs::path(file).parent_path().string();
        EXPECT_EQ(w.get(folder + "/save.srm.image"), w.other_sha() + "\n") << "the import says whose it is";
+       EXPECT_EQ(folder, w.own(kOther)) << "saves/ stays the collection's";
        // The other image plays the save it was given...
        std::string out = w.run(kOther);
        EXPECT_EQ(w.held(folder + "/save.srm.bak"), World::about(imported)) << out << w.listing();
@@ -449,6 +450,35 @@ const Sequence kSequences[] = {
        EXPECT_EQ(w.held("saves/save.srm"), World::about(other));
        EXPECT_EQ(w.held("saves/save.srm.bak"), World::about(bak));
        EXPECT_EQ(w.holding(side).size(), 1u) << "the cleared save, kept" << w.listing();
+     }},
+    {"AForeignImageFirstInAnEmptySavesLeavesItToTheCollection", false,
+     [](World& w) {
+       std::string out = w.run(kOther);
+       EXPECT_FALSE(w.exists("saves/save.srm")) << out << w.listing();
+       EXPECT_FALSE(w.exists("saves/save.srm.image")) << out << w.listing();
+       const std::string others = w.get(w.own(kOther) + "/save.srm");
+       ASSERT_EQ(others.size(), 8192u) << out << w.listing();
+       out = w.run(kCollection);
+       EXPECT_FALSE(has(out, "belongs to another image")) << out;
+       EXPECT_FALSE(w.exists(w.own(kCollection))) << out << w.listing();
+       EXPECT_TRUE(w.exists("saves/save.srm")) << out << w.listing();
+       EXPECT_NE(w.get("saves/save.srm.image"), w.other_sha() + "\n");
+       // The other image finds its own save again.
+       out = w.run(kOther);
+       EXPECT_TRUE(other_read(w.get(w.own(kOther) + "/save.srm"), others)) << out << w.listing();
+     }},
+    {"ARefusedSlotIsKeptOnceHoweverOftenItIsRefused", false,
+     [](World& w) {
+       std::string newer = "SLTR";
+       newer += std::string("\x63\0\0\0", 4);
+       newer += std::string(4000, '\x22');
+       // Refused at two starts (the first one's save as if killed before it
+       // replaced the slot): one copy of it is kept, not one a start.
+       for (int start = 0; start < 2; ++start) {
+         w.put("saves/save_01.sav", newer);
+         const std::string out = w.run(kCollection, true);
+         EXPECT_EQ(w.holding(newer).size(), 1u) << out << w.listing();
+       }
      }},
     {"ANearCopyLeavesTheCollectionItsSave", false,
      [](World& w) {

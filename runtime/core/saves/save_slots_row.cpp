@@ -20,10 +20,11 @@ bool regular(const std::string& p) {
   return lstat(p.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
 }
 
-// A dated copy of file, when it is there; its name in kept.
+// A dated copy of file, when it is there (one with its bytes counts); its
+// name in kept.
 bool keep_dated(const std::string& file, std::string* kept, std::string* why) {
   if (PlayerFileMissing(file.c_str())) return true;
-  return rtl_keep_copy(file, rtl_dated_copy_name(file), kept, why);
+  return rtl_keep_dated_copy(file, kept, why);
 }
 
 std::string folder_of(const std::string& file) {
