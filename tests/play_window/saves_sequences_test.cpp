@@ -60,9 +60,11 @@ class World {
   bool digest() const { return digest_; }
   const std::string& legacy() const { return legacy_; }
   std::string own(const std::string& image) const { return "saves/" + sha256_hex(read(image)); }
-  // Where an image that is the first to play in an empty saves/ keeps its
-  // files: saves/ itself, or its own folder when the build names another.
-  std::string first(const std::string& image) const { return digest_ && image != kCollection ? own(image) : "saves"; }
+  // Where an image keeps its files: saves/ is the collection's images' (in a
+  // build without a digest the near copy's too), any other keeps its own.
+  std::string first(const std::string& image) const {
+    return image == kCollection || (!digest_ && image == kNearCopy) ? "saves" : own(image);
+  }
   const std::string& collection_sha() const { return collection_sha_; }
   const std::string& other_sha() const { return other_sha_; }
 
