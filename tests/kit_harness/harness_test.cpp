@@ -29,6 +29,17 @@ namespace {
 // Start states per entry, unless its listing names more.
 uint32_t seeds_of(const KitgenEntry& e) { return e.seeds ? e.seeds : 24; }
 
+// The landed variant entry of that name, with its window; null when none.
+const KitgenEntry* entry_named(const char* name, const KitgenWindow** window) {
+  for (uint32_t i = 0; i < kKitgenWindowCount; i++)
+    for (uint32_t e = 0; e < kKitgenWindows[i]->entry_count; e++)
+      if (std::string(kKitgenWindows[i]->entries[e].name) == name) {
+        *window = kKitgenWindows[i];
+        return &kKitgenWindows[i]->entries[e];
+      }
+  return nullptr;
+}
+
 class HarnessRuns : public ::testing::Test {
  protected:
   void SetUp() override { harness_boot(); }
@@ -290,13 +301,7 @@ TEST(KitHarnessWrites, OrderAndPresenceOfHardwareWritesCount) {
 
   harness_boot();
   const KitgenWindow* w = nullptr;
-  const KitgenEntry* en = nullptr;
-  for (uint32_t i = 0; i < kKitgenWindowCount; i++)
-    for (uint32_t e = 0; e < kKitgenWindows[i]->entry_count; e++)
-      if (std::string(kKitgenWindows[i]->entries[e].name) == "fn_03_8308_M1X1") {
-        w = kKitgenWindows[i];
-        en = &w->entries[e];
-      }
+  const KitgenEntry* en = entry_named("fn_03_8308_M1X1", &w);
   ASSERT_NE(en, nullptr);
   HarnessOutcome n = harness_run_native({w, en, 1, 0});
   bool inidisp = false, nmitimen = false;
@@ -316,13 +321,7 @@ TEST(KitHarnessWrites, OrderAndPresenceOfHardwareWritesCount) {
 TEST(KitHarnessStartState, TheControllerPortsStartAsAResetLeavesThem) {
   harness_boot();
   const KitgenWindow* w = nullptr;
-  const KitgenEntry* en = nullptr;
-  for (uint32_t i = 0; i < kKitgenWindowCount; i++)
-    for (uint32_t e = 0; e < kKitgenWindows[i]->entry_count; e++)
-      if (std::string(kKitgenWindows[i]->entries[e].name) == "bank_03_85F8_M1X1") {
-        w = kKitgenWindows[i];
-        en = &w->entries[e];
-      }
+  const KitgenEntry* en = entry_named("bank_03_85F8_M1X1", &w);
   ASSERT_NE(en, nullptr);  // stores to work RAM only
   const HarnessCase c{w, en, 3, 0};
   for (int side = 0; side < 2; side++) {
