@@ -178,7 +178,8 @@ int snes_variant_store_last_selection(const char* base, const VariantSlot* slot,
 
 int snes_variant_load_last_selection(const char* base, char* id_buffer, uint32_t capacity, int* out_profile) {
   std::string root = base && *base ? base : RtlSavesFolder();
-  std::FILE* f = std::fopen((root + "/variants/last-selection.txt").c_str(), "r");
+  std::FILE* f =
+      FopenPlayerFile((root + "/variants/last-selection.txt").c_str(), kSettingsFileMaxBytes, nullptr);
   if (!f) return 0;
   char line[128] = "";
   char second[32] = "";

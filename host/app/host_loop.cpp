@@ -8,34 +8,35 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/base/host_contract.h"
-#include "runtime/base/audio_lock.h"
-#include "runtime/base/crc32.h"
-#include "host/video/frame_present.h"
+#include "host/app/host_main.h"
 #include "host/audio/host_audio.h"
 #include "host/base/host_clock.h"
+#include "host/base/host_contract.h"
 #include "host/base/host_globals.h"
-#include "host/input/host_input.h"
-#include "host/app/host_main.h"
 #include "host/base/host_platform_posix.h"
 #include "host/base/host_profile.h"
 #include "host/base/host_report.h"
 #include "host/base/host_switches.h"
-#include "host/input/input_script.h"
 #include "host/config/keybinds.h"
-#include "host/video/picture_dumps.h"
-#include "host/play/play_screens.h"
 #include "host/config/qvr_config.h"
+#include "host/input/host_input.h"
+#include "host/input/input_script.h"
+#include "host/play/play_screens.h"
 #include "host/play/runtime_menu.h"
 #include "host/play/selftests.h"
+#include "host/video/frame_present.h"
+#include "host/video/picture_dumps.h"
+#include "runtime/base/audio_lock.h"
+#include "runtime/base/crc32.h"
+#include "runtime/base/player_files.h"
+#include "runtime/core/audio/rtl_apu.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/audio/rtl_apu.h"
 #include "runtime/core/saves/save_slots.h"
 #include "runtime/core/saves/state_snapshot.h"
 #include "services/play/play_services.h"
-#include "snes/video/ppu.h"
 #include "snes/machine/snes.h"
+#include "snes/video/ppu.h"
 
 HostLoopStats g_loop_stats;
 constexpr double kSramSettleSeconds = 3.0;
@@ -131,7 +132,8 @@ const char* host_main_loop() {
   snes_runahead_set_capture(RunaheadCapture, &frames);
   s_diag = LoopDiag{};
   s_diag.run_frames = switch_long("RUN_FRAMES", 0);
-  if (const char* p = HostGetenv("STATE_TRACE")) s_diag.state_trace = std::fopen(p, "w");
+  if (const char* p = HostGetenv("STATE_TRACE"))
+    s_diag.state_trace = CreatePlayerFileSaying("state trace", p);
   s_diag.volume_demo = switch_long("VOLUME_DEMO", -1);
   host_profile_setup();
   const double start = now_seconds();

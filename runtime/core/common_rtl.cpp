@@ -7,27 +7,28 @@
 #include <ctime>
 
 #include "runtime/base/audio_lock.h"
-#include "runtime/base/sha256.h"
 #include "runtime/base/hex_text.h"
-#include "runtime/core/common_cpu_infra.h"
-#include "runtime/core/frames/beam_frame_driver.h"
-#include "runtime/core/coverage/coverage_seam.h"
-#include "runtime/core/frames/generic_frame_driver.h"
-#include "runtime/core/cpu_state.h"
-#include "runtime/interp/interp816.h"
-#include "runtime/core/bridge/interp_bridge.h"
-#include "runtime/core/program_module.h"
+#include "runtime/base/player_files.h"
+#include "runtime/base/sha256.h"
 #include "runtime/core/audio/rtl_apu.h"
+#include "runtime/core/bridge/interp_bridge.h"
+#include "runtime/core/common_cpu_infra.h"
+#include "runtime/core/coverage/coverage_seam.h"
+#include "runtime/core/cpu_state.h"
+#include "runtime/core/frames/beam_frame_driver.h"
 #include "runtime/core/frames/frame_hooks.h"
+#include "runtime/core/frames/generic_frame_driver.h"
+#include "runtime/core/program_module.h"
+#include "runtime/interp/interp816.h"
 #include "snes/audio/apu.h"
 #include "snes/audio/audio_trace.h"
+#include "snes/audio/dsp.h"
+#include "snes/audio/msu1.h"
 #include "snes/machine/cart.h"
 #include "snes/machine/dma.h"
-#include "snes/audio/dsp.h"
 #include "snes/machine/joypad.h"
-#include "snes/video/ppu.h"
 #include "snes/machine/snes.h"
-#include "snes/audio/msu1.h"
+#include "snes/video/ppu.h"
 
 const GameInfo* g_rtl_game_info;
 Cpu* g_snes_cpu;
@@ -267,7 +268,7 @@ static void byte_trace(ByteTrace& t, const char* env_name, const uint8_t* data, 
     const char* path = std::getenv(env_name);
     t.enabled = 0;
     if (path && *path) {
-      t.f = std::fopen(path, "a");
+      t.f = CreatePlayerFileSaying(env_name, path, true);
       t.prev = static_cast<uint8_t*>(std::calloc(n, 1));
       t.enabled = (t.f && t.prev) ? 1 : 0;
     }
@@ -296,7 +297,7 @@ static void dspout_trace() {
     const char* path = std::getenv("RERIRERIRU_DSPOUT");
     enabled = 0;
     if (path && *path) {
-      f = std::fopen(path, "wb");
+      f = CreatePlayerFileSaying("RERIRERIRU_DSPOUT", path);
       enabled = f ? 1 : 0;
     }
   }

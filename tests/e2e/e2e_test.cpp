@@ -466,30 +466,135 @@ RunResult finish_within(const fs::path& dir, pid_t pid, int limit_s) {
 // a pipe where it is written in place, is refused by name at once and the
 // exit goes on (a pipe would otherwise hold it until something reads). Lost
 // progress (battery RAM, the autosave slot) is said on screen and in the exit
-// status, and the previous file stays; a report or a picture dump that cannot
-// be written costs nothing else.
+// status, and the previous file stays; a report, a picture, a dump, a trace
+// or a log that cannot be written costs nothing else. Every writer in place
+// has its row: those a switch names, the frame dumps and the script's dump,
+// and the title's own trace in the real program.
 TEST(EndToEnd, FilesThatCannotBeWrittenAreRefusedAndTheExitGoesOn) {
   const struct {
     const char* place;
     bool pipe;  // else a folder
     bool autosave;
     int status;
-    const char* said;
-    const char* env;  // the switch that names the place, when one does
+    const char* said;  // "{dir}" stands for the run's folder
+    const char* env;   // the switch that names the place, when one does
+    std::vector<std::string> args;
+    bool game;  // the real program (the title's own trace), else the test host
   } cases[] = {
-      {"saves/save.srm", false, false, 1,
-       "Battery RAM could not be saved: cannot write saves/save.srm: it is a folder, not a regular file", nullptr},
-      {"saves/save_01.sav", false, true, 1,
-       "Could not save slot 1 to saves/save_01.sav: cannot write saves/save_01.sav: it is a folder, not a regular "
+      {"saves/save.srm",
+       false,
+       false,
+       1,
+       "Battery RAM could not be saved: cannot write saves/save.srm: it is a folder, not a regular file",
+       nullptr,
+       {},
+       false},
+      {"saves/save_01.sav",
+       false,
+       true,
+       1,
+       "Could not save slot 1 to saves/save_01.sav: cannot write saves/save_01.sav: it is a folder, not a "
+       "regular "
        "file",
-       nullptr},
-      {"last_run_report.json", true, false, 0,
-       "[post_mortem] cannot write last_run_report.json: it is a pipe, not a regular file", nullptr},
-      {"shot.ppm", true, false, 0, "screenshot: cannot create shot.ppm: it is a pipe, not a regular file",
-       "RERIRERIRU_SCREENSHOT=shot.ppm"},
-      {"presents.csv", true, false, 0,
+       nullptr,
+       {},
+       false},
+      {"last_run_report.json",
+       true,
+       false,
+       0,
+       "[post_mortem] cannot write last_run_report.json: it is a pipe, not a regular file",
+       nullptr,
+       {},
+       false},
+      {"shot.ppm",
+       true,
+       false,
+       0,
+       "screenshot: cannot create shot.ppm: it is a pipe, not a regular file",
+       "RERIRERIRU_SCREENSHOT=shot.ppm",
+       {},
+       false},
+      {"presents.csv",
+       true,
+       false,
+       0,
        "present log: cannot create presents.csv: it is a pipe, not a regular file",
-       "RERIRERIRU_PRESENT_LOG=presents.csv"},
+       "RERIRERIRU_PRESENT_LOG=presents.csv",
+       {},
+       false},
+      {"trace.csv",
+       true,
+       false,
+       0,
+       "state trace: cannot write trace.csv: it is a pipe, not a regular file",
+       "RERIRERIRU_STATE_TRACE=trace.csv",
+       {},
+       false},
+      {"timing.csv",
+       true,
+       false,
+       0,
+       "frame timing: cannot write timing.csv: it is a pipe, not a regular file",
+       "RERIRERIRU_FRAME_TIMING=timing.csv",
+       {},
+       false},
+      {"wram.jsonl",
+       true,
+       false,
+       0,
+       "RERIRERIRU_WRAM_TRACE_FILE: cannot write wram.jsonl: it is a pipe, not a regular file",
+       "RERIRERIRU_WRAM_TRACE_FILE=wram.jsonl",
+       {},
+       false},
+      {"dsp.raw",
+       true,
+       false,
+       0,
+       "RERIRERIRU_DSPOUT: cannot write dsp.raw: it is a pipe, not a regular file",
+       "RERIRERIRU_DSPOUT=dsp.raw",
+       {},
+       false},
+      {"stats.txt",
+       true,
+       false,
+       0,
+       "audio statistics (RERIRERIRU_AUDIO_STATS): cannot write stats.txt: it is a pipe, not a regular file",
+       "RERIRERIRU_AUDIO_STATS=stats.txt",
+       {},
+       false},
+      {"writes.txt",
+       true,
+       false,
+       0,
+       "address write log (RERIRERIRU_WLOG_ADDR): cannot write writes.txt: it is a pipe, not a regular file",
+       "RERIRERIRU_WLOG_ADDR=0:ffff:writes.txt",
+       {},
+       false},
+      {"fd/frame_000005.json",
+       true,
+       false,
+       0,
+       "framedump: cannot write {dir}/fd/frame_000005.json: it is a pipe, not a regular file",
+       nullptr,
+       {"--framedump", "fd"},
+       false},
+      {"snap.wram.bin",
+       true,
+       false,
+       0,
+       "state_dump: cannot write snap.wram.bin: it is a pipe, not a regular file",
+       nullptr,
+       {"--script", "script.txt"},
+       false},
+      {"kavo_trace.bin",
+       true,
+       false,
+       0,
+       "work RAM trace (KAVO_RAM_TRACE): cannot write kavo_trace.bin: it is a pipe, not a regular file",
+       "KAVO_RAM_TRACE=kavo_trace.bin",
+       {},
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.place) + (c.pipe ? " as a pipe" : " as a folder"));
@@ -497,16 +602,22 @@ TEST(EndToEnd, FilesThatCannotBeWrittenAreRefusedAndTheExitGoesOn) {
     fs::path d = dir.path;
     write_text(d / "config.ini", std::string("[General]\nDisableFrameDelay = 1\nAutosave = ") + (c.autosave ? "1" : "0") +
                                      "\n[Sound]\nEnableAudio = 0\n");
+    write_text(d / "script.txt", "wait 3\ndump snap\nwait 3\nquit\n");
     fs::create_directories((d / c.place).parent_path());
     if (c.pipe) ASSERT_EQ(mkfifo((d / c.place).c_str(), 0600), 0);
     else fs::create_directories(d / c.place);
     std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy",
                                     "RERIRERIRU_RUN_FRAMES=10"};
     if (c.env) env.push_back(c.env);
-    pid_t pid = start_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--config", "config.ini", kImage}, env);
+    std::vector<std::string> args = {"--config", "config.ini"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(kImage);
+    pid_t pid = start_program(d, exe_copy(dir, c.game ? KAVOSET_EXE : KAVOSET_E2E_HOST), args, env);
     RunResult r = finish_within(d, pid, 30);
+    std::string said = c.said;
+    if (size_t at = said.find("{dir}"); at != std::string::npos) said.replace(at, 5, d.string());
     EXPECT_EQ(r.status, c.status) << r.output;
-    EXPECT_TRUE(has(r.output, c.said)) << r.output;
+    EXPECT_TRUE(has(r.output, said)) << r.output;
     EXPECT_EQ(has(r.output, "Some progress could not be saved:"), c.status == 1) << r.output;
     EXPECT_TRUE(c.pipe ? fs::is_fifo(d / c.place) : fs::is_directory(d / c.place)) << "left as it was";
   }

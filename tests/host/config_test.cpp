@@ -58,9 +58,11 @@ TEST(ConfigReader, Lines) {
          EXPECT_FALSE(ConfigHasPlayerSource(0));
        }},
       {"graphics values",
-       "[Graphics]\nWindowSize = 1280x720\nVSync = adaptive\nDisplayAspect = squarepixels\nOutputMethod = OpenGL\n"
-       "Shader = shaders/crt.glslp\nFullscreen = 2\n[Sound]\nVolume = 150\nAudioFreq = 44100\n[General]\nAutosave = 5\n",
-       "",
+       "[Graphics]\nWindowSize = 1280x720\nVSync = adaptive\nDisplayAspect = squarepixels\nOutputMethod = "
+       "OpenGL\n"
+       "Shader = shaders/crt.glslp\nFullscreen = 2\n[Sound]\nVolume = 150\nAudioFreq = "
+       "44100\n[General]\nAutosave = 5\n",
+       "config.ini:9: Volume = 150 is outside 0..100; the game uses 100\n",
        [] {
          EXPECT_EQ(g_config.window_width, 1280);
          EXPECT_EQ(g_config.window_height, 720);
@@ -73,8 +75,11 @@ TEST(ConfigReader, Lines) {
          EXPECT_EQ(g_config.audio_freq, 44100);
          EXPECT_TRUE(g_config.autosave);
        }},
-      {"clamps and refusals", "[Sound]\nVolume = -5\n[Controller]\nSourceP1 = 3\nSourceP2 = 2\nAnything = x\n",
-       "config.ini:4: Can't parse 'SourceP1': 3 is outside 0..2\n",
+      {"clamps and refusals",
+       "[Sound]\nVolume = -5\n[Controller]\nSourceP1 = 3\nSourceP2 = 2\nAnything = x\n",
+       "config.ini:2: Volume = -5 is outside 0..100; the game uses 0\nconfig.ini:4: Can't parse 'SourceP1': "
+       "3 is "
+       "outside 0..2\n",
        [] {
          EXPECT_EQ(g_config.volume, 0);
          EXPECT_EQ(g_config.source_player[0], 1);
@@ -88,13 +93,17 @@ TEST(ConfigReader, Lines) {
          EXPECT_EQ(g_config.window_width, 1280);
          EXPECT_EQ(g_config.window_height, 0);
        }},
-      {"line forms", "Volume = 5\n[Bogus]\nVolume = 6\nnot a pair\n[sound]\nVolume 7\n  volume=8 # comment; not this\n",
-       "config.ini:1: Expecting [section]\nconfig.ini:2: Invalid .ini section [Bogus]\nconfig.ini:6: Expecting "
+      {"line forms",
+       "Volume = 5\n[Bogus]\nVolume = 6\nnot a pair\n[sound]\nVolume 7\n  volume=8 # comment; not this\n",
+       "config.ini:1: Expecting [section]\nconfig.ini:2: Invalid .ini section [Bogus]\nconfig.ini:6: "
+       "Expecting "
        "'key=value'\n",
        [] { EXPECT_EQ(g_config.volume, 8); }},
       {"hash ends a value", "[Netplay]\nPlayerName = Bob # the host\n", "",
        [] { EXPECT_STREQ(g_config.player_name, "Bob"); }},
-      {"booleans", "[Graphics]\nvsync = OFF\nNewRenderer = yes\nWidescreen = maybe\n[Diagnostics]\nCoverageCapture = on\n",
+      {"booleans",
+       "[Graphics]\nvsync = OFF\nNewRenderer = yes\nWidescreen = maybe\n[Diagnostics]\nCoverageCapture = "
+       "on\n",
        "config.ini:4: Can't parse 'Widescreen'\n",
        [] {
          EXPECT_EQ(g_config.vsync, 0);
@@ -103,21 +112,24 @@ TEST(ConfigReader, Lines) {
          EXPECT_EQ(g_config.coverage_capture, 1);
        }},
       {"video section and profiles",
-       "[Emulation]\nVsync = 0\nLinearFilter = on\nRunAhead = 2\nWhatever = 1\n[Controller.Pad 1]\nX = y\n[Features]\nA = 1\n",
+       "[Emulation]\nVsync = 0\nLinearFilter = on\nRunAhead = 2\nWhatever = 1\n[Controller.Pad 1]\nX = "
+       "y\n[Features]\nA = 1\n",
        "config.ini:9: Can't parse 'A'\n",
        [] {
          EXPECT_EQ(g_config.vsync, 0);
          EXPECT_TRUE(g_config.linear_filtering);
          EXPECT_EQ(g_config.run_ahead, 2);
        }},
-      {"gamepad section", "[GamepadMap]\nEnableGamepad3 = yes\nEnableGamepad9 = yes\nGamepadDeadzone = 10000\n",
+      {"gamepad section",
+       "[GamepadMap]\nEnableGamepad3 = yes\nEnableGamepad9 = yes\nGamepadDeadzone = 10000\n",
        "config.ini:3: Can't parse 'EnableGamepad9'\n",
        [] {
          EXPECT_TRUE(g_config.enable_gamepad[2]);
          EXPECT_EQ(g_config.gamepad_deadzone, 3277);
          EXPECT_TRUE(ConfigDeadzoneMigrated());
        }},
-      {"keymap keys", "[KeyMap]\nTurbo = F5\nNoSuchCommand = F6\n", "config.ini:3: Can't parse 'NoSuchCommand'\n",
+      {"keymap keys", "[KeyMap]\nTurbo = F5\nNoSuchCommand = F6\n",
+       "config.ini:3: Can't parse 'NoSuchCommand'\n",
        [] { EXPECT_EQ(FindCmdForSdlKey(SDLK_F5, 0), kCmdTurbo); }},
   };
   TempDir dir;
@@ -144,6 +156,7 @@ TEST(ConfigReader, NumericSettingsAreRangeChecked) {
     const char* refusal;  // the reason after "Can't parse 'key': ", null when accepted
     std::function<long long()> field;
     long long want;
+    const char* said = nullptr;  // what is said of a value held to its range
   };
   auto width = [] { return (long long)g_config.window_width; };
   auto height = [] { return (long long)g_config.window_height; };
@@ -162,18 +175,19 @@ TEST(ConfigReader, NumericSettingsAreRangeChecked) {
   const Case cases[] = {
       {"Graphics", "WindowSize", "1920x1080", nullptr, width, 1920},
       {"Graphics", "WindowSize", "16384x16384", nullptr, height, 16384},
-      {"Graphics", "WindowSize", "2000000000x2000000000", "a width of 2000000000 is outside 0..16384", width, 0},
+      {"Graphics", "WindowSize", "2000000000x2000000000", "a width of 2000000000 is outside 0..16384", width,
+       0},
       {"Graphics", "WindowSize", "99999999x99999999", "a width of 99999999 is outside 0..16384", height, 0},
-      {"Graphics", "WindowSize", "640x99999999999999999999", "a height of 99999999999999999999 is outside 0..16384",
-       width, 0},
+      {"Graphics", "WindowSize", "640x99999999999999999999",
+       "a height of 99999999999999999999 is outside 0..16384", width, 0},
       {"Graphics", "WindowSize", "-5x100", "a width of -5 is outside 0..16384", width, 0},
       {"Graphics", "WindowScale", "10", nullptr, scale, 10},
       {"Graphics", "WindowScale", "11", "11 is outside 0..10", scale, 0},
       {"Graphics", "WindowScale", "99999999999", "99999999999 is outside 0..10", scale, 0},
       {"Graphics", "Fullscreen", "2", nullptr, fullscreen, 2},
       {"Graphics", "Fullscreen", "258", "258 is outside 0..2", fullscreen, 0},
-      {"Sound", "Volume", "150", nullptr, volume, 100},
-      {"Sound", "Volume", "-5", nullptr, volume, 0},
+      {"Sound", "Volume", "150", nullptr, volume, 100, "Volume = 150 is outside 0..100; the game uses 100"},
+      {"Sound", "Volume", "-5", nullptr, volume, 0, "Volume = -5 is outside 0..100; the game uses 0"},
       {"Sound", "Volume", "99999999999", "99999999999 is outside -2147483648..2147483647", volume, 100},
       {"Sound", "AudioFreq", "11025", nullptr, freq, 11025},
       {"Sound", "AudioFreq", "48000", nullptr, freq, 48000},
@@ -212,7 +226,9 @@ TEST(ConfigReader, NumericSettingsAreRangeChecked) {
     SCOPED_TRACE(std::string(c.key) + " = " + c.value);
     std::string err = parse_text(dir, std::string("[") + c.section + "]\n" + c.key + " = " + c.value + "\n");
     std::string want =
-        c.refusal ? dir / ("config.ini:2: Can't parse '" + std::string(c.key) + "': " + c.refusal + "\n") : "";
+        c.refusal ? dir / ("config.ini:2: Can't parse '" + std::string(c.key) + "': " + c.refusal + "\n")
+        : c.said  ? dir / ("config.ini:2: " + std::string(c.said) + "\n")
+                  : "";
     EXPECT_EQ(err, want);
     EXPECT_EQ(c.field(), c.want);
   }
