@@ -10,6 +10,7 @@
 #include "runtime/base/hex_text.h"
 #include "runtime/core/program_module.h"
 #include "runtime/core/saves/save_slots.h"
+#include "services/overlay/osd.h"
 #include "snes/machine/cart.h"
 #include "snes/machine/rom_loader.h"
 #include "snes/machine/snes.h"
@@ -103,5 +104,6 @@ bool host_image_plan_apply(HostImagePlan* plan) {
   if (!RtlSetSaveRoot(plan->saves_folder)) return false;
   RtlEnsureSaveDir();
   RtlSetSaveImage(host_image_save_identity(*plan));
+  if (RtlSaveNotice()[0]) snes_osd_push_wrapped(RtlSaveNotice(), 12000);
   return true;
 }

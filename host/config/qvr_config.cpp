@@ -18,7 +18,9 @@
 #include "host/base/util.h"
 #include "launcher/binds/launcher_hotkeys.h"
 #include "launcher/model/launcher_ini_writer.h"
+#include "launcher/model/launcher_settings_table.h"
 #include "runtime/base/text_lines.h"
+#include "services/play/rewind.h"
 
 HostConfig g_config;
 
@@ -33,7 +35,7 @@ static uint8_t s_kept_output_method;
 
 void ConfigSetPadSeats(int seats) { s_pad_seats = seats < 2 ? 2 : seats > 8 ? 8 : seats; }
 int ConfigPadSeats() { return s_pad_seats; }
-void ConfigEnableRewindKeys() { s_rewind_keys = true; }
+void ConfigEnableRewindKeys(bool on) { s_rewind_keys = on; }
 bool ConfigDeadzoneMigrated() { return s_deadzone_migrated; }
 bool ConfigHasPlayerSource(int n) { return n >= 0 && n < 8 && s_player_src_seen[n]; }
 
@@ -46,6 +48,13 @@ void ConfigKeepPlayerRenderer() {
 void ConfigRendererChosen() { s_renderer_kept = false; }
 
 // ---- values ----
+
+// A key the launcher keeps beside the game's own (its dead zones in percent,
+// its MSU-1 folder): the launcher reads it, so the game's reader passes it
+// over without a complaint.
+static bool launchers_key(const char* section, const char* key) {
+  return launcher_settings_row(section, key) != nullptr;
+}
 
 // Why the last value HandleIniConfig refused was refused, when it was out of
 // range; the reader adds it to the line's message.
@@ -223,7 +232,7 @@ bool HandleIniConfig(int section, const char* key, char* value) {
         if (!s_dry) g_config.shader = *value ? keep_text(value) : nullptr;
         return true;
       }
-      return false;
+      return launchers_key("Graphics", key);
     }
     case kCfgSecSound:
       if (StringEqualsNoCase(key, "Volume")) {
@@ -249,7 +258,7 @@ bool HandleIniConfig(int section, const char* key, char* value) {
         return true;
       }
       if (StringEqualsNoCase(key, "AudioChannels")) return set_ranged(&g_config.audio_channels, value, 1, 2);
-      return false;
+      return launchers_key("Sound", key);
     case kCfgSecGeneral:
       if (StringEqualsNoCase(key, "RunAhead")) return set_ranged(&g_config.run_ahead, value, 0, kConfigMaxRunAhead);
       if (StringEqualsNoCase(key, "Autosave")) {
@@ -266,7 +275,7 @@ bool HandleIniConfig(int section, const char* key, char* value) {
         bool ignored;
         return ParseBool(value, &ignored);
       }
-      return false;
+      return launchers_key("General", key);
     case kCfgSecGamepadMap: {
       int n = numbered_key(key, "EnableGamepad");
       if (n >= 0) return set_bool(&g_config.enable_gamepad[n], value);
@@ -280,7 +289,8 @@ bool HandleIniConfig(int section, const char* key, char* value) {
         g_config.gamepad_deadzone = v;
         return true;
       }
-      return s_dry ? HostCommandsNamesCommand(key) : HostCommandsGamepadLine(key, value);
+      return (s_dry ? HostCommandsNamesCommand(key) : HostCommandsGamepadLine(key, value)) ||
+             launchers_key("GamepadMap", key);
     }
     case kCfgSecNetplay:
       if (StringEqualsNoCase(key, "PlayerName")) {
@@ -314,9 +324,10 @@ bool HandleIniConfig(int section, const char* key, char* value) {
       return true;
     case kCfgSecRewind:
       if (StringEqualsNoCase(key, "Enabled")) return set_bool(&g_config.rewind_enabled, value);
-      if (StringEqualsNoCase(key, "Depth")) return set_ranged(&g_config.rewind_depth, value, 1, kConfigMaxRewindDepth);
+      if (StringEqualsNoCase(key, "Depth"))
+        return set_ranged(&g_config.rewind_depth, value, kRewindMinDepth, kRewindMaxDepth);
       if (StringEqualsNoCase(key, "Interval"))
-        return set_ranged(&g_config.rewind_interval, value, 1, kConfigMaxRewindInterval);
+        return set_ranged(&g_config.rewind_interval, value, kRewindMinInterval, kRewindMaxInterval);
       return true;
     case kCfgSecDiagnostics: {
       bool b;
@@ -547,8 +558,8 @@ void ParseConfigFile(const char* path) {
   g_config.coverage_capture = -1;
   g_config.vsync = 1;
   g_config.rewind_enabled = true;
-  g_config.rewind_depth = 60;
-  g_config.rewind_interval = 6;
+  g_config.rewind_depth = kRewindDefaultDepth;
+  g_config.rewind_interval = kRewindDefaultInterval;
   g_config.volume = 100;
   for (int i = 0; i < 8; ++i) {
     g_config.enable_gamepad[i] = i < 2;
@@ -738,6 +749,10 @@ void WriteConfigFile(const char* path) {
   "# Remove the sprite limits per scan line\n"                                                \
   "NoSpriteLimits = 1\n"                                                                      \
   "\n"                                                                                        \
+  "# Widescreen presentation: this title offers no widescreen frame, so\n"                    \
+  "# the setting changes nothing here\n"                                                      \
+  "Widescreen = 0\n"                                                                          \
+  "\n"                                                                                        \
   "[Sound]\n"                                                                                 \
   "EnableAudio = 1\n"                                                                         \
   "\n"                                                                                        \
@@ -752,6 +767,19 @@ void WriteConfigFile(const char* path) {
   "# value is only shown in the log)\n"                                                       \
   "AudioChannels = 2\n"                                                                       \
   "AudioSamples = 512\n"                                                                      \
+  "\n"                                                                                        \
+  "[Rewind]\n"                                                                                \
+  "# The Rewind key opens a filmstrip of the last seconds of play: Depth\n"                   \
+  "# snapshots (2..600) taken every Interval frames (1..60); the defaults\n"                  \
+  "# keep 6 seconds. A ring of more than 100 MB is said on the screen.\n"                     \
+  "Enabled = 1\n"                                                                             \
+  "Depth = 60\n"                                                                              \
+  "Interval = 6\n"                                                                            \
+  "\n"                                                                                        \
+  "[Netplay]\n"                                                                               \
+  "# A name for online play: this title has no online play, so nothing\n"                     \
+  "# uses it\n"                                                                               \
+  "PlayerName = \n"                                                                           \
   "\n"                                                                                        \
   "[KeyMap]\n"                                                                                \
   "# This section is for system-level shortcuts (save/load state,\n"                          \

@@ -48,7 +48,8 @@ extern HostConfig g_config;
 
 void ConfigSetPadSeats(int seats);
 int ConfigPadSeats();
-void ConfigEnableRewindKeys();
+// The writer rewrites the [Rewind] keys from then on (off again for tests).
+void ConfigEnableRewindKeys(bool on = true);
 
 // path null = "config.ini". Sets the defaults, reads the file and its
 // includes, then adds the default key and gamepad bindings.
@@ -122,5 +123,5 @@ constexpr int kConfigMaxAudioFreq = 48000;
 constexpr int kConfigMinAudioSamples = 64;  // and a power of two
 constexpr int kConfigMaxAudioSamples = 8192;
 constexpr int kConfigMaxRunAhead = 4;
-constexpr int kConfigMaxRewindDepth = 3600;
-constexpr int kConfigMaxRewindInterval = 600;
+// [Rewind] Depth and Interval take the rewind ring's own ranges
+// (services/play/rewind.h).

@@ -14,13 +14,13 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host/rebuild/rerireriru_codegen_host_internal.h"
-#include "mods/mod_archive.h"
 #include "runtime/base/crc32.h"
-#include "runtime/base/hex_text.h"
-#include "runtime/base/player_files.h"
+#include "host/rebuild/rerireriru_codegen_host_internal.h"
 #include "runtime/base/sha256.h"
 #include "runtime/base/zip_directory.h"
+#include "runtime/base/hex_text.h"
+#include "runtime/base/player_files.h"
+#include "mods/mod_archive.h"
 
 namespace fs = std::filesystem;
 

@@ -10,11 +10,11 @@
 #include <ctime>
 #include <string>
 
+#include "host/video/gl_loader.h"
+#include "host/video/glsl_shader.h"
 #include "host/base/host_globals.h"
 #include "host/base/host_report.h"
 #include "host/config/qvr_config.h"
-#include "host/video/gl_loader.h"
-#include "host/video/glsl_shader.h"
 #include "runtime/base/player_files.h"
 #include "services/overlay/osd.h"
 

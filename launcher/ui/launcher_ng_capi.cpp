@@ -2,6 +2,7 @@
 // builds the model for this run, runs the UI loop, remembers the size, hands
 // the settings back and reports what the player chose. A waiting online-play
 // launch record takes a window-less path instead.
+#include "launcher/jobs/launcher_model_init.h"
 #include "launcher/ui/launcher_ng_capi.h"
 
 #include <SDL3/SDL.h>
@@ -13,18 +14,17 @@
 #include <cstring>
 #include <string>
 
-#include "launcher/binds/launcher_binds.h"
-#include "launcher/jobs/launcher_model_init.h"
 #include "launcher/model/launcher_config.h"
 #include "launcher/model/launcher_config_read.h"
-#include "launcher/model/launcher_model.h"
-#include "launcher/model/launcher_settings_table.h"
-#include "launcher/model/netplay_table.h"
-#include "launcher/mods/launcher_mod_visibility.h"
-#include "launcher/platform/launcher_pickers.h"
-#include "launcher/platform/launcher_platform.h"
 #include "launcher/ui/launcher_imgui.h"
 #include "launcher/widgets/launcher_theme.h"
+#include "launcher/mods/launcher_mod_visibility.h"
+#include "launcher/model/launcher_model.h"
+#include "launcher/platform/launcher_pickers.h"
+#include "launcher/platform/launcher_platform.h"
+#include "launcher/binds/launcher_binds.h"
+#include "launcher/model/netplay_table.h"
+#include "launcher/model/launcher_settings_table.h"
 #include "runtime/base/player_files.h"
 #include "runtime/base/utf8_cut.h"
 

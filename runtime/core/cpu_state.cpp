@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "runtime/base/player_files.h"
-#include "runtime/core/bridge/interp_bridge.h"
 #include "runtime/core/common_cpu_infra.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/interp/interp816.h"
+#include "runtime/core/bridge/interp_bridge.h"
 #include "snes/machine/cart.h"
 #include "snes/machine/snes.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "runtime/base/crc32.h"
-#include "runtime/base/player_files.h"
-#include "runtime/core/frames/frame_hooks.h"
 #include "services/diag/dump_files.h"
+#include "runtime/core/frames/frame_hooks.h"
 #include "snes/video/ppu.h"
+#include "runtime/base/player_files.h"
 
 namespace {
 constexpr uint32_t kWramSize = 0x20000;

@@ -58,10 +58,8 @@ TEST(ConfigReader, Lines) {
          EXPECT_FALSE(ConfigHasPlayerSource(0));
        }},
       {"graphics values",
-       "[Graphics]\nWindowSize = 1280x720\nVSync = adaptive\nDisplayAspect = squarepixels\nOutputMethod = "
-       "OpenGL\n"
-       "Shader = shaders/crt.glslp\nFullscreen = 2\n[Sound]\nVolume = 150\nAudioFreq = "
-       "44100\n[General]\nAutosave = 5\n",
+       "[Graphics]\nWindowSize = 1280x720\nVSync = adaptive\nDisplayAspect = squarepixels\nOutputMethod = OpenGL\n"
+       "Shader = shaders/crt.glslp\nFullscreen = 2\n[Sound]\nVolume = 150\nAudioFreq = 44100\n[General]\nAutosave = 5\n",
        "config.ini:9: Volume = 150 is outside 0..100; the game uses 100\n",
        [] {
          EXPECT_EQ(g_config.window_width, 1280);
@@ -75,11 +73,9 @@ TEST(ConfigReader, Lines) {
          EXPECT_EQ(g_config.audio_freq, 44100);
          EXPECT_TRUE(g_config.autosave);
        }},
-      {"clamps and refusals",
-       "[Sound]\nVolume = -5\n[Controller]\nSourceP1 = 3\nSourceP2 = 2\nAnything = x\n",
-       "config.ini:2: Volume = -5 is outside 0..100; the game uses 0\nconfig.ini:4: Can't parse 'SourceP1': "
-       "3 is "
-       "outside 0..2\n",
+      {"clamps and refusals", "[Sound]\nVolume = -5\n[Controller]\nSourceP1 = 3\nSourceP2 = 2\nAnything = x\n",
+       "config.ini:2: Volume = -5 is outside 0..100; the game uses 0\n"
+       "config.ini:4: Can't parse 'SourceP1': 3 is outside 0..2\n",
        [] {
          EXPECT_EQ(g_config.volume, 0);
          EXPECT_EQ(g_config.source_player[0], 1);
@@ -93,17 +89,13 @@ TEST(ConfigReader, Lines) {
          EXPECT_EQ(g_config.window_width, 1280);
          EXPECT_EQ(g_config.window_height, 0);
        }},
-      {"line forms",
-       "Volume = 5\n[Bogus]\nVolume = 6\nnot a pair\n[sound]\nVolume 7\n  volume=8 # comment; not this\n",
-       "config.ini:1: Expecting [section]\nconfig.ini:2: Invalid .ini section [Bogus]\nconfig.ini:6: "
-       "Expecting "
+      {"line forms", "Volume = 5\n[Bogus]\nVolume = 6\nnot a pair\n[sound]\nVolume 7\n  volume=8 # comment; not this\n",
+       "config.ini:1: Expecting [section]\nconfig.ini:2: Invalid .ini section [Bogus]\nconfig.ini:6: Expecting "
        "'key=value'\n",
        [] { EXPECT_EQ(g_config.volume, 8); }},
       {"hash ends a value", "[Netplay]\nPlayerName = Bob # the host\n", "",
        [] { EXPECT_STREQ(g_config.player_name, "Bob"); }},
-      {"booleans",
-       "[Graphics]\nvsync = OFF\nNewRenderer = yes\nWidescreen = maybe\n[Diagnostics]\nCoverageCapture = "
-       "on\n",
+      {"booleans", "[Graphics]\nvsync = OFF\nNewRenderer = yes\nWidescreen = maybe\n[Diagnostics]\nCoverageCapture = on\n",
        "config.ini:4: Can't parse 'Widescreen'\n",
        [] {
          EXPECT_EQ(g_config.vsync, 0);
@@ -112,24 +104,21 @@ TEST(ConfigReader, Lines) {
          EXPECT_EQ(g_config.coverage_capture, 1);
        }},
       {"video section and profiles",
-       "[Emulation]\nVsync = 0\nLinearFilter = on\nRunAhead = 2\nWhatever = 1\n[Controller.Pad 1]\nX = "
-       "y\n[Features]\nA = 1\n",
+       "[Emulation]\nVsync = 0\nLinearFilter = on\nRunAhead = 2\nWhatever = 1\n[Controller.Pad 1]\nX = y\n[Features]\nA = 1\n",
        "config.ini:9: Can't parse 'A'\n",
        [] {
          EXPECT_EQ(g_config.vsync, 0);
          EXPECT_TRUE(g_config.linear_filtering);
          EXPECT_EQ(g_config.run_ahead, 2);
        }},
-      {"gamepad section",
-       "[GamepadMap]\nEnableGamepad3 = yes\nEnableGamepad9 = yes\nGamepadDeadzone = 10000\n",
+      {"gamepad section", "[GamepadMap]\nEnableGamepad3 = yes\nEnableGamepad9 = yes\nGamepadDeadzone = 10000\n",
        "config.ini:3: Can't parse 'EnableGamepad9'\n",
        [] {
          EXPECT_TRUE(g_config.enable_gamepad[2]);
          EXPECT_EQ(g_config.gamepad_deadzone, 3277);
          EXPECT_TRUE(ConfigDeadzoneMigrated());
        }},
-      {"keymap keys", "[KeyMap]\nTurbo = F5\nNoSuchCommand = F6\n",
-       "config.ini:3: Can't parse 'NoSuchCommand'\n",
+      {"keymap keys", "[KeyMap]\nTurbo = F5\nNoSuchCommand = F6\n", "config.ini:3: Can't parse 'NoSuchCommand'\n",
        [] { EXPECT_EQ(FindCmdForSdlKey(SDLK_F5, 0), kCmdTurbo); }},
   };
   TempDir dir;
@@ -175,11 +164,10 @@ TEST(ConfigReader, NumericSettingsAreRangeChecked) {
   const Case cases[] = {
       {"Graphics", "WindowSize", "1920x1080", nullptr, width, 1920},
       {"Graphics", "WindowSize", "16384x16384", nullptr, height, 16384},
-      {"Graphics", "WindowSize", "2000000000x2000000000", "a width of 2000000000 is outside 0..16384", width,
-       0},
+      {"Graphics", "WindowSize", "2000000000x2000000000", "a width of 2000000000 is outside 0..16384", width, 0},
       {"Graphics", "WindowSize", "99999999x99999999", "a width of 99999999 is outside 0..16384", height, 0},
-      {"Graphics", "WindowSize", "640x99999999999999999999",
-       "a height of 99999999999999999999 is outside 0..16384", width, 0},
+      {"Graphics", "WindowSize", "640x99999999999999999999", "a height of 99999999999999999999 is outside 0..16384",
+       width, 0},
       {"Graphics", "WindowSize", "-5x100", "a width of -5 is outside 0..16384", width, 0},
       {"Graphics", "WindowScale", "10", nullptr, scale, 10},
       {"Graphics", "WindowScale", "11", "11 is outside 0..10", scale, 0},
@@ -207,10 +195,11 @@ TEST(ConfigReader, NumericSettingsAreRangeChecked) {
       {"GamepadMap", "GamepadDeadzone", "32767", nullptr, deadzone, 32767},
       {"GamepadMap", "GamepadDeadzone", "40000", "40000 is outside 0..32767", deadzone, 3277},
       {"GamepadMap", "GamepadDeadzone", "-1", "-1 is outside 0..32767", deadzone, 3277},
-      {"Rewind", "Depth", "1", nullptr, depth, 1},
-      {"Rewind", "Depth", "0", "0 is outside 1..3600", depth, 60},
-      {"Rewind", "Interval", "600", nullptr, interval, 600},
-      {"Rewind", "Interval", "99999999999", "99999999999 is outside 1..600", interval, 6},
+      {"Rewind", "Depth", "2", nullptr, depth, 2},
+      {"Rewind", "Depth", "1", "1 is outside 2..600", depth, 60},
+      {"Rewind", "Depth", "3600", "3600 is outside 2..600", depth, 60},
+      {"Rewind", "Interval", "60", nullptr, interval, 60},
+      {"Rewind", "Interval", "99999999999", "99999999999 is outside 1..60", interval, 6},
       {"Controller", "SourceP1", "2", nullptr, source1, 2},
       {"Controller", "SourceP1", "3", "3 is outside 0..2", source1, 1},
       // A number with anything after it is no number.

@@ -115,8 +115,7 @@ TEST(SettingsTable, TheFooterNamesTheLinesTheGameDoesNotReadAsWritten) {
        nullptr},
       {"[Graphics]\nWindowScale = x\n[Sound]\nVolume = -1\nbad\n",
        "2: the game cannot read 'WindowScale = x': x is not a whole number; it ignores the line (and 2 more "
-       "such "
-       "lines)"},
+       "such lines)"},
   };
   testdir::TempDir dir;
   ScopedHostReader reader;

@@ -261,7 +261,8 @@ struct Images : Startup {
 // The title's image (with or without a copier header) runs translated and
 // keeps saves/save.srm; any other image runs wholly on the interpreter with
 // its own saves folder, whether the build gives the CRC-32 or only the
-// SHA-256. The SHA-256 decides: a CRC-32 alone is no digest at all.
+// SHA-256. The SHA-256 decides: a CRC-32 alone is no digest at all, and
+// then the image check tells that another image is not the title's.
 TEST_F(Images, EachBuildAndImageKeepsItsSavesWhereItBelongs) {
   struct Case {
     const char* what;
@@ -274,7 +275,8 @@ TEST_F(Images, EachBuildAndImageKeepsItsSavesWhereItBelongs) {
       {"SHA-256 and CRC-32, another image", title_sha, title_crc, foreign, true, "saves/" + other_sha},
       {"SHA-256 only, a copier header", title_sha, "", headered, false, "saves"},
       {"SHA-256 only, another image", title_sha, "", foreign, true, "saves/" + other_sha},
-      {"CRC-32 only: no digest, any image is the title's", "", title_crc, foreign, false, "saves"},
+      {"CRC-32 only: no digest, the image check tells another image", "", title_crc, foreign, false,
+       "saves/" + other_sha},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

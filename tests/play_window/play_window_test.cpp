@@ -32,6 +32,8 @@ const std::string kSavesImage = std::string(KAVOSET_GUEST_DIR) + "/saves_sram.sf
 bool has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 using testdir::sha256_hex;
+// kImage is not the collection's image: its slots live in its own folder.
+const std::string kImageSlot = "saves/" + sha256_hex(testdir::read_file(kImage).value_or("")) + "/save_01.sav";
 
 using Picture = testdir::XPicture;
 
@@ -336,6 +338,30 @@ TEST_F(PlayWindow, AScreenshotThatCannotBeWrittenSaysWhyOnTheDisplay) {
   EXPECT_FALSE(has(log(), "Screenshot saved")) << log();
 }
 
+// A record of saves/ that cannot be read (here cut short): the collection's
+// image keeps its saves in its own folder and the files in saves/ stay,
+// and the display says which record is damaged and where this image's
+// saves go, in three lines over the first frames.
+TEST_F(PlayWindow, ADamagedRecordOfSavesIsSaidOnTheDisplay) {
+  const std::string sha = sha256_hex(testdir::read_file(kImage).value_or(""));
+  const std::string save(8192, 'S');
+  dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n[Graphics]\nWindowScale = 3\n");
+  dir_.write("saves/save.srm", save);
+  dir_.write("saves/save.srm.image", sha.substr(0, 20));
+  // A build that names this image's digest: it is the collection's.
+  start(KAVOSET_E2E_HOST, {kImage}, {"E2E_ROM_SHA256=" + sha});
+  ASSERT_TRUE(wait_for("first frame simulated")) << "status " << status_ << "\n" << log();
+  EXPECT_TRUE(has(log(), "[saves] saves/save.srm.image is damaged (it names no image): the files in saves stay as "
+                         "they are, and this image keeps its saves in saves/" + sha))
+      << log();
+  // About 80 letters of 24 pixels in the top band, over the game's backdrop.
+  auto told = [](const Picture& p) { return p.count(0, 0, p.w, 200, white) > 2000; };
+  Picture p = shot_until(told);
+  EXPECT_TRUE(told(p)) << "white " << p.count(0, 0, p.w, 200, white) << "\n" << log();
+  EXPECT_EQ(stop(), 0) << log();
+  EXPECT_EQ(testdir::read_file(dir_.file("saves/save.srm")).value_or(""), save);
+}
+
 // The slot keys say on the display what they did: a save and a load that
 // work ("Slot 1 saved", "Slot 1 loaded"), and a save that fails (here under
 // a file-size limit smaller than a state) with its reason, not only on
@@ -343,7 +369,7 @@ TEST_F(PlayWindow, AScreenshotThatCannotBeWrittenSaysWhyOnTheDisplay) {
 TEST_F(PlayWindow, SlotKeysSayOnTheDisplayWhatTheyDid) {
   struct Step {
     const char* key;
-    const char* mark;  // the log's line once it acted
+    std::string mark;  // the log's line once it acted
     int white;         // the least white pixels of its message in the top band
   };
   struct Run {
@@ -353,9 +379,9 @@ TEST_F(PlayWindow, SlotKeysSayOnTheDisplayWhatTheyDid) {
   } runs[] = {
       // "Slot 1 saved": 10 letters of 24 pixels.
       {"a save and a load", false,
-       {{"k", "savestate save: saves/save_01.sav", 250}, {"l", "savestate load: saves/save_01.sav", 250}}},
+       {{"k", "savestate save: " + kImageSlot, 250}, {"l", "savestate load: " + kImageSlot, 250}}},
       // "Slot 1 NOT saved: too large": 22 letters.
-      {"a save under a file-size limit", true, {{"k", "Could not save slot 1 to saves/save_01.sav: ", 1000}}},
+      {"a save under a file-size limit", true, {{"k", "Could not save slot 1 to " + kImageSlot + ": ", 1000}}},
   };
   auto playing = [](const Picture& p) { return p.count(0, 80, p.w, p.h, magenta) > 100000; };
   auto clear = [](const Picture& p) { return p.count(0, 0, p.w, 60, white) == 0; };
@@ -390,9 +416,9 @@ TEST_F(PlayWindow, SlotKeysSayOnTheDisplayWhatTheyDid) {
     }
     if (run.limited) {
       EXPECT_TRUE(has(log(), "File too large")) << log();
-      EXPECT_FALSE(fs::exists(dir_.file("saves/save_01.sav")));
+      EXPECT_FALSE(fs::exists(dir_.file(kImageSlot)));
     } else {
-      EXPECT_TRUE(fs::exists(dir_.file("saves/save_01.sav")));
+      EXPECT_TRUE(fs::exists(dir_.file(kImageSlot)));
     }
     // (A stop signal ends the program before the exit's box of failed saves.)
     EXPECT_GE(stop(), 0) << log();
@@ -418,6 +444,32 @@ TEST_F(PlayWindow, TheRewindKeySaysWhenRewindIsOff) {
   EXPECT_TRUE(told(p)) << "white " << p.count(0, 0, p.w, 60, white);
   EXPECT_TRUE(playing(p));
   EXPECT_EQ(stop(), 0) << log();
+}
+
+// A slot saved by its key gets the thumbnail the save-state browser shows,
+// as a save from the browser does.
+TEST_F(PlayWindow, ASlotSavedByItsKeyHasItsThumbnail) {
+  dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n[Graphics]\nWindowScale = 3\n[KeyMap]\nLoad = F1\nSave = F2\n");
+  start(KAVOSET_E2E_HOST, {kImage});
+  ASSERT_TRUE(wait_for("first frame simulated")) << "status " << status_ << "\n" << log();
+  auto playing = [](const Picture& p) { return p.count(0, 80, p.w, p.h, magenta) > 100000; };
+  ASSERT_TRUE(playing(shot_until(playing))) << log();
+  const std::string thumb = dir_.file("saves/save_01.sav.thumb");
+  const auto until = Clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(dir_.file("saves/save_01.sav")) && Clock::now() < until && ended() < 0) {
+    press("F2");
+    usleep(300 * 1000);
+  }
+  ASSERT_TRUE(fs::exists(dir_.file("saves/save_01.sav"))) << log();
+  EXPECT_EQ(stop(), 0) << log();
+  const std::string bytes = testdir::read_file(thumb).value_or("");
+  ASSERT_EQ(bytes.size(), 12u + 128u * 112u * 4u) << "no thumbnail beside the slot";
+  EXPECT_EQ(bytes.substr(0, 4), "STHB");
+  // The game's magenta picture, not an empty one.
+  size_t magenta_words = 0;
+  for (size_t i = 12; i + 4 <= bytes.size(); i += 4)
+    if ((uint8_t)bytes[i] > 0xF0 && (uint8_t)bytes[i + 1] < 0x10 && (uint8_t)bytes[i + 2] > 0xF0) ++magenta_words;
+  EXPECT_GT(magenta_words, 128u * 112u / 2) << magenta_words;
 }
 
 // The live children of a process, from /proc.

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "host/base/host_globals.h"
-#include "host/config/qvr_config.h"
 #include "host/video/picture_dumps.h"
+#include "host/config/qvr_config.h"
 #include "host/video/renderer.h"
 #include "services/overlay/overlay_images.h"
 #include "tests/common/test_dir.h"

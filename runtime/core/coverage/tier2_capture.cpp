@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/base/sha256.h"
 #include "runtime/base/hex_text.h"
 #include "runtime/base/player_files.h"
-#include "runtime/base/sha256.h"
 #include "runtime/core/coverage/tier2_capture_internal.h"
 #include "snes/coproc/sa1.h"
 
