@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "runtime/base/rom_image.h"
-#include "runtime/base/sha256.h"
 #include "runtime/base/hex_text.h"
+#include "runtime/base/image_digest.h"
 #include "runtime/core/program_module.h"
 #include "runtime/core/saves/save_slots.h"
 #include "services/overlay/osd.h"
@@ -17,7 +17,7 @@
 
 void host_image_sha256(const uint8_t* file, size_t size, uint8_t out[32]) {
   size_t header = file ? (size_t)rom_copier_header_bytes(size) : 0;
-  sha256_compute(file ? file + header : file, size - header, out);
+  image_digest_sha256(file ? file + header : file, size - header, out);
 }
 
 void host_image_saves_folder(bool foreign, const uint8_t image_sha256[32], char* out, size_t size) {

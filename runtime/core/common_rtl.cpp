@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "runtime/base/audio_lock.h"
-#include "runtime/base/sha256.h"
+#include "runtime/base/image_digest.h"
 #include "runtime/base/hex_text.h"
 #include "runtime/base/player_files.h"
 #include "runtime/core/common_cpu_infra.h"
@@ -124,10 +124,11 @@ Snes* SnesInit(const uint8_t* image, int size) {
     Tier2CoverageReset();
     uint8_t digest[32];
     // The identity names the image as the loader kept it: a copier header
-    // in front is not part of it.
+    // in front is not part of it. The digest of an image booted before is
+    // the kept one.
     uint32_t hashed = snes->cart->romImageSize ? snes->cart->romImageSize : (uint32_t)size;
     if (hashed > (uint32_t)size) hashed = (uint32_t)size;
-    sha256_compute(image + ((uint32_t)size - hashed), hashed, digest);
+    image_digest_sha256(image + ((uint32_t)size - hashed), hashed, digest);
     char hex[65];
     hex_encode(digest, 32, hex);
     const ProgramModule* mod = snes_program_module_active();

@@ -454,13 +454,13 @@ TEST_F(PlayWindow, ASlotSavedByItsKeyHasItsThumbnail) {
   ASSERT_TRUE(wait_for("first frame simulated")) << "status " << status_ << "\n" << log();
   auto playing = [](const Picture& p) { return p.count(0, 80, p.w, p.h, magenta) > 100000; };
   ASSERT_TRUE(playing(shot_until(playing))) << log();
-  const std::string thumb = dir_.file("saves/save_01.sav.thumb");
+  const std::string slot = dir_.file(kImageSlot), thumb = slot + ".thumb";
   const auto until = Clock::now() + std::chrono::seconds(30);
-  while (!fs::exists(dir_.file("saves/save_01.sav")) && Clock::now() < until && ended() < 0) {
+  while (!fs::exists(slot) && Clock::now() < until && ended() < 0) {
     press("F2");
     usleep(300 * 1000);
   }
-  ASSERT_TRUE(fs::exists(dir_.file("saves/save_01.sav"))) << log();
+  ASSERT_TRUE(fs::exists(slot)) << log();
   EXPECT_EQ(stop(), 0) << log();
   const std::string bytes = testdir::read_file(thumb).value_or("");
   ASSERT_EQ(bytes.size(), 12u + 128u * 112u * 4u) << "no thumbnail beside the slot";
