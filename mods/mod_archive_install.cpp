@@ -10,6 +10,7 @@
 #include "runtime/base/sha256.h"
 #include "runtime/base/zip_directory.h"
 #include "runtime/base/hex_text.h"
+#include "runtime/base/player_files.h"
 #include "mods/mod_archive.h"
 #include "mods/mod_archive_internal.h"
 #include "mods/mod_internal.h"
@@ -79,7 +80,7 @@ bool read_entries(const std::vector<uint8_t>& zip, std::vector<ZipEntry>& entrie
 }
 
 bool write_file(const fs::path& path, const uint8_t* data, size_t size) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::FILE* f = CreatePlayerFile(path.c_str(), nullptr);
   if (!f) return false;
   bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
   return std::fclose(f) == 0 && ok;

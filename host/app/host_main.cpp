@@ -264,7 +264,7 @@ static void start_mods(const GameHost* host, const HostArgs& args) {
     g_mods_ready = 1;
     std::snprintf(g_mod_state_path, sizeof g_mod_state_path, "%s/state.toml", folder);
   } else {
-    std::fprintf(stderr, "mods: unavailable: %s\n", snes_mod_runtime_last_error_c());
+    host_play_mods_unavailable(folder);
   }
 }
 
@@ -305,7 +305,7 @@ static bool open_window_and_renderer(int win_w, int win_h) {
       if (failed[0]) {
         char text[96];
         std::snprintf(text, sizeof text, "%s failed; using %s", failed, renderer_label_of(id));
-        snes_osd_push(text, 8000);
+        snes_osd_queue(text, 8000);
       }
       return true;
     }
@@ -479,6 +479,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
       // PLAY asks what start-up would refuse, so a refusal stays in the
       // launcher's footer.
       lcfg->play_check = host_play_check;
+      lcfg->start_note = host_play_mods_off_note();
       // The saves row shows the battery RAM of the image selected.
       lcfg->sram_file_for = host_play_sram_file;
       lcfg->sram_import_for = host_play_sram_import;
@@ -627,6 +628,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   } else if (no_sound[0] || !host_audio_open(g_config.audio_freq, no_sound, sizeof no_sound)) {
     host_audio_play_silent(no_sound);
   }
+  host_play_say_mods_off();
 
   // 42-48: first frame surface, battery RAM, gamepads, autosave, resume, script.
   PreparePpuFrame();

@@ -13,6 +13,7 @@
 #include "runtime/base/rom_image.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/saves/save_slots.h"
+#include "services/overlay/osd.h"
 #include "snes/machine/rom_loader.h"
 
 bool host_play_read_image(const char* path, bool interpret, HostPlayImage* out, char* why, size_t size) {
@@ -141,6 +142,39 @@ bool host_play_commit_mods(const HostImagePlan& plan, const char* path, char* wh
   std::fprintf(stderr, "mods: plan rejected: %s\n", cause);
   std::snprintf(why, size, "The selected mods cannot run: %s", cause);
   return false;
+}
+
+namespace {
+char s_mods_off_note[1024];    // the footer's, with the folder as the README names it
+char s_mods_off_display[512];  // the display's, the package's own folder only
+}  // namespace
+
+void host_play_mods_unavailable(const char* folder) {
+  const char* error = snes_mod_runtime_last_error_c();
+  const std::string manifest = snes_mod_runtime_broken_manifest_c();
+  if (manifest.empty()) {
+    std::fprintf(stderr, "mods: unavailable: %s\n", error);
+    return;
+  }
+  std::fprintf(stderr, "mods: unavailable: %s/%s: %s\n", folder, manifest.c_str(), error);
+  // "mods/preloaded": the folder's last two names, as the refusals say.
+  std::string f = folder;
+  while (f.size() > 1 && f.back() == '/') f.pop_back();
+  size_t cut = f.rfind('/');
+  if (cut != std::string::npos && cut > 0) cut = f.rfind('/', cut - 1);
+  const std::string shown = cut == std::string::npos ? f : f.substr(cut + 1);
+  std::string package = manifest;  // packages/<id>/<version>/manifest.toml
+  if (package.rfind("packages/", 0) == 0) package = package.substr(9);
+  std::snprintf(s_mods_off_note, sizeof s_mods_off_note, "Mods are off for this run: %s/%s: %s",
+                shown.c_str(), manifest.c_str(), error);
+  std::snprintf(s_mods_off_display, sizeof s_mods_off_display, "Mods are off: %s: %s", package.c_str(),
+                error);
+}
+
+const char* host_play_mods_off_note() { return s_mods_off_note[0] ? s_mods_off_note : nullptr; }
+
+void host_play_say_mods_off() {
+  if (s_mods_off_display[0]) snes_osd_queue_wrapped(s_mods_off_display, 8000);
 }
 
 int32_t host_play_check(void*, const char* path, char* why, uint32_t size) {

@@ -9,6 +9,7 @@
 #include "runtime/base/audio_lock.h"
 #include "runtime/base/image_digest.h"
 #include "runtime/base/hex_text.h"
+#include "runtime/base/player_files.h"
 #include "runtime/core/common_cpu_infra.h"
 #include "runtime/core/frames/beam_frame_driver.h"
 #include "runtime/core/coverage/coverage_seam.h"
@@ -268,7 +269,7 @@ static void byte_trace(ByteTrace& t, const char* env_name, const uint8_t* data, 
     const char* path = std::getenv(env_name);
     t.enabled = 0;
     if (path && *path) {
-      t.f = std::fopen(path, "a");
+      t.f = CreatePlayerFileSaying(env_name, path, true);
       t.prev = static_cast<uint8_t*>(std::calloc(n, 1));
       t.enabled = (t.f && t.prev) ? 1 : 0;
     }
@@ -297,7 +298,7 @@ static void dspout_trace() {
     const char* path = std::getenv("RERIRERIRU_DSPOUT");
     enabled = 0;
     if (path && *path) {
-      f = std::fopen(path, "wb");
+      f = CreatePlayerFileSaying("RERIRERIRU_DSPOUT", path);
       enabled = f ? 1 : 0;
     }
   }

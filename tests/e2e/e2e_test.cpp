@@ -468,8 +468,10 @@ RunResult finish_within(const fs::path& dir, pid_t pid, int limit_s) {
 // a pipe where it is written in place, is refused by name at once and the
 // exit goes on (a pipe would otherwise hold it until something reads). Lost
 // progress (battery RAM, the autosave slot) is said on screen and in the exit
-// status, and the previous file stays; a report or a picture dump that cannot
-// be written costs nothing else.
+// status, and the previous file stays; a report, a picture, a dump, a trace
+// or a log that cannot be written costs nothing else. Every writer in place
+// has its row: those a switch names, the frame dumps and the script's dump,
+// and the title's own trace in the real program.
 TEST(EndToEnd, FilesThatCannotBeWrittenAreRefusedAndTheExitGoesOn) {
   const std::string srm = image_saves() + "/save.srm", slot = image_saves() + "/save_01.sav";
   const struct {
@@ -477,8 +479,10 @@ TEST(EndToEnd, FilesThatCannotBeWrittenAreRefusedAndTheExitGoesOn) {
     bool pipe;  // else a folder
     bool autosave;
     int status;
-    std::string said;
-    const char* env;  // the switch that names the place, when one does
+    std::string said;  // "{dir}" stands for the run's folder
+    const char* env;   // the switch that names the place, when one does
+    std::vector<std::string> args = {};
+    bool game = false;  // the real program (the title's own trace), else the test host
   } cases[] = {
       {srm, false, false, 1,
        "Battery RAM could not be saved: cannot write " + srm + ": it is a folder, not a regular file", nullptr},
@@ -493,6 +497,29 @@ TEST(EndToEnd, FilesThatCannotBeWrittenAreRefusedAndTheExitGoesOn) {
       {"presents.csv", true, false, 0,
        "present log: cannot create presents.csv: it is a pipe, not a regular file",
        "RERIRERIRU_PRESENT_LOG=presents.csv"},
+      {"trace.csv", true, false, 0, "state trace: cannot write trace.csv: it is a pipe, not a regular file",
+       "RERIRERIRU_STATE_TRACE=trace.csv"},
+      {"timing.csv", true, false, 0, "frame timing: cannot write timing.csv: it is a pipe, not a regular file",
+       "RERIRERIRU_FRAME_TIMING=timing.csv"},
+      {"wram.jsonl", true, false, 0,
+       "RERIRERIRU_WRAM_TRACE_FILE: cannot write wram.jsonl: it is a pipe, not a regular file",
+       "RERIRERIRU_WRAM_TRACE_FILE=wram.jsonl"},
+      {"dsp.raw", true, false, 0, "RERIRERIRU_DSPOUT: cannot write dsp.raw: it is a pipe, not a regular file",
+       "RERIRERIRU_DSPOUT=dsp.raw"},
+      {"stats.txt", true, false, 0,
+       "audio statistics (RERIRERIRU_AUDIO_STATS): cannot write stats.txt: it is a pipe, not a regular file",
+       "RERIRERIRU_AUDIO_STATS=stats.txt"},
+      {"writes.txt", true, false, 0,
+       "address write log (RERIRERIRU_WLOG_ADDR): cannot write writes.txt: it is a pipe, not a regular file",
+       "RERIRERIRU_WLOG_ADDR=0:ffff:writes.txt"},
+      {"fd/frame_000005.json", true, false, 0,
+       "framedump: cannot write {dir}/fd/frame_000005.json: it is a pipe, not a regular file", nullptr,
+       {"--framedump", "fd"}},
+      {"snap.wram.bin", true, false, 0, "state_dump: cannot write snap.wram.bin: it is a pipe, not a regular file",
+       nullptr, {"--script", "script.txt"}},
+      {"kavo_trace.bin", true, false, 0,
+       "work RAM trace (KAVO_RAM_TRACE): cannot write kavo_trace.bin: it is a pipe, not a regular file",
+       "KAVO_RAM_TRACE=kavo_trace.bin", {}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.place + (c.pipe ? " as a pipe" : " as a folder"));
@@ -500,16 +527,22 @@ TEST(EndToEnd, FilesThatCannotBeWrittenAreRefusedAndTheExitGoesOn) {
     fs::path d = dir.path;
     write_text(d / "config.ini", std::string("[General]\nDisableFrameDelay = 1\nAutosave = ") + (c.autosave ? "1" : "0") +
                                      "\n[Sound]\nEnableAudio = 0\n");
+    write_text(d / "script.txt", "wait 3\ndump snap\nwait 3\nquit\n");
     fs::create_directories((d / c.place).parent_path());
     if (c.pipe) ASSERT_EQ(mkfifo((d / c.place).c_str(), 0600), 0);
     else fs::create_directories(d / c.place);
     std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy",
                                     "RERIRERIRU_RUN_FRAMES=10"};
     if (c.env) env.push_back(c.env);
-    pid_t pid = start_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--config", "config.ini", kImage}, env);
+    std::vector<std::string> args = {"--config", "config.ini"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(kImage);
+    pid_t pid = start_program(d, exe_copy(dir, c.game ? KAVOSET_EXE : KAVOSET_E2E_HOST), args, env);
     RunResult r = finish_within(d, pid, 30);
+    std::string said = c.said;
+    if (size_t at = said.find("{dir}"); at != std::string::npos) said.replace(at, 5, d.string());
     EXPECT_EQ(r.status, c.status) << r.output;
-    EXPECT_TRUE(has(r.output, c.said)) << r.output;
+    EXPECT_TRUE(has(r.output, said)) << r.output;
     EXPECT_EQ(has(r.output, "Some progress could not be saved:"), c.status == 1) << r.output;
     EXPECT_TRUE(c.pipe ? fs::is_fifo(d / c.place) : fs::is_directory(d / c.place)) << "left as it was";
   }
