@@ -109,8 +109,12 @@ TEST(SettingRanges, EachSettingHasOneRangeInEveryReader) {
       const std::string line = std::string(c.key) + " = " + std::to_string(v);
       std::string err = game_reads(dir, c.section, line);
       EXPECT_EQ(err.empty(), in) << err;
-      if (in && c.game) EXPECT_EQ(g_config.*c.game, v);
-      if (in && !c.game) EXPECT_EQ(g_config.audio_freq, v);
+      if (in && c.game) {
+        EXPECT_EQ(g_config.*c.game, v);
+      }
+      if (in && !c.game) {
+        EXPECT_EQ(g_config.audio_freq, v);
+      }
 
       std::string path = dir.write("config.ini", "[" + std::string(c.section) + "]\n" + line + "\n");
       TrovikLauncherCConfig cfg = offering_all(path);
@@ -288,7 +292,9 @@ TEST(ConfigKeys, EveryKeyEitherWriterPutsIsReadBySomeone) {
       EXPECT_TRUE(r.game()) << "the game reads it";
     }
     EXPECT_TRUE(r.game || launcher_reads) << "someone reads it";
-    if (r.writers & kLauncher && std::strncmp(r.key, "EnableGamepad", 13)) EXPECT_TRUE(launcher_reads);
+    if (r.writers & kLauncher && std::strncmp(r.key, "EnableGamepad", 13)) {
+      EXPECT_TRUE(launcher_reads);
+    }
   }
   g_config = HostConfig{};
 }
