@@ -2,7 +2,9 @@
 // dummy driver, and shut-down, on a guest that keeps the CPU busy. Beside
 // the rate of the whole 1,200-frame run, the steady-state rate of its
 // frames from the 400th on, past start-up and the first frames' one-time
-// work.
+// work. At the window scale the argument names (0: the executable's
+// default) and at 1x: SDL's software renderer scales every
+// frame to the window.
 #include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "bench/bench_files.h"
 #include "host/base/host_contract.h"
 #include "host/app/host_main.h"
+#include "host/video/frame_present.h"
 #include "runtime/core/frames/beam_frame_driver.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/routine_proof.h"
@@ -59,7 +62,11 @@ void BM_WholeProgramFrames(benchmark::State& state) {
   fs::current_path(dir);
   {
     std::FILE* f = std::fopen("config.ini", "w");
-    std::fputs("[General]\nDisableFrameDelay = 1\n[Graphics]\nNewRenderer = 1\nWindowScale = 1\n[Sound]\nEnableAudio = 1\n", f);
+    // Written either way: the setting outlives a run in the process, and 0
+    // is what the program reads when the file has none.
+    std::fprintf(f, "[General]\nDisableFrameDelay = 1\n[Graphics]\nNewRenderer = 1\nWindowScale = %d\n"
+                    "[Sound]\nEnableAudio = 1\n",
+                 (int)state.range(0));
     std::fclose(f);
   }
   // Both names of each driver setting: SDL reads the newer one first, and a
@@ -93,6 +100,7 @@ void BM_WholeProgramFrames(benchmark::State& state) {
   state.counters["frames_per_second"] =
       benchmark::Counter(1200.0 * (double)state.iterations(), benchmark::Counter::kIsRate);
   state.counters["steady_frames_per_second"] = steady;
+  state.counters["window_scale"] = g_current_window_scale;  // the scale the window had
   fs::current_path(old);
   fs::remove_all(dir);
   // The program's image check left this image's routine gates set (none of
@@ -102,6 +110,12 @@ void BM_WholeProgramFrames(benchmark::State& state) {
   // A real window presents every frame and would be timed instead.
   if (!dummy_video) state.SkipWithError("the program did not run on SDL's dummy video driver");
 }
-BENCHMARK(BM_WholeProgramFrames)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholeProgramFrames)
+    ->ArgName("window_scale")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

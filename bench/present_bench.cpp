@@ -15,6 +15,15 @@
 
 namespace {
 
+void present_frame(const RendererFuncs& t) {
+  uint8_t* px = nullptr;
+  int pitch = 0;
+  t.BeginDraw(256, 224, &px, &pitch);
+  for (int y = 0; y < 224; ++y)
+    for (int x = 0; x < 256; ++x) reinterpret_cast<uint32_t*>(px + y * pitch)[x] = (uint32_t)(x * y);
+  t.EndDraw();
+}
+
 void present_loop(benchmark::State& state, const char* shader) {
   if (!std::getenv("DISPLAY")) {
     state.SkipWithError("no X display (scripts/bench runs under Xvfb)");
@@ -39,14 +48,12 @@ void present_loop(benchmark::State& state, const char* shader) {
     SDL_Quit();
     return;
   }
-  for (auto _ : state) {
-    uint8_t* px = nullptr;
-    int pitch = 0;
-    t.BeginDraw(256, 224, &px, &pitch);
-    for (int y = 0; y < 224; ++y)
-      for (int x = 0; x < 256; ++x) reinterpret_cast<uint32_t*>(px + y * pitch)[x] = (uint32_t)(x * y);
-    t.EndDraw();
-  }
+  // The first frames compile the shaders for the driver (on a machine
+  // without the driver's shader cache, several times a frame's cost) and
+  // size the passes' targets: done before the timed loop, whose single
+  // iteration under callgrind would count them.
+  for (int i = 0; i < 3; ++i) present_frame(t);
+  for (auto _ : state) present_frame(t);
   SDL_DestroyWindow(w);
   SDL_Quit();
   g_config = saved;

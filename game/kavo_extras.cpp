@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/base/player_files.h"
 #include "runtime/core/cpu_state.h"
 
 uint8_t g_kavo_cheats[4];
@@ -29,7 +30,7 @@ void setup_trace() {
   s.trace_ready = true;
   const char* path = std::getenv("KAVO_RAM_TRACE");
   if (!path || !*path) return;
-  s.trace = std::fopen(path, "wb");
+  s.trace = CreatePlayerFileSaying("work RAM trace (KAVO_RAM_TRACE)", path);
   if (const char* n = std::getenv("KAVO_RAM_TRACE_BYTES"); n && *n) {
     long v = std::strtol(n, nullptr, 0);
     if (v > 0) s.trace_bytes = v > 0x20000 ? 0x20000 : (size_t)v;

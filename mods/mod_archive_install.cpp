@@ -10,6 +10,7 @@
 #include "runtime/base/sha256.h"
 #include "runtime/base/zip_directory.h"
 #include "runtime/base/hex_text.h"
+#include "runtime/base/player_files.h"
 #include "mods/mod_archive.h"
 #include "mods/mod_archive_internal.h"
 #include "mods/mod_internal.h"
@@ -79,7 +80,7 @@ bool read_entries(const std::vector<uint8_t>& zip, std::vector<ZipEntry>& entrie
 }
 
 bool write_file(const fs::path& path, const uint8_t* data, size_t size) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::FILE* f = CreatePlayerFile(path.c_str(), nullptr);
   if (!f) return false;
   bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
   return std::fclose(f) == 0 && ok;
@@ -172,6 +173,10 @@ const char* version_folder_problem(const std::string& v) {
       if ((t & 0xC0) != 0x80) return "it is not UTF-8 text";
       cp = cp << 6 | (t & 0x3F);
     }
+    // The shortest form only, and no surrogate halves: a name another
+    // system decodes otherwise is another name there.
+    static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[n] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return "it is not UTF-8 text";
     if ((cp >= 0x200B && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) ||
         cp == 0x061C || cp == 0xFEFF || (cp >= 0x80 && cp < 0xA0))
       return "it holds an invisible formatting character";
@@ -181,12 +186,16 @@ const char* version_folder_problem(const std::string& v) {
   std::string stem = v.substr(0, v.find('.'));
   for (char& c : stem)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
+  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
   for (const char* d : kDevices)
     if (stem == d) return "it is a name Windows keeps for a device";
-  if (stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) && stem[3] >= '1' &&
-      stem[3] <= '9')
-    return "it is a name Windows keeps for a device";
+  // COM and LPT with a digit 0-9 or a superscript one, two or three.
+  if (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) {
+    const std::string port = stem.substr(3);
+    if ((port.size() == 1 && port[0] >= '0' && port[0] <= '9') || port == "\xC2\xB9" || port == "\xC2\xB2" ||
+        port == "\xC2\xB3")
+      return "it is a name Windows keeps for a device";
+  }
   return nullptr;
 }
 

@@ -45,6 +45,7 @@ static Package coverage_package(const Runtime& runtime) {
 
 bool scan(Runtime& runtime, std::string* error) {
   runtime.packages.clear();
+  runtime.broken_manifest.clear();
   std::error_code ec;
   fs::path packages = runtime.root / "packages";
   fs::create_directories(packages, ec);
@@ -64,7 +65,10 @@ bool scan(Runtime& runtime, std::string* error) {
       fs::path manifest = inner->path() / "manifest.toml";
       if (!fs::is_regular_file(manifest, q)) continue;
       Package pkg;
-      if (!read_manifest(manifest, pkg, error)) return false;
+      if (!read_manifest(manifest, pkg, error)) {
+        runtime.broken_manifest = manifest.lexically_relative(runtime.root).generic_string();
+        return false;
+      }
       if (pkg.id != outer->path().filename().string() || pkg.version != inner->path().filename().string())
         return fail_with(error, "package directory does not match manifest: " + manifest.string());
       if (pkg.id == kCoverageId)

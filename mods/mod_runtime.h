@@ -134,6 +134,9 @@ struct Runtime {
   // Why the last commit refused the plan, for a player who has no Mods view:
   // the mod, the feature and what of it is wrong. Empty after a success.
   std::string refusal;
+  // The manifest the scan could not read ("packages/<id>/<version>/manifest.toml"
+  // under the root), which turned the mods off; empty when none did.
+  std::string broken_manifest;
   bool initialized = false;
   std::string cosmetic_allow;
   std::map<std::pair<std::string, std::string>, std::string> digest_memo;

@@ -46,6 +46,8 @@ int snes_mod_runtime_initialize_c(const char* mod_folder, const char* game_id, c
 
 const char* snes_mod_runtime_last_error_c() { return state().last_error.c_str(); }
 
+const char* snes_mod_runtime_broken_manifest_c() { return state().broken_manifest.c_str(); }
+
 int snes_mod_runtime_begin_temporary_c() {
   Runtime& rt = state();
   if (!rt.initialized) return 0;

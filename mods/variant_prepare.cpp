@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "runtime/base/rom_image.h"
 #include "runtime/base/sha256.h"
@@ -18,8 +16,6 @@
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/program_module.h"
 #include "runtime/core/saves/save_slots.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -50,11 +46,6 @@ bool digest_equals(const uint8_t* data, uint64_t length, const uint8_t want[32])
 }
 
 // Every folder along the path, then the path itself.
-void make_folders(const char* path) {
-  std::error_code ec;
-  fs::create_directories(path, ec);
-}
-
 void set_message(char* message, uint32_t capacity, const char* text) {
   if (message && capacity) std::snprintf(message, capacity, "%s", text);
 }
@@ -145,18 +136,18 @@ void snes_variant_refresh(const uint8_t* image, uint64_t length) {
 }
 
 int snes_variant_save_root(const VariantSlot* slot, int profile, const char* base, char* buffer, uint32_t capacity) {
-  const char* b = base && *base ? base : RtlSavesFolder();
+  const std::string b = base ? base : "";
   char folder[96];
   int n;
   if (!slot || (slot->builtin && profile <= 1)) {
-    n = std::snprintf(folder, sizeof folder, "%s", b);
+    n = std::snprintf(folder, sizeof folder, "%s", rtl_variant_save_folder(b, "", 0).c_str());
   } else {
     // The namespace is one folder name; anything else could leave "saves".
     const char* ns = slot->save_namespace;
     if (!*ns || std::strchr(ns, '/') || std::strchr(ns, '\\') || std::strcmp(ns, ".") == 0 ||
         std::strcmp(ns, "..") == 0)
       return -1;
-    n = std::snprintf(folder, sizeof folder, "%s/variants/%s/p%d", b, ns, profile);
+    n = std::snprintf(folder, sizeof folder, "%s", rtl_variant_save_folder(b, ns, profile).c_str());
   }
   if (n < 0 || static_cast<size_t>(n) >= sizeof folder) return -1;  // refused, not cut
   if (buffer && capacity) {
@@ -167,18 +158,12 @@ int snes_variant_save_root(const VariantSlot* slot, int profile, const char* bas
 }
 
 int snes_variant_store_last_selection(const char* base, const VariantSlot* slot, int profile) {
-  std::string root = base && *base ? base : RtlSavesFolder();
-  std::string folder = root + "/variants";
-  make_folders(folder.c_str());
-  std::FILE* f = CreatePlayerFile((folder + "/last-selection.txt").c_str(), nullptr);
-  if (!f) return 0;
-  std::fprintf(f, "%s\n%d\n", slot ? slot->id : "", profile);
-  return std::fclose(f) == 0 ? 1 : 0;
+  const std::string text = std::string(slot ? slot->id : "") + "\n" + std::to_string(profile) + "\n";
+  return rtl_saves_write_file(rtl_variant_selection_file(base ? base : ""), text, nullptr) ? 1 : 0;
 }
 
 int snes_variant_load_last_selection(const char* base, char* id_buffer, uint32_t capacity, int* out_profile) {
-  std::string root = base && *base ? base : RtlSavesFolder();
-  std::FILE* f = std::fopen((root + "/variants/last-selection.txt").c_str(), "r");
+  std::FILE* f = OpenPlayerFileStream(rtl_variant_selection_file(base ? base : "").c_str(), 4096, nullptr);
   if (!f) return 0;
   char line[128] = "";
   char second[32] = "";
@@ -225,8 +210,7 @@ int snes_variant_prepare(const char* id, int profile, const uint8_t* image, uint
   }
   profile = profile < 1 ? 1 : profile > 3 ? 3 : profile;
   if (!s_base_root[0]) {
-    const char* current = RtlSaveRoot();
-    std::snprintf(s_base_root, sizeof s_base_root, "%s", current && *current ? current : RtlSavesFolder());
+    std::snprintf(s_base_root, sizeof s_base_root, "%s", RtlSaveRoot());
   }
   char folder[96];
   if (snes_variant_save_root(slot, profile, s_base_root, folder, sizeof folder) < 0) {
@@ -241,7 +225,7 @@ int snes_variant_prepare(const char* id, int profile, const uint8_t* image, uint
   const GameInfo* info = snes_variant_game_info_for(slot);
   RtlRegisterGame(info);
   if (info && info->session_reset) info->session_reset();
-  make_folders(folder);
+  rtl_saves_make_folders_for((std::string(folder) + "/").c_str());
   RtlSetSaveRoot(folder);
   RtlEnsureSaveDir();
   variant_set_active(slot);

@@ -18,7 +18,9 @@ static const char kUsageBody[] =
     "  --launcher            force the launcher even with a ROM given.\n"
     "  --config <path>       use this config.ini instead of anchoring to\n"
     "                        the executable's directory.\n"
-    "  --expose-coverage-mod show the optional Coverage Capture mod.\n"
+    "  --expose-coverage-mod offer the Coverage Capture mod in the launcher's\n"
+    "                        mods view; this title has no mods view, so\n"
+    "                        nothing shows (--coverage-capture sets capture).\n"
     "  --coverage-capture=on|off override capture for this run.\n"
     "  --interpreter         run the image wholly on the 65816 interpreter.\n"
     "  --paused              start paused.\n"
@@ -151,6 +153,12 @@ int rerireriru_host_args_reject_unknown(int argc, char** argv, const char* progr
     const char* a = argv[i];
     if (a && a[0] == '-' && a[1]) {
       std::fprintf(stderr, "unknown option: %s\n\n", a);
+      rerireriru_host_args_usage((program && *program) ? program : program_of(argc, argv), extra);
+      return 0;
+    }
+    // The first path is the image; one more would be dropped unseen.
+    if (a && a[0] && a[0] != '-') {
+      std::fprintf(stderr, "one image at a time: %s is a second image path\n\n", a);
       rerireriru_host_args_usage((program && *program) ? program : program_of(argc, argv), extra);
       return 0;
     }

@@ -11,6 +11,7 @@
 #include "host/base/host_contract.h"
 #include "runtime/base/audio_lock.h"
 #include "runtime/base/crc32.h"
+#include "runtime/base/player_files.h"
 #include "host/video/frame_present.h"
 #include "host/audio/host_audio.h"
 #include "host/base/host_clock.h"
@@ -131,7 +132,8 @@ const char* host_main_loop() {
   snes_runahead_set_capture(RunaheadCapture, &frames);
   s_diag = LoopDiag{};
   s_diag.run_frames = switch_long("RUN_FRAMES", 0);
-  if (const char* p = HostGetenv("STATE_TRACE")) s_diag.state_trace = std::fopen(p, "w");
+  if (const char* p = HostGetenv("STATE_TRACE"))
+    s_diag.state_trace = CreatePlayerFileSaying("state trace", p);
   s_diag.volume_demo = switch_long("VOLUME_DEMO", -1);
   host_profile_setup();
   const double start = now_seconds();

@@ -50,6 +50,7 @@
 #include "runtime/core/coverage/tier2_capture.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/audio/rtl_apu.h"
+#include "runtime/core/saves/autosave_start.h"
 #include "runtime/core/saves/save_slots.h"
 #include "runtime/core/saves/state_snapshot.h"
 #include "services/diag/frame_dump.h"
@@ -263,7 +264,7 @@ static void start_mods(const GameHost* host, const HostArgs& args) {
     g_mods_ready = 1;
     std::snprintf(g_mod_state_path, sizeof g_mod_state_path, "%s/state.toml", folder);
   } else {
-    std::fprintf(stderr, "mods: unavailable: %s\n", snes_mod_runtime_last_error_c());
+    host_play_mods_unavailable(folder);
   }
 }
 
@@ -304,7 +305,7 @@ static bool open_window_and_renderer(int win_w, int win_h) {
       if (failed[0]) {
         char text[96];
         std::snprintf(text, sizeof text, "%s failed; using %s", failed, renderer_label_of(id));
-        snes_osd_push(text, 8000);
+        snes_osd_queue(text, 8000);
       }
       return true;
     }
@@ -391,7 +392,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   g_active_config_file = config_file;
   // A rewrite of config.ini or rom.cfg that a kill cut short leaves its
   // temporary file.
-  launcher_file_replace_sweep(config_file);
+  launcher_file_replace_sweep(config_file ? config_file : "config.ini");
   rerireriru_rom_cache_sweep();
   char local_ini[1024] = "config.local.ini";
   if (config_file && !args.config_path) rerireriru_kept_file_path("config.local.ini", local_ini, sizeof local_ini);
@@ -478,6 +479,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
       // PLAY asks what start-up would refuse, so a refusal stays in the
       // launcher's footer.
       lcfg->play_check = host_play_check;
+      lcfg->start_note = host_play_mods_off_note();
       // The saves row shows the battery RAM of the image selected.
       lcfg->sram_file_for = host_play_sram_file;
       lcfg->sram_import_for = host_play_sram_import;
@@ -626,6 +628,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   } else if (no_sound[0] || !host_audio_open(g_config.audio_freq, no_sound, sizeof no_sound)) {
     host_audio_play_silent(no_sound);
   }
+  host_play_say_mods_off();
 
   // 42-48: first frame surface, battery RAM, gamepads, autosave, resume, script.
   PreparePpuFrame();
@@ -634,7 +637,10 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   host_selftest_pad_attach();
   OpenAllGamepads();
   if (g_config.autosave) {
-    RtlSaveLoad(2, 0);
+    // Never over newer battery RAM: a slot saved with other battery RAM than
+    // the start read stays for the player to load by hand.
+    if (RtlAutosaveLoad(0) == RtlAutosaveStart::kOtherBatteryRam)
+      snes_osd_push_wrapped("Slot 1 not loaded at start: the battery save differs; load it by hand.", 8000);
     game_reset_steps();
   }
   if (args.resume_state_path) {
@@ -688,11 +694,15 @@ static int shutdown_and_exit(const char* reason, double loop_start, double cpu_s
                          (unsigned long long)g_loop_stats.presentations, wall);
   host_report_breadcrumb("frame service: implementation=%s seconds=%.9f fps=%.3f cpu_seconds=%.9f", "HLE", wall,
                          wall > 0 ? g_loop_stats.frames / wall : 0.0, cpu);
-  // A failed autosave loses the session's progress as a failed battery-RAM
-  // write does: both are said in the box and in the exit status.
-  const bool autosave_failed = g_config.autosave && !RtlSaveLoad(1, 0);
-  if (g_volume_changed || g_fullscreen_changed) WriteConfigFile(g_active_config_file);
+  // Battery RAM before the autosave's slot: a stop or a failure between the
+  // two leaves the newest battery RAM on disk, and the start does not load
+  // the slot over it. A failed autosave loses the session's progress as a
+  // failed battery-RAM write does: both are said in the box and in the exit
+  // status.
   RtlWriteSram();
+  const bool autosave_failed = g_config.autosave && !RtlSaveLoad(1, 0);
+  if (g_config.autosave && !autosave_failed) snes_savestate_menu_note_slot_saved(0);  // its thumbnail too
+  if (g_volume_changed || g_fullscreen_changed) WriteConfigFile(g_active_config_file);
   const bool saves_failed = RtlSaveFailures()[0] != 0;
   host_rtmenu_shutdown();
   snes_rewind_shutdown();

@@ -6,17 +6,18 @@
 #include <vector>
 
 #include "runtime/base/rom_image.h"
-#include "runtime/base/sha256.h"
 #include "runtime/base/hex_text.h"
+#include "runtime/base/image_digest.h"
 #include "runtime/core/program_module.h"
 #include "runtime/core/saves/save_slots.h"
+#include "services/overlay/osd.h"
 #include "snes/machine/cart.h"
 #include "snes/machine/rom_loader.h"
 #include "snes/machine/snes.h"
 
 void host_image_sha256(const uint8_t* file, size_t size, uint8_t out[32]) {
   size_t header = file ? (size_t)rom_copier_header_bytes(size) : 0;
-  sha256_compute(file ? file + header : file, size - header, out);
+  image_digest_sha256(file ? file + header : file, size - header, out);
 }
 
 void host_image_saves_folder(bool foreign, const uint8_t image_sha256[32], char* out, size_t size) {
@@ -103,5 +104,6 @@ bool host_image_plan_apply(HostImagePlan* plan) {
   if (!RtlSetSaveRoot(plan->saves_folder)) return false;
   RtlEnsureSaveDir();
   RtlSetSaveImage(host_image_save_identity(*plan));
+  if (RtlSaveNotice()[0]) snes_osd_push_wrapped(RtlSaveNotice(), 12000);
   return true;
 }

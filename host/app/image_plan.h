@@ -53,7 +53,7 @@ bool host_image_holds_program(const uint8_t* file, size_t size);
 // build without a digest the check (counted silently when interpreted) tells
 // whether this is the collection's image (rtl_image_holds_program). The save
 // root moves on to the image's own folder when the saves rule says so
-// (RtlSetSaveImage): "saves" is another image's, or holds files without a
-// record and this is not the collection's image. False when the save root
-// was refused.
+// (RtlSetSaveImage): "saves" is another image's, or has no record and this
+// is not the collection's image; a damaged record is said on the display
+// (RtlSaveNotice). False when the save root was refused.
 bool host_image_plan_apply(HostImagePlan* plan);

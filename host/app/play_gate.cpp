@@ -5,12 +5,15 @@
 #include <cstring>
 #include <string>
 
+#include "host/base/host_contract.h"
 #include "host/base/host_globals.h"
 #include "mods/mod_runtime_host.h"
 #include "runtime/base/hex_text.h"
 #include "runtime/base/player_files.h"
 #include "runtime/base/rom_image.h"
+#include "runtime/core/common_rtl.h"
 #include "runtime/core/saves/save_slots.h"
+#include "services/overlay/osd.h"
 #include "snes/machine/rom_loader.h"
 
 bool host_play_read_image(const char* path, bool interpret, HostPlayImage* out, char* why, size_t size) {
@@ -43,14 +46,14 @@ bool host_play_read_image(const char* path, bool interpret, HostPlayImage* out, 
   return true;
 }
 
-// The image at path as the saves rule sees it, and the battery-RAM file it
-// reads and writes. No path: the collection's image, whose file is known
-// only where no other image's record stands in saves/ (or, with a digest in
-// the build, by that digest). False when there is no such file.
-static bool saves_of(const char* path, RtlSaveImage* who, std::string* file, uint32_t* sram_bytes) {
+// The image at path as the saves rule sees it and the folder of its saves.
+// No path: the collection's image, whose folder is known only where no
+// other image's record stands in saves/ (or, with a digest in the build, by
+// that digest). False when there is no such folder.
+static bool saves_folder_of(const char* path, RtlSaveImage* who, std::string* folder, uint32_t* sram_bytes) {
   *who = RtlSaveImage{};
   *sram_bytes = 0;
-  std::string root = RtlSavesFolder();
+  std::string root = rtl_saves_planned_folder(false, "");
   if (!path || !path[0]) {
     who->collection = true;
     who->exact = g_rom_identity_ok != 0;
@@ -63,7 +66,7 @@ static bool saves_of(const char* path, RtlSaveImage* who, std::string* file, uin
                rtl_save_folder_owner(root, nullptr) != RtlSaveOwner::kCollection) {
       return false;
     }
-    *file = RtlSramPathIn(root, 0);
+    *folder = root;
     return true;
   }
   HostPlayImage image;
@@ -75,25 +78,41 @@ static bool saves_of(const char* path, RtlSaveImage* who, std::string* file, uin
   std::free(image.bytes);
   *who = host_image_save_identity(image.plan);
   *sram_bytes = image.sram_bytes;
-  *file = RtlSramPathIn(rtl_save_folder_for(image.plan.saves_folder, *who), image.sram_bytes);
+  *folder = rtl_save_folder_for(image.plan.saves_folder, *who);
+  return true;
+}
+
+// The battery-RAM file the image writes, and the file its next start reads
+// (RtlSramLoadsFrom; empty when none).
+static bool saves_of(const char* path, RtlSaveImage* who, std::string* file, uint32_t* sram_bytes,
+                     std::string* loads_from) {
+  std::string folder;
+  if (!saves_folder_of(path, who, &folder, sram_bytes)) return false;
+  *file = RtlSramPathIn(folder, *sram_bytes);
+  const GameInfo* gi = g_game ? g_game->game_info : nullptr;
+  *loads_from = RtlSramLoadsFrom(folder, *sram_bytes, gi ? gi->id : nullptr);
   return true;
 }
 
 int32_t host_play_sram_file(const char* path, char* out, uint32_t size, uint32_t* sram_bytes) {
   RtlSaveImage who;
-  std::string file;
+  std::string file, loads_from;
   uint32_t bytes = 0;
-  if (!out || !size || !saves_of(path, &who, &file, &bytes) || file.size() + 1 > size) return 0;
-  std::memcpy(out, file.c_str(), file.size() + 1);
+  if (!out || !size || !saves_of(path, &who, &file, &bytes, &loads_from)) return 0;
+  // The row shows what the next play loads: save.srm, else its .bak, else
+  // the old per-title file the start copies in.
+  const std::string& shown = loads_from.empty() ? file : loads_from;
+  if (shown.size() + 1 > size) return 0;
+  std::memcpy(out, shown.c_str(), shown.size() + 1);
   if (sram_bytes) *sram_bytes = bytes;
   return 1;
 }
 
 int32_t host_play_sram_import(const char* path, const char* from) {
   RtlSaveImage who;
-  std::string file, why;
+  std::string file, loads_from, why;
   uint32_t bytes = 0;
-  if (!saves_of(path, &who, &file, &bytes)) return 0;
+  if (!saves_of(path, &who, &file, &bytes, &loads_from)) return 0;
   if (RtlImportSram(file, &who, bytes, from, &why)) return 1;
   std::fprintf(stderr, "[saves] cannot import %s as %s: %s\n", from ? from : "", file.c_str(), why.c_str());
   return 0;
@@ -101,10 +120,10 @@ int32_t host_play_sram_import(const char* path, const char* from) {
 
 int32_t host_play_sram_clear(const char* path) {
   RtlSaveImage who;
-  std::string file, why;
+  std::string file, loads_from, why;
   uint32_t bytes = 0;
-  if (!saves_of(path, &who, &file, &bytes)) return 0;
-  if (RtlClearSram(file, &why)) return 1;
+  if (!saves_of(path, &who, &file, &bytes, &loads_from)) return 0;
+  if (RtlClearSram(file, &why, loads_from)) return 1;
   std::fprintf(stderr, "[saves] cannot clear %s: %s\n", file.c_str(), why.c_str());
   return 0;
 }
@@ -123,6 +142,39 @@ bool host_play_commit_mods(const HostImagePlan& plan, const char* path, char* wh
   std::fprintf(stderr, "mods: plan rejected: %s\n", cause);
   std::snprintf(why, size, "The selected mods cannot run: %s", cause);
   return false;
+}
+
+namespace {
+char s_mods_off_note[1024];    // the footer's, with the folder as the README names it
+char s_mods_off_display[512];  // the display's, the package's own folder only
+}  // namespace
+
+void host_play_mods_unavailable(const char* folder) {
+  const char* error = snes_mod_runtime_last_error_c();
+  const std::string manifest = snes_mod_runtime_broken_manifest_c();
+  if (manifest.empty()) {
+    std::fprintf(stderr, "mods: unavailable: %s\n", error);
+    return;
+  }
+  std::fprintf(stderr, "mods: unavailable: %s/%s: %s\n", folder, manifest.c_str(), error);
+  // "mods/preloaded": the folder's last two names, as the refusals say.
+  std::string f = folder;
+  while (f.size() > 1 && f.back() == '/') f.pop_back();
+  size_t cut = f.rfind('/');
+  if (cut != std::string::npos && cut > 0) cut = f.rfind('/', cut - 1);
+  const std::string shown = cut == std::string::npos ? f : f.substr(cut + 1);
+  std::string package = manifest;  // packages/<id>/<version>/manifest.toml
+  if (package.rfind("packages/", 0) == 0) package = package.substr(9);
+  std::snprintf(s_mods_off_note, sizeof s_mods_off_note, "Mods are off for this run: %s/%s: %s",
+                shown.c_str(), manifest.c_str(), error);
+  std::snprintf(s_mods_off_display, sizeof s_mods_off_display, "Mods are off: %s: %s", package.c_str(),
+                error);
+}
+
+const char* host_play_mods_off_note() { return s_mods_off_note[0] ? s_mods_off_note : nullptr; }
+
+void host_play_say_mods_off() {
+  if (s_mods_off_display[0]) snes_osd_queue_wrapped(s_mods_off_display, 8000);
 }
 
 int32_t host_play_check(void*, const char* path, char* why, uint32_t size) {

@@ -36,6 +36,17 @@ int32_t host_play_sram_file(const char* path, char* out, uint32_t size, uint32_t
 int32_t host_play_sram_import(const char* path, const char* from);
 int32_t host_play_sram_clear(const char* path);
 
+// The mod runtime did not start over folder: standard error says why (the
+// manifest it could not read by its path, with the reason and its line),
+// and when a manifest was the cause, the launcher's footer
+// (host_play_mods_off_note) and the game's display (host_play_say_mods_off)
+// say it too, for the game then plays without the mods the player chose.
+void host_play_mods_unavailable(const char* folder);
+// The footer's words for it, or null when the mods are not off for that.
+const char* host_play_mods_off_note();
+// Queues the display's words for it (before the first frame).
+void host_play_say_mods_off();
+
 // Both, for the launcher's PLAY (the image is not kept): 1 to play, 0 with
 // the cause in why.
 int32_t host_play_check(void* user, const char* path, char* why, uint32_t size);

@@ -156,8 +156,13 @@ bool host_audio_open(int freq, char* why, size_t why_size) {
   return true;
 }
 
+static char s_silent_why[512];
+
+const char* host_audio_silent_reason() { return s_silent_why[0] ? s_silent_why : nullptr; }
+
 void host_audio_play_silent(const char* why) {
   if (!why || !*why) why = "no audio output";
+  std::snprintf(s_silent_why, sizeof s_silent_why, "%s", why);
   // As with EnableAudio = 0: no stream, no device, nothing holds the guest
   // back; the setting itself stays the player's.
   g_audio_stream = nullptr;
@@ -166,7 +171,7 @@ void host_audio_play_silent(const char* why) {
   std::fprintf(stderr, "[audio] No sound: %s; the game plays without sound\n", why);
   char text[600];
   std::snprintf(text, sizeof text, "No sound: %s", why);
-  snes_osd_push_wrapped(text, kAudioNoticeMs);
+  snes_osd_queue_wrapped(text, kAudioNoticeMs);
 }
 
 void host_audio_close() {
@@ -176,5 +181,6 @@ void host_audio_close() {
   }
   g_audio_stream = nullptr;
   g_audio_device = 0;
+  s_silent_why[0] = 0;
   host_audio_free_block();
 }

@@ -45,4 +45,7 @@ bool host_audio_open(int freq, char* why, size_t why_size);
 // error say why.
 void host_audio_play_silent(const char* why);
 constexpr int kAudioNoticeMs = 6000;
+// Why this run plays without sound (SDL's reason), or null while it has its
+// device or the player turned sound off.
+const char* host_audio_silent_reason();
 void host_audio_close();

@@ -7,6 +7,7 @@
 #include "host/base/host_clock.h"
 #include "host/base/host_report.h"
 #include "host/base/host_switches.h"
+#include "runtime/base/player_files.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ const HostStageTotals* host_profile_totals() { return s.stages; }
 
 void host_profile_finish(uint32_t last_frame) {
   if (s.table) {
-    if (std::FILE* f = std::fopen(s.table_path, "w")) {
+    if (std::FILE* f = CreatePlayerFileSaying("frame timing", s.table_path)) {
       std::fputs(
           "frame,present_seconds,guest_periods,guest_ms,raster_ms,acquire_ms,compose_ms,present_ms,trace_ms,hook_ms,"
           "events_ms,wait_ms\n",
@@ -106,8 +107,6 @@ void host_profile_finish(uint32_t last_frame) {
         std::fputc('\n', f);
       }
       std::fclose(f);
-    } else {
-      host_report_breadcrumb("could not write frame timing file: %s", s.table_path);
     }
   }
   if (s.started) {

@@ -434,7 +434,13 @@ static void terminate(char (&text)[N]) {
 static int clamp_count(int n, int max) { return n < 0 ? 0 : n > max ? max : n; }
 
 bool post_mortem_format_pending() {
-  if (access(kPostMortemPendingName, F_OK) != 0) return false;
+  struct stat st;
+  if (lstat(kPostMortemPendingName, &st) != 0) return false;
+  if (S_ISDIR(st.st_mode)) {
+    // Not ours to remove: a folder holds what someone put there.
+    std::fprintf(stderr, "[post_mortem] %s is a folder, not a crash record; left as it is\n", kPostMortemPendingName);
+    return false;
+  }
   std::string why;
   size_t n = 0;
   char* data = ReadPlayerFile(kPostMortemPendingName, sizeof(ReportRecord), &n, &why);
@@ -446,9 +452,10 @@ bool post_mortem_format_pending() {
   }
   std::free(data);
   if (!ok) {
-    std::fprintf(stderr, "[post_mortem] %s: %s; removed\n", kPostMortemPendingName,
-                 why.empty() ? "not a crash record of this build" : why.c_str());
-    unlink(kPostMortemPendingName);
+    const bool removed = unlink(kPostMortemPendingName) == 0;
+    std::fprintf(stderr, "[post_mortem] %s: %s; %s\n", kPostMortemPendingName,
+                 why.empty() ? "not a crash record of this build" : why.c_str(),
+                 removed ? "removed" : "it cannot be removed");
     return false;
   }
   // Every text and count of the file is bounded before it is formatted.

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,8 +90,8 @@ int rerireriru_rom_cache_sweep() {
   char cfg[512];
   cache_path(cfg, sizeof cfg);
   int removed = file_replace_sweep(cfg);
-  // Earlier builds wrote "rom.cfg.tmp.<pid>": one whose writer has ended is
-  // what a kill left.
+  // Earlier builds wrote "rom.cfg.tmp.<pid>" and renamed it at once: one
+  // that no one holds locked is what a kill left, whatever the pid names.
   const std::string target = cfg;
   const size_t slash = target.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash ? slash : 1);
@@ -103,11 +102,8 @@ int rerireriru_rom_cache_sweep() {
       if (std::strncmp(n, mark.c_str(), mark.size()) != 0) continue;
       char* end = nullptr;
       const long pid = std::strtol(n + mark.size(), &end, 10);
-      if (end == n + mark.size() || *end || pid <= 0 || pid == (long)getpid()) continue;
-      if (kill((pid_t)pid, 0) == 0 || errno == EPERM) continue;
-      struct stat st;
-      if (fstatat(dirfd(d), n, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && unlinkat(dirfd(d), n, 0) == 0)
-        ++removed;
+      if (end == n + mark.size() || *end || pid <= 0) continue;
+      if (file_replace_remove_unlocked((folder + "/" + n).c_str())) ++removed;
     }
     closedir(d);
   }

@@ -287,6 +287,8 @@ static void bind_key(uint16_t packed, int cmd, const char* item) {
   if (!KeyMapHash_Add(packed, (uint16_t)cmd) && !s_quiet) std::fprintf(stderr, "Duplicate key: '%s'\n", item);
 }
 
+bool HostCommandsNamesCommand(const char* key) { return find_row(key) >= 0; }
+
 bool HostCommandsKeyMapLine(const char* key, char* value) {
   int r = find_row(key);
   if (r < 0) return false;

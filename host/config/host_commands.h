@@ -72,6 +72,9 @@ void HostCommandsReset();
 // A [KeyMap] / [GamepadMap] line; false when the key names no row.
 bool HostCommandsKeyMapLine(const char* key, char* value);
 bool HostCommandsGamepadLine(const char* key, char* value);
+// Whether such a line's key names a row (the lines above would take it),
+// without binding anything.
+bool HostCommandsNamesCommand(const char* key);
 // The defaults step after a file: default keys of rows not named, default
 // gamepad controls of pads whose controls were not given.
 void HostCommandsAddDefaults();

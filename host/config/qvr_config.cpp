@@ -18,7 +18,9 @@
 #include "host/base/util.h"
 #include "launcher/binds/launcher_hotkeys.h"
 #include "launcher/model/launcher_ini_writer.h"
+#include "launcher/model/launcher_settings_table.h"
 #include "runtime/base/text_lines.h"
+#include "services/play/rewind.h"
 
 HostConfig g_config;
 
@@ -33,7 +35,7 @@ static uint8_t s_kept_output_method;
 
 void ConfigSetPadSeats(int seats) { s_pad_seats = seats < 2 ? 2 : seats > 8 ? 8 : seats; }
 int ConfigPadSeats() { return s_pad_seats; }
-void ConfigEnableRewindKeys() { s_rewind_keys = true; }
+void ConfigEnableRewindKeys(bool on) { s_rewind_keys = on; }
 bool ConfigDeadzoneMigrated() { return s_deadzone_migrated; }
 bool ConfigHasPlayerSource(int n) { return n >= 0 && n < 8 && s_player_src_seen[n]; }
 
@@ -47,9 +49,22 @@ void ConfigRendererChosen() { s_renderer_kept = false; }
 
 // ---- values ----
 
+// A key the launcher keeps beside the game's own (its dead zones in percent,
+// its MSU-1 folder): the launcher reads it, so the game's reader passes it
+// over without a complaint.
+static bool launchers_key(const char* section, const char* key) {
+  return launcher_settings_row(section, key) != nullptr;
+}
+
 // Why the last value HandleIniConfig refused was refused, when it was out of
 // range; the reader adds it to the line's message.
 static char s_refusal[128];
+// What the last value it took was changed to, when it was (Volume = 200 is
+// read as 100): said with the line.
+static char s_notice[128];
+// Set while the launcher's walk asks whether a line would be taken: nothing
+// is bound and no text kept.
+static bool s_dry;
 
 // A decimal number with an optional sign and nothing after it; an empty
 // value reads as 0. False for anything else ("2junk", "1e309", "0x10"); a
@@ -190,6 +205,7 @@ static bool handle_video_shared(const char* key, char* value) {
 
 bool HandleIniConfig(int section, const char* key, char* value) {
   s_refusal[0] = 0;
+  s_notice[0] = 0;
   if (!key || !value) return false;
   switch (section) {
     case kCfgSecGraphics: {
@@ -213,16 +229,19 @@ bool HandleIniConfig(int section, const char* key, char* value) {
         return true;
       }
       if (StringEqualsNoCase(key, "Shader")) {
-        g_config.shader = *value ? keep_text(value) : nullptr;
+        if (!s_dry) g_config.shader = *value ? keep_text(value) : nullptr;
         return true;
       }
-      return false;
+      return launchers_key("Graphics", key);
     }
     case kCfgSecSound:
       if (StringEqualsNoCase(key, "Volume")) {
         long long v;
         if (!parse_ranged(value, INT32_MIN, INT32_MAX, &v)) return false;
         g_config.volume = v < 0 ? 0 : v > 100 ? 100 : (int32_t)v;
+        if (g_config.volume != v)
+          std::snprintf(s_notice, sizeof s_notice, "Volume = %.40s is outside 0..100; the game uses %d",
+                        value, g_config.volume);
         return true;
       }
       if (StringEqualsNoCase(key, "EnableAudio")) return set_bool(&g_config.enable_audio, value);
@@ -239,7 +258,7 @@ bool HandleIniConfig(int section, const char* key, char* value) {
         return true;
       }
       if (StringEqualsNoCase(key, "AudioChannels")) return set_ranged(&g_config.audio_channels, value, 1, 2);
-      return false;
+      return launchers_key("Sound", key);
     case kCfgSecGeneral:
       if (StringEqualsNoCase(key, "RunAhead")) return set_ranged(&g_config.run_ahead, value, 0, kConfigMaxRunAhead);
       if (StringEqualsNoCase(key, "Autosave")) {
@@ -256,7 +275,7 @@ bool HandleIniConfig(int section, const char* key, char* value) {
         bool ignored;
         return ParseBool(value, &ignored);
       }
-      return false;
+      return launchers_key("General", key);
     case kCfgSecGamepadMap: {
       int n = numbered_key(key, "EnableGamepad");
       if (n >= 0) return set_bool(&g_config.enable_gamepad[n], value);
@@ -270,7 +289,8 @@ bool HandleIniConfig(int section, const char* key, char* value) {
         g_config.gamepad_deadzone = v;
         return true;
       }
-      return HostCommandsGamepadLine(key, value);
+      return (s_dry ? HostCommandsNamesCommand(key) : HostCommandsGamepadLine(key, value)) ||
+             launchers_key("GamepadMap", key);
     }
     case kCfgSecNetplay:
       if (StringEqualsNoCase(key, "PlayerName")) {
@@ -304,9 +324,10 @@ bool HandleIniConfig(int section, const char* key, char* value) {
       return true;
     case kCfgSecRewind:
       if (StringEqualsNoCase(key, "Enabled")) return set_bool(&g_config.rewind_enabled, value);
-      if (StringEqualsNoCase(key, "Depth")) return set_ranged(&g_config.rewind_depth, value, 1, kConfigMaxRewindDepth);
+      if (StringEqualsNoCase(key, "Depth"))
+        return set_ranged(&g_config.rewind_depth, value, kRewindMinDepth, kRewindMaxDepth);
       if (StringEqualsNoCase(key, "Interval"))
-        return set_ranged(&g_config.rewind_interval, value, 1, kConfigMaxRewindInterval);
+        return set_ranged(&g_config.rewind_interval, value, kRewindMinInterval, kRewindMaxInterval);
       return true;
     case kCfgSecDiagnostics: {
       bool b;
@@ -319,7 +340,7 @@ bool HandleIniConfig(int section, const char* key, char* value) {
       return false;
     }
     case kCfgSecKeyMap:
-      return HostCommandsKeyMapLine(key, value);
+      return s_dry ? HostCommandsNamesCommand(key) : HostCommandsKeyMapLine(key, value);
     default:
       return false;
   }
@@ -386,6 +407,27 @@ static void warn_unreadable(const std::string& path, const std::string& why) {
   else std::fprintf(stderr, "Warning: Unable to read %s (%s)\n", path.c_str(), why.c_str());
 }
 
+// The game's verdict on one key line, taken without changing the settings:
+// why it ignores the line, or what it makes of a value it changes, or empty
+// when it reads the line as written.
+static std::string line_note(int section, const char* key, const char* value) {
+  const HostConfig kept = g_config;
+  const bool kept_migrated = s_deadzone_migrated;
+  bool kept_seen[8];
+  std::memcpy(kept_seen, s_player_src_seen, sizeof kept_seen);
+  std::string scratch = value;
+  s_dry = true;
+  const bool read = HandleIniConfig(section, key, scratch.data());
+  s_dry = false;
+  g_config = kept;
+  s_deadzone_migrated = kept_migrated;
+  std::memcpy(s_player_src_seen, kept_seen, sizeof kept_seen);
+  if (read) return s_notice;
+  std::string note = std::string("the game cannot read '") + key + " = " + value + "'";
+  if (s_refusal[0]) note += std::string(": ") + s_refusal;
+  return note + "; it ignores the line";
+}
+
 // Who sees the lines of one load: the settings record (with a message for
 // every line it refuses), or a caller that only wants the lines.
 struct ConfigVisitor {
@@ -433,7 +475,8 @@ static bool walk_file(const char* path, int depth, const ConfigVisitor& v) {
       section_name.assign(named ? name : std::string_view());
       if (section == kCfgSecInvalid) {
         if (!quiet) std::fprintf(stderr, "%s:%d: Invalid .ini section %s\n", path, lineno, line);
-        else v.visit(v.user, path, lineno, line, nullptr, nullptr);
+        else
+          v.visit(v.user, path, lineno, line, nullptr, nullptr, nullptr);
       }
       continue;
     }
@@ -459,8 +502,18 @@ static bool walk_file(const char* path, int depth, const ConfigVisitor& v) {
       continue;
     }
     if (quiet) {
-      char* value = section == kCfgSecNone || section == kCfgSecInvalid ? nullptr : SplitKeyValue(line);
-      if (value) v.visit(v.user, path, lineno, section_name.c_str(), line, value);
+      if (section == kCfgSecInvalid) continue;
+      const std::string whole = line;
+      char* value = section == kCfgSecNone ? nullptr : SplitKeyValue(line);
+      std::string note;
+      if (section == kCfgSecNone)
+        note = "'" + whole + "' stands before any [section]; the game ignores it";
+      else if (!value)
+        note = "'" + whole + "' is not a 'key = value' line; the game ignores it";
+      else
+        note = line_note(section, line, value);
+      v.visit(v.user, path, lineno, section_name.c_str(), value ? line : whole.c_str(), value,
+              note.empty() ? nullptr : note.c_str());
       continue;
     }
     if (section == kCfgSecInvalid) continue;
@@ -473,7 +526,10 @@ static bool walk_file(const char* path, int depth, const ConfigVisitor& v) {
       std::fprintf(stderr, "%s:%d: Expecting 'key=value'\n", path, lineno);
       continue;
     }
-    if (HandleIniConfig(section, line, value)) continue;
+    if (HandleIniConfig(section, line, value)) {
+      if (s_notice[0]) std::fprintf(stderr, "%s:%d: %s\n", path, lineno, s_notice);
+      continue;
+    }
     if (s_refusal[0]) std::fprintf(stderr, "%s:%d: Can't parse '%s': %s\n", path, lineno, line, s_refusal);
     else std::fprintf(stderr, "%s:%d: Can't parse '%s'\n", path, lineno, line);
   }
@@ -502,8 +558,8 @@ void ParseConfigFile(const char* path) {
   g_config.coverage_capture = -1;
   g_config.vsync = 1;
   g_config.rewind_enabled = true;
-  g_config.rewind_depth = 60;
-  g_config.rewind_interval = 6;
+  g_config.rewind_depth = kRewindDefaultDepth;
+  g_config.rewind_interval = kRewindDefaultInterval;
   g_config.volume = 100;
   for (int i = 0; i < 8; ++i) {
     g_config.enable_gamepad[i] = i < 2;
@@ -693,6 +749,10 @@ void WriteConfigFile(const char* path) {
   "# Remove the sprite limits per scan line\n"                                                \
   "NoSpriteLimits = 1\n"                                                                      \
   "\n"                                                                                        \
+  "# Widescreen presentation: this title offers no widescreen frame, so\n"                    \
+  "# the setting changes nothing here\n"                                                      \
+  "Widescreen = 0\n"                                                                          \
+  "\n"                                                                                        \
   "[Sound]\n"                                                                                 \
   "EnableAudio = 1\n"                                                                         \
   "\n"                                                                                        \
@@ -707,6 +767,19 @@ void WriteConfigFile(const char* path) {
   "# value is only shown in the log)\n"                                                       \
   "AudioChannels = 2\n"                                                                       \
   "AudioSamples = 512\n"                                                                      \
+  "\n"                                                                                        \
+  "[Rewind]\n"                                                                                \
+  "# The Rewind key opens a filmstrip of the last seconds of play: Depth\n"                   \
+  "# snapshots (2..600) taken every Interval frames (1..60); the defaults\n"                  \
+  "# keep 6 seconds. A ring of more than 100 MB is said on the screen.\n"                     \
+  "Enabled = 1\n"                                                                             \
+  "Depth = 60\n"                                                                              \
+  "Interval = 6\n"                                                                            \
+  "\n"                                                                                        \
+  "[Netplay]\n"                                                                               \
+  "# A name for online play: this title has no online play, so nothing\n"                     \
+  "# uses it\n"                                                                               \
+  "PlayerName = \n"                                                                           \
   "\n"                                                                                        \
   "[KeyMap]\n"                                                                                \
   "# This section is for system-level shortcuts (save/load state,\n"                          \

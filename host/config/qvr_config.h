@@ -48,7 +48,8 @@ extern HostConfig g_config;
 
 void ConfigSetPadSeats(int seats);
 int ConfigPadSeats();
-void ConfigEnableRewindKeys();
+// The writer rewrites the [Rewind] keys from then on (off again for tests).
+void ConfigEnableRewindKeys(bool on = true);
 
 // path null = "config.ini". Sets the defaults, reads the file and its
 // includes, then adds the default key and gamepad bindings.
@@ -62,12 +63,16 @@ bool HandleIniConfig(int section, const char* key, char* value);
 // The key lines of one file and its includes, in reading order, as the
 // reader above sees them (comments cut, blanks trimmed), without touching
 // the settings record and without messages: file, line number, the section's
-// name as written between the brackets, key and value. Lines before the
-// first section header, and lines under a header the reader refuses, are
-// not reported; each refused header is, once, with the header line in place
-// of the section and null key and value. 0 when the file cannot be read.
+// name as written between the brackets, key and value, and the note the
+// reader would make of the line (why it ignores it, or what it makes of a
+// value it changes; null when it reads the line as written). A line that is
+// no "key = value" line, or stands before the first section header, comes
+// whole as the key with a null value and its note. Lines under a header the
+// reader refuses are not reported; each refused header is, once, with the
+// header line in place of the section and null key, value and note. 0 when
+// the file cannot be read.
 typedef void (*ConfigLineVisit)(void* user, const char* file, int line, const char* section, const char* key,
-                                const char* value);
+                                const char* value, const char* note);
 int ConfigWalkFile(const char* path, ConfigLineVisit visit, void* user);
 void WriteConfigFile(const char* path);
 // The renderer the player set (Renderer and OutputMethod as they stand now),
@@ -118,5 +123,5 @@ constexpr int kConfigMaxAudioFreq = 48000;
 constexpr int kConfigMinAudioSamples = 64;  // and a power of two
 constexpr int kConfigMaxAudioSamples = 8192;
 constexpr int kConfigMaxRunAhead = 4;
-constexpr int kConfigMaxRewindDepth = 3600;
-constexpr int kConfigMaxRewindInterval = 600;
+// [Rewind] Depth and Interval take the rewind ring's own ranges
+// (services/play/rewind.h).

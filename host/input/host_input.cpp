@@ -20,6 +20,7 @@
 #include "host/video/renderer.h"
 #include "runtime/core/saves/save_slots.h"
 #include "services/overlay/osd.h"
+#include "services/play/savestate_menu.h"
 #include "services/play/play_services.h"
 
 const uint8_t kKbdRemap[12] = {4, 5, 6, 7, 2, 3, 8, 0, 9, 1, 10, 11};
@@ -57,6 +58,9 @@ static void say_slot_done(int slot, bool saved) {
 bool host_player_save_slot(int slot) {
   const size_t before = std::strlen(RtlSaveFailures());
   if (RtlSaveLoad(1, slot)) {
+    // The slot's thumbnail from the last game picture, as the browser's
+    // own save writes it.
+    snes_savestate_menu_note_slot_saved(slot);
     say_slot_done(slot, true);
     return true;
   }

@@ -166,6 +166,9 @@ PlayScreenResult host_play_screens(uint32_t guest_bits, bool* running, const cha
     // says so rather than doing nothing.
     host_report_breadcrumb("rewind asked for, but rewind is off");
     snes_osd_push("Rewind is off", 3000);
+  } else if (rewind_asked && !overlay_open) {
+    // On, but the filmstrip needs two snapshots and the ring holds fewer.
+    snes_osd_push("Nothing to rewind yet", 2000);
   }
   snes_savestate_menu_poll_open(guest_bits);
   if (g_savestate_menu_hotkey) {

@@ -209,6 +209,17 @@ int host_rtmenu_build_model() {
   d.extra_item_count = (size_t)g_rt_item_count;
   d.state_slot_count = 10;
   g_rtui = trovik_runtime_ui_create_standard(&d);
+  // Without a sound device the Audio toggle still reads the player's
+  // setting: its line says why nothing plays.
+  if (const char* why = host_audio_silent_reason(); g_rtui && why) {
+    static char help[640];
+    std::snprintf(
+        help, sizeof help,
+        "No sound device here (%s): the game plays silent, and sound comes back at a start where one is "
+        "found. Off mutes the game from the next start.",
+        why);
+    trovik_runtime_ui_set_item_help(g_rtui, "audio.enabled", help);
+  }
   return g_rtui ? 1 : 0;
 }
 

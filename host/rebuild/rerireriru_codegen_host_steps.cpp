@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/rebuild/rerireriru_codegen_host_internal.h"
+#include "runtime/base/player_files.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void host_step_open_log(const std::string& build_dir) {
   if (g_step_log) std::fclose(g_step_log);  // another tree was wired since
   g_step_log = nullptr;
   g_step_log_path.clear();
-  g_step_log = std::fopen(path.c_str(), "ae");
+  g_step_log = CreatePlayerFileSaying("rebuild log", path.c_str(), true);
   if (g_step_log) g_step_log_path = path;
 }
 

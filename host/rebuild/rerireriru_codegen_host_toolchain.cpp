@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "host/rebuild/rerireriru_codegen_host_internal.h"
+#include "runtime/base/player_files.h"
 
 namespace fs = std::filesystem;
 
@@ -204,7 +205,8 @@ bool host_resolve_tools(const HostEnv& base, const std::string& exe_dir, const s
 // ---- versions ----
 
 std::string host_read_pack_version(const std::string& root) {
-  std::FILE* f = std::fopen(host_join(root, "palvex-toolchain.json").c_str(), "rbe");
+  std::FILE* f =
+      FopenPlayerFile(host_join(root, "palvex-toolchain.json").c_str(), kSettingsFileMaxBytes, nullptr);
   if (!f) return std::string();
   char buf[4096];
   size_t n = std::fread(buf, 1, sizeof buf - 1, f);

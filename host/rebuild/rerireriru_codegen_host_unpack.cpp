@@ -19,6 +19,7 @@
 #include "runtime/base/sha256.h"
 #include "runtime/base/zip_directory.h"
 #include "runtime/base/hex_text.h"
+#include "runtime/base/player_files.h"
 #include "mods/mod_archive.h"
 
 namespace fs = std::filesystem;
@@ -228,7 +229,7 @@ bool host_install_archive(const std::string& zip_path, const std::string& expect
   std::string pack = host_pack_has_cmake(staging) ? staging : host_resolve_pack_under(staging, false);
   if (pack.empty()) return drop(std::string("The zip did not contain a ") + kPackName + " pack (no bin/cmake).");
   {
-    std::FILE* f = std::fopen((pack + "/" + kPackMarker).c_str(), "wbe");
+    std::FILE* f = CreatePlayerFile((pack + "/" + kPackMarker).c_str(), nullptr);
     bool ok = f && std::fprintf(f, "sha256=%s\n", digest.c_str()) > 0;
     if (f && std::fclose(f) != 0) ok = false;
     if (!ok) return drop("Cannot mark the unpacked toolchain.");

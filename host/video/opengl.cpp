@@ -3,10 +3,12 @@
 #include <SDL3/SDL.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "host/video/gl_loader.h"
 #include "host/video/glsl_shader.h"
@@ -14,6 +16,7 @@
 #include "host/base/host_report.h"
 #include "host/config/qvr_config.h"
 #include "runtime/base/player_files.h"
+#include "services/overlay/osd.h"
 
 static SDL_GLContext g_context = nullptr;
 static uint32_t* g_screen_buffer = nullptr;
@@ -186,8 +189,8 @@ void OpenGLRenderer_BeginDraw(int width, int height, uint8_t** pixels, int* pitc
   *pitch = width * 4;
 }
 
-bool opengl_write_bmp(const char* path, const uint8_t* bgra, int width, int height) {
-  std::FILE* f = CreatePlayerFile(path, nullptr);
+bool opengl_write_bmp(const char* path, const uint8_t* bgra, int width, int height, std::string* why) {
+  std::FILE* f = CreatePlayerFile(path, why);
   if (!f) return false;
   uint32_t data = (uint32_t)width * (uint32_t)height * 4;
   uint8_t h[54] = {'B', 'M'};
@@ -203,7 +206,20 @@ bool opengl_write_bmp(const char* path, const uint8_t* bgra, int width, int heig
   h[28] = 32;
   put32(34, data);
   bool ok = std::fwrite(h, 1, 54, f) == 54 && std::fwrite(bgra, 1, data, f) == data;
-  return std::fclose(f) == 0 && ok;
+  const int write_error = ok ? 0 : errno;
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok && why) *why = std::strerror(write_error ? write_error : errno);
+  return ok;
+}
+
+// Why the screenshots folder cannot take a picture (made when missing), or
+// empty when it can.
+static std::string folder_refusal(const char* folder) {
+  if (mkdir(folder, 0777) != 0 && errno != EEXIST)
+    return std::string("cannot make ") + folder + ": " + std::strerror(errno);
+  struct stat st;
+  if (stat(folder, &st) == 0 && !S_ISDIR(st.st_mode)) return std::string(folder) + " is not a folder";
+  return "";
 }
 
 static void draw_quad_with(GLuint program) {
@@ -220,17 +236,21 @@ static void take_screenshot(int W, int H) {
   // The window's alpha is whatever the frame's top byte held (0 in the game
   // picture): a screenshot is what the player saw, opaque.
   for (size_t i = 3; i < (size_t)W * H * 4; i += 4) buf[i] = 0xFF;
-  mkdir("screenshots", 0777);
   std::time_t now = std::time(nullptr);
   std::tm lt{};
   localtime_r(&now, &lt);
-  std::snprintf(s_last_shot, sizeof s_last_shot, "screenshots/screenshot_%04d%02d%02d_%02d%02d%02d.bmp",
-                lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec);
-  if (opengl_write_bmp(s_last_shot, buf, W, H)) {
+  char path[sizeof s_last_shot];
+  std::snprintf(path, sizeof path, "screenshots/screenshot_%04d%02d%02d_%02d%02d%02d.bmp", lt.tm_year + 1900,
+                lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec);
+  std::string why = folder_refusal("screenshots");
+  if (why.empty() && opengl_write_bmp(path, buf, W, H, &why)) {
+    std::memcpy(s_last_shot, path, sizeof s_last_shot);
     std::printf("Screenshot saved: %s\n", s_last_shot);
     g_screenshot_flash_start_time = (double)SDL_GetTicksNS() / 1e9;
   } else {
-    std::fprintf(stderr, "Screenshot: couldn't open '%s' for writing\n", s_last_shot);
+    // Said where the player looks, as a slot save that fails is.
+    std::fprintf(stderr, "Screenshot: cannot write %s: %s\n", path, why.c_str());
+    snes_osd_push_wrapped(("Screenshot NOT saved: " + why).c_str(), 5000);
   }
   std::free(buf);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "host/video/renderer.h"
 
@@ -26,5 +27,7 @@ void OpenGLRenderer_Reconfigure();
 
 // The path of the last screenshot written (empty when none).
 const char* opengl_last_screenshot_path();
-// Writes a BMP of width x height BGRA bytes read from OpenGL (bottom row first).
-bool opengl_write_bmp(const char* path, const uint8_t* bgra_bottom_up, int width, int height);
+// Writes a BMP of width x height BGRA bytes read from OpenGL (bottom row
+// first); false with the reason in why (when given).
+bool opengl_write_bmp(const char* path, const uint8_t* bgra_bottom_up, int width, int height,
+                      std::string* why = nullptr);

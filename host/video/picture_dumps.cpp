@@ -76,7 +76,13 @@ void ComposeOsd(uint32_t* pixels, int pitch, int width, int height, int d, const
   snes_osd_present_done();
 }
 
-static bool s_dumped_browser = false, s_dumped_filmstrip = false;
+// Each overlay dump is written once; one that cannot be written is tried
+// again at the next presentation (something may take the pipe's place), and
+// its failure is said once.
+struct OverlayDump {
+  bool done, said;
+};
+static OverlayDump s_dump_browser, s_dump_filmstrip;
 
 // How many times the frozen picture is enlarged: twice at least, and as many
 // times as the output shows the game, so that the renderer puts it where
@@ -125,15 +131,18 @@ void PresentFrozenWithOverlay() {
   ComposeOsd(dst, pitch, W, H, W >= 512 ? 1 : 2, browser || filmstrip ? &panel : nullptr);
   if (browser || filmstrip) {
     const char* path = HostGetenv(browser ? "OVERLAY_DUMP" : "REWIND_DUMP");
-    bool& done = browser ? s_dumped_browser : s_dumped_filmstrip;
-    if (path && !done) {
-      done = true;  // one attempt: a refused path is said once
+    OverlayDump& dump = browser ? s_dump_browser : s_dump_filmstrip;
+    if (path && !dump.done) {
       std::string why;
-      if (ppm_write_file(path, dst, pitch, W, H, &why))
+      if (ppm_write_file(path, dst, pitch, W, H, &why)) {
+        dump.done = true;
         std::fprintf(stderr, "[overlay_dump] wrote %s (%dx%d, %s)\n", path, W, H,
                      browser ? "save-state browser" : "rewind filmstrip");
-      else
-        std::fprintf(stderr, "[overlay_dump] cannot write %s: %s\n", path, why.c_str());
+      } else if (!dump.said) {
+        dump.said = true;
+        std::fprintf(stderr, "[overlay_dump] cannot write %s: %s; tried again at each presentation\n", path,
+                     why.c_str());
+      }
     }
   }
   g_renderer_funcs.EndDraw();
@@ -170,7 +179,7 @@ struct DumpState {
   const char* log_path = nullptr;
   long from = 0, to = 2147483647;
   std::FILE* log = nullptr;
-  bool log_refused = false;  // said once; the series goes on without it
+  bool log_refused = false;  // said once; tried again at each presentation
   uint32_t index = 0;
 };
 DumpState s_dump;
@@ -185,6 +194,7 @@ static long switch_number(const char* name, long fallback) {
 void host_present_dumps_reset() {
   if (s_dump.log) std::fclose(s_dump.log);
   s_dump = DumpState{};
+  s_dump_browser = s_dump_filmstrip = OverlayDump{};
 }
 
 void host_present_dumps(const uint32_t* pixels, int pitch, int width, int height) {
@@ -205,7 +215,7 @@ void host_present_dumps(const uint32_t* pixels, int pitch, int width, int height
   }
   if (!s_dump.dir && !s_dump.log_path) return;
   if ((long)g_present_frame < s_dump.from || (long)g_present_frame > s_dump.to) return;
-  if (!s_dump.log && !s_dump.log_refused) {
+  if (!s_dump.log) {
     char path[4096];
     if (s_dump.log_path)
       std::snprintf(path, sizeof path, "%s", s_dump.log_path);
@@ -215,9 +225,10 @@ void host_present_dumps(const uint32_t* pixels, int pitch, int width, int height
     s_dump.log = CreatePlayerFile(path, &why);
     if (s_dump.log) {
       std::fputs("present,frame,alpha,crc32,luma\n", s_dump.log);
-    } else {
+    } else if (!s_dump.log_refused) {
       s_dump.log_refused = true;
-      host_report_breadcrumb("present log: cannot create %s: %s", path, why.c_str());
+      host_report_breadcrumb("present log: cannot create %s: %s; tried again at each presentation", path,
+                             why.c_str());
     }
   }
   if (s_dump.log) {

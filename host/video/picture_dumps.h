@@ -26,5 +26,6 @@ void RequestScreenshot(double now_seconds = -1.0);
 
 // One presentation's dumps (screenshot switch, picture series and log).
 void host_present_dumps(const uint32_t* pixels, int pitch, int width, int height);
-// Forgets the switches read and closes the log (tests).
+// Forgets the switches read, closes the log and forgets which overlay dumps
+// were written (tests).
 void host_present_dumps_reset();

@@ -176,3 +176,13 @@ TrovikRuntimeUi* trovik_runtime_ui_create_standard(const TrovikRuntimeUiStandard
   ui->confirm_prompts = prompts;
   return ui;
 }
+
+int trovik_runtime_ui_set_item_help(TrovikRuntimeUi* ui, const char* key, const char* help) {
+  if (!ui || !ui->owned_items || !key) return 0;
+  for (size_t i = 0; i < ui->desc.item_count; ++i)
+    if (ui->owned_items[i].key && !std::strcmp(ui->owned_items[i].key, key)) {
+      ui->owned_items[i].help = help;
+      return 1;
+    }
+  return 0;
+}

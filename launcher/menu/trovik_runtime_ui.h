@@ -142,6 +142,10 @@ extern const char* const kTextureFilterChoices[2];
 extern const char* const kFmvFilterChoices[4];
 
 TrovikRuntimeUi* trovik_runtime_ui_create_standard(const TrovikRuntimeUiStandardDesc* desc);
+// Another help line for a standard item (the text must outlive the menu),
+// for a run where the item's usual words would not hold; 0 when the menu has
+// no such item.
+int trovik_runtime_ui_set_item_help(TrovikRuntimeUi* ui, const char* key, const char* help);
 
 // ---- software drawing into a 0xAARRGGBB frame ----
 

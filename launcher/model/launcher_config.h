@@ -262,6 +262,10 @@ struct TrovikLauncherCConfig {
   // stays open. Null: PLAY always launches.
   int32_t (*play_check)(void* user, const char* image_path, char* why, uint32_t size);
   void* play_check_user;
+  // What start-up turned off for this run and why (a mod package whose
+  // manifest cannot be read), for the footer while no refusal stands; null:
+  // nothing.
+  const char* start_note;
   // The title also plays an image whose digests it does not recognise (this
   // one on the interpreter, with its own saves): PLAY stays offered.
   int32_t unrecognized_media_plays;

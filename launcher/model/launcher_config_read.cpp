@@ -29,12 +29,13 @@ struct Collected {
   std::vector<LauncherConfigEntry>* refused;  // may be null
 };
 
-void collect(void* user, const char* file, int line, const char* section, const char* key, const char* value) {
+void collect(void* user, const char* file, int line, const char* section, const char* key, const char* value,
+             const char* note) {
   auto* c = static_cast<Collected*>(user);
-  std::vector<LauncherConfigEntry>* out = key ? c->entries : c->refused;
-  if (!out) return;
-  out->push_back(LauncherConfigEntry{file ? file : "", line, section ? section : "", key ? key : "",
-                                     value ? value : ""});
+  const LauncherConfigEntry e{
+      file ? file : "", line, section ? section : "", key ? key : "", value ? value : "", note ? note : ""};
+  if (key && value) c->entries->push_back(e);
+  if (c->refused && (!key || note)) c->refused->push_back(e);
 }
 
 const char* main_path(const char* path) { return path && path[0] ? path : "config.ini"; }
@@ -65,7 +66,9 @@ int launcher_config_refused_note(const char* path, char* out, size_t size) {
   const LauncherConfigEntry& e = refused.front();
   const bool broken = text_section_header(e.section, nullptr) != TextHeader::kNamed;
   std::string text = e.file + ":" + std::to_string(e.line) + ": ";
-  if (broken)
+  if (!e.key.empty())
+    text += e.note;
+  else if (broken)
     text += "\"" + e.section + "\" is not a section header (one is [Name] alone on its line): the game and the "
             "launcher ignore the settings under it";
   else

@@ -9,12 +9,15 @@
 #include <vector>
 
 // The host's reader: calls visit for every key line of path and its
-// includes in reading order (file, line, section name, key, value), and for
+// includes in reading order (file, line, section name, key, value, and the
+// game's note on the line: why it ignores it, or what it makes of a value
+// it changes; null when it reads the line as written), for every other line
+// it ignores (the whole line as the key, a null value, its note), and for
 // every section header it refuses, with the header line as the section and
-// null key and value (nothing under such a header is visited); 0 when path
-// cannot be read.
-typedef void (*LauncherConfigVisit)(void* user, const char* file, int line, const char* section, const char* key,
-                                    const char* value);
+// null key, value and note (nothing under such a header is visited); 0 when
+// path cannot be read.
+typedef void (*LauncherConfigVisit)(void* user, const char* file, int line, const char* section,
+                                    const char* key, const char* value, const char* note);
 typedef int (*LauncherConfigWalk)(const char* path, LauncherConfigVisit visit, void* user);
 
 // Set once by the host before the launcher opens: its reader and the file it
@@ -28,12 +31,15 @@ struct LauncherConfigEntry {
   std::string section;
   std::string key;
   std::string value;
+  std::string note;  // the game's note on the line, empty when it reads it as written
 };
 
 // The key lines of path (null or empty: "config.ini"), its includes and the
 // local file, in reading order; false when path cannot be read (the local
-// file is then still read). With `refused`, also the section headers the
-// game's reader refuses, each with the header line as its section.
+// file is then still read). With `refused`, also the lines the game's reader
+// ignores or reads otherwise than written, each with its note, and the
+// section headers it refuses, each with the header line as its section and
+// no key.
 bool launcher_config_entries(const char* path, std::vector<LauncherConfigEntry>* out,
                              std::vector<LauncherConfigEntry>* refused = nullptr);
 
@@ -49,8 +55,10 @@ int launcher_config_override_note(const char* path, const char* section, const c
 int launcher_config_override_note_in(const std::vector<LauncherConfigEntry>& entries, const char* path,
                                      const char* section, const char* key, char* out, size_t size);
 
-// When a section header of path (its includes or the local file) is one the
-// game refuses, so that the settings under it do nothing, the first such
-// line by file and number, for the launcher's footer; 0 with an empty text
-// when there is none.
+// When a line of path (its includes or the local file) is one the game
+// ignores or reads otherwise than written (a section header it refuses,
+// which takes the settings under it along, a value it cannot read or
+// changes, a key it does not know), the first such line by file and number
+// with what the game makes of it, for the launcher's footer; 0 with an
+// empty text when there is none.
 int launcher_config_refused_note(const char* path, char* out, size_t size);

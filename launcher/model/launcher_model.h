@@ -203,7 +203,9 @@ struct LauncherModel {
   uint8_t mods_show_features;
   char relaunch_exe[512];  // set by a rebuild that built a new executable
   char status_text[512];  // a refusal with what the player can do about it
-  char config_note[512];  // config.ini lines the game ignores, shown while no refusal is
+  // config.ini lines the game ignores and what start-up turned off, shown
+  // while no refusal is
+  char config_note[1024];
   // The battery-save file of the image selected, asked of the title's host
   // when the selection changes (launcher_model_sram_file).
   mutable char sram_asked_for[512];

@@ -14,6 +14,7 @@
 #include "launcher/model/launcher_config_read.h"
 #include "launcher/model/launcher_ini_writer.h"
 #include "launcher/model/system_profile.h"
+#include "services/play/rewind.h"
 
 #define S_FIELD(f) offsetof(TrovikLauncherCSettings, f)
 #define S_SIZE(f) sizeof(TrovikLauncherCSettings::f)
@@ -31,15 +32,16 @@ const LauncherSettingRow kSettings[kSettingsCount] = {
     {"Graphics", "VSync", S_FIELD(vsync), 0, C_OFFER(vsync_offered), kSettingVsync, 1, 3},
     {"Graphics", "Renderer", S_FIELD(renderer), S_SIZE(renderer), C_OFFER(renderer_offered), kSettingText, 0, 0},
     {"Sound", "EnableAudio", S_FIELD(audio_enabled), 0, -1, kSettingBool, 0, 1},
-    {"Sound", "AudioFreq", S_FIELD(audio_freq), 0, -1, kSettingInt, 8000, 96000},
+    {"Sound", "AudioFreq", S_FIELD(audio_freq), 0, -1, kSettingInt, 11025, 48000},
     {"Sound", "Volume", S_FIELD(volume), 0, -1, kSettingInt, 0, 100},
     {"Sound", "Msu1Enabled", S_FIELD(msu1_enabled), 0, C_OFFER(msu1_offered), kSettingBool, 0, 1},
     {"Sound", "Msu1Dir", S_FIELD(msu1_dir), S_SIZE(msu1_dir), C_OFFER(msu1_offered), kSettingText, 0, 0},
     {"General", "SkipLauncher", S_FIELD(skip_launcher), 0, -1, kSettingBool, 0, 1},
     {"General", "RunAhead", S_FIELD(run_ahead), 0, C_OFFER(run_ahead_offered), kSettingInt, 0, 4},
     {"Rewind", "Enabled", S_FIELD(rewind_enabled), 0, C_OFFER(rewind_offered), kSettingBool, 0, 1},
-    {"Rewind", "Depth", S_FIELD(rewind_depth), 0, C_OFFER(rewind_offered), kSettingInt, 1, 600},
-    {"Rewind", "Interval", S_FIELD(rewind_interval), 0, C_OFFER(rewind_offered), kSettingInt, 1, 60},
+    {"Rewind", "Depth", S_FIELD(rewind_depth), 0, C_OFFER(rewind_offered), kSettingInt, kRewindMinDepth, kRewindMaxDepth},
+    {"Rewind", "Interval", S_FIELD(rewind_interval), 0, C_OFFER(rewind_offered), kSettingInt, kRewindMinInterval,
+     kRewindMaxInterval},
     {"Controller", "SourceP1", S_FIELD(source[0]), 0, -1, kSettingInt, 0, 2},
     {"Controller", "SourceP2", S_FIELD(source[1]), 0, -1, kSettingInt, 0, 2},
     {"GamepadMap", "Deadzone", S_FIELD(deadzone[0]), 0, -1, kSettingInt, 0, 100},
@@ -47,6 +49,13 @@ const LauncherSettingRow kSettings[kSettingsCount] = {
     {"Controller", "GuidP1", S_FIELD(pad_guid[0]), S_SIZE(pad_guid[0]), -1, kSettingText, 0, 0},
     {"Controller", "GuidP2", S_FIELD(pad_guid[1]), S_SIZE(pad_guid[1]), -1, kSettingText, 0, 0},
 };
+
+const LauncherSettingRow* launcher_settings_row(const char* section, const char* key) {
+  if (!section || !key) return nullptr;
+  for (const LauncherSettingRow& r : kSettings)
+    if (equal(r.section, section) && equal(r.key, key)) return &r;
+  return nullptr;
+}
 
 namespace {
 

@@ -33,6 +33,10 @@ struct LauncherSettingRow {
 constexpr int kSettingsCount = 26;
 extern const LauncherSettingRow kSettings[kSettingsCount];
 
+// The row of a section's key (both ignoring case), offered or not; null when
+// the launcher keeps no such key.
+const LauncherSettingRow* launcher_settings_row(const char* section, const char* key);
+
 void launcher_settings_load(TrovikLauncherCSettings* settings, const TrovikLauncherCConfig* config);
 void launcher_settings_save(const TrovikLauncherCSettings* now, const TrovikLauncherCSettings* old,
                             const TrovikLauncherCConfig* config);

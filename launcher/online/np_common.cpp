@@ -293,18 +293,9 @@ int np_save_network_settings(LauncherModel* m) {
   // A line break in a value would add keys of its own to the file.
   const char* ip = m->preferred_ip[0] ? m->preferred_ip : m->host_ip;
   if (has_line_break(m->lobby_url) || has_line_break(ip) || has_line_break(m->host_port)) return -1;
-  rtl_saves_make_folders_for(kNpNetworkSettingsPath);
-  std::string path = kNpNetworkSettingsPath;
-  std::string tmp = path + ".tmp";
-  FILE* f = CreatePlayerFile(tmp.c_str(), nullptr);
-  if (!f) return -1;
-  bool ok = std::fprintf(f, "lobby_url=%s\npreferred_ip=%s\npreferred_port=%s\n", m->lobby_url, ip, m->host_port) > 0;
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return -1;
-  }
-  return 0;
+  const std::string text = std::string("lobby_url=") + m->lobby_url + "\npreferred_ip=" + ip +
+                           "\npreferred_port=" + m->host_port + "\n";
+  return rtl_saves_write_file(kNpNetworkSettingsPath, text, nullptr) ? 0 : -1;
 }
 
 int np_read_network_settings(LauncherModel* m) {

@@ -144,7 +144,8 @@ void draw_assist_pad_chord_hint(LauncherModel* m, const LauncherTheme* theme) {
 void draw_assist_tools(LauncherModel* m, const LauncherTheme* theme) {
   const LauncherTheme& t = *theme;
   const TrovikLauncherCConfig& c = lm_cfg(m);
-  ImGui::BeginChild("assist_tools_page", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+  ImGui::BeginChild("assist_tools_page", ImVec2(0, 0),
+                    ImGuiChildFlags_NavFlattened | ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
   eyebrow_tracked(T("ASSIST TOOLS / CHEATS"));
   bool on = m->settings.assist_enabled != 0;
   if (ImGui::Checkbox(T("Enable Assist Tools / Cheats"), &on)) m->settings.assist_enabled = on ? 1 : 0;
@@ -199,7 +200,8 @@ void draw_assist_shortcuts_card(LauncherModel* m, const LauncherTheme* theme) {
   if (n <= 0) return;
   const LauncherTheme& t = *theme;
   bool offered = m->assist_tools_offered != 0;
-  ImGui::BeginChild("cfg_assist_binds", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+  ImGui::BeginChild("cfg_assist_binds", ImVec2(0, 0),
+                    ImGuiChildFlags_NavFlattened | ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
   ImGui::TextColored(sib_col(t, kThLink), "%s", T(offered ? "ASSIST SHORTCUTS" : "HOST SHORTCUTS"));
   ImGui::SameLine();
   ImGui::TextColored(sib_col(t, kThDimText), "%s",

@@ -43,7 +43,8 @@ const char* button_name(const LauncherModel* m, int b) {
 }
 
 void card_begin(const char* id) {
-  ImGui::BeginChild(id, ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+  ImGui::BeginChild(id, ImVec2(0, 0),
+                    ImGuiChildFlags_NavFlattened | ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
 }
 
 void card_end() { ImGui::EndChild(); }

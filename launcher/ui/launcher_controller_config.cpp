@@ -155,7 +155,8 @@ void psx_profile_buttons(LauncherModel* m, int p) {
 }
 
 void source_card(LauncherModel* m, const LauncherTheme& t, int p) {
-  ImGui::BeginChild("cfg_src", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+  ImGui::BeginChild("cfg_src", ImVec2(0, 0),
+                    ImGuiChildFlags_NavFlattened | ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
   ImGui::TextColored(col(t, kThLink), "%s %d", T("CONTROLLER - PLAYER"), p + 1);
   ImGui::Spacing();
   ImGui::AlignTextToFramePadding();
@@ -282,7 +283,8 @@ void bind_cell(LauncherModel* m, const LauncherTheme& t, int p, int b, int slots
 }
 
 void binds_card(LauncherModel* m, const LauncherTheme& t, int p) {
-  ImGui::BeginChild("cfg_binds", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+  ImGui::BeginChild("cfg_binds", ImVec2(0, 0),
+                    ImGuiChildFlags_NavFlattened | ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
   bool held = m->binds_in_settings != 0;
   launcher_binds_refresh(m);
   bool by_source = held || unified(m);

@@ -3,16 +3,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "launcher/jobs/launcher_media.h"
-#include "launcher/widgets/imgui_compat.h"
 #include "launcher/model/launcher_i18n.h"
-#include "launcher/ui/launcher_imgui.h"
-#include "launcher/widgets/launcher_widgets.h"
-#include "launcher/mods/launcher_mod_commit.h"
 #include "launcher/model/launcher_model.h"
+#include "launcher/mods/launcher_mod_commit.h"
 #include "launcher/mods/launcher_mod_visibility.h"
 #include "launcher/online/np_views.h"
+#include "launcher/ui/launcher_imgui.h"
+#include "launcher/widgets/imgui_compat.h"
+#include <imgui_internal.h>
+#include "launcher/widgets/launcher_widgets.h"
 
 namespace {
 
@@ -128,16 +130,30 @@ void play_tooltip(const LauncherModel* m) {
 void status_note(const LauncherModel* m, const LauncherTheme& t, float left, float right, float top) {
   const char* text = m->status_text[0] ? m->status_text : m->config_note;
   if (!text[0] || right - left < 120) return;
-  ImVec2 size = ImGui::CalcTextSize(text, nullptr, false, right - left);
+  const float width = right - left, line = ImGui::GetTextLineHeight();
+  // As many whole lines as the strip's 46 units hold; a longer note ends in
+  // "..." on the last of them (the whole of it shows on hover). Drawn
+  // without moving the cursor, so the window never grows past its edges.
+  const int lines = std::max(1, (int)(46.0f / line));
+  std::string shown = text;
+  if (ImGui::CalcTextSize(text, nullptr, false, width).y > lines * line + 0.5f) {
+    size_t lo = 0, hi = shown.size();
+    while (lo < hi) {
+      const size_t mid = (lo + hi + 1) / 2;
+      const std::string cut = std::string(text, mid) + "...";
+      if (ImGui::CalcTextSize(cut.c_str(), nullptr, false, width).y <= lines * line + 0.5f)
+        lo = mid;
+      else
+        hi = mid - 1;
+    }
+    while (lo > 0 && (text[lo - 1] & 0xC0) == 0x80) --lo;  // never half a letter
+    shown = std::string(text, lo) + "...";
+  }
+  ImVec2 size = ImGui::CalcTextSize(shown.c_str(), nullptr, false, width);
   float y = top + (size.y < 46 ? (46 - size.y) / 2 : 0);
-  ImGui::PushClipRect(ImVec2(left, top), ImVec2(right, top + 46), true);
-  ImGui::SetCursorScreenPos(ImVec2(left, y));
-  ImGui::PushTextWrapPos(right - ImGui::GetWindowPos().x);
   ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(u32(t, kThWarning, 1)));
-  ImGui::TextUnformatted(text);
+  ImGui::RenderTextWrapped(ImVec2(left, y), shown.c_str(), nullptr, width);
   ImGui::PopStyleColor();
-  ImGui::PopTextWrapPos();
-  ImGui::PopClipRect();
   // The whole reason on hover, wrapped to the strip's width (at least 40
   // letters' worth), never one line past the window's edges.
   if (ImGui::IsMouseHoveringRect(ImVec2(left, top), ImVec2(right, top + 46)))
@@ -179,10 +195,13 @@ void draw_footer(LauncherModel* m, const LauncherTheme& t) {
   }
 
   ImGuiIO& io = ImGui::GetIO();
+  // On a page with "< Back", Backspace leaves the page instead (the header).
+  const bool backspace_here = launcher_frame_view() == 0 || launcher_frame_view() == 7;
   bool shortcut = !io.WantTextInput && !ImGui::IsAnyItemActive() &&
                   !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel) &&
                   (ImGui::IsKeyPressed(ImGuiKey_GamepadFaceRight, false) ||
-                   ImGui::IsKeyPressed(ImGuiKey_GamepadStart, false) || ImGui::IsKeyPressed(ImGuiKey_Backspace, false));
+                   ImGui::IsKeyPressed(ImGuiKey_GamepadStart, false) ||
+                   (backspace_here && ImGui::IsKeyPressed(ImGuiKey_Backspace, false)));
   // The shortcut shows the navigation cursor, so Space or A then presses the
   // button. A panel's region (or the window a closed popup handed focus
   // back to) may hold the keyboard: take it back to the launcher's window

@@ -1,16 +1,22 @@
 // The Game view: the title's own options, one row per settings-menu item,
 // grouped under their section headings. Values are read from the title each
 // frame and written back through it on every change.
+#include <imgui_internal.h>
+
 #include <cstring>
 
-#include "launcher/widgets/imgui_compat.h"
-#include "launcher/model/launcher_i18n.h"
-#include "launcher/ui/launcher_imgui.h"
-#include "launcher/widgets/launcher_widgets.h"
-#include "launcher/model/launcher_model.h"
 #include "launcher/menu/trovik_runtime_ui.h"
+#include "launcher/model/launcher_i18n.h"
+#include "launcher/model/launcher_model.h"
+#include "launcher/ui/launcher_imgui.h"
+#include "launcher/widgets/imgui_compat.h"
+#include "launcher/widgets/launcher_widgets.h"
 
 namespace {
+
+// The item whose row and description the keyboard's focus last brought
+// into view.
+ImGuiID s_brought_into_view = 0;
 
 ImVec4 col(const LauncherTheme& t, int i) {
   const float* c = t.colours[i];
@@ -52,17 +58,28 @@ void item_row(const TrovikLauncherCGameOptions* ops, const TrovikRuntimeUiItem& 
     ImGui::TextUnformatted(label);
   }
   ImGui::PopStyleColor();
+  const ImGuiID id = ImGui::GetItemID();
+  const bool focused = ImGui::IsItemFocused() && ImGui::GetIO().NavVisible;
+  const ImVec2 top = ImGui::GetItemRectMin();
   if (it.help && it.help[0]) {
     ImGui::PushStyleColor(ImGuiCol_Text, col(t, kThDimText));
     ImGui::TextWrapped("%s", it.help);
     ImGui::PopStyleColor();
+  }
+  // An item the keyboard reaches brings its description into view with it
+  // (the last one's would stay below the edge), once, so the wheel still
+  // scrolls freely afterwards.
+  if (focused && s_brought_into_view != id) {
+    ImGui::ScrollToRect(ImGui::GetCurrentWindow(), ImRect(top, ImGui::GetItemRectMax()));
+    s_brought_into_view = id;
   }
 }
 
 }  // namespace
 
 void draw_game_page(LauncherModel* m, const LauncherTheme& t) {
-  ImGui::BeginChild("game_page", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+  ImGui::BeginChild("game_page", ImVec2(0, 0),
+                    ImGuiChildFlags_NavFlattened | ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
   const TrovikLauncherCGameOptions* ops = m ? m->game_options : nullptr;
   if (ops && m->game_items && m->game_item_count > 0) {
     const char* previous = nullptr;

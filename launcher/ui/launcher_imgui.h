@@ -72,6 +72,9 @@ void draw_game_page(LauncherModel* m, const LauncherTheme& theme);
 
 void draw_ui(LauncherModel* m, const LauncherTheme& theme, int logical_width);
 void draw_footer(LauncherModel* m, const LauncherTheme& theme);
+// The view this frame began with (the header's Back may change the model's
+// view before the footer is drawn).
+int launcher_frame_view();
 // The header's right-side buttons for view 0: how many and where the row
 // starts left of the right edge.
 int launcher_header_buttons(const LauncherModel* m, const char** labels, int* views, int capacity);

@@ -26,6 +26,7 @@
 #include "launcher/model/netplay_table.h"
 #include "launcher/model/launcher_settings_table.h"
 #include "runtime/base/player_files.h"
+#include "runtime/base/utf8_cut.h"
 
 char g_last_relaunch_exe[512];
 
@@ -224,10 +225,16 @@ unsigned trovik_launcher_run_window(const char* title, TrovikLauncherCSettings* 
     if (!config->in_game) settings_load(settings, config);
     launcher_model_init(model, settings, config, rom_path);
     model->config_rows = lps_streq_ci(config->console_label, kSnesConsoleLabel) ? 1 : 0;
-    // A section header the game refuses takes the settings under it along:
-    // the footer names the line, for nothing else would.
+    // A line of config.ini the game refuses (a section header takes the
+    // settings under it along), or what start-up turned off: the footer
+    // names it, for nothing else would.
     if (model->config_rows)
       launcher_config_refused_note(config->config_path, model->config_note, sizeof model->config_note);
+    if (config->start_note && config->start_note[0]) {
+      std::string note = config->start_note;
+      if (model->config_note[0]) note += std::string("\n") + model->config_note;
+      utf8_copy_cut(model->config_note, sizeof model->config_note, note.c_str());
+    }
     binds_load(model, config->config_path, config->binds_path);
   } else {
     launcher_model_init(model, settings, nullptr, rom_path);

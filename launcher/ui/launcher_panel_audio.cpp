@@ -96,9 +96,10 @@ void draw_audio_controls(LauncherModel* m, const LauncherTheme& t) {
 void panel_audio_draw(LauncherModel* m, const LauncherTheme* theme) {
   bool grow = m->spu_hq_offered || m->language_count > 0 || has_devices(m) || !g_settings_two_col;
   if (grow)
-    ImGui::BeginChild("audio", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+    ImGui::BeginChild("audio", ImVec2(0, 0),
+                      ImGuiChildFlags_NavFlattened | ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
   else
-    ImGui::BeginChild("audio", ImVec2(0, 0), ImGuiChildFlags_Borders,
+    ImGui::BeginChild("audio", ImVec2(0, 0), ImGuiChildFlags_NavFlattened | ImGuiChildFlags_Borders,
                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   draw_audio_controls(m, *theme);
   ImGui::EndChild();

@@ -285,7 +285,13 @@ void renderer_row(LauncherModel* m, const LauncherTheme& t) {
   settings_row_label(T("Renderer"), t);
   settings_row_widget(150, t);
   ImGui::SetNextItemWidth(150);
-  if (ImGui::BeginCombo("##renderer", T(launcher_model_renderer_label(m)))) {
+  // The list's own padding as tall as a row's: with the window's it reads
+  // as an empty row above the first choice.
+  const ImGuiStyle& style = ImGui::GetStyle();
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(style.WindowPadding.x, style.FramePadding.y));
+  const bool open = ImGui::BeginCombo("##renderer", T(launcher_model_renderer_label(m)));
+  ImGui::PopStyleVar();
+  if (open) {
     for (int i = 0; i < launcher_model_renderer_count(m); ++i) {
       const char* l = launcher_model_renderer_label_at(m, i);
       if (!l[0]) continue;
@@ -568,9 +574,10 @@ void panel_video_draw(LauncherModel* m, const LauncherTheme* theme) {
   const LauncherTheme& t = *theme;
   bool grow = any_display_offer(m) || !g_settings_two_col;
   if (grow)
-    ImGui::BeginChild("disp", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+    ImGui::BeginChild("disp", ImVec2(0, 0),
+                      ImGuiChildFlags_NavFlattened | ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
   else
-    ImGui::BeginChild("disp", ImVec2(0, 0), ImGuiChildFlags_Borders,
+    ImGui::BeginChild("disp", ImVec2(0, 0), ImGuiChildFlags_NavFlattened | ImGuiChildFlags_Borders,
                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   draw_display_controls(m, t);
   ImGui::EndChild();

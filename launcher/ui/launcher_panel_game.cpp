@@ -230,7 +230,8 @@ void msu1_offer(LauncherModel* m, const LauncherTheme& t, float width) {
   gap(10);
   ImGui::PushStyleColor(ImGuiCol_ChildBg, col(t, kThRaised));
   ImGui::PushStyleColor(ImGuiCol_Border, col(t, kThWarning));
-  ImGui::BeginChild("msu1_patch_block", ImVec2(width, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY,
+  ImGui::BeginChild("msu1_patch_block", ImVec2(width, 0),
+                    ImGuiChildFlags_NavFlattened | ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY,
                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   ImGui::TextColored(col(t, kThWarning), "%s", T("MSU-1 patch available"));
   wrapped(t, kThDimText,
@@ -252,7 +253,8 @@ void verdict_checklist(const LauncherModel* m, const LauncherTheme& t, float wid
 void panel_game_draw(LauncherModel* m, const LauncherTheme* theme) { draw_game_panel(m, *theme, g_game_fill_h); }
 
 void draw_game_panel(LauncherModel* m, const LauncherTheme& t, bool fill) {
-  ImGuiChildFlags flags = fill ? ImGuiChildFlags_Borders : (ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+  ImGuiChildFlags flags = ImGuiChildFlags_NavFlattened | ImGuiChildFlags_Borders |
+                          (fill ? ImGuiChildFlags_None : ImGuiChildFlags_AutoResizeY);
   if (ImGui::BeginChild("game", ImVec2(0, 0), flags)) {
     float width = ImGui::GetContentRegionAvail().x;
     float art = g_game_visible_h - 2 * ImGui::GetStyle().WindowPadding.y - height_budget(m, width);

@@ -35,7 +35,8 @@ int hotkeys_columns(float avail) {
 
 void panel_hotkeys_draw(LauncherModel* m, const LauncherTheme* theme) {
   const LauncherTheme& t = *theme;
-  ImGui::BeginChild("hotkeys", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+  ImGui::BeginChild("hotkeys", ImVec2(0, 0),
+                    ImGuiChildFlags_NavFlattened | ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
   eyebrow_tracked(T("HOTKEYS"));
   unsigned mask = hotkeys_shown_mask(m);
   float widest = 0;

@@ -311,7 +311,8 @@ void panel_save_draw(LauncherModel* m, const LauncherTheme* theme) {
   const LauncherTheme& t = *theme;
   bool cards = m->profile && m->profile->save_kind[0] == 2;
   if (!cards) {
-    ImGui::BeginChild("save", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+    ImGui::BeginChild("save", ImVec2(0, 0),
+                      ImGuiChildFlags_NavFlattened | ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
     eyebrow_tracked(T("SAVES"));
     draw_save_row(m, t);
     ImGui::EndChild();
@@ -341,12 +342,13 @@ void panel_save_draw(LauncherModel* m, const LauncherTheme* theme) {
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
     if (fill) {
       float h = ImGui::GetContentRegionAvail().y;
-      ImGui::BeginChild(outer, ImVec2(cw, h));
-      ImGui::BeginChild(inner, ImVec2(cw, 0), ImGuiChildFlags_Borders,
+      ImGui::BeginChild(outer, ImVec2(cw, h), ImGuiChildFlags_NavFlattened);
+      ImGui::BeginChild(inner, ImVec2(cw, 0), ImGuiChildFlags_NavFlattened | ImGuiChildFlags_Borders,
                         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
     } else {
-      ImGui::BeginChild(outer, ImVec2(cw, 0), ImGuiChildFlags_AutoResizeY);
-      ImGui::BeginChild(inner, ImVec2(cw, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+      ImGui::BeginChild(outer, ImVec2(cw, 0), ImGuiChildFlags_NavFlattened | ImGuiChildFlags_AutoResizeY);
+      ImGui::BeginChild(inner, ImVec2(cw, 0),
+                        ImGuiChildFlags_NavFlattened | ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
     }
     ImGui::PopStyleColor();
     draw_memcard_slot(m, t, s);
@@ -358,7 +360,8 @@ void panel_save_draw(LauncherModel* m, const LauncherTheme* theme) {
 
 void panel_identity_draw(LauncherModel* m, const LauncherTheme* theme) {
   const LauncherTheme& t = *theme;
-  ImGui::BeginChild("identity", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+  ImGui::BeginChild("identity", ImVec2(0, 0),
+                    ImGuiChildFlags_NavFlattened | ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
   eyebrow_tracked(T("ONLINE"));
   ImGui::TextUnformatted(T("Player name"));
   ImGui::SetNextItemWidth(-1);

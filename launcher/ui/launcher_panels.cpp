@@ -43,8 +43,12 @@ const ImVec4 kClear(0, 0, 0, 0);
 
 void child_begin(const char* id, const ImVec2& size) {
   ImGui::PushStyleColor(ImGuiCol_ChildBg, kClear);
-  ImGui::BeginChild(id, size, size.y == 0.0f ? ImGuiChildFlags_AutoResizeY : ImGuiChildFlags_None,
-                    ImGuiWindowFlags_NoBackground);
+  // Flattened, as every region and panel of the launcher: the arrows go
+  // from item to item across them, with no Enter to step inside.
+  ImGui::BeginChild(
+      id, size,
+      ImGuiChildFlags_NavFlattened | (size.y == 0.0f ? ImGuiChildFlags_AutoResizeY : ImGuiChildFlags_None),
+      ImGuiWindowFlags_NoBackground);
 }
 
 void child_end() {
@@ -164,7 +168,7 @@ void draw_dashboard(LauncherModel* m, const LauncherTheme& t, int logical_width)
     } else {
       float h = ImGui::GetContentRegionAvail().y;
       ImGui::PushStyleColor(ImGuiCol_ChildBg, kClear);
-      ImGui::BeginChild("dash_r", ImVec2(0, h > 80 ? h : 80), ImGuiChildFlags_None,
+      ImGui::BeginChild("dash_r", ImVec2(0, h > 80 ? h : 80), ImGuiChildFlags_NavFlattened,
                         ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar);
       float ch = ImGui::GetContentRegionAvail().y - 300 - gap;
       child_begin("dash_ctrl", ImVec2(0, ch > 100 ? ch : 100));

@@ -98,7 +98,8 @@ void code_row(LauncherModel* m, const LauncherTheme& t, const char* label, const
 }  // namespace
 
 void panel_input_draw(LauncherModel* m, const LauncherTheme* theme) {
-  ImGui::BeginChild("input", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+  ImGui::BeginChild("input", ImVec2(0, 0),
+                    ImGuiChildFlags_NavFlattened | ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
   eyebrow_tracked(T("INPUT"));
   bool first = true;
   for (const InputSwitch& s : kSwitches) {
@@ -116,7 +117,8 @@ void panel_solar_draw(LauncherModel* m, const LauncherTheme* theme) {
   const LauncherTheme& t = *theme;
   float g = t.metrics[kThSpacingY];
   const TrovikLauncherCSettings& s = m->settings;
-  ImGui::BeginChild("solar", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+  ImGui::BeginChild("solar", ImVec2(0, 0),
+                    ImGuiChildFlags_NavFlattened | ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
   eyebrow_tracked(T("SOLAR SENSOR"));
   bool fixed = s.solar_source != 0;
   row_label(t, T("Light source"));

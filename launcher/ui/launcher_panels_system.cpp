@@ -185,7 +185,8 @@ void draw_system_controls(LauncherModel* m, const LauncherTheme* theme) {
 }
 
 void panel_system_draw(LauncherModel* m, const LauncherTheme* theme) {
-  ImGui::BeginChild("system", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+  ImGui::BeginChild("system", ImVec2(0, 0),
+                    ImGuiChildFlags_NavFlattened | ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
   draw_system_controls(m, theme);
   ImGui::EndChild();
 }
@@ -233,9 +234,10 @@ void draw_pak_card(LauncherModel* m, const LauncherTheme* theme, int port, float
   char id[16];
   ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
   std::snprintf(id, sizeof id, "pk%d", port);
-  ImGui::BeginChild(id, ImVec2(width, 0), ImGuiChildFlags_AutoResizeY);
+  ImGui::BeginChild(id, ImVec2(width, 0), ImGuiChildFlags_NavFlattened | ImGuiChildFlags_AutoResizeY);
   std::snprintf(id, sizeof id, "pak%d", port);
-  ImGui::BeginChild(id, ImVec2(width, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+  ImGui::BeginChild(id, ImVec2(width, 0),
+                    ImGuiChildFlags_NavFlattened | ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
   ImGui::PushID(port);
   const PakKind& k = port_kind(m, port);
   char head[96];

@@ -287,7 +287,8 @@ void draw_player_panel(LauncherModel* m, const LauncherTheme& t, int player, flo
   std::snprintf(title, sizeof title, "%s %d", T("PLAYER"), player + 1);
   char id[16];
   std::snprintf(id, sizeof id, "player%d", player);
-  ImGui::BeginChild(id, ImVec2(width, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+  ImGui::BeginChild(id, ImVec2(width, 0),
+                    ImGuiChildFlags_NavFlattened | ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
   ImGui::PushID(player);
   eyebrow_tracked(title);
   pad_picture(m, player);
@@ -315,7 +316,7 @@ void panel_controller_draw(LauncherModel* m, const LauncherTheme* theme) {
   if (n > 1) player_tabs(m, t, n);
   float w = ImGui::GetContentRegionAvail().x;
   ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
-  ImGui::BeginChild("pc", ImVec2(w, 0), ImGuiChildFlags_AutoResizeY);
+  ImGui::BeginChild("pc", ImVec2(w, 0), ImGuiChildFlags_NavFlattened | ImGuiChildFlags_AutoResizeY);
   ImGui::PopStyleColor();
   draw_player_panel(m, t, s_player_tab, w);
   ImGui::EndChild();

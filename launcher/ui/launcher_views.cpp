@@ -1,21 +1,22 @@
 // One launcher frame: backdrop, header with navigation, accent rule, the
 // current view's body, the footer and the confirmation modals.
 #include <SDL3/SDL.h>
+#include <imgui_internal.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "launcher/widgets/imgui_compat.h"
 #include "launcher/model/launcher_i18n.h"
-#include "launcher/ui/launcher_imgui.h"
-#include "launcher/widgets/launcher_widgets.h"
-#include "launcher/mods/launcher_mod_commit.h"
 #include "launcher/model/launcher_model.h"
+#include "launcher/mods/launcher_mod_commit.h"
 #include "launcher/mods/launcher_mod_visibility.h"
+#include "launcher/online/np_views.h"
+#include "launcher/ui/launcher_imgui.h"
 #include "launcher/ui/launcher_setup_wizard.h"
 #include "launcher/ui/launcher_sibling_ui.h"
-#include "launcher/online/np_views.h"
+#include "launcher/widgets/imgui_compat.h"
+#include "launcher/widgets/launcher_widgets.h"
 #include "mods/mod_provider.h"
 
 namespace {
@@ -32,6 +33,31 @@ ImU32 u32(const LauncherTheme& t, int i, float alpha_scale = 1.0f) {
 }
 
 bool has_text(const char* s) { return s && s[0]; }
+
+// The view drawn last frame, and the one left when it changed: the button
+// that leads back to it takes the keyboard's focus on the new view, so the
+// next arrow moves from there instead of from a button no longer drawn.
+int s_drawn_view = -1;
+int s_left_view = -1;
+bool s_focus_pending = false;
+
+// Focus for the button just submitted, when a view change by keyboard asks
+// for it; the cursor shows, as it did on the button that changed the view.
+void take_view_focus() {
+  if (!s_focus_pending) return;
+  s_focus_pending = false;
+  ImGui::SetFocusID(ImGui::GetItemID(), ImGui::GetCurrentWindow());
+  ImGui::SetNavCursorVisible(true);
+}
+
+// Backspace leaves a page as "< Back" does, while no text field, popup,
+// capture or held item wants the key.
+bool back_key(const LauncherModel* m) {
+  return !ImGui::GetIO().WantTextInput && !ImGui::IsAnyItemActive() &&
+         !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel) &&
+         !m->capture_active && !m->hotkey_capture_active && !m->camera_capture_active &&
+         ImGui::IsKeyPressed(ImGuiKey_Backspace, false);
+}
 
 void header_left(LauncherModel* m, const LauncherTheme& t, float top) {
   float lh = ImGui::GetTextLineHeight();
@@ -102,6 +128,7 @@ void header_right(LauncherModel* m, float top) {
       char id[64];
       std::snprintf(id, sizeof id, "%s##hdr%d", T(labels[i]), i);
       if (ImGui::Button(id, ImVec2(110, 34))) launcher_model_set_view(m, views[i]);
+      if (views[i] == s_left_view) take_view_focus();
     }
   } else if (m->view == 7) {
     char label[200];
@@ -112,7 +139,9 @@ void header_right(LauncherModel* m, float top) {
   } else {
     ImGui::SetCursorPos(ImVec2(right - 110, top + 6));
     ImVec2 back = ImGui::GetCursorScreenPos();
-    if (ImGui::Button(T("< Back"), ImVec2(110, 34))) launcher_model_set_view(m, launcher_back_target(m->view));
+    if (ImGui::Button(T("< Back"), ImVec2(110, 34)) || back_key(m))
+      launcher_model_set_view(m, launcher_back_target(m->view));
+    take_view_focus();
     draw_netplay_name_button(m, *g_th, back.x, back.y);
   }
   ImGui::SetCursorPos(keep);
@@ -141,7 +170,8 @@ void wrapped(const LauncherTheme& t, int colour, const char* text) {
 }
 
 void about_page(LauncherModel* m, const LauncherTheme& t) {
-  ImGui::BeginChild("about_page", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+  ImGui::BeginChild("about_page", ImVec2(0, 0),
+                    ImGuiChildFlags_NavFlattened | ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
   eyebrow_tracked(T("ABOUT"));
   std::string text = m->about_text ? m->about_text : "";
   size_t at = 0;
@@ -163,7 +193,8 @@ void about_page(LauncherModel* m, const LauncherTheme& t) {
 }
 
 void credits_page(LauncherModel* m, const LauncherTheme& t) {
-  ImGui::BeginChild("credits_page", ImVec2(0, 0), ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
+  ImGui::BeginChild("credits_page", ImVec2(0, 0),
+                    ImGuiChildFlags_NavFlattened | ImGuiChildFlags_Borders | ImGuiChildFlags_AutoResizeY);
   eyebrow_tracked(T("CREDITS"));
   wrapped(t, kThText, has_text(m->credits_text) ? m->credits_text : T("Credits have not been supplied for this title."));
   ImGui::EndChild();
@@ -319,6 +350,8 @@ int launcher_header_buttons(const LauncherModel* m, const char** labels, int* vi
   return n;
 }
 
+int launcher_frame_view() { return s_drawn_view; }
+
 void draw_ui(LauncherModel* m, const LauncherTheme& t, int logical_width) {
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(vp->Pos);
@@ -332,6 +365,12 @@ void draw_ui(LauncherModel* m, const LauncherTheme& t, int logical_width) {
   ImGui::PopStyleColor();
 
   np_shell_frame_switch(m);
+  if (m->view != s_drawn_view) {
+    // Only a change made from the keyboard or a pad moves the focus.
+    s_focus_pending = s_drawn_view >= 0 && ImGui::GetIO().NavVisible;
+    s_left_view = s_drawn_view;
+    s_drawn_view = m->view;
+  }
   float top = ImGui::GetCursorPosY();
   header_left(m, t, top);
   ImVec2 after = ImGui::GetCursorPos();
@@ -341,6 +380,9 @@ void draw_ui(LauncherModel* m, const LauncherTheme& t, int logical_width) {
 
   float h = ImGui::GetContentRegionAvail().y - 92;
   ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
+  // The body is one stop from the header and the footer (Enter steps in);
+  // inside it every region and panel is flattened, so the arrows then go
+  // from item to item across them.
   ImGui::BeginChild("body", ImVec2(0, h > 80 ? h : 80), ImGuiChildFlags_None, ImGuiWindowFlags_NoBackground);
   view_body(m, t, logical_width);
   ImGui::EndChild();

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +48,18 @@ static long temp_writer(const char* name, size_t* base_size) {
 
 bool file_replace_is_temp(const char* name) { return name && temp_writer(name, nullptr) != 0; }
 
+static bool unlink_unlocked(int folder, const char* name) {
+  int fd = openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st, now;
+  // Still the same file under the name once locked: never another one.
+  const bool gone = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                    fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == st.st_ino &&
+                    now.st_dev == st.st_dev && unlinkat(folder, name, 0) == 0;
+  close(fd);
+  return gone;
+}
+
 // Removes the temporary files in folder whose base name is `base` (any, when
 // null) and whose writer has ended.
 static int sweep(const std::string& folder, const std::string* base) {
@@ -57,22 +68,18 @@ static int sweep(const std::string& folder, const std::string* base) {
   int removed = 0;
   while (dirent* e = readdir(d)) {
     size_t base_size = 0;
-    const long pid = temp_writer(e->d_name, &base_size);
-    if (!pid || pid == (long)getpid()) continue;
+    if (!temp_writer(e->d_name, &base_size)) continue;
     if (base && (base_size != base->size() || std::strncmp(e->d_name, base->c_str(), base_size) != 0)) continue;
-    if (kill((pid_t)pid, 0) == 0 || errno == EPERM) continue;  // its writer may still be at it
-    int fd = openat(dirfd(d), e->d_name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat st;
-    // A running writer holds the lock (say one in another pid namespace).
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        unlinkat(dirfd(d), e->d_name, 0) == 0)
-      ++removed;
-    close(fd);
+    // The lock is the test of life: its writer holds it from creation to
+    // rename, in this process or another (the pid in the name may be a
+    // later process's, or this one's in another pid namespace).
+    if (unlink_unlocked(dirfd(d), e->d_name)) ++removed;
   }
   closedir(d);
   return removed;
 }
+
+bool file_replace_remove_unlocked(const char* path) { return path && path[0] && unlink_unlocked(AT_FDCWD, path); }
 
 static std::string folder_of(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -106,15 +113,21 @@ bool file_replace_begin(const char* path, FileReplaceTemp* temp, std::string* wh
     if (S_ISDIR(st.st_mode)) return PlayerFileIsRegular(temp->target.c_str(), why);
     if (S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
   }
-  temp->path = temp->target + kTempMark + std::to_string((long)getpid()) + "-XXXXXX";
-  temp->fd = mkostemp(temp->path.data(), O_CLOEXEC);
-  if (temp->fd < 0) {
-    set_why(why, "cannot create a temporary file beside it: " + std::string(std::strerror(errno)));
-    temp->path.clear();
-    return false;
+  // Locked until the file is renamed or removed, so that no sweep takes it;
+  // one a sweep took between its creation and the lock is made again.
+  for (int tries = 0;; ++tries) {
+    temp->path = temp->target + kTempMark + std::to_string((long)getpid()) + "-XXXXXX";
+    temp->fd = mkostemp(temp->path.data(), O_CLOEXEC);
+    if (temp->fd < 0) {
+      set_why(why, "cannot create a temporary file beside it: " + std::string(std::strerror(errno)));
+      temp->path.clear();
+      return false;
+    }
+    (void)flock(temp->fd, LOCK_EX);
+    struct stat own;
+    if (tries == 8 || (fstat(temp->fd, &own) == 0 && own.st_nlink > 0)) break;
+    close(temp->fd);
   }
-  // Held until the file is renamed or removed, so that no sweep takes it.
-  (void)flock(temp->fd, LOCK_EX);
   // Without fchmod the new file keeps mkstemp's owner-only mode: still safe.
   (void)fchmod(temp->fd, mode);
   return true;

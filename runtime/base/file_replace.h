@@ -2,8 +2,8 @@
 // that a kill, a crash or a full disk leaves the old file or the new one and
 // never a cut one, and two running copies of the program never share a
 // temporary file. Temporary files are "<file>.tmp-<pid>-XXXXXX", locked
-// (flock) by their writer from creation to rename: the pid says whose, the
-// lock that it is still being written.
+// (flock) by their writer from creation to rename: the pid says whose, and
+// the lock alone that it is still being written.
 #pragma once
 
 #include <cstddef>
@@ -38,10 +38,13 @@ bool file_replace_create(const char* path, const void* data, size_t size, std::s
 
 // Removes the temporary files that rewrites of path left when they were cut
 // short (the program killed mid-write): only names of the pattern above
-// whose writer is no running process and that nobody holds locked, so the
-// file another running copy is writing stays. Returns how many went.
+// that nobody holds locked, so the file a running copy is writing stays
+// whatever pid its name carries. Returns how many went.
 int file_replace_sweep(const char* path);
 // The same for every file of a folder.
 int file_replace_sweep_folder(const char* folder);
+// Removes the regular file at path when no one holds it locked (flock): a
+// temporary file whose writer is gone. True when it went.
+bool file_replace_remove_unlocked(const char* path);
 // Whether a file name is one of these temporary files (of any file).
 bool file_replace_is_temp(const char* name);

@@ -186,7 +186,9 @@ std::FILE* FopenPlayerFile(const char* path, size_t limit, std::string* why) {
   return f;
 }
 
-int CreatePlayerFileFd(const char* path, const char** why) {
+// The open of every writer in place: O_TRUNC for a file written anew,
+// O_APPEND for one added to.
+static int open_for_writing(const char* path, int mode_flag, const char** why) {
   const char* unused;
   if (!why) why = &unused;
   *why = nullptr;
@@ -201,7 +203,7 @@ int CreatePlayerFileFd(const char* path, const char** why) {
     *why = refusal_of(st.st_mode);
     return -1;
   }
-  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  int fd = open(path, O_WRONLY | O_CREAT | mode_flag | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
   if (fstat(fd, &st) != 0) {
     const int err = errno;
@@ -219,18 +221,35 @@ int CreatePlayerFileFd(const char* path, const char** why) {
   return fd;
 }
 
-std::FILE* CreatePlayerFile(const char* path, std::string* why) {
+int CreatePlayerFileFd(const char* path, const char** why) { return open_for_writing(path, O_TRUNC, why); }
+
+static std::FILE* stream_for_writing(const char* path, int mode_flag, std::string* why) {
   const char* reason = nullptr;
-  int fd = CreatePlayerFileFd(path, &reason);
+  int fd = open_for_writing(path, mode_flag, &reason);
   if (fd < 0) {
     set_why(why, reason ? reason : std::strerror(errno));
     return nullptr;
   }
-  std::FILE* f = fdopen(fd, "wb");
+  std::FILE* f = fdopen(fd, mode_flag == O_APPEND ? "ab" : "wb");
   if (!f) {
     set_why(why, std::strerror(errno));
     close(fd);
   }
+  return f;
+}
+
+std::FILE* CreatePlayerFile(const char* path, std::string* why) {
+  return stream_for_writing(path, O_TRUNC, why);
+}
+
+std::FILE* AppendPlayerFile(const char* path, std::string* why) {
+  return stream_for_writing(path, O_APPEND, why);
+}
+
+std::FILE* CreatePlayerFileSaying(const char* who, const char* path, bool append) {
+  std::string why;
+  std::FILE* f = append ? AppendPlayerFile(path, &why) : CreatePlayerFile(path, &why);
+  if (!f) std::fprintf(stderr, "%s: cannot write %s: %s\n", who, path ? path : "(no name)", why.c_str());
   return f;
 }
 

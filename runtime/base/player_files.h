@@ -1,6 +1,8 @@
 // Files the player names or may replace (images, settings and their
 // includes, key binds, the launcher's own files, scripts, states, slots and
-// their thumbnails, shaders, look-up textures) are read through these.
+// their thumbnails, shaders, look-up textures) are read through these, and
+// every file the program writes in place (reports, pictures, dumps, traces
+// and logs) is opened through the writers below.
 #pragma once
 
 #include <cstddef>
@@ -46,6 +48,13 @@ bool ReadPlayerFileLine(std::FILE* f, char* buf, size_t size);
 // would otherwise hold the writer until something reads it), and anything
 // but a regular file is refused: null with the reason in why.
 std::FILE* CreatePlayerFile(const char* path, std::string* why);
+// The same for a file added to (a log kept across runs): created when
+// missing, never cut short, every write at its end.
+std::FILE* AppendPlayerFile(const char* path, std::string* why);
+// CreatePlayerFile (AppendPlayerFile with append) for the traces and logs a
+// switch names: a refusal is said on standard error by name ("<who>: cannot
+// write <path>: <why>") and null returned.
+std::FILE* CreatePlayerFileSaying(const char* who, const char* path, bool append = false);
 // The same as a write-only descriptor (close-on-exec) for writers that use
 // write(2), the crash report among them: system calls only, safe in a signal
 // handler. -1 on failure, with a fixed text in *why for a refused path, or

@@ -7,8 +7,9 @@
 #include <ctime>
 
 #include "runtime/base/audio_lock.h"
-#include "runtime/base/sha256.h"
+#include "runtime/base/image_digest.h"
 #include "runtime/base/hex_text.h"
+#include "runtime/base/player_files.h"
 #include "runtime/core/common_cpu_infra.h"
 #include "runtime/core/frames/beam_frame_driver.h"
 #include "runtime/core/coverage/coverage_seam.h"
@@ -123,10 +124,11 @@ Snes* SnesInit(const uint8_t* image, int size) {
     Tier2CoverageReset();
     uint8_t digest[32];
     // The identity names the image as the loader kept it: a copier header
-    // in front is not part of it.
+    // in front is not part of it. The digest of an image booted before is
+    // the kept one.
     uint32_t hashed = snes->cart->romImageSize ? snes->cart->romImageSize : (uint32_t)size;
     if (hashed > (uint32_t)size) hashed = (uint32_t)size;
-    sha256_compute(image + ((uint32_t)size - hashed), hashed, digest);
+    image_digest_sha256(image + ((uint32_t)size - hashed), hashed, digest);
     char hex[65];
     hex_encode(digest, 32, hex);
     const ProgramModule* mod = snes_program_module_active();
@@ -267,7 +269,7 @@ static void byte_trace(ByteTrace& t, const char* env_name, const uint8_t* data, 
     const char* path = std::getenv(env_name);
     t.enabled = 0;
     if (path && *path) {
-      t.f = std::fopen(path, "a");
+      t.f = CreatePlayerFileSaying(env_name, path, true);
       t.prev = static_cast<uint8_t*>(std::calloc(n, 1));
       t.enabled = (t.f && t.prev) ? 1 : 0;
     }
@@ -296,7 +298,7 @@ static void dspout_trace() {
     const char* path = std::getenv("RERIRERIRU_DSPOUT");
     enabled = 0;
     if (path && *path) {
-      f = std::fopen(path, "wb");
+      f = CreatePlayerFileSaying("RERIRERIRU_DSPOUT", path);
       enabled = f ? 1 : 0;
     }
   }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/base/player_files.h"
 #include "runtime/core/common_cpu_infra.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/interp/interp816.h"
@@ -249,7 +250,7 @@ static void wlog_setup() {
   g_wlog_configured = 0;
   const char* path = std::getenv("RERIRERIRU_WLOG");
   if (path && *path) {
-    g_wlog_fp = std::fopen(path, "w");
+    g_wlog_fp = CreatePlayerFileSaying("write log (RERIRERIRU_WLOG)", path);
     g_wlog_configured = g_wlog_fp ? 1 : 0;
   }
   if (const char* m = std::getenv("RERIRERIRU_WLOG_MAXCALLS")) g_wlog_max_calls = std::atoi(m);
@@ -322,7 +323,7 @@ static void wlog_addr_setup() {
     unsigned lo = 0, hi = 0;
     char path[512];
     if (std::sscanf(spec, "%x:%x:%511[^\n]", &lo, &hi, path) == 3) {
-      g_wlog_addr_fp = std::fopen(path, "w");
+      g_wlog_addr_fp = CreatePlayerFileSaying("address write log (RERIRERIRU_WLOG_ADDR)", path);
       if (g_wlog_addr_fp) {
         std::setvbuf(g_wlog_addr_fp, nullptr, _IONBF, 0);
         g_wlog_addr_lo = (uint16_t)lo;

@@ -1,5 +1,8 @@
 #include "services/diag/dump_files.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "runtime/base/le_bytes.h"
 #include "runtime/base/player_files.h"
 
@@ -17,10 +20,12 @@ void dump_bmp_header(uint8_t out[54], int width, int32_t height_field, int bpp, 
   le_put32(out + 34, image_bytes);
 }
 
-DumpWriteResult dump_write_file(const char* path, const void* data, size_t length) {
-  std::FILE* f = CreatePlayerFile(path, nullptr);
+DumpWriteResult dump_write_file(const char* path, const void* data, size_t length, std::string* why) {
+  std::FILE* f = CreatePlayerFile(path, why);
   if (!f) return kDumpCannotOpen;
   bool ok = length == 0 || std::fwrite(data, 1, length, f) == length;
+  const int write_error = ok ? 0 : errno;
   ok = std::fclose(f) == 0 && ok;
+  if (!ok && why) *why = std::strerror(write_error ? write_error : errno);
   return ok ? kDumpWritten : kDumpShortWrite;
 }

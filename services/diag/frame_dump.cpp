@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "runtime/base/crc32.h"
 #include "services/diag/dump_files.h"
@@ -17,14 +19,32 @@ constexpr uint32_t kWramSize = 0x20000;
 constexpr int kMaxSide = 16384;
 constexpr size_t kDirCapacity = 512;
 
+// Files that could not be written are named, up to this many in a run
+// (the rest would repeat every frame).
+constexpr int kFailuresSaid = 8;
+
 struct FrameDumpState {
   char dir[kDirCapacity];
   bool pixels;
   uint32_t start;
   uint32_t end;
+  int failures;
 };
-FrameDumpState s_fd = {{}, false, 0, 0xFFFFFFFFu};
+FrameDumpState s_fd = {{}, false, 0, 0xFFFFFFFFu, 0};
 }  // namespace
+
+static void say_failure(const char* path, const std::string& why) {
+  if (s_fd.failures < kFailuresSaid)
+    std::fprintf(stderr, "framedump: cannot write %s: %s\n", path, why.c_str());
+  else if (s_fd.failures == kFailuresSaid)
+    std::fprintf(stderr, "framedump: more files could not be written; not said again\n");
+  ++s_fd.failures;
+}
+
+static void write_dump(const char* path, const void* data, size_t length) {
+  std::string why;
+  if (dump_write_file(path, data, length, &why) != kDumpWritten) say_failure(path, why);
+}
 
 static uint32_t env_frame(const char* name, uint32_t fallback) {
   const char* v = std::getenv(name);
@@ -56,7 +76,19 @@ int FrameDump_Init(const char* folder) {
   s_fd.pixels = env_is_one("RERIRERIRU_FRAMEDUMP_PIXELS");
   s_fd.start = env_frame("RERIRERIRU_FRAMEDUMP_START", 0);
   s_fd.end = env_frame("RERIRERIRU_FRAMEDUMP_END", 0xFFFFFFFFu);
-  ::mkdir(s_fd.dir, 0777);  // an existing folder is fine; a missing one shows as missing files
+  s_fd.failures = 0;
+  // An existing folder is fine; anything else in its place holds no frame.
+  struct stat st;
+  if ((::mkdir(s_fd.dir, 0777) != 0 && errno != EEXIST) || stat(s_fd.dir, &st) != 0 || !S_ISDIR(st.st_mode)) {
+    const int err = errno;
+    std::string why = stat(s_fd.dir, &st) == 0 && !S_ISDIR(st.st_mode)
+                          ? (S_ISFIFO(st.st_mode) ? "it is a pipe, not a folder" : "it is not a folder")
+                          : std::strerror(err);
+    std::fprintf(stderr, "framedump: cannot write into %s: %s; no frame is dumped\n", s_fd.dir, why.c_str());
+    g_framedump_callback = nullptr;
+    s_fd.pixels = false;
+    return -1;
+  }
   g_framedump_callback = framedump_hook;
   std::fprintf(stderr, "framedump: writing to '%s' frames %u..%u\n", s_fd.dir, s_fd.start, s_fd.end);
   return 0;
@@ -70,9 +102,9 @@ void framedump_callback(uint32_t frame, const uint8_t* wram) {
                         "{\n  \"frame\": %u,\n  \"wram_size\": %u,\n  \"crc32_wram\": \"0x%08X\"\n}\n", frame,
                         kWramSize, crc32_compute(wram, kWramSize));
   frame_path(path, sizeof path, frame, ".json");
-  dump_write_file(path, json, (size_t)n);
+  write_dump(path, json, (size_t)n);
   frame_path(path, sizeof path, frame, "_wram.bin");
-  dump_write_file(path, wram, kWramSize);
+  write_dump(path, wram, kWramSize);
 }
 
 void FrameDump_Present(uint32_t frame, const uint32_t* pixels, int pitch, int width, int height) {
@@ -80,8 +112,12 @@ void FrameDump_Present(uint32_t frame, const uint32_t* pixels, int pitch, int wi
   if ((long long)pitch < (long long)width * 4 || !in_range(frame)) return;
   char path[kDirCapacity + 64];
   frame_path(path, sizeof path, frame, ".bmp");
-  std::FILE* f = CreatePlayerFile(path, nullptr);
-  if (!f) return;
+  std::string why;
+  std::FILE* f = CreatePlayerFile(path, &why);
+  if (!f) {
+    say_failure(path, why);
+    return;
+  }
   const size_t row = (size_t)width * 4;
   uint8_t header[54];
   dump_bmp_header(header, width, -height, 32, (uint32_t)(row * (size_t)height));
@@ -96,9 +132,9 @@ void FrameDump_Ppu(uint32_t frame, const Ppu* ppu) {
   if (!s_fd.pixels || !ppu || !in_range(frame) || !env_is_one("RERIRERIRU_FRAMEDUMP_VIDEO")) return;
   char path[kDirCapacity + 64];
   frame_path(path, sizeof path, frame, "_vram.bin");
-  dump_write_file(path, ppu->vram, sizeof ppu->vram);
+  write_dump(path, ppu->vram, sizeof ppu->vram);
   frame_path(path, sizeof path, frame, "_cgram.bin");
-  dump_write_file(path, ppu->cgram, sizeof ppu->cgram);
+  write_dump(path, ppu->cgram, sizeof ppu->cgram);
   const PpuRegs& r = ppu->regs;
   char json[1024];
   int n = std::snprintf(
@@ -112,5 +148,5 @@ void FrameDump_Ppu(uint32_t frame, const Ppu* ppu) {
       r.cgadsub, r.cgwsel, r.fixed_color, r.w12sel + 256u * r.w34sel + 65536u * r.wobjsel, r.wh[0], r.wh[1],
       r.wh[2], r.wh[3]);
   frame_path(path, sizeof path, frame, "_ppu.json");
-  dump_write_file(path, json, (size_t)n);
+  write_dump(path, json, (size_t)n);
 }

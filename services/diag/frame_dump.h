@@ -15,8 +15,10 @@
 struct Ppu;
 
 // Reads the switches, creates the folder and installs the frame callback.
-// 0 on success; -1 (and nothing installed) for a missing folder name or one
-// longer than 511 characters.
+// 0 on success; -1 (and nothing installed) for a missing folder name, one
+// longer than 511 characters, or a folder that cannot be made or is
+// something else (a pipe), said on standard error. A file that cannot be
+// written later is named there too (the first few of a run).
 int FrameDump_Init(const char* folder);
 // The installed frame callback: the frame's JSON and work-RAM files.
 void framedump_callback(uint32_t frame, const uint8_t* wram);

@@ -35,9 +35,7 @@ struct DumpNames {
 
 struct DumpFile {
   std::FILE* f;
-  explicit DumpFile(const std::string& path) : f(CreatePlayerFile(path.c_str(), nullptr)) {
-    if (!f) std::fprintf(stderr, "state_dump: cannot open '%s'\n", path.c_str());
-  }
+  explicit DumpFile(const std::string& path) : f(CreatePlayerFileSaying("state_dump", path.c_str())) {}
   ~DumpFile() {
     if (f) std::fclose(f);
   }
@@ -49,8 +47,9 @@ struct DumpFile {
 // Counted outputs: false when the file could not be created or was cut short.
 static bool write_counted(const DumpNames& n, const char* suffix, const void* data, size_t length) {
   std::string path = n.path(suffix);
-  DumpWriteResult r = dump_write_file(path.c_str(), data, length);
-  if (r == kDumpCannotOpen) std::fprintf(stderr, "state_dump: cannot open '%s'\n", path.c_str());
+  std::string why;
+  DumpWriteResult r = dump_write_file(path.c_str(), data, length, &why);
+  if (r != kDumpWritten) std::fprintf(stderr, "state_dump: cannot write %s: %s\n", path.c_str(), why.c_str());
   return r == kDumpWritten;
 }
 

@@ -17,7 +17,10 @@ uint64_t sdl_frequency() { return SDL_GetPerformanceFrequency(); }
 const OsdClock kSdlClock{sdl_ticks, sdl_counter, sdl_frequency};
 const OsdClock* s_clock = &kSdlClock;
 
-constexpr int kMsgLines = 3, kLineChars = 63;
+constexpr int kMsgLines = 4, kLineChars = 63;
+// Messages waiting for the one on show to go (start-up's, which come
+// together before the first frame).
+constexpr int kQueued = 6;
 // The widest line (63 letters) over a status line and three message lines.
 constexpr int kImgPixels = (16 * kLineChars + 8) * (6 + 18 * (1 + kMsgLines));
 constexpr int kVolW = 60, kVolH = 160;
@@ -32,6 +35,12 @@ float s_fps_average;
 char s_msg[kMsgLines * (kLineChars + 1)];  // lines apart by line feeds
 int s_msg_active;
 uint32_t s_expire_ms;
+struct Waiting {
+  char text[kMsgLines * (kLineChars + 1)];
+  int duration_ms;
+};
+Waiting s_waiting[kQueued];
+int s_waiting_count;
 uint32_t s_img[kImgPixels];
 int s_img_w, s_img_h, s_img_dirty = 1;
 int s_vol_percent = -1, s_vol_active, s_vol_dirty;
@@ -86,13 +95,69 @@ void draw_text_into(uint32_t* px, int w, int h, int x, int y, const char* text) 
   }
 }
 
+void show_message(const char* text, int duration_ms);
+
+// A message past its time gives way to the next one waiting, else to
+// nothing.
 void expire_message() {
   if (s_msg_active && passed(s_expire_ms)) {
     s_msg_active = 0;
     s_msg[0] = 0;
     s_needs_clear = 1;
     s_img_dirty = 1;
+    if (s_waiting_count > 0) {
+      Waiting next = s_waiting[0];
+      std::memmove(s_waiting, s_waiting + 1, sizeof(Waiting) * (size_t)(s_waiting_count - 1));
+      --s_waiting_count;
+      show_message(next.text, next.duration_ms);
+    }
   }
+}
+
+// Each line cut to what the panel holds; a line past the panel's is dropped.
+void show_message(const char* text, int duration_ms) {
+  size_t n = 0;
+  for (int l = 0; l < kMsgLines && *text; ++l) {
+    const size_t len = std::strcspn(text, "\n");
+    if (l > 0) s_msg[n++] = '\n';
+    const size_t kept = len < (size_t)kLineChars ? len : (size_t)kLineChars;
+    std::memcpy(s_msg + n, text, kept);
+    n += kept;
+    text += len;
+    if (*text) ++text;
+  }
+  s_msg[n] = 0;
+  s_msg_active = 1;
+  s_needs_clear = 0;
+  s_expire_ms = now_ms() + (uint32_t)(duration_ms <= 0 ? 2000 : duration_ms);
+  s_img_dirty = 1;
+}
+
+// The text broken between words into lines of kOsdLineLetters (a longer
+// word runs on and is cut at the frame's edge), as many as the panel holds.
+void wrap_words(const char* text, char* out, size_t size) {
+  size_t n = 0, line_start = 0;
+  int lines = 1;
+  for (const char* p = text; *p && n + 1 < size;) {
+    while (*p == ' ') ++p;
+    const size_t word = std::strcspn(p, " ");
+    if (!word) break;
+    const size_t used = n - line_start;
+    if (used > 0 && used + 1 + word > (size_t)kOsdLineLetters) {
+      if (lines == kMsgLines) break;
+      out[n++] = '\n';
+      line_start = n;
+      ++lines;
+    } else if (used > 0) {
+      out[n++] = ' ';
+    }
+    const size_t room = size - 1 - n;
+    const size_t take = std::min(word, room);
+    std::memcpy(out + n, p, take);
+    n += take;
+    p += word;
+  }
+  out[n] = 0;
 }
 
 // The text panel, rebuilt when dirty; false with nothing to show. The
@@ -149,6 +214,7 @@ void snes_osd_reset() {
   s_msg[0] = 0;
   s_msg_active = 0;
   s_expire_ms = 0;
+  s_waiting_count = 0;
   s_img_w = s_img_h = 0;
   s_img_dirty = 1;
   s_vol_percent = -1;
@@ -205,22 +271,7 @@ int snes_osd_turbo() { return s_turbo; }
 
 void snes_osd_push(const char* text, int duration_ms) {
   if (!text || !*text) return;
-  // Each line cut to what the panel holds; a fourth line and on are dropped.
-  size_t n = 0;
-  for (int l = 0; l < kMsgLines && *text; ++l) {
-    const size_t len = std::strcspn(text, "\n");
-    if (l > 0) s_msg[n++] = '\n';
-    const size_t kept = len < (size_t)kLineChars ? len : (size_t)kLineChars;
-    std::memcpy(s_msg + n, text, kept);
-    n += kept;
-    text += len;
-    if (*text) ++text;
-  }
-  s_msg[n] = 0;
-  s_msg_active = 1;
-  s_needs_clear = 0;
-  s_expire_ms = now_ms() + (uint32_t)(duration_ms <= 0 ? 2000 : duration_ms);
-  s_img_dirty = 1;
+  show_message(text, duration_ms);
 }
 
 static void push_slot(const char* format, int slot) {
@@ -228,32 +279,32 @@ static void push_slot(const char* format, int slot) {
   std::snprintf(text, sizeof text, format, slot);
   snes_osd_push(text, 2000);
 }
+
 void snes_osd_push_wrapped(const char* text, int duration_ms) {
   if (!text) return;
   char out[sizeof s_msg];
-  size_t n = 0, line_start = 0;
-  int lines = 1;
-  for (const char* p = text; *p && n + 1 < sizeof out;) {
-    while (*p == ' ') ++p;
-    const size_t word = std::strcspn(p, " ");
-    if (!word) break;
-    const size_t used = n - line_start;
-    if (used > 0 && used + 1 + word > (size_t)kOsdLineLetters) {
-      if (lines == kMsgLines) break;
-      out[n++] = '\n';
-      line_start = n;
-      ++lines;
-    } else if (used > 0) {
-      out[n++] = ' ';
-    }
-    const size_t room = sizeof out - 1 - n;
-    const size_t take = std::min(word, room);
-    std::memcpy(out + n, p, take);
-    n += take;
-    p += word;
-  }
-  out[n] = 0;
+  wrap_words(text, out, sizeof out);
   snes_osd_push(out, duration_ms);
+}
+
+void snes_osd_queue(const char* text, int duration_ms) {
+  if (!text || !*text) return;
+  expire_message();
+  if (!s_msg_active && s_waiting_count == 0) {
+    show_message(text, duration_ms);
+    return;
+  }
+  if (s_waiting_count == kQueued) return;  // start-up says no more than this
+  Waiting& w = s_waiting[s_waiting_count++];
+  std::snprintf(w.text, sizeof w.text, "%s", text);
+  w.duration_ms = duration_ms;
+}
+
+void snes_osd_queue_wrapped(const char* text, int duration_ms) {
+  if (!text) return;
+  char out[sizeof s_msg];
+  wrap_words(text, out, sizeof out);
+  snes_osd_queue(out, duration_ms);
 }
 
 void snes_osd_push_slot_saved(int slot) { push_slot("Slot %d saved", slot); }
@@ -291,7 +342,7 @@ void snes_osd_present_done() { s_needs_clear = 0; }
 int snes_osd_needs_present() {
   if (s_msg_active && !passed(s_expire_ms)) return 1;
   expire_message();
-  if (s_status_active) return 1;
+  if (s_msg_active || s_status_active) return 1;  // the next one waiting, or the status line
   if (!s_vol_active) return s_needs_clear;
   if (passed(s_vol_expire_ms)) {
     s_vol_active = 0;

@@ -1,6 +1,7 @@
 // The on-screen display: a status line (emulation rate, turbo), one timed
-// message of up to three lines and a volume bar, drawn into fixed buffers at twice the 8x8 font
-// size and handed to the host as overlay images.
+// message of up to four lines (others waiting their turn) and a volume bar,
+// drawn into fixed buffers at twice the 8x8 font size and handed to the host
+// as overlay images.
 #pragma once
 
 #include <cstdint>
@@ -17,14 +18,20 @@ void snes_osd_note_frame();
 float snes_osd_fps();
 int snes_osd_fps_visible();
 int snes_osd_turbo();
-// A message for `duration_ms` (2,000 when 0 or less); null or empty is ignored.
-// Line feeds part it into up to three lines, each cut to 63 letters.
+// A message for `duration_ms` (2,000 when 0 or less), in place of the one on
+// show; null or empty is ignored. Line feeds part it into up to four lines,
+// each cut to 63 letters.
 void snes_osd_push(const char* text, int duration_ms);
 // The letters of a line that a 256-pixel frame shows whole.
 constexpr int kOsdLineLetters = 31;
 // The same message broken between words into lines of that many letters (a
 // longer word runs on and is cut at the frame's edge).
 void snes_osd_push_wrapped(const char* text, int duration_ms);
+// The same, after the message on show and those queued before it have had
+// their time: start-up's messages (a renderer that gave way, no sound, mods
+// off) come together before the first frame, and each is seen.
+void snes_osd_queue(const char* text, int duration_ms);
+void snes_osd_queue_wrapped(const char* text, int duration_ms);
 void snes_osd_push_slot_saved(int slot);
 void snes_osd_push_slot_loaded(int slot);
 void snes_osd_push_slot_empty(int slot);

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "services/overlay/osd.h"
 #include "services/overlay/overlay_blit.h"
 #include "services/play/play_core.h"
 
@@ -40,7 +41,7 @@ struct RewindSlot {
 
 int s_host_enabled = -1, s_host_depth, s_host_interval;
 int s_enabled = 1, s_configured;
-int s_depth = 60, s_interval = 6;
+int s_depth = kRewindDefaultDepth, s_interval = kRewindDefaultInterval;
 RewindSlot* s_ring;
 int s_head, s_count, s_frame_tick;
 uint64_t s_blob_size;
@@ -162,6 +163,16 @@ bool measure_snapshot() {
   s_blob_size = n;
   std::fprintf(stderr, "[snes_rewind] snapshot is %zu bytes; ring is %.1f MB\n", n,
                (double)s_depth * (double)n / 1048576.0);
+  // What the ring will hold, buffers with their headroom and thumbnails: a
+  // large one is the player's memory, so the player hears of it.
+  const double ring_mb =
+      (double)s_depth * (double)(n + n / 8 + 4096 + sizeof(RewindSlot)) / 1048576.0;
+  if (ring_mb > kRewindLargeRingMB) {
+    char text[128];
+    std::snprintf(text, sizeof text, "Rewind keeps %d snapshots in %.0f MB of memory", s_depth, ring_mb);
+    snes_osd_push_wrapped(text, 6000);
+    std::fprintf(stderr, "[snes_rewind] %s\n", text);
+  }
   return true;
 }
 
@@ -202,12 +213,15 @@ void snes_rewind_configure() {
     s_enabled = 0;
     return;
   }
-  s_depth = s_host_depth > 0 ? s_host_depth : 60;
+  // The host's values come from readers that hold the same ranges; the
+  // switches are clamped into them.
+  s_depth = s_host_depth > 0 ? clampi(s_host_depth, kRewindMinDepth, kRewindMaxDepth) : kRewindDefaultDepth;
   const char* v = env("RERIRERIRU_REWIND_DEPTH");
-  if (v && *v) s_depth = clampi(std::strtol(v, nullptr, 10), 4, 240);
-  s_interval = s_host_interval > 0 ? s_host_interval : 6;
+  if (v && *v) s_depth = clampi(std::strtol(v, nullptr, 10), kRewindMinDepth, kRewindMaxDepth);
+  s_interval = s_host_interval > 0 ? clampi(s_host_interval, kRewindMinInterval, kRewindMaxInterval)
+                                   : kRewindDefaultInterval;
   v = env("RERIRERIRU_REWIND_INTERVAL");
-  if (v && *v) s_interval = clampi(std::strtol(v, nullptr, 10), 1, 60);
+  if (v && *v) s_interval = clampi(std::strtol(v, nullptr, 10), kRewindMinInterval, kRewindMaxInterval);
   const size_t slots = (size_t)s_depth * sizeof(RewindSlot);
   s_ring = block_alloc(s_slots_block, slots) ? reinterpret_cast<RewindSlot*>(s_slots_block.at) : nullptr;
   if (!s_ring) {

@@ -7,6 +7,18 @@
 
 #include "services/overlay/overlay_images.h"
 
+// The one range of each rewind setting, held alike by config.ini's reader,
+// the launcher and the environment switches. The filmstrip needs two
+// snapshots to scrub between, so a ring of one would open nothing.
+constexpr int kRewindMinDepth = 2;
+constexpr int kRewindMaxDepth = 600;
+constexpr int kRewindMinInterval = 1;
+constexpr int kRewindMaxInterval = 60;
+constexpr int kRewindDefaultDepth = 60;
+constexpr int kRewindDefaultInterval = 6;
+// A ring of more memory than this is said on the display when it is sized.
+constexpr double kRewindLargeRingMB = 100.0;
+
 void snes_rewind_set_defaults(int enabled, int depth, int interval);
 void snes_rewind_configure();
 void snes_rewind_shutdown();

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "runtime/base/audio_lock.h"
+#include "runtime/base/player_files.h"
 
 AudioTraceLog g_audio_trace_log = {.events = {}, .stats = {}, .sampleClock = 0, .openDropEvent = -1, .producer = 0};
 
@@ -69,7 +70,7 @@ void openStatsOutput() {
   if (std::strcmp(v, "1") == 0) {
     s_stats_out = stderr;
   } else {
-    s_stats_out = std::fopen(v, "a");
+    s_stats_out = CreatePlayerFileSaying("audio statistics (RERIRERIRU_AUDIO_STATS)", v, true);
     if (!s_stats_out) return;
   }
   s_stats_mode = 1;
@@ -409,9 +410,8 @@ int audio_trace_dump_wav(const char* path, int64_t firstSample, uint64_t count, 
   }
   RtlApuUnlock();
 
-  std::FILE* f = std::fopen(path, "wb");
+  std::FILE* f = CreatePlayerFileSaying("audio_trace_dump_wav", path);
   if (!f) {
-    std::fprintf(stderr, "audio_trace_dump_wav: cannot open %s\n", path);
     std::free(frames);
     return -1;
   }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/base/fnv1a.h"
+#include "runtime/base/image_digest.h"
 #include "runtime/base/state_stream.h"
 #include "snes/machine/snes.h"
 #include "snes/machine/snes_seams.h"
@@ -15,7 +15,7 @@ static const char* const kCartNames[9] = {"unknown", "lorom",      "hirom", "sup
 
 const char* cart_type_name(uint8_t type) { return type <= 8 ? kCartNames[type] : "unknown"; }
 
-uint32_t cart_image_hash(const uint8_t* p, uint32_t n) { return fnv1a_bytes(p, n); }
+uint32_t cart_image_hash(const uint8_t* p, uint32_t n) { return image_digest_fnv1a(p, n); }
 
 Cart* cart_init(Snes* snes) {
   Cart* cart = static_cast<Cart*>(std::calloc(1, sizeof(Cart)));

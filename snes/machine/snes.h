@@ -185,6 +185,11 @@ bool snes_saveload(Snes* snes, StateStream* s);
 // holds from its cursor on, by the same check: 0 when it does not fit this
 // machine. Nothing is read or changed.
 uint64_t snes_saveload_length(Snes* snes, StateStream* s);
+// Where the cartridge's battery RAM stands in a load stream of this
+// machine's blocks (counted from its cursor), as the stream's own check
+// finds it; 0 when the stream does not fit this machine or the cartridge has
+// none. Nothing is read into the machine.
+uint64_t snes_saveload_battery_ram_at(Snes* snes, StateStream* s);
 // The block layout version saving writes.
 inline constexpr int kSnesStateVersion = 11;
 void snes_saveload_set_version(int v);

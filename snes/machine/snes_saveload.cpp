@@ -209,9 +209,9 @@ static bool find_identity(StateStream* s, uint64_t from, uint64_t skip, uint8_t*
 }
 
 // Checks a load stream against this machine before anything is applied.
-// Returns null when it fits (with the machine blocks' length in *length),
-// else the reason.
-static const char* check_load(Snes* snes, StateStream* s, int v, uint64_t* length) {
+// Returns null when it fits (with the machine blocks' length in *length and
+// where the cartridge block starts in *cart_at), else the reason.
+static const char* check_load(Snes* snes, StateStream* s, int v, uint64_t* length, uint64_t* cart_at = nullptr) {
   uint64_t apu = measure([&](StateStream* m) { apu_saveload(snes->apu, m); });
   uint64_t ppu = measure([&](StateStream* m) { ppu_saveload(snes->ppu, m); });
   uint64_t cart = measure([&](StateStream* m) { cart_saveload(snes->cart, m); });
@@ -220,6 +220,7 @@ static const char* check_load(Snes* snes, StateStream* s, int v, uint64_t* lengt
   bool old_layout = v <= 7 && old_dma;
   uint64_t dma = old_dma ? 216 : 222;
   if (!ppu_header_at(s, pre + dma)) return "its PPU block is not where this machine's layout puts it";
+  if (cart_at) *cart_at = pre + dma + ppu;
   uint64_t timing_at = pre + dma + ppu + cart;
   uint64_t timing = v >= 6 ? (old_layout ? kOldTimingSize : kTimingSize) : 0;
   uint64_t end =
@@ -263,6 +264,14 @@ uint64_t snes_saveload_length(Snes* snes, StateStream* s) {
   uint64_t length = 0;
   if (!snes || !s || s->save || !s->peek || s->fail) return 0;
   return check_load(snes, s, s_saveload_version, &length) ? 0 : length;
+}
+
+uint64_t snes_saveload_battery_ram_at(Snes* snes, StateStream* s) {
+  uint64_t length = 0, cart_at = 0;
+  if (!snes || !s || s->save || !s->peek || s->fail || !snes->cart || !snes->cart->ram || !snes->cart->sramSize)
+    return 0;
+  // The battery RAM leads the cartridge block.
+  return check_load(snes, s, s_saveload_version, &length, &cart_at) ? 0 : cart_at;
 }
 
 bool snes_saveload(Snes* snes, StateStream* s) {

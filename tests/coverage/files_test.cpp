@@ -1,5 +1,9 @@
 // Checkpoint document, instruction costs, the replacing move and the
 // per-frame tick.
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include "coverage_fixture.h"
 #include "runtime/core/cpu_state.h"
 
@@ -122,24 +126,50 @@ TEST_F(CoverageTest, FailedCheckpointKeepsThePreviousFile) {
   capture_on_with_identity();
   const std::string out = path("cp.json");
   write_file(out, "previous checkpoint");
-  // Every write to the temporary file fails: the disk is full.
-  ASSERT_EQ(symlink("/dev/full", (out + ".tmp").c_str()), 0);
+  // The temporary file cannot be written whole: a file-size limit a byte
+  // short of the checkpoint (a write past it fails with EFBIG once SIGXFSZ
+  // is ignored; the captured standard error stays below it), put back
+  // at once.
+  ::testing::internal::CaptureStderr();
+  Tier2CoverageWriteManifest(path("whole.json").c_str(), "kavoset");
+  ::testing::internal::GetCapturedStderr();
+  const uintmax_t whole = std::filesystem::file_size(path("whole.json"));
+  ASSERT_GT(whole, 400u);
+  struct rlimit keep {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &keep), 0);
+  struct rlimit low {
+    (rlim_t) whole - 1, keep.rlim_max
+  };
+  void (*was)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
   ::testing::internal::CaptureStderr();
   Tier2CoverageWriteManifest(out.c_str(), "kavoset");
   std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &keep), 0);
+  std::signal(SIGXFSZ, was);
   EXPECT_NE(err.find("[coverage] checkpoint failed; previous export retained: " + out + "\n"), std::string::npos)
       << err;
   EXPECT_EQ(read_file(out), "previous checkpoint");
-  EXPECT_FALSE(std::filesystem::is_symlink(out));
 
-  // The temporary file cannot be created at all.
-  std::filesystem::remove(out + ".tmp");
-  std::filesystem::create_directory(out + ".tmp");
-  ::testing::internal::CaptureStderr();
-  Tier2CoverageWriteManifest(out.c_str(), "kavoset");
-  err = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("[coverage] cannot write checkpoint: " + out + ".tmp\n"), std::string::npos) << err;
-  EXPECT_EQ(read_file(out), "previous checkpoint");
+  // The temporary file cannot be written at all: a device or a folder in
+  // its place is refused by name, and the device is never opened.
+  for (const char* what : {"device", "folder"}) {
+    SCOPED_TRACE(what);
+    std::filesystem::remove(out + ".tmp");
+    if (what[0] == 'd')
+      ASSERT_EQ(symlink("/dev/full", (out + ".tmp").c_str()), 0);
+    else
+      std::filesystem::create_directory(out + ".tmp");
+    ::testing::internal::CaptureStderr();
+    Tier2CoverageWriteManifest(out.c_str(), "kavoset");
+    err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[coverage] cannot write checkpoint: " + out + ".tmp: it is a " +
+                       (what[0] == 'd' ? "character device" : "folder") + ", not a regular file\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(read_file(out), "previous checkpoint");
+    EXPECT_FALSE(std::filesystem::is_symlink(out));
+  }
 }
 
 TEST_F(CoverageTest, ReplaceMovesOverTheTargetOrLeavesItAlone) {

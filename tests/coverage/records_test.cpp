@@ -93,7 +93,9 @@ TEST_F(CoverageTest, UnopenableJournalCountsFailuresInTheCheckpoint) {
   tier2_cov_record(0x008000, 0x009000, 3, 3, kTier2Bail);
   Tier2CoverageWriteManifest(path("cp.json").c_str(), "kavoset");
   std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("[coverage] cannot open journal: " + path("no/such/dir/j.jsonl") + "\n"), std::string::npos)
+  EXPECT_NE(err.find("[coverage] cannot open journal: " + path("no/such/dir/j.jsonl") +
+                     ": No such file or directory\n"),
+            std::string::npos)
       << err;
   EXPECT_EQ(tier2_cov_journal_failures(), 2u);
   JsonValue doc;

@@ -3,6 +3,7 @@
 #include "services/diag/frame_dump.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <vector>
@@ -241,6 +242,37 @@ TEST_F(FrameDumpTest, InitRefusesMissingOrOverlongFolder) {
   EXPECT_EQ(FrameDump_Init(""), -1);
   std::string longer = dir.path + "/" + std::string(520, 'a');
   EXPECT_EQ(FrameDump_Init(longer.c_str()), -1);
+  EXPECT_EQ(g_framedump_callback, nullptr);
+}
+
+// A file that cannot be written is named with the reason (a pipe is refused
+// without waiting for a reader), and the other files are still written; a
+// pipe in the folder's place is named at once and nothing is dumped.
+TEST_F(FrameDumpTest, WhatCannotBeWrittenIsSaidByName) {
+  ASSERT_EQ(::mkdir(dump_dir().c_str(), 0777), 0);
+  ASSERT_EQ(::mkfifo(frame_file_in(2, ".json").c_str(), 0600), 0);
+  ::testing::internal::CaptureStderr();
+  init(nullptr, nullptr, nullptr, nullptr);
+  std::vector<uint8_t> wram(0x20000, 7);
+  for (uint32_t f = 1; f <= 3; ++f) g_framedump_callback((int32_t)f, wram.data());
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("framedump: cannot write " + frame_file_in(2, ".json") +
+                     ": it is a pipe, not a regular file\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(read_text(frame_file_in(2, "_wram.bin")).size(), 0x20000u);
+  EXPECT_EQ(read_text(frame_file_in(3, "_wram.bin")).size(), 0x20000u);
+  g_framedump_callback = nullptr;
+
+  const std::string pipe = dir / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(FrameDump_Init(pipe.c_str()), -1);
+  err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(
+      err.find("framedump: cannot write into " + pipe + ": it is a pipe, not a folder; no frame is dumped"),
+      std::string::npos)
+      << err;
   EXPECT_EQ(g_framedump_callback, nullptr);
 }
 

@@ -293,7 +293,9 @@ TEST_F(StateDumpTest, UnwritableFolderReportsEveryFile) {
   EXPECT_NE(err.find("state_dump: cannot create the folder '" + missing + "': "), std::string::npos) << err;
   size_t lines = 0;
   for (const std::string& line : split(err, '\n'))
-    if (line.rfind("state_dump: cannot open '" + missing + "/s1.", 0) == 0) lines++;
+    if (line.rfind("state_dump: cannot write " + missing + "/s1.", 0) == 0 &&
+        line.find(": Not a directory") != std::string::npos)
+      lines++;
   // Two picture files, five memories, the register JSON, three TSVs and the summary.
   EXPECT_EQ(lines, 12u) << err;
 }

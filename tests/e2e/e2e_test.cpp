@@ -96,6 +96,10 @@ size_t count_magenta(const std::string& img) {
 }
 
 const std::string kImage = std::string(KAVOSET_GUEST_DIR) + "/e2e_guest.sfc";
+std::string sha256_of(const std::string& path);
+// Where kImage keeps its saves: the image check finds none of the translated
+// program in it, so it is not the collection's and has a folder of its own.
+std::string image_saves() { return "saves/" + sha256_of(kImage); }
 
 const std::vector<std::string> kHeadless = {"SDL_VIDEODRIVER=dummy", "SDL_VIDEO_DRIVER=dummy",
                                             "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=300",
@@ -120,8 +124,8 @@ TEST(EndToEnd, HeadlessScriptedRunsAreRepeatable) {
     traces.push_back(slurp(d / "trace.csv"));
     EXPECT_GT(traces.back().size(), 100u);
     // Battery RAM went through its temporary file; the report was written at exit.
-    EXPECT_TRUE(fs::exists(d / "saves/save.srm"));
-    EXPECT_FALSE(fs::exists(d / "saves/save.srm.tmp"));
+    EXPECT_TRUE(fs::exists(d / image_saves() / "save.srm"));
+    EXPECT_FALSE(fs::exists(d / image_saves() / "save.srm.tmp"));
     std::string report = slurp(d / "last_run_report.json");
     EXPECT_NE(report.find("atexit"), std::string::npos) << report.substr(0, 400);
     // A second run keeps the previous battery RAM as .bak.
@@ -129,7 +133,7 @@ TEST(EndToEnd, HeadlessScriptedRunsAreRepeatable) {
         run_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--config", "config.ini", kImage},
                     {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=10"});
     ASSERT_EQ(again.status, 0) << again.output;
-    EXPECT_TRUE(fs::exists(d / "saves/save.srm.bak"));
+    EXPECT_TRUE(fs::exists(d / image_saves() / "save.srm.bak"));
   }
   EXPECT_EQ(traces[0], traces[1]);
 }
@@ -199,12 +203,12 @@ std::vector<std::string> crash_reports(const fs::path& d) {
   return out;
 }
 
-// A quiet config.ini and 8 KiB of battery RAM progress in saves/save.srm;
-// returns the progress.
+// A quiet config.ini and 8 KiB of battery RAM progress in kImage's
+// save.srm; returns the progress.
 std::string with_saved_progress(const testdir::TempDir& dir) {
   write_text(fs::path(dir.path) / "config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n");
   const std::string progress(8192, '\x5A');
-  dir.write("saves/save.srm", progress);
+  dir.write(image_saves() + "/save.srm", progress);
   return progress;
 }
 
@@ -214,7 +218,7 @@ TEST(EndToEnd, RefusedImagesLeaveSavesAndRomCfgAlone) {
   testdir::TempDir dir;
   fs::path d = dir.path;
   const std::string progress = with_saved_progress(dir);
-  dir.write("saves/save.srm.bak", progress);
+  dir.write(image_saves() + "/save.srm.bak", progress);
   const std::string exe = exe_copy(dir, KAVOSET_E2E_HOST);
   const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"};
   struct {
@@ -234,8 +238,8 @@ TEST(EndToEnd, RefusedImagesLeaveSavesAndRomCfgAlone) {
       EXPECT_TRUE(has(r.output, "Cannot load the cartridge image\n" + image)) << r.output;  // the box
       EXPECT_FALSE(has(r.output, "unable to load rom")) << r.output;
     }
-    EXPECT_EQ(dir.read("saves/save.srm"), progress) << c.name;
-    EXPECT_EQ(dir.read("saves/save.srm.bak"), progress) << c.name;
+    EXPECT_EQ(dir.read(image_saves() + "/save.srm"), progress) << c.name;
+    EXPECT_EQ(dir.read(image_saves() + "/save.srm.bak"), progress) << c.name;
     EXPECT_FALSE(fs::exists(d / "bin/rom.cfg")) << c.name;
     EXPECT_TRUE(crash_reports(d).empty()) << c.name;
   }
@@ -245,9 +249,10 @@ TEST(EndToEnd, RefusedImagesLeaveSavesAndRomCfgAlone) {
   EXPECT_EQ(dir.read("bin/rom.cfg"), kImage + "\n");
 }
 
-// Two images of the same battery-RAM size in a build without digests, one
-// after the other and twice each: the first keeps saves/, the other its own
-// saves/<SHA-256>/, and neither's battery RAM or .bak is written over.
+// Two images of the same battery-RAM size in a build without digests,
+// neither of them the collection's, one after the other and twice each: the
+// first to play does not take saves/ (it stays the collection's); each keeps
+// its own saves/<SHA-256>/, and neither's battery RAM or .bak is written over.
 TEST(EndToEnd, TwoImagesKeepEachTheirOwnBatteryRam) {
   testdir::TempDir dir;
   fs::path d = dir.path;
@@ -266,30 +271,27 @@ TEST(EndToEnd, TwoImagesKeepEachTheirOwnBatteryRam) {
     EXPECT_EQ(r.status, 0) << r.output;
     return r.output;
   };
-  run(first, 10);
-  const std::string first_1 = slurp(d / "saves/save.srm");
-  const std::string record = slurp(d / "saves/save.srm.image");
-  ASSERT_EQ(first_1.size(), 8192u);
-  ASSERT_EQ(record.size(), 65u);
-  std::string out = run(second, 20);
-  fs::path other;
-  for (const auto& e : fs::directory_iterator(d / "saves"))
-    if (e.is_directory()) other = e.path();
-  ASSERT_FALSE(other.empty()) << out;
-  EXPECT_TRUE(has(out, "saves/save.srm belongs to another image")) << out;
-  EXPECT_NE(other.filename().string(), record.substr(0, 64));
-  const std::string second_1 = slurp(other / "save.srm");
+  const fs::path one = d / "saves" / sha256_of(first);
+  const fs::path two = d / "saves" / sha256_of(second);
+  std::string out = run(first, 10);
+  const std::string first_1 = slurp(one / "save.srm");
+  ASSERT_EQ(first_1.size(), 8192u) << out;
+  EXPECT_EQ(slurp(one / "save.srm.image"), one.filename().string() + "\n");
+  EXPECT_FALSE(fs::exists(d / "saves/save.srm")) << out;
+  EXPECT_FALSE(fs::exists(d / "saves/save.srm.image")) << out;
+  out = run(second, 20);
+  const std::string second_1 = slurp(two / "save.srm");
   ASSERT_EQ(second_1.size(), 8192u) << out;
   EXPECT_NE(second_1, first_1);
   run(first, 30);
   run(second, 40);
-  EXPECT_EQ(slurp(d / "saves/save.srm.bak"), first_1);
-  EXPECT_NE(slurp(d / "saves/save.srm"), first_1);
-  EXPECT_EQ(slurp(d / "saves/save.srm").size(), 8192u);
-  EXPECT_EQ(slurp(d / "saves/save.srm.image"), record);
-  EXPECT_EQ(slurp(other / "save.srm.bak"), second_1);
-  EXPECT_NE(slurp(other / "save.srm"), second_1);
-  EXPECT_EQ(slurp(other / "save.srm.image"), other.filename().string() + "\n");
+  EXPECT_EQ(slurp(one / "save.srm.bak"), first_1);
+  EXPECT_NE(slurp(one / "save.srm"), first_1);
+  EXPECT_EQ(slurp(one / "save.srm").size(), 8192u);
+  EXPECT_EQ(slurp(two / "save.srm.bak"), second_1);
+  EXPECT_NE(slurp(two / "save.srm"), second_1);
+  EXPECT_EQ(slurp(two / "save.srm.image"), two.filename().string() + "\n");
+  EXPECT_FALSE(fs::exists(d / "saves/save.srm")) << out;
 }
 
 // The SHA-256 of a file in lowercase hex, as the program names images.
@@ -352,7 +354,7 @@ TEST(EndToEnd, BatteryRamFromBeforeTheRecordStaysTheCollections) {
     out = run(other);
     EXPECT_EQ(held(own / "save.srm"), "8192 other bytes") << out;
     if (!digest) {
-      EXPECT_TRUE(has(out, "saves has no record of the image that wrote its files")) << out;
+      EXPECT_TRUE(has(out, "saves has no image record, so it and any files in it are the collection's")) << out;
     }
     run(other);
     EXPECT_EQ(held(d / "saves/save.srm"), "the progress");
@@ -441,7 +443,7 @@ TEST(EndToEnd, PausedStartAndHangUpShutDownInOrder) {
   RunResult r = finish_program(d, pid);
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_TRUE(has(r.output, "exit: SIGHUP (terminal closed) after 0 frames")) << r.output;
-  EXPECT_TRUE(fs::exists(d / "saves/save.srm"));
+  EXPECT_TRUE(fs::exists(d / image_saves() / "save.srm"));
   EXPECT_TRUE(has(r.output, "config: GamepadDeadzone moved from the former default 10000 (30%) to 3277 (10%) "
                             "(rewriting config.ini)"))
       << r.output;
@@ -466,23 +468,28 @@ RunResult finish_within(const fs::path& dir, pid_t pid, int limit_s) {
 // a pipe where it is written in place, is refused by name at once and the
 // exit goes on (a pipe would otherwise hold it until something reads). Lost
 // progress (battery RAM, the autosave slot) is said on screen and in the exit
-// status, and the previous file stays; a report or a picture dump that cannot
-// be written costs nothing else.
+// status, and the previous file stays; a report, a picture, a dump, a trace
+// or a log that cannot be written costs nothing else. Every writer in place
+// has its row: those a switch names, the frame dumps and the script's dump,
+// and the title's own trace in the real program.
 TEST(EndToEnd, FilesThatCannotBeWrittenAreRefusedAndTheExitGoesOn) {
+  const std::string srm = image_saves() + "/save.srm", slot = image_saves() + "/save_01.sav";
   const struct {
-    const char* place;
+    std::string place;
     bool pipe;  // else a folder
     bool autosave;
     int status;
-    const char* said;
-    const char* env;  // the switch that names the place, when one does
+    std::string said;  // "{dir}" stands for the run's folder
+    const char* env;   // the switch that names the place, when one does
+    std::vector<std::string> args = {};
+    bool game = false;  // the real program (the title's own trace), else the test host
   } cases[] = {
-      {"saves/save.srm", false, false, 1,
-       "Battery RAM could not be saved: cannot write saves/save.srm: it is a folder, not a regular file", nullptr},
-      {"saves/save_01.sav", false, true, 1,
-       "Could not save slot 1 to saves/save_01.sav: cannot write saves/save_01.sav: it is a folder, not a regular "
-       "file",
-       nullptr},
+      {srm, false, false, 1,
+       "Battery RAM could not be saved: cannot write " + srm + ": it is a folder, not a regular file", nullptr},
+      // Nothing was there to keep.
+      {"saves", true, false, 1, "Battery RAM could not be saved: saves is not a folder\n", nullptr},
+      {slot, false, true, 1,
+       "Could not save slot 1 to " + slot + ": cannot write " + slot + ": it is a folder, not a regular file", nullptr},
       {"last_run_report.json", true, false, 0,
        "[post_mortem] cannot write last_run_report.json: it is a pipe, not a regular file", nullptr},
       {"shot.ppm", true, false, 0, "screenshot: cannot create shot.ppm: it is a pipe, not a regular file",
@@ -490,23 +497,52 @@ TEST(EndToEnd, FilesThatCannotBeWrittenAreRefusedAndTheExitGoesOn) {
       {"presents.csv", true, false, 0,
        "present log: cannot create presents.csv: it is a pipe, not a regular file",
        "RERIRERIRU_PRESENT_LOG=presents.csv"},
+      {"trace.csv", true, false, 0, "state trace: cannot write trace.csv: it is a pipe, not a regular file",
+       "RERIRERIRU_STATE_TRACE=trace.csv"},
+      {"timing.csv", true, false, 0, "frame timing: cannot write timing.csv: it is a pipe, not a regular file",
+       "RERIRERIRU_FRAME_TIMING=timing.csv"},
+      {"wram.jsonl", true, false, 0,
+       "RERIRERIRU_WRAM_TRACE_FILE: cannot write wram.jsonl: it is a pipe, not a regular file",
+       "RERIRERIRU_WRAM_TRACE_FILE=wram.jsonl"},
+      {"dsp.raw", true, false, 0, "RERIRERIRU_DSPOUT: cannot write dsp.raw: it is a pipe, not a regular file",
+       "RERIRERIRU_DSPOUT=dsp.raw"},
+      {"stats.txt", true, false, 0,
+       "audio statistics (RERIRERIRU_AUDIO_STATS): cannot write stats.txt: it is a pipe, not a regular file",
+       "RERIRERIRU_AUDIO_STATS=stats.txt"},
+      {"writes.txt", true, false, 0,
+       "address write log (RERIRERIRU_WLOG_ADDR): cannot write writes.txt: it is a pipe, not a regular file",
+       "RERIRERIRU_WLOG_ADDR=0:ffff:writes.txt"},
+      {"fd/frame_000005.json", true, false, 0,
+       "framedump: cannot write {dir}/fd/frame_000005.json: it is a pipe, not a regular file", nullptr,
+       {"--framedump", "fd"}},
+      {"snap.wram.bin", true, false, 0, "state_dump: cannot write snap.wram.bin: it is a pipe, not a regular file",
+       nullptr, {"--script", "script.txt"}},
+      {"kavo_trace.bin", true, false, 0,
+       "work RAM trace (KAVO_RAM_TRACE): cannot write kavo_trace.bin: it is a pipe, not a regular file",
+       "KAVO_RAM_TRACE=kavo_trace.bin", {}, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.place) + (c.pipe ? " as a pipe" : " as a folder"));
+    SCOPED_TRACE(c.place + (c.pipe ? " as a pipe" : " as a folder"));
     testdir::TempDir dir;
     fs::path d = dir.path;
     write_text(d / "config.ini", std::string("[General]\nDisableFrameDelay = 1\nAutosave = ") + (c.autosave ? "1" : "0") +
                                      "\n[Sound]\nEnableAudio = 0\n");
+    write_text(d / "script.txt", "wait 3\ndump snap\nwait 3\nquit\n");
     fs::create_directories((d / c.place).parent_path());
     if (c.pipe) ASSERT_EQ(mkfifo((d / c.place).c_str(), 0600), 0);
     else fs::create_directories(d / c.place);
     std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy",
                                     "RERIRERIRU_RUN_FRAMES=10"};
     if (c.env) env.push_back(c.env);
-    pid_t pid = start_program(d, exe_copy(dir, KAVOSET_E2E_HOST), {"--config", "config.ini", kImage}, env);
+    std::vector<std::string> args = {"--config", "config.ini"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(kImage);
+    pid_t pid = start_program(d, exe_copy(dir, c.game ? KAVOSET_EXE : KAVOSET_E2E_HOST), args, env);
     RunResult r = finish_within(d, pid, 30);
+    std::string said = c.said;
+    if (size_t at = said.find("{dir}"); at != std::string::npos) said.replace(at, 5, d.string());
     EXPECT_EQ(r.status, c.status) << r.output;
-    EXPECT_TRUE(has(r.output, c.said)) << r.output;
+    EXPECT_TRUE(has(r.output, said)) << r.output;
     EXPECT_EQ(has(r.output, "Some progress could not be saved:"), c.status == 1) << r.output;
     EXPECT_TRUE(c.pipe ? fs::is_fifo(d / c.place) : fs::is_directory(d / c.place)) << "left as it was";
   }
@@ -623,11 +659,11 @@ TEST(EndToEnd, AStartRemovesWhatAKilledConfigRewriteLeft) {
   } leftovers[] = {
       {"bin/rom.cfg.tmp-" + dead + "-aB3xYz", false},
       {"bin/rom.cfg.tmp." + dead, false},  // an earlier build's rewrite
-      {"bin/rom.cfg.tmp.1", true},         // its writer runs (pid 1)
+      {"bin/rom.cfg.tmp.1", false},        // pid 1 runs, but nothing holds the file
       {"saves/save.srm.tmp-" + dead + "-aB3xYz", false},
       {"saves/save.srm.bak.tmp-" + dead + "-aB3xYz", false},
       {"saves/save_01.sav.thumb.tmp-" + dead + "-aB3xYz", false},
-      {"saves/save_02.sav.tmp-1-aB3xYz", true},
+      {"saves/save_02.sav.tmp-1-aB3xYz", false},
   };
   for (const auto& l : leftovers) dir.write(l.name, "partial");
   RunResult r = run_program(d, exe, {"--config", "config.ini", kImage},
@@ -638,6 +674,15 @@ TEST(EndToEnd, AStartRemovesWhatAKilledConfigRewriteLeft) {
   const std::string now = slurp(d / "config.ini");
   EXPECT_TRUE(has(now, "GamepadDeadzone = ")) << now.substr(0, 300);
   EXPECT_TRUE(has(now, "a long comment line that the rewrite keeps as it is\n"));
+  // A start without --config sweeps the config.ini beside the program,
+  // one that is there already and needs no rewrite.
+  const std::string beside = "bin/config.ini.tmp-" + dead + "-aB3xYz";
+  dir.write("bin/config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n");
+  dir.write(beside, "partial");
+  r = run_program(d, exe, {kImage}, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"});
+  EXPECT_EQ(r.status, 0) << r.output.substr(0, 2000);
+  EXPECT_TRUE(fs::exists(d / "bin/config.ini")) << r.output.substr(0, 2000);
+  EXPECT_FALSE(fs::exists(d / beside));
 }
 
 // An empty config.ini or keybinds.ini (what a cut write of an older build
@@ -785,7 +830,7 @@ TEST(EndToEnd, SaveUnderAFileSizeLimitReportsTheFailureAndKeepsTheOldFile) {
   EXPECT_TRUE(has(r.output, "Battery RAM could not be saved: ")) << r.output;
   EXPECT_TRUE(has(r.output, "File too large (the previous file is kept)")) << r.output;
   EXPECT_TRUE(has(r.output, "Some progress could not be saved:")) << r.output;
-  EXPECT_EQ(dir.read("saves/save.srm"), progress);
+  EXPECT_EQ(dir.read(image_saves() + "/save.srm"), progress);
 }
 
 // A crash leaves only the handler's record; the next start writes the report

@@ -14,12 +14,15 @@
 #include <vector>
 
 #include "tests/common/host_copy_run.h"
+#include "tests/common/sha256_hex.h"
 #include "tests/common/test_dir.h"
 
 namespace {
 namespace fs = std::filesystem;
 
 const std::string kImage = std::string(KAVOSET_GUEST_DIR) + "/e2e_guest.sfc";
+// kImage is not the collection's image: its slots live in its own folder.
+const std::string kImageSaves = "saves/" + testdir::sha256_hex(testdir::read_file(kImage).value_or(""));
 
 struct HostRun {
   int status;
@@ -203,17 +206,17 @@ TEST_F(FrozenRuns, PipesInPlaceOfFilesAreRefusedAndTheRunGoesOn) {
        {"exit: player quit from the launcher", "keybinds.ini (it is a pipe", "launcher-window.ini (it is a pipe",
         "moderation.ini (it is a pipe"}},
       {"save-state browser",
-       {"saves/save_01.sav.thumb"},
+       {kImageSaves + "/save_01.sav.thumb"},
        {"RERIRERIRU_RUN_FRAMES=160", "RERIRERIRU_OVERLAY_SELFTEST_PAD=20"},
        true,
        "",
-       {"[overlay_selftest_pad] ok", "saves/save_01.sav.thumb (it is a pipe"}},
+       {"[overlay_selftest_pad] ok", kImageSaves + "/save_01.sav.thumb (it is a pipe"}},
       {"Autosave",
-       {"saves/save_01.sav"},
+       {kImageSaves + "/save_01.sav"},
        {"RERIRERIRU_RUN_FRAMES=10"},
        true,
        "[General]\nAutosave = 1\n",
-       {"Save file saves/save_01.sav refused: it is a pipe", "exit: RUN_FRAMES reached after 10 frames"}},
+       {"Save file " + kImageSaves + "/save_01.sav refused: it is a pipe", "exit: RUN_FRAMES reached after 10 frames"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

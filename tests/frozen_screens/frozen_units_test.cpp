@@ -28,6 +28,7 @@
 #include "launcher/ui/runtime_ui_imgui.h"
 #include "launcher/menu/trovik_runtime_ui.h"
 #include "runtime/base/sha256.h"
+#include "services/overlay/osd.h"
 #include "tests/common/test_dir.h"
 
 namespace {
@@ -361,6 +362,25 @@ TEST_F(HostState, MenuCallbacksClampAndForward) {
   unknown.key = "nobody.knows";
   EXPECT_EQ(RtGetValue(nullptr, &unknown, &v), 0);
   EXPECT_EQ(RtSetValue(nullptr, &unknown, 1), 0);
+}
+
+// A run without a sound device: the Audio toggle keeps the player's
+// setting, and its line under it says that there is no device and why.
+TEST_F(HostState, WithoutASoundDeviceTheAudioItemSaysSo) {
+  ASSERT_TRUE(host_rtmenu_build_model());
+  const std::string usual = item("audio.enabled")->help;
+  EXPECT_EQ(usual.find("No sound device"), std::string::npos) << usual;
+  host_rtmenu_shutdown();
+  host_audio_play_silent("ALSA: no card");
+  ASSERT_TRUE(host_rtmenu_build_model());
+  const std::string said = item("audio.enabled")->help;
+  host_audio_close();  // the run's end forgets the reason
+  snes_osd_reset();    // and the display its message
+  EXPECT_EQ(said.rfind("No sound device here (ALSA: no card): the game plays silent", 0), 0u) << said;
+  int32_t v = 0;
+  EXPECT_EQ(RtGetValue(nullptr, item("audio.enabled"), &v), 1);
+  EXPECT_EQ(v, g_config.enable_audio ? 1 : 0) << "the setting stays the player's";
+  EXPECT_EQ(host_audio_silent_reason(), nullptr);
 }
 
 bool quit_queued() {

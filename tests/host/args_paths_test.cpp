@@ -36,7 +36,8 @@ std::string absolute(const char* p) {
 
 TEST(HostArgs, ArgumentVectors) {
   const ArgsCase cases[] = {
-      {"two positionals", {"a.sfc", "b.sfc"}, true, true, "a.sfc", nullptr, 0, 0, 0, 0, -1, {"b.sfc"}, ""},
+      {"two positionals", {"a.sfc", "b.sfc"}, true, false, "a.sfc", nullptr, 0, 0, 0, 0, -1, {"b.sfc"},
+       "one image at a time: b.sfc is a second image path\n\nusage: prog [options] [<rom>]\n"},
       {"--rom overrides positional", {"--rom", "x.sfc", "y.sfc"}, true, true, "x.sfc", nullptr, 0, 0, 0, 0, -1, {},
        "note: --rom x.sfc overrides the positional ROM y.sfc\n"},
       {"lone dash", {"-"}, true, true, nullptr, nullptr, 0, 0, 0, 0, -1, {"-"}, ""},
@@ -96,7 +97,12 @@ TEST(HostArgs, UsageTextAndNullArguments) {
   std::string usage = GetCapturedStderr();
   const std::string head = "usage: <game> [options] [<rom>]\n\n";
   ASSERT_EQ(usage.rfind(head, 0), 0u);
-  EXPECT_EQ(usage.size(), head.size() + 1073 + 6);
+  EXPECT_EQ(usage.size(), head.size() + 1222 + 6);
+  EXPECT_NE(usage.find("  --expose-coverage-mod offer the Coverage Capture mod in the launcher's\n"
+                       "                        mods view; this title has no mods view, so\n"
+                       "                        nothing shows (--coverage-capture sets capture).\n"),
+            std::string::npos)
+      << usage;
   EXPECT_NE(usage.find("  --coverage-capture=on|off override capture for this run.\n"), std::string::npos);
   int argc = 1;
   EXPECT_EQ(rerireriru_host_args_parse(&argc, nullptr, nullptr), 0);

@@ -60,7 +60,7 @@ TEST(ConfigReader, Lines) {
       {"graphics values",
        "[Graphics]\nWindowSize = 1280x720\nVSync = adaptive\nDisplayAspect = squarepixels\nOutputMethod = OpenGL\n"
        "Shader = shaders/crt.glslp\nFullscreen = 2\n[Sound]\nVolume = 150\nAudioFreq = 44100\n[General]\nAutosave = 5\n",
-       "",
+       "config.ini:9: Volume = 150 is outside 0..100; the game uses 100\n",
        [] {
          EXPECT_EQ(g_config.window_width, 1280);
          EXPECT_EQ(g_config.window_height, 720);
@@ -74,6 +74,7 @@ TEST(ConfigReader, Lines) {
          EXPECT_TRUE(g_config.autosave);
        }},
       {"clamps and refusals", "[Sound]\nVolume = -5\n[Controller]\nSourceP1 = 3\nSourceP2 = 2\nAnything = x\n",
+       "config.ini:2: Volume = -5 is outside 0..100; the game uses 0\n"
        "config.ini:4: Can't parse 'SourceP1': 3 is outside 0..2\n",
        [] {
          EXPECT_EQ(g_config.volume, 0);
@@ -144,6 +145,7 @@ TEST(ConfigReader, NumericSettingsAreRangeChecked) {
     const char* refusal;  // the reason after "Can't parse 'key': ", null when accepted
     std::function<long long()> field;
     long long want;
+    const char* said = nullptr;  // what is said of a value held to its range
   };
   auto width = [] { return (long long)g_config.window_width; };
   auto height = [] { return (long long)g_config.window_height; };
@@ -172,8 +174,8 @@ TEST(ConfigReader, NumericSettingsAreRangeChecked) {
       {"Graphics", "WindowScale", "99999999999", "99999999999 is outside 0..10", scale, 0},
       {"Graphics", "Fullscreen", "2", nullptr, fullscreen, 2},
       {"Graphics", "Fullscreen", "258", "258 is outside 0..2", fullscreen, 0},
-      {"Sound", "Volume", "150", nullptr, volume, 100},
-      {"Sound", "Volume", "-5", nullptr, volume, 0},
+      {"Sound", "Volume", "150", nullptr, volume, 100, "Volume = 150 is outside 0..100; the game uses 100"},
+      {"Sound", "Volume", "-5", nullptr, volume, 0, "Volume = -5 is outside 0..100; the game uses 0"},
       {"Sound", "Volume", "99999999999", "99999999999 is outside -2147483648..2147483647", volume, 100},
       {"Sound", "AudioFreq", "11025", nullptr, freq, 11025},
       {"Sound", "AudioFreq", "48000", nullptr, freq, 48000},
@@ -193,10 +195,11 @@ TEST(ConfigReader, NumericSettingsAreRangeChecked) {
       {"GamepadMap", "GamepadDeadzone", "32767", nullptr, deadzone, 32767},
       {"GamepadMap", "GamepadDeadzone", "40000", "40000 is outside 0..32767", deadzone, 3277},
       {"GamepadMap", "GamepadDeadzone", "-1", "-1 is outside 0..32767", deadzone, 3277},
-      {"Rewind", "Depth", "1", nullptr, depth, 1},
-      {"Rewind", "Depth", "0", "0 is outside 1..3600", depth, 60},
-      {"Rewind", "Interval", "600", nullptr, interval, 600},
-      {"Rewind", "Interval", "99999999999", "99999999999 is outside 1..600", interval, 6},
+      {"Rewind", "Depth", "2", nullptr, depth, 2},
+      {"Rewind", "Depth", "1", "1 is outside 2..600", depth, 60},
+      {"Rewind", "Depth", "3600", "3600 is outside 2..600", depth, 60},
+      {"Rewind", "Interval", "60", nullptr, interval, 60},
+      {"Rewind", "Interval", "99999999999", "99999999999 is outside 1..60", interval, 6},
       {"Controller", "SourceP1", "2", nullptr, source1, 2},
       {"Controller", "SourceP1", "3", "3 is outside 0..2", source1, 1},
       // A number with anything after it is no number.
@@ -212,7 +215,9 @@ TEST(ConfigReader, NumericSettingsAreRangeChecked) {
     SCOPED_TRACE(std::string(c.key) + " = " + c.value);
     std::string err = parse_text(dir, std::string("[") + c.section + "]\n" + c.key + " = " + c.value + "\n");
     std::string want =
-        c.refusal ? dir / ("config.ini:2: Can't parse '" + std::string(c.key) + "': " + c.refusal + "\n") : "";
+        c.refusal ? dir / ("config.ini:2: Can't parse '" + std::string(c.key) + "': " + c.refusal + "\n")
+        : c.said  ? dir / ("config.ini:2: " + std::string(c.said) + "\n")
+                  : "";
     EXPECT_EQ(err, want);
     EXPECT_EQ(c.field(), c.want);
   }

@@ -291,11 +291,17 @@ TEST(HostReport, DamagedCrashRecordIsRemoved) {
     EXPECT_FALSE(exists(dir / "last_run_report.json"));
     EXPECT_TRUE(has(read_text(dir / "stderr.txt"), "last_run_crash.bin: ")) << bytes.size();
   }
-  // A folder in its place is left alone and written about, not read.
+  // A folder in its place is left alone and said once to be a folder, not
+  // read and not called removed.
   ASSERT_EQ(mkdir((dir / "last_run_crash.bin").c_str(), 0755), 0);
   int status = next_start(dir);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3);
-  EXPECT_TRUE(has(read_text(dir / "stderr.txt"), "last_run_crash.bin: "));
+  const std::string err = read_text(dir / "stderr.txt");
+  const std::string said = "last_run_crash.bin is a folder, not a crash record; left as it is\n";
+  ASSERT_TRUE(has(err, said)) << err;
+  EXPECT_EQ(err.find(said), err.rfind(said)) << err;
+  EXPECT_FALSE(has(err, "removed")) << err;
+  EXPECT_TRUE(exists(dir / "last_run_crash.bin"));
   EXPECT_TRUE(crash_copies(dir).empty());
 }
 

@@ -60,7 +60,9 @@ TEST(Profile, OffWithoutSwitchesAndUnwritableTable) {
   host_profile_finish(1);
   std::string err = testing::internal::GetCapturedStderr();
   table.reset();
-  EXPECT_NE(err.find("could not write frame timing file"), std::string::npos) << err;
+  EXPECT_NE(err.find("frame timing: cannot write /nonexistent-dir/timing.csv: No such file or directory\n"),
+            std::string::npos)
+      << err;
   host_profile_reset();
 }
 

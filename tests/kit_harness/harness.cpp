@@ -19,6 +19,7 @@
 #include "snes/machine/joypad.h"
 #include "snes/video/ppu.h"
 #include "snes/machine/snes.h"
+#include "tests/common/guest_run_budget.h"
 
 extern const KitgenWindow kKitgenWindow_bank3E_kit_ops;
 
@@ -31,11 +32,16 @@ namespace {
 
 constexpr uint32_t kImageSize = 0x200000;  // 2 MiB LoROM, banks $00-$3F
 constexpr uint8_t kLoggerBank = 0x3F;      // the stand-ins' register logger
+constexpr uint32_t kLoggerBytes = 128;     // each logger's room in $3F:8000-$FFFF
 constexpr uint32_t kLogBase = 0x1E000;     // $7F:E000, 16 bytes per external
 // $7F:D000, 8 bytes per external: the A, X and Y its stand-in hands back
 // and the flags (n v d i z c) of P; from the seed, as all work RAM.
 constexpr uint32_t kHandBase = 0x1D000;
-constexpr uint32_t kMaxStandins = 512;
+constexpr uint32_t kMaxStandins = 0x8000 / kLoggerBytes;
+// The direct page a stand-in hands back: page $1C of work RAM (no start
+// state names a cell there, and the stack lies above it), with the
+// caller's low byte, for a caller whose page lies below $1B00.
+constexpr uint16_t kHandPage = 0x1C00, kHandPageBelow = 0x1B00;
 constexpr uint64_t kStartMaster = 1000000;
 constexpr uint32_t kStepLimit = 400000;
 
@@ -146,12 +152,17 @@ void put(uint32_t a24, std::initializer_list<uint8_t> bytes) {
   for (uint8_t b : bytes) s_image[at++] = b;
 }
 
-// $3F:8000 + 64k: PHP; REP #$30; STA log; TXA; STA log+2; TYA; STA log+4;
+// $3F:8000 + 128k: PHP; REP #$30; STA log; TXA; STA log+2; TYA; STA log+4;
 // TSC; STA log+6; TDC; STA log+8; then the hand-back: SEP #$20; LDA $01,S;
 // AND #$30; ORA hand+6; STA $01,S (the caller's widths, the other flags
-// handed back); REP #$20; LDA hand+2; TAX; LDA hand+4; TAY; LDA hand;
-// PLP; RTL. A callee on the interpreter changes what it likes; a call site
-// that kept a register or flag of its own across the call shows.
+// handed back); the data bank's mirror (bank XOR $80) where the caller's
+// is a system bank, which maps every offset alike; a direct page below
+// $1B00 moved to page $1C (MVN of its 256 bytes, so that what the caller
+// reads through it stays); REP #$20; LDA hand+2; TAX; LDA hand+4; TAY;
+// LDA hand; PLP; RTL. A callee on the interpreter changes what it likes; a
+// call site that kept a register, a flag, its data bank or its direct page
+// of its own across the call shows (in what it writes through them, and
+// in the registers it ends with).
 void put_logger(uint32_t k) {
   uint32_t log = 0x7E0000 + kLogBase + 16 * k;
   const uint32_t hand = 0x7E0000 + kHandBase + 8 * k;
@@ -176,15 +187,23 @@ void put_logger(uint32_t k) {
   };
   add({0xE2, 0x20, 0xA3, 0x01, 0x29, 0x30});
   add({0x0F, (uint8_t)(hand + 6), (uint8_t)((hand + 6) >> 8), (uint8_t)((hand + 6) >> 16)});
-  add({0x83, 0x01, 0xC2, 0x20});
+  add({0x83, 0x01});
+  // PHB; PLA; BIT #$40; BNE +2; EOR #$80; PHA (set after the move, which
+  // leaves DB at its target bank).
+  add({0x8B, 0x68, 0x89, 0x40, 0xD0, 0x02, 0x49, 0x80, 0x48});
+  // REP #$20; TDC; CMP #below; BCS +16; TAX; AND #$00FF; ORA #page; TAY;
+  // PHY; LDA #$00FF; MVN $00,$00; PLD; then PLB.
+  add({0xC2, 0x20, 0x7B, 0xC9, (uint8_t)kHandPageBelow, (uint8_t)(kHandPageBelow >> 8), 0xB0, 0x10, 0xAA, 0x29, 0xFF,
+       0x00, 0x09, (uint8_t)kHandPage, (uint8_t)(kHandPage >> 8), 0xA8, 0x5A, 0xA9, 0xFF, 0x00, 0x54, 0x00, 0x00,
+       0x2B, 0xAB});
   ld(2);
   add({0xAA});
   ld(4);
   add({0xA8});
   ld(0);
   add({0x28, 0x6B});
-  if (code.size() > 64) throw std::length_error("a logger outgrows its 64 bytes");
-  uint32_t at = rom_offset((uint32_t)kLoggerBank << 16 | (0x8000 + 64 * k));
+  if (code.size() > kLoggerBytes) throw std::length_error("a logger outgrows its room");
+  uint32_t at = rom_offset((uint32_t)kLoggerBank << 16 | (0x8000 + kLoggerBytes * k));
   std::memcpy(&s_image[at], code.data(), code.size());
 }
 
@@ -239,9 +258,9 @@ void build_image() {
   for (auto& [a24, x] : ext) {
     if (last && a24 < last + 5) continue;  // a neighbour's stand-in already covers it
     uint32_t k = (uint32_t)s_externals.size();
-    // The loggers fill $3F:8000-$FFFF and their logs $7F:E000-$FFFF.
+    // The loggers fill $3F:8000-$FFFF and their logs $7F:E000 on.
     if (k == kMaxStandins) throw std::length_error("more externals than the harness has loggers for");
-    uint16_t lo = (uint16_t)(0x8000 + 64 * k);
+    uint16_t lo = (uint16_t)(0x8000 + kLoggerBytes * k);
     uint8_t ret = x->ret == kKitgenReturn_jsl ? 0x6B : (x->ret == kKitgenReturn_irq ? 0x40 : 0x60);
     put(a24, {0x22, (uint8_t)lo, (uint8_t)(lo >> 8), kLoggerBank, ret});
     put_logger(k);
@@ -258,7 +277,7 @@ void build_image() {
   // $9002 in the caller's bank): a return the runtime hands on to the
   // interpreter there (from an entry whose frame holds more than its return
   // address) stops at once instead of running the image's filler.
-  // No caller returns into the loggers' bank, and there logger 64 spans
+  // No caller returns into the loggers' bank, and there a logger spans
   // $9003.
   for (uint32_t bank = 0; bank < 0x40; bank++)
     if (bank != kLoggerBank && !covered(bank << 16 | 0x9003)) put(bank << 16 | 0x9003, {0xDB});
@@ -302,14 +321,14 @@ void prepare(const HarnessCase& c) {
   if (c.entry->endless) {
     watchdog_set_clock(guest_clock);
     g_cpu.master_cycles = kStartMaster;
+    WatchdogFrameStart();
+    if (snes_frame_counter == 0) snes_frame_counter = 1;
   } else {
-    // Any other routine returns: one that runs on for seconds of host time
-    // in a start state is cut off as the frame watchdog cuts off the game,
-    // and the case fails instead of hanging the test.
-    watchdog_set_clock(nullptr);
+    // Any other routine returns: one that loops in a start state runs out
+    // of the routines' tests' step budget, which names the routine and the
+    // block it was in, and the test ends there.
+    guest_run_budget_start();
   }
-  WatchdogFrameStart();
-  if (snes_frame_counter == 0) snes_frame_counter = 1;
   std::mt19937 rng(c.seed * 2654435761u + c.entry->addr24 + c.entry->state);
   auto r8 = [&] { return (uint8_t)rng(); };
   for (uint32_t i = 0; i < 0x20000; i += 4) {
@@ -326,6 +345,12 @@ void prepare(const HarnessCase& c) {
   // otherwise hand on: a write through $2180 must reach the same cell in
   // both runs.
   for (uint16_t a : {0x2181, 0x2182, 0x2183}) cpu_write8(&g_cpu, 0, a, 0);
+  // So are the controller ports: a read of $4016/$4017 (a DMA's too) steps
+  // their serial position, which would reach the next run.
+  joypad_reset_state();
+  g_snes->joyStrobe = 0;
+  g_snes->joySerialIndex1 = g_snes->joySerialIndex2 = 0;
+  g_snes->joyLatched1 = g_snes->joyLatched2 = 0;
   s_apu_port_set = 0;
   uint16_t pad = 0;  // pad 1's automatic read, $4219 << 8 | $4218
   for (uint32_t i = 0; i < c.window->cell_count; i++) {
@@ -502,6 +527,7 @@ void finish_case() {
   dma_set_vram_notify_hook(nullptr);
   g_snes->padInput1 = 0;
   s_case = nullptr;
+  guest_run_budget_end();
   watchdog_set_clock(nullptr);
   snes_frame_counter = s_watchdog_before.frame;
   g_watchdog_enabled = s_watchdog_before.enabled;
@@ -687,7 +713,10 @@ class Stepper {
       if (!execute(pc24)) return capture(result_);
     }
     HarnessOutcome o = capture(0);
-    o.failure = "the listing run did not finish";
+    char what[160];
+    std::snprintf(what, sizeof what, "the listing run did not finish: %s ran past %u instructions, at the block $%06X",
+                  frames_.back().entry ? frames_.back().entry->name : "(no listing routine)", kStepLimit, block_);
+    o.failure = what;
     return o;
   }
 
@@ -1028,6 +1057,9 @@ HarnessOutcome harness_run_native(const HarnessCase& c) {
     r = c.entry->fn(&g_cpu);
   } catch (const WatchdogCutoff&) {
     return capture(kHarnessCutOff);
+  } catch (const std::runtime_error&) {
+    capture(kHarnessCutOff);  // the machine and the process state back as a case leaves them
+    throw;                    // the budget's report names the routine and the block
   }
   // After a JSL the caller puts its own bank back (the RTL leaves PB alone).
   if (c.entry->how == kKitgenReturn_jsl && r == 0) g_cpu.PB = 0x00;
@@ -1042,6 +1074,9 @@ HarnessOutcome harness_run_listing(const HarnessCase& c) {
     o = st.run();
   } catch (const WatchdogCutoff&) {
     return capture(kHarnessCutOff);
+  } catch (const std::runtime_error&) {
+    capture(kHarnessCutOff);
+    throw;
   }
   // The caller's side of a JSL, as for the native run: an RTL the stepper
   // ran has set PB already, one run natively has not.

@@ -101,7 +101,10 @@ std::set<uint32_t> harness_uncounted_branches();
 // Work-RAM cell where the stand-in of external k records its entry registers.
 uint32_t harness_standin_log(uint32_t k);
 // Work-RAM cells of what it hands back: A, X, Y (words), then the flags
-// n v d i z c of P (the caller's m and x stay).
+// n v d i z c of P (the caller's m and x stay). It also hands back another
+// data bank and direct page than the caller's, where one serves alike: the
+// mirror (bank XOR $80) of a system bank, and page $1C for a direct page
+// below $1B00, its 256 bytes copied there.
 uint32_t harness_standin_hand(uint32_t k);
 // The externals given a stand-in, k = 0 up in the order of their loggers.
 uint32_t harness_standin_count();

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <set>
-#include <vector>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "generated/dispatch_v2.h"
 #include "coverage_gaps.h"
@@ -19,12 +21,24 @@
 #include "runtime/core/program_module.h"
 #include "runtime/core/routine_proof.h"
 #include "runtime/interp/interp816.h"
+#include "snes/machine/joypad.h"
 #include "snes/machine/snes.h"
 
 namespace {
 
 // Start states per entry, unless its listing names more.
 uint32_t seeds_of(const KitgenEntry& e) { return e.seeds ? e.seeds : 24; }
+
+// The landed variant entry of that name, with its window; null when none.
+const KitgenEntry* entry_named(const char* name, const KitgenWindow** window) {
+  for (uint32_t i = 0; i < kKitgenWindowCount; i++)
+    for (uint32_t e = 0; e < kKitgenWindows[i]->entry_count; e++)
+      if (std::string(kKitgenWindows[i]->entries[e].name) == name) {
+        *window = kKitgenWindows[i];
+        return &kKitgenWindows[i]->entries[e];
+      }
+  return nullptr;
+}
 
 class HarnessRuns : public ::testing::Test {
  protected:
@@ -237,6 +251,42 @@ TEST(KitHarnessCharges, TheUncountedBranchesAreTheDescribedOnes) {
   EXPECT_EQ(harness_uncounted_branches(), described);
 }
 
+// The listings' notes hold the table of those blocks, each with the charge
+// its routine's description prints (generated/listings/NOTES.md, "Blocks
+// charged without a taken-branch cycle"): the harness's table is that one,
+// row for row and figure for figure, so that a block marked uncounted needs
+// a description that charges it so.
+TEST(KitHarnessCharges, TheDescribedChargesAreTheNotesTable) {
+  std::ifstream in(std::string(KAVOSET_TEST_DATA_DIR) + "/../../generated/listings/NOTES.md");
+  ASSERT_TRUE(in) << "generated/listings/NOTES.md";
+  // One row: | `$BB:AAAA` | `$AAAA`... | figure... | routine |
+  std::set<std::tuple<uint32_t, uint32_t, uint32_t>> noted;
+  std::string line;
+  bool in_table = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("## ", 0) == 0) in_table = line == "## Blocks charged without a taken-branch cycle";
+    if (!in_table || line.rfind("| `$", 0) != 0) continue;
+    unsigned bank = 0, block = 0, branch = 0, printed = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "| `$%2x:%4x` | `$%4x`%*[^|]| %u", &bank, &block, &branch, &printed), 4)
+        << line;
+    noted.insert({bank << 16 | block, bank << 16 | branch, printed});
+  }
+  EXPECT_EQ(noted.size(), 6u) << "the notes' table";
+  uint32_t n = 0;
+  const HarnessDescribedCharge* d = harness_described_charges(&n);
+  std::set<std::tuple<uint32_t, uint32_t, uint32_t>> table;
+  for (uint32_t i = 0; i < n; i++) table.insert({d[i].block24, d[i].branch24, d[i].printed});
+  EXPECT_EQ(table.size(), n) << "a block twice in the harness's table";
+  for (const auto& [block, branch, printed] : table)
+    EXPECT_TRUE(noted.count({block, branch, printed}))
+        << "the harness charges the block $" << std::hex << block << " (the branch $" << branch << ") "
+        << std::dec << printed << ", which the notes do not list so";
+  for (const auto& [block, branch, printed] : noted)
+    EXPECT_TRUE(table.count({block, branch, printed}))
+        << "the notes list the block $" << std::hex << block << " (the branch $" << branch << ") at " << std::dec
+        << printed << ", which the harness's table does not hold";
+}
+
 // The comparison looks at the hardware writes in their order, and the
 // vertical-blank handler's writes reach the log.
 TEST(KitHarnessWrites, OrderAndPresenceOfHardwareWritesCount) {
@@ -251,13 +301,7 @@ TEST(KitHarnessWrites, OrderAndPresenceOfHardwareWritesCount) {
 
   harness_boot();
   const KitgenWindow* w = nullptr;
-  const KitgenEntry* en = nullptr;
-  for (uint32_t i = 0; i < kKitgenWindowCount; i++)
-    for (uint32_t e = 0; e < kKitgenWindows[i]->entry_count; e++)
-      if (std::string(kKitgenWindows[i]->entries[e].name) == "fn_03_8308_M1X1") {
-        w = kKitgenWindows[i];
-        en = &w->entries[e];
-      }
+  const KitgenEntry* en = entry_named("fn_03_8308_M1X1", &w);
   ASSERT_NE(en, nullptr);
   HarnessOutcome n = harness_run_native({w, en, 1, 0});
   bool inidisp = false, nmitimen = false;
@@ -271,11 +315,39 @@ TEST(KitHarnessWrites, OrderAndPresenceOfHardwareWritesCount) {
   g_trovik_stack_top = 0;
 }
 
+// Each run starts from the controller ports as a reset leaves them: a read
+// of $4016 or $4017 (a transfer's across them too) steps their serial
+// position, and no run may start from where the one before left it.
+TEST(KitHarnessStartState, TheControllerPortsStartAsAResetLeavesThem) {
+  harness_boot();
+  const KitgenWindow* w = nullptr;
+  const KitgenEntry* en = entry_named("bank_03_85F8_M1X1", &w);
+  ASSERT_NE(en, nullptr);  // stores to work RAM only
+  const HarnessCase c{w, en, 3, 0};
+  for (int side = 0; side < 2; side++) {
+    SCOPED_TRACE(side ? "listing" : "native");
+    for (uint8_t& n : g_jp.serialCount) n = 15;  // as 15 reads of each port leave them
+    g_jp.latched[0] = 0x0FFF;
+    g_snes->joyStrobe = 1;
+    g_snes->joySerialIndex1 = g_snes->joySerialIndex2 = 15;
+    g_snes->joyLatched1 = 0x0FFF;
+    side ? harness_run_listing(c) : harness_run_native(c);
+    for (uint8_t n : g_jp.serialCount) EXPECT_EQ(n, 0);
+    EXPECT_EQ(g_jp.latched[0], 0);
+    EXPECT_EQ(g_snes->joyStrobe, 0);
+    EXPECT_EQ(g_snes->joySerialIndex1, 0);
+    EXPECT_EQ(g_snes->joySerialIndex2, 0);
+    EXPECT_EQ(g_snes->joyLatched1, 0);
+  }
+}
+
 // Each stand-in for a target outside the listings logs its caller's
 // registers in its own cell and returns through the frame its callers
 // push, handing back the A, X, Y and flags of its own cells with the
-// caller's widths (the interrupt frame's P after an RTI): a stand-in or
-// logger some other harness code lands on fails here.
+// caller's widths (the interrupt frame's P after an RTI), and another data
+// bank and direct page where they serve the caller alike: a system bank's
+// mirror, page $1C holding the caller's page for one below $1B00. A
+// stand-in or logger some other harness code lands on fails here.
 TEST(KitHarnessStandins, EachLogsItsCallerAndReturns) {
   harness_boot();
   auto rd = [](void*, uint32_t a) { return cpu_read8(&g_cpu, (uint8_t)(a >> 16), (uint16_t)a); };
@@ -287,12 +359,26 @@ TEST(KitHarnessStandins, EachLogsItsCallerAndReturns) {
   for (uint32_t k = 0; k < harness_standin_count(); k++) {
     const KitgenExternal& x = harness_standin(k);
     const uint8_t bank = (uint8_t)(x.addr24 >> 16);
-    const uint16_t a = (uint16_t)(0x1234 + k), xr = 0x2345, y = 0x3456, d = 0x0300, s = 0x1F00;
+    // The caller's data bank and direct page, and what it gets back.
+    struct {
+      uint8_t db, db_back;
+    } const banks[] = {{0x7E, 0x7E}, {0x0D, 0x8D}, {0x83, 0x03}, {0x40, 0x40}};
+    struct {
+      uint16_t d, d_back;
+    } const pages[] = {{0x0300, 0x1C00}, {0x0F45, 0x1C45}, {0x1B00, 0x1B00}, {0x2100, 0x2100}};
+    const auto bank_case = banks[k % 4];
+    const auto page_case = pages[(k / 4) % 4];
+    const uint16_t a = (uint16_t)(0x1234 + k), xr = 0x2345, y = 0x3456, d = page_case.d, s = 0x1F00;
     in->a = a;
     in->x = xr;
     in->y = y;
     in->dp = d;
-    in->db = 0x7E;
+    in->db = bank_case.db;
+    std::vector<uint8_t> page(256);
+    for (uint32_t i = 0; i < 256; i++) {
+      page[i] = (uint8_t)(i * 3 + k);
+      if (d < 0x2000) wr(nullptr, (uint16_t)(d + i), page[i]);
+    }
     in->sp = s;
     in->flag_e = in->flag_m = in->flag_d = in->flag_i = 0;
     in->flag_x = k & 1;  // both index widths
@@ -328,7 +414,7 @@ TEST(KitHarnessStandins, EachLogsItsCallerAndReturns) {
     if (x.ret == kKitgenReturn_irq) push(interp816_getFlags(in));
     in->pb = bank;
     in->pc = (uint16_t)x.addr24;
-    for (int n = 0; n < 64 && ((uint32_t)in->pb << 16 | in->pc) != back24 && !in->stopped; n++)
+    for (int n = 0; n < 400 && ((uint32_t)in->pb << 16 | in->pc) != back24 && !in->stopped; n++)
       interp816_runOpcode(in);
     const uint32_t log = 0x7E0000 + harness_standin_log(k);
     auto logged = [&](uint32_t off) { return (uint16_t)(rd(nullptr, log + off) | rd(nullptr, log + off + 1) << 8); };
@@ -343,6 +429,13 @@ TEST(KitHarnessStandins, EachLogsItsCallerAndReturns) {
     EXPECT_EQ(logged(2), in->flag_x ? (xr & 0xFF) : xr) << std::hex << x.addr24;
     EXPECT_EQ(logged(4), in->flag_x ? (y & 0xFF) : y) << std::hex << x.addr24;
     EXPECT_EQ(logged(8), d) << std::hex << x.addr24;
+    EXPECT_EQ(in->db, bank_case.db_back) << std::hex << x.addr24;
+    EXPECT_EQ(in->dp, page_case.d_back) << std::hex << x.addr24;
+    if (page_case.d_back != d) {
+      std::vector<uint8_t> moved(256);
+      for (uint32_t i = 0; i < 256; i++) moved[i] = rd(nullptr, (uint16_t)(page_case.d_back + i));
+      EXPECT_EQ(moved, page) << std::hex << x.addr24;
+    }
   }
   interp816_free(in);
   g_interp816_cur_pc = cur_pc_before;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "runtime/core/bridge/interp_bridge_internal.h"
 #include "runtime/core/routine_proof.h"
 #include "runtime/core/saves/save_slots.h"
+#include "runtime/core/saves/state_snapshot.h"
 #include "services/diag/state_dump.h"
 #include "snes/machine/snes.h"
 #include "tests/common/listing_image.h"
@@ -306,69 +308,118 @@ TEST_F(ImageCheck, EveryKindOfTransferToAnOffRoutineRunsItOnTheInterpreter) {
   }
 }
 
+// The interrupt handlers' entries and one byte of each that an image may
+// hold otherwise.
+struct HandlerChange {
+  uint32_t addr24;
+  uint32_t changed;
+  uint8_t value;
+};
+constexpr HandlerChange kHandlerChanges[] = {
+    {0x00836C, 0x00837C, 0x01},  // LDA $7FFF00, the program select: $7FFF01
+    {0x00838B, 0x00838C, 0x12},  // LDA $4211: $4212
+    {0x0083A2, 0x0083A3, 0x09},  // JSL $038006: $038009
+    {0x0083A7, 0x0083A8, 0x09},  // JSL $0D8006: $0D8009
+    {0x0083AC, 0x0083AF, 0x20},  // JSL $118006: $208006
+    {0x0083B1, 0x0083B2, 0x09},  // JSL $208006: $208009
+    {0x118006, 0x118007, 0x6D},  // JMP $956C: $956D
+    {0x208006, 0x208007, 0x09},  // JMP $F304: $F309
+};
+
+// The start-up over an image whose handler bytes differ, in a folder of
+// its own (the start-up makes the save root there).
+class ImageCheckHandlers : public ImageCheck {
+ protected:
+  void SetUp() override {
+    cwd_.emplace(tmp_.path);
+    load({}, false);
+    for (const HandlerChange& h : kHandlerChanges) image_[lorom(h.changed)] = h.value;
+    ASSERT_NE(SnesInit(image_.data(), (int)image_.size()), nullptr);
+    RtlReset(1);
+    snes_program_module_select(&g_program_module);
+    uint8_t sha[32];
+    host_image_sha256(image_.data(), image_.size(), sha);
+    HostImagePlan plan = host_image_plan(false, sha, nullptr, false);
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(host_image_plan_apply(&plan));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(plan.collection);
+  }
+  void TearDown() override {
+    ImageCheck::TearDown();
+    RtlSetSaveImage(RtlSaveImage{});
+    RtlSetSaveRoot(nullptr);
+    cwd_.reset();
+  }
+  // Every state of each handler off, the other routines native.
+  static void expect_handlers_off(const char* when) {
+    SCOPED_TRACE(when);
+    for (const HandlerChange& h : kHandlerChanges) {
+      for (int s = 0; s < 4; s++) {
+        g_cpu.flag_m = (s >> 1) & 1;
+        g_cpu.flag_x = s & 1;
+        EXPECT_EQ(_cpu_dispatch_lookup(&g_cpu, h.addr24), nullptr) << std::hex << h.addr24 << " state " << s;
+      }
+    }
+    g_cpu.flag_m = g_cpu.flag_x = 1;
+    EXPECT_NE(_cpu_dispatch_lookup(&g_cpu, 0x0385F8), nullptr) << "the other routines stay native";
+  }
+  // The interrupt: the program select read from $7FFF01 (6: $83AC), whose
+  // call goes to $20:8006, whose jump skips to $F309.
+  static void expect_interrupt_runs_the_cartridges_bytes(const char* when) {
+    SCOPED_TRACE(when);
+    static std::set<uint32_t> ran;
+    ran.clear();
+    start(2, 0x00);
+    g_ram[0x1FF00] = 0;
+    g_ram[0x1FF01] = 6;
+    for (uint8_t b : {(uint8_t)0x00, (uint8_t)0x81, (uint8_t)0x23, (uint8_t)0x00}) kit_push8(&g_cpu, b);
+    g_interp_bridge_pc_hook = [](uint32_t pc24, uint8_t, uint8_t) { ran.insert(pc24); };
+    interp_bridge_run_interrupt(&g_cpu, 0x00836C);
+    g_interp_bridge_pc_hook = nullptr;
+    for (uint32_t pc : {0x00836Cu, 0x0083ACu, 0x208006u, 0x20F309u})
+      EXPECT_TRUE(ran.count(pc)) << std::hex << pc;
+    for (uint32_t pc : {0x00838Bu, 0x118006u, 0x20F304u}) EXPECT_FALSE(ran.count(pc)) << std::hex << pc;
+    EXPECT_EQ(g_cpu.S, 0x01F0 - 2) << "RTI took the interrupt's frame";
+  }
+
+ private:
+  testdir::TempDir tmp_;
+  std::optional<testdir::ScopedCwd> cwd_;
+};
+
 // The interrupt handlers are routines of the image check like any other: on
 // an image whose handler bytes differ the start-up leaves every state of
 // each off, and an interrupt runs the cartridge's bytes on the interpreter.
-TEST_F(ImageCheck, TheInterruptHandlersStayOffAtStartUpWhenTheirBytesDiffer) {
-  struct Handler {
-    uint32_t addr24;
-    uint32_t changed;
-    uint8_t value;
-  } handlers[] = {
-      {0x00836C, 0x00837C, 0x01},  // LDA $7FFF00, the program select: $7FFF01
-      {0x00838B, 0x00838C, 0x12},  // LDA $4211: $4212
-      {0x0083A2, 0x0083A3, 0x09},  // JSL $038006: $038009
-      {0x0083A7, 0x0083A8, 0x09},  // JSL $0D8006: $0D8009
-      {0x0083AC, 0x0083AF, 0x20},  // JSL $118006: $208006
-      {0x0083B1, 0x0083B2, 0x09},  // JSL $208006: $208009
-      {0x118006, 0x118007, 0x6D},  // JMP $956C: $956D
-      {0x208006, 0x208007, 0x09},  // JMP $F304: $F309
-  };
-  testdir::TempDir tmp;  // the start-up makes the save root
-  testdir::ScopedCwd cwd(tmp.path);
-  struct SaveRootBack {
-    ~SaveRootBack() {
-      RtlSetSaveImage(RtlSaveImage{});
-      RtlSetSaveRoot(nullptr);
-    }
-  } save_root_back;
-  load({}, false);
-  for (const Handler& h : handlers) image_[lorom(h.changed)] = h.value;
-  ASSERT_NE(SnesInit(image_.data(), (int)image_.size()), nullptr);
-  RtlReset(1);
-  snes_program_module_select(&g_program_module);
-  uint8_t sha[32];
-  host_image_sha256(image_.data(), image_.size(), sha);
-  HostImagePlan plan = host_image_plan(false, sha, nullptr, false);
-  ::testing::internal::CaptureStderr();
-  ASSERT_TRUE(host_image_plan_apply(&plan));
-  ::testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(plan.collection);
-  for (const Handler& h : handlers) {
-    for (int s = 0; s < 4; s++) {
-      g_cpu.flag_m = (s >> 1) & 1;
-      g_cpu.flag_x = s & 1;
-      EXPECT_EQ(_cpu_dispatch_lookup(&g_cpu, h.addr24), nullptr) << std::hex << h.addr24 << " state " << s;
-    }
-  }
-  g_cpu.flag_m = g_cpu.flag_x = 1;
-  EXPECT_NE(_cpu_dispatch_lookup(&g_cpu, 0x0385F8), nullptr) << "the other routines stay native";
+TEST_F(ImageCheckHandlers, TheInterruptHandlersStayOffAtStartUpWhenTheirBytesDiffer) {
+  expect_handlers_off("after the start-up");
+  expect_interrupt_runs_the_cartridges_bytes("after the start-up");
+}
 
-  // The interrupt: the program select read from $7FFF01 (6: $83AC), whose
-  // call goes to $20:8006, whose jump skips to $F309.
-  static std::set<uint32_t> ran;
-  ran.clear();
-  start(2, 0x00);
-  g_ram[0x1FF00] = 0;
-  g_ram[0x1FF01] = 6;
-  for (uint8_t b : {(uint8_t)0x00, (uint8_t)0x81, (uint8_t)0x23, (uint8_t)0x00}) kit_push8(&g_cpu, b);
-  g_interp_bridge_pc_hook = [](uint32_t pc24, uint8_t, uint8_t) { ran.insert(pc24); };
-  interp_bridge_run_interrupt(&g_cpu, 0x00836C);
-  g_interp_bridge_pc_hook = nullptr;
-  for (uint32_t pc : {0x00836Cu, 0x0083ACu, 0x208006u, 0x20F309u})
-    EXPECT_TRUE(ran.count(pc)) << std::hex << pc;
-  for (uint32_t pc : {0x00838Bu, 0x118006u, 0x20F304u}) EXPECT_FALSE(ran.count(pc)) << std::hex << pc;
-  EXPECT_EQ(g_cpu.S, 0x01F0 - 2) << "RTI took the interrupt's frame";
+// The start-up decides the slots once for the image; a reset and every
+// kind of state load (a slot's file, a state in memory, a rewind or
+// run-ahead snapshot) keep the image and so keep its verdict.
+TEST_F(ImageCheckHandlers, TheirSlotsStayOffOverAResetAndAStateLoad) {
+  RtlReset(1);
+  expect_handlers_off("after a reset");
+  expect_interrupt_runs_the_cartridges_bytes("after a reset");
+
+  ASSERT_TRUE(RtlSaveLoad(1, 0));
+  ASSERT_TRUE(RtlSaveLoad(2, 0));
+  expect_handlers_off("after a slot's load");
+  expect_interrupt_runs_the_cartridges_bytes("after a slot's load");
+
+  std::vector<uint8_t> state(RtlSaveSnapshotToMemory(nullptr, 0));
+  ASSERT_EQ(RtlSaveSnapshotToMemory(state.data(), state.size()), state.size());
+  ASSERT_TRUE(RtlLoadSnapshotFromMemory(state.data(), state.size()));
+  expect_handlers_off("after a load from memory");
+
+  std::vector<uint8_t> rollback(RtlRollbackSnapshotBound());
+  const size_t n = RtlRollbackSaveToMemory(rollback.data(), rollback.size());
+  ASSERT_GT(n, 0u);
+  ASSERT_TRUE(RtlRollbackLoadFromMemory(rollback.data(), n));
+  expect_handlers_off("after a rollback load");
+  expect_interrupt_runs_the_cartridges_bytes("after a rollback load");
 }
 
 // An image file that is not loaded (the launcher's saves row) is judged as

@@ -12,6 +12,8 @@
 #include "runtime/core/common_cpu_infra.h"
 #include "runtime/core/bridge/interp_bridge.h"
 #include "snes/machine/cart.h"
+#include "snes/machine/dma.h"
+#include "snes/machine/joypad.h"
 #include "snes/video/ppu.h"
 #include "snes/machine/snes.h"
 
@@ -279,6 +281,64 @@ TEST(KitBus, PackedPIsTheRuntimesP) {
       }
     }
   }
+}
+
+// A transfer the CPU starts reads its source through the machine's bus,
+// whichever form the CPU's own accesses take: 64 KiB from $07:8000 into
+// VRAM, its source wrapping through the bank's work-RAM mirror, the
+// registers (the controller ports, the VRAM and work-RAM ports among them)
+// and the addresses nothing maps, lands alike with the kit's in-line bus
+// or the accessors, and with the PPU's fast or literal register writes,
+// from the same machine.
+TEST(KitBus, ATransferAcrossUnmappedAddressesLandsAlikeOnEitherForm) {
+  BusFormGuard guard;
+  harness_boot();
+  settle_bus();
+  const std::vector<uint8_t> ppu_start = ppu_state();
+  std::vector<uint16_t> first;
+  std::vector<uint8_t> first_ram;
+  for (int form = 0; form < 4; form++) {
+    SCOPED_TRACE(form);
+    const bool inline_form = form & 1, fast_ppu = form & 2;
+    ppu_put_state(ppu_start);
+    std::memset(g_ram, 0x5A, 0x20000);
+    joypad_reset_state();
+    g_snes->joyStrobe = 0;
+    g_snes->padInput1 = 0x0A53;
+    g_snes->ramAdr = 0x10000;
+    // The beam and the clocks as well: the transfer reads the counters,
+    // RDNMI and HVBJOY.
+    g_cpu.master_cycles = g_cpu.block_start_master = 1000000;
+    g_snes->masterClock = g_cpu.master_cycles;
+    g_snes->vPos = 100;
+    g_snes->hPos = 0;
+    g_snes->nmiFlag = g_snes->inNmi = g_snes->irqCondition = g_snes->inVblank = 0;
+    g_snes->autoJoyTimer = 0;
+    cpu_set_bus_inline(inline_form);
+    ppu_set_write_fast(fast_ppu);
+    const std::pair<uint16_t, uint8_t> writes[] = {
+        {0x4016, 1},    {0x4016, 0},    {0x2115, 0x80}, {0x2116, 0x00}, {0x2117, 0x60}, {0x4300, 0x01},
+        {0x4301, 0x18}, {0x4302, 0x00}, {0x4303, 0x80}, {0x4304, 0x07}, {0x4305, 0x00}, {0x4306, 0x00},
+        {0x420B, 0x01}};
+    for (auto [a, v] : writes) {
+      if (inline_form)
+        kit_wr8(&g_cpu, {0x00, a}, v);
+      else
+        cpu_write8(&g_cpu, 0x00, a, v);
+    }
+    EXPECT_EQ(g_snes->dma->channel[0].size, 0);
+    const std::vector<uint16_t> vram(g_ppu->vram, g_ppu->vram + 0x8000);
+    const std::vector<uint8_t> ram(g_ram, g_ram + 0x20000);
+    if (form == 0) {
+      first = vram;
+      first_ram = ram;
+      continue;
+    }
+    EXPECT_TRUE(vram == first);
+    EXPECT_TRUE(ram == first_ram);
+  }
+  ppu_put_state(ppu_start);
+  g_snes->padInput1 = 0;
 }
 
 // Every entry of every window ends alike with either form of the bus, of the

@@ -131,17 +131,18 @@ pid_t ended_pid() {
 }  // namespace
 
 // A rewrite cut short leaves "<file>.tmp-<pid>-XXXXXX"; the sweep removes
-// those whose writer has ended and nobody holds, and nothing else.
+// those nobody holds locked, whatever pid they name, and nothing else.
 TEST(IniWriter, TheSweepRemovesOnlyTheTemporaryFilesOfEndedRewrites) {
   testdir::TempDir dir;
   const std::string path = dir.write("config.ini", "[A]\nk = 1\n");
-  const std::string dead = std::to_string(ended_pid());
+  const std::string dead = std::to_string(ended_pid()), own = std::to_string(getpid());
   struct {
     std::string name;
     bool stays;
   } files[] = {
       {"config.ini.tmp-" + dead + "-aB3xYz", false},     // its writer was killed
-      {"config.ini.tmp-1-aB3xYz", true},                 // its writer runs (pid 1)
+      {"config.ini.tmp-1-aB3xYz", false},                // pid 1 runs, but nothing holds the file
+      {"config.ini.tmp-" + own + "-aB3xYz", false},      // the sweeper's own pid (a pid namespace's)
       {"config.ini.tmp-" + dead + "-held00", true},      // held by a running writer (another pid namespace)
       {"config.ini.tmp-" + dead + "-aB3xY", true},       // not the pattern
       {"config.ini.tmp-" + dead + "-aB3xYz.x", true},
@@ -153,7 +154,7 @@ TEST(IniWriter, TheSweepRemovesOnlyTheTemporaryFilesOfEndedRewrites) {
   int held = open((dir / ("config.ini.tmp-" + dead + "-held00")).c_str(), O_RDONLY);
   ASSERT_GE(held, 0);
   ASSERT_EQ(flock(held, LOCK_EX), 0);
-  EXPECT_EQ(launcher_file_replace_sweep(path.c_str()), 1);
+  EXPECT_EQ(launcher_file_replace_sweep(path.c_str()), 3);
   for (const auto& f : files) EXPECT_EQ(std::filesystem::exists(dir / f.name), f.stays) << f.name;
   // A folder's sweep (the saves folder at start) takes every file's.
   EXPECT_EQ(file_replace_sweep_folder(dir.path.c_str()), 1);

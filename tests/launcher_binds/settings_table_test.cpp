@@ -1,6 +1,9 @@
+#include <SDL3/SDL.h>
+
 #include <cstring>
 #include <string>
 
+#include "host/config/host_commands.h"
 #include "launcher/model/launcher_config.h"
 #include "launcher/model/launcher_settings_table.h"
 #include "launcher/model/system_profile.h"
@@ -87,6 +90,58 @@ TrovikLauncherCSettings baseline() {
   s.deadzone[1] = 10;
   std::strcpy(s.pad_guid[1], "keep");
   return s;
+}
+
+// Every line the game's reader ignores or reads otherwise than written is
+// named in the launcher's footer as its header refusals are, by file and
+// line with what the game makes of it (standard error says it once, at the
+// game's reading); lines it reads as written make no note, and asking
+// changes no setting and binds no key.
+TEST(SettingsTable, TheFooterNamesTheLinesTheGameDoesNotReadAsWritten) {
+  const struct {
+    const char* text;
+    const char* note;  // after "<file>:"; null: none
+  } rows[] = {
+      {"[Graphics]\nWindowScale = banana\n",
+       "2: the game cannot read 'WindowScale = banana': banana is not a whole number; it ignores the line"},
+      {"[Graphics]\nNoSuchKey = 1\n", "2: the game cannot read 'NoSuchKey = 1'; it ignores the line"},
+      {"[Graphics]\nNewRenderer = maybe\n",
+       "2: the game cannot read 'NewRenderer = maybe'; it ignores the line"},
+      {"[KeyMap]\nNoSuchCommand = F3\n", "2: the game cannot read 'NoSuchCommand = F3'; it ignores the line"},
+      {"[Sound]\nVolume = 200\n", "2: Volume = 200 is outside 0..100; the game uses 100"},
+      {"[Sound]\nnothing here\n", "2: 'nothing here' is not a 'key = value' line; the game ignores it"},
+      {"Volume = 50\n[Sound]\n", "1: 'Volume = 50' stands before any [section]; the game ignores it"},
+      {"[Graphics]\nWindowScale = 2\nShader = crt.glslp\n[KeyMap]\nTurbo = F13\n[GamepadMap]\nTurbo = Lb\n",
+       nullptr},
+      {"[Graphics]\nWindowScale = x\n[Sound]\nVolume = -1\nbad\n",
+       "2: the game cannot read 'WindowScale = x': x is not a whole number; it ignores the line (and 2 more "
+       "such lines)"},
+  };
+  testdir::TempDir dir;
+  ScopedHostReader reader;
+  const HostConfig kept = g_config;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    const std::string path = dir.write("config.ini", row.text);
+    g_config.window_scale = 5;
+    g_config.volume = 30;
+    g_config.shader = nullptr;
+    char note[1024];
+    EXPECT_EQ(launcher_config_refused_note(path.c_str(), note, sizeof note), row.note ? 1 : 0);
+    EXPECT_EQ(std::string(note), row.note ? path + ":" + row.note : std::string()) << note;
+    EXPECT_EQ(g_config.window_scale, 5);
+    EXPECT_EQ(g_config.volume, 30);
+    EXPECT_EQ(g_config.shader, nullptr);
+  }
+  EXPECT_EQ(FindCmdForSdlKey(SDLK_F13, 0), 0) << "asking binds nothing";
+  // The game's own reading says the changed value once.
+  const std::string path = dir.write("config.ini", "[Sound]\nVolume = 200\n");
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(ParseOneConfigFile(path.c_str(), 0));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            path + ":2: Volume = 200 is outside 0..100; the game uses 100\n");
+  EXPECT_EQ(g_config.volume, 100);
+  g_config = kept;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "fake_netplay.h"
@@ -210,10 +211,17 @@ TEST(NpSettingsFile, ReadsWithItsRulesAndSavesAtomically) {
   ASSERT_EQ(np_save_network_settings(&m), 0);
   EXPECT_EQ(dir.read("saves/netplay/network settings").value(),
             "lobby_url=wss://a\npreferred_ip=10.0.0.4\npreferred_port=7790\n");
+  // A folder where a fixed temporary name would be stops nothing: the
+  // file goes through a temporary file of this process's own.
+  std::filesystem::create_directories(dir.path + "/saves/netplay/network settings.tmp");
+  std::snprintf(m.lobby_url, sizeof m.lobby_url, "wss://b");
+  ASSERT_EQ(np_save_network_settings(&m), 0);
+  EXPECT_EQ(dir.read("saves/netplay/network settings").value(),
+            "lobby_url=wss://b\npreferred_ip=10.0.0.4\npreferred_port=7790\n");
   std::snprintf(m.lobby_url, sizeof m.lobby_url, "wss://a\nlobby_url=evil");
   EXPECT_EQ(np_save_network_settings(&m), -1);
   EXPECT_EQ(dir.read("saves/netplay/network settings").value(),
-            "lobby_url=wss://a\npreferred_ip=10.0.0.4\npreferred_port=7790\n");
+            "lobby_url=wss://b\npreferred_ip=10.0.0.4\npreferred_port=7790\n");
 }
 
 TEST(NpAvailability, NothingTouchesATableWhileOnlinePlayIsOff) {

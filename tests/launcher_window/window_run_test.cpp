@@ -5,18 +5,19 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "runtime/base/crc32.h"
 #include "launcher/model/launcher_config.h"
 #include "launcher/model/launcher_model.h"
-#include "launcher/ui/launcher_ng_capi.h"
-#include "runtime/base/sha256.h"
 #include "launcher/model/system_profile.h"
+#include "launcher/ui/launcher_ng_capi.h"
+#include "runtime/base/crc32.h"
+#include "runtime/base/sha256.h"
 #include "tests/common/gl_driver_keep.h"
 #include "tests/common/launcher_window_env.h"
 #include "tests/common/test_dir.h"
@@ -139,6 +140,62 @@ TEST_F(LauncherWindow, ScreenshotOfEachView) {
   cfg_.about_text = "Kavoset runs the collection natively.\n\nBring your own cartridge image.";
   EXPECT_EQ(run(script, image_), 1u) << err_;
   for (const char* v : views) check_shot(dir_ / (std::string(v) + ".png"), 1100, 880);
+}
+
+// The box the keyboard's focus ring takes in a shot (the theme's focus
+// colour), or an empty box when none shows.
+struct Box {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+  bool empty() const { return x1 < 0; }
+};
+Box focus_ring(const std::string& path) {
+  Box b;
+  int w = 0, h = 0, n = 0;
+  stbi_uc* px = stbi_load(path.c_str(), &w, &h, &n, 3);
+  if (!px) return b;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const stbi_uc* p = px + (y * w + x) * 3;
+      if (p[0] < 90 && p[1] > 190 && p[2] > 190) {
+        b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x),
+        b.y1 = std::max(b.y1, y);
+      }
+    }
+  stbi_image_free(px);
+  return b;
+}
+
+// The launcher by keyboard alone: from PLAY up to the page's region and to
+// Settings, Enter opens the page with the focus on "< Back", one Enter into
+// the page's region reaches an item inside its panels, Backspace leaves the
+// page with the focus on Settings again, and the next arrow shows the focus
+// at once. The shots are what the player sees at each step.
+TEST_F(LauncherWindow, KeyboardAloneWalksIntoAPageAndBack) {
+  const std::string up = dir_ / "up.png", page = dir_ / "page.png", inside = dir_ / "inside.png",
+                    back = dir_ / "back.png", next = dir_ / "next.png";
+  EXPECT_EQ(run("wait:4;key:up;wait:3;key:up;wait:3;shot:" + up + ";key:return;wait:4;shot:" + page +
+                    ";key:down;wait:3;key:return;wait:3;shot:" + inside +
+                    ";key:backspace;wait:4;shot:" + back + ";key:down;wait:3;shot:" + next + ";quit",
+                image_),
+            1u)
+      << err_;
+  for (const std::string& s : {up, page, inside, back, next}) check_shot(s, 1100, 880);
+  const Box on_settings = focus_ring(up);
+  ASSERT_FALSE(on_settings.empty()) << "no focus on the header";
+  EXPECT_LT(on_settings.y1, 80) << "Settings sits in the header";
+  const Box on_back = focus_ring(page);
+  ASSERT_FALSE(on_back.empty()) << "the page opened with no focus shown";
+  EXPECT_LT(on_back.y1, 80);
+  EXPECT_GT(on_back.x0, 900) << "\"< Back\" is the header's right-hand button";
+  const Box item = focus_ring(inside);
+  ASSERT_FALSE(item.empty());
+  EXPECT_GT(item.y0, 100) << "inside the page";
+  EXPECT_LT(item.y1 - item.y0, 80) << "one item, not a whole region or panel";
+  const Box again = focus_ring(back);
+  ASSERT_FALSE(again.empty()) << "Backspace left no focus";
+  EXPECT_LT(again.y1, 80) << "Backspace leaves the page for the dashboard's Settings";
+  EXPECT_NEAR(again.x0, on_settings.x0, 4);
+  EXPECT_FALSE(focus_ring(next).empty()) << "the first arrow after Back shows the focus";
 }
 
 TEST_F(LauncherWindow, PlayLaunchesOnlyTheVerifiedImage) {

@@ -282,6 +282,15 @@ TEST_F(Install, TheEngineOwnedIdAndUnusableVersionsAreRefused) {
       {"lpt3.0", "\"lpt3.0\" (it is a name Windows keeps for a device)"},
       {"1.0\xE2\x80\xAE" "cod.exe", "\"1.0\\xE2\\x80\\xAEcod.exe\" (it holds an invisible formatting character)"},
       {"1.0\xFF", "\"1.0\\xFF\" (it is not UTF-8 text)"},
+      // An overlong form of "." or "/", and a surrogate half.
+      {"1.0\xC0\xAE", "\"1.0\\xC0\\xAE\" (it is not UTF-8 text)"},
+      {"1\xE0\x80\xAF" "0", "\"1\\xE0\\x80\\xAF0\" (it is not UTF-8 text)"},
+      {"1.0\xED\xA0\x80", "\"1.0\\xED\\xA0\\x80\" (it is not UTF-8 text)"},
+      {"CONIN$", "\"CONIN$\" (it is a name Windows keeps for a device)"},
+      {"conout$.1", "\"conout$.1\" (it is a name Windows keeps for a device)"},
+      {"COM0", "\"COM0\" (it is a name Windows keeps for a device)"},
+      {"lpt0.2", "\"lpt0.2\" (it is a name Windows keeps for a device)"},
+      {"COM\xC2\xB9", "\"COM\\xC2\\xB9\" (it is a name Windows keeps for a device)"},
       {"1.0:beta", "\"1.0:beta\" (it holds one of < > : \" | ? *)"},
       {std::string(300, '9'), "\"" + std::string(80, '9') + "...\" (it is longer than 64 bytes)"},
   };
@@ -294,7 +303,7 @@ TEST_F(Install, TheEngineOwnedIdAndUnusableVersionsAreRefused) {
     expect_no_work_folders();
   }
   // Versions that travel well install.
-  for (const std::string good : {"1.0.0", "2024.01-beta.3", "1.0-\xCE\xB2"}) {
+  for (const std::string good : {"1.0.0", "2024.01-beta.3", "1.0-\xCE\xB2", "1.0-\xF0\x9F\x98\x80", "COM10"}) {
     RawZip z2;
     z2.entries = {{"manifest.toml", manifest_head("demo", good)}};
     EXPECT_EQ(install_bytes(build_raw_zip(z2)), "") << good;

@@ -48,21 +48,31 @@ HostRun run_host(const fs::path& dir, const std::vector<std::string>& args, cons
   return HostRun{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), read_bytes(log)};
 }
 
-// Orange text pixels in the launcher footer's middle, between the view's
-// own control and PLAY (1100 x 880 window, one pixel per unit); -1 when
-// the picture cannot be read.
-int warning_pixels(const std::string& png) {
+// Pixels of a picture file in [x0, x1) x [y0, y1) that pass `test`; -1
+// when the picture cannot be read.
+int count_pixels(const std::string& file, int x0, int y0, int x1, int y1, bool (*test)(const stbi_uc*)) {
   int w = 0, h = 0, n = 0;
-  stbi_uc* px = stbi_load(png.c_str(), &w, &h, &n, 3);
+  stbi_uc* px = stbi_load(file.c_str(), &w, &h, &n, 3);
   if (!px) return -1;
   int count = 0;
-  for (int y = 780; y < 860 && y < h; ++y)
-    for (int x = 260; x < 850 && x < w; ++x) {
-      const stbi_uc* p = px + ((size_t)y * w + x) * 3;
-      count += p[0] > 150 && p[0] > p[2] + 80 && p[1] > 80;
-    }
+  for (int y = y0; y < y1 && y < h; ++y)
+    for (int x = x0; x < x1 && x < w; ++x) count += test(px + ((size_t)y * w + x) * 3);
   stbi_image_free(px);
   return count;
+}
+
+// Orange text pixels in the launcher footer's middle, between the view's
+// own control and PLAY (1100 x 880 window, one pixel per unit).
+int warning_pixels(const std::string& png) {
+  return count_pixels(png, 260, 780, 850, 860,
+                      [](const stbi_uc* p) { return p[0] > 150 && p[0] > p[2] + 80 && p[1] > 80; });
+}
+
+// White letters in the top band of a frame the game presented (the
+// display's message panel).
+int top_band_white(const std::string& file) {
+  return count_pixels(file, 0, 0, 1 << 16, 30,
+                      [](const stbi_uc* p) { return p[0] > 240 && p[1] > 240 && p[2] > 240; });
 }
 
 struct Startup : ::testing::Test {
@@ -176,7 +186,43 @@ TEST_F(Startup, ABrokenPackageTurnsModsOffForTheRun) {
   install(mods(), "demo", "1.0.0", "format_version = 1\nnonsense\n");
   HostRun r = run_host(dir.path, {"--config", "config.ini", image}, env);
   EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("mods: unavailable: invalid manifest line 2"), std::string::npos) << r.output;
+  EXPECT_NE(
+      r.output.find(
+          "mods: unavailable: mods/preloaded/packages/demo/1.0.0/manifest.toml: invalid manifest line 2\n"),
+      std::string::npos)
+      << r.output;
+}
+
+// A package whose manifest cannot be read turns the mods off for the run,
+// and the player is told where they look: the launcher's footer names the
+// file and its line from the start, and after PLAY the game plays without
+// the mods while its display says so.
+TEST_F(Startup, ABrokenPackageIsToldInTheLauncherAndOnTheDisplay) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  std::string manifest = package("");
+  manifest.replace(manifest.find("version = \"1.0.0\""), 17, "version = 1.0");  // line 3, unquoted
+  install(mods(), "demo", "1.0.0", manifest);
+  write_bytes(dir / "launcher-window.ini", "logical_width=1100\nlogical_height=880\n");
+  const std::string launcher = (dir / "launcher.png").string(), game = (dir / "game.ppm").string();
+  std::vector<std::string> shown = env;
+  for (const char* e : {"SDL_VIDEODRIVER=x11", "SDL_VIDEO_DRIVER=x11", "LIBGL_ALWAYS_SOFTWARE=1",
+                        "DUD_FORCE_USABLE_BOUNDS=1280x1024", "ASAN_OPTIONS=detect_leaks=0",
+                        "RERIRERIRU_RUN_FRAMES=40", "RERIRERIRU_SCREENSHOT_FRAME=30"})
+    shown.push_back(e);
+  shown.push_back("RERIRERIRU_SCREENSHOT=" + game);
+  shown.push_back("DUD_SCRIPT=wait:6;shot:" + launcher + ";key:backspace;wait:2;key:space;wait:100000");
+  HostRun r = run_host(dir.path, {"--config", "config.ini", "--launcher", image}, shown);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("mods: unavailable: mods/preloaded/packages/demo/1.0.0/manifest.toml: invalid or "
+                          "unsupported manifest field 'version' on line 3\n"),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("SDL init ok"), std::string::npos) << r.output;
+  // "Mods are off for this run: mods/preloaded/packages/demo/1.0.0/
+  // manifest.toml: ...", in the footer's warning colour from the start.
+  EXPECT_GT(warning_pixels(launcher), 400) << r.output;
+  // "Mods are off: demo/1.0.0/manifest.toml: ..." over the game.
+  EXPECT_GT(top_band_white(game), 300) << r.output;
 }
 
 namespace {
@@ -215,7 +261,8 @@ struct Images : Startup {
 // The title's image (with or without a copier header) runs translated and
 // keeps saves/save.srm; any other image runs wholly on the interpreter with
 // its own saves folder, whether the build gives the CRC-32 or only the
-// SHA-256. The SHA-256 decides: a CRC-32 alone is no digest at all.
+// SHA-256. The SHA-256 decides: a CRC-32 alone is no digest at all, and
+// then the image check tells that another image is not the title's.
 TEST_F(Images, EachBuildAndImageKeepsItsSavesWhereItBelongs) {
   struct Case {
     const char* what;
@@ -228,7 +275,8 @@ TEST_F(Images, EachBuildAndImageKeepsItsSavesWhereItBelongs) {
       {"SHA-256 and CRC-32, another image", title_sha, title_crc, foreign, true, "saves/" + other_sha},
       {"SHA-256 only, a copier header", title_sha, "", headered, false, "saves"},
       {"SHA-256 only, another image", title_sha, "", foreign, true, "saves/" + other_sha},
-      {"CRC-32 only: no digest, any image is the title's", "", title_crc, foreign, false, "saves"},
+      {"CRC-32 only: no digest, the image check tells another image", "", title_crc, foreign, false,
+       "saves/" + other_sha},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -32,6 +32,8 @@ const std::string kSavesImage = std::string(KAVOSET_GUEST_DIR) + "/saves_sram.sf
 bool has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 using testdir::sha256_hex;
+// kImage is not the collection's image: its slots live in its own folder.
+const std::string kImageSlot = "saves/" + sha256_hex(testdir::read_file(kImage).value_or("")) + "/save_01.sav";
 
 using Picture = testdir::XPicture;
 
@@ -128,6 +130,32 @@ TEST_F(PlayWindow, ARendererThatCannotStartFallsBackAndSaysSo) {
   EXPECT_EQ(stop(), 0) << log();
 }
 
+// Two messages at start-up, on a machine with old OpenGL and no sound
+// device: the renderer's fall-back and the silent play are each shown for
+// their own time, one after the other, the first not hidden by the second.
+TEST_F(PlayWindow, StartUpMessagesAreEachSeen) {
+  dir_.write("config.ini", "[Sound]\nEnableAudio = 1\n[Graphics]\nOutputMethod = OpenGL\nWindowScale = 2\n");
+  start(KAVOSET_EXE, {kImage},
+        {"MESA_GL_VERSION_OVERRIDE=3.0", "SDL_AUDIO_DRIVER=nosuchdriver", "SDL_AUDIODRIVER=nosuchdriver"});
+  ASSERT_TRUE(wait_for("first frame simulated")) << "status " << status_ << "\n" << log();
+  EXPECT_TRUE(has(log(), "[video] Renderer OpenGL could not start (")) << log();
+  // The message panel's lines at this scale: the first in rows 0-25, the
+  // next ones below.
+  auto first_line = [](const Picture& p) { return p.count(0, 0, p.w, 26, white); };
+  auto more_lines = [](const Picture& p) { return p.count(0, 26, p.w, 80, white); };
+  auto playing = [](const Picture& p) { return p.count(0, 100, p.w, p.h, magenta) > 50000; };
+  // "OpenGL failed; using Auto": one line, 25 letters.
+  auto fallback = [&](const Picture& p) { return playing(p) && first_line(p) > 600 && more_lines(p) == 0; };
+  Picture p = shot_until(fallback);
+  EXPECT_TRUE(fallback(p)) << "white " << first_line(p) << " + " << more_lines(p) << "\n" << log();
+  // "No sound: ..." after it, on more lines.
+  auto silent = [&](const Picture& p) { return playing(p) && first_line(p) > 300 && more_lines(p) > 300; };
+  p = shot_until(silent, 20);
+  EXPECT_TRUE(silent(p)) << "white " << first_line(p) << " + " << more_lines(p) << "\n" << log();
+  EXPECT_EQ(stop(), 0) << log();
+  EXPECT_TRUE(has(log(), "No sound: ")) << log();
+}
+
 bool light(const unsigned char* p) { return p[0] > 180 && p[1] > 180 && p[2] > 180; }
 
 // Where OpenGL 3.3 is missing (Mesa held to 3.0), SDL's own renderer draws
@@ -156,6 +184,44 @@ TEST_F(PlayWindow, WithoutOpenGl33SdlsRendererDrawsTheLauncher) {
   EXPECT_TRUE(has(log(), "[launcher] no OpenGL 3.3 context (")) << log();
   EXPECT_TRUE(has(log(), "); drawing with SDL's ")) << log();
   EXPECT_TRUE(has(log(), "[dbg] shot -> " + png + " (")) << log();
+}
+
+// Lines of config.ini the game does not read as written (a value it cannot
+// read, a key it does not know) are named in the launcher's footer, file
+// and line, in the warning colour; a config.ini it reads whole leaves the
+// footer empty.
+TEST_F(PlayWindow, TheLauncherFooterNamesTheConfigLinesTheGameIgnores) {
+  struct Case {
+    const char* what;
+    const char* ini;
+    bool named;
+  } cases[] = {
+      {"lines the game reads", "[Sound]\nEnableAudio = 0\n[Graphics]\nWindowScale = 3\n", false},
+      {"a bad value and an unknown key",
+       "[Sound]\nEnableAudio = 0\n[Graphics]\nWindowScale = banana\nColour = blue\n", true},
+  };
+  // Orange letters in the footer's middle, between its checkbox and PLAY
+  // (1100 x 880 window, one pixel per unit).
+  auto warning = [](const Picture& p) {
+    return p.count(260, 780, 850, 860,
+                   [](const unsigned char* c) { return c[0] > 150 && c[0] > c[2] + 80 && c[1] > 80; });
+  };
+  auto drawn = [](const Picture& p) {
+    return p.w >= 1100 && p.h >= 880 && p.count(0, 0, p.w, p.h, light) > 800;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_.write("config.ini", c.ini);
+    dir_.write("launcher-window.ini", "logical_width=1100\nlogical_height=880\n");
+    start(KAVOSET_EXE, {"--launcher", kImage}, {"DUD_FORCE_USABLE_BOUNDS=1280x1024"});
+    auto settled = [&](const Picture& p) { return drawn(p) && (warning(p) > 400) == c.named; };
+    Picture p = shot_until(settled, 30);
+    EXPECT_TRUE(settled(p)) << "warning " << warning(p) << "\n" << log();
+    if (!c.named) {
+      EXPECT_EQ(warning(p), 0);
+    }
+    EXPECT_EQ(stop(), 0) << log();
+  }
 }
 
 // Where OpenGL 3.3 is missing, the game's OpenGL output gives way to SDL's
@@ -241,6 +307,61 @@ TEST_F(PlayWindow, ScreenshotsAreOpaque) {
   EXPECT_TRUE(has(log(), "Screenshot saved: screenshots/screenshot_")) << log();
 }
 
+// A screenshot that cannot be written (here a file named screenshots where
+// its folder goes) is said on the display with its reason, as a slot save
+// that fails is, and on standard error by its path.
+TEST_F(PlayWindow, AScreenshotThatCannotBeWrittenSaysWhyOnTheDisplay) {
+  dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n[Graphics]\nOutputMethod = OpenGL\nWindowScale = 2\n");
+  dir_.write("screenshots", "not a folder\n");
+  start(KAVOSET_EXE, {kImage});
+  ASSERT_TRUE(wait_for("first frame simulated")) << "status " << status_ << "\n" << log();
+  auto playing = [](const Picture& p) { return p.count(0, 80, p.w, p.h, magenta) > 50000; };
+  auto clear = [](const Picture& p) { return p.count(0, 0, p.w, 60, white) == 0; };
+  ASSERT_TRUE(playing(shot_until(playing))) << log();
+  ASSERT_TRUE(clear(shot_until(clear))) << "nothing on the display before the key";
+  // "Screenshot NOT saved: screenshots is not a folder", 48 letters of 24
+  // pixels and more, in the top band over the playing game. (Standard
+  // error's lines wait in its buffer until the exit.)
+  auto told = [&](const Picture& p) { return p.count(0, 0, p.w, 60, white) > 1000 && playing(p); };
+  Picture p;
+  const auto until = Clock::now() + std::chrono::seconds(30);
+  do {
+    press("Print");
+    usleep(700 * 1000);  // two requests within half a second make one
+    p = shot();
+  } while (!told(p) && Clock::now() < until && ended() < 0);
+  EXPECT_TRUE(told(p)) << "white " << p.count(0, 0, p.w, 60, white);
+  EXPECT_EQ(testdir::read_file(dir_.file("screenshots")).value_or(""), "not a folder\n");
+  EXPECT_EQ(stop(), 0) << log();
+  EXPECT_TRUE(has(log(), "Screenshot: cannot write screenshots/screenshot_")) << log();
+  EXPECT_TRUE(has(log(), ".bmp: screenshots is not a folder\n")) << log();
+  EXPECT_FALSE(has(log(), "Screenshot saved")) << log();
+}
+
+// A record of saves/ that cannot be read (here cut short): the collection's
+// image keeps its saves in its own folder and the files in saves/ stay,
+// and the display says which record is damaged and where this image's
+// saves go, in three lines over the first frames.
+TEST_F(PlayWindow, ADamagedRecordOfSavesIsSaidOnTheDisplay) {
+  const std::string sha = sha256_hex(testdir::read_file(kImage).value_or(""));
+  const std::string save(8192, 'S');
+  dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n[Graphics]\nWindowScale = 3\n");
+  dir_.write("saves/save.srm", save);
+  dir_.write("saves/save.srm.image", sha.substr(0, 20));
+  // A build that names this image's digest: it is the collection's.
+  start(KAVOSET_E2E_HOST, {kImage}, {"E2E_ROM_SHA256=" + sha});
+  ASSERT_TRUE(wait_for("first frame simulated")) << "status " << status_ << "\n" << log();
+  EXPECT_TRUE(has(log(), "[saves] saves/save.srm.image is damaged (it names no image): the files in saves stay as "
+                         "they are, and this image keeps its saves in saves/" + sha))
+      << log();
+  // About 80 letters of 24 pixels in the top band, over the game's backdrop.
+  auto told = [](const Picture& p) { return p.count(0, 0, p.w, 200, white) > 2000; };
+  Picture p = shot_until(told);
+  EXPECT_TRUE(told(p)) << "white " << p.count(0, 0, p.w, 200, white) << "\n" << log();
+  EXPECT_EQ(stop(), 0) << log();
+  EXPECT_EQ(testdir::read_file(dir_.file("saves/save.srm")).value_or(""), save);
+}
+
 // The slot keys say on the display what they did: a save and a load that
 // work ("Slot 1 saved", "Slot 1 loaded"), and a save that fails (here under
 // a file-size limit smaller than a state) with its reason, not only on
@@ -248,7 +369,7 @@ TEST_F(PlayWindow, ScreenshotsAreOpaque) {
 TEST_F(PlayWindow, SlotKeysSayOnTheDisplayWhatTheyDid) {
   struct Step {
     const char* key;
-    const char* mark;  // the log's line once it acted
+    std::string mark;  // the log's line once it acted
     int white;         // the least white pixels of its message in the top band
   };
   struct Run {
@@ -258,9 +379,9 @@ TEST_F(PlayWindow, SlotKeysSayOnTheDisplayWhatTheyDid) {
   } runs[] = {
       // "Slot 1 saved": 10 letters of 24 pixels.
       {"a save and a load", false,
-       {{"k", "savestate save: saves/save_01.sav", 250}, {"l", "savestate load: saves/save_01.sav", 250}}},
+       {{"k", "savestate save: " + kImageSlot, 250}, {"l", "savestate load: " + kImageSlot, 250}}},
       // "Slot 1 NOT saved: too large": 22 letters.
-      {"a save under a file-size limit", true, {{"k", "Could not save slot 1 to saves/save_01.sav: ", 1000}}},
+      {"a save under a file-size limit", true, {{"k", "Could not save slot 1 to " + kImageSlot + ": ", 1000}}},
   };
   auto playing = [](const Picture& p) { return p.count(0, 80, p.w, p.h, magenta) > 100000; };
   auto clear = [](const Picture& p) { return p.count(0, 0, p.w, 60, white) == 0; };
@@ -295,9 +416,9 @@ TEST_F(PlayWindow, SlotKeysSayOnTheDisplayWhatTheyDid) {
     }
     if (run.limited) {
       EXPECT_TRUE(has(log(), "File too large")) << log();
-      EXPECT_FALSE(fs::exists(dir_.file("saves/save_01.sav")));
+      EXPECT_FALSE(fs::exists(dir_.file(kImageSlot)));
     } else {
-      EXPECT_TRUE(fs::exists(dir_.file("saves/save_01.sav")));
+      EXPECT_TRUE(fs::exists(dir_.file(kImageSlot)));
     }
     // (A stop signal ends the program before the exit's box of failed saves.)
     EXPECT_GE(stop(), 0) << log();
@@ -323,6 +444,32 @@ TEST_F(PlayWindow, TheRewindKeySaysWhenRewindIsOff) {
   EXPECT_TRUE(told(p)) << "white " << p.count(0, 0, p.w, 60, white);
   EXPECT_TRUE(playing(p));
   EXPECT_EQ(stop(), 0) << log();
+}
+
+// A slot saved by its key gets the thumbnail the save-state browser shows,
+// as a save from the browser does.
+TEST_F(PlayWindow, ASlotSavedByItsKeyHasItsThumbnail) {
+  dir_.write("config.ini", "[Sound]\nEnableAudio = 0\n[Graphics]\nWindowScale = 3\n[KeyMap]\nLoad = F1\nSave = F2\n");
+  start(KAVOSET_E2E_HOST, {kImage});
+  ASSERT_TRUE(wait_for("first frame simulated")) << "status " << status_ << "\n" << log();
+  auto playing = [](const Picture& p) { return p.count(0, 80, p.w, p.h, magenta) > 100000; };
+  ASSERT_TRUE(playing(shot_until(playing))) << log();
+  const std::string slot = dir_.file(kImageSlot), thumb = slot + ".thumb";
+  const auto until = Clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(slot) && Clock::now() < until && ended() < 0) {
+    press("F2");
+    usleep(300 * 1000);
+  }
+  ASSERT_TRUE(fs::exists(slot)) << log();
+  EXPECT_EQ(stop(), 0) << log();
+  const std::string bytes = testdir::read_file(thumb).value_or("");
+  ASSERT_EQ(bytes.size(), 12u + 128u * 112u * 4u) << "no thumbnail beside the slot";
+  EXPECT_EQ(bytes.substr(0, 4), "STHB");
+  // The game's magenta picture, not an empty one.
+  size_t magenta_words = 0;
+  for (size_t i = 12; i + 4 <= bytes.size(); i += 4)
+    if ((uint8_t)bytes[i] > 0xF0 && (uint8_t)bytes[i + 1] < 0x10 && (uint8_t)bytes[i + 2] > 0xF0) ++magenta_words;
+  EXPECT_GT(magenta_words, 128u * 112u / 2) << magenta_words;
 }
 
 // The live children of a process, from /proc.

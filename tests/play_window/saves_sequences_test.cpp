@@ -6,8 +6,12 @@
 // test host with E2E_ROM_SHA256). The SHA-256 of every file under saves/ is
 // taken after every step; each sequence then asks where every save went: no
 // step may move a save from one image to the other, lose one, or bring back
-// one the player cleared.
+// one the player cleared. With Autosave = 1, the newest battery RAM (the
+// launcher's Clear or Import, a write during play, an exit's write) is what
+// the next play runs, whatever slot 1 holds.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -31,6 +35,9 @@ using Clock = std::chrono::steady_clock;
 const std::string kCollection = std::string(KAVOSET_GUEST_DIR) + "/listing_image.sfc";
 const std::string kNearCopy = std::string(KAVOSET_GUEST_DIR) + "/listing_image_near.sfc";
 const std::string kOther = std::string(KAVOSET_GUEST_DIR) + "/saves_sram.sfc";
+// Keeps the word at $70:0002 of its battery RAM in work RAM at $7E:0020 and
+// writes it back every frame: battery RAM changes only by a script's poke.
+const std::string kWord = std::string(KAVOSET_GUEST_DIR) + "/saves_word.sfc";
 
 bool has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
@@ -53,6 +60,11 @@ class World {
   bool digest() const { return digest_; }
   const std::string& legacy() const { return legacy_; }
   std::string own(const std::string& image) const { return "saves/" + sha256_hex(read(image)); }
+  // Where an image keeps its files: saves/ is the collection's images' (in a
+  // build without a digest the near copy's too), any other keeps its own.
+  std::string first(const std::string& image) const {
+    return image == kCollection || (!digest_ && image == kNearCopy) ? "saves" : own(image);
+  }
   const std::string& collection_sha() const { return collection_sha_; }
   const std::string& other_sha() const { return other_sha_; }
 
@@ -95,10 +107,46 @@ class World {
 
   // A start without the launcher for `frames` frames; its output.
   std::string run(const std::string& image, bool autosave = false, int frames = 10) {
-    write_config(autosave);
+    return play(image, Play{autosave, frames, "", 0});
+  }
+
+  // A start as the player makes it: an input script (its lines), and a
+  // file-size limit for the program's writes (0: none) under which the
+  // exit's failed save makes the status 1.
+  struct Play {
+    bool autosave = true;
+    int frames = 10;
+    std::string script;
+    rlim_t file_limit = 0;
+  };
+  std::string play(const std::string& image, const Play& p) {
+    write_config(p.autosave);
+    std::vector<std::string> args = {image};
+    if (!p.script.empty()) args = {"--script", put("script.txt", p.script), image};
     std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_VIDEO_DRIVER=dummy",
-                                    "RERIRERIRU_RUN_FRAMES=" + std::to_string(frames)};
-    return finish({image}, env, "exit: RUN_FRAMES reached");
+                                    "RERIRERIRU_RUN_FRAMES=" + std::to_string(p.frames)};
+    return finish(args, env, "exit: RUN_FRAMES reached", p.file_limit ? 1 : 0, p.file_limit);
+  }
+
+  // A start killed (SIGKILL) 300 ms after battery RAM in `file` changed
+  // during play: the write a few seconds after the game changed it.
+  std::string play_killed_after_write(const std::string& image, const std::string& script, const std::string& file) {
+    write_config(true);
+    const std::string before = get(file);
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_VIDEO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=100000000"};
+    if (digest_) env.push_back("E2E_ROM_SHA256=" + collection_sha_);
+    testdir::XWindowRun run(dir_, nullptr);
+    run.start(exe_, {"--script", put("script.txt", script), image}, env);
+    int status = -1;
+    const auto until = Clock::now() + std::chrono::seconds(120);
+    while ((status = run.ended()) < 0 && get(file) == before && Clock::now() < until) usleep(20 * 1000);
+    EXPECT_NE(get(file), before) << "no write during play\n" << run.log();
+    usleep(300 * 1000);
+    if (status < 0) kill(run.pid(), SIGKILL);
+    while (status < 0 && (status = run.ended()) < 0) usleep(5 * 1000);
+    last_ = run.log();
+    EXPECT_EQ(status, 128 + SIGKILL) << last_;
+    return last_;
   }
 
   // The launcher with `image` selected, driven by its own script (the saves
@@ -121,15 +169,27 @@ class World {
                                  "\n[Sound]\nEnableAudio = 0\n");
   }
 
-  std::string finish(const std::vector<std::string>& args, std::vector<std::string> env, const char* end) {
+  std::string finish(const std::vector<std::string>& args, std::vector<std::string> env, const char* end,
+                     int want = 0, rlim_t file_limit = 0) {
     if (digest_) env.push_back("E2E_ROM_SHA256=" + collection_sha_);
     testdir::XWindowRun run(dir_, nullptr);
+    // The limit binds the program (it ignores SIGXFSZ, so writes fail with
+    // EFBIG); the test's own limit is put back at once.
+    struct rlimit keep {};
+    EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &keep), 0);
+    struct rlimit low = {file_limit, keep.rlim_max};
+    if (file_limit) {
+      EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+    }
     run.start(exe_, args, env);
+    if (file_limit) {
+      EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &keep), 0);
+    }
     int status = -1;
     const auto until = Clock::now() + std::chrono::seconds(120);
     while ((status = run.ended()) < 0 && Clock::now() < until) usleep(20 * 1000);
     last_ = run.log();
-    EXPECT_EQ(status, 0) << last_;
+    EXPECT_EQ(status, want) << last_;
     EXPECT_TRUE(has(last_, end)) << last_;
     return last_;
   }
@@ -155,6 +215,28 @@ bool other_read(const std::string& file, const std::string& bytes) {
   return file.size() == bytes.size() && file.compare(2, std::string::npos, bytes, 2, std::string::npos) == 0;
 }
 
+// The word the other guest keeps, as its battery RAM holds it.
+int word(const std::string& sram) { return sram.size() > 3 ? (uint8_t)sram[2] | (uint8_t)sram[3] << 8 : -1; }
+// A script that sets the word during play.
+std::string poke(int value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "wait 5\npoke 20 %02X%02X\n", value & 0xFF, value >> 8);
+  return text;
+}
+const char kNotLoaded[] = "is not loaded at start: it was saved with other battery RAM";
+
+// Three plays of the other guest with Autosave = 1 after battery RAM in srm
+// was written apart from slot 1: each runs and keeps `newest`; the first
+// says it did not load the slot, the others load the slot its exit wrote.
+void plays_run(World& w, const std::string& srm, const std::string& newest) {
+  for (int play = 0; play < 3; ++play) {
+    const std::string out = w.run(kWord, true);
+    EXPECT_EQ(has(out, kNotLoaded), play == 0) << play << "\n" << out;
+    EXPECT_EQ(has(out, "*** Loading slot 1"), play > 0) << play << "\n" << out;
+    EXPECT_EQ(w.held(srm), World::about(newest)) << play << "\n" << out << w.listing();
+  }
+}
+
 const Sequence kSequences[] = {
     {"TheLaunchersImportForAnotherImageCarriesItsRecord", true,
      [](World& w) {
@@ -166,6 +248,7 @@ const Sequence kSequences[] = {
        const std::string file = w.holding(imported)[0];
        const std::string folder = fs::path(file).parent_path().string();
        EXPECT_EQ(w.get(folder + "/save.srm.image"), w.other_sha() + "\n") << "the import says whose it is";
+       EXPECT_EQ(folder, w.own(kOther)) << "saves/ stays the collection's";
        // The other image plays the save it was given...
        std::string out = w.run(kOther);
        EXPECT_EQ(w.held(folder + "/save.srm.bak"), World::about(imported)) << out << w.listing();
@@ -271,6 +354,132 @@ const Sequence kSequences[] = {
          EXPECT_TRUE(has(out, "saves/save_01.sav")) << out;
          EXPECT_FALSE(w.holding(refused).empty()) << "the refused slot is kept\n" << out << w.listing();
          EXPECT_NE(w.held("saves/save_01.sav"), World::about(refused)) << "the autosave is written" << out;
+       }
+     }},
+    // Autosave = 1: slot 1 carries the battery RAM it was saved with, and a
+    // start never loads it over battery RAM written since.
+    {"AutosaveNeverBringsBackAClearedSave", true,
+     [](World& w) {
+       const std::string srm = w.first(kWord) + "/save.srm";
+       w.play(kWord, {true, 10, poke(0x5353), 0});
+       const std::string saved = w.get(srm);
+       ASSERT_EQ(word(saved), 0x5353) << w.last() << w.listing();
+       w.launcher(kWord, "save:clear;wait:3;save:yes");
+       ASSERT_FALSE(w.exists(srm)) << w.last() << w.listing();
+       std::string out = w.run(kWord, true);
+       EXPECT_TRUE(has(out, kNotLoaded)) << out;
+       EXPECT_NE(word(w.get(srm)), 0x5353) << "the cleared save came back\n" << out << w.listing();
+       // The slot stays: kept before the exit's save over it.
+       EXPECT_EQ(w.holding(saved).size(), 1u) << "the Clear's copy" << w.listing();
+       out = w.run(kWord, true);
+       EXPECT_TRUE(has(out, "*** Loading slot 1")) << out;
+       EXPECT_FALSE(has(out, kNotLoaded)) << out;
+       EXPECT_NE(word(w.get(srm)), 0x5353) << out << w.listing();
+     }},
+    {"AutosaveKeepsAnImportForEveryPlay", true,
+     [](World& w) {
+       const std::string srm = w.first(kWord) + "/save.srm";
+       w.run(kWord, true);
+       const std::string imported = sram('I');
+       w.launcher(kWord, "save:import:" + w.put("import.srm", imported) + ";wait:3;save:yes");
+       ASSERT_EQ(w.held(srm), World::about(imported)) << w.last() << w.listing();
+       plays_run(w, srm, imported);
+     }},
+    {"AutosaveKeepsBatteryRamWrittenDuringAKilledPlay", false,
+     [](World& w) {
+       const std::string srm = w.first(kWord) + "/save.srm";
+       w.run(kWord, true);
+       ASSERT_EQ(word(w.get(srm)), 0) << w.last();
+       w.play_killed_after_write(kWord, poke(0x7777), srm);
+       const std::string newer = w.get(srm);
+       ASSERT_EQ(word(newer), 0x7777) << w.last() << w.listing();
+       plays_run(w, srm, newer);
+     }},
+    {"AutosaveKeepsBatteryRamOfAPlayWhoseSlotWriteFailed", false,
+     [](World& w) {
+       const std::string srm = w.first(kWord) + "/save.srm", slot = w.first(kWord) + "/save_01.sav";
+       w.run(kWord, true);
+       const std::string old_slot = w.get(slot);
+       ASSERT_GT(old_slot.size(), 64u * 1024) << w.last();
+       // A file-size limit below a slot and above battery RAM: the exit's
+       // slot write fails, its battery-RAM write does not.
+       std::string out = w.play(kWord, {true, 10, poke(0x6565), 64 * 1024});
+       EXPECT_TRUE(has(out, "Could not save slot 1")) << out;
+       EXPECT_EQ(w.get(slot), old_slot) << out;
+       const std::string newer = w.get(srm);
+       ASSERT_EQ(word(newer), 0x6565) << out << w.listing();
+       plays_run(w, srm, newer);
+       EXPECT_FALSE(w.holding(old_slot).empty()) << "the slot not loaded is kept" << w.listing();
+     }},
+    // The saves row shows what the next play loads and Clear clears that.
+    {"TheRowClearsTheBakTheNextPlayLoads", true,
+     [](World& w) {
+       const std::string bak = sram('B');
+       w.put("saves/save.srm.bak", bak);
+       w.launcher(kCollection, "save:clear;wait:3;save:yes");
+       EXPECT_TRUE(has(w.last(), "[saves] saves/save.srm.bak cleared")) << w.last();
+       const std::string out = w.run(kCollection);
+       EXPECT_NE(w.held("saves/save.srm"), World::about(bak)) << out << w.listing();
+       EXPECT_FALSE(has(out, "loaded saves/save.srm.bak")) << out;
+       ASSERT_EQ(w.holding(bak).size(), 1u) << w.listing();
+       EXPECT_TRUE(std::regex_match(w.holding(bak)[0], std::regex("saves/save\\.srm\\.bak\\.\\d{8}-\\d{6}\\.bak")))
+           << w.listing();
+     }},
+    {"TheRowClearsTheOldPerTitleFileTheNextPlayWouldCopyIn", true,
+     [](World& w) {
+       const std::string old = sram('L');
+       w.put(w.legacy(), old);
+       w.launcher(kCollection, "save:clear;wait:3;save:yes");
+       EXPECT_TRUE(has(w.last(), "[saves] " + w.legacy() + " cleared")) << w.last();
+       const std::string out = w.run(kCollection);
+       EXPECT_NE(w.held("saves/save.srm"), World::about(old)) << out << w.listing();
+       EXPECT_FALSE(has(out, "migrated legacy")) << out;
+       EXPECT_EQ(w.held(w.legacy()), World::about(old)) << "the old file stays";
+     }},
+    {"ClearingTheSideFileLeavesTheOtherSizesBakAlone", true,
+     [](World& w) {
+       // save.srm of another size (with an older save of the title's size as
+       // its .bak), and the title's own battery RAM beside it.
+       const std::string other(2048, 'o'), bak = sram('b'), side = sram('S');
+       w.put("saves/save.srm", other);
+       w.put("saves/save.srm.bak", bak);
+       w.put("saves/save.8192.srm", side);
+       w.launcher(kCollection, "save:clear;wait:3;save:yes");
+       ASSERT_FALSE(w.exists("saves/save.8192.srm")) << w.last() << w.listing();
+       const std::string out = w.run(kCollection);
+       EXPECT_NE(w.held("saves/save.8192.srm"), World::about(bak)) << out << w.listing();
+       EXPECT_NE(w.held("saves/save.8192.srm"), World::about(side)) << out << w.listing();
+       EXPECT_EQ(w.held("saves/save.srm"), World::about(other));
+       EXPECT_EQ(w.held("saves/save.srm.bak"), World::about(bak));
+       EXPECT_EQ(w.holding(side).size(), 1u) << "the cleared save, kept" << w.listing();
+     }},
+    {"AForeignImageFirstInAnEmptySavesLeavesItToTheCollection", false,
+     [](World& w) {
+       std::string out = w.run(kOther);
+       EXPECT_FALSE(w.exists("saves/save.srm")) << out << w.listing();
+       EXPECT_FALSE(w.exists("saves/save.srm.image")) << out << w.listing();
+       const std::string others = w.get(w.own(kOther) + "/save.srm");
+       ASSERT_EQ(others.size(), 8192u) << out << w.listing();
+       out = w.run(kCollection);
+       EXPECT_FALSE(has(out, "belongs to another image")) << out;
+       EXPECT_FALSE(w.exists(w.own(kCollection))) << out << w.listing();
+       EXPECT_TRUE(w.exists("saves/save.srm")) << out << w.listing();
+       EXPECT_NE(w.get("saves/save.srm.image"), w.other_sha() + "\n");
+       // The other image finds its own save again.
+       out = w.run(kOther);
+       EXPECT_TRUE(other_read(w.get(w.own(kOther) + "/save.srm"), others)) << out << w.listing();
+     }},
+    {"ARefusedSlotIsKeptOnceHoweverOftenItIsRefused", false,
+     [](World& w) {
+       std::string newer = "SLTR";
+       newer += std::string("\x63\0\0\0", 4);
+       newer += std::string(4000, '\x22');
+       // Refused at two starts (the first one's save as if killed before it
+       // replaced the slot): one copy of it is kept, not one a start.
+       for (int start = 0; start < 2; ++start) {
+         w.put("saves/save_01.sav", newer);
+         const std::string out = w.run(kCollection, true);
+         EXPECT_EQ(w.holding(newer).size(), 1u) << out << w.listing();
        }
      }},
     {"ANearCopyLeavesTheCollectionItsSave", false,

@@ -167,7 +167,12 @@ TEST_F(PlayerInput, StopSignalEndsEveryScreen) {
     const std::string out = log();
     ASSERT_EQ(status, 0) << out;
     ASSERT_TRUE(has(out, s.exit_line)) << out;
-    ASSERT_EQ(fs::exists(dir_.file("saves/save.srm")), s.with_image) << out;
+    // The image's battery RAM, in whichever folder of saves/ is its own.
+    bool written = false;
+    for (auto it = fs::recursive_directory_iterator(dir_.file("saves"), ec); it != fs::recursive_directory_iterator();
+         it.increment(ec))
+      written = written || it->path().filename() == "save.srm";
+    ASSERT_EQ(written, s.with_image) << out;
   }
 }
 

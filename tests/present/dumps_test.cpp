@@ -1,6 +1,7 @@
 // PPM pictures, the presentation log, OSD placement, the frozen-screen
 // composition and the Screenshot command's throttle.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,8 @@ int snes_osd_volume_image(const uint32_t** p, int* w, int* h) {
   return 0;
 }
 void snes_osd_present_done() {}
+// The OpenGL renderer's message for a screenshot that cannot be written.
+void snes_osd_push_wrapped(const char*, int) {}
 int snes_savestate_menu_overlay_image(const uint32_t** p, int* w, int* h) {
   *p = nullptr;
   *w = *h = 0;
@@ -166,6 +169,54 @@ TEST(Screenshot, OpenGlOnlyAndThrottled) {
   ASSERT_NE(second, std::string::npos);
   EXPECT_EQ(err.find("Screenshots require", second + 1), std::string::npos);
   g_config = saved;
+}
+
+// A log or an overlay dump whose file cannot be made (a pipe in its place)
+// is tried again at each presentation, and the refusal is said once; once
+// the place is free the file is written.
+TEST(PresentDumps, WhatCannotBeWrittenIsTriedAgainAndSaidOnce) {
+  testdir::TempDir dir;
+  fs::path d = dir.path;
+  const fs::path log = d / "presents.csv", dump = d / "film.ppm";
+  ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(dump.c_str(), 0600), 0);
+  testdir::ScopedEnv log_switch("RERIRERIRU_PRESENT_LOG", log.string());
+  testdir::ScopedEnv dump_switch("RERIRERIRU_REWIND_DUMP", dump.string());
+  host_present_dumps_reset();
+  for (auto& p : s_film) p = 0xFF00FF00;
+  s_show_film = true;
+  g_renderer_funcs = RendererFuncs{nullptr, nullptr, nullptr, fake_begin, fake_end, nullptr};
+  auto count = [](const std::string& s, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = s.find(part); at != std::string::npos; at = s.find(part, at + 1)) ++n;
+    return n;
+  };
+  uint32_t black = 0;
+  testing::internal::CaptureStderr();
+  for (uint32_t f = 0; f < 6; ++f) {
+    if (f == 3) {
+      fs::remove(log);
+      fs::remove(dump);
+    }
+    g_present_frame = f;
+    g_present_alpha = 1.0;
+    host_present_dumps(&black, 4, 1, 1);
+    PresentFrozenWithOverlay();
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  host_present_dumps_reset();
+  s_show_film = false;
+  EXPECT_EQ(count(err, "present log: cannot create " + log.string() + ": it is a pipe, not a regular file"),
+            1u)
+      << err;
+  EXPECT_EQ(count(err, "[overlay_dump] cannot write " + dump.string() + ": it is a pipe, not a regular file"),
+            1u)
+      << err;
+  EXPECT_EQ(count(err, "[overlay_dump] wrote " + dump.string()), 1u) << err;
+  EXPECT_EQ(slurp(log),
+            "present,frame,alpha,crc32,luma\n3,3,1.0000,00000000,0.000\n4,4,1.0000,00000000,0.000\n"
+            "5,5,1.0000,00000000,0.000\n");
+  EXPECT_EQ(slurp(dump).rfind("P6\n", 0), 0u);
 }
 
 }  // namespace

@@ -27,11 +27,17 @@ TEST_F(Bank0dReturnRows, StoppedAtTheRowsRts) {
     TrovikEntryFn inner;
     void (*setup)();
   } cases[] = {
-      {"$B42F at $B492", fn_0D_B42F_M1X1, 0x0DB492, fn_0D_B492_M1X1, [] { ram(0x5C) = 1; }},
+      {"$B42F at $B492", fn_0D_B42F_M1X1, 0x0DB492, fn_0D_B492_M1X1, [] {
+         ram(0x5C) = 1;
+         ram(0x0756) = 0;  // no checks, no slot passes
+       }},
       {"$B47A at $B492", fn_0D_B47A_M1X1, 0x0DB492, fn_0D_B492_M1X1, [] { ram(0x5C) = 1; }},
       {"$B58D at $B5E7", fn_0D_B58D_M1X1, 0x0DB5E7, fn_0D_B5E7_M1X1, [] { ram(0x0F) = 7; ram(0x0770) = 1; }},
       {"$B5FA at $B63B", fn_0D_B5FA_M1X1, 0x0DB63B, fn_0D_B63B_M1X1, [] { ram(0x0219) = 0x40; }},
-      {"$BE0F at $BE76", fn_0D_BE0F_M1X1, 0x0DBE76, fn_0D_BE76_M1X1, [] { g_cpu.X = 1; }},
+      {"$BE0F at $BE76", fn_0D_BE0F_M1X1, 0x0DBE76, fn_0D_BE76_M1X1, [] {
+         g_cpu.X = 1;
+         ram(0x35 + 1) = 0;  // the slot idle
+       }},
       {"$BF7E at $BFEC", fn_0D_BF7E_M1X1, 0x0DBFEC, fn_0D_BFEC_M1X1, [] {
          g_cpu.X = 2;
          ram(0x00) = 0x30;

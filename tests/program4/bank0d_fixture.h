@@ -13,6 +13,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,17 +24,21 @@
 #include "runtime/core/bridge/interp_bridge_internal.h"
 #include "runtime/core/program_module.h"
 #include "runtime/core/audio/rtl_apu.h"
+#include "snes/machine/dma.h"
 #include "snes/machine/snes.h"
+#include "snes/video/ppu.h"
 #include "tests/common/guest_entry_state.h"
+#include "tests/common/guest_ram_pattern.h"
 #include "tests/common/work_ram_diff.h"
 
-// Work-RAM cells the calls are counted in.
+// Work-RAM cells the calls are counted in ($1F00-$1F7F, the tests' own).
 enum : uint16_t {
   kCntC5E1 = 0x1F00,
   kCnt9046 = 0x1F02,  // for tests that count the tile-block appends by call
   kCntAA8F = 0x1F03,
   kCnt9061 = 0x1F04,
   kCntCCEA = 0x1F05,
+  kF96cCarry = 0x1F08,  // bit 0: the carry the stand-in of $0F:F96C hands back
   kSeenEE6F = 0x1F10,  // A and X at $0D:EE6F, then its count
   kCallLog = 0x1F2F,   // count of bytes, then (tag, X) per logged call
 };
@@ -85,12 +90,13 @@ class Bank0dImage {
     log_calls(0x0DFF51, kTagFF51);
     log_calls(0x0DF303, -1);
     // Stand-ins: $0F:F96C's own tile animation takes the chain on past the
-    // blocks whose resume points the chain's tables list; $0D:F2E7 and
+    // blocks whose resume points the chain's tables list (its answer, the
+    // carry, is the test's); $0D:F2E7 and
     // $0D:F26B set dp $02 and dp $04 from the sprite tables, over the
     // selector and mode bytes the set-up's tables check; $0D:FEC2 and
     // $0D:FEFB stay a logger's fixed length, which the tail's direct-page
     // cost compares between two runs.
-    logger(0x0FF96C, kTagF96C, true);
+    logger(0x0FF96C, kTagF96C, true, kF96cCarry);
     logger(0x0DF2E7, kTagF2E7);
     logger(0x0DFEC2, kTagFEC2);
     logger(0x0DFEFB, kTagFEFB);
@@ -201,14 +207,16 @@ class Bank0dImage {
     put(a24, {0xEE, (uint8_t)cell, (uint8_t)(cell >> 8), (uint8_t)(long_return ? 0x6B : 0x60)});
   }
   // Appends (tag, X) to the call log, or (A, X) for tag -1, keeping A, X
-  // and Y; then RTS or RTL.
-  void logger(uint32_t a24, int tag, bool long_return = false) {
+  // and Y (and the carry, or with carry_cell the carry from its bit 0);
+  // then RTS or RTL.
+  void logger(uint32_t a24, int tag, bool long_return = false, int carry_cell = -1) {
     unwatch(a24);
     standins_.push_back(a24);
     std::vector<uint8_t> code = {0x5A, 0x48, 0xAC, 0x2F, 0x1F};
     if (tag >= 0) code.insert(code.end(), {0xA9, (uint8_t)tag});
-    code.insert(code.end(), {0x99, 0x30, 0x1F, 0xC8, 0x8A, 0x99, 0x30, 0x1F, 0xC8, 0x8C, 0x2F, 0x1F, 0x68, 0x7A,
-                             (uint8_t)(long_return ? 0x6B : 0x60)});
+    code.insert(code.end(), {0x99, 0x30, 0x1F, 0xC8, 0x8A, 0x99, 0x30, 0x1F, 0xC8, 0x8C, 0x2F, 0x1F});
+    if (carry_cell >= 0) code.insert(code.end(), {0xAD, (uint8_t)carry_cell, (uint8_t)(carry_cell >> 8), 0x4A});
+    code.insert(code.end(), {0x68, 0x7A, (uint8_t)(long_return ? 0x6B : 0x60)});
     spans_.emplace_back(a24, (uint32_t)code.size());
     uint32_t at = offset(a24);
     for (uint8_t b : code) rom_[at++] = b;
@@ -367,9 +375,15 @@ class Bank0d : public ::testing::Test {
     watches().clear();
     interp_bridge_set_pre_opcode_hook(0, nullptr);
   }
-  // Work RAM cleared and the CPU at the routines' entry state, on the
-  // machine already booted (for the cases of one test).
-  static void reset() { guest_entry_state(0x0D); }
+  // Work RAM filled with the pattern and the CPU at the routines' entry
+  // state, on the machine already booted (for the cases of one test). The
+  // stand-ins' counts and call log start empty: they live in
+  // $1F00-$1F7F, which no routine of program 4 addresses.
+  static void reset() {
+    guest_entry_state(0x0D);
+    guest_ram_fill_pattern();
+    std::memset(g_ram + kCntC5E1, 0, 0x80);
+  }
   // A JSR frame above S, returning to $0D:9003 (a JSL frame from bank $0D
   // while frame_kind is 3).
   // Then the bytes frame_pushed names above it, with the frame armed as
@@ -385,8 +399,101 @@ class Bank0d : public ::testing::Test {
     cpu_tailcall_inherit_return_context(entry_s, frame_kind);
   }
   static uint32_t call(TrovikEntryFn fn) {
-    frame();
-    return fn(&g_cpu);
+    return both_carries(fn, [fn] {
+      frame();
+      return fn(&g_cpu);
+    });
+  }
+  // A routine that reads the carry its caller left (its description says
+  // so) is called with this set: its tests give the carry both ways.
+  static inline bool carry_read = false;
+  // Held over the runs of a routine that hands its caller's carry on (to
+  // the interpreter, or a stand-in that shows it): the test gives it both
+  // ways itself.
+  struct CallersCarry {
+    CallersCarry() { carry_read = true; }
+    ~CallersCarry() { carry_read = false; }
+    CallersCarry(const CallersCarry&) = delete;
+    CallersCarry& operator=(const CallersCarry&) = delete;
+  };
+  // run (a call of fn from the current state) once as the test set it up
+  // and once more from the same start with the carry the other way, the
+  // register writes of the second run unlogged. Both must end alike,
+  // registers, flags and work RAM (outside the stack's reach): a routine
+  // clears or sets the carry before it adds or subtracts, and a carry it
+  // never touches comes back as it went in. The machine is left as the
+  // first run left it. Inside a scheduler slice (a deadline set) the run
+  // is made once.
+  // The machine as a run found it: the CPU record, work and battery RAM,
+  // and the machine's own state (timing, DMA channels, the PPU and its
+  // memories).
+  struct Kept {
+    CpuState cpu;
+    std::vector<uint8_t> work;
+    std::vector<uint8_t> sram;
+    int top;
+    Snes snes;
+    Dma dma;
+    std::unique_ptr<Ppu> ppu;
+    uint8_t hdmaen;
+    Kept()
+        : cpu(g_cpu), work(g_ram, g_ram + sizeof g_ram), sram(g_sram, g_sram + g_sram_size), top(g_trovik_stack_top), snes(*g_snes),
+          dma(*g_snes->dma), ppu(std::make_unique<Ppu>(*g_ppu)), hdmaen(g_rerireriru_last_hdmaen) {}
+    void put_back() const {
+      std::memcpy(g_ram, work.data(), work.size());
+      std::copy(sram.begin(), sram.end(), g_sram);
+      g_cpu = cpu;
+      g_trovik_stack_top = top;
+      *g_snes = snes;
+      *g_snes->dma = dma;
+      *g_ppu = *ppu;
+      g_rerireriru_last_hdmaen = hdmaen;
+    }
+  };
+  template <class Run>
+  static uint32_t both_carries(TrovikEntryFn fn, const Run& run) {
+    if (carry_read || interp_bridge_master_deadline() || g_br.lle_sched_depth) return run();
+    const Kept before;
+    const CpuState& cpu0 = before.cpu;
+    const uint32_t r1 = run();
+    const Kept after;
+    const CpuState& cpu1 = after.cpu;
+    const std::vector<uint8_t>& ram1 = after.work;
+    before.put_back();
+    g_cpu.flag_c ^= 1;
+    cpu_mirrors_to_p(&g_cpu);
+    const CpuIoWriteHook hook = g_cpu_io_write_hook;
+    cpu_set_io_write_hook(nullptr);
+    const uint32_t r2 = run();
+    cpu_set_io_write_hook(hook);
+    const std::string what = routine_name(fn) + " entered with the carry " + (cpu0.flag_c ? "clear" : "set");
+    EXPECT_EQ(r2, r1) << what;
+    const bool passed_through = cpu1.flag_c == cpu0.flag_c && g_cpu.flag_c != cpu0.flag_c;
+    EXPECT_TRUE(g_cpu.flag_c == cpu1.flag_c || passed_through) << what << ": carry out " << (int)g_cpu.flag_c;
+    g_cpu.flag_c = cpu1.flag_c;
+    CpuState want = cpu1;
+    EXPECT_EQ(cpu_mirrors_to_p(&g_cpu), cpu_mirrors_to_p(&want)) << what << ": P";
+    EXPECT_EQ(g_cpu.A, cpu1.A) << what << ": A";
+    EXPECT_EQ(g_cpu.X, cpu1.X) << what << ": X";
+    EXPECT_EQ(g_cpu.Y, cpu1.Y) << what << ": Y";
+    EXPECT_EQ(g_cpu.S, cpu1.S) << what << ": S";
+    EXPECT_EQ(g_cpu.D, cpu1.D) << what << ": D";
+    EXPECT_EQ(g_cpu.DB, cpu1.DB) << what << ": DB";
+    const std::string cells = work_ram_mismatch(ram1);
+    EXPECT_EQ(cells, "") << what << ", against the run with it " << (cpu0.flag_c ? "set" : "clear");
+    after.put_back();
+    return r1;
+  }
+  // "$BB:AAAA" of a variant entry, from the dispatch table.
+  static std::string routine_name(TrovikEntryFn fn) {
+    for (uint32_t r = 0; r < g_dispatch_table_count; r++)
+      for (TrovikEntryFn f : g_dispatch_table[r].fn)
+        if (f == fn) {
+          char out[16];
+          std::snprintf(out, sizeof out, "$%02X:%04X", g_dispatch_table[r].addr >> 16, g_dispatch_table[r].addr & 0xFFFF);
+          return out;
+        }
+    return "the routine";
   }
   // Returned normally: result 0, the frame gone, no name left behind.
   static void returned(uint32_t r, const std::string& what = "") {
@@ -414,7 +521,7 @@ class Bank0d : public ::testing::Test {
   static void ram_is(const Ram& got, const Ram& want, const std::string& what) {
     int shown = 0;
     for (uint32_t a = 0; a < 0x20000 && shown < 8; a++)
-      if ((a < 0x0100 || a > 0x01FF) && got[a] != want[a]) {
+      if (!work_ram_in_stack(a) && got[a] != want[a]) {
         ADD_FAILURE() << what << std::hex << ": $" << a << " is $" << (int)got[a] << ", want $" << (int)want[a];
         shown++;
       }
@@ -507,6 +614,36 @@ class Bank0d : public ::testing::Test {
     if (r < 0) r -= 0x60;
     return (uint8_t)r;
   }
+  // The processor's 8-bit ADC and SBC with the carry in c and out in c,
+  // in decimal when the D flag is set (any nibbles, as the 65816 adjusts
+  // them).
+  static uint8_t adc_carry(uint8_t a, uint8_t b, bool& c) {
+    int r;
+    if (!g_cpu.flag_d) {
+      r = a + b + c;
+    } else {
+      r = (a & 0x0F) + (b & 0x0F) + c;
+      if (r > 0x09) r += 0x06;
+      r = (a & 0xF0) + (b & 0xF0) + (r > 0x0F ? 0x10 : 0) + (r & 0x0F);
+      if (r > 0x9F) r += 0x60;
+    }
+    c = r > 0xFF;
+    return (uint8_t)r;
+  }
+  static uint8_t sbc_carry(uint8_t a, uint8_t b, bool& c) {
+    const uint8_t n = (uint8_t)~b;
+    int r;
+    if (!g_cpu.flag_d) {
+      r = a + n + c;
+    } else {
+      r = (a & 0x0F) + (n & 0x0F) + c;
+      if (r <= 0x0F) r -= 0x06;
+      r = (a & 0xF0) + (n & 0xF0) + (r > 0x0F ? 0x10 : 0) + (r & 0x0F);
+      if (r <= 0xFF) r -= 0x60;
+    }
+    c = r > 0xFF;
+    return (uint8_t)r;
+  }
   // A call appended to the log as a watch notes it (for a watched callee
   // entered directly).
   static void note(uint8_t tag, uint8_t x) {
@@ -527,7 +664,29 @@ class Bank0d : public ::testing::Test {
 
   // A byte of the image the routines read their cartridge tables from.
   uint8_t rom(uint32_t a24) const { return image_[Bank0dImage::offset(a24)]; }
+  // A data read at a24 as the bus answers it: $0000-$1FFF of banks
+  // $00-$3F and $80-$BF is low work RAM, the rest of these tests' reads the
+  // cartridge.
+  uint8_t bus8(uint32_t a24) const {
+    return (a24 & 0xFFFF) < 0x2000 && (a24 & 0x400000) == 0 ? g_ram[a24 & 0x1FFF] : rom(a24);
+  }
   static uint8_t& dp(uint32_t off) { return g_ram[(g_cpu.D + off) & 0xFFFF]; }
+  // The registers an ordered write list sets up, holding other values than
+  // the list's own before the run: a write left out, or moved past the
+  // start it should come before, then shows in what the transfer does.
+  // The VRAM port (increment after the low byte, by 128 words) and
+  // address, the OAM and CGRAM addresses, every DMA channel's set-up;
+  // no channel started.
+  static void registers_elsewhere() {
+    const CpuIoWriteHook hook = g_cpu_io_write_hook;
+    cpu_set_io_write_hook(nullptr);
+    for (auto [reg, v] : {std::pair<uint16_t, uint8_t>{0x2115, 0x03}, {0x2116, 0x5A}, {0x2117, 0x3C}, {0x2102, 0x41},
+                          {0x2103, 0x00}, {0x2121, 0x33}})
+      cpu_write8(&g_cpu, 0x00, reg, v);
+    for (uint16_t ch = 0; ch < 8; ch++)
+      for (uint16_t r = 0; r <= 0x0A; r++) cpu_write8(&g_cpu, 0x00, (uint16_t)(0x4300 | ch << 4 | r), (uint8_t)(0xA5 ^ (ch << 4 | r)));
+    cpu_set_io_write_hook(hook);
+  }
   // The logging stand-ins' calls so far, as (tag or A, X).
   static std::vector<std::pair<uint8_t, uint8_t>> calls() {
     std::vector<std::pair<uint8_t, uint8_t>> out;
@@ -535,9 +694,27 @@ class Bank0d : public ::testing::Test {
     return out;
   }
 
+  // Every block-map byte a probe can reach 0: each column $0D:AA8F forms
+  // (high nibbles 0 and 1, their sixteen low nibbles), every row.
+  void map_empty() const {
+    for (uint8_t n = 0; n < 2; n++)
+      for (uint8_t lo = 0; lo < 16; lo++)
+        for (int row = 0; row < 0x100; row += 0x10)
+          g_ram[(uint16_t)((rom(0x0DAA8D + n) << 8 | (uint8_t)(rom(0x0DAA8B + n) + lo)) + row)] = 0;
+  }
+  // $0F:D73D draws its figure and nothing else: no sequence of $0F:D6D0,
+  // no timer, no move to the front and no active effect slot for $0F:D0BB.
+  static void figure_alone() {
+    g_ram[0x03CB] = g_ram[0x0F4C] = g_ram[0x0369] = 0;
+    for (uint16_t a = 0x0300; a <= 0x030C; a++) g_ram[a] = 0;
+  }
+  // The five short-effect slots free: a spawn of $0F:E0AC takes slot 0.
+  static void effects_free() {
+    for (int s = 0; s < 5; s++) g_ram[0x0B25 + s] = 0;
+  }
   // An expected call list whose kTagE0AC entry stands for the real
   // $0F:E0AC: the loggers' calls match the rest, and the spawn shows in
-  // short-effect slot 0 (work RAM starts cleared), 12 lines below $03B9.
+  // short-effect slot 0 (the slots freed first), 12 lines below $03B9.
   void calls_and_spawn(std::vector<std::pair<uint8_t, uint8_t>> want, const std::string& what) {
     bool spawned = false;
     for (auto it = want.begin(); it != want.end();)
@@ -600,11 +777,12 @@ class Bank0d : public ::testing::Test {
   // Resume consistency: outer stopped by a deadline at inner24 (an entry
   // its run reaches), then inner called on the state the stop left in
   // outer's frame, ends as the uninterrupted run of outer.
-  void resumes_as_whole(TrovikEntryFn outer, uint32_t inner24, TrovikEntryFn inner, const std::string& what) {
+  void resumes_as_whole(TrovikEntryFn outer, uint32_t inner24, TrovikEntryFn inner, const std::string& what,
+                        uint64_t limit = 4000) {
     if (g_cpu.master_cycles < 16) g_cpu.master_cycles = 16;
     const CpuState cpu0 = g_cpu;
     const std::vector<uint8_t> ram0(g_ram, g_ram + sizeof g_ram);
-    const std::map<uint32_t, Stop> s = stops(outer);
+    const std::map<uint32_t, Stop> s = stops(outer, limit);
     ASSERT_TRUE(s.count(inner24)) << what;
     frame();
     returned(outer(&g_cpu), what + ", whole");

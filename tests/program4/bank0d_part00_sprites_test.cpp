@@ -92,6 +92,7 @@ TEST_F(Prog4Sprites, InnerEntriesResumeAsTheWholeHiding) {
   for (uint8_t keep16 : {0, 1}) {
     reset();
     fill();
+    ram(0x0E67) = 0;  // the whole table: the path through $8421
     dp(0x96) = keep16;
     if (!keep16) {
       resumes_as_whole(fn_0D_83EC_M1X1, 0x0D841C, fn_0D_841C_M1X1, "$83EC into $841C");

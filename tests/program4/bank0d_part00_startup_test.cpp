@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "bank0d_fixture.h"
+#include "high_table_model.h"
 #include "snes/machine/dma.h"
 #include "snes/machine/joypad.h"
 #include "snes/video/ppu.h"
@@ -71,9 +72,13 @@ class Prog4Frame : public Bank0d {
       if (wait_patch) img.counter(0x0D8062, kCntWait);
     });
   }
+  // $0E:8000, a counter here, clears $0E67 among its request cells: the
+  // start-up's $0D:841C then hides every sprite.
+  static void set_up_cleared() { ram(0x0E67) = 0; }
   static void sram7(uint8_t v) { g_snes->cart->ram[7] = v; }
   static uint32_t run(TrovikEntryFn fn) { return call(fn); }
   static void log_writes(std::vector<std::pair<uint16_t, uint8_t>>* sink) {
+    registers_elsewhere();
     s_writes = sink;
     cpu_set_io_write_hook(log_write);
   }
@@ -112,16 +117,59 @@ class Prog4Frame : public Bank0d {
       carry = b & 1;
     }
   }
-  // What the real per-frame callees of the frame tail write, from the run
-  // got: $0F:EFAF's transfer block and request, $0E:834E's word table in
-  // bank $7F and its $0EEC.
+  // $0D:98F2 in m: the row $07CE-$07D3 over the kept maximum $07C8-$07CD
+  // when it is not smaller (the carry of a digit-by-digit subtraction).
+  static void keep_maximum(Ram& m) {
+    bool carry = true;
+    for (int i = 5; i >= 0; i--) {
+      const int d = m[0x07CE + i] - m[0x07C8 + i] - (carry ? 0 : 1);
+      carry = d >= 0;
+    }
+    if (carry)
+      for (int i = 0; i < 6; i++) m[0x07C8 + i] = m[0x07CE + i];
+  }
+  // A pass whose frame tail calls every per-frame routine: $0B76 and dp
+  // $5C clear; $0770 clear keeps the menu of $0F:D94F shut, which then
+  // changes nothing.
+  static void all_per_frame_calls() {
+    ram(0x0B76) = 0;
+    dp(0x5C) = 0;
+    ram(0x0770) = 0;
+  }
+  // $0F:EFAF in m: the transfer block $0285-$028A that the count dp $09
+  // chooses, on two of every eight counts, and $028D.
+  static void transfer_request(Ram& m) {
+    const uint8_t c = dpm(m, 0x09);
+    m[0x028D] = 0;
+    if (c & 7) {
+      const uint8_t next = (uint8_t)(c + 4);
+      m[0x0285] = next;
+      if (next & 7) return;
+      m[0x0287] = 0x0C;
+      put16(m, 0x0285, (uint16_t)(0xFB00 + (next & 0x38) * 8));
+      put16(m, 0x028A, 0x5160);
+      put16(m, 0x0288, 0x0040);
+    } else {
+      const uint8_t n = (uint8_t)((c & 0x38) >> 3);
+      dpm(m, 0x04) = n;
+      m[0x0287] = 0x10;
+      put16(m, 0x0285, (uint16_t)(0xC000 + n * 0x0800));
+      put16(m, 0x028A, 0x1C00);
+      put16(m, 0x0288, 0x0600);
+    }
+    m[0x028D] = 1;
+  }
+  // What the real per-frame callees of the frame tail write: $0F:EFAF's
+  // transfer block when $0B76 lets it run, $0D:98F2's kept maximum, and
+  // from the run got $0E:834E's word table in bank $7F and its $0EEC.
   static void per_frame_cells(Ram& m, const Ram& got) {
-    for (uint32_t a = 0x0285; a <= 0x028D; a++) m[a] = got[a];
+    if (!m[0x0B76]) transfer_request(m);
     for (uint32_t a = 0x12000; a <= 0x121FF; a++) m[a] = got[a];
+    keep_maximum(m);
     m[0x0EEC] = got[0x0EEC];
     m[0x0EED] = got[0x0EED];
-    // $0E:834E's direct-page scratch words $F3-$F7.
-    for (uint32_t a = 0xF3; a <= 0xF7; a++) m[a] = got[a];
+    // $0E:834E's direct-page scratch $F3-$F8.
+    for (uint32_t a = 0xF3; a <= 0xF8; a++) m[a] = got[a];
   }
 };
 
@@ -130,6 +178,7 @@ class Prog4Frame : public Bank0d {
 // start-up leaves them.
 TEST_F(Prog4Frame, StartUpSetsTheMachineUpAndWaits) {
   boot_stand_ins(true);
+  set_up_cleared();
   ram(kFlagIn) = 0;
   ram(0x0FFA) = 0x5A;
   // Every cell the start-up writes holds something else before.
@@ -143,6 +192,7 @@ TEST_F(Prog4Frame, StartUpSetsTheMachineUpAndWaits) {
   Ram want = ram_now();
   startup_cells(want);
   want[kCntWait] = 1;  // no joypad read before the flag
+  want[0x0154] = 0;  // the fill's vertical blank: no frame yet
   std::vector<std::pair<uint16_t, uint8_t>> w;
   log_writes(&w);
   returned(run(fn_0D_8000_M1X1), "$8000");
@@ -164,6 +214,8 @@ TEST_F(Prog4Frame, StartUpSetsTheMachineUpAndWaits) {
 }
 
 TEST_F(Prog4Frame, OnePassRunsIntoTheFrameTail) {
+  set_up_cleared();
+  all_per_frame_calls();
   ram(kFlagIn) = 1;
   g_snes->cart->ram[0x1FF4] = 0;
   g_snes->padInput1 = joypad_auto_read_word(0x0880);
@@ -212,12 +264,15 @@ TEST_F(Prog4Frame, ShiftRegisterStep) {
   } cases[] = {{0x02, 0x00}, {0x02, 0x02}, {0x00, 0x02}, {0x01, 0xFD}, {0xFF, 0x00}};
   for (const Case& c : cases) {
     reset();
+    set_up_cleared();
+    all_per_frame_calls();
     ram(kFlagIn) = 1;
     const uint8_t seed[7] = {c.b7, c.b8, 0x81, 0x00, 0xFF, 0x01, 0x80};
     for (int i = 0; i < 7; i++) ram(0x07B7 + i) = seed[i];
     ram(0x07C7) = 0x5D;
     Ram want = ram_now();
     startup_cells(want);
+    pad_read(want, 0x00, 0x00);
     step_shift_register(want);
     want[0x0154] = 1;
     for (uint16_t t : {kCnt8163, kCntEFAF, kCntD94F, kCnt834E, kCnt810A}) want[t] = 1;
@@ -228,11 +283,14 @@ TEST_F(Prog4Frame, ShiftRegisterStep) {
   }
   // The description's own figures.
   reset();
+  set_up_cleared();
   ram(kFlagIn) = 1;
   ram(0x07B7) = 0x02;
+  ram(0x07B8) = 0x00;
   returned(run(fn_0D_800D_M1X1));
   EXPECT_EQ(ram(0x07B7), 0x81);
   reset();
+  set_up_cleared();
   ram(kFlagIn) = 1;
   ram(0x07B7) = 0x02;
   ram(0x07B8) = 0x02;
@@ -263,9 +321,12 @@ TEST_F(Prog4Frame, FreezeAndStep) {
   boot_stand_ins(true);
   for (const Case& c : cases) {
     reset();
+    set_up_cleared();
+    all_per_frame_calls();
     ram(kFlagIn) = 1;
     sram7(c.sram7);
     ram(0x15E5) = c.count;
+    ram(0x0FFC) = ram(0x0FFD) = 0;  // the last read: every button of the pad new
     g_snes->cart->ram[0x1FF4] = 0;
     g_snes->padInput1 = joypad_auto_read_word(c.pad);
     Ram want = ram_now();
@@ -275,6 +336,7 @@ TEST_F(Prog4Frame, FreezeAndStep) {
     want[kCnt8163] = 1;
     want[0x15E5] = c.count_after;
     if (c.frozen) {
+      high_table_pack(want.data());
       want[kCntEBC6] = want[kCntWait] = 1;
       want[0x0154] = 0;
     } else {
@@ -311,6 +373,7 @@ TEST_F(Prog4Frame, FrameTailChecks) {
   };
   for (const Case& c : cases) {
     reset();
+    all_per_frame_calls();
     ram(0x0ED6) = c.ed6;
     ram(0x07B0) = c.b0;
     ram(0x0FFA) = c.ffa;
@@ -338,11 +401,16 @@ TEST_F(Prog4Frame, FrameTailPerFrameCalls) {
     reset();
     ram(0x0B76) = c.b76;
     dp(0x5C) = c.d5c;
-    ram(0x07D3) = 0x01;  // the six-digit row above the kept maximum
+    ram(0x0770) = 0;
+    ram(0x0ED6) = 0;  // neither check
+    const uint8_t row[6] = {0, 0, 1, 0, 0, 0}, kept[6] = {0, 0, 0, 9, 9, 9};
+    for (int i = 0; i < 6; i++) {
+      ram(0x07CE + i) = row[i];  // above the kept maximum: copied
+      ram(0x07C8 + i) = kept[i];
+    }
     Ram want = ram_now();
     want[kCntEFAF] = c.b76 == 0 ? 1 : 0;
     want[kCntD94F] = 1;
-    want[0x07CD] = 0x01;  // the kept maximum ($0D:98F2)
     want[kCnt834E] = c.d5c == 0 ? 1 : 0;
     want[kCnt810A] = 1;
     returned(run(fn_0D_80B8_M1X1), "$80B8");

@@ -44,6 +44,15 @@ class Prog4Vblank : public Bank0d {
     ram(0x1203) = 0x42;
     ram(0x7F0003) = 0x80;  // both record lists empty
     ram(0x7F2003) = 0x80;
+    // An upload frame with list 0 and nothing else requested, the scroll
+    // written and no line interrupt; the other cells hold the pattern.
+    ram(0x0154) = 0;
+    ram(0x0773) = ram(0x0753) = 0;
+    ram(0x0EF9) = ram(0x0ED4) = ram(0x1200) = 0;
+    ram(0x0EDE) = ram(0x0E7F) = ram(0x0ED1) = 0;
+    dp(0x5C) = 0;
+    ram(0x0B76) = ram(0x028D) = ram(0x028E) = 0;  // $0D:96DD's two descriptors off
+    registers_elsewhere();
     writes_.clear();
     s_writes = &writes_;
     cpu_set_io_write_hook(log_write);
@@ -52,8 +61,10 @@ class Prog4Vblank : public Bank0d {
   static uint8_t& ram(uint32_t a) { return g_ram[(a >= 0x7E0000 ? a - 0x7E0000 : a) & 0x1FFFF]; }
   static uint16_t ram16(uint32_t a) { return (uint16_t)(ram(a) | ram(a + 1) << 8); }
   uint32_t run(TrovikEntryFn fn = fn_0D_8003_M1X1) {
-    push_call_frame(3);
-    return fn(&g_cpu);
+    return both_carries(fn, [fn] {
+      push_call_frame(3);
+      return fn(&g_cpu);
+    });
   }
   std::vector<uint8_t> to(uint16_t reg) const {
     std::vector<uint8_t> out;
@@ -226,6 +237,38 @@ TEST_F(Prog4Vblank, RecordListsOneColumnPerRecord) {
   ram_is(want, "$5C clear");
 }
 
+// The record walk's two additions follow the decimal flag: with it set
+// the fourth record's address word lies at X = $42 + $42 + $42 = $0126
+// (decimal) and its data at $0126 + 4 = $0130; the end mark follows at
+// $0168.
+TEST_F(Prog4Vblank, RecordStepsInDecimal) {
+  start();
+  g_cpu.flag_d = 1;
+  const uint16_t at[] = {0x0000, 0x0042, 0x0084, 0x0126, 0x0168};
+  const uint16_t data[] = {0x0004, 0x0046, 0x0088, 0x0130};
+  for (int r = 0; r < 4; r++)
+    for (uint16_t k = 0; k < 64; k++) ram(0x7F0000 + data[r] + k) = (uint8_t)(r * 16 + k);
+  for (int r = 0; r < 5; r++) {
+    const uint16_t addr = r < 4 ? (uint16_t)(0x1100 + r) : 0x8000;
+    ram(0x7F0002 + at[r]) = (uint8_t)addr;
+    ram(0x7F0003 + at[r]) = (uint8_t)(addr >> 8);
+  }
+  ram(0x0EF9) = 1;
+  Ram want = ram_now();
+  upload_frame(want, 0, 0);
+  returned(run(), "decimal");
+  ram_is(want, "decimal");
+  std::vector<uint8_t> low;
+  for (const auto& w : writes_)
+    if (w.first == 0x4302) low.push_back(w.second);
+  low.resize(std::min<size_t>(low.size(), 4));
+  EXPECT_EQ(low, (std::vector<uint8_t>{0x04, 0x46, 0x88, 0x30}));
+  for (int r = 0; r < 4; r++) {
+    const uint8_t b = (uint8_t)(r * 16);
+    EXPECT_EQ(vram((uint16_t)(0x1100 + r)), (uint16_t)(b | (b + 1) << 8)) << "record " << r;
+  }
+}
+
 TEST_F(Prog4Vblank, PaletteRequest) {
   for (int k = 0; k < 512; k++) ram(0x1000 + k) = (uint8_t)(k * 3);
   ram(0x1200) = 0x80;
@@ -379,8 +422,9 @@ TEST_F(Prog4Vblank, UploadListEntryOnItsOwn) {
     const Writes regs = {{0x2130, 0xA0}, {0x2131, 0xA1}, {0x2123, 0xA2}, {0x2124, 0xA3}, {0x2125, 0xA4},
                          {0x212C, 0xA5}, {0x212D, 0xA6}, {0x212E, 0xA7}, {0x212F, 0xA8}, {0x2132, 0xA9},
                          {0x2132, 0xAA}, {0x2132, 0xAB}, {0x2105, 0xAC}, {0x2106, 0xAD}, {0x2111, 0x00},
-                         {0x2111, 0x00}, {0x210D, 0x22}, {0x210D, 0x00}, {0x210F, 0x00}, {0x210F, 0x00},
-                         {0x210E, 0x44}, {0x210E, 0x00}, {0x2110, 0x00}, {0x2110, 0x00}, {0x4200, 0x81}};
+                         {0x2111, 0x00}, {0x210D, 0x22}, {0x210D, ram(0x071A)}, {0x210F, ram(0x0EFD)},
+                         {0x210F, ram(0x0EFE)}, {0x210E, 0x44}, {0x210E, 0x00}, {0x2110, ram(0x0ED2)},
+                         {0x2110, ram(0x0ED3)}, {0x4200, 0x81}};
     Writes shadows_out = registers();
     std::erase_if(shadows_out, [](const std::pair<uint16_t, uint8_t>& w) {
       return w.first == 0x2104 || w.first == 0x2118 || w.first == 0x2119 || w.first == 0x2122;

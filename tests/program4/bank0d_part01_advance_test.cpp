@@ -14,7 +14,9 @@ TEST_F(Prog4Advance, StateAdvance) {
     const char* name;
     bool inner;
     uint8_t b0, mode, state;
-    uint8_t b0_after, hold_after, state_after;
+    uint8_t b0_after;
+    bool hold;  // $0E7F set to 1
+    uint8_t state_after;
   } cases[] = {
       {"$07B0 set: nothing", false, 0x03, 0x00, 0x05, 0x03, 0x00, 0x05},
       {"mode 3: no scroll hold", false, 0x00, 0x03, 0x05, 0x07, 0x00, 0x06},
@@ -27,9 +29,10 @@ TEST_F(Prog4Advance, StateAdvance) {
     ram(0x07B0) = c.b0;
     ram(0x0770) = c.mode;
     ram(0x073C) = c.state;
+    ram(0x0E7F) = 0x5C;
     Ram want = ram_now();
     want[0x07B0] = c.b0_after;
-    want[0x0E7F] = c.hold_after;
+    if (c.hold) want[0x0E7F] = 0x01;
     want[0x073C] = c.state_after;
     returned(call(c.inner ? fn_0D_8EE7_M1X1 : fn_0D_8ED6_M1X1), c.name);
     ram_is(want, c.name);
@@ -42,6 +45,7 @@ TEST_F(Prog4Advance, StateAdvance) {
 TEST_F(Prog4Advance, ResumingAtTheInnerEntryEndsAsTheWholeStep) {
   for (uint8_t mode : {0x00, 0x03}) {
     reset();
+    ram(0x07B0) = 0;
     ram(0x0770) = mode;
     ram(0x073C) = 0x05;
     resumes_as_whole(fn_0D_8ED6_M1X1, 0x0D8EE7, fn_0D_8EE7_M1X1, mode ? "mode 3" : "mode 0");

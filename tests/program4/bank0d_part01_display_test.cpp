@@ -74,16 +74,17 @@ TEST_F(Prog4Display, CodeCapAndCredit) {
     uint8_t x, code, count;
     uint8_t code_after, count_after, flag0284;
     bool life;
-    uint8_t lives_after;
+    uint8_t lives, lives_after;
     int delta_cell;  // $0145 + n credited, -1 none
     uint8_t delta;
   } cases[] = {
-      {"$0C in slot 9", 9, 0x0C, 5, 0x0B, 4, 0x77, false, 3, -1, 0},
-      {"$0C in slot 3", 3, 0x0C, 5, 0x0B, 4, 0x0B, false, 3, -1, 0},
-      {"countdown 1", 3, 0x04, 1, 0x04, 0, 0x77, false, 3, -1, 0},
-      {"$2B with $0B: a life", 3, 0x0B, 0x2B, 0x0B, 0x2A, 0x0B, true, 4, 1, 0x0B},
-      {"$2B with 4: no life", 3, 0x04, 0x2B, 0x04, 0x2A, 0x77, false, 3, 2, 0x04},
-      {"$2C: no credit", 3, 0x04, 0x2C, 0x04, 0x2B, 0x77, false, 3, -1, 0},
+      {"$0C in slot 9", 9, 0x0C, 5, 0x0B, 4, 0x77, false, 3, 3, -1, 0},
+      {"$0C in slot 3", 3, 0x0C, 5, 0x0B, 4, 0x0B, false, 3, 3, -1, 0},
+      {"countdown 1", 3, 0x04, 1, 0x04, 0, 0x77, false, 3, 3, -1, 0},
+      {"$2B with $0B: a life", 3, 0x0B, 0x2B, 0x0B, 0x2A, 0x0B, true, 3, 4, 1, 0x0B},
+      {"$2B with $0B: the lives stay at $7F", 3, 0x0B, 0x2B, 0x0B, 0x2A, 0x0B, true, 0x7F, 0x7F, 1, 0x0B},
+      {"$2B with 4: no life", 3, 0x04, 0x2B, 0x04, 0x2A, 0x77, false, 3, 3, 2, 0x04},
+      {"$2C: no credit", 3, 0x04, 0x2C, 0x04, 0x2B, 0x77, false, 3, 3, -1, 0},
   };
   // The credit goes through $BB27, which adds the delta into the digit row
   // its cartridge byte $BAFB names (while $0770 is set) and clears it.
@@ -97,8 +98,11 @@ TEST_F(Prog4Display, CodeCapAndCredit) {
     reset();
     slot(c.x, c.code, c.count, 0x40, 0x0020);
     ram(0x0284) = 0x77;
-    ram(0x075A) = 3;
+    ram(0x075A) = c.lives;
     ram(0x0770) = 1;
+    // The credit's digit row from zero and no change pending.
+    for (int k = 5; k >= 0; k--) ram(0x07C8 + row - k) = 0;
+    for (int n = 0; n < 6; n++) ram(0x0145 + n) = 0;
     scratch();
     Ram want = ram_now();
     want[0x0110 + c.x] = c.code_after;
@@ -132,13 +136,6 @@ TEST_F(Prog4Display, CodeCapAndCredit) {
     for (int n = 0; n < 6; n++) EXPECT_EQ(ram(0x0145 + n), 0) << c.what << " delta " << n;
     EXPECT_EQ(g_cpu.X, c.x) << c.what;
   }
-  // The lives stay at $7F.
-  reset();
-  slot(3, 0x0B, 0x2B, 0x40, 0x0020);
-  ram(0x075A) = 0x7F;
-  returned(call(fn_0D_88D5_M1X1), "lives $7F");
-  EXPECT_EQ(ram(0x075A), 0x7F);
-  EXPECT_EQ(ram(0x1603), 5);
 }
 
 TEST_F(Prog4Display, PairDrawn) {

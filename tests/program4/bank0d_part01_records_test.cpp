@@ -20,6 +20,8 @@ class Prog4Records : public Prog4 {
   // A pass from $8EF0: cells 0-12 from cells, $071F's bit 0, the record at
   // start.
   void pass(const std::vector<uint8_t>& cells, uint8_t pair, uint16_t start) {
+    ram(0x0EC9) = 0;  // not held
+    ram(0x0743) = 0;  // $0E:87FF as dp $5C says
     for (int i = 0; i < 13; i++) ram(0x06A1 + i) = cells[i];
     ram(0x071F) = pair;
     set16(0x1A00, start);

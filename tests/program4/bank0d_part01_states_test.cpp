@@ -14,6 +14,9 @@ uint32_t fn_0D_8B9D_M1X1(CpuState* cpu);
 uint32_t fn_0D_8BB3_M1X1(CpuState* cpu);
 uint32_t fn_0D_8BBA_M1X1(CpuState* cpu);
 uint32_t fn_0D_8BCB_M1X1(CpuState* cpu);
+uint32_t fn_0D_8ED6_M1X1(CpuState* cpu);
+uint32_t fn_0D_9A4C_M1X1(CpuState* cpu);
+uint32_t fn_0D_BB2D_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -33,65 +36,97 @@ class Prog4States : public Prog4 {
     put16(m, 0x1700, off);
     m[0x0F2B] = 0;
   }
-  // $0F:F317 with $077A clear: $1700-$170C from $0F:F30A-$0F:F316.
+  // $0F:F317: $1700-$170C from $0F:F30A-$0F:F316, then with $077A set
+  // four bytes of the first record.
   void list_reset_f317(Ram& m) const {
     for (uint32_t k = 0; k < 13; k++) m[0x1700 + k] = rom(0x0FF30A + k);
+    if (m[0x077A]) {
+      m[0x1706] = 0x24;
+      m[0x1707] = 0x10;
+      m[0x170A] = 0x2E;
+      m[0x170B] = 0x12;
+    }
   }
 };
 
-// Every arm of the table, entered through the dispatcher with $0770 = 0.
+// Every arm of the table, entered through the dispatcher with $0770 = 0:
+// work RAM as the arm's routine leaves it entered directly with A = X =
+// twice the index (a logging stand-in's call for the interpreter's arms).
 TEST_F(Prog4States, DispatcherArms) {
   struct Case {
     uint8_t index;
+    TrovikEntryFn arm;    // null: the interpreter's
+    int tag;              // the stand-in the arm reaches, or -1
     uint8_t state_after;  // $073C
     uint8_t mode_after;   // $0772
-    int tag;              // the stand-in the arm reaches, or -1
   } cases[] = {
-      {0x00, 0x01, 0x00, -1},
-      {0x01, 0x02, 0x00, kTag98C3},
-      {0x02, 0x03, 0x00, -1},
-      {0x03, 0x04, 0x00, kTagBB2D},
-      {0x04, 0x04, 0x00, kTag8ABF},
-      {0x05, 0x06, 0x00, -1},
-      {0x06, 0x06, 0x00, kTag8AE0},
-      {0x07, 0x08, 0x00, -1},
-      {0x08, 0x09, 0x00, -1},
-      {0x09, 0x09, 0x00, kTag8B6F},
-      {0x0B, 0x0C, 0x00, kTag98B8},
-      {0x0C, 0x0D, 0x00, -1},
-      {0x0D, 0x0E, 0x00, kTagE893},
-      {0x0E, 0x0F, 0x00, kTagF317},
-      {0x0F, 0x0F, 0x01, 0xFA},
+      {0x00, fn_0D_89E5_M1X1, -1, 0x01, 0x00},
+      {0x01, fn_0D_89EE_M1X1, kTag98C3, 0x02, 0x00},
+      {0x02, fn_0D_8A32_M1X1, -1, 0x03, 0x00},
+      {0x03, fn_0D_8A56_M1X1, kTagBB2D, 0x04, 0x00},
+      {0x04, nullptr, kTag8ABF, 0x04, 0x00},
+      {0x05, fn_0D_8ED6_M1X1, -1, 0x06, 0x00},
+      {0x06, nullptr, kTag8AE0, 0x06, 0x00},
+      {0x07, fn_0D_9A4C_M1X1, -1, 0x08, 0x00},
+      {0x08, fn_0D_8ED6_M1X1, -1, 0x09, 0x00},
+      {0x09, nullptr, kTag8B6F, 0x09, 0x00},
+      {0x0B, fn_0D_8A23_M1X1, kTag98B8, 0x0C, 0x00},
+      {0x0C, fn_0D_8A28_M1X1, -1, 0x0D, 0x00},
+      {0x0D, fn_0D_8B9D_M1X1, kTagE893, 0x0E, 0x00},
+      {0x0E, fn_0D_8BB3_M1X1, kTagF317, 0x0F, 0x00},
+      {0x0F, fn_0D_8BCB_M1X1, 0xFA, 0x0F, 0x01},
       // Bit 7 is shifted out: state 5 with the carry set.
-      {0x85, 0x86, 0x00, -1},
+      {0x85, fn_0D_8ED6_M1X1, -1, 0x86, 0x00},
       // Beyond the table: the word at $89C5 + $92 ($BB2D) read at run time.
-      {0x49, 0x49, 0x00, kTagBB2D},
+      {0x49, nullptr, kTagBB2D, 0x49, 0x00},
   };
   for (const Case& c : cases) {
     reset();
     ram(0x073C) = c.index;
-    ram(0x1700) = 0x20;
-    returned(call(fn_0D_89BD_M1X1), "state " + std::to_string(c.index));
-    EXPECT_EQ(ram(0x073C), c.state_after) << (int)c.index;
-    EXPECT_EQ(ram(0x0772), c.mode_after) << (int)c.index;
+    ram(0x0770) = ram(0x0772) = 0;
+    ram(0x07B0) = 0;     // states 5 and 8 advance
+    ram(0x0E22) = 0;     // state 11 advances
+    set16(0x1700, 0x0020);
+    const uint8_t x = (uint8_t)(c.index << 1);
+    Ram want;
+    if (c.arm) {
+      want = ram_after(c.arm, x, x);
+    } else if (c.index == 0x49) {
+      want = built([&] {
+        g_cpu.A = g_cpu.X = x;
+        enter_watched(fn_0D_BB2D_M1X1);
+        note(kTagBB2D, x);
+      });
+    } else {
+      want = ram_now();
+      logged(want, {{(uint8_t)c.tag, x}});
+    }
+    const std::string what = "state " + std::to_string(c.index);
+    returned(call(fn_0D_89BD_M1X1), what);
+    ram_is(want, what);
+    EXPECT_EQ(ram(0x073C), c.state_after) << what;
+    EXPECT_EQ(ram(0x0772), c.mode_after) << what;
     if (c.tag >= 0) {
-      EXPECT_TRUE(called((uint8_t)c.tag)) << (int)c.index;
+      EXPECT_TRUE(called((uint8_t)c.tag)) << what;
     }
   }
   // State 10 is the interpreter's.
   reset();
   ram(0x073C) = 0x0A;
+  Ram want = ram_now();
+  want[kCnt8A0D] = 1;
   returned(call(fn_0D_89BD_M1X1), "state 10");
-  EXPECT_EQ(ram(kCnt8A0D), 1);
+  ram_is(want, "state 10");
 }
 
 TEST_F(Prog4States, StateZeroAndTheTwoStepAdvance) {
   reset();
+  ram(0x0770) = 0;
   ram(0x0773) = 0x55;
   ram(0x1200) = 0x66;
   g_cpu.X = 0x44;
   Ram want = ram_now();
-  want[0x073C] = 1;
+  want[0x073C]++;
   returned(call(fn_0D_89E5_M1X1), "$0770 = 0");
   ram_is(want, "$0770 = 0");
   EXPECT_EQ(g_cpu.X, 0x44);
@@ -101,7 +136,7 @@ TEST_F(Prog4States, StateZeroAndTheTwoStepAdvance) {
   ram(0x0773) = 0x55;
   ram(0x1200) = 0x66;
   want = ram_now();
-  want[0x073C] = 1;
+  want[0x073C]++;
   want[0x0773] = 0;
   want[0x1200] = 1;
   returned(call(fn_0D_89E5_M1X1), "$0770 = 1");
@@ -132,7 +167,7 @@ TEST_F(Prog4States, StateOneKeepsItsCells) {
   Ram want = ram_now();
   want[0x1F50] = 2;
   want[0x1F51] = 0;
-  want[0x073C] = 1;
+  want[0x073C]++;
   returned(call(fn_0D_89EE_M1X1), "state 1");
   ram_is(want, "state 1");
   EXPECT_EQ((uint8_t)g_cpu.A, 0x07);
@@ -160,7 +195,7 @@ TEST_F(Prog4States, StateTwoText) {
       want[0x170E] = 0x12;
       want[0x170C] = 0x10;
     }
-    want[0x073C] = 1;
+    want[0x073C]++;
     returned(call(fn_0D_8A32_M1X1), "state 2");
     ram_is(want, "state 2, $0753 " + std::to_string(patch));
   }
@@ -197,14 +232,15 @@ TEST_F(Prog4States, StateThreeRecord) {
     g_ram[0x1FB00] = 0x09;
     g_ram[0x1FB01] = 0x0B;
     Ram want = ram_now();
-    // $0D:BB2D's own step: the byte at $16F6 + the offset's low byte, zero,
-    // becomes $28 ($16F2 + it is not 2); X the slot dp $9E.
+    // $0D:BB2D's own step: a zero byte at $16F6 + the offset's low byte
+    // becomes $28, or $24 when $16F2 + it is 2; X the slot dp $9E.
     logged(want, {{kTagBB2D, (uint8_t)g_cpu.X}});
-    want[0x16F6 + (c.offset & 0xFF)] = 0x28;
+    const uint8_t y = (uint8_t)c.offset;
+    if (!want[0x16F6 + y]) want[0x16F6 + y] = want[0x16F2 + y] == 2 ? 0x24 : 0x28;
     const uint8_t record[] = {0x58, 0x73, 0x00, 0x05, c.digit0, 0x20, 0x24, 0x20, c.digit1, 0x20, 0xFF};
     for (int k = 0; k < 11; k++) want[0x1702 + c.offset + k] = record[k];
     put16(want, 0x1700, (uint16_t)(c.offset + 0x0A));
-    want[0x073C] = 1;
+    want[0x073C]++;
     dpm(want, 0x00) = 0x55;  // $0D:983D keeps its selectors there
     returned(call(fn_0D_8A56_M1X1), c.what);
     ram_is(want, c.what);
@@ -254,11 +290,13 @@ TEST_F(Prog4States, StatesThirteenToFifteen) {
     ram(0x0773) = 0x44;
     std::memset(g_ram + 0x0300, 0x5A, 0x200);
     Ram want = ram_now();
-    want[0x0772] = 1;
+    want[0x0772]++;
     returned(call(fn), "$0770 set");
     ram_is(want, "$0770 set");
   }
   reset();
+  ram(0x0770) = 0;
+  set16(0x1700, 0x0010);
   ram(0x0ED6) = 0x12;
   ram(0x0EC2) = 0x34;
   ram(0x0EC8) = ram(0x0F2B) = 0x56;
@@ -268,23 +306,24 @@ TEST_F(Prog4States, StatesThirteenToFifteen) {
   want[0x0EC2] = 0;
   want[0x0ED6] = 0x80;
   want[0x0773] = 5;
-  want[0x073C] = 1;
+  want[0x073C]++;
   returned(call(fn_0D_8B9D_M1X1), "state 13");
   ram_is(want, "state 13");
   reset();
+  ram(0x0770) = 0;
   std::memset(g_ram + 0x0300, 0x5A, 0x200);
   std::memset(g_ram + 0x1700, 0x5B, 0x10);
   want = ram_now();
   std::memset(want.data() + 0x0300, 0, 0x200);
   logged(want, {{kTagF317, 0}});
   list_reset_f317(want);
-  want[0x073C] = 1;
+  want[0x073C]++;
   returned(call(fn_0D_8BB3_M1X1), "state 14");
   ram_is(want, "state 14");
   reset();
   ram(0x073C) = 0x0F;
   want = ram_now();
-  want[0x0772] = 1;
+  want[0x0772]++;
   returned(call(fn_0D_8BCB_M1X1), "state 15");
   const Ram got = ram_now();
   EXPECT_EQ(calls().at(0).first, 0xFA) << "$BB30 called with A = $FA";
@@ -309,7 +348,7 @@ TEST_F(Prog4States, ClearLoopFromItsOwnEntry) {
     for (uint32_t k = 1; k <= 3; k++) want[page + k] = 0xAA;
   logged(want, {{kTagF317, 0}});
   list_reset_f317(want);
-  want[0x073C] = 1;
+  want[0x073C]++;
   returned(call(fn_0D_8BBA_M1X1), "$8BBA");
   ram_is(want, "$8BBA");
 }
@@ -317,6 +356,7 @@ TEST_F(Prog4States, ClearLoopFromItsOwnEntry) {
 // A stop in state 14's clear loop, resumed at its own entry, ends as the
 // whole state.
 TEST_F(Prog4States, ResumingTheClearLoop) {
+  ram(0x0770) = 0;
   resumes_as_whole(fn_0D_8BB3_M1X1, 0x0D8BBA, fn_0D_8BBA_M1X1, "state 14");
 }
 

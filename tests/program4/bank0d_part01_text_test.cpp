@@ -108,7 +108,8 @@ TEST_F(Prog4Text, TextOfEachSelector) {
     reset();
     ram(0x077A) = c.pair;
     ram(0x075F) = c.count;
-    ram(0x0770) = 3;     // no overlay
+    ram(0x0753) = 0;     // no overlay
+    ram(0x0770) = 3;
     ram(0x1700) = 0x30;  // an appended text lies past the first
     const std::string what = "selector " + std::to_string(c.selector) + " pair " + std::to_string(c.pair);
     runs_as_built(c.selector, what);
@@ -164,6 +165,7 @@ TEST_F(Prog4Text, Overlay) {
     ram(0x0753) = c.flags;
     ram(0x0770) = c.mode;
     ram(0x0761) = c.second;
+    ram(0x1700) = 0x30;
     runs_as_built(c.selector, c.what);
     for (int k = 0; k < 10; k++) {
       const uint8_t want_lo = c.table == 1   ? rom(0x0D8D8E + k)
@@ -179,7 +181,7 @@ TEST_F(Prog4Text, Overlay) {
     if (!c.table) {
       EXPECT_TRUE(list_starts_with(text(dp(0xF3)))) << c.what;
     }
-    EXPECT_EQ(ram(0x1700), 0) << c.what << ": the offset is not touched";
+    EXPECT_EQ(ram(0x1700), 0x30) << c.what << ": the offset is not touched";
   }
 }
 

@@ -72,6 +72,8 @@ class Prog4Appends : public Prog4 {
     for (uint8_t a = 0; a < 6; a++)
       if (a != 0x02) dp(a) = 0x5C;
   }
+  // The block at the map's origin, V = $0080: dp $02 and $06 zero.
+  static void at_origin() { dp(0x02) = dp(0x06) = 0; }
 };
 
 TEST_F(Prog4Appends, BlockAddresses) {
@@ -141,6 +143,7 @@ TEST_F(Prog4Appends, EntryByMapValue) {
     reset();
     set16(0x1700, 0x0120);
     ram(0x0773) = 0x44;  // only $9046 raises the request
+    at_origin();
     g_cpu.A = c.a;
     Ram want = ram_now();
     appended(want, c.entry, (uint8_t)g_cpu.X);
@@ -149,6 +152,8 @@ TEST_F(Prog4Appends, EntryByMapValue) {
     ram_is(want, "map " + std::to_string(c.a));
   }
   reset();
+  set16(0x1700, 0x0000);
+  at_origin();
   g_cpu.A = 0x54;
   Ram want = ram_now();
   appended(want, 3, (uint8_t)g_cpu.X);
@@ -158,6 +163,7 @@ TEST_F(Prog4Appends, EntryByMapValue) {
   // Only the length's low byte places the append; the word grows.
   reset();
   set16(0x1700, 0x01F8);
+  at_origin();
   want = ram_now();
   appended(want, 3, (uint8_t)g_cpu.X);
   returned(call(bank_0D_9061_M1X1), "$9061 at $01F8");
@@ -168,6 +174,8 @@ TEST_F(Prog4Appends, EntryByMapValue) {
 }
 
 TEST_F(Prog4Appends, CountedAppend) {
+  set16(0x1700, 0x0000);
+  at_origin();
   ram(0x03F2) = 0x07;
   ram(0x03F0) = 0x00;
   ram(0x03EF) = 0x55;

@@ -219,6 +219,7 @@ TEST_F(Prog4Oam, ChunkAdvanceAddsWithoutCarry) {
   ram(0x028B) = 0xFE;
   ram(0x0287) = 0x7E;
   Ram want = ram_now();
+  want[0x028C] = 0;
   want[0x0B76] = 1;
   want[0x0286] = 0x04;  // no carry into $0287 or $028B
   want[0x028B] = 0x02;

@@ -50,6 +50,30 @@ class Prog4Digits : public Bank0d {
   static void scratch() {
     for (uint8_t a : {0x00, 0x02, 0x03, 0xF9}) dp(a) = 0x5C;
   }
+  // $0D:98AA's steps in m from the ones digit at $07C8 + y, each sum and
+  // difference the processor's as the D flag has it.
+  static void digit_row_adder(Ram& m, uint8_t y) {
+    if (m[0x0770]) {
+      for (int x = 5; x >= 0; x--, y--) {
+        bool carry = false;
+        uint8_t a = adc_carry(m[0x0145 + x], m[0x07C8 + y], carry);
+        if (a & 0x80) {
+          a = 9;
+          m[0x0144 + x]--;
+        } else if (a >= 10) {
+          if (x == 0) {
+            for (int k = 0; k < 5; k++) m[0x07CF + k] = 9;
+            a = 0x13;
+          }
+          carry = true;
+          a = sbc_carry(a, 10, carry);
+          m[0x0144 + x]++;
+        }
+        m[0x07C8 + y] = a;
+      }
+    }
+    for (int k = 0; k < 7; k++) m[0x0144 + k] = 0;
+  }
 };
 
 TEST_F(Prog4Digits, DigitRowAdder) {
@@ -67,22 +91,30 @@ TEST_F(Prog4Digits, DigitRowAdder) {
       {"999999 plus 1 stays 999999", 0x0B, 1, {0, 0, 0, 0, 0, 1}, 0x07CE, {9, 9, 9, 9, 9, 9}, {9, 9, 9, 9, 9, 9}},
       {"digit carries", 0x0B, 1, {0, 0, 1, 0, 5, 7}, 0x07CE, {0, 1, 2, 3, 4, 5}, {0, 1, 3, 4, 0, 2}},
   };
-  for (const Case& c : cases) {
-    reset();
-    ram(0x0770) = c.enable;
-    for (int k = 0; k < 6; k++) ram(0x0145 + k) = c.deltas[k];
-    ram(0x0144) = 0x77;
-    for (int k = 0; k < 6; k++) ram(c.at + k) = c.before[k];
-    g_cpu.Y = c.y;
-    Ram want = ram_now();
-    for (int k = 0; k < 6; k++) want[c.at + k] = c.after[k];
-    for (int k = 0; k < 7; k++) want[0x0144 + k] = 0;
-    returned(call(fn_0D_98AA_M1X1), c.name);
-    ram_is(want, c.name);
-    EXPECT_EQ((uint8_t)g_cpu.A, 0) << c.name;
-    EXPECT_EQ(g_cpu.X, 0xFF) << c.name;
-    EXPECT_EQ(g_cpu.Y, c.enable ? (uint8_t)(c.y - 6) : c.y) << c.name;
-  }
+  // The sums follow the decimal flag as the caller left it: in binary the
+  // cases' own digits, in decimal the steps with the decimal ADC and SBC.
+  for (const bool decimal : {false, true})
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.name) + (decimal ? ", decimal" : "");
+      reset();
+      g_cpu.flag_d = decimal;
+      ram(0x0770) = c.enable;
+      for (int k = 0; k < 6; k++) ram(0x0145 + k) = c.deltas[k];
+      ram(0x0144) = 0x77;
+      for (int k = 0; k < 6; k++) ram(c.at + k) = c.before[k];
+      g_cpu.Y = c.y;
+      Ram want = ram_now();
+      digit_row_adder(want, c.y);
+      if (!decimal) {
+        for (int k = 0; k < 6; k++) EXPECT_EQ(want[c.at + k], c.after[k]) << what << ": the steps, digit " << k;
+      }
+      returned(call(fn_0D_98AA_M1X1), what);
+      ram_is(want, what);
+      EXPECT_EQ((uint8_t)g_cpu.A, 0) << what;
+      EXPECT_EQ(g_cpu.X, 0xFF) << what;
+      EXPECT_EQ(g_cpu.Y, c.enable ? (uint8_t)(c.y - 6) : c.y) << what;
+      EXPECT_EQ(g_cpu.flag_d, decimal) << what;
+    }
 }
 
 TEST_F(Prog4Digits, UploadRecords) {
@@ -105,6 +137,7 @@ TEST_F(Prog4Digits, UploadRecords) {
   // attribute $08.
   reset();
   row(0x07C8, {9, 8, 7, 6, 5, 4});
+  ram(0x1700) = 0x00;
   g_cpu.A = 0xFF;
   scratch();
   want = ram_now();

@@ -200,6 +200,7 @@ TEST_F(Prog4Modes, LifeLoss) {
   ram(0x071A) = 0x0F;
   ram(0x077A) = 1;
   ram(0x0761) = 0x05;
+  ram(0x0753) = 0x00;
   Ram want = ram_now();
   life_lost(want, false, 0x0A);
   returned(call(fn_0D_9F7E_M1X1), "exchange");
@@ -239,6 +240,7 @@ TEST_F(Prog4Modes, LevelStart) {
     ram(0x07EA) = 0x08;
     ram(0x07EB) = 0x08;
     ram(0x07AF) = 0x55;
+    ram(0x0398) = 0;  // $0D:B7C9's list of slots empty
     for (uint8_t a : {0x00, 0x01, 0x02, 0x28, 0x44, 0x78, 0xBB}) dp(a) = 0x5C;
     ram(0x070A) = ram(0x0202) = ram(0x0704) = 0x5D;
     Ram want = ram_now();

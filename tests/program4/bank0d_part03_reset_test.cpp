@@ -73,6 +73,7 @@ TEST_F(Prog4Reset, SavedDigitCheck) {
     for (int k = 0; k < 6; k++) ram(0x07C8 + k) = c.digits[k];
     ram(0x07FF) = c.marker;
     ram(0x0E7F) = 1;
+    ram(0x075F) = 0x02;  // below 13: no extra call of $0E:C34C
     Ram want = ram_now();
     want[0x1201] = 0x80;
     want[0x1102] = 0xFF;
@@ -86,7 +87,7 @@ TEST_F(Prog4Reset, SavedDigitCheck) {
     want[0x0EE1] = 0x40;
     want[0x0EE2] = 0x80;
     reset_tail(want);
-    EXPECT_EQ(want[0x0772], 1) << c.what << ": the area start-up's step";
+    EXPECT_EQ(want[0x0772], (uint8_t)(ram(0x0772) + 1)) << c.what << ": the area start-up's step";
     returned(call(fn_0D_9D11_M1X1), c.what);
     const Ram got = ram_now();
     log_as_run(want, got);
@@ -106,6 +107,7 @@ TEST_F(Prog4Reset, SavedDigitCheck) {
 TEST_F(Prog4Reset, ResetTail) {
   for (uint32_t a : {0x0EF6, 0x0EF7, 0x0EF8, 0x0EF9}) ram(a) = 0x33;
   ram(0x0E7F) = 1;
+  ram(0x075F) = 0x02;
   Ram want = ram_now();
   reset_tail(want);
   returned(call(fn_0D_9D66_M1X1), "$9D66");
@@ -139,6 +141,7 @@ TEST_F(Prog4Reset, AreaStartUp) {
     ram(0x075F) = c.count;
     ram(0x075C) = c.sub;
     ram(0x07FB) = c.done;
+    ram(0x06CC) = 0;
     ram(0x0710) = 0x5A;
     std::memset(g_ram + 0x0788, 0x77, 42);
     ram(0x07B2) = 0x77;
@@ -163,6 +166,7 @@ TEST_F(Prog4Reset, AreaStartUp) {
   // The right edge's high byte odd or even: $0720 and $06A0.
   for (auto [high, tile, col] : {std::tuple{0x04, 4, 0x10}, {0x05, 0, 0x00}}) {
     reset();
+    ram(0x0752) = 0;
     ram(0x075B) = (uint8_t)high;
     ram(0x071C) = 0x01;
     Ram want = ram_now();
@@ -210,7 +214,7 @@ TEST_F(Prog4Reset, ModeStepTwo) {
   want[0x0B43] = 0x38;
   for (int k = 0; k < 29; k++) want[0x0B45 + k] = rom(0x0D9CF0 + k);
   want[0x06C9] = 0xFF;  // the flag store of $0D:A04E
-  want[0x0722] = 1;
+  want[0x0722]++;
   want[0x0772] = 3;
   returned(call(fn_0D_9E5A_M1X1), "$9E5A");
   ram_is(want, "$9E5A");

@@ -5,6 +5,7 @@
 uint32_t fn_0D_A0BF_M1X1(CpuState* cpu);
 uint32_t fn_0D_A0D4_M1X1(CpuState* cpu);
 uint32_t fn_0D_A3BF_M1X0(CpuState* cpu);
+uint32_t fn_0D_8EF0_M1X1(CpuState* cpu);
 
 namespace {
 
@@ -36,20 +37,15 @@ TEST_F(Prog4Counters, JumpTable) {
     reset();
     g_cpu.A = c.a;
     ram(0x0726) = 0x02;
+    ram(0x0EC9) = 0;  // $0D:8EF0 builds its record
+    set16(0x1A00, 0x0010);
     Ram want = ram_now();
     if (c.counters) counted(want);
-    if (c.records) want[0x0773] = 6;
+    // The record of $0D:8EF0: that routine entered directly.
+    if (c.records) want = ram_after(fn_0D_8EF0_M1X1, c.x_after, c.x_after);
     if (c.interpreted) logged(want, {{kTagA165, c.x_after}});
     returned(call(fn_0D_A0BF_M1X1), c.what);
-    const Ram got = ram_now();
-    if (c.records) {
-      // The record of $0D:8EF0 and its cells, its own tests' business.
-      from_run(want, got, 0x0000, 0x0007);
-      from_run(want, got, 0x1A00, 0x1AFF);
-      from_run(want, got, 0x0720, 0x0721);
-      from_run(want, got, 0x0ECC, 0x0ECD);
-    }
-    ram_is(got, want, c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(ram(0x0726), c.counters ? 3 : 2) << c.what;
     EXPECT_EQ(called(kTagA165), c.interpreted) << c.what;
     if (c.interpreted) {
@@ -66,16 +62,16 @@ TEST_F(Prog4Counters, JumpTable) {
   ASSERT_EQ(target, 0xAD07);
   ram(0x03A1) = 5;
   g_cpu.A = 0x09;
-  Ram want = ram_now();
-  want[0x03A1] = 0;
+  // The interpreter run at that address with A = X = $12, as the jump
+  // leaves them.
+  const Ram want = built([] {
+    g_cpu.A = g_cpu.X = 0x12;
+    frame();
+    EXPECT_EQ(interp_tier_dispatch(&g_cpu, 0x0DAD07), 0u);
+  });
   returned(call(fn_0D_A0BF_M1X1), "index 9");
-  const Ram got = ram_now();
-  // The code $0D:FE34 returns, kept in dp $00, and its scratch dp $04-$07;
-  // with bits 7 and 5 of the code clear no edge is corrected.
-  from_run(want, got, 0x0000, 0x0000);
-  from_run(want, got, 0x0004, 0x0007);
-  EXPECT_EQ(got[0x0000] & 0xA0, 0);
-  ram_is(got, want, "index 9");
+  ram_is(want, "index 9");
+  EXPECT_EQ(ram(0x03A1), 0);
 }
 
 TEST_F(Prog4Counters, Counters) {

@@ -32,6 +32,8 @@ class Prog4Scroll : public Bank0d {
     ram(0x03A1) = add;
     ram(0x06FF) = acc;
     ram(0x0755) = speed;
+    ram(0x0F01) = 0;  // the step is not held
+    ram(0x0723) = ram(0x078D) = 0;
   }
   static uint16_t word(uint16_t a) { return (uint16_t)(ram(a) | ram((uint16_t)(a + 1)) << 8); }
   // $0D:AC76 in m, step by step (the d flag clear), with the stand-in

@@ -247,9 +247,12 @@ class Prog4Sub : public Prog4 {
   static void b002(Model& w, const Ram& got) {
     w.log.emplace_back(kTagB002, w.x);
     w.m[0x0747] = 0;
+    // $0E:98C3: the fixed colour (its scratch $1000 left $0000) and,
+    // unless $0254 is set, sixteen colours and the palette request.
     from_run(w.m, got, 0x0EE0, 0x0EE3);
+    put16(w.m, 0x1000, 0x0000);
     from_run(w.m, got, 0x11E0, 0x11FF);
-    w.m[0x1200]++;
+    if (!w.m[0x0254]) w.m[0x1200]++;
     w.dp(0x0F) = 8;
   }
 };
@@ -316,6 +319,7 @@ TEST_F(Prog4Sub, ThresholdStates) {
       reset();
       quiet();
       ram(0x0747) = c.v;
+      ram(0x070B) = 0;  // the toggle not made yet
       ram(0x0754) = 0x02;
       ram(0x070D) = 0x33;
       ram(0x0B7A) = 0x55;

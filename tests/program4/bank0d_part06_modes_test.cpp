@@ -64,7 +64,10 @@ class Bank0dStateHandlers : public Bank0dB000 {
   // state $0B, then the speed step $0D:BF4F with dp $00 = $0709 and A = 4
   // unless $0747 is 0 and $070E set.
   static void b177() {
-    if (ram(0x0C)) enter(fn_0D_B3D8_M1X1);
+    if (ram(0x0C)) {
+      g_cpu.A = ram(0x0C);  // the direction bits
+      enter(fn_0D_B3D8_M1X1);
+    }
     ending();
     if (ram(0x0F) == 0x0B) ram(0x0709) = 0x28;
     g_cpu.X = 0;
@@ -304,6 +307,7 @@ TEST_F(Bank0dModeDispatch, IndexesPastTheTableGoToTheInterpreter) {
     reset();
     ram(0x28) = mode;
     ram(0x0747) = 1;
+    ram(0x070B) = 0;  // the dispatch made
     frame();
     interp_bridge_reset_scheduling_state();
     g_br.lle_sched_depth = 1;

@@ -48,6 +48,13 @@ namespace {
 
 class Bank0dStepSelection : public Bank0dB000 {
  protected:
+  // The band set-up's gates open: $070E and $0753 zero, dp $0D's bit 7
+  // clear.
+  static void start() {
+    reset();
+    ram(0x070E) = ram(0x0753) = 0;
+    ram(0x0D) = 0;
+  }
   // The common tail $B327-$B399 in m, from $0D:B322 (bit 0 of $1601 set
   // first) or jumped to: the limits' index, the step count in dp $00, the
   // limits and the step.
@@ -94,7 +101,7 @@ TEST_F(Bank0dStepSelection, BandsAndTheSetUp) {
       {"$0704: 5", 0x08, 1, 0, 5},   {"$0704, $027D: 6", 0x08, 1, 1, 6},
   };
   for (const Case& c : cases) {
-    reset();
+    start();
     ram(0x0A) = 0x80;
     ram(0x28) = 0x00;
     ram(0x0700) = c.x700;
@@ -121,12 +128,15 @@ TEST_F(Bank0dStepSelection, BandsAndTheSetUp) {
     ram_is(want, c.what);
   }
   // $0753 picks the second pair; $0237 below $14 clears dp $A0.
-  reset();
+  start();
   ram(0x0A) = 0x80;
+  ram(0x28) = 0x00;
   ram(0x0753) = 1;
   ram(0x0704) = 1;
+  ram(0x027D) = 0;
   ram(0x0237) = 0x13;
   Ram want = ram_now();
+  want[0x0707] = ram(0xBB);
   want[0x0709] = rom(0x0DB20A + 5);
   want[0x070A] = rom(0x0DB211 + 5);
   want[0x043C] = rom(0x0DB222 + 5);
@@ -344,6 +354,7 @@ TEST_F(Bank0dThreeSlots, StartOfASlotThenBothPasses) {
     ram(0x070C) = 0x0E;
     ram(0x5C) = 1;  // no slot loop
     const uint8_t s = c.x6ce & 1;
+    const uint8_t c6 = ram(0xC6 + s);
     const Ram want = built([&] {
       if (c.start) {
         ram(0x1603) = 0x06;
@@ -362,7 +373,7 @@ TEST_F(Bank0dThreeSlots, StartOfASlotThenBothPasses) {
     returned(call(fn_0D_B42F_M1X1), c.what);
     ram_is(want, c.what);
     // The started slot's state 2 runs its set-up pass at once.
-    EXPECT_EQ(ram(0xC6 + s), c.start ? 1 : 0) << c.what;
+    EXPECT_EQ(ram(0xC6 + s), c.start ? 1 : c6) << c.what;
   }
 }
 
@@ -373,6 +384,7 @@ TEST_F(Bank0dThreeSlots, LoopOverSlotsTwoToZero) {
   EXPECT_EQ(g_cpu.X, 0x44);
   EXPECT_TRUE(calls().empty());
   reset();
+  ram(0x5C) = 0;
   const Ram want = built(loop);
   returned(call(fn_0D_B47A_M1X1), "the loop");
   ram_is(want, "the loop");
@@ -380,7 +392,9 @@ TEST_F(Bank0dThreeSlots, LoopOverSlotsTwoToZero) {
   EXPECT_EQ(g_cpu.X, 0xFF);
   reset();
   g_cpu.A = 0x12;
+  const Ram before = ram_now();
   returned(call(fn_0D_B492_M1X1), "$B492");
+  ram_is(before, "$B492");
   EXPECT_EQ(a(), 0x12);
   reset();
   ram(0x0756) = 1;
@@ -407,7 +421,15 @@ class Bank0dTwoSlots : public Bank0dB000 {
     ram(0x0B56 + kSlot) = kRec;
     ram(0x0B51 + kSlot) = kRec;
     ram(0x03BA) = 0x50;
+    // The element the pass steps (slot + $0B) without fractions, at rest
+    // and low on the second axis: below $18 the gate $0D:E8C2 lets the
+    // pass go on.
+    for (uint16_t a : {0x0401, 0x041C, 0x043C, 0x00A0, 0x0237}) ram(a + kSlot + 0x0B) = 0;
+    // The four records and their flag bytes hold a seed no pass writes.
+    for (int k = 0; k < 16; k++) ram(0x0800 + kRec + k) = kSeed;
+    for (int k = 0; k < 4; k++) ram(0x0C00 + kRec + 4 * k) = kSeed;
   }
+  static constexpr uint8_t kSeed = 0x5A;
   // One pass of $0D:B495 for the slot in X, its callees of other Parts
   // entered directly and the stand-ins' calls noted.
   void pass() const {
@@ -510,14 +532,15 @@ TEST_F(Bank0dTwoSlots, FirstPhase) {
     ram(0x03AF) = c.af;
     ram(0x09) = c.d09;
     ram(0x0202) = 2;
+    ram(0x0237) = 0;  // what the set-up copies stays below the gate's $18
     const Ram want = built([this] { pass(); });
     returned(call(bank_0D_B495_M1X1), c.what);
     ram_is(want, c.what);
     EXPECT_EQ(ram(0x33 + kSlot), c.state_after) << c.what;
     EXPECT_EQ(g_cpu.X, kSlot) << c.what;
     EXPECT_EQ(called(kTagDB80), c.db80) << c.what;
-    EXPECT_EQ(ram(0x0803 + kRec) != 0, c.record) << c.what;
-    EXPECT_EQ(ram(0x0C00 + kRec), c.flag ? 1 : 0) << c.what;
+    EXPECT_EQ(ram(0x0803 + kRec) != kSeed, c.record) << c.what;
+    EXPECT_EQ(ram(0x0C00 + kRec), c.flag ? 1 : kSeed) << c.what;
   }
   // The set-up: the source plus 4, $0237, the direction byte by $0202.
   for (uint8_t x202 : {0x02, 0x00}) {
@@ -564,11 +587,12 @@ TEST_F(Bank0dTwoSlots, SecondPhase) {
     returned(call(bank_0D_B495_M1X1), c.what);
     ram_is(want, c.what);
     EXPECT_EQ(ram(0x03AF), c.af_after) << c.what;
-    for (int k = 0; k < 4; k++) EXPECT_EQ(ram(0x0C00 + kRec + 4 * k), (c.flags >> k) & 1) << c.what << " flag " << k;
+    for (int k = 0; k < 4; k++)
+      EXPECT_EQ(ram(0x0C00 + kRec + 4 * k), (c.flags >> k) & 1 ? 1 : kSeed) << c.what << " flag " << k;
     EXPECT_EQ(ram(0x33 + kSlot), c.tile < 0 ? 0 : c.state + 1) << c.what;
     EXPECT_EQ(g_cpu.X, kSlot) << c.what;
     if (c.tile < 0) {
-      EXPECT_EQ(ram(0x0803 + kRec), 0) << c.what;
+      EXPECT_EQ(ram(0x0803 + kRec), kSeed) << c.what;
       continue;
     }
     const uint8_t attr[4] = {0x28, 0xA8, 0x68, 0xE8};
@@ -589,7 +613,7 @@ TEST_F(Bank0dRearm, ParkedSlotsRearmAndDescend) {
     const char* what;
     TrovikEntryFn fn;
     uint8_t byte, x251, gate, x202, x219, x237, frac, index;
-    uint8_t x251_after, frac_after;
+    uint8_t x251_after, frac_after;  // in binary
     bool rearmed;
   } cases[] = {
       {"parked, gate closed", bank_0D_B52F_M1X1, 0x00, 0xF8, 1, 0, 0x10, 0x40, 0x00, 0, 0xF8, 0x00, false},
@@ -598,59 +622,74 @@ TEST_F(Bank0dRearm, ParkedSlotsRearmAndDescend) {
       {"descent: $20 stays", bank_0D_B52F_M1X1, 0x00, 0x21, 1, 0, 0x00, 0x00, 0x00, 0, 0x20, 0xF0, false},
       {"descent: $1F parks", bank_0D_B52F_M1X1, 0x00, 0x20, 1, 0, 0x00, 0x00, 0x00, 0, 0xF8, 0xF0, false},
       {"$B542 ignores the gate", bank_0D_B542_M1X1, 0x00, 0x60, 1, 0, 0x10, 0x40, 0x00, 1, 0x47, 0xD0, true},
+      {"re-armed, $0219 + 9 carries", bank_0D_B542_M1X1, 0x00, 0x60, 1, 1, 0xF9, 0x19, 0x35, 1, 0x21, 0x05, true},
   };
-  for (const Case& c : cases) {
-    reset();
-    const uint8_t x = 2;
-    g_cpu.X = x;
-    ram(0x07B8 + x) = c.byte;
-    ram(0x07) = c.index;  // $B542's caller's index (B52F writes its own)
-    ram(0x0251 + x) = c.x251;
-    ram(0x0436 + x) = c.frac;
-    ram(0x079E) = c.gate;
-    ram(0x0202) = c.x202;
-    ram(0x78) = 0x03;
-    ram(0x0219) = c.x219;
-    ram(0x0237) = c.x237;
-    Ram want = ram_now();
-    const bool b52f = c.fn == bank_0D_B52F_M1X1;
-    if (b52f) want[0x07] = c.byte & 1;
-    const uint8_t d = want[0x07];
-    const bool descent_only = b52f && c.x251 != 0xF8;
-    if (!descent_only && !(b52f && c.gate)) {
-      const bool odd = c.x202 & 1;
-      const unsigned sum = (odd ? 8u : 0u) + c.x219 + (odd ? 1u : 0u);
-      want[0x0233 + x] = (uint8_t)sum;
-      want[0x92 + x] = (uint8_t)(0x03 + (sum >> 8));
-      want[0x0251 + x] = (uint8_t)(c.x237 + 8);
-      want[0xD5 + x] = 1;
-      want[0x079E] = rom(0x0DB58B + d);
+  // The sums follow the decimal flag as the caller left it.
+  for (const bool decimal : {false, true})
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.what) + (decimal ? ", decimal" : "");
+      reset();
+      const uint8_t x = 2;
+      g_cpu.X = x;
+      g_cpu.Y = 0x5A;
+      g_cpu.flag_d = decimal;
+      ram(0x07B8 + x) = c.byte;
+      ram(0x07) = c.index;  // $B542's caller's index (B52F writes its own)
+      ram(0x0251 + x) = c.x251;
+      ram(0x0436 + x) = c.frac;
+      ram(0x079E) = c.gate;
+      ram(0x0202) = c.x202;
+      ram(0x78) = 0x03;
+      ram(0x0219) = c.x219;
+      ram(0x0237) = c.x237;
+      Ram want = ram_now();
+      const bool b52f = c.fn == bank_0D_B52F_M1X1;
+      if (b52f) want[0x07] = c.byte & 1;
+      const uint8_t d = want[0x07];
+      const bool descent_only = b52f && c.x251 != 0xF8;
+      const bool early = b52f && !descent_only && c.gate;
+      if (!descent_only && !early) {
+        bool carry = c.x202 & 1;  // LSR, and no CLC before the first sum
+        want[0x0233 + x] = adc_carry(carry ? 8 : 0, c.x219, carry);
+        want[0x92 + x] = adc_carry(0x03, 0x00, carry);
+        carry = false;
+        want[0x0251 + x] = adc_carry(c.x237, 0x08, carry);
+        want[0xD5 + x] = 1;
+        want[0x079E] = rom(0x0DB58B + d);
+      }
+      if (!early) {
+        bool carry = true;
+        want[0x0436 + x] = sbc_carry(want[0x0436 + x], rom(0x0DB589 + d), carry);
+        const uint8_t hi = sbc_carry(want[0x0251 + x], 0x00, carry);
+        want[0x0251 + x] = hi >= 0x20 ? hi : 0xF8;
+      }
+      returned(call(c.fn), what);
+      ram_is(want, what);
+      // A is the byte stored in $0251,X and Y = dp $07; the early return
+      // leaves A = $079E and Y as it came. X is the slot throughout.
+      EXPECT_EQ(a(), early ? c.gate : want[0x0251 + x]) << what;
+      EXPECT_EQ(g_cpu.Y, early ? 0x5A : d) << what;
+      EXPECT_EQ(g_cpu.X, x) << what;
+      EXPECT_EQ(ram(0x07), c.index) << what;
+      if (!decimal) {
+        EXPECT_EQ(ram(0x0251 + x), c.x251_after) << what;
+        EXPECT_EQ(ram(0x0436 + x), c.frac_after) << what;
+      }
+      if (c.rearmed) {
+        if (!decimal) {
+          const uint16_t first = (uint16_t)(0x0300 + c.x219 + (c.x202 & 1 ? 9 : 0));
+          EXPECT_EQ(ram(0x92 + x) << 8 | ram(0x0233 + x), first) << what;
+        }
+        EXPECT_EQ(ram(0xD5 + x), 1) << what;
+        EXPECT_EQ(ram(0x079E), rom(0x0DB58B + c.index)) << what;
+      } else {
+        EXPECT_EQ(ram(0x079E), c.gate) << what;
+      }
     }
-    if (!(b52f && !descent_only && c.gate)) {
-      const int f = want[0x0436 + x] - rom(0x0DB589 + d);
-      want[0x0436 + x] = (uint8_t)f;
-      const uint8_t hi = (uint8_t)(want[0x0251 + x] - (f < 0 ? 1 : 0));
-      want[0x0251 + x] = hi >= 0x20 ? hi : 0xF8;
-    }
-    returned(call(c.fn), c.what);
-    ram_is(want, c.what);
-    EXPECT_EQ(ram(0x07), c.index) << c.what;
-    EXPECT_EQ(ram(0x0251 + x), c.x251_after) << c.what;
-    EXPECT_EQ(ram(0x0436 + x), c.frac_after) << c.what;
-    EXPECT_EQ(g_cpu.X, x) << c.what;
-    if (c.rearmed) {
-      const uint16_t first = (uint16_t)(0x0300 + c.x219 + (c.x202 & 1 ? 9 : 0));
-      EXPECT_EQ(ram(0x92 + x) << 8 | ram(0x0233 + x), first) << c.what;
-      EXPECT_EQ(ram(0xD5 + x), 1) << c.what;
-      EXPECT_EQ(ram(0x079E), rom(0x0DB58B + c.index)) << c.what;
-    } else {
-      EXPECT_EQ(ram(0xD5 + x), 0) << c.what;
-      EXPECT_EQ(ram(0x079E), c.gate) << c.what;
-    }
-  }
   reset();
   g_cpu.X = 1;
   ram(0x0251 + 1) = 0xF8;
+  ram(0x079E) = 0;
   resumes_as_whole(bank_0D_B52F_M1X1, 0x0DB542, bank_0D_B542_M1X1, "$B52F at $B542");
 }
 
@@ -708,6 +747,8 @@ TEST_F(Bank0dCounterTick, GatesZeroAndOneHundred) {
     ram(0x0E73) = c.e73;
     ram(0x0756) = 0x44;
     ram(0x1700) = 0x00;
+    for (uint16_t a = 0x0144; a <= 0x014A; a++) ram(a) = 0;  // no change pending
+    const Ram before = ram_now();
     const Ram want = built(tick);
     returned(call(fn_0D_B58D_M1X1), c.what);
     ram_is(want, c.what);
@@ -715,20 +756,26 @@ TEST_F(Bank0dCounterTick, GatesZeroAndOneHundred) {
     EXPECT_EQ(ram(0x078F), c.tick ? 0x18 : c.delay) << c.what;
     EXPECT_EQ(ram(0x014A), c.tick && c.e73 ? 0xFF : 0) << c.what;  // cleared by $98AA when it ran
     EXPECT_EQ(ram(0x1700), c.tick ? 16 : 0) << c.what;            // row 5's record
-    EXPECT_EQ(ram(0x1600), c.x1600) << c.what;
+    EXPECT_EQ(ram(0x1600), c.x1600 ? c.x1600 : before[0x1600]) << c.what;
     EXPECT_EQ(called(kTagDE8A), c.zero) << c.what;
-    EXPECT_EQ(ram(0x0759), c.zero ? 1 : 0) << c.what;
+    EXPECT_EQ(ram(0x0759), (uint8_t)(before[0x0759] + c.zero)) << c.what;
     EXPECT_EQ(ram(0x0756), c.zero ? 0 : 0x44) << c.what;
   }
   reset();
   ram(0x0770) = 1;
   ram(0x0F) = 8;
+  ram(0xBB) = 0;
+  ram(0x078F) = 0;
   ram(0x07E9) = 1;
+  ram(0x07EA) = ram(0x07EB) = 0;
   ram(0x0E73) = 1;
   resumes_as_whole(fn_0D_B58D_M1X1, 0x0DB5C5, fn_0D_B5C5_M1X1, "$B58D at $B5C5");
   reset();
   ram(0x0770) = 1;
   ram(0x0F) = 8;
+  ram(0xBB) = 0;
+  ram(0x078F) = 0;
+  ram(0x07E9) = ram(0x07EA) = ram(0x07EB) = 0;
   ram(0x0759) = 3;
   resumes_as_whole(fn_0D_B58D_M1X1, 0x0DB5E7, fn_0D_B5E7_M1X1, "$B58D at $B5E7");
 }
@@ -761,6 +808,8 @@ TEST_F(Bank0dCounterTick, TickEntryOnItsOwn) {
       ram(0x0E73) = c.e73;
       ram(0x0756) = 0x44;
       ram(0x1600) = 0x11;
+      ram(0x1700) = 0x00;
+      for (uint16_t a = 0x0144; a <= 0x0149; a++) ram(a) = 0;  // no other change pending
       g_cpu.X = 0x05;
     };
     arrange();
@@ -887,8 +936,10 @@ TEST_F(Bank0dRangePull, EntriesAndThePull) {
     ram(0x026B + 1) = 0x01;
     ram(0x0271 + 1) = 0x20;
     ram(0x0277 + 1) = 0x20;
+    for (int y : {0, 2, 3}) ram(0x026B + y) = 0;
     ram(0x0271 + 3) = 0x00;
     ram(0x0277 + 3) = 0xFF;  // empty although its span would hold the position
+    ram(0x043C) = ram(0xA0) = 0;  // slot 0 at rest
     ram(0x78) = (uint8_t)(c.pos >> 8);
     ram(0x0219) = (uint8_t)c.pos;
     const Ram want = built(pull);
@@ -906,7 +957,9 @@ TEST_F(Bank0dRangePull, EntriesAndThePull) {
   }
   reset();
   g_cpu.A = 0x21;
+  const Ram before = ram_now();
   returned(call(fn_0D_B63B_M1X1), "$B63B");
+  ram_is(before, "$B63B");
   EXPECT_EQ(a(), 0x21);
 }
 
@@ -981,6 +1034,9 @@ TEST_F(Bank0dSlotFive, StateFourAndTheStep) {
     ram(0x0202) = 0x02;
     ram(0x78) = 0x04;
     ram(0x0219) = 0x33;
+    for (uint16_t a = 0x0144; a <= 0x014A; a++) ram(a) = 0;  // no change pending
+    for (uint16_t a = 0x07CE; a <= 0x07D3; a++) ram(a) = 0;  // the counter $BB27 adds to
+    const Ram before = ram_now();
     const Ram want = built([this] { slot_five(); });
     returned(call(fn_0D_B6A1_M1X1), c.what);
     ram_is(want, c.what);
@@ -994,15 +1050,15 @@ TEST_F(Bank0dSlotFive, StateFourAndTheStep) {
       EXPECT_EQ(ram(0x010D), 0x05) << c.what;
     }
     EXPECT_EQ(ram(0x0F), c.step ? 5 : c.state) << c.what;
-    EXPECT_EQ(ram(0x1602), c.step ? 0x0C : 0) << c.what;
-    EXPECT_EQ(ram(0x02FD), c.step ? 0x60 : 0) << c.what;
-    EXPECT_EQ(ram(0x03CC), c.step ? 0x33 : 0) << c.what;
-    EXPECT_EQ(ram(0x03CD), c.step ? 0x04 : 0) << c.what;
-    EXPECT_EQ(ram(0x03FA), c.step ? 0x20 : 0) << c.what;
-    EXPECT_EQ(ram(0x03FB), c.step ? 0x20 : 0) << c.what;
+    EXPECT_EQ(ram(0x1602), c.step ? 0x0C : before[0x1602]) << c.what;
+    EXPECT_EQ(ram(0x02FD), c.step ? 0x60 : before[0x02FD]) << c.what;
+    EXPECT_EQ(ram(0x03CC), c.step ? 0x33 : before[0x03CC]) << c.what;
+    EXPECT_EQ(ram(0x03CD), c.step ? 0x04 : before[0x03CD]) << c.what;
+    EXPECT_EQ(ram(0x03FA), c.step ? 0x20 : before[0x03FA]) << c.what;
+    EXPECT_EQ(ram(0x03FB), c.step ? 0x20 : before[0x03FB]) << c.what;
     const bool life = c.step && c.x10f == 5;
     EXPECT_EQ(ram(0x075A), life ? 3 : 2) << c.what;
-    EXPECT_EQ(ram(0x1603), life ? 5 : 0) << c.what;
+    EXPECT_EQ(ram(0x1603), life ? 5 : before[0x1603]) << c.what;
     if (c.step && !life) {
       // The pending digit $0145 + [$B69C + $010F] = [$B697 + $010F], added
       // by $BB27 into the counter ending at $07D3.

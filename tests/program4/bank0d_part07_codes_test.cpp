@@ -36,6 +36,13 @@ namespace {
 // callees of other routines entered directly.
 class Bank0dCodes : public Bank0dB000 {
  protected:
+  // The digit rows the records copy at 0, no change pending for $0D:98AA,
+  // the record list empty.
+  static void counters() {
+    for (uint16_t a = 0x07C8; a <= 0x07EB; a++) ram(a) = 0;
+    for (uint16_t a = 0x0144; a <= 0x014A; a++) ram(a) = 0;
+    ram(0x1700) = 0;
+  }
   // The shared tail of the tally entries.
   static void tally_tail() {
     const uint8_t y = ram(0x1700);
@@ -136,6 +143,7 @@ TEST_F(Bank0dTallyEntries, LastRecordsFirstDigit) {
   };
   for (const Case& c : cases) {
     reset();
+    counters();
     ram(0x1700) = 0x20;
     ram(0x16F2 + 0x20) = c.first;
     ram(0x16F6 + 0x20) = c.digit;
@@ -159,6 +167,7 @@ TEST_F(Bank0dTallyEntries, CallersDigitsAndTheRomSelectors) {
   // $07C8 + $0B), cleared; then the records $BAFD names (rows 5 and 0).
   for (uint8_t d : {0x00, 0x03}) {
     reset();
+    counters();
     ram(0x0770) = 1;
     ram(0x07D3) = 0x04;
     ram(0x0149) = d;
@@ -171,6 +180,7 @@ TEST_F(Bank0dTallyEntries, CallersDigitsAndTheRomSelectors) {
     EXPECT_EQ(ram(0x1700), 32) << (int)d;
   }
   reset();
+  counters();
   const Ram want = built([this] { bb2d(); });
   returned(call(fn_0D_BB2D_M1X1), "$BB2D");
   ram_is(want, "$BB2D");
@@ -227,6 +237,8 @@ class Bank0dPointedByte : public Bank0dCodes {
     ram(0x06) = 0x00;
     ram(0x07) = 0x05;
     ram(0x02) = 0x20;
+    ram(0x0714) = 0;
+    counters();
   }
 };
 
@@ -256,6 +268,7 @@ TEST_F(Bank0dPointedByte, ModeValueAndHandOverBySlot) {
     ram(0x07AD) = c.x7ad;
     ram(0x0237) = 0x39;
     g_cpu.A = 0x6A;
+    const uint8_t v1600 = ram(0x1600);
     const Ram want = built([this] { bc49(); });
     returned(call(bank_0D_BC49_M1X1), c.what);
     ram_is(want, c.what);
@@ -271,7 +284,7 @@ TEST_F(Bank0dPointedByte, ModeValueAndHandOverBySlot) {
     EXPECT_EQ(ram(0x05), 0x6A) << c.what;
     EXPECT_EQ(ram(0x078C), 0x10) << c.what;
     EXPECT_EQ(ram(0x0244 + x), (0x39 + rom(0x0DBC47 + (c.x754 ? 1 : 0))) & 0xF0) << c.what;
-    EXPECT_EQ(ram(0x1600), c.bd01 ? 1 : 0) << c.what;   // $BD01's store
+    EXPECT_EQ(ram(0x1600), c.bd01 ? 1 : v1600) << c.what;   // $BD01's store
     EXPECT_EQ(ram(0xA0), c.bd01 ? 0x00 : 0xFE) << c.what;  // $BD8F's
     EXPECT_TRUE(called(kTag9061)) << c.what;
   }
@@ -437,6 +450,8 @@ TEST_F(Bank0dCompanions, StepBack) {
     ram(0x07) = 0x05;
     ram(0x02) = c.off;
     ram((uint16_t)(0x0500 + (uint8_t)(c.off - 0x10))) = c.byte;
+    counters();
+    const Ram before = ram_now();
     const Ram want = built(step_back);
     returned(call(bank_0D_BDB4_M1X1), c.what);
     ram_is(want, c.what);
@@ -446,10 +461,10 @@ TEST_F(Bank0dCompanions, StepBack) {
       EXPECT_EQ(ram(0x02), c.off_after) << c.what;
     }
     EXPECT_EQ(ram(kCnt9046), c.marker ? 1 : 0) << c.what;
-    EXPECT_EQ(ram(0x1603), c.marker ? 1 : 0) << c.what;
+    EXPECT_EQ(ram(0x1603), c.marker ? 1 : before[0x1603]) << c.what;
     if (c.marker) {
       EXPECT_EQ(ram(0x0510), 0) << c.what;
-      EXPECT_EQ(ram(0x0748), 1) << c.what;  // $BA46 claimed slot 8
+      EXPECT_EQ(ram(0x0748), (uint8_t)(before[0x0748] + 1)) << c.what;  // $BA46 claimed slot 8
       EXPECT_EQ(g_cpu.X, 8) << c.what;
     } else {
       EXPECT_EQ(g_cpu.X, 1) << c.what;
@@ -465,6 +480,7 @@ TEST_F(Bank0dCompanions, FlagCompanionsAndTally) {
     ram(0x03F0) = 1;
     ram(0x1603) = f;
     ram(0x0226 + 1) = 0x44;
+    counters();
     const Ram want = built([this] { bd8f(); });
     returned(call(bank_0D_BD8F_M1X1));
     ram_is(want, "$BD8F " + std::to_string(f));
@@ -529,12 +545,15 @@ TEST_F(Bank0dCompanions, StateUpdate) {
     ram(0xC8 + x) = c.c8;
     ram(0x0244 + x) = c.x244;
     ram(0x0246 + x) = c.x246;
+    // The two companion elements at rest.
+    for (int n : {x + 13, x + 15}) ram(0xA0 + n) = ram(0x043C + n) = ram(0x041C + n) = 0;
+    const Ram before = ram_now();
     const Ram want = built(state_update);
     returned(call(fn_0D_BE0F_M1X1), c.what);
     ram_is(want, c.what);
     EXPECT_EQ(ram(0x35 + x), c.state_after) << c.what;
     EXPECT_EQ(ram(0x0246 + x), c.x246_after) << c.what;
-    EXPECT_EQ(ram(0x03EE + x), c.request) << c.what;
+    EXPECT_EQ(ram(0x03EE + x), c.request ? c.request : before[0x03EE + x]) << c.what;
     EXPECT_EQ(tags(), c.tags) << c.what;
     EXPECT_EQ(g_cpu.X, x) << c.what;
     const bool first = c.state != 0;

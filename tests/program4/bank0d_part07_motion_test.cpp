@@ -23,6 +23,11 @@ namespace {
 
 class Bank0dMotion : public Bank0dB000 {
  protected:
+  // Slot 0 not held by $070E, its first position 0.0.0.
+  static void at_rest_at_zero() {
+    ram(0x070E) = 0;
+    ram(0x78) = ram(0x0219) = ram(0x0401) = 0;
+  }
   // $0D:BF7E for slot X with the mode in A: the position by the speed,
   // then the rise against the limit dp $02 and, in mode 1, the fall.
   static void speed_step() {
@@ -212,6 +217,7 @@ TEST_F(Bank0dSpeedStep, PrintedCountsAlongThePaths) {
   for (const Case& c : cases) {
     reset();
     speed(c.hi, c.lo);
+    ram(0x00) = 0x00;
     ram(0x01) = c.dec;
     ram(0x02) = 0x03;
     g_cpu.X = 3;
@@ -254,6 +260,7 @@ TEST_F(Bank0dTimedRecords, AgePhaseEntryAndRetirement) {
     ram(0x0B46 + x) = n;
     ram(0x0D00 + n) = 0x77;
     ram(0x0D00 + 48) = 0x77;
+    const uint8_t entry3 = ram(0x0903 + n);
     Ram want = ram_now();
     want[0x0EA2 + x] = c.age_after;
     if (c.retires) {
@@ -281,7 +288,7 @@ TEST_F(Bank0dTimedRecords, AgePhaseEntryAndRetirement) {
       EXPECT_EQ(ram(0x0E9D + x), 0) << c.what;
       EXPECT_EQ(ram(0x0901 + 48), 0xF0) << c.what;  // X times 24
       EXPECT_EQ(ram(0x0D00 + 48), 0x00) << c.what;
-      EXPECT_EQ(ram(0x0903 + n), 0x00) << c.what;  // no entry written
+      EXPECT_EQ(ram(0x0903 + n), entry3) << c.what;  // no entry written
       EXPECT_EQ(ram(0x0D00 + n), 0x77) << c.what;
     } else {
       EXPECT_EQ(ram(0x0900 + n), c.byte0) << c.what;
@@ -302,6 +309,7 @@ TEST_F(Bank0dTimedRecords, AgePhaseEntryAndRetirement) {
   // taken branch + the RTS's 6.
   reset();
   g_cpu.X = 1;
+  ram(0x0E9D + 1) = 0;
   ram(0x0EA2 + 1) = 0x05;
   EXPECT_EQ(cycles_of(bank_0D_BFED_M1X1), 13u);
   EXPECT_EQ(a(), 0);
@@ -363,9 +371,10 @@ TEST_F(Bank0dPositionStep, EntriesAroundTheStep) {
   EXPECT_EQ(g_cpu.X, 6);
   EXPECT_EQ(g_cpu.Y, 9);
   EXPECT_EQ(g_cpu.flag_z, 0);
-  EXPECT_EQ(ram(0x0219), 0x00);
+  EXPECT_EQ(ram(0x0219), want[0x0219]);
   // Not held: slot 0 whatever X was.
   reset();
+  at_rest_at_zero();
   ram(0x5D) = 0x10;
   g_cpu.X = 6;
   want = built([] {
@@ -379,6 +388,7 @@ TEST_F(Bank0dPositionStep, EntriesAroundTheStep) {
   EXPECT_EQ(a(), 0x01);
   // $BEA0 with X = $FF steps slot 0 and reloads X.
   reset();
+  at_rest_at_zero();
   ram(0x5D) = 0x20;
   ram(0x9E) = 0x07;
   g_cpu.X = 0xFF;
@@ -403,6 +413,7 @@ TEST_F(Bank0dPositionStep, EntriesAroundTheStep) {
 }
 
 TEST_F(Bank0dPositionStep, NoResumePointAtTheStepInsideSlotZerosEntry) {
+  at_rest_at_zero();
   ram(0x5D) = 0x18;
   const std::map<uint32_t, Stop> s = stops(fn_0D_BEA7_M1X1);
   for (uint32_t pc : {0x0DBEA7u, 0x0DBEACu, 0x0DBEC1u, 0x0DBECDu, 0x0DBEEFu}) EXPECT_TRUE(s.count(pc)) << std::hex << pc;
@@ -438,6 +449,7 @@ TEST_F(Bank0dPendingBytes, SlotsOneThenZero) {
       ram(0x03E6 + k) = (uint8_t)(0x03 + k);         // the offset
       ram(0x03EA + k) = (uint8_t)(0xB0 + k);         // the byte
     }
+    const Ram before = ram_now();
     // The loop from slot X - 1 ($BE77: from 1) down to 0: each request's
     // byte at $0500 + pointer + offset, $0D:9057 (watched: its call noted)
     // with A the byte, the request cleared.
@@ -470,7 +482,7 @@ TEST_F(Bank0dPendingBytes, SlotsOneThenZero) {
     }
     // Nothing else in the area.
     int written = 0;
-    for (uint32_t a = 0x0500; a < 0x0600; a++) written += ram(a) != 0;
+    for (uint32_t a = 0x0500; a < 0x0600; a++) written += ram(a) != before[a];
     EXPECT_EQ(written, (int)c.calls.size()) << c.what;
   }
 }

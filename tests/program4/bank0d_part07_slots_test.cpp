@@ -5,6 +5,7 @@
 // routine's own steps, with its callees of other routines entered
 // directly on the way.
 #include <memory>
+#include <optional>
 
 #include "bank0d_b000_fixture.h"
 #include "runtime/core/coverage/tier2_capture.h"
@@ -48,8 +49,13 @@ namespace {
 
 class Bank0dArming : public Bank0dB000 {
  protected:
-  // Slot x free, its byte naming range entry y, the entry ready.
+  // Slot x free, its byte naming range entry y, the entry ready (its
+  // delay run out, arming allowed).
   static void ready(uint8_t x, uint8_t y) {
+    ram(0x10 + x) = 0;
+    ram(0x06CC) = 0;
+    ram(0x0747) = 0;
+    ram(0x027D + y) = 0;
     ram(0x07B8 + x) = y;  // the mask at $B873 + 0 keeps 0-7
     ram(0x026B + y) = (uint8_t)(0x10 + y);
     ram(0x0271 + y) = (uint8_t)(0x20 + y);
@@ -112,6 +118,7 @@ class Bank0dArming : public Bank0dB000 {
 
 TEST_F(Bank0dArming, LoopArmsTheFreeSlotsTwoToZero) {
   // dp $5C zero: nothing.
+  ram(0x5C) = 0;
   g_cpu.X = 0x44;
   g_cpu.Y = 0x55;
   ram(0x9E) = 0x66;
@@ -164,44 +171,49 @@ TEST_F(Bank0dArming, SixSlotsChainOneFramePerSlot) {
 }
 
 TEST_F(Bank0dArming, EveryUnarmedPassGoesToTheInterpreter) {
+  // The carry handed over: c, or the caller's (-1), which the runs then
+  // give both ways.
   struct Case {
     const char* what;
     TrovikEntryFn fn;
     void (*setup)();
-    uint8_t a, y, c;
+    uint8_t a, y;
+    int c;
   } cases[] = {
-      {"slot in use", fn_0D_B87B_M1X1, [] { ram(0x10 + 1) = 0x07; }, 0x07, 0x5A, 1},
-      {"slot in use, the copy in $B875", fn_0D_B875_M1X1, [] { ram(0x10 + 2) = 0x05; }, 0x05, 0x5A, 1},
+      {"slot in use", fn_0D_B87B_M1X1, [] { ram(0x10 + 1) = 0x07; }, 0x07, 0x5A, -1},
+      {"slot in use, the copy in $B875", fn_0D_B875_M1X1, [] { ram(0x10 + 2) = 0x05; }, 0x05, 0x5A, -1},
       {"entry index 6", fn_0D_B87B_M1X1, [] { ram(0x07B8 + 1) = 6; }, 0x06, 0x00, 1},
       {"entry empty", fn_0D_B87B_M1X1, [] { ram(0x026B + 3) = 0; }, 0x00, 0x03, 0},
       {"delay running", fn_0D_B87B_M1X1, [] { ram(0x027D + 3) = 0x02; }, 0x01, 0x03, 1},
       {"$0747 set", fn_0D_B87B_M1X1, [] { ram(0x0747) = 0x09; }, 0x09, 0x03, 0},
   };
-  for (const Case& c : cases) {
-    reset();
-    ram(0x5C) = 1;
-    for (uint8_t x = 0; x < 3; x++) ready(x, 3);
-    c.setup();
-    g_cpu.X = c.fn == fn_0D_B875_M1X1 ? 0x99 : 1;
-    g_cpu.Y = 0x5A;
-    g_cpu.flag_c = 1;
-    Ram want = built([&] {
-      if (c.fn == fn_0D_B875_M1X1) g_cpu.X = 2;
-      chain();
-    });
-    returned(call(c.fn), c.what);
-    seen_p(want, ram_now());
-    ram_is(want, c.what);
-    const uint8_t slot = c.fn == fn_0D_B875_M1X1 ? 2 : 1;
-    EXPECT_EQ(ram(kSeenB8D2 + 4), 1) << c.what;
-    EXPECT_EQ(ram(kSeenB8D2 + 0), c.a) << c.what;
-    EXPECT_EQ(ram(kSeenB8D2 + 1), slot) << c.what;
-    EXPECT_EQ(ram(kSeenB8D2 + 2), c.y) << c.what;
-    EXPECT_EQ(ram(kSeenB8D2 + 3) & 1, c.c) << c.what;
-    EXPECT_EQ(ram(0x9E), slot) << c.what;
-    // No other slot visited.
-    for (uint8_t x = 0; x < 3; x++) EXPECT_EQ(ram(0x1C + x), 0) << c.what;
-  }
+  for (const Case& c : cases)
+    for (uint8_t carry : {0, 1}) {
+      if (c.c >= 0 && carry == 0) continue;
+      std::optional<CallersCarry> callers;
+      if (c.c < 0) callers.emplace();
+      reset();
+      ram(0x5C) = 1;
+      for (uint8_t x = 0; x < 3; x++) ready(x, 3);
+      c.setup();
+      g_cpu.X = c.fn == fn_0D_B875_M1X1 ? 0x99 : 1;
+      g_cpu.Y = 0x5A;
+      g_cpu.flag_c = carry;
+      Ram want = built([&] {
+        if (c.fn == fn_0D_B875_M1X1) g_cpu.X = 2;
+        chain();
+      });
+      returned(call(c.fn), c.what);
+      seen_p(want, ram_now());
+      ram_is(want, c.what);
+      const uint8_t slot = c.fn == fn_0D_B875_M1X1 ? 2 : 1;
+      EXPECT_EQ(ram(kSeenB8D2 + 4), 1) << c.what;
+      EXPECT_EQ(ram(kSeenB8D2 + 0), c.a) << c.what;
+      EXPECT_EQ(ram(kSeenB8D2 + 1), slot) << c.what;
+      EXPECT_EQ(ram(kSeenB8D2 + 2), c.y) << c.what;
+      EXPECT_EQ(ram(kSeenB8D2 + 3) & 1, c.c < 0 ? carry : c.c) << c.what << " carry " << (int)carry;
+      EXPECT_EQ(ram(0x9E), slot) << c.what;
+    }
   // A delay of 1 runs out on this pass; the next visit arms.
   reset();
   ready(0, 4);
@@ -262,18 +274,28 @@ TEST_F(Bank0dArming, LoopStepOnItsOwn) {
       EXPECT_EQ(g_cpu.Y, 0x5A) << c.what;
     }
   }
-  // Slot 1 in use: the pass after slot 2 hands over; slot 0 is left.
-  reset();
-  for (uint8_t x = 0; x < 3; x++) ready(x, 3);
-  ram(0x10 + 1) = 0x07;
-  g_cpu.X = 2;
-  returned(call(fn_0D_B8E5_M1X1), "slot 1 in use");
-  EXPECT_EQ(ram(kSeenB8D2 + 4), 1);
-  EXPECT_EQ(ram(kSeenB8D2 + 0), 0x07);
-  EXPECT_EQ(ram(kSeenB8D2 + 1), 1);
-  EXPECT_EQ(ram(0x9E), 1);
-  EXPECT_EQ(ram(0x10 + 0), 0);
-  EXPECT_EQ(ram(0x1C + 2), 0);
+  // Slot 1 in use: the pass after slot 2 hands over, with the caller's
+  // carry (the step's DEX keeps it); slot 0 is left.
+  for (uint8_t carry : {0, 1}) {
+    const CallersCarry callers;
+    reset();
+    for (uint8_t x = 0; x < 3; x++) ready(x, 3);
+    ram(0x10 + 1) = 0x07;
+    g_cpu.X = 2;
+    g_cpu.flag_c = carry;
+    Ram want = built([this] {
+      g_cpu.X = 1;
+      chain();
+    });
+    returned(call(fn_0D_B8E5_M1X1), "slot 1 in use");
+    seen_p(want, ram_now());
+    ram_is(want, "slot 1 in use");
+    EXPECT_EQ(ram(kSeenB8D2 + 4), 1);
+    EXPECT_EQ(ram(kSeenB8D2 + 0), 0x07);
+    EXPECT_EQ(ram(kSeenB8D2 + 1), 1);
+    EXPECT_EQ(ram(kSeenB8D2 + 3) & 1, carry);
+    EXPECT_EQ(ram(0x9E), 1);
+  }
 }
 
 // The hand-overs name the block that holds the branch as their site, as
@@ -303,6 +325,9 @@ TEST_F(Bank0dArming, HandOverSitesAreTheBranchesBlocks) {
       {fn_0D_B87B_M1X1, [] { ram(0x0747) = 1; }, 0x0DB8A0},
   };
   for (const Case& c : cases) {
+    // The pass whose slot is in use hands over the caller's carry.
+    std::optional<CallersCarry> callers;
+    if (c.site == 0x0DB87B || c.site == 0x0DB879) callers.emplace();
     reset();
     ram(0x5C) = 1;
     for (uint8_t x = 0; x < 3; x++) ready(x, 3);
@@ -389,6 +414,7 @@ TEST_F(Bank0dDistanceStep, FirstArmingResetsAndCalls) {
     ram(0x78) = (uint8_t)(c.ref_pos >> 8);
     ram(0x0219) = (uint8_t)c.ref_pos;
     ram(0x0E67) = 1;
+    const uint8_t v0792 = ram(0x0792 + x), v1603 = ram(0x1603);
     const Ram want = built([this] { distance(); });
     returned(call(bank_0D_B8EB_M1X1), c.what);
     ram_is(want, c.what);
@@ -401,8 +427,8 @@ TEST_F(Bank0dDistanceStep, FirstArmingResetsAndCalls) {
     if (c.side != 0x77) {
       EXPECT_EQ(ram(0x5E + x), rom(0x0DB8E9 + c.side - 1)) << c.what;
     }
-    EXPECT_EQ(ram(0x0792 + x), c.record ? 0x0A : 0) << c.what;
-    EXPECT_EQ(ram(0x1603), c.record ? 0x4A : 0) << c.what;
+    EXPECT_EQ(ram(0x0792 + x), c.record ? 0x0A : v0792) << c.what;
+    EXPECT_EQ(ram(0x1603), c.record ? 0x4A : v1603) << c.what;
   }
 }
 
@@ -418,8 +444,14 @@ TEST_F(Bank0dDistanceStep, OptionalSteps) {
     ram(0x9E) = x;
     ram(0x29 + x) = c.flags;
     ram(0x0E67) = c.e67;
+    ram(0x0747) = 0;
+    ram(0x03D1) = 0;
+    ram(0x043C + x + 1) = 0;
     ram(0x0E9D + x) = 1;    // the timed record $BFED steps
+    ram(0x0EA2 + x) = 0;
     ram(0x5D + x + 1) = 0x10;  // the 4.4 speed $BEA0 adds
+    ram(0x0219 + x + 1) = 0;
+    ram(0x0401 + x + 1) = 0;
     const Ram want = built([this] { distance(); });
     returned(call(bank_0D_B8EB_M1X1));
     ram_is(want, "optional steps " + std::to_string(c.flags));
@@ -473,6 +505,11 @@ class Bank0dSlotLoop : public Bank0dB000 {
       enter_watched(bank_0F_EAEC_M1X1, 0x0F);
     }
   }
+  // Every slot's state 0 (idle).
+  static void start() {
+    reset();
+    for (int x = 0; x < 9; x++) ram(0x39 + x) = 0;
+  }
   // $0D:B990 for the slot in X.
   void bit_seven() const {
     const uint8_t x = (uint8_t)g_cpu.X;
@@ -512,6 +549,7 @@ class Bank0dSlotLoop : public Bank0dB000 {
 
 TEST_F(Bank0dSlotLoop, StatesOfTheNineSlots) {
   // All idle: only dp $9E, no call.
+  start();
   Ram want = ram_now();
   want[0x9E] = 0;
   returned(call(fn_0D_BA8C_M1X1), "idle");
@@ -532,7 +570,7 @@ TEST_F(Bank0dSlotLoop, StatesOfTheNineSlots) {
       {"state 1, speed 0", 0x01, 0x00, 0x01, 0x0100, {kTagEACA, kTagEAEC}},
   };
   for (const Case& c : cases) {
-    reset();
+    start();
     const uint8_t x = 4;
     ram(0x39 + x) = c.state;
     ram(0xB1 + x) = c.speed;
@@ -563,7 +601,7 @@ TEST_F(Bank0dSlotLoop, ContinuationFromTheSlotBelow) {
     for (uint8_t x = 0; x < 9; x++) EXPECT_EQ(ram(0x39 + x), x < x0 ? 0 : 0x2F) << (int)x0 << " slot " << (int)x;
     EXPECT_EQ(g_cpu.X, 0xFF);
   }
-  reset();
+  start();
   ram(0x39 + 5) = 0x01;
   ram(0x39 + 2) = 0x82;
   ram(0x39 + 1) = 0x2F;
@@ -599,22 +637,33 @@ TEST_F(Bank0dSlotLoop, BitSevenStep) {
     ram(0x79 + y) = 0x02;
     ram(0x021A + y) = 0xFC;
     ram(0x0238 + y) = 0x50;
+    // $0D:FDCD's object ($0B on from X: from the slot, or from the slot's
+    // element $11 on after the motion) at $0100 on the first axis, between
+    // the references $0000 and $0200, and 0 on the second: its zone code
+    // in $03D6 is 0, so $0F:EB53 keeps the slot's state.
+    for (uint16_t a : {0x071A, 0x071C, 0x071D}) ram(a) = 0;
+    ram(0x071B) = 0x02;
+    for (int n : {x + 0x0B, x + 0x11 + 0x0B}) {
+      ram(0x0219 + n) = ram(0x0237 + n) = ram(0xBB + n) = 0;
+      ram(0x78 + n) = 0x01;
+    }
+    const Ram before = ram_now();
     const Ram want = built([this] { bit_seven(); });
     returned(call(bank_0D_B990_M1X1), c.what);
     ram_is(want, c.what);
     EXPECT_EQ(ram(0x39 + x), c.state_after) << c.what;
     EXPECT_EQ(called(kTagDCD9), c.dcd9) << c.what;
-    EXPECT_EQ(ram(0x1600), c.x1600) << c.what;
+    EXPECT_EQ(ram(0x1600), c.x1600 ? c.x1600 : before[0x1600]) << c.what;
     if (c.placed) {
       EXPECT_EQ(ram(0x89 + x) << 8 | ram(0x022A + x), 0x02FC + c.add) << c.what;
       EXPECT_EQ(ram(0x0248 + x), 0x46) << c.what;
       EXPECT_EQ(ram(0xCC + x), 1) << c.what;
-    } else {
-      EXPECT_EQ(ram(0x022A + x), 0) << c.what;
-      EXPECT_EQ(ram(0xCC + x), 0) << c.what;
+    } else if (!c.dcd9) {
+      EXPECT_EQ(ram(0x022A + x), before[0x022A + x]) << c.what;
+      EXPECT_EQ(ram(0xCC + x), before[0xCC + x]) << c.what;
     }
     const bool table = c.state == 0x82 && !c.gate;
-    EXPECT_EQ(ram(0xB1 + x), table ? 0xFE : 0) << c.what;
+    EXPECT_EQ(ram(0xB1 + x), table ? 0xFE : before[0xB1 + x]) << c.what;
     EXPECT_EQ(ram(0x29 + y), table ? 0xF7 : 0xFF) << c.what;
     if (table) {
       EXPECT_EQ(ram(0x6E + x), rom(0x0DB95F)) << c.what;
@@ -626,6 +675,9 @@ TEST_F(Bank0dSlotLoop, BitSevenStep) {
   ram(0x9E) = 3;
   ram(0x39 + 3) = 0x82;
   ram(0x06AE + 3) = 6;
+  ram(0x47 + 6) = 0;
+  ram(0x0747) = 0;
+  ram(0x03D6) = 0;
   const Ram want = built([this] { bit_seven(); });
   returned(call(bank_0D_B990_M1X1), "side 0");
   ram_is(want, "side 0");
@@ -642,6 +694,13 @@ class Bank0dClaimAndTally : public Bank0dB000 {
     if (y == 5) y = 8;
     ram(0x06B7) = y;
     return y;
+  }
+  // The two digit counters the tally adds to at zero, the record list
+  // empty.
+  static void counters() {
+    for (uint16_t a = 0x07C8; a <= 0x07D3; a++) ram(a) = 0;
+    for (uint16_t a = 0x0145; a <= 0x0149; a++) ram(a) = 0;  // the deltas above the tally's own
+    ram(0x1700) = 0;
   }
   // $0D:BAFF.
   void tally() const {
@@ -677,6 +736,8 @@ TEST_F(Bank0dClaimAndTally, ClaimsAFreeSlotOrSlotEight) {
     ram(0x03EC + 1) = 0x05;
     ram(0x06) = 0x1B;  // bit 4 set: the carry into the second axis
     ram(0x02) = 0x30;
+    counters();
+    const uint8_t v0748 = ram(0x0748);
     const Ram want = built([this] {
       const uint8_t x = (uint8_t)g_cpu.X, y = choice();
       ram(0x0089 + y) = ram(0x03EC + x);
@@ -703,7 +764,7 @@ TEST_F(Bank0dClaimAndTally, ClaimsAFreeSlotOrSlotEight) {
     EXPECT_EQ(ram(0xCC + y), 1);
     EXPECT_EQ(ram(0x39 + y), 1);
     EXPECT_EQ(ram(0x1603), 1);
-    EXPECT_EQ(ram(0x0748), 1);
+    EXPECT_EQ(ram(0x0748), (uint8_t)(v0748 + 1));
     EXPECT_EQ(ram(0x07CD), 1);  // the tally's +1
   }
 }
@@ -748,11 +809,13 @@ TEST_F(Bank0dClaimAndTally, TallyStep) {
     ram(0x9E) = 4;
     ram(0x014A) = 0x09;
     ram(0x0144) = 0x05;  // $98AA clears seven source bytes, $0144 among them
+    counters();
+    const uint8_t v1603 = ram(0x1603);
     const Ram want = built([this] { tally(); });
     returned(call(bank_0D_BAFF_M1X1), c.what);
     ram_is(want, c.what);
     EXPECT_EQ(ram(0x075E), c.count_after) << c.what;
-    EXPECT_EQ(ram(0x1603), c.x1603) << c.what;
+    EXPECT_EQ(ram(0x1603), c.x1603 ? c.x1603 : v1603) << c.what;
     EXPECT_EQ(ram(0x075A), c.life ? 3 : 2) << c.what;
     // +1 into the counter $BAF9 names (ending at $07C8 + 5), +20 into the
     // one $BAFB names (ending at $07C8 + $0B); the source digits cleared.
@@ -769,6 +832,7 @@ TEST_F(Bank0dClaimAndTally, TallyStep) {
   }
   // (The digit adds off, so that the stop at $BB2D lies within the sweep.)
   reset();
+  ram(0x0770) = 0;
   resumes_as_whole(bank_0D_BAFF_M1X1, 0x0DBB2D, fn_0D_BB2D_M1X1, "$BAFF at $BB2D");
 }
 

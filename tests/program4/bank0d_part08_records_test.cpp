@@ -149,6 +149,8 @@ TEST_F(Prog4TimedRecords, SlotStateCheck) {
     dp(0x10 + 3) = c.state;
     ram(0x0010 + 5) = c.link;  // $0010 + (state & $0F)
     ram(0x071F) = c.gate;
+    ram(0x0745) = 0;  // the trigger not armed
+    ram(0x06CD) = 0;  // $C354 hands over to $C367
     dp(0x1C + 3) = 0x16;  // type $16: $CBB0's entry 2
     dp(0x04) = dp(0x05) = 0x99;
     Ram want = ram_now();
@@ -192,6 +194,7 @@ TEST_F(Prog4TimedRecords, TableMatchedTrigger) {
     ram(0x0EDB) = c.edb;
     ram(0x06DA) = c.da;
     ram(0x06D9) = c.d9;
+    ram(0x06CD) = 0;
     ram(0x1603) = 0x77;
     ram(0x072C) = 0x77;
     ram(0x06CB) = 0x77;
@@ -308,6 +311,7 @@ TEST_F(Prog4TimedRecords, ScaleModel) {
     }
   reset();
   g_cpu.A = 0xE0;
+  ram(0x07FB) = 0;
   returned(call(bank_0D_C4A7_M1X1));
   EXPECT_EQ(g_cpu.A & 0xFF, 7);
   reset();
@@ -368,6 +372,8 @@ TEST_F(Prog4TimedRecords, SlotResets) {
     want[0x5E + 5] = rom(0x0DC585 + sel);
     want[0x0490 + 5] = 3;
     want[0x47 + 5] = 2;
+    want[0xA1 + 5] = 0;
+    want[0x043D + 5] = 0;
     want[0x29 + 5] = 1;
     returned(call(fn_0D_C597_M1X1), "reset and flag");
     ram_is(want, "reset and flag " + std::to_string(sel));

@@ -158,6 +158,7 @@ TEST_F(Prog4Resets, ResetOfSlotsEightToZero) {
   dp(0x9E) = 6;
   ram(0x06CB) = 0x77;
   g_cpu.Y = 0x42;
+  const uint8_t v9e1 = ram(0x09E1);
   const Ram want = built([] {
     for (int x = 8; x >= 0; x--) {
       g_cpu.X = (uint8_t)x;
@@ -176,7 +177,7 @@ TEST_F(Prog4Resets, ResetOfSlotsEightToZero) {
     EXPECT_EQ(ram(0x1C + x), 0x77) << (int)x;
     EXPECT_EQ(ram(0x0257 + x), 0x77) << (int)x;
   }
-  EXPECT_EQ(ram(0x09E1), 0) << "slot 9's entries untouched";
+  EXPECT_EQ(ram(0x09E1), v9e1) << "slot 9's entries untouched";
   EXPECT_EQ(ram(0x06CB), 0);
   EXPECT_EQ(g_cpu.X, 6);
   EXPECT_EQ(g_cpu.A & 0xFF, 0);

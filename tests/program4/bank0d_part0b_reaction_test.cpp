@@ -183,21 +183,6 @@ class Prog4Reaction : public Prog4Slots {
 };
 using Calls = std::vector<std::pair<uint8_t, uint8_t>>;
 
-// Slot x through every gate, its box meeting the reference box unless
-// miss, its position $0100 above object 0's (side 1).
-void gates_open(uint8_t x, bool miss = false) {
-  g_cpu.X = x;
-  g_ram[0x9E] = x;
-  g_ram[0x0F] = 0x08;
-  g_ram[0x79 + x] = 0x01;
-  if (miss) {
-    g_ram[0x0F9C] = 0x10;
-    g_ram[0x0F9E] = 0x20;
-    g_ram[0x0F9C + 4 * x + 4] = 0x30;
-    g_ram[0x0F9E + 4 * x + 4] = 0x40;
-  }
-}
-
 TEST_F(Prog4Reaction, GatesReturnWithoutWrites) {
   struct Case {
     const char* name;
@@ -266,18 +251,19 @@ TEST_F(Prog4Reaction, TypeStage) {
     ram(0x0284) = 0x10;
     ram(0x0F40 + 3) = 0x77;
     dp(0x5E + 3) = 0x77;
+    const Ram before = ram_now();
     const Ram want = built(reaction);
     returned(call(fn_0D_DD7D_M1X1), c.name);
     ram_is(want, c.name);
     EXPECT_EQ(calls(), c.calls) << c.name;
     EXPECT_EQ(ram(0x0481 + 3), c.latch_after) << c.name;
     EXPECT_EQ(dp(0x29 + 3), c.flags_after) << c.name;
-    EXPECT_EQ(ram(0x0110 + 3), c.kind_after) << c.name;
+    EXPECT_EQ(ram(0x0110 + 3), c.kind_after ? c.kind_after : before[0x0110 + 3]) << c.name;
     EXPECT_EQ(dp(0x5E + 3), c.speed_after) << c.name;
-    EXPECT_EQ(ram(0x1600), c.req_after) << c.name;
+    EXPECT_EQ(ram(0x1600), c.req_after ? c.req_after : before[0x1600]) << c.name;
     const bool reacted = c.speed_after != 0x77;
     EXPECT_EQ(ram(0x0F40 + 3), reacted ? 0 : 0x77) << c.name;
-    EXPECT_EQ(dp(0x47 + 3), reacted ? 1 : 0) << c.name << ": side 1";
+    EXPECT_EQ(dp(0x47 + 3), reacted ? 1 : before[0x47 + 3]) << c.name << ": side 1";
     EXPECT_EQ(g_cpu.X, 3) << c.name;
   }
 }
@@ -338,10 +324,11 @@ TEST_F(Prog4Reaction, ClassStage) {
   gates_open(3);
   dp(0x1C + 3) = 0x12;
   ram(0x00A0) = 0x05;
+  const uint8_t v1600 = ram(0x1600);
   const Ram want = built(reaction);
   returned(call(fn_0D_DD7D_M1X1), "type $12");
   ram_is(want, "type $12");
-  EXPECT_EQ(ram(0x1600), 0);
+  EXPECT_EQ(ram(0x1600), v1600);
   EXPECT_EQ(dp(0x0F), 0x0B);
 }
 
@@ -378,10 +365,11 @@ TEST_F(Prog4Reaction, CheckStage) {
     ram(0x03AD) = c.ad;
     ram(0x03AE) = c.ae;
     dp(0x47 + 3) = c.side;
+    const uint8_t v1600 = ram(0x1600);
     const Ram want = built(reaction);
     returned(call(fn_0D_DD7D_M1X1), c.name);
     ram_is(want, c.name);
-    EXPECT_EQ(ram(0x1600), c.out == kClass ? 2 : 0) << c.name;
+    EXPECT_EQ(ram(0x1600), c.out == kClass ? 2 : v1600) << c.name;
     EXPECT_EQ(dp(0x0F), c.out == kMode || c.out == kModeE10A ? 0x0B : 0x08) << c.name;
     EXPECT_EQ(calls(), c.out == kModeE10A ? (Calls{{kTagE10A, 3}, {kTag98C3, 0}}) : c.out == kMode ? (Calls{{kTag98C3, 0}}) : c.out == kClass ? (Calls{{kTagE706, 3}}) : Calls{}) << c.name;
     EXPECT_EQ(g_cpu.X, 3) << c.name;
@@ -458,15 +446,18 @@ TEST_F(Prog4Reaction, ResetStage) {
     ram(0x0756) = c.phase;
     ram(0x0110 + 3) = 0x77;
     dp(0x28) = 0x77;
+    const Ram before = ram_now();
     const Ram want = built(reaction);
     returned(call(fn_0D_DD7D_M1X1), c.name);
     ram_is(want, c.name);
+    // The mode stage ($020C = 4) records nothing and requests nothing.
+    const bool mode = c.code == 4;
     EXPECT_EQ(ram(0x0257 + 3), 0x20) << c.name << ": the slot reset";
-    EXPECT_EQ(ram(0x0110 + 3), c.code == 4 ? 0x00 : c.kind_after) << c.name;
-    EXPECT_EQ(ram(0x0138 + 3), c.code == 4 ? 0x00 : 0x30) << c.name << ": the side record";
-    EXPECT_EQ(ram(0x1600), c.req_after) << c.name;
+    EXPECT_EQ(ram(0x0110 + 3), mode ? 0x00 : c.kind_after) << c.name << ": the slot reset's, or the record's";
+    EXPECT_EQ(ram(0x0138 + 3), mode ? before[0x0138 + 3] : 0x30) << c.name << ": the side record";
+    EXPECT_EQ(ram(0x1600), mode ? before[0x1600] : c.req_after) << c.name;
     EXPECT_EQ(ram(0x07AF), c.mark_after) << c.name;
-    EXPECT_EQ(ram(0x1602), c.req2_after) << c.name;
+    EXPECT_EQ(ram(0x1602), c.req2_after ? c.req2_after : before[0x1602]) << c.name;
     EXPECT_EQ(ram(0x0756), c.phase_after) << c.name;
     EXPECT_EQ(dp(0x0F), c.mode_after) << c.name;
     EXPECT_EQ(dp(0x28), c.y28_after) << c.name;
@@ -488,6 +479,9 @@ TEST_F(Prog4Reaction, SlotMark) {
     ram(0x0238 + 3) = 0x30;
     dp(0x29 + 3) = 0xC7;
     ram(0x021A + 3) = c.pos;  // the side record's difference: its low byte is what $DFC3 leaves in A
+    ram(0x0110 + 3) = 0;      // no kind recorded yet
+    dp(0x79 + 3) = dp(0x42) = dp(0x43) = 0;  // the difference is the low byte
+    const uint8_t v1600 = ram(0x1600);
     const Ram want = built(mark);
     returned(call(bank_0D_DC98_M1X1), "mark");
     const std::string what = "type " + std::to_string(c.type);
@@ -495,7 +489,7 @@ TEST_F(Prog4Reaction, SlotMark) {
     EXPECT_EQ(ram(0x0238 + 3), c.entry_after) << what;
     EXPECT_EQ(dp(0x29 + 3), 0x27) << what;
     EXPECT_EQ(ram(0x0110 + 3), c.kind) << what;
-    EXPECT_EQ(ram(0x1600), c.request ? 3 : 0) << what;
+    EXPECT_EQ(ram(0x1600), c.request ? 3 : v1600) << what;
     EXPECT_EQ(calls(), (Calls{{kTagE6E7, 3}})) << what;
     EXPECT_EQ(g_cpu.A & 0xFF, 3) << what;
     EXPECT_EQ(g_cpu.Y, c.type) << what;

@@ -291,6 +291,8 @@ void boxes(uint8_t k, bool hit) {
   g_ram[0x0FD2] = 0x40;
   g_ram[0x0F9C + 4 * k + 4] = hit ? 0x30 : 0x00;
   g_ram[0x0F9E + 4 * k + 4] = hit ? 0x40 : 0x00;
+  // The other axis alike in both.
+  g_ram[0x0FD1] = g_ram[0x0FD3] = g_ram[0x0F9D + 4 * k + 4] = g_ram[0x0F9F + 4 * k + 4] = 0x00;
 }
 
 TEST_F(Prog4Scan, ScanFilters) {
@@ -335,12 +337,16 @@ TEST_F(Prog4Scan, ScanFilters) {
 TEST_F(Prog4Scan, ScanVisitsEverySlotAndGoesOnAfterHits) {
   slot(2);
   dp(0x33 + 2) = 0x40;
+  dp(0x09) = 0;
   for (uint8_t k = 0; k < 9; k++) {
     dp(0x10 + k) = 1;
     dp(0x1C + k) = 0x02;
+    dp(0x29 + k) = 0;
+    ram(0x03D9 + k) = 0;
     boxes(k, k == 8 || k == 2 || k == 0);
   }
   dp(0x1C + 2) = 0x15;  // the current slot's own hit returns at once in $DBEC
+  ram(0x021A + 0) = 0x00;  // slot 0's side record leaves its position's low byte in dp $E4
   const Ram want = built(scan);
   returned(call(bank_0D_DB80_M1X1));
   ram_is(want, "every slot");
@@ -453,6 +459,9 @@ TEST_F(Prog4Scan, HitHandling) {
 TEST_F(Prog4Scan, SearchNeverClearsSlotZero) {
   slot(3);
   dp(0x01) = 3;
+  for (uint8_t k = 1; k < 9; k++) dp(0x1C + k) = 0;  // no other slot of type $2D
+  dp(0x10 + 3) = 1;  // in use, no linked slot
+  dp(0xDB) = 0;
   dp(0x1C + 3) = 0x2D;
   dp(0x1C + 0) = 0x2D;
   dp(0x10 + 0) = 1;

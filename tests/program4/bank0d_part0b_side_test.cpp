@@ -104,13 +104,15 @@ TEST_F(Prog4Side, SideRecordEdges) {
     g_cpu.A = c.kind;
     ram(0x0110 + c.x) = c.old;
     ram(0x021A + c.x) = 0x10;  // $0010 less the reference $0020: borrows
+    dp(0x79 + c.x) = 0x00;
     dp(0x42) = 0x20;
+    dp(0x43) = 0x00;
     ram(0x03AE) = 0x5A;
     Ram want = ram_now();
     if (c.recorded) {
       want[0x0110 + c.x] = c.kind;
       want[0x0138 + c.x] = 0x30;
-      want[0x0124 + c.x] = 0;
+      want[0x0124 + c.x] = want[0x0238 + c.x];
       want[0x011A + c.x] = c.fn == bank_0D_DF94_M1X1 ? 0x5A : 0xF0;
       put16(want, c.fn == bank_0D_DF94_M1X1 ? 0xED : 0xE4, 0x0010);
       put16(want, c.word_at, 0xFFF0);
@@ -168,7 +170,7 @@ TEST_F(Prog4Side, A0ByType) {
     returned(call(bank_0D_DF66_M1X1), "type");
     ram_is(model, "type " + std::to_string(t));
     EXPECT_EQ(ram(0x00A0), want) << t;
-    EXPECT_EQ(ram(0x03A0), 0) << t;
+    EXPECT_EQ(ram(0x03A0), model[0x03A0]) << t << ": not dp $A0";
     EXPECT_EQ(g_cpu.Y, want) << t;
     EXPECT_EQ(g_cpu.A & 0xFF, t) << t;
     EXPECT_EQ(g_cpu.flag_c, t >= 0x0F) << t;

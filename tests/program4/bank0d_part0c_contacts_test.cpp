@@ -106,9 +106,13 @@ class Bank0dContactScan : public ContactModel {
     Bank0d::SetUp();
     dp(0x09) = 0x01;
     dp(0x5C) = 0x01;
+    // Six slots in use, of kind 2, state 0, not marked, no contact marks.
     for (int s = 0; s < 6; s++) {
       dp(0x10 + s) = 1;
       dp(0x1C + s) = 0x02;
+      dp(0x29 + s) = 0;
+      ram(0x03D9 + s) = 0;
+      ram(0x0481 + s) = 0;
     }
   }
   // Slot s's box: equal boxes overlap, a box far away does not.
@@ -318,13 +322,15 @@ TEST_F(Bank0dContactResponse, Outcomes) {
     ram(0x012E + 1) = c.cnt_q;
     dp(0x5E + 4) = 0x04;
     dp(0x5E + 1) = 0x02;
+    effects_free();
+    const uint8_t v1600 = ram(0x1600);
     const Ram want = built([this] { response(); });
     returned(call(bank_0D_E08B_M1X1), c.what);
     ram_is(want, c.what);
     calls_and_spawn(c.calls, c.what);
     EXPECT_EQ(ram(0x012E + 4), c.cnt_p_after) << c.what;
     EXPECT_EQ(ram(0x012E + 1), c.cnt_q_after) << c.what;
-    EXPECT_EQ(ram(0x1600), c.v1600) << c.what;
+    EXPECT_EQ(ram(0x1600), c.calls.empty() ? v1600 : c.v1600) << c.what;
     EXPECT_EQ(dp(0x29 + 4), c.s29p_after) << c.what;
     const bool reversed = std::string(c.what) == "both below 6: reversals";
     EXPECT_EQ(dp(0x5E + 4), reversed ? 0xFC : 0x04) << c.what;
@@ -339,6 +345,8 @@ TEST_F(Bank0dContactResponse, DecimalCounter) {
   g_cpu.Y = 1;
   g_cpu.flag_d = 1;
   dp(0x29 + 4) = 0x06;
+  dp(0x29 + 1) = 0x00;
+  dp(0x1C + 4) = dp(0x1C + 1) = 0x02;
   ram(0x012E + 4) = 0x07;
   const Ram want = built([this] { response(); });
   returned(call(bank_0D_E08B_M1X1), "decimal");

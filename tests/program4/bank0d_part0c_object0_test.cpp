@@ -235,6 +235,15 @@ class ObjectZeroModel : public Bank0d {
 
 class Bank0dObjectZero : public ObjectZeroModel {
  protected:
+  // The pattern start with the map empty and the prologue's selectors
+  // clear; a case sets what it tests.
+  void reset() {
+    ObjectZeroModel::reset();
+    map_empty();
+    for (uint16_t a : {0x0716, 0x0714, 0x0754, 0x0704}) ram(a) = 0;
+    ram(0x1700) = ram(0x1701) = 0;  // the tile-block list empty
+    dp(0x5D) = 0;  // $0D:E614 steps
+  }
   // The map byte the probe reads for table index k: the column's address
   // as $0D:AA8F forms it from its base tables, plus the row the probe forms.
   uint16_t cell(int k) const {
@@ -256,6 +265,13 @@ class Bank0dObjectZero : public ObjectZeroModel {
     }
   }
   static int probes() { return ram(kCntAA8F); }
+  // $0F:D73D's figures of slots xs drawn and nothing else, the slots on
+  // screen.
+  static void figures_plain(std::initializer_list<int> xs) {
+    for (int x : xs) dp(0x79 + x) = 0;
+    dp(0x42) = dp(0x43) = 0;
+    figure_alone();
+  }
 };
 
 // The sound CPU's port 2 as a case names it.
@@ -311,11 +327,12 @@ TEST_F(Bank0dObjectZero, PrologueGuardsAndTheRefreshOfDp28) {
     ram(0x0237) = c.v237;
     ram(0x0219) = 0x07;
     dp(0xEB) = 0x55;
+    const uint8_t v480 = ram(0x0480);
     const Ram want = built([this] { prologue(); });
     returned(call(fn_0D_E263_M1X1), c.what);
     ram_is(want, c.what);
     EXPECT_EQ(dp(0x28), c.passes_guard ? c.d28_after : c.d28) << c.what;
-    EXPECT_EQ(ram(0x0480), c.stores_480 ? 0xFF : 0x00) << c.what;
+    EXPECT_EQ(ram(0x0480), c.stores_480 ? 0xFF : v480) << c.what;
     EXPECT_EQ(probes(), c.probes) << c.what;
     if (!c.probes) { EXPECT_EQ(dp(0xEB), 0x55) << c.what; }
   }
@@ -388,23 +405,26 @@ TEST_F(Bank0dObjectZero, PrologueReactsToTheBlockAhead) {
     ram(0x078C) = c.v78c;
     ram(0x0237) = c.v237;
     ram(0x0219) = 0x07;
+    ram(0x03F0) = 0;  // $0D:BC49's slot in use
+    ram(0x1603) = 0;  // $0D:BD8F sets 7 only over a zero
     const int k = rom(0x0DEABB);
     map(k, {c.value});
     const uint16_t at = cell(k);
+    const Ram b = ram_now();
     const Ram want = built([this] { prologue(); });
     returned(call(fn_0D_E263_M1X1), c.what);
     ram_is(want, c.what);
     EXPECT_EQ(dp(0xA0), c.da0_after) << c.what;
-    EXPECT_EQ(ram(0x1600), c.v1600) << c.what;
+    EXPECT_EQ(ram(0x1600), c.v1600 ? c.v1600 : b[0x1600]) << c.what;
     // $0D:BC49 replaces the byte by $2C, switches $03F0 and, the byte being
     // no code of its list, ends through $0D:BD8F ($1603 = 7); a cleared
     // byte ends in the tally step $0D:BAFF (its count $075E).
-    EXPECT_EQ(ram(0x1603), c.cleared ? 1 : (c.bc49 ? 7 : 0)) << c.what;
+    EXPECT_EQ(ram(0x1603), c.cleared ? 1 : (c.bc49 ? 7 : b[0x1603])) << c.what;
     EXPECT_EQ(ram(at), c.cleared ? 0 : (c.bc49 ? 0x2C : c.value)) << c.what;
     EXPECT_EQ(ram(0x03F0), c.bc49 ? 1 : 0) << c.what;
     EXPECT_EQ(ram(kCnt9061), c.bc49 ? 1 : 0) << c.what;
-    EXPECT_EQ(ram(0x0748), c.cleared ? 1 : 0) << c.what;
-    EXPECT_EQ(ram(0x075E), c.cleared ? 1 : 0) << c.what;
+    EXPECT_EQ(ram(0x0748), (uint8_t)(b[0x0748] + (c.cleared ? 1 : 0))) << c.what;
+    EXPECT_EQ(ram(0x075E), (uint8_t)(b[0x075E] + (c.cleared ? 1 : 0))) << c.what;
     EXPECT_EQ(ram(kCnt9046), c.cleared ? 1 : 0) << c.what;
     EXPECT_TRUE(calls().empty()) << c.what;
     if (c.cleared) { EXPECT_EQ(probes(), 1) << c.what << ": ends in $BAFF"; }
@@ -455,6 +475,7 @@ TEST_F(Bank0dObjectZero, TwoPointProbe) {
     // From index 2 the points of the pairs that follow are other cells.
     map(2, {c.first, c.second});
     const uint16_t at1 = cell(2), at2 = cell(3);
+    const Ram b = ram_now();
     const Ram want = built([this] { two_point(); });
     returned(call(fn_0D_E2FA_M1X1), c.what);
     ram_is(want, c.what);
@@ -464,8 +485,8 @@ TEST_F(Bank0dObjectZero, TwoPointProbe) {
     EXPECT_EQ(ram(0x0219), c.v219_after) << c.what;
     EXPECT_EQ(ram(at1), c.cleared1 ? 0 : c.first) << c.what;
     EXPECT_EQ(ram(at2), c.cleared2 ? 0 : c.second) << c.what;
-    EXPECT_EQ(ram(0x0748), c.cleared1 || c.cleared2 ? 1 : 0) << c.what;
-    EXPECT_EQ(ram(0x1603), c.cleared1 || c.cleared2 ? 1 : 0) << c.what;
+    EXPECT_EQ(ram(0x0748), (uint8_t)(b[0x0748] + (c.cleared1 || c.cleared2 ? 1 : 0))) << c.what;
+    EXPECT_EQ(ram(0x1603), c.cleared1 || c.cleared2 ? 1 : b[0x1603]) << c.what;
     const bool reacted = c.v237_after != c.v237;
     EXPECT_EQ(dp(0xA0), reacted ? 0 : c.da0) << c.what;
     EXPECT_EQ(ram(0x043C), reacted ? 0 : 0x55) << c.what;
@@ -476,7 +497,7 @@ TEST_F(Bank0dObjectZero, TwoPointProbe) {
     // A cleared byte ends in the tally step, whose records ($0D:983D) leave
     // dp $00 = its selector byte $BAFD.
     if (c.cleared1 || c.cleared2) { EXPECT_EQ(dp(0x00), rom(0x0DBAFD)) << c.what; }
-    EXPECT_EQ(ram(0x075E), c.cleared1 || c.cleared2 ? 1 : 0) << c.what;
+    EXPECT_EQ(ram(0x075E), (uint8_t)(b[0x075E] + (c.cleared1 || c.cleared2 ? 1 : 0))) << c.what;
     if (c.v219_after != 0x07) { EXPECT_EQ(ram(0x078D), 0x10) << c.what << ": $E614 ran with dp $00 = dp $46"; }
   }
 }
@@ -517,6 +538,7 @@ TEST_F(Bank0dObjectZero, ValueFEReportsTheSlotsAndClearsTheSecondPoint) {
     // The figure blocks $0F:D73D draws the two slots into.
     ram(0x0B46 + 2) = 0x00;
     ram(0x0B46 + 8) = 0x40;
+    figures_plain({2, 8});
     map(3, {c.first, c.second});
     const uint16_t at1 = cell(3), at2 = cell(4);
     g_cpu.X = 0x33;
@@ -550,6 +572,7 @@ TEST_F(Bank0dObjectZero, ValueFEReportsTheSlotsAndClearsTheSecondPoint) {
   map(3, {0xFE, 0x00});
   dp(0x1C) = 0x2D;
   dp(0x10) = 1;
+  figures_plain({0});
   const std::map<uint32_t, Stop> s = stops(fn_0D_E2FA_M1X1, 20000);
   for (uint32_t at : {0x0DE308u, 0x0DE313u, 0x0DE444u, 0x0DE44Au, 0x0DE450u, 0x0DE464u}) {
     EXPECT_TRUE(s.count(at)) << std::hex << at;
@@ -648,12 +671,13 @@ TEST_F(Bank0dBlockOutcomes, FirstTests) {
     dp(0x28) = c.d28;
     ram(0x0202) = c.v202;
     dp(0x0F) = 0x08;
+    const uint8_t v748 = ram(0x0748), v75e = ram(0x075E);
     run(c.value, c.what);
     EXPECT_EQ(ram(at_), c.cleared ? 0 : c.value) << c.what;
-    EXPECT_EQ(ram(0x0748), c.cleared ? 1 : 0) << c.what;
+    EXPECT_EQ(ram(0x0748), (uint8_t)(v748 + (c.cleared ? 1 : 0))) << c.what;
     EXPECT_EQ(ram(0x0219), c.stepped ? 0x06 : 0x07) << c.what;
     EXPECT_EQ(dp(0x0F), 0x08) << c.what;
-    EXPECT_EQ(ram(0x075E), c.cleared ? 1 : 0) << c.what;  // the tally step $0D:BAFF ran
+    EXPECT_EQ(ram(0x075E), (uint8_t)(v75e + (c.cleared ? 1 : 0))) << c.what;  // the tally step $0D:BAFF ran
     EXPECT_TRUE(calls().empty()) << c.what;
   }
 }
@@ -680,9 +704,11 @@ TEST_F(Bank0dBlockOutcomes, Values77And28) {
     ram(0x0202) = 1;
     ram(0x07AF) = 0x55;
     ram(0x06DE) = 0x99;
+    dp(0x28) = 0;
+    const uint8_t v1600 = ram(0x1600);
     run(c.value, c.what);
     EXPECT_EQ(ram(0x0256), c.v256 & 0xCF) << c.what;
-    EXPECT_EQ(ram(0x1600), c.v1600) << c.what;
+    EXPECT_EQ(ram(0x1600), c.v1600 ? c.v1600 : v1600) << c.what;
     EXPECT_EQ(dp(0x9A), c.d9a_after) << c.what;
     EXPECT_EQ(ram(0x07AF), c.v1600 ? 0x00 : 0x55) << c.what;
     EXPECT_EQ(ram(0x06DE), c.v6de == 2 ? 0x99 : rom(0x0DE41E + c.v6de)) << c.what;
@@ -731,18 +757,20 @@ TEST_F(Bank0dBlockOutcomes, NibbleWindowAndPlacement) {
     ram(0x0202) = 5;
     dp(0x78) = 0x00;
     const uint8_t v219 = c.v219;
+    const Ram b = ram_now();
     run(c.value, c.what);
     EXPECT_EQ(dp(0x0F), c.d0f_after) << c.what;
     EXPECT_EQ(dp(0x28), c.acts ? 0x03 : 0x09) << c.what;
     EXPECT_EQ(dp(0x5D), c.acts ? 0x00 : 0x44) << c.what;
     EXPECT_EQ(ram(0x0705), c.acts ? 0x00 : 0x44) << c.what;
-    EXPECT_EQ(ram(0x0723), (c.value == 0x2D || c.value == 0x2E) && c.d0f != 5 ? 1 : 0) << c.what;
+    EXPECT_EQ(ram(0x0723), (uint8_t)(b[0x0723] + ((c.value == 0x2D || c.value == 0x2E) && c.d0f != 5 ? 1 : 0)))
+        << c.what;
     std::vector<std::pair<uint8_t, uint8_t>> want;
     if (c.request) want = {{kTagA61A, 0}, {kTag877D, 0}};
     EXPECT_EQ(calls(), want) << c.what;
-    EXPECT_EQ(ram(0x1600), c.request ? 0x46 : 0) << c.what;
-    EXPECT_EQ(ram(0x1602), c.request ? 0xF0 : 0) << c.what;
-    EXPECT_EQ(ram(0x0713), c.request ? 0x23 : 0) << c.what;
+    EXPECT_EQ(ram(0x1600), c.request ? 0x46 : b[0x1600]) << c.what;
+    EXPECT_EQ(ram(0x1602), c.request ? 0xF0 : b[0x1602]) << c.what;
+    EXPECT_EQ(ram(0x0713), c.request ? 0x23 : b[0x0713]) << c.what;
     if (!c.acts) {
       EXPECT_EQ(ram(0x0219), v219) << c.what;
       continue;

@@ -303,13 +303,14 @@ TEST_F(Bank0dSlotSetUp, KindFold) {
     reset();
     place(false);
     ram(0x1C + 2) = (uint8_t)kind;
+    const uint8_t state = ram(0x29 + 2);
     const Ram want = built([this] { fold(); });
     returned(call(bank_0D_E6E7_M1X1), "fold");
     ram_is(want, "fold " + std::to_string(kind));
     const bool folds = kind == 0x09 || kind == 0x0E || kind == 0x0F || kind == 0x10;
     EXPECT_EQ(ram(0x1C + 2), folds ? (kind & 1) : kind) << kind;
     // The value reaching $E706 is never $2E or $06 here but for kind $06.
-    EXPECT_EQ(ram(0x29 + 2), kind == 0x06 ? 0 : 2) << kind;
+    EXPECT_EQ(ram(0x29 + 2), kind == 0x06 ? state : 2) << kind;
   }
 }
 
@@ -375,6 +376,10 @@ class Bank0dStateStep : public SlotModel {
     g_cpu.X = 2;
     dp(0x9E) = 2;
     ram(0x0238 + 2) = 0x10;  // below $20: the side probe returns at once
+    // The slot at object 0's position ($0D:E828's side 1), the map empty.
+    ram(0x021A + 2) = ram(0x0219) = 0x40;
+    dp(0x79 + 2) = dp(0x78) = 0x01;
+    map_empty();
   }
 };
 
@@ -535,6 +540,7 @@ TEST_F(Bank0dSlotStep, Paths) {
     ram(0x0792 + 2) = c.v792;
     dp(0x47 + 2) = 0;  // the side probe of $E7D9 makes no probe
     dp(0xE4) = 1;
+    dp(0x5C) = 0;
     for (int k = 0; k < 0x200; k++) ram(0x0500 + k) = c.value;
     const Ram want = built([this] { slot_step(); });
     returned(call(fn_0D_E68D_M1X1), c.what);

@@ -51,7 +51,7 @@ TEST_F(Bank0dBlockValues, ValueTests) {
     ram_is(want, "$E66C " + std::to_string(a));
     EXPECT_EQ(g_cpu.flag_c, port3 ? 1 : 0) << a;
     EXPECT_EQ((uint8_t)g_cpu.A, port3 ? 1 : a) << a;
-    EXPECT_EQ(ram(0x1603), port3 ? 1 : 0) << a;
+    EXPECT_EQ(ram(0x1603), port3 ? 1 : before[0x1603]) << a;
     if (!port3) { EXPECT_TRUE(cells() == before) << a; }
   }
 }
@@ -99,9 +99,10 @@ TEST_F(Bank0dBlockValues, OutcomeOf6Eand6F) {
   // A deadline after the test returns stops at $E574.
   SetUp();
   g_cpu.A = 0x6E;
+  const uint8_t v70e = ram(0x070E);
   std::map<uint32_t, Stop> s = stops(fn_0D_E571_M1X1);
   ASSERT_TRUE(s.count(0x0DE574));
-  EXPECT_EQ(s.at(0x0DE574).ram[0x070E], 0);
+  EXPECT_EQ(s.at(0x0DE574).ram[0x070E], v70e);
   EXPECT_EQ(s.at(0x0DE574).cpu.flag_c, 1);
 }
 
@@ -150,6 +151,7 @@ TEST_F(Bank0dBlockValues, MapByteClear) {
   ram(0x02) = 0xE0;
   ram(0x0620) = 0x5C;
   ram(0x0540) = 0x11;
+  ram(0x1700) = ram(0x1701) = 0;  // the tile-block list empty
   const Ram want = built([] {
     ram(0x0620) = 0;
     enter(bank_0D_9046_M1X1);
@@ -242,7 +244,7 @@ TEST_F(Bank0dObjectZeroSetters, Outcome1716) {
     EXPECT_EQ(ram(0x1600), 0x04) << c.what;
     EXPECT_EQ((uint8_t)g_cpu.A, 0x04) << c.what;
     if (!c.table) {
-      EXPECT_EQ(ram(0x1602), 0x00) << c.what;
+      EXPECT_EQ(ram(0x1602), before[0x1602]) << c.what;
       EXPECT_EQ(ram(0x075D), 0xFF) << c.what;
       continue;
     }
@@ -251,7 +253,7 @@ TEST_F(Bank0dObjectZeroSetters, Outcome1716) {
     const uint8_t k = rom(0x0EC499 + y);
     EXPECT_EQ(ram(0x075F), y) << c.what;
     EXPECT_EQ(ram(0x0750), rom(0x0EC4A6 + k)) << c.what;
-    EXPECT_EQ(ram(0x0F2B), c.v75f < 8 ? 1 : 0) << c.what;
+    EXPECT_EQ(ram(0x0F2B), c.v75f < 8 ? 1 : before[0x0F2B]) << c.what;
     EXPECT_EQ(ram(0x1602), 0xF3) << c.what;
     EXPECT_EQ(ram(0x0E1A), 0xF3) << c.what;
     EXPECT_EQ(ram(0x075D), 0x00) << c.what << ": wraps";
@@ -303,6 +305,7 @@ TEST_F(Bank0dObjectZeroSetters, SidewaysStep) {
     ram(0x0219) = (uint8_t)c.pos;
     dp(0x78) = (uint8_t)(c.pos >> 8);
     ram(0x0480) = 0xFF;
+    const uint8_t v78d = ram(0x078D);
     const Ram want = built(sideways);
     returned(call(bank_0D_E614_M1X1), "step");
     ram_is(want, "step " + std::to_string(c.sel) + " " + std::to_string(c.d5d));
@@ -310,7 +313,7 @@ TEST_F(Bank0dObjectZeroSetters, SidewaysStep) {
     EXPECT_EQ(g_cpu.X, c.x) << (int)c.sel << " " << (int)c.d5d;
     EXPECT_EQ(dp(0x00), c.d00) << (int)c.sel << " " << (int)c.d5d;
     EXPECT_EQ(dp(0x5D), c.step ? 0 : c.d5d) << (int)c.sel << " " << (int)c.d5d;
-    EXPECT_EQ(ram(0x078D), c.step ? 0x10 : 0) << (int)c.sel << " " << (int)c.d5d;
+    EXPECT_EQ(ram(0x078D), c.step ? 0x10 : v78d) << (int)c.sel << " " << (int)c.d5d;
     const uint8_t side = (uint8_t)(0xFF ^ c.x);
     EXPECT_EQ(ram(0x0480), side) << (int)c.sel << " " << (int)c.d5d;
     EXPECT_EQ((uint8_t)g_cpu.A, side);

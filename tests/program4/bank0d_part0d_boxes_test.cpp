@@ -388,10 +388,11 @@ TEST_F(Bank0dSlotLeaves, ByteLeavesAfterTheirCallees) {
   EXPECT_EQ(s.at(0x0DE839).ram[kCntC5E1], 1);
   EXPECT_EQ(s.at(0x0DE839).ram[0x0238 + 2], 0xA7);
   g_cpu.X = 5;
+  const uint8_t a1 = dp(0xA1 + 5);
   s = stops(bank_0D_E878_M1X1);
   ASSERT_TRUE(s.count(0x0DE87B));
   EXPECT_EQ(s.at(0x0DE87B).ram[kCallLog], 2) << "the call made";
-  EXPECT_EQ(s.at(0x0DE87B).ram[0xA1 + 5], 0);
+  EXPECT_EQ(s.at(0x0DE87B).ram[0xA1 + 5], a1);
 }
 
 TEST_F(Bank0dSlotLeaves, BoxBuilder) {
@@ -427,6 +428,7 @@ TEST_F(Bank0dSlotLeaves, BoxBuilder) {
   boot([](Bank0dImage& img) { img.put(0x0DE8FE, {0x10}); });
   g_cpu.X = 1;
   g_cpu.Y = 0;
+  ram(0x048F + 1) = 0x00;  // shape 0
   ram(0x03AD) = 0xF8;
   const Ram want = built([this] { build(); });
   returned(call(fn_0D_E9A9_M1X1), "wrap");
@@ -478,6 +480,7 @@ TEST_F(Bank0dBoxPlacement, ClampAgainstTheBasePoint) {
     ram(0x9E) = 0x21;
     // $E989 with slot 3: entry 4, pair 1.
     g_cpu.X = 3;
+    ram(0x048F + 4) = 0x00;  // shape 0
     ram(0x03AD + 1) = c.lo;
     base(c.base);
     position(4, c.pos);
@@ -503,6 +506,7 @@ TEST_F(Bank0dBoxPlacement, EntriesAndPairs) {
     for (int k = 0; k < 8; k++) ram(0x03AD + k) = (uint8_t)(0x20 + k);
     base(0x0000);
     const uint8_t n = (uint8_t)(2 + c.add);
+    ram(0x048F + n) = 0x00;  // shape 0: low bound c + $10
     position(n, 0x0000);  // before base + $80: low bounds below $A0 stay
     const Ram want = built([&] { place(c.add, c.pair); });
     returned(call(c.fn), "placement");
@@ -515,6 +519,7 @@ TEST_F(Bank0dBoxPlacement, EntriesAndPairs) {
   SetUp();
   ram(0x9E) = 0x07;
   g_cpu.X = 3;
+  ram(0x048F + 4) = 0x00;
   ram(0x03AD + 1) = 0xF8;
   base(0x0100);
   position(4, 0x0180);
@@ -597,6 +602,10 @@ class Bank0dSlotReaction : public BoxModel {
     dp(0x78) = 0x01;  // object 0 at $0100
     ram(0x021A + x) = 0x00;
     dp(0x79 + x) = below ? 0x00 : 0x01;
+    // Element X + 1's fraction and second-axis speed, the steps' inputs.
+    ram(0x0402 + x) = 0x00;
+    ram(0x043D + x) = 0x00;
+    ram(0x07B8 + x) = 0x00;
   }
 };
 
@@ -630,6 +639,8 @@ TEST_F(Bank0dSlotReaction, Paths) {
     ram(0x076A) = c.v76a;
     ram(0x06CC) = c.v6cc;
     ram(0x07B9 + c.x) = 0xFF;  // dp $00 is cleared first: index 0 either way
+    effects_free();
+    const uint8_t v1600 = ram(0x1600);
     const Ram want = built([this] { reaction(); });
     returned(call(bank_0D_E800_M1X1), c.what);
     ram_is(want, c.what);
@@ -637,7 +648,7 @@ TEST_F(Bank0dSlotReaction, Paths) {
     EXPECT_EQ(dp(0x5E + c.x), c.d5e) << c.what;
     EXPECT_EQ(dp(0x47 + c.x), c.d47) << c.what;
     EXPECT_EQ(dp(0x29 + c.x), c.d29) << c.what;
-    EXPECT_EQ(ram(0x1600), c.v1600) << c.what;
+    EXPECT_EQ(ram(0x1600), c.v1600 ? c.v1600 : v1600) << c.what;
     EXPECT_EQ(first(c.x), c.first_after) << c.what;
     EXPECT_EQ(ram(0x043D + c.x), c.rise) << c.what;
     if (c.kind == 5) {
@@ -651,11 +662,12 @@ TEST_F(Bank0dSlotReaction, Paths) {
 TEST_F(Bank0dSlotReaction, DeadlineAtTheRestart) {
   slot(3, 5, 0x00, false);
   dp(0x00) = 0x77;
+  const uint8_t a1 = dp(0xA1 + 3);
   std::map<uint32_t, Stop> s = stops(bank_0D_E800_M1X1);
   ASSERT_TRUE(s.count(0x0DCDCF));
   EXPECT_EQ(s.at(0x0DCDCF).ram[0x00], 0x00);
   EXPECT_EQ(s.at(0x0DCDCF).cpu.Y, 0xFA);
-  EXPECT_EQ(s.at(0x0DCDCF).ram[0xA1 + 3], 0x00) << "not yet written";
+  EXPECT_EQ(s.at(0x0DCDCF).ram[0xA1 + 3], a1) << "not yet written";
 }
 
 }  // namespace

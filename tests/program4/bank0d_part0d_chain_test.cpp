@@ -35,10 +35,9 @@ class ChainModel : public Bank0d {
       dp(0xF0) = 1;
       dp(0xEC) = 0;
     }
-    // The compares leave the carry set when the mode is 4 or more.
-    banks(dp(0xEF) >= 0x04);
+    banks(ram(kF96cCarry) & 1);
   }
-  // $F0CD on, with the carry the $0F:F96C logger hands back.
+  // $F0CD on, with the carry the $0F:F96C stand-in hands back.
   void banks(bool carry) {
     g_cpu.Y = dp(0xEB);
     note(kTagF96C, x());
@@ -149,9 +148,14 @@ class Bank0dChain : public ChainModel {
   void SetUp() override { boot([](Bank0dImage& img) { img.keep_listing("bank0d_part0e_v2"); }); }
   static constexpr uint8_t kSlot = 2, kOffset = 0x20;
   // Slot 2 of kind $07 whose entries start at $0920, each byte its own;
-  // mode dp $EF, nothing else set.
+  // mode dp $EF, the chain's other inputs zero. $0F:F96C draws the
+  // objects of modes 4 and up itself.
   static void setup(uint8_t mode) {
     reset();
+    ram(kF96cCarry) = mode >= 0x04;
+    for (int d : {0x09, 0xEC, 0xED, 0xF0, 0x29 + kSlot, 0xBC + kSlot}) dp((uint8_t)d) = 0;
+    for (uint16_t a : {0x036A, 0x0363, 0x0747, 0x075F, 0x079B, 0x0E85, 0x0F30, 0x0F49, 0x03D1}) ram(a) = 0;
+    for (int k = 0; k < 12; k++) ram(0x07A2 + k) = 0;
     g_cpu.X = 0x90;
     dp(0x9E) = kSlot;
     ram(0x0B46 + kSlot) = kOffset;
@@ -180,9 +184,8 @@ TEST_F(Bank0dChain, SelectorAndTheBank0FCalls) {
       {"$079B $0F: $96", 0x90, 0, 0x00, 0x0F, 0x18, {{kTagF96C, 0x96}}},
       {"$079B $10: $90", 0x90, 0, 0x00, 0x10, 0x18, {{kTagF96C, 0x90}}},
       {"dp $ED bit 5: $90", 0x90, 0, 0x20, 0x0F, 0x18, {{kTagF96C, 0x90}}},
-      // A mode below 4 with dp $ED bit 5 set leaves the carry clear for the
-      // stand-in of $0F:F96C to pass back: the three rows of $F2E7 (X two
-      // on each) and $FA4D.
+      // A mode below 4, not drawn by $0F:F96C: the three rows of $F2E7 (X
+      // two on each) and $FA4D.
       {"carry clear", 0x90, 0, 0x20, 0x10, 0x03, {{kTagF96C, 0x90}, {kTagFA4D, 0x96}}},
       // Any other selector goes to $F009, whose heads pick X = $5A for mode
       // 3 and Y = 2, the ladder $F072 then the next picture ($5A + 6).
@@ -402,12 +405,12 @@ TEST_F(Bank0dChain, HidingPositionBitsAndRelease) {
   }
 }
 
-// The entry $F0CD: the carry the call of $0F:F96C returns (its stand-in
-// keeps the caller's) decides the three rows and $0F:FA4D.
+// The entry $F0CD: the carry the call of $0F:F96C returns decides the
+// three rows and $0F:FA4D.
 TEST_F(Bank0dChain, EntryF0CD) {
   for (int carry : {0, 1}) {
     setup(0x18);
-    g_cpu.flag_c = (uint8_t)carry;
+    ram(kF96cCarry) = (uint8_t)carry;
     g_cpu.X = 0x44;
     const Ram model = built([&] { banks(carry); });
     returned(call(fn_0D_F0CD_M1X1), "carry");
@@ -426,7 +429,6 @@ TEST_F(Bank0dChain, EntryF0CD) {
                {0x0B, 0x05, 0x05, false}, {0x0D, 0x05, 0x05, false}, {0x8C, 0x05, 0x05, false}};
   for (const Case& c : cases) {
     setup(0x18);
-    g_cpu.flag_c = 1;
     dp(0x1C + kSlot) = c.kind;
     ram(0x0E1B + kSlot) = c.counter;
     const std::vector<uint8_t> b = entries();
@@ -441,9 +443,9 @@ TEST_F(Bank0dChain, EntryF0CD) {
   }
   // Y = $F0: the tiles of entries 4 and 5 land at $0A02 and $0A06.
   setup(0x18);
-  g_cpu.flag_c = 1;
   ram(0x0B46 + kSlot) = 0xF0;
   dp(0x1C + kSlot) = 0x0C;
+  ram(0x0E1B + kSlot) = 0x00;
   const Ram model = built([this] { banks(true); });
   returned(call(fn_0D_F0CD_M1X1), "Y $F0");
   ram_is(model, "Y $F0");
@@ -452,7 +454,9 @@ TEST_F(Bank0dChain, EntryF0CD) {
   // A deadline at $F0DE: the three rows written (from dp $EB, lines 0, 8
   // and $10), $0F:FA4D not yet called.
   setup(0x18);
-  g_cpu.flag_c = 0;
+  ram(kF96cCarry) = 0;
+  dp(0x02) = 0x00;
+  dp(0xEB) = 0x00;
   const std::map<uint32_t, Stop> s = stops(fn_0D_F0CD_M1X1);
   ASSERT_TRUE(s.count(0x0DF0DE));
   const std::vector<uint8_t>& r = s.at(0x0DF0DE).ram;

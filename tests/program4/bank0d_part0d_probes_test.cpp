@@ -250,6 +250,7 @@ TEST_F(Bank0dSlotBlockCheck, Paths) {
     const ProbeEnd at = model(0, 0x0E, 0x1A);
     ram((uint16_t)((at.d07 << 8 | at.d06) + at.d02)) = c.byte;
     Ram want = ram_now();
+    const uint8_t v33 = want[0x33 + 3], v1600 = want[0x1600];
     if (c.v242 >= 0x18) {
       const ProbeEnd e = model(0, 0x0E, 0x1A);
       want = probed(e);
@@ -274,8 +275,8 @@ TEST_F(Bank0dSlotBlockCheck, Paths) {
     EXPECT_EQ(ram(0x020D + 3), c.path == kCleared ? 0 : (c.path == kArmed ? 1 : c.f20d)) << c.what;
     EXPECT_EQ(ram(0xAB + 3), c.path == kArmed ? 0xFD : c.ab) << c.what;
     EXPECT_EQ(ram(0x0242 + 3), c.path == kArmed ? (c.v242 & 0xF8) : c.v242) << c.what;
-    EXPECT_EQ(ram(0x33 + 3), c.path == kRequest ? 0x80 : 0) << c.what;
-    EXPECT_EQ(ram(0x1600), c.path == kRequest ? 1 : 0) << c.what;
+    EXPECT_EQ(ram(0x33 + 3), c.path == kRequest ? 0x80 : v33) << c.what;
+    EXPECT_EQ(ram(0x1600), c.path == kRequest ? 1 : v1600) << c.what;
   }
   // A deadline after the probe returns: probed, nothing written.
   SetUp();

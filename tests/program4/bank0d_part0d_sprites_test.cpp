@@ -110,15 +110,11 @@ class SpriteModel : public Bank0d {
     g_cpu.Y = dp(0xEC);
     const uint8_t v = ram(0x036A);
     if (!v) return enter(fn_0D_EFDF_M1X1);
-    g_cpu.flag_c = 1;  // from the compare with 1, or the subtraction below
     if (v == 0x01) {
       if (ram(0x0363) & 0x80) g_cpu.X = 0xDE;
     } else {
       if (ram(0x0363) & 0x01) g_cpu.X = 0xE4;
-      if (dp(0xED) & 0x20) {
-        g_cpu.flag_c = dp(0x02) >= 0x10;
-        dp(0x02) = sbc_set(dp(0x02), 0x10);
-      }
+      if (dp(0xED) & 0x20) dp(0x02) = sbc_set(dp(0x02), 0x10);
     }
     if (dp(0xED) & 0x20) dp(0xF0) = x();
     enter(fn_0D_F0CD_M1X1);
@@ -177,9 +173,10 @@ TEST_F(Bank0dColumnStores, BytesWrittenAndNothingElse) {
 TEST_F(Bank0dColumnStores, OneDeadlineTestAtTheEntry) {
   for (TrovikEntryFn fn : {bank_0D_EB84_M1X1, bank_0D_EB93_M1X1}) {
     reset();
+    const Ram before = ram_now();
     std::map<uint32_t, Stop> s = stops(fn);
     ASSERT_EQ(s.size(), 1u);
-    EXPECT_EQ(s.begin()->second.ram[0x0801], 0) << "before any store";
+    ram_is(s.begin()->second.ram, before, "before any store");
   }
 }
 
@@ -302,6 +299,12 @@ class Bank0dSpriteSetUp : public SpriteModel {
     g_cpu.X = 2;
     dp(0x9E) = 2;
   }
+  // The bytes that turn the set-up's modes aside ($036A, $075F, $0792 for
+  // slot 2, $079B) clear; the rest of work RAM the pattern.
+  static void start() {
+    reset();
+    for (uint16_t a : {0x036A, 0x075F, 0x0792 + 2, 0x079B, 0x0E85}) ram(a) = 0;
+  }
 };
 
 TEST_F(Bank0dSpriteSetUp, SizesAndTheEarlyReturn) {
@@ -313,7 +316,7 @@ TEST_F(Bank0dSpriteSetUp, SizesAndTheEarlyReturn) {
                {0x01, 0x02, 0x00, 0, 1, true}, {0x06, 0x02, 0x00, 0, 1, true}, {0x02, 0x0D, 0x80, 1, 1, true},
                {0x02, 0x0D, 0x00, 0, 1, true}, {0x02, 0x0D, 0x00, 1, 1, false}};
   for (const Case& c : cases) {
-    reset();
+    start();
     slot2();
     ram(0x075F) = c.v75f;
     dp(0x1C + 2) = c.kind;
@@ -357,7 +360,7 @@ TEST_F(Bank0dSpriteSetUp, ModeBytes) {
       {"$036A = $FF", 0x09, 0x07, 0xFF, 1, 0, 0x17, 0x07},
   };
   for (const Case& c : cases) {
-    reset();
+    start();
     slot2();
     dp(0x1C + 2) = c.kind;
     dp(0x29 + 2) = c.state;
@@ -400,7 +403,7 @@ TEST_F(Bank0dSpriteSetUp, ModeSixAndTheFixedValues) {
       {"dp $09 bit 3", 0x06, 0x01, 0x00, 0x08, 0x09, 0x02},
   };
   for (const Case& c : cases) {
-    reset();
+    start();
     dp(0x9E) = 2;
     dp(0x29 + 2) = c.state;
     ram(0x0747) = c.v747;
@@ -415,14 +418,14 @@ TEST_F(Bank0dSpriteSetUp, ModeSixAndTheFixedValues) {
     EXPECT_EQ(dp(0x03), c.d03) << c.what << ": low bits inverted only with all three clear";
   }
   // Mode $14: $3C itself; mode $0D: $0F24 folded in; A = $32 ignores Y.
-  reset();
+  start();
   dp(0x04) = 0x55;
   g_cpu.A = 0x14;
   Ram want = built([this] { mode(0x14, (uint8_t)g_cpu.Y); });
   returned(call(fn_0D_EF08_M1X1), "$14");
   ram_is(want, "$14");
   EXPECT_EQ(dp(0x04), 0x3C);
-  reset();
+  start();
   dp(0x04) = 0x55;
   ram(0x0F24) = 0x0F;
   g_cpu.A = 0x0D;
@@ -430,7 +433,7 @@ TEST_F(Bank0dSpriteSetUp, ModeSixAndTheFixedValues) {
   returned(call(fn_0D_EF08_M1X1), "$0D");
   ram_is(want, "$0D");
   EXPECT_EQ(dp(0x04), 0x5A);
-  reset();
+  start();
   ram(0x070E) = 1;
   g_cpu.A = 0x32;
   g_cpu.Y = 0x44;
@@ -441,9 +444,10 @@ TEST_F(Bank0dSpriteSetUp, ModeSixAndTheFixedValues) {
   EXPECT_EQ(dp(0xEF), rom(0x0DEE18));
   // Mode $0C counts dp $F0 up while dp $A1,X is below $80.
   for (uint8_t a1 : {0x10, 0x80}) {
-    reset();
+    start();
     dp(0x9E) = 2;
     dp(0xA1 + 2) = a1;
+    dp(0xF0) = 0;
     g_cpu.A = 0x0C;
     const Ram model = built([this] { mode(0x0C, (uint8_t)g_cpu.Y); });
     returned(call(fn_0D_EF08_M1X1), "$0C");
@@ -451,7 +455,7 @@ TEST_F(Bank0dSpriteSetUp, ModeSixAndTheFixedValues) {
     EXPECT_EQ(dp(0xF0), a1 < 0x80 ? 1 : 0);
   }
   // A deadline at $EF08 inside $EEDC's body yields there.
-  reset();
+  start();
   slot2();
   dp(0x1C + 2) = 0x09;
   EXPECT_TRUE(stops(fn_0D_EEDC_M1X1).count(0x0DEF08));
@@ -476,6 +480,7 @@ TEST_F(Bank0dSpriteSetUp, SelectorChoice) {
   };
   for (const Case& c : cases) {
     boot([&](Bank0dImage& img) { img.put(0x0DEDDF + 3, {c.table}); });
+    start();
     ram(0x0E85) = c.e85;
     ram(0x036A) = c.v36a;
     ram(0x0363) = c.v363;
@@ -498,7 +503,7 @@ TEST_F(Bank0dSpriteSetUp, AttributeFold) {
   } cases[] = {{0x00, 0x03, 0x07, 0x3B, 0x3B}, {0x00, 0x15, 0x07, 0x3B, 0x34}, {0x00, 0x15, 0x0C, 0x3B, 0x34},
                {0x01, 0x15, 0x0D, 0x3B, 0x3A}, {0x0F, 0x04, 0x00, 0xF0, 0xFF}};
   for (const Case& c : cases) {
-    reset();
+    start();
     ram(0x075F) = c.v75f;
     dp(0x04) = c.d04;
     g_cpu.A = c.a;
@@ -516,10 +521,14 @@ TEST_F(Bank0dSpriteSetUp, SelectorTest24) {
     Calls calls;
     uint8_t d03, ec;
   } cases[] = {{0x24, 0x05, {{kTagF043, 0x30}}, 0x02, 0x05},
-               {0x24, 0x04, {{kTagF043, 0x24}}, 0x00, 0x00},
-               {0x90, 0x05, {{kTagF96C, 0x96}}, 0x00, 0x00}};
+               {0x24, 0x04, {{kTagF043, 0x24}}, 0x11, 0x22},
+               {0x90, 0x05, {{kTagF96C, 0x96}}, 0x11, 0x22}};
   for (const Case& c : cases) {
-    reset();
+    start();
+    dp(0x03) = 0x11;
+    dp(0xEC) = 0x22;
+    dp(0xED) = 0x00;
+    dp(0xEF) = 0x18;
     g_cpu.X = c.x;
     g_cpu.Y = c.y;
     const Ram want = built(test24);

@@ -221,6 +221,7 @@ TEST_F(SpriteChain, InteriorEntriesResumeAsTheWholeRun) {
       ram(0x0E1B + kSlot) = 0x11;
       dp(0xBC + kSlot) = 0x02;
       ram(0x03D1) = 0xE0;
+      ram(0x036A) = ram(0x0F49) = 0;  // the column flips allowed
       dp(0x02) = 0x40;
       g_cpu.X = r.x;
       g_cpu.Y = r.y;

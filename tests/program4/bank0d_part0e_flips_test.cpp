@@ -130,6 +130,7 @@ TEST_F(ChainFlips, EachEntryOnItsOwn) {
       entry(k, 2) = (uint8_t)(0x80 + k);
       entry(k, 3) = kAttr[k];
     }
+    g_ram[0x036A] = g_ram[0x0F49] = 0;  // the column flips allowed
     c.arrange();
     g_cpu.Y = kY;
     g_cpu.X = 0x77;

@@ -173,6 +173,19 @@ TEST_F(ChainHeads, DecisionOnModeAndFlags) {
     if (c.to == 0x0DF0B3) {
       EXPECT_EQ(s.cpu.flag_z, 1) << c.what;
     }
+    // Each exit's flags are its last operation's: CMP #$05 on the way to
+    // $F057, else LDA $ED, AND #$08 or LDX #$B4 after CMP's carry.
+    uint8_t n = 0, z = 1;
+    if (c.ef != 5) {
+      n = (uint8_t)(c.ef - 5) >> 7;
+      z = 0;
+    } else if (c.ed & 0x08) {
+      n = 1;
+      z = 0;
+    }
+    EXPECT_EQ(s.cpu.flag_n, n) << c.what;
+    EXPECT_EQ(s.cpu.flag_z, z) << c.what;
+    EXPECT_EQ(s.cpu.flag_c, c.ef >= 5) << c.what;
   }
   // A stop at $F04B comes after Y is loaded.
   setup(0x05);
@@ -203,6 +216,7 @@ TEST_F(ChainHeads, OffsetAndSlotByteTests) {
     setup(0x09);
     ram(0x07A2 + c.y) = c.byte;
     dp(0x02) = 0x40;
+    g_cpu.A = 0x77;
     g_cpu.X = c.x;
     g_cpu.Y = c.y;
     uint64_t cycles = 0;
@@ -210,15 +224,35 @@ TEST_F(ChainHeads, OffsetAndSlotByteTests) {
     only(s, {{0x02, c.to == 0x0DF0A5 ? 0x43 : 0x40}}, c.what);
     EXPECT_EQ(s.pc24, c.to) << c.what;
     EXPECT_EQ(cycles, c.cycles) << c.what;
+    // Every exit's A, X, Y and flags.
+    struct Out {
+      uint8_t a, n, z, c;
+    } want;
+    if (c.x == 0x48) {
+      want = {0x77, 0, 1, 1};  // CPX #$48
+    } else if (c.byte >= 5) {
+      want = {c.byte, (uint8_t)((c.byte - 5) >> 7 & 1), c.byte == 5, 1};  // CMP #$05
+    } else if (c.x != 0x3C) {
+      want = {c.byte, (uint8_t)((uint8_t)(c.x - 0x3C) >> 7), 0, c.x >= 0x3C};  // CPX #$3C
+    } else if (c.byte == 1) {
+      want = {0x01, 0, 1, 1};  // CMP #$01
+    } else {
+      want = {c.byte, 0, 0, c.byte != 0};  // the last INC of dp $02 ($43), the carry of CMP #$01
+    }
+    EXPECT_EQ((uint8_t)s.cpu.A, want.a) << c.what;
+    EXPECT_EQ(s.cpu.X, c.x) << c.what;
+    EXPECT_EQ(s.cpu.Y, c.y) << c.what;
+    EXPECT_EQ(s.cpu.flag_n, want.n) << c.what;
+    EXPECT_EQ(s.cpu.flag_z, want.z) << c.what;
+    EXPECT_EQ(s.cpu.flag_c, want.c) << c.what;
     if (c.to == 0x0DF0A5) {
       EXPECT_EQ(s.ram[0x02], 0x43) << c.what;
-      EXPECT_EQ((uint8_t)s.cpu.A, c.byte) << c.what;
-      EXPECT_EQ(s.cpu.flag_c, c.byte ? 1 : 0) << c.what;
     }
   }
   // The three increments wrap; a stop at $F06A has made none of them.
   for (auto [d02, after, z] : {std::tuple{0xFE, 0x01, 0}, {0xFD, 0x00, 1}}) {
     setup(0x09);
+    ram(0x07A2 + kSlot) = 0x00;
     dp(0x02) = (uint8_t)d02;
     g_cpu.X = 0x3C;
     g_cpu.Y = kSlot;

@@ -134,10 +134,11 @@ TEST_F(SpriteRows, RowOfTwoFromTheTilePairTable) {
   reset();
   g_cpu.X = 0x10;
   g_cpu.Y = 0x20;
+  const uint8_t attr = ram(0x0923);
   const Stop s = stop_at(fn_0D_F2E7_M1X1, 0x0DFFCA);
   EXPECT_EQ(s.ram[0x0922], rom(0x0DECED));
   EXPECT_EQ(s.ram[0x0926], rom(0x0DECEE));
-  EXPECT_EQ(s.ram[0x0923], 0x00);
+  EXPECT_EQ(s.ram[0x0923], attr) << "not yet written";
 }
 
 TEST_F(SpriteRows, RowOfTwoIntoTheFirstHalf) {
@@ -361,6 +362,7 @@ TEST_F(SpriteRows, GroupOfFour) {
   // B = $FE: Y wraps after the tiles' INY.
   reset();
   dp(0x0F) = 0x05;
+  dp(0x09) = 0x00;  // attributes $2C
   ram(0x0B51 + 2) = 0xFE;
   ram(0x03D4) = 0x01;
   ram(0x03D5) = 0x01;

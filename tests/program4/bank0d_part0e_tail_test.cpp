@@ -287,6 +287,7 @@ TEST_F(ChainTail, PositionBits) {
   setup();
   dp(0x79 + kSlot) = 0x01;
   ram(0x021A + kSlot) = 0xF8;
+  dp(0x42) = 0x00;
   dp(0x43) = 0x01;
   dp(0x04) = 0x77;
   const Ram want = built([] {

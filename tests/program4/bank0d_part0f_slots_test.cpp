@@ -512,10 +512,11 @@ TEST_F(SlotFillEntries, EdgeCases) {
   dp(0x78 + 2) = 0x01;
   g_cpu.X = 2;
   g_cpu.Y = 5;
+  const uint8_t second = ram(0x03B8 + 5);
   run(fn_0D_FD84_M1X1, "$FD84");
   EXPECT_EQ(ram(0x03AD + 5), 0xFF);
   EXPECT_EQ(ram(0x03C1 + 5), 0x00);
-  EXPECT_EQ(ram(0x03B8 + 5), 0x00) << "$FD84 does not copy the second axis";
+  EXPECT_EQ(ram(0x03B8 + 5), second) << "$FD84 does not copy the second axis";
 
   // Slot 6 ($FD46) writes the word at $0E93-$0E94, Y 6 again on return;
   // the object is X + [$FDD9].
@@ -549,10 +550,11 @@ TEST_F(SlotFillEntries, EdgeCases) {
     dp(0x78 + o) = 0x02;
     ram(0x0237 + o) = 0x77;
     g_cpu.X = 0x20;
+    const Ram b = ram_now();
     run(p.fn, "slot " + std::to_string(p.slot));
     for (int s = 0; s < 7; s++) {
-      EXPECT_EQ(ram(0x03B8 + s), s == p.slot ? 0x77 : 0x00) << (int)p.slot << " " << s;
-      EXPECT_EQ(ram16(0x0E87 + 2 * s), s == p.slot ? 0x0201 : 0x0000) << (int)p.slot << " " << s;
+      EXPECT_EQ(ram(0x03B8 + s), s == p.slot ? 0x77 : b[0x03B8 + s]) << (int)p.slot << " " << s;
+      EXPECT_EQ(ram16(0x0E87 + 2 * s), s == p.slot ? 0x0201 : w16(b, 0x0E87 + 2 * s)) << (int)p.slot << " " << s;
     }
     EXPECT_EQ(ram(0x03AD + p.slot), 0x10);
     EXPECT_EQ(ram(0x03C1 + p.slot), 0x02);
@@ -623,6 +625,7 @@ TEST_F(SlotFillEntries, YieldAtTheFillTail) {
     ram(0x071C) = 0x01;
     dp(0x42) = 0x10;
     set16(0x0E87 + 6, 0xEEEE);
+    ram(0x071A) = 0x00;
     g_cpu.X = 0;
     g_cpu.Y = 3;
     g_cpu.master_cycles = 16;

@@ -46,6 +46,7 @@ TEST_F(SpriteMove, MoveHideAndCompanions) {
   // Off: nothing written, A = 0 with Z set, X and Y kept.
   reset();
   pattern();
+  ram(0x0E4E) = 0x00;
   const Ram before = ram_now();
   g_cpu.X = 0x12;
   g_cpu.Y = 0x34;

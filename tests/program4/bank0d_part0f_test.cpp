@@ -197,9 +197,22 @@ TEST_F(SlotFill, FullPathAndTheSwitch) {
   g_cpu.X = 0xF8;
   g_cpu.Y = 6;
   ram(0x0237 + 5) = 0x77;
-  // Object A + X = 5 into slot Y = 6 (every coordinate 0), X kept in dp $00.
+  // Object A + X = 5 ($0134) into slot Y = 6 on the full path, X kept in
+  // dp $00.
+  dp(0x0E) = 0x00;
+  ram(0x0219 + 5) = 0x34;
+  dp(0x78 + 5) = 0x01;
+  ram(0x071C) = 0x01;
+  ram(0x071A) = 0x00;
+  dp(0x42) = 0x10;
+  dp(0x43) = 0x00;
   Ram want = ram_now();
   want[0x03B8 + 6] = 0x77;
+  want[0x03AD + 6] = 0x33;
+  want[0x03C1 + 6] = 0x01;
+  dpm(want, 0xE4) = 0x34;
+  dpm(want, 0xE5) = 0x01;
+  put16(want, 0x0E87 + 12, 0x0124);
   dpm(want, 0x00) = 0xF8;
   returned(call(fn_0D_FD62_M1X1), "$FD62");
   ram_is(want, "$FD62");

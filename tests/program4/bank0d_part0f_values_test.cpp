@@ -160,6 +160,7 @@ TEST_F(PhaseStep, RowPick) {
   dp(0x09) = 0x04;
   ram(0x070D) = 0x09;
   ram(0x070B) = 0x77;
+  ram(0x0754) = 0x00;
   ASSERT_EQ(rom(0x0DFC62), 0x25);
   returned(call(bank_0D_FC76_M1X1), "row 0");
   EXPECT_EQ(ram(0x070D), 0x00);
@@ -184,6 +185,7 @@ TEST_F(PhaseStep, RowPick) {
   reset();
   dp(0x09) = 0x02;
   ram(0x070D) = 5;
+  ram(0x0754) = 0x00;
   g_cpu.X = 0x99;
   returned(call(bank_0D_FC76_M1X1), "row 0, X");
   EXPECT_EQ(g_cpu.X, 0x99);

@@ -63,6 +63,9 @@ void chain_slot(uint8_t mode, bool short_path) {
   g_ram[0x1C + 2] = 0x07;
   g_ram[0xEF] = mode;
   g_ram[0x0F49] = short_path ? 1 : 0;
+  g_ram[0x036A] = 0;
+  g_ram[0xF0] = 0;    // no vertical flip
+  g_ram[0x03D1] = 0;  // no row off the picture
 }
 
 TEST_F(Bank0dResume, InteriorEntries) {
@@ -72,6 +75,7 @@ TEST_F(Bank0dResume, InteriorEntries) {
     uint32_t inner24;
     TrovikEntryFn inner;
     void (*set)();
+    uint64_t sweep = 4000;  // master cycles the stops are looked for in
   } cases[] = {
       {"$E571 at its return $E58C", fn_0D_E571_M1X1, 0x0DE58C, fn_0D_E58C_M1X1, [] { g_cpu.A = 0x6E; }},
       {"$E598 at $E613", fn_0D_E598_M1X1, 0x0DE613, fn_0D_E613_M1X1, [] { dp(0x0B) = 0; }},
@@ -172,13 +176,17 @@ TEST_F(Bank0dResume, InteriorEntries) {
          dp(0x1C + 2) = 0x03;
          dp(0x29 + 2) = 0x00;
        }},
-      {"$EF98 at $EFDF", fn_0D_EF98_M1X1, 0x0DEFDF, fn_0D_EFDF_M1X1, [] { g_cpu.Y = 4; }},
+      {"$EF98 at $EFDF", fn_0D_EF98_M1X1, 0x0DEFDF, fn_0D_EFDF_M1X1, [] {
+         g_cpu.Y = 4;
+         ram(0x0E85) = ram(0x036A) = 0;
+       }},
       {"$E263 at $E2FA", fn_0D_E263_M1X1, 0x0DE2FA, fn_0D_E2FA_M1X1,
        [] {
          dp(0x0F) = 4;
          dp(0xBB) = 1;
          ram(0x0237) = 0x44;
          ram(0x0219) = 0x07;
+         for (uint16_t a : {0x0716, 0x0714, 0x0754, 0x0704}) ram(a) = 0;
        }},
       // High enough to skip the two points ($E263 reaches $E391 through
       // $E2FA, whose resume the case above tests).
@@ -189,7 +197,7 @@ TEST_F(Bank0dResume, InteriorEntries) {
       {"$EFF3 at $F21D", fn_0D_EFF3_M1X1, 0x0DF21D, fn_0D_F21D_M1X1, [] { chain_slot(0x18, 0); }},
       {"$EFF3 at $F247", fn_0D_EFF3_M1X1, 0x0DF247, fn_0D_F247_M1X1, [] { chain_slot(0x0D, 1); }},
       {"$EFF3 at $F29F", fn_0D_EFF3_M1X1, 0x0DF29F, fn_0D_F29F_M1X1, [] { chain_slot(0x0D, 1); }},
-      {"$EFF3 at $F2E6", fn_0D_EFF3_M1X1, 0x0DF2E6, fn_0D_F2E6_M1X1, [] { chain_slot(0x0D, 1); }},
+      {"$EFF3 at $F2E6", fn_0D_EFF3_M1X1, 0x0DF2E6, fn_0D_F2E6_M1X1, [] { chain_slot(0x0D, 1); }, 8000},
       {"$E2FA at $E391", fn_0D_E2FA_M1X1, 0x0DE391, fn_0D_E391_M1X1,
        [] {
          dp(0xEB) = 2;
@@ -199,8 +207,9 @@ TEST_F(Bank0dResume, InteriorEntries) {
   };
   for (const Case& c : cases) {
     reset();
+    map_empty();  // a case puts the block values it needs
     c.set();
-    resumes_as_whole(c.outer, c.inner24, c.inner, c.what);
+    resumes_as_whole(c.outer, c.inner24, c.inner, c.what, c.sweep);
   }
 }
 

@@ -95,3 +95,26 @@ class Prog4Slots : public Bank0d {
     return out;
   }
 };
+
+// Slot x through every gate: dp $09 even, $0D:E247's status and $03D9
+// clear, mode 8, no flag bits, no mark, hold, tally, phase, code or latch;
+// its box record equal to the reference's (they meet) unless miss, its
+// position $0100 above object 0's (side 1).
+inline void gates_open(uint8_t x, bool miss = false) {
+  g_cpu.X = x;
+  g_ram[0x9E] = x;
+  g_ram[0x0F] = 0x08;
+  for (uint16_t a : {0x0009, 0x005C, 0x03D0, 0x03D1, 0x03AD, 0x03AE, 0x07AE, 0x07AF, 0x079D, 0x0756, 0x020C, 0x076A,
+                     0x0284, 0x00A0, 0x0237})
+    g_ram[a] = 0;
+  for (uint16_t a : {0x03D9, 0x0029, 0x0481, 0x07A2, 0x0238, 0x0047, 0x0110}) g_ram[a + x] = 0;
+  g_ram[0x78] = g_ram[0x0219] = g_ram[0x021A + x] = 0;
+  g_ram[0x79 + x] = 0x01;
+  for (int k = 0; k < 4; k++) g_ram[0x0F9C + k] = g_ram[0x0F9C + 4 * x + 4 + k] = (uint8_t)(0x40 + 8 * k);
+  if (miss) {
+    g_ram[0x0F9C] = 0x10;
+    g_ram[0x0F9E] = 0x20;
+    g_ram[0x0F9C + 4 * x + 4] = 0x30;
+    g_ram[0x0F9E + 4 * x + 4] = 0x40;
+  }
+}

@@ -65,8 +65,7 @@ TEST_F(Prog4SlotsResume, CarriedEntries) {
        }},
       {"$DD7D at $DF66", fn_0D_DD7D_M1X1, 0x0DDF66, bank_0D_DF66_M1X1,
        [] {
-         slot(3);
-         g_ram[0x0F] = 0x08;
+         gates_open(3);
          g_ram[0x1C + 3] = 0x02;
          g_ram[0x29 + 3] = 0x80;
          g_ram[0x5C] = 1;

@@ -146,12 +146,12 @@ TEST_F(Columns, RowLoopEnteredInTheMiddle) {
     g_cpu.X = (uint16_t)(0x0074 + 4 * done);
     set16(0x00, (uint16_t)(0x00EF + 0x10 * done));
     set16(0xF7, (uint16_t)(14 - done));
-    Ram want = ram_now();
+    const Ram before = ram_now();
+    Ram want = before;
     queue(want, done);
     if (done == 0) {
       // The address words are written before the loop.
-      want[0x12002 + 0x74] = want[0x12003 + 0x74] = 0;
-      want[0x1203C + 0x74] = want[0x1203D + 0x74] = 0;
+      for (uint32_t a : {0x12002 + 0x74, 0x12003 + 0x74, 0x1203C + 0x74, 0x1203D + 0x74}) want[a] = before[a];
     }
     returned(jsr0e(fn_0E_8633_M0X0), "$8633 after " + std::to_string(done));
     ram_is(want, "$8633 after " + std::to_string(done));

@@ -184,8 +184,11 @@ TEST_F(WindowEntries, AliasesByTheFlags) {
     g_cpu.flag_m = c.m;
     g_cpu.flag_x = c.x;
     cpu_mirrors_to_p(&g_cpu);
-    // $0E:8633's one row pass (for its variant): rows left 1.
+    // $0E:8633's one row pass (for its variant): rows left 1, the record
+    // at the queue's start, map offset 0.
     ram(0xF7) = 0x01;
+    ram(0xF8) = ram(0x00) = ram(0x01) = 0x00;
+    g_cpu.X = 0;
     g_trovik_stack[0] = nullptr;
     returned(call(c.alias), c.variant ? c.variant : "interpreted");
     frame_kind = 2;

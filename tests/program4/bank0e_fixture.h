@@ -39,17 +39,21 @@ class Bank0e : public Bank0d {
     g_cpu.host_return_valid = 3;
   }
   static uint32_t jsl(TrovikEntryFn fn) {
-    jsl_frame();
-    g_cpu.PB = 0x0E;
-    return fn(&g_cpu);
+    return both_carries(fn, [fn] {
+      jsl_frame();
+      g_cpu.PB = 0x0E;
+      return fn(&g_cpu);
+    });
   }
   // As Bank0d::call, for the bank-$0E routines reached by JSR.
   static uint32_t jsr0e(TrovikEntryFn fn) {
-    kit_push8(&g_cpu, 0x90);
-    kit_push8(&g_cpu, 0x02);
-    g_cpu.host_return_valid = 2;
-    g_cpu.PB = 0x0E;
-    return fn(&g_cpu);
+    return both_carries(fn, [fn] {
+      kit_push8(&g_cpu, 0x90);
+      kit_push8(&g_cpu, 0x02);
+      g_cpu.host_return_valid = 2;
+      g_cpu.PB = 0x0E;
+      return fn(&g_cpu);
+    });
   }
   static uint16_t ram16(uint32_t a) { return (uint16_t)(g_ram[a] | g_ram[a + 1] << 8); }
   static void set16(uint32_t a, uint16_t v) {
@@ -61,7 +65,9 @@ class Bank0e : public Bank0d {
     static IoWrites log;
     return log;
   }
+  // The registers elsewhere first, then every write logged.
   static void log_io() {
+    registers_elsewhere();
     io().clear();
     cpu_set_io_write_hook([](uint8_t, uint16_t addr, uint8_t value) { io().emplace_back(addr, value); });
   }

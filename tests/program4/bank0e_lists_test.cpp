@@ -139,6 +139,8 @@ TEST_F(ColumnDrawing, QueuedColumnsOfModeOne) {
     put16(want, 0x12000, 0x0074);
     put16(want, 0x0ED9, c.want_offset);
     want[0xF4] = 0xA0;
+    want[0xF7] = want[0xF8] = 0x00;  // the rows left
+    want[0x0ED6] &= 0x80;
     want[0x0ED4] = 0x01;
     want[0x0EDE] = 0x01;
     returned(jsl(fn_0E_85D8_M1X1), "$85D8 mode 1");
@@ -170,11 +172,9 @@ TEST_F(ColumnDrawing, OtherModesAndTheHeldBackEntry) {
     ram(0x0ED6) = 0xC5;
     Ram want = ram_now();
     want[0x0ED6] = 0x80;
-    want[0x0EDE] = 0x00;
     returned(jsl(fn_0E_85D8_M1X1), "other mode");
     ram_is(want, "other mode");
     EXPECT_EQ(ram(0x0ED6), 0x80);
-    EXPECT_EQ(ram(0x0EDE), 0x00);
     EXPECT_EQ(dp(0xF4), 0x80);
     EXPECT_EQ(g_cpu.A & 0xFF, mode);
   }
@@ -198,6 +198,7 @@ TEST_F(ColumnDrawing, OtherModesAndTheHeldBackEntry) {
     want = ram_now();
     want[0xF3] = c.f3;
     want[0xF4] = c.f4;
+    want[0x0ED6] &= 0x80;
     returned(jsl(fn_0E_85DD_M1X1), "$85DD");
     ram_is(want, "$85DD");
     EXPECT_EQ(dp(0xF3), c.f3);
@@ -230,49 +231,96 @@ TEST_F(DisplayRebuild, PaletteSetTableByte) {
   EXPECT_EQ(g_cpu.DB, 0x7E);
 }
 
-using UpdateList = Bank0e;
+class UpdateList : public Bank0e {
+ protected:
+  uint16_t rom16(uint32_t a24) const { return (uint16_t)(rom(a24) | rom(a24 + 1) << 8); }
+  // A 16-bit ADC after CLC, decimal when the D flag is.
+  static uint16_t add16(uint16_t a, uint16_t b) {
+    bool c = false;
+    const uint8_t lo = adc_carry((uint8_t)a, (uint8_t)b, c);
+    return (uint16_t)(adc_carry((uint8_t)(a >> 8), (uint8_t)(b >> 8), c) << 8 | lo);
+  }
+  static void put_swapped(Ram& m, uint32_t a, uint16_t w) {
+    m[a] = (uint8_t)(w >> 8);
+    m[a + 1] = (uint8_t)w;
+  }
+  // $0E:877D's steps: the template $0EE6 names copied to the list's end up
+  // to its end word, the three address words from the folded $0EF4, the
+  // list $24 longer.
+  void template_model(Ram& m) const {
+    const uint16_t x = w16(m, 0x1700);
+    const uint16_t t = rom16(0x0E8779 + 2 * (m[0x0EE6] & 1));
+    for (uint16_t k = 0;; k += 2) {
+      const uint16_t w = rom16(0x0E0000 + (uint16_t)(t + k));
+      put16(m, (uint16_t)(0x1702 + x + k), w);
+      if (w == 0xFFFF) break;
+    }
+    uint16_t p = w16(m, 0x0EF4);
+    if (p & 0x0020) p = (uint16_t)((p & 0x0FDF) ^ 0x0400);
+    put16(m, 0x0EF4, p);
+    const uint16_t a0 = (uint16_t)(add16(p, 0x02C1) & 0x0FDF);
+    put_swapped(m, (uint16_t)(0x1702 + x), a0);
+    uint16_t y = (uint16_t)(a0 + 1);
+    if (y & 0x0020) y = (uint16_t)((y & 0x0FDF) ^ 0x0400);
+    put_swapped(m, (uint16_t)(0x170E + x), y);
+    put_swapped(m, (uint16_t)(0x171A + x), (uint16_t)(y + 1));
+    put16(m, 0x1700, add16(x, 0x0024));
+    m[0x0EE6] = 0x00;
+    m[0x0773] = 0x06;
+    m[0xF3] = (uint8_t)t;
+    m[0xF4] = (uint8_t)(t >> 8);
+    m[0xF5] = 0x0E;
+  }
+};
 
 TEST_F(UpdateList, TemplateAndItsAddressWords) {
   struct Case {
     uint8_t sel;
     uint16_t pos, want_pos, w0, w1, w2;
+    bool decimal;
+    uint16_t fill_after;
   } cases[] = {
-      {0x02, 0x001E, 0x001E, 0x02DF, 0x06C0, 0x06C1}, {0x03, 0x001F, 0x001F, 0x02C0, 0x02C1, 0x02C2},
-      {0x02, 0x0C3F, 0x081F, 0x0AC0, 0x0AC1, 0x0AC2}, {0x02, 0x0020, 0x0400, 0x06C1, 0x06C2, 0x06C3},
+      {0x02, 0x001E, 0x001E, 0x02DF, 0x06C0, 0x06C1, false, 0x0048},
+      {0x03, 0x001F, 0x001F, 0x02C0, 0x02C1, 0x02C2, false, 0x0048},
+      {0x02, 0x0C3F, 0x081F, 0x0AC0, 0x0AC1, 0x0AC2, false, 0x0048},
+      {0x02, 0x0020, 0x0400, 0x06C1, 0x06C2, 0x06C3, false, 0x0048},
+      // Decimal: $001E + $02C1 is $0345 (binary $02DF); $0024 + $0024 is
+      // $0048 either way.
+      {0x02, 0x001E, 0x001E, 0x0345, 0x0346, 0x0347, true, 0x0048},
   };
   for (const Case& c : cases) {
     reset();
     ram(0x0EE6) = c.sel;
     set16(0x0EF4, c.pos);
     set16(0x1700, 0x0024);
+    g_cpu.flag_d = c.decimal;
     Ram want = ram_now();
-    const uint32_t tt = (c.sel & 1) ? 0x0EF030 : 0x0EF000;
-    for (int k = 0; k < 0x24; k++) want[0x1702 + 0x24 + k] = rom(tt + k);
-    for (auto [at, w] : {std::pair<uint16_t, uint16_t>{0x1702, c.w0}, {0x170E, c.w1}, {0x171A, c.w2}}) {
-      want[at + 0x24] = (uint8_t)(w >> 8);
-      want[at + 0x25] = (uint8_t)w;
-    }
-    put16(want, 0x0EF4, c.want_pos);
-    put16(want, 0x1700, 0x0048);
-    want[0x0EE6] = 0x00;
-    want[0x0773] = 0x06;
-    want[0xF3] = (uint8_t)tt;
-    want[0xF4] = (uint8_t)(tt >> 8);
-    want[0xF5] = 0x0E;
+    template_model(want);
     returned(jsl(bank_0E_877D_M1X1), "$877D");
-    from_run(want, ram_now(), 0x174A, 0x174B);  // the list's end word
     ram_is(want, "$877D " + std::to_string(c.pos));
-    const uint32_t t = (c.sel & 1) ? 0x0EF030 : 0x0EF000;
-    EXPECT_EQ(ram(0x1702 + 0x24 + 2), rom(t + 2)) << "template copied";
+    const uint16_t t = rom16(0x0E8779 + 2 * (c.sel & 1));
+    EXPECT_EQ(ram(0x1702 + 0x24 + 2), rom(0x0E0000 + t + 2)) << "template copied";
     auto word_be = [](uint32_t a) { return (uint16_t)(g_ram[a] << 8 | g_ram[a + 1]); };
     EXPECT_EQ(word_be(0x1702 + 0x24), c.w0) << std::hex << c.pos;
     EXPECT_EQ(word_be(0x170E + 0x24), c.w1) << std::hex << c.pos;
     EXPECT_EQ(word_be(0x171A + 0x24), c.w2) << std::hex << c.pos;
     EXPECT_EQ(ram16(0x0EF4), c.want_pos);
-    EXPECT_EQ(ram16(0x1700), 0x0048);
+    EXPECT_EQ(ram16(0x1700), c.fill_after);
     EXPECT_EQ(ram(0x0EE6), 0x00);
     EXPECT_EQ(ram(0x0773), 0x06);
   }
+  // A decimal step of the list's end: $0019 + $0024 is $0043 (binary
+  // $003D).
+  reset();
+  ram(0x0EE6) = 0x02;
+  set16(0x0EF4, 0x001E);
+  set16(0x1700, 0x0019);
+  g_cpu.flag_d = 1;
+  Ram want = ram_now();
+  template_model(want);
+  returned(jsl(bank_0E_877D_M1X1), "$877D decimal end");
+  ram_is(want, "$877D decimal end");
+  EXPECT_EQ(ram16(0x1700), 0x0043);
 }
 
 TEST_F(UpdateList, GuardedRecordsOfTheCellListWord) {
@@ -345,6 +393,7 @@ TEST_F(TransferQueue, FourColumnsIntoAnEmptyQueue) {
     put16(want, 0x1010A, 0xFFFF);
     put16(want, 0x10000, 0x0108);
     want[0x0EF9] = 0x01;
+    put16(want, 0x0EFA, 0x0000);
     put16(want, 0x00, 0x1402);
     put16(want, 0x0EF7, 0x1004);
   }

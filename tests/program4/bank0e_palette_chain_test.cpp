@@ -55,6 +55,7 @@ class PaletteChain : public Bank0e {
     set16(0x42, pos);
     ram(0x0F26) = 0xAA;
     ram(0x073C) = 0x05;
+    set16(0x02F8, 0x0000);  // slot 7 from the set
   }
   // The shadow holds set s's palettes in slots 0-14, slot 7 fixed or not.
   void palettes_of(int s, bool fixed7, const char* what) {
@@ -271,6 +272,7 @@ TEST_F(PaletteChain, ColumnCallsEntry) {
     setup(0x20, 0x00, 0x00, 0x0000);
     set16(0x0EEE, 0x01F8);  // $F3 $5C, $F4 $80 + $1F
     ram(0x0EDC) = edc;
+    const uint16_t ed9 = ram16(0x0ED9);
     const Ram want = built([this] { chain(3); });
     returned(jsr0e(fn_0E_92D8_M1X1), "$92D8");
     ram_is(want, "$92D8 " + std::to_string(edc));
@@ -284,7 +286,7 @@ TEST_F(PaletteChain, ColumnCallsEntry) {
     }
     EXPECT_EQ(ram(0x1200), 0x01);
     EXPECT_EQ(ram(0x073C), 0x06);
-    EXPECT_EQ(ram16(0x0ED9), 0x0000) << "no map offset step";
+    EXPECT_EQ(ram16(0x0ED9), ed9) << "no map offset step";
   }
 }
 

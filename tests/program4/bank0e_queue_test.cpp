@@ -100,6 +100,8 @@ TEST_F(Queue, Columns) {
   }
   // Empty queue, four columns from $101E and $083C.
   reset();
+  set16(0x10000, 0x0000);
+  dp(0xBA) = 0;
   set16(0x00, 0x101E);
   set16(0x0EF7, 0x083C);
   returned(jsr0e(fn_0E_9A06_M1X1), "$9A06 worked");

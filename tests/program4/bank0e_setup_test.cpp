@@ -103,8 +103,9 @@ class SetUpModel : public Bank0e {
     dp(0xFB) = rom(0x0EC5C9 + j);
     dp(0xFC) = 0x0E;
     const uint16_t at = (uint16_t)(dp(0xFA) | dp(0xFB) << 8);
-    // The 24-bit pointer plus Y: $0E:FFFF + 1 reads $0F:0000.
-    const uint8_t b1 = rom(0x0E0000 + at), b2 = rom(0x0E0000 + at + 1);
+    // The 24-bit pointer plus Y: $0E:FFFF + 1 reads $0F:0000, low work
+    // RAM in bank $0F.
+    const uint8_t b1 = bus8(0x0E0000u + at), b2 = bus8(0x0E0000u + at + 1);
     uint8_t v = b1 & 7;
     if (v >= 4) ram(0x0744) = v, v = 0;
     ram(0x0741) = v;
@@ -444,6 +445,8 @@ TEST_F(FixedColour, WorkedValuesAndTheHeldBackEntry) {
   ram(0x0743) = 1;
   ram(0x0744) = 3;
   ram(0x073C) = 4;
+  ram(0x0E22) = 0x00;  // not held back
+  ram(0x075A) = 0x00;  // the table colour not forced
   const Ram want = built([this] {
     ram(0x073C)++;
     fixed_colour();
@@ -481,6 +484,7 @@ TEST_F(FixedColour, PrintedCyclesOfTheFixedPath) {
   // eight passes of 34 (+1 taken but the last), $9968 9 and $996D 14.
   ram(0x0743) = 1;
   ram(0x0744) = 3;
+  ram(0x075A) = ram(0x0254) = ram(0x0753) = ram(0x0756) = 0x00;
   dp(0x00) = 0;
   g_cpu.D = 0x0000;
   const uint64_t c0 = g_cpu.cycles;
@@ -555,6 +559,7 @@ TEST_F(SelectorLookUp, SelectorLeaf) {
     ram(0x0760) = c.i2;
     ram(0x075C) = 0x44;
     g_cpu.DB = 0x7E;
+    const uint8_t v750 = ram(0x0750);
     const Ram want = built([this] { selector_index(); });
     returned(jsl(fn_0E_C374_M1X1), "$C374");
     ram_is(want, "$C374");
@@ -564,7 +569,7 @@ TEST_F(SelectorLookUp, SelectorLeaf) {
     EXPECT_EQ(ram(0x075F), c.out ? 0 : c.i1);
     EXPECT_EQ(ram(0x0760), c.out ? 0 : c.i2);
     EXPECT_EQ(ram(0x075C), c.out ? 0 : 0x44);
-    EXPECT_EQ(ram(0x0750), 0x00) << "the leaf does not store the selector";
+    EXPECT_EQ(ram(0x0750), v750) << "the leaf does not store the selector";
     EXPECT_EQ(g_cpu.DB, 0x7E);
   }
 }

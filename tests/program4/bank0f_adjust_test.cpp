@@ -37,6 +37,8 @@ class Adjust : public Bank0f {
     ram(0x0237) = 0x80;
     dp(0xBB) = 0xFF;
     ram(0x0743) = 1;  // $0E:98C3 stores its fixed colour bytes
+    ram(0x0744) = 0;  // ... of $522A
+    before_ = ram_now();
     const Ram want = built([this] { adjust(); });
     returned(call(bank_0F_DEFE_M1X1));
     ram_is(want, "$DEFE");
@@ -85,6 +87,7 @@ class Adjust : public Bank0f {
       dp(0xBB) = (uint8_t)(v >> 8);
     }
   }
+  Ram before_;
   uint16_t step(int y) const { return (uint16_t)(rom(0x0FDFEC + y) | rom(0x0FDFEE + y) << 8); }
   static uint16_t horizontal() { return (uint16_t)(ram(0x0219) | dp(0x78) << 8); }
   static uint16_t vertical() { return (uint16_t)(ram(0x0237) | dp(0xBB) << 8); }
@@ -102,6 +105,9 @@ TEST_F(Adjust, PressesAndTheMode) {
       {"A, mode off", 0x00, 0x80, 0x00, true, 0x00, 0x00, 0x01},
       {"X", 0x20, 0x40, 0x00, false, 0x20, 0x00, 0x02},
       {"A and X", 0x20, 0xC0, 0x00, false, 0x20, 0x00, 0x01},
+      // The other buttons' bits set with neither A nor X: no press.
+      {"other buttons", 0x20, 0x3F, 0x00, false, 0x20, 0x11, 0x22},
+      {"X among the others", 0x20, 0x7F, 0x00, false, 0x20, 0x00, 0x02},
       {"Select turns it on", 0x00, 0x00, 0x20, false, 0x20, 0x11, 0x22},
       {"Select turns it off", 0x20, 0x00, 0x20, true, 0x00, 0x11, 0x22},
       {"other bits hold it on", 0x21, 0x00, 0x20, false, 0x01, 0x11, 0x22},
@@ -116,7 +122,7 @@ TEST_F(Adjust, PressesAndTheMode) {
     EXPECT_EQ(ram(0x0E73), c.mode_after) << c.what;
     EXPECT_EQ(ram(0x0754), c.v754) << c.what;
     EXPECT_EQ(ram(0x0756), c.v756) << c.what;
-    EXPECT_EQ(ram(0x07AF), c.carry ? 0 : 0x10) << c.what;
+    EXPECT_EQ(ram(0x07AF), c.carry ? before_[0x07AF] : 0x10) << c.what;
     if (c.fresh_hi) {
       EXPECT_EQ(ram(0x0716), c.mode_after >> 5) << c.what;
     }
@@ -157,10 +163,10 @@ TEST_F(Adjust, TimedActionsAndMoves) {
     EXPECT_EQ(ram(0x0E73), c.mode_after) << c.what;
     EXPECT_EQ(horizontal(), (uint16_t)(0x01FF + (c.hstep ? step(c.hstep) : 0))) << c.what;
     EXPECT_EQ(vertical(), (uint16_t)(0xFF80 + (c.vstep ? step(c.vstep) : 0))) << c.what;
-    EXPECT_EQ(ram(0x0202), c.hstep ? 0x3C : 0) << c.what;
+    EXPECT_EQ(ram(0x0202), c.hstep ? 0x3C : before_[0x0202]) << c.what;
     EXPECT_EQ(ram(0x0754), c.toggled ? 0x10 : 0x11) << c.what;
     EXPECT_EQ(ram(0x0756), c.toggled ? 0x20 : 0x22) << c.what;
-    EXPECT_EQ(ram(0x0EE0), c.toggled ? 0x2A : 0) << c.what << ": $0E:98C3 called";
+    EXPECT_EQ(ram(0x0EE0), c.toggled ? 0x2A : before_[0x0EE0]) << c.what << ": $0E:98C3 called";
   }
 }
 

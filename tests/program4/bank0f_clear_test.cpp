@@ -103,6 +103,7 @@ TEST_F(Script, StepsAndTheEnd) {
 TEST_F(Script, CountsAsCalls) {
   g_cpu.DB = 0x7E;
   ram(0x0717) = 0xFF;
+  ram(0x0718) = 0x00;  // the step before the first used up
   std::vector<uint8_t> steps;
   for (int k = 0; k < 7; k++) {
     const Out o = step();

@@ -104,6 +104,8 @@ TEST_F(Colours, CyclingByTheCounter) {
     ram(0x0E75) = c.p;
     ram(0x0E76) = c.q;
     ram(0x1200) = 0x77;
+    ram(0x0200) = 0x00;  // cycling on
+    ram(0x0F26) = 0x00;  // no hand-over
     from_e26d();
     const std::vector<uint8_t> before = ram_now();
     const Ram want = built([this] { cycle(); });
@@ -119,10 +121,10 @@ TEST_F(Colours, CyclingByTheCounter) {
                                                                 {0x1200, 0x1200}};
     EXPECT_TRUE(changed_outside(before, all).empty()) << what;
     if (!c.nine) {
-      EXPECT_EQ(ram16(0x100A), 0) << what;
+      EXPECT_EQ(ram16(0x100A), w16(before, 0x100A)) << what;
     }
     if (!c.three) {
-      EXPECT_EQ(ram16(0x1032), 0) << what;
+      EXPECT_EQ(ram16(0x1032), w16(before, 0x1032)) << what;
     }
   }
 }
@@ -144,17 +146,20 @@ TEST_F(Colours, HandOverAtEDAC) {
   for (uint8_t sel : {1, 4}) {
     enter();
     ram(0x0E74) = 0x07;
+    ram(0x0E75) = 0x00;
     ram(0x0F26) = sel;
     ram(0x1200) = 0x77;
+    ram(0x0200) = 0x00;
     from_e26d();
+    const Ram before = ram_now();
     const Ram want = built([this] { cycle(); });
     returned_pushed(fn_0F_ED35_M1X1(&g_cpu), "hand-over");
     ram_is(want, "hand-over");
     expect_nine(1, "hand-over");
     EXPECT_EQ(ram16(0x00E4), rom16(0x0FEDAF + 2 * (sel - 1)));
     EXPECT_EQ(ram(0x00E6), 5);
-    EXPECT_EQ(ram(0x0E76), 0);
-    EXPECT_EQ(ram16(0x1032), 0);
+    EXPECT_EQ(ram(0x0E76), before[0x0E76]);
+    EXPECT_EQ(ram16(0x1032), w16(before, 0x1032));
     EXPECT_EQ(ram(0x1200), 0x77);
   }
 }
@@ -181,6 +186,7 @@ TEST_F(Colours, SecondHalfOnItsOwn) {
 // same state ends as the whole run.
 TEST_F(Colours, ResumesAtTheSecondHalf) {
   ram(0x0E74) = 0x07;
+  ram(0x0200) = ram(0x0F26) = 0x00;
   frame_kind = 3;
   frame_pushed = {0x3C};
   resumes_as_whole(fn_0F_ED35_M1X1, 0x0FEDB7, fn_0F_EDB7_M1X1, "$ED35 into $EDB7");

@@ -58,10 +58,13 @@ class Countdown : public Bank0f {
     else if (!ram(0x0746))
       ram(0x0746) = 1;
   }
+  // Not waiting for the coordinate, the upper outputs.
   void arrange() {
     enter();
     g_cpu.DB = 0x00;
     for (int k = 0; k < 16; k++) set16(0x11E0 + 2 * k, 0x7FFF);
+    ram(0x03FA) = 0;
+    ram(0x0754) = 0;
   }
   // One step: the answer in A must match the zero flag.
   int step() {
@@ -91,12 +94,13 @@ TEST_F(Countdown, WaitsForTheCoordinate) {
     set16(0x03CC, c.base);
     ram(0x02FD) = c.add;
     ram(0x02FE) = 0x77;
+    const uint8_t count = ram(0x03CF);
     const int a = step();
     EXPECT_EQ(ram(0x02FE), 0);
     if (c.waits) {
       EXPECT_EQ(a, 1);
       EXPECT_EQ(ram(0x03FA), 1);
-      EXPECT_EQ(ram(0x03CF), 0);
+      EXPECT_EQ(ram(0x03CF), count);
     } else {
       EXPECT_EQ(a, 0) << std::hex << c.coord;
       EXPECT_EQ(ram(0x03FA), 0);
@@ -114,6 +118,7 @@ TEST_F(Countdown, CountdownOutputs) {
     arrange();
     ram(0x03CF) = 0x34;
     ram(0x0754) = lower;
+    const uint8_t v723 = ram(0x0723);
     int high = 0, low = 0;
     for (int n = 0; n < 0x34; n++) {
       dp(0x5D) = 0x11;
@@ -128,7 +133,7 @@ TEST_F(Countdown, CountdownOutputs) {
     EXPECT_EQ(high, 13);
     EXPECT_EQ(low, 39);
     EXPECT_EQ(ram(0x03CF), 0);
-    EXPECT_EQ(ram(0x0723), 0);
+    EXPECT_EQ(ram(0x0723), v723);
   }
 }
 
@@ -142,6 +147,7 @@ TEST_F(Countdown, FadePhaseAndTheLatch) {
   } cases[] = {{2, 0, 1, 1, 0}, {1, 0, 1, 0, 0}, {0, 0, 0, 0, 1}, {0, 1, 0, 0, 1}, {0, 5, 0, 0, 5}};
   for (const Case& c : cases) {
     arrange();
+    ram(0x03CF) = 0;  // the countdown over
     ram(0x03FB) = c.left;
     ram(0x0746) = c.latch;
     ram(0x03CE) = 0xF0;
@@ -179,7 +185,7 @@ TEST_F(Countdown, FadeStepAsTheModel) {
         EXPECT_EQ(ram16(0x11E0 + 2 * k), want[k]) << k;
       }
     }
-    EXPECT_EQ(ram(0x1200), 1);
+    EXPECT_EQ(ram(0x1200), (uint8_t)(before[0x1200] + 1));
     EXPECT_EQ(g_cpu.X, 0x20);
     EXPECT_EQ(g_cpu.flag_m, 1);
     EXPECT_TRUE(changed_outside(before, {{0x11E0, 0x1200}, {0x00E4, 0x00E5}}).empty());

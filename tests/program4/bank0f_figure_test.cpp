@@ -32,6 +32,7 @@ class Figure : public Bank0f {
     ram(0x021A + kSlot) = (uint8_t)c;
     dp(0x79 + kSlot) = (uint8_t)(c >> 8);
     dp(0x10 + kSlot) = dp(0x29 + kSlot) = dp(0x1C + kSlot) = 0x77;
+    figure_alone();
   }
   static uint8_t entry(int n, int b) { return ram(0x0900 + kOff + 4 * n + b); }
   static uint8_t extra(int n) { return ram(0x0D00 + kOff + 4 * n); }
@@ -138,6 +139,7 @@ TEST_F(Figure, PositionsFacingsAndTiles) {
 // where it started after 48; with $0792 + X at 0 it stands at 1.
 TEST_F(Figure, PhaseCounterCycle) {
   arrange(0x20);
+  ram(0x014B) = 0;
   for (int k = 0; k < 48; k++) {
     drawn("$D73D");
     EXPECT_EQ(ram(0x014C), row_of((uint8_t)(k / 8))) << k;
@@ -169,6 +171,7 @@ TEST_F(Figure, TimedPhases) {
     ram(0x0368) = 2;  // $D399's source and target slots
     ram(0x0F4E) = 3;
     ram(0x021A + 2) = 0x40;
+    const Ram before = ram_now();
     drawn("$D73D");
     // 0xFF / 0xFE: the two phase-8 bytes at $D666, by bit 2 of the timer.
     const uint8_t f = c.frame == 0xFF ? rom(0x0FD666) : c.frame == 0xFE ? rom(0x0FD667) : c.frame;
@@ -176,10 +179,10 @@ TEST_F(Figure, TimedPhases) {
     EXPECT_EQ(ram(0x014C), rom(0x0FD65C + f)) << what;
     EXPECT_EQ(ram(0x014B), c.phase_after) << what;
     EXPECT_EQ(ram(0x0F4C), c.timer_after) << what;
-    EXPECT_EQ(ram(0x1600), c.sound) << what;
+    EXPECT_EQ(ram(0x1600), c.sound ? c.sound : before[0x1600]) << what;
     // $D399 placed slot 3 14 pixels left of slot 2 and started it.
-    EXPECT_EQ(ram(0x021A + 3), c.sound ? 0x32 : 0) << what;
-    EXPECT_EQ(dp(0xBC + 3), c.sound ? 1 : 0) << what;
+    EXPECT_EQ(ram(0x021A + 3), c.sound ? 0x32 : before[0x021A + 3]) << what;
+    EXPECT_EQ(dp(0xBC + 3), c.sound ? 1 : before[0xBC + 3]) << what;
   }
 }
 

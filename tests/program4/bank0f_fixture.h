@@ -70,7 +70,9 @@ class Bank0f : public Bank0d {
     static Writes log;
     return log;
   }
+  // The registers elsewhere first, then every write logged.
   static void log_io() {
+    registers_elsewhere();
     io_writes().clear();
     cpu_set_io_write_hook([](uint8_t, uint16_t addr, uint8_t value) { io_writes().emplace_back(addr, value); });
   }

@@ -92,6 +92,8 @@ TEST_F(CodeSubstitution, ZeroCellOfCode18ThroughItsTail) {
   frame_kind = 2;
   g_cpu.flag_x = 0;
   g_cpu.A = 0x18;
+  g_cpu.X = 0x0123;
+  g_ram[0xD000 + 0x0123] = 0x00;
   resumes_as_whole(fn_0F_88E9_M1X0, 0x0F89BE, fn_0F_89BE_M1X0, "$88E9 at $89BE");
   frame_kind = 2;
   g_cpu.flag_x = 0;
@@ -153,6 +155,7 @@ TEST_F(MapBuild, RunsOfBlocks) {
     set16(0x00F1, c.count);
     set16(0x00EB, c.start);
     set16(0x00EF, c.block);
+    const uint8_t past = g_ram[0xD020 + (uint16_t)(c.x0 + 2 * c.blocks)];
     const Ram want = built([this] { blocks(); });
     returned(call(bank_0F_8F1D_M0X0));
     ram_is(want, "$8F1D");
@@ -168,7 +171,7 @@ TEST_F(MapBuild, RunsOfBlocks) {
         EXPECT_EQ(g_ram[at], rom(ptr + y + k)) << what << " block " << b << " byte " << k;
       }
     }
-    EXPECT_EQ(g_ram[0xD020 + (uint16_t)(c.x0 + 2 * c.blocks)], 0) << what << ": no more";
+    EXPECT_EQ(g_ram[0xD020 + (uint16_t)(c.x0 + 2 * c.blocks)], past) << what << ": no more";
     EXPECT_EQ(ram16(0x00F1), 0xFFFF) << what;
     EXPECT_EQ(g_cpu.X, (uint16_t)(c.x0 + 2 * c.blocks)) << what;
     EXPECT_EQ(g_cpu.Y, (uint16_t)(y + 3)) << what;
@@ -180,6 +183,8 @@ TEST_F(MapBuild, RunsOfBlocks) {
 TEST_F(MapBuild, CountFromBit15) {
   frame_kind = 2;
   wide();
+  set16(0x005C, 0x0000);
+  set16(0x00EB, 0x0000);
   set16(0x00F1, 0x8000);
   set16(0x00EF, 0x0010);
   const Ram want = built([this] { blocks(); });
@@ -245,6 +250,8 @@ TEST_F(MapBuild, HdmaEffectSelector) {
     dp(0x5C) = c.d5c;
     dp(0xF1) = c.f1;
     ram(0x1203) = 0x77;
+    ram(0x0ED1) = 0x00;
+    const uint8_t d00 = dp(0x00);
     const Ram want = built(selector);
     returned(call(fn_0F_9156_M0X0));
     ram_is(want, "$9156");
@@ -252,7 +259,7 @@ TEST_F(MapBuild, HdmaEffectSelector) {
     EXPECT_EQ(ram(0x0ED1), c.sel == 1 ? 1 : 0) << what;
     EXPECT_EQ(ram(0x120A), 0x20) << what;
     EXPECT_EQ(ram(0x1203), c.sel == 0xFF ? 0x00 : c.sel == 2 ? 0xF0 : 0xE0) << what;
-    EXPECT_EQ(dp(0x00), c.sel == 0xFF ? 0 : c.sel) << what << ": the selector bank $04 keeps";
+    EXPECT_EQ(dp(0x00), c.sel == 0xFF ? d00 : c.sel) << what << ": the selector bank $04 keeps";
     EXPECT_EQ(g_cpu.flag_m, 0) << what;
     EXPECT_EQ(g_cpu.flag_x, 0) << what;
   }
@@ -286,7 +293,8 @@ class Tilemap : public MapBuild {
       const uint16_t w = (uint16_t)(g_ram[0xD000 + y] | g_ram[0xD001 + y] << 8);
       if (w == 0xFFFF) break;
       const uint32_t d = defs + 8u * (w & 0xFF);
-      for (uint32_t k = 0; k < 8; k++) g_ram[0x2000 + x + (k & 3) + (k >> 2) * 0x40] = rom(d + k);
+      // A definition past $0F:FFFF reads bank $10's low work RAM.
+      for (uint32_t k = 0; k < 8; k++) g_ram[0x2000 + x + (k & 3) + (k >> 2) * 0x40] = bus8(d + k);
       if (!(++y & 0x0F)) x += 0x40;
       x += 4;
     }
@@ -302,35 +310,39 @@ class Tilemap : public MapBuild {
 TEST_F(Tilemap, FromTheByteMap) {
   const uint8_t map[] = {0x01, 0x02, 0xFF, 0x03, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x04, 0x05, 0xFF, 0xFF};
   std::memcpy(&g_ram[0xD000], map, sizeof map);
+  const Ram before = ram_now();
   run(2);
   const uint32_t defs = definitions(2);
   uint32_t x = 0;
   for (uint32_t y = 0; y + 2 < sizeof map; y++) {
     const uint32_t d = defs + 8u * map[y];
-    EXPECT_EQ(tile(x), rom16(d)) << y;
-    EXPECT_EQ(tile(x + 2), rom16(d + 2)) << y;
-    EXPECT_EQ(tile(x + 0x40), rom16(d + 4)) << y;
-    EXPECT_EQ(tile(x + 0x42), rom16(d + 6)) << y;
+    const auto word = [this](uint32_t a) { return (uint16_t)(bus8(a) | bus8(a + 1) << 8); };
+    EXPECT_EQ(tile(x), word(d)) << y;
+    EXPECT_EQ(tile(x + 2), word(d + 2)) << y;
+    EXPECT_EQ(tile(x + 0x40), word(d + 4)) << y;
+    EXPECT_EQ(tile(x + 0x42), word(d + 6)) << y;
     x += 4;
     if ((y + 1) % 16 == 0) x += 0x40;
   }
-  EXPECT_EQ(tile(x), 0) << "the $FFFF word ends it";
+  EXPECT_EQ(tile(x), w16(before, 0x2000 + x)) << "the $FFFF word ends it";
   EXPECT_EQ(ram16(0x0002), 0x000F);
 }
 
 TEST_F(Tilemap, EndsAtOnceOrAfter4608Bytes) {
   g_ram[0xD000] = g_ram[0xD001] = 0xFF;
+  const uint16_t first = tile(0);
   run(1);
-  EXPECT_EQ(tile(0), 0);
+  EXPECT_EQ(tile(0), first);
   enter();
   for (uint32_t y = 0; y < 0x1300; y++) g_ram[0xD000 + y] = 0x01;
+  const uint16_t past = tile(288 * 0x80);
   run(0);
   const uint16_t w = rom16(definitions(0) + 8);
   ASSERT_NE(w, 0);
   // 288 pairs of tile rows, $80 bytes each: the last block's bottom right
   // word is the last one written.
   EXPECT_EQ(tile(287 * 0x80 + 0x3C + 0x42), rom16(definitions(0) + 8 + 6));
-  EXPECT_EQ(tile(288 * 0x80), 0);
+  EXPECT_EQ(tile(288 * 0x80), past);
   EXPECT_EQ(ram16(0x00E4), 287 * 0x80 + 0x3C);
 }
 

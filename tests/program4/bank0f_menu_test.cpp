@@ -256,6 +256,8 @@ class MenuOpen : public Menu {
     dp(0x0F) = 1;
     ram(0x0FF6) = 0x10;
     ram(0x0B77) = ram(0x0B78) = 0x55;
+    for (uint16_t a : {0x0E67, 0x0777, 0x0B7A, 0x0B75, 0x0F8A}) ram(a) = 0;
+    ram(0x0B76) = 0;  // $0F:D9BB's request count
   }
   bool opened() const { return ram(0x0776) == 1; }
 };
@@ -293,13 +295,14 @@ TEST_F(MenuOpen, OpensOnlyWhenAllHold) {
       }
     }
     const bool all = c.cell == 0;
+    const uint8_t v1600 = ram(0x1600), v1602 = ram(0x1602);
     is_after(fn_0F_D94F_M1X1, opening, c.what);
     EXPECT_EQ(g_cpu.DB, 0x7E) << c.what;
     EXPECT_EQ(opened(), all) << c.what;
     EXPECT_EQ(ram(0x0777), c.v777) << c.what;
     EXPECT_EQ(ram(0x0F8A), c.v8a) << c.what;
-    EXPECT_EQ(ram(0x1602), all ? 0xF1 : 0) << c.what;
-    EXPECT_EQ(ram(0x1600), all ? 0x43 : 0) << c.what;
+    EXPECT_EQ(ram(0x1602), all ? 0xF1 : v1602) << c.what;
+    EXPECT_EQ(ram(0x1600), all ? 0x43 : v1600) << c.what;
     if (!all) continue;
     // The set-up: geometry, the graphics request, the cursor.
     EXPECT_EQ(ram16(0x0B6B), 0x0010);
@@ -326,6 +329,7 @@ TEST_F(Menu, SetUpOnItsOwn) {
   ram(0x0B77) = ram(0x0B78) = ram(0x0F8A) = 0x55;
   ram(0x0B76) = 0;
   ram(0x1203) = 0x00;
+  const Ram before = ram_now();
   is_after(bank_0F_DA18_M1X1, set_up, "$DA18");
   // $DE85 fills both buffers with the empty window, then $DE22 clears
   // the first one's 256 entries as it switches channel 3 on.
@@ -345,9 +349,9 @@ TEST_F(Menu, SetUpOnItsOwn) {
   EXPECT_EQ(ram(0x0B77), 0);
   EXPECT_EQ(ram(0x0B78), 0);
   EXPECT_EQ(ram(0x0F8A), 0);
-  EXPECT_EQ(ram(0x0777), 0);
-  EXPECT_EQ(ram(0x1600), 0);
-  EXPECT_EQ(ram(0x1602), 0);
+  EXPECT_EQ(ram(0x0777), before[0x0777]);
+  EXPECT_EQ(ram(0x1600), before[0x1600]);
+  EXPECT_EQ(ram(0x1602), before[0x1602]);
   EXPECT_EQ(g_cpu.DB, 0x7E);
   EXPECT_EQ(g_cpu.flag_m, 1);
 }
@@ -391,6 +395,7 @@ TEST_F(Menu, Sprites) {
     ram(0x1680) = c.mode;
     ram(0x0B77) = c.cursor;
     ram(0x0B78) = c.blink;
+    const Ram before = ram_now();
     is_after(bank_0F_DC34_M1X1, [this] { sprites(); }, "$DC34");
     const std::string what = "mode " + std::to_string(c.mode);
     // The text, from the description's rules: 13 positions a row from
@@ -423,7 +428,7 @@ TEST_F(Menu, Sprites) {
       EXPECT_EQ(ram(0x0803 + y), 0x21) << what << " panel " << p;
       EXPECT_EQ(ram(0x0C00 + y), 2) << what << " panel " << p;
     }
-    EXPECT_EQ(ram(0x0800 + y), 0) << what << ": nothing after the panel";
+    EXPECT_EQ(ram(0x0800 + y), before[0x0800 + y]) << what << ": nothing after the panel";
     EXPECT_EQ(ram(0x0800), 0x4C) << what;
     EXPECT_EQ(ram(0x0801), rom(0x0FDB91 + c.cursor)) << what;
     const uint8_t b = (c.blink >> 4) & 1;
@@ -443,6 +448,7 @@ TEST_F(Menu, BoxGrowth) {
   enter();
   frame_kind = 2;
   fill_windows(0x1234);
+  ram(0x0B75) = 0;  // the growth phase
   is_after(bank_0F_DA4C_M1X1, box, "$DA4C");
   for (int k = 1; k <= 16; k++) {
     is_after(bank_0F_DD00_M1X1, [this] { grow(); }, "$DD00 step " + std::to_string(k));
@@ -474,6 +480,7 @@ TEST_F(Menu, BoxShrinkingAndTheEnd) {
   enter();
   frame_kind = 2;
   geometry(0x0002, 0x0044, 0x00C4, 0x0084, 0x0110);
+  ram(0x0B76) = 0;  // $0F:D9DA's request count
   is_after(bank_0F_DD6A_M1X1, shrink, "shrink 1");
   expect_box(0x88, 0x10C, 0xC2 << 8 | 0x46, "shrink 1");
   is_after(bank_0F_DD6A_M1X1, shrink, "shrink 2");
@@ -539,12 +546,13 @@ TEST_F(Menu, CountdownAndTheLongJump) {
     ram(0x1680) = c.mode;
     ram(0x0B77) = c.cursor;
     ram(0x0B75) = 4;
+    const Ram before = ram_now();
     is_after(bank_0F_DDFC_M1X1, countdown, "$DDFC");
     const std::string what = std::to_string(c.count) + "/" + std::to_string(c.mode) + "/" + std::to_string(c.cursor);
     EXPECT_EQ(ram(0x0F8A), c.count_after) << what;
     EXPECT_EQ(ram(0x0B75), c.phase ? 5 : 4) << what;
-    EXPECT_EQ(ram(0x0B6B), c.phase ? 0x10 : 0) << what;
-    EXPECT_EQ(ram(0x0800), c.leaves ? 0 : 0x4C) << what << ": the menu drawn unless it leaves";
+    EXPECT_EQ(ram(0x0B6B), c.phase ? 0x10 : before[0x0B6B]) << what;
+    EXPECT_EQ(ram(0x0800), c.leaves ? before[0x0800] : 0x4C) << what << ": the menu drawn unless it leaves";
   }
 }
 

@@ -164,13 +164,14 @@ TEST_F(FourSprites, DeclinedWithCarryClearAndNothingDrawn) {
   for (const Case& c : cases) {
     arrange(c.kind, c.v, 0, 0, 0x40, 0x07, c.pass);
     const std::vector<uint8_t> before = ram_now();
+    const uint8_t e0 = dp(0xE0);
     is_after(fn_0F_F96C_M1X1, [this] { four(); }, "declined");
     EXPECT_EQ(g_cpu.flag_c, 0) << (int)c.kind << " " << (int)c.v;
     EXPECT_EQ(ram(0x0F49), 0);
     EXPECT_EQ(g_cpu.Y, 0x20);
     EXPECT_EQ(g_cpu.X, 0x33);
     EXPECT_EQ(g_cpu.DB, 0x7E);
-    EXPECT_EQ(dp(0xE0), c.e0_written ? c.v : 0);
+    EXPECT_EQ(dp(0xE0), c.e0_written ? c.v : e0);
     EXPECT_TRUE(changed_outside(before, {{0x0F49, 0x0F49}, {0x02E0, 0x02E0}}).empty());
   }
 }

@@ -154,6 +154,7 @@ TEST_F(Particles, DriverLoadsAndRearms) {
   g_cpu.X = 0x12;
   g_cpu.Y = 0x34;
   g_cpu.DB = 0x7E;
+  ram(0x0E40) = 0x00;  // not loaded yet
   ram(0x0E41) = 0x55;
   is_after(bank_0F_E5A4_M1X1, [this] { driver(); }, "$E5A4");
   for (int x = 0; x < 4; x++) EXPECT_EQ(ram(0x0E42 + x), (uint8_t)(rom(0x0FE5A0 + x) + 1)) << x;

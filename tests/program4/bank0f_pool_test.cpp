@@ -131,6 +131,7 @@ TEST_F(Pool, SpawnBesideTheObject) {
   };
   for (const Case& c : cases) {
     enter();
+    effects_free();
     for (int s = 0; s < c.busy; s++) ram(0x0B25 + s) = 7;
     object(c.c, c.left);
     ram(0x03B9) = c.y;
@@ -165,6 +166,7 @@ TEST_F(Pool, DriverPhases) {
   g_cpu.DB = 0x7E;
   g_cpu.X = 0x44;
   g_cpu.Y = 0x55;
+  const uint8_t freed = ram(0x0802 + rom(0x0FE26B));
   is_after(fn_0F_E0FB_M1X1, [this] { driver(); }, "$E0FB");
   EXPECT_EQ(g_cpu.DB, 0x7E);
   EXPECT_EQ(g_cpu.X, 0x44);
@@ -205,7 +207,7 @@ TEST_F(Pool, DriverPhases) {
   EXPECT_EQ(ram16(0x0B39), 0x0050);
   EXPECT_EQ(ram(0x0B3B), 0x22);
   // The freed slot drew nothing.
-  EXPECT_EQ(ram(0x0802 + y3), 0);
+  EXPECT_EQ(ram(0x0802 + y3), freed);
 }
 
 // Each phase's drawing on its own (JSR, X = slot, Y = the table offset,
@@ -414,12 +416,16 @@ class Burst : public Bank0f {
     ram(0x02FC) = 2;
     ram(0x0238 + 1) = 0xC0;
     ram(0x021A + 1) = 0x30;
+    dp(0x79 + 1) = 0x00;
     ram(0x0200) = 1;
+    ram(0x0201) = ram(0x075F) = 0;
+    dp(0x96) = 0;
     ram(0x02F9) = 0x07;
     for (int s = 0; s < 9; s++) dp(0x1C + s) = 0x11;
   }
-  // The entries a burst of n sprites at step k and anchor a draws.
-  void expect_drawn(int n, int k, uint16_t a, const std::string& what) const {
+  // The entries a burst of n sprites at step k and anchor a draws, the
+  // entry after them as it was before the run.
+  void expect_drawn(int n, int k, uint16_t a, const Ram& before, const std::string& what) const {
     for (int i = 0; i < n; i++) {
       const uint8_t x = (uint8_t)(8 * k + i);
       const uint16_t off = (uint16_t)((x & 1 ? 0x0000 : 0xFF00) | rom(0x0FE35E + x));
@@ -430,7 +436,7 @@ class Burst : public Bank0f {
       EXPECT_EQ(ram(0x0803 + y), rom(0x0FE3AE + n - i)) << what << " " << i;
       EXPECT_EQ(ram(0x0C00 + y), 0) << what << " " << i;
     }
-    EXPECT_EQ(ram(0x0802 + 0x20 + 4 * n), 0) << what << ": no more";
+    EXPECT_EQ(ram(0x0802 + 0x20 + 4 * n), before[0x0802 + 0x20 + 4 * n]) << what << ": no more";
   }
 };
 
@@ -466,15 +472,16 @@ TEST_F(Burst, StartBySearchOrFallback) {
       dp(0x79 + c.kind2d_low) = 0x02;
     }
     frame_kind = 3;
+    const Ram before = ram_now();
     is_after(fn_0F_E26D_M1X1, [this] { burst(); }, c.what);
     EXPECT_EQ(g_cpu.DB, 0x00) << c.what << ": the pushed data bank pulled by $ED35";
     EXPECT_EQ(dp(0x96), c.n) << c.what;
-    EXPECT_EQ(ram(0x1600), c.n ? 0x25 : 0) << c.what;
-    EXPECT_EQ(ram(0x1603), c.n ? 0x20 : 0) << c.what;
+    EXPECT_EQ(ram(0x1600), c.n ? 0x25 : before[0x1600]) << c.what;
+    EXPECT_EQ(ram(0x1603), c.n ? 0x20 : before[0x1603]) << c.what;
     EXPECT_EQ(ram(0x02F9), c.n ? 0x08 : 0x07) << c.what << ": drawn once";
     if (c.n) {
       EXPECT_EQ(ram16(0x02FA), c.anchor) << c.what;
-      expect_drawn(c.n, 2, c.anchor, c.what);
+      expect_drawn(c.n, 2, c.anchor, before, c.what);
     }
   }
 }
@@ -498,10 +505,13 @@ TEST_F(Burst, Gates) {
     ram(0x02FC) = c.fc;
     set16(0x02FA, 0x0040);
     frame_kind = 3;
+    const Ram before = ram_now();
     is_after(fn_0F_E26D_M1X1, [this] { burst(); }, "$E26D");
     EXPECT_EQ(ram(0x02F9), c.drawn ? 0x08 : 0x07);
-    EXPECT_EQ(ram(0x1600), 0);
-    if (c.drawn) expect_drawn(c.d96, 2, 0x0040, "running");
+    EXPECT_EQ(ram(0x1600), before[0x1600]);
+    if (c.drawn) {
+      expect_drawn(c.d96, 2, 0x0040, before, "running");
+    }
   }
 }
 
@@ -520,14 +530,15 @@ TEST_F(Burst, DrawingAndEnd) {
     ram(0x02FC) = 3;
     set16(0x02FA, 0x0123);
     set16(0x0042, 0x0100);
+    const Ram before = ram_now();
     is_after(bank_0F_E2ED_M1X1, [this] { draw_burst(); }, "$E2ED");
     EXPECT_EQ(ram(0x02F9), (uint8_t)(c.counter + 1));
     EXPECT_EQ(dp(0x96), c.ends ? 0 : c.n);
     EXPECT_EQ(ram(0x02FC), c.ends ? 0 : 3);
     if (c.ends) {
-      EXPECT_EQ(ram(0x0802 + 0x20), 0) << "nothing drawn";
+      EXPECT_EQ(ram(0x0802 + 0x20), before[0x0802 + 0x20]) << "nothing drawn";
     } else {
-      expect_drawn(c.n, c.k, 0x0123, std::to_string(c.counter));
+      expect_drawn(c.n, c.k, 0x0123, before, std::to_string(c.counter));
       EXPECT_EQ(dp(0xDD), c.k);
     }
   }

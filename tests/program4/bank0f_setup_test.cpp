@@ -250,20 +250,24 @@ TEST_F(Staging, SlotEntriesMovedToTheFront) {
 TEST_F(Staging, ActiveEffectSlotsAtGrowingOffsets) {
   for (uint16_t active : {0x0000, 0x0005, 0x1FFF}) {
     arrange(0, 0x10, active);
+    for (int k = 0; k < 13; k++) ram(0x031A + k) = (uint8_t)(0x40 + 3 * k);
     const std::vector<uint8_t> before = ram_now();
     is_after(bank_0F_D0BB_M1X1, staging, "$D0BB");
+    // Each offset holds the left column of the last slot drawn there.
     uint8_t e7 = 0;
+    std::map<uint8_t, int> last;
     for (int k = 0; k < 13; k++) {
       const bool drawn = (active >> k) & 1;
       EXPECT_EQ(ram(0x0327 + k), drawn ? 1 : 2) << std::hex << active << " slot " << k;
       if (drawn) {
-        EXPECT_EQ(ram(0x0900 + e7), 0) << "the slot's left column at its offset";
+        last[e7] = k;
         e7 = (uint8_t)(e7 + 0x20);
       }
     }
+    for (auto [at, k] : last) EXPECT_EQ(ram(0x0900 + at), 0x40 + 3 * k) << "the slot's left column at its offset";
     EXPECT_EQ(dp(0xE7), e7);
     if (!active) {
-      EXPECT_TRUE(changed_outside(before, {}).empty());
+      EXPECT_TRUE(changed_outside(before, {{0x00E7, 0x00E7}}).empty());
     }
     EXPECT_EQ(g_cpu.X, 1);
     EXPECT_EQ(g_cpu.Y, 0x66);

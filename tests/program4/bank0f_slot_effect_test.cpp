@@ -189,6 +189,7 @@ TEST_F(SlotEffect, EffectSteps) {
     arrange(0x01, 0x00, c.k, c.t);
     set16(0x0E70, 0x01F8);  // screen position $F8: the marking
     for (uint32_t a = 0x0800 + kFx; a < 0x0810 + kFx; a++) ram(a) = 0xEE;
+    const Ram before = ram_now();
     is_after(bank_0F_EAEC_M1X1, [this] { slot_effect(); }, "$EAEC");
     const std::string what = "step " + std::to_string(c.k) + " timer " + std::to_string(c.t);
     EXPECT_EQ(ram(0x0E6F), c.k_after) << what;
@@ -222,12 +223,13 @@ TEST_F(SlotEffect, EffectSteps) {
       EXPECT_EQ(ram(0x0802 + kFx + 4 * i), rom(0x0FEA93 + 4 * (c.k - 1) + i)) << what << " " << i;
       EXPECT_EQ(ram(0x0803 + kFx + 4 * i), rom(0x0FEAA7 + 4 * (c.k - 1) + i)) << what << " " << i;
     }
-    // Both markings land on the entries at Y and Y + 4, never Y + 8, Y + 12.
-    const uint8_t want = l >= 0xF8 || r >= 0xF8 ? 1 : 0;
-    EXPECT_EQ(ram(0x0C00 + kFx), want) << what;
-    EXPECT_EQ(ram(0x0C04 + kFx), want) << what;
-    EXPECT_EQ(ram(0x0C08 + kFx), 0) << what;
-    EXPECT_EQ(ram(0x0C0C + kFx), 0) << what;
+    // Both markings land on the entries at Y and Y + 4, never Y + 8, Y + 12;
+    // an entry not marked keeps its byte.
+    const bool marked = l >= 0xF8 || r >= 0xF8;
+    EXPECT_EQ(ram(0x0C00 + kFx), marked ? 1 : before[0x0C00 + kFx]) << what;
+    EXPECT_EQ(ram(0x0C04 + kFx), marked ? 1 : before[0x0C04 + kFx]) << what;
+    EXPECT_EQ(ram(0x0C08 + kFx), before[0x0C08 + kFx]) << what;
+    EXPECT_EQ(ram(0x0C0C + kFx), before[0x0C0C + kFx]) << what;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "bank0f_fixture.h"
+#include "high_table_model.h"
 
 uint32_t bank_0F_EB53_M1X1(CpuState* cpu);
 uint32_t fn_0F_EBC6_M1X1(CpuState* cpu);
@@ -104,17 +105,6 @@ TEST_F(SlotSprite, StateByteOfTheHandledSlotCleared) {
   }
 }
 
-// The high table from the description's steps: for each pass, the byte of entries
-// e0..e3 four apart is e0 | ((e3 & 3) << 6 | e3 >> 3) | e2 << 4 | e1 << 2,
-// each term cut to 8 bits; the scratch byte keeps the last pass's terms
-// but e0.
-uint8_t scratch_of(uint8_t e1, uint8_t e2, uint8_t e3) {
-  uint8_t s = (uint8_t)(((e3 & 3) << 6) | (e3 >> 3));
-  s |= (uint8_t)(e2 << 4);
-  s |= (uint8_t)(e1 << 2);
-  return s;
-}
-
 class HighTable : public Bank0f {
  protected:
   uint32_t pack() {
@@ -123,14 +113,7 @@ class HighTable : public Bank0f {
   }
   static uint8_t& extra(int n) { return ram(0x0C00 + 4 * n); }
   // The loop's passes from X and Y, the scratch at dp $01 with D = $0C00.
-  static void packed(uint32_t x, uint32_t y) {
-    for (; x < 0x0200; x += 0x20)
-      for (uint32_t half : {0x00, 0x10}) {
-        const uint32_t b = x + half;
-        ram(0x0C01) = (uint8_t)(scratch_of(ram(0x0C04 + b), ram(0x0C08 + b), ram(0x0C0C + b)));
-        ram(0x0A00 + y++) = ram(0x0C00 + b) | ram(0x0C01);
-      }
-  }
+  static void packed(uint32_t x, uint32_t y) { high_table_pack(g_ram, x, y); }
 };
 
 TEST_F(HighTable, PackedAsTheModelOverRandomBytes) {
@@ -144,9 +127,9 @@ TEST_F(HighTable, PackedAsTheModelOverRandomBytes) {
     ram_is(want, "$EBC6");
     for (int j = 0; j < 32; j++) {
       const int n = 4 * j;
-      EXPECT_EQ(ram(0x0A00 + j), extra(n) | scratch_of(extra(n + 1), extra(n + 2), extra(n + 3))) << round << " " << j;
+      EXPECT_EQ(ram(0x0A00 + j), extra(n) | high_table_scratch(extra(n + 1), extra(n + 2), extra(n + 3))) << round << " " << j;
     }
-    EXPECT_EQ(ram(0x0C01), scratch_of(extra(125), extra(126), extra(127)));
+    EXPECT_EQ(ram(0x0C01), high_table_scratch(extra(125), extra(126), extra(127)));
     EXPECT_TRUE(changed_outside(before, {{0x0A00, 0x0A1F}, {0x0C01, 0x0C01}}).empty());
     // X was $0200 when x was set again: its high byte went.
     EXPECT_EQ(g_cpu.X, 0x00);
@@ -172,6 +155,7 @@ TEST_F(HighTable, NamedCases) {
   for (const Case& c : cases) {
     enter();
     for (int j = 0; j < 32; j++) ram(0x0A00 + j) = 0xEE;
+    for (int n = 0; n < 128; n++) extra(n) = 0;  // the bytes the loop reads: one entry's set
     if (c.cell >= 0) ram(c.cell) = c.v;
     const Ram want = built([] { packed(0, 0); });
     returned(pack());

@@ -226,12 +226,13 @@ TEST_F(Transfers, DispatchStepRunsTheNumberAndHandsOver) {
     }
     const uint8_t n = c.number == 1 ? rom(0x0FF025 + c.selector) : c.number;
     const uint8_t x = (uint8_t)(n << 1);
+    const uint8_t f8 = ram(0x02F8);
     const Ram want = built([this] { dispatch(); });
     log_io();
     returned(call(c.m0x0 ? fn_0F_F027_M0X0 : fn_0F_F027_M1X1));
     ram_is(want, "$F027");
     EXPECT_EQ(dp(0x99), n);
-    EXPECT_EQ(ram(0x02F8), c.number == 1 ? 1 : 0);
+    EXPECT_EQ(ram(0x02F8), c.number == 1 ? 1 : f8);
     EXPECT_EQ(dp(0x00), rom(0x0FF051 + x)) << (int)c.number;
     EXPECT_EQ(dp(0x01), rom(0x0FF052 + x));
     expect_block(entry(n), "dispatch");

@@ -39,6 +39,8 @@ TEST_F(VramRequests, CarriedOutByTheVerticalBlankTransfer) {
     g_cpu.DB = 0x00;
     frame_kind = c.kind;
     dp(0x09) = c.d09;
+    ram(0x0B76) = 0;  // no chunks left over: this request's alone
+    ram(0x028C) = 0;  // the vertical blank not told to skip it
     is_after(c.request, [&c] {
       if (c.request == fn_0F_EFAF_M1X1)
         bank0f_requests::deferred();

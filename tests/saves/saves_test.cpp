@@ -1,6 +1,8 @@
 // Save states, slots and battery RAM on the real machine.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <regex>
@@ -15,11 +18,13 @@
 #include <vector>
 
 #include "host/config/keybinds.h"
+#include "mods/content_variants.h"
 #include "runtime/base/file_replace.h"
 #include "services/play/play_core.h"
 #include "runtime/core/frames/beam_frame_driver.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/cpu_state.h"
+#include "runtime/core/saves/autosave_start.h"
 #include "runtime/core/saves/save_slots.h"
 #include "runtime/core/saves/snapshot_guard.h"
 #include "runtime/core/saves/state_snapshot.h"
@@ -376,8 +381,21 @@ TEST_F(Saves, BatteryRamRotationAndFailures) {
   write_all("saves/save.srm", {1, 2, 3});
   testing::internal::CaptureStderr();
   RtlReadSram();
-  testing::internal::GetCapturedStderr();
+  std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(g_sram[100], 0x22);
+  EXPECT_NE(err.find("saves/save.srm short; loaded saves/save.srm.bak"), std::string::npos) << err;
+  // Longer than the cartridge's battery RAM: never called missing or short.
+  write_all("saves/save.srm", std::vector<uint8_t>(9000, 0x99));
+  testing::internal::CaptureStderr();
+  RtlReadSram();
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("missing"), std::string::npos) << err;
+  EXPECT_EQ(err.find("short"), std::string::npos) << err;
+  fs::remove("saves/save.srm");
+  testing::internal::CaptureStderr();
+  RtlReadSram();
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("saves/save.srm missing; loaded saves/save.srm.bak"), std::string::npos) << err;
 }
 
 // A save.srm of another size (another image's battery RAM) is never written
@@ -424,6 +442,23 @@ TEST_F(Saves, BatteryRamOfAnotherSizeIsKept) {
   EXPECT_EQ(read_all("saves/save.srm.bak"), std::vector<uint8_t>(8192, 0x22));
   EXPECT_EQ(read_all("saves/save.srm"), (std::vector<uint8_t>{1, 2, 3}));
 
+  // The session's file cleared beside a save.srm of another size: the next
+  // start reads none, not save.srm.bak (an older save beside the other size).
+  fs::remove_all("saves");
+  fs::create_directories("saves");
+  write_all("saves/save.srm", other);
+  write_all("saves/save.srm.bak", std::vector<uint8_t>(8192, 0x22));
+  write_all("saves/save.8192.srm", std::vector<uint8_t>(8192, 0x66));
+  write_all("saves/save.8192.srm.bak", std::vector<uint8_t>(8192, 0x65));
+  std::string why;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(RtlClearSram("saves/save.8192.srm", &why)) << why;
+  std::memset(g_sram, 0x77, g_sram_size);
+  RtlReadSram();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(g_sram[10], 0x77) << "nothing read";
+  EXPECT_EQ(read_all("saves/save.srm.bak"), std::vector<uint8_t>(8192, 0x22));
+
   // An empty save.srm holds nothing worth keeping: it is replaced.
   fs::remove_all("saves");
   fs::create_directories("saves");
@@ -459,8 +494,11 @@ TEST_F(Saves, BatteryRamBelongsToTheImageThatWroteIt) {
     RtlSetSaveImage(RtlSaveImage{digest, collection, true});
     return testing::internal::GetCapturedStderr();
   };
-  // Nothing saved yet: any image is at home in saves.
-  EXPECT_EQ(image(b, false), "");
+  // Nothing saved yet: saves is still the collection's, and another image
+  // that plays first keeps its own folder.
+  EXPECT_NE(image(b, false).find("it keeps its saves in saves/" + b), std::string::npos);
+  EXPECT_EQ(std::string(RtlSaveRoot()), "saves/" + b);
+  EXPECT_EQ(image(a, true), "");
   EXPECT_STREQ(RtlSaveRoot(), "saves");
 
   // Battery RAM from before the record; another image of the same size, twice.
@@ -468,8 +506,8 @@ TEST_F(Saves, BatteryRamBelongsToTheImageThatWroteIt) {
   write_all("saves/save.srm", bytes(0x11));
   write_all("saves/save.srm.bak", bytes(0x10));
   std::string err = image(b, false);
-  EXPECT_NE(err.find("saves has no record of the image that wrote its files, so they stay the collection's, and "
-                     "this image is not the collection's: it keeps its saves in saves/" + b),
+  EXPECT_NE(err.find("saves has no image record, so it and any files in it are the collection's, and this image "
+                     "is not the collection's: it keeps its saves in saves/" + b),
             std::string::npos)
       << err;
   EXPECT_EQ(std::string(RtlSaveRoot()), "saves/" + b);
@@ -545,7 +583,9 @@ TEST_F(Saves, BatteryRamBelongsToTheImageThatWroteIt) {
 
 // The rule from everything a folder holds: which folder an image's files go
 // to, for the collection's image (by the build's digest or by the image
-// check) and another image.
+// check) and another image. saves/ is the collection's unless its record
+// names another image: one that plays first in it, even in an empty one,
+// keeps its files in its own folder.
 TEST(SaveFolder, EveryFileOfTheFolderCountsForWhoseItIs) {
   testdir::TempDir dir;
   testdir::ScopedCwd in_dir(dir.path);
@@ -556,9 +596,13 @@ TEST(SaveFolder, EveryFileOfTheFolderCountsForWhoseItIs) {
     std::vector<std::pair<std::string, std::string>> files;
     std::vector<std::pair<const RtlSaveImage*, std::string>> goes;
   } cases[] = {
-      {"an empty folder", {}, {{&other, "saves"}, {&exact, "saves"}}},
-      {"only folders of other images", {{"saves/" + std::string(64, 'd') + "/save.srm", "x"}}, {{&other, "saves"}}},
-      {"only temporary files", {{"saves/save.srm.tmp-1-abcdef", "x"}, {"saves/save.srm.tmp", "x"}}, {{&other, "saves"}}},
+      {"an empty folder", {}, {{&other, "saves/" + b}, {&exact, "saves"}, {&checked, "saves"}}},
+      {"only folders of other images",
+       {{"saves/" + std::string(64, 'd') + "/save.srm", "x"}},
+       {{&other, "saves/" + b}, {&checked, "saves"}}},
+      {"only temporary files",
+       {{"saves/save.srm.tmp-1-abcdef", "x"}, {"saves/save.srm.tmp", "x"}},
+       {{&other, "saves/" + b}, {&exact, "saves"}}},
       {"battery RAM without a record", {{"saves/save.srm", "x"}}, {{&other, "saves/" + b}, {&exact, "saves"}}},
       {"the old per-title file", {{"saves/kavoset.srm", "x"}}, {{&other, "saves/" + b}, {&checked, "saves"}}},
       {"slots without battery RAM", {{"saves/save_01.sav", "x"}}, {{&other, "saves/" + b}, {&checked, "saves"}}},
@@ -610,18 +654,24 @@ TEST(SaveFolder, WithoutADigestTheRecordNamesTheCollection) {
 }
 
 // A state a load refused is kept beside its slot before anything is saved
-// over it: the autosave at exit, Shift+F1, the browser.
+// over it: the autosave at exit, Shift+F1, the browser. A copy with its
+// bytes already there counts.
 TEST_F(Saves, ASlotALoadRefusedIsKeptBeforeASaveOverIt) {
   run_frame();
   fs::create_directories("saves");
   std::vector<uint8_t> newer = {'S', 'L', 'T', 'R', 99, 0, 0, 0};
   newer.resize(4000, 0x11);
-  write_all("saves/save_01.sav", newer);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(RtlSaveLoad(2, 0));
-  ASSERT_TRUE(RtlSaveLoad(1, 0));
-  ASSERT_TRUE(RtlSaveLoad(1, 0));  // once kept, the next save is an ordinary one
+  // The same state refused at three starts (as after a save that was
+  // killed before it replaced the slot): kept once, not once a start.
+  for (int start = 0; start < 3; ++start) {
+    write_all("saves/save_01.sav", newer);
+    RtlSetSaveImage(RtlSaveImage{});
+    EXPECT_FALSE(RtlSaveLoad(2, 0));
+    ASSERT_TRUE(RtlSaveLoad(1, 0));
+    ASSERT_TRUE(RtlSaveLoad(1, 0));  // once kept, the next save is an ordinary one
+  }
   testing::internal::GetCapturedStdout();
   const std::string err = testing::internal::GetCapturedStderr();
   std::vector<std::string> kept;
@@ -633,6 +683,45 @@ TEST_F(Saves, ASlotALoadRefusedIsKeptBeforeASaveOverIt) {
       << err;
   EXPECT_NE(read_all("saves/save_01.sav"), newer);
   RtlSaveFailuresReset();
+}
+
+// Autosave's load at start: a slot is loaded over the battery RAM it was
+// saved with only; over other battery RAM (written since, imported or
+// cleared) it is not, the machine stays as the start left it, and the slot
+// is kept before the next save over it.
+TEST_F(Saves, AutosaveLoadsASlotOnlyOverTheBatteryRamItCarries) {
+  run_frame();
+  std::memset(g_sram, 0x21, g_sram_size);
+  g_ram[0x100] = 0x5A;
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(RtlSaveLoad(1, 0));
+  const std::vector<uint8_t> slot = read_all("saves/save_01.sav");
+  g_ram[0x100] = 0;
+  EXPECT_EQ(RtlAutosaveLoad(0), RtlAutosaveStart::kLoaded);
+  EXPECT_EQ(g_ram[0x100], 0x5A);
+  for (uint8_t newer : {0x22, 0x00}) {
+    SCOPED_TRACE(newer);
+    std::memset(g_sram, newer, g_sram_size);
+    g_ram[0x100] = 0x11;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RtlAutosaveLoad(0), RtlAutosaveStart::kOtherBatteryRam);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("slot 1 (saves/save_01.sav) is not loaded at start: it was saved with other battery RAM than "
+                       "the empty battery RAM this play starts with (saves/save.srm is not there)"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(g_ram[0x100], 0x11);
+    EXPECT_EQ(std::vector<uint8_t>(g_sram, g_sram + g_sram_size), std::vector<uint8_t>(g_sram_size, newer));
+  }
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(RtlSaveLoad(1, 0));
+  const std::string err = testing::internal::GetCapturedStderr();
+  testing::internal::GetCapturedStdout();
+  std::vector<std::string> kept;
+  for (const auto& e : fs::directory_iterator("saves"))
+    if (e.path().filename().string().rfind("save_01.sav.", 0) == 0) kept.push_back(e.path().string());
+  ASSERT_EQ(kept.size(), 1u) << err;
+  EXPECT_EQ(read_all(kept[0]), slot);
 }
 
 // A write killed at any moment leaves the file as it was or as it was
@@ -652,6 +741,8 @@ TEST_F(Saves, KilledWritesLeaveTheOldFileOrTheNew) {
          std::memset(g_sram, n & 1 ? 0x21 : 0x43, g_sram_size);
          RtlWriteSram();
        }},
+      {"the variant chosen last", "saves/variants/last-selection.txt",
+       [](int n) { snes_variant_store_last_selection(nullptr, nullptr, 1 + (n & 1)); }},
       {"the first keybinds.ini", "keybinds.ini",
        [](int) {
          std::remove("keybinds.ini");
@@ -712,6 +803,195 @@ TEST_F(Saves, TwoCopiesWriteBatteryRamSideBySide) {
   }
   EXPECT_FALSE(temporaries_left());
   RtlSaveFailuresReset();
+}
+
+// Two copies of the program started at once, each playing one image and
+// writing its battery RAM twice, released together from one pipe. Each row
+// runs 15 pairs: enough for the claim's race to show (a claim that reads "no
+// record" and then writes one lost most pairs of every row here).
+// After every pair each image's last battery RAM is save.srm of a folder
+// whose record names that image, with its first as the .bak beside it, no
+// folder holds the other image's bytes, and neither copy failed.
+TEST_F(Saves, TwoCopiesStartedAtOnceClaimAFolderOneAtATime) {
+  struct Forget {
+    ~Forget() {
+      RtlSetSaveImage(RtlSaveImage{});
+      RtlSetSaveRoot(nullptr);
+      RtlSaveFailuresReset();
+    }
+  } forget;
+  const std::string a(64, 'a'), b(64, 'b'), c(64, 'c');
+  auto bytes = [](uint8_t v) { return std::vector<uint8_t>(8192, v); };
+  struct Copy {
+    RtlSaveImage image;
+    uint8_t first, last;
+  };
+  const struct {
+    const char* what;
+    Copy copies[2];
+    bool unrecorded;  // saves/ holds battery RAM from before the record
+    const char* home[2];  // each copy's folder, when the rule knows it
+  } rows[] = {
+      {"the collection's image and another image on an empty saves/",
+       {{{a, true, false}, 0x11, 0x12}, {{b, false, false}, 0x21, 0x22}}, false, {"saves", nullptr}},
+      {"two images that may each claim the empty folder",
+       {{{a, true, true}, 0x11, 0x12}, {{c, true, true}, 0x31, 0x32}}, false, {nullptr, nullptr}},
+      {"one image twice on battery RAM without a record",
+       {{{a, true, false}, 0x11, 0x12}, {{a, true, false}, 0x41, 0x42}}, true, {"saves", "saves"}},
+  };
+  const std::string other_home = "saves/" + b;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    int wrong = 0;
+    std::string first_wrong;
+    for (int pair = 0; pair < 15; ++pair) {
+      fs::remove_all("saves");
+      fs::create_directories("saves");
+      if (row.unrecorded) {
+        write_all("saves/save.srm", bytes(0x55));
+        write_all("saves/save.srm.bak", bytes(0x56));
+      }
+      int go[2];
+      ASSERT_EQ(pipe(go), 0);
+      pid_t pids[2];
+      for (int i = 0; i < 2; ++i) {
+        pids[i] = fork();
+        ASSERT_GE(pids[i], 0);
+        if (pids[i] == 0) {
+          close(go[1]);
+          char ch;
+          (void)!read(go[0], &ch, 1);  // both start when the pipe closes
+          std::freopen("/dev/null", "w", stderr);
+          std::freopen("/dev/null", "w", stdout);
+          const Copy& copy = row.copies[i];
+          RtlSetSaveRoot(nullptr);
+          RtlSetSaveImage(copy.image);
+          RtlReadSram();
+          std::memset(g_sram, copy.first, g_sram_size);
+          bool ok = RtlWriteSram();
+          std::memset(g_sram, copy.last, g_sram_size);
+          ok = RtlWriteSram() && ok;
+          _exit(ok ? 0 : 1);
+        }
+      }
+      close(go[0]);
+      close(go[1]);
+      std::string fault;
+      for (pid_t p : pids) {
+        int st = 0;
+        waitpid(p, &st, 0);
+        if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) fault += "a copy failed; ";
+      }
+      // Where each copy's battery RAM went.
+      std::map<std::vector<uint8_t>, std::vector<std::string>> where;
+      for (auto it = fs::recursive_directory_iterator("saves"); it != fs::recursive_directory_iterator(); ++it)
+        if (it->is_regular_file()) where[read_all(it->path())].push_back(it->path().string());
+      for (int i = 0; i < 2; ++i) {
+        const Copy& copy = row.copies[i];
+        const Copy& peer = row.copies[1 - i];
+        const bool same_image = copy.image.sha256_hex == peer.image.sha256_hex;
+        std::string folder;
+        for (const std::string& f : where[bytes(copy.last)])
+          if (fs::path(f).filename() == "save.srm") folder = fs::path(f).parent_path().string();
+        if (folder.empty()) {
+          // Two copies of one image: the later write is the one kept.
+          if (!same_image) fault += "an image's battery RAM is in no save.srm; ";
+          continue;
+        }
+        const std::string want_home = row.home[i] ? row.home[i] : "";
+        if (!want_home.empty() && folder != want_home) fault += "an image's saves are in " + folder + "; ";
+        if (row.copies[i].image.sha256_hex == b && folder != other_home) fault += "the other image left its folder; ";
+        const std::string record = testdir::read_file(folder + "/save.srm.image").value_or("");
+        const std::string named = copy.image.collection && !copy.image.exact ? "collection\n" : copy.image.sha256_hex + "\n";
+        if (record != named) fault += folder + "'s record is not its image's; ";
+        if (!same_image && read_all(folder + "/save.srm.bak") != bytes(copy.first))
+          fault += "an image's first battery RAM is not its .bak; ";
+        if (!same_image)
+          for (uint8_t v : {peer.first, peer.last})
+            for (const std::string& f : where[bytes(v)])
+              if (fs::path(f).parent_path() == folder) fault += f + " holds the other image's battery RAM; ";
+      }
+      if (row.unrecorded && (where[bytes(0x55)].empty() || where[bytes(0x56)].empty()))
+        fault += "the battery RAM without a record is lost; ";
+      if (!fault.empty() && wrong++ == 0) first_wrong = fault;
+    }
+    EXPECT_EQ(wrong, 0) << "of 15 pairs; the first: " << first_wrong;
+  }
+}
+
+// A record read as the image reads it: leniently where it plainly holds one
+// digest or "collection", so the image plays its own save.srm (and the
+// record is written clean again); where it does not, the image keeps its
+// saves in its own folder, the files stay as they are, and the window is
+// told which record is damaged and where this image's saves go.
+TEST_F(Saves, ADamagedRecordIsReadWherePlainAndSaidWhereNot) {
+  struct Forget {
+    ~Forget() {
+      RtlSetSaveImage(RtlSaveImage{});
+      RtlSetSaveRoot(nullptr);
+    }
+  } forget;
+  const std::string a = "3f0c9a1b" + std::string(56, 'e');
+  std::string upper = a, one_letter = a, one_hex = a, two_letters = a;
+  for (char& ch : upper) ch = (char)std::toupper((unsigned char)ch);
+  one_letter[5] ^= 0x40;  // 'a' (0x61) becomes '!'
+  one_hex[0] ^= 0x01;     // '3' becomes '2': another digest, one letter away
+  two_letters[1] = two_letters[2] = 'z';
+  const RtlSaveImage exact{a, true, true}, checked{a, true, false};
+  const struct {
+    const char* what;
+    std::string record;
+    const RtlSaveImage* image;
+    bool own;  // read as this image's
+  } rows[] = {
+      {"in capitals", upper + "\n", &exact, true},
+      {"a blank after the digest", a + " \n", &exact, true},
+      {"CRLF", a + "\r\n", &exact, true},
+      {"its line twice", a + "\n" + a + "\n", &exact, true},
+      {"one letter damaged", one_letter + "\n", &exact, true},
+      {"one bit flipped into another digit", one_hex + "\n", &exact, true},
+      {"collection in capitals", "COLLECTION\n", &checked, true},
+      {"collection with blanks and CRLF", "  collection\t\r\n\r\n", &checked, true},
+      {"collection with a bit flipped", "collectioo\n", &checked, true},
+      {"empty", "", &exact, false},
+      {"cut", a.substr(0, 23), &exact, false},
+      {"two different lines", a + "\n" + std::string(64, 'b') + "\n", &exact, false},
+      {"two letters damaged", two_letters + "\n", &exact, false},
+      {"no text", std::string("\x01\xff\x00\x7f", 4), &checked, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all("saves");
+    fs::create_directories("saves");
+    write_all("saves/save.srm", std::vector<uint8_t>(8192, 0x61));
+    write_all("saves/save.srm.image", std::vector<uint8_t>(row.record.begin(), row.record.end()));
+    RtlSetSaveRoot(nullptr);
+    testing::internal::CaptureStderr();
+    RtlSetSaveImage(*row.image);
+    std::memset(g_sram, 0, g_sram_size);
+    RtlReadSram();
+    std::memset(g_sram, 0x62, g_sram_size);
+    const bool written = RtlWriteSram();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(written) << err;
+    const std::string clean = row.image->exact ? a + "\n" : "collection\n";
+    if (row.own) {
+      EXPECT_STREQ(RtlSaveRoot(), "saves") << err;
+      EXPECT_STREQ(RtlSaveNotice(), "");
+      EXPECT_EQ(read_all("saves/save.srm.bak"), std::vector<uint8_t>(8192, 0x61)) << "its own save was played";
+      EXPECT_EQ(testdir::read_file("saves/save.srm.image").value_or(""), clean);
+    } else {
+      EXPECT_EQ(std::string(RtlSaveRoot()), "saves/" + a) << err;
+      EXPECT_EQ(std::string(RtlSaveNotice()),
+                "Record saves/save.srm.image damaged; this image's saves go to saves/3f0c9a1beeee...");
+      EXPECT_NE(err.find("saves/save.srm.image is damaged (it names no image): the files in saves stay as they are, "
+                         "and this image keeps its saves in saves/" + a),
+                std::string::npos)
+          << err;
+      EXPECT_EQ(read_all("saves/save.srm"), std::vector<uint8_t>(8192, 0x61));
+      EXPECT_EQ(testdir::read_file("saves/save.srm.image").value_or("<none>"), row.record);
+    }
+  }
 }
 
 // The collection's image is the one the check finds the translated program
@@ -782,6 +1062,80 @@ TEST_F(Saves, FailedSavesAreReportedAndTheOldFilesKept) {
   EXPECT_FALSE(RtlSramWriteFailed());
   EXPECT_NE(std::string(RtlSaveFailures()), "");
   RtlSaveFailuresReset();
+}
+
+// A saves folder that cannot hold files: a pipe in its place keeps the
+// collection's image in saves (no folder of its own is made up), and a
+// read-only saves/ names why another image's folder could not be made. The
+// failure names no previous file where there was none.
+TEST_F(Saves, ASavesFolderThatCannotHoldFilesIsNamed) {
+  struct Forget {
+    ~Forget() {
+      RtlSetSaveImage(RtlSaveImage{});
+      RtlSetSaveRoot(nullptr);
+      RtlSaveFailuresReset();
+    }
+  } forget;
+  const std::string a(64, 'a'), b(64, 'b');
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    RtlSaveImage image;
+    bool unprivileged;  // run where file permissions bind (a user namespace)
+    std::string root, failure;
+  } rows[] = {
+      {"saves is a pipe", [] { ASSERT_EQ(mkfifo("saves", 0600), 0); }, {a, true, false}, false, "saves",
+       "Battery RAM could not be saved: saves is not a folder\n"},
+      {"saves is a file", [] { write_all("saves", {1}); }, {a, true, true}, false, "saves",
+       "Battery RAM could not be saved: saves is not a folder\n"},
+      {"saves is read-only",
+       [] {
+         fs::create_directories("saves");
+         fs::permissions("saves", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+       },
+       {b, false, false}, true, "saves/" + b,
+       "Battery RAM could not be saved: cannot create the folder saves/" + b + ": Permission denied\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::error_code ec;
+    fs::permissions("saves", fs::perms::owner_all, ec);
+    fs::remove_all("saves", ec);
+    row.make();
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(out[0]);
+      std::freopen("/dev/null", "w", stderr);
+      if (row.unprivileged && geteuid() == 0 && unshare(CLONE_NEWUSER) != 0) _exit(77);
+      RtlSetSaveRoot(nullptr);
+      RtlSetSaveImage(row.image);
+      RtlReadSram();
+      const bool written = RtlWriteSram();
+      const std::string said = std::string(RtlSaveRoot()) + "|" + RtlSaveFailures();
+      (void)!write(out[1], said.data(), said.size());
+      _exit(written ? 1 : 0);
+    }
+    close(out[1]);
+    std::string said;
+    char buf[512];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) said.append(buf, (size_t)n);
+    close(out[0]);
+    int st = 0;
+    waitpid(child, &st, 0);
+    fs::permissions("saves", fs::perms::owner_all, ec);
+    if (WIFEXITED(st) && WEXITSTATUS(st) == 77) {
+      std::printf("[ skipped ] %s: no user namespace to drop the file permissions' bypass\n", row.what);
+      continue;
+    }
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "the write failed, as it must: " << said;
+    EXPECT_EQ(said, row.root + "|" + row.failure);
+  }
+  std::error_code ec;
+  fs::remove_all("saves", ec);
 }
 
 TEST_F(Saves, LoadingAnEmptySlotChangesNothing) {
@@ -904,7 +1258,8 @@ std::string without_comments(const std::string& src) {
 
 // Every path under saves/ comes from the saves module (runtime/core/saves/save_*),
 // which decides which folder an image's files go to: no other code of the
-// program names the folder, battery RAM or the resume state in a literal.
+// program names the folder, battery RAM, the resume state or the variants'
+// folders in a literal, or joins a path to the folder's name.
 TEST(SaveFolder, NoOtherCodeBuildsAPathUnderSaves) {
   const fs::path root = fs::path(KAVOSET_TEST_DATA_DIR).parent_path().parent_path();
   const std::regex literal("\"((?:[^\"\\\\\\n]|\\\\.)*)\"");
@@ -921,9 +1276,14 @@ TEST(SaveFolder, NoOtherCodeBuildsAPathUnderSaves) {
       for (auto it = std::sregex_iterator(code.begin(), code.end(), literal); it != std::sregex_iterator(); ++it) {
         const std::string text = (*it)[1];
         if (text == "saves" || text.rfind("saves/", 0) == 0 || text.rfind("saves\\\\", 0) == 0 ||
-            text.find("save.srm") != std::string::npos || text.find("resume.sav") != std::string::npos)
+            text.find("save.srm") != std::string::npos || text.find("resume.sav") != std::string::npos ||
+            text.find("variants/") != std::string::npos || text.find("last-selection") != std::string::npos)
           found.push_back(rel + ": \"" + text + "\"");
       }
+      // Nor does it build one from the folder's name: the saves module
+      // hands out whole paths.
+      for (const char* call : {"RtlSavesFolder("})
+        if (code.find(call) != std::string::npos) found.push_back(rel + ": " + call + ")");
     }
   }
   EXPECT_GT(scanned, 500u) << "the program's sources under " << root;

@@ -124,7 +124,7 @@ TEST_F(Osd, MessagesAndPanelLayout) {
   EXPECT_EQ(panel_size().first, 1016);
 }
 
-// A message of several lines: line feeds part it (three lines at most, each
+// A message of several lines: line feeds part it (four lines at most, each
 // cut to 63), the lines stand 18 pixels apart under the status line, and the
 // wrapped form breaks between words at the frame's 31 letters.
 TEST_F(Osd, MessagesOfSeveralLines) {
@@ -134,16 +134,17 @@ TEST_F(Osd, MessagesOfSeveralLines) {
     const char* kept;
   } cases[] = {
       {"one\ntwo", false, "one\ntwo"},
-      {"a\nb\nc\nd", false, "a\nb\nc"},
+      {"a\nb\nc\nd\ne", false, "a\nb\nc\nd"},
       {"No sound: Audio target 'nosuchdriver' not available", true,
        "No sound: Audio target\n'nosuchdriver' not available"},
       {"  several   blanks  between  ", true, "several blanks between"},
       {"a-word-longer-than-one-line-of-the-display-runs-on", true,
        "a-word-longer-than-one-line-of-the-display-runs-on"},
       {"words words words words words words words words words words words words words words words words "
-       "words "
-       "words words words",
-       true, "words words words words words\nwords words words words words\nwords words words words words"},
+       "words words words words words words words",
+       true,
+       "words words words words words\nwords words words words words\nwords words words words words\n"
+       "words words words words words"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -180,6 +181,34 @@ TEST_F(Osd, MessagesOfSeveralLines) {
   for (int y = 22; y < 38; ++y)
     for (int x = 4 + 32; x < 4 + 64; ++x) bare += p[y * w + x] == 0xFFFFFFFFu;
   EXPECT_EQ(bare, 0);
+}
+
+// Start-up's messages come together before the first frame: each queued one
+// waits for those before it and then has its own time; a message pushed
+// meanwhile (a slot saved) takes the screen at once and the queue goes on
+// after it.
+TEST_F(Osd, QueuedMessagesAreEachShownForTheirOwnTime) {
+  snes_osd_queue("OpenGL failed; using Auto", 8000);
+  snes_osd_queue_wrapped("No sound: Audio target 'nosuchdriver' not available", 6000);
+  snes_osd_queue("Mods are off", 4000);
+  EXPECT_STREQ(snes_osd_message_text(), "OpenGL failed; using Auto");
+  g_ms += 7999;
+  EXPECT_EQ(panel_size().second, 24);
+  EXPECT_STREQ(snes_osd_message_text(), "OpenGL failed; using Auto");
+  g_ms += 1;
+  EXPECT_EQ(panel_size().second, 6 + 18 * 2) << "the second, in its two lines";
+  EXPECT_STREQ(snes_osd_message_text(), "No sound: Audio target\n'nosuchdriver' not available");
+  g_ms += 3000;
+  snes_osd_push_slot_saved(2);
+  EXPECT_STREQ(snes_osd_message_text(), "Slot 2 saved");
+  g_ms += 2000;
+  EXPECT_TRUE(snes_osd_needs_present());
+  EXPECT_STREQ(snes_osd_message_text(), "Mods are off");
+  g_ms += 4000;
+  EXPECT_EQ(panel_size(), std::make_pair(0, 0));
+  // With nothing on show a queued message shows at once.
+  snes_osd_queue("alone", 1000);
+  EXPECT_STREQ(snes_osd_message_text(), "alone");
 }
 
 TEST_F(Osd, DeadlinesSurviveTheMillisecondCounterWrapping) {

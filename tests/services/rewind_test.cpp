@@ -51,9 +51,10 @@ TEST_F(Rewind, ConfigurationFromHostSettingsAndEnvironment) {
   };
   const Case cases[] = {
       {nullptr, nullptr, nullptr, 0, 0, true, 60, 6},
-      {nullptr, "2", nullptr, 60, 6, true, 4, 6},
-      {nullptr, "1000", "0", 60, 6, true, 240, 1},
-      {nullptr, "", "99", 300, 6, true, 300, 60},  // the host's own values are not clamped
+      {nullptr, "1", nullptr, 60, 6, true, 2, 6},
+      {nullptr, "1000", "0", 60, 6, true, 600, 1},
+      {nullptr, "", "99", 300, 6, true, 300, 60},
+      {nullptr, nullptr, nullptr, 1, 99, true, 2, 60},  // the host's values are held to the same range
       {"0x", nullptr, nullptr, 60, 6, false, 0, 0},
       {"1", nullptr, nullptr, 60, 6, true, 60, 6},
       {"", nullptr, nullptr, 60, 6, true, 60, 6},

@@ -1,4 +1,5 @@
 // General DMA patterns and charged time; HDMA tables and mid-frame policies.
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -142,6 +143,54 @@ TEST_F(DmaTest, MsuRegistersReachDma) {
   pack.reset();
   msu1_init();
   EXPECT_FALSE(msu1_enabled());
+}
+
+// A DMA's A-bus reads go through the machine's bus decode, which answers
+// an address no chip or memory maps with 0 (the cartridge's rule; the
+// B-bus past the work-RAM port and the CPU registers outside their table
+// too), never with a byte the CPU's bus left; the controller ports step
+// their serial position as a CPU read does. Each range lands in the
+// work-RAM port over bytes that are not 0.
+TEST_F(DmaTest, UnmappedSourceAddressesReadAsZero) {
+  struct Range {
+    uint8_t board;
+    uint32_t sram;
+    uint32_t from;
+    uint16_t size;
+  } const ranges[] = {
+      {kCartLorom, 0, 0x002000, 0x0100},  // before the PPU (no MSU-1)
+      {kCartLorom, 0, 0x002184, 0x007C},  // the B-bus past the work-RAM port
+      {kCartLorom, 0, 0x802200, 0x1E00},  // up to $3FFF, in a FastROM bank
+      {kCartLorom, 0, 0x004000, 0x0016},  // below the controller ports
+      {kCartLorom, 0, 0x004018, 0x01E8},  // past them, up to the CPU registers
+      {kCartLorom, 0, 0x004200, 0x0010},  // the write-only CPU registers
+      {kCartLorom, 0, 0x004220, 0x00E0},  // past the CPU registers
+      {kCartLorom, 0, 0x3F4380, 0x1C80},  // past the DMA registers, up to $5FFF
+      {kCartLorom, 0, 0x006000, 0x2000},  // a LoROM board's $6000-$7FFF
+      {kCartLorom, 0x2000, 0xBF6000, 0x2000},  // the same with battery RAM (at $70-$7D)
+      {kCartHirom, 0, 0x206000, 0x2000},  // a HiROM board without battery RAM
+  };
+  for (const Range& r : ranges) {
+    SCOPED_TRACE(testing::Message() << std::hex << "$" << r.from);
+    load(r.board, 0x40000, r.sram);
+    std::fill(ram_.begin() + 0x10000, ram_.begin() + 0x10000 + r.size, 0x5A);
+    wram_port(0x10000);
+    channel(0, 0x00, 0x80, r.from, r.size);
+    wr(0x420B, 0x01);
+    EXPECT_EQ(snes_->ramAdr, 0x10000u + r.size);
+    EXPECT_EQ(std::count(ram_.begin() + 0x10000, ram_.begin() + 0x10000 + r.size, 0), r.size);
+  }
+  // The first controller port, read 18 times at one address: pad 1's
+  // sixteen latched bits from its first, then ones; every read steps it.
+  load(kCartLorom, 0x40000, 0);
+  snes_->padInput1 = 0x0A53;
+  wr(0x4016, 1);
+  wr(0x4016, 0);
+  wram_port(0x10000);
+  channel(0, 0x08, 0x80, 0x004016, 18);  // fixed source
+  wr(0x420B, 0x01);
+  for (int i = 0; i < 18; i++) EXPECT_EQ(ram_[0x10000 + i], i < 16 ? (0x0A53 >> i) & 1 : 1) << i;
+  EXPECT_EQ(g_jp.serialCount[0], 18) << "the serial position the transfer left";
 }
 
 // HDMA into the work-RAM port: each transferred byte lands at the next port

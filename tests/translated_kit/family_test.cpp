@@ -3,6 +3,7 @@
 #include <string>
 
 #include "kit_fixture.h"
+#include "tests/common/work_ram_diff.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ TEST_F(Family, DeadlineAtEntryYieldsAtOwnAddressAndChangesNothing) {
     jsr_frame(0x1233);
     g_ram[0x10] = 7;
     deadline_passed();
+    const std::vector<uint8_t> ram0 = work_ram_now();
     Regs before = regs();
     uint64_t cyc = g_cpu.cycles, master = g_cpu.master_cycles;
     int depth = g_trovik_stack_top;
@@ -44,7 +46,7 @@ TEST_F(Family, DeadlineAtEntryYieldsAtOwnAddressAndChangesNothing) {
     EXPECT_EQ(regs(), before);
     EXPECT_EQ(g_cpu.cycles, cyc);
     EXPECT_EQ(g_cpu.master_cycles, master);
-    EXPECT_EQ(g_ram[0x11], 0);
+    EXPECT_EQ(work_ram_mismatch(ram0), "");
   }
 }
 
@@ -73,9 +75,10 @@ TEST_F(Family, CalleeResultUnwindsTheCallerByOne) {
     jsr_frame(0x1233);
     t_caller_target = fn_00_9900_M1X1;
     t_fake_result = c.callee;
+    const std::vector<uint8_t> ram0 = work_ram_now();
     EXPECT_EQ(t_caller_M1X1(&g_cpu), c.caller) << c.callee;
     EXPECT_EQ(g_trovik_stack_top, 0);
-    EXPECT_EQ(g_ram[0x12], 0) << "the caller ran on after a non-zero result";
+    EXPECT_EQ(work_ram_mismatch(ram0), "") << "the caller ran on after a non-zero result";
     EXPECT_EQ(g_cpu.S, 0x01EC) << "the caller's frame is dropped, not returned through";
   }
 }
@@ -153,6 +156,7 @@ TEST_F(Family, RtiAddsTwoOrThreeBySAndReadsNoReturnAddress) {
 TEST_F(Family, JsrWithOtherFlagsRunsTheTargetAsAnInterpreterCallFrame) {
   jsr_frame(0x1233);
   g_ram[0x16] = 0xFF;
+  g_ram[0x17] = 0x00;
   uint64_t steps = g_interp_bridge_steps;
   EXPECT_EQ(t_wide_caller_M1X1(&g_cpu), 0u);
   EXPECT_GT(g_interp_bridge_steps, steps) << "the M1X1-only target ran on the interpreter";
@@ -180,6 +184,7 @@ TEST_F(Family, IndexedCallTakesKnownEntriesNativelyAndReadsTheRestAtRunTime) {
     SetUp();
     jsr_frame(0x1233);
     g_ram[0x13] = c.index;
+    g_ram[0x10] = 0x00;  // the leaf's input: it stores $05
     uint64_t steps = g_interp_bridge_steps;
     EXPECT_EQ(t_table_caller_M1X1(&g_cpu), 0u) << (int)c.index;
     EXPECT_EQ(g_ram[c.cell], c.value) << (int)c.index;
@@ -220,6 +225,7 @@ TEST_F(Family, VoidAliasRunsTheInterpreterForOtherFlagsAndReturnsZero) {
   jsr_frame(0x1233);
   g_cpu.flag_m = 0;  // the alias has only M1X1
   g_ram[0x16] = 0x01;
+  g_ram[0x17] = 0x00;
   // fn_00_9900 has no guest code to speak of; use the leaf's own alias form on $9600.
   static const TrovikEntryFn only11[4] = {nullptr, nullptr, nullptr, t_leaf2_M1X1};
   EXPECT_EQ(kit_alias(&g_cpu, "fn_00_9600", 0x009600, only11), 0u);
@@ -384,6 +390,7 @@ TEST_F(Family, EveryCallFormRunsAGatedCalleeOnTheInterpreter) {
       g_dispatch_slot_off[kGateSlot] = off;
       jsr_frame(0x1233);
       g_ram[0x13] = 0;
+      g_ram[0x10] = 0x00;  // the leaf's input: it stores $05
       g_ram[0x16] = 0x41;
       uint64_t steps = g_interp_bridge_steps;
       TrovikStackPush("gated caller");

@@ -117,6 +117,7 @@ TEST_F(Irq, AWaitLoopPollsUntilHorizontalBlank) {
   g_snes->irqCondition = 1;
   g_snes->hPos = 0;
   g_ram[0x0214] = 0x21;
+  g_ram[0x0215] = 0x00;
   int mark = ppu_mark();
   uint64_t cyc = g_cpu.cycles;
   EXPECT_EQ(bank_00_838B_M1X1(&g_cpu), 0u);
@@ -349,6 +350,7 @@ TEST_F(Program8, Scene95HalvesTheIndexForTheNextLineAndEndsThePattern) {
 
 TEST_F(Program8, Scene40FirstSplitSetsLayersWhenTheStageAsks) {
   g_ram[0x0727] = 7;
+  g_ram[0x3977] = 0;  // the stage asks for the layer change
   EXPECT_EQ(run8(0x40, 0), 0u);
   EXPECT_EQ(writes(), (Writes{{0x210E, 0xEF}, {0x210E, 0}, {0x210D, 0x42}, {0x210D, 0x01}, {0x212C, 0x07},
                               {0x212D, 0x12}}));

@@ -16,6 +16,7 @@
 #include "runtime/core/bridge/interp_bridge_internal.h"
 #include "snes/video/ppu.h"
 #include "snes/machine/snes.h"
+#include "tests/common/guest_ram_pattern.h"
 #include "tests/common/guest_run_budget.h"
 
 // 128 KiB LoROM: four banks, bank b at offset (b & 3) * $8000.
@@ -92,7 +93,7 @@ class KitMachine : public ::testing::Test {
     interp_bridge_set_master_deadline(0);
     g_trovik_stack_top = 0;
     g_memsel = 0;
-    std::memset(g_ram, 0, sizeof g_ram);
+    guest_ram_fill_pattern();  // never cleared: a store left out shows
     native(0x01F0);
     g_snes->vPos = 100;  // away from the field boundary, so hblank waits stay on one field
     g_snes->hPos = 0;

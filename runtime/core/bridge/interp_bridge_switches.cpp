@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/base/player_files.h"
 #include "runtime/core/bridge/interp_bridge.h"
 #include "runtime/core/bridge/interp_bridge_bus.h"
 #include "runtime/core/bridge/interp_bridge_internal.h"
@@ -72,7 +73,7 @@ static void read_target_file() {
   s_interp_file_read = true;
   const char* path = std::getenv("RERIRERIRU_LLE_INTERP_TARGET_FILE");
   if (!path) return;
-  FILE* f = std::fopen(path, "r");
+  FILE* f = FopenPlayerFile(path, kSettingsFileMaxBytes, nullptr);
   if (!f) return;
   char line[64];
   bool at_line_start = true;

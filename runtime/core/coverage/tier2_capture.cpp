@@ -13,10 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "runtime/base/sha256.h"
 #include "runtime/base/hex_text.h"
+#include "runtime/base/player_files.h"
 #include "runtime/core/coverage/tier2_capture_internal.h"
 #include "snes/coproc/sa1.h"
 
@@ -383,9 +385,10 @@ FILE* tier2_capture_journal(const char* title) {
   tier2_capture_ensure_paths(title);
   if (s.journal_failed) return nullptr;
   if (s.journal) return s.journal;
-  FILE* f = s.journal_path[0] ? std::fopen(s.journal_path, "ae") : nullptr;
+  std::string why = "no file name";
+  FILE* f = s.journal_path[0] ? AppendPlayerFile(s.journal_path, &why) : nullptr;
   if (!f) {
-    std::fprintf(stderr, "[coverage] cannot open journal: %s\n", s.journal_path);
+    std::fprintf(stderr, "[coverage] cannot open journal: %s: %s\n", s.journal_path, why.c_str());
     s.journal_failed = 1;
     return nullptr;
   }

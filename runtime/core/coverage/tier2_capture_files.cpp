@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "runtime/base/hex_text.h"
+#include "runtime/base/player_files.h"
 #include "runtime/core/common_rtl.h"
 #include "runtime/core/coverage/tier2_capture.h"
 #include "runtime/core/coverage/tier2_capture_internal.h"
@@ -199,9 +201,10 @@ void Tier2CoverageWriteManifest(const char* path, const char* title) {
   char tmp[kTmpPathLimit];
   int n = std::snprintf(tmp, sizeof tmp, "%s.tmp", path);
   if (n < 0 || (size_t)n >= kTmpPathLimit) return;
-  FILE* f = std::fopen(tmp, "we");
+  std::string why;
+  FILE* f = CreatePlayerFile(tmp, &why);
   if (!f) {
-    std::fprintf(stderr, "[coverage] cannot write checkpoint: %s\n", tmp);
+    std::fprintf(stderr, "[coverage] cannot write checkpoint: %s: %s\n", tmp, why.c_str());
     return;
   }
   tier2_capture_next_sequence();
@@ -258,7 +261,7 @@ int tier2_capture_write_cost_checkpoint(const char* title) {
   char tmp[1024];
   int n = std::snprintf(tmp, sizeof tmp, "%s.tmp", path);
   if (n < 0 || (size_t)n >= sizeof tmp) return 0;
-  FILE* f = std::fopen(tmp, "we");
+  FILE* f = CreatePlayerFile(tmp, nullptr);
   if (!f) return 0;
   tier2_capture_next_sequence();
   tier2_capture_write_header(f, title, 0);

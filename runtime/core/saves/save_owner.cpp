@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -33,29 +34,18 @@ long long file_size(const std::string& p) {
   return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (long long)st.st_size : -1;
 }
 
-bool ends_with(const char* name, const char* tail) {
-  size_t n = std::strlen(name), t = std::strlen(tail);
-  return n >= t && std::strcmp(name + n - t, tail) == 0;
-}
-
-// Whether the folder holds a file of anyone's: a regular file that is not
-// the record or a temporary file of a write. Sub-folders (the other images'
-// own folders) and pipes or devices hold no one's saves.
-bool holds_files(const std::string& folder) {
-  DIR* d = opendir(folder.c_str());
-  if (!d) return false;
-  bool found = false;
-  while (dirent* e = readdir(d)) {
-    const char* n = e->d_name;
-    if (!std::strcmp(n, ".") || !std::strcmp(n, "..") || !std::strcmp(n, "save.srm.image")) continue;
-    if (file_replace_is_temp(n) || ends_with(n, ".tmp")) continue;
-    struct stat st;
-    if (fstatat(dirfd(d), n, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-    found = true;
-    break;
+// Whether name is "<base>.<yyyymmdd-hhmmss>.bak" or with "-<n>" before ".bak".
+bool dated_copy_of(const char* name, const std::string& base) {
+  if (std::strncmp(name, base.c_str(), base.size()) != 0 || name[base.size()] != '.') return false;
+  const char* p = name + base.size() + 1;
+  for (int i = 0; i < 15; ++i, ++p)
+    if (i == 8 ? *p != '-' : !std::isdigit((unsigned char)*p)) return false;
+  if (*p == '-') {
+    const char* digits = ++p;
+    while (std::isdigit((unsigned char)*p)) ++p;
+    if (p == digits) return false;
   }
-  closedir(d);
-  return found;
+  return !std::strcmp(p, ".bak");
 }
 
 // Battery RAM in the folder: save.srm or its .bak with bytes in it.
@@ -73,14 +63,32 @@ bool write_record(const std::string& folder, const std::string& owner, std::stri
   return false;
 }
 
-bool same_bytes(const std::string& a, const std::string& b) {
-  size_t na = 0, nb = 0;
-  char* x = ReadPlayerFile(a.c_str(), kCopyMaxBytes, &na, nullptr);
-  char* y = x ? ReadPlayerFile(b.c_str(), kCopyMaxBytes, &nb, nullptr) : nullptr;
-  const bool same = x && y && na == nb && std::memcmp(x, y, na) == 0;
+// Whether the file holds exactly these bytes.
+bool holds_bytes(const std::string& file, const char* bytes, size_t size) {
+  if (file_size(file) != (long long)size) return false;
+  size_t n = 0;
+  char* x = ReadPlayerFile(file.c_str(), kCopyMaxBytes, &n, nullptr);
+  const bool same = x && n == size && std::memcmp(x, bytes, n) == 0;
   std::free(x);
-  std::free(y);
   return same;
+}
+
+// Battery RAM from before the record, about to be taken over: kept first
+// where nothing later writes, or not taken at all; one line says so.
+bool keep_unrecorded(const std::string& folder, std::string* why) {
+  if (!holds_sram(folder)) return true;
+  const std::string p = folder + "/save.srm";
+  std::string kept[2];
+  int n = 0;
+  for (const std::string& file : {p, p + ".bak"}) {
+    if (file_size(file) <= 0) continue;
+    const std::string copy = file == p ? p + ".unrecorded" : p + ".bak.unrecorded";
+    if (!rtl_keep_copy(file, copy, &kept[n], why)) return false;
+    ++n;
+  }
+  std::fprintf(stderr, "[saves] %s had no image record: this image takes it; the files as they were are kept as %s%s%s\n",
+               p.c_str(), kept[0].c_str(), n > 1 ? " and " : "", n > 1 ? kept[1].c_str() : "");
+  return true;
 }
 
 }  // namespace
@@ -94,24 +102,98 @@ void rtl_saves_make_folders_for(const char* path) {
     if (at) mkdir(p.substr(0, at).c_str(), 0777);
 }
 
+bool rtl_saves_write_file(const std::string& path, const std::string& bytes, std::string* why) {
+  rtl_saves_make_folders_for(path.c_str());
+  return file_replace(path.c_str(), bytes.data(), bytes.size(), why);
+}
+
+std::string rtl_variant_save_folder(const std::string& base, const std::string& name, int profile) {
+  const std::string root = base.empty() ? std::string(RtlSavesFolder()) : base;
+  return name.empty() ? root : root + "/variants/" + name + "/p" + std::to_string(profile);
+}
+
+std::string rtl_variant_selection_file(const std::string& base) {
+  return (base.empty() ? std::string(RtlSavesFolder()) : base) + "/variants/last-selection.txt";
+}
+
 std::string rtl_saves_planned_folder(bool foreign, const std::string& sha256_hex) {
   return foreign && is_digest(sha256_hex) ? own_folder(sha256_hex) : std::string(RtlSavesFolder());
 }
 
-RtlSaveOwner rtl_save_folder_owner(const std::string& folder, std::string* sha) {
+namespace {
+
+// The record as written: one token on its line. Read leniently where the
+// text is plainly one token (letters in either case, blanks and CR around
+// it, the line repeated); the token, lowercased, goes to token. False when
+// the text holds no one token (empty, two different lines, a blank inside).
+bool record_token(const std::string& text, std::string* token) {
+  token->clear();
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    size_t a = at, b = end;
+    while (a < b && std::isspace((unsigned char)text[a])) ++a;
+    while (b > a && std::isspace((unsigned char)text[b - 1])) --b;
+    at = end + 1;
+    if (a == b) continue;
+    std::string line = text.substr(a, b - a);
+    for (char& c : line) c = (char)std::tolower((unsigned char)c);
+    for (char c : line)
+      if (std::isspace((unsigned char)c)) return false;
+    if (!token->empty() && *token != line) return false;
+    *token = line;
+  }
+  return !token->empty();
+}
+
+// Whether two tokens of one length differ in at most one letter: a record
+// whose one letter was damaged still plainly names what it named (two
+// digests so alike are never two images).
+bool nearly(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  int differ = 0;
+  for (size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
+  return differ <= 1;
+}
+
+// The folder's record as this image reads it (image null: as any image
+// does). clean: the file holds exactly the line write_record writes.
+RtlSaveOwner read_record(const std::string& folder, const RtlSaveImage* image, std::string* sha, bool* clean) {
   if (sha) sha->clear();
+  if (clean) *clean = false;
   const std::string path = record_path(folder);
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0 && errno == ENOENT) return RtlSaveOwner::kNone;
+  // No record, or no folder at all (a file or a pipe named saves holds no one's).
+  if (lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return RtlSaveOwner::kNone;
   size_t n = 0;
-  char* text = ReadPlayerFile(path.c_str(), 256, &n, nullptr);
-  std::string owner = text ? std::string(text, n) : std::string();
+  char* text = ReadPlayerFile(path.c_str(), 512, &n, nullptr);
+  const std::string raw = text ? std::string(text, n) : std::string();
   std::free(text);
-  while (!owner.empty() && (owner.back() == '\n' || owner.back() == '\r')) owner.pop_back();
-  if (owner == kCollectionRecord) return RtlSaveOwner::kCollection;
-  if (!is_digest(owner)) return RtlSaveOwner::kUnreadable;
-  if (sha) *sha = owner;
+  std::string token;
+  if (!record_token(raw, &token)) return RtlSaveOwner::kUnreadable;
+  if (clean) *clean = raw == token + "\n";
+  if (nearly(token, kCollectionRecord)) {
+    if (clean) *clean = *clean && token == kCollectionRecord;
+    return RtlSaveOwner::kCollection;
+  }
+  if (image && is_digest(image->sha256_hex) && nearly(token, image->sha256_hex)) {
+    if (clean) *clean = *clean && token == image->sha256_hex;
+    token = image->sha256_hex;
+  }
+  if (!is_digest(token)) return RtlSaveOwner::kUnreadable;
+  if (sha) *sha = token;
   return RtlSaveOwner::kImage;
+}
+
+}  // namespace
+
+RtlSaveOwner rtl_save_folder_owner(const std::string& folder, std::string* sha) {
+  return read_record(folder, nullptr, sha, nullptr);
+}
+
+RtlSaveOwner rtl_save_folder_owner_of(const std::string& folder, const RtlSaveImage& image, std::string* sha) {
+  return read_record(folder, &image, sha, nullptr);
 }
 
 std::string rtl_save_folder_for(const std::string& root, const RtlSaveImage& image) {
@@ -119,81 +201,123 @@ std::string rtl_save_folder_for(const std::string& root, const RtlSaveImage& ima
   const std::string own = own_folder(image.sha256_hex);
   if (root == own) return root;
   std::string named;
-  switch (rtl_save_folder_owner(root, &named)) {
+  switch (read_record(root, &image, &named, nullptr)) {
     case RtlSaveOwner::kImage: return named == image.sha256_hex ? root : own;
     case RtlSaveOwner::kCollection: return image.collection ? root : own;
     case RtlSaveOwner::kUnreadable: return own;
     case RtlSaveOwner::kNone: break;
   }
-  return image.collection || !holds_files(root) ? root : own;
+  // Without a record the folder is the collection's, empty or not: another
+  // image that played first never shuts the collection's images out.
+  return image.collection ? root : own;
 }
 
 bool rtl_save_folder_take(const std::string& folder, const RtlSaveImage& image, std::string* why) {
   if (!is_digest(image.sha256_hex)) return true;
   const std::string own = own_folder(image.sha256_hex);
-  std::string named;
-  const RtlSaveOwner owner = rtl_save_folder_owner(folder, &named);
-  if (folder == own)  // named for the image: its own whatever it holds
-    return owner == RtlSaveOwner::kImage && named == image.sha256_hex ? true : write_record(folder, image.sha256_hex, why);
   // The record says what the build decided: the image itself, or in a build
   // without a digest "the collection's", so that no image the check counts
   // as the collection's is shut out of the collection's saves by another.
-  const bool by_check = image.collection && !image.exact;
+  const bool by_check = image.collection && !image.exact && folder != own;
   const std::string want = by_check ? kCollectionRecord : image.sha256_hex;
-  switch (owner) {
-    case RtlSaveOwner::kImage:
-      if (named == image.sha256_hex) return by_check ? write_record(folder, want, why) : true;
-      break;
-    case RtlSaveOwner::kCollection:
-      if (image.collection) return true;
-      break;
-    case RtlSaveOwner::kUnreadable: break;
-    case RtlSaveOwner::kNone: {
-      if (holds_sram(folder)) {
-        // Taken over from before the record: kept first where nothing later
-        // writes, or not taken at all.
-        const std::string p = folder + "/save.srm";
-        std::string kept[2];
-        int n = 0;
-        for (const std::string& file : {p, p + ".bak"}) {
-          if (file_size(file) <= 0) continue;
-          const std::string copy = file == p ? p + ".unrecorded" : p + ".bak.unrecorded";
-          if (!rtl_keep_copy(file, copy, &kept[n], why)) return false;
-          ++n;
+  // A claim is one create: of two copies that find no record, one writes it
+  // and the other reads it and decides again.
+  for (int round = 0; round < 3; ++round) {
+    std::string named;
+    bool clean = false;
+    const RtlSaveOwner owner = read_record(folder, &image, &named, &clean);
+    if (folder == own)  // named for the image: its own whatever it holds
+      return owner == RtlSaveOwner::kImage && named == image.sha256_hex && clean ? true
+                                                                                : write_record(folder, want, why);
+    switch (owner) {
+      case RtlSaveOwner::kImage:
+        if (named == image.sha256_hex) return by_check || !clean ? write_record(folder, want, why) : true;
+        break;
+      case RtlSaveOwner::kCollection:
+        if (image.collection) return clean ? true : write_record(folder, kCollectionRecord, why);
+        break;
+      case RtlSaveOwner::kUnreadable: break;
+      case RtlSaveOwner::kNone: {
+        if (!keep_unrecorded(folder, why)) return false;
+        std::string reason;
+        const std::string line = want + "\n";
+        if (file_replace_create(record_path(folder).c_str(), line.data(), line.size(), &reason)) return true;
+        if (PlayerFileMissing(record_path(folder).c_str())) {
+          if (why) *why = "cannot write " + record_path(folder) + ": " + reason;
+          return false;
         }
-        std::fprintf(stderr, "[saves] %s had no image record: this image takes it; the files as they were are kept as %s%s%s\n",
-                     p.c_str(), kept[0].c_str(), n > 1 ? " and " : "", n > 1 ? kept[1].c_str() : "");
+        continue;  // another copy's record came first
       }
-      return write_record(folder, want, why);
     }
+    break;
   }
   if (why) *why = folder + " belongs to another image";
   return false;
 }
 
+// The bytes of a file about to be kept; null with the reason in why.
+static char* read_to_keep(const std::string& from, size_t* n, std::string* why) {
+  std::string reason;
+  char* bytes = ReadPlayerFile(from.c_str(), kCopyMaxBytes, n, &reason);
+  if (!bytes && why) *why = "cannot keep a copy of " + from + ": " + reason;
+  return bytes;
+}
+
 bool rtl_keep_copy(const std::string& from, const std::string& to, std::string* kept, std::string* why) {
-  std::string name = to;
-  for (int i = 2; !PlayerFileMissing(name.c_str()); ++i) {
-    if (same_bytes(from, name)) {
-      if (kept) *kept = name;
-      return true;
+  size_t n = 0;
+  char* bytes = read_to_keep(from, &n, why);
+  if (!bytes) return false;
+  std::string reason, name = to;
+  bool ok = false;
+  for (int i = 2;; ++i) {
+    if (PlayerFileMissing(name.c_str())) {
+      if (file_replace_create(name.c_str(), bytes, n, &reason)) {
+        ok = true;
+        break;
+      }
+      if (PlayerFileMissing(name.c_str())) {
+        if (why) *why = "cannot keep a copy of " + from + " as " + name + ": " + reason;
+        break;
+      }
+      // Another copy of the program made it meanwhile: it may hold these bytes.
+    }
+    if (holds_bytes(name, bytes, n)) {
+      ok = true;
+      break;
     }
     if (i > 999) {
       if (why) *why = "cannot keep a copy of " + from + ": every name beside " + to + " is taken";
-      return false;
+      break;
     }
     name = to + "-" + std::to_string(i);
   }
-  std::string reason;
-  size_t n = 0;
-  char* bytes = ReadPlayerFile(from.c_str(), kCopyMaxBytes, &n, &reason);
-  const bool ok = bytes && file_replace_create(name.c_str(), bytes, n, &reason);
   std::free(bytes);
-  if (!ok) {
-    if (why) *why = "cannot keep a copy of " + from + " as " + name + ": " + reason;
-    return false;
+  if (ok && kept) *kept = name;
+  return ok;
+}
+
+bool rtl_keep_dated_copy(const std::string& file, std::string* kept, std::string* why) {
+  size_t n = 0;
+  char* bytes = read_to_keep(file, &n, why);
+  if (!bytes) return false;
+  const size_t slash = file.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
+  const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+  std::string found;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (!dated_copy_of(e->d_name, base)) continue;
+      const std::string name = slash == std::string::npos ? std::string(e->d_name) : folder + "/" + e->d_name;
+      if (holds_bytes(name, bytes, n)) {
+        found = name;
+        break;
+      }
+    }
+    closedir(d);
   }
-  if (kept) *kept = name;
+  std::free(bytes);
+  if (found.empty()) return rtl_keep_copy(file, rtl_dated_copy_name(file), kept, why);
+  if (kept) *kept = found;
   return true;
 }
 

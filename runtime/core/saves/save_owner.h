@@ -23,6 +23,15 @@ constexpr const char kRtlTitleSramPath[] = "saves/save.srm";
 constexpr const char kRtlNetplaySettingsPath[] = "saves/netplay/network settings";
 // Creates saves/ and the folders of a path below it (errors ignored).
 void rtl_saves_make_folders_for(const char* path);
+// A file under saves/ that is no image's save (the netplay settings, the
+// variant chosen last) written whole: its folders made, the bytes through a
+// temporary file of this process. False with the reason in why.
+bool rtl_saves_write_file(const std::string& path, const std::string& bytes, std::string* why);
+// A content variant's save root below base (saves/ when empty), one folder
+// per variant and profile (no name: base itself), and the file naming the
+// variant chosen last.
+std::string rtl_variant_save_folder(const std::string& base, const std::string& name, int profile);
+std::string rtl_variant_selection_file(const std::string& base);
 
 // An image as the saves rule sees it.
 struct RtlSaveImage {
@@ -41,27 +50,41 @@ std::string rtl_saves_planned_folder(bool foreign, const std::string& sha256_hex
 // file, slots, thumbnails, states. A folder named for the image is its own.
 // With a record: the image it names, or the collection's images for the
 // collection's record; an unreadable record is another image's. Without
-// one: any image when the folder holds no file; else the collection's only.
-// Every other image gets saves/<its SHA-256>.
+// one: the collection's images, whatever the folder holds or lacks. Every
+// other image gets saves/<its SHA-256>.
 std::string rtl_save_folder_for(const std::string& root, const RtlSaveImage& image);
 
-// Whose a folder is, by its record; the digest it names goes to sha.
+// Whose a folder is, by its record; the digest it names goes to sha. The
+// record is read leniently where it plainly holds one digest or
+// "collection": letters in either case, blanks or CR around it, its line
+// twice, one letter damaged. No folder at all (a file or a pipe in its
+// place) holds no record. The second form reads it as `image` does: a
+// digest one letter away from the image's own is the image's.
 enum class RtlSaveOwner { kNone, kCollection, kImage, kUnreadable };
 RtlSaveOwner rtl_save_folder_owner(const std::string& folder, std::string* sha);
+RtlSaveOwner rtl_save_folder_owner_of(const std::string& folder, const RtlSaveImage& image, std::string* sha);
 
 // Before the image writes into folder (which the rule gave it): the folder's
 // record says whose it is. Battery RAM that no record named is copied first
 // (save.srm.unrecorded, save.srm.bak.unrecorded, a fresh name when one is
 // taken), and one line on standard error says so. A record that names the
 // collection's image by its digest in a build without one becomes the
-// collection's record. False (nothing written) with the reason in why.
+// collection's record; one read leniently is written again as it should
+// be. The first record is created where none is (never written over one
+// another copy of the program made meanwhile): of two copies claiming one
+// folder, one has it, and the other is told it belongs to another image and
+// decides again. False (nothing written) with the reason in why.
 bool rtl_save_folder_take(const std::string& folder, const RtlSaveImage& image, std::string* why);
 
 // A whole copy of from kept at `to`, through a temporary file; when `to` is
 // there with other bytes, at `to` with "-2", "-3"... appended. A copy that
-// holds the same bytes already counts. The name used goes to kept. False
+// holds the same bytes already counts, one another copy of the program made
+// while this one looked as well. The name used goes to kept. False
 // with the reason in why.
 bool rtl_keep_copy(const std::string& from, const std::string& to, std::string* kept, std::string* why);
 // "<file>.<yyyymmdd-hhmmss>.bak", with "-2", "-3"... before ".bak" when the
 // name is taken: the name of a copy kept before a file is replaced.
 std::string rtl_dated_copy_name(const std::string& file);
+// A dated copy of file (above), unless one beside it holds the same bytes
+// already; the name of the copy goes to kept. False with the reason in why.
+bool rtl_keep_dated_copy(const std::string& file, std::string* kept, std::string* why);

@@ -29,6 +29,7 @@ static std::vector<uint8_t> s_sram_seen;  // battery RAM as last read or written
 static double s_sram_changed_at = -1;     // when the guest last changed it; -1 clean
 static RtlSaveImage s_image;              // the running image
 static std::set<std::string> s_refused;   // slot files a load refused this session
+static std::string s_notice;              // what the window says of the saves folder at start
 
 static void note_failure(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
@@ -152,17 +153,23 @@ static bool keep_refused(const std::string& path, const std::string& name) {
   // Only a regular file holds a state; anything else the write refuses.
   if (!s_refused.count(path) || !PlayerFileIsRegular(path.c_str(), nullptr)) return true;
   std::string kept;
-  if (!rtl_keep_copy(path, rtl_dated_copy_name(path), &kept, &s_last_error)) return false;
+  if (!rtl_keep_dated_copy(path, &kept, &s_last_error)) return false;
   std::fprintf(stderr, "[saves] %s could not be loaded (%s); it is kept as %s before this save\n", path.c_str(),
                name.c_str(), kept.c_str());
   s_refused.erase(path);
   return true;
 }
 
+void rtl_slot_keep_before_save(const std::string& path) { s_refused.insert(path); }
+
+static bool claim_root(std::string* why);
+
 bool RtlSaveLoad(int operation, int slot) {
   RtlEnsureSaveDir();
-  std::string path = rtl_save_slot_path(slot);
   bool save = operation == 1;
+  std::string ignored;  // the save below says why
+  if (save) claim_root(&ignored);
+  std::string path = rtl_save_slot_path(slot);
   // The player's numbers: slot 1 is the first; the quick slot by name.
   const std::string name = slot == kQuickSlot ? "the quick slot" : "slot " + std::to_string(slot + 1);
   if (!save && !file_exists(path)) {
@@ -179,16 +186,30 @@ bool RtlSaveLoad(int operation, int slot) {
   return RtlSaveStateAs(path.c_str(), name.c_str(), nullptr);
 }
 
+// How a failed save's line ends: what stays of the file it meant to replace.
+static std::string kept_words(const std::string& file) {
+  return PlayerFileIsRegular(file.c_str(), nullptr) ? " (the previous file is kept)" : "";
+}
+
 bool RtlSaveStateAs(const char* path, const char* name, std::string* why) {
   s_last_error.clear();
-  const std::string file = path;
+  std::string file = path;
   const std::string folder = file.substr(0, file.find_last_of('/'));
-  if (rtl_save_folder_take(folder, s_image, &s_last_error) && keep_refused(file, name) && RtlSaveSnapshot(path)) {
+  bool held;
+  if (folder == s_save_root) {
+    // The save root may go to another copy of the program first: this
+    // image's file then goes to the folder it decides on next.
+    held = claim_root(&s_last_error);
+    if (held && s_save_root != folder) file = s_save_root + file.substr(folder.size());
+  } else {
+    held = rtl_save_folder_take(folder, s_image, &s_last_error);
+  }
+  if (held && keep_refused(file, name) && RtlSaveSnapshot(file.c_str())) {
     s_refused.erase(file);
     return true;
   }
   const std::string reason = s_last_error.empty() ? std::string("the state could not be built") : s_last_error;
-  note_failure(std::string("Could not save ") + name + " to " + file + ": " + reason + " (the previous file is kept)");
+  note_failure(std::string("Could not save ") + name + " to " + file + ": " + reason + kept_words(file));
   if (why) *why = reason;
   return false;
 }
@@ -233,11 +254,11 @@ static void keep_off_other_images() {
   const std::string own = rtl_save_folder_for(s_save_root, s_image);
   if (own == s_save_root) return;
   std::string named;
-  switch (rtl_save_folder_owner(s_save_root, &named)) {
+  switch (rtl_save_folder_owner_of(s_save_root, s_image, &named)) {
     case RtlSaveOwner::kNone:
       std::fprintf(stderr,
-                   "[saves] %s has no record of the image that wrote its files, so they stay the collection's, and "
-                   "this image is not the collection's: it keeps its saves in %s\n",
+                   "[saves] %s has no image record, so it and any files in it are the collection's, and this "
+                   "image is not the collection's: it keeps its saves in %s\n",
                    s_save_root.c_str(), own.c_str());
       break;
     case RtlSaveOwner::kCollection:
@@ -245,9 +266,17 @@ static void keep_off_other_images() {
                    s_save_root.c_str(), own.c_str());
       break;
     case RtlSaveOwner::kImage:
-    case RtlSaveOwner::kUnreadable:
       std::fprintf(stderr, "[saves] %s/save.srm belongs to another image (%s): this image keeps its saves in %s\n",
-                   s_save_root.c_str(), named.empty() ? "record unreadable" : named.substr(0, 16).c_str(), own.c_str());
+                   s_save_root.c_str(), named.substr(0, 16).c_str(), own.c_str());
+      break;
+    case RtlSaveOwner::kUnreadable:
+      // Its files may be this image's own: the player is told where to look.
+      std::fprintf(stderr,
+                   "[saves] %s/save.srm.image is damaged (it names no image): the files in %s stay as they are, and "
+                   "this image keeps its saves in %s\n",
+                   s_save_root.c_str(), s_save_root.c_str(), own.c_str());
+      s_notice = "Record " + s_save_root + "/save.srm.image damaged; this image's saves go to " + RtlSavesFolder() +
+                 "/" + s_image.sha256_hex.substr(0, 12) + "...";
       break;
   }
   s_save_root = own;
@@ -257,6 +286,7 @@ static void keep_off_other_images() {
 bool RtlSetSaveImage(const RtlSaveImage& image) {
   s_image = image;
   s_refused.clear();
+  s_notice.clear();
   const std::string before = s_save_root;
   keep_off_other_images();
   // What killed writes of earlier sessions left.
@@ -266,11 +296,47 @@ bool RtlSetSaveImage(const RtlSaveImage& image) {
 }
 
 const RtlSaveImage& rtl_save_image() { return s_image; }
+const char* RtlSaveNotice() { return s_notice.c_str(); }
+
+// Why the save root is no folder to write into: a file or a pipe where a
+// folder of it should be, or the reason it could not be made. Empty when it
+// is one.
+static std::string folder_fault(const std::string& root) {
+  for (size_t at = root.find('/'); ; at = root.find('/', at + 1)) {
+    const std::string part = root.substr(0, at);
+    struct stat st;
+    if (!part.empty() && stat(part.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) return part + " is not a folder";
+    } else if (!part.empty()) {
+      if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+        return "cannot create the folder " + part + ": " + std::strerror(errno);
+    }
+    if (at == std::string::npos) return "";
+  }
+}
+
+// The image's claim on its save root before a write into it. A root another
+// copy of the program claimed first moves on to the folder the rule gives
+// this image then.
+static bool claim_root(std::string* why) {
+  for (int round = 0;; ++round) {
+    keep_off_other_images();
+    RtlEnsureSaveDir();
+    const std::string fault = folder_fault(s_save_root);
+    if (!fault.empty()) {
+      *why = fault;
+      return false;
+    }
+    if (rtl_save_folder_take(s_save_root, s_image, why)) return true;
+    if (round == 2 || rtl_save_folder_for(s_save_root, s_image) == s_save_root) return false;
+  }
+}
 
 bool rtl_save_root_take(std::string* why) {
-  keep_off_other_images();
-  RtlEnsureSaveDir();
-  return rtl_save_folder_take(s_save_root, s_image, why);
+  std::string reason;
+  const bool held = claim_root(&reason);
+  if (!held && why) *why = reason;
+  return held;
 }
 
 std::string rtl_resume_state_path() { return s_save_root + "/resume.sav"; }
@@ -303,15 +369,17 @@ static bool copy_file(const std::string& from, const std::string& to, std::strin
   return ok;
 }
 
-// Whether the folder holds battery RAM or ever did: save.srm, its .bak, or
-// a copy kept of one (a cleared or replaced save, one kept at a claim).
-static bool sram_history(const std::string& root) {
+// Whether the folder holds the battery-RAM file `name` or ever did: the
+// file, its .bak, or a copy kept of one (a cleared or replaced save, one kept
+// at a claim).
+static bool sram_history(const std::string& root, const char* name = "save.srm") {
   DIR* d = opendir(root.c_str());
   if (!d) return false;
+  const size_t len = std::strlen(name);
   bool found = false;
   while (dirent* e = readdir(d)) {
     const char* n = e->d_name;
-    if (std::strncmp(n, "save.srm", 8) != 0 || (n[8] && n[8] != '.')) continue;
+    if (std::strncmp(n, name, len) != 0 || (n[len] && n[len] != '.')) continue;
     if (!std::strcmp(n, "save.srm.image") || file_replace_is_temp(n)) continue;
     found = true;
     break;
@@ -320,14 +388,21 @@ static bool sram_history(const std::string& root) {
   return found;
 }
 
-void RtlMigrateLegacySram(const char* id) {
+// The old per-title file the next start in root copies in, or empty.
+static std::string legacy_to_migrate(const std::string& root, const char* id) {
   const std::string saves = RtlSavesFolder();
-  if (!id || !*id || s_save_root != saves || std::strlen(id) > 48) return;
+  if (!id || !*id || root != saves || std::strlen(id) > 48) return "";
   const std::string now = saves + "/save.srm", old = saves + "/" + id + ".srm";
-  if (now == old || !file_exists(old) || sram_history(saves)) return;
+  return now == old || !file_exists(old) || sram_history(saves) ? "" : old;
+}
+
+void RtlMigrateLegacySram(const char* id) {
+  const std::string old = legacy_to_migrate(s_save_root, id);
+  if (old.empty()) return;
+  const std::string saves = RtlSavesFolder(), now = saves + "/save.srm";
   RtlEnsureSaveDir();
   std::string why;
-  if (!rtl_save_folder_take(saves, s_image, &why) || !copy_file(old, now, &why)) {
+  if (!claim_root(&why) || s_save_root != saves || !copy_file(old, now, &why)) {
     std::fprintf(stderr, "[saves] cannot migrate legacy %s -> %s: %s\n", old.c_str(), now.c_str(), why.c_str());
     return;
   }
@@ -347,25 +422,57 @@ static bool read_sram_file(const std::string& path, bool report) {
   return true;
 }
 
+// The file a start reads battery RAM of `sram_bytes` from in root (any
+// size but none when 0): save.srm; beside a save.srm of another size the
+// session's own file, then that file's .bak once it was ever written; else
+// (a missing or short save.srm: an interrupted write by an older build, a
+// damaged disk) save.srm.bak, the best save there is. Empty when none.
+static std::string sram_source(const std::string& root, size_t sram_bytes) {
+  auto whole = [&](const std::string& f) {
+    const long long n = file_size(f);
+    return sram_bytes ? n == (long long)sram_bytes : n > 0;
+  };
+  const std::string p = root + "/save.srm";
+  if (whole(p)) return p;
+  std::string b = p + ".bak";
+  if (sram_bytes && foreign_sram(p, sram_bytes)) {
+    const std::string side = sram_side_path(p, sram_bytes);
+    if (whole(side)) return side;
+    // A cleared side file stays cleared: the other size's .bak is not its.
+    if (sram_history(root, side.substr(root.size() + 1).c_str())) b = side + ".bak";
+  }
+  return whole(b) ? b : "";
+}
+
+std::string RtlSramLoadsFrom(const std::string& root, size_t sram_bytes, const char* legacy_id) {
+  const std::string old = legacy_to_migrate(root, legacy_id);
+  if (!old.empty() && (!sram_bytes || file_size(old) == (long long)sram_bytes)) return old;
+  return sram_source(root, sram_bytes);
+}
+
 static void read_sram() {
   keep_off_other_images();
   RtlMigrateLegacySram(g_rtl_game_info ? g_rtl_game_info->id : nullptr);
-  const std::string p = s_save_root + "/save.srm", b = p + ".bak";
-  if (file_size(p) == (long long)g_sram_size && read_sram_file(p, true)) return;
+  const std::string p = s_save_root + "/save.srm";
   if (foreign_sram(p)) {
     // Another size: another image's save, or a damaged file. It stays as it
     // is; this session reads and writes its own file beside it.
-    const std::string side = sram_side_path(p);
     std::fprintf(stderr,
                  "[saves] %s holds %lld bytes but this image has %u bytes of battery RAM: the file is kept, and "
                  "this session's battery RAM is saved as %s\n",
-                 p.c_str(), file_size(p), (unsigned)g_sram_size, side.c_str());
-    if (file_size(side) == (long long)g_sram_size && read_sram_file(side, true)) return;
+                 p.c_str(), file_size(p), (unsigned)g_sram_size, sram_side_path(p).c_str());
   }
-  // A missing or short save.srm (an interrupted write by an older build, a
-  // damaged disk): the previous copy is the best save there is.
-  if (file_size(b) == (long long)g_sram_size && read_sram_file(b, false))
-    std::fprintf(stderr, "[saves] %s missing or short; loaded %s\n", p.c_str(), b.c_str());
+  // A missing, short or overlong file (an interrupted write by an older
+  // build, a damaged disk): its previous copy is the best save there is.
+  const std::string from = sram_source(s_save_root, g_sram_size);
+  const bool previous = from.size() > 4 && from.compare(from.size() - 4, 4, ".bak") == 0;
+  if (!from.empty() && read_sram_file(from, !previous) && previous) {
+    const std::string main_file = from.substr(0, from.size() - 4);
+    const long long size = file_size(main_file);
+    std::fprintf(stderr, "[saves] %s %s; loaded %s\n", main_file.c_str(),
+                 size < 0 ? "missing" : size > (long long)g_sram_size ? "longer than expected" : "short",
+                 from.c_str());
+  }
 }
 
 void RtlReadSram() {
@@ -401,13 +508,11 @@ bool rtl_write_file_atomic(const char* path, const void* data, size_t size) {
 }
 
 static bool write_sram() {
-  keep_off_other_images();
-  RtlEnsureSaveDir();
+  if (!claim_root(&s_last_error)) return false;
   const std::string p = RtlSramPathIn(s_save_root, g_sram_size);
   if (p != s_save_root + "/save.srm")
     std::fprintf(stderr, "[saves] battery RAM written to %s (%s/save.srm, of another size, kept)\n", p.c_str(),
                  s_save_root.c_str());
-  if (!rtl_save_folder_take(s_save_root, s_image, &s_last_error)) return false;
   const std::string b = p + ".bak";
   // Keep the previous file as .bak without ever leaving the folder without a
   // save.srm: the old copy is made first, the new file replaces save.srm in
@@ -428,7 +533,7 @@ bool RtlWriteSram() {
   if (!g_sram || !g_sram_size) return true;
   if (!write_sram()) {
     if (!s_sram_failed)
-      note_failure("Battery RAM could not be saved: " + s_last_error + " (the previous file is kept)");
+      note_failure("Battery RAM could not be saved: " + s_last_error + kept_words(RtlSramPathIn(s_save_root, g_sram_size)));
     s_sram_failed = true;
     return false;
   }

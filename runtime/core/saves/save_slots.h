@@ -26,6 +26,9 @@ std::string rtl_save_slot_path(int slot);
 // damaged) is never saved over before a copy of it is kept beside it
 // (rtl_dated_copy_name); a copy that cannot be made fails the save.
 bool RtlSaveLoad(int operation, int slot);
+// A slot file that is kept beside itself, as a refused one is, before the
+// next save over it (one the start did not load).
+void rtl_slot_keep_before_save(const std::string& path);
 // Saves the running machine into path as a slot save does: a failure is said
 // on standard error with its reason ("Could not save <name> to <path>:
 // <reason> (the previous file is kept)") and kept among the session's
@@ -50,6 +53,10 @@ size_t RtlSramFilePath(char* buf, size_t size);
 // when the root moved.
 bool RtlSetSaveImage(const RtlSaveImage& image);
 const RtlSaveImage& rtl_save_image();
+// What the window says at start of where this image's saves went, when the
+// player would otherwise look for them in vain (the save root's record is
+// damaged); empty when there is nothing to say.
+const char* RtlSaveNotice();
 // The running image's claim on its save root before a write of its own that
 // is not a slot or battery RAM (the resume state); false with the reason in
 // why.
@@ -69,6 +76,13 @@ std::string RtlSramPathIn(const std::string& root, size_t sram_bytes);
 // save.srm of another size (another image's save) is never overwritten:
 // the session reads and writes <root>/save.<size>.srm beside it.
 void RtlReadSram();
+// The file the next start reads battery RAM of `sram_bytes` (0: unknown)
+// from in root, as RtlReadSram does: save.srm when whole; beside a save.srm
+// of another size, save.<size>.srm and then its own .bak (once that file was
+// ever written); else save.srm.bak; before any of them, in a saves/ that
+// never held battery RAM, the old per-title file (saves/<legacy_id>.srm)
+// that the start copies in. Empty when the next start reads none.
+std::string RtlSramLoadsFrom(const std::string& root, size_t sram_bytes, const char* legacy_id);
 bool RtlWriteSram();
 bool RtlTryWriteSram();
 // Once a frame: writes battery RAM when the guest changed it and then left
@@ -90,12 +104,14 @@ void RtlMigrateLegacySram(const char* id);
 // bytes of `from` (exactly sram_bytes of them, or at most 1 MiB when 0), or
 // cleared; what is there first is kept as "<file>.<yyyymmdd-hhmmss>.bak".
 // Clearing keeps and removes its .bak too, so the next start begins with
-// empty battery RAM. With the image given, the import makes the folder the
-// image's as the game's own writes do. False (the files as they were) with
-// the reason in why.
+// empty battery RAM: `loads_from`, the file that start would read
+// (RtlSramLoadsFrom), when it is neither, stays and is kept under the file's
+// dated name, which the next start takes for the file's own history. With
+// the image given, the import makes the folder the image's as the game's own
+// writes do. False (the files as they were) with the reason in why.
 bool RtlImportSram(const std::string& file, const RtlSaveImage* image, size_t sram_bytes, const char* from,
                    std::string* why);
-bool RtlClearSram(const std::string& file, std::string* why);
+bool RtlClearSram(const std::string& file, std::string* why, const std::string& loads_from = "");
 
 // The file-system steps of a battery-RAM write, for tests that inject a
 // failure at each step.

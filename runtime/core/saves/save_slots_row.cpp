@@ -20,10 +20,11 @@ bool regular(const std::string& p) {
   return lstat(p.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
 }
 
-// A dated copy of file, when it is there; its name in kept.
+// A dated copy of file, when it is there (one with its bytes counts); its
+// name in kept.
 bool keep_dated(const std::string& file, std::string* kept, std::string* why) {
   if (PlayerFileMissing(file.c_str())) return true;
-  return rtl_keep_copy(file, rtl_dated_copy_name(file), kept, why);
+  return rtl_keep_dated_copy(file, kept, why);
 }
 
 std::string folder_of(const std::string& file) {
@@ -57,24 +58,34 @@ bool RtlImportSram(const std::string& file, const RtlSaveImage* image, size_t sr
   return ok;
 }
 
-bool RtlClearSram(const std::string& file, std::string* why) {
-  if (file.empty() || !regular(file)) {
+bool RtlClearSram(const std::string& file, std::string* why, const std::string& loads_from) {
+  const std::string bak = file + ".bak";
+  const bool other = !loads_from.empty() && loads_from != file && loads_from != bak && regular(loads_from);
+  if (file.empty() || (!regular(file) && !regular(bak) && !other)) {
     if (why) *why = file + " is not there";
     return false;
   }
   // Both kept first; then the .bak goes before the file, so that a stop in
   // between never leaves a .bak for the next start to take in its place.
-  const std::string bak = file + ".bak";
-  std::string kept, kept_bak, reason;
-  if (!keep_dated(file, &kept, &reason) || !keep_dated(bak, &kept_bak, &reason)) {
+  // What the next start would take in their place (the old per-title file,
+  // the .bak of a save.srm of another size) stays where it is, and a copy
+  // of it under the file's dated name tells the next start that this save
+  // was cleared.
+  std::string kept, kept_bak, kept_other, reason;
+  if (!keep_dated(file, &kept, &reason) || !keep_dated(bak, &kept_bak, &reason) ||
+      (other && !rtl_keep_copy(loads_from, rtl_dated_copy_name(file), &kept_other, &reason))) {
     if (why) *why = reason;
     return false;
   }
-  if ((regular(bak) && unlink(bak.c_str()) != 0) || unlink(file.c_str()) != 0) {
+  if ((regular(bak) && unlink(bak.c_str()) != 0) || (regular(file) && unlink(file.c_str()) != 0)) {
     if (why) *why = "cannot remove " + file;
     return false;
   }
-  std::fprintf(stderr, "[saves] %s cleared; kept as %s%s%s\n", file.c_str(), kept.c_str(),
-               kept_bak.empty() ? "" : " and its .bak as ", kept_bak.c_str());
+  std::string said;
+  for (const std::string* k : {&kept, &kept_bak, &kept_other})
+    if (!k->empty()) said += (said.empty() ? "" : " and ") + *k;
+  // Named as the row shows it: what the next start would have read.
+  std::fprintf(stderr, "[saves] %s cleared; kept as %s\n", (loads_from.empty() ? file : loads_from).c_str(),
+               said.c_str());
   return true;
 }

@@ -299,6 +299,22 @@ bool RtlLoadSnapshotFile(const uint8_t* data, size_t size, const char* name) {
   return true;
 }
 
+const uint8_t* RtlSnapshotBatteryRam(const uint8_t* data, size_t size) {
+  if (!g_snes || !g_sram || !g_sram_size || !data) return nullptr;
+  const uint8_t* c = nullptr;
+  uint64_t clen = 0;
+  uint32_t version = 0;
+  if (!snes_snapshot_guard_open(data, size, identity(), &c, &clen) || !c || clen < 8 || !header_ok(c, &version))
+    return nullptr;
+  StateStream s = state_stream_memory_load(c, clen);
+  s.cursor = 8;
+  snes_saveload_set_version((int)version);
+  const uint64_t at = snes_saveload_battery_ram_at(g_snes, &s);
+  snes_saveload_set_version((int)kSnapshotVersion);
+  if (!at || at > clen - 8 || g_sram_size > clen - 8 - at) return nullptr;
+  return c + 8 + at;
+}
+
 size_t RtlSnapshotGuestSize(uint32_t* out_version) {
   if (!g_snes) return 0;
   int keep = snes_saveload_get_version();

@@ -20,6 +20,10 @@ bool RtlLoadSnapshot(const char* path);
 // The same for the bytes of a save state file already read (name: for the
 // messages).
 bool RtlLoadSnapshotFile(const uint8_t* data, size_t size, const char* name);
+// The battery RAM a save state file's bytes carry (g_sram_size bytes inside
+// data), found without loading anything; null when the state does not fit
+// this machine or the cartridge has no battery RAM.
+const uint8_t* RtlSnapshotBatteryRam(const uint8_t* data, size_t size);
 size_t RtlSaveSnapshotToMemory(uint8_t* buffer, size_t capacity);
 bool RtlLoadSnapshotFromMemory(const uint8_t* buffer, size_t length);
 size_t RtlSnapshotGuestSize(uint32_t* out_version);

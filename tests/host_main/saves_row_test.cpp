@@ -1,0 +1,85 @@
+// The launcher's saves row through the program's own hooks: it shows the
+// file the next play loads its battery RAM from (save.srm, else its .bak,
+// else the old per-title file the start copies in; beside a save.srm of
+// another size the session's own file and its own .bak), and Clear clears
+// that, so the next start reads none. Nothing else in saves/ changes but
+// for the dated copies Clear keeps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/app/play_gate.h"
+#include "host/base/host_contract.h"
+#include "host/base/host_globals.h"
+#include "runtime/core/common_rtl.h"
+#include "runtime/core/saves/save_slots.h"
+#include "tests/common/sha256_hex.h"
+#include "tests/common/test_dir.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+const std::string kImage = std::string(KAVOSET_GUEST_DIR) + "/saves_sram.sfc";
+
+struct Row {
+  const char* name;
+  bool image;  // the guest image (8 KiB of battery RAM, saves/ recorded as its), else none selected
+  std::map<std::string, std::string> files;  // under the folder
+  const char* shown;                         // what the row shows, under the folder
+};
+
+TEST(SavesRow, ShowsAndClearsWhatTheNextPlayLoads) {
+  const std::string s(8192, 'S'), b(8192, 'B'), l(8192, 'L'), other(2048, 'o');
+  const Row rows[] = {
+      {"battery RAM", false, {{"save.srm", s}, {"save.srm.bak", b}}, "save.srm"},
+      {"only its .bak", false, {{"save.srm.bak", b}}, "save.srm.bak"},
+      {"the old per-title file", false, {{"kavoset.srm", l}}, "kavoset.srm"},
+      {"the session's file beside another size", true,
+       {{"save.srm", other}, {"save.srm.bak", b}, {"save.8192.srm", s}}, "save.8192.srm"},
+      {"its own .bak once that file was written", true,
+       {{"save.srm", other}, {"save.srm.bak", b}, {"save.8192.srm.bak", s}}, "save.8192.srm.bak"},
+      {"the other size's .bak before that file was ever written", true,
+       {{"save.srm", other}, {"save.srm.bak", b}}, "save.srm.bak"},
+  };
+  GameInfo info{};
+  info.id = "kavoset";
+  GameHost host{};
+  host.game_info = &info;
+  const GameHost* keep = g_game;
+  g_game = &host;
+  const std::string image_sha = testdir::sha256_hex(testdir::read_file(kImage).value_or(""));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    testdir::TempDir dir;
+    testdir::ScopedCwd cwd(dir.path);
+    const std::string folder = "saves";
+    for (const auto& [name, bytes] : row.files) dir.write(folder + "/" + name, bytes);
+    if (row.image) dir.write(folder + "/save.srm.image", image_sha + "\n");
+    const char* image = row.image ? kImage.c_str() : "";
+    char shown[1024] = "";
+    uint32_t bytes = 0;
+    ASSERT_EQ(host_play_sram_file(image, shown, sizeof shown, &bytes), 1);
+    EXPECT_EQ(fs::path(shown).filename().string(), row.shown);
+    EXPECT_EQ(bytes, row.image ? 8192u : 0u);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(host_play_sram_clear(image), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(std::string(shown) + " cleared; kept as "), std::string::npos) << err;
+    EXPECT_EQ(RtlSramLoadsFrom(folder, bytes, info.id), "") << "the next start reads nothing";
+    // Every file was kept: as it was, or in a dated copy.
+    std::vector<std::string> held;
+    for (const auto& e : fs::recursive_directory_iterator(dir.file("saves")))
+      if (e.is_regular_file()) held.push_back(dir.read(fs::relative(e.path(), dir.path).string()).value_or(""));
+    for (const auto& [name, want] : row.files)
+      EXPECT_NE(std::find(held.begin(), held.end(), want), held.end()) << name << " lost";
+    host_play_sram_file(image, shown, sizeof shown, &bytes);
+    EXPECT_FALSE(fs::exists(shown)) << shown << ": the row says no save";
+  }
+  g_game = keep;
+}
+
+}  // namespace
