@@ -69,9 +69,14 @@ void list_cells(Ram& m) {
 
 class OamUpload : public Prog2 {
  protected:
+  void TearDown() override {
+    IoWriteLog::stop();
+    Prog2::TearDown();
+  }
   void SetUp() override {
     boot();
     g_cpu.D = 0x4300;
+    registers_hold_other_values();
     cpu_write8(&g_cpu, 0x00, 0x2115, 0x80);  // as $8308 leaves VMAIN
     for (int i = 0; i < 544; i++) ram(0x0800 + i) = (uint8_t)(i * 7 + 3);
     // Transfer A: 4 bytes $7E:1000 -> word $3000; B: 4 bytes $7E:1100 -> $3100.
@@ -117,6 +122,30 @@ TEST_F(OamUpload, EveryCallUploadsTheWholeImage) {
     EXPECT_EQ(g_cpu.X, 0x01);
     EXPECT_EQ(g_cpu.D, 0x4300);
   });
+}
+
+// Both transfers queued: the OAM upload, transfer B, then transfer A, each
+// register write in the order of the steps, the channel holding other
+// values before (VMAIN as $8308 leaves it: these routines never write it).
+TEST_F(OamUpload, RegistersInTheOrderOfTheSteps) {
+  ram(0x028D) = 1;
+  ram(0x028E) = 1;
+  IoWriteLog::start();
+  returned(call(fn_03_9B1D_M1X1));
+  IoWriteLog::stop();
+  const Writes want = {{0x4300, 0x00}, {0x2102, 0x00}, {0x2103, 0x00}, {0x4301, 0x04}, {0x4302, 0x00},
+                       {0x4303, 0x08}, {0x4304, 0x00}, {0x4305, 0x20}, {0x4306, 0x02}, {0x420B, 0x01},
+                       {0x2103, 0x80}, {0x2102, 0x00},
+                       // transfer B
+                       {0x2116, 0x00}, {0x2117, 0x31}, {0x4300, 0x01}, {0x4301, 0x18}, {0x4302, 0x00},
+                       {0x4303, 0x11}, {0x4304, 0x7E}, {0x4305, 0x04}, {0x4306, 0x00}, {0x420B, 0x01},
+                       // transfer A
+                       {0x2116, 0x00}, {0x2117, 0x30}, {0x4300, 0x01}, {0x4301, 0x18}, {0x4302, 0x00},
+                       {0x4303, 0x10}, {0x4304, 0x7E}, {0x4305, 0x04}, {0x4306, 0x00}, {0x420B, 0x01}};
+  EXPECT_EQ(IoWriteLog::writes(), want);
+  EXPECT_TRUE(ran_a());
+  EXPECT_TRUE(ran_b());
+  ram_is(at_call(), "the skip flag, already clear");
 }
 
 TEST_F(OamUpload, QueueCases) {
@@ -205,20 +234,47 @@ TEST_F(OamUpload, StoppedAtTheSkipFlagClearResumesThere) {
 
 class ListPlayer : public Prog2 {
  protected:
+  void TearDown() override {
+    IoWriteLog::stop();
+    Prog2::TearDown();
+  }
   static std::vector<uint8_t> bytes(std::vector<uint8_t> head, int n, uint8_t first) {
     for (int i = 0; i < n; i++) head.push_back((uint8_t)(first + i));
     return head;
   }
-  // Plays the list at $7E:1800 (or at bank:1800).
-  uint32_t play(const std::vector<uint8_t>& list, uint8_t bank = 0x7E) {
+  // Plays the list at $7E:1800 (or at bank:1800), with log its register
+  // writes logged.
+  uint32_t play(const std::vector<uint8_t>& list, uint8_t bank = 0x7E, bool log = false) {
     uint32_t at = (bank == 0x7F ? 0x10000u : 0u) + 0x1800;
     for (uint8_t b : list) g_ram[at++] = b;
     ram(0x0000) = 0x00;
     ram(0x0001) = 0x18;
     ram(0x0002) = bank;
+    registers_hold_other_values();
+    if (log) IoWriteLog::start();
     return call(fn_03_9BBC_M1X1);
   }
 };
+
+// The channel and port writes of one copy record (at list offset y, VRAM
+// word vram, l bytes, byte 2's bit 7 as col) and of one fill record, in
+// the order of the steps.
+void copy_record_writes(Writes& w, uint16_t y, uint16_t vram, uint16_t l, uint8_t col) {
+  const uint16_t src = (uint16_t)(0x1800 + y + 4);
+  w.insert(w.end(), {{0x4310, 0x01}, {0x4311, 0x18}, {0x2116, (uint8_t)vram}, {0x2117, (uint8_t)(vram >> 8)},
+                     {0x4315, (uint8_t)l}, {0x4316, (uint8_t)(l >> 8)}, {0x4312, (uint8_t)src},
+                     {0x4313, (uint8_t)(src >> 8)}, {0x2115, (uint8_t)(col | 0x80)}, {0x420B, 0x02}});
+}
+void fill_record_writes(Writes& w, uint16_t y, uint16_t vram, uint16_t l) {
+  const uint16_t src = (uint16_t)(0x1800 + y + 4), half = (uint16_t)((l + 1) >> 1);
+  w.insert(w.end(), {{0x4310, 0x09}, {0x4311, 0x18}, {0x2116, (uint8_t)vram}, {0x2117, (uint8_t)(vram >> 8)},
+                     {0x4315, (uint8_t)l}, {0x4316, (uint8_t)(l >> 8)}, {0x4312, (uint8_t)src},
+                     {0x4313, (uint8_t)(src >> 8)}, {0x4315, (uint8_t)half}, {0x4316, (uint8_t)(half >> 8)},
+                     {0x4310, 0x08}, {0x2115, 0x00}, {0x420B, 0x02}, {0x4311, 0x19},
+                     {0x4312, (uint8_t)(src + 1)}, {0x4313, (uint8_t)((src + 1) >> 8)}, {0x2116, (uint8_t)vram},
+                     {0x2117, (uint8_t)(vram >> 8)}, {0x4315, (uint8_t)half}, {0x4316, (uint8_t)(half >> 8)},
+                     {0x2115, 0x80}, {0x420B, 0x02}});
+}
 
 TEST_F(ListPlayer, EndByteFirstWritesOnlyTheBankAndTheScratchByte) {
   for (uint8_t end : {0xFF, 0x80}) {
@@ -232,6 +288,25 @@ TEST_F(ListPlayer, EndByteFirstWritesOnlyTheBankAndTheScratchByte) {
     EXPECT_EQ(g_cpu.A & 0xFF, end);
     EXPECT_EQ(g_cpu.flag_x, 1);
   }
+}
+
+// A copy record, a fill record and a column copy: the bus writes in the
+// order of the steps, the channel and the port holding other values
+// before (a VMAIN left $80 by an earlier record hides a fill whose own
+// VMAIN write came after its start).
+TEST_F(ListPlayer, RegistersInTheOrderOfTheSteps) {
+  std::vector<uint8_t> list = bytes({0x58, 0x00, 0x00, 0x03}, 4, 0x40);
+  for (uint8_t b : {0x02, 0x40, 0x40, 0x0F, 0x24, 0x20, 0x20, 0x10, 0x80, 0x01, 0x11, 0x22, 0xFF}) list.push_back(b);
+  returned(play(list, 0x7E, true));
+  IoWriteLog::stop();
+  Writes want{{0x4314, 0x03}};
+  copy_record_writes(want, 0x00, 0x5800, 4, 0);
+  fill_record_writes(want, 0x08, 0x0240, 0x10);
+  copy_record_writes(want, 0x0E, 0x2010, 2, 1);
+  EXPECT_EQ(IoWriteLog::writes(), want);
+  for (uint16_t k = 0; k < 8; k++) EXPECT_EQ(g_ppu->vram[0x0240 + k], 0x2024) << k;
+  EXPECT_EQ(g_ppu->vram[0x5800], 0x4140);
+  EXPECT_EQ(g_ppu->vram[0x2010], 0x2211);
 }
 
 TEST_F(ListPlayer, CopyRecordsInRowsAndColumns) {

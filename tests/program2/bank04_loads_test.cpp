@@ -100,6 +100,7 @@ TEST_F(Loads, RetargetBySelectionWord) {
 // registers $4307-$430A keep what they held.
 TEST_F(Loads, GraphicsIntoVramThroughChannelZero) {
   for (uint32_t w = 0; w < 0x8000; w++) g_ppu->vram[w] = 0xABCD;
+  registers_hold_other_values();
   for (uint16_t a = 0x4307; a <= 0x430A; a++) cpu_write8(&g_cpu, 0, a, (uint8_t)(a & 0xFF));
   s_io.clear();
   returned(run(fn_04_ED2E_M1X1));

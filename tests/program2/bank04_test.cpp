@@ -181,6 +181,7 @@ TEST_F(FillWrites, RegistersAreWrittenInTheOrderOfTheSteps) {
                {"$04:80EF", fn_04_80EF_M1X1, writes_80EF()}};
   for (const auto& c : cases) {
     boot();
+    registers_hold_other_values();
     s_io.clear();
     returned(call(c.fn, 3), c.name);
     ASSERT_EQ(s_io.size(), c.expected.size()) << c.name;
@@ -396,7 +397,9 @@ class Hdma : public Prog2 {
       }
     });
     g_cpu.PB = 0x04;
-    for (uint16_t r = 0x4340; r < 0x4380; r++) cpu_write8(&g_cpu, 0x00, r, 0x00);
+    // The channels hold other values than the set-up's: a write left out
+    // shows, and so does one to a channel the effect must not touch.
+    registers_hold_other_values();
   }
 };
 
@@ -406,14 +409,16 @@ TEST_F(Hdma, OffClearsTheShadowsOnly) {
   ram(0x1520) = 0x66;
   g_cpu.A = 0xFF;
   g_cpu.DB = 0x7E;
+  const DmaChannel ch5 = g_snes->dma->channel[5];
   returned(call(fn_04_825E_M1X1, 3));
   Ram want = at_call();
   want[0x420C] = 0;  // HDMAEN's store lands in bank $7E
   for (uint32_t a = 0x1203; a <= 0x1209; a++) want[a] = 0;
   want[0x120A] = 0x20;
   ram_is(want, "effect off: the shadows only");
-  EXPECT_EQ(g_snes->dma->channel[5].bAdr, 0x00) << "no channel register written";
-  EXPECT_EQ(g_snes->dma->channel[5].aAdr, 0x0000);
+  EXPECT_EQ(g_snes->dma->channel[5].bAdr, ch5.bAdr) << "no channel register written";
+  EXPECT_EQ(g_snes->dma->channel[5].aAdr, ch5.aAdr);
+  EXPECT_EQ(g_snes->dma->channel[5].mode, ch5.mode);
   EXPECT_EQ(g_cpu.A & 0xFF, 0xFF);
   EXPECT_EQ(g_cpu.X, 0x20);
   EXPECT_EQ(g_cpu.DB, 0x7E);
@@ -430,6 +435,7 @@ TEST_F(Hdma, EffectsProgramTheChannelsAndRunOnTheMachine) {
     ram(0x15E2) = 5;
     g_cpu.A = e;
     g_cpu.DB = 0x7E;
+    const DmaChannel c4_before = g_snes->dma->channel[4];
     returned(call(fn_04_825E_M1X1, 3), "effect");
     for (uint32_t ch = 0; ch < 3; ch++) {
       uint16_t table = (uint16_t)(0x1520 + 0x40 * ch), data = (uint16_t)(0x1400 + 0x60 * ch);
@@ -458,12 +464,14 @@ TEST_F(Hdma, EffectsProgramTheChannelsAndRunOnTheMachine) {
     EXPECT_EQ(ram(0x1200), two ? 0x02 : 0x01) << (int)e;
     EXPECT_EQ(ram16(0x1000), two ? 0x0000 : 0x7F7F) << (int)e;
     const DmaChannel& c4 = g_snes->dma->channel[4];
-    EXPECT_EQ(c4.mode, two ? 1 : 0) << (int)e << ": two registers, WH2 and WH3";
-    EXPECT_EQ(c4.indirect, two ? 1 : 0) << (int)e;
-    EXPECT_EQ(c4.bAdr, two ? 0x28 : 0x00) << (int)e;
-    EXPECT_EQ(c4.aAdr, two ? 0x83A5 : 0x0000) << (int)e;
-    EXPECT_EQ(c4.aBank, two ? 0x04 : 0x00) << (int)e;
-    EXPECT_EQ(c4.indBank, two ? 0x04 : 0x00) << (int)e;
+    // Channel 4 as it was for the other effects.
+    EXPECT_EQ(c4.mode, two ? 1 : c4_before.mode) << (int)e << ": two registers, WH2 and WH3";
+    EXPECT_EQ(c4.indirect, two ? 1 : c4_before.indirect) << (int)e;
+    EXPECT_EQ(c4.fromB, two ? 0 : c4_before.fromB) << (int)e;
+    EXPECT_EQ(c4.bAdr, two ? 0x28 : c4_before.bAdr) << (int)e;
+    EXPECT_EQ(c4.aAdr, two ? 0x83A5 : c4_before.aAdr) << (int)e;
+    EXPECT_EQ(c4.aBank, two ? 0x04 : c4_before.aBank) << (int)e;
+    EXPECT_EQ(c4.indBank, two ? 0x04 : c4_before.indBank) << (int)e;
     EXPECT_EQ(g_cpu.X, two ? 0xA5 : 0xA0) << (int)e;
     EXPECT_EQ(g_cpu.Y, 2);
     // The three channel tables with their colour bytes, the animation's

@@ -28,7 +28,9 @@ const Element kPast = {0x7F, 0x4321, 0x0777, 0x0010};
 
 uint16_t handler(int n) { return (uint16_t)(0x9000 + 0x11 * n); }
 
-uint8_t source_byte(uint32_t a) { return (uint8_t)(a * 7 + (a >> 8)); }
+// Work RAM as the transfers' source: the fixture's pattern (never zero,
+// neighbours differ), so a word copied from the wrong place shows.
+uint8_t source_byte(uint32_t a) { return guest_ram_pattern_byte(a); }
 
 // $05:E82A's record of an element: source, bank, count and VRAM address.
 void record(std::vector<uint8_t>& m, const Element& e) {
@@ -67,6 +69,7 @@ class VramUploads : public Prog2 {
     });
     for (uint32_t a = 0; a < 0x20000; a++) g_ram[a] = source_byte(a);
     for (uint32_t w = 0; w < 0x8000; w++) g_ppu->vram[w] = 0xABCD;
+    registers_hold_other_values();
     IoWriteLog::start();
   }
   void TearDown() override {

@@ -293,6 +293,7 @@ class VBlankHandler : public VBlank {
   uint32_t enter(uint16_t d) {
     g_cpu.D = d;
     g_cpu.DB = 0x00;
+    registers_hold_other_values();
     IoWriteLog::start();
     const uint32_t r = call(fn_03_8308_M1X1, 3);
     IoWriteLog::stop();
