@@ -55,12 +55,14 @@ class Window : public Prog2 {
 TEST_F(Window, BuffersChannelThreeAndShadows) {
   for (uint32_t i = 0; i < 0x400; i += 2) set16(0x1F000 + i, 0x5A5A);
   set16(0x1F3C0, 0x5A5A);
+  // The channel's registers hold other values than the set-up writes.
+  for (uint16_t r = 0; r < 8; r++) cpu_write8(&g_cpu, 0, (uint16_t)(0x4330 + r), (uint8_t)(0xA0 + r));
   cpu_write8(&g_cpu, 0, 0x4335, 0x12);
   cpu_write8(&g_cpu, 0, 0x4336, 0x34);
   ram(0x1203) = 0x21;
   ram(0x1204) = ram(0x1205) = ram(0x1208) = 0x77;
   ram(0x1206) = 0x40;
-  ram(0x1207) = 0x01;
+  ram(0x1207) = 0x42;  // no bit the set-up ORs in: a stray bit shows
   returned(call(bank_05_E231_M1X1));
   Ram want = at_call();
   fill_buffers(want);
@@ -96,7 +98,7 @@ TEST_F(Window, BuffersChannelThreeAndShadows) {
     EXPECT_EQ(ram(0x1204), 0x00);
     EXPECT_EQ(ram(0x1205), 0x00);
     EXPECT_EQ(ram(0x1206), 0x43);
-    EXPECT_EQ(ram(0x1207), 0x11);
+    EXPECT_EQ(ram(0x1207), 0x52);
     EXPECT_EQ(ram(0x1208), 0x00);
     EXPECT_EQ(g_cpu.A & 0xFF, 0x29);
     EXPECT_EQ(g_cpu.DB, 0x05);
@@ -127,7 +129,7 @@ TEST_F(Window, HdmaFeedsWindowOneFromBufferA) {
 TEST_F(Window, BoxSetUp) {
   ram(0x0B76) = 0x02;
   ram(0x1204) = ram(0x1205) = ram(0x1208) = 0x77;
-  ram(0x1207) = 0x01;
+  ram(0x1207) = 0x84;  // no bit the set-up ORs in
   ram(0x1680) = 0;
   ram(0x0776) = 0;
   ram(0x0B77) = ram(0x0B78) = ram(0x0F8A) = 0x55;
@@ -142,7 +144,7 @@ TEST_F(Window, BoxSetUp) {
   EXPECT_EQ(buffer(0x000), 0x0000);
   EXPECT_EQ(ram(0x1204), 0x00);
   EXPECT_EQ(ram(0x1205), 0x00);
-  EXPECT_EQ(ram(0x1207), 0x11);
+  EXPECT_EQ(ram(0x1207), 0x94);
   EXPECT_EQ(ram(0x1208), 0x00);
   const uint16_t rect[5] = {0x0010, 0x0064, 0x00A4, 0x00C4, 0x00D0};
   for (int i = 0; i < 5; i++) EXPECT_EQ(ram16(0x0B6B + 2 * i), rect[i]) << i;
