@@ -7,22 +7,13 @@
 #include <vector>
 
 #include "callee_models.h"
+#include "tests/common/bank04_service_models.h"
 
 namespace callee_model {
 
-// $04:8378 (data bank $04, binary mode): the countdown $15E0 one down;
-// when it reaches 0, reloaded from $04:8368 by the phase $15E2, the byte of
-// the three channel tables at $04:8360's offset set to channel 5's byte plus
-// $04:8370's delta, and the phase on by one (mod 8).
+// $04:8378 in binary mode (the model both programs' tests share).
 inline void colour_animation(Ram& m, const std::vector<uint8_t>& rom) {
-  if (--m[0x15E0]) return;
-  auto byte = [&](uint32_t a24) { return rom[Prog2Image::offset(a24)]; };
-  const uint8_t x = m[0x15E2];
-  m[0x15E0] = byte(0x048368 + x);
-  const uint8_t y = byte(0x048360 + x);
-  const uint8_t a = (uint8_t)(m[0x1520 + y] + byte(0x048370 + x));
-  m[0x1520 + y] = m[0x1560 + y] = m[0x15A0 + y] = a;
-  m[0x15E2] = (uint8_t)((x + 1) & 7);
+  bank04_model::colour_animation(m, [&](uint32_t a24) { return rom[Prog2Image::offset(a24)]; });
 }
 
 // The award chain's run from its entry at `from` ($03:BD2C, $BD50, $BD55,
@@ -38,7 +29,7 @@ inline void award_chain(Ram& m, uint16_t from, uint8_t a, const std::vector<uint
     digit_add(m, byte(0x03BD26 + m[0x0753]));
     if (++m[0x075E] == 0x64) {
       m[0x075E] = 0;
-      if (++m[0x075A] & 0x80) m[0x075A] = 0x7F;  // $04:8596
+      bank04_model::lives_up(m);
       m[0x1603] = 5;
     }
   }

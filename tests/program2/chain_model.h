@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "callee_models.h"
+#include "tests/common/bank04_service_models.h"
 
 namespace chain_model {
 
@@ -60,7 +61,7 @@ struct Chain {
       } else if (f & 2) {
         m[0x07EA] = m[0x07EB] = m[0x07E9] = m[0x0E73] = 0;
       } else if (!(f & 4) && (f & 8)) {
-        if (m[0x075A] < 0x7F) m[0x075A]++;  // $04:8596
+        bank04_model::lives_up(m);
       }
     } else {
       if (!(m[0x09] & 7) && (f & 0x80)) {

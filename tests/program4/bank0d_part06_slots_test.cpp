@@ -6,6 +6,7 @@
 // compared, work RAM whole, with a model: the routine's own steps, with
 // its callees of other Parts entered directly on the way.
 #include "bank0d_b000_fixture.h"
+#include "tests/common/bank04_service_models.h"
 #include "tests/common/work_ram_diff.h"
 
 uint32_t fn_0D_B26C_M1X1(CpuState* cpu);
@@ -34,8 +35,6 @@ uint32_t bank_0D_E8C2_M1X1(CpuState* cpu);
 uint32_t bank_0D_DB80_M1X1(CpuState* cpu);
 uint32_t fn_0D_98AA_M1X1(CpuState* cpu);
 uint32_t fn_0D_983D_M1X1(CpuState* cpu);
-uint32_t bank_04_8378_M1X1(CpuState* cpu);
-uint32_t bank_04_8596_M1X1(CpuState* cpu);
 uint32_t bank_0D_BB27_M1X1(CpuState* cpu);
 uint32_t fn_0D_FDE1_M1X1(CpuState* cpu);
 uint32_t fn_0D_FD4F_M1X1(CpuState* cpu);
@@ -855,12 +854,19 @@ TEST_F(Bank0dCounterTick, TickEntryOnItsOwn) {
 
 class Bank0dRangePull : public Bank0dB000 {
  protected:
-  // $0D:B5FA's steps; $04:8378 and the speed step $0D:BF7E entered
-  // directly.
-  static void pull() {
+  // $0D:B5FA's steps; $04:8378 by its model (shared with program 2's
+  // tests), the speed step $0D:BF7E entered directly.
+  void pull() const {
     if (ram(0x5C)) return;
     ram(0x027D) = 0;
-    enter_long(bank_04_8378_M1X1, 0x04);
+    const bank04_model::Out o = bank04_model::colour_animation(g_ram, [this](uint32_t a24) { return rom(a24); },
+                                                               g_cpu.flag_d);
+    if (o.animated) {
+      g_cpu.A = (uint16_t)((g_cpu.A & 0xFF00) | o.a);
+      g_cpu.X = o.x;
+      g_cpu.Y = o.y;
+      g_cpu.flag_c = o.carry;
+    }
     if (ram(0x0747)) return;
     const uint16_t pos = (uint16_t)(ram(0x78) << 8 | ram(0x0219));
     int found = -1;
@@ -942,7 +948,7 @@ TEST_F(Bank0dRangePull, EntriesAndThePull) {
     ram(0x043C) = ram(0xA0) = 0;  // slot 0 at rest
     ram(0x78) = (uint8_t)(c.pos >> 8);
     ram(0x0219) = (uint8_t)c.pos;
-    const Ram want = built(pull);
+    const Ram want = built([this] { pull(); });
     returned(call(fn_0D_B5FA_M1X1), c.what);
     ram_is(want, c.what);
     EXPECT_EQ(ram(0x78) << 8 | ram(0x0219), c.pos_after) << c.what;
@@ -965,8 +971,9 @@ TEST_F(Bank0dRangePull, EntriesAndThePull) {
 
 class Bank0dSlotFive : public Bank0dB000 {
  protected:
-  // $0D:B6A1's steps; $04:8596, $0D:BB27, $0D:FDE1, $0D:FD4F and
-  // $0F:FC40 (watched: its call noted) entered directly.
+  // $0D:B6A1's steps; $04:8596 by its model (shared with program 2's
+  // tests); $0D:BB27, $0D:FDE1, $0D:FD4F and $0F:FC40 (watched: its call
+  // noted) entered directly.
   void slot_five() const {
     g_cpu.X = 5;
     ram(0x9E) = 5;
@@ -982,7 +989,9 @@ class Bank0dSlotFive : public Bank0dB000 {
       } else {
         const uint8_t y = ram(0x010F);
         if (y == 5) {
-          enter_long(bank_04_8596_M1X1, 0x04);
+          const bank04_model::Out o = bank04_model::lives_up(g_ram);
+          g_cpu.A = (uint16_t)((g_cpu.A & 0xFF00) | o.a);
+          g_cpu.flag_c = o.carry;
           ram(0x1603) = 5;
         } else {
           g_cpu.A = rom(0x0DB697 + y);
