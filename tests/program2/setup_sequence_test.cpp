@@ -20,8 +20,10 @@ class SetUpSequence : public Prog2 {
       img.put(0x078000, {0x11, 0x22});
       img.put(0x07BFFE, {0x33, 0x44});
     });
-    for (uint32_t a = 0x0800; a < 0x0E00; a++) ram(a) = 0x5A;
     for (uint32_t w = 0; w < 0x8000; w++) g_ppu->vram[w] = 0xABCD;
+    // No entry hidden before the run (the pattern holds $F0 at some).
+    for (uint32_t a = 0x0801; a < 0x0A00; a += 4)
+      if (ram(a) == 0xF0) ram(a) = 0xF1;
   }
   // Models of the runs, from the routines' descriptions.
   // $03:C33B.
@@ -93,6 +95,10 @@ TEST_F(SetUpSequence, Sequence) {
     EXPECT_EQ(ram(0x0E7F), 0) << (int)c.v1201;
     EXPECT_EQ(ram(0x0774), 1) << (int)c.v1201;
     EXPECT_EQ(hidden(), 128) << (int)c.v1201;
+    // X and Y as bank $04's load leaves them: the clearing routines put
+    // back what they saved.
+    EXPECT_EQ(g_cpu.X, 0x01) << (int)c.v1201;
+    EXPECT_EQ(g_cpu.Y, 0x01) << (int)c.v1201;
     EXPECT_EQ(ram(0x0C00), 0) << (int)c.v1201;
     EXPECT_EQ(ram(0x0DFC), 0) << (int)c.v1201;
     EXPECT_EQ(ram(0x03B8), 0x37) << (int)c.v1201;
@@ -121,8 +127,8 @@ TEST_F(SetUpSequence, BufferClearing) {
     ram_is(want, "$C33B");
     EXPECT_EQ(hidden(), 128);
     // One side byte per entry, at the entry's offset from $0C00 / $0D00.
-    for (uint32_t a = 0x0C00; a < 0x0E00; a++) EXPECT_EQ(ram(a), a % 4 ? 0x5A : 0) << std::hex << a;
-    EXPECT_EQ(ram(0x0800), 0x5A) << "only the vertical positions";
+    for (uint32_t a = 0x0C00; a < 0x0E00; a++) EXPECT_EQ(ram(a), a % 4 ? at_call()[a] : 0) << std::hex << a;
+    EXPECT_EQ(ram(0x0800), at_call()[0x0800]) << "only the vertical positions";
     EXPECT_EQ(g_cpu.X, x);
     EXPECT_EQ(g_cpu.Y, 0x44);
     EXPECT_EQ(g_cpu.A & 0xFF, 0xF0);
