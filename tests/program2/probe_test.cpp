@@ -202,10 +202,14 @@ TEST_F(Probe, ProbeCodesTheEntry) {
       EXPECT_EQ(ram(0x00C8 + x), 0x77) << c.name;
       // Lowered by the follow-up's $BFC6; on the default path the award
       // chain's record writer then leaves its list index there.
-      if (c.coded) EXPECT_EQ(ram(0x0002), 0x10) << c.name << ": lowered by the follow-up's $BFC6";
+      if (c.coded) {
+        EXPECT_EQ(ram(0x0002), 0x10) << c.name << ": lowered by the follow-up's $BFC6";
+      }
       EXPECT_EQ(c.coded ? coded_ran(x) : default_ran(x), true) << c.name;
       // $938E appends one record; the default path's award chain may add its own.
-      if (c.coded) EXPECT_EQ(ram16(0x1700), 0x10) << c.name << ": $938E appended one record";
+      if (c.coded) {
+        EXPECT_EQ(ram16(0x1700), 0x10) << c.name << ": $938E appended one record";
+      }
     }
   });
 }

@@ -505,7 +505,9 @@ TEST_F(Sequence, Slot9Step) {
       ram_is(want, c.name);
       EXPECT_EQ(ram(0x0032), c.flag_after) << c.name;
       // (Mode 2's $CF8A moves slot 10, whose position byte $0237 + 10 it is.)
-      if (!c.e8e1) EXPECT_EQ(ram(0x0241), 0x40 - c.v241_drop) << c.name;
+      if (!c.e8e1) {
+        EXPECT_EQ(ram(0x0241), 0x40 - c.v241_drop) << c.name;
+      }
       EXPECT_EQ(ram(0x009E), 9) << c.name;
       for (uint16_t cnt : {kCntFD39, kCntFDCB, kCntE9CC, kCntED03, kCntE2ED})
         EXPECT_EQ(ram(cnt), c.chain) << c.name << std::hex << ": " << cnt;
@@ -520,7 +522,9 @@ TEST_F(Sequence, Slot9Step) {
         EXPECT_EQ(g_cpu.X, 9) << c.name;
         EXPECT_EQ(g_cpu.A & 0xFF, c.flag_after) << c.name;
         EXPECT_EQ(g_cpu.flag_z, c.flag_after == 0) << c.name;
-        if (c.flag_after) EXPECT_EQ(g_cpu.flag_c, 0) << c.name << ": below 6";
+        if (c.flag_after) {
+          EXPECT_EQ(g_cpu.flag_c, 0) << c.name << ": below 6";
+        }
       }
     }
   });
