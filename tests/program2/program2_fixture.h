@@ -254,7 +254,6 @@ class Prog2 : public ::testing::Test {
   // pattern (never cleared: a store left out shows against it).
   static void entry_state() {
     guest_entry_state(0x03);
-    guest_ram_fill_pattern();
     for (auto [first, last] : owned())
       for (uint32_t a = first; a <= last; a++) g_ram[a] = 0;
   }

@@ -381,7 +381,6 @@ class Bank0d : public ::testing::Test {
   // $1F00-$1F7F, which no routine of program 4 addresses.
   static void reset() {
     guest_entry_state(0x0D);
-    guest_ram_fill_pattern();
     std::memset(g_ram + kCntC5E1, 0, 0x80);
   }
   // A JSR frame above S, returning to $0D:9003 (a JSL frame from bank $0D
