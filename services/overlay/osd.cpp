@@ -21,7 +21,7 @@ constexpr int kMsgLines = 4, kLineChars = 63;
 // Messages waiting for the one on show to go (start-up's, which come
 // together before the first frame).
 constexpr int kQueued = 6;
-// The widest line (63 letters) over a status line and three message lines.
+// The widest line (63 letters) over a status line and the message lines.
 constexpr int kImgPixels = (16 * kLineChars + 8) * (6 + 18 * (1 + kMsgLines));
 constexpr int kVolW = 60, kVolH = 160;
 

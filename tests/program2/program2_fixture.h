@@ -27,6 +27,7 @@
 #include "snes/video/ppu.h"
 #include "tests/common/guest_entry_state.h"
 #include "tests/common/guest_ram_pattern.h"
+#include "tests/common/io_registers_elsewhere.h"
 #include "tests/common/work_ram_diff.h"
 
 class Prog2Image {
@@ -268,21 +269,9 @@ class Prog2 : public ::testing::Test {
     }
     carry_in_ = -1;
   }
-  // Before a routine that writes an ordered list of registers: every DMA
-  // channel's registers, the VRAM port's mode and address and the OAM and
-  // CGRAM addresses hold values no list writes, so that a write left out or
-  // moved past the transfer it sets up changes what lands.
-  static void registers_hold_other_values() {
-    for (uint16_t ch = 0; ch < 8; ch++)
-      for (uint16_t r = 0; r < 0x0B; r++)
-        cpu_write8(&g_cpu, 0, (uint16_t)(0x4300 + 0x10 * ch + r), (uint8_t)(0xA5 ^ (0x10 * ch + r)));
-    cpu_write8(&g_cpu, 0, 0x2115, 0x0F);  // step 128 after the low byte, remapped
-    cpu_write8(&g_cpu, 0, 0x2116, 0xC3);
-    cpu_write8(&g_cpu, 0, 0x2117, 0x3C);
-    cpu_write8(&g_cpu, 0, 0x2102, 0x6E);
-    cpu_write8(&g_cpu, 0, 0x2103, 0x01);
-    cpu_write8(&g_cpu, 0, 0x2121, 0x9D);
-  }
+  // Before a routine that writes an ordered list of registers
+  // (io_registers_elsewhere.h).
+  static void registers_hold_other_values() { guest_io_registers_elsewhere(); }
   // The carry the later calls enter with, for tests of many random
   // rounds that take the two in turn.
   void enter_with_carry(int c) { carry_in_ = c; }

@@ -29,6 +29,7 @@
 #include "snes/video/ppu.h"
 #include "tests/common/guest_entry_state.h"
 #include "tests/common/guest_ram_pattern.h"
+#include "tests/common/io_registers_elsewhere.h"
 #include "tests/common/work_ram_diff.h"
 
 // Work-RAM cells the calls are counted in ($1F00-$1F7F, the tests' own).
@@ -670,22 +671,9 @@ class Bank0d : public ::testing::Test {
     return (a24 & 0xFFFF) < 0x2000 && (a24 & 0x400000) == 0 ? g_ram[a24 & 0x1FFF] : rom(a24);
   }
   static uint8_t& dp(uint32_t off) { return g_ram[(g_cpu.D + off) & 0xFFFF]; }
-  // The registers an ordered write list sets up, holding other values than
-  // the list's own before the run: a write left out, or moved past the
-  // start it should come before, then shows in what the transfer does.
-  // The VRAM port (increment after the low byte, by 128 words) and
-  // address, the OAM and CGRAM addresses, every DMA channel's set-up;
-  // no channel started.
-  static void registers_elsewhere() {
-    const CpuIoWriteHook hook = g_cpu_io_write_hook;
-    cpu_set_io_write_hook(nullptr);
-    for (auto [reg, v] : {std::pair<uint16_t, uint8_t>{0x2115, 0x03}, {0x2116, 0x5A}, {0x2117, 0x3C}, {0x2102, 0x41},
-                          {0x2103, 0x00}, {0x2121, 0x33}})
-      cpu_write8(&g_cpu, 0x00, reg, v);
-    for (uint16_t ch = 0; ch < 8; ch++)
-      for (uint16_t r = 0; r <= 0x0A; r++) cpu_write8(&g_cpu, 0x00, (uint16_t)(0x4300 | ch << 4 | r), (uint8_t)(0xA5 ^ (ch << 4 | r)));
-    cpu_set_io_write_hook(hook);
-  }
+  // Before a routine that writes an ordered list of registers
+  // (io_registers_elsewhere.h).
+  static void registers_elsewhere() { guest_io_registers_elsewhere(); }
   // The logging stand-ins' calls so far, as (tag or A, X).
   static std::vector<std::pair<uint8_t, uint8_t>> calls() {
     std::vector<std::pair<uint8_t, uint8_t>> out;
