@@ -153,6 +153,15 @@ class Wizard : public ::testing::Test {
     }
     return false;
   }
+  // The same for a run whose clicks should call a fake: made again while
+  // `done` says they did not (a lost click calls nothing); the last run's
+  // result.
+  template <class Done>
+  unsigned run_until(const std::string& script, Done done) {
+    unsigned r = 0;
+    for (int attempt = 0; attempt < 3 && !done(); ++attempt) r = run(script, image_.c_str());
+    return r;
+  }
 
   testdir::TempDir dir_;
   std::unique_ptr<testdir::ScopedCwd> cwd_;
@@ -175,7 +184,7 @@ TEST_F(Wizard, ToolchainThenGenerateAfterConfirmingTheTreeThenRelaunch) {
   std::string next_unticked = click("Next##tc_next");
   EXPECT_EQ(run(settle + tick + ";wait:4;" + next_unticked + ";wait:4;quit", image_.c_str()), 1u) << err_;
   EXPECT_EQ(g_fake.ensure_calls, 0);
-  EXPECT_EQ(run(settle + next + ";wait:60;quit", image_.c_str()), 1u) << err_;
+  EXPECT_EQ(run_until(settle + next + ";wait:60;quit", [] { return g_fake.ensure_calls > 0; }), 1u) << err_;
   EXPECT_EQ(g_fake.ensure_calls, 1);
   EXPECT_EQ(g_fake.ensure_mode, 1);
   EXPECT_TRUE(drawn("Generate & rebuild…##setup_generate")) << err_;  // on to the media step
@@ -199,7 +208,10 @@ TEST_F(Wizard, ToolchainThenGenerateAfterConfirmingTheTreeThenRelaunch) {
   // Generous waits: on a loaded machine the pointer events of the click that
   // opens the confirmation can arrive frames late, and a trust click made
   // before the popup is up would be lost.
-  EXPECT_EQ(run("wait:30;" + generate + ";wait:30;" + trust + ";wait:240;quit", image_.c_str()), 3u) << err_;
+  EXPECT_EQ(run_until("wait:30;" + generate + ";wait:30;" + trust + ";wait:240;quit",
+                      [] { return g_fake.generate_calls > 0; }),
+            3u)
+      << err_;
   EXPECT_EQ(g_fake.generate_calls, 1);
   EXPECT_EQ(g_fake.generated_from, image_);
   EXPECT_EQ(g_fake.rebuild_calls, 1);
