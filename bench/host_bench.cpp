@@ -22,7 +22,7 @@
 #include "host/app/host_main.h"
 #include "host/video/frame_present.h"
 #include "runtime/core/frames/beam_frame_driver.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/step/common_rtl.h"
 #include "runtime/core/routine_proof.h"
 
 namespace {

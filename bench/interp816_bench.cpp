@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/interp/interp816.h"
+#include "interp/interp816.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runtime/core/frames/beam_frame_driver.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/step/common_rtl.h"
 #include "runtime/core/cpu_state.h"
 #include "bench/bench_files.h"
 #include "runtime/core/program_module.h"

@@ -18,7 +18,7 @@
 #include "generated/dispatch_v2.h"
 #include "generated/kitgen_manifest.h"
 #include "generated/routine_kit.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/step/common_rtl.h"
 #include "runtime/core/bridge/interp_bridge.h"
 #include "runtime/core/routine_proof.h"
 #include "snes/machine/snes.h"

@@ -9,7 +9,7 @@
 
 #include "bench/bench_files.h"
 #include "runtime/core/frames/beam_frame_driver.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/step/common_rtl.h"
 #include "runtime/core/program_module.h"
 #include "services/play/rewind.h"
 #include "services/play/runahead.h"

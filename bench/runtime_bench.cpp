@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "runtime/core/frames/beam_frame_driver.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/step/common_rtl.h"
 #include "runtime/core/cpu_state.h"
-#include "runtime/interp/interp816.h"
+#include "interp/interp816.h"
 #include "runtime/core/bridge/interp_bridge.h"
 #include "snes/machine/snes.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "runtime/core/frames/beam_frame_driver.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/step/common_rtl.h"
 #include "runtime/core/saves/state_snapshot.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "generated/routine_kit.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/step/common_rtl.h"
 #include "runtime/core/bridge/interp_bridge.h"
 #include "snes/machine/snes.h"
 

@@ -39,7 +39,7 @@ function(kavoset_listing_window w src dispatch routines_var manifest_var)
   set(out_dir "${PROJECT_BINARY_DIR}/listings")
   set(gen_dir "${PROJECT_BINARY_DIR}/include/generated/listings")
   set(kitgen "${PROJECT_SOURCE_DIR}/tools/kitgen/kitgen.py")
-  set(tables "${PROJECT_SOURCE_DIR}/runtime/interp/interp816_tables.cpp")
+  set(tables "${PROJECT_SOURCE_DIR}/interp/interp816_tables.cpp")
   # Every listing may include the shared fragments beside kit.inc.
   file(GLOB fragments CONFIGURE_DEPENDS "${inc_dir}/*.inc")
   # One translation unit per 3 KB of listing, its harness cells file beside
@@ -126,9 +126,9 @@ function(kavoset_listings lib manifest_lib)
   add_custom_command(
     OUTPUT "${ops}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${gen_dir}"
-    COMMAND ${Python3_EXECUTABLE} "${kitgen}" ops --cycles "${PROJECT_SOURCE_DIR}/runtime/interp/interp816_tables.cpp"
+    COMMAND ${Python3_EXECUTABLE} "${kitgen}" ops --cycles "${PROJECT_SOURCE_DIR}/interp/interp816_tables.cpp"
             --out "${ops}"
-    DEPENDS "${kitgen}" "${PROJECT_SOURCE_DIR}/tools/kitgen/ops.py" "${PROJECT_SOURCE_DIR}/runtime/interp/interp816_tables.cpp"
+    DEPENDS "${kitgen}" "${PROJECT_SOURCE_DIR}/tools/kitgen/ops.py" "${PROJECT_SOURCE_DIR}/interp/interp816_tables.cpp"
     COMMENT "Writing the generator's opcode tables"
     VERBATIM)
   target_sources(${lib} PRIVATE ${routines} "${proofs}" "${dispatch}")

@@ -31,7 +31,7 @@ endif()
 # Instrumented builds (sanitizers, fuzzing) say so to the code: the SPC700's
 # threaded decoder, the 65816 executor and the routine kit then leave their
 # inlining to the compiler (snes/audio/spc_ops.h,
-# runtime/interp/interp816_internal.h, generated/routine_kit.h).
+# interp/interp816_internal.h, generated/routine_kit.h).
 if(KAVOSET_ASAN OR KAVOSET_UBSAN OR KAVOSET_FUZZ)
   target_compile_definitions(kavoset_options INTERFACE KAVOSET_SANITIZED=1)
 endif()
@@ -72,17 +72,6 @@ foreach(_row IN LISTS _kavoset_layer_rows)
   set(_folder "${CMAKE_MATCH_1}")
   set(_uses "${CMAKE_MATCH_2}")
   separate_arguments(_uses UNIX_COMMAND "${_uses}")
-  set(_first "")
-  if(_uses)
-    list(GET _uses 0 _first)
-  endif()
-  if(_first STREQUAL "=")
-    # "folder: = other": the folder's sources go into other's library.
-    list(GET _uses 1 _into)
-    list(APPEND KAVOSET_LAYER_JOINS_${_into} "${_folder}")
-    list(APPEND KAVOSET_LAYER_JOINED "${_folder}")
-    continue()
-  endif()
   list(APPEND KAVOSET_LAYERS "${_folder}")
   set(KAVOSET_LAYER_USES_${_folder} "${_uses}")
 endforeach()
@@ -93,19 +82,14 @@ function(kavoset_layer_target out folder)
 endfunction()
 
 # kavoset_layer(<folder> [EXCLUDE <file>...] [SOURCES ...] [LIBS <external>...]):
-# the library of one folder of the table, from its own *.cpp and those of the
-# folders joined to it (not those of other sub-folders) but the excluded
-# ones, plus SOURCES.
+# the library of one folder of the table, from its own *.cpp (not those of its
+# sub-folders) but the excluded ones, plus SOURCES.
 function(kavoset_layer folder)
   cmake_parse_arguments(L "" "" "EXCLUDE;SOURCES;LIBS" ${ARGN})
   if(NOT folder IN_LIST KAVOSET_LAYERS)
     message(FATAL_ERROR "${folder} is not a library's folder of cmake/layers.txt")
   endif()
-  set(srcs)
-  foreach(f IN ITEMS ${folder} ${KAVOSET_LAYER_JOINS_${folder}})
-    file(GLOB own CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${f}/*.cpp" "${PROJECT_SOURCE_DIR}/${f}/*.c")
-    list(APPEND srcs ${own})
-  endforeach()
+  file(GLOB srcs CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp" "${PROJECT_SOURCE_DIR}/${folder}/*.c")
   foreach(e IN LISTS L_EXCLUDE)
     list(REMOVE_ITEM srcs "${PROJECT_SOURCE_DIR}/${folder}/${e}")
   endforeach()

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/base/state_stream.h"
+#include "base/state_stream.h"
 #include "snes/audio/apu.h"
 #include "snes/audio/dsp.h"
 #include "snes/machine/snes.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/base/crc32.h"
+#include "base/crc32.h"
 
 inline void fuzz_bps_repair(std::vector<uint8_t>& patch, const uint8_t* src, size_t src_len) {
   auto put32 = [&](uint32_t x) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz/bps_repair.h"
-#include "runtime/base/crc32.h"
+#include "base/crc32.h"
 #include "host/base/util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

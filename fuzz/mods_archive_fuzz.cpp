@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz/mods_fuzz_util.h"
-#include "runtime/base/crc32.h"
+#include "base/crc32.h"
 #include "mods/mod_archive.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz/bps_repair.h"
-#include "runtime/base/crc32.h"
+#include "base/crc32.h"
 #include "mods/rom_patch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/base/state_stream.h"
+#include "base/state_stream.h"
 #include "snes/video/ppu.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

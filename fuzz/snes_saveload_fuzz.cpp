@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/base/state_stream.h"
+#include "base/state_stream.h"
 #include "snes/machine/cart.h"
 #include "snes/machine/snes.h"
 

@@ -8,10 +8,10 @@
 #include "game/kavo_extras.h"
 #include "game/kavo_ui.h"
 #include "runtime/core/frames/beam_frame_driver.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/step/common_rtl.h"
 #include "runtime/core/saves/save_owner.h"
 #include "runtime/core/cpu_state.h"
-#include "runtime/interp/interp816.h"
+#include "interp/interp816.h"
 #include "runtime/core/bridge/interp_bridge.h"
 #include "snes/machine/dma.h"
 

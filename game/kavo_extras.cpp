@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/base/player_files.h"
+#include "base/player_files.h"
 #include "runtime/core/cpu_state.h"
 
 uint8_t g_kavo_cheats[4];

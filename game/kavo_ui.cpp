@@ -8,7 +8,7 @@
 
 #include "game/kavo_extras.h"
 #include "launcher/model/launcher_config.h"
-#include "runtime/base/player_files.h"
+#include "base/player_files.h"
 #include "runtime/core/saves/save_slots.h"
 #include "snes/audio/dsp.h"
 

@@ -44,9 +44,9 @@
 #include <type_traits>
 
 #include "runtime/core/common_cpu_infra.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/common_rtl_regs.h"
 #include "runtime/core/cpu_state.h"
-#include "runtime/interp/interp816.h"
+#include "interp/interp816.h"
 #include "runtime/core/bridge/interp_bridge.h"
 #include "runtime/core/program_module.h"
 #include "snes/machine/cart.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <system_error>
 
-#include "runtime/base/crc32.h"
-#include "runtime/base/sha256.h"
-#include "runtime/base/zip_directory.h"
+#include "base/crc32.h"
+#include "base/sha256.h"
+#include "base/zip_directory.h"
 #include "mods/mod_archive.h"
 #include "mods/mod_archive_internal.h"
 

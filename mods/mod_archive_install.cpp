@@ -6,11 +6,11 @@
 #include <set>
 #include <system_error>
 
-#include "runtime/base/crc32.h"
-#include "runtime/base/sha256.h"
-#include "runtime/base/zip_directory.h"
-#include "runtime/base/hex_text.h"
-#include "runtime/base/player_files.h"
+#include "base/crc32.h"
+#include "base/sha256.h"
+#include "base/zip_directory.h"
+#include "base/hex_text.h"
+#include "base/player_files.h"
 #include "mods/mod_archive.h"
 #include "mods/mod_archive_internal.h"
 #include "mods/mod_internal.h"

@@ -4,7 +4,7 @@
 
 #include "mods/mod_archive.h"
 #include "mods/mod_archive_internal.h"
-#include "runtime/base/hex_text.h"
+#include "base/hex_text.h"
 
 namespace RERIReriru {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/base/audio_lock.h"
+#include "base/audio_lock.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <system_error>
 
-#include "runtime/base/rom_image.h"
-#include "runtime/base/player_files.h"
+#include "base/rom_image.h"
+#include "base/player_files.h"
 #include "mods/mod_runtime.h"
 
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "mods/mod_runtime.h"
-#include "runtime/base/text_lines.h"
+#include "base/text_lines.h"
 
 namespace RERIReriru {
 

@@ -6,7 +6,7 @@
 #include "mods/mod_hooks.h"
 #include "mods/mod_internal.h"
 #include "mods/mod_runtime_host.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/step/common_rtl.h"
 #include "runtime/core/audio/rtl_apu.h"
 #include "snes/machine/snes.h"
 

@@ -1,8 +1,8 @@
 // The process-wide runtime record and the identifier rule.
 #include "mods/mod_runtime.h"
 
-#include "runtime/base/sha256.h"
-#include "runtime/base/hex_text.h"
+#include "base/sha256.h"
+#include "base/hex_text.h"
 
 namespace RERIReriru {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/base/text_lines.h"
+#include "base/text_lines.h"
 #include "mods/mod_archive.h"
 #include "mods/mod_archive_internal.h"
 #include "mods/mod_provider.h"

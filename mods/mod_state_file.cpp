@@ -10,8 +10,8 @@
 #include <system_error>
 
 #include "mods/mod_internal.h"
-#include "runtime/base/player_files.h"
-#include "runtime/base/text_lines.h"
+#include "base/player_files.h"
+#include "base/text_lines.h"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "mods/mod_runtime.h"
-#include "runtime/base/text_lines.h"
+#include "base/text_lines.h"
 
 namespace RERIReriru {
 

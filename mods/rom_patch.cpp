@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "runtime/base/patch_apply.h"
+#include "base/patch_apply.h"
 
 // The statuses and texts are the applier's, numbered alike.
 static_assert(int(kRomPatchOk) == kPatchOk && int(kRomPatchInvalid) == kPatchInvalid &&

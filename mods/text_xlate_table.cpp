@@ -6,8 +6,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "runtime/base/player_files.h"
-#include "runtime/base/text_lines.h"
+#include "base/player_files.h"
+#include "base/text_lines.h"
 #include "mods/mod_runtime.h"
 #include "mods/text_xlate.h"
 

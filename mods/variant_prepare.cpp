@@ -4,16 +4,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/base/rom_image.h"
-#include "runtime/base/sha256.h"
-#include "runtime/base/text_lines.h"
-#include "runtime/base/player_files.h"
+#include "base/rom_image.h"
+#include "base/sha256.h"
+#include "base/text_lines.h"
+#include "base/player_files.h"
 #include "mods/content_variants.h"
 #include "mods/mod_hooks.h"
 #include "mods/mod_runtime_host.h"
 #include "mods/rom_patch.h"
 #include "mods/variant_internal.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/step/common_rtl.h"
 #include "runtime/core/program_module.h"
 #include "runtime/core/saves/save_slots.h"
 

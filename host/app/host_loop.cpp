@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "host/base/host_contract.h"
-#include "runtime/base/audio_lock.h"
-#include "runtime/base/crc32.h"
-#include "runtime/base/player_files.h"
+#include "base/audio_lock.h"
+#include "base/crc32.h"
+#include "base/player_files.h"
 #include "host/video/frame_present.h"
 #include "host/audio/host_audio.h"
 #include "host/base/host_clock.h"
@@ -29,7 +29,7 @@
 #include "host/config/qvr_config.h"
 #include "host/play/runtime_menu.h"
 #include "host/play/selftests.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/step/common_rtl.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/audio/rtl_apu.h"
 #include "runtime/core/saves/save_slots.h"

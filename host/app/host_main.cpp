@@ -46,7 +46,7 @@
 #include "launcher/ui/launcher_ng_capi.h"
 #include "launcher/menu/trovik_frame_blend.h"
 #include "mods/mod_runtime_host.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/step/common_rtl.h"
 #include "runtime/core/coverage/tier2_capture.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/audio/rtl_apu.h"
@@ -58,9 +58,9 @@
 #include "services/play/play_services.h"
 #include "snes/audio/msu1.h"
 #include "snes/machine/rom_loader.h"
-#include "runtime/base/file_replace.h"
-#include "runtime/base/player_files.h"
-#include "runtime/base/hex_text.h"
+#include "base/file_replace.h"
+#include "base/player_files.h"
+#include "base/hex_text.h"
 
 static char s_rom_path_buf[1024];
 static char s_stdout_buf[4096], s_stderr_buf[4096];

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/base/rom_image.h"
-#include "runtime/base/hex_text.h"
-#include "runtime/base/image_digest.h"
+#include "base/rom_image.h"
+#include "base/hex_text.h"
+#include "base/image_digest.h"
 #include "runtime/core/program_module.h"
 #include "runtime/core/saves/save_slots.h"
 #include "services/overlay/osd.h"

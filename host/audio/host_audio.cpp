@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/base/audio_lock.h"
+#include "base/audio_lock.h"
 #include "host/base/host_report.h"
 #include "host/config/qvr_config.h"
 #include "runtime/core/audio/rtl_apu.h"

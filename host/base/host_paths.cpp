@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/base/player_files.h"
+#include "base/player_files.h"
 
 static char s_exe_override[1024];
 static char s_config_home[1024];  // set in a read-only install

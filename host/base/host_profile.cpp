@@ -7,7 +7,7 @@
 #include "host/base/host_clock.h"
 #include "host/base/host_report.h"
 #include "host/base/host_switches.h"
-#include "runtime/base/player_files.h"
+#include "base/player_files.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 
 #include "host/base/host_dialogs.h"
 #include "host/base/sdl_compat.h"
-#include "runtime/base/player_files.h"
-#include "runtime/base/hex_text.h"
+#include "base/player_files.h"
+#include "base/hex_text.h"
 #include "runtime/core/saves/save_slots.h"
 
 static HostBreadcrumb g_bc_ring[kHostReportRingSize];

@@ -19,8 +19,8 @@
 #include "host/base/host_platform_posix.h"
 #include "host/base/host_report.h"
 #include "host/base/util.h"
-#include "runtime/base/player_files.h"
-#include "runtime/base/hex_text.h"
+#include "base/player_files.h"
+#include "base/hex_text.h"
 
 static PostMortemSources s_src;
 static void (*g_game_section_fn)(FILE*);

@@ -11,16 +11,16 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/base/crc32.h"
+#include "base/crc32.h"
 #include "host/base/host_dialogs.h"
 #include "host/base/host_paths.h"
-#include "runtime/base/sha256.h"
+#include "base/sha256.h"
 #include "host/base/util.h"
-#include "runtime/base/rom_image.h"
-#include "runtime/base/file_replace.h"
-#include "runtime/base/player_files.h"
-#include "runtime/base/hex_text.h"
-#include "runtime/base/text_lines.h"
+#include "base/rom_image.h"
+#include "base/file_replace.h"
+#include "base/player_files.h"
+#include "base/hex_text.h"
+#include "base/text_lines.h"
 
 static char s_cache_override[512];
 

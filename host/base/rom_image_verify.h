@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/base/rom_image.h"
+#include "base/rom_image.h"
 
 int rerireriru_launcher_resolve_rom_sha256(int argc, char** argv, char* out, size_t size, const uint8_t* expected);
 int rerireriru_launcher_resolve_rom(int argc, char** argv, char* out, size_t size, uint32_t expected_crc);

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/base/patch_apply.h"
-#include "runtime/base/text_lines.h"
+#include "base/patch_apply.h"
+#include "base/text_lines.h"
 #include "host/base/host_report.h"
 
 static inline bool is_blank(char c) { return c == ' ' || c == '\t'; }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/base/player_files.h"
+#include "base/player_files.h"
 
 struct ByteArray {
   uint8_t* data;

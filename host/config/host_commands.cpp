@@ -8,7 +8,7 @@
 #include "host/config/qvr_config.h"
 #include "host/base/sdl_compat.h"
 #include "host/base/util.h"
-#include "runtime/base/text_lines.h"
+#include "base/text_lines.h"
 
 struct KeyNameRow {
   const char* name;

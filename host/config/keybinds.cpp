@@ -11,8 +11,8 @@
 #include "host/base/util.h"
 #include "launcher/binds/launcher_keybinds_store.h"
 #include "launcher/model/launcher_ini_writer.h"
-#include "runtime/base/player_files.h"
-#include "runtime/base/text_lines.h"
+#include "base/player_files.h"
+#include "base/text_lines.h"
 
 static const char* const s_buttons[kKeybindButtons] = {"a", "b", "x", "y", "l", "r", "start", "select",
                                                        "up", "down", "left", "right"};

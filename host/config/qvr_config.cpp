@@ -19,7 +19,7 @@
 #include "launcher/binds/launcher_hotkeys.h"
 #include "launcher/model/launcher_ini_writer.h"
 #include "launcher/model/launcher_settings_table.h"
-#include "runtime/base/text_lines.h"
+#include "base/text_lines.h"
 #include "services/play/rewind.h"
 
 HostConfig g_config;

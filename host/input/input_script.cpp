@@ -11,7 +11,7 @@
 #include "host/input/host_input.h"
 #include "host/base/host_report.h"
 #include "host/base/util.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/step/common_rtl.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/saves/save_slots.h"
 #include "services/play/play_services.h"

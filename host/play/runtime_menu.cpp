@@ -21,7 +21,7 @@
 #include "host/video/snes_runtime_menu_gl.h"
 #include "launcher/ui/runtime_ui_imgui.h"
 #include "launcher/model/system_profile.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/step/common_rtl.h"
 #include "runtime/core/saves/save_slots.h"
 #include "services/overlay/osd.h"
 

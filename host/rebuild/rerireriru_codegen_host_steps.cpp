@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "host/rebuild/rerireriru_codegen_host_internal.h"
-#include "runtime/base/player_files.h"
+#include "base/player_files.h"
 
 namespace {
 

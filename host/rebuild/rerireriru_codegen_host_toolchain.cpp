@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "host/rebuild/rerireriru_codegen_host_internal.h"
-#include "runtime/base/player_files.h"
+#include "base/player_files.h"
 
 namespace fs = std::filesystem;
 

@@ -14,12 +14,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "runtime/base/crc32.h"
+#include "base/crc32.h"
 #include "host/rebuild/rerireriru_codegen_host_internal.h"
-#include "runtime/base/sha256.h"
-#include "runtime/base/zip_directory.h"
-#include "runtime/base/hex_text.h"
-#include "runtime/base/player_files.h"
+#include "base/sha256.h"
+#include "base/zip_directory.h"
+#include "base/hex_text.h"
+#include "base/player_files.h"
 #include "mods/mod_archive.h"
 
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include "host/config/qvr_config.h"
 #include "host/video/renderer.h"
 #include "launcher/menu/trovik_frame_blend.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/step/common_rtl.h"
 #include "runtime/core/audio/rtl_apu.h"
 #include "services/diag/frame_dump.h"
 #include "snes/video/ppu.h"

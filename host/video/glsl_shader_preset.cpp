@@ -9,7 +9,7 @@
 
 #include "host/video/glsl_shader.h"
 #include "host/base/util.h"
-#include "runtime/base/text_lines.h"
+#include "base/text_lines.h"
 
 // Presets and sources are player files: regular files of bounded size only.
 static bool read_file(const std::string& path, std::string* out) {

@@ -15,7 +15,7 @@
 #include "host/base/host_globals.h"
 #include "host/base/host_report.h"
 #include "host/config/qvr_config.h"
-#include "runtime/base/player_files.h"
+#include "base/player_files.h"
 #include "services/overlay/osd.h"
 
 static SDL_GLContext g_context = nullptr;

@@ -15,7 +15,7 @@
 #include "launcher/widgets/launcher_theme.h"
 #include "launcher/widgets/launcher_widgets.h"
 #include "launcher/ui/runtime_ui_imgui.h"
-#include "runtime/base/player_files.h"
+#include "base/player_files.h"
 
 namespace {
 

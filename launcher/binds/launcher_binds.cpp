@@ -15,7 +15,7 @@
 #include "launcher/model/launcher_model.h"
 #include "launcher/model/launcher_model_internal.h"
 #include "launcher/binds/launcher_pad_map.h"
-#include "runtime/base/text_lines.h"
+#include "base/text_lines.h"
 
 const char* g_launcher_config_path;
 const char* g_launcher_keybinds_path;

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "launcher/model/launcher_ini_writer.h"
-#include "runtime/base/player_files.h"
-#include "runtime/base/text_lines.h"
+#include "base/player_files.h"
+#include "base/text_lines.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "launcher/model/launcher_model.h"
 #include "launcher/model/launcher_model_internal.h"
 #include "launcher/model/launcher_pad_info.h"
-#include "runtime/base/text_lines.h"
+#include "base/text_lines.h"
 
 const char* const kSnesGamepadDefaultControls[kSnesMapSlots] = {"DpadUp", "DpadDown", "DpadLeft", "DpadRight",
                                                                 "Back",   "Start",    "B",        "A",

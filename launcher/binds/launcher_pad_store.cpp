@@ -11,8 +11,8 @@
 
 #include "launcher/model/launcher_ini_writer.h"
 #include "launcher/model/launcher_model_internal.h"
-#include "runtime/base/player_files.h"
-#include "runtime/base/text_lines.h"
+#include "base/player_files.h"
+#include "base/text_lines.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "runtime/base/patch_apply.h"
+#include "base/patch_apply.h"
 
 static bool starts_with(const uint8_t* p, uint64_t n, const char* tag) {
   size_t k = std::strlen(tag);

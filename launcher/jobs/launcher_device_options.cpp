@@ -10,7 +10,7 @@
 #include "launcher/binds/launcher_binds.h"
 #include "launcher/jobs/launcher_media_internal.h"
 #include "launcher/model/launcher_model_internal.h"
-#include "runtime/base/text_lines.h"
+#include "base/text_lines.h"
 
 namespace {
 

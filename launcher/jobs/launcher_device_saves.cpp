@@ -10,8 +10,8 @@
 #include "launcher/jobs/launcher_device_options.h"
 #include "launcher/jobs/launcher_media_internal.h"
 #include "launcher/model/launcher_model_internal.h"
-#include "runtime/base/player_files.h"
-#include "runtime/base/text_lines.h"
+#include "base/player_files.h"
+#include "base/text_lines.h"
 #include "runtime/core/saves/save_slots.h"
 
 namespace {

@@ -9,12 +9,12 @@
 #include <string>
 #include <system_error>
 
-#include "runtime/base/crc32.h"
+#include "base/crc32.h"
 #include "launcher/jobs/ips_patch.h"
 #include "launcher/jobs/launcher_media_internal.h"
 #include "launcher/model/launcher_model_internal.h"
-#include "runtime/base/sha1.h"
-#include "runtime/base/player_files.h"
+#include "base/sha1.h"
+#include "base/player_files.h"
 
 namespace {
 

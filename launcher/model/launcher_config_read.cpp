@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/base/text_lines.h"
-#include "runtime/base/utf8_cut.h"
+#include "base/text_lines.h"
+#include "base/utf8_cut.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/base/file_replace.h"
-#include "runtime/base/player_files.h"
-#include "runtime/base/text_lines.h"
+#include "base/file_replace.h"
+#include "base/player_files.h"
+#include "base/text_lines.h"
 
 namespace {
 

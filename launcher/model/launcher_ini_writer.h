@@ -24,7 +24,7 @@ bool launcher_ini_line_sets(const std::string& line, const std::string& key);
 // allow_tab); null counts as clean.
 bool launcher_ini_text_clean(const char* text, bool allow_tab);
 
-// file_replace and file_replace_sweep (runtime/base/file_replace.h) for the
+// file_replace and file_replace_sweep (base/file_replace.h) for the
 // launcher's writers: size bytes replace path through a temporary file of
 // its own, never leaving a cut file; a file that is there and not a regular
 // file is left alone. False when nothing was replaced. The sweep removes what

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/base/player_files.h"
-#include "runtime/base/utf8_cut.h"
+#include "base/player_files.h"
+#include "base/utf8_cut.h"
 
 template <typename T>
 inline T lm_clamp(T v, T lo, T hi) {

@@ -11,14 +11,14 @@
 #include <string>
 #include <system_error>
 
-#include "runtime/base/rom_image.h"
-#include "runtime/base/crc32.h"
-#include "runtime/base/player_files.h"
+#include "base/rom_image.h"
+#include "base/crc32.h"
+#include "base/player_files.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/model/launcher_model_internal.h"
-#include "runtime/base/sha1.h"
-#include "runtime/base/sha256.h"
-#include "runtime/base/text_lines.h"
+#include "base/sha1.h"
+#include "base/sha256.h"
+#include "base/text_lines.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/base/text_lines.h"
+#include "base/text_lines.h"
 #include "launcher/model/launcher_config.h"
 #include "launcher/model/launcher_config_read.h"
 #include "launcher/model/launcher_ini_writer.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "runtime/base/hex_text.h"
+#include "base/hex_text.h"
 
 namespace fs = std::filesystem;
 

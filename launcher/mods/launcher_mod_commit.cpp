@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "launcher/widgets/imgui_compat.h"
-#include "runtime/base/utf8_cut.h"
+#include "base/utf8_cut.h"
 #include "launcher/model/launcher_i18n.h"
 #include "launcher/widgets/launcher_widgets.h"
 #include "launcher/model/launcher_model.h"

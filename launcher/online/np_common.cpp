@@ -13,8 +13,8 @@
 #include "launcher/online/launcher_udp_port.h"
 #include "launcher/online/lobby_records.h"
 #include "launcher/online/trovik_moderation.h"
-#include "runtime/base/player_files.h"
-#include "runtime/base/text_lines.h"
+#include "base/player_files.h"
+#include "base/text_lines.h"
 #include "runtime/core/saves/save_owner.h"
 
 const char* const kNpNetworkSettingsPath = kRtlNetplaySettingsPath;

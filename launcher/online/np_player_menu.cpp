@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/base/utf8_cut.h"
+#include "base/utf8_cut.h"
 #include "launcher/widgets/emoji_display.h"
 #include "launcher/model/launcher_model_internal.h"
 #include "launcher/online/np_actions.h"

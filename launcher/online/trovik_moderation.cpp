@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/base/player_files.h"
-#include "runtime/base/text_lines.h"
+#include "base/player_files.h"
+#include "base/text_lines.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "launcher/platform/launcher_platform.h"
-#include "runtime/base/player_files.h"
+#include "base/player_files.h"
 
 namespace {
 

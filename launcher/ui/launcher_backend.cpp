@@ -24,7 +24,7 @@
 #include "launcher/model/launcher_model.h"
 #include "launcher/platform/trovik_emoji.h"
 #include "launcher/online/trovik_moderation.h"
-#include "runtime/base/player_files.h"
+#include "base/player_files.h"
 
 LauncherTexture g_boxart, g_pad, g_pad_analog, g_pad_digital, g_brand, g_about_image, g_wordmark;
 LauncherTexture g_cart[5], g_tpak;

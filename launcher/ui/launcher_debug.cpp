@@ -11,7 +11,7 @@
 #include "launcher/model/launcher_model.h"
 #include "launcher/platform/launcher_platform.h"
 #include "launcher/ui/launcher_screens.h"
-#include "runtime/base/player_files.h"
+#include "base/player_files.h"
 
 // stb_image_write's in-memory PNG encoder (level 8, adaptive row filters).
 extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int stride_bytes, int x, int y, int n,

@@ -25,8 +25,8 @@
 #include "launcher/binds/launcher_binds.h"
 #include "launcher/model/netplay_table.h"
 #include "launcher/model/launcher_settings_table.h"
-#include "runtime/base/player_files.h"
-#include "runtime/base/utf8_cut.h"
+#include "base/player_files.h"
+#include "base/utf8_cut.h"
 
 char g_last_relaunch_exe[512];
 

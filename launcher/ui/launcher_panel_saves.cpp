@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/base/utf8_cut.h"
+#include "base/utf8_cut.h"
 #include "launcher/ui/launcher_imgui.h"
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/jobs/launcher_device_options.h"

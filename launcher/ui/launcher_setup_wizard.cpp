@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/base/utf8_cut.h"
+#include "base/utf8_cut.h"
 
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/model/launcher_i18n.h"

@@ -15,7 +15,7 @@
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/widgets/emoji_display.h"
 #include "launcher/platform/trovik_emoji.h"
-#include "runtime/base/player_files.h"
+#include "base/player_files.h"
 
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/base/utf8_cut.h"
+#include "base/utf8_cut.h"
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/model/launcher_model_internal.h"
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/common_rtl_regs.h"
 #include "runtime/core/cpu_state.h"
 #include "snes/machine/snes.h"
 

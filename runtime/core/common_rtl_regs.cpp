@@ -4,14 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/base/audio_lock.h"
 #include "runtime/core/common_cpu_infra.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/common_rtl_regs.h"
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/bridge/interp_bridge.h"
-#include "runtime/core/audio/rtl_apu.h"
 #include "runtime/core/trovik_hw.h"
-#include "snes/audio/apu.h"
 #include "snes/machine/cart.h"
 #include "snes/coproc/cx4.h"
 #include "snes/machine/dma.h"
@@ -21,6 +17,17 @@
 #include "snes/machine/snes.h"
 #include "snes/audio/msu1.h"
 #include "snes/video/ws_shadow.h"
+
+Cpu* g_snes_cpu;
+Dma* g_dma;
+// g_ppu itself is defined by the PPU module.
+int32_t snes_frame_counter;
+
+static void no_apu_write(uint16_t, uint8_t) {}
+static uint16_t no_apu_read_word(uint16_t, uint8_t open_bus) { return (uint16_t)(open_bus | (open_bus << 8)); }
+constinit static RtlApuPortOps s_apu_ports = {no_apu_write, no_apu_read_word};
+
+void rtl_regs_set_apu_ports(const RtlApuPortOps& ops) { s_apu_ports = ops; }
 
 static inline Cart* machine_cart() { return g_snes ? g_snes->cart : nullptr; }
 
@@ -79,7 +86,7 @@ void WriteReg(uint16_t addr, uint8_t value) {
     return;
   }
   if (addr >= 0x2140 && addr <= 0x217F) {
-    rtl_apu_guest_write(addr, value);
+    s_apu_ports.write(addr, value);
     return;
   }
   if (addr >= 0x2000 && addr <= 0x2007) {
@@ -142,19 +149,9 @@ uint16_t ReadRegWord(uint16_t addr) {
     g_cpu.open_bus = hi;
     return (uint16_t)(lo | (hi << 8));
   }
-  uint8_t lo = g_cpu.open_bus, hi = g_cpu.open_bus;
-  Apu* apu = g_snes ? g_snes->apu : nullptr;
-  RtlApuLock();
-  rtl_sync_apu_to_cpu_locked();
-  if (apu) {
-    lo = apu->portOut[addr & 3];
-    hi = apu->portOut[(addr + 1) & 3];
-  }
-  RtlApuUnlock();
-  lo = rtl_apu_port_observers_read(addr, lo);
-  hi = rtl_apu_port_observers_read((uint16_t)(addr + 1), hi);
-  g_cpu.open_bus = hi;
-  return (uint16_t)(lo | (hi << 8));
+  uint16_t word = s_apu_ports.read_word(addr, g_cpu.open_bus);
+  g_cpu.open_bus = (uint8_t)(word >> 8);
+  return word;
 }
 
 // ---- host pointers ----

@@ -6,11 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/base/player_files.h"
+#include "base/player_files.h"
 #include "runtime/core/common_cpu_infra.h"
-#include "runtime/core/common_rtl.h"
-#include "runtime/interp/interp816.h"
-#include "runtime/core/bridge/interp_bridge.h"
+#include "runtime/core/common_rtl_regs.h"
+#include "interp/interp816.h"
 #include "snes/machine/cart.h"
 #include "snes/machine/snes.h"
 
@@ -22,6 +21,8 @@ uint32_t g_sram_size;
 uint8_t g_memsel;
 uint64_t g_main_cpu_cycles_estimate;
 uint64_t g_apu_pace_cycles_estimate;
+uint32_t g_interp_wlog_pc24;
+InterpRecentDumpHook g_interp_recent_dump_hook;
 
 static StageWindowStoreHook g_stage_window_store_hook;
 CpuIoWriteHook g_cpu_io_write_hook;

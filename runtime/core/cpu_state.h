@@ -4,8 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
-#include "runtime/base/p_flags.h"
+#include "base/p_flags.h"
 
 struct CpuState {
   uint16_t A;
@@ -136,6 +137,14 @@ inline void debug_on_wram_write_byte(uint32_t, uint8_t, uint8_t) {}
 inline void debug_on_wram_write_word(uint32_t, uint16_t, uint16_t) {}
 // Inline: the run loop calls it on every interpreted step.
 inline void debug_on_block_enter(uint32_t, uint16_t, uint16_t, uint16_t) {}
+
+// The interpreter's guest PC of the step it runs (0 outside a run), which the
+// bridge keeps, for the write log and the off-rails report.
+extern uint32_t g_interp_wlog_pc24;
+// The bridge's dump of its recent steps, for a fault report: installed by the
+// bridge at start, null before.
+using InterpRecentDumpHook = void (*)(int n, FILE* f);
+extern InterpRecentDumpHook g_interp_recent_dump_hook;
 
 // Write-log scope tracing (RERIRERIRU_WLOG) used by the call-name stack.
 // Returns true when a scope should start for a routine of this name.

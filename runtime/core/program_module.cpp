@@ -2,11 +2,11 @@
 // mirror retry, RAM-routine guards and the program-module registry.
 #include "runtime/core/program_module.h"
 
+#include <cstdlib>
 #include <cstring>
 
-#include "runtime/base/sha256.h"
+#include "base/sha256.h"
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/bridge/interp_bridge.h"
 #include "snes/machine/cart.h"
 #include "snes/machine/snes.h"
 
@@ -14,6 +14,18 @@
 uint64_t g_dispatch_found1;
 uint64_t g_dispatch_found0;
 static uint64_t s_unknown_targets;
+
+[[noreturn]] static void no_fallback(uint32_t target) {
+  std::fprintf(stderr, "[dispatch] $%06X needs the interpreter, but no interpreter bridge is installed\n",
+               target & 0xFFFFFF);
+  std::abort();
+}
+static uint32_t no_run_call(CpuState*, uint32_t target, uint32_t) { no_fallback(target); }
+static uint32_t no_run_call_frame(CpuState*, uint32_t target, uint32_t, uint8_t, uint32_t*) { no_fallback(target); }
+static uint32_t no_popped_return(CpuState*, uint32_t target, uint32_t, uint16_t) { no_fallback(target); }
+constinit static DispatchFallback s_fallback = {no_run_call, no_run_call_frame, no_popped_return};
+
+void cpu_dispatch_set_fallback(const DispatchFallback& fallback) { s_fallback = fallback; }
 
 static const DispatchEntry* s_program_dispatch;
 static uint32_t s_program_dispatch_count;
@@ -206,7 +218,7 @@ uint32_t cpu_dispatch_pc_from(CpuState* cpu, uint32_t pc24, uint16_t s_after, ui
   g_dispatch_found0++;
   cpu->host_return_valid = 0;
   cpu->PB = bank;
-  if (e) return interp_tier_dispatch_popped_return(cpu, pc24, site, s_after);
+  if (e) return s_fallback.popped_return(cpu, pc24, site, s_after);
   // No row at all. Running nothing would skip guest code while reporting a
   // normal return, so the target goes to the interpreter unless it is the
   // caller's own continuation (site names it): then the native caller simply
@@ -220,7 +232,7 @@ uint32_t cpu_dispatch_pc_from(CpuState* cpu, uint32_t pc24, uint16_t s_after, ui
     cpu->S = s_after;
     return 0;
   }
-  return interp_tier_dispatch_popped_return(cpu, pc24, site, s_after);
+  return s_fallback.popped_return(cpu, pc24, site, s_after);
 }
 
 uint32_t cpu_dispatch_pc(CpuState* cpu, uint32_t pc24, uint16_t s_after) {
@@ -257,7 +269,7 @@ uint32_t cpu_dispatch_call_pc(CpuState* cpu, uint32_t pc24, uint32_t site) {
   TrovikEntryFn fn = fn_with_mirror(cpu, pc24);
   if (!fn) {
     g_dispatch_found0++;
-    return interp_tier_run_call(cpu, pc24, site);
+    return s_fallback.run_call(cpu, pc24, site);
   }
   g_dispatch_found1++;
   cpu->host_return_valid = 2;
@@ -269,7 +281,7 @@ uint32_t cpu_dispatch_call_pc_pushed(CpuState* cpu, uint32_t pc24, uint32_t site
   TrovikEntryFn fn = fn_with_mirror(cpu, pc24);
   if (!fn) {
     g_dispatch_found0++;
-    return interp_tier_run_call_frame(cpu, pc24, site, frame, nullptr);
+    return s_fallback.run_call_frame(cpu, pc24, site, frame, nullptr);
   }
   g_dispatch_found1++;
   cpu->host_return_valid = hrv;

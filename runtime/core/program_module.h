@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "runtime/base/fnv1a.h"  // the guards' and proofs' hash
+#include "base/fnv1a.h"  // the guards' and proofs' hash
 #include "runtime/core/routine_proof.h"
 
 struct CpuState;
@@ -54,6 +54,19 @@ extern const uint32_t g_ram_routine_guard_count;
 extern uint64_t g_dispatch_found1;
 extern uint64_t g_dispatch_found0;
 
+
+// Where the dispatch sends a target it has no usable translated body for:
+// the interpreter bridge, which installs its entries at start. Before that a
+// fallback is a fault, said and aborted on.
+struct DispatchFallback {
+  // A call whose return address the caller already pushed (2 bytes, or
+  // `pushed` bytes), run on the interpreter until it returns.
+  uint32_t (*run_call)(CpuState* cpu, uint32_t target, uint32_t site);
+  uint32_t (*run_call_frame)(CpuState* cpu, uint32_t target, uint32_t site, uint8_t pushed, uint32_t* out);
+  // A continuation whose return the caller already popped (S = restore_s).
+  uint32_t (*popped_return)(CpuState* cpu, uint32_t target, uint32_t site, uint16_t restore_s);
+};
+void cpu_dispatch_set_fallback(const DispatchFallback& fallback);
 
 TrovikEntryFn _cpu_dispatch_lookup(CpuState* cpu, uint32_t pc24);
 int cpu_dispatch_has_entry(CpuState* cpu, uint32_t pc24);

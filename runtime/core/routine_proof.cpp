@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/base/fnv1a.h"
+#include "base/fnv1a.h"
 #include "runtime/core/program_module.h"
 #include "snes/machine/cart.h"
 

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "runtime/base/le_bytes.h"
-#include "runtime/base/player_files.h"
+#include "base/le_bytes.h"
+#include "base/player_files.h"
 
 void dump_bmp_header(uint8_t out[54], int width, int32_t height_field, int bpp, uint32_t image_bytes) {
   for (int i = 0; i < 54; i++) out[i] = 0;

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/base/crc32.h"
+#include "base/crc32.h"
 #include "services/diag/dump_files.h"
 #include "runtime/core/frames/frame_hooks.h"
 #include "snes/video/ppu.h"
-#include "runtime/base/player_files.h"
+#include "base/player_files.h"
 
 namespace {
 constexpr uint32_t kWramSize = 0x20000;

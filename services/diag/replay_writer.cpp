@@ -11,8 +11,8 @@
 
 #include "services/diag/diag_queue.h"
 #include "services/diag/dump_files.h"
-#include "runtime/base/fnv1a.h"
-#include "runtime/base/le_bytes.h"
+#include "base/fnv1a.h"
+#include "base/le_bytes.h"
 
 namespace {
 constexpr uint32_t kRingBytes = 0x1000000;

@@ -17,7 +17,7 @@
 #include "snes/video/ppu.h"
 #include "snes/machine/snes.h"
 #include "snes/coproc/superfx.h"
-#include "runtime/base/player_files.h"
+#include "base/player_files.h"
 
 namespace {
 constexpr int kRowPixels = 256;

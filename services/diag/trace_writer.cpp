@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "services/diag/diag_queue.h"
-#include "runtime/base/le_bytes.h"
+#include "base/le_bytes.h"
 
 namespace {
 constexpr uint32_t kRingBytes = 0x400000;

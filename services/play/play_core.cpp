@@ -1,6 +1,6 @@
 #include "services/play/play_core.h"
 
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/step/common_rtl.h"
 #include "runtime/core/audio/rtl_apu.h"
 #include "runtime/core/saves/save_slots.h"
 #include "runtime/core/saves/state_snapshot.h"

@@ -11,8 +11,8 @@
 #include <ctime>
 #include <string>
 
-#include "runtime/base/file_replace.h"
-#include "runtime/base/player_files.h"
+#include "base/file_replace.h"
+#include "base/player_files.h"
 
 #include "services/play/netplay.h"
 #include "services/overlay/osd.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "runtime/base/audio_lock.h"
-#include "runtime/base/player_files.h"
+#include "base/audio_lock.h"
+#include "base/player_files.h"
 
 AudioTraceLog g_audio_trace_log = {.events = {}, .stats = {}, .sampleClock = 0, .openDropEvent = -1, .producer = 0};
 

@@ -16,7 +16,7 @@ constexpr bool kMixLanes = true;
 constexpr bool kMixLanes = false;
 #endif
 
-#include "runtime/base/state_stream.h"
+#include "base/state_stream.h"
 #include "snes/audio/apu.h"
 #include "snes/audio/audio_trace.h"
 #include "snes/audio/dsp_shadow.h"

@@ -2,7 +2,7 @@
 #include <bit>
 #include <cstring>
 
-#include "runtime/base/state_stream.h"
+#include "base/state_stream.h"
 #include "snes/audio/dsp.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <new>
 
-#include "runtime/base/audio_lock.h"
-#include "runtime/base/player_files.h"
+#include "base/audio_lock.h"
+#include "base/player_files.h"
 
 namespace {
 

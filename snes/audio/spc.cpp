@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "runtime/base/state_stream.h"
+#include "base/state_stream.h"
 #include "snes/audio/apu.h"
 #include "snes/audio/spc_ops.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/base/state_stream.h"
+#include "base/state_stream.h"
 #include "snes/coproc/cx4_internal.h"
 
 static constexpr uint64_t kMasterHz = 21477272;

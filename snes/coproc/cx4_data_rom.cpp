@@ -9,7 +9,7 @@
 
 #include "snes/coproc/cx4_internal.h"
 #include "snes/coproc/snes_file_names.h"
-#include "runtime/base/player_files.h"
+#include "base/player_files.h"
 
 static uint64_t isqrt_exact(uint64_t v) {
   uint64_t r = static_cast<uint64_t>(std::sqrt(static_cast<double>(v)));

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/base/state_stream.h"
+#include "base/state_stream.h"
 #include "snes/coproc/snes_file_names.h"
-#include "runtime/base/player_files.h"
+#include "base/player_files.h"
 
 static constexpr uint64_t kMasterHz = 21477272;
 static constexpr uint64_t kDsp1Hz = 7600000;

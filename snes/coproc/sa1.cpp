@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/interp/interp816.h"
-#include "runtime/base/state_stream.h"
+#include "interp/interp816.h"
+#include "base/state_stream.h"
 #include "snes/coproc/sa1_internal.h"
 
 static Sa1StepReportFn s_step_report;

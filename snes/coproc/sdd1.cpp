@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/base/state_stream.h"
+#include "base/state_stream.h"
 #include "snes/coproc/sdd1_internal.h"
 
 constexpr uint32_t kMaxBlock = 65536;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/base/state_stream.h"
+#include "base/state_stream.h"
 #include "snes/coproc/superfx_internal.h"
 
 // What the CPU reads from ROM while the GSU owns it.

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/base/image_digest.h"
-#include "runtime/base/state_stream.h"
+#include "base/image_digest.h"
+#include "base/state_stream.h"
 #include "snes/machine/snes.h"
 #include "snes/machine/snes_seams.h"
 

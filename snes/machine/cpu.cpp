@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/base/p_flags.h"
-#include "runtime/base/state_stream.h"
+#include "base/p_flags.h"
+#include "base/state_stream.h"
 
 Cpu* cpu_init() { return static_cast<Cpu*>(std::calloc(1, sizeof(Cpu))); }
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/base/state_stream.h"
+#include "base/state_stream.h"
 #include "snes/machine/cart.h"
 #include "snes/machine/snes.h"
 #include "snes/machine/snes_seams.h"

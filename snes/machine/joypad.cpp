@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "runtime/base/state_stream.h"
+#include "base/state_stream.h"
 #include "snes/machine/snes.h"
 
 JoypadState g_jp = {};

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/base/state_stream.h"
+#include "base/state_stream.h"
 #include "snes/machine/cart.h"
 #include "snes/machine/dma.h"
 #include "snes/machine/joypad.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "runtime/base/audio_lock.h"           // RtlApuLock / RtlApuUnlock
+#include "base/audio_lock.h"           // RtlApuLock / RtlApuUnlock
 #include "snes/audio/apu.h"
 #include "snes/audio/audio_trace.h"
 #include "snes/coproc/cx4.h"

@@ -7,7 +7,7 @@
 
 #include "snes/video/ppu.h"
 #include "snes/video/ppu_internal.h"
-#include "runtime/base/player_files.h"
+#include "base/player_files.h"
 
 uint8_t g_snes_ppu_dbg_layer_mask = 0xFF;
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/base/state_stream.h"
+#include "base/state_stream.h"
 #include "tests/audio/audio_fixture.h"
 
 namespace {

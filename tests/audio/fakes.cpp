@@ -4,7 +4,7 @@
 #include "tests/audio/fakes.h"
 
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/bridge/interp_bridge.h"
+#include "runtime/core/common_rtl_regs.h"
 #include "runtime/core/audio/rtl_apu.h"
 #include "snes/audio/apu.h"
 #include "snes/audio/audio_trace.h"
@@ -31,8 +31,9 @@ double snes_catchupApu(Snes* snes) {
   return snes->apuCatchupCycles;
 }
 
-// No run loop here, so it never owes the APU cycles.
-void interp_bridge_apu_settle_locked() {}
+// The register dispatch the audio installs its APU ports into; the tests
+// call the port path directly.
+void rtl_regs_set_apu_ports(const RtlApuPortOps&) {}
 
 void snes_refresh_state_set(uint64_t, uint64_t) {}
 

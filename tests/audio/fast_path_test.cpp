@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/base/state_stream.h"
+#include "base/state_stream.h"
 #include "snes/audio/audio_trace.h"
 #include "tests/audio/audio_fixture.h"
 

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "runtime/base/audio_lock.h"
+#include "base/audio_lock.h"
 #include "runtime/core/audio/rtl_apu.h"
 #include "tests/audio/audio_fixture.h"
 

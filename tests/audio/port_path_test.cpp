@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "runtime/base/audio_lock.h"
+#include "base/audio_lock.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/audio/rtl_apu.h"
 #include "snes/machine/snes.h"

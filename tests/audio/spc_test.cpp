@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/base/state_stream.h"
+#include "base/state_stream.h"
 #include "tests/audio/audio_fixture.h"
 #include "tests/common/test_dir.h"
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "runtime/base/fnv1a.h"
-#include "runtime/base/hex_text.h"
+#include "base/fnv1a.h"
+#include "base/hex_text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "runtime/base/p_flags.h"
+#include "base/p_flags.h"
 
 namespace {
 

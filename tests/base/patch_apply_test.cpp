@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/base/crc32.h"
-#include "runtime/base/patch_apply.h"
+#include "base/crc32.h"
+#include "base/patch_apply.h"
 #include "tests/common/patch_writer.h"
 
 namespace {

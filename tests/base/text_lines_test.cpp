@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/base/player_files.h"
-#include "runtime/base/text_lines.h"
+#include "base/player_files.h"
+#include "base/text_lines.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/base/utf8_cut.h"
+#include "base/utf8_cut.h"
 
 namespace {
 

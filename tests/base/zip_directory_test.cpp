@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/base/zip_directory.h"
+#include "base/zip_directory.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "runtime/base/crc32.h"
+#include "base/crc32.h"
 #include "runtime/core/frames/beam_frame_driver.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/step/common_rtl.h"
 #include "runtime/core/cpu_state.h"
-#include "runtime/interp/interp816.h"
+#include "interp/interp816.h"
 #include "runtime/core/bridge/interp_bridge.h"
 #include "runtime/core/program_module.h"
 #include "runtime/core/audio/rtl_apu.h"

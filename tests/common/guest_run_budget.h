@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 #include "runtime/core/common_cpu_infra.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/step/common_rtl.h"
 #include "runtime/core/cpu_state.h"
 
 // 5,000 looks: 50 million block starts, a few seconds of looping where the

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/base/crc32.h"
+#include "base/crc32.h"
 
 namespace patch_writer {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "runtime/base/sha256.h"
+#include "base/sha256.h"
 
 namespace testdir {
 

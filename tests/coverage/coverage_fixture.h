@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "json_mini.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/step/common_rtl.h"
 #include "runtime/core/coverage/tier2_capture.h"
 #include "tests/common/test_dir.h"
 

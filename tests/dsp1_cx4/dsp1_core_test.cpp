@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/base/state_stream.h"
+#include "base/state_stream.h"
 #include "snes/coproc/dsp1.h"
 #include "test_support.h"
 

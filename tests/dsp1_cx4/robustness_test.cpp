@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/base/state_stream.h"
+#include "base/state_stream.h"
 #include "snes/coproc/cx4.h"
 #include "snes/coproc/dsp1.h"
 #include "test_support.h"

@@ -27,7 +27,7 @@
 #include "launcher/model/launcher_model.h"
 #include "launcher/ui/runtime_ui_imgui.h"
 #include "launcher/menu/trovik_runtime_ui.h"
-#include "runtime/base/sha256.h"
+#include "base/sha256.h"
 #include "services/overlay/osd.h"
 #include "tests/common/test_dir.h"
 

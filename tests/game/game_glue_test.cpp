@@ -14,7 +14,7 @@
 #include "game/kavo_ui.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/execution_mode.h"
-#include "runtime/interp/interp816.h"
+#include "interp/interp816.h"
 #include "snes/audio/dsp.h"
 #include "tests/common/test_dir.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/base/crc32.h"
-#include "runtime/base/sha256.h"
+#include "base/crc32.h"
+#include "base/sha256.h"
 
 static std::string hex(const uint8_t* d, size_t n) {
   static const char* k = "0123456789abcdef";

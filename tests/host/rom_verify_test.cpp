@@ -9,7 +9,7 @@
 
 #include "host/base/host_dialogs.h"
 #include "host/base/rom_image_verify.h"
-#include "runtime/base/sha256.h"
+#include "base/sha256.h"
 #include "host_test_util.h"
 
 using testing::internal::CaptureStderr;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/base/crc32.h"
+#include "base/crc32.h"
 #include "host/base/util.h"
 #include "host_test_util.h"
 

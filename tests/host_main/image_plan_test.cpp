@@ -13,8 +13,8 @@
 
 #include "host/app/host_args.h"
 #include "host/app/image_plan.h"
-#include "runtime/base/rom_image.h"
-#include "runtime/base/sha256.h"
+#include "base/rom_image.h"
+#include "base/sha256.h"
 #include "tests/common/test_dir.h"
 #include "host/config/qvr_config.h"
 #include "runtime/core/cpu_state.h"

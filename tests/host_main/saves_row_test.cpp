@@ -15,7 +15,7 @@
 #include "host/app/play_gate.h"
 #include "host/base/host_contract.h"
 #include "host/base/host_globals.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/step/common_rtl.h"
 #include "runtime/core/saves/save_slots.h"
 #include "tests/common/sha256_hex.h"
 #include "tests/common/test_dir.h"

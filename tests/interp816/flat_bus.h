@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/interp/interp816.h"
+#include "interp/interp816.h"
 
 struct BusAccess {
   char kind;  // 'r' byte read, 'w' byte write, 'R' word hook read, 'W' word hook write

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/base/state_stream.h"
+#include "base/state_stream.h"
 #include "tests/interp816/flat_bus.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "generated/dispatch_v2.h"
 #include "generated/routine_kit.h"
-#include "runtime/core/common_rtl.h"
-#include "runtime/interp/interp816.h"
+#include "runtime/core/step/common_rtl.h"
+#include "interp/interp816.h"
 #include "runtime/core/bridge/interp_bridge_internal.h"
 #include "snes/machine/cart.h"
 #include "snes/machine/dma.h"

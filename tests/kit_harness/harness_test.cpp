@@ -20,7 +20,7 @@
 #include "runtime/core/bridge/interp_bridge.h"
 #include "runtime/core/program_module.h"
 #include "runtime/core/routine_proof.h"
-#include "runtime/interp/interp816.h"
+#include "interp/interp816.h"
 #include "snes/machine/joypad.h"
 #include "snes/machine/snes.h"
 

@@ -17,7 +17,7 @@
 #include "generated/kitgen_manifest.h"
 #include "generated/routine_kit.h"
 #include "host/app/image_plan.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/step/common_rtl.h"
 #include "runtime/core/bridge/interp_bridge.h"
 #include "runtime/core/bridge/interp_bridge_internal.h"
 #include "runtime/core/routine_proof.h"

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "generated/dispatch_v2.h"
-#include "runtime/base/fnv1a.h"
-#include "runtime/base/hex_text.h"
-#include "runtime/base/image_digest.h"
-#include "runtime/base/sha256.h"
+#include "base/fnv1a.h"
+#include "base/hex_text.h"
+#include "base/image_digest.h"
+#include "base/sha256.h"
 #include "runtime/core/bridge/interp_bridge.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/step/common_rtl.h"
 #include "runtime/core/coverage/tier2_capture_internal.h"
 #include "runtime/core/routine_proof.h"
 #include "snes/machine/cart.h"

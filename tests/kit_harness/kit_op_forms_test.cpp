@@ -23,7 +23,7 @@
 #include "generated/routine_kit.h"
 #include "harness.h"
 #include "runtime/core/bridge/interp_bridge.h"
-#include "runtime/interp/interp816.h"
+#include "interp/interp816.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "generated/kitgen_manifest.h"
-#include "runtime/interp/interp816.h"
+#include "interp/interp816.h"
 
 namespace {
 

@@ -20,7 +20,7 @@ from dispatch_table_test import refused, report  # noqa: E402
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 KITGEN = os.path.join(ROOT, "tools", "kitgen", "kitgen.py")
 INCLUDES = os.path.join(ROOT, "generated", "listings")
-CYCLES = os.path.join(ROOT, "runtime", "interp", "interp816_tables.cpp")
+CYCLES = os.path.join(ROOT, "interp", "interp816_tables.cpp")
 
 # A dispatcher through a table of two words to two routines, and an
 # interpreter-only routine at $8030.

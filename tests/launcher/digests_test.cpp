@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/base/crc32.h"
-#include "runtime/base/sha1.h"
-#include "runtime/base/sha256.h"
+#include "base/crc32.h"
+#include "base/sha1.h"
+#include "base/sha256.h"
 #include "launcher_test_util.h"
 
 namespace {

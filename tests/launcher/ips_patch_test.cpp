@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/base/crc32.h"
+#include "base/crc32.h"
 #include "launcher/jobs/ips_patch.h"
 #include "tests/common/patch_writer.h"
 

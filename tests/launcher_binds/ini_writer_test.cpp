@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "launcher/model/launcher_ini_writer.h"
-#include "runtime/base/file_replace.h"
+#include "base/file_replace.h"
 #include "tests/launcher_binds/binds_test_util.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core_test_util.h"
-#include "runtime/base/sha256.h"
+#include "base/sha256.h"
 
 namespace {
 

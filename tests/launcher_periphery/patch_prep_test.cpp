@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "../launcher_core/core_test_util.h"
-#include "runtime/base/crc32.h"
+#include "base/crc32.h"
 #include "launcher/jobs/launcher_patch_prep.h"
-#include "runtime/base/sha1.h"
+#include "base/sha1.h"
 
 namespace {
 

@@ -9,10 +9,6 @@ source's own folder and against the root (an include folder of every target),
 with "../" and "./" folded; one that names no file of the tree but a path in
 a folder of the table is judged by that path, read from the root first. Exit status 1 lists each include
 that points up or across; 0 when there is none.
-
-A row "folder: = other" puts the folder's sources into the library of
-`other`, a folder named above it: the two count as one folder here, so they
-may include each other, and the joined folder uses what `other` may use.
 """
 import os
 import posixpath
@@ -27,9 +23,8 @@ ROW = re.compile(r'^([A-Za-z0-9_/]+):(.*)$')
 
 
 def read_table(path):
-    """The libraries' folders in table order, each one's direct uses, and the
-    folders joined to a library ({joined folder: the library's folder})."""
-    order, uses, joins = [], {}, {}
+    """The libraries' folders in table order and each one's direct uses."""
+    order, uses = [], {}
     with open(path, encoding='utf-8') as f:
         for number, line in enumerate(f, 1):
             line = line.split('#', 1)[0].rstrip()
@@ -39,15 +34,8 @@ def read_table(path):
             if not m:
                 raise SystemExit(f'{path}:{number}: not "folder: uses..."')
             folder, direct = m.group(1), m.group(2).split()
-            if folder in uses or folder in joins:
+            if folder in uses:
                 raise SystemExit(f'{path}:{number}: {folder} is named twice')
-            if direct[:1] == ['=']:
-                if len(direct) != 2:
-                    raise SystemExit(f'{path}:{number}: {folder} joins one library: "{folder}: = folder"')
-                if direct[1] not in uses:
-                    raise SystemExit(f'{path}:{number}: {folder} joins {direct[1]}, which is no library named above it')
-                joins[folder] = direct[1]
-                continue
             for used in direct:
                 # Bottom first: a folder may only use folders named above it,
                 # which keeps the table free of circles.
@@ -55,7 +43,7 @@ def read_table(path):
                     raise SystemExit(f'{path}:{number}: {folder} uses {used}, which is not named above it')
             order.append(folder)
             uses[folder] = direct
-    return order, uses, joins
+    return order, uses
 
 
 def closure(uses):
@@ -131,17 +119,12 @@ def sources(root, order):
 def main(argv=None):
     argv = sys.argv[1:] if argv is None else argv
     root = os.path.abspath(argv[0] if argv else os.path.join(os.path.dirname(__file__), '..', '..'))
-    order, uses, joins = read_table(os.path.join(root, 'cmake', 'layers.txt'))
+    order, uses = read_table(os.path.join(root, 'cmake', 'layers.txt'))
     reach = closure(uses)
-    folders = order + list(joins)
-
-    def library_of(path):
-        folder = folder_of(path, folders)
-        return joins.get(folder, folder)
 
     problems = []
-    for path in sources(root, folders):
-        folder = library_of(path)
+    for path in sources(root, order):
+        folder = folder_of(path, order)
         if folder is None:
             problems.append(f'{path}: its folder is not in cmake/layers.txt')
             continue
@@ -149,8 +132,8 @@ def main(argv=None):
             text = f.read()
         for quoted, angled in INCLUDE.findall(text):
             header = quoted or angled
-            found = resolve(root, path, header, bool(angled), folders)
-            target = library_of(found) if found else None
+            found = resolve(root, path, header, bool(angled), order)
+            target = folder_of(found, order) if found else None
             if target is None or target == folder or target in reach[folder]:
                 continue
             written = f'"{header}"' if quoted else f'<{header}>'

@@ -18,12 +18,11 @@ import check_layers  # noqa: E402
 TABLE = """# folder  may use
 a/base:
 a/mid:    a/base
-d/joined: = a/mid
 a/mid/up: a/mid
 b/side:   a/base
 c:        a/mid b/side
 """
-HEADERS = ('a/base/x.h', 'a/base/sub/y.h', 'a/mid/m.h', 'd/joined/j.h', 'a/mid/up/u.h', 'b/side/s.h', 'c/top.h')
+HEADERS = ('a/base/x.h', 'a/base/sub/y.h', 'a/mid/m.h', 'a/mid/up/u.h', 'b/side/s.h', 'c/top.h')
 
 UP, ACROSS, TOP = 'a/base may not use a/mid', 'b/side may not use a/mid', 'a/base may not use c'
 INCLUDES = [
@@ -63,18 +62,8 @@ INCLUDES = [
     ('c', '.cpp', '#include <b/side/s.h>', None),
     ('c', '.cpp', '#include "../b/side/../side/s.h"', None),
     ('c', '.hpp', '#include "a/base/sub/y.h"', None),
-    # A folder joined to a library is one folder with it: each may include
-    # the other, and the joined one uses what the library may use.
-    ('d/joined', '.cpp', '#include "a/mid/m.h"', None),
-    ('d/joined', '.cpp', '#include "../../a/base/x.h"', None),
-    ('a/mid', '.cpp', '#include "d/joined/j.h"', None),
-    ('c', '.cpp', '#include "d/joined/j.h"', None),
-    ('d/joined', '.cpp', '#include "b/side/s.h"', 'a/mid may not use b/side'),
-    ('d/joined', '.cpp', '#include "a/mid/up/u.h"', 'a/mid may not use a/mid/up'),
-    ('b/side', '.cpp', '#include "d/joined/j.h"', ACROSS),
     # A folder with a row of its own inside another is a library above it.
     ('a/mid/up', '.cpp', '#include "../m.h"', None),
-    ('a/mid/up', '.cpp', '#include "d/joined/j.h"', None),
     ('a/mid', '.cpp', '#include "up/u.h"', 'a/mid may not use a/mid/up'),
     ('c', '.cpp', '#include "a/mid/up/u.h"', 'c may not use a/mid/up'),
     # Not C or C++: never read.
@@ -88,13 +77,9 @@ CASES = [
     ('a folder outside the table fails', TABLE,
      {'a/other/o.h': '#pragma once\n'}, 1, ['a/other/o.h: its folder is not in cmake/layers.txt']),
     ('a use of a folder named later is refused', 'a/base: a/mid\na/mid:\n', {}, 1, ['not named above it']),
-    ('a join of a library named later is refused', 'a/j: = a/base\na/base:\n', {}, 1,
-     ['a/j joins a/base, which is no library named above it']),
-    ('a join of a joined folder is refused', 'a/base:\na/j: = a/base\na/k: = a/j\n', {}, 1,
-     ['a/k joins a/j, which is no library named above it']),
-    ('a join names one library', 'a/base:\na/mid:\na/j: = a/base a/mid\n', {}, 1, ['a/j joins one library']),
-    ('a joined folder named again is refused', 'a/base:\na/j: = a/base\na/j: a/base\n', {}, 1,
-     ['a/j is named twice']),
+    # One folder, one library: a row cannot put a folder into another's.
+    ('a row that joins another library is refused', 'a/base:\na/j: = a/base\n', {}, 1,
+     ['a/j uses =, which is not named above it']),
 ]
 
 

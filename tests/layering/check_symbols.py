@@ -10,8 +10,7 @@ table defines (the system's, third parties') are not judged.
 
   check_symbols.py [--nm NM] ROOT FOLDER=LIBRARY...
 
-one FOLDER=LIBRARY per row of ROOT/cmake/layers.txt (a folder joined to
-another's library has none of its own). Exit status 1 lists each
+one FOLDER=LIBRARY per row of ROOT/cmake/layers.txt. Exit status 1 lists each
 symbol that is defined only above or beside its user; 0 when there is none.
 """
 import argparse
@@ -58,7 +57,7 @@ def main(argv=None):
     parser.add_argument('root')
     parser.add_argument('libraries', nargs='*', metavar='FOLDER=LIBRARY')
     args = parser.parse_args(argv)
-    order, uses, _ = read_table(os.path.join(args.root, 'cmake', 'layers.txt'))  # a joined folder has no library
+    order, uses = read_table(os.path.join(args.root, 'cmake', 'layers.txt'))
     reach = closure(uses)
     libraries = dict(item.split('=', 1) for item in args.libraries)
     problems = [f'{folder}: not a folder of cmake/layers.txt' for folder in libraries if folder not in uses]

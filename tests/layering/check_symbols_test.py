@@ -74,11 +74,7 @@ def main():
     status, out = run_check(TABLE, {k: v for k, v in CLEAN.items() if k != 'c'})
     if status != 1 or 'c: no library given' not in out:
         failures.append(f'a row without a library must fail: status {status}\n{out}')
-    # A folder joined to another's library has none of its own to give.
-    status, out = run_check(TABLE + 'd/joined: = a/mid\n', CLEAN)
-    if status != 0 or out.strip():
-        failures.append(f'a joined folder needs no library: status {status}\n{out}')
-    return finish(failures, f'{len(CASES) + 3} cases')
+    return finish(failures, f'{len(CASES) + 2} cases')
 
 
 if __name__ == '__main__':

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/base/crc32.h"
+#include "base/crc32.h"
 #include "mods/mod_archive.h"
 #include "tests/mods/mods_test_util.h"
 

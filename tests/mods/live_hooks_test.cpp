@@ -4,7 +4,7 @@
 #include "mods/mod_audio.h"
 #include "mods/mod_hooks.h"
 #include "runtime/core/frames/beam_frame_driver.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/step/common_rtl.h"
 #include "runtime/core/bridge/interp_bridge.h"
 #include "runtime/core/program_module.h"
 #include "runtime/core/audio/rtl_apu.h"

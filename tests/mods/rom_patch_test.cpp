@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/base/crc32.h"
+#include "base/crc32.h"
 #include "mods/rom_patch.h"
 #include "tests/mods/mods_test_util.h"
 

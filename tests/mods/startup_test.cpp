@@ -12,7 +12,7 @@
 
 #include <stb_image.h>
 
-#include "runtime/base/crc32.h"
+#include "base/crc32.h"
 #include "tests/mods/mods_test_util.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "runtime/base/sha256.h"
+#include "base/sha256.h"
 #include "mods/content_variants.h"
 #include "mods/mod_runtime_host.h"
 #include "runtime/core/program_module.h"

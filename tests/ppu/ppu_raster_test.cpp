@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/base/state_stream.h"
+#include "base/state_stream.h"
 #include "snes/video/ppu.h"
 #include "tests/ppu/ppu_fixture.h"
 

@@ -1,7 +1,7 @@
 // Register file, ports, latches, read-back registers and the save block.
 #include <vector>
 
-#include "runtime/base/state_stream.h"
+#include "base/state_stream.h"
 #include "snes/video/ppu.h"
 #include "tests/ppu/ppu_fixture.h"
 

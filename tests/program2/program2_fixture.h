@@ -20,7 +20,7 @@
 #include "generated/kitgen_manifest.h"
 #include "runtime/core/audio/rtl_apu.h"
 #include "runtime/core/bridge/interp_bridge_internal.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/step/common_rtl.h"
 #include "runtime/core/routine_proof.h"
 #include "snes/audio/apu.h"
 #include "snes/machine/snes.h"

@@ -20,7 +20,7 @@
 #include "generated/dispatch_v2.h"
 #include "generated/kitgen_manifest.h"
 #include "generated/routine_kit.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/step/common_rtl.h"
 #include "runtime/core/bridge/interp_bridge_internal.h"
 #include "runtime/core/program_module.h"
 #include "runtime/core/audio/rtl_apu.h"

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/base/crc32.h"
+#include "base/crc32.h"
 
 struct ZipItem {
   std::string name;

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "host/rebuild/rerireriru_codegen_host_internal.h"
-#include "runtime/base/sha256.h"
+#include "base/sha256.h"
 #include "rebuild_fixture.h"
 #include "tests/common/test_dir.h"
 

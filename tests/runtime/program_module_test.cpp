@@ -1,7 +1,7 @@
 // Dispatch lookup, mirror retry, RAM-routine guards and the module registry.
 #include <string>
 
-#include "runtime/base/sha256.h"
+#include "base/sha256.h"
 #include "runtime_fixture.h"
 
 namespace {

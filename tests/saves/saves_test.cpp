@@ -19,16 +19,16 @@
 
 #include "host/config/keybinds.h"
 #include "mods/content_variants.h"
-#include "runtime/base/file_replace.h"
+#include "base/file_replace.h"
 #include "services/play/play_core.h"
 #include "runtime/core/frames/beam_frame_driver.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/step/common_rtl.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/saves/autosave_start.h"
 #include "runtime/core/saves/save_slots.h"
 #include "runtime/core/saves/snapshot_guard.h"
 #include "runtime/core/saves/state_snapshot.h"
-#include "runtime/base/state_stream.h"
+#include "base/state_stream.h"
 #include "services/play/savestate_menu.h"
 #include "snes/audio/apu.h"
 #include "snes/audio/dsp.h"
@@ -1265,7 +1265,7 @@ TEST(SaveFolder, NoOtherCodeBuildsAPathUnderSaves) {
   const std::regex literal("\"((?:[^\"\\\\\\n]|\\\\.)*)\"");
   std::vector<std::string> found;
   size_t scanned = 0;
-  for (const char* top : {"runtime", "snes", "generated", "services", "mods", "launcher", "host", "game"}) {
+  for (const char* top : {"base", "interp", "runtime", "snes", "generated", "services", "mods", "launcher", "host", "game"}) {
     for (const auto& e : fs::recursive_directory_iterator(root / top)) {
       const std::string ext = e.path().extension().string();
       if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h" && ext != ".c")) continue;

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "runtime/base/crc32.h"
+#include "base/crc32.h"
 #include "runtime/core/frames/beam_frame_driver.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/step/common_rtl.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/program_module.h"
 #include "runtime/core/saves/state_snapshot.h"

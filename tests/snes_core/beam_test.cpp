@@ -4,7 +4,7 @@
 
 #include "machine_fixture.h"
 #include "runtime/core/bridge/interp_bridge.h"
-#include "runtime/base/state_stream.h"
+#include "base/state_stream.h"
 
 namespace {
 

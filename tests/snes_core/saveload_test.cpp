@@ -1,6 +1,6 @@
 // Machine save state: round trips, old versions, refusal of foreign states.
 #include "machine_fixture.h"
-#include "runtime/base/state_stream.h"
+#include "base/state_stream.h"
 #include "snes/audio/apu.h"
 #include "snes/video/ppu.h"
 

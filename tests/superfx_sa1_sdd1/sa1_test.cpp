@@ -5,8 +5,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "runtime/interp/interp816.h"
-#include "runtime/base/state_stream.h"
+#include "interp/interp816.h"
+#include "base/state_stream.h"
 
 namespace {
 

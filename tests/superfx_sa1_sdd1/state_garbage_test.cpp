@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "runtime/base/state_stream.h"
+#include "base/state_stream.h"
 #include "snes/coproc/sa1.h"
 #include "snes/coproc/sdd1.h"
 #include "snes/coproc/superfx.h"

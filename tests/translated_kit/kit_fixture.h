@@ -12,7 +12,7 @@
 
 #include "generated/dispatch_v2.h"
 #include "generated/routine_kit.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/step/common_rtl.h"
 #include "runtime/core/bridge/interp_bridge_internal.h"
 #include "snes/video/ppu.h"
 #include "snes/machine/snes.h"

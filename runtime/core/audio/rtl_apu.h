@@ -68,6 +68,12 @@ void rtl_apu_guest_write(uint16_t address, uint8_t value);
 // The filter, then the port observers: true when either consumed the write.
 bool rtl_apu_write_consumed(uint16_t address, uint8_t value);
 
+// The bridge's settle of what it owes the APU (the caller holds the audio
+// lock), installed by the bridge at start; before that, and without a
+// bridge, a settle does nothing.
+void rtl_apu_set_settle(void (*settle_locked)());
+void rtl_apu_settle_locked();
+
 // CPU port path.
 void RtlApuWrite(uint16_t address, uint8_t value);
 // RtlApuWrite past its port observers; the caller holds the audio lock.

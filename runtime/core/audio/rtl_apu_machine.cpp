@@ -1,6 +1,6 @@
 // Where the runtime's audio code finds the APU: the machine's, or one a test stands in.
 #include "runtime/core/audio/rtl_apu.h"
-#include "runtime/base/audio_lock.h"
+#include "base/audio_lock.h"
 #include "snes/audio/apu.h"
 #include "snes/audio/dsp.h"
 #include "snes/machine/snes.h"

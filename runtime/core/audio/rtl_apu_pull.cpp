@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "runtime/base/audio_lock.h"
+#include "base/audio_lock.h"
 #include "runtime/core/audio/rtl_apu.h"
 #include "snes/audio/apu.h"
 #include "snes/audio/audio_trace.h"

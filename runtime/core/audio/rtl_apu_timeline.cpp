@@ -5,11 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "runtime/base/audio_lock.h"
+#include "base/audio_lock.h"
 #include "runtime/core/common_cpu_infra.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/common_rtl_regs.h"
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/bridge/interp_bridge.h"
 #include "runtime/core/audio/rtl_apu.h"
 #include "snes/audio/apu.h"
 #include "snes/audio/audio_trace.h"
@@ -43,6 +42,11 @@ bool s_consumer_seen = false;
 uint64_t s_consumer_seen_ms = 0;
 
 uint64_t s_sync_timeouts = 0;
+
+// The interpreter bridge's settle of the cycles it owes the APU, installed
+// by the bridge at start; with no bridge there is nothing owed.
+void settle_nothing() {}
+void (*s_settle_locked)() = settle_nothing;
 
 double touchScale() {
   if (s_touch_scale < 0) {
@@ -81,6 +85,9 @@ void catchUpByBudget() {
   if (g_snes && g_snes->apu) snes_catchupApu(g_snes);
 }
 }  // namespace
+
+void rtl_apu_set_settle(void (*settle_locked)()) { s_settle_locked = settle_locked ? settle_locked : settle_nothing; }
+void rtl_apu_settle_locked() { s_settle_locked(); }
 
 bool RtlAddApuPortReadObserver(ApuPortReadObserver fn) {
   return addObserver(s_apu_read_observers, s_apu_read_observer_count, fn);
@@ -178,7 +185,7 @@ void RtlApuWrite(uint16_t address, uint8_t value) {
 
 void rtl_apu_write_locked(uint16_t address, uint8_t value) {
   const uint8_t port = address & 3;
-  interp_bridge_apu_settle_locked();
+  s_settle_locked();
   Apu* apu = rtl_apu_machine();
   if (!apu) return;
   if (!g_apu_frame_time_valid) catchUpByBudget();
@@ -191,8 +198,30 @@ void rtl_apu_write_locked(uint16_t address, uint8_t value) {
   }
 }
 
+// The register path's word read of two APU ports.
+static uint16_t read_port_word(uint16_t addr, uint8_t open_bus) {
+  uint8_t lo = open_bus, hi = open_bus;
+  Apu* apu = g_snes ? g_snes->apu : nullptr;
+  RtlApuLock();
+  rtl_sync_apu_to_cpu_locked();
+  if (apu) {
+    lo = apu->portOut[addr & 3];
+    hi = apu->portOut[(addr + 1) & 3];
+  }
+  RtlApuUnlock();
+  lo = rtl_apu_port_observers_read(addr, lo);
+  hi = rtl_apu_port_observers_read((uint16_t)(addr + 1), hi);
+  return (uint16_t)(lo | (hi << 8));
+}
+
+// The register dispatch reaches the ports through this, set before main.
+[[maybe_unused]] static const bool s_ports_installed = [] {
+  rtl_regs_set_apu_ports({rtl_apu_guest_write, read_port_word});
+  return true;
+}();
+
 bool rtl_sync_apu_to_cpu_locked() {
-  interp_bridge_apu_settle_locked();
+  s_settle_locked();
   Apu* apu = rtl_apu_machine();
   if (!apu) return false;
   if (!g_apu_frame_time_valid) {

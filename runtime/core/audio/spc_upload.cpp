@@ -7,9 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/base/audio_lock.h"
+#include "base/audio_lock.h"
 #include "runtime/core/cpu_state.h"
-#include "runtime/core/bridge/interp_bridge.h"
 #include "runtime/core/audio/rtl_apu.h"
 #include "snes/audio/apu.h"
 #include "snes/audio/audio_trace.h"
@@ -110,7 +109,7 @@ uint32_t RtlUploadSpcImageFromDpInternal(CpuState* cpu, bool set_registers, bool
   if (!walk(check, nullptr, &start)) return bad_stream(ptr);
 
   AudioLock lock;
-  interp_bridge_apu_settle_locked();
+  rtl_apu_settle_locked();
   const bool ipl = apu->iplVisible;
   if (!apu_runUntilPortQueueEmpty(apu, 4194304)) {
     std::fprintf(stderr, "[apu] queued port events did not reach upload boundary\n");

@@ -12,13 +12,23 @@
 #include <cstring>
 
 #include "runtime/core/cpu_state.h"
+#include "runtime/core/program_module.h"
 #include "runtime/core/bridge/interp_bridge_internal.h"
 #include "runtime/core/audio/rtl_apu.h"
 #include "snes/machine/snes.h"
 
 constinit InterpBridgeState g_br{};
 
-uint32_t g_interp_wlog_pc24;
+// What the layers below reach the bridge through, set before main: the
+// dispatch's interpreter fallback, the audio pull's settle of the cycles the
+// bridge owes the APU, and the recent-steps dump of a fault report.
+[[maybe_unused]] static const bool s_installed = [] {
+  cpu_dispatch_set_fallback({interp_tier_run_call, interp_tier_run_call_frame, interp_tier_dispatch_popped_return});
+  rtl_apu_set_settle(interp_bridge_apu_settle_locked);
+  g_interp_recent_dump_hook = interp_bridge_dump_recent;
+  return true;
+}();
+
 uint64_t g_interp_bridge_steps;
 uint64_t g_interp_bridge_bounces;
 uint64_t g_interp_bridge_write_epoch;

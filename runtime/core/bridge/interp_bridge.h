@@ -4,7 +4,7 @@
 #pragma once
 
 #include "runtime/core/cpu_state.h"
-#include "runtime/interp/interp816.h"
+#include "interp/interp816.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -116,7 +116,6 @@ int interp816_opcode_hook();
 void interp_bridge_reset_scheduling_state();
 
 // Per-run state shared between the bridge and its run loop.
-extern uint32_t g_interp_wlog_pc24;
 extern uint64_t g_interp_bridge_steps;
 extern uint64_t g_interp_bridge_bounces;
 extern uint64_t g_interp_bridge_write_epoch;
@@ -179,8 +178,6 @@ extern uint64_t g_interp_edges_n;
 extern ResumeRecord g_resume_ring[kResumeRingSize];
 extern uint64_t g_resume_ring_n;
 
-using InterpRecentDumpHook = void (*)(int n, FILE* f);
-extern InterpRecentDumpHook g_interp_recent_dump_hook;
 void interp_bridge_dump_recent_steps(int n, FILE* f);
 void interp_bridge_dump_recent_edges(int n, FILE* f);
 void interp_bridge_dump_resume_ring(int n, FILE* f);

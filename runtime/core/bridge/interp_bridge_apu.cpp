@@ -4,8 +4,8 @@
 // steps' hand-overs batched while that is exact.
 #include <cstdint>
 
-#include "runtime/base/audio_lock.h"
-#include "runtime/core/common_rtl.h"
+#include "base/audio_lock.h"
+#include "runtime/core/common_rtl_regs.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/bridge/interp_bridge.h"
 #include "runtime/core/bridge/interp_bridge_bus.h"

@@ -12,9 +12,9 @@
 // with an event in the owed stretch) take the general paths.
 #include <cstdint>
 
-#include "runtime/base/audio_lock.h"
+#include "base/audio_lock.h"
 #include "runtime/core/common_cpu_infra.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/common_rtl_regs.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/bridge/interp_bridge.h"
 #include "runtime/core/bridge/interp_bridge_bus.h"

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "runtime/core/common_cpu_infra.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/common_rtl_regs.h"
 #include "runtime/core/coverage/coverage_seam.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/bridge/interp_bridge.h"
@@ -23,7 +23,7 @@
 #include "runtime/core/program_module.h"
 #include "runtime/core/audio/rtl_apu.h"
 #include "runtime/core/coverage/tier2_capture.h"
-#include "runtime/interp/interp816.h"
+#include "interp/interp816.h"
 #include "snes/coproc/cx4.h"
 #include "snes/coproc/sa1.h"
 #include "snes/coproc/superfx.h"

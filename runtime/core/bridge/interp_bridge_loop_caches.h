@@ -12,7 +12,7 @@
 #include "runtime/core/bridge/interp_bridge_internal.h"
 #include "runtime/core/program_module.h"
 #include "runtime/core/coverage/tier2_capture.h"
-#include "runtime/interp/interp816.h"
+#include "interp/interp816.h"
 
 // What the run knows of its call targets: whether the bounce list excludes
 // one and whether it has a translated body for the current M/X. Both only

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/common_rtl_regs.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/bridge/interp_bridge.h"
 #include "runtime/core/bridge/interp_bridge_internal.h"

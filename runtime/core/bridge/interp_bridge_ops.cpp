@@ -6,7 +6,7 @@
 #include "runtime/core/bridge/interp_bridge.h"
 #include "runtime/core/bridge/interp_bridge_internal.h"
 #include "runtime/core/bridge/interp_bridge_run.h"
-#include "runtime/interp/interp816.h"
+#include "interp/interp816.h"
 
 static uint8_t edge_kind_of(uint8_t op) {
   switch (op) {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "runtime/interp/interp816.h"
+#include "interp/interp816.h"
 
 // The words of a record's registers, by value.
 struct QuiesceRegs {

@@ -2,7 +2,7 @@
 // addresses), their dumps, and the work-RAM routine notes of coverage.
 #include <cstring>
 
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/common_rtl_regs.h"
 #include "runtime/core/coverage/tier2_capture.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/bridge/interp_bridge.h"
@@ -15,8 +15,6 @@ InterpEdge g_interp_edges[kInterpEdgeRingSize];
 uint64_t g_interp_edges_n;
 ResumeRecord g_resume_ring[kResumeRingSize];
 uint64_t g_resume_ring_n;
-
-InterpRecentDumpHook g_interp_recent_dump_hook = interp_bridge_dump_recent;
 
 static const char* const k_resume_site_names[] = {
     "irq_pending", "deadline",        "d9_irq",    "d9_deadline",  "quiescent", "stable_poll",

@@ -14,7 +14,7 @@
 #include "runtime/core/bridge/interp_bridge_internal.h"
 #include "runtime/core/bridge/interp_bridge_loop_caches.h"
 #include "runtime/core/bridge/interp_bridge_quiesce.h"
-#include "runtime/interp/interp816.h"
+#include "interp/interp816.h"
 
 struct Snes;
 struct Cart;

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/base/player_files.h"
+#include "base/player_files.h"
 #include "runtime/core/bridge/interp_bridge.h"
 #include "runtime/core/bridge/interp_bridge_bus.h"
 #include "runtime/core/bridge/interp_bridge_internal.h"

@@ -3,7 +3,7 @@
 // wait fast-forward over the known waits on HVBJOY.
 #include <cstdint>
 
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/common_rtl_regs.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/bridge/interp_bridge.h"
 #include "runtime/core/bridge/interp_bridge_internal.h"

@@ -12,6 +12,10 @@ void tier2_capture_set_default_enabled(int on);
 void tier2_capture_set_identity(const char* sha_hex, const char* module_id, const char* program_digest,
                                 const char* mapper);
 void tier2_capture_set_build_digest(const char* digest);
+// The registered game's id, which names capture's files ("unknown" until a
+// game registers); capture keeps its own copy.
+void tier2_capture_set_title(const char* title);
+const char* tier2_capture_title();
 using Tier2EntryProbe = const char* (*)(uint32_t pc24, uint32_t variant);
 void tier2_capture_set_entry_probe(Tier2EntryProbe probe);
 void tier2_capture_set_checkpoint_hook(void (*hook)());

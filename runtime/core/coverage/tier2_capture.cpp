@@ -10,15 +10,16 @@
 #include <cctype>
 #include <cerrno>
 #include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
 
-#include "runtime/base/sha256.h"
-#include "runtime/base/hex_text.h"
-#include "runtime/base/player_files.h"
+#include "base/sha256.h"
+#include "base/hex_text.h"
+#include "base/player_files.h"
 #include "runtime/core/coverage/tier2_capture_internal.h"
 #include "snes/coproc/sa1.h"
 
@@ -376,6 +377,16 @@ void tier2_capture_set_identity(const char* rom_sha256, const char* module_id, c
 }
 
 void tier2_capture_set_build_digest(const char* text) { tier2_capture_clean(s.build, sizeof s.build, text, 64); }
+
+// Kept by value, as the frame step keeps it: the at-exit manifest asks for it
+// after the registered record may be gone.
+static char s_title[64] = "unknown";
+
+void tier2_capture_set_title(const char* title) {
+  std::snprintf(s_title, sizeof s_title, "%s", title && *title ? title : "unknown");
+}
+
+const char* tier2_capture_title() { return s_title; }
 
 // ---- journal ----
 

@@ -29,6 +29,10 @@ uint64_t tier2_capture_next_sequence();
 void tier2_capture_set_identity(const char* sha_hex, const char* module_id, const char* program_digest,
                                 const char* mapper);
 void tier2_capture_set_build_digest(const char* digest);
+// The registered game's id, which names capture's files ("unknown" until a
+// game registers).
+void tier2_capture_set_title(const char* title);
+const char* tier2_capture_title();
 // Explains why the dispatch table had no exact entry (target, e*4+m*2+x).
 using Tier2EntryProbe = const char* (*)(uint32_t pc24, uint32_t variant);
 void tier2_capture_set_entry_probe(Tier2EntryProbe probe);

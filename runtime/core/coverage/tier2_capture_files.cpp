@@ -8,9 +8,9 @@
 #include <ctime>
 #include <string>
 
-#include "runtime/base/hex_text.h"
-#include "runtime/base/player_files.h"
-#include "runtime/core/common_rtl.h"
+#include "base/hex_text.h"
+#include "base/player_files.h"
+#include "runtime/core/common_rtl_regs.h"
 #include "runtime/core/coverage/tier2_capture.h"
 #include "runtime/core/coverage/tier2_capture_internal.h"
 
@@ -243,14 +243,14 @@ void tier2_capture_timed_checkpoint() {
     s_last_flush = now;
   }
   if (now - s_last_checkpoint < 5) return;
-  if (tier2_capture_enabled() && tier2_capture_has_identity()) Tier2CoverageWriteDefaultManifest(rtl_game_title());
+  if (tier2_capture_enabled() && tier2_capture_has_identity()) Tier2CoverageWriteDefaultManifest(tier2_capture_title());
   s_last_checkpoint = now;
 }
 
 void Tier2CoverageTick() { tier2_capture_timed_checkpoint(); }
 
 void Tier2CoverageReset() {
-  if (tier2_capture_has_identity()) Tier2CoverageWriteDefaultManifest(rtl_game_title());
+  if (tier2_capture_has_identity()) Tier2CoverageWriteDefaultManifest(tier2_capture_title());
   tier2_cov_clear();
 }
 

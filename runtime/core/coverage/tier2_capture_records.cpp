@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/base/fnv1a.h"
-#include "runtime/core/common_rtl.h"
+#include "base/fnv1a.h"
+#include "runtime/core/common_rtl_regs.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/program_module.h"
 #include "runtime/core/coverage/tier2_capture.h"
@@ -63,7 +63,7 @@ void tier2_cov_clear() {
 }
 
 static void journal_row(const Tier2Discovery& r) {
-  const char* title = rtl_game_title();
+  const char* title = tier2_capture_title();
   FILE* f = tier2_capture_journal(title);
   if (!f) {
     g_tier2_journal_failures++;

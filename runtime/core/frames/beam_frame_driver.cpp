@@ -3,7 +3,7 @@
 #include "runtime/core/frames/beam_frame_driver.h"
 
 #include "runtime/core/common_cpu_infra.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/common_rtl_regs.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/bridge/interp_bridge.h"
 #include "snes/machine/cart.h"

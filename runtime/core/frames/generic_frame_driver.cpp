@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/common_rtl_regs.h"
 #include "runtime/core/cpu_state.h"
+#include "runtime/core/game_info.h"
 #include "runtime/core/bridge/interp_bridge.h"
 #include "snes/machine/dma.h"
 #include "snes/video/ppu.h"

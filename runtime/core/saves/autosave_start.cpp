@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/base/player_files.h"
+#include "base/player_files.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/saves/save_slots.h"
 #include "runtime/core/saves/state_snapshot.h"

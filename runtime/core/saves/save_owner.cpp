@@ -11,8 +11,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "runtime/base/file_replace.h"
-#include "runtime/base/player_files.h"
+#include "base/file_replace.h"
+#include "base/player_files.h"
 
 namespace {
 

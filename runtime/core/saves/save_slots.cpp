@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/base/file_replace.h"
-#include "runtime/base/player_files.h"
-#include "runtime/core/common_rtl.h"
+#include "base/file_replace.h"
+#include "base/player_files.h"
+#include "runtime/core/step/common_rtl.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/saves/state_snapshot.h"
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "runtime/base/file_replace.h"
-#include "runtime/base/player_files.h"
+#include "base/file_replace.h"
+#include "base/player_files.h"
 #include "runtime/core/saves/save_slots.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "runtime/base/crc32.h"
+#include "base/crc32.h"
 
 static const uint8_t kGuardMagic[8] = {'R', 'S', 'G', 'U', 'A', 'R', 'D', 0x01};
 

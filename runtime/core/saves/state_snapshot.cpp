@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "runtime/base/audio_lock.h"
-#include "runtime/base/player_files.h"
+#include "base/audio_lock.h"
+#include "base/player_files.h"
 #include "runtime/core/frames/beam_frame_driver.h"
 #include "runtime/core/common_cpu_infra.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/step/common_rtl.h"
 #include "runtime/core/cpu_state.h"
 #include "runtime/core/bridge/interp_bridge.h"
 #include "runtime/core/audio/rtl_apu.h"
 #include "runtime/core/saves/save_slots.h"
 #include "runtime/core/saves/snapshot_guard.h"
-#include "runtime/base/state_stream.h"
+#include "base/state_stream.h"
 #include "snes/audio/apu.h"
 #include "snes/machine/cart.h"
 #include "snes/coproc/cx4.h"

@@ -7,7 +7,7 @@
 #include "host/base/host_contract.h"
 #include "host/app/host_main.h"
 #include "runtime/core/frames/beam_frame_driver.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/step/common_rtl.h"
 #include "runtime/core/saves/save_owner.h"
 
 static const GameInfo kTestInfo = [] {

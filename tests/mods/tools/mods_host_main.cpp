@@ -9,7 +9,7 @@
 #include "host/app/host_main.h"
 #include "game/game_rtl.h"
 #include "runtime/core/frames/beam_frame_driver.h"
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/step/common_rtl.h"
 
 static const GameInfo kTestInfo = [] {
   GameInfo g{};

@@ -1,6 +1,6 @@
-#include "runtime/base/sha256.h"
+#include "base/sha256.h"
 
-#include "runtime/base/digest_blocks.h"
+#include "base/digest_blocks.h"
 
 static const uint32_t K[64] = {
     0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,

@@ -1,4 +1,4 @@
-#include "runtime/base/file_replace.h"
+#include "base/file_replace.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/base/player_files.h"
+#include "base/player_files.h"
 
 static void set_why(std::string* why, const std::string& text) {
   if (why) *why = text;

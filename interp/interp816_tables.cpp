@@ -1,5 +1,5 @@
 // Per-opcode tables: base cycle counts and instruction lengths.
-#include "runtime/interp/interp816.h"
+#include "interp/interp816.h"
 
 // Counts for 8-bit registers with no penalty; the executor adds the rest.
 const int32_t cyclesPerOpcode[256] = {

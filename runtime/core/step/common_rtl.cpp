@@ -1,21 +1,21 @@
 // Machine start-up, reset, pad input and the frame step.
-#include "runtime/core/common_rtl.h"
+#include "runtime/core/step/common_rtl.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
-#include "runtime/base/audio_lock.h"
-#include "runtime/base/image_digest.h"
-#include "runtime/base/hex_text.h"
-#include "runtime/base/player_files.h"
+#include "base/audio_lock.h"
+#include "base/image_digest.h"
+#include "base/hex_text.h"
+#include "base/player_files.h"
 #include "runtime/core/common_cpu_infra.h"
 #include "runtime/core/frames/beam_frame_driver.h"
 #include "runtime/core/coverage/coverage_seam.h"
 #include "runtime/core/frames/generic_frame_driver.h"
 #include "runtime/core/cpu_state.h"
-#include "runtime/interp/interp816.h"
+#include "interp/interp816.h"
 #include "runtime/core/bridge/interp_bridge.h"
 #include "runtime/core/program_module.h"
 #include "runtime/core/audio/rtl_apu.h"
@@ -31,10 +31,6 @@
 #include "snes/audio/msu1.h"
 
 const GameInfo* g_rtl_game_info;
-Cpu* g_snes_cpu;
-Dma* g_dma;
-// g_ppu itself is defined by the PPU module.
-int32_t snes_frame_counter;
 uint32_t g_rtl_state_generation;
 
 // The host's SPC player object (null in this title); its third operation resets it.
@@ -56,6 +52,7 @@ static char s_game_title[64] = "unknown";
 void RtlRegisterGame(const GameInfo* info) {
   g_rtl_game_info = info;
   std::snprintf(s_game_title, sizeof s_game_title, "%s", info && info->id ? info->id : "unknown");
+  tier2_capture_set_title(s_game_title);
   tier2_capture_set_default_enabled(info && info->tier2_default ? 1 : 0);
   msu1_init();
 }

@@ -1,4 +1,4 @@
-#include "runtime/base/state_stream.h"
+#include "base/state_stream.h"
 
 #include <cstring>
 

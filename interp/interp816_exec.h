@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "runtime/interp/interp816_internal.h"
+#include "interp/interp816_internal.h"
 
 // PC and cycles in the instance itself.
 struct I816InstanceState {

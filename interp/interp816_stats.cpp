@@ -6,8 +6,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "runtime/interp/interp816.h"
-#include "runtime/interp/interp816_internal.h"
+#include "interp/interp816.h"
+#include "interp/interp816_internal.h"
 
 uint64_t s_interp816_insns = 0;
 uint64_t s_interp816_cycles = 0;

@@ -11,9 +11,9 @@
 
 #include <cstring>
 
-#include "runtime/interp/interp816.h"
-#include "runtime/interp/interp816_exec.h"
-#include "runtime/interp/interp816_internal.h"
+#include "interp/interp816.h"
+#include "interp/interp816_exec.h"
+#include "interp/interp816_internal.h"
 
 void interp816_doOpcode(Interp816* c, uint8_t opcode) {
   I816InstanceState s(c);

@@ -1,6 +1,6 @@
-#include "runtime/base/zip_directory.h"
+#include "base/zip_directory.h"
 
-#include "runtime/base/le_bytes.h"
+#include "base/le_bytes.h"
 
 bool zip_find_end(const uint8_t* zip, uint64_t size, ZipEnd* end) {
   if (size < 22) return false;

@@ -19,9 +19,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/interp/interp816.h"
-#include "runtime/interp/interp816_exec.h"
-#include "runtime/interp/interp816_internal.h"
+#include "interp/interp816.h"
+#include "interp/interp816_exec.h"
+#include "interp/interp816_internal.h"
 
 static_assert(offsetof(Interp816, stopped) == offsetof(Interp816, irq_pending) + 3,
               "the step tests the four request and halt bytes with one load");

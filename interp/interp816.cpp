@@ -1,13 +1,13 @@
 // Interp816 instance: life cycle, flag packing, the saved register block,
 // the BRK report and the step's interrupt and halt handling.
-#include "runtime/interp/interp816.h"
+#include "interp/interp816.h"
 
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "runtime/interp/interp816_internal.h"
-#include "runtime/base/state_stream.h"
+#include "interp/interp816_internal.h"
+#include "base/state_stream.h"
 
 uint32_t g_interp816_cur_pc = 0;
 

@@ -1,10 +1,10 @@
-#include "runtime/base/patch_apply.h"
+#include "base/patch_apply.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/base/crc32.h"
-#include "runtime/base/le_bytes.h"
+#include "base/crc32.h"
+#include "base/le_bytes.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Player-file readers: the one refusal of special files and the per-kind
 // size caps every reader of a file the player names goes through.
-#include "runtime/base/player_files.h"
+#include "base/player_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // The audio lock and the producer hold-back that lets the audio device pace emulation.
-#include "runtime/base/audio_lock.h"
+#include "base/audio_lock.h"
 
 #include <chrono>
 #include <cstdio>

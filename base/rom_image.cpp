@@ -1,4 +1,4 @@
-#include "runtime/base/rom_image.h"
+#include "base/rom_image.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/base/player_files.h"
+#include "base/player_files.h"
 
 bool rom_image_load(const char* path, RomImage* image) {
   if (!image) return false;

@@ -1,7 +1,7 @@
-#include "runtime/base/sha1.h"
+#include "base/sha1.h"
 
-#include "runtime/base/digest_blocks.h"
-#include "runtime/base/hex_text.h"
+#include "base/digest_blocks.h"
+#include "base/hex_text.h"
 
 static inline uint32_t rol(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 

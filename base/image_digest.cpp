@@ -1,7 +1,7 @@
 // Kept digests are exact: a kept image answers only bytes equal to its own
 // (a test changes an image in place between two boots, or builds an equal
 // one in a new buffer). A comparison costs a small fraction of a hash.
-#include "runtime/base/image_digest.h"
+#include "base/image_digest.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
-#include "runtime/base/fnv1a.h"
-#include "runtime/base/sha256.h"
+#include "base/fnv1a.h"
+#include "base/sha256.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // packing and the hot part of the statistics.
 #pragma once
 
-#include "runtime/base/p_flags.h"
-#include "runtime/interp/interp816.h"
+#include "base/p_flags.h"
+#include "interp/interp816.h"
 
 // The executor is one big switch; its small helpers must melt into it.
 // The instrumented builds (sanitizers, fuzzing) leave that to the compiler:

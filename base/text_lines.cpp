@@ -1,4 +1,4 @@
-#include "runtime/base/text_lines.h"
+#include "base/text_lines.h"
 
 #include <cstring>
 
