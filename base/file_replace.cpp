@@ -17,13 +17,30 @@ static void set_why(std::string* why, const std::string& text) {
   if (why) *why = text;
 }
 
-// The file a rewrite of path replaces: a symbolic link keeps pointing at it.
+static std::string folder_of(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1);
+}
+
+// The file a rewrite of path replaces: a symbolic link keeps pointing at it,
+// and one that names nothing yet gets the file where it points. A link loop
+// is itself replaced.
 static std::string replaced_file(const char* path) {
-  std::string target = path;
-  char resolved[PATH_MAX];
   struct stat lst;
-  if (lstat(path, &lst) == 0 && S_ISLNK(lst.st_mode) && realpath(path, resolved)) target = resolved;
-  return target;
+  if (lstat(path, &lst) != 0 || !S_ISLNK(lst.st_mode)) return path;
+  char resolved[PATH_MAX];
+  if (realpath(path, resolved)) return resolved;
+  std::string at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    if (lstat(at.c_str(), &lst) != 0) return errno == ENOENT ? at : path;
+    if (!S_ISLNK(lst.st_mode)) return at;
+    char to[PATH_MAX];
+    const ssize_t n = readlink(at.c_str(), to, sizeof to - 1);
+    if (n <= 0) return path;
+    to[n] = 0;
+    at = to[0] == '/' ? std::string(to) : folder_of(at) + "/" + to;
+  }
+  return path;
 }
 
 static const char kTempMark[] = ".tmp-";
@@ -81,11 +98,6 @@ static int sweep(const std::string& folder, const std::string* base) {
 
 bool file_replace_remove_unlocked(const char* path) { return path && path[0] && unlink_unlocked(AT_FDCWD, path); }
 
-static std::string folder_of(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1);
-}
-
 int file_replace_sweep(const char* path) {
   if (!path || !path[0]) return 0;
   const std::string target = replaced_file(path);
@@ -104,15 +116,21 @@ bool file_replace_begin(const char* path, FileReplaceTemp* temp, std::string* wh
     set_why(why, "no file name");
     return false;
   }
-  temp->target = replaced_file(path);
+  // A link is followed to a regular file only (or to a name not there yet):
+  // the rename would replace whatever else it names, a device or a pipe
+  // anywhere. A folder in the file's place is not the program's to replace;
+  // a pipe or a device there is replaced as a file is (the rename never
+  // opens it).
+  bool linked = false;
   struct stat st;
-  mode_t mode = 0644;
-  if (stat(temp->target.c_str(), &st) == 0) {
-    // A folder in the file's place is not the program's to replace; a pipe
-    // or a device is replaced as a file is (the rename never opens it).
-    if (S_ISDIR(st.st_mode)) return PlayerFileIsRegular(temp->target.c_str(), why);
-    if (S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+  const char* refusal = PlayerFileWriteRefusal(path, &linked);
+  if (refusal && (linked || (stat(path, &st) == 0 && S_ISDIR(st.st_mode)))) {
+    set_why(why, refusal);
+    return false;
   }
+  temp->target = replaced_file(path);
+  mode_t mode = 0644;
+  if (stat(temp->target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
   // Locked until the file is renamed or removed, so that no sweep takes it;
   // one a sweep took between its creation and the lock is made again.
   for (int tries = 0;; ++tries) {
@@ -217,3 +235,4 @@ bool file_replace_create(const char* path, const void* data, size_t size, std::s
   }
   return file_replace_commit(&t, why);
 }
+

@@ -17,8 +17,12 @@ struct FileReplaceTemp {
 };
 
 // Creates the temporary file for path (mode of the file it replaces, else
-// 0644). Refused, with the reason in why: a path where a folder stands, and
-// a failed creation. A pipe or a device at path is replaced by the file.
+// 0644). A symbolic link is followed only to a regular file or to a name
+// where nothing is yet. Refused, with the reason in why, by the writers' one
+// rule (PlayerFileWriteRefusal, base/player_files.h): a path where a folder
+// stands, a link to anything but a regular file ("it is a link to a
+// character device, not a regular file"), and a failed creation. A pipe or a
+// device at path itself is replaced by the file: the rename never opens it.
 bool file_replace_begin(const char* path, FileReplaceTemp* temp, std::string* why);
 // Writes all of data to the temporary file; false with the reason in why.
 bool file_replace_write(FileReplaceTemp* temp, const void* data, size_t size, std::string* why);

@@ -13,15 +13,33 @@
 #include <cstring>
 #include <string>
 
-// Why a path that is not a regular file is refused; fixed texts, so that the
-// crash path may use them.
-static const char* refusal_of(mode_t mode) {
-  if (S_ISDIR(mode)) return "it is a folder, not a regular file";
-  if (S_ISFIFO(mode)) return "it is a pipe, not a regular file";
-  if (S_ISCHR(mode)) return "it is a character device, not a regular file";
-  if (S_ISBLK(mode)) return "it is a block device, not a regular file";
-  if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
-  return "it is not a regular file";
+// Why a path that is not a regular file is refused, of the file itself and
+// of a symbolic link to it; fixed texts, so that the crash path may use them.
+static const struct {
+  mode_t type;
+  const char* itself;
+  const char* linked;
+} kRefusals[] = {
+    {S_IFDIR, "it is a folder, not a regular file", "it is a link to a folder, not a regular file"},
+    {S_IFIFO, "it is a pipe, not a regular file", "it is a link to a pipe, not a regular file"},
+    {S_IFCHR, "it is a character device, not a regular file",
+     "it is a link to a character device, not a regular file"},
+    {S_IFBLK, "it is a block device, not a regular file", "it is a link to a block device, not a regular file"},
+    {S_IFSOCK, "it is a socket, not a regular file", "it is a link to a socket, not a regular file"},
+};
+
+static const char* refusal_of(mode_t mode, bool linked = false) {
+  for (const auto& r : kRefusals)
+    if ((mode & S_IFMT) == r.type) return linked ? r.linked : r.itself;
+  return linked ? "it is a link to something other than a regular file" : "it is not a regular file";
+}
+
+const char* PlayerFileWriteRefusal(const char* path, bool* linked) {
+  if (linked) *linked = false;
+  struct stat lst, st;
+  if (!path || !*path || lstat(path, &lst) != 0 || stat(path, &st) != 0 || S_ISREG(st.st_mode)) return nullptr;
+  if (linked) *linked = S_ISLNK(lst.st_mode);
+  return refusal_of(st.st_mode, S_ISLNK(lst.st_mode));
 }
 
 static void set_why(std::string* why, const std::string& text) {
@@ -198,13 +216,10 @@ static int open_for_writing(const char* path, int mode_flag, const char** why) {
   }
   // Refused before the open where it can be: opening a device for writing
   // may already do something.
-  struct stat st;
-  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
-    *why = refusal_of(st.st_mode);
-    return -1;
-  }
+  if ((*why = PlayerFileWriteRefusal(path, nullptr))) return -1;
   int fd = open(path, O_WRONLY | O_CREAT | mode_flag | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
+  struct stat st;
   if (fstat(fd, &st) != 0) {
     const int err = errno;
     close(fd);

@@ -43,6 +43,13 @@ std::FILE* OpenPlayerFileStream(const char* path, size_t limit, std::string* why
 // the rest of a line longer than the buffer is read and dropped, never taken
 // for a line of its own. False at the end of the stream.
 bool ReadPlayerFileLine(std::FILE* f, char* buf, size_t size);
+// The one rule of every writer, in place or through a temporary file (base/
+// file_replace.h): null when path may be written (a regular file, a symbolic
+// link to one, nothing there yet), else why not, a fixed text: "it is a
+// pipe, not a regular file", "it is a link to a character device, not a
+// regular file" and the like. *linked (when given) says whether path itself
+// is a symbolic link.
+const char* PlayerFileWriteRefusal(const char* path, bool* linked);
 // A stdio stream ("wb") on path, created or truncated, for writers that
 // rewrite a file in place; the open never waits (a pipe in the file's place
 // would otherwise hold the writer until something reads it), and anything

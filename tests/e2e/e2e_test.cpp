@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -464,6 +465,37 @@ RunResult finish_within(const fs::path& dir, pid_t pid, int limit_s) {
   return RunResult{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), slurp(dir / "run.log")};
 }
 
+// What a row puts in the place of a file the program writes.
+enum Put { kPipe, kFolder, kLinkToPipe, kLinkToFolder, kLinkToDevice };
+
+// Makes it at `at`; a link's pipe, folder or device node ("elsewhere", the
+// zero device's numbers) is the run's own. False when this user cannot make
+// a device node.
+bool put_in_place(Put put, const fs::path& at, const fs::path& elsewhere) {
+  fs::create_directories(at.parent_path());
+  switch (put) {
+    case kPipe: return mkfifo(at.c_str(), 0600) == 0;
+    case kFolder: return fs::create_directories(at);
+    case kLinkToPipe: return mkfifo(elsewhere.c_str(), 0600) == 0 && symlink(elsewhere.c_str(), at.c_str()) == 0;
+    case kLinkToFolder: return fs::create_directories(elsewhere) && symlink(elsewhere.c_str(), at.c_str()) == 0;
+    case kLinkToDevice:
+      return mknod(elsewhere.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0 && symlink(elsewhere.c_str(), at.c_str()) == 0;
+  }
+  return false;
+}
+
+// Whether it is still there as it was made.
+bool still_in_place(Put put, const fs::path& at, const fs::path& elsewhere) {
+  switch (put) {
+    case kPipe: return fs::is_fifo(fs::symlink_status(at));
+    case kFolder: return fs::is_directory(fs::symlink_status(at));
+    case kLinkToPipe: return fs::is_symlink(at) && fs::is_fifo(fs::symlink_status(elsewhere));
+    case kLinkToFolder: return fs::is_symlink(at) && fs::is_empty(elsewhere);
+    case kLinkToDevice: return fs::is_symlink(at) && fs::is_character_file(fs::symlink_status(elsewhere));
+  }
+  return false;
+}
+
 // A file the program writes that cannot be written, a folder in its place or
 // a pipe where it is written in place, is refused by name at once and the
 // exit goes on (a pipe would otherwise hold it until something reads). Lost
@@ -471,80 +503,112 @@ RunResult finish_within(const fs::path& dir, pid_t pid, int limit_s) {
 // status, and the previous file stays; a report, a picture, a dump, a trace
 // or a log that cannot be written costs nothing else. Every writer in place
 // has its row: those a switch names, the frame dumps and the script's dump,
-// and the title's own trace in the real program.
+// and the title's own trace in the real program. A file rewritten through a
+// temporary file (battery RAM, its .bak, the slot, its thumbnail, rom.cfg)
+// follows a symbolic link to a regular file only: a link to a pipe, a folder
+// or a device is refused, and nothing is renamed over what it names.
 TEST(EndToEnd, FilesThatCannotBeWrittenAreRefusedAndTheExitGoesOn) {
   const std::string srm = image_saves() + "/save.srm", slot = image_saves() + "/save_01.sav";
+  const std::string device_said = ": it is a link to a character device, not a regular file";
   const struct {
     std::string place;
-    bool pipe;  // else a folder
+    Put put;
     bool autosave;
     int status;
     std::string said;  // "{dir}" stands for the run's folder
     const char* env;   // the switch that names the place, when one does
     std::vector<std::string> args = {};
-    bool game = false;  // the real program (the title's own trace), else the test host
+    bool game = false;      // the real program (the title's own trace), else the test host
+    bool saved_srm = false;  // a save.srm from an earlier play is there (its .bak is written)
   } cases[] = {
-      {srm, false, false, 1,
+      {srm, kFolder, false, 1,
        "Battery RAM could not be saved: cannot write " + srm + ": it is a folder, not a regular file", nullptr},
+      {srm, kLinkToPipe, false, 1,
+       "Battery RAM could not be saved: cannot write " + srm + ": it is a link to a pipe, not a regular file",
+       nullptr},
+      {srm, kLinkToFolder, false, 1,
+       "Battery RAM could not be saved: cannot write " + srm + ": it is a link to a folder, not a regular file",
+       nullptr},
+      {srm, kLinkToDevice, false, 1, "Battery RAM could not be saved: cannot write " + srm + device_said, nullptr},
+      {srm + ".bak", kLinkToDevice, false, 1,
+       "Battery RAM could not be saved: cannot copy " + srm + " to " + srm + ".bak" + device_said +
+           " (the previous file is kept)",
+       nullptr, {}, false, true},
       // Nothing was there to keep.
-      {"saves", true, false, 1, "Battery RAM could not be saved: saves is not a folder\n", nullptr},
-      {slot, false, true, 1,
+      {"saves", kPipe, false, 1, "Battery RAM could not be saved: saves is not a folder\n", nullptr},
+      {slot, kFolder, true, 1,
        "Could not save slot 1 to " + slot + ": cannot write " + slot + ": it is a folder, not a regular file", nullptr},
-      {"last_run_report.json", true, false, 0,
+      {slot, kLinkToDevice, true, 1, "Could not save slot 1 to " + slot + ": cannot write " + slot + device_said,
+       nullptr},
+      // Lost without a word: a picture of the slot, the image's path.
+      {slot + ".thumb", kLinkToDevice, true, 0, "exit: RUN_FRAMES reached", nullptr},
+      {"bin/rom.cfg", kLinkToDevice, false, 0, "exit: RUN_FRAMES reached", nullptr},
+      {"last_run_report.json", kPipe, false, 0,
        "[post_mortem] cannot write last_run_report.json: it is a pipe, not a regular file", nullptr},
-      {"shot.ppm", true, false, 0, "screenshot: cannot create shot.ppm: it is a pipe, not a regular file",
+      {"shot.ppm", kPipe, false, 0, "screenshot: cannot create shot.ppm: it is a pipe, not a regular file",
        "RERIRERIRU_SCREENSHOT=shot.ppm"},
-      {"presents.csv", true, false, 0,
+      {"presents.csv", kPipe, false, 0,
        "present log: cannot create presents.csv: it is a pipe, not a regular file",
        "RERIRERIRU_PRESENT_LOG=presents.csv"},
-      {"trace.csv", true, false, 0, "state trace: cannot write trace.csv: it is a pipe, not a regular file",
+      {"trace.csv", kPipe, false, 0, "state trace: cannot write trace.csv: it is a pipe, not a regular file",
        "RERIRERIRU_STATE_TRACE=trace.csv"},
-      {"timing.csv", true, false, 0, "frame timing: cannot write timing.csv: it is a pipe, not a regular file",
+      {"timing.csv", kPipe, false, 0, "frame timing: cannot write timing.csv: it is a pipe, not a regular file",
        "RERIRERIRU_FRAME_TIMING=timing.csv"},
-      {"wram.jsonl", true, false, 0,
+      {"wram.jsonl", kPipe, false, 0,
        "RERIRERIRU_WRAM_TRACE_FILE: cannot write wram.jsonl: it is a pipe, not a regular file",
        "RERIRERIRU_WRAM_TRACE_FILE=wram.jsonl"},
-      {"dsp.raw", true, false, 0, "RERIRERIRU_DSPOUT: cannot write dsp.raw: it is a pipe, not a regular file",
+      {"dsp.raw", kPipe, false, 0, "RERIRERIRU_DSPOUT: cannot write dsp.raw: it is a pipe, not a regular file",
        "RERIRERIRU_DSPOUT=dsp.raw"},
-      {"stats.txt", true, false, 0,
+      {"stats.txt", kPipe, false, 0,
        "audio statistics (RERIRERIRU_AUDIO_STATS): cannot write stats.txt: it is a pipe, not a regular file",
        "RERIRERIRU_AUDIO_STATS=stats.txt"},
-      {"writes.txt", true, false, 0,
+      {"writes.txt", kPipe, false, 0,
        "address write log (RERIRERIRU_WLOG_ADDR): cannot write writes.txt: it is a pipe, not a regular file",
        "RERIRERIRU_WLOG_ADDR=0:ffff:writes.txt"},
-      {"fd/frame_000005.json", true, false, 0,
+      {"fd/frame_000005.json", kPipe, false, 0,
        "framedump: cannot write {dir}/fd/frame_000005.json: it is a pipe, not a regular file", nullptr,
        {"--framedump", "fd"}},
-      {"snap.wram.bin", true, false, 0, "state_dump: cannot write snap.wram.bin: it is a pipe, not a regular file",
+      {"snap.wram.bin", kPipe, false, 0, "state_dump: cannot write snap.wram.bin: it is a pipe, not a regular file",
        nullptr, {"--script", "script.txt"}},
-      {"kavo_trace.bin", true, false, 0,
+      {"kavo_trace.bin", kPipe, false, 0,
        "work RAM trace (KAVO_RAM_TRACE): cannot write kavo_trace.bin: it is a pipe, not a regular file",
        "KAVO_RAM_TRACE=kavo_trace.bin", {}, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.place + (c.pipe ? " as a pipe" : " as a folder"));
+    const char* const kPuts[] = {" as a pipe", " as a folder", " as a link to a pipe", " as a link to a folder",
+                                 " as a link to a device"};
+    SCOPED_TRACE(c.place + kPuts[c.put]);
     testdir::TempDir dir;
     fs::path d = dir.path;
     write_text(d / "config.ini", std::string("[General]\nDisableFrameDelay = 1\nAutosave = ") + (c.autosave ? "1" : "0") +
                                      "\n[Sound]\nEnableAudio = 0\n");
     write_text(d / "script.txt", "wait 3\ndump snap\nwait 3\nquit\n");
-    fs::create_directories((d / c.place).parent_path());
-    if (c.pipe) ASSERT_EQ(mkfifo((d / c.place).c_str(), 0600), 0);
-    else fs::create_directories(d / c.place);
     std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy",
                                     "RERIRERIRU_RUN_FRAMES=10"};
     if (c.env) env.push_back(c.env);
     std::vector<std::string> args = {"--config", "config.ini"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     args.push_back(kImage);
-    pid_t pid = start_program(d, exe_copy(dir, c.game ? KAVOSET_EXE : KAVOSET_E2E_HOST), args, env);
-    RunResult r = finish_within(d, pid, 30);
+    const std::string exe = exe_copy(dir, c.game ? KAVOSET_EXE : KAVOSET_E2E_HOST);
+    if (c.saved_srm) {
+      ASSERT_EQ(finish_within(d, start_program(d, exe, args, env), 30).status, 0);
+    }
+    const std::string before = slurp(d / srm);
+    if (!put_in_place(c.put, d / c.place, d / "elsewhere")) {
+      ASSERT_EQ(c.put, kLinkToDevice) << std::strerror(errno);
+      std::printf("[ skipped ] %s%s: this user cannot make a device node\n", c.place.c_str(), kPuts[c.put]);
+      continue;
+    }
+    RunResult r = finish_within(d, start_program(d, exe, args, env), 30);
     std::string said = c.said;
     if (size_t at = said.find("{dir}"); at != std::string::npos) said.replace(at, 5, d.string());
     EXPECT_EQ(r.status, c.status) << r.output;
     EXPECT_TRUE(has(r.output, said)) << r.output;
     EXPECT_EQ(has(r.output, "Some progress could not be saved:"), c.status == 1) << r.output;
-    EXPECT_TRUE(c.pipe ? fs::is_fifo(d / c.place) : fs::is_directory(d / c.place)) << "left as it was";
+    EXPECT_TRUE(still_in_place(c.put, d / c.place, d / "elsewhere")) << "left as it was";
+    if (c.saved_srm) {
+      EXPECT_EQ(slurp(d / srm), before) << "the previous file is kept";
+    }
   }
 }
 

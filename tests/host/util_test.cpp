@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/crc32.h"
+#include "base/file_replace.h"
 #include "host/base/util.h"
 #include "host_test_util.h"
 
@@ -114,7 +118,10 @@ TEST(TextUtil, WholeFileReads) {
 
 // Anything but a regular file is refused with its reason, before an open
 // could block on it, for reading and for writing; a regular file is read to
-// its kind's limit.
+// its kind's limit. Both writers, in place and through a temporary file,
+// follow a symbolic link only to a regular file (or to a name where nothing
+// is yet): a link to a pipe, a folder or a device is refused by one rule,
+// named as a link, and it and what it names stay as they were.
 TEST(TextUtil, PlayerFilesAreRegularFilesOnly) {
   TempDir dir;
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
@@ -122,23 +129,39 @@ TEST(TextUtil, PlayerFilesAreRegularFilesOnly) {
   ASSERT_EQ(symlink("ten", (dir / "link").c_str()), 0);
   ASSERT_EQ(symlink("nowhere", (dir / "dangling").c_str()), 0);
   mkdir((dir / "folder").c_str(), 0700);
+  ASSERT_EQ(symlink("fifo", (dir / "to-fifo").c_str()), 0);
+  ASSERT_EQ(symlink((dir / "folder").c_str(), (dir / "to-folder").c_str()), 0);
+  // A device node of the test's own (the zero device's numbers), where it
+  // may make one (as root): never one under /dev.
+  const bool device = mknod((dir / "zero").c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0;
+  if (!device) std::printf("[ skipped ] a link to a device node: this user cannot make one\n");
+  ASSERT_EQ(symlink("zero", (dir / "to-device").c_str()), 0);
+  ASSERT_EQ(symlink("to-fifo", (dir / "to-to-fifo").c_str()), 0);
   write_text(dir / "ten", "0123456789");
   write_text(dir / "locked", "secret");
   chmod((dir / "locked").c_str(), 0);
-  const struct {
+  struct Case {
     std::string path;
-    const char* reason;  // null: read
-    bool missing;        // a reader may create it
-  } cases[] = {
-      {dir / "fifo", "it is a pipe, not a regular file", false},
-      {"/dev/zero", "it is a character device, not a regular file", false},
-      {dir / "folder", "it is a folder, not a regular file", false},
-      {dir / "loop", "Too many levels of symbolic links", false},
-      {dir / "missing", "No such file or directory", true},
-      {dir / "dangling", "No such file or directory", true},
-      {dir / "link", nullptr, false},
-      {dir / "locked", geteuid() == 0 ? nullptr : "Permission denied", false},
+    const char* reason;   // null: read
+    bool missing;         // a reader may create it
+    const char* written;  // the writers' reason, when it is not the readers'
   };
+  std::vector<Case> cases = {
+      {dir / "fifo", "it is a pipe, not a regular file", false, nullptr},
+      {"/dev/zero", "it is a character device, not a regular file", false, nullptr},
+      {dir / "folder", "it is a folder, not a regular file", false, nullptr},
+      {dir / "loop", "Too many levels of symbolic links", false, nullptr},
+      {dir / "missing", "No such file or directory", true, nullptr},
+      {dir / "dangling", "No such file or directory", true, nullptr},
+      {dir / "link", nullptr, false, nullptr},
+      {dir / "locked", geteuid() == 0 ? nullptr : "Permission denied", false, nullptr},
+      {dir / "to-fifo", "it is a pipe, not a regular file", false, "it is a link to a pipe, not a regular file"},
+      {dir / "to-to-fifo", "it is a pipe, not a regular file", false, "it is a link to a pipe, not a regular file"},
+      {dir / "to-folder", "it is a folder, not a regular file", false, "it is a link to a folder, not a regular file"},
+      {dir / "to-device", "it is a character device, not a regular file", false,
+       "it is a link to a character device, not a regular file"},
+  };
+  if (!device) cases.pop_back();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     std::string why, stream_why;
@@ -180,8 +203,33 @@ TEST(TextUtil, PlayerFilesAreRegularFilesOnly) {
     SCOPED_TRACE(c.path);
     std::string wwhy;
     EXPECT_EQ(CreatePlayerFile(c.path.c_str(), &wwhy), nullptr);
-    EXPECT_EQ(wwhy, c.reason);
+    EXPECT_EQ(wwhy, c.written ? c.written : c.reason);
+    if (!c.written) continue;
+    // The writer through a temporary file: the same words, nothing renamed
+    // over what the link names, no temporary file left.
+    std::string rwhy;
+    EXPECT_FALSE(file_replace(c.path.c_str(), "new", 3, &rwhy));
+    EXPECT_EQ(rwhy, c.written);
+    EXPECT_TRUE(std::filesystem::is_symlink(c.path));
   }
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));
+  if (device) {
+    EXPECT_TRUE(std::filesystem::is_character_file(dir / "zero"));
+  }
+  for (const auto& e : std::filesystem::directory_iterator(dir.path))
+    EXPECT_FALSE(file_replace_is_temp(e.path().filename().c_str())) << e.path();
+  // A link to a regular file, and one to a name where nothing is yet, is
+  // followed: the file is written where it points, the link stays.
+  ASSERT_EQ(symlink("made-later", (dir / "to-later").c_str()), 0);
+  for (const char* name : {"to-later", "link"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(file_replace((dir / name).c_str(), "replaced", 8, nullptr));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / name));
+  }
+  EXPECT_EQ(read_text(dir / "made-later"), "replaced");
+  EXPECT_EQ(read_text(dir / "ten"), "replaced");
+  write_text(dir / "ten", "0123456789");
   std::FILE* made = CreatePlayerFile((dir / "made").c_str(), nullptr);
   ASSERT_NE(made, nullptr);
   std::fputs("new", made);
