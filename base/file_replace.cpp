@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -236,3 +237,31 @@ bool file_replace_create(const char* path, const void* data, size_t size, std::s
   return file_replace_commit(&t, why);
 }
 
+std::FILE* file_replace_open(const char* path, FileReplaceTemp* temp, std::string* why) {
+  file_replace_sweep(path);
+  if (!file_replace_begin(path, temp, why)) return nullptr;
+  // Its own descriptor: the lock stays with the temporary file's until the
+  // commit, whatever the stream's close does.
+  const int fd = dup(temp->fd);
+  std::FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+  if (!f) {
+    set_why(why, std::strerror(errno));
+    if (fd >= 0) close(fd);
+    file_replace_abandon(temp);
+  }
+  return f;
+}
+
+bool file_replace_close(std::FILE* f, FileReplaceTemp* temp, std::string* why) {
+  // errno still holds what failed a write the stream kept to itself.
+  const bool written = !std::ferror(f) && std::fflush(f) == 0;
+  const int err = errno;
+  const bool closed = std::fclose(f) == 0;
+  if (!written || !closed) {
+    const int cause = written ? errno : err;
+    set_why(why, cause ? std::strerror(cause) : "a write failed");
+    file_replace_abandon(temp);
+    return false;
+  }
+  return file_replace_commit(temp, why);
+}

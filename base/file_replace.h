@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 // A temporary file being written for `target`.
@@ -31,6 +32,14 @@ bool file_replace_write(FileReplaceTemp* temp, const void* data, size_t size, st
 bool file_replace_commit(FileReplaceTemp* temp, std::string* why);
 // Removes an unfinished temporary file.
 void file_replace_abandon(FileReplaceTemp* temp);
+
+// For writers that print: the sweep below, file_replace_begin, and a stdio
+// stream ("wb") on the temporary file; null with the reason in why.
+std::FILE* file_replace_open(const char* path, FileReplaceTemp* temp, std::string* why);
+// Closes such a stream, and commits the file when every write and the close
+// went through; otherwise the temporary file goes and path is untouched.
+// False with the reason in why.
+bool file_replace_close(std::FILE* f, FileReplaceTemp* temp, std::string* why);
 
 // All three steps: size bytes replace path. A symbolic link keeps pointing
 // at the file it named; an existing file keeps its permissions. False (the

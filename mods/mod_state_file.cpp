@@ -1,6 +1,7 @@
 // "state.toml": the player's mod choices between runs. The writer's output
-// depends only on the records, and it publishes through "state.toml.tmp" and
-// a rename; the reader keeps what it can use and passes over the rest.
+// depends only on the records, and it publishes through a temporary file of
+// its own and a rename (base/file_replace.h); the reader keeps what it can
+// use and passes over the rest.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <system_error>
 
 #include "mods/mod_internal.h"
+#include "base/file_replace.h"
 #include "base/player_files.h"
 #include "base/text_lines.h"
 
@@ -69,19 +71,18 @@ bool save_state(const Runtime& runtime, std::string* error) {
   };
   std::string text = state_text(runtime);
   std::error_code ec;
-  fs::create_directories(runtime.root, ec);  // a failure shows at the open
-  fs::path tmp = runtime.root / "state.toml.tmp";
-  fs::path dest = runtime.root / "state.toml";
-  std::FILE* f = CreatePlayerFile(tmp.c_str(), nullptr);
-  if (!f) return fail("cannot write mod state");
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok) return fail("cannot finish writing mod state");
-  if (std::rename(tmp.c_str(), dest.c_str()) != 0) {
-    fs::remove(dest, ec);
-    if (std::rename(tmp.c_str(), dest.c_str()) != 0)
-      return fail(std::string("cannot publish mod state: ") + std::strerror(errno));
+  fs::create_directories(runtime.root, ec);  // a failure shows at the creation
+  // A temporary file of its own: two copies started together never share one.
+  const fs::path dest = runtime.root / "state.toml";
+  file_replace_sweep(dest.c_str());
+  FileReplaceTemp t;
+  std::string why;
+  if (!file_replace_begin(dest.c_str(), &t, &why)) return fail("cannot write mod state");
+  if (!file_replace_write(&t, text.data(), text.size(), &why)) {
+    file_replace_abandon(&t);
+    return fail("cannot finish writing mod state");
   }
+  if (!file_replace_commit(&t, &why)) return fail("cannot publish mod state: " + why);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "base/crc32.h"
+#include "base/file_replace.h"
 #include "launcher/jobs/ips_patch.h"
 #include "launcher/jobs/launcher_media_internal.h"
 #include "launcher/model/launcher_model_internal.h"
@@ -35,13 +36,6 @@ void sha1_text(const uint8_t* data, size_t n, char out[41]) {
   uint8_t d[20];
   zazoviru_sha1_compute(data, n, d);
   zazoviru_sha1_hex(d, out);
-}
-
-bool write_all(const char* path, const uint8_t* data, size_t n) {
-  std::FILE* f = CreatePlayerFile(path, nullptr);
-  if (!f) return false;
-  bool ok = n == 0 || std::fwrite(data, 1, n, f) == n;
-  return std::fclose(f) == 0 && ok;
 }
 
 }  // namespace
@@ -162,18 +156,12 @@ bool launcher_model_prepare_rom_patch(LauncherModel* m) {
   }
   std::error_code ec;
   std::filesystem::create_directories(cache_dir, ec);  // a failure shows as the write's
-  std::string tmp = std::string(name) + ".tmp";
-  bool written = write_all(tmp.c_str(), out, (size_t)out_size);
+  // Through a temporary file of its own: two launchers preparing the same
+  // patch never share one, and a failed write keeps the file that was there.
+  bool written = file_replace(name, out, (size_t)out_size);
   std::free(out);
   if (!written) {
-    std::remove(tmp.c_str());
     say(m, "Could not write the patched-ROM cache.");
-    return false;
-  }
-  // rename replaces an existing file in one step.
-  if (std::rename(tmp.c_str(), name) != 0) {
-    std::remove(tmp.c_str());
-    say(m, "Could not publish the patched-ROM cache.");
     return false;
   }
   lm_copy_text(m->patched_rom_path, sizeof m->patched_rom_path, name);

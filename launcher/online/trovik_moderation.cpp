@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/file_replace.h"
 #include "base/player_files.h"
 #include "base/text_lines.h"
 
@@ -130,21 +131,19 @@ void trovik_moderation_load(const char* folder) {
 
 int trovik_moderation_save() {
   if (!g_loaded) return -1;
-  // A temporary file renamed over the list, so a failed write keeps the old one.
-  char tmp[sizeof g_path + 8];
-  std::snprintf(tmp, sizeof tmp, "%s.tmp", g_path);
-  FILE* f = CreatePlayerFile(tmp, nullptr);
+  // A temporary file of its own renamed over the list, so a failed write
+  // keeps the old one.
+  FileReplaceTemp t;
+  FILE* f = file_replace_open(g_path, &t, nullptr);
   if (!f) return -1;
   bool ok = std::fputs(kHeader, f) >= 0 && write_section(f, "ignored", kModerationIgnored) &&
             write_section(f, "blocked", kModerationBlocked);
-  ok = std::fflush(f) == 0 && ok;
-  ok = fsync(fileno(f)) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(tmp, g_path) != 0) {
-    std::remove(tmp);
+  if (!ok) {
+    std::fclose(f);
+    file_replace_abandon(&t);
     return -1;
   }
-  return 0;
+  return file_replace_close(f, &t, nullptr) ? 0 : -1;
 }
 
 int trovik_moderation_level(const char* id) {

@@ -1,6 +1,7 @@
 // Starting a test host from a copy of its executable in a test's folder (the
 // program keeps keybinds.ini and rom.cfg beside itself), in a window on the
-// X display, with its output in the folder's run.log.
+// X display, with its output in the folder's run.log; and the exec of a
+// forked child that tests which start programs their own way share.
 #pragma once
 
 #include <sys/types.h>
@@ -14,6 +15,20 @@
 #include "tests/common/test_dir.h"
 
 namespace testdir {
+
+// In a forked child: becomes `exe args` working in dir, with env added and
+// its standard output and error on out.
+[[noreturn]] inline void exec_program(const std::string& exe, const std::string& dir,
+                                      const std::vector<std::string>& args, const std::vector<std::string>& env,
+                                      int out) {
+  if (chdir(dir.c_str()) != 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(120);
+  for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+  std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(exe.c_str(), argv.data());
+  _exit(122);
+}
 
 // Forks the copy with "--config config.ini" and `args` in the folder; the
 // child's environment adds the X11 video driver, no audio device and `env`.

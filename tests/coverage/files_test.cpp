@@ -1,13 +1,24 @@
-// Checkpoint document, instruction costs, the replacing move and the
+// Checkpoint document, instruction costs, the checkpoint's rewrite and the
 // per-frame tick.
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
+#include <functional>
 
+#include "base/file_replace.h"
 #include "coverage_fixture.h"
 #include "runtime/core/cpu_state.h"
 
 namespace {
+
+// The temporary files of rewrites left in the test's folder, by name.
+std::string temporaries() {
+  std::string names;
+  for (const auto& e : std::filesystem::directory_iterator(std::getenv("RERIRERIRU_COVERAGE_DIR")))
+    if (file_replace_is_temp(e.path().filename().c_str())) names += e.path().filename().string() + " ";
+  return names;
+}
 
 JsonValue parse_checkpoint(const std::string& text) {
   JsonValue v;
@@ -35,7 +46,7 @@ TEST_F(CoverageTest, CheckpointDocumentCarriesEverythingAndEndsComplete) {
   const std::string text = read_file(out);
   ASSERT_GE(text.size(), 30u);
   EXPECT_EQ(text.substr(text.size() - 28), "\"checkpoint_complete\":true}\n");
-  EXPECT_FALSE(std::filesystem::exists(out + ".tmp"));
+  EXPECT_EQ(temporaries(), "");
   JsonValue doc = parse_checkpoint(text);
   EXPECT_EQ(doc.text("schema"), "rerireriru tier2 coverage v2");
   EXPECT_EQ(doc.text("capture_id"), tier2_capture_capture_id());
@@ -151,35 +162,39 @@ TEST_F(CoverageTest, FailedCheckpointKeepsThePreviousFile) {
       << err;
   EXPECT_EQ(read_file(out), "previous checkpoint");
 
-  // The temporary file cannot be written at all: a device or a folder in
-  // its place is refused by name, and the device is never opened.
-  for (const char* what : {"device", "folder"}) {
-    SCOPED_TRACE(what);
-    std::filesystem::remove(out + ".tmp");
-    if (what[0] == 'd')
-      ASSERT_EQ(symlink("/dev/full", (out + ".tmp").c_str()), 0);
-    else
-      std::filesystem::create_directory(out + ".tmp");
+  EXPECT_EQ(temporaries(), "") << "the cut write's temporary file went";
+
+  // The checkpoint cannot be written at all: a folder in its place, or a
+  // link to something other than a regular file, is refused by name and
+  // left as it is.
+  ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+  std::filesystem::create_directory(path("folder"));
+  const struct {
+    const char* what;
+    std::string at, reason;
+    std::function<void()> make;
+  } rows[] = {
+      {"a folder", path("held.json"), "it is a folder",
+       [&] { std::filesystem::create_directory(path("held.json")); }},
+      {"a link to a pipe", path("piped.json"), "it is a link to a pipe",
+       [&] { ASSERT_EQ(symlink("pipe", path("piped.json").c_str()), 0); }},
+      {"a link to a folder", path("linked.json"), "it is a link to a folder",
+       [&] { ASSERT_EQ(symlink("folder", path("linked.json").c_str()), 0); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    row.make();
     ::testing::internal::CaptureStderr();
-    Tier2CoverageWriteManifest(out.c_str(), "kavoset");
+    Tier2CoverageWriteManifest(row.at.c_str(), "kavoset");
     err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("[coverage] cannot write checkpoint: " + out + ".tmp: it is a " +
-                       (what[0] == 'd' ? "character device" : "folder") + ", not a regular file\n"),
+    EXPECT_NE(err.find("[coverage] cannot write checkpoint: " + row.at + ": " + row.reason + ", not a regular file\n"),
               std::string::npos)
         << err;
-    EXPECT_EQ(read_file(out), "previous checkpoint");
-    EXPECT_FALSE(std::filesystem::is_symlink(out));
+    EXPECT_EQ(temporaries(), "");
   }
-}
-
-TEST_F(CoverageTest, ReplaceMovesOverTheTargetOrLeavesItAlone) {
-  write_file(path("a"), "new");
-  write_file(path("b"), "old");
-  EXPECT_TRUE(tier2_capture_replace(path("a").c_str(), path("b").c_str()));
-  EXPECT_EQ(read_file(path("b")), "new");
-  EXPECT_FALSE(std::filesystem::exists(path("a")));
-  EXPECT_FALSE(tier2_capture_replace(path("missing").c_str(), path("b").c_str()));
-  EXPECT_EQ(read_file(path("b")), "new");
+  EXPECT_TRUE(std::filesystem::is_fifo(path("pipe")));
+  EXPECT_TRUE(std::filesystem::is_empty(path("folder")));
+  EXPECT_TRUE(std::filesystem::is_symlink(path("piped.json")));
 }
 
 int64_t g_now;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/host_copy_run.h"
 #include "tests/common/test_dir.h"
 
 namespace {
@@ -860,14 +861,8 @@ RunResult run_limited(const fs::path& dir, const std::string& exe, const std::ve
   if (pid == 0) {
     close(out[0]);
     struct rlimit lim{limit, limit};
-    if (chdir(dir.c_str()) != 0 || setrlimit(RLIMIT_FSIZE, &lim) != 0 || dup2(out[1], 1) < 0 || dup2(out[1], 2) < 0)
-      _exit(120);
-    for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
-    _exit(122);
+    if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(120);
+    testdir::exec_program(exe, dir.string(), args, env, out[1]);
   }
   close(out[1]);
   std::string text;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "launcher/online/trovik_moderation.h"
@@ -101,8 +102,8 @@ TEST_F(Moderation, WrittenFormAndEdits) {
   trovik_moderation_set("nobody", "x", 0);
   trovik_moderation_set("", "x", 1);
   EXPECT_EQ(trovik_moderation_count(), 3);
-  struct stat st;
-  EXPECT_NE(stat((file() + ".tmp").c_str(), &st), 0);  // the temporary file is gone
+  for (const auto& e : std::filesystem::directory_iterator(dir.path))  // no temporary file stays
+    EXPECT_EQ(e.path().filename(), "moderation.ini");
 
   // The round trip reads back what was written.
   trovik_moderation_load(dir.path.c_str());

@@ -9,6 +9,7 @@
 
 #include "../launcher_core/core_test_util.h"
 #include "base/crc32.h"
+#include "base/file_replace.h"
 #include "launcher/jobs/launcher_patch_prep.h"
 #include "base/sha1.h"
 
@@ -112,7 +113,7 @@ class PatchPrep : public LauncherCoreTest {
   bool no_temporary_files() {
     if (!fs::exists(cache_)) return true;
     for (const auto& e : fs::directory_iterator(cache_))
-      if (e.path().extension() == ".tmp") return false;
+      if (e.path().extension() == ".tmp" || file_replace_is_temp(e.path().filename().c_str())) return false;
     return true;
   }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/file_replace.h"
 #include "mods/mod_runtime_host.h"
 #include "tests/mods/mods_test_util.h"
 
@@ -156,7 +157,8 @@ TEST_F(ModRoot, StateFileIsWrittenExactly) {
   std::string error;
   ASSERT_TRUE(save_state(rt, &error)) << error;
   EXPECT_EQ(read_bytes(root() / "state.toml"), "format_version = 1\n");
-  EXPECT_FALSE(fs::exists(root() / "state.toml.tmp"));
+  for (const auto& e : fs::directory_iterator(root()))  // no temporary file stays
+    EXPECT_FALSE(file_replace_is_temp(e.path().filename().c_str()) || e.path().extension() == ".tmp") << e.path();
 
   rt.shared_resources["bios"] = "/x/bios.bin";
   rt.selections["zeta"].version = "";

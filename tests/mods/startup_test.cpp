@@ -4,6 +4,8 @@
 // footer; an enabled MSU-1 pack reaches the machine's set-up. The same host
 // is the build that knows the title's digests: which images it takes for
 // the title's and where each keeps its battery RAM.
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <stb_image.h>
 
 #include "base/crc32.h"
+#include "tests/common/host_copy_run.h"
 #include "tests/mods/mods_test_util.h"
 
 namespace {
@@ -22,30 +25,78 @@ struct HostRun {
   std::string output;
 };
 
-// Runs a copy of the test host inside dir: what the host keeps beside its
+// A copy of the test host inside dir: what the host keeps beside its
 // executable (key binds, the image-path cache) stays in the scratch folder.
-HostRun run_host(const fs::path& dir, const std::vector<std::string>& args, const std::vector<std::string>& env) {
-  fs::path log = dir / "run.log";
+// Empty when it cannot be made.
+std::string host_copy(const fs::path& dir) {
   std::string exe = (dir / "mods_host").string();
   std::error_code ec;
   if (!fs::exists(exe)) fs::copy_file(KAVOSET_MODS_HOST, exe, ec);
-  if (ec) return HostRun{-1, "cannot copy the test host: " + ec.message()};
+  return ec ? "" : exe;
+}
+
+int status_of(int st) { return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st); }
+
+// Runs `copies` copies of the test host inside dir at once: each waits,
+// forked, until all are, then starts; each has its own log.
+std::vector<HostRun> run_hosts_together(const fs::path& dir, int copies, const std::vector<std::string>& args,
+                                        const std::vector<std::string>& env) {
+  const std::string exe = host_copy(dir);
+  int gate[2];
+  if (exe.empty() || pipe(gate) != 0) return {HostRun{-1, "cannot copy the test host"}};
+  std::fflush(nullptr);
+  std::vector<pid_t> pids;
+  for (int i = 0; i < copies; ++i) {
+    const fs::path log = dir / ("run-" + std::to_string(i) + ".log");
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(gate[1]);
+      char c;
+      (void)!read(gate[0], &c, 1);  // returns at the parent's close
+      const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0) _exit(121);
+      testdir::exec_program(exe, dir.string(), args, env, out);
+    }
+    pids.push_back(pid);
+  }
+  close(gate[0]);
+  close(gate[1]);
+  std::vector<HostRun> runs;
+  for (size_t i = 0; i < pids.size(); ++i) {
+    int st = 0;
+    waitpid(pids[i], &st, 0);
+    runs.push_back(HostRun{status_of(st), read_bytes(dir / ("run-" + std::to_string(i) + ".log"))});
+  }
+  return runs;
+}
+
+HostRun run_host(const fs::path& dir, const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  return run_hosts_together(dir, 1, args, env)[0];
+}
+
+// The same under a file-size limit of `limit` bytes (ulimit -f); its output
+// comes through a pipe, which the limit does not bind.
+HostRun run_host_limited(const fs::path& dir, const std::vector<std::string>& args,
+                         const std::vector<std::string>& env, rlim_t limit) {
+  const std::string exe = host_copy(dir);
+  int out[2];
+  if (exe.empty() || pipe(out) != 0) return HostRun{-1, "cannot copy the test host"};
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(120);
-    for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
-    std::FILE* f = std::freopen(log.c_str(), "w", stdout);
-    if (!f || dup2(fileno(stdout), 2) < 0) _exit(121);
-    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
-    _exit(122);
+    close(out[0]);
+    struct rlimit lim{limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(123);
+    testdir::exec_program(exe, dir.string(), args, env, out[1]);
   }
+  close(out[1]);
+  std::string output;
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) output.append(buf, (size_t)n);
+  close(out[0]);
   int st = 0;
   waitpid(pid, &st, 0);
-  return HostRun{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), read_bytes(log)};
+  return HostRun{status_of(st), output};
 }
 
 // Pixels of a picture file in [x0, x1) x [y0, y1) that pass `test`; -1
@@ -180,6 +231,49 @@ TEST_F(Startup, ACommittedPlanWithoutAPackClearsTheInheritedOne) {
   HostRun r = run_host(dir.path, {"--config", "config.ini", image}, env);
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(r.output.find("[MSU-1] enabled"), std::string::npos) << r.output;
+}
+
+// Copies started together each commit the selection: each writes
+// state.toml through a temporary file of its own, so none loses its write to
+// another's (with one fixed name for all, one of them went out with "cannot
+// publish mod state"), and none leaves a temporary file, nor does a start
+// whose write a file-size limit cuts. With the fixed name, two of three
+// groups of three copies started at once failed here and one of three pairs;
+// 20 groups of each show it every time.
+TEST_F(Startup, CopiesStartedTogetherEachPublishTheModState) {
+  install(mods(), "demo", "1.0.0", package(""));
+  auto left_beside = [&] {
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(mods()))
+      if (e.path().filename() != "state.toml" && e.path().filename() != "packages")
+        left.push_back(e.path().filename().string());
+    return left;
+  };
+  // Cut a few bytes into its write.
+  HostRun cut = run_host_limited(dir.path, {"--config", "config.ini", image}, env, 24);
+  EXPECT_EQ(cut.status, 1) << cut.output;
+  EXPECT_NE(cut.output.find("The selected mods cannot run: cannot finish writing mod state"), std::string::npos)
+      << cut.output;
+  EXPECT_EQ(left_beside(), std::vector<std::string>{}) << "no temporary file stays";
+  EXPECT_FALSE(fs::exists(mods() / "state.toml"));
+
+  std::vector<std::string> quick = env;
+  quick.push_back("RERIRERIRU_RUN_FRAMES=1");
+  const std::string expected_start = "format_version = 1\n\n[[package]]\nid = \"demo\"\n";
+  for (int copies : {3, 2}) {
+    for (int group = 0; group < 20; ++group) {
+      SCOPED_TRACE(std::to_string(copies) + " copies, group " + std::to_string(group + 1));
+      int n = 0;
+      for (const HostRun& r : run_hosts_together(dir.path, copies, {"--config", "config.ini", image}, quick)) {
+        SCOPED_TRACE("copy " + std::to_string(++n));
+        EXPECT_EQ(r.output.find("mod state"), std::string::npos) << r.output;
+        EXPECT_EQ(r.status, 0) << r.output;
+      }
+      EXPECT_EQ(left_beside(), std::vector<std::string>{}) << "no temporary file stays";
+      EXPECT_EQ(read_bytes(mods() / "state.toml").rfind(expected_start, 0), 0u) << read_bytes(mods() / "state.toml");
+      if (HasFailure()) return;
+    }
+  }
 }
 
 TEST_F(Startup, ABrokenPackageTurnsModsOffForTheRun) {

@@ -429,33 +429,6 @@ void tier2_capture_close() {
   }
 }
 
-bool tier2_capture_replace(const char* from, const char* to) {
-  if (!from || !to || !*from || !*to) return false;
-  int fd = open(from, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool synced = fsync(fd) == 0;
-  close(fd);
-  if (!synced || std::rename(from, to) != 0) return false;
-  // The rename itself reaches the disk with the folder's entry.
-  char folder[kPathMax + 1];
-  const char* slash = std::strrchr(to, '/');
-  if (!slash) {
-    std::snprintf(folder, sizeof folder, ".");
-  } else {
-    size_t len = (size_t)(slash - to);
-    if (len == 0) len = 1;
-    if (len > kPathMax) return true;
-    std::memcpy(folder, to, len);
-    folder[len] = 0;
-  }
-  int dfd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    fsync(dfd);
-    close(dfd);
-  }
-  return true;
-}
-
 // ---- tests ----
 
 void tier2_capture_reset_for_test() {

@@ -46,8 +46,6 @@ const char* tier2_capture_capture_id();
 FILE* tier2_capture_journal(const char* title);  // null while off or after a failure
 void tier2_capture_flush();
 void tier2_capture_close();
-// Moves from over to, replacing it, with the data on disk before returning.
-bool tier2_capture_replace(const char* from, const char* to);
 
 // ---- journal, checkpoints and instruction costs ----
 

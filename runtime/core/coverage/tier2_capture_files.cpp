@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "base/file_replace.h"
 #include "base/hex_text.h"
 #include "base/player_files.h"
 #include "runtime/core/common_rtl_regs.h"
@@ -183,33 +184,26 @@ static void write_document(FILE* f, const char* title) {
   std::fputs("\"checkpoint_complete\":true}\n", f);
 }
 
-// Closes the temporary file and moves it over path; false when anything
-// failed, in which case the temporary file is removed and path is untouched.
-static bool finish_temporary(FILE* f, const char* tmp, const char* path) {
-  bool ok = !std::ferror(f);
-  if (std::fflush(f) != 0) ok = false;
-  if (std::fclose(f) != 0) ok = false;
-  if (ok && !tier2_capture_replace(tmp, path)) ok = false;
-  if (!ok) unlink(tmp);
-  return ok;
-}
-
 // ---- checkpoint writers ----
 
+// Checkpoints are rewritten whole through a temporary file of their own
+// (base/file_replace.h): a failed write leaves the previous one, and two
+// copies capturing at once never share a temporary file. The limit on the
+// path is the one its "%s.tmp" form always had.
+static bool checkpoint_path_fits(const char* path, size_t limit) { return std::strlen(path) + 4 < limit; }
+
 void Tier2CoverageWriteManifest(const char* path, const char* title) {
-  if (!tier2_capture_enabled() || !path || !*path) return;
-  char tmp[kTmpPathLimit];
-  int n = std::snprintf(tmp, sizeof tmp, "%s.tmp", path);
-  if (n < 0 || (size_t)n >= kTmpPathLimit) return;
+  if (!tier2_capture_enabled() || !path || !*path || !checkpoint_path_fits(path, kTmpPathLimit)) return;
+  FileReplaceTemp t;
   std::string why;
-  FILE* f = CreatePlayerFile(tmp, &why);
+  FILE* f = file_replace_open(path, &t, &why);
   if (!f) {
-    std::fprintf(stderr, "[coverage] cannot write checkpoint: %s: %s\n", tmp, why.c_str());
+    std::fprintf(stderr, "[coverage] cannot write checkpoint: %s: %s\n", path, why.c_str());
     return;
   }
   tier2_capture_next_sequence();
   write_document(f, title);
-  if (!finish_temporary(f, tmp, path))
+  if (!file_replace_close(f, &t, &why))
     std::fprintf(stderr, "[coverage] checkpoint failed; previous export retained: %s\n", path);
   tier2_capture_flush();
 }
@@ -258,16 +252,15 @@ int tier2_capture_write_cost_checkpoint(const char* title) {
   if (!tier2_capture_enabled()) return 1;
   const char* path = tier2_capture_manifest_path(title);
   if (!path || !*path) return 0;
-  char tmp[1024];
-  int n = std::snprintf(tmp, sizeof tmp, "%s.tmp", path);
-  if (n < 0 || (size_t)n >= sizeof tmp) return 0;
-  FILE* f = CreatePlayerFile(tmp, nullptr);
+  if (!checkpoint_path_fits(path, 1024)) return 0;
+  FileReplaceTemp t;
+  FILE* f = file_replace_open(path, &t, nullptr);
   if (!f) return 0;
   tier2_capture_next_sequence();
   tier2_capture_write_header(f, title, 0);
   tier2_capture_write_costs(f);
   std::fputs("\"capture_scope\":\"instruction_costs_only\",\"discoveries\":[],\"checkpoint_complete\":true}\n", f);
-  if (!finish_temporary(f, tmp, path)) {
+  if (!file_replace_close(f, &t, nullptr)) {
     tier2_capture_add_journal_failure();
     return 0;
   }
