@@ -476,6 +476,9 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
       if (!settings || !lcfg) Die("out of memory for the launcher");
       const char* cfg_path = config_file ? config_file : "config.ini";
       BuildLauncherConfig(settings, lcfg, cfg_path, 0, kLauncherAutowire);
+      // What the player leaves alone stays as config.ini has it.
+      auto* built = static_cast<TrovikLauncherCSettings*>(std::malloc(sizeof(TrovikLauncherCSettings)));
+      if (built) *built = *settings;
       // PLAY asks what start-up would refuse, so a refusal stays in the
       // launcher's footer.
       lcfg->play_check = host_play_check;
@@ -487,7 +490,8 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
       int r = trovik_launcher_run_window(g_launcher_title, settings, lcfg, ".", candidate, out, sizeof out);
       host_report_breadcrumb("launcher: action=%d rom=%s", r, out[0] ? out : "(none)");
       if (lcfg->after_close) lcfg->after_close(0);
-      if (r != kLauncherNoWindow) ApplyLauncherSettings(settings, cfg_path);
+      if (r != kLauncherNoWindow) ApplyLauncherSettings(settings, cfg_path, built);
+      std::free(built);
       std::free(settings);
       std::free(lcfg);
       if (const char* stop = host_platform_stop_reason()) {

@@ -19,6 +19,7 @@
 #include "launcher/binds/launcher_hotkeys.h"
 #include "launcher/model/launcher_ini_writer.h"
 #include "launcher/model/launcher_settings_table.h"
+#include "base/ranged_number.h"
 #include "base/text_lines.h"
 #include "services/play/rewind.h"
 
@@ -49,53 +50,54 @@ void ConfigRendererChosen() { s_renderer_kept = false; }
 
 // ---- values ----
 
-// A key the launcher keeps beside the game's own (its dead zones in percent,
-// its MSU-1 folder): the launcher reads it, so the game's reader passes it
-// over without a complaint.
-static bool launchers_key(const char* section, const char* key) {
-  return launcher_settings_row(section, key) != nullptr;
-}
-
-// Why the last value HandleIniConfig refused was refused, when it was out of
-// range; the reader adds it to the line's message.
+// Why the last value HandleIniConfig refused was refused; the reader adds it
+// to the line's message.
 static char s_refusal[128];
-// What the last value it took was changed to, when it was (Volume = 200 is
-// read as 100): said with the line.
-static char s_notice[128];
+// What the last value it took was held to, when it was outside its range
+// (Volume = 200 is read as 100): said with the line.
+static char s_notice[160];
+// The key of the line being read, as written, for those messages.
+static const char* s_key = "";
 // Set while the launcher's walk asks whether a line would be taken: nothing
 // is bound and no text kept.
 static bool s_dry;
 
-// A decimal number with an optional sign and nothing after it; an empty
-// value reads as 0. False for anything else ("2junk", "1e309", "0x10"); a
-// number too large for 64 bits comes back as the nearest limit, with
-// *too_large set.
-static bool whole_number(const char* v, long long* out, bool* too_large = nullptr) {
+// A decimal number with an optional sign and nothing after it, by the rule
+// every reader of a ranged setting shares (base/ranged_number.h): outside
+// lo..hi it is held to the nearer end and the line says so. An empty value
+// reads as 0. False for anything else ("2junk", "1e309", "0x10").
+static bool parse_ranged(const char* v, long long lo, long long hi, long long* out) {
   const char* text = v ? v : "";
-  if (too_large) *too_large = false;
-  *out = 0;
-  if (!*text) return true;
-  char* end = nullptr;
-  errno = 0;
-  *out = std::strtoll(text, &end, 10);
-  if (too_large) *too_large = errno == ERANGE;
-  return end != text && !*end && text[0] != ' ' && text[0] != '\t';
+  switch (ranged_number_read(*text ? text : "0", lo, hi, out)) {
+    case RangedRead::kTaken:
+      return true;
+    case RangedRead::kHeld:
+      ranged_number_held_note(s_notice, sizeof s_notice, s_key, text, lo, hi, *out, "the game");
+      return true;
+    case RangedRead::kNotNumber:
+      break;
+  }
+  std::snprintf(s_refusal, sizeof s_refusal, "%.60s is not a whole number", text);
+  return false;
 }
 
-// Such a number, refused outside lo..hi: a value the program cannot honour
-// never reaches it.
-static bool parse_ranged(const char* v, long long lo, long long hi, long long* out) {
-  long long n = 0;
-  bool too_large = false;
-  if (!whole_number(v, &n, &too_large)) {
-    std::snprintf(s_refusal, sizeof s_refusal, "%.60s is not a whole number", v);
+// A key the launcher keeps beside the game's own (its dead zones in percent,
+// its MSU-1 folder): the game passes it over, but names a value the
+// launcher refuses or holds to its range, as for its own keys.
+static bool launchers_key(const char* section, const char* key, const char* value) {
+  const LauncherSettingRow* row = launcher_settings_row(section, key);
+  if (!row) return false;
+  if (row->kind == kSettingText) return true;
+  int32_t v = 0;
+  RangedRead how = RangedRead::kTaken;
+  if (!launcher_setting_parse(*row, value, &v, &how)) {
+    std::snprintf(s_refusal, sizeof s_refusal, row->kind == kSettingBool ? "%.60s is none of true, false, 1 and 0"
+                                                                         : "%.60s is not a whole number",
+                  value);
     return false;
   }
-  if (too_large || n < lo || n > hi) {
-    std::snprintf(s_refusal, sizeof s_refusal, "%.60s is outside %lld..%lld", v, lo, hi);
-    return false;
-  }
-  *out = n;
+  if (how == RangedRead::kHeld)
+    ranged_number_held_note(s_notice, sizeof s_notice, key, value, row->min, row->max, v, "the launcher");
   return true;
 }
 
@@ -135,27 +137,27 @@ static bool parse_window_size(const char* v) {
     g_config.window_height = 0;
     return true;
   }
-  char* end;
-  errno = 0;
-  long long w = std::strtoll(v, &end, 10);
-  if (errno == ERANGE || w < 0 || w > kConfigMaxWindowSide) {
-    std::snprintf(s_refusal, sizeof s_refusal, "a width of %.*s is outside 0..%d", (int)(end - v), v,
-                  kConfigMaxWindowSide);
+  const char* x = std::strchr(v, 'x');
+  const std::string width(v, x ? (size_t)(x - v) : std::strlen(v));
+  long long w = 0, h = 0;
+  const RangedRead wr = ranged_number_read(width.c_str(), 0, kConfigMaxWindowSide, &w);
+  if (wr == RangedRead::kNotNumber) {
+    std::snprintf(s_refusal, sizeof s_refusal, "a width of %.40s is not a whole number", width.c_str());
     return false;
   }
-  if (*end != 'x' || end[1] < '0' || end[1] > '9') {
+  // One number alone sets the width, and the line is named.
+  if (!x || x[1] < '0' || x[1] > '9') {
     g_config.window_width = (int32_t)w;
     return false;
   }
-  long long h;
-  if (!parse_ranged(end + 1, 0, kConfigMaxWindowSide, &h)) {
-    long long any;
-    if (whole_number(end + 1, &any))
-      std::snprintf(s_refusal, sizeof s_refusal, "a height of %.40s is outside 0..%d", end + 1, kConfigMaxWindowSide);
-    else
-      std::snprintf(s_refusal, sizeof s_refusal, "a height of %.40s is not a whole number", end + 1);
+  const RangedRead hr = ranged_number_read(x + 1, 0, kConfigMaxWindowSide, &h);
+  if (hr == RangedRead::kNotNumber) {
+    std::snprintf(s_refusal, sizeof s_refusal, "a height of %.40s is not a whole number", x + 1);
     return false;
   }
+  if (wr == RangedRead::kHeld || hr == RangedRead::kHeld)
+    std::snprintf(s_notice, sizeof s_notice, "%s = %.60s is outside 0..%d; the game uses %lldx%lld", s_key, v,
+                  kConfigMaxWindowSide, w, h);
   g_config.window_width = (int32_t)w;
   g_config.window_height = (int32_t)h;
   return true;
@@ -170,6 +172,17 @@ static bool parse_vsync(const char* v) {
   if (!ParseBool(v, &b)) return false;
   g_config.vsync = b ? 1 : 0;
   return true;
+}
+
+static bool parse_output_method(const char* v) {
+  static const char* const kWords[] = {"SDL", "SDL-Software", "OpenGL"};
+  for (uint8_t i = 0; i < 3; ++i)
+    if (StringEqualsNoCase(v, kWords[i])) {
+      g_config.output_method = i;
+      return true;
+    }
+  std::snprintf(s_refusal, sizeof s_refusal, "%.60s is none of SDL, SDL-Software and OpenGL", v);
+  return false;
 }
 
 static bool parse_display_aspect(const char* v) {
@@ -207,6 +220,7 @@ bool HandleIniConfig(int section, const char* key, char* value) {
   s_refusal[0] = 0;
   s_notice[0] = 0;
   if (!key || !value) return false;
+  s_key = key;
   switch (section) {
     case kCfgSecGraphics: {
       if (StringEqualsNoCase(key, "FrameBlend") || StringEqualsNoCase(key, "VSync") ||
@@ -222,28 +236,15 @@ bool HandleIniConfig(int section, const char* key, char* value) {
       if (StringEqualsNoCase(key, "DisplayAspect")) return parse_display_aspect(value);
       if (StringEqualsNoCase(key, "Fullscreen")) return set_ranged(&g_config.fullscreen, value, 0, 2);
       if (StringEqualsNoCase(key, "WindowScale")) return set_ranged(&g_config.window_scale, value, 0, kConfigMaxWindowScale);
-      if (StringEqualsNoCase(key, "OutputMethod")) {
-        g_config.output_method = StringEqualsNoCase(value, "SDL-Software") ? 1
-                                 : StringEqualsNoCase(value, "OpenGL")     ? 2
-                                                                           : 0;
-        return true;
-      }
+      if (StringEqualsNoCase(key, "OutputMethod")) return parse_output_method(value);
       if (StringEqualsNoCase(key, "Shader")) {
         if (!s_dry) g_config.shader = *value ? keep_text(value) : nullptr;
         return true;
       }
-      return launchers_key("Graphics", key);
+      return launchers_key("Graphics", key, value);
     }
     case kCfgSecSound:
-      if (StringEqualsNoCase(key, "Volume")) {
-        long long v;
-        if (!parse_ranged(value, INT32_MIN, INT32_MAX, &v)) return false;
-        g_config.volume = v < 0 ? 0 : v > 100 ? 100 : (int32_t)v;
-        if (g_config.volume != v)
-          std::snprintf(s_notice, sizeof s_notice, "Volume = %.40s is outside 0..100; the game uses %d",
-                        value, g_config.volume);
-        return true;
-      }
+      if (StringEqualsNoCase(key, "Volume")) return set_ranged(&g_config.volume, value, 0, 100);
       if (StringEqualsNoCase(key, "EnableAudio")) return set_bool(&g_config.enable_audio, value);
       if (StringEqualsNoCase(key, "AudioFreq"))
         return set_ranged(&g_config.audio_freq, value, kConfigMinAudioFreq, kConfigMaxAudioFreq);
@@ -258,12 +259,13 @@ bool HandleIniConfig(int section, const char* key, char* value) {
         return true;
       }
       if (StringEqualsNoCase(key, "AudioChannels")) return set_ranged(&g_config.audio_channels, value, 1, 2);
-      return launchers_key("Sound", key);
+      return launchers_key("Sound", key, value);
     case kCfgSecGeneral:
       if (StringEqualsNoCase(key, "RunAhead")) return set_ranged(&g_config.run_ahead, value, 0, kConfigMaxRunAhead);
-      if (StringEqualsNoCase(key, "Autosave")) {
+      if (StringEqualsNoCase(key, "Autosave")) {  // on or off, not a range: any number but 0 is on
         long long v;
-        if (!parse_ranged(value, INT32_MIN, INT32_MAX, &v)) return false;
+        if (!parse_ranged(value, LLONG_MIN, LLONG_MAX, &v)) return false;
+        s_notice[0] = 0;
         g_config.autosave = v != 0;
         return true;
       }
@@ -275,7 +277,7 @@ bool HandleIniConfig(int section, const char* key, char* value) {
         bool ignored;
         return ParseBool(value, &ignored);
       }
-      return launchers_key("General", key);
+      return launchers_key("General", key, value);
     case kCfgSecGamepadMap: {
       int n = numbered_key(key, "EnableGamepad");
       if (n >= 0) return set_bool(&g_config.enable_gamepad[n], value);
@@ -290,7 +292,7 @@ bool HandleIniConfig(int section, const char* key, char* value) {
         return true;
       }
       return (s_dry ? HostCommandsNamesCommand(key) : HostCommandsGamepadLine(key, value)) ||
-             launchers_key("GamepadMap", key);
+             launchers_key("GamepadMap", key, value);
     }
     case kCfgSecNetplay:
       if (StringEqualsNoCase(key, "PlayerName")) {
@@ -546,6 +548,9 @@ int ConfigWalkFile(const char* path, ConfigLineVisit visit, void* user) {
   return walk_file(path, 0, ConfigVisitor{visit, user}) ? 1 : 0;
 }
 
+static void remember_file_rows(const char* path);
+static void refresh_file_rows();
+
 void ParseConfigFile(const char* path) {
   if (!path) path = "config.ini";
   g_config.display_aspect = 0;
@@ -575,12 +580,14 @@ void ParseConfigFile(const char* path) {
     else std::fprintf(stderr, "Warning: Unable to read config file %s (%s)\n", path, s_read_failure.c_str());
   }
   HostCommandsAddDefaults();
+  remember_file_rows(path);
 }
 
 bool ParseConfigFileOnTop(const char* path) {
   bool ok = ParseOneConfigFile(path, 0);
   if (!ok && !s_read_failure.empty()) warn_unreadable(path, s_read_failure);
   HostCommandsAddDefaults();
+  refresh_file_rows();
   return ok;
 }
 
@@ -631,7 +638,7 @@ static std::vector<KvsRow> build_rows() {
     std::snprintf(buf, sizeof buf, "%ld", v);
     return buf;
   };
-  set_row(rows, "WindowScale", num(c.window_scale ? c.window_scale : 3));
+  set_row(rows, "WindowScale", num(c.window_scale));  // 0: the game picks it, and keeps picking
   set_row(rows, "Fullscreen", num(c.fullscreen));
   set_row(rows, "DisplayAspect", c.display_aspect == 1 ? "8:7" : c.display_aspect == 2 ? "1:1" : "4:3");
   const uint8_t method = s_renderer_kept ? s_kept_output_method : c.output_method;
@@ -674,6 +681,34 @@ static std::vector<KvsRow> build_rows() {
   return rows;
 }
 
+// What config.ini stands for, row by row, as the game last read or wrote it;
+// a migration read at load (GamepadDeadzone = 10000, VolumeUp = Shift+=)
+// stands for nothing, so that the next rewrite writes it.
+struct FileRows {
+  std::string path;
+  std::vector<std::string> values;
+};
+static FileRows s_file_rows;
+
+static void take_file_rows(bool read) {
+  s_file_rows.values.clear();
+  for (const KvsRow& r : build_rows()) {
+    const bool migrated = read && ((!std::strcmp(r.key, "GamepadDeadzone") && s_deadzone_migrated) ||
+                                   (!std::strcmp(r.section, "KeyMap") && ConfigKeyMapMigrated()));
+    s_file_rows.values.push_back(migrated ? std::string() : std::string(r.value));
+  }
+}
+
+static void remember_file_rows(const char* path) {
+  s_file_rows.path = path;
+  take_file_rows(true);
+}
+
+// config.local.ini read on top: the rows now stand for both files.
+static void refresh_file_rows() {
+  if (!s_file_rows.path.empty()) take_file_rows(true);
+}
+
 // One rewrite through the launcher's line-preserving writer: every row is
 // set where the file has it (an active line first, so a commented line above
 // it never leaves the old value in force; else a commented one), or added
@@ -681,6 +716,11 @@ static std::vector<KvsRow> build_rows() {
 void WriteConfigFile(const char* path) {
   if (!path) path = "config.ini";
   std::vector<KvsRow> rows = build_rows();
+  // A row whose value is what the file already stands for is left as the
+  // player wrote it: WindowScale = banana, Volume = 200 held to 100.
+  if (s_file_rows.path == path)
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].value == s_file_rows.values[i]) rows[i].done = true;
   LauncherIniDoc doc;
   // A file that is there but cannot be read (a pipe, a folder, one too large)
   // is never replaced: it is not ours to overwrite.
@@ -701,8 +741,12 @@ void WriteConfigFile(const char* path) {
   for (const KvsRow& r : rows)
     if (!r.done) launcher_ini_doc_set(&doc, r.section, r.key, r.value);
   std::string out = launcher_ini_doc_text(doc);
-  if (!launcher_file_replace(path, out.data(), out.size()))
+  if (!launcher_file_replace(path, out.data(), out.size())) {
     std::fprintf(stderr, "Warning: unable to write config file %s\n", path);
+    return;
+  }
+  s_file_rows.path = path;
+  take_file_rows(false);
 }
 
 // ---- the built-in config.ini ----

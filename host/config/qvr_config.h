@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "services/play/runahead.h"
+
 struct HostConfig {
   int32_t window_width;
   int32_t window_height;
@@ -114,14 +116,14 @@ constexpr int kConfigMaxIncludeDepth = 11;
 // Files read through includes in one load; each file is read at most once.
 constexpr int kConfigMaxIncludes = 64;
 
-// Ranges of the numeric settings; a value outside is refused with its file
-// and line, and the field keeps its default.
+// Ranges of the numeric settings; a value outside is held to the nearer end
+// and said with its file and line (base/ranged_number.h).
 constexpr int kConfigMaxWindowSide = 16384;  // also clamped to the display at start-up
 constexpr int kConfigMaxWindowScale = 10;
 constexpr int kConfigMinAudioFreq = 11025;
 constexpr int kConfigMaxAudioFreq = 48000;
 constexpr int kConfigMinAudioSamples = 64;  // and a power of two
 constexpr int kConfigMaxAudioSamples = 8192;
-constexpr int kConfigMaxRunAhead = 4;
+constexpr int kConfigMaxRunAhead = kRunaheadMaxFrames;
 // [Rewind] Depth and Interval take the rewind ring's own ranges
 // (services/play/rewind.h).

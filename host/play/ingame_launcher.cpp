@@ -93,15 +93,19 @@ void RunInGameLauncher(bool* running, const char** reason) {
   const char* cfg_path = g_active_config_file ? g_active_config_file : "config.ini";
   char chosen[1024] = "";
   unsigned action = kLauncherNoWindow;
+  TrovikLauncherCSettings* built = nullptr;  // what the player left alone stays as config.ini has it
   if (settings && lcfg) {
     BuildLauncherConfig(settings, lcfg, cfg_path, 1);
+    built = static_cast<TrovikLauncherCSettings*>(std::malloc(sizeof(TrovikLauncherCSettings)));
+    if (built) *built = *settings;
     action = trovik_launcher_run_window(g_launcher_title, settings, lcfg, ".",
                                         g_rom_path && g_rom_path[0] ? g_rom_path : nullptr, chosen, sizeof chosen);
   }
   trovik_launcher_set_preserve_sdl(0);
   if (lcfg && lcfg->after_close) lcfg->after_close(0);
   host_report_breadcrumb("in-game launcher: action=%d rom=%s", (int)action, chosen[0] ? chosen : "(unchanged)");
-  if (action != kLauncherNoWindow && settings) ApplyLauncherSettings(settings, cfg_path);
+  if (action != kLauncherNoWindow && settings) ApplyLauncherSettings(settings, cfg_path, built);
+  std::free(built);
   std::free(settings);
   std::free(lcfg);
 

@@ -105,7 +105,7 @@ void BuildLauncherConfig(TrovikLauncherCSettings* s, TrovikLauncherCConfig* c, c
   const bool rewind = h && h->rewind;
 
   s->output_method = g_config.output_method;
-  s->window_scale = g_config.window_scale ? g_config.window_scale : 2;
+  s->window_scale = g_config.window_scale;  // 0: the game picks it
   s->fullscreen = g_config.fullscreen;
   s->ignore_aspect_ratio = g_config.ignore_aspect_ratio;
   s->linear_filtering = g_config.linear_filtering;
@@ -211,47 +211,71 @@ void BuildLauncherConfig(TrovikLauncherCSettings* s, TrovikLauncherCConfig* c, c
   if (h && h->launcher_hook) h->launcher_hook(c);
 }
 
-void ApplyLauncherSettings(const TrovikLauncherCSettings* s, const char* config_path) {
+namespace {
+
+template <typename T>
+bool differs(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof a) != 0;
+}
+
+}  // namespace
+
+void ApplyLauncherSettings(const TrovikLauncherCSettings* s, const char* config_path,
+                           const TrovikLauncherCSettings* built) {
   const GameHost* h = g_game;
+  // Only what the player changed: a field as the host handed it keeps the
+  // value config.ini gave, which the record may hold only roughly (a volume
+  // of 200, a window scale the game picks, a dead zone in axis units).
+  auto changed = [built](const auto& now, const auto& then) { return !built || differs(now, then); };
+  const TrovikLauncherCSettings& b = built ? *built : *s;
+  const bool renderer = changed(s->output_method, b.output_method) || changed(s->renderer_index, b.renderer_index) ||
+                        changed(s->renderer, b.renderer);
   // The launcher shows the running renderer; one the player picks there is
   // theirs, and config.ini then records it.
-  if (s->output_method != g_config.output_method || s->renderer_index != RendererChoice()) ConfigRendererChosen();
-  g_config.output_method = (uint8_t)s->output_method;
-  g_config.window_scale = (uint8_t)s->window_scale;
-  g_config.fullscreen = (uint8_t)s->fullscreen;
-  g_config.ignore_aspect_ratio = s->ignore_aspect_ratio != 0;
-  g_config.linear_filtering = s->linear_filtering != 0;
-  g_config.enable_audio = s->audio_enabled != 0;
-  g_config.audio_freq = (uint16_t)s->audio_freq;
-  g_config.volume = s->volume < 0 ? 0 : s->volume > 100 ? 100 : s->volume;
+  if (renderer && (s->output_method != g_config.output_method || s->renderer_index != RendererChoice()))
+    ConfigRendererChosen();
+  if (renderer) g_config.output_method = (uint8_t)s->output_method;
+  if (changed(s->window_scale, b.window_scale)) g_config.window_scale = (uint8_t)s->window_scale;
+  if (changed(s->fullscreen, b.fullscreen)) g_config.fullscreen = (uint8_t)s->fullscreen;
+  if (changed(s->ignore_aspect_ratio, b.ignore_aspect_ratio)) g_config.ignore_aspect_ratio = s->ignore_aspect_ratio != 0;
+  if (changed(s->linear_filtering, b.linear_filtering)) g_config.linear_filtering = s->linear_filtering != 0;
+  if (changed(s->audio_enabled, b.audio_enabled)) g_config.enable_audio = s->audio_enabled != 0;
+  if (changed(s->audio_freq, b.audio_freq)) g_config.audio_freq = (uint16_t)s->audio_freq;
+  if (changed(s->volume, b.volume)) g_config.volume = s->volume < 0 ? 0 : s->volume > 100 ? 100 : s->volume;
   g_sdl_audio_mixer_volume = host_audio_gain(g_config.volume);
   const int pads = seats() > 8 ? 8 : seats();
-  g_config.source_player[0] = s->source[0];
-  g_config.enable_gamepad[0] = s->source[0] == 2 || (seats() == 1 && s->source[0] != 0);
+  if (changed(s->source[0], b.source[0])) {
+    g_config.source_player[0] = s->source[0];
+    g_config.enable_gamepad[0] = s->source[0] == 2 || (seats() == 1 && s->source[0] != 0);
+  }
   for (int n = 1; n < 8; ++n) {
     if (n >= 2 && n >= pads) break;
+    if (!changed(s->source[n], b.source[n])) continue;
     g_config.source_player[n] = s->source[n];
     g_config.enable_gamepad[n] = s->source[n] == 2;
   }
   // Whole percent loses detail: an untouched dead zone keeps its exact value.
-  if (s->deadzone[0] != launcher_bridge_deadzone_percent(g_config.gamepad_deadzone))
+  if (changed(s->deadzone[0], b.deadzone[0]) &&
+      s->deadzone[0] != launcher_bridge_deadzone_percent(g_config.gamepad_deadzone))
     g_config.gamepad_deadzone = launcher_bridge_deadzone_units(s->deadzone[0]);
-  g_config.skip_launcher = s->skip_launcher != 0;
-  if (h && h->aspect_setting) g_config.display_aspect = (uint8_t)(s->display_aspect >= 3 ? 0 : s->display_aspect);
-  RendererApply(s->renderer_index);
-  g_config.integer_scale = s->integer_scale != 0;
+  if (changed(s->skip_launcher, b.skip_launcher)) g_config.skip_launcher = s->skip_launcher != 0;
+  if (h && h->aspect_setting && changed(s->display_aspect, b.display_aspect))
+    g_config.display_aspect = (uint8_t)(s->display_aspect >= 3 ? 0 : s->display_aspect);
+  if (renderer) RendererApply(s->renderer_index);
+  if (changed(s->integer_scale, b.integer_scale)) g_config.integer_scale = s->integer_scale != 0;
   if (h && h->rewind) {
-    if (s->rewind_depth > 0) g_config.rewind_depth = s->rewind_depth;
-    if (s->rewind_interval > 0) g_config.rewind_interval = s->rewind_interval;
-    g_config.rewind_enabled = s->rewind_enabled != 0;
+    if (s->rewind_depth > 0 && changed(s->rewind_depth, b.rewind_depth)) g_config.rewind_depth = s->rewind_depth;
+    if (s->rewind_interval > 0 && changed(s->rewind_interval, b.rewind_interval))
+      g_config.rewind_interval = s->rewind_interval;
+    if (changed(s->rewind_enabled, b.rewind_enabled)) g_config.rewind_enabled = s->rewind_enabled != 0;
   }
-  if (h && h->text_setting) {
+  if (h && h->text_setting && changed(s->shader, b.shader)) {
     std::snprintf(s_shader, sizeof s_shader, "%s", s->shader);
     g_config.shader = s_shader[0] ? s_shader : nullptr;
   }
-  g_config.vsync = launcher_bridge_vsync_from_launcher(s->vsync);
-  g_config.frame_blend = s->frame_blend != 0;
-  g_config.run_ahead = s->run_ahead;
+  if (changed(s->vsync, b.vsync)) g_config.vsync = launcher_bridge_vsync_from_launcher(s->vsync);
+  if (changed(s->frame_blend, b.frame_blend)) g_config.frame_blend = s->frame_blend != 0;
+  if (changed(s->run_ahead, b.run_ahead)) g_config.run_ahead = s->run_ahead;
   WriteConfigFile(config_path);
   ConfigReloadKeyMap(config_path);
   ConfigReloadGamepadMap(config_path);

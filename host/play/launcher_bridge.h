@@ -24,5 +24,8 @@ using LauncherAutowireFn = void (*)(TrovikLauncherCConfig* config, const char* d
 void BuildLauncherConfig(TrovikLauncherCSettings* settings, TrovikLauncherCConfig* config, const char* config_path,
                          int in_game, LauncherAutowireFn autowire = nullptr);
 // Takes the edited settings back into g_config, rewrites config.ini and
-// reloads the key and gamepad maps from it.
-void ApplyLauncherSettings(const TrovikLauncherCSettings* settings, const char* config_path);
+// reloads the key and gamepad maps from it. With `built`, the record as
+// BuildLauncherConfig filled it, only the fields that differ from it are
+// taken: what the player left alone keeps config.ini's own value.
+void ApplyLauncherSettings(const TrovikLauncherCSettings* settings, const char* config_path,
+                           const TrovikLauncherCSettings* built = nullptr);

@@ -38,6 +38,12 @@ void launcher_binds_set_field(LauncherModel* m, int player, int button, int slot
 void launcher_binds_set_pad_button(LauncherModel* m, int player, int button, int kind, int code, int sign);
 void launcher_binds_reset_player(LauncherModel* m, int player);
 void launcher_binds_set_hotkey(LauncherModel* m, int index, uint32_t keycode, uint32_t modifiers);
+// Whether a key chord (an SDL scancode and modifiers) already does something
+// in play besides hotkey `index`: another hotkey the game binds, a [KeyMap]
+// save, load or screenshot key, or, pressed alone, a player's controller
+// key. 1 with "<chord> is already bound to <what>" in out; else 0 and "".
+int launcher_binds_hotkey_owner(const LauncherModel* m, int index, uint32_t scancode, uint32_t modifiers, char* out,
+                                size_t size);
 // The [KeyMap] text of a keycode with SDL modifiers ("Ctrl+Alt+Shift+Name",
 // at most 63 bytes); empty when SDL has no name for the key.
 void launcher_binds_hotkey_text(uint32_t keycode, uint32_t modifiers, char* out, size_t size);

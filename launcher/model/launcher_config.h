@@ -36,7 +36,7 @@ struct TrovikLauncherCGameOptions {
 struct TrovikLauncherCSettings {
   // Display.
   int32_t output_method;  // OutputMethod 0..2
-  int32_t window_scale;   // WindowScale 1..10
+  int32_t window_scale;   // WindowScale 1..10, 0 the game picks
   int32_t fullscreen;     // 0 off, 1 borderless, 2 exclusive
   int32_t ignore_aspect_ratio;
   int32_t linear_filtering;

@@ -177,6 +177,7 @@ struct LauncherModel {
   uint8_t capture_assist;
   uint8_t hotkey_capture_active;
   int32_t hotkey_capture_index;
+  char hotkey_note[160];  // why the last key pressed in the capture was not taken
   int32_t assist_bind_count;
   int32_t assist_pad_player;
   int32_t assist_default_binds[16];  // 8 keys then 8 pads

@@ -10,7 +10,7 @@
 namespace {
 
 // One window-scale range everywhere: the settings table and the in-game menu
-// offer 1..10 too.
+// offer 1..10 too; the launcher also keeps 0, the game's own pick.
 constexpr int kMaxWindowScale = 10;
 const char* const kFullscreenLabels[] = {"Off", "Borderless", "Exclusive"};
 const char* const kAspectLabels[] = {"4:3 (Native)", "16:9 (Widescreen)", "21:9 (Ultrawide)"};
@@ -32,13 +32,14 @@ void launcher_model_cycle_scale(LauncherModel* m) {
 }
 
 void launcher_model_set_scale(LauncherModel* m, int scale) {
-  if (m) m->settings.window_scale = lm_clamp(scale, 1, kMaxWindowScale);
+  if (m) m->settings.window_scale = lm_clamp(scale, 0, kMaxWindowScale);
 }
 
 const char* launcher_model_scale_label(const LauncherModel* m) {
   static char buf[16];
   int s = m->settings.window_scale;
-  std::snprintf(buf, sizeof buf, "%dx", s > 0 ? s : 1);
+  if (s <= 0) return "Auto";
+  std::snprintf(buf, sizeof buf, "%dx", s);
   return buf;
 }
 

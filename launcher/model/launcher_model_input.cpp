@@ -279,9 +279,13 @@ void launcher_model_begin_hk_capture(LauncherModel* m, int hotkey) {
   m->camera_capture_active = 0;
   m->hotkey_capture_active = 1;
   m->hotkey_capture_index = hotkey;
+  m->hotkey_note[0] = 0;
 }
 
-void launcher_model_cancel_hk_capture(LauncherModel* m) { m->hotkey_capture_active = 0; }
+void launcher_model_cancel_hk_capture(LauncherModel* m) {
+  m->hotkey_capture_active = 0;
+  m->hotkey_note[0] = 0;
+}
 
 void launcher_model_begin_camera_capture(LauncherModel* m, int key) {
   if (key < 0 || key > 11) return;

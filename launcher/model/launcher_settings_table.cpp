@@ -1,7 +1,5 @@
 #include "launcher/model/launcher_settings_table.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -9,19 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "base/ranged_number.h"
 #include "base/text_lines.h"
 #include "launcher/model/launcher_config.h"
 #include "launcher/model/launcher_config_read.h"
 #include "launcher/model/launcher_ini_writer.h"
 #include "launcher/model/system_profile.h"
 #include "services/play/rewind.h"
+#include "services/play/runahead.h"
 
 #define S_FIELD(f) offsetof(TrovikLauncherCSettings, f)
 #define S_SIZE(f) sizeof(TrovikLauncherCSettings::f)
 #define C_OFFER(f) (int)offsetof(TrovikLauncherCConfig, f)
 
 const LauncherSettingRow kSettings[kSettingsCount] = {
-    {"Graphics", "WindowScale", S_FIELD(window_scale), 0, -1, kSettingInt, 1, 10},
+    {"Graphics", "WindowScale", S_FIELD(window_scale), 0, -1, kSettingInt, 0, 10},  // 0 automatic
     {"Graphics", "Fullscreen", S_FIELD(fullscreen), 0, -1, kSettingInt, 0, 2},
     {"Graphics", "IgnoreAspectRatio", S_FIELD(ignore_aspect_ratio), 0, -1, kSettingBool, 0, 1},
     {"Graphics", "LinearFiltering", S_FIELD(linear_filtering), 0, -1, kSettingBool, 0, 1},
@@ -37,7 +37,7 @@ const LauncherSettingRow kSettings[kSettingsCount] = {
     {"Sound", "Msu1Enabled", S_FIELD(msu1_enabled), 0, C_OFFER(msu1_offered), kSettingBool, 0, 1},
     {"Sound", "Msu1Dir", S_FIELD(msu1_dir), S_SIZE(msu1_dir), C_OFFER(msu1_offered), kSettingText, 0, 0},
     {"General", "SkipLauncher", S_FIELD(skip_launcher), 0, -1, kSettingBool, 0, 1},
-    {"General", "RunAhead", S_FIELD(run_ahead), 0, C_OFFER(run_ahead_offered), kSettingInt, 0, 4},
+    {"General", "RunAhead", S_FIELD(run_ahead), 0, C_OFFER(run_ahead_offered), kSettingInt, 0, kRunaheadMaxFrames},
     {"Rewind", "Enabled", S_FIELD(rewind_enabled), 0, C_OFFER(rewind_offered), kSettingBool, 0, 1},
     {"Rewind", "Depth", S_FIELD(rewind_depth), 0, C_OFFER(rewind_offered), kSettingInt, kRewindMinDepth, kRewindMaxDepth},
     {"Rewind", "Interval", S_FIELD(rewind_interval), 0, C_OFFER(rewind_offered), kSettingInt, kRewindMinInterval,
@@ -79,17 +79,6 @@ const char* text_field(const TrovikLauncherCSettings* s, const LauncherSettingRo
   return reinterpret_cast<const char*>(s) + r.field;
 }
 
-// The whole text as a base-10 number within lo..hi.
-bool parse_int(const std::string& v, int32_t lo, int32_t hi, int32_t* out) {
-  if (v.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  long long n = std::strtoll(v.c_str(), &end, 10);
-  if (errno == ERANGE || *end || n < lo || n > hi) return false;
-  *out = (int32_t)n;
-  return true;
-}
-
 const char* config_file(const TrovikLauncherCConfig* c) {
   return c->config_path && c->config_path[0] ? c->config_path : "config.ini";
 }
@@ -105,19 +94,31 @@ int launcher_settings_supported(const TrovikLauncherCConfig* config) {
   return equal(config->console_label, kSnesConsoleLabel);
 }
 
-bool launcher_setting_parse(const LauncherSettingRow& row, const char* value, int32_t* out) {
+bool launcher_setting_parse(const LauncherSettingRow& row, const char* value, int32_t* out, RangedRead* how) {
+  RangedRead unused;
+  if (!how) how = &unused;
+  *how = RangedRead::kTaken;
   std::string v = value ? value : "";
   size_t cut = v.find_first_of("#;");
   if (cut != std::string::npos) v.resize(cut);
   v = std::string(text_trim(v.c_str(), kTextLineBlanks));
   const char* t = v.c_str();
   switch (row.kind) {
-    case kSettingInt:
-      return parse_int(v, row.min, row.max, out);
-    case kSettingBool:
+    case kSettingInt: {
+      long long n = 0;
+      *how = ranged_number_read(t, row.min, row.max, &n);
+      if (*how == RangedRead::kNotNumber) return false;
+      *out = (int32_t)n;
+      return true;
+    }
+    case kSettingBool: {
       if (equal(t, "true")) return *out = 1, true;
       if (equal(t, "false")) return *out = 0, true;
-      return parse_int(v, 0, 1, out);
+      long long n = 0;  // a switch, not a range: 2 is no answer
+      if (ranged_number_read(t, 0, 1, &n) != RangedRead::kTaken) return false;
+      *out = (int32_t)n;
+      return true;
+    }
     case kSettingOutputMethod:
       if (equal(t, "SDL")) return *out = 0, true;
       if (equal(t, "SDL-Software")) return *out = 1, true;
@@ -210,4 +211,22 @@ void launcher_settings_save(const TrovikLauncherCSettings* now, const TrovikLaun
     if (now->source[p] != old->source[p])
       launcher_ini_kv_write(path, "GamepadMap", p ? "EnableGamepad2" : "EnableGamepad1",
                             now->source[p] == 2 ? "true" : "false");
+}
+
+void launcher_settings_keep_untouched(TrovikLauncherCSettings* out, const TrovikLauncherCSettings* opened,
+                                      const TrovikLauncherCSettings* handed) {
+  if (!out || !opened || !handed) return;
+  auto keep = [&](size_t field, size_t size) {
+    char* o = reinterpret_cast<char*>(out) + field;
+    if (!std::memcmp(o, reinterpret_cast<const char*>(opened) + field, size))
+      std::memcpy(o, reinterpret_cast<const char*>(handed) + field, size);
+  };
+  for (const LauncherSettingRow& r : kSettings) keep(r.field, r.kind == kSettingText ? r.capacity : sizeof(int32_t));
+  // Beside the table, the host also takes these back.
+  keep(S_FIELD(renderer_index), S_SIZE(renderer_index));
+  keep(S_FIELD(integer_scale), S_SIZE(integer_scale));
+  for (size_t p = 2; p < 8; ++p) {
+    keep(S_FIELD(source) + p * sizeof(int32_t), sizeof(int32_t));
+    keep(S_FIELD(deadzone) + p * sizeof(int32_t), sizeof(int32_t));
+  }
 }

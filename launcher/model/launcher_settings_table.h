@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/ranged_number.h"
+
 struct TrovikLauncherCSettings;
 struct TrovikLauncherCConfig;
 
@@ -41,10 +43,19 @@ void launcher_settings_load(TrovikLauncherCSettings* settings, const TrovikLaunc
 void launcher_settings_save(const TrovikLauncherCSettings* now, const TrovikLauncherCSettings* old,
                             const TrovikLauncherCConfig* config);
 int launcher_settings_supported(const TrovikLauncherCConfig* config);
+// What the launcher hands back: every field that stands for a config.ini
+// line (the table's, and the renderer index, integer scaling and the other
+// players' sources and dead zones) still as it was when the launcher opened
+// gets the value the host handed in, not the one the model made of it.
+void launcher_settings_keep_untouched(TrovikLauncherCSettings* out, const TrovikLauncherCSettings* opened,
+                                      const TrovikLauncherCSettings* handed);
 // Texts equal ignoring ASCII case.
 int equal(const char* a, const char* b);
 
-// Converts a value text by a row's kind and range; false when refused.
-bool launcher_setting_parse(const LauncherSettingRow& row, const char* value, int32_t* out);
+// Converts a value text by a row's kind and range: false when refused; an
+// integer outside the row's range is held to it (*how, when given, tells
+// which).
+bool launcher_setting_parse(const LauncherSettingRow& row, const char* value, int32_t* out,
+                            RangedRead* how = nullptr);
 // The text a row writes for an integer value.
 const char* launcher_setting_format(const LauncherSettingRow& row, int32_t value, char* buf, size_t size);

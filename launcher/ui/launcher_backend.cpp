@@ -231,6 +231,9 @@ void launcher_capture_event(LauncherModel* m, const SDL_Event& e, bool* close) {
       store_hotkey(m, m->hotkey_capture_index, SDL_SCANCODE_UNKNOWN, SDL_KMOD_NONE);
     } else if (is_modifier(sc)) {
       return;
+    } else if (launcher_binds_hotkey_owner(m, m->hotkey_capture_index, sc, e.key.mod, m->hotkey_note,
+                                           sizeof m->hotkey_note)) {
+      return;  // a key that already does something is not taken: the capture waits for another
     } else {
       store_hotkey(m, m->hotkey_capture_index, sc, e.key.mod);
     }

@@ -214,12 +214,17 @@ unsigned trovik_launcher_run_window(const char* title, TrovikLauncherCSettings* 
   // The model is large; it lives for this call only.
   auto* model = static_cast<LauncherModel*>(std::calloc(1, sizeof(LauncherModel)));
   auto* snapshot = static_cast<TrovikLauncherCSettings*>(std::calloc(1, sizeof(TrovikLauncherCSettings)));
-  if (!model || !snapshot) {
+  // The record as the host handed it: what the player leaves alone goes back
+  // so, not as the model had to show it.
+  auto* handed = static_cast<TrovikLauncherCSettings*>(std::calloc(1, sizeof(TrovikLauncherCSettings)));
+  if (!model || !snapshot || !handed) {
     std::free(model);
     std::free(snapshot);
+    std::free(handed);
     launcher_platform_close(&platform);
     return kLauncherNoWindow;
   }
+  if (settings) *handed = *settings;
   if (config) {
     launcher_platform_set_icon(&platform, config->icon_path);
     if (!config->in_game) settings_load(settings, config);
@@ -254,6 +259,7 @@ unsigned trovik_launcher_run_window(const char* title, TrovikLauncherCSettings* 
   launcher_boot_timing_mark("vui:platform_closed");
   launcher_model_commit(model, settings);
   settings_save(&model->settings, snapshot, config);
+  if (settings) launcher_settings_keep_untouched(settings, snapshot, handed);
 
   unsigned answer = kLauncherQuit;
   if (result == 1 || result == 3) {
@@ -272,5 +278,6 @@ unsigned trovik_launcher_run_window(const char* title, TrovikLauncherCSettings* 
   }
   std::free(model);
   std::free(snapshot);
+  std::free(handed);
   return answer;
 }

@@ -28,9 +28,10 @@ struct Choice {
   const char* label;
 };
 
-// One range everywhere the window scale is chosen (the in-game menu too).
-const Choice kScaleChoices[] = {{1, "1x"}, {2, "2x"}, {3, "3x"}, {4, "4x"},  {5, "5x"},
-                                {6, "6x"}, {7, "7x"}, {8, "8x"}, {9, "9x"}, {10, "10x"}};
+// One range everywhere the window scale is chosen (the in-game menu's 1x to
+// 10x), and the game's own pick, WindowScale = 0, kept as the player wrote it.
+const Choice kScaleChoices[] = {{0, "Auto"}, {1, "1x"}, {2, "2x"}, {3, "3x"}, {4, "4x"},  {5, "5x"},
+                                {6, "6x"},   {7, "7x"}, {8, "8x"}, {9, "9x"}, {10, "10x"}};
 const Choice kFullscreenChoices[] = {{0, "Off"}, {1, "Borderless"}, {2, "Exclusive"}};
 const Choice kRunAheadChoices[] = {{0, "Off"}, {1, "1 frame"}, {2, "2 frames"}, {3, "3 frames"}, {4, "4 frames"}};
 const Choice kVsync[] = {{2, "Off"}, {1, "On"}, {3, "Adaptive"}};
@@ -523,17 +524,14 @@ bool settings_folder_row(LauncherModel* m, const LauncherTheme& t, const char* c
   return toggled;
 }
 
-const char* display_scale_preview(int scale) {
-  if (scale < 2) return "1x";
-  return choice_label(kScaleChoices, scale);
-}
+const char* display_scale_preview(int scale) { return choice_label(kScaleChoices, scale < 0 ? 0 : scale); }
 
 void row_window_scale(LauncherModel* m, const LauncherTheme& t) {
   settings_row_label(T("Window scale"), t);
   settings_row_widget(150, t);
   int s = m->settings.window_scale;
-  int picked = choice_combo("##window_scale", display_scale_preview(s), kScaleChoices, s <= 0 ? 1 : s);
-  if (picked > 0) launcher_model_set_scale(m, picked);
+  int picked = choice_combo("##window_scale", T(display_scale_preview(s)), kScaleChoices, s < 0 ? 0 : s);
+  if (picked >= 0) launcher_model_set_scale(m, picked);
 }
 
 void row_fullscreen(LauncherModel* m, const LauncherTheme& t) {

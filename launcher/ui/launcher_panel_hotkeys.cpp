@@ -1,7 +1,11 @@
 // The settings view's hotkeys panel: one button per host hotkey the profile
 // uses; pressing one arms capture, and the run loop stores the next key in
-// config.ini [KeyMap].
+// config.ini [KeyMap], unless that key already does something in play.
 #include "launcher/ui/launcher_imgui.h"
+
+#include <cstdio>
+#include <cstring>
+
 #include "launcher/widgets/imgui_compat.h"
 #include "launcher/binds/launcher_hotkeys.h"
 #include "launcher/model/launcher_i18n.h"
@@ -63,6 +67,20 @@ void panel_hotkeys_draw(LauncherModel* m, const LauncherTheme* theme) {
       ImGui::PopID();
     }
     ImGui::EndTable();
+  }
+  // A key that already does something in play is refused; the capture
+  // waits for another, and says why.
+  if (m->hotkey_capture_active && m->hotkey_note[0]) {
+    const int i = m->hotkey_capture_index;
+    const char* kept = i >= 0 && i < kHotkeyCount ? m->hotkey_labels[i] : "";
+    char line[320];
+    if (kept[0] && std::strcmp(kept, "(unbound)"))
+      std::snprintf(line, sizeof line, T("%s: press another key, or Escape to keep %s"), m->hotkey_note, kept);
+    else
+      std::snprintf(line, sizeof line, T("%s: press another key, or Escape to leave it unbound"), m->hotkey_note);
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextColored(col(t, kThWarning), "%s", line);
+    ImGui::PopTextWrapPos();
   }
   ImGui::EndChild();
 }

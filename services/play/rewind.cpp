@@ -19,7 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "base/ranged_number.h"
 #include "services/overlay/osd.h"
 #include "services/overlay/overlay_blit.h"
 #include "services/play/play_core.h"
@@ -214,14 +216,17 @@ void snes_rewind_configure() {
     return;
   }
   // The host's values come from readers that hold the same ranges; the
-  // switches are clamped into them.
   s_depth = s_host_depth > 0 ? clampi(s_host_depth, kRewindMinDepth, kRewindMaxDepth) : kRewindDefaultDepth;
-  const char* v = env("RERIRERIRU_REWIND_DEPTH");
-  if (v && *v) s_depth = clampi(std::strtol(v, nullptr, 10), kRewindMinDepth, kRewindMaxDepth);
+  // switches take the rule config.ini's lines do: held to the range, and
+  // said once.
+  static std::string depth_said, interval_said;
+  long long n = 0;
+  if (ranged_number_switch("RERIRERIRU_REWIND_DEPTH", kRewindMinDepth, kRewindMaxDepth, &n, &depth_said))
+    s_depth = (int)n;
   s_interval = s_host_interval > 0 ? clampi(s_host_interval, kRewindMinInterval, kRewindMaxInterval)
                                    : kRewindDefaultInterval;
-  v = env("RERIRERIRU_REWIND_INTERVAL");
-  if (v && *v) s_interval = clampi(std::strtol(v, nullptr, 10), kRewindMinInterval, kRewindMaxInterval);
+  if (ranged_number_switch("RERIRERIRU_REWIND_INTERVAL", kRewindMinInterval, kRewindMaxInterval, &n, &interval_said))
+    s_interval = (int)n;
   const size_t slots = (size_t)s_depth * sizeof(RewindSlot);
   s_ring = block_alloc(s_slots_block, slots) ? reinterpret_cast<RewindSlot*>(s_slots_block.at) : nullptr;
   if (!s_ring) {

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "base/ranged_number.h"
 
 #include "runtime/core/audio/rtl_apu.h"
 #include "services/play/play_core.h"
@@ -17,7 +20,7 @@ int s_unrewindable;
 int s_warned;
 
 void set_depth(int n) {
-  n = n < 0 ? 0 : n > 4 ? 4 : n;
+  n = n < 0 ? 0 : n > kRunaheadMaxFrames ? kRunaheadMaxFrames : n;
   if (n == s_frames) return;
   s_frames = n;
   std::fprintf(stderr, "[runahead] %d frame(s)%s\n", n, n <= 0 ? " (off)" : "");
@@ -36,8 +39,10 @@ void capture(int full) { s_capture(s_capture_ctx, full); }
 void snes_runahead_set_frames(int n) { set_depth(n); }
 
 void snes_runahead_configure() {
-  const char* v = std::getenv("RERIRERIRU_RUNAHEAD");
-  if (v && *v) set_depth((int)std::strtol(v, nullptr, 10));
+  // Held to 0..4 as RunAhead in config.ini is, and said once.
+  static std::string said;
+  long long n = 0;
+  if (ranged_number_switch("RERIRERIRU_RUNAHEAD", 0, kRunaheadMaxFrames, &n, &said)) set_depth((int)n);
 }
 
 void snes_runahead_set_capture(RunaheadCaptureFn fn, uint32_t* context) {

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+// The most frames run ahead; the switch and config.ini's RunAhead hold to it.
+constexpr int kRunaheadMaxFrames = 4;
+
 // The host's frame capture: with full = 0 it only renders the machine's
 // picture; with full = 1 it prepares, draws and runs the title's frame
 // hooks so that the picture is presented. `context` is the host's frame

@@ -123,18 +123,16 @@ TEST(LauncherBridge, VsyncAndDeadzoneMapBothWays) {
 
 TEST_F(HostState, BridgeFillsTheRecordsAndTakesTheSettingsBack) {
   testdir::TempDir dir;
-  const std::string cfg = dir.write("config.ini", "[Graphics]\nVSync = adaptive\n");
+  const std::string cfg = dir.write("config.ini", "[Graphics]\nVSync = adaptive\nWindowScale = 0\n[Sound]\nVolume = 40\n");
   ParseConfigFile(cfg.c_str());
-  g_config.gamepad_deadzone = 3277;
-  g_config.window_scale = 0;
-  g_config.volume = 40;
+  EXPECT_EQ(g_config.gamepad_deadzone, 3277);
   auto s = std::make_unique<TrovikLauncherCSettings>();
   auto c = std::make_unique<TrovikLauncherCConfig>();
   BuildLauncherConfig(s.get(), c.get(), cfg.c_str(), 1);
   EXPECT_EQ(s->vsync, 3);
   EXPECT_EQ(s->deadzone[0], 10);
   EXPECT_EQ(s->deadzone[7], 10);
-  EXPECT_EQ(s->window_scale, 2) << "0 shows as 2";
+  EXPECT_EQ(s->window_scale, 0) << "the game's own pick, which the launcher keeps";
   EXPECT_EQ(s->volume, 40);
   EXPECT_EQ(s->source[0], 2) << "two seats and the first pad on: gamepad";
   EXPECT_EQ(s->source[1], 2);
@@ -180,6 +178,24 @@ TEST_F(HostState, BridgeFillsTheRecordsAndTakesTheSettingsBack) {
   ApplyLauncherSettings(s.get(), cfg.c_str());
   ParseConfigFile(cfg.c_str());
   EXPECT_EQ(g_config.vsync, 2);
+
+  // Against the record as it was built, only what the player changed is
+  // taken: the record's rounder view of the rest (the player source it
+  // derived, the volume held to 100) leaves config.ini as it is.
+  const std::string text0 = "[Sound]\nVolume = 200\n[Graphics]\nWindowScale = 0\n";
+  dir.write("config.ini", text0);
+  testing::internal::CaptureStderr();
+  ParseConfigFile(cfg.c_str());
+  testing::internal::GetCapturedStderr();
+  BuildLauncherConfig(s.get(), c.get(), cfg.c_str(), 1);
+  const auto built = std::make_unique<TrovikLauncherCSettings>(*s);
+  ApplyLauncherSettings(s.get(), cfg.c_str(), built.get());
+  EXPECT_EQ(g_config.source_player[0], 1) << "the file gives none";
+  EXPECT_EQ(*dir.read("config.ini"), text0);
+  s->fullscreen = 1;
+  ApplyLauncherSettings(s.get(), cfg.c_str(), built.get());
+  EXPECT_EQ(g_config.fullscreen, 1);
+  EXPECT_EQ(*dir.read("config.ini"), "[Sound]\nVolume = 200\n[Graphics]\nWindowScale = 0\nFullscreen = 1\n");
 }
 
 // Before play the build's autowire adds its callbacks first and the title's

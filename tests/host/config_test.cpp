@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -73,9 +74,10 @@ TEST(ConfigReader, Lines) {
          EXPECT_EQ(g_config.audio_freq, 44100);
          EXPECT_TRUE(g_config.autosave);
        }},
-      {"clamps and refusals", "[Sound]\nVolume = -5\n[Controller]\nSourceP1 = 3\nSourceP2 = 2\nAnything = x\n",
+      {"held and refused", "[Sound]\nVolume = -5\n[Controller]\nSourceP1 = x\nSourceP2 = 3\nAnything = x\n",
        "config.ini:2: Volume = -5 is outside 0..100; the game uses 0\n"
-       "config.ini:4: Can't parse 'SourceP1': 3 is outside 0..2\n",
+       "config.ini:4: Can't parse 'SourceP1': x is not a whole number\n"
+       "config.ini:5: SourceP2 = 3 is outside 0..2; the game uses 2\n",
        [] {
          EXPECT_EQ(g_config.volume, 0);
          EXPECT_EQ(g_config.source_player[0], 1);
@@ -135,8 +137,9 @@ TEST(ConfigReader, Lines) {
   }
 }
 
-// Every numeric setting: good, edge and absurd values. A refused value names
-// the file and line and leaves the default in force.
+// Every numeric setting: good, edge and absurd values. A whole number
+// outside its range is held to the nearer end and said with the file and
+// line; anything else is refused by name and leaves the default in force.
 TEST(ConfigReader, NumericSettingsAreRangeChecked) {
   struct Case {
     const char* section;
@@ -161,47 +164,56 @@ TEST(ConfigReader, NumericSettingsAreRangeChecked) {
   auto depth = [] { return (long long)g_config.rewind_depth; };
   auto interval = [] { return (long long)g_config.rewind_interval; };
   auto source1 = [] { return (long long)g_config.source_player[0]; };
+  auto output = [] { return (long long)g_config.output_method; };
   const Case cases[] = {
       {"Graphics", "WindowSize", "1920x1080", nullptr, width, 1920},
       {"Graphics", "WindowSize", "16384x16384", nullptr, height, 16384},
-      {"Graphics", "WindowSize", "2000000000x2000000000", "a width of 2000000000 is outside 0..16384", width, 0},
-      {"Graphics", "WindowSize", "99999999x99999999", "a width of 99999999 is outside 0..16384", height, 0},
-      {"Graphics", "WindowSize", "640x99999999999999999999", "a height of 99999999999999999999 is outside 0..16384",
-       width, 0},
-      {"Graphics", "WindowSize", "-5x100", "a width of -5 is outside 0..16384", width, 0},
+      {"Graphics", "WindowSize", "2000000000x2000000000", nullptr, width, 16384,
+       "WindowSize = 2000000000x2000000000 is outside 0..16384; the game uses 16384x16384"},
+      {"Graphics", "WindowSize", "640x99999999999999999999", nullptr, height, 16384,
+       "WindowSize = 640x99999999999999999999 is outside 0..16384; the game uses 640x16384"},
+      {"Graphics", "WindowSize", "-5x100", nullptr, width, 0,
+       "WindowSize = -5x100 is outside 0..16384; the game uses 0x100"},
       {"Graphics", "WindowScale", "10", nullptr, scale, 10},
-      {"Graphics", "WindowScale", "11", "11 is outside 0..10", scale, 0},
-      {"Graphics", "WindowScale", "99999999999", "99999999999 is outside 0..10", scale, 0},
+      {"Graphics", "WindowScale", "0", nullptr, scale, 0},
+      {"Graphics", "WindowScale", "11", nullptr, scale, 10, "WindowScale = 11 is outside 0..10; the game uses 10"},
+      {"Graphics", "WindowScale", "99999999999", nullptr, scale, 10,
+       "WindowScale = 99999999999 is outside 0..10; the game uses 10"},
       {"Graphics", "Fullscreen", "2", nullptr, fullscreen, 2},
-      {"Graphics", "Fullscreen", "258", "258 is outside 0..2", fullscreen, 0},
+      {"Graphics", "Fullscreen", "3", nullptr, fullscreen, 2, "Fullscreen = 3 is outside 0..2; the game uses 2"},
       {"Sound", "Volume", "150", nullptr, volume, 100, "Volume = 150 is outside 0..100; the game uses 100"},
       {"Sound", "Volume", "-5", nullptr, volume, 0, "Volume = -5 is outside 0..100; the game uses 0"},
-      {"Sound", "Volume", "99999999999", "99999999999 is outside -2147483648..2147483647", volume, 100},
+      {"Sound", "Volume", "99999999999", nullptr, volume, 100,
+       "Volume = 99999999999 is outside 0..100; the game uses 100"},
       {"Sound", "AudioFreq", "11025", nullptr, freq, 11025},
       {"Sound", "AudioFreq", "48000", nullptr, freq, 48000},
-      {"Sound", "AudioFreq", "70000", "70000 is outside 11025..48000", freq, 32040},
-      {"Sound", "AudioFreq", "-1", "-1 is outside 11025..48000", freq, 32040},
+      {"Sound", "AudioFreq", "96000", nullptr, freq, 48000, "AudioFreq = 96000 is outside 11025..48000; the game uses 48000"},
+      {"Sound", "AudioFreq", "-1", nullptr, freq, 11025, "AudioFreq = -1 is outside 11025..48000; the game uses 11025"},
       {"Sound", "AudioSamples", "8192", nullptr, samples, 8192},
       {"Sound", "AudioSamples", "1000", "1000 is not a power of two", samples, 512},
-      {"Sound", "AudioSamples", "65536", "65536 is outside 64..8192", samples, 512},
+      {"Sound", "AudioSamples", "65536", nullptr, samples, 8192,
+       "AudioSamples = 65536 is outside 64..8192; the game uses 8192"},
       {"Sound", "AudioChannels", "1", nullptr, channels, 1},
-      {"Sound", "AudioChannels", "6", "6 is outside 1..2", channels, 2},
-      {"Sound", "AudioChannels", "0", "0 is outside 1..2", channels, 2},
+      {"Sound", "AudioChannels", "6", nullptr, channels, 2, "AudioChannels = 6 is outside 1..2; the game uses 2"},
+      {"Sound", "AudioChannels", "0", nullptr, channels, 1, "AudioChannels = 0 is outside 1..2; the game uses 1"},
       {"General", "RunAhead", "4", nullptr, run_ahead, 4},
-      {"General", "RunAhead", "5", "5 is outside 0..4", run_ahead, 0},
-      {"Video", "RunAhead", "-1", "-1 is outside 0..4", run_ahead, 0},
+      {"General", "RunAhead", "9", nullptr, run_ahead, 4, "RunAhead = 9 is outside 0..4; the game uses 4"},
+      {"Video", "RunAhead", "-1", nullptr, run_ahead, 0, "RunAhead = -1 is outside 0..4; the game uses 0"},
+      // On or off, not a range: any whole number but 0 is on.
       {"General", "Autosave", "5", nullptr, autosave, 1},
-      {"General", "Autosave", "99999999999", "99999999999 is outside -2147483648..2147483647", autosave, 0},
+      {"General", "Autosave", "99999999999999999999", nullptr, autosave, 1},
       {"GamepadMap", "GamepadDeadzone", "32767", nullptr, deadzone, 32767},
-      {"GamepadMap", "GamepadDeadzone", "40000", "40000 is outside 0..32767", deadzone, 3277},
-      {"GamepadMap", "GamepadDeadzone", "-1", "-1 is outside 0..32767", deadzone, 3277},
+      {"GamepadMap", "GamepadDeadzone", "99999", nullptr, deadzone, 32767,
+       "GamepadDeadzone = 99999 is outside 0..32767; the game uses 32767"},
+      {"GamepadMap", "GamepadDeadzone", "-1", nullptr, deadzone, 0,
+       "GamepadDeadzone = -1 is outside 0..32767; the game uses 0"},
       {"Rewind", "Depth", "2", nullptr, depth, 2},
-      {"Rewind", "Depth", "1", "1 is outside 2..600", depth, 60},
-      {"Rewind", "Depth", "3600", "3600 is outside 2..600", depth, 60},
+      {"Rewind", "Depth", "1", nullptr, depth, 2, "Depth = 1 is outside 2..600; the game uses 2"},
+      {"Rewind", "Depth", "601", nullptr, depth, 600, "Depth = 601 is outside 2..600; the game uses 600"},
       {"Rewind", "Interval", "60", nullptr, interval, 60},
-      {"Rewind", "Interval", "99999999999", "99999999999 is outside 1..60", interval, 6},
+      {"Rewind", "Interval", "0", nullptr, interval, 1, "Interval = 0 is outside 1..60; the game uses 1"},
       {"Controller", "SourceP1", "2", nullptr, source1, 2},
-      {"Controller", "SourceP1", "3", "3 is outside 0..2", source1, 1},
+      {"Controller", "SourceP1", "7", nullptr, source1, 2, "SourceP1 = 7 is outside 0..2; the game uses 2"},
       // A number with anything after it is no number.
       {"Sound", "Volume", "2junk", "2junk is not a whole number", volume, 100},
       {"General", "Autosave", "1e309", "1e309 is not a whole number", autosave, 0},
@@ -209,6 +221,10 @@ TEST(ConfigReader, NumericSettingsAreRangeChecked) {
       {"Controller", "SourceP1", "-", "- is not a whole number", source1, 1},
       {"Graphics", "WindowSize", "640x480junk", "a height of 480junk is not a whole number", width, 0},
       {"Graphics", "WindowScale", "", nullptr, scale, 0},
+      // A choice takes its words alone: nothing else stands in for SDL.
+      {"Graphics", "OutputMethod", "opengl", nullptr, output, 2},
+      {"Graphics", "OutputMethod", "Foo", "Foo is none of SDL, SDL-Software and OpenGL", output, 0},
+      {"Graphics", "OutputMethod", "1", "1 is none of SDL, SDL-Software and OpenGL", output, 0},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -371,7 +387,7 @@ TEST(ConfigWriter, GoldenFiles) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     parse_text(dir, "");
-    g_config.window_scale = 0;  // written as 3
+    g_config.window_scale = 0;  // the game picks it: written as 0
     g_config.vsync = 2;
     g_config.volume = 55;
     g_config.output_method = 2;
@@ -477,6 +493,48 @@ TEST(ConfigWriter, ReplacesTheFileWholeAndSafely) {
                                      " (it is a pipe, not a regular file)\n");
   ASSERT_EQ(lstat((dir / "fifo.ini").c_str(), &lst), 0);
   EXPECT_TRUE(S_ISFIFO(lst.st_mode));
+}
+
+// The game's rewrite (a volume key in play, the in-game menu, the launcher's
+// return) changes only the settings that changed since it read the file or
+// last wrote it: a line it cannot read, one it holds to its range and the
+// window scale it picks stay as the player wrote them.
+TEST(ConfigWriter, RewritesOnlyTheSettingsThatChanged) {
+  TempDir dir;
+  const std::string text =
+      "[Graphics]\nWindowScale = 0\nFullscreen = banana\nOutputMethod = Foo\n[Sound]\nVolume = 200 # loud\n"
+      "AudioFreq = 96000\n[Rewind]\nDepth = 601\n[GamepadMap]\nGamepadDeadzone = 99999\n[Controller]\nSourceP1 = 7\n";
+  const std::string path = dir / "config.ini";
+  ConfigEnableRewindKeys(true);
+  parse_text(dir, text);
+  WriteConfigFile(path.c_str());
+  EXPECT_EQ(read_text(path), text) << "nothing changed";
+
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    const char* from;  // the line it replaces
+    const char* to;
+  } steps[] = {
+      {"volume down in play", [] { g_config.volume -= 5; }, "Volume = 200 # loud", "Volume = 95"},
+      {"and up again", [] { g_config.volume += 5; }, "Volume = 95", "Volume = 100"},
+      {"the game's own scale", [] { g_config.window_scale = 4; }, "WindowScale = 0", "WindowScale = 4"},
+      {"and back to automatic", [] { g_config.window_scale = 0; }, "WindowScale = 4", "WindowScale = 0"},
+      {"a ring held to its range, made shorter", [] { g_config.rewind_depth = 300; }, "Depth = 601", "Depth = 300"},
+  };
+  std::string want = text;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    WriteConfigFile(path.c_str());
+    want.replace(want.find(step.from), std::strlen(step.from), step.to);
+    EXPECT_EQ(read_text(path), want);
+  }
+  // Another file holds none of what this one was read from: every row.
+  const std::string other = dir / "other.ini";
+  WriteConfigFile(other.c_str());
+  EXPECT_TRUE(has(read_text(other), "[Graphics]\nWindowScale = 0\nFullscreen = 0\n")) << read_text(other);
+  ConfigEnableRewindKeys(false);
 }
 
 TEST(ConfigWriter, MigrationsRewriteAtStartUp) {

@@ -13,6 +13,8 @@
 #include "launcher/binds/launcher_pad_map.h"
 #include "launcher/platform/launcher_platform.h"
 #include "launcher/model/system_profile.h"
+#include "launcher/ui/launcher_imgui.h"
+#include "tests/common/sdl_key_event.h"
 #include "tests/launcher_binds/binds_test_util.h"
 
 namespace {
@@ -191,6 +193,61 @@ TEST(BindEdits, HotkeyTexts) {
   char text[64];
   launcher_binds_hotkey_text(0x40000000u | 0x1FF, 0, text, sizeof text);  // a keycode SDL has no name for
   EXPECT_STREQ(text, "");
+}
+
+// A key that already does something in play is not taken from it: the
+// capture says what has the key and waits for another; Escape keeps the
+// hotkey's own. A key config.ini frees, or a chord nothing answers to, is
+// taken.
+TEST(BindEdits, AHotkeyTakesNoKeyAnotherBindingHas) {
+  const struct {
+    const char* keymap;  // config.ini's [KeyMap] lines
+    SDL_Scancode sc;
+    SDL_Keymod mod;
+    const char* note;  // null: taken
+    const char* label;
+  } rows[] = {
+      {"", SDL_SCANCODE_F9, SDL_KMOD_NONE, "F9 is already bound to Load slot 9", nullptr},
+      {"", SDL_SCANCODE_F9, SDL_KMOD_LSHIFT, "Shift+F9 is already bound to Save slot 9", nullptr},
+      {"", SDL_SCANCODE_F, SDL_KMOD_NONE, "F is already bound to FPS readout", nullptr},
+      {"", SDL_SCANCODE_RETURN, SDL_KMOD_RALT, "Alt+Return is already bound to Fullscreen", nullptr},
+      {"", SDL_SCANCODE_PRINTSCREEN, SDL_KMOD_NONE, "PrintScreen is already bound to Screenshot", nullptr},
+      {"", SDL_SCANCODE_X, SDL_KMOD_NONE, "X is already bound to player 1's A button", nullptr},
+      {"Turbo = Ctrl+t\n", SDL_SCANCODE_T, SDL_KMOD_LCTRL, "Ctrl+T is already bound to Fast-forward", nullptr},
+      {"Load = F1, F2, F3, F4, F5, F6, F7, F8, None, F10\n", SDL_SCANCODE_F9, SDL_KMOD_NONE, nullptr, "F9"},
+      {"Turbo = Ctrl+t\n", SDL_SCANCODE_TAB, SDL_KMOD_NONE, nullptr, "Tab"},
+      {"", SDL_SCANCODE_X, SDL_KMOD_LCTRL, nullptr, "Ctrl+X"},
+      {"", SDL_SCANCODE_F12, SDL_KMOD_NONE, nullptr, "F12"},  // its own key
+  };
+  constexpr int kRewind = 14;
+  auto press = [](LauncherModel& m, SDL_Scancode sc, SDL_Keymod mod) {
+    bool close = false;
+    launcher_capture_event(&m, test_key_down(sc, mod), &close);
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.keymap) + SDL_GetScancodeName(row.sc));
+    const std::string text = std::string("[KeyMap]\n") + row.keymap;
+    BindsRun run(text.c_str());
+    LauncherModel& m = run.model();
+    ASSERT_STREQ(m.hotkey_labels[kRewind], "F12");
+    launcher_model_begin_hk_capture(&m, kRewind);
+    press(m, row.sc, row.mod);
+    if (!row.note) {
+      EXPECT_FALSE(m.hotkey_capture_active);
+      EXPECT_STREQ(m.hotkey_labels[kRewind], row.label);
+      EXPECT_NE(run.file().find(std::string("Rewind = ") + row.label + "\n"), std::string::npos) << run.file();
+      EXPECT_STREQ(m.hotkey_note, "");
+      continue;
+    }
+    EXPECT_TRUE(m.hotkey_capture_active) << "waits for another key";
+    EXPECT_STREQ(m.hotkey_note, row.note);
+    EXPECT_STREQ(m.hotkey_labels[kRewind], "F12");
+    EXPECT_EQ(run.file(), text) << "nothing written";
+    press(m, SDL_SCANCODE_ESCAPE, SDL_KMOD_NONE);
+    EXPECT_FALSE(m.hotkey_capture_active);
+    EXPECT_STREQ(m.hotkey_note, "");
+    EXPECT_STREQ(m.hotkey_labels[kRewind], "F12");
+  }
 }
 
 TEST(PadMap, LabelsOfNames) {

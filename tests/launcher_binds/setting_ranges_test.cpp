@@ -15,6 +15,7 @@
 #include "services/overlay/osd.h"
 #include "services/play/play_core.h"
 #include "services/play/rewind.h"
+#include "services/play/runahead.h"
 #include "tests/launcher_binds/binds_test_util.h"
 #include "tests/launcher_core/env_guard.h"
 
@@ -63,7 +64,7 @@ struct FakeRewindCore {
 
 // The ring's depth and interval as the rewind service settles them from a
 // switch.
-int ring_from_switch(const char* name, const char* value, bool depth) {
+int ring_from_switch(const char* name, const char* value, bool depth, std::string* said = nullptr) {
   EnvGuard env;
   env.set("RERIRERIRU_REWIND", nullptr);
   env.set("RERIRERIRU_REWIND_DEPTH", nullptr);
@@ -72,29 +73,68 @@ int ring_from_switch(const char* name, const char* value, bool depth) {
   snes_rewind_shutdown();
   CaptureStderr();
   snes_rewind_configure();
-  GetCapturedStderr();
+  const std::string err = GetCapturedStderr();
+  if (said) *said = err;
   return depth ? snes_rewind_depth() : snes_rewind_interval();
+}
+
+// The run-ahead depth as the switch sets it.
+int runahead_from_switch(const char* value, std::string* said = nullptr) {
+  EnvGuard env;
+  env.set("RERIRERIRU_RUNAHEAD", value);
+  snes_runahead_reset();
+  CaptureStderr();
+  snes_runahead_configure();
+  const std::string err = GetCapturedStderr();
+  if (said) *said = err;
+  const int n = snes_runahead_frames();
+  snes_runahead_reset();
+  return n;
 }
 
 }  // namespace
 
-// [Rewind] Depth and Interval, and the sample rate, taken by config.ini's
-// reader, the launcher and (for rewind) the environment switch: a value is
-// taken by all of them or by none, and the switch clamps into the same range.
+// Every ranged key, by every reader of it: config.ini's reader, the
+// launcher's table and the environment switch where there is one. A whole
+// number outside the range is held to its nearer end by each of them, and
+// said once, by file and line (or by the switch's name): one range and one
+// rule per setting.
 TEST(SettingRanges, EachSettingHasOneRangeInEveryReader) {
+  using Game = std::function<long long()>;
+  const HostConfig& g = g_config;
   struct Case {
     const char* section;
     const char* key;
     const char* env;  // the switch, or null
-    int lo, hi;       // the one range
-    int32_t TrovikLauncherCSettings::*field;
-    int32_t HostConfig::*game;  // null: the game's field is not 32-bit
-  } cases[] = {
+    long long lo, hi;
+    int32_t* (*launcher)(TrovikLauncherCSettings&);  // null: the launcher keeps no such key
+    Game game;                                       // null: the game passes the key over
+  };
+  const Case cases[] = {
+      {"Graphics", "WindowScale", nullptr, 0, kConfigMaxWindowScale, [](TrovikLauncherCSettings& s) { return &s.window_scale; },
+       [&] { return (long long)g.window_scale; }},
+      {"Graphics", "Fullscreen", nullptr, 0, 2, [](TrovikLauncherCSettings& s) { return &s.fullscreen; },
+       [&] { return (long long)g.fullscreen; }},
+      {"Sound", "Volume", nullptr, 0, 100, [](TrovikLauncherCSettings& s) { return &s.volume; },
+       [&] { return (long long)g.volume; }},
+      {"Sound", "AudioFreq", nullptr, kConfigMinAudioFreq, kConfigMaxAudioFreq,
+       [](TrovikLauncherCSettings& s) { return &s.audio_freq; }, [&] { return (long long)g.audio_freq; }},
+      {"Sound", "AudioChannels", nullptr, 1, 2, nullptr, [&] { return (long long)g.audio_channels; }},
+      {"General", "RunAhead", "RERIRERIRU_RUNAHEAD", 0, kConfigMaxRunAhead,
+       [](TrovikLauncherCSettings& s) { return &s.run_ahead; }, [&] { return (long long)g.run_ahead; }},
       {"Rewind", "Depth", "RERIRERIRU_REWIND_DEPTH", kRewindMinDepth, kRewindMaxDepth,
-       &TrovikLauncherCSettings::rewind_depth, &HostConfig::rewind_depth},
+       [](TrovikLauncherCSettings& s) { return &s.rewind_depth; }, [&] { return (long long)g.rewind_depth; }},
       {"Rewind", "Interval", "RERIRERIRU_REWIND_INTERVAL", kRewindMinInterval, kRewindMaxInterval,
-       &TrovikLauncherCSettings::rewind_interval, &HostConfig::rewind_interval},
-      {"Sound", "AudioFreq", nullptr, 11025, 48000, &TrovikLauncherCSettings::audio_freq, nullptr},
+       [](TrovikLauncherCSettings& s) { return &s.rewind_interval; }, [&] { return (long long)g.rewind_interval; }},
+      {"Controller", "SourceP1", nullptr, 0, 2, [](TrovikLauncherCSettings& s) { return &s.source[0]; },
+       [&] { return (long long)g.source_player[0]; }},
+      {"Controller", "SourceP2", nullptr, 0, 2, [](TrovikLauncherCSettings& s) { return &s.source[1]; },
+       [&] { return (long long)g.source_player[1]; }},
+      {"Controller", "SourceP8", nullptr, 0, 2, nullptr, [&] { return (long long)g.source_player[7]; }},
+      {"GamepadMap", "GamepadDeadzone", nullptr, 0, 32767, nullptr, [&] { return (long long)g.gamepad_deadzone; }},
+      {"GamepadMap", "Deadzone", nullptr, 0, 100, [](TrovikLauncherCSettings& s) { return &s.deadzone[0]; }, nullptr},
+      {"GamepadMap", "DeadzoneP2", nullptr, 0, 100, [](TrovikLauncherCSettings& s) { return &s.deadzone[1]; },
+       nullptr},
   };
   // The filmstrip opens on two snapshots: a ring of one could never show it.
   EXPECT_EQ(kRewindMinDepth, 2);
@@ -103,38 +143,73 @@ TEST(SettingRanges, EachSettingHasOneRangeInEveryReader) {
   FakeRewindCore core;
   s_snapshot_bytes = 0;  // no buffers: only the ring's shape is asked
   for (const Case& c : cases) {
-    for (int v : {c.lo - 1, c.lo, c.lo + 1, (c.lo + c.hi) / 2, c.hi, c.hi + 1, c.hi * 6}) {
-      SCOPED_TRACE(std::string(c.key) + " = " + std::to_string(v));
-      const bool in = v >= c.lo && v <= c.hi;
-      const std::string line = std::string(c.key) + " = " + std::to_string(v);
-      std::string err = game_reads(dir, c.section, line);
-      EXPECT_EQ(err.empty(), in) << err;
-      if (in && c.game) {
-        EXPECT_EQ(g_config.*c.game, v);
+    SCOPED_TRACE(c.key);
+    if (const LauncherSettingRow* row = launcher_settings_row(c.section, c.key)) {
+      ASSERT_TRUE(c.launcher) << "the launcher keeps this key";
+      EXPECT_EQ(row->min, c.lo);
+      EXPECT_EQ(row->max, c.hi);
+    } else {
+      EXPECT_FALSE(c.launcher);
+    }
+    const std::string mid = std::to_string((c.lo + c.hi) / 2);
+    for (const std::string& v : {std::to_string(c.lo - 1), std::to_string(c.lo), mid, std::to_string(c.hi),
+                                std::to_string(c.hi + 1), std::to_string(c.hi * 6), std::string("-99999999999999999999"),
+                                std::string("99999999999999999999")}) {
+      SCOPED_TRACE(std::string(c.key) + " = " + v);
+      const long long n = std::strtoll(v.c_str(), nullptr, 10);  // past 64 bits: the nearer limit
+      const bool in = n >= c.lo && n <= c.hi;
+      const long long held = n < c.lo ? c.lo : n > c.hi ? c.hi : n;
+      const std::string line = std::string(c.key) + " = " + v;
+      const std::string said = line + " is outside " + std::to_string(c.lo) + ".." + std::to_string(c.hi) + "; ";
+
+      const std::string err = game_reads(dir, c.section, line);
+      const std::string path = dir.file("config.ini");
+      const std::string who = c.game ? "the game" : "the launcher";
+      EXPECT_EQ(err, in ? std::string() : path + ":2: " + said + who + " uses " + std::to_string(held) + "\n");
+      if (c.game) {
+        EXPECT_EQ(c.game(), held) << "the game";
       }
-      if (in && !c.game) {
-        EXPECT_EQ(g_config.audio_freq, v);
+      char note[512];
+      EXPECT_EQ(launcher_config_refused_note(path.c_str(), note, sizeof note), in ? 0 : 1) << "the footer";
+      if (!in) {
+        EXPECT_EQ(std::string(note), path + ":2: " + said + who + " uses " + std::to_string(held));
       }
 
-      std::string path = dir.write("config.ini", "[" + std::string(c.section) + "]\n" + line + "\n");
-      TrovikLauncherCConfig cfg = offering_all(path);
-      TrovikLauncherCSettings s{};
-      s.*c.field = -7;
-      launcher_settings_load(&s, &cfg);
-      EXPECT_EQ(s.*c.field, in ? v : -7) << "the launcher";
+      if (c.launcher) {
+        TrovikLauncherCConfig cfg = offering_all(path);
+        TrovikLauncherCSettings s{};
+        *c.launcher(s) = -7;
+        launcher_settings_load(&s, &cfg);
+        EXPECT_EQ(*c.launcher(s), held) << "the launcher";
+      }
 
       if (c.env) {
-        const bool depth = c.key[0] == 'D';
-        const int clamped = v < c.lo ? c.lo : v > c.hi ? c.hi : v;
-        EXPECT_EQ(ring_from_switch(c.env, std::to_string(v).c_str(), depth), clamped) << "the switch";
-        // The game's value as the host hands it over is held the same.
-        snes_rewind_set_defaults(1, depth ? v : kRewindDefaultDepth, depth ? kRewindDefaultInterval : v);
-        const int fallback = depth ? kRewindDefaultDepth : kRewindDefaultInterval;
-        EXPECT_EQ(ring_from_switch(c.env, nullptr, depth), v > 0 ? clamped : fallback) << "the host's value";
-        snes_rewind_set_defaults(1, kRewindDefaultDepth, kRewindDefaultInterval);
+        std::string switch_err;
+        const int got = !std::strcmp(c.key, "RunAhead") ? runahead_from_switch(v.c_str(), &switch_err)
+                                                        : ring_from_switch(c.env, v.c_str(), c.key[0] == 'D', &switch_err);
+        EXPECT_EQ(got, held) << "the switch";
+        const std::string told = std::string(c.env) + " = " + v + " is outside " + std::to_string(c.lo) + ".." +
+                                 std::to_string(c.hi) + "; the game uses " + std::to_string(held) + "\n";
+        EXPECT_EQ(switch_err.find(told) != std::string::npos, !in) << switch_err;
       }
     }
   }
+  // A rewind value the host hands over is held the same.
+  for (const bool depth : {true, false}) {
+    const char* name = depth ? "RERIRERIRU_REWIND_DEPTH" : "RERIRERIRU_REWIND_INTERVAL";
+    const int lo = depth ? kRewindMinDepth : kRewindMinInterval, hi = depth ? kRewindMaxDepth : kRewindMaxInterval;
+    for (int v : {lo - 1, hi + 1}) {
+      snes_rewind_set_defaults(1, depth ? v : kRewindDefaultDepth, depth ? kRewindDefaultInterval : v);
+      const int fallback = depth ? kRewindDefaultDepth : kRewindDefaultInterval;
+      EXPECT_EQ(ring_from_switch(name, nullptr, depth), v > 0 ? (v < lo ? lo : hi) : fallback) << name << " " << v;
+      snes_rewind_set_defaults(1, kRewindDefaultDepth, kRewindDefaultInterval);
+    }
+  }
+  // A switch that is no number is said, and the host's value stands.
+  std::string said;
+  EXPECT_EQ(runahead_from_switch("two", &said), 0);
+  EXPECT_NE(said.find("RERIRERIRU_RUNAHEAD = two is not a whole number; the game ignores it\n"), std::string::npos)
+      << said;
   // The written config.ini names the same ranges to the player.
   const std::string text = ConfigDefaultIniText(false);
   EXPECT_NE(text.find("Depth\n# snapshots (" + std::to_string(kRewindMinDepth) + ".." +
@@ -142,6 +217,7 @@ TEST(SettingRanges, EachSettingHasOneRangeInEveryReader) {
                       std::to_string(kRewindMinInterval) + ".." + std::to_string(kRewindMaxInterval) + ")"),
             std::string::npos)
       << text;
+  g_config = HostConfig{};
 }
 
 // A ring that takes much memory says so on the display when it is sized; the

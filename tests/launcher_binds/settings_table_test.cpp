@@ -21,7 +21,7 @@ TrovikLauncherCConfig snes_config(const std::string& path) {
 }
 
 // Every key of the table, each first in a form that is refused (the field
-// keeps its value) and then, for most, in a good one.
+// keeps its value) or held to its range, and then, for most, in a good one.
 const std::string kFixture =
     "WindowScale = 2\n"  // before any section: ignored
     "[Graphics]\n"
@@ -109,6 +109,15 @@ TEST(SettingsTable, TheFooterNamesTheLinesTheGameDoesNotReadAsWritten) {
        "2: the game cannot read 'NewRenderer = maybe'; it ignores the line"},
       {"[KeyMap]\nNoSuchCommand = F3\n", "2: the game cannot read 'NoSuchCommand = F3'; it ignores the line"},
       {"[Sound]\nVolume = 200\n", "2: Volume = 200 is outside 0..100; the game uses 100"},
+      // Held to its range, told apart from a line refused: what is used.
+      {"[Rewind]\nDepth = 601\n", "2: Depth = 601 is outside 2..600; the game uses 600"},
+      {"[General]\nRunAhead = 9\n", "2: RunAhead = 9 is outside 0..4; the game uses 4"},
+      {"[GamepadMap]\nDeadzone = 150\n", "2: Deadzone = 150 is outside 0..100; the launcher uses 100"},
+      {"[GamepadMap]\nDeadzoneP2 = x\n",
+       "2: the game cannot read 'DeadzoneP2 = x': x is not a whole number; it ignores the line"},
+      {"[Graphics]\nOutputMethod = Foo\n",
+       "2: the game cannot read 'OutputMethod = Foo': Foo is none of SDL, SDL-Software and OpenGL; it ignores the "
+       "line"},
       {"[Sound]\nnothing here\n", "2: 'nothing here' is not a 'key = value' line; the game ignores it"},
       {"Volume = 50\n[Sound]\n", "1: 'Volume = 50' stands before any [section]; the game ignores it"},
       {"[Graphics]\nWindowScale = 2\nShader = crt.glslp\n[KeyMap]\nTurbo = F13\n[GamepadMap]\nTurbo = Lb\n",

@@ -80,7 +80,8 @@ TEST(LauncherSettingsOps, ClampsAndOfferedGates) {
   } clamps[] = {
       {"scale high", launcher_model_set_scale, &TrovikLauncherCSettings::window_scale, 11, 10},
       {"scale ten", launcher_model_set_scale, &TrovikLauncherCSettings::window_scale, 10, 10},
-      {"scale low", launcher_model_set_scale, &TrovikLauncherCSettings::window_scale, 0, 1},
+      {"scale automatic", launcher_model_set_scale, &TrovikLauncherCSettings::window_scale, 0, 0},
+      {"scale low", launcher_model_set_scale, &TrovikLauncherCSettings::window_scale, -3, 0},
       {"run-ahead", launcher_model_set_run_ahead, &TrovikLauncherCSettings::run_ahead, 9, 4},
       {"run-ahead low", launcher_model_set_run_ahead, &TrovikLauncherCSettings::run_ahead, -1, 0},
       {"fullscreen", launcher_model_set_fullscreen, &TrovikLauncherCSettings::fullscreen, 7, 2},
@@ -137,7 +138,7 @@ TEST(LauncherSettingsOps, Labels) {
   m->settings.display_aspect = 0;
   EXPECT_STREQ(launcher_model_window_size_label(m.get()), "960 \xC3\x97 720");
   m->settings.window_scale = 0;
-  EXPECT_STREQ(launcher_model_scale_label(m.get()), "1x");
+  EXPECT_STREQ(launcher_model_scale_label(m.get()), "Auto");
   m->settings.audio_freq = 48000;
   EXPECT_STREQ(launcher_model_freq_label(m.get()), "48000 Hz");
   struct L {

@@ -38,7 +38,7 @@ TEST_F(DisplayPanel, StoredValuesAreShownAndKeptUntilPicked) {
   struct Case {
     int scale;
     const char* preview;
-  } cases[] = {{0, "1x"}, {7, "7x"}, {10, "10x"}, {12, ""}};
+  } cases[] = {{0, "Auto"}, {7, "7x"}, {10, "10x"}, {12, ""}};
   for (const Case& c : cases) {
     settings_->window_scale = c.scale;
     settings_->fullscreen = 5;
@@ -58,7 +58,7 @@ TEST_F(DisplayPanel, StoredValuesAreShownAndKeptUntilPicked) {
     EXPECT_EQ(m.settings.fullscreen, 5);
     EXPECT_EQ(m.settings.run_ahead, run_ahead);
   }
-  EXPECT_STREQ(display_scale_preview(-3), "1x");
+  EXPECT_STREQ(display_scale_preview(-3), "Auto");
   EXPECT_STREQ(display_scale_preview(6), "6x");
 }
 

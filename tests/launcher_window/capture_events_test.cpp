@@ -8,18 +8,12 @@
 #include "launcher/ui/launcher_imgui.h"
 #include "launcher/model/launcher_model.h"
 #include "shell_fixture.h"
+#include "tests/common/sdl_key_event.h"
 
 namespace {
 
 SDL_Event key(SDL_Scancode sc, SDL_Keymod mod = SDL_KMOD_NONE, bool repeat = false) {
-  SDL_Event e{};
-  e.key.type = SDL_EVENT_KEY_DOWN;
-  e.key.scancode = sc;
-  e.key.key = SDL_GetKeyFromScancode(sc, SDL_KMOD_NONE, false);
-  e.key.mod = mod;
-  e.key.repeat = repeat;
-  e.key.down = true;
-  return e;
+  return test_key_down(sc, mod, repeat);
 }
 
 SDL_Event click(Uint8 button) {
@@ -41,9 +35,13 @@ TEST_F(Capture, HotkeyCapture) {
   send(click(SDL_BUTTON_LEFT));  // clicks do nothing
   send(key(SDL_SCANCODE_LSHIFT, SDL_KMOD_LSHIFT));  // a modifier alone keeps the capture
   EXPECT_TRUE(m().hotkey_capture_active);
-  send(key(SDL_SCANCODE_F5, SDL_KMOD_LSHIFT));
+  send(key(SDL_SCANCODE_F5, SDL_KMOD_LSHIFT));  // slot 5's save key: not taken, the capture waits
+  EXPECT_TRUE(m().hotkey_capture_active);
+  EXPECT_STREQ(m().hotkey_note, "Shift+F5 is already bound to Save slot 5");
+  send(key(SDL_SCANCODE_K, SDL_KMOD_LSHIFT));
   EXPECT_FALSE(m().hotkey_capture_active);
-  EXPECT_STREQ(m().hotkey_labels[1], "Shift+F5");
+  EXPECT_STREQ(m().hotkey_labels[1], "Shift+K");
+  EXPECT_STREQ(m().hotkey_note, "");
   launcher_model_begin_hk_capture(&m(), 1);
   send(key(SDL_SCANCODE_BACKSPACE));
   EXPECT_FALSE(m().hotkey_capture_active);

@@ -280,21 +280,23 @@ TEST_F(LauncherWindow, HotkeyCaptureFromTheSettingsViewWritesKeyMap) {
   dir_.write("config.ini", "[Graphics]\nWindowScale = 3\n\n[KeyMap]\nPause = P\n");
   dir_.write("launcher-window.ini", "logical_width=1100\nlogical_height=880\n");
   std::string before = dir_ / "settings_view.png", armed = dir_ / "hotkey_armed.png",
-              after = dir_ / "hotkey_bound.png";
-  // The "Rewind" button, a lone Shift (ignored), then F5. Generous waits: on
-  // a loaded machine the X server's answer to the pointer warp can arrive
+              refused = dir_ / "hotkey_refused.png", after = dir_ / "hotkey_bound.png";
+  // The "Rewind" button, a lone Shift (ignored), F9 (slot 9's load key: not
+  // taken, the panel says so and the capture waits), then K. Generous waits:
+  // on a loaded machine the X server's answer to the pointer warp can arrive
   // frames after the pushed click.
   EXPECT_EQ(run("view:settings;wait:10;shot:" + before + ";click:" + kRewindButton + ";wait:12;key:Left Shift;wait:4;shot:" +
-                    armed + ";key:F5;wait:6;shot:" + after + ";quit",
+                    armed + ";key:F9;wait:6;shot:" + refused + ";key:K;wait:6;shot:" + after + ";quit",
                 image_),
             1u)
       << err_;
-  for (const std::string& shot : {before, armed, after}) check_shot(shot, 1100, 880);
+  for (const std::string& shot : {before, armed, refused, after}) check_shot(shot, 1100, 880);
   auto text = dir_.read("config.ini");
   ASSERT_TRUE(text.has_value());
   EXPECT_NE(text->find("[KeyMap]\nPause = P\n"), std::string::npos) << *text;
-  EXPECT_NE(text->find("Rewind = F5"), std::string::npos) << *text;
-  EXPECT_EQ(text->find("Rewind = F5"), text->rfind("Rewind = F5"));
+  EXPECT_EQ(text->find("F9"), std::string::npos) << *text;
+  EXPECT_NE(text->find("Rewind = K"), std::string::npos) << *text;
+  EXPECT_EQ(text->find("Rewind = K"), text->rfind("Rewind = K"));
 }
 
 }  // namespace

@@ -224,6 +224,31 @@ TEST_F(PlayWindow, TheLauncherFooterNamesTheConfigLinesTheGameIgnores) {
   }
 }
 
+// Opened and closed with nothing clicked, the launcher (and the game's
+// rewrite of config.ini when it closes) leaves config.ini byte for byte as
+// it was: values held to their ranges, values the game cannot read, and the
+// window scale the game picks.
+TEST_F(PlayWindow, OpeningAndClosingTheLauncherChangesNoLine) {
+  const char* const files[] = {
+      "[Sound]\nEnableAudio = 0\nVolume = 200\nAudioFreq = 96000\n[Graphics]\nWindowScale = 0\nFullscreen = 3\n"
+      "OutputMethod = Foo\nVSync = 7\n[General]\nRunAhead = 9\n[Rewind]\nDepth = 601\nInterval = 0\n"
+      "[Controller]\nSourceP1 = 7\n[GamepadMap]\nGamepadDeadzone = 99999\nDeadzone = 150\n",
+      "# the player's own\n[Sound]\nEnableAudio = 0\nVolume = -5 # quiet\n[Graphics]\nWindowScale = banana\n"
+      "DisplayAspect = wide\n[GamepadMap]\nGamepadDeadzone = 20000\n",
+  };
+  for (const char* text : files) {
+    SCOPED_TRACE(text);
+    dir_.write("config.ini", text);
+    dir_.write("launcher-window.ini", "logical_width=1100\nlogical_height=880\n");
+    start(KAVOSET_EXE, {"--launcher", kImage}, {"DUD_FORCE_USABLE_BOUNDS=1280x1024", "DUD_SCRIPT=wait:10;quit"});
+    const auto until = Clock::now() + std::chrono::seconds(60);
+    while ((status_ = ended()) < 0 && Clock::now() < until) usleep(100 * 1000);
+    ASSERT_EQ(status_, 0) << log();
+    EXPECT_TRUE(has(log(), "exit: player quit from the launcher")) << log();
+    EXPECT_EQ(dir_.read("config.ini").value_or("<missing>"), text) << log();
+  }
+}
+
 // Where OpenGL 3.3 is missing, the game's OpenGL output gives way to SDL's
 // renderer, and Escape opens the in-game menu all the same: SDL's software
 // renderer draws it over the dimmed game.

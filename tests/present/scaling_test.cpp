@@ -124,8 +124,7 @@ TEST_F(RendererChoiceTest, ConfigKeepsThePlayersRendererOverAFallBack) {
     // The file as the player wrote it, and the record as start-up read it.
     dir.write("config.ini", std::string("[Graphics]\nRenderer = ") + c.renderer + "\nOutputMethod = " +
                                 (c.output_method == 2 ? "OpenGL" : "SDL") + "\n");
-    std::snprintf(g_config.renderer, sizeof g_config.renderer, "%s", c.renderer);
-    g_config.output_method = (uint8_t)c.output_method;
+    ParseConfigFile(path.c_str());
     ConfigKeepPlayerRenderer();
     RendererApply(RendererChoice());
     renderer_fall_back();  // what start-up does when that renderer fails

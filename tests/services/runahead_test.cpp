@@ -59,7 +59,9 @@ TEST_F(Runahead, DepthMessagesAndEnvironment) {
     EnvGuard e("RERIRERIRU_RUNAHEAD", "9");
     ::testing::internal::CaptureStderr();
     snes_runahead_configure();
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[runahead] 4 frame(s)\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "RERIRERIRU_RUNAHEAD = 9 is outside 0..4; the game uses 4\n[runahead] 4 frame(s)\n")
+        << "held to the range, and said";
     EXPECT_EQ(snes_runahead_frames(), 4);
   }
   EXPECT_TRUE(snes_runahead_active());

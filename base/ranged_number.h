@@ -1,0 +1,29 @@
+// One rule for a setting's number outside its range, shared by every reader
+// of a ranged setting (config.ini's reader, the launcher's settings table,
+// the environment switches): a whole number outside lo..hi is held to the
+// nearer end, however large it is written; anything that is not a whole
+// number is refused and the reader keeps what it had.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+enum class RangedRead {
+  kTaken,      // a whole number within the range
+  kHeld,       // a whole number outside it: *out is the nearer end
+  kNotNumber,  // no whole number at all: *out untouched
+};
+
+// text: an optional sign and decimal digits, nothing before or after them.
+RangedRead ranged_number_read(const char* text, long long lo, long long hi, long long* out);
+
+// What a reader says of a value it held: "<name> = <text> is outside lo..hi;
+// <who> uses <value>" into out (cut to size).
+void ranged_number_held_note(char* out, size_t size, const char* name, const char* text, long long lo, long long hi,
+                             long long value, const char* who);
+
+// An environment switch with a range: the value of the variable `name` read
+// by the rule above. True with *out set when it is taken or held; false when
+// it is unset, empty or no number. A held or refused value is said on
+// standard error once (*said, the caller's, keeps the value last said).
+bool ranged_number_switch(const char* name, long long lo, long long hi, long long* out, std::string* said);
