@@ -152,6 +152,15 @@ void block_free(Block& b) {
 Block s_slots_block;  // the slot array (thumbnails included)
 Block s_data_block;   // every slot's snapshot buffer, or empty: no capture
 
+// A slot's buffer: the snapshot with 12.5 % and 4 KiB of headroom, each
+// buffer on a 64-byte line.
+uint64_t buffer_capacity(uint64_t blob) { return blob + blob / 8 + 4096; }
+uint64_t buffer_stride(uint64_t blob) { return (buffer_capacity(blob) + 63) & ~63ull; }
+
+// The figure the player last heard, so that a ring sized again alike (after
+// every state load) is not told again.
+double s_told_mb = -1;
+
 // The snapshot's size, measured once in a 2 MiB scratch buffer; false while
 // no snapshot can be taken.
 bool measure_snapshot() {
@@ -161,26 +170,26 @@ bool measure_snapshot() {
   std::free(scratch);
   if (n == 0) return false;
   s_blob_size = n;
-  std::fprintf(stderr, "[snes_rewind] snapshot is %zu bytes; ring is %.1f MB\n", n,
-               (double)s_depth * (double)n / 1048576.0);
-  // What the ring will hold, buffers with their headroom and thumbnails: a
-  // large one is the player's memory, so the player hears of it.
+  // What the ring takes: its slots (thumbnails included) and their buffers.
   const double ring_mb =
-      (double)s_depth * (double)(n + n / 8 + 4096 + sizeof(RewindSlot)) / 1048576.0;
-  if (ring_mb > kRewindLargeRingMB) {
+      (double)s_depth * (double)(buffer_stride(n) + sizeof(RewindSlot)) / 1048576.0;
+  std::fprintf(stderr, "[snes_rewind] snapshot is %zu bytes; ring is %.1f MB\n", n, ring_mb);
+  // A large one is the player's memory, so the player hears of it, after
+  // start-up's other messages.
+  if (ring_mb > kRewindLargeRingMB && ring_mb != s_told_mb) {
     char text[128];
-    std::snprintf(text, sizeof text, "Rewind keeps %d snapshots in %.0f MB of memory", s_depth, ring_mb);
-    snes_osd_push_wrapped(text, 6000);
+    std::snprintf(text, sizeof text, "Rewind keeps %d snapshots in %.1f MB of memory", s_depth, ring_mb);
+    snes_osd_queue_wrapped(text, 6000);
     std::fprintf(stderr, "[snes_rewind] %s\n", text);
+    s_told_mb = ring_mb;
   }
   return true;
 }
 
-// Every slot's buffer, sized from the snapshot with 12.5 % and 4 KiB of
-// headroom, in one block; without it the ring captures nothing.
+// Every slot's buffer, in one block; without it the ring captures nothing.
 void prepare_buffers() {
-  const uint64_t cap = s_blob_size + s_blob_size / 8 + 4096;
-  const uint64_t stride = (cap + 63) & ~63ull;
+  const uint64_t cap = buffer_capacity(s_blob_size);
+  const uint64_t stride = buffer_stride(s_blob_size);
   if (!block_alloc(s_data_block, (size_t)(stride * (uint64_t)s_depth))) {
     std::fprintf(stderr, "[snes_rewind] could not allocate the ring's %d buffers; nothing is captured\n", s_depth);
     return;
@@ -195,6 +204,23 @@ void step_sel(int direction) {
   if (!s_open) return;
   int sel = direction < 0 ? s_sel + 1 : s_sel - 1;
   s_sel = clampi(sel, 0, s_count - 1 < 0 ? 0 : s_count - 1);
+}
+
+// A number switch over a setting, clamped into its range; one that is not a
+// number is said (standard error and the display) and the setting stands.
+void switch_number(const char* name, const char* what, int* value, int lo, int hi) {
+  const char* v = env(name);
+  if (!v || !*v) return;
+  char* end = nullptr;
+  const long n = std::strtol(v, &end, 10);
+  if (end != v && !*end) {
+    *value = clampi(n, lo, hi);
+    return;
+  }
+  char text[160];
+  std::snprintf(text, sizeof text, "%s=%.40s is not a number; the rewind %s stays %d", name, v, what, *value);
+  std::fprintf(stderr, "[snes_rewind] %s\n", text);
+  snes_osd_queue_wrapped(text, 6000);
 }
 
 }  // namespace
@@ -216,12 +242,10 @@ void snes_rewind_configure() {
   // The host's values come from readers that hold the same ranges; the
   // switches are clamped into them.
   s_depth = s_host_depth > 0 ? clampi(s_host_depth, kRewindMinDepth, kRewindMaxDepth) : kRewindDefaultDepth;
-  const char* v = env("RERIRERIRU_REWIND_DEPTH");
-  if (v && *v) s_depth = clampi(std::strtol(v, nullptr, 10), kRewindMinDepth, kRewindMaxDepth);
+  switch_number("RERIRERIRU_REWIND_DEPTH", "depth", &s_depth, kRewindMinDepth, kRewindMaxDepth);
   s_interval = s_host_interval > 0 ? clampi(s_host_interval, kRewindMinInterval, kRewindMaxInterval)
                                    : kRewindDefaultInterval;
-  v = env("RERIRERIRU_REWIND_INTERVAL");
-  if (v && *v) s_interval = clampi(std::strtol(v, nullptr, 10), kRewindMinInterval, kRewindMaxInterval);
+  switch_number("RERIRERIRU_REWIND_INTERVAL", "interval", &s_interval, kRewindMinInterval, kRewindMaxInterval);
   const size_t slots = (size_t)s_depth * sizeof(RewindSlot);
   s_ring = block_alloc(s_slots_block, slots) ? reinterpret_cast<RewindSlot*>(s_slots_block.at) : nullptr;
   if (!s_ring) {
