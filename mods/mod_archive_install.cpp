@@ -9,7 +9,6 @@
 #include "base/crc32.h"
 #include "base/sha256.h"
 #include "base/zip_directory.h"
-#include "base/hex_text.h"
 #include "base/player_files.h"
 #include "mods/mod_archive.h"
 #include "mods/mod_archive_internal.h"
@@ -199,19 +198,6 @@ const char* version_folder_problem(const std::string& v) {
   return nullptr;
 }
 
-// A refused version as a message shows it: printable ASCII as it is, every
-// other byte as \xNN (a right-to-left override would turn the message
-// around), at most 80 bytes of it.
-std::string shown_version(const std::string& v) {
-  std::string out;
-  for (size_t i = 0; i < v.size() && i < 80; ++i) {
-    const unsigned char c = static_cast<unsigned char>(v[i]);
-    if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
-    else out += std::string("\\x") + hex_digit(c >> 4, true) + hex_digit(c, true);
-  }
-  return v.size() > 80 ? out + "..." : out;
-}
-
 bool unpack_and_publish(Runtime& runtime, const std::vector<uint8_t>& zip, const std::vector<ZipEntry>& entries,
                         const fs::path& staging, std::string& package_id, std::string& version, std::string* error,
                         bool replace, const std::string* replace_digest) {
@@ -220,7 +206,7 @@ bool unpack_and_publish(Runtime& runtime, const std::vector<uint8_t>& zip, const
   Package pkg;
   if (!read_manifest(staging / "manifest.toml", pkg, error)) return false;
   if (const char* why = version_folder_problem(pkg.version))
-    return fail(error, "package version cannot be used as a folder name: \"" + shown_version(pkg.version) + "\" (" + why +
+    return fail(error, "package version cannot be used as a folder name: \"" + shown_text(pkg.version) + "\" (" + why +
                            ")");
   // The catalog refuses this id, and would then refuse every other package.
   if (pkg.id == kEngineOwnedId)

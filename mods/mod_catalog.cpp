@@ -45,13 +45,17 @@ static Package coverage_package(const Runtime& runtime) {
 
 bool scan(Runtime& runtime, std::string* error) {
   runtime.packages.clear();
-  runtime.broken_manifest.clear();
+  runtime.failed_file.clear();
   std::error_code ec;
   fs::path packages = runtime.root / "packages";
   fs::create_directories(packages, ec);
-  if (ec) return fail_with(error, "cannot create mods directory: " + ec.message());
+  auto folder_failed = [&](const std::string& message) {
+    runtime.failed_file = "packages";
+    return fail_with(error, message);
+  };
+  if (ec) return folder_failed("cannot create mods directory: " + ec.message());
   auto listing_failed = [&](const std::error_code& e) {
-    return fail_with(error, "cannot scan mods directory: " + e.message());
+    return folder_failed("cannot scan mods directory: " + e.message());
   };
   fs::directory_iterator outer(packages, ec), end;
   if (ec) return listing_failed(ec);
@@ -65,14 +69,13 @@ bool scan(Runtime& runtime, std::string* error) {
       fs::path manifest = inner->path() / "manifest.toml";
       if (!fs::is_regular_file(manifest, q)) continue;
       Package pkg;
-      if (!read_manifest(manifest, pkg, error)) {
-        runtime.broken_manifest = manifest.lexically_relative(runtime.root).generic_string();
-        return false;
-      }
+      runtime.failed_file = manifest.lexically_relative(runtime.root).generic_string();
+      if (!read_manifest(manifest, pkg, error)) return false;
       if (pkg.id != outer->path().filename().string() || pkg.version != inner->path().filename().string())
         return fail_with(error, "package directory does not match manifest: " + manifest.string());
       if (pkg.id == kCoverageId)
         return fail_with(error, "Coverage Capture is an engine-owned mod; it cannot be replaced by a package.");
+      runtime.failed_file.clear();
       pkg.directory = inner->path();
       std::string id = pkg.id, version = pkg.version;
       runtime.packages[id][version] = std::move(pkg);

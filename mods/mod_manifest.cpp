@@ -223,7 +223,7 @@ bool start_section(Reader& r, const std::string& name, std::string& error) {
     p.options.back().choices.emplace_back();
     r.section = Section::choice;
   } else {
-    error = "unsupported manifest section [[" + name + "]]";
+    error = "unsupported manifest section [[" + shown_text(name) + "]]";
     return false;
   }
   return true;
@@ -260,7 +260,12 @@ bool check_package(Package& p, std::string& error) {
       error = "manifest has an invalid option";
       return false;
     }
-    if (!validate_option_value(o, o.default_value, &error)) return false;
+    if (!validate_option_value(o, o.default_value, nullptr)) {
+      Option quoted = o;  // the label as the refusal quotes it
+      quoted.label = shown_text(o.label);
+      validate_option_value(quoted, o.default_value, &error);
+      return false;
+    }
     if (o.type == OptionType::choice) {
       bool ok = !o.choices.empty();
       for (const Choice& c : o.choices) ok = ok && !c.value.empty() && !c.label.empty();
@@ -379,7 +384,7 @@ bool read_manifest(const std::filesystem::path& path, Package& package, std::str
     }
     std::string key(k), value(v);
     if (!apply_key(r, key, value)) {
-      message = "invalid or unsupported manifest field '" + key + "' on line " + std::to_string(number);
+      message = "invalid or unsupported manifest field '" + shown_text(key) + "' on line " + std::to_string(number);
       return fail();
     }
   }

@@ -134,9 +134,11 @@ struct Runtime {
   // Why the last commit refused the plan, for a player who has no Mods view:
   // the mod, the feature and what of it is wrong. Empty after a success.
   std::string refusal;
-  // The manifest the scan could not read ("packages/<id>/<version>/manifest.toml"
-  // under the root), which turned the mods off; empty when none did.
-  std::string broken_manifest;
+  // The file under the root whose fault turned the mods off: a manifest the
+  // scan could not read or that does not match its folders
+  // ("packages/<id>/<version>/manifest.toml"), the packages folder it could
+  // not list, or state.toml it could not read; empty when none did.
+  std::string failed_file;
   bool initialized = false;
   std::string cosmetic_allow;
   std::map<std::pair<std::string, std::string>, std::string> digest_memo;
@@ -160,6 +162,10 @@ bool parse_bool(std::string_view text, bool& out);
 bool parse_string(std::string_view text, std::string& out);
 bool parse_hex_u32(std::string_view text, uint32_t& out);
 std::string quote_toml(std::string_view text);
+// A package's text as a refusal quotes it: printable ASCII as it is, every
+// other byte as \xNN (a control byte or a right-to-left override would
+// garble the message), at most 80 bytes of it, then "...".
+std::string shown_text(std::string_view text);
 bool read_manifest(const std::filesystem::path& path, Package& package, std::string* error);
 bool validate_option_value(const Option& option, const std::string& value, std::string* message);
 

@@ -9,10 +9,12 @@ int snes_mod_runtime_initialize_c(const char* mod_folder, const char* game_id, c
 // The latest failure, empty when there is none; valid until the next call
 // that changes it.
 const char* snes_mod_runtime_last_error_c();
-// When the last start failed on a manifest it could not read, that file's
-// path under the mod folder ("packages/<id>/<version>/manifest.toml"; the
-// reason, with its line where it has one, is the last error); else empty.
-const char* snes_mod_runtime_broken_manifest_c();
+// When the last start failed on a file of the mod folder, that file's path
+// under it: a manifest it could not read or that does not match its folders
+// ("packages/<id>/<version>/manifest.toml"), "packages" when that folder
+// could not be listed, "state.toml" when it could not be read (the reason,
+// with its line where it has one, is the last error); else empty.
+const char* snes_mod_runtime_failed_file_c();
 // Validates and commits the mod selection for the chosen image (null = no
 // digest check; with no feature enabled the image is not compared); 1 on
 // success.

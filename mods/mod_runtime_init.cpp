@@ -46,7 +46,7 @@ int snes_mod_runtime_initialize_c(const char* mod_folder, const char* game_id, c
 
 const char* snes_mod_runtime_last_error_c() { return state().last_error.c_str(); }
 
-const char* snes_mod_runtime_broken_manifest_c() { return state().broken_manifest.c_str(); }
+const char* snes_mod_runtime_failed_file_c() { return state().failed_file.c_str(); }
 
 int snes_mod_runtime_begin_temporary_c() {
   Runtime& rt = state();

@@ -200,7 +200,10 @@ bool read_state(Runtime& runtime, std::string* error) {
   fs::file_status st = fs::status(path, ec);
   if (st.type() == fs::file_type::not_found) return true;
   std::string text;
-  if (ec || !read_text_file(path, text, nullptr)) return fail_runtime(runtime, error, "cannot read mod state");
+  if (ec || !read_text_file(path, text, nullptr)) {
+    runtime.failed_file = "state.toml";
+    return fail_runtime(runtime, error, "cannot read mod state");
+  }
   std::istringstream in(text);
   StateReader reader{runtime, StateSection::none, {}, {}, {}, {}};
   std::string raw;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "mods/mod_runtime.h"
+#include "base/hex_text.h"
 #include "base/text_lines.h"
 
 namespace RERIReriru {
@@ -103,6 +104,16 @@ std::string quote_toml(std::string_view text) {
   }
   out.push_back('"');
   return out;
+}
+
+std::string shown_text(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size() && i < 80; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
+    else out += std::string("\\x") + hex_digit(c >> 4, true) + hex_digit(c, true);
+  }
+  return text.size() > 80 ? out + "..." : out;
 }
 
 bool validate_option_value(const Option& option, const std::string& value, std::string* message) {

@@ -251,11 +251,13 @@ static void start_mods(const GameHost* host, const HostArgs& args) {
   if (args.config_path) std::snprintf(folder, sizeof folder, "mods/preloaded");
   else if (!rerireriru_exe_dir_path("mods/preloaded", folder, sizeof folder)) return;
   if (!g_rom_identity_ok) {
-    if (snes_mod_runtime_folder_has_packages_c(folder))
+    if (snes_mod_runtime_folder_has_packages_c(folder)) {
       std::fprintf(stderr,
                    "mods: unavailable: this build does not name the title's image (KAVOSET_IMAGE_SHA256), so the "
                    "packages in %s are not used\n",
                    folder);
+      host_play_mods_unused("this build does not name the title's image, so the installed packages are not used");
+    }
     return;
   }
   char hex[65];
@@ -334,6 +336,16 @@ static bool open_window_and_renderer(int win_w, int win_h) {
   }
 }
 
+// What the display showed, in the log as one line: a bug report tells what
+// the player was told.
+static void record_display(const char* text) {
+  char line[512];
+  std::snprintf(line, sizeof line, "%s", text);
+  for (char* c = line; *c; ++c)
+    if (*c == '\n') *c = ' ';
+  host_report_breadcrumb("display: %s", line);
+}
+
 int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   // 1-3: descriptor, titles and frame geometry.
   if (!host || !host->game_info || !host->display_name) {
@@ -364,6 +376,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   std::setvbuf(stderr, s_stderr_buf, _IOFBF, sizeof s_stderr_buf);
   host_report_init(host->display_name, host->version ? host->version : "dev");
   host_report_set_box_title(g_window_title);
+  snes_osd_set_record(record_display);
   g_program_path = argc >= 1 ? argv[0] : nullptr;
 
   // 9: command line.
@@ -591,7 +604,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   host_initial_window_size(&win_w, &win_h);
   // config.ini keeps the renderer the player set, whichever one runs.
   ConfigKeepPlayerRenderer();
-  RendererApply(RendererChoice());
+  RendererApply(RendererChoiceForPlay());
 
   // 35-36: the image and the machine.
   // A refused image is the player's error, not a crash: a message and status 1.
@@ -644,7 +657,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
     // Never over newer battery RAM: a slot saved with other battery RAM than
     // the start read stays for the player to load by hand.
     if (RtlAutosaveLoad(0) == RtlAutosaveStart::kOtherBatteryRam)
-      snes_osd_push_wrapped("Slot 1 not loaded at start: the battery save differs; load it by hand.", 8000);
+      snes_osd_queue_wrapped("Slot 1 not loaded at start: the battery save differs; load it by hand.", 8000);
     game_reset_steps();
   }
   if (args.resume_state_path) {
@@ -654,9 +667,15 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
     std::string why;
     size_t size = 0;
     char* bytes = ReadPlayerFile(path, kSnapshotMaxFileBytes, &size, &why);
+    // A state that cannot load is said on the display too: the player asked
+    // for it and gets a fresh start instead.
+    const char* name = std::strrchr(path, '/');
+    char shown[1400];
+    std::snprintf(shown, sizeof shown, "Resume state %s not loaded; the game starts afresh", name ? name + 1 : path);
     if (!bytes) {
       std::fprintf(stderr, "resume state %s refused: %s\n", path, why.c_str());
       host_report_breadcrumb("resume state %s: %s", "refused (kept)", path);
+      snes_osd_queue_wrapped(shown, 8000);
     } else if (RtlLoadSnapshotFile(reinterpret_cast<const uint8_t*>(bytes), size, path)) {
       game_reset_steps();
       host_report_breadcrumb("resume state %s: %s", "loaded", path);
@@ -668,6 +687,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
         std::remove(path);
     } else {
       host_report_breadcrumb("resume state %s: %s", "FAILED to load (kept)", path);
+      snes_osd_queue_wrapped(shown, 8000);
     }
     std::free(bytes);
   }

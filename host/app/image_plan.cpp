@@ -94,6 +94,9 @@ bool host_image_plan_apply(HostImagePlan* plan) {
     cpu_select_interpreted_program();
   } else {
     counted = host_image_plan_check_routines(&c);
+    // Where the check decides, an image none of whose translated routines
+    // match runs wholly on the interpreter, and the plan says so.
+    if (plan->check_decides && counted && c.matching == 0) plan->interpreted = true;
   }
   if (plan->check_decides) plan->collection = counted && rtl_image_holds_program(c.matching, c.translated);
   if (plan->foreign)
@@ -104,6 +107,6 @@ bool host_image_plan_apply(HostImagePlan* plan) {
   if (!RtlSetSaveRoot(plan->saves_folder)) return false;
   RtlEnsureSaveDir();
   RtlSetSaveImage(host_image_save_identity(*plan));
-  if (RtlSaveNotice()[0]) snes_osd_push_wrapped(RtlSaveNotice(), 12000);
+  if (RtlSaveNotice()[0]) snes_osd_queue_wrapped(RtlSaveNotice(), 12000);
   return true;
 }

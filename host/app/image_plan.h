@@ -55,5 +55,7 @@ bool host_image_holds_program(const uint8_t* file, size_t size);
 // root moves on to the image's own folder when the saves rule says so
 // (RtlSetSaveImage): "saves" is another image's, or has no record and this
 // is not the collection's image; a damaged record is said on the display
-// (RtlSaveNotice). False when the save root was refused.
+// (RtlSaveNotice). Where the check decides, an image none of whose
+// translated routines match is marked interpreted. False when the save root
+// was refused.
 bool host_image_plan_apply(HostImagePlan* plan);

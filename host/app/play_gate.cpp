@@ -11,6 +11,7 @@
 #include "base/hex_text.h"
 #include "base/player_files.h"
 #include "base/rom_image.h"
+#include "base/utf8_cut.h"
 #include "runtime/core/step/common_rtl.h"
 #include "runtime/core/saves/save_slots.h"
 #include "services/overlay/osd.h"
@@ -128,12 +129,19 @@ int32_t host_play_sram_clear(const char* path) {
   return 0;
 }
 
+namespace {
+char s_mods_off_note[1024];    // the footer's, with the folder as the README names it
+char s_mods_off_display[512];  // the display's, the package's own folder only
+}  // namespace
+
 bool host_play_commit_mods(const HostImagePlan& plan, const char* path, char* why, size_t size) {
   if (!g_mods_ready) return true;
   if (plan.foreign) {
     // The mods are made for the title's image: another image plays without.
-    if (snes_mod_runtime_enabled_feature_count_c() > 0)
+    if (snes_mod_runtime_enabled_feature_count_c() > 0) {
       std::fprintf(stderr, "mods: not applied: the selected mods are for the title's image; this one runs without them\n");
+      host_play_mods_unused("the selected mods are for the title's image; this one runs without them");
+    }
     return true;
   }
   if (snes_mod_runtime_commit_c(path)) return true;
@@ -144,32 +152,39 @@ bool host_play_commit_mods(const HostImagePlan& plan, const char* path, char* wh
   return false;
 }
 
-namespace {
-char s_mods_off_note[1024];    // the footer's, with the folder as the README names it
-char s_mods_off_display[512];  // the display's, the package's own folder only
-}  // namespace
+// The footer's and the display's words for mods that are off for this run.
+static void mods_off(const std::string& note, const std::string& display) {
+  utf8_copy_cut(s_mods_off_note, sizeof s_mods_off_note, ("Mods are off for this run: " + note).c_str());
+  utf8_copy_cut(s_mods_off_display, sizeof s_mods_off_display, ("Mods are off: " + display).c_str());
+}
 
 void host_play_mods_unavailable(const char* folder) {
-  const char* error = snes_mod_runtime_last_error_c();
-  const std::string manifest = snes_mod_runtime_broken_manifest_c();
-  if (manifest.empty()) {
-    std::fprintf(stderr, "mods: unavailable: %s\n", error);
+  std::string error = snes_mod_runtime_last_error_c();
+  const std::string file = snes_mod_runtime_failed_file_c();
+  if (file.empty()) {
+    std::fprintf(stderr, "mods: unavailable: %s\n", error.c_str());
+    mods_off(error, error);
     return;
   }
-  std::fprintf(stderr, "mods: unavailable: %s/%s: %s\n", folder, manifest.c_str(), error);
   // "mods/preloaded": the folder's last two names, as the refusals say.
   std::string f = folder;
   while (f.size() > 1 && f.back() == '/') f.pop_back();
   size_t cut = f.rfind('/');
   if (cut != std::string::npos && cut > 0) cut = f.rfind('/', cut - 1);
   const std::string shown = cut == std::string::npos ? f : f.substr(cut + 1);
-  std::string package = manifest;  // packages/<id>/<version>/manifest.toml
+  // A message that ends in the file's whole path names it once, up front.
+  const std::string tail = "/" + file;
+  const size_t colon = error.rfind(": ");
+  if (error.size() > tail.size() && !error.compare(error.size() - tail.size(), tail.size(), tail) &&
+      colon != std::string::npos)
+    error.resize(colon);
+  std::fprintf(stderr, "mods: unavailable: %s/%s: %s\n", folder, file.c_str(), error.c_str());
+  std::string package = file;  // packages/<id>/<version>/manifest.toml
   if (package.rfind("packages/", 0) == 0) package = package.substr(9);
-  std::snprintf(s_mods_off_note, sizeof s_mods_off_note, "Mods are off for this run: %s/%s: %s",
-                shown.c_str(), manifest.c_str(), error);
-  std::snprintf(s_mods_off_display, sizeof s_mods_off_display, "Mods are off: %s: %s", package.c_str(),
-                error);
+  mods_off(shown + "/" + file + ": " + error, package + ": " + error);
 }
+
+void host_play_mods_unused(const char* why) { mods_off(why, why); }
 
 const char* host_play_mods_off_note() { return s_mods_off_note[0] ? s_mods_off_note : nullptr; }
 

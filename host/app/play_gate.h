@@ -37,11 +37,14 @@ int32_t host_play_sram_import(const char* path, const char* from);
 int32_t host_play_sram_clear(const char* path);
 
 // The mod runtime did not start over folder: standard error says why (the
-// manifest it could not read by its path, with the reason and its line),
-// and when a manifest was the cause, the launcher's footer
-// (host_play_mods_off_note) and the game's display (host_play_say_mods_off)
-// say it too, for the game then plays without the mods the player chose.
+// file at fault by its path, with the reason and its line), and the
+// launcher's footer (host_play_mods_off_note) and the game's display
+// (host_play_say_mods_off) say it too, for the game then plays without the
+// mods the player chose.
 void host_play_mods_unavailable(const char* folder);
+// The same words for mods that are off for another cause (standard error has
+// said it already).
+void host_play_mods_unused(const char* why);
 // The footer's words for it, or null when the mods are not off for that.
 const char* host_play_mods_off_note();
 // Queues the display's words for it (before the first frame).

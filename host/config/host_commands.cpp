@@ -174,19 +174,24 @@ static int find_row(const char* key) {
 static bool is_slot_cmd(int c) { return c >= kCmdLoad && c < kCmdSave + 20; }
 static bool is_menu_cmd(int c) { return c == kCmdSaveStateMenu || c == kCmdRewind; }
 
+// A second command on a bound key: the state menu and rewind outrank a save
+// slot on the same key; any other second binding is a duplicate, dropped.
+enum class KeyClash { kDuplicate, kKeep, kTakeOver };
+static KeyClash key_clash(int held, int command) {
+  if (is_menu_cmd(command) && is_slot_cmd(held)) return KeyClash::kTakeOver;
+  if (is_menu_cmd(held) && is_slot_cmd(command)) return KeyClash::kKeep;
+  return KeyClash::kDuplicate;
+}
+
 bool KeyMapHash_Add(uint16_t packed_key, uint16_t command) {
   int bucket = packed_key % 255;
   uint16_t* link = &keymap_hash_first[bucket];
   while (*link) {
     KeyEnt& e = keymap_hash[*link - 1];
     if (e.key == packed_key) {
-      // The state menu and rewind outrank a save slot on the same key.
-      if (is_menu_cmd(command) && is_slot_cmd(e.cmd)) {
-        e.cmd = command;
-        return true;
-      }
-      if (is_menu_cmd(e.cmd) && is_slot_cmd(command)) return true;
-      return false;
+      const KeyClash clash = key_clash(e.cmd, command);
+      if (clash == KeyClash::kTakeOver) e.cmd = command;
+      return clash != KeyClash::kDuplicate;
     }
     link = &e.next;
   }
@@ -244,7 +249,16 @@ void HostKeymapDump() {
   }
 }
 
-// "Shift+Ctrl+F1" -> packed key; 0 for an unknown name (reported).
+// What the last [KeyMap] line skipped (an unknown key name, a key bound
+// already), for the reader to say with the line's file and number.
+static char s_keymap_note[128];
+
+static void note_skipped(const char* what, const char* item) {
+  if (s_keymap_note[0]) return;  // the first is said; the line is named
+  std::snprintf(s_keymap_note, sizeof s_keymap_note, "%s: '%.60s'", what, item);
+}
+
+// "Shift+Ctrl+F1" -> packed key; 0 for an unknown name (noted).
 static bool parse_key_item(const char* item, uint16_t* out) {
   uint16_t mods = 0;
   for (;;) {
@@ -264,7 +278,7 @@ static bool parse_key_item(const char* item, uint16_t* out) {
   SDL_Keycode key = *item ? SDL_GetKeyFromName(item) : SDLK_UNKNOWN;
   uint16_t packed = key != SDLK_UNKNOWN ? HostPackKey(key, mods) : 0;
   if (!packed) {
-    if (!s_quiet) std::fprintf(stderr, "Unknown key: '%s'\n", item);
+    note_skipped("Unknown key", item);
     return false;
   }
   *out = packed;
@@ -284,15 +298,40 @@ static void bind_key(uint16_t packed, int cmd, const char* item) {
   } else if (s_state_menu_defaults && cmd == kCmdLoad + 7 && packed == HostPackKey(SDLK_F8, 0)) {
     packed = HostPackKey(SDLK_F12, 0);
   }
-  if (!KeyMapHash_Add(packed, (uint16_t)cmd) && !s_quiet) std::fprintf(stderr, "Duplicate key: '%s'\n", item);
+  if (!KeyMapHash_Add(packed, (uint16_t)cmd)) note_skipped("Duplicate key", item);
 }
+
+// The launcher's walk binds nothing: each line's keys go into a list of its
+// own, by the same rule, to tell the lines the game would skip a key of.
+struct WalkKey {
+  uint16_t key, cmd;
+};
+static WalkKey s_walk_keys[1024];
+static int s_walk_key_count;
+
+void HostCommandsWalkBegin() { s_walk_key_count = 0; }
+
+static void walk_key(uint16_t packed, int cmd, const char* item) {
+  for (int i = 0; i < s_walk_key_count; ++i) {
+    WalkKey& k = s_walk_keys[i];
+    if (k.key != packed) continue;
+    const KeyClash clash = key_clash(k.cmd, cmd);
+    if (clash == KeyClash::kTakeOver) k.cmd = (uint16_t)cmd;
+    if (clash == KeyClash::kDuplicate) note_skipped("Duplicate key", item);
+    return;
+  }
+  if (s_walk_key_count < (int)(sizeof s_walk_keys / sizeof s_walk_keys[0]))
+    s_walk_keys[s_walk_key_count++] = WalkKey{packed, (uint16_t)cmd};
+}
+
+const char* HostCommandsKeyMapNote() { return s_keymap_note; }
 
 bool HostCommandsNamesCommand(const char* key) { return find_row(key) >= 0; }
 
-bool HostCommandsKeyMapLine(const char* key, char* value) {
+static bool keymap_line(const char* key, char* value, void (*bind)(uint16_t packed, int cmd, const char* item)) {
+  s_keymap_note[0] = 0;
   int r = find_row(key);
   if (r < 0) return false;
-  has_keynameid[r] = true;
   const KeyNameRow& row = kKeyNameId[r];
   char* cursor = value;
   int pos = 0;
@@ -306,10 +345,18 @@ bool HostCommandsKeyMapLine(const char* key, char* value) {
     uint16_t packed;
     if (!parse_key_item(item, &packed)) continue;
     int cmd = row.count > 1 ? row.first + index : row.first;
-    bind_key(packed, cmd, item);
+    bind(packed, cmd, item);
   }
   return true;
 }
+
+bool HostCommandsKeyMapLine(const char* key, char* value) {
+  if (!keymap_line(key, value, bind_key)) return false;
+  has_keynameid[find_row(key)] = true;
+  return true;
+}
+
+bool HostCommandsKeyMapWalkLine(const char* key, char* value) { return keymap_line(key, value, walk_key); }
 
 // ---- gamepad map ----
 

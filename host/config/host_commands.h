@@ -75,6 +75,14 @@ bool HostCommandsGamepadLine(const char* key, char* value);
 // Whether such a line's key names a row (the lines above would take it),
 // without binding anything.
 bool HostCommandsNamesCommand(const char* key);
+// For the launcher's walk of the file: a [KeyMap] line read as the game
+// reads it, into a list of the walk's own (HostCommandsWalkBegin empties it)
+// instead of the map.
+void HostCommandsWalkBegin();
+bool HostCommandsKeyMapWalkLine(const char* key, char* value);
+// What the last [KeyMap] line of either kind skipped ("Unknown key: 'Foo'",
+// "Duplicate key: 'F1'"; the first of them), or empty.
+const char* HostCommandsKeyMapNote();
 // The defaults step after a file: default keys of rows not named, default
 // gamepad controls of pads whose controls were not given.
 void HostCommandsAddDefaults();

@@ -13,6 +13,7 @@
 #include "launcher/model/launcher_ini_writer.h"
 #include "base/player_files.h"
 #include "base/text_lines.h"
+#include "services/overlay/osd.h"
 
 static const char* const s_buttons[kKeybindButtons] = {"a", "b", "x", "y", "l", "r", "start", "select",
                                                        "up", "down", "left", "right"};
@@ -57,7 +58,20 @@ static bool read_file(const char* path, bool* exists) {
   *exists = true;
   char buf[256];
   int player = -1;  // -1: no section, or an unknown one
+  int number = 0;
+  bool told = false;  // the display hears of the first such line
+  // A line the reader skips is said with the file and the line.
+  auto skipped = [&](const char* what) {
+    std::fprintf(stderr, "[Keybinds] %s:%d: %s\n", path, number, what);
+    if (told) return;
+    told = true;
+    const char* name = std::strrchr(path, '/');
+    char text[1024];
+    std::snprintf(text, sizeof text, "%s:%d: %s", name ? name + 1 : path, number, what);
+    snes_osd_queue_wrapped(text, 8000);
+  };
   while (ReadPlayerFileLine(f, buf, sizeof buf)) {
+    ++number;
     char* line = text_trim_in_place(buf, kTextLineBlanks);
     if (!*line || line[0] == '#' || line[0] == ';') continue;
     if (line[0] == '[') {
@@ -75,11 +89,34 @@ static bool read_file(const char* path, bool* exists) {
     if (player < 0) continue;
     char* name;
     char* value;
-    if (!text_cut_key_value(line, &name, &value, kTextLineBlanks)) continue;
+    char what[320];
+    if (!text_cut_key_value(line, &name, &value, kTextLineBlanks)) {
+      std::snprintf(what, sizeof what, "'%.60s' is not a 'button = key' line; it is skipped", line);
+      skipped(what);
+      continue;
+    }
     for (char* c = name; *c; ++c)
       if (*c >= 'A' && *c <= 'Z') *c = (char)(*c + 32);
+    int button = -1;
     for (int i = 0; i < kKeybindButtons; ++i)
-      if (!std::strcmp(name, s_buttons[i])) s_binds[player][i] = scancode_of(value);
+      if (!std::strcmp(name, s_buttons[i])) button = i;
+    if (button < 0) {
+      // The launcher's rows past the pad's (l2, r2, ...) are its own.
+      bool launchers = false;
+      for (int r = 0; r < kKeybindsRows; ++r) launchers |= !std::strcmp(name, zazoviru_keybinds_button_name(r));
+      if (!launchers) {
+        std::snprintf(what, sizeof what, "'%.40s' is no button of the pad; the line is skipped", name);
+        skipped(what);
+      }
+      continue;
+    }
+    const int32_t code = scancode_of(value);
+    // "None" (or nothing) leaves the button unbound on purpose.
+    if (!code && *value && std::strcmp(value, "None") != 0) {
+      std::snprintf(what, sizeof what, "'%.40s' names no key; %s stays unbound", value, s_buttons[button]);
+      skipped(what);
+    }
+    s_binds[player][button] = code;
   }
   std::fclose(f);
   return true;

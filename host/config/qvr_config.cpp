@@ -341,8 +341,13 @@ bool HandleIniConfig(int section, const char* key, char* value) {
       }
       return false;
     }
-    case kCfgSecKeyMap:
-      return s_dry ? HostCommandsNamesCommand(key) : HostCommandsKeyMapLine(key, value);
+    case kCfgSecKeyMap: {
+      // A key it skips (an unknown name, one bound already) is said with
+      // the line.
+      const bool read = s_dry ? HostCommandsKeyMapWalkLine(key, value) : HostCommandsKeyMapLine(key, value);
+      if (read) std::snprintf(s_notice, sizeof s_notice, "%s", HostCommandsKeyMapNote());
+      return read;
+    }
     default:
       return false;
   }
@@ -441,6 +446,7 @@ static bool walk_file(const char* path, int depth, const ConfigVisitor& v) {
   s_read_failure.clear();
   if (!path) return false;
   if (depth == 0) s_load.seen_count = s_load.chain_depth = 0;
+  if (depth == 0 && v.visit) HostCommandsWalkBegin();
   size_t length = 0;
   char* text = ReadPlayerFile(path, kSettingsFileMaxBytes, &length, &s_read_failure);
   if (!text) {

@@ -444,10 +444,16 @@ void OpenAllGamepads() {
                 SDL_IsGamepad(ids[i]) ? 1 : 0);
     OpenOneGamepad(ids[i]);
   }
+  // A pad plugged in later is picked up as it arrives; only Windows' XInput
+  // wants it there before the start.
+#if defined(_WIN32)
   if (count == 0)
     std::printf(
         "[Gamepad] No joysticks detected. On Windows, plug controller in BEFORE launching, or check that XInput "
         "drivers are installed.\n");
+#else
+  if (count == 0) std::printf("[Gamepad] No joysticks detected; a controller plugged in during play is picked up.\n");
+#endif
   SDL_free(ids);
 }
 

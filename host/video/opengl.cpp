@@ -108,7 +108,16 @@ static void resolve_shader() {
   g_glsl_shader = nullptr;
   std::snprintf(g_shader_path, sizeof g_shader_path, "%s", want);
   g_shader_resolved = true;
-  if (g_shader_path[0]) g_glsl_shader = GlslShader_CreateFromFile(g_shader_path);
+  if (!g_shader_path[0]) return;
+  g_glsl_shader = GlslShader_CreateFromFile(g_shader_path);
+  // Standard error has said why; the player hears that the game plays
+  // without it.
+  if (!g_glsl_shader) {
+    char text[1200];
+    std::snprintf(text, sizeof text, "Shader %s could not be loaded; playing without it", g_shader_path);
+    std::fprintf(stderr, "[video] %s\n", text);
+    snes_osd_queue_wrapped(text, 8000);
+  }
 }
 
 bool OpenGLRenderer_Init(SDL_Window* window) {

@@ -9,6 +9,7 @@
 #include "host/base/host_globals.h"
 #include "host/base/host_report.h"
 #include "host/config/qvr_config.h"
+#include "services/overlay/osd.h"
 
 RendererFuncs g_renderer_funcs;
 char g_renderer_id[kRendererMaxEntries][kRendererLabelSize];
@@ -58,19 +59,27 @@ void renderer_list_build(const char* const* drivers, int driver_count) {
 // over it.
 static bool follows_output_method(const char* renderer) { return !renderer[0] || !std::strcmp(renderer, "auto"); }
 
-static int choice(bool say) {
+enum class Say { kNothing, kLog, kLogAndDisplay };
+
+static int choice(Say say) {
   if (g_renderer_count == 0) renderer_list_build(nullptr, 0);
   const char* want = g_config.renderer;
   if (follows_output_method(want))
     want = g_config.output_method == 2 ? "opengl" : g_config.output_method == 1 ? "software" : "auto";
   for (int i = 0; i < g_renderer_count; ++i)
     if (std::strcmp(g_renderer_id[i], want) == 0) return i;
-  if (say && std::strcmp(want, "auto") != 0)
-    std::fprintf(stderr, "[video] Renderer '%s' is not available in this build; using Auto\n", want);
+  if (say != Say::kNothing && std::strcmp(want, "auto") != 0) {
+    char text[160];
+    std::snprintf(text, sizeof text, "Renderer '%s' is not available in this build; using %s", want,
+                  g_renderer_label[0]);
+    std::fprintf(stderr, "[video] %s\n", text);
+    if (say == Say::kLogAndDisplay) snes_osd_queue_wrapped(text, 8000);
+  }
   return 0;
 }
 
-int RendererChoice() { return choice(true); }
+int RendererChoice() { return choice(Say::kLog); }
+int RendererChoiceForPlay() { return choice(Say::kLogAndDisplay); }
 
 void RendererApply(int index) {
   if (g_renderer_count == 0) renderer_list_build(nullptr, 0);
@@ -78,7 +87,7 @@ void RendererApply(int index) {
   const char* id = g_renderer_id[index];
   // The entry "auto" already stands for keeps saying "auto", so that
   // OutputMethod goes on deciding.
-  if (follows_output_method(g_config.renderer) && choice(false) == index)
+  if (follows_output_method(g_config.renderer) && choice(Say::kNothing) == index)
     std::snprintf(g_config.renderer, sizeof g_config.renderer, "auto");
   else
     std::snprintf(g_config.renderer, sizeof g_config.renderer, "%.31s", id);

@@ -35,6 +35,9 @@ void renderer_list_reset();
 // all) follows OutputMethod: OpenGL, SDL-Software or SDL's own pick; any
 // other name wins over OutputMethod.
 int RendererChoice();
+// The same for the game about to start: a Renderer this build does not have
+// is said on the display too, with the one used instead.
+int RendererChoiceForPlay();
 // Makes entry index the configured renderer; "auto" that already stands for
 // the entry stays "auto".
 void RendererApply(int index);

@@ -11,6 +11,7 @@
 #include "host/video/picture_dumps.h"
 #include "host/config/qvr_config.h"
 #include "host/video/renderer.h"
+#include "services/overlay/osd.h"
 
 static SDL_Renderer* g_renderer = nullptr;
 static SDL_Texture* g_texture = nullptr;
@@ -103,8 +104,10 @@ static void scale_nearest(const uint32_t* src, int sw, int sh, uint8_t* dst, int
 }
 
 bool SdlRenderer_Init(SDL_Window* window) {
-  if (g_config.shader && g_config.shader[0])
+  if (g_config.shader && g_config.shader[0]) {
     std::fprintf(stderr, "Warning: Shaders are supported only with the OpenGL backend\n");
+    snes_osd_queue_wrapped("Shader not used: shaders need the OpenGL output", 8000);
+  }
   s_software = g_config.output_method == 1;
   g_renderer = SDL_CreateRenderer(window, s_software ? "software" : nullptr);
   if (!g_renderer) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/player_files.h"
 #include "base/text_lines.h"
 #include "base/utf8_cut.h"
 
@@ -58,12 +59,8 @@ bool launcher_config_entries(const char* path, std::vector<LauncherConfigEntry>*
   return ok;
 }
 
-int launcher_config_refused_note(const char* path, char* out, size_t size) {
-  if (out && size) out[0] = 0;
-  std::vector<LauncherConfigEntry> entries, refused;
-  launcher_config_entries(path, &entries, &refused);
-  if (refused.empty()) return 0;
-  const LauncherConfigEntry& e = refused.front();
+// One refused line by file and number, with what the game makes of it.
+static std::string refused_line(const LauncherConfigEntry& e) {
   const bool broken = text_section_header(e.section, nullptr) != TextHeader::kNamed;
   std::string text = e.file + ":" + std::to_string(e.line) + ": ";
   if (!e.key.empty())
@@ -73,7 +70,31 @@ int launcher_config_refused_note(const char* path, char* out, size_t size) {
             "launcher ignore the settings under it";
   else
     text += "the game knows no section " + e.section + ": it and the launcher ignore the settings under it";
-  if (refused.size() > 1) text += " (and " + std::to_string(refused.size() - 1) + " more such lines)";
+  return text;
+}
+
+int launcher_config_refused_note(const char* path, char* out, size_t size) {
+  if (out && size) out[0] = 0;
+  std::vector<LauncherConfigEntry> entries, refused;
+  launcher_config_entries(path, &entries, &refused);
+  // A file there that is not one (a pipe, a folder, a device) is read by
+  // neither, and a change made in the launcher cannot be kept in it.
+  std::string why;
+  const char* file = main_path(path);
+  const bool unreadable = !PlayerFileMissing(file) && !PlayerFileIsRegular(file, &why);
+  if (refused.empty() && !unreadable) return 0;
+  // Every line, one to a line, as many as the room holds (the footer shows
+  // the first, the hover all); then how many more.
+  std::string text = unreadable ? std::string(file) + ": the game cannot read it (" + why +
+                                      "): it plays with its built-in settings, and a change made here is not kept"
+                                : refused_line(refused.front());
+  size_t listed = unreadable ? 0 : 1;
+  for (; listed < refused.size() && listed < kLauncherConfigNotesListed; ++listed) {
+    const std::string line = refused_line(refused[listed]);
+    if (text.size() + 1 + line.size() + 32 >= size) break;
+    text += "\n" + line;
+  }
+  if (listed < refused.size()) text += "\n(and " + std::to_string(refused.size() - listed) + " more such lines)";
   if (out && size) utf8_copy_cut(out, size, text.c_str());
   return 1;
 }

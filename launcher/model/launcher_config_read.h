@@ -58,7 +58,10 @@ int launcher_config_override_note_in(const std::vector<LauncherConfigEntry>& ent
 // When a line of path (its includes or the local file) is one the game
 // ignores or reads otherwise than written (a section header it refuses,
 // which takes the settings under it along, a value it cannot read or
-// changes, a key it does not know), the first such line by file and number
-// with what the game makes of it, for the launcher's footer; 0 with an
-// empty text when there is none.
+// changes, a key it does not know), each such line by file and number with
+// what the game makes of it, one to a line, for the launcher's footer (it
+// shows the first, its hover the whole): at most kLauncherConfigNotesListed
+// of them, or as many as size holds, then "(and N more such lines)"; 0 with
+// an empty text when there is none.
+constexpr size_t kLauncherConfigNotesListed = 12;
 int launcher_config_refused_note(const char* path, char* out, size_t size);

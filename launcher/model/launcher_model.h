@@ -206,7 +206,7 @@ struct LauncherModel {
   char status_text[512];  // a refusal with what the player can do about it
   // config.ini lines the game ignores and what start-up turned off, shown
   // while no refusal is
-  char config_note[1024];
+  char config_note[4096];
   // The battery-save file of the image selected, asked of the title's host
   // when the selection changes (launcher_model_sram_file).
   mutable char sram_asked_for[512];

@@ -192,6 +192,13 @@ void launcher_settings_save(const TrovikLauncherCSettings* now, const TrovikLaun
                             const TrovikLauncherCConfig* config) {
   if (!now || !old || !launcher_settings_supported(config)) return;
   const char* path = config_file(config);
+  // A change that cannot be written (config.ini is a pipe, a folder, not
+  // writable) is not lost without a word.
+  auto kv_write = [path](const char* section, const char* key, const char* value) {
+    if (!launcher_ini_kv_write(path, section, key, value))
+      std::fprintf(stderr, "[vui] cannot write [%s] %s = %s into %s: the change is not kept\n", section, key, value,
+                   path);
+  };
   for (const LauncherSettingRow& r : kSettings) {
     if (!offered(r, config)) continue;
     if (r.kind == kSettingText) {
@@ -199,18 +206,17 @@ void launcher_settings_save(const TrovikLauncherCSettings* now, const TrovikLaun
       const char* b = text_field(old, r);
       if (!terminated(a, r.capacity) || !terminated(b, r.capacity) || !std::strcmp(a, b)) continue;
       if (!launcher_ini_text_clean(a, true)) continue;
-      launcher_ini_kv_write(path, r.section, r.key, a);
+      kv_write(r.section, r.key, a);
       continue;
     }
     int32_t v = *int_field(now, r);
     if (v == *int_field(old, r) || v < r.min || v > r.max) continue;
     char buf[16];
-    launcher_ini_kv_write(path, r.section, r.key, launcher_setting_format(r, v, buf, sizeof buf));
+    kv_write(r.section, r.key, launcher_setting_format(r, v, buf, sizeof buf));
   }
   for (int p = 0; p < 2; ++p)
     if (now->source[p] != old->source[p])
-      launcher_ini_kv_write(path, "GamepadMap", p ? "EnableGamepad2" : "EnableGamepad1",
-                            now->source[p] == 2 ? "true" : "false");
+      kv_write("GamepadMap", p ? "EnableGamepad2" : "EnableGamepad1", now->source[p] == 2 ? "true" : "false");
 }
 
 void launcher_settings_keep_untouched(TrovikLauncherCSettings* out, const TrovikLauncherCSettings* opened,

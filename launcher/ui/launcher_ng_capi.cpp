@@ -166,10 +166,15 @@ void launcher_window_ini_read(const char* path, int* w, int* h) {
 
 bool launcher_window_ini_write(const char* path, int w, int h) {
   if (!path || !in_range(w) || !in_range(h)) return false;
-  std::FILE* f = CreatePlayerFile(path, nullptr);  // a pipe in its place must not hold the closing launcher
-  if (!f) return false;
-  std::fprintf(f, "# Launcher dimensions in logical UI units.\nlogical_width=%d\nlogical_height=%d\n", w, h);
-  return std::fclose(f) == 0;
+  std::string why;
+  std::FILE* f = CreatePlayerFile(path, &why);  // a pipe in its place must not hold the closing launcher
+  if (f) {
+    std::fprintf(f, "# Launcher dimensions in logical UI units.\nlogical_width=%d\nlogical_height=%d\n", w, h);
+    if (std::fclose(f) == 0) return true;
+    why = std::strerror(errno);
+  }
+  std::fprintf(stderr, "[Launcher] Unable to write %s (%s); the window's size is not kept\n", path, why.c_str());
+  return false;
 }
 
 void launcher_netplay_status_json(const char* message, char* out, size_t size) {

@@ -35,6 +35,11 @@ float s_fps_average;
 char s_msg[kMsgLines * (kLineChars + 1)];  // lines apart by line feeds
 int s_msg_active;
 uint32_t s_expire_ms;
+// A queued message's time runs from the first frame that shows it: start-up
+// queues before the window is up. Until then it holds its duration.
+int s_msg_waits_draw, s_msg_duration;
+int s_msg_unrecorded;  // not yet drawn, so not yet in the record
+void (*s_record)(const char* text);
 struct Waiting {
   char text[kMsgLines * (kLineChars + 1)];
   int duration_ms;
@@ -95,12 +100,12 @@ void draw_text_into(uint32_t* px, int w, int h, int x, int y, const char* text) 
   }
 }
 
-void show_message(const char* text, int duration_ms);
+void show_message(const char* text, int duration_ms, bool from_first_draw);
 
 // A message past its time gives way to the next one waiting, else to
 // nothing.
 void expire_message() {
-  if (s_msg_active && passed(s_expire_ms)) {
+  if (s_msg_active && !s_msg_waits_draw && passed(s_expire_ms)) {
     s_msg_active = 0;
     s_msg[0] = 0;
     s_needs_clear = 1;
@@ -109,13 +114,13 @@ void expire_message() {
       Waiting next = s_waiting[0];
       std::memmove(s_waiting, s_waiting + 1, sizeof(Waiting) * (size_t)(s_waiting_count - 1));
       --s_waiting_count;
-      show_message(next.text, next.duration_ms);
+      show_message(next.text, next.duration_ms, true);
     }
   }
 }
 
 // Each line cut to what the panel holds; a line past the panel's is dropped.
-void show_message(const char* text, int duration_ms) {
+void show_message(const char* text, int duration_ms, bool from_first_draw) {
   size_t n = 0;
   for (int l = 0; l < kMsgLines && *text; ++l) {
     const size_t len = std::strcspn(text, "\n");
@@ -129,8 +134,21 @@ void show_message(const char* text, int duration_ms) {
   s_msg[n] = 0;
   s_msg_active = 1;
   s_needs_clear = 0;
-  s_expire_ms = now_ms() + (uint32_t)(duration_ms <= 0 ? 2000 : duration_ms);
+  s_msg_duration = duration_ms <= 0 ? 2000 : duration_ms;
+  s_msg_waits_draw = from_first_draw ? 1 : 0;
+  s_msg_unrecorded = 1;
+  s_expire_ms = now_ms() + (uint32_t)s_msg_duration;
   s_img_dirty = 1;
+}
+
+// The message is on a frame now: its time starts if it waited for one, and
+// the record hears of it once.
+void note_drawn() {
+  if (!s_msg_active || !s_msg_unrecorded) return;
+  if (s_msg_waits_draw) s_expire_ms = now_ms() + (uint32_t)s_msg_duration;
+  s_msg_waits_draw = 0;
+  s_msg_unrecorded = 0;
+  if (s_record) s_record(s_msg);
 }
 
 // The text broken between words into lines of kOsdLineLetters (a longer
@@ -164,6 +182,7 @@ void wrap_words(const char* text, char* out, size_t size) {
 // message's lines go under the status line, 18 pixels apart.
 bool panel() {
   expire_message();
+  note_drawn();
   if (!s_status_active && !s_msg_active) return false;
   if (!s_img_dirty) return true;
   const char* line[1 + kMsgLines];
@@ -205,6 +224,7 @@ void draw_volume() {
 }  // namespace
 
 void snes_osd_set_clock(const OsdClock* clock) { s_clock = clock ? clock : &kSdlClock; }
+void snes_osd_set_record(void (*record)(const char* text)) { s_record = record; }
 
 void snes_osd_reset() {
   s_fps_visible = s_turbo = 0;
@@ -214,6 +234,7 @@ void snes_osd_reset() {
   s_msg[0] = 0;
   s_msg_active = 0;
   s_expire_ms = 0;
+  s_msg_waits_draw = s_msg_duration = s_msg_unrecorded = 0;
   s_waiting_count = 0;
   s_img_w = s_img_h = 0;
   s_img_dirty = 1;
@@ -271,7 +292,7 @@ int snes_osd_turbo() { return s_turbo; }
 
 void snes_osd_push(const char* text, int duration_ms) {
   if (!text || !*text) return;
-  show_message(text, duration_ms);
+  show_message(text, duration_ms, false);
 }
 
 static void push_slot(const char* format, int slot) {
@@ -291,7 +312,7 @@ void snes_osd_queue(const char* text, int duration_ms) {
   if (!text || !*text) return;
   expire_message();
   if (!s_msg_active && s_waiting_count == 0) {
-    show_message(text, duration_ms);
+    show_message(text, duration_ms, true);
     return;
   }
   if (s_waiting_count == kQueued) return;  // start-up says no more than this
@@ -340,7 +361,7 @@ int snes_osd_volume_image(const uint32_t** pixels, int* width, int* height) {
 void snes_osd_present_done() { s_needs_clear = 0; }
 
 int snes_osd_needs_present() {
-  if (s_msg_active && !passed(s_expire_ms)) return 1;
+  if (s_msg_active && (s_msg_waits_draw || !passed(s_expire_ms))) return 1;
   expire_message();
   if (s_msg_active || s_status_active) return 1;  // the next one waiting, or the status line
   if (!s_vol_active) return s_needs_clear;

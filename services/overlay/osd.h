@@ -29,7 +29,10 @@ constexpr int kOsdLineLetters = 31;
 void snes_osd_push_wrapped(const char* text, int duration_ms);
 // The same, after the message on show and those queued before it have had
 // their time: start-up's messages (a renderer that gave way, no sound, mods
-// off) come together before the first frame, and each is seen.
+// off, a damaged save record, a slot set aside, a large rewind ring) come
+// together before the first frame, and each is seen: a queued message's time
+// runs from the first frame that shows it. Only what the player does in play
+// (a slot key) pushes.
 void snes_osd_queue(const char* text, int duration_ms);
 void snes_osd_queue_wrapped(const char* text, int duration_ms);
 void snes_osd_push_slot_saved(int slot);
@@ -47,6 +50,9 @@ struct OsdClock {
   uint64_t (*frequency)();
 };
 void snes_osd_set_clock(const OsdClock* clock);
+// Told each message's text once, when a frame first shows it (the display's
+// own record, for the log); null for none.
+void snes_osd_set_record(void (*record)(const char* text));
 // Back to the start-up state (no lines, counter hidden, turbo off).
 void snes_osd_reset();
 // The current status line and message texts.

@@ -154,6 +154,15 @@ void block_free(Block& b) {
 Block s_slots_block;  // the slot array (thumbnails included)
 Block s_data_block;   // every slot's snapshot buffer, or empty: no capture
 
+// A slot's buffer: the snapshot with 12.5 % and 4 KiB of headroom, each
+// buffer on a 64-byte line.
+uint64_t buffer_capacity(uint64_t blob) { return blob + blob / 8 + 4096; }
+uint64_t buffer_stride(uint64_t blob) { return (buffer_capacity(blob) + 63) & ~63ull; }
+
+// The figure the player last heard, so that a ring sized again alike (after
+// every state load) is not told again.
+double s_told_mb = -1;
+
 // The snapshot's size, measured once in a 2 MiB scratch buffer; false while
 // no snapshot can be taken.
 bool measure_snapshot() {
@@ -163,26 +172,26 @@ bool measure_snapshot() {
   std::free(scratch);
   if (n == 0) return false;
   s_blob_size = n;
-  std::fprintf(stderr, "[snes_rewind] snapshot is %zu bytes; ring is %.1f MB\n", n,
-               (double)s_depth * (double)n / 1048576.0);
-  // What the ring will hold, buffers with their headroom and thumbnails: a
-  // large one is the player's memory, so the player hears of it.
+  // What the ring takes: its slots (thumbnails included) and their buffers.
   const double ring_mb =
-      (double)s_depth * (double)(n + n / 8 + 4096 + sizeof(RewindSlot)) / 1048576.0;
-  if (ring_mb > kRewindLargeRingMB) {
+      (double)s_depth * (double)(buffer_stride(n) + sizeof(RewindSlot)) / 1048576.0;
+  std::fprintf(stderr, "[snes_rewind] snapshot is %zu bytes; ring is %.1f MB\n", n, ring_mb);
+  // A large one is the player's memory, so the player hears of it, after
+  // start-up's other messages.
+  if (ring_mb > kRewindLargeRingMB && ring_mb != s_told_mb) {
     char text[128];
-    std::snprintf(text, sizeof text, "Rewind keeps %d snapshots in %.0f MB of memory", s_depth, ring_mb);
-    snes_osd_push_wrapped(text, 6000);
+    std::snprintf(text, sizeof text, "Rewind keeps %d snapshots in %.1f MB of memory", s_depth, ring_mb);
+    snes_osd_queue_wrapped(text, 6000);
     std::fprintf(stderr, "[snes_rewind] %s\n", text);
+    s_told_mb = ring_mb;
   }
   return true;
 }
 
-// Every slot's buffer, sized from the snapshot with 12.5 % and 4 KiB of
-// headroom, in one block; without it the ring captures nothing.
+// Every slot's buffer, in one block; without it the ring captures nothing.
 void prepare_buffers() {
-  const uint64_t cap = s_blob_size + s_blob_size / 8 + 4096;
-  const uint64_t stride = (cap + 63) & ~63ull;
+  const uint64_t cap = buffer_capacity(s_blob_size);
+  const uint64_t stride = buffer_stride(s_blob_size);
   if (!block_alloc(s_data_block, (size_t)(stride * (uint64_t)s_depth))) {
     std::fprintf(stderr, "[snes_rewind] could not allocate the ring's %d buffers; nothing is captured\n", s_depth);
     return;
@@ -197,6 +206,30 @@ void step_sel(int direction) {
   if (!s_open) return;
   int sel = direction < 0 ? s_sel + 1 : s_sel - 1;
   s_sel = clampi(sel, 0, s_count - 1 < 0 ? 0 : s_count - 1);
+}
+
+// A number switch over a setting, by the rule of config.ini's lines: held to
+// the range and said once on standard error; one that is not a number is
+// said (standard error and the display) and the setting stands.
+void switch_number(const char* name, const char* what, int* value, int lo, int hi, std::string* said) {
+  const char* v = env(name);
+  if (!v || !*v) return;
+  long long n = 0;
+  const RangedRead r = ranged_number_read(v, lo, hi, &n);
+  if (r != RangedRead::kNotNumber) {
+    if (r == RangedRead::kHeld && *said != v) {
+      *said = v;
+      char note[192];
+      ranged_number_held_note(note, sizeof note, name, v, lo, hi, n, "the game");
+      std::fprintf(stderr, "%s\n", note);
+    }
+    *value = (int)n;
+    return;
+  }
+  char text[160];
+  std::snprintf(text, sizeof text, "%s=%.40s is not a number; the rewind %s stays %d", name, v, what, *value);
+  std::fprintf(stderr, "[snes_rewind] %s\n", text);
+  snes_osd_queue_wrapped(text, 6000);
 }
 
 }  // namespace
@@ -216,17 +249,14 @@ void snes_rewind_configure() {
     return;
   }
   // The host's values come from readers that hold the same ranges; the
+  // switches take the rule config.ini's lines do.
   s_depth = s_host_depth > 0 ? clampi(s_host_depth, kRewindMinDepth, kRewindMaxDepth) : kRewindDefaultDepth;
-  // switches take the rule config.ini's lines do: held to the range, and
-  // said once.
   static std::string depth_said, interval_said;
-  long long n = 0;
-  if (ranged_number_switch("RERIRERIRU_REWIND_DEPTH", kRewindMinDepth, kRewindMaxDepth, &n, &depth_said))
-    s_depth = (int)n;
+  switch_number("RERIRERIRU_REWIND_DEPTH", "depth", &s_depth, kRewindMinDepth, kRewindMaxDepth, &depth_said);
   s_interval = s_host_interval > 0 ? clampi(s_host_interval, kRewindMinInterval, kRewindMaxInterval)
                                    : kRewindDefaultInterval;
-  if (ranged_number_switch("RERIRERIRU_REWIND_INTERVAL", kRewindMinInterval, kRewindMaxInterval, &n, &interval_said))
-    s_interval = (int)n;
+  switch_number("RERIRERIRU_REWIND_INTERVAL", "interval", &s_interval, kRewindMinInterval, kRewindMaxInterval,
+                &interval_said);
   const size_t slots = (size_t)s_depth * sizeof(RewindSlot);
   s_ring = block_alloc(s_slots_block, slots) ? reinterpret_cast<RewindSlot*>(s_slots_block.at) : nullptr;
   if (!s_ring) {

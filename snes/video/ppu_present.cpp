@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "snes/video/ppu.h"
 #include "snes/video/ppu_internal.h"
@@ -49,9 +50,10 @@ static void put32(uint8_t* p, uint32_t v) {
   p[3] = (uint8_t)(v >> 24);
 }
 
-bool PpuWriteBmp(const char* path, const uint32_t* pixels, int width, int height) {
+// False with the reason in why (when given).
+static bool write_bmp(const char* path, const uint32_t* pixels, int width, int height, std::string* why) {
   if (!path || !pixels || width <= 0 || height <= 0) return false;
-  std::FILE* f = CreatePlayerFile(path, nullptr);
+  std::FILE* f = CreatePlayerFile(path, why);
   if (!f) return false;
   uint32_t data = (uint32_t)width * (uint32_t)height * 4;
   uint8_t h[54] = {};
@@ -76,7 +78,12 @@ bool PpuWriteBmp(const char* path, const uint32_t* pixels, int width, int height
     }
   }
   ok = (std::fclose(f) == 0) && ok;
+  if (!ok && why) *why = "it could not be written whole";
   return ok;
+}
+
+bool PpuWriteBmp(const char* path, const uint32_t* pixels, int width, int height) {
+  return write_bmp(path, pixels, width, height, nullptr);
 }
 
 namespace {
@@ -90,6 +97,7 @@ struct DumpState {
   long next;
   long end;
   long step;
+  bool single_said, dir_said;  // a refused dump is said once for each switch
 };
 DumpState s_dump;
 }  // namespace
@@ -98,6 +106,15 @@ static long env_long(const char* name, long dflt) {
   const char* v = std::getenv(name);
   if (!v || !*v) return dflt;
   return std::strtol(v, nullptr, 10);
+}
+
+// One dump; the first that cannot be written (a pipe or a folder in its
+// place, a folder that is not there) is said, with the switch that asked.
+static void dump(const char* name, const char* path, const uint32_t* pixels, int width, int height, bool* said) {
+  std::string why;
+  if (write_bmp(path, pixels, width, height, &why) || *said) return;
+  *said = true;
+  std::fprintf(stderr, "[ppu] %s: cannot write %s (%s)\n", name, path, why.empty() ? "refused" : why.c_str());
 }
 
 static void dumps_read() {
@@ -128,17 +145,18 @@ void RtlWidescreenPresent(void* dst, int dst_pitch, const void* src, int width, 
   long frame = ppu_link_frame_counter();
   if (s_dump.single_path) {
     if (s_dump.single_frame < 0) {
-      if (++s_dump.calls % 60 == 0) PpuWriteBmp(s_dump.single_path, pixels, width, height);
+      if (++s_dump.calls % 60 == 0)
+        dump("RERIRERIRU_FRAME_BMP", s_dump.single_path, pixels, width, height, &s_dump.single_said);
     } else if (!s_dump.single_done && frame >= s_dump.single_frame) {
       s_dump.single_done = true;
-      PpuWriteBmp(s_dump.single_path, pixels, width, height);
+      dump("RERIRERIRU_FRAME_BMP", s_dump.single_path, pixels, width, height, &s_dump.single_said);
     }
   }
   if (s_dump.dir && s_dump.next >= 0) {
     while (s_dump.next <= frame && s_dump.next <= s_dump.end) {
       char path[4096];
       std::snprintf(path, sizeof path, "%s/frame_%06ld.bmp", s_dump.dir, s_dump.next);
-      PpuWriteBmp(path, pixels, width, height);
+      dump("RERIRERIRU_FRAME_BMP_DIR", path, pixels, width, height, &s_dump.dir_said);
       s_dump.next += s_dump.step;
     }
   }

@@ -410,6 +410,7 @@ TEST(EndToEnd, TheDefaultBuildSpeaksOfModsOnlyWhenPackagesWait) {
   EXPECT_TRUE(has(told.output, "mods: unavailable: this build does not name the title's image (KAVOSET_IMAGE_SHA256), "
                                "so the packages in mods/preloaded are not used\n"))
       << told.output;
+  EXPECT_TRUE(has(told.output, "] display: Mods are off: this build does not name the title's image")) << told.output;
 }
 
 // Start-up holds the translated routines against the image and says how many
@@ -425,6 +426,14 @@ TEST(EndToEnd, StartUpCountsTheTranslatedRoutinesThatMatchTheImage) {
   ASSERT_TRUE(std::regex_search(checked.output, m, line)) << checked.output;
   EXPECT_GT(std::stoul(m[2]), 0u);
   EXPECT_LT(std::stoul(m[1]), std::stoul(m[2])) << "the test image holds none of the title's routines";
+  // The plan's line agrees: with none matching, the image runs wholly on the
+  // interpreter.
+  EXPECT_TRUE(has(checked.output, std::string("image plan: ") + (m[1] == "0" ? "interpreter" : "translated") +
+                                      ", saves in "))
+      << checked.output;
+  // No pad here: the line about it does not speak of another system.
+  EXPECT_TRUE(has(checked.output, "[Gamepad] No joysticks detected")) << checked.output;
+  EXPECT_FALSE(has(checked.output, "On Windows")) << checked.output;
   RunResult interpreted = p.run({"--interpreter"});
   EXPECT_EQ(interpreted.status, 0) << interpreted.output;
   EXPECT_FALSE(std::regex_search(interpreted.output, line)) << interpreted.output;
@@ -823,7 +832,8 @@ TEST(EndToEnd, RefusedImagesAreOrdinaryErrors) {
 }
 
 // A resume state that is not a regular file, or is larger than any state,
-// is refused at once with its reason; the run goes on without it.
+// is refused at once with its reason, and one that is no state does not
+// load; the run goes on without it, and the display says so.
 TEST(EndToEnd, SpecialResumeStatesAreRefusedWithoutWaiting) {
   testdir::TempDir dir;
   fs::path d = dir.path;
@@ -833,6 +843,7 @@ TEST(EndToEnd, SpecialResumeStatesAreRefusedWithoutWaiting) {
   fs::create_symlink("loop.sav", d / "loop.sav");
   { std::ofstream(d / "huge.sav"); }
   fs::resize_file(d / "huge.sav", (64u << 20) + 1);  // sparse
+  write_text(d / "junk.sav", "not a save state\n");
   const struct {
     std::string state;
     std::string reason;
@@ -840,14 +851,21 @@ TEST(EndToEnd, SpecialResumeStatesAreRefusedWithoutWaiting) {
                {"/dev/zero", "it is a character device, not a regular file"},
                {"folder.sav", "it is a folder, not a regular file"},
                {"loop.sav", "Too many levels of symbolic links"},
-               {"huge.sav", "it is too large (67108865 bytes"}};
+               {"huge.sav", "it is too large (67108865 bytes"},
+               {"junk.sav", ""}};
   const std::string exe = exe_copy(dir, KAVOSET_E2E_HOST);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.state);
     RunResult r = run_program(d, exe, {"--config", "config.ini", "--resume-state", c.state, kImage},
                               {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"});
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_TRUE(has(r.output, c.state + " refused: " + c.reason)) << r.output;
+    if (c.reason.empty()) {
+      EXPECT_TRUE(has(r.output, "resume state FAILED to load (kept): ")) << r.output;
+    } else {
+      EXPECT_TRUE(has(r.output, c.state + " refused: " + c.reason)) << r.output;
+    }
+    const std::string name = fs::path(c.state).filename().string();
+    EXPECT_TRUE(has(r.output, "] display: Resume state " + name + " not loaded; the game starts afresh")) << r.output;
   }
 }
 

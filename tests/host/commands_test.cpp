@@ -62,9 +62,9 @@ TEST(KeyMap, DefaultsAndOverrides) {
        {{SDLK_P, 0, kCmdPause}, {SDLK_P, SDL_KMOD_SHIFT, kCmdPause}, {SDLK_TAB, 0, 0}}},
       {"menu beats slot, either order", "SaveStateMenu = F1\nLoad = F1, F2\nRewind = Shift+F2\nSave = Shift+F2\n", "",
        {{SDLK_F1, 0, kCmdSaveStateMenu}, {SDLK_F2, 0, kCmdLoad + 1}, {SDLK_F2, SDL_KMOD_SHIFT, kCmdRewind}}},
-      {"plain duplicate reported", "Turbo = Tab\nReset = Tab, ctrl+alt+shift+Home\n", "Duplicate key: 'Tab'\n",
+      {"plain duplicate reported", "Turbo = Tab\nReset = Tab, ctrl+alt+shift+Home\n", ":3: Duplicate key: 'Tab'\n",
        {{SDLK_TAB, 0, kCmdTurbo}, {SDLK_HOME, SDL_KMOD_LCTRL | SDL_KMOD_RALT | SDL_KMOD_LSHIFT, kCmdReset}}},
-      {"unknown key", "Turbo = Shift+Bogus, Tab\n", "Unknown key: 'Bogus'\n", {{SDLK_TAB, 0, kCmdTurbo}}},
+      {"unknown key", "Turbo = Shift+Bogus, Tab\n", ":2: Unknown key: 'Bogus'\n", {{SDLK_TAB, 0, kCmdTurbo}}},
       {"shift keys alone", "Turbo = Shift+Right Shift\n", "",
        {{SDLK_RSHIFT, SDL_KMOD_RSHIFT, kCmdControls + kCtlSelect}, {SDLK_RSHIFT, 0, kCmdControls + kCtlSelect}}},
       {"migration", "VolumeUp = Shift+=\nVolumeDown = Shift+-\n", "",
@@ -72,7 +72,9 @@ TEST(KeyMap, DefaultsAndOverrides) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(read_config(dir, std::string("[KeyMap]\n") + c.keymap), c.err);
+    // A skipped key is said with the file and the line.
+    EXPECT_EQ(read_config(dir, std::string("[KeyMap]\n") + c.keymap),
+              c.err[0] ? dir / "config.ini" + c.err : "");
     for (const Lookup& l : c.lookups) EXPECT_EQ(FindCmdForSdlKey(l.key, l.mods), l.cmd) << SDL_GetKeyName(l.key);
   }
   read_config(dir, "[KeyMap]\nVolumeUp = Shift+=\n");

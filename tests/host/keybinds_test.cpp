@@ -13,6 +13,7 @@
 #include "launcher/binds/launcher_binds.h"
 #include "launcher/binds/launcher_keybinds_store.h"
 #include "launcher/model/launcher_config.h"
+#include "services/overlay/osd.h"
 
 namespace {
 
@@ -69,8 +70,24 @@ TEST(Keybinds, ReadingRules) {
              "nonsense = X\nno equals\n# x = W\n[Player2]\nb = W\n[player2]\nb = Space\n[player3]\n" +
                  std::string(300, 'y') + "\nl = Tab\n");
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  snes_osd_reset();
   keybinds_init_at((dir / "keybinds.ini").c_str());
   testing::internal::GetCapturedStdout();
+  // Each line it skips, or a key it cannot name, is said with the file and
+  // the line (the display hears of the first); "None" is no complaint.
+  const std::string err = testing::internal::GetCapturedStderr(), file = dir / "keybinds.ini";
+  EXPECT_NE(err.find("[Keybinds] " + file + ":8: 'bogus' names no key; left stays unbound\n"), std::string::npos)
+      << err;
+  EXPECT_NE(err.find("[Keybinds] " + file + ":9: 'nonsense' is no button of the pad; the line is skipped\n"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("[Keybinds] " + file + ":10: 'no equals' is not a 'button = key' line; it is skipped\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find(":4:"), std::string::npos) << err;
+  EXPECT_NE(std::string(snes_osd_message_text()).find("'bogus' names"), std::string::npos) << snes_osd_message_text();
+  snes_osd_reset();
   EXPECT_EQ(keybinds_get_button(1, 8), 0);  // up unbound
   EXPECT_EQ(keybinds_read_player_runner(Keys{SDL_SCANCODE_UP, SDL_SCANCODE_Z}.state, 1), 0x001);
   EXPECT_EQ(keybinds_get_button(1, 0), SDL_SCANCODE_Q);

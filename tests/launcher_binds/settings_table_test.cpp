@@ -1,4 +1,5 @@
 #include <SDL3/SDL.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -122,9 +123,10 @@ TEST(SettingsTable, TheFooterNamesTheLinesTheGameDoesNotReadAsWritten) {
       {"Volume = 50\n[Sound]\n", "1: 'Volume = 50' stands before any [section]; the game ignores it"},
       {"[Graphics]\nWindowScale = 2\nShader = crt.glslp\n[KeyMap]\nTurbo = F13\n[GamepadMap]\nTurbo = Lb\n",
        nullptr},
-      {"[Graphics]\nWindowScale = x\n[Sound]\nVolume = -1\nbad\n",
-       "2: the game cannot read 'WindowScale = x': x is not a whole number; it ignores the line (and 2 more "
-       "such lines)"},
+      // A key it skips: said with the line, which it reads otherwise.
+      {"[KeyMap]\nTurbo = Shift+Bogus, Tab\n", "2: Unknown key: 'Bogus'"},
+      {"[KeyMap]\nTurbo = Tab\nReset = F5, Tab\n", "3: Duplicate key: 'Tab'"},
+      {"[KeyMap]\nSaveStateMenu = F1\nLoad = F1, F2\n", nullptr},  // the menu outranks a slot: no drop
   };
   testdir::TempDir dir;
   ScopedHostReader reader;
@@ -141,6 +143,37 @@ TEST(SettingsTable, TheFooterNamesTheLinesTheGameDoesNotReadAsWritten) {
     EXPECT_EQ(g_config.window_scale, 5);
     EXPECT_EQ(g_config.volume, 30);
     EXPECT_EQ(g_config.shader, nullptr);
+  }
+  // Every bad line is named, one to a line (the hover shows the whole
+  // note), up to the list's length, then how many more.
+  {
+    const std::string path = dir.write("config.ini", "[Graphics]\nWindowScale = x\n[Sound]\nVolume = -1\nbad\n");
+    char note[1024];
+    ASSERT_EQ(launcher_config_refused_note(path.c_str(), note, sizeof note), 1);
+    EXPECT_EQ(std::string(note),
+              path + ":2: the game cannot read 'WindowScale = x': x is not a whole number; it ignores the line\n" +
+                  path + ":4: Volume = -1 is outside 0..100; the game uses 0\n" + path +
+                  ":5: 'bad' is not a 'key = value' line; the game ignores it");
+    std::string many = "[Sound]\n";
+    for (int i = 0; i < 20; ++i) many += "bad" + std::to_string(i) + "\n";
+    const std::string lots = dir.write("config.ini", many);
+    ASSERT_EQ(launcher_config_refused_note(lots.c_str(), note, sizeof note), 1);
+    const std::string all = note;
+    EXPECT_NE(all.find(lots + ":2: 'bad0'"), std::string::npos) << all;
+    EXPECT_NE(all.find("\n(and "), std::string::npos) << all;
+    size_t lines = 0, named = 0;
+    for (int i = 0; i < 20; ++i) named += all.find("'bad" + std::to_string(i) + "'") != std::string::npos;
+    for (char c : all) lines += c == '\n';
+    EXPECT_EQ(all.substr(all.rfind('\n')), "\n(and " + std::to_string(20 - named) + " more such lines)") << all;
+    EXPECT_EQ(lines, named) << "one line each, and the count";
+    EXPECT_GE(named, 5u) << all;
+    // A pipe in config.ini's place: read by neither, and a change made in
+    // the launcher cannot be kept there; the footer says both.
+    const std::string pipe = dir / "pipe.ini";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(launcher_config_refused_note(pipe.c_str(), note, sizeof note), 1);
+    EXPECT_EQ(std::string(note), pipe + ": the game cannot read it (it is a pipe, not a regular file): it plays with "
+                                        "its built-in settings, and a change made here is not kept");
   }
   EXPECT_EQ(FindCmdForSdlKey(SDLK_F13, 0), 0) << "asking binds nothing";
   // The game's own reading says the changed value once.
@@ -285,6 +318,18 @@ TEST(SettingsTable, SaveFormsAndRefusals) {
   launcher_settings_save(&back, &now, &cfg);
   EXPECT_NE(slurp(dir, "config.ini").find("SourceP1 = 1\n"), std::string::npos);
   EXPECT_NE(slurp(dir, "config.ini").find("EnableGamepad1 = false\n"), std::string::npos);
+
+  // A pipe in config.ini's place: the change cannot be kept, and is not lost
+  // without a word.
+  const std::string pipe = dir / "pipe.ini";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  TrovikLauncherCConfig piped = snes_config(pipe);
+  testing::internal::CaptureStderr();
+  launcher_settings_save(&now, &old, &piped);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[vui] cannot write [Graphics] DisplayAspect = 1:1 into " + pipe + ": the change is not kept\n"),
+            std::string::npos)
+      << err;
 }
 
 TEST(SettingsTable, SaysWhenAnotherFileOverridesAKey) {

@@ -3,6 +3,7 @@
 // panel registry, the header's buttons, text elision and the mod
 // preparation's worker.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstring>
@@ -110,6 +111,14 @@ TEST(LauncherWindowIni, ReadWriteRoundTrip) {
   EXPECT_EQ(h, 720);
   EXPECT_FALSE(launcher_window_ini_write(p.c_str(), 16385, 720));  // out of range: the old file stays
   EXPECT_EQ(*testdir::read_file(p), "# Launcher dimensions in logical UI units.\nlogical_width=1280\nlogical_height=720\n");
+  // A pipe in its place: refused without waiting for a reader, and said.
+  const std::string pipe = dir / "pipe.ini";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(launcher_window_ini_write(pipe.c_str(), 1280, 720));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[Launcher] Unable to write " + pipe + " ("), std::string::npos) << err;
+  EXPECT_NE(err.find("); the window's size is not kept\n"), std::string::npos) << err;
 
   struct Case {
     const char* text;

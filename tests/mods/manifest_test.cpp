@@ -101,6 +101,15 @@ TEST_F(ManifestFixture, EveryRefusalMessage) {
       {"empty section", head + "[[ ]]\n", "unsupported manifest section [[]]"},
       {"choice before option", head + "[[option.choice]]\n", "option.choice appears before option"},
       {"unknown package key", "colour = \"red\"\n", "invalid or unsupported manifest field 'colour' on line 1"},
+      // The manifest's own bytes, quoted printable and cut: a 5,039-byte key
+      // of letters, control bytes and invalid UTF-8.
+      {"a long key of control and invalid bytes",
+       "\x1b[2J\xff\xc3" + std::string(5034, 'k') + " = 1\n",
+       "invalid or unsupported manifest field '\\x1B[2J\\xFF\\xC3" + std::string(74, 'k') + "...' on line 1"},
+      {"a section of control bytes", head + "[[feat\x07\x7f\xe2\x80\xae]]\n",
+       "unsupported manifest section [[feat\\x07\\x7F\\xE2\\x80\\xAE]]"},
+      {"a label of control bytes", head + "[[option]]\nfeature = \"f\"\nid = \"o\"\nlabel = \"Sp\x1b\\r\"\ndefault = \"yes\"\n",
+       "Sp\\x1B\\x0D must be true or false"},
       {"format_version 2", "format_version = 2\n", "invalid or unsupported manifest field 'format_version' on line 1"},
       {"quoted format_version", "\nformat_version = \"1\"\n",
        "invalid or unsupported manifest field 'format_version' on line 2"},

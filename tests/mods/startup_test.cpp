@@ -287,36 +287,58 @@ TEST_F(Startup, ABrokenPackageTurnsModsOffForTheRun) {
       << r.output;
 }
 
-// A package whose manifest cannot be read turns the mods off for the run,
-// and the player is told where they look: the launcher's footer names the
-// file and its line from the start, and after PLAY the game plays without
-// the mods while its display says so.
+// Each cause that turns the mods off for the run (a manifest that cannot be
+// read, one that does not match its folders, a state.toml that cannot be
+// read) is told where the player looks: the launcher's footer names the
+// file from the start, and after PLAY the game plays without the mods while
+// its display says so, naming the file.
 TEST_F(Startup, ABrokenPackageIsToldInTheLauncherAndOnTheDisplay) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
-  std::string manifest = package("");
-  manifest.replace(manifest.find("version = \"1.0.0\""), 17, "version = 1.0");  // line 3, unquoted
-  install(mods(), "demo", "1.0.0", manifest);
-  write_bytes(dir / "launcher-window.ini", "logical_width=1100\nlogical_height=880\n");
-  const std::string launcher = (dir / "launcher.png").string(), game = (dir / "game.ppm").string();
-  std::vector<std::string> shown = env;
-  for (const char* e : {"SDL_VIDEODRIVER=x11", "SDL_VIDEO_DRIVER=x11", "LIBGL_ALWAYS_SOFTWARE=1",
-                        "DUD_FORCE_USABLE_BOUNDS=1280x1024", "ASAN_OPTIONS=detect_leaks=0",
-                        "RERIRERIRU_RUN_FRAMES=40", "RERIRERIRU_SCREENSHOT_FRAME=30"})
-    shown.push_back(e);
-  shown.push_back("RERIRERIRU_SCREENSHOT=" + game);
-  shown.push_back("DUD_SCRIPT=wait:6;shot:" + launcher + ";key:backspace;wait:2;key:space;wait:100000");
-  HostRun r = run_host(dir.path, {"--config", "config.ini", "--launcher", image}, shown);
-  EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("mods: unavailable: mods/preloaded/packages/demo/1.0.0/manifest.toml: invalid or "
-                          "unsupported manifest field 'version' on line 3\n"),
-            std::string::npos)
-      << r.output;
-  EXPECT_NE(r.output.find("SDL init ok"), std::string::npos) << r.output;
-  // "Mods are off for this run: mods/preloaded/packages/demo/1.0.0/
-  // manifest.toml: ...", in the footer's warning colour from the start.
-  EXPECT_GT(warning_pixels(launcher), 400) << r.output;
-  // "Mods are off: demo/1.0.0/manifest.toml: ..." over the game.
-  EXPECT_GT(top_band_white(game), 300) << r.output;
+  std::string unquoted = package("");
+  unquoted.replace(unquoted.find("version = \"1.0.0\""), 17, "version = 1.0");  // line 3, unquoted
+  struct Case {
+    const char* what;
+    std::string version, manifest;
+    bool state_folder;
+    std::string said, displayed;
+  } cases[] = {
+      {"a manifest that cannot be read", "1.0.0", unquoted, false,
+       "mods/preloaded/packages/demo/1.0.0/manifest.toml: invalid or unsupported manifest field 'version' on line 3",
+       "Mods are off: demo/1.0.0/manifest.toml: invalid or unsupported"},
+      {"a manifest in another version's folder", "1.0", package(""), false,
+       "mods/preloaded/packages/demo/1.0/manifest.toml: package directory does not match manifest",
+       "Mods are off: demo/1.0/manifest.toml: package directory does not"},
+      {"a state.toml that cannot be read", "1.0.0", package(""), true,
+       "mods/preloaded/state.toml: cannot read mod state", "Mods are off: state.toml: cannot read mod state"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(mods());
+    install(mods(), "demo", c.version, c.manifest);
+    if (c.state_folder) fs::create_directories(mods() / "state.toml");
+    write_bytes(dir / "launcher-window.ini", "logical_width=1100\nlogical_height=880\n");
+    const std::string launcher = (dir / "launcher.png").string(), game = (dir / "game.ppm").string();
+    fs::remove(launcher);
+    fs::remove(game);
+    std::vector<std::string> shown = env;
+    for (const char* e : {"SDL_VIDEODRIVER=x11", "SDL_VIDEO_DRIVER=x11", "LIBGL_ALWAYS_SOFTWARE=1",
+                          "DUD_FORCE_USABLE_BOUNDS=1280x1024", "ASAN_OPTIONS=detect_leaks=0",
+                          "RERIRERIRU_RUN_FRAMES=40", "RERIRERIRU_SCREENSHOT_FRAME=30"})
+      shown.push_back(e);
+    shown.push_back("RERIRERIRU_SCREENSHOT=" + game);
+    shown.push_back("DUD_SCRIPT=wait:6;shot:" + launcher + ";key:backspace;wait:2;key:space;wait:100000");
+    HostRun r = run_host(dir.path, {"--config", "config.ini", "--launcher", image}, shown);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("mods: unavailable: " + c.said + "\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("SDL init ok"), std::string::npos) << r.output;
+    // "Mods are off for this run: <the file>: ...", in the footer's warning
+    // colour from the start.
+    EXPECT_GT(warning_pixels(launcher), 400) << r.output;
+    // "Mods are off: <the file>: ..." over the game, and in the display's
+    // record.
+    EXPECT_GT(top_band_white(game), 300) << r.output;
+    EXPECT_NE(r.output.find("] display: " + c.displayed), std::string::npos) << r.output;
+  }
 }
 
 namespace {
@@ -382,7 +404,10 @@ TEST_F(Images, EachBuildAndImageKeepsItsSavesWhereItBelongs) {
     HostRun r = run_host(dir.path, {"--config", "config.ini", c.image}, e);
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output.find("wholly on the 65816 interpreter") != std::string::npos, c.foreign) << r.output;
-    EXPECT_NE(r.output.find(std::string("image plan: ") + (c.foreign ? "interpreter" : "translated") +
+    // Without a digest the check decides, and this image holds none of the
+    // translated routines: it too runs wholly on the interpreter.
+    const bool interpreted = c.foreign || c.sha.empty();
+    EXPECT_NE(r.output.find(std::string("image plan: ") + (interpreted ? "interpreter" : "translated") +
                             ", saves in " + c.saves + "\n"),
               std::string::npos)
         << r.output;

@@ -130,10 +130,92 @@ TEST_F(PlayWindow, ARendererThatCannotStartFallsBackAndSaysSo) {
   EXPECT_EQ(stop(), 0) << log();
 }
 
-// Two messages at start-up, on a machine with old OpenGL and no sound
-// device: the renderer's fall-back and the silent play are each shown for
-// their own time, one after the other, the first not hidden by the second.
+// The display's record in the log: each message as a frame first showed
+// it, with the log's time in milliseconds.
+struct Shown {
+  long ms;
+  std::string text;
+};
+std::vector<Shown> display_record(const std::string& log) {
+  std::vector<Shown> out;
+  std::istringstream in(log);
+  std::string line;
+  unsigned s = 0, ms = 0;
+  while (std::getline(in, line)) {
+    const size_t at = line.find("] display: ");
+    if (at == std::string::npos || std::sscanf(line.c_str(), "[host +%u.%us]", &s, &ms) != 2) continue;
+    out.push_back({(long)s * 1000 + ms, line.substr(at + 11)});
+  }
+  return out;
+}
+
+// Start-up's messages in pairs, each pair on a machine that meets both: the
+// first is seen for its whole time, then the second, neither hiding the
+// other (the display's record, with its times). The first pair (old OpenGL
+// and no sound device) is also looked at in the window.
 TEST_F(PlayWindow, StartUpMessagesAreEachSeen) {
+  const std::vector<std::string> old_gl = {"MESA_GL_VERSION_OVERRIDE=3.0"};
+  const std::string gl = "[Graphics]\nOutputMethod = OpenGL\nWindowScale = 2\n";
+  const std::string quiet = "[Sound]\nEnableAudio = 0\n";
+  const std::string big_ring = "[Rewind]\nEnabled = 1\nDepth = 600\n";
+  struct Case {
+    const char* what;
+    std::string ini, image;
+    std::vector<std::string> env;
+    bool set_slot_aside, damage_record;
+    const char *first, *second;
+    long first_ms;
+  } cases[] = {
+      {"old OpenGL, no sound device", "[Sound]\nEnableAudio = 1\n" + gl, kImage,
+       {"MESA_GL_VERSION_OVERRIDE=3.0", "SDL_AUDIO_DRIVER=nosuchdriver", "SDL_AUDIODRIVER=nosuchdriver"}, false,
+       false, "OpenGL failed; using Auto", "No sound: ", 8000},
+      {"old OpenGL, a slot set aside", quiet + gl + "[General]\nAutosave = 1\n", kSavesImage, old_gl, true, false,
+       "OpenGL failed; using Auto", "Slot 1 not loaded at start", 8000},
+      {"a slot set aside, a large rewind ring", quiet + gl + "[General]\nAutosave = 1\n" + big_ring, kSavesImage,
+       {}, true, false, "Slot 1 not loaded at start", "Rewind keeps 600 snapshots in ", 8000},
+      {"a damaged save record, old OpenGL", quiet + gl, kImage, old_gl, false, true, "Record saves/save.srm.image",
+       "OpenGL failed; using Auto", 12000},
+      {"a mistyped renderer, a shader with SDL's output", quiet + "[Graphics]\nRenderer = vulcan\nShader = a.glslp\n",
+       kImage, {}, false, false, "Renderer 'vulcan' is not available in this build; using Auto",
+       "Shader not used: shaders need the OpenGL output", 8000},
+      {"a shader that cannot load, a large rewind ring", quiet + gl + "Shader = nosuch.glslp\n" + big_ring, kImage, {},
+       false, false, "Shader nosuch.glslp could not be loaded; playing without it", "Rewind keeps 600 snapshots in ",
+       8000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ec;
+    fs::remove_all(dir_.file("saves"), ec);
+    dir_.write("config.ini", c.ini);
+    if (c.set_slot_aside) {
+      // A play that leaves slot 1, then battery RAM apart from it.
+      start(KAVOSET_EXE, {c.image}, {"RERIRERIRU_RUN_FRAMES=30"});
+      const auto until = Clock::now() + std::chrono::seconds(60);
+      while ((status_ = ended()) < 0 && Clock::now() < until) usleep(100 * 1000);
+      ASSERT_EQ(status_, 0) << log();
+      const std::string own = "saves/" + sha256_hex(testdir::read_file(c.image).value_or(""));
+      ASSERT_TRUE(fs::exists(dir_.file(own + "/save_01.sav"))) << log();
+      fs::remove(dir_.file(own + "/save.srm"), ec);
+      fs::remove(dir_.file(own + "/save.srm.bak"), ec);
+    }
+    if (c.damage_record) dir_.write("saves/save.srm.image", "not a record\n");
+    start(KAVOSET_EXE, {c.image}, c.env);
+    ASSERT_TRUE(wait_for("] display: " + std::string(c.second), 60)) << "status " << status_ << "\n" << log();
+    const std::vector<Shown> shown = display_record(log());
+    ASSERT_GE(shown.size(), 2u) << log();
+    EXPECT_EQ(shown[0].text.rfind(c.first, 0), 0u) << shown[0].text << "\n" << log();
+    EXPECT_EQ(shown[1].text.rfind(c.second, 0), 0u) << shown[1].text << "\n" << log();
+    EXPECT_GE(shown[1].ms - shown[0].ms, c.first_ms - 50) << "the first message had its time\n" << log();
+    if (&c == &cases[0]) {
+      EXPECT_TRUE(has(log(), "[video] Renderer OpenGL could not start (")) << log();
+    }
+    EXPECT_EQ(stop(), 0) << log();
+  }
+}
+
+// The first pair in the window: the renderer's fall-back and then the
+// silent play, each on the screen for its own time.
+TEST_F(PlayWindow, StartUpMessagesAreEachSeenInTheWindow) {
   dir_.write("config.ini", "[Sound]\nEnableAudio = 1\n[Graphics]\nOutputMethod = OpenGL\nWindowScale = 2\n");
   start(KAVOSET_EXE, {kImage},
         {"MESA_GL_VERSION_OVERRIDE=3.0", "SDL_AUDIO_DRIVER=nosuchdriver", "SDL_AUDIODRIVER=nosuchdriver"});

@@ -1,5 +1,7 @@
 // Frame hand-over: extra width, the copy to the window surface, BMP dumps,
 // the post-mortem lines; and a widescreen line drawn by both renderers.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -79,6 +81,32 @@ TEST(PpuPresent, CopiesRowsAndDumpsTheSeries) {
     EXPECT_EQ(b.size(), 54u + 4 * 3 * 4) << name;
   }
   EXPECT_TRUE(read_file(dir + "/frame_000240.bmp").empty());
+}
+
+// A pipe in a dump's place is refused without waiting for a reader, and
+// said once for each switch; the dumps after it go on.
+TEST(PpuPresent, ADumpThatCannotBeWrittenIsSaid) {
+  testdir::TempDir scratch;
+  const std::string single = scratch / "single.bmp", dir = scratch.path;
+  ASSERT_EQ(mkfifo(single.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((dir + "/frame_000000.bmp").c_str(), 0600), 0);
+  testdir::ScopedEnv a("RERIRERIRU_FRAME_BMP", single), b("RERIRERIRU_FRAME_BMP_FRAME", "0"),
+      c("RERIRERIRU_FRAME_BMP_DIR", dir), d("RERIRERIRU_FRAME_BMP_STEP", "1");
+  PpuMachineLink link{nullptr, nullptr, fake_frame, nullptr};
+  ppu_set_machine_link(&link);
+  std::vector<uint32_t> src(4 * 3, 7), dst(4 * 3);
+  testing::internal::CaptureStderr();
+  for (int32_t frame : {0, 1}) {
+    g_frame = frame;
+    RtlWidescreenPresent(dst.data(), 4 * 4, src.data(), 4, 3);
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  ppu_set_machine_link(nullptr);
+  EXPECT_NE(err.find("[ppu] RERIRERIRU_FRAME_BMP: cannot write " + single + " ("), std::string::npos) << err;
+  EXPECT_NE(err.find("[ppu] RERIRERIRU_FRAME_BMP_DIR: cannot write " + dir + "/frame_000000.bmp ("),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(read_file(dir + "/frame_000001.bmp").size(), 54u + 4 * 3 * 4) << "the next frame is written";
 }
 
 TEST(PpuPresent, ExtraSpaceCapsAndClearsBands) {

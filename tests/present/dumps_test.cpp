@@ -32,8 +32,10 @@ int snes_osd_volume_image(const uint32_t** p, int* w, int* h) {
   return 0;
 }
 void snes_osd_present_done() {}
-// The OpenGL renderer's message for a screenshot that cannot be written.
+// The renderers' messages (a screenshot that cannot be written, a shader or
+// a renderer that is not used).
 void snes_osd_push_wrapped(const char*, int) {}
+void snes_osd_queue_wrapped(const char*, int) {}
 int snes_savestate_menu_overlay_image(const uint32_t** p, int* w, int* h) {
   *p = nullptr;
   *w = *h = 0;

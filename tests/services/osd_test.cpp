@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "services/overlay/osd.h"
 #include "services/overlay/overlay_blit.h"
@@ -192,6 +193,7 @@ TEST_F(Osd, QueuedMessagesAreEachShownForTheirOwnTime) {
   snes_osd_queue_wrapped("No sound: Audio target 'nosuchdriver' not available", 6000);
   snes_osd_queue("Mods are off", 4000);
   EXPECT_STREQ(snes_osd_message_text(), "OpenGL failed; using Auto");
+  EXPECT_EQ(panel_size().second, 24) << "the first frame: its time starts";
   g_ms += 7999;
   EXPECT_EQ(panel_size().second, 24);
   EXPECT_STREQ(snes_osd_message_text(), "OpenGL failed; using Auto");
@@ -204,11 +206,44 @@ TEST_F(Osd, QueuedMessagesAreEachShownForTheirOwnTime) {
   g_ms += 2000;
   EXPECT_TRUE(snes_osd_needs_present());
   EXPECT_STREQ(snes_osd_message_text(), "Mods are off");
+  EXPECT_EQ(panel_size().second, 24);
   g_ms += 4000;
   EXPECT_EQ(panel_size(), std::make_pair(0, 0));
   // With nothing on show a queued message shows at once.
   snes_osd_queue("alone", 1000);
   EXPECT_STREQ(snes_osd_message_text(), "alone");
+}
+
+std::vector<std::string> g_record;
+
+// Queued before the window is up (a slow start), each start-up message still
+// has its whole time on the screen, counted from the first frame that shows
+// it, and the display's record hears of each once, as it is first drawn; a
+// pushed message's time runs at once.
+TEST_F(Osd, AQueuedMessagesTimeRunsFromTheFirstFrameThatShowsIt) {
+  g_record.clear();
+  snes_osd_set_record([](const char* text) { g_record.push_back(text); });
+  snes_osd_queue_wrapped("Save record damaged", 12000);
+  snes_osd_queue("Slot 1 not loaded at start", 8000);
+  g_ms += 20000;  // the window and the renderer take their time
+  EXPECT_TRUE(snes_osd_needs_present());
+  EXPECT_TRUE(g_record.empty()) << "nothing drawn yet";
+  EXPECT_EQ(panel_size().second, 24);
+  EXPECT_STREQ(snes_osd_message_text(), "Save record damaged");
+  g_ms += 11999;
+  EXPECT_EQ(panel_size().second, 24);
+  EXPECT_STREQ(snes_osd_message_text(), "Save record damaged");
+  g_ms += 1;
+  EXPECT_EQ(panel_size().second, 24);
+  EXPECT_STREQ(snes_osd_message_text(), "Slot 1 not loaded at start");
+  EXPECT_EQ(panel_size().second, 24);
+  g_ms += 8000;
+  EXPECT_EQ(panel_size(), std::make_pair(0, 0));
+  snes_osd_push("Slot 3 saved", 2000);
+  g_ms += 2000;
+  EXPECT_EQ(panel_size(), std::make_pair(0, 0)) << "a pushed message is timed from its push";
+  EXPECT_EQ(g_record, (std::vector<std::string>{"Save record damaged", "Slot 1 not loaded at start"}));
+  snes_osd_set_record(nullptr);
 }
 
 TEST_F(Osd, DeadlinesSurviveTheMillisecondCounterWrapping) {

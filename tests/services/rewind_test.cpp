@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "services/overlay/osd.h"
 #include "services/overlay/overlay_blit.h"
 #include "services/play/rewind.h"
 #include "services_fixture.h"
@@ -58,6 +59,8 @@ TEST_F(Rewind, ConfigurationFromHostSettingsAndEnvironment) {
       {"0x", nullptr, nullptr, 60, 6, false, 0, 0},
       {"1", nullptr, nullptr, 60, 6, true, 60, 6},
       {"", nullptr, nullptr, 60, 6, true, 60, 6},
+      // Not a number: said, and the settings stand.
+      {nullptr, "abc", "7x", 300, 8, true, 300, 8},
   };
   for (const Case& c : cases) {
     EnvGuard a("RERIRERIRU_REWIND", c.onoff), b("RERIRERIRU_REWIND_DEPTH", c.depth),
@@ -65,6 +68,7 @@ TEST_F(Rewind, ConfigurationFromHostSettingsAndEnvironment) {
     snes_rewind_shutdown();
     snes_rewind_set_defaults(1, 60, 6);
     if (c.host_depth > 0) snes_rewind_set_defaults(1, c.host_depth, c.host_interval);
+    snes_osd_reset();
     ::testing::internal::CaptureStderr();
     snes_rewind_configure();
     std::string out = ::testing::internal::GetCapturedStderr();
@@ -72,14 +76,27 @@ TEST_F(Rewind, ConfigurationFromHostSettingsAndEnvironment) {
     if (!c.enabled) continue;
     EXPECT_EQ(snes_rewind_depth(), c.want_depth);
     EXPECT_EQ(snes_rewind_interval(), c.want_interval);
+    const bool garbage = c.depth && !std::strcmp(c.depth, "abc");
+    EXPECT_EQ(out.find("RERIRERIRU_REWIND_DEPTH=abc is not a number; the rewind depth stays 300\n") !=
+                  std::string::npos,
+              garbage)
+        << out;
+    EXPECT_EQ(out.find("RERIRERIRU_REWIND_INTERVAL=7x is not a number; the rewind interval stays 8\n") !=
+                  std::string::npos,
+              garbage)
+        << out;
+    EXPECT_EQ(std::string(snes_osd_message_text()).find("not a number") != std::string::npos, garbage)
+        << "the display says it too: " << snes_osd_message_text();
   }
+  snes_osd_reset();
   snes_rewind_shutdown();
   snes_rewind_set_defaults(1, 60, 6);
   ::testing::internal::CaptureStderr();
   snes_rewind_configure();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "[snes_rewind] 60 snapshots every 6 frames (6.0s of history)\n"
-            "[snes_rewind] snapshot is 64 bytes; ring is 0.0 MB\n");
+            "[snes_rewind] snapshot is 64 bytes; ring is 3.5 MB\n")
+      << "the ring's slots and buffers as allocated";
   snes_rewind_shutdown();
   snes_rewind_set_defaults(0, 0, 0);
   snes_rewind_configure();
@@ -107,7 +124,7 @@ TEST_F(Rewind, RingIsSizedWhenConfiguredOrElseAtTheFirstCapture) {
   machine_.snapshot_bytes = 100;
   ::testing::internal::CaptureStderr();
   frame();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[snes_rewind] snapshot is 100 bytes; ring is 0.0 MB\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[snes_rewind] snapshot is 100 bytes; ring is 0.2 MB\n");
   EXPECT_EQ(snes_rewind_count(), 1);
   frames(2);
   EXPECT_EQ(snes_rewind_count(), 3);
