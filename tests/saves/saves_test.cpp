@@ -938,12 +938,13 @@ TEST_F(Saves, ADamagedRecordIsReadWherePlainAndSaidWhereNot) {
   one_hex[0] ^= 0x01;     // '3' becomes '2': another digest, one letter away
   two_letters[1] = two_letters[2] = 'z';
   const RtlSaveImage exact{a, true, true}, checked{a, true, false};
-  const struct {
-    const char* what;
+  struct Row {
+    std::string what;
     std::string record;
     const RtlSaveImage* image;
     bool own;  // read as this image's
-  } rows[] = {
+  };
+  std::vector<Row> rows = {
       {"in capitals", upper + "\n", &exact, true},
       {"a blank after the digest", a + " \n", &exact, true},
       {"CRLF", a + "\r\n", &exact, true},
@@ -958,7 +959,23 @@ TEST_F(Saves, ADamagedRecordIsReadWherePlainAndSaidWhereNot) {
       {"two different lines", a + "\n" + std::string(64, 'b') + "\n", &exact, false},
       {"two letters damaged", two_letters + "\n", &exact, false},
       {"no text", std::string("\x01\xff\x00\x7f", 4), &checked, false},
+      {"collection and two stray bytes", "collection\x02\x02", &checked, false},
+      {"a digest and two stray bytes", a + "**", &exact, false},
+      {"a byte order mark before the digest", "\xEF\xBB\xBF" + a + "\n", &exact, true},
   };
+  // The line end damaged: each bit of the line feed flipped (one of the
+  // eight, a vertical tab, is a blank), a NUL in its place, a byte order mark
+  // after the token.
+  for (const auto& [token, image] : {std::pair{std::string("collection"), &checked}, std::pair{a, &exact}}) {
+    for (int bit = 0; bit < 8; ++bit) {
+      char flipped[8];
+      std::snprintf(flipped, sizeof flipped, "%02x", (unsigned char)('\n' ^ (1 << bit)));
+      rows.push_back({token.substr(0, 10) + " with its line feed flipped to " + flipped,
+                      token + (char)('\n' ^ (1 << bit)), image, true});
+    }
+    rows.push_back({token.substr(0, 10) + " with a NUL for its line feed", token + std::string(1, '\0'), image, true});
+    rows.push_back({token.substr(0, 10) + " and a byte order mark", token + "\xEF\xBB\xBF\n", image, true});
+  }
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     fs::remove_all("saves");

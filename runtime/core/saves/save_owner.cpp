@@ -157,6 +157,46 @@ bool nearly(const std::string& a, const std::string& b) {
   return differ <= 1;
 }
 
+// Whose the record's text says the folder is (image null: as any image
+// reads it); the digest it names goes to sha. exact: the token must be one
+// as written, no letter damaged.
+RtlSaveOwner owner_in(const std::string& text, const RtlSaveImage* image, bool exact, std::string* sha,
+                      bool* clean) {
+  std::string token;
+  if (!record_token(text, &token)) return RtlSaveOwner::kUnreadable;
+  *clean = text == token + "\n";
+  auto same = [&](const std::string& want) { return exact ? token == want : nearly(token, want); };
+  if (same(kCollectionRecord)) {
+    *clean = *clean && token == kCollectionRecord;
+    return RtlSaveOwner::kCollection;
+  }
+  if (image && is_digest(image->sha256_hex) && same(image->sha256_hex)) {
+    *clean = *clean && token == image->sha256_hex;
+    token = image->sha256_hex;
+  }
+  if (!is_digest(token)) return RtlSaveOwner::kUnreadable;
+  *sha = token;
+  return RtlSaveOwner::kImage;
+}
+
+// The record's text with its line end damaged undone: a byte order mark at
+// either end dropped, else the one byte after the token (a bit of its line
+// feed flipped, a NUL in its place). Empty when there is nothing to drop.
+std::string without_stray_end(const std::string& text) {
+  static const std::string kBom = "\xEF\xBB\xBF";
+  size_t a = 0, b = text.size();
+  while (a < b && std::isspace((unsigned char)text[a])) ++a;
+  while (b > a && std::isspace((unsigned char)text[b - 1])) --b;
+  if (b - a <= 1) return "";
+  std::string t = text.substr(a, b - a);
+  const size_t size = t.size();
+  if (t.compare(0, kBom.size(), kBom) == 0) t.erase(0, kBom.size());
+  if (t.size() >= kBom.size() && t.compare(t.size() - kBom.size(), kBom.size(), kBom) == 0)
+    t.erase(t.size() - kBom.size());
+  if (t.size() == size) t.pop_back();
+  return t;
+}
+
 // The folder's record as this image reads it (image null: as any image
 // does). clean: the file holds exactly the line write_record writes.
 RtlSaveOwner read_record(const std::string& folder, const RtlSaveImage* image, std::string* sha, bool* clean) {
@@ -170,20 +210,19 @@ RtlSaveOwner read_record(const std::string& folder, const RtlSaveImage* image, s
   char* text = ReadPlayerFile(path.c_str(), 512, &n, nullptr);
   const std::string raw = text ? std::string(text, n) : std::string();
   std::free(text);
-  std::string token;
-  if (!record_token(raw, &token)) return RtlSaveOwner::kUnreadable;
-  if (clean) *clean = raw == token + "\n";
-  if (nearly(token, kCollectionRecord)) {
-    if (clean) *clean = *clean && token == kCollectionRecord;
-    return RtlSaveOwner::kCollection;
+  std::string named;
+  bool whole = false;
+  RtlSaveOwner owner = owner_in(raw, image, false, &named, &whole);
+  // Plainly the token and one stray byte after it: read as the token alone,
+  // and written clean at the next claim.
+  if (owner == RtlSaveOwner::kUnreadable) {
+    const std::string plain = without_stray_end(raw);
+    if (!plain.empty()) owner = owner_in(plain + "\n", image, true, &named, &whole);
+    whole = false;
   }
-  if (image && is_digest(image->sha256_hex) && nearly(token, image->sha256_hex)) {
-    if (clean) *clean = *clean && token == image->sha256_hex;
-    token = image->sha256_hex;
-  }
-  if (!is_digest(token)) return RtlSaveOwner::kUnreadable;
-  if (sha) *sha = token;
-  return RtlSaveOwner::kImage;
+  if (clean) *clean = whole;
+  if (sha && owner == RtlSaveOwner::kImage) *sha = named;
+  return owner;
 }
 
 }  // namespace

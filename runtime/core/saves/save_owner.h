@@ -57,7 +57,8 @@ std::string rtl_save_folder_for(const std::string& root, const RtlSaveImage& ima
 // Whose a folder is, by its record; the digest it names goes to sha. The
 // record is read leniently where it plainly holds one digest or
 // "collection": letters in either case, blanks or CR around it, its line
-// twice, one letter damaged. No folder at all (a file or a pipe in its
+// twice, one letter damaged, its line end damaged (one stray byte after it:
+// a bit of the line feed flipped, a NUL; a byte order mark). No folder at all (a file or a pipe in its
 // place) holds no record. The second form reads it as `image` does: a
 // digest one letter away from the image's own is the image's.
 enum class RtlSaveOwner { kNone, kCollection, kImage, kUnreadable };
