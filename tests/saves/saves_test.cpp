@@ -398,6 +398,81 @@ TEST_F(Saves, BatteryRamRotationAndFailures) {
   EXPECT_NE(err.find("saves/save.srm missing; loaded saves/save.srm.bak"), std::string::npos) << err;
 }
 
+// A load the player asks for (a slot, the browser's, a rewind) that puts
+// older battery RAM back: the game runs it, and the first write after it
+// keeps the save it took back as a dated copy before the rotation moves that
+// out of save.srm and its .bak, once, and says so. Run-ahead's rollback and
+// a load of the battery RAM written last keep none.
+TEST_F(Saves, TheSaveALoadTookBackIsKept) {
+  run_frame();
+  const PlayCore& core = play_core();
+  std::vector<uint8_t> ring(RtlRollbackSnapshotBound());
+  size_t ring_bytes = 0;
+  const std::vector<uint8_t> older(8192, 0x41), newer(8192, 0x42);
+  const struct {
+    const char* what;
+    bool after_write;  // the state is taken after the write, not before it
+    std::function<bool()> load;
+    bool kept;
+  } rows[] = {
+      {"a slot load", false, [] { return RtlSaveLoad(2, 0); }, true},
+      {"the save-state browser's load", false, [&] { return core.load_file("saves/save_01.sav"); }, true},
+      {"a rewind", false, [&] { return core.snapshot_from_memory(ring.data(), ring_bytes); }, true},
+      {"run-ahead's rollback", false, [&] { return core.rollback_load(ring.data(), ring_bytes); }, false},
+      {"a slot of the battery RAM written last", true, [] { return RtlSaveLoad(2, 0); }, false},
+  };
+  auto dated = [] {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator("saves"))
+      if (std::regex_match(e.path().filename().string(), std::regex("save\\.srm\\.\\d{8}-\\d{6}(-\\d+)?\\.bak")))
+        out.push_back(e.path().string());
+    return out;
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all("saves");
+    RtlSaveFailuresReset();
+    RtlSramTakeNotice();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    std::memcpy(g_sram, older.data(), g_sram_size);
+    ASSERT_TRUE(RtlWriteSram());
+    auto take_state = [&] {
+      ASSERT_TRUE(RtlSaveLoad(1, 0));
+      ring_bytes = RtlRollbackSaveToMemory(ring.data(), ring.size());
+      ASSERT_GT(ring_bytes, 0u);
+    };
+    if (!row.after_write) take_state();
+    std::memcpy(g_sram, newer.data(), g_sram_size);
+    ASSERT_TRUE(RtlWriteSram());  // the write during play
+    if (row.after_write) take_state();
+    ASSERT_TRUE(row.load());
+    const std::vector<uint8_t> runs(g_sram, g_sram + g_sram_size);
+    ASSERT_TRUE(RtlWriteSram());  // the next write during play
+    ASSERT_TRUE(RtlWriteSram());  // the exit's
+    testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(runs, row.after_write ? newer : older) << "what the game runs";
+    EXPECT_EQ(read_all("saves/save.srm"), runs);
+    const std::vector<std::string> kept = dated();
+    const std::string notice = RtlSramTakeNotice();
+    if (row.kept) {
+      ASSERT_EQ(kept.size(), 1u) << err;
+      EXPECT_EQ(read_all(kept[0]), newer);
+      EXPECT_NE(err.find("[saves] battery RAM went back with a load: saves/save.srm, the save it took back, is kept "
+                         "as " + kept[0] + " before this write\n"),
+                std::string::npos)
+          << err;
+      EXPECT_EQ(notice, "Battery RAM went back with the load; the save it took back is kept as " +
+                            fs::path(kept[0]).filename().string());
+    } else {
+      EXPECT_TRUE(kept.empty()) << err;
+      EXPECT_EQ(notice, "");
+    }
+    EXPECT_EQ(RtlSramTakeNotice(), "") << "said once";
+  }
+}
+
 // A save.srm of another size (another image's battery RAM) is never written
 // over, and a short save.srm never replaces the good .bak.
 TEST_F(Saves, BatteryRamOfAnotherSizeIsKept) {

@@ -63,16 +63,6 @@ bool write_record(const std::string& folder, const std::string& owner, std::stri
   return false;
 }
 
-// Whether the file holds exactly these bytes.
-bool holds_bytes(const std::string& file, const char* bytes, size_t size) {
-  if (file_size(file) != (long long)size) return false;
-  size_t n = 0;
-  char* x = ReadPlayerFile(file.c_str(), kCopyMaxBytes, &n, nullptr);
-  const bool same = x && n == size && std::memcmp(x, bytes, n) == 0;
-  std::free(x);
-  return same;
-}
-
 // Battery RAM from before the record, about to be taken over: kept first
 // where nothing later writes, or not taken at all; one line says so.
 bool keep_unrecorded(const std::string& folder, std::string* why) {
@@ -92,6 +82,15 @@ bool keep_unrecorded(const std::string& folder, std::string* why) {
 }
 
 }  // namespace
+
+bool rtl_file_holds(const std::string& file, const void* bytes, size_t size) {
+  if (file_size(file) != (long long)size || size > kCopyMaxBytes) return false;
+  size_t n = 0;
+  char* x = ReadPlayerFile(file.c_str(), kCopyMaxBytes, &n, nullptr);
+  const bool same = x && n == size && std::memcmp(x, bytes, n) == 0;
+  std::free(x);
+  return same;
+}
 
 const char* RtlSavesFolder() { return "saves"; }
 
@@ -320,7 +319,7 @@ bool rtl_keep_copy(const std::string& from, const std::string& to, std::string* 
       }
       // Another copy of the program made it meanwhile: it may hold these bytes.
     }
-    if (holds_bytes(name, bytes, n)) {
+    if (rtl_file_holds(name, bytes, n)) {
       ok = true;
       break;
     }
@@ -347,7 +346,7 @@ bool rtl_keep_dated_copy(const std::string& file, std::string* kept, std::string
     while (dirent* e = readdir(d)) {
       if (!dated_copy_of(e->d_name, base)) continue;
       const std::string name = slash == std::string::npos ? std::string(e->d_name) : folder + "/" + e->d_name;
-      if (holds_bytes(name, bytes, n)) {
+      if (rtl_file_holds(name, bytes, n)) {
         found = name;
         break;
       }

@@ -83,6 +83,8 @@ bool rtl_save_folder_take(const std::string& folder, const RtlSaveImage& image, 
 // while this one looked as well. The name used goes to kept. False
 // with the reason in why.
 bool rtl_keep_copy(const std::string& from, const std::string& to, std::string* kept, std::string* why);
+// Whether the regular file holds exactly these bytes.
+bool rtl_file_holds(const std::string& file, const void* bytes, size_t size);
 // "<file>.<yyyymmdd-hhmmss>.bak", with "-2", "-3"... before ".bak" when the
 // name is taken: the name of a copy kept before a file is replaced.
 std::string rtl_dated_copy_name(const std::string& file);

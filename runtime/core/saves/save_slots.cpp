@@ -30,6 +30,9 @@ static double s_sram_changed_at = -1;     // when the guest last changed it; -1 
 static RtlSaveImage s_image;              // the running image
 static std::set<std::string> s_refused;   // slot files a load refused this session
 static std::string s_notice;              // what the window says of the saves folder at start
+static std::vector<uint8_t> s_sram_before_load;  // battery RAM before a load the player asked for
+static bool s_sram_taken_back = false;    // a load changed battery RAM and nothing was written since
+static std::string s_sram_notice;         // what the window says next of battery RAM
 
 static void note_failure(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
@@ -480,7 +483,47 @@ void RtlReadSram() {
   read_sram();
   sram_seen_now();
   s_sram_changed_at = -1;
+  s_sram_taken_back = false;
 }
+
+void rtl_sram_load_begin() {
+  if (g_sram && g_sram_size) s_sram_before_load.assign(g_sram, g_sram + g_sram_size);
+  else s_sram_before_load.clear();
+}
+
+void rtl_sram_load_end(bool loaded) {
+  if (loaded && g_sram && s_sram_before_load.size() == g_sram_size &&
+      std::memcmp(s_sram_before_load.data(), g_sram, g_sram_size) != 0)
+    s_sram_taken_back = true;
+  s_sram_before_load.clear();
+}
+
+std::string RtlSramTakeNotice() {
+  std::string said;
+  said.swap(s_sram_notice);
+  return said;
+}
+
+// The first write after a load that put other battery RAM back: the save in
+// p, written before the load took it back, is kept where no rotation reaches.
+static bool keep_taken_back(const std::string& p) {
+  if (!s_sram_taken_back) return true;
+  if (file_size(p) > 0 && !rtl_file_holds(p, g_sram, g_sram_size)) {
+    std::string kept;
+    if (!rtl_keep_dated_copy(p, &kept, &s_last_error)) return false;
+    std::fprintf(stderr,
+                 "[saves] battery RAM went back with a load: %s, the save it took back, is kept as %s before this "
+                 "write\n",
+                 p.c_str(), kept.c_str());
+    // By its name alone, which one line of the display shows whole; it is
+    // beside the file.
+    s_sram_notice = "Battery RAM went back with the load; the save it took back is kept as " +
+                    kept.substr(kept.find_last_of('/') + 1);
+  }
+  s_sram_taken_back = false;
+  return true;
+}
+
 
 bool rtl_write_file_atomic(const char* path, const void* data, size_t size) {
   FileReplaceTemp t;
@@ -513,6 +556,7 @@ static bool write_sram() {
   if (p != s_save_root + "/save.srm")
     std::fprintf(stderr, "[saves] battery RAM written to %s (%s/save.srm, of another size, kept)\n", p.c_str(),
                  s_save_root.c_str());
+  if (!keep_taken_back(p)) return false;
   const std::string b = p + ".bak";
   // Keep the previous file as .bak without ever leaving the folder without a
   // save.srm: the old copy is made first, the new file replaces save.srm in

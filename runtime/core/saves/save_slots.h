@@ -85,6 +85,20 @@ void RtlReadSram();
 std::string RtlSramLoadsFrom(const std::string& root, size_t sram_bytes, const char* legacy_id);
 bool RtlWriteSram();
 bool RtlTryWriteSram();
+// Around a load the player asked for (a slot, the save-state browser, the
+// resume state, a rewind; never run-ahead's rollback, which gives back the
+// battery RAM it took): the game runs the battery RAM the load put back, and
+// when that differs from what it replaced, the first battery-RAM write after
+// it keeps a dated copy (rtl_keep_dated_copy) of the file it replaces when
+// that holds other bytes (the save the load took back), and says so once on
+// standard error and in RtlSramTakeNotice. A copy that cannot be made fails
+// that write.
+void rtl_sram_load_begin();
+void rtl_sram_load_end(bool loaded);
+// What the window says once of battery RAM: its file refused at the start (a
+// pipe or a folder in its place), the save a load took back kept as a copy.
+// Empty when there is nothing new; taking it clears it.
+std::string RtlSramTakeNotice();
 // Once a frame: writes battery RAM when the guest changed it and then left
 // it alone for settle_seconds (so a crash loses little). True when written.
 bool RtlSramNoteFrame(double now, double settle_seconds);
