@@ -797,6 +797,12 @@ TEST_F(Saves, AutosaveLoadsASlotOnlyOverTheBatteryRamItCarries) {
     if (e.path().filename().string().rfind("save_01.sav.", 0) == 0) kept.push_back(e.path().string());
   ASSERT_EQ(kept.size(), 1u) << err;
   EXPECT_EQ(read_all(kept[0]), slot);
+  // Said as set aside, with why, not as a load that failed.
+  EXPECT_NE(err.find("[saves] saves/save_01.sav was set aside at start (slot 1): it was saved with other battery RAM "
+                     "than the empty battery RAM this play starts with (saves/save.srm is not there); it is kept as " +
+                     kept[0] + " before this save\n"),
+            std::string::npos)
+      << err;
 }
 
 // A write killed at any moment leaves the file as it was or as it was

@@ -24,20 +24,24 @@ std::string rtl_save_slot_path(int slot);
 // 1 = save, anything else = load; the snapshot routine's result. A slot
 // whose file a load refused (made by a newer build, by another image, or
 // damaged) is never saved over before a copy of it is kept beside it
-// (rtl_dated_copy_name); a copy that cannot be made fails the save.
-bool RtlSaveLoad(int operation, int slot);
+// (rtl_dated_copy_name); a copy that cannot be made fails the save. A failed
+// save's reason goes to why (when given).
+bool RtlSaveLoad(int operation, int slot, std::string* why = nullptr);
 // A slot file that is kept beside itself, as a refused one is, before the
-// next save over it (one the start did not load).
-void rtl_slot_keep_before_save(const std::string& path);
+// next save over it: one the start set aside on purpose, for the reason
+// given ("it was saved with other battery RAM than ...").
+void rtl_slot_keep_before_save(const std::string& path, const std::string& set_aside_for);
 // Saves the running machine into path as a slot save does: a failure is said
 // on standard error with its reason ("Could not save <name> to <path>:
 // <reason> (the previous file is kept)") and kept among the session's
 // failures; why, when given, gets the reason.
 bool RtlSaveStateAs(const char* path, const char* name, std::string* why);
-// A failed save's reason in at most nine letters for the display ("disk
-// full", "too large", "read-only", "no access"), or null when the reason is
-// none of those.
-const char* RtlSaveFailureWords(const char* reason);
+// A failed save's reason as the display says it: a full disk, a file grown
+// too large, a read-only disk or no access in at most nine letters ("disk
+// full", "too large", "read-only", "no access"); any other by the file it is
+// about ("saves/save_02.sav is a folder", "saves is not a folder"). Empty
+// when there is no reason.
+std::string RtlSaveFailureWords(const std::string& reason);
 // Each slot save and load leaves a note ("savestate save: <path>") through
 // the sink the program installs (the host's crash-report breadcrumbs); none
 // by default.
