@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1165,7 +1166,8 @@ TEST_F(Saves, FailedSavesAreReportedAndTheOldFilesKept) {
 // A saves folder that cannot hold files: a pipe in its place keeps the
 // collection's image in saves (no folder of its own is made up), and a
 // read-only saves/ names why another image's folder could not be made. The
-// failure names no previous file where there was none.
+// failure names no previous file where there was none. On a full disk the
+// image takes no folder, and nothing says it did.
 TEST_F(Saves, ASavesFolderThatCannotHoldFilesIsNamed) {
   struct Forget {
     ~Forget() {
@@ -1181,6 +1183,8 @@ TEST_F(Saves, ASavesFolderThatCannotHoldFilesIsNamed) {
     RtlSaveImage image;
     bool unprivileged;  // run where file permissions bind (a user namespace)
     std::string root, failure;
+    bool full = false;  // saves/ is a disk of 16 KiB holding 8 KiB of battery RAM without a record
+    std::string said = "", unsaid = "";  // what standard error says, and what it must not
   } rows[] = {
       {"saves is a pipe", [] { ASSERT_EQ(mkfifo("saves", 0600), 0); }, {a, true, false}, false, "saves",
        "Battery RAM could not be saved: saves is not a folder\n"},
@@ -1194,6 +1198,14 @@ TEST_F(Saves, ASavesFolderThatCannotHoldFilesIsNamed) {
        },
        {b, false, false}, true, "saves/" + b,
        "Battery RAM could not be saved: cannot create the folder saves/" + b + ": Permission denied\n"},
+      {"saves is full once the battery RAM without a record is kept", [] { fs::create_directories("saves"); },
+       {a, true, true}, false, "saves",
+       "Battery RAM could not be saved: cannot write saves/save.srm.image: No space left on device (the previous "
+       "file is kept)\n",
+       true,
+       "[saves] saves/save.srm had no image record, and this image could not take it (No space left on device): the "
+       "files stay as they were, with copies kept as saves/save.srm.unrecorded\n",
+       "this image takes it"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -1207,14 +1219,23 @@ TEST_F(Saves, ASavesFolderThatCannotHoldFilesIsNamed) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       close(out[0]);
-      std::freopen("/dev/null", "w", stderr);
+      std::freopen("child.err", "w", stderr);
       if (row.unprivileged && geteuid() == 0 && unshare(CLONE_NEWUSER) != 0) _exit(77);
+      if (row.full) {
+        // A disk of its own, in a mount namespace of the child's alone.
+        if (unshare(geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", "saves", "tmpfs", 0, "size=16k") != 0)
+          _exit(77);
+        write_all("saves/save.srm", std::vector<uint8_t>(8192, 0x5A));
+      }
       RtlSetSaveRoot(nullptr);
       RtlSetSaveImage(row.image);
       RtlReadSram();
       const bool written = RtlWriteSram();
       const std::string said = std::string(RtlSaveRoot()) + "|" + RtlSaveFailures();
       (void)!write(out[1], said.data(), said.size());
+      std::fflush(stderr);
       _exit(written ? 1 : 0);
     }
     close(out[1]);
@@ -1225,12 +1246,20 @@ TEST_F(Saves, ASavesFolderThatCannotHoldFilesIsNamed) {
     int st = 0;
     waitpid(child, &st, 0);
     fs::permissions("saves", fs::perms::owner_all, ec);
+    const std::string err = testdir::read_file("child.err").value_or("");
     if (WIFEXITED(st) && WEXITSTATUS(st) == 77) {
-      std::printf("[ skipped ] %s: no user namespace to drop the file permissions' bypass\n", row.what);
+      std::printf("[ skipped ] %s: no namespace to drop the file permissions' bypass or to mount a disk in\n",
+                  row.what);
       continue;
     }
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "the write failed, as it must: " << said;
     EXPECT_EQ(said, row.root + "|" + row.failure);
+    if (!row.said.empty()) {
+      EXPECT_NE(err.find(row.said), std::string::npos) << err;
+    }
+    if (!row.unsaid.empty()) {
+      EXPECT_EQ(err.find(row.unsaid), std::string::npos) << err;
+    }
   }
   std::error_code ec;
   fs::remove_all("saves", ec);

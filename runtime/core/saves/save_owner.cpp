@@ -64,20 +64,19 @@ bool write_record(const std::string& folder, const std::string& owner, std::stri
 }
 
 // Battery RAM from before the record, about to be taken over: kept first
-// where nothing later writes, or not taken at all; one line says so.
-bool keep_unrecorded(const std::string& folder, std::string* why) {
+// where nothing later writes, or not taken at all. The names of the copies
+// go to kept ("A" or "A and B"; empty when there was nothing to keep).
+bool keep_unrecorded(const std::string& folder, std::string* kept, std::string* why) {
+  kept->clear();
   if (!holds_sram(folder)) return true;
   const std::string p = folder + "/save.srm";
-  std::string kept[2];
-  int n = 0;
   for (const std::string& file : {p, p + ".bak"}) {
     if (file_size(file) <= 0) continue;
     const std::string copy = file == p ? p + ".unrecorded" : p + ".bak.unrecorded";
-    if (!rtl_keep_copy(file, copy, &kept[n], why)) return false;
-    ++n;
+    std::string name;
+    if (!rtl_keep_copy(file, copy, &name, why)) return false;
+    *kept += (kept->empty() ? "" : " and ") + name;
   }
-  std::fprintf(stderr, "[saves] %s had no image record: this image takes it; the files as they were are kept as %s%s%s\n",
-               p.c_str(), kept[0].c_str(), n > 1 ? " and " : "", n > 1 ? kept[1].c_str() : "");
   return true;
 }
 
@@ -276,12 +275,23 @@ bool rtl_save_folder_take(const std::string& folder, const RtlSaveImage& image, 
         break;
       case RtlSaveOwner::kUnreadable: break;
       case RtlSaveOwner::kNone: {
-        if (!keep_unrecorded(folder, why)) return false;
-        std::string reason;
+        std::string kept, reason;
+        if (!keep_unrecorded(folder, &kept, why)) return false;
         const std::string line = want + "\n";
-        if (file_replace_create(record_path(folder).c_str(), line.data(), line.size(), &reason)) return true;
+        const std::string p = folder + "/save.srm";
+        // Said once the record is there: until then the image took nothing.
+        if (file_replace_create(record_path(folder).c_str(), line.data(), line.size(), &reason)) {
+          if (!kept.empty())
+            std::fprintf(stderr, "[saves] %s had no image record: this image takes it; the files as they were are "
+                                 "kept as %s\n", p.c_str(), kept.c_str());
+          return true;
+        }
         if (PlayerFileMissing(record_path(folder).c_str())) {
           if (why) *why = "cannot write " + record_path(folder) + ": " + reason;
+          if (!kept.empty())
+            std::fprintf(stderr, "[saves] %s had no image record, and this image could not take it (%s): the files "
+                                 "stay as they were, with copies kept as %s\n", p.c_str(), reason.c_str(),
+                         kept.c_str());
           return false;
         }
         continue;  // another copy's record came first

@@ -68,7 +68,8 @@ RtlSaveOwner rtl_save_folder_owner_of(const std::string& folder, const RtlSaveIm
 // Before the image writes into folder (which the rule gave it): the folder's
 // record says whose it is. Battery RAM that no record named is copied first
 // (save.srm.unrecorded, save.srm.bak.unrecorded, a fresh name when one is
-// taken), and one line on standard error says so. A record that names the
+// taken), and one line on standard error says so once the record is there,
+// or that the image could not take the folder when its create failed. A record that names the
 // collection's image by its digest in a build without one becomes the
 // collection's record; one read leniently is written again as it should
 // be. The first record is created where none is (never written over one

@@ -504,8 +504,17 @@ static void read_sram() {
   // build, a damaged disk): its previous copy is the best save there is.
   const std::string from = sram_source(s_save_root, g_sram_size);
   const bool previous = from.size() > 4 && from.compare(from.size() - 4, 4, ".bak") == 0;
-  if (!from.empty() && read_sram_file(from, !previous) && previous) {
-    const std::string main_file = from.substr(0, from.size() - 4);
+  const bool loaded = !from.empty() && read_sram_file(from, !previous);
+  const std::string main_file = previous ? from.substr(0, from.size() - 4) : p;
+  // Something in the file's place that is not a file (a pipe, a device, a
+  // folder) is said for what it is, here and in the window.
+  std::string refused;
+  if (!PlayerFileMissing(main_file.c_str()) && !PlayerFileIsRegular(main_file.c_str(), &refused)) {
+    const std::string line =
+        main_file + " NOT read (" + refused + "); " + (loaded ? "loaded " + from : "no battery RAM loaded");
+    std::fprintf(stderr, "[saves] %s\n", line.c_str());
+    s_sram_notice = for_display(line);
+  } else if (loaded && previous) {
     const long long size = file_size(main_file);
     std::fprintf(stderr, "[saves] %s %s; loaded %s\n", main_file.c_str(),
                  size < 0 ? "missing" : size > (long long)g_sram_size ? "longer than expected" : "short",
