@@ -482,6 +482,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
       lcfg->start_note = host_play_mods_off_note();
       // The saves row shows the battery RAM of the image selected.
       lcfg->sram_file_for = host_play_sram_file;
+      lcfg->sram_note_for = host_play_sram_note;
       lcfg->sram_import_for = host_play_sram_import;
       lcfg->sram_clear_for = host_play_sram_clear;
       int r = trovik_launcher_run_window(g_launcher_title, settings, lcfg, ".", candidate, out, sizeof out);

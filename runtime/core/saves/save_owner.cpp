@@ -249,6 +249,14 @@ std::string rtl_save_folder_for(const std::string& root, const RtlSaveImage& ima
   return image.collection ? root : own;
 }
 
+std::string rtl_save_folder_notice(const std::string& root, const RtlSaveImage& image) {
+  if (rtl_save_folder_for(root, image) == root ||
+      read_record(root, &image, nullptr, nullptr) != RtlSaveOwner::kUnreadable)
+    return "";
+  return "Record " + record_path(root) + " damaged; this image's saves go to " + RtlSavesFolder() + "/" +
+         image.sha256_hex.substr(0, 12) + "...";
+}
+
 bool rtl_save_folder_take(const std::string& folder, const RtlSaveImage& image, std::string* why) {
   if (!is_digest(image.sha256_hex)) return true;
   const std::string own = own_folder(image.sha256_hex);

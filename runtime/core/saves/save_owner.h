@@ -54,6 +54,13 @@ std::string rtl_saves_planned_folder(bool foreign, const std::string& sha256_hex
 // other image gets saves/<its SHA-256>.
 std::string rtl_save_folder_for(const std::string& root, const RtlSaveImage& image);
 
+// What the game's window and the launcher's saves row say where the player
+// would otherwise look for the image's saves in vain: root's record cannot be
+// read, so the image keeps its saves in a folder of its own ("Record
+// <root>/save.srm.image damaged; this image's saves go to saves/<first 12
+// letters of its SHA-256>..."). Empty when there is nothing to say.
+std::string rtl_save_folder_notice(const std::string& root, const RtlSaveImage& image);
+
 // Whose a folder is, by its record; the digest it names goes to sha. The
 // record is read leniently where it plainly holds one digest or
 // "collection": letters in either case, blanks or CR around it, its line

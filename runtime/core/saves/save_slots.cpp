@@ -313,8 +313,7 @@ static void keep_off_other_images() {
                    "[saves] %s/save.srm.image is damaged (it names no image): the files in %s stay as they are, and "
                    "this image keeps its saves in %s\n",
                    s_save_root.c_str(), s_save_root.c_str(), own.c_str());
-      s_notice = "Record " + s_save_root + "/save.srm.image damaged; this image's saves go to " + RtlSavesFolder() +
-                 "/" + s_image.sha256_hex.substr(0, 12) + "...";
+      s_notice = rtl_save_folder_notice(s_save_root, s_image);
       break;
   }
   s_save_root = own;
