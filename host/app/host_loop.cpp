@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "host/base/host_contract.h"
 #include "base/audio_lock.h"
@@ -34,6 +35,7 @@
 #include "runtime/core/audio/rtl_apu.h"
 #include "runtime/core/saves/save_slots.h"
 #include "runtime/core/saves/state_snapshot.h"
+#include "services/overlay/osd.h"
 #include "services/play/play_services.h"
 #include "snes/video/ppu.h"
 #include "snes/machine/snes.h"
@@ -192,6 +194,8 @@ const char* host_main_loop() {
     // Battery RAM the guest changed and then left alone is written at once,
     // so a crash or a power cut loses seconds rather than the session.
     RtlSramNoteFrame(now_seconds(), kSramSettleSeconds);
+    const std::string sram_said = RtlSramTakeNotice();
+    if (!sram_said.empty()) snes_osd_queue_wrapped(sram_said.c_str(), 8000);
 
     // 3: volume demo.
     if (s_diag.volume_demo >= 0 && (long)frames == s_diag.volume_demo) {

@@ -498,6 +498,7 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
       lcfg->start_note = host_play_mods_off_note();
       // The saves row shows the battery RAM of the image selected.
       lcfg->sram_file_for = host_play_sram_file;
+      lcfg->sram_note_for = host_play_sram_note;
       lcfg->sram_import_for = host_play_sram_import;
       lcfg->sram_clear_for = host_play_sram_clear;
       int r = trovik_launcher_run_window(g_launcher_title, settings, lcfg, ".", candidate, out, sizeof out);
@@ -624,7 +625,13 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   host_report_breadcrumb("image plan: %s, saves in %s", image.plan.interpreted ? "interpreter" : "translated",
                          RtlSaveRoot());
   // rom.cfg remembers the title's image (any image in a build without digests).
-  if (remember_image && !image.plan.foreign) rerireriru_rom_cache_write(g_rom_path);
+  std::string not_remembered;
+  if (remember_image && !image.plan.foreign && !rerireriru_rom_cache_write(g_rom_path, &not_remembered) &&
+      !not_remembered.empty()) {
+    char said[600];
+    std::snprintf(said, sizeof said, "rom.cfg NOT written: %s", not_remembered.c_str());
+    snes_osd_queue_wrapped(said, 8000);
+  }
   std::free(rom);  // the cartridge keeps its own copy
   if (g_mods_ready) snes_mod_runtime_activate_plugins_c();
   FrameBlendConfigure();

@@ -51,10 +51,12 @@ bool host_play_read_image(const char* path, bool interpret, HostPlayImage* out, 
 // No path: the collection's image, whose folder is known only where no
 // other image's record stands in saves/ (or, with a digest in the build, by
 // that digest). False when there is no such folder.
-static bool saves_folder_of(const char* path, RtlSaveImage* who, std::string* folder, uint32_t* sram_bytes) {
+static bool saves_folder_of(const char* path, RtlSaveImage* who, std::string* folder, uint32_t* sram_bytes,
+                            std::string* planned = nullptr) {
   *who = RtlSaveImage{};
   *sram_bytes = 0;
   std::string root = rtl_saves_planned_folder(false, "");
+  if (planned) *planned = root;
   if (!path || !path[0]) {
     who->collection = true;
     who->exact = g_rom_identity_ok != 0;
@@ -80,6 +82,7 @@ static bool saves_folder_of(const char* path, RtlSaveImage* who, std::string* fo
   *who = host_image_save_identity(image.plan);
   *sram_bytes = image.sram_bytes;
   *folder = rtl_save_folder_for(image.plan.saves_folder, *who);
+  if (planned) *planned = image.plan.saves_folder;
   return true;
 }
 
@@ -107,6 +110,17 @@ int32_t host_play_sram_file(const char* path, char* out, uint32_t size, uint32_t
   std::memcpy(out, shown.c_str(), shown.size() + 1);
   if (sram_bytes) *sram_bytes = bytes;
   return 1;
+}
+
+int32_t host_play_sram_note(const char* path, char* out, uint32_t size) {
+  RtlSaveImage who;
+  std::string folder, planned;
+  uint32_t bytes = 0;
+  if (!out || !size) return 0;
+  out[0] = 0;
+  if (!saves_folder_of(path, &who, &folder, &bytes, &planned)) return 0;
+  std::snprintf(out, size, "%s", rtl_save_folder_notice(planned, who).c_str());
+  return out[0] != 0;
 }
 
 int32_t host_play_sram_import(const char* path, const char* from) {

@@ -76,14 +76,19 @@ static bool file_holds(const char* path, const std::string& text) {
 // written through a temporary file of its own and renamed over rom.cfg
 // (file_replace), so a crash never leaves half a line behind. A rom.cfg that
 // already says so is left alone (no write and disk flush at every start).
-bool rerireriru_rom_cache_write(const char* path) {
+bool rerireriru_rom_cache_write(const char* path, std::string* why) {
   if (!path || !*path) return false;
   char cfg[512], absolute[1024];
   cache_path(cfg, sizeof cfg);
   if (!rerireriru_abspath(path, absolute, sizeof absolute)) return false;
   const std::string line = std::string(absolute) + "\n";
   if (file_holds(cfg, line)) return true;
-  return file_replace(cfg, line.data(), line.size());
+  std::string reason;
+  if (file_replace(cfg, line.data(), line.size(), &reason)) return true;
+  // A folder in its place, a full disk: said, by the file's own path.
+  std::fprintf(stderr, "[rom] cannot remember the image in %s: %s\n", cfg, reason.c_str());
+  if (why) *why = reason;
+  return false;
 }
 
 int rerireriru_rom_cache_sweep() {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "base/rom_image.h"
 
@@ -13,7 +14,9 @@ int rerireriru_launcher_resolve_rom_sha256_multi(int argc, char** argv, char* ou
                                                  const uint8_t (*digests)[32], size_t count);
 
 bool rerireriru_rom_cache_read(char* buf, size_t size);
-bool rerireriru_rom_cache_write(const char* path);
+// Remembers the image at path in rom.cfg; a write that fails is said on
+// standard error by rom.cfg's path, and its reason goes to why.
+bool rerireriru_rom_cache_write(const char* path, std::string* why = nullptr);
 // Removes the temporary files that killed rewrites of rom.cfg left (never
 // one a running copy is writing); returns how many went.
 int rerireriru_rom_cache_sweep();

@@ -56,19 +56,19 @@ static void say_slot_done(int slot, bool saved) {
 }
 
 bool host_player_save_slot(int slot) {
-  const size_t before = std::strlen(RtlSaveFailures());
-  if (RtlSaveLoad(1, slot)) {
+  std::string why;
+  if (RtlSaveLoad(1, slot, &why)) {
     // The slot's thumbnail from the last game picture, as the browser's
     // own save writes it.
     snes_savestate_menu_note_slot_saved(slot);
     say_slot_done(slot, true);
     return true;
   }
-  // "Quick slot NOT saved: " and the at most nine letters of the words fill
-  // the 31 letters of the display's line.
-  const char* words = RtlSaveFailureWords(RtlSaveFailures() + before);
-  const std::string text = slot_name(slot) + (words ? std::string(" NOT saved: ") + words : " could NOT be saved");
-  snes_osd_push(text.c_str(), 5000);
+  // "Slot 3 NOT saved: disk full" fits one line of the display; a reason by
+  // its file ("saves/save_03.sav is a folder") runs on to the next.
+  const std::string words = RtlSaveFailureWords(why);
+  const std::string text = slot_name(slot) + (words.empty() ? " could NOT be saved" : " NOT saved: " + words);
+  snes_osd_push_wrapped(text.c_str(), 5000);
   return false;
 }
 

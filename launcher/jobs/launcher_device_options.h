@@ -19,6 +19,9 @@ void launcher_model_set_msu1_dir(LauncherModel* m, const char* dir);
 // configuration's path; null when there is none, or the selected image
 // cannot be read.
 const char* launcher_model_sram_file(const LauncherModel* m);
+// What the row says beside that file (a damaged record sent the image's
+// saves to a folder of its own), or "".
+const char* launcher_model_sram_note(const LauncherModel* m);
 bool launcher_model_import_sram(LauncherModel* m, const char* path);
 bool launcher_model_clear_sram(LauncherModel* m);
 // Battery-RAM size the import expects: the descriptor's, else the live

@@ -95,10 +95,16 @@ const char* launcher_model_sram_file(const LauncherModel* m) {
     std::snprintf(m->sram_asked_for, sizeof m->sram_asked_for, "%s", image);
     m->sram_file[0] = 0;
     m->sram_file_bytes = 0;
+    m->sram_note[0] = 0;
     if (!c.sram_file_for(image, m->sram_file, sizeof m->sram_file, &m->sram_file_bytes)) m->sram_file[0] = 0;
+    if (!c.sram_note_for || !c.sram_note_for(image, m->sram_note, sizeof m->sram_note)) m->sram_note[0] = 0;
     m->sram_file_known = 1;
   }
   return m->sram_file[0] ? m->sram_file : nullptr;
+}
+
+const char* launcher_model_sram_note(const LauncherModel* m) {
+  return launcher_model_sram_file(m) && m->sram_note[0] ? m->sram_note : "";
 }
 
 long launcher_model_sram_expected_size(const LauncherModel* m) {

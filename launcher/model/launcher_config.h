@@ -326,6 +326,10 @@ struct TrovikLauncherCConfig {
   // saves of its own), and the image's battery-RAM bytes; 0 when the image
   // cannot be read. Null: sram_path whatever the image.
   int32_t (*sram_file_for)(const char* image_path, char* out, uint32_t size, uint32_t* sram_bytes);
+  // What the row says beside that file where the player would look for the
+  // image's saves in vain (a damaged record sends them elsewhere): 1 with the
+  // words in out, 0 for none. Null: nothing.
+  int32_t (*sram_note_for)(const char* image_path, char* out, uint32_t size);
   // The row's Import and Clear of that file for the image selected, by the
   // same rule: the import carries the image's record as the game's own
   // writes do. 1 done, 0 refused. Null: sram_path is imported or cleared.

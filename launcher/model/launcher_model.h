@@ -213,6 +213,7 @@ struct LauncherModel {
   mutable char sram_file[1024];
   mutable uint32_t sram_file_bytes;
   mutable uint8_t sram_file_known;  // the host answered for sram_asked_for
+  mutable char sram_note[512];      // what the row says beside it (sram_note_for)
   const char* box_art_path;
   const char* about_text;
   const char* about_image;

@@ -151,6 +151,11 @@ void battery_row(LauncherModel* m, const LauncherTheme& t) {
   if (!present) ImGui::BeginDisabled();
   if (ImGui::Button(T("Clear"), ImVec2(84, 30))) save_panel_request_clear(m);
   if (!present) ImGui::EndDisabled();
+  if (const char* note = launcher_model_sram_note(m); note[0]) {
+    ImGui::PushStyleColor(ImGuiCol_Text, col(t, kThWarning));
+    ImGui::TextWrapped("%s", note);
+    ImGui::PopStyleColor();
+  }
   if (!s_message.empty()) {
     ImGui::PushStyleColor(ImGuiCol_Text, col(t, kThWarning));
     ImGui::TextWrapped("%s", s_message.c_str());

@@ -17,9 +17,10 @@
 int snes_ovl_hand_over(const uint32_t* pixels_in, int w, int h, const uint32_t** pixels, int* width, int* height);
 
 // The 8x8 glyphs of codes 32..126; row bytes top first, bit 0 the leftmost
-// column. The panels' font covers 32..90 and folds lower case to upper.
+// column. The panels' font covers 32..90 and '_', and folds lower case to
+// upper.
 extern const uint8_t FONT8X8[95][8];
-// The panels' glyph for a character: 'a'-'z' as 'A'-'Z', 32..90 as
+// The panels' glyph for a character: 'a'-'z' as 'A'-'Z', 32..90 and '_' as
 // themselves, anything else '?'.
 const uint8_t* snes_ovl_glyph(uint8_t ch);
 

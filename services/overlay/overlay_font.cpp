@@ -101,6 +101,6 @@ const uint8_t FONT8X8[95][8] = {
 
 const uint8_t* snes_ovl_glyph(uint8_t ch) {
   if (ch >= 'a' && ch <= 'z') return FONT8X8[ch - 64];
-  if (ch >= 32 && ch <= 90) return FONT8X8[ch - 32];
+  if ((ch >= 32 && ch <= 90) || ch == '_') return FONT8X8[ch - 32];  // '_': the file names the panels show
   return FONT8X8['?' - 32];
 }

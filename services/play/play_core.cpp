@@ -18,6 +18,16 @@ bool save_file(const char* path, std::string* why) { return RtlSaveStateAs(path,
 uint8_t* skip_draw() { return g_snes ? &g_snes->skipDraw : nullptr; }
 int32_t* frame_counter() { return &snes_frame_counter; }
 
+// A rewind may give back battery RAM older than the last write put on disk:
+// that save is kept (save_slots). Run-ahead's rollback gives back the battery
+// RAM it took and is not one of these.
+bool rewind_load(const uint8_t* buffer, size_t length) {
+  rtl_sram_load_begin();
+  const bool loaded = RtlRollbackLoadFromMemory(buffer, length);
+  rtl_sram_load_end(loaded);
+  return loaded;
+}
+
 // Rewind restores the whole running machine, its execution position
 // included: the in-memory save-state image leaves that out (slot files carry
 // it separately), the rollback snapshot holds it.
@@ -25,7 +35,7 @@ const PlayCore kRuntime{
     RtlRunFrame,
     set_speculative,
     RtlRollbackSaveToMemory,
-    RtlRollbackLoadFromMemory,
+    rewind_load,
     RtlRollbackSnapshotBound,
     RtlRollbackSaveToMemory,
     RtlRollbackLoadFromMemory,

@@ -29,7 +29,7 @@ constexpr int kComposePixels = 0x40000;
 constexpr uint32_t kB = 0x001, kSelect = 0x004, kUp = 0x010, kDown = 0x020, kA = 0x100, kX = 0x200, kR = 0x800;
 
 int s_open, s_selected, s_mirror;
-char s_status[48];
+char s_status[62];  // the panel's one line of 61 letters
 // The key row names keyboard keys, apart from the pad's buttons above it
 // (the X key loads, as the pad's A does; the pad's X saves).
 constexpr char kDefaultKeyHelp[] = "KEYBOARD  X KEY: LOAD  S KEY: SAVE  ESC: BACK  Q: QUICK";
@@ -130,19 +130,19 @@ void request_close() {
 
 // A save that failed says why on the panel and on the display (standard
 // error has the whole reason already), in the words the slot keys use.
-void say_save_failure(int slot, const char* why) {
+void say_save_failure(int slot, const std::string& why) {
   const bool quick = slot == kQuick;
-  const char* words = RtlSaveFailureWords(why);
+  const std::string words = RtlSaveFailureWords(why);
   const std::string name = quick ? std::string("Quick slot") : "Slot " + std::to_string(slot + 1);
-  const std::string shown = name + (words ? std::string(" NOT saved: ") + words : " could NOT be saved");
-  snes_osd_push(shown.c_str(), 5000);
-  if (!words) {
+  const std::string shown = name + (words.empty() ? " could NOT be saved" : " NOT saved: " + words);
+  snes_osd_push_wrapped(shown.c_str(), 5000);
+  if (words.empty()) {
     set_status(quick ? "QUICK SAVE FAILED" : "SAVE FAILED: SLOT %02d", slot + 1);
     return;
   }
   char status[sizeof s_status];
-  if (quick) std::snprintf(status, sizeof status, "QUICK SLOT NOT SAVED: %s", words);
-  else std::snprintf(status, sizeof status, "SLOT %02d NOT SAVED: %s", slot + 1, words);
+  if (quick) std::snprintf(status, sizeof status, "QUICK SLOT NOT SAVED: %s", words.c_str());
+  else std::snprintf(status, sizeof status, "SLOT %02d NOT SAVED: %s", slot + 1, words.c_str());
   for (char* c = status; *c; ++c) *c = (char)std::toupper((unsigned char)*c);
   std::memcpy(s_status, status, sizeof s_status);
   s_dirty = 1;
@@ -176,7 +176,7 @@ void menu_submit(int save) {
       if (quick) snes_osd_push("Quick state saved", 0);
       else snes_osd_push_slot_saved(slot + 1);
     } else {
-      say_save_failure(slot, why.c_str());
+      say_save_failure(slot, why);
     }
     return;
   }

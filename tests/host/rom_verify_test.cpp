@@ -225,6 +225,22 @@ TEST_F(RomFixture, CacheWriteLeavesAMatchingFileAlone) {
   }
 }
 
+// A rom.cfg that cannot be written (a folder in its place) is said by its
+// path with the reason, which the caller gets for the window; the folder
+// stays.
+TEST_F(RomFixture, ACacheWriteThatFailsSaysWhy) {
+  ASSERT_EQ(mkdir((dir / "rom.cfg").c_str(), 0700), 0);
+  std::string why;
+  CaptureStderr();
+  EXPECT_FALSE(rerireriru_rom_cache_write(good.c_str(), &why));
+  const std::string err = GetCapturedStderr();
+  EXPECT_EQ(err, "[rom] cannot remember the image in " + (dir / "rom.cfg") + ": it is a folder, not a regular file\n");
+  EXPECT_EQ(why, "it is a folder, not a regular file");
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "rom.cfg").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
 TEST_F(RomFixture, CrcAndDigestListVariants) {
   char out[1024];
   std::vector<char*> argv = {const_cast<char*>("prog"), const_cast<char*>(bad.c_str())};

@@ -82,4 +82,36 @@ TEST(SavesRow, ShowsAndClearsWhatTheNextPlayLoads) {
   g_game = keep;
 }
 
+// Over a record that cannot be read the row shows the image's own folder
+// (no save yet there) and says why, as the game's window does; save.srm and
+// the record stay as they are. A record it can read says nothing.
+TEST(SavesRow, SaysWhenADamagedRecordSendsTheNextPlayElsewhere) {
+  const std::string image_sha = testdir::sha256_hex(testdir::read_file(kImage).value_or(""));
+  const struct {
+    const char* what;
+    std::string record;
+    std::string note;
+  } rows[] = {
+      {"a damaged record", "not a digest\n",
+       "Record saves/save.srm.image damaged; this image's saves go to saves/" + image_sha.substr(0, 12) + "..."},
+      {"its own record", image_sha + "\n", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    testdir::TempDir dir;
+    testdir::ScopedCwd cwd(dir.path);
+    const std::string save(8192, 'S');
+    dir.write("saves/save.srm", save);
+    dir.write("saves/save.srm.image", row.record);
+    char shown[1024] = "", note[512] = "x";
+    uint32_t bytes = 0;
+    ASSERT_EQ(host_play_sram_file(kImage.c_str(), shown, sizeof shown, &bytes), 1);
+    EXPECT_EQ(host_play_sram_note(kImage.c_str(), note, sizeof note), row.note.empty() ? 0 : 1);
+    EXPECT_EQ(std::string(note), row.note);
+    EXPECT_EQ(std::string(shown), row.note.empty() ? "saves/save.srm" : "saves/" + image_sha + "/save.srm");
+    EXPECT_EQ(dir.read("saves/save.srm").value_or(""), save);
+    EXPECT_EQ(dir.read("saves/save.srm.image").value_or(""), row.record);
+  }
+}
+
 }  // namespace

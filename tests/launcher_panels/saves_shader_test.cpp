@@ -69,6 +69,32 @@ TEST_F(SavesPanel, ClearAsksFirstAndKeepsABackup) {
   EXPECT_NE(text.find("no save yet"), std::string::npos);
 }
 
+// The host's note beside the file (a damaged record sent the image's saves
+// to a folder of its own) is said under the row, whatever the file holds.
+TEST_F(SavesPanel, TheHostsNoteIsSaidUnderTheRow) {
+  static const char* s_note;
+  cfg_.sram_file_for = [](const char*, char* out, uint32_t size, uint32_t* bytes) -> int32_t {
+    std::snprintf(out, size, "saves/0123/save.srm");
+    *bytes = 8192;
+    return 1;
+  };
+  cfg_.sram_note_for = [](const char*, char* out, uint32_t size) -> int32_t {
+    std::snprintf(out, size, "%s", s_note);
+    return s_note[0] != 0;
+  };
+  for (const char* note : {"Record saves/save.srm.image damaged; this image's saves go to saves/0123...", ""}) {
+    s_note = note;
+    LauncherModel& m = model();
+    const std::string text = frame([&] { panel_save_draw(&m, &theme_); });
+    EXPECT_TRUE(in_order(text, {"Save", "no save yet", "Import", "Clear"})) << text;
+    if (note[0]) {
+      EXPECT_NE(text.find(note), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(text.find("damaged"), std::string::npos) << text;
+    }
+  }
+}
+
 TEST_F(SavesPanel, ImportChecksTheSizeAsksAndKeepsEachSave) {
   const std::string a(8192, 'a'), b(8192, 'b'), c(8192, 'c');
   dir_.write("save.srm", a);

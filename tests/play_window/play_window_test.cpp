@@ -470,25 +470,35 @@ TEST_F(PlayWindow, ADamagedRecordOfSavesIsSaidOnTheDisplay) {
 }
 
 // The slot keys say on the display what they did: a save and a load that
-// work ("Slot 1 saved", "Slot 1 loaded"), and a save that fails (here under
-// a file-size limit smaller than a state) with its reason, not only on
-// standard error.
+// work ("Slot 1 saved", "Slot 1 loaded"), and a save that fails with its
+// reason, not only on standard error: under a file-size limit smaller than a
+// state, and over a folder in the slot's place (the image is the
+// collection's here, its slot saves/save_01.sav).
 TEST_F(PlayWindow, SlotKeysSayOnTheDisplayWhatTheyDid) {
   struct Step {
     const char* key;
     std::string mark;  // the log's line once it acted
     int white;         // the least white pixels of its message in the top band
+    int second = 0;    // the least of them on its second line (rows 38 to 70)
   };
+  const std::string sha = sha256_hex(testdir::read_file(kImage).value_or(""));
   struct Run {
     const char* what;
     bool limited;
     std::vector<Step> steps;
+    const char* folder_at = nullptr;  // a folder made in the slot's place; the image is the collection's
   } runs[] = {
       // "Slot 1 saved": 10 letters of 24 pixels.
       {"a save and a load", false,
        {{"k", "savestate save: " + kImageSlot, 250}, {"l", "savestate load: " + kImageSlot, 250}}},
       // "Slot 1 NOT saved: too large": 22 letters.
       {"a save under a file-size limit", true, {{"k", "Could not save slot 1 to " + kImageSlot + ": ", 1000}}},
+      // "Slot 1 NOT saved:" and "saves/save_01.sav is a folder": 43 letters on two lines.
+      {"a save over a folder",
+       false,
+       {{"k", "Could not save slot 1 to saves/save_01.sav: cannot write saves/save_01.sav: it is a folder", 1800,
+         1000}},
+       "saves/save_01.sav"},
   };
   auto playing = [](const Picture& p) { return p.count(0, 80, p.w, p.h, magenta) > 100000; };
   auto clear = [](const Picture& p) { return p.count(0, 0, p.w, 60, white) == 0; };
@@ -507,7 +517,9 @@ TEST_F(PlayWindow, SlotKeysSayOnTheDisplayWhatTheyDid) {
     if (run.limited) {
       ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
     }
-    start(KAVOSET_E2E_HOST, {kImage});
+    if (run.folder_at) fs::create_directories(dir_.file(run.folder_at));
+    start(KAVOSET_E2E_HOST, {kImage},
+          run.folder_at ? std::vector<std::string>{"E2E_ROM_SHA256=" + sha} : std::vector<std::string>{});
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &keep), 0);
     ASSERT_TRUE(wait_for("first frame simulated")) << "status " << status_ << "\n" << log();
     Picture before = shot_until(playing);
@@ -517,11 +529,16 @@ TEST_F(PlayWindow, SlotKeysSayOnTheDisplayWhatTheyDid) {
       ASSERT_TRUE(clear(shot_until(clear))) << "nothing on the display before the key";
       press_until(step.key, step.mark, 300);
       ASSERT_TRUE(has(log(), step.mark)) << log();
-      auto told = [&](const Picture& p) { return p.count(0, 0, p.w, 60, white) > step.white; };
+      auto told = [&](const Picture& p) {
+        return p.count(0, 0, p.w, 80, white) > step.white && p.count(0, 38, p.w, 70, white) >= step.second;
+      };
       Picture after = shot_until(told);
-      EXPECT_TRUE(told(after)) << "white " << after.count(0, 0, after.w, 60, white);
+      EXPECT_TRUE(told(after)) << "white " << after.count(0, 0, after.w, 80, white) << ", on the second line "
+                               << after.count(0, 38, after.w, 70, white);
     }
-    if (run.limited) {
+    if (run.folder_at) {
+      EXPECT_TRUE(fs::is_directory(dir_.file(run.folder_at))) << "the folder stays";
+    } else if (run.limited) {
       EXPECT_TRUE(has(log(), "File too large")) << log();
       EXPECT_FALSE(fs::exists(dir_.file(kImageSlot)));
     } else {

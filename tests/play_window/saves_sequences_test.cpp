@@ -107,7 +107,10 @@ class World {
 
   // A start without the launcher for `frames` frames; its output.
   std::string run(const std::string& image, bool autosave = false, int frames = 10) {
-    return play(image, Play{autosave, frames, "", 0});
+    Play p;
+    p.autosave = autosave;
+    p.frames = frames;
+    return play(image, p);
   }
 
   // A start as the player makes it: an input script (its lines), and a
@@ -118,9 +121,11 @@ class World {
     int frames = 10;
     std::string script;
     rlim_t file_limit = 0;
+    bool paced = false;  // frames at the game's rate, so that a wait of frames is one of seconds too
+    std::string config;  // more sections of config.ini
   };
   std::string play(const std::string& image, const Play& p) {
-    write_config(p.autosave);
+    write_config(p.autosave, p.paced, p.config);
     std::vector<std::string> args = {image};
     if (!p.script.empty()) args = {"--script", put("script.txt", p.script), image};
     std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_VIDEO_DRIVER=dummy",
@@ -149,6 +154,27 @@ class World {
     return last_;
   }
 
+  // A play in a window on the X display at the game's rate, driven by
+  // `act` (keys, waits on files) while it runs, then ended by a stop signal:
+  // the exit's writes run as at any exit. In a build with a digest the image
+  // is the one it names (another image's start asks a box first, which
+  // nothing here answers): its saves are in saves/.
+  std::string play_in_window(const std::string& image, const Play& p,
+                             const std::function<void(testdir::XWindowRun&)>& act) {
+    write_config(p.autosave, true, p.config);
+    std::vector<std::string> args = {image};
+    if (!p.script.empty()) args = {"--script", put("script.txt", p.script), image};
+    std::vector<std::string> env = {"RERIRERIRU_RUN_FRAMES=100000000"};
+    if (digest_) env.push_back("E2E_ROM_SHA256=" + sha256_hex(read(image)));
+    testdir::XWindowRun run(dir_, KAVOSET_XWIN);
+    run.start(exe_, args, env);
+    act(run);
+    const int status = run.stop(30);
+    last_ = run.log();
+    EXPECT_EQ(status, 0) << last_;
+    return last_;
+  }
+
   // The launcher with `image` selected, driven by its own script (the saves
   // row's buttons and its question), then closed: no game starts.
   std::string launcher(const std::string& image, const std::string& script) {
@@ -164,9 +190,9 @@ class World {
  private:
   static std::string read(const std::string& path) { return testdir::read_file(path).value_or(""); }
 
-  void write_config(bool autosave) const {
-    dir_.write("config.ini", std::string("[General]\nDisableFrameDelay = 1\nAutosave = ") + (autosave ? "1" : "0") +
-                                 "\n[Sound]\nEnableAudio = 0\n");
+  void write_config(bool autosave, bool paced = false, const std::string& more = "") const {
+    dir_.write("config.ini", std::string("[General]\nDisableFrameDelay = ") + (paced ? "0" : "1") +
+                                 "\nAutosave = " + (autosave ? "1" : "0") + "\n[Sound]\nEnableAudio = 0\n" + more);
   }
 
   std::string finish(const std::vector<std::string>& args, std::vector<std::string> env, const char* end,
@@ -217,6 +243,13 @@ bool other_read(const std::string& file, const std::string& bytes) {
 
 // The word the other guest keeps, as its battery RAM holds it.
 int word(const std::string& sram) { return sram.size() > 3 ? (uint8_t)sram[2] | (uint8_t)sram[3] << 8 : -1; }
+// Waits until `file` holds battery RAM whose word is `value` (60 s at
+// most); false when it never did.
+bool wait_for_word(const World& w, const std::string& file, int value) {
+  const auto until = Clock::now() + std::chrono::seconds(60);
+  while (word(w.get(file)) != value && Clock::now() < until) usleep(50 * 1000);
+  return word(w.get(file)) == value;
+}
 // A script that sets the word during play.
 std::string poke(int value) {
   char text[64];
@@ -361,7 +394,7 @@ const Sequence kSequences[] = {
     {"AutosaveNeverBringsBackAClearedSave", true,
      [](World& w) {
        const std::string srm = w.first(kWord) + "/save.srm";
-       w.play(kWord, {true, 10, poke(0x5353), 0});
+       w.play(kWord, {true, 10, poke(0x5353), 0, false, ""});
        const std::string saved = w.get(srm);
        ASSERT_EQ(word(saved), 0x5353) << w.last() << w.listing();
        w.launcher(kWord, "save:clear;wait:3;save:yes");
@@ -403,13 +436,69 @@ const Sequence kSequences[] = {
        ASSERT_GT(old_slot.size(), 64u * 1024) << w.last();
        // A file-size limit below a slot and above battery RAM: the exit's
        // slot write fails, its battery-RAM write does not.
-       std::string out = w.play(kWord, {true, 10, poke(0x6565), 64 * 1024});
+       std::string out = w.play(kWord, {true, 10, poke(0x6565), 64 * 1024, false, ""});
        EXPECT_TRUE(has(out, "Could not save slot 1")) << out;
        EXPECT_EQ(w.get(slot), old_slot) << out;
        const std::string newer = w.get(srm);
        ASSERT_EQ(word(newer), 0x6565) << out << w.listing();
        plays_run(w, srm, newer);
        EXPECT_FALSE(w.holding(old_slot).empty()) << "the slot not loaded is kept" << w.listing();
+     }},
+    // A rewind or a slot load to before a write during play: the game runs
+    // the older battery RAM it gives back, and the save it took back is kept
+    // (a dated copy, once) before the next write and the exit rotate it out
+    // of save.srm and its .bak.
+    {"ARewindPastAWriteDuringPlayKeepsTheSaveItTookBack", true,
+     [](World& w) {
+       const std::string srm = (w.digest() ? std::string("saves") : w.first(kWord)) + "/save.srm";
+       World::Play p;
+       p.autosave = false;
+       p.script = "wait 120\npoke 20 4444\n";
+       p.config = "[Rewind]\nDepth = 30\nInterval = 60\n";  // a snapshot a second
+       const std::string out = w.play_in_window(kWord, p, [&](testdir::XWindowRun& run) {
+         ASSERT_TRUE(wait_for_word(w, srm, 0x4444)) << "no write during play\n" << run.log();
+         // The filmstrip, scrubbed to its oldest snapshot (before the poke), committed.
+         const auto until = Clock::now() + std::chrono::seconds(30);
+         while (!has(run.log(), "rewind filmstrip OPEN") && Clock::now() < until) run.press("F12");
+         ASSERT_TRUE(has(run.log(), "rewind filmstrip OPEN")) << run.log();
+         for (int i = 0; i < 10; ++i) run.press("Left", 60);
+         while (!has(run.log(), "rewind filmstrip CLOSED") && Clock::now() < until) run.press("Return");
+         ASSERT_TRUE(has(run.log(), "rewind filmstrip CLOSED")) << run.log();
+         ASSERT_TRUE(wait_for_word(w, srm, 0)) << "the older battery RAM was not written\n" << run.log();
+       });
+       const std::string older = w.get(srm);
+       EXPECT_EQ(word(older), 0) << "what the game ran\n" << out << w.listing();
+       std::string newer = older;  // the rest of battery RAM never changes
+       newer[2] = newer[3] = 0x44;
+       ASSERT_EQ(w.holding(newer).size(), 1u) << "the save the rewind took back\n" << out << w.listing();
+       const std::string kept = w.holding(newer)[0];
+       EXPECT_TRUE(std::regex_match(kept, std::regex(".*/save\\.srm\\.\\d{8}-\\d{6}\\.bak"))) << kept;
+       EXPECT_TRUE(has(out, "the save it took back, is kept as " + kept)) << out;
+     }},
+    {"ASlotLoadPastAWriteDuringPlayKeepsTheSaveItTookBack", false,
+     [](World& w) {
+       const std::string srm = w.first(kWord) + "/save.srm";
+       w.run(kWord, true);  // slot 1 and battery RAM, both with the word 0
+       const std::string older = w.get(srm);
+       ASSERT_EQ(word(older), 0) << w.last();
+       std::string newer = older;
+       newer[2] = newer[3] = 0x43;
+       // At 60 frames a second: the poke's write during play 3 s later, the
+       // load of slot 1 after 4 s, its older battery RAM written 3 s on.
+       World::Play p;
+       p.autosave = false;
+       p.paced = true;
+       p.frames = 520;
+       p.script = "wait 5\npoke 20 4343\nwait 240\nloadstate 0\n";
+       const std::string out = w.play(kWord, p);
+       EXPECT_TRUE(has(out, "*** Loading slot 1")) << out;
+       EXPECT_EQ(word(w.get(srm)), 0) << "what the game ran\n" << out << w.listing();
+       ASSERT_EQ(w.holding(newer).size(), 1u) << "the save the load took back\n" << out << w.listing();
+       const std::string kept = w.holding(newer)[0];
+       EXPECT_TRUE(std::regex_match(kept, std::regex(".*/save\\.srm\\.\\d{8}-\\d{6}\\.bak"))) << kept;
+       EXPECT_TRUE(has(out, "the save it took back, is kept as " + kept)) << out;
+       w.run(kWord, true);
+       EXPECT_EQ(w.holding(newer), std::vector<std::string>{kept}) << w.last() << w.listing();
      }},
     // The saves row shows what the next play loads and Clear clears that.
     {"TheRowClearsTheBakTheNextPlayLoads", true,

@@ -30,6 +30,7 @@
 #include "base/player_files.h"
 #include "base/rom_image.h"
 #include "runtime/core/step/common_rtl.h"
+#include "runtime/core/saves/save_slots.h"
 #include "runtime/core/saves/state_snapshot.h"
 #include "services/play/savestate_menu.h"
 #include "snes/machine/snes.h"
@@ -164,6 +165,13 @@ std::vector<Reader> readers() {
        }},
       {"an input script", "script.txt", kScriptFileMaxBytes, [](auto&, auto& p) { LoadInputScript(p.c_str()); }},
       {"a save-state slot", "save-1.sav", kSnapshotMaxFileBytes, [](auto&, auto& p) { RtlLoadSnapshot(p.c_str()); }},
+      // A file past the cartridge's 8 KiB is another size's save, kept.
+      {"battery RAM", "save.srm", 8192,
+       [](auto&, auto&) {
+         RtlSetSaveRoot(".");
+         RtlReadSram();
+       },
+       true},
       {"a slot thumbnail", "save-1.sav.thumb", (uint64_t)kThumbFileMaxBytes,
        [](auto&, auto& p) {
          static uint32_t pixels[kThumbWidth * kThumbHeight];

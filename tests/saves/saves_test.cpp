@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -398,6 +399,81 @@ TEST_F(Saves, BatteryRamRotationAndFailures) {
   EXPECT_NE(err.find("saves/save.srm missing; loaded saves/save.srm.bak"), std::string::npos) << err;
 }
 
+// A load the player asks for (a slot, the browser's, a rewind) that puts
+// older battery RAM back: the game runs it, and the first write after it
+// keeps the save it took back as a dated copy before the rotation moves that
+// out of save.srm and its .bak, once, and says so. Run-ahead's rollback and
+// a load of the battery RAM written last keep none.
+TEST_F(Saves, TheSaveALoadTookBackIsKept) {
+  run_frame();
+  const PlayCore& core = play_core();
+  std::vector<uint8_t> ring(RtlRollbackSnapshotBound());
+  size_t ring_bytes = 0;
+  const std::vector<uint8_t> older(8192, 0x41), newer(8192, 0x42);
+  const struct {
+    const char* what;
+    bool after_write;  // the state is taken after the write, not before it
+    std::function<bool()> load;
+    bool kept;
+  } rows[] = {
+      {"a slot load", false, [] { return RtlSaveLoad(2, 0); }, true},
+      {"the save-state browser's load", false, [&] { return core.load_file("saves/save_01.sav"); }, true},
+      {"a rewind", false, [&] { return core.snapshot_from_memory(ring.data(), ring_bytes); }, true},
+      {"run-ahead's rollback", false, [&] { return core.rollback_load(ring.data(), ring_bytes); }, false},
+      {"a slot of the battery RAM written last", true, [] { return RtlSaveLoad(2, 0); }, false},
+  };
+  auto dated = [] {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator("saves"))
+      if (std::regex_match(e.path().filename().string(), std::regex("save\\.srm\\.\\d{8}-\\d{6}(-\\d+)?\\.bak")))
+        out.push_back(e.path().string());
+    return out;
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all("saves");
+    RtlSaveFailuresReset();
+    RtlSramTakeNotice();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    std::memcpy(g_sram, older.data(), g_sram_size);
+    ASSERT_TRUE(RtlWriteSram());
+    auto take_state = [&] {
+      ASSERT_TRUE(RtlSaveLoad(1, 0));
+      ring_bytes = RtlRollbackSaveToMemory(ring.data(), ring.size());
+      ASSERT_GT(ring_bytes, 0u);
+    };
+    if (!row.after_write) take_state();
+    std::memcpy(g_sram, newer.data(), g_sram_size);
+    ASSERT_TRUE(RtlWriteSram());  // the write during play
+    if (row.after_write) take_state();
+    ASSERT_TRUE(row.load());
+    const std::vector<uint8_t> runs(g_sram, g_sram + g_sram_size);
+    ASSERT_TRUE(RtlWriteSram());  // the next write during play
+    ASSERT_TRUE(RtlWriteSram());  // the exit's
+    testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(runs, row.after_write ? newer : older) << "what the game runs";
+    EXPECT_EQ(read_all("saves/save.srm"), runs);
+    const std::vector<std::string> kept = dated();
+    const std::string notice = RtlSramTakeNotice();
+    if (row.kept) {
+      ASSERT_EQ(kept.size(), 1u) << err;
+      EXPECT_EQ(read_all(kept[0]), newer);
+      EXPECT_NE(err.find("[saves] battery RAM went back with a load: saves/save.srm, the save it took back, is kept "
+                         "as " + kept[0] + " before this write\n"),
+                std::string::npos)
+          << err;
+      EXPECT_EQ(notice, "Battery RAM went back with the load; the save it took back is kept as " +
+                            fs::path(kept[0]).filename().string());
+    } else {
+      EXPECT_TRUE(kept.empty()) << err;
+      EXPECT_EQ(notice, "");
+    }
+    EXPECT_EQ(RtlSramTakeNotice(), "") << "said once";
+  }
+}
+
 // A save.srm of another size (another image's battery RAM) is never written
 // over, and a short save.srm never replaces the good .bak.
 TEST_F(Saves, BatteryRamOfAnotherSizeIsKept) {
@@ -722,6 +798,12 @@ TEST_F(Saves, AutosaveLoadsASlotOnlyOverTheBatteryRamItCarries) {
     if (e.path().filename().string().rfind("save_01.sav.", 0) == 0) kept.push_back(e.path().string());
   ASSERT_EQ(kept.size(), 1u) << err;
   EXPECT_EQ(read_all(kept[0]), slot);
+  // Said as set aside, with why, not as a load that failed.
+  EXPECT_NE(err.find("[saves] saves/save_01.sav was set aside at start (slot 1): it was saved with other battery RAM "
+                     "than the empty battery RAM this play starts with (saves/save.srm is not there); it is kept as " +
+                     kept[0] + " before this save\n"),
+            std::string::npos)
+      << err;
 }
 
 // A write killed at any moment leaves the file as it was or as it was
@@ -938,12 +1020,13 @@ TEST_F(Saves, ADamagedRecordIsReadWherePlainAndSaidWhereNot) {
   one_hex[0] ^= 0x01;     // '3' becomes '2': another digest, one letter away
   two_letters[1] = two_letters[2] = 'z';
   const RtlSaveImage exact{a, true, true}, checked{a, true, false};
-  const struct {
-    const char* what;
+  struct Row {
+    std::string what;
     std::string record;
     const RtlSaveImage* image;
     bool own;  // read as this image's
-  } rows[] = {
+  };
+  std::vector<Row> rows = {
       {"in capitals", upper + "\n", &exact, true},
       {"a blank after the digest", a + " \n", &exact, true},
       {"CRLF", a + "\r\n", &exact, true},
@@ -958,7 +1041,23 @@ TEST_F(Saves, ADamagedRecordIsReadWherePlainAndSaidWhereNot) {
       {"two different lines", a + "\n" + std::string(64, 'b') + "\n", &exact, false},
       {"two letters damaged", two_letters + "\n", &exact, false},
       {"no text", std::string("\x01\xff\x00\x7f", 4), &checked, false},
+      {"collection and two stray bytes", "collection\x02\x02", &checked, false},
+      {"a digest and two stray bytes", a + "**", &exact, false},
+      {"a byte order mark before the digest", "\xEF\xBB\xBF" + a + "\n", &exact, true},
   };
+  // The line end damaged: each bit of the line feed flipped (one of the
+  // eight, a vertical tab, is a blank), a NUL in its place, a byte order mark
+  // after the token.
+  for (const auto& [token, image] : {std::pair{std::string("collection"), &checked}, std::pair{a, &exact}}) {
+    for (int bit = 0; bit < 8; ++bit) {
+      char flipped[8];
+      std::snprintf(flipped, sizeof flipped, "%02x", (unsigned char)('\n' ^ (1 << bit)));
+      rows.push_back({token.substr(0, 10) + " with its line feed flipped to " + flipped,
+                      token + (char)('\n' ^ (1 << bit)), image, true});
+    }
+    rows.push_back({token.substr(0, 10) + " with a NUL for its line feed", token + std::string(1, '\0'), image, true});
+    rows.push_back({token.substr(0, 10) + " and a byte order mark", token + "\xEF\xBB\xBF\n", image, true});
+  }
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     fs::remove_all("saves");
@@ -1067,7 +1166,8 @@ TEST_F(Saves, FailedSavesAreReportedAndTheOldFilesKept) {
 // A saves folder that cannot hold files: a pipe in its place keeps the
 // collection's image in saves (no folder of its own is made up), and a
 // read-only saves/ names why another image's folder could not be made. The
-// failure names no previous file where there was none.
+// failure names no previous file where there was none. On a full disk the
+// image takes no folder, and nothing says it did.
 TEST_F(Saves, ASavesFolderThatCannotHoldFilesIsNamed) {
   struct Forget {
     ~Forget() {
@@ -1083,6 +1183,8 @@ TEST_F(Saves, ASavesFolderThatCannotHoldFilesIsNamed) {
     RtlSaveImage image;
     bool unprivileged;  // run where file permissions bind (a user namespace)
     std::string root, failure;
+    bool full = false;  // saves/ is a disk of 16 KiB holding 8 KiB of battery RAM without a record
+    std::string said = "", unsaid = "";  // what standard error says, and what it must not
   } rows[] = {
       {"saves is a pipe", [] { ASSERT_EQ(mkfifo("saves", 0600), 0); }, {a, true, false}, false, "saves",
        "Battery RAM could not be saved: saves is not a folder\n"},
@@ -1096,6 +1198,14 @@ TEST_F(Saves, ASavesFolderThatCannotHoldFilesIsNamed) {
        },
        {b, false, false}, true, "saves/" + b,
        "Battery RAM could not be saved: cannot create the folder saves/" + b + ": Permission denied\n"},
+      {"saves is full once the battery RAM without a record is kept", [] { fs::create_directories("saves"); },
+       {a, true, true}, false, "saves",
+       "Battery RAM could not be saved: cannot write saves/save.srm.image: No space left on device (the previous "
+       "file is kept)\n",
+       true,
+       "[saves] saves/save.srm had no image record, and this image could not take it (No space left on device): the "
+       "files stay as they were, with copies kept as saves/save.srm.unrecorded\n",
+       "this image takes it"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -1109,14 +1219,23 @@ TEST_F(Saves, ASavesFolderThatCannotHoldFilesIsNamed) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       close(out[0]);
-      std::freopen("/dev/null", "w", stderr);
+      std::freopen("child.err", "w", stderr);
       if (row.unprivileged && geteuid() == 0 && unshare(CLONE_NEWUSER) != 0) _exit(77);
+      if (row.full) {
+        // A disk of its own, in a mount namespace of the child's alone.
+        if (unshare(geteuid() == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", "saves", "tmpfs", 0, "size=16k") != 0)
+          _exit(77);
+        write_all("saves/save.srm", std::vector<uint8_t>(8192, 0x5A));
+      }
       RtlSetSaveRoot(nullptr);
       RtlSetSaveImage(row.image);
       RtlReadSram();
       const bool written = RtlWriteSram();
       const std::string said = std::string(RtlSaveRoot()) + "|" + RtlSaveFailures();
       (void)!write(out[1], said.data(), said.size());
+      std::fflush(stderr);
       _exit(written ? 1 : 0);
     }
     close(out[1]);
@@ -1127,12 +1246,20 @@ TEST_F(Saves, ASavesFolderThatCannotHoldFilesIsNamed) {
     int st = 0;
     waitpid(child, &st, 0);
     fs::permissions("saves", fs::perms::owner_all, ec);
+    const std::string err = testdir::read_file("child.err").value_or("");
     if (WIFEXITED(st) && WEXITSTATUS(st) == 77) {
-      std::printf("[ skipped ] %s: no user namespace to drop the file permissions' bypass\n", row.what);
+      std::printf("[ skipped ] %s: no namespace to drop the file permissions' bypass or to mount a disk in\n",
+                  row.what);
       continue;
     }
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "the write failed, as it must: " << said;
     EXPECT_EQ(said, row.root + "|" + row.failure);
+    if (!row.said.empty()) {
+      EXPECT_NE(err.find(row.said), std::string::npos) << err;
+    }
+    if (!row.unsaid.empty()) {
+      EXPECT_EQ(err.find(row.unsaid), std::string::npos) << err;
+    }
   }
   std::error_code ec;
   fs::remove_all("saves", ec);

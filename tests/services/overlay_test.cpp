@@ -91,6 +91,7 @@ TEST(OverlayPrimitives, GlyphFoldingAndClearBits) {
   EXPECT_EQ(snes_ovl_glyph('a'), snes_ovl_glyph('A'));
   EXPECT_EQ(snes_ovl_glyph('z'), snes_ovl_glyph('Z'));
   EXPECT_EQ(snes_ovl_glyph('['), snes_ovl_glyph('?'));
+  EXPECT_EQ(snes_ovl_glyph('_'), FONT8X8['_' - 32]) << "the file names the panels show";
   EXPECT_EQ(snes_ovl_glyph(0x80), snes_ovl_glyph('?'));
   EXPECT_EQ(snes_ovl_glyph(7), snes_ovl_glyph('?'));
   EXPECT_EQ(snes_ovl_glyph('{'), snes_ovl_glyph('?'));

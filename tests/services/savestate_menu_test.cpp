@@ -133,7 +133,7 @@ TEST_F(Browser, SaveAndLoadTextsAgreeWithThePanelNumbering) {
   // A failed save says why on the panel and the display, as the slot keys do.
   machine_.file_save_ok = false;
   const struct {
-    const char* reason;
+    std::string reason;
     const char* panel;
     const char* shown;
   } failures[] = {
@@ -141,7 +141,16 @@ TEST_F(Browser, SaveAndLoadTextsAgreeWithThePanelNumbering) {
        "Slot 5 NOT saved: disk full"},
       {"cannot create saves/save_05.sav.tmp: Read-only file system", "SLOT 05 NOT SAVED: READ-ONLY",
        "Slot 5 NOT saved: read-only"},
-      {"the state could not be built", "SAVE FAILED: SLOT 05", "Slot 5 could NOT be saved"},
+      // Refused by a rule of the file system: said by the file it is about.
+      {"cannot write saves/save_05.sav: it is a folder, not a regular file",
+       "SLOT 05 NOT SAVED: SAVES/SAVE_05.SAV IS A FOLDER", "Slot 5 NOT saved:\nsaves/save_05.sav is a folder"},
+      {"saves is not a folder", "SLOT 05 NOT SAVED: SAVES IS NOT A FOLDER", "Slot 5 NOT saved: saves is not\na folder"},
+      {"cannot write saves/3f0c9a1b" + std::string(56, 'e') + "/save_05.sav: it is a folder, not a regular file",
+       "SLOT 05 NOT SAVED: SAVES/3F0C9A1B.../SAVE_05.SAV IS A FOLDER",
+       "Slot 5 NOT saved:\nsaves/3f0c9a1b.../save_05.sav\nis a folder"},
+      {"the state could not be built", "SLOT 05 NOT SAVED: THE STATE COULD NOT BE BUILT",
+       "Slot 5 NOT saved: the state\ncould not be built"},
+      {"", "SAVE FAILED: SLOT 05", "Slot 5 could NOT be saved"},
   };
   for (const auto& f : failures) {
     machine_.save_failure = f.reason;

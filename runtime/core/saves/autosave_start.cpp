@@ -35,6 +35,6 @@ RtlAutosaveStart RtlAutosaveLoad(int slot) {
                "[saves] slot %d (%s) is not loaded at start: it was saved with other battery RAM than %s, and the "
                "battery RAM on disk is what this play runs; the slot stays for the player to load by hand\n",
                slot + 1, path.c_str(), what.c_str());
-  rtl_slot_keep_before_save(path);
+  rtl_slot_keep_before_save(path, "it was saved with other battery RAM than " + what);
   return RtlAutosaveStart::kOtherBatteryRam;
 }

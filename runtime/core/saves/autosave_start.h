@@ -16,5 +16,6 @@ enum class RtlAutosaveStart {
 // Loads `slot` unless it carries other battery RAM than the machine holds
 // now; then one line on standard error names the slot and the battery-RAM
 // file, the slot stays as it is, and a copy of it is kept before the next
-// save over it (as for a slot a load refused).
+// save over it (as for a slot a load refused), the line then saying that
+// the start set it aside and why.
 RtlAutosaveStart RtlAutosaveLoad(int slot);

@@ -63,35 +63,33 @@ bool write_record(const std::string& folder, const std::string& owner, std::stri
   return false;
 }
 
-// Whether the file holds exactly these bytes.
-bool holds_bytes(const std::string& file, const char* bytes, size_t size) {
-  if (file_size(file) != (long long)size) return false;
+// Battery RAM from before the record, about to be taken over: kept first
+// where nothing later writes, or not taken at all. The names of the copies
+// go to kept ("A" or "A and B"; empty when there was nothing to keep).
+bool keep_unrecorded(const std::string& folder, std::string* kept, std::string* why) {
+  kept->clear();
+  if (!holds_sram(folder)) return true;
+  const std::string p = folder + "/save.srm";
+  for (const std::string& file : {p, p + ".bak"}) {
+    if (file_size(file) <= 0) continue;
+    const std::string copy = file == p ? p + ".unrecorded" : p + ".bak.unrecorded";
+    std::string name;
+    if (!rtl_keep_copy(file, copy, &name, why)) return false;
+    *kept += (kept->empty() ? "" : " and ") + name;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool rtl_file_holds(const std::string& file, const void* bytes, size_t size) {
+  if (file_size(file) != (long long)size || size > kCopyMaxBytes) return false;
   size_t n = 0;
   char* x = ReadPlayerFile(file.c_str(), kCopyMaxBytes, &n, nullptr);
   const bool same = x && n == size && std::memcmp(x, bytes, n) == 0;
   std::free(x);
   return same;
 }
-
-// Battery RAM from before the record, about to be taken over: kept first
-// where nothing later writes, or not taken at all; one line says so.
-bool keep_unrecorded(const std::string& folder, std::string* why) {
-  if (!holds_sram(folder)) return true;
-  const std::string p = folder + "/save.srm";
-  std::string kept[2];
-  int n = 0;
-  for (const std::string& file : {p, p + ".bak"}) {
-    if (file_size(file) <= 0) continue;
-    const std::string copy = file == p ? p + ".unrecorded" : p + ".bak.unrecorded";
-    if (!rtl_keep_copy(file, copy, &kept[n], why)) return false;
-    ++n;
-  }
-  std::fprintf(stderr, "[saves] %s had no image record: this image takes it; the files as they were are kept as %s%s%s\n",
-               p.c_str(), kept[0].c_str(), n > 1 ? " and " : "", n > 1 ? kept[1].c_str() : "");
-  return true;
-}
-
-}  // namespace
 
 const char* RtlSavesFolder() { return "saves"; }
 
@@ -157,6 +155,46 @@ bool nearly(const std::string& a, const std::string& b) {
   return differ <= 1;
 }
 
+// Whose the record's text says the folder is (image null: as any image
+// reads it); the digest it names goes to sha. exact: the token must be one
+// as written, no letter damaged.
+RtlSaveOwner owner_in(const std::string& text, const RtlSaveImage* image, bool exact, std::string* sha,
+                      bool* clean) {
+  std::string token;
+  if (!record_token(text, &token)) return RtlSaveOwner::kUnreadable;
+  *clean = text == token + "\n";
+  auto same = [&](const std::string& want) { return exact ? token == want : nearly(token, want); };
+  if (same(kCollectionRecord)) {
+    *clean = *clean && token == kCollectionRecord;
+    return RtlSaveOwner::kCollection;
+  }
+  if (image && is_digest(image->sha256_hex) && same(image->sha256_hex)) {
+    *clean = *clean && token == image->sha256_hex;
+    token = image->sha256_hex;
+  }
+  if (!is_digest(token)) return RtlSaveOwner::kUnreadable;
+  *sha = token;
+  return RtlSaveOwner::kImage;
+}
+
+// The record's text with its line end damaged undone: a byte order mark at
+// either end dropped, else the one byte after the token (a bit of its line
+// feed flipped, a NUL in its place). Empty when there is nothing to drop.
+std::string without_stray_end(const std::string& text) {
+  static const std::string kBom = "\xEF\xBB\xBF";
+  size_t a = 0, b = text.size();
+  while (a < b && std::isspace((unsigned char)text[a])) ++a;
+  while (b > a && std::isspace((unsigned char)text[b - 1])) --b;
+  if (b - a <= 1) return "";
+  std::string t = text.substr(a, b - a);
+  const size_t size = t.size();
+  if (t.compare(0, kBom.size(), kBom) == 0) t.erase(0, kBom.size());
+  if (t.size() >= kBom.size() && t.compare(t.size() - kBom.size(), kBom.size(), kBom) == 0)
+    t.erase(t.size() - kBom.size());
+  if (t.size() == size) t.pop_back();
+  return t;
+}
+
 // The folder's record as this image reads it (image null: as any image
 // does). clean: the file holds exactly the line write_record writes.
 RtlSaveOwner read_record(const std::string& folder, const RtlSaveImage* image, std::string* sha, bool* clean) {
@@ -170,20 +208,19 @@ RtlSaveOwner read_record(const std::string& folder, const RtlSaveImage* image, s
   char* text = ReadPlayerFile(path.c_str(), 512, &n, nullptr);
   const std::string raw = text ? std::string(text, n) : std::string();
   std::free(text);
-  std::string token;
-  if (!record_token(raw, &token)) return RtlSaveOwner::kUnreadable;
-  if (clean) *clean = raw == token + "\n";
-  if (nearly(token, kCollectionRecord)) {
-    if (clean) *clean = *clean && token == kCollectionRecord;
-    return RtlSaveOwner::kCollection;
+  std::string named;
+  bool whole = false;
+  RtlSaveOwner owner = owner_in(raw, image, false, &named, &whole);
+  // Plainly the token and one stray byte after it: read as the token alone,
+  // and written clean at the next claim.
+  if (owner == RtlSaveOwner::kUnreadable) {
+    const std::string plain = without_stray_end(raw);
+    if (!plain.empty()) owner = owner_in(plain + "\n", image, true, &named, &whole);
+    whole = false;
   }
-  if (image && is_digest(image->sha256_hex) && nearly(token, image->sha256_hex)) {
-    if (clean) *clean = *clean && token == image->sha256_hex;
-    token = image->sha256_hex;
-  }
-  if (!is_digest(token)) return RtlSaveOwner::kUnreadable;
-  if (sha) *sha = token;
-  return RtlSaveOwner::kImage;
+  if (clean) *clean = whole;
+  if (sha && owner == RtlSaveOwner::kImage) *sha = named;
+  return owner;
 }
 
 }  // namespace
@@ -212,6 +249,14 @@ std::string rtl_save_folder_for(const std::string& root, const RtlSaveImage& ima
   return image.collection ? root : own;
 }
 
+std::string rtl_save_folder_notice(const std::string& root, const RtlSaveImage& image) {
+  if (rtl_save_folder_for(root, image) == root ||
+      read_record(root, &image, nullptr, nullptr) != RtlSaveOwner::kUnreadable)
+    return "";
+  return "Record " + record_path(root) + " damaged; this image's saves go to " + RtlSavesFolder() + "/" +
+         image.sha256_hex.substr(0, 12) + "...";
+}
+
 bool rtl_save_folder_take(const std::string& folder, const RtlSaveImage& image, std::string* why) {
   if (!is_digest(image.sha256_hex)) return true;
   const std::string own = own_folder(image.sha256_hex);
@@ -238,12 +283,23 @@ bool rtl_save_folder_take(const std::string& folder, const RtlSaveImage& image, 
         break;
       case RtlSaveOwner::kUnreadable: break;
       case RtlSaveOwner::kNone: {
-        if (!keep_unrecorded(folder, why)) return false;
-        std::string reason;
+        std::string kept, reason;
+        if (!keep_unrecorded(folder, &kept, why)) return false;
         const std::string line = want + "\n";
-        if (file_replace_create(record_path(folder).c_str(), line.data(), line.size(), &reason)) return true;
+        const std::string p = folder + "/save.srm";
+        // Said once the record is there: until then the image took nothing.
+        if (file_replace_create(record_path(folder).c_str(), line.data(), line.size(), &reason)) {
+          if (!kept.empty())
+            std::fprintf(stderr, "[saves] %s had no image record: this image takes it; the files as they were are "
+                                 "kept as %s\n", p.c_str(), kept.c_str());
+          return true;
+        }
         if (PlayerFileMissing(record_path(folder).c_str())) {
           if (why) *why = "cannot write " + record_path(folder) + ": " + reason;
+          if (!kept.empty())
+            std::fprintf(stderr, "[saves] %s had no image record, and this image could not take it (%s): the files "
+                                 "stay as they were, with copies kept as %s\n", p.c_str(), reason.c_str(),
+                         kept.c_str());
           return false;
         }
         continue;  // another copy's record came first
@@ -281,7 +337,7 @@ bool rtl_keep_copy(const std::string& from, const std::string& to, std::string* 
       }
       // Another copy of the program made it meanwhile: it may hold these bytes.
     }
-    if (holds_bytes(name, bytes, n)) {
+    if (rtl_file_holds(name, bytes, n)) {
       ok = true;
       break;
     }
@@ -308,7 +364,7 @@ bool rtl_keep_dated_copy(const std::string& file, std::string* kept, std::string
     while (dirent* e = readdir(d)) {
       if (!dated_copy_of(e->d_name, base)) continue;
       const std::string name = slash == std::string::npos ? std::string(e->d_name) : folder + "/" + e->d_name;
-      if (holds_bytes(name, bytes, n)) {
+      if (rtl_file_holds(name, bytes, n)) {
         found = name;
         break;
       }

@@ -54,10 +54,18 @@ std::string rtl_saves_planned_folder(bool foreign, const std::string& sha256_hex
 // other image gets saves/<its SHA-256>.
 std::string rtl_save_folder_for(const std::string& root, const RtlSaveImage& image);
 
+// What the game's window and the launcher's saves row say where the player
+// would otherwise look for the image's saves in vain: root's record cannot be
+// read, so the image keeps its saves in a folder of its own ("Record
+// <root>/save.srm.image damaged; this image's saves go to saves/<first 12
+// letters of its SHA-256>..."). Empty when there is nothing to say.
+std::string rtl_save_folder_notice(const std::string& root, const RtlSaveImage& image);
+
 // Whose a folder is, by its record; the digest it names goes to sha. The
 // record is read leniently where it plainly holds one digest or
 // "collection": letters in either case, blanks or CR around it, its line
-// twice, one letter damaged. No folder at all (a file or a pipe in its
+// twice, one letter damaged, its line end damaged (one stray byte after it:
+// a bit of the line feed flipped, a NUL; a byte order mark). No folder at all (a file or a pipe in its
 // place) holds no record. The second form reads it as `image` does: a
 // digest one letter away from the image's own is the image's.
 enum class RtlSaveOwner { kNone, kCollection, kImage, kUnreadable };
@@ -67,7 +75,8 @@ RtlSaveOwner rtl_save_folder_owner_of(const std::string& folder, const RtlSaveIm
 // Before the image writes into folder (which the rule gave it): the folder's
 // record says whose it is. Battery RAM that no record named is copied first
 // (save.srm.unrecorded, save.srm.bak.unrecorded, a fresh name when one is
-// taken), and one line on standard error says so. A record that names the
+// taken), and one line on standard error says so once the record is there,
+// or that the image could not take the folder when its create failed. A record that names the
 // collection's image by its digest in a build without one becomes the
 // collection's record; one read leniently is written again as it should
 // be. The first record is created where none is (never written over one
@@ -82,6 +91,8 @@ bool rtl_save_folder_take(const std::string& folder, const RtlSaveImage& image, 
 // while this one looked as well. The name used goes to kept. False
 // with the reason in why.
 bool rtl_keep_copy(const std::string& from, const std::string& to, std::string* kept, std::string* why);
+// Whether the regular file holds exactly these bytes.
+bool rtl_file_holds(const std::string& file, const void* bytes, size_t size);
 // "<file>.<yyyymmdd-hhmmss>.bak", with "-2", "-3"... before ".bak" when the
 // name is taken: the name of a copy kept before a file is replaced.
 std::string rtl_dated_copy_name(const std::string& file);

@@ -5,11 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,13 @@ static bool s_sram_failed = false;   // battery RAM could not be written
 static std::vector<uint8_t> s_sram_seen;  // battery RAM as last read or written
 static double s_sram_changed_at = -1;     // when the guest last changed it; -1 clean
 static RtlSaveImage s_image;              // the running image
-static std::set<std::string> s_refused;   // slot files a load refused this session
+// Slot files a load refused this session (no reason) or the start set aside
+// (why), kept before the next save over them.
+static std::map<std::string, std::string> s_refused;
 static std::string s_notice;              // what the window says of the saves folder at start
+static std::vector<uint8_t> s_sram_before_load;  // battery RAM before a load the player asked for
+static bool s_sram_taken_back = false;    // a load changed battery RAM and nothing was written since
+static std::string s_sram_notice;         // what the window says next of battery RAM
 
 static void note_failure(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
@@ -154,17 +160,22 @@ static bool keep_refused(const std::string& path, const std::string& name) {
   if (!s_refused.count(path) || !PlayerFileIsRegular(path.c_str(), nullptr)) return true;
   std::string kept;
   if (!rtl_keep_dated_copy(path, &kept, &s_last_error)) return false;
-  std::fprintf(stderr, "[saves] %s could not be loaded (%s); it is kept as %s before this save\n", path.c_str(),
-               name.c_str(), kept.c_str());
+  const std::string& aside = s_refused[path];
+  const std::string why = aside.empty() ? "could not be loaded (" + name + ")"
+                                        : "was set aside at start (" + name + "): " + aside;
+  std::fprintf(stderr, "[saves] %s %s; it is kept as %s before this save\n", path.c_str(), why.c_str(),
+               kept.c_str());
   s_refused.erase(path);
   return true;
 }
 
-void rtl_slot_keep_before_save(const std::string& path) { s_refused.insert(path); }
+void rtl_slot_keep_before_save(const std::string& path, const std::string& set_aside_for) {
+  s_refused[path] = set_aside_for;
+}
 
 static bool claim_root(std::string* why);
 
-bool RtlSaveLoad(int operation, int slot) {
+bool RtlSaveLoad(int operation, int slot, std::string* why) {
   RtlEnsureSaveDir();
   bool save = operation == 1;
   std::string ignored;  // the save below says why
@@ -180,10 +191,10 @@ bool RtlSaveLoad(int operation, int slot) {
   if (s_save_note) s_save_note("savestate %s: %s", save ? "save" : "load", path.c_str());
   if (!save) {
     if (RtlLoadSnapshot(path.c_str())) return true;
-    s_refused.insert(path);
+    s_refused[path].clear();
     return false;
   }
-  return RtlSaveStateAs(path.c_str(), name.c_str(), nullptr);
+  return RtlSaveStateAs(path.c_str(), name.c_str(), why);
 }
 
 // How a failed save's line ends: what stays of the file it meant to replace.
@@ -214,12 +225,39 @@ bool RtlSaveStateAs(const char* path, const char* name, std::string* why) {
   return false;
 }
 
-const char* RtlSaveFailureWords(const char* reason) {
+// A text about the saves as the display says it: an image's folder by the
+// start of its digest, so that a slot's path fits one of its lines
+// ("saves/3f0c9a1b.../save_02.sav").
+static std::string for_display(std::string text) {
+  auto hex = [&](size_t i) { return i < text.size() && std::isxdigit((unsigned char)text[i]); };
+  for (size_t at = 0; at < text.size();) {
+    size_t end = at;
+    while (hex(end)) ++end;
+    if (end - at == 64) {
+      text.replace(at + 8, 56, "...");
+      end = at + 11;
+    }
+    at = end > at ? end : at + 1;
+  }
+  return text;
+}
+
+std::string RtlSaveFailureWords(const std::string& reason) {
   static const int kCauses[] = {ENOSPC, EDQUOT, EFBIG, EROFS, EACCES, EPERM};
   static const char* const kWords[] = {"disk full", "disk full", "too large", "read-only", "no access", "no access"};
-  for (size_t i = 0; reason && i < sizeof kCauses / sizeof kCauses[0]; ++i)
-    if (std::strstr(reason, std::strerror(kCauses[i]))) return kWords[i];
-  return nullptr;
+  for (size_t i = 0; i < sizeof kCauses / sizeof kCauses[0]; ++i)
+    if (reason.find(std::strerror(kCauses[i])) != std::string::npos) return kWords[i];
+  // "cannot write <file>: it is a folder, not a regular file" is said
+  // "<file> is a folder".
+  std::string said = reason;
+  for (const char* verb : {"cannot write ", "cannot replace "})
+    if (said.rfind(verb, 0) == 0) said.erase(0, std::strlen(verb));
+  const size_t it = said.find(": it is ");
+  if (it != std::string::npos) said.replace(it, 8, " is ");
+  const std::string tail = ", not a regular file";
+  if (said.size() > tail.size() && said.compare(said.size() - tail.size(), tail.size(), tail) == 0)
+    said.erase(said.size() - tail.size());
+  return for_display(said);
 }
 
 size_t RtlSramFilePath(char* buf, size_t size) {
@@ -275,8 +313,7 @@ static void keep_off_other_images() {
                    "[saves] %s/save.srm.image is damaged (it names no image): the files in %s stay as they are, and "
                    "this image keeps its saves in %s\n",
                    s_save_root.c_str(), s_save_root.c_str(), own.c_str());
-      s_notice = "Record " + s_save_root + "/save.srm.image damaged; this image's saves go to " + RtlSavesFolder() +
-                 "/" + s_image.sha256_hex.substr(0, 12) + "...";
+      s_notice = rtl_save_folder_notice(s_save_root, s_image);
       break;
   }
   s_save_root = own;
@@ -466,8 +503,17 @@ static void read_sram() {
   // build, a damaged disk): its previous copy is the best save there is.
   const std::string from = sram_source(s_save_root, g_sram_size);
   const bool previous = from.size() > 4 && from.compare(from.size() - 4, 4, ".bak") == 0;
-  if (!from.empty() && read_sram_file(from, !previous) && previous) {
-    const std::string main_file = from.substr(0, from.size() - 4);
+  const bool loaded = !from.empty() && read_sram_file(from, !previous);
+  const std::string main_file = previous ? from.substr(0, from.size() - 4) : p;
+  // Something in the file's place that is not a file (a pipe, a device, a
+  // folder) is said for what it is, here and in the window.
+  std::string refused;
+  if (!PlayerFileMissing(main_file.c_str()) && !PlayerFileIsRegular(main_file.c_str(), &refused)) {
+    const std::string line =
+        main_file + " NOT read (" + refused + "); " + (loaded ? "loaded " + from : "no battery RAM loaded");
+    std::fprintf(stderr, "[saves] %s\n", line.c_str());
+    s_sram_notice = for_display(line);
+  } else if (loaded && previous) {
     const long long size = file_size(main_file);
     std::fprintf(stderr, "[saves] %s %s; loaded %s\n", main_file.c_str(),
                  size < 0 ? "missing" : size > (long long)g_sram_size ? "longer than expected" : "short",
@@ -480,6 +526,45 @@ void RtlReadSram() {
   read_sram();
   sram_seen_now();
   s_sram_changed_at = -1;
+  s_sram_taken_back = false;
+}
+
+void rtl_sram_load_begin() {
+  if (g_sram && g_sram_size) s_sram_before_load.assign(g_sram, g_sram + g_sram_size);
+  else s_sram_before_load.clear();
+}
+
+void rtl_sram_load_end(bool loaded) {
+  if (loaded && g_sram && s_sram_before_load.size() == g_sram_size &&
+      std::memcmp(s_sram_before_load.data(), g_sram, g_sram_size) != 0)
+    s_sram_taken_back = true;
+  s_sram_before_load.clear();
+}
+
+std::string RtlSramTakeNotice() {
+  std::string said;
+  said.swap(s_sram_notice);
+  return said;
+}
+
+// The first write after a load that put other battery RAM back: the save in
+// p, written before the load took it back, is kept where no rotation reaches.
+static bool keep_taken_back(const std::string& p) {
+  if (!s_sram_taken_back) return true;
+  if (file_size(p) > 0 && !rtl_file_holds(p, g_sram, g_sram_size)) {
+    std::string kept;
+    if (!rtl_keep_dated_copy(p, &kept, &s_last_error)) return false;
+    std::fprintf(stderr,
+                 "[saves] battery RAM went back with a load: %s, the save it took back, is kept as %s before this "
+                 "write\n",
+                 p.c_str(), kept.c_str());
+    // By its name alone, which one line of the display shows whole; it is
+    // beside the file.
+    s_sram_notice = "Battery RAM went back with the load; the save it took back is kept as " +
+                    kept.substr(kept.find_last_of('/') + 1);
+  }
+  s_sram_taken_back = false;
+  return true;
 }
 
 bool rtl_write_file_atomic(const char* path, const void* data, size_t size) {
@@ -513,6 +598,7 @@ static bool write_sram() {
   if (p != s_save_root + "/save.srm")
     std::fprintf(stderr, "[saves] battery RAM written to %s (%s/save.srm, of another size, kept)\n", p.c_str(),
                  s_save_root.c_str());
+  if (!keep_taken_back(p)) return false;
   const std::string b = p + ".bak";
   // Keep the previous file as .bak without ever leaving the folder without a
   // save.srm: the old copy is made first, the new file replaces save.srm in

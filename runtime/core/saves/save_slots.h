@@ -24,20 +24,24 @@ std::string rtl_save_slot_path(int slot);
 // 1 = save, anything else = load; the snapshot routine's result. A slot
 // whose file a load refused (made by a newer build, by another image, or
 // damaged) is never saved over before a copy of it is kept beside it
-// (rtl_dated_copy_name); a copy that cannot be made fails the save.
-bool RtlSaveLoad(int operation, int slot);
+// (rtl_dated_copy_name); a copy that cannot be made fails the save. A failed
+// save's reason goes to why (when given).
+bool RtlSaveLoad(int operation, int slot, std::string* why = nullptr);
 // A slot file that is kept beside itself, as a refused one is, before the
-// next save over it (one the start did not load).
-void rtl_slot_keep_before_save(const std::string& path);
+// next save over it: one the start set aside on purpose, for the reason
+// given ("it was saved with other battery RAM than ...").
+void rtl_slot_keep_before_save(const std::string& path, const std::string& set_aside_for);
 // Saves the running machine into path as a slot save does: a failure is said
 // on standard error with its reason ("Could not save <name> to <path>:
 // <reason> (the previous file is kept)") and kept among the session's
 // failures; why, when given, gets the reason.
 bool RtlSaveStateAs(const char* path, const char* name, std::string* why);
-// A failed save's reason in at most nine letters for the display ("disk
-// full", "too large", "read-only", "no access"), or null when the reason is
-// none of those.
-const char* RtlSaveFailureWords(const char* reason);
+// A failed save's reason as the display says it: a full disk, a file grown
+// too large, a read-only disk or no access in at most nine letters ("disk
+// full", "too large", "read-only", "no access"); any other by the file it is
+// about ("saves/save_02.sav is a folder", "saves is not a folder"). Empty
+// when there is no reason.
+std::string RtlSaveFailureWords(const std::string& reason);
 // Each slot save and load leaves a note ("savestate save: <path>") through
 // the sink the program installs (the host's crash-report breadcrumbs); none
 // by default.
@@ -85,6 +89,20 @@ void RtlReadSram();
 std::string RtlSramLoadsFrom(const std::string& root, size_t sram_bytes, const char* legacy_id);
 bool RtlWriteSram();
 bool RtlTryWriteSram();
+// Around a load the player asked for (a slot, the save-state browser, the
+// resume state, a rewind; never run-ahead's rollback, which gives back the
+// battery RAM it took): the game runs the battery RAM the load put back, and
+// when that differs from what it replaced, the first battery-RAM write after
+// it keeps a dated copy (rtl_keep_dated_copy) of the file it replaces when
+// that holds other bytes (the save the load took back), and says so once on
+// standard error and in RtlSramTakeNotice. A copy that cannot be made fails
+// that write.
+void rtl_sram_load_begin();
+void rtl_sram_load_end(bool loaded);
+// What the window says once of battery RAM: its file refused at the start (a
+// pipe or a folder in its place), the save a load took back kept as a copy.
+// Empty when there is nothing new; taking it clears it.
+std::string RtlSramTakeNotice();
 // Once a frame: writes battery RAM when the guest changed it and then left
 // it alone for settle_seconds (so a crash loses little). True when written.
 bool RtlSramNoteFrame(double now, double settle_seconds);

@@ -292,7 +292,12 @@ bool RtlLoadSnapshotFile(const uint8_t* data, size_t size, const char* name) {
       std::printf("Save file %s: bad magic/version (legacy StateRecorder format no longer supported)\n", name);
     return false;
   }
-  if (!guarded_load(data, size)) {
+  // Battery RAM a slot or the resume state gives back may be older than the
+  // last write put on disk: that save is kept (save_slots).
+  rtl_sram_load_begin();
+  const bool loaded = guarded_load(data, size);
+  rtl_sram_load_end(loaded);
+  if (!loaded) {
     std::printf("Save read error: %s\n", name);
     return false;
   }
