@@ -757,6 +757,45 @@ TEST(EndToEnd, RefusedImagesAreOrdinaryErrors) {
   EXPECT_TRUE(crash_reports(d).empty());
 }
 
+// The image the program looks for by name beside itself, when a folder, a
+// pipe or a device stands there: named with the reason on standard error
+// (and in the launcher's footer), not passed over; one in the working folder
+// still plays.
+TEST(EndToEnd, ASpecialFileWhereTheImageIsLookedForIsNamed) {
+  testdir::TempDir dir;
+  fs::path d = dir.path;
+  write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n");
+  const std::string exe = exe_copy(dir, KAVOSET_E2E_HOST);
+  const fs::path beside = d / "bin" / "kavo.sfc";
+  const struct {
+    const char* what;
+    void (*make)(const fs::path&);
+    const char* reason;
+  } cases[] = {{"folder", [](const fs::path& p) { fs::create_directory(p); }, "it is a folder, not a regular file"},
+               {"pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+                "it is a pipe, not a regular file"},
+               {"device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+                "it is a character device, not a regular file"}};
+  const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ec;
+    fs::remove_all(beside, ec);
+    c.make(beside);
+    const std::string said = "image: " + beside.string() + " cannot be used as the game image: " + c.reason + "\n";
+    RunResult r = run_program(d, exe, {"--config", "config.ini"}, env);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_TRUE(has(r.output, said)) << r.output;
+    fs::copy_file(kImage, d / "kavo.sfc", fs::copy_options::overwrite_existing);
+    r = run_program(d, exe, {"--config", "config.ini"}, env);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(has(r.output, said)) << r.output;
+    EXPECT_TRUE(has(r.output, "rom resolved: " + (d / "kavo.sfc").string() + "\n")) << r.output;
+    fs::remove(d / "kavo.sfc");
+    fs::remove(d / "bin/rom.cfg", ec);  // the next run looks for the image again
+  }
+}
+
 // A resume state that is not a regular file, or is larger than any state,
 // is refused at once with its reason; the run goes on without it.
 TEST(EndToEnd, SpecialResumeStatesAreRefusedWithoutWaiting) {
