@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <stb_image.h>
+
 #include "tests/common/test_dir.h"
 
 namespace {
@@ -794,6 +796,27 @@ TEST(EndToEnd, ASpecialFileWhereTheImageIsLookedForIsNamed) {
     fs::remove(d / "kavo.sfc");
     fs::remove(d / "bin/rom.cfg", ec);  // the next run looks for the image again
   }
+  // Where the player looks: the launcher's footer, in its warning colour,
+  // between the skip box and PLAY (a 1100 x 880 window).
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  write_text(d / "launcher-window.ini", "logical_width=1100\nlogical_height=880\n");
+  const std::string shot = (d / "launcher.png").string();
+  RunResult r = run_program(d, exe, {"--config", "config.ini", "--launcher"},
+                            {"SDL_VIDEODRIVER=x11", "SDL_VIDEO_DRIVER=x11", "SDL_AUDIO_DRIVER=dummy",
+                             "LIBGL_ALWAYS_SOFTWARE=1", "DUD_FORCE_USABLE_BOUNDS=1280x1024",
+                             "ASAN_OPTIONS=detect_leaks=0", "DUD_SCRIPT=wait:6;shot:" + shot + ";quit"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  int w = 0, h = 0, n = 0;
+  stbi_uc* px = stbi_load(shot.c_str(), &w, &h, &n, 3);
+  ASSERT_NE(px, nullptr) << r.output;
+  int orange = 0;
+  for (int y = 780; y < 860 && y < h; ++y)
+    for (int x = 260; x < 850 && x < w; ++x) {
+      const stbi_uc* p = px + ((size_t)y * w + x) * 3;
+      orange += p[0] > 150 && p[0] > p[2] + 80 && p[1] > 80;
+    }
+  stbi_image_free(px);
+  EXPECT_GT(orange, 300) << "the footer says nothing\n" << r.output;
 }
 
 // A resume state that is not a regular file, or is larger than any state,
