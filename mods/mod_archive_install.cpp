@@ -150,6 +150,30 @@ bool publish(const fs::path& root, const fs::path& staging, const fs::path& targ
   return true;
 }
 
+// Code points that show as nothing, or as a break, yet make a name read as
+// another: format characters (right-to-left overrides, joiners, tags and the
+// like), the other default-ignorable marks, the line and paragraph
+// separators, and the C1 controls.
+bool invisible_code_point(uint32_t cp) {
+  static const uint32_t kRanges[][2] = {
+      {0x0080, 0x009F},   {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x0600, 0x0605},   {0x061C, 0x061C},
+      {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x115F, 0x1160},
+      {0x17B4, 0x17B5},   {0x180B, 0x180F},   {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x206F},
+      {0x3164, 0x3164},   {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFFB},
+      {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+      {0xE0000, 0xE0FFF}};
+  for (const auto& r : kRanges)
+    if (cp >= r[0] && cp <= r[1]) return true;
+  return false;
+}
+
+// The blanks of every script: a name that begins or ends with one reads as
+// the name without it.
+bool blank_code_point(uint32_t cp) {
+  return cp == 0x20 || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F ||
+         cp == 0x205F || cp == 0x3000;
+}
+
 // Why a manifest's version cannot name its folder on every system the
 // package may travel to, or null when it can: one path component that no
 // file system cuts, changes, reserves or shows as something else.
@@ -160,8 +184,8 @@ const char* version_folder_problem(const std::string& v) {
   if (v.front() == ' ' || v.back() == ' ' || v.front() == '.' || v.back() == '.')
     return "it begins or ends with a blank or a dot";
   if (v.find_first_of("<>:\"|?*") != std::string::npos) return "it holds one of < > : \" | ? *";
-  // UTF-8, without the invisible marks that make a name read as another
-  // (right-to-left overrides and the like).
+  // UTF-8, without the invisible marks that make a name read as another.
+  uint32_t first = 0, last = 0;
   for (size_t i = 0; i < v.size();) {
     const unsigned char c = static_cast<unsigned char>(v[i]);
     size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
@@ -176,13 +200,16 @@ const char* version_folder_problem(const std::string& v) {
     // system decodes otherwise is another name there.
     static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
     if (cp < kLeast[n] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return "it is not UTF-8 text";
-    if ((cp >= 0x200B && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) ||
-        cp == 0x061C || cp == 0xFEFF || (cp >= 0x80 && cp < 0xA0))
-      return "it holds an invisible formatting character";
+    if (invisible_code_point(cp)) return "it holds an invisible formatting character";
+    if (i == 0) first = cp;
+    last = cp;
     i += n;
   }
-  // Names Windows keeps for devices, alone or before a dot.
+  if (blank_code_point(first) || blank_code_point(last)) return "it begins or ends with a blank or a dot";
+  // Names Windows keeps for devices, alone or before a dot, whatever blanks
+  // follow them ("AUX  .1" opens the device too).
   std::string stem = v.substr(0, v.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
   for (char& c : stem)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};

@@ -221,6 +221,24 @@ static bool file_opens(const char* path) {
   return true;
 }
 
+// The image looked for by name (beside the program, then in the working
+// folder): one that is there but cannot be read (a pipe, a folder, a device)
+// is said, on standard error and in the launcher's footer, rather than
+// passed over as if it were missing. The first such note is kept.
+static bool default_image_opens(const char* path, char* note, size_t size) {
+  std::string why;
+  int fd = OpenPlayerFile(path, &why);
+  if (fd >= 0) {
+    close(fd);
+    return true;
+  }
+  if (!PlayerFileMissing(path) && !note[0]) {
+    std::snprintf(note, size, "%s cannot be used as the game image: %s", path, why.c_str());
+    std::fprintf(stderr, "image: %s\n", note);
+  }
+  return false;
+}
+
 static int shutdown_and_exit(const char* reason, double loop_start, double cpu_start);
 
 // A refusal before play is an ordinary error exit: the player sees the
@@ -445,12 +463,14 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
   start_mods(host, args);
   const char* candidate = args.rom_path;
   static char default_image[1024];
+  char image_note[1200] = "";
   if (!candidate && host->rom_filename && *host->rom_filename) {
     char beside[1024];
-    if (rerireriru_exe_dir_path(host->rom_filename, beside, sizeof beside) && file_opens(beside)) {
+    if (rerireriru_exe_dir_path(host->rom_filename, beside, sizeof beside) &&
+        default_image_opens(beside, image_note, sizeof image_note)) {
       std::snprintf(default_image, sizeof default_image, "%s", beside);
       candidate = default_image;
-    } else if (file_opens(host->rom_filename)) {
+    } else if (default_image_opens(host->rom_filename, image_note, sizeof image_note)) {
       std::snprintf(default_image, sizeof default_image, "%s", host->rom_filename);
       candidate = default_image;
     }
@@ -495,7 +515,11 @@ int rerireriru_desktop_main(const GameHost* host, int argc, char** argv) {
       // PLAY asks what start-up would refuse, so a refusal stays in the
       // launcher's footer.
       lcfg->play_check = host_play_check;
-      lcfg->start_note = host_play_mods_off_note();
+      const char* mods_off = host_play_mods_off_note();
+      char start_note[2400];
+      std::snprintf(start_note, sizeof start_note, "%s%s%s", mods_off ? mods_off : "",
+                    mods_off && image_note[0] ? "\n" : "", image_note);
+      lcfg->start_note = start_note;
       // The saves row shows the battery RAM of the image selected.
       lcfg->sram_file_for = host_play_sram_file;
       lcfg->sram_note_for = host_play_sram_note;

@@ -110,6 +110,15 @@ static int32_t parse_count(const char* text, long long lo, long long hi, int32_t
   return (int32_t)(v < lo ? lo : v > hi ? hi : v);
 }
 
+// A slot by the number the player sees (1 is the first, as the keys and the
+// browser count it) or "quick": its index, or -1 for anything else.
+static int script_slot(const char* text) {
+  if (!std::strcmp(text, "quick")) return kQuickSlot;
+  char* end = nullptr;
+  const long n = std::strtol(text, &end, 10);
+  return end != text && !*end && n >= 1 && n <= kSaveSlotCount ? (int)n - 1 : -1;
+}
+
 bool LoadInputScript(const char* path) {
   std::string why;
   size_t size = 0;
@@ -180,7 +189,12 @@ bool LoadInputScript(const char* path) {
         g_script_failed = g_script_quit = 1;
       }
     } else if (!std::strcmp(cmd, "loadstate")) {
-      e.kind = kScriptLoadState | ((fields >= 2 ? (uint32_t)parse_count(arg, 0, 15, 0) : 0u) & 15);
+      const int slot = fields >= 2 ? script_slot(arg) : 0;
+      if (slot < 0) {
+        std::fprintf(stderr, "script: bad %s line (slots are 1-%d or quick): %s", cmd, kSaveSlotCount, full);
+        continue;
+      }
+      e.kind = kScriptLoadState | (uint32_t)slot;
       e.frames = 1;
       add(e);
     } else if (!std::strcmp(cmd, "reset")) {

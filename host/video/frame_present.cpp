@@ -132,7 +132,7 @@ void DrawPpuFrameWithPerf() {
     g_frozen_h = h;
   }
   ComposeOsd(t32, tpitch, w, h, 2);
-  uint32_t n = snes_frame_counter > 0 ? (uint32_t)snes_frame_counter - 1 : 0;
+  const uint32_t serial = RtlFrameSerial(), n = serial > 0 ? serial - 1 : 0;
   FrameDump_Present(n, t32, tpitch, w, h);
   FrameDump_Ppu(n, g_ppu);
   host_present_dumps(t32, tpitch, w, h);

@@ -151,7 +151,9 @@ void open_builtin_picker(LauncherModel* m, PickRequest& request) {
   lm_copy_text(s.title, sizeof s.title, title);
   std::string start = start_path(m, request);
   if (is_file(start)) {
-    if (s.kind != 2) set_field(s.selected, start);
+    // Only a name Accept would take goes into the field (the game image
+    // stands for the folder of an import that wants another kind of file).
+    if (s.kind != 2 && builtin_picker_matches(start)) set_field(s.selected, start);
     start = fs::path(start).parent_path().string();
   }
   if (start.empty() || !is_dir(start) || !set_field(s.folder, start)) set_field(s.folder, current_dir());

@@ -91,7 +91,9 @@ void entries() {
   if (!go.empty()) go_to(go);
 }
 
-void name_row() {
+// The name field; true when Enter was pressed in it (Enter accepts, as the
+// button does).
+bool name_row() {
   BuiltinPickerState& s = g_picker;
   ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted(s.kind == 1 ? "Save as" : "File");
@@ -101,7 +103,18 @@ void name_row() {
     ImGui::SetKeyboardFocusHere();
     s.focus_selected = false;
   }
-  if (ImGui::InputText("##builtin_picker_selected", s.selected, sizeof s.selected)) s.overwrite_armed = false;
+  const bool entered = ImGui::InputText("##builtin_picker_selected", s.selected, sizeof s.selected,
+                                        ImGuiInputTextFlags_EnterReturnsTrue);
+  if (ImGui::IsItemEdited()) s.overwrite_armed = false;
+  return entered;
+}
+
+// Escape closes the browser as Cancel does, from any field; Backspace too
+// while no text field takes the key.
+bool cancel_key() {
+  if (ImGui::IsKeyPressed(ImGuiKey_Escape, false)) return true;
+  return !ImGui::GetIO().WantTextInput && !ImGui::IsAnyItemActive() &&
+         ImGui::IsKeyPressed(ImGuiKey_Backspace, false);
 }
 
 }  // namespace
@@ -115,22 +128,26 @@ void draw_builtin_rom_picker_contents(LauncherModel*, const LauncherTheme& t, bo
   ImGui::Dummy(ImVec2(1, 6));
   folder_row();
   entries();
-  if (s.kind != 2) name_row();
+  const bool entered = s.kind != 2 && name_row();
   if (s.error[0]) ImGui::TextColored(col(t, kThWarning), "%s", s.error);
   ImGui::Dummy(ImVec2(1, 6));
   const char* accept = s.kind == 2 ? "Use this folder"
                        : s.kind == 1 ? (s.overwrite_armed ? "Overwrite" : "Save here")
                                      : "Use selected file";
-  bool accepted = ImGui::Button(accept, ImVec2(180, 34));
+  bool accepted = ImGui::Button(accept, ImVec2(180, 34)) || entered;
   ImGui::SameLine();
-  bool cancelled = ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(110, 34));
+  bool cancelled = ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(110, 34)) || (!entered && cancel_key());
   if (cancelled) {
     if (modal) ImGui::CloseCurrentPopup();
     builtin_picker_finish(nullptr);
-  } else if (accepted && builtin_picker_accept() && modal) {
-    // A refused Accept keeps the popup; a pick the callback opens gets the
-    // popup again from the next frame.
-    ImGui::CloseCurrentPopup();
+  } else if (accepted) {
+    if (builtin_picker_accept()) {
+      // A pick the callback opens gets the popup again from the next frame.
+      if (modal) ImGui::CloseCurrentPopup();
+    } else if (entered) {
+      // Refused: the message shows and the name stays in the player's hands.
+      g_picker.focus_selected = true;
+    }
   }
 }
 

@@ -272,7 +272,7 @@ void mouse_card(LauncherModel* m, const LauncherTheme& t) {
     int bound_to = m->settings.mouse_bind[r];
     const char* preview = bound_to >= 0 && bound_to < count ? m->profile->buttons[bound_to].name : "None";
     ImGui::SetNextItemWidth(200);
-    if (ImGui::BeginCombo("##mbtn", preview)) {
+    if (launcher_begin_list("##mbtn", preview)) {
       if (ImGui::Selectable("None", bound_to < 0)) launcher_model_set_mouse_bind(m, r, -1);
       for (int b = 0; b < count; ++b)
         if (ImGui::Selectable(m->profile->buttons[b].name, b == bound_to)) launcher_model_set_mouse_bind(m, r, b);

@@ -17,6 +17,7 @@
 #include "launcher/ui/launcher_sibling_ui.h"
 #include "launcher/ui/launcher_screens.h"
 #include "launcher/model/system_profile.h"
+#include "launcher/widgets/launcher_widgets.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ void source_card(LauncherModel* m, const LauncherTheme& t, int p) {
   ImGui::TextColored(col(t, kThDimText), "%s", T("Input source"));
   ImGui::SameLine(0, t.metrics[kThSpacingX]);
   ImGui::SetNextItemWidth(200);
-  if (ImGui::BeginCombo("##csrc", T(launcher_model_player_src_label(m, p)))) {
+  if (launcher_begin_list("##csrc", T(launcher_model_player_src_label(m, p)))) {
     draw_source_selectables(m, p);
     ImGui::EndCombo();
   }

@@ -45,7 +45,7 @@ void item_row(const TrovikLauncherCGameOptions* ops, const TrovikRuntimeUiItem& 
   } else if (it.kind == TROVIK_UI_CHOICE && it.choices && it.choice_count > 0) {
     int cur = choice_index(it, value);
     ImGui::SetNextItemWidth(220);
-    if (ImGui::BeginCombo(label, cur >= 0 && it.choices[cur] ? it.choices[cur] : "")) {
+    if (launcher_begin_list(label, cur >= 0 && it.choices[cur] ? it.choices[cur] : "")) {
       for (size_t k = 0; k < it.choice_count; ++k) {
         bool chosen = (int)k == cur;
         if (ImGui::Selectable(it.choices[k] ? it.choices[k] : "", chosen) && ops->set_value)

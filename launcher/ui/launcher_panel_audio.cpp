@@ -44,7 +44,7 @@ void device_row(LauncherModel* m, const LauncherTheme& t) {
   ImGui::SameLine(0, 16);
   ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x);
   const char* stored = m->settings.audio_device;
-  if (!ImGui::BeginCombo("##audiodev", launcher_model_audio_device_label(m))) return;
+  if (!launcher_begin_list("##audiodev", launcher_model_audio_device_label(m))) return;
   if (ImGui::Selectable(T("(system default)"), !stored[0])) launcher_model_set_audio_device(m, nullptr);
   for (int i = 0; i < m->audio_device_count; ++i) {
     const char* name = m->audio_devices[i];

@@ -50,7 +50,7 @@ template <size_t N>
 int choice_combo(const char* id, const char* preview, const Choice (&list)[N], int current) {
   int picked = -1;
   ImGui::SetNextItemWidth(150);
-  if (ImGui::BeginCombo(id, preview)) {
+  if (launcher_begin_list(id, preview)) {
     for (const Choice& c : list)
       if (ImGui::Selectable(T(c.label), c.value == current)) picked = c.value;
     ImGui::EndCombo();
@@ -108,7 +108,7 @@ void quality_block(LauncherModel* m, const LauncherTheme& t) {
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (dx > t.metrics[kThSpacingX] ? dx : t.metrics[kThSpacingX]));
   ImGui::SetNextItemWidth(110);
   const char* preview = s.quality_current == 0 ? T("Detected") : T(launcher_model_quality_label(s.quality_current));
-  if (ImGui::BeginCombo("##quality_preset", preview)) {
+  if (launcher_begin_list("##quality_preset", preview)) {
     for (int i = 1; i <= 4; ++i) {
       if (!(m->quality_mask & (1 << (i - 1)))) continue;
       char item[64];
@@ -286,13 +286,7 @@ void renderer_row(LauncherModel* m, const LauncherTheme& t) {
   settings_row_label(T("Renderer"), t);
   settings_row_widget(150, t);
   ImGui::SetNextItemWidth(150);
-  // The list's own padding as tall as a row's: with the window's it reads
-  // as an empty row above the first choice.
-  const ImGuiStyle& style = ImGui::GetStyle();
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(style.WindowPadding.x, style.FramePadding.y));
-  const bool open = ImGui::BeginCombo("##renderer", T(launcher_model_renderer_label(m)));
-  ImGui::PopStyleVar();
-  if (open) {
+  if (launcher_begin_list("##renderer", T(launcher_model_renderer_label(m)))) {
     for (int i = 0; i < launcher_model_renderer_count(m); ++i) {
       const char* l = launcher_model_renderer_label_at(m, i);
       if (!l[0]) continue;
@@ -310,7 +304,7 @@ void internal_resolution_row(LauncherModel* m, const LauncherTheme& t) {
   settings_row_label(T("Internal resolution"), t);
   settings_row_widget(150, t);
   ImGui::SetNextItemWidth(150);
-  if (ImGui::BeginCombo("##internal_resolution", T(launcher_model_internal_resolution_label(m)))) {
+  if (launcher_begin_list("##internal_resolution", T(launcher_model_internal_resolution_label(m)))) {
     int cur = launcher_model_internal_resolution_index(m);
     for (int i = 0; i < launcher_model_internal_resolution_count(m); ++i) {
       const char* l = launcher_model_internal_resolution_label_at(m, i);

@@ -331,7 +331,7 @@ void disc_selection(LauncherModel* m, const LauncherTheme& t, float width, int d
   gap(4);
   int sel = launcher_model_disc_selected(m);
   ImGui::SetNextItemWidth(width);
-  if (ImGui::BeginCombo("##disc_selection", sel >= 0 ? launcher_model_disc_label(m, sel) : "")) {
+  if (launcher_begin_list("##disc_selection", sel >= 0 ? launcher_model_disc_label(m, sel) : "")) {
     for (int i = 0; i < discs; ++i) {
       bool chosen = i == sel;
       if (ImGui::Selectable(launcher_model_disc_label(m, i), chosen)) launcher_model_select_disc(m, i);

@@ -102,12 +102,20 @@ void confirm_modals(LauncherModel* m, const LauncherTheme& t) {
     return;
   }
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 420);
-  if (s_confirm == 1) {
+  // Clearing takes the save's .bak with it (the next start would load it in
+  // the save's place): the box names both.
+  const std::string bak = std::string(live) + ".bak";
+  const bool with_bak = s_confirm == 1 && file_size(bak.c_str()) >= 0;
+  if (with_bak) {
+    ImGui::Text("%s %s %s %s", base_name(live), T("and"), base_name(bak.c_str()), T("will be removed."));
+  } else if (s_confirm == 1) {
     ImGui::Text("%s %s", base_name(live), T("will be removed."));
   } else {
     ImGui::Text("%s %s %s", base_name(live), T("will be replaced by"), base_name(s_import_path.c_str()));
   }
-  ImGui::TextColored(col(t, kThDimText), "%s", T("The current save is kept beside it as a timestamped .bak file."));
+  ImGui::TextColored(col(t, kThDimText), "%s",
+                     with_bak ? T("Each is kept beside it as a timestamped .bak file.")
+                              : T("The current save is kept beside it as a timestamped .bak file."));
   ImGui::PopTextWrapPos();
   ImGui::Spacing();
   if (ImGui::Button(T(s_confirm == 1 ? "Clear save" : "Replace save"), ImVec2(140, 30))) {

@@ -16,6 +16,7 @@
 #include "launcher/platform/launcher_pick.h"
 #include "launcher/ui/launcher_screens.h"
 #include "launcher/model/system_profile.h"
+#include "launcher/widgets/launcher_widgets.h"
 
 namespace fs = std::filesystem;
 
@@ -173,7 +174,7 @@ void draw_shader_row(LauncherModel* m, const LauncherTheme& t) {
   int match = matched_preset(stored);
   std::string preview = match >= 0 ? g_shader_presets[match].label : (stored[0] ? T("Custom") : T("None"));
   ImGui::SetNextItemWidth(w > 120 ? w : 120);
-  if (ImGui::BeginCombo("##shader_preset", preview.c_str())) {
+  if (launcher_begin_list("##shader_preset", preview.c_str())) {
     if (ImGui::IsWindowAppearing()) {
       refresh_shader_presets();
       s_scanned_at = now_seconds();

@@ -195,7 +195,7 @@ void pak_kind_picker(LauncherModel* m, int port, float width) {
   ImGui::PushID("pak");
   const PakKind& current = port_kind(m, port);
   ImGui::SetNextItemWidth(width);
-  if (ImGui::BeginCombo("##pakkind", T(current.label))) {
+  if (launcher_begin_list("##pakkind", T(current.label))) {
     for (const PakKind& k : kPakKinds) {
       bool selected = k.kind == current.kind;
       if (ImGui::Selectable(T(k.label), selected) && !selected) launcher_model_toggle_tpak(m, port);

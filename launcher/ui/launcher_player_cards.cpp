@@ -294,7 +294,7 @@ void draw_player_panel(LauncherModel* m, const LauncherTheme& t, int player, flo
   pad_picture(m, player);
   if (m->pad_modes_switchable && m->pad_modes_per_player) pad_mode_row(m, t, player);
   ImGui::SetNextItemWidth(-1);
-  if (ImGui::BeginCombo("##src", T(launcher_model_player_src_label(m, player)))) {
+  if (launcher_begin_list("##src", T(launcher_model_player_src_label(m, player)))) {
     draw_source_selectables(m, player);
     ImGui::EndCombo();
   }

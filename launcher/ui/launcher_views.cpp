@@ -365,7 +365,8 @@ void draw_ui(LauncherModel* m, const LauncherTheme& t, int logical_width) {
   ImGui::PopStyleColor();
 
   np_shell_frame_switch(m);
-  if (m->view != s_drawn_view) {
+  const bool new_view = m->view != s_drawn_view;
+  if (new_view) {
     // Only a change made from the keyboard or a pad moves the focus.
     s_focus_pending = s_drawn_view >= 0 && ImGui::GetIO().NavVisible;
     s_left_view = s_drawn_view;
@@ -384,6 +385,15 @@ void draw_ui(LauncherModel* m, const LauncherTheme& t, int logical_width) {
   // inside it every region and panel is flattened, so the arrows then go
   // from item to item across them.
   ImGui::BeginChild("body", ImVec2(0, h > 80 ? h : 80), ImGuiChildFlags_None, ImGuiWindowFlags_NoBackground);
+  if (new_view) {
+    // Every view is drawn in this one region, which remembers the item the
+    // focus held in it and where: a page begins at its first item, not at
+    // an item of the page before (no longer drawn, so no focus would show
+    // and the next arrow would start from its place mid-page).
+    ImGuiWindow* body = ImGui::GetCurrentWindow();
+    body->NavLastIds[ImGuiNavLayer_Main] = 0;
+    body->NavRectRel[ImGuiNavLayer_Main] = ImRect();
+  }
   view_body(m, t, logical_width);
   ImGui::EndChild();
   ImGui::PopStyleColor();

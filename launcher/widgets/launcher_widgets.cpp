@@ -196,6 +196,14 @@ void launcher_wrapped_tooltip(const char* text, float wrap) {
   ImGui::EndTooltip();
 }
 
+bool launcher_begin_list(const char* id, const char* preview, int flags) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(style.WindowPadding.x, style.FramePadding.y));
+  const bool open = ImGui::BeginCombo(id, preview, flags);
+  ImGui::PopStyleVar();
+  return open;
+}
+
 int elide_left(const char* text, float max_w, char* out, size_t size) {
   return elide_left_with(text, max_w, out, size, measure_imgui);
 }

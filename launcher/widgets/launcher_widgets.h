@@ -23,6 +23,10 @@ int elide_left(const char* text, float max_width, char* out, size_t size);
 // A tooltip of the text wrapped at wrap pixels (a long reason stays on the
 // screen instead of running past its edges), shown now.
 void launcher_wrapped_tooltip(const char* text, float wrap);
+// A drop-down list (Dear ImGui's combo, flags as its ImGuiComboFlags) whose
+// list keeps a row's padding above its first choice: the window's padding
+// there reads as an empty first row. End it with ImGui::EndCombo.
+bool launcher_begin_list(const char* id, const char* preview, int flags = 0);
 // snprintf that cuts on a UTF-8 character boundary when the text does not
 // fit; returns the length written.
 int launcher_format(char* out, size_t size, const char* fmt, ...) __attribute__((format(printf, 3, 4)));

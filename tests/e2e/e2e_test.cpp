@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <stb_image.h>
+
 #include "tests/common/host_copy_run.h"
 #include "tests/common/test_dir.h"
 
@@ -829,6 +831,66 @@ TEST(EndToEnd, RefusedImagesAreOrdinaryErrors) {
     EXPECT_EQ(r.output.find("crash report"), std::string::npos) << r.output;
   }
   EXPECT_TRUE(crash_reports(d).empty());
+}
+
+// The image the program looks for by name beside itself, when a folder, a
+// pipe or a device stands there: named with the reason on standard error
+// (and in the launcher's footer), not passed over; one in the working folder
+// still plays.
+TEST(EndToEnd, ASpecialFileWhereTheImageIsLookedForIsNamed) {
+  testdir::TempDir dir;
+  fs::path d = dir.path;
+  write_text(d / "config.ini", "[General]\nDisableFrameDelay = 1\n[Sound]\nEnableAudio = 0\n");
+  const std::string exe = exe_copy(dir, KAVOSET_E2E_HOST);
+  const fs::path beside = d / "bin" / "kavo.sfc";
+  const struct {
+    const char* what;
+    void (*make)(const fs::path&);
+    const char* reason;
+  } cases[] = {{"folder", [](const fs::path& p) { fs::create_directory(p); }, "it is a folder, not a regular file"},
+               {"pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+                "it is a pipe, not a regular file"},
+               {"device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+                "it is a character device, not a regular file"}};
+  const std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIO_DRIVER=dummy", "RERIRERIRU_RUN_FRAMES=5"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ec;
+    fs::remove_all(beside, ec);
+    c.make(beside);
+    const std::string said = "image: " + beside.string() + " cannot be used as the game image: " + c.reason + "\n";
+    RunResult r = run_program(d, exe, {"--config", "config.ini"}, env);
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_TRUE(has(r.output, said)) << r.output;
+    fs::copy_file(kImage, d / "kavo.sfc", fs::copy_options::overwrite_existing);
+    r = run_program(d, exe, {"--config", "config.ini"}, env);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(has(r.output, said)) << r.output;
+    EXPECT_TRUE(has(r.output, "rom resolved: " + (d / "kavo.sfc").string() + "\n")) << r.output;
+    fs::remove(d / "kavo.sfc");
+    fs::remove(d / "bin/rom.cfg", ec);  // the next run looks for the image again
+  }
+  // Where the player looks: the launcher's footer, in its warning colour,
+  // between the skip box and PLAY (a 1100 x 880 window).
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run)";
+  write_text(d / "launcher-window.ini", "logical_width=1100\nlogical_height=880\n");
+  const std::string shot = (d / "launcher.png").string();
+  RunResult r = run_program(d, exe, {"--config", "config.ini", "--launcher"},
+                            {"SDL_VIDEODRIVER=x11", "SDL_VIDEO_DRIVER=x11", "SDL_AUDIO_DRIVER=dummy",
+                             "LIBGL_ALWAYS_SOFTWARE=1", "DUD_FORCE_USABLE_BOUNDS=1280x1024",
+                             "ASAN_OPTIONS=detect_leaks=0", "DUD_SCRIPT=wait:6;shot:" + shot + ";quit"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  int w = 0, h = 0, n = 0;
+  stbi_uc* px = stbi_load(shot.c_str(), &w, &h, &n, 3);
+  ASSERT_NE(px, nullptr) << r.output;
+  int orange = 0;
+  for (int y = 780; y < 860 && y < h; ++y)
+    for (int x = 260; x < 850 && x < w; ++x) {
+      const stbi_uc* p = px + ((size_t)y * w + x) * 3;
+      orange += p[0] > 150 && p[0] > p[2] + 80 && p[1] > 80;
+    }
+  stbi_image_free(px);
+  EXPECT_GT(orange, 300) << "the footer says nothing\n" << r.output;
 }
 
 // A resume state that is not a regular file, or is larger than any state,

@@ -176,4 +176,30 @@ TEST(ScriptTicks, PokesWriteWorkRam) {
   ResetInputScript();
 }
 
+// Slots by the numbers the player sees: "loadstate 1" is the browser's and
+// the keys' slot 1; a number no slot has is refused when the line is read.
+TEST(ScriptTicks, LoadStateNamesSlotsAsThePlayerCountsThem) {
+  testdir::TempDir dir;
+  testdir::ScopedCwd here(dir.path);
+  ASSERT_TRUE(load("loadstate 1\nloadstate 12\nloadstate quick\nloadstate\nloadstate 0\nloadstate 13\n"
+                   "loadstate -1\nloadstate 2x\n"));
+  ASSERT_EQ(g_script_entries.size(), 4u);
+  for (const char* line : {"loadstate 0\n", "loadstate 13\n", "loadstate -1\n", "loadstate 2x\n"})
+    EXPECT_NE(s_last_err.find(std::string("script: bad loadstate line (slots are 1-12 or quick): ") + line),
+              std::string::npos)
+        << s_last_err;
+  testing::internal::CaptureStdout();
+  ticks(12);
+  const std::string out = testing::internal::GetCapturedStdout();
+  size_t at = 0;
+  for (const char* said : {"Nothing loaded: slot 1 is empty", "Nothing loaded: slot 12 is empty",
+                           "Nothing loaded: the quick slot is empty", "Nothing loaded: slot 1 is empty"}) {
+    const size_t found = out.find(said, at);
+    ASSERT_NE(found, std::string::npos) << said << "\n" << out;
+    at = found + 1;
+  }
+  EXPECT_EQ(out.find("slot 2 "), std::string::npos) << out;
+  ResetInputScript();
+}
+
 }  // namespace

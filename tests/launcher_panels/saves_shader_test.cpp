@@ -67,6 +67,18 @@ TEST_F(SavesPanel, ClearAsksFirstAndKeepsABackup) {
   EXPECT_EQ(*dir_.read(backups()[0]), old);
   text = frame(draw);
   EXPECT_NE(text.find("no save yet"), std::string::npos);
+
+  // With its .bak beside it, both go, and the box says so.
+  dir_.write("save.srm", old);
+  dir_.write("save.srm.bak", std::string(8192, 'b'));
+  save_panel_request_clear(&m);
+  text = frame(draw);
+  text += frame(draw);
+  EXPECT_NE(text.find("save.srm and save.srm.bak will be removed."), std::string::npos) << text;
+  EXPECT_NE(text.find("Each is kept beside it as a timestamped .bak file."), std::string::npos) << text;
+  save_panel_answer(&m, true);
+  EXPECT_FALSE(fs::exists(live_));
+  EXPECT_FALSE(fs::exists(live_ + ".bak"));
 }
 
 // The host's note beside the file (a damaged record sent the image's saves

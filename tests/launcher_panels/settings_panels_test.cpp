@@ -62,6 +62,37 @@ TEST_F(DisplayPanel, StoredValuesAreShownAndKeptUntilPicked) {
   EXPECT_STREQ(display_scale_preview(6), "6x");
 }
 
+// Each list opens with its first choice at its top: above it the list keeps
+// a row's padding, not the launcher's window padding, which reads as an
+// empty first row.
+TEST_F(DisplayPanel, ListsOpenWithTheirFirstChoiceAtTheTop) {
+  ImGuiStyle& style = ImGui::GetStyle();  // as the launcher's theme sets it
+  style.WindowPadding = ImVec2(theme_.metrics[kThWindowPadding], theme_.metrics[kThWindowPadding]);
+  style.FramePadding = ImVec2(theme_.metrics[kThSpacingX], theme_.metrics[kThSpacingY]);
+  ASSERT_GT(style.WindowPadding.y, style.FramePadding.y);
+  LauncherModel& m = model();
+  auto draw = [&] { return frame([&] { panel_video_draw(&m, &theme_); }); };
+  draw();
+  for (const char* list : {"##window_scale", "##vsync_mode", "##renderer", "##fullscreen", "##run_ahead"}) {
+    SCOPED_TRACE(list);
+    const ImGuiID id = testdir::item_id("/disp_", {list});
+    ASSERT_NE(id, 0u);
+    testdir::press_item(draw, id);
+    ImGuiWindow* popup = ImGui::FindWindowByName("##Combo_00");
+    ASSERT_TRUE(popup && popup->Active) << "the list did not open";
+    EXPECT_LE(popup->WindowPadding.y, style.FramePadding.y) << "a blank band above the first choice";
+    // A click beside the panel closes the list.
+    ImGuiIO& io = ImGui::GetIO();
+    io.AddMousePosEvent(1090, 870);
+    io.AddMouseButtonEvent(0, true);
+    draw();
+    io.AddMouseButtonEvent(0, false);
+    draw();
+    draw();
+    ASSERT_FALSE(popup->Active);
+  }
+}
+
 TEST_F(DisplayPanel, RewindValuesOutsideTheCyclesAreShownAsTheyAre) {
   cfg_.rewind_offered = 1;
   settings_->rewind_enabled = 1;

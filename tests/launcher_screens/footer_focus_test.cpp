@@ -134,6 +134,69 @@ TEST_F(FooterFocus, BackspaceReachesPlayAfterTheBuiltInBrowserCloses) {
   EXPECT_EQ(nav_id(), play_id()) << nav_window();
 }
 
+// The browser by keyboard: Enter in its File field is Accept (a refused
+// name keeps the browser open with its message), Escape closes it from any
+// field, Backspace once no field takes the key.
+TEST_F(FooterFocus, TheBuiltInBrowserTakesEnterEscapeAndBackspace) {
+  dir_.write("notes.txt", "x");
+  frames(2);
+  int calls = 0;
+  std::string got = "(none)";
+  auto open = [&] {
+    PickRequest r;
+    r.title = "Select ROM";
+    r.patterns = {"*.sfc"};
+    r.filter_label = "SNES ROM";
+    r.default_path = image_;
+    r.on_pick = [&](const char* p) {
+      ++calls;
+      got = p ? p : "(cancel)";
+    };
+    open_builtin_picker(m_.get(), r);
+    frames(3);
+    ASSERT_NE(window_named("##builtin_picker_modal"), nullptr);
+    ASSERT_TRUE(ImGui::GetIO().WantTextInput) << "the File field takes the keys at once";
+  };
+  auto key = [&](ImGuiKey k) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.AddKeyEvent(k, true);
+    frame();
+    io.AddKeyEvent(k, false);
+    frames(2);
+  };
+  open();
+  key(ImGuiKey_Enter);
+  EXPECT_FALSE(g_picker.open);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(got, image_);
+
+  open();
+  ImGui::GetIO().AddInputCharactersUTF8("notes.txt");  // over the chosen name
+  frames(2);
+  ASSERT_STREQ(g_picker.selected, "notes.txt");
+  key(ImGuiKey_KeypadEnter);
+  EXPECT_TRUE(g_picker.open) << "a name Accept refuses";
+  EXPECT_STREQ(g_picker.error, "Select an existing file matching: SNES ROM");
+  frames(2);
+  EXPECT_TRUE(ImGui::GetIO().WantTextInput) << "the File field has the keys again";
+  EXPECT_EQ(calls, 1);
+  key(ImGuiKey_Escape);
+  EXPECT_FALSE(g_picker.open);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(got, "(cancel)");
+
+  open();
+  backspace();  // in the File field the key edits the name
+  EXPECT_TRUE(g_picker.open);
+  EXPECT_LT(std::strlen(g_picker.selected), image_.size());
+  key(ImGuiKey_Tab);  // on to the next control
+  EXPECT_FALSE(ImGui::GetIO().WantTextInput);
+  backspace();
+  EXPECT_FALSE(g_picker.open);
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(got, "(cancel)");
+}
+
 // PLAY asks the title before the window closes: a refusal stays in the
 // footer with its cause and the launcher stays open; an image the title does
 // not recognise still plays when the title says it does.

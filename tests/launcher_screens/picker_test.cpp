@@ -156,6 +156,13 @@ TEST_F(Picker, WhereAPickStarts) {
   open(1, "");
   EXPECT_STREQ(g_picker.title, "Save file");
   EXPECT_STREQ(g_picker.selected, rom.c_str());
+  // An import of another kind of file lists the image's folder with an
+  // empty name field: the image's own name is one Accept would refuse.
+  open(0, "", {"*.srm", "*.sav"}, "Battery save (.srm .sav)");
+  EXPECT_STREQ(g_picker.folder, (dir_ / "roms").c_str());
+  EXPECT_STREQ(g_picker.selected, "");
+  open(0, "", {"*.SFC"});
+  EXPECT_STREQ(g_picker.selected, rom.c_str());
   launcher_model_set_rom(&m_, nullptr);
   fs::create_directories(dir_ / "bundle");
   env("TROVIK_APPIMAGE_PATH", (dir_ / "bundle/Kavoset.AppImage").c_str());

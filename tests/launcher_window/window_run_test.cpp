@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/menu/trovik_runtime_ui.h"
 #include "launcher/model/launcher_config.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/model/system_profile.h"
@@ -196,6 +197,65 @@ TEST_F(LauncherWindow, KeyboardAloneWalksIntoAPageAndBack) {
   EXPECT_LT(again.y1, 80) << "Backspace leaves the page for the dashboard's Settings";
   EXPECT_NEAR(again.x0, on_settings.x0, 4);
   EXPECT_FALSE(focus_ring(next).empty()) << "the first arrow after Back shows the focus";
+}
+
+// Six toggles of a title's own, for the Game page.
+int game_value(void*, const TrovikRuntimeUiItem*, int32_t* v) {
+  *v = 0;
+  return 1;
+}
+const TrovikRuntimeUiItem kGameItems[] = {
+    {"t.a", "Cheats", "Infinite lives", nullptr, TROVIK_UI_TOGGLE, 0, 1, 1, nullptr, 0, nullptr, nullptr},
+    {"t.b", "Cheats", "Infinite time", nullptr, TROVIK_UI_TOGGLE, 0, 1, 1, nullptr, 0, nullptr, nullptr},
+    {"t.c", "Cheats", "All stages open", nullptr, TROVIK_UI_TOGGLE, 0, 1, 1, nullptr, 0, nullptr, nullptr},
+    {"t.d", "Audio", "Mute voice 1", nullptr, TROVIK_UI_TOGGLE, 0, 1, 1, nullptr, 0, nullptr, nullptr},
+    {"t.e", "Audio", "Mute voice 2", nullptr, TROVIK_UI_TOGGLE, 0, 1, 1, nullptr, 0, nullptr, nullptr},
+    {"t.f", "Audio", "Mute voice 3", nullptr, TROVIK_UI_TOGGLE, 0, 1, 1, nullptr, 0, nullptr, nullptr},
+};
+const TrovikLauncherCGameOptions kGameOptions{nullptr, game_value, nullptr, nullptr};
+
+// Pages walked one after another by keyboard alone, as a player does: each
+// page's first Enter lands on its first item (where a fresh start's lands)
+// with the focus shown, and the next Down on the item below it, whichever
+// page was walked before. Settings, Game, then Settings again; the shots
+// are what the player sees at each step.
+TEST_F(LauncherWindow, KeyboardWalksPageAfterPageFromTheirFirstItems) {
+  dir_.write("launcher-window.ini", "logical_width=1100\nlogical_height=880\n");
+  cfg_.game_items = kGameItems;
+  cfg_.game_item_count = 6;
+  cfg_.game_options = &kGameOptions;
+  // Into a page from its header button: Enter, Down to the page's region,
+  // Enter into it; a shot, Down, a shot.
+  const std::string in = "key:return;wait:4;key:down;wait:3;key:return;wait:3;shot:";
+  auto shot = [&](const char* name) { return std::string(dir_ / name); };
+  // From PLAY two Ups reach the header's Game, a Right its Settings.
+  EXPECT_EQ(run("wait:4;key:up;wait:3;key:up;wait:3;" + in + shot("g0.png") + ";quit", image_), 1u) << err_;
+  EXPECT_EQ(run("wait:4;key:up;wait:3;key:up;wait:3;key:right;wait:3;" + in + shot("s1.png") +
+                    ";key:down;wait:3;key:down;wait:3;" +
+                    "key:backspace;wait:4;key:left;wait:3;" + in + shot("g1.png") + ";key:down;wait:3;shot:" +
+                    shot("g2.png") + ";key:backspace;wait:4;key:right;wait:3;" + in + shot("s2.png") +
+                    ";key:down;wait:3;shot:" + shot("s3.png") + ";quit",
+                image_),
+            1u)
+      << err_;
+  for (const char* s : {"g0.png", "s1.png", "g1.png", "g2.png", "s2.png", "s3.png"}) check_shot(shot(s), 1100, 880);
+  const Box game_fresh = focus_ring(shot("g0.png")), settings_fresh = focus_ring(shot("s1.png"));
+  ASSERT_FALSE(game_fresh.empty()) << "a fresh start's Enter reaches the Game page's first item";
+  ASSERT_FALSE(settings_fresh.empty());
+  const struct {
+    const char* page;
+    Box fresh, first, next;
+  } walks[] = {{"Game after Settings", game_fresh, focus_ring(shot("g1.png")), focus_ring(shot("g2.png"))},
+               {"Settings after Game", settings_fresh, focus_ring(shot("s2.png")), focus_ring(shot("s3.png"))}};
+  for (const auto& w : walks) {
+    SCOPED_TRACE(w.page);
+    ASSERT_FALSE(w.first.empty()) << "the first Enter showed no focus";
+    EXPECT_NEAR(w.first.x0, w.fresh.x0, 4) << "not the page's first item";
+    EXPECT_NEAR(w.first.y0, w.fresh.y0, 4) << "not the page's first item";
+    ASSERT_FALSE(w.next.empty()) << "Down lost the focus";
+    EXPECT_GT(w.next.y0, w.first.y0) << "Down goes down";
+    EXPECT_LT(w.next.y0 - w.first.y0, 90) << "Down skipped items";
+  }
 }
 
 TEST_F(LauncherWindow, PlayLaunchesOnlyTheVerifiedImage) {

@@ -292,6 +292,16 @@ TEST_F(Install, TheEngineOwnedIdAndUnusableVersionsAreRefused) {
       {"lpt0.2", "\"lpt0.2\" (it is a name Windows keeps for a device)"},
       {"COM\xC2\xB9", "\"COM\\xC2\\xB9\" (it is a name Windows keeps for a device)"},
       {"1.0:beta", "\"1.0:beta\" (it holds one of < > : \" | ? *)"},
+      // A device name with blanks before its dot; marks that show as
+      // nothing (a language tag, a grapheme joiner, a vowel separator) or
+      // as a line break; the blanks of other scripts at an end.
+      {"AUX  .1", "\"AUX  .1\" (it is a name Windows keeps for a device)"},
+      {"1.0\xF3\xA0\x80\x81", "\"1.0\\xF3\\xA0\\x80\\x81\" (it holds an invisible formatting character)"},
+      {"1.\xCD\x8F" "0", "\"1.\\xCD\\x8F0\" (it holds an invisible formatting character)"},
+      {"1.\xE1\xA0\x8E" "0", "\"1.\\xE1\\xA0\\x8E0\" (it holds an invisible formatting character)"},
+      {"1.0\xE2\x80\xA8" "2", "\"1.0\\xE2\\x80\\xA82\" (it holds an invisible formatting character)"},
+      {"1.0\xC2\xA0", "\"1.0\\xC2\\xA0\" (it begins or ends with a blank or a dot)"},
+      {"\xE3\x80\x80" "1.0", "\"\\xE3\\x80\\x801.0\" (it begins or ends with a blank or a dot)"},
       {std::string(300, '9'), "\"" + std::string(80, '9') + "...\" (it is longer than 64 bytes)"},
   };
   for (const auto& v : versions) {
@@ -303,7 +313,8 @@ TEST_F(Install, TheEngineOwnedIdAndUnusableVersionsAreRefused) {
     expect_no_work_folders();
   }
   // Versions that travel well install.
-  for (const std::string good : {"1.0.0", "2024.01-beta.3", "1.0-\xCE\xB2", "1.0-\xF0\x9F\x98\x80", "COM10"}) {
+  for (const std::string good :
+       {"1.0.0", "2024.01-beta.3", "1.0-\xCE\xB2", "1.0-\xF0\x9F\x98\x80", "COM10", "AUX1", "1.0 \xC2\xA0" "beta"}) {
     RawZip z2;
     z2.entries = {{"manifest.toml", manifest_head("demo", good)}};
     EXPECT_EQ(install_bytes(build_raw_zip(z2)), "") << good;

@@ -10,6 +10,7 @@
 #include "runtime/core/bridge/interp_bridge_internal.h"
 #include "runtime/core/audio/rtl_apu.h"
 #include "runtime/core/coverage/tier2_capture.h"
+#include "runtime/core/frames/frame_hooks.h"
 #include "runtime_fixture.h"
 #include "snes/audio/apu.h"
 #include "snes/machine/joypad.h"
@@ -80,6 +81,25 @@ TEST_F(FrameStep, ResetKeepsOrClearsBatteryRamByFlag) {
   EXPECT_EQ(sram[10], 0);
   g_sram = saved;
   g_sram_size = saved_size;
+}
+
+static std::vector<int32_t> s_dumped;
+static void note_dump(int32_t frame, const uint8_t*) { s_dumped.push_back(frame); }
+
+// The machine's frame counter starts again at 0 on a console reset; the
+// frame dumps' numbers go on, so no dump of an earlier frame is written over.
+TEST_F(FrameStep, FrameDumpNumbersGoOnAcrossAConsoleReset) {
+  start(kModeCount);
+  s_dumped.clear();
+  g_framedump_callback = note_dump;
+  frames(3);
+  RtlReset(1);
+  EXPECT_EQ(snes_frame_counter, 0);
+  frames(2);
+  g_framedump_callback = nullptr;
+  ASSERT_EQ(s_dumped.size(), 5u);
+  for (size_t i = 1; i < s_dumped.size(); ++i) EXPECT_EQ(s_dumped[i], s_dumped[0] + (int32_t)i) << i;
+  EXPECT_EQ(RtlFrameSerial(), (uint32_t)s_dumped.back() + 1) << "the picture of the last frame takes its number";
 }
 
 TEST_F(FrameStep, ApuPortWordWritesHighPortFirst) {

@@ -164,7 +164,14 @@ void SnesFree() {
   g_sram_size = 0;
 }
 
+// Frames run before the console's last reset: frame dumps number on across
+// a reset rather than start again at 0 over the files already written.
+static uint32_t s_frames_before_reset = 0;
+
+uint32_t RtlFrameSerial() { return s_frames_before_reset + (uint32_t)snes_frame_counter; }
+
 void RtlReset(int flags) {
+  s_frames_before_reset += (uint32_t)snes_frame_counter;
   interp_bridge_apu_settle();
   for (uint64_t& v : g_apu_frame_clock) v = 0;
   g_apu_frame_time_valid = false;
@@ -390,7 +397,7 @@ int RtlRunFrame(uint32_t input) {
   // the frame step has nobody to catch the cut-off.
   g_watchdog_enabled = 0;
 
-  if (g_framedump_callback) g_framedump_callback(snes_frame_counter, g_ram);
+  if (g_framedump_callback) g_framedump_callback((int32_t)RtlFrameSerial(), g_ram);
   ppudma_frame_snapshot(snes_frame_counter);
   frame_traces();
   snes_frame_counter++;

@@ -23,6 +23,9 @@ Snes* SnesInit(const uint8_t* image, int size);
 // closed); every pointer into it is cleared.
 void SnesFree();
 void RtlReset(int flags);
+// Frames run since start-up, console resets included (the frame counter
+// starts again at 0 on each reset): the number frame dumps go by.
+uint32_t RtlFrameSerial();
 int RtlRunFrame(uint32_t input);
 // Called once per non-speculative frame after the APU catch-up: the mod
 // runtime installs its frame tick. Null (the default): nothing.

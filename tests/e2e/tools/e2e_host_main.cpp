@@ -1,5 +1,6 @@
 // A test program with its own host descriptor: no mod id, two seats, every
-// frame through the beam frame driver, the launcher's saves row, and no
+// frame through the beam frame driver, the launcher's saves row, the
+// shipped program's image name, and no
 // digest unless E2E_ROM_SHA256 names one (a build that knows the title's
 // image).
 #include <cstdlib>
@@ -25,6 +26,7 @@ static const GameHost kTestHost = [] {
   h.game_info = &kTestInfo;
   h.players = 2;
   h.default_sram_path = kRtlTitleSramPath;
+  h.rom_filename = "kavo.sfc";  // looked for beside the program, then in the working folder
   return h;
 }();
 
