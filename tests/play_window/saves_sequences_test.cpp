@@ -489,7 +489,7 @@ const Sequence kSequences[] = {
        p.autosave = false;
        p.paced = true;
        p.frames = 520;
-       p.script = "wait 5\npoke 20 4343\nwait 240\nloadstate 0\n";
+       p.script = "wait 5\npoke 20 4343\nwait 240\nloadstate 1\n";
        const std::string out = w.play(kWord, p);
        EXPECT_TRUE(has(out, "*** Loading slot 1")) << out;
        EXPECT_EQ(word(w.get(srm)), 0) << "what the game ran\n" << out << w.listing();
