@@ -427,15 +427,20 @@ static uint32_t t_endless_M1X1(CpuState* cpu) {
   return kit_variant(cpu, "fn_00_9A10_M1X1", 0x9A10, false, endless_body);
 }
 
+// What a run of fn failed with.
+static std::string failure_of(TrovikEntryFn fn) {
+  try {
+    fn(&g_cpu);
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+  return "no exception";
+}
+
 TEST_F(Family, ARoutineThatNeverEndsFailsPastTheStepBudgetNamingItAndTheBlock) {
   jsr_frame(0x1233);
-  std::string what = "no exception";
-  try {
-    t_endless_M1X1(&g_cpu);
-  } catch (const std::runtime_error& e) {
-    what = e.what();
-  }
-  EXPECT_EQ(what, "fn_00_9A10_M1X1 ran past its budget of 50000000 block starts, at the block $009A10");
+  EXPECT_EQ(failure_of(t_endless_M1X1),
+            "fn_00_9A10_M1X1 ran past its budget of 50000000 block starts, at the block $009A10");
   SetUp();
   jsr_frame(0x1233);
   g_ram[0x10] = 0x01;
@@ -455,13 +460,8 @@ TEST_F(Family, ACalleeThatNeverEndsOnTheInterpreterFailsAtTheStepCapNamingTheEnt
   *bne = 0x80;
   t_caller_target = nullptr;  // no translated body: the interpreter runs $9000
   jsr_frame(0x1233);
-  std::string what = "no exception";
-  try {
-    t_caller_M1X1(&g_cpu);
-  } catch (const std::runtime_error& e) {
-    what = e.what();
-  }
-  EXPECT_EQ(what, "fn_00_9100_M1X1 ran the interpreter from $009000 to its step cap, in the block $009009 at $00900A");
+  EXPECT_EQ(failure_of(t_caller_M1X1),
+            "fn_00_9100_M1X1 ran the interpreter from $009000 to its step cap, in the block $009009 at $00900A");
   // The budget's end lets the cap end a run quietly again.
   guest_run_budget_end();
   SetUp();
