@@ -14,7 +14,20 @@ constinit thread_local uint64_t g_audio_stalled_callback = 0;
 uint64_t g_audio_callback_count = 0;
 static uint32_t (*s_pending_frames)() = nullptr;
 
+static uint64_t steady_ms() {
+  using namespace std::chrono;
+  return (uint64_t)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+static void sleep_ms(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+static uint64_t (*s_now_ms)() = steady_ms;
+static void (*s_pause_ms)(uint32_t) = sleep_ms;
+
 void audio_lock_set_pending_source(uint32_t (*pending_frames)()) { s_pending_frames = pending_frames; }
+
+void audio_lock_set_clock(uint64_t (*now_ms)(), void (*pause_ms)(uint32_t ms)) {
+  s_now_ms = now_ms ? now_ms : steady_ms;
+  s_pause_ms = pause_ms ? pause_ms : sleep_ms;
+}
 
 void RtlApuLock() {
   g_audio_mutex.lock();
@@ -40,13 +53,12 @@ void RtlApuUnlock() {
     }
     g_audio_consumer_stalled = false;
   }
-  using clock = std::chrono::steady_clock;
-  const auto deadline = clock::now() + std::chrono::milliseconds(kAudioPaceLimitMs);
+  const uint64_t deadline = s_now_ms() + kAudioPaceLimitMs;
   while (s_pending_frames && s_pending_frames() > kAudioPaceHighWater) {
     g_audio_mutex.unlock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    s_pause_ms(1);
     g_audio_mutex.lock();
-    if (clock::now() >= deadline) {
+    if (s_now_ms() >= deadline) {
       g_audio_consumer_stalled = true;
       g_audio_stalled_callback = g_audio_callback_count;
       g_audio_producer_active = false;

@@ -26,3 +26,8 @@ void RtlApuUnlock();
 // hold-back; installed by the runtime's audio code (without it the producer
 // never waits).
 void audio_lock_set_pending_source(uint32_t (*pending_frames)());
+
+// The hold-back's clock in milliseconds and its pause, made with the lock
+// released: the steady clock and a sleep. A test that runs the consumer in
+// step with the producer's pauses gives its own (null restores both).
+void audio_lock_set_clock(uint64_t (*now_ms)(), void (*pause_ms)(uint32_t ms));

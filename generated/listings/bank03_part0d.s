@@ -621,7 +621,8 @@ block $ED03
   lda #$01
   sta $07
   sta $03
-entry fn_03_ED2D, M1X1, jsr
+; Entered under the selector $ED03 pushed, which its tail pulls.
+entry fn_03_ED2D, M1X1, jsr, pushed
 block $ED2D
   lda $ECEF,x
   sta $00

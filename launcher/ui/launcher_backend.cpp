@@ -293,6 +293,7 @@ void route_events(LauncherPlatform* p, LauncherModel* m, LauncherModCommitJob& j
   }
   if (!SDL_WaitEventTimeout(&e, 16)) return;
   do {
+    if (launcher_debug_ignores_event(e)) continue;
     launcher_scale_mouse_event(&e, p->ui_scale);
     bool quit = e.type == SDL_EVENT_QUIT || e.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED;
     if (job.active) {

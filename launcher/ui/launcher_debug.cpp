@@ -145,6 +145,10 @@ void launcher_debug_init() {
 
 bool launcher_debug_active() { return s_script.count > 0; }
 
+bool launcher_debug_ignores_event(const SDL_Event& e) {
+  return s_script.count > 0 && (e.type == SDL_EVENT_WINDOW_FOCUS_LOST || e.type == SDL_EVENT_WINDOW_FOCUS_GAINED);
+}
+
 bool launcher_debug_step_impl(LauncherPlatform* p, LauncherModel* m) {
   if (s_script.next >= s_script.count) return true;
   const char* cmd = s_script.commands[s_script.next];

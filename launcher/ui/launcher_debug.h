@@ -5,11 +5,18 @@
 
 struct LauncherPlatform;
 struct LauncherModel;
+union SDL_Event;
 
 // Reads DUD_SCRIPT into the command list (again on every call).
 void launcher_debug_init();
 // True while a script with commands is loaded.
 bool launcher_debug_active();
+// While a script drives the launcher its input is the script's alone: the
+// window system's focus, which moves to whatever window another program
+// maps under a shared display's pointer, is not passed on (the UI drops its
+// mouse state on a focus loss, and with it a click the script is halfway
+// through: the press and the release reach it in two frames).
+bool launcher_debug_ignores_event(const SDL_Event& e);
 // Once per frame with the model; sets exit_action 2 when the script quits.
 void launcher_debug_step(LauncherPlatform* platform, LauncherModel* model);
 // The same before the model exists; true when the script ends.

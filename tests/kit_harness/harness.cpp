@@ -316,6 +316,21 @@ uint8_t cell_value(const HarnessCase& c, const KitgenCell& cell) {
   return c.window->cell_values[cell.first + h % cell.count];
 }
 
+// Where the running case's entry runs: S as its frame leaves it.
+uint16_t s_case_frame_s;
+
+// A run on the interpreter that reaches the bridge's step cap fails the
+// case on either side: the cap ends the run as if its routine had returned,
+// which both sides would do alike. Only an endless routine's own run may
+// end there (its wait handed over outside a slice, its tail transfer to a
+// routine kept on the interpreter: a run at the routine's own frame, which
+// no caller waits for): it has no end but a cut, and is cut as the frame
+// watchdog cuts the routine natively.
+void case_step_cap(uint32_t entry24, uint32_t pc24) {
+  if (s_case && s_case->entry->endless && g_br.owner_exit_s == s_case_frame_s) throw WatchdogCutoff{};
+  guest_run_step_cap(entry24, pc24);
+}
+
 void prepare(const HarnessCase& c) {
   s_watchdog_before = {snes_frame_counter, g_watchdog_enabled};
   if (c.entry->endless) {
@@ -329,6 +344,7 @@ void prepare(const HarnessCase& c) {
     // block it was in, and the test ends there.
     guest_run_budget_start();
   }
+  g_interp_bridge_step_cap_hook = case_step_cap;
   std::mt19937 rng(c.seed * 2654435761u + c.entry->addr24 + c.entry->state);
   auto r8 = [&] { return (uint8_t)rng(); };
   for (uint32_t i = 0; i < 0x20000; i += 4) {
@@ -507,6 +523,7 @@ void prepare(const HarnessCase& c) {
     if (e.pushed > 3) push8((uint8_t)g_cpu.A);
     cpu_tailcall_inherit_return_context(frame_s, g_cpu.host_return_valid);
   }
+  s_case_frame_s = (uint16_t)(g_cpu.S + e.pushed);
   interp_bridge_reset_scheduling_state();
   interp_bridge_set_master_deadline(0);
   if (c.deadline) {

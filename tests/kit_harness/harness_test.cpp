@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "runtime/core/program_module.h"
 #include "runtime/core/routine_proof.h"
 #include "interp/interp816.h"
+#include "snes/machine/cart.h"
 #include "snes/machine/joypad.h"
 #include "snes/machine/snes.h"
 
@@ -339,6 +341,58 @@ TEST(KitHarnessStartState, TheControllerPortsStartAsAResetLeavesThem) {
     EXPECT_EQ(g_snes->joySerialIndex2, 0);
     EXPECT_EQ(g_snes->joyLatched1, 0);
   }
+}
+
+// A callee that runs on the interpreter for a translated caller and never
+// ends is cut at the bridge's step cap, which ends the run as if the callee
+// had returned, so both sides would go on alike and agree. The case fails
+// instead, on either side, naming the routine under test, the run's entry
+// and the last block it entered; an endless routine's callee too (only the
+// endless routine's own run has no end but a cut). Each callee is kept off
+// by the image check and its first bytes made a BRA to itself.
+TEST(KitHarnessStepCap, ACalleeThatNeverEndsOnTheInterpreterFailsTheCase) {
+  harness_boot();
+  const struct {
+    const char* entry;
+    uint32_t callee;
+    const char* failure;
+  } cases[] = {
+      {"bank_03_85BF_M1X1", 0x0385F8,  // JSR $85F8 at its start
+       "bank_03_85BF_M1X1 ran the interpreter from $0385F8 to its step cap, in the block $0385F8 at $0385F8"},
+      {"fn_03_8015_M1X1", 0x04FDC4,  // the start-up's first JSL
+       "fn_03_8015_M1X1 ran the interpreter from $04FDC4 to its step cap, in the block $04FDC4 at $04FDC4"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.entry);
+    const KitgenWindow* w = nullptr;
+    const KitgenEntry* en = entry_named(k.entry, &w);
+    ASSERT_NE(en, nullptr);
+    uint32_t row = 0;
+    while (row < g_dispatch_table_count && g_dispatch_table[row].addr != k.callee) row++;
+    ASSERT_LT(row, g_dispatch_table_count);
+    uint8_t* code = cart_getRomPtr(g_snes->cart, (uint8_t)(k.callee >> 16), (uint16_t)k.callee);
+    ASSERT_NE(code, nullptr);
+    const uint8_t was[2] = {code[0], code[1]}, was_off = g_dispatch_slot_off[row * 4 + 3];
+    code[0] = 0x80;  // BRA to itself
+    code[1] = 0xFE;
+    g_dispatch_slot_off[row * 4 + 3] = 1;
+    for (int side = 0; side < 2; side++) {
+      SCOPED_TRACE(side ? "listing" : "native");
+      std::string what = "no failure";
+      try {
+        side ? harness_run_listing({w, en, 1, 0}) : harness_run_native({w, en, 1, 0});
+      } catch (const std::runtime_error& e) {
+        what = e.what();
+      }
+      EXPECT_EQ(what, k.failure);
+    }
+    code[0] = was[0];
+    code[1] = was[1];
+    g_dispatch_slot_off[row * 4 + 3] = was_off;
+  }
+  interp_bridge_reset_scheduling_state();
+  g_memsel = 0;
+  g_trovik_stack_top = 0;
 }
 
 // Each stand-in for a target outside the listings logs its caller's

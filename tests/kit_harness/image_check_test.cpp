@@ -17,6 +17,10 @@
 #include "generated/kitgen_manifest.h"
 #include "generated/routine_kit.h"
 #include "host/app/image_plan.h"
+#include "host/config/host_commands.h"
+#include "host/input/host_input.h"
+#include "host/input/input_script.h"
+#include "host/play/runtime_menu.h"
 #include "runtime/core/step/common_rtl.h"
 #include "runtime/core/bridge/interp_bridge.h"
 #include "runtime/core/bridge/interp_bridge_internal.h"
@@ -24,6 +28,8 @@
 #include "runtime/core/saves/save_slots.h"
 #include "runtime/core/saves/state_snapshot.h"
 #include "services/diag/state_dump.h"
+#include "services/play/rewind.h"
+#include "services/play/runahead.h"
 #include "snes/machine/snes.h"
 #include "tests/common/listing_image.h"
 #include "tests/common/test_dir.h"
@@ -326,14 +332,16 @@ constexpr HandlerChange kHandlerChanges[] = {
     {0x208006, 0x208007, 0x09},  // JMP $F304: $F309
 };
 
-// The start-up over an image whose handler bytes differ, in a folder of
-// its own (the start-up makes the save root there).
+// The start-up over an image whose handler bytes differ, and $866C's
+// immediate too (a routine no interrupt runs), in a folder of its own (the
+// start-up makes the save root there).
 class ImageCheckHandlers : public ImageCheck {
  protected:
   void SetUp() override {
     cwd_.emplace(tmp_.path);
     load({}, false);
     for (const HandlerChange& h : kHandlerChanges) image_[lorom(h.changed)] = h.value;
+    image_[lorom(kTenImmediate)] = 0xE0;
     ASSERT_NE(SnesInit(image_.data(), (int)image_.size()), nullptr);
     RtlReset(1);
     snes_program_module_select(&g_program_module);
@@ -344,6 +352,7 @@ class ImageCheckHandlers : public ImageCheck {
     ASSERT_TRUE(host_image_plan_apply(&plan));
     ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(plan.collection);
+    start_off_.assign(g_dispatch_slot_off, g_dispatch_slot_off + g_dispatch_table_count * 4);
   }
   void TearDown() override {
     ImageCheck::TearDown();
@@ -382,10 +391,32 @@ class ImageCheckHandlers : public ImageCheck {
     for (uint32_t pc : {0x00838Bu, 0x118006u, 0x20F304u}) EXPECT_FALSE(ran.count(pc)) << std::hex << pc;
     EXPECT_EQ(g_cpu.S, 0x01F0 - 2) << "RTI took the interrupt's frame";
   }
+  // The start-up's verdict whole: the same slots off, each of them off to
+  // every way of looking it up, the handlers' and $866C's among them.
+  void expect_the_start_ups_slots(const char* when) const {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(start_off_.size(), (size_t)g_dispatch_table_count * 4);
+    EXPECT_EQ(std::memcmp(g_dispatch_slot_off, start_off_.data(), start_off_.size()), 0);
+    EXPECT_EQ(off_names().count("fn_03_866C_M1X1"), 1u);
+    uint32_t off = 0;
+    for (uint32_t s = 0; s < start_off_.size(); s++) {
+      if (!start_off_[s]) continue;
+      off++;
+      g_cpu.flag_m = (s >> 1) & 1;
+      g_cpu.flag_x = s & 1;
+      EXPECT_EQ(_cpu_dispatch_lookup(&g_cpu, g_dispatch_table[s / 4].addr), nullptr)
+          << std::hex << g_dispatch_table[s / 4].addr << " state " << s % 4;
+    }
+    EXPECT_EQ(routine_proof_off_count(), off);
+    expect_handlers_off(when);
+    expect_interrupt_runs_the_cartridges_bytes(when);
+  }
+
+  testdir::TempDir tmp_;
 
  private:
-  testdir::TempDir tmp_;
   std::optional<testdir::ScopedCwd> cwd_;
+  std::vector<uint8_t> start_off_;
 };
 
 // The interrupt handlers are routines of the image check like any other: on
@@ -396,30 +427,140 @@ TEST_F(ImageCheckHandlers, TheInterruptHandlersStayOffAtStartUpWhenTheirBytesDif
   expect_interrupt_runs_the_cartridges_bytes("after the start-up");
 }
 
-// The start-up decides the slots once for the image; a reset and every
-// kind of state load (a slot's file, a state in memory, a rewind or
-// run-ahead snapshot) keep the image and so keep its verdict.
-TEST_F(ImageCheckHandlers, TheirSlotsStayOffOverAResetAndAStateLoad) {
-  RtlReset(1);
-  expect_handlers_off("after a reset");
-  expect_interrupt_runs_the_cartridges_bytes("after a reset");
+// The start-up decides the slots once for the image; every path that resets
+// the console or puts back a machine it had keeps the image and so keeps
+// its verdict. Each row runs its path as the player reaches it and shows
+// that the path did its work (a reset restarts the frame count, a load
+// puts back the cell $0500 as it was saved, a refused file leaves it).
+constexpr uint32_t kCell = 0x0500;
+uint32_t s_no_capture_context;
+void no_capture(uint32_t*, int) {}
+void frame_counts_the_cell() { g_ram[kCell]++; }
 
-  ASSERT_TRUE(RtlSaveLoad(1, 0));
-  ASSERT_TRUE(RtlSaveLoad(2, 0));
-  expect_handlers_off("after a slot's load");
-  expect_interrupt_runs_the_cartridges_bytes("after a slot's load");
-
-  std::vector<uint8_t> state(RtlSaveSnapshotToMemory(nullptr, 0));
-  ASSERT_EQ(RtlSaveSnapshotToMemory(state.data(), state.size()), state.size());
-  ASSERT_TRUE(RtlLoadSnapshotFromMemory(state.data(), state.size()));
-  expect_handlers_off("after a load from memory");
-
-  std::vector<uint8_t> rollback(RtlRollbackSnapshotBound());
-  const size_t n = RtlRollbackSaveToMemory(rollback.data(), rollback.size());
-  ASSERT_GT(n, 0u);
-  ASSERT_TRUE(RtlRollbackLoadFromMemory(rollback.data(), n));
-  expect_handlers_off("after a rollback load");
-  expect_interrupt_runs_the_cartridges_bytes("after a rollback load");
+TEST_F(ImageCheckHandlers, TheirSlotsStayOffOverEveryPathThatResetsOrRestores) {
+  struct Path {
+    const char* what;
+    bool (*run)(const testdir::TempDir& dir);  // false: the path did not do its work
+  };
+  static const Path kPaths[] = {
+      {"a reset (battery RAM kept)",
+       [](const testdir::TempDir&) {
+         snes_frame_counter = 5;
+         RtlReset(1);
+         return snes_frame_counter == 0;
+       }},
+      {"a power cycle (battery RAM cleared)",
+       [](const testdir::TempDir&) {
+         snes_frame_counter = 5;
+         RtlReset(0);
+         return snes_frame_counter == 0;
+       }},
+      {"the Reset key",
+       [](const testdir::TempDir&) {
+         snes_frame_counter = 5;
+         HandleCommand(kCmdReset, true);
+         return snes_frame_counter == 0;
+       }},
+      {"the in-game menu's Reset item",
+       [](const testdir::TempDir&) {
+         snes_frame_counter = 5;
+         TrovikRuntimeUiItem reset{};
+         reset.key = "system.reset";
+         return RtRunAction(nullptr, &reset) == 1 && snes_frame_counter == 0;
+       }},
+      {"an input script's reset",
+       [](const testdir::TempDir& dir) {
+         snes_frame_counter = 5;
+         ::testing::internal::CaptureStderr();
+         const bool loaded = LoadInputScript(dir.write("reset.txt", "reset\n").c_str());
+         for (int i = 0; i < 4; i++) TickScript();
+         ::testing::internal::GetCapturedStderr();
+         const bool done = g_script_index >= (int)g_script_entries.size();
+         ResetInputScript();
+         return loaded && done && snes_frame_counter == 0;
+       }},
+      {"a slot's load",
+       [](const testdir::TempDir&) {
+         g_ram[kCell] = 0x21;
+         ::testing::internal::CaptureStdout();
+         const bool saved = RtlSaveLoad(1, 0);
+         g_ram[kCell] = 0x22;
+         const bool loaded = RtlSaveLoad(2, 0);
+         ::testing::internal::GetCapturedStdout();
+         return saved && loaded && g_ram[kCell] == 0x21;
+       }},
+      {"a load from memory",
+       [](const testdir::TempDir&) {
+         g_ram[kCell] = 0x31;
+         std::vector<uint8_t> state(RtlSaveSnapshotToMemory(nullptr, 0));
+         const bool saved = RtlSaveSnapshotToMemory(state.data(), state.size()) == state.size();
+         g_ram[kCell] = 0x32;
+         return saved && RtlLoadSnapshotFromMemory(state.data(), state.size()) && g_ram[kCell] == 0x31;
+       }},
+      {"a rollback load",
+       [](const testdir::TempDir&) {
+         g_ram[kCell] = 0x41;
+         std::vector<uint8_t> rollback(RtlRollbackSnapshotBound());
+         const size_t n = RtlRollbackSaveToMemory(rollback.data(), rollback.size());
+         g_ram[kCell] = 0x42;
+         return n > 0 && RtlRollbackLoadFromMemory(rollback.data(), n) && g_ram[kCell] == 0x41;
+       }},
+      {"a rewind step",
+       [](const testdir::TempDir&) {
+         testdir::ScopedEnv on("RERIRERIRU_REWIND", nullptr), depth("RERIRERIRU_REWIND_DEPTH", nullptr),
+             every("RERIRERIRU_REWIND_INTERVAL", nullptr);
+         ::testing::internal::CaptureStderr();
+         snes_rewind_shutdown();
+         snes_rewind_set_defaults(1, 2, 1);
+         snes_rewind_configure();
+         g_ram[kCell] = 0x51;
+         snes_rewind_note_frame();
+         g_ram[kCell] = 0x52;
+         snes_rewind_note_frame();
+         g_ram[kCell] = 0x53;
+         const bool opened = snes_rewind_open() != 0;
+         snes_rewind_step(-1);  // the older snapshot
+         snes_rewind_commit();
+         const bool back = g_ram[kCell] == 0x51 && !snes_rewind_is_open();
+         snes_rewind_shutdown();
+         snes_rewind_set_defaults(1, kRewindDefaultDepth, kRewindDefaultInterval);
+         ::testing::internal::GetCapturedStderr();
+         return opened && back;
+       }},
+      {"run-ahead's rollback",
+       [](const testdir::TempDir&) {
+         // The real frame counts the cell once, the frame run ahead once
+         // more, and the rollback takes that one back.
+         info_.run_frame = frame_counts_the_cell;
+         g_ram[kCell] = 0x60;
+         ::testing::internal::CaptureStderr();
+         snes_runahead_set_capture(no_capture, &s_no_capture_context);
+         snes_runahead_set_frames(1);
+         const bool ran = snes_runahead_run_frame(0) == 1;
+         const bool kept_on = snes_runahead_frames() == 1;  // a failed rollback turns it off
+         snes_runahead_reset();
+         ::testing::internal::GetCapturedStderr();
+         info_.run_frame = nullptr;
+         return ran && kept_on && g_ram[kCell] == 0x61;
+       }},
+      {"a refused state file's undo",
+       [](const testdir::TempDir& dir) {
+         ::testing::internal::CaptureStdout();
+         const bool saved = RtlSaveSnapshot("whole.sav");
+         const std::string whole = dir.read("whole.sav").value_or("");
+         g_ram[kCell] = 0x71;
+         // Cut in its machine blocks: refused, and the running machine put
+         // back by the undo as it was.
+         const bool refused = !RtlLoadSnapshotFile(reinterpret_cast<const uint8_t*>(whole.data()), whole.size() / 2,
+                                                   "the cut file");
+         const std::string out = ::testing::internal::GetCapturedStdout();
+         return saved && refused && out.find("Save read error") != std::string::npos && g_ram[kCell] == 0x71;
+       }},
+  };
+  for (const Path& path : kPaths) {
+    EXPECT_TRUE(path.run(tmp_)) << path.what << ": the path did not do its work";
+    expect_the_start_ups_slots(path.what);
+  }
 }
 
 // An image file that is not loaded (the launcher's saves row) is judged as

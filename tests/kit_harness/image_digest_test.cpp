@@ -130,35 +130,55 @@ TEST_F(ImageDigest, KeptAndLiteralNameAndCheckEveryImageAlike) {
 }
 
 // The kept digests answer equal bytes only: a change at either end, in the
-// middle, one byte fewer or more, and images once kept again, the SHA-256
-// and the FNV-1a asked in either order.
+// middle, just inside and just outside the first and the last 4 KiB, one
+// byte fewer or more, and images once kept again, the SHA-256 and the
+// FNV-1a asked in either order; over images of 8 KiB, of more than 64 KiB
+// and of 2 MiB (the cartridge's size), so that a comparison of the ends
+// alone shows.
 TEST_F(ImageDigest, OnlyEqualBytesShareADigest) {
   image_digest_set_literal(false);
-  std::vector<uint8_t> buf(8192 + 1);
-  for (size_t i = 0; i < buf.size(); i++) buf[i] = (uint8_t)(i * 37 + 11);
-  const size_t n = 8192;
-  struct Step {
-    const char* what;
-    size_t at;  // byte changed before the calls (n: none)
-    size_t size;
-  } steps[] = {
-      {"first", n, n},           {"again", n, n},         {"first byte", 0, n}, {"last byte", n - 1, n},
-      {"middle byte", n / 2, n}, {"one fewer", n, n - 1}, {"one more", n, n + 1}, {"middle back", n / 2, n},
-      {"last back", n - 1, n},   {"first back", 0, n},    {"again", n, n},
-  };
-  bool sha_first = true;
-  for (const Step& s : steps) {
-    if (s.at < n) buf[s.at] ^= 0x5A;
-    uint8_t got[32];
-    uint32_t fnv = 0;
-    if (!sha_first) fnv = image_digest_fnv1a(buf.data(), s.size);
-    image_digest_sha256(buf.data(), s.size, got);
-    if (sha_first) fnv = image_digest_fnv1a(buf.data(), s.size);
-    sha_first = !sha_first;
-    char hex[65];
-    hex_encode(got, 32, hex);
-    EXPECT_EQ(hex, hex_of(buf.data(), s.size)) << s.what;
-    EXPECT_EQ(fnv, fnv1a_bytes(buf.data(), s.size)) << s.what;
+  for (const size_t n : {size_t{8192}, size_t{65536 + 3}, size_t{2} << 20}) {
+    SCOPED_TRACE(n);
+    std::vector<uint8_t> buf(n + 1);
+    for (size_t i = 0; i < buf.size(); i++) buf[i] = (uint8_t)(i * 37 + 11);
+    struct Step {
+      const char* what;
+      size_t at;  // byte changed before the calls (n: none)
+      size_t size;
+    } steps[] = {
+        {"first", n, n},
+        {"again", n, n},
+        {"first byte", 0, n},
+        {"last byte", n - 1, n},
+        {"middle byte", n / 2, n},
+        {"one fewer", n, n - 1},
+        {"one more", n, n + 1},
+        {"middle back", n / 2, n},
+        {"last back", n - 1, n},
+        {"first back", 0, n},
+        {"again", n, n},
+        {"past the first 4 KiB", 4096, n},
+        {"before the last 4 KiB", n - 4097, n},
+        {"a third in", n / 3, n},
+        {"a third back", n / 3, n},
+        {"before the last back", n - 4097, n},
+        {"past the first back", 4096, n},
+        {"again", n, n},
+    };
+    bool sha_first = true;
+    for (const Step& st : steps) {
+      if (st.at < n) buf[st.at] ^= 0x5A;
+      uint8_t got[32];
+      uint32_t fnv = 0;
+      if (!sha_first) fnv = image_digest_fnv1a(buf.data(), st.size);
+      image_digest_sha256(buf.data(), st.size, got);
+      if (sha_first) fnv = image_digest_fnv1a(buf.data(), st.size);
+      sha_first = !sha_first;
+      char hex[65];
+      hex_encode(got, 32, hex);
+      EXPECT_EQ(hex, hex_of(buf.data(), st.size)) << st.what;
+      EXPECT_EQ(fnv, fnv1a_bytes(buf.data(), st.size)) << st.what;
+    }
   }
 }
 

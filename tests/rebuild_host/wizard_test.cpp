@@ -3,6 +3,7 @@
 // the source tree before the first generate, and generate -> rebuild ->
 // relaunch. Each run notes where the wizard drew its buttons, and the next
 // run clicks there (the layout is the same for the same state).
+#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -142,26 +143,6 @@ class Wizard : public ::testing::Test {
     float x, y, w, h;
     return setup_wizard_button_rect(id, &x, &y, &w, &h);
   }
-  // A run whose one click should leave `id` drawn. Every window test shares
-  // the X server's one pointer, and a window another test maps over this one
-  // can take the pointer between the pushed press and release; such a click
-  // is lost, so the run is made again (a click that never works still fails).
-  bool run_until_drawn(const std::string& script, const char* id) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      if (run(script, image_.c_str()) != 1u) return false;
-      if (drawn(id)) return true;
-    }
-    return false;
-  }
-  // The same for a run whose clicks should call a fake: made again while
-  // `done` says they did not (a lost click calls nothing); the last run's
-  // result.
-  template <class Done>
-  unsigned run_until(const std::string& script, Done done) {
-    unsigned r = 0;
-    for (int attempt = 0; attempt < 3 && !done(); ++attempt) r = run(script, image_.c_str());
-    return r;
-  }
 
   testdir::TempDir dir_;
   std::unique_ptr<testdir::ScopedCwd> cwd_;
@@ -180,11 +161,12 @@ TEST_F(Wizard, ToolchainThenGenerateAfterConfirmingTheTreeThenRelaunch) {
   ASSERT_TRUE(drawn("Next##tc_next")) << err_;
   EXPECT_FALSE(drawn("Browse zip…##tc"));
   std::string tick = click("download##tc"), next = click("Next##tc_next");
-  ASSERT_TRUE(run_until_drawn(settle + tick + ";wait:4" + shot("wizard_zip.png") + ";quit", "Browse zip…##tc")) << err_;
+  EXPECT_EQ(run(settle + tick + ";wait:4" + shot("wizard_zip.png") + ";quit", image_.c_str()), 1u) << err_;
+  ASSERT_TRUE(drawn("Browse zip…##tc")) << err_;
   std::string next_unticked = click("Next##tc_next");
   EXPECT_EQ(run(settle + tick + ";wait:4;" + next_unticked + ";wait:4;quit", image_.c_str()), 1u) << err_;
   EXPECT_EQ(g_fake.ensure_calls, 0);
-  EXPECT_EQ(run_until(settle + next + ";wait:60;quit", [] { return g_fake.ensure_calls > 0; }), 1u) << err_;
+  EXPECT_EQ(run(settle + next + ";wait:60;quit", image_.c_str()), 1u) << err_;
   EXPECT_EQ(g_fake.ensure_calls, 1);
   EXPECT_EQ(g_fake.ensure_mode, 1);
   EXPECT_TRUE(drawn("Generate & rebuild…##setup_generate")) << err_;  // on to the media step
@@ -195,9 +177,8 @@ TEST_F(Wizard, ToolchainThenGenerateAfterConfirmingTheTreeThenRelaunch) {
   ASSERT_TRUE(drawn("Generate & rebuild…##setup_generate"));
   EXPECT_FALSE(drawn("Next##tc_next"));
   std::string generate = click("Generate & rebuild…##setup_generate");
-  ASSERT_TRUE(run_until_drawn(settle + generate + ";wait:4" + shot("wizard_confirm.png") + ";quit",
-                              "Trust and generate##gen_confirm"))
-      << err_;
+  EXPECT_EQ(run(settle + generate + ";wait:4" + shot("wizard_confirm.png") + ";quit", image_.c_str()), 1u) << err_;
+  ASSERT_TRUE(drawn("Trust and generate##gen_confirm")) << err_;
   EXPECT_EQ(g_fake.generate_calls, 0);
   std::string cancel = click("Cancel##gen_confirm"), trust = click("Trust and generate##gen_confirm");
   EXPECT_EQ(run(settle + generate + ";wait:4;" + cancel + ";wait:4;quit", image_.c_str()), 1u) << err_;
@@ -208,10 +189,7 @@ TEST_F(Wizard, ToolchainThenGenerateAfterConfirmingTheTreeThenRelaunch) {
   // Generous waits: on a loaded machine the pointer events of the click that
   // opens the confirmation can arrive frames late, and a trust click made
   // before the popup is up would be lost.
-  EXPECT_EQ(run_until("wait:30;" + generate + ";wait:30;" + trust + ";wait:240;quit",
-                      [] { return g_fake.generate_calls > 0; }),
-            3u)
-      << err_;
+  EXPECT_EQ(run("wait:30;" + generate + ";wait:30;" + trust + ";wait:240;quit", image_.c_str()), 3u) << err_;
   EXPECT_EQ(g_fake.generate_calls, 1);
   EXPECT_EQ(g_fake.generated_from, image_);
   EXPECT_EQ(g_fake.rebuild_calls, 1);
@@ -237,6 +215,40 @@ TEST_F(Wizard, ConfirmOnlyWhenTheBuildIsPresent) {
   EXPECT_EQ(run(settle + confirm + ";wait:3;quit", image_.c_str()), 1u) << err_;
   EXPECT_FALSE(drawn("Confirm ROM##setup_finish"));
   EXPECT_EQ(g_fake.generate_calls, 0);
+}
+
+// The window system's focus moving to another window halfway through a
+// scripted click, as a window another program maps under a shared display's
+// pointer takes it, costs the click nothing: the script's input is its own.
+// The UI takes the pushed press and release in two frames; the focus loss
+// comes between them.
+struct FocusTaken {
+  bool armed = false;
+  int taken = 0;
+};
+FocusTaken g_focus;
+bool take_the_focus_before_the_release(void*, SDL_Event* e) {
+  if (g_focus.armed && e->type == SDL_EVENT_MOUSE_BUTTON_UP) {
+    g_focus.armed = false;
+    SDL_Event lost{};
+    lost.type = SDL_EVENT_WINDOW_FOCUS_LOST;
+    lost.window.windowID = e->button.windowID;
+    SDL_PushEvent(&lost);  // queued ahead of the release
+    g_focus.taken++;
+  }
+  return true;
+}
+
+TEST_F(Wizard, AScriptedClickHoldsWhenTheFocusMovesAwayHalfwayThroughIt) {
+  EXPECT_EQ(run("wait:3;quit", image_.c_str()), 1u) << err_;
+  ASSERT_FALSE(drawn("Browse zip…##tc")) << err_;
+  std::string tick = click("download##tc");
+  g_focus = FocusTaken{true, 0};
+  SDL_AddEventWatch(take_the_focus_before_the_release, nullptr);
+  EXPECT_EQ(run(settle + tick + ";wait:4;quit", image_.c_str()), 1u) << err_;
+  SDL_RemoveEventWatch(take_the_focus_before_the_release, nullptr);
+  EXPECT_EQ(g_focus.taken, 1);
+  EXPECT_TRUE(drawn("Browse zip…##tc")) << err_;
 }
 
 TEST(WizardStatus, LongStatusIsCutOnACharacterBoundaryWithAnEllipsis) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "kit_fixture.h"
+#include "snes/machine/cart.h"
 #include "tests/common/work_ram_diff.h"
 
 namespace {
@@ -426,18 +427,49 @@ static uint32_t t_endless_M1X1(CpuState* cpu) {
   return kit_variant(cpu, "fn_00_9A10_M1X1", 0x9A10, false, endless_body);
 }
 
+// What a run of fn failed with.
+static std::string failure_of(TrovikEntryFn fn) {
+  try {
+    fn(&g_cpu);
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+  return "no exception";
+}
+
 TEST_F(Family, ARoutineThatNeverEndsFailsPastTheStepBudgetNamingItAndTheBlock) {
   jsr_frame(0x1233);
-  std::string what = "no exception";
-  try {
-    t_endless_M1X1(&g_cpu);
-  } catch (const std::runtime_error& e) {
-    what = e.what();
-  }
-  EXPECT_EQ(what, "fn_00_9A10_M1X1 ran past its budget of 50000000 block starts, at the block $009A10");
+  EXPECT_EQ(failure_of(t_endless_M1X1),
+            "fn_00_9A10_M1X1 ran past its budget of 50000000 block starts, at the block $009A10");
   SetUp();
   jsr_frame(0x1233);
   g_ram[0x10] = 0x01;
   EXPECT_EQ(t_leaf_M1X1(&g_cpu), 0u);
   EXPECT_EQ(g_ram[0x11], 0x06);
+}
+
+// So does a callee that runs on the interpreter for a translated caller
+// and never ends: the bridge cuts it at its step cap and would go on as if
+// it had returned; under the budget the cap throws, naming the caller, the
+// run's entry and the last block it entered. The callee: $9000, whose
+// BNE back to $9009 is made a BRA.
+TEST_F(Family, ACalleeThatNeverEndsOnTheInterpreterFailsAtTheStepCapNamingTheEntryAndTheBlock) {
+  uint8_t* bne = cart_getRomPtr(g_snes->cart, 0x00, 0x900A);
+  ASSERT_NE(bne, nullptr);
+  ASSERT_EQ(*bne, 0xD0);
+  *bne = 0x80;
+  t_caller_target = nullptr;  // no translated body: the interpreter runs $9000
+  jsr_frame(0x1233);
+  EXPECT_EQ(failure_of(t_caller_M1X1),
+            "fn_00_9100_M1X1 ran the interpreter from $009000 to its step cap, in the block $009009 at $00900A");
+  // The budget's end lets the cap end a run quietly again.
+  guest_run_budget_end();
+  SetUp();
+  *cart_getRomPtr(g_snes->cart, 0x00, 0x900A) = 0x80;
+  t_caller_target = nullptr;
+  jsr_frame(0x1233);
+  guest_run_budget_end();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(t_caller_M1X1(&g_cpu), 0u);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("[interp_cap] entry=$009000"), std::string::npos);
 }

@@ -34,6 +34,7 @@ uint64_t g_interp_bridge_bounces;
 uint64_t g_interp_bridge_write_epoch;
 InterpPcHook g_interp_bridge_pc_hook;
 InterpPcHook g_interp_bridge_bounce_hook;
+InterpStepCapHook g_interp_bridge_step_cap_hook;
 
 PreOpcodeHookEntry s_pre_opcode_hooks[kPreOpcodeHookMax];
 int s_pre_opcode_hook_count;

@@ -122,6 +122,12 @@ extern uint64_t g_interp_bridge_write_epoch;
 using InterpPcHook = void (*)(uint32_t pc24, uint8_t m, uint8_t x);
 extern InterpPcHook g_interp_bridge_pc_hook;
 extern InterpPcHook g_interp_bridge_bounce_hook;
+// Called when a run reaches the step cap, once its registers and its APU
+// time are handed back: the run's entry and where it stopped. The program
+// leaves it unset (the run ends with 0, as from a return); a test that must
+// not pass a run cut there sets one, which may throw.
+using InterpStepCapHook = void (*)(uint32_t entry24, uint32_t pc24);
+extern InterpStepCapHook g_interp_bridge_step_cap_hook;
 
 // Diagnostic rings.
 struct ItraceRecord {

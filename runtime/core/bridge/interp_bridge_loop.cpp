@@ -212,6 +212,7 @@ BRIDGE_LOOP_SCALAR static uint32_t run_capped(BridgeRun& r) {
   if (!r.args->interrupt) resume_set(cur_pc(in), kSiteStepCap, in.sp);
   sync_interp_to_cpu(&in, run_cpu<F>(r));
   bridge_apu_flush();
+  if (g_interp_bridge_step_cap_hook) g_interp_bridge_step_cap_hook(r.args->entry, cur_pc(in));
   return 0;
 }
 
