@@ -236,9 +236,8 @@ TEST_F(RecordExchange, NoExchange) {
     ram(0x077A) = c.v77a;
     ram(0x0761) = c.v761;
     ram(0x0F03) = c.f03;
-    const std::vector<uint8_t> before = cells();
     returned(call(fn_03_A22B_M1X1), "no exchange");
-    EXPECT_TRUE(cells() == before) << (int)c.v77a << " " << (int)c.v761;
+    ram_is(at_call(), "no exchange: $077A " + std::to_string(c.v77a) + ", $0761 " + std::to_string(c.v761));
     EXPECT_EQ(g_cpu.flag_c, c.carry ? 1 : 0) << (int)c.v77a << " " << (int)c.v761;
   }
 }

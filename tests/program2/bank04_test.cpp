@@ -5,6 +5,7 @@
 #include "program2_fixture.h"
 #include "runtime/core/audio/rtl_apu.h"
 #include "snes/machine/dma.h"
+#include "tests/common/io_write_lists.h"
 
 uint32_t fn_04_8000_M1X1(CpuState* cpu);
 uint32_t fn_04_80AE_M1X1(CpuState* cpu);
@@ -107,16 +108,9 @@ class FillWrites : public Prog2 {
   }
 };
 
-using Writes = std::vector<std::pair<uint16_t, uint8_t>>;
-// VMADD as one 16-bit store, low byte first.
-void vmadd(Writes& w, uint16_t a) { w.insert(w.end(), {{0x2116, (uint8_t)a}, {0x2117, (uint8_t)(a >> 8)}}); }
-// DAS0 as one 16-bit store.
-void das0(Writes& w, uint16_t n) { w.insert(w.end(), {{0x4305, (uint8_t)n}, {0x4306, (uint8_t)(n >> 8)}}); }
-// A pass's channel set-up: $4300 = $1808, zeros to $4302 and $4304 (16-bit), the count.
-void channel(Writes& w, uint16_t n) {
-  w.insert(w.end(), {{0x4300, 0x08}, {0x4301, 0x18}, {0x4302, 0}, {0x4303, 0}, {0x4304, 0}, {0x4305, 0}});
-  das0(w, n);
-}
+// VMADD and DAS0 as one 16-bit store each, low byte first.
+void vmadd(Writes& w, uint16_t a) { io_word(w, 0x2116, a); }
+void das0(Writes& w, uint16_t n) { io_word(w, 0x4305, n); }
 const std::pair<uint16_t, uint8_t> kStart{0x420B, 0x01}, kVmainLow{0x2115, 0x00}, kVmainHigh{0x2115, 0x80},
     kHighPort{0x4301, 0x19};
 
@@ -130,7 +124,7 @@ Writes writes_8000() {
   for (const Fill& f : fills) {
     if (f.at != 0x0800) w.insert(w.end(), {{0x2115, 0x00}, {0x2116, 0x00}});  // 16-bit STZ $2115
     vmadd(w, f.at);
-    channel(w, f.n);
+    io_fill_channel(w, f.n);
     w.push_back(kStart);
     das0(w, f.n);
     vmadd(w, f.at);
@@ -139,23 +133,12 @@ Writes writes_8000() {
   return w;
 }
 
-Writes writes_80AE() {
-  Writes w{kVmainLow};
-  vmadd(w, 0x5800);
-  channel(w, 0x0200);
-  w.push_back(kStart);
-  das0(w, 0x0200);
-  vmadd(w, 0x5800);
-  w.insert(w.end(), {kVmainHigh, kHighPort, kStart});
-  return w;
-}
-
 // $04:80EF: pass L, the stray start at $430B, the high-byte pass with VMAIN
 // still $00, then pass H.
 Writes writes_80EF() {
   Writes w{kVmainLow};
   vmadd(w, 0x0000);
-  channel(w, 0x0400);
+  io_fill_channel(w, 0x0400);
   w.push_back(kStart);
   das0(w, 0x0400);
   vmadd(w, 0x0000);
@@ -177,7 +160,7 @@ TEST_F(FillWrites, RegistersAreWrittenInTheOrderOfTheSteps) {
     TrovikEntryFn fn;
     Writes expected;
   } cases[] = {{"$04:8000", fn_04_8000_M1X1, writes_8000()},
-               {"$04:80AE", fn_04_80AE_M1X1, writes_80AE()},
+               {"$04:80AE", fn_04_80AE_M1X1, io_writes_80AE()},
                {"$04:80EF", fn_04_80EF_M1X1, writes_80EF()}};
   for (const auto& c : cases) {
     boot();
@@ -491,6 +474,35 @@ TEST_F(Hdma, EffectsProgramTheChannelsAndRunOnTheMachine) {
   }
 }
 
+// The set-up's register writes in the order of its steps, in a data bank
+// whose $420C is the register: HDMAEN cleared, then channels 5-7 (the
+// parameters and B-bus address as one word each, the table addresses,
+// the table banks, the indirect banks), effect 2 then channel 4. The
+// channels hold other values before.
+TEST_F(Hdma, RegistersInTheOrderOfTheSteps) {
+  for (uint8_t e : {0, 2, 0xFF}) {
+    boot_effects();
+    g_cpu.A = e;
+    g_cpu.DB = 0x03;
+    IoWriteLog::start();
+    returned(call(fn_04_825E_M1X1, 3), "effect");
+    IoWriteLog::stop();
+    Writes want{{0x420C, 0x00}};
+    if (e != 0xFF) {
+      for (uint16_t ch : {0x4350, 0x4360, 0x4370}) io_word(want, ch, 0x3240);
+      for (uint16_t ch = 0; ch < 3; ch++) io_word(want, (uint16_t)(0x4352 + 0x10 * ch), (uint16_t)(0x1520 + 0x40 * ch));
+      for (uint16_t r : {0x4354, 0x4364, 0x4374, 0x4357, 0x4367, 0x4377}) want.emplace_back(r, 0x00);
+    }
+    if (e == 2) {
+      io_word(want, 0x4340, 0x2841);
+      io_word(want, 0x4342, 0x83A5);
+      want.insert(want.end(), {{0x4344, 0x04}, {0x4347, 0x04}});
+    }
+    EXPECT_EQ(IoWriteLog::writes(), want) << (int)e;
+    EXPECT_EQ(g_cpu.DB, 0x03);
+  }
+}
+
 TEST_F(Hdma, AnimationStepsThePhase) {
   struct Case {
     uint8_t countdown, phase, d;
@@ -613,6 +625,27 @@ TEST_F(WindowShape, RowsThroughTheMultiplier) {
     if (r >= 2) {
       EXPECT_NE(want[119], 0x00FF) << "the test's own shape has chords";
     }
+  }
+}
+
+// The multiplier's two writes per row with a chord, in the order of the
+// rows: WRMPYA the profile byte, then WRMPYB the radius, which starts the
+// product; rows without a chord write no register.
+TEST_F(WindowShape, MultiplierWritesInTheOrderOfTheRows) {
+  for (uint8_t r : {0x01, 0x02, 0x18}) {
+    boot_tables();
+    ram(0x0B9A) = r;
+    g_cpu.DB = 0x7E;
+    IoWriteLog::start();
+    returned(call(bank_04_871F_M1X1, 3));
+    IoWriteLog::stop();
+    Writes want;
+    uint16_t acc = 0;
+    for (int i = 0; i + 1 < r; i++) {
+      acc = (uint16_t)(acc + shape_step(r));
+      want.insert(want.end(), {{0x4202, shape_profile(acc >> 9)}, {0x4203, r}});
+    }
+    EXPECT_EQ(IoWriteLog::writes(), want) << "radius " << (int)r;
   }
 }
 

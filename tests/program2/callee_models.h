@@ -51,31 +51,43 @@ inline void wave_table(Ram& m, const std::vector<uint8_t>& rom) {
 // count reset; with none posted a matching echo, or the third mismatch in a
 // row, clears the kept value and the count; port 2 counts four matching
 // echoes down and holds at 1; port 3 toggles bit 7 of $01/$05/$06/$4A (any
-// other command leaves $160D). The mailboxes end empty.
-inline void mailbox_pass(Ram& m, const uint8_t (&echo)[4]) {
-  for (int p = 0; p < 2; p++) {
+// other command leaves $160D). The mailboxes end empty. With sent, the
+// port writes in their order: each command as posted (port 3's four with
+// the toggle ORed in), 0 where a port is cleared.
+inline void mailbox_pass(Ram& m, const uint8_t (&echo)[4], Writes* sent = nullptr) {
+  auto send = [&](uint16_t p, uint8_t v) {
+    if (sent) sent->emplace_back((uint16_t)(0x2140 + p), v);
+  };
+  for (uint16_t p = 0; p < 2; p++) {
     const uint8_t mask = p ? 0x0F : 0xFF, post = m[0x1600 + p];
     uint8_t& kept = m[0x1604 + p];
     uint8_t& misses = m[0x160A + p];
     if (post || (echo[p] & mask) == kept || ++misses >= 3) {
       kept = post & mask;
       misses = 0;
+      send(p, post);
     }
   }
   if (const uint8_t post = m[0x1602]) {
     m[0x160C] = 4;
+    send(2, post);
     if (post < 0xF0) m[0x1606] = post;
   } else if (echo[2] == m[0x1606] && --m[0x160C] == 0) {
     m[0x160C] = 1;
+    send(2, 0);
   }
   if (const uint8_t post = m[0x1603]) {
     m[0x1607] = post;
     if (post == 0x01 || post == 0x05 || post == 0x06 || post == 0x4A) {
+      send(3, post | m[0x160F]);
       m[0x160F] ^= 0x80;
       m[0x160D] = 0;
+    } else {
+      send(3, post);
     }
   } else if ((echo[3] & 0x7F) == m[0x1607] || ++m[0x160D] >= 3) {
     m[0x1607] = m[0x160D] = 0;
+    send(3, 0);
   }
   for (uint32_t a = 0x1600; a < 0x1604; a++) m[a] = 0;
 }

@@ -163,14 +163,10 @@ class SlotRecords : public Part0f {
   }
   // The model's memory as work RAM was at the call.
   Mem at_entry() const { return Mem{at_call(), g_cpu.D}; }
+  // All of work RAM outside the stack against the model.
   static void expect_ram(const Mem& w, const std::string& what) {
-    for (uint32_t a = 0; a < 0x2000; a++) {
-      if (a >= 0x0100 && a < 0x0200) continue;  // the stack page
-      if (g_ram[a] != w.m[a]) {
-        ADD_FAILURE() << what << ": $" << std::hex << a << " is $" << (int)g_ram[a] << ", the model's $" << (int)w.m[a];
-        return;
-      }
-    }
+    const std::string diff = work_ram_mismatch(w.m);
+    if (!diff.empty()) ADD_FAILURE() << what << ":" << diff;
   }
 };
 
