@@ -666,9 +666,7 @@ class SetUpChains : public Prog2 {
     m[0x0E7F] = 1;
     m[0x0772]++;
   }
-  // $03:9E0C. What $04:C041 (its own tests hold it) writes is
-  // taken as the run left it: dp $BA, $5C, $DB, $F7-$FF, $074F, $0710,
-  // $0715, $0727, $0733, $0741-$0744, $0236, $0ED9-$0EDA, $0EE8.
+  // $03:9E0C.
   void set_up_chain(Ram& m) const {
     if (m[0x075F] >= 8) entry_code(m);
     clear_pages(m, 0x4B);
@@ -687,10 +685,7 @@ class SetUpChains : public Prog2 {
     m[0x06A0] = odd ? 0x10 : 0;
     for (uint32_t c = 0x1300; c <= 0x1304; c++) m[c] = 0xFF;
     m[0x071E] = 0x0B;
-    for (uint32_t c : {0xBAu, 0x5Cu, 0xDBu, 0x074Fu, 0x0710u, 0x0715u, 0x0727u, 0x0733u, 0x0236u, 0x0EE8u}) take(m, c, c);
-    take(m, 0xF7, 0xFF);
-    take(m, 0x0741, 0x0744);
-    take(m, 0x0ED9, 0x0EDA);
+    callee_model::scene_decode(m, image_);
     if (m[0x076A] || m[0x075F] > 4 || (m[0x075F] == 4 && m[0x075C] >= 2)) m[0x06CC]++;
     second_half(m);
   }
