@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "program2_fixture.h"
+#include "tests/common/fixed_colour_model.h"
 
 namespace callee_model {
 
@@ -752,18 +753,7 @@ inline bool exchange(Ram& m) {
 // $522A, $1000 left zero, and unless $0254 the sprite palette the
 // selectors pick with the upload request.
 inline void fixed_colour(Ram& m, const std::vector<uint8_t>& rom) {
-  const uint8_t number = m[0x0744] ? m[0x0744] : m[0x00BA];
-  const bool table = !m[0x0743] || (m[0x0744] & 0x04) || (m[0x075A] & 0x80);
-  const uint16_t k = table ? rom16(rom, 0x0499ED + 2 * number) : 0x522A;
-  m[0x0EE0] = (uint8_t)(0x20 + (k & 0x1F));
-  m[0x0EE1] = (uint8_t)(0x40 + ((k >> 5) & 0x1F));
-  m[0x0EE2] = (uint8_t)(0x80 + ((k >> 10) & 0x1F));
-  m[0x0EE3] = 0;
-  m[0x1000] = m[0x1001] = 0;
-  if (m[0x0254]) return;
-  const uint32_t from = 0x0499FD + (m[0x0753] ? 0x20 : 0) + (m[0x0756] == 2 ? 0x40 : 0);
-  for (int i = 0; i < 32; i++) m[0x11E0 + i] = rom[Prog2Image::offset(from + i)];
-  m[0x1200]++;
+  fixed_colour_model(m, [&](uint32_t a24) { return rom8(rom, a24); }, 0x0499ED, 0x0499FD, m[0x00BA]);
 }
 
 // $05:CC6C (binary mode): each colour of $11E0-$11FF one step darker in
