@@ -121,6 +121,25 @@ TEST_F(Chain, FilterAndSplitByEntry) {
   }
 }
 
+// The split's three masks ($C0, $0C, $03 of $0FF4) over a byte and its
+// complement, and a pair with Select and Start set then clear: each bit a
+// mask keeps or drops is seen both ways.
+TEST_F(Chain, SplitMasksOverEveryBit) {
+  for (uint8_t ff4 : {0x5A, 0xA5, 0x30, 0xCF}) {
+    SetUp();
+    ram(0x0FF4) = ff4;
+    ram(0x000F) = 8;
+    ram(0x005C) = 1;
+    ram(0x0028) = 1;
+    ram(0x0B7A) = 0x33;
+    returned(call(fn_03_B010_M1X1), "split");
+    Ram want = at_call();
+    chain(want, chain_model::kB010, 0);
+    ram_is(want, "$0FF4 = " + std::to_string(ff4));
+    EXPECT_EQ(ram(0x000A), ff4 & 0xC0) << (int)ff4;
+  }
+}
+
 TEST_F(Chain, GateAndPowerState) {
   struct Case {
     const char* name;

@@ -4,6 +4,7 @@
 // set-up, the work-RAM clear and the state-0 set-up.
 #include "callee_models_14_15.h"
 #include "resume_check.h"
+#include "tests/common/io_write_lists.h"
 
 uint32_t fn_03_9B1D_M1X1(CpuState* cpu);
 uint32_t fn_03_9B91_M1X1(CpuState* cpu);
@@ -133,15 +134,10 @@ TEST_F(OamUpload, RegistersInTheOrderOfTheSteps) {
   IoWriteLog::start();
   returned(call(fn_03_9B1D_M1X1));
   IoWriteLog::stop();
-  const Writes want = {{0x4300, 0x00}, {0x2102, 0x00}, {0x2103, 0x00}, {0x4301, 0x04}, {0x4302, 0x00},
-                       {0x4303, 0x08}, {0x4304, 0x00}, {0x4305, 0x20}, {0x4306, 0x02}, {0x420B, 0x01},
-                       {0x2103, 0x80}, {0x2102, 0x00},
-                       // transfer B
-                       {0x2116, 0x00}, {0x2117, 0x31}, {0x4300, 0x01}, {0x4301, 0x18}, {0x4302, 0x00},
-                       {0x4303, 0x11}, {0x4304, 0x7E}, {0x4305, 0x04}, {0x4306, 0x00}, {0x420B, 0x01},
-                       // transfer A
-                       {0x2116, 0x00}, {0x2117, 0x30}, {0x4300, 0x01}, {0x4301, 0x18}, {0x4302, 0x00},
-                       {0x4303, 0x10}, {0x4304, 0x7E}, {0x4305, 0x04}, {0x4306, 0x00}, {0x420B, 0x01}};
+  Writes want;
+  io_oam_upload(want);
+  io_queued_transfer(want, 0x3100, 0x7E1100, 4);  // transfer B
+  io_queued_transfer(want, 0x3000, 0x7E1000, 4);  // transfer A
   EXPECT_EQ(IoWriteLog::writes(), want);
   EXPECT_TRUE(ran_a());
   EXPECT_TRUE(ran_b());
@@ -256,26 +252,6 @@ class ListPlayer : public Prog2 {
   }
 };
 
-// The channel and port writes of one copy record (at list offset y, VRAM
-// word vram, l bytes, byte 2's bit 7 as col) and of one fill record, in
-// the order of the steps.
-void copy_record_writes(Writes& w, uint16_t y, uint16_t vram, uint16_t l, uint8_t col) {
-  const uint16_t src = (uint16_t)(0x1800 + y + 4);
-  w.insert(w.end(), {{0x4310, 0x01}, {0x4311, 0x18}, {0x2116, (uint8_t)vram}, {0x2117, (uint8_t)(vram >> 8)},
-                     {0x4315, (uint8_t)l}, {0x4316, (uint8_t)(l >> 8)}, {0x4312, (uint8_t)src},
-                     {0x4313, (uint8_t)(src >> 8)}, {0x2115, (uint8_t)(col | 0x80)}, {0x420B, 0x02}});
-}
-void fill_record_writes(Writes& w, uint16_t y, uint16_t vram, uint16_t l) {
-  const uint16_t src = (uint16_t)(0x1800 + y + 4), half = (uint16_t)((l + 1) >> 1);
-  w.insert(w.end(), {{0x4310, 0x09}, {0x4311, 0x18}, {0x2116, (uint8_t)vram}, {0x2117, (uint8_t)(vram >> 8)},
-                     {0x4315, (uint8_t)l}, {0x4316, (uint8_t)(l >> 8)}, {0x4312, (uint8_t)src},
-                     {0x4313, (uint8_t)(src >> 8)}, {0x4315, (uint8_t)half}, {0x4316, (uint8_t)(half >> 8)},
-                     {0x4310, 0x08}, {0x2115, 0x00}, {0x420B, 0x02}, {0x4311, 0x19},
-                     {0x4312, (uint8_t)(src + 1)}, {0x4313, (uint8_t)((src + 1) >> 8)}, {0x2116, (uint8_t)vram},
-                     {0x2117, (uint8_t)(vram >> 8)}, {0x4315, (uint8_t)half}, {0x4316, (uint8_t)(half >> 8)},
-                     {0x2115, 0x80}, {0x420B, 0x02}});
-}
-
 TEST_F(ListPlayer, EndByteFirstWritesOnlyTheBankAndTheScratchByte) {
   for (uint8_t end : {0xFF, 0x80}) {
     boot();
@@ -300,9 +276,9 @@ TEST_F(ListPlayer, RegistersInTheOrderOfTheSteps) {
   returned(play(list, 0x7E, true));
   IoWriteLog::stop();
   Writes want{{0x4314, 0x03}};
-  copy_record_writes(want, 0x00, 0x5800, 4, 0);
-  fill_record_writes(want, 0x08, 0x0240, 0x10);
-  copy_record_writes(want, 0x0E, 0x2010, 2, 1);
+  io_copy_record(want, 0x1800, 0x00, 0x5800, 4, 0);
+  io_fill_record(want, 0x1800, 0x08, 0x0240, 0x10);
+  io_copy_record(want, 0x1800, 0x0E, 0x2010, 2, 1);
   EXPECT_EQ(IoWriteLog::writes(), want);
   for (uint16_t k = 0; k < 8; k++) EXPECT_EQ(g_ppu->vram[0x0240 + k], 0x2024) << k;
   EXPECT_EQ(g_ppu->vram[0x5800], 0x4140);
@@ -690,9 +666,7 @@ class SetUpChains : public Prog2 {
     m[0x0E7F] = 1;
     m[0x0772]++;
   }
-  // $03:9E0C. What $04:C041 (its own tests hold it) writes is
-  // taken as the run left it: dp $BA, $5C, $DB, $F7-$FF, $074F, $0710,
-  // $0715, $0727, $0733, $0741-$0744, $0236, $0ED9-$0EDA, $0EE8.
+  // $03:9E0C.
   void set_up_chain(Ram& m) const {
     if (m[0x075F] >= 8) entry_code(m);
     clear_pages(m, 0x4B);
@@ -711,10 +685,7 @@ class SetUpChains : public Prog2 {
     m[0x06A0] = odd ? 0x10 : 0;
     for (uint32_t c = 0x1300; c <= 0x1304; c++) m[c] = 0xFF;
     m[0x071E] = 0x0B;
-    for (uint32_t c : {0xBAu, 0x5Cu, 0xDBu, 0x074Fu, 0x0710u, 0x0715u, 0x0727u, 0x0733u, 0x0236u, 0x0EE8u}) take(m, c, c);
-    take(m, 0xF7, 0xFF);
-    take(m, 0x0741, 0x0744);
-    take(m, 0x0ED9, 0x0EDA);
+    callee_model::scene_decode(m, image_);
     if (m[0x076A] || m[0x075F] > 4 || (m[0x075F] == 4 && m[0x075C] >= 2)) m[0x06CC]++;
     second_half(m);
   }

@@ -55,25 +55,16 @@ TEST_F(TableJump, EntryNumbers) {
     SetUp();
     ram(0x0726) = 0x01;
     ram(0x0EC9) = 0;
+    set16(0x1A00, 0x0010);  // the two update lists' fill offsets within their buffers
+    set16(0x1700, 0x0020);
     g_cpu.A = c.a;
     returned(call(fn_03_A300_M1X1), "entry");
-    // $A315's counters; $03:922D's cells (its own tests hold
-    // them) as the run left them: its records and list offset, the column
-    // address, its direct-page cells, $0773 and what $04:8D71 queues.
+    // $A315's counters, or the column records of $03:922D (entry 0).
     Ram want = at_call();
     if (c.a315) counter_step(want);
     want[kCntA436] = c.a436 ? 1 : 0;
     want[kCntA000] = c.a000 ? 1 : 0;
-    if (!c.a315 && !c.a436 && !c.a000) {
-      take(want, 0x1A00, 0x1AFF);
-      take(want, 0x0720, 0x0721);
-      take(want, 0x0ECC, 0x0ECF);
-      take(want, 0x0EE6, 0x0EE6);
-      take(want, 0x0EF4, 0x0EF5);
-      take(want, 0x0773, 0x0773);
-      take(want, 0x0000, 0x0007);
-      take(want, 0x1700, 0x171F);
-    }
+    if (!c.a315 && !c.a436 && !c.a000) callee_model::column_records(want, image_, 0);
     ram_is(want, "entry " + std::to_string(c.a));
     if (c.a315) {
       EXPECT_EQ(g_cpu.X, (uint8_t)(c.a << 1)) << (int)c.a;
@@ -236,9 +227,8 @@ TEST_F(RecordExchange, NoExchange) {
     ram(0x077A) = c.v77a;
     ram(0x0761) = c.v761;
     ram(0x0F03) = c.f03;
-    const std::vector<uint8_t> before = cells();
     returned(call(fn_03_A22B_M1X1), "no exchange");
-    EXPECT_TRUE(cells() == before) << (int)c.v77a << " " << (int)c.v761;
+    ram_is(at_call(), "no exchange: $077A " + std::to_string(c.v77a) + ", $0761 " + std::to_string(c.v761));
     EXPECT_EQ(g_cpu.flag_c, c.carry ? 1 : 0) << (int)c.v77a << " " << (int)c.v761;
   }
 }

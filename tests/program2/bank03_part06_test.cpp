@@ -50,7 +50,7 @@ class TimerCheck : public Prog2 {
       m[0x1602] = m[0x0E67] = m[0x0723] = 9;
       m[0xA0] = 0xFC;
       m[0x0F] = 0x0B;
-      Prog2::take(m, 0x28, 0x28);  // Y as $04:9A88 leaves it, which its description does not fix
+      m[0x28] = 1;
       m[0x0747] = 0xFF;
       m[0x0775] = 0;
       m[0x0759]++;

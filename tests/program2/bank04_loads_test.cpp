@@ -2,6 +2,7 @@
 // transfer record's two set-ups, the 16 KB DMA into VRAM and the scroll
 // reset, with the register writes in the order of their steps.
 #include "program2_fixture.h"
+#include "tests/common/io_write_lists.h"
 
 uint32_t bank_04_ECCA_M1X1(CpuState* cpu);
 uint32_t bank_04_ED07_M1X1(CpuState* cpu);
@@ -127,9 +128,7 @@ TEST_F(Loads, ScrollReset) {
   s_io.clear();
   returned(run(fn_04_FDC4_M1X1));
   ram_is({{0x073F, 0}, {0x0740, 0}}, "the two cells");
-  std::vector<std::pair<uint16_t, uint8_t>> want;
-  for (uint16_t r = 0x210D; r <= 0x2112; r++) want.insert(want.end(), {{r, 0}, {r, 0}});
-  EXPECT_EQ(s_io, want);
+  EXPECT_EQ(s_io, io_writes_FDC4());
   for (int bg = 0; bg < 3; bg++) {
     EXPECT_EQ(g_ppu->regs.hofs[bg], 0) << bg;
     EXPECT_EQ(g_ppu->regs.vofs[bg], 0) << bg;

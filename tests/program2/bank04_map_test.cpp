@@ -58,78 +58,11 @@ class Map : public Prog2 {
     return call(fn, 3);
   }
 
-  // The streamer's steps on a model of work RAM (D = 0).
-  // $04:8B87: both records of the map column from the metatile table, the
-  // end word, the fill offset, the scratch cells as the loop leaves them,
-  // the index on (wrapping after twelve screens) and the pair two columns on.
-  void full_column(Ram& m) const {
-    using callee_model::rom16;
-    using callee_model::w16;
-    const uint16_t index = w16(m, 0x0ED9), fill = w16(m, 0x12000);
-    const uint16_t a = (uint16_t)(m[0xF3] << 8 | m[0xF4]);
-    put16(m, 0x12002 + fill, a);
-    put16(m, 0x1203C + fill, (uint16_t)(a + 1));
-    uint16_t row = index;
-    for (uint32_t r = 0; r < 14; r++, row = (uint16_t)(row + 0x10)) {
-      const uint32_t y = m[0x13000 + row] * 8u, x = fill + 4 * r;
-      put16(m, 0x12004 + x, rom16(image_, 0x04BD09 + y));
-      put16(m, 0x12006 + x, rom16(image_, 0x04BD0B + y));
-      put16(m, 0x1203E + x, rom16(image_, 0x04BD0D + y));
-      put16(m, 0x12040 + x, rom16(image_, 0x04BD0F + y));
-    }
-    put16(m, 0x0000, row);
-    put16(m, 0x00F7, 0);
-    put16(m, 0x12076 + fill, 0xFFFF);
-    put16(m, 0x12000, (uint16_t)(fill + 0x74));
-    uint16_t next = ((index + 1) & 0x0F) ? (uint16_t)(index + 1) : (uint16_t)((index & 0xFFF0) + 0xE0);
-    if (next >= 0x0A80) next = 0;
-    put16(m, 0x0ED9, next);
-    m[0xF4] = (uint8_t)(m[0xF4] + 2);
-  }
-  // $04:8C28: the pair word W and W + $0100 with control $0100 and the
-  // tiles by bit 9 of W + $0200 (stored back), the end word, the offset.
-  static void pair_column(Ram& m) {
-    using callee_model::w16;
-    const uint16_t fill = w16(m, 0x1A00), w = w16(m, 0x00F3), next = (uint16_t)(w + 0x0200);
-    const bool odd = next & 0x0200;
-    put16(m, 0x1A02 + fill, w);
-    put16(m, 0x1A08 + fill, (uint16_t)(w + 0x0100));
-    put16(m, 0x00F3, next);
-    put16(m, 0x1A04 + fill, 0x0100);
-    put16(m, 0x1A0A + fill, 0x0100);
-    put16(m, 0x1A06 + fill, odd ? 0x2C2E : 0x2C2C);
-    put16(m, 0x1A0C + fill, odd ? 0x2C2F : 0x2C2D);
-    put16(m, 0x1A0E + fill, 0xFFFF);
-    put16(m, 0x1A00, (uint16_t)(fill + 12));
-  }
-  // $04:8C85 and $04:8C77.
-  static void column_address(Ram& m) {
-    m[0xF3] = (m[0xF3] & 1) ? 0x5C : 0x58;
-    m[0xF4] = (uint8_t)((m[0xF4] >> 3) + 0x80);
-  }
-  static void view_column(Ram& m) {
-    const uint16_t v = (uint16_t)(callee_model::w16(m, 0x0EEE) + 0x0120);
-    m[0xF3] = (uint8_t)(v >> 8);
-    m[0xF4] = (uint8_t)v;
-    column_address(m);
-  }
-  // $04:8B49 (asked = false) and $04:8B4E (asked = true).
-  void column_call(Ram& m, bool asked) const {
-    if (asked) {
-      if (!m[0x0EDC]) return;
-      view_column(m);
-    }
-    m[0x0ED6] &= 0x80;
-    if (m[0x5C] == 0) {
-      pair_column(m);
-      m[0x0773] = 6;
-      m[0x0EDE] = 1;
-    } else if (m[0x5C] == 1) {
-      full_column(m);
-      m[0x0ED4] = 1;
-      m[0x0EDE] = 1;
-    }
-  }
+  void full_column(Ram& m) const { callee_model::map_full_column(m, image_); }
+  static void pair_column(Ram& m) { callee_model::map_pair_column(m); }
+  static void column_address(Ram& m) { callee_model::map_column_address(m); }
+  static void view_column(Ram& m) { callee_model::map_view_column(m); }
+  void column_call(Ram& m, bool asked) const { callee_model::map_column_call(m, image_, asked); }
 };
 
 // One map column: both records, the terminator, the next index and pair.
@@ -460,97 +393,12 @@ class Scene : public Map {
     EXPECT_EQ(g_cpu.flag_m, 1);
     EXPECT_EQ(g_cpu.flag_x, 1);
   }
-  // The chain's steps on a model of work RAM (D = 0).
-  // $04:95E2: the scene 12 alternation.
-  static void choose_scene(Ram& m) {
-    if (m[0x0E65]) {
-      m[0xDB] = m[0x0E65];
-      m[0x0E65] = 0;
-    } else if (m[0xDB] == 12) {
-      m[0x0E65] = 12;
-      m[0xDB] = (m[0x075F] == 0 || m[0x075F] == 3) ? 25 : 1;
-    }
-  }
-  // $04:960A: fifteen palettes by the scene's list with its loop cells,
-  // the built-in palette, the view and the screens of the starting offset.
-  void palettes_and_start(Ram& m) const {
-    using callee_model::rom16;
-    using callee_model::w16;
-    uint16_t list = (uint16_t)(m[0xDB] * 16);
-    for (uint16_t to = 0; to < 0x01E0; to = (uint16_t)(to + 0x20)) {
-      const uint8_t p = image_[Prog2Image::offset(0x0497CD + list++)];
-      const uint16_t y = rom16(image_, 0x04AE3F + 2 * p);
-      for (uint16_t i = 0; i < 16; i += 2) {
-        put16(m, 0x1000 + to + i, rom16(image_, 0x04AEC3 + y + i));
-        put16(m, 0x1010 + to + i, rom16(image_, 0x04AED3 + y + i));
-      }
-    }
-    put16(m, 0x02, 0x01E0);
-    put16(m, 0x04, 0xFFFF);
-    put16(m, 0x06, list);
-    if (m[0x02F8] && m[0x0753])
-      for (uint16_t i = 0; i < 0x20; i += 2) put16(m, 0x10E0 + i, rom16(image_, 0x049679 + i));
-    const uint16_t view = (uint16_t)(w16(m, 0x42) >> 2);
-    put16(m, 0x0EEE, view);
-    uint16_t screens = (uint16_t)(view >> 8), more = (uint16_t)(m[0x075F] * 2);
-    if (more >= 12) more = 0;
-    screens = (uint16_t)(screens + more);
-    put16(m, 0x0ED9, (uint16_t)(0xE0 * screens));
-    put16(m, 0xF3, 0);
-  }
-  // $04:96CF step 1: the column within the screen.
-  static void map_offset(Ram& m) {
-    using callee_model::w16;
-    uint16_t index = (uint16_t)(w16(m, 0x0ED9) + ((w16(m, 0x0EEE) >> 4) & 0x0F));
-    if (index >= 0x0A80) index = 0;
-    put16(m, 0x0ED9, index);
-  }
-  // $04:973C on the placement list at $04:B683.
-  void build_map(Ram& m) const {
-    for (uint32_t a = 0x13000; a < 0x13B00; a++) m[a] = 0;
-    m[0xF5] = 0x7F;
-    m[0xF6] = 0;
-    uint16_t base = 0x3000, x = 0;
-    for (;; x = (uint16_t)(x + 2)) {
-      const uint16_t e = callee_model::rom16(image_, 0x04B683 + x);
-      if (e == 0xFFFF) break;
-      if (e >= 0x7FFF) base = (uint16_t)(base + 0xE0);
-      uint8_t y = (uint8_t)e;
-      put16(m, 0xF6, (e >> 14) & 1);
-      m[0xF7] = (uint8_t)((e >> 8) & 0x3F);
-      for (;; y = (uint8_t)(y + 0x10)) {
-        m[0x10000 + base + y] = m[0xF7];
-        if (!m[0xF6] || (y & 0xF0) == 0xD0) break;
-      }
-    }
-    put16(m, 0xF3, base);
-    put16(m, 0xF8, x);
-  }
-  // $04:96ED: nineteen columns from the view when $0EDC asks, the screen
-  // flipped where the pair's low byte reaches $A0; the request and state.
-  void column_half(Ram& m) const {
-    if (m[0x0EDC]) {
-      m[0xF3] = m[0x0EEF];
-      m[0xF4] = m[0x0EEE];
-      column_address(m);
-      for (m[0xF5] = 19; m[0xF5]; m[0xF5]--) {
-        column_call(m, false);
-        if (m[0xF4] >= 0xA0) {
-          m[0xF3] ^= 0x04;
-          m[0xF4] = 0x80;
-        }
-      }
-    }
-    m[0x1200] = 1;
-    m[0x073C]++;
-  }
-  void scene_build(Ram& m) const {
-    choose_scene(m);
-    palettes_and_start(m);
-    map_offset(m);
-    build_map(m);
-    column_half(m);
-  }
+  static void choose_scene(Ram& m) { callee_model::scene_choose(m); }
+  void palettes_and_start(Ram& m) const { callee_model::scene_palettes_and_start(m, image_); }
+  static void map_offset(Ram& m) { callee_model::scene_map_offset(m); }
+  void build_map(Ram& m) const { callee_model::scene_build_map(m, image_); }
+  void column_half(Ram& m) const { callee_model::scene_column_half(m, image_); }
+  void scene_build(Ram& m) const { callee_model::scene_build(m, image_); }
   static bool has_palettes_of(int scene) {
     for (int k = 0; k < 15; k++)
       for (int c = 0; c < 16; c++)

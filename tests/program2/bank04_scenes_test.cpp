@@ -29,7 +29,11 @@ using Ram = std::vector<uint8_t>;
 using callee_model::put16;
 using callee_model::rom16;
 using callee_model::w16;
-uint8_t rom8(const Ram& rom, uint32_t a24) { return rom[Prog2Image::offset(a24)]; }
+using callee_model::closing_record;
+using callee_model::final_countdown;
+using callee_model::rom8;
+using callee_model::scene_step;
+using callee_model::transition_step;
 
 // $04:9BBC's steps (from step 6, the row loop's head, when entered at
 // $9C13 with the list offset y and the source offset x); d is D.
@@ -110,44 +114,6 @@ void palette_row(Ram& m, const Ram& rom, uint8_t mark) {
   display_setup(m, rom, mark);
 }
 
-// $04:8600: the transition's countdown.
-void transition_step(Ram& m) {
-  if (m[0x1680] & 0x80) return;
-  if (!m[0x1680]) {
-    if (!(m[0x0FF6 + m[0x0753]] & 0x10)) return;
-    m[0x1680]++;
-    m[0x1600] = 0x43;
-  }
-  m[0x0B9A] = (uint8_t)(m[0x0B9A] - 2);
-  if (m[0x0B9A] & 0x80) m[0x0772] = 0x0D;
-}
-// $04:FD74: the closing record at $1702 and $15 on port 3.
-void closing_record(Ram& m) {
-  const uint8_t record[] = {0x5A, 0xF1, 0x00, 0x13, 0x19, 0, 0x1E, 0, 0x1C, 0, 0x11, 0, 0x28,
-                            0,    0x1C, 0,    0x1D, 0,    0x0A, 0, 0x1B, 0, 0x1D, 0, 0xFF};
-  for (uint32_t i = 0; i < sizeof record; i++) m[0x1702 + i] = record[i];
-  m[0x1603] = 0x15;
-}
-// $04:FD43.
-void final_countdown(Ram& m) {
-  if (m[0x0EEE]) {
-    m[0x0EEE]--;
-  } else if (m[0x0BA3] >= 0xC0) {
-    transition_step(m);
-  } else if (++m[0x0BA3] == 0xC0) {
-    closing_record(m);
-  }
-}
-// $04:E221.
-void retouch(Ram& m) {
-  if (!m[0x0753] || m[0x0806] != 0xEE) return;
-  m[0x0804] = (uint8_t)(m[0x0804] - 2);
-  m[0x0806] = 0x82;
-  m[0x080A] = 0x83;
-  m[0x0808] = (uint8_t)(m[0x0804] + 8);
-  m[0x080E] = 0x85;
-  m[0x0812] = 0x89;
-}
 // $04:DBDA with the battery byte given; d is D.
 void step_fetch(Ram& m, const Ram& rom, uint8_t mark, uint16_t d) {
   if (!m[0x0F85]) {
@@ -201,65 +167,6 @@ void figure(Ram& m, const Ram& rom, uint16_t d) {
       m[0x09E2 + 4 * i] = icon[i];
     }
   }
-}
-// $04:DE8B with the battery byte given, the window shape returning at once
-// (radius $30 and up) and the decimal flag clear; D = 0.
-void scene_step(Ram& m, const Ram& rom, uint8_t mark) {
-  EXPECT_GE(m[0x0B9A], 0x30);
-  const int script = !mark ? 1 : (m[0x075F] < 8 ? 2 : 3);
-  const uint32_t durations[] = {0, 0x04E25D, 0x04E266, 0x04E276}, first[] = {0, 0x04E280, 0x04E280, 0x04E2A0},
-                 second[] = {0, 0x04E2B4, 0x04E2C6, 0x04E2E6};
-  if (m[0x0F81] >= rom8(rom, durations[script] + m[0x0F80])) {
-    m[0x0F81] = 0;
-    const uint8_t step = ++m[0x0F80];
-    if (script == 1) {
-      if (step == 8) m[0x0F89] = 0;
-      if (step >= 8) m[0x0F80] = 8;
-    } else if (script == 2) {
-      if (step == 5) m[0x0F89] = 0;
-      if (step >= 15) m[0x0F80] = 6;
-    } else {
-      if (step == 9) m[0x0F89] = 0;
-      if (step >= 9) m[0x0F80] = 9;
-    }
-  }
-  m[0x0F81]++;
-  const uint8_t y = (uint8_t)(m[0x0F80] << 1);
-  put16(m, 0xED, rom16(rom, second[script] + y));
-  uint32_t off = 4;
-  for (int list = 0; list < 2; list++) {
-    uint16_t x = list ? w16(m, 0xED) : rom16(rom, first[script] + y);
-    for (;; x = (uint16_t)(x + 4), off += 4) {
-      const uint32_t r = 0x04E2FA + x;
-      if (rom8(rom, r) == 0xFF) break;
-      m[0x0801 + off] = (uint8_t)(rom8(rom, r) + 0x80);
-      unsigned h = rom8(rom, r + 1) + 0xC0u;
-      if (list)
-        for (int k = 0, c = 0; k < 4; k++) {
-          h = (h & 0xFF) + m[0x0753] + c;
-          c = h > 0xFF;
-        }
-      m[0x0800 + off] = (uint8_t)h;
-      const uint8_t tile = rom8(rom, r + 2);
-      m[0x0802 + off] = tile;
-      m[0x00] = tile < 0x80 ? m[0x0753] : 0;
-      m[0x0803 + off] = (uint8_t)(rom8(rom, r + 3) | 0x20 | m[0x00]);
-      m[0x0C00 + off] = 2;
-    }
-  }
-  const uint8_t step = m[0x0F80];
-  if (script == 1 ? step == 8 : script == 2 ? step >= 6 : step == 9) {
-    final_countdown(m);
-    const uint8_t p = m[0x0F89];
-    m[0x0800] = (uint8_t)(rom8(rom, 0x04E259 + ((p >> 3) & 3)) + 0xB0);
-    m[0x00] = (uint8_t)(p >> 2);
-    m[0x0801] = (uint8_t)(0x60 - m[0x00]);
-    m[0x0802] = rom8(rom, 0x04E255 + ((p >> 5) & 3));
-    m[0x0803] = 0x26;
-    m[0x0C00] = 0;
-    m[0x0F89] = ((p >> 5) & 3) == 3 ? 0 : (uint8_t)(p + 1);
-  }
-  retouch(m);
 }
 
 // ---- the column list ----

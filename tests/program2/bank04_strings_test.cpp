@@ -197,24 +197,15 @@ class FrameRecords : public Prog2 {
     returned(fn(&g_cpu));
   }
   // Steps 8-14 on the model from the words the records left (none for the
-  // tail entry): the fill offset, what the scene chain $04:95E2 writes
-  // (its own tests hold it: the palettes, its direct-page cells, the saved
-  // scene, the map offsets and the metatile map; its $1200 and $073C
-  // steps are modelled), the palette request and colour set-up around the
-  // fixed colour $04:9A88 with $0756 = 1, and the closing cells.
+  // tail entry): the fill offset, the scene chain $04:95E2, the palette
+  // request and colour set-up around the fixed colour $04:9A88 with $0756
+  // = 1, and the closing cells.
   Ram closing(uint16_t fill, const std::vector<uint16_t>& words, uint8_t e22, uint8_t colour) const {
     Ram m = at_call();
     for (size_t i = 0; i < words.size(); i++) put16(m, 0x1A02 + 0x10 + 2 * (uint32_t)i, words[i]);
     put16(m, 0x1A00, fill);
-    take(m, 0x1000, 0x11DF);
-    take(m, 0x0000, 0x0008);
-    take(m, 0x00DB, 0x00DB);
-    take(m, 0x00F3, 0x00F9);
-    take(m, 0x0E65, 0x0E65);
-    take(m, 0x0ED6, 0x0ED6);
-    take(m, 0x0ED9, 0x0EDA);
-    take(m, 0x0EEE, 0x0EEF);
-    take(m, 0x13000, 0x13AFF);
+    callee_model::scene_build(m, image_);
+    m[0x073C]--;    // step 10
     m[0x1200] = 1;  // the chain's, then step 10's
     m[0x1000] = m[0x1001] = 0;
     m[0x00EB] = m[0x0756];

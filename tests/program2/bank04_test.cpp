@@ -5,6 +5,7 @@
 #include "program2_fixture.h"
 #include "runtime/core/audio/rtl_apu.h"
 #include "snes/machine/dma.h"
+#include "tests/common/io_write_lists.h"
 
 uint32_t fn_04_8000_M1X1(CpuState* cpu);
 uint32_t fn_04_80AE_M1X1(CpuState* cpu);
@@ -107,16 +108,9 @@ class FillWrites : public Prog2 {
   }
 };
 
-using Writes = std::vector<std::pair<uint16_t, uint8_t>>;
-// VMADD as one 16-bit store, low byte first.
-void vmadd(Writes& w, uint16_t a) { w.insert(w.end(), {{0x2116, (uint8_t)a}, {0x2117, (uint8_t)(a >> 8)}}); }
-// DAS0 as one 16-bit store.
-void das0(Writes& w, uint16_t n) { w.insert(w.end(), {{0x4305, (uint8_t)n}, {0x4306, (uint8_t)(n >> 8)}}); }
-// A pass's channel set-up: $4300 = $1808, zeros to $4302 and $4304 (16-bit), the count.
-void channel(Writes& w, uint16_t n) {
-  w.insert(w.end(), {{0x4300, 0x08}, {0x4301, 0x18}, {0x4302, 0}, {0x4303, 0}, {0x4304, 0}, {0x4305, 0}});
-  das0(w, n);
-}
+// VMADD and DAS0 as one 16-bit store each, low byte first.
+void vmadd(Writes& w, uint16_t a) { io_word(w, 0x2116, a); }
+void das0(Writes& w, uint16_t n) { io_word(w, 0x4305, n); }
 const std::pair<uint16_t, uint8_t> kStart{0x420B, 0x01}, kVmainLow{0x2115, 0x00}, kVmainHigh{0x2115, 0x80},
     kHighPort{0x4301, 0x19};
 
@@ -130,7 +124,7 @@ Writes writes_8000() {
   for (const Fill& f : fills) {
     if (f.at != 0x0800) w.insert(w.end(), {{0x2115, 0x00}, {0x2116, 0x00}});  // 16-bit STZ $2115
     vmadd(w, f.at);
-    channel(w, f.n);
+    io_fill_channel(w, f.n);
     w.push_back(kStart);
     das0(w, f.n);
     vmadd(w, f.at);
@@ -139,23 +133,12 @@ Writes writes_8000() {
   return w;
 }
 
-Writes writes_80AE() {
-  Writes w{kVmainLow};
-  vmadd(w, 0x5800);
-  channel(w, 0x0200);
-  w.push_back(kStart);
-  das0(w, 0x0200);
-  vmadd(w, 0x5800);
-  w.insert(w.end(), {kVmainHigh, kHighPort, kStart});
-  return w;
-}
-
 // $04:80EF: pass L, the stray start at $430B, the high-byte pass with VMAIN
 // still $00, then pass H.
 Writes writes_80EF() {
   Writes w{kVmainLow};
   vmadd(w, 0x0000);
-  channel(w, 0x0400);
+  io_fill_channel(w, 0x0400);
   w.push_back(kStart);
   das0(w, 0x0400);
   vmadd(w, 0x0000);
@@ -177,7 +160,7 @@ TEST_F(FillWrites, RegistersAreWrittenInTheOrderOfTheSteps) {
     TrovikEntryFn fn;
     Writes expected;
   } cases[] = {{"$04:8000", fn_04_8000_M1X1, writes_8000()},
-               {"$04:80AE", fn_04_80AE_M1X1, writes_80AE()},
+               {"$04:80AE", fn_04_80AE_M1X1, io_writes_80AE()},
                {"$04:80EF", fn_04_80EF_M1X1, writes_80EF()}};
   for (const auto& c : cases) {
     boot();
@@ -491,6 +474,35 @@ TEST_F(Hdma, EffectsProgramTheChannelsAndRunOnTheMachine) {
   }
 }
 
+// The set-up's register writes in the order of its steps, in a data bank
+// whose $420C is the register: HDMAEN cleared, then channels 5-7 (the
+// parameters and B-bus address as one word each, the table addresses,
+// the table banks, the indirect banks), effect 2 then channel 4. The
+// channels hold other values before.
+TEST_F(Hdma, RegistersInTheOrderOfTheSteps) {
+  for (uint8_t e : {0, 2, 0xFF}) {
+    boot_effects();
+    g_cpu.A = e;
+    g_cpu.DB = 0x03;
+    IoWriteLog::start();
+    returned(call(fn_04_825E_M1X1, 3), "effect");
+    IoWriteLog::stop();
+    Writes want{{0x420C, 0x00}};
+    if (e != 0xFF) {
+      for (uint16_t ch : {0x4350, 0x4360, 0x4370}) io_word(want, ch, 0x3240);
+      for (uint16_t ch = 0; ch < 3; ch++) io_word(want, (uint16_t)(0x4352 + 0x10 * ch), (uint16_t)(0x1520 + 0x40 * ch));
+      for (uint16_t r : {0x4354, 0x4364, 0x4374, 0x4357, 0x4367, 0x4377}) want.emplace_back(r, 0x00);
+    }
+    if (e == 2) {
+      io_word(want, 0x4340, 0x2841);
+      io_word(want, 0x4342, 0x83A5);
+      want.insert(want.end(), {{0x4344, 0x04}, {0x4347, 0x04}});
+    }
+    EXPECT_EQ(IoWriteLog::writes(), want) << (int)e;
+    EXPECT_EQ(g_cpu.DB, 0x03);
+  }
+}
+
 TEST_F(Hdma, AnimationStepsThePhase) {
   struct Case {
     uint8_t countdown, phase, d;
@@ -529,16 +541,23 @@ TEST_F(Hdma, AnimationStepsThePhase) {
 
 // ---- window shape ----
 
+// The edges as the row loop clamps them into the packed pair: a left edge
+// below 0 to 0, from $100 to $1FF to $FF, beyond that to 0; a right edge
+// from $100 on (negative ones included) to $FF.
+uint16_t clamp_left(uint16_t v) {
+  if (v & 0x8000) return 0;
+  if (v < 0x100) return v;
+  return (v >> 8) == 1 ? 0xFF : 0;
+}
+uint16_t packed_edges(uint16_t left, uint16_t right) {
+  return (uint16_t)(clamp_left(left) | (right >= 0x100 ? 0xFF : right) << 8);
+}
+
 // The shape as described, from the same synthetic tables: step s(r), profile
 // bytes p(k); a row pair i has a chord while i + 1 < r.
 std::vector<uint16_t> window_shape(uint8_t r, uint16_t (*step)(uint32_t), uint8_t (*profile)(uint32_t)) {
   std::vector<uint16_t> rows(224, 0);
   uint16_t acc = 0;
-  auto clamp_left = [](uint16_t v) -> uint16_t {
-    if (v & 0x8000) return 0;
-    if (v < 0x100) return v;
-    return (v >> 8) == 1 ? 0xFF : 0;
-  };
   for (int i = 0; i <= 120; i++) {
     uint16_t left = 0x100, right = 0x100;
     if (i + 1 < r) {
@@ -547,8 +566,7 @@ std::vector<uint16_t> window_shape(uint8_t r, uint16_t (*step)(uint32_t), uint8_
       right = (uint16_t)(176 + half);
       left = (uint16_t)(176 - half);
     }
-    uint16_t l = clamp_left(left), rr = right >= 0x100 ? 0xFF : right;
-    uint16_t w = (uint16_t)(l | rr << 8);
+    uint16_t w = packed_edges(left, right);
     if (w == 0xFFFF) w = 0x00FF;
     for (int row : {119 - i, 119 + i})
       if (row >= 0 && row < 224) rows[row] = w;
@@ -558,27 +576,42 @@ std::vector<uint16_t> window_shape(uint8_t r, uint16_t (*step)(uint32_t), uint8_
 uint16_t shape_step(uint32_t r) { return (uint16_t)(0x0400 + 0x0123 * r); }
 uint8_t shape_profile(uint32_t k) { return (uint8_t)(0xFF - 2 * k); }
 
-// A whole drawing call on the model: the 224 rows, then the direct-page cells
-// as the last of the 121 passes (which has no chord) leaves them; $0B88 keeps
-// the half-width of the last row with a chord.
-void window_shape_call(callee_model::Ram& m, uint8_t r) {
+// The first n of the 121 passes of a drawing call on the model: their rows,
+// and the direct-page cells as the set-up and then pass n - 1 leave them,
+// which is what the loop's head at $04:8750 finds; $0B88 keeps the
+// half-width of the last row with a chord.
+void window_shape_passes(callee_model::Ram& m, uint8_t r, int n) {
+  using callee_model::put16;
   const std::vector<uint16_t> rows = window_shape(r, shape_step, shape_profile);
-  for (uint32_t row = 0; row < 224; row++) callee_model::put16(m, 0x1F000 + 2 * row, rows[row]);
+  for (uint32_t a : {0x0B84u, 0x0B8Eu, 0x0B90u, 0x0B92u}) put16(m, a, 0);
+  put16(m, 0x0B94, shape_step(r));
+  put16(m, 0x0B96, 0x0078);
+  put16(m, 0x0B98, 0x00B0);
   uint16_t acc = 0;
-  for (int i = 0; i + 1 < r; i++) {
-    acc = (uint16_t)(acc + shape_step(r));
-    callee_model::put16(m, 0x0B88, (uint16_t)((shape_profile(acc >> 9) * r) >> 8));
+  for (int i = 0; i < n; i++) {
+    uint16_t left = 0x100, right = 0x100;
+    if (i + 1 < r) {
+      acc = (uint16_t)(acc + shape_step(r));
+      const uint16_t half = (uint16_t)((shape_profile(acc >> 9) * r) >> 8);
+      put16(m, 0x0B88, half);
+      right = (uint16_t)(176 + half);
+      left = (uint16_t)(176 - half);
+    }
+    put16(m, 0x0B80, left);
+    put16(m, 0x0B82, right);
+    put16(m, 0x0B84, (uint16_t)((120 - i - 1) * 2));
+    put16(m, 0x0B86, packed_edges(left, right));  // only the stores replace $FFFF
+    put16(m, 0x0B8E, (uint16_t)((120 + i - 1) * 2));
+    put16(m, 0x0B90, (uint16_t)(i + 1));
+    put16(m, 0x0B92, acc);
+    for (int row : {119 - i, 119 + i})
+      if (row >= 0 && row < 224) put16(m, 0x1F000 + 2 * (uint32_t)row, rows[row]);
   }
-  callee_model::put16(m, 0x0B80, 0x0100);
-  callee_model::put16(m, 0x0B82, 0x0100);
-  callee_model::put16(m, 0x0B84, 0xFFFE);  // (120 - 120 - 1) x 2
-  callee_model::put16(m, 0x0B86, 0xFFFF);  // both edges clamped to $FF; only the stores replace it
-  callee_model::put16(m, 0x0B8E, 0x01DE);  // (120 + 120 - 1) x 2
-  callee_model::put16(m, 0x0B90, 121);
-  callee_model::put16(m, 0x0B92, acc);
-  callee_model::put16(m, 0x0B94, shape_step(r));
-  callee_model::put16(m, 0x0B96, 0x0078);
-  callee_model::put16(m, 0x0B98, 0x00B0);
+}
+
+// A whole drawing call on the model: the 121 passes, then the radius on.
+void window_shape_call(callee_model::Ram& m, uint8_t r) {
+  window_shape_passes(m, r, 121);
   m[0x0B9A] = (uint8_t)(r + 1);
 }
 
@@ -616,6 +649,27 @@ TEST_F(WindowShape, RowsThroughTheMultiplier) {
   }
 }
 
+// The multiplier's two writes per row with a chord, in the order of the
+// rows: WRMPYA the profile byte, then WRMPYB the radius, which starts the
+// product; rows without a chord write no register.
+TEST_F(WindowShape, MultiplierWritesInTheOrderOfTheRows) {
+  for (uint8_t r : {0x01, 0x02, 0x18}) {
+    boot_tables();
+    ram(0x0B9A) = r;
+    g_cpu.DB = 0x7E;
+    IoWriteLog::start();
+    returned(call(bank_04_871F_M1X1, 3));
+    IoWriteLog::stop();
+    Writes want;
+    uint16_t acc = 0;
+    for (int i = 0; i + 1 < r; i++) {
+      acc = (uint16_t)(acc + shape_step(r));
+      want.insert(want.end(), {{0x4202, shape_profile(acc >> 9)}, {0x4203, r}});
+    }
+    EXPECT_EQ(IoWriteLog::writes(), want) << "radius " << (int)r;
+  }
+}
+
 TEST_F(WindowShape, FullRadiusReturnsAtOnce) {
   for (uint8_t r : {0x30, 0x31, 0xFF}) {
     boot_tables();
@@ -628,18 +682,29 @@ TEST_F(WindowShape, FullRadiusReturnsAtOnce) {
 }
 
 // A deadline inside the row loop: the rows so far stay, the loop state is in
-// the cells, and the radius has not grown.
+// the cells, and the radius has not grown. A stop at the loop's head finds
+// work RAM as the passes before it leave it.
 TEST_F(WindowShape, YieldsInsideTheRowLoop) {
   boot_tables();
   ram(0x0B9A) = 0x18;
   frame(3);
-  g_br.lle_sched_depth = 1;
-  g_br.bounce_owner_depth = 1;
-  interp_bridge_set_master_deadline(g_cpu.master_cycles + 8 * 3000);
-  note_ram();
-  EXPECT_EQ(bank_04_871F_M1X1(&g_cpu), kTrovikYield);
+  const CpuState cpu0 = g_cpu;
+  const Ram ram0 = ram_now();
+  bool at_head = false;
+  for (uint64_t d = 8 * 3000; d < 8 * 3000 + 16000 && !at_head; d += 4) {
+    std::memcpy(g_ram, ram0.data(), ram0.size());
+    g_cpu = cpu0;
+    g_trovik_stack_top = 0;
+    g_br.lle_sched_depth = 1;
+    g_br.bounce_owner_depth = 1;
+    interp_bridge_set_master_deadline(cpu0.master_cycles + d);
+    note_ram();
+    ASSERT_EQ(bank_04_871F_M1X1(&g_cpu), kTrovikYield) << d;
+    at_head = g_br.unwind_pc24 == 0x048750;
+  }
+  ASSERT_TRUE(at_head) << "no stop at the loop's head";
   uint32_t at = g_br.unwind_pc24;
-  EXPECT_GT(at, 0x048750u);
+  EXPECT_GT(at, 0x048727u);
   EXPECT_LE(at, 0x048810u);
   uint16_t i = ram16(0x0B90);
   EXPECT_GT(i, 0);
@@ -648,14 +713,11 @@ TEST_F(WindowShape, YieldsInsideTheRowLoop) {
   std::vector<uint16_t> want = window_shape(0x18, shape_step, shape_profile);
   EXPECT_EQ(ram16(0x1F000 + 2 * 119), want[119]);
   EXPECT_EQ(ram(0x1F000), 0xEE) << "row 0 comes last";
-  // The passes before i wrote their two rows; pass i may have written its
-  // upper row, and the loop cells hold whatever the pass has reached.
   Ram model = at_call();
-  for (uint16_t k = 0; k < i; k++)
-    for (int row : {119 - k, 119 + k}) put16(model, 0x1F000 + 2 * row, want[row]);
-  for (int row : {119 - i, 119 + i}) take(model, 0x1F000 + 2 * row, 0x1F001 + 2 * row);
-  take(model, 0x0B80, 0x0B99);
+  window_shape_passes(model, 0x18, i);
   ram_is(model, "the rows so far");
+  interp_bridge_reset_scheduling_state();
+  interp_bridge_set_master_deadline(0);
   EXPECT_EQ(g_trovik_stack_top, 0);
 }
 

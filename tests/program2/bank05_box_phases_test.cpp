@@ -23,12 +23,15 @@ void redraw(Ram& m) {
   for (uint16_t x = w16(m, 0x0B71); x != w16(m, 0x0B73); x += 2) put16(m, 0x1F000 + x, w);
 }
 bool no_steps(const Ram& m) { return m[0x0B6B] == 0 || m[0x0B6B] & 0x80; }
-void resize(Ram& m, int by) {  // by -1 opens, +1 closes
+void resize_cells(Ram& m, int by) {  // by -1 opens, +1 closes
   put16(m, 0x0B6B, (uint16_t)(w16(m, 0x0B6B) - 1));
   put16(m, 0x0B6D, (uint16_t)(w16(m, 0x0B6D) + 2 * by));
   put16(m, 0x0B6F, (uint16_t)(w16(m, 0x0B6F) - 2 * by));
   put16(m, 0x0B71, (uint16_t)(w16(m, 0x0B71) + 4 * by));
   put16(m, 0x0B73, (uint16_t)(w16(m, 0x0B73) - 4 * by));
+}
+void resize(Ram& m, int by) {
+  resize_cells(m, by);
   redraw(m);
 }
 void opening(Ram& m, const std::vector<uint8_t>& rom) {  // $E0B3
@@ -214,14 +217,48 @@ TEST_F(BoxPhases, CountdownAndTheLongJumpOut) {
 // registers), until X meets the end word, which the fill itself rewrites
 // at $80:0B72-$0B75. Positions $90 and $02 make the word $0290, the bytes
 // of the return address on the stack, so the routine still returns.
+// Work RAM whole against the fill on the model (the end word read again
+// at each pass, as the loop does), the sprites drawn after it, and the
+// byte its store to WMDATA $2180 puts at the WMADD set before; every
+// register write is the fill's, in order. Channel 1, which the fill's
+// $420B store starts, moves one byte to a B-bus address nothing answers.
 TEST_F(BoxPhases, AFillFromPastItsEndRunsThroughBank80) {
   box(0x0001, 0x008E, 0x0004, 0x00C8, 0x00CC);
   for (uint32_t a = 0x1F0CC; a < 0x20000; a++) ram(a) = 0x77;
   ram(0x10000) = 0x77;
   ram(0x1234) = ram(0x1235) = 0x77;
+  const std::pair<uint16_t, uint8_t> set_up[] = {{0x4310, 0x00}, {0x4311, 0xFF}, {0x4312, 0x00}, {0x4313, 0x00},
+                                                 {0x4314, 0x7E}, {0x4315, 0x01}, {0x4316, 0x00}, {0x2181, 0x00},
+                                                 {0x2182, 0x80}, {0x2183, 0x01}};  // WMADD $7F:8000
+  for (auto [reg, v] : set_up) cpu_write8(&g_cpu, 0x00, reg, v);
   IoWriteLog::start();
   returned(call(bank_05_E11D_M1X1), "the wrapping fill");
   IoWriteLog::stop();
+  Ram want = at_call();
+  resize_cells(want, +1);
+  for (uint32_t i = 0; i < 0x200; i += 2) put16(want, 0x1F000 + i, 0x00FF);
+  const uint16_t right = w16(want, 0x0B6F), word = (uint16_t)((right << 8 | right >> 8) | w16(want, 0x0B6D));
+  Writes regs;
+  uint32_t wmadd = 0x18000;
+  for (uint16_t x = w16(want, 0x0B71); x != w16(want, 0x0B73); x += 2) {
+    const uint32_t at = 0x7FF000u + x;
+    const uint16_t off = (uint16_t)at;
+    const uint8_t bytes[2] = {(uint8_t)word, (uint8_t)(word >> 8)};
+    for (uint16_t k = 0; k < 2; k++) {
+      const uint16_t a = (uint16_t)(off + k);
+      if (at >> 16 == 0x7F) {
+        want[0x10000 + a] = bytes[k];
+      } else if (a < 0x2000) {
+        want[a] = bytes[k];
+      } else if (a < 0x6000) {
+        regs.emplace_back(a, bytes[k]);
+        if (a == 0x2180) want[wmadd++ & 0x1FFFF] = bytes[k];
+      }
+    }
+  }
+  callee_model::box_sprites(want, image_);
+  ram_is(want, "the wrapping fill");
+  EXPECT_EQ(IoWriteLog::writes(), regs);
   EXPECT_EQ(ram16(0x0B73), 0x9002) << "the end word as the fill through $80:0B72-$0B75 left it";
   for (uint32_t i = 0x0C8; i < 0x1000; i += 2) EXPECT_EQ(line(i), i >= 0xCC ? 0x0290 : 0x00FF) << std::hex << i;
   EXPECT_EQ(ram(0x1234), 0x90);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "program2_fixture.h"
+#include "tests/common/fixed_colour_model.h"
 
 namespace callee_model {
 
@@ -51,31 +52,43 @@ inline void wave_table(Ram& m, const std::vector<uint8_t>& rom) {
 // count reset; with none posted a matching echo, or the third mismatch in a
 // row, clears the kept value and the count; port 2 counts four matching
 // echoes down and holds at 1; port 3 toggles bit 7 of $01/$05/$06/$4A (any
-// other command leaves $160D). The mailboxes end empty.
-inline void mailbox_pass(Ram& m, const uint8_t (&echo)[4]) {
-  for (int p = 0; p < 2; p++) {
+// other command leaves $160D). The mailboxes end empty. With sent, the
+// port writes in their order: each command as posted (port 3's four with
+// the toggle ORed in), 0 where a port is cleared.
+inline void mailbox_pass(Ram& m, const uint8_t (&echo)[4], Writes* sent = nullptr) {
+  auto send = [&](uint16_t p, uint8_t v) {
+    if (sent) sent->emplace_back((uint16_t)(0x2140 + p), v);
+  };
+  for (uint16_t p = 0; p < 2; p++) {
     const uint8_t mask = p ? 0x0F : 0xFF, post = m[0x1600 + p];
     uint8_t& kept = m[0x1604 + p];
     uint8_t& misses = m[0x160A + p];
     if (post || (echo[p] & mask) == kept || ++misses >= 3) {
       kept = post & mask;
       misses = 0;
+      send(p, post);
     }
   }
   if (const uint8_t post = m[0x1602]) {
     m[0x160C] = 4;
+    send(2, post);
     if (post < 0xF0) m[0x1606] = post;
   } else if (echo[2] == m[0x1606] && --m[0x160C] == 0) {
     m[0x160C] = 1;
+    send(2, 0);
   }
   if (const uint8_t post = m[0x1603]) {
     m[0x1607] = post;
     if (post == 0x01 || post == 0x05 || post == 0x06 || post == 0x4A) {
+      send(3, post | m[0x160F]);
       m[0x160F] ^= 0x80;
       m[0x160D] = 0;
+    } else {
+      send(3, post);
     }
   } else if ((echo[3] & 0x7F) == m[0x1607] || ++m[0x160D] >= 3) {
     m[0x1607] = m[0x160D] = 0;
+    send(3, 0);
   }
   for (uint32_t a = 0x1600; a < 0x1604; a++) m[a] = 0;
 }
@@ -272,6 +285,22 @@ inline void digit_count_step(Ram& m, const std::vector<uint8_t>& rom) {
   award_records(m, (uint8_t)(16 * m[0x0753] + 4), rom);
 }
 
+// A byte read through the bus of the machine these tests run: the low
+// work-RAM mirror below $2000 of banks $00-$3F and $80-$BF, banks $7E-$7F,
+// the cartridge from $8000 (the register and open-bus areas are read by
+// none of the models).
+inline uint8_t bus8(const Ram& m, const std::vector<uint8_t>& rom, uint32_t a24) {
+  const uint8_t bank = (uint8_t)(a24 >> 16);
+  const uint16_t a = (uint16_t)a24;
+  if (bank == 0x7E || bank == 0x7F) return m[a24 & 0x1FFFF];
+  if (!(bank & 0x40) && a < 0x2000) return m[a];
+  return rom[Prog2Image::offset(a24)];
+}
+inline uint16_t bus16(const Ram& m, const std::vector<uint8_t>& rom, uint32_t a24) {
+  return (uint16_t)(bus8(m, rom, a24) | bus8(m, rom, (a24 & 0xFF0000) | (uint16_t)(a24 + 1)) << 8);
+}
+
+inline uint8_t rom8(const std::vector<uint8_t>& rom, uint32_t a24) { return rom[Prog2Image::offset(a24)]; }
 inline uint16_t rom16(const std::vector<uint8_t>& rom, uint32_t a24) {
   return (uint16_t)(rom[Prog2Image::offset(a24)] | rom[Prog2Image::offset(a24 + 1)] << 8);
 }
@@ -283,6 +312,402 @@ inline void entry_code(Ram& m, const std::vector<uint8_t>& rom) {
   const uint8_t i = (uint8_t)(rom[Prog2Image::offset(0x04C11C + m[0x075F])] + m[0x0760]);
   m[0x0750] = rom[Prog2Image::offset(0x04C124 + i)];
   m[0x005C] = (m[0x0750] >> 5) & 3;
+}
+
+// $04:8D71: tile word 26 of the record just closed, the marks $0ECE,
+// and the column record it may queue beside this one.
+inline void beside_column(Ram& m) {
+  const uint16_t u = w16(m, 0x19F8 + w16(m, 0x1A00));
+  uint16_t a;
+  const uint16_t* words;
+  static const uint16_t first[] = {0x0A0D, 0x0A1D, 0x0A0F, 0x0A1F}, second[] = {0x0A0C, 0x0A1C, 0x0A0E, 0x0A1E};
+  if ((u == 0x0024 || u == 0x10A4) && m[0x0ECE] == 0) {
+    put16(m, 0x0ECE, (uint16_t)(w16(m, 0x0ECE) + 1));
+    a = (uint16_t)(((w16(m, 0x0ECC) - 1) & 0x041F) + 0x0340);
+    words = first;
+  } else if (u == 0x0A08 && m[0x0ECF] != 0) {
+    put16(m, 0x0ECE, 0);
+    if (!w16(m, 0x0043) && !w16(m, 0x0ECC)) return;
+    a = (uint16_t)(w16(m, 0x0ECC) + 0x0340);
+    words = second;
+  } else {
+    return;
+  }
+  const uint16_t l = w16(m, 0x1700);
+  m[0x1702 + l] = (uint8_t)(a >> 8);
+  m[0x1703 + l] = (uint8_t)a;
+  m[0x1704 + l] = 0x80;
+  m[0x1705 + l] = 0x07;
+  for (int i = 0; i < 4; i++) put16(m, 0x1706 + l + 2 * i, words[i]);
+  put16(m, 0x170E + l, 0xFFFF);
+  put16(m, 0x1700, (uint16_t)(l + 12));
+}
+
+// $03:922D's record address stepped on, $0773 = 6.
+inline void column_step(Ram& m) {
+  m[0x0721]++;
+  if ((m[0x0721] & 0x1F) == 0) {
+    m[0x0721] = 0;
+    m[0x0720] ^= 0x04;
+  }
+  m[0x0773] = 6;
+}
+
+// The column record builder of the second update list (D = 0), entered at
+// $03:922D (entry 0), at $9271 with X = x (entry 1) or at $92E6 (entry 2):
+// the record's head at the list's end, 13 rows of tile words from the
+// tables $03:9438/$943C by the codes $06A1-$06AD, the end mark, the
+// marks and $04:8D71's record beside it, the address stepped on.
+inline void column_records(Ram& m, const std::vector<uint8_t>& rom, int entry, uint8_t x = 0) {
+  auto rom8 = [&](uint32_t a24) { return rom[Prog2Image::offset(a24)]; };
+  if (entry == 0) {
+    if (m[0x0EC9]) return;
+    const uint16_t y = w16(m, 0x1A00);
+    put16(m, 0x0000, y);
+    m[0x1A02 + y] = m[0x0720];
+    m[0x1A03 + y] = m[0x0721];
+    m[0x0ECC] = m[0x0721];
+    m[0x0ECD] = m[0x0720];
+    m[0x1A04 + y] = 0x80;
+    m[0x1A05 + y] = 0x3D;
+    for (int t = 0; t < 4; t++) put16(m, 0x1A06 + y + 2 * t, 0x0024);
+    x = 0;
+    if (m[0x0EE7]) {
+      m[0x0EE6] = m[0x0EE7];
+      m[0x0EF5] = m[0x0720];
+      m[0x0EF4] = (uint8_t)(m[0x0721] + 1);
+    }
+  }
+  if (entry <= 1) {
+    do {
+      m[0x0002] = x;
+      const uint8_t code = m[0x06A1 + x], k = code >> 6;
+      m[0x0006] = rom8(0x039438 + k);
+      m[0x0007] = rom8(0x03943C + k);
+      const uint16_t off = (uint16_t)((code & 0x3F) * 8);
+      put16(m, 0x0003, off);
+      const uint16_t at = (uint16_t)(w16(m, 0x0006) + off + (m[0x071F] & 1 ? 0 : 4));
+      const uint16_t o = w16(m, 0x0000);
+      put16(m, 0x1A0E + o, bus16(m, rom, 0x030000 | at));
+      put16(m, 0x1A10 + o, bus16(m, rom, 0x030000 | (uint16_t)(at + 2)));
+      put16(m, 0x0000, (uint16_t)(o + 4));
+      x = (uint8_t)(m[0x0002] + 1);
+    } while (x < 13);
+    const uint16_t y = w16(m, 0x1A00), t = w16(m, 0x1A0E + y);
+    if (t == 0x18A2) return column_step(m);
+    if (t == 0x18A3)
+      for (int i = 0; i < 4; i++) put16(m, 0x1A06 + y + 2 * i, 0x18A3);
+  }
+  const uint16_t y = (uint16_t)(w16(m, 0x0000) + 0x0E);
+  put16(m, 0x1A02 + y, 0xFFFF);
+  put16(m, 0x1A00, y);
+  if (!m[0x0743] && m[0x005C] != 0 && m[0x005C] != 3) {
+    const uint16_t u = w16(m, 0x19F8 + y);
+    if (u == 0x0024 || u == 0x10A4) m[0x0ECF] |= 0x01;
+    if (u == 0x0A08) m[0x0ECE] = 0;
+    beside_column(m);
+  }
+  column_step(m);
+}
+
+// Bank $04's map column streamer and scene build (D = 0).
+// $04:8B87: both records of the map column from the metatile table, the
+// end word, the fill offset, the scratch cells as the loop leaves them,
+// the index on (wrapping after twelve screens) and the pair two columns on.
+inline void map_full_column(Ram& m, const std::vector<uint8_t>& rom) {
+  const uint16_t index = w16(m, 0x0ED9), fill = w16(m, 0x12000);
+  const uint16_t a = (uint16_t)(m[0xF3] << 8 | m[0xF4]);
+  put16(m, 0x12002 + fill, a);
+  put16(m, 0x1203C + fill, (uint16_t)(a + 1));
+  uint16_t row = index;
+  for (uint32_t r = 0; r < 14; r++, row = (uint16_t)(row + 0x10)) {
+    const uint32_t y = m[0x13000 + row] * 8u, x = fill + 4 * r;
+    put16(m, 0x12004 + x, rom16(rom, 0x04BD09 + y));
+    put16(m, 0x12006 + x, rom16(rom, 0x04BD0B + y));
+    put16(m, 0x1203E + x, rom16(rom, 0x04BD0D + y));
+    put16(m, 0x12040 + x, rom16(rom, 0x04BD0F + y));
+  }
+  put16(m, 0x0000, row);
+  put16(m, 0x00F7, 0);
+  put16(m, 0x12076 + fill, 0xFFFF);
+  put16(m, 0x12000, (uint16_t)(fill + 0x74));
+  uint16_t next = ((index + 1) & 0x0F) ? (uint16_t)(index + 1) : (uint16_t)((index & 0xFFF0) + 0xE0);
+  if (next >= 0x0A80) next = 0;
+  put16(m, 0x0ED9, next);
+  m[0xF4] = (uint8_t)(m[0xF4] + 2);
+}
+
+// $04:8C28: the pair word W and W + $0100 with control $0100 and the
+// tiles by bit 9 of W + $0200 (stored back), the end word, the offset.
+inline void map_pair_column(Ram& m) {
+  const uint16_t fill = w16(m, 0x1A00), w = w16(m, 0x00F3), next = (uint16_t)(w + 0x0200);
+  const bool odd = next & 0x0200;
+  put16(m, 0x1A02 + fill, w);
+  put16(m, 0x1A08 + fill, (uint16_t)(w + 0x0100));
+  put16(m, 0x00F3, next);
+  put16(m, 0x1A04 + fill, 0x0100);
+  put16(m, 0x1A0A + fill, 0x0100);
+  put16(m, 0x1A06 + fill, odd ? 0x2C2E : 0x2C2C);
+  put16(m, 0x1A0C + fill, odd ? 0x2C2F : 0x2C2D);
+  put16(m, 0x1A0E + fill, 0xFFFF);
+  put16(m, 0x1A00, (uint16_t)(fill + 12));
+}
+
+// $04:8C85 and $04:8C77.
+inline void map_column_address(Ram& m) {
+  m[0xF3] = (m[0xF3] & 1) ? 0x5C : 0x58;
+  m[0xF4] = (uint8_t)((m[0xF4] >> 3) + 0x80);
+}
+
+inline void map_view_column(Ram& m) {
+  const uint16_t v = (uint16_t)(w16(m, 0x0EEE) + 0x0120);
+  m[0xF3] = (uint8_t)(v >> 8);
+  m[0xF4] = (uint8_t)v;
+  map_column_address(m);
+}
+
+// $04:8B49 (asked = false) and $04:8B4E (asked = true).
+inline void map_column_call(Ram& m, const std::vector<uint8_t>& rom, bool asked) {
+  if (asked) {
+    if (!m[0x0EDC]) return;
+    map_view_column(m);
+  }
+  m[0x0ED6] &= 0x80;
+  if (m[0x5C] == 0) {
+    map_pair_column(m);
+    m[0x0773] = 6;
+    m[0x0EDE] = 1;
+  } else if (m[0x5C] == 1) {
+    map_full_column(m, rom);
+    m[0x0ED4] = 1;
+    m[0x0EDE] = 1;
+  }
+}
+
+// $04:95E2: the scene 12 alternation.
+inline void scene_choose(Ram& m) {
+  if (m[0x0E65]) {
+    m[0xDB] = m[0x0E65];
+    m[0x0E65] = 0;
+  } else if (m[0xDB] == 12) {
+    m[0x0E65] = 12;
+    m[0xDB] = (m[0x075F] == 0 || m[0x075F] == 3) ? 25 : 1;
+  }
+}
+
+// $04:960A: fifteen palettes by the scene's list with its loop cells,
+// the built-in palette, the view and the screens of the starting offset.
+inline void scene_palettes_and_start(Ram& m, const std::vector<uint8_t>& rom) {
+  uint16_t list = (uint16_t)(m[0xDB] * 16);
+  for (uint16_t to = 0; to < 0x01E0; to = (uint16_t)(to + 0x20)) {
+    const uint8_t p = rom[Prog2Image::offset(0x0497CD + list++)];
+    const uint16_t y = rom16(rom, 0x04AE3F + 2 * p);
+    for (uint16_t i = 0; i < 16; i += 2) {
+      put16(m, 0x1000 + to + i, rom16(rom, 0x04AEC3 + y + i));
+      put16(m, 0x1010 + to + i, rom16(rom, 0x04AED3 + y + i));
+    }
+  }
+  put16(m, 0x02, 0x01E0);
+  put16(m, 0x04, 0xFFFF);
+  put16(m, 0x06, list);
+  if (m[0x02F8] && m[0x0753])
+    for (uint16_t i = 0; i < 0x20; i += 2) put16(m, 0x10E0 + i, rom16(rom, 0x049679 + i));
+  const uint16_t view = (uint16_t)(w16(m, 0x42) >> 2);
+  put16(m, 0x0EEE, view);
+  uint16_t screens = (uint16_t)(view >> 8), more = (uint16_t)(m[0x075F] * 2);
+  if (more >= 12) more = 0;
+  screens = (uint16_t)(screens + more);
+  put16(m, 0x0ED9, (uint16_t)(0xE0 * screens));
+  put16(m, 0xF3, 0);
+}
+
+// $04:96CF step 1: the column within the screen.
+inline void scene_map_offset(Ram& m) {
+  uint16_t index = (uint16_t)(w16(m, 0x0ED9) + ((w16(m, 0x0EEE) >> 4) & 0x0F));
+  if (index >= 0x0A80) index = 0;
+  put16(m, 0x0ED9, index);
+}
+
+// $04:973C on the placement list at $04:B683.
+inline void scene_build_map(Ram& m, const std::vector<uint8_t>& rom) {
+  for (uint32_t a = 0x13000; a < 0x13B00; a++) m[a] = 0;
+  m[0xF5] = 0x7F;
+  m[0xF6] = 0;
+  uint16_t base = 0x3000, x = 0;
+  for (;; x = (uint16_t)(x + 2)) {
+    const uint16_t e = rom16(rom, 0x04B683 + x);
+    if (e == 0xFFFF) break;
+    if (e >= 0x7FFF) base = (uint16_t)(base + 0xE0);
+    uint8_t y = (uint8_t)e;
+    put16(m, 0xF6, (e >> 14) & 1);
+    m[0xF7] = (uint8_t)((e >> 8) & 0x3F);
+    for (;; y = (uint8_t)(y + 0x10)) {
+      m[0x10000 + base + y] = m[0xF7];
+      if (!m[0xF6] || (y & 0xF0) == 0xD0) break;
+    }
+  }
+  put16(m, 0xF3, base);
+  put16(m, 0xF8, x);
+}
+
+// $04:96ED: nineteen columns from the view when $0EDC asks, the screen
+// flipped where the pair's low byte reaches $A0; the request and state.
+inline void scene_column_half(Ram& m, const std::vector<uint8_t>& rom) {
+  if (m[0x0EDC]) {
+    m[0xF3] = m[0x0EEF];
+    m[0xF4] = m[0x0EEE];
+    map_column_address(m);
+    for (m[0xF5] = 19; m[0xF5]; m[0xF5]--) {
+      map_column_call(m, rom, false);
+      if (m[0xF4] >= 0xA0) {
+        m[0xF3] ^= 0x04;
+        m[0xF4] = 0x80;
+      }
+    }
+  }
+  m[0x1200] = 1;
+  m[0x073C]++;
+}
+
+// The scene build chain from $04:95E2 to its end.
+inline void scene_build(Ram& m, const std::vector<uint8_t>& rom) {
+  scene_choose(m);
+  scene_palettes_and_start(m, rom);
+  scene_map_offset(m);
+  scene_build_map(m, rom);
+  scene_column_half(m, rom);
+}
+
+// $04:8600: the transition's countdown.
+inline void transition_step(Ram& m) {
+  if (m[0x1680] & 0x80) return;
+  if (!m[0x1680]) {
+    if (!(m[0x0FF6 + m[0x0753]] & 0x10)) return;
+    m[0x1680]++;
+    m[0x1600] = 0x43;
+  }
+  m[0x0B9A] = (uint8_t)(m[0x0B9A] - 2);
+  if (m[0x0B9A] & 0x80) m[0x0772] = 0x0D;
+}
+// $04:FD74: the closing record at $1702 and $15 on port 3.
+inline void closing_record(Ram& m) {
+  const uint8_t record[] = {0x5A, 0xF1, 0x00, 0x13, 0x19, 0, 0x1E, 0, 0x1C, 0, 0x11, 0, 0x28,
+                            0,    0x1C, 0,    0x1D, 0,    0x0A, 0, 0x1B, 0, 0x1D, 0, 0xFF};
+  for (uint32_t i = 0; i < sizeof record; i++) m[0x1702 + i] = record[i];
+  m[0x1603] = 0x15;
+}
+// $04:FD43.
+inline void final_countdown(Ram& m) {
+  if (m[0x0EEE]) {
+    m[0x0EEE]--;
+  } else if (m[0x0BA3] >= 0xC0) {
+    transition_step(m);
+  } else if (++m[0x0BA3] == 0xC0) {
+    closing_record(m);
+  }
+}
+// $04:E221.
+inline void retouch(Ram& m) {
+  if (!m[0x0753] || m[0x0806] != 0xEE) return;
+  m[0x0804] = (uint8_t)(m[0x0804] - 2);
+  m[0x0806] = 0x82;
+  m[0x080A] = 0x83;
+  m[0x0808] = (uint8_t)(m[0x0804] + 8);
+  m[0x080E] = 0x85;
+  m[0x0812] = 0x89;
+}
+// $04:DE8B with the battery byte given, the window shape returning at once
+// (radius $30 and up) and the decimal flag clear; D = 0.
+inline void scene_step(Ram& m, const std::vector<uint8_t>& rom, uint8_t mark) {
+  EXPECT_GE(m[0x0B9A], 0x30);
+  const int script = !mark ? 1 : (m[0x075F] < 8 ? 2 : 3);
+  const uint32_t durations[] = {0, 0x04E25D, 0x04E266, 0x04E276}, first[] = {0, 0x04E280, 0x04E280, 0x04E2A0},
+                 second[] = {0, 0x04E2B4, 0x04E2C6, 0x04E2E6};
+  if (m[0x0F81] >= rom8(rom, durations[script] + m[0x0F80])) {
+    m[0x0F81] = 0;
+    const uint8_t step = ++m[0x0F80];
+    if (script == 1) {
+      if (step == 8) m[0x0F89] = 0;
+      if (step >= 8) m[0x0F80] = 8;
+    } else if (script == 2) {
+      if (step == 5) m[0x0F89] = 0;
+      if (step >= 15) m[0x0F80] = 6;
+    } else {
+      if (step == 9) m[0x0F89] = 0;
+      if (step >= 9) m[0x0F80] = 9;
+    }
+  }
+  m[0x0F81]++;
+  const uint8_t y = (uint8_t)(m[0x0F80] << 1);
+  put16(m, 0xED, rom16(rom, second[script] + y));
+  uint32_t off = 4;
+  for (int list = 0; list < 2; list++) {
+    uint16_t x = list ? w16(m, 0xED) : rom16(rom, first[script] + y);
+    for (;; x = (uint16_t)(x + 4), off += 4) {
+      const uint32_t r = 0x04E2FA + x;
+      if (rom8(rom, r) == 0xFF) break;
+      m[0x0801 + off] = (uint8_t)(rom8(rom, r) + 0x80);
+      unsigned h = rom8(rom, r + 1) + 0xC0u;
+      if (list)
+        for (int k = 0, c = 0; k < 4; k++) {
+          h = (h & 0xFF) + m[0x0753] + c;
+          c = h > 0xFF;
+        }
+      m[0x0800 + off] = (uint8_t)h;
+      const uint8_t tile = rom8(rom, r + 2);
+      m[0x0802 + off] = tile;
+      m[0x00] = tile < 0x80 ? m[0x0753] : 0;
+      m[0x0803 + off] = (uint8_t)(rom8(rom, r + 3) | 0x20 | m[0x00]);
+      m[0x0C00 + off] = 2;
+    }
+  }
+  const uint8_t step = m[0x0F80];
+  if (script == 1 ? step == 8 : script == 2 ? step >= 6 : step == 9) {
+    final_countdown(m);
+    const uint8_t p = m[0x0F89];
+    m[0x0800] = (uint8_t)(rom8(rom, 0x04E259 + ((p >> 3) & 3)) + 0xB0);
+    m[0x00] = (uint8_t)(p >> 2);
+    m[0x0801] = (uint8_t)(0x60 - m[0x00]);
+    m[0x0802] = rom8(rom, 0x04E255 + ((p >> 5) & 3));
+    m[0x0803] = 0x26;
+    m[0x0C00] = 0;
+    m[0x0F89] = ((p >> 5) & 3) == 3 ? 0 : (uint8_t)(p + 1);
+  }
+  retouch(m);
+}
+
+// $04:C041 (D = 0, binary mode): the entry code $0750 into its group (dp
+// $5C), entry number ($074F), scene number (dp $DB) and class (dp $BA),
+// the first data pointer dp $FD-$FF and the command-stream pointer dp
+// $FA-$FC from the cartridge's tables, the two header bytes there decoded
+// into $0741-$0744, $0710, $0715, $0727, $0733 and $0236 ($04:C10B), the
+// stream pointer stepped past them, $0EE8 cleared.
+inline void scene_decode(Ram& m, const std::vector<uint8_t>& rom) {
+  auto rom8 = [&](uint32_t a24) { return rom[Prog2Image::offset(a24)]; };
+  const uint8_t group = (m[0x0750] >> 5) & 3, entry = m[0x0750] & 0x1F;
+  m[0x005C] = group;
+  m[0x074F] = entry;
+  const uint8_t index = (uint8_t)(rom8(0x04C148 + group) + entry);
+  m[0x00FD] = rom8(0x04C14C + index);
+  m[0x00FE] = rom8(0x04C16E + index);
+  m[0x00FF] = 0x04;
+  const uint8_t scene = (uint8_t)(rom8(0x04C190 + group) + entry);
+  m[0x00DB] = scene;
+  m[0x00BA] = scene >= 28 || scene == 2 ? 3 : scene >= 25 ? 2 : scene >= 3 ? 1 : 0;
+  const uint16_t at = (uint16_t)(rom8(0x04C194 + scene) | rom8(0x04C1B6 + scene) << 8);
+  const uint8_t b0 = bus8(m, rom, 0x040000 | at), b1 = bus8(m, rom, 0x040000 | (uint16_t)(at + 1));
+  if ((b0 & 7) >= 4) m[0x0744] = 4;
+  m[0x0741] = (b0 & 7) >= 4 ? 0 : b0 & 7;
+  m[0x0710] = (b0 >> 3) & 7;
+  m[0x0715] = b0 >> 6;
+  m[0x0727] = b1 & 0x0F;
+  m[0x0742] = ((b1 >> 4) & 3) == 1 ? 0 : (b1 >> 4) & 3;
+  if (b1 >> 6 == 3) m[0x0743] = 3;
+  m[0x0733] = b1 >> 6 == 3 ? 0 : b1 >> 6;
+  if (!m[0x0743] && scene == 0x12) m[0x0236] = 1;
+  put16(m, 0x00FA, (uint16_t)(at + 2));
+  m[0x00FC] = 0x04;
+  m[0x0EE8] = 0;
 }
 
 // $03:B780 (guard) or $03:B793 for slot x (D = 0, binary mode): the
@@ -328,18 +753,7 @@ inline bool exchange(Ram& m) {
 // $522A, $1000 left zero, and unless $0254 the sprite palette the
 // selectors pick with the upload request.
 inline void fixed_colour(Ram& m, const std::vector<uint8_t>& rom) {
-  const uint8_t number = m[0x0744] ? m[0x0744] : m[0x00BA];
-  const bool table = !m[0x0743] || (m[0x0744] & 0x04) || (m[0x075A] & 0x80);
-  const uint16_t k = table ? rom16(rom, 0x0499ED + 2 * number) : 0x522A;
-  m[0x0EE0] = (uint8_t)(0x20 + (k & 0x1F));
-  m[0x0EE1] = (uint8_t)(0x40 + ((k >> 5) & 0x1F));
-  m[0x0EE2] = (uint8_t)(0x80 + ((k >> 10) & 0x1F));
-  m[0x0EE3] = 0;
-  m[0x1000] = m[0x1001] = 0;
-  if (m[0x0254]) return;
-  const uint32_t from = 0x0499FD + (m[0x0753] ? 0x20 : 0) + (m[0x0756] == 2 ? 0x40 : 0);
-  for (int i = 0; i < 32; i++) m[0x11E0 + i] = rom[Prog2Image::offset(from + i)];
-  m[0x1200]++;
+  fixed_colour_model(m, [&](uint32_t a24) { return rom8(rom, a24); }, 0x0499ED, 0x0499FD, m[0x00BA]);
 }
 
 // $05:CC6C (binary mode): each colour of $11E0-$11FF one step darker in
@@ -714,6 +1128,44 @@ inline uint16_t sbc(uint16_t a, uint16_t b, int nibbles, bool decimal, bool* car
   }
   *carry = !borrow;
   return (uint16_t)out;
+}
+
+// $03:A885 (D = 0): every slot of the kind k (dp $1C+x, x = 8 down to 0)
+// released (its in-use byte dp $10+x cleared); dp $00 keeps k.
+inline void slot_release(Ram& m, uint8_t k) {
+  m[0x0000] = k;
+  for (int x = 8; x >= 0; x--)
+    if (m[0x001C + x] == k) m[0x0010 + x] = 0;
+}
+
+// $04:8CEE (D = 0): the patch stripe by bit 0 of $0EE6 copied from bank $04
+// to the tile-string buffer's fill position, its $FFFF included (the
+// pointer in dp $F3-$F5), the column word $0EF4 wrapped when its bit 5 is
+// set, the three records' addresses from it (22 rows down, one column
+// right, the second wrapped the same way), the fill offset on by 36,
+// $0EE6 cleared and $0773 = 6. The additions follow the decimal flag.
+inline void patch_stripe(Ram& m, const std::vector<uint8_t>& rom, bool decimal = false) {
+  auto wrap = [](uint16_t a) { return (a & 0x20) ? (uint16_t)((a & 0x0FDF) ^ 0x0400) : a; };
+  auto add = [&](uint16_t a, uint16_t b) {
+    bool c = false;
+    return adc(a, b, 4, decimal, &c);
+  };
+  m[0x00F5] = 0x04;
+  const uint16_t from = rom16(rom, 0x048CEA + 2 * (m[0x0EE6] & 1));
+  put16(m, 0x00F3, from);
+  const uint16_t x = w16(m, 0x1700);
+  for (uint16_t k = 0;; k = (uint16_t)(k + 2)) {
+    const uint16_t w = bus16(m, rom, 0x040000 | (uint16_t)(from + k));
+    put16(m, 0x1702 + (uint16_t)(x + k), w);
+    if (w == 0xFFFF) break;
+  }
+  put16(m, 0x0EF4, wrap(w16(m, 0x0EF4)));
+  const uint16_t a0 = add(w16(m, 0x0EF4), 0x02C1) & 0x0FDF, a1 = wrap(add(a0, 1)), a2 = add(a1, 1);
+  const uint16_t at[3] = {0x1702, 0x170E, 0x171A}, addr[3] = {a0, a1, a2};
+  for (int r = 0; r < 3; r++) put16(m, at[r] + x, (uint16_t)(addr[r] << 8 | addr[r] >> 8));
+  put16(m, 0x1700, add(x, 0x24));
+  m[0x0EE6] = 0;
+  m[0x0773] = 6;
 }
 
 // $05:D2B1 (direct page at d): the first free effect slot of five (slot 0

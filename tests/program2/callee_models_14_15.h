@@ -157,14 +157,15 @@ inline void zone_record(Ram& m, uint8_t x, const std::vector<uint8_t>& rom) {
   m[0x0E01] = code >> 3;
 }
 
-// $03:EAB7 (Y = the record's offset): the record at $0F9C+Y against
-// record 0, one axis after the other (bytes $0F9C/$0F9E, then $0F9D/$0F9F),
-// as the routine's compares go; true (carry set) when no axis keeps them
-// apart. dp $06 keeps Y, dp $07 counts the axes down.
-inline bool bounds_overlap(Ram& m, uint8_t y) {
+// $03:EAB7 (Y = the record's offset), or $03:EAB9 with X = x0: the record
+// at $0F9C+Y against record 0 (or the one at $0F9C+X), one axis after the
+// other (bytes $0F9C/$0F9E, then $0F9D/$0F9F), as the routine's compares
+// go; true (carry set) when no axis keeps them apart. dp $06 keeps Y, dp
+// $07 counts the axes down.
+inline bool bounds_overlap(Ram& m, uint8_t y, uint8_t x0 = 0) {
   m[0x06] = y;
   m[0x07] = 1;
-  for (uint8_t x = 0;; x++, y++) {
+  for (uint8_t x = x0;; x++, y++) {
     const uint8_t lo = m[0x0F9C + y], hi = m[0x0F9E + y], rlo = m[0x0F9C + x], rhi = m[0x0F9E + x];
     bool apart;
     if (lo < rlo)

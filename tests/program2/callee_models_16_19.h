@@ -14,6 +14,47 @@ namespace callee_model {
 // An 8-bit SBC (binary or decimal), the carry as no borrow.
 inline uint8_t sbc8(uint8_t a, uint8_t b, bool decimal, bool* carry) { return (uint8_t)sbc(a, b, 2, decimal, carry); }
 
+// Work RAM as a model sees it: absolute cells in the data bank's low
+// mirror, direct-page cells at D + offset.
+struct Mem {
+  std::vector<uint8_t> m;
+  uint16_t D;
+  uint8_t& abs(uint32_t a) { return m[a & 0xFFFF]; }
+  uint8_t& dp(uint32_t off) { return m[(uint16_t)(D + off)]; }
+};
+
+inline uint16_t word_at(Mem& w, uint32_t a) { return (uint16_t)(w.abs(a) | w.abs(a + 1) << 8); }
+inline void put_word(Mem& w, uint32_t a, uint16_t v) {
+  w.abs(a) = (uint8_t)v;
+  w.abs(a + 1) = (uint8_t)(v >> 8);
+}
+
+// The two differences of slot s into record y (decimal with the d flag).
+inline void model_differences(Mem& w, uint8_t s, uint8_t y, bool decimal = false) {
+  bool c = true;
+  w.abs(0x03AD + y) = sbc8(w.abs(0x0219 + s), w.abs(0x071C), decimal, &c);
+  w.abs(0x03C1 + y) = sbc8(w.dp(0x78 + s), w.abs(0x071A), decimal, &c);
+}
+// The word of slot s into record y.
+inline void model_word(Mem& w, uint8_t s, uint8_t y, bool decimal = false) {
+  w.dp(0xE4) = w.abs(0x0219 + s);
+  w.dp(0xE5) = w.abs(0x0078 + s);
+  const uint16_t v = (uint16_t)(w.dp(0xE4) | w.dp(0xE5) << 8);
+  const uint16_t r = (uint16_t)(w.dp(0x42) | w.dp(0x43) << 8);
+  bool c = true;
+  put_word(w, 0x0E87 + (uint8_t)(2 * y), sbc(v, r, 4, decimal, &c));
+}
+
+// $03:FD2A: one output record of slot s into record y, from the formulas.
+inline void model_record(Mem& w, uint8_t s, uint8_t y, bool decimal = false) {
+  w.abs(0x03B8 + y) = w.abs(0x0237 + s);
+  if (w.dp(0x0E) == 0 || w.abs(0x0219) != 0)
+    model_differences(w, s, y, decimal);
+  else
+    w.abs(0x0219) = 0x28;
+  model_word(w, s, y, decimal);
+}
+
 // $03:FF62 with A as the first entry's tile (the unmirrored row), or the
 // whole of $03:FF4E when mirror is asked for by bit 1 of dp $03: the two
 // entries at $0800 + y, dp $02 on by 8; y on by 8 and x on by 2 (8-bit).
@@ -313,6 +354,29 @@ inline uint8_t grid_lookup(Ram& m, const std::vector<uint8_t>& rom, uint8_t x, u
 
 // $03:E933: the five bytes that count as no find.
 inline bool no_find(uint8_t a) { return a == 0x2A || a == 0xE9 || a == 0xEA || a == 0x62 || a == 0x63; }
+
+// $03:E946 for slot x (D = 0): with $0242+x from $18 on, the probe below
+// the slot ($03:EB2E: slot x + $0B, row $1A); a blank or one of the five
+// bytes, or $0242+x below $18, clears $020D+x; otherwise a slot moving up
+// (dp $AB+x negative) or already marked ends (dp $33+x = $80, $1600 = 1),
+// any other is marked (dp $AB+x = $FD, $020D+x = 1, $0242+x to its row).
+inline void probe_below(Ram& m, const std::vector<uint8_t>& rom, uint8_t x) {
+  if (m[0x0242 + x] >= 0x18) {
+    const uint8_t b = grid_lookup(m, rom, (uint8_t)(x + 0x0B), 0x1A, false, false);
+    if (b && !no_find(b)) {
+      if ((m[0x00AB + x] & 0x80) || m[0x020D + x]) {
+        m[0x0033 + x] = 0x80;
+        m[0x1600] = 0x01;
+      } else {
+        m[0x00AB + x] = 0xFD;
+        m[0x020D + x] = 0x01;
+        m[0x0242 + x] &= 0xF8;
+      }
+      return;
+    }
+  }
+  m[0x020D + x] = 0;
+}
 
 // $03:EB1A with A = selector for slot x (binary mode): the lookup for the
 // slot after x, by $0219 with a non-zero selector, else by $0237.

@@ -1,4 +1,5 @@
 // The column record builder $922D / $9271 / $92E6 of the second update list.
+#include "callee_models.h"
 #include "program2_fixture.h"
 
 namespace {
@@ -45,95 +46,7 @@ class Columns : public Prog2 {
   uint16_t rom16(uint32_t a24) const {
     return (uint16_t)(image_[Prog2Image::offset(a24)] | image_[Prog2Image::offset(a24 + 1)] << 8);
   }
-  static uint16_t w16(const Ram& m, uint32_t a) { return (uint16_t)(m[a] | m[a + 1] << 8); }
-  // $04:8D71 over the model: tile word 26 of the record just closed, the
-  // marks $0ECE, and the column record it may queue beside this one.
-  static void beside(Ram& m) {
-    const uint16_t u = w16(m, 0x19F8 + w16(m, 0x1A00));
-    uint16_t a;
-    const uint16_t* words;
-    static const uint16_t first[] = {0x0A0D, 0x0A1D, 0x0A0F, 0x0A1F}, second[] = {0x0A0C, 0x0A1C, 0x0A0E, 0x0A1E};
-    if ((u == 0x0024 || u == 0x10A4) && m[0x0ECE] == 0) {
-      put16(m, 0x0ECE, (uint16_t)(w16(m, 0x0ECE) + 1));
-      a = (uint16_t)(((w16(m, 0x0ECC) - 1) & 0x041F) + 0x0340);
-      words = first;
-    } else if (u == 0x0A08 && m[0x0ECF] != 0) {
-      put16(m, 0x0ECE, 0);
-      if (!w16(m, 0x0043) && !w16(m, 0x0ECC)) return;
-      a = (uint16_t)(w16(m, 0x0ECC) + 0x0340);
-      words = second;
-    } else {
-      return;
-    }
-    const uint16_t l = w16(m, 0x1700);
-    m[0x1702 + l] = (uint8_t)(a >> 8);
-    m[0x1703 + l] = (uint8_t)a;
-    m[0x1704 + l] = 0x80;
-    m[0x1705 + l] = 0x07;
-    for (int i = 0; i < 4; i++) put16(m, 0x1706 + l + 2 * i, words[i]);
-    put16(m, 0x170E + l, 0xFFFF);
-    put16(m, 0x1700, (uint16_t)(l + 12));
-  }
-  // The builder's steps over the model, entered at $922D (entry 0), at
-  // $9271 with X = x (entry 1) or at $92E6 (entry 2).
-  void built(Ram& m, int entry, uint8_t x = 0) const {
-    if (entry == 0) {
-      if (m[0x0EC9]) return;
-      const uint16_t y = w16(m, 0x1A00);
-      put16(m, 0x0000, y);
-      m[0x1A02 + y] = m[0x0720];
-      m[0x1A03 + y] = m[0x0721];
-      m[0x0ECC] = m[0x0721];
-      m[0x0ECD] = m[0x0720];
-      m[0x1A04 + y] = 0x80;
-      m[0x1A05 + y] = 0x3D;
-      for (int t = 0; t < 4; t++) put16(m, 0x1A06 + y + 2 * t, 0x0024);
-      x = 0;
-      if (m[0x0EE7]) {
-        m[0x0EE6] = m[0x0EE7];
-        m[0x0EF5] = m[0x0720];
-        m[0x0EF4] = (uint8_t)(m[0x0721] + 1);
-      }
-    }
-    if (entry <= 1) {
-      do {
-        m[0x0002] = x;
-        const uint8_t code = m[0x06A1 + x], k = code >> 6;
-        m[0x0006] = rom(0x039438 + k);
-        m[0x0007] = rom(0x03943C + k);
-        const uint16_t off = (uint16_t)((code & 0x3F) * 8);
-        put16(m, 0x0003, off);
-        const uint16_t at = (uint16_t)(w16(m, 0x0006) + off + (m[0x071F] & 1 ? 0 : 4));
-        const uint16_t o = w16(m, 0x0000);
-        put16(m, 0x1A0E + o, rom16(0x030000 | at));
-        put16(m, 0x1A10 + o, rom16(0x030000 | (uint16_t)(at + 2)));
-        put16(m, 0x0000, (uint16_t)(o + 4));
-        x = (uint8_t)(m[0x0002] + 1);
-      } while (x < 13);
-      const uint16_t y = w16(m, 0x1A00), t = w16(m, 0x1A0E + y);
-      if (t == 0x18A2) return step_address(m);
-      if (t == 0x18A3)
-        for (int i = 0; i < 4; i++) put16(m, 0x1A06 + y + 2 * i, 0x18A3);
-    }
-    const uint16_t y = (uint16_t)(w16(m, 0x0000) + 0x0E);
-    put16(m, 0x1A02 + y, 0xFFFF);
-    put16(m, 0x1A00, y);
-    if (!m[0x0743] && m[0x005C] != 0 && m[0x005C] != 3) {
-      const uint16_t u = w16(m, 0x19F8 + y);
-      if (u == 0x0024 || u == 0x10A4) m[0x0ECF] |= 0x01;
-      if (u == 0x0A08) m[0x0ECE] = 0;
-      beside(m);
-    }
-    step_address(m);
-  }
-  static void step_address(Ram& m) {
-    m[0x0721]++;
-    if ((m[0x0721] & 0x1F) == 0) {
-      m[0x0721] = 0;
-      m[0x0720] ^= 0x04;
-    }
-    m[0x0773] = 6;
-  }
+  void built(Ram& m, int entry, uint8_t x = 0) const { callee_model::column_records(m, image_, entry, x); }
   uint8_t rom(uint32_t a24) const { return image_[Prog2Image::offset(a24)]; }
   void built_is(int entry, uint8_t x, const std::string& what) const {
     Ram want = at_call();
@@ -283,7 +196,7 @@ TEST_F(Columns, OverlappingEntries) {
       g_cpu.X = x;
       returned(call(fn_03_9271_M1X1));
       EXPECT_EQ(ram16(0x1A0E + 0x10 + 48), tile(0, x == 12 ? 12 : 0, 0)) << (int)x;
-      EXPECT_EQ(ram16(0x1A0E + 0x10 + 44), w16(at_call(), 0x1A0E + 0x10 + 44)) << "only one row";
+      EXPECT_EQ(ram16(0x1A0E + 0x10 + 44), callee_model::w16(at_call(), 0x1A0E + 0x10 + 44)) << "only one row";
       EXPECT_EQ(ram16(0x1A00), 0x10 + 66);
       built_is(1, x, "$9271 from row " + std::to_string(x));
     }

@@ -92,19 +92,12 @@ class ProbeRoutine : public Prog2 {
     want[(uint32_t)callee_model::w16(want, 0x0006) + want[0x0002]] = 0;
     callee_model::queue_block(want, x, image_);
   }
-  // $03:A885 and $04:8CEE, counted: the kind A885 keeps in dp $00, and
-  // 8CEE's string (its scratch dp $F3-$F5, $0EE6 and $0EF4-$0EF5, $0773,
-  // the record list word $1700 and the records it adds), both held by
-  // their own tests: taken.
-  static void calls(Ram& m) {
+  // $03:A885 (kind $33) and $04:8CEE, counted.
+  void calls(Ram& m) const {
     m[kCntA885]++;
     m[kCnt8CEE]++;
-    take(m, 0x0000, 0x0000);
-    take(m, 0x00F3, 0x00F5);
-    take(m, 0x0EE6, 0x0EE6);
-    take(m, 0x0EF4, 0x0EF5);
-    take(m, 0x0773, 0x0773);
-    take(m, 0x1700, 0x1727);
+    callee_model::slot_release(m, 0x33);
+    callee_model::patch_stripe(m, image_);
   }
   // The stretch on the model to a code the scan found, on into $E526;
   // calls(m) for $03:A885 and $04:8CEE.
@@ -431,7 +424,7 @@ TEST_F(ProbeRoutine, CodesTwentyEightToTwentyA) {
     ram(grid_cell(0, 0x14)) = c.code;
     returned(call(fn_03_E3A0_M1X1), c.name);
     Ram want = at_call();
-    scan_finds(want, c.name, false, calls);
+    scan_finds(want, c.name, false, [this](Ram& m) { calls(m); });
     ram_is(want, c.name);
     if (c.low < 6 || c.low > 9) {
       EXPECT_EQ(ram(0x0028), 0x07) << c.name << ": returned at once";
@@ -460,7 +453,7 @@ TEST_F(ProbeRoutine, ThresholdIndex) {
     ram(grid_cell(0, 0x14)) = 0x29;
     returned(call(fn_03_E3A0_M1X1));
     Ram want = at_call();
-    scan_finds(want, "threshold", false, calls);
+    scan_finds(want, "threshold", false, [this](Ram& m) { calls(m); });
     ram_is(want, "threshold " + std::to_string(c.v237));
     EXPECT_EQ(ram(0x010F), c.want) << (int)c.v237;
     EXPECT_EQ(ram(0x070F), c.v237) << (int)c.v237;

@@ -18,48 +18,12 @@ const uint8_t kResults2[9] = {0x01, 0x00, 0x03, 0x04, 0x05, 0x06, 0x00, 0x08, 0x
 const uint8_t kOut2[3] = {0x08, 0x06, 0x01};  // $FE5D
 const uint8_t kRef2[2] = {0x40, 0x90};        // $FE60
 
-// Work RAM as a model sees it: absolute cells in the data bank's low
-// mirror, direct-page cells at D + offset.
-struct Mem {
-  std::vector<uint8_t> m;
-  uint16_t D;
-  uint8_t& abs(uint32_t a) { return m[a & 0xFFFF]; }
-  uint8_t& dp(uint32_t off) { return m[(uint16_t)(D + off)]; }
-};
-
-// The two differences of slot s into record y (decimal with the d flag).
-void model_differences(Mem& w, uint8_t s, uint8_t y, bool decimal = false) {
-  bool c = true;
-  w.abs(0x03AD + y) = callee_model::sbc8(w.abs(0x0219 + s), w.abs(0x071C), decimal, &c);
-  w.abs(0x03C1 + y) = callee_model::sbc8(w.dp(0x78 + s), w.abs(0x071A), decimal, &c);
-}
-// The word of slot s into record y.
-void model_word(Mem& w, uint8_t s, uint8_t y, bool decimal = false);
-
-// One output record of slot s into record y, from the formulas.
-void model_record(Mem& w, uint8_t s, uint8_t y, bool decimal = false) {
-  w.abs(0x03B8 + y) = w.abs(0x0237 + s);
-  if (w.dp(0x0E) == 0 || w.abs(0x0219) != 0)
-    model_differences(w, s, y, decimal);
-  else
-    w.abs(0x0219) = 0x28;
-  model_word(w, s, y, decimal);
-}
-
-uint16_t word_at(Mem& w, uint32_t a) { return (uint16_t)(w.abs(a) | w.abs(a + 1) << 8); }
-void put_word(Mem& w, uint32_t a, uint16_t v) {
-  w.abs(a) = (uint8_t)v;
-  w.abs(a + 1) = (uint8_t)(v >> 8);
-}
-
-void model_word(Mem& w, uint8_t s, uint8_t y, bool decimal) {
-  w.dp(0xE4) = w.abs(0x0219 + s);
-  w.dp(0xE5) = w.abs(0x0078 + s);
-  const uint16_t v = (uint16_t)(w.dp(0xE4) | w.dp(0xE5) << 8);
-  const uint16_t r = (uint16_t)(w.dp(0x42) | w.dp(0x43) << 8);
-  bool c = true;
-  put_word(w, 0x0E87 + (uint8_t)(2 * y), callee_model::sbc(v, r, 4, decimal, &c));
-}
+using callee_model::Mem;
+using callee_model::model_differences;
+using callee_model::model_record;
+using callee_model::model_word;
+using callee_model::put_word;
+using callee_model::word_at;
 
 // $03:FEAC: slot X + 1's value (X + 1 not wrapped) into the work word.
 void model_fetch(Mem& w, uint8_t x) {
@@ -163,14 +127,10 @@ class SlotRecords : public Part0f {
   }
   // The model's memory as work RAM was at the call.
   Mem at_entry() const { return Mem{at_call(), g_cpu.D}; }
+  // All of work RAM outside the stack against the model.
   static void expect_ram(const Mem& w, const std::string& what) {
-    for (uint32_t a = 0; a < 0x2000; a++) {
-      if (a >= 0x0100 && a < 0x0200) continue;  // the stack page
-      if (g_ram[a] != w.m[a]) {
-        ADD_FAILURE() << what << ": $" << std::hex << a << " is $" << (int)g_ram[a] << ", the model's $" << (int)w.m[a];
-        return;
-      }
-    }
+    const std::string diff = work_ram_mismatch(w.m);
+    if (!diff.empty()) ADD_FAILURE() << what << ":" << diff;
   }
 };
 
@@ -212,7 +172,7 @@ TEST_F(SlotRecords, EntriesMatchTheModel) {
       // decimal digits): their slot sums and subtractions are decimal.
       const bool decimal = !e.zone && n % 4 == 3;
       if (decimal) to_digits();
-      Mem w{std::vector<uint8_t>(g_ram, g_ram + 0x10000), D};
+      Mem w{work_ram_now(), D};
       const uint8_t base = w.dp(0x9E);
       auto add = [&](uint8_t a, uint8_t b) {
         bool c = false;
@@ -255,7 +215,7 @@ TEST_F(SlotRecords, WorkersMatchTheModel) {
     entry_state();
     enter_with_carry(n >> 1 & 1);
     random_state(rng, (n & 1) ? 0x0400 : 0x0000);
-    Mem w{std::vector<uint8_t>(g_ram, g_ram + 0x10000), g_cpu.D};
+    Mem w{work_ram_now(), g_cpu.D};
     const uint8_t s = (uint8_t)rng(), y = (uint8_t)(rng() % 8);
     g_cpu.X = s;
     g_cpu.Y = y;
@@ -293,7 +253,7 @@ TEST_F(SlotRecords, SharedTailMatchesTheModel) {
   for (int n = 0; n < 200; n++) {
     entry_state();
     random_state(rng, (n & 1) ? 0x0400 : 0x0000);
-    Mem w{std::vector<uint8_t>(g_ram, g_ram + 0x10000), g_cpu.D};
+    Mem w{work_ram_now(), g_cpu.D};
     const uint8_t s = (uint8_t)rng(), y = (uint8_t)(n % 5 == 0 ? 0x80 + rng() % 0x80 : rng() % 8);
     g_cpu.X = s;
     g_cpu.Y = y;
@@ -356,7 +316,7 @@ TEST_F(SlotRecords, SearchesMatchTheModel) {
       entry_state();
       enter_with_carry(n >> 1 & 1);
       random_state(rng, (n & 1) ? 0x0400 : 0x0000);
-      Mem w{std::vector<uint8_t>(g_ram, g_ram + 0x10000), g_cpu.D};
+      Mem w{work_ram_now(), g_cpu.D};
       const uint8_t s = x8();
       const uint8_t want = model_search(w, second ? kSecond : kFirst, s);
       returned(call(second ? fn_03_FE62_M1X1 : fn_03_FE1E_M1X1));

@@ -422,22 +422,7 @@ TEST_F(Step, ProbeBelow) {
     ram(grid_cell(kSlot + 0x0B, 0x1A)) = c.probe;
     returned(call(bank_03_E946_M1X1), c.name);
     Ram m = at_call();
-    auto cleared = [&] { m[0x020D + kSlot] = 0; };
-    if (m[0x0242 + kSlot] < 0x18) {
-      cleared();
-    } else {
-      callee_model::grid_lookup(m, image_, kSlot + 0x0B, 0x1A, false, false);  // $EB2E
-      if (!c.probe || one_of_five(c.probe)) {
-        cleared();
-      } else if ((m[0x00AB + kSlot] & 0x80) || m[0x020D + kSlot]) {
-        m[0x0033 + kSlot] = 0x80;
-        m[0x1600] = 0x01;
-      } else {
-        m[0x00AB + kSlot] = 0xFD;
-        m[0x020D + kSlot] = 0x01;
-        m[0x0242 + kSlot] &= 0xF8;
-      }
-    }
+    callee_model::probe_below(m, image_, kSlot);
     ram_is(m, c.name);
     EXPECT_EQ(slot(0x0242), c.want242) << c.name;
     EXPECT_EQ(slot(0x020D), c.want20d) << c.name;

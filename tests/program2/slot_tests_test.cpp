@@ -1,7 +1,7 @@
 // Program 2, bank $03 on the machine: the slot refresh $E04F / $E07E and
 // the small tests $E043, $E2ED, $E2F7; the slot pair pass $E0C4 with $E143
 // and $E1BE; the shared small routines $E8BC-$E933.
-#include "callee_models.h"
+#include "callee_models_14_15.h"
 #include "program2_fixture.h"
 
 uint32_t bank_03_E043_M1X1(CpuState* cpu);
@@ -209,15 +209,14 @@ class PairPass : public SlotTests {
     ram(0x0F9F + 4 * n) = hi1;
   }
   // A pass of slot a = dp $9E over the slots from X - 1 down to 0: dp $01
-  // ends at 0, dp $06 holds a's record offset, $E143's log gains the pairs
-  // (a, c) given, the pair bytes as listed. dp $07 is the overlap test's
-  // own pass count, which its own tests hold.
+  // ends at 0, $E143's log gains the pairs (a, c) given, the pair bytes as
+  // listed; dp $06 and dp $07 as the overlap test $03:EAB9 of the last
+  // slot, 0, leaves them (dp $06 a's record offset).
   Ram passed(std::initializer_list<uint8_t> given, std::initializer_list<std::pair<uint16_t, uint8_t>> bits) const {
     Ram want = at_call();
     const uint8_t a = want[0x9E];
     want[0x01] = 0x00;
-    want[0x06] = (uint8_t)(4 * a + 4);
-    take(want, 0x07, 0x07);
+    callee_model::bounds_overlap(want, (uint8_t)(4 * a + 4), 4);
     uint8_t n = want[kCntE143];
     for (uint8_t c : given) {
       want[kCntE143 + 1 + n] = a;

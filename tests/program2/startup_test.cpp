@@ -5,6 +5,7 @@
 #include "runtime/core/audio/rtl_apu.h"
 #include "snes/machine/dma.h"
 #include "snes/machine/joypad.h"
+#include "tests/common/io_write_lists.h"
 
 uint32_t fn_03_8015_M1X1(CpuState* cpu);
 
@@ -78,8 +79,9 @@ class Startup : public Prog2 {
     callee_model::wave_table(m, image_);
     m[kCnt825F]++;
   }
-  // The loop's pass before the step-mode test.
-  static void loop_cells(Ram& m, uint8_t lo, uint8_t hi) {
+  // The loop's pass before the step-mode test; with sound, the sound
+  // pass's port writes.
+  static void loop_cells(Ram& m, uint8_t lo, uint8_t hi, Writes* sound = nullptr) {
     callee_model::pads(m, lo, hi, lo, hi);
     bool carry = ((m[0x07B7] ^ m[0x07B8]) & 2) != 0;
     m[0x07C7] = m[0x07B7] & 2;
@@ -88,7 +90,7 @@ class Startup : public Prog2 {
       m[0x07B7 + i] = (uint8_t)(m[0x07B7 + i] >> 1 | (carry ? 0x80 : 0));
       carry = out;
     }
-    callee_model::mailbox_pass(m, kNoEcho);
+    callee_model::mailbox_pass(m, kNoEcho, sound);
   }
   // The start-up's own stores, as its steps list them, over the model m
   // (the saved bytes $41 and $02, the table value $5A).
@@ -192,6 +194,56 @@ TEST_F(Startup, StartUpSetsTheMachineUpAndRunsTheFirstFrameIntoTheInterpreter) {
   want[0x0154] = 1;  // the vertical blank's handshake
   frame_cells(want, 0x80, 0x08);
   ram_is(want, "start-up and one frame");
+}
+
+// The start-up's register writes in the order of its steps, its callees'
+// lists where it calls them ($04:FDC4's scroll reset, $04:80AE's fill),
+// then the frame's pad read and sound pass; every register of the list
+// holds another value before, so a write left out or moved shows. Step 9
+// names only the registers a transfer is programmed through before its
+// start: those come in any order.
+TEST_F(Startup, RegistersInTheOrderOfTheSteps) {
+  boot_with_graphics();
+  g_snes->padInput1 = joypad_auto_read_word(0x0880);
+  registers_hold_other_values();
+  for (uint16_t r : {0x2100, 0x2101, 0x2107, 0x2108, 0x2109, 0x210A, 0x210B, 0x210C, 0x2133})
+    cpu_write8(&g_cpu, 0x00, r, 0x5A);
+  IoWriteLog::start();
+  returned(call(fn_03_8000_M1X1, 3));
+  IoWriteLog::stop();
+  IoWriteList want;
+  io_list_add(want, {{0x4200, 0x00}, {0x420C, 0x00}, {0x420B, 0x00}, {0x2100, 0x80}});
+  io_list_add(want, {{0x2101, 0x03}, {0x2107, 0x01}, {0x2108, 0x09}, {0x2109, 0x59}, {0x210A, 0x00}, {0x210B, 0x11},
+                     {0x210C, 0x05}, {0x2133, 0x00}});
+  io_list_add(want, io_writes_FDC4());
+  io_list_add(want, {{0x2115, 0x80}, {0x4300, 0x01}, {0x4301, 0x18}});
+  const struct {
+    uint16_t vram;
+    uint32_t source;
+    uint16_t bytes;
+  } transfers[] = {{0x1000, 0x068000, 0x4000}, {0x6000, 0x078000, 0x4000}, {0x5000, 0x0CF800, 0x0800}};
+  for (const auto& t : transfers) {
+    IoWrites w;
+    io_word(w, 0x2116, t.vram);
+    io_word(w, 0x4302, (uint16_t)t.source);
+    w.emplace_back(0x4304, (uint8_t)(t.source >> 16));
+    io_word(w, 0x4305, t.bytes);
+    io_list_any_order(want, w);
+    io_list_add(want, {{0x420B, 0x01}});
+  }
+  io_list_add(want, io_writes_80AE());
+  io_list_add(want, {{0x4200, 0x81}});
+  // The first frame: $05:C800's one write, then $04:8163's pass over the
+  // sound cells as the start-up leaves them.
+  Ram m = at_call();
+  startup_cells(m);
+  m[0x0154] = 1;
+  Writes sound;
+  loop_cells(m, 0x80, 0x08, &sound);
+  io_list_add(want, {{0x4016, 0x00}});
+  io_list_add(want, sound);
+  EXPECT_EQ(io_writes_mismatch(IoWriteLog::writes(), want), "");
+  EXPECT_EQ(ram(kCnt825F), 1);
 }
 
 TEST_F(Startup, RandomStepRotatesSevenBytesThroughTheCarry) {

@@ -7,6 +7,7 @@ namespace {
 
 class Tasks : public Prog2 {
  public:
+  const std::vector<uint8_t>& rom() const { return image_; }
   uint16_t rom16(uint32_t a24) const {
     return (uint16_t)(image_[Prog2Image::offset(a24)] | image_[Prog2Image::offset(a24 + 1)] << 8);
   }
@@ -196,20 +197,9 @@ TEST_F(Tasks, SimpleSteps) {
          m[0x1208] = 0x02;
        }},
       {"$897C", bank_03_897C_M1X1, 0, 0, 0,
-       [](const Tasks&, Ram& m) {
-         // $04:DE8B's scene step with $04:871F's window table: taken as
-         // their own tests hold them (the cells and areas they name).
-         take(m, 0x0000, 0x0000);
-         take(m, 0x00ED, 0x00EE);
-         take(m, 0x0800, 0x0A1F);
-         take(m, 0x0C00, 0x0DFF);
-         take(m, 0x0B80, 0x0B9B);
-         take(m, 0x0BA3, 0x0BA3);
-         take(m, 0x0EEE, 0x0EEE);
-         take(m, 0x0F80, 0x0F89);
-         take(m, 0x1603, 0x1603);
-         take(m, 0x1700, 0x171A);
-         take(m, 0x1F000, 0x1F1BF);
+       [](const Tasks& t, Ram& m) {
+         // $04:DE8B's scene step, the window shape at its full radius.
+         callee_model::scene_step(m, t.rom(), sram(0x000F));
        }},
       {"$8989", bank_03_8989_M1X1, 0, 1, 0,  // $04:862A advances it
        [](const Tasks&, Ram& m) {
@@ -229,6 +219,7 @@ TEST_F(Tasks, SimpleSteps) {
     boot();
     ram(0x0754) = c.e754;
     set16(0x1700, 0x0010);  // the tile-string fill offset ($896B's callee)
+    ram(0x0B9A) = 0x30;     // the window shape drawn to its end ($897C's callee)
     returned(call(c.fn), c.name);
     Ram want = at_call();
     want[0x0772] = c.task == kSets ? 0x0C : (uint8_t)(want[0x0772] + c.task);

@@ -1,6 +1,7 @@
 // Program 2's vertical-blank handler $8308 (through the vector $8003) and
 // its tail entry $84B7, against the machine's PPU, DMA and timer.
 #include "program2_fixture.h"
+#include "tests/common/io_write_lists.h"
 
 namespace {
 
@@ -361,6 +362,62 @@ TEST_F(VBlankHandler, WorkingFrameWritesOnlyTheRegisterPhasesInOrder) {
     ram_is(before, c.name);
     left_as_entered(0x0400, c.name);
   }
+}
+
+// A finished frame with every upload asked for: list 6 then list 0, both
+// column lists with two records each, the sprite upload and the palette,
+// then the register phases; every write in the order of the steps (the
+// palette's source in any order: the step names it as one), the
+// registers holding other values before.
+TEST_F(VBlankHandler, FinishedFrameWritesInTheOrderOfTheSteps) {
+  ram(0x0154) = 0;
+  ram(0x0773) = 6;
+  ram(0x0EF9) = 1;
+  ram(0x0ED4) = ram(0x0ED5) = 1;
+  ram(0x1200) = 0x01;
+  const struct {
+    uint32_t at;
+    uint16_t vram, step, bytes;
+    uint16_t end;
+  } lists[] = {{0x10002, 0x0400, 66, 64, 0x8000}, {0x12002, 0x0800, 58, 56, 0xFFFF}};
+  for (const auto& l : lists) {
+    column_record(l.at, l.vram, l.bytes / 2, 0x5100);
+    column_record(l.at + l.step, (uint16_t)(l.vram + 1), l.bytes / 2, 0x5200);
+    set16(l.at + 2u * l.step, l.end);
+  }
+  const Writes phases = register_phases();
+  returned(enter(0x0000));
+  IoWriteList want;
+  io_list_add(want, {{0x2100, 0x0F}, {0x420C, 0x00}});
+  Writes sent{{0x4314, 0x03}};
+  io_copy_record(sent, 0xA100, 0, 0x2200, 2, 0);
+  sent.emplace_back(0x4314, 0x03);
+  io_copy_record(sent, 0x1702, 0, 0x2100, 2, 1);
+  io_list_add(want, sent);
+  io_list_add(want, {{0x2115, 0x81}, {0x4300, 0x01}, {0x4301, 0x18}});
+  for (const auto& l : lists) {
+    Writes w{{0x4304, 0x7F}};
+    for (uint16_t k = 0; k < 2; k++) {
+      io_word(w, 0x2116, (uint16_t)(l.vram + k));
+      io_word(w, 0x4302, (uint16_t)((l.at & 0xFFFF) + 2 + l.step * k));
+      io_word(w, 0x4305, l.bytes);
+      w.insert(w.end(), {{0x420B, 0x01}, {0x420C, 0x00}});
+    }
+    io_list_add(want, w);
+  }
+  io_list_add(want, {{0x2000, 0x00}, {0x2001, 0x00}});  // the zero word at $2000 of the data bank
+  Writes sprites{{0x2115, 0x80}};
+  io_oam_upload(sprites);
+  io_list_add(want, sprites);
+  io_list_add(want, {{0x2121, 0x00}, {0x4300, 0x00}, {0x4301, 0x22}});
+  io_list_any_order(want, {{0x4302, 0x00}, {0x4303, 0x10}, {0x4304, 0x00}});
+  io_list_add(want, {{0x4305, 0x00}, {0x4306, 0x02}, {0x420B, 0x01}});
+  io_list_add(want, phases);
+  EXPECT_EQ(io_writes_mismatch(IoWriteLog::writes(), want), "");
+  EXPECT_TRUE(sent_list0());
+  EXPECT_TRUE(sent_list6());
+  EXPECT_EQ(g_ppu->vram[0x0401 + 32 * 31], 0x5200 + 31);
+  EXPECT_EQ(g_ppu->vram[0x0801 + 32 * 27], 0x5200 + 27);
 }
 
 // A finished frame: the uploads, then the same register phases. Work RAM

@@ -27,6 +27,7 @@
 #include "snes/machine/dma.h"
 #include "snes/machine/snes.h"
 #include "snes/video/ppu.h"
+#include "tests/common/fixed_colour_model.h"
 #include "tests/common/guest_entry_state.h"
 #include "tests/common/guest_ram_pattern.h"
 #include "tests/common/io_registers_elsewhere.h"
@@ -664,6 +665,10 @@ class Bank0d : public ::testing::Test {
 
   // A byte of the image the routines read their cartridge tables from.
   uint8_t rom(uint32_t a24) const { return image_[Bank0dImage::offset(a24)]; }
+  // $0E:98C3 in m (binary mode), over bank $0E's tables.
+  void fixed_colour(Ram& m) const {
+    fixed_colour_model(m, [this](uint32_t a24) { return rom(a24); }, 0x0E9828, 0x0E9838, dpm(m, 0xBA));
+  }
   // A data read at a24 as the bus answers it: $0000-$1FFF of banks
   // $00-$3F and $80-$BF is low work RAM, the rest of these tests' reads the
   // cartridge.

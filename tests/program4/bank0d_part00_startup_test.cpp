@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "bank0d_fixture.h"
+#include "tests/common/io_write_lists.h"
 #include "high_table_model.h"
 #include "snes/machine/dma.h"
 #include "snes/machine/joypad.h"
@@ -206,6 +207,13 @@ TEST_F(Prog4Frame, StartUpSetsTheMachineUpAndWaits) {
   EXPECT_TRUE(std::equal(head.begin(), head.end(), hw.begin()));
   EXPECT_EQ(hw.back(), (std::pair<uint16_t, uint8_t>{0x4200, 0x81}));
   EXPECT_EQ(std::count_if(hw.begin(), hw.end(), [](const auto& x) { return x.first == 0x4200; }), 2);
+  // The whole list: step 1, $04:80AE's fill (the set-up $0E:8000 is a
+  // counter here, $0D:841C writes no register), then step 5's NMITIMEN.
+  IoWriteList list;
+  io_list_add(list, head);
+  io_list_add(list, io_writes_80AE());
+  io_list_add(list, {{0x4200, 0x81}});
+  EXPECT_EQ(io_writes_mismatch(w, list), "");
   EXPECT_EQ(g_snes->nmiEnabled, 1);
   EXPECT_EQ(g_snes->autoJoyRead, 1);
   EXPECT_EQ(g_cpu.flag_i, 0);

@@ -9,6 +9,7 @@
 #include "bank0d_fixture.h"
 #include "bank0d_long_resume.h"
 #include "snes/video/ppu.h"
+#include "tests/common/io_write_lists.h"
 #include "tests/common/work_ram_diff.h"
 
 uint32_t fn_0D_8003_M1X1(CpuState* cpu);
@@ -84,6 +85,26 @@ class Prog4Vblank : public Bank0d {
     return out;
   }
   static uint16_t vram(uint16_t w) { return g_ppu->vram[w & 0x7FFF]; }
+  // Steps 14-19 from the cells as they stand: HDMAEN, the shadows in the
+  // order of step 15, the scroll step, the line interrupt, NMITIMEN.
+  static Writes register_section() {
+    Writes w{{0x420C, ram(0x1203)}};
+    const std::pair<uint16_t, uint16_t> copies[] = {
+        {0x1209, 0x2130}, {0x120A, 0x2131}, {0x1204, 0x2123}, {0x1205, 0x2124}, {0x1206, 0x2125},
+        {0x120B, 0x212C}, {0x120C, 0x212D}, {0x1207, 0x212E}, {0x1208, 0x212F}, {0x0EE0, 0x2132},
+        {0x0EE1, 0x2132}, {0x0EE2, 0x2132}, {0x120D, 0x2105}, {0x0E7E, 0x2106}};
+    for (auto [cell, reg] : copies) w.emplace_back(reg, ram(cell));
+    w.insert(w.end(), {{0x2111, 0x00}, {0x2111, 0x00}});
+    if (ram(0x0ED1)) w.insert(w.end(), {{0x210F, ram(0x0EEE)}, {0x210F, ram(0x0EEF)}});
+    if (!ram(0x0E7F)) {
+      w.insert(w.end(), {{0x210D, ram(0x073F)}, {0x210D, ram(0x071A)}});
+      if (!ram(0x0ED1)) w.insert(w.end(), {{0x210F, ram(0x0EFD)}, {0x210F, ram(0x0EFE)}});
+      w.insert(w.end(), {{0x210E, ram(0x0740)}, {0x210E, 0x00}, {0x2110, ram(0x0ED2)}, {0x2110, ram(0x0ED3)}});
+    }
+    if (ram(0x0EDE)) w.insert(w.end(), {{0x4209, ram(0x0EF2)}, {0x420A, 0x00}, {0x4207, 0x00}, {0x4208, 0x00}});
+    w.emplace_back(0x4200, ram(0x0EDE) ? 0xA1 : 0x81);
+    return w;
+  }
   // What an upload frame writes to work RAM: the frame flag raised, the
   // pointer of the last ROM list sent in dp $00-$02 (the stand-in table
   // puts list k at $0F:A000 + 8 k) and the list walk's scratch, the
@@ -150,6 +171,56 @@ TEST_F(Prog4Vblank, UploadFrameRunsTheRomListsAndResetsTheListState) {
     EXPECT_EQ(g_cpu.DB, 0x7E) << c.name;
     EXPECT_EQ(g_cpu.D, 0x0300) << c.name;
   }
+}
+
+// An upload frame with every upload asked for: list 6 then list 0, both
+// record lists with two records each, the OAM upload (its descriptors
+// off) and the palette, then the register section; every write in the
+// order of the steps, the registers holding other values before.
+TEST_F(Prog4Vblank, UploadFrameWritesInTheOrderOfTheSteps) {
+  ram(0x0773) = 0x06;
+  ram(0x0EF9) = 1;
+  ram(0x0ED4) = 1;
+  ram(0x1200) = 0x01;
+  ram(0x0ED1) = 1;
+  ram(0x0EDE) = 1;
+  const struct {
+    uint32_t at;
+    uint16_t step, bytes, end;
+  } lists[] = {{0x7F0002, 0x42, 64, 0x8000}, {0x7F2002, 0x3A, 56, 0xFFFF}};
+  for (const auto& l : lists)
+    for (uint32_t r = 0; r < 3; r++) {
+      const uint16_t addr = r < 2 ? (uint16_t)(0x1100 + r) : l.end;
+      ram(l.at + l.step * r) = (uint8_t)addr;
+      ram(l.at + l.step * r + 1) = (uint8_t)(addr >> 8);
+    }
+  const Writes section = register_section();
+  returned(run(), "upload frame");
+  IoWriteList want;
+  io_list_add(want, {{0x2100, ram(0x1201)}, {0x420C, 0x00}});
+  for (uint16_t k : {6, 0}) {
+    Writes w{{0x4314, 0x0F}};
+    io_copy_record(w, (uint16_t)(0xA000 + 8 * k), 0, (uint16_t)(0x1000 + k), 2, 0);
+    io_list_add(want, w);
+  }
+  io_list_add(want, {{0x2115, 0x81}, {0x4300, 0x01}, {0x4301, 0x18}});
+  for (const auto& l : lists) {
+    Writes w{{0x4304, 0x7F}};
+    for (uint16_t r = 0; r < 2; r++) {
+      io_word(w, 0x2116, (uint16_t)(0x1100 + r));
+      io_word(w, 0x4302, (uint16_t)((l.at & 0xFFFF) + 2 + l.step * r));
+      io_word(w, 0x4305, l.bytes);
+      w.insert(w.end(), {{0x420B, 0x01}, {0x420C, 0x00}});
+    }
+    io_list_add(want, w);
+  }
+  Writes sprites{{0x2115, 0x80}};
+  io_oam_upload(sprites);
+  io_list_add(want, sprites);
+  io_list_add(want, {{0x2121, 0x00}, {0x4300, 0x00}, {0x4301, 0x22}, {0x4302, 0x00}, {0x4303, 0x10},
+                     {0x4304, 0x00}, {0x4305, 0x00}, {0x4306, 0x02}, {0x420B, 0x01}});
+  io_list_add(want, section);
+  EXPECT_EQ(io_writes_mismatch(writes_, want), "");
 }
 
 TEST_F(Prog4Vblank, DisplayControlAndHdma) {

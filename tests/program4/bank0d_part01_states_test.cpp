@@ -264,11 +264,9 @@ TEST_F(Prog4States, StatesElevenAndTwelve) {
     returned(call(fn_0D_8A23_M1X1), "state 11");
     const Ram got = ram_now();
     if (!e22) {
-      // Past the gate: $073C advanced, then the colour work of $0E:98C3
-      // (its fixed-colour bytes, palette buffer and request).
+      // Past the gate: $073C advanced, then the colour work of $0E:98C3.
       want[0x073C] = 0x0C;
-      from_run(want, got, 0x0EE0, 0x0EE3);
-      from_run(want, got, 0x1000, 0x1200);
+      fixed_colour(want);
       EXPECT_EQ(got[0x0EE3], 0x00);
     }
     ram_is(got, want, "state 11, $0E22 " + std::to_string(e22));

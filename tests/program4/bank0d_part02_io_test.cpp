@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "bank0d_fixture.h"
+#include "tests/common/io_write_lists.h"
 #include "bank0d_long_resume.h"
 #include "snes/machine/joypad.h"
 #include "snes/video/ppu.h"
@@ -189,6 +190,40 @@ TEST_F(Prog4Oam, OamBufferThenTheDescriptorsAsTheFlagsSay) {
   }
 }
 
+// Every register write of the OAM transfer and the descriptors in the
+// order of the steps (descriptor A through $0D:9755 before B), and the
+// joypad read's one write; the registers hold other values before.
+TEST_F(Prog4Oam, RegistersInTheOrderOfTheSteps) {
+  const struct {
+    const char* name;
+    uint8_t b76, a_on, b_on;
+    bool a_runs, b_runs;
+  } cases[] = {{"OAM only", 0, 0, 0, false, false},
+               {"A and B", 0, 1, 1, true, true},
+               {"a chunk: B alone", 2, 1, 0, false, true}};
+  for (const auto& c : cases) {
+    start();
+    ram(0x0B76) = c.b76;
+    ram(0x028E) = c.a_on;
+    ram(0x028C) = 0;
+    ram(0x028D) = c.b_on;
+    registers_elsewhere();
+    log_writes();
+    returned(call(fn_0D_96DD_M1X1), c.name);
+    IoWrites want;
+    io_oam_upload(want);
+    if (c.a_runs) io_queued_transfer(want, 0x3000, 0x7E1100, 2);
+    if (c.b_runs) io_queued_transfer(want, 0x2000, 0x7E1000, 4);
+    EXPECT_EQ(writes_, want) << c.name;
+  }
+  reset();
+  pads(0x0880, 0);
+  registers_elsewhere();
+  log_writes();
+  returned(call(fn_0D_96A8_M1X1), "$96A8");
+  EXPECT_EQ(writes_, (IoWrites{{0x4016, 0x00}})) << "$96A8";
+}
+
 TEST_F(Prog4Oam, ThreeChunksOnThreeCalls) {
   ram(0x0B76) = 3;
   ram(0x028E) = 1;
@@ -346,6 +381,37 @@ TEST_F(Prog4List, Records) {
     EXPECT_EQ((uint8_t)g_cpu.A, c.bytes.back()) << c.name;
     EXPECT_EQ(g_cpu.flag_x, 1) << c.name;
     for (uint8_t v : to(0x420B)) EXPECT_EQ(v, 0x02) << c.name << ": channel 1 only";
+  }
+}
+
+// Every register write of a list's records in the order of the steps
+// (channel 1's bank is the caller's, not written here); the registers
+// hold other values before.
+TEST_F(Prog4List, RegistersInTheOrderOfTheSteps) {
+  IoWrites normal, fill, column, two;
+  io_copy_record(normal, 0x1702, 0, 0x1000, 4, 0);
+  io_fill_record(fill, 0x1702, 0, 0x1010, 5);
+  io_copy_record(column, 0x1702, 0, 0x1020, 2, 1);
+  io_copy_record(two, 0x1702, 0, 0x1000, 2, 0);
+  io_fill_record(two, 0x1702, 6, 0x1005, 2);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    IoWrites want;
+  } cases[] = {
+      {"normal, 4 bytes", {0x10, 0x00, 0x00, 0x03, 0x11, 0x22, 0x33, 0x44, 0xFF}, normal},
+      {"fill of length 5", {0x10, 0x10, 0x40, 0x04, 0x34, 0x12, 0x80}, fill},
+      {"one word, 32-word step", {0x10, 0x20, 0x80, 0x01, 0x78, 0x56, 0xC0}, column},
+      {"two records", {0x10, 0x00, 0x00, 0x01, 0xAA, 0xBB, 0x10, 0x05, 0x40, 0x01, 0xCD, 0xAB, 0xFE}, two},
+  };
+  for (const auto& c : cases) {
+    list({});
+    uint16_t a = 0x1702;
+    for (uint8_t b : c.bytes) ram(a++) = b;
+    registers_elsewhere();
+    log_writes();
+    returned(call(fn_0D_977C_M1X1), c.name);
+    EXPECT_EQ(writes_, c.want) << c.name;
   }
 }
 

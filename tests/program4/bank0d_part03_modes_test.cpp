@@ -278,10 +278,9 @@ TEST_F(Prog4Modes, LevelStart) {
     returned(call(fn_0D_9ED1_M1X1), c.name);
     const Ram got = ram_now();
     from_run(want, got, kCallLog, kCallLog + 6);  // checked below
-    // The cells the callees own: $0E:98C3's colour and palette, the slot
-    // set-ups of $0D:BCE2 (slot 0), $0D:B7C9 (slot 9) and $0D:B542.
-    from_run(want, got, 0x0EE0, 0x0EE3);
-    from_run(want, got, 0x1000, 0x1200);
+    // $0E:98C3's colour and palette; the cells the slot set-ups of
+    // $0D:BCE2 (slot 0), $0D:B7C9 (slot 9) and $0D:B542 own.
+    fixed_colour(want);
     if (c.objects) {
       for (uint32_t a : {0x0226u, 0x0E16u, 0x0E17u, 0x03ECu, 0x0085u, 0x00C8u, 0x0025u, 0x0019u, 0x0082u, 0x0223u,
                          0x0241u, 0x039Du, 0x039Au, 0x0398u, 0x1603u})

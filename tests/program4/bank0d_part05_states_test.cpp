@@ -242,17 +242,12 @@ class Prog4Sub : public Prog4 {
     w.m[0x0202] = 1;
     w.m[0x0752] = w.m[0x0716] = w.m[0x0758] = 0;
   }
-  // $0D:B002: $0747 cleared, $0E:98C3's colour and palette (the cells its
-  // own tests cover, from the run got), the state byte 8.
-  static void b002(Model& w, const Ram& got) {
+  // $0D:B002: $0747 cleared, $0E:98C3's colour and palette, the state
+  // byte 8.
+  void b002(Model& w) const {
     w.log.emplace_back(kTagB002, w.x);
     w.m[0x0747] = 0;
-    // $0E:98C3: the fixed colour (its scratch $1000 left $0000) and,
-    // unless $0254 is set, sixteen colours and the palette request.
-    from_run(w.m, got, 0x0EE0, 0x0EE3);
-    put16(w.m, 0x1000, 0x0000);
-    from_run(w.m, got, 0x11E0, 0x11FF);
-    if (!w.m[0x0254]) w.m[0x1200]++;
+    fixed_colour(w.m);
     w.dp(0x0F) = 8;
   }
 };
@@ -325,8 +320,7 @@ TEST_F(Prog4Sub, ThresholdStates) {
       ram(0x0B7A) = 0x55;
       Model w = model();
       returned(call(fn), name);
-      const Ram got = ram_now();
-      if (what == 'B') b002(w, got);
+      if (what == 'B') b002(w);
       if (what == 'S') path(w, 2, c.v);
       if (what == 'T') {
         w.m[0x070D] = 0;
@@ -367,6 +361,9 @@ TEST_F(Prog4Sub, PadBitsSplit) {
       {"bit 2 and dp $0C cleared", fn_0D_AE38_M1X1, 4, 0, 0x08, 0, 0, 0x20, 0x05, 0},
       {"dp $28 set keeps", fn_0D_AE38_M1X1, 4, 0, 0x08, 0, 0, 0x20, 0x05, 1},
       {"$AE5F leaves the groups", fn_0D_AE5F_M1X1, 6, 0, 0x08, 0, 0, 0x20, 0xFF, 0},
+      // The split's masks over a byte and its complement.
+      {"$AE38, $5A", fn_0D_AE38_M1X1, 4, 0, 0x08, 0, 0, 0x20, 0x5A, 1},
+      {"$AE38, $A5", fn_0D_AE38_M1X1, 4, 0, 0x08, 0, 0, 0x20, 0xA5, 1},
   };
   for (const Case& c : cases) {
     reset();

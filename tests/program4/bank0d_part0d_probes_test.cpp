@@ -158,8 +158,7 @@ TEST_F(Bank0dProbes, EdgeCases) {
       {0x00, 0x00, 0x40, 1, 0x5C, 1, 0x20, 0x5C, true},
   };
   for (const Case& c : cases) {
-    std::memset(g_ram, 0, sizeof g_ram);
-    g_cpu.S = 0x01F0;
+    reset();
     ram(0x0219 + 3) = c.lo;
     ram(0x78 + 3) = c.hi;
     ram(0x0237 + 3) = c.vert;

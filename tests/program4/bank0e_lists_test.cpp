@@ -76,38 +76,43 @@ TEST_F(MapBuilder, PaletteCopyStepsBothIndexes) {
 
 using ColumnDrawing = Bank0e;
 
+// $0ED6 keeps bit 7 alone: the value and its complement set and clear
+// every bit the mask keeps or drops.
 TEST_F(ColumnDrawing, CellListRecordsOfModeZero) {
-  dp(0x5C) = 0;
-  dp(0xF3) = 0x58;
-  dp(0xF4) = 0x80;
-  set16(0x1A00, 0);
-  ram(0x0ED6) = 0xC5;
-  ram(0x0ED4) = 0x33;
-  g_cpu.X = 0x12;
-  g_cpu.Y = 0x34;
-  const uint8_t want[] = {0x58, 0x80, 0x00, 0x01, 0x2E, 0x2C, 0x58, 0x81, 0x00, 0x01, 0x2F, 0x2C, 0xFF, 0xFF};
-  Ram model = ram_now();
-  for (int i = 0; i < 14; i++) model[0x1A02 + i] = want[i];
-  put16(model, 0x1A00, 0x000C);
-  model[0xF4] = 0x82;
-  model[0x0773] = 0x06;
-  model[0x0EDE] = 0x01;
-  model[0x0ED6] = 0x80;
-  returned(jsl(fn_0E_85D8_M1X1), "$85D8");
-  ram_is(model, "$85D8");
-  for (int i = 0; i < 14; i++) EXPECT_EQ(ram(0x1A02 + i), want[i]) << i;
-  EXPECT_EQ(ram16(0x1A00), 0x000C);
-  EXPECT_EQ(dp(0xF4), 0x82);
-  EXPECT_EQ(ram(0x0773), 0x06);
-  EXPECT_EQ(ram(0x0EDE), 0x01);
-  EXPECT_EQ(ram(0x0ED4), 0x33);
-  EXPECT_EQ(ram(0x0ED6), 0x80);
-  EXPECT_EQ(g_cpu.X, 0x12);
-  EXPECT_EQ(g_cpu.Y, 0x34);
-  returned(jsl(fn_0E_85D8_M1X1), "$85D8 again");
-  EXPECT_EQ(ram(0x1A02 + 12 + 4), 0x2C);
-  EXPECT_EQ(ram(0x1A02 + 12 + 10), 0x2D);
-  EXPECT_EQ(dp(0xF4), 0x84);
+  for (uint8_t ed6 : {0xC5, 0x3A}) {
+    reset();
+    dp(0x5C) = 0;
+    dp(0xF3) = 0x58;
+    dp(0xF4) = 0x80;
+    set16(0x1A00, 0);
+    ram(0x0ED6) = ed6;
+    ram(0x0ED4) = 0x33;
+    g_cpu.X = 0x12;
+    g_cpu.Y = 0x34;
+    const uint8_t want[] = {0x58, 0x80, 0x00, 0x01, 0x2E, 0x2C, 0x58, 0x81, 0x00, 0x01, 0x2F, 0x2C, 0xFF, 0xFF};
+    Ram model = ram_now();
+    for (int i = 0; i < 14; i++) model[0x1A02 + i] = want[i];
+    put16(model, 0x1A00, 0x000C);
+    model[0xF4] = 0x82;
+    model[0x0773] = 0x06;
+    model[0x0EDE] = 0x01;
+    model[0x0ED6] = ed6 & 0x80;
+    returned(jsl(fn_0E_85D8_M1X1), "$85D8");
+    ram_is(model, "$85D8, $0ED6 " + std::to_string(ed6));
+    for (int i = 0; i < 14; i++) EXPECT_EQ(ram(0x1A02 + i), want[i]) << i;
+    EXPECT_EQ(ram16(0x1A00), 0x000C);
+    EXPECT_EQ(dp(0xF4), 0x82);
+    EXPECT_EQ(ram(0x0773), 0x06);
+    EXPECT_EQ(ram(0x0EDE), 0x01);
+    EXPECT_EQ(ram(0x0ED4), 0x33);
+    EXPECT_EQ(ram(0x0ED6), ed6 & 0x80);
+    EXPECT_EQ(g_cpu.X, 0x12);
+    EXPECT_EQ(g_cpu.Y, 0x34);
+    returned(jsl(fn_0E_85D8_M1X1), "$85D8 again");
+    EXPECT_EQ(ram(0x1A02 + 12 + 4), 0x2C);
+    EXPECT_EQ(ram(0x1A02 + 12 + 10), 0x2D);
+    EXPECT_EQ(dp(0xF4), 0x84);
+  }
 }
 
 TEST_F(ColumnDrawing, QueuedColumnsOfModeOne) {

@@ -3,6 +3,7 @@
 #include "kit_fixture.h"
 #include "runtime/core/program_module.h"
 #include "runtime/core/routine_proof.h"
+#include "tests/common/io_registers_elsewhere.h"
 #include "tests/common/work_ram_diff.h"
 
 namespace {
@@ -46,6 +47,16 @@ class Irq : public KitMachine {
     EXPECT_EQ(work_ram_mismatch(want), "") << what;
   }
 };
+
+// Every register write of a run, in order (the PPU's own log leaves the
+// CPU's registers out), the registers holding other values before.
+Writes s_cpu_writes;
+void log_cpu_write(uint8_t, uint16_t addr, uint8_t value) { s_cpu_writes.emplace_back(addr, value); }
+void log_cpu_writes() {
+  guest_io_registers_elsewhere();
+  s_cpu_writes.clear();
+  cpu_set_io_write_hook(log_cpu_write);
+}
 
 TEST_F(Irq, MenuProgramWithoutTimerFlagRestoresEverythingInEveryEntryState) {
   for (int state = 0; state < 4; state++) {
@@ -99,12 +110,15 @@ TEST_F(Irq, MenuProgramSplitWaitsForHblankAndLoadsBg1Scroll) {
   g_snes->irqCondition = 1;
   g_ram[0x0214] = 0x34;
   g_ram[0x0215] = 0x01;
+  log_cpu_writes();
   const Ram want = work_ram_now();
   int mark = ppu_mark();
   uint64_t cyc = g_cpu.cycles;
   EXPECT_EQ(I_IRQ(&g_cpu), 0u);
+  cpu_set_io_write_hook(nullptr);
   ram_is(want, "the scroll bytes only read");
   EXPECT_EQ(ppu_writes_since(mark), (Writes{{0x210D, 0x34}, {0x210D, 0x01}}));
+  EXPECT_EQ(s_cpu_writes, (Writes{{0x210D, 0x34}, {0x210D, 0x01}})) << "no other register";
   EXPECT_EQ(g_cpu.cycles - cyc, 52u + 6 + 6 + 16 + 6 + 34);
   EXPECT_EQ(g_snes->irqCondition, 0) << "reading $4211 acknowledges";
 }
@@ -393,6 +407,90 @@ TEST_F(Program8, OtherScenesBlankSwitchLayersAndRestoreBrightness) {
                               {0x2100, 0x0F}}));
   want_[0x021C] = 6;
   ram_is(want_, "other scenes");
+}
+
+// ---- every register write of the split handlers ----
+
+// Every register write the split handlers make, in the order of their
+// steps: the timer's next line ($4209, then $420A, $4207 and $4208
+// cleared) and NMITIMEN among them.
+class HandlerWrites : public Program8 {
+ protected:
+  void TearDown() override {
+    cpu_set_io_write_hook(nullptr);
+    Program8::TearDown();
+  }
+};
+
+TEST_F(HandlerWrites, Program6) {
+  const Writes bg2 = {{0x210F, 0x02}, {0x210F, 0x03}, {0x2110, 0}, {0x2110, 0}};
+  Writes last = bg2;
+  last.emplace_back(0x4200, 0x81);
+  const struct {
+    uint8_t cell;
+    Writes want;
+  } cases[] = {{0xBE, {{0x210D, 0xF3}, {0x210D, 0x4F}, {0x210E, 0}, {0x210E, 0}}}, {0x12, bg2}, {0xFF, last}};
+  for (const auto& c : cases) {
+    SetUp();
+    g_snes->irqCondition = 1;
+    g_ram[0x024B] = c.cell;
+    g_ram[0x00F3] = 0xF3;
+    g_ram[0x024F] = 0x4F;
+    g_ram[0x0202] = 0x02;
+    g_ram[0x0203] = 0x03;
+    log_cpu_writes();
+    EXPECT_EQ(run(), 0u);
+    EXPECT_EQ(s_cpu_writes, c.want) << "program 6, $024B = " << std::hex << (int)c.cell;
+  }
+}
+
+TEST_F(HandlerWrites, Program8) {
+  auto timer = [](uint8_t line) { return Writes{{0x4209, line}, {0x420A, 0}, {0x4207, 0}, {0x4208, 0}}; };
+  auto join = [](std::initializer_list<Writes> parts) {
+    Writes w;
+    for (const Writes& p : parts) w.insert(w.end(), p.begin(), p.end());
+    return w;
+  };
+  // The cells run8 sets: $1000+ $A0.., $1003+ $B0.., $0357+ $C0.., $020E
+  // $09, $020F $13, $0210-$0211 $0142, $0208 $37, $0209 $02, $0016 $0F;
+  // the next lines $21:CEE4+ $10, $20, ...
+  const Writes layers = {{0x2105, 0x09}, {0x212C, 0x13}};
+  const Writes bg1_01 = {{0x210D, 0}, {0x210D, 1}, {0x210E, 0}, {0x210E, 1}};
+  const Writes first40 = {{0x210E, 0xEF}, {0x210E, 0}, {0x210D, 0x42}, {0x210D, 0x01}};
+  const Writes completion = join({layers, {{0x2131, 0x20}, {0x2123, 0}, {0x212F, 0}}, bg1_01});
+  const Writes end95 = join({bg1_01, layers, {{0x2131, 0x20}, {0x2124, 0}, {0x212F, 0}}});
+  const struct {
+    const char* name;
+    uint8_t scene, counter, stage;  // stage: $0727 = 7 with $7E:3977 = 0
+    Writes want;
+  } cases[] = {
+      {"$40 first split, layers", 0x40, 0, 1, join({first40, timer(0xC0), {{0x212C, 0x07}, {0x212D, 0x12}}})},
+      {"$40 first split", 0x40, 0, 0, join({first40, timer(0xC0)})},
+      {"$40 second split", 0x40, 1, 0, join({layers, bg1_01})},
+      {"$60 line table", 0x60, 1, 0, join({{{0x210E, 0}, {0x210E, 0}, {0x210D, 0xA1}, {0x210D, 0x01}}, timer(0x20)})},
+      {"$60 end", 0x60, 3, 0, join({layers, bg1_01})},
+      {"$A0 first split", 0xA0, 0, 0, join({first40, timer(0xC0)})},
+      {"$A0 completion", 0xA0, 1, 0, completion},
+      {"$55 halved scroll", 0x55, 0, 0, join({{{0x210D, 0xA1}, {0x210D, 0x00}}, timer(0xC0)})},
+      {"$55 completion", 0x55, 1, 0, completion},
+      {"$75 halved scroll", 0x75, 0, 0, join({{{0x210D, 0xA1}, {0x210D, 0x00}, {0x210E, 0xEF}, {0x210E, 0}}, timer(0xC0)})},
+      {"$75 end", 0x75, 1, 0, end95},
+      {"$95 BG3 line", 0x95, 6, 0, join({{{0x2111, 0xC6}, {0x2111, 0x01}}, timer(0x80)})},
+      {"$95 end", 0x95, 8, 0, end95},
+      {"other scenes", 0x00, 0, 0,
+       join({{{0x2100, 0x80}, {0x420C, 0}, {0x2123, 0}, {0x2124, 0}, {0x212F, 0}}, layers, {{0x2131, 0x20}}, bg1_01,
+             {{0x2100, 0x0F}}})},
+      {"$20", 0x20, 0, 0, {}},
+      {"$80", 0x80, 0, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    g_ram[0x0727] = c.stage ? 7 : 0;
+    g_ram[0x3977] = 0;
+    log_cpu_writes();
+    EXPECT_EQ(run8(c.scene, c.counter), 0u) << c.name;
+    EXPECT_EQ(s_cpu_writes, c.want) << c.name;
+  }
 }
 
 // ---- the four trampolines ----
