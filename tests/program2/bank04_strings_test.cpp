@@ -8,6 +8,7 @@
 #include "callee_models.h"
 #include "program2_fixture.h"
 #include "runtime/core/common_cpu_infra.h"
+#include "tests/common/io_write_lists.h"
 
 uint32_t fn_04_8895_M1X1(CpuState* cpu);
 uint32_t bank_04_8CEE_M1X1(CpuState* cpu);
@@ -192,9 +193,23 @@ class FrameRecords : public Prog2 {
     kit_push8(&g_cpu, 0x34);
     cpu_tailcall_inherit_return_context(s, 3);
     g_cpu.DB = 0x04;
+    // BG2's vertical scroll elsewhere: the closing's two zero writes show.
+    cpu_write8(&g_cpu, 0x00, 0x2110, 0x5A);
+    cpu_write8(&g_cpu, 0x00, 0x2110, 0x01);
     mark_ = ppu_rasterFieldInfo(1).count;
     note_ram();
+    IoWriteLog::start();
     returned(fn(&g_cpu));
+    IoWriteLog::stop();
+  }
+  // Every register write of the run, in its order: step 14's two zero
+  // writes to BG2VOFS, nothing before or after them (the scene chain and
+  // the fixed colour keep to work RAM), and the scroll 0.
+  static void closing_writes(const std::string& what) {
+    IoWriteList want;
+    io_list_add(want, {{0x2110, 0x00}, {0x2110, 0x00}});
+    EXPECT_EQ(io_writes_mismatch(IoWriteLog::writes(), want), "") << what;
+    EXPECT_EQ(g_ppu->regs.vofs[1], 0) << what;
   }
   // Steps 8-14 on the model from the words the records left (none for the
   // tail entry): the fill offset, the scene chain $04:95E2, the palette
@@ -268,7 +283,7 @@ TEST_F(FrameRecords, BlocksByNumberAndMode) {
     put16(want, 0x1310, 0);
     put16(want, 0x1312, 0);
     ram_is(want, "mode " + std::to_string(c.e22));
-    EXPECT_EQ(writes_to(0x2110), (std::vector<uint8_t>{0, 0}));
+    closing_writes("mode " + std::to_string(c.e22));
     EXPECT_EQ(g_cpu.DB, 0x03);
     EXPECT_EQ(g_cpu.X, 0x12);
     EXPECT_EQ(g_cpu.Y, 0x34);
@@ -286,6 +301,7 @@ TEST_F(FrameRecords, ClearsTheDisplayCells) {
   Ram want = closing((uint16_t)(0x10 + 2 * words.size()), words, 0, 0);
   for (uint16_t a : {0x0ECB, 0x0ECC, 0x1310, 0x1311, 0x1312, 0x1313}) want[a] = 0;
   ram_is(want, "the display cells");
+  closing_writes("the display cells");
 }
 
 // $9483 entered on its own (M0X0, Y the new fill offset, the same three
@@ -305,7 +321,7 @@ TEST_F(FrameRecords, TailEntryStoresYAsTheFillOffset) {
     run(1, c.e22, fn_04_9483_M0X0);
     EXPECT_EQ(ram(0x0EE0), 0x20 + c.colour) << std::hex << (int)c.e22;
     ram_is(closing(0x0142, {}, c.e22, c.colour), "tail, mode " + std::to_string(c.e22));
-    EXPECT_EQ(writes_to(0x2110), (std::vector<uint8_t>{0, 0}));
+    closing_writes("tail, mode " + std::to_string(c.e22));
     EXPECT_EQ(g_cpu.DB, 0x03);
     EXPECT_EQ(g_cpu.X, 0x12);
     EXPECT_EQ(g_cpu.Y, 0x34);
