@@ -177,6 +177,29 @@ inline bool bounds_overlap(Ram& m, uint8_t y, uint8_t x0 = 0) {
   }
 }
 
+// $03:DC70 for slot x (D = 0): unless the slot is free or ending or dp
+// $09 is odd, the slots n = 8 down to 0 in dp $01, each that passes the
+// gates (flag bit 5 of dp $29+n clear, dp $10+n set, kind dp $1C+n
+// outside $24-$2A, kind 6 only with dp $29+n below 2, $03D9+n clear)
+// handed to the touch test $03:EAB9 as touch(m, X = 4n + 4, Y = 4x +
+// $2C); a touch marks the slot in dp $9E ending ($80) and runs the
+// reaction $03:DCD5 as hit(m, n), which may move dp $01 on.
+template <class Touch, class Hit>
+void pair_scan(Ram& m, uint8_t x, const Touch& touch, const Hit& hit) {
+  if (!m[0x33 + x] || m[0x33 + x] & 0x80 || m[0x09] & 1) return;
+  const uint8_t y = (uint8_t)(4 * x + 0x2C);
+  for (int n = 8; n >= 0; n = (int8_t)(m[0x01] - 1)) {
+    m[0x01] = (uint8_t)n;
+    const uint8_t kind = m[0x1C + n];
+    if (m[0x29 + n] & 0x20 || !m[0x10 + n] || (kind >= 0x24 && kind < 0x2B) || (kind == 6 && m[0x29 + n] >= 2) ||
+        m[0x03D9 + n])
+      continue;
+    if (!touch(m, (uint8_t)(4 * n + 4), y)) continue;
+    m[0x33 + m[0x9E]] = 0x80;
+    hit(m, (uint8_t)n);
+  }
+}
+
 // $03:DF6C (D = 0): the state a and step y, the slots held and the speed
 // cleared.
 inline void state_tail(Ram& m, uint8_t a, uint8_t y) {

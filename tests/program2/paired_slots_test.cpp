@@ -1,7 +1,7 @@
 // Program 2, bank $03 on the machine: the slot spawn check $B680 with the
 // three-slot loop $B6CB and their RTS $B6E3, and the paired slot update
 // $B6E6 with the draw and the ending it carries ($F443, $F4A8).
-#include "callee_models.h"
+#include "callee_models_16_19.h"
 #include "grid_image.h"
 #include "program2_fixture.h"
 #include "resume_check.h"
@@ -56,17 +56,24 @@ class Slots : public Prog2 {
   static uint8_t& state(int slot) { return ram(0x0033 + slot); }
 
   // Models of the runs (D = 0, binary mode), from the routines'
-  // descriptions; $03:C18B, $03:C0BA and $03:B780 as their own models have
-  // them. The callees run here as the listings have them ($03:FD23,
-  // $03:E9B6, $03:E946 and the pair scan $03:DC70, described elsewhere)
-  // leave their cells as taken: the view results of $03:E9B6 with the
-  // records of $03:EA2D for objects 11 and 12, their direct-page scratch
-  // dp $00-$07, and the count of runs that reach $03:FD23's code.
+  // descriptions; the callees as their own models have them: $03:C18B and
+  // $03:C0BA's motion steps, $03:E9B6's bounds record of object 11 + x,
+  // $03:E946's probe below the slot, the pair scan $03:DC70 and $03:B780.
+  // The counting stand-in of $03:FD1A ends in its RTS at $03:FD23, so
+  // $03:FD23's code is that RTS here: its count goes one up with each JSR
+  // $FD23 of $03:B6E6 and each call of $03:FD1A, and it writes nothing.
   uint8_t byte(uint32_t a24) const { return image_[Prog2Image::offset(a24)]; }
-  static void callee_cells(Ram& m) {
-    for (uint32_t a : {0x0F9Eu, 0x0FA0u, 0x03DBu, (uint32_t)kCntFD23}) m[a] = g_ram[a];
-    take(m, 0x0000, 0x0007);
-    take(m, 0x0FC8, 0x0FCF);
+  // $03:DC70 for slot x with the counting stand-in of $03:EAB9, which
+  // hands back the carry of the scan's gates: a touch the cases never
+  // reach (the model then differs).
+  static void pair_scan(Ram& m, uint8_t x) {
+    callee_model::pair_scan(
+        m, x,
+        [](Ram& w, uint8_t, uint8_t) {
+          w[kCntEAB9]++;
+          return false;
+        },
+        [](Ram&, uint8_t) {});
   }
   // $03:B6E6 for slot x.
   void update(Ram& m, uint8_t x) const {
@@ -89,13 +96,16 @@ class Slots : public Prog2 {
     m[0x02] = 3;
     callee_model::motion_step(m, (uint8_t)(x + 11), false);
     callee_model::packed_step(m, (uint8_t)(x + 11));
-    for (uint16_t cnt : {kCntFDA3, kCntE9B6, kCntE946}) m[cnt]++;
-    m[0x020D + x] = 0;  // $03:E946: below $18, or a blank probed
-    callee_cells(m);
+    m[kCntFD23]++;
+    m[kCntFDA3]++;
+    callee_model::slot_bounds_record(m, x, 0x0B, 2, image_);
+    m[kCntE9B6]++;
+    callee_model::probe_below(m, image_, x);
+    m[kCntE946]++;
     const uint8_t f = m[0x03D2];
     const bool left = m[0x68 + x] & 0x80;
     if (!(f & 0xFC)) {
-      m[kCntEAB9] = g_ram[kCntEAB9];  // the pair scan's touch test
+      pair_scan(m, x);
     } else if ((f & 0xF0) || (left ? (f & 0x0C) == 0x0C : (f & 0x0F) == 0x0F)) {
       m[0x33 + x] = 0;
       return;
@@ -108,7 +118,7 @@ class Slots : public Prog2 {
     if (left && m[0x03AF] >= 0xF8) m[0x0C00 + y] = 1;
   }
   void ending(Ram& m, uint8_t x) const {
-    callee_cells(m);
+    m[kCntFD23]++;
     const uint8_t y = m[0x0B51 + x];
     if (!(m[0x68 + x] & 0x80)) {
       m[0x03AF] -= 4;
@@ -157,8 +167,8 @@ class Slots : public Prog2 {
       m[0x9E] = (uint8_t)x;
       callee_model::slot_step(m, (uint8_t)x, image_, true);
       m[kCntFD1A]++;
+      m[kCntFD23]++;
       m[kCntFDAD]++;
-      callee_cells(m);
       // $05:E2AA: one sprite entry from $03B0 and $03BB.
       if (!m[0x02F7] && m[0xBB] == 1 && !(m[0x03D3] & 0x08)) {
         const uint8_t y = m[0x0B53 + x];

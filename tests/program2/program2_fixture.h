@@ -392,11 +392,6 @@ class Prog2 : public ::testing::Test {
     m[a] = (uint8_t)v;
     m[a + 1] = (uint8_t)(v >> 8);
   }
-  // Cells (inclusive range) the model takes as the run left them: what a
-  // callee described elsewhere wrote there, which its own tests hold.
-  static void take(Ram& m, uint32_t first, uint32_t last) {
-    for (uint32_t a = first; a <= last; a++) m[a] = g_ram[a];
-  }
   static uint16_t ram16(uint32_t a) { return (uint16_t)(g_ram[a] | g_ram[a + 1] << 8); }
   static void set16(uint32_t a, uint16_t v) {
     g_ram[a] = (uint8_t)v;

@@ -115,21 +115,15 @@ class Scan : public Prog2 {
     }
   }
   void scan(Ram& m, uint8_t x) const {  // $DC70
-    if (!m[0x33 + x] || m[0x33 + x] & 0x80 || m[0x09] & 1) return;
-    const uint8_t y = (uint8_t)(4 * x + 0x2C);
-    for (int n = 8; n >= 0; n = (int8_t)(m[0x01] - 1)) {
-      m[0x01] = (uint8_t)n;
-      const uint8_t kind = m[0x1C + n];
-      if (m[0x29 + n] & 0x20 || !m[0x10 + n] || (kind >= 0x24 && kind < 0x2B) || (kind == 6 && m[0x29 + n] >= 2) ||
-          m[0x03D9 + n])
-        continue;
-      m[kSeenX] = (uint8_t)(4 * n + 4);
-      m[kSeenY] = y;
-      m[kCntEAB9]++;
-      if (!(m[kOverlap] & 1)) continue;
-      m[0x33 + m[0x9E]] = 0x80;
-      reaction(m, (uint8_t)n);
-    }
+    callee_model::pair_scan(
+        m, x,
+        [](Ram& w, uint8_t rx, uint8_t ry) {
+          w[kSeenX] = rx;
+          w[kSeenY] = ry;
+          w[kCntEAB9]++;
+          return (w[kOverlap] & 1) != 0;
+        },
+        [this](Ram& w, uint8_t n) { reaction(w, n); });
   }
   // Slot n passes every gate of the scan.
   static void open(uint8_t n, uint8_t kind) {
