@@ -32,6 +32,7 @@
 #include "tests/common/guest_ram_pattern.h"
 #include "tests/common/io_registers_elsewhere.h"
 #include "tests/common/work_ram_diff.h"
+#include "tests/program4/guest_adc.h"
 
 // Work-RAM cells the calls are counted in ($1F00-$1F7F, the tests' own).
 enum : uint16_t {
@@ -616,35 +617,9 @@ class Bank0d : public ::testing::Test {
     return (uint8_t)r;
   }
   // The processor's 8-bit ADC and SBC with the carry in c and out in c,
-  // in decimal when the D flag is set (any nibbles, as the 65816 adjusts
-  // them).
-  static uint8_t adc_carry(uint8_t a, uint8_t b, bool& c) {
-    int r;
-    if (!g_cpu.flag_d) {
-      r = a + b + c;
-    } else {
-      r = (a & 0x0F) + (b & 0x0F) + c;
-      if (r > 0x09) r += 0x06;
-      r = (a & 0xF0) + (b & 0xF0) + (r > 0x0F ? 0x10 : 0) + (r & 0x0F);
-      if (r > 0x9F) r += 0x60;
-    }
-    c = r > 0xFF;
-    return (uint8_t)r;
-  }
-  static uint8_t sbc_carry(uint8_t a, uint8_t b, bool& c) {
-    const uint8_t n = (uint8_t)~b;
-    int r;
-    if (!g_cpu.flag_d) {
-      r = a + n + c;
-    } else {
-      r = (a & 0x0F) + (n & 0x0F) + c;
-      if (r <= 0x0F) r -= 0x06;
-      r = (a & 0xF0) + (n & 0xF0) + (r > 0x0F ? 0x10 : 0) + (r & 0x0F);
-      if (r <= 0xFF) r -= 0x60;
-    }
-    c = r > 0xFF;
-    return (uint8_t)r;
-  }
+  // in decimal when the D flag is set (guest_adc.h).
+  static uint8_t adc_carry(uint8_t a, uint8_t b, bool& c) { return guest_adc8(a, b, c); }
+  static uint8_t sbc_carry(uint8_t a, uint8_t b, bool& c) { return guest_sbc8(a, b, c); }
   // A call appended to the log as a watch notes it (for a watched callee
   // entered directly).
   static void note(uint8_t tag, uint8_t x) {

@@ -1,5 +1,6 @@
 // Program 4's rising number display of an object slot, $0D:88D5, with its
 // return-only $0D:8898, on the machine.
+#include "callee_models.h"
 #include "prog4_states_fixture.h"
 
 uint32_t fn_0D_8898_M1X1(CpuState* cpu);
@@ -111,22 +112,19 @@ TEST_F(Prog4Display, CodeCapAndCredit) {
     want[0x075A] = c.lives_after;
     if (c.life) want[0x1603] = 5;
     drawn(want, c.x, 0x08);
-    returned(call(fn_0D_88D5_M1X1), c.what);
-    const Ram got = ram_now();
     if (c.delta_cell >= 0) {
-      // $0D:BB27's digit row, delta cells and display records: checked
-      // below and in its own tests.
-      logged(want, {{kTagBB27, (uint8_t)c.delta_cell}});  // X the credit byte's high nibble
-      from_run(want, got, 0x07C8, 0x07EB);
-      from_run(want, got, 0x0144, 0x014A);
-      from_run(want, got, 0x16F0, 0x17FF);
-      // $0D:983D keeps its selectors (the byte at $BAFD) in dp $00;
-      // $0D:9848's scratch dp $02, $03 and $F9.
-      dpm(want, 0x00) = rom(0x0DBAFD);
-      from_run(want, got, 0x0002, 0x0003);
-      from_run(want, got, 0x00F9, 0x00F9);
+      // The credit byte's low nibble into the delta cell its high nibble
+      // names, then $0D:BB27 (X that nibble) as its own model has it: the
+      // digit row, the deltas cleared, the display records.
+      const uint8_t credit = rom(0x0D88C9 + c.code_after);
+      EXPECT_EQ(credit >> 4, c.delta_cell) << c.what;
+      EXPECT_EQ(credit & 0x0F, c.delta) << c.what;
+      want[0x0145 + (credit >> 4)] = credit & 0x0F;
+      logged(want, {{kTagBB27, (uint8_t)(credit >> 4)}});
+      prog4_model::tally(want, image_);
     }
-    ram_is(got, want, c.what);
+    returned(call(fn_0D_88D5_M1X1), c.what);
+    ram_is(want, c.what);
     int credit = 0;
     if (c.delta_cell >= 0) {
       credit = c.delta;

@@ -3,6 +3,7 @@
 // stand-in entry tables: table k of the cell's top bits starts 8 bytes
 // after table k - 1, so cell $41 reads entry 2 of table 0).
 #include "bank0d_long_resume.h"
+#include "callee_models.h"
 #include "prog4_states_fixture.h"
 
 uint32_t fn_0D_8EF0_M1X1(CpuState* cpu);
@@ -194,16 +195,18 @@ TEST_F(Prog4Records, CountOfTheTestedWord) {
     ram(0x0743) = c.guard;
     dp(0x5C) = c.dp5c;
     set16(0x0ECE, 0x1205);
+    set16(0x1700, 0x0030);  // the list at $1700, where $0E:87FF appends
     Ram want = ram_now();
     EXPECT_EQ(record(want, 0), c.call) << c.what;
-    // $0E:87FF's own part: with $0A08 and $0ECF set it clears $0ECE and
-    // appends a record to the list at $1700 (its own tests').
-    put16(want, 0x0ECE, c.after);
-    if (c.call) logged(want, {{kTag87FF, 13}});
+    // $0E:87FF as its own model has it: with $0A08 and $0ECF set it clears
+    // $0ECE and appends a record to the list at $1700.
+    if (c.call) {
+      logged(want, {{kTag87FF, 13}});
+      prog4_model::guarded_record(want);
+    }
+    EXPECT_EQ(w16(want, 0x0ECE), c.after) << c.what;
     returned(call(fn_0D_8EF0_M1X1), c.what);
-    const Ram got = ram_now();
-    from_run(want, got, 0x1700, 0x17FF);
-    ram_is(got, want, c.what);
+    ram_is(want, c.what);
   }
 }
 

@@ -1,5 +1,6 @@
 // Program 4's game-state dispatcher $0D:89BD and its state routines on the
 // machine.
+#include "callee_models.h"
 #include "prog4_states_fixture.h"
 
 uint32_t fn_0D_89BD_M1X1(CpuState* cpu);
@@ -320,20 +321,15 @@ TEST_F(Prog4States, StatesThirteenToFifteen) {
   ram_is(want, "state 14");
   reset();
   ram(0x073C) = 0x0F;
+  g_cpu.X = 0x35;
   want = ram_now();
   want[0x0772]++;
+  // $0D:BB30 with A = $FA (its log: A and X), as its own model has it.
+  logged(want, {{0xFA, 0x35}});
+  prog4_model::tally_records(want, 0xFA, image_);
   returned(call(fn_0D_8BCB_M1X1), "state 15");
-  const Ram got = ram_now();
+  ram_is(want, "state 15");
   EXPECT_EQ(calls().at(0).first, 0xFA) << "$BB30 called with A = $FA";
-  // What $0D:BB30 appends for $FA is its own tests' business.
-  from_run(want, got, kCallLog, kCallLog + 2);
-  from_run(want, got, 0x16F0, 0x17FF);
-  // $0D:983D keeps its selectors in dp $00; $0D:9848's scratch dp $02,
-  // $03 and $F9.
-  dpm(want, 0x00) = 0xFA;
-  from_run(want, got, 0x0002, 0x0003);
-  from_run(want, got, 0x00F9, 0x00F9);
-  ram_is(got, want, "state 15");
 }
 
 TEST_F(Prog4States, ClearLoopFromItsOwnEntry) {

@@ -4,7 +4,7 @@
 // bits $00, n = 6, 2, 3, 4, 5, 6), its row ends before $9837 + d (6, $0C,
 // $11, $16, $1B, $24); the cursor sprite is $30, $00, $2E, $20 and its
 // heights $90 + $10 k.
-#include "bank0d_fixture.h"
+#include "callee_models.h"
 
 uint32_t fn_0D_983D_M1X1(CpuState* cpu);
 uint32_t fn_0D_9848_M1X1(CpuState* cpu);
@@ -25,54 +25,8 @@ class Prog4Digits : public Bank0d {
     for (int k = 0; k < n; k++) out.push_back(ram((uint16_t)(at + k)));
     return out;
   }
-  // $0D:9848's steps in m for the selector in v's low nibble (the d flag
-  // clear).
-  void row_record(Ram& m, uint8_t v) const {
-    const uint8_t d = (uint8_t)((v + 1) & 0x0F);
-    if (d >= 6) return;
-    const uint8_t attr = d ? 0x20 : 0x08, n = rom(0x0D9821 + 4 * d);
-    uint8_t x = m[0x1700];
-    dpm(m, 0xF9) = attr;
-    m[0x1702 + x] = d ? 0x58 : 0x02;
-    m[0x1703 + x] = rom(0x0D981F + 4 * d);
-    m[0x1704 + x] = rom(0x0D9820 + 4 * d);
-    m[0x1705 + x] = (uint8_t)(2 * n - 1);
-    dpm(m, 0x02) = x;
-    uint8_t y = (uint8_t)(rom(0x0D9837 + d) - n);
-    for (int i = 0; i < n; i++, x = (uint8_t)(x + 2), y++) {
-      m[0x1706 + x] = m[0x07C8 + y];
-      m[0x1707 + x] = attr;
-    }
-    dpm(m, 0x03) = 0;
-    m[0x1706 + x] = 0xFF;
-    m[0x1700] = (uint8_t)(x + 4);
-  }
   static void scratch() {
     for (uint8_t a : {0x00, 0x02, 0x03, 0xF9}) dp(a) = 0x5C;
-  }
-  // $0D:98AA's steps in m from the ones digit at $07C8 + y, each sum and
-  // difference the processor's as the D flag has it.
-  static void digit_row_adder(Ram& m, uint8_t y) {
-    if (m[0x0770]) {
-      for (int x = 5; x >= 0; x--, y--) {
-        bool carry = false;
-        uint8_t a = adc_carry(m[0x0145 + x], m[0x07C8 + y], carry);
-        if (a & 0x80) {
-          a = 9;
-          m[0x0144 + x]--;
-        } else if (a >= 10) {
-          if (x == 0) {
-            for (int k = 0; k < 5; k++) m[0x07CF + k] = 9;
-            a = 0x13;
-          }
-          carry = true;
-          a = sbc_carry(a, 10, carry);
-          m[0x0144 + x]++;
-        }
-        m[0x07C8 + y] = a;
-      }
-    }
-    for (int k = 0; k < 7; k++) m[0x0144 + k] = 0;
   }
 };
 
@@ -104,7 +58,7 @@ TEST_F(Prog4Digits, DigitRowAdder) {
       for (int k = 0; k < 6; k++) ram(c.at + k) = c.before[k];
       g_cpu.Y = c.y;
       Ram want = ram_now();
-      digit_row_adder(want, c.y);
+      prog4_model::digit_row_adder(want, c.y);
       if (!decimal) {
         for (int k = 0; k < 6; k++) EXPECT_EQ(want[c.at + k], c.after[k]) << what << ": the steps, digit " << k;
       }
@@ -125,9 +79,7 @@ TEST_F(Prog4Digits, UploadRecords) {
   g_cpu.A = 0xA4;
   scratch();
   Ram want = ram_now();
-  dpm(want, 0x00) = 0xA4;
-  row_record(want, 0xA4);
-  row_record(want, 0x0A);
+  prog4_model::digit_records(want, 0xA4, image_);
   returned(call(fn_0D_983D_M1X1), "$A4");
   ram_is(want, "$A4");
   EXPECT_EQ(bytes(0x1712, 17), (std::vector<uint8_t>{0x58, 0x46, 0x00, 0x0B, 1, 0x20, 2, 0x20, 3, 0x20, 4, 0x20, 5,
@@ -141,9 +93,7 @@ TEST_F(Prog4Digits, UploadRecords) {
   g_cpu.A = 0xFF;
   scratch();
   want = ram_now();
-  dpm(want, 0x00) = 0xFF;
-  row_record(want, 0xFF);
-  row_record(want, 0x0F);
+  prog4_model::digit_records(want, 0xFF, image_);
   returned(call(fn_0D_983D_M1X1), "$FF");
   ram_is(want, "$FF");
   const std::vector<uint8_t> rec = {0x02, 0x41, 0x00, 0x0B, 9, 8, 8, 8, 7, 8, 6, 8, 5, 8, 4, 8};
@@ -161,7 +111,7 @@ TEST_F(Prog4Digits, UploadRecords) {
   g_cpu.X = 0x55;
   scratch();
   want = ram_now();
-  row_record(want, 0x01);
+  prog4_model::digit_record(want, 0x01, image_);
   returned(call(fn_0D_9848_M1X1), "d = 2");
   ram_is(want, "d = 2");
   EXPECT_EQ(bytes(0x1712, 11), (std::vector<uint8_t>{0x58, 0x43, 0x00, 0x05, 3, 0x20, 1, 0x20, 4, 0x20, 0xFF}));

@@ -4,6 +4,7 @@
 // ($0E:9970-$9A58), on the machine. Each run's work RAM is compared whole
 // with the state before and the cells its description writes.
 #include "bank0e_fixture.h"
+#include "callee_models.h"
 
 uint32_t fn_0E_930F_M0X0(CpuState* cpu);
 uint32_t fn_0E_9327_M1X1(CpuState* cpu);
@@ -353,16 +354,17 @@ TEST_F(UpdateList, GuardedRecordsOfTheCellListWord) {
     set16(0x1700, 0x0010);
     set16(0x1712, 0x1234);
     Ram want = ram_now();
+    prog4_model::guarded_record(want);
+    // The model's figures against the case's.
+    EXPECT_EQ(w16(want, 0x1700), c.record ? 0x001C : 0x0010) << std::hex << c.word;
     if (c.record) {
-      put16(want, 0x1700, 0x001C);
-      want[0x1712] = c.first;
-      put16(want, 0x1714, 0x0780);
-      put16(want, 0x171E, 0xFFFF);
+      EXPECT_EQ(want[0x1712], c.first) << std::hex << c.word;
+      EXPECT_EQ(w16(want, 0x1714), 0x0780) << std::hex << c.word;
+      EXPECT_EQ(w16(want, 0x171E), 0xFFFF) << std::hex << c.word;
     }
-    want[0x0ECE] = c.ece_after;
-    want[0x0ECF] = c.ecf_after;
+    EXPECT_EQ(want[0x0ECE], c.ece_after) << std::hex << c.word;
+    EXPECT_EQ(want[0x0ECF], c.ecf_after) << std::hex << c.word;
     returned(jsl(fn_0E_87FF_M0X0), "$87FF");
-    if (c.record) from_run(want, ram_now(), 0x1713, 0x171D);  // the record's rest, below
     ram_is(want, "$87FF " + std::to_string(c.word));
     EXPECT_EQ(ram16(0x1700), c.record ? 0x001C : 0x0010) << std::hex << c.word;
     EXPECT_EQ(ram(0x1712), c.record ? c.first : 0x34) << std::hex << c.word;

@@ -2,6 +2,7 @@
 // the lone RTL $0E:88A2, every entry called, against models written from
 // their descriptions with work RAM compared whole.
 #include "bank0f800_fixture.h"
+#include "callee_models.h"
 
 uint32_t bank_0E_877D_M1X1(CpuState* cpu);
 uint32_t fn_0E_87FF_M0X0(CpuState* cpu);
@@ -12,7 +13,6 @@ namespace {
 
 class UpdateRecords : public Window0f800 {
  protected:
-  static void put_swapped(Ram& m, uint32_t a, uint16_t v) { put16(m, a, (uint16_t)(v << 8 | v >> 8)); }
   uint16_t rom16(uint32_t a24) const { return (uint16_t)(rom(a24) | rom(a24 + 1) << 8); }
   // $877D: the template bit 0 of $0EE6 picks copied up to its end word,
   // the three address words from $0EF4 over it, $1700 $24 on.
@@ -28,44 +28,17 @@ class UpdateRecords : public Window0f800 {
     if (pos & 0x20) pos = (uint16_t)((pos & 0x0FDF) ^ 0x0400);
     put16(m, 0x0EF4, pos);
     const uint16_t a0 = (uint16_t)((pos + 0x02C1) & 0x0FDF);
-    put_swapped(m, 0x1702 + x, a0);
+    prog4_model::put_swapped(m, 0x1702 + x, a0);
     uint16_t y = (uint16_t)(a0 + 1);
     if (y & 0x20) y = (uint16_t)((y & 0x0FDF) ^ 0x0400);
-    put_swapped(m, 0x170E + x, y);
-    put_swapped(m, 0x171A + x, (uint16_t)(y + 1));
+    prog4_model::put_swapped(m, 0x170E + x, y);
+    prog4_model::put_swapped(m, 0x171A + x, (uint16_t)(y + 1));
     put16(m, 0x1700, (uint16_t)(x + 0x24));
     m[0x0EE6] = 0;
     m[0x0773] = 0x06;
     dpm(m, 0xF3) = (uint8_t)t;
     dpm(m, 0xF4) = (uint8_t)(t >> 8);
     dpm(m, 0xF5) = 0x0E;
-  }
-  static void record(Ram& m, uint16_t first, std::initializer_list<uint16_t> data) {
-    const uint16_t x = w16(m, 0x1700);
-    put_swapped(m, 0x1702 + x, first);
-    put16(m, 0x1704 + x, 0x0780);
-    uint32_t at = 0x1706 + x;
-    for (uint16_t v : data) {
-      put16(m, at, v);
-      at += 2;
-    }
-    put16(m, 0x170E + x, 0xFFFF);
-    put16(m, 0x1700, (uint16_t)(x + 0x0C));
-  }
-  // $884F for the value a.
-  static void companion(Ram& m, uint16_t a) {
-    if (a != 0x0A08 || m[0x0ECF] == 0) return;
-    m[0x0ECE] = m[0x0ECF] = 0;
-    if (w16(m, g_cpu.D + 0x43) == 0 && w16(m, 0x0ECC) == 0) return;
-    record(m, (uint16_t)(w16(m, 0x0ECC) + 0x0340), {0x0A0C, 0x0A1C, 0x0A0E, 0x0A1E});
-  }
-  // $87FF: the word ten bytes in front of the cell list's end.
-  static void guarded(Ram& m) {
-    const uint16_t a = w16(m, 0x19F8 + w16(m, 0x1A00));
-    if (a != 0x0024 && a != 0x10A4) return companion(m, a);
-    if (m[0x0ECE]) return;
-    put16(m, 0x0ECE, (uint16_t)(w16(m, 0x0ECE) + 1));
-    record(m, (uint16_t)(((w16(m, 0x0ECC) - 1) & 0x041F) + 0x0340), {0x0A0D, 0x0A1D, 0x0A0F, 0x0A1F});
   }
 };
 
@@ -139,7 +112,7 @@ TEST_F(UpdateRecords, GuardedAndCompanionRecords) {
     set16(0x1700, 0x0010);
     for (int a = 0x1702; a < 0x1740; a++) ram(a) = 0xEE;
     Ram want = ram_now();
-    guarded(want);
+    prog4_model::guarded_record(want);
     returned(jsl(fn_0E_87FF_M0X0), c.what);
     ram_is(want, c.what);
     auto be = [](uint32_t a) { return (uint16_t)(g_ram[a] << 8 | g_ram[a + 1]); };
@@ -162,7 +135,7 @@ TEST_F(UpdateRecords, GuardedAndCompanionRecords) {
     set16(0x1700, 0x0010);
     g_cpu.A = c.word;
     Ram want2 = ram_now();
-    companion(want2, c.word);
+    prog4_model::companion_record(want2, c.word);
     returned(jsl(fn_0E_884F_M0X0), std::string("$884F ") + c.what);
     ram_is(want2, std::string("$884F ") + c.what);
   }

@@ -1,0 +1,148 @@
+// Models of what some of program 4's translated callees leave in work RAM,
+// written from their descriptions, for the tests of the callees and of the
+// routines that call them: the model of a caller's run is work RAM at the
+// call with the caller's own cells and its callees' cells set on top, so
+// that a store of the caller into a callee's cells shows as well. rom is
+// the test image; direct-page cells lie at D as the run has it, and the
+// sums follow the decimal flag as the caller left it.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "bank0d_fixture.h"
+
+namespace prog4_model {
+
+using Ram = std::vector<uint8_t>;
+
+inline uint8_t rom8(const Ram& rom, uint32_t a24) { return rom[Bank0dImage::offset(a24)]; }
+inline uint8_t& dp(Ram& m, uint32_t off) { return m[(g_cpu.D + off) & 0xFFFF]; }
+inline uint16_t w16(const Ram& m, uint32_t a) { return (uint16_t)(m[a] | m[a + 1] << 8); }
+inline void put16(Ram& m, uint32_t a, uint16_t v) {
+  m[a] = (uint8_t)v;
+  m[a + 1] = (uint8_t)(v >> 8);
+}
+// A word stored with its bytes exchanged (a VRAM address, high byte first).
+inline void put_swapped(Ram& m, uint32_t a, uint16_t v) { put16(m, a, (uint16_t)(v << 8 | v >> 8)); }
+
+// ---- digit rows ($0D:983D-$0D:98D1) and the tally entries ($0D:BB27-$BB4B)
+
+// $0D:98AA from the ones digit at $07C8 + y: while $0770 is set, the
+// deltas $0145-$014A added into the six digits, the last first (a negative
+// sum 9 with a borrow from the delta above, 10 or more less 10 with a
+// carry into it; 10 or more in the first digit sets $07CF-$07D3 to 9
+// first); then $0144-$014A cleared.
+inline void digit_row_adder(Ram& m, uint8_t y) {
+  if (m[0x0770]) {
+    for (int x = 5; x >= 0; x--, y--) {
+      bool carry = false;
+      uint8_t a = guest_adc8(m[0x0145 + x], m[0x07C8 + y], carry);
+      if (a & 0x80) {
+        a = 9;
+        m[0x0144 + x]--;
+      } else if (a >= 10) {
+        if (x == 0) {
+          for (int k = 0; k < 5; k++) m[0x07CF + k] = 9;
+          a = 0x13;
+        }
+        carry = true;
+        a = guest_sbc8(a, 10, carry);
+        m[0x0144 + x]++;
+      }
+      m[0x07C8 + y] = a;
+    }
+  }
+  for (int k = 0; k < 7; k++) m[0x0144 + k] = 0;
+}
+
+// $0D:9848 for the selector in v's low nibble (d = v + 1, none from 6 on):
+// the record of d's row from the tables at $981F + 4d and $9837 + d
+// appended at $1702 + $1700 with its end mark, $1700 past it; the scratch
+// dp $F9 (the attribute), dp $02 (the old end) and dp $03 (0).
+inline void digit_record(Ram& m, uint8_t v, const Ram& rom) {
+  const uint8_t d = (uint8_t)((v + 1) & 0x0F);
+  if (d >= 6) return;
+  const uint8_t attr = d ? 0x20 : 0x08, n = rom8(rom, 0x0D9821 + 4 * d);
+  uint8_t x = m[0x1700];
+  dp(m, 0xF9) = attr;
+  m[0x1702 + x] = d ? 0x58 : 0x02;
+  m[0x1703 + x] = rom8(rom, 0x0D981F + 4 * d);
+  m[0x1704 + x] = rom8(rom, 0x0D9820 + 4 * d);
+  m[0x1705 + x] = (uint8_t)(2 * n - 1);
+  dp(m, 0x02) = x;
+  uint8_t y = (uint8_t)(rom8(rom, 0x0D9837 + d) - n);
+  for (int i = 0; i < n; i++, x = (uint8_t)(x + 2), y++) {
+    m[0x1706 + x] = m[0x07C8 + y];
+    m[0x1707 + x] = attr;
+  }
+  dp(m, 0x03) = 0;
+  m[0x1706 + x] = 0xFF;
+  m[0x1700] = (uint8_t)(x + 4);
+}
+
+// $0D:983D: the packed selectors kept in dp $00, then the record of each,
+// the low nibble first.
+inline void digit_records(Ram& m, uint8_t packed, const Ram& rom) {
+  dp(m, 0x00) = packed;
+  digit_record(m, packed, rom);
+  digit_record(m, (uint8_t)(packed >> 4), rom);
+}
+
+// $0D:BB30 with A = packed: the records, then a zero first digit of the
+// last record (the byte 12 before the end index) made $24 after a first
+// byte 2 (16 before the end), else $28.
+inline void tally_records(Ram& m, uint8_t packed, const Ram& rom) {
+  digit_records(m, packed, rom);
+  const uint8_t y = m[0x1700];
+  if (!m[0x16F6 + y]) m[0x16F6 + y] = m[0x16F2 + y] == 2 ? 0x24 : 0x28;
+}
+
+// $0D:BB27: the caller's deltas into the row whose ones digit the byte at
+// $BAFB names, then (as $0D:BB2D) the records the byte at $BAFD selects.
+inline void tally(Ram& m, const Ram& rom) {
+  digit_row_adder(m, rom8(rom, 0x0DBAFB));
+  tally_records(m, rom8(rom, 0x0DBAFD), rom);
+}
+
+// ---- the update-list records of the cell list's word ($0E:87FF, $0E:884F;
+// binary mode)
+
+// A 12-byte record at $1702 + [$1700]: the first word exchanged, $0780,
+// the four data words, the end word $FFFF after it, $1700 12 on.
+inline void update_record(Ram& m, uint16_t first, std::initializer_list<uint16_t> data) {
+  const uint16_t x = w16(m, 0x1700);
+  put_swapped(m, 0x1702 + x, first);
+  put16(m, 0x1704 + x, 0x0780);
+  uint32_t at = 0x1706 + x;
+  for (uint16_t v : data) {
+    put16(m, at, v);
+    at += 2;
+  }
+  put16(m, 0x170E + x, 0xFFFF);
+  put16(m, 0x1700, (uint16_t)(x + 0x0C));
+}
+
+// $0E:884F for the value a: for $0A08 with $0ECF set, both guards cleared
+// and, unless dp $43 and $0ECC are both 0, the companion record from
+// $0ECC + $0340.
+inline void companion_record(Ram& m, uint16_t a) {
+  if (a != 0x0A08 || m[0x0ECF] == 0) return;
+  m[0x0ECE] = m[0x0ECF] = 0;
+  if (w16(m, (g_cpu.D + 0x43) & 0xFFFF) == 0 && w16(m, 0x0ECC) == 0) return;
+  update_record(m, (uint16_t)(w16(m, 0x0ECC) + 0x0340), {0x0A0C, 0x0A1C, 0x0A0E, 0x0A1E});
+}
+
+// $0E:87FF: the word ten bytes in front of the cell list's end; $0024 or
+// $10A4 while the guard $0ECE is clear sets it and appends the record from
+// (($0ECC - 1) AND $041F) + $0340, any other word goes to $0E:884F.
+inline void guarded_record(Ram& m) {
+  const uint16_t a = w16(m, 0x19F8 + w16(m, 0x1A00));
+  if (a != 0x0024 && a != 0x10A4) return companion_record(m, a);
+  if (m[0x0ECE]) return;
+  put16(m, 0x0ECE, (uint16_t)(w16(m, 0x0ECE) + 1));
+  update_record(m, (uint16_t)(((w16(m, 0x0ECC) - 1) & 0x041F) + 0x0340), {0x0A0D, 0x0A1D, 0x0A0F, 0x0A1F});
+}
+
+}  // namespace prog4_model
