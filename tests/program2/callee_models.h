@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "program2_fixture.h"
+#include "tests/common/curve_table_model.h"
 #include "tests/common/fixed_colour_model.h"
 
 namespace callee_model {
@@ -28,23 +29,7 @@ inline void put16(Ram& m, uint32_t a, uint16_t v) {
 // phase on by 4 (mod $200); the direct-page scratch $F3-$F8 (D = 0) left
 // with the phase it began at, the last entry's bit 7 and the offset $40.
 inline void wave_table(Ram& m, const std::vector<uint8_t>& rom) {
-  const uint16_t phase = w16(m, 0x0EEC), base = w16(m, 0x0EFD);
-  uint16_t t = phase;
-  uint8_t bit7 = 0;
-  for (int e = 0; e < 32; e++) {
-    const uint8_t b0 = rom[Prog2Image::offset(0x048949 + t)];
-    const uint8_t b1 = rom[Prog2Image::offset(0x04894A + t)];
-    uint16_t v = (uint8_t)(b1 << 1 | b0 >> 7);
-    if (v >= 0x80) v |= 0xFF00;
-    bit7 = b0 & 0x80;
-    for (int r = 0; r < 8; r++) put16(m, 0x12000 + 0x40 * r + 2 * e, (uint16_t)(v + base + 8));
-    t = (uint16_t)((t + 0x10) & 0x01FF);
-  }
-  put16(m, 0x0EEC, (uint16_t)((phase + 4) & 0x01FF));
-  put16(m, 0x00F3, t);
-  m[0x00F5] = bit7;
-  m[0x00F6] = 0;
-  put16(m, 0x00F7, 0x0040);
+  curve_table_model(m, [&](uint32_t a24) { return rom[Prog2Image::offset(a24)]; }, 0x048949, 0);
 }
 
 // $04:8163: one mailbox pass with the ports reading the echoes: each posted

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "bank0d_fixture.h"
+#include "tests/common/curve_table_model.h"
 #include "tests/common/io_write_lists.h"
 #include "high_table_model.h"
 #include "snes/machine/dma.h"
@@ -72,6 +73,15 @@ class Prog4Frame : public Bank0d {
       img.counter(0x048163, kCnt8163, true);
       if (wait_patch) img.counter(0x0D8062, kCntWait);
     });
+    reset();
+  }
+  // The routines' entry state, with the curve phase $0EEC as $0E:834E
+  // keeps it (even, below $200; the pattern's would read past the curve's
+  // bank), near its wrap.
+  static void reset() {
+    Bank0d::reset();
+    ram(0x0EEC) = 0xFA;
+    ram(0x0EED) = 0x01;
   }
   // $0E:8000, a counter here, clears $0E67 among its request cells: the
   // start-up's $0D:841C then hides every sprite.
@@ -162,15 +172,12 @@ class Prog4Frame : public Bank0d {
   }
   // What the real per-frame callees of the frame tail write: $0F:EFAF's
   // transfer block when $0B76 lets it run, $0D:98F2's kept maximum, and
-  // from the run got $0E:834E's word table in bank $7F and its $0EEC.
-  static void per_frame_cells(Ram& m, const Ram& got) {
+  // when dp $5C is 0 $0E:834E's curve table in bank $7F with its phase and
+  // scratch (the direct page at 0).
+  void per_frame_cells(Ram& m) const {
     if (!m[0x0B76]) transfer_request(m);
-    for (uint32_t a = 0x12000; a <= 0x121FF; a++) m[a] = got[a];
     keep_maximum(m);
-    m[0x0EEC] = got[0x0EEC];
-    m[0x0EED] = got[0x0EED];
-    // $0E:834E's direct-page scratch $F3-$F8.
-    for (uint32_t a = 0xF3; a <= 0xF8; a++) m[a] = got[a];
+    if (!m[0x5C]) curve_table_model(m, [this](uint32_t a24) { return rom(a24); }, 0x0E83D8, 0);
   }
 };
 
@@ -236,9 +243,8 @@ TEST_F(Prog4Frame, OnePassRunsIntoTheFrameTail) {
   want[0x0154] = 1;
   for (uint16_t c : {kCnt8000, kCnt8163, kCntEFAF, kCntD94F, kCnt834E, kCnt810A}) want[c] = 1;
   returned(run(fn_0D_8000_M1X1), "$8000");
-  const Ram got = ram_now();
-  per_frame_cells(want, got);
-  ram_is(got, want, "$8000");
+  per_frame_cells(want);
+  ram_is(want, "$8000");
   g_snes->padInput1 = 0;
 }
 
@@ -285,9 +291,8 @@ TEST_F(Prog4Frame, ShiftRegisterStep) {
     want[0x0154] = 1;
     for (uint16_t t : {kCnt8163, kCntEFAF, kCntD94F, kCnt834E, kCnt810A}) want[t] = 1;
     returned(run(fn_0D_800D_M1X1), "$800D");
-    const Ram got = ram_now();
-    per_frame_cells(want, got);
-    ram_is(got, want, "$800D of " + std::to_string(c.b7));
+    per_frame_cells(want);
+    ram_is(want, "$800D of " + std::to_string(c.b7));
   }
   // The description's own figures.
   reset();
@@ -352,9 +357,8 @@ TEST_F(Prog4Frame, FreezeAndStep) {
       for (uint16_t t : {kCntEFAF, kCntD94F, kCnt834E, kCnt810A}) want[t] = 1;
     }
     returned(run(fn_0D_800D_M1X1), c.name);
-    const Ram got = ram_now();
-    if (!c.frozen) per_frame_cells(want, got);
-    ram_is(got, want, c.name);
+    if (!c.frozen) per_frame_cells(want);
+    ram_is(want, c.name);
   }
   sram7(0);
   g_snes->padInput1 = 0;
@@ -395,9 +399,8 @@ TEST_F(Prog4Frame, FrameTailChecks) {
     want[0x0ED6] = c.ed6_after;
     want[0x07B0] = c.b0_after;
     returned(run(fn_0D_80B8_M1X1), c.name);
-    const Ram got = ram_now();
-    per_frame_cells(want, got);
-    ram_is(got, want, c.name);
+    per_frame_cells(want);
+    ram_is(want, c.name);
   }
 }
 
@@ -422,9 +425,8 @@ TEST_F(Prog4Frame, FrameTailPerFrameCalls) {
     want[kCnt834E] = c.d5c == 0 ? 1 : 0;
     want[kCnt810A] = 1;
     returned(run(fn_0D_80B8_M1X1), "$80B8");
-    const Ram got = ram_now();
-    per_frame_cells(want, got);
-    ram_is(got, want, "$80B8 with $0B76 " + std::to_string(c.b76) + ", dp $5C " + std::to_string(c.d5c));
+    per_frame_cells(want);
+    ram_is(want, "$80B8 with $0B76 " + std::to_string(c.b76) + ", dp $5C " + std::to_string(c.d5c));
   }
 }
 

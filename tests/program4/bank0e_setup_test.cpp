@@ -4,6 +4,7 @@
 // Each run is compared, work RAM whole, with a model of the routine's
 // steps.
 #include "bank0e_fixture.h"
+#include "tests/common/curve_table_model.h"
 
 uint32_t fn_0E_8000_M1X1(CpuState* cpu);
 uint32_t bank_0E_82EE_M1X0(CpuState* cpu);
@@ -53,21 +54,8 @@ class SetUpModel : public Bank0e {
     ram(0x0EC9) = 1;
   }
   void curve_table() {
-    dp(0xF6) = 0;
-    uint16_t k = ram16(0x0EEC);
-    for (uint16_t x = 0; x < 0x40; x += 2) {
-      const uint8_t g = rom(0x0E83D8 + k), j = rom(0x0E83D9 + k);
-      dp(0xF5) = g >> 7;
-      const uint16_t v = (uint8_t)((j << 1) | (g >> 7));
-      const uint16_t w = (uint16_t)((v >= 0x80 ? v | 0xFF00 : v) + ram16(0x0EFD) + 8);
-      for (int c = 0; c < 8; c++) g_ram[0x12000 + 0x40 * c + x] = (uint8_t)w, g_ram[0x12001 + 0x40 * c + x] = w >> 8;
-      k = (k + 0x10) & 0x1FF;
-    }
-    dp(0xF3) = (uint8_t)k;
-    dp(0xF4) = (uint8_t)(k >> 8);
-    dp(0xF7) = 0x40;
-    dp(0xF8) = 0x00;
-    set16(0x0EEC, (ram16(0x0EEC) + 4) & 0x1FF);
+    uint8_t* m = g_ram;
+    curve_table_model(m, [this](uint32_t a24) { return rom(a24); }, 0x0E83D8, g_cpu.D);
   }
   // $C374: the selector's index, the out-of-range indices cleared.
   uint8_t selector_index() {
