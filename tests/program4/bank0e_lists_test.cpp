@@ -34,13 +34,14 @@ TEST_F(MapBuilder, CommandWordsRunsAndScreens) {
   for (uint32_t a = 0x3000; a < 0x3B00; a++) map7f(a) = 0x99;
   g_cpu.DB = 0x0E;
   Ram want = ram_now();
+  // The decoded screens, checked below cell by cell too, and the pointers.
+  prog4_model::map_decode(want, image_);
+  EXPECT_EQ(w16(want, 0xF3), 0x30E0);
+  EXPECT_EQ(w16(want, 0xF8), 0x0008);
+  EXPECT_EQ(want[0xF5], 0x7F);
+  EXPECT_EQ(want[0xF6], 0x01) << "the last word, $4AE2, a run";
+  EXPECT_EQ(want[0xF7], 0x0A);
   returned(jsr0e(fn_0E_9327_M1X1), "$9327");
-  // The decoded screens, checked below cell by cell, and the pointers.
-  from_run(want, ram_now(), 0x13000, 0x13AFF);
-  put16(want, 0xF3, 0x30E0);
-  put16(want, 0xF8, 0x0008);
-  want[0xF5] = 0x7F;
-  from_run(want, ram_now(), 0xF6, 0xF7);  // the last word's run flag and value
   ram_is(want, "$9327");
   auto at = [](int screen, int pos) { return map7f(0x3000 + 0xE0 * screen + pos); };
   EXPECT_EQ(at(0, 0x12), 0x00);
@@ -146,11 +147,11 @@ TEST_F(ColumnDrawing, QueuedColumnsOfModeOne) {
     put16(want, 0x0ED9, c.want_offset);
     want[0xF4] = 0xA0;
     want[0xF7] = want[0xF8] = 0x00;  // the rows left
+    put16(want, 0x00, (uint16_t)(c.offset + 0xE0));  // the map offset past row 13
     want[0x0ED6] &= 0x80;
     want[0x0ED4] = 0x01;
     want[0x0EDE] = 0x01;
     returned(jsl(fn_0E_85D8_M1X1), "$85D8 mode 1");
-    from_run(want, ram_now(), 0x00, 0x01);  // the map offset of the last row
     ram_is(want, "$85D8 mode 1 " + std::to_string(c.offset));
     EXPECT_EQ(map7f(0x2002) | map7f(0x2003) << 8, 0x5C9E);
     EXPECT_EQ(map7f(0x203C) | map7f(0x203D) << 8, 0x5C9F);
@@ -403,9 +404,11 @@ TEST_F(TransferQueue, FourColumnsIntoAnEmptyQueue) {
     put16(want, 0x0EFA, 0x0000);
     put16(want, 0x00, 0x1402);
     put16(want, 0x0EF7, 0x1004);
+    // The last column's row count run out, and its source offset 33 rows on.
+    put16(want, 0x02, 0xFFFF);
+    put16(want, 0x04, (uint16_t)(src[3] + 33 * 0x40));
   }
   returned(jsr0e(fn_0E_9A06_M1X1), "$9A06");
-  from_run(want, ram_now(), 0x02, 0x05);  // the row count and source offset
   ram_is(want, "$9A06");
   const uint16_t addr[] = {0x081E, 0x081F, 0x0C00, 0x0C01};
   const uint16_t src[] = {0x083C, 0x083E, 0x1000, 0x1002};

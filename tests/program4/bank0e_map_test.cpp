@@ -3,6 +3,7 @@
 // description: the whole buffer $7F:3000-$7F:3AFF and the direct-page
 // cells the commands leave.
 #include "bank0f800_fixture.h"
+#include "callee_models.h"
 
 uint32_t fn_0E_9327_M1X1(CpuState* cpu);
 uint32_t fn_0E_932E_M1X1(CpuState* cpu);
@@ -16,35 +17,6 @@ class MapDecode : public Window0f800 {
       for (size_t k = 0; k < words.size(); k++)
         img.put(0x0EB4E7 + 2 * (uint32_t)k, {(uint8_t)words[k], (uint8_t)(words[k] >> 8)});
     });
-  }
-  // The commands from the list in the image, as the description applies
-  // them to a cleared buffer; the direct-page cells as the last one left
-  // them.
-  void decode(Ram& m) const {
-    for (uint32_t a = 0x13000; a < 0x13B00; a++) m[a] = 0;
-    uint16_t f3 = 0x3000, f8 = 0;
-    dpm(m, 0xF5) = 0x7F;
-    dpm(m, 0xF6) = 0x00;
-    for (;;) {
-      const uint16_t w = (uint16_t)(rom(0x0EB4E7 + f8) | rom(0x0EB4E8 + f8) << 8);
-      if (w == 0xFFFF) break;
-      if ((uint16_t)(w + 1) & 0x8000) f3 = (uint16_t)(f3 + 0xE0);
-      uint8_t y = (uint8_t)w;
-      const bool run = w & 0x4000;
-      const uint8_t v = (w >> 8) & 0x3F;
-      dpm(m, 0xF6) = run;
-      dpm(m, 0xF7) = v;
-      for (;;) {
-        m[0x10000 + (uint16_t)(f3 + y)] = v;
-        if (!run || (y & 0xF0) == 0xD0) break;
-        y = (uint8_t)(y + 0x10);
-      }
-      f8 = (uint16_t)(f8 + 2);
-    }
-    dpm(m, 0xF3) = (uint8_t)f3;
-    dpm(m, 0xF4) = (uint8_t)(f3 >> 8);
-    dpm(m, 0xF8) = (uint8_t)f8;
-    dpm(m, 0xF9) = (uint8_t)(f8 >> 8);
   }
   static void dirty_buffer() {
     for (uint32_t a = 0x13000; a < 0x13B00; a++) g_ram[a] = 0x99;
@@ -74,7 +46,7 @@ TEST_F(MapDecode, CommandEdges) {
     dirty_buffer();
     g_cpu.DB = 0x3C;
     Ram want = ram_now();
-    decode(want);
+    prog4_model::map_decode(want, image_);
     returned(jsr0e(fn_0E_9327_M1X1), c.what);
     ram_is(want, c.what);
     EXPECT_EQ(g_cpu.DB, 0x3C) << c.what;
@@ -115,14 +87,13 @@ TEST_F(MapDecode, ClearingLoopEntry) {
     // The clear in bank DB, then the commands: the decode clears nothing
     // more of the buffer when X is not 0.
     const uint32_t base = c.db == 0x7F ? 0x13000 : 0x3000;
-    decode(want);
-    for (uint32_t a = 0x13000; a < 0x13B00; a++) want[a] = g_ram[a];
     for (int page = 0; page < 11; page++)
       for (int k = 0; k < 0x100; k++) {
         const bool cleared = c.x == 0 || (k >= 1 && k <= c.x);
         if (cleared) want[base + 0x100 * page + k] = 0;
       }
-    want[0x13000 + 0x20] = 0x00;  // the one command
+    prog4_model::map_decode(want, image_, false);
+    EXPECT_EQ(want[0x13000 + 0x20], 0x00) << "the one command";
     returned(call_pushed(fn_0E_932E_M1X1, 2, {0x3C}), "$932E");
     ram_is(want, "$932E X " + std::to_string(c.x));
     EXPECT_EQ(g_cpu.DB, 0x3C);

@@ -145,4 +145,41 @@ inline void guarded_record(Ram& m) {
   update_record(m, (uint16_t)(((w16(m, 0x0ECC) - 1) & 0x041F) + 0x0340), {0x0A0D, 0x0A1D, 0x0A0F, 0x0A1F});
 }
 
+// ---- the decoded map ($0E:9327)
+
+// $0E:9327's commands from the list at $0E:B4E7 up to its $FFFF, into the
+// buffer $7F:3000-$7F:3AFF cleared first (unless clear is false: the
+// caller cleared it its own way): a word whose bit 15 is set after adding
+// 1 moves on one screen ($E0); its low byte is the position, bits 8-13
+// the value, bit 14 a run down the column to row 13. dp $F3-$F4 the
+// screen, $F5 its bank, $F6-$F7 the last word's run flag and value,
+// $F8-$F9 the list offset.
+inline void map_decode(Ram& m, const Ram& rom, bool clear = true) {
+  if (clear)
+    for (uint32_t a = 0x13000; a < 0x13B00; a++) m[a] = 0;
+  uint16_t f3 = 0x3000, f8 = 0;
+  dp(m, 0xF5) = 0x7F;
+  dp(m, 0xF6) = 0x00;
+  for (;;) {
+    const uint16_t w = (uint16_t)(rom8(rom, 0x0EB4E7 + f8) | rom8(rom, 0x0EB4E8 + f8) << 8);
+    if (w == 0xFFFF) break;
+    if ((uint16_t)(w + 1) & 0x8000) f3 = (uint16_t)(f3 + 0xE0);
+    uint8_t y = (uint8_t)w;
+    const bool run = w & 0x4000;
+    const uint8_t v = (w >> 8) & 0x3F;
+    dp(m, 0xF6) = run;
+    dp(m, 0xF7) = v;
+    for (;;) {
+      m[0x10000 + (uint16_t)(f3 + y)] = v;
+      if (!run || (y & 0xF0) == 0xD0) break;
+      y = (uint8_t)(y + 0x10);
+    }
+    f8 = (uint16_t)(f8 + 2);
+  }
+  dp(m, 0xF3) = (uint8_t)f3;
+  dp(m, 0xF4) = (uint8_t)(f3 >> 8);
+  dp(m, 0xF8) = (uint8_t)f8;
+  dp(m, 0xF9) = (uint8_t)(f8 >> 8);
+}
+
 }  // namespace prog4_model
