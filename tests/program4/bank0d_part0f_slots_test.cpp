@@ -6,6 +6,7 @@
 #include <random>
 
 #include "bank0f800_fixture.h"
+#include "callee_models.h"
 
 uint32_t fn_0D_FE15_M1X1(CpuState* cpu);
 uint32_t fn_0D_FE34_M1X1(CpuState* cpu);
@@ -35,49 +36,9 @@ namespace {
 
 class ZoneLookUp : public Window0f800 {
  protected:
-  struct Axis {
-    uint8_t a, y;
-  };
-  // One axis by the description: passes Y = 1 then 0, each the difference
-  // reference minus object into dp $07, the fall-back index from fb + Y
-  // (reference below the object) or fb + 1 + Y, and near a reference (high
-  // byte 0) the fine zone of dp $07 below the limit; the result byte from
-  // the table, the first non-zero one ending the look-up.
-  Axis axis(Ram& m, uint8_t x, bool first) const {
-    dpm(m, 0x04) = x;
-    for (int y = 1; y >= 0; y--) {
-      uint8_t rl, rh, ol, oh;
-      if (first) {
-        rl = m[0x071C + y], rh = m[0x071A + y], ol = m[0x0219 + x], oh = dpm(m, 0x78 + x);
-      } else {
-        rl = rom(0x0DFE76 + y), rh = 0x01, ol = m[0x0237 + x], oh = dpm(m, 0xBB + x);
-      }
-      const uint8_t lo = (uint8_t)(rl - ol), hi = (uint8_t)(rh - oh - (rl < ol ? 1 : 0));
-      dpm(m, 0x07) = lo;
-      const uint32_t fb = first ? 0x0DFE31 : 0x0DFE73;
-      uint8_t xi;
-      if (hi & 0x80) {
-        xi = rom(fb + y);
-      } else {
-        xi = rom(fb + 1 + y);
-        if (hi == 0) {
-          const uint8_t limit = first ? 0x38 : 0x20, base = first ? 0x08 : 0x04;
-          dpm(m, 0x06) = limit;
-          dpm(m, 0x05) = base;
-          if (lo < limit) xi = (uint8_t)(((lo >> 3) & 7) + (y ? 0 : base));
-        }
-      }
-      const uint8_t a = rom((first ? 0x0DFE21 : 0x0DFE6A) + xi);
-      if (a) return {a, (uint8_t)y};
-    }
-    return {0x00, 0xFF};
-  }
-  // $FE15: the first axis's byte >> 4 in dp $00, the second's in A.
-  Axis both(Ram& m, uint8_t x) const {
-    const Axis f = axis(m, x, true);
-    dpm(m, 0x00) = f.a >> 4;
-    return axis(m, x, false);
-  }
+  using Axis = prog4_model::ZoneAxis;
+  Axis axis(Ram& m, uint8_t x, bool first) const { return prog4_model::zone_axis(m, image_, x, first); }
+  Axis both(Ram& m, uint8_t x) const { return prog4_model::zone_both(m, image_, x); }
   // Object x's two coordinates and the first axis's two references.
   static void place(uint8_t x, uint16_t first, uint16_t second, uint16_t ref1, uint16_t ref0) {
     ram(0x0219 + x) = (uint8_t)first;

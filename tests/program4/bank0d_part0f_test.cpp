@@ -3,6 +3,7 @@
 // phase-stepped values, the sprite records and the two-table look-up. Each
 // run's work RAM is compared whole with the cells its description writes.
 #include "bank0e_fixture.h"
+#include "callee_models.h"
 
 uint32_t fn_0D_FE34_M1X1(CpuState* cpu);
 uint32_t fn_0D_FEAD_M1X1(CpuState* cpu);
@@ -114,15 +115,14 @@ TEST_F(SlotEntries, ZoneCodeCellsAndOffsets) {
     ram(0x071B) = 0x01;
     ram(0x0237 + obj) = rom(0x0DFE77) - 0x08;
     dp(0xBB + obj) = 0x01;
-    const Ram before = ram_now();
-    returned(call(which == 0 ? bank_0D_FDB9_M1X1 : fn_0D_FDE1_M1X1), "slot entry");
+    Ram want = ram_now();
     const uint8_t first = rom(0x0DFE21 + 1), second = rom(0x0DFE6A + 1);
     const uint8_t code = (uint8_t)((second << 4) | (first >> 4));
-    // The slot's three cells and the code in dp $00; the look-up's own
-    // work cells dp $04-$07 (held to their model by the look-up's tests)
-    // taken from the run.
-    Ram want = before;
-    from_run(want, ram_now(), (g_cpu.D + 0x04) & 0xFFFF, (g_cpu.D + 0x07) & 0xFFFF);
+    // The slot's three cells and the code in dp $00; the look-up's work
+    // cells dp $04-$07 as its own model has them.
+    EXPECT_EQ(prog4_model::zone_both(want, image_, obj).a, second) << which;
+    EXPECT_EQ(dpm(want, 0x00), first >> 4) << which;
+    returned(call(which == 0 ? bank_0D_FDB9_M1X1 : fn_0D_FDE1_M1X1), "slot entry");
     dpm(want, 0x00) = code;
     want[0x03D0 + slot] = code;
     want[0x0E08 + slot] = (code >> 2) & 1;

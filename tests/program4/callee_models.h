@@ -182,4 +182,54 @@ inline void map_decode(Ram& m, const Ram& rom, bool clear = true) {
   dp(m, 0xF9) = (uint8_t)(f8 >> 8);
 }
 
+// ---- the two-axis zone look-up ($0D:FE15-$FEAD; binary mode)
+
+// What an axis leaves in A and Y.
+struct ZoneAxis {
+  uint8_t a, y;
+};
+
+// $0D:FE34 (first) or $0D:FE78 for object x: passes Y = 1 then 0, each the
+// difference reference minus object into dp $07, the fall-back index from
+// fb + Y (reference below the object) or fb + 1 + Y, and near a reference
+// (high byte 0) the fine zone of dp $07 below the limit ($FEAD: dp $05 the
+// base, dp $06 the limit); the result byte from the table, the first
+// non-zero one ending the look-up; dp $04 keeps x.
+inline ZoneAxis zone_axis(Ram& m, const Ram& rom, uint8_t x, bool first) {
+  dp(m, 0x04) = x;
+  for (int y = 1; y >= 0; y--) {
+    uint8_t rl, rh, ol, oh;
+    if (first) {
+      rl = m[0x071C + y], rh = m[0x071A + y], ol = m[0x0219 + x], oh = dp(m, 0x78 + x);
+    } else {
+      rl = rom8(rom, 0x0DFE76 + y), rh = 0x01, ol = m[0x0237 + x], oh = dp(m, 0xBB + x);
+    }
+    const uint8_t lo = (uint8_t)(rl - ol), hi = (uint8_t)(rh - oh - (rl < ol ? 1 : 0));
+    dp(m, 0x07) = lo;
+    const uint32_t fb = first ? 0x0DFE31 : 0x0DFE73;
+    uint8_t xi;
+    if (hi & 0x80) {
+      xi = rom8(rom, fb + y);
+    } else {
+      xi = rom8(rom, fb + 1 + y);
+      if (hi == 0) {
+        const uint8_t limit = first ? 0x38 : 0x20, base = first ? 0x08 : 0x04;
+        dp(m, 0x06) = limit;
+        dp(m, 0x05) = base;
+        if (lo < limit) xi = (uint8_t)(((lo >> 3) & 7) + (y ? 0 : base));
+      }
+    }
+    const uint8_t a = rom8(rom, (first ? 0x0DFE21 : 0x0DFE6A) + xi);
+    if (a) return {a, (uint8_t)y};
+  }
+  return {0x00, 0xFF};
+}
+
+// $0D:FE15: the first axis's byte >> 4 in dp $00, the second's in A.
+inline ZoneAxis zone_both(Ram& m, const Ram& rom, uint8_t x) {
+  const ZoneAxis f = zone_axis(m, rom, x, true);
+  dp(m, 0x00) = f.a >> 4;
+  return zone_axis(m, rom, x, false);
+}
+
 }  // namespace prog4_model
