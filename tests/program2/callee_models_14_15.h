@@ -8,6 +8,7 @@
 
 #include "callee_models.h"
 #include "tests/common/bank04_service_models.h"
+#include "tests/common/slot_copy_model.h"
 
 namespace callee_model {
 
@@ -44,20 +45,8 @@ inline void award_tail(Ram& m, const std::vector<uint8_t>& rom) { award_chain(m,
 // $03:B9FD for slot x from source entry y (D = 0): the slot's kind,
 // flag, value and position byte, and the slot number appended to the
 // list at $039A (the position byte also into $039D when the list was
-// empty).
-inline void slot_from_source(Ram& m, uint8_t x, uint8_t y) {
-  m[0x1C + x] = 0x2F;
-  m[0x10 + x] = 0x01;
-  m[0x79 + x] = m[0x0085 + y];
-  m[0x021A + x] = m[0x0226 + y];
-  const uint8_t a = m[0x0244 + y] ? m[0x0244 + y] : 0xF0;
-  m[0x0238 + x] = a;
-  const uint8_t n = m[0x0398];
-  if (!n) m[0x039D] = a;
-  m[0x039A + n] = x;
-  m[0x0398]++;
-  m[0x1603] = 0x03;
-}
+// empty), as the model both programs share has it.
+inline void slot_from_source(Ram& m, uint8_t x, uint8_t y) { slot_copy_model(m, x, y, 0); }
 
 // $03:C142 for the slot after x: acceleration acc, limit 3, no second
 // stage ($03:C15C's run of $03:C18B).

@@ -1,7 +1,7 @@
 // Program 4's mode-step dispatcher and step 0, game state 7, the level
 // start and the life loss ($0D:9A4C-$0D:A025) on the machine. The tables
 // hold the listing's stand-in bytes.
-#include "bank0d_fixture.h"
+#include "callee_models.h"
 
 uint32_t fn_0D_9A4C_M1X1(CpuState* cpu);
 uint32_t fn_0D_9ED1_M1X1(CpuState* cpu);
@@ -45,7 +45,7 @@ class Prog4Modes : public Bank0d {
   }
   // $0D:9F7E's cells: one life fewer, the flags and steps, and with a life
   // left the restart point, the exchange and the area selected again.
-  static void life_lost(Ram& m, bool last, uint8_t restart) {
+  void life_lost(Ram& m, bool last, uint8_t restart) const {
     m[0x075A]--;
     m[0x0E7F] = m[0x0E67] = 1;
     m[0x0722] = m[0x0772] = 0;
@@ -53,17 +53,12 @@ class Prog4Modes : public Bank0d {
     if (last) return;
     m[0x075B] = restart;
     exchange(m);
+    prog4_model::area_select(m, image_);
     m[kCntC34C] = 1;
     m[0x0754] = 1;
     m[0x0757]++;
     m[0x0747] = m[0x0756] = 0;
     dpm(m, 0x0F) = 0;
-  }
-  // $0E:C34C's cells: the area byte and what it derives from it.
-  static void area_cells(Ram& m, const Ram& got) {
-    for (uint16_t a : {0x0750, 0x075F, 0x0760, 0x075C}) m[a] = got[a];
-    dpm(m, 0x5C) = got[(g_cpu.D + 0x5C) & 0xFFFF];
-    dpm(m, 0xBA) = got[(g_cpu.D + 0xBA) & 0xFFFF];
   }
 };
 
@@ -187,9 +182,7 @@ TEST_F(Prog4Modes, LifeLoss) {
     Ram want = ram_now();
     life_lost(want, c.last, c.restart);
     returned(call(fn_0D_9F7E_M1X1), c.name);
-    const Ram got = ram_now();
-    if (!c.last) area_cells(want, got);
-    ram_is(got, want, c.name);
+    ram_is(want, c.name);
   }
   // With the exchange allowed the play cells, the restart point among them,
   // go to the second block after the restart point is chosen.
@@ -204,9 +197,7 @@ TEST_F(Prog4Modes, LifeLoss) {
   Ram want = ram_now();
   life_lost(want, false, 0x0A);
   returned(call(fn_0D_9F7E_M1X1), "exchange");
-  const Ram got = ram_now();
-  area_cells(want, got);
-  ram_is(got, want, "exchange");
+  ram_is(want, "exchange");
   EXPECT_EQ(ram(0x0761), 0x01) << "the lives, one fewer";
   EXPECT_EQ(ram(0x0762), 0x0A) << "the restart point";
   EXPECT_EQ(ram(0x075A), 0x05);
@@ -273,29 +264,27 @@ TEST_F(Prog4Modes, LevelStart) {
       want[0x0757] = 0;
       want[0x07AF] = 0;
     }
-    if (c.objects) dpm(want, 0x44) = 0xF0;
-    dpm(want, 0x0F) = 7;
-    returned(call(fn_0D_9ED1_M1X1), c.name);
-    const Ram got = ram_now();
-    from_run(want, got, kCallLog, kCallLog + 6);  // checked below
-    // $0E:98C3's colour and palette; the cells the slot set-ups of
-    // $0D:BCE2 (slot 0), $0D:B7C9 (slot 9) and $0D:B542 own.
+    // $0E:98C3's colour and palette; the slot set-ups as their own models
+    // have them: $0D:BCE2 (slot 0), $0D:B7C9 (slot 9 from element $0D) and
+    // $0D:B542 with X as the calls before it leave it (9 after $0D:B7C9,
+    // else the 0 that $0D:E9A9 hands back), logged as they run.
     fixed_colour(want);
+    std::vector<std::pair<uint8_t, uint8_t>> want_calls;
     if (c.objects) {
-      for (uint32_t a : {0x0226u, 0x0E16u, 0x0E17u, 0x03ECu, 0x0085u, 0x00C8u, 0x0025u, 0x0019u, 0x0082u, 0x0223u,
-                         0x0241u, 0x039Du, 0x039Au, 0x0398u, 0x1603u})
-        from_run(want, got, a, a);
+      prog4_model::slot_place(want, 0);
+      prog4_model::slot_copy(want, 9, 0);
+      want_calls.insert(want_calls.end(), {{kTagBCE2, 0}, {kTagB7C9, 9}});
     }
+    if (c.objects) dpm(want, 0x44) = 0xF0;
     if (c.d5c == 0) {
       const uint8_t x = c.objects ? 9 : 0;
-      for (uint32_t a : {0x0233u + x, 0x0092u + x, 0x0251u + x, 0x00D5u + x, 0x079Eu, 0x0436u + x})
-        from_run(want, got, a, a);
+      prog4_model::slot_rearm(want, image_, x, false);
+      want_calls.push_back({kTagB542, x});
     }
-    ram_is(got, want, c.name);
-    // $0D:B542 gets X as the calls before it leave it: 9 after $0D:B7C9.
-    std::vector<std::pair<uint8_t, uint8_t>> want_calls;
-    if (c.objects) want_calls.insert(want_calls.end(), {{kTagBCE2, 0}, {kTagB7C9, 9}});
-    if (c.d5c == 0) want_calls.push_back({kTagB542, c.objects ? 9 : calls().empty() ? 0 : calls().back().second});
+    logged(want, want_calls);
+    dpm(want, 0x0F) = 7;
+    returned(call(fn_0D_9ED1_M1X1), c.name);
+    ram_is(want, c.name);
     EXPECT_EQ(calls(), want_calls) << c.name;
   }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bank0d_fixture.h"
+#include "tests/common/slot_copy_model.h"
 
 namespace prog4_model {
 
@@ -230,6 +231,66 @@ inline ZoneAxis zone_both(Ram& m, const Ram& rom, uint8_t x) {
   const ZoneAxis f = zone_axis(m, rom, x, true);
   dp(m, 0x00) = f.a >> 4;
   return zone_axis(m, rom, x, false);
+}
+
+// ---- the area and the level start's slots
+
+// $0E:C34C (with $0E:C374): $075F, $0760 and $075C cleared when $075F is
+// 13 or more; the selector from $0E:C4A6 at the index $0E:C499 + $075F
+// gives plus $0760 into $0750, its bits 5-6 as the kind into dp $5C and
+// dp $BA, and dp $BA = 3 for $075F = 7 with $0760 = 3.
+inline void area_select(Ram& m, const Ram& rom) {
+  if (m[0x075F] >= 0x0D) m[0x0760] = m[0x075C] = m[0x075F] = 0;
+  bool carry = false;
+  const uint8_t i = guest_adc8(rom8(rom, 0x0EC499 + m[0x075F]), m[0x0760], carry);
+  const uint8_t sel = m[0x0750] = rom8(rom, 0x0EC4A6 + i);
+  dp(m, 0x5C) = dp(m, 0xBA) = (sel >> 5) & 3;
+  if (m[0x075F] == 7 && m[0x0760] == 3) dp(m, 0xBA) = 3;
+}
+
+// $0D:BCE2 for slot x: ($78:$0219) + 8, the low byte's low four bits
+// cleared, into $0226+x and $0E16 (low), dp $85+x, $03EC+x and $0E17
+// (high); dp $BB into dp $C8+x.
+inline void slot_place(Ram& m, uint8_t x) {
+  bool carry = false;
+  m[0x0226 + x] = m[0x0E16] = guest_adc8(m[0x0219], 0x08, carry) & 0xF0;
+  dp(m, 0x85 + x) = m[0x03EC + x] = m[0x0E17] = guest_adc8(dp(m, 0x78), 0x00, carry);
+  dp(m, 0xC8 + x) = dp(m, 0xBB);
+}
+
+// $0D:B7C9 for slot x from element $0D + y, as the model both programs
+// share has it.
+inline void slot_copy(Ram& m, uint8_t x, uint8_t y) { slot_copy_model(m, x, y, g_cpu.D); }
+
+// $0D:B52F (guard) or $0D:B542 for slot x: the guard takes bit 0 of
+// $07B8+x as the index dp $07, steps a slot off $F8 only and leaves a
+// parked one alone while $079E is set; the re-arm puts the slot at the
+// reference ($0219 + 9 when bit 0 of $0202 is set, high byte carried;
+// $0237 + 8 with high byte 1) and $079E from $B58B + dp $07; the descent
+// lowers ($0251+x:$0436+x) by $B589 + dp $07, parking below $20 at $F8.
+inline void slot_rearm(Ram& m, const Ram& rom, uint8_t x, bool guard) {
+  bool rearm = true;
+  if (guard) {
+    dp(m, 0x07) = m[0x07B8 + x] & 1;
+    if (m[0x0251 + x] != 0xF8)
+      rearm = false;
+    else if (m[0x079E])
+      return;
+  }
+  const uint8_t d = dp(m, 0x07);
+  if (rearm) {
+    bool carry = m[0x0202] & 1;  // LSR, and no CLC before the first sum
+    m[0x0233 + x] = guest_adc8(carry ? 8 : 0, m[0x0219], carry);
+    dp(m, 0x92 + x) = guest_adc8(dp(m, 0x78), 0x00, carry);
+    carry = false;
+    m[0x0251 + x] = guest_adc8(m[0x0237], 0x08, carry);
+    dp(m, 0xD5 + x) = 1;
+    m[0x079E] = rom8(rom, 0x0DB58B + d);
+  }
+  bool carry = true;
+  m[0x0436 + x] = guest_sbc8(m[0x0436 + x], rom8(rom, 0x0DB589 + d), carry);
+  const uint8_t hi = guest_sbc8(m[0x0251 + x], 0x00, carry);
+  m[0x0251 + x] = hi >= 0x20 ? hi : 0xF8;
 }
 
 }  // namespace prog4_model
