@@ -51,9 +51,21 @@ class Prog4Reset : public Prog4 {
     area_start_up(m);
     m[0x0E7F] = 0;
   }
-  // The call log from the run: the stand-ins' tags and Y are checked on
-  // their own.
-  static void log_as_run(Ram& m, const Ram& got) { from_run(m, got, kCallLog, kCallLog + 0x20); }
+  // The stand-ins' log of $0D:9D90 from its step 1 entered with X = x:
+  // $0E:C34C (X) first when $075F is 13 or more, $0F:F733 with Y = $4B,
+  // then $0E:C3BD with the X the clearing loop leaves ($FF).
+  static std::vector<std::pair<uint8_t, uint8_t>> area_calls(const Ram& m, uint8_t x) {
+    std::vector<std::pair<uint8_t, uint8_t>> c;
+    if (m[0x075F] >= 0x0D) c.push_back({kTagC34C, x});
+    c.insert(c.end(), {{kTagF733, 0x4B}, {kTagC3BD, 0xFF}});
+    return c;
+  }
+  // The tail's, X = x: $0F:F733 with Y = $6F, $0E:C34C, then $0D:9D90's.
+  static std::vector<std::pair<uint8_t, uint8_t>> tail_calls(const Ram& m, uint8_t x) {
+    std::vector<std::pair<uint8_t, uint8_t>> c = {{kTagF733, 0x6F}, {kTagC34C, x}};
+    for (auto call : area_calls(m, x)) c.push_back(call);
+    return c;
+  }
 };
 
 TEST_F(Prog4Reset, SavedDigitCheck) {
@@ -62,11 +74,12 @@ TEST_F(Prog4Reset, SavedDigitCheck) {
     std::vector<uint8_t> digits;
     uint8_t marker;
     uint8_t y;  // of the first $0F:F733 call
+    uint8_t x;  // the digit the check stops at, $FF past the first
   } cases[] = {
-      {"digits and the marker", {0, 1, 2, 3, 4, 9}, 0xA5, 0xC7},
-      {"no marker", {0, 1, 2, 3, 4, 9}, 0x00, 0xFE},
-      {"$07CA = $0A", {0, 1, 0x0A, 3, 4, 9}, 0xA5, 0xFE},
-      {"$07CD = $0A", {0, 1, 2, 3, 4, 0x0A}, 0xA5, 0xFE},
+      {"digits and the marker", {0, 1, 2, 3, 4, 9}, 0xA5, 0xC7, 0xFF},
+      {"no marker", {0, 1, 2, 3, 4, 9}, 0x00, 0xFE, 0xFF},
+      {"$07CA = $0A", {0, 1, 0x0A, 3, 4, 9}, 0xA5, 0xFE, 0x02},
+      {"$07CD = $0A", {0, 1, 2, 3, 4, 0x0A}, 0xA5, 0xFE, 0x05},
   };
   for (const Case& c : cases) {
     reset();
@@ -88,19 +101,20 @@ TEST_F(Prog4Reset, SavedDigitCheck) {
     want[0x0EE2] = 0x80;
     reset_tail(want);
     EXPECT_EQ(want[0x0772], (uint8_t)(ram(0x0772) + 1)) << c.what << ": the area start-up's step";
+    std::vector<std::pair<uint8_t, uint8_t>> log = {{kTagF733, c.y}};
+    for (auto call : tail_calls(want, c.x)) log.push_back(call);
+    logged(want, log);
     returned(call(fn_0D_9D11_M1X1), c.what);
-    const Ram got = ram_now();
-    log_as_run(want, got);
-    ram_is(got, want, c.what);
+    ram_is(want, c.what);
     const std::vector<std::pair<uint8_t, uint8_t>> want_calls = {
         {kTagF733, c.y}, {kTagF733, 0x6F}, {kTagC34C, 0}, {kTagF733, 0x4B}, {kTagC3BD, 0}};
-    std::vector<std::pair<uint8_t, uint8_t>> log = calls();
-    ASSERT_EQ(log.size(), want_calls.size()) << c.what;
+    const std::vector<std::pair<uint8_t, uint8_t>> seen = calls();
+    ASSERT_EQ(seen.size(), want_calls.size()) << c.what;
     for (size_t k = 0; k < want_calls.size(); k++)
-      EXPECT_EQ(log[k].first, want_calls[k].first) << c.what << " call " << k;
-    EXPECT_EQ(log[0].second, c.y) << c.what;
-    EXPECT_EQ(log[1].second, 0x6F) << c.what;
-    EXPECT_EQ(log[3].second, 0x4B) << c.what;
+      EXPECT_EQ(seen[k].first, want_calls[k].first) << c.what << " call " << k;
+    EXPECT_EQ(seen[0].second, c.y) << c.what;
+    EXPECT_EQ(seen[1].second, 0x6F) << c.what;
+    EXPECT_EQ(seen[3].second, 0x4B) << c.what;
   }
 }
 
@@ -110,10 +124,9 @@ TEST_F(Prog4Reset, ResetTail) {
   ram(0x075F) = 0x02;
   Ram want = ram_now();
   reset_tail(want);
+  logged(want, tail_calls(want, 0));
   returned(call(fn_0D_9D66_M1X1), "$9D66");
-  const Ram got = ram_now();
-  log_as_run(want, got);
-  ram_is(got, want, "$9D66");
+  ram_is(want, "$9D66");
   EXPECT_EQ(tags(), (std::vector<uint8_t>{kTagF733, kTagC34C, kTagF733, kTagC3BD}));
 }
 
@@ -148,11 +161,10 @@ TEST_F(Prog4Reset, AreaStartUp) {
     for (uint32_t a : {0x0725, 0x0728, 0x0720, 0x0721, 0x06A0, 0x071E}) ram(a) = 0x66;
     dp(0x42) = dp(0x43) = 0x66;
     Ram want = ram_now();
+    logged(want, area_calls(want, 0));
     area_start_up(want);
     returned(call(fn_0D_9D90_M1X1), c.what);
-    const Ram got = ram_now();
-    log_as_run(want, got);
-    ram_is(got, want, c.what);
+    ram_is(want, c.what);
     EXPECT_EQ(ram(0x071A), c.v) << c.what;
     EXPECT_EQ(ram(0x0725), c.v) << c.what;
     EXPECT_EQ(ram(0x0728), c.v) << c.what;
@@ -170,11 +182,10 @@ TEST_F(Prog4Reset, AreaStartUp) {
     ram(0x075B) = (uint8_t)high;
     ram(0x071C) = 0x01;
     Ram want = ram_now();
+    logged(want, area_calls(want, 0));
     area_start_up(want);
     returned(call(fn_0D_9D90_M1X1), "edge");
-    const Ram got = ram_now();
-    log_as_run(want, got);
-    ram_is(got, want, "edge");
+    ram_is(want, "edge");
     EXPECT_EQ(ram(0x071B), (high + 1) & 0xFF) << high;
     EXPECT_EQ(ram(0x0720), tile) << high << ": bit 0 of $071B";
     EXPECT_EQ(ram(0x06A0), col) << high;
