@@ -537,11 +537,6 @@ class Bank0d : public ::testing::Test {
     m[a] = (uint8_t)v;
     m[a + 1] = (uint8_t)(v >> 8);
   }
-  // Cells a real callee writes that its own description and tests cover,
-  // taken from the run got into the model (inclusive).
-  static void from_run(Ram& m, const Ram& got, uint32_t first, uint32_t last) {
-    for (uint32_t a = first; a <= last; a++) m[a] = got[a];
-  }
   // The work RAM fn leaves when called (returning normally) from the
   // current state with A and X as given; the state is then put back. What
   // a dispatcher's arm must leave: its target entered directly.

@@ -63,46 +63,65 @@ class Bank0dArming : public Bank0dB000 {
   }
   // $0D:B87B from slot X through the chain $B8E5 down to slot 0: every
   // ready slot armed; the first pass that does not arm hands over to
-  // $0D:B8D2, whose stand-in keeps A, X, Y and P (P from the run) and
-  // counts, and the run ends there.
+  // $0D:B8D2, whose stand-in keeps A, X, Y and P and counts, and the run
+  // ends there. P as the steps leave it at the branch: m, x and i set, d
+  // clear; n and z from the last load, compare or subtraction; the carry
+  // the caller's until an arming's LSR sets it, set by the index compare
+  // that fails, clear after one that passes, set by the delay's SBC (no
+  // borrow); v the caller's, then each SBC's.
   void chain() const {
+    bool c = g_cpu.flag_c, v = g_cpu.flag_v;
+    auto seen_p = [&](uint8_t nz) {
+      return (uint8_t)((nz & 0x80) | (v ? 0x40 : 0) | 0x34 | (nz ? 0 : 0x02) | (c ? 1 : 0));
+    };
+    auto sbc = [&](uint8_t a, uint8_t b) {
+      const uint8_t r = (uint8_t)(a - b - (c ? 0 : 1));
+      v = ((a ^ b) & (a ^ r) & 0x80) != 0;
+      c = a >= b + (c ? 0 : 1);
+      return r;
+    };
     for (uint8_t x = (uint8_t)g_cpu.X;; x--) {
       ram(0x9E) = x;
       const uint8_t y = ram(0x07B8 + x) & rom(0x0DB873 + ram(0x06CC));
       int a = -1, yy = y;
+      uint8_t nz = 0;
       if (ram(0x10 + x)) {
-        a = ram(0x10 + x);
+        a = nz = ram(0x10 + x);
         yy = (uint8_t)g_cpu.Y;
       } else if (y >= 6) {
         a = y;
         yy = ram(0x06CC);
-      } else if (!ram(0x026B + y)) {
+        nz = (uint8_t)(y - 6);
+        c = true;
+      } else if ((c = false, !ram(0x026B + y))) {
         a = 0;
       } else if (ram(0x027D + y)) {
-        a = --ram(0x027D + y);
+        a = nz = --ram(0x027D + y);
+        sbc((uint8_t)(a + 1), 0x00);
       } else if (ram(0x0747)) {
-        a = ram(0x0747);
+        a = nz = ram(0x0747);
       }
       if (a >= 0) {
         ram(kSeenB8D2) = (uint8_t)a;
         ram(kSeenB8D2 + 1) = x;
         ram(kSeenB8D2 + 2) = (uint8_t)yy;
+        ram(kSeenB8D2 + 3) = seen_p(nz);
         ram(kSeenB8D2 + 4)++;
         return;
       }
       ram(0x027D + y) = 0x0E;
       ram(0x79 + x) = ram(0x026B + y);
       ram(0x021A + x) = ram(0x0271 + y);
-      ram(0x0238 + x) = (uint8_t)(ram(0x0277 + y) - 8);
+      c = true;
+      ram(0x0238 + x) = sbc(ram(0x0277 + y), 8);
       ram(0xBC + x) = ram(0x10 + x) = 1;
+      c = true;  // LSR of the 1
       ram(0x29 + x) = 0;
       ram(0x0490 + x) = 9;
       ram(0x1C + x) = 0x33;
       if (x == 0) return;
     }
   }
-  // The stand-in's P, taken from the run got.
-  static void seen_p(Ram& want, const Ram& got) { want[kSeenB8D2 + 3] = got[kSeenB8D2 + 3]; }
   static void armed(uint8_t x, uint8_t y, const std::string& what) {
     EXPECT_EQ(ram(0x10 + x), 1) << what;
     EXPECT_EQ(ram(0xBC + x), 1) << what;
@@ -204,7 +223,6 @@ TEST_F(Bank0dArming, EveryUnarmedPassGoesToTheInterpreter) {
         chain();
       });
       returned(call(c.fn), c.what);
-      seen_p(want, ram_now());
       ram_is(want, c.what);
       const uint8_t slot = c.fn == fn_0D_B875_M1X1 ? 2 : 1;
       EXPECT_EQ(ram(kSeenB8D2 + 4), 1) << c.what;
@@ -221,7 +239,6 @@ TEST_F(Bank0dArming, EveryUnarmedPassGoesToTheInterpreter) {
   for (const char* what : {"delay 1", "next visit"}) {
     Ram want = built([this] { chain(); });
     returned(call(fn_0D_B87B_M1X1), what);
-    seen_p(want, ram_now());
     ram_is(want, what);
   }
   armed(0, 4, "next visit");
@@ -288,7 +305,6 @@ TEST_F(Bank0dArming, LoopStepOnItsOwn) {
       chain();
     });
     returned(call(fn_0D_B8E5_M1X1), "slot 1 in use");
-    seen_p(want, ram_now());
     ram_is(want, "slot 1 in use");
     EXPECT_EQ(ram(kSeenB8D2 + 4), 1);
     EXPECT_EQ(ram(kSeenB8D2 + 0), 0x07);
