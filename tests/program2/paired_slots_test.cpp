@@ -64,8 +64,8 @@ class Slots : public Prog2 {
   // $FD23 of $03:B6E6 and each call of $03:FD1A, and it writes nothing.
   uint8_t byte(uint32_t a24) const { return image_[Prog2Image::offset(a24)]; }
   // $03:DC70 for slot x with the counting stand-in of $03:EAB9, which
-  // hands back the carry of the scan's gates: a touch the cases never
-  // reach (the model then differs).
+  // hands back the carry the scan's gates leave: clear for the kinds these
+  // cases give, so no touch (one would show against the model).
   static void pair_scan(Ram& m, uint8_t x) {
     callee_model::pair_scan(
         m, x,

@@ -272,10 +272,10 @@ TEST_F(Prog4Modes, LevelStart) {
     std::vector<std::pair<uint8_t, uint8_t>> want_calls;
     if (c.objects) {
       prog4_model::slot_place(want, 0);
+      dpm(want, 0x44) = 0xF0;
       prog4_model::slot_copy(want, 9, 0);
       want_calls.insert(want_calls.end(), {{kTagBCE2, 0}, {kTagB7C9, 9}});
     }
-    if (c.objects) dpm(want, 0x44) = 0xF0;
     if (c.d5c == 0) {
       const uint8_t x = c.objects ? 9 : 0;
       prog4_model::slot_rearm(want, image_, x, false);
