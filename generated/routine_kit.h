@@ -814,6 +814,13 @@ KIT_INLINE uint32_t kit_call_pushed(CpuState* cpu, uint32_t target24, uint32_t s
   return interp_tier_run_call_frame(cpu, target24 & 0xFFFFFF, site24 & 0xFFFFFF, kind, nullptr);
 }
 
+// After a call: whether the callee left other widths than state (the
+// path's) or emulation mode, which a callee the interpreter ran may do; the
+// caller then hands over at its return address.
+KIT_INLINE bool kit_left_other_widths(const CpuState* cpu, uint8_t state) {
+  return kit_state_of(cpu) != state || cpu->flag_e;
+}
+
 // JSR abs at site (in PB): push site + 2, kind 2, call.
 KIT_INLINE uint32_t kit_jsr(CpuState* cpu, uint16_t site, uint16_t target, TrovikEntryFn fn, uint8_t state) {
   kit_push_frame(cpu, (uint16_t)(site + 2), 2);

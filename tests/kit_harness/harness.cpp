@@ -138,6 +138,13 @@ void log_io_write(uint8_t bank, uint16_t addr, uint8_t value) {
 
 uint32_t rom_offset(uint32_t a24) { return ((a24 >> 16) & 0x3F) << 15 | (a24 & 0x7FFF); }
 
+// A REP or SEP of both widths at a24 (in the image): the path after it
+// runs in the widths it sets, whatever came before.
+bool sets_both_widths(uint32_t a24) {
+  const uint8_t op = s_image[rom_offset(a24)];
+  return (op == 0xC2 || op == 0xE2) && (s_image[rom_offset(a24 + 1)] & 0x30) == 0x30;
+}
+
 bool covered(uint32_t a24) {
   for (uint32_t w = 0; w < harness_window_count(); w++) {
     const KitgenWindow* win = harness_window(w);
@@ -626,6 +633,7 @@ TrovikEntryFn variant_of(const DispatchEntry* row) {
 
 // One translated activation the stepper is inside: its entry S and call
 // kind, its entry, and where its caller continues.
+constexpr uint8_t kNoCall = 0xFF;  // a frame no call of the listing made
 struct Activation {
   uint16_t v;
   uint8_t k;
@@ -634,6 +642,7 @@ struct Activation {
   int names;           // names it holds on the call-name stack (one more per tail call)
   uint32_t window = 0;  // whose listing's blocks it runs by
   const KitgenEntry* entry = nullptr;  // whose body the translation runs it in
+  uint8_t call_widths = kNoCall;       // the widths of the call that made the frame
 };
 
 class Stepper {
@@ -689,12 +698,15 @@ class Stepper {
           sync();  // the registers as the cut-off leaves them
           throw;
         }
-        const uint64_t copy = harness_copy_key(frames_.back().entry, pc24, live_state());
+        // The widths of the path: the live ones, or the caller's after a
+        // call whose callee left others where the block sets both.
+        const uint8_t widths = path_widths_ != kNoCall ? path_widths_ : live_state();
+        path_widths_ = kNoCall;
+        const uint64_t copy = harness_copy_key(frames_.back().entry, pc24, widths);
         if (frames_.back().entry && !s_body_copies.count(copy)) {
           HarnessOutcome o = capture(0);
           char where[64];
-          std::snprintf(where, sizeof where, " does not hold: $%06X in m%dx%d", pc24, live_state() >> 1,
-                        live_state() & 1);
+          std::snprintf(where, sizeof where, " does not hold: $%06X in m%dx%d", pc24, widths >> 1, widths & 1);
           o.failure = std::string("the listing run reached a block the body of ") + frames_.back().entry->name + where;
           return o;
         }
@@ -702,7 +714,7 @@ class Stepper {
         if (!blk->second->quiet && s_block_trace)
           s_block_trace->push_back({frames_.back().window, pc24, g_cpu.master_cycles, copy});
         if (!blk->second->quiet && interp_bridge_lle_master_deadline_reached(&g_cpu)) return yield(pc24);
-        const uint16_t n = blk->second->charge[live_state()];
+        const uint16_t n = blk->second->charge[widths];
         if (n == 0xFFFF) {
           HarnessOutcome o = capture(0);
           o.failure = "the listing run reached a block in a state the translation never reaches it in";
@@ -792,11 +804,22 @@ class Stepper {
           s_in->pc = (uint16_t)done.ret24;
           s_in->pb = (uint8_t)(done.ret24 >> 16);
         }
+        if (done.call_widths != kNoCall) back_from_call(done.call_widths);
         return false;
       }
       if (done.k == 3) s_in->pb = (uint8_t)(done.ret24 >> 16);
       r -= 1;
     }
+  }
+
+  // A call made in the widths given has returned to the caller's pc: in
+  // other widths (or in emulation mode) the caller goes on on the
+  // interpreter from there, as the translated call site hands over, unless
+  // it sets both widths there.
+  void back_from_call(uint8_t widths) {
+    if (live_state() == widths && !s_in->flag_e) return;
+    if (s_in->flag_e || !sets_both_widths((uint32_t)s_in->pb << 16 | s_in->pc)) handover_next_ = true;
+    else path_widths_ = widths;
   }
 
   // A translated activation starts (or a tail call goes on in it): its name
@@ -903,7 +926,7 @@ class Stepper {
       const DispatchEntry* row = forced ? nullptr : row_of(to24);
       TrovikEntryFn fn = row ? variant_of(row) : nullptr;
       if (fn && covered(to24)) {
-        frames_.push_back({s_in->sp, kind, to24, fall24, 0, frames_.back().window});
+        frames_.push_back({s_in->sp, kind, to24, fall24, 0, frames_.back().window, nullptr, widths_before});
         enter(to24);
         return true;
       }
@@ -916,6 +939,7 @@ class Stepper {
       s_in->pb = pb_before;
       if (r == 0) {
         s_in->pc = (uint16_t)fall24;
+        back_from_call(widths_before);
         return true;
       }
       return !end_activation(r - 1, false);
@@ -1010,6 +1034,7 @@ class Stepper {
   std::string failure_;  // the listing run broke a rule of the harness
   std::vector<Activation> frames_;
   bool handover_next_ = false;
+  uint8_t path_widths_ = kNoCall;  // the next block's widths where the live ones are not the path's
   uint32_t block_ = 0;  // the block start the run passed last
   bool entering_ = false;
   bool sched_ = false;

@@ -811,6 +811,20 @@ class Emitter:
         st = after_state(i, i.m8, i.x8)
         return f"goto {label((dest, st[0], st[1]))};"
 
+    def after_call(self, i, nxt):
+        """The path after a call: on in the caller's widths only where the
+        callee left them. A callee the interpreter ran (untranslated, or
+        kept off by the image check) may leave others, or emulation mode;
+        the console goes on from the return address in those, and so does
+        the interpreter here. A REP or SEP of both widths there sets them
+        whatever the callee left, so only emulation mode hands over."""
+        st = (2 if i.m8 else 0) | (1 if i.x8 else 0)
+        first = self.r.blocks[(nxt, i.m8, i.x8)][0]
+        both = first.mnem in ("REP", "SEP") and first.operand & 0x30 == 0x30
+        left = "cpu->flag_e" if both else f"kit_left_other_widths(cpu, {st})"
+        self.emit(f"if ({left}) return kit_fall_into_untranslated(f, {h4(nxt)});")
+        self.emit(f"goto {label((nxt, i.m8, i.x8))};")
+
     def known_table(self, i, kind):
         count = self.lst.tables[i.operand]
         name = f"kTable_{i.addr:04X}_m{int(i.m8)}x{int(i.x8)}"
@@ -868,16 +882,16 @@ class Emitter:
                 st = (2 if i.m8 else 0) | (1 if i.x8 else 0)
                 fn = self.callee(lst.a24(i.operand), i.m8, i.x8)
                 self.emit(f"KIT_CALL(kit_jsr(cpu, {h4(i.addr)}, {h4(i.operand)}, {fn}, {st}));")
-                self.emit(f"goto {label((nxt, i.m8, i.x8))};")
+                self.after_call(i, nxt)
             elif mn == "JSL":
                 st = (2 if i.m8 else 0) | (1 if i.x8 else 0)
                 fn = self.callee(i.operand, i.m8, i.x8)
                 self.emit(f"KIT_CALL(kit_jsl(cpu, {h4(i.addr)}, {h6(i.operand)}, {fn}, {st}));")
-                self.emit(f"goto {label((nxt, i.m8, i.x8))};")
+                self.after_call(i, nxt)
             elif mn == "JSR":
                 name, count = self.known_table(i, "jsr")
                 self.emit(f"KIT_CALL(kit_jsr_table(cpu, {h4(i.addr)}, {h4(i.operand)}, {name}, {count}));")
-                self.emit(f"goto {label((nxt, i.m8, i.x8))};")
+                self.after_call(i, nxt)
             elif mn == "JMP" and i.mode == "absxind":
                 name, count = self.known_table(i, "jmp")
                 self.emit(f"return kit_jmp_table(f, {h4(i.addr)}, {h4(i.operand)}, {name}, {count});")
