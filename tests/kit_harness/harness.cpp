@@ -323,6 +323,67 @@ uint8_t cell_value(const HarnessCase& c, const KitgenCell& cell) {
   return c.window->cell_values[cell.first + h % cell.count];
 }
 
+// ---- changed hand-backs -------------------------------------------------------
+
+uint32_t s_hand_back_n = 0;  // the returns the running case changed so far
+std::vector<HarnessHandBack>* s_hand_backs = nullptr;
+// Widths handed back turned round, put back where the caller goes on on
+// the interpreter: the return address, S there and the widths turned.
+struct TurnedWidths {
+  uint32_t at24;
+  uint16_t s;
+  uint8_t widths;  // 0: none pending
+} s_turned{0, 0, 0};
+bool s_page_pinned = false;  // the running case's listing names its direct page
+
+// Before each step of an interpreter run while the hand-backs change: the
+// return that ends a call's run (at the S the run started from, an RTS
+// after a JSR of a listing, an RTL after a JSL) hands the caller another
+// data bank and direct page where one serves it alike, as the stand-ins
+// hand back theirs (a listing routine's return only: a stand-in changed
+// its own; the direct page stays where the listing names the page, whose
+// cells the routine then also reads by their addresses), and one time in
+// four other widths (every time where neither of the others can change,
+// so that every site takes something). The call site must go on on the
+// interpreter then; there its first step takes the caller's widths back,
+// so that the rest runs the code it was written for.
+void change_hand_back(void*, Interp816* in, uint8_t op) {
+  if (s_turned.widths && in->sp == s_turned.s && g_interp816_cur_pc == s_turned.at24) {
+    interp816_setFlags(in, (uint8_t)(interp816_getFlags(in) ^ s_turned.widths << 4));
+    s_turned.widths = 0;
+  }
+  if ((op != 0x60 && op != 0x6B) || in->sp != g_br.owner_exit_s || !s_case || in->sp >= 0x1FFD) return;
+  const bool long_return = op == 0x6B;
+  const uint16_t s = in->sp;
+  const uint8_t bank = long_return ? g_ram[s + 3] : in->pb;
+  const uint16_t back = (uint16_t)((g_ram[s + 2] << 8 | g_ram[s + 1]) + 1);
+  const uint32_t site24 = (uint32_t)bank << 16 | (uint16_t)(back - (long_return ? 4 : 3));
+  if (!covered(site24)) return;
+  const uint8_t call = s_image[rom_offset(site24)];
+  if (long_return ? call != 0x22 : (call != 0x20 && call != 0xFC)) return;
+  HarnessHandBack h{site24, false, false, 0};
+  if (covered(g_interp816_cur_pc)) {
+    if (!(in->db & 0x40)) {
+      in->db ^= 0x80;
+      h.db = true;
+    }
+    if (in->dp < kHandPageBelow && !s_page_pinned) {
+      const uint16_t to = (uint16_t)(kHandPage | (in->dp & 0xFF));
+      for (uint32_t i = 0; i < 256; i++) g_ram[to + i] = g_ram[in->dp + i];
+      in->dp = to;
+      h.d = true;
+    }
+  }
+  const uint64_t pick = mix64(mix64(s_case->seed) ^ (uint64_t)site24 << 20 ^ s_hand_back_n++);
+  if (pick % 4 == 0 || (!h.db && !h.d)) {
+    h.widths = (uint8_t)(1 + (pick >> 2) % 3);  // x, m or both
+    interp816_setFlags(in, (uint8_t)(interp816_getFlags(in) ^ h.widths << 4));
+    const uint32_t back24 = (uint32_t)bank << 16 | back;
+    if (!sets_both_widths(back24)) s_turned = {back24, (uint16_t)(s + (long_return ? 3 : 2)), h.widths};
+  }
+  if (s_hand_backs) s_hand_backs->push_back(h);
+}
+
 void prepare(const HarnessCase& c) {
   s_watchdog_before = {snes_frame_counter, g_watchdog_enabled};
   if (c.entry->endless) {
@@ -359,6 +420,9 @@ void prepare(const HarnessCase& c) {
   g_snes->joySerialIndex1 = g_snes->joySerialIndex2 = 0;
   g_snes->joyLatched1 = g_snes->joyLatched2 = 0;
   s_apu_port_set = 0;
+  s_hand_back_n = 0;
+  s_turned.widths = 0;
+  s_page_pinned = false;
   uint16_t pad = 0;  // pad 1's automatic read, $4219 << 8 | $4218
   for (uint32_t i = 0; i < c.window->cell_count; i++) {
     const KitgenCell& cell = c.window->cells[i];
@@ -436,8 +500,10 @@ void prepare(const HarnessCase& c) {
   g_cpu.D = (rng() & 1) ? (uint16_t)(rng() & 0x0F00) : (uint16_t)(rng() & 0x0FFF);
   for (uint32_t i = 0; i < c.window->cell_count; i++) {
     const KitgenCell& cell = c.window->cells[i];
-    if (cell.addr24 == 0xFE0000 && cell_applies(cell, e))
+    if (cell.addr24 == 0xFE0000 && cell_applies(cell, e)) {
       g_cpu.D = (uint16_t)(cell_value(c, cell) << 8 | (g_cpu.D & 0xFF));
+      s_page_pinned = true;
+    }
   }
   for (uint32_t i = 0; i < c.window->cell_count; i++) {
     const KitgenCell& cell = c.window->cells[i];
@@ -1111,6 +1177,10 @@ HarnessOutcome harness_run_listing(const HarnessCase& c) {
 
 void harness_record_reached(std::set<uint64_t>* sink) { s_reached = sink; }
 void harness_record_calls_out(std::vector<HarnessCallOut>* sink) { s_calls_out = sink; }
+void harness_change_hand_backs(bool on) {
+  interp_bridge_set_main_pre_opcode_hook(on ? change_hand_back : nullptr, nullptr);
+}
+void harness_record_hand_backs(std::vector<HarnessHandBack>* sink) { s_hand_backs = sink; }
 
 int harness_other_data_bank(const HarnessCase& c, uint8_t reach) {
   const uint8_t own = c.window->data_bank, pb = (uint8_t)(c.entry->addr24 >> 16);
