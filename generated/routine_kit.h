@@ -23,6 +23,9 @@
 //   table misses and untranslated fall-through).
 // - A hand-off's first untranslated instruction is charged once, by the
 //   interpreter: the block that hands off does not count it.
+// - A call's path goes on in the widths it was generated for only where
+//   the callee came back in them (kit_left_other_widths); otherwise, or in
+//   emulation mode, it hands over at the return address.
 // - Blocks charge the base counts of their instructions (the interpreter's
 //   table plus width costs), which the generator checks against the counts
 //   printed for them. A block that is no resume point (a quiet block of
