@@ -708,7 +708,7 @@ struct Activation {
   int names;           // names it holds on the call-name stack (one more per tail call)
   uint32_t window = 0;  // whose listing's blocks it runs by
   const KitgenEntry* entry = nullptr;  // whose body the translation runs it in
-  uint8_t call_widths = kNoCall;       // the widths of the call that made the frame
+  uint8_t call_widths = kNoCall;       // the call that made the frame: its widths, 4 in emulation mode
 };
 
 class Stepper {
@@ -878,14 +878,17 @@ class Stepper {
     }
   }
 
-  // A call made in the widths given has returned to the caller's pc: in
-  // other widths (or in emulation mode) the caller goes on on the
-  // interpreter from there, as the translated call site hands over, unless
-  // it sets both widths there.
-  void back_from_call(uint8_t widths) {
-    if (live_state() == widths && !s_in->flag_e) return;
-    if (s_in->flag_e || !sets_both_widths((uint32_t)s_in->pb << 16 | s_in->pc)) handover_next_ = true;
-    else path_widths_ = widths;
+  // The widths of a call about to be made, 4 in emulation mode.
+  uint8_t call_state() const { return (uint8_t)(live_state() | (s_in->flag_e ? 4 : 0)); }
+  // A call made so (call_state) has returned to the caller's pc: in other
+  // widths or the other mode the caller goes on on the interpreter from
+  // there, as the translated call site hands over, unless it sets both
+  // widths there and only they differ.
+  void back_from_call(uint8_t call) {
+    const bool mode = !s_in->flag_e != !(call & 4);
+    if (!mode && live_state() == (call & 3)) return;
+    if (mode || !sets_both_widths((uint32_t)s_in->pb << 16 | s_in->pc)) handover_next_ = true;
+    else path_widths_ = call & 3;
   }
 
   // A translated activation starts (or a tail call goes on in it): its name
@@ -979,6 +982,7 @@ class Stepper {
     const uint32_t rate_before = rate();
     const uint32_t base = kit_op_cycles(op, s_in->flag_m, s_in->flag_x);
     const uint8_t widths_before = live_state();
+    const uint8_t call_before = call_state();
     if (const uint8_t form = kKitgenOpDataBankForm[op]) note_data_bank(form, operand);
     int32_t n = interp816_runOpcode(s_in);
     if (op == 0x80 && s_uncounted.count(pc24)) owed_.uncounted = pc24;
@@ -992,7 +996,7 @@ class Stepper {
       const DispatchEntry* row = forced ? nullptr : row_of(to24);
       TrovikEntryFn fn = row ? variant_of(row) : nullptr;
       if (fn && covered(to24)) {
-        frames_.push_back({s_in->sp, kind, to24, fall24, 0, frames_.back().window, nullptr, widths_before});
+        frames_.push_back({s_in->sp, kind, to24, fall24, 0, frames_.back().window, nullptr, call_before});
         enter(to24);
         return true;
       }
@@ -1005,7 +1009,7 @@ class Stepper {
       s_in->pb = pb_before;
       if (r == 0) {
         s_in->pc = (uint16_t)fall24;
-        back_from_call(widths_before);
+        back_from_call(call_before);
         return true;
       }
       return !end_activation(r - 1, false);
