@@ -23,6 +23,9 @@
 //   table misses and untranslated fall-through).
 // - A hand-off's first untranslated instruction is charged once, by the
 //   interpreter: the block that hands off does not count it.
+// - A call's path goes on in the widths it was generated for only where
+//   the callee came back in them and in the mode it was called in
+//   (kit_left_other_widths); otherwise it hands over at the return address.
 // - Blocks charge the base counts of their instructions (the interpreter's
 //   table plus width costs), which the generator checks against the counts
 //   printed for them. A block that is no resume point (a quiet block of
@@ -812,6 +815,15 @@ KIT_INLINE uint32_t kit_call_pushed(CpuState* cpu, uint32_t target24, uint32_t s
   if (fn && kit_state_of(cpu) == state) return fn(cpu);
   kit_pack_p(cpu);
   return interp_tier_run_call_frame(cpu, target24 & 0xFFFFFF, site24 & 0xFFFFFF, kind, nullptr);
+}
+
+// After a call made in emulation mode e (the flag byte then): whether the
+// callee left the other mode, or other widths than state (the path's),
+// which a callee the interpreter ran may do; the caller then hands over at
+// its return address.
+KIT_INLINE bool kit_left_other_mode(const CpuState* cpu, uint8_t e) { return !cpu->flag_e != !e; }
+KIT_INLINE bool kit_left_other_widths(const CpuState* cpu, uint8_t state, uint8_t e) {
+  return kit_state_of(cpu) != state || kit_left_other_mode(cpu, e);
 }
 
 // JSR abs at site (in PB): push site + 2, kind 2, call.

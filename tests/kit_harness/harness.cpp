@@ -138,6 +138,13 @@ void log_io_write(uint8_t bank, uint16_t addr, uint8_t value) {
 
 uint32_t rom_offset(uint32_t a24) { return ((a24 >> 16) & 0x3F) << 15 | (a24 & 0x7FFF); }
 
+// A REP or SEP of both widths at a24 (in the image): the path after it
+// runs in the widths it sets, whatever came before.
+bool sets_both_widths(uint32_t a24) {
+  const uint8_t op = s_image[rom_offset(a24)];
+  return (op == 0xC2 || op == 0xE2) && (s_image[rom_offset(a24 + 1)] & 0x30) == 0x30;
+}
+
 bool covered(uint32_t a24) {
   for (uint32_t w = 0; w < harness_window_count(); w++) {
     const KitgenWindow* win = harness_window(w);
@@ -331,6 +338,67 @@ void case_step_cap(uint32_t entry24, uint32_t pc24) {
   guest_run_step_cap(entry24, pc24);
 }
 
+// ---- changed hand-backs -------------------------------------------------------
+
+uint32_t s_hand_back_n = 0;  // the returns the running case changed so far
+std::vector<HarnessHandBack>* s_hand_backs = nullptr;
+// Widths handed back turned round, put back where the caller goes on on
+// the interpreter: the return address, S there and the widths turned.
+struct TurnedWidths {
+  uint32_t at24;
+  uint16_t s;
+  uint8_t widths;  // 0: none pending
+} s_turned{0, 0, 0};
+bool s_page_pinned = false;  // the running case's listing names its direct page
+
+// Before each step of an interpreter run while the hand-backs change: the
+// return that ends a call's run (at the S the run started from, an RTS
+// after a JSR of a listing, an RTL after a JSL) hands the caller another
+// data bank and direct page where one serves it alike, as the stand-ins
+// hand back theirs (a listing routine's return only: a stand-in changed
+// its own; the direct page stays where the listing names the page, whose
+// cells the routine then also reads by their addresses), and one time in
+// four other widths (every time where neither of the others can change,
+// so that every site takes something). The call site must go on on the
+// interpreter then; there its first step takes the caller's widths back,
+// so that the rest runs the code it was written for.
+void change_hand_back(void*, Interp816* in, uint8_t op) {
+  if (s_turned.widths && in->sp == s_turned.s && g_interp816_cur_pc == s_turned.at24) {
+    interp816_setFlags(in, (uint8_t)(interp816_getFlags(in) ^ s_turned.widths << 4));
+    s_turned.widths = 0;
+  }
+  if ((op != 0x60 && op != 0x6B) || in->sp != g_br.owner_exit_s || !s_case || in->sp >= 0x1FFD) return;
+  const bool long_return = op == 0x6B;
+  const uint16_t s = in->sp;
+  const uint8_t bank = long_return ? g_ram[s + 3] : in->pb;
+  const uint16_t back = (uint16_t)((g_ram[s + 2] << 8 | g_ram[s + 1]) + 1);
+  const uint32_t site24 = (uint32_t)bank << 16 | (uint16_t)(back - (long_return ? 4 : 3));
+  if (!covered(site24)) return;
+  const uint8_t call = s_image[rom_offset(site24)];
+  if (long_return ? call != 0x22 : (call != 0x20 && call != 0xFC)) return;
+  HarnessHandBack h{site24, false, false, 0};
+  if (covered(g_interp816_cur_pc)) {
+    if (!(in->db & 0x40)) {
+      in->db ^= 0x80;
+      h.db = true;
+    }
+    if (in->dp < kHandPageBelow && !s_page_pinned) {
+      const uint16_t to = (uint16_t)(kHandPage | (in->dp & 0xFF));
+      for (uint32_t i = 0; i < 256; i++) g_ram[to + i] = g_ram[in->dp + i];
+      in->dp = to;
+      h.d = true;
+    }
+  }
+  const uint64_t pick = mix64(mix64(s_case->seed) ^ (uint64_t)site24 << 20 ^ s_hand_back_n++);
+  if (pick % 4 == 0 || (!h.db && !h.d)) {
+    h.widths = (uint8_t)(1 + (pick >> 2) % 3);  // x, m or both
+    interp816_setFlags(in, (uint8_t)(interp816_getFlags(in) ^ h.widths << 4));
+    const uint32_t back24 = (uint32_t)bank << 16 | back;
+    if (!sets_both_widths(back24)) s_turned = {back24, (uint16_t)(s + (long_return ? 3 : 2)), h.widths};
+  }
+  if (s_hand_backs) s_hand_backs->push_back(h);
+}
+
 void prepare(const HarnessCase& c) {
   s_watchdog_before = {snes_frame_counter, g_watchdog_enabled};
   if (c.entry->endless) {
@@ -368,6 +436,9 @@ void prepare(const HarnessCase& c) {
   g_snes->joySerialIndex1 = g_snes->joySerialIndex2 = 0;
   g_snes->joyLatched1 = g_snes->joyLatched2 = 0;
   s_apu_port_set = 0;
+  s_hand_back_n = 0;
+  s_turned.widths = 0;
+  s_page_pinned = false;
   uint16_t pad = 0;  // pad 1's automatic read, $4219 << 8 | $4218
   for (uint32_t i = 0; i < c.window->cell_count; i++) {
     const KitgenCell& cell = c.window->cells[i];
@@ -445,8 +516,10 @@ void prepare(const HarnessCase& c) {
   g_cpu.D = (rng() & 1) ? (uint16_t)(rng() & 0x0F00) : (uint16_t)(rng() & 0x0FFF);
   for (uint32_t i = 0; i < c.window->cell_count; i++) {
     const KitgenCell& cell = c.window->cells[i];
-    if (cell.addr24 == 0xFE0000 && cell_applies(cell, e))
+    if (cell.addr24 == 0xFE0000 && cell_applies(cell, e)) {
       g_cpu.D = (uint16_t)(cell_value(c, cell) << 8 | (g_cpu.D & 0xFF));
+      s_page_pinned = true;
+    }
   }
   for (uint32_t i = 0; i < c.window->cell_count; i++) {
     const KitgenCell& cell = c.window->cells[i];
@@ -643,6 +716,7 @@ TrovikEntryFn variant_of(const DispatchEntry* row) {
 
 // One translated activation the stepper is inside: its entry S and call
 // kind, its entry, and where its caller continues.
+constexpr uint8_t kNoCall = 0xFF;  // a frame no call of the listing made
 struct Activation {
   uint16_t v;
   uint8_t k;
@@ -651,6 +725,7 @@ struct Activation {
   int names;           // names it holds on the call-name stack (one more per tail call)
   uint32_t window = 0;  // whose listing's blocks it runs by
   const KitgenEntry* entry = nullptr;  // whose body the translation runs it in
+  uint8_t call_widths = kNoCall;       // the call that made the frame: its widths, 4 in emulation mode
 };
 
 class Stepper {
@@ -706,12 +781,15 @@ class Stepper {
           sync();  // the registers as the cut-off leaves them
           throw;
         }
-        const uint64_t copy = harness_copy_key(frames_.back().entry, pc24, live_state());
+        // The widths of the path: the live ones, or the caller's after a
+        // call whose callee left others where the block sets both.
+        const uint8_t widths = path_widths_ != kNoCall ? path_widths_ : live_state();
+        path_widths_ = kNoCall;
+        const uint64_t copy = harness_copy_key(frames_.back().entry, pc24, widths);
         if (frames_.back().entry && !s_body_copies.count(copy)) {
           HarnessOutcome o = capture(0);
           char where[64];
-          std::snprintf(where, sizeof where, " does not hold: $%06X in m%dx%d", pc24, live_state() >> 1,
-                        live_state() & 1);
+          std::snprintf(where, sizeof where, " does not hold: $%06X in m%dx%d", pc24, widths >> 1, widths & 1);
           o.failure = std::string("the listing run reached a block the body of ") + frames_.back().entry->name + where;
           return o;
         }
@@ -719,7 +797,7 @@ class Stepper {
         if (!blk->second->quiet && s_block_trace)
           s_block_trace->push_back({frames_.back().window, pc24, g_cpu.master_cycles, copy});
         if (!blk->second->quiet && interp_bridge_lle_master_deadline_reached(&g_cpu)) return yield(pc24);
-        const uint16_t n = blk->second->charge[live_state()];
+        const uint16_t n = blk->second->charge[widths];
         if (n == 0xFFFF) {
           HarnessOutcome o = capture(0);
           o.failure = "the listing run reached a block in a state the translation never reaches it in";
@@ -809,11 +887,25 @@ class Stepper {
           s_in->pc = (uint16_t)done.ret24;
           s_in->pb = (uint8_t)(done.ret24 >> 16);
         }
+        if (done.call_widths != kNoCall) back_from_call(done.call_widths);
         return false;
       }
       if (done.k == 3) s_in->pb = (uint8_t)(done.ret24 >> 16);
       r -= 1;
     }
+  }
+
+  // The widths of a call about to be made, 4 in emulation mode.
+  uint8_t call_state() const { return (uint8_t)(live_state() | (s_in->flag_e ? 4 : 0)); }
+  // A call made so (call_state) has returned to the caller's pc: in other
+  // widths or the other mode the caller goes on on the interpreter from
+  // there, as the translated call site hands over, unless it sets both
+  // widths there and only they differ.
+  void back_from_call(uint8_t call) {
+    const bool mode = !s_in->flag_e != !(call & 4);
+    if (!mode && live_state() == (call & 3)) return;
+    if (mode || !sets_both_widths((uint32_t)s_in->pb << 16 | s_in->pc)) handover_next_ = true;
+    else path_widths_ = call & 3;
   }
 
   // A translated activation starts (or a tail call goes on in it): its name
@@ -907,6 +999,7 @@ class Stepper {
     const uint32_t rate_before = rate();
     const uint32_t base = kit_op_cycles(op, s_in->flag_m, s_in->flag_x);
     const uint8_t widths_before = live_state();
+    const uint8_t call_before = call_state();
     if (const uint8_t form = kKitgenOpDataBankForm[op]) note_data_bank(form, operand);
     int32_t n = interp816_runOpcode(s_in);
     if (op == 0x80 && s_uncounted.count(pc24)) owed_.uncounted = pc24;
@@ -920,7 +1013,7 @@ class Stepper {
       const DispatchEntry* row = forced ? nullptr : row_of(to24);
       TrovikEntryFn fn = row ? variant_of(row) : nullptr;
       if (fn && covered(to24)) {
-        frames_.push_back({s_in->sp, kind, to24, fall24, 0, frames_.back().window});
+        frames_.push_back({s_in->sp, kind, to24, fall24, 0, frames_.back().window, nullptr, call_before});
         enter(to24);
         return true;
       }
@@ -933,6 +1026,7 @@ class Stepper {
       s_in->pb = pb_before;
       if (r == 0) {
         s_in->pc = (uint16_t)fall24;
+        back_from_call(call_before);
         return true;
       }
       return !end_activation(r - 1, false);
@@ -1027,6 +1121,7 @@ class Stepper {
   std::string failure_;  // the listing run broke a rule of the harness
   std::vector<Activation> frames_;
   bool handover_next_ = false;
+  uint8_t path_widths_ = kNoCall;  // the next block's widths where the live ones are not the path's
   uint32_t block_ = 0;  // the block start the run passed last
   bool entering_ = false;
   bool sched_ = false;
@@ -1103,6 +1198,10 @@ HarnessOutcome harness_run_listing(const HarnessCase& c) {
 
 void harness_record_reached(std::set<uint64_t>* sink) { s_reached = sink; }
 void harness_record_calls_out(std::vector<HarnessCallOut>* sink) { s_calls_out = sink; }
+void harness_change_hand_backs(bool on) {
+  interp_bridge_set_main_pre_opcode_hook(on ? change_hand_back : nullptr, nullptr);
+}
+void harness_record_hand_backs(std::vector<HarnessHandBack>* sink) { s_hand_backs = sink; }
 
 int harness_other_data_bank(const HarnessCase& c, uint8_t reach) {
   const uint8_t own = c.window->data_bank, pb = (uint8_t)(c.entry->addr24 >> 16);

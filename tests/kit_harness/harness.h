@@ -146,3 +146,20 @@ struct HarnessCallOut {
 };
 // While a sink is set, every listing run adds those transfers to it.
 void harness_record_calls_out(std::vector<HarnessCallOut>* sink);
+// While on, the return that ends a call a run handed to the interpreter
+// (its callee untranslated, or kept off by the image check) hands the call
+// site another data bank and direct page than the callee left, where one
+// serves the caller alike (as the stand-ins do), and in some start states
+// other widths: what a call site takes from its callee is then compared at
+// every site the runs reach (the translation takes DB and D as they come,
+// and goes on on the interpreter in other widths).
+void harness_change_hand_backs(bool on);
+// One such changed hand-back: the call site, whether DB and D changed, and
+// the widths turned round (bit 0 x, bit 1 m).
+struct HarnessHandBack {
+  uint32_t site24;
+  bool db, d;
+  uint8_t widths;
+};
+// While a sink is set, every run adds the hand-backs it changed to it.
+void harness_record_hand_backs(std::vector<HarnessHandBack>* sink);

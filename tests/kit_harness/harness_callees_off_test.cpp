@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ class KitHarnessCalleesOff : public ::testing::TestWithParam<uint32_t> {
       if (g_dispatch_table[s / 4].fn[s % 4]) g_dispatch_slot_off[s] = 1;
   }
   void TearDown() override {
+    harness_change_hand_backs(false);
+    harness_record_hand_backs(nullptr);
     std::memcpy(g_dispatch_slot_off, saved_.data(), saved_.size());
     interp_bridge_reset_scheduling_state();
     interp_bridge_set_master_deadline(0);
@@ -113,6 +116,43 @@ TEST_P(KitHarnessCalleesOff, EveryEntryAgreesWithItsListing) {
   std::printf("%s: %zu call sites, %u transfers to translated callees on the interpreter; with the deadline inside "
               "one, yields at its return point %u, elsewhere %u\n",
               w.name, sites.size(), transfers, at_return, elsewhere);
+}
+
+// Every start state once more with each call's hand-back changed where its
+// callee's run on the interpreter returns (harness_change_hand_backs):
+// another data bank and direct page than the callee left, and now and then
+// other widths. A call site that kept its own DB or D across the call, or
+// went on in the widths it called in, ends otherwise than the listing run,
+// which takes them as they come.
+TEST_P(KitHarnessCalleesOff, EveryCallSiteTakesTheChangedHandBack) {
+  const KitgenWindow& w = window();
+  harness_change_hand_backs(true);
+  std::vector<HarnessHandBack> backs;
+  std::map<uint32_t, uint8_t> sites;  // the changes each call site took: 1 DB, 2 D, 4 widths
+  for (uint32_t e = 0; e < w.entry_count; e++) {
+    const KitgenEntry& en = w.entries[e];
+    for (uint32_t seed = 0; seed < seeds_of(en); seed++) {
+      const HarnessCase c{&w, &en, seed, 0};
+      backs.clear();
+      harness_record_hand_backs(&backs);
+      const HarnessOutcome l = harness_run_listing(c);
+      harness_record_hand_backs(nullptr);
+      EXPECT_EQ(harness_compare(harness_run_native(c), l), "") << en.name << " seed " << seed;
+      for (const HarnessHandBack& b : backs)
+        sites[b.site24] |= (uint8_t)((b.db ? 1 : 0) | (b.d ? 2 : 0) | (b.widths ? 4 : 0));
+    }
+  }
+  uint32_t db = 0, d = 0, widths = 0;
+  std::string unchanged;
+  for (const auto& [site, took] : sites) {
+    db += took & 1;
+    d += (took >> 1) & 1;
+    widths += (took >> 2) & 1;
+    if (!took) unchanged += " $" + std::to_string(site);
+  }
+  EXPECT_EQ(unchanged, "") << w.name << ": call sites no start state handed another DB, D or widths";
+  std::printf("%s: %zu call sites took a changed hand-back; another DB at %u, another D at %u, other widths at %u\n",
+              w.name, sites.size(), db, d, widths);
 }
 
 std::string window_name(const ::testing::TestParamInfo<uint32_t>& info) { return harness_window(info.param)->name; }

@@ -811,6 +811,25 @@ class Emitter:
         st = after_state(i, i.m8, i.x8)
         return f"goto {label((dest, st[0], st[1]))};"
 
+    def call(self, i, nxt, call):
+        """A call, then the path after it: on in the caller's widths only
+        where the callee left them. A callee the interpreter ran
+        (untranslated, or kept off by the image check) may leave others,
+        or the other mode (native or emulation); the console goes on from
+        the return address in what it left, and so does the interpreter
+        here. A REP or SEP of both widths there sets them whatever the
+        callee left, so only the mode is held there."""
+        st = (2 if i.m8 else 0) | (1 if i.x8 else 0)
+        first = self.r.blocks[(nxt, i.m8, i.x8)][0]
+        both = first.mnem in ("REP", "SEP") and first.operand & 0x30 == 0x30
+        left = "kit_left_other_mode(cpu, e)" if both else f"kit_left_other_widths(cpu, {st}, e)"
+        self.emit("{")
+        self.emit("  const uint8_t e = cpu->flag_e;")
+        self.emit(f"  KIT_CALL({call});")
+        self.emit(f"  if ({left}) return kit_fall_into_untranslated(f, {h4(nxt)});")
+        self.emit("}")
+        self.emit(f"goto {label((nxt, i.m8, i.x8))};")
+
     def known_table(self, i, kind):
         count = self.lst.tables[i.operand]
         name = f"kTable_{i.addr:04X}_m{int(i.m8)}x{int(i.x8)}"
@@ -867,17 +886,14 @@ class Emitter:
             elif mn == "JSR" and i.mode == "abs":
                 st = (2 if i.m8 else 0) | (1 if i.x8 else 0)
                 fn = self.callee(lst.a24(i.operand), i.m8, i.x8)
-                self.emit(f"KIT_CALL(kit_jsr(cpu, {h4(i.addr)}, {h4(i.operand)}, {fn}, {st}));")
-                self.emit(f"goto {label((nxt, i.m8, i.x8))};")
+                self.call(i, nxt, f"kit_jsr(cpu, {h4(i.addr)}, {h4(i.operand)}, {fn}, {st})")
             elif mn == "JSL":
                 st = (2 if i.m8 else 0) | (1 if i.x8 else 0)
                 fn = self.callee(i.operand, i.m8, i.x8)
-                self.emit(f"KIT_CALL(kit_jsl(cpu, {h4(i.addr)}, {h6(i.operand)}, {fn}, {st}));")
-                self.emit(f"goto {label((nxt, i.m8, i.x8))};")
+                self.call(i, nxt, f"kit_jsl(cpu, {h4(i.addr)}, {h6(i.operand)}, {fn}, {st})")
             elif mn == "JSR":
                 name, count = self.known_table(i, "jsr")
-                self.emit(f"KIT_CALL(kit_jsr_table(cpu, {h4(i.addr)}, {h4(i.operand)}, {name}, {count}));")
-                self.emit(f"goto {label((nxt, i.m8, i.x8))};")
+                self.call(i, nxt, f"kit_jsr_table(cpu, {h4(i.addr)}, {h4(i.operand)}, {name}, {count})")
             elif mn == "JMP" and i.mode == "absxind":
                 name, count = self.known_table(i, "jmp")
                 self.emit(f"return kit_jmp_table(f, {h4(i.addr)}, {h4(i.operand)}, {name}, {count});")

@@ -1,0 +1,204 @@
+// A translated caller whose callee runs on the interpreter (the image check
+// keeps it off: its bytes differ from its listing) and comes back in other
+// widths than it was called in, or in emulation mode: the caller goes on
+// where the console does, from its return address in what the callee left,
+// and the machine ends as the whole run on the interpreter leaves it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "generated/dispatch_v2.h"
+#include "generated/routine_kit.h"
+#include "runtime/core/bridge/interp_bridge.h"
+#include "runtime/core/program_module.h"
+#include "runtime/core/routine_proof.h"
+#include "runtime/core/step/common_rtl.h"
+#include "snes/machine/snes.h"
+#include "tests/common/guest_entry_state.h"
+#include "tests/common/listing_image.h"
+
+uint32_t fn_03_8846_M1X1(CpuState* cpu);
+uint32_t fn_03_8F11_M1X1(CpuState* cpu);
+uint32_t fn_03_FD2A_M1X1(CpuState* cpu);
+uint32_t fn_03_92E6_M0X0(CpuState* cpu);
+uint32_t bank_05_DE12_M1X1(CpuState* cpu);
+uint32_t fn_05_E6B1_M0X0(CpuState* cpu);
+uint32_t fn_0D_8BBA_M1X1(CpuState* cpu);
+uint32_t bank_0D_BD8F_M1X1(CpuState* cpu);
+uint32_t fn_0D_8FA9_M0X0(CpuState* cpu);
+uint32_t bank_0F_DA18_M1X1(CpuState* cpu);
+uint32_t fn_0F_F027_M0X0(CpuState* cpu);
+
+namespace {
+
+// A call site (what) and the caller that reaches it from its entry.
+struct Site {
+  const char* what;
+  TrovikEntryFn caller;
+  uint32_t caller_at;
+  uint8_t caller_state;  // (m << 1) | x at the caller's entry
+  int frame;             // the caller entered by JSR (2) or JSL (3)
+  uint32_t callee;
+  bool long_callee;                                 // returns by RTL
+  uint8_t call_state;                               // (m << 1) | x at the call
+  std::vector<std::pair<uint32_t, uint8_t>> cells;  // work RAM set before the run
+  uint16_t x = 0;                                   // X's low byte at entry
+};
+
+// What the callee does instead of its own code: its first bytes.
+struct Ending {
+  const char* what;
+  uint8_t op, operand;  // REP/SEP #operand, or SEC (0x38, then XCE)
+};
+
+int calls_seen = 0;
+void count_call(CpuState*, uint32_t) { calls_seen++; }
+
+class CallWidths : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    interp_bridge_set_pre_opcode_hook(0, nullptr);
+    routine_proof_clear();
+    routine_proof_set_checking(true);
+    snes_program_module_select(&g_program_module);
+    guest_run_budget_end();
+    interp_bridge_reset_scheduling_state();
+    interp_bridge_set_master_deadline(0);
+    g_trovik_stack_top = 0;
+  }
+  void load(uint32_t callee, const uint8_t (&code)[3]) {
+    image_ = testdir::listing_image();
+    for (int i = 0; i < 3; i++) image_[testdir::listing_image_lorom(callee + i)] = code[i];
+    info_ = GameInfo{};
+    info_.id = "call-widths-test";
+    info_.save_prefix = "save";
+    RtlRegisterGame(&info_);
+    ASSERT_NE(SnesInit(image_.data(), (int)image_.size()), nullptr);
+    RtlReset(1);
+    snes_program_module_select(&g_program_module);
+    RoutineProofCounts c{};
+    ASSERT_TRUE(routine_proof_check(&g_program_module, g_snes->cart, &c));
+  }
+  struct Outcome {
+    std::vector<uint8_t> wram;
+    uint16_t a, x, y, s, d;
+    uint8_t db, p, e;
+    uint64_t cycles;
+  };
+  // The caller from its entry, natively or wholly on the interpreter.
+  static Outcome run(const Site& k, bool native) {
+    const uint8_t bank = (uint8_t)(k.caller_at >> 16);
+    guest_entry_state(bank);
+    g_cpu.flag_m = (k.caller_state >> 1) & 1;
+    g_cpu.flag_x = k.caller_state & 1;
+    // Both halves of A and the index registers other than zero: a pull or
+    // transfer at the other width shows.
+    g_cpu.A = 0x1234;
+    g_cpu.X = g_cpu.flag_x ? k.x : (uint16_t)(0x0100 | k.x);
+    g_cpu.Y = g_cpu.flag_x ? 0x56 : 0x0156;
+    for (auto [a, v] : k.cells) g_ram[a] = v;
+    if (k.frame == 3) kit_push8(&g_cpu, 0x00);
+    kit_push8(&g_cpu, 0x90);
+    kit_push8(&g_cpu, 0x02);
+    g_cpu.host_return_valid = (uint8_t)k.frame;
+    cpu_mirrors_to_p(&g_cpu);
+    g_snes->vPos = 100;
+    g_snes->hPos = 1100;
+    g_cpu.cycles = 0;
+    calls_seen = 0;
+    if (native) {
+      snes_program_module_select(&g_program_module);
+      k.caller(&g_cpu);
+    } else {
+      cpu_select_interpreted_program();
+      const uint32_t site = k.frame == 3 ? 0x009000 : (uint32_t)bank << 16 | 0x9000;
+      interp_tier_run_call_frame(&g_cpu, k.caller_at, site, (uint8_t)k.frame, nullptr);
+      snes_program_module_select(&g_program_module);
+    }
+    EXPECT_EQ(calls_seen, 1) << (native ? "native" : "interpreter") << ": the callee ran once";
+    return Outcome{std::vector<uint8_t>(g_ram, g_ram + 0x20000), g_cpu.A, g_cpu.X, g_cpu.Y, g_cpu.S, g_cpu.D,
+                   g_cpu.DB, cpu_mirrors_to_p(&g_cpu), g_cpu.flag_e, g_cpu.cycles};
+  }
+  std::vector<uint8_t> image_;
+  static inline GameInfo info_;  // registered for the process, so it outlives the test
+};
+
+std::string first_ram_difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  for (size_t i = 0; i < a.size(); i++)
+    if (a[i] != b[i]) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "$%02X:%04X native $%02X, interpreter $%02X", 0x7E + (int)(i >> 16),
+                    (unsigned)(i & 0xFFFF), a[i], b[i]);
+      return buf;
+    }
+  return "";
+}
+
+// Call sites in each bank, each callee ending once in every other width
+// and once in emulation mode. Most callers go on with work the widths
+// decide (a pull; a word or a byte stored, counted or loaded), the 16-bit
+// ones with a SEP of both widths, which keeps them native; what follows
+// each call decodes alike in every width, so the run ends where the
+// caller's frame does.
+TEST_F(CallWidths, ACallerGoesOnInTheWidthsItsCalleeLeft) {
+  const Site sites[] = {
+      // STA, STA, PHA, JSL $05C95B; PLA; RTS.
+      {"$03:884D", fn_03_8846_M1X1, 0x038846, 3, 2, 0x05C95B, true, 3, {}},
+      // LDA #$FA; JSR $BD64; INC $0772; RTS.
+      {"$03:8F13", fn_03_8F11_M1X1, 0x038F11, 3, 2, 0x03BD64, false, 3, {}},
+      // JSR $FD58; LDX $9E; RTS.
+      {"$03:FD2A", fn_03_FD2A_M1X1, 0x03FD2A, 3, 2, 0x03FD58, false, 3, {{0x9E, 0x21}, {0x9F, 0x43}}},
+      // A 16-bit caller: $0743 clear and dp $5C 1 reach JSL $048D71; SEP #$30; INC $0721.
+      {"$03:9330", fn_03_92E6_M0X0, 0x0392E6, 0, 2, 0x048D71, true, 0, {{0x0743, 0}, {0x5C, 1}}},
+      // PHX, PHY, JSR $E231, JSR $E1CE; LDA #$22; STA $1204 ...
+      {"$05:DE17", bank_05_DE12_M1X1, 0x05DE12, 3, 3, 0x05E1CE, false, 3, {}},
+      // Entered 16-bit: SEP #$30, request 4 at dp $99: JSR $E82A; LDA $99; ASL A; TAX; LDA $E6DB,X ...
+      {"$05:E6C7", fn_05_E6B1_M0X0, 0x05E6B1, 0, 3, 0x05E82A, false, 3, {{0x99, 4}, {0x9A, 0x80}}},
+      // One pass of the clearing loop (X = 1), JSL $0FF317; INC $073C; RTS.
+      {"$0D:8BC3", fn_0D_8BBA_M1X1, 0x0D8BBA, 3, 2, 0x0FF317, true, 3, {}, 1},
+      // JSR $BDB4, JSR $BDDB, JSR $BB27; LDX $03F0; RTS.
+      {"$0D:BDAD", bank_0D_BD8F_M1X1, 0x0DBD8F, 3, 2, 0x0DBB27, false, 3, {{0x03F0, 0x65}, {0x03F1, 0x87}}},
+      // A 16-bit caller: $0743 clear and dp $5C 1 reach JSL $0E87FF; SEP #$30; INC $0721.
+      {"$0D:9003", fn_0D_8FA9_M0X0, 0x0D8FA9, 0, 2, 0x0E87FF, true, 0, {{0x0743, 0}, {0x5C, 1}}},
+      // JSR $DE85, $DE22, $DA4C, JSR $D9BB; LDA #$01; STA $0776 ...
+      {"$0F:DA21", bank_0F_DA18_M1X1, 0x0FDA18, 3, 3, 0x0FD9BB, false, 3, {}},
+      // Entered 16-bit: SEP #$30, request 4 at dp $99: JSR $F1AF; LDA $99; ASL A; TAX; LDA $F051,X ...
+      {"$0F:F03D", fn_0F_F027_M0X0, 0x0FF027, 0, 3, 0x0FF1AF, false, 3, {{0x99, 4}, {0x9A, 0x80}}},
+  };
+  const Ending from8[] = {
+      {"m0x0", 0xC2, 0x30}, {"m0x1", 0xC2, 0x20}, {"m1x0", 0xC2, 0x10}, {"emulation", 0x38, 0}};
+  const Ending from16[] = {
+      {"m1x1", 0xE2, 0x30}, {"m1x0", 0xE2, 0x20}, {"m0x1", 0xE2, 0x10}, {"emulation", 0x38, 0}};
+  for (const Site& k : sites) {
+    for (const Ending& end : k.call_state == 3 ? from8 : from16) {
+      SCOPED_TRACE(std::string(k.what) + ", the callee ending in " + end.what);
+      const uint8_t stub[3] = {end.op, end.op == 0x38 ? (uint8_t)0xFB : end.operand,
+                               k.long_callee ? (uint8_t)0x6B : (uint8_t)0x60};
+      load(k.callee, stub);
+      g_cpu.flag_m = (k.caller_state >> 1) & 1;
+      g_cpu.flag_x = k.caller_state & 1;
+      ASSERT_NE(_cpu_dispatch_lookup(&g_cpu, k.caller_at), nullptr) << "the caller stays native";
+      g_cpu.flag_m = (k.call_state >> 1) & 1;
+      g_cpu.flag_x = k.call_state & 1;
+      ASSERT_EQ(_cpu_dispatch_lookup(&g_cpu, k.callee), nullptr) << "the callee is off";
+      interp_bridge_add_pre_opcode_hook(k.callee, count_call);
+      const Outcome native = run(k, true);
+      const Outcome interp = run(k, false);
+      interp_bridge_set_pre_opcode_hook(0, nullptr);
+      EXPECT_EQ(first_ram_difference(native.wram, interp.wram), "");
+      EXPECT_EQ(native.a, interp.a);
+      EXPECT_EQ(native.x, interp.x);
+      EXPECT_EQ(native.y, interp.y);
+      EXPECT_EQ(native.s, interp.s);
+      EXPECT_EQ(native.d, interp.d);
+      EXPECT_EQ(native.db, interp.db);
+      EXPECT_EQ(native.p, interp.p);
+      EXPECT_EQ(native.e, interp.e);
+      EXPECT_EQ(native.cycles, interp.cycles);
+    }
+  }
+}
+
+}  // namespace
