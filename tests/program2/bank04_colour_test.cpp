@@ -15,9 +15,11 @@ uint16_t sprite_colour(int palette, int c) { return (uint16_t)(0x1000 * (palette
 
 class Colour : public Prog2 {
  protected:
-  void SetUp() override {
-    boot([](Prog2Image& img) {
-      for (int n = 0; n < 8; n++) img.word(0x0499ED + 2 * n, kColours[n]);
+  void SetUp() override { start(kColours); }
+  // The machine with the colour table's eight words.
+  void start(const uint16_t (&colours)[8]) {
+    boot([&](Prog2Image& img) {
+      for (int n = 0; n < 8; n++) img.word(0x0499ED + 2 * n, colours[n]);
       for (int p = 0; p < 4; p++)
         for (int c = 0; c < 16; c++) img.word(0x0499FD + 32 * p + 2 * c, sprite_colour(p, c));
     });
@@ -50,6 +52,7 @@ TEST_F(Colour, TableColourOrTheFixedOne) {
   struct Case {
     uint8_t e743, e744, ba, e75a;
     std::vector<uint8_t> bytes;  // $0EE0-$0EE3
+    int e745 = -1, e75b = -1;    // the bytes above $0744 and $075A, when set
   } cases[] = {
       {0x00, 0x03, 0x00, 0x00, {0x20, 0x5F, 0x80, 0x00}},  // $0743 zero: the table, whatever the rest
       {0x01, 0x01, 0x00, 0x00, {0x2A, 0x51, 0x94, 0x00}},  // $522A
@@ -58,6 +61,12 @@ TEST_F(Colour, TableColourOrTheFixedOne) {
       {0x01, 0x01, 0x00, 0x80, {0x3F, 0x5F, 0x9F, 0x00}},  // bit 7 of the lives cell
       {0x00, 0x00, 0x02, 0x00, {0x3F, 0x40, 0x80, 0x00}},  // the number from dp $BA
       {0x00, 0x05, 0x00, 0x00, {0x34, 0x51, 0x84, 0x00}},
+      // The three tests look at their bits alone, whatever the others and
+      // the bytes above the cells hold; a number with bit 4 reads past the
+      // eight colours.
+      {0x12, 0x50, 0x00, 0x54, {0x2A, 0x51, 0x94, 0x00}, 0x09, 0x7E},
+      {0xED, 0xA2, 0x00, 0x2B, {0x2A, 0x51, 0x94, 0x00}, 0xF6, 0x81},
+      {0x00, 0x10, 0x00, 0x00, {0x28, 0x40, 0x84, 0x00}},
   };
   both_carries([&] {
     for (const Case& c : cases) {
@@ -66,6 +75,8 @@ TEST_F(Colour, TableColourOrTheFixedOne) {
       ram(0x0744) = c.e744;
       ram(0xBA) = c.ba;
       ram(0x075A) = c.e75a;
+      if (c.e745 >= 0) ram(0x0745) = (uint8_t)c.e745;
+      if (c.e75b >= 0) ram(0x075B) = (uint8_t)c.e75b;
       returned(run(fn_04_9A88_M1X1));
       Ram want = at_call();
       callee_model::fixed_colour(want, image_);
@@ -80,6 +91,26 @@ TEST_F(Colour, TableColourOrTheFixedOne) {
       EXPECT_TRUE(writes().empty()) << "the vertical-blank code writes COLDATA, not this";
     }
   });
+}
+
+// Bit 15 of a table colour belongs to no field.
+TEST_F(Colour, TheColoursTopBitIsNoField) {
+  struct Case {
+    uint16_t colour;
+    std::vector<uint8_t> bytes;
+  } cases[] = {{0xFFFF, {0x3F, 0x5F, 0x9F, 0x00}}, {0x8000, {0x20, 0x40, 0x80, 0x00}}};
+  for (const Case& c : cases) {
+    uint16_t colours[8];
+    std::copy(std::begin(kColours), std::end(kColours), colours);
+    colours[6] = c.colour;
+    start(colours);
+    ram(0x0744) = 6;
+    returned(run(fn_04_9A88_M1X1));
+    Ram want = at_call();
+    callee_model::fixed_colour(want, image_);
+    ram_is(want, "colour " + std::to_string(c.colour));
+    EXPECT_EQ(coldata(), c.bytes) << std::hex << c.colour;
+  }
 }
 
 TEST_F(Colour, SpritePaletteByPairAndItsUploadRequest) {

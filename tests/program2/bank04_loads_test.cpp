@@ -57,7 +57,8 @@ TEST_F(Loads, TwoChunkRecordBySelection) {
   struct Case {
     uint8_t e75f, e760;
     uint16_t source;
-  } cases[] = {{7, 0, 0xD000}, {7, 1, 0xD000}, {6, 0, 0xC000}, {0, 7, 0xC000}, {0x87, 0, 0xC000}};
+  } cases[] = {{7, 0, 0xD000},    {7, 1, 0xD000},    {6, 0, 0xC000}, {0, 7, 0xC000}, {0x87, 0, 0xC000},
+               {0x78, 0xF8, 0xC000}, {0x07, 0xF8, 0xD000}};
   for (const Case& c : cases) {
     SetUp();
     ram(0x075F) = c.e75f;
@@ -80,7 +81,7 @@ TEST_F(Loads, RetargetBySelectionWord) {
   struct Case {
     uint8_t e75f, e760;
     int entry;
-  } cases[] = {{0, 0, 0}, {5, 3, 5}, {0x80, 0, 0}, {0x85, 0, 5}, {0x7F, 0, 0x7F}};
+  } cases[] = {{0, 0, 0}, {5, 3, 5}, {0x80, 0, 0}, {0x85, 0, 5}, {0x7F, 0, 0x7F}, {0x2A, 0xFC, 0x2A}};
   for (const Case& c : cases) {
     SetUp();
     ram(0x075F) = c.e75f;

@@ -76,17 +76,25 @@ TEST_F(Lookup, SelectionAndSubIndexGiveTheCode) {
 // $C00B: the code into $0750, its bits 5-6 as the group into A and dp $5C
 // with the carry clear.
 TEST_F(Lookup, EntryCodeAndGroup) {
-  for (uint8_t sel : {1, 3, 5}) {
-    SetUp();
+  // The table's last code made $7B, with bit 7 clear and bits 0-4 set,
+  // against the others: only bits 5 and 6 give the group.
+  struct Case {
+    uint8_t sel, sub, code;
+  } cases[] = {{1, 1, code_at(5)}, {3, 1, code_at(13)}, {5, 1, code_at(21)}, {6, 11, 0x7B}};
+  for (const Case& c : cases) {
+    const uint8_t sel = c.sel, code = c.code;
+    boot([](Prog2Image& img) {
+      tables(img);
+      img.put(0x04C124 + 35, {0x7B});
+    });
     ram(0x075F) = sel;
-    ram(0x0760) = 1;
+    ram(0x0760) = c.sub;
     g_cpu.flag_c = 1;
     returned(run(fn_04_C00B_M1X1));
-    const uint8_t code = code_at(kBase[sel] + 1);
     EXPECT_EQ(g_cpu.A & 0xFF, (code >> 5) & 3) << (int)sel;
     ram_is({{0x0750, code}, {0x5C, (uint8_t)((code >> 5) & 3)}}, "selection " + std::to_string(sel));
     EXPECT_EQ(g_cpu.flag_c, 0);
-    EXPECT_EQ(g_cpu.Y, kBase[sel] + 1);
+    EXPECT_EQ(g_cpu.Y, kBase[sel] + c.sub);
     EXPECT_EQ(g_cpu.X, 0x5A);
     EXPECT_EQ(g_cpu.DB, 0x03);
   }
@@ -136,6 +144,8 @@ constexpr Decode kDecodes[] = {
     {"scene 255", 0x7F, {0, 0}, 0xD300, 1, 0xFF, 3, 0, 0x99, 0, 0, 0, 0, 1, 0, 0x55},
     {"bits 0-2 of byte 0 at 5", 0x05, {0xED, 0}, 0, 1, 5, 1, 0, 4, 5, 3, 0, 0, 1, 0, 0x55},
     {"bits 0-2 of byte 0 at 3", 0x05, {0x03, 0}, 0, 1, 5, 1, 3, 0x99, 0, 0, 0, 0, 1, 0, 0x55},
+    {"bits 0-2 of byte 0 at 2, bit 4 set", 0x05, {0x12, 0}, 0, 1, 5, 1, 2, 0x99, 2, 0, 0, 0, 1, 0, 0x55},
+    {"bit 7 of the code is no part of the entry", 0x85, {0, 0}, 0, 1, 5, 1, 0, 0x99, 0, 0, 0, 0, 1, 0, 0x55},
     {"bits 4-5 of byte 1 at 0", 0x05, {0, 0x0F}, 0, 1, 5, 1, 0, 0x99, 0, 0, 0x0F, 0, 1, 0, 0x55},
     {"bits 4-5 of byte 1 at 1", 0x05, {0, 0x10}, 0, 1, 5, 1, 0, 0x99, 0, 0, 0, 0, 1, 0, 0x55},
     {"bits 4-5 of byte 1 at 2", 0x05, {0, 0x25}, 0, 1, 5, 1, 0, 0x99, 0, 0, 5, 2, 1, 0, 0x55},

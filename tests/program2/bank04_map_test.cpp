@@ -153,7 +153,9 @@ TEST_F(Map, ModeZeroPairOnItsOwn) {
   } cases[] = {{0x58, 0x80, 0x81, 0x82, {0x2C2E, 0x2C2F}},
                {0x58, 0x82, 0x83, 0x84, {0x2C2C, 0x2C2D}},
                {0x5C, 0x9D, 0x9E, 0x9F, {0x2C2E, 0x2C2F}},
-               {0x58, 0xFF, 0x00, 0x01, {0x2C2C, 0x2C2D}}};
+               {0x58, 0xFF, 0x00, 0x01, {0x2C2C, 0x2C2D}},
+               // Every bit of the word but bit 9 set: only bit 9 picks the tiles.
+               {0xA7, 0xFB, 0xFC, 0xFD, {0x2C2C, 0x2C2D}}};
   both_carries([&] {
     for (const Case& c : cases) {
       SetUp();
@@ -341,7 +343,9 @@ TEST_F(Map, ColumnAfterTheScreenEdgeOnlyWhenAsked) {
 TEST_F(Map, PixelPositionToColumnAddress) {
   struct Case {
     uint16_t position, address;
-  } cases[] = {{0x01F8, 0x5C9F}, {0x0000, 0x5880}, {0x0107, 0x5C80}, {0x02FF, 0x589F}};
+  } cases[] = {{0x01F8, 0x5C9F}, {0x0000, 0x5880}, {0x0107, 0x5C80}, {0x02FF, 0x589F},
+               // Only bit 0 of the high byte picks the screen.
+               {0xC2F8, 0x589F}, {0x3D07, 0x5C80}};
   both_carries([&] {
     for (const Case& c : cases) {
       pair((uint8_t)(c.position >> 8), (uint8_t)c.position);
@@ -378,8 +382,9 @@ void scene_tables(Prog2Image& img) {
 
 class Scene : public Map {
  protected:
-  void SetUp() override {
-    boot(scene_tables);
+  void SetUp() override { start(scene_tables); }
+  void start(const std::function<void(Prog2Image&)>& tables) {
+    boot(tables);
     // Scene 0 chosen afresh at position 0 of stage 0, no built-in palette,
     // no columns asked for.
     for (uint16_t a : {0x0E65, 0x00DB, 0x02F8, 0x0753, 0x0042, 0x0043, 0x075F, 0x0EDC}) ram(a) = 0;
@@ -434,19 +439,57 @@ TEST_F(Scene, SceneTwelveAlternatesWithTwentyFiveOrOne) {
   EXPECT_EQ(ram16(0x11E0), callee_model::w16(at_call(), 0x11E0)) << "the sprite palette is left alone";
 }
 
+// The scene number is the byte at dp $DB and each palette number a byte of
+// the list: scene $60 (bits 5 and 6 set) reads its list at $04:9DCD, whose
+// numbers have bits 5-7 set; the bytes above them are no part of them.
+TEST_F(Scene, SceneNumberAndPaletteNumbersAreBytes) {
+  struct Case {
+    uint8_t scene, above;  // dp $DB, dp $DC
+  } cases[] = {{0x60, 0xFF}, {0x1F, 0x00}};
+  for (const Case& c : cases) {
+    start([](Prog2Image& img) {
+      scene_tables(img);
+      for (int k = 0; k < 16; k++) img.put(0x049DCD + k, {(uint8_t)(0xE0 + k)});
+    });
+    ram(0xDB) = c.scene;
+    ram(0xDC) = c.above;
+    build();
+    Ram want = at_call();
+    scene_build(want);
+    ram_is(want, "scene " + std::to_string(c.scene));
+    if (c.scene < 34) {
+      EXPECT_TRUE(has_palettes_of(c.scene)) << (int)c.scene;
+    } else {
+      EXPECT_FALSE(has_palettes_of(c.scene & 0x3F)) << "bit 6 belongs to the number";
+      const uint16_t offset = callee_model::rom16(image_, 0x04AE3F + 2 * 0xE0);
+      EXPECT_EQ(ram16(0x1000), callee_model::rom16(image_, 0x04AEC3 + offset))
+          << "palette $E0, its offset from the table's word $E0";
+    }
+    EXPECT_EQ(ram(0xDC), c.above);
+  }
+}
+
 TEST_F(Scene, StartingMapOffsetFromThePositionAndTheSelection) {
   struct Case {
     uint16_t position;  // direct page $42
     uint8_t e75f;
     uint16_t view, index;  // $0EEE and $0ED9 after
+    int e760 = -1;         // the byte above $075F, when set
   } cases[] = {
       {0x0C80, 2, 0x0320, 0x0622}, {0x0C80, 6, 0x0320, 0x02A2}, {0x2FFC, 0, 0x0BFF, 0x09AF},
       {0x3014, 6, 0x0C05, 0x0000}, {0x2BFC, 1, 0x0AFF, 0x0000},  // twelve screens and more start at 0
+      // $075F is a byte: the one above it adds nothing; bits 4 and 6 make
+      // twice it 12 or more.
+      {0x0C80, 2, 0x0320, 0x0622, 0xFF},    {0x0C80, 0x41, 0x0320, 0x02A2, 0x00},
+      {0x0C80, 0x11, 0x0320, 0x02A2, 0xED},
+      // Views of 16 and 32 screens: every bit of the view's high byte counts.
+      {0x4040, 0, 0x1010, 0x0000}, {0x8040, 0, 0x2010, 0x0000},
   };
   for (const Case& c : cases) {
     SetUp();
     set16(0x42, c.position);
     ram(0x075F) = c.e75f;
+    if (c.e760 >= 0) ram(0x0760) = (uint8_t)c.e760;
     build();
     Ram want = at_call();
     scene_build(want);
@@ -457,17 +500,33 @@ TEST_F(Scene, StartingMapOffsetFromThePositionAndTheSelection) {
 }
 
 TEST_F(Scene, BuiltInPaletteOnlyWithBothCells) {
-  for (int both = 0; both < 4; both++) {
+  // $02F8 and $0753 are bytes: the bytes above them ask for nothing.
+  struct Case {
+    uint8_t e2f8;
+    int e2f9;  // -1: as the pattern left it
+    uint8_t e753;
+    int e754;
+    bool built_in;
+  } cases[] = {
+      {0x00, -1, 0x00, -1, false}, {0x40, -1, 0x00, -1, false},   {0x00, -1, 0x01, -1, false},
+      {0x40, -1, 0x01, -1, true},  {0xB8, 0x3B, 0xFE, 0xB4, true}, {0x00, 0xFF, 0x01, 0x00, false},
+      {0x47, 0x00, 0x00, 0xFF, false},
+  };
+  for (const Case& k : cases) {
     SetUp();
     ram(0xDB) = 2;
-    ram(0x02F8) = (both & 1) ? 0x40 : 0;
-    ram(0x0753) = (both & 2) ? 0x01 : 0;
+    ram(0x02F8) = k.e2f8;
+    if (k.e2f9 >= 0) ram(0x02F9) = (uint8_t)k.e2f9;
+    ram(0x0753) = k.e753;
+    if (k.e754 >= 0) ram(0x0754) = (uint8_t)k.e754;
     build();
     Ram want = at_call();
     scene_build(want);
-    ram_is(want, "cells " + std::to_string(both));
+    const std::string what = "cells " + std::to_string(k.e2f8) + " " + std::to_string(k.e753);
+    ram_is(want, what);
     for (int c = 0; c < 16; c++)
-      EXPECT_EQ(ram16(0x10E0 + 2 * c), both == 3 ? 0x7000 + c : colour(palette_of(2, 7), c)) << both << " " << c;
+      EXPECT_EQ(ram16(0x10E0 + 2 * c), k.built_in ? 0x7000 + c : colour(palette_of(2, 7), c))
+          << what << " " << c;
     EXPECT_EQ(ram16(0x10C0), colour(palette_of(2, 6), 0));
   }
 }
@@ -630,6 +689,9 @@ TEST_F(Scene, PaletteAndMapEntriesOnTheirOwn) {
       {"$960A, twelve screens", fn_04_960A_M1X1, 30, 0, 0, 1, 0x3014, 0},
       {"$96CF", fn_04_96CF_M0X0, 0, 0, 0, 1, 0x01F8, 0x00EF},
       {"$96CF at the map end", fn_04_96CF_M0X0, 0, 0, 0, 0, 0x0010, 0x0A7F},
+      // Only bits 4-7 of the view give the column.
+      {"$96CF, the view's other bits set", fn_04_96CF_M0X0, 0, 0, 0, 0, 0xC3A5, 0x0100},
+      {"$96CF, the view's other bits clear", fn_04_96CF_M0X0, 0, 0, 0, 0, 0x3C5A, 0x0100},
   };
   both_carries([&] {
     for (const Case& c : cases) {
@@ -747,7 +809,10 @@ TEST_F(Map, ColumnCellsForThePositionItself) {
   struct Case {
     uint8_t efd, efe;
     uint8_t ef7, dp00, ef8, map;
-  } cases[] = {{0xE7, 0x21, 0x38, 0x1C, 0x08, 0x14}, {0x10, 0x02, 0x04, 0x02, 0x10, 0x10}};
+  } cases[] = {{0xE7, 0x21, 0x38, 0x1C, 0x08, 0x14}, {0x10, 0x02, 0x04, 0x02, 0x10, 0x10},
+               // Bit 3 of the position and every bit of the screen byte but bit 0
+               // both ways.
+               {0x18, 0xDC, 0x04, 0x02, 0xE0, 0x10}, {0x08, 0x23, 0x00, 0x00, 0x18, 0x14}};
   for (const Case& c : cases) {
     ram(0x0EFD) = c.efd;
     ram(0x0EFE) = c.efe;
@@ -780,6 +845,10 @@ TEST_F(Map, LookAheadCellsAndTheMapTurns) {
       {0xE0, 0x00, 0x05, 0x10, 0x00, 0x00, 0x14, 0x38, 0x00},
       {0x10, 0x03, 0x13, 0x00, 0x14, 0x0A, 0x10, 0x20, 0x00},  // class 3 looks twice as far
       {0x10, 0x00, 0x02, 0x10, 0x0C, 0x06, 0x14, 0x18, 0x10},
+      // The position's low four bits and the screen byte's bits beside bit 0
+      // and the low four decide nothing.
+      {0x1C, 0x00, 0xA4, 0x00, 0x0C, 0x06, 0x14, 0x28, 0x00},
+      {0x10, 0x00, 0x5B, 0x10, 0x0C, 0x06, 0x10, 0x60, 0x10},
   };
   both_carries([&] {
     for (const Case& c : cases) {

@@ -229,6 +229,31 @@ TEST_F(ColumnList, ColumnsFromTheClassWordWrapAndPage) {
   });
 }
 
+// Only bit 5 of the destination and bit 6 of the source offset are tested:
+// the destination's other bits and bit 0 and 7 of the offset go with them.
+TEST_F(ColumnList, DestinationAndSourceBitsBesideTheTestedOnes) {
+  struct Case {
+    uint16_t dest, source;
+    uint16_t first, second;  // the first two columns' VRAM addresses
+    uint32_t from;           // the first column's source offset
+  } cases[] = {{0xEBDF, 0x0081, 0xE3DF, 0xFC00, 0x0081}, {0x1420, 0xFF7E, 0x0800, 0x0801, 0x0700}};
+  both_carries([&] {
+    for (const Case& c : cases) {
+      SetUp();
+      set16(0x0000, c.dest);
+      set16(0x0EF7, c.source);
+      set16(0x10000, 0x0000);
+      returned(call(fn_04_9BBC_M1X1));
+      Ram want = at_call();
+      column_list(want, 0);
+      ram_is(want, "destination " + std::to_string(c.dest));
+      EXPECT_EQ(list(2), c.first) << std::hex << c.dest;
+      EXPECT_EQ(list(2 + 66), c.second) << std::hex << c.dest;
+      EXPECT_EQ(list(4), ram16(0x2000 + c.from)) << std::hex << c.source;
+    }
+  });
+}
+
 // A source offset of $E000 or more reads bank $7F.
 TEST_F(ColumnList, SourceCarriesIntoBankSeventyF) {
   both_carries_afresh([&] {
@@ -304,6 +329,7 @@ TEST_F(Uploads, ApuCommandAndTileRequest) {
     uint8_t ba5, d5, dp09, mailbox, ec2;
     uint8_t mailbox_after, src_high;
     bool request;
+    int e6d6 = -1;  // the byte above $06D5, when set
   } cases[] = {
       {"blocked", 1, 0x78, 0x08, 0, 0, 0, 0, false},
       {"$78, bits 0-2 clear", 0, 0x78, 0x08, 0, 0, 4, 0x8F, true},
@@ -313,6 +339,11 @@ TEST_F(Uploads, ApuCommandAndTileRequest) {
       {"$19: no command", 0, 0x19, 0x00, 0, 0, 0, 0x83, true},
       {"$FF", 0, 0xFF, 0x01, 0, 0, 0, 0x9F, true},
       {"$FF with $0EC2", 0, 0xFF, 0x01, 0, 1, 0, 0xDF, true},
+      // Only bits 0-2 of dp $09 hold the command back, and the byte above
+      // $06D5 is no part of the block number.
+      {"$78, bits 3-7 of dp $09 set", 0, 0x78, 0xF8, 0, 0, 4, 0x8F, true, 0xFF},
+      {"$18, bits 0-2 of dp $09 set", 0, 0x18, 0x07, 0, 0, 0, 0x83, true, 0x00},
+      {"$00 with $0EC2", 0, 0x00, 0x01, 0, 1, 0, 0xC0, true, 0xB7},
   };
   both_carries([&] {
     for (const Case& c : cases) {
@@ -320,6 +351,7 @@ TEST_F(Uploads, ApuCommandAndTileRequest) {
       g_cpu.D = 0x0300;
       ram(0x0BA5) = c.ba5;
       ram(0x06D5) = c.d5;
+      if (c.e6d6 >= 0) ram(0x06D6) = (uint8_t)c.e6d6;
       ram(0x0309) = c.dp09;
       ram(0x1601) = c.mailbox;
       ram(0x0EC2) = c.ec2;
@@ -348,17 +380,21 @@ TEST_F(Uploads, ApuCommandAndTileRequest) {
       EXPECT_EQ(g_cpu.flag_m, 1);
     }
   });
-  // Entered directly the request is filled whatever $0BA5 says.
-  boot();
-  ram(0x0BA5) = 1;
-  ram(0x06D5) = 0x40;
-  ram(0x0EC2) = 0;
-  returned(call(fn_04_D820_M1X1, 3));
-  Ram want = at_call();
-  tile_request(want);
-  ram_is(want, "entered at $D820");
-  EXPECT_EQ(ram(0x028E), 1);
-  EXPECT_EQ(ram16(0x028F), 0x8800);
+  // Entered directly the request is filled whatever $0BA5 says; the byte
+  // above $06D5 all set or clear adds nothing.
+  for (uint8_t above : {0xFF, 0x00}) {
+    boot();
+    ram(0x0BA5) = 1;
+    ram(0x06D5) = 0x40;
+    ram(0x06D6) = above;
+    ram(0x0EC2) = 0;
+    returned(call(fn_04_D820_M1X1, 3));
+    Ram want = at_call();
+    tile_request(want);
+    ram_is(want, "entered at $D820");
+    EXPECT_EQ(ram(0x028E), 1);
+    EXPECT_EQ(ram16(0x028F), 0x8800) << (int)above;
+  }
 }
 
 // $D820, which $D800 runs on into: stopped there, the entry finishes the
@@ -448,6 +484,7 @@ TEST_F(DisplaySetUp, RecordChoiceAndPalette) {
       {"$0753 = 1, bit 3: record 3", 0x0001, 0x0C, 1, 0, 2, {0x53, 0x00, 0x00, 0x05, 0x30, 0x31, 0xFF}},
       {"$0753 = 1: record 2 ends at its early $FF", 0x0001, 0x00, 1, 0, 2, {0x52, 0xFF}},
       {"word $0753 = $0100: palette 2, record 0", 0x0100, 0x00, 1, 0, 2, {0x50, 0x00, 0x00, 0x01, 0xFF}},
+      {"only bit 3 of $075F picks the record", 0x0000, 0xF7, 1, 0, 1, {0x50, 0x00, 0x00, 0x01, 0xFF}},
   };
   for (const Case& c : cases) {
     boot_tables();
@@ -647,6 +684,7 @@ TEST_F(Sequencers, FigureTileCompanionAndIcon) {
       {"phase 3, bit 2 clear: tile + 2", 3, 0x00, 0xFC, 0x00, 0x01, 0x01, 0xF6, 1, 0x4C + 2, 0x02},
       {"phase 3, bit 2 set", 3, 0x04, 0xFC, 0x00, 0x00, 0x01, 0x00, 0, 0x4C, 0xFF},
       {"phase 1 ignores dp $09", 1, 0x00, 0x10, 0x20, 0x01, 0x00, 0x00, 0, 0x44, 0x02},
+      {"phase 3, bit 2 clear among the others set", 3, 0xFB, 0xFC, 0x00, 0x01, 0x01, 0x00, 0, 0x4C + 2, 0x02},
   };
   both_carries([&] {
     for (const Case& c : cases) {
@@ -701,7 +739,8 @@ class ScenePlayer : public Prog2 {
   // Durations: script 1 all d1, script 2 all d2, script 3 all d3. Every
   // step's first list is list A (offset 0: two sprites), its second list B
   // (offset 12: one sprite), script 3's second lists empty (offset 20).
-  void boot_scene(uint8_t d1 = 5, uint8_t d2 = 5, uint8_t d3 = 5) {
+  void boot_scene(uint8_t d1 = 5, uint8_t d2 = 5, uint8_t d3 = 5,
+                  const std::function<void(Prog2Image&)>& more = {}) {
     boot([&](Prog2Image& img) {
       img.put(0x04E255, {0xA0, 0xA2, 0xA4, 0xA6});
       img.put(0x04E259, {0x00, 0x08, 0x10, 0x18});
@@ -718,6 +757,7 @@ class ScenePlayer : public Prog2 {
       img.put(0x04E2FA, {0x10, 0x20, 0xEE, 0x01, 0x18, 0x28, 0x90, 0x02, 0xFF, 0, 0, 0});
       img.put(0x04E306, {0x30, 0x50, 0x05, 0x00, 0xFF, 0, 0, 0});
       img.put(0x04E30E, {0xFF});
+      if (more) more(img);
       // The window shape returns at once (radius $30 and up).
     });
     ram(0x0B9A) = 0x30;
@@ -825,6 +865,46 @@ TEST_F(ScenePlayer, ListsShiftAndFinalSpriteZero) {
   ram_is(want, "phase $60");
   EXPECT_EQ(ram(0x0802), 0xA6);
   EXPECT_EQ(ram(0x0F89), 0);
+}
+
+// Every script's two list copies OR $20 into each attribute byte and keep
+// its other bits, and every script's sprite 0 takes bits 3-4 and 5-6 of the
+// phase counter alone: attribute bytes and counters with their bits set,
+// then clear (script 3's second lists point at list B here).
+TEST_F(ScenePlayer, AttributeAndPhaseBitsInEveryScript) {
+  struct Script {
+    uint8_t mark, e75f, final_step;
+  } scripts[] = {{0, 0, 8}, {1, 0, 7}, {1, 8, 9}};
+  for (const Script& s : scripts)
+    for (int pass = 0; pass < 2; pass++) {
+      const uint8_t a0 = pass ? 0x23 : 0xDC, a1 = pass ? 0xDC : 0x23, b = a0, phase = pass ? 0x00 : 0xFF;
+      boot_scene(5, 5, 5, [&](Prog2Image& img) {
+        img.put(0x04E2FD, {a0});
+        img.put(0x04E301, {a1});
+        img.put(0x04E309, {b});
+        for (int k = 0; k < 10; k++) img.word(0x04E2E6 + 2 * k, 12);
+      });
+      set_sram(0x000F, s.mark);
+      ram(0x075F) = s.e75f;
+      ram(0x0753) = 0;
+      ram(0x0F80) = s.final_step;
+      ram(0x0F81) = 0;
+      ram(0x0F89) = phase;
+      g_cpu.DB = 0x7E;
+      returned(step());
+      Ram want = at_call();
+      scene_step(want, image_, s.mark);
+      const std::string what = "script " + std::to_string(&s - scripts + 1) + " pass " + std::to_string(pass);
+      ram_is(want, what);
+      EXPECT_EQ(ram(0x0807), a0 | 0x20) << what;
+      EXPECT_EQ(ram(0x080B), a1 | 0x20) << what;
+      EXPECT_EQ(ram(0x080F), b | 0x20) << what;
+      // Sprite 0: $E259[(p >> 3) & 3] + $B0, $60 - (p >> 2), $E255[(p >> 5) & 3].
+      EXPECT_EQ(ram(0x0800), pass ? 0xB0 : 0x18 + 0xB0) << what;
+      EXPECT_EQ(ram(0x0801), pass ? 0x60 : 0x60 - 0x3F) << what;
+      EXPECT_EQ(ram(0x0802), pass ? 0xA0 : 0xA6) << what;
+      EXPECT_EQ(ram(0x0F89), pass ? 1 : 0) << what;
+    }
 }
 
 // Script 3's second lists are empty; its first list starts at sprite 1.
@@ -1011,7 +1091,8 @@ TEST_F(SetUpStep, ClearsTheBlockAndRunsOnInTheInterpreter) {
   struct Case {
     uint8_t e754, e75f;
     uint8_t e3ce, entry;
-  } cases[] = {{0, 1, 0xF8, 1}, {1, 3, 0xE8, 3}, {0, 0x81, 0xF8, 1}};  // $81 x 2 wraps to 2
+  } cases[] = {{0, 1, 0xF8, 1}, {1, 3, 0xE8, 3}, {0, 0x81, 0xF8, 1},  // $81 x 2 wraps to 2
+               {0xFE, 1, 0xD8, 1}};  // bits 1-3 of $0754 count too
   both_carries([&] {
     for (const Case& c : cases) {
       boot_step();

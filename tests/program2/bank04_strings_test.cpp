@@ -69,12 +69,19 @@ TEST_F(Strings, PatchAddressesFollowTheCursorAcrossScreens) {
         {0x001E, 0x001E, 0x02DF, 0x06C0, 0x06C1}, {0x041E, 0x041E, 0x06DF, 0x02C0, 0x02C1},
         {0x001F, 0x001F, 0x02C0, 0x02C1, 0x02C2}, {0x001D, 0x001D, 0x02DE, 0x02DF, 0x02E0},
         {0x0020, 0x0400, 0x06C1, 0x06C2, 0x06C3},
+        // The row bits and bits 11-15 set beside the overflow bit, then
+        // clear with every column bit and the screen bit set; the overflow
+        // with every other bit set.
+        {0xFBE0, 0x0FC0, 0x0281, 0x0282, 0x0283}, {0xF41F, 0xF41F, 0x06C0, 0x06C1, 0x06C2},
+        {0x043F, 0x001F, 0x02C0, 0x02C1, 0x02C2}, {0xFBDF, 0xFBDF, 0x0E80, 0x0E81, 0x0E82},
     };
+    // Only bit 0 of $0EE6 picks the stripe.
     for (const Case& c : cases)
-      for (uint8_t stripe : {0, 1}) {
+      for (uint8_t e6 : {0xF0, 0xF1, 0x0E, 0x0F}) {
+        const uint8_t stripe = e6 & 1;
         set16(0x0EF4, c.ef4);
         set16(0x1700, 0x0020);
-        ram(0x0EE6) = (uint8_t)(0xF0 | stripe);
+        ram(0x0EE6) = e6;
         g_cpu.PB = 0x04;
         returned(call(bank_04_8CEE_M1X1, 3));
         // The stripe copied with its end word, the three addresses over its
@@ -116,6 +123,11 @@ TEST_F(Strings, ColumnBesideTheCallersByTheWordBeforeTheFill) {
       {0x0024, 1, 1, 0, 0x0400, kNone, 0, 0x0101},       {0x0A08, 0, 1, 0, 0x0000, kNone, 0, 0x0000},
       {0x0A08, 1, 1, 0, 0x0123, kSecond, 0x0463, 0},     {0x0A08, 1, 1, 5, 0x0000, kSecond, 0x0340, 0},
       {0x0A08, 1, 0, 5, 0x0123, kNone, 0, 0x0001},       {0x0A09, 0, 1, 0, 0x0123, kNone, 0, 0x0100},
+      // $0ECE is a byte: $0ECF beside it, all set, does not hold the first
+      // kind back; and every bit of $0ECE holds it. Only bits 0-4 and 10 of
+      // $0ECC less 1 place the column.
+      {0x0024, 0, 0xFF, 0, 0x0124, kFirst, 0x0343, 0xFF01},
+      {0x10A4, 0xFE, 0x01, 0, 0x0000, kNone, 0, 0x01FE},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -263,15 +275,24 @@ TEST_F(FrameRecords, BlocksByNumberAndMode) {
     uint8_t e21, e22;
     std::vector<uint16_t> words;
     uint8_t colour;  // the colour number $04:9A88 takes from $0744
+    int e23 = -1;    // the byte above the mode, when set
   } cases[] = {
       {2, 0x11, joined({fixed, {0x3309, 0x3310, 0xFFFF}, extra1, extra2}), 4},
       {1, 0x16, joined({fixed, {0x2209, 0xFFFF}}), 4},
       {1, 0x40, joined({fixed, {0x2209, 0xFFFF}, extra2}), 4},
       {1, 0x02, joined({fixed, {0x2209, 0xFFFF}}), 3},
       {0, 0x00, joined({fixed, {0x4409, 0xFFFF}}), 0},
+      // The mode is a byte: the one above it, all set, changes no test;
+      // and the bits no test looks at decide nothing.
+      {2, 0x11, joined({fixed, {0x3309, 0x3310, 0xFFFF}, extra1, extra2}), 4, 0xFF},
+      {1, 0x16, joined({fixed, {0x2209, 0xFFFF}}), 4, 0xFF},
+      {1, 0x0F, joined({fixed, {0x2209, 0xFFFF}}), 0, 0xFF},
+      {1, 0xA8, joined({fixed, {0x2209, 0xFFFF}, extra2}), 4, 0x00},
+      {1, 0x57, joined({fixed, {0x2209, 0xFFFF}, extra2}), 4, 0x3A},
   };
   for (const Case& c : cases) {
     SetUp();
+    if (c.e23 >= 0) ram(0x0E23) = (uint8_t)c.e23;
     run(c.e21, c.e22);
     EXPECT_EQ(buffer(), c.words) << (int)c.e21 << " " << std::hex << (int)c.e22;
     EXPECT_EQ(ram(0x0EE0), 0x20 + c.colour) << std::hex << (int)c.e22;
@@ -310,7 +331,7 @@ TEST_F(FrameRecords, ClearsTheDisplayCells) {
 TEST_F(FrameRecords, TailEntryStoresYAsTheFillOffset) {
   struct Case {
     uint8_t e22, colour;
-  } cases[] = {{0x11, 4}, {0x02, 3}, {0x00, 0}};
+  } cases[] = {{0x11, 4}, {0x02, 3}, {0x00, 0}, {0xA8, 4}, {0x57, 4}, {0x0D, 0}};
   for (const Case& c : cases) {
     SetUp();
     for (uint16_t a : {0x0ECB, 0x0ECC, 0x1310, 0x1313, 0x0E20, 0x0EDE, 0x0ED2, 0x0ED3, 0x1000, 0x1001}) ram(a) = 0x99;

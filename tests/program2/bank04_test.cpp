@@ -297,6 +297,19 @@ TEST_F(Mailbox, PortZeroAndOneEchoRules) {
     EXPECT_EQ(pass(p), (Log{R(p, 0x22), W(p, 0)})) << (int)p;
     EXPECT_EQ(ram(0x160A + p), 0) << (int)p;
   }
+  // Port 1's mask over every bit both ways: $6A keeps $0A, and of the echoes
+  // $5A (its high four bits differing) matches where $02 (bit 3 clear) does
+  // not.
+  quiet();
+  EXPECT_EQ(pass(1, {0, 0x6A, 0, 0}), (Log{W(1, 0x6A)}));
+  EXPECT_EQ(ram(0x1605), 0x0A);
+  s_echo[1] = 0x02;
+  EXPECT_EQ(pass(1), (Log{R(1, 0x02)}));
+  EXPECT_EQ(ram(0x160B), 1);
+  s_echo[1] = 0x5A;
+  EXPECT_EQ(pass(1), (Log{R(1, 0x5A), W(1, 0)}));
+  EXPECT_EQ(ram(0x1605), 0);
+  EXPECT_EQ(ram(0x160B), 0);
 }
 
 TEST_F(Mailbox, PortTwoCountsFourMatchingEchoes) {
@@ -349,6 +362,20 @@ TEST_F(Mailbox, PortThreeTogglesFourCommands) {
   EXPECT_EQ(pass(3), (Log{R(3, 0x90)}));
   EXPECT_EQ(pass(3), (Log{R(3, 0x90)}));
   EXPECT_EQ(pass(3), (Log{R(3, 0x90), W(3, 0)}));
+  // The echo's low seven bits all count: $EF matches $6F, $7F does not.
+  ram(0x1607) = 0x6F;
+  s_echo[3] = 0x7F;
+  EXPECT_EQ(pass(3), (Log{R(3, 0x7F)}));
+  EXPECT_EQ(ram(0x160D), 1);
+  s_echo[3] = 0xEF;
+  EXPECT_EQ(pass(3), (Log{R(3, 0xEF), W(3, 0)}));
+  EXPECT_EQ(ram(0x1607), 0);
+  // The toggle flips bit 7 alone, whatever else $160F holds.
+  for (uint8_t toggle : {0x35, 0xCA}) {
+    ram(0x160F) = toggle;
+    EXPECT_EQ(pass(3, {0, 0, 0, 0x05}), (Log{W(3, (uint8_t)(toggle | 0x05))})) << (int)toggle;
+    EXPECT_EQ(ram(0x160F), (uint8_t)(toggle ^ 0x80)) << (int)toggle;
+  }
 }
 
 // ---- fixed-colour HDMA ----
@@ -831,12 +858,20 @@ TEST_F(Bank04, SceneSetUpByTheEntryFlags) {
     bool bit4;                                   // the resets ran
     uint8_t e75f, e75a, e75d;
     uint16_t cleared;  // the first of the seven cells cleared at $07CE + X and $07DA + X
+    uint8_t count_in = 0x0F;  // $0B78 before
   } cases[] = {
       {"neither test", 0, 0x00, 0x05, false, 0x77, 0x10, 0x05, 0x0C, 3, false, 0x99, 0x99, 0x99, 0},
       {"neither, decimal mode", 0, 0x00, 0x05, true, 0x77, 0x10, 0x05, 0x12, 3, false, 0x99, 0x99, 0x99, 0},
       {"$2C only", 0, 0x04, 0x05, false, 0x01, 0x01, 0x15, 0x1C, 2, false, 0x99, 0x99, 0x99, 0},
       {"both: $29 stays", 0, 0x14, 0x05, false, 0x29, 0x01, 0x15, 0x1C, 2, true, 0x00, 0x99, 0x99, 0x02},
       {"bit 4 only, mode 0", 1, 0x10, 0x00, false, 0x29, 0x10, 0x00, 0x07, 3, true, 0x99, 0x04, 0x9A, 0x10},
+      // The flag byte, the mode and the count over every bit both ways: the
+      // bits outside $2C and bit 4 (and $0B78's but bit 4) decide nothing.
+      {"every flag bit but $2C's", 0, 0xD3, 0x05, false, 0x29, 0xEF, 0x05, 0x0C, 2, true, 0x00, 0x99, 0x99, 0x02,
+       0xEE},
+      {"$2C's bits alone", 0, 0x2C, 0xA5, false, 0x01, 0x01, 0xB5, 0xBC, 2, false, 0x99, 0x99, 0x99, 0},
+      {"every flag bit, the mode's bit 4 set", 0, 0xFF, 0x5A, false, 0x29, 0x01, 0x4A, 0x51, 2, true, 0x00, 0x99, 0x99,
+       0x02},
   };
   both_carries([&] {
     for (const Case& c : cases) {
@@ -847,7 +882,7 @@ TEST_F(Bank04, SceneSetUpByTheEntryFlags) {
       ram(0x0FF6 + c.sel) = c.flags;
       ram(0x0F06) = c.mode;
       ram(0x1603) = 0x77;
-      ram(0x0B78) = 0x0F;
+      ram(0x0B78) = c.count_in;
       g_cpu.flag_d = c.decimal;
       g_cpu.PB = 0x04;
       returned(call(bank_04_8650_M1X1, 3), c.name);

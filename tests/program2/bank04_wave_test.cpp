@@ -83,6 +83,7 @@ class Dispatch : public Prog2 {
       img.put(0x048E40, {0x6C, 0x00, 0x00});  // JMP ($0000)
       img.word(0x048E43 + 6, 0x9F00);
       img.word(0x048E43 + 4, 0x9E00);
+      img.word(0x048E43 + 0x79, 0x9E00);
       const std::vector<uint8_t> handler = {0x8F, 0x00, 0x1F, 0x7E, 0x8A, 0x8F, 0x01, 0x1F, 0x7E, 0x98, 0x8F,
                                             0x02, 0x1F, 0x7E, 0x8B, 0x68, 0x8F, 0x03, 0x1F, 0x7E, 0xAB, 0x6B};
       img.put(0x049E00, handler);
@@ -95,9 +96,14 @@ TEST_F(Dispatch, CommandPicksTheHandlerAndTheHandlersPullRestoresTheBank) {
   struct Case {
     uint8_t command;
     uint8_t handler_hi;
-  } cases[] = {{0x86, 0x9F}, {0x06, 0x9F}, {0x84, 0x9E}};
+    int a_high = -1;  // the accumulator's high byte at the call, when set
+  } cases[] = {{0x86, 0x9F}, {0x06, 0x9F}, {0x84, 0x9E},
+               // Only bits 0-6 of the command, none of the high byte the
+               // 16-bit AND sees, give the offset.
+               {0x79, 0x9E, 0xFF}, {0xF9, 0x9E, 0x00}};
   for (const Case& c : cases) {
     SetUp();
+    if (c.a_high >= 0) g_cpu.A = (uint16_t)(c.a_high << 8 | (g_cpu.A & 0xFF));
     ram(0xFA) = 0x00;
     ram(0xFB) = 0x18;
     ram(0xFC) = 0x7E;

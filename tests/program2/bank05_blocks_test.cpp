@@ -29,6 +29,8 @@ class BlockMap : public Prog2 {
           for (int k = 0; k < 4; k++) img.put(0x05A000 + 0x100 * s + 4 * e + k, {group_byte(s, e, k)});
       }
       for (int k = 0; k < 4; k++) img.put(0x06A2FC + k, {(uint8_t)(0xE0 + k)});
+      // Selector $FC's entry past the four: set 2's address.
+      img.word(0x058DF9 + 2 * 0xFC, 0xA200);
       // Block sets: selector 2 -> set index 1 at $05:B000.
       img.word(0x059122 + 4, 1);
       img.word(0x0591CE + 2, 0xB000);
@@ -85,6 +87,8 @@ TEST_F(BlockMap, RunOfGroups) {
       {0x0103, 0x0000, 0x12, 0, 3, 0, 1},     // set 3 by the low byte, no shift; one group
       {0x0001, 0x0004, 0x10, 2, 1, 0x10, 3},  // set 1, one map row down
       {0x0002, 0x000C, 0x11, 3, 2, 0, 4},     // passes the row's end into the next row
+      {0xFE01, 0x0004, 0x10, 0, 1, 0, 1},     // set 1 by the low byte; the word, not 2 or less, no shift
+      {0x00FC, 0x0004, 0x11, 1, 2, 0, 2},     // the table's entry $FC
   };
   both_carries([&] {
     for (const Case& c : cases) {

@@ -150,36 +150,38 @@ TEST_F(BoxPhases, ClosingStepAndTearDown) {
   EXPECT_TRUE(sprites_drawn());
   // No steps left: brightness full, the window bits toggled, the request,
   // every sprite hidden with its extra bits cleared, channel 3 off; the
-  // box is not redrawn.
-  for (uint16_t steps : {0x0000, 0x0081}) {
-    box(steps, 0x0064, 0x00A4, 0x00C4, 0x00D0);
-    ram(0x0B75) = 5;
-    ram(0x1201) = 0x03;
-    ram(0x0776) = 0x44;
-    ram(0x1206) = 0x42;
-    ram(0x1207) = 0x11;
-    ram(0x1203) = 0xFF;
-    ram(0x0B76) = 0x01;
-    for (int k = 0; k < 128; k++) {
-      ram(0x0801 + 4 * k) = 0x20;
-      ram(0x0C00 + 4 * k) = 0x03;
+  // box is not redrawn. The window bits' cells with every bit flipped too:
+  // the toggles and the clear touch their own bits alone.
+  for (uint16_t steps : {0x0000, 0x0081})
+    for (uint8_t flip : {0x00, 0xFF}) {
+      box(steps, 0x0064, 0x00A4, 0x00C4, 0x00D0);
+      ram(0x0B75) = 5;
+      ram(0x1201) = 0x03;
+      ram(0x0776) = 0x44;
+      ram(0x1206) = (uint8_t)(0x42 ^ flip);
+      ram(0x1207) = (uint8_t)(0x11 ^ flip);
+      ram(0x1203) = (uint8_t)(0xFF ^ flip);
+      ram(0x0B76) = 0x01;
+      for (int k = 0; k < 128; k++) {
+        ram(0x0801 + 4 * k) = 0x20;
+        ram(0x0C00 + 4 * k) = 0x03;
+      }
+      returned(call(bank_05_E11D_M1X1), "tear-down");
+      is_model(closing, "tear-down");
+      EXPECT_EQ(ram(0x0B75), 0);
+      EXPECT_EQ(ram(0x1201), 0x0F);
+      EXPECT_EQ(ram(0x0776), 0);
+      EXPECT_EQ(ram(0x1206), (uint8_t)(0x41 ^ flip));
+      EXPECT_EQ(ram(0x1207), (uint8_t)(0x01 ^ flip));
+      EXPECT_EQ(ram(0x1203), (uint8_t)(0xF7 & (0xFF ^ flip)));
+      EXPECT_EQ(ram(0x0B76), 0x02) << "the transfer request of $05:DDF3";
+      for (int k = 0; k < 128; k++) {
+        EXPECT_EQ(ram(0x0801 + 4 * k), 0xF0) << k;
+        EXPECT_EQ(ram(0x0C00 + 4 * k), 0x00) << k;
+      }
+      EXPECT_EQ(ram(0x0800), 0xEE) << "no redraw";
+      EXPECT_EQ(line(0x00C4), 0x5A5A);
     }
-    returned(call(bank_05_E11D_M1X1), "tear-down");
-    is_model(closing, "tear-down");
-    EXPECT_EQ(ram(0x0B75), 0);
-    EXPECT_EQ(ram(0x1201), 0x0F);
-    EXPECT_EQ(ram(0x0776), 0);
-    EXPECT_EQ(ram(0x1206), 0x41);
-    EXPECT_EQ(ram(0x1207), 0x01);
-    EXPECT_EQ(ram(0x1203), 0xF7);
-    EXPECT_EQ(ram(0x0B76), 0x02) << "the transfer request of $05:DDF3";
-    for (int k = 0; k < 128; k++) {
-      EXPECT_EQ(ram(0x0801 + 4 * k), 0xF0) << k;
-      EXPECT_EQ(ram(0x0C00 + 4 * k), 0x00) << k;
-    }
-    EXPECT_EQ(ram(0x0800), 0xEE) << "no redraw";
-    EXPECT_EQ(line(0x00C4), 0x5A5A);
-  }
 }
 
 TEST_F(BoxPhases, CountdownAndTheLongJumpOut) {

@@ -143,6 +143,25 @@ TEST_F(Cycling, ReloadWhenBitFiveComesUp) {
   shown(3, 0xF3, 0x53, 0xC1);
 }
 
+// Only bit 5 of sprite 0's stepped counter asks for the reload: $DF (every
+// other bit) keeps both flags, $24 clears them.
+TEST_F(Cycling, ReloadOnBitFiveAlone) {
+  for (uint8_t first : {0xDE, 0x23}) {
+    SetUp();
+    ram(0x0E40) = 1;
+    const uint8_t counters[4] = {first, 0x0B, 0xFF, 0x01};
+    for (int i = 0; i < 4; i++) ram(0x0E42 + i) = counters[i];
+    animate();
+    Ram want = at_call();
+    animate_model(want);
+    ram_is(want, std::to_string(first));
+    const bool reload = first == 0x23;
+    EXPECT_EQ(ram(0x0E42), (uint8_t)(first + 1));
+    EXPECT_EQ(ram(0x0E40), reload ? 0 : 1) << (int)first;
+    EXPECT_EQ(ram(0x0E41), reload ? 0 : 1) << (int)first;
+  }
+}
+
 // The load and the drawing on their own (JSR, data bank $05): $D7C2 only
 // copies the four start values and counts $0E40 on; $D7D1 draws and steps
 // the four, re-placing the one at zero, and leaves the reload to $D7A1:

@@ -15,8 +15,10 @@ namespace {
 
 class ObjectBurst : public Prog2 {
  protected:
-  void SetUp() override {
-    boot([](Prog2Image& img) {
+  void SetUp() override { start({}); }
+  // The machine over the stand-in tables, more of the test's own on top.
+  void start(const std::function<void(Prog2Image&)>& more) {
+    boot([&](Prog2Image& img) {
       img.put(0x05DC35, {0xF0, 0x02, 0x04, 0x06, 0x08, 0x0A});
       img.put(0x05DC3B, {0xF1, 0x0B, 0x0D, 0xF9, 0x11, 0x13});
       img.put(0x05DC41, {0xE0, 0xE2, 0xE4, 0xE6, 0xE8, 0xEA});
@@ -26,6 +28,7 @@ class ObjectBurst : public Prog2 {
       img.put(0x05DCEB, {0x00, 0x03, 0x06, 0x09, 0x10, 0x20, 0x30, 0x40});
       img.put(0x05DCFB, {0xE1, 0xE2, 0xE3, 0xE4});
       img.put(0x05DD03, {0x31, 0x32, 0x33, 0x34});
+      if (more) more(img);
     });
     g_cpu.PB = 0x05;
     g_cpu.DB = 0x03;
@@ -102,6 +105,7 @@ TEST_F(ObjectBurst, ObjectForms) {
       {1, 0x80, 0x02, 0xF3, true, true, 0xEF, 0x90, 0xD1, 0x28, 0x02},
       {0, 0xC0, 0x06, 0xF4, true, true, 0xF0, 0x90, 0xD3, 0x28, 0x03},
       {1, 0x80, 0x05, 0x02, true, true, 0xFE, 0x90, 0xD2, 0x28, 0x03},
+      {1, 0x80, 0xFA, 0xF3, true, true, 0xEF, 0x90, 0xD1, 0x28, 0x02},  // dp $09's bits 1-2 alone
   };
   for (const Case& c : cases) {
     SetUp();
@@ -238,6 +242,11 @@ TEST_F(ObjectBurst, FourFrameSprite) {
       {0, 0x02, 0x0C, 0x0040, 0x00, 0, 2, false}, {0, 0x01, 0x10, 0x0040, 0x00, 0, 2, false},
       {0, 0x01, 0x04, 0x0040, 0x0E, 1, 2, false}, {0, 0x00, 0x00, 0x0005, 0x0F, 0, 3, true},
       {0, 0x00, 0x00, 0x0100, 0x10, 0, 2, true},
+      // Bits 0-6 of the state, bits 2-3 of dp $09 and the condition's two
+      // nibbles each on their own.
+      {0, 0x7D, 0x0C, 0x0040, 0x00, 0, 2, false}, {0, 0x01, 0xF3, 0x0040, 0x00, 0, 2, false},
+      {0, 0x00, 0x00, 0x0040, 0xE1, 0, 2, true},  {0, 0x00, 0x00, 0x0040, 0x01, 0, 2, false},
+      {0, 0x85, 0x0C, 0x0040, 0x00, 0, 2, false},
   };
   both_carries([&] {
     for (const Case& c : cases) {
@@ -266,6 +275,29 @@ TEST_F(ObjectBurst, FourFrameSprite) {
       EXPECT_EQ(g_cpu.DB, 0x03);
     }
   });
+}
+
+// The position's offset is the table's byte: the byte after it (the next
+// entry, or the first vertical offset) is no part of it.
+TEST_F(ObjectBurst, FourFrameOffsetIsTheTablesByte) {
+  const uint8_t offsets[4] = {0xF4, 0x0B, 0xE8, 0x17};
+  for (int k = 0; k < 4; k++) {
+    SCOPED_TRACE(k);
+    start([&](Prog2Image& img) { img.put(0x05DCEB, {offsets[0], offsets[1], offsets[2], offsets[3]}); });
+    ram(0x0747) = 0;
+    dp(0x39 + kObj) = 0x01;
+    dp(0x09) = (uint8_t)(k << 2);
+    set16(0x0E93, 0x0100);
+    ram(0x03BE) = 0x70;
+    ram(0x03D6) = 0x00;
+    g_cpu.X = kObj;
+    returned(call(bank_05_DD07_M1X1, 3));
+    is_model("frame " + std::to_string(k), [&](Ram& m) { four_frame(m, kObj); });
+    const uint16_t p = (uint16_t)(0x0100 + offsets[k] - 8);
+    EXPECT_EQ(ram(0x0880), (uint8_t)p);
+    EXPECT_EQ(ram16(0x01E4), p);
+    EXPECT_EQ(ram(0x0C80), p >> 8 ? 3 : 2);
+  }
 }
 
 }  // namespace

@@ -98,6 +98,25 @@ class Pool : public Prog2 {
     ram(0x0B2F + i) = (uint8_t)x;
     ram(0x0B34 + i) = y;
   }
+  // One update of the five slots in the given states (slot i at $0010,
+  // $0040, $0080, $00C0, $00E0 and vertical $20 + $10 i), work RAM whole
+  // against the model.
+  void update_slots(std::initializer_list<uint8_t> states) {
+    const uint16_t xs[5] = {0x0010, 0x0040, 0x0080, 0x00C0, 0x00E0};
+    int i = 0;
+    for (uint8_t s : states) {
+      slot(i, s, xs[i], (uint8_t)(0x20 + 0x10 * i));
+      i++;
+    }
+    set16(0x42, 0);
+    g_cpu.DB = 0x03;
+    g_cpu.X = 0x11;
+    g_cpu.Y = 0x22;
+    returned(call(fn_05_D300_M1X1, 3));
+    Ram want = at_call();
+    update(want, 0, 0);
+    ram_is(want);
+  }
   static void sprite(uint16_t at, uint8_t x, uint8_t y, uint8_t tile, uint8_t extra) {
     EXPECT_EQ(ram(0x0800 + at), x) << std::hex << at;
     EXPECT_EQ(ram(0x0801 + at), y) << std::hex << at;
@@ -184,7 +203,9 @@ TEST_F(Pool, PhasesDrawTheirSprites) {
   struct Case {
     uint8_t state;
     uint8_t top, bottom, lx, l_extra, rx, r_extra;
-  } cases[] = {{0x0A, 0x70, 0x54, 0xB0, 1, 0x94, 0}, {0x0B, 0xBF, 0x40, 0xFF, 1, 0x80, 1}};
+  } cases[] = {{0x0A, 0x70, 0x54, 0xB0, 1, 0x94, 0},
+               {0x0B, 0xBF, 0x40, 0xFF, 1, 0x80, 1},
+               {0xF6, 0x70, 0x54, 0xB0, 1, 0x94, 0}};  // only bits 0-1 give the step
   for (const Case& c : cases) {
     SetUp();
     slot(0, c.state, 0x0100, 0x40);
@@ -220,19 +241,7 @@ TEST_F(Pool, PositionLoad) {
 // One update of the pool: each phase's slot drawn at its own entry and
 // advanced, a state of 12 or more freed without drawing, a free slot left.
 TEST_F(Pool, UpdateAdvancesEverySlot) {
-  slot(0, 0x01, 0x0010, 0x20);
-  slot(1, 0x04, 0x0040, 0x30);
-  slot(2, 0x08, 0x0080, 0x40);
-  slot(3, 0x0E, 0x00C0, 0x50);
-  slot(4, 0x00, 0x00E0, 0x60);
-  set16(0x42, 0);
-  g_cpu.DB = 0x03;
-  g_cpu.X = 0x11;
-  g_cpu.Y = 0x22;
-  returned(call(fn_05_D300_M1X1, 3));
-  Ram want = at_call();
-  update(want, 0, 0);
-  ram_is(want);
+  update_slots({0x01, 0x04, 0x08, 0x0E, 0x00});
   EXPECT_EQ(ram(0x0B25), 0x02);
   EXPECT_EQ(ram(0x0B26), 0x05);
   EXPECT_EQ(ram(0x0B27), 0x09);
@@ -248,6 +257,19 @@ TEST_F(Pool, UpdateAdvancesEverySlot) {
   EXPECT_EQ(g_cpu.X, 0x11);
   EXPECT_EQ(g_cpu.Y, 0x22);
   EXPECT_EQ(g_cpu.DB, 0x03);
+}
+
+// Only bits 2-3 of a state choose what the update does; its other bits,
+// set or clear, go on with it.
+TEST_F(Pool, OnlyBitsTwoAndThreeOfTheStateChoose) {
+  update_slots({0xF1, 0x34, 0xC9, 0x5C, 0x00});
+  EXPECT_EQ(ram(0x0B25), 0xF2);
+  EXPECT_EQ(ram(0x0B26), 0x35);
+  EXPECT_EQ(ram(0x0B27), 0xCA);
+  EXPECT_EQ(ram(0x0B28), 0x00) << "bits 2-3 set: freed";
+  sprite(0x40, 0x14, 0x24, 0x26, 0);  // phase 1
+  sprite(0x50, 0x40, 0x30, 0x60, 2);  // phase 2
+  EXPECT_EQ(ram(0x0862), 0x39) << "phase 3";
 }
 
 // The second entry with X = 4 leaves at once by the pushed Y, X and DB;

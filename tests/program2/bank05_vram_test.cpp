@@ -164,6 +164,8 @@ TEST_F(VramUploads, QueuedTransferByPhase) {
       {0, 0x3C, true, 0x0C, 0xFB00, 0x0040, 0x5160},  // A = $40: k = 0
       {0, 0xFC, true, 0x0C, 0xFB00, 0x0040, 0x5160},  // A wraps to 0
       {0, 0x2C, true, 0x0C, 0xFC80, 0x0040, 0x5160},  // A = $30: k = 6
+      {0, 0xC0, true, 0x06, 0xC000, 0x0600, 0x1C00},  // bits 6-7 are no part of n
+      {0, 0x7C, true, 0x0C, 0xFB00, 0x0040, 0x5160},  // A = $80: k = 0
       {0, 0x01, false, 0, 0, 0, 0},
       {0, 0x07, false, 0, 0, 0, 0},
       {1, 0x00, false, 0, 0, 0, 0},  // a transfer in chunks: nothing at all

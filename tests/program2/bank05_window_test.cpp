@@ -159,6 +159,27 @@ TEST_F(Window, BoxSetUp) {
   EXPECT_EQ(ram(0x0F8A), 0x00);
 }
 
+// The set-up ORs its bits into the three shadows and keeps every other bit,
+// set or clear.
+TEST_F(Window, ShadowsKeepTheirOtherBits) {
+  struct Case {
+    uint8_t e1203, e1206, e1207;
+  } cases[] = {{0xF7, 0xFC, 0xEF}, {0x08, 0x03, 0x10}, {0x00, 0x00, 0x00}};
+  for (const Case& c : cases) {
+    SetUp();
+    ram(0x1203) = c.e1203;
+    ram(0x1206) = c.e1206;
+    ram(0x1207) = c.e1207;
+    returned(call(bank_05_E1CE_M1X1));
+    Ram want = at_call();
+    window_one(want);
+    ram_is(want, std::to_string(c.e1203));
+    EXPECT_EQ(ram(0x1203), c.e1203 | 0x08);
+    EXPECT_EQ(ram(0x1206), c.e1206 | 0x03);
+    EXPECT_EQ(ram(0x1207), c.e1207 | 0x10);
+  }
+}
+
 // The backgrounds' window: its four shadows over what $E1CE stored, X and
 // Y kept.
 TEST_F(Window, BackgroundWindow) {

@@ -278,15 +278,15 @@ class Program8 : public Program6 {
     g_ram[0x037C] = counter;
     for (int i = 0; i < 3; i++) {
       g_ram[0x1000 + i] = (uint8_t)(0xA0 + i);
-      g_ram[0x1003 + i] = (uint8_t)(0xB0 + i);
+      g_ram[0x1003 + i] = (uint8_t)((0xB0 + i) ^ flip_);
     }
-    for (int i = 0; i < 8; i++) g_ram[0x0357 + i] = (uint8_t)(0xC0 + i);
+    for (int i = 0; i < 8; i++) g_ram[0x0357 + i] = (uint8_t)((0xC0 + i) ^ flip_);
     g_ram[0x020E] = 0x09;
     g_ram[0x020F] = 0x13;
     g_ram[0x0210] = 0x42;
     g_ram[0x0211] = 0x01;
-    g_ram[0x0208] = 0x37;
-    g_ram[0x0209] = 0x02;
+    g_ram[0x0208] = (uint8_t)(0x37 ^ flip_);
+    g_ram[0x0209] = (uint8_t)(0x02 ^ flip_);
     g_ram[0x0016] = 0x0F;
     g_ram[0x021C] = 5;
     jsl_frame(0x20);
@@ -296,6 +296,9 @@ class Program8 : public Program6 {
     want_ = work_ram_now();
     return bank_20_8006_M1X1(&g_cpu);
   }
+  // Flips every bit of the cells the handler masks ($1003+, $0357+, $0208,
+  // $0209): the bits the masks drop, and those they keep, seen both ways.
+  uint8_t flip_ = 0;
 };
 
 TEST_F(Program8, DispatchOnlyScenesChargeTheDispatchBlocksAndTheRtl) {
@@ -325,18 +328,21 @@ TEST_F(Program8, DispatchOnlyScenesChargeTheDispatchBlocksAndTheRtl) {
 }
 
 TEST_F(Program8, Scene60WalksTheLineTableThenSwitchesLayers) {
-  for (uint8_t counter = 0; counter < 3; counter++) {
-    SetUp();
-    EXPECT_EQ(run8(0x60, counter), 0u);
-    EXPECT_EQ(writes(), (Writes{{0x210E, 0},
-                                {0x210E, 0},
-                                {0x210D, (uint8_t)(0xA0 + counter)},
-                                {0x210D, (uint8_t)((0xB0 + counter) & 1)}}))
-        << (int)counter;
-    EXPECT_EQ(g_snes->vTimer, 0x10 * (counter + 1)) << "next line from $21:CEE4 + X";
-    want_[0x037C] = (uint8_t)(counter + 1);
-    ram_is(want_, "the counter stepped, nothing else");
-  }
+  for (uint8_t flip : {0x00, 0xFF})
+    for (uint8_t counter = 0; counter < 3; counter++) {
+      SetUp();
+      flip_ = flip;
+      EXPECT_EQ(run8(0x60, counter), 0u);
+      EXPECT_EQ(writes(), (Writes{{0x210E, 0},
+                                  {0x210E, 0},
+                                  {0x210D, (uint8_t)(0xA0 + counter)},
+                                  {0x210D, (uint8_t)(((0xB0 + counter) ^ flip) & 1)}}))
+          << (int)counter << " " << (int)flip;
+      EXPECT_EQ(g_snes->vTimer, 0x10 * (counter + 1)) << "next line from $21:CEE4 + X";
+      want_[0x037C] = (uint8_t)(counter + 1);
+      ram_is(want_, "the counter stepped, nothing else");
+    }
+  flip_ = 0;
   SetUp();
   EXPECT_EQ(run8(0x60, 3), 0u);
   EXPECT_EQ(writes(), (Writes{{0x2105, 0x09}, {0x212C, 0x13}, {0x210D, 0}, {0x210D, 1}, {0x210E, 0}, {0x210E, 1}}));
@@ -347,12 +353,17 @@ TEST_F(Program8, Scene60WalksTheLineTableThenSwitchesLayers) {
 }
 
 TEST_F(Program8, Scene95HalvesTheIndexForTheNextLineAndEndsThePattern) {
-  EXPECT_EQ(run8(0x95, 6), 0u);
-  EXPECT_EQ(writes(), (Writes{{0x2111, 0xC6}, {0x2111, 0xC7 & 1}}));
-  want_[0x037C] = 8;
-  ram_is(want_, "counter 6");
-  EXPECT_EQ(g_snes->vTimer, 0x80) << "line from $21:CEEB";
-  EXPECT_EQ(g_cpu.X, 3);
+  for (uint8_t flip : {0x00, 0xFF}) {
+    SetUp();
+    flip_ = flip;
+    EXPECT_EQ(run8(0x95, 6), 0u);
+    EXPECT_EQ(writes(), (Writes{{0x2111, (uint8_t)(0xC6 ^ flip)}, {0x2111, (uint8_t)((0xC7 ^ flip) & 1)}}));
+    want_[0x037C] = 8;
+    ram_is(want_, "counter 6");
+    EXPECT_EQ(g_snes->vTimer, 0x80) << "line from $21:CEEB";
+    EXPECT_EQ(g_cpu.X, 3);
+  }
+  flip_ = 0;
   SetUp();
   EXPECT_EQ(run8(0x95, 8), 0u);
   EXPECT_EQ(writes(), (Writes{{0x210D, 0}, {0x210D, 1}, {0x210E, 0}, {0x210E, 1}, {0x2105, 0x09}, {0x212C, 0x13},
@@ -363,14 +374,20 @@ TEST_F(Program8, Scene95HalvesTheIndexForTheNextLineAndEndsThePattern) {
 }
 
 TEST_F(Program8, Scene40FirstSplitSetsLayersWhenTheStageAsks) {
-  g_ram[0x0727] = 7;
-  g_ram[0x3977] = 0;  // the stage asks for the layer change
-  EXPECT_EQ(run8(0x40, 0), 0u);
-  EXPECT_EQ(writes(), (Writes{{0x210E, 0xEF}, {0x210E, 0}, {0x210D, 0x42}, {0x210D, 0x01}, {0x212C, 0x07},
-                              {0x212D, 0x12}}));
-  EXPECT_EQ(g_snes->vTimer, 0xC0);
-  want_[0x037C] = 1;
-  ram_is(want_, "scene $40, first split");
+  // The layers: $0208 AND $0F and $0209 OR $10, with their bits both ways.
+  for (uint8_t flip : {0x00, 0xFF}) {
+    SetUp();
+    flip_ = flip;
+    g_ram[0x0727] = 7;
+    g_ram[0x3977] = 0;  // the stage asks for the layer change
+    EXPECT_EQ(run8(0x40, 0), 0u);
+    EXPECT_EQ(writes(), (Writes{{0x210E, 0xEF}, {0x210E, 0}, {0x210D, 0x42}, {0x210D, 0x01},
+                                {0x212C, (uint8_t)(flip ? 0x08 : 0x07)}, {0x212D, (uint8_t)(flip ? 0xFD : 0x12)}}));
+    EXPECT_EQ(g_snes->vTimer, 0xC0);
+    want_[0x037C] = 1;
+    ram_is(want_, "scene $40, first split");
+  }
+  flip_ = 0;
   SetUp();
   g_ram[0x0727] = 7;
   g_ram[0x3977] = 1;  // $7E:3977 non-zero: no layer change
