@@ -357,7 +357,8 @@ TEST_F(Bank0dSlotLeaves, WindowTest) {
 }
 
 TEST_F(Bank0dSlotLeaves, ByteLeavesAfterTheirCallees) {
-  for (auto [v, after] : {std::pair<uint8_t, uint8_t>{0xA7, 0xA8}, {0x0F, 0x08}}) {
+  // $A7 and its complement $58: every bit the mask keeps or drops both ways.
+  for (auto [v, after] : {std::pair<uint8_t, uint8_t>{0xA7, 0xA8}, {0x0F, 0x08}, {0x58, 0x58}}) {
     reset();
     g_cpu.X = 2;
     ram(0x0238 + 2) = v;
