@@ -117,6 +117,7 @@ TEST_F(UpdateRecords, GuardedAndCompanionRecords) {
     uint8_t ece, ecf;
     uint16_t ecc, d43;
     int first;  // the record's first two bytes as a word, -1 none
+    int ed0 = -1;  // $0ED0, the second guard's high byte, as the reset left it
   } cases[] = {
       {"$10A4, guard set: nothing", 0x10A4, 1, 0, 0, 0, -1},
       {"$0024 with $0ECF 5", 0x0024, 0, 5, 0x0000, 0, 0x075F},
@@ -126,6 +127,19 @@ TEST_F(UpdateRecords, GuardedAndCompanionRecords) {
       {"$0A08, $0ECC $10", 0x0A08, 1, 5, 0x0010, 0, 0x0350},
       {"$0A08, dp $43 set", 0x0A08, 0, 2, 0x0000, 0x0100, 0x0340},
       {"$0000: nothing", 0x0000, 1, 5, 0x0010, 0, -1},
+      // The guards a byte each: any one bit of them, none of the byte after.
+      {"$0024, guard bit 1", 0x0024, 0x02, 0, 0, 0, -1}, {"$0024, guard bit 2", 0x0024, 0x04, 0, 0, 0, -1},
+      {"$0024, guard bit 3", 0x0024, 0x08, 0, 0, 0, -1}, {"$0024, guard bit 4", 0x0024, 0x10, 0, 0, 0, -1},
+      {"$0024, guard bit 5", 0x0024, 0x20, 0, 0, 0, -1}, {"$0024, guard bit 6", 0x0024, 0x40, 0, 0, 0, -1},
+      {"$0024, guard bit 7", 0x0024, 0x80, 0, 0, 0, -1},
+      {"$0024 with $0ECF $FA", 0x0024, 0, 0xFA, 0x0000, 0, 0x075F},
+      {"$0A08, second guard bit 0", 0x0A08, 1, 0x01, 0x0010, 0, 0x0350},
+      {"$0A08, second guard bit 2", 0x0A08, 1, 0x04, 0x0010, 0, 0x0350},
+      {"$0A08, second guard bit 3", 0x0A08, 1, 0x08, 0x0010, 0, 0x0350},
+      {"$0A08, second guard bit 4", 0x0A08, 1, 0x10, 0x0010, 0, 0x0350},
+      {"$0A08, second guard bit 5", 0x0A08, 1, 0x20, 0x0010, 0, 0x0350},
+      {"$0A08, second guard bit 7", 0x0A08, 1, 0x80, 0x0010, 0, 0x0350},
+      {"$0A08, $0ED0 $FF: nothing", 0x0A08, 0, 0, 0x0010, 0, -1, 0xFF},
   };
   for (const Case& c : cases) {
     reset();
@@ -134,6 +148,7 @@ TEST_F(UpdateRecords, GuardedAndCompanionRecords) {
     set16(0x19F8 + 0x12, c.word);
     ram(0x0ECE) = c.ece;
     ram(0x0ECF) = c.ecf;
+    if (c.ed0 >= 0) ram(0x0ED0) = (uint8_t)c.ed0;
     set16(0x0ECC, c.ecc);
     set16(0x43, c.d43);
     set16(0x1700, 0x0010);
@@ -157,6 +172,7 @@ TEST_F(UpdateRecords, GuardedAndCompanionRecords) {
     g_cpu.flag_m = g_cpu.flag_x = 0;
     ram(0x0ECE) = c.ece;
     ram(0x0ECF) = c.ecf;
+    if (c.ed0 >= 0) ram(0x0ED0) = (uint8_t)c.ed0;
     set16(0x0ECC, c.ecc);
     set16(0x43, c.d43);
     set16(0x1700, 0x0010);

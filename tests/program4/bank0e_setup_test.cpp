@@ -399,6 +399,7 @@ TEST_F(FixedColour, ColourChoiceAndPalette) {
     uint8_t v0743, v0744, ba, v075a, v0254, v0753, v0756;
     int colour_at;  // -1 for $522A
     int palette;    // offset of the palette copied, -1 for none
+    int v0745 = -1, v075b = -1;  // the high bytes of the words read, as the reset left them
   } cases[] = {
       {"fixed", 1, 3, 0, 0x00, 0, 0, 0, -1, 0x00},
       {"bit 2", 1, 4, 0, 0x00, 0, 0, 0, 0x9830, 0x00},
@@ -407,6 +408,21 @@ TEST_F(FixedColour, ColourChoiceAndPalette) {
       {"second pair", 1, 3, 0, 0x00, 0, 1, 2, -1, 0x60},
       {"$0756 = 3", 1, 3, 0, 0x00, 0, 0, 3, -1, 0x00},
       {"held back", 1, 3, 0, 0x00, 1, 0, 0, -1, -1},
+      // Each mask over the bits it keeps and drops: any one bit of $0743
+      // allows the fixed colour; every bit of $0744 but 2, of $075A but 7,
+      // and the high bytes $0745 and $075B leave it; a colour number with
+      // its high bits, and its complement.
+      {"$0743 bit 1", 0x02, 3, 0, 0x00, 0, 0, 0, -1, 0x00}, {"$0743 bit 2", 0x04, 3, 0, 0x00, 0, 0, 0, -1, 0x00},
+      {"$0743 bit 3", 0x08, 3, 0, 0x00, 0, 0, 0, -1, 0x00}, {"$0743 bit 4", 0x10, 3, 0, 0x00, 0, 0, 0, -1, 0x00},
+      {"$0743 bit 5", 0x20, 3, 0, 0x00, 0, 0, 0, -1, 0x00}, {"$0743 bit 6", 0x40, 3, 0, 0x00, 0, 0, 0, -1, 0x00},
+      {"$0743 bit 7", 0x80, 3, 0, 0x00, 0, 0, 0, -1, 0x00},
+      {"$0743 zero, $0744 $FA: the table", 0, 0xFA, 0, 0x00, 0, 0, 0, 0x9828 + 2 * 0xFA, 0x00},
+      {"fixed, colour $FB", 1, 0xFB, 0, 0x00, 0, 0, 0, -1, 0x00},
+      {"fixed, $0745 $FF", 1, 3, 0, 0x00, 0, 0, 0, -1, 0x00, 0xFF},
+      {"fixed, $075A $7F", 1, 3, 0, 0x7F, 0, 0, 0, -1, 0x00},
+      {"fixed, $075B $FF", 1, 3, 0, 0x00, 0, 0, 0, -1, 0x00, -1, 0xFF},
+      {"$0743 zero, colour $F8", 0, 0xF8, 0, 0x00, 0, 0, 0, 0x9828 + 2 * 0xF8, 0x00},
+      {"$0743 zero, colour 7", 0, 0x07, 0, 0x00, 0, 0, 0, 0x9828 + 2 * 0x07, 0x00},
   };
   for (const Case& c : cases) {
     reset();
@@ -417,6 +433,8 @@ TEST_F(FixedColour, ColourChoiceAndPalette) {
     ram(0x0254) = c.v0254;
     ram(0x0753) = c.v0753;
     ram(0x0756) = c.v0756;
+    if (c.v0745 >= 0) ram(0x0745) = (uint8_t)c.v0745;
+    if (c.v075b >= 0) ram(0x075B) = (uint8_t)c.v075b;
     ram(0x1200) = 0xFF;
     ram(0x0EE3) = 0x77;
     for (int k = 0x11E0; k < 0x1200; k++) ram(k) = 0x5A;
