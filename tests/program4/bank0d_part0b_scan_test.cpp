@@ -313,6 +313,7 @@ TEST_F(Prog4Scan, ScanFilters) {
       {"type 6, flags 1", 0x01, 1, 0x06, 0, true, {{kTagFD4F, 5}, {kTagE6E7, 5}}},
       {"type 6, flags 2", 0x02, 1, 0x06, 0, true, {}},
       {"$03D9 set", 0x00, 1, 0x02, 1, true, {}},
+      {"every flag bit but 5", 0xDF, 1, 0x02, 0, true, {{kTagFD4F, 5}}},
   };
   for (const Case& c : cases) {
     reset();

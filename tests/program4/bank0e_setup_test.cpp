@@ -294,7 +294,9 @@ TEST_F(SelectorLookUp, IndexesKindsAndTheOutOfRangeReset) {
 TEST_F(SelectorLookUp, NumberMapping) {
   struct Case {
     uint8_t i1, sel, want;
-  } cases[] = {{9, 0x3F, 0x09}, {9, 0x3E, 0x1B}, {9, 0x25, 0x22}, {9, 0x5F, 0x1F}, {8, 0x3F, 0x1F}};
+  } cases[] = {{9, 0x3F, 0x09}, {9, 0x3E, 0x1B}, {9, 0x25, 0x22}, {9, 0x5F, 0x1F}, {8, 0x3F, 0x1F},
+               // Bits 5 and 6 both set are no kind 1; bit 7 beside bit 5 is.
+               {9, 0x7F, 0x1F}, {9, 0xA5, 0x22}};
   for (const Case& c : cases) {
     reset();
     g_cpu.DB = 0x0E;
@@ -643,6 +645,25 @@ TEST_F(SelectorLookUp, KindTwoAndTheInnerEntry) {
   EXPECT_EQ(dp(0xDB), j1);
   EXPECT_EQ(g_cpu.DB, 0x3C);
   EXPECT_EQ(g_cpu.Y, 1);
+}
+
+// The selector's kind from bits 5-6 and its number from bits 0-4 alone:
+// every other bit set beside them, and the complement.
+TEST_F(SelectorLookUp, KindAndNumberBitsAlone) {
+  struct Case {
+    uint8_t sel, kind, number;
+  } cases[] = {{0xBE, 1, 0x1B}, {0x41, 2, 0x01}, {0x7E, 3, 0x1E}};
+  for (const Case& c : cases) {
+    reset();
+    ram(0x0750) = c.sel;
+    ram(0x075F) = 0x09;  // kind 1's numbers mapped
+    const Ram want = built([this] { pointers(false); });
+    returned(jsl(fn_0E_C3BD_M1X1), "$C3BD");
+    ram_is(want, "$C3BD");
+    EXPECT_EQ(dp(0x5C), c.kind) << std::hex << (int)c.sel;
+    EXPECT_EQ(dp(0xBA), c.kind) << std::hex << (int)c.sel;
+    EXPECT_EQ(ram(0x074F), c.number) << std::hex << (int)c.sel;
+  }
 }
 
 // Header byte 2 = $C0 sets $0743 to 3, so $C47E then leaves $0236 even
