@@ -222,7 +222,10 @@ TEST_F(Pool, PhaseDrawingOnItsOwn) {
     uint8_t counter;
     uint16_t c, scroll;
   } cases[] = {{0, 1, 0x01F8, 0x0100}, {0, 3, 0x0000, 0x0010}, {4, 4, 0x0150, 0x0100},
-               {4, 7, 0x0005, 0x0010}, {8, 8, 0x0120, 0x0100}, {8, 11, 0x0004, 0x0010}};
+               {4, 7, 0x0005, 0x0010}, {8, 8, 0x0120, 0x0100}, {8, 11, 0x0004, 0x0010},
+               // The third phase's offset pair by bits 0-1 alone, the high
+               // nibble set.
+               {8, 0xF9, 0x0120, 0x0100}};
   for (const Case& c : cases) {
     enter();
     frame_kind = 2;
@@ -451,6 +454,7 @@ TEST_F(Burst, StartBySearchOrFallback) {
     uint16_t anchor;
   } cases[] = {
       {"a slot of kind $2D", 6, 0xB8, 0x00, -1, 8, 0x0010 + 0x06F8},
+      {"a slot of kind $2D, dp $10 all but bit 7", 6, 0xB8, 0x7F, -1, 8, 0x0010 + 0x06F8},
       {"kind $2D too high ends the search", 6, 0xB7, 0x00, 2, 0, 0},
       {"kind $2D passed over: the lower one", 6, 0xC0, 0x80, 2, 8, 0x0010 + 0x0220},
       {"all passed over: the fallback", 6, 0xC0, 0x80, -1, 4, 0x0004 + 0x0030},
